@@ -1,0 +1,3 @@
+#include "front/headless/startup.h"
+
+int GUI_ProcessStart(int, char**) { return 0; }

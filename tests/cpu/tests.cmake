@@ -1,0 +1,2 @@
+include(${CMAKE_CURRENT_LIST_DIR}/dis.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/iss.cmake OPTIONAL)

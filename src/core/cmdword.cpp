@@ -1,0 +1,283 @@
+// Reading command words, matching them in tables and dispatching to the handlers.
+#include <cstring>
+#include <string>
+
+#include "core/argstack.h"
+#include "core/cmd_state.h"
+#include "core/error.h"
+#include "core/general.h"
+#include "core/module.h"
+#include "core/standin/script_standin.h"
+#include "core/str.h"
+
+
+namespace {
+
+InterpState& S() { return CBF_State(); }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool KindAccepts(std::uint32_t kind, int wordEnd) {
+    switch (kind) {
+        case CMD_COMMAND: case CMD_SUBCOMMAND: case CMD_GROUP:
+            return wordEnd == CBF_END_DOT || wordEnd == CBF_END_BLANK;
+        case CMD_DEVICE:
+            return wordEnd == CBF_END_COLON;
+        case CMD_PREFIX:
+            return wordEnd == CBF_END_DOT;
+        case CMD_KEYWORD: case CMD_CHOICE: case CMD_CHOICE2:
+            return wordEnd == CBF_END_BLANK;
+        case CMD_INCLUDE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool NameMatches(const CommandEntry* r, const char* word) {
+    return (r->keyword && std::strcmp(r->keyword, word) == 0) ||
+           (r->alias && std::strcmp(r->alias, word) == 0);
+}
+
+// Records the match, skips blanks and runs the record's handler (or its sub-keyword).
+int RunRecord(const CommandEntry* r, bool needKeyword) {
+    CBF_SetArgumentRecord(r);
+    CBF_SkipBlanks();
+    if (r->handler) return r->handler(r->value);
+    if (r->flags == CMD_GROUP && !CBF_RunSubKeyword(CBF_ValueTable(r->value)) && needKeyword)
+        CBF_RaiseNeedKeyword();
+    return 0;
+}
+
+[[noreturn]] void RaiseNotFound() {
+    S().cursor = S().wordStart;
+    CBF_RaiseInvalidCommand();
+}
+
+// Reads a word and runs its record from `table` only.
+int ReadAndRunIn(const CommandEntry* table) {
+    CBF_ReadCommandWord();
+    const CommandEntry* r = CBF_MatchCommand(table);
+    if (!r) RaiseNotFound();
+    return RunRecord(r, true);
+}
+
+int RunDefaultRecord(const CommandEntry* subTable) {
+    const CommandEntry* def = &subTable[1];
+    S().pendingHelp = def->help;
+    S().helpTopic = def->help;
+    if (def->flags & CMD_DISABLED) CBF_RaiseError("##cbf_invcomm");
+    if (def->flags & CMD_LOCKED) CBF_RaiseError("##cbf_lockcomm");
+    return def->handler ? def->handler(def->value) : 0;
+}
+
+}  // namespace
+
+void CBF_ReadCommandWord() {
+    InterpState& s = S();
+    s.wordStart = s.cursor;
+    s.lockedSeen = false;
+    s.wordEnd = 0;
+    s.word[0] = 0;
+    int n = 0;
+    for (;;) {
+        char c = *s.cursor;
+        if (c == 0) {
+            if (!s.executeMode) CBF_StopQuietly();
+            s.wordEnd = CBF_END_BLANK;
+            break;
+        }
+        if (IsBlank(c)) {
+            ++s.cursor;
+            s.wordEnd = CBF_END_BLANK;
+            break;
+        }
+        if (c == '\n') {
+            s.wordEnd = CBF_END_BLANK;
+            break;
+        }
+        if (c == '.') {
+            ++s.cursor;
+            if (s.executeMode && *s.cursor == 0) {
+                s.wordEnd = CBF_END_BLANK;
+            } else if (IsBlank(*s.cursor)) {
+                ++s.cursor;
+                s.wordEnd = CBF_END_BLANK;
+            } else {
+                s.wordEnd = CBF_END_DOT;
+            }
+            break;
+        }
+        if (c == ':') {
+            ++s.cursor;
+            if (*s.cursor == ':') ++s.cursor;
+            s.wordEnd = CBF_END_COLON;
+            break;
+        }
+        if (n == CBF_WORD_MAX) {
+            s.cursor = s.wordStart;
+            CBF_RaiseError("##cbf_toolongspec");
+        }
+        s.word[n++] = static_cast<char>(STR_ToUpper(static_cast<unsigned char>(c)));
+        s.word[n] = 0;
+        ++s.cursor;
+    }
+}
+
+const CommandEntry* CBF_MatchCommand(const CommandEntry* table) {
+    InterpState& s = S();
+    for (const CommandEntry* r = table; r && r->flags; ++r) {
+        if (r->flags == CMD_INCLUDE) {
+            int mark = CBF_ArgumentTop();
+            const CommandEntry* sub = CBF_ValueTable(r->value);
+            CBF_PushArgumentRaw(sub);
+            if (const CommandEntry* hit = CBF_MatchCommand(sub)) return hit;
+            CBF_PopArgumentsTo(mark);
+            CBF_ResetArgumentsTo(mark);
+            continue;
+        }
+        if (!NameMatches(r, s.word) || !KindAccepts(CBF_Kind(r), s.wordEnd)) continue;
+        if (r->flags & (CMD_DISABLED | CMD_LOCKED)) {
+            s.lockedSeen = true;
+            continue;
+        }
+        return r;
+    }
+    return nullptr;
+}
+
+int CBF_DispatchCommand(const CommandEntry* table) {
+    InterpState& s = S();
+    int result = CBF_PushArgument(table);
+    if (*s.cursor == '&') {
+        const char* p = s.cursor;
+        while (*p && !IsBlank(*p) && *p != '=') ++p;
+        if (*p == '=') CBF_AssignMacro(p);
+        return 0;
+    }
+    if (*s.cursor == 0 || IsBlank(*s.cursor)) return result;
+    CBF_ReadCommandWord();
+    if (s.wordEnd == CBF_END_COLON)
+        CBF_PushArgument(CBF_GeneralCommandTable());
+    else if (s.word[0] == 0)
+        CBF_RaiseInvalidCommand();
+    int mark = CBF_ArgumentTop();
+    const CommandEntry* before = CBF_TopArgument()->description;
+    const CommandEntry* r = CBF_MatchCommand(before);
+    if (!r) {
+        CBF_PopArgumentsTo(mark);
+        CBF_ResetArgumentsTo(mark);
+        CBF_PushArgumentRaw(CBF_GeneralCommandTable());
+        r = CBF_MatchCommand(CBF_GeneralCommandTable());
+        if (!r) {
+            CBF_PopArgumentsTo(mark);
+            CBF_ResetArgumentsTo(mark);
+            RaiseNotFound();
+        }
+    }
+    CBF_SetArgumentRecord(r);
+    CBF_SkipBlanks();
+    // A prefix command: the rest of the line is a command of the same table.
+    if (r->flags == CMD_PREFIX) CBF_PushArgument(before);
+    if (r->handler) return r->handler(r->value);
+    if (r->flags == CMD_GROUP && !CBF_RunSubKeyword(CBF_ValueTable(r->value)))
+        CBF_RaiseNeedKeyword();
+    return 0;
+}
+
+int CBF_ReadKeywordAndRun(const CommandEntry* table) {
+    CBF_PushArgument(table);
+    return ReadAndRunIn(table);
+}
+
+int CBF_RunKeywordInTable(const CommandEntry* table) { return ReadAndRunIn(table); }
+
+int CBF_RunSubKeyword(const CommandEntry* table) {
+    if (S().wordEnd != CBF_END_DOT) return 0;
+    CBF_ReadKeywordAndRun(table);
+    return 1;
+}
+
+int CBF_RunSubKeywordIn(const CommandEntry* table) {
+    if (S().wordEnd != CBF_END_DOT) return 0;
+    CBF_RunKeywordInTable(table);
+    return 1;
+}
+
+int CBF_DispatchGroup(CommandValue subTable) {
+    const CommandEntry* sub = CBF_ValueTable(subTable);
+    if (S().wordEnd == CBF_END_DOT) return CBF_ReadKeywordAndRun(sub);
+    return RunDefaultRecord(sub);
+}
+
+int CBF_RunMatchedEntry(CommandValue subTable) {
+    const CommandEntry* sub = CBF_ValueTable(subTable);
+    if (S().wordEnd == CBF_END_DOT) return CBF_RunKeywordInTable(sub);
+    return RunDefaultRecord(sub);
+}
+
+int CBF_TryKeywordRun(const CommandEntry* table) {
+    if (*S().cursor == 0) return 0;
+    CBF_ReadKeywordAndRun(table);
+    return 1;
+}
+
+int CBF_ReadOptionalKeyword(const CommandEntry* table) {
+    char c = *S().cursor;
+    if (c == ',' || c == 0 || c == '/') {
+        if (c == ',') ++S().cursor;
+        CBF_PushArgument(table);
+        return 0;
+    }
+    CBF_ReadKeywordAndRun(table);
+    return 1;
+}
+
+int CBF_RunModuleCommand(ModuleDescriptor* device) {
+    InterpState& s = S();
+    HOST_SetCurrentDevice(device);
+    CBF_UseModuleFunctions();
+    CBF_SkipBlanks();
+    if (s.executeMode && *s.cursor == 0) {
+        CBF_SelectModule();
+        s.cmdlineCursor = static_cast<int>(std::strlen(s.cmdline));
+        CBF_DispatchCommand(device->commandTable);
+        CBF_EndCommand(2);
+        return 2;
+    }
+    return CBF_DispatchCommand(device->commandTable);
+}
+
+void CBF_AssignMacro(const char* equals) {
+    InterpState& s = S();
+    if (!s.executeMode) return;
+    const char* name = s.cursor + 1;  // behind the '&'
+    std::string macro(name, static_cast<std::size_t>(equals - name));
+    const char* value = equals + 1;
+    while (IsBlank(*value)) ++value;
+    s.cursor = value + std::strlen(value);
+    VLQ_AssignMacro(macro.c_str(), value);
+}
+
+bool CBF_AtWordEnd() {
+    char c = *S().cursor;
+    return c == 0 || IsBlank(c) || c == '.' || c == ':';
+}
+
+bool CBF_AtArgumentEnd() {
+    char c = *S().cursor;
+    return c == 0 || IsBlank(c) || c == ',' || c == ';';
+}
+
+bool CBF_AtBlank() { return IsBlank(*S().cursor); }
+
+int CBF_SkipBlanks() {
+    while (IsBlank(*S().cursor)) ++S().cursor;
+    return static_cast<unsigned char>(*S().cursor);
+}
+
+const char* CBF_RequireMoreInput() {
+    if (*S().cursor) return S().cursor;
+    if (!S().executeMode) CBF_StopQuietly();
+    return nullptr;
+}

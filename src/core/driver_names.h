@@ -1,0 +1,28 @@
+// The driver-name table and the pieces of the driver layer shared by its files.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/driver.h"
+
+struct DriverName {
+    std::uint8_t cls;
+    const char* name;
+    DriverEntry entry;
+};
+// Table ended by class 0.
+const DriverName* HOST_DriverNames();
+// The entry of the named driver of the class, or null.
+DriverEntry HOST_FindNamedDriver(const char* name, int cls);
+// The occupant of slot 3 before the configuration is read.
+DriverEntry HOST_DefaultFileDriver();
+// Printer stand-ins: answer init, shut-down, configuration lines and the query with empty replies.
+void PRT_PrinterStandin(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* slotWord);
+
+void HOST_ClearHostDisplayPending();
+void HOST_RemoteStartHook();
+int HOST_PollListSlot(int index);
+bool HOST_DisplayInFlight();
+// Every remote-control, ASSIST and InterCom instance receives its pending packets.
+void HOST_LinkReceiveAll(std::uint8_t* reply, int waitMs);
+void HOST_SetDisplayInFlight(bool on);

@@ -1,0 +1,110 @@
+// The H8 interpreter: one context shared by the simulator back end, VM mode and the trace
+// context. Every register word carries a known-bits word beside it (all ones = known), so that
+// code can be re-executed from a partly unknown state.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Register word indices (the layout of the first 160 bytes of the register block).
+enum : int {
+    ISS_ER0 = 0,
+    ISS_SP = 7,
+    ISS_PC = 25,
+    ISS_CCR = 26,
+    ISS_EXR = 29,
+    ISS_MACH = 30,
+    ISS_MACL = 31,
+    ISS_MACOVF = 33,
+    ISS_REGS = 40,
+};
+
+// CCR bits.
+enum : std::uint32_t {
+    ISS_C = 0x01,
+    ISS_V = 0x02,
+    ISS_Z = 0x04,
+    ISS_N = 0x08,
+    ISS_U = 0x10,
+    ISS_H = 0x20,
+    ISS_UI = 0x40,
+    ISS_I = 0x80,
+};
+
+// Fetch routine: the next 16-bit instruction word (PC advances by 2), or a negative value when
+// there is no memory at PC; the instruction then counts as invalid.
+using IssFetchFn = std::int32_t (*)();
+// Memory read: address, width 1/2/4, value out, known mask of the address, value-known out.
+using IssReadFn = void (*)(std::uint32_t address, int width, std::uint32_t* value,
+                           std::uint32_t address_known, std::uint32_t* value_known);
+// Memory write: address, width, value, known mask of the address, value-known mask.
+using IssWriteFn = void (*)(std::uint32_t address, int width, std::uint32_t value,
+                            std::uint32_t address_known, std::uint32_t value_known);
+// Reports a mismatch between a trace address and a known register ("unexpected load address").
+using IssTraceErrorFn = void (*)(const char* text, std::uint32_t address);
+
+struct IssContext {
+    IssFetchFn fetch = nullptr;
+    std::uint32_t reg[ISS_REGS] = {};
+    std::uint32_t known[ISS_REGS] = {};
+    std::uint32_t address_mask = 0xFFFFFF;
+    std::uint32_t width_mask = 0xFFFFFFFF;
+    bool exr_frame = false;
+    bool mac_saturate = false;  // never switched on
+    bool advanced = true;       // pointer width 4: 32-bit stack frames and vectors
+    bool extended = true;       // H8/300H or H8S
+    bool h8s = true;
+    // Code bytes that ISS_ExecuteFromBuffer executes, and how many there are.
+    const std::uint8_t* code = nullptr;
+    std::size_t code_size = 0;
+    std::uint32_t code_base = 0;
+    std::uint32_t expected_load = 0;
+    std::uint32_t expected_store = 0;
+    std::uint32_t correction = 0x80000000;
+    bool trace_regs = false;
+    IssReadFn read = nullptr;
+    IssWriteFn write = nullptr;
+    IssTraceErrorFn trace_error = nullptr;
+    // The run flag of the simulated processor; SLEEP and the other stop encodings clear it.
+    std::uint32_t run = 0;
+    // Optional flat memory (base, size): when set, fetches and data accesses go straight to it
+    // (fully known) instead of through the routines. Accesses outside it read 0 and write nothing;
+    // fetches outside it make the instruction invalid.
+    std::uint8_t* flat = nullptr;
+    std::size_t flat_size = 0;
+    std::uint32_t flat_faults = 0;  // accesses that fell outside the flat memory
+};
+
+// The one interpreter context.
+IssContext& ISS_Context();
+// Back to a cleared context with the set-up of the current CPU selection.
+void ISS_Reset();
+
+// Executes one instruction at PC: 0 when executed (the stop encodings included), 1 when the
+// encoding is invalid or not supported by the selected CPU class.
+int ISS_Execute();
+// Executes up to max instructions, ending early after an invalid one (result 1) or one that
+// cleared the run flag; executed receives the count, the invalid one included.
+int ISS_ExecuteRound(std::uint32_t max, std::uint32_t* executed);
+// The condition-code routine. flags: C 0x01, V 0x02, Z 0x04, N 0x08, H 0x20 plus the sign bit
+// of the operand size; kind 0 logic/move, 1 addition (op1 + op2), 2 subtraction (op1 - op2).
+void ISS_SetFlags(std::uint32_t result, std::uint32_t result_known, std::uint32_t op1,
+                  std::uint32_t op2, std::uint32_t flags, int kind);
+
+// Executes one instruction from code bytes at the given address: 1 invalid, -1 executed with
+// the trace-register mode on and SP fully known, 0 otherwise. With no code (null) it enters an
+// exception: pushes an exception frame and returns 0. Fetches never go past size bytes.
+int ISS_ExecuteFromBuffer(std::uint32_t address, const std::uint8_t* code, std::size_t size);
+// The fetch routine over the code bytes of ISS_ExecuteFromBuffer (big-endian words; PC advances
+// by 2 per word); -1 past their end.
+std::int32_t ISS_FetchFromBuffer();
+// Copies the register values and known words in (40 words each), installs the routines and
+// returns the context's register words.
+std::uint32_t* ISS_Bind(const std::uint32_t* regs, const std::uint32_t* known, IssReadFn read,
+                        IssWriteFn write);
+void ISS_SaveContext(std::uint32_t* regs, std::uint32_t* known);
+// Set-up from the CPU selection (masks, EXR frames from the H8S flag), trace-register mode off.
+void ISS_LoadContext(const std::uint32_t* regs, const std::uint32_t* known, int kind);
+
+// Flat memory: binds base[0..size) as the whole memory, installing fetch, read and write
+// routines over it. Passing null unbinds it.
+void ISS_BindFlat(std::uint8_t* base, std::size_t size);

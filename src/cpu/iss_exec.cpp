@@ -1,0 +1,635 @@
+// Decoding and the register data instructions of the H8 interpreter.
+#include <array>
+#include <utility>
+
+#include "cpu/iss_move.h"
+
+namespace iss {
+namespace {
+
+enum AluOp { kAdd, kSub, kCmp, kAddx, kSubx, kOr, kXor, kAnd, kMov };
+
+template <int S>
+constexpr std::uint32_t Mask() {
+    return S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+}
+template <int S>
+constexpr std::uint32_t Sign() {
+    return S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
+}
+template <int S>
+inline std::uint32_t Get(const IssContext& c, unsigned f) {
+    if constexpr (S == 1) return GetB(c, f);
+    else if constexpr (S == 2) return GetW(c, f);
+    else return c.reg[f & 7];
+}
+template <int S>
+inline std::uint32_t Kn(const IssContext& c, unsigned f) {
+    if constexpr (S == 1) return KnB(c, f);
+    else if constexpr (S == 2) return KnW(c, f);
+    else return c.known[f & 7];
+}
+template <int S>
+inline void Set(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
+    if constexpr (S == 1) SetB(c, f, v, k);
+    else if constexpr (S == 2) SetW(c, f, v, k);
+    else SetL(c, f, v, k);
+}
+
+// Rd = Rd op src for the arithmetic and logic families; src_known is the source's known mask.
+template <int S>
+inline void Alu(IssContext& c, unsigned rd, std::uint32_t src, std::uint32_t src_known, AluOp op) {
+    constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
+    const std::uint32_t d = Get<S>(c, rd);
+    if (op == kMov) {
+        Set<S>(c, rd, src, src_known);
+        SetNZV0(c, src, (src_known & m) == m, s);
+        return;
+    }
+    bool known = (Kn<S>(c, rd) & m) == m && (src_known & m) == m;
+    std::uint32_t r = 0;
+    switch (op) {
+        case kAdd:
+            r = (d + src) & m;
+            SetFlags(c, r, known, d, src, s | 0x2F, 1);
+            break;
+        case kSub:
+        case kCmp:
+            r = (d - src) & m;
+            SetFlags(c, r, known, d, src, s | 0x2F, 2);
+            if (op == kCmp) return;
+            break;
+        case kAddx:
+        case kSubx: {
+            const std::uint32_t carry = Flag(c, ISS_C);
+            known = known && FlagKnown(c, ISS_C);
+            r = (op == kAddx ? d + src + carry : d - src - carry) & m;
+            // The older classes leave Z alone for a zero result (so that a chain of bytes tests
+            // the whole value) and clear it for any other; the H8S sets it from the result.
+            const std::uint32_t fw = (!c.h8s && r == 0) ? (s | 0x2B) : (s | 0x2F);
+            SetFlags(c, r, known, d, src, fw, op == kAddx ? 1 : 2);
+            break;
+        }
+        case kOr: r = d | src; SetNZV0(c, r, known, s); break;
+        case kXor: r = d ^ src; SetNZV0(c, r, known, s); break;
+        case kAnd: r = d & src; SetNZV0(c, r, known, s); break;
+        case kMov: break;
+    }
+    Set<S>(c, rd, r, known ? m : 0);
+}
+
+// INC and DEC: N Z V as Rd + n or Rd - n; H and C untouched.
+template <int S>
+inline void IncDec(IssContext& c, unsigned rd, std::uint32_t n, bool dec) {
+    constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
+    const std::uint32_t d = Get<S>(c, rd);
+    const bool known = (Kn<S>(c, rd) & m) == m;
+    const std::uint32_t r = (dec ? d - n : d + n) & m;
+    SetFlags(c, r, known, d, n, s | ISS_N | ISS_Z | ISS_V, dec ? 2 : 1);
+    Set<S>(c, rd, r, known ? m : 0);
+}
+
+// ADDS and SUBS: whole address register, no flags.
+inline void AddsSubs(IssContext& c, unsigned r, std::uint32_t n, bool sub) {
+    r &= 7;
+    c.reg[r] = (sub ? c.reg[r] - n : c.reg[r] + n) & c.width_mask;
+    c.known[r] = RegKnown(c, r) ? kAll : 0;
+}
+
+template <int S>
+inline void Unary(IssContext& c, unsigned rd, unsigned op) {
+    constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
+    const std::uint32_t d = Get<S>(c, rd);
+    const bool known = (Kn<S>(c, rd) & m) == m;
+    std::uint32_t r;
+    if (op == 0) {  // NOT
+        r = ~d & m;
+        SetNZV0(c, r, known, s);
+    } else {  // NEG
+        r = (0 - d) & m;
+        SetFlags(c, r, known, 0, d, s | 0x2F, 2);
+    }
+    Set<S>(c, rd, r, known ? m : 0);
+}
+
+// EXTU/EXTS: widen the low half of the operand into the whole.
+template <int S>
+inline void Extend(IssContext& c, unsigned rd, bool sign) {
+    constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
+    constexpr std::uint32_t half = S == 2 ? 0xFFu : 0xFFFFu;
+    constexpr std::uint32_t hsign = S == 2 ? 0x80u : 0x8000u;
+    const std::uint32_t d = Get<S>(c, rd) & half;
+    const bool known = (Kn<S>(c, rd) & half) == half;
+    const std::uint32_t r = (sign && (d & hsign)) ? (d | (m & ~half)) : d;
+    SetNZV0(c, r, known, s);
+    Set<S>(c, rd, r, known ? m : 0);
+}
+
+// One step of a shift or rotate. family 0 SHLL/SHAL, 1 SHLR/SHAR, 2 ROTXL/ROTL, 3 ROTXR/ROTR;
+// second selects the second instruction of the pair.
+template <int S, unsigned family>
+ISS_HOT void Shift1(IssContext& c, unsigned rd, bool second) {
+    constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
+    const std::uint32_t d = Get<S>(c, rd);
+    bool known = (Kn<S>(c, rd) & m) == m;
+    const std::uint32_t cin = Flag(c, ISS_C);
+    std::uint32_t r, cout;
+    switch (family) {
+        case 0:
+            cout = (d & s) != 0;
+            r = (d << 1) & m;
+            break;
+        case 1:
+            cout = d & 1;
+            r = (d >> 1) | (second ? (d & s) : 0);
+            break;
+        case 2:
+            cout = (d & s) != 0;
+            if (second) {
+                r = ((d << 1) | cout) & m;
+            } else {
+                r = ((d << 1) | cin) & m;
+                known = known && FlagKnown(c, ISS_C);
+            }
+            break;
+        default:
+            cout = d & 1;
+            if (second) {
+                r = (d >> 1) | (cout ? s : 0);
+            } else {
+                r = (d >> 1) | (cin ? s : 0);
+                known = known && FlagKnown(c, ISS_C);
+            }
+            break;
+    }
+    SetNZV0(c, r, known, s);
+    PutFlag(c, ISS_C, cout != 0);
+    if (family == 0 && second) PutFlag(c, ISS_V, ((r & s) != 0) != (cout != 0));
+    Set<S>(c, rd, r, known ? m : 0);
+}
+
+template <int S, unsigned family>
+ISS_HOT void Shift(IssContext& c, unsigned rd, bool second, int times) {
+    Shift1<S, family>(c, rd, second);
+    if (times == 2) Shift1<S, family>(c, rd, second);
+}
+
+template <unsigned family>
+int ExecShift(IssContext& c, std::uint32_t lo) {
+    const bool second = (lo & 0x80) != 0;
+    const unsigned rd = lo & 0xF;
+    switch ((lo >> 4) & 7) {
+        case 0: Shift<1, family>(c, rd, second, 1); return 0;
+        case 1:
+            if (!c.extended) return 1;
+            Shift<2, family>(c, rd, second, 1);
+            return 0;
+        case 3:
+            if (!c.extended || (rd & 8)) return 1;
+            Shift<4, family>(c, rd, second, 1);
+            return 0;
+        case 4:
+            if (!c.h8s) return 1;
+            Shift<1, family>(c, rd, second, 2);
+            return 0;
+        case 5:
+            if (!c.h8s) return 1;
+            Shift<2, family>(c, rd, second, 2);
+            return 0;
+        case 7:
+            if (!c.h8s || (rd & 8)) return 1;
+            Shift<4, family>(c, rd, second, 2);
+            return 0;
+        default: return 1;
+    }
+}
+
+void Daa(IssContext& c, unsigned rd) {
+    const std::uint32_t v = GetB(c, rd);
+    const bool cf = Flag(c, ISS_C), hf = Flag(c, ISS_H);
+    const bool low = (v & 0x0F) > 9;
+    std::uint32_t add = 0;
+    bool cout = cf;
+    if (cf) {
+        add = (!hf && !low) ? 0x60 : 0x66;
+    } else if (!hf) {
+        if (!low) {
+            if (v >= 0xA0) { add = 0x60; cout = true; }
+        } else if (v >= 0x90) {
+            add = 0x66; cout = true;
+        } else {
+            add = 0x06;
+        }
+    } else if (v >= 0xA0) {
+        add = 0x66; cout = true;
+    } else {
+        add = 0x06;
+    }
+    const std::uint32_t r = (v + add) & 0xFF;
+    const bool known = KnB(c, rd) == 0xFF && FlagKnown(c, ISS_C) && FlagKnown(c, ISS_H);
+    SetFlags(c, r, known, 0, 0, 0x80 | ISS_N | ISS_Z, 0);
+    PutFlag(c, ISS_C, cout);
+    SetB(c, rd, r, KB(known));
+}
+
+void Das(IssContext& c, unsigned rd) {
+    const std::uint32_t v = GetB(c, rd);
+    std::uint32_t sub = 0;
+    if (Flag(c, ISS_H)) sub += 0x06;
+    if (Flag(c, ISS_C)) sub += 0x60;
+    const std::uint32_t r = (v - sub) & 0xFF;
+    const bool known = KnB(c, rd) == 0xFF && FlagKnown(c, ISS_C) && FlagKnown(c, ISS_H);
+    SetFlags(c, r, known, 0, 0, 0x80 | ISS_N | ISS_Z, 0);
+    SetB(c, rd, r, KB(known));
+}
+
+// ORC, XORC, ANDC, LDC #xx:8 on CCR (or EXR: only LDC # changes its knownness there).
+void CcrImmediate(IssContext& c, int reg, unsigned op, std::uint32_t imm, bool exr) {
+    std::uint32_t& v = c.reg[reg];
+    std::uint32_t& k = c.known[reg];
+    switch (op) {
+        case 4: v = (v | imm) & 0xFF; if (!exr) k |= imm; break;
+        case 5: v = (v ^ imm) & 0xFF; break;
+        case 6: v = (v & imm) & 0xFF; if (!exr) k |= ~imm & 0xFF; break;
+        default: v = imm; k = 0xFF; break;
+    }
+}
+
+// The bit operations on a register byte (60-63, 67, 70-77).
+template <unsigned hi>
+ISS_HOT int ExecBitRegister(IssContext& c, std::uint32_t lo) {
+    const unsigned rd = lo & 0xF;
+    if (hi >= 0x70 && hi <= 0x73 && (lo & 0x80)) return 1;
+    std::uint32_t bit;
+    bool bit_known;
+    const std::uint32_t op = BitDecode(c, hi, lo, bit, bit_known);
+    std::uint32_t v = GetB(c, rd), k = KnB(c, rd);
+    bool write = false;
+    if (BitOp(c, op, bit, bit_known, v, k, write)) return 1;
+    if (write) SetB(c, rd, v, k);
+    return 0;
+}
+
+}  // namespace
+
+// MULXU/MULXS/DIVXU/DIVXS: the byte forms (50, 51) take a byte source and a word destination,
+// the word forms (52, 53) a word source and a long destination.
+int ExecMulDiv(IssContext& c, std::uint32_t op, std::uint32_t lo, bool sign) {
+    const unsigned rs = lo >> 4, rd = lo & 0xF;
+    const bool word = op >= 0x52;
+    if (word ? (!c.extended || (rd & 8)) : (!c.extended && rd >= 8)) return 1;
+    const unsigned bits = word ? 16 : 8;
+    const std::uint32_t sm = word ? 0xFFFFu : 0xFFu;   // source size
+    const std::uint32_t dm = word ? kAll : 0xFFFFu;    // destination size
+    const std::uint32_t s = word ? GetW(c, rs) : GetB(c, rs);
+    const bool sk = (word ? KnW(c, rs) : KnB(c, rs)) == sm;
+    const std::uint32_t d = word ? c.reg[rd] : GetW(c, rd);
+    const std::uint32_t dk = word ? c.known[rd] : KnW(c, rd);
+    auto sx = [](std::uint32_t v, unsigned n) {
+        return std::int64_t(std::int32_t(v << (32 - n)) >> (32 - n));
+    };
+    auto put = [&](std::uint32_t v, bool k) {
+        if (word) {
+            SetL(c, rd, v, KL(k));
+        } else {
+            SetW(c, rd, v, KW(k));
+        }
+    };
+    if (!(op & 1)) {  // multiply the low half of the destination by the source
+        const bool k = sk && (dk & sm) == sm;
+        const std::uint32_t p =
+            (sign ? std::uint32_t(sx(d & sm, bits) * sx(s, bits)) : (d & sm) * s) & dm;
+        if (sign) SetFlags(c, p, k, 0, 0, (word ? 0x80000000u : 0x8000u) | ISS_N | ISS_Z, 0);
+        put(p, k);
+        return 0;
+    }
+    if (s == 0) {  // the destination stays as it was
+        PutFlag(c, ISS_Z, true);
+        PutFlagKnown(c, ISS_Z, sk);
+        return 0;
+    }
+    const bool k = sk && (dk & dm) == dm;
+    const std::int64_t dv = sign ? sx(d, 2 * bits) : std::int64_t(d & dm);
+    const std::int64_t sv = sign ? sx(s, bits) : std::int64_t(s);
+    const std::int64_t q = dv / sv, r = dv % sv;
+    put(((std::uint32_t(r) & sm) << bits) | (std::uint32_t(q) & sm), k);
+    PutFlag(c, ISS_Z, false);
+    PutFlag(c, ISS_N, (q & (std::int64_t(1) << (bits - 1))) != 0);
+    PutFlagKnown(c, ISS_Z | ISS_N, k);
+    return 0;
+}
+
+namespace {
+
+int ExecEepmov(IssContext& c, std::uint32_t w1) {
+    const std::uint32_t w2 = Fetch(c);
+    if (w2 != 0x598F) return 1;
+    const bool word = w1 == 0x7BD4;
+    if (word && !c.extended) return 1;
+    const std::uint32_t count = word ? GetW(c, 4) : GetB(c, 12);
+    if (count == 0) return 0;
+    if (word) {
+        SetW(c, 4, count - 1, KnW(c, 4));
+        std::uint32_t k = 0;
+        const std::uint32_t v = Read16(c, c.reg[5], c.known[5], k);
+        Write16(c, c.reg[6], c.known[6], v, k);
+    } else {
+        SetB(c, 12, count - 1, KnB(c, 12));
+        std::uint32_t k = 0;
+        const std::uint32_t v = Read8(c, c.reg[5], c.known[5], k);
+        Write8(c, c.reg[6], c.known[6], v, k);
+    }
+    const std::uint32_t unit = word ? 2 : 1;
+    c.reg[5] = (c.reg[5] + unit) & c.width_mask;
+    c.reg[6] = (c.reg[6] + unit) & c.width_mask;
+    c.reg[ISS_PC] = (c.reg[ISS_PC] - 4) & c.width_mask;
+    return 0;
+}
+
+// One instruction whose first byte is HI (a constant, so each table entry below keeps only its
+// own case of the switches).
+template <unsigned HI>
+int ExecFirst(IssContext& c, std::uint32_t w1) {
+    if constexpr ((HI >= 0x68 && HI <= 0x6F) || HI == 0x78) return ExecMoveT<HI, 0>(c, w1);
+    constexpr std::uint32_t hi = HI;
+    const std::uint32_t lo = w1 & 0xFF;
+    const unsigned rs = lo >> 4, rd = lo & 0xF;
+    switch (hi >> 4) {
+        case 0x2: {  // MOV.B @aa:8,Rd
+            std::uint32_t k = 0;
+            const std::uint32_t v = Read8(c, 0xFFFF00u | lo, kAll, k);
+            SetB(c, hi & 0xF, v, k);
+            SetNZV0(c, v, k == 0xFF, 0x80);
+            return 0;
+        }
+        case 0x3: {  // MOV.B Rs,@aa:8
+            const std::uint32_t v = GetB(c, hi & 0xF), k = KnB(c, hi & 0xF);
+            Write8(c, 0xFFFF00u | lo, kAll, v, k);
+            SetNZV0(c, v, k == 0xFF, 0x80);
+            return 0;
+        }
+        case 0x4:  // Bcc d:8
+            if (Condition(c.reg[ISS_CCR], hi & 0xF)) {
+                c.reg[ISS_PC] = (c.reg[ISS_PC] + Sext8(lo)) & c.width_mask;
+            }
+            return 0;
+        case 0x8: Alu<1>(c, hi & 0xF, lo, kAll, kAdd); return 0;
+        case 0x9: Alu<1>(c, hi & 0xF, lo, kAll, kAddx); return 0;
+        case 0xA: Alu<1>(c, hi & 0xF, lo, kAll, kCmp); return 0;
+        case 0xB: Alu<1>(c, hi & 0xF, lo, kAll, kSubx); return 0;
+        case 0xC: Alu<1>(c, hi & 0xF, lo, kAll, kOr); return 0;
+        case 0xD: Alu<1>(c, hi & 0xF, lo, kAll, kXor); return 0;
+        case 0xE: Alu<1>(c, hi & 0xF, lo, kAll, kAnd); return 0;
+        case 0xF: Alu<1>(c, hi & 0xF, lo, kAll, kMov); return 0;
+        default: break;
+    }
+    const bool ew = !c.extended && (rs >= 8 || rd >= 8);  // a word operand names an E register
+    switch (hi) {
+        case 0x00: return w1 == 0 ? 0 : 1;
+        case 0x01: return ExecPrefix01(c, w1);
+        case 0x02:
+        case 0x03: {
+            const bool ld = hi == 0x03;
+            switch (rs) {
+                case 0:
+                    if (ld) {
+                        c.reg[ISS_CCR] = GetB(c, rd);
+                        c.known[ISS_CCR] = KnB(c, rd);
+                    } else {
+                        SetB(c, rd, c.reg[ISS_CCR], c.known[ISS_CCR]);
+                    }
+                    return 0;
+                case 1:
+                    if (!c.h8s) return 1;
+                    if (ld) {
+                        c.reg[ISS_EXR] = GetB(c, rd);
+                        c.known[ISS_EXR] = KnB(c, rd);
+                    } else {
+                        SetB(c, rd, c.reg[ISS_EXR], c.known[ISS_EXR]);
+                    }
+                    return 0;
+                case 2:
+                case 3: {
+                    if (!c.h8s || (rd & 8)) return 1;
+                    const int mac = rs == 2 ? ISS_MACH : ISS_MACL;
+                    if (ld) {
+                        c.reg[mac] = c.reg[rd] & c.width_mask;
+                        c.known[mac] = c.known[rd] & c.width_mask;
+                    } else {
+                        c.reg[rd] = c.reg[mac] & c.width_mask;
+                        c.known[rd] = c.known[mac] & c.width_mask;
+                    }
+                    return 0;
+                }
+                default: return 1;
+            }
+        }
+        case 0x04:
+        case 0x05:
+        case 0x06:
+        case 0x07: CcrImmediate(c, ISS_CCR, hi, lo, false); return 0;
+        case 0x08: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kAdd); return 0;
+        case 0x09:
+            if (ew) return 1;
+            Alu<2>(c, rd, GetW(c, rs), KnW(c, rs), kAdd);
+            return 0;
+        case 0x0A:
+            if (rs == 0) {
+                IncDec<1>(c, rd, 1, false);
+                return 0;
+            }
+            if (!(lo & 0x80) || (lo & 8) || !c.extended) return 1;
+            Alu<4>(c, rd, c.reg[rs & 7], c.known[rs & 7], kAdd);
+            return 0;
+        case 0x0B:
+        case 0x1B: {
+            const bool sub = hi == 0x1B;
+            switch (rs) {
+                case 0x0: if (rd & 8) return 1; AddsSubs(c, rd, 1, sub); return 0;
+                case 0x8: if (rd & 8) return 1; AddsSubs(c, rd, 2, sub); return 0;
+                case 0x9:
+                    if ((rd & 8) || !c.extended) return 1;
+                    AddsSubs(c, rd, 4, sub);
+                    return 0;
+                case 0x5:
+                case 0xD:
+                    if (!c.extended) return 1;
+                    IncDec<2>(c, rd, rs == 5 ? 1 : 2, sub);
+                    return 0;
+                case 0x7:
+                case 0xF:
+                    if (!c.extended || (rd & 8)) return 1;
+                    IncDec<4>(c, rd, rs == 7 ? 1 : 2, sub);
+                    return 0;
+                default: return 1;
+            }
+        }
+        case 0x0C: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kMov); return 0;
+        case 0x0D:
+            if (ew) return 1;
+            Alu<2>(c, rd, GetW(c, rs), KnW(c, rs), kMov);
+            return 0;
+        case 0x0E: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kAddx); return 0;
+        case 0x0F:
+            if (rs == 0) {
+                Daa(c, rd);
+                return 0;
+            }
+            if (!(lo & 0x80) || (lo & 8) || !c.extended) return 1;
+            Alu<4>(c, rd, c.reg[rs & 7], c.known[rs & 7], kMov);
+            return 0;
+        case 0x10:
+        case 0x11:
+        case 0x12:
+        case 0x13: return ExecShift<hi & 3>(c, lo);
+        case 0x14: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kOr); return 0;
+        case 0x15: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kXor); return 0;
+        case 0x16: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kAnd); return 0;
+        case 0x17:
+            switch (rs) {
+                case 0x0: Unary<1>(c, rd, 0); return 0;
+                case 0x8: Unary<1>(c, rd, 1); return 0;
+                case 0x1:
+                case 0x9:
+                    if (!c.extended) return 1;
+                    Unary<2>(c, rd, rs >> 3);
+                    return 0;
+                case 0x3:
+                case 0xB:
+                    if (!c.extended || (rd & 8)) return 1;
+                    Unary<4>(c, rd, rs >> 3);
+                    return 0;
+                case 0x5:
+                case 0xD:
+                    if (!c.extended) return 1;
+                    Extend<2>(c, rd, rs == 0xD);
+                    return 0;
+                case 0x7:
+                case 0xF:
+                    if (!c.extended || (rd & 8)) return 1;
+                    Extend<4>(c, rd, rs == 0xF);
+                    return 0;
+                default: return 1;
+            }
+        case 0x18: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kSub); return 0;
+        case 0x19:
+            if (ew) return 1;
+            Alu<2>(c, rd, GetW(c, rs), KnW(c, rs), kSub);
+            return 0;
+        case 0x1A:
+            if (rs == 0) {
+                IncDec<1>(c, rd, 1, true);
+                return 0;
+            }
+            if (!(lo & 0x80) || (lo & 8) || !c.extended) return 1;
+            Alu<4>(c, rd, c.reg[rs & 7], c.known[rs & 7], kSub);
+            return 0;
+        case 0x1C: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kCmp); return 0;
+        case 0x1D:
+            if (ew) return 1;
+            Alu<2>(c, rd, GetW(c, rs), KnW(c, rs), kCmp);
+            return 0;
+        case 0x1E: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kSubx); return 0;
+        case 0x1F:
+            if (rs == 0) {
+                Das(c, rd);
+                return 0;
+            }
+            if (!(lo & 0x80) || (lo & 8) || !c.extended) return 1;
+            Alu<4>(c, rd, c.reg[rs & 7], c.known[rs & 7], kCmp);
+            return 0;
+        case 0x50:
+        case 0x51: return ExecMulDiv(c, hi, lo, false);
+        case 0x52:
+        case 0x53:
+            if (!c.extended) return 1;
+            return ExecMulDiv(c, hi, lo, false);
+        case 0x54: case 0x55: case 0x56: case 0x57: case 0x58: case 0x59:
+        case 0x5A: case 0x5B: case 0x5C: case 0x5D: case 0x5E: case 0x5F:
+            return ExecControl(c, w1);
+        case 0x60:
+        case 0x61:
+        case 0x62:
+        case 0x63:
+        case 0x67:
+        case 0x70: case 0x71: case 0x72: case 0x73:
+        case 0x74: case 0x75: case 0x76: case 0x77:
+            return ExecBitRegister<hi>(c, lo);
+        case 0x64:
+        case 0x65:
+        case 0x66: {
+            if (!c.extended) return 1;
+            const AluOp op = hi == 0x64 ? kOr : hi == 0x65 ? kXor : kAnd;
+            Alu<2>(c, rd, GetW(c, rs), KnW(c, rs), op);
+            return 0;
+        }
+        case 0x79: {
+            if (rs > 6) return 1;
+            if (!c.extended && (rs != 0 || rd >= 8)) return 1;
+            static const AluOp ops[7] = {kMov, kAdd, kCmp, kSub, kOr, kXor, kAnd};
+            const std::uint32_t imm = Fetch(c);
+            Alu<2>(c, rd, imm, kAll, ops[rs]);
+            return 0;
+        }
+        case 0x7A: {
+            if (rs > 6 || (rd & 8) || !c.extended) return 1;
+            static const AluOp ops[7] = {kMov, kAdd, kCmp, kSub, kOr, kXor, kAnd};
+            const std::uint32_t imm = Fetch32(c);
+            Alu<4>(c, rd, imm, kAll, ops[rs]);
+            return 0;
+        }
+        case 0x7B:
+            if (w1 != 0x7B5C && w1 != 0x7BD4) return 1;
+            return ExecEepmov(c, w1);
+        case 0x7C:
+        case 0x7D: {
+            if (lo & 0x8F) return 1;
+            const unsigned r = rs & 7;
+            return ExecBitMemory(c, c.reg[r] & c.width_mask, c.known[r], hi == 0x7D);
+        }
+        case 0x7E:
+        case 0x7F: return ExecBitMemory(c, 0xFFFF00u | lo, kAll, hi == 0x7F);
+        default: return 1;
+    }
+}
+
+using Handler = int (*)(IssContext&, std::uint32_t);
+
+template <std::size_t... I>
+constexpr std::array<Handler, sizeof...(I)> MakeTable(std::index_sequence<I...>) {
+    return {&ExecFirst<unsigned(I)>...};
+}
+constexpr std::array<Handler, 256> kFirstByte = MakeTable(std::make_index_sequence<256>{});
+
+inline int Exec(IssContext& c) {
+    const std::uint32_t w1 = Fetch(c);
+    return kFirstByte[w1 >> 8](c, w1);
+}
+
+}  // namespace
+}  // namespace iss
+
+int ISS_Execute() {
+    try {
+        return iss::Exec(iss::g_ctx);
+    } catch (const iss::FetchFault&) {
+        return 1;
+    }
+}
+
+int ISS_ExecuteRound(std::uint32_t max, std::uint32_t* executed) {
+    IssContext& c = iss::g_ctx;
+    std::uint32_t n = 0;
+    int r = 0;
+    try {
+        while (n < max) {
+            ++n;
+            r = iss::Exec(c);
+            if (r != 0 || c.run == 0) break;
+        }
+    } catch (const iss::FetchFault&) {
+        r = 1;
+    }
+    if (executed) *executed = n;
+    return r;
+}

@@ -1,0 +1,209 @@
+// Process services of the headless front end: exits, boxes, the wait over standard input, programs.
+#include "front/headless/gui.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/cmd.h"
+#include "core/driver.h"
+#include "core/standin/window_standin.h"
+#include "platform/clock.h"
+
+extern char** environ;
+
+namespace {
+
+struct FrontState {
+    std::vector<std::string> boxes;
+    std::string configLine;
+    int inputFd = -1;
+    bool inputEnded = false;
+    bool promptShown = false;
+    std::string partial;
+    std::vector<pid_t> children;   // programs started without waiting, reaped later
+};
+FrontState g_front;
+
+void ReapChildren() {
+    for (std::size_t i = 0; i < g_front.children.size();) {
+        int status;
+        if (waitpid(g_front.children[i], &status, WNOHANG) != 0) {
+            g_front.children.erase(g_front.children.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void ShowPrompt() {
+    if (g_front.promptShown || g_front.inputFd < 0 || !isatty(g_front.inputFd)) return;
+    std::fputs(CBF_PromptBuffer(), stdout);
+    std::fflush(stdout);
+    g_front.promptShown = true;
+}
+
+void PostLine(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    GUI_PostCommandLine(1, line.c_str());
+    g_front.promptShown = false;
+}
+
+// Reads what is available on the input; returns true when something was posted.
+bool ReadInput() {
+    char buf[4096];
+    ssize_t got;
+    do {
+        got = read(g_front.inputFd, buf, sizeof buf);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return false;
+    if (got == 0) {
+        // End of input ends the program as QUIT does.
+        if (!g_front.partial.empty()) PostLine(g_front.partial);
+        g_front.partial.clear();
+        g_front.inputEnded = true;
+        GUI_PostCommandLine(1, "QUIT");
+        return true;
+    }
+    bool posted = false;
+    for (ssize_t i = 0; i < got; ++i) {
+        if (buf[i] == '\n') {
+            PostLine(g_front.partial);
+            g_front.partial.clear();
+            posted = true;
+        } else {
+            g_front.partial += buf[i];
+        }
+    }
+    return posted;
+}
+
+}  // namespace
+
+void GUI_ExitProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    throw ProcessExit{code};
+}
+
+// Input still pending at the quit would only be thrown away: it is not read.
+void GUI_Quit(int code) {
+    HOST_ShutdownDrivers(0);
+    GUI_ExitProcess(code);
+}
+
+void GUI_WarningBox(const char* text) {
+    g_front.boxes.emplace_back(text);
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+
+void GUI_ConfigErrorBox(const char* text) {
+    std::string shown = text;
+    if (!g_front.configLine.empty() && shown.find(g_front.configLine) == std::string::npos) {
+        shown += "\n" + g_front.configLine;
+    }
+    GUI_WarningBox(shown.c_str());
+}
+
+void GUI_SetConfigLine(const char* line) { g_front.configLine = line ? line : ""; }
+const std::vector<std::string>& GUI_ShownBoxes() { return g_front.boxes; }
+void GUI_ClearShownBoxes() { g_front.boxes.clear(); }
+
+void GUI_PostCommandLine(int kind, const char* text) { WIN_PostCommandLine(text, kind); }
+
+int GUI_WaitMessageTimed(int, std::uint32_t ms) {
+    ReapChildren();
+    if (g_front.inputFd < 0 || g_front.inputEnded) {
+        // Nothing to wait for but time.
+        if (ms) PLAT_Clock().SleepMs(ms);
+        return 0;
+    }
+    ShowPrompt();
+    pollfd p{g_front.inputFd, POLLIN, 0};
+    int timeout = ms > 0x7FFFFFFFu ? -1 : static_cast<int>(ms);
+    int r = poll(&p, 1, timeout);
+    if (r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) return ReadInput() ? 1 : 0;
+    return 0;
+}
+
+int GUI_WaitMessageTimer(std::uint32_t ms) { return GUI_WaitMessageTimed(-1, ms); }
+
+void GUI_DrainMessages(int) {
+    if (g_front.inputFd < 0 || g_front.inputEnded) return;
+    ShowPrompt();
+    for (int i = 0; i < 64; ++i) {
+        pollfd p{g_front.inputFd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return;
+        ReadInput();
+        if (g_front.inputEnded) return;
+    }
+}
+
+void GUI_KillWaitTimers() {}
+void GUI_RunPendingModal() {}
+
+void GUI_SetInputFd(int fd) {
+    g_front.inputFd = fd;
+    g_front.inputEnded = false;
+    g_front.promptShown = false;
+    g_front.partial.clear();
+}
+
+int GUI_Spawn(const std::vector<std::string>& args, int stdoutFd, bool wait) {
+    ReapChildren();
+    if (args.empty()) return -1;
+    std::vector<std::string> words = args;
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (stdoutFd == -2) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    if (!wait) {
+        g_front.children.push_back(pid);
+        return 0;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int GUI_RunProgram(const char* command, bool hiddenWait) {
+    std::vector<std::string> words = {"/bin/sh"};
+    if (command && *command) {
+        words.push_back("-c");
+        words.push_back(command);
+    }
+    return GUI_Spawn(words, hiddenWait ? -2 : -1, hiddenWait);
+}
+
+int GUI_GetModulePath(char* buffer) {
+    ssize_t n = readlink("/proc/self/exe", buffer, 256);
+    if (n < 0) n = 0;
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+void GUI_Sleep(std::uint32_t ms) { PLAT_Clock().SleepMs(ms); }
+std::uint64_t GUI_MicrosecondClock() { return PLAT_Clock().Microseconds(); }
+
+void GUI_ResetFrontEnd() {
+    g_front.boxes.clear();
+    g_front.configLine.clear();
+    GUI_SetInputFd(-1);
+    GUI_ResetDrivers();
+}

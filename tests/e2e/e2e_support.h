@@ -1,0 +1,180 @@
+// Runs the built program as a process in a temporary directory and collects what it wrote.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace e2e {
+
+struct Result {
+    int code = -1;          // exit status; -1 killed or timed out
+    std::string out;
+    std::string err;
+};
+
+struct Dir {
+    std::filesystem::path path;
+    Dir() {
+        char templ[] = "/tmp/zq7-e2e-XXXXXX";
+        path = mkdtemp(templ);
+    }
+    ~Dir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    void Write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
+};
+
+// Environment for the child: the parent's without the program's own variables, plus `extra`.
+inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string s = *e;
+        if (s.rfind("ZQ7", 0) == 0) continue;
+        env.push_back(s);
+    }
+    for (const auto& x : extra) env.push_back(x);
+    return env;
+}
+
+inline void ExecProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::vector<char*> argv;
+    std::string prog = ZQ7_PROGRAM;
+    argv.push_back(prog.data());
+    std::vector<std::string> a = args, e = env;
+    for (auto& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& s : e) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    execve(prog.c_str(), argv.data(), envp.data());
+    _exit(127);
+}
+
+inline int WaitChild(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        poll(nullptr, 0, 5);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs zq7 with args in dir, feeding `input` on standard input (then end of file).
+inline Result RunZq7(const Dir& dir, const std::vector<std::string>& args, const std::string& input,
+                  const std::vector<std::string>& env = {}, int timeoutSeconds = 20) {
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err)) return {};
+    std::vector<std::string> childEnv = ChildEnvironment(env);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (chdir(dir.path.c_str()) != 0) _exit(126);
+        ExecProgram(args, childEnv);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    signal(SIGPIPE, SIG_IGN);
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
+    }
+    close(in[1]);
+    Result r;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 2, 100) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    for (auto& f : fds) {
+        if (f.fd >= 0) close(f.fd);
+    }
+    r.code = WaitChild(pid, deadline);
+    return r;
+}
+
+// A session on a terminal: standard input, output and error are one pseudo-terminal without echo.
+struct TerminalSession {
+    pid_t pid = -1;
+    int master = -1;
+    std::string seen;
+
+    TerminalSession(const Dir& dir, const std::vector<std::string>& args) {
+        std::vector<std::string> childEnv = ChildEnvironment({});
+        termios tio{};
+        cfmakeraw(&tio);
+        tio.c_oflag |= OPOST | ONLCR;
+        pid = forkpty(&master, nullptr, &tio, nullptr);
+        if (pid == 0) {
+            if (chdir(dir.path.c_str()) != 0) _exit(126);
+            ExecProgram(args, childEnv);
+        }
+    }
+    ~TerminalSession() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+    void Type(const std::string& text) const {
+        if (write(master, text.data(), text.size()) < 0) {
+        }
+    }
+    // Reads until `text` appears after position `from` of everything seen; false on time-out.
+    bool WaitFor(const std::string& text, std::size_t from = 0, int seconds = 10) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (seen.find(text, from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[1024];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return false;
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    int Wait(int seconds = 10) {
+        int code = WaitChild(pid, std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
+        pid = -1;
+        return code;
+    }
+};
+
+}  // namespace e2e

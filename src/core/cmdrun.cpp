@@ -266,6 +266,7 @@ void CBF_EndCommand(int result) {
             if (first >= 0 && result != 2) {
                 CBF_ResetArgumentsTo(first);
                 HOST_SetCurrentDevice(HOST_CommandLineDevice());
+                CBF_UseModuleFunctions();
             } else {
                 // Parse the (now empty) command line once more so prompt and softkeys describe it.
                 int repeat = s.repeatCount;

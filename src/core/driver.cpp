@@ -106,7 +106,13 @@ void HOST_ResetDrivers() {
     g_drv.remoteSlot = 0;
 }
 
-DriverSlot& HOST_Slot(int slot) { return g_drv.slots[slot & (HOST_SLOT_COUNT - 1)]; }
+DriverSlot& HOST_Slot(int slot) {
+    if (slot >= 0 && slot < HOST_SLOT_COUNT) return g_drv.slots[slot];
+    // No such slot: an empty one that nothing routes to, never another slot's record.
+    static DriverSlot outside;
+    outside = DriverSlot{};
+    return outside;
+}
 void HOST_SetSlot(int slot, DriverEntry entry, std::uint32_t slotWord) {
     DriverSlot& s = HOST_Slot(slot);
     s.entry = entry;

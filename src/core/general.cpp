@@ -1,6 +1,7 @@
 // The general device ("::"): its descriptor, its command table and QUIT.
 #include <cstring>
 
+#include "core/args.h"
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/driver.h"
@@ -16,41 +17,16 @@ int SelectGeneral(CommandValue) { return CBF_RunModuleCommand(HOST_GeneralDevice
 
 void GeneralStartupDone() { HOST_SetDisplayInterval(100); }
 
-// The optional return code: digits (a trailing '.' or a "0x" prefix allowed); nothing may follow.
-int ReadReturnCode() {
-    const char* p = CBF_Cursor();
-    if (!*p) return 0;
-    const char* start = p;
-    int base = 10;
-    long value = 0;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        base = 16;
-        p += 2;
-    }
-    const char* digits = p;
-    for (;; ++p) {
-        int d = (*p >= '0' && *p <= '9') ? *p - '0'
-                : (base == 16 && *p >= 'a' && *p <= 'f') ? *p - 'a' + 10
-                : (base == 16 && *p >= 'A' && *p <= 'F') ? *p - 'A' + 10
-                : -1;
-        if (d < 0) break;
-        value = (value * base + d) & 0x7FFFFFFF;
-    }
-    if (p > digits && *p == '.' && base == 10) ++p;
-    while (*p == ' ' || *p == '\t') ++p;
-    if (p == digits || *p) {
-        CBF_SetCursor(p == digits ? start : p);
-        CBF_RaiseError("##cbf_nomorearg");
-    }
-    CBF_SetCursor(p);
-    return static_cast<int>(value);
-}
+const CommandEntry kReturnCodePrompt[] = {
+    {CMD_REMEMBER, nullptr, nullptr, "  <ret>  ", 0, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
 
 int Quit(CommandValue) {
-    int code = ReadReturnCode();
-    if (!CBF_ExecuteMode()) return 0;
-    HOST_QuitProgram(code);
-    return 1;
+    // The return code is read and checked; the front end's quit path always ends with 0.
+    CBF_ReadNumberArg(kReturnCodePrompt);
+    if (!CBF_EndOfArguments()) return 0;
+    HOST_QuitProgram(0);
 }
 
 const CommandEntry kOsTable[] = {

@@ -179,6 +179,10 @@ ModuleDescriptor* HOST_DefaultDevice() {
     return t[0];
 }
 
+int HOST_SelectByPrefixValue(CommandValue value) {
+    return CBF_RunModuleCommand(reinterpret_cast<ModuleDescriptor*>(value));
+}
+
 void HOST_ClaimModuleBus(ModuleBusRelease release, std::uint32_t value, const char* label) {
     HOST_ReleaseModuleBus();
     g_mod.busRelease = release;

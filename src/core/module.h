@@ -60,6 +60,9 @@ void HOST_BroadcastEvent(int code);
 int HOST_OfferEvent(int code);
 int HOST_CollectBanners(const char** out);
 ModuleDescriptor* HOST_DefaultDevice();
+// A select hook for any descriptor: the device-prefix records carry their descriptor in the value
+// word, so this runs CBF_RunModuleCommand with it.
+int HOST_SelectByPrefixValue(CommandValue value);
 // Counters other modules count up while a command level runs; HOST_BroadcastCommandDone counts down.
 int* HOST_CommandLevelCounter(int index);  // index 0..2
 

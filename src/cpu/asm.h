@@ -157,6 +157,7 @@ struct AsmContext {
     int error_line = 0;
     int line = 1;
     int last_row = -1;  // opcode row of the last instruction generated
+    const char* token = nullptr;  // the token the parse has reached (for the hooks' errors)
 };
 
 AsmContext& ASS_Context();
@@ -166,6 +167,12 @@ void ASS_ResetContext();
 void ASS_SetCpuClass();
 // ASS_SetCpuClass and the three hooks back to the empty operation.
 void ASS_ResetForCpu();
+
+// The plain assist hook: raises "##ASS_Mnemo_CPU" when a recognised mnemonic has no row for the
+// selected class.
+void ASS_AssistHookPlain(int event, int keyword, int candidate);
+// Raises an assembler error key at a position of the text being assembled.
+[[noreturn]] void ASS_RaiseAt(const char* key, const char* at);
 
 // Runs the parse loop on the text at the input cursor to its end. Code goes to the output
 // buffer; the address runs from start_address. Raises an "##ASS_..." key on an error, with

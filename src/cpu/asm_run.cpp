@@ -2,8 +2,10 @@
 // they are read, the candidate row advanced after each operand, the code generated from the
 // winning row's template and encoder operations.
 #include <cctype>
+#include <cstdint>
 #include <map>
 
+#include "core/cmd.h"
 #include "core/error.h"
 #include "cpu/asm.h"
 #include "cpu/asm_number.h"
@@ -68,12 +70,7 @@ private:
         if (ctx.run_mode == ASM_RUN_CHECK_HELP) return false;
         return !ctx.code_wanted || *ctx.code_wanted;
     }
-    [[noreturn]] void raise(const char* key, const char* at) {
-        ctx.input = at;
-        ctx.error_offset = std::size_t(at - ctx.text_start);
-        ctx.error_line = ctx.line;
-        CBF_RaiseError(key);
-    }
+    [[noreturn]] void raise(const char* key, const char* at) { ASS_RaiseAt(key, at); }
     // An error other than a syntax error: raised when code is wanted, else this line is only
     // checked for syntax from here on.
     void semantic(const char* key, const char* at) {
@@ -81,6 +78,7 @@ private:
         dead = true;
     }
     void assist(int event) {
+        ctx.token = p;
         if (ctx.assist) ctx.assist(event, keyword, int(cand));
     }
     void skipBlanks() {
@@ -456,9 +454,9 @@ void Line::run() {
             keyword = k->number;
             mnemonicPos = p;
             cand = 0;
-            p = end;
-            if (!IsBlank(*p) && !atEnd()) raise(kSyntax, p);
+            if (!IsBlank(*end) && !IsLineEnd(*end) && *end != ';') raise(kSyntax, end);
             assist(2);
+            p = end;
             skipBlanks();
             if (!atEnd()) {
                 for (;;) {
@@ -500,6 +498,26 @@ void Line::run() {
 }  // namespace
 
 AsmContext& ASS_Context() { return g_asm.ctx; }
+
+void ASS_RaiseAt(const char* key, const char* at) {
+    AsmContext& ctx = g_asm.ctx;
+    ctx.input = at;
+    ctx.error_offset = std::size_t(at - ctx.text_start);
+    ctx.error_line = ctx.line;
+    // A line typed on the command line marks the failing operand through the command cursor.
+    const auto ls = reinterpret_cast<std::uintptr_t>(CBF_LineStart());
+    const auto pos = reinterpret_cast<std::uintptr_t>(at);
+    if (ls && pos >= ls && pos < ls + CBF_LINE_SIZE) CBF_SetCursor(at);
+    CBF_RaiseError(key);
+}
+
+void ASS_AssistHookPlain(int event, int keyword, int) {
+    if (event != 2 || keyword < 0) return;
+    const std::uint8_t mask = g_asm.ctx.class_mask;
+    for (auto row : ASS_Candidates(keyword))
+        if (ASS_Opcodes()[std::size_t(row)].cpu_mask & mask) return;
+    ASS_RaiseAt("##ASS_Mnemo_CPU", g_asm.ctx.token);
+}
 void ASS_ResetContext() {
     g_asm = AsmModule{};
     ASS_SetCpuClass();

@@ -1,5 +1,7 @@
 #include "cpu/cpucode.h"
 
+#include "cpu/asm.h"
+
 namespace {
 CpuCode g_cpu;
 }
@@ -13,4 +15,7 @@ void CPU_Select(CpuClass cls, bool advanced_mode) {
     const bool wide = g_cpu.advanced && advanced_mode;
     g_cpu.pointer_width = wide ? 4 : 2;
     g_cpu.address_mask = wide ? 0xFFFFFF : 0xFFFF;
+    // the decoder reads the selection at each call; the assembler keeps its class mask
+    ASS_SetCpuClass();
+    ASS_ResetForCpu();
 }

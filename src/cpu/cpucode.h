@@ -16,4 +16,5 @@ struct CpuCode {
 // The current selection; changing it takes effect for the next decode, assembly or execution.
 const CpuCode& CPU_Current();
 // Selects a class; advanced_mode picks the 24-bit pointer modes of the H8/300H and H8S.
+// Puts the assembler's class in force and resets its hooks (ASS_SetCpuClass, ASS_ResetForCpu).
 void CPU_Select(CpuClass cls, bool advanced_mode = true);

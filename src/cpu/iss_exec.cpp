@@ -38,7 +38,7 @@ inline void Set(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
 
 // Rd = Rd op src for the arithmetic and logic families; src_known is the source's known mask.
 template <int S>
-inline void Alu(IssContext& c, unsigned rd, std::uint32_t src, std::uint32_t src_known, AluOp op) {
+ISS_HOT void Alu(IssContext& c, unsigned rd, std::uint32_t src, std::uint32_t src_known, AluOp op) {
     constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
     const std::uint32_t d = Get<S>(c, rd);
     if (op == kMov) {
@@ -80,7 +80,7 @@ inline void Alu(IssContext& c, unsigned rd, std::uint32_t src, std::uint32_t src
 
 // INC and DEC: N Z V as Rd + n or Rd - n; H and C untouched.
 template <int S>
-inline void IncDec(IssContext& c, unsigned rd, std::uint32_t n, bool dec) {
+ISS_HOT void IncDec(IssContext& c, unsigned rd, std::uint32_t n, bool dec) {
     constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
     const std::uint32_t d = Get<S>(c, rd);
     const bool known = (Kn<S>(c, rd) & m) == m;

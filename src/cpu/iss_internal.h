@@ -3,6 +3,9 @@
 #pragma once
 #include "cpu/iss.h"
 
+// Helpers on the path of every instruction are always inlined.
+#define ISS_HOT inline __attribute__((always_inline))
+
 namespace iss {
 
 // Thrown by a fetch that finds no memory; ISS_Execute turns it into "invalid". Every handler
@@ -21,13 +24,13 @@ extern IssContext g_ctx;
 
 // ---- registers -------------------------------------------------------------------------------
 // Byte field: 0-7 RnH (bits 15-8 of ERn), 8-15 RnL (bits 7-0).
-inline std::uint32_t GetB(const IssContext& c, unsigned f) {
+ISS_HOT std::uint32_t GetB(const IssContext& c, unsigned f) {
     return f < 8 ? (c.reg[f] >> 8) & 0xFF : c.reg[f - 8] & 0xFF;
 }
-inline std::uint32_t KnB(const IssContext& c, unsigned f) {
+ISS_HOT std::uint32_t KnB(const IssContext& c, unsigned f) {
     return f < 8 ? (c.known[f] >> 8) & 0xFF : c.known[f - 8] & 0xFF;
 }
-inline void SetB(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
+ISS_HOT void SetB(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     if (f < 8) {
         c.reg[f] = (c.reg[f] & ~0xFF00u) | ((v & 0xFF) << 8);
         c.known[f] = (c.known[f] & ~0xFF00u) | ((k & 0xFF) << 8);
@@ -37,13 +40,13 @@ inline void SetB(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     }
 }
 // Word field: 0-7 Rn (bits 15-0), 8-15 En (bits 31-16).
-inline std::uint32_t GetW(const IssContext& c, unsigned f) {
+ISS_HOT std::uint32_t GetW(const IssContext& c, unsigned f) {
     return f < 8 ? c.reg[f] & 0xFFFF : c.reg[f - 8] >> 16;
 }
-inline std::uint32_t KnW(const IssContext& c, unsigned f) {
+ISS_HOT std::uint32_t KnW(const IssContext& c, unsigned f) {
     return f < 8 ? c.known[f] & 0xFFFF : c.known[f - 8] >> 16;
 }
-inline void SetW(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
+ISS_HOT void SetW(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     if (f < 8) {
         c.reg[f] = (c.reg[f] & 0xFFFF0000u) | (v & 0xFFFF);
         c.known[f] = (c.known[f] & 0xFFFF0000u) | (k & 0xFFFF);
@@ -52,7 +55,7 @@ inline void SetW(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
         c.known[f - 8] = (c.known[f - 8] & 0xFFFF) | (k << 16);
     }
 }
-inline void SetL(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
+ISS_HOT void SetL(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     c.reg[f & 7] = v;
     c.known[f & 7] = k;
 }
@@ -62,16 +65,16 @@ inline std::uint32_t KB(bool known) { return known ? 0xFF : 0; }
 inline std::uint32_t KW(bool known) { return known ? 0xFFFF : 0; }
 inline std::uint32_t KL(bool known) { return known ? kAll : 0; }
 // A register used as an address is fully known (only the low 16 bits count on the H8/300).
-inline bool RegKnown(const IssContext& c, unsigned r) {
+ISS_HOT bool RegKnown(const IssContext& c, unsigned r) {
     return (c.known[r] & c.width_mask) == c.width_mask;
 }
-inline bool FlagKnown(const IssContext& c, std::uint32_t bit) {
+ISS_HOT bool FlagKnown(const IssContext& c, std::uint32_t bit) {
     return (c.known[ISS_CCR] & bit) != 0;
 }
-inline std::uint32_t Flag(const IssContext& c, std::uint32_t bit) {
+ISS_HOT std::uint32_t Flag(const IssContext& c, std::uint32_t bit) {
     return (c.reg[ISS_CCR] & bit) ? 1 : 0;
 }
-inline void PutFlag(IssContext& c, std::uint32_t bit, bool on) {
+ISS_HOT void PutFlag(IssContext& c, std::uint32_t bit, bool on) {
     if (on) {
         c.reg[ISS_CCR] |= bit;
     } else {
@@ -87,8 +90,6 @@ inline void PutFlagKnown(IssContext& c, std::uint32_t bit, bool known) {
 }
 
 // ---- condition codes -------------------------------------------------------------------------
-#define ISS_HOT inline __attribute__((always_inline))
-
 ISS_HOT void SetFlags(IssContext& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
                      std::uint32_t fw, int kind) {
     const std::uint32_t s = fw & ~0x7Fu;
@@ -117,7 +118,7 @@ ISS_HOT void SetFlags(IssContext& c, std::uint32_t a, bool known, std::uint32_t 
     }
 }
 // N and Z from a value, V cleared (moves and logic).
-inline void SetNZV0(IssContext& c, std::uint32_t a, bool known, std::uint32_t sign) {
+ISS_HOT void SetNZV0(IssContext& c, std::uint32_t a, bool known, std::uint32_t sign) {
     SetFlags(c, a, known, 0, 0, sign | ISS_N | ISS_Z | ISS_V, 0);
 }
 
@@ -141,7 +142,7 @@ inline bool Condition(std::uint32_t ccr, unsigned cond) {
 }
 
 // ---- fetches ---------------------------------------------------------------------------------
-inline std::uint32_t Fetch(IssContext& c) {
+ISS_HOT std::uint32_t Fetch(IssContext& c) {
     if (c.fetch == FlatFetch) {
         const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
         if (a + 1 >= c.flat_size) throw FetchFault{};
@@ -153,13 +154,13 @@ inline std::uint32_t Fetch(IssContext& c) {
     if (w < 0) throw FetchFault{};
     return std::uint32_t(w) & 0xFFFF;
 }
-inline std::uint32_t Fetch32(IssContext& c) {
+ISS_HOT std::uint32_t Fetch32(IssContext& c) {
     const std::uint32_t hi = Fetch(c);
     return (hi << 16) | Fetch(c);
 }
 
 // ---- memory ----------------------------------------------------------------------------------
-inline std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
+ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
     a &= c.address_mask;
     if (c.read == FlatRead) {
         k = 0xFF;
@@ -172,7 +173,7 @@ inline std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, std
     k = vk & 0xFF;
     return v & 0xFF;
 }
-inline std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
+ISS_HOT std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
     a &= c.address_mask;
     if (c.read == FlatRead) {
         k = 0xFFFF;
@@ -193,7 +194,7 @@ inline std::uint32_t Read32(IssContext& c, std::uint32_t a, std::uint32_t ak, st
     k = (kh << 16) | kl;
     return (hi << 16) | lo;
 }
-inline void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v,
+ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v,
                    std::uint32_t vk) {
     a &= c.address_mask;
     if (c.write == FlatWrite) {
@@ -206,7 +207,7 @@ inline void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32
     }
     if (c.write) c.write(a, 1, v & 0xFF, ak, vk & 0xFF);
 }
-inline void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v,
+ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v,
                     std::uint32_t vk) {
     a &= c.address_mask;
     if (c.write == FlatWrite) {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "win/standin_output.h"
+#include "win/output.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ template <class Format, class... Args>
 void Print(Format format, Args... args) {
     char b[160];
     const int n = format(b, args...);
-    WIN_StandinPutChars(b, n);
+    WIN_PutChars(b, n);
 }
 
 }  // namespace
@@ -362,7 +362,7 @@ void WIN_PrintDec2Blanked(std::uint32_t value) {
     value %= 100;
     b[0] = value < 10 ? ' ' : static_cast<char>('0' + value / 10);
     b[1] = static_cast<char>('0' + value % 10);
-    WIN_StandinPutChars(b, 2);
+    WIN_PutChars(b, 2);
 }
 
 void WIN_PrintDec3(std::uint32_t value) { Print(WIN_FormatDec3, value); }
@@ -380,8 +380,8 @@ void WIN_PrintDecimalDot(std::int32_t value) { Print(WIN_FormatDecimalDot, value
 void WIN_PrintSignedRight11(std::int32_t value) {
     char b[16];
     const int n = WIN_FormatSignedDecimal(b, value);
-    WIN_StandinTabToColumn(WIN_StandinColumn() + 11 - n);
-    WIN_StandinPutChars(b, n);
+    WIN_TabToColumn(WIN_Output().column + 11 - n);
+    WIN_PutChars(b, n);
 }
 
 void WIN_PrintDecimalCentered(std::uint32_t value) { Print(WIN_FormatDecimalCentered, value); }
@@ -400,17 +400,17 @@ void WIN_PrintCount10(std::int64_t value) { Print(WIN_FormatCount10, value); }
 
 void WIN_PrintOctal8(std::uint32_t value) {
     char b[3];
-    WIN_StandinPutChars(b, PutOctal(b, value & 0xFF, 3));
+    WIN_PutChars(b, PutOctal(b, value & 0xFF, 3));
 }
 
 void WIN_PrintOctal16(std::uint32_t value) {
     char b[6];
-    WIN_StandinPutChars(b, PutOctal(b, value & 0xFFFF, 6));
+    WIN_PutChars(b, PutOctal(b, value & 0xFFFF, 6));
 }
 
 void WIN_PrintOctal32(std::uint32_t value) {
     char b[11];
-    WIN_StandinPutChars(b, PutOctal(b, value, 11));
+    WIN_PutChars(b, PutOctal(b, value, 11));
 }
 
 int WIN_FormatBinary8(char* buf, std::uint32_t value) { return PutBinary(buf, value, 8); }
@@ -479,13 +479,13 @@ void WIN_PrintBinary64(std::uint64_t value) { Print(WIN_FormatBinaryAuto64, valu
 namespace {
 constexpr std::uint32_t kCharAttribute = 0x88;
 
-void PutLiteral(const char* text) { WIN_StandinPutChars(text, static_cast<int>(std::strlen(text))); }
+void PutLiteral(const char* text) { WIN_PutChars(text, static_cast<int>(std::strlen(text))); }
 
 void PutCharsOf(std::uint32_t value, int bytes) {
     char c[4];
     for (int i = 0; i < bytes; ++i) c[i] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
     PutLiteral(", A:'");
-    WIN_StandinPrintWithAttribute(c, bytes, kCharAttribute << 8);
+    WIN_PrintWithAttribute(c, bytes, kCharAttribute << 8, 0);
     PutLiteral("' ");
 }
 }  // namespace
@@ -529,7 +529,7 @@ void WIN_PrintLongAllBases(std::uint32_t value) {
     WIN_PrintDec10(value);
     PutLiteral("/-");
     char b[12];
-    WIN_StandinPutChars(b, PutFixed(b, (1ull << 32) - value, 10));
+    WIN_PutChars(b, PutFixed(b, (1ull << 32) - value, 10));
     PutLiteral(", O:");
     WIN_PrintOctal32(value);
 }
@@ -562,7 +562,7 @@ int WIN_CopyQuotedName(char* buf, const char* text) {
 }
 
 int WIN_CopyExpandingTabs(char* buf, const char* text, int size, int column) {
-    const int tab = WIN_StandinTabWidth();
+    const int tab = WIN_Output().tabWidth;
     int n = 0;
     for (const char* p = text; *p && n < size; ++p) {
         if (*p != '\t') {
@@ -779,7 +779,7 @@ void WIN_FormatPercentScale(char* ruler, char* caption, int resolution, int widt
 }
 
 void WIN_DrawPercentBar(int resolution, std::uint32_t value, int width, int advance, bool logarithmic) {
-    const int start = WIN_StandinColumn();
+    const int start = WIN_Output().column;
     if (resolution < 1) resolution = 1;
     // Values above 100 % fill the bar and stop there, in both scales.
     const std::uint32_t clamped = value > kFullPercent ? kFullPercent : value;
@@ -790,14 +790,14 @@ void WIN_DrawPercentBar(int resolution, std::uint32_t value, int width, int adva
         d = static_cast<std::int64_t>(clamped) * resolution * width / kFullPercent;
     }
     const std::int64_t full = d / resolution;
-    WIN_StandinSetAttribute(kBarItemTag);
+    WIN_SetAttribute(kBarItemTag);
     const std::uint32_t fullCell = kBarItemTag | kBarAttribute | static_cast<std::uint32_t>(kBarCellBase + resolution);
-    for (std::int64_t i = 0; i < full; ++i) WIN_StandinPutCell(fullCell);
+    for (std::int64_t i = 0; i < full; ++i) WIN_PutCell(fullCell);
     if (full == 0 && value != 0 && d < resolution) {
         const char minimal = kMinimalMark;
-        WIN_StandinPutChars(&minimal, 1);
+        WIN_PutChars(&minimal, 1);
     } else if (d % resolution != 0) {
-        WIN_StandinPutCell(kBarItemTag | kBarAttribute | static_cast<std::uint32_t>(kBarCellBase + d - full * resolution));
+        WIN_PutCell(kBarItemTag | kBarAttribute | static_cast<std::uint32_t>(kBarCellBase + d - full * resolution));
     }
-    WIN_StandinTabToColumn(start + advance);
+    WIN_TabToColumn(start + advance);
 }

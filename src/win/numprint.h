@@ -2,7 +2,7 @@
 //
 // A formatter writes into the caller's buffer, without a terminator, and returns the number of
 // characters written. A printer formats the same text and sends it to the current output
-// device (the stand-in of win/standin_output.h for now). Hexadecimal digits are upper case.
+// device (win/output.h). Hexadecimal digits are upper case.
 //
 // Time values are signed counts of 1/12,800,000,000 s (12,800,000 per millisecond).
 // Fixed-width fields keep their width while the value fits; a value with more digits than a

@@ -15,6 +15,23 @@
 #include "core/standin/standin_log.h"
 #include "core/standin/window_standin.h"
 
+#include <cstdio>
+
+// A device with the prompt "<name>::", a command table and no hooks besides its select hook.
+inline ModuleDescriptor MakeTestDevice(const char* name, const CommandEntry* table,
+                                       CommandHandler select = HOST_SelectByPrefixValue) {
+    ModuleDescriptor d{};
+    std::snprintf(d.prompt, sizeof d.prompt, "%s::", name);
+    std::snprintf(d.longPrompt, sizeof d.longPrompt, "%s::", name);
+    d.helpPrefix = "t:";
+    std::snprintf(d.shortName, sizeof d.shortName, "%s", name);
+    std::snprintf(d.name, sizeof d.name, "%s", name);
+    std::snprintf(d.label, sizeof d.label, "    %-5s", name);
+    d.selectHook = select;
+    d.commandTable = table;
+    return d;
+}
+
 inline void ResetCore() {
     CBF_ResetInterpreter();
     CBF_ResetArgumentStacks();

@@ -203,3 +203,20 @@ TEST_F(DriverLayer, HostForwardsScreenRequests) {
     EXPECT_EQ(ReplyString(0, 4), "WXYZ");
     EXPECT_EQ(Trace(), "0:5 0:5");
 }
+
+TEST_F(DriverLayer, HostAddressesAndVersion) {
+    EXPECT_EQ(Send(0, 12), 0);   // the link resolves no address yet
+    int n = Send(0, 13);
+    EXPECT_TRUE(n == 0 || n == 8) << n;
+    if (n == 8) {
+        EXPECT_EQ(ReplyString(6, 2), std::string(2, '\0'));
+    }
+    EXPECT_EQ(Send(0, 16), 0);   // no debug-interface node
+
+    n = Send(0, 14);
+    std::string path = reinterpret_cast<const char*>(ReplyPayload());
+    EXPECT_EQ(path, std::filesystem::read_symlink("/proc/self/exe").string());
+    std::string banner = reinterpret_cast<const char*>(ReplyPayload() + path.size() + 1);
+    EXPECT_EQ(banner.substr(banner.size() - 4), "Host");
+    EXPECT_EQ(n, static_cast<int>(path.size() + banner.size() + 2));
+}

@@ -83,6 +83,11 @@ TEST_F(DriverLayer, RequestsThatDoNotFitAreNotRouted) {
     EXPECT_EQ(HOST_SendDriverRequest(req.data()), 0);
     std::uint8_t tiny[4] = {1, 0, 12, 0};
     EXPECT_EQ(HOST_SendDriverRequest(tiny), 0);
+    // Slot numbers beyond the table reach no driver and change no slot.
+    HOST_SetSlot(16, Recorder);
+    EXPECT_EQ(HOST_Slot(0).entry, &HOST_HostDriver);
+    EXPECT_EQ(Send(16, DRV_QUERY), 0);
+    EXPECT_EQ(Send(255, DRV_QUERY), 0);
     EXPECT_TRUE(Log().empty());
 }
 

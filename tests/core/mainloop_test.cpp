@@ -33,7 +33,6 @@ const CommandEntry kDoTable[] = {
     {CMD_COMMAND, "DO", nullptr, "   DO    ", 0, Do, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-int SelectDoDevice(CommandValue v) { return CBF_RunModuleCommand(reinterpret_cast<ModuleDescriptor*>(v)); }
 
 ModuleDescriptor g_dev = {
     0, 0, 0, 0, "T::", "T::", "t:", "T", "T", "    T    ",
@@ -127,7 +126,7 @@ TEST_F(MainLoop, StartPartRunsItsStepsAndTheStartScript) {
     std::snprintf(e.prompt, sizeof e.prompt, "E::");
     std::snprintf(e.shortName, sizeof e.shortName, "E");
     std::snprintf(e.name, sizeof e.name, "E");
-    e.selectHook = SelectDoDevice;
+    e.selectHook = HOST_SelectByPrefixValue;
     e.commandTable = kDoTable;
     ModuleDescriptor* table[] = {HOST_GeneralDevice(), EMU_DebuggerDescriptor(), &e, nullptr};
     HOST_SetDeviceTable(table);

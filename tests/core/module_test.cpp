@@ -15,16 +15,8 @@ int SelectFromValue(CommandValue v) {
 }
 
 ModuleDescriptor MakeDevice(const char* shortName, std::uint32_t id, bool select) {
-    ModuleDescriptor d{};
-    std::snprintf(d.prompt, sizeof d.prompt, "%s::", shortName);
-    std::snprintf(d.longPrompt, sizeof d.longPrompt, "%s::", shortName);
-    d.helpPrefix = "x:";
-    std::snprintf(d.shortName, sizeof d.shortName, "%s", shortName);
-    std::snprintf(d.name, sizeof d.name, "%s", shortName);
-    std::snprintf(d.label, sizeof d.label, "    %-5s", shortName);
+    ModuleDescriptor d = MakeTestDevice(shortName, nullptr, select ? SelectFromValue : nullptr);
     d.deviceWord1 = id;
-    d.selectHook = select ? SelectFromValue : nullptr;
-    d.instance = 0;
     return d;
 }
 

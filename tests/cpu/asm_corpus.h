@@ -4,6 +4,7 @@
 // reference assembler, which differs only in how sizes and the current address are written.
 // Shared by the reference generator and the tests.
 #pragma once
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,22 @@ struct AsmCorpusLine {
     std::string ours;  // our syntax
     std::string ref;   // the reference assembler's syntax
 };
+
+// The reference assembler writes address registers of the advanced classes as er registers, and
+// adds/subs there take only er registers (same code).
+inline std::string AdvancedReferenceSyntax(std::string t) {
+    for (std::size_t at = 0; (at = t.find("@r", at)) != std::string::npos; at += 3)
+        if (std::isdigit(static_cast<unsigned char>(t[at + 2]))) t.insert(at + 1, "e");
+    for (std::size_t at = 0; (at = t.find("@-r", at)) != std::string::npos; at += 4)
+        if (std::isdigit(static_cast<unsigned char>(t[at + 3]))) t.insert(at + 2, "e");
+    for (const char* w : {"adds.w\t", "subs.w\t"}) {
+        if (t.rfind(w, 0) != 0) continue;
+        t = t.substr(0, 4) + "\t" + t.substr(7);
+        const auto comma = t.find(",r");
+        if (comma != std::string::npos) t.insert(comma + 1, "e");
+    }
+    return t;
+}
 
 inline std::vector<AsmCorpusLine> AsmCorpus() {
     std::vector<AsmCorpusLine> out;
@@ -87,6 +104,7 @@ inline std::vector<AsmCorpusLine> AsmCorpus() {
                 ours += (j ? "," : " ") + o;
                 ref += (j ? "," : "\t") + g;
             }
+            if (c > 0) ref = AdvancedReferenceSyntax(ref);
             out.push_back({classes[c], int(ri), ours, ref});
         }
     }
@@ -107,7 +125,7 @@ inline std::vector<AsmCorpusLine> AsmCorpus() {
         {"S", "stm (er4-er6),@-sp", "stm.l er4-er6,@-sp"},
         {"S", "ldm @sp+,(er2-er3)", "ldm.l @sp+,er2-er3"},
         {"HS", "mov.b @(0x8000,er1),r0l", "mov.b @(0x8000:32,er1),r0l"},
-        {"HS", "mov.b @(-0x8000,er1),r0l", "mov.b @(-0x8000:16,er1),r0l"},
+        {"HS", "mov.b @(0-0x8000,er1),r0l", "mov.b @(-0x8000:16,er1),r0l"},
         {"0HS", "bra *-0x7e", "bra .-0x7e"},
         {"HS", "bne *-0x1000", "bne .-0x1000"},
         {"0HS", "bld #7,r7l", "bld #7,r7l"},
@@ -133,6 +151,8 @@ inline std::vector<AsmCorpusLine> AsmCorpus() {
             if (*c == '0')
                 for (auto at = ref.find("er"); at != std::string::npos; at = ref.find("er"))
                     ref.erase(at, 1);
+            else
+                ref = AdvancedReferenceSyntax(ref);
             out.push_back({*c, -1, ours, ref});
         }
     return out;

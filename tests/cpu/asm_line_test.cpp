@@ -218,6 +218,20 @@ TEST_F(AsmLine, AssistHookSeesTheEventsOfALine) {
     EXPECT_EQ(events, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+TEST_F(AsmLine, PlainAssistHookRejectsMnemonicsOfOtherClasses) {
+    for (const char* line : {"  clrmac", "  mac @er1+,@er2+", "  stm.l (er0-er1),@-sp"}) {
+        SCOPED_TRACE(line);
+        Select(CpuClass::H8_300H);
+        ASS_Context().assist = ASS_AssistHookPlain;
+        EXPECT_EQ(CBF_RunCatching([&] { ASS_AssembleLine(line, 0); }), 0);
+        EXPECT_STREQ(CBF_LastRaisedKey(), "##ASS_Mnemo_CPU");
+        EXPECT_EQ(ASS_Context().error_offset, 2u);
+    }
+    Select(CpuClass::H8S);
+    ASS_Context().assist = ASS_AssistHookPlain;
+    EXPECT_EQ(ASS_AssembleLine("clrmac", 0), (B{0x01, 0xA0}));
+}
+
 TEST_F(AsmLine, CpuSelectionSetsTheClassMask) {
     CPU_Select(CpuClass::H8_300);
     ASS_SetCpuClass();

@@ -135,6 +135,27 @@ TEST(IssTrace, KnownRegisterDisagreeingWithTheTraceIsReported) {
     EXPECT_EQ(m.R(6), 0x2000u);
 }
 
+TEST(IssTrace, StackInstructionsTakeSpFromTheTrace) {
+    IssMachine m(CpuClass::H8S);
+    // RTS with SP unknown: SP is the expected load address, the return address is read there.
+    m.PutW(0x6000, 0x0000);
+    m.PutW(0x6002, 0x0444);
+    m.K(7) = 0;
+    ISS_Context().expected_load = 0x6000;
+    ASSERT_EQ(m.Run({0x5470}), 0);
+    EXPECT_EQ(m.R(ISS_PC), 0x444u);
+    EXPECT_EQ(m.R(7), 0x6004u);
+    // STM: the first push goes to the expected store address.
+    ISS_Context().expected_load = 0;
+    ISS_Context().expected_store = 0x5000;
+    m.K(7) = 0;
+    m.R(0) = 0xAAAA5555;
+    m.R(ISS_PC) = IssMachine::kCode;
+    ASSERT_EQ(m.Run({0x0110, 0x6DF0}), 0);  // STM.L ER0-ER1,@-SP
+    EXPECT_EQ(m.R(7), 0x4FFCu);
+    EXPECT_EQ(m.W(0x5000), 0xAAAAu);
+}
+
 TEST(IssEepmov, ByteCountOfThreeRunsFourTimes) {
     IssMachine m(CpuClass::H8_300);
     const char src[] = "abc";
@@ -153,6 +174,24 @@ TEST(IssEepmov, ByteCountOfThreeRunsFourTimes) {
     EXPECT_EQ(m.R(5), 0x2003u);
     EXPECT_EQ(m.R(6), 0x3003u);
     EXPECT_EQ(m.R(4) & 0xFF, 0u);
+}
+
+TEST(IssEepmov, WordFormMovesWordsCountedInR4) {
+    IssMachine m(CpuClass::H8_300H);
+    m.PutW(0x2000, 0x1122);
+    m.PutW(0x2002, 0x3344);
+    m.R(4) = 0xAB0002;  // R4 = 2, E4 untouched
+    m.R(5) = 0x2000;
+    m.R(6) = 0x3000;
+    m.Code({0x7BD4, 0x598F});
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(m.Step(), 0);
+    EXPECT_EQ(m.R(ISS_PC), IssMachine::kCode + 4);
+    EXPECT_EQ(m.W(0x3000), 0x1122u);
+    EXPECT_EQ(m.W(0x3002), 0x3344u);
+    EXPECT_EQ(m.R(4), 0xAB0000u);
+    EXPECT_EQ(m.R(6), 0x3004u);
+    IssMachine plain(CpuClass::H8_300);
+    EXPECT_EQ(plain.Run({0x7BD4, 0x598F}), 1);
 }
 
 TEST(IssControl, ConditionsOfTheBranches) {

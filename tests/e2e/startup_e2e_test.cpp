@@ -117,3 +117,11 @@ TEST(Startup, CommandLineAndEnvironmentReachTheConfiguration) {
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(Has(r.err, "FOO=1 (illegal command)")) << r.err;
 }
+
+TEST(Startup, ConfigurationNamedByTheEnvironment) {
+    Dir dir;
+    dir.Write("env.zq7", std::string(kTracedDrivers));
+    Result r = RunZq7(dir, {}, "QUIT\n", {"ZQ7CONFIG=env.zq7,none.cmm"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "SCREEN: init\n")) << r.err;
+}

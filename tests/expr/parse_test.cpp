@@ -181,3 +181,22 @@ TEST_F(ExprTest, SyntaxCheckTypeSets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExprTest, ValueStackLimit) {
+    std::string s(4000, 'a');
+    std::string q = "\"" + s + "\"";
+    // four long texts waiting for their right operands do not fit the 13,000-byte stack
+    EXPECT_EQ(Outcome(q + "+(" + q + "+(" + q + "+(" + q + "+" + q + ")))").substr(0, 9), "##PAR_270");
+    EXPECT_EQ(Outcome(q + "<(" + q + "+'b')"), "B:1");
+    std::string deep;
+    for (int i = 0; i < 400; ++i) deep += "1+(";
+    deep += "1";
+    for (int i = 0; i < 400; ++i) deep += ")";
+    EXPECT_EQ(Outcome(deep).substr(0, 9), "##PAR_270");
+    EXPECT_EQ(Outcome("1+2"), "Hex:3");  // the next evaluation starts empty again
+    EXPECT_EQ(g_par.stack_count, 0u);
+}
+
+}  // namespace

@@ -6,9 +6,26 @@
 #include <vector>
 
 #include "win/numprint.h"
-#include "win/standin_output.h"
+#include "win/output.h"
 
 namespace {
+
+// A one-line cell target of 512 cells for the printers; what it holds from column 0 up to the
+// last cell written (cells that were never written stay 0).
+ScreenCell g_line[512];
+void LineReset() {
+    std::memset(g_line, 0, sizeof g_line);
+    WIN_ResetOutputDevice();
+    WIN_OutputToCells(g_line, 512);
+}
+ScreenCell LineCell(int column) { return column >= 0 && column < 512 ? g_line[column] : 0; }
+std::string LineText() {
+    int used = 512;
+    while (used > 0 && g_line[used - 1] == 0) --used;
+    std::string s;
+    for (int i = 0; i < used; ++i) s += static_cast<char>(g_line[i] & 0xFF);
+    return s;
+}
 
 // Runs a formatter into a guarded buffer: what it wrote must be exactly what it counted.
 std::string RunFormat(const std::function<int(char*)>& format) {
@@ -41,7 +58,7 @@ class NumberPrinters : public ::testing::Test {
 protected:
     void SetUp() override {
         WIN_ResetNumberPrinters();
-        WIN_StandinReset();
+        LineReset();
     }
     void TearDown() override { WIN_ResetNumberPrinters(); }
 };
@@ -233,7 +250,7 @@ TEST_F(NumberPrinters, TimesWithTheExponentDisplay) {
 }
 
 TEST_F(NumberPrinters, TextBuilders) {
-    WIN_StandinSetTabWidth(8);
+    WIN_SetTabWidth(8);
     static const char bytes[3] = {'a', 0, 'b'};
     Check({
         CASE(WIN_CopyString(b, "abc"), "abc"),
@@ -250,50 +267,50 @@ TEST_F(NumberPrinters, TextBuilders) {
         CASE(WIN_CopyBytes(b, bytes, 3), std::string(bytes, 3)),
         CASE(WIN_CopyBytes(b, bytes, 0), ""),
     });
-    WIN_StandinSetTabWidth(4);
+    WIN_SetTabWidth(4);
     EXPECT_EQ(RunFormat([](char* b) { return WIN_CopyExpandingTabs(b, "a\tb", 20, 0); }), "a   b");
 }
 
 TEST_F(NumberPrinters, PrintersGoThroughTheOutputDevice) {
-    WIN_StandinSetColumn(3);
+    WIN_SetPosition(3, 0);
     WIN_PrintSignedRight11(-42);
-    EXPECT_EQ(WIN_StandinColumn(), 14);
-    EXPECT_EQ(WIN_StandinText().substr(3), "        -42");
+    EXPECT_EQ(WIN_Output().column, 14);
+    EXPECT_EQ(LineText().substr(3), "        -42");
 
-    WIN_StandinReset();
+    LineReset();
     WIN_PrintByteAllBases(0x41);
-    EXPECT_EQ(WIN_StandinText(), "H:41, D:+065/-191, O:101, B:01000001, A:'A' ");
-    EXPECT_EQ(WIN_StandinCell(41), 0x8800u | 'A');  // the character goes through the character table
-    EXPECT_EQ(WIN_StandinCell(40), static_cast<std::uint32_t>('\''));
+    EXPECT_EQ(LineText(), "H:41, D:+065/-191, O:101, B:01000001, A:'A' ");
+    EXPECT_EQ(LineCell(41), 0x8800u | 'A');  // the character goes through the character table
+    EXPECT_EQ(LineCell(40), static_cast<std::uint32_t>('\''));
 
-    WIN_StandinReset();
+    LineReset();
     WIN_PrintWordAllBases(0x4142);
-    EXPECT_EQ(WIN_StandinText(), "H:4142, D:+16706/-48830, O:040502, B:01000001_01000010, A:'AB' ");
-    WIN_StandinReset();
+    EXPECT_EQ(LineText(), "H:4142, D:+16706/-48830, O:040502, B:01000001_01000010, A:'AB' ");
+    LineReset();
     WIN_PrintByteAllBases(0);
-    EXPECT_EQ(WIN_StandinText().substr(0, 37), "H:00, D:+000/-256, O:000, B:00000000,");
-    WIN_StandinReset();
+    EXPECT_EQ(LineText().substr(0, 37), "H:00, D:+000/-256, O:000, B:00000000,");
+    LineReset();
     WIN_PrintLongAllBases(1);
-    EXPECT_EQ(WIN_StandinText(), "H:00000001, D:+0000000001/-4294967295, O:00000000001");
-    WIN_StandinReset();
+    EXPECT_EQ(LineText(), "H:00000001, D:+0000000001/-4294967295, O:00000000001");
+    LineReset();
     WIN_PrintLongAsChars(0x41424344);
-    EXPECT_EQ(WIN_StandinText(), ", A:'ABCD' ");
+    EXPECT_EQ(LineText(), ", A:'ABCD' ");
 
-    WIN_StandinReset();
+    LineReset();
     WIN_PrintOctal8(0xFF);
     WIN_PrintOctal16(0x8000);
     WIN_PrintOctal32(0xFFFFFFFF);
     WIN_PrintDec2Blanked(7);
     WIN_PrintDec2Blanked(42);
-    EXPECT_EQ(WIN_StandinText(), "37710000037777777777 742");
+    EXPECT_EQ(LineText(), "37710000037777777777 742");
 
-    WIN_StandinReset();
+    LineReset();
     SoftFloat f{};
     ASSERT_EQ(FLOAT_Parse("1.5", &f, nullptr), nullptr);
     WIN_PrintFloat(f);
     WIN_PrintHex0x(255);
     WIN_PrintTime(12800);
-    EXPECT_EQ(WIN_StandinText(), "1.50xFF   1.000us");
+    EXPECT_EQ(LineText(), "1.50xFF   1.000us");
 }
 
 TEST_F(NumberPrinters, LogScale) {
@@ -350,18 +367,18 @@ TEST_F(NumberPrinters, PercentBars) {
     };
     for (const Bar& bar : bars) {
         SCOPED_TRACE(bar.value);
-        WIN_StandinReset();
-        WIN_StandinSetColumn(2);
+        LineReset();
+        WIN_SetPosition(2, 0);
         WIN_DrawPercentBar(8, bar.value, 10, 12, bar.logarithmic);
-        EXPECT_EQ(WIN_StandinColumn(), 14);
-        for (int i = 0; i < bar.full; ++i) EXPECT_EQ(WIN_StandinCell(2 + i), barCell | 128) << i;
-        const std::uint32_t next = WIN_StandinCell(2 + bar.full);
+        EXPECT_EQ(WIN_Output().column, 14);
+        for (int i = 0; i < bar.full; ++i) EXPECT_EQ(LineCell(2 + i), barCell | 128) << i;
+        const std::uint32_t next = LineCell(2 + bar.full);
         if (bar.last != 0) {
             EXPECT_EQ(next, bar.last);
         } else if (bar.full < 12) {
             EXPECT_EQ(next, (2u << 24) | 32u);  // the tab fills with the blank of the item tag
         }
-        EXPECT_EQ(WIN_StandinCell(14), 0u);  // nothing beyond the advance
+        EXPECT_EQ(LineCell(14), 0u);  // nothing beyond the advance
     }
 }
 

@@ -10,8 +10,6 @@ namespace {
 
 int g_eventResult = 0;
 
-int SelectDebugger(CommandValue) { return CBF_RunModuleCommand(EMU_DebuggerDescriptor()); }
-
 int SystemType(CommandValue) {
     if (CBF_ExecuteMode()) STANDIN_Note("emu SYStem");
     return 1;
@@ -47,7 +45,7 @@ ModuleDescriptor g_debugger = {
     0, 0x1000, 0x7FFF, 0, "B::", "B::", "emu:", "B", "B", "    B    ",
     nullptr, nullptr, "_emu_stateline", nullptr,
     AfterCommand, Cleanup, StartupDone, ExitHook, EventHook,
-    SelectDebugger, kDebuggerTable, nullptr, 0, "Debugger",
+    HOST_SelectByPrefixValue, kDebuggerTable, nullptr, 0, "Debugger",
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/driver.h"
@@ -86,5 +87,5 @@ TEST(FrontPrograms, RunAndWait) {
     EXPECT_EQ(GUI_Spawn({"/nonexistent/zq7-program"}, -2, true), -1);
     char path[260];
     EXPECT_GT(GUI_GetModulePath(path), 0);
-    EXPECT_NE(std::string(path).find("test_front_headless"), std::string::npos);
+    EXPECT_EQ(std::string(path), std::filesystem::read_symlink("/proc/self/exe").string());
 }

@@ -29,7 +29,7 @@ std::string SampleData(std::size_t n, unsigned seed) {
     return s;
 }
 
-void Run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -55,7 +55,7 @@ class Gunzip : public ::testing::Test {
     // Writes content and its gzip form (name.gz, made by the real gzip).
     std::string Gzipped(const std::string& name, const std::string& content, const char* level = "-6") {
         WriteFile(dir / name, content);
-        Run("gzip -c " + std::string(level) + " '" + (dir / name) + "' > '" + (dir / name) + ".gz'");
+        Shell("gzip -c " + std::string(level) + " '" + (dir / name) + "' > '" + (dir / name) + ".gz'");
         return dir / (name + ".gz");
     }
     int GunzipHost(const std::string& from, const std::string& to) {
@@ -76,7 +76,7 @@ TEST_F(Gunzip, FileOutputEqualsZcat) {
         SCOPED_TRACE(size);
         std::string gz = Gzipped("data", SampleData(size, static_cast<unsigned>(size)),
                                  size > (1u << 20) ? "-1" : "-6");
-        Run("zcat '" + gz + "' > '" + (dir / "zcat.out") + "'");
+        Shell("zcat '" + gz + "' > '" + (dir / "zcat.out") + "'");
         ASSERT_EQ(GunzipHost(gz, dir / "ours.out"), 0);
         std::string ours = ReadFile(dir / "ours.out");
         EXPECT_EQ(ours.size(), size);
@@ -88,9 +88,9 @@ TEST_F(Gunzip, MembersOneAfterAnotherAndStdinHeadersEqualZcat) {
     std::string a = Gzipped("a", SampleData(40000, 1));
     std::string b = Gzipped("b", SampleData(5000, 2));
     // From standard input: no file name in the header.
-    Run("printf 'third' | gzip -c > '" + (dir / "c.gz") + "'");
-    Run("cat '" + a + "' '" + b + "' '" + (dir / "c.gz") + "' > '" + (dir / "all.gz") + "'");
-    Run("zcat '" + (dir / "all.gz") + "' > '" + (dir / "zcat.out") + "'");
+    Shell("printf 'third' | gzip -c > '" + (dir / "c.gz") + "'");
+    Shell("cat '" + a + "' '" + b + "' '" + (dir / "c.gz") + "' > '" + (dir / "all.gz") + "'");
+    Shell("zcat '" + (dir / "all.gz") + "' > '" + (dir / "zcat.out") + "'");
     ASSERT_EQ(GunzipHost(dir / "all.gz", dir / "ours.out"), 0);
     EXPECT_TRUE(ReadFile(dir / "ours.out") == ReadFile(dir / "zcat.out"));
     EXPECT_EQ(ReadFile(dir / "ours.out").size(), 45005u);
@@ -132,7 +132,7 @@ TEST_F(Gunzip, MemoryOutputNeverPassesItsCapacity) {
     // Exactly sized buffers on the heap: a write past the end trips the sanitizer.
     std::vector<std::uint8_t> exact(content.size());
     ASSERT_EQ(COM_GunzipToMemory(in.data(), in.size(), exact.data(), exact.size()), content.size());
-    EXPECT_TRUE(std::equal(exact.begin(), exact.end(), content.begin()));
+    EXPECT_TRUE(std::string(exact.begin(), exact.end()) == content);
     std::vector<std::uint8_t> small(content.size() - 1);
     EXPECT_EQ(COM_GunzipToMemory(in.data(), in.size(), small.data(), small.size()), 0u);
 }

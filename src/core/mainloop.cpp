@@ -11,6 +11,7 @@
 #include "core/driver.h"
 #include "core/error.h"
 #include "core/files/file.h"
+#include "core/files/hostconv.h"
 #include "core/mainloop_internal.h"
 #include "core/memory.h"
 #include "core/module.h"
@@ -31,7 +32,6 @@ struct LoopState {
     int hostSystem = 0;
     std::string hostInfo;
     std::uint32_t displayInterval = 0;
-    std::uint32_t lastDisplayList = 0;
     bool immediateRepeat = false;
     std::uint32_t onTimeDeadline = 0;
     std::string clipboard;
@@ -55,7 +55,7 @@ void StartSteps() {
     HOST_AllocTransferBuffers();
     HOST_QueryHostSystem();
     WIN_InitWindowSystem();
-    FILE_QueryHostConventions();
+    FILE_QueryConventions();
     WIN_FlushDisplay();
     WIN_SendDisplayHandshake();
     do {
@@ -160,7 +160,7 @@ void HOST_MainLoopIteration() {
     HOST_DelayPoll();
     if (VLQ_ScriptRunning()) return;
     if (WIN_QueueEmpty()) {
-        auto wait = static_cast<std::int32_t>(g_loop.lastDisplayList + g_loop.displayInterval - Now());
+        auto wait = static_cast<std::int32_t>(WIN_LastDisplayListTime() + g_loop.displayInterval - Now());
         if (wait < 0 || g_loop.immediateRepeat) wait = 0;
         HOST_WaitForMessages(static_cast<std::uint32_t>(wait));
         HOST_DelayPoll();

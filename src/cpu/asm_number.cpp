@@ -46,7 +46,7 @@ struct Reader {
             int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
             if (d >= base) return fail(s);
             acc = acc * std::uint64_t(base) + std::uint64_t(d);
-            if (acc > 0xFFFFFFFFull * 16) return fail(s);
+            if (acc > 0xFFFFFFFFull) return fail(s);  // numbers are 32-bit
         }
         v = std::int64_t(acc);
         return true;
@@ -82,7 +82,7 @@ struct Reader {
             ++p;
             std::int64_t w;
             if (!term(w)) return false;
-            v *= w;
+            v = std::int64_t(std::uint64_t(v) * std::uint64_t(w));  // wraps like the target's words
         }
         return true;
     }
@@ -93,7 +93,8 @@ struct Reader {
             const char op = *p++;
             std::int64_t w;
             if (!product(w)) return false;
-            v = op == '+' ? v + w : v - w;
+            v = std::int64_t(op == '+' ? std::uint64_t(v) + std::uint64_t(w)
+                                       : std::uint64_t(v) - std::uint64_t(w));
         }
         return true;
     }

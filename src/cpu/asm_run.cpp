@@ -124,7 +124,9 @@ int Line::suffix() {
     const char* at = p;
     ++p;
     int n = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) n = n * 10 + (*p++ - '0');
+    while (std::isdigit(static_cast<unsigned char>(*p)))
+        if (n < 100) n = n * 10 + (*p++ - '0');
+        else ++p;
     if (n != 8 && n != 16 && n != 24) raise(kSyntax, at);
     return n;
 }

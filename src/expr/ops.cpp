@@ -137,7 +137,8 @@ int StringCompare(const ExprValue& a, const ExprValue& b) {
 
 bool Ordered(std::uint32_t op) { return op != TK_EQ && op != TK_NE; }
 
-bool CompareSigned(std::uint32_t op, std::int64_t a, std::int64_t b) {
+template <class T>
+bool CompareOrdered(std::uint32_t op, T a, T b) {
     switch (op) {
         case TK_LT: return a < b;
         case TK_LE: return a <= b;
@@ -147,16 +148,9 @@ bool CompareSigned(std::uint32_t op, std::int64_t a, std::int64_t b) {
         default: return a > b;
     }
 }
-
+bool CompareSigned(std::uint32_t op, std::int64_t a, std::int64_t b) { return CompareOrdered(op, a, b); }
 bool CompareUnsigned(std::uint32_t op, std::uint64_t a, std::uint64_t b) {
-    switch (op) {
-        case TK_LT: return a < b;
-        case TK_LE: return a <= b;
-        case TK_EQ: return a == b;
-        case TK_NE: return a != b;
-        case TK_GE: return a >= b;
-        default: return a > b;
-    }
+    return CompareOrdered(op, a, b);
 }
 
 bool CompareFloat(std::uint32_t op, SoftFloat a, SoftFloat b) {
@@ -218,17 +212,16 @@ bool ValueAgainstSet(std::uint32_t op, std::uint64_t v, const Set& s) {
     }
 }
 
+// A set against a value is the value against the set with the operator mirrored.
 bool SetAgainstValue(std::uint32_t op, const Set& s, std::uint64_t v) {
-    if (op == TK_EQ) return Inside(v, s);
-    if (op == TK_NE) return !Inside(v, s);
-    if (s.n == 0) return false;
-    std::uint64_t first = s.b[0], last = s.b[s.n - 1];
     switch (op) {
-        case TK_LT: return last < v;
-        case TK_LE: return last <= v;
-        case TK_GE: return first >= v;
-        default: return first > v;
+        case TK_LT: op = TK_GT; break;
+        case TK_LE: op = TK_GE; break;
+        case TK_GE: op = TK_LE; break;
+        case TK_GT: op = TK_LT; break;
+        default: break;
     }
+    return ValueAgainstSet(op, v, s);
 }
 
 bool SetAgainstSet(std::uint32_t op, const Set& a, const Set& b) {

@@ -85,6 +85,8 @@ void PAR_Pop_Discard();
 // Raises with a message parameter text.
 [[noreturn]] void PAR_ErrorText(std::uint32_t code, const char* position, const char* param);
 void PAR_Warning(std::uint32_t code, const char* position);
+// Checks the token that ended a whole expression (both passes).
+void PAR_CheckEnd();
 // Internal error 377 with a routine label and the address type in hex.
 [[noreturn]] void PAR_InternalError(const char* label, std::uint32_t addrtype, const char* position);
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/cmd.h"
+#include "core/error.h"
 #include "expr/par_host.h"
 #include "expr/par_internal.h"
 
@@ -180,6 +181,24 @@ void PAR_Error(std::uint32_t code, const char* position) {
         PAR_HostRaise(nullptr, position);
     PAR_CopyText(g.errkey, sizeof g.errkey, r.value.error.search_item);
     PAR_HostRaise(g.errkey, position);
+}
+
+// The token that ended a whole expression must be one the caller allows.
+void PAR_CheckEnd() {
+    ParState& g = g_par;
+    switch (g.token) {
+        case TK_END:
+            if (PAR_HostExecuteMode() == 0) CBF_Unwind();
+            return;
+        case TK_BLANK: case TK_COMMA: case TK_SEMI: case TK_EOL:
+            return;
+        case TK_LPAREN: if (!(g.switches & PAR_SW_OPENPAREN)) PAR_Error(346, g.tokstart); return;
+        case TK_RPAREN: if (!(g.switches & PAR_SW_CLOSEPAREN)) PAR_Error(348, g.tokstart); return;
+        case TK_LBRACKET: if (!(g.switches & PAR_SW_OPENBRACKET)) PAR_Error(347, g.tokstart); return;
+        case TK_RBRACKET: if (!(g.switches & PAR_SW_CLOSEBRACKET)) PAR_Error(347, g.tokstart); return;
+        case TK_AT: if (!(g.switches & PAR_SW_AT)) PAR_Error(387, g.tokstart); return;
+        default: PAR_Error(200, g.tokstart);
+    }
 }
 
 void PAR_Warning(std::uint32_t code, const char* position) {

@@ -64,7 +64,9 @@ void ParseRange() {
     std::uint32_t op = g.token;
     if (op != TK_RANGELEN && op != TK_RANGEBND) return;
     const char* oppos = g.tokstart;
-    bool bitclass = op == TK_RANGEBND && g.result.type == PAR_ADDRESS &&
+    // Devices with the empty descriptor (type 0) have no bit addresses to ask about.
+    const AddressDescriptor* d = PAR_CurrentDescriptor();
+    bool bitclass = op == TK_RANGEBND && g.result.type == PAR_ADDRESS && d && d->type != 0 &&
                     PAR_Bitaddress_AccessMode(g.result.value.adr.access);
     std::uint8_t keep = g.bankno;
     if (bitclass) g.bankno = 1;
@@ -75,23 +77,6 @@ void ParseRange() {
     std::uint32_t leftvar = g.left.s_variable;
     PAR_RangeConstruct(op, oppos);
     if (leftvar) g.result.s_variable = 1;
-}
-
-// The token that ended a whole expression must be one the caller allows.
-void CheckEnd() {
-    switch (g.token) {
-        case TK_END:
-            if (PAR_HostExecuteMode() == 0) CBF_Unwind();
-            return;
-        case TK_BLANK: case TK_COMMA: case TK_SEMI: case TK_EOL:
-            return;
-        case TK_LPAREN: if (!(g.switches & PAR_SW_OPENPAREN)) PAR_Error(346, g.tokstart); return;
-        case TK_RPAREN: if (!(g.switches & PAR_SW_CLOSEPAREN)) PAR_Error(348, g.tokstart); return;
-        case TK_LBRACKET: if (!(g.switches & PAR_SW_OPENBRACKET)) PAR_Error(347, g.tokstart); return;
-        case TK_RBRACKET: if (!(g.switches & PAR_SW_CLOSEBRACKET)) PAR_Error(347, g.tokstart); return;
-        case TK_AT: if (!(g.switches & PAR_SW_AT)) PAR_Error(387, g.tokstart); return;
-        default: PAR_Error(200, g.tokstart);
-    }
 }
 
 void RecordScanInfo(ExprValue& r) {
@@ -125,7 +110,7 @@ void InterpretBody(const char* input, std::uint32_t switches) {
     }
     g.first_operand = true;
     PAR_ParseLevel1();
-    CheckEnd();
+    PAR_CheckEnd();
     r.p_ib = (switches & PAR_SW_SKIPEND) ? g.pos : g.tokstart;
     if (r.type > PAR_BITMASK) PAR_Error(277, input);
     // An access class alone keeps its class in the address words of the Empty result.
@@ -224,21 +209,16 @@ void PAR_ParsePrimary() {
             PAR_FunctionCallPrimary();
             PAR_Scan();
             return;
-        case TK_LPAREN:
+        case TK_LPAREN: case TK_LBRACE: {
+            bool paren = g.token == TK_LPAREN;
             g.first_operand = false;
             PAR_Scan();
             PAR_ParseLevel1();
-            if (g.token != TK_RPAREN) PAR_Error(246, g.tokstart);
+            if (g.token != (paren ? TK_RPAREN : TK_RBRACE)) PAR_Error(paren ? 246 : 252, g.tokstart);
+            if (!paren) r.s_variable = 0;  // braces: the value no longer counts as a variable
             PAR_Scan();
             return;
-        case TK_LBRACE:
-            g.first_operand = false;
-            PAR_Scan();
-            PAR_ParseLevel1();
-            if (g.token != TK_RBRACE) PAR_Error(252, g.tokstart);
-            r.s_variable = 0;
-            PAR_Scan();
-            return;
+        }
         case TK_PROG: case TK_LINE: case TK_LINEPATH: case TK_SYMBOL: case TK_PATHPART:
         case TK_PROGPATH:
             g.first_operand = false;

@@ -331,43 +331,35 @@ int PAR_AdrR_Complement(ExprValue& r) {
 
 int PAR_Address_Complement(ExprValue& r) { return PAR_AdrR_Complement(r); }
 
-// Address arithmetic: return 0, or a parse error number (233 for a zero divisor).
-int PAR_Adr_Compute_Int(std::uint32_t op, ParAddress& a, std::uint64_t n) {
+// Address arithmetic: return 0, or a parse error number (233 for a zero divisor). The offset
+// works modulo its width (32 bits, 16 in the real-mode group, 64 for type 154); the other
+// operand contributes its low 32 bits (all 64 for type 154).
+static int ComputeOffset(std::uint32_t op, ParAddress& a, std::uint64_t n, bool address_first) {
     ParAddrGroup grp = PAR_AddrGroup(a.type, a.access);
     if (grp == ADRG_NONE) return 224;
     std::uint64_t mask = OffsetMask(a);
     std::uint64_t off = a.address & mask;
     std::uint64_t m = grp == ADRG_64 ? n : (n & 0xFFFFFFFFu);
+    std::uint64_t x = address_first ? off : m, y = address_first ? m : off;
     std::uint64_t v;
     switch (op) {
-        case TK_PLUS: v = off + m; break;
-        case TK_MINUS: v = off - m; break;
-        case TK_TIMES: v = off * m; break;
-        case TK_DIVIDE: if (!m) return 233; v = off / m; break;
-        case TK_MODULO: if (!m) return 233; v = off % m; break;
+        case TK_PLUS: v = x + y; break;
+        case TK_MINUS: v = x - y; break;
+        case TK_TIMES: v = x * y; break;
+        case TK_DIVIDE: if (!y) return 233; v = x / y; break;
+        case TK_MODULO: if (!y) return 233; v = x % y; break;
         default: return 224;
     }
     a.address = (a.address & ~mask) | (v & mask);
     return 0;
 }
 
+int PAR_Adr_Compute_Int(std::uint32_t op, ParAddress& a, std::uint64_t n) {
+    return ComputeOffset(op, a, n, true);
+}
+
 int PAR_Int_Compute_Adr(std::uint32_t op, std::uint64_t n, ParAddress& a) {
-    ParAddrGroup grp = PAR_AddrGroup(a.type, a.access);
-    if (grp == ADRG_NONE) return 224;
-    std::uint64_t mask = OffsetMask(a);
-    std::uint64_t off = a.address & mask;
-    std::uint64_t m = grp == ADRG_64 ? n : (n & 0xFFFFFFFFu);
-    std::uint64_t v;
-    switch (op) {
-        case TK_PLUS: v = m + off; break;
-        case TK_MINUS: v = m - off; break;
-        case TK_TIMES: v = m * off; break;
-        case TK_DIVIDE: if (!off) return 233; v = m / off; break;
-        case TK_MODULO: if (!off) return 233; v = m % off; break;
-        default: return 224;
-    }
-    a.address = (a.address & ~mask) | (v & mask);
-    return 0;
+    return ComputeOffset(op, a, n, false);
 }
 
 // a op b into b; a minus gives the offset difference as a Hex integer (*hexresult).

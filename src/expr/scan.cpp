@@ -485,23 +485,38 @@ void ScanToken() {
     g.token = 0;
     const ScanTables& t = g_scan_tables;
     int state = 1;
+    // The position and text length live in registers while characters are only consumed or
+    // appended; actions see them in the state record.
+    const char* pos = g.pos;
+    std::size_t len = 0;
     for (;;) {
-        unsigned char c = static_cast<unsigned char>(*g.pos);
+        unsigned char c = static_cast<unsigned char>(*pos);
         ScanCell cell = t.cell[state][t.cls[c]];
         state = cell.next;
         int a = cell.action;
         if (a == 0) {
-            ++g.pos;
+            ++pos;
         } else if (a == 1) {
-            Append(static_cast<char>(c));
-            ++g.pos;
-        } else if (a >= 100 && a < 500) {
-            PAR_Error(static_cast<std::uint32_t>(a), g.pos);
+            if (len >= PAR_TEXT_MAX) {
+                g.pos = pos;
+                PAR_Error(329, pos);
+            }
+            g.toktext[len++] = static_cast<char>(c);
+            ++pos;
         } else {
+            g.pos = pos;
+            g.toklen = len;
+            g.toktext[len] = 0;
+            if (a >= 100 && a < 500) PAR_Error(static_cast<std::uint32_t>(a), pos);
             Action(a, state);
+            pos = g.pos;
+            len = g.toklen;
         }
-        if (state == 0) return;
+        if (state == 0) break;
     }
+    g.pos = pos;
+    g.toklen = len;
+    g.toktext[len] = 0;
 }
 
 }  // namespace

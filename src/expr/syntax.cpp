@@ -301,22 +301,6 @@ std::uint32_t Primary() {
     }
 }
 
-void CheckEnd() {
-    switch (g.token) {
-        case TK_END:
-            if (PAR_HostExecuteMode() == 0) CBF_Unwind();
-            return;
-        case TK_BLANK: case TK_COMMA: case TK_SEMI: case TK_EOL:
-            return;
-        case TK_LPAREN: if (!(g.switches & PAR_SW_OPENPAREN)) PAR_Error(346, g.tokstart); return;
-        case TK_RPAREN: if (!(g.switches & PAR_SW_CLOSEPAREN)) PAR_Error(348, g.tokstart); return;
-        case TK_LBRACKET: if (!(g.switches & PAR_SW_OPENBRACKET)) PAR_Error(347, g.tokstart); return;
-        case TK_RBRACKET: if (!(g.switches & PAR_SW_CLOSEBRACKET)) PAR_Error(347, g.tokstart); return;
-        case TK_AT: if (!(g.switches & PAR_SW_AT)) PAR_Error(387, g.tokstart); return;
-        default: PAR_Error(200, g.tokstart);
-    }
-}
-
 void SyntaxBody(const char* input, std::uint32_t switches) {
     g.input_start = input;
     g.pos = input;
@@ -333,7 +317,7 @@ void SyntaxBody(const char* input, std::uint32_t switches) {
     } else {
         g.first_operand = true;
         std::uint32_t set = Lor();
-        CheckEnd();
+        PAR_CheckEnd();
         r.f_types = set;
         r.p_ib = (switches & PAR_SW_SKIPEND) ? g.pos : g.tokstart;
     }

@@ -76,13 +76,17 @@ TEST_F(AsmSource, Limits) {
     std::string ranges;
     for (int i = 0; i < 27; ++i) ranges += " org " + std::to_string(1000 + 10 * i) + ".\n nop\n";
     EXPECT_EQ(Run(ranges, 0), "");
-    EXPECT_EQ(Run(ranges + " org 0x8000\n", 0), "##ASS_ToMuchRanges");
+    const std::string tooMany = ranges + " org 0x8000\n";
+    EXPECT_EQ(Run(tooMany, 0), "##ASS_ToMuchRanges");
+    EXPECT_EQ(ASS_Context().error_offset, tooMany.rfind("0x8000"));
     std::string big;
     for (int i = 0; i < 1249; ++i) big += " nop\n";
     B code;
     EXPECT_EQ(Run(big, 0, &code), "");
     EXPECT_EQ(code.size(), 2498u);
     EXPECT_EQ(Run(big + " nop\n", 0), "##ASS_CodeToLong");
+    EXPECT_EQ(ASS_Context().error_offset, big.size() + 1);
+    EXPECT_EQ(ASS_Context().error_line, 1250);
 }
 
 TEST_F(AsmSource, ErrorInALaterLine) {

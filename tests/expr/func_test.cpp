@@ -56,6 +56,20 @@ void GoodRange(void* result, void* const*) {
     r.elemente[1] = 9;
     std::memcpy(result, &r, sizeof r);
 }
+void MixedClasses(void* result, void* const*) {
+    ParAddrRange r{};
+    r.elnumber = 2;
+    r.elemente[0] = ParAddress{11, 0x11000000, 0x10, 0};
+    r.elemente[1] = ParAddress{11, 0x21000000, 0x20, 0};
+    std::memcpy(result, &r, sizeof r);
+}
+void NegativeTimes(void* result, void* const*) {
+    std::int64_t tr[2] = {-1, 5};
+    std::memcpy(result, tr, sizeof tr);
+}
+void LongText(void* result, void* const*) {
+    std::memset(result, 'x', 4096);  // no terminator within the text limit
+}
 void Addr2(void* result, void* const*) {
     ParAddress a{2, 0x11000000, 0x40, 0};
     std::memcpy(result, &a, sizeof a);
@@ -73,6 +87,9 @@ const FunctionEntry kDevice[] = {
     {0, "BACK", BackwardsRange, nullptr, PAR_RANGE, 0, 0, {}},
     {0, "GOOD", GoodRange, nullptr, PAR_RANGE, 0, 0, {}},
     {0, "ADDR2", Addr2, nullptr, PAR_ADDRESS, 0, 0, {}},
+    {0, "MIXED", MixedClasses, nullptr, PAR_ADDRRANGE, 0, 0, {}},
+    {0, "NEGTR", NegativeTimes, nullptr, PAR_TIMERANGE, 0, 0, {}},
+    {0, "LONGTEXT", LongText, nullptr, PAR_STRING, 0, 0, {}},
     {1, "OFF", Seven, nullptr, PAR_INTEGER, 0, 0, {}},
     {0, "SIX", Seven, nullptr, PAR_INTEGER, 6, 0, {}},
     {0, "NOHANDLER", nullptr, nullptr, PAR_INTEGER, 0, 0, {}},
@@ -113,6 +130,9 @@ TEST_F(FuncTest, CallsArgumentsAndErrors) {
         {"GOOD()", "R:3-9"},
         {"ODD()", "##PAR_256@0"},
         {"BACK()", "##PAR_256@0"},
+        {"MIXED()", "##PAR_256@0"},
+        {"NEGTR()", "##PAR_256@0"},
+        {"LONGTEXT()", "##PAR_398@0"},
         {"ADD(1)", "##PAR_275@5"},
         {"ADD(1,2,3)", "##PAR_274@8"},
         {"ADD()", "##PAR_276@4"},

@@ -43,6 +43,32 @@ TEST_F(ExprTest, IntegerTypingAndArithmetic) {
     RUN(dec, 10);
 }
 
+TEST_F(ExprTest, ClassicForms) {
+    const EvalCase classic[] = {
+        {"5=<6", "B:1"},
+        {"6=>5", "B:1"},
+        {"5<>6", "B:1"},
+        {"5><5", "B:0"},
+        {"N:(1==2)", "B:1"},
+        {"N#0", "Hex:FFFFFFFFFFFFFFFF"},
+        {"3#A#1", "Hex:1"},
+        {"1#O#2", "Hex:3"},
+        {"(1==1):A:(2==2)", "B:1"},
+        {"(1==2):O:(2==2)", "B:1"},
+        {"101!+0y1", "Bin:6"},
+        {"101!+1", "Hex:6"},
+        {"1X!", "M:2/1"},
+        {"1X0", "M:100/F0"},
+    };
+    RUN(classic, 0);
+    const EvalCase hex[] = {
+        {"5=<6", "##PAR_385@1"},
+        {"N:(1==2)", "##PAR_385@0"},
+        {"3#A#1", "##PAR_385@1"},
+    };
+    RUN(hex);
+}
+
 TEST_F(ExprTest, Shifts) {
     const EvalCase cases[] = {
         {"1<<64", "Hex:8000000000000000"},
@@ -242,6 +268,14 @@ TEST_F(ExprTest, RangeAlgebra) {
         {"(0s-1s)--1s", "##PAR_311@7"},
     };
     RUN(dec, 10);
+    // a set result holds at most 40 ranges
+    std::string many = "1";
+    for (int i = 1; i < 41; ++i) many += "||" + std::to_string(2 * i + 1);
+    EXPECT_EQ(Outcome(many).substr(0, 9), "##PAR_313");
+    many = "1";
+    for (int i = 1; i < 40; ++i) many += "||" + std::to_string(2 * i + 1);
+    EXPECT_EQ(Outcome(many).substr(0, 2), "R:");
+    EXPECT_EQ(PAR_Result().value.r.elnumber, 80u);
 }
 
 TEST_F(ExprTest, AddressArithmeticAndRanges) {

@@ -37,7 +37,6 @@ const std::vector<std::string>& COM_StandinRecall(int list) {
 }
 
 void HELP_OpenManual() { STANDIN_Note("manual-open"); }
-void FILE_QueryHostConventions() { STANDIN_Note("host-conventions"); }
 void MENU_LoadDefaultMenus() { STANDIN_Note("menu-load"); }
 void PRT_StartHardCopy() { STANDIN_Note("hardcopy"); }
 void VLQ_ProgramStep() { STANDIN_Note("pstep"); }

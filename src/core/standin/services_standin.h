@@ -19,7 +19,6 @@ const std::vector<std::string>& COM_StandinRecall(int list);   // 1 HLL, 2 ADDRE
 // Help database: opening the online manual.
 void HELP_OpenManual();
 // Host conventions from the FILE service.
-void FILE_QueryHostConventions();
 // Menus: rebuild from the default menu file.
 void MENU_LoadDefaultMenus();
 // Printing.

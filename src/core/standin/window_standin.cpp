@@ -1,4 +1,5 @@
 #include "core/standin/window_standin.h"
+#include "core/timing.h"
 
 #include <cstring>
 #include <deque>
@@ -151,7 +152,15 @@ void WIN_ForceRedraw() { STANDIN_Note("force-redraw"); }
 void WIN_SetBusy() { STANDIN_Note("display-busy"); }
 void WIN_RefreshWindows(int all) { STANDIN_Note(all ? "refresh-windows-all" : "refresh-windows"); }
 void WIN_TrackMarking() { STANDIN_Note("track-marking"); }
-void WIN_UpdateScreen() { STANDIN_Note("screen-update"); }
+// Every screen update sends at least an idle display list, so its time is the time of the last list.
+namespace {
+std::uint32_t g_lastDisplayList = 0;
+}
+void WIN_UpdateScreen() {
+    STANDIN_Note("screen-update");
+    g_lastDisplayList = HOST_GetTickCount();
+}
+std::uint32_t WIN_LastDisplayListTime() { return g_lastDisplayList; }
 void WIN_CommitRefreshBits() { STANDIN_Note("refresh-bits"); }
 void WIN_MarkRefreshAborted() { STANDIN_Note("refresh-aborted"); }
 void WIN_ClearScreen() { STANDIN_Note("clear-screen"); }

@@ -65,6 +65,7 @@ void WIN_SetBusy();
 void WIN_RefreshWindows(int all);
 void WIN_TrackMarking();
 void WIN_UpdateScreen();
+std::uint32_t WIN_LastDisplayListTime();  // tick of the last display list sent
 void WIN_CommitRefreshBits();
 void WIN_MarkRefreshAborted();
 void WIN_ClearScreen();

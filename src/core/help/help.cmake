@@ -1,0 +1,17 @@
+# The online manual "man.zq7", built from the message source kept in the repository by a small
+# generator of ours, into the build directory (the system directory of a run from the build tree).
+set(ZQ7_HELP_DIR ${PROJECT_SOURCE_DIR}/src/core/help)
+add_executable(zq7_helpgen ${ZQ7_HELP_DIR}/helpgen.cc ${ZQ7_HELP_DIR}/help_build.cpp
+                           ${ZQ7_HELP_DIR}/help_key.cpp)
+target_include_directories(zq7_helpgen PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(zq7_helpgen PRIVATE -Wall -Wextra -Werror)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/man.zq7
+  COMMAND zq7_helpgen ${ZQ7_HELP_DIR}/messages.txt ${PROJECT_BINARY_DIR}/man.zq7
+  DEPENDS zq7_helpgen ${ZQ7_HELP_DIR}/messages.txt
+  COMMENT "Building the online manual man.zq7"
+  VERBATIM)
+add_custom_target(zq7_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/man.zq7)
+if(TARGET zq7)
+  add_dependencies(zq7 zq7_manual)
+endif()

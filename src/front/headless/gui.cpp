@@ -42,8 +42,10 @@ void ReapChildren() {
     }
 }
 
+// The prompt is shown once the lines already read have run, so it is the prompt they leave behind.
 void ShowPrompt() {
     if (g_front.promptShown || g_front.inputFd < 0 || !isatty(g_front.inputFd)) return;
+    if (!WIN_QueueEmpty()) return;
     std::fputs(CBF_PromptBuffer(), stdout);
     std::fflush(stdout);
     g_front.promptShown = true;

@@ -87,6 +87,10 @@ std::uint32_t DIS_OperandTarget(int index, std::uint32_t address);
 // Symbol lookup used for the alternative text (empty result: no symbol). Unset: no symbols.
 using DisSymbolLookup = std::string (*)(std::uint32_t address, int budget);
 void DIS_SetSymbolLookup(DisSymbolLookup fn);
+// Lookup of the variable that lies at a displacement from an address register (register 0-7),
+// for the alternative text of register-indirect operands. Unset: none.
+using DisRegisterVariableLookup = std::string (*)(int reg, std::int32_t displacement, int budget);
+void DIS_SetRegisterVariableLookup(DisRegisterVariableLookup fn);
 
 // Convenience for users and tests: decodes `code` at `address` and returns the whole plain line
 // "mnemonic op1,op2" (a tab after the mnemonic when there are operands; "undef" for invalid bytes).

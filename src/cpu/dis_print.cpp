@@ -10,6 +10,7 @@ namespace {
 struct DisModule {
     DisDecodeState state;
     DisSymbolLookup symbols = nullptr;
+    DisRegisterVariableLookup registerVariables = nullptr;
 };
 DisModule g_dis;
 
@@ -36,6 +37,12 @@ std::string decimal(std::int64_t v) { return std::to_string(v); }
 
 struct Out {
     DisDecodeState& st;
+    std::string registerVariable(std::uint32_t reg, std::int32_t displacement) {
+        if (!g_dis.registerVariables) return {};
+        std::string name = g_dis.registerVariables(int(reg & 7), displacement, kSymbolBudget);
+        if (!name.empty()) st.alt_worth_keeping = true;
+        return name;
+    }
     void both(const std::string& s) {
         st.plain += s;
         st.alt += s;
@@ -62,6 +69,7 @@ std::int32_t sext16(u32 v) { return std::int16_t(v & 0xFFFF); }
 DisDecodeState& DIS_State() { return g_dis.state; }
 void DIS_ResetState() { g_dis = DisModule{}; }
 void DIS_SetSymbolLookup(DisSymbolLookup fn) { g_dis.symbols = fn; }
+void DIS_SetRegisterVariableLookup(DisRegisterVariableLookup fn) { g_dis.registerVariables = fn; }
 
 std::string DIS_FormatSignedHex(std::int64_t v) {
     std::string sign;
@@ -116,17 +124,21 @@ void DIS_PrintOperand(int index, std::uint32_t address) {
     case OPK_IND: {
         const std::string r = addrReg(v);
         st.plain += "@" + r;
-        // the variable at offset 0 from the register is not known without register contents
-        st.alt += "@" + r;
+        const std::string var = o.registerVariable(v, 0);
+        st.alt += var.empty() ? "@" + r : var;
         break;
     }
     case OPK_POSTINC: o.both("@" + addrReg(v) + "+"); break;
     case OPK_PREDEC: o.both("@-" + addrReg(v)); break;
     case OPK_DISP: {
         const bool wide = v & DIS_DISP32;
+        const std::int32_t d = wide ? std::int32_t(sl.extra) : sext16(sl.extra);
         const std::string hex =
-            wide ? DIS_FormatSignedHex(std::int32_t(sl.extra)) : DIS_FormatSignedHex(sl.extra & 0xFFFF);
-        o.both("@(" + hex + "," + addrReg(v & 7) + ")");
+            wide ? DIS_FormatSignedHex(d) : DIS_FormatSignedHex(sl.extra & 0xFFFF);
+        const std::string reg = addrReg(v & 7);
+        const std::string var = o.registerVariable(v & 7, d);
+        st.plain += "@(" + hex + "," + reg + ")";
+        st.alt += "@(" + (var.empty() ? hex : var) + "," + reg + ")";
         break;
     }
     case OPK_ABS8: {

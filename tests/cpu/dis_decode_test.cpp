@@ -132,6 +132,23 @@ TEST_F(DisDecode, AlternativeTextUsesSymbolsAndDecimals) {
     EXPECT_FALSE(DIS_State().alt_worth_keeping);
 }
 
+TEST_F(DisDecode, AlternativeTextNamesRegisterRelativeVariables) {
+    DIS_SetRegisterVariableLookup([](int reg, std::int32_t d, int) {
+        if (reg == 6 && d == -4) return std::string("count");
+        if (reg == 2 && d == 0) return std::string("head");
+        return std::string();
+    });
+    std::string alt;
+    EXPECT_EQ(Decode(kS, {0x6E, 0x60, 0xFF, 0xFC}, 0, &alt), "mov.b\t@(0FFFC,er6),r0h");
+    EXPECT_EQ(alt, "mov.b\t@(count,er6),r0h");
+    EXPECT_EQ(Decode(kS, {0x68, 0x20}, 0, &alt), "mov.b\t@er2,r0h");
+    EXPECT_EQ(alt, "mov.b\thead,r0h");
+    EXPECT_TRUE(DIS_State().alt_worth_keeping);
+    EXPECT_EQ(Decode(kS, {0x68, 0x30}, 0, &alt), "mov.b\t@er3,r0h");
+    EXPECT_EQ(alt, "mov.b\t@er3,r0h");
+    EXPECT_FALSE(DIS_State().alt_worth_keeping);
+}
+
 struct FactsCase {
     Mode mode;
     std::vector<std::uint8_t> bytes;

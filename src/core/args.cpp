@@ -368,6 +368,8 @@ int CBF_ReadFrequencyArg(std::uint64_t* destination) {
                 point = true;
                 continue;
             }
+            // Digits beyond what 64 bits hold (with the multiplier) are refused, not wrapped.
+            if (v > 1844674407370ull) CBF_RaiseAtArgument("##cbf_valtoolarge");
             v = v * 10 + static_cast<std::uint64_t>(*q - '0');
             if (point) ++fraction;
         }

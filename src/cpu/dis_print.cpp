@@ -112,8 +112,11 @@ void DIS_PrintOperand(int index, std::uint32_t address) {
     const int pw = CPU_Current().pointer_width;
     const u32 v = sl.value;
     auto imm = [&](u32 value, std::int64_t signedValue, bool keep) {
-        st.plain += "#" + DIS_FormatHex0x(value);
-        st.alt += "#" + decimal(signedValue);
+        // Appended in two steps: "#" + std::string trips a false -Wrestrict of g++ 12 at -O3.
+        st.plain += '#';
+        st.plain += DIS_FormatHex0x(value);
+        st.alt += '#';
+        st.alt += decimal(signedValue);
         if (keep) st.alt_worth_keeping = true;
     };
     switch (sl.kind) {
@@ -123,7 +126,8 @@ void DIS_PrintOperand(int index, std::uint32_t address) {
     case OPK_REG32: o.both(regName32(v)); break;
     case OPK_IND: {
         const std::string r = addrReg(v);
-        st.plain += "@" + r;
+        st.plain += '@';
+        st.plain += r;
         const std::string var = o.registerVariable(v, 0);
         st.alt += var.empty() ? "@" + r : var;
         break;

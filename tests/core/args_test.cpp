@@ -171,6 +171,7 @@ TEST_F(ArgsTest, Frequencies) {
         {"4.9152MHZ", 1, 4915200, nullptr}, {"4915.2K", 1, 4915200, nullptr},
         {"32khz", 1, 32000, nullptr},       {"100Hz", 1, 100, nullptr},
         {"100H", 0, 0, "##cbf_serror"},
+        {"99999999999999999999MHZ", 0, 0, "##cbf_valtoolarge"},
         {"1.2.3M", 0, 0, "##cbf_serror"},   {"4MX", 0, 0, "##cbf_serror"},
         {"20.", 2, 20, nullptr},            {"4.9152", 3, 4915200, nullptr},
         {"2.5", 3, 2500, nullptr},          {"", 0, 0, nullptr},
@@ -321,6 +322,47 @@ TEST_F(ArgsTest, Softkeys) {
     CBF_FillSoftkeys(&entry, six, 6, false);
     EXPECT_EQ(six[3], &CBF_EmptySoftkey);
     EXPECT_EQ(six[4], &CBF_EmptySoftkey);
+}
+
+}  // namespace
+
+namespace {
+
+int g_option_hits = 0;
+int CountOption(CommandValue v) {
+    g_option_hits += static_cast<int>(v);
+    return 1;
+}
+
+TEST_F(ArgsTest, OptionsAndTheRecordsOfTheArgument) {
+    static const CommandEntry options[] = {
+        {CMD_KEYWORD, "B", "BYTE", "  Byte   ", 1, CountOption, nullptr},
+        {CMD_KEYWORD, "W", "WORD", "  Word   ", 10, CountOption, nullptr},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    g_option_hits = 0;
+    EXPECT_EQ(Run("/Byte /W", [&] { CBF_ReadOptions(options); }), "");
+    EXPECT_EQ(g_option_hits, 11);
+    EXPECT_EQ(Run("/Long", [&] { CBF_ReadOptions(options); }), "##cbf_invcomm");
+    g_option_hits = 0;
+    EXPECT_EQ(Run("/w", [&] { EXPECT_EQ(CBF_ReadOption(options), 1); }), "");
+    EXPECT_EQ(g_option_hits, 10);
+    EXPECT_EQ(Run("word", [&] { CBF_TryKeywordAndRun(options); }), "");
+    EXPECT_EQ(g_option_hits, 20);
+
+    // the record of the argument tells what was read; the prompt follows the accepted types
+    ASSERT_EQ(Run("P:0x10", [] { CBF_ReadArgument(PAR_BIT_ADDRESS); }), "");
+    EXPECT_STREQ(CBF_TopArgument()->record->label, "<address>");
+    ASSERT_EQ(Run("", [] { CBF_ReadArgument(PAR_BIT_HEX | CBF_ARG_EMPTY); }), "");
+    EXPECT_STREQ(CBF_TopArgument()->record->label, "  [ok]   ");
+    ASSERT_EQ(Run("/x", [] { CBF_ReadArgument(PAR_BIT_HEX | CBF_ARG_EMPTY | CBF_ARG_OPTIONS); }), "");
+    EXPECT_STREQ(CBF_TopArgument()->record->label, " options ");
+    const CommandEntry* keys[8];
+    CBF_FillSoftkeys(CBF_TopArgument(), keys, 8, false);
+    EXPECT_STREQ(keys[0]->label, "  [ok]   ");  // only the records that fit are offered
+    EXPECT_STREQ(keys[1]->label, " options ");
+    EXPECT_STREQ(keys[2]->label, " <value> ");
+    EXPECT_EQ(keys[3], &CBF_EmptySoftkey);
 }
 
 }  // namespace

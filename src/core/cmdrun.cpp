@@ -8,8 +8,9 @@
 #include "core/error.h"
 #include "core/mainloop.h"
 #include "core/module.h"
-#include "core/standin/script_standin.h"
-#include "core/standin/services_standin.h"
+#include "script/vlq.h"
+#include "core/history.h"
+#include "core/log.h"
 #include "core/standin/window_standin.h"
 
 namespace {
@@ -92,6 +93,7 @@ int RunOnce() {
     s.commandStart = -1;
     s.commandPrompt = nullptr;
     s.helpTopic = nullptr;
+    COM_ResetLogComment();
     CBF_RunCatching([] { CBF_DispatchCommand(nullptr); });
     return CBF_Failed() ? 0 : 1;
 }

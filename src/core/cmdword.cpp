@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "core/general.h"
 #include "core/module.h"
-#include "core/standin/script_standin.h"
+#include "script/vlq.h"
 #include "core/str.h"
 
 
@@ -251,12 +251,8 @@ int CBF_RunModuleCommand(ModuleDescriptor* device) {
 void CBF_AssignMacro(const char* equals) {
     InterpState& s = S();
     if (!s.executeMode) return;
-    const char* name = s.cursor + 1;  // behind the '&'
-    std::string macro(name, static_cast<std::size_t>(equals - name));
-    const char* value = equals + 1;
-    while (IsBlank(*value)) ++value;
-    s.cursor = value + std::strlen(value);
-    VLQ_AssignMacro(macro.c_str(), value);
+    (void)equals;
+    VLQ_AssignMacroExpression(s.cursor);
 }
 
 bool CBF_AtWordEnd() {

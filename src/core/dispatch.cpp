@@ -10,7 +10,7 @@
 #include "core/mainloop_internal.h"
 #include "core/module.h"
 #include "core/standin/remote_standin.h"
-#include "core/standin/script_standin.h"
+#include "script/vlq.h"
 #include "core/standin/services_standin.h"
 #include "core/standin/window_standin.h"
 #include "core/timing.h"

@@ -5,7 +5,7 @@
 
 #include "core/argstack.h"
 #include "core/cmd.h"
-#include "core/standin/script_standin.h"
+#include "script/vlq.h"
 #include "core/standin/window_standin.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/config.h"
 #include "core/driver.h"
-#include "core/standin/script_standin.h"
+#include "script/vlq.h"
 #include "core/standin/window_standin.h"
 #include "front/headless/gui.h"
 #include "platform/clock.h"

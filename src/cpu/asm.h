@@ -173,6 +173,9 @@ void ASS_ResetForCpu();
 void ASS_AssistHookPlain(int event, int keyword, int candidate);
 // Raises an assembler error key at a position of the text being assembled.
 [[noreturn]] void ASS_RaiseAt(const char* key, const char* at);
+// Marks a position of the text being assembled as the failing one (input cursor, error offset
+// and line, and the command cursor for a typed line) without raising.
+void ASS_MarkError(const char* at);
 
 // Runs the parse loop on the text at the input cursor to its end. Code goes to the output
 // buffer; the address runs from start_address. Raises an "##ASS_..." key on an error, with

@@ -7,8 +7,9 @@
 
 #include "core/cmd.h"
 #include "core/error.h"
+#include "expr/expr.h"
 #include "cpu/asm.h"
-#include "cpu/asm_number.h"
+#include "cpu/asm_expr.h"
 #include "cpu/cpucode.h"
 
 namespace {
@@ -91,7 +92,11 @@ private:
         while (IsNameChar(*end)) ++end;
         return ASS_FindKeyword(p, std::size_t(end - p));
     }
-    AsmExpr expr();
+    // Reads the expression at p and moves p past it. signed_start: the text may begin with a
+    // sign (the offset of "*"); class_allowed: an address written with an access class is
+    // taken (absolute addresses, branch targets).
+    std::int64_t value(const Operand& op, bool class_allowed, bool signed_start = false);
+    const char* valueEnd(const char* s) const;
     int suffix();  // 0 none, 8, 16, 24
     void operand(Operand& op);
     void classifyRegister(Operand& op, const AsmKeyword* k);
@@ -103,20 +108,51 @@ private:
     }
 };
 
-AsmExpr Line::expr() {
+// Where the evaluator's text ends: at a size suffix (the first ":" that does not follow an
+// access-class name, outside quotes and before any "("), else at the end of the line.
+const char* Line::valueEnd(const char* s) const {
+    const char* lineEnd = s;
+    while (!IsLineEnd(*lineEnd)) ++lineEnd;
+    char quote = 0;
+    for (const char* q = s; q < lineEnd; ++q) {
+        const char c = *q;
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(' || c == ',' || c == ';' || IsBlank(c)) {
+            break;
+        } else if (c == ':') {
+            const std::string head(s, q);
+            if (head.empty() || PAR_LookupAccessClass(head.c_str()) < 0) return q;
+        }
+    }
+    return lineEnd;
+}
+
+std::int64_t Line::value(const Operand& op, bool class_allowed, bool signed_start) {
+    // the parse table has no transition into an expression that begins with these
+    const bool sign = *p == '+' || *p == '-';
+    if ((sign && !signed_start) || *p == '(' || IsBlank(*p) || atEnd() || *p == ',')
+        raise(kSyntax, p);
     AsmLabelLookup lookup = [this](const std::string& nm, std::uint32_t* v) -> int {
         if (ASS_FindKeyword(nm.c_str(), nm.size())) return -1;
         if (ctx.label_value && ctx.label_value(nm, v)) return 1;
         if (g_asm.pass > 0) return -1;
-        ctx.second_pass_needed = true;
         *v = pc + 4;  // a displacement of 2 until the label is known
         return 0;
     };
-    if (*p == '-' || *p == '(') raise(kSyntax, p);
-    AsmExpr e = ASS_ReadExpression(p, lookup);
-    if (!e.ok) raise(kSyntax, e.error_at);
+    const AsmExpr e = ASS_ReadExpression(p, valueEnd(p), lookup, ctx.access_class);
     p = e.end;
-    return e;
+    if (e.undefined) ctx.second_pass_needed = true;
+    // operand values are 32-bit words of the target, signed or not
+    if (e.value < -0x80000000ll || e.value > 0xFFFFFFFFll) semantic("##ASS_Const_to_larg", op.pos);
+    // an immediate or a displacement is no address of a class (labels carry the run's class)
+    if (e.address && !class_allowed && e.access != 0 && e.access != ctx.access_class)
+        semantic("##ASS_Unkn_Adr_Art", op.pos);
+    return e.value;
 }
 
 int Line::suffix() {
@@ -156,9 +192,8 @@ void Line::operand(Operand& op) {
     const char* end;
     if (*p == '#') {
         ++p;
-        AsmExpr e = expr();
+        const std::int64_t v = value(op, false);
         const int sz = suffix();
-        const std::int64_t v = e.value;
         op.value = v;
         if (sz == 8) op.kind = ASK_IMM8;
         else if (sz == 16) op.kind = ASK_IMM16;
@@ -197,11 +232,10 @@ void Line::operand(Operand& op) {
         ++p;
         if (*p == '@') {
             ++p;
-            AsmExpr e = expr();
+            op.value = value(op, true);
             suffix();
-            op.value = e.value;
             op.kind = ASK_MEMIND;
-            if (e.value < 0 || e.value > 0xFF) semantic("##ASS_Const_to_larg", op.pos);
+            if (op.value < 0 || op.value > 0xFF) semantic("##ASS_Const_to_larg", op.pos);
             return;
         }
         if (*p == '-') {
@@ -218,8 +252,7 @@ void Line::operand(Operand& op) {
         }
         if (*p == '(') {
             ++p;
-            AsmExpr e = expr();
-            const std::int64_t d = e.value;
+            const std::int64_t d = value(op, false);
             if (*p != ',') raise(kSyntax, p);
             ++p;
             const AsmKeyword* k = name(end);
@@ -257,15 +290,14 @@ void Line::operand(Operand& op) {
             }
             return;
         }
-        AsmExpr e = expr();
+        const std::int64_t v = value(op, true);
         const int sz = suffix();
-        const std::uint32_t a = std::uint32_t(e.value);
+        const std::uint32_t a = std::uint32_t(v);
         op.value = a;
         if (sz == 8) op.kind = 0x1A000;
         else if (sz == 16) op.kind = 0x18000;
         else if (sz == 24) op.kind = ASK_ABS24;
         else op.kind = a <= 0xFF ? 0x1A000 : a <= 0xFFFF ? 0x18000 : std::uint32_t(ASK_ABS24);
-        const std::int64_t v = e.value;
         if ((sz == 8 && (v < -0x100 || v > 0xFF)) || (sz == 16 && (v < -0x8000 || v > 0x7FFF)) ||
             (sz == 24 && (v < -0x800000 || v > 0x7FFFFF)))
             semantic("##ASS_Const_to_larg", op.pos);
@@ -276,12 +308,8 @@ void Line::operand(Operand& op) {
     if (*p == '*') {
         ++p;
         std::int64_t off = 0;
-        if (*p == '+' || *p == '-') {
-            const bool minus = *p == '-';
-            ++p;
-            off = expr().value;
-            if (minus) off = -off;
-        }
+        // the offset is read with its sign, so that *-2+1 is one before the instruction
+        if (*p == '+' || *p == '-') off = value(op, false, true);
         const int sz = suffix();
         op.value = std::int64_t(pc) + off;
         const std::int64_t d = off - 2;
@@ -299,10 +327,9 @@ void Line::operand(Operand& op) {
     }
     if (k) raise(kSyntax, p);
     // a branch target written as an address
-    AsmExpr e = expr();
+    op.value = value(op, true);
     const int sz = suffix();
-    op.value = e.value;
-    const std::int64_t d = e.value - (std::int64_t(pc) + 2);
+    const std::int64_t d = op.value - (std::int64_t(pc) + 2);
     const std::uint32_t shortKind = 0x801A000, longKind = 0x10018000;
     if (sz == 8) op.kind = shortKind;
     else if (sz == 16) op.kind = longKind;
@@ -502,6 +529,11 @@ void Line::run() {
 AsmContext& ASS_Context() { return g_asm.ctx; }
 
 void ASS_RaiseAt(const char* key, const char* at) {
+    ASS_MarkError(at);
+    CBF_RaiseError(key);
+}
+
+void ASS_MarkError(const char* at) {
     AsmContext& ctx = g_asm.ctx;
     ctx.input = at;
     ctx.error_offset = std::size_t(at - ctx.text_start);
@@ -510,7 +542,6 @@ void ASS_RaiseAt(const char* key, const char* at) {
     const auto ls = reinterpret_cast<std::uintptr_t>(CBF_LineStart());
     const auto pos = reinterpret_cast<std::uintptr_t>(at);
     if (ls && pos >= ls && pos < ls + CBF_LINE_SIZE) CBF_SetCursor(at);
-    CBF_RaiseError(key);
 }
 
 void ASS_AssistHookPlain(int event, int keyword, int) {

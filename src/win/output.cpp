@@ -10,6 +10,7 @@
 namespace {
 
 OutputDevice g_out;
+extern const OutputProcedures kClipped;
 
 inline ScreenCell Char(int c) { return (g_out.attribute & 0xFFFFFF00u) | static_cast<std::uint8_t>(c); }
 
@@ -106,12 +107,21 @@ void TextFillRect(int right, int, int left, int, ScreenCell cell) {
     for (int c = left; c <= right; ++c) g_out.textBuffer[c - g_out.clipLeft] = static_cast<char>(cell);
 }
 
+// Until a target is selected the clipped set with an empty clip rectangle writes nothing.
 const OutputProcedures kClipped = {ClipPutChar, ClipPutCell, ClipPutString, ClipPutChars,
                                    ClipPutCells, ClipSetPosition, ClipFillRect};
 const OutputProcedures kUnclipped = {RawPutChar, RawPutCell, RawPutString, RawPutChars,
                                      RawPutCells, RawSetPosition, RawFillRect};
 const OutputProcedures kText = {TextPutChar, TextPutCell, TextPutString, TextPutChars,
                                 TextPutCells, TextSetPosition, TextFillRect};
+
+struct InitialSet {
+    InitialSet() {
+        g_out.procedures = kClipped;
+        g_out.mode = WIN_OUT_CLIPPED;
+    }
+};
+const InitialSet g_initialSet;
 
 }  // namespace
 

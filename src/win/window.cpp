@@ -1,6 +1,7 @@
 // The window list, the slot-id table, creation of records and their destruction.
 #include "win/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -144,8 +145,10 @@ bool WIN_NextWindowPosPending() {
 }
 
 const char* WIN_CreationCommandText() {
-    if (CBF_ExecuteMode() == 0 || !CBF_ExecutionBuffer()) return nullptr;
-    return CBF_ExecutionBuffer() + CBF_PromptEnd();
+    const char* buffer = CBF_ExecutionBuffer();
+    if (CBF_ExecuteMode() == 0 || !buffer) return nullptr;
+    const std::size_t promptEnd = static_cast<std::size_t>(std::max(0, CBF_PromptEnd()));
+    return buffer + std::min(promptEnd, std::strlen(buffer));
 }
 
 void WIN_BuildTitle(WindowRecord* w) {
@@ -153,7 +156,8 @@ void WIN_BuildTitle(WindowRecord* w) {
     if (w->maxHeaderLines <= 0) return;
     const char* command = WIN_CreationCommandText();
     if (!command) return;
-    std::string title(CBF_ExecutionBuffer(), static_cast<std::size_t>(CBF_PromptEnd()));
+    const std::size_t promptEnd = static_cast<std::size_t>(std::max(0, CBF_PromptEnd()));
+    std::string title(CBF_ExecutionBuffer(), std::min(promptEnd, std::strlen(CBF_ExecutionBuffer())));
     if (w->kind == 1 && !WIN_DisplayGui()) title += "w.";
     if (w->freeze) title += "wf.";
     if (w->backFlag) title += "wb.";
@@ -183,7 +187,8 @@ WindowRecord* WIN_CreateWindow(std::uint32_t flags, int fixedColumns, int header
             return nullptr;
         }
     }
-    if (flags & WIN_CF_TEMPORARY) g_win.creationMode = 3;
+    // A temporary window is created in mode 3 whatever started the command.
+    const int mode = (flags & WIN_CF_TEMPORARY) ? 3 : g_win.creationMode;
     if (fixedColumns < 0) fixedColumns = 0;
     if (headerLines < 0) headerLines = 0;
     const WinDisplayInfo& d = WIN_DisplayInfo();
@@ -204,7 +209,7 @@ WindowRecord* WIN_CreateWindow(std::uint32_t flags, int fixedColumns, int header
     InsertInList(w, 0);
     g_win.current = w;
 
-    w->kind = g_win.printing == 1 ? 4 : (g_win.creationMode == 0 || gui) ? 1 : 3;
+    w->kind = g_win.printing == 1 ? 4 : (mode == 0 || gui) ? 1 : 3;
     if (!g_win.pending.name.empty()) {
         w->name = g_win.pending.name.substr(0, WIN_NAME_MAX);
         g_win.pending.name.clear();
@@ -417,5 +422,6 @@ void WIN_InvalidateWindowCells(WindowRecord* w) {
     }
     if (w->creationFlags & WIN_CF_FORM) std::fill(w->controlState.begin(), w->controlState.end(), 0xFF);
     w->changeFlags |= 0x2a0800;
+    w->scrollBarSent[0][0] = w->scrollBarSent[1][0] = INT32_MIN;
     w->thumbProportion[0] = w->thumbProportion[1] = -3;
 }

@@ -6,6 +6,7 @@
 // header lines) of the buffer; a view shown with fewer fixed parts starts that much further in.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -156,6 +157,14 @@ struct WindowRecord {
     std::vector<std::uint8_t> controlState;
     std::int32_t reservedLines = 0;
     std::int32_t requestedWidth = 0, requestedHeight = 0;
+    // Scroll bars as the display shows them: range, position and visible size per direction
+    // (0 horizontal, 1 vertical; range -1 off, -2 disabled), set by the refresh scheduler; the
+    // values last sent (reset by invalidation); the scroll zoom step (-1 none) and the last sent;
+    // and the echo flag set when the display moved a bar itself.
+    std::int32_t scrollBar[2][3] = {{-1, 0, 0}, {-1, 0, 0}};
+    std::int32_t scrollBarSent[2][3] = {{INT32_MIN, 0, 0}, {INT32_MIN, 0, 0}};
+    std::int32_t zoomStep = -1, zoomStepSent = -1;
+    bool scrollEcho = false;
     std::string title;
     std::string name;
     std::vector<ScreenCell> cellStore;         // current cells, then (GUI mode) previous cells

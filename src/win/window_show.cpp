@@ -170,7 +170,8 @@ void WIN_ShowNewWindow() {
     // Re-creation after a command edit and printed windows attach here once the window manager's
     // command edit and window printing exist; every window is created the ordinary or centred way.
     int placement = 0;
-    if (s.creationMode == 0 || (gui && s.creationMode != 3)) {
+    const int mode = (w->creationFlags & WIN_CF_TEMPORARY) ? 3 : s.creationMode;
+    if (mode == 0 || (gui && mode != 3)) {
         WinPendingPlacement& p = s.pending;
         if (p.fixedColumns >= 0) g.fixedColumns = Clamp16(p.fixedColumns, 0, w->maxFixedColumns);
         if (p.headerLines >= 0) {

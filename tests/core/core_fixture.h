@@ -10,12 +10,18 @@
 #include "core/memory.h"
 #include "core/module.h"
 #include "core/standin/remote_standin.h"
-#include "core/standin/script_standin.h"
+#include "script/vlq.h"
+#include "core/cmdline.h"
+#include "core/general.h"
+#include "core/history.h"
+#include "core/log.h"
 #include "core/standin/services_standin.h"
+#include "core/store.h"
 #include "core/standin/standin_log.h"
 #include "core/standin/window_standin.h"
 
 #include <cstdio>
+#include <string>
 
 // A device with the prompt "<name>::", a command table and no hooks besides its select hook.
 inline ModuleDescriptor MakeTestDevice(const char* name, const CommandEntry* table,
@@ -32,6 +38,15 @@ inline ModuleDescriptor MakeTestDevice(const char* name, const CommandEntry* tab
     return d;
 }
 
+// A loaded, halted script whose line 1 is the GOSUB handler of the ON event `event`.
+inline void LoadEventHandler(const char* event) {
+    static const char text[] = "ENDDO\0";
+    VLQ_RunText(text, 2, 6);
+    std::string on = std::string("ON ") + event + " GOSUB 1";
+    EXPECT_EQ(CBF_ExecuteCommand(on.c_str()), 1);
+    VLQ_Halt();
+}
+
 inline void ResetCore() {
     CBF_ResetInterpreter();
     CBF_ResetArgumentStacks();
@@ -40,8 +55,12 @@ inline void ResetCore() {
     HOST_ResetMainLoop();
     WIN_ResetStandin();
     STANDIN_ResetCalls();
-    COM_StandinReset();
-    VLQ_StandinReset();
+    COM_ResetLog();
+    COM_ResetHistory();
+    COM_ResetStore();
+    GEN_ResetGeneral();
+    CBF_ResetCommandLine();
+    VLQ_Init();
     WIN_StandinRemoteReset();
     MEM_FreeTemp();
     MEM_SetFailAfter(-1);

@@ -74,10 +74,12 @@ TEST_F(Error, SilentRunNeitherBeepsNorShows) {
 }
 
 TEST_F(Error, WindowRaiseDoesNotSetFailedAndGivesTheScriptItsChance) {
+    LoadEventHandler("ERROR");
+    VLQ_SetRunning();
     int r = CBF_RunCatching([] { WIN_RaiseError("#win_queueover"); });
     EXPECT_EQ(r, 0);
     EXPECT_FALSE(CBF_Failed());
-    EXPECT_GE(STANDIN_Find("vlq-onerror"), 0);
+    EXPECT_EQ(VLQ_CurrentFrame()->kind, VLQ_FRAME_SUB);   // the ON ERROR handler was called
     EXPECT_EQ(WIN_MessageLineText(), "#win_queueover (not in help database)");
 }
 

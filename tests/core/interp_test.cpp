@@ -10,7 +10,7 @@
 #include "front/headless/gui.h"
 #include "core/general.h"
 #include "core/standin/debugger_standin.h"
-#include "core_fixture.h"
+#include "log_fixture.h"
 
 namespace {
 
@@ -128,10 +128,10 @@ const CommandEntry kTable[] = {
 
 ModuleDescriptor g_test = MakeTestDevice("T", kTable);
 
-struct Interp : CoreTest {
+struct Interp : FileCoreTest {
     ModuleDescriptor* table[5] = {};
     void SetUp() override {
-        CoreTest::SetUp();
+        FileCoreTest::SetUp();
         g_log.clear();
         table[0] = HOST_GeneralDevice();
         table[1] = EMU_DebuggerDescriptor();
@@ -143,7 +143,7 @@ struct Interp : CoreTest {
     }
     void TearDown() override {
         HOST_SetDeviceTable(nullptr);
-        CoreTest::TearDown();
+        FileCoreTest::TearDown();
     }
     static std::string Joined() {
         std::string s;
@@ -240,16 +240,18 @@ TEST_F(Interp, CheckModeParsesButDoesNotAct) {
     CBF_ProcessInputLine();
     EXPECT_EQ(Joined(), "run?");
     EXPECT_STREQ(CBF_HelpTopic(), "t:run");
-    EXPECT_TRUE(COM_StandinHistory().empty());
+    EXPECT_EQ(COM_HistoryCount(), 0);
     // Executing runs it for real, records the history and empties the command line.
     g_log.clear();
+    OpenLog();
     EXPECT_EQ(CBF_ExecuteWithPrompt("RUN"), 1);
     EXPECT_EQ(Joined(), "run");
-    ASSERT_EQ(COM_StandinHistory().size(), 1u);
-    EXPECT_EQ(COM_StandinHistory()[0], "RUN");
+    ASSERT_EQ(COM_HistoryCount(), 1);
+    EXPECT_STREQ(COM_HistoryEntry(0), "RUN");
     EXPECT_STREQ(CBF_CommandLineText(), "");
-    ASSERT_FALSE(COM_StandinLog().empty());
-    EXPECT_EQ(COM_StandinLog().back(), "T::RUN");
+    std::vector<std::string> logged = LoggedLines();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), " T::RUN");
 }
 
 TEST_F(Interp, PromptIsNotDoubled) {
@@ -296,12 +298,14 @@ TEST_F(Interp, QuitRefusesTrailingText) {
 }
 
 TEST_F(Interp, NestedErrorReturnsZeroAndTheOuterLineGoesOn) {
+    OpenLog();
     EXPECT_EQ(CBF_ExecuteWithPrompt("NEST"), 1);
     EXPECT_EQ(Joined(), "nested 0,run,nested 1");
     // The outer typed line still completed as typed: history and cleared command line.
     EXPECT_STREQ(CBF_CommandLineText(), "");
-    ASSERT_FALSE(COM_StandinLog().empty());
-    EXPECT_EQ(COM_StandinLog().back(), "T::NEST");
+    std::vector<std::string> logged = LoggedLines();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), " T::NEST");
 }
 
 TEST_F(Interp, TypedErrorsPlaceTheCursor) {
@@ -334,7 +338,7 @@ TEST_F(Interp, LineTooLongRunsNothing) {
     EXPECT_EQ(CBF_ExecuteCommand(text.c_str()), 0);
     EXPECT_EQ(WIN_MessageLineText(), "#cbf_linetoolong (not in help database)");
     EXPECT_EQ(CBF_ExecuteWithPrompt(text.c_str()), 0);
-    EXPECT_TRUE(COM_StandinHistory().empty());
+    EXPECT_EQ(COM_HistoryCount(), 0);
     text.pop_back();   // 4,199 fits and runs (and is an unknown word)
     EXPECT_EQ(CBF_ExecuteCommand(text.c_str()), 0);
     EXPECT_STREQ(CBF_LastRaisedKey(), "##cbf_toolongspec");
@@ -376,19 +380,24 @@ TEST_F(Interp, OptionalKeyword) {
 TEST_F(Interp, RememberedArgumentGoesToItsRecallListAndBuffer) {
     EXPECT_EQ(CBF_ExecuteWithPrompt("ADDR 0x100"), 1);
     EXPECT_STREQ(g_addrText, "0x100");
-    ASSERT_EQ(COM_StandinRecall(2).size(), 1u);
-    EXPECT_EQ(COM_StandinRecall(2)[0], "0x100");
+    char recalled[257];
+    EXPECT_EQ(COM_GetAddressRecall(0, recalled), 0);
+    EXPECT_STREQ(recalled, "0x100");
+    EXPECT_NE(COM_GetAddressRecall(1, recalled), 0);
     // A text run keeps no recall entry.
     EXPECT_EQ(CBF_ExecuteCommand("ADDR 0x200"), 1);
-    EXPECT_EQ(COM_StandinRecall(2).size(), 1u);
+    EXPECT_NE(COM_GetAddressRecall(1, recalled), 0);
+    COM_GetAddressRecall(0, recalled);
+    EXPECT_STREQ(recalled, "0x100");
 }
 
 TEST_F(Interp, MacroAssignment) {
-    EXPECT_EQ(CBF_ExecuteCommand("&count= 1+2"), 1);
-    EXPECT_EQ(VLQ_StandinLastMacro(), "count=1+2");
-    VLQ_StandinReset();
+    EXPECT_EQ(CBF_ExecuteCommand("&count= 1.+2."), 1);
+    ASSERT_NE(VLQ_FindMacro("&count"), nullptr);
+    EXPECT_EQ(VLQ_FindMacro("&count")->value, "3.");
+    VLQ_Init();
     EXPECT_EQ(CBF_ExecuteCommand("&count 1"), 1);
-    EXPECT_EQ(VLQ_StandinLastMacro(), "");
+    EXPECT_EQ(VLQ_FindMacro("&count"), nullptr);
 }
 
 TEST_F(Interp, TableMaintenance) {
@@ -433,8 +442,10 @@ TEST_F(Interp, LineTypedWhileACommandRunsLeavesThatCommandIntact) {
     table[3] = &g_outer;
     HOST_SetDeviceTable(table);
     HOST_NumberDevices();
+    OpenLog();
     EXPECT_EQ(CBF_ExecuteWithPrompt("O::OUTER"), 1);
     EXPECT_EQ(Joined(), "run,mode 1");
-    ASSERT_GE(COM_StandinLog().size(), 2u);
-    EXPECT_EQ(COM_StandinLog().back(), "T::O::OUTER");
+    std::vector<std::string> logged = LoggedLines();
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(logged.back(), " T::O::OUTER");
 }

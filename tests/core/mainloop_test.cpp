@@ -113,7 +113,9 @@ TEST_F(MainLoop, StartFailureStillServesInput) {
     EXPECT_EQ(STANDIN_Find("menu-load"), -1);
     // The start script did not run, the typed lines did.
     std::vector<std::string> expected{"XYZ", "B::", "QUIT"};
-    EXPECT_EQ(COM_StandinHistory(), expected);
+    std::vector<std::string> history;
+    for (int i = 0; i < COM_HistoryCount(); ++i) history.push_back(COM_HistoryEntry(i));
+    EXPECT_EQ(history, expected);
     // One unknown command: the typed XYZ (the start script was not run).
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "##cbf_invcomm (not in help database)"), 1);
     EXPECT_STREQ(CBF_PromptBuffer(), "B::");
@@ -215,16 +217,17 @@ TEST_F(MainLoop, QueueOverflowAndUnhandledKeys) {
 
     WIN_SetCurrentEvent(0x0041);
     EXPECT_THROW(HOST_DispatchEvent(), CbfUnwind);
-    EXPECT_GE(STANDIN_Find("event KEY 0041"), 0);
     EXPECT_EQ(WIN_MessageLineText(), "#win_illegalchar (not in help database)");
     EXPECT_EQ(WIN_MessageParameter(), "0041");
 
     // With an ON KEY action nothing is shown.
     WIN_ClearMessageLine();
-    VLQ_StandinHandleEvent("KEY 0042");
+    LoadEventHandler("KEY 0x42");
+    WIN_ClearMessageLine();
     WIN_SetCurrentEvent(0x0042);
     EXPECT_EQ(HOST_DispatchEvent(), 1);
     EXPECT_EQ(WIN_MessageLineText(), "");
+    EXPECT_EQ(VLQ_CurrentFrame()->kind, VLQ_FRAME_SUB);   // its handler was called
 }
 
 TEST_F(MainLoop, ErrorsOutsideCommandsLandAtTheLoopsRecoveryPoint) {
@@ -297,18 +300,18 @@ TEST_F(MainLoop, RemoteEventsMoveAheadOfKeysWhileWaiting) {
 }
 
 TEST_F(MainLoop, AlwaysAndTimeEvents) {
-    VLQ_StandinHandleEvent("TIME");
+    LoadEventHandler("TIME");
     HOST_SetOnTimeDeadline(HOST_GetTickCount() + 5);
     HOST_MainLoopSteps(1);
-    EXPECT_GE(STANDIN_Find("event ALWAYS"), 0);
-    EXPECT_EQ(STANDIN_Find("vlq-remove-time"), -1);   // not due yet
+    EXPECT_NE(VLQ_FindOnEvent("TIME"), nullptr);      // not due yet
+    EXPECT_FALSE(VLQ_ScriptRunning());
     clock.AdvanceMs(10);
     HOST_MainLoopSteps(1);
-    EXPECT_GE(STANDIN_Find("vlq-remove-time"), 0);
-    STANDIN_ResetCalls();
+    EXPECT_EQ(VLQ_FindOnEvent("TIME"), nullptr);      // ran once, then removed
+    EXPECT_EQ(VLQ_CurrentFrame()->kind, VLQ_FRAME_SUB);
     clock.AdvanceMs(10);
-    HOST_MainLoopSteps(1);
-    EXPECT_EQ(STANDIN_Find("event TIME"), -1);        // runs once per deadline
+    HOST_MainLoopSteps(1);                            // the handler runs and ends the script
+    EXPECT_FALSE(VLQ_ScriptLoaded());
 }
 
 TEST_F(MainLoop, HeaderLine) {

@@ -49,7 +49,8 @@ TEST_F(AsmSource, LabelsMoveWhenABranchNeedsItsLongForm) {
 }
 
 TEST_F(AsmSource, UnknownLabelIsAnError) {
-    EXPECT_EQ(Run(" bra nowhere\n", 0), "##ASS_Syntax_Error");
+    // neither a label nor a symbol: the evaluator's key (no symbols without a symbol table)
+    EXPECT_EQ(Run(" bra nowhere\n", 0), "#sym_notavail");
     EXPECT_EQ(ASS_Context().error_offset, 5u);
 }
 

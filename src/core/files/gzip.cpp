@@ -5,11 +5,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/files/file.h"
+#include "core/files/packed.h"
 #include "core/timing.h"
 
 namespace {
@@ -36,12 +38,6 @@ struct GunzipRun {
     bool failed = false;  // by a user break, a failed read or a refused output
 };
 
-// Progress in two-hundredths of the input.
-int Progress(std::uint64_t done, std::uint64_t whole) {
-    std::uint64_t step = whole / 200;
-    return static_cast<int>(done / (step ? step : 1));
-}
-
 // Next input: the bytes now available at *data, 0 when the input has ended.
 std::size_t COM_GunzipRefill(GunzipRun& run, const std::uint8_t** data) {
     if (run.stop) return 0;
@@ -51,7 +47,7 @@ std::size_t COM_GunzipRefill(GunzipRun& run, const std::uint8_t** data) {
         *data = run.memory;
         return run.memoryLength;
     }
-    HOST_ShowBusyMessage(Progress(run.bytesRead, run.fileSize), "Unzipping...");
+    HOST_ShowBusyMessage(COM_ProgressOf(run.bytesRead, run.fileSize), "Unzipping...");
     if (HOST_CheckBreak(0)) {
         HOST_ReportInterrupted();
         run.stop = run.failed = true;

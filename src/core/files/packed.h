@@ -54,8 +54,25 @@ int COM_UnpackFile(FileObject* packed, FileObject* output);
 // (its key shown) or missing memory.
 int COM_PackFile(FileObject* source, FileObject* output);
 
+// Progress of a long operation in two-hundredths of the whole (the busy display's unit).
+inline int COM_ProgressOf(std::uint64_t done, std::uint64_t whole) {
+    std::uint64_t step = whole / 200;
+    return static_cast<int>(done / (step ? step : 1));
+}
+
 // Number of set bits.
 int COM_CountBits(std::uint32_t value);
+
+// Progress sign of a long operation: in GUI mode the form window is redrawn with its controls in
+// one update; in character mode the next of '|', '/', '-', '\\' is drawn at (column, line) with
+// attribute 0.
+struct SpinnerHooks {
+    void (*redrawForm)(void* form) = nullptr;
+    void (*drawCell)(int column, int line, char c, int attribute) = nullptr;
+};
+void HOST_SetSpinnerHooks(const SpinnerHooks& hooks);
+void HOST_ShowSpinnerForm(void* form, int column, int line);
+void HOST_ResetSpinner();  // tests: first sign again, no hooks
 
 // Tests: drop a coder stream left open.
 void COM_LzwReset();

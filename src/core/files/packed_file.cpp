@@ -28,12 +28,6 @@ int FailFile() {
     return Fail(key && *key ? key : "#FILE_ERRPHYSICAL");
 }
 
-// Progress in two-hundredths of the whole.
-int Progress(std::uint64_t done, std::uint64_t whole) {
-    std::uint64_t step = whole / 200;
-    return static_cast<int>(done / (step ? step : 1));
-}
-
 }  // namespace
 
 int COM_UnpackFile(FileObject* packed, FileObject* output) {
@@ -67,7 +61,7 @@ int COM_UnpackFile(FileObject* packed, FileObject* output) {
             if (r > 0 && FILE_Write(output, out.data(), r) != r) return FailFile();
             total += static_cast<std::uint64_t>(r);
         } while (COM_LzwPendingInput(state.get()) > 0);
-        HOST_ShowBusyMessage(Progress(total, size), "Unpacking...");
+        HOST_ShowBusyMessage(COM_ProgressOf(total, size), "Unpacking...");
         if (HOST_CheckBreak(0)) {
             HOST_ReportInterrupted();
             return -1;

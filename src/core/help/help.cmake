@@ -1,9 +1,9 @@
 # The online manual "man.zq7", built from the message source kept in the repository by a small
 # generator of ours, into the build directory (the system directory of a run from the build tree).
-set(ZQ7_HELP_DIR ${PROJECT_SOURCE_DIR}/src/core/help)
+set(ZQ7_HELP_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_executable(zq7_helpgen ${ZQ7_HELP_DIR}/helpgen.cc ${ZQ7_HELP_DIR}/help_build.cpp
                            ${ZQ7_HELP_DIR}/help_key.cpp)
-target_include_directories(zq7_helpgen PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_include_directories(zq7_helpgen PRIVATE ${ZQ7_HELP_DIR}/../..)
 target_compile_options(zq7_helpgen PRIVATE -Wall -Wextra -Werror)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/man.zq7

@@ -83,6 +83,16 @@ std::int32_t HELP_FindWordSet(const std::uint16_t* words, std::uint32_t offset, 
 // Moves the topic position back to the start of the line before it (not before the topic base).
 void HELP_StepBackOneLine();
 
+// The help file of the external viewer, looked for in the system directory once the manual is
+// open: with a nonzero viewer option (the display's capability answer) "simman.hlp" for the
+// short manual, else "man.hlp" in GUI mode 2, else "manhh.hlp". External help is on when it
+// exists, in GUI mode 2 or when HHPATH or HHHOME is set.
+void HELP_FindExternalHelp(int viewerOption, int guiMode);
+const char* HELP_ExternalHelpPath();  // "" when none was found
+bool HELP_ExternalHelpOn();
+// The display's part of the start-up: viewer option and GUI mode for HELP_OpenOnlineManual.
+void HELP_SetDisplayOptions(int viewerOption, int guiMode);
+
 // ---- Message texts -------------------------------------------------------------------------
 // Shows the text of key on the message line: 1 shown, 0 not found, -1 database error.
 int HELP_GetMessageText(const char* key);

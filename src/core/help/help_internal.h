@@ -8,3 +8,4 @@ void HELP_ClearRecursion();
 int HELP_CurrentErrorColumn();
 void HELP_ResetManual();
 void HELP_ResetMessages();
+void HELP_ResetExternalHelp();

@@ -20,6 +20,8 @@ struct ManualState {
     std::uint32_t topic = 0;
     std::string currentKey = "_noinfo";
     std::string errorText = kNotReady;
+    int viewerOption = 0;
+    int guiMode = 0;
     // Where the previous reverse lookup ended: index record and the offset it gave.
     std::uint32_t lastRecord = 0;
     std::uint32_t lastFound = 0;
@@ -98,6 +100,12 @@ void HELP_OpenOnlineManual() {
     }
     if (!HELP_OpenManualFile(path)) return OpenFailed();
     if (packed) WIN_ShowMessageText("Unpacking done.");
+    HELP_FindExternalHelp(g_manual.viewerOption, g_manual.guiMode);
+}
+
+void HELP_SetDisplayOptions(int viewerOption, int guiMode) {
+    g_manual.viewerOption = viewerOption;
+    g_manual.guiMode = guiMode;
 }
 
 void HELP_CloseManual() {
@@ -294,5 +302,6 @@ void HELP_StepBackOneLine() {
 
 void HELP_ResetManual() {
     HELP_CloseManual();
+    HELP_ResetExternalHelp();
     g_manual = ManualState{};
 }

@@ -24,6 +24,8 @@ struct DriverState {
     bool abortOnLinkError = false;
     int beeps = 0;
     std::vector<std::string> fatalTexts;
+    int columns = 80, lines = 25;
+    int version = 66;   // diagnostic line "VERSION=n" of this stand-in: an older display
 };
 DriverState g_drivers;
 
@@ -65,7 +67,65 @@ bool Common(StandinDriver& d, std::uint8_t* request, std::uint8_t* reply, bool (
 }
 
 bool NoLines(const std::string&) { return false; }
-bool AnyLine(const std::string&) { return true; }
+
+// A decimal value behind a key; false when the rest is not a number.
+bool Decimal(const std::string& text, std::size_t from, int* value) {
+    if (from >= text.size() || text.size() - from > 9) return false;
+    int v = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    *value = v;
+    return true;
+}
+
+// The SCREEN section also carries the display's own settings (palette, fonts): accepted. The sizes
+// and the stand-in's display version are taken.
+bool ScreenLine(const std::string& text) {
+    int v = 0;
+    if (text.rfind("COLUMNS=", 0) == 0) {
+        if (!Decimal(text, 8, &v)) return false;
+        if (v) g_drivers.columns = ((v + 3) & ~3) & 0xFF;   // the next multiple of 4, in 8 bits
+    } else if (text.rfind("LINES=", 0) == 0) {
+        if (!Decimal(text, 6, &v)) return false;
+        if (v) g_drivers.lines = v & 0xFF;
+    } else if (text.rfind("VERSION=", 0) == 0) {
+        if (!Decimal(text, 8, &v) || v > 255) return false;
+        g_drivers.version = v;
+    }
+    return true;
+}
+
+// The display capability record: a GUI display of 8 x 16 cells (small cells 6 x 9), no double-byte
+// lead bytes.
+void AnswerCapabilities(std::uint8_t* p) {
+    constexpr int kCellWidth = 8, kCellHeight = 16;
+    std::memset(p, 0, 369);
+    p[0] = 0x20;
+    p[1] = static_cast<std::uint8_t>(g_drivers.version);
+    p[2] = 'v';
+    std::memcpy(p + 3, "WINDOWS", 7);
+    p[64] = static_cast<std::uint8_t>(g_drivers.columns ? g_drivers.columns : 80);
+    p[65] = static_cast<std::uint8_t>(g_drivers.lines ? g_drivers.lines : 25);
+    p[66] = kCellWidth;
+    p[67] = kCellHeight;
+    p[68] = 20;
+    p[77] = kCellWidth > 8 ? kCellWidth / 2 : kCellWidth;
+    p[78] = 1;
+    p[79] = p[77];
+    p[80] = kCellHeight;
+    p[83] = 2;
+    p[84] = 0x40;
+    p[85] = 1;      // MDI
+    p[86] = 0x73;   // GUI mode with extended behaviour, host messages, absolute pointer
+    p[87] = 1;
+    p[88] = 6;
+    p[89] = 9;
+    p[90] = kCellWidth;
+    p[91] = kCellHeight;
+    for (int i = 97; i <= 103; ++i) p[i] = 1;
+}
 bool KeyLine(const std::string& text) {
     if (text == "LINKERROR=ABORT") g_drivers.abortOnLinkError = true;
     else if (text == "LINKERROR=CONTINUE") g_drivers.abortOnLinkError = false;
@@ -80,25 +140,11 @@ int GUI_BeepCount() { return g_drivers.beeps; }
 const std::vector<std::string>& GUI_ScreenFatalTexts() { return g_drivers.fatalTexts; }
 
 void GUI_ScreenDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
-    // The SCREEN section also carries the display's own settings (palette, sizes): all accepted.
-    if (Common(g_drivers.screen, request, reply, AnyLine)) return;
+    if (Common(g_drivers.screen, request, reply, ScreenLine)) return;
     std::uint8_t* p = reply + 2;
     switch (request[2]) {
         case DRV_QUERY:
-            std::memset(p, 0, 369);
-            p[0] = ' ';
-            p[1] = 66;
-            p[2] = 'v';
-            std::memcpy(p + 3, "WINDOWS", 7);
-            p[64] = 80;    // columns
-            p[65] = 25;    // lines
-            p[66] = 8;     // cell width
-            p[67] = 16;    // cell height
-            p[86] = 0x24;  // GUI mode, absolute pointer
-            p[88] = 8;
-            p[89] = 16;
-            p[90] = 8;
-            p[91] = 16;
+            AnswerCapabilities(p);
             Reply(reply, 369);
             break;
         case 255: {

@@ -6,6 +6,7 @@
 
 #include "core/driver.h"
 #include "core/standin/window_standin.h"
+#include "win/input_queue.h"
 #include "platform/clock.h"
 #include "win/display/screen_state.h"
 
@@ -80,6 +81,15 @@ void Submit(int (*handler)(std::uint8_t*)) {
     HOST_SendBufferedRequest(handler);
 }
 
+// Event words of a reply go to the input queue (which replaces what overflows it).
+void PostReplyEvents(const std::uint8_t* words, int count) {
+    if (count <= 0) return;
+    static std::uint16_t events[WIN_QUEUE_WORDS];
+    const int n = count < WIN_QUEUE_WORDS ? count : WIN_QUEUE_WORDS;
+    for (int i = 0; i < n; ++i) events[i] = HOST_GetU16(words + 2 * i);
+    WIN_PostEvent(events, n);
+}
+
 void CharReply(const std::uint8_t* reply) {
     const int length = HOST_GetU16(reply);
     if (length == 0) return;
@@ -101,13 +111,10 @@ void CharReply(const std::uint8_t* reply) {
         if (reply[4] < d.left) d.left = reply[4];
         if (reply[5] < d.top) d.top = reply[5];
     }
+    // A length beyond the reply area is cut to what the area can hold.
+    const int room = static_cast<int>((HOST_TRANSFER_AREA - 6) / 2);
     const int words = (length - 4) / 2;
-    if (words > 0) {
-        std::uint16_t events[8448];
-        const int n = words < 8448 ? words : 8448;
-        for (int i = 0; i < n; ++i) events[i] = HOST_GetU16(reply + 6 + 2 * i);
-        WIN_PostEvent(events, n);
-    }
+    PostReplyEvents(reply + 6, words < room ? words : room);
 }
 
 int CharReplyHandler(std::uint8_t* reply) {
@@ -231,7 +238,8 @@ void WIN_SendUpdate(int kind) {
     if (kind == 0) {
         PutRaw(DL_END_PAINT);
         PutRaw(DL_CONTINUED);
-    } else if (kind == 1) {
+    } else if (kind == 1 && !(gui && empty)) {
+        // An empty GUI update goes out as its head alone: a poll that returns queued input.
         PutRaw(DL_END);
     } else if (kind == 2) {
         PutRaw(DL_CONTINUED);
@@ -262,6 +270,7 @@ void WIN_SendEmptyDisplayList() {
 
 void WIN_HoldGuiEvents() { g_w.hold = true; }
 bool WIN_GuiEventsHeld() { return g_w.hold; }
+void WIN_SetGuiEventHold(bool on) { g_w.hold = on; }
 int WIN_RequestsInFlight() { return g_w.inFlight; }
 // Every submission returns after its reply handler ran, so outside one there is nothing to wait
 // for; reached from inside one (a nested pump) it must not wait on itself either.
@@ -270,14 +279,7 @@ std::uint32_t WIN_LastSubmitTick() { return g_w.lastSubmit; }
 
 int WIN_GuiReplyHandler(std::uint8_t* reply) {
     if (g_w.inFlight > 0) --g_w.inFlight;
-    const int length = HOST_GetU16(reply);
-    const int words = length / 2;
-    if (words > 0) {
-        std::uint16_t events[8448];
-        const int n = words < 8448 ? words : 8448;
-        for (int i = 0; i < n; ++i) events[i] = HOST_GetU16(reply + 2 + 2 * i);
-        WIN_PostEvent(events, n);
-    }
+    WIN_QueueDisplayReply(reply);
     return 0;
 }
 

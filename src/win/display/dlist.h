@@ -64,6 +64,9 @@ void WIN_SendBuiltList();
 void WIN_SendEmptyDisplayList();
 void WIN_HoldGuiEvents();
 bool WIN_GuiEventsHeld();
+// Restores the hold flag a sender found (the release that also dispatches belongs to the event
+// queue's WIN_ReleaseGuiEvents).
+void WIN_SetGuiEventHold(bool on);
 int WIN_RequestsInFlight();
 void WIN_WaitRequestsDone();
 std::uint32_t WIN_LastSubmitTick();

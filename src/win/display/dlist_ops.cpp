@@ -34,7 +34,10 @@ void Finish(bool hold = false, bool flush = false) {
     const bool held = WIN_GuiEventsHeld();
     if (hold) WIN_HoldGuiEvents();
     WIN_SendBuiltList();
-    if (hold && !held) WIN_ReleaseGuiEvents();
+    if (hold && !held) {
+        WIN_SetGuiEventHold(false);
+        WIN_ReleaseGuiEvents();
+    }
     if (flush) WIN_FlushDisplay();
 }
 

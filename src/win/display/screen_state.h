@@ -12,6 +12,8 @@ struct WinDisplayInfo {
     int fontHeight[3] = {16, 16, 16};
     int frameStyle = 0;           // character mode: nonzero draws frames around windows
     bool polled = false;          // character mode: lists go through the Host driver with input polling
+    int graphicRowOption = 1;     // low five bits of capability byte 77: 0 selects one-byte graphic cells
+    unsigned char leadBytes[256] = {};   // nonzero: the byte starts a two-byte character
 };
 
 // Installs the display state; the mode goes to the window system's mode flag (WIN_GuiMode).
@@ -19,4 +21,6 @@ void WIN_SetDisplayInfo(const WinDisplayInfo& info);
 const WinDisplayInfo& WIN_DisplayInfo();
 int WIN_DisplayVersion();
 bool WIN_DisplayGui();
-void WIN_ResetDisplayInfo();   // the defaults above: GUI mode, version 66, 80 x 25
+void WIN_ResetDisplayInfo();
+// Double-byte characters are in use when any lead-byte flag is set.
+bool WIN_DoubleByteInUse();   // the defaults above: GUI mode, version 66, 80 x 25

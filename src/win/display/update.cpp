@@ -3,6 +3,8 @@
 #include "win/display/update.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "win/display/dlist.h"
@@ -14,11 +16,16 @@ namespace {
 struct UpdateState {
     std::vector<ScreenCell> messageLine;   // last sent
     bool messageSent = false;
+    std::string statusPart0;
+    bool statusSent = false;
+    std::vector<std::uint8_t> statusWidths;
+    std::vector<std::string> statusSegments;
 };
 UpdateState g_up;
 
+// Between windows no paint list is open: the list goes on in the next one without a window.
 void ContinueWhenFull() {
-    if (WIN_ListNearlyFull()) WIN_SendUpdate(0);
+    if (WIN_ListNearlyFull()) WIN_SendUpdate(2);
 }
 
 bool GapBridgeable(const ScreenCell* prev, int from, int to) {
@@ -52,6 +59,42 @@ bool ShowsCells(const WindowRecord* w) {
 
 void WIN_ResetScreenUpdate() { g_up = UpdateState{}; }
 
+namespace {
+
+constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+
+// A run of equal graphic cells from column c, sent by the window's graphic procedure; returns the
+// run's last column, or -1 when the window has no graphic data for it (the cell then goes as text).
+int SendGraphicRun(WindowRecord* w, int line, int bufferLine, int bufferColumn, int width, ScreenCell* cur,
+                   ScreenCell* prev, int c, std::size_t positionAt) {
+    const ScreenCell v = cur[c];
+    const bool valueChanged = ((v ^ prev[c]) & 0xFF7F) != 0;
+    const int size = w->graphicCellSize;
+    const int gl = bufferLine - w->maxHeaderLines, gc = bufferColumn + c - w->maxFixedColumns;
+    WinGraphicProc proc = w->graphicProcs[valueChanged ? 1 : 0];
+    if (!proc || size <= 0 || gl < 0 || gc < 0 || w->previousGraphic.size() != w->graphicBuffer.size()) return -1;
+    int e = c;
+    while (e + 1 < width && cur[e + 1] == v && prev[e + 1] != cur[e + 1] &&
+           (((cur[e + 1] ^ prev[e + 1]) & 0xFF7F) != 0) == valueChanged) {
+        ++e;
+    }
+    const std::size_t at = (static_cast<std::size_t>(gl) * static_cast<std::size_t>(w->bufferColumns) +
+                            static_cast<std::size_t>(gc)) * static_cast<std::size_t>(size);
+    if (at + static_cast<std::size_t>(e - c + 1) * size > w->graphicBuffer.size()) return -1;
+    for (int k = c; k <= e; ++k) prev[k] = cur[k];
+    const std::size_t before = WIN_ListLength();
+    proc(c, e, line, v, w->graphicBuffer.data() + at, w->previousGraphic.data() + at, size, size, w);
+    if (WIN_ListLength() == before && positionAt != kNoPosition && before == positionAt + 3) {
+        WIN_ListUnwrite(3);   // a procedure that wrote nothing leaves no stray position code
+        WIN_NoteEmittedCell(-1, WIN_NO_LINE);
+    } else {
+        WIN_NoteEmittedCell(e, line);
+    }
+    return e;
+}
+
+}  // namespace
+
 void WIN_DiffWindowLine(WindowRecord* w, int line, int bufferLine, int bufferColumn, int width) {
     const long offset = static_cast<long>(bufferLine) * w->bufferColumns + bufferColumn;
     ScreenCell* cur = w->cells + offset;
@@ -60,14 +103,47 @@ void WIN_DiffWindowLine(WindowRecord* w, int line, int bufferLine, int bufferCol
         if (cur[c] == prev[c]) continue;
         const bool sameLine = WIN_StreamLastLine() == line;
         const int last = WIN_StreamLastColumn();
+        std::size_t positionAt = kNoPosition;
         if (!(sameLine && last == c - 1)) {
-            const int gap = c - last - 1;
-            if (sameLine && gap >= 1 && gap <= 3 && GapBridgeable(prev, last + 1, c)) {
+            // Columns since the last emitted cell: up to 3 (two unchanged cells between) are
+            // cheaper re-sent than a three-byte position code.
+            const int gap = c - last;
+            if (sameLine && gap >= 2 && gap <= 3 && GapBridgeable(prev, last + 1, c)) {
                 for (int g = last + 1; g < c; ++g) WIN_EmitUpdateValue(WIN_CellChar(prev[g]));
             } else {
+                WIN_FlushRunLength();
+                positionAt = WIN_ListLength();
                 WIN_EmitPosition(c, line);
             }
         }
+        if (WIN_IsGraphicCell(cur[c])) {
+            const int e = SendGraphicRun(w, line, bufferLine, bufferColumn, width, cur, prev, c, positionAt);
+            if (e >= 0) {
+                c = e;
+                continue;
+            }
+        }
+        SendTextCell(cur[c]);
+        prev[c] = cur[c];
+        WIN_NoteEmittedCell(c, line);
+    }
+}
+
+void WIN_DiffWindowLineDbcs(WindowRecord* w, int line, int bufferLine, int bufferColumn, int width) {
+    const long offset = static_cast<long>(bufferLine) * w->bufferColumns + bufferColumn;
+    ScreenCell* cur = w->cells + offset;
+    ScreenCell* prev = w->previousCells + offset;
+    const unsigned char* lead = WIN_DisplayInfo().leadBytes;
+    bool leadChanged = false;
+    for (int c = 0; c < width && !leadChanged; ++c) {
+        leadChanged = cur[c] != prev[c] && !WIN_IsGraphicCell(cur[c]) && lead[WIN_CellChar(cur[c])];
+    }
+    if (!leadChanged) {
+        WIN_DiffWindowLine(w, line, bufferLine, bufferColumn, width);
+        return;
+    }
+    WIN_EmitPosition(0, line);
+    for (int c = 0; c < width; ++c) {
         SendTextCell(cur[c]);
         prev[c] = cur[c];
         WIN_NoteEmittedCell(c, line);
@@ -93,7 +169,8 @@ void WIN_SendWindowContents(WindowRecord* w) {
     if (height > w->bufferLines - bufferLine0) height = w->bufferLines - bufferLine0;
     if (width > w->bufferColumns - bufferColumn) width = w->bufferColumns - bufferColumn;
     for (int l = 0; l < height; ++l) {
-        WIN_DiffWindowLine(w, l, bufferLine0 + l, bufferColumn, width);
+        if (WIN_DoubleByteInUse()) WIN_DiffWindowLineDbcs(w, l, bufferLine0 + l, bufferColumn, width);
+        else WIN_DiffWindowLine(w, l, bufferLine0 + l, bufferColumn, width);
         flush();
     }
     WIN_FlushRunLength();
@@ -115,6 +192,28 @@ void WIN_WriteColumnStops(WindowRecord* w) {
         WIN_ListPut8(x < 0 || x > 254 ? 254 : x);
     }
     WIN_ListPut8(255);
+}
+
+void WIN_WriteScrollBars(WindowRecord* w) {
+    const bool zoomChanged = w->zoomStep != w->zoomStepSent;
+    for (int d = 0; d < 2; ++d) {
+        const std::int32_t* v = w->scrollBar[d];
+        std::int32_t* sent = w->scrollBarSent[d];
+        if (!zoomChanged && v[0] == sent[0] && v[1] == sent[1] && v[2] == sent[2]) continue;
+        WIN_ListPut8(DL_SCROLL_BAR);
+        WIN_ListPut8(w->slotId);
+        if (w->zoomStep >= 0) WIN_ListPut8(32 + w->zoomStep);
+        if (v[0] == -1) {
+            WIN_ListPut8(65 + d);
+        } else if (v[0] == -2 || v[0] < v[1] + v[2]) {
+            WIN_ListPut8(129 + d);
+        } else {
+            WIN_ListPut8(1 + d);
+            for (int i = 0; i < 3; ++i) WIN_ListPut16(v[i]);
+        }
+        for (int i = 0; i < 3; ++i) sent[i] = v[i];
+    }
+    w->zoomStepSent = w->zoomStep;
 }
 
 void WIN_UpdateGuiWindow(WindowRecord* w) {
@@ -143,6 +242,9 @@ void WIN_UpdateGuiWindow(WindowRecord* w) {
             WIN_WriteColumnStops(w);
         }
         w->changeFlags &= ~(WIN_CH_FIXED_PARTS | WIN_CH_COLUMN_LAYOUT);
+        // A bar the display moved itself is not echoed back this time.
+        if (w->scrollEcho) w->scrollEcho = false;
+        else WIN_WriteScrollBars(w);
         ContinueWhenFull();
         WIN_SendWindowContents(w);
     }
@@ -163,6 +265,75 @@ void WIN_SendMessageLine(const ScreenCell* cells, int count) {
     for (int i = 0; i < count; ++i) SendTextCell(cells[i]);
     WIN_FlushRunLength();
     WIN_ListPut8(DL_END_PAINT);
+}
+
+bool WIN_SendSoftkeyLabels(WindowRecord* w, const LocalMenuEntry* keys, WinSoftkeyCopy* previous, int count) {
+    auto label = [](const LocalMenuEntry& e) {
+        const char* t = e.label ? e.label : "";
+        if (*t == '[') {
+            const char* close = std::strchr(t, ']');
+            if (close) t = close + 1;
+        }
+        return t;
+    };
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        const int flags = static_cast<int>(keys[i].flags & 0x9F);
+        changed = changed || previous[i].flags != flags || std::strncmp(previous[i].label, label(keys[i]), 19) != 0;
+    }
+    if (!changed) return false;
+    WIN_ListPut8(w ? 45 : 32);
+    if (w) WIN_ListPut8(w->slotId);
+    for (int i = 0; i < count; ++i) {
+        const char* text = label(keys[i]);
+        previous[i].flags = static_cast<int>(keys[i].flags & 0x9F);
+        std::strncpy(previous[i].label, text, 19);
+        previous[i].label[19] = 0;
+        WIN_ListPut8(previous[i].flags);
+        WIN_ListPutText(text);
+    }
+    WIN_ListPut8(0);
+    return true;
+}
+
+void WIN_WriteStatusLine(const char* part0, const std::uint8_t* widths, const std::uint8_t* attributes,
+                         const char* texts) {
+    std::vector<std::uint8_t> table;
+    for (const std::uint8_t* p = widths; p && *p; ++p) table.push_back(*p);
+    const bool layout = !g_up.statusSent || table != g_up.statusWidths;
+    if (layout) {
+        WIN_ListPut8(21);
+        WIN_ListPut8(255);
+        WIN_ListPut8(0);
+        WIN_ListPut8(255);
+        for (std::uint8_t w : table) WIN_ListPut8(w);
+        WIN_ListPut8(0);
+        g_up.statusWidths = table;
+        g_up.statusSegments.assign(table.size(), std::string());
+    }
+    std::string text = part0 ? part0 : "";
+    text.resize(std::min(text.size(), static_cast<std::size_t>(WIN_DisplayVersion() >= 55 ? 4095 : 255)));
+    if (!g_up.statusSent || text != g_up.statusPart0) {
+        WIN_ListPut8(21);
+        WIN_ListPut8(0);
+        WIN_ListPut8(0);
+        WIN_ListPutText(text.c_str());
+        g_up.statusPart0 = text;
+    }
+    std::size_t at = 0;
+    const std::size_t total = texts ? std::strlen(texts) : 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::size_t from = std::min(at, total), n = std::min<std::size_t>(table[i], total - from);
+        const std::string segment(texts ? texts + from : "", n);
+        at += table[i];
+        if (!layout && segment == g_up.statusSegments[i]) continue;
+        WIN_ListPut8(21);
+        WIN_ListPut8(static_cast<int>(i + 1));
+        WIN_ListPut8(attributes ? attributes[i] : 0);
+        WIN_ListPutText(segment.c_str());
+        g_up.statusSegments[i] = segment;
+    }
+    g_up.statusSent = true;
 }
 
 void WIN_UpdateGuiScreen() {

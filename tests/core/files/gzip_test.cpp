@@ -2,7 +2,7 @@
 #include <random>
 #include <string>
 
-#include "core/files/files_fixture.h"
+#include "core/files/packed_fixture.h"
 #include "core/files/gzip.h"
 #include "core/standin/window_standin.h"
 #include "core/timing.h"
@@ -33,25 +33,8 @@ void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()),
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-class Gunzip : public ::testing::Test {
+class Gunzip : public FileLayerTest {
   protected:
-    void SetUp() override {
-        FILE_SvcReset();
-        FILE_ResetConventions();
-        FILE_ResetLayer();
-        FILE_SetDriverOverride(FILE_DriverEntry);
-        FILE_SetDirectories(dir.path().c_str(), dir.path().c_str(), dir.path().c_str(),
-                            dir.path().c_str());
-        WIN_ResetStandin();
-        HOST_ResetTiming();
-    }
-    void TearDown() override {
-        FILE_ResetLayer();
-        FILE_SetDriverOverride(nullptr);
-        FILE_ResetConventions();
-        FILE_SvcReset();
-        HOST_ResetTiming();
-    }
     // Writes content and its gzip form (name.gz, made by the real gzip).
     std::string Gzipped(const std::string& name, const std::string& content, const char* level = "-6") {
         WriteFile(dir / name, content);
@@ -67,7 +50,6 @@ class Gunzip : public ::testing::Test {
         FILE_Close(out);
         return r;
     }
-    TempDir dir;
 };
 
 TEST_F(Gunzip, FileOutputEqualsZcat) {

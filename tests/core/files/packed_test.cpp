@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "core/files/files_fixture.h"
+#include "core/files/packed_fixture.h"
 #include "core/files/packed.h"
 #include "core/standin/window_standin.h"
 #include "core/timing.h"
@@ -316,25 +316,11 @@ TEST(CountBits, CountsEveryByte) {
 }
 
 // PackedFiles on disk through the file layer.
-class PackedFiles : public ::testing::Test {
+class PackedFiles : public FileLayerTest {
   protected:
-    void SetUp() override {
-        FILE_SvcReset();
-        FILE_ResetConventions();
-        FILE_ResetLayer();
-        FILE_SetDriverOverride(FILE_DriverEntry);
-        FILE_SetDirectories(dir.path().c_str(), dir.path().c_str(), dir.path().c_str(),
-                            dir.path().c_str());
-        WIN_ResetStandin();
-        HOST_ResetTiming();
-    }
     void TearDown() override {
-        FILE_ResetLayer();
-        FILE_SetDriverOverride(nullptr);
-        FILE_ResetConventions();
-        FILE_SvcReset();
-        HOST_ResetTiming();
         COM_LzwReset();
+        FileLayerTest::TearDown();
     }
     // Packs a host file into another: the result of COM_PackFile.
     int PackHost(const std::string& from, const std::string& to) {
@@ -355,7 +341,6 @@ class PackedFiles : public ::testing::Test {
         FILE_Close(out);
         return r;
     }
-    TempDir dir;
 };
 
 TEST_F(PackedFiles, PackAndUnpackRoundTrip) {
@@ -412,6 +397,50 @@ TEST_F(PackedFiles, UserBreakInterruptsUnpacking) {
     EXPECT_EQ(UnpackHost(dir / "packed", dir / "out"), -1);
     EXPECT_EQ(WIN_MessageLineText(), "interrupted");
     EXPECT_LT(ReadFile(dir / "out").size(), data.size());
+}
+
+}  // namespace
+
+namespace {
+
+struct Drawn {
+    std::string signs;
+    int column = -1, line = -1, attribute = -1, redraws = 0;
+    void* form = nullptr;
+};
+Drawn g_drawn;
+
+TEST(Spinner, CharacterModeCyclesTheSignsGuiModeRedrawsTheForm) {
+    WIN_ResetStandin();
+    HOST_ResetSpinner();
+    g_drawn = Drawn{};
+    SpinnerHooks hooks;
+    hooks.drawCell = [](int column, int line, char c, int attribute) {
+        g_drawn.signs.push_back(c);
+        g_drawn.column = column;
+        g_drawn.line = line;
+        g_drawn.attribute = attribute;
+    };
+    hooks.redrawForm = [](void* form) {
+        ++g_drawn.redraws;
+        g_drawn.form = form;
+    };
+    HOST_SetSpinnerHooks(hooks);
+    WIN_SetGuiMode(false);
+    for (int i = 0; i < 6; ++i) HOST_ShowSpinnerForm(nullptr, 7, 3);
+    EXPECT_EQ(g_drawn.signs, "|/-\\|/");
+    EXPECT_EQ(g_drawn.column, 7);
+    EXPECT_EQ(g_drawn.line, 3);
+    EXPECT_EQ(g_drawn.attribute, 0);
+    EXPECT_EQ(g_drawn.redraws, 0);
+    int form = 0;
+    WIN_SetGuiMode(true);
+    HOST_ShowSpinnerForm(&form, 7, 3);
+    EXPECT_EQ(g_drawn.redraws, 1);
+    EXPECT_EQ(g_drawn.form, &form);
+    EXPECT_EQ(g_drawn.signs.size(), 6u);
+    WIN_ResetStandin();
+    HOST_ResetSpinner();
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// General functions whose values other subsystems keep: the window system's message line and
+// window list, and the stand-in values of subsystems not built yet (genfunc_standin.h).
+#include "expr/genfunc_standin.h"
+
+#include "core/error.h"
+#include "win/msgline.h"
+#include "expr/genfunc_internal.h"
+#include "win/window.h"
+
+using namespace genf;
+
+namespace {
+
+GeneralNeighbourValues g_neighbours;
+
+// Item n of the list the last Jam run exported, or null.
+const GeneralNeighbourValues::JamExport* JamItem(std::int64_t n) {
+    if (n < 0 || static_cast<std::uint64_t>(n) >= g_neighbours.jamExports.size()) return nullptr;
+    return &g_neighbours.jamExports[static_cast<std::size_t>(n)];
+}
+
+}  // namespace
+
+GeneralNeighbourValues& PAR_StandinNeighbours() { return g_neighbours; }
+void GENF_ResetStandin() { g_neighbours = GeneralNeighbourValues{}; }
+
+// ---- Message line and windows ----------------------------------------------------------------
+
+GENF_HANDLER(GENF_Warnings) {
+    int state = WIN_MessageState();
+    PutBool(result, state == 2 || state == 16);
+}
+
+GENF_HANDLER(GENF_HelpMessage) {
+    const std::string& text = WIN_MessageLineText();
+    PutText(result, text.c_str(), text.size());
+}
+
+GENF_HANDLER(GENF_WindowName) { PutBool(result, WIN_WindowNameExists(Text(args[0]))); }
+
+GENF_HANDLER(GENF_SelectionString) {
+    PutText(result, g_neighbours.selection.c_str(), g_neighbours.selection.size());
+}
+
+// No dialog has been compiled or selected while the dialog language is not there.
+GENF_HANDLER(GENF_DialogString) { CBF_RaiseError("#com_noadlg"); }
+GENF_HANDLER(GENF_DialogBoolean) { CBF_RaiseError("#com_noadlg"); }
+
+// ---- Values of other subsystems --------------------------------------------------------------
+
+GENF_HANDLER(GENF_Found) { PutInt(result, g_neighbours.found); }
+GENF_HANDLER(GENF_OsReturn) { PutInt(result, g_neighbours.osReturn); }
+GENF_HANDLER(GENF_TrackTime) {
+    // Wrapping difference: both times are signed counts and the result is a plain Time.
+    PutInt(result, static_cast<std::int64_t>(static_cast<std::uint64_t>(g_neighbours.trackTime) -
+                                             static_cast<std::uint64_t>(g_neighbours.referenceTime)));
+}
+GENF_HANDLER(GENF_Zembrix) { PutBool(result, g_neighbours.probePresent != 0); }
+GENF_HANDLER(GENF_Stg) { PutBool(result, g_neighbours.stimuliPresent != 0); }
+GENF_HANDLER(GENF_JamExitCode) { PutInt(result, g_neighbours.jamExitCode); }
+
+GENF_HANDLER(GENF_JamExportValue) {
+    const auto* item = JamItem(Int(args[0]));
+    PutInt(result, item ? item->value : 0);
+}
+
+GENF_HANDLER(GENF_JamExportString) {
+    const auto* item = JamItem(Int(args[0]));
+    if (!item) return PutText(result, "", 0);
+    PutText(result, item->text.c_str(), item->text.size());
+}
+
+GENF_HANDLER(GENF_BusData) {
+    std::int64_t a = Int(args[0]), b = Int(args[1]);
+    const auto& tables = g_neighbours.busData;
+    if (a < 0 || static_cast<std::uint64_t>(a) >= tables.size()) return PutInt(result, -1);
+    const auto& table = tables[static_cast<std::size_t>(a)];
+    if (b < 0 || static_cast<std::uint64_t>(b) >= table.size()) return PutInt(result, -1);
+    PutInt(result, table[static_cast<std::size_t>(b)]);
+}
+
+GENF_HANDLER(GENF_DiagTdiag) { PutInt(result, g_neighbours.tdiagMs); }

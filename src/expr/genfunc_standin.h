@@ -1,0 +1,30 @@
+// Stand-in for values that general functions read from subsystems not built yet: the found flag
+// of the search commands, the return code of the last host command, the trace tracking and
+// reference times, the instruments' presence words, the results of the last Jam run, the bus
+// diagnostic data, the TDIAG duration and the window selection text. Until their owners keep
+// them, they live here with their neutral values, and tests set them directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GeneralNeighbourValues {
+    std::int8_t found = 0;               // found flag of the last search command
+    std::int32_t osReturn = 0;           // return code of the last OS.Window/Hidden/Area command
+    std::int64_t trackTime = 0;          // tracking time of the trace windows
+    std::int64_t referenceTime = 0;      // reference time of the trace display
+    std::uint32_t probePresent = 0;      // presence word of the probe module
+    std::uint32_t stimuliPresent = 0;    // presence word of the stimuli generator
+    std::int32_t jamExitCode = 0;        // exit code of the last Jam run
+    struct JamExport {
+        std::int64_t value;
+        std::string text;
+    };
+    std::vector<JamExport> jamExports;   // items the last Jam run exported
+    std::vector<std::vector<std::int64_t>> busData;  // tables of the bus diagnostic data
+    std::int64_t tdiagMs = 0;            // duration the last TDIAG measured
+    std::string selection;               // selected text of the front-most selected window
+};
+
+GeneralNeighbourValues& PAR_StandinNeighbours();

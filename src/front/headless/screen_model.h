@@ -1,0 +1,50 @@
+// The headless front end's screen model: applies every display list the window system sends to
+// an in-memory picture of the child windows (cells with their 16-bit attributes, titles, sizes,
+// states), the message line, the command line and a few frame-level values, and writes it as text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ScreenModelWindow {
+    bool open = false;
+    int slot = 0;
+    std::string title;
+    int width = 0, height = 0, fixedColumns = 0, headerLines = 0;
+    int showState = 0;       // bits of the create request: 1 off-page, 2 minimised, 4 maximised
+    int windowState = 1;     // last window-state request: 0 hidden, 1 shown, ...
+    int titleState = 0;
+    int kindNumber = 0;
+    std::uint32_t creationFlags = 0;
+    int contentWidth = 0, contentHeight = 0;
+    std::vector<std::string> menu;   // local-menu texts
+    // Cells by line: character in bits 0-7, attribute in bits 8-23; lines grow as they are painted.
+    std::vector<std::vector<std::uint32_t>> rows;
+    std::uint32_t Cell(int column, int line) const;
+};
+
+struct ScreenModelFrame {
+    std::string commandPrompt, commandText;
+    int caretColumn = -1;
+    std::vector<std::uint32_t> messageLine;
+    int inputMode = -1;
+    std::string hint, clipboard, caption;
+    int columns = 0, lines = 0;
+    int lists = 0, finalLists = 0;
+};
+
+void GUI_ModelReset();
+// One display list as the window system builds it: {u16 length, head, opcodes}. Returns false
+// when the list is malformed (a truncated operand or an unknown opcode): decoding stops there and
+// what was applied before stays.
+bool GUI_ModelApplyList(const std::uint8_t* list, std::size_t size);
+// The opcodes of a GUI list without length and head, as the SCREEN driver receives them behind
+// the Host driver's request 35.
+bool GUI_ModelApplyOpcodes(const std::uint8_t* ops, std::size_t n);
+
+const ScreenModelWindow* GUI_ModelWindow(int slot);   // null when not open
+const ScreenModelFrame& GUI_ModelFrame();
+std::string GUI_ModelText();          // each open window: a title line, then its cell rows
+bool GUI_ModelWriteText(const char* path);   // written to a temporary, then renamed

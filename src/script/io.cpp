@@ -1,0 +1,439 @@
+// The script's input and output commands: PRINT, WRITE, TITLE, BEEP, WAIT, INKEY, ENTER, READ, OPEN,
+// CLOSE and SCREEN, with the 20 script file numbers.
+#include <cstdio>
+#include <cstring>
+
+#include "core/args.h"
+#include "core/cmd.h"
+#include "core/error.h"
+#include "core/files/file.h"
+#include "core/mainloop.h"
+#include "core/standin/window_standin.h"
+#include "core/timing.h"
+#include "expr/expr.h"
+#include "script/vlq_commands.h"
+#include "script/vlq_internal.h"
+#include "win/display/dlist.h"
+#include "win/numprint.h"
+
+namespace {
+
+constexpr int kMaxValues = 64;
+constexpr std::int64_t kUnitsPerMs = 12800000;
+
+struct IoState {
+    FileObject* files[VLQ_FILE_NUMBERS] = {};
+    std::string names[VLQ_FILE_NUMBERS];
+    std::uint32_t waitDeadline = 0;   // 1 marks a waiting INKEY
+    int inkeyKey = 0;
+    bool enterAnswered = false;
+    std::string enterAnswer;
+    int screenMode = 1;
+};
+IoState g_io;
+
+bool Executing() { return CBF_ExecuteMode() != 0; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+constexpr VlqPrompt kFilePrompt = VLQ_Prompt("<fileno> ");
+constexpr VlqPrompt kAttrPrompt = VLQ_Prompt(" <attr>  ");
+constexpr VlqPrompt kSoundPrompt = VLQ_Prompt(" <sound> ");
+
+enum OutputOption { OPT_STRING, OPT_HOME, OPT_CONTINUE, OPT_ERROR, OPT_ATTR };
+const CommandEntry kOutputOptions[] = {
+    {CMD_KEYWORD, "S", "STRING", " STRING  ", OPT_STRING, nullptr, ":print"},
+    {CMD_KEYWORD, "HOME", nullptr, "  HOME   ", OPT_HOME, nullptr, ":print"},
+    {CMD_KEYWORD, "CONT", "CONTINUE", "CONTinue ", OPT_CONTINUE, nullptr, ":print"},
+    {CMD_KEYWORD, "ERROR", nullptr, "  ERROR  ", OPT_ERROR, nullptr, ":print"},
+    {CMD_KEYWORD, "ATTR", nullptr, "  ATTR   ", OPT_ATTR, nullptr, ":print"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// One '%' option; returns its value.
+int ReadOutputOption() {
+    const char* p = CBF_Cursor() + 1;
+    char word[16];
+    int n = 0;
+    while (*p && !IsBlank(*p) && n < 15) word[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p++)));
+    word[n] = 0;
+    for (const CommandEntry* e = kOutputOptions; e->flags; ++e) {
+        if ((e->keyword && !std::strcmp(e->keyword, word)) || (e->alias && !std::strcmp(e->alias, word))) {
+            CBF_SetCursor(p);
+            CBF_SkipBlanks();
+            if (e->value == OPT_ATTR) CBF_ReadOptionalValue(PAR_BIT_INTEGER | PAR_BIT_HEX, kAttrPrompt);
+            return static_cast<int>(e->value);
+        }
+    }
+    CBF_RaiseError("##cbf_invkeyw");
+}
+
+FileObject* OpenNumber(int number) {
+    if (number < 0 || number >= VLQ_FILE_NUMBERS || !g_io.files[number]) CBF_RaiseError("#vlq_filenopen");
+    return g_io.files[number];
+}
+
+[[noreturn]] void RaiseFileError() {
+    const char* key = FILE_LastErrorKey();
+    CBF_RaiseError(key ? key : "#FILE_ERRPHYSICAL");
+}
+
+}  // namespace
+
+std::string VLQ_FormatResult(std::uint32_t type, bool macroText) {
+    const ExprValue& r = PAR_Result();
+    char buf[PAR_VALUE_SIZE + 8];
+    int n = 0;
+    switch (type) {
+        case PAR_BIT_BOOLEAN:
+            if (macroText) return r.value.i ? "(0==0)" : "(0==1)";
+            return r.value.i ? "TRUE " : "FALSE";
+        case PAR_BIT_BINARY:
+            n = macroText ? WIN_FormatBinaryLiteral(buf, r.value.u) : WIN_FormatBinaryAuto64(buf, r.value.u);
+            break;
+        case PAR_BIT_HEX:
+            n = macroText ? WIN_FormatHex0x64(buf, r.value.u) : WIN_FormatHex64Compact(buf, r.value.u);
+            break;
+        case PAR_BIT_INTEGER:
+            n = macroText ? WIN_FormatSignedDecimal64Dot(buf, r.value.i) : WIN_FormatSignedDecimal64(buf, r.value.i);
+            break;
+        case PAR_BIT_FLOAT:
+            n = FLOAT_FormatDefault(buf, r.value.f);
+            break;
+        case PAR_BIT_ASCII: {
+            char c = static_cast<char>(r.value.u & 0xFF);
+            if (!macroText) return std::string(1, c);
+            // A character literal, so that the macro reads back as the same value.
+            return std::string("'") + c + "'";
+        }
+        case PAR_BIT_STRING:
+            return VLQ_Bounded(r.value.s);
+        case PAR_BIT_TIME:
+            n = WIN_FormatTimeLongTrimmed(buf, r.value.t.time);
+            break;
+        case PAR_BIT_BITMASK:
+            n = WIN_FormatBitmask64(buf, r.value.bitmask.value_bits, r.value.bitmask.mask_bits);
+            break;
+        default:
+            return std::string();
+    }
+    return std::string(buf, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+bool VLQ_ReadOutputValues(std::string& text, bool* noLineEnd) {
+    const std::uint32_t types = PAR_BIT_BOOLEAN | PAR_BIT_BINARY | PAR_BIT_HEX | PAR_BIT_INTEGER |
+                                PAR_BIT_FLOAT | PAR_BIT_ASCII | PAR_BIT_STRING | PAR_BIT_TIME |
+                                PAR_BIT_BITMASK | CBF_ARG_EMPTY;
+    int count = 0;
+    if (noLineEnd) *noLineEnd = false;
+    while (count < kMaxValues) {
+        CBF_SkipBlanks();
+        bool cont = false;
+        while (*CBF_Cursor() == '%')
+            if (ReadOutputOption() == OPT_CONTINUE) cont = true;
+        if (count == 0 && noLineEnd) *noLineEnd = cont;
+        if (!*CBF_Cursor()) break;
+        std::uint32_t type = CBF_ReadArgument(types);
+        if (type == PAR_BIT_EMPTY) break;
+        std::string part = VLQ_FormatResult(type, false);
+        std::size_t room = VLQ_TEXT_SIZE - 1 - text.size();
+        text += part.substr(0, room);
+        ++count;
+    }
+    CBF_EndOfArguments();
+    return count > 0;
+}
+
+int VLQ_CmdPrint(CommandValue value) {
+    if (value == 0) VLQ_SetControlLine(true);
+    std::string text;
+    VLQ_ReadOutputValues(text, nullptr);
+    if (!Executing()) return 1;
+    if (value == 1) {
+        WIN_SetFrameCaption(text.c_str());
+        return 1;
+    }
+    WIN_ShowMessageText(text.c_str());
+    AREA_Print(text.c_str());
+    if (g_io.screenMode > 0 && VLQ_ScriptRunning()) HOST_FinishCommand(1);
+    return 1;
+}
+
+namespace {
+
+// '#' and one or two decimal digits (optionally '.'), or '#0x' and one hexadecimal digit.
+int ReadFileNumber() {
+    char word[16];
+    CBF_ReadWordArg(9 | 0x8000, kFilePrompt, word);
+    int number = -1;
+    const char* p = word;
+    if (*p == '#') {
+        ++p;
+        if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2])) && !p[3]) {
+            number = std::isdigit(static_cast<unsigned char>(p[2])) ? p[2] - '0' : std::toupper(p[2]) - 'A' + 10;
+        } else if (std::isdigit(static_cast<unsigned char>(p[0]))) {
+            number = p[0] - '0';
+            ++p;
+            if (std::isdigit(static_cast<unsigned char>(*p))) number = number * 10 + (*p++ - '0');
+            if (*p == '.') ++p;
+            if (*p) number = -1;
+        }
+    }
+    if (number < 0 || number >= VLQ_FILE_NUMBERS) CBF_RaiseSyntaxErrorAtArgument();
+    return number;
+}
+
+}  // namespace
+
+int VLQ_CmdWrite(CommandValue) {
+    VLQ_SetControlLine(true);
+    int number = ReadFileNumber();
+    std::string text;
+    bool noLineEnd = false;
+    VLQ_ReadOutputValues(text, &noLineEnd);
+    if (!Executing()) return 1;
+    FileObject* file = OpenNumber(number);
+    int r = noLineEnd ? FILE_Write(file, text.data(), static_cast<int>(text.size()))
+                      : FILE_WriteLine(file, text.c_str());
+    if (r < 0) RaiseFileError();
+    return 1;
+}
+
+int VLQ_CmdBeep(CommandValue) {
+    CBF_ReadOptionalValue(PAR_BIT_INTEGER | PAR_BIT_HEX, kSoundPrompt);
+    CBF_EndOfArguments();
+    // The sound request of this build knows one sound.
+    if (Executing()) WIN_Beep();
+    return 1;
+}
+
+int VLQ_CmdWait(CommandValue) {
+    std::uint32_t type = CBF_ReadArgument(PAR_BIT_BOOLEAN | PAR_BIT_INTEGER | PAR_BIT_TIME | CBF_ARG_EMPTY);
+    bool hasCondition = false, condition = false;
+    std::int64_t ms = -1;
+    auto takeTime = [&](std::uint32_t t) {
+        const ExprValue& r = PAR_Result();
+        if (t == PAR_BIT_TIME) ms = r.value.t.time / kUnitsPerMs;
+        else if (t == PAR_BIT_INTEGER) ms = r.value.i * 1000;
+        else return;
+        if (ms < 1) CBF_RaiseValueTooSmall();
+        if (ms > 100000000) CBF_RaiseValueTooLarge();
+    };
+    if (type == PAR_BIT_BOOLEAN) {
+        hasCondition = true;
+        condition = PAR_Result().value.i != 0;
+        CBF_SkipBlanks();
+        if (*CBF_Cursor()) takeTime(CBF_ReadArgument(PAR_BIT_INTEGER | PAR_BIT_TIME | CBF_ARG_EMPTY));
+    } else {
+        takeTime(type);
+    }
+    CBF_EndOfArguments();
+    if (!Executing() || !VLQ_ScriptRunning()) return 1;
+    std::uint32_t now = HOST_GetTickCount();
+    if (ms >= 0 && g_io.waitDeadline == 0) {
+        g_io.waitDeadline = now + static_cast<std::uint32_t>(ms);
+        if (g_io.waitDeadline == 0) g_io.waitDeadline = 1;
+    }
+    bool passed = ms >= 0 && static_cast<std::int32_t>(now - g_io.waitDeadline) >= 0;
+    if ((hasCondition && condition) || passed) {
+        g_io.waitDeadline = 0;
+        return 1;
+    }
+    VLQ_CurrentFrame()->current -= 1;
+    VLQ_RequestYield();
+    return 1;
+}
+
+int VLQ_CmdInkey(CommandValue) {
+    bool running = Executing() && VLQ_ScriptRunning();
+    if (!running) {
+        VLQ_ReadMacroTargets("");
+        return 1;
+    }
+    if (g_io.waitDeadline != 1) {
+        g_io.inkeyKey = 0;
+        g_io.waitDeadline = 1;
+    }
+    int key = 0;
+    if (WIN_GuiMode()) {
+        key = g_io.inkeyKey;
+    } else if (!WIN_QueueEmpty()) {
+        std::uint16_t code = WIN_PeekQueue(0);
+        if (code != 0x6101 && code < 0x8000) key = WIN_GetInputEvent();
+    }
+    if (!key) {
+        // The targets keep their values until a key came.
+        const char* p = CBF_Cursor();
+        CBF_SetCursor(p + std::strlen(p));
+        VLQ_CurrentFrame()->current -= 1;
+        VLQ_RequestYield();
+        return 1;
+    }
+    g_io.waitDeadline = 0;
+    g_io.inkeyKey = 0;
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", key & 0xFFFF);
+    VLQ_ReadMacroTargets(text);
+    return 1;
+}
+
+int VLQ_CmdEnter(CommandValue) {
+    if (g_io.enterAnswered) {
+        std::string answer = g_io.enterAnswer;
+        VLQ_ReadMacroTargets(answer.c_str());
+        if (!Executing()) return 1;
+        ScriptFrame* f = VLQ_CurrentFrame();
+        if (f->parameters) *f->parameters = answer;
+        g_io.enterAnswered = false;
+        return 1;
+    }
+    const char* p = CBF_Cursor();
+    CBF_SetCursor(p + std::strlen(p));
+    if (!Executing()) return 1;
+    // The input line lives in the script's output area window, which this build does not have.
+    CBF_RaiseError("#vlq_noinparea");
+}
+
+int VLQ_CmdRead(CommandValue) {
+    int number = ReadFileNumber();
+    std::string line;
+    if (Executing()) {
+        FileObject* file = OpenNumber(number);
+        std::vector<char> buffer(4200);
+        int r = FILE_ReadText(file, buffer.data(), 4198);
+        if (r < 0) RaiseFileError();
+        int length = (r > 0 && buffer[static_cast<std::size_t>(r) - 1] == 0) ? r - 1 : r;
+        line.assign(buffer.data(), static_cast<std::size_t>(length));
+    }
+    VLQ_ReadMacroTargets(line.c_str());
+    if (Executing()) {
+        ScriptFrame* f = VLQ_CurrentFrame();
+        if (f->parameters) *f->parameters = line;
+    }
+    return 1;
+}
+
+namespace {
+
+enum OpenOption : std::uint32_t {
+    OPEN_READ = 0x01000000, OPEN_WRITE = 0x02000000, OPEN_CREATE = 0x16000000,
+};
+const CommandEntry kOpenOptions[] = {
+    {CMD_KEYWORD, "READ", nullptr, "  Read   ", OPEN_READ, nullptr, ":OPEN"},
+    {CMD_KEYWORD, "WRITE", nullptr, "  Write  ", OPEN_WRITE, nullptr, ":OPEN"},
+    {CMD_KEYWORD, "CREATE", nullptr, " Create  ", OPEN_CREATE, nullptr, ":OPEN"},
+    {CMD_KEYWORD, "APPEND", nullptr, " Append  ", OPEN_WRITE, nullptr, ":OPEN"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+std::uint32_t ReadOpenOptions() {
+    std::uint32_t mode = 0;
+    while (*CBF_Cursor() == '/') {
+        const char* p = CBF_Cursor() + 1;
+        char word[16];
+        int n = 0;
+        while (*p && !IsBlank(*p) && *p != '/' && n < 15)
+            word[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p++)));
+        word[n] = 0;
+        const CommandEntry* hit = nullptr;
+        for (const CommandEntry* e = kOpenOptions; e->flags; ++e) {
+            std::size_t k = std::strlen(e->keyword);
+            // Options may be shortened to their capitals (/R /W /C /A) or written in full.
+            if (n > 0 && static_cast<std::size_t>(n) <= k && std::strncmp(e->keyword, word, static_cast<std::size_t>(n)) == 0) {
+                hit = e;
+                break;
+            }
+        }
+        if (!hit) CBF_RaiseError("##cbf_invkeyw");
+        mode |= static_cast<std::uint32_t>(hit->value);
+        CBF_SetCursor(p);
+        CBF_SkipBlanks();
+    }
+    return mode;
+}
+
+}  // namespace
+
+int VLQ_CmdOpen(CommandValue) {
+    int number = ReadFileNumber();
+    char name[FILE_PATH_MAX];
+    CBF_ReadFileArg(name, 0 | CBF_FILE_REQUIRED);
+    std::uint32_t mode = FILE_FLAG_TEXT | FILE_FLAG_READ | ReadOpenOptions();
+    CBF_EndOfArguments();
+    if (!Executing()) return 1;
+    if (g_io.files[number]) CBF_RaiseError("#vlq_fileopen");
+    FileObject* file = FILE_Open(name, mode);
+    if (!file) RaiseFileError();
+    if ((mode & FILE_FLAG_WRITE) && !(mode & FILE_FLAG_OPEN_ALWAYS)) FILE_Seek(file, FILE_GetSize(file));
+    g_io.files[number] = file;
+    g_io.names[number] = name;
+    return 1;
+}
+
+void VLQ_CloseFileNumber(int number) {
+    FileObject* file = OpenNumber(number);
+    g_io.files[number] = nullptr;
+    g_io.names[number].clear();
+    if (FILE_Close(file) < 0) RaiseFileError();
+}
+
+int VLQ_CmdClose(CommandValue) {
+    int number = ReadFileNumber();
+    CBF_EndOfArguments();
+    if (Executing()) VLQ_CloseFileNumber(number);
+    return 1;
+}
+
+int VLQ_CmdScreen(CommandValue value) {
+    CBF_EndOfArguments();
+    if (!Executing()) return 1;
+    if (value == 0)
+        HOST_FinishCommand(1);
+    else
+        g_io.screenMode = static_cast<int>(value) - 1;
+    return 1;
+}
+
+void VLQ_PrintLines(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        AREA_Print(text.substr(start, nl - start).c_str());
+        start = nl + 1;
+    }
+}
+
+void VLQ_ClearWait() {
+    g_io.waitDeadline = 0;
+    g_io.enterAnswered = false;
+}
+
+int VLQ_ScreenMode() { return g_io.screenMode; }
+void VLQ_SetInkeyKey(int code) { g_io.inkeyKey = code; }
+
+void VLQ_SetEnterAnswer(const char* text) {
+    g_io.enterAnswer = VLQ_Bounded(text);
+    g_io.enterAnswered = true;
+}
+
+void VLQ_CloseAllFiles() {
+    for (int n = 0; n < VLQ_FILE_NUMBERS; ++n) {
+        if (!g_io.files[n]) continue;
+        FileObject* file = g_io.files[n];
+        g_io.files[n] = nullptr;
+        g_io.names[n].clear();
+        if (FILE_IsOpen(file)) FILE_Close(file);
+    }
+}
+
+bool VLQ_FileNumberOpen(int number) {
+    return number >= 0 && number < VLQ_FILE_NUMBERS && g_io.files[number] != nullptr;
+}
+const char* VLQ_FileNumberName(int number) {
+    return VLQ_FileNumberOpen(number) ? g_io.names[number].c_str() : "";
+}
+
+void VLQ_ResetIo() {
+    VLQ_CloseAllFiles();
+    g_io = IoState{};
+}

@@ -1,0 +1,331 @@
+// GUI event dispatch.
+#include "win/guievent.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/cmd.h"
+#include "core/history.h"
+#include "platform/clock.h"
+#include "win/display/dlist.h"
+#include "win/display/startup.h"
+#include "win/input_queue.h"
+#include "win/msgline.h"
+#include "win/window.h"
+#include "win/winmgr.h"
+
+namespace {
+
+struct GuiEventState {
+    WinScrollRequest scroll;
+    WinArmedDrag drag;
+    WinAreaRect area;
+};
+GuiEventState g_ev;
+
+constexpr int kScrollEnd = 0x10001000;
+
+int Send(WindowRecord* w, int message) { return w && w->windowProc ? w->windowProc(w, message) : 0; }
+
+// The payload word i (1-based) of the current event.
+std::uint16_t W(int i) { return WIN_PeekQueue(i - 1); }
+
+// The current event as a word array (code and what is queued of its payload).
+int CurrentLength(std::uint16_t code) {
+    std::uint16_t head[6] = {code, W(1), W(2), W(3), W(4), W(5)};
+    return WIN_GuiEventLength(head, WIN_QueueLength() + 1);
+}
+
+void CommandLine(int length) {
+    const int bytes = W(1);
+    const int cursor = W(2) & 0xFF;
+    const int kind = W(3) & 0x7FFF;
+    static std::uint16_t words[2100];
+    int n = length - 4;
+    if (n > 2100) n = 2100;
+    for (int i = 0; i < n; ++i) words[i] = W(4 + i);
+    static char text[4201];
+    WIN_CopyEventText(text, sizeof text, words, bytes < 2 * n ? bytes : 2 * n);
+    WIN_ConsumeGuiEvent(length - 1);
+    switch (kind) {
+        case 1:
+            WIN_ClearMessageLine(WIN_ML_MENU);
+            WIN_ClearMessageLine(WIN_ML_RESULT);
+            CBF_ExecuteWithPrompt(text);
+            return;
+        case 2:
+        case 3: {
+            const char* line = kind == 2 ? COM_HistoryPrevious() : COM_HistoryNext();
+            CBF_SetCommandLine(line ? line : "", 0);
+            return;
+        }
+        case 4:
+            text[0] = 0;
+            [[fallthrough]];
+        default:
+            CBF_SetCommandLine(text, cursor);
+            CBF_SetStringExecution(0);
+            CBF_SetExecuteMode(0);
+            CBF_ProcessInputLine();
+            return;
+    }
+}
+
+void CloseWindow() {
+    WindowRecord* w = WIN_WindowBySlot(W(1));
+    if (!w) return;
+    if (w->closeQuery && !w->closeQuery(w)) return;
+    WIN_DestroyWindow(w);
+    WIN_SetCurrentWindow(nullptr);
+    WIN_SetActiveWindow(nullptr);
+    WIN_SetRedrawFlags(WIN_RF_LIST | WIN_RF_FRAMES);
+}
+
+int PageStep(int size, int fixed) {
+    const int step = size - fixed - 2;
+    return step < 1 ? 1 : step;
+}
+
+void Scroll() {
+    WindowRecord* w = WIN_WindowBySlot(W(1));
+    int kind = W(2);
+    int value = static_cast<std::int16_t>(W(3));
+    WIN_ConsumeGuiEvent(3);
+    // Thumb events of the same window and kind queued behind this one: the last position counts.
+    if (kind == 49 || kind == 50) {
+        while (WIN_QueueLength() >= 4 && WIN_PeekQueue(0) == 0x6204 && w && WIN_PeekQueue(1) == w->slotId &&
+               WIN_PeekQueue(2) == kind) {
+            value = static_cast<std::int16_t>(WIN_PeekQueue(3));
+            WIN_ConsumeGuiEvent(4);
+        }
+    }
+    if (!w) return;
+    WIN_SetCurrentWindow(w);
+    if (w->freeze) {
+        if (kind & 5) w->thumbPosition[0] = -1;
+        if (kind & 10) w->thumbPosition[1] = -1;
+        return;
+    }
+    int base = kind;
+    if ((kind >= 81 && kind <= 88) || (kind >= 97 && kind <= 104) || (kind >= 113 && kind <= 120)) {
+        if (Send(w, 0x200 + kind - 80)) return;
+        base = kind - 80;
+    }
+    WinScrollRequest& s = g_ev.scroll;
+    s = WinScrollRequest{};
+    int relative = 1;
+    const int pageX = PageStep(w->geometry.width, w->geometry.fixedColumns);
+    const int pageY = PageStep(w->geometry.height, w->geometry.headerLines);
+    switch (base) {
+        case 1: s.dx = 1; break;
+        case 2: s.dy = 1; break;
+        case 4: s.dx = -1; break;
+        case 8: s.dy = -1; break;
+        case 17: s.dx = pageX; break;
+        case 18: s.dy = pageY; break;
+        case 20: s.dx = -pageX; break;
+        case 24: s.dy = -pageY; break;
+        case 33: s.dx = kScrollEnd; break;
+        case 34: s.dy = kScrollEnd; break;
+        case 36: s.dx = -kScrollEnd; break;
+        case 40: s.dy = -kScrollEnd; break;
+        case 49:
+        case 50: {
+            const int axis = base == 49 ? 0 : 1;
+            const int last = w->thumbPosition[axis] < 0 ? value : w->thumbPosition[axis];
+            const int delta = (value - last) / 4;
+            (axis ? s.dy : s.dx) = delta;
+            w->thumbPosition[axis] = value;
+            break;
+        }
+        case 52:
+            s.dy = value / 120;
+            if (!Send(w, WIN_MSG_WHEEL)) s.dy = value / 40;
+            break;
+        case 65: w->thumbPosition[0] = -1; return;
+        case 66: w->thumbPosition[1] = -1; return;
+        default: return;
+    }
+    WIN_SetPendingScroll(s.dx, s.dy);
+    if (w->scrollProc) w->scrollProc(w, relative);
+}
+
+void Mouse() {
+    WindowRecord* w = WIN_WindowBySlot(W(1));
+    const int kind = W(2), x = W(3), y = W(4);
+    WIN_ConsumeGuiEvent(4);
+    if (!w) return;
+    WIN_SetCurrentWindow(w);
+    WIN_SetActiveWindow(w);
+    const int cw = w->cellWidth > 0 ? w->cellWidth : 1, ch = w->cellHeight > 0 ? w->cellHeight : 1;
+    const bool header = y / ch < w->geometry.headerLines;
+    w->cursorColumn = static_cast<std::int16_t>(x / cw - w->geometry.fixedColumns);
+    w->cursorLine = static_cast<std::int16_t>(y / ch - w->geometry.headerLines);
+    w->changeFlags |= WIN_CH_CURSOR;
+    WinArmedDrag& d = g_ev.drag;
+    const std::uint32_t now = PLAT_Clock().TickMs();
+    auto click = [&] {
+        d.armed = false;
+        if (Send(w, WIN_MSG_PRESS)) Send(w, WIN_MSG_CLICKED);
+    };
+    switch (kind) {
+        case 2:
+            if (!header && Send(w, WIN_MSG_DRAG_TEXT) == 1 && Send(w, WIN_MSG_DRAG_QUERY)) {
+                d = WinArmedDrag{true, false, w->slotId, x, y, now};
+                w->mouseState = 1;
+                return;
+            }
+            d.armed = false;
+            w->mouseState = 1;
+            if (header) Send(w, WIN_MSG_HEADER_PRESS);
+            else if (Send(w, WIN_MSG_PRESS)) Send(w, WIN_MSG_CLICKED);
+            return;
+        case 3:
+            if (d.armed && !d.started && d.slot == w->slotId) {
+                click();
+                w->mouseState = 0;
+                return;
+            }
+            d.armed = false;
+            if (!w->mouseState) return;
+            w->mouseState = 0;
+            if (header) {
+                if (Send(w, WIN_MSG_HEADER_RELEASE)) Send(w, WIN_MSG_HEADER_RELEASED);
+            } else if (Send(w, WIN_MSG_RELEASE)) {
+                Send(w, WIN_MSG_RELEASED);
+            }
+            return;
+        case 8:
+            if (d.armed && !d.started && d.slot == w->slotId) {
+                if (std::abs(y - d.y) > ch) {
+                    d.started = true;
+                    WIN_SendDragText(0, "");
+                    return;
+                }
+                if (now - d.time >= WIN_DRAG_ARM_MS && std::abs(x - d.x) > 3 * cw) click();
+                return;
+            }
+            Send(w, WIN_MSG_MOVE);
+            return;
+        default:
+            Send(w, kind);
+            return;
+    }
+}
+
+}  // namespace
+
+int WIN_GuiEventLength(const std::uint16_t* e, int available) {
+    auto word = [&](int i) -> int { return i < available ? e[i] : 0; };
+    int n = 0;
+    switch (e[0]) {
+        case 0x6202: n = (word(1) + 1) / 2 + 4; break;
+        case 0x6203: case 0x620F: case 0x621C: n = 2; break;
+        case 0x6204: case 0x6205: case 0x6206: case 0x6221: n = 4; break;
+        case 0x6208: case 0x620A: case 0x621D: n = 3; break;
+        case 0x620B: case 0x6212: n = 5; break;
+        case 0x620C: n = ((word(1) & 0xFF) + 1) / 2 + 3; break;
+        case 0x620E: n = (word(2) + 1) / 2 + 3; break;
+        case 0x6210: n = word(1) * 8 + 2; break;
+        case 0x6211: n = (word(2) + 1) / 2 + 5; break;
+        case 0x6213: n = ((word(3) & 0xFF) + (word(3) >> 8) + 1) / 2 + 4; break;
+        case 0x6214: case 0x6215: case 0x6217: case 0x621B: n = 1; break;
+        case 0x6218: n = (word(4) + 1) / 2 + 5; break;
+        case 0x621A: n = 6; break;
+        default: n = e[0] >= 0x4100 && e[0] <= 0x410F ? 1 : 0; break;
+    }
+    return n > available ? available : n;
+}
+
+void WIN_CopyEventText(char* buffer, int capacity, const std::uint16_t* words, int length) {
+    if (capacity <= 0) return;
+    if (length > capacity - 1) length = capacity - 1;
+    if (length < 0) length = 0;
+    for (int i = 0; i < length; ++i) buffer[i] = static_cast<char>((i & 1) ? words[i / 2] >> 8 : words[i / 2] & 0xFF);
+    buffer[length] = 0;
+}
+
+int WIN_ApplyGuiEventEarly(const std::uint16_t* e, int count) {
+    if (count < 1) return 0;
+    auto word = [&](int i) -> int { return i < count ? e[i] : 0; };
+    switch (e[0]) {
+        case 0x6200: {
+            if (count < 4) return 0;
+            if (WindowRecord* w = WIN_WindowBySlot(word(1))) {
+                int columns = word(2), lines = word(3);
+                if (w->maxWidth > 0 && columns > w->maxWidth) columns = w->maxWidth;
+                if (w->maxHeight > 0 && lines > w->maxHeight) lines = w->maxHeight;
+                if (columns > w->geometry.width || lines > w->geometry.height) w->needsFullSend = 1;
+                w->geometry.width = static_cast<std::int16_t>(columns);
+                w->geometry.height = static_cast<std::int16_t>(lines);
+                WIN_InvalidateWindowCells(w);
+                w->changeFlags |= WIN_CH_REDRAW;
+            }
+            return 1;
+        }
+        case 0x6201: {
+            if (count < 6) return 0;
+            if (WindowRecord* w = WIN_WindowBySlot(word(1))) {
+                if (w->visibility & 2) WIN_RestoreWindow(w);
+                // Only the cells of the rectangle, clamped to the buffer, are sent again.
+                const int right = std::min(word(2), w->bufferColumns - 1);
+                const int bottom = std::min(word(3), w->bufferLines - 1);
+                if (w->previousCells)
+                    for (int l = std::max(word(5), 0); l <= bottom; ++l)
+                        for (int c = std::max(word(4), 0); c <= right; ++c)
+                            w->previousCells[static_cast<std::size_t>(l) * w->bufferColumns + c] = 0xFFFFFFFFu;
+                w->changeFlags |= WIN_CH_REDRAW;
+                WIN_SetRedrawFlags(WIN_RF_FRAMES);
+            }
+            return 1;
+        }
+        case 0x6206: {
+            if (count < 4) return 0;
+            const WinScreenState& s = WIN_Screen();
+            WIN_ResizeScreen(word(1) / (s.cellWidth > 0 ? s.cellWidth : 1), word(2) / (s.cellHeight > 0 ? s.cellHeight : 1));
+            return 1;
+        }
+        case 0x6207: {
+            if (count < 4) return 0;
+            if (WindowRecord* w = WIN_WindowBySlot(word(1))) {
+                w->pixelX = static_cast<std::int16_t>(word(2));
+                w->pixelY = static_cast<std::int16_t>(word(3));
+                w->geometry.column = static_cast<std::int16_t>(w->pixelX / (w->cellWidth > 0 ? w->cellWidth : 1));
+                w->geometry.line = static_cast<std::int16_t>(w->pixelY / (w->cellHeight > 0 ? w->cellHeight : 1));
+            }
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+int WIN_DispatchGuiEvent(std::uint16_t code) {
+    if (code != 0x6101 && code != 0x6201 && code != 0x6214) WIN_CheckMessageExpiry();
+    const int length = CurrentLength(code);
+    switch (code) {
+        case 0x6202: CommandLine(length); return 1;
+        case 0x6203: WIN_ConsumeGuiEvent(length - 1); CloseWindow(); return 1;
+        case 0x6204: Scroll(); return 1;
+        case 0x620B: Mouse(); return 1;
+        case 0x621A: {
+            const int x = static_cast<std::int16_t>(W(2)), y = static_cast<std::int16_t>(W(3));
+            g_ev.area = WinAreaRect{x < 0 ? 0 : x, y < 0 ? 0 : y, W(4), W(5)};
+            WIN_ConsumeGuiEvent(length - 1);
+            return 1;
+        }
+        default:
+            break;
+    }
+    if (code >= 0x6200 && code <= 0x6221 && length > 0) {
+        WIN_ConsumeGuiEvent(length - 1);
+        return 0;
+    }
+    return 0;
+}
+
+const WinScrollRequest& WIN_PendingScroll() { return g_ev.scroll; }
+const WinArmedDrag& WIN_ArmedDrag() { return g_ev.drag; }
+const WinAreaRect& WIN_WindowAreaRect() { return g_ev.area; }
+void WIN_ResetGuiEvents() { g_ev = GuiEventState{}; }

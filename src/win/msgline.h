@@ -1,0 +1,82 @@
+// The message line: the one-line area below the command line that shows errors, warnings,
+// results and prompts, and the print operations that also write into message area 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "win/output.h"
+
+// State flags: which kind of text is shown.
+enum : std::uint32_t {
+    WIN_ML_MENU = 1,
+    WIN_ML_TRANSIENT = 2,
+    WIN_ML_PROMPT = 8,
+    WIN_ML_ERROR = 16,
+    WIN_ML_RESULT = 32,
+    WIN_ML_WARNING = 64,
+    WIN_ML_LOGO = 128,
+};
+constexpr int WIN_ML_CELLS = 255;
+constexpr std::uint32_t WIN_ML_EXPIRY_MS = 1000;
+
+using WIN_MessageRedraw = void (*)();
+using WIN_TextSink = void (*)(const char* text);
+
+void WIN_StandardMessageRedraw();   // draws the message cells (the screen update's share)
+
+// 1 when taken, 0 when refused: a prompt or a result text is refused while an error or a
+// transient text is shown.
+int WIN_SetMessageLineState(WIN_MessageRedraw redraw, std::uint32_t flags, const char* text);
+// Clears the line when its state has any bit of mask; returns the previous state (0 when cleared).
+std::uint32_t WIN_ClearMessageLine(std::uint32_t mask);
+void WIN_ClearMessageLine();            // everything, and the interpreter's record of it
+
+// Errors and messages: beep, state 16, the key's text from the help database, area 0.
+void WIN_ShowMessageKey(const char* key);
+void WIN_ShowMessage(const char* key);
+void WIN_ShowFatalError(const char* text);
+[[noreturn]] void WIN_RaiseNotImplemented();
+[[noreturn]] void WIN_RaiseMemoryOverflow();
+// The text a key shows: "!!" keys literal, else the help database's text, else the key followed by
+// " (not in help database)".
+std::string WIN_MessageKeyText(const char* key);
+
+int WIN_PrintText(const char* text, const char* helpKey, std::uint32_t flags, bool toArea, int attribute);
+int WIN_PrintInfo(const char* text);
+int WIN_PrintWarning(const char* text);
+int WIN_PrintAlert(const char* text);
+int WIN_PrintStatus(const char* text);
+
+// Expiry: an error or warning drawn more than 1,000 ms ago is cleared (called before GUI events).
+void WIN_CheckMessageExpiry();
+// The screen update drew the line: an error or warning starts its time now.
+void WIN_NoteMessageLineDrawn();
+
+std::uint32_t WIN_MessageLineFlags();
+const std::string& WIN_MessageHelpKey();
+int WIN_MessageCellCount();
+ScreenCell WIN_MessageCell(int index);
+bool WIN_ErrorShown();
+void WIN_SetErrorShown(bool on);
+std::uint32_t WIN_MessageShownAt();
+WIN_MessageRedraw WIN_MessageLineRedraw();
+
+// ---- The interpreter's view -----------------------------------------------------------------
+// Shows a MessageKey for the command interpreter, which beeps itself: kind 2 an error, 16 an error
+// during a text run. The line takes the error state; WIN_MessageState reports the kind.
+void WIN_ShowMessageKey(int kind, const char* key);
+// Shows a literal text (results, fatal texts, "remote PING received"), whatever was shown before.
+void WIN_ShowMessageText(const char* text);
+const std::string& WIN_MessageLineText();
+int WIN_MessageState();                 // kind of the last text shown: 2 or 16 errors, 1 texts, 0 none
+int WIN_MessageCount();                 // messages shown since the reset
+void WIN_SetMessageSink(WIN_TextSink sink);
+// The parameter that a message text shows (set before raising, e.g. the key code).
+void WIN_SetMessageParameter(const char* text);
+const std::string& WIN_MessageParameter();
+
+void WIN_Beep();                        // sound request 261, counted
+int WIN_BeepCount();
+
+void WIN_ResetMessageLine();            // tests

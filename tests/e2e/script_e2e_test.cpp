@@ -1,0 +1,59 @@
+// Scripts run by the real program in batch mode: "zq7 -c batch.zq7,job.cmm" with a job that ends
+// with QUIT; the files the jobs write are compared with the expected ones.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::filesystem::path kJobs = std::filesystem::path(ZQ7_SOURCE_DIR) / "tests/e2e/script_jobs";
+
+std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Copies the job files into the folder "jobs" of a fresh directory and runs the job from that
+// directory (so a script's own directory differs from the current one).
+Result RunJob(const Dir& dir, const std::string& job, const std::vector<std::string>& files) {
+    std::filesystem::create_directory(dir.path / "jobs");
+    for (const std::string& f : files) dir.Write("jobs/" + f, Read(kJobs / f));
+    dir.Write("batch.zq7", "");
+    return RunZq7(dir, {"-c", "batch.zq7,jobs/" + job}, "");
+}
+
+}  // namespace
+
+TEST(ScriptE2e, LoopsBranchesAndSubroutines) {
+    Dir dir;
+    Result r = RunJob(dir, "loops.cmm", {"loops.cmm"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(Read(dir.path / "loops.txt"), Read(kJobs / "loops.expected")) << r.out << r.err;
+}
+
+TEST(ScriptE2e, ErrorsOfCalledScriptsAndAddedCommands) {
+    Dir dir;
+    Result r = RunJob(dir, "events.cmm", {"events.cmm", "child.cmm"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(Read(dir.path / "events.txt"), Read(kJobs / "events.expected")) << r.out << r.err;
+}
+
+TEST(ScriptE2e, AFailingJobStopsWithItsErrorAndWritesNothingMore) {
+    Dir dir;
+    dir.Write("bad.cmm",
+              "OPEN #1 bad.txt /Create\nWRITE #1 \"first\"\nCLOSE #1\nGOTO nowhere\n"
+              "OPEN #1 bad.txt /Write\nWRITE #1 \"second\"\nCLOSE #1\nQUIT\n");
+    dir.Write("batch.zq7", "");
+    // The halted script waits for typed commands: the end of the input ends the program.
+    Result r = RunZq7(dir, {"-c", "batch.zq7,bad.cmm"}, "");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("#vlq_labnotfnd"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(dir.path / "bad.txt"), "first\n");
+}

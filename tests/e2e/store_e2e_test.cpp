@@ -1,0 +1,78 @@
+// Settings that outlive the program: an AutoSTOre armed in one run is written when the program
+// ends and replayed by the same AutoSTOre in the next run; STOre and LOG files as written by the
+// real program.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(StoreE2e, AutoStoreIsWrittenAtQuitAndReplayedAtTheNextStart) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    std::vector<std::string> env = {"ZQ7TMP=" + dir.path.string()};
+    Result first = RunZq7(dir, {"-c", "c.zq7"}, "HIST.SET CMD \"Data.dump 0x100\"\nASTO HIST\nQUIT\n", env);
+    ASSERT_EQ(first.code, 0) << first.out << first.err;
+    std::string stored = Read(dir.path / "zq7store.cmm");
+    EXPECT_EQ(stored.rfind("// zq7 ", 0), 0u) << stored;
+    EXPECT_TRUE(Has(stored, "\n HISTORY.SET CMD \"Data.dump 0x100\"\n")) << stored;
+    EXPECT_EQ(stored.substr(stored.size() - 7), " ENDDO\n") << stored;
+
+    // The second run arms the same file: what the first run stored comes back at once.
+    Result second = RunZq7(dir, {"-c", "c.zq7"}, "ASTO HIST\nHIST.SAVE replay\nQUIT\n", env);
+    ASSERT_EQ(second.code, 0) << second.out << second.err;
+    std::string saved = Read(dir.path / "replay.log");
+    EXPECT_TRUE(Has(saved, "\n Data.dump 0x100\n")) << saved << second.out;
+}
+
+TEST(StoreE2e, WithoutATemporaryDirectoryAutoStoreUsesAPrivateOne) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    std::vector<std::string> env = {"TEMP=", "TMP=", "TMPDIR=" + dir.path.string()};
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, "ASTO HIST\nQUIT\n", env);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::filesystem::path own = dir.path / ("zq7-" + std::to_string(getuid()));
+    EXPECT_TRUE(Has(Read(own / "zq7store.cmm"), " ENDDO")) << r.out;
+    EXPECT_EQ(std::filesystem::status(own).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+}
+
+TEST(StoreE2e, StoreAndLogFilesOfARun) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "LOG.OPEN session\nRADIX D\nSTO settings HIST\nCSTO HIST\nLOG.CLOSE\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "radixmode: Decimal")) << r.out;
+    EXPECT_TRUE(Has(r.out, "log closed.")) << r.out;
+    std::string log = Read(dir.path / "session.log");
+    std::istringstream lines(log);
+    std::string header, empty, radix;
+    std::getline(lines, header);
+    std::getline(lines, empty);
+    std::getline(lines, radix);
+    EXPECT_EQ(header.rfind("// zq7 ", 0), 0u) << log;
+    EXPECT_EQ(header.size(), 7u + 24u) << log;
+    EXPECT_EQ(empty, "");
+    EXPECT_EQ(radix, " ::RADIX D");
+    std::string settings = Read(dir.path / "settings.cmm");
+    EXPECT_TRUE(Has(settings, "\n ::\n \n HISTORY.SIZE 10.\n")) << settings;
+    EXPECT_EQ(settings.substr(settings.size() - 7), " ENDDO\n");
+    // ClipSTOre leaves no file behind.
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "zq7.cmm"));
+}

@@ -1,0 +1,154 @@
+// PRINT, WRITE, OPEN, CLOSE, READ, WAIT, INKEY, ENTER, TITLE and SCREEN.
+#include <string>
+
+#include "core/mainloop.h"
+#include "script_fixture.h"
+
+namespace {
+
+using Io = ScriptTest;
+
+TEST_F(Io, PrintFormatsEachType) {
+    Do("p.cmm",
+       "PRINT \"s\" 12. 0x1F 1.==1. 1.==2.\n"
+       "PRINT %CONT \"a\" %ATTR 3. \"b\" 'c'\n"
+       "PRINT\n");
+    ASSERT_EQ(Printed().size(), 3u);
+    EXPECT_EQ(Printed()[0], "s121FTRUE FALSE");
+    EXPECT_EQ(Printed()[1], "abc");
+    EXPECT_EQ(Printed()[2], "");
+}
+
+TEST_F(Io, WriteOpenCloseAndTheBytesWritten) {
+    std::string out = dir / "out.txt";
+    Do("w.cmm",
+       "OPEN #1 " + out + " /Create\n"
+       "WRITE #1 \"line \" 1.\n"
+       "WRITE #1 %CONT \"no end\"\n"
+       "WRITE #1 \"|\"\n"
+       "CLOSE #1\n");
+    EXPECT_EQ(ReadFile(out), "line 1\nno end|\n");
+    // /Write appends, /Create starts empty.
+    Do("a.cmm", "OPEN #2 " + out + " /Write\nWRITE #2 \"more\"\nCLOSE #2\n");
+    EXPECT_EQ(ReadFile(out), "line 1\nno end|\nmore\n");
+    Do("c.cmm", "OPEN #0x3 " + out + " /Create\nWRITE #3. \"fresh\"\nCLOSE #3\n");
+    EXPECT_EQ(ReadFile(out), "fresh\n");
+}
+
+TEST_F(Io, FileNumberErrors) {
+    std::string out = dir / "e.txt";
+    struct Case {
+        std::string script;
+        const char* key;
+    } cases[] = {
+        {"WRITE #20 \"x\"\n", "##cbf_serror"},
+        {"WRITE #x \"x\"\n", "##cbf_serror"},
+        {"WRITE #4 \"x\"\n", "#vlq_filenopen"},
+        {"CLOSE #4\n", "#vlq_filenopen"},
+        {"OPEN #5 " + out + " /Create\nOPEN #5 " + out + " /Create\n", "#vlq_fileopen"},
+        {"OPEN #6 " + (dir / "missing.txt") + " /Read\n", "#FILE_ERRNFD"},
+    };
+    for (const Case& c : cases) {
+        WIN_ResetStandin();
+        CBF_ResetErrorState();
+        Do("f.cmm", c.script);
+        EXPECT_EQ(WIN_MessageLineText().substr(0, WIN_MessageLineText().find(' ')), c.key)
+            << c.script << WIN_MessageLineText();
+        VLQ_Reset();
+    }
+}
+
+TEST_F(Io, AScriptThatEndsClosesItsFiles) {
+    std::string out = dir / "left.txt";
+    Do("open.cmm", "OPEN #7 " + out + " /Create\nWRITE #7 \"kept\"\n");
+    EXPECT_FALSE(VLQ_FileNumberOpen(7));
+    EXPECT_EQ(ReadFile(out), "kept\n");
+}
+
+TEST_F(Io, ReadGivesLinesToTheTargetsAndTheParameterText) {
+    std::string in = Write("in.txt", "first word\n\"two words\" x\n");
+    Do("r.cmm",
+       "OPEN #1 " + in + " /Read\n"
+       "READ #1 &a &b\n"
+       "READ #1 &c\n"
+       "READ #1 &d\n"
+       "ENTRY %LINE &last\n"
+       "GLOBAL &ga &gb &gc &gd\n"
+       "&ga=\"&a\"\n&gb=\"&b\"\n&gc=\"&c\"\n&gd=\"&d&last\"\n");
+    EXPECT_EQ(Macro("&ga"), "first");
+    EXPECT_EQ(Macro("&gb"), "word");
+    EXPECT_EQ(Macro("&gc"), "\"two words\"");
+    EXPECT_EQ(Macro("&gd"), "");   // end of file: an empty line
+}
+
+TEST_F(Io, WaitEndsOnItsTimeOrEarlierOnItsCondition) {
+    Write("w.cmm", "WAIT 5.s\nPRINT \"done\"\n");
+    CBF_ExecuteCommand(("DO " + (dir / "w.cmm")).c_str());
+    std::uint32_t start = clock.TickMs();
+    int rounds = 0;
+    while (VLQ_ScriptLoaded() && rounds < 100000) {
+        try {
+            VLQ_ExecuteStep();
+        } catch (const CbfUnwind&) {
+        }
+        ++rounds;
+    }
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"done"}));
+    EXPECT_GE(clock.TickMs() - start, 5000u);
+    EXPECT_GT(rounds, 100);   // the runner got control back for each check
+
+    // With a condition that is true the wait ends at once.
+    WIN_ResetStandin();
+    start = clock.TickMs();
+    Do("c.cmm", "&go=1.==1.\nWAIT &go 5.s\nPRINT \"early\"\n");
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"early"}));
+    EXPECT_LT(clock.TickMs() - start, 100u);
+
+    // The wait time is checked.
+    CBF_ResetErrorState();
+    Do("bad.cmm", "WAIT 0.s\n");
+    EXPECT_EQ(WIN_MessageLineText(), "##cbf_valtoosmall (not in help database)");
+}
+
+TEST_F(Io, InkeyAtTheCommandLineEmptiesItsTargets) {
+    CBF_ExecuteCommand("&k=\"old\"");
+    CBF_ExecuteCommand("INKEY &k");
+    EXPECT_EQ(Macro("&k"), "");
+}
+
+TEST_F(Io, InkeyInAScriptWaitsForTheKey) {
+    Write("k.cmm", "INKEY &k\nGLOBAL &g\n&g=\"&k\"\n");
+    CBF_ExecuteCommand(("DO " + (dir / "k.cmm")).c_str());
+    Run(50);
+    EXPECT_TRUE(VLQ_ScriptRunning());   // still waiting
+    VLQ_SetInkeyKey(0x41);
+    Run();
+    EXPECT_FALSE(VLQ_ScriptLoaded());
+    EXPECT_EQ(Macro("&g"), "0041");
+}
+
+TEST_F(Io, EnterHasNoInputAreaButTakesAnAnswer) {
+    Do("e.cmm", "ENTER &a\nGLOBAL &g\n&g=\"&a\"\n");
+    EXPECT_EQ(WIN_MessageLineText(), "#vlq_noinparea (not in help database)");
+    VLQ_SetEnterAnswer("typed text");
+    CBF_ExecuteCommand("CONT");
+    CBF_ExecuteCommand("JUMPTO 1.");
+    Run();
+    EXPECT_FALSE(VLQ_ScriptLoaded());
+    EXPECT_EQ(Macro("&g"), "typed");
+}
+
+TEST_F(Io, ScreenModes) {
+    EXPECT_EQ(VLQ_ScreenMode(), 1);
+    CBF_ExecuteCommand("SCREEN.OFF");
+    EXPECT_EQ(VLQ_ScreenMode(), 0);
+    CBF_ExecuteCommand("SCREEN.ALways");
+    EXPECT_EQ(VLQ_ScreenMode(), 2);
+    STANDIN_ResetCalls();
+    CBF_ExecuteCommand("SCREEN");
+    EXPECT_GE(STANDIN_Find("refresh-windows-all"), 0);
+    CBF_ExecuteCommand("SCREEN.ON");
+    EXPECT_EQ(VLQ_ScreenMode(), 1);
+}
+
+}  // namespace

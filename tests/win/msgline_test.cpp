@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "input_support.h"
+
+namespace {
+
+using namespace inputsupport;
+
+class MessageLineTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        Start(Capabilities(66, 0x20));
+    }
+    std::string Cells() {
+        std::string s;
+        for (int i = 0; i < WIN_MessageCellCount(); ++i) s += static_cast<char>(WIN_MessageCell(i) & 0xFF);
+        return s;
+    }
+};
+
+TEST_F(MessageLineTest, PromptsAndResultsAreRefusedWhileAnErrorOrTransientTextIsShown) {
+    struct Case {
+        std::uint32_t shown, asked;
+        int taken;
+    } cases[] = {
+        {WIN_ML_ERROR, WIN_ML_RESULT, 0},    {WIN_ML_ERROR, WIN_ML_PROMPT, 0},
+        {WIN_ML_TRANSIENT, WIN_ML_RESULT, 0}, {WIN_ML_ERROR, WIN_ML_WARNING, 1},
+        {WIN_ML_ERROR, WIN_ML_RESULT | WIN_ML_MENU, 1},   // not exactly a result text
+        {WIN_ML_WARNING, WIN_ML_RESULT, 1},  {0, WIN_ML_PROMPT, 1},
+    };
+    for (const Case& c : cases) {
+        WIN_ClearMessageLine(0xFFFFFFFFu);
+        if (c.shown) WIN_SetMessageLineState(WIN_StandardMessageRedraw, c.shown, "first");
+        EXPECT_EQ(WIN_SetMessageLineState(WIN_StandardMessageRedraw, c.asked, "second"), c.taken)
+            << c.shown << " " << c.asked;
+    }
+}
+
+TEST_F(MessageLineTest, ARefusedResultStillReachesArea0) {
+    const std::string before = AREA_Text();
+    WIN_ShowMessageKey("!!bad thing");
+    EXPECT_EQ(WIN_MessageLineFlags(), WIN_ML_ERROR);
+    EXPECT_TRUE(WIN_ErrorShown());
+    EXPECT_EQ(Cells(), "bad thing");
+    EXPECT_EQ(WIN_PrintInfo("result 7"), 8);
+    EXPECT_EQ(Cells(), "bad thing");        // refused on the line
+    EXPECT_EQ(AREA_Text().substr(before.size()), "bad thing\nresult 7\n");
+    // The error beeped once.
+    EXPECT_EQ(RequestsTo(HOST_SLOT_SOUND).size(), 1u);
+}
+
+TEST_F(MessageLineTest, KeysShowTheirTextOrTheMissingKeyNote) {
+    EXPECT_EQ(WIN_MessageKeyText("!!literal"), "literal");
+    EXPECT_EQ(WIN_MessageKeyText("#no_such_key"), "#no_such_key (not in help database)");
+    WIN_ShowMessageKey("#no_such_key");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#no_such_key");
+    EXPECT_EQ(WIN_MessageCell(0) >> 8, 0x80u);
+}
+
+TEST_F(MessageLineTest, FatalErrorsAreCutTo255CellsWithTheirOwnAttribute) {
+    const std::string text(300, 'f');
+    WIN_ShowFatalError(text.c_str());
+    EXPECT_EQ(WIN_MessageCellCount(), 255);
+    EXPECT_EQ(WIN_MessageCell(254), 0x8500u | 'f');
+    EXPECT_EQ(WIN_MessageHelpKey(), "_win_fatalerror");
+    EXPECT_EQ(WIN_MessageLineFlags(), WIN_ML_ERROR);
+    EXPECT_EQ(WIN_MessageLineText().size(), 255u);
+}
+
+TEST_F(MessageLineTest, ClearingByMask) {
+    WIN_PrintWarning("careful");
+    EXPECT_EQ(WIN_ClearMessageLine(WIN_ML_ERROR), WIN_ML_WARNING);   // other bits: kept
+    EXPECT_EQ(WIN_MessageCellCount(), 7);
+    EXPECT_EQ(WIN_ClearMessageLine(WIN_ML_ERROR | WIN_ML_WARNING), 0u);
+    EXPECT_EQ(WIN_MessageCellCount(), 0);
+    EXPECT_EQ(WIN_MessageLineFlags(), 0u);
+    EXPECT_EQ(WIN_MessageLineRedraw(), nullptr);
+    WIN_PrintAlert("alert");
+    EXPECT_EQ(WIN_MessageCell(0) >> 8, 0x84u);
+}
+
+TEST_F(MessageLineTest, StatusTextsOfCommandsRunByMenusAreNotShown) {
+    CBF_SetStringExecution(1);
+    EXPECT_EQ(WIN_PrintStatus("from a menu"), 0);
+    EXPECT_EQ(WIN_MessageCellCount(), 0);
+    CBF_SetStringExecution(0);
+    EXPECT_EQ(WIN_PrintStatus("typed"), 5);
+    EXPECT_EQ(Cells(), "typed");
+}
+
+TEST_F(MessageLineTest, AnErrorExpiresOnTheFirstGuiEventAfter1000MsFromItsDrawing) {
+    WIN_ShowMessageKey("!!oops");
+    // Not drawn yet: no time runs.
+    clock.AdvanceMs(5000);
+    WIN_CheckMessageExpiry();
+    EXPECT_EQ(WIN_MessageLineFlags(), WIN_ML_ERROR);
+    WIN_NoteMessageLineDrawn();
+    clock.AdvanceMs(1000);
+    WIN_PostKey(0x621B);
+    WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    EXPECT_EQ(WIN_MessageLineFlags(), WIN_ML_ERROR);   // exactly 1,000 ms: stays
+    clock.AdvanceMs(1);
+    // Repaint and help requests leave it alone.
+    WIN_PostKey(0x6201);
+    WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    WIN_PostKey(0x6214);
+    WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    EXPECT_EQ(WIN_MessageLineFlags(), WIN_ML_ERROR);
+    WIN_PostKey(0x621B);
+    WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    EXPECT_EQ(WIN_MessageLineFlags(), 0u);
+    EXPECT_EQ(WIN_MessageCellCount(), 0);
+}
+
+TEST_F(MessageLineTest, TheInterpretersErrorsKeepTheirKindAndDoNotBeep) {
+    WIN_ShowMessageKey(16, "#some_key");
+    EXPECT_EQ(WIN_MessageState(), 16);
+    EXPECT_EQ(WIN_MessageLineFlags(), WIN_ML_ERROR);
+    EXPECT_EQ(WIN_MessageLineText(), "#some_key (not in help database)");
+    EXPECT_TRUE(RequestsTo(HOST_SLOT_SOUND).empty());
+    WIN_ShowMessageText("TRUE");   // a literal text replaces whatever was shown
+    EXPECT_EQ(WIN_MessageLineText(), "TRUE");
+    EXPECT_EQ(WIN_MessageState(), 1);
+    EXPECT_EQ(WIN_MessageCount(), 2);
+}
+
+}  // namespace

@@ -165,7 +165,7 @@ int HOST_DispatchEvent() {
             PRT_StartHardCopy();
             return 1;
         case 0x2280:
-            VLQ_ProgramStep();
+            VLQ_SingleStep();
             return 1;
         case 0x5000:
             VLQ_Break();

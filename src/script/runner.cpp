@@ -1,5 +1,6 @@
 // The runner the main loop calls while a script runs, the running and halting primitives, line
 // execution and the jumps (GOTO, JUMPTO, GOSUB, RETURN) shared by the commands and the ON events.
+#include <cstdio>
 #include <cstring>
 
 #include "core/argstack.h"
@@ -417,4 +418,24 @@ void VLQ_Return(const char* text) {
     PopAbove(i - 1);
     if (!noReturn) VLQ_SetEntryText(copy.c_str());
     VLQ_UpdateBreakPointer();
+}
+
+bool VLQ_CopyInlineProgram(bool expand, std::string& text) {
+    ScriptFrame* f = VLQ_CurrentFrame();
+    if (!g_run.scriptRunning || !f->lines) return false;
+    ScriptLine* open = f->current;
+    if (open->kind != VLQ_LINE_BEGIN || !open->blockEnd) return false;
+    const char* p = open->text;
+    while (IsBlank(*p)) ++p;
+    bool expandLines = expand || p[1] == '&';
+    text.clear();
+    for (ScriptLine* ln = open + 1; ln < open->blockEnd; ++ln) {
+        char buffer[VLQ_TEXT_SIZE];
+        std::snprintf(buffer, sizeof buffer, "%s", ln->text);
+        if (expandLines && ln->hasAmpersand && VLQ_ExpandMacros(buffer) < 0) CBF_RaiseError("#cbf_linetoolong");
+        text += buffer;
+        text += '\n';
+    }
+    f->current = open->blockEnd + 1;
+    return true;
 }

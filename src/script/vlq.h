@@ -127,6 +127,11 @@ int VLQ_SingleStepRequest();
 void VLQ_SetSingleStepRequest(int value);
 // The innermost frame, at or below `from`, whose lines are `lines`; null when none.
 ScriptFrame* VLQ_FrameOfLines(const ScriptLines* lines, ScriptFrame* from);
+// Inline definition blocks: when a script runs and its next line is a "(", the lines up to its ")"
+// (macro-expanded when `expand` is set or an '&' stands behind the "(") are handed back, one per
+// '\n'-ended line, and the script continues behind the ")". False, and nothing moves, otherwise.
+// The definition commands put the text into their editor buffer "(" file ")" + extension.
+bool VLQ_CopyInlineProgram(bool expand, std::string& text);
 // The rest of the command line, macro-expanded when executing (parameter and return texts).
 std::string VLQ_ReadRestOfLine();
 

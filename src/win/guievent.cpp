@@ -208,6 +208,33 @@ void Mouse() {
             }
             Send(w, WIN_MSG_MOVE);
             return;
+        case 6:
+            for (int i = 0; i < WIN_WindowCount(); ++i) {
+                WindowRecord* other = WIN_WindowAt(i);
+                if (other != w && other->activity == 1) {
+                    other->activity = 0;
+                    Send(other, 7);
+                }
+            }
+            w->activity = 1;
+            Send(w, 6);
+            return;
+        case 7:
+            w->activity = 0;
+            Send(w, 7);
+            return;
+        case 9:
+            w->maximised = 0;
+            WIN_HideWindow(w);
+            w->needsFullSend = 1;
+            Send(w, 9);
+            return;
+        case 10:
+        case 11:
+            w->maximised = kind == 10;
+            WIN_RestoreWindow(w);
+            Send(w, kind);
+            return;
         default:
             Send(w, kind);
             return;
@@ -286,6 +313,10 @@ int WIN_ApplyGuiEventEarly(const std::uint16_t* e, int count) {
             WIN_ResizeScreen(word(1) / (s.cellWidth > 0 ? s.cellWidth : 1), word(2) / (s.cellHeight > 0 ? s.cellHeight : 1));
             return 1;
         }
+        case 0x620F:
+            if (count < 2) return 0;
+            WIN_ApplyInkeyEvent(word(1));
+            return 1;
         case 0x6207: {
             if (count < 4) return 0;
             if (WindowRecord* w = WIN_WindowBySlot(word(1))) {
@@ -308,6 +339,16 @@ int WIN_DispatchGuiEvent(std::uint16_t code) {
         case 0x6202: CommandLine(length); return 1;
         case 0x6203: WIN_ConsumeGuiEvent(length - 1); CloseWindow(); return 1;
         case 0x6204: Scroll(); return 1;
+        case 0x6205: WIN_ApplySplitEvent(length); return 1;
+        case 0x6208: WIN_ApplyWindowCommand(length); return 1;
+        case 0x6210: WIN_ApplyPlacements(length); return 1;
+        case 0x6221: WIN_ApplyColumnBorder(length); return 1;
+        case 0x620C: WIN_ApplyDialogAnswer(length); return 1;
+        case 0x620E: WIN_ApplyWindowTextLine(length); return 1;
+        case 0x6213: WIN_ApplyFindDialog(length); return 1;
+        case 0x6218: WIN_ApplyDroppedText(length); return 1;
+        case 0x6217: WIN_ApplyDisplayReset(); return 1;
+        case 0x6215: WIN_ApplyQuitEvent(); return 1;
         case 0x620B: Mouse(); return 1;
         case 0x621A: {
             const int x = static_cast<std::int16_t>(W(2)), y = static_cast<std::int16_t>(W(3));
@@ -328,4 +369,7 @@ int WIN_DispatchGuiEvent(std::uint16_t code) {
 const WinScrollRequest& WIN_PendingScroll() { return g_ev.scroll; }
 const WinArmedDrag& WIN_ArmedDrag() { return g_ev.drag; }
 const WinAreaRect& WIN_WindowAreaRect() { return g_ev.area; }
-void WIN_ResetGuiEvents() { g_ev = GuiEventState{}; }
+void WIN_ResetGuiEvents() {
+    g_ev = GuiEventState{};
+    WIN_ResetGuiTexts();
+}

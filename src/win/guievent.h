@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Length in words, the code word included, of the event at `event` (0 for an unknown code). A
 // length taken from a payload word is limited to the `available` words actually there.
@@ -17,6 +18,32 @@ int WIN_ApplyGuiEventEarly(const std::uint16_t* event, int count);
 // Dispatches the current event (its code already read; the payload is at the front of the queue).
 // 1 when handled, 0 when nobody took it.
 int WIN_DispatchGuiEvent(std::uint16_t code);
+
+// Events that change a window's layout (payload at the front of the queue, `length` the event's).
+void WIN_ApplySplitEvent(int length);       // 0x6205
+void WIN_ApplyWindowCommand(int length);    // 0x6208
+void WIN_ApplyPlacements(int length);       // 0x6210
+void WIN_ApplyColumnBorder(int length);     // 0x6221
+
+// Events that carry texts or end in other layers.
+constexpr int WIN_SHARED_TEXT = 4200;
+using WinMessageBoxAnswer = void (*)(int answer);
+void WIN_ApplyDialogAnswer(int length);     // 0x620C
+void WIN_ApplyWindowTextLine(int length);   // 0x620E
+void WIN_ApplyFindDialog(int length);       // 0x6213
+void WIN_ApplyDroppedText(int length);      // 0x6218
+void WIN_ApplyDisplayReset();               // 0x6217
+void WIN_ApplyQuitEvent();                  // 0x6215
+void WIN_ApplyInkeyEvent(int key);          // 0x620F (applied as it arrives)
+// The text buffer shared between the GUI and the window system (dropped texts, the search text).
+char* WIN_SharedText();
+struct WindowRecord;
+WindowRecord* WIN_SharedTextOwner();
+const std::string& WIN_SearchText();
+const std::string& WIN_SecondSearchText();
+// The answer procedure of the message box being shown (called once with the answer of 0x620C kind 3).
+void WIN_SetMessageBoxAnswer(WinMessageBoxAnswer answer);
+void WIN_ResetGuiTexts();
 
 // Window messages of the mouse.
 enum : int {
@@ -47,4 +74,4 @@ struct WinAreaRect {
 };
 const WinAreaRect& WIN_WindowAreaRect();
 
-void WIN_ResetGuiEvents();   // tests
+void WIN_ResetGuiEvents();   // tests (also the texts)

@@ -7,6 +7,8 @@
 
 #include "win/output.h"
 
+struct CommandEntry;
+
 // State flags: which kind of text is shown.
 enum : std::uint32_t {
     WIN_ML_MENU = 1,
@@ -47,6 +49,14 @@ int WIN_PrintInfo(const char* text);
 int WIN_PrintWarning(const char* text);
 int WIN_PrintAlert(const char* text);
 int WIN_PrintStatus(const char* text);
+// The text and the names (alias, else keyword) of the labelled, enabled options of a table whose
+// flag byte is set, separated by blanks; "nothing" when none is.
+int WIN_PrintOptionsList(const char* text, const CommandEntry* table);
+// The text and the name of the first setting (kinds 1, 2, 16, 17) whose value's low byte is
+// `value`, sub-tables (kind 7) searched where they stand; 0 when none matches (the text alone).
+// The buffer holds 280 characters.
+int WIN_FormatSettingKeyword(char* buffer, const char* text, const CommandEntry* table, int value);
+int WIN_PrintSettingKeyword(const char* text, const CommandEntry* table, int value);
 
 // Expiry: an error or warning drawn more than 1,000 ms ago is cleared (called before GUI events).
 void WIN_CheckMessageExpiry();

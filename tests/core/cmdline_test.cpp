@@ -189,6 +189,20 @@ TEST_F(CommandLine, RecallKeysFollowTheTextTyped) {
     EXPECT_EQ(Text(), "dump 200");
 }
 
+TEST_F(CommandLine, CursorColumnIsClippedWithABeep) {
+    CBF_SetCommandLine("RUN", 0);
+    CBF_SetCursorColumn(5);
+    EXPECT_EQ(CBF_GetCursorColumn(), 5);
+    EXPECT_EQ(WIN_BeepCount(), 0);
+    CBF_SetCursorColumn(1);   // left of the prompt "T::"
+    EXPECT_EQ(CBF_GetCursorColumn(), 3);
+    EXPECT_EQ(WIN_BeepCount(), 1);
+    CBF_SetCursorColumn(500);   // beyond the 80-column screen
+    EXPECT_EQ(CBF_GetCursorColumn(), 79);
+    EXPECT_EQ(WIN_BeepCount(), 2);
+    EXPECT_EQ(Text(), "RUN");
+}
+
 TEST_F(CommandLine, SetCommandLineDropsAPromptCopy) {
     CBF_SetCommandLine("T::RUN");
     EXPECT_EQ(Text(), "RUN");

@@ -230,6 +230,56 @@ TEST_F(Control, BlockSwitchesBackToItsDevice) {
 
 namespace {
 
+std::string g_inline;
+bool g_copied = false;
+int DefineCommand(CommandValue value) {
+    if (CBF_ExecuteMode()) g_copied = VLQ_CopyInlineProgram(value != 0, g_inline);
+    return 1;
+}
+
+TEST_F(Control, InlineProgramsAreCopiedAndSkipped) {
+    static const CommandEntry kTable[] = {
+        {CMD_COMMAND, "DEF", nullptr, "   DEF   ", 0, DefineCommand, nullptr},
+        {CMD_COMMAND, "DEFX", nullptr, "  DEFX   ", 1, DefineCommand, nullptr},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    static ModuleDescriptor dev = MakeTestDevice("I", kTable);
+    ModuleDescriptor* devices[] = {HOST_GeneralDevice(), &dev, nullptr};
+    HOST_SetDeviceTable(devices);
+    HOST_NumberDevices();
+    const std::string script =
+        "&w=\"world\"\n"
+        "I::DEF\n"
+        "(\n"
+        "  POS 1 &w\n"
+        "  (\n"
+        "  )\n"
+        ")\n"
+        "I::DEFX\n"
+        "(\n"
+        "  TEXT &w\n"
+        ")\n"
+        "PRINT \"end\"\n";
+    Write("d.cmm", script);
+    CBF_ExecuteCommand(("DO " + (dir / "d.cmm")).c_str());
+    VLQ_SetSingleStepRequest(1);
+    Run(1);   // &w=
+    VLQ_SingleStep();
+    Run(1);   // I::DEF
+    EXPECT_TRUE(g_copied);
+    EXPECT_EQ(g_inline, "  POS 1 &w\n  (\n  )\n");
+    VLQ_SingleStep();
+    Run(1);   // I::DEFX, the block's lines expanded
+    EXPECT_EQ(g_inline, "  TEXT world\n");
+    HOST_SetCurrentDevice(HOST_GeneralDevice());
+    CBF_ExecuteCommand("CONT");
+    Run();
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"end"}));
+    // Not in a running script: nothing is copied.
+    EXPECT_FALSE(VLQ_CopyInlineProgram(false, g_inline));
+    HOST_SetDeviceTable(nullptr);
+}
+
 int g_polls = 0;
 
 TEST_F(Control, RunnerPollsEvery201Ms) {

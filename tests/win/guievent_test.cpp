@@ -165,17 +165,18 @@ TEST_F(GuiEventTest, ClickVersusDragAt300Ms) {
 }
 
 TEST_F(GuiEventTest, CloseRespectsTheCloseQueryAndEventsForEmptySlotsAreIgnored) {
+    const std::uint16_t slot = Slot();
     w->closeQuery = Refuse;
-    Post({0x6203, Slot()});
+    Post({0x6203, slot});
     EXPECT_EQ(DispatchNext(), 1);
-    EXPECT_EQ(WIN_WindowBySlot(Slot()), w);
+    EXPECT_EQ(WIN_WindowBySlot(slot), w);
     w->closeQuery = nullptr;
-    Post({0x6203, Slot()});
+    Post({0x6203, slot});
     DispatchNext();
-    EXPECT_EQ(WIN_WindowBySlot(Slot()), nullptr);
+    EXPECT_EQ(WIN_WindowBySlot(slot), nullptr);
     EXPECT_EQ(WIN_CurrentWindow(), nullptr);
     // The slot is empty now: scroll and mouse events for it change nothing and keep the queue in step.
-    Post({0x6204, Slot(), 1, 0, 0x620B, Slot(), 2, 0, 0, 0x0041});
+    Post({0x6204, slot, 1, 0, 0x620B, slot, 2, 0, 0, 0x0041});
     EXPECT_EQ(DispatchNext(), 1);
     EXPECT_EQ(DispatchNext(), 1);
     EXPECT_EQ(WIN_PeekQueue(0), 0x0041);
@@ -199,6 +200,92 @@ TEST_F(GuiEventTest, EarlyPlacementEvents) {
     EXPECT_EQ(WIN_WindowAreaRect().x, 0);
     EXPECT_EQ(WIN_WindowAreaRect().y, 7);
     EXPECT_EQ(WIN_WindowAreaRect().height, 480);
+}
+
+TEST_F(GuiEventTest, SplitsAreKeptWithinTheWindowsMaxima) {
+    w->maxFixedColumns = 4, w->maxHeaderLines = 3;
+    struct Case { int which, value; int fixed, header; } cases[] = {
+        {1, 9, 4, 1}, {1, static_cast<std::uint16_t>(-2), 0, 1}, {2, 9, 0, 2}, {2, 1, 0, 1}};
+    for (const Case& c : cases) {
+        Post({0x6205, Slot(), static_cast<std::uint16_t>(c.which), static_cast<std::uint16_t>(c.value)});
+        DispatchNext();
+        EXPECT_EQ(w->geometry.fixedColumns, c.fixed) << c.which << " " << c.value;
+        EXPECT_EQ(w->geometry.headerLines, c.header) << c.which << " " << c.value;
+    }
+    EXPECT_TRUE(WIN_QueueEmpty());
+}
+
+TEST_F(GuiEventTest, SystemMenuCommands) {
+    Post({0x6208, Slot(), static_cast<std::uint16_t>(-1), 0x6208, Slot(), static_cast<std::uint16_t>(-7)});
+    DispatchNext();
+    DispatchNext();
+    EXPECT_EQ(w->freeze & 1, 1);
+    EXPECT_EQ(w->trans, 1);
+    // Font class 1 takes the display's 4 x 8 cells: the pixel size stays.
+    Bytes a = Capabilities(66, 0x20);
+    a[88] = 4, a[89] = 8;
+    Start(a);
+    WIN_SetFontClass(w, 0);
+    w->geometry.width = 10, w->geometry.height = 5;   // 80 x 80 pixels
+    Post({0x6208, Slot(), static_cast<std::uint16_t>(-3)});
+    DispatchNext();
+    EXPECT_EQ(w->fontClass, 1);
+    EXPECT_EQ(w->geometry.width, 20);
+    EXPECT_EQ(w->geometry.height, 10);
+}
+
+TEST_F(GuiEventTest, PlacementsSetPositionsAndTheOrderWhenTheyNameEveryWindow) {
+    WindowRecord* b = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    ASSERT_EQ(WIN_WindowAt(0), b);
+    const auto sb = static_cast<std::uint16_t>(b->slotId);
+    Post({0x6210, 2, Slot(), 0, 16, 32, 0, 0, 0, 0, sb, 0, static_cast<std::uint16_t>(-8), 48, 0, 0, 0, 0});
+    DispatchNext();
+    EXPECT_TRUE(WIN_QueueEmpty());
+    EXPECT_EQ(w->geometry.column, 2);
+    EXPECT_EQ(w->geometry.line, 2);
+    EXPECT_EQ(b->pixelX, 0);   // negative: 0
+    EXPECT_EQ(WIN_WindowAt(0), w);
+    EXPECT_EQ(WIN_WindowAt(1), b);
+    // A record for a slot without window: positions only, the order stays.
+    Post({0x6210, 2, sb, 0, 8, 0, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 0, 0});
+    DispatchNext();
+    EXPECT_EQ(b->geometry.column, 1);
+    EXPECT_EQ(WIN_WindowAt(0), w);
+}
+
+TEST_F(GuiEventTest, DraggingAColumnBorderSetsItsWidth) {
+    w->columnLayout = {5, 7, 9, -1};
+    w->scrollColumn = 2;
+    struct Case { int column, position, width; } cases[] = {{1, 10, 7}, {1, 2, 0}, {0, 0, 2}, {0, static_cast<std::uint16_t>(-4), 1}};
+    for (const Case& c : cases) {
+        Post({0x6221, Slot(), static_cast<std::uint16_t>(c.column), static_cast<std::uint16_t>(c.position)});
+        DispatchNext();
+        EXPECT_EQ(w->columnLayout[static_cast<std::size_t>(c.column)], c.width) << c.column << " " << c.position;
+    }
+    Post({0x6221, Slot(), 3, 50});   // beyond the layout: nothing
+    DispatchNext();
+    EXPECT_EQ(w->columnLayout[3], -1);
+}
+
+TEST_F(GuiEventTest, FocusAndWindowStates) {
+    WindowRecord* b = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    b->windowProc = DragProc;
+    const auto sb = static_cast<std::uint16_t>(b->slotId);
+    Post({0x620B, Slot(), 6, 0, 0, 0x620B, sb, 6, 0, 0});
+    DispatchNext();
+    EXPECT_EQ(w->activity, 1u);
+    Messages().clear();
+    DispatchNext();
+    EXPECT_EQ(w->activity, 0u);
+    EXPECT_EQ(b->activity, 1u);
+    EXPECT_EQ(Messages(), (std::vector<int>{7, 6}));   // the old one loses the focus first
+    Post({0x620B, sb, 9, 0, 0});
+    DispatchNext();
+    EXPECT_EQ(b->visibility & 2, 2u);
+    Post({0x620B, sb, 10, 0, 0});
+    DispatchNext();
+    EXPECT_EQ(b->visibility, 0u);
+    EXPECT_EQ(b->maximised, 1);
 }
 
 }  // namespace

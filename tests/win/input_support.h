@@ -47,7 +47,7 @@ void FakeEntry(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
                      : Slot == HOST_SLOT_KEY  ? Fake().keyAnswer
                      : Slot == HOST_SLOT_MOUSE ? Fake().mouseAnswer
                                                : Bytes{};
-    std::memcpy(reply + 2, a.data(), a.size());
+    if (!a.empty()) std::memcpy(reply + 2, a.data(), a.size());
     HOST_PutU16(reply, static_cast<std::uint32_t>(a.size()));
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/argstack.h"
 #include "core/error.h"
+#include "script/vlq.h"
 #include "core/history.h"
 #include "core/module.h"
 #include "core/standin/window_standin.h"
@@ -58,6 +59,7 @@ void CBF_ShowLogoLine() { WIN_ShowMessageText(CBF_LogoText()); }
 void CBF_InitCommandLine() {
     PAR_SetRadixMode(16);
     CBF_ResetArgumentStacks();
+    VLQ_Init();
     if (ModuleDescriptor* d = HOST_DefaultDevice()) HOST_SetCurrentDevice(d);
     CBF_SelectModule();
     SetText("", 0);

@@ -170,6 +170,8 @@ int HOST_DispatchEvent() {
         case 0x5000:
             VLQ_Break();
             return 1;
+        case 0x22F0:
+            HOST_AbortProgram(0);
         default:
             break;
     }

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/mainloop.h"
 #include "core/module.h"
+#include "expr/genfunc.h"
 #include "script/vlq.h"
 #include "core/standin/window_standin.h"
 #include "core/store.h"
@@ -38,7 +39,11 @@ int SelectGeneral(CommandValue) { return CBF_RunModuleCommand(HOST_GeneralDevice
 
 void GeneralStartupDone() { HOST_SetDisplayInterval(100); }
 
-void GeneralExit() { COM_CloseLog(); }
+// Script files still open (a halted script's WRITE output) are flushed and closed with the logs.
+void GeneralExit() {
+    COM_CloseLog();
+    VLQ_CloseAllFiles();
+}
 
 void FormatStateLine(char* buffer, int size) { std::snprintf(buffer, static_cast<std::size_t>(size), "zq7"); }
 
@@ -179,6 +184,7 @@ const CommandEntry* CBF_GeneralCommandTable() {
 
 ModuleDescriptor* GEN_GeneralDescriptor() {
     g_general.commandTable = CBF_GeneralCommandTable();
+    g_general.functionTable = PAR_GeneralFunctions();
     return &g_general;
 }
 

@@ -20,6 +20,7 @@
 #include "core/standin/services_standin.h"
 #include "core/standin/window_standin.h"
 #include "core/timing.h"
+#include "expr/genfunc.h"
 
 
 namespace {
@@ -98,6 +99,7 @@ void HOST_MainLoopStart() {
     g_loop.startMenuPending = true;
     g_loop.startScriptPending = true;
     g_loop.passParameters = false;
+    PAR_InstallGeneralFunctions();
     HOST_SetCurrentDevice(HOST_GeneralDevice());
     CBF_UseModuleFunctions();
     if (!UnderMainRecoveryPoint(StartSteps)) {

@@ -288,4 +288,56 @@ TEST_F(GuiEventTest, FocusAndWindowStates) {
     EXPECT_EQ(b->maximised, 1);
 }
 
+// Packs bytes two to a word, low byte first.
+std::vector<std::uint16_t> Packed(const std::string& text) {
+    std::vector<std::uint16_t> words((text.size() + 1) / 2, 0);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        words[i / 2] |= static_cast<std::uint16_t>(static_cast<std::uint8_t>(text[i]) << ((i & 1) * 8));
+    return words;
+}
+
+int g_answer = -1;
+void TakeAnswer(int answer) { g_answer = answer; }
+
+TEST_F(GuiEventTest, FindDialogStoresItsTextsCutTo99) {
+    const std::string first(120, 'a'), second = "bc";
+    std::vector<std::uint16_t> e = {0x6213, Slot(), 7, static_cast<std::uint16_t>(120 | (2 << 8))};
+    for (std::uint16_t v : Packed(first + second)) e.push_back(v);
+    WIN_PostEvent(e.data(), static_cast<int>(e.size()));
+    WIN_PostKey(0x0041);
+    DispatchNext();
+    EXPECT_EQ(WIN_SearchText(), std::string(99, 'a'));
+    EXPECT_EQ(WIN_SecondSearchText(), "bc");
+    EXPECT_EQ(std::string(WIN_SharedText()), std::string(99, 'a'));   // operation 7
+    EXPECT_EQ(WIN_PeekQueue(0), 0x0041);
+    // A search in a frozen window is refused.
+    WIN_ResetEventQueue();
+    w->freeze = 1;
+    Post({0x6213, Slot(), 0, 1, 'x'});
+    EXPECT_EQ(CBF_RunCatching([this] { DispatchNext(); }), 0);
+    EXPECT_STREQ(CBF_ShownKey(), "#win_nopan");
+    EXPECT_TRUE(WIN_QueueEmpty());
+}
+
+TEST_F(GuiEventTest, DroppedTextsAndMessageBoxAnswers) {
+    std::vector<std::uint16_t> e = {0x6218, Slot(), 0, 0, 5};
+    for (std::uint16_t v : Packed("hello")) e.push_back(v);
+    WIN_PostEvent(e.data(), static_cast<int>(e.size()));
+    DispatchNext();
+    EXPECT_STREQ(WIN_SharedText(), "hello");
+    EXPECT_EQ(WIN_SharedTextOwner(), w);
+    EXPECT_EQ(WIN_ActiveWindow(), w);
+    EXPECT_EQ(Messages().back(), 106);
+
+    WIN_SetMessageBoxAnswer(TakeAnswer);
+    Post({0x620C, 3 << 8 | 2, 0, 6});   // the answer word counts as two text bytes
+    DispatchNext();
+    EXPECT_EQ(g_answer, 6);
+    g_answer = -1;
+    Post({0x620C, 3 << 8 | 2, 0, 7});   // answered once only
+    DispatchNext();
+    EXPECT_EQ(g_answer, -1);
+    EXPECT_TRUE(WIN_QueueEmpty());
+}
+
 }  // namespace

@@ -259,3 +259,22 @@ TEST_F(StartupTest, TheHeadlessScreenDriverStartsAnExtendedGuiDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace inputsupport;
+
+TEST_F(StartupTest, AFullRedrawForgetsWhatWasSent) {
+    Start(Capabilities(66, 0x01, 40, 10, 8, 16));
+    WinScreenState& s = WIN_Screen();
+    for (ScreenCell& c : s.shadow) c = 0x0420;
+    WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    w->displayState = 5;
+    w->thumbProportion[1] = 40;
+    WIN_ForceFullRedraw();
+    EXPECT_EQ(s.shadow[123], 0xFFFFFFFFu);
+    EXPECT_EQ(w->displayState, 0xFFFFFFFFu);
+    EXPECT_EQ(w->thumbProportion[1], -3);
+}
+
+}  // namespace

@@ -5,7 +5,6 @@
 void HELP_OpenManual() { STANDIN_Note("manual-open"); }
 void MENU_LoadDefaultMenus() { STANDIN_Note("menu-load"); }
 void PRT_StartHardCopy() { STANDIN_Note("hardcopy"); }
-void VLQ_ProgramStep() { STANDIN_Note("pstep"); }
 void COM_ShowPingResponse() { STANDIN_Note("ping-response"); }
 void COM_ServeInterComEval(const char* expression) {
     STANDIN_Note(std::string("intercom-eval ") + expression);

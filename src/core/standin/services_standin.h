@@ -11,7 +11,6 @@ void MENU_LoadDefaultMenus();
 // Printing.
 void PRT_StartHardCopy();
 // Script single step (PSTEP).
-void VLQ_ProgramStep();
 // InterCom services.
 void COM_ShowPingResponse();
 void COM_ServeInterComEval(const char* expression);

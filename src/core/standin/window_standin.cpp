@@ -36,7 +36,10 @@ void WIN_InitWindowSystem() {
 void WIN_FlushDisplay() { STANDIN_Note("display-flush"); }
 void WIN_SendDisplayHandshake() { STANDIN_Note("display-handshake"); }
 void WIN_WaitForDisplay() {}
-void WIN_ForceRedraw() { STANDIN_Note("force-redraw"); }
+void WIN_ForceRedraw() {
+    STANDIN_Note("force-redraw");
+    WIN_ForceFullRedraw();
+}
 void WIN_SetBusy() { STANDIN_Note("display-busy"); }
 void WIN_RefreshWindows(int all) { STANDIN_Note(all ? "refresh-windows-all" : "refresh-windows"); }
 void WIN_TrackMarking() { STANDIN_Note("track-marking"); }

@@ -1,12 +1,14 @@
 // Display start-up: the capability query and what its answer selects.
 #include "win/display/startup.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/driver.h"
 #include "platform/clock.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
+#include "win/display/update.h"
 #include "win/input_queue.h"
 #include "win/msgline.h"
 #include "win/window.h"
@@ -383,3 +385,22 @@ void WIN_ShowProgress(int value, const char* text) {
 }
 
 void WIN_ClearProgress() { g_screen.progress = -1; }
+
+void WIN_ForceFullRedraw() {
+    WinScreenState& s = g_screen;
+    if (s.guiMode) {
+        // Nothing counts as sent any more.
+        std::fill(s.statusText.begin(), s.statusText.end(), 0);
+        std::fill(s.segmentText.begin(), s.segmentText.end(), 0);
+        if (!s.replyText.empty()) s.replyText[0] = static_cast<char>(255);
+        WIN_ResetScreenUpdate();
+    } else {
+        FillShadow();
+    }
+    for (int i = 0; i < WIN_WindowCount(); ++i) {
+        WindowRecord* w = WIN_WindowAt(i);
+        w->displayState = 0xFFFFFFFFu;
+        w->thumbProportion[0] = w->thumbProportion[1] = -3;
+        if (s.guiMode) WIN_InvalidateWindowCells(w);
+    }
+}

@@ -82,6 +82,8 @@ void WIN_CenterCursorInCell();
 void WIN_InvalidateScreen();
 void WIN_InvalidateRect(int right, int bottom, int left, int top);
 void WIN_ClearScreenImage();
+// Forgets what the display was sent: GUI caches, the shadow, every window's display state.
+void WIN_ForceFullRedraw();
 int WIN_FindKey(std::uint16_t eventCode);
 const char* WIN_KeyLabel(std::uint16_t eventCode);
 void WIN_SoundRequest(int code);

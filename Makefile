@@ -15,8 +15,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The build folder holds the online manual, so it is the system directory of the demo.
 run: build
-	cd examples && ../$(BUILD)/zq7 -c config.zq7,start.cmm
+	cd examples && ZQ7SYS=$(CURDIR)/$(BUILD) ../$(BUILD)/zq7 -c config.zq7,start.cmm
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j $(JOBS)

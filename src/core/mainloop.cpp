@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/files/hostconv.h"
+#include "core/help/help.h"
 #include "core/mainloop_internal.h"
 #include "core/memory.h"
 #include "core/module.h"
@@ -70,7 +71,7 @@ void StartSteps() {
     WIN_ForceRedraw();
     WIN_UpdateScreen();
     WIN_SetBusy();
-    HELP_OpenManual();
+    HELP_OpenOnlineManual();
     HOST_BroadcastStartupDone();
     if (WIN_StateWord() & 0x12) g_loop.startScriptPending = false;
 }

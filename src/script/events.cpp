@@ -293,6 +293,15 @@ const CommandEntry kActions[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// True when the event name is followed by its own argument rather than by the action or the end.
+bool EventArgumentFollows() {
+    CBF_SkipBlanks();
+    const char* c = CBF_Cursor();
+    for (const CommandEntry* a = kActions; a->flags; ++a)
+        if (VLQ_StartWord(c, a->keyword)) return false;
+    return *c != 0;
+}
+
 constexpr VlqPrompt kCodePrompt = VLQ_Prompt(" <code>  ");
 constexpr VlqPrompt kNamePrompt = VLQ_Prompt(" <name>  ");
 constexpr VlqPrompt kTimePrompt = VLQ_Prompt(" <time>  ");
@@ -360,12 +369,7 @@ int VLQ_ReadOnKeyword(const CommandEntry* table) {
     std::snprintf(name, sizeof name, "%s", k->keyword);
     switch (k->value) {
         case ON_KEY: {
-            CBF_SkipBlanks();
-            const char* c = CBF_Cursor();
-            bool action = false;
-            for (const CommandEntry* a = kActions; a->flags; ++a)
-                if (VLQ_StartWord(c, a->keyword)) action = true;
-            if (*c && !action) {
+            if (EventArgumentFollows()) {
                 std::uint32_t type = CBF_ReadOptionalValue(PAR_BIT_INTEGER | PAR_BIT_HEX, kCodePrompt);
                 if (type != PAR_BIT_EMPTY)
                     std::snprintf(name, sizeof name, "KEY %04X", static_cast<unsigned>(PAR_Result().value.u & 0xFFFF));
@@ -373,12 +377,7 @@ int VLQ_ReadOnKeyword(const CommandEntry* table) {
             break;
         }
         case ON_CMD: {
-            CBF_SkipBlanks();
-            const char* c = CBF_Cursor();
-            bool action = false;
-            for (const CommandEntry* a = kActions; a->flags; ++a)
-                if (VLQ_StartWord(c, a->keyword)) action = true;
-            if (*c && !action) {
+            if (EventArgumentFollows()) {
                 char word[16];
                 CBF_ReadWordArg(9 | 0x8000, kNamePrompt, word);
                 for (char* p = word; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
@@ -387,13 +386,8 @@ int VLQ_ReadOnKeyword(const CommandEntry* table) {
             break;
         }
         case ON_TIME: {
-            CBF_SkipBlanks();
-            const char* c = CBF_Cursor();
-            bool action = false;
-            for (const CommandEntry* a = kActions; a->flags; ++a)
-                if (VLQ_StartWord(c, a->keyword)) action = true;
             std::int64_t ms = -1;
-            if (*c && !action) {
+            if (EventArgumentFollows()) {
                 std::uint32_t type = CBF_ReadOptionalValue(PAR_BIT_TIME, kTimePrompt);
                 if (type == PAR_BIT_TIME) ms = PAR_Result().value.t.time / kUnitsPerMs;
             }

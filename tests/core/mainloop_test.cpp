@@ -106,9 +106,11 @@ TEST_F(MainLoop, StartFailureStillServesInput) {
     Input("XYZ\nB::\n");
     EndInput();
     EXPECT_EQ(RunToExit(), 0);
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(shown[0], "##t_broken (not in help database)");
-    EXPECT_EQ(shown[1], "CRITICAL SYSTEM ERROR (check AREA window)");
+    // The start-up hook's error, then the critical text (the missing manual may be reported first).
+    auto broken_at = std::find(shown.begin(), shown.end(), "##t_broken (not in help database)");
+    ASSERT_NE(broken_at, shown.end());
+    ASSERT_NE(broken_at + 1, shown.end());
+    EXPECT_EQ(*(broken_at + 1), "CRITICAL SYSTEM ERROR (check AREA window)");
     EXPECT_TRUE(HOST_StartFailed());
     EXPECT_EQ(STANDIN_Find("menu-load"), -1);
     // The start script did not run, the typed lines did.
@@ -137,11 +139,10 @@ TEST_F(MainLoop, StartPartRunsItsStepsAndTheStartScript) {
     g_doText.clear();
     HOST_MainLoopStart();
     EXPECT_FALSE(HOST_StartFailed());
-    int init = STANDIN_Find("win-init"), manual = STANDIN_Find("manual-open");
+    int init = STANDIN_Find("win-init");
     int startup = STANDIN_Find("emu startup-done");
     EXPECT_LT(init, STANDIN_Find("display-handshake"));
-    EXPECT_LT(STANDIN_Find("display-busy"), manual);
-    EXPECT_LT(manual, startup);
+    EXPECT_LT(STANDIN_Find("display-busy"), startup);
     EXPECT_EQ(HOST_CurrentDevice(), &e);   // the default device
     EXPECT_EQ(g_doText, "");
     EXPECT_EQ(HOST_MainLoopSteps(0), 1);

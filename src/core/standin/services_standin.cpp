@@ -2,7 +2,6 @@
 
 #include "core/standin/standin_log.h"
 
-void HELP_OpenManual() { STANDIN_Note("manual-open"); }
 void MENU_LoadDefaultMenus() { STANDIN_Note("menu-load"); }
 void PRT_StartHardCopy() { STANDIN_Note("hardcopy"); }
 void COM_ShowPingResponse() { STANDIN_Note("ping-response"); }

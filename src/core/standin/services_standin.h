@@ -5,7 +5,6 @@
 #include <vector>
 
 // Help database: opening the online manual.
-void HELP_OpenManual();
 // Menus: rebuild from the default menu file.
 void MENU_LoadDefaultMenus();
 // Printing.

@@ -1,0 +1,25 @@
+// The shipped examples run as the README says.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+TEST(Examples, BatchJobWritesItsTableAndEnds) {
+    Dir dir;
+    for (const char* f : {"batch.zq7", "job.cmm"})
+        std::filesystem::copy_file(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples" / f, dir.path / f);
+    Result r = RunZq7(dir, {"-c", "batch.zq7,job.cmm"}, "");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("squares.txt written"), std::string::npos) << r.out;
+    std::ifstream in(dir.path / "squares.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              " 1  0x0001\n 2  0x0004\n 3  0x0009\n 4  0x0010\n"
+              " 5  0x0019\n 6  0x0024\n 7  0x0031\n 8  0x0040\n");
+}

@@ -2,10 +2,12 @@
 #include "win/guievent.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/cmd.h"
+#include "core/cmdline.h"
 #include "core/history.h"
 #include "platform/clock.h"
 #include "win/display/dlist.h"
@@ -21,6 +23,7 @@ struct GuiEventState {
     WinScrollRequest scroll;
     WinArmedDrag drag;
     WinAreaRect area;
+    int zoomStep[WIN_MAX_WINDOWS + 1] = {};   // by slot
 };
 GuiEventState g_ev;
 
@@ -48,22 +51,43 @@ void CommandLine(int length) {
     static char text[4201];
     WIN_CopyEventText(text, sizeof text, words, bytes < 2 * n ? bytes : 2 * n);
     WIN_ConsumeGuiEvent(length - 1);
+    const bool editing = WIN_WindowMode() == WIN_MODE_COMMAND_EDIT;
+    if (kind >= 256) {
+        CBF_SetCommandLine(text, cursor);
+        const int ran = CBF_RunSoftkey(kind - 256, WIN_SoftkeyCount());
+        if (ran == 2 && editing && !WIN_ErrorShown()) WIN_LeaveWindowMode();
+        return;
+    }
     switch (kind) {
-        case 1:
+        case 1: {
             WIN_ClearMessageLine(WIN_ML_MENU);
             WIN_ClearMessageLine(WIN_ML_RESULT);
-            CBF_ExecuteWithPrompt(text);
+            WIN_SetErrorShown(false);
+            const int ok = CBF_ExecuteWithPrompt(text);
+            if (editing && WIN_WindowMode() == WIN_MODE_COMMAND_EDIT && ok && !WIN_ErrorShown()) WIN_LeaveWindowMode();
             return;
+        }
         case 2:
         case 3: {
             const char* line = kind == 2 ? COM_HistoryPrevious() : COM_HistoryNext();
             CBF_SetCommandLine(line ? line : "", 0);
             return;
         }
+        case 5:
+        case 6:
+            std::snprintf(WIN_SharedText(), WIN_SHARED_TEXT + 1, "%s", text);
+            CBF_CommandForDroppedFile(text, 1);
+            if (kind == 5) CBF_ExecuteCommandLine();
+            return;
         case 4:
             text[0] = 0;
             [[fallthrough]];
         default:
+            // An empty line while a command edit is pending ends the edit.
+            if (!text[0] && editing) {
+                WIN_LeaveWindowMode();
+                return;
+            }
             CBF_SetCommandLine(text, cursor);
             CBF_SetStringExecution(0);
             CBF_SetExecuteMode(0);
@@ -76,6 +100,7 @@ void CloseWindow() {
     WindowRecord* w = WIN_WindowBySlot(W(1));
     if (!w) return;
     if (w->closeQuery && !w->closeQuery(w)) return;
+    if (w->slotId >= 0 && w->slotId <= WIN_MAX_WINDOWS) g_ev.zoomStep[w->slotId] = 0;
     WIN_DestroyWindow(w);
     WIN_SetCurrentWindow(nullptr);
     WIN_SetActiveWindow(nullptr);
@@ -143,6 +168,21 @@ void Scroll() {
             s.dy = value / 120;
             if (!Send(w, WIN_MSG_WHEEL)) s.dy = value / 40;
             break;
+        case 129:
+        case 130: {
+            static const int kZoom[4] = {1, 64, 4096, 262144};
+            const int step = w->slotId >= 0 && w->slotId <= WIN_MAX_WINDOWS ? g_ev.zoomStep[w->slotId] : 0;
+            const long long move = static_cast<long long>(value) * kZoom[step];
+            const int clamped = static_cast<int>(std::clamp<long long>(move, -0x10000FFF, 0x10000FFF));
+            (base == 129 ? s.dx : s.dy) = clamped;
+            break;
+        }
+        case 144:
+        case 145:
+        case 146:
+            if (w->slotId >= 0 && w->slotId <= WIN_MAX_WINDOWS)
+                g_ev.zoomStep[w->slotId] = base != 144 && value < 0 ? std::min(3, -value / 64) : 0;
+            return;
         case 65: w->thumbPosition[0] = -1; return;
         case 66: w->thumbPosition[1] = -1; return;
         default: return;
@@ -311,6 +351,7 @@ int WIN_ApplyGuiEventEarly(const std::uint16_t* e, int count) {
             if (count < 4) return 0;
             const WinScreenState& s = WIN_Screen();
             WIN_ResizeScreen(word(1) / (s.cellWidth > 0 ? s.cellWidth : 1), word(2) / (s.cellHeight > 0 ? s.cellHeight : 1));
+            WIN_SetSoftkeyCount(word(3));
             return 1;
         }
         case 0x620F:

@@ -74,9 +74,11 @@ void AppendRecord(const std::uint8_t* record) {
     }
 }
 
+// Moves the first pending word into the current event (0x6101 when nothing is pending). The fill
+// count decides what is pending, so a code word 0 from a display reply is read, not taken for the
+// terminator with everything behind it lost.
 void Shift() {
-    if (g_q.w[2] == 0 || g_q.fill <= 2) {
-        g_q.fill = 2;
+    if (g_q.fill <= 2) {
         g_q.w[2] = WIN_EV_NONE;
         g_q.fill = 3;
     }

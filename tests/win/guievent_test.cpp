@@ -4,6 +4,7 @@
 
 #include "core/cmd.h"
 #include "input_support.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -112,6 +113,15 @@ TEST_F(GuiEventTest, ScrollKindsSetTheirDeltas) {
         EXPECT_EQ(WIN_PendingScroll().dx, c.dx) << c.kind;
         EXPECT_EQ(WIN_PendingScroll().dy, c.dy) << c.kind;
     }
+    // Zoomed moves: the step set by 145/146 scales them.
+    Post({0x6204, Slot(), 146, static_cast<std::uint16_t>(-130), 0x6204, Slot(), 130, 3});
+    DispatchNext();
+    DispatchNext();
+    EXPECT_EQ(WIN_PendingScroll().dy, 3 * 4096);
+    Post({0x6204, Slot(), 144, 0, 0x6204, Slot(), 129, static_cast<std::uint16_t>(-2)});
+    DispatchNext();
+    DispatchNext();
+    EXPECT_EQ(WIN_PendingScroll().dx, -2);
     // A frozen window does not scroll; its thumbs are forgotten.
     w->freeze = 1;
     w->thumbPosition[0] = 5;
@@ -338,6 +348,31 @@ TEST_F(GuiEventTest, DroppedTextsAndMessageBoxAnswers) {
     DispatchNext();
     EXPECT_EQ(g_answer, -1);
     EXPECT_TRUE(WIN_QueueEmpty());
+}
+
+TEST_F(GuiEventTest, AnEmptyLineDuringACommandEditEndsTheEdit) {
+    WIN_EnterWindowMode(0, WIN_MODE_COMMAND_EDIT);
+    ASSERT_EQ(WIN_WindowMode(), WIN_MODE_COMMAND_EDIT);
+    const std::size_t before = AREA_Text().size();
+    Post({0x6202, 0, 0, 0});
+    EXPECT_EQ(DispatchNext(), 1);
+    EXPECT_EQ(WIN_WindowMode(), WIN_MODE_NONE);
+    EXPECT_EQ(AREA_Text().size(), before);   // nothing ran
+    WIN_ResetWindowModes();
+}
+
+TEST_F(GuiEventTest, TheMainWindowsSizeSetsScreenAndSoftkeys) {
+    EXPECT_EQ(WIN_SoftkeyCount(), 8);   // 80 columns
+    const std::uint16_t resize[4] = {0x6206, 120 * 8, 30 * 16, 12};
+    EXPECT_EQ(WIN_ApplyGuiEventEarly(resize, 4), 1);
+    EXPECT_EQ(WIN_Screen().columns, 80);   // not beyond the display's maximum
+    EXPECT_EQ(WIN_Screen().lines, 25);
+    EXPECT_EQ(WIN_SoftkeyCount(), 12);
+    const std::uint16_t small[4] = {0x6206, 10 * 8, 2 * 16, 99};
+    WIN_ApplyGuiEventEarly(small, 4);
+    EXPECT_EQ(WIN_Screen().columns, 40);
+    EXPECT_EQ(WIN_Screen().lines, 10);
+    EXPECT_EQ(WIN_SoftkeyCount(), 50);   // the layout limit
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ TEST_F(InputQueueTest, ReadingAnEmptyQueueYieldsNoEventAndKeepsThePrevious) {
     EXPECT_EQ(WIN_PreviousEvent(), 0x0041);
 }
 
+TEST_F(InputQueueTest, AZeroCodeIsReadLikeAnyOtherAndKeepsWhatFollows) {
+    Post({0x0000, 0x0041});
+    EXPECT_EQ(WIN_GetInputEvent(), 0x0000);
+    EXPECT_EQ(WIN_GetInputEvent(), 0x0041);
+    EXPECT_EQ(WIN_GetInputEvent(), WIN_EV_NONE);
+}
+
 TEST_F(InputQueueTest, ButtonCodesAreNormalised) {
     struct Case {
         std::uint16_t in;
@@ -243,6 +250,22 @@ TEST_F(InputQueueTest, HeldGuiEventsAreOnlyQueuedAndEarlyEventsBecomePlaceholder
     EXPECT_EQ(WIN_QueueLength(), 1);
     WIN_ReleaseGuiEvents();
     EXPECT_FALSE(WIN_GuiEventsHeld());
+}
+
+TEST_F(InputQueueTest, AGuiEventPostedWhileNotHeldIsDispatchedAtOnce) {
+    Start(Capabilities(66, 0x20));
+    WIN_ReleaseGuiEvents();
+    std::uint8_t record[2 + 12] = {12, 0};
+    const std::uint16_t words[6] = {0x621A, 0, 3, 4, 640, 480};
+    for (int i = 0; i < 6; ++i) HOST_PutU16(record + 2 + 2 * i, words[i]);
+    WIN_QueueGuiEvent(record);
+    EXPECT_EQ(WIN_WindowAreaRect().width, 640);
+    EXPECT_TRUE(WIN_QueueEmpty());
+    // A key is left to the main loop.
+    std::uint8_t key[4] = {2, 0, 0x41, 0};
+    WIN_QueueGuiEvent(key);
+    ASSERT_EQ(WIN_QueueLength(), 1);
+    EXPECT_EQ(WIN_PeekQueue(0), 0x0041);
 }
 
 }  // namespace

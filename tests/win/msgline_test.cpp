@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/cmd.h"
 #include "input_support.h"
 
 namespace {
@@ -11,6 +12,7 @@ protected:
     void SetUp() override {
         InputTest::SetUp();
         Start(Capabilities(66, 0x20));
+        CBF_SetStringExecution(0);   // results of typed commands are shown
     }
     std::string Cells() {
         std::string s;
@@ -123,6 +125,55 @@ TEST_F(MessageLineTest, TheInterpretersErrorsKeepTheirKindAndDoNotBeep) {
     EXPECT_EQ(WIN_MessageLineText(), "TRUE");
     EXPECT_EQ(WIN_MessageState(), 1);
     EXPECT_EQ(WIN_MessageCount(), 2);
+}
+
+std::uint8_t g_on = 1, g_off = 0;
+const CommandEntry kOptions[] = {
+    {12, "A", "ALPHA", "label", reinterpret_cast<CommandValue>(&g_on), nullptr, nullptr},
+    {12, "B", nullptr, "label", reinterpret_cast<CommandValue>(&g_on), nullptr, nullptr},
+    {12, "C", "CHARLIE", "label", reinterpret_cast<CommandValue>(&g_off), nullptr, nullptr},
+    {12 | CMD_DISABLED, "D", nullptr, "label", reinterpret_cast<CommandValue>(&g_on), nullptr, nullptr},
+    {12, "E", nullptr, nullptr, reinterpret_cast<CommandValue>(&g_on), nullptr, nullptr},   // no label
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kNoneSet[] = {
+    {12, "C", nullptr, "label", reinterpret_cast<CommandValue>(&g_off), nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+TEST_F(MessageLineTest, OptionsListNamesTheSetOptions) {
+    WIN_PrintOptionsList("options: ", kOptions);
+    EXPECT_EQ(WIN_MessageLineText(), "options: ALPHA B");
+    WIN_PrintOptionsList("options: ", kNoneSet);
+    EXPECT_EQ(WIN_MessageLineText(), "options: nothing");
+}
+
+const CommandEntry kInner[] = {
+    {16, "LOW", nullptr, nullptr, 0x105, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kSettings[] = {
+    {5, "SKIPPED", nullptr, nullptr, 2, nullptr, nullptr},   // not a setting kind
+    {7, nullptr, nullptr, nullptr, CBF_TableValue(kInner), nullptr, nullptr},
+    {1, "ON", "ENABLE", nullptr, 2, nullptr, nullptr},
+    {2, "OFF", nullptr, nullptr, 0, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+TEST_F(MessageLineTest, SettingKeywordFromTheTableAndItsSubTables) {
+    char buffer[280];
+    struct Case { int value; int found; const char* text; } cases[] = {
+        {2, 1, "mode ENABLE"}, {0, 1, "mode OFF"}, {0x302, 1, "mode ENABLE"}, {5, 1, "mode LOW"}, {7, 0, "mode "}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(WIN_FormatSettingKeyword(buffer, "mode ", kSettings, c.value), c.found) << c.value;
+        EXPECT_STREQ(buffer, c.text) << c.value;
+    }
+    // The sub-table, where it stands, comes before the later entries.
+    const CommandEntry first[] = {kSettings[1], {1, "FIVE", nullptr, nullptr, 5, nullptr, nullptr}, kSettings[4]};
+    WIN_FormatSettingKeyword(buffer, "", first, 5);
+    EXPECT_STREQ(buffer, "LOW");
+    WIN_PrintSettingKeyword("mode ", kSettings, 0);
+    EXPECT_EQ(WIN_MessageLineText(), "mode OFF");
 }
 
 }  // namespace

@@ -404,3 +404,11 @@ void WIN_ForceFullRedraw() {
         if (s.guiMode) WIN_InvalidateWindowCells(w);
     }
 }
+
+int WIN_SoftkeyCount() {
+    const WinScreenState& s = g_screen;
+    const int room = s.softkeyCapacity >= 0 ? s.softkeyCapacity : s.columns / 10;
+    return std::min(s.softkeyLimit, room);
+}
+
+void WIN_SetSoftkeyCount(int capacity) { g_screen.softkeyCapacity = capacity < 0 ? 0 : capacity; }

@@ -65,6 +65,8 @@ struct WinScreenState {
     std::string progressText;
     int indicator = 0, indicatorStep = 5;
     std::uint32_t lastKeepAlive = 0;
+    int softkeyLimit = 50;     // the SOFTKEY layout number
+    int softkeyCapacity = -1;  // GUI: what the main window holds (-1: not reported)
 };
 
 WinScreenState& WIN_Screen();
@@ -91,3 +93,7 @@ void WIN_ShowProgress(int value, const char* text);
 void WIN_ClearProgress();
 void WIN_DisplayPoll();
 bool WIN_AbsolutePointer();
+// Softkeys on the softkey line: the layout limit, and at most columns / 10 or (GUI) what the main
+// window reported it holds.
+int WIN_SoftkeyCount();
+void WIN_SetSoftkeyCount(int capacity);

@@ -2,6 +2,9 @@
 #include "core/timing.h"
 
 #include "core/standin/standin_log.h"
+#include "win/display/dlist.h"
+#include "win/display/update.h"
+#include "win/window.h"
 #include "win/winmgr.h"
 
 namespace {
@@ -31,27 +34,30 @@ void WIN_SetStateWord(std::uint32_t word) { g_win.stateWord = word; }
 
 void WIN_InitWindowSystem() {
     STANDIN_Note("win-init");
+    WIN_InitWindowRecords();
     WIN_StartDisplay();
 }
 void WIN_FlushDisplay() { STANDIN_Note("display-flush"); }
-void WIN_SendDisplayHandshake() { STANDIN_Note("display-handshake"); }
-void WIN_WaitForDisplay() {}
+void WIN_SendDisplayHandshake() {
+    STANDIN_Note("display-handshake");
+    WIN_RequestDisplaySync();
+}
+void WIN_WaitForDisplay() { WIN_WaitRequestsDone(); }
 void WIN_ForceRedraw() {
     STANDIN_Note("force-redraw");
     WIN_ForceFullRedraw();
 }
-void WIN_SetBusy() { STANDIN_Note("display-busy"); }
+void WIN_SetBusy() {
+    STANDIN_Note("display-busy");
+    WIN_SetBusyMode();
+}
 void WIN_RefreshWindows(int all) { STANDIN_Note(all ? "refresh-windows-all" : "refresh-windows"); }
 void WIN_TrackMarking() { STANDIN_Note("track-marking"); }
-// Every screen update sends at least an idle display list, so its time is the time of the last list.
-namespace {
-std::uint32_t g_lastDisplayList = 0;
-}
 void WIN_UpdateScreen() {
     STANDIN_Note("screen-update");
-    g_lastDisplayList = HOST_GetTickCount();
+    WIN_RefreshScreen();
 }
-std::uint32_t WIN_LastDisplayListTime() { return g_lastDisplayList; }
+std::uint32_t WIN_LastDisplayListTime() { return WIN_LastSubmitTick(); }
 void WIN_CommitRefreshBits() { STANDIN_Note("refresh-bits"); }
 void WIN_MarkRefreshAborted() { STANDIN_Note("refresh-aborted"); }
 void WIN_ClearScreen() { STANDIN_Note("clear-screen"); }

@@ -10,6 +10,7 @@
 
 #include "core/driver.h"
 #include "front/headless/gui.h"
+#include "front/headless/screen_model.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ void GUI_ScreenDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*
             break;
         }
         default:
-            // Display lists: applied to nothing yet; no input events gathered.
+            // Display lists go to the screen model; no input events are gathered.
+            GUI_ModelApplyOpcodes(request + 2, HOST_GetU16(request));
             break;
     }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/cmd.h"
+#include "core/cmdline.h"
 #include "core/config.h"
 #include "core/driver.h"
 #include "core/error.h"
@@ -57,6 +58,7 @@ void StartSteps() {
     HOST_AllocTransferBuffers();
     HOST_QueryHostSystem();
     WIN_InitWindowSystem();
+    CBF_InitCommandLine();
     FILE_QueryConventions();
     WIN_FlushDisplay();
     WIN_SendDisplayHandshake();

@@ -103,7 +103,8 @@ TEST_F(MainLoop, StartFailureStillServesInput) {
     std::vector<std::string> shown;
     static std::vector<std::string>* sink = &shown;
     WIN_SetMessageSink([](const char* t) { sink->push_back(t); });
-    Input("XYZ\nB::\n");
+    // The command line starts on the default device (the debugger), so "::" is a real switch.
+    Input("XYZ\n::\n");
     EndInput();
     EXPECT_EQ(RunToExit(), 0);
     // The start-up hook's error, then the critical text (the missing manual may be reported first).
@@ -114,13 +115,13 @@ TEST_F(MainLoop, StartFailureStillServesInput) {
     EXPECT_TRUE(HOST_StartFailed());
     EXPECT_EQ(STANDIN_Find("menu-load"), -1);
     // The start script did not run, the typed lines did.
-    std::vector<std::string> expected{"XYZ", "B::", "QUIT"};
+    std::vector<std::string> expected{"XYZ", "::", "QUIT"};
     std::vector<std::string> history;
     for (int i = 0; i < COM_HistoryCount(); ++i) history.push_back(COM_HistoryEntry(i));
     EXPECT_EQ(history, expected);
     // One unknown command: the typed XYZ (the start script was not run).
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "##cbf_invcomm (not in help database)"), 1);
-    EXPECT_STREQ(CBF_PromptBuffer(), "B::");
+    EXPECT_STREQ(CBF_PromptBuffer(), "::");   // the typed switch ran
     std::filesystem::remove_all(dir);
 }
 

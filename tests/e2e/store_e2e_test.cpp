@@ -69,9 +69,9 @@ TEST(StoreE2e, StoreAndLogFilesOfARun) {
     EXPECT_EQ(header.rfind("// zq7 ", 0), 0u) << log;
     EXPECT_EQ(header.size(), 7u + 24u) << log;
     EXPECT_EQ(empty, "");
-    EXPECT_EQ(radix, " ::RADIX D");
+    EXPECT_EQ(radix, " B::RADIX D");   // the command line starts on the debugger device
     std::string settings = Read(dir.path / "settings.cmm");
-    EXPECT_TRUE(Has(settings, "\n ::\n \n HISTORY.SIZE 10.\n")) << settings;
+    EXPECT_TRUE(Has(settings, "\n B::\n \n HISTORY.SIZE 10.\n")) << settings;
     EXPECT_EQ(settings.substr(settings.size() - 7), " ENDDO\n");
     // ClipSTOre leaves no file behind.
     EXPECT_FALSE(std::filesystem::exists(dir.path / "zq7.cmm"));

@@ -22,6 +22,7 @@
 #include "core/standin/window_standin.h"
 #include "core/store.h"
 #include "expr/expr.h"
+#include "win/area.h"
 #include "win/display/dlist.h"
 #include "win/window.h"
 
@@ -171,6 +172,7 @@ const CommandEntry* CBF_GeneralCommandTable() {
         {CMD_INCLUDE, nullptr, nullptr, "velquist ", CBF_TableValue(VLQ_CommandTable()), nullptr, nullptr},
         {CMD_GROUP, "HIST", "HISTORY", " HISTory ", CBF_TableValue(COM_HistoryGroupTable()), COM_HistoryGroup, ":hist"},
         {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
+        {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
         {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, COM_StoreCommand, ":sto"},
         {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, COM_StoreCommand, ":asto"},
         {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, COM_StoreCommand, ":csto"},

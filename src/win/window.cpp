@@ -125,7 +125,6 @@ void WIN_SetActiveWindow(WindowRecord* w) { g_win.active = w; }
 std::uint32_t WIN_RedrawFlags() { return g_win.redrawFlags; }
 void WIN_SetRedrawFlags(std::uint32_t f) { g_win.redrawFlags |= f; }
 void WIN_ClearRedrawFlags(std::uint32_t f) { g_win.redrawFlags &= ~f; }
-int WIN_CurrentPage() { return 0; }
 const WinScreenArea& WIN_ScreenArea() { return g_win.area; }
 void WIN_SetScreenArea(const WinScreenArea& a) { g_win.area = a; }
 void WIN_SetDefaultWindowSize(int columns, int lines) {

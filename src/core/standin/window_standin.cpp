@@ -10,22 +10,12 @@
 namespace {
 
 struct WindowStandin {
-    std::string area;
     bool gui = true;
     std::uint32_t stateWord = 0;
-    WIN_TextSink areaSink = nullptr;
 };
 WindowStandin g_win;
 
 }  // namespace
-
-void AREA_Print(const char* text) {
-    g_win.area += text;
-    g_win.area += '\n';
-    if (g_win.areaSink) g_win.areaSink(text);
-}
-const std::string& AREA_Text() { return g_win.area; }
-void AREA_SetSink(WIN_TextSink sink) { g_win.areaSink = sink; }
 
 bool WIN_GuiMode() { return g_win.gui; }
 void WIN_SetGuiMode(bool on) { g_win.gui = on; }
@@ -51,15 +41,12 @@ void WIN_SetBusy() {
     STANDIN_Note("display-busy");
     WIN_SetBusyMode();
 }
-void WIN_RefreshWindows(int all) { STANDIN_Note(all ? "refresh-windows-all" : "refresh-windows"); }
 void WIN_TrackMarking() { STANDIN_Note("track-marking"); }
 void WIN_UpdateScreen() {
     STANDIN_Note("screen-update");
     WIN_RefreshScreen();
 }
 std::uint32_t WIN_LastDisplayListTime() { return WIN_LastSubmitTick(); }
-void WIN_CommitRefreshBits() { STANDIN_Note("refresh-bits"); }
-void WIN_MarkRefreshAborted() { STANDIN_Note("refresh-aborted"); }
 void WIN_ClearScreen() { STANDIN_Note("clear-screen"); }
 void WIN_ComputeMarkHighlight() {}
 void WIN_ClearPendingEventHandler() {}
@@ -67,6 +54,7 @@ void WIN_RedrawPrompt() {}
 
 void WIN_ResetStandin() {
     g_win = WindowStandin{};
+    AREA_ResetForTests();
     WIN_ResetEventQueue();
     WIN_ResetMessageLine();
     WIN_ResetGuiEvents();

@@ -10,11 +10,10 @@
 #include "win/guievent.h"
 #include "win/input_queue.h"
 #include "win/msgline.h"
+#include "win/refresh.h"
 #include "win/winmgr.h"
 
-void AREA_Print(const char* text);      // a line into message area 0
-const std::string& AREA_Text();
-void AREA_SetSink(WIN_TextSink sink);
+#include "win/area.h"
 
 // ---- Window system steps the core calls -----------------------------------------------------
 bool WIN_GuiMode();
@@ -27,12 +26,9 @@ void WIN_SendDisplayHandshake();
 void WIN_WaitForDisplay();
 void WIN_ForceRedraw();
 void WIN_SetBusy();
-void WIN_RefreshWindows(int all);
 void WIN_TrackMarking();
 void WIN_UpdateScreen();
 std::uint32_t WIN_LastDisplayListTime();  // tick of the last display list sent
-void WIN_CommitRefreshBits();
-void WIN_MarkRefreshAborted();
 void WIN_ClearScreen();
 void WIN_ComputeMarkHighlight();
 void WIN_ClearPendingEventHandler();

@@ -1,0 +1,62 @@
+// Message areas: rings of text lines kept apart from any window. Area 0 always exists and
+// collects every message of the system; scripts create further areas, print into them and log
+// them to files. The AREA command group manages them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "win/msgline.h"
+#include "win/output.h"
+
+struct FileObject;
+
+inline constexpr int AREA_MAX = 5;
+inline constexpr int AREA_NAME_LENGTH = 9;
+
+struct AreaRecord {
+    std::int32_t changed = 0;
+    char name[AREA_NAME_LENGTH + 1] = {};  // blank-padded to 9 characters
+    std::int16_t columns = 0;
+    std::int16_t lines = 0;
+    std::int16_t inputColumn = 0;
+    std::int16_t inputLine = 0;     // relative to the ring position
+    std::int16_t ringPosition = 0;  // next line to be written
+    std::vector<ScreenCell> cells;  // columns x lines
+    FileObject* logFile = nullptr;
+};
+
+int AREA_Count();
+int AREA_Selected();
+AreaRecord& AREA_Get(int area);  // 0 .. AREA_Count() - 1
+// The line j lines above the newest one (0: newest), columns cells.
+const ScreenCell* AREA_LineFromNewest(int area, int j);
+std::string AREA_LineText(int area, int j);  // its characters, trailing blanks removed
+
+void AREA_PutCells(int area, const ScreenCell* cells, int count);
+void AREA_PrintText(int area, const char* text);
+void AREA_NextLine(int area);
+void AREA_Clear(int area);
+void AREA_SelectArea(int area);
+// New size: log closed, cells replaced, cleared.
+void AREA_Resize(int area, int columns, int lines);
+int AREA_Create(const char* name, int columns, int lines);  // the new index; "#win_tmareas"
+// name cut or padded with blanks to 9 characters, terminated.
+void AREA_PadName(const char* name, char* out);
+int AREA_FindName(const char* name);                        // padded compare; -1 when none
+void AREA_ReadNameArg(char* padded);  // "" when no name was given, else the padded name
+int AREA_ReadAreaName();              // -1, the index, or "##com_invarea"
+void AREA_CloseLog(int area);
+void AREA_ResetAll();
+
+// Area 0 for the rest of the system: a line into area 0, passed on to the sink the front end
+// installs. AREA_Text is everything printed that way since the last reset, one line per '\n'.
+void AREA_Print(const char* text);
+const std::string& AREA_Text();
+void AREA_SetSink(WIN_TextSink sink);
+// Tests: no areas (area 0 comes back on first use), no transcript, no sink.
+void AREA_ResetForTests();
+
+const CommandEntry* COM_AreaGroupTable();
+int COM_AreaGroup(CommandValue subTable);

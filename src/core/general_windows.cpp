@@ -30,6 +30,7 @@ void Save(WindowRecord* w, const ClockState& s) {
 }
 
 int ClockRedraw(WindowRecord* w) {
+    WIN_SelectOutputArea(3);
     ClockState s = Load(w);
     char text[24];
     COM_FormatDateText(text, s.time);
@@ -50,6 +51,7 @@ ZeroState g_zero;
 constexpr std::int64_t kUnitsPerMs = 12800000;
 
 int ZeroRedraw(WindowRecord*) {
+    WIN_SelectOutputArea(3);
     WIN_SetPosition(0, 0);
     if (!g_zero.baseSet) {
         WIN_PrintPadded("", 20);

@@ -10,6 +10,7 @@
 #include "core/history.h"
 #include "core/standin/window_standin.h"
 #include "win/output.h"
+#include "win/refresh.h"
 #include "win/window.h"
 
 namespace {
@@ -29,6 +30,7 @@ std::size_t FindFolded(const std::string& text, const std::string& part) {
 int EntryOfLine(int line) { return COM_HistoryCount() - 1 - line; }
 
 int HistoryRedraw(WindowRecord*) {
+    WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
     int first = out.clipTop < 0 ? 0 : out.clipTop;
     int last = std::min(out.clipBottom, COM_HistoryCount() - 1);
@@ -74,6 +76,8 @@ WindowRecord* COM_OpenHistoryWindow() {
     w->contentHeight = 10 * COM_HistorySize();
     w->redraw = HistoryRedraw;
     w->windowProc = HistoryProc;
+    // Every command entered changes what the window lists.
+    w->checkProc = WIN_MarkCurrentWindowChanged;
     WIN_ShowNewWindow();
     return w;
 }

@@ -213,7 +213,7 @@ WindowRecord* WIN_CreateWindow(std::uint32_t flags, int fixedColumns, int header
         w->name = g_win.pending.name.substr(0, WIN_NAME_MAX);
         g_win.pending.name.clear();
     } else {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "W%03d", slot);
         w->name = name;
     }

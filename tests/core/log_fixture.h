@@ -41,10 +41,17 @@ inline int RecordDo(CommandValue) {
 struct DrawnWindow {
     static constexpr int kWidth = 20;
     std::vector<ScreenCell> cells;
+    // Runs the window's redraw procedure as the scheduler does (window current) and keeps the first
+    // kWidth cells of each of the first body lines.
     DrawnWindow(WindowRecord* w, int lines) : cells(static_cast<std::size_t>(kWidth * lines), 0) {
-        WIN_OutputToCellBuffer(cells.data(), kWidth, 0, kWidth - 1, 0, lines - 1, true);
+        WindowRecord* saved = WIN_CurrentWindow();
+        WIN_SetCurrentWindow(w);
         WIN_SetAttribute(0);
         w->redraw(w);
+        WIN_SetCurrentWindow(saved);
+        for (int line = 0; line < lines; ++line)
+            for (int c = 0; c < kWidth && c < w->bufferColumns; ++c)
+                cells[static_cast<std::size_t>(line * kWidth + c)] = w->bodyOrigin[line * w->bufferColumns + c];
     }
     // The text of line n without trailing blanks.
     std::string Line(int n) const {

@@ -1,5 +1,7 @@
 // The SCREEN, MOUSE, KEY and SOUND drivers of the headless front end (slots 4-7).
 //
+// SCREEN also takes "TEXT=file": the screen model is written there as text at shut-down.
+//
 // Besides their own lines each accepts two diagnostic configuration lines of this stand-in:
 // "TRACE" reports its init and shut-down requests on standard error, and "FAILINIT=text" makes it
 // refuse its init request with that text.
@@ -27,6 +29,7 @@ struct DriverState {
     std::vector<std::string> fatalTexts;
     int columns = 80, lines = 25;
     int version = 66;   // diagnostic line "VERSION=n" of this stand-in: an older display
+    std::string textPath;   // "TEXT=file": the screen model is written there as text at shut-down
 };
 DriverState g_drivers;
 
@@ -94,6 +97,9 @@ bool ScreenLine(const std::string& text) {
     } else if (text.rfind("VERSION=", 0) == 0) {
         if (!Decimal(text, 8, &v) || v > 255) return false;
         g_drivers.version = v;
+    } else if (text.rfind("TEXT=", 0) == 0) {
+        if (text.size() == 5) return false;
+        g_drivers.textPath = text.substr(5);
     }
     return true;
 }
@@ -141,6 +147,8 @@ int GUI_BeepCount() { return g_drivers.beeps; }
 const std::vector<std::string>& GUI_ScreenFatalTexts() { return g_drivers.fatalTexts; }
 
 void GUI_ScreenDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
+    if (request[2] == DRV_SHUTDOWN && !g_drivers.textPath.empty() && !GUI_ModelWriteText(g_drivers.textPath.c_str()))
+        std::fprintf(stderr, "SCREEN: cannot write %s\n", g_drivers.textPath.c_str());
     if (Common(g_drivers.screen, request, reply, ScreenLine)) return;
     std::uint8_t* p = reply + 2;
     switch (request[2]) {

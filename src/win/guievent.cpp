@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/cmd.h"
 #include "core/cmdline.h"
@@ -14,6 +15,7 @@
 #include "win/display/startup.h"
 #include "win/input_queue.h"
 #include "win/msgline.h"
+#include "win/page.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -63,6 +65,7 @@ void CommandLine(int length) {
             WIN_ClearMessageLine(WIN_ML_MENU);
             WIN_ClearMessageLine(WIN_ML_RESULT);
             WIN_SetErrorShown(false);
+            WIN_DeselectAllViaHook();
             const int ok = CBF_ExecuteWithPrompt(text);
             if (editing && WIN_WindowMode() == WIN_MODE_COMMAND_EDIT && ok && !WIN_ErrorShown()) WIN_LeaveWindowMode();
             return;
@@ -101,6 +104,7 @@ void CloseWindow() {
     if (!w) return;
     if (w->closeQuery && !w->closeQuery(w)) return;
     if (w->slotId >= 0 && w->slotId <= WIN_MAX_WINDOWS) g_ev.zoomStep[w->slotId] = 0;
+    WIN_SetPendingButton(w, 0);
     WIN_DestroyWindow(w);
     WIN_SetCurrentWindow(nullptr);
     WIN_SetActiveWindow(nullptr);
@@ -281,6 +285,24 @@ void Mouse() {
     }
 }
 
+// The current event's words (code and payload) as far as `length` and the queue reach.
+std::vector<std::uint16_t> CurrentWords(std::uint16_t code, int length) {
+    const int n = std::min(length, WIN_QueueLength() + 1);
+    std::vector<std::uint16_t> words(static_cast<std::size_t>(std::max(n, 1)));
+    words[0] = code;
+    for (int i = 1; i < n; ++i) words[static_cast<std::size_t>(i)] = W(i);
+    return words;
+}
+
+// An editor text event (not in the length table: it is applied as it arrives) reached the
+// dispatch: its length follows its text length word.
+void EditorText(std::uint16_t code) {
+    const int length = std::min((W(4) + 1) / 2 + 5, WIN_QueueLength() + 1);
+    const std::vector<std::uint16_t> words = CurrentWords(code, length);
+    WIN_ConsumeGuiEvent(length - 1);
+    WIN_ApplyEditorText(words.data(), static_cast<int>(words.size()));
+}
+
 }  // namespace
 
 int WIN_GuiEventLength(const std::uint16_t* e, int available) {
@@ -358,6 +380,14 @@ int WIN_ApplyGuiEventEarly(const std::uint16_t* e, int count) {
             if (count < 2) return 0;
             WIN_ApplyInkeyEvent(word(1));
             return 1;
+        case 0x620A:
+            return WIN_NoteLocalButtonEarly(e, count);
+        case 0x620D:
+            if (count < 5) return 0;
+            WIN_ApplyEditorText(e, count);
+            return 1;
+        case 0x6212:
+            return WIN_ApplyInputResizeEarly(e, count);
         case 0x6207: {
             if (count < 4) return 0;
             if (WindowRecord* w = WIN_WindowBySlot(word(1))) {
@@ -375,6 +405,7 @@ int WIN_ApplyGuiEventEarly(const std::uint16_t* e, int count) {
 
 int WIN_DispatchGuiEvent(std::uint16_t code) {
     if (code != 0x6101 && code != 0x6201 && code != 0x6214) WIN_CheckMessageExpiry();
+    WIN_ClearInputOwner();
     const int length = CurrentLength(code);
     switch (code) {
         case 0x6202: CommandLine(length); return 1;
@@ -391,6 +422,29 @@ int WIN_DispatchGuiEvent(std::uint16_t code) {
         case 0x6217: WIN_ApplyDisplayReset(); return 1;
         case 0x6215: WIN_ApplyQuitEvent(); return 1;
         case 0x620B: Mouse(); return 1;
+        case 0x620A: WIN_ApplyLocalButton(length); return 1;
+        case 0x620D: EditorText(code); return 1;
+        case 0x6211: WIN_ApplyWindowInputLine(length); return 1;
+        case 0x6212: {
+            const std::vector<std::uint16_t> words = CurrentWords(code, length);
+            WIN_ConsumeGuiEvent(length - 1);
+            WIN_ApplyInputResizeEarly(words.data(), static_cast<int>(words.size()));
+            return 1;
+        }
+        case 0x6214: WIN_ApplyContextHelp(); return 1;
+        case 0x621B: WIN_DeselectAllViaHook(); return 1;
+        case 0x621C: {
+            const int id = W(1);
+            WIN_ConsumeGuiEvent(length - 1);
+            WIN_ApplyHelpId(id);
+            return 1;
+        }
+        case 0x621D: {
+            const int slot = W(1), id = W(2);
+            WIN_ConsumeGuiEvent(length - 1);
+            WIN_ApplyButtonHelp(slot, id);
+            return 1;
+        }
         case 0x621A: {
             const int x = static_cast<std::int16_t>(W(2)), y = static_cast<std::int16_t>(W(3));
             g_ev.area = WinAreaRect{x < 0 ? 0 : x, y < 0 ? 0 : y, W(4), W(5)};
@@ -400,10 +454,14 @@ int WIN_DispatchGuiEvent(std::uint16_t code) {
         default:
             break;
     }
-    if (code >= 0x6200 && code <= 0x6221 && length > 0) {
-        WIN_ConsumeGuiEvent(length - 1);
+    if (code >= 0x6200 && code <= 0x6221) {
+        if (length > 0) WIN_ConsumeGuiEvent(length - 1);
         return 0;
     }
+    // File-history entries (0x4180 + n) and menu commands (0x4200 + id) belong to the menu layer,
+    // which is not offered them here; page tabs follow.
+    if (code >= 0x4180 && code <= 0x4FFF) return 0;
+    if (code >= 0x4100 && code <= 0x4115) return WIN_ApplyPageTab(code - 0x4100);
     return 0;
 }
 
@@ -413,4 +471,5 @@ const WinAreaRect& WIN_WindowAreaRect() { return g_ev.area; }
 void WIN_ResetGuiEvents() {
     g_ev = GuiEventState{};
     WIN_ResetGuiTexts();
+    WIN_ResetGuiInput();
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/cmd.h"
+
 // Length in words, the code word included, of the event at `event` (0 for an unknown code). A
 // length taken from a payload word is limited to the `available` words actually there.
 int WIN_GuiEventLength(const std::uint16_t* event, int available);
@@ -27,6 +29,8 @@ void WIN_ApplyColumnBorder(int length);     // 0x6221
 
 // Events that carry texts or end in other layers.
 constexpr int WIN_SHARED_TEXT = 4200;
+struct WindowRecord;
+using LocalMenuEntry = CommandEntry;
 using WinMessageBoxAnswer = void (*)(int answer);
 void WIN_ApplyDialogAnswer(int length);     // 0x620C
 void WIN_ApplyWindowTextLine(int length);   // 0x620E
@@ -37,7 +41,6 @@ void WIN_ApplyQuitEvent();                  // 0x6215
 void WIN_ApplyInkeyEvent(int key);          // 0x620F (applied as it arrives)
 // The text buffer shared between the GUI and the window system (dropped texts, the search text).
 char* WIN_SharedText();
-struct WindowRecord;
 WindowRecord* WIN_SharedTextOwner();
 const std::string& WIN_SearchText();
 const std::string& WIN_SecondSearchText();
@@ -74,4 +77,65 @@ struct WinAreaRect {
 };
 const WinAreaRect& WIN_WindowAreaRect();
 
-void WIN_ResetGuiEvents();   // tests (also the texts)
+// ---- Local buttons, window input lines, editors ------------------------------------------------
+// The input field a window has of its own (the window record's input record): its operations, the
+// argument context and softkeys its line is read with, and the softkey count the GUI reported.
+struct ArgumentStack;
+struct WinInputRecord {
+    int (*enter)(WindowRecord* window) = nullptr;           // kind 0: the line is in the command-line buffer
+    int (*editorCommand)(WindowRecord* window) = nullptr;   // kind 1
+    ArgumentStack* arguments = nullptr;                     // null: the command line's
+    const LocalMenuEntry* softkeys = nullptr;               // kinds 256 and above
+    int softkeyCount = 0;
+    bool softkeysPending = false;                           // to be sent to the display
+};
+WinInputRecord* WIN_WindowInput(WindowRecord* window);   // null when the window has none
+// The entries of an input's softkey table (at most 0x32) into out; their count.
+int WIN_InputSoftkeys(const WinInputRecord* input, const CommandEntry** out);
+
+void WIN_ApplyLocalButton(int length);        // 0x620A
+void WIN_ApplyWindowInputLine(int length);    // 0x6211
+// As the events arrive: 0x620A notes a press of the pending button (0: still to be dispatched);
+// 0x6212 stores a window's size and its input's softkey count (1: applied).
+int WIN_NoteLocalButtonEarly(const std::uint16_t* event, int count);
+int WIN_ApplyInputResizeEarly(const std::uint16_t* event, int count);
+void WIN_ResetGuiInput();
+// The control index of the form control the current GUI event names (message 103 reads it).
+int WIN_GuiControlIndex();
+// The window the last window input line belongs to (null when the command line owns the input).
+WindowRecord* WIN_InputOwner();
+void WIN_ClearInputOwner();   // before every event
+// The button of a window whose press must be noticed while a command runs (the local menu's STOP
+// entry: its index + 0x8000); an early 0x620A naming it sets the acknowledged flag. Set whenever
+// the window's buttons are sent (0 when there is none), so a slot's next window starts afresh.
+void WIN_SetPendingButton(WindowRecord* window, int button);
+bool WIN_ButtonAcknowledged();
+void WIN_ClearButtonAcknowledged();
+// Button-menu entry `index`, separators (kind 16) not counted; 255 the separator marked as default
+// (nonzero variable word). Null when there is none.
+const LocalMenuEntry* WIN_ButtonMenuEntry(const LocalMenuEntry* menu, int index);
+
+// Texts the GUI changed in an editor window (0x620D): handed to the editor through this hook, which
+// does nothing until the editor installs one.
+using WinEditorTextHook = void (*)(WindowRecord* window, std::uint32_t position, const char* text, int length);
+void WIN_SetEditorTextHook(WinEditorTextHook hook);
+void WIN_ApplyEditorText(const std::uint16_t* event, int count);
+// Deselecting every window (0x621B, Enter on the command line) belongs to the selection layer; it
+// installs its operation here. Nothing happens until then.
+using WinDeselectAllHook = void (*)();
+void WIN_SetDeselectAllHook(WinDeselectAllHook hook);
+void WIN_DeselectAllViaHook();
+
+// ---- Help requests -----------------------------------------------------------------------------
+void WIN_ApplyContextHelp();                // 0x6214
+void WIN_ApplyHelpId(int id);               // 0x621C
+void WIN_ApplyButtonHelp(int slot, int id); // 0x621D
+// The help key of a part of the main window (0x621C ids), null for an unknown code.
+const char* WIN_ScreenAreaHelpKey(int code);
+// The key a context help request resolves to: the message line's key while it shows a message or
+// an error, else the current help topic, else "_noinfo".
+std::string WIN_ContextHelpKey();
+// The help key of a menu-like entry: its own, else that of the command its keyword text names.
+std::string WIN_EntryHelpKey(const LocalMenuEntry* entry);
+
+void WIN_ResetGuiEvents();   // tests (also the texts and the input state)

@@ -6,6 +6,7 @@
 #include "win/guievent.h"
 #include "win/input_queue.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -58,7 +59,13 @@ void WIN_ApplyWindowCommand(int length) {
             break;
         }
         default:
-            break;   // printing, the clipboard and command edit belong to other layers
+            // 0 and above: the window's command is edited with the cursor at that column; printing
+            // and the clipboard belong to other layers.
+            if (command >= 0) {
+                WIN_SetCurrentWindow(w);
+                WIN_StartCommandEdit(command, w->editFinished);
+            }
+            break;
     }
 }
 

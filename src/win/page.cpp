@@ -8,6 +8,7 @@
 #include "core/cmdline.h"
 #include "core/module.h"
 #include "win/display/dlist.h"
+#include "win/display/startup.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ std::string Cut(const char* text) {
 }
 
 int SelectFromSelector(CommandValue index) {
-    WIN_SelectPage(static_cast<int>(index), true);
-    CBF_ParseCommandLine();
+    WIN_SelectPageWithCommandLine(static_cast<int>(index));
     return 1;
 }
 
@@ -55,13 +55,17 @@ void SendPageList() {
     WIN_SendPageList(names, g_pages.count, g_pages.current);
 }
 
-void RebuildSelector() {
+void BuildSelector() {
     LocalMenuEntry* e = g_pages.selector;
     for (int i = 0; i < g_pages.count; ++i) {
         *e++ = {CMD_SOFTKEY, "", nullptr, g_pages.pages[i].name, i, SelectFromSelector, nullptr};
     }
     *e++ = {CMD_SOFTKEY, "WPAGE.C", nullptr, "[Create] ", 0, nullptr, ":wpage.c"};
     *e = {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+}
+
+void RebuildSelector() {
+    BuildSelector();
     SendPageList();
 }
 
@@ -99,7 +103,12 @@ void ShowPage(int from, int to) {
 
 void WIN_ResetPages() {
     g_pages = MakeInitialState();
-    RebuildSelector();
+    // Before the display has answered its start-up query there is no page list to show.
+    if (WIN_Screen().answered) {
+        RebuildSelector();
+    } else {
+        BuildSelector();
+    }
 }
 
 int WIN_PageCount() { return g_pages.count; }
@@ -155,6 +164,17 @@ int WIN_AdjacentPage(int direction) {
     }
     if (nearest >= 0) return nearest;
     return wrap >= 0 ? wrap : 0;
+}
+
+void WIN_SelectPageWithCommandLine(int index) {
+    WIN_SelectPage(index, true);
+    CBF_ParseCommandLine();
+}
+
+int WIN_ApplyPageTab(int n) {
+    if (n >= g_pages.count) WIN_CreatePage();
+    WIN_SelectPageWithCommandLine(n < g_pages.count ? n : g_pages.count - 1);
+    return 1;
 }
 
 void WIN_SelectNextPage(bool save) { WIN_SelectPage(WIN_AdjacentPage(1), save); }

@@ -21,7 +21,8 @@ struct WindowPage {
     char name[WIN_PAGE_NAME_SIZE + 1] = {};
 };
 
-// Tests and start-up: page 0 only ("P000"), current, with nothing saved.
+// Start-up and tests: page 0 only ("P000"), current, with nothing saved; the page list is sent
+// once the display has answered.
 void WIN_ResetPages();
 
 int WIN_PageCount();
@@ -38,6 +39,11 @@ void WIN_SelectPage(int index, bool save);
 // The nearest page in `direction` (+1 next, -1 previous) that has windows on it, wrapping; 0 when
 // no window exists.
 int WIN_AdjacentPage(int direction);
+// Selects a page with save and processes its command line again (the selector's and the tabs' way).
+void WIN_SelectPageWithCommandLine(int index);
+// GUI page tab n (event 0x4100 + n): a tab beyond the last page creates one page; page
+// min(n, count - 1) is selected with its command line. 1 (handled).
+int WIN_ApplyPageTab(int n);
 void WIN_SelectNextPage(bool save);
 void WIN_SelectPreviousPage(bool save);
 // Removes page `index` (not the only one): later pages move down one place. Moving or destroying the

@@ -7,9 +7,12 @@
 
 #include "core/error.h"
 #include "core/module.h"
+#include "core/store_win.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
+#include "win/page.h"
 #include "win/window_internal.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -49,9 +52,10 @@ int ReturnZero(WindowRecord*, int) { return 0; }
 int NoRawInput(WindowRecord*, std::uint16_t) { return 0; }
 int LeaveAllowed(WindowRecord*) { return 1; }
 const LocalMenuEntry* NoItem(WindowRecord*) { return nullptr; }
-void DefaultScroll(WindowRecord* w, int) { (void)w; }
-void StoreWinpos(WindowRecord*) {}
-void StoreWinposPan(WindowRecord*) {}
+// Scroll events leave relative deltas for thumbs and the wheel as well, so both kinds apply alike.
+void DefaultScroll(WindowRecord* w, int) { WIN_ScrollWindowBy(w); }
+void StoreWinpos(WindowRecord* w) { COM_StoreWindowLine(w); }
+void StoreWinposPan(WindowRecord* w) { COM_StoreWindowPan(w); }
 const LocalMenuEntry kEmptyTable[1] = {{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
 int GraphicCellSize(std::uint32_t flags) {
@@ -107,6 +111,7 @@ void WIN_InitWindowRecords() {
     g_win.area.lines = g_win.area.usableLines = d.lines;
     WIN_ResetNextWindowPos();
     WIN_ResetDisplayWriter();
+    WIN_ResetPages();
 }
 
 void WIN_ResetWindowRecords() {

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "win/display/diff_line.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
+#include "win/display/update_char.h"
+#include "win/form.h"
 #include "win/window.h"
 
 namespace {
@@ -28,20 +31,7 @@ void ContinueWhenFull() {
     if (WIN_ListNearlyFull()) WIN_SendUpdate(2);
 }
 
-bool GapBridgeable(const ScreenCell* prev, int from, int to) {
-    const int attribute = WIN_StreamAttribute();
-    if (attribute < 0 || (attribute & 0xFF) >= 0xF0) return false;
-    for (int c = from; c < to; ++c) {
-        if (WIN_CellAttribute16(prev[c]) != attribute) return false;
-    }
-    return true;
-}
-
-void SendTextCell(ScreenCell cell) {
-    const std::uint16_t attribute = WIN_CellAttribute16(cell);
-    if (attribute != WIN_StreamAttribute()) WIN_EmitAttributeChange(attribute);
-    WIN_EmitUpdateValue(WIN_CellChar(cell));
-}
+void SendTextCell(ScreenCell cell) { WIN_EmitTextCell(cell); }
 
 // The window's title-state bits as the display shows them.
 std::uint32_t TitleState(const WindowRecord* w) {
@@ -97,36 +87,15 @@ int SendGraphicRun(WindowRecord* w, int line, int bufferLine, int bufferColumn, 
 
 void WIN_DiffWindowLine(WindowRecord* w, int line, int bufferLine, int bufferColumn, int width) {
     const long offset = static_cast<long>(bufferLine) * w->bufferColumns + bufferColumn;
-    ScreenCell* cur = w->cells + offset;
-    ScreenCell* prev = w->previousCells + offset;
-    for (int c = 0; c < width; ++c) {
-        if (cur[c] == prev[c]) continue;
-        const bool sameLine = WIN_StreamLastLine() == line;
-        const int last = WIN_StreamLastColumn();
-        std::size_t positionAt = kNoPosition;
-        if (!(sameLine && last == c - 1)) {
-            // Columns since the last emitted cell: up to 3 (two unchanged cells between) are
-            // cheaper re-sent than a three-byte position code.
-            const int gap = c - last;
-            if (sameLine && gap >= 2 && gap <= 3 && GapBridgeable(prev, last + 1, c)) {
-                for (int g = last + 1; g < c; ++g) WIN_EmitUpdateValue(WIN_CellChar(prev[g]));
-            } else {
-                WIN_FlushRunLength();
-                positionAt = WIN_ListLength();
-                WIN_EmitPosition(c, line);
-            }
-        }
-        if (WIN_IsGraphicCell(cur[c])) {
-            const int e = SendGraphicRun(w, line, bufferLine, bufferColumn, width, cur, prev, c, positionAt);
-            if (e >= 0) {
-                c = e;
-                continue;
-            }
-        }
-        SendTextCell(cur[c]);
-        prev[c] = cur[c];
-        WIN_NoteEmittedCell(c, line);
-    }
+    struct Run {
+        WindowRecord* w;
+        int line, bufferLine, bufferColumn, width;
+    } run{w, line, bufferLine, bufferColumn, width};
+    auto graphic = [](void* p, ScreenCell* cur, ScreenCell* prev, int c, std::size_t positionAt) {
+        const Run& r = *static_cast<Run*>(p);
+        return SendGraphicRun(r.w, r.line, r.bufferLine, r.bufferColumn, r.width, cur, prev, c, positionAt);
+    };
+    WIN_DiffCellLine(w->cells + offset, w->previousCells + offset, 0, width - 1, line, graphic, &run);
 }
 
 void WIN_DiffWindowLineDbcs(WindowRecord* w, int line, int bufferLine, int bufferColumn, int width) {
@@ -230,6 +199,7 @@ void WIN_UpdateGuiWindow(WindowRecord* w) {
         WIN_ListPut8(static_cast<int>(bits));
         w->displayState = bits;
     }
+    WIN_SendDialogUpdates(w);
     if (ShowsCells(w)) {
         if (w->changeFlags & WIN_CH_FIXED_PARTS) {
             WIN_ListPut8(DL_FIXED_PARTS);
@@ -369,9 +339,5 @@ void WIN_RefreshScreen() {
         WIN_UpdateGuiScreen();
         return;
     }
-    // Character mode keeps no composed screen image yet: the update only keeps the display in
-    // step (an empty final list, sent by the writer's own rules).
-    WIN_BeginDisplayList();
-    WIN_ListPut8(DL_FIRST);
-    WIN_SendUpdate(1);
+    WIN_RefreshCharScreen();
 }

@@ -1,0 +1,56 @@
+#include "win/display/diff_line.h"
+
+#include "win/display/dlist.h"
+
+namespace {
+
+// Re-sending the unchanged cells of a gap keeps the stream going only when they carry the
+// stream's text attribute: otherwise they would need attribute changes of their own.
+bool GapBridgeable(const ScreenCell* previous, int from, int to) {
+    const int attribute = WIN_StreamAttribute();
+    if (attribute < 0 || (attribute & 0xFF) >= 0xF0) return false;
+    for (int c = from; c < to; ++c) {
+        if (WIN_CellAttribute16(previous[c]) != attribute) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void WIN_EmitTextCell(ScreenCell cell) {
+    const std::uint16_t attribute = WIN_CellAttribute16(cell);
+    if (attribute != WIN_StreamAttribute()) WIN_EmitAttributeChange(attribute);
+    WIN_EmitUpdateValue(WIN_CellChar(cell));
+}
+
+void WIN_DiffCellLine(ScreenCell* cur, ScreenCell* prev, int first, int last, int line,
+                      WinGraphicRunSender graphicRun, void* context) {
+    for (int c = first; c <= last; ++c) {
+        if (cur[c] == prev[c]) continue;
+        const bool sameLine = WIN_StreamLastLine() == line;
+        const int lastSent = WIN_StreamLastColumn();
+        std::size_t positionAt = WIN_NO_POSITION;
+        if (!(sameLine && lastSent == c - 1)) {
+            // Columns since the last emitted cell: up to 3 (two unchanged cells between) are
+            // cheaper re-sent than a three-byte position code.
+            const int gap = c - lastSent;
+            if (sameLine && gap >= 2 && gap <= 3 && GapBridgeable(prev, lastSent + 1, c)) {
+                for (int g = lastSent + 1; g < c; ++g) WIN_EmitUpdateValue(WIN_CellChar(prev[g]));
+            } else {
+                WIN_FlushRunLength();
+                positionAt = WIN_ListLength();
+                WIN_EmitPosition(c, line);
+            }
+        }
+        if (graphicRun && WIN_IsGraphicCell(cur[c])) {
+            const int e = graphicRun(context, cur, prev, c, positionAt);
+            if (e >= 0) {
+                c = e;
+                continue;
+            }
+        }
+        WIN_EmitTextCell(cur[c]);
+        prev[c] = cur[c];
+        WIN_NoteEmittedCell(c, line);
+    }
+}

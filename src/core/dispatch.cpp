@@ -151,6 +151,7 @@ int HOST_DispatchEvent() {
         return 1;
     }
     if (WIN_GuiMode() && WIN_DispatchGuiEvent(code)) return 1;
+    if (!WIN_GuiMode() && WIN_DispatchCharEvent(code)) return 1;
     if (!WIN_GuiMode() && (code & 0x8000)) return 0;   // mouse codes nobody took
     switch (code) {
         case 0x6102:

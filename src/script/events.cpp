@@ -493,32 +493,16 @@ int VLQ_CmdPstep(CommandValue) {
     return 1;
 }
 
-std::string VLQ_ScriptListing() {
-    if (!VLQ_ScriptLoaded()) return VLQ_SingleStepRequest() ? "single step\n" : "no program\n";
-    static const char kMarks[] = "   gsSr()e";
-    const ScriptFrame* f = VLQ_CurrentFrame();
-    std::string out;
-    for (const ScriptLine& ln : f->lines->lines) {
-        if (ln.kind == VLQ_LINE_END) break;
-        char head[40];
-        int depth = ln.depth > 5 ? 5 : ln.depth;
-        char number[16] = "";
-        if (ln.kind != VLQ_LINE_EMPTY) std::snprintf(number, sizeof number, "%d.", f->lines->Number(&ln));
-        std::snprintf(head, sizeof head, "%c%c%*s%6s ", &ln == f->current ? '>' : ' ',
-                      kMarks[ln.kind < 10 ? ln.kind : 0], depth, "", number);
-        out += head;
-        out += ln.text;
-        out += '\n';
-    }
-    return out;
-}
-
 int VLQ_CmdPlist(CommandValue) {
-    if (*CBF_Cursor()) VLQ_ResolveTarget();
+    ScriptLine* target = *CBF_Cursor() ? VLQ_ResolveTarget() : nullptr;
     CBF_EndOfArguments();
     if (!Executing()) return 1;
-    // The list window is drawn into message area 0 until the window system has it.
-    VLQ_PrintLines(VLQ_ScriptListing());
+    int line = 0;
+    if (target && VLQ_ScriptLoaded()) {
+        const ScriptLines& lines = *VLQ_CurrentFrame()->lines;
+        if (target >= lines.lines.data() && target < lines.lines.data() + lines.lines.size()) line = lines.Number(target);
+    }
+    VLQ_OpenPlistWindow(line);
     return 1;
 }
 

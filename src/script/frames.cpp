@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/files/hostconv.h"
+#include "core/general.h"
 #include "core/standin/window_standin.h"
 #include "script/vlq_internal.h"
 
@@ -316,9 +317,13 @@ int CallingLine() {
 }  // namespace
 
 void VLQ_LoadScriptFile(const char* fileName, const char* parameters, int noReturn) {
-    // The file is read completely before a frame is pushed, so a failed read leaves no frame.
-    FileObject* file = FILE_Open(fileName, FILE_FLAG_READ | FILE_FLAG_TEXT);
+    // The file is read completely before a frame is pushed, so a failed read leaves no frame. A
+    // name not found as given is looked for in the PATH directories; the frame keeps the name found.
+    char found[FILE_PATH_MAX];
+    std::snprintf(found, sizeof found, "%s", fileName);
+    FileObject* file = COM_OpenOnSearchPath(found, FILE_FLAG_READ | FILE_FLAG_TEXT);
     if (!file) WIN_RaiseError(FILE_LastErrorKey());
+    fileName = found;
     std::vector<char> text;
     text.reserve(FILE_GetSize(file) + 5);
     int lineCount = ReadScriptFile(file, text);

@@ -13,12 +13,16 @@
 #include "expr/expr.h"
 #include "script/vlq_commands.h"
 #include "script/vlq_internal.h"
+#include "win/area.h"
 #include "win/display/dlist.h"
+#include "win/window.h"
 #include "win/numprint.h"
 
 namespace {
 
 constexpr int kMaxValues = 64;
+constexpr int kErrorAttribute = 0x78;
+constexpr int kAreaAttribute = 0x80;
 constexpr std::int64_t kUnitsPerMs = 12800000;
 
 struct IoState {
@@ -119,24 +123,34 @@ std::string VLQ_FormatResult(std::uint32_t type, bool macroText) {
     return std::string(buf, static_cast<std::size_t>(n > 0 ? n : 0));
 }
 
-bool VLQ_ReadOutputValues(std::string& text, bool* noLineEnd) {
+bool VLQ_ReadOutputValues(std::string& text, bool* noLineEnd, bool* home, std::vector<VlqOutputRun>* runs) {
     const std::uint32_t types = PAR_BIT_BOOLEAN | PAR_BIT_BINARY | PAR_BIT_HEX | PAR_BIT_INTEGER |
                                 PAR_BIT_FLOAT | PAR_BIT_ASCII | PAR_BIT_STRING | PAR_BIT_TIME |
                                 PAR_BIT_BITMASK | CBF_ARG_EMPTY;
     int count = 0;
     if (noLineEnd) *noLineEnd = false;
+    if (home) *home = false;
+    int attribute = -1;   // %ATTR holds for the following values too
     while (count < kMaxValues) {
         CBF_SkipBlanks();
-        bool cont = false;
-        while (*CBF_Cursor() == '%')
-            if (ReadOutputOption() == OPT_CONTINUE) cont = true;
+        bool cont = false, toHome = false, error = false;
+        while (*CBF_Cursor() == '%') {
+            int option = ReadOutputOption();
+            if (option == OPT_CONTINUE) cont = true;
+            if (option == OPT_HOME) toHome = true;
+            if (option == OPT_ERROR) error = true;
+            if (option == OPT_ATTR && !(PAR_Result().type & PAR_BIT_EMPTY))
+                attribute = static_cast<int>(PAR_Result().value.u & 0xFF);
+        }
         if (count == 0 && noLineEnd) *noLineEnd = cont;
+        if (count == 0 && home) *home = toHome;
         if (!*CBF_Cursor()) break;
         std::uint32_t type = CBF_ReadArgument(types);
         if (type == PAR_BIT_EMPTY) break;
         std::string part = VLQ_FormatResult(type, false);
         std::size_t room = VLQ_TEXT_SIZE - 1 - text.size();
         text += part.substr(0, room);
+        if (runs) runs->push_back({part.substr(0, room), error ? kErrorAttribute : attribute});
         ++count;
     }
     CBF_EndOfArguments();
@@ -146,14 +160,26 @@ bool VLQ_ReadOutputValues(std::string& text, bool* noLineEnd) {
 int VLQ_CmdPrint(CommandValue value) {
     if (value == 0) VLQ_SetControlLine(true);
     std::string text;
-    VLQ_ReadOutputValues(text, nullptr);
+    bool cont = false, home = false;
+    std::vector<VlqOutputRun> runs;
+    VLQ_ReadOutputValues(text, &cont, &home, &runs);
     if (!Executing()) return 1;
     if (value == 1) {
         WIN_SetFrameCaption(text.c_str());
         return 1;
     }
-    WIN_ShowMessageText(text.c_str());
-    AREA_Print(text.c_str());
+    const int area = AREA_Selected();
+    if (area > 0 && area < AREA_Count()) {
+        std::vector<ScreenCell> cells;
+        for (const VlqOutputRun& r : runs) {
+            const std::uint32_t word = (2u << 24) | (static_cast<std::uint32_t>(r.attribute < 0 ? kAreaAttribute : r.attribute) << 8);
+            for (char c : r.text) cells.push_back(WIN_MakeCell(static_cast<std::uint8_t>(c), word));
+        }
+        AREA_PrintOutputCells(area, cells.data(), static_cast<int>(cells.size()), home, cont);
+    } else {
+        WIN_ShowMessageText(text.c_str());
+        AREA_Print(text.c_str());
+    }
     if (g_io.screenMode > 0 && VLQ_ScriptRunning()) HOST_FinishCommand(1);
     return 1;
 }
@@ -289,8 +315,15 @@ int VLQ_CmdEnter(CommandValue) {
     const char* p = CBF_Cursor();
     CBF_SetCursor(p + std::strlen(p));
     if (!Executing()) return 1;
-    // The input line lives in the script's output area window, which this build does not have.
-    CBF_RaiseError("#vlq_noinparea");
+    // The line is typed into the input line of the window that shows the script's output area.
+    WindowRecord* window = WIN_CurrentWindow();
+    if (AREA_WindowArea(window) != AREA_Selected()) CBF_RaiseError("#vlq_noinparea");
+    if (VLQ_ScriptRunning()) {
+        VLQ_CurrentFrame()->current -= 1;
+        VLQ_Halt();
+    }
+    AREA_StartInput(window);
+    return 1;
 }
 
 int VLQ_CmdRead(CommandValue) {
@@ -393,19 +426,10 @@ int VLQ_CmdScreen(CommandValue value) {
     return 1;
 }
 
-void VLQ_PrintLines(const std::string& text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) nl = text.size();
-        AREA_Print(text.substr(start, nl - start).c_str());
-        start = nl + 1;
-    }
-}
-
 void VLQ_ClearWait() {
     g_io.waitDeadline = 0;
     g_io.enterAnswered = false;
+    AREA_CancelInput();
 }
 
 int VLQ_ScreenMode() { return g_io.screenMode; }

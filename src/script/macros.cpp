@@ -365,8 +365,7 @@ int VLQ_CmdPmacro(CommandValue value) {
     ScriptFrame* f = VLQ_CurrentFrame();
     switch (value) {
         case 0:
-            // The macro window is drawn into message area 0 until the window system has it.
-            VLQ_PrintLines(VLQ_MacroListing());
+            VLQ_OpenMacroWindow();
             break;
         case 1:
             f->macroLock = 0;

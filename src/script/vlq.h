@@ -9,6 +9,7 @@
 struct CommandEntry;
 struct ModuleDescriptor;
 struct ScriptFrame;
+struct WindowRecord;
 
 inline constexpr int VLQ_FRAMES = 50;          // bottom frame included
 inline constexpr int VLQ_TEXT_SIZE = 4200;     // parameter, macro value and expansion buffers
@@ -193,6 +194,11 @@ void VLQ_CloseFileNumber(int number);
 bool VLQ_FileNumberOpen(int number);
 const char* VLQ_FileNumberName(int number);
 void VLQ_ResetIo();
+
+// ---- Windows -----------------------------------------------------------------------------------
+// The script list, scrolled to firstLine (1-based; 0: following the next line to execute).
+WindowRecord* VLQ_OpenPlistWindow(int firstLine);
+WindowRecord* VLQ_OpenMacroWindow();
 
 // ---- The script command table ------------------------------------------------------------------
 const CommandEntry* VLQ_CommandTable();

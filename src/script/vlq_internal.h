@@ -1,6 +1,7 @@
 // Shared pieces of the script interpreter's source files (not for other modules).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "script/vlq.h"
@@ -22,12 +23,18 @@ inline constexpr int VLQ_FILE_KIND = 5;
 void VLQ_ClearDispatchBusy();
 // Formats a value of the parser's result record as output text (PRINT) or macro text.
 std::string VLQ_FormatResult(std::uint32_t type, bool macroText);
-// Rows of the script list (PLIST).
-std::string VLQ_ScriptListing();
+// Rows of the script list (PLIST): the text, where its comment starts (-1 none), and whether
+// it is the breakpoint line or the next line to execute.
+struct VlqListRow {
+    std::string text;
+    int commentStart = -1;
+    bool breakpoint = false;
+    bool next = false;
+};
+std::vector<VlqListRow> VLQ_ScriptListRows();
+std::string VLQ_ScriptListing();   // the rows, one per '\n'-ended line
 // Points the script table's include record at the ON CMD commands (hidden when there are none).
 void VLQ_RefreshCommandInclude();
-// Prints a text of '\n'-ended lines into message area 0, line by line.
-void VLQ_PrintLines(const std::string& text);
 
 // A prompt record of an argument (kind 11) with its end record, usable where a table is expected.
 struct VlqPrompt {

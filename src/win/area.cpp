@@ -22,6 +22,17 @@ AreaState g_area;
 
 constexpr ScreenCell kBlank = 32;
 
+void Touch(AreaRecord& a) {
+    a.changed = 1;
+    ++a.generation;
+}
+
+// A printed cell as the area keeps it: bit 8 cleared, then 0x10 added to the attribute and 2 to
+// the item tag in one addition to the whole cell.
+ScreenCell Stored(ScreenCell cell) { return (cell & ~0x100u) + 0x1000u + 0x02000000u; }
+
+constexpr std::uint32_t kPrintAttributeWord = (2u << 24) | (0x80u << 8);
+
 void EnsureAreaZero() {
     if (g_area.count == 0) AREA_ResetAll();
 }
@@ -38,6 +49,24 @@ void WriteLog(AreaRecord& a, const ScreenCell* line) {
     a.logFile = nullptr;
     FILE_Close(f);
     WIN_ShowMessageKey(FILE_LastErrorKey());
+}
+
+// The line kept back for the log, written now.
+void FlushPendingLog(AreaRecord& a) {
+    const int line = a.logPendingLine;
+    a.logPendingLine = -1;
+    if (line >= 0 && line < a.lines) WriteLog(a, &a.cells[static_cast<std::size_t>(line) * a.columns]);
+}
+
+// A new newest line from cells; the line the ring moved onto.
+ScreenCell* StoreNewLine(int area, const ScreenCell* cells, int count) {
+    AreaRecord& a = AREA_Get(area);
+    AREA_NextLine(area);
+    ScreenCell* line = const_cast<ScreenCell*>(AREA_LineFromNewest(area, 0));
+    int n = count < a.columns ? count : a.columns;
+    for (int i = 0; i < n; ++i) line[i] = Stored(cells[i]);
+    for (int i = n; i < a.columns; ++i) line[i] = kBlank;
+    return line;
 }
 
 }  // namespace
@@ -75,37 +104,62 @@ std::string AREA_LineText(int area, int j) {
 
 void AREA_NextLine(int area) {
     AreaRecord& a = AREA_Get(area);
-    a.changed = 1;
+    FlushPendingLog(a);
+    Touch(a);
     if (++a.ringPosition >= a.lines) a.ringPosition = 0;
 }
 
 void AREA_PutCells(int area, const ScreenCell* cells, int count) {
-    AreaRecord& a = AREA_Get(area);
-    a.changed = 1;
-    AREA_NextLine(area);
-    // The line just advanced over is the one written: the newest.
-    ScreenCell* line = const_cast<ScreenCell*>(AREA_LineFromNewest(area, 0));
-    int n = count < a.columns ? count : a.columns;
-    for (int i = 0; i < n; ++i) line[i] = (cells[i] & ~0x100u) + 0x1000u + 0x02000000u;
-    for (int i = n; i < a.columns; ++i) line[i] = kBlank;
-    WriteLog(a, line);
+    WriteLog(AREA_Get(area), StoreNewLine(area, cells, count));
 }
 
 void AREA_PrintText(int area, const char* text) {
     ScreenCell cells[255];
-    const std::uint32_t attributeWord = (2u << 24) | (0x80u << 8);
     int n = 0;
-    for (; text[n] && n < 255; ++n) cells[n] = WIN_MakeCell(static_cast<std::uint8_t>(text[n]), attributeWord);
+    for (; text[n] && n < 255; ++n) cells[n] = WIN_MakeCell(static_cast<std::uint8_t>(text[n]), kPrintAttributeWord);
     AREA_PutCells(area, cells, n);
 }
 
 void AREA_Clear(int area) {
     AreaRecord& a = AREA_Get(area);
+    FlushPendingLog(a);
     std::fill(a.cells.begin(), a.cells.end(), kBlank);
-    a.changed = 1;
+    Touch(a);
     a.ringPosition = 0;
     a.inputColumn = 0;
     a.inputLine = static_cast<std::int16_t>(a.lines - 1);
+}
+
+void AREA_PrintOutputCells(int area, const ScreenCell* cells, int count, bool home, bool cont) {
+    AreaRecord& a = AREA_Get(area);
+    if (!home && !cont && a.inputLine >= a.lines - 1) {
+        // At the newest line: the ring moves on. The log gets the line once it is complete, so
+        // that what %CONTinue adds is in it.
+        StoreNewLine(area, cells, count);
+        if (a.logFile) a.logPendingLine = (a.ringPosition - 1 + a.lines) % a.lines;
+        a.inputColumn = static_cast<std::int16_t>(count < a.columns ? count : a.columns);
+        return;
+    }
+    if (home) {
+        a.inputLine = 0;
+        a.inputColumn = 0;
+    } else if (!cont) {
+        ++a.inputLine;
+        a.inputColumn = 0;
+    }
+    int ringLine = (a.ringPosition + a.inputLine) % a.lines;
+    ScreenCell* line = &a.cells[static_cast<std::size_t>(ringLine) * a.columns];
+    if (!cont) std::fill(line, line + a.columns, kBlank);
+    int column = a.inputColumn;
+    for (int i = 0; i < count && column < a.columns; ++i, ++column) line[column] = Stored(cells[i]);
+    a.inputColumn = static_cast<std::int16_t>(column);
+    Touch(a);
+}
+
+void AREA_PrintOutput(int area, const char* text, bool home, bool cont) {
+    std::vector<ScreenCell> cells;
+    for (const char* p = text; *p; ++p) cells.push_back(WIN_MakeCell(static_cast<std::uint8_t>(*p), kPrintAttributeWord));
+    AREA_PrintOutputCells(area, cells.data(), static_cast<int>(cells.size()), home, cont);
 }
 
 void AREA_SelectArea(int area) { g_area.selected = area; }
@@ -157,13 +211,16 @@ int AREA_FindName(const char* name) {
 
 void AREA_CloseLog(int area) {
     AreaRecord& a = AREA_Get(area);
+    FlushPendingLog(a);
     FileObject* f = a.logFile;
     a.logFile = nullptr;
     if (f && FILE_IsOpen(f)) FILE_Close(f);
 }
 
 void AREA_ResetAll() {
+    AREA_CancelInput();   // the area it reads in goes
     for (int i = 0; i < g_area.count; ++i) {
+        FlushPendingLog(g_area.areas[i]);
         FileObject* f = g_area.areas[i].logFile;
         g_area.areas[i] = AreaRecord{};
         if (f && FILE_IsOpen(f)) FILE_Close(f);
@@ -188,6 +245,7 @@ const std::string& AREA_Text() { return g_area.transcript; }
 void AREA_SetSink(WIN_TextSink sink) { g_area.sink = sink; }
 
 void AREA_ResetForTests() {
+    AREA_CancelInput();
     for (int i = 0; i < g_area.count; ++i) {
         FileObject* f = g_area.areas[i].logFile;
         if (f && FILE_IsOpen(f)) FILE_Close(f);

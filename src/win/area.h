@@ -11,6 +11,7 @@
 #include "win/output.h"
 
 struct FileObject;
+struct WindowRecord;
 
 inline constexpr int AREA_MAX = 5;
 inline constexpr int AREA_NAME_LENGTH = 9;
@@ -25,6 +26,10 @@ struct AreaRecord {
     std::int16_t ringPosition = 0;  // next line to be written
     std::vector<ScreenCell> cells;  // columns x lines
     FileObject* logFile = nullptr;
+    std::uint32_t generation = 0;   // counts the changes, so that every window showing it sees each
+    // The ring line a script may still continue (PRINT %CONTinue): it goes to the log when the
+    // next line starts or the log closes. -1 for none.
+    std::int32_t logPendingLine = -1;
 };
 
 int AREA_Count();
@@ -49,6 +54,33 @@ void AREA_ReadNameArg(char* padded);  // "" when no name was given, else the pad
 int AREA_ReadAreaName();              // -1, the index, or "##com_invarea"
 void AREA_CloseLog(int area);
 void AREA_ResetAll();
+
+// Script output into an area: a new line (home: its first line; cont: behind the text on the
+// output line). The output position is the area's input column and line, where ENTER reads.
+void AREA_PrintOutput(int area, const char* text, bool home, bool cont);
+// The same for cells made with WIN_MakeCell (attributes of their own).
+void AREA_PrintOutputCells(int area, const ScreenCell* cells, int count, bool home, bool cont);
+
+// ---- Area windows --------------------------------------------------------------------------
+inline constexpr std::uint32_t AREA_WINDOW_ID = 0x41524541;
+WindowRecord* AREA_OpenWindow(int area);
+// The area a window shows, -1 for a window that is no area window.
+int AREA_WindowArea(const WindowRecord* window);
+// Lines the window is scrolled back from the newest one.
+int AREA_BackScroll(const WindowRecord* window);
+// Every area window checked and redrawn, and the screen refreshed, at once (long operations).
+void AREA_UpdateNow();
+
+// The input line: one at a time, in an area window, at the area's input column and line.
+void AREA_StartInput(WindowRecord* window);
+WindowRecord* AREA_InputWindow();   // null while no input is pending
+const std::string& AREA_InputText();
+int AREA_InputCursor();
+// Completes the pending input of the window with text: the answer of a waiting ENTER.
+void AREA_CompleteInput(WindowRecord* window, const char* text);
+// The input line editor, the area window's key procedure: 1 when the key was taken.
+int AREA_InputKey(WindowRecord* window, std::uint16_t code);
+void AREA_CancelInput();
 
 // Area 0 for the rest of the system: a line into area 0, passed on to the sink the front end
 // installs. AREA_Text is everything printed that way since the last reset, one line per '\n'.

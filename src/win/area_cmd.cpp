@@ -60,7 +60,7 @@ int AreaOpenWindow(CommandValue) {
     int area = AREA_ReadAreaName();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    (void)area;  // the area window is not built yet: the lines are kept, nothing is shown
+    AREA_OpenWindow(area < 0 ? 0 : area);
     return 1;
 }
 

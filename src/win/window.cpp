@@ -10,7 +10,9 @@
 #include "core/store_win.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
+#include "win/form.h"
 #include "win/page.h"
+#include "win/scrollbar_char.h"
 #include "win/window_internal.h"
 #include "win/winmgr.h"
 
@@ -239,6 +241,13 @@ WindowRecord* WIN_CreateWindow(std::uint32_t flags, int fixedColumns, int header
     w->creationFlags = flags;
     w->creatorValue1 = static_cast<std::int16_t>(creatorValue1);
     w->creatorValue2 = static_cast<std::int16_t>(creatorValue2);
+    if (flags & WIN_CF_FORM) {
+        WIN_InstallFormProcedures(w);
+        if (!(flags & 0x78)) {
+            w->creatorValue1 = 0;
+            w->creatorValue2 = -1;
+        }
+    }
     WIN_SetFontClass(w, g_win.defaultFontClass);
 
     w->graphicCellSize = GraphicCellSize(flags);
@@ -316,6 +325,7 @@ WindowRecord* WIN_DestroyWindow(WindowRecord* w) {
     if (wasShown) g_win.redrawFlags |= WIN_RF_FRAMES | WIN_RF_LIST;
     RemoveFromList(w);
     g_win.slots[w->slotId] = nullptr;
+    WIN_ForgetCharScrollBars(w);
     delete w;
     g_win.current = before == w ? nullptr : before;
     return g_win.current;

@@ -193,6 +193,15 @@ void WIN_StartWindowMode(int, int mode) {
             WIN_Screen().cursorLine = WIN_Screen().pointerY;
             if (w) ShowSoftkeys(WIN_WindowModeSoftkeys(w, mode));
             break;
+        case WIN_MODE_COMMAND_EDIT: {
+            // The edited text is parsed on a stack of its own, so the softkeys of the mode it
+            // was started from are there again when it ends.
+            g_mode.softkeys = nullptr;
+            ArgumentStack& st = g_mode.softkeyStacks[g_mode.depth > 0 ? g_mode.depth - 1 : 0];
+            st = ArgumentStack{};
+            CBF_SetArgumentStack(&st);
+            break;
+        }
         case WIN_MODE_MARKING:
             ShowSoftkeys(WIN_MarkingSoftkeys());
             if (Frames()) {

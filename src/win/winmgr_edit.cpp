@@ -12,6 +12,7 @@
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/display/startup.h"
+#include "win/display/update_char.h"
 #include "win/guievent.h"
 #include "win/msgline.h"
 #include "win/window.h"
@@ -137,6 +138,7 @@ int WIN_EditCommandText(const char* prompt, const char* text, int cursorColumn) 
     const int length = static_cast<int>(line.size());
     CBF_SetCommandLine(line.c_str(), cursorColumn < 0 || cursorColumn > length ? length : cursorColumn);
     CBF_SetInputContextKind(CBF_INPUT_COMMANDLINE);
+    if (!WIN_DisplayGui()) WIN_Screen().cursorLine = WIN_CommandLineRow();
     CBF_RedrawInput();
     CBF_ParseCommandLine();
     return 1;

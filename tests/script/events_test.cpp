@@ -5,6 +5,8 @@
 #include "core/mainloop.h"
 #include "core/module.h"
 #include "script_fixture.h"
+#include "win/area_support.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -183,18 +185,90 @@ TEST_F(Events, SingleStepping) {
     EXPECT_EQ(Printed(), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(Events, PlistShowsTheLinesWithTheirKinds) {
+TEST_F(Events, PlistWindowListsLinesWithTheBreakpointAndTheNextLine) {
     CBF_ExecuteCommand("PLIST");
-    EXPECT_EQ(Printed().back(), "no program");
-    Do("l.cmm", "GOTO a\na:\n(\n  STOP\n)\n");
-    WIN_ResetStandin();
+    ASSERT_NE(WIN_CurrentWindow(), nullptr);
+    EXPECT_EQ(areasupport::BodyRows(WIN_CurrentWindow())[0], "no program");
+    const std::string path = Write("l.cmm", "GOTO a\na:\n(\n  STOP ; halt\n)\nPRINT 1\n");
+    CBF_ExecuteCommand(("DO " + path).c_str());
+    Run();
+    CBF_ExecuteCommand("PBREAK 6.");
     CBF_ExecuteCommand("PLIST");
-    std::vector<std::string> rows = Printed();
-    ASSERT_EQ(rows.size(), 6u);
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> rows = areasupport::BodyRows(w);
+    ASSERT_GE(rows.size(), 6u);
     EXPECT_EQ(rows[0], " g     1. GOTO a");    // rewritten GOTO
     EXPECT_EQ(rows[1], "          a:");        // label line: no number
     EXPECT_EQ(rows[2], " (     3. (");
+    EXPECT_EQ(rows[3], "        4.   STOP ; halt");
     EXPECT_EQ(rows[4], ">)      5. )");        // the next line to run carries the mark
+    EXPECT_EQ(rows[5], "       6. PRINT 1");
+    EXPECT_EQ(w->cursorRange[2], 4);
+    // The breakpoint line has its own attribute, a comment another one than its line.
+    const std::uint8_t plain = WIN_CellAttribute(areasupport::BodyCell(w, 5, 0));
+    EXPECT_EQ(plain, 0x78);
+    EXPECT_EQ(WIN_CellAttribute(areasupport::BodyCell(w, 3, 10)), 0);
+    EXPECT_NE(WIN_CellAttribute(areasupport::BodyCell(w, 3, 18)), 0);   // the ';'
+    EXPECT_NE(w->title.find("file: " + path), std::string::npos) << w->title;
+    EXPECT_NE(w->title.find("line: 5."), std::string::npos) << w->title;
+}
+
+TEST_F(Events, PlistMenuTogglesTheBreakpointOnTheSelectedLine) {
+    const std::string path = Write("m.cmm", "PRINT 1.\nSTOP\nPRINT 2.\nPRINT 3.\n");
+    CBF_ExecuteCommand(("DO " + path).c_str());
+    Run();
+    WindowRecord* w = VLQ_OpenPlistWindow(0);
+    ASSERT_NE(w, nullptr);
+    areasupport::BodyRows(w);
+    ASSERT_NE(w->localMenu, nullptr);
+    const LocalMenuEntry& toggle = w->localMenu[2];
+    EXPECT_STREQ(toggle.help, "[:break]&Toggle breakpoint");
+    w->cursorLine = 3;   // a click on the fourth row
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    WIN_SetCurrentWindow(w);
+    toggle.handler(toggle.value);
+    ASSERT_NE(VLQ_BreakPointer(), nullptr);
+    EXPECT_EQ(VLQ_CurrentFrame()->lines->Number(VLQ_BreakPointer()), 4);
+    WIN_SetCurrentWindow(w);
+    toggle.handler(toggle.value);   // on the breakpoint line: cleared
+    EXPECT_EQ(VLQ_BreakPointer(), nullptr);
+    // "Goto Till Here" runs to the selected line and stops there.
+    WIN_SetCurrentWindow(w);
+    w->localMenu[0].handler(w->localMenu[0].value);
+    Run();
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"1", "2"}));
+    VLQ_Reset();
+    areasupport::BodyRows(w);
+    EXPECT_EQ(w->localMenu, nullptr);   // no script: no menu
+}
+
+TEST_F(Events, PlistFollowsTheNextLine) {
+    std::string text;
+    for (int i = 0; i < 50; ++i) text += "PRINT " + std::to_string(i) + ".\n";
+    text += "STOP\n";
+    for (int i = 0; i < 50; ++i) text += "PRINT " + std::to_string(i) + ".\n";
+    CBF_ExecuteCommand(("DO " + Write("f.cmm", text)).c_str());
+    Run();
+    WindowRecord* w = VLQ_OpenPlistWindow(0);
+    ASSERT_NE(w, nullptr);
+    w->geometry.height = static_cast<std::int16_t>(20 + w->geometry.headerLines);
+    std::vector<std::string> rows = areasupport::BodyRows(w);
+    // The next line (52) stands 2 x (20 / 10) lines below the top.
+    EXPECT_EQ(w->scrollLine, 51 - 4);
+    EXPECT_EQ(rows[4].substr(0, 1), ">");
+    // Scrolled away by the user, the window stays while the script does not move on.
+    WIN_SetPendingScroll(0, -WIN_SCROLL_END);
+    w->scrollProc(w, 1);
+    EXPECT_TRUE(WIN_TitleBracketsShown(w));
+    EXPECT_EQ(areasupport::BodyRows(w)[0].substr(0, 10), "       1. ");
+    EXPECT_EQ(w->scrollLine, 0);
+    // One step on, it follows again.
+    CBF_ExecuteCommand("PSTEP");
+    Run();
+    areasupport::BodyRows(w);
+    EXPECT_FALSE(WIN_TitleBracketsShown(w));
+    EXPECT_EQ(w->scrollLine, 52 - 4);
 }
 
 TEST_F(Events, PeditIsNotAvailable) {

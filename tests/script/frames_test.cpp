@@ -1,7 +1,9 @@
 // Loading and splitting scripts: line records, blocks and their limits, the frame stack, DO and
 // RUN, ENDDO and END.
+#include <filesystem>
 #include <string>
 
+#include "core/general.h"
 #include "script_fixture.h"
 
 namespace {
@@ -128,6 +130,23 @@ TEST_F(Frames, MissingFileRaisesTheFileLayersKey) {
     CBF_ExecuteCommand(("DO " + (dir / "nothere")).c_str());
     EXPECT_FALSE(VLQ_ScriptLoaded());
     EXPECT_NE(WIN_MessageLineText().find("FILE_"), std::string::npos) << WIN_MessageLineText();
+}
+
+TEST_F(Frames, DoFindsAScriptThroughThePath) {
+    std::filesystem::create_directories(dir / "lib");
+    const std::string found = Write("lib/viapath_h19.cmm", "ENTRY &p\nPRINT \"found \" \"&p\"\nSTOP\n");
+    ASSERT_EQ(CBF_ExecuteCommand(("PATH " + (dir / "other") + " " + (dir / "lib")).c_str()), 1);
+    ASSERT_EQ(CBF_ExecuteCommand("DO viapath_h19.cmm arg"), 1) << CBF_LastRaisedKey();
+    Run();
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"found arg"}));
+    // The frame holds the name found, so the script's own directory is the PATH entry.
+    EXPECT_EQ(std::string(VLQ_CurrentFileName()), found);
+    EXPECT_EQ(std::string(VLQ_ScriptDirectory()), dir / "lib");
+    VLQ_Reset();
+    CBF_ExecuteCommand("DO nowhere_h19.cmm");
+    EXPECT_FALSE(VLQ_ScriptLoaded());
+    EXPECT_NE(WIN_MessageLineText().find("FILE_"), std::string::npos) << WIN_MessageLineText();
+    COM_ClearSearchPath();
 }
 
 TEST_F(Frames, FrameStackHoldsFortyNineFramesAboveTheBottom) {

@@ -3,6 +3,9 @@
 
 #include "core/mainloop.h"
 #include "script_fixture.h"
+#include "win/area.h"
+#include "win/guievent.h"
+#include "win/input_queue.h"
 
 namespace {
 
@@ -136,6 +139,101 @@ TEST_F(Io, EnterHasNoInputAreaButTakesAnAnswer) {
     Run();
     EXPECT_FALSE(VLQ_ScriptLoaded());
     EXPECT_EQ(Macro("&g"), "typed");
+}
+
+TEST_F(Io, PrintGoesToTheSelectedArea) {
+    Do("a.cmm",
+       "AREA.Create OUT 20. 5.\n"
+       "AREA.Select OUT\n"
+       "PRINT \"hello\"\n"
+       "PRINT %CONT \" world\"\n"
+       "PRINT \"second\"\n"
+       "AREA.Select\n"
+       "PRINT \"back\"\n");
+    const int out = AREA_FindName("OUT");
+    ASSERT_GT(out, 0);
+    EXPECT_EQ(AREA_LineText(out, 1), "hello world");
+    EXPECT_EQ(AREA_LineText(out, 0), "second");
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"back"}));   // area 0 saw only its own line
+}
+
+TEST_F(Io, TheAreaLogHoldsWhatContinueAddedToALine) {
+    const std::string log = dir / "out.log";
+    Do("l.cmm",
+       "AREA.Create OUT 20. 5.\n"
+       "AREA.OPEN OUT " + log + "\n"
+       "AREA.Select OUT\n"
+       "PRINT \"first\"\n"
+       "PRINT %CONT \" more\"\n"
+       "PRINT \"second\"\n"
+       "AREA.CLOSE OUT\n");
+    EXPECT_EQ(ReadFile(log), "first more\nsecond\n");
+}
+
+TEST_F(Io, AreaOutputKeepsTheAttributesOfItsValues) {
+    Do("t.cmm",
+       "AREA.Create OUT 20. 5.\n"
+       "AREA.Select OUT\n"
+       "PRINT \"p\" %ATTR 0x20 \"a\" \"b\" %ERROR \"c\" \"d\"\n");
+    const ScreenCell* line = AREA_LineFromNewest(AREA_FindName("OUT"), 0);
+    // Each stored cell has 0x10 added to its attribute; %ATTR stays, %ERROR is for its value only.
+    const int expected[] = {0x90, 0x30, 0x30, 0x88, 0x30};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(WIN_CellAttribute(line[i]), expected[i]) << i;
+        EXPECT_EQ(WIN_CellTag(line[i]), 4) << i;
+    }
+    EXPECT_EQ(AREA_LineText(AREA_FindName("OUT"), 0), "pabcd");
+}
+
+// A script that prompts in its own area and reads the answer there.
+constexpr const char* kAsk =
+    "AREA.Create IO 30. 5.\n"
+    "AREA.Select IO\n"
+    "AREA IO\n"
+    "PRINT \"name? \"\n"
+    "ENTER &a &b\n"
+    "GLOBAL &g &h\n"
+    "&g=\"&a\"\n"
+    "&h=\"&b\"\n";
+
+TEST_F(Io, EnterWaitsForTheTypedLineAndContinues) {
+    Do("e.cmm", kAsk);
+    ASSERT_TRUE(VLQ_ScriptLoaded());
+    EXPECT_FALSE(VLQ_ScriptRunning());   // halted on the ENTER line
+    WindowRecord* w = AREA_InputWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(AREA_WindowArea(w), AREA_FindName("IO"));
+    Run();
+    EXPECT_TRUE(VLQ_ScriptLoaded());     // still waiting: nothing was typed
+    // The GUI's edit field sends the line as a typed-line event for the window.
+    const std::uint16_t event[] = {0x620E, static_cast<std::uint16_t>(w->slotId), 7, 'B' | ('o' << 8),
+                                   'b' | (' ' << 8), 'a' | ('n' << 8), 'n'};
+    ASSERT_TRUE(WIN_PostEvent(event, 7));
+    WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    EXPECT_TRUE(VLQ_ScriptRunning());
+    Run();
+    EXPECT_FALSE(VLQ_ScriptLoaded());
+    EXPECT_EQ(Macro("&g"), "Bob");
+    EXPECT_EQ(Macro("&h"), "ann");
+    EXPECT_EQ(AREA_LineText(AREA_FindName("IO"), 0), "name? Bob ann");
+}
+
+TEST_F(Io, EnterTakesTheKeysOfTheInputLine) {
+    Do("k.cmm", kAsk);
+    WindowRecord* w = AREA_InputWindow();
+    ASSERT_NE(w, nullptr);
+    for (int key : {0x78, 0x79, 0x2100, 0x7A, 0x2200}) AREA_InputKey(w, static_cast<std::uint16_t>(key));   // x y BS z Enter
+    Run();
+    EXPECT_FALSE(VLQ_ScriptLoaded());
+    EXPECT_EQ(Macro("&g"), "xz");
+    EXPECT_EQ(Macro("&h"), "");
+}
+
+TEST_F(Io, ABreakCancelsThePendingInput) {
+    Do("b.cmm", kAsk);
+    ASSERT_NE(AREA_InputWindow(), nullptr);
+    VLQ_Break();
+    EXPECT_EQ(AREA_InputWindow(), nullptr);
 }
 
 TEST_F(Io, ScreenModes) {

@@ -1,8 +1,10 @@
 // Macros: scopes down the frames, expansion rules and its limits, assignment, ENTRY, PMACRO.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "script_fixture.h"
+#include "win/area_support.h"
 
 namespace {
 
@@ -144,7 +146,10 @@ TEST_F(Macros, PmacroListsFramesMacrosEventsAndFiles) {
     EXPECT_NE(text.find(" &v=7"), std::string::npos) << text;
     EXPECT_NE(text.find(" ON ERROR GOTO " + (dir / "p.cmm") + " 6."), std::string::npos) << text;
     EXPECT_NE(text.find("FILE #3 " + (dir / "o.txt")), std::string::npos) << text;
-    EXPECT_NE(AREA_Text().find("&v=7"), std::string::npos);
+    // The window shows the same lines.
+    ASSERT_NE(WIN_CurrentWindow(), nullptr);
+    std::vector<std::string> rows = areasupport::BodyRows(WIN_CurrentWindow());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), " &v=7"), rows.end());
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "expr/expr.h"
 #include "platform/clock.h"
 #include "script/vlq.h"
+#include "win/area_support.h"
+#include "win/window.h"
 
 struct ScriptTest : ::testing::Test {
     TempDir dir;
@@ -30,10 +32,12 @@ struct ScriptTest : ::testing::Test {
         FILE_SetDirectories(dir.path().c_str(), dir.path().c_str(), dir.path().c_str(), dir.path().c_str());
         PAR_SetRadixMode(10);
         VLQ_Init();
+        WIN_ResetWindowRecords();
     }
     void TearDown() override {
         VLQ_Init();
         ResetCore();
+        WIN_ResetWindowRecords();
         FILE_ResetLayer();
         FILE_SetDriverOverride(nullptr);
         FILE_ResetConventions();

@@ -13,6 +13,7 @@
 #include "core/module.h"
 #include "input_support.h"
 #include "win/winmgr.h"
+#include "winmgr_support.h"
 
 namespace {
 
@@ -106,13 +107,7 @@ protected:
         InputTest::TearDown();
     }
     void Reset() {
-        WIN_ResetWindowModes();
-        WIN_ResetCommandEdit();
-        CBF_ResetInterpreter();
-        CBF_ResetArgumentStacks();
-        CBF_ResetCommandLine();
-        HOST_ResetModules();
-        WIN_SetCreationMode(0);
+        winmgrsupport::ResetWindowManager();
         g_ran.clear();
         g_finished.clear();
         g_messages.clear();
@@ -162,6 +157,26 @@ TEST_F(CommandEditTest, EnteringTheEditedCommandReplacesTheWindowInPlace) {
     EXPECT_EQ(WIN_RecreatedWindow(), nullptr);
     EXPECT_EQ(HOST_CurrentDevice(), HOST_GeneralDevice());
     EXPECT_STREQ(CBF_PromptBuffer(), "::");
+}
+
+TEST_F(CommandEditTest, InGuiModeTheReplacementIsSentWithItsNewPlace) {
+    Start(Capabilities(66, 0x20));   // GUI mode
+    WIN_DestroyWindow(old);
+    old = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    old->title = "T::VIEW 5";
+    old->geometry.column = 3, old->geometry.line = 4, old->geometry.width = 33, old->geometry.height = 9;
+    old->stage = 2;
+    StartEdit();
+    // The GUI command line runs the text itself and then leaves the edit.
+    EXPECT_EQ(CBF_ExecuteWithPrompt("VIEW 7"), 1);
+    EXPECT_EQ(g_ran.at(0).creationMode, 2);
+    WIN_LeaveWindowMode();
+    ASSERT_EQ(WIN_WindowCount(), 1);
+    WindowRecord* created = WIN_WindowAt(0);
+    EXPECT_NE(created, old);
+    EXPECT_EQ(created->geometry.width, 33);
+    EXPECT_EQ(created->geometry.height, 9);
+    EXPECT_EQ(g_finished.size(), 1u);
 }
 
 TEST_F(CommandEditTest, LeavingWithoutANewWindowRedrawsTheOldOne) {

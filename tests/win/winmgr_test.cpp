@@ -85,6 +85,12 @@ TEST_F(WindowModeTest, ALeaveEditQueryThatRefusesKeepsTheTextMode) {
     WIN_CancelWindowMode();
     EXPECT_EQ(WIN_WindowMode(), WIN_MODE_TEXT);
     EXPECT_EQ(WIN_ModeDepth(), 1);
+    // The cancel key typed with the cursor in the window: consumed, the mode stays.
+    WIN_Screen().cursorColumn = w->geometry.column;
+    WIN_Screen().cursorLine = w->geometry.line + 1;
+    EXPECT_EQ(WIN_DispatchCharEvent(0x2120), 1);
+    EXPECT_EQ(WIN_WindowMode(), WIN_MODE_TEXT);
+    EXPECT_EQ(w->activity, 2u);
 }
 
 TEST_F(WindowModeTest, ScrollKeysPageClampAndRefuseOnAFrozenWindow) {

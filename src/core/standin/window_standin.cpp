@@ -26,6 +26,7 @@ void WIN_InitWindowSystem() {
     STANDIN_Note("win-init");
     WIN_InitWindowRecords();
     WIN_StartDisplay();
+    AREA_ResetAll();
 }
 void WIN_FlushDisplay() { STANDIN_Note("display-flush"); }
 void WIN_SendDisplayHandshake() {

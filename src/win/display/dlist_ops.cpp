@@ -9,6 +9,8 @@
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/display/update.h"
+#include "win/form.h"
+#include "win/guievent.h"
 #include "win/window.h"
 
 namespace {
@@ -75,11 +77,16 @@ void WIN_WriteLocalMenu(WindowRecord* w) {
     WIN_ListPut8(DL_LOCAL_MENU);
     WIN_ListPut8(w->slotId);
     const LocalMenuEntry* e = w->localMenu;
+    // The STOP entry's button must be noticed while a command runs.
+    int sent = 0, stopButton = 0;
     for (; e && e->flags != 0 && e->flags != 16; ++e) {
         if (e->flags & CMD_DISABLED) continue;
         const char* text = e->help && *e->help ? e->help : e->label;
         PutMenuEntry(e->flags & CMD_LOCKED ? 0x82 : 2, Label(text, strip));
+        if (!stopButton && e->keyword && std::strcmp(e->keyword, "STOP") == 0) stopButton = sent + 0x8000;
+        ++sent;
     }
+    WIN_SetPendingButton(w, stopButton);
     if (e && e->flags == 16 && e->value == 0) {
         PutMenuEntry(3, Label(e->label, strip));
         ++e;
@@ -149,6 +156,7 @@ int WIN_SendCreateChildWindow(WindowRecord* w, int placementFlags, bool noFlush)
         if (keepForm) {
             WIN_ListPut8(49);
             WIN_ListPut8(w->slotId);
+            WIN_BuildFormControls(w);
             WIN_ListPut8(0);
         }
         if (count) WIN_WriteLocalMenu(w);

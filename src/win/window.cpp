@@ -202,6 +202,8 @@ WindowRecord* WIN_CreateWindow(std::uint32_t flags, int fixedColumns, int header
     if (columns < 1) columns = 1;
     if (lines < 1) lines = 1;
 
+    // A window may have to enter a window mode of its own: the mode stack is checked first.
+    if (WIN_ModeDepth() >= WIN_MODE_STACK) WIN_RaiseError("#win_stackov");
     // Allocation: the window table is checked before anything is allocated.
     if (g_win.count >= WIN_MAX_WINDOWS) WIN_RaiseError("#win_toomany");
     const int slot = LowestFreeSlot();

@@ -5,6 +5,7 @@
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/window_internal.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -167,8 +168,14 @@ void WIN_ShowNewWindow() {
     w->changeFlags |= 0x2000e;
     s.redrawFlags |= WIN_RF_FRAMES;
 
-    // Re-creation after a command edit and printed windows attach here once the window manager's
-    // command edit and window printing exist; every window is created the ordinary or centred way.
+    // A window shown by an edited command takes the place of the window it re-creates.
+    if (WIN_TakeOverRecreatedWindow(w)) {
+        WIN_ResetNextWindowPos();
+        s.prefix = 0;
+        if (gui) WIN_SendCreateChildWindow(w, 15, false);
+        return;
+    }
+    // Printed windows attach here once window printing exists.
     int placement = 0;
     const int mode = (w->creationFlags & WIN_CF_TEMPORARY) ? 3 : s.creationMode;
     if (mode == 0 || (gui && mode != 3)) {

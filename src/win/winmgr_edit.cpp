@@ -26,6 +26,7 @@ constexpr std::size_t kCommandLimit = 4199;
 struct EditState {
     WindowRecord* recreated = nullptr;   // the window whose command is edited
     int slot = -1;
+    std::string title;                   // with the slot: a later window at the same place is not it
     WinEditFinished finished = nullptr;
     std::vector<WindowRecord*> before;   // the windows that existed when the edit started
     std::string prompt;
@@ -37,12 +38,14 @@ ModuleDescriptor* DeviceOf(const WindowRecord* w) { return w && w->device ? w->d
 const char* PromptOf(const ModuleDescriptor* d) { return d ? d->prompt : "::"; }
 
 WindowRecord* Recreated() {
-    return g_edit.recreated && WIN_WindowBySlot(g_edit.slot) == g_edit.recreated ? g_edit.recreated : nullptr;
+    WindowRecord* w = g_edit.recreated;
+    return w && WIN_WindowBySlot(g_edit.slot) == w && w->title == g_edit.title ? w : nullptr;
 }
 
 void ClearRecreation() {
     g_edit.recreated = nullptr;
     g_edit.slot = -1;
+    g_edit.title.clear();
     g_edit.finished = nullptr;
     g_edit.before.clear();
 }
@@ -165,6 +168,7 @@ int WIN_StartCommandEdit(int cursorColumn, WinEditFinished editFinished) {
     if (!WIN_EditCommandText("", CommandOf(w).c_str(), cursorColumn)) return 0;
     g_edit.recreated = w;
     g_edit.slot = w->slotId;
+    g_edit.title = w->title;
     g_edit.finished = editFinished;
     g_edit.before = std::move(before);
     return 1;

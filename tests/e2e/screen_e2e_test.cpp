@@ -21,7 +21,8 @@ std::string Read(const std::filesystem::path& p) {
 }
 
 // Runs the typed command lines with a display whose model text goes to screen.txt; the typed lines
-// end by running job.cmm, whose commands refresh every window before it quits.
+// end by running job.cmm, which opens an area window, prints into it and quits; script commands
+// refresh every window.
 Result RunTyped(const Dir& dir, const std::string& lines) {
     dir.Write("screen.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\n");
     dir.Write("job.cmm", Read(kJobs / "job.cmm"));

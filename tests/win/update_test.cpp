@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "win/display/graphic.h"
+#include "win/winmgr.h"
 #include "win_support.h"
 
 namespace {
@@ -57,6 +58,39 @@ TEST_F(ScreenUpdateTest, FirstUpdateSendsTheWholeVisibleWindow) {
     // each line with its position code
     EXPECT_EQ(Sent()[0], WithLength(L({0, 35, 44, 0, 0, 33, 0, 65, 33, 0, 66, 31, 0, 2, 0, 0, 1, 0, 3, 4, ' ',
                                        2, 0, 1, 3, 4, ' ', 4, 8, 16, 13})));
+}
+
+// The title state (opcode 44) carries freeze 1, being edited 2, trans 8 and the title brackets 16,
+// and is sent only when it changed.
+TEST_F(ScreenUpdateTest, TitleStateBits) {
+    struct Case {
+        void (*set)(WindowRecord*);
+        int bits;
+    };
+    const Case cases[] = {
+        {[](WindowRecord* v) { v->freeze = 1; }, 1},
+        {[](WindowRecord* v) { v->activity = 2; }, 2},
+        {[](WindowRecord* v) { v->trans = 1; }, 8},
+        {[](WindowRecord* v) {
+             WIN_SetCurrentWindow(v);
+             WIN_SetTitleBrackets();
+         },
+         16},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.set(w);
+        w->changeFlags |= WIN_CH_STATE1;
+        Update();
+        const Bytes ops = Ops();
+        ASSERT_GE(ops.size(), 3u);
+        EXPECT_EQ(ops[0], 44);
+        EXPECT_EQ(ops[2], c.bits);
+        Sent().clear();
+        w->changeFlags |= WIN_CH_STATE1;
+        Update();
+        EXPECT_NE(Ops().empty() ? 0 : Ops()[0], 44);
+    }
 }
 
 TEST_F(ScreenUpdateTest, GapsUpToThreeColumnsAreBridged) {

@@ -35,6 +35,11 @@ TEST_F(WindowModeTest, ATenthNestedModeIsRefused) {
     EXPECT_EQ(CBF_RunCatching([] { WIN_EnterWindowMode(0, WIN_MODE_COMMAND_EDIT); }), 0);
     EXPECT_STREQ(CBF_ShownKey(), "#win_stackov");
     EXPECT_EQ(WIN_ModeDepth(), WIN_MODE_STACK);
+    // No window is created while no mode could be entered for it.
+    const int windows = WIN_WindowCount();
+    EXPECT_EQ(CBF_RunCatching([] { WIN_CreateWindow(0, 0, 0, 0, 0, 0); }), 0);
+    EXPECT_STREQ(CBF_ShownKey(), "#win_stackov");
+    EXPECT_EQ(WIN_WindowCount(), windows);
     while (WIN_ModeDepth() > 0) EXPECT_EQ(WIN_LeaveWindowMode(), 1);
     EXPECT_EQ(WIN_WindowMode(), WIN_MODE_NONE);
     EXPECT_EQ(WIN_LeaveWindowMode(), 0);   // nothing to leave

@@ -4,6 +4,7 @@
 #include "core/standin/standin_log.h"
 #include "win/display/dlist.h"
 #include "win/display/update.h"
+#include "win/page.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -26,6 +27,7 @@ void WIN_InitWindowSystem() {
     STANDIN_Note("win-init");
     WIN_InitWindowRecords();
     WIN_StartDisplay();
+    WIN_ResetPages();   // again, now that the display can be sent the page list
     AREA_ResetAll();
 }
 void WIN_FlushDisplay() { STANDIN_Note("display-flush"); }

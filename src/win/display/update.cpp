@@ -13,6 +13,7 @@
 #include "win/display/update_char.h"
 #include "win/form.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ std::uint32_t TitleState(const WindowRecord* w) {
     std::uint32_t bits = w->freeze ? 1 : 0;
     if (w->activity == 2) bits |= 2;
     if (WIN_DisplayVersion() >= 50 && w->trans) bits |= 8;
+    if (WIN_TitleBracketsShown(w)) bits |= 16;
     return bits;
 }
 

@@ -1,5 +1,6 @@
 // The script's input and output commands: PRINT, WRITE, TITLE, BEEP, WAIT, INKEY, ENTER, READ, OPEN,
 // CLOSE and SCREEN, with the 20 script file numbers.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -150,7 +151,7 @@ bool VLQ_ReadOutputValues(std::string& text, bool* noLineEnd, bool* home, std::v
         std::string part = VLQ_FormatResult(type, false);
         std::size_t room = VLQ_TEXT_SIZE - 1 - text.size();
         text += part.substr(0, room);
-        if (runs) runs->push_back({part.substr(0, room), error ? kErrorAttribute : attribute});
+        if (runs) runs->push_back({part.substr(0, room), error ? kErrorAttribute : attribute, error});
         ++count;
     }
     CBF_EndOfArguments();
@@ -176,6 +177,8 @@ int VLQ_CmdPrint(CommandValue value) {
             for (char c : r.text) cells.push_back(WIN_MakeCell(static_cast<std::uint8_t>(c), word));
         }
         AREA_PrintOutputCells(area, cells.data(), static_cast<int>(cells.size()), home, cont);
+    } else if (std::any_of(runs.begin(), runs.end(), [](const VlqOutputRun& r) { return r.error; })) {
+        WIN_ShowFatalError(text.c_str());   // the error form; it goes to area 0 as well
     } else {
         WIN_ShowMessageText(text.c_str());
         AREA_Print(text.c_str());

@@ -43,6 +43,7 @@ int VLQ_CmdScreen(CommandValue value);    // 0 now, 1 OFF, 2 ON, 3 ALways
 struct VlqOutputRun {
     std::string text;
     int attribute = -1;
+    bool error = false;   // %ERROR
 };
 // Reads the options and values of PRINT, STOP, TITLE and WRITE into one text; `noLineEnd` tells
 // whether the first value had %CONTinue, `home` whether it had %HOME; `runs` receives the values

@@ -6,6 +6,7 @@
 #include "win/area.h"
 #include "win/guievent.h"
 #include "win/input_queue.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ TEST_F(Io, PrintFormatsEachType) {
     EXPECT_EQ(Printed()[0], "s121FTRUE FALSE");
     EXPECT_EQ(Printed()[1], "abc");
     EXPECT_EQ(Printed()[2], "");
+}
+
+TEST_F(Io, PrintWithErrorShowsTheErrorFormOnceInAreaZero) {
+    Do("e.cmm", "PRINT %ERROR \"bad \" 7.\n");
+    EXPECT_TRUE(WIN_MessageLineFlags() & WIN_ML_ERROR);
+    EXPECT_EQ(WIN_MessageLineText(), "bad 7");
+    EXPECT_EQ(AREA_LineText(0, 0), "bad 7");
+    EXPECT_NE(AREA_LineText(0, 1), "bad 7");
 }
 
 TEST_F(Io, WriteOpenCloseAndTheBytesWritten) {

@@ -252,6 +252,19 @@ TEST_F(CharUpdateTest, UnchangedScreenSendsOnlyWhatTheCursorNeeds) {
     EXPECT_TRUE(Updates().empty());
 }
 
+TEST_F(CharUpdateTest, InputModeGoesWithTheCursorInAListOfItsOwn) {
+    WIN_SetCursorPos(5, kLines - 3);
+    ScreenLists().clear();
+    WIN_SendInputMode();
+    const int x = 5 * kCellW, y = (kLines - 3) * kCellH;
+    ASSERT_EQ(Updates().size(), 1u);
+    EXPECT_EQ(Updates()[0], L({15, 9, x & 0xFF, x >> 8, y & 0xFF, y >> 8, 8, 0, 13}));
+    // The display has it now: the next refresh has nothing to send.
+    ScreenLists().clear();
+    Refresh();
+    EXPECT_TRUE(Updates().empty());
+}
+
 TEST_F(CharUpdateTest, RelativePointerFollowsWithMovesWhileNothingWasTyped) {
     WIN_SetNothingTyped(true);
     WIN_SetCursorPos(4, kLines - 3);

@@ -9,6 +9,7 @@
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/display/update.h"
+#include "win/display/update_char.h"
 #include "win/form.h"
 #include "win/guievent.h"
 #include "win/window.h"
@@ -434,7 +435,15 @@ void WIN_SetBusyMode() {
 void WIN_SendInputMode() {
     WinPendingDisplay& p = WIN_PendingDisplay();
     const int mode = static_cast<int>(g_ops.inputModeWord & 0x3F);
-    if (!Gui() || mode == p.lastInputMode) return;
+    if (!Gui()) {
+        // Character mode: the cursor and the input mode go together, in a list of their own.
+        WIN_BeginDisplayList();
+        WIN_ListPut8(DL_FIRST);
+        WIN_SendCursorState();
+        Finish();
+        return;
+    }
+    if (mode == p.lastInputMode) return;
     WIN_BeginDisplayList();
     WIN_ListPut8(DL_INPUT_MODE);
     WIN_ListPut8(static_cast<int>(g_ops.inputModeWord & 0xFF));

@@ -39,18 +39,6 @@ void EventText(char* out, int capacity, int first, int bytes, int length) {
     WIN_CopyEventText(out, capacity, buffer, std::min(bytes, 2 * n));
 }
 
-void SaveView(WindowRecord* w, WindowSavedGeometry& copy) {
-    copy.geometry = w->geometry;
-    copy.scrollColumn = w->scrollColumn;
-    copy.scrollLine = w->scrollLine;
-}
-
-void RestoreView(WindowRecord* w, const WindowSavedGeometry& copy) {
-    w->scrollColumn = copy.scrollColumn;
-    w->scrollLine = copy.scrollLine;
-    w->changeFlags |= WIN_CH_REDRAW;
-}
-
 }  // namespace
 
 char* WIN_SharedText() { return g_text.shared; }
@@ -113,9 +101,10 @@ void WIN_ApplyFindDialog(int length) {
     if (!w) return;
     WIN_SetCurrentWindow(w);
     switch (operation) {
-        case 4: SaveView(w, w->storeCopy); return;
-        case 5: RestoreView(w, w->storeCopy); return;
-        case 8: RestoreView(w, w->shownCopy); return;
+        // As the [store] and [recall] softkeys do; 8 returns to the view the window was shown with.
+        case 4: WIN_SaveWindowView(w, w->storeCopy); return;
+        case 5: WIN_RestoreWindowView(w, w->storeCopy); return;
+        case 8: WIN_RestoreWindowView(w, w->shownCopy); return;
         default:
             if (w->freeze) WIN_RaiseError("#win_nopan");
             return;   // the search itself is WinFIND's

@@ -77,6 +77,10 @@ struct WindowSavedGeometry {
     std::int32_t creatorPosition[2] = {0, 0};
     std::int32_t creatorWords[9] = {};
 };
+// The view that [store] and [recall] keep: geometry, scroll position and the creator's words.
+void WIN_SaveWindowView(const WindowRecord* window, WindowSavedGeometry& to);
+// Restores it and asks for the contents, the fixed parts and the frames to be redrawn.
+void WIN_RestoreWindowView(WindowRecord* window, const WindowSavedGeometry& from);
 
 using WinGraphicProc = void (*)(int firstColumn, int lastColumn, int line, ScreenCell cell, const std::uint8_t* source,
                                 std::uint8_t* previous, int sourceStep, int previousStep, WindowRecord* window);

@@ -62,15 +62,6 @@ void KeepInsideArea(WindowGeometry& g) {
     if (g.line < a.line) g.line = static_cast<std::int16_t>(a.line);
 }
 
-void SaveGeometry(WindowRecord* w, WindowSavedGeometry& copy) {
-    copy.geometry = w->geometry;
-    copy.scrollColumn = w->scrollColumn;
-    copy.scrollLine = w->scrollLine;
-    copy.creatorPosition[0] = w->creatorPosition[0];
-    copy.creatorPosition[1] = w->creatorPosition[1];
-    std::copy(std::begin(w->creatorWords), std::end(w->creatorWords), copy.creatorWords);
-}
-
 std::int16_t Clamp16(int v, int lo, int hi) { return static_cast<std::int16_t>(std::max(lo, std::min(v, hi))); }
 
 }  // namespace
@@ -130,6 +121,26 @@ void WIN_PlaceWindow(int width, int height, int minWidth, int minHeight, bool se
         g.width = static_cast<std::int16_t>(std::max(1, g.width - 4));
         g.height = static_cast<std::int16_t>(std::max(1, g.height - 2));
     }
+}
+
+void WIN_SaveWindowView(const WindowRecord* w, WindowSavedGeometry& to) {
+    to.geometry = w->geometry;
+    to.scrollColumn = w->scrollColumn;
+    to.scrollLine = w->scrollLine;
+    to.creatorPosition[0] = w->creatorPosition[0];
+    to.creatorPosition[1] = w->creatorPosition[1];
+    std::copy(std::begin(w->creatorWords), std::end(w->creatorWords), to.creatorWords);
+}
+
+void WIN_RestoreWindowView(WindowRecord* w, const WindowSavedGeometry& from) {
+    w->geometry = from.geometry;
+    w->scrollColumn = from.scrollColumn;
+    w->scrollLine = from.scrollLine;
+    w->creatorPosition[0] = from.creatorPosition[0];
+    w->creatorPosition[1] = from.creatorPosition[1];
+    std::copy(std::begin(from.creatorWords), std::end(from.creatorWords), w->creatorWords);
+    w->changeFlags |= WIN_CH_REDRAW | WIN_CH_FIXED_PARTS;
+    WIN_State().redrawFlags |= WIN_RF_FRAMES;
 }
 
 void WIN_ShowNewWindow() {
@@ -225,8 +236,8 @@ void WIN_ShowNewWindow() {
         g.line = static_cast<std::int16_t>(a.line + (a.lines - g.height) / 2);
         WIN_ResetNextWindowPos();
     }
-    SaveGeometry(w, w->storeCopy);
-    SaveGeometry(w, w->shownCopy);
+    WIN_SaveWindowView(w, w->storeCopy);
+    WIN_SaveWindowView(w, w->shownCopy);
     if (w->backFlag && w->kind == 1) WIN_SendToBack(w);
     WIN_SortWindowList();
     s.prefix = 0;

@@ -73,15 +73,6 @@ WindowRecord* FirstNewWindow() {
     return nullptr;
 }
 
-void SaveView(const WindowRecord* w, WindowSavedGeometry& to) {
-    to.geometry = w->geometry;
-    to.scrollColumn = w->scrollColumn;
-    to.scrollLine = w->scrollLine;
-    to.creatorPosition[0] = w->creatorPosition[0];
-    to.creatorPosition[1] = w->creatorPosition[1];
-    std::copy(std::begin(w->creatorWords), std::end(w->creatorWords), to.creatorWords);
-}
-
 // The on-leave procedure of every command edit: a window shown meanwhile replaces the window being
 // re-created; without one the edit ends and the old window is drawn again.
 void OnEditLeft() {
@@ -197,8 +188,8 @@ bool WIN_TakeOverRecreatedWindow(WindowRecord* shown) {
     shown->pixelX = old->pixelX;
     shown->pixelY = old->pixelY;
     shown->zoomCopy = old->zoomCopy;
-    SaveView(shown, shown->storeCopy);
-    SaveView(shown, shown->shownCopy);
+    WIN_SaveWindowView(shown, shown->storeCopy);
+    WIN_SaveWindowView(shown, shown->shownCopy);
     const WinEditFinished finished = g_edit.finished ? g_edit.finished : old->editFinished;
     ClearRecreation();
     if (finished) finished(shown, old);

@@ -101,32 +101,13 @@ int MakeOrdinary(CommandValue) {
     return 1;
 }
 
-void CopyView(const WindowRecord* from, WindowSavedGeometry& to) {
-    to.geometry = from->geometry;
-    to.scrollColumn = from->scrollColumn;
-    to.scrollLine = from->scrollLine;
-    to.creatorPosition[0] = from->creatorPosition[0];
-    to.creatorPosition[1] = from->creatorPosition[1];
-    std::memcpy(to.creatorWords, from->creatorWords, sizeof to.creatorWords);
-}
-
 int Store(CommandValue) {
-    if (WindowRecord* w = Target()) CopyView(w, w->storeCopy);
+    if (WindowRecord* w = Target()) WIN_SaveWindowView(w, w->storeCopy);
     return 1;
 }
 
 int Recall(CommandValue) {
-    WindowRecord* w = Target();
-    if (!w) return 1;
-    const WindowSavedGeometry& c = w->storeCopy;
-    w->geometry = c.geometry;
-    w->scrollColumn = c.scrollColumn;
-    w->scrollLine = c.scrollLine;
-    w->creatorPosition[0] = c.creatorPosition[0];
-    w->creatorPosition[1] = c.creatorPosition[1];
-    std::memcpy(w->creatorWords, c.creatorWords, sizeof w->creatorWords);
-    w->changeFlags |= WIN_CH_REDRAW | WIN_CH_FIXED_PARTS;
-    WIN_SetRedrawFlags(WIN_RF_FRAMES);
+    if (WindowRecord* w = Target()) WIN_RestoreWindowView(w, w->storeCopy);
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ struct Dir {
     }
     void Write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
 };
+
+// The whole file (empty when it cannot be read).
+inline std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Environment for the child: the parent's without the program's own variables, plus `extra`.
 inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {

@@ -15,11 +15,6 @@ namespace {
 
 const std::filesystem::path kJobs = std::filesystem::path(ZQ7_SOURCE_DIR) / "tests/e2e/screen_jobs";
 
-std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Runs the typed command lines with a display whose model text goes to screen.txt; the typed lines
 // end by running job.cmm, which opens an area window, prints into it and quits; script commands
 // refresh every window.

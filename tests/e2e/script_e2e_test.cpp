@@ -15,11 +15,6 @@ namespace {
 
 const std::filesystem::path kJobs = std::filesystem::path(ZQ7_SOURCE_DIR) / "tests/e2e/script_jobs";
 
-std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Copies the job files into the folder "jobs" of a fresh directory and runs the job from that
 // directory (so a script's own directory differs from the current one).
 Result RunJob(const Dir& dir, const std::string& job, const std::vector<std::string>& files) {

@@ -241,28 +241,20 @@ TEST_F(CharUpdateTest, UnchangedScreenSendsOnlyWhatTheCursorNeeds) {
     Refresh();
     EXPECT_TRUE(Updates().empty());   // nothing changed, the cursor stayed
 
-    WIN_SetCursorPos(5, kLines - 3);
-    Refresh();
-    const int x = 5 * kCellW, y = (kLines - 3) * kCellH;
-    ASSERT_EQ(Updates().size(), 1u);
-    EXPECT_EQ(Updates()[0], L({15, 9, x & 0xFF, x >> 8, y & 0xFF, y >> 8, 8, 0, 13}));
-
-    ScreenLists().clear();
-    Refresh();
-    EXPECT_TRUE(Updates().empty());
-}
-
-TEST_F(CharUpdateTest, InputModeGoesWithTheCursorInAListOfItsOwn) {
-    WIN_SetCursorPos(5, kLines - 3);
-    ScreenLists().clear();
-    WIN_SendInputMode();
-    const int x = 5 * kCellW, y = (kLines - 3) * kCellH;
-    ASSERT_EQ(Updates().size(), 1u);
-    EXPECT_EQ(Updates()[0], L({15, 9, x & 0xFF, x >> 8, y & 0xFF, y >> 8, 8, 0, 13}));
-    // The display has it now: the next refresh has nothing to send.
-    ScreenLists().clear();
-    Refresh();
-    EXPECT_TRUE(Updates().empty());
+    // A refresh and the input mode alone send the moved cursor the same way, once.
+    void (*const senders[])() = {WIN_RefreshScreen, WIN_SendInputMode};
+    for (int column = 5; column < 7; ++column) {
+        void (*const send)() = senders[column - 5];
+        WIN_SetCursorPos(column, kLines - 3);
+        ScreenLists().clear();
+        send();
+        const int x = column * kCellW, y = (kLines - 3) * kCellH;
+        ASSERT_EQ(Updates().size(), 1u);
+        EXPECT_EQ(Updates()[0], L({15, 9, x & 0xFF, x >> 8, y & 0xFF, y >> 8, 8, 0, 13}));
+        ScreenLists().clear();
+        Refresh();
+        EXPECT_TRUE(Updates().empty());
+    }
 }
 
 TEST_F(CharUpdateTest, RelativePointerFollowsWithMovesWhileNothingWasTyped) {

@@ -14,6 +14,7 @@
 #include "expr/expr.h"
 #include "script/vlq_commands.h"
 #include "script/vlq_internal.h"
+#include "script/vlq_io.h"
 #include "win/area.h"
 #include "win/display/dlist.h"
 #include "win/window.h"
@@ -124,73 +125,154 @@ std::string VLQ_FormatResult(std::uint32_t type, bool macroText) {
     return std::string(buf, static_cast<std::size_t>(n > 0 ? n : 0));
 }
 
-bool VLQ_ReadOutputValues(std::string& text, bool* noLineEnd, bool* home, std::vector<VlqOutputRun>* runs) {
+namespace {
+
+// One value read for output, with the options it was given.
+struct OutputValue {
+    std::string text;
+    int attribute = -1;       // %ATTR in force, -1 the output's own
+    bool error = false;       // %ERROR
+    bool home = false;        // %HOME
+    bool cont = false;        // %CONTinue
+    bool stringMode = false;  // a String value under %String
+    bool optionsOnly = false; // no value: the options of an empty list
+};
+
+// Reads up to 64 values and their options, then ends the arguments. `text` collects all values.
+void ReadOutputList(std::string& text, std::vector<OutputValue>& values) {
     const std::uint32_t types = PAR_BIT_BOOLEAN | PAR_BIT_BINARY | PAR_BIT_HEX | PAR_BIT_INTEGER |
                                 PAR_BIT_FLOAT | PAR_BIT_ASCII | PAR_BIT_STRING | PAR_BIT_TIME |
                                 PAR_BIT_BITMASK | CBF_ARG_EMPTY;
-    int count = 0;
-    if (noLineEnd) *noLineEnd = false;
-    if (home) *home = false;
-    int attribute = -1;   // %ATTR holds for the following values too
-    while (count < kMaxValues) {
+    int attribute = -1;         // %ATTR and %String hold for the following values too
+    bool stringMode = false;
+    while (static_cast<int>(values.size()) < kMaxValues) {
         CBF_SkipBlanks();
-        bool cont = false, toHome = false, error = false;
+        OutputValue v;
         while (*CBF_Cursor() == '%') {
-            int option = ReadOutputOption();
-            if (option == OPT_CONTINUE) cont = true;
-            if (option == OPT_HOME) toHome = true;
-            if (option == OPT_ERROR) error = true;
+            const int option = ReadOutputOption();
+            if (option == OPT_CONTINUE) v.cont = true;
+            if (option == OPT_HOME) v.home = true;
+            if (option == OPT_ERROR) v.error = true;
+            if (option == OPT_STRING) stringMode = true;
             if (option == OPT_ATTR && !(PAR_Result().type & PAR_BIT_EMPTY))
                 attribute = static_cast<int>(PAR_Result().value.u & 0xFF);
         }
-        if (count == 0 && noLineEnd) *noLineEnd = cont;
-        if (count == 0 && home) *home = toHome;
-        if (!*CBF_Cursor()) break;
-        std::uint32_t type = CBF_ReadArgument(types);
-        if (type == PAR_BIT_EMPTY) break;
-        std::string part = VLQ_FormatResult(type, false);
-        std::size_t room = VLQ_TEXT_SIZE - 1 - text.size();
-        text += part.substr(0, room);
-        if (runs) runs->push_back({part.substr(0, room), error ? kErrorAttribute : attribute, error});
-        ++count;
+        // Without any value the list still has its first options: they tell how the output starts.
+        const std::uint32_t type = *CBF_Cursor() ? CBF_ReadArgument(types) : PAR_BIT_EMPTY;
+        if (type == PAR_BIT_EMPTY) {
+            if (values.empty()) {
+                v.optionsOnly = true;
+                values.push_back(v);
+            }
+            break;
+        }
+        const std::string part = VLQ_FormatResult(type, false);
+        const std::size_t room = VLQ_TEXT_SIZE - 1 - text.size();
+        v.text = part.substr(0, room);
+        text += v.text;
+        v.attribute = v.error ? kErrorAttribute : attribute;
+        v.stringMode = stringMode && type == PAR_BIT_STRING;
+        values.push_back(v);
     }
     CBF_EndOfArguments();
-    return count > 0;
 }
 
-int VLQ_CmdPrint(CommandValue value) {
-    if (value == 0) VLQ_SetControlLine(true);
+std::uint32_t AreaAttributeWord(int attribute) {
+    return (2u << 24) | (static_cast<std::uint32_t>(attribute < 0 ? kAreaAttribute : attribute) << 8);
+}
+
+// Output straight into the selected area, value by value with their attributes: the first value
+// starts a new line unless it has %HOME or %CONTinue; %HOME on a value moves to the area's start.
+void PrintToArea(int area, const std::vector<OutputValue>& values) {
+    static const ScreenCell kNone = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const OutputValue& v = values[i];
+        const bool cont = i == 0 ? v.cont : true;
+        const std::uint32_t word = AreaAttributeWord(v.attribute);
+        if (v.stringMode) {
+            if (i == 0 || v.home) AREA_PrintOutputCells(area, &kNone, 0, v.home, cont);
+            VLQ_AreaPrintText(v.text.c_str(), word);
+            continue;
+        }
+        std::vector<ScreenCell> cells;
+        cells.reserve(v.text.size());
+        for (char c : v.text) cells.push_back(WIN_MakeCell(static_cast<std::uint8_t>(c), word));
+        AREA_PrintOutputCells(area, cells.empty() ? &kNone : cells.data(), static_cast<int>(cells.size()), v.home, cont);
+    }
+}
+
+}  // namespace
+
+bool VLQ_ReadOutputValues(std::string& text, bool* noLineEnd, bool* home, std::vector<VlqOutputRun>* runs) {
+    std::vector<OutputValue> values;
+    ReadOutputList(text, values);
+    if (noLineEnd) *noLineEnd = values[0].cont;
+    if (home) *home = values[0].home;
+    bool any = false;
+    for (const OutputValue& v : values) {
+        if (v.optionsOnly) continue;
+        any = true;
+        if (runs) runs->push_back({v.text, v.attribute, v.error});
+    }
+    return any;
+}
+
+void VLQ_AreaPrintText(const char* text, std::uint32_t attributeWord) {
+    const int area = AREA_Selected();
+    static const ScreenCell kNone = 0;
+    std::vector<ScreenCell> run;
+    auto flush = [&] {
+        if (!run.empty()) AREA_PrintOutputCells(area, run.data(), static_cast<int>(run.size()), false, true);
+        run.clear();
+    };
+    for (const char* p = text; p && *p; ++p) {
+        const auto c = static_cast<std::uint8_t>(*p);
+        if (c == '\n') {
+            flush();
+            AREA_PrintOutputCells(area, &kNone, 0, false, false);
+        } else if (c < 0x20) {
+            flush();   // other control characters end a run
+        } else {
+            run.push_back(WIN_MakeCell(c, attributeWord));
+        }
+    }
+    flush();
+}
+
+void VLQ_FormatAndOutput(int target) {
     std::string text;
-    bool cont = false, home = false;
-    std::vector<VlqOutputRun> runs;
-    VLQ_ReadOutputValues(text, &cont, &home, &runs);
-    if (!Executing()) return 1;
-    if (value == 1) {
+    std::vector<OutputValue> values;
+    ReadOutputList(text, values);
+    if (!Executing()) return;
+    if (target == VLQ_OUT_STOP && values[0].optionsOnly) return;
+    if (target >= 0) {
+        VLQ_WriteFileNumber(target, text, !values[0].cont);
+        return;
+    }
+    if (target == VLQ_OUT_TITLE) {
         WIN_SetFrameCaption(text.c_str());
-        return 1;
+        return;
     }
     const int area = AREA_Selected();
     if (area > 0 && area < AREA_Count()) {
-        std::vector<ScreenCell> cells;
-        for (const VlqOutputRun& r : runs) {
-            const std::uint32_t word = (2u << 24) | (static_cast<std::uint32_t>(r.attribute < 0 ? kAreaAttribute : r.attribute) << 8);
-            for (char c : r.text) cells.push_back(WIN_MakeCell(static_cast<std::uint8_t>(c), word));
-        }
-        AREA_PrintOutputCells(area, cells.data(), static_cast<int>(cells.size()), home, cont);
-    } else if (std::any_of(runs.begin(), runs.end(), [](const VlqOutputRun& r) { return r.error; })) {
+        PrintToArea(area, values);
+    } else if (std::any_of(values.begin(), values.end(), [](const OutputValue& v) { return v.error; })) {
         WIN_ShowFatalError(text.c_str());   // the error form; it goes to area 0 as well
     } else {
         WIN_ShowMessageText(text.c_str());
         AREA_Print(text.c_str());
     }
-    if (g_io.screenMode > 0 && VLQ_ScriptRunning()) HOST_FinishCommand(1);
+    if (target == VLQ_OUT_PRINT && g_io.screenMode > 0 && VLQ_ScriptRunning()) HOST_FinishCommand(1);
+}
+
+int VLQ_CmdPrint(CommandValue value) {
+    if (value == 0) VLQ_SetControlLine(true);
+    VLQ_FormatAndOutput(value == 1 ? VLQ_OUT_TITLE : VLQ_OUT_PRINT);
     return 1;
 }
 
-namespace {
-
 // '#' and one or two decimal digits (optionally '.'), or '#0x' and one hexadecimal digit.
-int ReadFileNumber() {
+int VLQ_ReadFileNumber() {
     char word[16];
     CBF_ReadWordArg(9 | 0x8000, kFilePrompt, word);
     int number = -1;
@@ -211,19 +293,15 @@ int ReadFileNumber() {
     return number;
 }
 
-}  // namespace
+void VLQ_WriteFileNumber(int number, const std::string& text, bool asLine) {
+    FileObject* file = OpenNumber(number);
+    const int r = asLine ? FILE_WriteLine(file, text.c_str()) : FILE_Write(file, text.data(), static_cast<int>(text.size()));
+    if (r < 0) RaiseFileError();
+}
 
 int VLQ_CmdWrite(CommandValue) {
     VLQ_SetControlLine(true);
-    int number = ReadFileNumber();
-    std::string text;
-    bool noLineEnd = false;
-    VLQ_ReadOutputValues(text, &noLineEnd);
-    if (!Executing()) return 1;
-    FileObject* file = OpenNumber(number);
-    int r = noLineEnd ? FILE_Write(file, text.data(), static_cast<int>(text.size()))
-                      : FILE_WriteLine(file, text.c_str());
-    if (r < 0) RaiseFileError();
+    VLQ_FormatAndOutput(VLQ_ReadFileNumber());
     return 1;
 }
 
@@ -330,7 +408,7 @@ int VLQ_CmdEnter(CommandValue) {
 }
 
 int VLQ_CmdRead(CommandValue) {
-    int number = ReadFileNumber();
+    int number = VLQ_ReadFileNumber();
     std::string line;
     if (Executing()) {
         FileObject* file = OpenNumber(number);
@@ -390,7 +468,7 @@ std::uint32_t ReadOpenOptions() {
 }  // namespace
 
 int VLQ_CmdOpen(CommandValue) {
-    int number = ReadFileNumber();
+    int number = VLQ_ReadFileNumber();
     char name[FILE_PATH_MAX];
     CBF_ReadFileArg(name, 0 | CBF_FILE_REQUIRED);
     std::uint32_t mode = FILE_FLAG_TEXT | FILE_FLAG_READ | ReadOpenOptions();
@@ -413,7 +491,7 @@ void VLQ_CloseFileNumber(int number) {
 }
 
 int VLQ_CmdClose(CommandValue) {
-    int number = ReadFileNumber();
+    int number = VLQ_ReadFileNumber();
     CBF_EndOfArguments();
     if (Executing()) VLQ_CloseFileNumber(number);
     return 1;

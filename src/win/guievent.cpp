@@ -14,9 +14,11 @@
 #include "win/display/dlist.h"
 #include "win/display/startup.h"
 #include "win/input_queue.h"
+#include "win/mouse_event.h"
 #include "win/msgline.h"
 #include "win/page.h"
 #include "win/window.h"
+#include "win/window_alloc.h"
 #include "win/winmgr.h"
 
 namespace {
@@ -195,10 +197,10 @@ void Scroll() {
     if (w->scrollProc) w->scrollProc(w, relative);
 }
 
-void Mouse() {
-    WindowRecord* w = WIN_WindowBySlot(W(1));
-    const int kind = W(2), x = W(3), y = W(4);
-    WIN_ConsumeGuiEvent(4);
+}  // namespace
+
+void WIN_HandleMouseEvent(int slot, int kind, int x, int y) {
+    WindowRecord* w = WIN_WindowBySlot(slot);
     if (!w) return;
     WIN_SetCurrentWindow(w);
     WIN_SetActiveWindow(w);
@@ -206,6 +208,8 @@ void Mouse() {
     const bool header = y / ch < w->geometry.headerLines;
     w->cursorColumn = static_cast<std::int16_t>(x / cw - w->geometry.fixedColumns);
     w->cursorLine = static_cast<std::int16_t>(y / ch - w->geometry.headerLines);
+    WIN_SetCursorCellOffset(w, x % cw, y % ch);
+    WIN_LocateCursorInWindow();
     w->changeFlags |= WIN_CH_CURSOR;
     WinArmedDrag& d = g_ev.drag;
     const std::uint32_t now = PLAT_Clock().TickMs();
@@ -283,6 +287,14 @@ void Mouse() {
             Send(w, kind);
             return;
     }
+}
+
+namespace {
+
+void Mouse() {
+    const int slot = W(1), kind = W(2), x = W(3), y = W(4);
+    WIN_ConsumeGuiEvent(4);
+    WIN_HandleMouseEvent(slot, kind, x, y);
 }
 
 // The current event's words (code and payload) as far as `length` and the queue reach.

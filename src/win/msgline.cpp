@@ -57,7 +57,17 @@ void ShowError(const char* helpKey, const std::string& text, int attribute, bool
 
 }  // namespace
 
-void WIN_StandardMessageRedraw() {}
+void WIN_RedrawMessageLine() {
+    if (g_ml.count <= 0) return;
+    const OutputDevice& d = WIN_Output();
+    const int room = d.clipRight - d.clipLeft + 1;
+    const int n = g_ml.count < room ? g_ml.count : room;
+    if (n <= 0) return;
+    WIN_PutCells(g_ml.cells, n);
+    WIN_SetAttribute(g_ml.cells[0] & ~0xFFu);
+}
+
+void WIN_StandardMessageRedraw() { WIN_RedrawMessageLine(); }
 
 int WIN_SetMessageLineState(WIN_MessageRedraw redraw, std::uint32_t flags, const char* text) {
     if ((flags & WIN_ML_PROMPT || flags == WIN_ML_RESULT) && (g_ml.flags & (WIN_ML_ERROR | WIN_ML_TRANSIENT)))

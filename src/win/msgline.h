@@ -26,6 +26,9 @@ using WIN_MessageRedraw = void (*)();
 using WIN_TextSink = void (*)(const char* text);
 
 void WIN_StandardMessageRedraw();   // draws the message cells (the screen update's share)
+// The pending message text's cells through the output device, at most as many as the clip is wide;
+// the attribute of its first cell becomes the current attribute.
+void WIN_RedrawMessageLine();
 
 // 1 when taken, 0 when refused: a prompt or a result text is refused while an error or a
 // transient text is shown.

@@ -44,3 +44,17 @@ void WIN_UpdateVScroll();     // current window, vertical
 int WIN_MarkCurrentWindowChanged(WindowRecord* window);   // check procedure: always live data
 int WIN_AlwaysChanged(WindowRecord* window);
 void WIN_NoOperation();
+
+// The default information-line procedure: in character mode while marking, the information printer
+// of the first shown window under the cursor (1); otherwise the current device's state line (0).
+// Both print through the output device in force.
+int WIN_PrintInformationLine();
+// The message-line procedure of marking mode: the value printer of the window under the cursor.
+void WIN_PrintMarkedValue();
+// Tabs to the current column + 2 in GUI mode, else to the column screen width - width.
+void WIN_TabForState(int width);
+void WIN_TabForStateAlt(int width);
+// The window's mark index (-1 none); a new window starts with -1.
+void WIN_ResetWindowMark(WindowRecord* window);
+void WIN_SetWindowMark(WindowRecord* window, int index);
+int WIN_WindowMark(const WindowRecord* window);

@@ -9,10 +9,13 @@
 #include "core/module.h"
 #include "core/store_win.h"
 #include "win/display/dlist.h"
+#include "win/display/palette_field.h"
 #include "win/display/screen_state.h"
 #include "win/form.h"
 #include "win/page.h"
+#include "win/refresh.h"
 #include "win/scrollbar_char.h"
+#include "win/window_alloc.h"
 #include "win/window_internal.h"
 #include "win/winmgr.h"
 
@@ -183,6 +186,31 @@ void WIN_SetFontClass(WindowRecord* w, int fontClass) {
     w->halfCellHeight = w->cellHeight > 16 ? w->cellHeight / 2 : w->cellHeight;
 }
 
+WindowRecord* WIN_AllocWindowRecord(int extensionSize, std::size_t cellCount) {
+    // The window table is checked before anything is allocated.
+    if (g_win.count >= WIN_MAX_WINDOWS) WIN_RaiseError("#win_toomany");
+    const int slot = LowestFreeSlot();
+    if (slot < 0) WIN_RaiseError("#win_toomany");
+    WindowRecord* w = new WindowRecord;
+    w->extension.assign(static_cast<std::size_t>((std::max(extensionSize, 0) + 3) & ~3), 0);
+    w->cellStore.assign(WIN_DisplayGui() ? 2 * cellCount : cellCount, kBodyCell);
+    w->slotId = slot;
+    g_win.slots[slot] = w;
+    InsertInList(w, 0);
+    g_win.current = w;
+    // What is kept beside the record by slot starts afresh for the slot's new window.
+    WIN_ResetWindowMark(w);
+    WIN_SetCursorCellOffset(w, 0, 0);
+    return w;
+}
+
+WindowRecord* WIN_CreateWindowWithViewProc(int fixedColumns, int headerLines, int creatorValue1, int creatorValue2,
+                                           int extensionSize) {
+    WindowRecord* w = WIN_CreateWindow(0, fixedColumns, headerLines, creatorValue1, creatorValue2, extensionSize);
+    if (w) w->storeWriter = StoreWinposPan;
+    return w;
+}
+
 WindowRecord* WIN_CreateWindow(std::uint32_t flags, int fixedColumns, int headerLines, int creatorValue1,
                                int creatorValue2, int extensionSize) {
     const bool gui = WIN_DisplayGui();
@@ -204,18 +232,9 @@ WindowRecord* WIN_CreateWindow(std::uint32_t flags, int fixedColumns, int header
 
     // A window may have to enter a window mode of its own: the mode stack is checked first.
     if (WIN_ModeDepth() >= WIN_MODE_STACK) WIN_RaiseError("#win_stackov");
-    // Allocation: the window table is checked before anything is allocated.
-    if (g_win.count >= WIN_MAX_WINDOWS) WIN_RaiseError("#win_toomany");
-    const int slot = LowestFreeSlot();
-    if (slot < 0) WIN_RaiseError("#win_toomany");
-    WindowRecord* w = new WindowRecord;
-    w->extension.assign(static_cast<std::size_t>((extensionSize + 3) & ~3), 0);
     const std::size_t n = static_cast<std::size_t>(columns) * static_cast<std::size_t>(lines);
-    w->cellStore.assign(gui ? 2 * n : n, kBodyCell);
-    w->slotId = slot;
-    g_win.slots[slot] = w;
-    InsertInList(w, 0);
-    g_win.current = w;
+    WindowRecord* w = WIN_AllocWindowRecord(extensionSize, n);
+    const int slot = w->slotId;
 
     w->kind = g_win.printing == 1 ? 4 : (mode == 0 || gui) ? 1 : 3;
     if (!g_win.pending.name.empty()) {
@@ -328,6 +347,7 @@ WindowRecord* WIN_DestroyWindow(WindowRecord* w) {
     RemoveFromList(w);
     g_win.slots[w->slotId] = nullptr;
     WIN_ForgetCharScrollBars(w);
+    WIN_ForgetWindowExtras(w);
     delete w;
     g_win.current = before == w ? nullptr : before;
     return g_win.current;

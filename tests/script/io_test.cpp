@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/mainloop.h"
+#include "script/vlq_io.h"
 #include "script_fixture.h"
 #include "win/area.h"
 #include "win/guievent.h"
@@ -150,16 +151,20 @@ TEST_F(Io, EnterHasNoInputAreaButTakesAnAnswer) {
     EXPECT_EQ(Macro("&g"), "typed");
 }
 
+// Runs a script that first creates the area OUT of 20 columns and `lines` lines and selects it;
+// returns the area's index.
+int InArea(ScriptTest& t, int lines, const std::string& body) {
+    t.Do("area.cmm", "AREA.Create OUT 20. " + std::to_string(lines) + ".\nAREA.Select OUT\n" + body);
+    return AREA_FindName("OUT");
+}
+
 TEST_F(Io, PrintGoesToTheSelectedArea) {
-    Do("a.cmm",
-       "AREA.Create OUT 20. 5.\n"
-       "AREA.Select OUT\n"
-       "PRINT \"hello\"\n"
-       "PRINT %CONT \" world\"\n"
-       "PRINT \"second\"\n"
-       "AREA.Select\n"
-       "PRINT \"back\"\n");
-    const int out = AREA_FindName("OUT");
+    const int out = InArea(*this, 5,
+                           "PRINT \"hello\"\n"
+                           "PRINT %CONT \" world\"\n"
+                           "PRINT \"second\"\n"
+                           "AREA.Select\n"
+                           "PRINT \"back\"\n");
     ASSERT_GT(out, 0);
     EXPECT_EQ(AREA_LineText(out, 1), "hello world");
     EXPECT_EQ(AREA_LineText(out, 0), "second");
@@ -256,6 +261,32 @@ TEST_F(Io, ScreenModes) {
     EXPECT_GE(STANDIN_Find("refresh-windows-all"), 0);
     CBF_ExecuteCommand("SCREEN.ON");
     EXPECT_EQ(VLQ_ScreenMode(), 1);
+}
+
+TEST_F(Io, AreaTextStartsLinesAtLineEndsAndDropsOtherControlCharacters) {
+    const int out = InArea(*this, 5, "PRINT \"x\"\n");
+    ASSERT_GT(out, 0);
+    VLQ_AreaPrintText("ab\ncd\x01" "ef\x7f", (2u << 24) | (0x20u << 8));
+    EXPECT_EQ(AREA_LineText(out, 1), "xab");
+    EXPECT_EQ(AREA_LineText(out, 0).substr(0, 4), "cdef");
+    EXPECT_EQ(WIN_CellAttribute(AREA_LineFromNewest(out, 0)[0]), 0x30);   // stored with 0x10 added
+}
+
+TEST_F(Io, HomeOnALaterValueMovesToTheAreasFirstLine) {
+    const int out = InArea(*this, 3, "PRINT \"one\"\nPRINT \"two\" %HOME \"Z\"\n");
+    ASSERT_GT(out, 0);
+    EXPECT_EQ(AREA_LineText(out, 0), "two");
+    EXPECT_EQ(AREA_LineText(out, 2).substr(0, 1), "Z");
+}
+
+TEST_F(Io, WriteTheFileNumberForms) {
+    const std::string out = dir / "n.txt";
+    Do("n.cmm",
+       "OPEN #0x5 " + out + " /Create\n"
+       "WRITE #5. \"a\"\n"
+       "WRITE #05 %CONT \"b\"\n"
+       "CLOSE #5\n");
+    EXPECT_EQ(ReadFile(out), "a\nb");
 }
 
 }  // namespace

@@ -176,4 +176,29 @@ TEST_F(MessageLineTest, SettingKeywordFromTheTableAndItsSubTables) {
     EXPECT_EQ(WIN_MessageLineText(), "mode OFF");
 }
 
+TEST_F(MessageLineTest, RedrawPutsThePendingCellsCutToTheClipAndTakesTheFirstCellsAttribute) {
+    ScreenCell cells[12] = {};
+    WIN_OutputToCells(cells, 12);
+    WIN_SetAttribute(0x1200);
+    WIN_RedrawMessageLine();   // nothing pending: nothing drawn, the attribute stays
+    EXPECT_EQ(cells[0], 0u);
+    EXPECT_EQ(WIN_Output().attribute, 0x1200u);
+
+    WIN_ShowMessageText("result text too wide");
+    WIN_OutputToCells(cells, 12);
+    WIN_RedrawMessageLine();
+    std::string drawn;
+    for (ScreenCell c : cells) drawn += static_cast<char>(WIN_CellChar(c));
+    EXPECT_EQ(drawn, "result text ");
+    EXPECT_EQ(WIN_Output().column, 12);
+    EXPECT_EQ(WIN_Output().attribute, WIN_MessageCell(0) & ~0xFFu);
+    EXPECT_EQ(WIN_CellAttribute(cells[0]), WIN_CellAttribute(WIN_MessageCell(0)));
+
+    // The standard procedure of the line is this redraw.
+    ScreenCell again[12] = {};
+    WIN_OutputToCells(again, 12);
+    WIN_MessageLineRedraw()();
+    EXPECT_EQ(WIN_CellChar(again[0]), 'r');
+}
+
 }  // namespace

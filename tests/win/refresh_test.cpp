@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "core/module.h"
+#include "front/headless/gui.h"
 #include "platform/clock.h"
+#include "win/display/startup.h"
+#include "win/output.h"
 #include "win/refresh.h"
+#include "win/system_error_box.h"
+#include "win/winmgr.h"
 #include "win_support.h"
 
 namespace {
@@ -222,6 +232,159 @@ TEST_F(Refresh, VerticalBarOfTheCurrentWindow) {
     w->scrollColumn = 0;
     WIN_UpdateScrollBar();
     EXPECT_EQ(w->scrollBar[0][0], -2);
+}
+
+// ---- Default procedures: the information line, the marked value, the state-line tab ---------
+
+std::vector<std::string> printed;
+
+void InfoPrinter(WindowRecord* w) {
+    printed.push_back("info " + w->name);
+    WIN_PutString("window info");
+}
+void ValuePrinter(WindowRecord* w) { printed.push_back("value " + w->name); }
+void StateLine(char* buffer, int size) { std::snprintf(buffer, static_cast<std::size_t>(size), "STATE LINE"); }
+
+class DefaultProcedures : public ::testing::Test {
+protected:
+    ModuleDescriptor device{};
+    ModuleDescriptor* savedDevice = nullptr;
+    WindowRecord* back = nullptr;
+    WindowRecord* front = nullptr;
+    char text[64] = {};
+
+    void SetUp() override {
+        FreshDisplay(false);   // character mode
+        WIN_ResetWindowModes();
+        printed.clear();
+        savedDevice = HOST_CurrentDevice();
+        device.formatStateLine = StateLine;
+        HOST_SetCurrentDevice(&device);
+        back = Place(0, 2, 30, 10);
+        front = Place(40, 2, 30, 10);
+        front->infoPrinter = InfoPrinter;
+        front->valuePrinter = ValuePrinter;
+        WIN_OutputToText(text, 40);
+    }
+    void TearDown() override {
+        WIN_ResetWindowModes();
+        HOST_SetCurrentDevice(savedDevice);
+        WIN_ResetWindowRecords();
+    }
+    static WindowRecord* Place(int column, int line, int width, int height) {
+        WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+        w->geometry = WindowGeometry{static_cast<std::int16_t>(column), static_cast<std::int16_t>(line),
+                                     static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 0, 1};
+        w->stage = 2;
+        return w;
+    }
+    static void CursorAt(int column, int line) {
+        WIN_Screen().cursorColumn = column;
+        WIN_Screen().cursorLine = line;
+    }
+    std::string Text() const { return std::string(text, std::strlen(text)); }
+};
+
+TEST_F(DefaultProcedures, InformationLineShowsThePrinterOfTheWindowUnderTheMarkingCursorElseTheStateLine) {
+    struct Case {
+        const char* what;
+        bool marking;
+        int column, line;
+        int result;
+        const char* shown;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"marking, over the window with a printer", true, 45, 5, 1, "window info", {"info W001"}},
+        {"marking, over a window without one", true, 5, 5, 0, "STATE LINE", {}},
+        {"marking, over no window", true, 75, 20, 0, "STATE LINE", {}},
+        {"not marking", false, 45, 5, 0, "STATE LINE", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WIN_ResetWindowModes();
+        if (c.marking) WIN_EnterWindowMode(0, WIN_MODE_MARKING);
+        printed.clear();
+        std::memset(text, 0, sizeof text);
+        WIN_OutputToText(text, 40);
+        CursorAt(c.column, c.line);
+        WIN_SetCurrentWindow(back);
+        EXPECT_EQ(WIN_PrintInformationLine(), c.result);
+        EXPECT_EQ(Text(), c.shown);
+        EXPECT_EQ(printed, c.calls);
+        EXPECT_EQ(WIN_CurrentWindow(), back);   // the current window is kept
+    }
+}
+
+TEST_F(DefaultProcedures, AHiddenWindowUnderTheCursorIsPassedOver) {
+    WIN_EnterWindowMode(0, WIN_MODE_MARKING);
+    WindowRecord* hidden = Place(40, 2, 30, 10);   // in front of `front`, same place
+    hidden->infoPrinter = InfoPrinter;
+    hidden->visibility = 2;
+    CursorAt(45, 5);
+    EXPECT_EQ(WIN_PrintInformationLine(), 1);
+    EXPECT_EQ(printed, std::vector<std::string>{"info W001"});
+}
+
+TEST_F(DefaultProcedures, TheMarkedValueComesFromTheWindowUnderTheCursorOnlyWhileMarking) {
+    CursorAt(45, 5);
+    WIN_PrintMarkedValue();
+    EXPECT_TRUE(printed.empty());
+    WIN_EnterWindowMode(0, WIN_MODE_MARKING);
+    WIN_PrintMarkedValue();
+    EXPECT_EQ(printed, std::vector<std::string>{"value W001"});
+    CursorAt(5, 5);   // `back` has no value printer
+    WIN_PrintMarkedValue();
+    EXPECT_EQ(printed.size(), 1u);
+}
+
+TEST(StateLineTab, GuiTabsTwoOnCharacterModeToTheScreenWidthLessTheWidth) {
+    struct Case {
+        bool gui;
+        int from, width, to;
+    };
+    const Case cases[] = {{true, 5, 20, 7}, {true, 70, 20, 72}, {false, 5, 20, 60}, {false, 0, 0, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gui " << c.gui << " from " << c.from);
+        FreshDisplay(c.gui);
+        char text[128] = {};
+        WIN_OutputToText(text, 100);
+        WIN_SetPosition(c.from, 0);
+        WIN_TabForState(c.width);
+        EXPECT_EQ(WIN_Output().column, c.to);
+        WIN_SetPosition(c.from, 0);
+        WIN_TabForStateAlt(c.width);
+        EXPECT_EQ(WIN_Output().column, c.to);
+    }
+    WIN_ResetWindowRecords();
+}
+
+TEST(WindowMark, ResetToMinusOneAndANewWindowInAFreedSlotStartsWithout) {
+    FreshDisplay();
+    WindowRecord* a = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    EXPECT_EQ(WIN_WindowMark(a), -1);
+    WIN_SetWindowMark(a, 12);
+    EXPECT_EQ(WIN_WindowMark(a), 12);
+    WIN_ResetWindowMark(a);
+    EXPECT_EQ(WIN_WindowMark(a), -1);
+    WIN_SetWindowMark(a, 7);
+    const int slot = a->slotId;
+    WIN_DestroyWindow(a);
+    WindowRecord* b = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    ASSERT_EQ(b->slotId, slot);
+    EXPECT_EQ(WIN_WindowMark(b), -1);
+    WIN_ResetWindowRecords();
+}
+
+TEST(SystemErrorBox, TheTextAndTheSystemMessageReachTheWarningBox) {
+    GUI_ClearShownBoxes();
+    LINK_ShowSystemErrorBox("cannot open the interface", ENOENT);
+    ASSERT_EQ(GUI_ShownBoxes().size(), 1u);
+    EXPECT_EQ(GUI_ShownBoxes()[0], std::string("cannot open the interface\n") + std::strerror(ENOENT));
+    LINK_ShowSystemErrorBox("send failed", ECONNREFUSED);
+    EXPECT_EQ(GUI_ShownBoxes()[1], std::string("send failed\n") + std::strerror(ECONNREFUSED));
+    EXPECT_NE(std::strerror(ENOENT), std::strerror(ECONNREFUSED));
+    GUI_ClearShownBoxes();
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ TEST_F(StartupTest, GuiAnswerSelectsGuiModeSizesAndDoubleByteTable) {
     EXPECT_EQ(s.leadBytes[0x81], 1);
     EXPECT_EQ(s.graphicRowOption, 0);
     EXPECT_EQ(s.printerRowOption, 1);
+    // What the screen update reads: the one-byte graphic form and the lead bytes.
+    EXPECT_EQ(WIN_DisplayInfo().graphicRowOption, 0);
+    EXPECT_EQ(WIN_DisplayInfo().leadBytes[0x81], 1);
+    EXPECT_TRUE(WIN_DoubleByteInUse());
     EXPECT_EQ(s.barMode, 3);
     EXPECT_TRUE(s.feature49 && s.feature52);
     EXPECT_EQ(s.replyText.size(), 1050u);

@@ -144,6 +144,7 @@ protected:
         caps[65] = static_cast<std::uint8_t>(lines);
         caps[66] = kCellW;
         caps[67] = kCellH;
+        caps[77] = 1;   // graphic cells in their full form
         caps[86] = static_cast<std::uint8_t>(pointerMode);
         ASSERT_TRUE(WIN_ApplyCapabilities(caps, WIN_CAPABILITY_BYTES));
         WIN_ResetWindowRecords();

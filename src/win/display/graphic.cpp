@@ -94,29 +94,10 @@ void WIN_GraphicSendRun12(int firstColumn, int lastColumn, int, ScreenCell cell,
     }
 }
 
-void WIN_GraphicSendChanged12(int firstColumn, int lastColumn, int line, ScreenCell cell, const std::uint8_t* source,
-                              std::uint8_t* previous, int sourceStep, int previousStep, WindowRecord* w) {
-    bool open = false;
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        const std::uint8_t* s = source + static_cast<long>(c - firstColumn) * sourceStep;
-        std::uint8_t* p = previous + static_cast<long>(c - firstColumn) * previousStep;
-        if (std::memcmp(s, p, 12) == 0) {
-            open = false;
-            continue;
-        }
-        if (!open && c != firstColumn) WIN_EmitPosition(c, line);
-        if (!open) {
-            SendAttribute(cell);
-            WIN_FlushRunLength();
-        }
-        open = true;
-        WIN_EmitGraphicCell12(s, w);
-        std::memcpy(p, s, 12);
-        WIN_NoteEmittedCell(c, line);
-    }
-}
 
 void WIN_InstallGraphicProcs12(WindowRecord* w) {
     w->graphicProcs[0] = WIN_GraphicSendChanged12;
     w->graphicProcs[1] = WIN_GraphicSendRun12;
+    w->graphicProcs[2] = WIN_GraphicSendColumn12;
+    w->graphicProcs[3] = WIN_GraphicPrintRun12;
 }

@@ -126,6 +126,8 @@ void PublishDisplayInfo() {
         info.fontWidth[i + 1] = s.classWidth[i];
         info.fontHeight[i + 1] = s.classHeight[i];
     }
+    info.graphicRowOption = s.graphicRowOption;
+    std::memcpy(info.leadBytes, s.leadBytes, sizeof info.leadBytes);
     WIN_SetDisplayInfo(info);
 }
 

@@ -9,6 +9,8 @@
 
 #include "win/display/diff_line.h"
 #include "win/display/dlist.h"
+#include "win/display/palette_field.h"
+#include "win/display/scroll_request.h"
 #include "win/display/screen_state.h"
 #include "win/display/update_char.h"
 #include "win/form.h"
@@ -192,6 +194,18 @@ void WIN_UpdateGuiWindow(WindowRecord* w) {
         WIN_WriteLocalMenu(w);
         w->changeFlags &= ~WIN_CH_LOCAL_MENU;
     }
+    if (w->changeFlags & WIN_CH_INPUT_FIELD) {
+        bool data = false;
+        const char* text = WIN_InputFieldText(w, &data);
+        if (text && WIN_DisplayVersion() >= 57) WIN_SendInputFieldText(w, text, data);
+        w->changeFlags &= ~WIN_CH_INPUT_FIELD;
+    }
+    if (w->changeFlags & WIN_CH_PALETTE) {
+        WIN_SendPalette(w);
+        w->changeFlags &= ~WIN_CH_PALETTE;
+    }
+    // A recorded scroll request is never carried out: the cells sent below show the new view.
+    WIN_DiscardScrollRequest();
     if (!(w->changeFlags & 0x31800)) return;
     w->changeFlags &= ~(WIN_CH_STATE1 | WIN_CH_STATE2);
     const std::uint32_t bits = TitleState(w);

@@ -10,6 +10,7 @@
 #include "win/display/diff_line.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
+#include "win/display/scroll_request.h"
 #include "win/display/startup.h"
 #include "win/input_queue.h"
 
@@ -118,8 +119,9 @@ void WIN_RefreshCharScreen() {
     if (damage.newColumns > 0 && damage.newLines > 0) WIN_ResizeScreen(damage.newColumns, damage.newLines);
     if (damage.wholeScreen) WIN_InvalidateScreen();
     else if (damage.right >= 0) WIN_InvalidateRect(damage.right, damage.bottom, damage.left, damage.top);
-    // Recorded scroll requests, line-mark movement and the marking highlight join here once
-    // line marks exist.
+    // A recorded body-scroll request is not carried out: the changed cells are sent instead.
+    // Line-mark movement and the marking highlight join here once line marks exist.
+    WIN_DiscardScrollRequest();
     const std::uint32_t global = WIN_RedrawFlags();
     if (global & WIN_RF_FRAMES) WIN_ClearScreenImage();
     // Back to front; once one window was drawn again, every window in front of it is too, so

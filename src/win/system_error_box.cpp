@@ -1,0 +1,15 @@
+// The system error box, shown through the front end's warning box.
+#include <cstring>
+#include <string>
+
+#include "front/headless/gui.h"
+#include "win/system_error_box.h"
+
+std::string LINK_SystemErrorText(const char* text, int code) {
+    std::string shown = text ? text : "";
+    shown += '\n';
+    shown += std::strerror(code);
+    return shown;
+}
+
+void LINK_ShowSystemErrorBox(const char* text, int code) { GUI_WarningBox(LINK_SystemErrorText(text, code).c_str()); }

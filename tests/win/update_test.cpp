@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "win/display/graphic.h"
+#include "win/display/startup.h"
+#include "win/msgline.h"
 #include "win/winmgr.h"
 #include "win_support.h"
 
@@ -57,7 +60,7 @@ TEST_F(ScreenUpdateTest, FirstUpdateSendsTheWholeVisibleWindow) {
     // title state, both scroll bars off (nothing set them yet), then both lines of blanks as runs,
     // each line with its position code
     EXPECT_EQ(Sent()[0], WithLength(L({0, 35, 44, 0, 0, 33, 0, 65, 33, 0, 66, 31, 0, 2, 0, 0, 1, 0, 3, 4, ' ',
-                                       2, 0, 1, 3, 4, ' ', 4, 8, 16, 13})));
+                                       2, 0, 1, 3, 4, ' ', 4, 13})));
 }
 
 // The title state (opcode 44) carries freeze 1, being edited 2, trans 8 and the title brackets 16,
@@ -173,6 +176,41 @@ TEST_F(ScreenUpdateTest, MessageLineIsSentOnlyWhenItChanges) {
     WIN_SendMessageLine(cells, 3);
     WIN_SendUpdate(1);
     EXPECT_EQ(Sent()[0], WithLength(L({0, 35, 37, 0, 1, 0x80, 'o', 'k', '!', 4, 13})));
+}
+
+// The frame's parts of an update: a new message, a mode's information text and a progress
+// indicator each go out once, and an update after them sends none of them again.
+TEST_F(ScreenUpdateTest, FramePartsGoOutOnceWhenTheyChange) {
+    auto has = [](const Bytes& list, const Bytes& part) {
+        return std::search(list.begin(), list.end(), part.begin(), part.end()) != list.end();
+    };
+    WIN_ShowMessageText("ok!");
+    WIN_Screen().progress = 40;
+    Update();
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_TRUE(has(Sent()[0], L({37, 0, 1, 0x80, 'o', 'k', '!', 4})));
+    EXPECT_TRUE(has(Sent()[0], L({61, 255, 0})));
+    EXPECT_EQ(WIN_Screen().progress, -1);
+
+    WIN_SetCurrentWindow(w);
+    WIN_EnterWindowMode(0, WIN_MODE_MOVE);
+    Sent().clear();
+    Update();
+    ASSERT_EQ(Sent().size(), 1u);
+    const std::string info = WIN_InfoLineText();
+    ASSERT_FALSE(info.empty());
+    Bytes part0{21, 0, 0};
+    part0.insert(part0.end(), info.begin(), info.end());
+    part0.push_back(0);
+    EXPECT_TRUE(has(Sent()[0], part0));
+
+    Sent().clear();
+    Update();
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_FALSE(has(Sent()[0], L({37, 0})));
+    EXPECT_FALSE(has(Sent()[0], L({61, 255})));
+    EXPECT_FALSE(has(Sent()[0], part0));
+    WIN_LeaveWindowMode();
 }
 
 TEST_F(ScreenUpdateTest, SoftkeysAreSentWhenALabelOrFlagChanges) {

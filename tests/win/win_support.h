@@ -47,6 +47,9 @@ inline void FreshDisplay(bool gui = true, int columns = 80, int lines = 25) {
     WIN_SetDisplayInfo(d);
     WIN_ResetWindowRecords();
     WIN_ResetScreenUpdate();
+    // The frame's status bar, message line and softkeys go out with the first update; tests look
+    // at what follows.
+    if (gui) WIN_UpdateGuiScreen();
     Sent().clear();
 }
 

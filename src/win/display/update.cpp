@@ -51,7 +51,10 @@ bool ShowsCells(const WindowRecord* w) {
 
 }  // namespace
 
-void WIN_ResetScreenUpdate() { g_up = UpdateState{}; }
+void WIN_ResetScreenUpdate() {
+    g_up = UpdateState{};
+    WIN_ResetFrameParts();
+}
 
 namespace {
 
@@ -327,6 +330,7 @@ void WIN_UpdateGuiScreen() {
     WinPendingDisplay& p = WIN_PendingDisplay();
     if (p.flash && WIN_DisplayVersion() > 36) WIN_ListPut8(DL_FLASH);
     p.flash = false;
+    WIN_WriteFrameParts();
     if (p.hint) {
         WIN_ListPut8(DL_HINT);
         WIN_ListPut8(p.hintSlot);

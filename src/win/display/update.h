@@ -40,4 +40,8 @@ bool WIN_SendSoftkeyLabels(WindowRecord* window, const LocalMenuEntry* softkeys,
 // `texts` holds the segment texts one after the other, each as wide as its segment.
 void WIN_WriteStatusLine(const char* part0, const std::uint8_t* widths, const std::uint8_t* attributes,
                          const char* texts);
+// The frame's parts of a GUI update (progress, status bar, message line, main softkeys) into the
+// update list, each when it changed.
+void WIN_WriteFrameParts();
+void WIN_ResetFrameParts();
 void WIN_ResetScreenUpdate();   // forgets the message line last sent

@@ -14,6 +14,7 @@
 #include "expr/expr.h"
 #include "script/vlq_commands.h"
 #include "script/vlq_internal.h"
+#include "script/vlq_io.h"
 
 namespace {
 
@@ -425,13 +426,9 @@ void ShowBreakpoint() {
 }  // namespace
 
 int VLQ_CmdStop(CommandValue) {
-    std::string text;
-    bool shown = VLQ_ReadOutputValues(text, nullptr);
+    // Its values are shown as PRINT shows them.
+    VLQ_FormatAndOutput(VLQ_OUT_STOP);
     if (!Executing()) return 1;
-    if (shown) {
-        WIN_ShowMessageText(text.c_str());
-        AREA_Print(text.c_str());
-    }
     VLQ_Halt();
     return 1;
 }

@@ -203,20 +203,6 @@ void PrintToArea(int area, const std::vector<OutputValue>& values) {
 
 }  // namespace
 
-bool VLQ_ReadOutputValues(std::string& text, bool* noLineEnd, bool* home, std::vector<VlqOutputRun>* runs) {
-    std::vector<OutputValue> values;
-    ReadOutputList(text, values);
-    if (noLineEnd) *noLineEnd = values[0].cont;
-    if (home) *home = values[0].home;
-    bool any = false;
-    for (const OutputValue& v : values) {
-        if (v.optionsOnly) continue;
-        any = true;
-        if (runs) runs->push_back({v.text, v.attribute, v.error});
-    }
-    return any;
-}
-
 void VLQ_AreaPrintText(const char* text, std::uint32_t attributeWord) {
     const int area = AREA_Selected();
     static const ScreenCell kNone = 0;

@@ -39,14 +39,3 @@ int VLQ_CmdOpen(CommandValue value);
 int VLQ_CmdClose(CommandValue value);
 int VLQ_CmdScreen(CommandValue value);    // 0 now, 1 OFF, 2 ON, 3 ALways
 
-// One value's text and the display attribute it is shown with (-1: the output's own).
-struct VlqOutputRun {
-    std::string text;
-    int attribute = -1;
-    bool error = false;   // %ERROR
-};
-// Reads the options and values of PRINT, STOP, TITLE and WRITE into one text; `noLineEnd` tells
-// whether the first value had %CONTinue, `home` whether it had %HOME; `runs` receives the values
-// one by one with their %ATTR or %ERROR attribute. Returns false when there was no value.
-bool VLQ_ReadOutputValues(std::string& text, bool* noLineEnd, bool* home = nullptr,
-                          std::vector<VlqOutputRun>* runs = nullptr);

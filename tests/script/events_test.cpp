@@ -164,6 +164,17 @@ TEST_F(Events, ContinueToALineIsATemporaryBreakpoint) {
     EXPECT_EQ(WIN_MessageLineText(), "no breakpoint");
 }
 
+TEST_F(Events, StopShowsItsValuesAndHalts) {
+    std::string s = Write("v.cmm", "STOP \"at \" 1.+1.\nPRINT \"after\"\n");
+    CBF_ExecuteCommand(("DO " + s).c_str());
+    Run();
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"at 2"}));   // nothing after STOP ran
+    EXPECT_EQ(WIN_MessageLineText(), "at 2");
+    CBF_ExecuteCommand("CONT");
+    Run();
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"at 2", "after"}));
+}
+
 TEST_F(Events, SingleStepping) {
     CBF_ResetErrorState();
     CBF_ExecuteCommand("CONT");

@@ -9,6 +9,7 @@
 #include "core/module.h"
 #include "core/store_win.h"
 #include "win/display/dlist.h"
+#include "win/display/graphic.h"
 #include "win/display/palette_field.h"
 #include "win/display/screen_state.h"
 #include "win/form.h"
@@ -277,6 +278,9 @@ WindowRecord* WIN_CreateWindow(std::uint32_t flags, int fixedColumns, int header
         const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(lines);
         w->graphicBuffer.assign(cells * static_cast<std::size_t>(w->graphicCellSize), 0);
         if (gui) w->previousGraphic.assign(w->graphicBuffer.size(), 0);
+        // The procedures that send such cells; a creator may install others.
+        if (w->graphicCellSize == 12) WIN_InstallGraphicProcs12(w);
+        else WIN_InstallGraphicProcsWide(w);
     }
 
     w->bufferColumns = static_cast<std::int16_t>(columns);

@@ -173,6 +173,10 @@ TEST_F(StartupTest, ResizeIsClampedToTheMaximumAndAtLeast40By10) {
         EXPECT_EQ(WIN_Screen().pixelWidth, c.wantColumns * 8);
         EXPECT_EQ(WIN_DisplayInfo().columns, c.wantColumns);
         EXPECT_EQ(WIN_Screen().image.size(), static_cast<std::size_t>(c.wantColumns * c.wantLines + 1));
+        // Windows go between the state line and the command line, message line and softkeys.
+        EXPECT_EQ(WIN_ScreenArea().line, 1);
+        EXPECT_EQ(WIN_ScreenArea().lines, c.wantLines - 4);
+        EXPECT_EQ(WIN_ScreenArea().columns, c.wantColumns);
     }
 }
 
@@ -275,7 +279,10 @@ TEST_F(StartupTest, AFullRedrawForgetsWhatWasSent) {
     WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
     w->displayState = 5;
     w->thumbProportion[1] = 40;
+    const std::size_t lists = RequestsTo(HOST_SLOT_SCREEN).size();
     WIN_ForceFullRedraw();
+    // Character mode clears the display twice, each in a list of its own.
+    EXPECT_GE(RequestsTo(HOST_SLOT_SCREEN).size(), lists + 2);
     EXPECT_EQ(s.shadow[123], 0xFFFFFFFFu);
     EXPECT_EQ(w->displayState, 0xFFFFFFFFu);
     EXPECT_EQ(w->thumbProportion[1], -3);

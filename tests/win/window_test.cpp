@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "win/display/graphic.h"
 #include "win/window_draw.h"
 #include "win_support.h"
 
@@ -267,6 +268,32 @@ TEST_F(WindowRecords, TemporaryAndTypedWindowsAreCentred) {
         EXPECT_EQ(WIN_CreationMode(), c.mode);   // the flag does not change the command's mode
         WIN_SetCreationMode(0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A graphic window gets the procedures of its cell size, and a buffer of that many bytes a cell.
+TEST_F(WindowRecords, GraphicWindowsGetTheProceduresOfTheirCellSize) {
+    struct Case {
+        std::uint32_t flags;
+        int size;
+        WinGraphicProc changed;
+    } cases[] = {
+        {WIN_CF_GRAPHIC12, 12, WIN_GraphicSendChanged12},
+        {WIN_CF_GRAPHIC28, 28, WIN_GraphicSendChangedWide},
+        {WIN_CF_GRAPHIC128, 128, WIN_GraphicSendChangedWide},
+    };
+    for (const Case& c : cases) {
+        WindowRecord* w = WIN_CreateWindow(c.flags, 0, 1, 0, 0, 0);
+        EXPECT_EQ(w->graphicCellSize, c.size);
+        EXPECT_EQ(w->graphicProcs[0], c.changed) << c.size;
+        for (WinGraphicProc p : w->graphicProcs) EXPECT_NE(p, nullptr) << c.size;
+        EXPECT_EQ(w->graphicBuffer.size() % static_cast<std::size_t>(c.size), 0u);
+        WIN_DestroyWindow(w);
+    }
+    EXPECT_EQ(Create()->graphicProcs[0], nullptr);   // a text window has none
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/driver.h"
 #include "platform/clock.h"
 #include "win/display/dlist.h"
+#include "win/display/screen_image.h"
 #include "win/display/screen_state.h"
 #include "win/display/update.h"
 #include "win/input_queue.h"
@@ -285,6 +286,7 @@ void WIN_ResizeScreen(int columns, int lines) {
     s.lines = lines;
     WIN_UpdateScreenPixelSize();
     PublishDisplayInfo();
+    WIN_LayoutSoftkeys();
     if (!s.guiMode) {
         const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(lines) + 1;
         s.image.assign(cells, 0);
@@ -397,6 +399,8 @@ void WIN_ForceFullRedraw() {
         if (!s.replyText.empty()) s.replyText[0] = static_cast<char>(255);
         WIN_ResetScreenUpdate();
     } else {
+        WIN_SendScreenClear();
+        WIN_SendScreenClear();
         FillShadow();
     }
     for (int i = 0; i < WIN_WindowCount(); ++i) {

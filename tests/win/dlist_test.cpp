@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "win/display/startup.h"
 #include "win_support.h"
 
 namespace {
@@ -231,6 +232,19 @@ TEST_F(DisplayListTest, CharacterModeListsAndTheirIdleRule) {
     WIN_SendUpdate(0);
     ASSERT_EQ(Sent().size(), 2u);
     EXPECT_EQ(Sent()[1], L({8, 0, 0, 15, 2, 1, 2, 'q', 4, 14}));
+}
+
+TEST_F(DisplayListTest, HostMessagesGoOnlyToDisplaysThatTakeThem) {
+    FreshDisplay(false);
+    HOST_SetSlot(HOST_SLOT_SCREEN, CaptureEntry);
+    WIN_Screen().caps[86] = 0;
+    WIN_SendHostMessage(7, "hi");
+    EXPECT_TRUE(Sent().empty());
+    WIN_Screen().caps[86] = 0x40;
+    WIN_SendHostMessage(7, "hi");
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0], L({8, 0, 0, 19, 7, 2, 'h', 'i', 0, 13}));
+    WIN_Screen().caps[86] = 0;
 }
 
 // Character-mode replies with input polling: {u16 length, kind, a, b, c, event words}.

@@ -124,6 +124,9 @@ void WIN_SetBusyMode();
 void WIN_SetInputModeWord(std::uint32_t word);
 std::uint32_t WIN_InputModeWord();
 void WIN_SendInputMode();
+// Character mode: a message for the host side of the display (opcode 19), when the display takes
+// them (capability byte 86 bit 6).
+void WIN_SendHostMessage(int code, const char* text);
 void WIN_SendScreenSize(int columns, int lines);
 void WIN_SendFrameGeometry(int x, int y, int columns, int lines, int state);
 void WIN_SendTooltip(WindowRecord* window, int kind, int left, int top, int right, int bottom, const char* text);

@@ -8,6 +8,7 @@
 #include "core/standin/window_standin.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
+#include "win/display/startup.h"
 #include "win/display/update.h"
 #include "win/display/update_char.h"
 #include "win/form.h"
@@ -448,6 +449,17 @@ void WIN_SendInputMode() {
     WIN_ListPut8(DL_INPUT_MODE);
     WIN_ListPut8(static_cast<int>(g_ops.inputModeWord & 0xFF));
     p.lastInputMode = mode;
+    Finish();
+}
+
+void WIN_SendHostMessage(int code, const char* text) {
+    if (Gui() || !(WIN_Screen().caps[86] & 0x40)) return;
+    const std::size_t n = text ? strnlen(text, 255) : 0;
+    WIN_BeginDisplayList();
+    WIN_ListPut8(DL_HINT);
+    WIN_ListPut8(Byte(code));
+    WIN_ListPut8(static_cast<int>(n));
+    WIN_ListPutText(text ? text : "", n);
     Finish();
 }
 

@@ -255,10 +255,9 @@ TEST_F(InputQueueTest, HeldGuiEventsAreOnlyQueuedAndEarlyEventsBecomePlaceholder
 TEST_F(InputQueueTest, AGuiEventPostedWhileNotHeldIsDispatchedAtOnce) {
     Start(Capabilities(66, 0x20));
     WIN_ReleaseGuiEvents();
-    std::uint8_t record[2 + 12] = {12, 0};
+    // Posted the front end's way: the record goes through the reply area.
     const std::uint16_t words[6] = {0x621A, 0, 3, 4, 640, 480};
-    for (int i = 0; i < 6; ++i) HOST_PutU16(record + 2 + 2 * i, words[i]);
-    WIN_QueueGuiEvent(record);
+    HOST_PutGuiEvent(words, 6);
     EXPECT_EQ(WIN_WindowAreaRect().width, 640);
     EXPECT_TRUE(WIN_QueueEmpty());
     // A key is left to the main loop.

@@ -222,7 +222,9 @@ WindowRecord* WIN_CreateWindow(std::uint32_t flags, int fixedColumns, int header
             return nullptr;
         }
     }
-    // A temporary window is created in mode 3 whatever started the command.
+    // A temporary window is created in mode 3 whatever started the command, and never takes the
+    // place of a window whose command is being edited.
+    if (flags & WIN_CF_TEMPORARY) WIN_EndCommandEdit();
     const int mode = (flags & WIN_CF_TEMPORARY) ? 3 : g_win.creationMode;
     if (fixedColumns < 0) fixedColumns = 0;
     if (headerLines < 0) headerLines = 0;

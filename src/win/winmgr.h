@@ -118,6 +118,9 @@ int WIN_StartCommandEdit(int cursorColumn, WinEditFinished editFinished);
 int WIN_EnterCommandEdit();
 // The window being re-created by the pending command edit (null when none).
 WindowRecord* WIN_RecreatedWindow();
+// Ends a pending re-creation without a replacement (a temporary window is about to be created, or
+// the edit was left without a new window): the old window is drawn again.
+void WIN_EndCommandEdit();
 // The first window shown while a re-creation is pending takes the old window's place; true when
 // `shown` did (the old window is gone then). Called when a window has been shown.
 bool WIN_TakeOverRecreatedWindow(WindowRecord* shown);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/cmd.h"
 #include "core/cmdline.h"
@@ -28,7 +27,6 @@ struct EditState {
     int slot = -1;
     std::string title;                   // with the slot: a later window at the same place is not it
     WinEditFinished finished = nullptr;
-    std::vector<WindowRecord*> before;   // the windows that existed when the edit started
     std::string prompt;
     int savedCreationMode[WIN_MODE_STACK] = {};
 };
@@ -47,7 +45,6 @@ void ClearRecreation() {
     g_edit.slot = -1;
     g_edit.title.clear();
     g_edit.finished = nullptr;
-    g_edit.before.clear();
 }
 
 // The window's command: its title behind the device prompt.
@@ -60,37 +57,13 @@ std::string CommandOf(const WindowRecord* w) {
     return sep == std::string::npos ? title : title.substr(sep + 2);
 }
 
-// The oldest window shown since the edit started, other than the old one and the window it owns.
-WindowRecord* FirstNewWindow() {
-    WindowRecord* old = Recreated();
-    if (!old) return nullptr;
-    for (int i = WIN_WindowCount() - 1; i >= 0; --i) {
-        WindowRecord* w = WIN_WindowAt(i);
-        if (!w || w == old || w == old->previous || w->stage != 2) continue;
-        if (std::find(g_edit.before.begin(), g_edit.before.end(), w) != g_edit.before.end()) continue;
-        return w;
-    }
-    return nullptr;
-}
-
-// The on-leave procedure of every command edit: a window shown meanwhile replaces the window being
-// re-created; without one the edit ends and the old window is drawn again.
+// The on-leave procedure of every command edit: a window shown by the edited command has taken the
+// old one's place already; without one the edit ends and the old window is drawn again.
 void OnEditLeft() {
     const int depth = WIN_ModeDepth();
     if (depth >= 0 && depth < WIN_MODE_STACK) WIN_SetCreationMode(g_edit.savedCreationMode[depth]);
     g_edit.prompt.clear();
-    if (WindowRecord* shown = FirstNewWindow()) {
-        if (WIN_TakeOverRecreatedWindow(shown)) {
-            // The window was shown where its command put it: the display learns its new place.
-            if (WIN_DisplayGui()) {
-                WIN_InvalidateWindowCells(shown);
-                WIN_SendCreateChildWindow(shown, 15, false);
-            }
-            return;
-        }
-    }
-    if (WindowRecord* old = Recreated()) old->changeFlags |= 0x20e;
-    ClearRecreation();
+    WIN_EndCommandEdit();
 }
 
 void SetBrackets(bool on) {
@@ -154,14 +127,11 @@ int WIN_StartCommandEdit(int cursorColumn, WinEditFinished editFinished) {
         WIN_SetCurrentWindow(w);
     }
     ClearRecreation();
-    std::vector<WindowRecord*> before;
-    for (int i = 0; i < WIN_WindowCount(); ++i) before.push_back(WIN_WindowAt(i));
     if (!WIN_EditCommandText("", CommandOf(w).c_str(), cursorColumn)) return 0;
     g_edit.recreated = w;
     g_edit.slot = w->slotId;
     g_edit.title = w->title;
     g_edit.finished = editFinished;
-    g_edit.before = std::move(before);
     return 1;
 }
 
@@ -174,6 +144,12 @@ int WIN_EnterCommandEdit() {
 }
 
 WindowRecord* WIN_RecreatedWindow() { return Recreated(); }
+
+void WIN_EndCommandEdit() {
+    // The edited window stays; it is drawn again in full.
+    if (WindowRecord* old = Recreated()) old->changeFlags |= 0x20e;
+    ClearRecreation();
+}
 
 bool WIN_TakeOverRecreatedWindow(WindowRecord* shown) {
     WindowRecord* old = Recreated();

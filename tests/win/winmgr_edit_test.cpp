@@ -41,6 +41,16 @@ int View(CommandValue) {
     return 1;
 }
 
+// TEMP: a temporary window (a list opened from the command line in character mode).
+int Temp(CommandValue) {
+    if (!CBF_ExecuteMode()) return 1;
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_TEMPORARY, 0, 1, 0, 0, 0);
+    w->contentHeight = 3;
+    w->contentWidth = 10;
+    WIN_ShowNewWindow();
+    return 1;
+}
+
 int Fail(CommandValue) {
     if (CBF_ExecuteMode()) CBF_RaiseError("#win_nopan");
     return 1;
@@ -54,6 +64,7 @@ int Note(CommandValue) {
 const CommandEntry kTable[] = {
     {CMD_COMMAND, "VIEW", nullptr, "  VIEW   ", 0, View, nullptr},
     {CMD_COMMAND, "FAIL", nullptr, "  FAIL   ", 0, Fail, nullptr},
+    {CMD_COMMAND, "TEMP", nullptr, "  TEMP   ", 0, Temp, nullptr},
     {CMD_COMMAND, "NOTE", nullptr, "  NOTE   ", 0, Note, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -129,6 +140,17 @@ TEST_F(CommandEditTest, TheEditShowsTheWindowsCommandBehindItsDevicePrompt) {
     EXPECT_EQ(CBF_CommandLineCursor(), 7);
     EXPECT_EQ(WIN_CreationMode(), 2);
     EXPECT_EQ(WIN_RecreatedWindow(), old);
+}
+
+TEST_F(CommandEditTest, ATemporaryWindowNeverReplacesTheEditedOne) {
+    StartEdit();
+    CBF_SetCommandLine("TEMP ", 5);
+    WIN_EnterCommandEdit();
+    EXPECT_EQ(WIN_RecreatedWindow(), nullptr);
+    ASSERT_EQ(WIN_WindowCount(), 2);
+    EXPECT_NE(WIN_WindowBySlot(old->slotId), nullptr);   // still there, to be drawn again
+    EXPECT_TRUE(old->changeFlags & WIN_CH_REDRAW);
+    EXPECT_TRUE(g_finished.empty());
 }
 
 TEST_F(CommandEditTest, EnteringTheEditedCommandReplacesTheWindowInPlace) {

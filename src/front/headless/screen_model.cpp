@@ -150,6 +150,8 @@ bool Opcode(Reader& r, int op) {
             r.U8();
             if (part == 255) {
                 while (r.More() && r.U8() != 0) {}
+            } else if (part == 0) {
+                f.status = r.Text();
             } else {
                 r.Text();
             }
@@ -222,10 +224,13 @@ bool Opcode(Reader& r, int op) {
             if (r.U8() == 1) r.Skip(4);
             break;
         case 44: Window(r.U8()).titleState = r.U8(); break;
-        case 32: case 45:
+        case 32: case 45: {
             if (op == 45) r.U8();
-            while (r.More() && r.U8() != 0) r.Text();
+            std::vector<std::string> labels;
+            while (r.More() && r.U8() != 0) labels.push_back(r.Text());
+            if (op == 32) f.softkeys = labels;
             break;
+        }
         case 46: f.clipboard = r.Text(); break;
         case 47: {
             ScreenModelWindow& w = Window(r.U8());
@@ -298,6 +303,18 @@ const ScreenModelFrame& GUI_ModelFrame() { return g_model.frame; }
 
 std::string GUI_ModelText() {
     std::string out;
+    const ScreenModelFrame& f = g_model.frame;
+    auto trimmed = [](std::string t) {
+        t.erase(t.find_last_not_of(' ') + 1);
+        return t;
+    };
+    if (!trimmed(f.status).empty()) out += "status: " + trimmed(f.status) + "\n";
+    std::string message;
+    for (std::uint32_t cell : f.messageLine) message += static_cast<char>((cell & 0xFF) < 32 ? '.' : cell & 0xFF);
+    if (!trimmed(message).empty()) out += "message: " + trimmed(message) + "\n";
+    std::string keys;
+    for (const std::string& k : f.softkeys) keys += "[" + trimmed(k) + "]";
+    if (!f.softkeys.empty()) out += "softkeys: " + keys + "\n";
     for (const auto& [slot, w] : g_model.windows) {
         if (!w.open) continue;
         char head[64];

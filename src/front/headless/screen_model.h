@@ -29,6 +29,8 @@ struct ScreenModelFrame {
     std::string commandPrompt, commandText;
     int caretColumn = -1;
     std::vector<std::uint32_t> messageLine;
+    std::string status;                  // the status bar's information part
+    std::vector<std::string> softkeys;   // the main softkey labels
     int inputMode = -1;
     std::string hint, clipboard, caption;
     int columns = 0, lines = 0;
@@ -46,5 +48,7 @@ bool GUI_ModelApplyOpcodes(const std::uint8_t* ops, std::size_t n);
 
 const ScreenModelWindow* GUI_ModelWindow(int slot);   // null when not open
 const ScreenModelFrame& GUI_ModelFrame();
-std::string GUI_ModelText();          // each open window: a title line, then its cell rows
+// The frame's status, message line and softkeys (each when not empty), then each open window: a
+// title line and its cell rows.
+std::string GUI_ModelText();
 bool GUI_ModelWriteText(const char* path);   // written to a temporary, then renamed

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "front/headless/screen_model.h"
+#include "win/msgline.h"
 #include "win/win_support.h"
 
 namespace {
@@ -123,6 +124,14 @@ TEST_F(ScreenModelTest, WindowLifeCycleAndText) {
     Deliver();
     EXPECT_EQ(GUI_ModelWindow(0), nullptr);
     EXPECT_EQ(GUI_ModelText(), "");
+}
+
+TEST_F(ScreenModelTest, TheMessageLineLeadsTheText) {
+    ShowWithText(3, 1, "B::T", 0, 0, "xyz");
+    WIN_ShowMessageText("ready");
+    WIN_UpdateGuiScreen();
+    Deliver();
+    EXPECT_EQ(GUI_ModelText(), "message: ready\nwindow 0 3x1: B::T\nxyz\n");
 }
 
 TEST_F(ScreenModelTest, MalformedListsAreRefused) {

@@ -69,6 +69,20 @@ void WIN_RedrawMessageLine() {
 
 void WIN_StandardMessageRedraw() { WIN_RedrawMessageLine(); }
 
+int WIN_DrawMessageLineInto(ScreenCell* cells, int columns) {
+    if (!cells || columns <= 0) return 0;
+    for (int i = 0; i < columns; ++i) cells[i] = 0x8000 + ' ';
+    const OutputDevice saved = WIN_Output();
+    WIN_OutputToCellBuffer(cells, columns, 0, columns - 1, 0, 0, true);
+    WIN_SetAttribute(0x8000);
+    WIN_SetPosition(0, 0);
+    (g_ml.redraw ? g_ml.redraw : WIN_StandardMessageRedraw)();
+    const int used = WIN_Output().column < columns ? WIN_Output().column : columns;
+    WIN_Output() = saved;   // whoever printed before finds the device as it was
+    WIN_NoteMessageLineDrawn();
+    return used;
+}
+
 int WIN_SetMessageLineState(WIN_MessageRedraw redraw, std::uint32_t flags, const char* text) {
     if ((flags & WIN_ML_PROMPT || flags == WIN_ML_RESULT) && (g_ml.flags & (WIN_ML_ERROR | WIN_ML_TRANSIENT)))
         return 0;

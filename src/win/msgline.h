@@ -26,6 +26,9 @@ using WIN_MessageRedraw = void (*)();
 using WIN_TextSink = void (*)(const char* text);
 
 void WIN_StandardMessageRedraw();   // draws the message cells (the screen update's share)
+// The message line drawn by its redraw procedure into one screen line of cells (blanks of the
+// message attribute first); an error or warning starts its time. Returns the columns written.
+int WIN_DrawMessageLineInto(ScreenCell* cells, int columns);
 // The pending message text's cells through the output device, at most as many as the clip is wide;
 // the attribute of its first cell becomes the current attribute.
 void WIN_RedrawMessageLine();

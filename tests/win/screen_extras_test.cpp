@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         FreshDisplay();
         WIN_ResetWindowExtras();
-        WIN_ResetScrollRequest();
+        WIN_DiscardScrollRequest();
         w = WIN_CreateWindow(WIN_CF_GRAPHIC28, 0, 0, 0, 0, 0);
         w->contentWidth = 4;
         w->contentHeight = 2;
@@ -124,7 +124,7 @@ TEST_F(GuiExtrasTest, ScrollRequestIsRecordedOnlyUnderItsConditions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WIN_ResetScrollRequest();
+        WIN_DiscardScrollRequest();
         WIN_ClearRedrawFlags(0xFFFFFFFFu);
         WIN_SetCurrentWindow(w);
         w->coverage = 0;

@@ -164,23 +164,10 @@ void DrawCommandLine() {
 }
 
 void DrawMessageLine() {
+    WinScreenState& s = WIN_Screen();
     const int row = WIN_MessageLineRow();
-    FillRow(row, 0, 0x8000);
-    const int n = std::min(WIN_MessageCellCount(), WIN_Screen().columns);
-    for (int i = 0; i < n; ++i) Put(i, row, WIN_MessageCell(i));
-    // A procedure of its own (marking mode shows the value under the cursor) prints over it.
-    const WIN_MessageRedraw redraw = WIN_MessageLineRedraw();
-    if (redraw && redraw != WIN_StandardMessageRedraw) {
-        WinScreenState& s = WIN_Screen();
-        const OutputDevice saved = WIN_Output();
-        ScreenCell* line = s.image.data() + static_cast<long>(row) * s.columns;
-        WIN_OutputToCellBuffer(line, s.columns, 0, s.columns - 1, 0, 0, true);
-        WIN_SetAttribute(0x8000);
-        WIN_SetPosition(0, 0);
-        redraw();
-        WIN_Output() = saved;   // whoever printed before finds the device as it was
-    }
-    WIN_NoteMessageLineDrawn();
+    if (row < 0 || row >= s.lines) return;
+    WIN_DrawMessageLineInto(s.image.data() + static_cast<long>(row) * s.columns, s.columns);
 }
 
 void DrawStateLine() {

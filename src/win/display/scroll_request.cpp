@@ -35,4 +35,3 @@ bool WIN_RequestBodyScroll(int horizontal, int vertical, int value, int priority
 
 const WinBodyScrollRequest& WIN_PendingScrollRequest() { return g_scroll; }
 void WIN_DiscardScrollRequest() { g_scroll = WinBodyScrollRequest{}; }
-void WIN_ResetScrollRequest() { g_scroll = WinBodyScrollRequest{}; }

@@ -27,4 +27,3 @@ bool WIN_RequestBodyScroll(int horizontal, int vertical, int value, int priority
 const WinBodyScrollRequest& WIN_PendingScrollRequest();
 // The screen update: forgets the recorded request; the priority starts from 0 again.
 void WIN_DiscardScrollRequest();
-void WIN_ResetScrollRequest();

@@ -207,8 +207,6 @@ void WIN_UpdateGuiWindow(WindowRecord* w) {
         WIN_SendPalette(w);
         w->changeFlags &= ~WIN_CH_PALETTE;
     }
-    // A recorded scroll request is never carried out: the cells sent below show the new view.
-    WIN_DiscardScrollRequest();
     if (!(w->changeFlags & 0x31800)) return;
     w->changeFlags &= ~(WIN_CH_STATE1 | WIN_CH_STATE2);
     const std::uint32_t bits = TitleState(w);
@@ -331,6 +329,8 @@ void WIN_UpdateGuiScreen() {
     if (p.flash && WIN_DisplayVersion() > 36) WIN_ListPut8(DL_FLASH);
     p.flash = false;
     WIN_WriteFrameParts();
+    // A recorded scroll request is never carried out: the cells sent below show the new view.
+    WIN_DiscardScrollRequest();
     if (p.hint) {
         WIN_ListPut8(DL_HINT);
         WIN_ListPut8(p.hintSlot);

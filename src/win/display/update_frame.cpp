@@ -58,25 +58,10 @@ void WriteProgress() {
     s.progress = s.progressSent = -1;
 }
 
-// The message cells one screen line wide; a message-line procedure of its own prints over them.
 void WriteMessageLine() {
     const int columns = std::max(1, WIN_DisplayInfo().columns);
-    std::vector<ScreenCell> cells(static_cast<std::size_t>(columns), 0x8000 | ' ');
-    const int n = std::min(WIN_MessageCellCount(), columns);
-    for (int i = 0; i < n; ++i) cells[static_cast<std::size_t>(i)] = WIN_MessageCell(i);
-    int count = n;
-    const WIN_MessageRedraw redraw = WIN_MessageLineRedraw();
-    if (redraw && redraw != WIN_StandardMessageRedraw) {
-        const OutputDevice saved = WIN_Output();
-        WIN_OutputToCellBuffer(cells.data(), columns, 0, columns - 1, 0, 0, true);
-        WIN_SetAttribute(0x8000);
-        WIN_SetPosition(0, 0);
-        redraw();
-        count = std::max(count, WIN_Output().column);
-        WIN_Output() = saved;
-    }
-    WIN_SendMessageLine(cells.data(), std::min(count, columns));
-    WIN_NoteMessageLineDrawn();
+    std::vector<ScreenCell> cells(static_cast<std::size_t>(columns));
+    WIN_SendMessageLine(cells.data(), WIN_DrawMessageLineInto(cells.data(), columns));
 }
 
 void WriteSoftkeys() {

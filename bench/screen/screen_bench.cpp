@@ -3,8 +3,9 @@
 
 #include <vector>
 
+#include "app/app.h"
 #include "core/driver.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/display/update.h"
@@ -22,10 +23,11 @@ void CountingHost(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
 }
 
 std::vector<WindowRecord*> Setup() {
+    APP_Wire();
     HOST_ResetDrivers();
     HOST_AllocTransferBuffers();
     HOST_SetSlot(HOST_SLOT_HOST, CountingHost);
-    WIN_ResetStandin();
+    WIN_ResetWindowSystem();
     WinDisplayInfo d;
     d.columns = 120;
     d.lines = 40;

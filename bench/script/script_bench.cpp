@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "app/app.h"
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/module.h"
-#include "core/standin/standin_log.h"
 #include "expr/expr.h"
 #include "script/vlq.h"
 
@@ -43,6 +43,7 @@ void RunOnce() {
 }
 
 void BM_MacroLoopWithIf(benchmark::State& state) {
+    APP_Wire();
     CBF_ResetInterpreter();
     CBF_ResetArgumentStacks();
     HOST_SetCurrentDevice(HOST_GeneralDevice());
@@ -50,7 +51,6 @@ void BM_MacroLoopWithIf(benchmark::State& state) {
     VLQ_Init();
     for (auto _ : state) {
         RunOnce();
-        STANDIN_ResetCalls();   // the stand-ins record every clean-up step
         ScriptMacro* last = VLQ_FindMacro("&last");
         if (!last || last->value != std::to_string(kPasses) + ".") {
             state.SkipWithError("the loop did not count to its end");

@@ -1,3 +1,4 @@
+#include "core/services.h"
 #include "core/args.h"
 
 #include <cstring>
@@ -7,7 +8,6 @@
 #include "core/files/hostconv.h"
 #include <initializer_list>
 
-#include "expr/expr.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void EnableChoices(std::uint32_t f) {
 }
 
 std::uint32_t DescriptorType() {
-    const AddressDescriptor* d = PAR_CurrentDescriptor();
+    const AddressDescriptor* d = HOST_Parser().currentDescriptor();
     return d ? d->type : 0;
 }
 
@@ -174,7 +174,7 @@ std::uint32_t CBF_ReadArgument(std::uint32_t f) {
         EnableChoices(f);
         CBF_PushArgument(g_choices);
     }
-    ExprValue& r = PAR_Result();
+    ExprValue& r = CBF_Result();
     const char* start = CBF_Cursor();
     if ((*start == '/' && (f & CBF_ARG_OPTIONS)) || (*start == '%' && (f & CBF_ARG_FORMAT))) {
         if (!own) CBF_SetArgumentRecord(&g_choices[*start == '/' ? CH_OPTIONS : CH_FORMAT]);
@@ -183,7 +183,7 @@ std::uint32_t CBF_ReadArgument(std::uint32_t f) {
         return PAR_BIT_EMPTY;
     }
     std::uint32_t sw = PAR_SW_NOSYNTAX | ((f & CBF_ARG_KEEPEND) ? 0 : PAR_SW_SKIPEND);
-    std::uint32_t type = PAR_Evaluate(t, sw);
+    std::uint32_t type = HOST_Parser().evaluate(t, sw);
 
     if (f & CBF_ARG_SIMPLE) {
         if (type == PAR_BIT_RANGE && r.value.r.elnumber != 2) {
@@ -281,7 +281,7 @@ std::uint32_t CBF_ReadLastNumberArg() {
 
 std::uint32_t CBF_ReadValueInto(std::uint64_t* destination) {
     std::uint32_t type = CBF_ReadValue();
-    if (type != PAR_BIT_EMPTY && destination) *destination = PAR_Result().value.u;
+    if (type != PAR_BIT_EMPTY && destination) *destination = CBF_Result().value.u;
     return type;
 }
 
@@ -331,10 +331,10 @@ int CBF_ReadDataValues(std::uint32_t flags) {
         }
         const char* before = c;
         std::uint32_t sw = PAR_SW_NOSYNTAX | ((flags & 2) ? 0 : PAR_SW_SKIPEND);
-        std::uint32_t type = PAR_Evaluate(PAR_BIT_EMPTY | PAR_BIT_STRING | PAR_BIT_ASCII |
+        std::uint32_t type = HOST_Parser().evaluate(PAR_BIT_EMPTY | PAR_BIT_STRING | PAR_BIT_ASCII |
                                               PAR_BIT_INTEGER | PAR_BIT_HEX | PAR_BIT_BINARY,
                                           sw);
-        const ExprValue& r = PAR_Result();
+        const ExprValue& r = CBF_Result();
         if (type == PAR_BIT_STRING) {
             for (const char* s = r.value.s; *s; ++s) unit(static_cast<unsigned char>(*s));
         } else if (type != PAR_BIT_EMPTY) {
@@ -387,7 +387,7 @@ int CBF_ReadFrequencyArg(std::uint64_t* destination) {
     std::uint32_t type = CBF_ReadArgument(PAR_BIT_EMPTY | PAR_BIT_HEX | PAR_BIT_INTEGER | PAR_BIT_FLOAT |
                                           CBF_ARG_OWNCONTEXT);
     CBF_SetArgumentRecord(CBF_FreqPrompt);
-    const ExprValue& r = PAR_Result();
+    const ExprValue& r = CBF_Result();
     if (type == PAR_BIT_EMPTY) return 0;
     if (type != PAR_BIT_FLOAT) {
         *destination = r.value.u;

@@ -1,4 +1,5 @@
 // The command line: start, text and cursor, the parse cycle, the keys of the character-mode screen.
+#include "core/services.h"
 #include "core/cmdline.h"
 
 #include <cstdio>
@@ -7,15 +8,9 @@
 
 #include "core/argstack.h"
 #include "core/error.h"
-#include "script/vlq.h"
 #include "core/history.h"
 #include "core/module.h"
-#include "core/standin/window_standin.h"
 #include "core/str.h"
-#include "expr/expr.h"
-#include "win/display/dlist.h"
-#include "win/display/screen_state.h"
-#include "win/window.h"
 
 namespace {
 
@@ -38,7 +33,7 @@ bool Printable(char c) { return static_cast<unsigned char>(c) > 0x20; }
 
 // Enter in command-line mode: the typed line runs in execute mode.
 int ExecuteTyped() {
-    WIN_ClearMessageLine();
+    HOST_Display().clearMessageLine();
     CBF_SetInputContextKind(CBF_INPUT_COMMANDLINE);
     CBF_SetStringExecution(0);
     CBF_SetExecuteMode(1);
@@ -48,18 +43,18 @@ int ExecuteTyped() {
     return result;
 }
 
-int ScreenColumns() { return WIN_ScreenArea().columns; }
+int ScreenColumns() { return HOST_Display().screenColumns(); }
 
 }  // namespace
 
 const char* CBF_LogoText() { return "zq7 in-circuit emulator and debugger  1989-2003"; }
 
-void CBF_ShowLogoLine() { WIN_ShowMessageText(CBF_LogoText()); }
+void CBF_ShowLogoLine() { HOST_Display().showMessageText(CBF_LogoText()); }
 
 void CBF_InitCommandLine() {
-    PAR_SetRadixMode(16);
+    HOST_Parser().setRadixMode(16);
     CBF_ResetArgumentStacks();
-    VLQ_Init();
+    HOST_Script().init();
     if (ModuleDescriptor* d = HOST_DefaultDevice()) HOST_SetCurrentDevice(d);
     CBF_SelectModule();
     SetText("", 0);
@@ -67,7 +62,7 @@ void CBF_InitCommandLine() {
     CBF_SetHelpTopic("_logo");
     CBF_ShowLogoLine();
     g_cl = CommandLineState{};
-    if (!WIN_GuiMode()) g_cl.lineMode = true;
+    if (!HOST_Display().guiMode()) g_cl.lineMode = true;
     COM_SetHistorySize(10);
 }
 
@@ -82,11 +77,11 @@ void CBF_SetCursorColumn(int column) {
         column = p;
         clipped = true;
     }
-    if (!WIN_GuiMode() && column > ScreenColumns() - 1) {
+    if (!HOST_Display().guiMode() && column > ScreenColumns() - 1) {
         column = ScreenColumns() - 1;
         clipped = true;
     }
-    if (clipped) WIN_Beep();
+    if (clipped) HOST_Display().beep();
     CBF_SetCommandLine(std::string(CBF_CommandLineText()).c_str(), column - p);
 }
 
@@ -97,12 +92,12 @@ void CBF_CursorToEnd() {
     CBF_SetCommandLine(std::string(t).c_str(), index);
 }
 
-void CBF_ShowPrompt() { WIN_SendCommandLine(1, CBF_PromptBuffer(), "", 0); }
+void CBF_ShowPrompt() { HOST_Display().sendCommandLine(1, CBF_PromptBuffer(), "", 0); }
 
 void CBF_RedrawInput() {
     if (CBF_InputContextKind() != CBF_INPUT_COMMANDLINE) return;
-    WIN_SendCommandLine(6, CBF_PromptBuffer(), CBF_CommandLineText(), CBF_GetCursorColumn());
-    WIN_RedrawPrompt();
+    HOST_Display().sendCommandLine(6, CBF_PromptBuffer(), CBF_CommandLineText(), CBF_GetCursorColumn());
+    HOST_Display().redrawPrompt();
 }
 
 void CBF_SetCommandLine(const char* text) {
@@ -121,7 +116,7 @@ void CBF_ParseCommandLine() {
 }
 
 int CBF_ExecuteCommandLine() {
-    WIN_SendCommandLine(2, "", "", 0);
+    HOST_Display().sendCommandLine(2, "", "", 0);
     std::string text = CBF_CommandLineText();
     SetText(text, 0);
     return ExecuteTyped();
@@ -134,7 +129,7 @@ int CBF_CommandLineEdit(std::uint16_t key) {
     if (key >= 0x20 && key <= 0xFF) {
         // The padding up to a cursor behind the text counts as well.
         int after = (at > n ? at : n) + (g_cl.insert || at >= n ? 1 : 0);
-        if (after > CBF_TEXT_MAX || (!WIN_GuiMode() && CBF_GetCursorColumn() >= ScreenColumns() - 1)) {
+        if (after > CBF_TEXT_MAX || (!HOST_Display().guiMode() && CBF_GetCursorColumn() >= ScreenColumns() - 1)) {
             CBF_ShowLineTooLong();
             return 1;
         }

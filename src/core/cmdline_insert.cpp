@@ -2,13 +2,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/services.h"
 #include "core/args.h"
 #include "core/argstack.h"
 #include "core/cmdline.h"
 #include "core/files/hostconv.h"
 #include "core/history.h"
 #include "core/module.h"
-#include "core/standin/window_standin.h"
 
 namespace {
 

@@ -3,15 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "core/services.h"
 #include "core/argstack.h"
 #include "core/cmd_state.h"
 #include "core/error.h"
 #include "core/mainloop.h"
 #include "core/module.h"
-#include "script/vlq.h"
 #include "core/history.h"
 #include "core/log.h"
-#include "core/standin/window_standin.h"
 
 namespace {
 
@@ -235,11 +234,11 @@ int CBF_RunLine() {
     s.repeatCount = 0;
     s.lineStart = s.exec;
     CBF_ResetArguments();
-    int messages = WIN_MessageCount();
+    int messages = HOST_Display().messageCount();
     int result = RunOnce();
     CBF_EndCommand(result);
     while (result == 1 && mode && s.repeatCount > 1 &&
-           !(WIN_MessageCount() != messages && s.stopRepeatOnMessage)) {
+           !(HOST_Display().messageCount() != messages && s.stopRepeatOnMessage)) {
         --s.repeatCount;
         s.executeMode = 1;
         HOST_AbortCommandCleanup();
@@ -287,9 +286,9 @@ void CBF_EndCommand(int result) {
         bool marks = key && key[0] == '#' && key[1] == '#';
         s.cmdlineCursor = (marks && CBF_CommandLineErrorColumn() >= 0 && col >= 0 && col <= len) ? col : len;
         CBF_HandOverArguments();
-        WIN_RedrawPrompt();
+        HOST_Display().redrawPrompt();
     } else if (!typed) {
-        VLQ_OnCommandFailed();
+        HOST_Script().onCommandFailed();
     }
     s.stringExec = 1;
     s.suppressLog = false;
@@ -300,7 +299,7 @@ void CBF_SelectModule() {
     if (!dev) return;
     HOST_SetCommandLineDevice(dev);
     std::snprintf(S().prompt, sizeof S().prompt, "%s", dev->prompt);
-    WIN_RedrawPrompt();
+    HOST_Display().redrawPrompt();
 }
 
 void CBF_UseModuleFunctions() {

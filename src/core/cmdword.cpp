@@ -2,12 +2,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/services.h"
 #include "core/argstack.h"
 #include "core/cmd_state.h"
 #include "core/error.h"
 #include "core/general.h"
 #include "core/module.h"
-#include "script/vlq.h"
 #include "core/str.h"
 
 
@@ -252,7 +252,7 @@ void CBF_AssignMacro(const char* equals) {
     InterpState& s = S();
     if (!s.executeMode) return;
     (void)equals;
-    VLQ_AssignMacroExpression(s.cursor);
+    HOST_Script().assignMacroExpression(s.cursor);
 }
 
 bool CBF_AtWordEnd() {

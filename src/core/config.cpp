@@ -1,4 +1,5 @@
 // Environment settings, the configuration file's sections and its line reader.
+#include "core/services.h"
 #include "core/config.h"
 
 #include <cstdlib>
@@ -7,8 +8,6 @@
 
 #include "core/driver.h"
 #include "core/driver_names.h"
-#include "core/standin/link_standin.h"
-#include "front/headless/gui.h"
 
 namespace {
 
@@ -41,14 +40,14 @@ const char* Env(const char* name) {
 
 [[noreturn]] void ConfigFatal(const std::string& text) {
     HOST_ShutdownDrivers(2);
-    GUI_ConfigErrorBox(text.c_str());
-    GUI_ExitProcess(2);
+    HOST_Front().configErrorBox(text.c_str());
+    HOST_FrontExit(2);
 }
 
 [[noreturn]] void NotFound(const std::string& path) {
     HOST_ShutdownDrivers(2);
-    GUI_WarningBox((path + " not found").c_str());
-    GUI_ExitProcess(2);
+    HOST_Front().warningBox((path + " not found").c_str());
+    HOST_FrontExit(2);
 }
 
 void StripTrailing(char* line) {
@@ -137,7 +136,7 @@ void ReadSection(const SectionKey& key, const char* header, std::FILE* file) {
     switch (key.kind) {
         case 'X':
             if (*rest) {
-                int r = LINK_ParseLinkOptions(rest);
+                int r = HOST_Link().parseLinkOptions(rest);
                 if (r == 1) HOST_SetSlot(8, HOST_NullDriver, HOST_Slot(8).slotWord);
                 else if (r != 0) ConfigFatal(std::string(header) + " (illegal command)");
             }
@@ -170,8 +169,8 @@ void ReadSection(const SectionKey& key, const char* header, std::FILE* file) {
         if (std::strcmp(rest, "REMOTE") == 0) {
             if (slot >= 4 && slot <= 7) {
                 HOST_ShutdownDrivers(2);
-                GUI_WarningBox("redirection of i/o not possible");
-                GUI_ExitProcess(2);
+                HOST_Front().warningBox("redirection of i/o not possible");
+                HOST_FrontExit(2);
             }
             HOST_Slot(slot).entry = HOST_RedirectDriver;
         } else if (std::strcmp(rest, "OFF") == 0) {
@@ -186,7 +185,7 @@ void ReadSection(const SectionKey& key, const char* header, std::FILE* file) {
     while (HOST_ReadConfigLine(line, sizeof line, file)) {
         StripTrailing(line);
         if (!line[0]) return;
-        GUI_SetConfigLine(line);
+        HOST_Front().setConfigLine(line);
         SendConfigLine(slot, line);
     }
 }
@@ -285,7 +284,7 @@ void HOST_ReadConfigFile(std::FILE* file) {
     while (HOST_ReadConfigLine(line, sizeof line, file)) {
         StripTrailing(line);
         if (!line[0]) continue;
-        GUI_SetConfigLine(line);
+        HOST_Front().setConfigLine(line);
         if (std::strncmp(line, "$INCLUDE ", 9) == 0) {
             std::string name = line + 9;
             if (g_cfg.includeDepth >= HOST_INCLUDE_DEPTH) {

@@ -1,11 +1,10 @@
 // Driver table, router, send operations and the start, query and shut-down sequences.
+#include "core/services.h"
 #include "core/driver.h"
 
 #include <cstring>
 
-#include "core/standin/link_standin.h"
 #include "core/driver_names.h"
-#include "front/headless/gui.h"
 
 namespace {
 
@@ -37,12 +36,12 @@ void DefaultTable() {
     g_drv.slots[HOST_SLOT_BOOT].entry = HOST_NullDriver;
     g_drv.slots[HOST_SLOT_LINK].entry = HOST_NullDriver;
     g_drv.slots[HOST_SLOT_FILE].entry = HOST_DefaultFileDriver();
-    g_drv.slots[HOST_SLOT_SCREEN].entry = GUI_ScreenDriver;
-    g_drv.slots[HOST_SLOT_MOUSE].entry = GUI_MouseDriver;
-    g_drv.slots[HOST_SLOT_KEY].entry = GUI_KeyDriver;
-    g_drv.slots[HOST_SLOT_SOUND].entry = GUI_SoundDriver;
-    g_drv.slots[HOST_SLOT_ADAPTER].entry = LINK_OpenAdapter;
-    g_drv.slots[HOST_SLOT_NETLINK].entry = LINK_NetLinkDriver;
+    g_drv.slots[HOST_SLOT_SCREEN].entry = [](std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Front().screenDriver(q, r, w); };
+    g_drv.slots[HOST_SLOT_MOUSE].entry = [](std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Front().mouseDriver(q, r, w); };
+    g_drv.slots[HOST_SLOT_KEY].entry = [](std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Front().keyDriver(q, r, w); };
+    g_drv.slots[HOST_SLOT_SOUND].entry = [](std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Front().soundDriver(q, r, w); };
+    g_drv.slots[HOST_SLOT_ADAPTER].entry = HOST_AdapterDriver;
+    g_drv.slots[HOST_SLOT_NETLINK].entry = HOST_NetLinkDriver;
 }
 
 struct TableInit {
@@ -140,7 +139,7 @@ bool HOST_DisplayInFlight() { return g_drv.displayInFlight; }
 void HOST_SetDisplayInFlight(bool on) { g_drv.displayInFlight = on; }
 
 void HOST_LinkReceiveAll(std::uint8_t* reply, int waitMs) {
-    ForEachLinkInstance([&](int i) { LINK_AssistReceive(i, reply, waitMs); });
+    ForEachLinkInstance([&](int i) { HOST_Link().assistReceive(i, reply, waitMs); });
 }
 
 void HOST_AllocTransferBuffers() {
@@ -152,7 +151,7 @@ std::uint8_t* HOST_GetReplyBuffer() { return g_drv.replyBuffer + HOST_TRANSFER_H
 
 void HOST_RouteRequest(std::uint8_t* request, std::uint8_t* reply) {
     g_drv.displayInFlight = false;
-    ForEachLinkInstance([&](int i) { LINK_AssistSend(i, request); });
+    ForEachLinkInstance([&](int i) { HOST_Link().assistSend(i, request); });
     int slot = request[2];
     HOST_PutU16(reply, 0);
     if (slot < HOST_SLOT_COUNT) {
@@ -165,7 +164,7 @@ void HOST_RouteRequest(std::uint8_t* request, std::uint8_t* reply) {
             if (s.entry) s.entry(request + 1, reply, &s.slotWord);
         }
     }
-    ForEachLinkInstance([&](int i) { LINK_AssistReceive(i, reply, 0); });
+    ForEachLinkInstance([&](int i) { HOST_Link().assistReceive(i, reply, 0); });
 }
 
 int HOST_SendDriverRequest(const std::uint8_t* request) {
@@ -229,15 +228,15 @@ void HOST_StartDrivers() {
             std::string text = "FATAL ERROR from device-driver: " + HOST_ReplyText(HOST_GetReplyBuffer());
             HOST_ShutdownDrivers(2);
             HOST_ShowFatalMessage(text.c_str());
-            GUI_ExitProcess(2);
+            HOST_FrontExit(2);
         }
         g_drv.started = slot + 1;
     }
     g_drv.classes[g_drv.started] = 0;
-    for (int i = 0; i < g_drv.remoteControlCount; ++i) LINK_AssistSetModeNotify(i);
+    for (int i = 0; i < g_drv.remoteControlCount; ++i) HOST_Link().assistSetModeNotify(i);
     HOST_RemoteStartHook();
-    if (g_drv.assist) LINK_AssistSetModeDirect(9);
-    if (g_drv.interCom) LINK_AssistSetModeMerge(10);
+    if (g_drv.assist) HOST_Link().assistSetModeDirect(9);
+    if (g_drv.interCom) HOST_Link().assistSetModeMerge(10);
     HOST_QueryDrivers();
 }
 
@@ -270,7 +269,7 @@ void HOST_SelectDriver(const char* name, int slot) {
         std::string text = std::string("FATAL ERROR selecting device-driver ") + name;
         HOST_ShutdownDrivers(2);
         HOST_ShowFatalMessage(text.c_str());
-        GUI_ExitProcess(2);
+        HOST_FrontExit(2);
     }
     HOST_Slot(slot).entry = entry;
 }
@@ -278,12 +277,12 @@ void HOST_SelectDriver(const char* name, int slot) {
 void HOST_FatalExit(const char* text) {
     HOST_ShutdownDrivers(2);
     HOST_ShowFatalMessage(text);
-    GUI_ExitProcess(2);
+    HOST_FrontExit(2);
 }
 
 void HOST_ShowFatalMessage(const char* text) {
     if (g_drv.started < 5) {
-        GUI_WarningBox(text);
+        HOST_Front().warningBox(text);
         return;
     }
     // Straight to the SCREEN slot's entry: the router and the transfer buffers may be in use.
@@ -296,7 +295,7 @@ void HOST_ShowFatalMessage(const char* text) {
     if (s.entry) {
         s.entry(req, reply, &s.slotWord);
     } else {
-        GUI_WarningBox(text);
+        HOST_Front().warningBox(text);
     }
 }
 
@@ -318,7 +317,7 @@ void HOST_ReportLinkError(const char* text) {
     if (HOST_GetU16(reply) == 0 || reply[2] == 0) return;
     HOST_ShutdownDrivers(1);
     HOST_ShowFatalMessage("terminated by user");
-    GUI_ExitProcess(1);
+    HOST_FrontExit(1);
 }
 
 void HOST_SetDriverEventPending(bool on) { g_drv.eventPending = on; }
@@ -356,7 +355,7 @@ std::int32_t HOST_ParseConfigNumber(const char* text) {
     return static_cast<std::int32_t>(value);
 }
 
-void HOST_ExitProgram() { GUI_Quit(0); }
+void HOST_ExitProgram() { HOST_FrontQuit(0); }
 
 void HOST_NullDriver(std::uint8_t*, std::uint8_t* reply, std::uint32_t*) { HOST_PutU16(reply, 0); }
 

@@ -1,10 +1,9 @@
 // Occupants of the default table that belong to other layers.
 #include <cstring>
 
+#include "core/services.h"
 #include "core/driver_names.h"
 #include "core/files/filedriver.h"
-#include "core/standin/window_standin.h"
-#include "win/input_queue.h"
 
 DriverEntry HOST_DefaultFileDriver() { return FILE_DriverEntry; }
 
@@ -17,5 +16,5 @@ void HOST_PutGuiEvent(const std::uint16_t* words, int count) {
     for (int i = 0; i < count; ++i) HOST_PutU16(reply + 2 + 2 * i, words[i]);
     // Queued and, unless events are held, dispatched at once: an event posted from inside a
     // window procedure is handled within that call.
-    WIN_QueueGuiEvent(reply);
+    HOST_Display().queueGuiEvent(reply);
 }

@@ -1,22 +1,26 @@
+#include "core/services.h"
 #include "core/driver_names.h"
 
 #include <cstring>
 
-#include "core/standin/link_standin.h"
 
 namespace {
 
 // Parallel and USB links have no driver of their own on this host.
 void EmptyLinkProcedure(std::uint8_t*, std::uint8_t* reply, std::uint32_t*) { HOST_PutU16(reply, 0); }
 
+// The link's drivers, reached through its services record.
+void NetDriver(std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Link().netDriver(q, r, w); }
+void NetAssistDriver(std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Link().netAssistDriver(q, r, w); }
+
 const DriverName kDriverNames[] = {
     {8, "RAW", PRT_PrinterStandin},
     {8, "NEC", PRT_PrinterStandin},
     {8, "LJ", PRT_PrinterStandin},
     {8, "PS", PRT_PrinterStandin},
-    {2, "NET", LINK_NetDriver},
-    {8, "NETASSIST", LINK_NetAssistDriver},
-    {8, "NETLINK", LINK_NetLinkDriver},
+    {2, "NET", NetDriver},
+    {8, "NETASSIST", NetAssistDriver},
+    {8, "NETLINK", HOST_NetLinkDriver},
     {2, "PAR", EmptyLinkProcedure},
     {2, "USB", EmptyLinkProcedure},
     {8, "WINDOWS", PRT_PrinterStandin},
@@ -35,3 +39,6 @@ DriverEntry HOST_FindNamedDriver(const char* name, int cls) {
 }
 
 void PRT_PrinterStandin(std::uint8_t*, std::uint8_t* reply, std::uint32_t*) { HOST_PutU16(reply, 0); }
+
+void HOST_NetLinkDriver(std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Link().netLinkDriver(q, r, w); }
+void HOST_AdapterDriver(std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Link().openAdapter(q, r, w); }

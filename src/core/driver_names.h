@@ -26,3 +26,7 @@ bool HOST_DisplayInFlight();
 // Every remote-control, ASSIST and InterCom instance receives its pending packets.
 void HOST_LinkReceiveAll(std::uint8_t* reply, int waitMs);
 void HOST_SetDisplayInFlight(bool on);
+
+// The link's "NETLINK" and slot-8 adapter drivers, forwarded through its services record.
+void HOST_NetLinkDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* slotWord);
+void HOST_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* slotWord);

@@ -1,3 +1,4 @@
+#include "core/services.h"
 #include "core/error.h"
 
 #include <cstring>
@@ -5,8 +6,6 @@
 
 #include "core/argstack.h"
 #include "core/cmd.h"
-#include "script/vlq.h"
-#include "core/standin/window_standin.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ void CBF_RaiseError(const char* key) {
         if (CBF_StringExecution() != 2) {
             bool again = CBF_StringExecution() == 0 && SameKey(Shown(), key) &&
                          g_err.shownPosition == ColumnOfCursor();
-            if (!again) WIN_Beep();
+            if (!again) HOST_Display().beep();
             CBF_ShowErrorMessage(key);
         }
     }
@@ -83,7 +82,7 @@ void CBF_ShowErrorMessage(const char* key) {
     } else {
         g_err.commandLineErrorColumn = g_err.errorColumn;
     }
-    WIN_ShowMessageKey(CBF_StringExecution() ? 16 : 2, key);
+    HOST_Display().showMessageKey(CBF_StringExecution() ? 16 : 2, key);
     // The message line draws at once here, recording what it shows.
     CBF_NoteShownMessage(key, g_err.errorColumn);
 }
@@ -95,11 +94,11 @@ void CBF_HandOverArguments() {
     }
 }
 
-void CBF_ShowLineTooLong() { WIN_ShowMessageKey(2, "#cbf_linetoolong"); }
+void CBF_ShowLineTooLong() { HOST_Display().showMessageKey(2, "#cbf_linetoolong"); }
 
 void WIN_RaiseError(const char* key) {
     if (key) {
-        WIN_ShowMessageKey(2, key);
+        HOST_Display().showMessageKey(2, key);
         CBF_NoteShownMessage(key, -1);
     }
     WIN_AbortToCommandLoop();
@@ -107,7 +106,7 @@ void WIN_RaiseError(const char* key) {
 
 void WIN_AbortToCommandLoop() {
     CBF_RestoreOuterArguments();
-    VLQ_OnError();
+    HOST_Script().onError();
     // Innermost recovery point: the running command's, or the main loop's outside any command.
     CBF_Unwind();
 }

@@ -1,7 +1,6 @@
-// The general device ("::"): its descriptor and hooks, its command table, QUIT, ABORT, RADIX, ZERO.
+// The general device ("::"): its descriptor and hooks, the os commands, QUIT, ABORT, the zero point.
 #include "core/general.h"
 #include "core/general_version.h"
-#include "core/general_windows.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,14 +16,8 @@
 #include "core/log.h"
 #include "core/mainloop.h"
 #include "core/module.h"
-#include "expr/genfunc.h"
-#include "script/vlq.h"
-#include "core/standin/window_standin.h"
+#include "core/services.h"
 #include "core/store.h"
-#include "expr/expr.h"
-#include "win/area.h"
-#include "win/display/dlist.h"
-#include "win/window.h"
 
 namespace {
 
@@ -33,6 +26,7 @@ struct GeneralState {
     void (*zeroChanged)() = nullptr;
     std::string quitScript;
     bool quitScriptRan = false;
+    const CommandEntry* table = nullptr;   // installed by the composition root
 };
 GeneralState g_gen;
 
@@ -43,7 +37,7 @@ void GeneralStartupDone() { HOST_SetDisplayInterval(100); }
 // Script files still open (a halted script's WRITE output) are flushed and closed with the logs.
 void GeneralExit() {
     COM_CloseLog();
-    VLQ_CloseAllFiles();
+    HOST_Script().closeAllFiles();
 }
 
 void FormatStateLine(char* buffer, int size) { std::snprintf(buffer, static_cast<std::size_t>(size), "zq7"); }
@@ -64,7 +58,7 @@ const CommandEntry kReturnCodePrompt[] = {
 // The optional return code and nothing behind it; false in check mode.
 bool ReadReturnCode(int* code) {
     std::uint32_t type = CBF_ReadNumberArg(kReturnCodePrompt);
-    *code = type == PAR_BIT_EMPTY ? 0 : static_cast<int>(PAR_Result().value.i);
+    *code = type == PAR_BIT_EMPTY ? 0 : static_cast<int>(CBF_Result().value.i);
     return CBF_EndOfArguments() && CBF_ExecuteMode();
 }
 
@@ -80,49 +74,6 @@ int Abort(CommandValue) {
     if (!ReadReturnCode(&code)) return 0;
     CBF_EndCommand(1);
     HOST_AbortProgram(code);
-}
-
-const CommandEntry kRadixTable[] = {
-    {CMD_KEYWORD, "H", "HEX", "   Hex   ", 16, nullptr, ":radix"},
-    {CMD_KEYWORD, "D", "DECIMAL", " Decimal ", 10, nullptr, ":radix"},
-    {CMD_KEYWORD, "C", "CLASSIC", " Classic ", 0, nullptr, ":radix"},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
-
-void ShowRadix() {
-    std::uint8_t mode = PAR_RadixMode();
-    COM_PrintResult(mode == 16 ? "radixmode: Hex" : mode == 10 ? "radixmode: Decimal" : "radixmode: Classic");
-}
-
-int Radix(CommandValue) {
-    if (CBF_ExecuteMode()) ShowRadix();
-    CBF_PushArgument(kRadixTable);
-    if (!CBF_TryKeyword(kRadixTable)) {
-        if (*CBF_Cursor()) CBF_RaiseError("##cbf_invkeyw");
-        return 1;
-    }
-    CBF_SetArgumentRecord(CBF_LastKeyword());
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    PAR_SetRadixMode(static_cast<std::uint8_t>(CBF_LastKeyword()->value));
-    ShowRadix();
-    return 1;
-}
-
-const CommandEntry kTimePrompt[] = {
-    {CMD_REMEMBER, nullptr, nullptr, " <time>  ", 0, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
-
-int Zero(CommandValue) {
-    std::uint32_t type = CBF_ReadOptionalValue(PAR_BIT_TIME, kTimePrompt);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    if (type == PAR_BIT_EMPTY) return COM_OpenZeroWindow() ? 1 : 0;
-    g_gen.zero += PAR_Result().value.t.time;
-    if (g_gen.zeroChanged) g_gen.zeroChanged();
-    WIN_ForceRedraw();
-    return 1;
 }
 
 int Path(CommandValue) {
@@ -165,34 +116,23 @@ ModuleDescriptor g_general = {
 
 }  // namespace
 
-const CommandEntry* CBF_GeneralCommandTable() {
-    static const CommandEntry table[] = {
-        {CMD_INCLUDE, nullptr, nullptr, " devices ", CBF_TableValue(HOST_DevicesTable()), nullptr, nullptr},
-        {CMD_INCLUDE, nullptr, nullptr, "   os    ", CBF_TableValue(kOsTable), nullptr, nullptr},
-        {CMD_INCLUDE, nullptr, nullptr, "velquist ", CBF_TableValue(VLQ_CommandTable()), nullptr, nullptr},
-        {CMD_GROUP, "HIST", "HISTORY", " HISTory ", CBF_TableValue(COM_HistoryGroupTable()), COM_HistoryGroup, ":hist"},
-        {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
-        {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
-        {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, COM_StoreCommand, ":sto"},
-        {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, COM_StoreCommand, ":asto"},
-        {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, COM_StoreCommand, ":csto"},
-        {CMD_COMMAND, "ZERO", nullptr, "  ZERO   ", 0, Zero, ":zero"},
-        {CMD_COMMAND, "CLOCK", nullptr, "  CLOCK  ", 0, COM_ClockCommand, ":clock"},
-        {CMD_COMMAND, "RADIX", nullptr, "  RADIX  ", 0, Radix, ":radix"},
-        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-    };
-    return table;
+const CommandEntry* COM_OsCommandTable() { return kOsTable; }
+
+const CommandEntry* CBF_GeneralCommandTable() { return g_gen.table; }
+void CBF_SetGeneralCommandTable(const CommandEntry* table) {
+    g_gen.table = table;
+    g_general.commandTable = table;
 }
+void GEN_SetGeneralFunctionTable(const void* table) { g_general.functionTable = table; }
 
 ModuleDescriptor* GEN_GeneralDescriptor() {
-    g_general.commandTable = CBF_GeneralCommandTable();
-    g_general.functionTable = PAR_GeneralFunctions();
+    g_general.commandTable = g_gen.table;
     return &g_general;
 }
 
 void COM_PrintResult(const char* text) {
-    WIN_ShowMessageText(text);
-    if (CBF_StringExecution() == 0) AREA_Print(text);
+    HOST_Display().showMessageText(text);
+    if (CBF_StringExecution() == 0) HOST_Display().areaPrint(text);
 }
 
 void HOST_ExitWithHooks(int) {
@@ -203,7 +143,7 @@ void HOST_ExitWithHooks(int) {
 }
 
 void HOST_QuitProgram(int code) {
-    if (!VLQ_ScriptRunning()) g_gen.quitScriptRan = false;
+    if (!HOST_Script().running()) g_gen.quitScriptRan = false;
     COM_WriteArmedAutoStore();
     if (!g_gen.quitScript.empty() && !g_gen.quitScriptRan) {
         char name[FILE_PATH_MAX];
@@ -222,8 +162,7 @@ void HOST_QuitProgram(int code) {
 
 void HOST_AbortProgram(int) {
     HOST_BroadcastEvent(-1);
-    WIN_QueryWindowPlacements();
-    WIN_SortWindowList();
+    HOST_Display().saveWindowPlacements();
     HOST_ExitProgram();
 }
 
@@ -235,11 +174,16 @@ const char* COM_QuitScript() { return g_gen.quitScript.c_str(); }
 bool COM_QuitScriptHasRun() { return g_gen.quitScriptRan; }
 
 std::int64_t COM_ZeroPoint() { return g_gen.zero; }
+void COM_AddToZeroPoint(std::int64_t delta) {
+    g_gen.zero += delta;
+    if (g_gen.zeroChanged) g_gen.zeroChanged();
+}
 void COM_SetZeroChangedHook(void (*hook)()) { g_gen.zeroChanged = hook; }
 
 void GEN_ResetGeneral() {
+    const CommandEntry* table = g_gen.table;
     g_gen = GeneralState{};
-    COM_SetCounterTimeBase(false, 0);
+    g_gen.table = table;
     COM_ClearVersionLines();
     COM_ClearSearchPath();
 }

@@ -8,8 +8,13 @@ struct FileObject;
 struct ModuleDescriptor;
 
 ModuleDescriptor* GEN_GeneralDescriptor();
-// The top table of the general device: the devices table include first, then the os table.
+// The top table of the general device, which the composition root assembles from every layer's
+// general commands (the devices table include first, then the os table) and installs.
 const CommandEntry* CBF_GeneralCommandTable();
+void CBF_SetGeneralCommandTable(const CommandEntry* table);
+void GEN_SetGeneralFunctionTable(const void* table);   // the general expression functions
+// The core's own general commands: PATH, ABORT and QUIT.
+const CommandEntry* COM_OsCommandTable();
 
 // ---- Program end ---------------------------------------------------------------------------
 // The QUIT sequence: an armed AutoSTOre is written; a quit script that has not run yet is run
@@ -32,6 +37,7 @@ void COM_PrintResult(const char* text);
 
 // ---- Zero point ----------------------------------------------------------------------------
 std::int64_t COM_ZeroPoint();
+void COM_AddToZeroPoint(std::int64_t delta);   // calls the changed hook
 void COM_SetZeroChangedHook(void (*hook)());
 
 // ---- Search path ---------------------------------------------------------------------------

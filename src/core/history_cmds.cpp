@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/services.h"
 #include "core/args.h"
 #include "core/argstack.h"
 #include "core/error.h"
@@ -11,7 +12,6 @@
 #include "core/mainloop.h"
 #include "core/store.h"
 #include "core/store_backup.h"
-#include "expr/expr.h"
 
 namespace {
 
@@ -23,14 +23,14 @@ const CommandEntry kSizePrompt[] = {
 int HistType(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    return COM_OpenHistoryWindow() ? 1 : 0;
+    return HOST_Display().openHistoryWindow() ? 1 : 0;
 }
 
 int HistSize(CommandValue) {
     std::uint32_t type = CBF_ReadNumberArg(kSizePrompt);
     std::int64_t n = COM_HistorySize();
     if (type != PAR_BIT_EMPTY) {
-        n = PAR_Result().value.i;
+        n = CBF_Result().value.i;
         if (n < 1) CBF_RaiseValueTooSmall();
         if (n > COM_HISTORY_MAX) CBF_RaiseValueTooLarge();
     }
@@ -67,7 +67,7 @@ int HistExecute(CommandValue) {
 
 std::string ReadString() {
     if (CBF_ReadStringArg() == PAR_BIT_EMPTY) return {};
-    return PAR_Result().value.s;
+    return CBF_Result().value.s;
 }
 
 int SetCmd(CommandValue) {

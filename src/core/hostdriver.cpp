@@ -1,5 +1,6 @@
 // The Host driver of slot 0: configuration, query, exit, pipes, date and time, parameters,
 // environment, addresses, version texts and the display and poll forwarding.
+#include "core/services.h"
 #include "core/hostdriver.h"
 
 #include <ifaddrs.h>
@@ -13,8 +14,6 @@
 #include "core/config.h"
 #include "core/driver.h"
 #include "core/driver_names.h"
-#include "core/standin/link_standin.h"
-#include "front/headless/gui.h"
 
 namespace {
 
@@ -106,7 +105,7 @@ void Pipe(const std::uint8_t* request, std::uint8_t* reply) {
     std::string text = HOST_EntryText(request, 1);
     int result;
     if (mode == 1) {
-        result = GUI_RunProgram(text.c_str(), false);
+        result = HOST_Front().runProgram(text.c_str(), false);
     } else {
         result = HOST_RunIntoPipe(text.c_str());
     }
@@ -179,7 +178,7 @@ void EthernetAddress(std::uint8_t* reply) {
 
 void Version(std::uint8_t* reply) {
     char path[260] = {};
-    int n = GUI_GetModulePath(path);
+    int n = HOST_Front().getModulePath(path);
     int pos = 0;
     std::memcpy(reply + 2, path, static_cast<std::size_t>(n) + 1);
     pos += n + 1;
@@ -188,7 +187,7 @@ void Version(std::uint8_t* reply) {
     std::memcpy(reply + 2 + pos, banner, b);
     pos += static_cast<int>(b);
     int blockLength = 0;
-    const std::uint8_t* block = LINK_VersionBlock(&blockLength);
+    const std::uint8_t* block = HOST_Link().versionBlock(&blockLength);
     if (block && blockLength > 0 && pos + blockLength <= Capacity()) {
         std::memcpy(reply + 2 + pos, block, static_cast<std::size_t>(blockLength));
         pos += blockLength;
@@ -289,7 +288,7 @@ void HOST_HostDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*)
         case 4: {
             int exitCode = static_cast<int>(HOST_GetU32(request + 3));
             HOST_ShutdownDrivers(0);
-            GUI_ExitProcess(exitCode);
+            HOST_FrontExit(exitCode);
         }
         case 5:
             Pipe(request, reply);
@@ -304,7 +303,7 @@ void HOST_HostDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*)
             if (g_host.exitArmed) {
                 int exitCode = static_cast<int>(HOST_GetU32(request + 3));
                 HOST_ShutdownDrivers(0);
-                GUI_ExitProcess(exitCode);
+                HOST_FrontExit(exitCode);
             }
             g_host.exitRequested = true;
             break;
@@ -315,7 +314,7 @@ void HOST_HostDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*)
             Environment(request, reply);
             break;
         case 12: {
-            std::int32_t address = LINK_ResolveNodeAddress(nullptr, reply);
+            std::int32_t address = HOST_Link().resolveNodeAddress(nullptr, reply);
             if (address != -1) {
                 HOST_PutU32(reply + 2, static_cast<std::uint32_t>(address));
                 SetLength(reply, 4);
@@ -331,14 +330,14 @@ void HOST_HostDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*)
             Version(reply);
             break;
         case 16: {
-            const char* node = LINK_NodeName();
+            const char* node = HOST_Link().nodeName();
             int n = static_cast<int>(std::strlen(node));
             std::memcpy(reply + 2, node, static_cast<std::size_t>(n));
             SetLength(reply, n);
             break;
         }
         case 17:
-            LINK_ComPortIo(request, reply);
+            HOST_Link().comPortIo(request, reply);
             break;
         case 32:
             HOST_SetLinkErrorFlag(false);
@@ -361,10 +360,10 @@ void HOST_HostDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*)
             ScreenRequest(request, reply);
             break;
         case 36:
-            LINK_AssistSendNotify(request[3]);
+            HOST_Link().assistSendNotify(request[3]);
             break;
         case 255:
-            GUI_WarningBox("selftest in progress, please be patient...");
+            HOST_Front().warningBox("selftest in progress, please be patient...");
             reply[2] = g_host.selfTest ? 1 : 0;
             SetLength(reply, 1);
             break;

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/services.h"
 #include "core/config.h"
 #include "core/hostdriver.h"
-#include "front/headless/gui.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ int HOST_RunIntoPipe(const char* text) {
     if (shell.empty()) shell.push_back("/bin/sh");
     shell.push_back("-c");
     shell.push_back(text);
-    int result = GUI_Spawn(shell, out, true);
+    int result = HOST_Front().spawn(shell, out, true);
     if (HOST_NoPipe()) {
         close(out);
     } else {

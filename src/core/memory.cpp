@@ -1,9 +1,9 @@
+#include "core/services.h"
 #include "core/memory.h"
 
 #include <cstdlib>
 
 #include "core/error.h"
-#include "core/standin/window_standin.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ void* Raw(std::size_t n) {
 }
 
 [[noreturn]] void FailTemp() {
-    WIN_ShowMessageText("FATAL ERROR: out of temporary memory");
-    AREA_Print("FATAL ERROR: out of temporary memory");
+    HOST_Display().showMessageText("FATAL ERROR: out of temporary memory");
+    HOST_Display().areaPrint("FATAL ERROR: out of temporary memory");
     CBF_RaiseError(nullptr);
 }
 
@@ -77,8 +77,8 @@ void* MEM_Alloc(std::size_t n) {
 void* MEM_AllocChecked(std::size_t n) { return MEM_Alloc(n); }
 
 void MEM_ShowOutOfMemory() {
-    WIN_ShowMessageText("FATAL ERROR: out of memory");
-    AREA_Print("FATAL ERROR: out of memory");
+    HOST_Display().showMessageText("FATAL ERROR: out of memory");
+    HOST_Display().areaPrint("FATAL ERROR: out of memory");
 }
 
 void MEM_FailOutOfMemory() {

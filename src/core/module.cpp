@@ -1,3 +1,4 @@
+#include "core/services.h"
 #include "core/module.h"
 
 #include <cstdio>
@@ -6,7 +7,6 @@
 
 #include "core/general.h"
 #include "core/mainloop.h"
-#include "core/standin/debugger_standin.h"
 #include "core/memory.h"
 #include "core/timing.h"
 
@@ -16,7 +16,8 @@ namespace {
 constexpr int kMaxDevices = 16;
 
 struct ModuleState {
-    ModuleDescriptor* builtin[3] = {};
+    // The general device, then the devices the composition root registered, then null.
+    std::vector<ModuleDescriptor*> builtin;
     std::vector<ModuleDescriptor> pristine;   // built-in descriptors before numbering
     ModuleDescriptor* const* table = nullptr;
     ModuleDescriptor* current = nullptr;
@@ -33,12 +34,11 @@ void FillGeneralRecords();
 
 ModuleDescriptor* const* Table() {
     if (!g_mod.table) {
-        g_mod.builtin[0] = GEN_GeneralDescriptor();
-        g_mod.builtin[1] = EMU_DebuggerDescriptor();
-        g_mod.builtin[2] = nullptr;
-        if (g_mod.pristine.empty())
-            for (int i = 0; g_mod.builtin[i]; ++i) g_mod.pristine.push_back(*g_mod.builtin[i]);
-        g_mod.table = g_mod.builtin;
+        if (g_mod.builtin.empty()) {
+            g_mod.builtin = {GEN_GeneralDescriptor(), nullptr};
+            g_mod.pristine = {*g_mod.builtin[0]};
+        }
+        g_mod.table = g_mod.builtin.data();
         FillGeneralRecords();
     }
     return g_mod.table;
@@ -205,13 +205,23 @@ void HOST_Start() {
     HOST_NumberDevices();
     HOST_CalibrateDelay();
     MEM_ResetTempCount();
-    HOST_MainLoop();
+    HOST_Loop().mainLoop();
+}
+
+void HOST_RegisterDevice(ModuleDescriptor* device) {
+    Table();
+    for (ModuleDescriptor* d : g_mod.builtin)
+        if (d == device) return;
+    g_mod.builtin.back() = device;
+    g_mod.builtin.push_back(nullptr);
+    g_mod.pristine.push_back(*device);
+    g_mod.table = g_mod.builtin.data();
 }
 
 void HOST_ResetModules() {
     Table();
     for (std::size_t i = 0; i < g_mod.pristine.size(); ++i) *g_mod.builtin[i] = g_mod.pristine[i];
-    g_mod.table = g_mod.builtin;
+    g_mod.table = g_mod.builtin.data();
     g_mod.current = g_mod.commandLine = g_mod.builtin[0];
     for (int& c : g_mod.levelCounters) c = 0;
     g_mod.busRelease = nullptr;

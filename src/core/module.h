@@ -33,6 +33,10 @@ struct ModuleDescriptor {
 };
 
 // ---- Device table -------------------------------------------------------------------------
+// The built-in table is the general device followed by the registered devices, in the order of
+// registration (the composition root registers them at start). A device registered twice stays
+// where it was.
+void HOST_RegisterDevice(ModuleDescriptor* device);
 // The null-terminated device table in force.
 ModuleDescriptor* const* HOST_DeviceTable();
 // Installs another table (tests); null restores the built-in one. The prefix records are rebuilt

@@ -19,7 +19,7 @@
 #include "core/module.h"
 #include "core/store_backup.h"
 #include "core/store_internal.h"
-#include "win/display/dlist.h"
+#include "core/services.h"
 
 namespace {
 
@@ -34,11 +34,15 @@ struct StoreState {
 };
 StoreState g_store;
 
-CommandEntry g_generalItems[] = {
+// The items of the general device: the form header, then every layer's registered items in their
+// order, then the end record. Rebuilt on each registration.
+struct GeneralItem {
+    int order;
+    CommandEntry entry;
+};
+std::vector<GeneralItem> g_registeredItems;
+std::vector<CommandEntry> g_generalItems = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {CMD_KEYWORD, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, ":sto"},
-    {CMD_KEYWORD, "WPAGE", "WINPAGE", " WinPAGE ", 0, COM_StoreWinPageItem, ":sto"},
-    {CMD_KEYWORD, "HIST", "HISTORY", " HISTory ", 0, COM_StoreHistory, ":sto"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -130,7 +134,7 @@ void COM_WriteStoreFile(const char* name, const StoreItem* items, int count) {
         WriteTextToFile(name, text);
     } else {
         g_store.clipboard = WithHostLineEnds(text);
-        WIN_SendClipboardCopy(g_store.clipboard.c_str());
+        HOST_Display().sendClipboardCopy(g_store.clipboard.c_str());
     }
 }
 
@@ -187,9 +191,18 @@ int COM_StoreModules(CommandEntry* table, int mode) {
     return 1;
 }
 
-int COM_StoreCommand(CommandValue mode) { return COM_StoreModules(g_generalItems, static_cast<int>(mode)); }
+int COM_StoreCommand(CommandValue mode) { return COM_StoreModules(g_generalItems.data(), static_cast<int>(mode)); }
 
-CommandEntry* COM_GeneralStoreTable() { return g_generalItems; }
+CommandEntry* COM_GeneralStoreTable() { return g_generalItems.data(); }
+
+void COM_RegisterStoreItem(int order, const CommandEntry& item) {
+    auto at = g_registeredItems.begin();
+    while (at != g_registeredItems.end() && at->order <= order) ++at;
+    g_registeredItems.insert(at, GeneralItem{order, item});
+    g_generalItems.resize(1);
+    for (const GeneralItem& i : g_registeredItems) g_generalItems.push_back(i.entry);
+    g_generalItems.push_back(CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
+}
 
 void COM_WriteArmedAutoStore() {
     if (g_store.armedName.empty()) return;
@@ -222,7 +235,7 @@ int COM_StoreItemNoDate(CommandValue) {
 
 void COM_ResetStore() {
     g_store = StoreState{};
-    CBF_UnlockAllCommands(g_generalItems);
+    CBF_UnlockAllCommands(g_generalItems.data());
 }
 
 const std::string& COM_StoreClipboardText() { return g_store.clipboard; }

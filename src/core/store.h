@@ -15,6 +15,9 @@ int COM_StoreCommand(CommandValue mode);
 int COM_StoreModules(CommandEntry* table, int mode);
 // The general device's store-item table (W/WIN, WPAGE/WINPAGE, HIST/HISTORY).
 CommandEntry* COM_GeneralStoreTable();
+// Adds an item to the general device's STOre items; items are kept in ascending order (equal
+// orders in the order of registration).
+void COM_RegisterStoreItem(int order, const CommandEntry& item);
 
 struct StoreItem {
     CommandHandler handler;

@@ -10,6 +10,3 @@ void STO_AppendRawLine(const std::string& line);
 // one; raises "#FILE_ERRACCESS" when the directory exists but is not a private one of this user.
 void STO_PrepareAutoStoreDirectory(const std::string& name);
 
-// The Win and WinPAGE items of the general device.
-int COM_StoreWinItem(CommandValue);
-int COM_StoreWinPageItem(CommandValue);

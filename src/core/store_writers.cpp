@@ -6,7 +6,7 @@
 
 #include "core/store.h"
 #include "core/store_internal.h"
-#include "win/numprint.h"
+#include "core/numformat.h"
 
 namespace {
 

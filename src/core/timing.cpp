@@ -1,4 +1,5 @@
 // Clocks, delays, the pump wait, the background poll and the idle-poll callbacks.
+#include "core/services.h"
 #include "core/timing.h"
 
 #include <cstring>
@@ -6,9 +7,6 @@
 
 #include "core/config.h"
 #include "core/driver.h"
-#include "script/vlq.h"
-#include "core/standin/window_standin.h"
-#include "front/headless/gui.h"
 #include "platform/clock.h"
 
 namespace {
@@ -16,17 +14,17 @@ namespace {
 constexpr int kPollSlots = 5;
 constexpr std::int32_t kCalibrationCap = 1 << 22;   // a clock that never moves must not hang us
 
-void ScriptBreak(int) { VLQ_Break(); }
+void ScriptBreak(int) { HOST_Script().breakScript(); }
 void Alert(const char* text) {
-    WIN_ShowMessageText(text);
-    AREA_Print(text);
+    HOST_Display().showMessageText(text);
+    HOST_Display().areaPrint(text);
 }
 
 // The display layer and the script interpreter that the poll reaches by default.
 TimingDisplayHooks DefaultHooks() {
     TimingDisplayHooks h;
-    h.displayPoll = WIN_DisplayPoll;
-    h.setBusy = WIN_SetBusy;
+    h.displayPoll = [] { HOST_Display().displayPoll(); };
+    h.setBusy = [] { HOST_Display().setBusy(); };
     h.scriptBreak = ScriptBreak;
     h.alert = Alert;
     return h;
@@ -102,22 +100,22 @@ std::int32_t HOST_DelayFactor() { return g_time.delayFactor; }
 
 void HOST_WaitForMessages(std::uint32_t timeoutMs) {
     g_time.pumpFlag = true;
-    GUI_KillWaitTimers();
-    GUI_RunPendingModal();
+    HOST_Front().killWaitTimers();
+    HOST_Front().runPendingModal();
     if (timeoutMs == 0) {
-        GUI_DrainMessages(-1);
+        HOST_Front().drainMessages(-1);
     } else {
-        GUI_WaitMessageTimed(-1, timeoutMs);
-        GUI_DrainMessages(-1);
+        HOST_Front().waitMessageTimed(-1, timeoutMs);
+        HOST_Front().drainMessages(-1);
     }
     g_time.pumpFlag = false;
 }
 
 void HOST_WaitForMessageTimer(std::uint32_t timeoutMs) {
     g_time.pumpFlag = true;
-    GUI_RunPendingModal();
+    HOST_Front().runPendingModal();
     g_time.pumpFlag = false;
-    GUI_WaitMessageTimer(timeoutMs);
+    HOST_Front().waitMessageTimer(timeoutMs);
 }
 
 bool HOST_PumpFlag() { return g_time.pumpFlag; }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/services.h"
 #include "core/config.h"
 #include "core/driver.h"
 #include "core/files/file.h"
@@ -13,7 +14,6 @@
 #include "core/general.h"
 #include "expr/genfunc_internal.h"
 #include "expr/par_host.h"
-#include "script/vlq.h"
 
 using namespace genf;
 
@@ -142,7 +142,7 @@ GENF_HANDLER(GENF_OsPsd) { PutText(result, FILE_SystemDirectory()); }
 GENF_HANDLER(GENF_OsPhd) { PutText(result, FILE_HomeDirectory()); }
 GENF_HANDLER(GENF_OsPtd) { PutText(result, FILE_TempDirectory()); }
 
-GENF_HANDLER(GENF_OsPpd) { PutText(result, VLQ_ScriptDirectory()); }
+GENF_HANDLER(GENF_OsPpd) { PutText(result, HOST_Script().scriptDirectory()); }
 
 GENF_HANDLER(GENF_OsId) {
     const char* id = FILE_InstanceId();

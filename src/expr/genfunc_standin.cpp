@@ -2,10 +2,9 @@
 // window list, and the stand-in values of subsystems not built yet (genfunc_standin.h).
 #include "expr/genfunc_standin.h"
 
+#include "core/services.h"
 #include "core/error.h"
-#include "win/msgline.h"
 #include "expr/genfunc_internal.h"
-#include "win/window.h"
 
 using namespace genf;
 
@@ -27,16 +26,16 @@ void GENF_ResetStandin() { g_neighbours = GeneralNeighbourValues{}; }
 // ---- Message line and windows ----------------------------------------------------------------
 
 GENF_HANDLER(GENF_Warnings) {
-    int state = WIN_MessageState();
+    int state = HOST_Display().messageState();
     PutBool(result, state == 2 || state == 16);
 }
 
 GENF_HANDLER(GENF_HelpMessage) {
-    const std::string& text = WIN_MessageLineText();
+    const std::string& text = HOST_Display().messageLineText();
     PutText(result, text.c_str(), text.size());
 }
 
-GENF_HANDLER(GENF_WindowName) { PutBool(result, WIN_WindowNameExists(Text(args[0]))); }
+GENF_HANDLER(GENF_WindowName) { PutBool(result, HOST_Display().windowNameExists(Text(args[0]))); }
 
 GENF_HANDLER(GENF_SelectionString) {
     PutText(result, g_neighbours.selection.c_str(), g_neighbours.selection.size());

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "expr/genfunc_internal.h"
-#include "win/numprint.h"
+#include "core/numformat.h"
 
 using namespace genf;
 

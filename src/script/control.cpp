@@ -2,13 +2,13 @@
 // JUMPTO, JUMPTONE, GOSUB and RETURN.
 #include <cstring>
 
+#include "core/services.h"
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/files/hostconv.h"
 #include "core/module.h"
-#include "core/standin/window_standin.h"
 #include "core/timing.h"
 #include "expr/expr.h"
 #include "script/vlq_internal.h"
@@ -29,7 +29,7 @@ bool ReadCondition() {
     return type == PAR_BIT_BOOLEAN && PAR_Result().value.i != 0;
 }
 
-void ShowTruth(bool value) { WIN_ShowMessageText(value ? "TRUE" : "FALSE"); }
+void ShowTruth(bool value) { HOST_Display().showMessageText(value ? "TRUE" : "FALSE"); }
 
 // Ends every halted instance of `name` anywhere in the stack, innermost first.
 void EndInstancesOf(const char* name) {

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/services.h"
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/files/hostconv.h"
 #include "core/mainloop.h"
-#include "core/standin/window_standin.h"
 #include "core/timing.h"
 #include "expr/expr.h"
 #include "script/vlq_commands.h"
@@ -223,7 +223,7 @@ void VLQ_OnError() {
     CBF_SetExecuteMode(0);
     CBF_SetStringExecution(0);
     CBF_HandOverArguments();
-    WIN_RedrawPrompt();
+    HOST_Display().redrawPrompt();
     WIN_RaiseError(nullptr);
 }
 
@@ -420,7 +420,7 @@ void ShowBreakpoint() {
         std::snprintf(text, sizeof text, "breakpoint at line %d. in all files", g_ev.breakLine);
     else
         std::snprintf(text, sizeof text, "breakpoint at line %d. in file %s", g_ev.breakLine, g_ev.breakFile.c_str());
-    WIN_ShowMessageText(text);
+    HOST_Display().showMessageText(text);
 }
 
 }  // namespace
@@ -483,7 +483,7 @@ int VLQ_CmdPstep(CommandValue) {
     if (!Executing()) return 1;
     if (!VLQ_ScriptLoaded()) {
         VLQ_SetSingleStepRequest(VLQ_SingleStepRequest() ? 0 : 1);
-        WIN_ShowMessageText(VLQ_SingleStepRequest() ? "single step mode" : "run mode");
+        HOST_Display().showMessageText(VLQ_SingleStepRequest() ? "single step mode" : "run mode");
         return 1;
     }
     VLQ_SingleStep();
@@ -499,7 +499,7 @@ int VLQ_CmdPlist(CommandValue) {
         const ScriptLines& lines = *VLQ_CurrentFrame()->lines;
         if (target >= lines.lines.data() && target < lines.lines.data() + lines.lines.size()) line = lines.Number(target);
     }
-    VLQ_OpenPlistWindow(line);
+    HOST_Display().openPlistWindow(line);
     return 1;
 }
 

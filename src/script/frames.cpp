@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/services.h"
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/files/hostconv.h"
 #include "core/general.h"
-#include "core/standin/window_standin.h"
 #include "script/vlq_internal.h"
 
 namespace {
@@ -202,7 +202,7 @@ void VLQ_Reset() {
 void VLQ_RaiseLineError(const char* key, int lineNumber) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", lineNumber);
-    WIN_SetMessageParameter(number);
+    HOST_Display().setMessageParameter(number);
     WIN_RaiseError(key);
 }
 

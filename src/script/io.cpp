@@ -4,21 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/screencell.h"
+#include "core/services.h"
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/mainloop.h"
-#include "core/standin/window_standin.h"
 #include "core/timing.h"
 #include "expr/expr.h"
 #include "script/vlq_commands.h"
 #include "script/vlq_internal.h"
 #include "script/vlq_io.h"
-#include "win/area.h"
-#include "win/display/dlist.h"
-#include "win/window.h"
-#include "win/numprint.h"
+#include "core/numformat.h"
 
 namespace {
 
@@ -190,32 +188,32 @@ void PrintToArea(int area, const std::vector<OutputValue>& values) {
         const bool cont = i == 0 ? v.cont : true;
         const std::uint32_t word = AreaAttributeWord(v.attribute);
         if (v.stringMode) {
-            if (i == 0 || v.home) AREA_PrintOutputCells(area, &kNone, 0, v.home, cont);
+            if (i == 0 || v.home) HOST_Display().areaPrintCells(area, &kNone, 0, v.home, cont);
             VLQ_AreaPrintText(v.text.c_str(), word);
             continue;
         }
         std::vector<ScreenCell> cells;
         cells.reserve(v.text.size());
         for (char c : v.text) cells.push_back(WIN_MakeCell(static_cast<std::uint8_t>(c), word));
-        AREA_PrintOutputCells(area, cells.empty() ? &kNone : cells.data(), static_cast<int>(cells.size()), v.home, cont);
+        HOST_Display().areaPrintCells(area, cells.empty() ? &kNone : cells.data(), static_cast<int>(cells.size()), v.home, cont);
     }
 }
 
 }  // namespace
 
 void VLQ_AreaPrintText(const char* text, std::uint32_t attributeWord) {
-    const int area = AREA_Selected();
+    const int area = HOST_Display().areaSelected();
     static const ScreenCell kNone = 0;
     std::vector<ScreenCell> run;
     auto flush = [&] {
-        if (!run.empty()) AREA_PrintOutputCells(area, run.data(), static_cast<int>(run.size()), false, true);
+        if (!run.empty()) HOST_Display().areaPrintCells(area, run.data(), static_cast<int>(run.size()), false, true);
         run.clear();
     };
     for (const char* p = text; p && *p; ++p) {
         const auto c = static_cast<std::uint8_t>(*p);
         if (c == '\n') {
             flush();
-            AREA_PrintOutputCells(area, &kNone, 0, false, false);
+            HOST_Display().areaPrintCells(area, &kNone, 0, false, false);
         } else if (c < 0x20) {
             flush();   // other control characters end a run
         } else {
@@ -236,17 +234,17 @@ void VLQ_FormatAndOutput(int target) {
         return;
     }
     if (target == VLQ_OUT_TITLE) {
-        WIN_SetFrameCaption(text.c_str());
+        HOST_Display().setFrameCaption(text.c_str());
         return;
     }
-    const int area = AREA_Selected();
-    if (area > 0 && area < AREA_Count()) {
+    const int area = HOST_Display().areaSelected();
+    if (area > 0 && area < HOST_Display().areaCount()) {
         PrintToArea(area, values);
     } else if (std::any_of(values.begin(), values.end(), [](const OutputValue& v) { return v.error; })) {
-        WIN_ShowFatalError(text.c_str());   // the error form; it goes to area 0 as well
+        HOST_Display().showFatalError(text.c_str());   // the error form; it goes to area 0 as well
     } else {
-        WIN_ShowMessageText(text.c_str());
-        AREA_Print(text.c_str());
+        HOST_Display().showMessageText(text.c_str());
+        HOST_Display().areaPrint(text.c_str());
     }
     if (target == VLQ_OUT_PRINT && g_io.screenMode > 0 && VLQ_ScriptRunning()) HOST_FinishCommand(1);
 }
@@ -295,7 +293,7 @@ int VLQ_CmdBeep(CommandValue) {
     CBF_ReadOptionalValue(PAR_BIT_INTEGER | PAR_BIT_HEX, kSoundPrompt);
     CBF_EndOfArguments();
     // The sound request of this build knows one sound.
-    if (Executing()) WIN_Beep();
+    if (Executing()) HOST_Display().beep();
     return 1;
 }
 
@@ -347,11 +345,11 @@ int VLQ_CmdInkey(CommandValue) {
         g_io.waitDeadline = 1;
     }
     int key = 0;
-    if (WIN_GuiMode()) {
+    if (HOST_Display().guiMode()) {
         key = g_io.inkeyKey;
-    } else if (!WIN_QueueEmpty()) {
-        std::uint16_t code = WIN_PeekQueue(0);
-        if (code != 0x6101 && code < 0x8000) key = WIN_GetInputEvent();
+    } else if (!HOST_Display().queueEmpty()) {
+        std::uint16_t code = HOST_Display().peekQueue(0);
+        if (code != 0x6101 && code < 0x8000) key = HOST_Display().getInputEvent();
     }
     if (!key) {
         // The targets keep their values until a key came.
@@ -383,13 +381,11 @@ int VLQ_CmdEnter(CommandValue) {
     CBF_SetCursor(p + std::strlen(p));
     if (!Executing()) return 1;
     // The line is typed into the input line of the window that shows the script's output area.
-    WindowRecord* window = WIN_CurrentWindow();
-    if (AREA_WindowArea(window) != AREA_Selected()) CBF_RaiseError("#vlq_noinparea");
+    if (!HOST_Display().startAreaInput()) CBF_RaiseError("#vlq_noinparea");
     if (VLQ_ScriptRunning()) {
         VLQ_CurrentFrame()->current -= 1;
         VLQ_Halt();
     }
-    AREA_StartInput(window);
     return 1;
 }
 
@@ -496,7 +492,7 @@ int VLQ_CmdScreen(CommandValue value) {
 void VLQ_ClearWait() {
     g_io.waitDeadline = 0;
     g_io.enterAnswered = false;
-    AREA_CancelInput();
+    HOST_Display().cancelAreaInput();
 }
 
 int VLQ_ScreenMode() { return g_io.screenMode; }

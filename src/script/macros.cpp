@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/services.h"
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
-#include "core/standin/window_standin.h"
 #include "expr/expr.h"
 #include "script/vlq_commands.h"
 #include "script/vlq_internal.h"
-#include "win/numprint.h"
+#include "core/numformat.h"
 
 namespace {
 
@@ -365,7 +365,7 @@ int VLQ_CmdPmacro(CommandValue value) {
     ScriptFrame* f = VLQ_CurrentFrame();
     switch (value) {
         case 0:
-            VLQ_OpenMacroWindow();
+            HOST_Display().openMacroWindow();
             break;
         case 1:
             f->macroLock = 0;

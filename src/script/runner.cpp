@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/services.h"
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/mainloop.h"
 #include "core/module.h"
-#include "core/standin/window_standin.h"
 #include "core/timing.h"
 #include "script/vlq_internal.h"
 
@@ -169,7 +169,7 @@ ScriptFrame* VLQ_LabelFrame() { return g_run.labelFrame; }
 
 void VLQ_ExecuteStep() {
     VLQ_ClearDispatchBusy();
-    WIN_SetBusy();
+    HOST_Display().setBusy();
     // A step that follows a waiting command's return keeps the poll spacing of the steps before.
     if (!g_run.yielded) g_run.lastPoll = HOST_GetTickCount();
     g_run.yielded = false;
@@ -182,7 +182,7 @@ void VLQ_ExecuteStep() {
     while (g_run.scriptRunning) {
         if (HOST_GetTickCount() - lastPoll >= kPollSpacingMs) {
             lastPoll = HOST_GetTickCount();
-            WIN_DisplayPoll();
+            HOST_Display().displayPoll();
             if (HOST_BreakPending()) {
                 if (VLQ_Break()) {
                     VLQ_Halt();
@@ -192,7 +192,7 @@ void VLQ_ExecuteStep() {
                 continue;
             }
             HOST_CallPollCallbacks(0);
-            HOST_ServeInterComRequests();
+            HOST_Loop().serveInterComRequests();
         }
         ScriptFrame* f = VLQ_CurrentFrame();
         if (!f->lines) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/cmd.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "script/vlq.h"
 #include "win/area.h"
 #include "win/display/dlist.h"

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/form_internal.h"

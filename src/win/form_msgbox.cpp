@@ -1,5 +1,5 @@
 // Message boxes: the display's own box in GUI mode, a small temporary form window in character mode.
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/display/startup.h"

@@ -8,7 +8,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/general.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "script/vlq.h"
 #include "win/guievent.h"
 #include "win/input_queue.h"

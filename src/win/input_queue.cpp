@@ -5,7 +5,7 @@
 
 #include "core/driver.h"
 #include "core/mainloop.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "core/timing.h"
 #include "platform/clock.h"
 #include "win/display/dlist.h"
@@ -141,7 +141,7 @@ void WIN_QueueGuiEvent(const std::uint8_t* record) {
     const bool empty = HOST_GetU16(record) < 2;
     AppendRecord(record);
     if (WIN_GuiEventsHeld()) return;
-    if (WIN_RequestsInFlight() == 0) HOST_ServeInterComRequests();
+    if (WIN_RequestsInFlight() == 0) HOST_Loop().serveInterComRequests();
     const std::uint16_t first = Pending() > 0 ? g_q.w[2] : 0;
     if (Pending() == 0 || (WIN_GuiEventLength(g_q.w + 2, Pending()) == 0 && first != WIN_EV_NONE &&
                            first != WIN_EV_HANDLED)) {

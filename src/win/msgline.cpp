@@ -6,8 +6,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/help/help.h"
-#include "core/standin/standin_log.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "platform/clock.h"
 #include "win/display/startup.h"
 
@@ -220,7 +219,6 @@ const std::string& WIN_MessageParameter() { return g_ml.parameter; }
 
 void WIN_Beep() {
     ++g_ml.beeps;
-    STANDIN_Note("beep");
     WIN_SoundRequest(261);
 }
 int WIN_BeepCount() { return g_ml.beeps; }

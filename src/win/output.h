@@ -11,17 +11,8 @@
 
 #include <cstdint>
 
-using ScreenCell = std::uint32_t;
+#include "core/screencell.h"
 
-constexpr std::uint8_t WIN_CellChar(ScreenCell c) { return static_cast<std::uint8_t>(c); }
-constexpr std::uint8_t WIN_CellAttribute(ScreenCell c) { return static_cast<std::uint8_t>(c >> 8); }
-// Bits 8-23: the attribute the display receives.
-constexpr std::uint16_t WIN_CellAttribute16(ScreenCell c) { return static_cast<std::uint16_t>(c >> 8); }
-constexpr std::uint8_t WIN_CellTag(ScreenCell c) { return static_cast<std::uint8_t>(c >> 24); }
-constexpr bool WIN_IsGraphicCell(ScreenCell c) { return WIN_CellAttribute(c) >= 0xF0; }
-constexpr ScreenCell WIN_MakeCell(std::uint8_t ch, std::uint32_t attributeWord) {
-    return (attributeWord & 0xFFFFFF00u) | ch;
-}
 
 // Graphic symbols of the display font used by the printers.
 constexpr std::uint8_t WIN_GLYPH_SEPARATOR = 16;

@@ -3,8 +3,7 @@
 
 #include <unordered_map>
 
-#include "core/standin/standin_log.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "platform/clock.h"
 #include "win/display/dlist.h"
 #include "win/input_queue.h"
@@ -131,7 +130,6 @@ void WIN_RefreshAllWindows() {
 }
 
 void WIN_RefreshWindows(int all) {
-    STANDIN_Note(all ? "refresh-windows-all" : "refresh-windows");
     if (all)
         WIN_RefreshAllWindows();
     else
@@ -154,7 +152,6 @@ void WIN_AfterRedraw(WindowRecord* w, int result) {
 void WIN_GatherRefreshBits(std::uint32_t bits) { S().gathered |= bits; }
 std::uint32_t WIN_GatheredRefreshBits() { return S().gathered; }
 void WIN_CommitRefreshBits() {
-    STANDIN_Note("refresh-bits");
     S().pending = S().gathered;
     S().gathered = 0;
     S().aborted = false;
@@ -162,7 +159,6 @@ void WIN_CommitRefreshBits() {
 std::uint32_t WIN_PendingRefreshBits() { return S().pending; }
 void WIN_SetPendingRefreshBits(std::uint32_t bits) { S().pending = bits; }
 void WIN_MarkRefreshAborted() {
-    STANDIN_Note("refresh-aborted");
     S().aborted = true;
 }
 bool WIN_RefreshAborted() { return S().aborted; }

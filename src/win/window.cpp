@@ -7,7 +7,7 @@
 
 #include "core/error.h"
 #include "core/module.h"
-#include "core/store_win.h"
+#include "win/store_win.h"
 #include "win/display/dlist.h"
 #include "win/display/graphic.h"
 #include "win/display/palette_field.h"

@@ -7,7 +7,7 @@
 #include "core/args.h"
 #include "core/cmdline.h"
 #include "core/history.h"
-#include "core/standin/debugger_standin.h"
+#include "support/recorder.h"
 #include "core_fixture.h"
 #include "win/window.h"
 
@@ -53,7 +53,7 @@ struct CommandLine : CoreTest {
         CoreTest::SetUp();
         g_ran.clear();
         table[0] = HOST_GeneralDevice();
-        table[1] = EMU_DebuggerDescriptor();
+        table[1] = TEST_DebuggerDevice();
         table[2] = &g_dev;
         HOST_SetDeviceTable(table);
         HOST_NumberDevices();

@@ -73,7 +73,7 @@ TEST_F(DriverLayer, ConfigLinkSlotsAndInstances) {
     EXPECT_EQ(ReadConfig("RCL=\n\nRCL=NETASSIST\n\nASSIST=NETASSIST\n\nIC=NETASSIST\n\nREMOTE=NETASSIST\n\nSOUND=OFF\n"), -1);
     EXPECT_EQ(HOST_Slot(10).entry, &HOST_QueryOnlyDriver);
     EXPECT_EQ(HOST_Slot(10).slotWord, 0u);
-    EXPECT_EQ(HOST_Slot(11).entry, &LINK_NetAssistDriver);
+    EXPECT_EQ(HOST_Slot(11).entry, HOST_FindNamedDriver("NETASSIST", 8));
     EXPECT_EQ(HOST_Slot(11).slotWord, 1u);
     EXPECT_EQ(HOST_Slot(12).slotWord, 9u);
     EXPECT_EQ(HOST_Slot(13).slotWord, 10u);
@@ -82,18 +82,18 @@ TEST_F(DriverLayer, ConfigLinkSlotsAndInstances) {
     // Requests now reach the two remote-control clients, ASSIST and InterCom.
     Send(1, DRV_QUERY);
     int sends = 0;
-    for (const auto& c : LINK_StandinCalls()) sends += c.what == "send";
+    for (const auto& c : TEST_LinkCalls()) sends += c.what == "send";
     EXPECT_EQ(sends, 4);
 }
 
 TEST_F(DriverLayer, ConfigAdapterOptions) {
     EXPECT_EQ(ReadConfig("RXN=\n"), -1);
-    EXPECT_EQ(HOST_Slot(8).entry, &LINK_OpenAdapter);
-    LINK_StandinSetOptionsResult(1);
+    EXPECT_EQ(HOST_Slot(8).entry, &HOST_AdapterDriver);
+    TEST_SetLinkOptionsResult(1);
     EXPECT_EQ(ReadConfig("RXN=NODE=box\n"), -1);
     EXPECT_EQ(HOST_Slot(8).entry, &HOST_NullDriver);
-    EXPECT_EQ(LINK_StandinCalls().back().text, "NODE=box");
-    LINK_StandinSetOptionsResult(2);
+    EXPECT_EQ(TEST_LinkCalls().back().text, "NODE=box");
+    TEST_SetLinkOptionsResult(2);
     EXPECT_EQ(ReadConfig("RXN=junk\n"), 2);
     EXPECT_TRUE(BoxShown("RXN=junk (illegal command)"));
 }

@@ -4,21 +4,22 @@
 #include <gtest/gtest.h>
 
 #include "core/argstack.h"
+#include "core/reset.h"
 #include "core/cmd.h"
 #include "core/error.h"
-#include "core/mainloop.h"
+#include "app/mainloop.h"
 #include "core/memory.h"
 #include "core/module.h"
-#include "core/standin/remote_standin.h"
+#include "support/recorder.h"
 #include "script/vlq.h"
 #include "core/cmdline.h"
 #include "core/general.h"
 #include "core/history.h"
 #include "core/log.h"
-#include "core/standin/services_standin.h"
+#include "support/recorder.h"
 #include "core/store.h"
-#include "core/standin/standin_log.h"
-#include "core/standin/window_standin.h"
+#include "support/recorder.h"
+#include "win/window_system.h"
 
 #include <cstdio>
 #include <string>
@@ -47,23 +48,10 @@ inline void LoadEventHandler(const char* event) {
     VLQ_Halt();
 }
 
+// Every module's registered reset, then the test recorders.
 inline void ResetCore() {
-    CBF_ResetInterpreter();
-    CBF_ResetArgumentStacks();
-    CBF_ResetErrorState();
-    HOST_ResetModules();
-    HOST_ResetMainLoop();
-    WIN_ResetStandin();
-    STANDIN_ResetCalls();
-    COM_ResetLog();
-    COM_ResetHistory();
-    COM_ResetStore();
-    GEN_ResetGeneral();
-    CBF_ResetCommandLine();
-    VLQ_Init();
-    WIN_StandinRemoteReset();
-    MEM_FreeTemp();
-    MEM_SetFailAfter(-1);
+    HOST_ResetAll();
+    TEST_ResetRecorders();
 }
 
 struct CoreTest : ::testing::Test {

@@ -62,7 +62,7 @@ TEST_F(DriverLayer, RouterHandsTheEntryItsFormAndCounts) {
     EXPECT_EQ(HOST_CurrentSlot(), 12);
     EXPECT_EQ(HOST_RequestCount(), before + 1);
     EXPECT_FALSE(HOST_LinkErrorFlag());
-    EXPECT_TRUE(LINK_StandinCalls().empty());   // no REMOTE, ASSIST or InterCom: no link traffic
+    EXPECT_TRUE(TEST_LinkCalls().empty());   // no REMOTE, ASSIST or InterCom: no link traffic
 }
 
 TEST_F(DriverLayer, RouterPumpsConfiguredLinkInstances) {
@@ -70,9 +70,9 @@ TEST_F(DriverLayer, RouterPumpsConfiguredLinkInstances) {
     HOST_SetLinkInstances(2, true, true);
     Send(12, 44);
     std::string seen;
-    for (const auto& c : LINK_StandinCalls()) seen += c.what + std::to_string(c.instance) + " ";
+    for (const auto& c : TEST_LinkCalls()) seen += c.what + std::to_string(c.instance) + " ";
     EXPECT_EQ(seen, "send0 send1 send9 send10 receive0 receive1 receive9 receive10 ");
-    EXPECT_EQ(LINK_StandinCalls()[0].value, 44);
+    EXPECT_EQ(TEST_LinkCalls()[0].value, 44);
 }
 
 TEST_F(DriverLayer, RequestsThatDoNotFitAreNotRouted) {
@@ -126,9 +126,9 @@ TEST_F(DriverLayer, SelectDriverByClass) {
     HOST_SelectDriver("PS", 10);
     EXPECT_EQ(HOST_Slot(10).entry, &PRT_PrinterStandin);
     HOST_SelectDriver("NET", 2);
-    EXPECT_EQ(HOST_Slot(2).entry, &LINK_NetDriver);
+    EXPECT_EQ(HOST_Slot(2).entry, HOST_FindNamedDriver("NET", 2));
     HOST_SelectDriver("NETASSIST", 13);   // slots above 8 use class 8
-    EXPECT_EQ(HOST_Slot(13).entry, &LINK_NetAssistDriver);
+    EXPECT_EQ(HOST_Slot(13).entry, HOST_FindNamedDriver("NETASSIST", 8));
 
     InstallRecorders(0, 1);
     HOST_SetSlot(2, nullptr);

@@ -14,8 +14,8 @@
 
 #include "core/config.h"
 #include "core/driver.h"
-#include "core/standin/link_standin.h"
-#include "core/standin/window_standin.h"
+#include "support/recorder.h"
+#include "win/window_system.h"
 #include "core/timing.h"
 #include "front/headless/gui.h"
 
@@ -75,9 +75,9 @@ inline void ResetAll() {
     HOST_ResetConfig();
     HOST_ResetHostDriver();
     HOST_ResetTiming();
-    LINK_StandinReset();
+    TEST_ResetRecorders();
     GUI_ResetFrontEnd();
-    WIN_ResetStandin();
+    WIN_ResetWindowSystem();
     Log().clear();
     for (int i = 0; i < HOST_SLOT_COUNT; ++i) Scripts()[i] = Script{};
 }

@@ -8,7 +8,7 @@
 #include "core/driver.h"
 #include "core/general.h"
 #include "core/general_version.h"
-#include "core/general_windows.h"
+#include "win/general_windows.h"
 #include "platform/clock.h"
 #include "win/numprint.h"
 #include "win/output.h"

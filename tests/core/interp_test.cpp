@@ -9,7 +9,7 @@
 #include "core/driver.h"
 #include "front/headless/gui.h"
 #include "core/general.h"
-#include "core/standin/debugger_standin.h"
+#include "support/recorder.h"
 #include "log_fixture.h"
 
 namespace {
@@ -134,7 +134,7 @@ struct Interp : FileCoreTest {
         FileCoreTest::SetUp();
         g_log.clear();
         table[0] = HOST_GeneralDevice();
-        table[1] = EMU_DebuggerDescriptor();
+        table[1] = TEST_DebuggerDevice();
         table[2] = &g_test;
         HOST_SetDeviceTable(table);
         HOST_NumberDevices();
@@ -205,7 +205,6 @@ TEST_F(Interp, KindsAndWordEnds) {
             EXPECT_STREQ(CBF_LastRaisedKey(), c.key);
         }
     }
-    EXPECT_GE(STANDIN_Find("emu SYStem.Up"), 0);
     // The nested runs restored the current device each time.
     EXPECT_EQ(HOST_CurrentDevice(), &g_test);
 }
@@ -262,14 +261,13 @@ TEST_F(Interp, PromptIsNotDoubled) {
 TEST_F(Interp, DevicePrefixAloneSwitchesTheCommandLine) {
     EXPECT_EQ(CBF_ExecuteWithPrompt("B::"), 1);
     EXPECT_STREQ(CBF_PromptBuffer(), "B::");
-    EXPECT_EQ(HOST_CommandLineDevice(), EMU_DebuggerDescriptor());
+    EXPECT_EQ(HOST_CommandLineDevice(), TEST_DebuggerDevice());
     EXPECT_STREQ(CBF_CommandLineText(), "");
     // The general device's own prefix switches back.
     EXPECT_EQ(CBF_ExecuteWithPrompt("::"), 1);
     EXPECT_STREQ(CBF_PromptBuffer(), "::");
     // A group of the debugger alone runs its default record.
     EXPECT_EQ(CBF_ExecuteWithPrompt("B::SYS"), 1);
-    EXPECT_GE(STANDIN_Find("emu SYStem"), 0);
 }
 
 TEST_F(Interp, GeneralCommandBehindDevicePromptIsFound) {
@@ -277,7 +275,7 @@ TEST_F(Interp, GeneralCommandBehindDevicePromptIsFound) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     GUI_SetInputFd(fds[0]);
-    HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
+    HOST_SetCurrentDevice(TEST_DebuggerDevice());
     CBF_SelectModule();
     try {
         CBF_ExecuteWithPrompt("QUIT");
@@ -285,8 +283,8 @@ TEST_F(Interp, GeneralCommandBehindDevicePromptIsFound) {
     } catch (const ProcessExit& e) {
         EXPECT_EQ(e.code, 0);
     }
-    EXPECT_GE(STANDIN_Find("emu event 0"), 0);
-    EXPECT_GT(STANDIN_Find("emu exit"), STANDIN_Find("emu event 0"));
+    EXPECT_GE(TEST_Find("emu event 0"), 0);
+    EXPECT_GT(TEST_Find("emu exit"), TEST_Find("emu event 0"));
     GUI_SetInputFd(-1);
     close(fds[0]);
     close(fds[1]);
@@ -349,7 +347,7 @@ TEST_F(Interp, RepeatRunsTheLineAgain) {
     EXPECT_EQ(Joined(), "rep 3,rep 2,rep 1");
     // Between repeats the aborted-command clean-up ran.
     int aborted = 0;
-    for (auto& c : STANDIN_Calls()) aborted += c == "refresh-aborted";
+    for (auto& c : TEST_Calls()) aborted += c == "refresh-aborted";
     EXPECT_EQ(aborted, 2);
     // With the stop-on-message setting a line that showed a message is not repeated.
     g_log.clear();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/standin/debugger_standin.h"
+#include "support/recorder.h"
 #include "core_fixture.h"
 
 namespace {
@@ -87,7 +87,7 @@ TEST_F(Modules, DefaultDeviceChoice) {
         HOST_SetDeviceTable(nullptr);
     }
     // With the built-in table it is the debugger.
-    EXPECT_EQ(HOST_DefaultDevice(), EMU_DebuggerDescriptor());
+    EXPECT_EQ(HOST_DefaultDevice(), TEST_DebuggerDevice());
 }
 
 TEST_F(Modules, OfferEventStopsAtTheFirstTaker) {
@@ -129,10 +129,10 @@ TEST_F(Modules, BroadcastsWalkTheTableAndCountLevelsDown) {
     HOST_BroadcastCommandDone(1);
     EXPECT_EQ(*HOST_CommandLevelCounter(0), 1);
     EXPECT_EQ(*HOST_CommandLevelCounter(1), 0);   // never below 0
-    EXPECT_GE(STANDIN_Find("emu after-command 1"), 0);
+    EXPECT_GE(TEST_Find("emu after-command 1"), 0);
     HOST_BroadcastStartupDone();
-    EXPECT_GE(STANDIN_Find("emu startup-done"), 0);
-    EXPECT_EQ(HOST_CurrentDevice(), EMU_DebuggerDescriptor());
+    EXPECT_GE(TEST_Find("emu startup-done"), 0);
+    EXPECT_EQ(HOST_CurrentDevice(), TEST_DebuggerDevice());
     const char* banners[8];
     ASSERT_EQ(HOST_CollectBanners(banners), 2);
     EXPECT_STREQ(banners[0], "Operation System");

@@ -9,7 +9,7 @@
 #include "core/history.h"
 #include "core/store.h"
 #include "core/store_internal.h"
-#include "core/store_win.h"
+#include "win/store_win.h"
 #include "log_fixture.h"
 #include "win/window.h"
 

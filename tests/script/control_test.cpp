@@ -24,7 +24,7 @@ TEST_F(Control, IfElseChainsSelectExactlyOneBranch) {
         "  PRINT \"other\"\n"
         "PRINT \"end\"\n";
     for (auto [arg, want] : {std::pair{"1.", "one"}, {"2.", "two"}, {"3.", "three"}, {"9.", "other"}}) {
-        WIN_ResetStandin();
+        WIN_ResetWindowSystem();
         Do("if.cmm", script, arg);
         EXPECT_EQ(Printed(), (std::vector<std::string>{want, "end"})) << arg;
     }
@@ -111,7 +111,7 @@ TEST_F(Control, RepeatBodyFollowedByWhile) {
     // The WHILE decides while the count lasts (its false ends the loop and the line behind it runs
     // once); when the count runs out first the WHILE runs on its own.
     for (auto [arg, want] : {std::pair{"2.", "n=2 w=1"}, {"5.", "n=3 w=2"}}) {
-        WIN_ResetStandin();
+        WIN_ResetWindowSystem();
         Do("rw.cmm", script, arg);
         EXPECT_EQ(Printed(), (std::vector<std::string>{want})) << arg;
     }
@@ -129,7 +129,7 @@ TEST_F(Control, GotoErrors) {
         {"RETURN\n", "#vlq_stackun"},
     };
     for (const Case& c : cases) {
-        WIN_ResetStandin();
+        WIN_ResetWindowSystem();
         CBF_ResetErrorState();
         Do("g.cmm", c.script);
         EXPECT_EQ(WIN_MessageLineText(), std::string(c.key) + " (not in help database)") << c.script;

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/mainloop.h"
+#include "app/mainloop.h"
 #include "core/module.h"
 #include "script_fixture.h"
 #include "win/area_support.h"
@@ -140,7 +140,7 @@ TEST_F(Events, BreakpointOnlyInItsFile) {
     CBF_ExecuteCommand(("DO " + y).c_str());
     Run();
     EXPECT_FALSE(VLQ_ScriptLoaded());
-    WIN_ResetStandin();
+    WIN_ResetWindowSystem();
     CBF_ExecuteCommand(("DO " + x).c_str());
     Run();
     EXPECT_EQ(Printed(), (std::vector<std::string>{"x1"}));

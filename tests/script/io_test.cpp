@@ -62,7 +62,7 @@ TEST_F(Io, FileNumberErrors) {
         {"OPEN #6 " + (dir / "missing.txt") + " /Read\n", "#FILE_ERRNFD"},
     };
     for (const Case& c : cases) {
-        WIN_ResetStandin();
+        WIN_ResetWindowSystem();
         CBF_ResetErrorState();
         Do("f.cmm", c.script);
         EXPECT_EQ(WIN_MessageLineText().substr(0, WIN_MessageLineText().find(' ')), c.key)
@@ -111,7 +111,7 @@ TEST_F(Io, WaitEndsOnItsTimeOrEarlierOnItsCondition) {
     EXPECT_GT(rounds, 100);   // the runner got control back for each check
 
     // With a condition that is true the wait ends at once.
-    WIN_ResetStandin();
+    WIN_ResetWindowSystem();
     start = clock.TickMs();
     Do("c.cmm", "&go=1.==1.\nWAIT &go 5.s\nPRINT \"early\"\n");
     EXPECT_EQ(Printed(), (std::vector<std::string>{"early"}));
@@ -256,9 +256,9 @@ TEST_F(Io, ScreenModes) {
     EXPECT_EQ(VLQ_ScreenMode(), 0);
     CBF_ExecuteCommand("SCREEN.ALways");
     EXPECT_EQ(VLQ_ScreenMode(), 2);
-    STANDIN_ResetCalls();
+    TEST_ResetCalls();
     CBF_ExecuteCommand("SCREEN");
-    EXPECT_GE(STANDIN_Find("refresh-windows-all"), 0);
+    EXPECT_GE(TEST_Find("refresh-windows-all"), 0);
     CBF_ExecuteCommand("SCREEN.ON");
     EXPECT_EQ(VLQ_ScreenMode(), 1);
 }

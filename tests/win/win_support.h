@@ -7,7 +7,7 @@
 
 #include "core/driver.h"
 #include "core/error.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/display/update.h"
@@ -37,7 +37,7 @@ inline void FreshDisplay(bool gui = true, int columns = 80, int lines = 25) {
     HOST_ResetDrivers();
     HOST_AllocTransferBuffers();
     HOST_SetSlot(HOST_SLOT_HOST, CaptureEntry);
-    WIN_ResetStandin();
+    WIN_ResetWindowSystem();
     WIN_ResetEventQueue();
     CBF_ResetErrorState();
     WinDisplayInfo d;

@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/services.h"
 #include "core/driver.h"
 #include "core/files/file.h"
 #include "core/files/packed.h"
 #include "core/memory.h"
-#include "core/standin/window_standin.h"
 #include "core/timing.h"
 
 namespace {
@@ -19,7 +19,7 @@ struct ExpanderDeleter {
 };
 
 int Fail(const char* key) {
-    WIN_ShowMessageKey(2, key);
+    HOST_Display().showMessageKey(2, key);
     return -1;
 }
 

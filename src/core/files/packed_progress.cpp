@@ -1,7 +1,7 @@
 // The progress sign of long operations. The drawing belongs to the window system: it installs the
 // two procedures that redraw a form (GUI mode) and draw one character cell (character mode).
+#include "core/services.h"
 #include "core/files/packed.h"
-#include "core/standin/window_standin.h"
 
 namespace {
 struct SpinnerState {
@@ -15,7 +15,7 @@ constexpr char kSigns[4] = {'|', '/', '-', '\\'};
 void HOST_SetSpinnerHooks(const SpinnerHooks& hooks) { g_spinner.hooks = hooks; }
 
 void HOST_ShowSpinnerForm(void* form, int column, int line) {
-    if (WIN_GuiMode()) {
+    if (HOST_Display().guiMode()) {
         if (g_spinner.hooks.redrawForm) g_spinner.hooks.redrawForm(form);
         return;
     }

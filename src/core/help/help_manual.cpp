@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/services.h"
 #include "core/files/file.h"
 #include "core/files/gzip.h"
 #include "core/help/help.h"
 #include "core/help/help_internal.h"
-#include "core/standin/window_standin.h"
 #include "core/timing.h"
 
 namespace {
@@ -52,7 +52,7 @@ int ReadAt(std::uint32_t position, std::uint8_t* out, int n) {
 void OpenFailed() {
     g_manual.errorText = FILE_LastErrorText();
     HELP_ShowFatal(g_manual.errorText.c_str());
-    WIN_ShowMessageText(g_manual.errorText.c_str());
+    HOST_Display().showMessageText(g_manual.errorText.c_str());
 }
 
 }  // namespace
@@ -90,16 +90,16 @@ void HELP_OpenOnlineManual() {
     const bool packed = COM_IsGzipFile(file);
     FILE_Close(file);
     if (packed) {
-        WIN_ShowMessageText("Unpacking online manual, please be patient ...");
+        HOST_Display().showMessageText("Unpacking online manual, please be patient ...");
         HOST_RefreshDisplay();
         if (COM_GunzipInPlace(path) < 0) {
-            WIN_ShowMessageText("WARNING: unpacking online manual failed, use UNZIP command");
+            HOST_Display().showMessageText("WARNING: unpacking online manual failed, use UNZIP command");
             g_manual.errorText = kNotReady;
             return;
         }
     }
     if (!HELP_OpenManualFile(path)) return OpenFailed();
-    if (packed) WIN_ShowMessageText("Unpacking done.");
+    if (packed) HOST_Display().showMessageText("Unpacking done.");
     HELP_FindExternalHelp(g_manual.viewerOption, g_manual.guiMode);
 }
 

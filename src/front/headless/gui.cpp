@@ -13,7 +13,7 @@
 
 #include "core/cmd.h"
 #include "core/driver.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "platform/clock.h"
 
 extern char** environ;

@@ -11,7 +11,7 @@
 #include "core/driver.h"
 #include "core/error.h"
 #include "core/module.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "front/headless/gui.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/driver.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "win/input_queue.h"
 #include "platform/clock.h"
 #include "win/display/screen_state.h"

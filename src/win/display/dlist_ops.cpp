@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/display/startup.h"

@@ -1,6 +1,6 @@
 #include "win/display/screen_state.h"
 
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 
 namespace {
 WinDisplayInfo g_display;

@@ -4,7 +4,7 @@
 
 #include "core/files/packed_fixture.h"
 #include "core/files/gzip.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "core/timing.h"
 
 namespace {

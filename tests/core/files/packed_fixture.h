@@ -2,7 +2,7 @@
 // reached through the real FILE service, with the window stand-in and the timing reset.
 #pragma once
 #include "core/files/files_fixture.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "core/timing.h"
 
 class FileLayerTest : public ::testing::Test {
@@ -14,11 +14,11 @@ class FileLayerTest : public ::testing::Test {
         FILE_SetDriverOverride(FILE_DriverEntry);
         FILE_SetDirectories(dir.path().c_str(), dir.path().c_str(), dir.path().c_str(),
                             dir.path().c_str());
-        WIN_ResetStandin();
+        WIN_ResetWindowSystem();
         HOST_ResetTiming();
     }
     void TearDown() override {
-        WIN_ResetStandin();
+        WIN_ResetWindowSystem();
         FILE_ResetLayer();
         FILE_SetDriverOverride(nullptr);
         FILE_ResetConventions();

@@ -6,7 +6,7 @@
 
 #include "core/files/packed_fixture.h"
 #include "core/files/packed.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "core/timing.h"
 
 namespace {
@@ -381,7 +381,7 @@ TEST_F(PackedFiles, RefusesBadHeadersAndShortData) {
     };
     for (const auto& [name, content] : cases) {
         SCOPED_TRACE(name);
-        WIN_ResetStandin();
+        WIN_ResetWindowSystem();
         WriteFile(dir / "bad", content);
         EXPECT_EQ(UnpackHost(dir / "bad", dir / "out"), -1);
         EXPECT_NE(WIN_MessageLineText().find("#com_unpackf"), std::string::npos)
@@ -411,7 +411,7 @@ struct Drawn {
 Drawn g_drawn;
 
 TEST(Spinner, CharacterModeCyclesTheSignsGuiModeRedrawsTheForm) {
-    WIN_ResetStandin();
+    WIN_ResetWindowSystem();
     HOST_ResetSpinner();
     g_drawn = Drawn{};
     SpinnerHooks hooks;
@@ -439,7 +439,7 @@ TEST(Spinner, CharacterModeCyclesTheSignsGuiModeRedrawsTheForm) {
     EXPECT_EQ(g_drawn.redraws, 1);
     EXPECT_EQ(g_drawn.form, &form);
     EXPECT_EQ(g_drawn.signs.size(), 6u);
-    WIN_ResetStandin();
+    WIN_ResetWindowSystem();
     HOST_ResetSpinner();
 }
 

@@ -8,7 +8,7 @@
 #include "core/files/packed_fixture.h"
 #include "core/help/help.h"
 #include "core/help/help_build.h"
-#include "core/standin/window_standin.h"
+#include "win/window_system.h"
 #include "core/timing.h"
 
 namespace {

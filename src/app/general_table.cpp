@@ -1,0 +1,32 @@
+// The general command table: the devices, then every layer's general commands.
+#include "app/app.h"
+
+#include "core/cmd.h"
+#include "core/general.h"
+#include "core/history.h"
+#include "core/log.h"
+#include "core/module.h"
+#include "core/store.h"
+#include "expr/radix_cmd.h"
+#include "script/vlq.h"
+#include "win/area.h"
+#include "win/general_windows.h"
+
+const CommandEntry* APP_GeneralCommandTable() {
+    static const CommandEntry table[] = {
+        {CMD_INCLUDE, nullptr, nullptr, " devices ", CBF_TableValue(HOST_DevicesTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, "   os    ", CBF_TableValue(COM_OsCommandTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, "velquist ", CBF_TableValue(VLQ_CommandTable()), nullptr, nullptr},
+        {CMD_GROUP, "HIST", "HISTORY", " HISTory ", CBF_TableValue(COM_HistoryGroupTable()), COM_HistoryGroup, ":hist"},
+        {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
+        {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
+        {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, COM_StoreCommand, ":sto"},
+        {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, COM_StoreCommand, ":asto"},
+        {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, COM_StoreCommand, ":csto"},
+        {CMD_COMMAND, "ZERO", nullptr, "  ZERO   ", 0, COM_ZeroCommand, ":zero"},
+        {CMD_COMMAND, "CLOCK", nullptr, "  CLOCK  ", 0, COM_ClockCommand, ":clock"},
+        {CMD_COMMAND, "RADIX", nullptr, "  RADIX  ", 0, PAR_RadixCommand, ":radix"},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    return table;
+}

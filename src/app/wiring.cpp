@@ -1,0 +1,33 @@
+// The composition root's wiring: each layer registers itself, lowest first; a new subsystem adds
+// its registration call here.
+#include "app/app.h"
+
+#include "app/mainloop.h"
+#include "core/general.h"
+#include "core/register.h"
+#include "core/reset.h"
+#include "expr/genfunc.h"
+#include "expr/register.h"
+#include "front/headless/register.h"
+#include "script/register.h"
+#include "standin/debugger/debugger.h"
+#include "win/register.h"
+
+void APP_Wire() {
+    static bool wired = false;
+    if (wired) return;
+    wired = true;
+    // The general device's tables first: the device table keeps its pristine copy from here on.
+    CBF_SetGeneralCommandTable(APP_GeneralCommandTable());
+    GEN_SetGeneralFunctionTable(PAR_GeneralFunctions());
+    CORE_Register();
+    PAR_Register();
+    VLQ_Register();
+    WIN_Register();
+    GUI_Register();
+    EMU_Register();
+    HostLoopServices& loop = HOST_Loop();
+    loop.mainLoop = HOST_MainLoop;
+    loop.serveInterComRequests = HOST_ServeInterComRequests;
+    HOST_RegisterReset(HOST_ResetMainLoop);
+}

@@ -1,0 +1,4 @@
+// Registration of the expression layer (called by the composition root).
+#pragma once
+
+void PAR_Register();

@@ -1,0 +1,4 @@
+// The debugger device's registration (called by the composition root).
+#pragma once
+
+void EMU_Register();

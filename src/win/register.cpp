@@ -1,0 +1,96 @@
+// The window system's registrations: the display services it gives the layers below it, its
+// resets and its STOre items.
+#include "win/register.h"
+
+#include "core/cmd.h"
+#include "core/history.h"
+#include "script/vlq.h"
+#include "core/reset.h"
+#include "core/services.h"
+#include "core/store.h"
+#include "win/area.h"
+#include "win/display/dlist.h"
+#include "win/display/palette_field.h"
+#include "win/display/screen_state.h"
+#include "win/display/startup.h"
+#include "win/display/update.h"
+#include "win/display/update_char.h"
+#include "win/form.h"
+#include "win/general_windows.h"
+#include "win/input_queue.h"
+#include "win/msgline.h"
+#include "win/output.h"
+#include "win/page.h"
+#include "win/refresh.h"
+#include "win/scrollbar_char.h"
+#include "win/store_win.h"
+#include "win/window.h"
+#include "win/window_system.h"
+#include "win/winmgr.h"
+#include "win/winmgr_internal.h"
+
+namespace {
+
+void InstallDisplayServices() {
+    HostDisplayServices& d = HOST_Display();
+    d.showMessageText = WIN_ShowMessageText;
+    d.showMessageKey = static_cast<void (*)(int, const char*)>(WIN_ShowMessageKey);
+    d.setMessageParameter = WIN_SetMessageParameter;
+    d.clearMessageLine = static_cast<void (*)()>(WIN_ClearMessageLine);
+    d.messageCount = WIN_MessageCount;
+    d.messageLineText = [] { return WIN_MessageLineText(); };
+    d.messageState = WIN_MessageState;
+    d.beep = WIN_Beep;
+    d.areaPrint = AREA_Print;
+    d.displayPoll = WIN_DisplayPoll;
+    d.guiMode = WIN_GuiMode;
+    d.setBusy = WIN_SetBusy;
+    d.screenColumns = [] { return static_cast<int>(WIN_ScreenArea().columns); };
+    d.redrawPrompt = WIN_RedrawPrompt;
+    d.sendCommandLine = WIN_SendCommandLine;
+    d.sendClipboardCopy = WIN_SendClipboardCopy;
+    d.queueGuiEvent = WIN_QueueGuiEvent;
+    d.windowNameExists = WIN_WindowNameExists;
+    d.refreshWindows = WIN_RefreshWindows;
+    d.trackMarking = WIN_TrackMarking;
+    d.updateScreen = WIN_UpdateScreen;
+    d.commitRefreshBits = WIN_CommitRefreshBits;
+    d.markRefreshAborted = WIN_MarkRefreshAborted;
+    d.forceRedraw = WIN_ForceRedraw;
+    d.saveWindowPlacements = [] {
+        WIN_QueryWindowPlacements();
+        WIN_SortWindowList();
+    };
+    d.areaSelected = AREA_Selected;
+    d.areaCount = AREA_Count;
+    d.areaPrintCells = AREA_PrintOutputCells;
+    d.setFrameCaption = WIN_SetFrameCaption;
+    d.showFatalError = WIN_ShowFatalError;
+    d.startAreaInput = [] {
+        WindowRecord* window = WIN_CurrentWindow();
+        if (AREA_WindowArea(window) != AREA_Selected()) return false;
+        AREA_StartInput(window);
+        return true;
+    };
+    d.cancelAreaInput = AREA_CancelInput;
+    d.queueEmpty = WIN_QueueEmpty;
+    d.peekQueue = WIN_PeekQueue;
+    d.getInputEvent = WIN_GetInputEvent;
+    d.openHistoryWindow = [] { return COM_OpenHistoryWindow() != nullptr; };
+    d.openPlistWindow = [](int line) { return VLQ_OpenPlistWindow(line) != nullptr; };
+    d.openMacroWindow = [] { return VLQ_OpenMacroWindow() != nullptr; };
+}
+
+}  // namespace
+
+void WIN_Register() {
+    InstallDisplayServices();
+    for (HostResetFn fn : {WIN_ResetWindowSystem, WIN_ResetScreenState, WIN_ResetDisplayInfo, WIN_ResetOutputDevice,
+                           WIN_ResetWindowRecords, WIN_ResetPages, WIN_ResetCommandEdit, WIN_ResetWindowExtras,
+                           WIN_ResetUpdateState, WIN_ResetScreenUpdate, WIN_ResetRefresh, WIN_ResetModeSoftkeys,
+                           WIN_ResetForms, WIN_ResetDisplayDamage, WIN_ResetCharUpdate, WIN_ResetCharScrollBars})
+        HOST_RegisterReset(fn);
+    HOST_RegisterReset([] { COM_SetCounterTimeBase(false, 0); });
+    COM_RegisterStoreItem(10, CommandEntry{CMD_KEYWORD, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, ":sto"});
+    COM_RegisterStoreItem(20, CommandEntry{CMD_KEYWORD, "WPAGE", "WINPAGE", " WinPAGE ", 0, COM_StoreWinPageItem, ":sto"});
+}

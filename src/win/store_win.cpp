@@ -1,0 +1,95 @@
+// The window layout as settings lines: the Win and WinPAGE items and the per-window writers.
+#include <string>
+
+#include "core/cmd.h"
+#include "core/softfloat.h"
+#include "core/store.h"
+#include "core/store_internal.h"
+#include "win/store_win.h"
+#include "win/window_system.h"
+#include "win/display/dlist.h"
+#include "win/window.h"
+
+namespace {
+
+// Window pages are one page, "P000", until the page list exists.
+const char kOnlyPage[] = "P000";
+
+// A pixel position in character cells, five fraction digits at most.
+std::string CellPosition(int pixels, int cell) {
+    if (cell <= 0) cell = 1;
+    SoftFloat v = FLOAT_Divide(FLOAT_FromInt(cell), FLOAT_FromInt(pixels));
+    char text[FLOAT_FORMAT_MAX + 1] = {};
+    int n = FLOAT_Format(text, v, 5, 0);
+    return std::string(text, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+void StoreWindowsOfPage(bool resist) {
+    for (int i = WIN_WindowCount() - 1; i >= 0; --i) {
+        WindowRecord* w = WIN_WindowAt(i);
+        if (!w || w->kind != 1 || (w->resistFlag != 0) != resist || !w->storeWriter) continue;
+        WindowRecord* current = WIN_CurrentWindow();
+        WIN_SetCurrentWindow(w);
+        w->storeWriter(w);
+        WIN_SetCurrentWindow(current);
+    }
+}
+
+}  // namespace
+
+void COM_StoreWinPos(WindowRecord* w) {
+    if (!w) return;
+    const WindowGeometry& g = w->geometry;
+    std::string line = "WINPOS ";
+    if (WIN_GuiMode())
+        line += CellPosition(w->pixelX, w->cellWidth) + " " + CellPosition(w->pixelY, w->cellHeight);
+    else
+        line += COM_DecimalText(g.column) + " " + COM_DecimalText(g.line);
+    line += " " + COM_DecimalText(g.width) + " " + COM_DecimalText(g.height) + " " + COM_DecimalText(g.fixedColumns) +
+            " " + COM_DecimalText(g.headerLines) + " " + w->name;
+    if (WIN_GuiMode() && (w->visibility & 2)) line += " ICONIC";
+    else if (!w->title.empty()) line += " NORMAL";
+    if (!w->title.empty()) line += " " + COM_QuoteString(w->title.c_str());
+    COM_StoreLine(line.c_str());
+    std::string command = w->title;
+    if (command.find(':') == std::string::npos) return;
+    const char* prompt = CBF_PromptBuffer();
+    if (prompt[0] && command.compare(0, std::char_traits<char>::length(prompt), prompt) == 0)
+        command.erase(0, std::char_traits<char>::length(prompt));
+    COM_StoreLine(((w->freeze & 1) ? "wf." + command : command).c_str());
+}
+
+void COM_StoreWindowPosPan(WindowRecord* w) {
+    COM_StoreWinPos(w);
+    if (w) COM_StoreWinPan(w->scrollColumn, w->scrollLine);
+}
+
+void COM_StoreWindowPan(WindowRecord* w) {
+    COM_StoreWindowPosPan(w);
+    COM_StoreBlankLine();
+}
+
+void COM_StoreWindowLine(WindowRecord* w) {
+    COM_StoreWinPos(w);
+    COM_StoreBlankLine();
+}
+
+int COM_StoreWinPageItem(CommandValue) {
+    WIN_QueryWindowPlacements();
+    COM_StoreLine("WINCLEAR");
+    StoreWindowsOfPage(false);
+    WIN_SortWindowList();
+    return 1;
+}
+
+int COM_StoreWinItem(CommandValue) {
+    WIN_QueryWindowPlacements();
+    COM_StoreLine("WINPAGE.RESET");
+    COM_StoreBlankLine();
+    StoreWindowsOfPage(true);
+    COM_StoreWinPageItem(0);
+    COM_StoreLine((std::string("WINPAGE.SELECT ") + kOnlyPage).c_str());
+    WIN_SortWindowList();
+    COM_StoreBlankLine();
+    return 1;
+}

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "front/headless/gui.h"
+#include "core/services.h"
 #include "win/system_error_box.h"
 
 std::string LINK_SystemErrorText(const char* text, int code) {
@@ -12,4 +12,4 @@ std::string LINK_SystemErrorText(const char* text, int code) {
     return shown;
 }
 
-void LINK_ShowSystemErrorBox(const char* text, int code) { GUI_WarningBox(LINK_SystemErrorText(text, code).c_str()); }
+void LINK_ShowSystemErrorBox(const char* text, int code) { HOST_Front().warningBox(LINK_SystemErrorText(text, code).c_str()); }

@@ -1,0 +1,99 @@
+// The layer check: no source file includes a header of a layer above its own. The order comes
+// from the build (lowest first); stand-ins belong to the composition root's level.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Split(const std::string& list) {
+    std::vector<std::string> out;
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+        if (!item.empty()) out.push_back(item);
+    return out;
+}
+
+// Rank of the layer a path below src/ belongs to (the longest matching folder), -1 if none.
+int Rank(const std::vector<std::string>& layers, const std::string& path) {
+    std::string p = path.rfind("standin/", 0) == 0 ? "app/" : path;
+    int best = -1;
+    std::size_t bestLength = 0;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const std::string dir = layers[i] + "/";
+        if (p.rfind(dir, 0) == 0 && dir.size() > bestLength) {
+            best = static_cast<int>(i);
+            bestLength = dir.size();
+        }
+    }
+    return best;
+}
+
+// "file: includes header" for every include of a higher layer under root (a src/ folder).
+std::vector<std::string> UpwardIncludes(const fs::path& root, const std::vector<std::string>& layers) {
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        const std::string self = fs::relative(entry.path(), root).generic_string();
+        const int own = Rank(layers, self);
+        if (own < 0) continue;   // the process entry sits above every layer
+        std::ifstream in(entry.path());
+        std::smatch m;
+        for (std::string line; std::getline(in, line);) {
+            if (!std::regex_search(line, m, include)) continue;
+            const int target = Rank(layers, m[1].str());
+            if (target > own) found.push_back(self + ": includes " + m[1].str());
+        }
+    }
+    return found;
+}
+
+void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+}  // namespace
+
+TEST(Layers, NoSourceIncludesAHigherLayer) {
+    const auto layers = Split(ZQ7_LAYERS);
+    ASSERT_GT(layers.size(), 4u);
+    const auto found = UpwardIncludes(fs::path(ZQ7_SOURCE_DIR) / "src", layers);
+    std::string text;
+    for (const auto& f : found) text += f + "\n";
+    EXPECT_TRUE(found.empty()) << text;
+}
+
+TEST(Layers, TheCheckFindsAnUpwardInclude) {
+    const fs::path root = fs::temp_directory_path() / ("zq7_layers_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    Write(root / "core/a.cpp", "#include \"core/a.h\"\n#include <vector>\n");
+    Write(root / "core/a.h", "#pragma once\n");
+    Write(root / "win/w.h", "#pragma once\n#include \"core/a.h\"\n");
+    Write(root / "front/headless/f.cpp", "#include \"win/w.h\"\n");
+    Write(root / "standin/x/s.cpp", "#include \"app/app.h\"\n");
+    const std::vector<std::string> layers = {"core", "win", "front/headless", "app"};
+    EXPECT_TRUE(UpwardIncludes(root, layers).empty());
+    // An include of a higher layer, also from a sub-folder and through spacing, is found.
+    Write(root / "core/files/b.cpp", "  #  include \"win/w.h\"\n");
+    Write(root / "win/x.cpp", "#include \"front/headless/f.h\"\n");
+    auto found = UpwardIncludes(root, layers);
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], "core/files/b.cpp: includes win/w.h");
+    EXPECT_EQ(found[1], "win/x.cpp: includes front/headless/f.h");
+    fs::remove_all(root);
+}

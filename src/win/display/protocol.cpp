@@ -270,42 +270,46 @@ void DL_ReadTexts(DlReader& r, std::vector<std::string>& out) {
     }
 }
 
-void DL_ReadControlItems(DlReader& r, std::vector<DlControlItem>& out, bool* continued) {
+namespace {
+
+// Items up to the stream's end byte, each read by `item` once its kind byte is known.
+template <class Item, class ReadItem>
+void ReadControlStream(DlReader& r, std::vector<Item>& out, bool* continued, ReadItem item) {
     while (!r.bad) {
         const int kind = r.U8();
         if (kind == DL_CONTROLS_END || kind == DL_CONTROLS_CONTINUED) {
             if (continued) *continued = kind == DL_CONTROLS_CONTINUED;
             return;
         }
-        DlControlItem item;
-        item.kind = kind;
+        Item i;
+        i.kind = kind;
+        item(i);
+        out.push_back(std::move(i));
+    }
+}
+
+}  // namespace
+
+void DL_ReadControlItems(DlReader& r, std::vector<DlControlItem>& out, bool* continued) {
+    ReadControlStream(r, out, continued, [&r](DlControlItem& item) {
         item.right = r.U8();
         item.bottom = r.U8();
         item.left = r.U8();
         item.top = r.U8();
         item.text = r.Text();
-        out.push_back(std::move(item));
-    }
+    });
 }
 
 void DL_ReadStateItems(DlReader& r, std::vector<DlStateItem>& out, bool* continued) {
-    while (!r.bad) {
-        const int kind = r.U8();
-        if (kind == DL_CONTROLS_END || kind == DL_CONTROLS_CONTINUED) {
-            if (continued) *continued = kind == DL_CONTROLS_CONTINUED;
-            return;
-        }
-        DlStateItem item;
-        item.kind = kind;
+    ReadControlStream(r, out, continued, [&r](DlStateItem& item) {
         item.index = r.U16();
         item.state = r.U8();
-        if (kind == DL_STATE_BAR) {
+        if (item.kind == DL_STATE_BAR) {
             for (std::uint8_t& b : item.bar) b = static_cast<std::uint8_t>(r.U8());
-        } else if (DL_StateItemHasText(kind)) {
+        } else if (DL_StateItemHasText(item.kind)) {
             item.text = r.Text();
         }
-        out.push_back(std::move(item));
-    }
+    });
 }
 
 bool DL_SkipOperands(DlReader& r, int op) {

@@ -111,7 +111,6 @@ enum : std::uint8_t {
 };
 constexpr std::size_t DL_CHAR_RECTANGLE_BYTES = 9;   // opcode and four words
 constexpr int DL_CHAR_RECTANGLE_UNSET = 0xFF00;
-constexpr int DL_CHAR_MODE_PENDING = 255;            // DL_INPUT_MODE operand before the real one
 
 // ---- Operand values and layouts -----------------------------------------------------------------
 constexpr int DL_NO_SLOT = 255;

@@ -14,7 +14,7 @@ struct Model {
     ScreenModelFrame frame;
 };
 Model g_model;
-int g_version = 66;   // the display version the lists are written for: the driver's
+int g_version = DL_NEWEST_VERSION;   // the display version the lists are written for: the driver's
 
 ScreenModelWindow& Window(int slot) {
     ScreenModelWindow& w = g_model.windows[slot];

@@ -1,6 +1,8 @@
 // The display-list protocol's opcode table and operand readers.
 #include "win/display/protocol.h"
 
+#include <utility>
+
 namespace {
 
 struct OpcodeInfo {

@@ -253,6 +253,9 @@ constexpr int DL_PROGRESS_MOVING = 254;
 // DL_TOOLTIP: u8 slot, u8 kind, u8 left, u8 top, u8 right, u8 bottom, text; a tooltip is removed
 // with the slot and six zero bytes.
 
+// The newest display version whose layouts this protocol knows.
+constexpr int DL_NEWEST_VERSION = 66;
+
 // ---- Reading ------------------------------------------------------------------------------------
 // A bounded reader over one list's opcodes (the display's count N bytes): every read past the end
 // marks the list bad and yields 0 or an empty text.
@@ -260,9 +263,9 @@ struct DlReader {
     const std::uint8_t* p = nullptr;
     std::size_t n = 0, at = 0;
     bool bad = false;
-    int version = 66;   // the display version the list was written for
+    int version = DL_NEWEST_VERSION;   // the display version the list was written for
 
-    DlReader(const std::uint8_t* bytes, std::size_t count, int displayVersion = 66)
+    DlReader(const std::uint8_t* bytes, std::size_t count, int displayVersion = DL_NEWEST_VERSION)
         : p(bytes), n(count), version(displayVersion) {}
     bool More() const { return !bad && at < n; }
     std::size_t Left() const { return n - at; }

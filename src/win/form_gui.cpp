@@ -95,9 +95,8 @@ std::size_t RecordBytes(const StateRecord& r) {
     return r.type == 8 ? 6 : 4;
 }
 
-bool TextType(int type) {
-    return type == 6 || type == 7 || type == 9 || type == 12 || (type >= 17 && type <= 20);
-}
+// The stream keeps the state items' kinds as the display receives them.
+bool TextType(int type) { return DL_StateItemHasText(type); }
 
 // Bytes of the record at p, 0 for an unknown type or one that does not fit in `left` bytes.
 std::size_t StreamRecordBytes(const std::uint8_t* p, std::size_t left) {
@@ -194,7 +193,7 @@ void BuildStates(WindowRecord* w, const FormField* form, std::uint16_t mask, std
 
 void Continue(std::size_t needed, int opcode) {
     if (!WIN_ListNearlyFull(needed + 100)) return;
-    WIN_ListPut8(255);
+    WIN_ListPut8(DL_CONTROLS_CONTINUED);
     WIN_SendUpdate(2);
     WIN_ListPut8(opcode);
     WIN_ListPut8(g_gui.streamSlot);
@@ -257,8 +256,8 @@ std::uint8_t* WIN_FormPreviousStream(WindowRecord* w) {
     return p ? p + FORM_State(w).capacity + kGap : nullptr;
 }
 
-void WIN_ContinueControlStream(std::size_t needed) { Continue(needed, 50); }
-void WIN_ContinueControlStreamCreate(std::size_t needed) { Continue(needed, 49); }
+void WIN_ContinueControlStream(std::size_t needed) { Continue(needed, DL_FORM_UPDATE); }
+void WIN_ContinueControlStreamCreate(std::size_t needed) { Continue(needed, DL_FORM_CONTROLS); }
 
 void WIN_BuildFormControls(WindowRecord* w) {
     const FormField* form = FORM_WindowForm(w);
@@ -319,10 +318,10 @@ void WIN_SendFormControls(WindowRecord* w, const FormField* form, std::int32_t p
     w->form = const_cast<FormField*>(form);
     w->formParameter = parameter;
     WIN_BeginDisplayList();
-    WIN_ListPut8(49);
+    WIN_ListPut8(DL_FORM_CONTROLS);
     WIN_ListPut8(w->slotId);
     WIN_BuildFormControls(w);
-    WIN_ListPut8(0);
+    WIN_ListPut8(DL_CONTROLS_END);
     WIN_ListPut8(DL_END);
     const bool held = WIN_GuiEventsHeld();
     WIN_HoldGuiEvents();
@@ -407,12 +406,12 @@ void WIN_SendDialogUpdates(WindowRecord* w) {
     g_gui.streamSlot = w->slotId;
     if (WIN_ListNearlyFull(104)) WIN_SendUpdate(2);
     const int continuations = g_gui.continuations;
-    WIN_ListPut8(50);
+    WIN_ListPut8(DL_FORM_UPDATE);
     WIN_ListPut8(w->slotId);
     const int sent = WIN_DiffControlStates(fresh, WIN_FormPreviousStream(w), s.capacity);
     if (sent == 0 && continuations == g_gui.continuations) {
         WIN_ListUnwrite(2);
         return;
     }
-    WIN_ListPut8(0);
+    WIN_ListPut8(DL_CONTROLS_END);
 }

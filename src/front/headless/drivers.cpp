@@ -13,6 +13,7 @@
 #include "core/driver.h"
 #include "front/headless/gui.h"
 #include "front/headless/screen_model.h"
+#include "win/display/protocol.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ bool ScreenLine(const std::string& text) {
     } else if (text.rfind("VERSION=", 0) == 0) {
         if (!Decimal(text, 8, &v) || v > 255) return false;
         g_drivers.version = v;
+        GUI_ModelSetDisplayVersion(v);
     } else if (text.rfind("TEXT=", 0) == 0) {
         if (text.size() == 5) return false;
         g_drivers.textPath = text.substr(5);
@@ -142,7 +144,10 @@ bool KeyLine(const std::string& text) {
 
 }  // namespace
 
-void GUI_ResetDrivers() { g_drivers = DriverState{}; }
+void GUI_ResetDrivers() {
+    g_drivers = DriverState{};
+    GUI_ModelSetDisplayVersion(g_drivers.version);
+}
 int GUI_BeepCount() { return g_drivers.beeps; }
 const std::vector<std::string>& GUI_ScreenFatalTexts() { return g_drivers.fatalTexts; }
 
@@ -156,7 +161,7 @@ void GUI_ScreenDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*
             AnswerCapabilities(p);
             Reply(reply, 369);
             break;
-        case 255: {
+        case DL_STATUS_TEXT: {   // the core's fatal messages come this way
             std::string text = HOST_EntryText(request);
             g_drivers.fatalTexts.push_back(text);
             std::fprintf(stderr, "%s\n", text.c_str());

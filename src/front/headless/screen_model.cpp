@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <map>
 
+#include "core/driver.h"
+#include "win/display/protocol.h"
+
 namespace {
 
 struct Model {
@@ -11,49 +14,7 @@ struct Model {
     ScreenModelFrame frame;
 };
 Model g_model;
-
-// A bounded reader over one list's opcodes: every read past the end marks the list bad.
-struct Reader {
-    const std::uint8_t* p;
-    std::size_t n, at = 0;
-    bool bad = false;
-    bool More() const { return !bad && at < n; }
-    int U8() {
-        if (at >= n) {
-            bad = true;
-            return 0;
-        }
-        return p[at++];
-    }
-    int U16() {
-        const int lo = U8();
-        return lo | (U8() << 8);
-    }
-    std::uint32_t U32() {
-        const std::uint32_t lo = static_cast<std::uint32_t>(U16());
-        return lo | (static_cast<std::uint32_t>(U16()) << 16);
-    }
-    std::string Text() {
-        std::string s;
-        while (true) {
-            if (at >= n) {
-                bad = true;
-                return s;
-            }
-            const char c = static_cast<char>(p[at++]);
-            if (!c) return s;
-            s += c;
-        }
-    }
-    void Skip(std::size_t k) {
-        if (n - at < k) {
-            bad = true;
-            at = n;
-        } else {
-            at += k;
-        }
-    }
-};
+int g_version = DL_NEWEST_VERSION;   // the display version the lists are written for: the driver's
 
 ScreenModelWindow& Window(int slot) {
     ScreenModelWindow& w = g_model.windows[slot];
@@ -69,196 +30,132 @@ void Put(std::vector<std::vector<std::uint32_t>>* rows, int column, int line, st
     row[static_cast<std::size_t>(column)] = cell;
 }
 
-// A paint list up to and including its 4, drawn into rows (null: read and dropped).
-void Paint(Reader& r, std::vector<std::vector<std::uint32_t>>* rows) {
-    int column = 0, line = 0;
-    std::uint32_t attribute = 0;
-    auto draw = [&](int ch) { Put(rows, column++, line, (attribute << 8) | static_cast<std::uint32_t>(ch)); };
-    while (!r.bad) {
-        const int code = r.U8();
-        switch (code) {
-            case 0:
-                draw(r.U8());
-                break;
-            case 1: {
-                const int b = r.U8();
-                if (b == 247) {
-                    const int low = r.U8();
-                    attribute = static_cast<std::uint32_t>(low | (r.U8() << 8));
-                } else {
-                    attribute = (attribute & 0xFF00u) | static_cast<std::uint32_t>(b);
-                }
-                break;
-            }
-            case 2:
-                column = r.U8();
-                line = r.U8();
-                break;
-            case 3: {
-                const int count = r.U8();
-                const int value = r.U8();
-                for (int i = 0; i < count && !r.bad; ++i) draw(value);
-                break;
-            }
-            case 4:
-                return;
-            default:
-                draw(code);
-                break;
-        }
-    }
+// A paint list up to and including its end code, drawn into rows.
+void Paint(DlReader& r, std::vector<std::vector<std::uint32_t>>* rows) {
+    DL_ReadPaint(r, [rows](int column, int line, std::uint32_t attribute, int ch) {
+        Put(rows, column, line, (attribute << 8) | static_cast<std::uint32_t>(ch));
+    });
 }
 
-void CreateChild(Reader& r) {
-    ScreenModelWindow& w = Window(r.U8());
+void CreateChild(DlReader& r) {
+    DlChildWindow c;
+    DL_ReadChildWindow(r, c);
+    if (r.bad) return;
+    ScreenModelWindow& w = Window(c.slot);
     w.open = true;
-    w.showState = r.U8();
-    const int icon = r.U8();
-    if (icon == 255) r.Text();
-    w.kindNumber = icon;
-    w.creationFlags = static_cast<std::uint32_t>(r.U16());
-    r.Skip(3);   // two option bytes, scroll-bar byte
-    r.U8();      // placement flags
-    r.Skip(2);   // cell size
-    w.contentWidth = r.U8();
-    w.contentHeight = r.U8();
-    r.Skip(2);   // maximum fixed columns and header lines
-    r.Skip(4);   // pixel position
-    w.width = r.U8();
-    w.height = r.U8();
-    w.fixedColumns = r.U8();
-    w.headerLines = r.U8();
-    if (w.creationFlags & 0x8) r.U8();
-    w.title = r.Text();
-    r.U8();      // local-menu count
+    w.showState = c.showState;
+    w.kindNumber = c.icon;
+    w.creationFlags = static_cast<std::uint32_t>(c.Field16(DL_CHILD_FLAGS));
+    w.contentWidth = c.Field(DL_CHILD_CONTENT_WIDTH);
+    w.contentHeight = c.Field(DL_CHILD_CONTENT_HEIGHT);
+    w.width = c.Field(DL_CHILD_WIDTH);
+    w.height = c.Field(DL_CHILD_HEIGHT);
+    w.fixedColumns = c.Field(DL_CHILD_FIXED);
+    w.headerLines = c.Field(DL_CHILD_HEADER);
+    w.title = c.title;
 }
 
-bool Opcode(Reader& r, int op) {
+std::vector<std::string> Texts(const std::vector<DlEntry>& entries) {
+    std::vector<std::string> texts;
+    for (const DlEntry& e : entries) texts.push_back(e.text);
+    return texts;
+}
+
+// One opcode behind its byte; the ones the model does not show are read to their end and dropped.
+bool Opcode(DlReader& r, int op) {
     ScreenModelFrame& f = g_model.frame;
     switch (op) {
-        case 5: Paint(r, nullptr); break;
-        case 8: f.inputMode = r.U8(); break;
-        case 17:
-            f.columns = r.U8();
-            f.lines = r.U8();
-            // The long form (position and state) is the only one with more than the end code behind.
-            if (r.n - r.at > 1) r.Skip(5);
-            break;
-        case 19: r.U8(); f.hint = r.Text(); break;
-        case 21: {
-            const int part = r.U8();
-            r.U8();
-            if (part == 255) {
-                while (r.More() && r.U8() != 0) {}
-            } else if (part == 0) {
-                f.status = r.Text();
-            } else {
-                r.Text();
-            }
+        case DL_INPUT_MODE: f.inputMode = r.U8(); break;
+        case DL_FRAME_SIZE: {
+            DlFrameSize v;
+            DL_ReadFrameSize(r, v);
+            if (v.columns != DL_FRAME_KEEP) f.columns = v.columns;
+            if (v.lines != DL_FRAME_KEEP) f.lines = v.lines;
             break;
         }
-        case 22: r.U8(); for (int i = 0; i < 4; ++i) r.Text(); break;
-        case 30: CreateChild(r); break;
-        case 31: {
-            const int slot = r.U8();
-            ScreenModelWindow& w = Window(slot);
+        case DL_HINT: {
+            DlByteText v;
+            DL_ReadByteText(r, v);
+            f.hint = v.text;
+            break;
+        }
+        case DL_STATUS: {
+            DlStatusField v;
+            DL_ReadStatusField(r, v);
+            if (v.part == 0) f.status = v.text;
+            break;
+        }
+        case DL_CREATE_CHILD: CreateChild(r); break;
+        case DL_CONTENTS: {
+            ScreenModelWindow& w = Window(r.U8());
             Paint(r, &w.rows);
             break;
         }
-        case 33: {
-            r.U8();
-            int code = r.U8();
-            if (code >= 32 && code <= 35) code = r.U8();
-            if (code == 1 || code == 2) r.Skip(6);
+        case DL_FIXED_PARTS: {
+            DlFixedParts v;
+            DL_ReadFixedParts(r, v);
+            ScreenModelWindow& w = Window(v.slot);
+            if (v.fixedColumns >= 0) w.fixedColumns = v.fixedColumns;
+            if (v.headerLines >= 0) w.headerLines = v.headerLines;
             break;
         }
-        case 34: {
-            ScreenModelWindow& w = Window(r.U8());
-            r.U8();
-            w.fixedColumns = r.U8();
-            w.headerLines = r.U8();
+        case DL_CLOSE_CHILD: g_model.windows.erase(r.U8()); break;
+        case DL_COMMAND_LINE: {
+            DlCommandLine v;
+            DL_ReadCommandLine(r, v);
+            if (v.flags & DL_COMMAND_PROMPT) f.commandPrompt = v.prompt;
+            if (v.flags & DL_COMMAND_TEXT) f.commandText = v.text;
+            if (v.flags & DL_COMMAND_CARET) f.caretColumn = v.caret;
             break;
         }
-        case 35: {
-            const int slot = r.U8();
-            g_model.windows.erase(slot);
-            break;
-        }
-        case 36: {
-            const int flags = r.U8();
-            if (flags & 1) f.commandPrompt = r.Text();
-            if (flags & 2) f.commandText = r.Text();
-            if (flags & 4) f.caretColumn = r.U8();
-            break;
-        }
-        case 37: {
+        case DL_MESSAGE_LINE: {
             r.U8();
             std::vector<std::vector<std::uint32_t>> rows;
             Paint(r, &rows);
             f.messageLine = rows.empty() ? std::vector<std::uint32_t>{} : rows[0];
             break;
         }
-        case 38: case 42: case 43: case 57: case 60: case 255: break;
-        case 39: {
+        case DL_LOCAL_MENU: {
             ScreenModelWindow& w = Window(r.U8());
-            w.menu.clear();
-            while (r.More()) {
-                const int kind = r.U8();
-                if (kind == 0) break;
-                r.Skip(2);
-                w.menu.push_back(r.Text());
+            std::vector<DlEntry> entries;
+            DL_ReadEntries(r, entries);
+            w.menu = Texts(entries);
+            break;
+        }
+        case DL_TITLE_STATE: {
+            DlTitleState v;
+            DL_ReadTitleState(r, v);
+            ScreenModelWindow& w = Window(v.slot);
+            w.titleState = v.bits;
+            if (v.bits & DL_TITLE_TEXT) w.title = v.text;
+            break;
+        }
+        case DL_MAIN_SOFTKEYS: {
+            std::vector<DlEntry> keys;
+            DL_ReadSoftkeys(r, keys);
+            f.softkeys = Texts(keys);
+            break;
+        }
+        case DL_CLIPBOARD_COPY: f.clipboard = r.Text(); break;
+        case DL_WINDOW_STATE: {
+            DlWindowState v;
+            DL_ReadWindowState(r, v);
+            ScreenModelWindow& w = Window(v.slot);
+            w.windowState = v.state;
+            if (v.state == DL_STATE_RESIZE) {
+                w.width = v.columns;
+                w.height = v.lines;
             }
             break;
         }
-        case 40: {
-            r.U8();
-            const int sub = r.U8();
-            if (sub == 1 || sub == 3) r.Skip(8);
-            if (sub <= 3 || sub == 6 || sub == 8 || sub == 9) r.Text();
-            else if (sub == 4 || sub == 5) r.Skip(4);
-            else if (sub != 16) return false;
+        case DL_CAPTION: f.caption = r.Text(); break;
+        case DL_CLIPBOARD_DATA: {
+            DlByteText v;
+            DL_ReadByteText(r, v);
+            f.clipboard = v.text;
             break;
         }
-        case 41:
-            r.U8();
-            if (r.U8() == 1) r.Skip(4);
-            break;
-        case 44: Window(r.U8()).titleState = r.U8(); break;
-        case 32: case 45: {
-            if (op == 45) r.U8();
-            std::vector<std::string> labels;
-            while (r.More() && r.U8() != 0) labels.push_back(r.Text());
-            if (op == 32) f.softkeys = labels;
-            break;
-        }
-        case 46: f.clipboard = r.Text(); break;
-        case 47: {
-            ScreenModelWindow& w = Window(r.U8());
-            w.windowState = r.U8();
-            if (w.windowState == 3) {
-                w.width = r.U8();
-                w.height = r.U8();
-            }
-            break;
-        }
-        case 48: while (r.More() && r.U8() != 0) r.Text(); break;
-        case 49: case 50: r.U8(); while (r.More() && r.U8() != 0) {} break;
-        case 51: r.U8(); r.Text(); break;
-        case 53: r.Skip(2); break;
-        case 54: r.U8(); break;
-        case 55: r.U16(); r.Text(); r.Text(); break;
-        case 56: f.caption = r.Text(); break;
-        case 58: r.U32(); break;
-        case 59: r.U8(); f.clipboard = r.Text(); break;
-        case 61: if (r.U8() == 254) r.Skip(2); r.Text(); break;
-        case 62: r.U8(); while (r.More() && r.U8() != 255) {} break;
-        case 63: r.Text(); break;
-        case 64: r.U8(); break;
-        case 66: while (r.More() && !r.Text().empty()) {} break;
-        case 67: r.U8(); r.Skip(768); break;
-        case 68: r.U8(); r.Skip(5); r.Text(); break;
-        case 69: r.Skip(2); break;
-        default: return false;   // menus (20) and toolbar contents (52) are not modelled
+        default: return DL_SkipOperands(r, op);
     }
     return !r.bad;
 }
@@ -273,13 +170,18 @@ std::uint32_t ScreenModelWindow::Cell(int column, int line) const {
 
 void GUI_ModelReset() { g_model = Model{}; }
 
+void GUI_ModelSetDisplayVersion(int version) { g_version = version; }
+
+// The display stops at an ending opcode; the model reads on, so that an ending opcode whose
+// operands are longer or shorter than the layout says shows as a malformed list instead of being
+// hidden by the ignored rest. A list ends at its DL_END or DL_CONTINUED.
 bool GUI_ModelApplyOpcodes(const std::uint8_t* ops, std::size_t n) {
-    Reader r{ops, n};
+    DlReader r(ops, n, g_version);
     ++g_model.frame.lists;
     while (r.More()) {
         const int op = r.U8();
-        if (op == 13 || op == 14) {
-            if (op == 13) ++g_model.frame.finalLists;
+        if (op == DL_END || op == DL_CONTINUED) {
+            if (op == DL_END) ++g_model.frame.finalLists;
             return r.at == r.n;
         }
         if (!Opcode(r, op)) return false;
@@ -290,7 +192,7 @@ bool GUI_ModelApplyOpcodes(const std::uint8_t* ops, std::size_t n) {
 bool GUI_ModelApplyList(const std::uint8_t* list, std::size_t size) {
     if (size < 4) return false;
     const std::size_t length = static_cast<std::size_t>(list[0] | (list[1] << 8));
-    if (length < 2 || length + 2 > size || list[2] != 0 || list[3] != 35) return false;
+    if (length < 2 || length + 2 > size || list[2] != HOST_SLOT_HOST || list[3] != DL_REQUEST_GUI) return false;
     return GUI_ModelApplyOpcodes(list + 4, length - 2);
 }
 

@@ -38,6 +38,8 @@ struct ScreenModelFrame {
 };
 
 void GUI_ModelReset();
+// The display version the SCREEN driver answers with: some layouts depend on it.
+void GUI_ModelSetDisplayVersion(int version);
 // One display list as the window system builds it: {u16 length, head, opcodes}. Returns false
 // when the list is malformed (a truncated operand or an unknown opcode): decoding stops there and
 // what was applied before stays.

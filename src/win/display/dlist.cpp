@@ -59,11 +59,11 @@ void WriteHead() {
     const WinDisplayInfo& d = WIN_DisplayInfo();
     if (d.gui) {
         PutRaw(HOST_SLOT_HOST);
-        PutRaw(35);
+        PutRaw(DL_REQUEST_GUI);
     } else if (d.polled) {
         const std::uint32_t mode = WIN_InputModeWord();
         PutRaw(HOST_SLOT_HOST);
-        PutRaw(33);
+        PutRaw(DL_REQUEST_POLLED);
         PutRaw(16);
         PutRaw(static_cast<int>((mode >> 8) & 0xFF));
     } else {

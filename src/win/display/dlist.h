@@ -1,14 +1,13 @@
 // Display lists: the byte-coded lists the window system builds in the driver request area and
 // submits to the SCREEN driver, their paint stream, and one sender per display request.
 //
-// A list is {u16 length, head, opcodes}; the length counts the bytes behind it. GUI lists have the
-// head {0, 35} (Host driver slot, request code '#'); character-mode lists {4} or, polled,
-// {0, 33, mode, mode}. Every list ends with 13 (update complete) or 14 (continued in the next list).
+// The bytes and their meaning are the protocol's (win/display/protocol.h); this is its writer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "win/display/protocol.h"
 #include "win/output.h"
 
 struct WindowRecord;
@@ -16,20 +15,6 @@ struct WindowRecord;
 constexpr std::size_t WIN_BLOCK_SIZE = 16384;
 constexpr std::size_t WIN_LIST_HEADROOM = 1200;
 constexpr int WIN_NO_LINE = 0xFFF6;
-
-// Opcodes.
-enum : std::uint8_t {
-    DL_CHAR_ESCAPE = 0, DL_ATTRIBUTE = 1, DL_POSITION = 2, DL_REPEAT = 3, DL_END_PAINT = 4,
-    DL_ATTRIBUTE16 = 247,
-    DL_PAINT = 5, DL_INPUT_MODE = 8, DL_END = 13, DL_CONTINUED = 14, DL_FIRST = 15, DL_FRAME_SIZE = 17,
-    DL_HINT = 19, DL_FILE_DIALOG = 22, DL_CREATE_CHILD = 30, DL_CONTENTS = 31, DL_SCROLL_BAR = 33,
-    DL_FIXED_PARTS = 34, DL_CLOSE_CHILD = 35, DL_COMMAND_LINE = 36, DL_MESSAGE_LINE = 37, DL_HANDSHAKE = 38,
-    DL_LOCAL_MENU = 39, DL_EDITOR = 40, DL_EDIT_FIELD = 41, DL_FOCUS = 42, DL_QUERY_PLACEMENTS = 43,
-    DL_TITLE_STATE = 44, DL_CLIPBOARD_COPY = 46, DL_WINDOW_STATE = 47, DL_PAGE_LIST = 48, DL_DRAG_TEXT = 51,
-    DL_PASTE = 54, DL_WIN_HELP = 55, DL_CAPTION = 56, DL_CURSOR = 57, DL_OWNER = 58, DL_CLIPBOARD_DATA = 59,
-    DL_FLASH = 60, DL_PROGRESS = 61, DL_COLUMN_STOPS = 62, DL_PDF_HELP = 63, DL_TAB_SIZE = 64,
-    DL_TOOLTIP = 68, DL_CHARSET = 69,
-};
 
 // ---- Writer --------------------------------------------------------------------------------
 void WIN_ResetDisplayWriter();              // tests and start-up: nothing in flight, no list open

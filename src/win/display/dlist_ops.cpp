@@ -67,8 +67,7 @@ int CountMenuEntries(const LocalMenuEntry* e) {
 
 void PutMenuEntry(int kind, const std::string& text) {
     WIN_ListPut8(kind);
-    WIN_ListPut8(0);
-    WIN_ListPut8(0);
+    for (std::size_t i = 0; i < DL_MENU_ENTRY_PAD; ++i) WIN_ListPut8(0);
     WIN_ListPutText(text.c_str());
 }
 
@@ -84,17 +83,17 @@ void WIN_WriteLocalMenu(WindowRecord* w) {
     for (; e && e->flags != 0 && e->flags != 16; ++e) {
         if (e->flags & CMD_DISABLED) continue;
         const char* text = e->help && *e->help ? e->help : e->label;
-        PutMenuEntry(e->flags & CMD_LOCKED ? 0x82 : 2, Label(text, strip));
+        PutMenuEntry(e->flags & CMD_LOCKED ? DL_MENU_BUTTON | DL_MENU_DISABLED : DL_MENU_BUTTON, Label(text, strip));
         if (!stopButton && e->keyword && std::strcmp(e->keyword, "STOP") == 0) stopButton = sent + 0x8000;
         ++sent;
     }
     WIN_SetPendingButton(w, stopButton);
     if (e && e->flags == 16 && e->value == 0) {
-        PutMenuEntry(3, Label(e->label, strip));
+        PutMenuEntry(DL_MENU_LABEL, Label(e->label, strip));
         ++e;
     }
-    if (e && e->flags == 16 && e->value != 0 && Version() >= 57) PutMenuEntry(4, "");
-    WIN_ListPut8(0);
+    if (e && e->flags == 16 && e->value != 0 && Version() >= 57) PutMenuEntry(DL_MENU_FIELD, "");
+    WIN_ListPut8(DL_ENTRIES_END);
 }
 
 void WIN_SendLocalMenu(WindowRecord* w) {
@@ -124,8 +123,8 @@ int WIN_SendCreateChildWindow(WindowRecord* w, int placementFlags, bool noFlush)
     WIN_ListPut8((w->visibility & 3) | (w->maximised ? 4 : 0));
     if (w->kindNumber >= 0 && w->kindNumber < 255) {
         WIN_ListPut8(w->kindNumber);
-    } else if (Version() >= 48) {
-        WIN_ListPut8(255);
+    } else if (Version() >= DL_CHILD_ICON_TEXT_VERSION) {
+        WIN_ListPut8(DL_ICON_TEXT);
         WIN_ListPutText("");
     } else {
         WIN_ListPut8(0);
@@ -148,7 +147,7 @@ int WIN_SendCreateChildWindow(WindowRecord* w, int placementFlags, bool noFlush)
     WIN_ListPut8(Byte(w->geometry.fixedColumns));
     WIN_ListPut8(Byte(w->geometry.headerLines));
     // Header forms are measured by the form layer; until it exists such a window has none.
-    if ((w->creationFlags & WIN_CF_HEADER_FORM) && Version() >= 48) WIN_ListPut8(0);
+    if (DL_ChildHasHeaderFormLines(w->creationFlags, Version())) WIN_ListPut8(0);
     WIN_ListPutText(w->title.c_str(), WIN_TITLE_MAX);
     WIN_ListPut8(Byte(count));
     Finish(true, !noFlush);
@@ -156,10 +155,10 @@ int WIN_SendCreateChildWindow(WindowRecord* w, int placementFlags, bool noFlush)
     if (keepForm || count) {
         WIN_BeginDisplayList();
         if (keepForm) {
-            WIN_ListPut8(49);
+            WIN_ListPut8(DL_FORM_CONTROLS);
             WIN_ListPut8(w->slotId);
             WIN_BuildFormControls(w);
-            WIN_ListPut8(0);
+            WIN_ListPut8(DL_CONTROLS_END);
         }
         if (count) WIN_WriteLocalMenu(w);
         Finish(true, !noFlush);
@@ -181,23 +180,23 @@ void WIN_SendWindowState(WindowRecord* w, int state, int columns, int lines) {
     WIN_ListPut8(DL_WINDOW_STATE);
     WIN_ListPut8(w->slotId);
     WIN_ListPut8(state);
-    if (state == 3) {
+    if (state == DL_STATE_RESIZE) {
         WIN_ListPut8(Byte(columns));
         WIN_ListPut8(Byte(lines));
     }
     Finish(true, true);
 }
-void WIN_RestoreAndRaiseWindow(WindowRecord* w) { WIN_SendWindowState(w, 2); }
-void WIN_SendRaiseWindow(WindowRecord* w) { WIN_SendWindowState(w, Version() >= 50 ? 4 : 2); }
-void WIN_SendWindowResize(WindowRecord* w, int columns, int lines) { WIN_SendWindowState(w, 3, columns, lines); }
+void WIN_RestoreAndRaiseWindow(WindowRecord* w) { WIN_SendWindowState(w, DL_STATE_RESTORE); }
+void WIN_SendRaiseWindow(WindowRecord* w) { WIN_SendWindowState(w, Version() >= 50 ? DL_STATE_RAISE : DL_STATE_RESTORE); }
+void WIN_SendWindowResize(WindowRecord* w, int columns, int lines) { WIN_SendWindowState(w, DL_STATE_RESIZE, columns, lines); }
 
 void WIN_SendCommandLine(int flags, const char* prompt, const char* text, int caretColumn) {
     if (!Begin()) return;
     WIN_ListPut8(DL_COMMAND_LINE);
-    WIN_ListPut8(flags & 7);
-    if (flags & 1) WIN_ListPutText(prompt);
-    if (flags & 2) WIN_ListPutText(text);
-    if (flags & 4) WIN_ListPut8(Byte(caretColumn));
+    WIN_ListPut8(flags & (DL_COMMAND_PROMPT | DL_COMMAND_TEXT | DL_COMMAND_CARET));
+    if (flags & DL_COMMAND_PROMPT) WIN_ListPutText(prompt);
+    if (flags & DL_COMMAND_TEXT) WIN_ListPutText(text);
+    if (flags & DL_COMMAND_CARET) WIN_ListPut8(Byte(caretColumn));
     Finish();
 }
 
@@ -254,10 +253,10 @@ void WIN_SendPageList(const char* const* names, int count, int current) {
     if (!Begin()) return;
     WIN_ListPut8(DL_PAGE_LIST);
     for (int i = 0; i < count; ++i) {
-        WIN_ListPut8(i == current ? 2 : 1);
+        WIN_ListPut8(i == current ? DL_PAGE_CURRENT : DL_PAGE_OTHER);
         WIN_ListPutText(names[i]);
     }
-    WIN_ListPut8(0);
+    WIN_ListPut8(DL_ENTRIES_END);
     Finish(false, true);
 }
 
@@ -276,7 +275,7 @@ void WIN_SendEditorText(WindowRecord* w, const char* text, std::size_t length, s
         WIN_BeginDisplayList();
         WIN_ListPut8(DL_EDITOR);
         WIN_ListPut8(w->slotId);
-        WIN_ListPut8(6);
+        WIN_ListPut8(DL_EDITOR_REPLACE_LINE);
         WIN_ListPutBytes(text, length);
         WIN_ListPut8(0);
         Finish();
@@ -291,7 +290,7 @@ void WIN_SendEditorText(WindowRecord* w, const char* text, std::size_t length, s
         WIN_BeginDisplayList();
         WIN_ListPut8(DL_EDITOR);
         WIN_ListPut8(w->slotId);
-        WIN_ListPut8((first ? 1 : 0) + (last ? 2 : 0));
+        WIN_ListPut8((first ? DL_EDITOR_FIRST : DL_EDITOR_CHUNK) + (last ? DL_EDITOR_LAST : 0));
         if (first) {
             WIN_ListPut32(static_cast<std::uint32_t>(length));
             WIN_ListPut32(lines);
@@ -307,7 +306,7 @@ void WIN_SendEditorMode(WindowRecord* w, const char* text, bool secondMode) {
     if (!Begin()) return;
     WIN_ListPut8(DL_EDITOR);
     WIN_ListPut8(w->slotId);
-    WIN_ListPut8(secondMode ? 9 : 8);
+    WIN_ListPut8(secondMode ? DL_EDITOR_MODE2 : DL_EDITOR_MODE);
     WIN_ListPutText(text);
     Finish();
 }
@@ -316,7 +315,7 @@ void WIN_SendEditorPosition(WindowRecord* w, int line, int column, bool select) 
     if (!Begin()) return;
     WIN_ListPut8(DL_EDITOR);
     WIN_ListPut8(w->slotId);
-    WIN_ListPut8(select ? 5 : 4);
+    WIN_ListPut8(select ? DL_EDITOR_SELECT : DL_EDITOR_GOTO);
     WIN_ListPut16(line);
     WIN_ListPut16(column);
     Finish();
@@ -326,7 +325,7 @@ void WIN_RequestEditorText(WindowRecord* w) {
     if (!Begin()) return;
     WIN_ListPut8(DL_EDITOR);
     WIN_ListPut8(w->slotId);
-    WIN_ListPut8(16);
+    WIN_ListPut8(DL_EDITOR_REQUEST);
     Finish(false, true);
 }
 
@@ -335,11 +334,11 @@ void WIN_ShowEditField(WindowRecord* w, int column, int line, int width) {
     if (Version() >= 37) WIN_ListPut8(DL_FLASH);
     WIN_ListPut8(DL_EDIT_FIELD);
     WIN_ListPut8(w->slotId);
-    WIN_ListPut8(1);
+    WIN_ListPut8(DL_EDIT_SHOW);
     WIN_ListPut8(Byte(column));
     WIN_ListPut8(Byte(line));
     WIN_ListPut8(Byte(width));
-    WIN_ListPut8(0);
+    WIN_ListPutText("");
     Finish();
 }
 
@@ -347,7 +346,7 @@ void WIN_HideEditField(WindowRecord* w) {
     if (!Begin()) return;
     WIN_ListPut8(DL_EDIT_FIELD);
     WIN_ListPut8(w->slotId);
-    WIN_ListPut8(0);
+    WIN_ListPut8(DL_EDIT_HIDE);
     Finish();
 }
 
@@ -456,7 +455,7 @@ void WIN_SendHostMessage(int code, const char* text) {
     if (Gui() || !(WIN_Screen().caps[86] & 0x40)) return;
     const std::size_t n = text ? strnlen(text, 255) : 0;
     WIN_BeginDisplayList();
-    WIN_ListPut8(DL_HINT);
+    WIN_ListPut8(DL_CHAR_HOST_MESSAGE);
     WIN_ListPut8(Byte(code));
     WIN_ListPut8(static_cast<int>(n));
     WIN_ListPutText(text ? text : "", n);
@@ -466,7 +465,7 @@ void WIN_SendHostMessage(int code, const char* text) {
 void WIN_SendScreenSize(int columns, int lines) {
     WIN_BeginDisplayList();
     if (!Gui()) WIN_ListPut8(DL_FIRST);
-    WIN_ListPut8(DL_FRAME_SIZE);
+    WIN_ListPut8(Gui() ? static_cast<int>(DL_FRAME_SIZE) : DL_CHAR_SCREEN_SIZE);
     WIN_ListPut8(Byte(columns));
     WIN_ListPut8(Byte(lines));
     Finish();

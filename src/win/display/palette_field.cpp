@@ -46,7 +46,7 @@ void WIN_SendPalette(WindowRecord* w) {
     const auto it = g_ex.windows.find(w);
     if (it == g_ex.windows.end() || it->second.palette.empty()) return;
     MakeRoom(kPaletteBytes);
-    WIN_ListPut8(67);
+    WIN_ListPut8(DL_PALETTE);
     WIN_ListPut8(w->slotId);
     for (const WinPaletteEntry& p : it->second.palette)
         for (std::uint32_t word : p.word) WIN_ListPut8(static_cast<int>(word & 0xFF));
@@ -74,11 +74,10 @@ void WIN_SendInputFieldText(WindowRecord* w, const char* text, bool data) {
     MakeRoom(t.size() + 8);
     WIN_ListPut8(DL_LOCAL_MENU);
     WIN_ListPut8(w->slotId);
-    WIN_ListPut8(data ? 5 : 4);
-    WIN_ListPut8(0);   // the empty label pair
-    WIN_ListPut8(0);
+    WIN_ListPut8(data ? DL_MENU_FIELD_DATA : DL_MENU_FIELD);
+    for (std::size_t i = 0; i < DL_MENU_ENTRY_PAD; ++i) WIN_ListPut8(0);   // the empty label pair
     WIN_ListPutText(t.c_str());
-    WIN_ListPut8(0);   // end of the entries
+    WIN_ListPut8(DL_ENTRIES_END);
 }
 
 void WIN_ForgetWindowExtras(const WindowRecord* w) { g_ex.windows.erase(w); }

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr ScreenCell kBlank = 0x0420;
-constexpr int kOpScreenMode = 33;
 
 }  // namespace
 
@@ -52,7 +51,7 @@ void WIN_SendScreenClear() {
     const bool polled = WIN_DisplayInfo().polled;
     if (!polled) WIN_DisplayPoll();
     WIN_BeginDisplayList();
-    WIN_ListPut8(kOpScreenMode);
+    WIN_ListPut8(DL_CHAR_SCREEN_MODE);
     WIN_ListPut8(WIN_Screen().screenMode);
     WIN_SendCursorState();
     WIN_SendUpdate(1);

@@ -138,7 +138,7 @@ void FillShadow() {
 
 // The incompatibility screen of a GUI display too old for this program.
 void ShowIncompatible() {
-    SendSimple(HOST_SLOT_SCREEN, 254);
+    SendSimple(HOST_SLOT_SCREEN, DL_INCOMPATIBLE_REQUEST);
     WIN_BeginDisplayList();
     WIN_ListPut8(DL_PAINT);
     WIN_EmitPosition(5, 14);

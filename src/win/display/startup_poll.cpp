@@ -22,15 +22,15 @@ void SendProgress() {
     std::uint8_t list[2 + 8 + 256] = {};
     std::size_t n = 2;
     list[n++] = HOST_SLOT_HOST;
-    list[n++] = 35;
+    list[n++] = DL_REQUEST_GUI;
     list[n++] = DL_PROGRESS;
     const char* text = s.progressText.c_str();
     if (s.progress == -1) {
-        list[n++] = 255;
+        list[n++] = DL_PROGRESS_CLEAR;
         text = "";
     } else if (s.progress == -2) {
         if (s.version >= 55) {
-            list[n++] = 254;
+            list[n++] = DL_PROGRESS_MOVING;
             list[n++] = static_cast<std::uint8_t>(s.indicator + 20);
             list[n++] = static_cast<std::uint8_t>(s.indicator);
             s.indicator += s.indicatorStep;

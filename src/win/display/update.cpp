@@ -38,10 +38,10 @@ void SendTextCell(ScreenCell cell) { WIN_EmitTextCell(cell); }
 
 // The window's title-state bits as the display shows them.
 std::uint32_t TitleState(const WindowRecord* w) {
-    std::uint32_t bits = w->freeze ? 1 : 0;
-    if (w->activity == 2) bits |= 2;
-    if (WIN_DisplayVersion() >= 50 && w->trans) bits |= 8;
-    if (WIN_TitleBracketsShown(w)) bits |= 16;
+    std::uint32_t bits = w->freeze ? DL_TITLE_FROZEN : 0;
+    if (w->activity == 2) bits |= DL_TITLE_EDITED;
+    if (WIN_DisplayVersion() >= 50 && w->trans) bits |= DL_TITLE_TRANS;
+    if (WIN_TitleBracketsShown(w)) bits |= DL_TITLE_BRACKETS;
     return bits;
 }
 
@@ -165,26 +165,27 @@ void WIN_WriteColumnStops(WindowRecord* w) {
         if (width == -1) break;
         x += width & 0x7FFFFFFF;
         if (width & 0x80000000) continue;
-        WIN_ListPut8(x < 0 || x > 254 ? 254 : x);
+        WIN_ListPut8(x < 0 || x > DL_STOP_MAX ? DL_STOP_MAX : x);
     }
-    WIN_ListPut8(255);
+    WIN_ListPut8(DL_STOPS_END);
 }
 
 void WIN_WriteScrollBars(WindowRecord* w) {
     const bool zoomChanged = w->zoomStep != w->zoomStepSent;
     for (int d = 0; d < 2; ++d) {
         const std::int32_t* v = w->scrollBar[d];
+        const int direction = d == 0 ? DL_SCROLL_HORIZONTAL : DL_SCROLL_VERTICAL;
         std::int32_t* sent = w->scrollBarSent[d];
         if (!zoomChanged && v[0] == sent[0] && v[1] == sent[1] && v[2] == sent[2]) continue;
         WIN_ListPut8(DL_SCROLL_BAR);
         WIN_ListPut8(w->slotId);
-        if (w->zoomStep >= 0) WIN_ListPut8(32 + w->zoomStep);
+        if (w->zoomStep >= 0) WIN_ListPut8(DL_SCROLL_ZOOM + w->zoomStep);
         if (v[0] == -1) {
-            WIN_ListPut8(65 + d);
+            WIN_ListPut8(DL_SCROLL_OFF | direction);
         } else if (v[0] == -2 || v[0] < v[1] + v[2]) {
-            WIN_ListPut8(129 + d);
+            WIN_ListPut8(DL_SCROLL_DISABLED | direction);
         } else {
-            WIN_ListPut8(1 + d);
+            WIN_ListPut8(direction);
             for (int i = 0; i < 3; ++i) WIN_ListPut16(v[i]);
         }
         for (int i = 0; i < 3; ++i) sent[i] = v[i];
@@ -221,7 +222,7 @@ void WIN_UpdateGuiWindow(WindowRecord* w) {
         if (w->changeFlags & WIN_CH_FIXED_PARTS) {
             WIN_ListPut8(DL_FIXED_PARTS);
             WIN_ListPut8(w->slotId);
-            WIN_ListPut8(3);
+            WIN_ListPut8(DL_FIXED_COLUMNS | DL_FIXED_HEADER_LINES);
             WIN_ListPut8(w->geometry.fixedColumns);
             WIN_ListPut8(w->geometry.headerLines);
         }
@@ -269,7 +270,7 @@ bool WIN_SendSoftkeyLabels(WindowRecord* w, const LocalMenuEntry* keys, WinSoftk
         changed = changed || previous[i].flags != flags || std::strncmp(previous[i].label, label(keys[i]), 19) != 0;
     }
     if (!changed) return false;
-    WIN_ListPut8(w ? 45 : 32);
+    WIN_ListPut8(w ? DL_WINDOW_SOFTKEYS : DL_MAIN_SOFTKEYS);
     if (w) WIN_ListPut8(w->slotId);
     for (int i = 0; i < count; ++i) {
         const char* text = label(keys[i]);
@@ -279,7 +280,7 @@ bool WIN_SendSoftkeyLabels(WindowRecord* w, const LocalMenuEntry* keys, WinSoftk
         WIN_ListPut8(previous[i].flags);
         WIN_ListPutText(text);
     }
-    WIN_ListPut8(0);
+    WIN_ListPut8(DL_ENTRIES_END);
     return true;
 }
 
@@ -289,10 +290,10 @@ void WIN_WriteStatusLine(const char* part0, const std::uint8_t* widths, const st
     for (const std::uint8_t* p = widths; p && *p; ++p) table.push_back(*p);
     const bool layout = !g_up.statusSent || table != g_up.statusWidths;
     if (layout) {
-        WIN_ListPut8(21);
-        WIN_ListPut8(255);
+        WIN_ListPut8(DL_STATUS);
+        WIN_ListPut8(DL_STATUS_LAYOUT);
         WIN_ListPut8(0);
-        WIN_ListPut8(255);
+        WIN_ListPut8(DL_STATUS_LAYOUT);
         for (std::uint8_t w : table) WIN_ListPut8(w);
         WIN_ListPut8(0);
         g_up.statusWidths = table;
@@ -301,7 +302,7 @@ void WIN_WriteStatusLine(const char* part0, const std::uint8_t* widths, const st
     std::string text = part0 ? part0 : "";
     text.resize(std::min(text.size(), static_cast<std::size_t>(WIN_DisplayVersion() >= 55 ? 4095 : 255)));
     if (!g_up.statusSent || text != g_up.statusPart0) {
-        WIN_ListPut8(21);
+        WIN_ListPut8(DL_STATUS);
         WIN_ListPut8(0);
         WIN_ListPut8(0);
         WIN_ListPutText(text.c_str());
@@ -314,7 +315,7 @@ void WIN_WriteStatusLine(const char* part0, const std::uint8_t* widths, const st
         const std::string segment(texts ? texts + from : "", n);
         at += table[i];
         if (!layout && segment == g_up.statusSegments[i]) continue;
-        WIN_ListPut8(21);
+        WIN_ListPut8(DL_STATUS);
         WIN_ListPut8(static_cast<int>(i + 1));
         WIN_ListPut8(attributes ? attributes[i] : 0);
         WIN_ListPutText(segment.c_str());

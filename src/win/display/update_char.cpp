@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr std::uint8_t kOpRectangle = 12, kOpPointerRange = 11, kOpPointerPos = 9, kOpPointerMove = 10,
-                       kOpCursor = 18;
-constexpr std::size_t kRectangleBytes = 9;
 // Window state to send (frame and contents), in a window's change flags and the global redraw flags.
 constexpr std::uint32_t kComposeFlags = 0x1800;
 
@@ -50,8 +47,8 @@ void PutRectangle(std::size_t at, int right, int bottom, int left, int top) {
 void TakeBackRectangle(std::size_t at) {
     std::uint8_t* p = WIN_ListStart();
     const std::size_t end = WIN_ListLength();
-    std::memmove(p + at, p + at + kRectangleBytes, end - at - kRectangleBytes);
-    WIN_ListUnwrite(kRectangleBytes);
+    std::memmove(p + at, p + at + DL_CHAR_RECTANGLE_BYTES, end - at - DL_CHAR_RECTANGLE_BYTES);
+    WIN_ListUnwrite(DL_CHAR_RECTANGLE_BYTES);
 }
 
 // The previous copy of the graphic data shown in each screen cell, as large per cell as the
@@ -162,7 +159,7 @@ void WIN_SendCursorState() {
     const int y = s.cursorLine * s.cellHeight + s.cellOffsetY;
     if (WIN_AbsolutePointer()) {
         if (changed && (WIN_InputModeWord() & 0x4000)) {
-            WIN_ListPut8(kOpPointerPos);
+            WIN_ListPut8(DL_CHAR_POINTER_POS);
             WIN_ListPut16(x);
             WIN_ListPut16(y);
         }
@@ -173,11 +170,11 @@ void WIN_SendCursorState() {
             // Untouched by typing, the display's own pointer stays where the user left it and
             // only follows the move.
             if (WIN_NothingTyped() && g_cu.sentX >= 0) {
-                WIN_ListPut8(kOpPointerMove);
+                WIN_ListPut8(DL_CHAR_POINTER_MOVE);
                 WIN_ListPut16((px - g_cu.sentX) & 0xFFFF);
                 WIN_ListPut16((py - g_cu.sentY) & 0xFFFF);
             } else {
-                WIN_ListPut8(kOpPointerPos);
+                WIN_ListPut8(DL_CHAR_POINTER_POS);
                 WIN_ListPut16(px);
                 WIN_ListPut16(py);
             }
@@ -201,10 +198,10 @@ void WIN_UpdateCharScreen() {
     // The changed rectangle is known only at the end: placeholders now, filled in below.
     std::size_t rectangleAt = WIN_ListLength();
     bool rectangleOpen = true;
-    WIN_ListPut8(kOpRectangle);
-    for (int i = 0; i < 4; ++i) WIN_ListPut16(0xFF00);
+    WIN_ListPut8(DL_CHAR_RECTANGLE);
+    for (int i = 0; i < 4; ++i) WIN_ListPut16(DL_CHAR_RECTANGLE_UNSET);
     if (s.sendPointerRange && !WIN_AbsolutePointer()) {
-        WIN_ListPut8(kOpPointerRange);
+        WIN_ListPut8(DL_CHAR_POINTER_RANGE);
         WIN_ListPut16(s.pointerRight);
         WIN_ListPut16(s.pointerBottom);
         WIN_ListPut16(0);
@@ -243,7 +240,7 @@ void WIN_UpdateCharScreen() {
         WIN_SendCursorState();
     }
     if (WIN_AbsolutePointer() && s.cursorDeadline != g_cu.placedDeadline) {
-        WIN_ListPut8(kOpCursor);
+        WIN_ListPut8(DL_CHAR_CURSOR);
         WIN_ListPut16(s.cursorColumn * s.cellWidth + s.cellWidth / 2);
         WIN_ListPut16(s.cursorLine * s.cellHeight + s.cellHeight / 2);
         g_cu.placedDeadline = s.cursorDeadline;

@@ -53,7 +53,7 @@ void WriteProgress() {
     WinScreenState& s = WIN_Screen();
     if (s.progress == -1 && s.progressSent == -1) return;
     WIN_ListPut8(DL_PROGRESS);
-    WIN_ListPut8(255);
+    WIN_ListPut8(DL_PROGRESS_CLEAR);
     WIN_ListPut8(0);   // no text: the indicator goes away
     s.progress = s.progressSent = -1;
 }

@@ -142,7 +142,7 @@ TEST_F(ScreenModelTest, MalformedListsAreRefused) {
     struct Case { const char* what; Bytes list; };
     const Case cases[] = {
         {"truncated operand", WithLength(L({0, 35, 31, 1, 2, 3}))},
-        {"unknown opcode", WithLength(L({0, 35, 31, 1, 'x', 4, 20, 1, 13}))},
+        {"unknown opcode", WithLength(L({0, 35, 31, 1, 'x', 4, 23, 1, 13}))},
         {"wrong head", WithLength(L({4, 31, 1, 'x', 4, 13}))},
         {"length beyond the buffer", L({40, 0, 0, 35, 13})},
         {"bytes after the end", WithLength(L({0, 35, 13, 38}))},

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/error.h"
+#include "expr/access_h8.h"
 #include "expr/expr.h"
 #include "expr/par_host.h"
 #include "expr/par_internal.h"
-#include "expr/standin_sym.h"
 
 namespace {
 
@@ -21,14 +21,14 @@ void Add1(void* result, void* const* args) {
 
 const FunctionEntry kFunctions[] = {
     {0, "ADD1", Add1, nullptr, PAR_INTEGER, 1, 0, {PAR_INTEGER}},
+    {0, "_ACCESS", nullptr, &PAR_H8_Descriptor, 0, 0, 0, {}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 
 void Setup() {
     PAR_Reset();
     PAR_HostReset();
-    PAR_StandinSetExtraFunctions(kFunctions);
-    PAR_SetDeviceFunctionTable(PAR_StandinDebuggerTable());
+    PAR_SetDeviceFunctionTable(kFunctions);
     PAR_SetRadixMode(16);
 }
 

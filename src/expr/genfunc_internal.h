@@ -127,7 +127,7 @@ GENF_HANDLER(GENF_VersionBuild);
 GENF_HANDLER(GENF_OsSymbol);
 GENF_HANDLER(GENF_OsSegment);
 
-// Values kept by subsystems not built yet (genfunc_standin.cpp) and the window system.
+// Values kept by subsystems not built yet (genfunc_neighbours.cpp) and the window system.
 GENF_HANDLER(GENF_Found);
 GENF_HANDLER(GENF_Warnings);
 GENF_HANDLER(GENF_HelpMessage);
@@ -145,5 +145,5 @@ GENF_HANDLER(GENF_JamExitCode);
 GENF_HANDLER(GENF_BusData);
 GENF_HANDLER(GENF_DiagTdiag);
 
-// Clears the neighbour values (genfunc_standin.cpp).
-void GENF_ResetStandin();
+// Clears the neighbour values (genfunc_neighbours.cpp).
+void GENF_ResetNeighbours();

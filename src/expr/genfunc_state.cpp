@@ -133,5 +133,5 @@ void PAR_RaiseErrorKey(const char* key) { CBF_RaiseError(key); }
 
 void PAR_ResetGeneralFunctions() {
     g_gen = GeneralFunctionState{};
-    GENF_ResetStandin();
+    GENF_ResetNeighbours();
 }

@@ -14,6 +14,6 @@ void PAR_Register() {
     p.result = PAR_Result;
     p.currentDescriptor = PAR_CurrentDescriptor;
     p.setRadixMode = PAR_SetRadixMode;
-    for (HostResetFn fn : {PAR_Reset, PAR_HostReset, PAR_ResetGeneralFunctions, GENF_ResetStandin})
+    for (HostResetFn fn : {PAR_Reset, PAR_HostReset, PAR_ResetGeneralFunctions, GENF_ResetNeighbours})
         HOST_RegisterReset(fn);
 }

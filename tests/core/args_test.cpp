@@ -9,7 +9,7 @@
 #include "core/files/hostconv.h"
 #include "expr/expr.h"
 #include "expr/par_host.h"
-#include "expr/standin_sym.h"
+#include "support/symbol_table.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
         CBF_ResetArgumentReaders();
         PAR_Reset();
         PAR_HostReset();
-        PAR_SetDeviceFunctionTable(PAR_StandinDebuggerTable());
+        PAR_SetDeviceFunctionTable(TEST_DebuggerFunctionTable());
         PAR_SetRadixMode(16);
         FILE_SetDirectories("/work/proj", "/home/u", "/opt/zq7", "/tmp");
         CBF_SetExecuteMode(1);

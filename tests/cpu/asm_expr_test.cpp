@@ -13,7 +13,7 @@
 #include "expr/expr.h"
 #include "expr/genfunc.h"
 #include "expr/par_host.h"
-#include "expr/standin_sym.h"
+#include "support/symbol_table.h"
 
 namespace {
 
@@ -32,20 +32,20 @@ protected:
         PAR_Reset();
         PAR_HostReset();
         PAR_InstallGeneralFunctions();
-        PAR_StandinClearSymbols();
+        TEST_ClearSymbols();
         CBF_ClearFailed();
         CPU_Select(CpuClass::H8S);
         ASS_ResetForCpu();
     }
     void TearDown() override {
         ASS_ResetContext();
-        PAR_StandinClearSymbols();
+        TEST_ClearSymbols();
         PAR_Reset();
         PAR_HostReset();
         CBF_ClearFailed();
     }
     // The debugger device's table: the H8 access classes and program symbols.
-    void UseDebuggerDevice() { PAR_SetDeviceFunctionTable(PAR_StandinDebuggerTable()); }
+    void UseDebuggerDevice() { PAR_SetDeviceFunctionTable(TEST_DebuggerFunctionTable()); }
 
     Outcome Run(const std::string& text, std::uint32_t address, bool source = false) {
         text_ = text;
@@ -181,8 +181,8 @@ TEST_F(AsmExpr, LabelsInExpressions) {
 
 TEST_F(AsmExpr, ProgramSymbolsBehindLabels) {
     UseDebuggerDevice();
-    PAR_StandinDefineSymbol("ext", ParAddress{11, 0, 0x2000, 0});
-    PAR_StandinDefineSymbol("here", ParAddress{11, 0, 0x3000, 0});
+    TEST_DefineSymbol("ext", ParAddress{11, 0, 0x2000, 0});
+    TEST_DefineSymbol("here", ParAddress{11, 0, 0x3000, 0});
     // a label of the text comes before a symbol of the same name
     Outcome o = Run(" jmp @ext+4\nhere: jmp @here\n", 0x100, true);
     EXPECT_EQ(o.key, "");

@@ -57,10 +57,10 @@ TEST_F(ExprTest, AccessClassesOffTheDebuggerDevice) {
 }
 
 TEST_F(ExprTest, SymbolPaths) {
-    PAR_StandinDefineSymbol("\\\\prog\\mod\\x", ParAddress{11, 0x11000000, 0x400, 0});
-    PAR_StandinDefineSymbol("\\mod\\12", ParAddress{11, 0x11000000, 0x420, 0});
-    PAR_StandinDefineSymbol("mod\\y", ParAddress{11, 0x21000000, 0x500, 0});
-    PAR_StandinDefineSymbol("`a b`", ParAddress{11, 0x21000000, 0x600, 0});
+    TEST_DefineSymbol("\\\\prog\\mod\\x", ParAddress{11, 0x11000000, 0x400, 0});
+    TEST_DefineSymbol("\\mod\\12", ParAddress{11, 0x11000000, 0x420, 0});
+    TEST_DefineSymbol("mod\\y", ParAddress{11, 0x21000000, 0x500, 0});
+    TEST_DefineSymbol("`a b`", ParAddress{11, 0x21000000, 0x600, 0});
     const EvalCase cases[] = {
         {"\\\\prog\\mod\\x", "A11:11000000:400"},
         {"\\\\prog\\mod\\x+4", "A11:11000000:404"},

@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "expr/expr.h"
 #include "expr/par_host.h"
-#include "expr/standin_sym.h"
+#include "support/symbol_table.h"
 
 // A compact text of a completed result, so that cases can be tables of strings.
 inline std::string Render(const ExprValue& r) {
@@ -71,10 +71,10 @@ protected:
     void SetUp() override {
         PAR_Reset();
         PAR_HostReset();
-        PAR_StandinClearSymbols();
-        PAR_StandinSetExtraFunctions(nullptr);
+        TEST_ClearSymbols();
+        TEST_SetExtraFunctions(nullptr);
         PAR_SetGeneralFunctionTable(nullptr);
-        PAR_SetDeviceFunctionTable(PAR_StandinDebuggerTable());
+        PAR_SetDeviceFunctionTable(TEST_DebuggerFunctionTable());
         PAR_SetRadixMode(16);
         CBF_ClearFailed();
     }

@@ -108,7 +108,7 @@ class FuncTest : public ExprTest {
 protected:
     void SetUp() override {
         ExprTest::SetUp();
-        PAR_StandinSetExtraFunctions(kDevice);
+        TEST_SetExtraFunctions(kDevice);
         PAR_SetGeneralFunctionTable(kGeneral);
         g_side_effects = 0;
         g_raw_seen.clear();

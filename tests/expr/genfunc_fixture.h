@@ -3,7 +3,7 @@
 #pragma once
 
 #include "expr/genfunc.h"
-#include "expr/genfunc_standin.h"
+#include "expr/genfunc_neighbours.h"
 #include "expr_fixture.h"
 
 #include <cstring>

@@ -247,7 +247,7 @@ TEST_F(GenFuncTest, ReservedRecordCallsWithoutATable) {
     EXPECT_EQ(PAR_CallSymbolFunction(), -1);
     EXPECT_EQ(PAR_CallCpuHelp(text, sizeof text), -1);
     // The debugger stand-in has only the first three records.
-    PAR_SetDeviceFunctionTable(PAR_StandinDebuggerTable());
+    PAR_SetDeviceFunctionTable(TEST_DebuggerFunctionTable());
     EXPECT_EQ(PAR_CallCpuDerivate(text, sizeof text), -1);
     EXPECT_STREQ(text, "keep");
 }
@@ -282,7 +282,7 @@ TEST_F(GenFuncTest, MessageLineAndNeighbourValues) {
     };
     GENF_RUN(neutral);
 
-    GeneralNeighbourValues& v = PAR_StandinNeighbours();
+    GeneralNeighbourValues& v = PAR_Neighbours();
     v.found = 1;
     v.osReturn = -2;
     v.trackTime = 300;

@@ -8,9 +8,9 @@ namespace {
 #define RUN(cases, ...) RunCases(cases, sizeof(cases) / sizeof(cases[0]), ##__VA_ARGS__)
 
 TEST_F(ExprTest, StructureAndEndingTokens) {
-    PAR_StandinDefineSymbol("a", ParAddress{11, 0x21000000, 0x10, 0});
-    PAR_StandinDefineSymbol("b", ParAddress{11, 0x21000000, 0x20, 0});
-    PAR_StandinDefineSymbol("c", ParAddress{11, 0x21000000, 0x30, 0});
+    TEST_DefineSymbol("a", ParAddress{11, 0x21000000, 0x10, 0});
+    TEST_DefineSymbol("b", ParAddress{11, 0x21000000, 0x20, 0});
+    TEST_DefineSymbol("c", ParAddress{11, 0x21000000, 0x30, 0});
     const EvalCase cases[] = {
         {"1<2<3", "##PAR_200@3"},
         {"a<b<c", "##PAR_200@3"},
@@ -70,7 +70,7 @@ TEST_F(ExprTest, NextArgumentPositionAndScanInfo) {
 }
 
 TEST_F(ExprTest, VariableFlagFollowsTheLeftOperandAndBracesClearIt) {
-    PAR_StandinDefineSymbol("x", ParAddress{11, 0x21000000, 0x10, 0});
+    TEST_DefineSymbol("x", ParAddress{11, 0x21000000, 0x10, 0});
     Interpret("x");
     EXPECT_EQ(PAR_Result().s_variable, 1u);
     Interpret("{x}");

@@ -1,8 +1,8 @@
-// Stand-in for values that general functions read from subsystems not built yet: the found flag
-// of the search commands, the return code of the last host command, the trace tracking and
-// reference times, the instruments' presence words, the results of the last Jam run, the bus
-// diagnostic data, the TDIAG duration and the window selection text. Until their owners keep
-// them, they live here with their neutral values, and tests set them directly.
+// Values that general functions read from higher subsystems: the found flag of the search
+// commands, the return code of the last host command, the trace tracking and reference times, the
+// instruments' presence words, the results of the last Jam run, the bus diagnostic data, the TDIAG
+// duration and the window selection text. Their owners publish them here (the expression layer
+// cannot call up to read them); until an owner exists the value stays neutral.
 #pragma once
 
 #include <cstdint>
@@ -27,4 +27,4 @@ struct GeneralNeighbourValues {
     std::string selection;               // selected text of the front-most selected window
 };
 
-GeneralNeighbourValues& PAR_StandinNeighbours();
+GeneralNeighbourValues& PAR_Neighbours();

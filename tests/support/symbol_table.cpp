@@ -1,4 +1,4 @@
-#include "expr/standin_sym.h"
+#include "support/symbol_table.h"
 
 #include <cstring>
 #include <string>
@@ -71,15 +71,15 @@ FunctionEntry g_table[] = {
 
 }  // namespace
 
-const FunctionEntry* PAR_StandinDebuggerTable() { return g_table; }
+const FunctionEntry* TEST_DebuggerFunctionTable() { return g_table; }
 
-void PAR_StandinDefineSymbol(const char* path, const ParAddress& adr) {
+void TEST_DefineSymbol(const char* path, const ParAddress& adr) {
     g_standin.symbols.push_back({path, adr});
 }
 
-void PAR_StandinClearSymbols() { g_standin.symbols.clear(); }
+void TEST_ClearSymbols() { g_standin.symbols.clear(); }
 
-void PAR_StandinSetExtraFunctions(const FunctionEntry* table) {
+void TEST_SetExtraFunctions(const FunctionEntry* table) {
     g_standin.extra = table;
     g_table[3].link = table;
 }

@@ -1,6 +1,6 @@
 // General functions whose values other subsystems keep: the window system's message line and
-// window list, and the stand-in values of subsystems not built yet (genfunc_standin.h).
-#include "expr/genfunc_standin.h"
+// window list, and the values higher subsystems publish (genfunc_neighbours.h).
+#include "expr/genfunc_neighbours.h"
 
 #include "core/services.h"
 #include "core/error.h"
@@ -20,8 +20,8 @@ const GeneralNeighbourValues::JamExport* JamItem(std::int64_t n) {
 
 }  // namespace
 
-GeneralNeighbourValues& PAR_StandinNeighbours() { return g_neighbours; }
-void GENF_ResetStandin() { g_neighbours = GeneralNeighbourValues{}; }
+GeneralNeighbourValues& PAR_Neighbours() { return g_neighbours; }
+void GENF_ResetNeighbours() { g_neighbours = GeneralNeighbourValues{}; }
 
 // ---- Message line and windows ----------------------------------------------------------------
 

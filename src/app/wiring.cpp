@@ -10,7 +10,7 @@
 #include "expr/register.h"
 #include "front/headless/register.h"
 #include "script/register.h"
-#include "standin/debugger/debugger.h"
+#include "app/pending_services.h"
 #include "win/register.h"
 
 void APP_Wire() {

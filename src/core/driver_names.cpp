@@ -14,16 +14,16 @@ void NetDriver(std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Link()
 void NetAssistDriver(std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Link().netAssistDriver(q, r, w); }
 
 const DriverName kDriverNames[] = {
-    {8, "RAW", PRT_PrinterStandin},
-    {8, "NEC", PRT_PrinterStandin},
-    {8, "LJ", PRT_PrinterStandin},
-    {8, "PS", PRT_PrinterStandin},
+    {8, "RAW", HOST_AbsentPrinterDriver},
+    {8, "NEC", HOST_AbsentPrinterDriver},
+    {8, "LJ", HOST_AbsentPrinterDriver},
+    {8, "PS", HOST_AbsentPrinterDriver},
     {2, "NET", NetDriver},
     {8, "NETASSIST", NetAssistDriver},
     {8, "NETLINK", HOST_NetLinkDriver},
     {2, "PAR", EmptyLinkProcedure},
     {2, "USB", EmptyLinkProcedure},
-    {8, "WINDOWS", PRT_PrinterStandin},
+    {8, "WINDOWS", HOST_AbsentPrinterDriver},
     {0, nullptr, nullptr},
 };
 
@@ -38,7 +38,7 @@ DriverEntry HOST_FindNamedDriver(const char* name, int cls) {
     return nullptr;
 }
 
-void PRT_PrinterStandin(std::uint8_t*, std::uint8_t* reply, std::uint32_t*) { HOST_PutU16(reply, 0); }
+void HOST_AbsentPrinterDriver(std::uint8_t*, std::uint8_t* reply, std::uint32_t*) { HOST_PutU16(reply, 0); }
 
 void HOST_NetLinkDriver(std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Link().netLinkDriver(q, r, w); }
 void HOST_AdapterDriver(std::uint8_t* q, std::uint8_t* r, std::uint32_t* w) { HOST_Link().openAdapter(q, r, w); }

@@ -16,8 +16,9 @@ const DriverName* HOST_DriverNames();
 DriverEntry HOST_FindNamedDriver(const char* name, int cls);
 // The occupant of slot 3 before the configuration is read.
 DriverEntry HOST_DefaultFileDriver();
-// Printer stand-ins: answer init, shut-down, configuration lines and the query with empty replies.
-void PRT_PrinterStandin(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* slotWord);
+// The printer drivers until printing exists: init, shut-down, configuration lines and the query
+// get empty replies.
+void HOST_AbsentPrinterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* slotWord);
 
 void HOST_ClearHostDisplayPending();
 void HOST_RemoteStartHook();

@@ -17,14 +17,14 @@
 
 namespace {
 
-struct StandinDriver {
+struct FrontDriver {
     const char* name;
     bool trace = false;
     std::string failInit;
 };
 
 struct DriverState {
-    StandinDriver screen{"SCREEN", false, {}}, mouse{"MOUSE", false, {}}, key{"KEY", false, {}}, sound{"SOUND", false, {}};
+    FrontDriver screen{"SCREEN", false, {}}, mouse{"MOUSE", false, {}}, key{"KEY", false, {}}, sound{"SOUND", false, {}};
     bool abortOnLinkError = false;
     int beeps = 0;
     std::vector<std::string> fatalTexts;
@@ -43,7 +43,7 @@ void SyntaxError(std::uint8_t* reply) {
 }
 
 // The requests every stand-in answers alike. Returns true when the request was handled.
-bool Common(StandinDriver& d, std::uint8_t* request, std::uint8_t* reply, bool (*line)(const std::string&)) {
+bool Common(FrontDriver& d, std::uint8_t* request, std::uint8_t* reply, bool (*line)(const std::string&)) {
     Reply(reply, 0);
     switch (request[2]) {
         case DRV_INIT:

@@ -1,7 +1,7 @@
 // Stand-in for the debugger device ("B::", help prefix "emu:") until the debugger core exists: its
 // descriptor with hooks that do nothing and a tiny command table (the SYStem group with UP and its
 // default TYPE record) so that prefixes and groups can be used.
-#include "standin/debugger/debugger.h"
+#include "app/pending_services.h"
 
 #include "core/cmd.h"
 #include "core/module.h"

@@ -32,6 +32,7 @@ struct LoopState {
     bool startScriptPending = false;
     bool passParameters = false;
     bool startFailed = false;
+    bool startScriptFailed = false;   // the start script was not found or could not be started
     int hostSystem = 0;
     std::string hostInfo;
     std::uint32_t displayInterval = 0;
@@ -96,6 +97,15 @@ bool Exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// ALWAYS and TIME fire only while no input waits. Input reaches the queue only through the
+// message pump, which a loop that fires ALWAYS on every pass would never reach: the pending
+// messages are taken in first, without waiting.
+bool NoInputWaiting() {
+    if (!WIN_QueueEmpty() || HOST_GuiEventAwaitingAck()) return false;
+    HOST_WaitForMessages(0);
+    return WIN_QueueEmpty() && !HOST_GuiEventAwaitingAck();
+}
+
 }  // namespace
 
 void HOST_MainLoopStart() {
@@ -152,7 +162,7 @@ void HOST_MainLoopIteration() {
         }
     }
     WIN_WaitForDisplay();
-    if (WIN_QueueEmpty() && !HOST_GuiEventAwaitingAck()) {
+    if (NoInputWaiting()) {
         if (VLQ_TriggerEvent("ALWAYS")) return;
         if (g_loop.onTimeDeadline && static_cast<std::int32_t>(Now() - g_loop.onTimeDeadline) >= 0) {
             if (VLQ_TriggerEvent("TIME")) {
@@ -239,7 +249,10 @@ std::string HOST_StartScriptCommand(int passParameters) {
 
 void HOST_RunStartScript(int passParameters) {
     std::string command = HOST_StartScriptCommand(passParameters);
-    if (!command.empty()) CBF_ExecuteCommand(command.c_str());
+    if (command.empty()) return;
+    // DO shows a file it cannot load and ends as a completed command; what tells is that no
+    // script was started.
+    if (!CBF_ExecuteCommand(command.c_str()) || !VLQ_ScriptRunning()) g_loop.startScriptFailed = true;
 }
 
 void HOST_AppendHostArgs(std::string& command) {
@@ -287,6 +300,7 @@ void HOST_SetImmediateRepeat() { g_loop.immediateRepeat = true; }
 void HOST_SetDisplayInterval(std::uint32_t ms) { g_loop.displayInterval = ms; }
 void HOST_SetOnTimeDeadline(std::uint32_t tick) { g_loop.onTimeDeadline = tick; }
 bool HOST_StartFailed() { return g_loop.startFailed; }
+bool HOST_StartScriptFailed() { return g_loop.startScriptFailed; }
 
 void HOST_ResetMainLoop() {
     g_loop = LoopState{};

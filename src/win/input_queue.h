@@ -9,6 +9,8 @@
 #include <cstdint>
 
 inline constexpr int WIN_QUEUE_WORDS = 8447;
+// The text a command-line event carries at most: the size of the command line's buffer.
+inline constexpr int WIN_COMMAND_LINE_CHARS = 4200;
 
 enum : std::uint16_t {
     WIN_EV_OVERFLOW = 0x2000,

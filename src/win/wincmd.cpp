@@ -298,6 +298,12 @@ int PageDelete(CommandValue) {
     return 1;
 }
 
+int PageList(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return WIN_OpenPageList() ? 1 : 0;
+}
+
 int PageReset(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -311,6 +317,7 @@ const CommandEntry kPageTable[] = {
     {CMD_SUBCOMMAND, "", "SELECT", " select  ", 0, PageSelect, ":wpage."},
     {CMD_SUBCOMMAND, "C", "CREATE", " Create  ", 0, PageCreate, ":wpage.c"},
     {CMD_SUBCOMMAND, "D", "DELETE", " Delete  ", 0, PageDelete, ":wpage.d"},
+    {CMD_SUBCOMMAND, "L", "LIST", "  List   ", 0, PageList, ":wpage.l"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, PageReset, ":wpage.res"},
     kEnd,
 };

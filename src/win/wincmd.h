@@ -12,3 +12,8 @@ const CommandEntry* WIN_WindowCommandTable();
 void WIN_PadPageName(const char* name, char* padded /* 10 bytes */);
 // The index of the page of that (unpadded) name, -1 when none.
 int WIN_FindPage(const char* name);
+
+struct WindowRecord;
+// WinPAGE.List: the window of the page names; selecting a line selects that page, the line
+// behind the last page creates one.
+WindowRecord* WIN_OpenPageList();

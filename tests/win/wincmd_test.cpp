@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "area_support.h"
 #include "core/core_fixture.h"
 #include "win/msgline.h"
 #include "win/page.h"
@@ -145,6 +146,28 @@ TEST_F(WindowCommands, WinPageCreatesSelectsDeletesAndResets) {
     EXPECT_EQ(WIN_PageCount(), 1);
     EXPECT_EQ(WIN_WindowCount(), 0);
     EXPECT_EQ(WIN_FindPage("P000"), 0);
+}
+
+// The page list: a line per page and one to create a page; selecting a line runs its command.
+TEST_F(WindowCommands, WinPageListShowsThePagesAndSelectsOne) {
+    Open("A");
+    ASSERT_EQ(Run("WINPAGE.CREATE second"), "");
+    ASSERT_EQ(Run("WINPAGE.LIST"), "");
+    WindowRecord* list = WIN_WindowAt(0);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> rows = areasupport::BodyRows(list);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "P000");
+    EXPECT_EQ(rows[1], "second");
+    EXPECT_EQ(rows[2], "[Create]");
+    EXPECT_EQ(list->checkProc(list), 0);
+    list->cursorLine = 0;
+    list->windowProc(list, 102);
+    EXPECT_EQ(WIN_CurrentPage(), 0);
+    EXPECT_EQ(list->checkProc(list), 1);   // the current page changed
+    list->cursorLine = 2;
+    list->windowProc(list, 102);
+    EXPECT_EQ(WIN_PageCount(), 3);
 }
 
 // The prefixes that window titles carry: WinFreeze freezes the window the rest of the line opens;

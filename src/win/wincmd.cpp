@@ -1,6 +1,7 @@
 // The window commands: WinPOS, the Win and WinFreeze prefixes, WinCLEAR and the WinPAGE group.
 #include "win/wincmd.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "core/error.h"
 #include "core/softfloat.h"
 #include "expr/expr.h"
+#include "win/display/screen_state.h"
 #include "win/page.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -39,8 +41,9 @@ const CommandEntry kStateTable[] = {
     kEnd,
 };
 
-// Positions are kept in pixels; a window is created with cells of this size.
-constexpr int kCellWidth = 8, kCellHeight = 16;
+// Positions are kept in pixels, of the display's cells (those a window is created with).
+int CellWidth() { return std::max(1, WIN_DisplayInfo().cellWidth); }
+int CellHeight() { return std::max(1, WIN_DisplayInfo().cellHeight); }
 
 // ---- WinPOS ------------------------------------------------------------------------------
 
@@ -125,8 +128,8 @@ int CellsOf(const PositionValue& v, int extent) {
 }
 
 int WinPos(CommandValue) {
-    PositionValue left = ReadPosition(kLeftPrompt, true, kCellWidth);
-    PositionValue up = ReadPosition(kUpPrompt, true, kCellHeight);
+    PositionValue left = ReadPosition(kLeftPrompt, true, CellWidth());
+    PositionValue up = ReadPosition(kUpPrompt, true, CellHeight());
     PositionValue width = ReadPosition(kHSizePrompt, false, 1);
     PositionValue height = ReadPosition(kVSizePrompt, false, 1);
     int fixedColumns = ReadCount(kVScalePrompt);
@@ -147,8 +150,8 @@ int WinPos(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     const WinScreenArea& area = WIN_ScreenArea();
     WinPendingPlacement& p = WIN_NextWindowPos();
-    p.pixelX = PixelsOf(left, area.column, area.columns, kCellWidth);
-    p.pixelY = PixelsOf(up, area.line, area.lines, kCellHeight);
+    p.pixelX = PixelsOf(left, area.column, area.columns, CellWidth());
+    p.pixelY = PixelsOf(up, area.line, area.lines, CellHeight());
     p.width = CellsOf(width, area.columns);
     p.height = CellsOf(height, area.lines);
     p.fixedColumns = fixedColumns;

@@ -132,13 +132,6 @@ void ServeOne() {
 
 }  // namespace
 
-int HOST_EventLength(int index) {
-    std::uint16_t code = WIN_PeekQueue(index);
-    if (IsRemote(code)) return 1 + ((code & 0xFF) + 1) / 2;
-    if (code == 0x6202) return 4 + (WIN_PeekQueue(index + 1) + 1) / 2;
-    return 1;
-}
-
 int HOST_DispatchEvent() {
     std::uint16_t code = WIN_CurrentEvent();
     if (code == 0 || code == 0x6101) return 0;   // idle codes: the idle hook does nothing here

@@ -92,6 +92,15 @@ bool Exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// ALWAYS and TIME fire only while no input waits. Input reaches the queue only through the
+// message pump, which a loop that fires ALWAYS on every pass would never reach: the pending
+// messages are taken in first, without waiting.
+bool NoInputWaiting() {
+    if (!WIN_QueueEmpty() || HOST_GuiEventAwaitingAck()) return false;
+    HOST_WaitForMessages(0);
+    return WIN_QueueEmpty() && !HOST_GuiEventAwaitingAck();
+}
+
 }  // namespace
 
 void HOST_MainLoopStart() {
@@ -148,7 +157,7 @@ void HOST_MainLoopIteration() {
         }
     }
     WIN_WaitForDisplay();
-    if (WIN_QueueEmpty() && !HOST_GuiEventAwaitingAck()) {
+    if (NoInputWaiting()) {
         if (VLQ_TriggerEvent("ALWAYS")) return;
         if (HOST_OnTimeDeadline() && static_cast<std::int32_t>(Now() - HOST_OnTimeDeadline()) >= 0) {
             if (VLQ_TriggerEvent("TIME")) {
@@ -216,7 +225,10 @@ std::string HOST_StartScriptCommand(int passParameters) {
 
 void HOST_RunStartScript(int passParameters) {
     std::string command = HOST_StartScriptCommand(passParameters);
-    if (!command.empty()) CBF_ExecuteCommand(command.c_str());
+    if (command.empty()) return;
+    // DO shows a file it cannot load and ends as a completed command; what tells is that no
+    // script was started.
+    if (!CBF_ExecuteCommand(command.c_str()) || !VLQ_ScriptRunning()) HOST_SetStartScriptFailed();
 }
 
 void HOST_AppendHostArgs(std::string& command) {

@@ -50,11 +50,6 @@ bool HOST_GuiEventAwaitingAck();
 void HOST_SetGuiEventAwaitingAck(bool on);
 int HOST_RemoteRequestTag();                          // -1 none
 bool HOST_StartFailed();                            // the start part was unwound
-// Event words are {code, payload}; remote and InterCom events (0x7000-0x7FFF) carry low-byte
-// payload bytes: byte 0 the request's value (or InterCom kind), byte 1 the request tag, then the
-// text; kinds 0x7E and 0x7F put an 8- or 6-byte addressing header (byte 0: target instance)
-// between the tag and the InterCom kind.
-int HOST_EventLength(int queueIndex);               // words of the queued event at that index
 
 // Tests.
 void HOST_ResetMainLoop();

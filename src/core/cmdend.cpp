@@ -17,6 +17,7 @@ struct LoopSettings {
     bool immediateRepeat = false;
     std::uint32_t onTimeDeadline = 0;
     std::string clipboard;
+    bool startScriptFailed = false;
 };
 LoopSettings g_settings;
 
@@ -67,4 +68,6 @@ void HOST_SetDisplayInterval(std::uint32_t ms) { g_settings.displayInterval = ms
 std::uint32_t HOST_DisplayInterval() { return g_settings.displayInterval; }
 void HOST_SetOnTimeDeadline(std::uint32_t tick) { g_settings.onTimeDeadline = tick; }
 std::uint32_t HOST_OnTimeDeadline() { return g_settings.onTimeDeadline; }
+void HOST_SetStartScriptFailed() { g_settings.startScriptFailed = true; }
+bool HOST_StartScriptFailed() { return g_settings.startScriptFailed; }
 void HOST_ResetLoopSettings() { g_settings = LoopSettings{}; }

@@ -25,6 +25,9 @@ void HOST_SetDisplayInterval(std::uint32_t ms);
 std::uint32_t HOST_DisplayInterval();
 void HOST_SetOnTimeDeadline(std::uint32_t tick);     // 0: none
 std::uint32_t HOST_OnTimeDeadline();
+// The start script was missing or would not start (the main loop sets it).
+void HOST_SetStartScriptFailed();
+bool HOST_StartScriptFailed();
 void HOST_ResetLoopSettings();
 
 // The main loop and what it serves, as the composition root installs them.

@@ -18,8 +18,10 @@ bool IsInt(std::uint32_t t) {
 bool IsAddr(std::uint32_t t) { return t == PAR_ADDRESS || t == PAR_ADDRRANGE; }
 
 // Result type of two integer-class operands.
-std::uint32_t IntType(std::uint32_t a, std::uint32_t b, bool additive) {
-    if (a == PAR_ASCII && b == PAR_ASCII) return additive ? PAR_INTEGER : PAR_ASCII;
+// The integer type of a result. Two characters stay a character only under the operators whose
+// result cannot leave the character range (the bit operators); arithmetic gives Integer.
+std::uint32_t IntType(std::uint32_t a, std::uint32_t b, bool arithmetic) {
+    if (a == PAR_ASCII && b == PAR_ASCII) return arithmetic ? PAR_INTEGER : PAR_ASCII;
     if (a == PAR_ASCII) return b;
     if (b == PAR_ASCII) return a;
     return a > b ? a : b;  // Binary < Hex < Integer
@@ -595,7 +597,7 @@ void Multiplicative(std::uint32_t op, const char* pos) {
             if (a == INT64_MIN && b == -1) v = op == TK_DIVIDE ? static_cast<std::uint64_t>(a) : 0;
             else v = static_cast<std::uint64_t>(op == TK_DIVIDE ? a / b : a % b);
         }
-        SetInt(IntType(lt, rt, false), v);
+        SetInt(IntType(lt, rt, true), v);
         return;
     }
     if (lnum && rnum) {  // at least one Float

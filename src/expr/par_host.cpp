@@ -6,6 +6,8 @@
 
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/help/help.h"
+#include "expr/expr.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ void PAR_HostRaise(const char* key, const char* position) {
     g_host.error_position = position;
     // The interpreter takes the error column from the cursor.
     if (key && position) CBF_SetCursor(position);
+    // Some parse errors name what they are about (the expected type, a function): the text shows it.
+    if (key) HELP_SetInsertedString(HELP_PARAMETER_STRING, PAR_MessageParameter());
     CBF_RaiseError(key);
 }
 

@@ -30,7 +30,8 @@ std::uint32_t IntegerRule(std::uint32_t l, std::uint32_t r) {
     return out;
 }
 
-// Result of integer-class left with integer-class right under + - * / % (Ascii pairs: Integer).
+// Result of integer-class left with integer-class right under + - * / % (Ascii pairs: Integer,
+// as their value can leave the character range).
 std::uint32_t IntPair(std::uint32_t lbit, std::uint32_t r) {
     std::uint32_t out = 0;
     auto rank = [](std::uint32_t bit) { return bit == BIN ? 0 : bit == HEX ? 1 : bit == INT ? 2 : -1; };
@@ -188,7 +189,9 @@ std::uint32_t Binary(std::uint32_t op, std::uint32_t l, std::uint32_t r, const c
             const std::uint32_t lacc = N | F | S | R;
             if (!(l & lacc)) PAR_Error(237, oppos);
             if (!(r & (N | F))) PAR_Error(236, oppos);
-            return l & lacc;
+            // A shifted character can leave the character range: it gives Integer.
+            std::uint32_t res = l & lacc;
+            return (res & ASC) ? (res & ~ASC) | INT : res;
         }
     }
 }

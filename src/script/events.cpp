@@ -32,6 +32,7 @@ struct EventState {
     std::string breakFile;
     ScriptLine* breakPointer = nullptr;
     bool breakTemporary = false;
+    bool stoppedOnError = false;          // a script stopped on an error no ON ERROR handled
     std::vector<std::unique_ptr<DynamicText>> texts;
     std::vector<CommandEntry> commands;   // ended by a zero record
 };
@@ -215,6 +216,7 @@ int VLQ_Break() {
 void VLQ_OnError() {
     if (!VLQ_ScriptRunning()) return;
     if (VLQ_TriggerEvent("ERROR")) return;
+    g_ev.stoppedOnError = true;
     VLQ_Halt();
     if (CBF_InputContextKind() == CBF_INPUT_COMMANDLINE) {
         std::string failed = VLQ_Bounded(CBF_ExecutionBuffer() + CBF_PromptEnd());
@@ -262,8 +264,11 @@ void VLQ_ClearBreakpoint() {
     VLQ_UpdateBreakPointer();
 }
 
+bool VLQ_StoppedOnError() { return g_ev.stoppedOnError; }
+
 void VLQ_ResetEvents() {
     g_ev.busy = false;
+    g_ev.stoppedOnError = false;
     g_ev.commands.clear();
     g_ev.texts.clear();
     VLQ_RefreshCommandInclude();

@@ -80,7 +80,8 @@ void ScanCommand(ScriptLine& ln, const char* from) {
 }
 
 // Reads a whole script file into lines separated by NUL bytes; a line of 4,197 bytes or more
-// (terminator included) is refused with its line number before any frame is pushed.
+// (terminator included), or one holding a NUL, is refused with its line number before any frame
+// is pushed.
 int ReadScriptFile(FileObject* file, std::vector<char>& text) {
     std::vector<char> buffer(4200);
     int count = 0;
@@ -95,7 +96,9 @@ int ReadScriptFile(FileObject* file, std::vector<char>& text) {
         int length = (buffer[static_cast<std::size_t>(r) - 1] == 0) ? r - 1 : r;
         bool terminated = length != r;
         ++count;
-        if (length + 1 >= 4197) {
+        // Lines are kept NUL-terminated: a NUL inside one would end it early and let the rest run
+        // as a line of its own (out of a comment, say), so such a line is refused.
+        if (length + 1 >= 4197 || std::memchr(buffer.data(), 0, static_cast<std::size_t>(length))) {
             FILE_Close(file);
             VLQ_RaiseLineError("#vlq_errsyntax", count);
         }

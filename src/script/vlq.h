@@ -165,6 +165,8 @@ void VLQ_ReleaseEvents(ScriptFrame* frame);
 void VLQ_RemoveTimeEvent();
 int VLQ_Break();
 void VLQ_OnError();
+// True once a script has stopped on an error that no ON ERROR handler took (since the reset).
+bool VLQ_StoppedOnError();
 // The interpreter's hook for a failed command of a text run or script line.
 void VLQ_OnCommandFailed();
 void VLQ_Continue();

@@ -116,9 +116,10 @@ bool WIN_PostEvent(const std::uint16_t* words, int count) { return Append(words,
 bool WIN_PostKey(std::uint16_t code) { return Append(&code, 1); }
 
 bool WIN_PostCommandLine(const char* text, int kind) {
-    int n = static_cast<int>(std::strlen(text));
-    if (n > 4100) n = 4100;
-    std::uint16_t words[4 + 2051] = {};
+    // A line is never cut to a shorter one that would run: one longer than the command line can
+    // hold is posted at the full size of the line buffer, which the interpreter refuses as too long.
+    int n = static_cast<int>(strnlen(text, WIN_COMMAND_LINE_CHARS));
+    std::uint16_t words[4 + WIN_COMMAND_LINE_CHARS / 2] = {};
     words[0] = WIN_EV_COMMAND_LINE;
     words[1] = static_cast<std::uint16_t>(n);
     words[2] = static_cast<std::uint16_t>(n & 0xFF);
@@ -386,3 +387,10 @@ void WIN_SetEveryPointerMove(bool on) { g_q.everyMove = on; }
 void WIN_SetPointerCaptured(bool on) { g_q.captured = on; }
 int WIN_CapturedPointerX() { return g_q.capturedX; }
 int WIN_CapturedPointerY() { return g_q.capturedY; }
+
+int HOST_EventLength(int index) {
+    std::uint16_t code = WIN_PeekQueue(index);
+    if (code >= 0x7000 && code <= 0x7FFF) return 1 + ((code & 0xFF) + 1) / 2;
+    if (code == 0x6202) return 4 + (WIN_PeekQueue(index + 1) + 1) / 2;
+    return 1;
+}

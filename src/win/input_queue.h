@@ -9,6 +9,8 @@
 #include <cstdint>
 
 inline constexpr int WIN_QUEUE_WORDS = 8447;
+// The text a command-line event carries at most: the size of the command line's buffer.
+inline constexpr int WIN_COMMAND_LINE_CHARS = 4200;
 
 enum : std::uint16_t {
     WIN_EV_OVERFLOW = 0x2000,
@@ -48,6 +50,12 @@ void WIN_SetCurrentEvent(std::uint16_t code);
 bool WIN_QueueEmpty();                   // no pending words
 int WIN_QueueLength();                   // pending words
 std::uint16_t WIN_PeekQueue(int index);  // pending word at index, 0 beyond the end
+// Event words are {code, payload}; remote and InterCom events (0x7000-0x7FFF) carry low-byte
+// payload bytes: byte 0 the request's value (or InterCom kind), byte 1 the request tag, then the
+// text; kinds 0x7E and 0x7F put an 8- or 6-byte addressing header (byte 0: target instance)
+// between the tag and the InterCom kind.
+int HOST_EventLength(int queueIndex);               // words of the queued event at that index
+
 // Removes n words from the front of the pending events; at most n pending empties the queue.
 void WIN_ConsumeGuiEvent(int n);
 // Takes up to n pending words into out; returns how many there were.

@@ -214,7 +214,10 @@ const std::string& WIN_MessageLineText() { return g_ml.text; }
 int WIN_MessageState() { return g_ml.kind; }
 int WIN_MessageCount() { return g_ml.messages; }
 void WIN_SetMessageSink(WIN_TextSink sink) { g_ml.sink = sink; }
-void WIN_SetMessageParameter(const char* text) { g_ml.parameter = text; }
+void WIN_SetMessageParameter(const char* text) {
+    g_ml.parameter = text;
+    HELP_SetInsertedString(HELP_PARAMETER_STRING, text);
+}
 const std::string& WIN_MessageParameter() { return g_ml.parameter; }
 
 void WIN_Beep() {

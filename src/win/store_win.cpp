@@ -1,4 +1,6 @@
 // The window layout as settings lines: the Win and WinPAGE items and the per-window writers.
+#include <strings.h>
+
 #include <string>
 
 #include "core/cmd.h"
@@ -56,7 +58,9 @@ void COM_StoreWinPos(WindowRecord* w) {
     const char* prompt = CBF_PromptBuffer();
     if (prompt[0] && command.compare(0, std::char_traits<char>::length(prompt), prompt) == 0)
         command.erase(0, std::char_traits<char>::length(prompt));
-    COM_StoreLine(((w->freeze & 1) ? "wf." + command : command).c_str());
+    // A window created frozen has the prefix in its title already.
+    const bool prefixed = command.size() >= 3 && strncasecmp(command.c_str(), "wf.", 3) == 0;
+    COM_StoreLine(((w->freeze & 1) && !prefixed ? "wf." + command : command).c_str());
 }
 
 void COM_StoreWindowPosPan(WindowRecord* w) {

@@ -1,6 +1,8 @@
 // The window list, the slot-id table, creation of records and their destruction.
 #include "win/window.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -154,11 +156,33 @@ bool WIN_NextWindowPosPending() {
            p.headerLines >= 0 || p.state >= 0 || !p.name.empty() || !p.layoutText.empty() || p.duplicate;
 }
 
+namespace {
+
+// The window prefixes that a title writes itself, in their short form, are left out of the
+// command it shows; else a title replayed by STOre's lines would gain one more prefix each time.
+const char* SkipWindowPrefixes(const char* text) {
+    static const char* const kPrefixes[] = {"W", "WIN", "WF", "WINFREEZE", "WB", "WINBACK", "WR", "WINRESIST"};
+    for (bool skipped = true; skipped;) {
+        skipped = false;
+        for (const char* prefix : kPrefixes) {
+            const std::size_t n = std::strlen(prefix);
+            if (strncasecmp(text, prefix, n) == 0 && text[n] == '.') {
+                text += n + 1;
+                skipped = true;
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 const char* WIN_CreationCommandText() {
     const char* buffer = CBF_ExecutionBuffer();
     if (CBF_ExecuteMode() == 0 || !buffer) return nullptr;
     const std::size_t promptEnd = static_cast<std::size_t>(std::max(0, CBF_PromptEnd()));
-    return buffer + std::min(promptEnd, std::strlen(buffer));
+    return SkipWindowPrefixes(buffer + std::min(promptEnd, std::strlen(buffer)));
 }
 
 void WIN_BuildTitle(WindowRecord* w) {

@@ -46,9 +46,10 @@ TEST(ScriptE2e, AFailingJobStopsWithItsErrorAndWritesNothingMore) {
               "OPEN #1 bad.txt /Create\nWRITE #1 \"first\"\nCLOSE #1\nGOTO nowhere\n"
               "OPEN #1 bad.txt /Write\nWRITE #1 \"second\"\nCLOSE #1\nQUIT\n");
     dir.Write("batch.zq7", "");
-    // The halted script waits for typed commands: the end of the input ends the program.
+    // The halted script waits for typed commands: the end of the input ends the program, with
+    // the code of a failed job.
     Result r = RunZq7(dir, {"-c", "batch.zq7,bad.cmm"}, "");
-    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
     EXPECT_NE(r.out.find("#vlq_labnotfnd"), std::string::npos) << r.out;
     EXPECT_EQ(Read(dir.path / "bad.txt"), "first\n");
 }

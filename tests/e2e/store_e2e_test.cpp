@@ -71,3 +71,24 @@ TEST(StoreE2e, StoreAndLogFilesOfARun) {
     // ClipSTOre leaves no file behind.
     EXPECT_FALSE(std::filesystem::exists(dir.path / "zq7.cmm"));
 }
+
+// Every item STOre can write replays without an error, and the replay stores the same lines again.
+TEST(StoreE2e, EveryStoreItemReplaysWithoutAnError) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "AREA.CREATE LOGS\nAREA LOGS\nWF.AREA\nSTO st1 WIN WINPAGE HIST\n"
+                      "DO st1\nDO st1\nSTO st2 WIN WINPAGE\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_FALSE(Has(r.out, "#")) << r.out;   // no message key: no error at all
+    std::string first = Read(dir.path / "st1.cmm");
+    for (const char* line : {"\n WINPAGE.RESET\n", "\n WINCLEAR\n", "\n WINPOS ", "\n AREA LOGS\n", "\n wf.AREA\n",
+                             "\n WINPAGE.SELECT P000\n", "\n HISTORY.SIZE "})
+        EXPECT_TRUE(Has(first, line)) << line << "\n" << first;
+    // The windows of the replay are those stored: the window lines come back unchanged.
+    auto windowLines = [](const std::string& text) {
+        std::string from = text.substr(text.find(" WINPAGE.RESET"));
+        return from.substr(0, from.find(" WINPAGE.SELECT"));
+    };
+    EXPECT_EQ(windowLines(Read(dir.path / "st2.cmm")), windowLines(first));
+}

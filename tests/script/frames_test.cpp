@@ -126,6 +126,18 @@ TEST_F(Frames, OverlongLineIsRefusedWithItsNumber) {
     EXPECT_EQ(WIN_MessageParameter(), "2");
 }
 
+// A NUL byte is no line end: the text behind one inside a comment never runs as a command.
+TEST_F(Frames, ALineHoldingANulIsRefusedWithItsNumber) {
+    using namespace std::string_literals;
+    for (const std::string& text : {"PRINT 1\n; note\0PRINT 2\nPRINT 3\n"s, "PRINT 1\nPRINT \"a\0\"\n"s}) {
+        Do("nul.cmm", text);
+        EXPECT_FALSE(VLQ_ScriptLoaded());
+        EXPECT_EQ(WIN_MessageLineText(), "#vlq_errsyntax (not in help database)");
+        EXPECT_EQ(WIN_MessageParameter(), "2");
+        for (const std::string& line : Printed()) EXPECT_TRUE(line != "1" && line != "2") << AREA_Text();
+    }
+}
+
 TEST_F(Frames, MissingFileRaisesTheFileLayersKey) {
     CBF_ExecuteCommand(("DO " + (dir / "nothere")).c_str());
     EXPECT_FALSE(VLQ_ScriptLoaded());

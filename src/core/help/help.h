@@ -28,6 +28,9 @@ inline constexpr int HELP_TOPIC_LINE_MAX = 4096;
 inline constexpr int HELP_INSERTED_STRINGS = 64;
 inline constexpr int HELP_INSERTED_LENGTH = 255;
 inline constexpr int HELP_FILE_NAME_STRING = 48;  // the file name of the last file error
+// The message parameter of the error being raised (a script line number, an expected type name,
+// a function name ...): "{2}" in a message text.
+inline constexpr int HELP_PARAMETER_STRING = 2;
 inline constexpr std::uint32_t HELP_SHORT_MANUAL = 500000;
 
 // Message-line attributes and the marker under a failing argument.

@@ -14,6 +14,9 @@
 #include "core/cmd.h"
 #include "core/driver.h"
 #include "win/window_system.h"
+#include "core/mainloop.h"
+#include "script/vlq.h"
+#include "win/input_queue.h"
 #include "platform/clock.h"
 
 extern char** environ;
@@ -94,8 +97,29 @@ void GUI_ExitProcess(int code) {
     throw ProcessExit{code};
 }
 
+namespace {
+
+// A command line still waits in the queue (the QUIT posted at the end of the input, for one).
+bool CommandLineQueued() {
+    for (int i = 0; i < WIN_QueueLength(); i += HOST_EventLength(i))
+        if (WIN_PeekQueue(i) == WIN_EV_COMMAND_LINE) return true;
+    return false;
+}
+
+}  // namespace
+
+// The end of the input quits as QUIT does, but a caller of a batch job must be able to tell a
+// failed job from a good one: that quit ends with GUI_EXIT_JOB_FAILED when the start script was
+// missing or would not start, or a script stopped on an error that nothing handled. A QUIT of the
+// input itself (the end-of-input QUIT is then still queued behind it) keeps its own code.
+int GUI_EndOfInputExitCode(int code) {
+    if (code != 0 || !g_front.inputEnded || CommandLineQueued()) return code;
+    return HOST_StartScriptFailed() || VLQ_StoppedOnError() ? GUI_EXIT_JOB_FAILED : 0;
+}
+
 // Input still pending at the quit would only be thrown away: it is not read.
 void GUI_Quit(int code) {
+    code = GUI_EndOfInputExitCode(code);
     HOST_ShutdownDrivers(0);
     GUI_ExitProcess(code);
 }

@@ -8,6 +8,10 @@
 // Process end: both throw ProcessExit (core/driver.h), caught by GUI_ProcessStart.
 [[noreturn]] void GUI_ExitProcess(int code);
 [[noreturn]] void GUI_Quit(int code);
+// The exit code of a batch job that failed and ended with its input (see GUI_EndOfInputExitCode).
+inline constexpr int GUI_EXIT_JOB_FAILED = 3;
+// The code a quit ends with: `code`, or GUI_EXIT_JOB_FAILED for the end of the input after a failure.
+int GUI_EndOfInputExitCode(int code);
 
 // Message boxes go to standard error (and are recorded for tests).
 void GUI_WarningBox(const char* text);

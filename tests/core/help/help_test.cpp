@@ -1,6 +1,8 @@
 // The online manual: key packing, the database the generator builds, lookups, message rendering
 // with the marker, opening (and unpacking) the manual, and the reverse lookup.
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -10,6 +12,7 @@
 #include "core/help/help_build.h"
 #include "win/window_system.h"
 #include "core/timing.h"
+#include "expr/scan_tables.h"
 
 namespace {
 
@@ -331,9 +334,226 @@ TEST_F(Help, FindsTheExternalHelpFileOfTheShortManual) {
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+// Parse-error codes are raised as numbers, and often computed: a choice between literals, an
+// entry of a table of codes, a variable or the result of a helper, or a parameter that callers
+// pass. CodesOf follows an expression through these forms (within a few steps) and collects the
+// three-digit literals it can take.
+struct CodeScanner {
+    const std::string& code;                 // the file of the raise
+    const std::vector<std::string>& all;     // every source, for helpers defined elsewhere
+    std::set<std::string> seen;
+
+    static bool Word(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+    // The text of a parenthesised argument list's argument `index`, from the '(' at open.
+    static std::string Argument(const std::string& text, std::size_t open, int index) {
+        int depth = 0, arg = 0;
+        std::size_t from = open + 1;
+        for (std::size_t i = open; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '(' || c == '[' || c == '{') ++depth;
+            if (c == ')' || c == ']' || c == '}') {
+                if (--depth == 0) return arg == index ? text.substr(from, i - from) : std::string();
+            }
+            if (c == ',' && depth == 1) {
+                if (arg == index) return text.substr(from, i - from);
+                ++arg;
+                from = i + 1;
+            }
+        }
+        return std::string();
+    }
+    // The braced block that starts at the first '{' at or behind pos.
+    static std::string Block(const std::string& text, std::size_t pos) {
+        std::size_t open = text.find('{', pos);
+        if (open == std::string::npos) return std::string();
+        int depth = 0;
+        for (std::size_t i = open; i < text.size(); ++i) {
+            if (text[i] == '{') ++depth;
+            if (text[i] == '}' && --depth == 0) return text.substr(open, i - open + 1);
+        }
+        return std::string();
+    }
+    // Positions where the word `name` stands alone.
+    static std::vector<std::size_t> Occurrences(const std::string& text, const std::string& name) {
+        std::vector<std::size_t> at;
+        for (std::size_t p = text.find(name); p != std::string::npos; p = text.find(name, p + 1)) {
+            std::size_t e = p + name.size();
+            if ((p > 0 && Word(text[p - 1])) || (e < text.size() && Word(text[e]))) continue;
+            at.push_back(p);
+        }
+        return at;
+    }
+    static std::size_t SkipBlanks(const std::string& text, std::size_t p) {
+        while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+        return p;
+    }
+
+    void Numbers(const std::string& text, std::set<int>& out) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(text[i])) || (i > 0 && (Word(text[i - 1]) || text[i - 1] == '.')))
+                continue;
+            std::size_t e = i;
+            while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
+            if (e - i == 3 && (e >= text.size() || (!Word(text[e]) && text[e] != '.')))
+                out.insert(std::stoi(text.substr(i, 3)));
+            i = e;
+        }
+    }
+
+    // Codes that expr can take: its literals, and what its names stand for. Variables and
+    // parameters are looked up in scope (the function around it, up to the expression), tables in
+    // scope and in the file, helpers in every source.
+    // The values a conditional expression can take: its branches, not its conditions.
+    static std::vector<std::string> Branches(const std::string& expr) {
+        int depth = 0;
+        std::size_t question = std::string::npos, colon = std::string::npos;
+        for (std::size_t i = 0, pending = 0; i < expr.size(); ++i) {
+            char c = expr[i];
+            if (c == '(' || c == '[' || c == '{') ++depth;
+            if (c == ')' || c == ']' || c == '}') --depth;
+            if (depth != 0) continue;
+            if (c == ':' && ((i + 1 < expr.size() && expr[i + 1] == ':') || (i > 0 && expr[i - 1] == ':'))) continue;
+            if (c == '?') {
+                if (question == std::string::npos) question = i;
+                else ++pending;
+            } else if (c == ':' && question != std::string::npos) {
+                if (pending == 0) {
+                    colon = i;
+                    break;
+                }
+                --pending;
+            }
+        }
+        if (colon == std::string::npos) return {expr};
+        std::vector<std::string> out = Branches(expr.substr(question + 1, colon - question - 1));
+        for (const std::string& b : Branches(expr.substr(colon + 1))) out.push_back(b);
+        return out;
+    }
+
+    void CodesOf(const std::string& text, const std::string& file, const std::string& scope, int depth,
+                 std::set<int>& out) {
+        std::vector<std::string> branches = Branches(text);
+        if (branches.size() > 1) {
+            for (const std::string& b : branches) CodesOf(b, file, scope, depth, out);
+            return;
+        }
+        const std::string& expr = text;
+        // A code offset from another: name + n.
+        std::size_t plus = expr.find('+');
+        if (plus != std::string::npos && expr.find('+', plus + 1) == std::string::npos) {
+            std::string name = expr.substr(0, plus), offset = expr.substr(plus + 1);
+            auto trim = [](std::string& t) {
+                t.erase(0, t.find_first_not_of(" \t\n"));
+                t.erase(t.find_last_not_of(" \t\n") + 1);
+            };
+            trim(name);
+            trim(offset);
+            if (!name.empty() && !offset.empty() && std::all_of(name.begin(), name.end(), Word) &&
+                std::all_of(offset.begin(), offset.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+                std::set<int> base;
+                Follow(name, file, scope, depth, base);
+                for (int b : base) out.insert(b + std::stoi(offset));
+                return;
+            }
+        }
+        Numbers(expr, out);
+        if (depth >= 4) return;
+        for (std::size_t i = 0; i < expr.size();) {
+            if (!(std::isalpha(static_cast<unsigned char>(expr[i])) || expr[i] == '_') || (i > 0 && Word(expr[i - 1]))) {
+                ++i;
+                continue;
+            }
+            std::size_t e = i;
+            while (e < expr.size() && Word(expr[e])) ++e;
+            std::string name = expr.substr(i, e - i);
+            bool member = (i > 0 && (expr[i - 1] == '.' || expr[i - 1] == '>' || expr[i - 1] == ':')) ||
+                          (e < expr.size() && (expr[e] == '.' || expr[e] == ':'));
+            i = e;
+            if (member || !seen.insert(name + "@" + std::to_string(depth) + "@" + std::to_string(scope.size())).second)
+                continue;
+            Follow(name, file, scope, depth, out);
+        }
+    }
+
+    void Follow(const std::string& name, const std::string& file, const std::string& scope, int depth,
+                std::set<int>& out) {
+        for (const std::string* text : {&scope, &file}) {
+            for (std::size_t p : Occurrences(*text, name)) {
+                std::size_t q = SkipBlanks(*text, p + name.size());
+                if (q >= text->size() || (*text)[q] != '[') continue;
+                std::size_t close = text->find(']', q);
+                while (close != std::string::npos && (*text)[SkipBlanks(*text, close + 1)] == '[')
+                    close = text->find(']', close + 1);
+                if (close == std::string::npos) continue;
+                std::size_t eq = SkipBlanks(*text, close + 1);
+                if (eq < text->size() && (*text)[eq] == '=') Numbers(Block(*text, eq), out);   // a table
+            }
+        }
+        for (std::size_t p : Occurrences(scope, name)) {
+            std::size_t q = SkipBlanks(scope, p + name.size());
+            if (q >= scope.size()) continue;
+            if (scope[q] == '=' && q + 1 < scope.size() && scope[q + 1] != '=') {   // assigned
+                std::size_t end = scope.find_first_of(";", q);
+                CodesOf(scope.substr(q + 1, end - q - 1), file, scope, depth + 1, out);
+            } else if (scope[q] == '(') {   // a helper: what it returns
+                for (const std::string& src : all) {
+                    for (std::size_t d : Occurrences(src, name)) {
+                        std::size_t open = src.find('(', d);
+                        std::size_t close = open;
+                        for (int level = 0; close < src.size(); ++close) {
+                            if (src[close] == '(') ++level;
+                            if (src[close] == ')' && --level == 0) break;
+                        }
+                        std::size_t brace = SkipBlanks(src, close + 1);
+                        if (brace >= src.size() || src[brace] != '{') continue;
+                        std::string body = Block(src, brace);
+                        std::string helper = src.substr(d, brace - d) + body;
+                        for (std::size_t r = body.find("return"); r != std::string::npos; r = body.find("return", r + 1))
+                            CodesOf(body.substr(r + 6, body.find(';', r) - r - 6), src, helper, depth + 1, out);
+                    }
+                }
+            } else if (scope[q] == ')' || scope[q] == ',') {   // a parameter: what the callers pass
+                std::size_t open = scope.rfind('(', p);
+                if (open == std::string::npos) continue;
+                std::size_t fn = open;
+                if (fn > 0 && scope[fn - 1] == ']') {   // a lambda: its variable's name
+                    std::size_t eq = scope.rfind('=', fn);
+                    if (eq == std::string::npos) continue;
+                    fn = eq;
+                }
+                while (fn > 0 && !Word(scope[fn - 1])) --fn;
+                std::size_t fs = fn;
+                while (fs > 0 && Word(scope[fs - 1])) --fs;
+                std::string function = scope.substr(fs, fn - fs);
+                int index = 0, level = 0;
+                for (std::size_t k = open; k < p; ++k) {
+                    if (scope[k] == '(') ++level;
+                    if (scope[k] == ')') --level;
+                    if (scope[k] == ',' && level == 1) ++index;
+                }
+                if (function.empty()) continue;
+                for (std::size_t c : Occurrences(file, function)) {
+                    std::size_t call = SkipBlanks(file, c + function.size());
+                    if (call < file.size() && file[call] == '(')
+                        CodesOf(Argument(file, call, index), file, ScopeAt(file, c), depth + 1, out);
+                }
+            }
+        }
+    }
+
+    // The function around position p, up to p: from the end of the block before it.
+    static std::string ScopeAt(const std::string& text, std::size_t p) {
+        std::size_t start = text.rfind("\n}", p);
+        start = start == std::string::npos ? 0 : start + 2;
+        return text.substr(start, p - start);
+    }
+};
+
 // String literals that look like message keys ("#word", "##word"; not the prefixes ending in '_'
-// that code completes with a number) and the parse-error codes given to PAR_Error/PAR_Warning.
-std::vector<std::string> KeysRaisedIn(const std::string& code) {
+// that code completes with a number) and the parse-error codes given to PAR_Error, PAR_ErrorText
+// and PAR_Warning, computed ones included.
+std::vector<std::string> KeysRaisedIn(const std::string& code, const std::vector<std::string>& all) {
     std::vector<std::string> keys;
     for (std::size_t at = code.find("\"#"); at != std::string::npos; at = code.find("\"#", at + 1)) {
         std::size_t p = at + 2;
@@ -344,17 +564,19 @@ std::vector<std::string> KeysRaisedIn(const std::string& code) {
         if (p < code.size() && code[p] == '"' && code[p - 1] != '_' && p > nameStart)
             keys.push_back(code.substr(at + 1, p - at - 1));
     }
-    for (const char* call : {"PAR_Error", "PAR_Warning"}) {
-        for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
-            std::size_t p = code.find('(', at);
-            if (p == std::string::npos || p > at + 20) continue;
-            ++p;
-            while (p < code.size() && code[p] == ' ') ++p;
-            std::size_t digits = p;
-            while (p < code.size() && std::isdigit(static_cast<unsigned char>(code[p]))) ++p;
-            if (p - digits == 3 && !IsWordChar(code[p])) keys.push_back("##PAR_" + code.substr(digits, 3));
+    std::set<int> codes;
+    CodeScanner scanner{code, all, {}};
+    for (const char* call : {"PAR_Error", "PAR_ErrorText", "PAR_Warning"}) {
+        for (std::size_t at : CodeScanner::Occurrences(code, call)) {
+            std::size_t open = CodeScanner::SkipBlanks(code, at + std::strlen(call));
+            if (open >= code.size() || code[open] != '(') continue;
+            std::string first = CodeScanner::Argument(code, open, 0);
+            if (first.find("std::uint32_t code") != std::string::npos) continue;   // its own definition
+            scanner.CodesOf(first, code, CodeScanner::ScopeAt(code, at), 0, codes);
         }
     }
+    for (int c : codes)
+        if (c >= 100) keys.push_back("##PAR_" + std::to_string(c));
     return keys;
 }
 
@@ -429,18 +651,33 @@ TEST_F(HelpDatabase, HoldsEveryKeyTheCodeRaises) {
 
     std::set<std::string> missing;
     std::size_t scanned = 0;
+    std::vector<std::filesystem::path> paths;
+    std::vector<std::string> sources;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(std::string(ZQ7_SOURCE_DIR) + "/src")) {
         const std::string path = entry.path().string();
         if (!entry.is_regular_file() || path.find("/core/help/") != std::string::npos) continue;
         const std::string ext = entry.path().extension().string();
         if (ext != ".cpp" && ext != ".h" && ext != ".cc") continue;
-        const std::string code = ReadFile(path);
-        std::vector<std::string> keys = KeysRaisedIn(code);
+        paths.push_back(entry.path());
+        sources.push_back(ReadFile(path));
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto& entry = paths[i];
+        std::vector<std::string> keys = KeysRaisedIn(sources[i], sources);
         for (const std::string& key : keys) {
             ++scanned;
             HELP_SetCurrentKey(key.c_str());
-            if (HELP_LookupKey() != 1) missing.insert(key + "  (" + entry.path().filename().string() + ")");
+            if (HELP_LookupKey() != 1) missing.insert(key + "  (" + entry.filename().string() + ")");
+        }
+    }
+    // The scanner raises the actions 100 to 499 of its transition table as codes.
+    for (const auto& row : g_scan_tables.cell) {
+        for (const ScanCell& cell : row) {
+            if (cell.action < 100 || cell.action >= 500) continue;
+            std::string key = "##PAR_" + std::to_string(cell.action);
+            HELP_SetCurrentKey(key.c_str());
+            if (HELP_LookupKey() != 1) missing.insert(key + "  (scanner table)");
         }
     }
     EXPECT_GT(scanned, 50u);

@@ -1,0 +1,81 @@
+// Errors as the user reads them, with the real online manual: script syntax and nesting errors
+// name their line, parse errors that carry a parameter show it, and computed codes have texts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/help/help.h"
+#include "core/help/help_build.h"
+#include "script_fixture.h"
+#include "win/msgline.h"
+
+namespace {
+
+struct Messages : ScriptTest {
+    void SetUp() override {
+        ScriptTest::SetUp();
+        std::ifstream in(std::string(ZQ7_SOURCE_DIR) + "/src/core/help/messages.txt");
+        std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> db;
+        std::string error;
+        ASSERT_TRUE(HELP_BuildDatabase(source, &db, &error)) << error;
+        Write("man.zq7", std::string(db.begin(), db.end()));
+        HELP_Reset();
+        ASSERT_EQ(HELP_OpenManualFile((dir / "man.zq7").c_str()), 1);
+    }
+    void TearDown() override {
+        HELP_Reset();
+        ScriptTest::TearDown();
+    }
+    // The message line after running one command line.
+    std::string Shown(const std::string& command) {
+        CBF_ExecuteCommand(command.c_str());
+        Run();
+        return WIN_MessageLineText();
+    }
+};
+
+TEST_F(Messages, ScriptLoadErrorsNameTheirLine) {
+    struct Case {
+        const char* script;
+        const char* shown;
+    } cases[] = {
+        {"PRINT 1\n( PRINT 2\n)\n", "syntax error in script line 2"},
+        {"PRINT 1\n\nPRINT 2 ; x\n) junk\n", "line 4"},
+        {"PRINT 1\n)\n", "script line 2"},
+        {"(\n(\n)\n", "script line 1"},
+    };
+    for (const Case& c : cases) {
+        Write("bad.cmm", c.script);
+        std::string shown = Shown("DO " + (dir / "bad.cmm"));
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.script << " -> " << shown;
+        EXPECT_EQ(shown.find("not in help database"), std::string::npos) << shown;
+    }
+}
+
+TEST_F(Messages, ControlFlowErrorsShowTheirOwnTexts) {
+    Write("jump.cmm", "(\nx:\nPRINT 1\n)\nGOTO x\n");
+    std::string shown = Shown("DO " + (dir / "jump.cmm"));
+    EXPECT_NE(shown.find("jump target"), std::string::npos) << shown;
+}
+
+// Codes computed from the operand types, and the parameter some codes carry.
+TEST_F(Messages, ParseErrorsShowTheirTexts) {
+    struct Case {
+        const char* command;
+        const char* shown;
+    } cases[] = {
+        {"PRINT 1+\"a\"", "+ or - with a number"},
+        {"PRINT (1==1)||2", "|| with a boolean"},
+        {"PRINT \"a\"&1", "& with a left operand"},
+        {"PRINT 1|\"a\"", "| with a right operand"},
+        {"PRINT STRING.LEN(1)", "STRING expected"},
+    };
+    for (const Case& c : cases) {
+        std::string shown = Shown(c.command);
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.command << " -> " << shown;
+    }
+}
+
+}  // namespace

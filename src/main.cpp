@@ -1,8 +1,4 @@
-// Process entry: wires the layers and hands the command line to the front end's start-up.
+// Process entry: the composition root runs the program.
 #include "app/app.h"
-#include "front/headless/startup.h"
 
-int main(int argc, char** argv) {
-    APP_Wire();
-    return GUI_ProcessStart(argc, argv);
-}
+int main(int argc, char** argv) { return APP_Main(argc, argv); }

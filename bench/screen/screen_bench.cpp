@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "front/headless/register.h"
 #include "core/driver.h"
 #include "win/window_system.h"
 #include "win/display/dlist.h"
@@ -24,6 +25,7 @@ void CountingHost(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
 
 std::vector<WindowRecord*> Setup() {
     APP_Wire();
+    GUI_Register();
     HOST_ResetDrivers();
     HOST_AllocTransferBuffers();
     HOST_SetSlot(HOST_SLOT_HOST, CountingHost);

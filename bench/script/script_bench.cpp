@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "front/headless/register.h"
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/error.h"
@@ -44,6 +45,7 @@ void RunOnce() {
 
 void BM_MacroLoopWithIf(benchmark::State& state) {
     APP_Wire();
+    GUI_Register();
     CBF_ResetInterpreter();
     CBF_ResetArgumentStacks();
     HOST_SetCurrentDevice(HOST_GeneralDevice());

@@ -8,7 +8,6 @@
 #include "core/reset.h"
 #include "expr/genfunc.h"
 #include "expr/register.h"
-#include "front/headless/register.h"
 #include "script/register.h"
 #include "app/pending_services.h"
 #include "win/register.h"
@@ -24,7 +23,6 @@ void APP_Wire() {
     PAR_Register();
     VLQ_Register();
     WIN_Register();
-    GUI_Register();
     EMU_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "front/headless/register.h"
 #include "core/driver.h"
 #include "core/module.h"
 #include "core/reset.h"
@@ -132,6 +133,7 @@ void InstallDeviceRecorders() {
 struct Wiring : ::testing::Environment {
     void SetUp() override {
         APP_Wire();
+        GUI_Register();
         R().debugger = HOST_DeviceTable()[1];
         InstallLinkRecorders();
         InstallDisplayRecorders();

@@ -686,8 +686,9 @@ bool Decoder::decode() {
         const u32 imm = be32(2);
         op(0, OPK_IMM32, imm);
         op(1, OPK_REG32, lo);
+        // Negated as an unsigned word: #0x80000000 moves SP by -2^31, which has no int32 negation.
         if (lo == 7 && hi == 1) st.stack_delta = std::int32_t(imm);
-        if (lo == 7 && hi == 3) st.stack_delta = -std::int32_t(imm);
+        if (lo == 7 && hi == 3) st.stack_delta = std::int32_t(0u - imm);
         len(6);
         return true;
     }

@@ -85,6 +85,7 @@ inline std::string SourceFromDecode(char cls, std::uint32_t address) {
             else
                 std::snprintf(buf, sizeof buf, "0x%X", DIS_OperandTarget(i, address));
             o = buf;
+            if (s.kind == OPK_BRANCH16) o += ":16";  // the long form even for a near target
             break;
         }
         case OPK_REGLIST: o = "(er" + std::to_string(v) + "-er" + std::to_string(s.extra) + ")"; break;
@@ -146,6 +147,7 @@ inline std::string ReferenceSourceFromDecode(char cls) {
             const std::int64_t d = s.kind == OPK_BRANCH8 ? std::int8_t(v & 0xFF) + 2
                                                          : std::int16_t(v & 0xFFFF) + 4;
             o = d < 0 ? ".-" + std::to_string(-d) : ".+" + std::to_string(d);
+            if (s.kind == OPK_BRANCH16) o += ":16";
             break;
         }
         case OPK_REGLIST: o = "er" + std::to_string(v) + "-er" + std::to_string(s.extra); break;

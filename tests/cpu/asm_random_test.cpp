@@ -83,11 +83,25 @@ const Rule kRules[] = {
                 (o.code[0] == 0x5A || o.code[0] == 0x5E) && o.code[1] == 0 && o.ref[1] == 0xFF &&
                 o.code[0] == o.ref[0] && o.code[2] == o.ref[2] && o.code[3] == o.ref[3];
      }},
-    {"the H8/300H has 24 address bits: an absolute beyond them is refused, where the reference "
-     "and the decoder take the whole 32-bit field",
+    {"the H8/300H has 24 address bits: an absolute or a displacement beyond them is refused, "
+     "where the reference and the decoder take the whole 32-bit field",
      [](const Outcome& o) {
-         return o.cls == 'H' && !o.ok && o.key == "##ASS_Const_to_larg" &&
+         return o.cls == 'H' && !o.ok &&
+                (o.key == "##ASS_Const_to_larg" || o.key == "##ASS_AddrDisp") &&
                 Has(o.line->ref, ":32");
+     }},
+    {"brk and rtb decode, but the instruction table has no keyword for them (nor has the "
+     "reference)",
+     [](const Outcome& o) {
+         return !o.ok && o.key == "##ASS_Syntax_Error" && o.refRejected &&
+                (o.line->ours == "brk" || o.line->ours == "rtb");
+     }},
+    {"register lists: the decoder takes any run of 2 to 4 registers within ER0-ER7, the "
+     "instruction table only pairs from an even register and triples and quads from ER0 or ER4",
+     [](const Outcome& o) {
+         const auto& b = o.line->bytes;
+         return !o.ok && o.key == "##ASS_Register" && o.refRejected && b.size() == 4 &&
+                b[0] == 0x01 && (b[1] == 0x10 || b[1] == 0x20 || b[1] == 0x30) && b[2] == 0x6D;
      }},
     {"mac and clrmac decode on both advanced classes; the instruction table has them for the "
      "H8S only, as has the reference",

@@ -72,9 +72,9 @@ const Rule kRules[] = {
      [](const Outcome& o) {
          int bits = 0;
          const std::int64_t v = SuffixedValue(o.line->ours, &bits);
+         if (o.ok || o.key != "##ASS_Const_to_larg" || (bits != 16 && bits != 24)) return false;
          const std::int64_t half = std::int64_t(1) << (bits - 1);
-         return !o.ok && o.key == "##ASS_Const_to_larg" && v >= half && v < 2 * half &&
-                (bits == 16 || bits == 24);
+         return v >= half && v < 2 * half;
      }},
     {"an absolute address is the contents of its field: an H8/300 jump's field has a high byte "
      "of 0, which the reference fills with the sign of the 16-bit address",

@@ -53,6 +53,11 @@ TEST_F(DisDecode, TextAndLength) {
         {kS, {0x57, 0x70}, 0, "brk", 2},
         {k300H, {0x57, 0x10}, 0, "trapa\t#0x1", 2},
         {k300, {0x57, 0x10}, 0, "undef\t0x5710", 2},
+        // every other second byte is a trapa; mac and clrmac need only the advanced classes
+        {k300H, {0x57, 0xB1}, 0, "trapa\t#0xB", 2},
+        {k300H, {0x01, 0x60, 0x6D, 0x12}, 0, "mac\t@er1+,@er2+", 4},
+        {k300H, {0x01, 0xA0}, 0, "clrmac", 2},
+        {k300, {0x01, 0xA0}, 0, "undef\t0x1A0", 2},
         {k300, {0x0D, 0x17}, 0, "mov.w\tr1,sp", 2},
         {kS, {0x0D, 0x17}, 0, "mov.w\tr1,r7", 2},
         {k300H, {0x0F, 0xF7}, 0, "mov.l\tsp,sp", 2},

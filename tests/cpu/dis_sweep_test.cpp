@@ -168,7 +168,7 @@ bool BeyondOurClasses(const DisSweepCase& c, const std::string& t) {
 
 // Forms where our decoder differs from the reference by design:
 // - 57 70 is brk; the reference ignores the low bits of trapa and shows 57 70 as trapa #3, and
-//   we take trapa only with the bits that the encoding leaves zero clear;
+//   we show a trapa with the whole high nibble of its second byte;
 // - 56 F0 is rtb, which the reference does not know.
 // - condition 1 prints "bf";
 bool KnownDifference(const DisSweepCase& c, const std::string& ours, const std::string& ref) {

@@ -14,6 +14,7 @@
 #include "cpu/asm.h"
 #include "cpu/cpucode.h"
 #include "cpu/dis.h"
+#include "hex_bytes.h"
 
 namespace {
 
@@ -37,16 +38,6 @@ Assembled Assemble(char cls, const std::string& line, std::uint32_t address) {
     if (!a.ok) a.key = CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "";
     a.row = ASS_Context().last_row;
     return a;
-}
-
-std::string Hex(const std::uint8_t* b, std::size_t n) {
-    std::string s;
-    char x[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(x, sizeof x, "%02X ", b[i]);
-        s += x;
-    }
-    return s;
 }
 
 class AsmCorpusTest : public ::testing::Test {
@@ -104,7 +95,7 @@ TEST_F(AsmCorpusTest, MatchesTheReferenceAssembler) {
             const Assembled a = Assemble(cls, l.ours, at);
             ASSERT_TRUE(a.ok) << a.key;
             ASSERT_LE(at + 16, ref.size());
-            EXPECT_EQ(Hex(a.code.data(), a.code.size()), Hex(&ref[at], a.code.size()));
+            EXPECT_EQ(HexBytes(a.code.data(), a.code.size()), HexBytes(&ref[at], a.code.size()));
             for (std::size_t i = a.code.size(); i < 16; ++i)
                 EXPECT_EQ(ref[at + i], 0) << "the reference code is longer";
         }
@@ -128,7 +119,7 @@ TEST_F(AsmCorpusTest, RoundTripThroughTheDecoder) {
         const std::string again = SourceFromDecode(l.cls, address);
         const Assembled b = Assemble(l.cls, again, address);
         ASSERT_TRUE(b.ok) << again << ": " << b.key;
-        EXPECT_EQ(Hex(b.code.data(), b.code.size()), Hex(a.code.data(), a.code.size())) << again;
+        EXPECT_EQ(HexBytes(b.code.data(), b.code.size()), HexBytes(a.code.data(), a.code.size())) << again;
     }
 }
 

@@ -7,6 +7,25 @@
 
 #include "cpu/dis.h"
 
+// The text of a register operand slot, the same in both syntaxes (empty for other kinds);
+// areg is the address register's name.
+inline std::string DecodedRegisterOperand(const DisOperandSlot& s, const std::string& areg) {
+    const std::uint32_t v = s.value;
+    switch (s.kind) {
+    case OPK_REG8: return std::string("r") + char('0' + (v & 7)) + (v & 8 ? "l" : "h");
+    case OPK_REG16: return std::string(v & 8 ? "e" : "r") + char('0' + (v & 7));
+    case OPK_REG32: return std::string("er") + char('0' + (v & 7));
+    case OPK_IND: return "@" + areg;
+    case OPK_POSTINC: return "@" + areg + "+";
+    case OPK_PREDEC: return "@-" + areg;
+    case OPK_CCR: return "ccr";
+    case OPK_EXR: return "exr";
+    case OPK_MACH: return "mach";
+    case OPK_MACL: return "macl";
+    default: return "";
+    }
+}
+
 // Our source text for a decoded instruction, in the class it was decoded for.
 inline std::string SourceFromDecode(char cls, std::uint32_t address) {
     const DisDecodeState& st = DIS_State();
@@ -19,27 +38,20 @@ inline std::string SourceFromDecode(char cls, std::uint32_t address) {
     if (!h8s && (m == "stc.w")) m = "stc";
     if (!h8s && m == "mulxu.b") m = "mulxu";
     char buf[64];
-    auto reg16 = [](std::uint32_t v) { return std::string(v & 8 ? "e" : "r") + char('0' + (v & 7)); };
     auto areg = [&](std::uint32_t v) {
         if (!h300 && (v & 7) == 7) return std::string("sp");
         return std::string(h300 ? "r" : "er") + char('0' + (v & 7));
     };
     if (h300 && (m == "push" || m == "pop")) {
-        const std::string r = reg16(st.slot[0].value);
+        const std::string r = DecodedRegisterOperand(st.slot[0], "");
         return m == "push" ? "mov.w " + r + ",@-r7" : "mov.w @r7+," + r;
     }
     std::string ops;
     for (int i = 0; i < 3 && st.slot[i].kind != OPK_NONE; ++i) {
         const DisOperandSlot& s = st.slot[i];
         const std::uint32_t v = s.value;
-        std::string o;
+        std::string o = DecodedRegisterOperand(s, areg(v));
         switch (s.kind) {
-        case OPK_REG8: o = std::string("r") + char('0' + (v & 7)) + (v & 8 ? "l" : "h"); break;
-        case OPK_REG16: o = reg16(v); break;
-        case OPK_REG32: o = std::string("er") + char('0' + (v & 7)); break;
-        case OPK_IND: o = "@" + areg(v); break;
-        case OPK_POSTINC: o = "@" + areg(v) + "+"; break;
-        case OPK_PREDEC: o = "@-" + areg(v); break;
         case OPK_DISP: {
             const bool wide = v & DIS_DISP32;
             std::int64_t d = wide ? std::int32_t(s.extra) : h300 ? std::int64_t(s.extra & 0xFFFF)
@@ -89,11 +101,7 @@ inline std::string SourceFromDecode(char cls, std::uint32_t address) {
             break;
         }
         case OPK_REGLIST: o = "(er" + std::to_string(v) + "-er" + std::to_string(s.extra) + ")"; break;
-        case OPK_CCR: o = "ccr"; break;
-        case OPK_EXR: o = "exr"; break;
-        case OPK_MACH: o = "mach"; break;
-        case OPK_MACL: o = "macl"; break;
-        default: o = "?"; break;
+        default: if (o.empty()) o = "?"; break;
         }
         ops += (i ? "," : " ") + o;
     }
@@ -117,14 +125,8 @@ inline std::string ReferenceSourceFromDecode(char cls) {
     for (int i = 0; i < 3 && st.slot[i].kind != OPK_NONE; ++i) {
         const DisOperandSlot& s = st.slot[i];
         const std::uint32_t v = s.value;
-        std::string o;
+        std::string o = DecodedRegisterOperand(s, areg(v));
         switch (s.kind) {
-        case OPK_REG8: o = std::string("r") + char('0' + (v & 7)) + (v & 8 ? "l" : "h"); break;
-        case OPK_REG16: o = std::string(v & 8 ? "e" : "r") + char('0' + (v & 7)); break;
-        case OPK_REG32: o = std::string("er") + char('0' + (v & 7)); break;
-        case OPK_IND: o = "@" + areg(v); break;
-        case OPK_POSTINC: o = "@" + areg(v) + "+"; break;
-        case OPK_PREDEC: o = "@-" + areg(v); break;
         case OPK_DISP:
             if (v & DIS_DISP32)
                 std::snprintf(buf, sizeof buf, "@(0x%X:32,%s)", s.extra, areg(v).c_str());
@@ -151,11 +153,7 @@ inline std::string ReferenceSourceFromDecode(char cls) {
             break;
         }
         case OPK_REGLIST: o = "er" + std::to_string(v) + "-er" + std::to_string(s.extra); break;
-        case OPK_CCR: o = "ccr"; break;
-        case OPK_EXR: o = "exr"; break;
-        case OPK_MACH: o = "mach"; break;
-        case OPK_MACL: o = "macl"; break;
-        default: o = "?"; break;
+        default: if (o.empty()) o = "?"; break;
         }
         ops += (i ? "," : "\t") + o;
     }

@@ -14,18 +14,9 @@
 
 #include "asm_random.h"
 #include "core/error.h"
+#include "hex_bytes.h"
 
 namespace {
-
-std::string Hex(const std::uint8_t* b, std::size_t n) {
-    std::string s;
-    char x[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(x, sizeof x, "%02X ", b[i]);
-        s += x;
-    }
-    return s;
-}
 
 struct Outcome {
     char cls;
@@ -189,9 +180,9 @@ TEST_P(AsmRandom, AgreesWithTheReferenceAndTheDecoder) {
             }
             if (code2 != o.code) {
                 ++faults;
-                ADD_FAILURE() << "'" << l.ours << "' gives " << Hex(o.code.data(), o.code.size())
+                ADD_FAILURE() << "'" << l.ours << "' gives " << HexBytes(o.code.data(), o.code.size())
                               << (st.invalid ? "which does not decode" : ", decoded '" + again + "'")
-                              << " gives " << Hex(code2.data(), code2.size());
+                              << " gives " << HexBytes(code2.data(), code2.size());
             }
         }
         const bool agrees = o.ok && !o.refRejected && !refLonger && o.code == o.ref &&
@@ -209,10 +200,10 @@ TEST_P(AsmRandom, AgreesWithTheReferenceAndTheDecoder) {
         }
         ++faults;
         ADD_FAILURE() << "'" << l.ours << "' | '" << l.ref << "': "
-                      << (o.ok ? "ours " + Hex(o.code.data(), o.code.size()) : "ours " + o.key)
-                      << (o.refRejected ? " ref rejects" : " ref " + Hex(o.ref.data(), o.ref.size()))
+                      << (o.ok ? "ours " + HexBytes(o.code.data(), o.code.size()) : "ours " + o.key)
+                      << (o.refRejected ? " ref rejects" : " ref " + HexBytes(o.ref.data(), o.ref.size()))
                       << (refLonger ? "(longer)" : "") << (o.refWarned ? " (warned)" : "")
-                      << (l.bytes.empty() ? "" : " from " + Hex(l.bytes.data(), l.bytes.size()));
+                      << (l.bytes.empty() ? "" : " from " + HexBytes(l.bytes.data(), l.bytes.size()));
     }
     for (const auto& [cause, count] : explained)
         std::printf("  %c: %d explained by: %s\n", cls, count, cause.c_str());

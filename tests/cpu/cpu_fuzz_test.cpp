@@ -16,6 +16,7 @@
 #include "cpu/cpucode.h"
 #include "cpu/dis.h"
 #include "dis_sweep_cases.h"
+#include "hex_bytes.h"
 
 namespace {
 
@@ -35,16 +36,6 @@ public:
 private:
     std::chrono::steady_clock::time_point start_;
 };
-
-std::string Hex(const std::uint8_t* b, std::size_t n) {
-    std::string s;
-    char x[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(x, sizeof x, "%02X ", b[i]);
-        s += x;
-    }
-    return s;
-}
 
 class CpuFuzz : public ::testing::Test {
 protected:
@@ -78,8 +69,8 @@ TEST_F(CpuFuzz, DecoderTakesAnyBytes) {
         const bool invalid = st.invalid;
         const std::uint32_t length = st.length;
         const std::string line = DIS_LineH8(buf.get(), rng());
-        guard.Check(Hex(c.data(), 12));
-        SCOPED_TRACE(Hex(c.data(), 12));
+        guard.Check(HexBytes(c.data(), 12));
+        SCOPED_TRACE(HexBytes(c.data(), 12));
         ASSERT_TRUE(length >= 2 && length <= 10 && length % 2 == 0) << length;
         if (invalid) {
             ASSERT_EQ(length, 2u);
@@ -141,8 +132,8 @@ TEST_F(CpuFuzz, AssemblerTakesAnyText) {
         DisDecodeState& st = DIS_State();
         st.code = bytes;
         DIS_DecodeH8();
-        ASSERT_FALSE(st.invalid) << Hex(code.data(), code.size());
-        ASSERT_EQ(st.length, code.size()) << Hex(code.data(), code.size());
+        ASSERT_FALSE(st.invalid) << HexBytes(code.data(), code.size());
+        ASSERT_EQ(st.length, code.size()) << HexBytes(code.data(), code.size());
     }
     for (int n = 0; n < 3000; ++n) {
         CPU_Select(kClasses[n % 3]);

@@ -2,7 +2,6 @@
 // the decoder sweep's byte sequences. The few deliberate differences are listed below.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "cpu/iss.h"
 #include "cpu/iss_fixture.h"
 #include "dis_sweep_cases.h"
+#include "hex_bytes.h"
 
 namespace {
 
@@ -22,16 +22,6 @@ bool DeliberateDifference(CpuClass cls, const DisSweepCase& c) {
     // on the H8/300H too
     if (cls == CpuClass::H8_300H && c[0] == 0x01 && c[1] == 0xE0) return true;
     return false;
-}
-
-std::string Bytes(const DisSweepCase& c) {
-    std::string s;
-    char x[4];
-    for (auto b : c) {
-        std::snprintf(x, sizeof x, "%02X ", b);
-        s += x;
-    }
-    return s;
 }
 
 class IssValidity : public ::testing::TestWithParam<CpuClass> {};
@@ -57,7 +47,7 @@ TEST_P(IssValidity, InterpreterTakesWhatTheDecoderTakes) {
 
         if (decoded == executed || DeliberateDifference(cls, c)) continue;
         if (++differences <= 20)
-            ADD_FAILURE() << Bytes(c) << (decoded ? "decodes as " + st.plain + " but is refused"
+            ADD_FAILURE() << HexBytes(c.data(), c.size()) << (decoded ? "decodes as " + st.plain + " but is refused"
                                                   : "is executed but decodes as invalid");
     }
     EXPECT_EQ(differences, 0);

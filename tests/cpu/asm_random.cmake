@@ -6,7 +6,7 @@ find_program(ZQ7_H8_OBJCOPY h8300-hms-objcopy)
 if(ZQ7_H8_AS AND ZQ7_H8_LD AND ZQ7_H8_OBJCOPY)
   add_executable(asm_random_gen ${CMAKE_CURRENT_LIST_DIR}/asm_random_gen.cc)
   target_include_directories(asm_random_gen PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(asm_random_gen PRIVATE ${ZQ7_ALL_LIBS})
+  target_link_libraries(asm_random_gen PRIVATE zq7_app)
   set(asm_rand_dir ${PROJECT_BINARY_DIR}/asm_random)
   set(asm_rand_sources ${asm_rand_dir}/random_0.s ${asm_rand_dir}/random_H.s ${asm_rand_dir}/random_S.s)
   add_custom_command(

@@ -49,6 +49,6 @@ TEST(ScriptE2e, AFailingJobStopsWithItsErrorAndWritesNothingMore) {
     // The halted script waits for typed commands: the end of the input ends the program.
     Result r = RunZq7(dir, {"-c", "batch.zq7,bad.cmm"}, "");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("#vlq_labnotfnd"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("label not found"), std::string::npos) << r.out;
     EXPECT_EQ(Read(dir.path / "bad.txt"), "first\n");
 }

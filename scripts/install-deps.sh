@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev gzip
   gcc-h8300-hms binutils-h8300-hms
+  libiberty-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "sym/sym_internal.h"
 
@@ -152,41 +153,43 @@ static void RebuildSourceLines(SourceRecord* src, LineRecord** recs, std::uint32
     const bool multi = (s.loadOptions & 0x02) != 0;
     auto** out = static_cast<LineRecord**>(std::malloc(sizeof(LineRecord*) * n));
     if (!out) MEM_FailOutOfMemory();
+    // The lines as delivered, before the ranges are widened.
+    std::vector<int> dFirst(n), dLast(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        dFirst[i] = recs[i]->firstLine;
+        dLast[i] = recs[i]->lastLine > recs[i]->firstLine ? recs[i]->lastLine : recs[i]->firstLine;
+    }
     std::uint32_t kept = 0;
-    int deliveredLastPrev = 0;
+    std::uint32_t prevIndex = 0;  // delivered index of the previous kept record
     for (std::uint32_t i = 0; i < n; ++i) {
         LineRecord* r = recs[i];
-        const int own = r->firstLine;
-        const int deliveredLast = r->lastLine;
-        if (kept > 0 && out[kept - 1]->firstLine <= own && own <= out[kept - 1]->lastLine &&
-            (ruleB ? out[kept - 1]->firstLine == own : true) && recs[i - 1]->firstLine == own) {
+        if (kept > 0 && dFirst[i] == dFirst[prevIndex]) {
             LineRecord* prev = out[kept - 1];
-            if (multi && deliveredLast == deliveredLastPrev) {
-                r->firstLine = prev->firstLine;
-                r->lastLine = prev->lastLine;
+            r->firstLine = prev->firstLine;
+            r->lastLine = prev->lastLine;
+            if (multi && dLast[i] == dLast[prevIndex]) {
                 out[kept++] = r;
             } else {
-                r->firstLine = prev->firstLine;
-                r->lastLine = prev->lastLine;
-                r->sourceId = 0;  // detached
+                r->sourceId = 0;  // detached: the record adds nothing to the source's lines
                 detached = true;
             }
             continue;
         }
+        const int own = dLast[i];
         if (ruleB) {
-            if (kept > 0) out[kept - 1]->lastLine = own - 1 >= out[kept - 1]->firstLine ? own - 1 : out[kept - 1]->lastLine;
-            r->firstLine = own;
-            r->lastLine = own;
+            if (kept > 0 && dFirst[i] - 1 >= out[kept - 1]->firstLine) out[kept - 1]->lastLine = dFirst[i] - 1;
+            r->firstLine = dFirst[i];
+            r->lastLine = dFirst[i];
         } else {
             r->firstLine = kept == 0 ? 1 : out[kept - 1]->lastLine + 1;
-            if (r->firstLine > own) r->firstLine = own;
+            if (r->firstLine > dFirst[i]) r->firstLine = dFirst[i];
             r->lastLine = own;
         }
         if (SYM_LineMode()) {
             static_cast<LineRecordLong*>(r)->firstColumn = -1;
             static_cast<LineRecordLong*>(r)->lastColumn = -1;
         }
-        deliveredLastPrev = deliveredLast;
+        prevIndex = i;
         out[kept++] = r;
     }
     for (std::uint32_t i = 0; i < kept; ++i) out[i]->textOffset = -1;

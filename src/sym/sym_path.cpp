@@ -254,7 +254,7 @@ SymbolItem* SYM_ResolvePath(const char* text) {
     }
     // Further components below a function.
     for (std::size_t i = next; i < comps.size(); ++i) {
-        if (AllDigits(comps[i].text)) return RelativeLine(x, comps, i);
+        if (comps[i].text[0] >= '0' && comps[i].text[0] <= '9') return RelativeLine(x, comps, i);
         if (x->kind != SYM_KIND_FUNCTION) return Fail("##sym_notfunc", comps[i].column);
         FunctionRecord* f = FunctionOf(x);
         if (!f || !f->scope) return Fail("##sym_fatal", comps[i].column);

@@ -10,7 +10,7 @@
 #include "sym/sym_frame.h"
 
 class SymTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         SYM_Init();
         SYM_Settings() = SymSettings{};

@@ -224,6 +224,7 @@ int SYM_RefreshSourceLines(SourceRecord* source, std::uint32_t firstIndex, std::
         source->lineCount = highest;
     } else {
         RebuildSourceLines(source, recs, n, detached);
+        if (source->state >= 0) source->state = -1;  // the new ranges need their text positions again
     }
     std::free(recs);
     if (detached) {

@@ -78,7 +78,8 @@ void TakeRecord(LineRecord* r) {
 void EnsureText(SourceRecord* src) {
     if (src->state != -1) return;
     if (SYM_LoadSourceText(src) != 1 || src->state != 1) {
-        WIN_ShowMessage(FILE_LastErrorKey());
+        // The file error once on the message line; the lines then print empty.
+        if (const char* key = FILE_LastErrorKey()) WIN_ShowMessage(key);
         src->state = -2;
     }
 }

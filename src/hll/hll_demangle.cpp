@@ -60,6 +60,7 @@ struct Demangler {
     bool gnu;
     std::vector<std::pair<const char*, const char*>> remembered;  // spans of the mangled text
     bool failed = false;
+    int nesting = 0;  // parameter lists inside types remember nothing
 
     bool Digit(char c) const { return c >= '0' && c <= '9'; }
 
@@ -87,7 +88,7 @@ struct Demangler {
     }
 
     void Remember(const char* from, const char* to) {
-        if (remembered.size() < kMaxRemembered) remembered.push_back({from, to});
+        if (nesting == 0 && remembered.size() < kMaxRemembered) remembered.push_back({from, to});
     }
 
     // <n><name>, with the template schemes of class names.
@@ -207,13 +208,17 @@ struct Demangler {
             case 'F': {
                 ++s;
                 std::string params;
-                if (!Params(params, '_')) return false;
+                ++nesting;
+                const bool ok = Params(params, '_');
+                --nesting;
+                if (!ok) return false;
                 if (*s != '_') return false;
                 ++s;
                 std::string ret;
                 if (!Type(ret)) return false;
-                out = ret + " " + (mods.empty() ? "" : "(" + mods + ")") + "(" + params + ")";
-                if (mods.empty()) out = ret + " (" + params + ")";
+                // A pointer to the function type stands in parentheses before the parameters.
+                const char* gap = !ret.empty() && (ret.back() == '*' || ret.back() == '&') ? "" : " ";
+                out = ret + gap + (mods.empty() ? "" : "(" + mods + ")") + "(" + params + ")";
                 return true;
             }
             case 'M': {
@@ -224,7 +229,10 @@ struct Demangler {
                 if (*s != 'F') return false;
                 ++s;
                 std::string params;
-                if (!Params(params, '_') || *s != '_') return false;
+                ++nesting;
+                const bool ok = Params(params, '_');
+                --nesting;
+                if (!ok || *s != '_') return false;
                 ++s;
                 std::string ret;
                 if (!Type(ret)) return false;
@@ -284,6 +292,7 @@ struct Demangler {
     bool Reparse(const std::pair<const char*, const char*>& span, std::string& out) {
         const std::string text(span.first, span.second);
         Demangler sub{text.c_str(), style, mode, gnu, remembered};
+        sub.nesting = 1;
         return sub.Type(out) && *sub.s == 0;
     }
 

@@ -45,7 +45,7 @@ HllExpression& Cur() {
 bool BitClass(std::uint32_t cls) { return ((cls >> 16) & 0x3FFF) == 2; }
 
 std::uint32_t ApplyClass(std::uint32_t cls) {
-    if ((cls & 0xFFF00000u) == 0 || (cls & 0x00100000u)) cls = SYM_TargetAccess().currentRegisters()->dataClass;
+    if (cls == 0 || (cls & 0x00100000u)) cls = SYM_TargetAccess().currentRegisters()->dataClass;
     if (g_hll.formatE) cls |= 0x80000000u;
     return cls;
 }

@@ -416,7 +416,15 @@ struct SymIndex {
     void** items;          // null-terminated
     std::uint32_t count;
     std::uint32_t* keys;   // start addresses beside address-ordered indexes (null otherwise)
+    std::uint32_t* top;    // every 16th key (one cache line of keys per block)
+    std::uint32_t topCount;
+    // Line index only: per entry, SYM_LINE_UNTIL_NEXT when the record ends right before the next
+    // start, SYM_LINE_READY when its source exists and needs no reading: lookups then decide
+    // without touching the record.
+    std::uint8_t* lineFlags;
 };
+inline constexpr std::uint8_t SYM_LINE_UNTIL_NEXT = 1;
+inline constexpr std::uint8_t SYM_LINE_READY = 2;
 enum SymIndexKind {
     SYM_IX_TYPES, SYM_IX_MACROS, SYM_IX_SOURCES, SYM_IX_SECTIONS, SYM_IX_MODULES, SYM_IX_LINES,
     SYM_IX_STACKS, SYM_IX_FRAMEOFFSETS, SYM_IX_IMPORTS, SYM_IX_RANGES, SYM_IX_STATICS,

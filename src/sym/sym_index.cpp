@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 #include "core/error.h"
@@ -11,6 +12,16 @@
 namespace {
 
 void* g_empty[1] = {nullptr};
+
+// Index arrays of large programs are searched at random: they go on huge pages where the system
+// offers them, which saves the page-table walks of most lookups. Freed with std::free.
+void* BigAlloc(std::size_t bytes) {
+    constexpr std::size_t kHuge = 2u << 20;
+    if (bytes < kHuge) return std::malloc(bytes);
+    void* p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) & ~(kHuge - 1));
+    if (p) ::madvise(p, (bytes + kHuge - 1) & ~(kHuge - 1), MADV_HUGEPAGE);
+    return p;
+}
 
 bool AddressOrdered(int kind) {
     switch (kind) {
@@ -29,7 +40,9 @@ inline std::uint32_t Start(const void* item) {
 void FreeIndex(SymIndex& ix) {
     if (ix.items != g_empty) std::free(ix.items);
     std::free(ix.keys);
-    ix = SymIndex{g_empty, 0, nullptr};
+    std::free(ix.top);
+    std::free(ix.lineFlags);
+    ix = SymIndex{g_empty, 0, nullptr, nullptr, 0, nullptr};
 }
 
 // Appends `extra` items after the present ones; the array stays null-terminated.
@@ -37,7 +50,7 @@ void Append(SymIndexKind kind, const std::vector<void*>& extra) {
     SymIndex& ix = SYM_State().index[kind];
     if (extra.empty()) return;
     const std::uint32_t total = ix.count + static_cast<std::uint32_t>(extra.size());
-    auto** fresh = static_cast<void**>(std::malloc(sizeof(void*) * (total + 1)));
+    auto** fresh = static_cast<void**>(BigAlloc(sizeof(void*) * (total + 1)));
     if (!fresh) MEM_FailOutOfMemory();
     if (ix.count) std::memcpy(fresh, ix.items, sizeof(void*) * ix.count);
     std::memcpy(fresh + ix.count, extra.data(), sizeof(void*) * extra.size());
@@ -106,6 +119,14 @@ struct KeyedName {
     void* item;
 };
 
+// The first twelve folded characters of the name as the index orders it, for the sort.
+void SortKey(const char* name, int length, std::uint64_t* hi, std::uint32_t* lo) {
+    SYM_NameKey(name, length, hi);
+    std::uint32_t l = 0;
+    SYM_NameKeyTail(name, length, &l);
+    *lo = l;
+}
+
 // Sorts a name-ordered array: pre-folded keys first, the full comparison for equal keys.
 template <class NameOf>
 void SortByName(void** items, std::uint32_t count, SymCompare full, NameOf nameOf) {
@@ -115,7 +136,7 @@ void SortByName(void** items, std::uint32_t count, SymCompare full, NameOf nameO
         const char* n;
         int len;
         nameOf(items[i], n, len);
-        SYM_NameKey(n, len, &keys[i].hi, &keys[i].lo);
+        SortKey(n, len, &keys[i].hi, &keys[i].lo);
         keys[i].item = items[i];
     }
     std::sort(keys.begin(), keys.end(), [full](const KeyedName& a, const KeyedName& b) {
@@ -155,12 +176,15 @@ void SYM_IndexReset() {
     for (SymIndex& ix : s.index) {
         if (ix.items && ix.items != g_empty) std::free(ix.items);
         std::free(ix.keys);
-        ix = SymIndex{g_empty, 0, nullptr};
+        std::free(ix.top);
+        std::free(ix.lineFlags);
+        ix = SymIndex{g_empty, 0, nullptr, nullptr, 0, nullptr};
     }
-    std::free(s.nameKeyHi);
-    std::free(s.nameKeyLo);
-    s.nameKeyHi = nullptr;
-    s.nameKeyLo = nullptr;
+    std::free(s.nameKeys);
+    std::free(s.nameTop);
+    s.nameKeys = nullptr;
+    s.nameTop = nullptr;
+    s.nameTopCount = 0;
     s.namedTypes = 0;
     s.firstLocal = s.lastLocal = nullptr;
     s.indexNotReady = false;
@@ -175,22 +199,41 @@ void SYM_IndexRebuildKeys(SymIndexKind kind) {
     SymState& s = SYM_State();
     SymIndex& ix = s.index[kind];
     if (kind == SYM_IX_NAMES) {
-        std::free(s.nameKeyHi);
-        std::free(s.nameKeyLo);
-        s.nameKeyHi = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * (ix.count + 1)));
-        s.nameKeyLo = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * (ix.count + 1)));
-        if (!s.nameKeyHi || !s.nameKeyLo) MEM_FailOutOfMemory();
+        std::free(s.nameKeys);
+        std::free(s.nameTop);
+        s.nameTopCount = (ix.count + SYM_NAME_TOP_STRIDE - 1) / SYM_NAME_TOP_STRIDE;
+        s.nameKeys = static_cast<std::uint64_t*>(BigAlloc(sizeof(std::uint64_t) * (ix.count + 1)));
+        s.nameTop = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * (s.nameTopCount + 1)));
+        if (!s.nameKeys || !s.nameTop) MEM_FailOutOfMemory();
         for (std::uint32_t i = 0; i < ix.count; ++i) {
             auto* it = static_cast<SymbolItem*>(ix.items[i]);
-            SYM_NameKey(it->name, it->nameLength, &s.nameKeyHi[i], &s.nameKeyLo[i]);
+            SYM_NameKey(it->name, it->nameLength, &s.nameKeys[i]);
         }
+        for (std::uint32_t b = 0; b < s.nameTopCount; ++b) s.nameTop[b] = s.nameKeys[b * SYM_NAME_TOP_STRIDE];
         return;
     }
     if (!AddressOrdered(kind)) return;
     std::free(ix.keys);
-    ix.keys = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * (ix.count + 1)));
-    if (!ix.keys) MEM_FailOutOfMemory();
+    std::free(ix.top);
+    ix.topCount = (ix.count + SYM_TOP_STRIDE - 1) / SYM_TOP_STRIDE;
+    ix.keys = static_cast<std::uint32_t*>(BigAlloc(sizeof(std::uint32_t) * (ix.count + 1)));
+    ix.top = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * (ix.topCount + 1)));
+    if (!ix.keys || !ix.top) MEM_FailOutOfMemory();
     for (std::uint32_t i = 0; i < ix.count; ++i) ix.keys[i] = Start(ix.items[i]);
+    for (std::uint32_t b = 0; b < ix.topCount; ++b) ix.top[b] = ix.keys[b * SYM_TOP_STRIDE];
+    if (kind == SYM_IX_LINES) {
+        std::free(ix.lineFlags);
+        ix.lineFlags = static_cast<std::uint8_t*>(BigAlloc(ix.count + 1));
+        if (!ix.lineFlags) MEM_FailOutOfMemory();
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* r = static_cast<LineRecord*>(ix.items[i]);
+            std::uint8_t f = 0;
+            if (i + 1 < ix.count && ix.keys[i + 1] != ix.keys[i] && r->end + 1 == ix.keys[i + 1]) f |= SYM_LINE_UNTIL_NEXT;
+            SourceRecord* src = SYM_LineSource(r);
+            if (src && !src->reader) f |= SYM_LINE_READY;
+            ix.lineFlags[i] = f;
+        }
+    }
 }
 
 void SYM_IndexSetArray(SymIndexKind kind, void** items, std::uint32_t count) {

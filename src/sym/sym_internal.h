@@ -43,8 +43,9 @@ struct SymState {
     SymbolItem* lastLocal = nullptr;
     bool indexNotReady = false;
     // Name-index keys: the first twelve folded characters, packed.
-    std::uint64_t* nameKeyHi = nullptr;
-    std::uint32_t* nameKeyLo = nullptr;
+    std::uint64_t* nameKeys = nullptr;
+    std::uint64_t* nameTop = nullptr;  // every 16th name key
+    std::uint32_t nameTopCount = 0;
     // Lookup caches.
     FunctionRecord* lastFunction = nullptr;
     std::uint32_t lineCursor = 0;
@@ -75,9 +76,15 @@ void SYM_IndexSetArray(SymIndexKind kind, void** items, std::uint32_t count);
 void SYM_IndexRebuildKeys(SymIndexKind kind);
 void SYM_IndexRemoveProgram(SymbolProgram* program);
 std::uint32_t SYM_FoldKeyWord(const char* name, int length, int from);
-void SYM_NameKey(const char* name, int length, std::uint64_t* hi, std::uint32_t* lo);
+// The first eight folded characters of the name as the name index orders it, big-endian; the tail
+// gives characters 9 to 12.
+void SYM_NameKey(const char* name, int length, std::uint64_t* key);
+void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail);
 // Last slot whose key is not above the address; count when none.
 std::uint32_t SYM_SearchKeys(const std::uint32_t* keys, std::uint32_t count, std::uint32_t address);
+std::uint32_t SYM_SearchIndex(const SymIndex& ix, std::uint32_t address);
+inline constexpr std::uint32_t SYM_TOP_STRIDE = 16;
+inline constexpr std::uint32_t SYM_NAME_TOP_STRIDE = 16;
 std::uint32_t SYM_FirstOfEqualStarts(const std::uint32_t* keys, std::uint32_t slot);
 void SYM_SetPending(const char* key, int column);
 std::uint32_t SYM_RegisterSource(SourceRecord* source);

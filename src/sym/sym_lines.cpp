@@ -197,6 +197,44 @@ static void RebuildSourceLines(SourceRecord* src, LineRecord** recs, std::uint32
     src->lineArrayCount = kept;
 }
 
+namespace {
+
+// The line index grouped by source, built once per state of the index, so that reading the lines of
+// every source one after the other costs one pass over the index instead of one pass per source.
+struct LineBuckets {
+    const void* items = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t generation = 0;
+    std::vector<std::uint32_t> offsets;
+    std::vector<LineRecord*> records;
+};
+LineBuckets g_buckets;
+
+const LineBuckets& Buckets() {
+    SymState& s = SYM_State();
+    const SymIndex& ix = s.index[SYM_IX_LINES];
+    LineBuckets& b = g_buckets;
+    if (b.items == ix.items && b.count == ix.count && b.generation == s.generation && !b.offsets.empty()) return b;
+    b.items = ix.items;
+    b.count = ix.count;
+    b.generation = s.generation;
+    b.offsets.assign(s.sources.size() + 1, 0);
+    for (std::uint32_t i = 0; i < ix.count; ++i) {
+        const std::uint32_t id = static_cast<LineRecord*>(ix.items[i])->sourceId;
+        if (id < s.sources.size()) ++b.offsets[id + 1];
+    }
+    for (std::size_t k = 1; k < b.offsets.size(); ++k) b.offsets[k] += b.offsets[k - 1];
+    b.records.resize(ix.count);
+    std::vector<std::uint32_t> at(b.offsets.begin(), b.offsets.end() - 1);
+    for (std::uint32_t i = 0; i < ix.count; ++i) {
+        auto* r = static_cast<LineRecord*>(ix.items[i]);
+        if (r->sourceId < s.sources.size()) b.records[at[r->sourceId]++] = r;
+    }
+    return b;
+}
+
+}  // namespace
+
 int SYM_RefreshSourceLines(SourceRecord* source, std::uint32_t firstIndex, std::uint32_t count) {
     SymState& s = SYM_State();
     if (source->state == -2) return -1;
@@ -204,11 +242,21 @@ int SYM_RefreshSourceLines(SourceRecord* source, std::uint32_t firstIndex, std::
     SymIndex& ix = s.index[SYM_IX_LINES];
     // The records of this source, from the first index on.
     std::uint32_t n = 0;
-    auto** recs = static_cast<LineRecord**>(std::malloc(sizeof(LineRecord*) * (ix.count + 1)));
-    if (!recs) MEM_FailOutOfMemory();
-    for (std::uint32_t i = firstIndex; i < ix.count && n < count; ++i) {
-        auto* r = static_cast<LineRecord*>(ix.items[i]);
-        if (r->sourceId == source->id) recs[n++] = r;
+    LineRecord** recs;
+    if (firstIndex == 0 && count >= ix.count) {
+        const LineBuckets& b = Buckets();
+        const std::uint32_t from = source->id < b.offsets.size() - 1 ? b.offsets[source->id] : 0;
+        n = source->id < b.offsets.size() - 1 ? b.offsets[source->id + 1] - from : 0;
+        recs = static_cast<LineRecord**>(std::malloc(sizeof(LineRecord*) * (n + 1)));
+        if (!recs) MEM_FailOutOfMemory();
+        if (n) std::memcpy(recs, b.records.data() + from, sizeof(LineRecord*) * n);
+    } else {
+        recs = static_cast<LineRecord**>(std::malloc(sizeof(LineRecord*) * (ix.count + 1)));
+        if (!recs) MEM_FailOutOfMemory();
+        for (std::uint32_t i = firstIndex; i < ix.count && n < count; ++i) {
+            auto* r = static_cast<LineRecord*>(ix.items[i]);
+            if (r->sourceId == source->id) recs[n++] = r;
+        }
     }
     const int answer = source->reader(source, recs, static_cast<int>(n));
     source->reader = nullptr;
@@ -250,4 +298,4 @@ void SYM_UpdateMaxLine() {
         if (p->lineArray[i]->lastLine > s.maxLine) s.maxLine = p->lineArray[i]->lastLine;
 }
 
-void SYM_ResetLineTableState() {}
+void SYM_ResetLineTableState() { g_buckets = LineBuckets{}; }

@@ -37,6 +37,15 @@ std::uint32_t SYM_SearchKeys(const std::uint32_t* keys, std::uint32_t count, std
     return static_cast<std::uint32_t>(base - keys);
 }
 
+std::uint32_t SYM_SearchIndex(const SymIndex& ix, std::uint32_t address) {
+    if (!ix.top || ix.topCount < 2) return SYM_SearchKeys(ix.keys, ix.count, address);
+    const std::uint32_t block = SYM_SearchKeys(ix.top, ix.topCount, address);
+    if (block >= ix.topCount) return ix.count;
+    const std::uint32_t from = block * SYM_TOP_STRIDE;
+    const std::uint32_t n = ix.count - from < SYM_TOP_STRIDE ? ix.count - from : SYM_TOP_STRIDE;
+    return from + SYM_SearchKeys(ix.keys + from, n, address);
+}
+
 std::uint32_t SYM_FirstOfEqualStarts(const std::uint32_t* keys, std::uint32_t slot) {
     const std::uint32_t v = keys[slot];
     if (slot == 0 || keys[slot - 1] != v) return slot;
@@ -71,7 +80,7 @@ FunctionRecord* SYM_FindFunction(std::uint32_t address) {
     FunctionRecord* last = s.lastFunction;
     if (last && last->start <= address && address <= last->end) return last;
     const SymIndex& ix = Ix(SYM_IX_FUNCTIONS);
-    const std::uint32_t slot = SYM_SearchKeys(ix.keys, ix.count, address);
+    const std::uint32_t slot = SYM_SearchIndex(ix, address);
     if (slot >= ix.count) return nullptr;
     auto* f = static_cast<FunctionRecord*>(ix.items[slot]);
     if (f->end < address) return nullptr;
@@ -82,7 +91,7 @@ FunctionRecord* SYM_FindFunction(std::uint32_t address) {
 SymbolModule* SYM_FindModuleAt(std::uint32_t address) {
     SymState& s = SYM_State();
     const SymIndex& ix = Ix(SYM_IX_MODULES);
-    const std::uint32_t slot = SYM_SearchKeys(ix.keys, ix.count, address);
+    const std::uint32_t slot = SYM_SearchIndex(ix, address);
     if (slot >= ix.count) return nullptr;
     s.moduleCursor = slot;
     auto* m = static_cast<SymbolModule*>(ix.items[slot]);
@@ -108,7 +117,7 @@ SymbolProgram* SYM_FindProgramByName(const char* name) {
 SymbolItem* SYM_FindSymbolBelow(std::uint32_t address) {
     SymState& s = SYM_State();
     const SymIndex& ix = Ix(SYM_IX_STATICS);
-    std::uint32_t slot = SYM_SearchKeys(ix.keys, ix.count, address);
+    std::uint32_t slot = SYM_SearchIndex(ix, address);
     if (slot >= ix.count) return nullptr;
     slot = SYM_FirstOfEqualStarts(ix.keys, slot);
     s.moduleCursor = slot;
@@ -130,7 +139,7 @@ SymbolItem* SYM_FindDataSymbolBelow(std::uint32_t address) {
 
 SymbolItem* SYM_StaticAt(std::uint32_t address) {
     const SymIndex& ix = Ix(SYM_IX_STATICS);
-    std::uint32_t slot = SYM_SearchKeys(ix.keys, ix.count, address);
+    std::uint32_t slot = SYM_SearchIndex(ix, address);
     if (slot >= ix.count || ix.keys[slot] != address) return nullptr;
     return static_cast<SymbolItem*>(ix.items[SYM_FirstOfEqualStarts(ix.keys, slot)]);
 }
@@ -166,6 +175,16 @@ SymbolItem* SYM_FindVariableAt(std::uint32_t pc, std::uint32_t value, int kind) 
     return staticAt(value);
 }
 
+namespace {
+
+// The slot's record holds the address, decided from the keys where the flags allow it.
+bool SlotHolds(const SymIndex& ix, std::uint32_t slot, std::uint32_t address) {
+    if (ix.lineFlags[slot] & SYM_LINE_UNTIL_NEXT) return ix.keys[slot] <= address && address < ix.keys[slot + 1];
+    return Holds(static_cast<LineRecord*>(ix.items[slot]), address);
+}
+
+}  // namespace
+
 LineRecord* SYM_FindLine(std::uint32_t address, int* count, int limit) {
     SymState& s = SYM_State();
     if (count) *count = 0;
@@ -174,46 +193,46 @@ LineRecord* SYM_FindLine(std::uint32_t address, int* count, int limit) {
     SymHooks& h = SYM_Hooks();
     if (h.autoLoadEntriesExist()) h.autoLoadForAddress(address);
     const SymIndex& ix = Ix(SYM_IX_LINES);
+    if (ix.count == 0) return nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        LineRecord* r = nullptr;
         std::uint32_t slot = 0;
         bool taken = false;
         if (s.lineCursorValid && s.lineCursor < ix.count) {
-            auto* c = static_cast<LineRecord*>(ix.items[s.lineCursor]);
-            if (c->start != 0 && c->start <= address && Holds(c, address)) {
-                r = c;
-                slot = s.lineCursor;
+            const std::uint32_t c = s.lineCursor;
+            if (ix.keys[c] != 0 && ix.keys[c] <= address && SlotHolds(ix, c, address)) {
+                slot = c;
                 taken = true;
-            } else if (s.lineCursor + 1 < ix.count) {
-                auto* n = static_cast<LineRecord*>(ix.items[s.lineCursor + 1]);
-                if (n->start <= address && Holds(n, address) && ix.keys[s.lineCursor] != n->start) {
-                    r = n;
+            } else if (c + 1 < ix.count) {
+                if (ix.keys[c + 1] <= address && ix.keys[c] != ix.keys[c + 1] && SlotHolds(ix, c + 1, address)) {
                     slot = ++s.lineCursor;
                     taken = true;
                 }
-            } else if (c->start <= address && !Holds(c, address)) {
+            } else if (ix.keys[c] <= address && !SlotHolds(ix, c, address)) {
                 return nullptr;
             }
         }
         if (!taken) {
-            slot = SYM_SearchKeys(ix.keys, ix.count, address);
+            slot = SYM_SearchIndex(ix, address);
             if (slot >= ix.count) return nullptr;
             slot = SYM_FirstOfEqualStarts(ix.keys, slot);
             s.lineCursor = slot;
             s.lineCursorValid = true;
-            r = static_cast<LineRecord*>(ix.items[slot]);
-            if (!Holds(r, address)) return nullptr;
+            if (!SlotHolds(ix, slot, address)) return nullptr;
         }
-        SourceRecord* src = SYM_LineSource(r);
-        if (!src) return nullptr;
-        if (src->reader) {
-            // Lines read on demand: read them once, then look again.
-            if (SYM_RefreshSourceLines(src, 0, 0xFFFFFFFFu) == -1) return nullptr;
-            continue;
+        auto* r = static_cast<LineRecord*>(ix.items[slot]);
+        if (!(ix.lineFlags[slot] & SYM_LINE_READY)) {
+            SourceRecord* src = SYM_LineSource(r);
+            if (!src) return nullptr;
+            if (src->reader) {
+                // Lines read on demand: read them once, then look again.
+                if (SYM_RefreshSourceLines(src, 0, 0xFFFFFFFFu) == -1) return nullptr;
+                continue;
+            }
+            ix.lineFlags[slot] |= SYM_LINE_READY;
         }
         if (count) {
             int n = 0;
-            for (std::uint32_t i = slot; i < ix.count && ix.keys[i] == r->start; ++i)
+            for (std::uint32_t i = slot; i < ix.count && ix.keys[i] == ix.keys[slot]; ++i)
                 n += LineCount(static_cast<LineRecord*>(ix.items[i]), limit);
             *count = n;
         }
@@ -356,7 +375,7 @@ StackRecord* SYM_FindStackRecord(std::uint32_t address) {
             return static_cast<StackRecord*>(ix.items[c + 1]);
         }
     }
-    const std::uint32_t slot = SYM_SearchKeys(ix.keys, ix.count, address);
+    const std::uint32_t slot = SYM_SearchIndex(ix, address);
     if (slot >= ix.count) return nullptr;
     s.stackCursor = slot;
     s.stackCursorValid = true;
@@ -372,7 +391,7 @@ StackRecord* SYM_FindFrameOffsetRecord(std::uint32_t address) {
         if (c + 1 < ix.count && ix.keys[c + 1] > address) return static_cast<StackRecord*>(ix.items[c]);
         if (c + 1 >= ix.count) return ix.keys[c] == address ? static_cast<StackRecord*>(ix.items[c]) : nullptr;
     }
-    const std::uint32_t slot = SYM_SearchKeys(ix.keys, ix.count, address);
+    const std::uint32_t slot = SYM_SearchIndex(ix, address);
     if (slot >= ix.count) return nullptr;
     s.frameCursor = slot;
     s.frameCursorValid = true;

@@ -13,8 +13,7 @@ struct Search {
     int rank;         // typed prefix rank: 0 none, 1 P, 2 Q (prefix mode)
     bool postfix;     // the typed name had a trailing POSTFIX character (plain mode)
     Mode mode;
-    std::uint64_t keyHi;
-    std::uint32_t keyLo;
+    std::uint64_t key;
     bool useKeys;
 };
 
@@ -57,10 +56,8 @@ void Stored(Mode mode, const SymbolItem* it, const char*& n, int& len, int& rank
 int CompareSlot(const Search& q, std::uint32_t slot) {
     const SymState& s = SYM_State();
     if (q.useKeys) {
-        const std::uint64_t hi = s.nameKeyHi[slot];
-        if (hi != q.keyHi) return hi < q.keyHi ? -1 : 1;
-        const std::uint32_t lo = s.nameKeyLo[slot];
-        if (lo != q.keyLo) return lo < q.keyLo ? -1 : 1;
+        const std::uint64_t k = s.nameKeys[slot];
+        if (k != q.key) return k < q.key ? -1 : 1;
     }
     const auto* it = static_cast<const SymbolItem*>(s.index[SYM_IX_NAMES].items[slot]);
     const char* n;
@@ -86,7 +83,24 @@ int CompareSlot(const Search& q, std::uint32_t slot) {
 }
 
 std::uint32_t LowerBound(const Search& q) {
-    std::uint32_t lo = 0, hi = SYM_State().index[SYM_IX_NAMES].count;
+    const SymState& s = SYM_State();
+    std::uint32_t lo = 0, hi = s.index[SYM_IX_NAMES].count;
+    if (q.useKeys && s.nameTopCount > 1) {
+        // The blocks of 16 keys narrow the range first: keys never fall along the index.
+        std::uint32_t a = 0, b = s.nameTopCount;  // first block whose key is not below the typed key
+        while (a < b) {
+            const std::uint32_t m = a + (b - a) / 2;
+            if (s.nameTop[m] < q.key) a = m + 1; else b = m;
+        }
+        std::uint32_t c = a, d = s.nameTopCount;  // first block whose key is above it
+        while (c < d) {
+            const std::uint32_t m = c + (d - c) / 2;
+            if (s.nameTop[m] <= q.key) c = m + 1; else d = m;
+        }
+        lo = a > 0 ? (a - 1) * SYM_NAME_TOP_STRIDE : 0;
+        const std::uint64_t end = static_cast<std::uint64_t>(c) * SYM_NAME_TOP_STRIDE;
+        if (end < hi) hi = static_cast<std::uint32_t>(end);
+    }
     while (lo < hi) {
         const std::uint32_t mid = lo + (hi - lo) / 2;
         if (CompareSlot(q, mid) < 0) lo = mid + 1; else hi = mid;
@@ -95,17 +109,14 @@ std::uint32_t LowerBound(const Search& q) {
 }
 
 Search MakeSearch(Mode mode, const char* text, int length, int rank, bool postfix) {
-    Search q{text, length, rank, postfix, mode, 0, 0, false};
+    Search q{text, length, rank, postfix, mode, 0, false};
     const SymSettings& st = SYM_Settings();
     // Keys hold the effective names of the index order; usable where the mode strips the same way.
-    q.useKeys = SYM_State().nameKeyHi != nullptr &&
+    q.useKeys = SYM_State().nameKeys != nullptr &&
                 ((mode == kPlain && !st.prefix) || (mode == kPrefix && st.prefix) || (mode == kRaw && !st.postfix && !st.prefix));
     if (q.useKeys) {
-        std::uint8_t k[12] = {};
         const std::uint8_t* f = SYM_FoldRanks();
-        for (int i = 0; i < 12 && i < length; ++i) k[i] = f[static_cast<std::uint8_t>(text[i])];
-        for (int i = 0; i < 8; ++i) q.keyHi = (q.keyHi << 8) | k[i];
-        for (int i = 8; i < 12; ++i) q.keyLo = (q.keyLo << 8) | k[i];
+        for (int i = 0; i < 8; ++i) q.key = (q.key << 8) | (i < length ? f[static_cast<std::uint8_t>(text[i])] : 0);
     }
     return q;
 }

@@ -105,16 +105,19 @@ int SYM_StaticAddressTieBreak(const void* pa, const void* pb) {
     return 0;
 }
 
-// The first twelve folded characters of the effective name, big-endian, zero-filled.
-void SYM_NameKey(const char* name, int length, std::uint64_t* hi, std::uint32_t* lo) {
+// The folded characters of the effective name, big-endian, zero-filled.
+void SYM_NameKey(const char* name, int length, std::uint64_t* key) {
     int rank;
     EffectiveName(name, length, rank);
-    std::uint8_t k[12] = {};
-    for (int i = 0; i < 12 && i < length; ++i) k[i] = g_ranks.fold[static_cast<std::uint8_t>(name[i])];
     std::uint64_t h = 0;
-    for (int i = 0; i < 8; ++i) h = (h << 8) | k[i];
+    for (int i = 0; i < 8; ++i) h = (h << 8) | (i < length ? g_ranks.fold[static_cast<std::uint8_t>(name[i])] : 0);
+    *key = h;
+}
+
+void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail) {
+    int rank;
+    EffectiveName(name, length, rank);
     std::uint32_t l = 0;
-    for (int i = 8; i < 12; ++i) l = (l << 8) | k[i];
-    *hi = h;
-    *lo = l;
+    for (int i = 8; i < 12; ++i) l = (l << 8) | (i < length ? g_ranks.fold[static_cast<std::uint8_t>(name[i])] : 0);
+    *tail = l;
 }

@@ -27,7 +27,7 @@ SymbolItem* Fail(const char* key, int column) {
 
 FunctionRecord* FunctionOf(const SymbolItem* x) {
     const SymIndex& ix = SYM_GetIndex(SYM_IX_FUNCTIONS);
-    std::uint32_t slot = SYM_SearchKeys(ix.keys, ix.count, x->start);
+    std::uint32_t slot = SYM_SearchIndex(ix, x->start);
     if (slot >= ix.count || ix.keys[slot] != x->start) return nullptr;
     for (slot = SYM_FirstOfEqualStarts(ix.keys, slot); slot < ix.count && ix.keys[slot] == x->start; ++slot) {
         auto* f = static_cast<FunctionRecord*>(ix.items[slot]);
@@ -297,9 +297,9 @@ LineRecord* SYM_LineInSource(int line, int column, SourceRecord* source) {
     const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
     std::uint32_t from = 0, to = ix.count;
     if (m && !(m->start == 0xFFFFFFFFu && m->end == 0)) {
-        from = SYM_SearchKeys(ix.keys, ix.count, m->start);
+        from = SYM_SearchIndex(ix, m->start);
         if (from >= ix.count) from = 0;
-        to = SYM_SearchKeys(ix.keys, ix.count, m->end);
+        to = SYM_SearchIndex(ix, m->end);
         to = to >= ix.count ? ix.count : to + 1;
     }
     for (std::uint32_t i = from; i < to; ++i) {

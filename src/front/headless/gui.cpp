@@ -82,10 +82,10 @@ void ReadInput() {
     }
 }
 
-// Words the command-line event of a line takes in the input queue.
-int EventWords(const std::string& line) {
+// The queue takes the command-line event of the line (its record and the queue's own words).
+bool QueueHasRoomFor(const std::string& line) {
     const int n = static_cast<int>(std::min<std::size_t>(line.size(), WIN_COMMAND_LINE_CHARS));
-    return 4 + (n + 1) / 2;
+    return WIN_QueueLength() + 4 + (n + 1) / 2 + 4 < WIN_QUEUE_WORDS;
 }
 
 // Hands the lines read over as the queue has room for them: input piped in faster than the
@@ -96,13 +96,13 @@ bool PostWaitingLines() {
     while (!g_front.lines.empty()) {
         std::string& line = g_front.lines.front();
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (WIN_QueueLength() + EventWords(line) + 1 >= WIN_QUEUE_WORDS) return posted;
+        if (!QueueHasRoomFor(line)) return posted;
         GUI_PostCommandLine(1, line.c_str());
         g_front.lines.pop_front();
         g_front.promptShown = false;
         posted = true;
     }
-    if (g_front.endSeen && !g_front.inputEnded && WIN_QueueLength() + 7 < WIN_QUEUE_WORDS) {
+    if (g_front.endSeen && !g_front.inputEnded && QueueHasRoomFor("QUIT")) {
         g_front.inputEnded = true;
         GUI_PostCommandLine(1, "QUIT");
         posted = true;

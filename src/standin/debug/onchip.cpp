@@ -1,0 +1,10 @@
+#include "standin/debug/onchip.h"
+
+namespace {
+OnchipRoutine g_onchip = nullptr;
+}
+
+OnchipRoutine EMU_OnchipRoutine() { return g_onchip; }
+OnchipRoutine EMU_HardwareRoutine() { return nullptr; }
+void EMU_OnchipReset() {}
+void EMU_StandinSetOnchipRoutine(OnchipRoutine routine) { g_onchip = routine; }

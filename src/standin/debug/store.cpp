@@ -1,0 +1,3 @@
+#include "standin/debug/store.h"
+
+void EMU_StoreSystem() {}

@@ -37,7 +37,6 @@ int LINK_ControllerBackEnd(LinkMessage* message, std::uint32_t lengths, std::int
 int LINK_SendBootMessage(LinkMessage* message, std::uint32_t lengths);
 
 // ---- Host memory image ----------------------------------------------------------------------
-struct AddressValue;
 LinkMessage* LINK_ReadHostMemory(std::uint32_t offset, std::uint32_t access, std::uint32_t length,
                                  std::uint32_t width);
 LinkMessage* LINK_WriteHostMemory(std::uint32_t offset, std::uint32_t access, std::uint32_t length,

@@ -76,6 +76,9 @@ struct ScriptedEmulator {
         std::uint32_t address = LINK_Get32(m, LM_ADDRESS), length = LINK_Get32(m, LM_LENGTH);
         std::uint8_t* d = m->data();
         switch (command) {
+        case 1:   // link modes NoDebug, Go, StandBy and Attach leave the target running
+            running = m->bytes[LM_SUBCODE] >= 1 && m->bytes[LM_SUBCODE] <= 4;
+            break;
         case 2:
             if (running && stopAfterPolls >= 0 && --stopAfterPolls < 0) running = false;
             std::memset(d, 0, 8);

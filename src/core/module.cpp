@@ -6,7 +6,7 @@
 
 #include "core/general.h"
 #include "core/mainloop.h"
-#include "core/standin/debugger_standin.h"
+#include "debug/device.h"
 #include "core/memory.h"
 #include "core/timing.h"
 

@@ -15,6 +15,7 @@ int EMU_WaitAndAfterStop(std::uint32_t ms);
 void EMU_Break();
 void EMU_BreakCore(int mode);
 void EMU_ScheduleStatePoll(int ignored, int keep);
+void EMU_AfterStopDecision(int* restarted);
 std::uint32_t EMU_InterruptRestoreWord();
 int EMU_StepFlag();
 int EMU_BreakRequested();

@@ -399,6 +399,10 @@ std::uint32_t LINK_ErrorAddress() { return g_link.errorAddress; }
 std::uint32_t LINK_ErrorAccess() { return g_link.errorAccess; }
 std::uint8_t LINK_ErrorDetail() { return g_link.errorDetail; }
 const char* LINK_ErrorText() { return g_link.errorText.c_str(); }
+void LINK_SetErrorContext(std::uint32_t address, std::uint32_t access) {
+    g_link.errorAddress = address;
+    g_link.errorAccess = access;
+}
 
 void LINK_ResetForTests() {
     g_link = LinkState{};

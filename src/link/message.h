@@ -135,6 +135,8 @@ std::uint32_t LINK_ErrorAddress();
 std::uint32_t LINK_ErrorAccess();
 std::uint8_t LINK_ErrorDetail();
 const char* LINK_ErrorText();     // "!!" text of statuses 120, 149, 153
+// The address an error text shows when the failure had no message of its own.
+void LINK_SetErrorContext(std::uint32_t address, std::uint32_t access);
 
 // Tests: the whole link state back to its start values and the store freed.
 void LINK_ResetForTests();

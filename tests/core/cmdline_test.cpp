@@ -7,7 +7,7 @@
 #include "core/args.h"
 #include "core/cmdline.h"
 #include "core/history.h"
-#include "core/standin/debugger_standin.h"
+#include "debug/device.h"
 #include "core_fixture.h"
 #include "win/window.h"
 

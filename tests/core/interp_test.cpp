@@ -9,7 +9,9 @@
 #include "core/driver.h"
 #include "front/headless/gui.h"
 #include "core/general.h"
-#include "core/standin/debugger_standin.h"
+#include "debug/device.h"
+#include "link/emu_state.h"
+#include "win/msgline.h"
 #include "log_fixture.h"
 
 namespace {
@@ -205,7 +207,7 @@ TEST_F(Interp, KindsAndWordEnds) {
             EXPECT_STREQ(CBF_LastRaisedKey(), c.key);
         }
     }
-    EXPECT_GE(STANDIN_Find("emu SYStem.Up"), 0);
+    EXPECT_EQ(EMU_State().systemState, 11);   // the debugger's SYStem.Up ran
     // The nested runs restored the current device each time.
     EXPECT_EQ(HOST_CurrentDevice(), &g_test);
 }
@@ -269,7 +271,7 @@ TEST_F(Interp, DevicePrefixAloneSwitchesTheCommandLine) {
     EXPECT_STREQ(CBF_PromptBuffer(), "::");
     // A group of the debugger alone runs its default record.
     EXPECT_EQ(CBF_ExecuteWithPrompt("B::SYS"), 1);
-    EXPECT_GE(STANDIN_Find("emu SYStem"), 0);
+    EXPECT_NE(WIN_MessageLineText().find("emulation mode: "), std::string::npos);
 }
 
 TEST_F(Interp, GeneralCommandBehindDevicePromptIsFound) {
@@ -279,14 +281,14 @@ TEST_F(Interp, GeneralCommandBehindDevicePromptIsFound) {
     GUI_SetInputFd(fds[0]);
     HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
     CBF_SelectModule();
+    EMU_State().systemState = 11;
     try {
         CBF_ExecuteWithPrompt("QUIT");
         ADD_FAILURE() << "QUIT returned";
     } catch (const ProcessExit& e) {
         EXPECT_EQ(e.code, 0);
     }
-    EXPECT_GE(STANDIN_Find("emu event 0"), 0);
-    EXPECT_GT(STANDIN_Find("emu exit"), STANDIN_Find("emu event 0"));
+    EXPECT_EQ(EMU_State().systemState, 0);    // the debugger's exit hook took the system down
     GUI_SetInputFd(-1);
     close(fds[0]);
     close(fds[1]);

@@ -9,7 +9,7 @@
 #include "core/config.h"
 #include "core/driver.h"
 #include "core/general.h"
-#include "core/standin/debugger_standin.h"
+#include "debug/device.h"
 #include "core/timing.h"
 #include "core_fixture.h"
 #include "front/headless/gui.h"
@@ -133,6 +133,7 @@ TEST_F(MainLoop, StartPartRunsItsStepsAndTheStartScript) {
     std::snprintf(e.name, sizeof e.name, "E");
     e.selectHook = HOST_SelectByPrefixValue;
     e.commandTable = kDoTable;
+    e.startupDone = [] { STANDIN_Note("e startup-done"); };
     ModuleDescriptor* table[] = {HOST_GeneralDevice(), EMU_DebuggerDescriptor(), &e, nullptr};
     HOST_SetDeviceTable(table);
     HOST_NumberDevices();
@@ -141,7 +142,7 @@ TEST_F(MainLoop, StartPartRunsItsStepsAndTheStartScript) {
     HOST_MainLoopStart();
     EXPECT_FALSE(HOST_StartFailed());
     int init = STANDIN_Find("win-init");
-    int startup = STANDIN_Find("emu startup-done");
+    int startup = STANDIN_Find("e startup-done");
     EXPECT_LT(init, STANDIN_Find("display-handshake"));
     EXPECT_LT(STANDIN_Find("display-busy"), startup);
     EXPECT_EQ(HOST_CurrentDevice(), &e);   // the default device

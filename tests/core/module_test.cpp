@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "core/standin/debugger_standin.h"
+#include "debug/device.h"
+#include "link/message.h"
 #include "core_fixture.h"
 
 namespace {
@@ -129,10 +130,10 @@ TEST_F(Modules, BroadcastsWalkTheTableAndCountLevelsDown) {
     HOST_BroadcastCommandDone(1);
     EXPECT_EQ(*HOST_CommandLevelCounter(0), 1);
     EXPECT_EQ(*HOST_CommandLevelCounter(1), 0);   // never below 0
-    EXPECT_GE(STANDIN_Find("emu after-command 1"), 0);
     HOST_BroadcastStartupDone();
-    EXPECT_GE(STANDIN_Find("emu startup-done"), 0);
+    // The debugger's end-of-start-up hook made it the current device and attached the host link.
     EXPECT_EQ(HOST_CurrentDevice(), EMU_DebuggerDescriptor());
+    EXPECT_EQ(LINK_Attached(), 1);
     const char* banners[8];
     ASSERT_EQ(HOST_CollectBanners(banners), 2);
     EXPECT_STREQ(banners[0], "Operation System");

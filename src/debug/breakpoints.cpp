@@ -235,7 +235,7 @@ void EMU_EnableBreakpoint(BreakpointRecord* r, int disable) {
     if (disable) {
         CopyWhenRunning(*r);
         r->options |= BPO_DISABLED;
-        r->state &= 0xF0;
+        r->state = static_cast<std::uint8_t>((r->state & 0xF0) | BPS_CHANGED);
     } else {
         r->options &= ~BPO_DISABLED;
         r->state |= BPS_CHANGED;
@@ -251,7 +251,7 @@ void EMU_EnableBreakpoints(AddressValue start, const AddressValue* endArg, std::
         if (disable) {
             CopyWhenRunning(r);
             r.options |= BPO_DISABLED;
-            r.state &= 0xF0;
+            r.state = static_cast<std::uint8_t>((r.state & 0xF0) | BPS_CHANGED);
         } else {
             r.options &= ~BPO_DISABLED;
             r.state |= BPS_CHANGED;
@@ -260,9 +260,11 @@ void EMU_EnableBreakpoints(AddressValue start, const AddressValue* endArg, std::
     PlanAndProgram(0);
 }
 
+// Disabling keeps the high state bits and marks the record changed: a planned record has no
+// high bit left, and a state of 0 would free its slot.
 void EMU_DropBreakpoint(BreakpointRecord* r) {
     r->options |= BPO_DISABLED;
-    r->state &= 0xF0;
+    r->state = static_cast<std::uint8_t>((r->state & 0xF0) | BPS_CHANGED);
     PlanAndProgram(0);
 }
 

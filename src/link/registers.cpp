@@ -201,6 +201,11 @@ int LINK_FillGoMessage(LinkMessage* m) {
 
 int LINK_SyncRegistersBeforeGo() {
     RegisterBlock& b = g_rs.current;
+    // The writes below must not synchronise again.
+    ++g_rs.inFullWrite;
+    struct Leave {
+        ~Leave() { --g_rs.inFullWrite; }
+    } leave;
     if (!g_rs.synchronised) {
         g_rs.synchronised = 1;
         std::uint32_t set[40];

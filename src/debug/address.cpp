@@ -7,7 +7,6 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
-#include "core/softfloat.h"
 #include "expr/expr.h"
 #include "link/target.h"
 #include "win/output.h"
@@ -160,41 +159,9 @@ void EMU_PrintRange(AddressValue s, AddressValue e) {
 
 // ---- Readers ----------------------------------------------------------------------------------
 
-std::uint32_t EMU_ParseArg(std::uint32_t flags) {
-    std::uint32_t type = CBF_ReadArgument(flags);
-    ExprValue& r = PAR_Result();
-    bool askedHexInt = (flags & (PAR_BIT_HEX | PAR_BIT_INTEGER)) != 0;
-    if (type == PAR_BIT_RANGE && !(flags & PAR_BIT_RANGE) && (flags & PAR_BIT_ADDRRANGE)) {
-        std::uint64_t from = r.value.r.elemente[0], to = r.value.r.elemente[1];
-        std::uint32_t n = r.value.r.elnumber;
-        r.value.adrr.elnumber = n;
-        r.value.adrr.elemente[0] = ParAddress{PAR_ADDRESS, 0, from, 0};
-        r.value.adrr.elemente[1] = ParAddress{PAR_ADDRESS, 0, to, 0};
-        r.type = PAR_BIT_ADDRRANGE;
-        return PAR_BIT_ADDRRANGE;
-    }
-    if ((type == PAR_BIT_HEX || type == PAR_BIT_INTEGER) && !askedHexInt) {
-        if ((flags & PAR_BIT_TIME) && type == PAR_BIT_INTEGER) {
-            r.value.t.time = r.value.i * 12800000000LL;
-            r.type = PAR_BIT_TIME;
-            return PAR_BIT_TIME;
-        }
-        std::uint64_t v = r.value.u;
-        r.value.adr = ParAddress{PAR_ADDRESS, 0, v, 0};
-        r.type = PAR_BIT_ADDRESS;
-        return PAR_BIT_ADDRESS;
-    }
-    if (type == PAR_BIT_FLOAT && !(flags & PAR_BIT_FLOAT)) {
-        SoftFloat scaled = FLOAT_Multiply(FLOAT_Multiply(r.value.f, FLOAT_FromInt(1600000000)), FLOAT_FromInt(8));
-        SoftFloat magnitude = FLOAT_Abs(scaled);
-        if (!FLOAT_Less(magnitude, FLOAT_ScalePower2(63, FLOAT_FromInt(1)))) CBF_RaiseAtArgument("##conv_ovf");
-        std::int64_t t = FLOAT_ToInt64Saturated(magnitude);
-        r.value.t.time = FLOAT_IsNegative(scaled) ? -t : t;
-        r.type = PAR_BIT_TIME;
-        return PAR_BIT_TIME;
-    }
-    return type;
-}
+// The core's argument reader already widens the accepted types and makes the debugger's
+// conversions (plain numbers to addresses, integers and floats to times, ranges to address ranges).
+std::uint32_t EMU_ParseArg(std::uint32_t flags) { return CBF_ReadArgument(flags); }
 
 std::uint32_t EMU_ParseValueString(const char* text, std::uint32_t flags) {
     const char* saved = CBF_Cursor();

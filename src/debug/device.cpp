@@ -466,7 +466,6 @@ void EMU_CountQueuedStepKeys() {}
 void EMU_ReadRegistersNow() { LINK_ReadRegisters(0, LINK_Registers(0), 0); }
 void EMU_MarkTargetChanged() {}
 
-// The script event of a stop: "PBREAKAT 0x..." when a script handles the address, else "PBREAK".
 std::string EMU_StopEventName() {
     char name[32];
     std::snprintf(name, sizeof name, "PBREAKAT 0x%X", LINK_Registers(0).w[REG_XPC]);

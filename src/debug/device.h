@@ -2,6 +2,7 @@
 // and the run notifications the go and step engine sends.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct ModuleDescriptor;
 
@@ -24,6 +25,9 @@ void EMU_MarkTargetChanged();
 
 // The state line: 43 characters and a highlight byte per field.
 int EMU_FormatStateLine(char* text, std::uint8_t* highlights);
+
+// The script event of a stop: "PBREAKAT 0x..." when a script handles the PC, else "PBREAK".
+std::string EMU_StopEventName();
 
 // Fills the link's hook record with the debugger's operations.
 void EMU_InstallLinkHooks();

@@ -240,10 +240,8 @@ int CoredumpCommand(CommandValue) {
     return 1;
 }
 
-int SystemGroupEntry(CommandValue) { return EMU_SystemGroup(CBF_TableValue(EMU_SystemTable())); }
-
-const CommandEntry kDebuggerTable[] = {
-    {CMD_GROUP, "SYS", "SYSTEM", " SYStem  ", 0, SystemGroupEntry, "emu:sys"},
+CommandEntry kDebuggerTable[] = {
+    {CMD_GROUP, "SYS", "SYSTEM", " SYStem  ", 0, EMU_SystemGroup, "emu:sys"},
     {CMD_COMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:res"},
     {CMD_COMMAND, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:selftest"},
     {CMD_COMMAND, "CORESCC", nullptr, nullptr, 0, CoredumpCommand, nullptr},
@@ -299,6 +297,7 @@ int CompactFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
 
 ModuleDescriptor* EMU_DebuggerDescriptor() {
     g_debugger.functionTable = Functions();
+    kDebuggerTable[0].value = CBF_TableValue(EMU_SystemTable());
     return &g_debugger;
 }
 
@@ -363,7 +362,7 @@ void EMU_AttachHost(int force) {
             }
         }
         LINK_SelectBackEnd(kind);
-        if (!(kind & 0x7F3DC)) {
+        if (!(kind & 0x77ADC)) {
             for (int attempt = 0; attempt < 4;) {
                 std::uint8_t block[256] = {};
                 g_dev.identAddress = 0;

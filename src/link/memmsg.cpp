@@ -101,6 +101,24 @@ void RestartAfterAccess(LinkMessage* m, bool keepData) {
 
 void Refuse(LinkMessage* m, int status) { m->bytes[LM_STATUS] = static_cast<std::uint8_t>(status); }
 
+// Whether the access may reach the target now, with the header filled either way (a refused
+// message answers like a sent one). False: refused, the status is set.
+bool Decide(LinkMessage* m, int command, std::uint32_t offset, std::uint32_t& access, std::uint32_t offset2,
+            std::uint32_t access2, std::uint32_t length, std::uint32_t width, const std::uint8_t* data,
+            bool& stopped) {
+    int refused = 0;
+    if (LINK_IsRingKind()) {
+        access &= ~kStopForAccess;
+        if (!RingAccess(offset, access, offset2, access2, length, command == 11)) refused = 22;
+    } else {
+        refused = StopForAccess(m, access, stopped);
+    }
+    FillHeader(m, command, offset, access, length, width);
+    if (data) std::memcpy(m->data(), data, length);
+    if (refused) Refuse(m, refused);
+    return refused == 0;
+}
+
 }  // namespace
 
 LinkMessage* LINK_ReadMemoryMessage(std::uint32_t offset, std::uint32_t access, std::uint32_t offset2,
@@ -108,21 +126,8 @@ LinkMessage* LINK_ReadMemoryMessage(std::uint32_t offset, std::uint32_t access, 
                                     int async) {
     LinkMessage* m = LINK_GetMessage();
     bool stopped = false;
-    if (LINK_IsRingKind()) {
-        access &= ~kStopForAccess;
-        bool ok = RingAccess(offset, access, offset2, access2, length, false);
-        FillHeader(m, 10, offset, access, length, width);
-        if (!ok) {
-            Refuse(m, 22);
-            return m;
-        }
-    } else {
-        int refused = StopForAccess(m, access, stopped);
-        FillHeader(m, 10, offset, access, length, width);
-        if (refused) {
-            Refuse(m, refused);
-            return m;
-        }
+    if (!Decide(m, 10, offset, access, offset2, access2, length, width, nullptr, stopped)) return m;
+    if (!LINK_IsRingKind()) {
         if ((LINK_SystemKind() & SK_MEMORY) && (access & 0x200000)) {
             if (EMU_State().systemState != 0) {
                 LINK_Put32(m, LM_ACCESS, access | 0x100000);
@@ -148,24 +153,7 @@ LinkMessage* LINK_WriteMemoryMessage(std::uint32_t offset, std::uint32_t access,
     LinkMessage* m = LINK_GetMessage();
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
     bool stopped = false;
-    if (LINK_IsRingKind()) {
-        access &= ~kStopForAccess;
-        bool ok = RingAccess(offset, access, offset2, access2, length, true);
-        FillHeader(m, 11, offset, access, length, width);
-        std::memcpy(m->data(), data, length);
-        if (!ok) {
-            Refuse(m, 22);
-            return m;
-        }
-    } else {
-        int refused = StopForAccess(m, access, stopped);
-        FillHeader(m, 11, offset, access, length, width);
-        std::memcpy(m->data(), data, length);
-        if (refused) {
-            Refuse(m, refused);
-            return m;
-        }
-    }
+    if (!Decide(m, 11, offset, access, offset2, access2, length, width, data, stopped)) return m;
     std::uint32_t kind = LINK_SystemKind();
     if ((kind & SK_MEMORY) && (access & 0x200000)) {
         if (EMU_State().systemState != 0) {

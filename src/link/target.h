@@ -43,6 +43,16 @@ void LINK_WriteRegister(int selector, int index, std::uint32_t mask, std::uint32
 int LINK_WriteRegisterValue(int selector, int index, std::uint32_t mask, std::uint32_t value);
 int LINK_WriteRegisterSet(int selector, const std::uint32_t* set40);
 
+// ---- Flag memory and target routines ------------------------------------------------------
+// Reads flag memory (the break-memory emulator only; others fill with 0xFF and set error 10).
+int LINK_ReadFlagMemory(std::uint8_t* buffer, std::uint32_t offset, std::uint32_t access, std::uint32_t length);
+// The run-length packed answer: a control byte with bit 7 repeats the next byte, else that many
+// literal bytes follow. Returns the bytes written.
+int LINK_UnpackFlagAnswer(const std::uint8_t* in, int inLength, std::uint8_t* out, int outLength);
+void LINK_FlagWindow(std::uint32_t* start, std::uint32_t* end);
+// Runs a target routine at the address and waits up to 10 s for its stop.
+int LINK_RunTargetCall(std::uint32_t flags, std::uint32_t address);
+
 // ---- Memory messages ------------------------------------------------------------------------
 LinkMessage* LINK_ReadMemoryMessage(std::uint32_t offset, std::uint32_t access, std::uint32_t offset2,
                                     std::uint32_t access2, std::uint32_t length, std::uint32_t width,

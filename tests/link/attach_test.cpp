@@ -198,3 +198,37 @@ TEST_F(Attach, ThrottledPollAtMostEveryHundredMilliseconds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Attach, FlagMemoryAnswerIsRunLengthPacked) {
+    const std::uint8_t packed[] = {0x85, 0xAA, 0x02, 1, 2};
+    std::uint8_t out[8] = {};
+    EXPECT_EQ(LINK_UnpackFlagAnswer(packed, sizeof packed, out, 8), 7);
+    EXPECT_EQ(std::vector<std::uint8_t>(out, out + 7), (std::vector<std::uint8_t>{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 1, 2}));
+    // Without flag memory the buffer reads as 0xFF and error 10 is set.
+    LINK_InitLinkState();
+    EXPECT_EQ(LINK_ReadFlagMemory(out, 0x100, 0, 4), 10);
+    EXPECT_EQ(out[3], 0xFF);
+}
+
+TEST_F(Attach, TargetRoutineRunsAndSwapsTheRegistersBack) {
+    AttachController();
+    LINK_SetSystemMode(11);
+    LINK_Registers(0).w[REG_PC] = 0x500;
+    static ScriptedEmulator* e;
+    e = &emu;
+    LINK_DebuggerHooks().startTarget = [](std::uint32_t) {
+        EMU_State().runState = 1;
+        e->running = false;   // the routine returns at once
+    };
+    LINK_DebuggerHooks().waitForStop = [](std::uint32_t) {
+        EMU_State().runState = 0;
+        return 0;
+    };
+    EXPECT_EQ(LINK_RunTargetCall(0, 0x9000), 1);
+    EXPECT_EQ(emu.regs[8], 0x9000u);              // the routine's address was written
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x500u);   // the caller's set is back
+}
+
+}  // namespace

@@ -26,7 +26,7 @@ struct BreakState {
     BreakpointList changedWhileRunning;
     std::vector<TextEntry> conditions;
     std::vector<TextEntry> commands;
-    std::vector<std::uint32_t> counts;
+    std::vector<BreakCount> counts;
     int temporaries = 0;
 };
 BreakState g_bp;
@@ -155,7 +155,7 @@ void EMU_AddBreakpoint(AddressValue start, const AddressValue* end, std::uint32_
     if ((r.options & BPO_COND) && condition) r.condition = AddText(g_bp.conditions, condition);
     if ((r.options & BPO_CMD) && command) r.command = AddText(g_bp.commands, command);
     if (r.options & BPO_COUNT) {
-        g_bp.counts.push_back(count);
+        g_bp.counts.push_back(BreakCount{count, 0, 0});
         r.count = static_cast<int>(g_bp.counts.size() - 1);
     }
     if (r.options & BPO_TASK) r.task = task;
@@ -319,6 +319,11 @@ void EMU_ResetBreakpoints() {
 const char* EMU_BreakConditionText(int index) {
     if (index < 0 || index >= static_cast<int>(g_bp.conditions.size())) return "";
     return g_bp.conditions[static_cast<std::size_t>(index)].text.c_str();
+}
+
+BreakCount* EMU_BreakCountEntry(int index) {
+    if (index < 0 || index >= static_cast<int>(g_bp.counts.size())) return nullptr;
+    return &g_bp.counts[static_cast<std::size_t>(index)];
 }
 
 int EMU_BreakOpcodeLength() { return EMU_CpuProperties().breakOpcodeLength; }

@@ -75,6 +75,13 @@ int EMU_WriteSoftBreakpoints();
 int EMU_RestoreSoftBreakpoints();
 int EMU_SoftBreakpointCode(BreakpointRecord* record, std::uint8_t* saved, std::uint8_t* breakCode, int operation);
 int EMU_BreakOpcodeLength();
+// The COUNT entry of a breakpoint: its limit and the stops counted so far.
+struct BreakCount {
+    std::uint32_t value;
+    std::uint32_t current;
+    std::uint32_t flags;
+};
+BreakCount* EMU_BreakCountEntry(int index);
 const char* EMU_BreakConditionText(int index);
 
 // ---- Planner ---------------------------------------------------------------------------------
@@ -96,5 +103,11 @@ std::uint32_t EMU_BreakpointWordAt(AddressValue address);
 BreakpointRecord* EMU_FindBreakpointOfType(AddressValue address, std::uint32_t types);
 BreakpointRecord* EMU_FindEnabledDataBreakpoint();
 int EMU_ReadMemoryHidingBreaks(AddressValue address, std::uint8_t* buffer, std::uint32_t length);
+
+// The breakpoint the last stop was classified as (null when none).
+BreakpointRecord* EMU_HitBreakpoint();
+void EMU_SetHitBreakpoint(BreakpointRecord* record);
+// The stop classification by address: 1 when the stop is a program breakpoint.
+int LINK_ClassifyStopAtAddress(std::uint32_t programAddress, std::uint32_t dataAddress);
 
 void EMU_ResetBreakpointsForTests();

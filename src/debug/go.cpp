@@ -28,6 +28,7 @@ struct GoState {
     std::uint32_t restoreWord = 0x700C0;
     int spotPending = 0;
     int fastPoll = 0;
+    BreakpointRecord* hit = nullptr;
     std::uint32_t fastPollDeadline = 0;
 };
 GoState g_go;
@@ -267,6 +268,56 @@ void EMU_AfterStopDecision(int* restarted) {
         g_go.breakRequested = 0;
         return;
     }
+    BreakpointRecord* hit = g_go.hit;
+    if (!hit) return;
+    bool restart = false;
+    if ((hit->options & BPO_COND) && EMU_BreakConditionFalse(hit->condition)) restart = true;
+    if (!restart && (hit->options & BPO_COUNT)) {
+        if (BreakCount* c = EMU_BreakCountEntry(hit->count)) {
+            if (++c->current < c->value) restart = true;
+            else c->current = 0;
+        }
+    }
+    if (restart) {
+        LINK_ReadRegisters(0, LINK_Registers(0), 1);
+        EMU_AfterStop(1);
+        EmulatorState& st = EMU_State();
+        st.accessBreakMark = 3;
+        st.accessBreakDeadline = HOST_GetTickCount() + 1000;
+        st.accessBreakPending = 1;
+        g_go.hit = nullptr;
+        EMU_StartTarget(12);
+        *restarted = 1;
+        return;
+    }
+    BreakpointRecord* located = EMU_LocateBreakpoint(hit);
+    if (located && (located->options & BPO_TEMPORARY)) {
+        LINK_ReadRegisters(0, LINK_Registers(0), 1);
+        EMU_AfterStop(1);
+        g_go.hit = nullptr;
+    }
+}
+
+BreakpointRecord* EMU_HitBreakpoint() { return g_go.hit; }
+void EMU_SetHitBreakpoint(BreakpointRecord* record) { g_go.hit = record; }
+
+int LINK_ClassifyStopAtAddress(std::uint32_t programAddress, std::uint32_t dataAddress) {
+    if (g_go.stopRequested || g_go.stepFlag) return 0;
+    RegisterBlock& r = LINK_Registers(0);
+    AddressValue pc{programAddress, r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
+    BreakpointRecord* b = EMU_FindBreakpointOfType(pc, BP_PROGRAM);
+    if (b && !(b->options & BPO_DISABLED)) {
+        g_go.hit = b;
+        EMU_State().hitKind = 1;
+        return 1;
+    }
+    AddressValue data{dataAddress, r.w[REG_DCLASS] ? r.w[REG_DCLASS] : ACCESS_D};
+    b = dataAddress ? EMU_FindBreakpointOfType(data, BP_READ | BP_WRITE) : nullptr;
+    if (b && !(b->options & BPO_DISABLED)) {
+        g_go.hit = b;
+        EMU_State().hitKind = 3;
+    }
+    return 0;
 }
 
 std::uint32_t EMU_InterruptRestoreWord() { return g_go.restoreWord; }

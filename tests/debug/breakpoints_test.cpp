@@ -203,3 +203,55 @@ TEST_F(Breakpoints, TemporaryBreakpointsGoAfterTheStop) {
 }
 
 }  // namespace
+
+namespace {
+
+class StopDecision : public DebugFixture {};
+
+TEST_F(StopDecision, CountedBreakpointRestartsUntilItsLimit) {
+    Up();
+    EMU_AddBreakpoint(P(0x800), nullptr, BP_PROGRAM, BPO_COUNT, nullptr, nullptr, nullptr, nullptr, 0, 3);
+    int gos = 0;
+    for (int stop = 1; stop <= 3; ++stop) {
+        EMU_StartTarget(0);
+        ++gos;
+        emu.regs[8] = 0x800;   // the target stops at the breakpoint
+        emu.running = false;
+        LINK_PollEmulatorState(0);
+        // Restarted twice: the target runs again; the third stop stands.
+        if (stop < 3) {
+            EXPECT_EQ(EMU_State().runState, 1) << stop;
+            ++gos;
+            emu.running = false;
+            EMU_State().runState = 0;
+        }
+    }
+    EXPECT_EQ(EMU_State().runState, 0);
+    EXPECT_EQ(EMU_HitBreakpoint()->start.offset, 0x800u);
+    EXPECT_EQ(EMU_State().hitKind, 1);
+    EXPECT_EQ(emu.Count(44), gos);
+}
+
+TEST_F(StopDecision, ConditionThatIsFalseDoesNotStop) {
+    Up();
+    EMU_AddBreakpoint(P(0x900), nullptr, BP_PROGRAM, BPO_COND, "0", nullptr, nullptr, nullptr, 0, 0);
+    EMU_StartTarget(0);
+    emu.regs[8] = 0x900;
+    emu.running = false;
+    EXPECT_EQ(LINK_PollEmulatorState(0), 0);   // restarted
+    EXPECT_EQ(EMU_State().runState, 1);
+    EXPECT_EQ(emu.Count(44), 2);
+}
+
+TEST_F(StopDecision, GoTillRemovesItsTemporaryBreakpoint) {
+    Up();
+    EMU_GoTillAddress(0xA00, ACCESS_P);
+    EXPECT_EQ(EMU_MainBreakpointList().sorted.size(), 1u);
+    emu.regs[8] = 0xA00;
+    emu.running = false;
+    EXPECT_EQ(LINK_PollEmulatorState(0), 1);
+    EXPECT_EQ(EMU_MainBreakpointList().sorted.size(), 0u);
+    EXPECT_EQ(emu.memory[0xA00], 0);   // the program's own bytes are back
+}
+
+}  // namespace

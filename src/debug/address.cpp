@@ -3,10 +3,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/module.h"
+#include "debug/device.h"
 #include "expr/expr.h"
 #include "link/target.h"
 #include "win/output.h"
@@ -164,11 +167,25 @@ void EMU_PrintRange(AddressValue s, AddressValue e) {
 std::uint32_t EMU_ParseArg(std::uint32_t flags) { return CBF_ReadArgument(flags); }
 
 std::uint32_t EMU_ParseValueString(const char* text, std::uint32_t flags) {
-    const char* saved = CBF_Cursor();
+    // A text of its own, executing, with the debugger's functions; the caller's state comes back.
+    const char* savedCursor = CBF_Cursor();
+    int savedMode = CBF_ExecuteMode();
+    int savedString = CBF_StringExecution();
+    const FunctionEntry* savedTable = PAR_DeviceFunctionTable();
+    ModuleDescriptor* savedDevice = HOST_CurrentDevice();
+    std::string copy(text);
+    HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
+    PAR_SetDeviceFunctionTable(static_cast<const FunctionEntry*>(EMU_DebuggerDescriptor()->functionTable));
+    CBF_SetExecuteMode(1);
+    CBF_SetStringExecution(2);   // a failing text is the caller's answer, not a message
+    CBF_SetCursor(copy.c_str());
     std::uint32_t type = 0;
-    CBF_SetCursor(text);
     int ok = CBF_RunCatching([&] { type = EMU_ParseArg(flags | CBF_ARG_OWNCONTEXT); });
-    CBF_SetCursor(saved);
+    CBF_SetCursor(savedCursor);
+    CBF_SetExecuteMode(savedMode);
+    CBF_SetStringExecution(savedString);
+    PAR_SetDeviceFunctionTable(savedTable);
+    HOST_SetCurrentDevice(savedDevice);
     return ok ? type : PAR_BIT_ERROR;
 }
 

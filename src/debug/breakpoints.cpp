@@ -90,6 +90,7 @@ bool LiveSoftware(const BreakpointRecord* r) { return (r->state & BPS_SOFT) && (
 }  // namespace
 
 BreakpointList& EMU_MainBreakpointList() { return g_bp.main; }
+BreakpointList& EMU_ChangedWhileRunningList() { return g_bp.changedWhileRunning; }
 
 BreakpointRecord* EMU_AppendBreakpointSlot(BreakpointList& list) {
     if (list.records.size() == list.capacity) {

@@ -50,6 +50,7 @@ struct BreakpointList {
 
 BreakpointList& EMU_MainBreakpointList();
 BreakpointList& EMU_MarksList();
+BreakpointList& EMU_ChangedWhileRunningList();
 
 void EMU_AddBreakpoint(AddressValue start, const AddressValue* end, std::uint32_t types, std::uint32_t options,
                        const char* condition, const char* command, const AddressValue* accessStart,

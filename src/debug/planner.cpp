@@ -292,7 +292,51 @@ int EMU_PlanBreakpoints(int mode) {
 void EMU_ReplanBreakpoints() { EMU_PlanBreakpoints(0); }
 void EMU_PlanBreakpointsMode2() { EMU_PlanBreakpoints(2); }
 
-void EMU_ApplyChangesWhileRunning() {}
+namespace {
+
+// The code under software breakpoints that were deleted or disabled while the target ran goes
+// back into memory; false when that needed a stop the target may not have.
+bool RestoreRemovedWhileRunning() {
+    std::vector<BreakpointRecord*> written;
+    for (BreakpointRecord& r : EMU_ChangedWhileRunningList().records)
+        if ((r.state & BPS_SOFT) && (r.state & BPS_WRITTEN)) written.push_back(&r);
+    if (written.empty()) return true;
+    if (EMU_Settings().cpuAccess != 1) {
+        EMU_SetError(6);
+        EMU_ShowError();
+        return false;
+    }
+    EMU_BreakCore(-1);
+    if (EMU_WaitForStop(100)) {
+        EMU_SetError(6);
+        EMU_ShowError();
+        return false;
+    }
+    for (BreakpointRecord* r : written) EMU_SoftBreakpointCode(r, r->savedCode, r->breakCode, 0);
+    EMU_ScheduleStatePoll(0, 0);
+    EMU_StartTarget(12);
+    return true;
+}
+
+}  // namespace
+
+void EMU_ApplyChangesWhileRunning() {
+    if (EMU_State().runState == 0) return;
+    if (EMU_State().bpValidity >= 0 && RestoreRemovedWhileRunning()) return;
+    // The running target could not take the change: it is undone.
+    BreakpointList& main = EMU_MainBreakpointList();
+    for (BreakpointRecord& r : main.records) {
+        if (r.state != 0 && (r.state & BPS_CHANGED)) r.state = 0;
+    }
+    main.freeCursor = 0;
+    for (const BreakpointRecord& saved : EMU_ChangedWhileRunningList().records) {
+        BreakpointRecord* r = EMU_AllocBreakpointSlot(main);
+        *r = saved;
+        r->state &= static_cast<std::uint8_t>(~BPS_CHANGED);
+    }
+    EMU_FreeBreakpointList(EMU_ChangedWhileRunningList());
+    EMU_PlanBreakpoints(1);
+}
 
 int EMU_BreakConditionFalse(int condition) {
     if (condition < 0) return 0;

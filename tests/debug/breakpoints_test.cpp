@@ -186,12 +186,19 @@ TEST_F(Breakpoints, FailedTestWriteIsAVerifyErrorAndGoRefuses) {
     EXPECT_EQ(Raised([] { EMU_StartTarget(0); }), "#emu_bpinvalid");
 }
 
-TEST_F(Breakpoints, ChangeWhileRunningWithCpuAccessDeniedIsATimeout) {
+TEST_F(Breakpoints, ChangeWhileRunningWithCpuAccessDeniedIsATimeoutAndUndone) {
     Up();
+    EMU_AddBreakpointSimple(P(0x610), nullptr, BP_PROGRAM);
     EMU_StartTarget(0);
     EMU_AddBreakpointSimple(P(0x600), nullptr, BP_PROGRAM);
     EXPECT_EQ(WIN_MessageHelpKey(), "#emu_errtime");
-    EXPECT_LT(EMU_State().bpValidity, 0);
+    // The previous breakpoints are back, and they plan.
+    ASSERT_EQ(EMU_MainBreakpointList().sorted.size(), 1u);
+    EXPECT_EQ(EMU_MainBreakpointList().sorted[0]->start.offset, 0x610u);
+    EXPECT_GE(EMU_State().bpValidity, 0);
+    // Deleting one while running is undone as well.
+    EMU_DeleteBreakpoint(P(0x610), nullptr, BP_PROGRAM);
+    EXPECT_EQ(EMU_MainBreakpointList().sorted.size(), 1u);
 }
 
 TEST_F(Breakpoints, TemporaryBreakpointsGoAfterTheStop) {

@@ -17,6 +17,7 @@
 #include "link/message.h"
 #include "link/target.h"
 #include "standin/debug/options.h"
+#include "standin/link/backends.h"
 #include "standin/debug/voth.h"
 #include "win/msgline.h"
 
@@ -74,6 +75,7 @@ struct SystemState {
     std::string description = "  H83001  3001";
     int forcingDown = 0;
     int pendingImageLength = 1;   // the per-variant images are placeholders
+    std::string gdiConfig, mdiConfig;
 };
 SystemState g_sys;
 
@@ -123,6 +125,11 @@ int SetClockSource(CommandValue);
 int OptionOnOff(CommandValue);
 int OptionBrkVector(CommandValue);
 int OptionKeyCode(CommandValue);
+int MultiCoreGroup(CommandValue);
+int MultiCoreNumber(CommandValue);
+int MultiCoreOnOff(CommandValue);
+int ConfigText(CommandValue);
+int PortCommandSend(CommandValue);
 
 CommandEntry kModeTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -180,6 +187,30 @@ const CommandEntry kOptionTable[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// MultiCore numbers: the word's offset in the settings record, and its upper bound (0: none).
+struct MultiCoreWord {
+    std::size_t offset;
+    std::uint32_t upper;
+};
+const MultiCoreWord kMultiCoreWords[] = {
+    {offsetof(SystemSettings, irPre), 0}, {offsetof(SystemSettings, irPost), 0},
+    {offsetof(SystemSettings, drPre), 0}, {offsetof(SystemSettings, drPost), 0},
+    {offsetof(SystemSettings, tapState), 15}, {offsetof(SystemSettings, tckLevel), 1},
+};
+
+const CommandEntry kMultiCoreTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_SUBCOMMAND, "IRPRE", nullptr, "  IRPRE  ", 0, MultiCoreNumber, nullptr},
+    {CMD_SUBCOMMAND, "IRPOST", nullptr, " IRPOST  ", 1, MultiCoreNumber, nullptr},
+    {CMD_SUBCOMMAND, "DRPRE", nullptr, "  DRPRE  ", 2, MultiCoreNumber, nullptr},
+    {CMD_SUBCOMMAND, "DRPOST", nullptr, " DRPOST  ", 3, MultiCoreNumber, nullptr},
+    {CMD_SUBCOMMAND, "TS", "TRISTATE", "TriState ", offsetof(SystemSettings, triState), MultiCoreOnOff, nullptr},
+    {CMD_SUBCOMMAND, "S", "SLAVE", "  Slave  ", offsetof(SystemSettings, slave), MultiCoreOnOff, nullptr},
+    {CMD_SUBCOMMAND, "TAPS", "TAPSTATE", "TAPState ", 4, MultiCoreNumber, nullptr},
+    {CMD_SUBCOMMAND, "TCKL", "TCKLEVEL", "TCKLevel ", 5, MultiCoreNumber, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 CommandEntry kSystemTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {CMD_SUBCOMMAND, "", "VIEW", "  view   ", 0, ViewCommand, "emu:sys."},
@@ -193,6 +224,11 @@ CommandEntry kSystemTable[] = {
     {CMD_SUBCOMMAND | CMD_LOCKED, "PORT", nullptr, "  PORT   ", 0, PortCommand, "emu:sys.port"},
     {CMD_SUBCOMMAND, "JC", "JTAGCLOCK", "JtagClock", 0, JtagClockCommand, "emu:sys.jc"},
     {CMD_SUBCOMMAND, "BC", "BDMCLOCK", "         ", 0, JtagClockCommand, "emu:sys.bc"},
+    {CMD_SUBCOMMAND | CMD_LOCKED, "GDI", "GDICONFIG", "GDIconfig", 0, ConfigText, "emu:sys.gdi"},
+    {CMD_SUBCOMMAND | CMD_LOCKED, "MDI", "MDICONFIG", "MDIconfig", 1, ConfigText, "emu:sys.mdi"},
+    {CMD_SUBCOMMAND | CMD_LOCKED, "MDIC", "MDICOMMAND", "MDICommand", 0, PortCommandSend, "emu:sys.mdic"},
+    {CMD_SUBCOMMAND | CMD_LOCKED, "DLLC", "DLLCOMMAND", "DLLCommand", 0, PortCommandSend, "emu:sys.dllc"},
+    {CMD_SUBCOMMAND, "MC", "MULTICORE", "MultiCore", 0, MultiCoreGroup, "+SYS_MC"},
     {CMD_SUBCOMMAND, "LOCK", nullptr, "  LOCK   ", 0, LockCommand, "+SYS_LOCK"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:sys.res"},
     {CMD_SUBCOMMAND, "A", "ACCESS", "         ", 0, MemAccessGroup, "emu:sys.a"},
@@ -301,6 +337,58 @@ int OptionKeyCode(CommandValue) {
     g_sys.settings.keyCode =
         CBF_ReadLastNumberArg() == PAR_BIT_EMPTY ? 0 : static_cast<std::uint32_t>(PAR_Result().value.u);
     EMU_ApplySystemSettings();
+    return 1;
+}
+
+int MultiCoreGroup(CommandValue) {
+    if (*CBF_Cursor() == 0) {
+        CBF_EndOfArguments();
+        return 1;
+    }
+    return CBF_ReadKeywordAndRun(kMultiCoreTable);
+}
+
+int MultiCoreNumber(CommandValue value) {
+    const MultiCoreWord& w = kMultiCoreWords[value];
+    if (CBF_ReadLastNumberArg() != PAR_BIT_EMPTY) {
+        std::int64_t v = PAR_Result().value.i;
+        if (w.upper && v < 0) CBF_RaiseValueTooSmall();
+        if (w.upper && v > static_cast<std::int64_t>(w.upper)) CBF_RaiseValueTooLarge();
+        std::uint32_t word = static_cast<std::uint32_t>(v);
+        std::memcpy(reinterpret_cast<std::uint8_t*>(&g_sys.settings) + w.offset, &word, sizeof word);
+    }
+    EMU_ApplySystemSettings();
+    return 1;
+}
+
+int MultiCoreOnOff(CommandValue value) {
+    CBF_ReadLastOnOff(&OptionByte(value));
+    EMU_ApplySystemSettings();
+    return 1;
+}
+
+// The rest of the line as it stands.
+std::string RestOfLine() {
+    const char* text = CBF_Cursor();
+    std::string rest(text);
+    CBF_SetCursor(text + rest.size());
+    CBF_EndOfArguments();
+    return rest;
+}
+
+int ConfigText(CommandValue value) {
+    (value ? g_sys.mdiConfig : g_sys.gdiConfig) = RestOfLine();
+    return 1;
+}
+
+int PortCommandSend(CommandValue) {
+    std::string text = RestOfLine();
+    if (text.size() > LINK_DATA_SIZE - 1) text.resize(LINK_DATA_SIZE - 1);
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = 52;
+    m->bytes[LM_SUBCODE] = 1;
+    std::memcpy(m->data(), text.c_str(), text.size() + 1);
+    LINK_Transmit(m, LINK_Lengths(144 + static_cast<std::uint32_t>(text.size()) + 1, 20), 28);
     return 1;
 }
 
@@ -570,6 +658,10 @@ void EMU_SystemReset() {
     std::uint32_t kind = LINK_SystemKind();
     s.formMask = -1;
     CBF_LockCommand(kSystemTable, "PORT", (kind & SK_MONITOR) ? 0 : 1);
+    CBF_LockCommand(kSystemTable, "DLLC", ((kind & SK_MONITOR) && LINK_LinkIsDll()) ? 0 : 1);
+    CBF_LockCommand(kSystemTable, "GDI", (kind & 0x200) ? 0 : 1);
+    CBF_LockCommand(kSystemTable, "MDI", (kind & 0x10000) ? 0 : 1);
+    CBF_LockCommand(kSystemTable, "MDIC", (kind & 0x10000) ? 0 : 1);
     s.memAccess = (kind & (SK_SIMULATOR | 0x4000)) ? 2 : 3;
     s.irPre = s.irPost = s.drPre = s.drPost = 0;
     s.triState = 0;

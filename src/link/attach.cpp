@@ -153,9 +153,15 @@ int PollRing(int flags) {
         }
         ++pos;
     }
+    // The texts are bounded by the data area: a far end that leaves out a terminator cannot make
+    // the walk read past the message.
+    auto room = [&](std::size_t most) {
+        std::size_t left = pos < LINK_DATA_SIZE ? static_cast<std::size_t>(LINK_DATA_SIZE - pos) : 0;
+        return left < most ? left : most;
+    };
     if (content & 0x04) {
         const char* text = reinterpret_cast<const char*>(d + pos);
-        std::size_t n = strnlen(text, 255);
+        std::size_t n = strnlen(text, room(255));
         st.stateText.assign(text, n < 15 ? n : 15);
         pos += static_cast<int>(n) + 1;
     } else {
@@ -163,12 +169,13 @@ int PollRing(int flags) {
     }
     if (content & 0x08) {
         const char* text = reinterpret_cast<const char*>(d + pos);
-        WIN_ShowFatalError(text);
-        pos += static_cast<int>(strnlen(text, 255)) + 1;
+        std::string fatal(text, strnlen(text, room(255)));
+        WIN_ShowFatalError(fatal.c_str());
+        pos += static_cast<int>(fatal.size()) + 1;
     }
     if (content & 0x10) {
         const char* text = reinterpret_cast<const char*>(d + pos);
-        std::string lines(text, strnlen(text, 4000));
+        std::string lines(text, strnlen(text, room(4000)));
         std::size_t start = 0;
         while (start <= lines.size()) {
             std::size_t end = lines.find('\n', start);

@@ -183,3 +183,49 @@ TEST_F(SystemGroup, SimulatorKindConfiguredByInterfaceType) {
 }
 
 }  // namespace
+
+namespace {
+
+class SystemSettingsCommands : public SystemGroup {};
+
+TEST_F(SystemSettingsCommands, MultiCoreAndOptions) {
+    LINK_InitLinkState();
+    EXPECT_EQ(Sys("MultiCore IRPRE 5."), "");
+    EXPECT_EQ(EMU_Settings().irPre, 5u);
+    EXPECT_EQ(Sys("MultiCore TAPState 16."), "##cbf_valtoolarge");
+    EXPECT_EQ(Sys("MultiCore TAPState 12."), "");
+    EXPECT_EQ(EMU_Settings().tapState, 12u);
+    EXPECT_EQ(Sys("MultiCore TriState ON"), "");
+    EXPECT_EQ(EMU_Settings().triState, 1);
+    EXPECT_EQ(Sys("Option BrkVector 4."), "##cbf_valtoolarge");
+    EXPECT_EQ(Sys("Option IMASKASM ON"), "");
+    EXPECT_EQ(EMU_Settings().imaskAsm, 1);
+    EXPECT_EQ(Sys("CpuAccess Enable"), "");
+    EXPECT_EQ(EMU_Settings().cpuAccessEnabled, 1);
+    std::uint8_t r[43];
+    EXPECT_EQ(EMU_FillModeRecordAlt(r), 43);
+    EXPECT_EQ(r[0], 0x80);
+    EXPECT_EQ(r[20], 5);
+    EXPECT_EQ(r[36], 1);
+    EXPECT_EQ(r[37], 12);
+}
+
+TEST_F(SystemSettingsCommands, LockOnTwiceSendsOneMessage) {
+    AttachController();
+    EXPECT_EQ(Sys("LOCK ON"), "");
+    EXPECT_EQ(Sys("LOCK ON"), "");
+    EXPECT_EQ(emu.Count(17), 1);
+    EXPECT_EQ(Sys("LOCK OFF"), "");
+    EXPECT_EQ(emu.Count(17), 2);
+}
+
+TEST_F(SystemSettingsCommands, PortTextAndLockedConfigCommands) {
+    LINK_InitLinkState();
+    LINK_SelectBackEnd(SK_MONITOR);
+    EMU_SystemReset();
+    EXPECT_EQ(Sys("PORT COM1 baud=9600"), "");
+    EXPECT_STREQ(EMU_Settings().portText, "COM1 baud=9600");
+    EXPECT_NE(Sys("GDIconfig x"), "");   // only on the GDI link
+}
+
+}  // namespace

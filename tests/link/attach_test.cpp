@@ -232,3 +232,16 @@ TEST_F(Attach, TargetRoutineRunsAndSwapsTheRegistersBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Attach, StatusTextWithoutTerminatorStaysInsideTheMessage) {
+    AttachController();
+    LINK_SetSystemMode(11);
+    emu.statusExtra.assign(LINK_DATA_SIZE - 3, 'x');
+    emu.statusExtra[0] = 0x04 | 0x08;   // a state text and a fatal text, neither terminated
+    LINK_PollEmulatorState(0);
+    EXPECT_EQ(EMU_State().stateText, std::string(15, 'x'));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "link/target.h"
 #include "standin/debug/mapper.h"
 #include "standin/debug/mmu.h"
+#include "standin/debug/onchip.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ LinkMessage* EMU_ReadMemory(AddressValue address, std::uint32_t length, int widt
         }
         Shorten(piece, remaining);
         TranslateForModules(a, piece, false);
+        if (!((LINK_SystemKind() & SK_MEMORY) && (a.access & 0x200000u)))
+            EMU_OnchipClassifyRange(&a.offset, &a.access, &piece);
     }
     return EMU_StartRawRead(a, piece, width, physical, async);
 }
@@ -183,6 +186,8 @@ LinkMessage* EMU_WriteMemory(AddressValue address, std::uint32_t length, int wid
                 }
             }
         }
+        if (!HostOrUsr(a.access) && !((LINK_SystemKind() & SK_MEMORY) && (a.access & 0x200000u)))
+            EMU_OnchipClassifyRange(&a.offset, &a.access, &piece);
         LinkMessage* m = nullptr;
         if (checkMode == 0 || checkMode == 1) {
             m = EMU_StartRawWrite(a, piece, width, data, physical, checkMode == 0 ? async : 0);

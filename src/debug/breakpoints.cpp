@@ -131,6 +131,69 @@ void EMU_LinkBreakpointList(BreakpointList& list) {
         list.sorted[i]->next = i + 1 < list.sorted.size() ? list.sorted[i + 1] : nullptr;
 }
 
+int EMU_MergeBreakpointList(BreakpointList& list, std::uint32_t types, int forced,
+                            bool (*less)(const BreakpointRecord*, const BreakpointRecord*)) {
+    auto maskedFirst = [](const BreakpointRecord* a, const BreakpointRecord* b) {
+        if (a->start.access != b->start.access) return a->start.access < b->start.access;
+        return a->start.offset < b->start.offset;
+    };
+    int result = 0;
+    for (bool again = true; again;) {
+        again = false;
+        EMU_SortBreakpointList(list, maskedFirst);
+        std::vector<BreakpointRecord*> masked;
+        for (BreakpointRecord* r : list.sorted)
+            if (r->types & types) masked.push_back(r);
+        for (std::size_t i = 0; i + 1 < masked.size(); ++i) {
+            BreakpointRecord* a = masked[i];
+            BreakpointRecord* b = masked[i + 1];
+            if (a->end.offset < b->start.offset || a->start.access != b->start.access) continue;
+            if (!forced && ((a->options ^ b->options) & 0x7FC0E019u)) continue;
+            bool differ = (a->data != b->data && a->data >= 0 && b->data >= 0) ||
+                          a->accessStart.offset != b->accessStart.offset ||
+                          a->accessEnd.offset != b->accessEnd.offset || a->task != b->task || a->count != b->count;
+            if (differ) {
+                if (forced) return -1;
+                continue;
+            }
+            // Cut [a.start .. max end] into the part before b, the overlap, and the part after.
+            BreakpointRecord first = *a, second = *b;
+            std::uint32_t overlapEnd = std::min(first.end.offset, second.end.offset);
+            std::uint32_t lastEnd = std::max(first.end.offset, second.end.offset);
+            const BreakpointRecord& tailOwner = first.end.offset > second.end.offset ? first : second;
+            std::vector<BreakpointRecord> pieces;
+            if (first.start.offset < second.start.offset) {
+                BreakpointRecord head = first;
+                head.end.offset = second.start.offset - 1;
+                pieces.push_back(head);
+            }
+            BreakpointRecord both = first;
+            both.start.offset = second.start.offset;
+            both.end.offset = overlapEnd;
+            both.types |= second.types;
+            both.state |= second.state;
+            pieces.push_back(both);
+            if (overlapEnd < lastEnd) {
+                BreakpointRecord tail = tailOwner;
+                tail.start.offset = overlapEnd + 1;
+                tail.end.offset = lastEnd;
+                pieces.push_back(tail);
+            }
+            for (BreakpointRecord& p : pieces) p.range = 1;
+            std::size_t ia = static_cast<std::size_t>(a - list.records.data());
+            std::size_t ib = static_cast<std::size_t>(b - list.records.data());
+            list.records[ia] = pieces[0];
+            list.records[ib] = pieces.size() > 1 ? pieces[1] : BreakpointRecord{};
+            if (pieces.size() > 2) *EMU_AppendBreakpointSlot(list) = pieces[2];
+            result = 1;
+            again = true;
+            break;
+        }
+    }
+    EMU_SortBreakpointList(list, less);
+    return result;
+}
+
 void EMU_AddBreakpoint(AddressValue start, const AddressValue* end, std::uint32_t types, std::uint32_t options,
                        const char* condition, const char* command, const AddressValue* accessStart,
                        const AddressValue* accessEnd, std::uint32_t task, std::uint32_t count) {

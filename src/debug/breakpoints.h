@@ -72,6 +72,11 @@ void EMU_ResetBreakpoints();
 void EMU_FreeBreakpointList(BreakpointList& list);
 void EMU_SortBreakpointList(BreakpointList& list, bool (*less)(const BreakpointRecord*, const BreakpointRecord*));
 void EMU_LinkBreakpointList(BreakpointList& list);
+// Merges overlapping records that have one of the types into non-overlapping pieces (a piece
+// covered by both gets the OR of their types and states): 1 merged, 0 nothing to do, -1 a forced
+// merge met records that differ in DATA, access range, task or COUNT.
+int EMU_MergeBreakpointList(BreakpointList& list, std::uint32_t types, int forced,
+                            bool (*less)(const BreakpointRecord*, const BreakpointRecord*));
 int EMU_WriteSoftBreakpoints();
 int EMU_RestoreSoftBreakpoints();
 int EMU_SoftBreakpointCode(BreakpointRecord* record, std::uint8_t* saved, std::uint8_t* breakCode, int operation);

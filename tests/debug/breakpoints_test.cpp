@@ -262,3 +262,44 @@ TEST_F(StopDecision, GoTillRemovesItsTemporaryBreakpoint) {
 }
 
 }  // namespace
+
+namespace {
+
+bool ByStart(const BreakpointRecord* a, const BreakpointRecord* b) { return a->start.offset < b->start.offset; }
+
+BreakpointRecord Range(std::uint32_t from, std::uint32_t to, std::uint32_t types) {
+    BreakpointRecord r{};
+    r.start = AddressValue{from, ACCESS_D};
+    r.end = AddressValue{to, ACCESS_D};
+    r.types = types;
+    r.data = r.condition = r.command = r.count = -1;
+    r.state = BPS_ONCHIP;
+    return r;
+}
+
+TEST(BreakpointMerge, OverlapsBecomeNonOverlappingPieces) {
+    BreakpointList l;
+    *EMU_AppendBreakpointSlot(l) = Range(0x100, 0x10F, BP_READ);
+    *EMU_AppendBreakpointSlot(l) = Range(0x108, 0x117, BP_WRITE);
+    EXPECT_EQ(EMU_MergeBreakpointList(l, 0x18, 0, ByStart), 1);
+    ASSERT_EQ(l.sorted.size(), 3u);
+    struct Want {
+        std::uint32_t from, to, types;
+    } want[] = {{0x100, 0x107, BP_READ}, {0x108, 0x10F, BP_READ | BP_WRITE}, {0x110, 0x117, BP_WRITE}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(l.sorted[i]->start.offset, want[i].from) << i;
+        EXPECT_EQ(l.sorted[i]->end.offset, want[i].to) << i;
+        EXPECT_EQ(l.sorted[i]->types, want[i].types) << i;
+    }
+    // Nothing left to merge.
+    EXPECT_EQ(EMU_MergeBreakpointList(l, 0x18, 0, ByStart), 0);
+    // In forced mode a different task is a conflict.
+    BreakpointList c;
+    *EMU_AppendBreakpointSlot(c) = Range(0x200, 0x20F, BP_READ);
+    BreakpointRecord other = Range(0x204, 0x204, BP_READ);
+    other.task = 7;
+    *EMU_AppendBreakpointSlot(c) = other;
+    EXPECT_EQ(EMU_MergeBreakpointList(c, 0x18, 1, ByStart), -1);
+}
+
+}  // namespace

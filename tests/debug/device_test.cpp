@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/cmd.h"
+#include "core/general_version.h"
 #include "core/module.h"
 #include "debug_fixture.h"
 #include "expr/expr.h"
@@ -126,6 +127,22 @@ TEST_F(Device, DescriptorAndVersionLines) {
     EXPECT_STREQ(d->label, "    B    ");
     EXPECT_EQ(EMU_ModuleInfo(2), 0);
     EXPECT_EQ(EMU_ModuleInfo(0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Device, HostLinkAndBannerLines) {
+    COM_ClearVersionLines();
+    LINK_SelectBackEnd(SK_SIMULATOR);
+    EXPECT_EQ(EMU_ModuleInfo(-3), 1);
+    EXPECT_EQ(EMU_ModuleInfo(-4), 1);
+    std::vector<std::string> lines = COM_VersionLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Simulator");
+    EXPECT_EQ(lines[1].substr(lines[1].find_first_not_of(' ')), "Jul 11 2003   Debugger ");   // indented
+    COM_ClearVersionLines();
 }
 
 }  // namespace

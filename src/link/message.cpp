@@ -35,6 +35,7 @@ struct LinkState {
     int linkUsed = 0;
     int watchdog = 1;
     int reattach = 0;
+    int reattaching = 0;
     int linkLock = 0;
     int diagnostics = 0;
     int attached = 0;
@@ -91,10 +92,17 @@ int HandleFailure(int status, LinkMessage* m) {
         LINK_ReportStatus(status, m);
         if (status >= 128) {
             WIN_ShowMessageKey(EMU_PendingErrorKey());
-            if (g_link.reattach && (status == 128 || status == 161))
+            // A failure while re-attaching takes the system down: re-attaching again would
+            // recurse for as long as the target stays in reset.
+            if (g_link.reattach && (status == 128 || status == 161) && !g_link.reattaching) {
+                struct Reattaching {
+                    Reattaching() { ++g_link.reattaching; }
+                    ~Reattaching() { --g_link.reattaching; }
+                } reattaching;   // also when the attach raises
                 LINK_SetSystemMode(1);
-            else
+            } else {
                 LINK_DebuggerHooks().forceSystemDown();
+            }
             EMU_SetError(status);
         }
         return status;

@@ -203,3 +203,30 @@ TEST_F(LinkMessages, LinkLogLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LinkMessages, ReattachThatFailsAgainTakesTheSystemDown) {
+    AttachController();
+    int downs = 0;
+    static int* downCount;
+    downCount = &downs;
+    LINK_DebuggerHooks().forceSystemDown = [] { ++*downCount; };
+    LINK_SetReattach(1);
+    emu.statusFor[1] = 161;   // the target stays in reset: the mode message fails too
+    emu.statusFor[3] = 161;
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = 3;
+    // The re-attach ends the command with the failure; it does not try again.
+    EXPECT_EQ(Raised([&] { LINK_Transmit(m, 16, 16); }), "#emu_errresetf");
+    EXPECT_EQ(emu.Count(1), 1);
+    EXPECT_EQ(downs, 1);
+    // The next failure may re-attach again.
+    emu.statusFor.erase(1);
+    m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = 3;
+    EXPECT_EQ(LINK_Transmit(m, 16, 16), 161);
+    EXPECT_EQ(emu.Count(1), 2);
+}
+
+}  // namespace

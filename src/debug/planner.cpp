@@ -143,11 +143,33 @@ void BuildMarks(BreakpointList& main) {
     EMU_SortBreakpointList(g_plan.marks, ByClassStart);
 }
 
-int ProgramOnchip(int mode, bool running) {
+// Stops the running target for a change it cannot take while running; false when it may not be
+// stopped (CPU access not Enable) or did not stop: error 6, shown unless quiet.
+bool StopForChange(int mode) {
+    if (EMU_Settings().cpuAccess == 1) {
+        EMU_BreakCore(-1);
+        if (!EMU_WaitForStop(100)) return true;
+    }
+    EMU_SetError(6);
+    if (!(mode & 1)) EMU_ShowError();
+    return false;
+}
+
+int ProgramOnchip(int mode, bool& running, bool& stopped) {
     BreakpointList& l = g_plan.onchip;
     if (l.sorted.empty()) return 1;
     OnchipRoutine routine = EMU_OnchipRoutine();
     if (!routine) return Fail(mode, OnchipKey(-6));
+    if (running) {
+        // The units cannot be reprogrammed while the target runs.
+        bool changed = false;
+        for (const BreakpointRecord* r : l.sorted) changed = changed || (r->state & (BPS_CHANGED | BPS_CREATED));
+        if (changed) {
+            if (!StopForChange(mode)) return -1;
+            running = false;
+            stopped = true;
+        }
+    }
     int result = 2;
     int inOut = 0;
     for (int tries = 0; tries < 10 && result == 2; ++tries) result = routine(l.sorted.data(), 0, &inOut);
@@ -188,24 +210,16 @@ int TestSoftBreakpoints(const std::vector<BreakpointRecord*>& fresh) {
     return 1;
 }
 
-int ProgramSoftware(int mode, BreakpointList& main, bool running) {
+int ProgramSoftware(int mode, BreakpointList& main, bool& running, bool& stopped) {
     std::vector<BreakpointRecord*> fresh;
     for (BreakpointRecord* r : main.sorted)
         if ((r->state & BPS_SOFT) && (r->state & BPS_CREATED) && !Disabled(r)) fresh.push_back(r);
     if (fresh.empty()) return 1;
+    // Writing a break opcode into a running target needs it stopped first.
     if (running) {
-        // Writing a break opcode into a running target needs it stopped first.
-        if (EMU_Settings().cpuAccess != 1) {
-            EMU_SetError(6);
-            if (!(mode & 1)) EMU_ShowError();
-            return -1;
-        }
-        EMU_BreakCore(-1);
-        if (EMU_WaitForStop(100)) {
-            EMU_SetError(6);
-            if (!(mode & 1)) EMU_ShowError();
-            return -1;
-        }
+        if (!StopForChange(mode)) return -1;
+        running = false;
+        stopped = true;
     }
     int status = TestSoftBreakpoints(fresh);
     for (BreakpointRecord* r : fresh) {
@@ -220,10 +234,6 @@ int ProgramSoftware(int mode, BreakpointList& main, bool running) {
         return -1;
     }
     for (BreakpointRecord* r : fresh) r->state &= static_cast<std::uint8_t>(~(BPS_CREATED | BPS_WRITTEN));
-    if (running) {
-        EMU_ScheduleStatePoll(0, 0);
-        EMU_StartTarget(12);
-    }
     return 1;
 }
 
@@ -252,6 +262,7 @@ int EMU_PlanBreakpoints(int mode) {
     for (BreakpointRecord* r : main.sorted) Classify(r, running);
 
     int result = 0;
+    bool stopped = false;
     auto plan = [&]() -> int {
         if (EMU_Settings().cpuAccess == 2) {
             for (BreakpointRecord* r : main.sorted)
@@ -276,14 +287,20 @@ int EMU_PlanBreakpoints(int mode) {
             if ((r->state & BPS_SOFT) && r->range) return Fail(mode, "#emu_norsoft");
             if ((r->state & (BPS_SOFT | BPS_CHECKED)) && (r->options & 0x7E00C000u)) return Fail(mode, "#emu_nocsoft");
         }
-        if (ProgramOnchip(mode, running) < 0) return -1;
+        if (ProgramOnchip(mode, running, stopped) < 0) return -1;
         for (BreakpointRecord* r : main.sorted)
             if ((r->state & BPS_HARD) && !EMU_HardwareRoutine()) return Fail(mode, "#emu_nohard");
-        if (ProgramSoftware(mode, main, running) < 0) return -1;
+        if (ProgramSoftware(mode, main, running, stopped) < 0) return -1;
         for (BreakpointRecord* r : main.sorted) r->state &= static_cast<std::uint8_t>(~BPS_CHANGED);
         return static_cast<int>(main.sorted.size());
     };
     result = plan();
+    if (stopped) {
+        // The planner stopped the target for the change: it runs on, polled fast for a while.
+        EMU_ScheduleStatePoll(0, 0);
+        st.bpValidity = result;
+        if (result >= 0) EMU_StartTarget(12);
+    }
     st.bpValidity = result;
     BuildMarks(main);
     return result < 0 ? result : static_cast<int>(main.sorted.size());

@@ -271,21 +271,23 @@ int ViewCommand(CommandValue) {
     return 1;
 }
 
+// Stores an access setting, applies it and prints it with its keyword.
+int StoreAccess(std::uint8_t& setting, CommandValue value, const char* text, const CommandEntry* table) {
+    setting = static_cast<std::uint8_t>(value);
+    EMU_ApplySystemSettings();
+    WIN_PrintSettingKeyword(text, table, static_cast<int>(value));
+    return 1;
+}
+
 int SetMemAccess(CommandValue value) {
     CBF_EndOfArguments();
-    g_sys.settings.memAccess = static_cast<std::uint8_t>(value);
-    EMU_ApplySystemSettings();
-    WIN_PrintSettingKeyword("access: ", kMemAccessTable, static_cast<int>(value));
-    return 1;
+    return StoreAccess(g_sys.settings.memAccess, value, "access: ", kMemAccessTable);
 }
 
 int SetCpuAccess(CommandValue value) {
     CBF_EndOfArguments();
     if (value == 2) EMU_DisableStopBreakpoints();
-    g_sys.settings.cpuAccess = static_cast<std::uint8_t>(value);
-    EMU_ApplySystemSettings();
-    WIN_PrintSettingKeyword("cpuaccess: ", kCpuAccessTable, static_cast<int>(value));
-    return 1;
+    return StoreAccess(g_sys.settings.cpuAccess, value, "cpuaccess: ", kCpuAccessTable);
 }
 
 int SetClockSource(CommandValue value) {

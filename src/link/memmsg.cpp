@@ -131,7 +131,7 @@ LinkMessage* LINK_ReadMemoryMessage(std::uint32_t offset, std::uint32_t access, 
         if ((LINK_SystemKind() & SK_MEMORY) && (access & 0x200000)) {
             if (EMU_State().systemState != 0) {
                 LINK_Put32(m, LM_ACCESS, access | 0x100000);
-                LINK_SelectModuleWindowHook(m);
+                LINK_SelectModuleWindow(m);
             }
             EMU_SendMemoryToModules(m);
             return m;
@@ -158,7 +158,7 @@ LinkMessage* LINK_WriteMemoryMessage(std::uint32_t offset, std::uint32_t access,
     if ((kind & SK_MEMORY) && (access & 0x200000)) {
         if (EMU_State().systemState != 0) {
             LINK_Put32(m, LM_ACCESS, access | 0x100000);
-            LINK_SelectModuleWindowHook(m);
+            LINK_SelectModuleWindow(m);
         }
         EMU_SendMemoryToModules(m);
         return m;
@@ -181,7 +181,29 @@ int LINK_IsShadowedAddress(std::uint32_t offset, std::uint32_t access, std::uint
 
 void LINK_AccessHookEmpty() {}
 
-int LINK_SelectModuleWindowHook(LinkMessage* m) {
+int LINK_ReadMemoryDirect(std::uint32_t offset, std::uint32_t access, std::uint32_t length, std::uint32_t width,
+                          std::uint8_t* destination) {
+    if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
+    LinkMessage* m = (access & 0xBFFF0000u) == 0xE0000u
+                         ? LINK_ReadHostMemory(offset, access, length, width)
+                         : LINK_ReadMemoryMessage(offset, access, offset, access, length, width, 0);
+    int status = LINK_WaitResult(m);
+    if (status == 1) std::memcpy(destination, m->data(), length);
+    int completed = LINK_Complete(m);
+    return status == 1 ? completed : status;
+}
+
+int LINK_WriteMemoryDirect(std::uint32_t offset, std::uint32_t access, std::uint32_t length, std::uint32_t width,
+                           const std::uint8_t* data) {
+    LinkMessage* m = (access & 0xBF9F0000u) == 0xE0000u
+                         ? LINK_WriteHostMemory(offset, access, length, width, data)
+                         : LINK_WriteMemoryMessage(offset, access, offset, access, length, width, data, 0);
+    int status = LINK_WaitResult(m);
+    int completed = LINK_Complete(m);
+    return status == 1 ? completed : status;
+}
+
+int LINK_SelectModuleWindow(LinkMessage* m) {
     if (!(LINK_SystemKind() & SK_MODULE_EMU)) return 1;
     std::uint8_t saved[24];
     std::memcpy(saved, m->bytes + 8, sizeof saved);

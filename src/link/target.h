@@ -62,8 +62,14 @@ LinkMessage* LINK_WriteMemoryMessage(std::uint32_t offset, std::uint32_t access,
                                      const std::uint8_t* data, int async);
 int LINK_IsShadowedAddress(std::uint32_t offset, std::uint32_t access, std::uint32_t length);
 void LINK_AccessHookEmpty();
+// The raw reads and writes below every layer (FLASH programming, the USR: access routine):
+// 1 or the failed status; the read copies the answer.
+int LINK_ReadMemoryDirect(std::uint32_t offset, std::uint32_t access, std::uint32_t length, std::uint32_t width,
+                          std::uint8_t* destination);
+int LINK_WriteMemoryDirect(std::uint32_t offset, std::uint32_t access, std::uint32_t length, std::uint32_t width,
+                           const std::uint8_t* data);
 // Module-bus emulator: selects the emulator module's window for the message (1 on other kinds).
-int LINK_SelectModuleWindowHook(LinkMessage* message);
+int LINK_SelectModuleWindow(LinkMessage* message);
 
 // Tests.
 void LINK_ResetTargetForTests();

@@ -303,3 +303,55 @@ TEST(BreakpointMerge, OverlapsBecomeNonOverlappingPieces) {
 }
 
 }  // namespace
+
+namespace {
+
+class OnchipPlanning : public DebugFixture {};
+
+TEST_F(OnchipPlanning, RoutineResultsAndRetries) {
+    LINK_InitLinkState();
+    EMU_State().systemState = 11;
+    static int calls;
+    calls = 0;
+    EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int mode, int*) {
+        ++calls;
+        return mode == 0 ? -5 : 1;
+    });
+    EMU_AddBreakpoint(P(0x100), nullptr, BP_PROGRAM, BPO_ONCHIP, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    EXPECT_EQ(WIN_MessageHelpKey(), "#emu_notyponchip");
+    EXPECT_LT(EMU_State().bpValidity, 0);
+    // "Try again" ten times is a failure too.
+    calls = 0;
+    EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int, int*) {
+        ++calls;
+        return 2;
+    });
+    EMU_ReplanBreakpoints();
+    EXPECT_EQ(calls, 10);
+    EXPECT_EQ(WIN_MessageHelpKey(), "#emu_nosonchip");
+    // Checked, then programmed with 2 (stopped target).
+    static int programmedWith;
+    programmedWith = -1;
+    EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int mode, int* inOut) {
+        if (mode == 1) programmedWith = *inOut;
+        return 1;
+    });
+    EMU_ReplanBreakpoints();
+    EXPECT_GE(EMU_State().bpValidity, 0);
+    EXPECT_EQ(programmedWith, 2);
+}
+
+TEST_F(OnchipPlanning, ChangeWhileRunningStopsTheTargetWhenAllowed) {
+    Up();
+    EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int, int*) { return 1; });
+    EMU_Settings().cpuAccess = 1;
+    EMU_StartTarget(0);
+    int gos = emu.Count(44);
+    EMU_AddBreakpoint(P(0x100), nullptr, BP_PROGRAM, BPO_ONCHIP, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    EXPECT_GE(EMU_State().bpValidity, 0);
+    EXPECT_EQ(emu.Count(45), 1);          // stopped for the change
+    EXPECT_EQ(emu.Count(44), gos + 1);    // and started again
+    EXPECT_EQ(EMU_State().runState, 1);
+}
+
+}  // namespace

@@ -84,3 +84,19 @@ TEST_F(MemoryMessages, RunningMonitorTargetWithCpuAccessDeniedSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemoryMessages, DirectAccessesReachTheTargetBelowTheLayers) {
+    AttachController();
+    EMU_StandinSetMapRegions({{0, 0xFFFFFFFF, 0x40000000}});   // the layers would refuse every address
+    std::uint8_t data[2] = {0x12, 0x34};
+    EXPECT_EQ(LINK_WriteMemoryDirect(0x4000, 0x11000000, 2, 2, data), 1);
+    std::uint8_t back[2] = {};
+    EXPECT_EQ(LINK_ReadMemoryDirect(0x4000, 0x11000000, 2, 2, back), 1);
+    EXPECT_EQ(back[1], 0x34);
+    emu.statusFor[10] = 16;
+    EXPECT_EQ(LINK_ReadMemoryDirect(0x4000, 0x11000000, 2, 2, back), 16);
+}
+
+}  // namespace

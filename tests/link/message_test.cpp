@@ -61,27 +61,38 @@ TEST_F(LinkMessages, SeventhUncollectedAsyncMessageOverflows) {
 struct CompletionLog {
     int calls = 0;
     std::uint8_t status = 0;
-    int nextSlot = -1;
 };
+
+// An asynchronous message in the next ring slot, with a completion procedure.
+LinkMessage* SendWithCompletion(LinkCompletion procedure, CompletionLog* log) {
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = 3;
+    LINK_TransmitAsync(m, LINK_Lengths(16, 16), 16);
+    LINK_SetCompletion(m, procedure, reinterpret_cast<std::uintptr_t>(log));
+    return m;
+}
+
+void SendSynchronous(int count) {
+    for (int i = 0; i < count; ++i) {
+        LinkMessage* m = LINK_GetMessage();
+        m->bytes[LM_COMMAND] = 2;
+        LINK_Transmit(m, LINK_Lengths(16, 16), 16);
+    }
+}
 
 TEST_F(LinkMessages, CompletionRunsOnceWhenTheRingComesBack) {
     AttachController();
     LINK_SetAsyncMode(1);
     CompletionLog log;
-    LinkMessage* first = LINK_GetMessage();
-    first->bytes[LM_COMMAND] = 3;
-    LINK_TransmitAsync(first, LINK_Lengths(16, 16), 16);
-    LINK_SetCompletion(first, [](LinkMessage* m, std::uintptr_t user) {
-        auto* l = reinterpret_cast<CompletionLog*>(user);
-        ++l->calls;
-        l->status = m->bytes[LM_STATUS];
-    }, reinterpret_cast<std::uintptr_t>(&log));
+    LinkMessage* first = SendWithCompletion(
+        [](LinkMessage* m, std::uintptr_t user) {
+            auto* l = reinterpret_cast<CompletionLog*>(user);
+            ++l->calls;
+            l->status = m->bytes[LM_STATUS];
+        },
+        &log);
     // Never waited for: five synchronous messages go round, the sixth take meets slot 0 again.
-    for (int i = 0; i < 5; ++i) {
-        LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 2;
-        LINK_Transmit(m, LINK_Lengths(16, 16), 16);
-    }
+    SendSynchronous(5);
     EXPECT_EQ(log.calls, 0);
     LinkMessage* again = LINK_GetMessage();
     EXPECT_EQ(again, first);
@@ -95,21 +106,13 @@ TEST_F(LinkMessages, CompletionThatSendsMovesTheRingForTheTaker) {
     AttachController();
     LINK_SetAsyncMode(1);
     CompletionLog log;
-    LinkMessage* first = LINK_GetMessage();
-    first->bytes[LM_COMMAND] = 3;
-    LINK_TransmitAsync(first, LINK_Lengths(16, 16), 16);
-    LINK_SetCompletion(first, [](LinkMessage*, std::uintptr_t user) {
-        auto* l = reinterpret_cast<CompletionLog*>(user);
-        ++l->calls;
-        LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 2;
-        LINK_Transmit(m, LINK_Lengths(16, 16), 16);
-    }, reinterpret_cast<std::uintptr_t>(&log));
-    for (int i = 0; i < 5; ++i) {
-        LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 2;
-        LINK_Transmit(m, LINK_Lengths(16, 16), 16);
-    }
+    SendWithCompletion(
+        [](LinkMessage*, std::uintptr_t user) {
+            ++reinterpret_cast<CompletionLog*>(user)->calls;
+            SendSynchronous(1);
+        },
+        &log);
+    SendSynchronous(5);
     LinkMessage* next = LINK_GetMessage();
     EXPECT_EQ(log.calls, 1);
     EXPECT_EQ(next, LINK_SlotMessage(1));   // the completion's own send took slot 0 and moved on

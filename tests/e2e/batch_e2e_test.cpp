@@ -21,7 +21,10 @@ std::string LongSum(std::size_t length, long* sum) {
         terms += "+1.";
         ++*sum;
     }
-    return "PRINT" + std::string(length - 5 - terms.size(), ' ') + terms;
+    std::string line = "PRINT";
+    line.append(length - 5 - terms.size(), ' ');
+    line += terms;
+    return line;
 }
 
 }  // namespace

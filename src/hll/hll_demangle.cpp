@@ -677,3 +677,26 @@ int HLL_MangleQualifiedType(char* out, const char* typed) {
     std::memcpy(out, s.c_str(), s.size() + 1);
     return static_cast<int>(s.size());
 }
+
+namespace {
+int ManglePatterns(const char* typed, char (*patterns)[256], int capacity) {
+    HllManglePattern p[HLL_MAX_PATTERNS];
+    HLL_MangleName(typed, p);
+    int n = 0;
+    for (int i = 0; i < HLL_MAX_PATTERNS && i < capacity && p[i].length > 0; ++i) {
+        // The same text twice is searched once.
+        bool seen = false;
+        for (int k = 0; k < n; ++k) seen = seen || std::strcmp(patterns[k], p[i].text) == 0;
+        if (!seen) std::memcpy(patterns[n++], p[i].text, static_cast<std::size_t>(p[i].length) + 1);
+    }
+    return n;
+}
+}  // namespace
+
+void HLL_InstallSymbolHooks() {
+    SymHooks& h = SYM_Hooks();
+    h.demangle = HLL_Demangle;
+    h.demangleType = HLL_DemangleForDisplay;
+    h.mangleName = ManglePatterns;
+    h.mangleQualifiedType = HLL_MangleQualifiedType;
+}

@@ -35,3 +35,6 @@ inline constexpr int HLL_MAX_PATTERNS = 11;
 int HLL_MangleName(const char* typed, HllManglePattern* patterns);
 int HLL_MangleMemberName(char* out, const char* className, const char* member);
 int HLL_MangleQualifiedType(char* out, const char* typed);
+
+// Gives the symbol database the demangler and the manglers of this layer (its hooks).
+void HLL_InstallSymbolHooks();

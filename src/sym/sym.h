@@ -309,6 +309,14 @@ struct SymHooks {
     int (*accessAlignment)();             // the debugger's access alignment (address unit)
     // The C++ demangler of the HLL layer: the demangled text, or null when the name is not mangled.
     const char* (*demangle)(const char* name, int argumentMode);
+    // Its form for type and qualified names, and the manglers the lookups search with: the search
+    // patterns of a typed name (returns their count) and the mangled key of a qualified type name
+    // (returns its length, 0 when there is none).
+    const char* (*demangleType)(const char* name, int argumentMode);
+    int (*mangleName)(const char* typed, char (*patterns)[256], int capacity);
+    int (*mangleQualifiedType)(char* out, const char* typed);
+    // Completes a type whose definition is looked up by name (type flag 0x10).
+    void (*completeType)(HllType* type);
 };
 SymHooks& SYM_Hooks();
 void SYM_ResetHooks();
@@ -459,6 +467,11 @@ LineRecord* SYM_PathLineResult();
 bool SYM_PathChoiceFlag();
 HllType* SYM_LookupTypeName(const char* name);
 HllType* SYM_NextTypeByName();
+HllType* SYM_FindTypeByName(const char* name, int demangleOptions);
+SymbolItem* SYM_ResolveVariableInScope(const char* name, SymbolItem* const* scopeHolder);
+SymbolItem* SYM_ResolveSectionPath(const char* text);  // a section, or the program a path names
+SymbolItem* SYM_FindThis();
+HllType* SYM_CurrentMethodClass();
 MacroRecord* SYM_FindMacro(const char* name, int length);
 LineRecord* SYM_LineInSource(int line, int column, SourceRecord* source);
 LineRecord* SYM_LineInModule(int line, int column, SymbolModule* module);

@@ -65,6 +65,22 @@ struct SymState {
     LineRecord* lineResult = nullptr;
     bool choiceFlag = false;
     std::uint32_t typeCursor = 0;
+    // "this" and the class of the current method, per program counter and register-block word.
+    bool thisKnown = false;
+    SymbolItem* thisItem = nullptr;
+    std::uint32_t thisPC = 0;
+    std::uint32_t thisWord = 0;
+    bool methodKnown = false;
+    FunctionRecord* methodFunction = nullptr;
+    HllType* methodClass = nullptr;
+    std::uint32_t methodPC = 0;
+    std::uint32_t methodWord = 0;
+    // The demangled search: pattern being scanned, its slot and the names left to examine.
+    int demanglePattern = -1;
+    int demangleCount = 0;
+    char demanglePatterns[11][256] = {};
+    std::uint32_t demangleSlot = 0;
+    int demangleLeft = 0;
     int namePartLength = 0;
 };
 

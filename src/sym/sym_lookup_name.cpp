@@ -168,6 +168,72 @@ bool Accept(const SymbolItem* it, const char* typed, int tlen, int applyRules, b
 
 }  // namespace
 
+namespace {
+
+// The demangled passes: the names that begin with one of the mangler's patterns are demangled and
+// compared with the typed name, at most 200 per pattern.
+SymbolItem* DemangledScan(const char* name, int tlen) {
+    SymState& s = SYM_State();
+    const SymIndex& ix = s.index[SYM_IX_NAMES];
+    const bool qualified = std::strstr(name, "::") != nullptr;
+    const std::uint8_t* f = SYM_FoldRanks();
+    while (s.demanglePattern >= 0 && s.demanglePattern < s.demangleCount) {
+        const char* pat = s.demanglePatterns[s.demanglePattern];
+        const int plen = static_cast<int>(std::strlen(pat));
+        while (s.demangleLeft > 0 && s.demangleSlot < ix.count) {
+            auto* it = static_cast<SymbolItem*>(ix.items[s.demangleSlot]);
+            bool begins = it->nameLength >= plen;
+            for (int i = 0; begins && i < plen; ++i)
+                begins = f[static_cast<std::uint8_t>(it->name[i])] == f[static_cast<std::uint8_t>(pat[i])];
+            if (!begins) break;
+            ++s.demangleSlot;
+            --s.demangleLeft;
+            char stored[1024];
+            const int n = it->nameLength < 1023 ? it->nameLength : 1023;
+            std::memcpy(stored, it->name, static_cast<std::size_t>(n));
+            stored[n] = 0;
+            const char* d = SYM_Hooks().demangle(stored, -1);
+            if (!d || (!qualified && std::strchr(d, ':'))) continue;
+            if (EqualUnderCase(d, static_cast<int>(std::strlen(d)), name, tlen)) {
+                s.nameCursor = s.demangleSlot - 1;
+                s.nameCursorValid = true;
+                return it;
+            }
+        }
+        ++s.demanglePattern;
+        if (s.demanglePattern < s.demangleCount) {
+            const char* next = s.demanglePatterns[s.demanglePattern];
+            Search q = MakeSearch(kRaw, next, static_cast<int>(std::strlen(next)), 0, false);
+            q.useKeys = false;
+            s.demangleSlot = LowerBound(q);
+            s.demangleLeft = 200;
+        }
+    }
+    s.demanglePattern = -1;
+    return nullptr;
+}
+
+SymbolItem* EndOfPlainPasses(const char* name, int tlen) {
+    SymState& s = SYM_State();
+    if (!SYM_Settings().demangle || s.attempt >= 3) {
+        s.attempt = 3;
+        return nullptr;
+    }
+    s.attempt = 3;
+    s.demangleCount = SYM_Hooks().mangleName(name, s.demanglePatterns, 11);
+    s.demanglePattern = -1;
+    s.demangleLeft = 0;
+    if (s.demangleCount <= 0) return nullptr;
+    s.demanglePattern = 0;
+    Search q = MakeSearch(kRaw, s.demanglePatterns[0], static_cast<int>(std::strlen(s.demanglePatterns[0])), 0, false);
+    q.useKeys = false;
+    s.demangleSlot = LowerBound(q);
+    s.demangleLeft = 200;
+    return DemangledScan(name, tlen);
+}
+
+}  // namespace
+
 SymbolItem* SYM_FirstByName(const char* name, int applyRules) {
     SymState& s = SYM_State();
     s.nameCursorValid = false;
@@ -191,6 +257,7 @@ SymbolItem* SYM_NextByName(const char* name, int applyRules) {
             return nxt;
         }
     }
+    if (s.attempt >= 3) return s.demanglePattern >= 0 ? DemangledScan(name, tlen) : nullptr;
     const bool prefixMode = st.prefix || !applyRules;
     for (;;) {
         if (s.attempt < 0) {
@@ -251,11 +318,9 @@ SymbolItem* SYM_NextByName(const char* name, int applyRules) {
                 }
                 if (CompareSlot(q, slot) > 0) break;
             }
-            s.attempt = 2;
-            return nullptr;
+            return EndOfPlainPasses(name, tlen);
         }
-        s.attempt = 2;
-        return nullptr;
+        return EndOfPlainPasses(name, tlen);
     }
 }
 

@@ -198,6 +198,51 @@ TEST_F(Lookup, AddressQueries) {
     EXPECT_EQ(a, 0x1010u);
 }
 
+TEST_F(Lookup, SectionPaths) {
+    SymbolProgram* p = Program("p");
+    SymbolModule* mod = Module("m", 0x100, 0x1FF);
+    SectionRecord st{};
+    st.parent = p;
+    SectionRecord* text = SYM_AddSection(&st, "text", 4);
+    st.parent = mod;
+    SectionRecord* data = SYM_AddSection(&st, "data", 4);
+    SYM_AddSection(&st, "twice", 5);
+    SYM_AddSection(&st, "twice", 5);
+    Finish();
+    EXPECT_EQ(SYM_ResolveSectionPath("text"), text);
+    EXPECT_EQ(SYM_ResolveSectionPath("\\\\p\\text"), text);
+    EXPECT_EQ(SYM_ResolveSectionPath("\\\\p"), p);
+    EXPECT_EQ(SYM_ResolveSectionPath("\\m\\data"), data);
+    struct Case {
+        const char* path;
+        const char* key;
+    } cases[] = {{"nosuch", "##sym_notfnd"}, {"twice", "##sym_notidy"}, {"\\\\q\\text", "##sym_notfnd"},
+                 {"\\\\p\\m", "##sym_syntax"}, {"\\m\\\\data", "##sym_syntax"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SYM_ResolveSectionPath(c.path), nullptr) << c.path;
+        EXPECT_STREQ(SYM_PendingErrorKey(), c.key) << c.path;
+    }
+}
+
+TEST_F(Lookup, VariableAtALocation) {
+    Program("p");
+    SymbolModule* mod = Module("m", 0x1000, 0x1FFF);
+    FunctionRecord* f = Function("f", 0x1000, 0x10FF, mod);
+    SymbolLocal* inReg = Local("inreg", 0x14, 3, 3, f->scope, 0x1000, 0x1010);
+    SymbolLocal* onStack = Local("onstack", 0x24, static_cast<std::uint32_t>(-4), static_cast<std::uint32_t>(-1), f->scope,
+                                 0x1000, 0x10FF, nullptr, 7);
+    SymbolItem* at2010 = Static("table", SYM_KIND_VARIABLE, 0x41, 0x2010, 0x201F, mod);
+    Finish();
+    SYM_Settings().frameRegister = 7;
+    EXPECT_EQ(SYM_FindVariableAt(0x1008, 3, -2), inReg);
+    EXPECT_EQ(SYM_FindVariableAt(0x1020, 3, -2), nullptr);  // the live range ended
+    EXPECT_EQ(SYM_FindVariableAt(0x1008, static_cast<std::uint32_t>(-4), 7), onStack);
+    EXPECT_EQ(SYM_FindVariableAt(0x1008, 0x2010, -1), at2010);
+    SYM_Settings().staticRegister = 5;
+    g_regs.r[5] = 0x2000;
+    EXPECT_EQ(SYM_FindVariableAt(0x1008, 0x10, 5), at2010);
+}
+
 TEST_F(Lookup, StackAndFrameOffsetRecordsBeyondTheLast) {
     Program("p");
     for (std::uint32_t at : {0x100u, 0x200u}) {

@@ -444,6 +444,13 @@ SymbolItem* SYM_FirstLocal();
 bool SYM_IndexNotReady();
 void SYM_BuildProgramIndexes();
 void SYM_BuildNameIndex();
+void SYM_SortSections();
+void SYM_SortModules();
+void SYM_SortLineIndex();
+void SYM_SortStatics();
+void SYM_LinkStatics();
+void SYM_SortFunctions();
+void SYM_LinkPrograms();
 void SYM_SortNameIndex();
 void SYM_StripLocalPrefixes();
 void SYM_TrimEnumNames();
@@ -566,6 +573,24 @@ int SYM_LoadSourceText(SourceRecord* source);
 FileObject* SYM_SourceCacheFile();
 void SYM_ClearFailedSources();
 int SYM_IsIdentifierChar(int c);
+
+void SYM_MoveSourcePath(const char* directory, int down);
+FileObject* SYM_OpenLoaderSourceTemp();
+int SYM_LoadProgramSources(SourceRecord* first);
+void SYM_LoadAllSources();
+void SYM_ReloadAllSources();
+int SYM_SourcePathIsUser(const char* directory);  // Y.SOURCEPATH
+// Source colouring: the style of the current source and the constructs open at the line end.
+void SYM_SelectSourceStyle(const SymbolItem* item);
+void SYM_SetSourceStyle(std::uint32_t style);
+int SYM_ColorizeSourceLine(char* destination, const char* line);
+struct SymSourceHit {
+    LineRecord* record;
+    int line;  // line number within the record, -1 for the entry that opens a source
+};
+std::int32_t SYM_SearchSourceText(std::uint32_t index, const char* moduleFilter, const char* text, int flags,
+                                  SymSourceHit* hits, int* used, int capacity, int* hitCount);
+void SYM_ShareSources();
 
 int SYM_SourceSeekLine(std::uint32_t address, int* slot, LineRecord** out, int followSlot, int limit);
 void SYM_SourceNextRecord();

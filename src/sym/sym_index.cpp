@@ -511,3 +511,34 @@ void SYM_TrimEnumNames() {
         }
     }
 }
+
+// --- Re-sorts after tables changed in place ----------------------------------------------------
+
+void SYM_SortSections() {
+    SortAddress(SYM_IX_SECTIONS, nullptr, false);
+    RelinkItems(SYM_State().index[SYM_IX_SECTIONS]);
+    SYM_IndexRebuildKeys(SYM_IX_SECTIONS);
+}
+void SYM_SortModules() {
+    SortAddress(SYM_IX_MODULES, ModuleTie, false);
+    RelinkItems(SYM_State().index[SYM_IX_MODULES]);
+    SYM_IndexRebuildKeys(SYM_IX_MODULES);
+}
+void SYM_SortLineIndex() {
+    SortAddress(SYM_IX_LINES, SYM_LineTieBreak, true);
+    SYM_IndexRebuildKeys(SYM_IX_LINES);
+}
+void SYM_SortStatics() {
+    SortAddress(SYM_IX_STATICS, SYM_StaticAddressTieBreak, false);
+    SYM_IndexRebuildKeys(SYM_IX_STATICS);
+}
+void SYM_LinkStatics() { RelinkItems(SYM_State().index[SYM_IX_STATICS]); }
+void SYM_SortFunctions() {
+    SortAddress(SYM_IX_FUNCTIONS, SYM_StaticAddressTieBreak, false);
+    RelinkItems(SYM_State().index[SYM_IX_FUNCTIONS]);
+    SYM_IndexRebuildKeys(SYM_IX_FUNCTIONS);
+}
+void SYM_LinkPrograms() {
+    SymState& s = SYM_State();
+    for (int i = 0; i < s.programCount; ++i) s.programs[i]->next = s.programs[i + 1];
+}

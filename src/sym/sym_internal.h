@@ -109,3 +109,4 @@ SymbolModule* SYM_ModuleOf(const SymbolItem* item);
 void** SYM_GrowArray(void** old, std::uint32_t oldCount, std::uint32_t newCapacity);
 void SYM_ResetLineTableState();
 void SYM_ResetTypeState();
+bool SYM_SourceStyleActive();

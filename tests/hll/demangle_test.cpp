@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -21,13 +21,28 @@ std::vector<std::string> Lines(const std::string& path) {
 
 // c++filt writes "(void)" for an empty list, ", " between parameters and a qualifier after the
 // type it qualifies ("Foo const &"); we write "()", "," and the qualifier first ("const Foo &").
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+bool TypeChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '<' || c == '>'; }
+
 std::string Normalized(std::string s) {
-    s = std::regex_replace(s, std::regex("\\(void\\)"), "()");
-    s = std::regex_replace(s, std::regex(", "), ",");
-    const std::regex postfix("([A-Za-z_][A-Za-z0-9_:<>]*) (const|volatile)\\b");
-    for (std::string prev; prev != s;) {
-        prev = s;
-        s = std::regex_replace(s, postfix, "$2 $1", std::regex_constants::format_first_only);
+    s = ReplaceAll(s, "(void)", "()");
+    s = ReplaceAll(s, ", ", ",");
+    for (const std::string q : {"const", "volatile"}) {
+        // "T q" becomes "q T" where q stands after a type name (not after a parameter list).
+        for (std::size_t at = s.find(" " + q); at != std::string::npos; at = s.find(" " + q, at + 1)) {
+            const std::size_t end = at + 1 + q.size();
+            if (end < s.size() && TypeChar(s[end])) continue;
+            std::size_t from = at;
+            while (from > 0 && TypeChar(s[from - 1])) --from;
+            if (from == at) continue;
+            const std::string type = s.substr(from, at - from);
+            s.replace(from, end - from, q + " " + type);
+        }
     }
     return s;
 }

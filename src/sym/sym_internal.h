@@ -103,6 +103,9 @@ inline constexpr std::uint32_t SYM_TOP_STRIDE = 16;
 inline constexpr std::uint32_t SYM_NAME_TOP_STRIDE = 16;
 std::uint32_t SYM_FirstOfEqualStarts(const std::uint32_t* keys, std::uint32_t slot);
 void SYM_SetPending(const char* key, int column);
+void SYM_EffectiveName(const char*& name, int& length, int& rank);
+// Equal names under the CASE setting (folding ranks when it is off).
+bool SYM_EqualUnderCase(const char* a, int na, const char* b, int nb);
 std::uint32_t SYM_RegisterSource(SourceRecord* source);
 SymbolModule* SYM_ModuleOf(const SymbolItem* item);
 // Growable pointer array helpers (heap).

@@ -17,39 +17,12 @@ struct Search {
     bool useKeys;
 };
 
-bool EqualUnderCase(const char* a, int na, const char* b, int nb) {
-    if (na != nb) return false;
-    if (!SYM_Settings().caseSensitive) {
-        const std::uint8_t* f = SYM_FoldRanks();
-        for (int i = 0; i < na; ++i)
-            if (f[static_cast<std::uint8_t>(a[i])] != f[static_cast<std::uint8_t>(b[i])]) return false;
-        return true;
-    }
-    return std::memcmp(a, b, static_cast<std::size_t>(na)) == 0;
-}
-
 // The stored name as the mode compares it, with its prefix rank or postfix flag.
 void Stored(Mode mode, const SymbolItem* it, const char*& n, int& len, int& rank) {
-    const SymSettings& st = SYM_Settings();
     n = it->name;
     len = it->nameLength;
     rank = 0;
-    if (mode == kPlain) {
-        if (st.postfix && len > 0 && n[len - 1] == st.postfix) {
-            --len;
-            rank = 1;
-        }
-    } else if (mode == kPrefix && st.prefix) {
-        if (len > 0 && n[0] == st.prefix) {
-            ++n;
-            --len;
-            rank = 1;
-        } else if (len > 0 && st.prefix2 && n[0] == st.prefix2) {
-            ++n;
-            --len;
-            rank = 2;
-        }
-    }
+    if (mode != kRaw) SYM_EffectiveName(n, len, rank);
 }
 
 // Sign of stored - typed in the search order.
@@ -135,22 +108,22 @@ bool Accept(const SymbolItem* it, const char* typed, int tlen, int applyRules, b
         const bool typedHas = tlen > 0 && (typed[0] == st.prefix || (st.prefix2 && typed[0] == st.prefix2));
         if (second) {
             // Second attempt: the typed name's first character followed by the whole typed name.
-            return len == tlen + 1 && n[0] == typed[0] && EqualUnderCase(n + 1, len - 1, typed, tlen);
+            return len == tlen + 1 && n[0] == typed[0] && SYM_EqualUnderCase(n + 1, len - 1, typed, tlen);
         }
         if (typedHas) {
-            return len > 0 && n[0] == typed[0] && EqualUnderCase(n + 1, len - 1, typed + 1, tlen - 1);
+            return len > 0 && n[0] == typed[0] && SYM_EqualUnderCase(n + 1, len - 1, typed + 1, tlen - 1);
         }
         if (len > 0 && (n[0] == st.prefix || (st.prefix2 && n[0] == st.prefix2))) {
             ++n;
             --len;
         }
-        return EqualUnderCase(n, len, typed, tlen);
+        return SYM_EqualUnderCase(n, len, typed, tlen);
     }
     if (st.prefix || !applyRules) {
         if (st.prefix && len > 0 && (n[0] == st.prefix || (st.prefix2 && n[0] == st.prefix2)) &&
-            EqualUnderCase(n + 1, len - 1, typed, tlen))
+            SYM_EqualUnderCase(n + 1, len - 1, typed, tlen))
             return true;
-        return EqualUnderCase(n, len, typed, tlen);
+        return SYM_EqualUnderCase(n, len, typed, tlen);
     }
     // Plain mode with the POSTFIX rule.
     bool typedPost = false, storedPost = false;
@@ -162,7 +135,7 @@ bool Accept(const SymbolItem* it, const char* typed, int tlen, int applyRules, b
         --len;
         storedPost = true;
     }
-    if (!EqualUnderCase(n, len, typed, tlen)) return false;
+    if (!SYM_EqualUnderCase(n, len, typed, tlen)) return false;
     return later || !typedPost || storedPost;
 }
 
@@ -194,7 +167,7 @@ SymbolItem* DemangledScan(const char* name, int tlen) {
             stored[n] = 0;
             const char* d = SYM_Hooks().demangle(stored, -1);
             if (!d || (!qualified && std::strchr(d, ':'))) continue;
-            if (EqualUnderCase(d, static_cast<int>(std::strlen(d)), name, tlen)) {
+            if (SYM_EqualUnderCase(d, static_cast<int>(std::strlen(d)), name, tlen)) {
                 s.nameCursor = s.demangleSlot - 1;
                 s.nameCursorValid = true;
                 return it;
@@ -451,7 +424,7 @@ HllType* SYM_LookupTypeName(const char* name) {
     s.typeCursor = lo;
     if (lo < s.namedTypes) {
         auto* t = static_cast<HllType*>(ix.items[lo]);
-        if (EqualUnderCase(t->name, t->nameLength, name, n)) return t;
+        if (SYM_EqualUnderCase(t->name, t->nameLength, name, n)) return t;
     }
     return nullptr;
 }
@@ -462,7 +435,7 @@ HllType* SYM_NextTypeByName() {
     if (s.typeCursor + 1 >= s.namedTypes) return nullptr;
     auto* cur = static_cast<HllType*>(ix.items[s.typeCursor]);
     auto* nxt = static_cast<HllType*>(ix.items[s.typeCursor + 1]);
-    if (!EqualUnderCase(cur->name, cur->nameLength, nxt->name, nxt->nameLength)) return nullptr;
+    if (!SYM_EqualUnderCase(cur->name, cur->nameLength, nxt->name, nxt->nameLength)) return nullptr;
     ++s.typeCursor;
     return nxt;
 }
@@ -482,5 +455,5 @@ MacroRecord* SYM_FindMacro(const char* name, int length) {
     }
     if (lo >= ix.count) return nullptr;
     auto* m = static_cast<MacroRecord*>(ix.items[lo]);
-    return EqualUnderCase(m->name, nameLen(m), name, length) ? m : nullptr;
+    return SYM_EqualUnderCase(m->name, nameLen(m), name, length) ? m : nullptr;
 }

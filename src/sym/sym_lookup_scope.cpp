@@ -14,17 +14,6 @@ std::uint32_t CurrentWord() {
     return b ? static_cast<std::uint32_t>(b->valid) : 0;
 }
 
-bool SameName(const char* a, int na, const char* b, int nb) {
-    if (na != nb) return false;
-    if (!SYM_Settings().caseSensitive) {
-        const std::uint8_t* f = SYM_FoldRanks();
-        for (int i = 0; i < na; ++i)
-            if (f[static_cast<std::uint8_t>(a[i])] != f[static_cast<std::uint8_t>(b[i])]) return false;
-        return true;
-    }
-    return std::memcmp(a, b, static_cast<std::size_t>(na)) == 0;
-}
-
 }  // namespace
 
 HllType* SYM_FindTypeByName(const char* name, int demangleOptions) {
@@ -48,7 +37,7 @@ HllType* SYM_FindTypeByName(const char* name, int demangleOptions) {
         if (!begins) break;
         std::string stored(t->name, t->nameLength);
         const char* d = SYM_Hooks().demangleType(stored.c_str(), demangleOptions);
-        if (d && SameName(d, static_cast<int>(std::strlen(d)), name, n)) return t;
+        if (d && SYM_EqualUnderCase(d, static_cast<int>(std::strlen(d)), name, n)) return t;
     }
     return nullptr;
 }
@@ -162,7 +151,7 @@ SymbolItem* SYM_ResolveSectionPath(const char* text) {
         for (std::uint32_t i = 0; i < mods.count; ++i) {
             auto* m = static_cast<SymbolItem*>(mods.items[i]);
             if (m->parent == program && m->kind == SYM_KIND_MODULE &&
-                SameName(m->name, m->nameLength, comps[next].first.c_str(), static_cast<int>(comps[next].first.size()))) {
+                SYM_EqualUnderCase(m->name, m->nameLength, comps[next].first.c_str(), static_cast<int>(comps[next].first.size()))) {
                 owner = m;
                 break;
             }
@@ -178,7 +167,7 @@ SymbolItem* SYM_ResolveSectionPath(const char* text) {
     const SymIndex& ix = SYM_GetIndex(SYM_IX_SECTIONS);
     for (std::uint32_t i = 0; i < ix.count; ++i) {
         auto* sec = static_cast<SectionRecord*>(ix.items[i]);
-        if (!SameName(sec->name, sec->nameLength, name.c_str(), static_cast<int>(name.size()))) continue;
+        if (!SYM_EqualUnderCase(sec->name, sec->nameLength, name.c_str(), static_cast<int>(name.size()))) continue;
         if (owner && sec->parent != owner) continue;
         if (found) return fail("##sym_notidy", comps[next].second);
         found = sec;

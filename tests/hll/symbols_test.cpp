@@ -6,76 +6,34 @@
 #include <string>
 
 #include "hll/hll_demangle.h"
-#include "sym/sym.h"
-#include "sym/sym_frame.h"
+#include "sym/sym_fixture.h"
 
 namespace {
 
 SymRegisterBlock g_regs;
 SymRegisterBlock* Regs() { return &g_regs; }
 
-class Symbols : public ::testing::Test {
+class Symbols : public SymTest {
   public:
     void SetUp() override {
-        SYM_Init();
-        SYM_Settings() = SymSettings{};
-        SYM_ResetTargetAccess();
+        SymTest::SetUp();
         HLL_InstallSymbolHooks();
         g_regs = SymRegisterBlock{};
         g_regs.valid = 1;
         SYM_TargetAccess().currentRegisters = Regs;
-        SYM_NewProgram();
-        SymbolProgram* p = SYM_CurrentProgram();
-        std::strcpy(p->nameBuffer, "cpp");
-        p->nameLength = 3;
-        SymbolModule mt{};
-        mt.kind = SYM_KIND_MODULE;
-        mt.itemClass = 0x41;
-        mt.start = 0x1000;
-        mt.end = 0x1FFF;
-        mt.parent = p;
-        m = SYM_AddModule(&mt, "foo.cc", 6);
-        method = Function("foo__3Fooi", 0x1000, 0x10FF);
-        Function("bar__Fv", 0x1100, 0x11FF);
-        Function("__Q21A1B", 0x1200, 0x12FF);
+        Program("cpp");
+        m = Module("foo.cc", 0x1000, 0x1FFF);
+        method = Function("foo__3Fooi", 0x1000, 0x10FF, m);
+        Function("bar__Fv", 0x1100, 0x11FF, m);
+        Function("__Q21A1B", 0x1200, 0x12FF, m);
         HllType cls{};
         cls.typeKind = 6;
         cls.typeFlags = 0x04;
         cls.size = 4;
         SYM_AddNamedType(&cls, "Foo", 3);
         SYM_AddNamedType(&cls, "__Q21A1B", 8);
-        SymbolLocal self{};
-        self.kind = SYM_KIND_VARIABLE;
-        self.itemClass = 0x24;
-        self.start = 0xFFFC;
-        self.end = 0xFFFF;
-        self.parent = method->scope;
-        self.liveStart = 0x1000;
-        self.liveEnd = 0x10FF;
-        thisVar = SYM_AddLocal(&self, "this", 4);
-        SYM_SortLines(0);
-        SYM_FinishProgramArena();
-        SYM_BuildProgramIndexes();
-        SYM_SetCurrentProgram(nullptr);
-    }
-    FunctionRecord* Function(const char* name, std::uint32_t start, std::uint32_t end) {
-        SymbolFunctionStatic t{};
-        t.kind = SYM_KIND_FUNCTION;
-        t.itemClass = 0x41;
-        t.start = start;
-        t.end = end;
-        t.parent = m;
-        SymbolItem* st = SYM_AddStatic(&t, name, static_cast<int>(std::strlen(name)));
-        FunctionRecord f{};
-        static_cast<SymbolItem&>(f) = *st;
-        FunctionRecord* rec = SYM_AddFunction(&f);
-        SymbolTyped block{};
-        block.kind = SYM_KIND_BLOCK;
-        block.start = start;
-        block.end = end;
-        block.parent = st;
-        rec->scope = SYM_AddLocal(&block, "", 0);
-        return rec;
+        thisVar = Local("this", 0x24, 0xFFFC, 0xFFFF, method->scope, 0x1000, 0x10FF);
+        Finish();
     }
     SymbolModule* m = nullptr;
     FunctionRecord* method = nullptr;

@@ -366,6 +366,7 @@ void SYM_AddUserLabel(std::uint32_t address, std::uint32_t accessClass, const ch
 void SYM_AddUserLabelRange(std::uint32_t address, std::uint32_t end, std::uint32_t accessClass, const char* name);
 void SYM_AddUserFunction(std::uint32_t address, std::uint32_t end, const char* name);
 void SYM_AddUserModule(std::uint32_t address, std::uint32_t end, const char* name);
+void SYM_AddUserMacro(const char* name, const char* value);
 void SYM_FinishUserSymbols();
 void SYM_CancelUserSymbols();
 

@@ -450,6 +450,17 @@ void EnsureEdit() {
     if (!SYM_State().editOpen) SYM_OpenUserProgram("User");
 }
 
+// The header of a hand-made global item.
+void UserHeader(SymbolItem& t, std::uint8_t kind, std::uint32_t start, std::uint32_t end, std::uint32_t location,
+                SymbolItem* parent) {
+    t.kind = kind;
+    t.itemClass = 0x41;
+    t.start = start;
+    t.end = end;
+    t.location = location;
+    t.parent = parent;
+}
+
 }  // namespace
 
 void SYM_FindOrCreateProgram(const char* name) {
@@ -503,12 +514,7 @@ void SYM_AddUserLabelRange(std::uint32_t address, std::uint32_t end, std::uint32
     UnderLoadRecovery([&] {
         SymState& s = SYM_State();
         SymbolItem templ{};
-        templ.kind = SYM_KIND_LABEL;
-        templ.itemClass = 0x41;
-        templ.start = address;
-        templ.end = end;
-        templ.location = accessClass;
-        templ.parent = s.editModule;
+        UserHeader(templ, SYM_KIND_LABEL, address, end, accessClass, s.editModule);
         SYM_AddStatic(&templ, name, static_cast<int>(std::strlen(name)));
         Widen(s.current, address, end);
     });
@@ -523,12 +529,7 @@ void SYM_AddUserFunction(std::uint32_t address, std::uint32_t end, const char* n
     UnderLoadRecovery([&] {
         SymState& s = SYM_State();
         SymbolFunctionStatic templ{};
-        templ.kind = SYM_KIND_FUNCTION;
-        templ.itemClass = 0x41;
-        templ.start = address;
-        templ.end = end;
-        templ.location = SYM_PROGRAM_CLASS;
-        templ.parent = s.editModule;
+        UserHeader(templ, SYM_KIND_FUNCTION, address, end, SYM_PROGRAM_CLASS, s.editModule);
         SymbolItem* st = SYM_AddStatic(&templ, name, static_cast<int>(std::strlen(name)));
         FunctionRecord f{};
         static_cast<SymbolItem&>(f) = *st;
@@ -542,14 +543,22 @@ void SYM_AddUserModule(std::uint32_t address, std::uint32_t end, const char* nam
     UnderLoadRecovery([&] {
         SymState& s = SYM_State();
         SymbolModule templ{};
-        templ.kind = SYM_KIND_MODULE;
-        templ.itemClass = 0x41;
-        templ.start = address;
-        templ.end = end;
-        templ.location = SYM_PROGRAM_CLASS;
-        templ.parent = s.current;
+        UserHeader(templ, SYM_KIND_MODULE, address, end, SYM_PROGRAM_CLASS, s.current);
         SYM_AddModule(&templ, name, static_cast<int>(std::strlen(name)));
         Widen(s.current, address, end);
+    });
+}
+
+void SYM_AddUserMacro(const char* name, const char* value) {
+    EnsureEdit();
+    UnderLoadRecovery([&] {
+        const int n = static_cast<int>(std::strlen(name));
+        const int v = static_cast<int>(std::strlen(value));
+        void* nameCopy = nullptr;
+        void* valueCopy = nullptr;
+        SYM_AllocCopy(&nameCopy, name, n + 1);
+        SYM_AllocCopy(&valueCopy, value, v + 1);
+        SYM_AddMacro(static_cast<const char*>(nameCopy), n, static_cast<const char*>(valueCopy), v);
     });
 }
 

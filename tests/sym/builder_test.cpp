@@ -151,7 +151,11 @@ TEST_F(Builder, DeletingOneOfTwoProgramsKeepsTheOther) {
 TEST_F(Builder, UserLabelsGoToTheUserProgram) {
     SYM_AddUserLabel(0x4000, SYM_DATA_CLASS, "mark");
     SYM_AddUserFunction(0x5000, 0x50FF, "handler");
+    SYM_AddUserMacro("LIMIT(x)", "((x) > 9)");
     SYM_FinishUserSymbols();
+    MacroRecord* macro = SYM_FindMacro("LIMIT", 5);
+    ASSERT_NE(macro, nullptr);
+    EXPECT_STREQ(macro->value, "((x) > 9)");
     SymbolProgram* p = SYM_FindProgramByName("User");
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p->format, "(none)");

@@ -397,6 +397,11 @@ int SYM_TypeCanonicalText(HllType* type, char* buffer);
 void SYM_CreateNameHash(int expected, int probeLimit);
 void SYM_FreeNameHash();
 SymbolItem* SYM_HashFindOrAddStatic(const SymbolItem* templ, const char* name, int length);
+void SYM_CreateItemHash(int expected, int probeLimit);
+void SYM_FreeItemHash();
+SymbolItem* SYM_HashFindOrCopyItem(const SymbolItem* item, const char* name, int length);
+void SYM_BindGlobalsToTypes();
+void SYM_BindDeclarationsToDefinitions();
 
 // --- Sorting and the line table ------------------------------------------------------------------
 using SymTieBreak = int (*)(const void* a, const void* b);

@@ -175,3 +175,43 @@ TEST_F(Types, TemporaryTableOverflowAndEnumTrim) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Types, GlobalLabelsTakeTheTypeOfTheirDescription) {
+    SYM_SetPrefix('_', 0);
+    HllType* intType = Permanent(2, 4, nullptr, "int");
+    HllType* longType = Permanent(2, 8, nullptr, "long");
+    SymbolModule* m = Module("m", 0x100, 0xFFFF);
+    SymbolItem* plain = Static("counter", SYM_KIND_VARIABLE, 0x41, 0x200, 0x200, m);
+    SymbolItem* label = Label("_flag", 0x300, m);
+    Label("_other", 0x400, m);
+    SYM_CreateLoaderArena();
+    SYM_CreateItemHash(100, 30);
+    SymbolTyped desc{};
+    desc.kind = SYM_KIND_VARIABLE;
+    desc.type = intType;
+    SYM_HashFindOrCopyItem(&desc, "counter", 7);
+    SymbolItem* again = SYM_HashFindOrCopyItem(&desc, "counter", 7);
+    EXPECT_EQ(again, SYM_HashFindOrCopyItem(&desc, "counter", 7));  // one pending item per name
+    desc.type = longType;
+    SYM_ArenaCopyRecord(&desc, "flag", 4);
+    SYM_BindGlobalsToTypes();
+    EXPECT_EQ(static_cast<SymbolTyped*>(plain)->type, intType);
+    EXPECT_EQ(plain->end, 0x203u);
+    SymbolItem* flag = SYM_StaticAt(0x300);
+    EXPECT_EQ(flag, nullptr);  // not indexed yet: look in the list
+    for (auto* it = static_cast<SymbolItem*>(SYM_CurrentProgram()->lists[SYM_LIST_STATICS].head); it; it = it->next)
+        if (it->start == 0x300) flag = it;
+    ASSERT_NE(flag, nullptr);
+    EXPECT_NE(flag, label);  // replaced by a record with room for the type
+    EXPECT_EQ(flag->kind, SYM_KIND_VARIABLE);
+    EXPECT_EQ(std::string(flag->name, flag->nameLength), "flag");
+    EXPECT_EQ(static_cast<SymbolTyped*>(flag)->type, longType);
+    EXPECT_EQ(flag->end, 0x307u);
+    EXPECT_EQ(SYM_CurrentProgram()->lists[SYM_LIST_STATICS].count, 3u);
+    SYM_FreeItemHash();
+    SYM_FreeLoaderArena();
+}
+
+}  // namespace

@@ -424,6 +424,10 @@ std::uint32_t SYM_RepairLines(LineRecord** array, std::uint32_t count);
 void SYM_SortLinesByNumber(LineRecord** array, std::uint32_t count);
 int SYM_RefreshSourceLines(SourceRecord* source, std::uint32_t firstIndex, std::uint32_t count);
 void SYM_UpdateMaxLine();
+// The source's records from the line index in line order (a heap array for the caller to free).
+std::uint32_t SYM_CollectSourceLines(SourceRecord* source, LineRecord*** out);
+int SYM_ReloadSourceLines(SourceRecord* source);
+void SYM_GenerateLines();
 
 // --- Sorted indexes -----------------------------------------------------------------------------
 struct SymIndex {

@@ -299,3 +299,57 @@ void SYM_UpdateMaxLine() {
 }
 
 void SYM_ResetLineTableState() { g_buckets = LineBuckets{}; }
+
+std::uint32_t SYM_CollectSourceLines(SourceRecord* source, LineRecord*** out) {
+    const SymIndex& ix = SYM_State().index[SYM_IX_LINES];
+    std::vector<LineRecord*> v;
+    for (std::uint32_t i = 0; i < ix.count; ++i)
+        if (static_cast<LineRecord*>(ix.items[i])->sourceId == source->id) v.push_back(static_cast<LineRecord*>(ix.items[i]));
+    const bool ascending = std::is_sorted(v.begin(), v.end(), [](const LineRecord* a, const LineRecord* b) {
+        return a->firstLine < b->firstLine;
+    });
+    if (!ascending) SYM_SortLinesByNumber(v.data(), static_cast<std::uint32_t>(v.size()));
+    *out = static_cast<LineRecord**>(std::malloc(sizeof(LineRecord*) * (v.size() + 1)));
+    if (!*out) MEM_FailOutOfMemory();
+    if (!v.empty()) std::memcpy(*out, v.data(), sizeof(LineRecord*) * v.size());
+    return static_cast<std::uint32_t>(v.size());
+}
+
+int SYM_ReloadSourceLines(SourceRecord* source) {
+    const int r = SYM_RefreshSourceLines(source, 0, 0xFFFFFFFFu);
+    SYM_InvalidateCaches();
+    return r;
+}
+
+void SYM_GenerateLines() {
+    SymState& s = SYM_State();
+    const SymIndex& sources = s.index[SYM_IX_SOURCES];
+    // The sources' start and end words count their records and hold the index of the first one.
+    for (std::uint32_t i = 0; i < sources.count; ++i) {
+        auto* src = static_cast<SourceRecord*>(sources.items[i]);
+        src->start = 0;
+        src->end = 0;
+    }
+    const SymIndex& lines = s.index[SYM_IX_LINES];
+    std::vector<bool> seen(s.sources.size(), false);
+    for (std::uint32_t i = 0; i < lines.count; ++i) {
+        const std::uint32_t id = static_cast<LineRecord*>(lines.items[i])->sourceId;
+        SourceRecord* src = id < s.sources.size() ? s.sources[id] : nullptr;
+        if (!src) continue;
+        if (!seen[id]) {
+            seen[id] = true;
+            src->end = i;
+        }
+        ++src->start;
+    }
+    std::uint32_t removed = 0;
+    for (std::uint32_t i = 0; i < sources.count; ++i) {
+        auto* src = static_cast<SourceRecord*>(sources.items[i]);
+        if (!src->reader || src->start == 0) continue;
+        const std::uint32_t before = lines.count;
+        const std::int64_t from = static_cast<std::int64_t>(src->end) - removed - 10;
+        SYM_RefreshSourceLines(src, from > 0 ? static_cast<std::uint32_t>(from) : 0, src->start);
+        removed += before - s.index[SYM_IX_LINES].count;
+    }
+    SYM_InvalidateCaches();
+}

@@ -132,4 +132,30 @@ TEST_F(Lines, SortLinesRepairsOutOfOrderInput) {
     }
 }
 
+TEST_F(Lines, GenLinesBuildsEachSourcesLineArray) {
+    Program("p");
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* a = Source("a.c", m);
+    SourceRecord* b = Source("b.c", m);
+    Line(0x1000, 0x100F, 3, 3, a);
+    Line(0x1010, 0x101F, 2, 2, b);
+    Line(0x1020, 0x102F, 7, 7, a);
+    Line(0x1030, 0x103F, 7, 7, a);  // the same line again: dropped without /MultiLine
+    Finish();
+    SYM_GenerateLines();
+    ASSERT_EQ(a->lineArrayCount, 2u);
+    EXPECT_EQ(a->lineCount, 7);
+    EXPECT_EQ(a->lines[0]->firstLine, 1);  // rule A: the first record covers lines 1 to its own
+    EXPECT_EQ(a->lines[0]->lastLine, 3);
+    EXPECT_EQ(a->lines[1]->firstLine, 4);
+    EXPECT_EQ(a->lines[1]->lastLine, 7);
+    EXPECT_EQ(b->lineArrayCount, 1u);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_LINES).count, 3u);
+    EXPECT_EQ(SYM_FindLine(0x1034, nullptr, 0), nullptr);
+    LineRecord** collected = nullptr;
+    EXPECT_EQ(SYM_CollectSourceLines(a, &collected), 2u);
+    EXPECT_EQ(collected[1]->start, 0x1020u);
+    std::free(collected);
+}
+
 }  // namespace

@@ -515,6 +515,28 @@ const char* DemangleOld(const char* name, int mode, std::uint32_t style) {
 
 void HLL_DemanglerInit() {}
 
+int HLL_DemangleForLoader(const char* name) {
+    // The special name runs to the stabs separator ':' or to the signature's "__".
+    std::size_t end = 0;
+    while (name[end] && name[end] != ':' && !(end > 0 && name[end] == '_' && name[end + 1] == '_')) ++end;
+    const std::string fn(name, end);
+    const std::uint32_t style = SYM_Settings().demangleStyle | HLL_DM_GNU;
+    std::string text;
+    int special = 0;
+    if (fn.rfind("_$_", 0) == 0 || fn.rfind("_._", 0) == 0) {
+        text = "~" + fn.substr(3);
+    } else if (!FunctionName(fn, style, text, special, 1)) {
+        return 0;
+    }
+    if (special == 1) text = "constructor";
+    if (special == 2) text = "destructor";
+    if (text == fn) return 0;
+    Result(text);
+    return static_cast<int>(text.size());
+}
+
+const char* HLL_DemangledResult() { return g_result; }
+
 const char* HLL_DemangleInStyle(const char* name, int argumentMode, std::uint32_t style) {
     if (!name) return nullptr;
     if (style & HLL_DM_ITANIUM) return Itanium(name, argumentMode);

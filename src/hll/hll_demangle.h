@@ -22,6 +22,10 @@ void HLL_DemanglerInit();
 const char* HLL_Demangle(const char* name, int argumentMode);  // the database's style word
 const char* HLL_DemangleInStyle(const char* name, int argumentMode, std::uint32_t style);
 const char* HLL_DemangleForDisplay(const char* name, int argumentMode);
+// The special function name at the start of a stabs name (operators, conversion operators,
+// constructors, destructors) decoded into the result area; its length, 0 when it is none.
+int HLL_DemangleForLoader(const char* name);
+const char* HLL_DemangledResult();
 
 // Search patterns of a typed name; the result tells how they are compared (0 whole name,
 // 2 prefix, 4 qualified prefix).

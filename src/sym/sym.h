@@ -545,6 +545,16 @@ SymbolItem* SYM_LabelAt(std::uint32_t address);
 int SYM_VariableNameAt(char* buffer, std::uint32_t pc, std::uint32_t value, int kind, int maximum);
 int SYM_StorageNote(char* buffer, const SymbolItem* item);
 int SYM_PrintItemStorageNoteWidth(const SymbolItem* item, int width);
+void SYM_PrintSymbolName(const char* name, int length);
+void SYM_PrintNameDemangled(const char* name, int length);
+void SYM_PrintItemName(const SymbolItem* item);
+void SYM_PrintRecordName(const HllType* type);
+void SYM_PrintItemPath(const SymbolItem* item);
+int SYM_PrintItemPathWidth(const SymbolItem* item, int width);
+int SYM_PrintAddressSymbolWidth(std::uint32_t address, int width, int accessWidth, int fullPath);
+int SYM_PrintVariableNameAt(std::uint32_t pc, std::uint32_t value, int kind, int maximum);
+int SYM_PrintVariableAt(std::uint32_t pc, std::uint32_t value, int kind);
+void SYM_PrintItemStorageNote(const SymbolItem* item);
 // Prints text into a field of the width: cut at the front with the cut marker, or padded.
 int SYM_PrintFieldTail(const char* text, int n, int width);
 

@@ -73,6 +73,9 @@ std::uint32_t LowerBound(const Search& q) {
         lo = a > 0 ? (a - 1) * SYM_NAME_TOP_STRIDE : 0;
         const std::uint64_t end = static_cast<std::uint64_t>(c) * SYM_NAME_TOP_STRIDE;
         if (end < hi) hi = static_cast<std::uint32_t>(end);
+        // The item pointers of the range load while its keys are compared.
+        void** items = s.index[SYM_IX_NAMES].items;
+        for (std::uint32_t at = lo; at < hi && at < lo + 2 * SYM_NAME_TOP_STRIDE; at += 8) __builtin_prefetch(items + at);
     }
     while (lo < hi) {
         const std::uint32_t mid = lo + (hi - lo) / 2;

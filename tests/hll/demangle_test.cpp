@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,19 @@ TEST(Demangle, StyleDecidesWhatIsMangled) {
     EXPECT_STREQ(HLL_DemangleInStyle("f__FiN20", 0, HLL_DM_GNU), "f(int,int,int)");
     EXPECT_EQ(HLL_DemangleInStyle("f__FiT5", 0, HLL_DM_GNU), nullptr);  // no such remembered type
     EXPECT_EQ(HLL_DemangleInStyle("f__Fi!", 0, HLL_DM_GNU), nullptr);
+}
+
+TEST(Demangle, SpecialNamesOfStabsMethods) {
+    struct Case {
+        const char* stabs;
+        const char* text;
+    } cases[] = {{"op$assign_plus:", "operator+="}, {"op$eq", "operator=="}, {"type$i", "operator int"},
+                 {"__ml__3Foo", "operator*"}, {"__ct", "constructor"}, {"_$_Foo", "~Foo"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(HLL_DemangleForLoader(c.stabs), static_cast<int>(std::strlen(c.text))) << c.stabs;
+        EXPECT_STREQ(HLL_DemangledResult(), c.text) << c.stabs;
+    }
+    EXPECT_EQ(HLL_DemangleForLoader("plain:F1"), 0);
 }
 
 TEST(Demangle, BackReferencesStopAfterThirtyTypes) {

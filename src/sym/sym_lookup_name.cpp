@@ -55,21 +55,28 @@ int CompareSlot(const Search& q, std::uint32_t slot) {
     return 0;
 }
 
+// Branch-free bounds over the sampled keys: the first entry not below (or, upper, above) the key.
+template <bool upper>
+std::uint32_t FirstBound(const std::uint64_t* keys, std::uint32_t count, std::uint64_t key) {
+    if (count == 0) return 0;
+    const std::uint64_t* base = keys;
+    std::uint32_t n = count;
+    auto before = [key](std::uint64_t k) { return upper ? k <= key : k < key; };
+    while (n > 1) {
+        const std::uint32_t half = n / 2;
+        base = before(base[half - 1]) ? base + half : base;
+        n -= half;
+    }
+    return static_cast<std::uint32_t>(base - keys) + (before(*base) ? 1 : 0);
+}
+
 std::uint32_t LowerBound(const Search& q) {
     const SymState& s = SYM_State();
     std::uint32_t lo = 0, hi = s.index[SYM_IX_NAMES].count;
     if (q.useKeys && s.nameTopCount > 1) {
         // The blocks of 16 keys narrow the range first: keys never fall along the index.
-        std::uint32_t a = 0, b = s.nameTopCount;  // first block whose key is not below the typed key
-        while (a < b) {
-            const std::uint32_t m = a + (b - a) / 2;
-            if (s.nameTop[m] < q.key) a = m + 1; else b = m;
-        }
-        std::uint32_t c = a, d = s.nameTopCount;  // first block whose key is above it
-        while (c < d) {
-            const std::uint32_t m = c + (d - c) / 2;
-            if (s.nameTop[m] <= q.key) c = m + 1; else d = m;
-        }
+        const std::uint32_t a = FirstBound<false>(s.nameTop, s.nameTopCount, q.key);
+        const std::uint32_t c = FirstBound<true>(s.nameTop, s.nameTopCount, q.key);
         lo = a > 0 ? (a - 1) * SYM_NAME_TOP_STRIDE : 0;
         const std::uint64_t end = static_cast<std::uint64_t>(c) * SYM_NAME_TOP_STRIDE;
         if (end < hi) hi = static_cast<std::uint32_t>(end);

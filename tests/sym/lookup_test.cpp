@@ -156,6 +156,27 @@ TEST_F(Lookup, CaseStripAndPrefixRules) {
     EXPECT_EQ(SYM_FirstByName("main", 0), um);
 }
 
+TEST_F(Lookup, ManyNamesWithALongCommonStart) {
+    Program("q");
+    SymbolModule* mod = Module("mod", 0x100, 0xFFFFF);
+    std::vector<std::string> names;
+    for (int i = 0; i < 700; ++i) names.push_back((i % 2 ? "commonprefix_" : "Commonprefix_") + std::to_string(i));
+    for (int i = 0; i < 300; ++i) names.push_back("z" + std::to_string(i * 7));
+    std::vector<SymbolItem*> items;
+    std::uint32_t a = 0x100;
+    for (const std::string& n : names) {
+        items.push_back(Static(n.c_str(), SYM_KIND_VARIABLE, 0x41, a, a + 1, mod));
+        a += 2;
+    }
+    Finish();
+    for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(SYM_FirstByName(names[i].c_str(), 1), items[i]) << names[i];
+    EXPECT_EQ(SYM_FirstByName("commonprefix_2", 1), nullptr);  // stored as Commonprefix_2
+    SYM_SetCase(false);
+    EXPECT_EQ(SYM_FirstByName("commonprefix_2", 1), items[2]);
+    EXPECT_EQ(SYM_FirstByName("COMMONPREFIX_3", 1), items[3]);
+    EXPECT_EQ(SYM_FirstByName("commonprefix_", 1), nullptr);
+}
+
 TEST_F(Lookup, PostfixRule) {
     SYM_SetPostfix('_');
     Program("q");

@@ -461,6 +461,9 @@ void SYM_SortStatics();
 void SYM_LinkStatics();
 void SYM_SortFunctions();
 void SYM_LinkPrograms();
+// sYmbol.CLEANUP: incomplete and repeated types, modules loaded twice with what they own.
+void SYM_CleanupTypes();
+void SYM_CleanupModules();
 void SYM_SortNameIndex();
 void SYM_StripLocalPrefixes();
 void SYM_TrimEnumNames();

@@ -74,9 +74,19 @@ struct SymbolModule : SymbolItem {
 };
 
 struct LineRecord;
-// A source's line reader: produces or refreshes the given records; answers -1 (failed), 2 (final)
-// or another value (rebuild the source's line array).
-using SymLineReader = int (*)(SourceRecord* source, LineRecord** records, int count);
+// The records a source's reader is given; it may replace, add (SYM_LineListAppend with records of
+// SYM_NewLineRecord) or detach (sourceId 0) them.
+struct SymLineList {
+    LineRecord** items;
+    std::uint32_t count;
+    std::uint32_t capacity;
+};
+void SYM_LineListAppend(SymLineList* list, LineRecord* record);
+// A line record in the arena of the program being built or refreshed, in no list.
+LineRecord* SYM_NewLineRecord(const LineRecord* templ);
+// A source's line reader: answers -1 (failed), 2 (the records are final) or another value (the
+// source's line array is rebuilt from them).
+using SymLineReader = int (*)(SourceRecord* source, SymLineList* lines);
 
 inline constexpr int SYM_SOURCE_PATH_SIZE = 256;
 struct SourceRecord : SymbolItem {

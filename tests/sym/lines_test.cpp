@@ -132,6 +132,36 @@ TEST_F(Lines, SortLinesRepairsOutOfOrderInput) {
     }
 }
 
+// A reader that replaces the one record it is given by two, four bytes apart.
+int SplittingReader(SourceRecord* source, SymLineList* lines) {
+    LineRecord* old = lines->items[0];
+    old->sourceId = 0;
+    LineRecord a{old->start, old->start + 3, 1, 1, -1, source->id};
+    LineRecord b{old->start + 4, old->end, 2, 2, -1, source->id};
+    SYM_LineListAppend(lines, SYM_NewLineRecord(&a));
+    SYM_LineListAppend(lines, SYM_NewLineRecord(&b));
+    return 2;
+}
+
+TEST_F(Lines, AReaderReplacesTheRecordsOfItsSource) {
+    Program("p");
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* s = Source("gen.asm", m);
+    SourceRecord* other = Source("other.c", m);
+    Line(0x1000, 0x100F, 1, 1, s);
+    Line(0x1010, 0x101F, 5, 5, other);
+    Finish();
+    s->reader = SplittingReader;
+    LineRecord* r = SYM_FindLine(0x1006, nullptr, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->start, 0x1004u);
+    EXPECT_EQ(r->firstLine, 2);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_LINES).count, 3u);
+    EXPECT_EQ(SYM_FindLine(0x1002, nullptr, 0)->firstLine, 1);
+    EXPECT_EQ(SYM_LineSource(SYM_FindLine(0x1012, nullptr, 0)), other);
+    EXPECT_EQ(s->lineCount, 2);
+}
+
 TEST_F(Lines, GenLinesBuildsEachSourcesLineArray) {
     Program("p");
     SymbolModule* m = Module("m", 0x1000, 0x1FFF);

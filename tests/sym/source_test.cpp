@@ -230,6 +230,34 @@ TEST_F(Sources, ColourMarksFollowTheLanguage) {
     EXPECT_STREQ(out, "/* plain */");
 }
 
+TEST_F(Sources, KeywordsBracketsAndCommentsTakeTheirAttributes) {
+    Write("k.c", "while (x) /* c */\n");
+    Program("p");
+    ProgramFormat fmt{};
+    fmt.languageFlags = 1;
+    std::strcpy(fmt.name, "ELF-C");
+    SYM_SelectFormat(&fmt);
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* s = Source("k.c", m, "k.c");
+    Line(0x1000, 0x10FF, 1, 1, s);
+    std::strcpy(SYM_CurrentProgram()->loadDirectory, dir.c_str());
+    Finish();
+    LineRecord* r = nullptr;
+    ASSERT_EQ(SYM_SourceSeekLine(0x1000, nullptr, &r, 0, 0), 1);
+    ScreenCell cells[64] = {};
+    WIN_OutputToCells(cells, 64);
+    SYM_SourceReadLine(0, nullptr);
+    WIN_ResetOutputDevice();
+    std::string text;
+    for (int i = 0; i < 17; ++i) text += static_cast<char>(WIN_CellChar(cells[i]));
+    EXPECT_EQ(text, "while (x) /* c */");
+    EXPECT_EQ(WIN_CellAttribute(cells[0]), 0x01);   // keyword class 1
+    EXPECT_EQ(WIN_CellAttribute(cells[6]), 0x04);   // bracket
+    EXPECT_EQ(WIN_CellAttribute(cells[7]), 0x00);   // plain name
+    EXPECT_EQ(WIN_CellAttribute(cells[11]), 0x05);  // comment
+    EXPECT_EQ(SYM_SourceCodeFlag(), 1);
+}
+
 TEST_F(Sources, SearchFindsLinesOfTheNextSource) {
     Write("find.c", "int Alpha;\nint beta;\nint alphabet;\nint alpha;\n");
     Program("p");

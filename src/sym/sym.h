@@ -624,6 +624,12 @@ struct SymSourceHit {
 std::int32_t SYM_SearchSourceText(std::uint32_t index, const char* moduleFilter, const char* text, int flags,
                                   SymSourceHit* hits, int* used, int capacity, int* hitCount);
 void SYM_ShareSources();
+// From the line index position: reads the next source not read yet (wildcard filter on its name);
+// the index after its records, -1 at the end.
+std::int32_t SYM_LocateNextModuleSource(std::uint32_t index, const char* filter);
+// The next occurrence of text after the column of the line (offset in the record) at the position in
+// its source's line array, wrapping around once; updates column and line offset; null when none.
+LineRecord** SYM_SearchSourceFromPosition(LineRecord** position, const char* text, int* column, int* lineOffset);
 
 int SYM_SourceSeekLine(std::uint32_t address, int* slot, LineRecord** out, int followSlot, int limit);
 void SYM_SourceNextRecord();

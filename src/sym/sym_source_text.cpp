@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/files/file.h"
 #include "sym/sym_internal.h"
 
@@ -253,4 +254,62 @@ void SYM_ShareSources() {
     }
     SYM_IndexRebuildKeys(SYM_IX_LINES);
     SYM_InvalidateCaches();
+}
+
+std::int32_t SYM_LocateNextModuleSource(std::uint32_t index, const char* filter) {
+    const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+    while (index < ix.count) {
+        auto* first = static_cast<LineRecord*>(ix.items[index]);
+        std::uint32_t end = index;
+        while (end < ix.count && static_cast<LineRecord*>(ix.items[end])->sourceId == first->sourceId) ++end;
+        SourceRecord* src = SYM_LineSource(first);
+        if (!src || src->state != -1 ||
+            (filter && *filter && !Matches(filter, std::string(src->name, src->nameLength).c_str()))) {
+            index = end;
+            continue;
+        }
+        if (src->reader) SYM_RefreshSourceLines(src, index, end - index);
+        if (SYM_LoadSourceText(src) != 1 || src->state != 1)
+            if (const char* key = FILE_LastErrorKey()) CBF_ShowErrorMessage(key);  // a load warning; the scan goes on
+        return static_cast<std::int32_t>(end);
+    }
+    return -1;
+}
+
+LineRecord** SYM_SearchSourceFromPosition(LineRecord** position, const char* text, int* column, int* lineOffset) {
+    if (!position || !*position) return nullptr;
+    SourceRecord* src = SYM_LineSource(*position);
+    if (!src || !src->lines || !src->lineArrayCount) return nullptr;
+    if (src->state == -1) SYM_LoadSourceText(src);
+    FileObject* cache = src->state == 1 ? SYM_SourceCacheFile() : nullptr;
+    if (!cache) return nullptr;
+    const std::uint32_t n = src->lineArrayCount;
+    const std::uint32_t startPos = static_cast<std::uint32_t>(position - src->lines);
+    for (std::uint32_t step = 0; step <= n; ++step) {
+        const std::uint32_t p = (startPos + step) % n;
+        LineRecord* r = src->lines[p];
+        if (r->textOffset < 0 || FILE_Seek(cache, r->textOffset) < 0) continue;
+        for (int l = 0; l <= r->lastLine - r->firstLine; ++l) {
+            char buf[4001];
+            const int got = FILE_ReadText(cache, buf, 4000);
+            if (got <= 0) break;
+            buf[buf[got - 1] == 0 ? got - 1 : got] = 0;
+            std::string plain;
+            for (const char* c = buf; *c; ++c)
+                if (*c < 5 || *c > 8) plain += *c;
+            // On the first line searched only the text after the column counts; after the wrap
+            // only the text before it.
+            const bool here = step == 0 && l == *lineOffset;
+            const bool before = step == 0 && l < *lineOffset;
+            if (before) continue;
+            const int from = here ? *column + 1 : 0;
+            if (from > static_cast<int>(plain.size())) continue;
+            const int at = Find(plain.c_str() + from, text, 0);
+            if (at < 0) continue;
+            *column = from + at;
+            *lineOffset = l;
+            return src->lines + p;
+        }
+    }
+    return nullptr;
 }

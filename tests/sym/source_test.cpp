@@ -285,6 +285,33 @@ TEST_F(Sources, SearchFindsLinesOfTheNextSource) {
     EXPECT_EQ(count, 0);
 }
 
+TEST_F(Sources, SearchFromAPositionWrapsAround) {
+    Write("w.c", "one x\ntwo\nthree x\nfour\n");
+    Program("p");
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* s = Source("w.c", m, "w.c");
+    Line(0x1000, 0x10FF, 2, 2, s);
+    Line(0x1100, 0x11FF, 4, 4, s);
+    std::strcpy(SYM_CurrentProgram()->loadDirectory, dir.c_str());
+    Finish();
+    EXPECT_EQ(SYM_LocateNextModuleSource(0, "*.c"), 2);
+    EXPECT_EQ(s->state, 1);
+    EXPECT_EQ(SYM_LocateNextModuleSource(2, ""), -1);
+    ASSERT_EQ(s->lineArrayCount, 2u);  // lines 1..2 and 3..4
+    int column = 0, offset = 0;
+    LineRecord** hit = SYM_SearchSourceFromPosition(s->lines, "x", &column, &offset);
+    ASSERT_EQ(hit, s->lines);  // "one x", after column 0
+    EXPECT_EQ(column, 4);
+    hit = SYM_SearchSourceFromPosition(hit, "x", &column, &offset);
+    ASSERT_EQ(hit, s->lines + 1);  // "three x"
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(column, 6);
+    hit = SYM_SearchSourceFromPosition(hit, "x", &column, &offset);  // wraps around to line 1
+    ASSERT_EQ(hit, s->lines);
+    EXPECT_EQ(column, 4);
+    EXPECT_EQ(SYM_SearchSourceFromPosition(s->lines, "absent", &column, &offset), nullptr);
+}
+
 TEST_F(Sources, ModulesWithTheSamePathShareOneSource) {
     Program("p");
     SymbolModule* a = Module("a", 0x1000, 0x1FFF);

@@ -340,6 +340,10 @@ void SYM_AddLoadOption(std::uint32_t bits);
 void* SYM_Alloc(std::size_t size);
 int SYM_AllocCopy(void** out, const void* bytes, int length);
 void SYM_SetName(SymbolItem* item, const char* text, int length);
+struct FileObject;
+// Reads a name of `length` bytes from the loader's file into the temporary type arena (flag set)
+// or the build arena, with a zero behind it; a read error ends the load with the file error.
+char* SYM_ReadName(FileObject* file, int length, int temporary);
 void SYM_CreateLoaderArena();
 void SYM_FreeLoaderArena();
 SymbolItem* SYM_ArenaCopyRecord(const SymbolItem* item, const char* name, int length);
@@ -527,6 +531,8 @@ inline constexpr int SYM_LINE_FIRST = static_cast<int>(0xEFFFF000u);
 inline constexpr int SYM_LINE_LAST = 0x10001000;
 int SYM_MoveLineCursor(LineRecord* line, int* slot, int delta, int useSourceTable, LineRecord** out, int* outSlot);
 int SYM_NextLineAddress(std::uint32_t* address, int backwards);
+// From the record in the slot of its source's line array to the next record of that source.
+int SYM_StepLineCursor(int* slot, LineRecord** out, int useSourceTable);
 StackRecord* SYM_FindStackRecord(std::uint32_t address);
 StackRecord* SYM_FindFrameOffsetRecord(std::uint32_t address);
 void SYM_InvalidateCaches();

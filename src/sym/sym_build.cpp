@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "core/files/file.h"
 #include "sym/sym_internal.h"
 
 namespace {
@@ -73,6 +74,28 @@ int SYM_AllocCopy(void** out, const void* bytes, int length) {
     if (length > 0) std::memcpy(block, bytes, static_cast<std::size_t>(length));
     *out = block;
     return length;
+}
+
+char* SYM_ReadName(FileObject* file, int length, int temporary) {
+    const std::size_t size = (static_cast<std::size_t>(length) + 8) & ~std::size_t{7};
+    char* block = static_cast<char*>(temporary ? SYM_TypeTableAlloc(size) : SYM_Alloc(size));
+    // The bytes come straight from the file's buffer as far as it holds them.
+    int got = 0;
+    if (length > 0) {
+        const std::uint8_t* direct = nullptr;
+        const int k = FILE_ReadInPlace(file, &direct, length);
+        if (k > 0) {
+            std::memcpy(block, direct, static_cast<std::size_t>(k));
+            got = k;
+        }
+    }
+    if (got < length && FILE_Read(file, block + got, length - got) != length - got) {
+        // The file layer's error ends the load.
+        const char* key = FILE_LastErrorKey();
+        CBF_RaiseError(key && *key ? key : "#FILE_ERREOF");  // a short file is an end-of-file error
+    }
+    block[length > 0 ? length : 0] = 0;
+    return block;
 }
 
 void SYM_SetName(SymbolItem* item, const char* text, int length) {

@@ -357,6 +357,11 @@ int SYM_MoveLineCursor(LineRecord* line, int* slotIn, int delta, int useSourceTa
     return ok ? offset + 1 : 0;
 }
 
+int SYM_StepLineCursor(int* slot, LineRecord** out, int useSourceTable) {
+    if (!out || !*out) return 0;
+    return SYM_MoveLineCursor(*out, slot, LineCount(*out, SYM_Settings().cutLine), useSourceTable, out, slot);
+}
+
 int SYM_NextLineAddress(std::uint32_t* address, int backwards) {
     LineRecord* r = SYM_FindLine(*address, nullptr, 0);
     if (!r) return 0;

@@ -79,7 +79,7 @@ void EnsureText(SourceRecord* src) {
     if (src->state != -1) return;
     if (SYM_LoadSourceText(src) != 1 || src->state != 1) {
         // The file error once on the message line; the lines then print empty.
-        if (const char* key = FILE_LastErrorKey()) WIN_ShowMessage(key);
+        if (const char* key = FILE_LastErrorKey(); key && *key) WIN_ShowMessage(key);
         src->state = -2;
     }
 }

@@ -270,7 +270,7 @@ std::int32_t SYM_LocateNextModuleSource(std::uint32_t index, const char* filter)
         }
         if (src->reader) SYM_RefreshSourceLines(src, index, end - index);
         if (SYM_LoadSourceText(src) != 1 || src->state != 1)
-            if (const char* key = FILE_LastErrorKey()) CBF_ShowErrorMessage(key);  // a load warning; the scan goes on
+            if (const char* key = FILE_LastErrorKey(); key && *key) CBF_ShowErrorMessage(key);  // a load warning; the scan goes on
         return static_cast<std::int32_t>(end);
     }
     return -1;

@@ -312,6 +312,21 @@ TEST_F(Sources, SearchFromAPositionWrapsAround) {
     EXPECT_EQ(SYM_SearchSourceFromPosition(s->lines, "absent", &column, &offset), nullptr);
 }
 
+TEST_F(Sources, LoaderNamesComeFromTheFile) {
+    Write("obj.bin", std::string("abcdefgh") + std::string(20000, 'x') + "tail");
+    FileObject* f = FILE_Open((dir + "/obj.bin").c_str(), FILE_FLAG_READ);
+    ASSERT_NE(f, nullptr);
+    Program("p");
+    EXPECT_STREQ(SYM_ReadName(f, 3, 0), "abc");
+    EXPECT_STREQ(SYM_ReadName(f, 5, 0), "defgh");
+    char* big = SYM_ReadName(f, 20000, 0);  // across the file's buffer
+    EXPECT_EQ(std::string(big), std::string(20000, 'x'));
+    EXPECT_STREQ(SYM_ReadName(f, 4, 0), "tail");
+    EXPECT_EQ(Raised([&] { SYM_ReadName(f, 4, 0); }), "#FILE_ERREOF");
+    FILE_Close(f);
+    SYM_DropLoadingProgram();
+}
+
 TEST_F(Sources, ModulesWithTheSamePathShareOneSource) {
     Program("p");
     SymbolModule* a = Module("a", 0x1000, 0x1FFF);

@@ -101,11 +101,13 @@ struct Demangler {
         return true;
     }
 
-    // cfront "__pt__<n>_<args>" names are shown with their argument text in brackets.
+    // Template instances in class names ("__pt__<n>_<args>" in cfront, or the marker of the style)
+    // are shown with their argument text in brackets.
     std::string TemplateName(const std::string& name) {
-        const std::size_t at = name.find("__pt__");
+        const char* marker = (style & HLL_DM_TM) ? "__tm__" : (style & HLL_DM_T_) ? "__t_" : (style & HLL_DM_T) ? "__t" : "__pt__";
+        const std::size_t at = name.find(marker);
         if (at == std::string::npos || at == 0 || !(style & HLL_DM_ARM)) return name;
-        std::size_t i = at + 6;
+        std::size_t i = at + std::strlen(marker);
         while (i < name.size() && Digit(name[i])) ++i;
         if (i < name.size() && name[i] == '_') ++i;
         Demangler sub{name.c_str() + i, style, 1, gnu, {}};
@@ -146,6 +148,22 @@ struct Demangler {
             return true;
         }
         if (*s == 't' && gnu) return Template(out);
+        if (*s == 't' && (style & HLL_DM_ARM_TEMPLATES)) {
+            // ARM form: 't', the argument types, '_', then the class name.
+            ++s;
+            std::string args;
+            while (*s && *s != '_') {
+                std::string t;
+                if (!Type(t)) return false;
+                args += (args.empty() ? "" : ",") + t;
+            }
+            if (*s != '_') return false;
+            ++s;
+            std::string name;
+            if (!SimpleClass(name)) return false;
+            out += name + "<" + args + ">";
+            return true;
+        }
         return SimpleClass(out);
     }
 

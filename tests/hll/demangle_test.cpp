@@ -94,6 +94,15 @@ TEST(Demangle, StyleDecidesWhatIsMangled) {
     EXPECT_EQ(HLL_DemangleInStyle("f__Fi!", 0, HLL_DM_GNU), nullptr);
 }
 
+TEST(Demangle, TemplateInstancesInClassNames) {
+    EXPECT_STREQ(HLL_DemangleInStyle("f__12Vec__pt__2_iFv", 0, HLL_DM_ARM), "Vec<int>::f()");
+    EXPECT_STREQ(HLL_DemangleInStyle("f__12Vec__tm__2_iFv", 0, HLL_DM_ARM | HLL_DM_TM), "Vec<int>::f()");
+    EXPECT_STREQ(HLL_DemangleInStyle("f__ti_3VecFv", 0, HLL_DM_ARM | HLL_DM_ARM_TEMPLATES), "Vec<int>::f()");
+    SYM_Settings().demangleStyle = HLL_DM_ARM;
+    EXPECT_STREQ(HLL_DemangleForDisplay("Vec__pt__2_c *", 0), "Vec<char> *");
+    SYM_Settings() = SymSettings{};
+}
+
 TEST(Demangle, SpecialNamesOfStabsMethods) {
     struct Case {
         const char* stabs;

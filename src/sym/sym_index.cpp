@@ -67,6 +67,20 @@ std::vector<void*> Collect(void* head, F nextOf) {
     return v;
 }
 
+// The records of a list whose link word then points at their program (the list is used up).
+template <class T>
+std::vector<void*> TakeToProgram(SymbolProgram* p, SymListIndex list) {
+    std::vector<void*> v;
+    for (auto* r = static_cast<T*>(p->lists[list].head); r;) {
+        T* next = r->next;
+        v.push_back(r);
+        r->next = reinterpret_cast<T*>(p);
+        r = next;
+    }
+    p->lists[list].head = nullptr;
+    return v;
+}
+
 std::vector<void*> CollectItems(const SymList& l) {
     std::vector<void*> v;
     v.reserve(l.count);
@@ -311,15 +325,7 @@ void SYM_BuildProgramIndexes() {
     }
     // Macros.
     {
-        std::vector<void*> v;
-        for (auto* m = static_cast<MacroRecord*>(p->lists[SYM_LIST_MACROS].head); m;) {
-            MacroRecord* next = m->next;
-            v.push_back(m);
-            m->next = reinterpret_cast<MacroRecord*>(p);
-            m = next;
-        }
-        p->lists[SYM_LIST_MACROS].head = nullptr;
-        Append(SYM_IX_MACROS, v);
+        Append(SYM_IX_MACROS, TakeToProgram<MacroRecord>(p, SYM_LIST_MACROS));
         SymIndex& ix = s.index[SYM_IX_MACROS];
         if (sorting) SortByName(ix.items, ix.count, MacroNameCompare, [](void* q, const char*& n, int& len) {
             n = static_cast<MacroRecord*>(q)->name;
@@ -385,24 +391,8 @@ void SYM_BuildProgramIndexes() {
     }
     // Imports and loaded ranges point at the program.
     {
-        std::vector<void*> v;
-        for (auto* r = static_cast<ImportRecord*>(p->lists[SYM_LIST_IMPORTS].head); r;) {
-            ImportRecord* next = r->next;
-            v.push_back(r);
-            r->next = reinterpret_cast<ImportRecord*>(p);
-            r = next;
-        }
-        p->lists[SYM_LIST_IMPORTS].head = nullptr;
-        Append(SYM_IX_IMPORTS, v);
-        v.clear();
-        for (auto* r = static_cast<LoadedRange*>(p->lists[SYM_LIST_RANGES].head); r;) {
-            LoadedRange* next = r->next;
-            v.push_back(r);
-            r->next = reinterpret_cast<LoadedRange*>(p);
-            r = next;
-        }
-        p->lists[SYM_LIST_RANGES].head = nullptr;
-        Append(SYM_IX_RANGES, v);
+        Append(SYM_IX_IMPORTS, TakeToProgram<ImportRecord>(p, SYM_LIST_IMPORTS));
+        Append(SYM_IX_RANGES, TakeToProgram<LoadedRange>(p, SYM_LIST_RANGES));
         SortAddress(SYM_IX_RANGES, [](const void* a, const void* b) {
             const auto* x = static_cast<const LoadedRange*>(a);
             const auto* y = static_cast<const LoadedRange*>(b);

@@ -41,6 +41,18 @@ int Find(const char* line, const char* text, int flags) {
     return -1;
 }
 
+// The next line of the cache as plain text (colour marks are no text); false at the end.
+bool ReadPlainLine(FileObject* cache, std::string& plain) {
+    char buf[4001];
+    const int got = FILE_ReadText(cache, buf, 4000);
+    if (got <= 0) return false;
+    buf[buf[got - 1] == 0 ? got - 1 : got] = 0;
+    plain.clear();
+    for (const char* c = buf; *c; ++c)
+        if (*c < 5 || *c > 8) plain += *c;
+    return true;
+}
+
 }  // namespace
 
 bool SYM_SourceStyleActive() { return g_style != 0; }
@@ -201,15 +213,8 @@ std::int32_t SYM_SearchSourceText(std::uint32_t index, const char* filter, const
                 r->textOffset = -1;
                 continue;
             }
-            for (int l = 0; l <= r->lastLine - r->firstLine; ++l) {
-                char buf[4001];
-                const int got = FILE_ReadText(cache, buf, 4000);
-                if (got <= 0) break;
-                buf[buf[got - 1] == 0 ? got - 1 : got] = 0;
-                // Colour marks are no text.
-                std::string plain;
-                for (const char* p = buf; *p; ++p)
-                    if (*p < 5 || *p > 8) plain += *p;
+            std::string plain;
+            for (int l = 0; l <= r->lastLine - r->firstLine && ReadPlainLine(cache, plain); ++l) {
                 if (Find(plain.c_str(), text, flags) < 0) continue;
                 if (*used + (opened ? 1 : 2) > capacity) return -1;
                 if (!opened) {
@@ -289,14 +294,8 @@ LineRecord** SYM_SearchSourceFromPosition(LineRecord** position, const char* tex
         const std::uint32_t p = (startPos + step) % n;
         LineRecord* r = src->lines[p];
         if (r->textOffset < 0 || FILE_Seek(cache, r->textOffset) < 0) continue;
-        for (int l = 0; l <= r->lastLine - r->firstLine; ++l) {
-            char buf[4001];
-            const int got = FILE_ReadText(cache, buf, 4000);
-            if (got <= 0) break;
-            buf[buf[got - 1] == 0 ? got - 1 : got] = 0;
-            std::string plain;
-            for (const char* c = buf; *c; ++c)
-                if (*c < 5 || *c > 8) plain += *c;
+        std::string plain;
+        for (int l = 0; l <= r->lastLine - r->firstLine && ReadPlainLine(cache, plain); ++l) {
             // On the first line searched only the text after the column counts; after the wrap
             // only the text before it.
             const bool here = step == 0 && l == *lineOffset;

@@ -424,6 +424,8 @@ struct SymRun {
     std::uint32_t first;
     std::uint32_t count;
 };
+// A linked list of items sorted by address (relinked; head and tail updated).
+void SYM_SortByAddress(std::uint32_t count, SymbolItem** head, SymbolItem** tail, SymTieBreak tie);
 int SYM_FindSortedRuns(void** array, std::uint32_t count, SymRun* runs, int maxRuns, SymTieBreak tie);
 int SYM_MergeSortedRuns(void** array, std::uint32_t count, SymRun* runs, int nRuns, SymTieBreak tie);
 void SYM_QuickSortByAddress(void** array, std::uint32_t count, SymTieBreak tie);

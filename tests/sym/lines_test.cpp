@@ -69,6 +69,24 @@ TEST_F(Lines, QuickSortOrdersByStartThenTieBreak) {
     EXPECT_EQ(q, orig);  // a permutation of the input
 }
 
+TEST_F(Lines, ListsSortByAddressAndRelink) {
+    SymbolItem items[5] = {};
+    const std::uint32_t starts[5] = {50, 10, 40, 10, 30};
+    for (int i = 0; i < 5; ++i) {
+        items[i].start = starts[i];
+        items[i].kind = static_cast<std::uint8_t>(i);
+        items[i].next = i < 4 ? &items[i + 1] : nullptr;
+    }
+    SymbolItem* head = &items[0];
+    SymbolItem* tail = nullptr;
+    SYM_SortByAddress(5, &head, &tail, SYM_StaticAddressTieBreak);
+    std::vector<std::uint32_t> order;
+    for (SymbolItem* it = head; it; it = it->next) order.push_back(it->start);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{10, 10, 30, 40, 50}));
+    EXPECT_EQ(head->kind, 1);  // of equal starts the smaller kind first
+    EXPECT_EQ(tail, &items[0]);
+}
+
 TEST_F(Lines, EqualLinesFoldAndTheRestEndsBeforeTheNextAddress) {
     Program("p");
     SymbolModule* m = Module("m", 0x1000, 0x1FFF);

@@ -76,7 +76,10 @@ std::uint32_t LowerBound(const Search& q) {
     if (q.useKeys && s.nameTopCount > 1) {
         // The blocks of 16 keys narrow the range first: keys never fall along the index.
         const std::uint32_t a = FirstBound<false>(s.nameTop, s.nameTopCount, q.key);
-        const std::uint32_t c = FirstBound<true>(s.nameTop, s.nameTopCount, q.key);
+        // Blocks that start with the typed key: usually none or one; many only for long common starts.
+        std::uint32_t c = a;
+        while (c < s.nameTopCount && c < a + 4 && s.nameTop[c] == q.key) ++c;
+        if (c == a + 4) c = FirstBound<true>(s.nameTop, s.nameTopCount, q.key);
         lo = a > 0 ? (a - 1) * SYM_NAME_TOP_STRIDE : 0;
         const std::uint64_t end = static_cast<std::uint64_t>(c) * SYM_NAME_TOP_STRIDE;
         if (end < hi) hi = static_cast<std::uint32_t>(end);

@@ -505,6 +505,7 @@ void SYM_FindOrCreateProgram(const char* name) {
         std::strcpy(p->format, "(none)");
         s.editModule = SYM_AddGlobalModule();
         s.editOpen = true;
+        s.editReopened = false;
     });
 }
 
@@ -516,6 +517,11 @@ void SYM_OpenUserProgram(const char* name) {
         return;
     }
     s.current = p;
+    // The lists start again; their old items stay in the indexes (after indexing the lists are
+    // chained in index order over all programs and can't be walked again).
+    for (SymListIndex l : {SYM_LIST_STATICS, SYM_LIST_FUNCTIONS, SYM_LIST_MODULES, SYM_LIST_MACROS, SYM_LIST_SOURCES,
+                           SYM_LIST_SECTIONS, SYM_LIST_STACKS, SYM_LIST_FRAMEOFFSETS, SYM_LIST_IMPORTS, SYM_LIST_RANGES})
+        p->lists[l] = SymList{};
     s.editModule = nullptr;
     const SymIndex& mods = SYM_GetIndex(SYM_IX_MODULES);
     for (std::uint32_t i = 0; i < mods.count; ++i) {
@@ -530,6 +536,7 @@ void SYM_OpenUserProgram(const char* name) {
     p->arena = nullptr;
     s.editReplace = nullptr;
     s.editOpen = true;
+    s.editReopened = true;
 }
 
 void SYM_AddUserLabelRange(std::uint32_t address, std::uint32_t end, std::uint32_t accessClass, const char* name) {
@@ -596,13 +603,14 @@ void SYM_FinishUserSymbols() {
             s.current = keep;
         }
         s.editReplace = nullptr;
-        SYM_IndexRemoveProgram(s.current);
-        // Every list of the program is indexed again.
+        // The items the edit redefines give way to the new ones; the new lists are indexed.
+        if (s.editReopened) SYM_IndexRemoveRedefined(s.current);
         SYM_BuildProgramIndexes();
     });
     SYM_FinishProgramArena();
     s.current = nullptr;
     s.editOpen = false;
+    s.editReopened = false;
     s.editModule = nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/mman.h>
 #include <vector>
 
@@ -466,6 +467,38 @@ void SYM_IndexRemoveProgram(SymbolProgram* program) {
     for (int i = 0; i < s.programCount; ++i)
         s.programs[i]->next = s.programs[i + 1] == program ? (i + 2 <= s.programCount ? s.programs[i + 2] : nullptr)
                                                           : s.programs[i + 1];
+}
+
+void SYM_IndexRemoveRedefined(SymbolProgram* program) {
+    SymState& s = SYM_State();
+    Arena arena = program->arena ? program->arena : (s.current == program ? s.buildArena : nullptr);
+    if (!arena) return;
+    ArenaRanges mine(arena);
+    std::vector<std::string> names;
+    for (SymListIndex l : {SYM_LIST_STATICS, SYM_LIST_FUNCTIONS})
+        for (auto* it = static_cast<SymbolItem*>(program->lists[l].head); it; it = it->next) names.emplace_back(it->name, it->nameLength);
+    for (auto* m = static_cast<MacroRecord*>(program->lists[SYM_LIST_MACROS].head); m; m = m->next)
+        names.emplace_back(m->name, m->nameLength);
+    std::sort(names.begin(), names.end());
+    auto redefined = [&](const char* n, int len) { return std::binary_search(names.begin(), names.end(), std::string(n, static_cast<std::size_t>(len))); };
+    for (SymIndexKind k : {SYM_IX_STATICS, SYM_IX_FUNCTIONS, SYM_IX_MACROS}) {
+        SymIndex& ix = s.index[k];
+        if (ix.items == g_empty) continue;
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            void* item = ix.items[i];
+            const bool isMacro = k == SYM_IX_MACROS;
+            const char* n = isMacro ? static_cast<MacroRecord*>(item)->name : static_cast<SymbolItem*>(item)->name;
+            const int len = isMacro ? static_cast<MacroRecord*>(item)->nameLength : static_cast<SymbolItem*>(item)->nameLength;
+            if (mine.Has(item) && redefined(n, len)) continue;
+            ix.items[kept++] = item;
+        }
+        ix.count = kept;
+        ix.items[kept] = nullptr;
+        SYM_IndexRebuildKeys(k);
+    }
+    RelinkItems(s.index[SYM_IX_STATICS]);
+    RelinkItems(s.index[SYM_IX_FUNCTIONS]);
 }
 
 void SYM_StripLocalPrefixes() {

@@ -24,6 +24,7 @@ struct SymState {
     SymbolModule* editModule = nullptr;
     SymbolProgram* editReplace = nullptr;
     bool editOpen = false;
+    bool editReopened = false;  // the edit extends a program that is already indexed
     SymLocationPiece* locations = nullptr;
     int locationCapacity = 0;
     int maxLine = 0;
@@ -91,6 +92,9 @@ void SYM_IndexReset();            // every index back to the empty array
 void SYM_IndexSetArray(SymIndexKind kind, void** items, std::uint32_t count);
 void SYM_IndexRebuildKeys(SymIndexKind kind);
 void SYM_IndexRemoveProgram(SymbolProgram* program);
+// Of a program being extended: the indexed statics, functions and macros whose names its new lists
+// define again.
+void SYM_IndexRemoveRedefined(SymbolProgram* program);
 std::uint32_t SYM_FoldKeyWord(const char* name, int length, int from);
 // The first eight folded characters of the name as the name index orders it, big-endian; the tail
 // gives characters 9 to 12.

@@ -167,6 +167,27 @@ TEST_F(Builder, UserLabelsGoToTheUserProgram) {
     EXPECT_NE(SYM_FindFunction(0x5010), nullptr);
 }
 
+TEST_F(Builder, ExtendingTheUserProgramReplacesRedefinedSymbols) {
+    Program("p");
+    Static("loaded", SYM_KIND_VARIABLE, 0x41, 0x100, 0x103, Module("m", 0x100, 0x1FF));
+    Finish();
+    SYM_AddUserLabel(0x4000, SYM_DATA_CLASS, "a");
+    SYM_AddUserLabel(0x4100, SYM_DATA_CLASS, "keep");
+    SYM_FinishUserSymbols();
+    SYM_AddUserLabel(0x5000, SYM_DATA_CLASS, "a");  // the open edit extends "User"
+    SYM_AddUserLabel(0x5100, SYM_DATA_CLASS, "b");
+    SYM_FinishUserSymbols();
+    EXPECT_EQ(SYM_ProgramCount(), 2);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_STATICS).count, 4u);  // loaded, keep, a (new), b
+    SymbolItem* a = SYM_FirstByName("a", 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->start, 0x5000u);
+    EXPECT_EQ(SYM_NextByName("a", 1), nullptr);
+    EXPECT_NE(SYM_FirstByName("keep", 1), nullptr);
+    EXPECT_NE(SYM_FirstByName("loaded", 1), nullptr);
+    EXPECT_EQ(SYM_StaticAt(0x4000), nullptr);
+}
+
 TEST_F(Builder, RegisterWordsDecodeIntoPieces) {
     SymLocationPiece pieces[8];
     EXPECT_EQ(SYM_DecodeRegisterLocation(5, pieces, 8), 1);

@@ -327,6 +327,8 @@ struct SymHooks {
     int (*mangleQualifiedType)(char* out, const char* typed);
     // Completes a type whose definition is looked up by name (type flag 0x10).
     void (*completeType)(HllType* type);
+    // The loader's overlap warning: a loaded range at the address overlaps an earlier one.
+    void (*warnOverlap)(std::uint32_t address, const char* programName);
 };
 SymHooks& SYM_Hooks();
 void SYM_ResetHooks();

@@ -24,6 +24,7 @@ const char* NoDemangler(const char*, int) { return nullptr; }
 int NoPatterns(const char*, char (*)[256], int) { return 0; }
 int NoTypeKey(char*, const char*) { return 0; }
 void NoCompletion(HllType*) {}
+void NoOverlapWarning(std::uint32_t, const char*) {}
 
 void ClearFormats() {
     SymState& s = g_sym;
@@ -62,6 +63,7 @@ void SYM_ResetHooks() {
     g_hooks.mangleName = NoPatterns;
     g_hooks.mangleQualifiedType = NoTypeKey;
     g_hooks.completeType = NoCompletion;
+    g_hooks.warnOverlap = NoOverlapWarning;
 }
 
 void SYM_Init() {

@@ -278,6 +278,12 @@ void SYM_BuildNameIndex() {
     FreeIndex(s.index[SYM_IX_NAMES]);
     Append(SYM_IX_NAMES, v);
     SYM_SortNameIndex();
+    // GCC 2 names with '.' joiners are not what a program whose first name begins with "_$" has.
+    const SymIndex& ix = s.index[SYM_IX_NAMES];
+    if ((SYM_Settings().demangleStyle & 0x40) && ix.count) {
+        auto* first = static_cast<SymbolItem*>(ix.items[0]);
+        if (first->nameLength >= 2 && first->name[0] == '_' && first->name[1] == '$') SYM_Settings().demangleStyle &= ~0x40u;
+    }
 }
 
 void SYM_SortNameIndex() {
@@ -399,6 +405,16 @@ void SYM_BuildProgramIndexes() {
             const auto* y = static_cast<const LoadedRange*>(b);
             return x->order == y->order ? 0 : (x->order < y->order ? -1 : 1);
         }, true);
+        // The first pair of overlapping ranges (both numbered: 0 marks an incomplete map) is reported.
+        const SymIndex& rx = s.index[SYM_IX_RANGES];
+        for (std::uint32_t i = 1; i < rx.count; ++i) {
+            auto* a = static_cast<LoadedRange*>(rx.items[i - 1]);
+            auto* b = static_cast<LoadedRange*>(rx.items[i]);
+            if (a->order && b->order && a->end >= b->start) {
+                SYM_Hooks().warnOverlap(b->start, p->nameBuffer);
+                break;
+            }
+        }
     }
     // Statics.
     {

@@ -1,5 +1,7 @@
 // The builder interface: a program built through it reads back, the limits give their keys, and a
 // reset leaves an empty database.
+#include <vector>
+
 #include "sym_fixture.h"
 
 namespace {
@@ -90,6 +92,19 @@ TEST_F(Builder, ContiguousWritesJoinIntoOneRange) {
     auto* r = static_cast<LoadedRange*>(p->lists[SYM_LIST_RANGES].head);
     EXPECT_EQ(r->end, 0x117Fu);
     EXPECT_EQ(r->next->order, 2u);
+}
+
+TEST_F(Builder, OverlappingLoadedRangesWarnOnce) {
+    static std::vector<std::uint32_t> warned;
+    warned.clear();
+    SYM_Hooks().warnOverlap = [](std::uint32_t address, const char*) { warned.push_back(address); };
+    Program("p");
+    SYM_AddLoadedRange(0x1000, SYM_PROGRAM_CLASS, 0x100);
+    SYM_AddLoadedRange(0x3000, SYM_PROGRAM_CLASS, 0x100);
+    SYM_AddLoadedRange(0x1080, SYM_PROGRAM_CLASS, 0x10);
+    SYM_AddLoadedRange(0x3010, SYM_PROGRAM_CLASS, 0x10);
+    Finish();
+    EXPECT_EQ(warned, (std::vector<std::uint32_t>{0x1080}));
 }
 
 TEST_F(Builder, ResetLeavesTheEmptyDatabase) {

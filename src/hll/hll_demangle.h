@@ -37,6 +37,8 @@ struct HllManglePattern {
 };
 inline constexpr int HLL_MAX_PATTERNS = 11;
 int HLL_MangleName(const char* typed, HllManglePattern* patterns);
+// The code of an operator text ("+" gives "pl") in the operator table of "__xx" names, or null.
+const char* HLL_AnsiOperatorCode(const char* text);
 int HLL_MangleMemberName(char* out, const char* className, const char* member);
 int HLL_MangleQualifiedType(char* out, const char* typed);
 

@@ -117,3 +117,9 @@ void** SYM_GrowArray(void** old, std::uint32_t oldCount, std::uint32_t newCapaci
 void SYM_ResetLineTableState();
 void SYM_ResetTypeState();
 bool SYM_SourceStyleActive();
+// Shared by the type and name hashes of the loaders.
+inline constexpr std::uint32_t SYM_HASH_STEP = 9337;
+std::uint32_t SYM_NameHashKey(const char* name, int length);
+void SYM_CountHashOverflow();
+// A copy of the text with a zero behind it in the build arena.
+const char* SYM_ArenaText(const char* text, int length);

@@ -108,19 +108,7 @@ void SYM_CleanupModules() {
             ix.count = kept;
             ix.items[kept] = nullptr;
         }
-        SymbolItem* head = nullptr;
-        SymbolItem* tail = nullptr;
-        for (SymbolItem* l = s.firstLocal; l;) {
-            SymbolItem* next = l->next;
-            if (!isGone(SYM_ModuleOf(l))) {
-                if (tail) tail->next = l; else head = l;
-                tail = l;
-            }
-            l = next;
-        }
-        if (tail) tail->next = nullptr;
-        s.firstLocal = head;
-        s.lastLocal = tail;
+        SYM_DropLocals([&](const SymbolItem* l) { return isGone(SYM_ModuleOf(l)); });
     }
     if (any) {
         SYM_Settings().sorting = true;

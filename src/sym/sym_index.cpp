@@ -467,11 +467,19 @@ void SYM_IndexRemoveProgram(SymbolProgram* program) {
     RelinkItems(s.index[SYM_IX_STATICS]);
     RelinkItems(s.index[SYM_IX_FUNCTIONS]);
     // The local chain without the program's locals.
+    SYM_DropLocals([&](const SymbolItem* l) { return mine.Has(l); });
+    for (int i = 0; i < s.programCount; ++i)
+        s.programs[i]->next = s.programs[i + 1] == program ? (i + 2 <= s.programCount ? s.programs[i + 2] : nullptr)
+                                                          : s.programs[i + 1];
+}
+
+void SYM_DropLocals(const std::function<bool(const SymbolItem*)>& drop) {
+    SymState& s = SYM_State();
     SymbolItem* head = nullptr;
     SymbolItem* tail = nullptr;
     for (SymbolItem* l = s.firstLocal; l;) {
         SymbolItem* next = l->next;
-        if (!mine.Has(l)) {
+        if (!drop(l)) {
             if (tail) tail->next = l; else head = l;
             tail = l;
         }
@@ -480,9 +488,6 @@ void SYM_IndexRemoveProgram(SymbolProgram* program) {
     if (tail) tail->next = nullptr;
     s.firstLocal = head;
     s.lastLocal = tail;
-    for (int i = 0; i < s.programCount; ++i)
-        s.programs[i]->next = s.programs[i + 1] == program ? (i + 2 <= s.programCount ? s.programs[i + 2] : nullptr)
-                                                          : s.programs[i + 1];
 }
 
 void SYM_IndexRemoveRedefined(SymbolProgram* program) {

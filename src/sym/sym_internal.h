@@ -1,5 +1,6 @@
 // State shared by the files of the symbol database (one record; nothing outside src/sym reads it).
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "sym/sym.h"
@@ -92,6 +93,8 @@ void SYM_IndexReset();            // every index back to the empty array
 void SYM_IndexSetArray(SymIndexKind kind, void** items, std::uint32_t count);
 void SYM_IndexRebuildKeys(SymIndexKind kind);
 void SYM_IndexRemoveProgram(SymbolProgram* program);
+// Takes the locals for which drop answers true out of the local chain.
+void SYM_DropLocals(const std::function<bool(const SymbolItem*)>& drop);
 // Of a program being extended: the indexed statics, functions and macros whose names its new lists
 // define again.
 void SYM_IndexRemoveRedefined(SymbolProgram* program);

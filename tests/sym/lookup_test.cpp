@@ -76,6 +76,26 @@ TEST_F(Lookup, BlockLocalStaticIsChosenAndCountsAsAmbiguous) {
     EXPECT_EQ(SYM_ResolvePath("value"), global);
 }
 
+TEST_F(Lookup, ModuleLocalStaticInItsModule) {
+    Program("p");
+    SymbolModule* a = Module("a", 0x1000, 0x1FFF);
+    SymbolModule* b = Module("b", 0x2000, 0x2FFF);
+    SymbolItem* global = Static("state", SYM_KIND_VARIABLE, 0x41, 0x8000, 0x8003, a);
+    SymbolItem* local = Static("state", SYM_KIND_VARIABLE, 0x42, 0x8100, 0x8103, b);
+    Finish();
+    SymbolItem* chosen = nullptr;
+    EXPECT_EQ(SYM_ChooseInScope("state", 1, 0x2010, 0, &chosen), 1);
+    EXPECT_EQ(chosen, local);
+    EXPECT_EQ(SYM_ChooseInScope("state", 1, 0x1010, 0, &chosen), 0);
+    EXPECT_EQ(chosen, global);
+    EXPECT_EQ(SYM_ChooseInScope("nothing", 1, 0x1010, 0, &chosen), -1);
+    AtPC(0x2010);
+    SYM_SetMatch(0);
+    EXPECT_EQ(SYM_ResolvePath("state"), nullptr);
+    EXPECT_STREQ(SYM_PendingErrorKey(), "##sym_notidy");
+    EXPECT_EQ(SYM_ResolvePath("\\b\\state"), local);  // the module path names it
+}
+
 TEST_F(Lookup, LiveAutoWinsOverTheGlobalOnlyWhileLive) {
     Standard();
     AtPC(0x1018);

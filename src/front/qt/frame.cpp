@@ -217,7 +217,8 @@ void FrameWindow::CreateCellWindow(const DlChildWindow& c) {
         sub->setWindowTitle(QString::fromStdString(c.title));
         sub->adjustSize();
         const int x = c.Field16(DL_CHILD_X), y = c.Field16(DL_CHILD_Y);
-        if (x != 0xFFFF && y != 0xFFFF) sub->move(x * s.normalWidth, y * s.normalHeight);
+        // Without a stored place the MDI area places the window.
+        if (x != 0xFFFF && y != 0xFFFF && (x || y)) sub->move(x * s.normalWidth, y * s.normalHeight);
         window = sub;
     } else {
         view->setParent(nullptr);
@@ -340,10 +341,11 @@ void FrameWindow::SetFrameGeometry(const DlFrameSize& g) {
 }
 
 void FrameWindow::SetBusy(bool busy) {
-    if (busy != command_->caretHidden) {
-        command_->caretHidden = busy;
-        command_->line->setReadOnly(busy);
-    }
+    // Typing stays possible while busy (type-ahead); only the caret goes.
+    if (busy == command_->caretHidden) return;
+    command_->caretHidden = busy;
+    command_->line->setStyleSheet(busy ? "QLineEdit { color: palette(text); }" : QString());
+    QApplication::setCursorFlashTime(busy ? 0 : 1000);
 }
 
 void FrameWindow::closeEvent(QCloseEvent* e) {

@@ -47,7 +47,8 @@ struct CellPainter::GraphicCell {
 
 CellPainter::CellPainter(QPainter& painter, int cellWidth, int cellHeight, CellGrid* grid)
     : p_(painter), w_(cellWidth), h_(cellHeight), grid_(grid) {
-    p_.setBackgroundMode(Qt::OpaqueMode);
+    // Backgrounds are filled cell by cell; text is always drawn over them.
+    p_.setBackgroundMode(Qt::TransparentMode);
     SelectCode(0);
 }
 
@@ -207,7 +208,6 @@ void CellPainter::Edge(int x, int y, int w, int h, bool sunken, bool top, bool l
 void CellPainter::DrawSymbols(const std::uint8_t* raw, int n) {
     const int W = w_, H = h_, M = y_ + H / 2, D = (H / 2 - H / 5) / 2;
     p_.setPen(text_);
-    p_.setBackgroundMode(Qt::TransparentMode);
     const QFontMetrics m(p_.font());
     const int base = y_ + (h_ - m.height()) / 2 + m.ascent();
     for (int i = 0; i < n; ++i) {
@@ -248,13 +248,11 @@ void CellPainter::DrawSymbols(const std::uint8_t* raw, int n) {
             default: break;
         }
     }
-    p_.setBackgroundMode(Qt::OpaqueMode);
 }
 
 void CellPainter::DrawHexPairs(const std::uint8_t* raw, int n) {
     static const char kHex[] = "0123456789ABCDEF";
     p_.setPen(text_);
-    p_.setBackgroundMode(Qt::TransparentMode);
     QFont small = p_.font();
     small.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     small.setPixelSize(h_ / 2 + 1);
@@ -274,7 +272,6 @@ void CellPainter::DrawHexPairs(const std::uint8_t* raw, int n) {
         }
     }
     p_.setFont(saved);
-    p_.setBackgroundMode(Qt::OpaqueMode);
 }
 
 // ---- Glyph cells ----------------------------------------------------------------------------
@@ -574,12 +571,10 @@ void CellPainter::RunGraphic(DlReader& r, int first, int repeat) {
 void CellPainter::CellCharacter(const GraphicCell& c, int x, int colour) {
     if (c.character < 0) return;
     const std::uint8_t t = table_[c.character & 0xFF];
-    p_.setBackgroundMode(Qt::TransparentMode);
     const QColor saved = text_;
     text_ = Pal(colour);
     DrawText(&t, 1, x, true);
     text_ = saved;
-    p_.setBackgroundMode(Qt::OpaqueMode);
 }
 
 void CellPainter::PaintBitmapCells(const std::vector<GraphicCell>& cells) {

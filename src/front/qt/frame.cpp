@@ -64,6 +64,11 @@ void CellView::SetCells(int columns, int lines, int cellWidth, int cellHeight) {
     updateGeometry();
 }
 
+void CellView::Clear() {
+    grid_.Resize(grid_.columns, grid_.lines);
+    image_.fill(GUI_PaletteColour(1));
+}
+
 void CellView::Paint(DlReader& r) {
     {
         QPainter p(&image_);
@@ -296,7 +301,11 @@ void FrameWindow::PaintBackground(DlReader& r) {
     mdiArea_->setBackground(QBrush(mdiArea_->picture));
 }
 
-void FrameWindow::PaintMessageLine(DlReader& r) { command_->message->Paint(r); }
+// Each message-line list paints the whole line.
+void FrameWindow::PaintMessageLine(DlReader& r) {
+    command_->message->Clear();
+    command_->message->Paint(r);
+}
 
 void FrameWindow::SetSoftKeys(const std::vector<DlEntry>& list) {
     int i = 0;

@@ -29,6 +29,7 @@ public:
     CellView(int slot, QWidget* parent = nullptr);
     void SetCells(int columns, int lines, int cellWidth, int cellHeight);
     void Paint(DlReader& r);   // a paint list onto the picture
+    void Clear();
     const CellGrid& Grid() const { return grid_; }
     const QImage& Picture() const { return image_; }
     int Slot() const { return slot_; }

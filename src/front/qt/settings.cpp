@@ -2,6 +2,7 @@
 #include "front/qt/settings.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -361,12 +362,14 @@ const QFont& GUI_CellFont(int entry, int cellWidth, int cellHeight) {
     f.setStyleHint(QFont::Monospace);
     f.setBold(e.bold);
     f.setKerning(false);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    int px = cellHeight;
-    for (; px > 4; --px) {
-        f.setPixelSize(px);
-        QFontMetrics m(f);
-        if (m.horizontalAdvance(QLatin1Char('M')) <= cellWidth && m.height() <= cellHeight + 1) break;
+    f.setHintingPreference(QFont::PreferNoHinting);
+    // Cells are drawn without smoothing, as bitmap cell fonts are: the same picture on every
+    // platform plugin and desktop setting.
+    f.setStyleStrategy(QFont::NoAntialias);
+    // Fixed metrics: the pixel size follows the cell height alone (13 pixels in a 16-pixel cell),
+    // smaller only where a character would not fit the cell's width.
+    int px = std::max(5, cellHeight * 13 / 16);
+    for (f.setPixelSize(px); px > 5 && QFontMetricsF(f).horizontalAdvance(QLatin1Char('M')) > cellWidth; f.setPixelSize(--px)) {
     }
     QFontMetricsF m(f);
     f.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - m.horizontalAdvance(QLatin1Char('M')));

@@ -30,7 +30,11 @@ void WarningBoxEntry(const char* text) { GUI_WarningBox(text); }
 }  // namespace
 
 void GUI_EnsureApplication() {
-    if (!QApplication::instance()) new QApplication(g_qtArgc, g_qtArgv);
+    if (QApplication::instance()) return;
+    // Cells are pixels: a screen's scale factor is rounded to a whole number, so that a cell is
+    // never drawn at a fraction of its size.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    new QApplication(g_qtArgc, g_qtArgv);
 }
 
 void GUI_ExitProcess(int code) { throw ProcessExit{code}; }

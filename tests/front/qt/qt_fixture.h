@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ inline std::vector<std::uint8_t> List(std::vector<std::uint8_t> ops) {
     HOST_PutU16(l.data(), static_cast<std::uint32_t>(ops.size()));
     std::copy(ops.begin(), ops.end(), l.begin() + 2);
     return l;
+}
+
+inline std::string Read(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string s;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+    std::fclose(f);
+    return s;
 }
 
 struct Boxes {

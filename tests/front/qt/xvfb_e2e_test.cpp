@@ -30,9 +30,8 @@ QImage ReadDump(const std::filesystem::path& path) {
     const std::uint32_t headerSize = Big32(d, 0), width = Big32(d, 16), height = Big32(d, 20), lsbFirst = Big32(d, 28) == 0,
                         bpp = Big32(d, 44), bytesPerLine = Big32(d, 48), colours = Big32(d, 76);
     const std::size_t start = headerSize + colours * 12;
-    // Xvfb's 24-bit screens keep 4 bytes a pixel whatever the header's pixel size says.
-    const std::uint32_t step = width ? bytesPerLine / width : 0;
-    if (bpp < 24 || step < 3 || d.size() < start + std::size_t(bytesPerLine) * height) return {};
+    const std::uint32_t step = bpp / 8;   // 24-bit screens are dumped with 3 bytes a pixel
+    if ((bpp != 24 && bpp != 32) || d.size() < start + std::size_t(bytesPerLine) * height) return {};
     QImage img(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -42,12 +41,23 @@ QImage ReadDump(const std::filesystem::path& path) {
     return img;
 }
 
-// Dark pixels (text) inside a rectangle of the screenshot.
-int Ink(const QImage& shot, const QRect& r) {
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom() && y < shot.height(); ++y)
-        for (int x = r.left(); x <= r.right() && x < shot.width(); ++x) n += qGray(shot.pixel(x, y)) < 128;
-    return n;
+// Whether the text, painted as the cell windows paint it (default attribute), appears anywhere in
+// the screenshot: dark and light pixels compared, a few differences allowed.
+bool ShowsText(const QImage& shot, const std::string& text) {
+    std::vector<std::uint8_t> list(text.begin(), text.end());
+    list.push_back(DL_END_PAINT);
+    const QImage t = qtfe::GUI_PaintToImage(list, static_cast<int>(text.size()), 1, 8, 16);
+    auto dark = [](QRgb c) { return qGray(c) < 128; };
+    const int allowed = t.width() * t.height() / 50;
+    for (int y0 = 0; y0 + t.height() <= shot.height(); ++y0)
+        for (int x0 = 0; x0 + t.width() <= shot.width(); ++x0) {
+            int misses = 0;
+            for (int y = 0; y < t.height() && misses <= allowed; ++y)
+                for (int x = 0; x < t.width() && misses <= allowed; ++x)
+                    misses += dark(t.pixel(x, y)) != dark(shot.pixel(x0 + x, y0 + y));
+            if (misses <= allowed) return true;
+        }
+    return false;
 }
 
 }  // namespace
@@ -69,10 +79,8 @@ TEST_F(QtFront, DemoSessionUnderAVirtualDisplay) {
     const QImage history = ReadDump(out / "history.xwd"), area = ReadDump(out / "area.xwd");
     ASSERT_FALSE(history.isNull());
     ASSERT_FALSE(area.isNull());
-    // The frame starts at the screen's corner; the first cell window lies at the top of its MDI
-    // area. Before HISTory the area is empty; then the window shows the history's lines, and after
-    // AREA and PRINT a second window holds the printed line.
-    const QRect firstWindow(2, 24, 300, 48);
-    EXPECT_GT(Ink(history, firstWindow), 80);
-    EXPECT_GT(Ink(area, QRect(0, 24, 1024, 500)), Ink(history, QRect(0, 24, 1024, 500)) + 40);
+    EXPECT_TRUE(ShowsText(history, "HISTory"));
+    EXPECT_FALSE(ShowsText(history, "hello qt"));
+    EXPECT_TRUE(ShowsText(area, "hello qt"));
+    EXPECT_TRUE(ShowsText(area, "AREA"));
 }

@@ -8,6 +8,8 @@ packages=(
   zlib1g-dev gzip
   gcc-h8300-hms binutils-h8300-hms
   clang
+  qt6-base-dev fonts-dejavu-core
+  xvfb xauth xdotool x11-apps x11-utils
 )
 
 missing=()

@@ -70,7 +70,12 @@ void CellPainter::SelectCode(int code) {
     mode_ = ModeOf(w);
     family_ = f.family == Translation::Graphics ? 1 : f.family == Translation::Printable ? 2 : 0;
     table_ = GUI_TranslationTable(h_ == s.normalHeight ? f.normal : f.small);
-    p_.setFont(GUI_CellFont(fontEntry_, w_, h_));
+    const int entry = f.face.empty() ? 0 : fontEntry_;
+    if (entry != selectedFont_) {
+        selectedFont_ = entry;
+        p_.setFont(GUI_CellFont(entry, w_, h_));
+        baseline_ = GUI_CellFontBaseline(entry, w_, h_);
+    }
 }
 
 void CellPainter::Record(int ch) {
@@ -143,9 +148,7 @@ void CellPainter::DrawText(const std::uint8_t* t, int n, int x, bool transparent
     for (int i = 0; i < n; ++i) s[i] = QChar(t[i] < 32 ? ' ' : t[i]);
     if (!transparent) p_.fillRect(x, y_, n * w_, h_, back_);
     p_.setPen(text_);
-    const QFontMetrics m(p_.font());
-    const int base = y_ + (h_ - m.height()) / 2 + m.ascent();
-    p_.drawText(x, base, s);
+    p_.drawText(x, y_ + baseline_, s);
 }
 
 void CellPainter::DrawRun(const std::uint8_t* raw, int n) {
@@ -208,8 +211,7 @@ void CellPainter::Edge(int x, int y, int w, int h, bool sunken, bool top, bool l
 void CellPainter::DrawSymbols(const std::uint8_t* raw, int n) {
     const int W = w_, H = h_, M = y_ + H / 2, D = (H / 2 - H / 5) / 2;
     p_.setPen(text_);
-    const QFontMetrics m(p_.font());
-    const int base = y_ + (h_ - m.height()) / 2 + m.ascent();
+    const int base = y_ + baseline_;
     for (int i = 0; i < n; ++i) {
         const int x = x_ + i * W, y = y_;
         switch (raw[i]) {
@@ -258,7 +260,6 @@ void CellPainter::DrawHexPairs(const std::uint8_t* raw, int n) {
     small.setPixelSize(h_ / 2 + 1);
     const QFont saved = p_.font();
     p_.setFont(small);
-    const QFontMetrics m(small);
     for (int i = 0; i < n; ++i) {
         if (!((raw[i] >= 16 && raw[i] < 32) || raw[i] == 127)) continue;
         const int x = x_ + i * w_;

@@ -59,6 +59,7 @@ private:
     std::uint32_t word_ = 0x01000000;
     int code_ = 0, high_ = 0;
     int family_ = 0, mode_ = 0, fontEntry_ = 0;
+    int selectedFont_ = -1, baseline_ = 0;
     const std::uint8_t* table_ = nullptr;
     QColor text_, back_;
     std::uint8_t raw_[256];

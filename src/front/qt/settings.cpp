@@ -292,8 +292,12 @@ struct FontKey {
         return entry != o.entry ? entry < o.entry : width != o.width ? width < o.width : height < o.height;
     }
 };
-std::map<FontKey, QFont>& FontCache() {
-    static std::map<FontKey, QFont> cache;
+struct CellFont {
+    QFont font;
+    int baseline;   // from the cell top
+};
+std::map<FontKey, CellFont>& FontCache() {
+    static std::map<FontKey, CellFont> cache;
     return cache;
 }
 
@@ -347,7 +351,9 @@ const std::uint8_t* GUI_TranslationTable(Translation t) {
     }
 }
 
-const QFont& GUI_CellFont(int entry, int cellWidth, int cellHeight) {
+namespace {
+
+const CellFont& CellFontOf(int entry, int cellWidth, int cellHeight) {
     entry = entry < kFontEntries ? entry : 0;
     if (g_settings.fonts[entry].face.empty()) entry = 0;
     auto& cache = FontCache();
@@ -373,7 +379,15 @@ const QFont& GUI_CellFont(int entry, int cellWidth, int cellHeight) {
     }
     QFontMetricsF m(f);
     f.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - m.horizontalAdvance(QLatin1Char('M')));
-    return cache.emplace(k, f).first->second;
+    const QFontMetrics metrics(f);
+    return cache.emplace(k, CellFont{f, (cellHeight - metrics.height()) / 2 + metrics.ascent()}).first->second;
+}
+
+}  // namespace
+
+const QFont& GUI_CellFont(int entry, int cellWidth, int cellHeight) { return CellFontOf(entry, cellWidth, cellHeight).font; }
+int GUI_CellFontBaseline(int entry, int cellWidth, int cellHeight) {
+    return CellFontOf(entry, cellWidth, cellHeight).baseline;
 }
 
 void GUI_ParseScreenConfig(const char* text, std::uint8_t* reply) {

@@ -56,6 +56,7 @@ void GUI_UpdatePalette();                  // system and derived colours
 const std::uint8_t* GUI_TranslationTable(Translation t);
 // The QFont of a cell-font entry at a cell size (fixed metrics: the font fits the cell).
 const QFont& GUI_CellFont(int entry, int cellWidth, int cellHeight);
+int GUI_CellFontBaseline(int entry, int cellWidth, int cellHeight);   // text base line from the cell top
 QColor GUI_PaletteColour(int index);
 
 // One SCREEN= line; writes the reply (count 0, or the 32-byte syntax error with the column).

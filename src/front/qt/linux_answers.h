@@ -26,8 +26,9 @@ inline constexpr int SM_CYHSCROLL = 16;     // horizontal scroll bar height
 inline constexpr int SM_CXFULLSCREEN = 1280;  // work area used when COLUMNS/LINES are not set
 inline constexpr int SM_CYFULLSCREEN = 977;
 
-// Class registration cannot fail with Qt (widgets need no registered class); the text of the
-// failure stays for the start-up path that reports it.
+// Window classes: Qt widgets need no registered class, so registration always succeeds; the
+// start-up path that would report a failure keeps its text and its failure exit code.
+inline constexpr bool RegisterClasses() { return true; }
 inline constexpr const char* kClassFailureText = "FATAL ERROR: cannot create classes";
 
 // The cell fonts come from the system's monospace font at fixed cell metrics; no font file is

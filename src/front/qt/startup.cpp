@@ -83,8 +83,13 @@ void GUI_Register() {
 int GUI_ProcessStart(int argc, char** argv) {
     try {
         GUI_EnsureApplication();
-        // Class registration has no meaning with Qt and cannot fail; the version flags are fixed
-        // (linux_answers.h).
+        // The version flags are fixed (linux_answers.h). A start that fails is reported as a
+        // failure (code 2), as the configuration errors are.
+        if (!RegisterClasses()) {
+            GUI_WarningBox(kClassFailureText);
+            HOST_ShutdownDrivers(0);
+            GUI_ExitProcess(2);
+        }
         std::string name;
         std::vector<std::string> words;
         ::GUI_ParseCommandLine(::GUI_JoinArguments(argc, argv).c_str(), name, words);

@@ -8,7 +8,7 @@ using qttest::QtFront;
 namespace {
 
 std::vector<std::uint8_t> Text(std::vector<std::uint8_t> ops, const std::string& text) {
-    ops.insert(ops.end(), text.begin(), text.end());
+    for (char c : text) ops.push_back(static_cast<std::uint8_t>(c));
     ops.push_back(0);
     return ops;
 }
@@ -16,11 +16,11 @@ std::vector<std::uint8_t> Text(std::vector<std::uint8_t> ops, const std::string&
 // A child-window description: slot, show state, icon, the fixed block (width and height in
 // cells), title, entry count.
 std::vector<std::uint8_t> CreateChild(int slot, int columns, int lines, const std::string& title) {
-    std::vector<std::uint8_t> ops{DL_CREATE_CHILD, static_cast<std::uint8_t>(slot), 0, 0};
-    std::uint8_t block[DL_CHILD_BLOCK] = {};
-    block[DL_CHILD_WIDTH] = static_cast<std::uint8_t>(columns);
-    block[DL_CHILD_HEIGHT] = static_cast<std::uint8_t>(lines);
-    ops.insert(ops.end(), block, block + DL_CHILD_BLOCK);
+    std::vector<std::uint8_t> ops;
+    ops.reserve(64);
+    for (int b : {static_cast<int>(DL_CREATE_CHILD), slot, 0, 0}) ops.push_back(static_cast<std::uint8_t>(b));
+    for (int i = 0; i < DL_CHILD_BLOCK; ++i)
+        ops.push_back(static_cast<std::uint8_t>(i == DL_CHILD_WIDTH ? columns : i == DL_CHILD_HEIGHT ? lines : 0));
     ops = Text(ops, title);
     ops.push_back(0);
     return ops;
@@ -159,4 +159,52 @@ TEST_F(QtFront, ChildWindowStandInShowsTitleAndCells) {
     EXPECT_EQ(f->CellWindow(3)->windowTitle(), "T");
     Run({DL_CLOSE_CHILD, 3});
     EXPECT_EQ(f->CellWindow(3), nullptr);
+}
+
+TEST_F(QtFront, MwiWindowsAreTopLevel) {
+    Config("MWI");
+    qtfe::FrameWindow* f = Frame();
+    EXPECT_FALSE(f->Mdi());
+    Run(CreateChild(7, 10, 3, "B::HISTory"));
+    ASSERT_NE(f->CellWindow(7), nullptr);
+    EXPECT_TRUE(f->CellWindow(7)->isWindow());
+    EXPECT_TRUE(f->MdiArea()->subWindowList().isEmpty());
+    // Placements list the top-level windows; the frame rectangle follows in MWI mode.
+    qttest::Posted().clear();
+    Run({DL_QUERY_PLACEMENTS});
+    ASSERT_EQ(qttest::Posted().size(), 2u);
+    EXPECT_EQ(qttest::Posted()[0].size(), 4u + 16u);
+    EXPECT_EQ(qttest::Posted()[0][4], 7);
+    EXPECT_EQ(HOST_GetU16(qttest::Posted()[1].data()), 0x621a);
+}
+
+TEST_F(QtFront, KeyMouseAndSoundDrivers) {
+    struct Case {
+        void (*driver)(std::uint8_t*, std::uint8_t*, std::uint32_t*);
+        int request, count;
+        const char* name;
+    };
+    const Case cases[] = {
+        {qtfe::GUI_KeyDriver, DRV_QUERY, 120, "WINDOWS KEYB"}, {qtfe::GUI_KeyDriver, DRV_SHUTDOWN, 0, nullptr},
+        {qtfe::GUI_KeyDriver, 255, 0, nullptr},                 {qtfe::GUI_MouseDriver, DRV_QUERY, 0, nullptr},
+        {qtfe::GUI_SoundDriver, DRV_QUERY, 113, "WINDOWS Bell"}, {qtfe::GUI_SoundDriver, 16, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t request[4] = {2, 0, static_cast<std::uint8_t>(c.request), 0};
+        std::vector<std::uint8_t> reply(200, 0xEE);
+        std::uint32_t word = 0;
+        c.driver(request, reply.data(), &word);
+        ASSERT_EQ(HOST_GetU16(reply.data()), c.count) << c.request;
+        if (!c.name) continue;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + 5), 12), c.name);
+        EXPECT_EQ(reply[2 + 97], 1);
+        EXPECT_EQ(reply[2 + 104], 0);
+    }
+    std::uint8_t query[4] = {2, 0, DRV_QUERY, 0};
+    std::vector<std::uint8_t> reply(200, 0xEE);
+    std::uint32_t word = 0;
+    qtfe::GUI_SoundDriver(query, reply.data(), &word);
+    EXPECT_EQ(reply[2], 0x20);
+    EXPECT_EQ(reply[4], 0x11);
+    EXPECT_EQ(reply[2 + 88], 3);
 }

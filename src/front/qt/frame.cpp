@@ -369,6 +369,12 @@ void FrameWindow::closeEvent(QCloseEvent* e) {
     GUI_PostCloseRequest();
 }
 
+// F1 that no child took asks for help.
+void FrameWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) GUI_PostWords({0x6214});
+    else QMainWindow::keyPressEvent(e);
+}
+
 void FrameWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     if (!startingUp && !isMinimized()) GUI_PostScreenSize();

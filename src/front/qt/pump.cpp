@@ -28,6 +28,7 @@ struct PumpState {
     bool quitPosted = false;
     int quitCode = 0;
     bool frameUpdate = false;   // report the screen size at the next wait
+    bool statusEvent = false;   // post the status-bar event at the next wait
 };
 PumpState g_pump;
 
@@ -74,6 +75,7 @@ void GUI_PostQuitMessage(int code) {
 }
 
 void GUI_RequestFrameUpdate() { g_pump.frameUpdate = true; }
+void GUI_RequestStatusEvent() { g_pump.statusEvent = true; }
 
 int GUI_PeekOneMessage() {
     if (!QApplication::instance()) return 0;
@@ -110,14 +112,22 @@ void GUI_KillWaitTimers() {
     Kill(kWaitTimer);
 }
 
-// The deferred modal step: until the modal actions land, only the pending frame update.
+// The deferred modal step: until the modal actions land, the pending frame update and the
+// status-bar event (held back while a communication failure is pending).
 void GUI_RunPendingModal() {
-    if (!g_pump.frameUpdate) return;
-    g_pump.frameUpdate = false;
+    const bool status = g_pump.statusEvent && !HOST_LinkErrorFlag();
+    if (!g_pump.frameUpdate && !status) return;
     const int saved = GUI_DispatchState();
     if (saved == GUI_STATE_RUNNING) GUI_SetDispatchState(GUI_STATE_WAITING);
-    GUI_PostScreenSize();
-    if (FrameWindow* f = GUI_Frame()) f->update();
+    if (g_pump.frameUpdate) {
+        g_pump.frameUpdate = false;
+        GUI_PostScreenSize();
+        if (FrameWindow* f = GUI_Frame()) f->update();
+    }
+    if (status) {
+        g_pump.statusEvent = false;
+        GUI_PostWords({0x6217});
+    }
     GUI_SetDispatchState(saved);
     GUI_RethrowPending();
 }

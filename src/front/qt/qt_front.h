@@ -49,6 +49,7 @@ void GUI_RunPendingModal();
 // process with the code.
 void GUI_PostQuitMessage(int code);
 void GUI_RequestFrameUpdate();               // at the next wait: report the screen size
+void GUI_RequestStatusEvent();               // at the next wait: the status-bar event
 bool GUI_TimerRunning(int id);
 std::uint32_t GUI_WaitElapse();
 std::uint64_t GUI_MicrosecondClock();

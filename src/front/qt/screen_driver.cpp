@@ -23,6 +23,7 @@ struct ScreenDriverState {
     int tabWidth = 8;
     bool wholeRunTranslation = false;
     std::string clipboard;   // collected by opcode 59
+    std::size_t lengthWord = 0;   // the list's length, as DL_SET_LENGTH leaves it
 };
 ScreenDriverState g_screen;
 
@@ -89,9 +90,16 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
         case DL_INPUT_MODE:
             InputMode(r.U8());
             return true;
+        case DL_SET_LENGTH: {
+            r.U8();
+            r.U8();
+            const int length = static_cast<std::int16_t>(r.U16());   // a signed word
+            g_screen.lengthWord = length < 0 ? 0 : static_cast<std::size_t>(length);
+            return true;
+        }
         case DL_FRAME_SIZE: {
             DlFrameSize g;
-            DL_ReadFrameSize(r, g);
+            DL_ReadFrameSize(r, g, g_screen.lengthWord);
             if (f) f->SetFrameGeometry(g);
             return true;
         }
@@ -200,6 +208,7 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
         case DL_STATUS_TEXT: {
             const std::string text = r.Text();
             if (f) f->SetStatusText(text);
+            GUI_RequestStatusEvent();
             break;
         }
         default: {
@@ -227,6 +236,7 @@ void GUI_RunDisplayList(const std::uint8_t* request, std::uint8_t* reply) {
     }
     // The list is copied first: what the opcodes do must not depend on the caller's buffer.
     std::vector<std::uint8_t> copy(request + 2, request + 2 + std::min(n, kListLimit));
+    g_screen.lengthWord = n;
     DlReader r(copy.data(), copy.size());
     while (!r.bad && r.More()) {
         const int op = r.U8();

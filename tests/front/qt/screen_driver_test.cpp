@@ -208,3 +208,25 @@ TEST_F(QtFront, KeyMouseAndSoundDrivers) {
     EXPECT_EQ(reply[4], 0x11);
     EXPECT_EQ(reply[2 + 88], 3);
 }
+
+// The list length word that DL_SET_LENGTH leaves decides the form of the frame geometry.
+TEST_F(QtFront, ListLengthWordSelectsTheFrameGeometryForm) {
+    qtfe::FrameWindow* f = Frame();
+    const QPoint at = f->geometry().topLeft();
+    Run({DL_SET_LENGTH, 0, 0, 4, 0, DL_FRAME_SIZE, 70, 20, DL_END});
+    EXPECT_EQ(f->MdiArea()->viewport()->width(), 70 * 8);
+    EXPECT_EQ(f->geometry().topLeft(), at);
+}
+
+TEST_F(QtFront, StatusTextRequestsTheStatusEventAtTheNextWait) {
+    Frame();
+    HOST_SetLinkErrorFlag(false);
+    Run({DL_STATUS_TEXT, 'o', 'k', 0});
+    EXPECT_EQ(qtfe::GUI_Frame()->statusBar()->currentMessage(), "ok");
+    EXPECT_TRUE(qttest::Posted().empty());
+    qtfe::GUI_RunPendingModal();
+    ASSERT_EQ(qttest::Posted().size(), 1u);
+    EXPECT_EQ(HOST_GetU16(qttest::Posted()[0].data()), 0x6217);
+    qtfe::GUI_RunPendingModal();
+    EXPECT_EQ(qttest::Posted().size(), 1u);
+}

@@ -124,3 +124,9 @@ int GUI_ProcessStart(int argc, char** argv) {
 }
 
 }  // namespace qtfe
+
+#if defined(__SANITIZE_ADDRESS__)
+// The system's font configuration and message-bus libraries keep their caches for the life of the
+// process; they are not leaks of this program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif

@@ -4,6 +4,7 @@
 
 #include "core/driver.h"
 #include "front/qt/frame.h"
+#include "front/qt/linux_answers.h"
 #include "front/qt/qt_front.h"
 
 namespace qtfe {
@@ -91,7 +92,7 @@ void GUI_ReportFrameRect() {
     if (!f || f->Mdi()) return;
     const QRect g = f->geometry();
     GUI_PostWords({0x621a, 0, static_cast<std::uint16_t>(g.left()), static_cast<std::uint16_t>(g.top()),
-                   static_cast<std::uint16_t>(g.width()), static_cast<std::uint16_t>(g.height() + 20)});
+                   static_cast<std::uint16_t>(g.width()), static_cast<std::uint16_t>(g.height() + SM_CYMENU)});
 }
 
 void GUI_PostKeyFind(int slot, int kind, const std::string& find, const std::string& replace) {

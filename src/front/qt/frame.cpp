@@ -88,7 +88,8 @@ void CellView::paintEvent(QPaintEvent*) {
 
 void CellView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    if (slot_ < 0) return;
+    // Sizes the display lists set are known to the window system; the user's resizes are reported.
+    if (slot_ < 0 || GUI_InScreenDriver()) return;
     // The window system learns the new size in cells, a remainder counting as one more cell.
     const int columns = (width() + cellWidth_ - 1) / cellWidth_, lines = (height() + cellHeight_ - 1) / cellHeight_;
     GUI_PostWords({0x6200, static_cast<std::uint16_t>(slot_), static_cast<std::uint16_t>(columns),

@@ -63,6 +63,7 @@ void GUI_KeyDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* sl
 void GUI_MouseDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* slotWord);
 void GUI_SoundDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* slotWord);
 bool GUI_ListComplete();
+bool GUI_InScreenDriver();                   // a display list is being run
 bool GUI_BusyShown();
 int GUI_CaretHides();                        // times the command line's caret was hidden
 void GUI_ResetScreenDriver();

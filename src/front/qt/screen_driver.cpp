@@ -24,6 +24,7 @@ struct ScreenDriverState {
     bool wholeRunTranslation = false;
     std::string clipboard;   // collected by opcode 59
     std::size_t lengthWord = 0;   // the list's length, as DL_SET_LENGTH leaves it
+    int depth = 0;                // lists being run
 };
 ScreenDriverState g_screen;
 
@@ -249,12 +250,17 @@ void GUI_RunDisplayList(const std::uint8_t* request, std::uint8_t* reply) {
 void GUI_ScreenDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
     const int saved = GUI_DispatchState();
     GUI_SetDispatchState(GUI_STATE_BUSY);
+    struct Depth {
+        Depth() { ++g_screen.depth; }
+        ~Depth() { --g_screen.depth; }
+    } depth;
     GUI_RunDisplayList(request, reply);
     if (GUI_DispatchState() != GUI_STATE_BUSY) GUI_WarningBox("Fatal Dispatch Error #463");
     GUI_SetDispatchState(saved);
 }
 
 bool GUI_ListComplete() { return g_screen.listComplete; }
+bool GUI_InScreenDriver() { return g_screen.depth > 0; }
 bool GUI_BusyShown() { return g_screen.busyShown; }
 int GUI_CaretHides() { return g_screen.caretHides; }
 void GUI_ResetScreenDriver() { g_screen = ScreenDriverState{}; }

@@ -144,11 +144,17 @@ void CellPainter::Run(DlReader& r) {
 // ---- Text runs ------------------------------------------------------------------------------
 
 void CellPainter::DrawText(const std::uint8_t* t, int n, int x, bool transparent) {
-    QString s(n, QChar(' '));
-    for (int i = 0; i < n; ++i) s[i] = QChar(t[i] < 32 ? ' ' : t[i]);
     if (!transparent) p_.fillRect(x, y_, n * w_, h_, back_);
-    p_.setPen(text_);
-    p_.drawText(x, y_ + baseline_, s);
+    run_.resize(n);
+    QChar* s = run_.data();
+    bool blank = true;
+    for (int i = 0; i < n; ++i) {
+        s[i] = QChar(t[i] <= 32 ? ' ' : t[i]);
+        blank = blank && t[i] <= 32;
+    }
+    if (blank) return;   // nothing to draw over the background
+    if (p_.pen().color() != text_) p_.setPen(text_);
+    p_.drawText(x, y_ + baseline_, run_);
 }
 
 void CellPainter::DrawRun(const std::uint8_t* raw, int n) {

@@ -62,6 +62,7 @@ private:
     int selectedFont_ = -1, baseline_ = 0;
     const std::uint8_t* table_ = nullptr;
     QColor text_, back_;
+    QString run_;
     std::uint8_t raw_[256];
     int n_ = 0;
 };

@@ -22,6 +22,7 @@
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/message.h"
+#include "link/options.h"
 #include "link/target.h"
 #include "script/vlq.h"
 #include "standin/link/debug/mapper.h"
@@ -347,7 +348,8 @@ void EMU_AttachHost(int force) {
     if (g_dev.firstAttach || force) {
         static const std::uint32_t kByType[] = {0, 0x100, 0x3, 0x80, 0x10, 0x200, 0x1000, 0x2000, 0x4, 0x4000,
                                                 0x10000, 0x20000, 0x40000};
-        std::uint32_t type = g_debugger.deviceWord2;
+        // The link options of the configuration choose the kind before the module list does.
+        std::uint32_t type = LINK_LinkKind() ? static_cast<std::uint32_t>(LINK_LinkKind()) : g_debugger.deviceWord2;
         if (type >= 1 && type <= 12) {
             kind = kByType[type];
         } else {

@@ -10,11 +10,13 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/timing.h"
+#include "cpu/cpucode.h"
 #include "debug/breakpoints.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/options.h"
 #include "link/target.h"
 #include "standin/link/debug/options.h"
 #include "standin/link/backends.h"
@@ -517,6 +519,7 @@ void EMU_SetCpuProperties() {
     if (!row) {
         g_sys.description = "  H8300H  h8325";
         p.assemblerClass = 2;
+        CPU_Select(::CpuClass::H8_300H, s.advanced != 0);
         return;
     }
     switch (row->cls) {
@@ -530,6 +533,9 @@ void EMU_SetCpuProperties() {
     case FLASH: p.h8sCore = 1; p.flashDevice = 1; p.breakCapabilities = 0x400001; p.breakUnitCheck = 3; break;
     }
     p.assemblerClass = p.h8sCore ? 15 : s.extendedCpu ? 2 : 1;
+    // The decoder, the assembler and the simulator follow the selection.
+    CPU_Select(p.h8sCore ? ::CpuClass::H8S : s.extendedCpu ? ::CpuClass::H8_300H : ::CpuClass::H8_300,
+               s.advanced != 0);
     char text[32];
     std::snprintf(text, sizeof text, "  %-8s%s", row->name, row->group);
     g_sys.description = text;

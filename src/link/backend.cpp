@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "link/emu_state.h"
+#include "link/iss_backend.h"
 #include "link/message.h"
+#include "link/options.h"
 #include "standin/link/adapter.h"
 #include "standin/link/backends.h"
 #include "standin/link/scan.h"

@@ -2,10 +2,13 @@
 #include "link/register.h"
 
 #include "core/reset.h"
+#include "core/services.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
+#include "link/iss_backend.h"
 #include "link/message.h"
+#include "link/options.h"
 #include "link/target.h"
 #include "standin/link/adapter.h"
 #include "standin/link/boot.h"
@@ -16,6 +19,7 @@ void LINK_Register() {
     for (HostResetFn fn : {LINK_ResetForTests, LINK_ResetTargetForTests, LINK_ResetRegistersForTests,
                            LINK_ResetDebuggerHooks, LINK_ResetBackEndForTests, EMU_ResetStateForTests,
                            LINK_StandinResetAdapter, LINK_StandinResetScan, LINK_StandinResetBoot,
-                           LINK_StandinResetIdent})
+                           LINK_StandinResetIdent, ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests})
         HOST_RegisterReset(fn);
+    HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
 }

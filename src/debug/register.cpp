@@ -3,6 +3,7 @@
 
 #include "core/module.h"
 #include "core/reset.h"
+#include "core/store.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "debug/device.h"
@@ -15,4 +16,5 @@ void EMU_Register() {
     for (HostResetFn fn : {EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset})
         HOST_RegisterReset(fn);
+    COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});
 }

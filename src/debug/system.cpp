@@ -9,6 +9,7 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/store.h"
 #include "core/timing.h"
 #include "cpu/cpucode.h"
 #include "debug/breakpoints.h"
@@ -702,4 +703,18 @@ void EMU_SystemReset() {
 void EMU_ResetSystemForTests() {
     g_sys = SystemState{};
     CBF_EnableAllCommands(Cpus().entries.data());
+}
+
+int EMU_StoreSystem(CommandValue) {
+    const SystemSettings& s = g_sys.settings;
+    COM_StoreLine("SYSTEM.RESET");
+    // Only where the CPU keyword of MemAccess is offered.
+    if (!(kMemAccessTable[1].flags & CMD_DISABLED)) COM_StoreOption("SYSTEM.MEMACCESS ", kMemAccessTable, s.memAccess);
+    COM_StoreOption("SYSTEM.CPUACCESS ", kCpuAccessTable, s.cpuAccess);
+    COM_StoreOption("SYSTEM.CPU ", EMU_CpuTable(), s.cpu);
+    COM_StoreOnOff("SYSTEM.OPTION ADVANCED", s.advanced);
+    if (LINK_SystemKind() & (SK_MODULE_EMU | SK_MONITOR)) COM_StoreHexText("SYSTEM.OPTION BRKVECTOR", s.brkVector, "");
+    COM_StoreOption("SYSTEM.MODE ", kModeTable, EMU_State().systemState);
+    COM_StoreBlankLine();
+    return 1;
 }

@@ -34,9 +34,9 @@
 #include "standin/debug/softstep.h"
 #include "standin/link/debug/synch.h"
 #include "standin/link/debug/voth.h"
-#include "standin/link/boot.h"
+#include "link/boot.h"
 #include "standin/link/ident.h"
-#include "standin/link/scan.h"
+#include "link/scan.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "link/iss_backend.h"
 #include "link/message.h"
 #include "link/options.h"
-#include "standin/link/adapter.h"
+#include "link/adapter.h"
 #include "standin/link/backends.h"
-#include "standin/link/scan.h"
+#include "link/scan.h"
 #include "win/msgline.h"
 
 namespace {

@@ -53,8 +53,7 @@ TEST_F(BackEnds, SelectionByKind) {
 }
 
 TEST_F(BackEnds, ChannelByteUnderAdapterGenerationTwo) {
-    LINK_StandinSetAdapter(2, 0);
-    LINK_StandinSetModules({1, 32});        // debug interface at position 1: 0xFFFFBFFF
+    LINK_SimAdapterSetModules({60, 32});       // a '<' adapter: generation 2; the interface at 0xFFFFBFFF
     LINK_ScanModuleBus();
     LINK_SelectBackEnd(0x101);
     EXPECT_EQ(LINK_InstalledBackEnd(), LINK_LocalBackEnd);

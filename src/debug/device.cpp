@@ -1,4 +1,5 @@
 #include "debug/device.h"
+#include "debug/empty.h"
 
 #include <cstdio>
 #include <cstring>
@@ -246,6 +247,7 @@ CommandEntry kDebuggerTable[] = {
     {CMD_COMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:res"},
     {CMD_COMMAND, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:selftest"},
     {CMD_COMMAND, "CORESCC", nullptr, nullptr, 0, CoredumpCommand, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, "         ", reinterpret_cast<CommandValue>(EMU_EmptyCommandRecords()), nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -15,6 +15,7 @@
 #include "link/message.h"
 #include "link/options.h"
 #include "link/scan.h"
+#include "link/services.h"
 #include "link/target.h"
 #include "win/msgline.h"
 
@@ -326,11 +327,7 @@ int LINK_BootController(int, int bootOption) {
                 Fail("#FILE_ERREOF");
             for (std::uint32_t off = 0; off <= count; off += 4096) {
                 const std::uint32_t n = std::min<std::uint32_t>(4096, count - off);
-                LinkMessage* m = Fresh(12);
-                LINK_Put32(m, LM_ADDRESS, off);
-                LINK_Put32(m, LM_LENGTH, n);
-                std::memcpy(m->data(), image.data() + off, n);
-                LINK_SendAdapterMessageTo(m, 144 + n, LINK_ScanResult().debugInterface);
+                LINK_WriteModuleData(off, n, image.data() + off);
                 if (n == 0) break;
             }
         }

@@ -10,6 +10,19 @@
 #include "link/scan.h"
 #include "standin/link/debug/options.h"
 
+namespace {
+
+LinkMessage* StaticMessage(int command, std::uint32_t address, std::uint32_t length) {
+    LinkMessage* m = LINK_GetStaticMessage();
+    std::memset(m->bytes, 0, LINK_HEADER_SIZE);
+    m->bytes[LM_COMMAND] = static_cast<std::uint8_t>(command);
+    LINK_Put32(m, LM_ADDRESS, address);
+    LINK_Put32(m, LM_LENGTH, length);
+    return m;
+}
+
+}  // namespace
+
 std::int32_t LINK_ModuleAddressOf(std::uint32_t address) {
     if (address > 0xFFFFFF) return static_cast<std::int32_t>(static_cast<std::int16_t>(address >> 16));
     if (address < 0x10000) return LINK_ScanResult().type1;
@@ -18,33 +31,21 @@ std::int32_t LINK_ModuleAddressOf(std::uint32_t address) {
 
 void LINK_ReadControllerMemory(std::uint32_t address, std::uint8_t* destination, std::uint32_t length) {
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
-    LinkMessage* m = LINK_GetStaticMessage();
-    std::memset(m->bytes, 0, LINK_HEADER_SIZE);
-    m->bytes[LM_COMMAND] = 56;
-    LINK_Put32(m, LM_ADDRESS, address);
-    LINK_Put32(m, LM_LENGTH, length);
+    LinkMessage* m = StaticMessage(56, address, length);
     if (LINK_SendBootMessage(m, 32) == 1) std::memcpy(destination, m->data(), length);
     else std::memset(destination, 0xDE, length);
 }
 
 void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t length) {
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
-    LinkMessage* m = LINK_GetStaticMessage();
-    std::memset(m->bytes, 0, LINK_HEADER_SIZE);
-    m->bytes[LM_COMMAND] = 57;
-    LINK_Put32(m, LM_ADDRESS, address);
-    LINK_Put32(m, LM_LENGTH, length);
+    LinkMessage* m = StaticMessage(57, address, length);
     std::memcpy(m->data(), data, length);
     LINK_SendBootMessage(m, 144 + length);
 }
 
 int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std::uint8_t* data) {
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
-    LinkMessage* m = LINK_GetStaticMessage();
-    std::memset(m->bytes, 0, LINK_HEADER_SIZE);
-    m->bytes[LM_COMMAND] = 12;
-    LINK_Put32(m, LM_ADDRESS, address);
-    LINK_Put32(m, LM_LENGTH, length);
+    LinkMessage* m = StaticMessage(12, address, length);
     if (length) std::memcpy(m->data(), data, length);
     const int status = LINK_SendAdapterMessageTo(m, 144 + length, LINK_ScanResult().debugInterface);
     if (status != 1) {

@@ -1,7 +1,6 @@
 // The commands without effect, the locked ones, and the Count group's counter clock.
 #include <string>
 
-#include "core/argstack.h"
 #include "core/cmd.h"
 #include "debug/empty.h"
 #include "debug_fixture.h"
@@ -21,22 +20,7 @@ protected:
         EMU_ResetEmptyForTests();
         DebugFixture::TearDown();
     }
-    std::string Run(const char* text) {
-        static bool numbered = false;
-        if (!numbered) {
-            CBF_ResetInterpreter();
-            CBF_ResetArgumentStacks();
-            HOST_ResetModules();
-            HOST_NumberDevices();
-            numbered = true;
-        }
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        if (CBF_ExecuteCommand(text)) return "";
-        const char* key = CBF_LastRaisedKey();
-        return key ? key : "(quiet)";
-    }
+    static std::string Run(const char* text) { return DebugCommand(text); }
 };
 
 TEST_F(EmptyCommands, AcceptedOrLocked) {

@@ -14,24 +14,7 @@ namespace {
 class SystemGroup : public DebugFixture {
 protected:
     // Runs a SYStem command line ("SYStem." and the rest) through the group handler.
-    std::string Sys(const char* rest) {
-        std::string text = std::string("SYS.") + rest;
-        static bool numbered = false;
-        if (!numbered) {
-            CBF_ResetInterpreter();
-            CBF_ResetArgumentStacks();
-            HOST_ResetModules();
-            HOST_NumberDevices();
-            numbered = true;
-        }
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        int ok = CBF_ExecuteCommand(text.c_str());
-        if (ok) return "";
-        const char* key = CBF_LastRaisedKey();
-        return key ? key : "(quiet)";
-    }
+    std::string Sys(const char* rest) { return DebugCommand(std::string("SYS.") + rest); }
     // Mode messages (command 1 without the configuration record's sub-code 255).
     int ModeMessages() const {
         int n = 0;

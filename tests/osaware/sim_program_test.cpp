@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/argstack.h"
 #include "core/cmd.h"
 #include "cpu/iss_runner.h"
 #include "debug/debug_fixture.h"
@@ -27,23 +26,7 @@ protected:
         LINK_ResetLinkOptionsForTests();
         DebugFixture::TearDown();
     }
-    std::string Sys(const char* rest) {
-        std::string text = std::string("SYS.") + rest;
-        static bool numbered = false;
-        if (!numbered) {
-            CBF_ResetInterpreter();
-            CBF_ResetArgumentStacks();
-            HOST_ResetModules();
-            HOST_NumberDevices();
-            numbered = true;
-        }
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        if (CBF_ExecuteCommand(text.c_str())) return "";
-        const char* key = CBF_LastRaisedKey();
-        return key ? key : "(quiet)";
-    }
+    std::string Sys(const char* rest) { return DebugCommand(std::string("SYS.") + rest); }
     static AddressValue D(std::uint32_t offset) { return AddressValue{offset, ACCESS_D}; }
 
     std::vector<std::uint32_t> Results() {

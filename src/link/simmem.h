@@ -16,6 +16,8 @@ struct LinkSimulatorMemory {
                       std::uint32_t length, int unit);
     // The attach and reset message (nonzero: a real reset that the models see too).
     void (*onSimulatorReset)(int real);
+    // The access map from the breakpoints as they stand (before every go).
+    void (*rebuildAccessMap)();
     // The contents of the 64 KB pages of bus 0 that hold plain memory only (256 entries, null
     // where an access needs the full path); null while every access must take it.
     std::uint8_t** (*plainPages)();

@@ -12,6 +12,7 @@ void SIMMODEL_Register() {
     m.blockRead = SIM_IssRead;
     m.blockWrite = SIM_IssWrite;
     m.onSimulatorReset = SIM_OnSimulatorReset;
+    m.rebuildAccessMap = SIM_RebuildAccessMap;
     m.plainPages = SIM_PlainPages;
     HOST_RegisterReset(SIM_ResetMemoryMapForTests);
 }

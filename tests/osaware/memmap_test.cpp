@@ -1,11 +1,14 @@
 // The simulation memory map: bus widths, protection, recorded cycles and access breakpoints.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "core/reset.h"
 #include "cpu/iss.h"
 #include "debug/breakpoints.h"
+#include "link/iss_backend.h"
+#include "link/message.h"
 #include "osaware/simmodel/memmap.h"
 #include "support/recorder.h"
 
@@ -156,6 +159,34 @@ TEST_F(MemoryMap, AccessBreakpointsFlagTheirRangesAndStopTheProcessor) {
     const std::size_t asked = g_matches.size();
     Read(0x4000, 2);
     EXPECT_EQ(g_matches.size(), asked);
+}
+
+// A go of the simulator takes the breakpoints as they stand: a program's read of a flagged word
+// asks the matcher, whose hit stops the processor.
+TEST_F(MemoryMap, AGoTakesTheBreakpointsAsTheyStand) {
+    LinkMessage m{};
+    auto send = [&](int code, std::uint32_t address, std::vector<std::uint8_t> data) {
+        std::memset(m.bytes, 0, LINK_HEADER_SIZE);
+        m.bytes[LM_COMMAND] = static_cast<std::uint8_t>(code);
+        LINK_Put32(&m, LM_ADDRESS, address);
+        LINK_Put32(&m, LM_LENGTH, static_cast<std::uint32_t>(data.size()));
+        m.bytes[LM_WIDTH] = 1;
+        std::copy(data.begin(), data.end(), m.data());
+        ISS_HandleMessage(&m, 0, -1);
+    };
+    send(1, 0, {});
+    // MOV.W @0x3000:16,R0 ; NOP ; SLEEP
+    send(11, 0x100, {0x6B, 0x00, 0x30, 0x00, 0x00, 0x00, 0x01, 0x80});
+    send(11, 0x3000, {0x12, 0x34});
+    send(31, 27 * 4, {0, 0, 1, 0});
+    AddBreakpoint(0x3000, 0x3001, BP_READ);
+    g_hit = 1;
+    send(44, 0, {});
+    ASSERT_EQ(g_matches.size(), 1u);
+    EXPECT_EQ(g_matches[0].address, 0x3000u);
+    EXPECT_EQ(g_matches[0].value, 0x1234u);
+    EXPECT_EQ(ISS_RunFlag(), 0u);
+    EXPECT_EQ(ISS_Context().reg[ISS_PC], 0x104u);   // stopped after the access
 }
 
 TEST_F(MemoryMap, PlainPagesForTheDirectPathOnly) {

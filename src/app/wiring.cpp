@@ -13,6 +13,7 @@
 #include "hll/register.h"
 #include "sym/register.h"
 #include "link/register.h"
+#include "osaware/register.h"
 #include "win/register.h"
 
 void APP_Wire() {
@@ -30,6 +31,7 @@ void APP_Wire() {
     EMU_Register();
     SYM_Register();
     HLL_Register();
+    SIMMODEL_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;

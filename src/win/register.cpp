@@ -42,6 +42,7 @@ void InstallDisplayServices() {
     d.messageState = WIN_MessageState;
     d.beep = WIN_Beep;
     d.areaPrint = AREA_Print;
+    d.printInfo = WIN_PrintInfo;
     d.displayPoll = WIN_DisplayPoll;
     d.guiMode = WIN_GuiMode;
     d.setBusy = WIN_SetBusy;

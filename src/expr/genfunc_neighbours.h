@@ -28,3 +28,5 @@ struct GeneralNeighbourValues {
 };
 
 GeneralNeighbourValues& PAR_Neighbours();
+// The window system gives the selected text when it is asked (a registration, not reset).
+void PAR_SetSelectionProvider(std::string (*provider)());

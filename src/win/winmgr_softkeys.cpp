@@ -3,6 +3,7 @@
 
 #include "win/display/screen_state.h"
 #include "win/window.h"
+#include "win/print_hooks.h"
 #include "win/winmgr.h"
 #include "win/winmgr_internal.h"
 
@@ -72,8 +73,10 @@ int Head(CommandValue) {
 
 int Nothing(CommandValue) { return 1; }
 
-// Window printing belongs to the printer commands, which have no window printer yet.
-int Print(CommandValue) { return 1; }
+int Print(CommandValue) {
+    if (Target()) PRT_PrintWindow();
+    return 1;
+}
 
 int LeaveMode(CommandValue) {
     WIN_LeaveWindowMode();

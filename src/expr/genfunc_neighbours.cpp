@@ -43,7 +43,7 @@ std::string (*g_selectionProvider)() = nullptr;
 void PAR_SetSelectionProvider(std::string (*provider)()) { g_selectionProvider = provider; }
 
 GENF_HANDLER(GENF_SelectionString) {
-    const std::string text = g_selectionProvider ? g_selectionProvider() : g_neighbours.selection;
+    const std::string text = g_selectionProvider ? g_selectionProvider() : std::string();
     PutText(result, text.c_str(), text.size());
 }
 

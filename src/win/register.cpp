@@ -19,6 +19,7 @@
 #include "win/general_windows.h"
 #include "win/input_queue.h"
 #include "win/marks.h"
+#include "win/viewers.h"
 #include "win/print_hooks.h"
 #include "win/wincmd_internal.h"
 #include "win/guievent.h"
@@ -97,7 +98,8 @@ void WIN_Register() {
                            WIN_ResetWindowRecords, WIN_ResetPages, WIN_ResetCommandEdit, WIN_ResetWindowExtras,
                            WIN_ResetUpdateState, WIN_ResetScreenUpdate, WIN_ResetRefresh, WIN_ResetModeSoftkeys,
                            WIN_ResetForms, WIN_ResetDisplayDamage, WIN_ResetCharUpdate, WIN_ResetCharScrollBars,
-                           WIN_ResetMarks, WIN_ResetWindowCommandState, WIN_ResetPrintServices})
+                           WIN_ResetMarks, WIN_ResetWindowCommandState, WIN_ResetPrintServices,
+                           WIN_ResetViewers})
         HOST_RegisterReset(fn);
     HOST_RegisterReset([] { COM_SetCounterTimeBase(false, 0); });
     COM_RegisterStoreItem(10, CommandEntry{CMD_KEYWORD, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, ":sto"});

@@ -32,6 +32,7 @@ void StoreWindowsOfPage(bool resist) {
     for (int i = WIN_WindowCount() - 1; i >= 0; --i) {
         WindowRecord* w = WIN_WindowAt(i);
         if (!w || w->kind != 1 || (w->resistFlag != 0) != resist || !w->storeWriter) continue;
+        if (w->page != WIN_CurrentPage()) continue;   // the other pages' windows are written with their page
         WindowRecord* current = WIN_CurrentWindow();
         WIN_SetCurrentWindow(w);
         w->storeWriter(w);

@@ -8,6 +8,7 @@
 #include "win/display/protocol.h"
 #include "win/marks.h"
 #include "win/mouse_event.h"
+#include "win/msgline.h"
 #include "win/output.h"
 #include "win_support.h"
 
@@ -120,6 +121,7 @@ TEST_F(MarksTest, TaggedRunsBecomeTheSelectionAndSelectionStringReadsIt) {
     EXPECT_EQ(WIN_SelectionString(), "def");
     // The expression function reads the same text.
     ASSERT_TRUE(CBF_ExecuteCommand("PRINT SELECTION.STRING()"));
+    EXPECT_EQ(WIN_MessageLineText().substr(0, 3), "def");
     WIN_DeselectAllWindows();
     EXPECT_EQ(WIN_SelectionString(), "");
 }

@@ -11,6 +11,7 @@
 #include "script/vlq.h"
 #include "win/area.h"
 #include "win/general_windows.h"
+#include "win/slog.h"
 #include "win/viewers.h"
 #include "win/wincmd.h"
 
@@ -23,6 +24,7 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_INCLUDE, nullptr, nullptr, "velquist ", CBF_TableValue(VLQ_CommandTable()), nullptr, nullptr},
         {CMD_GROUP, "HIST", "HISTORY", " HISTory ", CBF_TableValue(COM_HistoryGroupTable()), COM_HistoryGroup, ":hist"},
         {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
+        {CMD_GROUP, "SLOG", nullptr, "  SLOG   ", CBF_TableValue(COM_SlogGroupTable()), COM_SlogGroup, ":slog"},
         {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
         {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, COM_StoreCommand, ":sto"},
         {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, COM_StoreCommand, ":asto"},

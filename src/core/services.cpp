@@ -47,6 +47,7 @@ HostDisplayServices AbsentDisplay() {
     d.beep = [] {};
     d.areaPrint = [](const char*) {};
     d.printInfo = [](const char*) { return 0; };
+    d.closeScreenLog = [] {};
     d.displayPoll = [] {};
     d.guiMode = [] { return true; };
     d.setBusy = [] {};

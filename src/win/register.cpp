@@ -19,6 +19,7 @@
 #include "win/general_windows.h"
 #include "win/input_queue.h"
 #include "win/marks.h"
+#include "win/slog.h"
 #include "win/viewers.h"
 #include "win/print_hooks.h"
 #include "win/wincmd_internal.h"
@@ -49,6 +50,7 @@ void InstallDisplayServices() {
     d.beep = WIN_Beep;
     d.areaPrint = AREA_Print;
     d.printInfo = WIN_PrintInfo;
+    d.closeScreenLog = COM_SlogClose;
     d.displayPoll = WIN_DisplayPoll;
     d.guiMode = WIN_GuiMode;
     d.setBusy = WIN_SetBusy;
@@ -99,7 +101,7 @@ void WIN_Register() {
                            WIN_ResetUpdateState, WIN_ResetScreenUpdate, WIN_ResetRefresh, WIN_ResetModeSoftkeys,
                            WIN_ResetForms, WIN_ResetDisplayDamage, WIN_ResetCharUpdate, WIN_ResetCharScrollBars,
                            WIN_ResetMarks, WIN_ResetWindowCommandState, WIN_ResetPrintServices,
-                           WIN_ResetViewers})
+                           WIN_ResetViewers, COM_ResetSlog})
         HOST_RegisterReset(fn);
     HOST_RegisterReset([] { COM_SetCounterTimeBase(false, 0); });
     COM_RegisterStoreItem(10, CommandEntry{CMD_KEYWORD, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, ":sto"});

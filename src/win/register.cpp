@@ -18,6 +18,7 @@
 #include "win/form.h"
 #include "win/general_windows.h"
 #include "win/input_queue.h"
+#include "win/charmouse.h"
 #include "win/marks.h"
 #include "win/slog.h"
 #include "win/viewers.h"
@@ -101,7 +102,7 @@ void WIN_Register() {
                            WIN_ResetUpdateState, WIN_ResetScreenUpdate, WIN_ResetRefresh, WIN_ResetModeSoftkeys,
                            WIN_ResetForms, WIN_ResetDisplayDamage, WIN_ResetCharUpdate, WIN_ResetCharScrollBars,
                            WIN_ResetMarks, WIN_ResetWindowCommandState, WIN_ResetPrintServices,
-                           WIN_ResetViewers, COM_ResetSlog})
+                           WIN_ResetViewers, COM_ResetSlog, WIN_ResetCharMouse})
         HOST_RegisterReset(fn);
     HOST_RegisterReset([] { COM_SetCounterTimeBase(false, 0); });
     COM_RegisterStoreItem(10, CommandEntry{CMD_KEYWORD, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, ":sto"});

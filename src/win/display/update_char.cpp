@@ -1,6 +1,8 @@
 // The character-mode screen update: composition of the screen image and the update list that
 // sends what differs from the shadow.
 #include "win/display/update_char.h"
+#include "win/charmouse.h"
+#include "win/marks.h"
 
 #include <algorithm>
 #include <climits>
@@ -117,7 +119,6 @@ void WIN_RefreshCharScreen() {
     if (damage.wholeScreen) WIN_InvalidateScreen();
     else if (damage.right >= 0) WIN_InvalidateRect(damage.right, damage.bottom, damage.left, damage.top);
     // A recorded body-scroll request is not carried out: the changed cells are sent instead.
-    // Line-mark movement and the marking highlight join here once line marks exist.
     WIN_DiscardScrollRequest();
     const std::uint32_t global = WIN_RedrawFlags();
     if (global & WIN_RF_FRAMES) WIN_ClearScreenImage();
@@ -129,12 +130,19 @@ void WIN_RefreshCharScreen() {
         if (w->visibility) continue;
         compose = compose || (w->changeFlags & kComposeFlags);
         if (!compose) continue;
+        // The window's line mark and cursor range are on its cells while they are composed.
+        WIN_ApplyPendingMarks(w);
         WIN_ComposeWindow(w);
+        WIN_ApplyPendingMarks(w);
         w->changeFlags &= ~kComposeFlags;
     }
     WIN_ClearRedrawFlags(kComposeFlags);
     WIN_DrawBottomLines();
+    // The mark of marking mode and the item highlight go onto the image for the send only.
+    WIN_UpdateMark();
+    WIN_ToggleScreenMarks();
     WIN_UpdateCharScreen();
+    WIN_ToggleScreenMarks();
 }
 
 void WIN_DiffScreenLine(int line, int firstColumn, int lastColumn) {

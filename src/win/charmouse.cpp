@@ -189,7 +189,7 @@ int WIN_HandleFrameEvent(std::uint16_t code) {
             const int column0 = s.cursorColumn, line0 = s.cursorLine;
             WIN_MoveCursorToMouse();
             TrackFrame(w, mode, s.cursorColumn - column0, s.cursorLine - line0, s.cursorColumn, s.cursorLine);
-            if (IsMouse(code) && !IsRelease(code)) return 1;
+            if (code >= 0xC000 || (IsMouse(code) && !IsRelease(code))) return 1;
         }
         if (IsFirstPress(code) || IsSecondPress(code)) return 1;
         if (IsRelease(code) || code == 0x2015 || code == 0x2025) {
@@ -206,6 +206,8 @@ int WIN_HandleFrameEvent(std::uint16_t code) {
     Sound(kSoundEnter);
     CBF_SetHelpTopic("_win_boxes");
     WIN_EnterWindowMode(0, IsFirstPress(code) ? WIN_MODE_CHANGE : WIN_MODE_MOVE);
+    if (WIN_NeighboursFollow()) WIN_FindNeighbours();
+    else WIN_ClearNeighbours();
     return 1;
 }
 
@@ -372,7 +374,7 @@ int WIN_HandleModeMouseEvent(std::uint16_t code) {
             WIN_LeaveWindowMode();
             return 1;
         default:
-            return IsMouse(code) ? 1 : 0;
+            return IsMouse(code) || code >= 0xC000 ? 1 : 0;
     }
 }
 

@@ -527,6 +527,7 @@ bool SLOG_DecodeBody(SlogScreen& s, const std::uint8_t* body, std::size_t length
             case 9: case 10: case 18: if (!d.Has(4)) return false; d.p += 4; break;
             case 11: case 12: if (!d.Has(8)) return false; d.p += 8; break;
             case 17: if (!d.Has(2)) return false; d.p += 2; break;
+            case 33: if (!d.Has(1)) return false; d.p += 1; break;   // the screen mode
             case 19: {
                 if (!d.Has(3)) return false;
                 const std::size_t n = d.p[1];

@@ -251,8 +251,10 @@ int WIN_DispatchCharEvent(std::uint16_t code) {
     if (code == 0x6101) return 1;   // a filter took the event
     if (WIN_HandleModeMouseEvent(code)) return 1;
     if (WIN_HandleFrameEvent(code)) return 1;
-    // Without frames the cursor follows the mouse here (with frames, the window dispatch moves it).
-    if (!Frames() && IsMouse(code) && (WIN_CursorMoveColumns() || WIN_CursorMoveLines())) WIN_MoveCursorToMouse();
+    // The cursor follows the pointer; with frames the window dispatch moves it for button codes.
+    if ((code >= 0xC000 || (!Frames() && IsMouse(code))) && (WIN_CursorMoveColumns() || WIN_CursorMoveLines()))
+        WIN_MoveCursorToMouse();
+    if (code >= 0xC000) return 1;
     if (WIN_RouteEventToWindowAtCursor(code)) return 1;
     if (WIN_WindowMode() == WIN_MODE_COMMAND_EDIT) {
         if (code == kEnter) return WIN_EnterCommandEdit();

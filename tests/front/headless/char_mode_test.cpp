@@ -1,0 +1,191 @@
+// The character-mode display option: mouse events through the front end drive marking and the
+// move and change of windows by their frames; the screen model shows the result with attributes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/mainloop.h"
+#include "core/cmdline.h"
+#include "core/core_fixture.h"
+#include "core/driver.h"
+#include "front/headless/char_screen.h"
+#include "win/charmouse.h"
+#include "win/display/startup.h"
+#include "win/display/update.h"
+#include "win/input_queue.h"
+#include "win/refresh.h"
+#include "win/win_support.h"
+#include "win/winmgr.h"
+#include "win/winmgr_internal.h"
+
+namespace {
+
+constexpr int kColumns = 80, kLines = 25;
+
+std::vector<std::string>& Texts() {
+    static std::vector<std::string> t;
+    return t;
+}
+
+int TextRedraw(WindowRecord* w) {
+    WIN_SelectOutputArea(3);
+    const std::string& text = Texts()[static_cast<std::size_t>(w->creatorValue1)];
+    WIN_SetPosition(0, 0);
+    WIN_SetAttribute(0x0600);
+    WIN_PutString(text.c_str());
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    return 1;
+}
+
+class CharMode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCore();
+        winsupport::FreshDisplay(false, kColumns, kLines);
+        HOST_SetSlot(HOST_SLOT_SCREEN, GUI_CharScreenDriver);
+        GUI_CharModelReset(kColumns, kLines);
+        std::uint8_t caps[369];
+        GUI_CharScreenCapabilities(caps, kColumns, kLines);
+        ASSERT_TRUE(WIN_ApplyCapabilities(caps, 369));
+        WIN_ResetWindowRecords();
+        HOST_SetCurrentDevice(HOST_GeneralDevice());
+        CBF_SelectModule();
+        Texts().clear();
+    }
+    void TearDown() override {
+        WIN_ResetWindowRecords();
+        ResetCore();
+    }
+    WindowRecord* Open(const std::string& text, int column, int line, int width, int height) {
+        Texts().push_back(text);
+        WindowRecord* w = WIN_CreateWindow(0, 0, 0, static_cast<int>(Texts().size() - 1), 0, 0);
+        w->contentWidth = width;
+        w->contentHeight = height;
+        w->redraw = TextRedraw;
+        WIN_ShowNewWindow();
+        w->geometry.column = static_cast<std::int16_t>(column);
+        w->geometry.line = static_cast<std::int16_t>(line);
+        w->geometry.width = static_cast<std::int16_t>(width);
+        w->geometry.height = static_cast<std::int16_t>(height);
+        w->changeFlags |= WIN_CH_REDRAW;
+        return w;
+    }
+    // The main loop's share: read and dispatch every queued event, then draw and send the screen.
+    void Run() {
+        for (int i = 0; i < 100 && !WIN_QueueEmpty(); ++i) {
+            WIN_GetInputEvent();
+            try {
+                HOST_DispatchEvent();
+            } catch (const CbfUnwind&) {
+            }
+        }
+        Refresh();
+    }
+    void Refresh() {
+        WIN_RefreshWindows(1);
+        WIN_RefreshScreen();
+    }
+    static int Attribute(int column, int line) { return static_cast<int>(GUI_CharModel().Cell(column, line) >> 8); }
+    // The columns of a line whose cells carry the highlight bit.
+    static std::string Highlighted(int line) {
+        std::string s;
+        for (int c = 0; c < kColumns; ++c)
+            if (Attribute(c, line) & 0x01) s += static_cast<char>(GUI_CharModel().Cell(c, line) & 0xFF);
+        return s;
+    }
+};
+
+TEST_F(CharMode, TheModelShowsTheComposedScreen) {
+    Open("hello there", 10, 3, 20, 2);
+    Refresh();
+    EXPECT_NE(GUI_CharModelLine(3).find("hello there"), std::string::npos) << GUI_CharModelText();
+    EXPECT_EQ(GUI_CharModelLine(3).find("hello"), 10u);
+    EXPECT_EQ(Attribute(10, 3), 0x06);
+    EXPECT_FALSE(GUI_CharModel().failed);
+}
+
+TEST_F(CharMode, MarkingFollowsTheMouseAndTakesTheWord) {
+    Open("abc.def x ghi", 10, 3, 20, 2);
+    Refresh();
+    WIN_EnterMarkMode("");
+    GUI_CharMouse(15, 3, 0);   // on "def"
+    Run();
+    EXPECT_EQ(Highlighted(3), "def");
+    // [enlarge]: the whole non-blank run.
+    WIN_MarkToggleEnlarge();
+    Refresh();
+    EXPECT_EQ(Highlighted(3), "abc.def");
+    // The release takes the mark into the command line.
+    GUI_CharMouse(15, 3, 0x2012);
+    Run();
+    EXPECT_NE(WIN_WindowMode(), WIN_MODE_MARKING);
+    EXPECT_EQ(std::string(CBF_CommandLineText()), "abc.def ");
+    EXPECT_EQ(Highlighted(3), "");
+}
+
+TEST_F(CharMode, AMarkOfOneCharacterIsNotTaken) {
+    Open("abc x", 10, 3, 20, 2);
+    Refresh();
+    CBF_SetCommandLine("");
+    WIN_EnterMarkMode("");
+    GUI_CharMouse(14, 3, 0);   // on "x"
+    Run();
+    EXPECT_EQ(Highlighted(3), "x");
+    ASSERT_TRUE(WIN_MarkOk());
+    EXPECT_NE(WIN_WindowMode(), WIN_MODE_MARKING);
+    EXPECT_EQ(std::string(CBF_CommandLineText()), "");
+}
+
+TEST_F(CharMode, FramesMoveAndResizeWindowsAndAutoMovesTheNeighbour) {
+    WindowRecord* a = Open("left window", 2, 3, 20, 4);
+    WindowRecord* b = Open("right window", 23, 3, 20, 4);   // its left frame is a's right frame
+    Refresh();
+    // A first-button press on the shared frame column starts changing the front window, b: its
+    // left edge follows the mouse.
+    GUI_CharMouse(22, 5, 0x2011);
+    Run();
+    ASSERT_EQ(WIN_WindowMode(), WIN_MODE_CHANGE);
+    ASSERT_EQ(WIN_ActiveWindow(), b);
+    // Neighbours follow by default: a's right edge touches b's left one.
+    ASSERT_TRUE(WIN_NeighboursFollow());
+    ASSERT_EQ(WIN_Neighbours().size(), 1u);
+    EXPECT_EQ(WIN_Neighbours()[0].window, a);
+    EXPECT_EQ(WIN_Neighbours()[0].edges, 1);
+    GUI_CharMouse(25, 5, 0);   // three columns to the right
+    Run();
+    EXPECT_EQ(a->geometry.width, 23);
+    EXPECT_EQ(b->geometry.column, 26);
+    EXPECT_EQ(b->geometry.width, 17);
+    GUI_CharMouse(25, 5, 0x2012);
+    Run();
+    EXPECT_EQ(WIN_WindowMode(), WIN_MODE_NONE);
+    EXPECT_EQ(GUI_CharModelLine(3).find("right window"), 26u) << GUI_CharModelText();
+
+    // A second-button press on the top frame moves the window; the cursor drags it along.
+    WIN_WindowModeSoftkeys(b, WIN_MODE_CHANGE)[2].handler(0);   // [MANUAL]: b stays where it is
+    EXPECT_FALSE(WIN_NeighboursFollow());
+    GUI_CharMouse(5, 2, 0x2021);
+    Run();
+    ASSERT_EQ(WIN_WindowMode(), WIN_MODE_MOVE);
+    GUI_CharMouse(5, 10, 0);
+    Run();
+    EXPECT_EQ(a->geometry.line, 11);
+    EXPECT_EQ(a->geometry.column, 2);
+    EXPECT_EQ(b->geometry.line, 3);
+    GUI_CharMouse(5, 10, 0x2022);
+    Run();
+    EXPECT_EQ(WIN_WindowMode(), WIN_MODE_NONE);
+    EXPECT_EQ(GUI_CharModelLine(11).find("left window"), 2u) << GUI_CharModelText();
+}
+
+TEST_F(CharMode, ScriptLinesBecomeEvents) {
+    EXPECT_TRUE(GUI_CharInputLine("move 3 4"));
+    EXPECT_TRUE(GUI_CharInputLine("key 2200"));
+    EXPECT_FALSE(GUI_CharInputLine("fly 1 2"));
+    EXPECT_FALSE(WIN_QueueEmpty());
+    WIN_GetInputEvent();
+    EXPECT_EQ(WIN_Screen().cursorColumn + WIN_CursorMoveColumns(), 3);
+}
+
+}  // namespace

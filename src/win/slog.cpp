@@ -96,29 +96,24 @@ int SlogOpen(CommandValue) {
     return 1;
 }
 
-int SlogClose(CommandValue) {
+// CLOSE, ON and OFF: no arguments, and a log must be open.
+int WithLog(void (*action)()) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     NeedLog();
-    COM_SlogClose();
+    action();
     return 1;
 }
 
+int SlogClose(CommandValue) { return WithLog(COM_SlogClose); }
 int SlogOn(CommandValue) {
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    NeedLog();
-    g_slog.on = true;
-    AskKeyFrame();
-    return 1;
+    return WithLog([] {
+        g_slog.on = true;
+        AskKeyFrame();
+    });
 }
-
 int SlogOff(CommandValue) {
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    NeedLog();
-    g_slog.on = false;
-    return 1;
+    return WithLog([] { g_slog.on = false; });
 }
 
 // ---- Reading a log ---------------------------------------------------------------------------

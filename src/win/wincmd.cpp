@@ -182,9 +182,11 @@ int WinPos(CommandValue) {
 
 // ---- Win and WinFreeze --------------------------------------------------------------------
 
+}  // namespace
+
 // The prefixes that window titles (and so STOre's lines) carry. The rest of the line is a command
 // as it would be without the prefix (found in the device's table or the general one).
-int RunRestUnderPrefix(int prefix) {
+int WIN_RunUnderPrefix(int prefix) {
     const CommandEntry* table = CBF_TopArgument()->description;
     if (!CBF_ExecuteMode()) return CBF_DispatchCommand(table);
     struct ClearPrefix {
@@ -194,14 +196,16 @@ int RunRestUnderPrefix(int prefix) {
     return CBF_DispatchCommand(table);
 }
 
+namespace {
+
 // Win: the next window is an ordinary one, placed normally.
 int WinOrdinary(CommandValue) {
     if (CBF_ExecuteMode()) WIN_SetCreationMode(0);
-    return RunRestUnderPrefix(0);
+    return WIN_RunUnderPrefix(0);
 }
 
 // WinFreeze: the next window is frozen after its first redraw.
-int WinFreeze(CommandValue) { return RunRestUnderPrefix(1); }
+int WinFreeze(CommandValue) { return WIN_RunUnderPrefix(1); }
 
 // ---- WinCLEAR ----------------------------------------------------------------------------
 
@@ -371,6 +375,7 @@ const CommandEntry kWindowCommands[] = {
 }  // namespace
 
 const CommandEntry* WIN_WindowCommandTable() { return kWindowCommands; }
+const CommandEntry* WIN_PositionStateTable() { return kStateTable; }
 
 void WIN_PadPageName(const char* name, char* padded) {
     std::snprintf(padded, WIN_PAGE_NAME_SIZE + 1, "%-9.9s", name ? name : "");

@@ -28,6 +28,11 @@ int WIN_CmdFramePos(CommandValue);
 int WIN_FindOptionBack(CommandValue);
 int WIN_FindOptionCase(CommandValue);
 
+// Runs the rest of the line as a command with the creation prefix flags for its window.
+int WIN_RunUnderPrefix(int prefix);
+// The state keywords behind the sizes of WinPOS, CmdPOS and FramePOS.
+const CommandEntry* WIN_PositionStateTable();
+
 // A window by its name (letters in either case), null when none.
 WindowRecord* WIN_FindNamedWindow(const char* name);
 // The named window, or the front-most one of the page without a name, made current;

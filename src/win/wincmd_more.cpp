@@ -47,19 +47,9 @@ void SetFound(bool found) { PAR_Neighbours().found = found ? 1 : 0; }
 
 // ---- Prefixes --------------------------------------------------------------------------------
 
-int RunWithPrefix(int prefix) {
-    const CommandEntry* table = CBF_TopArgument()->description;
-    if (!CBF_ExecuteMode()) return CBF_DispatchCommand(table);
-    struct ClearPrefix {
-        ~ClearPrefix() { WIN_SetCreationPrefix(0); }
-    } clear;
-    WIN_SetCreationPrefix(prefix);
-    return CBF_DispatchCommand(table);
-}
-
-int WinBack(CommandValue) { return RunWithPrefix(4); }
-int WinResist(CommandValue) { return RunWithPrefix(2); }
-int WinTrans(CommandValue) { return RunWithPrefix(8); }
+int WinBack(CommandValue) { return WIN_RunUnderPrefix(4); }
+int WinResist(CommandValue) { return WIN_RunUnderPrefix(2); }
+int WinTrans(CommandValue) { return WIN_RunUnderPrefix(8); }
 
 // WinSmall, WinMid, WinLarge: the font class of the windows that follow (GUI mode).
 int WinFont(CommandValue value) {
@@ -339,14 +329,6 @@ int WinFind(CommandValue) {
 
 // ---- CmdPOS, FramePOS ----------------------------------------------------------------------
 
-const CommandEntry kStateTable[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {CMD_KEYWORD, "N", "NORMAL", " Normal  ", 0, nullptr, ":wpos"},
-    {CMD_KEYWORD, "I", "ICONIC", " Iconic  ", 1, nullptr, ":wpos"},
-    {CMD_KEYWORD, "M", "MAXIMIZED", "Maximized", 2, nullptr, ":wpos"},
-    {CMD_KEYWORD, ",", nullptr, "    ,    ", 0, nullptr, ":wpos"},
-    kEnd,
-};
 
 struct FramePosition {
     int left = -1, up = -1, width = -1, height = -1, state = 0;
@@ -361,7 +343,7 @@ FramePosition ReadFramePosition() {
         if (!(t & PAR_BIT_EMPTY)) *values[i] = static_cast<int>(std::clamp<std::int64_t>(PAR_Result().value.i, 0, 0x7FFF));
     }
     CBF_SkipBlanks();
-    if (CBF_TryKeyword(kStateTable)) p.state = static_cast<int>(CBF_LastKeyword()->value);
+    if (CBF_TryKeyword(WIN_PositionStateTable())) p.state = static_cast<int>(CBF_LastKeyword()->value);
     CBF_EndOfArguments();
     return p;
 }

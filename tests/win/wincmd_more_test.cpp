@@ -12,6 +12,7 @@
 #include "win/print_hooks.h"
 #include "win/wincmd.h"
 #include "win/window.h"
+#include "viewer_support.h"
 #include "win_support.h"
 
 namespace {
@@ -29,27 +30,8 @@ int LinesRedraw(WindowRecord* w) {
     return 1;
 }
 
-class MoreWindowCommands : public ::testing::Test {
+class MoreWindowCommands : public FileWindowTest {
 protected:
-    void SetUp() override { Fresh(true); }
-    void TearDown() override {
-        WIN_ResetWindowRecords();
-        WIN_ResetPages();
-        ResetCore();
-    }
-    void Fresh(bool gui, int lines = 25) {
-        ResetCore();
-        winsupport::FreshDisplay(gui, 80, lines);
-        WIN_ResetPages();
-        WIN_ResetNextWindowPos();
-        HOST_SetCurrentDevice(HOST_GeneralDevice());
-        CBF_SelectModule();
-    }
-    std::string Run(const std::string& line) {
-        if (CBF_ExecuteCommand(line.c_str())) return "";
-        std::string shown = WIN_MessageLineText();
-        return shown.substr(0, shown.find(" (not in help database)"));
-    }
     static WindowRecord* OpenText(const char* name, std::vector<std::string> lines, int height = 5) {
         g_lines = std::move(lines);
         WIN_NextWindowPos().height = height;
@@ -67,7 +49,7 @@ protected:
 };
 
 TEST_F(MoreWindowCommands, VerticalPercentagesReferToTheBandBesideTheWindowArea) {
-    Fresh(true, 40);   // 640 pixels high
+    Fresh(true, 80, 40);   // 640 pixels high
     WinScreenArea area = WIN_ScreenArea();
     // An area in the upper third: the band runs from its bottom + 40 pixels to the screen bottom.
     area.line = 0;

@@ -268,6 +268,46 @@ void ViewerDestroyed(WindowRecord* w) {
     if (g_v.published.publisher == w) g_v.published.publisher = nullptr;
 }
 
+// ---- Local menus ---------------------------------------------------------------------------
+
+WinViewerEditHook g_editHook = nullptr;
+
+Viewer* MenuViewer() { return Of(WIN_CurrentWindow()); }
+
+int MenuDump(CommandValue) {
+    Viewer* v = MenuViewer();
+    if (!v) return 1;
+    char command[FILE_PATH_MAX + 40];
+    std::snprintf(command, sizeof command, "DUMP %s 0x%llX ", v->name.c_str(), static_cast<unsigned long long>(std::max<std::int64_t>(v->marked, 0)));
+    v->lastCheck = 0;
+    CBF_ExecuteCommand(command);
+    return 1;
+}
+
+// The editor is a later unit: without it the entry does nothing.
+int MenuEdit(CommandValue) {
+    Viewer* v = MenuViewer();
+    if (v && g_editHook) g_editHook(v->name.c_str(), std::max(0, v->cursorLine) + 1);
+    return 1;
+}
+
+int MenuPatch(CommandValue) {
+    if (Viewer* v = MenuViewer()) WIN_PromptPatch(v->name.c_str(), std::max<std::int64_t>(v->marked, 0));
+    return 1;
+}
+
+const LocalMenuEntry kTypeMenu[] = {
+    {CMD_SOFTKEY, "", "", "  Dump   ", 0, MenuDump, "[:dump]Dump"},
+    {CMD_SOFTKEY, "", "", "  Edit   ", 0, MenuEdit, "[:edit]Edit"},
+    {CMD_SOFTKEY, "", "", " PATCH   ", 0, MenuPatch, "PATCH..."},
+    kEnd,
+};
+
+const LocalMenuEntry kDumpMenu[] = {
+    {CMD_SOFTKEY, "", "", " PATCH   ", 0, MenuPatch, "PATCH..."},
+    kEnd,
+};
+
 int SetTrack(CommandValue) {
     g_v.track = true;
     return 1;
@@ -351,6 +391,7 @@ int TypeCommand(CommandValue) {
     w->windowProc = TypeProc;
     w->scrollProc = TypeScroll;
     w->kindNumber = 15;
+    w->localMenu = kTypeMenu;
     WIN_ShowNewWindow();
     return 1;
 }
@@ -503,6 +544,7 @@ int DumpCommand(CommandValue) {
     w->windowProc = DumpProc;
     w->scrollProc = DumpScroll;
     w->kindNumber = 1;
+    w->localMenu = kDumpMenu;
     Viewer& mine = g_v.viewers[w];
     ComputeLayout(w, mine);
     w->scrollLine = static_cast<std::int32_t>(offset / mine.bytesPerLine);
@@ -540,6 +582,7 @@ void WIN_SetLoadErrorContext(const char* file, std::int64_t position) {
 }
 
 Viewer* WIN_ViewerOf(const WindowRecord* w) { return Of(w); }
+void WIN_SetViewerEditHook(WinViewerEditHook hook) { g_editHook = hook; }
 
 int WIN_TypeCommand(CommandValue v) { return TypeCommand(v); }
 int WIN_DumpCommand(CommandValue v) { return DumpCommand(v); }

@@ -31,4 +31,9 @@ void WIN_SetLoadErrorContext(const char* file, std::int64_t position);
 int DUMP_BytesPerLine(int requested, bool hex, bool ascii, int bodyWidth);
 int DUMP_LineWidth(int bytes, bool hex, bool ascii);
 
+// The text viewer's Edit entry hands the file and the clicked line (from 1) to the editor, which
+// fills this hook when it exists.
+using WinViewerEditHook = void (*)(const char* file, int line);
+void WIN_SetViewerEditHook(WinViewerEditHook hook);
+
 void WIN_ResetViewers();

@@ -181,3 +181,28 @@ TEST_F(Viewers, AClickedDumpByteMovesTrackingViewers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Viewers, TheTextViewersDumpEntryShowsTheClickedOffset) {
+    WriteFile(Path("m.txt"), "line one\n\tline two\n");
+    ASSERT_EQ(Run("TYPE " + Path("m.txt")), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    Draw(w);
+    w->cursorLine = 1;
+    w->cursorColumn = 9;   // behind the tab, on "i"
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    ASSERT_EQ(w->windowProc(w, 100), 1);
+    EXPECT_EQ(WIN_ViewerOf(w)->marked, 9 + 2);
+    EXPECT_EQ(WIN_PublishedPosition().line, 1);
+    ASSERT_NE(w->localMenu, nullptr);
+    WIN_SetCurrentWindow(w);
+    w->localMenu[0].handler(w->localMenu[0].value);
+    WindowRecord* dump = WIN_CurrentWindow();
+    ASSERT_NE(dump, w);
+    ASSERT_NE(WIN_ViewerOf(dump), nullptr);
+    EXPECT_TRUE(WIN_ViewerOf(dump)->dump);
+    EXPECT_EQ(WIN_ViewerOf(dump)->marked, 11);
+}
+
+}  // namespace

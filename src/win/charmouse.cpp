@@ -5,6 +5,7 @@
 
 #include "core/cmdline.h"
 #include "win/display/dlist.h"
+#include "win/display/screen_image.h"
 #include "win/display/screen_state.h"
 #include "win/display/startup.h"
 #include "win/input_queue.h"
@@ -383,10 +384,7 @@ const WinMark& WIN_CurrentMark() { return g_cm.mark; }
 void WIN_ToggleScreenMarks() {
     WinScreenState& s = WIN_Screen();
     const WinMark& m = g_cm.mark;
-    if (m.line >= 0 && m.line < s.lines && !s.image.empty()) {
-        ScreenCell* row = s.image.data() + static_cast<std::size_t>(m.line * s.columns);
-        for (int c = std::max(0, m.first); c <= m.last && c < s.columns; ++c) row[c] ^= 0x100;
-    }
+    if (m.line >= 0) WIN_MarkScreenRange(m.first, m.last, m.line);
     const WinMarkHighlight& h = WIN_MarkHighlightState();
     if (h.state == 1 && h.line >= 0 && h.line < s.lines && !s.image.empty())
         WIN_ComposeMarkHighlight(s.image.data() + static_cast<std::size_t>(h.line * s.columns), s.columns, h.line);

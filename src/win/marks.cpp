@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "win/display/dlist.h"
+#include "win/display/protocol.h"
+#include "win/display/screen_image.h"
+#include "win/display/startup.h"
 #include "win/window.h"
 #include "win/window_system.h"
 #include "win/winmgr.h"
@@ -27,6 +30,12 @@ struct MarkState {
     WinMarkHighlight highlight;
     WinItemFinder finder = nullptr;
     Tooltip tooltip;
+    // The line mark the display moves: its window, the priority and kind of the request, the
+    // screen lines and columns of the move, its state (1 the display moves it) and speed.
+    WindowRecord* mover = nullptr;
+    int movePriority = 0, moveKind = 0;
+    int moveFrom = -1, moveTo = -1, moveFirst = 0, moveLast = -1;
+    int moveState = 0, moveSpeed = 0;
 };
 MarkState g_marks;
 
@@ -72,9 +81,10 @@ std::uint8_t WIN_MarkedAttribute(std::uint8_t a) {
 
 // ---- Line mark and cursor range ------------------------------------------------------------
 
-void WIN_SetLineMark(int first, int last, int line, int kind, int /*priority*/) {
+void WIN_SetLineMark(int first, int last, int line, int kind, int priority) {
     WindowRecord* w = WIN_CurrentWindow();
     if (!w) return;
+    const std::int32_t oldFirst = w->lineMark[0], oldLast = w->lineMark[1];
     const int bufferLine = BufferLine(w, line);
     if (bufferLine < w->maxHeaderLines) {
         w->lineMark[0] = -1;
@@ -87,6 +97,87 @@ void WIN_SetLineMark(int first, int last, int line, int kind, int /*priority*/) 
     w->lineMark[2] = bufferLine;
     w->lineMark[3] = kind;
     w->changeFlags |= WIN_CH_REDRAW;
+    // A mark that only changes its line may be moved by the display itself.
+    if (priority > g_marks.movePriority && w->coverage != 2 && kind != 0 && w->lineMarkScreen[2] >= 0 && f == oldFirst &&
+        l == oldLast && !(WIN_RedrawFlags() & WIN_RF_LIST)) {
+        g_marks.mover = w;
+        g_marks.movePriority = priority;
+        g_marks.moveKind = kind;
+    }
+}
+
+
+void WIN_ComposeWindowMarks(WindowRecord* w) {
+    const WindowGeometry& g = w->geometry;
+    // Buffer to screen: the visible part starts that much further in as fewer fixed parts show.
+    const int column0 = w->maxFixedColumns - g.fixedColumns, line0 = w->maxHeaderLines - g.headerLines;
+    auto toScreen = [&](int first, int last, int line, int* sf, int* sl, int* sline) {
+        if (first < 0 || line < line0 || line - line0 >= g.height) return false;
+        const int right = last < 0 ? column0 + g.width - 1 : std::min(last, column0 + g.width - 1);
+        const int left = std::max(first, column0);
+        if (left > right) return false;
+        *sf = g.column + left - column0;
+        *sl = g.column + right - column0;
+        *sline = g.line + line - line0;
+        return true;
+    };
+    int sf, sl, sline;
+    if (w == g_marks.mover) g_marks.moveFrom = w->lineMarkScreen[2];
+    w->lineMarkScreen[2] = -1;
+    if (toScreen(w->lineMark[0], w->lineMark[1], w->lineMark[2], &sf, &sl, &sline)) {
+        WIN_MarkScreenRange(sf, sl, sline);
+        w->lineMarkScreen[0] = sf;
+        w->lineMarkScreen[1] = sl;
+        w->lineMarkScreen[2] = sline;
+    }
+    if (toScreen(w->cursorRange[0], w->cursorRange[1], w->cursorRange[2], &sf, &sl, &sline)) WIN_MarkScreenRange(sf, sl, sline);
+}
+
+void WIN_PlanLineMarkMove() {
+    MarkState& m = g_marks;
+    WindowRecord* w = m.mover;
+    m.mover = nullptr;
+    m.movePriority = 0;
+    m.moveState = 0;
+    if (!w || m.moveFrom < 0 || w->lineMarkScreen[2] < 0 || w->lineMarkScreen[2] == m.moveFrom) return;
+    const int barMode = WIN_Screen().barMode;
+    if (!barMode || (WIN_RedrawFlags() & WIN_RF_LIST)) return;
+    const int distance = std::abs(w->lineMarkScreen[2] - m.moveFrom);
+    const int cell = WIN_Screen().cellHeight;
+    int speed;
+    switch (m.moveKind) {
+        case -1: speed = distance * cell * 5; break;
+        case -2: speed = 64; break;
+        default: speed = distance * cell * 5 * m.moveKind / 16; break;
+    }
+    if (distance * speed < 64) speed = 64 * distance;
+    if (barMode == 2) speed = 0;
+    m.moveState = 1;
+    m.moveSpeed = std::clamp(speed, 0, 0xFFFF);
+    m.moveTo = w->lineMarkScreen[2];
+    m.moveFirst = w->lineMarkScreen[0];
+    m.moveLast = w->lineMarkScreen[1];
+}
+
+void WIN_EmitLineMarkMove() {
+    MarkState& m = g_marks;
+    if (m.moveState != 1) return;
+    m.moveState = 0;
+    WIN_ListPut8(DL_CHAR_LINE_MARK);
+    WIN_ListPut8((m.moveTo > m.moveFrom ? 2 : 8) + (m.moveSpeed ? 0x80 : 0));
+    WIN_ListPut8(m.moveLast);
+    WIN_ListPut8(m.moveFrom);
+    WIN_ListPut8(m.moveFirst);
+    WIN_ListPut8(m.moveTo);
+    WIN_ListPut16(m.moveSpeed);
+    // The display changes these cells itself: the shadow follows, so they are not sent again.
+    WinScreenState& s = WIN_Screen();
+    if (s.shadow.size() != s.image.size()) return;
+    for (int line : {m.moveFrom, m.moveTo}) {
+        if (line < 0 || line >= s.lines) continue;
+        ScreenCell* row = s.shadow.data() + static_cast<std::size_t>(line * s.columns);
+        for (int c = std::max(0, m.moveFirst); c <= m.moveLast && c < s.columns; ++c) row[c] ^= 0x100;
+    }
 }
 
 void WIN_ClearLineMark() {

@@ -20,6 +20,12 @@ std::uint8_t WIN_MarkedAttribute(std::uint8_t attribute);
 // Line mark of the current window, from content coordinates (first -1: into the fixed columns;
 // last -1: to the end of the line). A line above the visible body clears it.
 void WIN_SetLineMark(int first, int last, int line, int kind, int priority);
+// Character mode: the line mark and the cursor range of a composed window go onto the screen image
+// (the highlight bit), and a mark whose window the display moves it in is moved by opcode 7
+// instead of both lines being painted again.
+void WIN_ComposeWindowMarks(WindowRecord* window);
+void WIN_PlanLineMarkMove();
+void WIN_EmitLineMarkMove();
 void WIN_ClearLineMark();
 
 // Cursor range in content coordinates (0x10001000 as last: the body's last column).

@@ -480,6 +480,8 @@ bool SLOG_DecodeBody(SlogScreen& s, const std::uint8_t* body, std::size_t length
     if (length < 1) return true;
     Decoder d{s, body + 1, body + length};
     if (s.cells.size() != static_cast<std::size_t>(s.columns * s.lines)) s.cells.assign(static_cast<std::size_t>(s.columns * s.lines), 0x20);
+    // A character-screen list starts with opcode 15 (the list start); elsewhere 15 is a run.
+    if (d.Has(1) && *d.p == DL_FIRST) ++d.p;
     while (d.Has(1)) {
         const std::uint8_t op = *d.p++;
         switch (op) {
@@ -514,10 +516,17 @@ bool SLOG_DecodeBody(SlogScreen& s, const std::uint8_t* body, std::size_t length
                 d.downwards = false;
                 break;
             }
-            case 7:
+            case 7: {
+                // The marked range moves: its old line loses the highlight, the new one gets it.
                 if (!d.Has(7)) return false;
+                const int right = d.p[1], from = d.p[2], left = d.p[3], to = d.p[4];
                 d.p += 7;
+                for (int c = left; c <= right && c < s.columns; ++c) {
+                    if (from < s.lines) s.cells[static_cast<std::size_t>(from * s.columns + c)] &= ~0x100u;
+                    if (to < s.lines) s.cells[static_cast<std::size_t>(to * s.columns + c)] |= 0x100u;
+                }
                 break;
+            }
             case 8: if (!d.Has(1)) return false; d.p += 1; break;
             case 9: case 10: case 18: if (!d.Has(4)) return false; d.p += 4; break;
             case 11: case 12: if (!d.Has(8)) return false; d.p += 8; break;

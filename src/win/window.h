@@ -142,6 +142,9 @@ struct WindowRecord {
     // column, line in buffer coordinates, kind; first -1 none), the selected flag (1 activated, 3
     // edited in window mode 3) and the cells the applied marks replaced.
     std::int32_t lineMark[4] = {-1, -1, -1, 0};
+    // Character mode: where the line mark was last composed (first and last screen column, screen
+    // line; -1 none).
+    std::int32_t lineMarkScreen[3] = {-1, -1, -1};
     std::uint8_t selected = 0;
     std::vector<std::pair<std::int32_t, ScreenCell>> markedCells;
     bool marksApplied = false;

@@ -175,8 +175,8 @@ TEST(ScreenLogDecoder, CellRunsScrollsAndUnknownOpcodes) {
     SlogScreen s;
     s.columns = 10;
     s.lines = 3;
-    // slot, run: attribute 0x12, position (2, 1), "ab", 3 x 'z', end; then the update's end.
-    const std::uint8_t list[] = {6, 15, 1, 0x12, 2, 2, 1, 'a', 'b', 3, 3, 'z', 4, 13};
+    // slot, list start, run: attribute 0x12, position (2, 1), "ab", 3 x 'z', end; the update's end.
+    const std::uint8_t list[] = {6, 15, 5, 1, 0x12, 2, 2, 1, 'a', 'b', 3, 3, 'z', 4, 13};
     ASSERT_TRUE(SLOG_DecodeBody(s, list, sizeof list));
     EXPECT_EQ(s.cells[1 * 10 + 2], 0x1200u | 'a');
     EXPECT_EQ(s.cells[1 * 10 + 6], 0x1200u | 'z');

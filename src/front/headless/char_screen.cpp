@@ -27,6 +27,8 @@ void Apply(const std::uint8_t* ops, std::size_t n) {
     if (!SLOG_DecodeBody(s, body.data(), body.size())) g_model.failed = true;
     for (std::size_t i = 0; i < s.cells.size() && i < g_model.cells.size(); ++i) g_model.cells[i] = s.cells[i];
     ++g_model.lists;
+    g_model.recent.emplace_back(ops, ops + n);
+    if (g_model.recent.size() > 16) g_model.recent.erase(g_model.recent.begin());
 }
 
 }  // namespace
@@ -47,6 +49,7 @@ void GUI_CharScreenCapabilities(std::uint8_t* p, int columns, int lines) {
     p[66] = kCellWidth;
     p[67] = kCellHeight;
     p[77] = 1;
+    p[82] = 1;      // the display moves line marks itself
     p[84] = 0x40;
     p[86] = 0x01;   // no GUI, an absolute pointer
 }

@@ -18,6 +18,7 @@ struct CharScreenModel {
     std::vector<std::uint32_t> cells;   // attribute << 8 | character, line by line
     int lists = 0;
     bool failed = false;                // a list the model could not read
+    std::vector<std::vector<std::uint8_t>> recent;   // the last lists as received (at most 16)
     std::uint32_t Cell(int column, int line) const;
 };
 void GUI_CharModelReset(int columns, int lines);

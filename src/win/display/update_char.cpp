@@ -130,13 +130,13 @@ void WIN_RefreshCharScreen() {
         if (w->visibility) continue;
         compose = compose || (w->changeFlags & kComposeFlags);
         if (!compose) continue;
-        // The window's line mark and cursor range are on its cells while they are composed.
-        WIN_ApplyPendingMarks(w);
         WIN_ComposeWindow(w);
-        WIN_ApplyPendingMarks(w);
+        WIN_ComposeWindowMarks(w);
         w->changeFlags &= ~kComposeFlags;
     }
-    WIN_ClearRedrawFlags(kComposeFlags);
+    WIN_PlanLineMarkMove();
+    // Composed, the window list is on the screen as it stands.
+    WIN_ClearRedrawFlags(kComposeFlags | WIN_RF_LIST);
     WIN_DrawBottomLines();
     // The mark of marking mode and the item highlight go onto the image for the send only.
     WIN_UpdateMark();
@@ -216,7 +216,8 @@ void WIN_UpdateCharScreen() {
         WIN_ListPut16(0);
         s.sendPointerRange = false;
     }
-    // A line mark that the display moves itself (opcode 7) goes here once line marks exist.
+    // A line mark that the display moves itself.
+    WIN_EmitLineMarkMove();
     WIN_ListPut8(DL_PAINT);
     WIN_ResetUpdateState();
     int first = INT_MAX, last = -1;

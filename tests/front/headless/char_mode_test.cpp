@@ -14,6 +14,7 @@
 #include "win/display/startup.h"
 #include "win/display/update.h"
 #include "win/input_queue.h"
+#include "win/marks.h"
 #include "win/refresh.h"
 #include "win/win_support.h"
 #include "win/winmgr.h"
@@ -177,6 +178,38 @@ TEST_F(CharMode, FramesMoveAndResizeWindowsAndAutoMovesTheNeighbour) {
     Run();
     EXPECT_EQ(WIN_WindowMode(), WIN_MODE_NONE);
     EXPECT_EQ(GUI_CharModelLine(11).find("left window"), 2u) << GUI_CharModelText();
+}
+
+TEST_F(CharMode, ALineMarkIsHighlightedAndMovedByTheDisplay) {
+    std::vector<std::string> lines;
+    WindowRecord* w = Open("first line", 10, 3, 20, 5);
+    Refresh();
+    WIN_SetCurrentWindow(w);
+    WIN_SetLineMark(-1, -1, 0, -1, 1);
+    Refresh();
+    EXPECT_EQ(Highlighted(3), std::string("first line") + std::string(10, ' '));
+    // Moved to the body's line 3: the display moves it (opcode 7) and the model follows.
+    winsupport::Sent().clear();
+    WIN_SetCurrentWindow(w);
+    WIN_SetLineMark(-1, -1, 3, -1, 2);
+    Refresh();
+    // The update list: the list start, then the move: down (2) with a speed (0x80), the columns
+    // 10 to 29, from screen line 3 to 6; nothing else changed, so no paint follows.
+    std::vector<std::uint8_t> list;
+    for (const auto& l : GUI_CharModel().recent)
+        if (l.size() > 7 && l[0] == 15 && l[1] == 7) list = l;
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(std::vector<int>(list.begin() + 1, list.begin() + 7), (std::vector<int>{7, 0x82, 29, 3, 10, 6}));
+    EXPECT_EQ(std::find(list.begin() + 9, list.end(), 5), list.end());
+    EXPECT_EQ(Highlighted(3), "");
+    EXPECT_EQ(Highlighted(6), std::string(20, ' '));
+    // The cursor range shows on the screen too.
+    WIN_ClearLineMark();
+    WIN_SetCursorRange(w, 0, 4, 0);
+    w->changeFlags |= WIN_CH_REDRAW;
+    Refresh();
+    EXPECT_EQ(Highlighted(3), "first");
+    EXPECT_EQ(Highlighted(6), "");
 }
 
 TEST_F(CharMode, ScriptLinesBecomeEvents) {

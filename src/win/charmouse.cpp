@@ -13,6 +13,7 @@
 #include "win/msgline.h"
 #include "win/window.h"
 #include "win/winmgr.h"
+#include "win/window_system.h"
 #include "win/winmgr_internal.h"
 
 namespace {
@@ -210,6 +211,82 @@ int WIN_HandleFrameEvent(std::uint16_t code) {
     if (WIN_NeighboursFollow()) WIN_FindNeighbours();
     else WIN_ClearNeighbours();
     return 1;
+}
+
+int WIN_TrackMoveResize(std::uint16_t code) {
+    const int mode = WIN_WindowMode();
+    if (WIN_DisplayGui() || WIN_DisplayInfo().frameStyle || (mode != WIN_MODE_TEXT && mode != WIN_MODE_SCALE)) return 0;
+    const int dx = WIN_CursorMoveColumns(), dy = WIN_CursorMoveLines();
+    if (!dx && !dy) return 0;
+    WindowRecord* w = WIN_ActiveWindow();
+    if (!w) return 0;
+    WinScreenState& s = WIN_Screen();
+    WindowGeometry& g = w->geometry;
+    if (mode == WIN_MODE_TEXT) {
+        int scrollX = 0, scrollY = 0;
+        if (WIN_PanByMouse()) {
+            scrollX = dx;
+            scrollY = dy;
+        } else {
+            const int left = g.column + g.fixedColumns, top = g.line + g.headerLines;
+            const int right = g.column + g.width - 1, bottom = g.line + g.height - 1;
+            const int column = s.cursorColumn + dx, line = s.cursorLine + dy;
+            s.cursorColumn = std::clamp(column, left, std::max(left, right));
+            s.cursorLine = std::clamp(line, top, std::max(top, bottom));
+            scrollX = column - s.cursorColumn;   // the overflow past the body's edge
+            scrollY = line - s.cursorLine;
+        }
+        if (scrollX || scrollY) {
+            if (w->freeze & 1) {
+                WIN_ShowMessageKey("#win_nopan");
+            } else {
+                WIN_SetPendingScroll(scrollX, scrollY);
+                if (w->scrollProc) w->scrollProc(w, 1);
+                else WIN_ScrollWindowBy(w);
+                w->changeFlags |= WIN_CH_REDRAW;
+            }
+        }
+    } else {
+        s.cursorColumn = std::clamp(s.cursorColumn + dx, static_cast<int>(g.column), g.column + g.width - 1);
+        s.cursorLine = std::clamp(s.cursorLine + dy, static_cast<int>(g.line), g.line + g.height - 1);
+        // Inside the fixed parts the split follows the cursor.
+        const int column = s.cursorColumn - g.column, line = s.cursorLine - g.line;
+        if (column < g.fixedColumns || (dx && column <= w->maxFixedColumns))
+            g.fixedColumns = static_cast<std::int16_t>(std::min<int>(column, w->maxFixedColumns));
+        if (line < g.headerLines || (dy && line <= w->maxHeaderLines))
+            g.headerLines = static_cast<std::int16_t>(std::min<int>(line, w->maxHeaderLines));
+        w->changeFlags |= WIN_CH_FIXED_PARTS | WIN_CH_REDRAW;
+    }
+    WIN_SetRedrawFlags(WIN_RF_FRAMES);
+    return IsMouse(code) || code >= 0xC000 ? 1 : 0;
+}
+
+WinFrameElements WIN_ComputeFrameElements(const WindowRecord* w) {
+    WinFrameElements e;
+    const WindowGeometry& g = w->geometry;
+    const bool wide = WIN_DisplayInfo().frameStyle > 1;
+    auto bar = [&](int cells, int content, int visible, int position, bool horizontal) {
+        WinFrameBar b;
+        const int pageMin = wide ? (horizontal ? 5 : 3) : (horizontal ? 6 : 4);
+        const int thumbMin = wide ? (horizontal ? 5 : 3) : (horizontal ? 10 : 7);
+        b.pageAreas = cells > pageMin;
+        b.arrows = cells >= (horizontal ? 5 : 3);
+        b.thumb = cells >= thumbMin;
+        if (b.thumb) {
+            const int track = std::max(1, cells - (b.arrows ? 2 : 0));
+            const long long total = std::max<long long>(std::max(content, visible), 1);
+            b.thumbExtent = static_cast<int>(std::clamp<long long>(track * static_cast<long long>(visible) / total, 1, track));
+            b.thumbPosition = static_cast<int>(std::clamp<long long>(track * static_cast<long long>(position) / total, 0, track - b.thumbExtent));
+        }
+        return b;
+    };
+    const int columns = g.width - g.fixedColumns, lines = g.height - g.headerLines;
+    e.horizontal = bar(columns, w->contentWidth == WIN_UNKNOWN_SIZE ? columns : w->contentWidth, columns, w->scrollColumn, true);
+    e.vertical = bar(lines, w->contentHeight == WIN_UNKNOWN_SIZE ? lines : w->contentHeight, lines, w->scrollLine, false);
+    e.splitColumns = w->maxFixedColumns > 0;
+    e.splitLines = w->maxHeaderLines > 0;
+    e.endButtons = columns >= 3 || lines >= 3;
+    return e;
 }
 
 void WIN_FindNeighbours() {

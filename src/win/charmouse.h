@@ -25,6 +25,22 @@ void WIN_MoveCursorToMouse();
 // 1 when the event was taken.
 int WIN_HandleFrameEvent(std::uint16_t code);
 
+// Modes 3 and 4 without frames: the cursor moves with the mouse inside the body (mode 3; past an
+// edge the window scrolls by the overflow, with [pan] the view pans instead) or the whole window
+// (mode 4, where the fixed columns and header lines follow it). 1 when it took the movement.
+int WIN_TrackMoveResize(std::uint16_t code);
+
+// The frame elements of a window along its bottom and right frame lines (frame style).
+struct WinFrameBar {
+    bool pageAreas = false, arrows = false, thumb = false;
+    int thumbPosition = 0, thumbExtent = 0;   // in cells along the bar
+};
+struct WinFrameElements {
+    WinFrameBar horizontal, vertical;
+    bool splitColumns = false, splitLines = false, endButtons = false;
+};
+WinFrameElements WIN_ComputeFrameElements(const WindowRecord* window);
+
 // [AUTO]: which edges of the other shown windows touch the current window's (top 8, left 4,
 // bottom 2, right 1), moved along with every move or resize.
 struct WinNeighbour {

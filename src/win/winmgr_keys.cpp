@@ -251,6 +251,7 @@ int WIN_DispatchCharEvent(std::uint16_t code) {
     if (code == 0x6101) return 1;   // a filter took the event
     if (WIN_HandleModeMouseEvent(code)) return 1;
     if (WIN_HandleFrameEvent(code)) return 1;
+    if (WIN_TrackMoveResize(code)) return 1;
     // The cursor follows the pointer; with frames the window dispatch moves it for button codes.
     if ((code >= 0xC000 || (!Frames() && IsMouse(code))) && (WIN_CursorMoveColumns() || WIN_CursorMoveLines()))
         WIN_MoveCursorToMouse();

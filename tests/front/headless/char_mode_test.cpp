@@ -212,6 +212,47 @@ TEST_F(CharMode, ALineMarkIsHighlightedAndMovedByTheDisplay) {
     EXPECT_EQ(Highlighted(6), "");
 }
 
+TEST_F(CharMode, InTextModeTheMouseMovesTheCursorAndScrollsPastTheBody) {
+    WindowRecord* w = Open("text", 10, 3, 20, 5);
+    w->contentHeight = 50;
+    Refresh();
+    GUI_CharMouse(12, 4, 0);
+    Run();
+    WIN_SetCurrentWindow(w);
+    WIN_EnterWindowMode(0, WIN_MODE_TEXT);
+    ASSERT_EQ(WIN_WindowMode(), WIN_MODE_TEXT);
+    GUI_CharMouse(12, 9, 0);   // two lines below the body's last line (7)
+    Run();
+    EXPECT_EQ(WIN_Screen().cursorLine, 7);
+    EXPECT_EQ(w->scrollLine, 2);
+    GUI_CharMouse(12, 5, 0);   // inside: no scrolling
+    Run();
+    EXPECT_EQ(WIN_Screen().cursorLine, 5);
+    EXPECT_EQ(w->scrollLine, 2);
+    w->freeze = 1;
+    GUI_CharMouse(12, 1, 0);
+    Run();
+    EXPECT_EQ(w->scrollLine, 2);   // frozen: refused
+}
+
+TEST_F(CharMode, FrameElementsNeedRoom) {
+    WindowRecord* narrow = Open("n", 10, 3, 5, 8);
+    const WinFrameElements e = WIN_ComputeFrameElements(narrow);
+    EXPECT_FALSE(e.horizontal.pageAreas);
+    EXPECT_FALSE(e.horizontal.thumb);
+    EXPECT_TRUE(e.horizontal.arrows);
+    EXPECT_TRUE(e.vertical.pageAreas);
+    EXPECT_TRUE(e.vertical.thumb);
+    WindowRecord* wide = Open("w", 10, 12, 40, 5);
+    wide->contentWidth = 160;
+    wide->scrollColumn = 80;
+    const WinFrameElements f = WIN_ComputeFrameElements(wide);
+    ASSERT_TRUE(f.horizontal.thumb);
+    EXPECT_EQ(f.horizontal.thumbExtent, 38 * 40 / 160);
+    EXPECT_EQ(f.horizontal.thumbPosition, 38 * 80 / 160);
+    EXPECT_FALSE(f.vertical.thumb);   // 5 lines: fewer than 7
+}
+
 TEST_F(CharMode, ScriptLinesBecomeEvents) {
     EXPECT_TRUE(GUI_CharInputLine("move 3 4"));
     EXPECT_TRUE(GUI_CharInputLine("key 2200"));

@@ -175,6 +175,7 @@ void WIN_MoveCursorToMouse() {
     const int right = limited ? l.right : s.columns - 1, bottom = limited ? l.bottom : s.lines - 1;
     s.cursorColumn = std::clamp(s.cursorColumn + WIN_CursorMoveColumns(), left, std::max(left, right));
     s.cursorLine = std::clamp(s.cursorLine + WIN_CursorMoveLines(), top, std::max(top, bottom));
+    WIN_RequestMarkHighlight();
 }
 
 // ---- Frames ----------------------------------------------------------------------------------
@@ -258,6 +259,7 @@ int WIN_TrackMoveResize(std::uint16_t code) {
         w->changeFlags |= WIN_CH_FIXED_PARTS | WIN_CH_REDRAW;
     }
     WIN_SetRedrawFlags(WIN_RF_FRAMES);
+    WIN_RequestMarkHighlight();
     return IsMouse(code) || code >= 0xC000 ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include "win/display/update_char.h"
 #include "win/charmouse.h"
 #include "win/marks.h"
+#include "win/window_system.h"
 
 #include <algorithm>
 #include <climits>
@@ -140,6 +141,7 @@ void WIN_RefreshCharScreen() {
     WIN_DrawBottomLines();
     // The mark of marking mode and the item highlight go onto the image for the send only.
     WIN_UpdateMark();
+    WIN_ComputeMarkHighlight();
     WIN_ToggleScreenMarks();
     WIN_UpdateCharScreen();
     WIN_ToggleScreenMarks();

@@ -33,8 +33,12 @@ int TextRedraw(WindowRecord* w) {
     WIN_SelectOutputArea(3);
     const std::string& text = Texts()[static_cast<std::size_t>(w->creatorValue1)];
     WIN_SetPosition(0, 0);
+    // Capital letters make up items (tag 5).
+    for (char c : text) {
+        WIN_SetAttribute(c >= 'A' && c <= 'Z' ? 0x5000600u : 0x0600u);
+        WIN_PutChar(c);
+    }
     WIN_SetAttribute(0x0600);
-    WIN_PutString(text.c_str());
     WIN_FillToEndOfLine(WIN_BlankCell());
     return 1;
 }
@@ -233,6 +237,21 @@ TEST_F(CharMode, InTextModeTheMouseMovesTheCursorAndScrollsPastTheBody) {
     GUI_CharMouse(12, 1, 0);
     Run();
     EXPECT_EQ(w->scrollLine, 2);   // frozen: refused
+}
+
+TEST_F(CharMode, TheTaggedItemUnderTheCursorIsHighlighted) {
+    WindowRecord* w = Open("plain ITEM rest", 10, 3, 20, 2);
+    Refresh();
+    GUI_CharMouse(10, 3, 0);
+    Run();
+    WIN_SetCurrentWindow(w);
+    WIN_EnterWindowMode(0, WIN_MODE_TEXT);
+    GUI_CharMouse(17, 3, 0);   // on "ITEM"
+    Run();
+    EXPECT_EQ(Highlighted(3), "ITEM");
+    GUI_CharMouse(11, 3, 0);   // off it
+    Run();
+    EXPECT_EQ(Highlighted(3), "");
 }
 
 TEST_F(CharMode, FrameElementsNeedRoom) {

@@ -317,7 +317,9 @@ const std::vector<WinNeighbour>& WIN_Neighbours() { return g_cm.neighbours; }
 
 void WIN_MoveNeighbourEdges(WindowRecord* moved, int dLeft, int dTop, int dRight, int dBottom) {
     for (const WinNeighbour& n : g_cm.neighbours) {
-        if (n.window == moved) continue;
+        bool listed = false;
+        for (int i = 0; i < WIN_WindowCount() && !listed; ++i) listed = WIN_WindowAt(i) == n.window;
+        if (n.window == moved || !listed) continue;
         WindowGeometry& h = n.window->geometry;
         if ((n.edges & 4) && dRight) {   // our right edge moved: its left edge follows
             h.column = static_cast<std::int16_t>(h.column + dRight);

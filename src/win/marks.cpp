@@ -39,6 +39,14 @@ struct MarkState {
 };
 MarkState g_marks;
 
+// A window the state still names may have gone without a notification (a reset of the records).
+bool Alive(const WindowRecord* w) {
+    if (!w) return false;
+    for (int i = 0; i < WIN_WindowCount(); ++i)
+        if (WIN_WindowAt(i) == w) return true;
+    return false;
+}
+
 bool InBuffer(const WindowRecord* w, int column, int line) {
     return w && w->cells && line >= 0 && line < w->bufferLines && column >= 0 && column < w->bufferColumns;
 }
@@ -135,7 +143,7 @@ void WIN_ComposeWindowMarks(WindowRecord* w) {
 
 void WIN_PlanLineMarkMove() {
     MarkState& m = g_marks;
-    WindowRecord* w = m.mover;
+    WindowRecord* w = Alive(m.mover) ? m.mover : nullptr;
     m.mover = nullptr;
     m.movePriority = 0;
     m.moveState = 0;
@@ -275,7 +283,7 @@ void WIN_ActivateWindowRangeReset(WindowRecord* w, int first, int last, int line
 }
 
 void WIN_NoActivateHook(WindowRecord*) {}
-WindowRecord* WIN_ActivatedWindow() { return g_marks.activated; }
+WindowRecord* WIN_ActivatedWindow() { return Alive(g_marks.activated) ? g_marks.activated : nullptr; }
 const WinSelection& WIN_ActiveSelection() { return g_marks.selection; }
 
 void WIN_StartSelectionDrag(WindowRecord* w) {
@@ -287,7 +295,7 @@ void WIN_StartSelectionDrag(WindowRecord* w) {
 }
 
 void WIN_ExtendSelectionDrag(WindowRecord* w) {
-    if (!w || !g_marks.selection.dragging || g_marks.selection.window != w) return;
+    if (!Alive(w) || !g_marks.selection.dragging || g_marks.selection.window != w) return;
     const int column = w->scrollColumn + w->cursorColumn;
     if (std::abs(column - g_marks.dragColumn) <= 2 && g_marks.selection.last < 0) return;
     const int first = std::min(column, g_marks.dragColumn), last = std::max(column, g_marks.dragColumn);
@@ -447,6 +455,7 @@ void WIN_ClearTooltip() {
 
 void WIN_SendTooltipChanges() {
     Tooltip& t = g_marks.tooltip;
+    if (t.window && !Alive(t.window)) t.window = nullptr;
     if (t.window && !t.window->selected) WIN_ClearTooltip();
     if (!t.change) return;
     if (t.change == 2 && t.removedSlot >= 0) {

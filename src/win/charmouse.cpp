@@ -14,6 +14,7 @@
 #include "win/window.h"
 #include "win/winmgr.h"
 #include "win/window_system.h"
+#include "win/scrollbar_char.h"
 #include "win/winmgr_internal.h"
 
 namespace {
@@ -21,8 +22,15 @@ namespace {
 constexpr std::uint16_t kNone = 0x6101, kEnter = 0x2200, kCancel = 0x2120;
 constexpr int kSoundEnter = 768, kSoundLeave = 769;
 
+// A press on a frame element of frame style, held until the release.
+struct FrameDrag {
+    WindowRecord* window = nullptr;
+    int hit = 0;
+};
+
 struct CharMouseState {
     WinInputFilter filter = WIN_DefaultInputFilter;
+    FrameDrag drag;
     WinMark mark;
     std::vector<WinNeighbour> neighbours;
     int sounds = 0;
@@ -122,6 +130,134 @@ void TakeMarkedText() {
     CBF_ParseCommandLine();
 }
 
+// While a frame element is held the held-button reports stay events of their own.
+int DragFilter(std::uint16_t& code) {
+    if (code == 0x2013) code = 0x2012;
+    else if (code == 0x2014) code = 0x2011;
+    return 0;
+}
+
+bool Listed(const WindowRecord* w) {
+    for (int i = 0; i < WIN_WindowCount(); ++i)
+        if (WIN_WindowAt(i) == w) return true;
+    return false;
+}
+
+// Scrolls through the window's own procedure; frozen windows refuse.
+void ScrollBy(WindowRecord* w, int dx, int dy) {
+    if (w->freeze & 1) {
+        WIN_ShowMessageKey("#win_nopan");
+        return;
+    }
+    WIN_SetPendingScroll(dx, dy);
+    if (w->scrollProc) w->scrollProc(w, 1);
+    else WIN_ScrollWindowBy(w);
+    w->changeFlags |= WIN_CH_REDRAW;
+    WIN_SetRedrawFlags(WIN_RF_FRAMES);
+}
+
+// What a press (or a held report) on an element does now.
+void PressElement(WindowRecord* w, int hit) {
+    const WindowGeometry& g = w->geometry;
+    const int pageX = std::max(1, g.width - g.fixedColumns - 2), pageY = std::max(1, g.height - g.headerLines - 2);
+    switch (hit) {
+        case 7: ScrollBy(w, -pageX, 0); break;
+        case 11: ScrollBy(w, pageX, 0); break;
+        case 8: ScrollBy(w, -1, 0); break;
+        case 10: ScrollBy(w, 1, 0); break;
+        case 14: ScrollBy(w, 0, -pageY); break;
+        case 18: ScrollBy(w, 0, pageY); break;
+        case 15: ScrollBy(w, 0, -1); break;
+        case 17: ScrollBy(w, 0, 1); break;
+        default: break;
+    }
+}
+
+// A drag of a corner, the frame line or a thumb by the mouse movement.
+void DragElement(WindowRecord* w, int hit, int dx, int dy) {
+    WindowGeometry& g = w->geometry;
+    auto resize = [&](int dLeft, int dTop, int dRight, int dBottom) {
+        if (g.width - dLeft + dRight < 1) dLeft = dRight = 0;
+        if (g.height - dTop + dBottom < 1) dTop = dBottom = 0;
+        g.column = static_cast<std::int16_t>(g.column + dLeft);
+        g.width = static_cast<std::int16_t>(g.width - dLeft + dRight);
+        g.line = static_cast<std::int16_t>(g.line + dTop);
+        g.height = static_cast<std::int16_t>(g.height - dTop + dBottom);
+        if (WIN_NeighboursFollow()) WIN_MoveNeighbourEdges(w, dLeft, dTop, dRight, dBottom);
+    };
+    switch (hit) {
+        case 1: resize(0, dy, dx, 0); break;
+        case 2: resize(0, 0, dx, dy); break;
+        case 3: resize(dx, 0, 0, dy); break;
+        case 4: resize(dx, dy, 0, 0); break;
+        case 5: {
+            const WinScreenState& s = WIN_Screen();
+            const int mx = std::clamp(dx, 1 - g.column, s.columns - 1 - (g.column + g.width));
+            const int my = std::clamp(dy, 1 - g.line, s.lines - 1 - (g.line + g.height));
+            g.column = static_cast<std::int16_t>(g.column + mx);
+            g.line = static_cast<std::int16_t>(g.line + my);
+            if (WIN_NeighboursFollow()) WIN_MoveNeighbourEdges(w, mx, my, mx, my);
+            break;
+        }
+        case 9:
+        case 16: {
+            // The position follows the mouse in proportion to the content.
+            const bool horizontal = hit == 9;
+            const WinCharScrollBar& b = WIN_CharScrollBar(w, horizontal ? 0 : 1);
+            const int moved = horizontal ? dx : dy;
+            const int track = std::max(1, b.trackLength);
+            const std::int64_t total = horizontal ? w->contentWidth : w->contentHeight;
+            const int step = static_cast<int>(moved * std::max<std::int64_t>(total, 1) / track);
+            if (step) ScrollBy(w, horizontal ? step : 0, horizontal ? 0 : step);
+            return;
+        }
+        default: return;
+    }
+    w->changeFlags |= WIN_CH_REDRAW | WIN_CH_VISIBILITY;
+    WIN_SetRedrawFlags(WIN_RF_FRAMES);
+}
+
+// The frame-style share of the frame events: 1 when taken.
+int FrameStyleEvent(std::uint16_t code) {
+    WinScreenState& s = WIN_Screen();
+    FrameDrag& d = g_cm.drag;
+    if (d.window && !Listed(d.window)) d = FrameDrag{};
+    if (d.window) {
+        const int dx = WIN_CursorMoveColumns(), dy = WIN_CursorMoveLines();
+        if ((dx || dy) && code >= 0xC000) {
+            DragElement(d.window, d.hit, dx, dy);
+            return 0;   // the cursor follows in the dispatch
+        }
+        if (code == 0x2016) {
+            PressElement(d.window, d.hit);
+            return 1;
+        }
+        if (IsRelease(code)) {
+            if (d.hit == 12) ScrollBy(d.window, WIN_SCROLL_END, 0);
+            else if (d.hit == 19) ScrollBy(d.window, 0, WIN_SCROLL_END);
+            d = FrameDrag{};
+            g_cm.filter = WIN_DefaultInputFilter;
+            return 1;
+        }
+        return IsMouse(code) ? 1 : 0;
+    }
+    if (!IsFirstPress(code) || WIN_WindowMode() != WIN_MODE_NONE) return 0;
+    WindowRecord* w = WindowOnFrame(s.cursorColumn, s.cursorLine);
+    const int hit = w ? WIN_FrameHit(w, s.cursorColumn, s.cursorLine) : 0;
+    if (!hit) return 0;
+    d.window = w;
+    d.hit = hit;
+    g_cm.filter = DragFilter;
+    WIN_BringToFront(w);
+    if (WIN_NeighboursFollow()) {
+        WIN_SetCurrentWindow(w);
+        WIN_SetActiveWindow(w);
+        WIN_FindNeighbours();
+    }
+    PressElement(w, hit);
+    return 1;
+}
+
 int MarkingFilter(std::uint16_t& code) {
     // The release after a move keeps its own code here; double presses are presses.
     if (code == 0x2014) code = 0x2011;
@@ -180,8 +316,39 @@ void WIN_MoveCursorToMouse() {
 
 // ---- Frames ----------------------------------------------------------------------------------
 
+int WIN_FrameHit(const WindowRecord* w, int column, int line) {
+    const WindowGeometry& g = w->geometry;
+    const int x0 = g.column - 1, y0 = g.line - 1, x1 = g.column + g.width, y1 = g.line + g.height;
+    if (column == x1 && line == y0) return 1;
+    if (column == x1 && line == y1) return 2;
+    if (column == x0 && line == y1) return 3;
+    if (column == x0 && line == y0) return 4;
+    const bool bottom = line == y1 && column > x0 && column < x1;
+    const bool right = column == x1 && line > y0 && line < y1;
+    if (!bottom && !right && !((line == y0 || line == y1) && column >= x0 && column <= x1) &&
+        !((column == x0 || column == x1) && line >= y0 && line <= y1))
+        return 0;
+    if (bottom || right) {
+        const WinCharScrollBar& b = WIN_CharScrollBar(w, bottom ? 0 : 1);
+        const int p = bottom ? column : line, base = bottom ? 7 : 14;
+        const int style = WIN_DisplayInfo().frameStyle;
+        if (b.trackLength > 0) {
+            const bool ends = style >= 1 && style <= 3;
+            if (ends && p == b.trackStart - 1) return base + 1;
+            if (ends && p == b.trackStart + b.trackLength) return base + 3;
+            if (ends && p == b.trackStart + b.trackLength + 1) return base + 5;
+            if (p >= b.trackStart && p < b.trackStart + b.trackLength) {
+                if (b.range == 0 && p >= b.start && p <= b.end) return base + 2;
+                if (b.range == 0) return p < b.start ? base : base + 4;
+            }
+        }
+    }
+    return 5;
+}
+
 int WIN_HandleFrameEvent(std::uint16_t code) {
-    if (WIN_DisplayGui() || WIN_DisplayInfo().frameStyle) return 0;
+    if (WIN_DisplayGui()) return 0;
+    if (WIN_DisplayInfo().frameStyle) return FrameStyleEvent(code);
     const int mode = WIN_WindowMode();
     WinScreenState& s = WIN_Screen();
     if (mode == WIN_MODE_MOVE || mode == WIN_MODE_CHANGE) {

@@ -41,6 +41,12 @@ struct WinFrameElements {
 };
 WinFrameElements WIN_ComputeFrameElements(const WindowRecord* window);
 
+// Frame style: the element of a window's frame at a screen cell (1-4 corners top-right,
+// bottom-right, bottom-left, top-left; 5 the frame line; 7/11 the page areas before and after
+// the horizontal thumb, 8/10 its step arrows, 9 the thumb, 12 its end button; 14-19 the same
+// of the vertical bar), 0 when the cell is no frame cell of the window.
+int WIN_FrameHit(const WindowRecord* window, int column, int line);
+
 // [AUTO]: which edges of the other shown windows touch the current window's (top 8, left 4,
 // bottom 2, right 1), moved along with every move or resize.
 struct WinNeighbour {

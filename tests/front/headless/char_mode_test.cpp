@@ -16,6 +16,7 @@
 #include "win/input_queue.h"
 #include "win/marks.h"
 #include "win/refresh.h"
+#include "win/scrollbar_char.h"
 #include "win/win_support.h"
 #include "win/winmgr.h"
 #include "win/winmgr_internal.h"
@@ -270,6 +271,53 @@ TEST_F(CharMode, FrameElementsNeedRoom) {
     EXPECT_EQ(f.horizontal.thumbExtent, 38 * 40 / 160);
     EXPECT_EQ(f.horizontal.thumbPosition, 38 * 80 / 160);
     EXPECT_FALSE(f.vertical.thumb);   // 5 lines: fewer than 7
+}
+
+TEST_F(CharMode, WithFramesHoldingAStepArrowScrollsUntilTheRelease) {
+    WinDisplayInfo d = WIN_DisplayInfo();
+    d.frameStyle = 1;
+    WIN_SetDisplayInfo(d);
+    WindowRecord* w = Open("framed", 10, 3, 20, 8);
+    w->contentHeight = 100;
+    Refresh();
+    const WinCharScrollBar& bar = WIN_CharScrollBar(w, 1);
+    ASSERT_GT(bar.trackLength, 0);
+    const int down = bar.trackStart + bar.trackLength;   // the step arrow below the track
+    EXPECT_EQ(WIN_FrameHit(w, 30, down), 17);
+    EXPECT_EQ(WIN_FrameHit(w, 30, 2), 1);
+    EXPECT_EQ(WIN_FrameHit(w, 15, 2), 5);
+    EXPECT_EQ(WIN_FrameHit(w, 15, 5), 0);
+    GUI_CharMouse(30, down, 0x2011);
+    Run();
+    EXPECT_EQ(w->scrollLine, 1);
+    GUI_CharKey(0x2016);
+    GUI_CharKey(0x2016);
+    Run();
+    EXPECT_EQ(w->scrollLine, 3);
+    GUI_CharMouse(30, down, 0x2012);
+    Run();
+    GUI_CharKey(0x2016);
+    Run();
+    EXPECT_EQ(w->scrollLine, 3);
+
+    // A window 5 columns wide has no page areas and no thumb below: its bottom line moves it.
+    WindowRecord* narrow = Open("n", 50, 3, 5, 8);
+    Refresh();
+    const WinFrameElements e = WIN_ComputeFrameElements(narrow);
+    EXPECT_FALSE(e.horizontal.pageAreas);
+    EXPECT_FALSE(e.horizontal.thumb);
+    EXPECT_EQ(WIN_FrameHit(narrow, 52, 11), 5);
+    GUI_CharMouse(52, 11, 0x2011);
+    Run();
+    GUI_CharMouse(56, 13, 0);
+    Run();
+    EXPECT_EQ(narrow->geometry.column, 54);
+    EXPECT_EQ(narrow->geometry.line, 5);
+    GUI_CharMouse(56, 13, 0x2012);
+    Run();
+    GUI_CharMouse(60, 13, 0);
+    Run();
+    EXPECT_EQ(narrow->geometry.column, 54);   // released: it stays
 }
 
 TEST_F(CharMode, ScriptLinesBecomeEvents) {

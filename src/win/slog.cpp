@@ -156,15 +156,21 @@ struct FileCloser {
     }
 };
 
+// Opens a log for a player and reads its header: false when the file is shorter than that.
+bool OpenForPlaying(const char* name, FileCloser& closer, std::uint8_t* header) {
+    closer.f = FILE_Open(name, FILE_FLAG_READ | FILE_RAISE_MASK);
+    return FILE_Read(closer.f, header, SLOG_HEADER_SIZE) == SLOG_HEADER_SIZE;
+}
+
 int SlogReview(CommandValue) {
     char name[FILE_PATH_MAX] = {};
     ReadLogName(name);
     if (!CBF_ExecuteMode()) return 0;
-    FileObject* f = FILE_Open(name, FILE_FLAG_READ | FILE_RAISE_MASK);
-    FileCloser closer{f};
+    FileCloser closer{nullptr};
     std::uint8_t header[SLOG_HEADER_SIZE] = {};
-    if (FILE_Read(f, header, SLOG_HEADER_SIZE) != SLOG_HEADER_SIZE || !MagicOk(header) || header[10] != CapabilityByte(84))
+    if (!OpenForPlaying(name, closer, header) || !MagicOk(header) || header[10] != CapabilityByte(84))
         CBF_RaiseError("#review_incomp");
+    FileObject* f = closer.f;
     if (header[8] != WIN_DisplayInfo().columns || header[9] != WIN_DisplayInfo().lines) {
         if (!CapabilityByte(85)) CBF_RaiseError("#review_incomp");
         WIN_ResizeScreen(header[8], header[9]);
@@ -357,11 +363,11 @@ int SlogView(CommandValue) {
     char name[FILE_PATH_MAX] = {};
     ReadLogName(name);
     if (!CBF_ExecuteMode()) return 0;
-    FileObject* f = FILE_Open(name, FILE_FLAG_READ | FILE_RAISE_MASK);
-    FileCloser closer{f};
+    FileCloser closer{nullptr};
     std::uint8_t header[SLOG_HEADER_SIZE] = {};
-    if (FILE_Read(f, header, SLOG_HEADER_SIZE) != SLOG_HEADER_SIZE) FILE_SetError(FILE_ERR_EOF, FILE_RAISE_MASK, name);
+    if (!OpenForPlaying(name, closer, header)) FILE_SetError(FILE_ERR_EOF, FILE_RAISE_MASK, name);
     if (!MagicOk(header)) CBF_RaiseError("#review_incomp");
+    FileObject* f = closer.f;
     const int columns = std::max<int>(1, header[8]), lines = std::max<int>(1, header[9]);
     WIN_NextWindowPos().width = std::max(WIN_NextWindowPos().width, columns);
     WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);

@@ -11,6 +11,8 @@
 #include "script/vlq.h"
 #include "win/area.h"
 #include "win/general_windows.h"
+#include "win/slog.h"
+#include "win/viewers.h"
 #include "win/wincmd.h"
 
 const CommandEntry* APP_GeneralCommandTable() {
@@ -18,9 +20,11 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_INCLUDE, nullptr, nullptr, " devices ", CBF_TableValue(HOST_DevicesTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "   os    ", CBF_TableValue(COM_OsCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " windows ", CBF_TableValue(WIN_WindowCommandTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, " viewers ", CBF_TableValue(WIN_ViewerCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "velquist ", CBF_TableValue(VLQ_CommandTable()), nullptr, nullptr},
         {CMD_GROUP, "HIST", "HISTORY", " HISTory ", CBF_TableValue(COM_HistoryGroupTable()), COM_HistoryGroup, ":hist"},
         {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
+        {CMD_GROUP, "SLOG", nullptr, "  SLOG   ", CBF_TableValue(COM_SlogGroupTable()), COM_SlogGroup, ":slog"},
         {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
         {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, COM_StoreCommand, ":sto"},
         {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, COM_StoreCommand, ":asto"},

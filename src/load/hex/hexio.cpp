@@ -1,0 +1,26 @@
+#include "load/hex/hexio.h"
+
+#include "core/args.h"
+#include "core/exprvalue.h"
+#include "core/files/file.h"
+#include "core/services.h"
+
+char* HEX_Put(char* out, std::uint32_t v, int digits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i) *out++ = kDigits[(v >> (4 * i)) & 15];
+    return out;
+}
+
+void HEX_Write(const char* text, int n) {
+    if (FILE_Write(LOAD_Context().file, text, n) != n) LOAD_ErrFile();
+}
+
+void HEX_WriteLine(const char* text) {
+    if (FILE_WriteLine(LOAD_Context().file, text) < 0) LOAD_ErrFile();
+}
+
+int HEX_OptOffset(CommandValue scratchIndex) {
+    std::uint32_t type = CBF_ReadValue();
+    if (type != PAR_BIT_EMPTY) LOAD_Context().scratch[scratchIndex] = static_cast<std::uint32_t>(CBF_Result().value.u);
+    return 0;
+}

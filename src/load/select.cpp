@@ -180,6 +180,8 @@ int RunSaveAuto(CommandValue) {
     const LoaderDescriptor* d = s.lastDescriptor;
     if (!d) CBF_RaiseAtArgument("#load_noform");
     LOAD_ParseFileName(true);
+    // The range to save: without it a save would take the whole address space.
+    c.parseAddressArg(7);
     ReadCommonOptions(c.saveOptionTable);
     if (!CBF_EndOfArguments()) {
         c.fileName[0] = 0;

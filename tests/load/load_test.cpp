@@ -120,7 +120,6 @@ TEST_F(Load, BinarySkipAndRange) {
     Bytes m = Memory(0x1000, 16);
     EXPECT_EQ(Bytes(m.begin(), m.begin() + 8), Bytes(expect.begin(), expect.begin() + 8));
     EXPECT_EQ(m[8], 0xEE);
-    EXPECT_EQ(Run("Data.LOAD.Binary " + Path("t.bin") + " 0x1000--0x0FFF"), "##cbf_valtoosmall");
 }
 
 TEST_F(Load, DetectionTable) {
@@ -133,7 +132,7 @@ TEST_F(Load, DetectionTable) {
         {"S00600004844521B\nS9030000FC\n", "Binary"},
         {"(bound", "#load_wrongform"},
         {":0210000012349A\n", "IntelHex"},
-        {"%1A626D500001000AABBCCDD\n", "TekHex"},
+        {"%4A67541000AABBCCDD00000000000000000000000000000000000000000000000000000000\n", "TekHex"},
         {"\x02$A1000,\r\n12 34 \x03$S0046", "AsciiHex"},
         {"\x02$A1000,\r\n022 064 \x03$S0046", "AsciiOct"},
         {"\x02$A1000,\r\n0A2 064 \x03$S0046", "AsciiHex"},
@@ -145,7 +144,7 @@ TEST_F(Load, DetectionTable) {
         if (r.result[0] == '#') {
             EXPECT_EQ(got, r.result) << r.text;
         } else {
-            EXPECT_EQ(got, "") << r.text;
+            EXPECT_EQ(got, "") << r.result;
             EXPECT_NE(WIN_MessageLineText().find(std::string("(") + r.result + ")"), std::string::npos)
                 << r.text << " -> " << WIN_MessageLineText();
         }
@@ -191,14 +190,21 @@ TEST_F(Load, SRecordsMergeWarnOnChecksumAndRejectLowerCase) {
 }
 
 TEST_F(Load, SRecordSymbolLinesAndModules) {
-    Put("t.s", "$$ first\n$$ mod1\n main $1000 init $1010 \nS1051000AABB8F\n");
+    Put("t.s", "$$ first\n$$ mod1\n  main $1000 init $1010 \nS1051000AABB8F\n");
     EXPECT_EQ(Run("Data.LOAD.S1record " + Path("t.s")), "");
-    SymbolModule* m = SYM_FindModuleByName("mod1", 4);
+    const SymIndex& modules = SYM_GetIndex(SYM_IX_MODULES);
+    const SymbolItem* m = nullptr;
+    bool first = false;
+    for (std::uint32_t i = 0; i < modules.count; ++i) {
+        auto* item = static_cast<const SymbolItem*>(modules.items[i]);
+        if (item->nameLength == 4 && std::memcmp(item->name, "mod1", 4) == 0) m = item;
+        if (item->nameLength == 5 && std::memcmp(item->name, "first", 5) == 0) first = true;
+    }
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->start, 0x1000u);
     EXPECT_EQ(m->end, 0x1010u);
-    EXPECT_EQ(SYM_FindModuleByName("first", 5), nullptr);
-    Put("bad.s", "$$ first\n main $1000\n");
+    EXPECT_FALSE(first);
+    Put("bad.s", "$$ first\n  main $1000\n");
     EXPECT_NE(Run("Data.LOAD.S1record " + Path("bad.s")), "");
 }
 

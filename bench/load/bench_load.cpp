@@ -38,7 +38,7 @@ const std::string& SrecFile() {
                                                             static_cast<std::streamsize>(image.size()));
     // A 4 MB S-record file: records of 32 data bytes cover an image of about 1.9 MB.
     std::string cmd = "cd " + d + " && h8300-hms-objcopy -I binary -O srec --srec-forceS3 image.bin full.srec && " +
-                      "head -c 4194304 full.srec | head -n -1 > t.srec";
+                      "head -c 4194280 full.srec | head -n -1 > t.srec && printf 'S70500000000FA\\r\\n' >> t.srec";
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot make the S-record file\n");
     path = d + "/t.srec";
     return path;
@@ -51,6 +51,10 @@ void Prepare() {
         wired = true;
     }
     HOST_ResetAll();
+    CBF_ResetInterpreter();
+    CBF_ResetArgumentStacks();
+    HOST_ResetModules();
+    HOST_NumberDevices();
     LINK_InitLinkState();
     EMU_State().systemState = 11;
     LINK_Registers(0).w[REG_PCLASS] = 0x11000000u;
@@ -63,7 +67,7 @@ void BM_LoadSRecord(benchmark::State& state) {
     const std::string file = SrecFile();
     Prepare();
     for (auto _ : state) {
-        if (!CBF_ExecuteCommand(("Data.LOAD " + file).c_str())) state.SkipWithError("load failed");
+        if (!CBF_ExecuteCommand(("Data.LOAD " + file).c_str())) state.SkipWithError(CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "load failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (4 << 20));
 }

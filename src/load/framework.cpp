@@ -71,7 +71,6 @@ void DropProgram() {
 LoadDriverState& LOAD_State() { return g_load; }
 LoadContext& LOAD_Context() { return g_load.context; }
 LoadOptions& LOAD_Options() { return g_load.options; }
-LoadReader& LOAD_Reader() { return g_load.reader; }
 const char* LOAD_MessageArgument(int n) { return g_load.messageArgs[n & 3]; }
 
 // ---- Raisers -------------------------------------------------------------------------------
@@ -153,7 +152,7 @@ void LOAD_ShowProgressText(int value, const char* text) {
     HOST_ShowBusyMessage(value, text);
 }
 
-void LOAD_ResetReader() { g_load.reader = LoadReader{}; }
+void LOAD_ResetReader() { LOAD_Reader() = LoadReader{}; }
 
 int LOAD_GetCharSlow() {
     FileObject* f = g_load.context.file;
@@ -162,19 +161,19 @@ int LOAD_GetCharSlow() {
     int n = FILE_ReadInPlace(f, &p, FILE_BLOCK_SIZE);
     if (n < 0) LOAD_ErrFile();
     if (n == 0) return -1;
-    g_load.reader.p = p + 1;
-    g_load.reader.end = p + n;
+    LOAD_Reader().p = p + 1;
+    LOAD_Reader().end = p + n;
     return *p;
 }
 
 void LOAD_FillReadBlock() {
-    if (g_load.reader.p < g_load.reader.end) return;
+    if (LOAD_Reader().p < LOAD_Reader().end) return;
     if (LOAD_GetCharSlow() < 0) LOAD_ErrEof();
-    --g_load.reader.p;
+    --LOAD_Reader().p;
 }
 
 int LOAD_TakeInPlace(const std::uint8_t** out, int n) {
-    LoadReader& r = g_load.reader;
+    LoadReader& r = LOAD_Reader();
     if (r.p >= r.end) {
         if (LOAD_GetCharSlow() < 0) return 0;
         --r.p;
@@ -189,7 +188,7 @@ int LOAD_TakeInPlace(const std::uint8_t** out, int n) {
 std::uint32_t LOAD_FilePosition() {
     FileObject* f = g_load.context.file;
     if (!f) return 0;
-    return static_cast<std::uint32_t>(FILE_Tell(f)) - static_cast<std::uint32_t>(g_load.reader.end - g_load.reader.p);
+    return static_cast<std::uint32_t>(FILE_Tell(f)) - static_cast<std::uint32_t>(LOAD_Reader().end - LOAD_Reader().p);
 }
 
 void LOAD_SeekFile(std::uint32_t position) {

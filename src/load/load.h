@@ -118,7 +118,10 @@ struct LoadReader {
     const std::uint8_t* p;
     const std::uint8_t* end;
 };
-LoadReader& LOAD_Reader();
+inline LoadReader& LOAD_Reader() {
+    static LoadReader reader;
+    return reader;
+}
 inline int LOAD_GetChar() {
     LoadReader& r = LOAD_Reader();
     return r.p < r.end ? *r.p++ : LOAD_GetCharSlow();

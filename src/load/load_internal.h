@@ -7,7 +7,6 @@
 struct LoadDriverState {
     LoadContext context{};
     LoadOptions options{};
-    LoadReader reader{};
     std::uint32_t codeTotal = 0;
     char progressText[64] = {};
     const LoaderDescriptor* lastDescriptor = nullptr;

@@ -5,12 +5,18 @@
 #include "core/cmd.h"
 #include "load/load.h"
 
-// The value of an upper-case hexadecimal digit, or -1.
-inline int HEX_Digit(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The values of the upper-case hexadecimal digits, -1 for every other byte.
+struct HexTable {
+    signed char value[257];
+    constexpr HexTable() : value{} {
+        for (int i = 0; i < 257; ++i) value[i] = -1;
+        for (int i = 0; i < 10; ++i) value['0' + i + 1] = static_cast<signed char>(i);
+        for (int i = 0; i < 6; ++i) value['A' + i + 1] = static_cast<signed char>(10 + i);
+    }
+};
+inline constexpr HexTable kHexTable{};
+// The value of an upper-case hexadecimal digit, or -1 (also for -1, the end of the file).
+inline int HEX_Digit(int c) { return c >= -1 && c < 256 ? kHexTable.value[c + 1] : -1; }
 // Either case.
 inline int HEX_DigitAnyCase(int c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

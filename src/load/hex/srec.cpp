@@ -297,6 +297,7 @@ int SrecLoadStep() {
     Start();
     static Merge m;
     m.length = 0;
+    std::uint32_t records = 0;
     int ch = LOAD_GetChar();
     for (;;) {
         if (ch == '\n' || ch == '\r') {
@@ -358,7 +359,8 @@ int SrecLoadStep() {
             std::uint32_t check;
             ReadHex(&check, 2);
             if (((check + sum) & 0xFF) != 0xFF) LOAD_WarnChecksum(check, 0xFF);
-            if (static_cast<std::int32_t>(HOST_GetTickCount() - deadline) > 0) {
+            // The clock is read every 32 records: reading it costs more than a record.
+            if ((++records & 31) == 0 && static_cast<std::int32_t>(HOST_GetTickCount() - deadline) > 0) {
                 FlushBlock(m);
                 LOAD_Options().symbolsDone = LOAD_FilePosition();
                 return 1;

@@ -154,6 +154,7 @@ extern const LoaderDescriptor LOAD_IntelHexDescriptor;
 extern const LoaderDescriptor LOAD_SRecordDescriptors[3];
 extern const LoaderDescriptor LOAD_TekHexDescriptor;
 extern const LoaderDescriptor LOAD_AsciiDescriptors[10];
+extern const LoaderDescriptor LOAD_SymDescriptor;
 
 // The object formats with debug information fill these when they exist (null: "#load_wrongform").
 void LOAD_SetObjectDescriptor(int format, const LoaderDescriptor* descriptor);

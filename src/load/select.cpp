@@ -95,6 +95,7 @@ const LoaderDescriptor* OwnDescriptor(int n, bool save) {
         case LF_INTELHEX: return &LOAD_IntelHexDescriptor;
         case LF_S1: case LF_S2: case LF_S3: return &LOAD_SRecordDescriptors[n - LF_S1];
         case LF_TEKHEX: return save ? nullptr : &LOAD_TekHexDescriptor;
+        case LF_SYM: return save ? nullptr : &LOAD_SymDescriptor;
         default:
             if (n >= LF_ASCIIOCT && n <= LF_ASCIIHEXB) return &LOAD_AsciiDescriptors[n - LF_ASCIIOCT];
             return nullptr;

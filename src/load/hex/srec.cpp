@@ -8,6 +8,7 @@
 #include "core/timing.h"
 #include "debug/address.h"
 #include "load/hex/hexio.h"
+#include "load/hex/srec.h"
 #include "load/load_internal.h"
 #include "standin/link/debug/mmu.h"
 #include "sym/sym.h"
@@ -59,7 +60,10 @@ int SaveOptions() {
 // A character that must exist: the end of the file is the file layer's error.
 int Need() {
     int c = LOAD_GetChar();
-    if (c < 0) LOAD_ErrFile();
+    if (c < 0) {
+        if (!FILE_LastError()) LOAD_ErrEof();
+        LOAD_ErrFile();
+    }
     return c;
 }
 
@@ -515,6 +519,19 @@ int SaveStep() {
 }
 
 }  // namespace
+
+int SREC_Reset() { return Reset(); }
+int SREC_ReadWord(char* buffer, int limit) { return ReadWord(buffer, limit); }
+int SREC_WordLength() { return g_s.wordLength; }
+void SREC_ModuleLine() { ModuleLine(); }
+void SREC_WidenProgram() { WidenProgram(); }
+void SREC_AddSymbol(const char* name, int length, std::uint32_t address, std::uint32_t access, bool translate,
+                    bool toGlobal) {
+    AddSymbol(name, length, address, access, translate, toGlobal);
+}
+SymbolModule*& SREC_CurrentModule() { return g_s.current; }
+SymbolModule*& SREC_GlobalModule() { return g_s.global; }
+int SREC_Need() { return Need(); }
 
 const LoaderDescriptor LOAD_SRecordDescriptors[3] = {
     {Reset, ReadLoadOptions, LOAD_DefaultPreCheck, SrecLoadStep, LOAD_DefaultCleanup,

@@ -3,6 +3,7 @@
 #include "core/cmd.h"
 #include "core/reset.h"
 #include "debug/device.h"
+#include "load/flash/flash.h"
 #include "load/load_internal.h"
 
 namespace {
@@ -20,4 +21,5 @@ const CommandEntry* LOAD_DataCommands() { return kDataCommands; }
 void LOAD_Register() {
     EMU_SetDataCommands(kDataCommands);
     HOST_RegisterReset(LOAD_ResetForTests);
+    FLASH_Register();
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -204,7 +205,7 @@ TEST_F(Load, SRecordSymbolLinesAndModules) {
     EXPECT_EQ(m->start, 0x1000u);
     EXPECT_EQ(m->end, 0x1010u);
     EXPECT_FALSE(first);
-    Put("bad.s", "$$ first\n  main $1000\n");
+    Put("bad.s", "$$ first\n  main 1000 \n");
     EXPECT_NE(Run("Data.LOAD.S1record " + Path("bad.s")), "");
 }
 
@@ -240,6 +241,47 @@ TEST_F(Load, FormatsMadeByObjcopyLoadAsTheBinary) {
         EXPECT_EQ(Memory(0x4000, static_cast<std::uint32_t>(image.size())), image) << r.format << " " << r.command;
     }
 }
+
+#ifdef ZQ7_LOADFIX_DIR
+// A program of each CPU class, converted by the cross tools: every plain format loads to the
+// program's binary image (which starts at the program's lowest address, 0x100).
+TEST_F(Load, ProgramsOfEachClassInEveryFormat) {
+    for (const char* cls : {"h8300", "h8300h", "h8300s"}) {
+        const std::string base = std::string(ZQ7_LOADFIX_DIR) + "/arith-" + cls;
+        std::ifstream in(base + ".bin", std::ios::binary);
+        std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(image.empty()) << cls;
+        const Bytes expect(image.begin(), image.end());
+        const std::uint32_t n = static_cast<std::uint32_t>(expect.size());
+        struct Row {
+            const char* suffix;
+            const char* command;
+            const char* format;
+        } rows[] = {{".srec", "Data.LOAD", "S1Record"},         {".srec", "Data.LOAD.S1record", "S1Record"},
+                    {".ihex", "Data.LOAD", "IntelHex"},         {".tekhex", "Data.LOAD", "TekHex"},
+                    {".sym.srec", "Data.LOAD.S2record", "S2Record"}, {".bin", "Data.LOAD.Binary", "Binary"}};
+        for (const Row& r : rows) {
+            Poke(0x100, Bytes(n, 0xEE));
+            std::string line = std::string(r.command) + " " + base + r.suffix + (r.suffix == std::string(".bin") ? " 0x100" : "");
+            EXPECT_EQ(Run(line), "") << cls << r.suffix;
+            EXPECT_EQ(Memory(0x100, n), expect) << cls << r.suffix;
+            EXPECT_NE(WIN_MessageLineText().find(std::string("(") + r.format + ") loaded."), std::string::npos)
+                << cls << r.suffix << ": " << WIN_MessageLineText();
+            if (r.suffix == std::string(".sym.srec")) {
+                const SymIndex& statics = SYM_GetIndex(SYM_IX_STATICS);
+                bool found = false;
+                for (std::uint32_t i = 0; i < statics.count; ++i) {
+                    auto* item = static_cast<const SymbolItem*>(statics.items[i]);
+                    found |= item->nameLength == 4 && std::memcmp(item->name, "_mix", 4) == 0 && item->start >= 0x100;
+                }
+                EXPECT_TRUE(found) << cls;
+            }
+        }
+        // The object file itself is a COFF file: detected, and refused until its loader exists.
+        EXPECT_EQ(Run("Data.LOAD " + base + ".coff"), "#load_wrongform") << cls;
+    }
+}
+#endif
 
 TEST_F(Load, SavesReadBackByObjcopy) {
     if (!HaveObjcopy()) GTEST_SKIP() << "no h8300-hms-objcopy";

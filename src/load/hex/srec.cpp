@@ -189,7 +189,8 @@ void ModuleLine() {
         SkipLine();
         return;
     }
-    NewModule(word, g_s.wordLength);
+    // "$$ " alone closes the symbol part of the cross tools' files: no module without a name.
+    if (g_s.wordLength) NewModule(word, g_s.wordLength);
 }
 
 void SymbolLine() {
@@ -205,10 +206,19 @@ void SymbolLine() {
         if (!g_s.wordLength) LOAD_ErrWrongChar(end);
         c = Need();
         if (c != '$') LOAD_ErrWrongChar(c);
-        std::uint32_t address;
-        int t = ReadHex(&address, -1);
-        if (t != ' ') LOAD_ErrWrongChar(t < 0 ? 0 : t);
+        // The cross tools write the address in lower case and end the line after the last one.
+        std::uint32_t address = 0;
+        int t;
+        for (;;) {
+            t = LOAD_GetChar();
+            int d = HEX_DigitAnyCase(t);
+            if (d < 0) break;
+            address = address * 16 + static_cast<std::uint32_t>(d);
+        }
+        if (t != ' ' && t != '\r' && t != '\n') LOAD_ErrWrongChar(t < 0 ? 0 : t);
         AddSymbol(word, g_s.wordLength, address, LOAD_Options().defaultClass, true, false);
+        if (t == '\r') t = LOAD_GetChar();
+        if (t == '\n' || t < 0) return;
     }
 }
 

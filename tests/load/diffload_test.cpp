@@ -11,7 +11,7 @@
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/module.h"
-#include "debug/debug_fixture.h"
+#include "load/load_fixture.h"
 #include "load/diff/diffload.h"
 #include "load/load.h"
 #include "sym/sym.h"
@@ -167,40 +167,7 @@ TEST(DiffEncoder, PageSignature) {
     EXPECT_EQ(Bytes(sig, sig + 16), (Bytes{0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 3}));
 }
 
-class DiffLoad : public DebugFixture {
-protected:
-    std::string dir;
-    void SetUp() override {
-        DebugFixture::SetUp();
-        LINK_InitLinkState();
-        EMU_State().systemState = 11;
-        SYM_Reset();
-        LOAD_ResetForTests();
-        char pattern[] = "/tmp/zq7diffXXXXXX";
-        dir = mkdtemp(pattern);
-        static bool numbered = false;
-        if (!numbered) {
-            CBF_ResetInterpreter();
-            CBF_ResetArgumentStacks();
-            HOST_ResetModules();
-            HOST_NumberDevices();
-            numbered = true;
-        }
-    }
-    void TearDown() override {
-        LOAD_ResetForTests();
-        if (std::system(("rm -rf " + dir).c_str()) != 0) ADD_FAILURE();
-        DebugFixture::TearDown();
-    }
-    std::string Run(const std::string& line) {
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        if (CBF_ExecuteCommand(line.c_str())) return "";
-        const char* key = CBF_LastRaisedKey();
-        return key ? key : "(quiet)";
-    }
-};
+class DiffLoad : public LoadFixture {};
 
 TEST_F(DiffLoad, FirstLoadWritesEverythingAndASecondNeedsTheAgent) {
     Bytes image = Random(0x5000, 4);

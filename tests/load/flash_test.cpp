@@ -11,7 +11,7 @@
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/module.h"
-#include "debug/debug_fixture.h"
+#include "load/load_fixture.h"
 #include "load/flash/flash.h"
 #include "load/load.h"
 #include "sym/sym.h"
@@ -72,36 +72,18 @@ struct Jedec29F010 {
     }
 };
 
-class Flash : public DebugFixture {
+class Flash : public LoadFixture {
 protected:
     Jedec29F010 chip;
     void SetUp() override {
-        DebugFixture::SetUp();
-        LOAD_ResetForTests();
+        LoadFixture::SetUp();
         FLASH_ResetForTests();
-        SYM_Reset();
         Up();
         chip.Attach(emu);
-        static bool numbered = false;
-        if (!numbered) {
-            CBF_ResetInterpreter();
-            CBF_ResetArgumentStacks();
-            HOST_ResetModules();
-            HOST_NumberDevices();
-            numbered = true;
-        }
     }
     void TearDown() override {
         FLASH_ResetForTests();
-        DebugFixture::TearDown();
-    }
-    std::string Run(const std::string& line) {
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        if (CBF_ExecuteCommand(line.c_str())) return "";
-        const char* key = CBF_LastRaisedKey();
-        return key ? key : "(quiet)";
+        LoadFixture::TearDown();
     }
     int Write(std::uint32_t address, std::vector<std::uint8_t> bytes) {
         return LINK_Status(EMU_WriteMemory(AddressValue{address, ACCESS_D}, static_cast<std::uint32_t>(bytes.size()), 0,
@@ -141,12 +123,9 @@ TEST_F(Flash, ProgramModeSendsTheJedecSequencePerByte) {
     EXPECT_EQ(first, (std::vector<Cycle>{{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0xA0}, {0x1000, 0x12}}));
     EXPECT_EQ(chip.programs, 2);
     // A load reaches the flash through the same path.
-    char dir[] = "/tmp/zq7flashXXXXXX";
-    std::string d = mkdtemp(dir);
-    std::ofstream(d + "/p.bin", std::ios::binary) << "\x01\x02\x03";
-    EXPECT_EQ(Run("Data.LOAD.Binary " + d + "/p.bin 0x2000"), "");
+    std::ofstream(dir + "/p.bin", std::ios::binary) << "\x01\x02\x03";
+    EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x2000"), "");
     EXPECT_EQ(chip.cells[0x2002], 0x03);
-    if (std::system(("rm -rf " + d).c_str()) != 0) ADD_FAILURE();
     EXPECT_EQ(Run("FLASH.Program"), "");
     EXPECT_EQ(FLASH_Mode(), 0);
 }

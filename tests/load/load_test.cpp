@@ -16,7 +16,7 @@
 #include "core/cmd.h"
 #include "core/module.h"
 #include "core/timing.h"
-#include "debug/debug_fixture.h"
+#include "load/load_fixture.h"
 #include "load/load.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
@@ -25,31 +25,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class Load : public DebugFixture {
+class Load : public LoadFixture {
 protected:
-    std::string dir;
-
-    void SetUp() override {
-        DebugFixture::SetUp();
-        LINK_InitLinkState();
-        EMU_State().systemState = 11;
-        SYM_Reset();
-        LOAD_ResetForTests();
-        char pattern[] = "/tmp/zq7loadXXXXXX";
-        dir = mkdtemp(pattern);
-        static bool numbered = false;
-        if (!numbered) {
-            CBF_ResetInterpreter();
-            CBF_ResetArgumentStacks();
-            HOST_ResetModules();
-            HOST_NumberDevices();
-            numbered = true;
-        }
-    }
-    void TearDown() override {
-        if (std::system(("rm -rf " + dir).c_str()) != 0) ADD_FAILURE();
-        DebugFixture::TearDown();
-    }
     std::string Path(const std::string& name) const { return dir + "/" + name; }
     void Put(const std::string& name, const std::string& text) const {
         std::ofstream(Path(name), std::ios::binary) << text;
@@ -63,17 +40,6 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
-    }
-    // Runs a command of the debugger; "" when it completed, else the key raised.
-    std::string Run(const std::string& line) {
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        WIN_ResetMessageLine();
-        int ok = CBF_ExecuteCommand(line.c_str());
-        if (ok) return "";
-        const char* key = CBF_LastRaisedKey();
-        return key ? key : "(quiet)";
     }
     Bytes Memory(std::uint32_t address, std::uint32_t n) {
         Bytes out(n);

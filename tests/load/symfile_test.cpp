@@ -10,44 +10,17 @@
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/module.h"
-#include "debug/debug_fixture.h"
+#include "load/load_fixture.h"
 #include "load/load.h"
 #include "sym/sym.h"
 
 namespace {
 
-class SymFile : public DebugFixture {
+class SymFile : public LoadFixture {
 protected:
-    std::string dir;
-    void SetUp() override {
-        DebugFixture::SetUp();
-        LINK_InitLinkState();
-        EMU_State().systemState = 11;
-        SYM_Reset();
-        LOAD_ResetForTests();
-        char pattern[] = "/tmp/zq7symXXXXXX";
-        dir = mkdtemp(pattern);
-        static bool numbered = false;
-        if (!numbered) {
-            CBF_ResetInterpreter();
-            CBF_ResetArgumentStacks();
-            HOST_ResetModules();
-            HOST_NumberDevices();
-            numbered = true;
-        }
-    }
-    void TearDown() override {
-        if (std::system(("rm -rf " + dir).c_str()) != 0) ADD_FAILURE();
-        DebugFixture::TearDown();
-    }
     std::string Load(const std::string& text, const std::string& options = "") {
         std::ofstream(dir + "/p.sym", std::ios::binary) << text;
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        if (CBF_ExecuteCommand(("Data.LOAD.sYm " + dir + "/p.sym" + options).c_str())) return "";
-        const char* key = CBF_LastRaisedKey();
-        return key ? key : "(quiet)";
+        return Run("Data.LOAD.sYm " + dir + "/p.sym" + options);
     }
     static const SymbolItem* Find(SymIndexKind kind, const char* name) {
         const SymIndex& ix = SYM_GetIndex(kind);

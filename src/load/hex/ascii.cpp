@@ -153,11 +153,9 @@ int SaveStep() {
         c.scratch[kStarted] = 1;
     }
     static std::uint8_t buffer[4098];
-    std::uint32_t address = 0, length = c.blockSize < 4098 ? c.blockSize : 4098;
-    int result = c.readBlock(7, &address, buffer, &length);
-    if (result < 0) LOAD_Abort();
+    std::uint32_t address, length;
     char text[16];
-    if (result == 0) {
+    if (!HEX_NextSaveBlock(buffer, sizeof buffer, &address, &length)) {
         if (c.scratch[kEndChar]) {
             char* q = text;
             *q++ = static_cast<char>(c.scratch[kEndChar]);

@@ -61,10 +61,8 @@ int SaveOptions() {
 int SaveStep() {
     LoadContext& c = LOAD_Context();
     static std::uint8_t buffer[16384];
-    std::uint32_t address = 0, length = c.blockSize;
-    int result = c.readBlock(7, &address, buffer, &length);
-    if (result < 0) LOAD_Abort();
-    if (result == 0) return 0;
+    std::uint32_t address, length;
+    if (!HEX_NextSaveBlock(buffer, sizeof buffer, &address, &length)) return 0;
     if (length == 0) return 1;
     static const char zeros[4096] = {};
     while (c.position < address) {

@@ -24,3 +24,18 @@ int HEX_OptOffset(CommandValue scratchIndex) {
     if (type != PAR_BIT_EMPTY) LOAD_Context().scratch[scratchIndex] = static_cast<std::uint32_t>(CBF_Result().value.u);
     return 0;
 }
+
+void HEX_WriteMerged(std::uint32_t address, const std::uint8_t* data, std::uint32_t length) {
+    if (!length) return;
+    AddressValue a{address, LOAD_Options().baseAddress.access};
+    if (LOAD_ClipAddress(&a, &length, &data) && LOAD_WriteTarget(a, length, data) < 0) LOAD_Abort();
+}
+
+int HEX_NextSaveBlock(std::uint8_t* buffer, std::uint32_t room, std::uint32_t* address, std::uint32_t* length) {
+    LoadContext& c = LOAD_Context();
+    *address = 0;
+    *length = c.blockSize < room ? c.blockSize : room;
+    int result = c.readBlock(7, address, buffer, length);
+    if (result < 0) LOAD_Abort();
+    return result;
+}

@@ -27,6 +27,13 @@ char* HEX_Put(char* out, std::uint32_t v, int digits);
 // Writes bytes to the save file; a failure raises the file layer's key.
 void HEX_Write(const char* text, int n);
 void HEX_WriteLine(const char* text);
+// A merged block of a record format: clipped to the address argument's range (or moved by its
+// address) and written; a failed write aborts the load.
+void HEX_WriteMerged(std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
+// The next block of the save range (at most blockSize bytes): 1 with a block (length may be 0),
+// 0 when the range is exhausted; a failed read aborts the save.
+int HEX_NextSaveBlock(std::uint8_t* buffer, std::uint32_t room, std::uint32_t* address, std::uint32_t* length);
+
 // The "OFFSET" option record shared by several formats: reads an optional value into the context's
 // scratch word given by the record's value.
 int HEX_OptOffset(CommandValue scratchIndex);

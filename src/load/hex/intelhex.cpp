@@ -68,14 +68,10 @@ struct Pending {
 };
 
 void Flush(Pending& p) {
-    if (!p.length) return;
-    LoadContext& c = LOAD_Context();
-    const LoadOptions& o = LOAD_Options();
-    AddressValue a{c.scratch[kLinear] + c.scratch[kSegment] + c.scratch[kOffset] + p.start, o.baseAddress.access};
-    const std::uint8_t* data = p.data;
+    const LoadContext& c = LOAD_Context();
     std::uint32_t n = p.length;
     p.length = 0;
-    if (LOAD_ClipAddress(&a, &n, &data) && LOAD_WriteTarget(a, n, data) < 0) LOAD_Abort();
+    HEX_WriteMerged(c.scratch[kLinear] + c.scratch[kSegment] + c.scratch[kOffset] + p.start, p.data, n);
 }
 
 int LoadStep() {
@@ -162,10 +158,8 @@ void WriteRecord(std::uint32_t count, std::uint32_t address, int type, const std
 int SaveStep() {
     LoadContext& c = LOAD_Context();
     static std::uint8_t buffer[16384];
-    std::uint32_t address = 0, length = c.blockSize;
-    int result = c.readBlock(7, &address, buffer, &length);
-    if (result < 0) LOAD_Abort();
-    if (result == 0) {
+    std::uint32_t address, length;
+    if (!HEX_NextSaveBlock(buffer, sizeof buffer, &address, &length)) {
         HEX_Write(":00000001FF\r\n\x1A", 14);
         return 0;
     }

@@ -295,13 +295,9 @@ struct Merge {
 };
 
 void FlushBlock(Merge& m) {
-    if (!m.length) return;
-    const LoadOptions& o = LOAD_Options();
-    AddressValue a{m.start + LOAD_Context().scratch[kOffset], o.baseAddress.access};
-    const std::uint8_t* data = m.data;
     std::uint32_t n = m.length;
     m.length = 0;
-    if (LOAD_ClipAddress(&a, &n, &data) && LOAD_WriteTarget(a, n, data) < 0) LOAD_Abort();
+    HEX_WriteMerged(m.start + LOAD_Context().scratch[kOffset], m.data, n);
 }
 
 int SrecLoadStep() {
@@ -489,10 +485,8 @@ template <int Kind>
 int SaveStep() {
     LoadContext& c = LOAD_Context();
     static std::uint8_t buffer[16384];
-    std::uint32_t address = 0, length = c.blockSize;
-    int result = c.readBlock(7, &address, buffer, &length);
-    if (result < 0) LOAD_Abort();
-    if (result == 0) {
+    std::uint32_t address, length;
+    if (!HEX_NextSaveBlock(buffer, sizeof buffer, &address, &length)) {
         static const char* const kEnd[] = {"S9030000FC", "S804000000FB", "S70500000000FA"};
         HEX_WriteLine(kEnd[Kind - 1]);
         return 0;

@@ -19,6 +19,7 @@
 #include "load/load_fixture.h"
 #include "load/load.h"
 #include "sym/sym.h"
+#include "win/area.h"
 #include "win/msgline.h"
 
 namespace {
@@ -74,6 +75,15 @@ TEST_F(Load, BinaryAtAnAddressWithTheResultLine) {
     EXPECT_EQ(WIN_MessageLineText(), "file '" + Path("t.bin") + "' (Binary) loaded.");
     ASSERT_EQ(SYM_ProgramCount(), 1);
     EXPECT_STREQ(SYM_Program(0)->name, "t");
+}
+
+TEST_F(Load, DiagPrintsTheTimingLinesBeforeTheResult) {
+    PutBytes("t.bin", {1});
+    EXPECT_EQ(Run("Data.LOAD.Binary " + Path("t.bin") + " /DIAG"), "");
+    // Newest first: the result line, "All", then the parts between the time stamps.
+    EXPECT_EQ(AREA_LineText(0, 0).rfind("file '", 0), 0u) << AREA_LineText(0, 0);
+    EXPECT_EQ(AREA_LineText(0, 1).rfind("All ", 0), 0u) << AREA_LineText(0, 1);
+    EXPECT_EQ(AREA_LineText(0, 2).rfind("Part #", 0), 0u) << AREA_LineText(0, 2);
 }
 
 TEST_F(Load, BinarySkipAndRange) {

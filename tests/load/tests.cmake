@@ -14,7 +14,8 @@ if(ZQ7_H8_OBJCOPY AND DEFINED ZQ7_H8PROG_DIR)
       COMMAND ${ZQ7_H8_OBJCOPY} -O tekhex ${_coff} ${_base}.tekhex
       COMMAND ${ZQ7_H8_OBJCOPY} -O symbolsrec ${_coff} ${_base}.sym.srec
       COMMAND ${CMAKE_COMMAND} -E copy ${_coff} ${_base}.coff
-      DEPENDS ${_coff} VERBATIM)
+      # The interpreter's rule makes the object file beside the image it names as its output.
+      DEPENDS ${ZQ7_H8PROG_DIR}/arith-${_cls}.bin VERBATIM)
     list(APPEND _loadfiles ${_base}.bin)
   endforeach()
   add_custom_target(loadfix DEPENDS ${_loadfiles})

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ using Bytes = std::vector<std::uint8_t>;
 struct AgentModel {
     Bytes memory;
     std::uint32_t base;
-    std::uint8_t& At(std::uint32_t a) { return memory.at(a - base); }
+    std::map<std::uint32_t, std::uint8_t>* target = nullptr;   // the scripted emulator's memory
+    std::uint8_t& At(std::uint32_t a) { return target ? (*target)[a] : memory.at(a - base); }
 
     void Apply(const Bytes& p) {
         std::size_t i = 0;
@@ -169,6 +171,42 @@ TEST(DiffEncoder, PageSignature) {
 
 class DiffLoad : public LoadFixture {};
 
+// The agent run by the scripted emulator: a start of the target executes the request in the
+// buffer (signatures or a command packet) on the emulator's memory, and the target stops again.
+struct AgentOnTarget {
+    ScriptedEmulator& emu;
+    std::uint32_t buffer;
+    int packets = 0, signatureRequests = 0;
+    std::vector<std::uint32_t> writes;   // addresses of memory writes
+    void Attach() {
+        emu.onMessage = [this](LinkMessage* m) {
+            if (m->bytes[LM_COMMAND] == 11) writes.push_back(LINK_Get32(m, LM_ADDRESS));
+            if (m->bytes[LM_COMMAND] != 44) return;
+            std::map<std::uint32_t, std::uint8_t>& mem = emu.memory;
+            if (mem[buffer] == 0xCE) {
+                ++signatureRequests;
+                std::uint32_t n = mem[buffer + 1] | mem[buffer + 2] << 8;
+                std::uint32_t at = 0;
+                for (int i = 0; i < 4; ++i) at |= std::uint32_t{mem[buffer + 5 + i]} << (8 * i);
+                Bytes page(0x4000);
+                for (std::uint32_t k = 0; k < n; ++k) {
+                    for (std::uint32_t i = 0; i < 0x4000; ++i) page[i] = mem[at + k * 0x4000 + i];
+                    std::uint8_t sig[16];
+                    DIFF_PageSignature(page.data(), sig);
+                    for (int i = 0; i < 16; ++i) mem[buffer + 16 * k + static_cast<std::uint32_t>(i)] = sig[i];
+                }
+            } else {
+                ++packets;
+                Bytes packet;   // the model stops at the packet's end mark
+                for (std::uint32_t i = 0; i < 0xE000; ++i) packet.push_back(mem[buffer + i]);
+                AgentModel model{{}, 0, &mem};
+                model.Apply(packet);
+            }
+            emu.stopAfterPolls = 0;
+        };
+    }
+};
+
 TEST_F(DiffLoad, FirstLoadWritesEverythingAndASecondNeedsTheAgent) {
     Bytes image = Random(0x5000, 4);
     std::ofstream(dir + "/p.bin", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 0x5000);
@@ -179,9 +217,35 @@ TEST_F(DiffLoad, FirstLoadWritesEverythingAndASecondNeedsTheAgent) {
     EXPECT_EQ(got, image);
     EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /DIFFLOAD"), "#emu_nodiffagent");
     // An agent that does not fit into its area.
-    std::ofstream(dir + "/agent.bnk", std::ios::binary) << std::string(5000, '\x01');
-    EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /DIFFLOAD 0x200000--0x20FFFF " + dir + "/agent.bnk"),
+    std::ofstream(dir + "/big.bnk", std::ios::binary) << std::string(5000, '\x01');
+    EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /DIFFLOAD 0x200000--0x20FFFF " + dir + "/big.bnk"),
               "#emu_tldiffagent");
+}
+
+TEST_F(DiffLoad, SecondLoadSendsASmallDeltaThatTheAgentApplies) {
+    Up();
+    AgentOnTarget agent{emu, 0x201000, 0, 0, {}};
+    agent.Attach();
+    Bytes image = Random(0x5000, 5);
+    auto save = [&](const Bytes& b) {
+        std::ofstream(dir + "/p.bin", std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                              static_cast<std::streamsize>(b.size()));
+    };
+    std::ofstream(dir + "/agent.bnk", std::ios::binary) << std::string(64, '\x01');
+    const std::string line = "Data.LOAD.Binary " + dir + "/p.bin 0x1000 /DIFFLOAD 0x200000--0x20FFFF " + dir + "/agent.bnk";
+    save(image);
+    ASSERT_EQ(Run(line), "");
+    EXPECT_EQ(emu.memory[0x1000 + 0x2345], image[0x2345]);
+    EXPECT_EQ(agent.packets, 0);
+    image[0x2345] ^= 0x5A;
+    save(image);
+    agent.writes.clear();
+    ASSERT_EQ(Run(line), "");
+    for (std::uint32_t i = 0; i < image.size(); ++i) ASSERT_EQ(emu.memory[0x1000 + i], image[i]) << i;
+    EXPECT_EQ(agent.packets, 1);
+    EXPECT_GE(agent.signatureRequests, 2);   // the check before and the verification after
+    // Nothing of the program went the normal way.
+    for (std::uint32_t a : agent.writes) EXPECT_FALSE(a >= 0x1000 && a < 0x6000) << std::hex << a;
 }
 
 }  // namespace

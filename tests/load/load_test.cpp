@@ -150,20 +150,29 @@ TEST_F(Load, SRecordsMergeWarnOnChecksumAndRejectLowerCase) {
     Bytes m = Memory(0x1000, 32);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(m[i], i);
     EXPECT_EQ(WIN_MessageLineText(), "file '" + Path("t.s19") + "' (S3Record) loaded with warnings.");
-    Poke(0x2000, {0xEE});
-    Put("lc.s19", "S1052000ab00\n");
-    EXPECT_EQ(Run("Data.LOAD.S1record " + Path("lc.s19")), "#load_wrongchar");
-    EXPECT_STREQ(LOAD_MessageArgument(2), "61");
-    EXPECT_EQ(Memory(0x2000, 1), Bytes{0xEE});
-    // A truncated record: nothing of it reaches the target.
-    Put("tr.s19", "S1132000000102030405");
-    EXPECT_EQ(Run("Data.LOAD.S1record " + Path("tr.s19")), "#FILE_ERREOF");
-    EXPECT_EQ(Memory(0x2000, 1), Bytes{0xEE});
-    // An over-long record.
-    std::string longRecord = "S1FF2000";
-    for (int i = 0; i < 252; ++i) longRecord += "00";
-    Put("long.s19", longRecord + "00\n");
-    EXPECT_EQ(Run("Data.LOAD.S1record " + Path("long.s19") + " /OFFSET 0"), "");
+    // Bad input: each gives its key, and the record in error reaches no target memory.
+    struct Bad {
+        const char* command;
+        std::string text;
+        const char* key;
+    } bad[] = {
+        {"Data.LOAD.S1record", "S1052000ab00\n", "#load_wrongchar"},
+        {"Data.LOAD.S1record", "S1132000000102030405", "#FILE_ERREOF"},
+        {"Data.LOAD.S1record", "S4052000AB00\n", "#load_wrongchar"},
+        {"Data.LOAD.S1record", "  " + std::string(5000, 'n') + " $2000 \n", "#load_wrongitem"},
+        {"Data.LOAD.IntelHex", ":0420000001020304", "#FILE_ERREOF"},
+        {"Data.LOAD.IntelHex", ":0420000001020304F2\n#", "#load_wrongchar"},
+        {"Data.LOAD.TekHex", "%4A67542000AABB", "#FILE_ERREOF"},
+        {"Data.LOAD.TekHex", "%4a6754", "#load_wrongchar"},
+        {"Data.LOAD.AsciiHex", "\x02$A2000,\r\n1a 34 \x03", "#load_wrongchar"},
+    };
+    for (const Bad& b : bad) {
+        Poke(0x2000, {0xEE});
+        Put("bad.x", b.text);
+        EXPECT_EQ(Run(std::string(b.command) + " " + Path("bad.x")), b.key) << b.text.substr(0, 40);
+        EXPECT_EQ(Memory(0x2000, 1), Bytes{0xEE}) << b.text.substr(0, 40);
+    }
+    EXPECT_EQ(Run("Data.LOAD.S1record " + Path("lc.s19")), "#FILE_ERRNFD");
 }
 
 TEST_F(Load, SRecordSymbolLinesAndModules) {

@@ -90,7 +90,7 @@ int LoadStep() {
     if (!c.scratch[kStarted] && c.scratch[kStartChar]) {
         for (;;) {
             int ch = LOAD_GetChar();
-            if (ch < 0) LOAD_ErrFile();
+            if (ch < 0) HEX_ErrEnd();
             if (static_cast<std::uint32_t>(ch) == c.scratch[kStartChar]) break;
             if (static_cast<std::int32_t>(HOST_GetTickCount() - deadline) > 0) return 1;
         }

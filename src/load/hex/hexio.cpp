@@ -39,3 +39,8 @@ int HEX_NextSaveBlock(std::uint8_t* buffer, std::uint32_t room, std::uint32_t* a
     if (result < 0) LOAD_Abort();
     return result;
 }
+
+void HEX_ErrEnd() {
+    if (!FILE_LastError()) LOAD_ErrEof();
+    LOAD_ErrFile();
+}

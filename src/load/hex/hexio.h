@@ -22,6 +22,8 @@ inline int HEX_DigitAnyCase(int c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return HEX_Digit(c);
 }
+// The end of the file inside a record: the file layer's error when it recorded one, else the end.
+[[noreturn]] void HEX_ErrEnd();
 // Upper-case digits of the low `digits` nibbles of v.
 char* HEX_Put(char* out, std::uint32_t v, int digits);
 // Writes bytes to the save file; a failure raises the file layer's key.

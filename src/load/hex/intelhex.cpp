@@ -54,7 +54,7 @@ int ReadByte() {
     int v = 0;
     for (int i = 0; i < 2; ++i) {
         int c = LOAD_GetChar();
-        if (c < 0) LOAD_ErrFile();
+        if (c < 0) HEX_ErrEnd();
         int d = HEX_DigitAnyCase(c);
         if (d < 0) LOAD_ErrWrongChar(c);
         v = v * 16 + d;

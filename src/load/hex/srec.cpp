@@ -60,10 +60,7 @@ int SaveOptions() {
 // A character that must exist: the end of the file is the file layer's error.
 int Need() {
     int c = LOAD_GetChar();
-    if (c < 0) {
-        if (!FILE_LastError()) LOAD_ErrEof();
-        LOAD_ErrFile();
-    }
+    if (c < 0) HEX_ErrEnd();
     return c;
 }
 

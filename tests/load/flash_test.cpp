@@ -149,13 +149,14 @@ TEST_F(Flash, AutoBuffersUntilOneUpdate) {
     EXPECT_EQ(Read(0x4010, 2), (std::vector<std::uint8_t>{0xA5, 0x5A}));
     EXPECT_EQ(FLASH_RangeHasPending(AddressValue{0x4010, ACCESS_D}, 2), 1);
     EXPECT_EQ(FLASH_RangeHasPending(AddressValue{0x0, ACCESS_D}, 16), 0);
-    EMU_FlashHooks().beforeStart();   // what a Go does first
+    EXPECT_EQ(Raised([] { EMU_StartTarget(0); }), "");   // a Go programs the pending sectors first
     EXPECT_EQ(chip.sectorErases, 1);
     EXPECT_EQ(chip.cells[0x4010], 0xA5);
     EXPECT_EQ(chip.cells[0x4011], 0x5A);
     EXPECT_EQ(FLASH_RangeHasPending(AddressValue{0x4010, ACCESS_D}, 2), 0);
     const int erases = chip.sectorErases;
-    EMU_FlashHooks().beforeStart();
+    EMU_State().runState = 0;
+    EXPECT_EQ(Raised([] { EMU_StartTarget(0); }), "");
     EXPECT_EQ(chip.sectorErases, erases);
 }
 

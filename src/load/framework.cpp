@@ -370,6 +370,7 @@ void ResetLoadOptions() {
     g_load.pathList[0] = 0;
     g_load.goStarted = false;
     g_load.codeTotal = 0;
+    HIPER_Finish();
     LOAD_ResetCommonOptions();
     LOAD_ResetWriter();
     DIFF_Reset();
@@ -378,6 +379,7 @@ void ResetLoadOptions() {
 // What an error during the load steps undoes.
 void UndoLoad() {
     LOAD_FinishWrites(1);
+    HIPER_Finish();
     try {
         LOAD_FinishLoad();
     } catch (CbfUnwind&) {
@@ -440,6 +442,16 @@ int LOAD_LoadCommand(std::intptr_t) {
     bool interrupted = false;
     try {
         HOST_ShowBusy();
+        if (HIPER_Active()) {
+            LoadWriterSettings& w = LOAD_Writer();
+            c.blockSize = HIPER_BlockSize();
+            w.width = 1;
+            w.splitStride = 0;
+            w.swap = 0;
+            w.verifyMode = 0;
+            w.partialVerify = 0;
+            if (!HIPER_Start()) CBF_RaiseError(nullptr);
+        }
         DIFF_BeginLoad();
         o.dataClass = ACCESS_D;
         o.programClass = ACCESS_P;
@@ -453,6 +465,7 @@ int LOAD_LoadCommand(std::intptr_t) {
         if (o.clearSymbols) SYM_Reset();
         CreateProgram();
     } catch (CbfUnwind&) {
+        HIPER_Finish();
         LOAD_FinishLoad();
         throw;
     }
@@ -475,6 +488,7 @@ int LOAD_LoadCommand(std::intptr_t) {
     }
     if (interrupted) {
         LOAD_FinishWrites(1);
+        HIPER_Finish();
         HOST_ReportInterrupted();
         LOAD_FinishLoad();
         DropProgram();
@@ -489,6 +503,7 @@ int LOAD_LoadCommand(std::intptr_t) {
         }
         LOAD_FinishLoad();
         HOST_RefreshDisplay();
+        HIPER_Finish();
         SYM_FinishProgramArena();
     } catch (CbfUnwind&) {
         DropProgram();
@@ -560,4 +575,5 @@ void LOAD_ResetForTests() {
     LOAD_ResetSelection();
     LOAD_ResetWriter();
     DIFF_ResetForTests();
+    HIPER_ResetForTests();
 }

@@ -46,3 +46,13 @@ void LOAD_ReportResult(bool saved);
 void LOAD_ResetContext(bool save);
 void LOAD_ResetReader();
 void LOAD_UpdateProgress();
+
+// HIPERLOAD (hiperload.cpp).
+int HIPER_Active();
+std::uint32_t HIPER_BlockSize();
+void HIPER_SetBlockSize(std::uint32_t bytes);
+std::uint32_t HIPER_PacketRoom(std::uint32_t blockSize);
+int HIPER_Start();
+int HIPER_SendBlock(std::uint32_t address, std::uint32_t length, const std::uint8_t* data);
+void HIPER_Finish();
+void HIPER_ResetForTests();

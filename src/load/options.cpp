@@ -190,11 +190,3 @@ const CommandEntry* LOAD_CommonSaveOptions() { return g_saveOptions; }
 // The private settings live in the writer and the driver; their resets are there.
 void LOAD_ResetCommonOptions() {}
 
-// HIPERLOAD needs a server driver in the host driver's slot list; none is configured in this
-// system, so a name is refused as the absent server is.
-int LOAD_OptHiperLoad(CommandValue) {
-    char name[64] = {};
-    CBF_ReadWordArg(50, kNamePrompt, name);
-    if (!name[0] || !CBF_ExecuteMode()) return 0;
-    CBF_RaiseError("#emu_hipernotav");
-}

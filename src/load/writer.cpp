@@ -51,7 +51,11 @@ int Write(AddressValue a, std::uint32_t length, int width, const std::uint8_t* d
 
 int WriteUnits(AddressValue a, std::uint32_t length, int width, const std::uint8_t* data) {
     if (g_w.settings.writeError) return -1;
-    if (Write(a, length, width, data) < 0) return -1;
+    if (HIPER_Active()) {
+        if (HIPER_SendBlock(a.offset, length, data) < 0) return -1;
+    } else if (Write(a, length, width, data) < 0) {
+        return -1;
+    }
     LOAD_Options().codeDone += length;
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/reset.h"
 #include "debug/device.h"
 #include "link/emu_state.h"
+#include "link/backend.h"
 #include "link/message.h"
 #include "link/target.h"
 #include "load/load.h"
@@ -70,6 +72,14 @@ void BM_LoadSRecord(benchmark::State& state) {
         if (!CBF_ExecuteCommand(("Data.LOAD " + file).c_str())) state.SkipWithError(CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "load failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (4 << 20));
+    // The target holds the image the file describes.
+    std::ifstream in(file.substr(0, file.size() - 6) + "image.bin", std::ios::binary);
+    std::vector<char> image(65536);
+    in.read(image.data(), static_cast<std::streamsize>(image.size()));
+    for (std::uint32_t i = 0; i < image.size(); i += 4096) {
+        LinkMessage* m = LINK_ReadHostMemory(i, 0, 4096, 1);
+        if (std::memcmp(m->data(), image.data() + i, 4096) != 0) state.SkipWithError("target memory differs");
+    }
 }
 BENCHMARK(BM_LoadSRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -301,6 +301,37 @@ TEST_F(Load, FailedLoadKeepsEarlierProgramsAndDropsTheNewOne) {
     EXPECT_EQ(LOAD_Context().file, nullptr);
 }
 
+// A descriptor whose third step fails: the framework's phases around it.
+int g_steps = 0, g_cleanups = 0;
+int CountingStep() {
+    if (++g_steps == 3) LOAD_ErrWrongItem();
+    return 1;
+}
+int CountingCleanup() { return ++g_cleanups; }
+int NoOptions() { return 0; }
+const LoaderDescriptor kThirdStepFails = {
+    LOAD_DefaultCleanup, NoOptions, LOAD_DefaultPreCheck, CountingStep, CountingCleanup,
+    LOAD_NotImplementedSlot, LOAD_NotImplementedSlot, LOAD_NotImplementedSlot, LOAD_NotImplementedSlot,
+    LOAD_NotImplementedSlot, "ELF/DWARF"};
+
+TEST_F(Load, ThirdStepFailureKeepsEarlierProgramsAndCleansUpOnce) {
+    PutBytes("a.bin", {1, 2});
+    ASSERT_EQ(Run("Data.LOAD.Binary " + Path("a.bin") + " 0x100"), "");
+    LOAD_SetObjectDescriptor(LF_ELF, &kThirdStepFails);
+    PutBytes("b.elf", {0x7F, 'E', 'L', 'F'});
+    g_steps = g_cleanups = 0;
+    EXPECT_EQ(Run("Data.LOAD.Elf " + Path("b.elf") + " /NOCLEAR"), "#load_wrongitem");
+    LOAD_SetObjectDescriptor(LF_ELF, nullptr);
+    EXPECT_EQ(g_steps, 3);
+    EXPECT_EQ(g_cleanups, 1);
+    ASSERT_EQ(SYM_ProgramCount(), 1);
+    EXPECT_STREQ(SYM_Program(0)->name, "a");
+    EXPECT_EQ(LOAD_Context().file, nullptr);
+    // Without the descriptor the keyword is hidden, and detection refuses the format.
+    EXPECT_NE(Run("Data.LOAD.Elf " + Path("b.elf")), "");
+    EXPECT_EQ(Run("Data.LOAD " + Path("b.elf")), "#load_wrongform");
+}
+
 TEST_F(Load, BreakGivesInterruptedAndNoResultLine) {
     PutBytes("big.bin", Pattern(20000, 9));
     HOST_SetBreakPending(true);

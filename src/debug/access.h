@@ -54,6 +54,7 @@ struct EmuFlashHooks {
     LinkMessage* (*write)(AddressValue address, std::uint32_t length, int width, const std::uint8_t* data) = nullptr;
     LinkMessage* (*read)(AddressValue address, std::uint32_t length, int width) = nullptr;
     void (*beforeStart)() = nullptr;
+    void (*reset)() = nullptr;   // CPU selection
 };
 EmuFlashHooks& EMU_FlashHooks();
 

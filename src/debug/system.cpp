@@ -10,6 +10,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/timing.h"
+#include "debug/access.h"
 #include "debug/breakpoints.h"
 #include "expr/expr.h"
 #include "link/backend.h"
@@ -517,6 +518,7 @@ void EMU_SetCpuProperties() {
     if (!row) {
         g_sys.description = "  H8300H  h8325";
         p.assemblerClass = 2;
+        if (EMU_FlashHooks().reset) EMU_FlashHooks().reset();
         return;
     }
     switch (row->cls) {
@@ -533,6 +535,8 @@ void EMU_SetCpuProperties() {
     char text[32];
     std::snprintf(text, sizeof text, "  %-8s%s", row->name, row->group);
     g_sys.description = text;
+    // The flash sectors follow the CPU: its on-chip flash blocks are predefined.
+    if (EMU_FlashHooks().reset) EMU_FlashHooks().reset();
 }
 
 const char* EMU_SetupCpu() {

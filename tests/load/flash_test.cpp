@@ -174,4 +174,21 @@ TEST_F(Flash, EraseSectorAndBulk) {
     EXPECT_EQ(Run("FLASH.Erase 0x80000--0x8FFFF"), "#emu_flashnfnd");
 }
 
+TEST_F(Flash, CpuWithOnChipFlashHasItsBlocksPredefined) {
+    EXPECT_STREQ(FLASH_Device(39).name, "FZTAT     ");
+    struct Row {
+        const char* cpu;
+        int sectors;
+    } rows[] = {{"H8S2329", 14}, {"H8S2367", 16}, {"H8S2148", 0}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(Run(std::string("SYStem.CPU ") + r.cpu), "") << r.cpu;
+        ASSERT_EQ(FLASH_SectorCount(), r.sectors) << r.cpu;
+        if (!r.sectors) continue;
+        EXPECT_EQ(FLASH_Sector(8)->start.offset, 0x8000u);
+        EXPECT_EQ(FLASH_Sector(8)->size, 0x8000u);
+        EXPECT_EQ(FLASH_Sector(r.sectors - 1)->parameter[0], r.sectors == 16 ? 0xFFFFC9u : 0xFFFFC8u);
+        EXPECT_EQ(FLASH_Sector(r.sectors - 1)->unit, r.sectors);
+    }
+}
+
 }  // namespace

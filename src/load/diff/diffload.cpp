@@ -14,6 +14,7 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "debug/access.h"
+#include "debug/system.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
@@ -314,7 +315,10 @@ void StartAgent(std::uint32_t defaultAddress) {
     if (!size) LOAD_Error("#emu_nodiffagent");
     if (size > g_d.agentSize - 16) LOAD_Error("#emu_tldiffagent");
     WriteOrRaise(g_d.agent, g_d.agentImage, size, 4);
-    const std::uint8_t trap[4] = {0x57, 0x30, 0x57, 0x30};
+    // The debugger's software-breakpoint instruction as the agent's return trap.
+    const CpuProperties& cpu = EMU_CpuProperties();
+    std::uint8_t trap[4];
+    for (int i = 0; i < 4; ++i) trap[i] = cpu.breakOpcode[i % 2];
     WriteOrRaise(AddressValue{g_d.agent.offset + g_d.agentSize - 16, g_d.agent.access}, trap, 4, 4);
 }
 

@@ -16,6 +16,7 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "debug/access.h"
+#include "debug/system.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "win/area.h"
@@ -577,6 +578,30 @@ void FLASH_Reset() {
     g_f.sectors.clear();
     g_f.mode = 0;
     g_f.updating = false;
+    // The on-chip flash of the selected CPU: its erase blocks, each a unit of its own.
+    const CpuProperties& cpu = EMU_CpuProperties();
+    if (cpu.flashDevice) {
+        const bool large = cpu.altRegisterMap;
+        auto block = [](std::uint32_t start, std::uint32_t size, std::uint32_t control) {
+            FlashSector s{};
+            s.start = AddressValue{start, 0x7F100000u};
+            s.end = AddressValue{start + size - 1, kAnyClass};
+            s.size = size;
+            s.busWidth = 1;
+            s.inUse = 1;
+            s.deviceType = 39;   // FZTAT
+            s.parameter[0] = control;
+            s.parameter[1] = size;
+            s.unit = ++g_f.unitCounter;
+            g_f.sectors.push_back(s);
+        };
+        for (std::uint32_t i = 0; i < 8; ++i) block(i * 0x1000, 0x1000, 0xFFFFC8);
+        block(0x8000, 0x8000, 0xFFFFC8);
+        for (std::uint32_t i = 1; i < 4; ++i) block(i * 0x10000, 0x10000, 0xFFFFC8);
+        for (std::uint32_t i = 4; i < 6; ++i) block(i * 0x10000, 0x10000, large ? 0xFFFFC9 : 0xFFFFC8);
+        if (large)
+            for (std::uint32_t i = 6; i < 8; ++i) block(i * 0x10000, 0x10000, 0xFFFFC9);
+    }
     RebuildIndex();
 }
 
@@ -591,5 +616,6 @@ void FLASH_Register() {
     h.write = FLASH_WriteThroughBuffers;
     h.read = FLASH_ReadThroughBuffers;
     h.beforeStart = FLASH_UpdateAuto;
+    h.reset = FLASH_Reset;
     HOST_RegisterReset(FLASH_ResetForTests);
 }

@@ -8,6 +8,7 @@
 #include "core/module.h"
 #include "core/store.h"
 #include "expr/radix_cmd.h"
+#include "load/flash/flash.h"
 #include "script/vlq.h"
 #include "win/area.h"
 #include "win/general_windows.h"
@@ -22,6 +23,7 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_INCLUDE, nullptr, nullptr, " windows ", CBF_TableValue(WIN_WindowCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " viewers ", CBF_TableValue(WIN_ViewerCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "velquist ", CBF_TableValue(VLQ_CommandTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, "  flash  ", CBF_TableValue(FLASH_CommandTable()), nullptr, nullptr},
         {CMD_GROUP, "HIST", "HISTORY", " HISTory ", CBF_TableValue(COM_HistoryGroupTable()), COM_HistoryGroup, ":hist"},
         {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
         {CMD_GROUP, "SLOG", nullptr, "  SLOG   ", CBF_TableValue(COM_SlogGroupTable()), COM_SlogGroup, ":slog"},

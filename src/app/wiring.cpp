@@ -14,6 +14,7 @@
 #include "sym/register.h"
 #include "link/register.h"
 #include "osaware/register.h"
+#include "load/load.h"
 #include "win/register.h"
 
 void APP_Wire() {
@@ -32,6 +33,7 @@ void APP_Wire() {
     SYM_Register();
     HLL_Register();
     SIMMODEL_Register();
+    LOAD_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;

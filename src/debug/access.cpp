@@ -83,9 +83,16 @@ LinkMessage* EMU_StartRawWrite(AddressValue a, std::uint32_t length, int width, 
                                    static_cast<std::uint32_t>(width), data, async);
 }
 
+EmuFlashHooks& EMU_FlashHooks() {
+    static EmuFlashHooks hooks;
+    return hooks;
+}
+
 LinkMessage* EMU_ReadMemory(AddressValue address, std::uint32_t length, int width, int async) {
     length = ClampLength(length);
     width = EMU_AutoWidth(address.offset, length, width);
+    if (EMU_FlashHooks().read)
+        if (LinkMessage* answer = EMU_FlashHooks().read(address, length, width)) return answer;
     std::uint32_t piece = length;
     AddressValue a = address;
     if (EMU_MmuOn()) {
@@ -159,6 +166,8 @@ int EMU_ReadMemoryWithStatus(AddressValue address, std::uint32_t length, LinkMes
 LinkMessage* EMU_WriteMemory(AddressValue address, std::uint32_t length, int width, const std::uint8_t* data,
                              int checkMode, int async) {
     width = EMU_AutoWidth(address.offset, length, width);
+    if (EMU_FlashHooks().write && checkMode != 2)
+        if (LinkMessage* answer = EMU_FlashHooks().write(address, length, width, data)) return answer;
     std::vector<std::uint8_t> readBack;
     for (;;) {
         std::uint32_t piece = ClampLength(length);

@@ -47,6 +47,17 @@ LinkMessage* EMU_FillMemory(AddressValue start, std::uint32_t end, int patternLe
 void EMU_FillMemoryChecked(AddressValue start, std::uint32_t end, int patternLength, int width,
                            const std::uint8_t* pattern, int mode);
 
+// Flash programming's hooks on the memory path, filled by the layer that programs flash: an
+// answer replaces the access, null lets it go on as usual; beforeStart runs before every start of
+// the target but the starts of flash routines (kinds 7 and 8).
+struct EmuFlashHooks {
+    LinkMessage* (*write)(AddressValue address, std::uint32_t length, int width, const std::uint8_t* data) = nullptr;
+    LinkMessage* (*read)(AddressValue address, std::uint32_t length, int width) = nullptr;
+    void (*beforeStart)() = nullptr;
+    void (*reset)() = nullptr;   // CPU selection
+};
+EmuFlashHooks& EMU_FlashHooks();
+
 // The found flag of check mode 3, shared with the FIND commands (which clear it).
 int EMU_FindFoundFlag();
 void EMU_SetFindFoundFlag(int on);

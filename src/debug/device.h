@@ -5,6 +5,7 @@
 #include <string>
 
 struct ModuleDescriptor;
+struct CommandEntry;
 
 ModuleDescriptor* EMU_DebuggerDescriptor();
 
@@ -28,6 +29,9 @@ int EMU_FormatStateLine(char* text, std::uint8_t* highlights);
 
 // The script event of a stop: "PBREAKAT 0x..." when a script handles the PC, else "PBREAK".
 std::string EMU_StopEventName();
+
+// The commands of the Data group (a sub-table with its form header), given by the layer that owns them.
+void EMU_SetDataCommands(const CommandEntry* table);
 
 // Fills the link's hook record with the debugger's operations.
 void EMU_InstallLinkHooks();

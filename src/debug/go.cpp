@@ -1,5 +1,7 @@
 #include "debug/go.h"
 
+#include "debug/access.h"
+
 #include "core/error.h"
 #include "core/timing.h"
 #include "debug/breakpoints.h"
@@ -57,6 +59,7 @@ void EMU_StartTarget(std::uint32_t flags) {
     if (st.runState != 0) Raise(2);
     if (st.systemState == 0) Raise(4);
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
+    if (type != 7 && type != 8 && EMU_FlashHooks().beforeStart) EMU_FlashHooks().beforeStart();
     if (type == 0) EMU_PreGoHooks();
     bool stepped = false;
     if (EMU_BreakOpcodeLength() != 0 && type != 8) {

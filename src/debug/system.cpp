@@ -12,6 +12,7 @@
 #include "core/store.h"
 #include "core/timing.h"
 #include "cpu/cpucode.h"
+#include "debug/access.h"
 #include "debug/breakpoints.h"
 #include "expr/expr.h"
 #include "link/backend.h"
@@ -523,6 +524,7 @@ void EMU_SetCpuProperties() {
         g_sys.description = "  H8300H  h8325";
         p.assemblerClass = 2;
         CPU_Select(::CpuClass::H8_300H, s.advanced != 0);
+        if (EMU_FlashHooks().reset) EMU_FlashHooks().reset();
         return;
     }
     switch (row->cls) {
@@ -542,6 +544,8 @@ void EMU_SetCpuProperties() {
     char text[32];
     std::snprintf(text, sizeof text, "  %-8s%s", row->name, row->group);
     g_sys.description = text;
+    // The flash sectors follow the CPU: its on-chip flash blocks are predefined.
+    if (EMU_FlashHooks().reset) EMU_FlashHooks().reset();
 }
 
 const char* EMU_SetupCpu() {

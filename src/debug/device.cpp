@@ -13,7 +13,10 @@
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/breakopts.h"
+#include "debug/commands.h"
 #include "debug/go.h"
+#include "debug/regcmds.h"
 #include "debug/system.h"
 #include "expr/access_h8.h"
 #include "expr/expr.h"
@@ -213,6 +216,7 @@ FunctionEntry g_functions[] = {
 };
 
 const FunctionEntry* Functions() {
+    g_functions[sizeof g_functions / sizeof g_functions[0] - 1].link = EMU_RegisterFunctions();
     // The symbol and segment readers are the general table's.
     if (!g_functions[0].handler) {
         const FunctionEntry* base = PAR_GeneralBaseTable();
@@ -245,6 +249,7 @@ CommandEntry kDebuggerTable[] = {
     {CMD_COMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:res"},
     {CMD_COMMAND, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:selftest"},
     {CMD_COMMAND, "CORESCC", nullptr, nullptr, 0, CoredumpCommand, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the run-control and register groups
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -298,6 +303,7 @@ int CompactFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
 ModuleDescriptor* EMU_DebuggerDescriptor() {
     g_debugger.functionTable = Functions();
     kDebuggerTable[0].value = CBF_TableValue(EMU_SystemTable());
+    kDebuggerTable[4].value = CBF_TableValue(EMU_DebuggerCommands());
     return &g_debugger;
 }
 

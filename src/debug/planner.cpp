@@ -58,7 +58,10 @@ const char* OnchipKey(int code) {
 void Classify(BreakpointRecord* r, bool running) {
     if (running && (r->state & 0x0F)) return;
     r->state &= static_cast<std::uint8_t>(~0x0F);
-    if (Disabled(r)) return;
+    if (Disabled(r)) {
+        r->state |= BPS_KEPT;
+        return;
+    }
     bool program = (r->types & BP_PROGRAM) != 0;
     if (r->options & BPO_ONCHIP) r->state |= BPS_ONCHIP;
     else if (r->options & BPO_HARD) r->state |= BPS_HARD;

@@ -4,7 +4,11 @@
 #include "core/module.h"
 #include "core/reset.h"
 #include "debug/address.h"
+#include "debug/breakopts.h"
 #include "debug/breakpoints.h"
+#include "debug/mapper.h"
+#include "debug/regcmds.h"
+#include "debug/setup.h"
 #include "debug/device.h"
 #include "debug/go.h"
 #include "debug/system.h"
@@ -13,6 +17,8 @@
 void EMU_Register() {
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
     for (HostResetFn fn : {EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
-                           EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset})
+                           EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset,
+                           EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
+                           EMU_ResetMapForTests, EMU_ResetSetupForTests})
         HOST_RegisterReset(fn);
 }

@@ -15,7 +15,7 @@
 #include "expr/expr.h"
 #include "link/link_fixture.h"
 #include "standin/link/debug/onchip.h"
-#include "standin/link/debug/setup.h"
+#include "debug/setup.h"
 #include "standin/debug/softstep.h"
 
 class DebugFixture : public LinkFixture {
@@ -29,7 +29,7 @@ protected:
         EMU_ResetDeviceForTests();
         EMU_StandinSetStopKind(0);
         EMU_StandinSetOnchipRoutine(nullptr);
-        EMU_StandinSetStepBreak(0);
+        EMU_ResetSetupForTests();
         EMU_InstallLinkHooks();
         LINK_Registers(0).w[REG_PCLASS] = ACCESS_P;
         LINK_Registers(0).w[REG_DCLASS] = ACCESS_D;

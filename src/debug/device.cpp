@@ -33,7 +33,7 @@
 #include "standin/link/debug/registers.h"
 #include "standin/link/debug/resets.h"
 #include "standin/link/debug/runtime.h"
-#include "standin/debug/softstep.h"
+#include "debug/softstep.h"
 #include "standin/link/debug/synch.h"
 #include "standin/link/debug/voth.h"
 #include "standin/link/boot.h"

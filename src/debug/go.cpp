@@ -15,7 +15,7 @@
 #include "standin/link/debug/options.h"
 #include "standin/link/debug/runtime.h"
 #include "debug/setup.h"
-#include "standin/debug/softstep.h"
+#include "debug/softstep.h"
 #include "standin/link/debug/synch.h"
 #include "win/msgline.h"
 

@@ -32,8 +32,9 @@ struct MapState {
 MapState g_map;
 
 bool SameAttributes(const MapTableRegion& a, const MapTableRegion& b) {
-    return a.flags == b.flags && b.moduleBase == a.moduleBase + (b.start - a.start) && a.group == b.group &&
-           a.bank == b.bank && a.addressDelay == b.addressDelay && a.waits == b.waits;
+    bool modules = a.flags & (MAPF_ROM | MAPF_FRAG | MAPF_GAP);
+    return a.flags == b.flags && (!modules || b.moduleBase == a.moduleBase + (b.start - a.start)) &&
+           a.group == b.group && a.bank == b.bank && a.addressDelay == b.addressDelay && a.waits == b.waits;
 }
 
 // Splits the region holding `at` so that a region starts there.

@@ -9,6 +9,7 @@
 #include "debug/mapper.h"
 #include "debug/regcmds.h"
 #include "debug/setup.h"
+#include "debug/softstep.h"
 #include "debug/device.h"
 #include "debug/go.h"
 #include "debug/system.h"
@@ -19,6 +20,7 @@ void EMU_Register() {
     for (HostResetFn fn : {EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
-                           EMU_ResetMapForTests, EMU_ResetSetupForTests})
+                           EMU_ResetMapForTests, EMU_ResetSetupForTests,
+                           EMU_ResetSoftStepForTests})
         HOST_RegisterReset(fn);
 }

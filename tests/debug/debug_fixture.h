@@ -16,7 +16,7 @@
 #include "link/link_fixture.h"
 #include "standin/link/debug/onchip.h"
 #include "debug/setup.h"
-#include "standin/debug/softstep.h"
+#include "debug/softstep.h"
 
 class DebugFixture : public LinkFixture {
 protected:
@@ -27,7 +27,7 @@ protected:
         EMU_ResetGoForTests();
         EMU_ResetSystemForTests();
         EMU_ResetDeviceForTests();
-        EMU_StandinSetStopKind(0);
+        EMU_SetStopKindForTests(0);
         EMU_StandinSetOnchipRoutine(nullptr);
         EMU_ResetSetupForTests();
         EMU_InstallLinkHooks();

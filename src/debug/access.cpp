@@ -9,7 +9,7 @@
 #include "link/target.h"
 #include "standin/link/debug/mapper.h"
 #include "standin/link/debug/mmu.h"
-#include "standin/link/debug/onchip.h"
+#include "debug/onchip.h"
 
 namespace {
 

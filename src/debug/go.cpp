@@ -11,7 +11,7 @@
 #include "link/target.h"
 #include "debug/linestep.h"
 #include "debug/regcmds.h"
-#include "standin/link/debug/onchip.h"
+#include "debug/onchip.h"
 #include "standin/link/debug/options.h"
 #include "standin/link/debug/runtime.h"
 #include "debug/setup.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 
 #include "core/error.h"
 #include "debug/access.h"
@@ -15,8 +16,8 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
+#include "debug/onchip.h"
 #include "standin/link/debug/mapper.h"
-#include "standin/link/debug/onchip.h"
 #include "win/msgline.h"
 
 namespace {
@@ -144,6 +145,29 @@ void BuildMarks(BreakpointList& main) {
         m->range = from != to;
     }
     EMU_SortBreakpointList(g_plan.marks, ByClassStart);
+}
+
+// The on-chip data breakpoints share one comparator's extras: spot, command, condition, count
+// and task must be the same for all of them.
+bool SameAdvancedSettings(const BreakpointList& main) {
+    const BreakpointRecord* first = nullptr;
+    constexpr std::uint32_t kExtras = BPO_SPOT | BPO_CMD | BPO_COND | BPO_COUNT | BPO_TASK;
+    for (const BreakpointRecord* r : main.sorted) {
+        if (!(r->state & BPS_ONCHIP) || !(r->types & BP_DATA_TYPES) || Disabled(r)) continue;
+        if (!first) {
+            first = r;
+            continue;
+        }
+        if ((r->options & kExtras) != (first->options & kExtras) || r->task != first->task) return false;
+        if ((r->options & BPO_COUNT)) {
+            const BreakCount* a = EMU_BreakCountEntry(r->count);
+            const BreakCount* b = EMU_BreakCountEntry(first->count);
+            if (!a || !b || a->value != b->value) return false;
+        }
+        if ((r->options & BPO_COND) && std::string(EMU_BreakConditionText(r->condition)) != EMU_BreakConditionText(first->condition))
+            return false;
+    }
+    return true;
 }
 
 int ProgramOnchip(int mode, bool running) {
@@ -280,6 +304,7 @@ int EMU_PlanBreakpoints(int mode) {
             if ((r->state & (BPS_SOFT | BPS_CHECKED)) && (r->options & 0x7E00C000u)) return Fail(mode, "#emu_nocsoft");
         }
         if (ProgramOnchip(mode, running) < 0) return -1;
+        if (!SameAdvancedSettings(main)) return Fail(mode, "#emu_onlyoneadvbp");
         for (BreakpointRecord* r : main.sorted)
             if ((r->state & BPS_HARD) && !EMU_HardwareRoutine()) return Fail(mode, "#emu_nohard");
         if (ProgramSoftware(mode, main, running) < 0) return -1;
@@ -293,6 +318,7 @@ int EMU_PlanBreakpoints(int mode) {
 }
 
 void EMU_ReplanBreakpoints() { EMU_PlanBreakpoints(0); }
+BreakpointList& EMU_OnchipPlanList() { return g_plan.onchip; }
 void EMU_PlanBreakpointsMode2() { EMU_PlanBreakpoints(2); }
 
 namespace {

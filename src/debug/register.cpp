@@ -7,6 +7,7 @@
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
+#include "debug/onchip.h"
 #include "debug/regcmds.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
@@ -21,6 +22,6 @@ void EMU_Register() {
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
-                           EMU_ResetSoftStepForTests})
+                           EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests})
         HOST_RegisterReset(fn);
 }

@@ -141,16 +141,16 @@ TEST_F(Breakpoints, PlannerFailureKeys) {
          },
          "#emu_toomonchip"},
     };
-    EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int, int*) { return 1; });
+    EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int, int*) { return 1; });
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         EMU_ResetBreakpointsForTests();
-        if (std::string(r.key) == "#emu_noonchip") EMU_StandinSetOnchipRoutine(nullptr);
+        if (std::string(r.key) == "#emu_noonchip") EMU_SetOnchipRoutineForTests(nullptr);
         WIN_ResetMessageLine();
         r.add();
         EXPECT_LT(EMU_State().bpValidity, 0);
         EXPECT_EQ(WIN_MessageHelpKey(), r.key);
-        EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int, int*) { return 1; });
+        EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int, int*) { return 1; });
     }
     // Non-stop mode refuses breakpoints that would stop the target.
     EMU_ResetBreakpointsForTests();

@@ -14,7 +14,7 @@
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "link/link_fixture.h"
-#include "standin/link/debug/onchip.h"
+#include "debug/onchip.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
 
@@ -28,7 +28,8 @@ protected:
         EMU_ResetSystemForTests();
         EMU_ResetDeviceForTests();
         EMU_SetStopKindForTests(0);
-        EMU_StandinSetOnchipRoutine(nullptr);
+        EMU_ResetOnchipForTests();
+        EMU_SetOnchipRoutineForTests(nullptr);
         EMU_ResetSetupForTests();
         EMU_InstallLinkHooks();
         LINK_Registers(0).w[REG_PCLASS] = ACCESS_P;

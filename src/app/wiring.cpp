@@ -11,6 +11,7 @@
 #include "script/register.h"
 #include "debug/register.h"
 #include "link/register.h"
+#include "views/register.h"
 #include "win/register.h"
 
 void APP_Wire() {
@@ -26,6 +27,7 @@ void APP_Wire() {
     WIN_Register();
     LINK_Register();
     EMU_Register();
+    VIEWS_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;

@@ -4,6 +4,7 @@
 #include "core/history.h"
 #include "core/store.h"
 #include "debug/breakopts.h"
+#include "debug/later.h"
 #include "debug/mapper.h"
 #include "debug/regcmds.h"
 #include "debug/runcmds.h"
@@ -111,10 +112,14 @@ CommandEntry kCommands[] = {
     {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, StoreCommand, "emu:sto"},
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the views layer's groups
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
 }  // namespace
 
 CommandEntry* EMU_DebuggerCommands() { return kCommands; }
+void EMU_SetViewsCommands(CommandEntry* table) {
+    kCommands[sizeof kCommands / sizeof kCommands[0] - 2].value = CBF_TableValue(table);
+}
 CommandEntry* EMU_DebuggerStoreItems() { return kStoreItems; }

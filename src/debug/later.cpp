@@ -27,10 +27,16 @@ void NumberTaskName(std::uint32_t task, char* buffer, int size) {
     std::snprintf(buffer, static_cast<std::size_t>(size), "0x%X", task);
 }
 void NoDialog(const char*, AddressValue, std::uint32_t, std::uint32_t) {}
+int NoJava() { return 0; }
+int NoSetup(std::intptr_t) {
+    CBF_EndOfArguments();
+    return 1;
+}
 
 EmuLaterUnits Defaults() {
     return EmuLaterUnits{NoLine,   NoLineText, NoLine,     NoExit,         NoUnwind,
-                         NoLvalue, NoScan,     NumberTask, NumberTaskName, NoDialog};
+                         NoLvalue, NoScan,     NumberTask, NumberTaskName, NoDialog,
+                         NoSetup,  NoSetup,    NoJava};
 }
 EmuLaterUnits g_later = Defaults();
 

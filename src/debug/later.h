@@ -6,6 +6,7 @@
 
 #include "debug/address.h"
 
+struct CommandEntry;
 struct EmuLaterUnits {
     // Symbol database.
     int (*findLine)(AddressValue address, AddressValue* start, AddressValue* end);   // 1 found
@@ -24,7 +25,14 @@ struct EmuLaterUnits {
     void (*taskName)(std::uint32_t task, char* buffer, int size);
     // The breakpoint dialog.
     void (*openBreakDialog)(const char* text, AddressValue address, std::uint32_t types, std::uint32_t options);
+    // SETUP.DIS and SETUP.StepTrace of the disassembly service.
+    int (*setupDis)(std::intptr_t value);
+    int (*setupStepTrace)(std::intptr_t value);
+    // Java VM awareness: on, and the command groups of the views layer.
+    int (*javaAwarenessOn)();
 };
+// The command table the views layer adds to the debugger's commands.
+void EMU_SetViewsCommands(CommandEntry* table);
 
 EmuLaterUnits& EMU_LaterUnits();
 void EMU_ResetLaterUnits();

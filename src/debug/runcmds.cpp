@@ -7,6 +7,7 @@
 #include "core/timing.h"
 #include "debug/breakopts.h"
 #include "debug/go.h"
+#include "debug/later.h"
 #include "debug/linestep.h"
 #include "expr/expr.h"
 #include "link/backend.h"
@@ -178,8 +179,8 @@ int EMU_ModeGroup(std::intptr_t) { return CBF_DispatchGroup(CBF_TableValue(kMode
 int EMU_StepGroup(std::intptr_t) { return CBF_DispatchGroup(CBF_TableValue(kStepTable)); }
 
 int EMU_GoGroup(std::intptr_t) {
-    // Java awareness is not on in this system, so Go.Java stays locked.
-    kGoTable[GO_JAVA].flags |= CMD_LOCKED;
+    if (EMU_LaterUnits().javaAwarenessOn()) kGoTable[GO_JAVA].flags &= ~CMD_LOCKED;
+    else kGoTable[GO_JAVA].flags |= CMD_LOCKED;
     if (LINK_SystemKind() & 0x40) kGoTable[GO_MONITOR].flags &= ~CMD_LOCKED;
     return CBF_DispatchGroup(CBF_TableValue(kGoTable));
 }

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "debug/address.h"
+#include "debug/later.h"
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "script/vlq.h"
@@ -65,10 +66,6 @@ const CommandEntry kFetchPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <fetch> 
                                      {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const CommandEntry kAlignPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <align> ", 0, nullptr, nullptr},
                                      {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
-const CommandEntry kModePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <mode>  ", 0, nullptr, nullptr},
-                                    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
-const CommandEntry kDepthPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <depth> ", 0, nullptr, nullptr},
-                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
 int TimeoutCommand(CommandValue) {
     std::int32_t v = g_setup.timeoutFactor;
@@ -119,22 +116,8 @@ int EmuPathCommand(CommandValue) {
     return 1;
 }
 
-// The disassembly's list settings: a mode of 0..16.
-int DisCommand(CommandValue) {
-    std::int32_t mode = g_setup.disMode;
-    bool given = ReadBounded(kModePrompt, 0, 16, &mode);
-    CBF_EndOfArguments();
-    if (given) g_setup.disMode = mode;
-    return 1;
-}
-
-int StepTraceCommand(CommandValue) {
-    std::int32_t depth = g_setup.stepTrace;
-    bool given = ReadBounded(kDepthPrompt, 0, 1024, &depth);
-    CBF_EndOfArguments();
-    if (given) g_setup.stepTrace = depth;
-    return 1;
-}
+int DisCommand(CommandValue value) { return EMU_LaterUnits().setupDis(value); }
+int StepTraceCommand(CommandValue value) { return EMU_LaterUnits().setupStepTrace(value); }
 
 // The entries whose units come later accept their line and change nothing.
 int LaterSetup(CommandValue) {

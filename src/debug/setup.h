@@ -13,8 +13,6 @@ struct SetupSettings {
     std::int32_t timeoutFactor = 1; // 1..15
     std::string listClick;          // at most 29 characters
     std::vector<std::string> emulatePath;   // at most 10 texts
-    std::int32_t disMode = 0;       // SETUP.DIS: list settings of the disassembly (0..16)
-    std::int32_t stepTrace = 0;     // SETUP.StepTrace: the step history depth
 };
 SetupSettings& EMU_Setup();
 int EMU_SetupStepBreak();

@@ -13,7 +13,11 @@
 
 namespace {
 
+// Until the symbol database has been set up (its hooks filled) it is not asked.
+bool SymbolsReady() { return SYM_Hooks().autoLoadEntriesExist != nullptr; }
+
 int FindLine(AddressValue a, AddressValue* start, AddressValue* end) {
+    if (!SymbolsReady()) return 0;
     int count = 0;
     const LineRecord* l = SYM_FindLine(a.offset, &count, 1);
     if (!l) return 0;
@@ -25,7 +29,7 @@ int FindLine(AddressValue a, AddressValue* start, AddressValue* end) {
 int FormatLine(AddressValue a, char* buffer, int size) {
     char text[512] = {};
     int count = 0;
-    if (!SYM_FindLine(a.offset, &count, 1)) {
+    if (!SymbolsReady() || !SYM_FindLine(a.offset, &count, 1)) {
         buffer[0] = 0;
         return 0;
     }
@@ -35,6 +39,7 @@ int FormatLine(AddressValue a, char* buffer, int size) {
 }
 
 int FindFunction(AddressValue a, AddressValue* start, AddressValue* end) {
+    if (!SymbolsReady()) return 0;
     const FunctionRecord* f = SYM_FindFunction(a.offset);
     if (!f) return 0;
     *start = AddressValue{f->start, a.access};
@@ -45,6 +50,7 @@ int FindFunction(AddressValue a, AddressValue* start, AddressValue* end) {
 // The exit point of a function is its final return instruction: a break placed there is reached
 // before the return runs (the function's last byte would be inside that instruction).
 int FunctionExit(AddressValue a, AddressValue* exit) {
+    if (!SymbolsReady()) return 0;
     const FunctionRecord* f = SYM_FindFunction(a.offset);
     if (!f || f->end <= f->start) return 0;
     std::uint8_t code[2] = {};
@@ -57,6 +63,7 @@ int FunctionExit(AddressValue a, AddressValue* exit) {
 }
 
 int Unwind(int levels, const AddressValue* function, AddressValue* returnAddress) {
+    if (!SymbolsReady()) return 0;
     SymUnwindResult out{};
     SYM_UnwindFrames(levels, function ? function->offset : SYM_CurrentPC(), &out);
     *returnAddress = AddressValue{out.pc, out.accessClass ? out.accessClass : ACCESS_P};

@@ -64,3 +64,65 @@ TEST(SoftwareStepNext, OneTableOfFlowInstructions) {
 }
 
 }  // namespace
+
+namespace {
+
+class SoftStep : public DebugFixture {
+protected:
+    void SetUp() override {
+        DebugFixture::SetUp();
+        LINK_InitLinkState();
+        EMU_State().systemState = 11;
+    }
+    std::uint16_t WordAt(std::uint32_t a) {
+        std::uint16_t w = 0;
+        EMU_ReadWord(AddressValue{a, ACCESS_P}, &w);
+        return w;
+    }
+};
+
+// The step writes its break instruction behind the instruction and always takes it out again;
+// a stop that comes after a timed-out step removes it and puts the PC back on it.
+TEST_F(SoftStep, TheProgramsCodeIsNeverLeftChanged) {
+    const std::uint8_t code[] = {0x00, 0x00, 0x0B, 0x51};   // nop; inc.b r1l
+    ASSERT_EQ(EMU_WriteMemoryBlock(AddressValue{0x100, ACCESS_P}, 4, 1, code, 0), 1);
+    LINK_Registers(0).w[REG_PC] = 0x100;
+    LINK_DeriveRegisterViews(LINK_Registers(0));
+    LINK_Registers(0).w[REG_VALID] = 1;
+    std::string raised = Raised([] { EMU_SoftwareStep(3); });
+    SCOPED_TRACE(raised);
+    EXPECT_EQ(raised, "");
+    EXPECT_EQ(WordAt(0x102), 0x0B51);
+    EXPECT_EQ(EMU_PendingStepBreak(), 0u);
+}
+
+// A step that times out leaves its break instruction tracked; the stop that comes later takes it
+// out and puts the PC back on it.
+TEST_F(SoftStep, ATimedOutStepIsCleanedUpByTheNextStop) {
+    AttachController(SK_CONTROLLER37);
+    emu.msPerMessage = 1;
+    LINK_SetSystemMode(11);
+    emu.memory[0x100] = 0x00, emu.memory[0x101] = 0x00, emu.memory[0x102] = 0x0B, emu.memory[0x103] = 0x51;
+    emu.regs[8] = 0x100;
+    emu.onMessage = [this](LinkMessage* m) {
+        if (m->bytes[LM_COMMAND] == 41) emu.running = true;   // the target does not stop
+    };
+    LINK_Registers(0).w[REG_PC] = 0x100;
+    LINK_DeriveRegisterViews(LINK_Registers(0));
+    LINK_Registers(0).w[REG_VALID] = 1;
+    EXPECT_EQ(Raised([] { EMU_SoftwareStep(3); }), "#emu_errrun");
+    EXPECT_EQ(EMU_PendingStepBreak(), 0x102u);
+    EXPECT_EQ(emu.memory[0x102], 0x57);   // the break instruction is still there ...
+    emu.onMessage = nullptr;
+    emu.running = false;
+    EMU_State().runState = 0;
+    LINK_Registers(0).w[REG_PC] = 0x104;   // ... and the target stopped behind it
+    LINK_DeriveRegisterViews(LINK_Registers(0));
+    EMU_ClassifyStop(0);
+    EXPECT_EQ(EMU_PendingStepBreak(), 0u);
+    EXPECT_EQ(emu.memory[0x102], 0x0B);
+    EXPECT_EQ(emu.memory[0x103], 0x51);
+    EXPECT_EQ(LINK_Registers(0).w[REG_XPC], 0x102u);
+}
+
+}  // namespace

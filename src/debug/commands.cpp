@@ -9,6 +9,7 @@
 #include "debug/regcmds.h"
 #include "debug/runcmds.h"
 #include "debug/setup.h"
+#include "debug/trbus.h"
 #include "standin/debug/store_groups.h"
 #include "standin/link/debug/store.h"
 #include "win/store_win.h"
@@ -109,6 +110,7 @@ CommandEntry kCommands[] = {
     {CMD_GROUP, "MAP", nullptr, "   MAP   ", 0, EMU_MapGroup, "emu:map"},
     {CMD_GROUP, "SETUP", nullptr, "  SETUP  ", 0, EMU_SetupGroup, "emu:setup"},
     {CMD_GROUP, "ON", nullptr, "   ON    ", 0, EMU_OnCommand, "emu:on"},
+    {CMD_GROUP, "TB", "TRBUS", "  TrBus  ", 0, EMU_TrBusGroup, "emu:tb"},
     {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, StoreCommand, "emu:sto"},
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},

@@ -29,7 +29,7 @@
 #include "script/vlq.h"
 #include "standin/link/debug/mapper.h"
 #include "standin/link/debug/mmu.h"
-#include "standin/link/debug/options.h"
+#include "debug/trbus.h"
 #include "standin/link/debug/registers.h"
 #include "standin/link/debug/resets.h"
 #include "standin/link/debug/runtime.h"
@@ -329,6 +329,7 @@ void EMU_InstallLinkHooks() {
     h.runtimeAccess = RuntimeAccessHook;
     h.autoAccess = AutoAccessHook;
     h.breakpointAt = BreakpointAt;
+    h.buildInterfaceOptions = EMU_BuildInterfaceOptions;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 

@@ -12,7 +12,7 @@
 #include "debug/linestep.h"
 #include "debug/regcmds.h"
 #include "debug/onchip.h"
-#include "standin/link/debug/options.h"
+#include "debug/trbus.h"
 #include "standin/link/debug/runtime.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"

@@ -11,6 +11,7 @@
 #include "debug/regcmds.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
+#include "debug/trbus.h"
 #include "debug/device.h"
 #include "debug/go.h"
 #include "debug/system.h"
@@ -22,6 +23,7 @@ void EMU_Register() {
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
-                           EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests})
+                           EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,
+                           EMU_ResetTrBusForTests})
         HOST_RegisterReset(fn);
 }

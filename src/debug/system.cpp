@@ -16,7 +16,7 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "standin/link/debug/options.h"
+#include "debug/trbus.h"
 #include "standin/link/backends.h"
 #include "standin/link/debug/voth.h"
 #include "win/msgline.h"

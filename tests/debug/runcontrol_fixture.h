@@ -44,6 +44,7 @@ protected:
         PAR_SetDeviceFunctionTable(static_cast<const FunctionEntry*>(EMU_DebuggerDescriptor()->functionTable));
         CBF_SelectModule();
         CBF_ResetErrorState();
+        WIN_ResetMessageLine();
         if (CBF_ExecuteWithPrompt(text.c_str())) return "";
         const char* key = CBF_LastRaisedKey();
         return key ? key : "(quiet)";

@@ -16,6 +16,7 @@ int NoLineText(AddressValue, char* buffer, int size) {
 }
 int NoExit(AddressValue, AddressValue*) { return 0; }
 int NoUnwind(int, const AddressValue*, AddressValue*) { return 0; }
+int NoNextLine(std::uint32_t*, int) { return 0; }
 int NoLvalue(AddressValue, AddressValue*, AddressValue*, int*) { CBF_RaiseError("!!no HLL expression available"); }
 int NoScan(char*, int) { CBF_RaiseError("!!no HLL expression available"); }
 // Without task awareness a task is given by its number.
@@ -34,7 +35,7 @@ int NoSetup(std::intptr_t) {
 }
 
 EmuLaterUnits Defaults() {
-    return EmuLaterUnits{NoLine,   NoLineText, NoLine,     NoExit,         NoUnwind,
+    return EmuLaterUnits{NoLine,   NoLineText, NoLine,     NoExit,         NoUnwind, NoNextLine,
                          NoLvalue, NoScan,     NumberTask, NumberTaskName, NoDialog,
                          NoSetup,  NoSetup,    NoJava};
 }

@@ -16,6 +16,8 @@ struct EmuLaterUnits {
     int (*functionExit)(AddressValue address, AddressValue* exit);
     // The return address `levels` frames up (0 levels: of the function holding `function`).
     int (*unwind)(int levels, const AddressValue* function, AddressValue* returnAddress);
+    // Moves the address to the start of the next (or, backwards, the previous) line; 1 moved.
+    int (*nextLineAddress)(std::uint32_t* address, int backwards);
     // HLL expressions: an lvalue (its range, location kind 1 register, 2 whole space; text width)
     // and the end of an expression; both raise "no HLL expression available" when absent.
     int (*hllEvaluateLvalue)(AddressValue scope, AddressValue* start, AddressValue* end, int* kind);

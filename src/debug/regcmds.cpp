@@ -34,6 +34,7 @@ struct RegisterCommandState {
     std::uint32_t callSaved[REG_WORDS] = {};
     TargetCall call{};
     std::uint32_t callStackTop = 0;
+    std::uint32_t stackTop = 0;   // the stack limit the register window shows (0 none)
 };
 RegisterCommandState g_rc;
 
@@ -292,6 +293,54 @@ int GotoCommand(CommandValue) {
     return 1;
 }
 
+// SkipLine (0) and SkipFunc (1): the PC moves by lines (or past whole functions) as a view.
+int SkipCommand(CommandValue func) {
+    std::int64_t n = 0;
+    char buffer[8] = {};
+    if (CBF_ReadOptionalNumber(CBF_ValuePrompt, buffer) != PAR_BIT_EMPTY) n = PAR_Result().value.i;
+    CBF_EndOfArguments();
+    CommonChecks();
+    Refresh();
+    EMU_SwapBackRegisterView();
+    if (n == 0) return 1;
+    EMU_CopyRegistersToSpare();
+    std::uint32_t position = Current()[REG_XPC], target = position;
+    AddressValue fs{}, fe{}, gs{}, ge{};
+    bool inFunction = EMU_LaterUnits().findFunction(AddressValue{position, ACCESS_P}, &fs, &fe) != 0;
+    if (func && n < 0) --n;
+    while (n != 0) {
+        target = position;
+        if (!EMU_LaterUnits().nextLineAddress(&position, n < 0)) break;
+        if (!func) {
+            n += n > 0 ? -1 : 1;
+            target = position;
+            continue;
+        }
+        if (!inFunction) break;
+        bool other = !EMU_LaterUnits().findFunction(AddressValue{position, ACCESS_P}, &gs, &ge) || gs.offset != fs.offset;
+        if (other) {
+            if (n < 0) {
+                ++n;
+            } else {
+                --n;
+                target = position;
+            }
+            if (EMU_LaterUnits().findFunction(AddressValue{position, ACCESS_P}, &gs, &ge)) fs = gs;
+        }
+    }
+    LINK_WriteRegister(0, REG_XPC, 0xFFFFFFFFu, target, 0);
+    g_rc.frameLevel = -1;
+    return 1;
+}
+
+int StackTopCommand(CommandValue) {
+    std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_EMPTY);
+    std::uint32_t limit = type == PAR_BIT_EMPTY ? 0 : static_cast<std::uint32_t>(PAR_Result().value.adr.address);
+    CBF_EndOfArguments();
+    g_rc.stackTop = limit;
+    return 1;
+}
+
 int ResetCommand(CommandValue) {
     int context = ReadContext();
     CBF_EndOfArguments();
@@ -310,6 +359,9 @@ CommandEntry kRegisterTable[] = {
     {CMD_SUBCOMMAND, "U", "UP", "   Up    ", 0, UpDownCommand, "emu:r.u"},
     {CMD_SUBCOMMAND, "D", "DOWN", "  Down   ", 1, UpDownCommand, "emu:r.d"},
     {CMD_SUBCOMMAND, "GOTO", nullptr, "  GOTO   ", 0, GotoCommand, "emu:r.goto"},
+    {CMD_SUBCOMMAND, "SL", "SKIPLINE", "SkipLine ", 0, SkipCommand, "emu:r.sl"},
+    {CMD_SUBCOMMAND, "SF", "SKIPFUNC", "SkipFunc ", 1, SkipCommand, "emu:r.sf"},
+    {CMD_SUBCOMMAND, "ST", "STACKTOP", "StackTop ", 0, StackTopCommand, "emu:r.st"},
     {CMD_SUBCOMMAND, "UNDO", nullptr, "  UNDO   ", 0, UndoCommand, "emu:r.undo"},
     {CMD_SUBCOMMAND, "REDO", nullptr, "  REDO   ", 1, UndoCommand, "emu:r.redo"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:r.res"},
@@ -411,6 +463,7 @@ void EMU_SwapBackRegisterView() {
 }
 
 int EMU_RegisterFrameLevel() { return g_rc.frameLevel; }
+std::uint32_t EMU_RegisterStackTop() { return g_rc.stackTop; }
 
 int EMU_ResetRegisters(int context) {
     RegisterBlock copy = LINK_Registers(0);

@@ -44,5 +44,6 @@ int EMU_StoreRegisterSet(std::intptr_t);
 
 // View state: frame level (0 none, -1 a moved PC), task view.
 int EMU_RegisterFrameLevel();
+std::uint32_t EMU_RegisterStackTop();
 
 void EMU_ResetRegisterCommandsForTests();

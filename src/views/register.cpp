@@ -70,6 +70,11 @@ int Unwind(int levels, const AddressValue* function, AddressValue* returnAddress
     return 1;
 }
 
+int NextLine(std::uint32_t* address, int backwards) {
+    if (!SymbolsReady()) return 0;
+    return SYM_NextLineAddress(address, backwards) == 1 ? 1 : 0;
+}
+
 }  // namespace
 
 void VIEWS_Register() {
@@ -79,6 +84,7 @@ void VIEWS_Register() {
     u.findFunction = FindFunction;
     u.functionExit = FunctionExit;
     u.unwind = Unwind;
+    u.nextLineAddress = NextLine;
     u.setupDis = DIS_SetupCommand;
     u.setupStepTrace = DIS_StepTraceCommand;
     u.javaAwarenessOn = JAVA_AwarenessOn;

@@ -33,6 +33,12 @@ protected:
             *e = AddressValue{0x10F, a.access};
             return 1;
         };
+        u.nextLineAddress = [](std::uint32_t* address, int backwards) {
+            if (!backwards && *address < 0x106) *address = 0x106;
+            else if (backwards && *address >= 0x106) *address = 0x100;
+            else return 0;
+            return 1;
+        };
         u.functionExit = [](AddressValue a, AddressValue* exit) {
             *exit = AddressValue{0x10E, a.access};
             return 1;
@@ -95,6 +101,20 @@ TEST_F(LineSteps, ReturnAndNextSetTheirTemporaryBreakpoints) {
     Run("Go.Return");
     EXPECT_EQ(WIN_MessageHelpKey(), "#emu_nofunc");
     EXPECT_TRUE(temporaryAt().empty());
+}
+
+TEST_F(LineSteps, SkipLineMovesThePcAsAView) {
+    LINK_Registers(0).w[REG_PC] = 0x100;
+    LINK_DeriveRegisterViews(LINK_Registers(0));
+    EXPECT_EQ(Run("Register.SkipLine 1"), "");
+    EXPECT_EQ(LINK_Registers(0).w[REG_XPC], 0x106u);
+    EXPECT_EQ(EMU_RegisterFrameLevel(), -1);
+    EXPECT_EQ(Run("Register.SkipLine 5"), "");   // from the real PC again: as far as lines go
+    EXPECT_EQ(LINK_Registers(0).w[REG_XPC], 0x106u);
+    EMU_SwapBackRegisterView();
+    EXPECT_EQ(LINK_Registers(0).w[REG_XPC], 0x100u);
+    EXPECT_EQ(Run("Register.StackTop 0xFF00"), "");
+    EXPECT_EQ(EMU_RegisterStackTop(), 0xFF00u);
 }
 
 TEST_F(LineSteps, StepOverAnInstructionThatIsNoCallIsAStep) {

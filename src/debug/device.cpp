@@ -485,6 +485,7 @@ void EMU_PollWhileRunning(int) {
         st.stepState = 0;
         EMU_BroadcastStop(0);
         EMU_AfterStop(1);
+        EMU_LogRegisters(1);
         VLQ_TriggerEvent(EMU_StopEventName().c_str());
     }
     if (++g_dev.callCounter > 10) {

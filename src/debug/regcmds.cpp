@@ -17,6 +17,7 @@
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "link/target.h"
+#include "win/area.h"
 #include "win/refresh.h"
 
 namespace {
@@ -35,6 +36,8 @@ struct RegisterCommandState {
     TargetCall call{};
     std::uint32_t callStackTop = 0;
     std::uint32_t stackTop = 0;   // the stack limit the register window shows (0 none)
+    bool logging = false;
+    int logArea = 0;
 };
 RegisterCommandState g_rc;
 
@@ -341,6 +344,42 @@ int StackTopCommand(CommandValue) {
     return 1;
 }
 
+int g_logArea = -1;
+int LogAreaOption(CommandValue) {
+    g_logArea = AREA_ReadAreaName();
+    return 1;
+}
+CommandEntry kLogKeywords[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "DEFAULT", nullptr, " DEFAULT ", 0, nullptr, nullptr},
+    {CMD_KEYWORD, "ALL", nullptr, "   ALL   ", 1, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+CommandEntry kLogOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "AREA", nullptr, "  AREA   ", 0, LogAreaOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+int LogCommand(CommandValue) {
+    EMU_LockMissingRegisters();
+    int keywords = 0;
+    while (*CBF_Cursor() && *CBF_Cursor() != '/' && *CBF_Cursor() != '\n') {
+        CBF_ReadKeywordArg(kLogKeywords);
+        ++keywords;
+    }
+    g_logArea = -1;
+    CBF_ReadOptions(kLogOptions);
+    CBF_EndOfArguments();
+    g_rc.logging = keywords > 0;
+    g_rc.logArea = g_logArea < 0 ? 0 : g_logArea;
+    if (g_rc.logging) {
+        AREA_Clear(g_rc.logArea);
+        EMU_LogRegisters(2);
+    }
+    return 1;
+}
+
 int ResetCommand(CommandValue) {
     int context = ReadContext();
     CBF_EndOfArguments();
@@ -364,6 +403,7 @@ CommandEntry kRegisterTable[] = {
     {CMD_SUBCOMMAND, "ST", "STACKTOP", "StackTop ", 0, StackTopCommand, "emu:r.st"},
     {CMD_SUBCOMMAND, "UNDO", nullptr, "  UNDO   ", 0, UndoCommand, "emu:r.undo"},
     {CMD_SUBCOMMAND, "REDO", nullptr, "  REDO   ", 1, UndoCommand, "emu:r.redo"},
+    {CMD_SUBCOMMAND, "LOG", nullptr, "   LOG   ", 0, LogCommand, "emu:r.log"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:r.res"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -460,6 +500,22 @@ void EMU_SwapBackRegisterView() {
     g_rc.taskView = 0;
     WriteSet(LINK_Registers(-2).w);
     EMU_ReadRegistersNow();
+}
+
+void EMU_LogRegisters(int) {
+    if (!g_rc.logging) return;
+    EMU_LockMissingRegisters();
+    std::string line;
+    char hex[16];
+    for (const CommandEntry* table : {kDataRegs, kSpecialRegs}) {
+        for (const CommandEntry* r = table; r->flags; ++r) {
+            if ((r->flags & CMD_LOCKED) || r->value >= 32) continue;
+            std::snprintf(hex, sizeof hex, "%08X", Current()[r->value]);
+            line += std::string(r->keyword) + "=" + hex + " ";
+        }
+    }
+    AREA_PrintText(g_rc.logArea, line.c_str());
+    AREA_NextLine(g_rc.logArea);
 }
 
 int EMU_RegisterFrameLevel() { return g_rc.frameLevel; }

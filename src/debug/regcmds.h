@@ -43,6 +43,8 @@ int EMU_StoreRegisterGroup(std::intptr_t);
 int EMU_StoreRegisterSet(std::intptr_t);
 
 // View state: frame level (0 none, -1 a moved PC), task view.
+// One line of every register into the log area while Register.LOG is on (after each stop).
+void EMU_LogRegisters(int mode);
 int EMU_RegisterFrameLevel();
 std::uint32_t EMU_RegisterStackTop();
 

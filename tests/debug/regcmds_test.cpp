@@ -88,6 +88,19 @@ TEST_F(Registers, StoreOrderAndReplay) {
     EXPECT_EQ(W(REG_CCR), 0x84u);
 }
 
+TEST_F(Registers, LogWritesALineWhenSwitchedOn) {
+    LINK_Registers(0).w[1] = 0x12345678;
+    LINK_DeriveRegisterViews(LINK_Registers(0));
+    EXPECT_EQ(Run("Register.LOG"), "");
+    EMU_LogRegisters(1);
+    EXPECT_EQ(AREA_LineText(0, 0), "");
+    EXPECT_EQ(Run("Register.LOG DEFAULT"), "");
+    std::string text;
+    for (int j = 20; j >= 0; --j) text += AREA_LineText(0, j);
+    EXPECT_EQ(text.rfind("R0=00000000 R1=00005678 R2=", 0), 0u);   // the area is as wide as it is
+    EXPECT_EQ(Run("Register.LOG"), "");
+}
+
 TEST_F(Registers, GotoIsAViewUntilTheNextSwapBack) {
     LINK_Registers(0).w[REG_PC] = 0x200;
     LINK_DeriveRegisterViews(LINK_Registers(0));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "debug/mapper.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"

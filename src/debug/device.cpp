@@ -13,6 +13,7 @@
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/mapper.h"
 #include "debug/breakopts.h"
 #include "debug/commands.h"
 #include "debug/go.h"
@@ -330,6 +331,7 @@ void EMU_InstallLinkHooks() {
     h.autoAccess = AutoAccessHook;
     h.breakpointAt = BreakpointAt;
     h.buildInterfaceOptions = EMU_BuildInterfaceOptions;
+    h.mapRegionLookup = EMU_MapRegionLookup;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 

@@ -305,6 +305,17 @@ const MapTableRegion* EMU_MapFindRegion(std::uint32_t offset) {
     return a <= it->end ? &*it : nullptr;
 }
 
+std::uint32_t EMU_MapRegionLookup(std::uint32_t offset, std::uint32_t, std::uint32_t* remaining) {
+    *remaining = 0;
+    const MapTableRegion* r = g_map.regions.empty() ? nullptr : EMU_MapFindRegion(offset);
+    if (!r) return 0;
+    std::uint64_t n = static_cast<std::uint64_t>(r->end) - (offset & g_map.addressMask) + 1;
+    *remaining = n > 0x40000000u ? 0x40000000u : static_cast<std::uint32_t>(n);
+    return r->flags;
+}
+
+void EMU_MapperReset() { EMU_MapInit(); }
+
 int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_t mask, std::uint32_t value) {
     if (g_map.regions.empty()) EMU_MapInit();
     if (whole) {

@@ -28,6 +28,11 @@ struct MapTableRegion {
 // The regions in address order; together they cover 0 to the address mask.
 const std::vector<MapTableRegion>& EMU_MapRegions();
 const MapTableRegion* EMU_MapFindRegion(std::uint32_t offset);
+// The flags of the region holding the address and the bytes from it to the region's end
+// (at most 0x40000000); 0 and 0 while the map has not been set up.
+std::uint32_t EMU_MapRegionLookup(std::uint32_t offset, std::uint32_t access, std::uint32_t* remaining);
+// The debugger's reset: the map back to one unmapped region.
+void EMU_MapperReset();
 // Applies (flags & ~mask) | value over start..end (whole: the address space); 1 or an error code.
 int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_t mask, std::uint32_t value);
 void EMU_MapInit();

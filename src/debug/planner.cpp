@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "debug/access.h"
 #include "debug/breakpoints.h"
+#include "debug/mapper.h"
 #include "debug/go.h"
 #include "debug/system.h"
 #include "expr/expr.h"

@@ -20,7 +20,7 @@
 void EMU_Register() {
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
     for (HostResetFn fn : {EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
-                           EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset,
+                           EMU_ResetSystemForTests, EMU_ResetDeviceForTests,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
                            EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,

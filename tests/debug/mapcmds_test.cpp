@@ -39,6 +39,18 @@ TEST_F(MapGroup, AttributesSplitAndMergeRegions) {
     EXPECT_EQ(EMU_MapFindRegion(0x2000)->start, 0x1800u);
 }
 
+TEST_F(MapGroup, TheAccessLayerAndTheLinkReadTheMap) {
+    ASSERT_EQ(Run("MAP.DENYACCESS 0x2000--0x20FF"), "");
+    std::uint8_t out[4] = {1, 1, 1, 1};
+    // Denied: the access layer answers "no memory" itself; elsewhere the target is asked (the
+    // simulator is not there in this test).
+    EXPECT_EQ(EMU_ReadMemoryBlock(AddressValue{0x2000, ACCESS_D}, 4, 1, out), 22);
+    EXPECT_NE(EMU_ReadMemoryBlock(AddressValue{0x2100, ACCESS_D}, 4, 1, out), 22);
+    std::uint32_t remaining = 0;
+    EXPECT_EQ(LINK_DebuggerHooks().mapRegionLookup(0x20F0, ACCESS_D, &remaining), MAPF_DENY);
+    EXPECT_EQ(remaining, 0x10u);
+}
+
 TEST_F(MapGroup, LockedEntriesOnTheSimulator) {
     EXPECT_EQ(Run("MAP.RAM 0x0--0xFFFF"), "##cbf_lockcomm");
     EXPECT_EQ(Run("MAP.ROM 0x0--0xFFFF"), "##cbf_lockcomm");

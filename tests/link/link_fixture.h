@@ -11,7 +11,6 @@
 #include "link/scripted_emulator.h"
 #include "link/target.h"
 #include "platform/clock.h"
-#include "standin/link/debug/mapper.h"
 #include "standin/link/adapter.h"
 #include "standin/link/boot.h"
 #include "standin/link/ident.h"
@@ -34,7 +33,6 @@ protected:
         LINK_StandinResetScan();
         LINK_StandinResetBoot();
         LINK_StandinResetIdent();
-        EMU_StandinSetMapRegions({});
         CBF_ResetErrorState();
         WIN_ResetMessageLine();
         AREA_ResetForTests();

@@ -1,4 +1,5 @@
 #include "runcontrol_fixture.h"
+#include "script/vlq.h"
 
 namespace {
 
@@ -144,6 +145,31 @@ TEST_F(RunControl, GoJavaIsLockedAndMonitorNeedsVoth) {
     EXPECT_EQ(Run("Go.Java"), "##cbf_lockcomm");
     EXPECT_EQ(Run("Go.MONitor"), "##cbf_lockcomm");
     EXPECT_EQ(Run("Break.MONitor"), "##cbf_lockcomm");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunControl, StoreFileAndDoRestoreBreakpointsAndRegisters) {
+    std::string file = ::testing::TempDir() + "run19_b.cmm";
+    ASSERT_EQ(Run("B.S 0x1000 /COUNT 2. /CMD \"PRINT \"\"x\"\"\""), "");
+    ASSERT_EQ(Run("B.S 0x2000 /Write"), "");
+    LINK_Registers(0).w[3] = 0x333;
+    LINK_Registers(0).w[REG_PC] = 0x1000;
+    LINK_DeriveRegisterViews(LINK_Registers(0));
+    LINK_Registers(0).w[REG_VALID] = 1;
+    ASSERT_EQ(Run("STOre " + file + " Break RegSet"), "");
+    Lines before = Stored("B");
+    ASSERT_EQ(Run("B.RES"), "");
+    std::memset(LINK_Registers(0).w, 0, 32 * sizeof(std::uint32_t));
+    LINK_Registers(0).w[REG_VALID] = 1;
+    ASSERT_EQ(Run("DO " + file), "");
+    // The script runs from the command loop; each of its lines is a command line.
+    for (int i = 0; i < 200 && VLQ_ScriptRunning(); ++i) VLQ_ExecuteStep();
+    EXPECT_EQ(Stored("B"), before);
+    EXPECT_EQ(LINK_Registers(0).w[3], 0x333u);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x1000u);
 }
 
 }  // namespace

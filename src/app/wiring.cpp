@@ -15,6 +15,7 @@
 #include "link/register.h"
 #include "osaware/register.h"
 #include "load/load.h"
+#include "views/register.h"
 #include "win/register.h"
 
 void APP_Wire() {
@@ -34,6 +35,7 @@ void APP_Wire() {
     HLL_Register();
     SIMMODEL_Register();
     LOAD_Register();
+    VIEWS_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;

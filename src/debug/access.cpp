@@ -3,13 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "debug/mapper.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
 #include "standin/link/debug/mapper.h"
 #include "standin/link/debug/mmu.h"
-#include "standin/link/debug/onchip.h"
+#include "debug/onchip.h"
 
 namespace {
 

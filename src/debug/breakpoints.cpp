@@ -27,6 +27,9 @@ struct BreakState {
     std::vector<TextEntry> conditions;
     std::vector<TextEntry> commands;
     std::vector<BreakCount> counts;
+    std::vector<BreakData> data;
+    BreakData pendingData{};
+    int pendingHll = 0, pendingResume = 0, pendingSet = 0;
     int temporaries = 0;
 };
 BreakState g_bp;
@@ -216,8 +219,19 @@ void EMU_AddBreakpoint(AddressValue start, const AddressValue* end, std::uint32_
     r.end = end ? *end : start;
     r.range = end ? 1 : 0;
     Normalise(r.start, r.end, r.types);
-    if ((r.options & BPO_COND) && condition) r.condition = AddText(g_bp.conditions, condition);
-    if ((r.options & BPO_CMD) && command) r.command = AddText(g_bp.commands, command);
+    if ((r.options & BPO_COND) && condition) {
+        r.condition = AddText(g_bp.conditions, condition);
+        g_bp.conditions[static_cast<std::size_t>(r.condition)].flag = g_bp.pendingHll;
+    }
+    if ((r.options & BPO_CMD) && command) {
+        r.command = AddText(g_bp.commands, command);
+        g_bp.commands[static_cast<std::size_t>(r.command)].flag = g_bp.pendingResume;
+    }
+    if ((r.options & BPO_DATA) && g_bp.pendingSet) {
+        g_bp.data.push_back(g_bp.pendingData);
+        r.data = static_cast<int>(g_bp.data.size() - 1);
+    }
+    g_bp.pendingSet = g_bp.pendingHll = g_bp.pendingResume = 0;
     if (r.options & BPO_COUNT) {
         g_bp.counts.push_back(BreakCount{count, 0, 0});
         r.count = static_cast<int>(g_bp.counts.size() - 1);
@@ -383,6 +397,37 @@ void EMU_ResetBreakpoints() {
 const char* EMU_BreakConditionText(int index) {
     if (index < 0 || index >= static_cast<int>(g_bp.conditions.size())) return "";
     return g_bp.conditions[static_cast<std::size_t>(index)].text.c_str();
+}
+
+void EMU_SetBreakExtras(const BreakData* data, int conditionIsHll, int resume) {
+    g_bp.pendingSet = data != nullptr;
+    if (data) g_bp.pendingData = *data;
+    g_bp.pendingHll = conditionIsHll;
+    g_bp.pendingResume = resume;
+}
+
+const BreakData* EMU_BreakDataEntry(int index) {
+    if (index < 0 || index >= static_cast<int>(g_bp.data.size())) return nullptr;
+    return &g_bp.data[static_cast<std::size_t>(index)];
+}
+
+int EMU_BreakConditionIsHll(int index) {
+    if (index < 0 || index >= static_cast<int>(g_bp.conditions.size())) return 0;
+    return g_bp.conditions[static_cast<std::size_t>(index)].flag;
+}
+
+const char* EMU_BreakCommandText(int index) {
+    if (index < 0 || index >= static_cast<int>(g_bp.commands.size())) return "";
+    return g_bp.commands[static_cast<std::size_t>(index)].text.c_str();
+}
+
+int EMU_BreakCommandResume(int index) {
+    if (index < 0 || index >= static_cast<int>(g_bp.commands.size())) return 0;
+    return g_bp.commands[static_cast<std::size_t>(index)].flag;
+}
+
+void EMU_ResetBreakCounts() {
+    for (BreakCount& c : g_bp.counts) c.current = 0;
 }
 
 BreakCount* EMU_BreakCountEntry(int index) {

@@ -18,7 +18,8 @@ inline constexpr std::uint32_t BPO_EXCLUDE = 0x20, BPO_TASK = 0x40, BPO_COUNT = 
 inline constexpr std::uint32_t BPO_ACTIONS = 0x7E08C000;
 // State bits.
 inline constexpr std::uint8_t BPS_SOFT = 0x01, BPS_ONCHIP = 0x02, BPS_HARD = 0x04, BPS_CHECKED = 0x08,
-                              BPS_WRITTEN = 0x10, BPS_CHANGED = 0x20, BPS_CREATED = 0x80;
+                              BPS_WRITTEN = 0x10, BPS_CHANGED = 0x20, BPS_KEPT = 0x40, BPS_CREATED = 0x80;
+// BPS_KEPT: a disabled record has no implementation bit; this bit keeps its slot in use.
 
 struct BreakpointRecord {
     AddressValue start;
@@ -89,6 +90,24 @@ struct BreakCount {
 };
 BreakCount* EMU_BreakCountEntry(int index);
 const char* EMU_BreakConditionText(int index);
+
+// The DATA values of a breakpoint: up to ten entries {kind 0 value / 1 range, value or start,
+// mask or end}; width 0 auto, 1 byte, 2 word (3 tbyte, 4 long, 6 tword, 8 quad when printed).
+struct BreakData {
+    std::uint32_t count;
+    std::uint32_t width;
+    std::uint32_t flags;
+    std::uint32_t entries[10][3];
+};
+// What the next EMU_AddBreakpoint attaches besides its arguments (consumed by it): the DATA
+// values, whether the condition is an HLL condition, and the RESUME flag of the command.
+void EMU_SetBreakExtras(const BreakData* data, int conditionIsHll, int resume);
+const BreakData* EMU_BreakDataEntry(int index);
+int EMU_BreakConditionIsHll(int index);
+const char* EMU_BreakCommandText(int index);
+int EMU_BreakCommandResume(int index);
+// The current counts of every COUNT breakpoint back to 0.
+void EMU_ResetBreakCounts();
 
 // ---- Planner ---------------------------------------------------------------------------------
 int EMU_PlanBreakpoints(int mode);

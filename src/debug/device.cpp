@@ -14,7 +14,11 @@
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/mapper.h"
+#include "debug/breakopts.h"
+#include "debug/commands.h"
 #include "debug/go.h"
+#include "debug/regcmds.h"
 #include "debug/system.h"
 #include "expr/access_h8.h"
 #include "expr/expr.h"
@@ -28,11 +32,11 @@
 #include "script/vlq.h"
 #include "standin/link/debug/mapper.h"
 #include "standin/link/debug/mmu.h"
-#include "standin/link/debug/options.h"
+#include "debug/trbus.h"
 #include "standin/link/debug/registers.h"
 #include "standin/link/debug/resets.h"
 #include "standin/link/debug/runtime.h"
-#include "standin/debug/softstep.h"
+#include "debug/softstep.h"
 #include "standin/link/debug/synch.h"
 #include "standin/link/debug/voth.h"
 #include "link/boot.h"
@@ -215,6 +219,7 @@ FunctionEntry g_functions[] = {
 };
 
 const FunctionEntry* Functions() {
+    g_functions[sizeof g_functions / sizeof g_functions[0] - 1].link = EMU_RegisterFunctions();
     // The symbol and segment readers are the general table's.
     if (!g_functions[0].handler) {
         const FunctionEntry* base = PAR_GeneralBaseTable();
@@ -256,8 +261,10 @@ CommandEntry kDebuggerTable[] = {
     {CMD_COMMAND, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:selftest"},
     {CMD_COMMAND, "CORESCC", nullptr, nullptr, 0, CoredumpCommand, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, "         ", reinterpret_cast<CommandValue>(EMU_EmptyCommandRecords()), nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the run-control and register groups: last
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
+constexpr std::size_t kRunControlInclude = sizeof kDebuggerTable / sizeof kDebuggerTable[0] - 2;
 
 void FormatStateLineHook(char* buffer, int size) {
     char text[64];
@@ -311,6 +318,7 @@ void EMU_SetDataCommands(const CommandEntry* table) { g_dataCommands = table; }
 ModuleDescriptor* EMU_DebuggerDescriptor() {
     g_debugger.functionTable = Functions();
     kDebuggerTable[0].value = CBF_TableValue(EMU_SystemTable());
+    kDebuggerTable[kRunControlInclude].value = CBF_TableValue(EMU_DebuggerCommands());
     return &g_debugger;
 }
 
@@ -336,6 +344,8 @@ void EMU_InstallLinkHooks() {
     h.runtimeAccess = RuntimeAccessHook;
     h.autoAccess = AutoAccessHook;
     h.breakpointAt = BreakpointAt;
+    h.buildInterfaceOptions = EMU_BuildInterfaceOptions;
+    h.mapRegionLookup = EMU_MapRegionLookup;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 
@@ -492,6 +502,7 @@ void EMU_PollWhileRunning(int) {
         st.stepState = 0;
         EMU_BroadcastStop(0);
         EMU_AfterStop(1);
+        EMU_LogRegisters(1);
         VLQ_TriggerEvent(EMU_StopEventName().c_str());
     }
     if (++g_dev.callCounter > 10) {

@@ -11,13 +11,13 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "standin/debug/linestep.h"
-#include "standin/link/debug/onchip.h"
-#include "standin/link/debug/options.h"
-#include "standin/link/debug/registers.h"
+#include "debug/linestep.h"
+#include "debug/regcmds.h"
+#include "debug/onchip.h"
+#include "debug/trbus.h"
 #include "standin/link/debug/runtime.h"
-#include "standin/link/debug/setup.h"
-#include "standin/debug/softstep.h"
+#include "debug/setup.h"
+#include "debug/softstep.h"
 #include "standin/link/debug/synch.h"
 #include "win/msgline.h"
 
@@ -182,7 +182,7 @@ void EMU_StepOffBreakpoint() { EMU_StepCore(0x2403); }
 void EMU_Step() {
     EmulatorState& st = EMU_State();
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
-    EMU_SwapBackRegisters();
+    EMU_SwapBackRegisterView();
     EMU_CountQueuedStepKeys();
     st.stepState = 2;
     EMU_PreGoHooks();

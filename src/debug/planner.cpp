@@ -4,10 +4,12 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 
 #include "core/error.h"
 #include "debug/access.h"
 #include "debug/breakpoints.h"
+#include "debug/mapper.h"
 #include "debug/go.h"
 #include "debug/system.h"
 #include "expr/expr.h"
@@ -15,8 +17,8 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
+#include "debug/onchip.h"
 #include "standin/link/debug/mapper.h"
-#include "standin/link/debug/onchip.h"
 #include "win/msgline.h"
 
 namespace {
@@ -58,7 +60,10 @@ const char* OnchipKey(int code) {
 void Classify(BreakpointRecord* r, bool running) {
     if (running && (r->state & 0x0F)) return;
     r->state &= static_cast<std::uint8_t>(~0x0F);
-    if (Disabled(r)) return;
+    if (Disabled(r)) {
+        r->state |= BPS_KEPT;
+        return;
+    }
     bool program = (r->types & BP_PROGRAM) != 0;
     if (r->options & BPO_ONCHIP) r->state |= BPS_ONCHIP;
     else if (r->options & BPO_HARD) r->state |= BPS_HARD;
@@ -153,6 +158,29 @@ bool StopForChange(int mode) {
     EMU_SetError(6);
     if (!(mode & 1)) EMU_ShowError();
     return false;
+}
+
+// The on-chip data breakpoints share one comparator's extras: spot, command, condition, count
+// and task must be the same for all of them.
+bool SameAdvancedSettings(const BreakpointList& main) {
+    const BreakpointRecord* first = nullptr;
+    constexpr std::uint32_t kExtras = BPO_SPOT | BPO_CMD | BPO_COND | BPO_COUNT | BPO_TASK;
+    for (const BreakpointRecord* r : main.sorted) {
+        if (!(r->state & BPS_ONCHIP) || !(r->types & BP_DATA_TYPES) || Disabled(r)) continue;
+        if (!first) {
+            first = r;
+            continue;
+        }
+        if ((r->options & kExtras) != (first->options & kExtras) || r->task != first->task) return false;
+        if ((r->options & BPO_COUNT)) {
+            const BreakCount* a = EMU_BreakCountEntry(r->count);
+            const BreakCount* b = EMU_BreakCountEntry(first->count);
+            if (!a || !b || a->value != b->value) return false;
+        }
+        if ((r->options & BPO_COND) && std::string(EMU_BreakConditionText(r->condition)) != EMU_BreakConditionText(first->condition))
+            return false;
+    }
+    return true;
 }
 
 int ProgramOnchip(int mode, bool& running, bool& stopped) {
@@ -288,6 +316,7 @@ int EMU_PlanBreakpoints(int mode) {
             if ((r->state & (BPS_SOFT | BPS_CHECKED)) && (r->options & 0x7E00C000u)) return Fail(mode, "#emu_nocsoft");
         }
         if (ProgramOnchip(mode, running, stopped) < 0) return -1;
+        if (!SameAdvancedSettings(main)) return Fail(mode, "#emu_onlyoneadvbp");
         for (BreakpointRecord* r : main.sorted)
             if ((r->state & BPS_HARD) && !EMU_HardwareRoutine()) return Fail(mode, "#emu_nohard");
         if (ProgramSoftware(mode, main, running, stopped) < 0) return -1;
@@ -307,6 +336,7 @@ int EMU_PlanBreakpoints(int mode) {
 }
 
 void EMU_ReplanBreakpoints() { EMU_PlanBreakpoints(0); }
+BreakpointList& EMU_OnchipPlanList() { return g_plan.onchip; }
 void EMU_PlanBreakpointsMode2() { EMU_PlanBreakpoints(2); }
 
 namespace {

@@ -20,7 +20,7 @@
 #include "link/message.h"
 #include "link/options.h"
 #include "link/target.h"
-#include "standin/link/debug/options.h"
+#include "debug/trbus.h"
 #include "standin/link/backends.h"
 #include "standin/link/debug/voth.h"
 #include "win/msgline.h"

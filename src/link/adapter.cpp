@@ -70,7 +70,10 @@ int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::in
     if (code == ADAPTER_REQ_CONTROLLER) {
         if (g_ad.controller) g_ad.controller(m, lengths, address);
         else LINK_SimControllerAnswer(m, lengths);
-    } else if (code == ADAPTER_REQ_ADAPTER && address == -1 && g_ad.present) {
+    } else if (code == ADAPTER_REQ_ADAPTER && address == -1 && g_ad.present &&
+               (!g_ad.modules || m->bytes[LM_COMMAND] == 1 || m->bytes[LM_COMMAND] == 3)) {
+        // The adapter answers its version and identification itself; a test's far end sees the
+        // rest of what is sent to the adapter (the trigger-bus lines, for one).
         AnswerAdapter(m);
     } else if (g_ad.modules) {
         g_ad.modules(m, lengths, address);

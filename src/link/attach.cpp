@@ -12,7 +12,6 @@
 #include "link/target.h"
 #include "script/vlq.h"
 #include "standin/link/debug/mapper.h"
-#include "standin/link/debug/options.h"
 #include "standin/link/debug/registers.h"
 #include "standin/link/debug/runtime.h"
 #include "win/display/startup.h"
@@ -33,7 +32,7 @@ int GenericSend(int linkMode, int options) {
     m->bytes[LM_COMMAND] = 1;
     m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(linkMode);
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(options);
-    int parlen = EMU_BuildInterfaceOptions(m);
+    int parlen = LINK_DebuggerHooks().buildInterfaceOptions(m);
     int recordLength = 0;
     if (LINK_SystemKind() & SK_CONTROLLER)
         recordLength = LINK_DebuggerHooks().fillModeRecord(m->data());
@@ -206,7 +205,7 @@ int PollOther(int flags) {
         if (kind & (0x80 | SK_INTERFACE | 0x1000 | 0x40000 | 0x80000)) {
             LinkMessage* m = LINK_GetMessage();
             m->bytes[LM_COMMAND] = 3;
-            int parlen = EMU_BuildInterfaceOptions(m);
+            int parlen = LINK_DebuggerHooks().buildInterfaceOptions(m);
             if (LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(parlen), 16), parlen) != 1) st.power = 0;
         } else if (kind & SK_MODULE_EMU) {
             if (EMU_MemoryModulesConfigured()) {
@@ -229,7 +228,7 @@ int PollOther(int flags) {
         m->bytes[LM_COMMAND] = 2;
         m->bytes[LM_SUBCODE] = st.stepState == 2 ? 1 : 0;
         m->bytes[LM_PARAM1] = 0;
-        int parlen = EMU_BuildInterfaceOptions(m);
+        int parlen = LINK_DebuggerHooks().buildInterfaceOptions(m);
         int status = LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(parlen), 152), parlen);
         if (status == 1 || status == 6) {
             st.monitorStateByte = m->data()[3];

@@ -49,7 +49,7 @@ int LINK_ReadFlagMemory(std::uint8_t* buffer, std::uint32_t offset, std::uint32_
     Widen(offset, length);
     while (length > 0) {
         std::uint32_t remaining = 0;
-        std::uint32_t flags = EMU_MapRegionLookup(offset, access, &remaining);
+        std::uint32_t flags = LINK_DebuggerHooks().mapRegionLookup(offset, access, &remaining);
         std::uint32_t piece = remaining && remaining < length ? remaining : length;
         if (piece > LINK_DATA_SIZE) piece = LINK_DATA_SIZE;
         if (flags & 0x6000) {

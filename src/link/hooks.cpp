@@ -1,5 +1,7 @@
 #include "link/hooks.h"
 
+#include "link/message.h"
+
 namespace {
 
 void NoForce() {}
@@ -18,10 +20,19 @@ int No() { return 0; }
 std::uint32_t Zero() { return 0; }
 std::uint32_t Denied() { return 3; }
 std::uint32_t NoBreakpoint(std::uint32_t, std::uint32_t) { return 0; }
+std::uint32_t NoMap(std::uint32_t, std::uint32_t, std::uint32_t* remaining) {
+    *remaining = 0;
+    return 0;
+}
+// Without the debugger a message carries no options.
+int NoOptions(LinkMessage* m) {
+    LINK_Put32(m, LM_WIDTH, 0);
+    return 40;
+}
 
 const LinkDebuggerHooks kDefaults = {
     NoForce, NoBeginRun, NoAfterStop, NoClassify, NoBroadcast, NoDecision, NoBreak, NoWait, NoStart,
-    NoStart, NoRecord, NoRecord, NoApply, Yes, No, Zero, Denied, No, No, NoBreakpoint,
+    NoStart, NoRecord, NoRecord, NoApply, Yes, No, Zero, Denied, No, No, NoBreakpoint, NoOptions, NoMap,
 };
 
 LinkDebuggerHooks g_hooks = kDefaults;

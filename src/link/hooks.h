@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct LinkMessage;
+
 struct LinkDebuggerHooks {
     void (*forceSystemDown)();
     void (*beginRun)(std::uint32_t flags, int kind);
@@ -24,6 +26,11 @@ struct LinkDebuggerHooks {
     int (*runtimeAccess)();
     int (*autoAccess)();
     std::uint32_t (*breakpointAt)(std::uint32_t offset, std::uint32_t access);  // program types there
+    // Fills header bytes 28-31 of a start, stop or configuration message; the parameter length.
+    int (*buildInterfaceOptions)(LinkMessage* message);
+    // The memory map: the region flags at the address and the bytes to the region's end (0: no
+    // region holds it).
+    std::uint32_t (*mapRegionLookup)(std::uint32_t offset, std::uint32_t access, std::uint32_t* remaining);
 };
 
 LinkDebuggerHooks& LINK_DebuggerHooks();

@@ -26,7 +26,7 @@ void MarkAccessBreak(int value) {
 // A region that the emulator serves in the background for the whole length.
 bool BackgroundRegion(std::uint32_t offset, std::uint32_t access, std::uint32_t length, bool write) {
     std::uint32_t remaining = 0;
-    std::uint32_t flags = EMU_MapRegionLookup(offset, access, &remaining);
+    std::uint32_t flags = LINK_DebuggerHooks().mapRegionLookup(offset, access, &remaining);
     std::uint32_t denied = LINK_DebuggerHooks().deniedWhileRunning();
     std::uint32_t mask = write ? (denied == 2 ? 0x80000u : 0x80400u) : (denied == 2 ? 0x6000000u : 0x6000200u);
     return (flags & mask) != 0 && remaining >= length;
@@ -175,7 +175,7 @@ LinkMessage* LINK_WriteMemoryMessage(std::uint32_t offset, std::uint32_t access,
 
 int LINK_IsShadowedAddress(std::uint32_t offset, std::uint32_t access, std::uint32_t length) {
     std::uint32_t remaining = 0;
-    std::uint32_t flags = EMU_MapRegionLookup(offset, access, &remaining);
+    std::uint32_t flags = LINK_DebuggerHooks().mapRegionLookup(offset, access, &remaining);
     return (flags & 0x6000200u) && remaining >= length ? 1 : 0;
 }
 

@@ -6,7 +6,6 @@
 #include "link/hooks.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "standin/link/debug/options.h"
 
 namespace {
 
@@ -164,7 +163,7 @@ int LINK_ReadCpuState() {
         m->bytes[LM_COMMAND] = 29;
         LINK_Put32(m, LM_ADDRESS, 0);
         LINK_Put32(m, LM_LENGTH, 36);
-        int parlen = EMU_BuildInterfaceOptions(m);
+        int parlen = LINK_DebuggerHooks().buildInterfaceOptions(m);
         status = LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(parlen), 512), parlen);
         if (status == 1) break;
         Invalidate(b, status);

@@ -8,7 +8,7 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/scan.h"
-#include "standin/link/debug/options.h"
+#include "link/hooks.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void LINK_SendInterfaceOptions() {
     if (!(LINK_SystemKind() & (SK_CONTROLLER | SK_INTERFACE))) return;
     LinkMessage* m = LINK_GetMessage();
     m->bytes[LM_COMMAND] = 58;
-    const int length = EMU_BuildInterfaceOptions(m);
+    const int length = LINK_DebuggerHooks().buildInterfaceOptions(m);
     int status = LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(length), 0), length);
     if (status == 0) status = LINK_WaitResult(m);
     if (status != 1) {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "debug/access.h"
+#include "debug/mapper.h"
 #include "link/link_fixture.h"
 
 namespace {
@@ -30,7 +31,8 @@ TEST_F(AccessLayer, AutomaticWidth) {
 }
 
 TEST_F(AccessLayer, ReadIsSplitAtARegionEndAndJoined) {
-    EMU_StandinSetMapRegions({{0x1000, 0x10FF, 0}, {0x1100, 0x11FF, 0}});
+    EMU_MapInit();
+    EMU_MapApply(0, 0x1100, 0x11FF, MAPF_VOLATILE, MAPF_VOLATILE);   // a region boundary at 0x1100
     Poke(0x10FE, {1, 2, 3, 4, 5, 6});
     LinkMessage* first = EMU_ReadMemory(D(0x10FE), 6, 0, 0);
     EXPECT_EQ(LINK_Get32(first, LM_LENGTH), 2u);
@@ -40,7 +42,8 @@ TEST_F(AccessLayer, ReadIsSplitAtARegionEndAndJoined) {
 }
 
 TEST_F(AccessLayer, UnmappedRegionReadsAsFillBytesAndStatusPerUnit) {
-    EMU_StandinSetMapRegions({{0x2000, 0x2007, 0}, {0x2008, 0x200F, 0x40000000}});
+    EMU_MapInit();
+    EMU_MapApply(0, 0x2008, 0x200F, MAPF_DENY, MAPF_DENY);
     Poke(0x2000, {9, 9, 9, 9, 9, 9, 9, 9});
     LinkMessage* m = EMU_ReadMemory(D(0x2008), 8, 4, 0);
     EXPECT_EQ(LINK_Status(m), 22);
@@ -121,7 +124,7 @@ TEST_F(AccessLayer, AlignedReadFillsExactlyTheCallersBytes) {
 }
 
 TEST_F(AccessLayer, HostMemoryClassGoesStraightToTheImage) {
-    EMU_StandinSetMapRegions({{0, 0xFFFFFFFF, 0x40000000}});   // no memory anywhere for the target
+    EMU_MapApply(1, 0, 0, MAPF_DENY, MAPF_DENY);   // no memory anywhere for the target
     std::uint8_t b[2] = {5, 6};
     EXPECT_EQ(EMU_WriteMemoryBlock(AddressValue{0x100, ACCESS_HOST}, 2, 0, b, 1), 1);
     std::uint8_t out[2] = {};

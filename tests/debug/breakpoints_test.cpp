@@ -141,16 +141,16 @@ TEST_F(Breakpoints, PlannerFailureKeys) {
          },
          "#emu_toomonchip"},
     };
-    EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int, int*) { return 1; });
+    EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int, int*) { return 1; });
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         EMU_ResetBreakpointsForTests();
-        if (std::string(r.key) == "#emu_noonchip") EMU_StandinSetOnchipRoutine(nullptr);
+        if (std::string(r.key) == "#emu_noonchip") EMU_SetOnchipRoutineForTests(nullptr);
         WIN_ResetMessageLine();
         r.add();
         EXPECT_LT(EMU_State().bpValidity, 0);
         EXPECT_EQ(WIN_MessageHelpKey(), r.key);
-        EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int, int*) { return 1; });
+        EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int, int*) { return 1; });
     }
     // Non-stop mode refuses breakpoints that would stop the target.
     EMU_ResetBreakpointsForTests();
@@ -313,7 +313,7 @@ TEST_F(OnchipPlanning, RoutineResultsAndRetries) {
     EMU_State().systemState = 11;
     static int calls;
     calls = 0;
-    EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int mode, int*) {
+    EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int mode, int*) {
         ++calls;
         return mode == 0 ? -5 : 1;
     });
@@ -322,7 +322,7 @@ TEST_F(OnchipPlanning, RoutineResultsAndRetries) {
     EXPECT_LT(EMU_State().bpValidity, 0);
     // "Try again" ten times is a failure too.
     calls = 0;
-    EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int, int*) {
+    EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int, int*) {
         ++calls;
         return 2;
     });
@@ -332,7 +332,7 @@ TEST_F(OnchipPlanning, RoutineResultsAndRetries) {
     // Checked, then programmed with 2 (stopped target).
     static int programmedWith;
     programmedWith = -1;
-    EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int mode, int* inOut) {
+    EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int mode, int* inOut) {
         if (mode == 1) programmedWith = *inOut;
         return 1;
     });
@@ -343,7 +343,7 @@ TEST_F(OnchipPlanning, RoutineResultsAndRetries) {
 
 TEST_F(OnchipPlanning, ChangeWhileRunningStopsTheTargetWhenAllowed) {
     Up();
-    EMU_StandinSetOnchipRoutine([](BreakpointRecord**, int, int*) { return 1; });
+    EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int, int*) { return 1; });
     EMU_Settings().cpuAccess = 1;
     EMU_StartTarget(0);
     int gos = emu.Count(44);

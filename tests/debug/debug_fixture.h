@@ -15,9 +15,9 @@
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "link/link_fixture.h"
-#include "standin/link/debug/onchip.h"
-#include "standin/link/debug/setup.h"
-#include "standin/debug/softstep.h"
+#include "debug/onchip.h"
+#include "debug/setup.h"
+#include "debug/softstep.h"
 
 class DebugFixture : public LinkFixture {
 protected:
@@ -28,9 +28,10 @@ protected:
         EMU_ResetGoForTests();
         EMU_ResetSystemForTests();
         EMU_ResetDeviceForTests();
-        EMU_StandinSetStopKind(0);
-        EMU_StandinSetOnchipRoutine(nullptr);
-        EMU_StandinSetStepBreak(0);
+        EMU_SetStopKindForTests(0);
+        EMU_ResetOnchipForTests();
+        EMU_SetOnchipRoutineForTests(nullptr);
+        EMU_ResetSetupForTests();
         EMU_InstallLinkHooks();
         LINK_Registers(0).w[REG_PCLASS] = ACCESS_P;
         LINK_Registers(0).w[REG_DCLASS] = ACCESS_D;

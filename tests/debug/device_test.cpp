@@ -70,7 +70,7 @@ TEST_F(Device, StateLineFieldsAndTexts) {
 TEST_F(Device, StoppedAtBreakpointOnlyAfterTheNextPoll) {
     Up();
     LINK_SetAttached(1);
-    EMU_StandinSetStopKind(1);
+    EMU_SetStopKindForTests(1);
     EMU_StartTarget(0);
     EXPECT_EQ(Field(0), "running              ");
     emu.stopAfterPolls = 0;

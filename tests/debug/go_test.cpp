@@ -102,7 +102,7 @@ TEST_F(GoStep, InvalidBreakpointsRefuseGoAndStep) {
 
 TEST_F(GoStep, StepBreakStepsOffABreakpointAtThePcFirst) {
     Up();
-    EMU_StandinSetStepBreak(1);
+    EMU_Setup().stepBreak = 1;
     LINK_ReadRegisters(0, LINK_Registers(0), 1);   // PC 0
     EMU_AddBreakpointSimple(P(0), nullptr, BP_PROGRAM);
     emu.headers.clear();

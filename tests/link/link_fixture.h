@@ -34,7 +34,6 @@ protected:
         LINK_ResetScanForTests();
         LINK_ResetBootForTests();
         LINK_StandinResetIdent();
-        EMU_StandinSetMapRegions({});
         CBF_ResetErrorState();
         WIN_ResetMessageLine();
         AREA_ResetForTests();

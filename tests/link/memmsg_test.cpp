@@ -31,7 +31,11 @@ TEST_F(MemoryMessages, BackgroundReadNearRegionEndStopsTheRunningTarget) {
     EMU_State().runState = 1;
     cpuAccess = 1;
     denied = 0;
-    EMU_StandinSetMapRegions({{0x1000, 0x1FFF, 0x200}});
+    LINK_DebuggerHooks().mapRegionLookup = [](std::uint32_t offset, std::uint32_t, std::uint32_t* remaining) {
+        bool in = offset >= 0x1000 && offset <= 0x1FFF;
+        *remaining = in ? 0x2000 - offset : 0;
+        return in ? 0x200u : 0u;
+    };
     // 8 bytes from 4 bytes before the end of the background region: not whole, so stop for it.
     LINK_ReadMemoryMessage(0x1FFC, 0x80000000 | 0x11000000, 0x9FFC, 0x11000000, 8, 4, 0);
     ASSERT_EQ(emu.headers.size(), 1u);
@@ -89,7 +93,11 @@ namespace {
 
 TEST_F(MemoryMessages, DirectAccessesReachTheTargetBelowTheLayers) {
     AttachController();
-    EMU_StandinSetMapRegions({{0, 0xFFFFFFFF, 0x40000000}});   // the layers would refuse every address
+    // The layers would refuse every address.
+    LINK_DebuggerHooks().mapRegionLookup = [](std::uint32_t offset, std::uint32_t, std::uint32_t* remaining) {
+        *remaining = 0xFFFFFFFFu - offset + 1;
+        return 0x40000000u;
+    };
     std::uint8_t data[2] = {0x12, 0x34};
     EXPECT_EQ(LINK_WriteMemoryDirect(0x4000, 0x11000000, 2, 2, data), 1);
     std::uint8_t back[2] = {};

@@ -18,4 +18,3 @@ void EMU_InitRegisterBlock(RegisterBlock& block) {
 }
 
 void EMU_SwapRegisterSets() { std::swap(LINK_Registers(0), LINK_Registers(-2)); }
-void EMU_SwapBackRegisters() {}

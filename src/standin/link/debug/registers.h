@@ -6,4 +6,3 @@ struct RegisterBlock;
 
 void EMU_InitRegisterBlock(RegisterBlock& block);
 void EMU_SwapRegisterSets();
-void EMU_SwapBackRegisters();

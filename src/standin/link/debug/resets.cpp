@@ -1,6 +1,5 @@
 #include "standin/link/debug/resets.h"
 
-void EMU_BreakGroupReset() {}
 void EMU_FlagReset() {}
 void EMU_ExceptionReset() {}
 void EMU_TargetReset() {}

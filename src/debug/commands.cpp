@@ -1,0 +1,127 @@
+#include "debug/commands.h"
+
+#include "core/cmd.h"
+#include "core/history.h"
+#include "core/store.h"
+#include "debug/breakopts.h"
+#include "debug/later.h"
+#include "debug/mapper.h"
+#include "debug/regcmds.h"
+#include "debug/runcmds.h"
+#include "debug/setup.h"
+#include "debug/trbus.h"
+#include "standin/debug/store_groups.h"
+#include "debug/system.h"
+#include "win/store_win.h"
+
+namespace {
+
+// A later group's STOre routine: the stand-in records the group's name.
+#define LATER(name) reinterpret_cast<std::intptr_t>(name)
+
+int StoreSystem(CommandValue) {
+    EMU_StoreSystem(0);
+    return 1;
+}
+int NoStoreHook(CommandValue) { return 1; }
+
+struct StoreStep {
+    CommandHandler handler;
+    CommandValue value;
+};
+const StoreStep kDefaultOrder[] = {
+    {EMU_StandinStoreGroup, LATER("NAME")},     {EMU_StandinStoreGroup, LATER("VCO")},
+    {EMU_MapStore, 0},                          {StoreSystem, 0},
+    {EMU_StandinStoreGroup, LATER("TASK")},     {EMU_StandinStoreGroup, LATER("SYNCH")},
+    {EMU_StandinStoreGroup, LATER("EXCEPTION")}, {EMU_StandinStoreGroup, LATER("TRONCHIP")},
+    {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
+    {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
+    {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
+    {EMU_StandinStoreGroup, LATER("ANALYZER")}, {EMU_StandinStoreGroup, LATER("PERF")},
+    {EMU_StandinStoreGroup, LATER("PORT")},     {EMU_StandinStoreGroup, LATER("POD")},
+    {EMU_StandinStoreGroup, LATER("SNOOP")},    {EMU_StandinStoreGroup, LATER("LOGGER")},
+    {EMU_StandinStoreGroup, LATER("ONCHIP")},   {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
+    {EMU_StandinStoreGroup, LATER("PROBE")},    {EMU_StoreRegisterGroup, 0},
+};
+
+int StoreAllGroups(CommandValue) {
+    for (const StoreStep& s : kDefaultOrder) s.handler(s.value);
+    return 1;
+}
+
+int StoreAll(CommandValue) {
+    StoreAllGroups(0);
+    EMU_StoreBreakSettings(0);
+    EMU_StandinStoreGroup(LATER("FLAG"));
+    EMU_StandinStoreGroup(LATER("SPATH"));
+    COM_StoreWinItem(0);
+    return 1;
+}
+
+constexpr std::uint32_t K = CMD_KEYWORD;
+CommandEntry kStoreItems[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "", "DEFAULT", " default ", 0, StoreAllGroups, nullptr},
+    {K, "ALL", nullptr, "   ALL   ", 0, StoreAll, nullptr},
+    {K, "NAME", nullptr, "  NAME   ", LATER("NAME"), EMU_StandinStoreGroup, nullptr},
+    {K, "VCO", nullptr, "   VCO   ", LATER("VCO"), EMU_StandinStoreGroup, nullptr},
+    {K, "X", "EXCEPTION", "eXception", LATER("EXCEPTION"), EMU_StandinStoreGroup, nullptr},
+    {K, "MAP", nullptr, "   MAP   ", 0, EMU_MapStore, nullptr},
+    {K, "SYS", "SYSTEM", " SYStem  ", 0, StoreSystem, nullptr},
+    {K, "B", "BREAK", "  Break  ", 0, EMU_StoreBreakSettings, nullptr},
+    {K, "F", "FLAG", "  Flag   ", LATER("FLAG"), EMU_StandinStoreGroup, nullptr},
+    {K, "C", "COUNT", "  Count  ", LATER("COUNT"), EMU_StandinStoreGroup, nullptr},
+    {K, "A", "ANALYZER", "Analyzer ", LATER("ANALYZER"), EMU_StandinStoreGroup, nullptr},
+    {K, "PERF", nullptr, "  PERF   ", LATER("PERF"), EMU_StandinStoreGroup, nullptr},
+    {K | CMD_DISABLED, "P", "PORT", "  Port   ", LATER("PORT"), EMU_StandinStoreGroup, nullptr},
+    {K | CMD_DISABLED, "I", "INTEGRATOR", "Integrator", LATER("INTEGRATOR"), EMU_StandinStoreGroup, nullptr},
+    {K | CMD_DISABLED, "P", "PROBE", "  Probe  ", LATER("PROBE"), EMU_StandinStoreGroup, nullptr},
+    {K, "SY", "SYNCH", "  SYnch  ", LATER("SYNCH"), EMU_StandinStoreGroup, nullptr},
+    {K, "TO", "TRONCHIP", "TrOnchip ", LATER("TRONCHIP"), EMU_StandinStoreGroup, nullptr},
+    {K, "TP", "TRPOD", "  TrPod  ", LATER("TRPOD"), EMU_StandinStoreGroup, nullptr},
+    {K, "PULS", "PULSE", "  PULSE  ", LATER("PULSE"), EMU_StandinStoreGroup, nullptr},
+    {K, "PULS2", "PULSE2", " PULSE2  ", LATER("PULSE2"), EMU_StandinStoreGroup, nullptr},
+    {K, "PULSP", "PULSEP", " PULSEP  ", LATER("PULSEP"), EMU_StandinStoreGroup, nullptr},
+    {K, "POD", nullptr, "   POD   ", LATER("POD"), EMU_StandinStoreGroup, nullptr},
+    {K, "SNOOP", nullptr, "  SNOOP  ", LATER("SNOOP"), EMU_StandinStoreGroup, nullptr},
+    {K, "L", "LOGGER", " Logger  ", LATER("LOGGER"), EMU_StandinStoreGroup, nullptr},
+    {K, "O", "ONCHIP", " Onchip  ", LATER("ONCHIP"), EMU_StandinStoreGroup, nullptr},
+    {K, "R", "REGISTER", "Register ", 0, EMU_StoreRegisterGroup, nullptr},
+    {K, "RS", "REGSET", " RegSet  ", 0, EMU_StoreRegisterSet, nullptr},
+    {K, "SPATH", nullptr, "  SPATH  ", LATER("SPATH"), EMU_StandinStoreGroup, nullptr},
+    {K, "S", "SYMBOLIC", "Symbolic ", 0, COM_StoreItemSymbolic, nullptr},
+    {K, "HEX", nullptr, "   HEX   ", 0, COM_StoreItemHex, nullptr},
+    {K, "ND", "NODATE", " NoDate  ", 0, COM_StoreItemNoDate, nullptr},
+    {K, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, nullptr},
+    {K, "WPAGE", "WINPAGE", " WinPAGE ", 0, COM_StoreWinPageItem, nullptr},
+    {K, "HIST", "HISTORY", " HISTory ", 0, COM_StoreHistory, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef LATER
+
+int StoreCommand(CommandValue mode) { return COM_StoreModules(kStoreItems, static_cast<int>(mode)); }
+
+CommandEntry kCommands[] = {
+    {CMD_GROUP, "B", "BREAK", "  Break  ", 0, EMU_BreakGroup, "emu:b"},
+    {CMD_GROUP, "M", "MODE", "  Mode   ", 0, EMU_ModeGroup, "emu:m"},
+    {CMD_GROUP, "S", "STEP", "  Step   ", 0, EMU_StepGroup, "emu:s"},
+    {CMD_GROUP, "G", "GO", "   Go    ", 0, EMU_GoGroup, "emu:g"},
+    {CMD_GROUP, "R", "REGISTER", "Register ", 0, EMU_RegisterGroup, "emu:r"},
+    {CMD_GROUP, "MAP", nullptr, "   MAP   ", 0, EMU_MapGroup, "emu:map"},
+    {CMD_GROUP, "SETUP", nullptr, "  SETUP  ", 0, EMU_SetupGroup, "emu:setup"},
+    {CMD_GROUP, "ON", nullptr, "   ON    ", 0, EMU_OnCommand, "emu:on"},
+    {CMD_GROUP, "TB", "TRBUS", "  TrBus  ", 0, EMU_TrBusGroup, "emu:tb"},
+    {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, StoreCommand, "emu:sto"},
+    {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
+    {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the views layer's groups
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+CommandEntry* EMU_DebuggerCommands() { return kCommands; }
+void EMU_SetViewsCommands(CommandEntry* table) {
+    kCommands[sizeof kCommands / sizeof kCommands[0] - 2].value = CBF_TableValue(table);
+}
+CommandEntry* EMU_DebuggerStoreItems() { return kStoreItems; }

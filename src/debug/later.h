@@ -1,0 +1,40 @@
+// What the debugger's commands ask of units above it (the symbol database, the HLL engine, task
+// awareness, the breakpoint dialog and the register window). A higher layer fills the entries it
+// provides; until then each answers as a debugger without that unit does.
+#pragma once
+#include <cstdint>
+
+#include "debug/address.h"
+
+struct CommandEntry;
+struct EmuLaterUnits {
+    // Symbol database.
+    int (*findLine)(AddressValue address, AddressValue* start, AddressValue* end);   // 1 found
+    int (*formatLine)(AddressValue address, char* buffer, int size);                 // "" none
+    int (*findFunction)(AddressValue address, AddressValue* start, AddressValue* end);
+    // The exit point of the function holding the address (its final return instruction).
+    int (*functionExit)(AddressValue address, AddressValue* exit);
+    // The return address `levels` frames up (0 levels: of the function holding `function`).
+    int (*unwind)(int levels, const AddressValue* function, AddressValue* returnAddress);
+    // Moves the address to the start of the next (or, backwards, the previous) line; 1 moved.
+    int (*nextLineAddress)(std::uint32_t* address, int backwards);
+    // HLL expressions: an lvalue (its range, location kind 1 register, 2 whole space; text width)
+    // and the end of an expression; both raise "no HLL expression available" when absent.
+    int (*hllEvaluateLvalue)(AddressValue scope, AddressValue* start, AddressValue* end, int* kind);
+    int (*hllScanExprEnd)(char* text, int size);
+    // Task awareness: a task argument and the name of a task.
+    std::uint32_t (*parseTask)();
+    void (*taskName)(std::uint32_t task, char* buffer, int size);
+    // The breakpoint dialog.
+    void (*openBreakDialog)(const char* text, AddressValue address, std::uint32_t types, std::uint32_t options);
+    // SETUP.DIS and SETUP.StepTrace of the disassembly service.
+    int (*setupDis)(std::intptr_t value);
+    int (*setupStepTrace)(std::intptr_t value);
+    // Java VM awareness: on, and the command groups of the views layer.
+    int (*javaAwarenessOn)();
+};
+// The command table the views layer adds to the debugger's commands.
+void EMU_SetViewsCommands(CommandEntry* table);
+
+EmuLaterUnits& EMU_LaterUnits();
+void EMU_ResetLaterUnits();

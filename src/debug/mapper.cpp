@@ -1,0 +1,457 @@
+#include "debug/mapper.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/args.h"
+#include "core/cmd.h"
+#include "core/error.h"
+#include "core/exprvalue.h"
+#include "core/numformat.h"
+#include "core/services.h"
+#include "core/store.h"
+#include "debug/address.h"
+#include "debug/breakpoints.h"
+#include "expr/expr.h"
+#include "link/backend.h"
+#include "link/emu_state.h"
+
+namespace {
+
+struct MapState {
+    std::vector<MapTableRegion> regions;
+    std::uint32_t addressMask = 0xFFFFFFFFu;
+    std::uint32_t defaultWidth = 1;
+    std::int32_t groupCounter = -1;
+    std::uint32_t pendingValue = 0;   // wait count, bank, group
+    std::uint32_t fragmentOffset = 0;
+    int flagMemory = 0;
+    std::uint32_t monitorStart = 0, monitorEnd = 0;
+};
+MapState g_map;
+
+bool SameAttributes(const MapTableRegion& a, const MapTableRegion& b) {
+    bool modules = a.flags & (MAPF_ROM | MAPF_FRAG | MAPF_GAP);
+    return a.flags == b.flags && (!modules || b.moduleBase == a.moduleBase + (b.start - a.start)) &&
+           a.group == b.group && a.bank == b.bank && a.addressDelay == b.addressDelay && a.waits == b.waits;
+}
+
+// Splits the region holding `at` so that a region starts there.
+void SplitAt(std::uint32_t at) {
+    auto& rs = g_map.regions;
+    for (std::size_t i = 0; i < rs.size(); ++i) {
+        if (rs[i].start < at && rs[i].end >= at) {
+            MapTableRegion upper = rs[i];
+            upper.start = at;
+            upper.moduleBase += at - rs[i].start;
+            rs[i].end = at - 1;
+            rs.insert(rs.begin() + static_cast<std::ptrdiff_t>(i) + 1, upper);
+            return;
+        }
+    }
+}
+
+void Recompute() {
+    auto& rs = g_map.regions;
+    for (std::size_t j = 0; j + 1 < rs.size();) {
+        if (rs[j].end + 1 == rs[j + 1].start && SameAttributes(rs[j], rs[j + 1])) {
+            rs[j].end = rs[j + 1].end;
+            rs.erase(rs.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+        } else {
+            ++j;
+        }
+    }
+    EMU_ReplanBreakpoints();
+}
+
+std::uint32_t Kind() { return LINK_SystemKind(); }
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+struct Range {
+    bool whole;
+    std::uint32_t start, end;
+};
+
+Range ReadRange() {
+    std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | PAR_BIT_EMPTY | CBF_ARG_SIMPLE);
+    const ExprValue& r = PAR_Result();
+    if (type == PAR_BIT_ADDRESS) {
+        auto a = static_cast<std::uint32_t>(r.value.adr.address);
+        return {false, a, a};
+    }
+    if (type == PAR_BIT_ADDRRANGE)
+        return {false, static_cast<std::uint32_t>(r.value.adrr.elemente[0].address),
+                static_cast<std::uint32_t>(r.value.adrr.elemente[1].address)};
+    return {true, 0, g_map.addressMask};
+}
+
+void ApplyOrRaise(const Range& r, std::uint32_t mask, std::uint32_t value) {
+    if (EMU_MapApply(r.whole, r.start, r.end, mask, value) != 1) EMU_RaiseError();
+}
+
+std::uint32_t ReadGroupNumber() {
+    CBF_ReadNumberArg(CBF_ValuePrompt);
+    std::int64_t v = PAR_Result().value.i;
+    if (v < 1) CBF_RaiseError("##cbf_valtoosmall");
+    if (v > 255) CBF_RaiseError("##cbf_valtoolarge");
+    return static_cast<std::uint32_t>(v);
+}
+
+// Values: the low 32 bits the flag bits; bit 32 of the command value marks a clear.
+int SetAttribute(CommandValue value) {
+    auto bits = static_cast<std::uint32_t>(value);
+    g_map.pendingValue = static_cast<std::uint32_t>(g_map.groupCounter--);
+    g_map.fragmentOffset = 0;
+    if (bits == MAPF_PAGE) {
+        CBF_ReadNumberArg(CBF_ValuePrompt);
+        g_map.pendingValue = static_cast<std::uint32_t>(PAR_Result().value.u);
+    } else if (bits == MAPF_FRAG) {
+        g_map.pendingValue = ReadGroupNumber();
+        CBF_ReadNumberArg(CBF_ValuePrompt);
+        g_map.fragmentOffset = static_cast<std::uint32_t>(PAR_Result().value.u);
+    } else if (bits == MAPF_GAP) {
+        g_map.pendingValue = ReadGroupNumber();
+    }
+    Range r = ReadRange();
+    CBF_EndOfArguments();
+    ApplyOrRaise(r, bits, bits);
+    return 1;
+}
+
+int ClearAttribute(CommandValue value) {
+    Range r = ReadRange();
+    CBF_EndOfArguments();
+    ApplyOrRaise(r, static_cast<std::uint32_t>(value), 0);
+    return 1;
+}
+
+int FlagCommand(CommandValue value) {
+    Range r = ReadRange();
+    CBF_EndOfArguments();
+    auto bits = static_cast<std::uint32_t>(value);
+    if (bits == (MAPF_READFLAG | MAPF_WRITEFLAG)) bits = MAPF_READFLAG;
+    ApplyOrRaise(r, MAPF_READFLAG | MAPF_WRITEFLAG, bits);
+    return 1;
+}
+
+int WaitCommand(CommandValue) {
+    CBF_ReadNumberArg(CBF_ValuePrompt);
+    g_map.pendingValue = static_cast<std::uint32_t>(PAR_Result().value.u);
+    Range r = ReadRange();
+    CBF_EndOfArguments();
+    ApplyOrRaise(r, 0xF0000002u, 0);
+    return 1;
+}
+
+int BusCommand(CommandValue value) {
+    Range r = ReadRange();
+    CBF_EndOfArguments();
+    ApplyOrRaise(r, MAPF_BUS, static_cast<std::uint32_t>(value));
+    return 1;
+}
+
+int MonitorCommand(CommandValue) {
+    Range r = ReadRange();
+    CBF_EndOfArguments();
+    g_map.monitorStart = r.start;
+    g_map.monitorEnd = r.end;
+    ApplyOrRaise(Range{true, 0, g_map.addressMask}, MAPF_MONITOR, 0);
+    ApplyOrRaise(r, MAPF_MONITOR, MAPF_MONITOR);
+    EMU_ReplanBreakpoints();
+    return 1;
+}
+
+int RelocateCommand(CommandValue) {
+    EMU_ParseArg(PAR_BIT_ADDRESS);
+    ReadRange();
+    CBF_EndOfArguments();
+    CBF_RaiseError("##notimp");
+}
+
+int NoModulesCommand(CommandValue) {
+    CBF_EndOfArguments();
+    return 1;
+}
+
+int ResetCommand(CommandValue) {
+    CBF_EndOfArguments();
+    EMU_MapInit();
+    return 1;
+}
+
+void PrintRows(const std::vector<std::string>& rows) {
+    for (const std::string& row : rows) HOST_Display().areaPrint((row + "\n").c_str());
+}
+
+int StateWindow(CommandValue) {
+    CBF_EndOfArguments();
+    // No emulation-memory modules: the header alone.
+    PrintRows({"   ram   used|  break   used| blocks   used|          type| speed"});
+    return 1;
+}
+
+int ListCommand(CommandValue) {
+    CBF_EndOfArguments();
+    PrintRows(EMU_MapListRows());
+    return 1;
+}
+
+// Lock classes: V locked unless VOTH, M while no emulation-memory module exists (always here),
+// W unless the simulator, P unless the simulator or VOTH.
+enum Lock : std::uint32_t { L_NONE = 0, L_V = 1, L_M = 2, L_W = 3, L_P = 4, L_FLAG = 5 };
+struct MapEntry {
+    CommandEntry entry;
+    Lock lock;
+};
+
+constexpr std::uint32_t S = CMD_SUBCOMMAND;
+MapEntry kMapEntries[] = {
+    {{CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"}, L_NONE},
+    {{S, "", nullptr, "  state  ", 0, StateWindow, "emu:map."}, L_NONE},
+    {{S, "L", "LIST", "  List   ", 0, ListCommand, "emu:map.l"}, L_NONE},
+    {{S, "ROM", nullptr, "   ROM   ", MAPF_ROM, SetAttribute, "emu:map.rom"}, L_M},
+    {{S, "NOROM", nullptr, "  NOROM  ", MAPF_ROM | MAPF_WORD | MAPF_PAGE | MAPF_FRAG | MAPF_GAP, ClearAttribute, "emu:map.norom"}, L_M},
+    {{S, "R", "RAM", "   RAM   ", MAPF_RAM, SetAttribute, "emu:map.r"}, L_V},
+    {{S, "NR", "NORAM", "  NORAM  ", MAPF_RAM, ClearAttribute, "emu:map.nr"}, L_V},
+    {{S, "F", "FLAG", "  Flag   ", MAPF_READFLAG | MAPF_WRITEFLAG, FlagCommand, "emu:map.f"}, L_FLAG},
+    {{S, "RF", "READFLAG", "ReadFlag ", MAPF_READFLAG, FlagCommand, "emu:map.rf"}, L_FLAG},
+    {{S, "WF", "WRITEFLAG", "WriteFlag", MAPF_WRITEFLAG, FlagCommand, "emu:map.wf"}, L_FLAG},
+    {{S, "NF", "NOFLAG", " NoFlag  ", 0, FlagCommand, "emu:map.nf"}, L_FLAG},
+    {{S, "BYTE", nullptr, "  BYTE   ", MAPF_WORD, ClearAttribute, "emu:map.byte"}, L_M},
+    {{S, "WORD", nullptr, "  WORD   ", MAPF_WORD, SetAttribute, "emu:map.word"}, L_M},
+    {{S, "PAGE", nullptr, "  PAGE   ", MAPF_PAGE, SetAttribute, "emu:map.page"}, L_M},
+    {{S, "NOPAGE", nullptr, " NOPAGE  ", MAPF_PAGE, ClearAttribute, "emu:map.nopage"}, L_M},
+    {{S, "FRAG", nullptr, "  FRAG   ", MAPF_FRAG, SetAttribute, "emu:map.frag"}, L_M},
+    {{S, "NOFRAG", nullptr, " NOFRAG  ", MAPF_FRAG, ClearAttribute, "emu:map.nofrag"}, L_M},
+    {{S, "GAP", nullptr, "   GAP   ", MAPF_GAP, SetAttribute, "emu:map.gap"}, L_M},
+    {{S, "NOGAP", nullptr, "  NOGAP  ", MAPF_GAP, ClearAttribute, "emu:map.nogap"}, L_M},
+    {{S, "W", "WAIT", "  Wait   ", 0, WaitCommand, "emu:map.w"}, L_W},
+    {{S, "BUS8", nullptr, "  BUS8   ", 1, BusCommand, "emu:map.bus8"}, L_NONE},
+    {{S, "BUS16", nullptr, "  BUS16  ", 2, BusCommand, "emu:map.bus16"}, L_NONE},
+    {{S, "BUS24", nullptr, "  BUS24  ", 3, BusCommand, "emu:map.bus24"}, L_NONE},
+    {{S, "BUS32", nullptr, "  BUS32  ", 4, BusCommand, "emu:map.bus32"}, L_NONE},
+    {{S, "RO", "READONLY", "ReadOnly ", MAPF_BONCHIP, SetAttribute, "emu:map.bo"}, L_NONE},
+    {{S, "BO", "BONCHIP", " BOnchip ", MAPF_BONCHIP, SetAttribute, "emu:map.bo"}, L_NONE},
+    {{S, "NBO", "NOBONCHIP", "NoBOnchip", MAPF_BONCHIP, ClearAttribute, "emu:map.nbo"}, L_NONE},
+    {{S, "DA", "DENYACCESS", "DenyAccess", MAPF_DENY, SetAttribute, "emu:map.da"}, L_NONE},
+    {{S, "NDA", "NODENYACCESS", "NoDenyAcc", MAPF_DENY, ClearAttribute, "emu:map.nda"}, L_NONE},
+    {{S, "I", "INTERN", " Intern  ", MAPF_INTERN, SetAttribute, "emu:map.i"}, L_V},
+    {{S, "E", "EXTERN", " Extern  ", MAPF_INTERN, ClearAttribute, "emu:map.e"}, L_V},
+    {{S, "RELOC", "RELOCATE", "RELOCate ", 0, RelocateCommand, "emu:map.reloc"}, L_M},
+    {{S, "SWAP", nullptr, "  SWAP   ", 1, NoModulesCommand, "emu:map.swap"}, L_M},
+    {{S, "NOSWAP", nullptr, " NOSWAP  ", 0, NoModulesCommand, "emu:map.swap"}, L_M},
+    {{S, "COMSTART", nullptr, "COMSTART ", 0, NoModulesCommand, "emu:map.comstart"}, L_M},
+    {{S, "MONITOR", nullptr, " MONITOR ", 0, MonitorCommand, "emu:map.monitor"}, L_NONE},
+    {{S, "VOLATILE", nullptr, "VOLATILE ", MAPF_VOLATILE, SetAttribute, "emu:map.volatile"}, L_NONE},
+    {{S, "NVOLATILE", "NOVOLATILE", "NVOLATILE", MAPF_VOLATILE, ClearAttribute, "emu:map.nvolatile"}, L_NONE},
+    {{S, "CONST", nullptr, "  CONST  ", MAPF_CONST, SetAttribute, "emu:map.const"}, L_NONE},
+    {{S, "NCONST", "NOCONST", " NCONST  ", MAPF_CONST, ClearAttribute, "emu:map.nconst"}, L_NONE},
+    {{S, "P", "PROTECT", " Protect ", MAPF_PROTECT, SetAttribute, "emu:map.p"}, L_P},
+    {{S, "NP", "NOPROTECT", "NoProtect", MAPF_PROTECT, ClearAttribute, "emu:map.np"}, L_P},
+    {{S, "POOL", nullptr, "  POOL   ", MAPF_POOL, SetAttribute, "emu:map.pool"}, L_NONE},
+    {{S, "NPOOL", "NOPOOL", "  NPOOL  ", MAPF_POOL, ClearAttribute, "emu:map.npool"}, L_NONE},
+    {{S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:map.res"}, L_NONE},
+    {{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}, L_NONE},
+};
+constexpr std::size_t kMapCount = sizeof kMapEntries / sizeof kMapEntries[0];
+CommandEntry g_mapTable[kMapCount];
+
+CommandEntry* MapTable() {
+    std::uint32_t kind = Kind();
+    for (std::size_t i = 0; i < kMapCount; ++i) {
+        CommandEntry e = kMapEntries[i].entry;
+        bool locked = false;
+        switch (kMapEntries[i].lock) {
+            case L_V: locked = !(kind & SK_VOTH); break;
+            case L_M: locked = true; break;
+            case L_W: locked = !(kind & SK_SIMULATOR); break;
+            case L_P: locked = !(kind & (SK_SIMULATOR | SK_VOTH)); break;
+            case L_FLAG: locked = !(kind & SK_VOTH); break;
+            case L_NONE: break;
+        }
+        if (kMapEntries[i].lock == L_FLAG && !g_map.flagMemory) e.flags |= CMD_DISABLED;
+        if (locked) e.flags |= CMD_LOCKED;
+        g_mapTable[i] = e;
+    }
+    return g_mapTable;
+}
+
+// ---- Text forms ---------------------------------------------------------------------------------
+
+std::string Hex(std::uint32_t v) {
+    char b[16];
+    return std::string(b, static_cast<std::size_t>(WIN_FormatHex0x(b, v)));
+}
+
+std::string RangeText(const MapTableRegion& r) {
+    char b[64];
+    EMU_FormatRange(b, AddressValue{r.start, 0}, AddressValue{r.end, 0});
+    return b;
+}
+
+}  // namespace
+
+const std::vector<MapTableRegion>& EMU_MapRegions() { return g_map.regions; }
+
+const MapTableRegion* EMU_MapFindRegion(std::uint32_t offset) {
+    std::uint32_t a = offset & g_map.addressMask;
+    const auto& rs = g_map.regions;
+    auto it = std::upper_bound(rs.begin(), rs.end(), a,
+                               [](std::uint32_t v, const MapTableRegion& r) { return v < r.start; });
+    if (it == rs.begin()) return nullptr;
+    --it;
+    return a <= it->end ? &*it : nullptr;
+}
+
+std::uint32_t EMU_MapRegionLookup(std::uint32_t offset, std::uint32_t, std::uint32_t* remaining) {
+    *remaining = 0;
+    const MapTableRegion* r = g_map.regions.empty() ? nullptr : EMU_MapFindRegion(offset);
+    if (!r) return 0;
+    std::uint64_t n = static_cast<std::uint64_t>(r->end) - (offset & g_map.addressMask) + 1;
+    *remaining = n > 0x40000000u ? 0x40000000u : static_cast<std::uint32_t>(n);
+    return r->flags;
+}
+
+void EMU_MapperReset() { EMU_MapInit(); }
+
+int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_t mask, std::uint32_t value) {
+    if (g_map.regions.empty()) EMU_MapInit();
+    if (whole) {
+        start = 0;
+        end = 0xFFFFFFFFu;
+    }
+    start &= g_map.addressMask;
+    end &= g_map.addressMask;
+    if (end < start) std::swap(start, end);
+    SplitAt(start);
+    if (end < g_map.addressMask) SplitAt(end + 1);
+    bool simulator = Kind() & SK_SIMULATOR;
+    for (MapTableRegion& r : g_map.regions) {
+        if (r.start < start || r.end > end) continue;
+        // A region that becomes RAM or ROM gets the default bus width.
+        if ((value & 0xF8) && !(r.flags & MAPF_ROM)) {
+            if (!(r.flags & MAPF_BUS)) r.flags |= g_map.defaultWidth ? g_map.defaultWidth : 1;
+            r.group = static_cast<std::int32_t>(g_map.pendingValue);
+            r.moduleBase = r.start - start + g_map.fragmentOffset;
+        }
+        if ((value & (MAPF_RAM | MAPF_INTERN)) && !(r.flags & MAPF_RAM) && !(r.flags & MAPF_BUS))
+            r.flags |= g_map.defaultWidth;
+        if (mask == 0xF0000001u) {
+            r.addressDelay = g_map.pendingValue;
+            continue;
+        }
+        if (mask == 0xF0000002u) {
+            r.waits = g_map.pendingValue;
+            continue;
+        }
+        if ((mask & MAPF_INTERN) && !(r.flags & MAPF_RAM)) continue;
+        if ((mask & MAPF_PROTECT) && !(r.flags & MAPF_RAM) && !simulator) continue;
+        std::uint32_t flags = (r.flags & ~mask) | value;
+        std::uint32_t width = flags & MAPF_BUS;
+        if ((flags & MAPF_WORD) && (width == 1 || width == 3)) flags = (flags & ~MAPF_BUS) | (width + 1);
+        if (!(flags & MAPF_ROM)) flags &= ~(MAPF_WORD | MAPF_PAGE | MAPF_FRAG | MAPF_GAP);
+        if (!simulator && !(flags & MAPF_RAM)) flags &= ~(MAPF_PROTECT | MAPF_INTERN);
+        r.flags = flags;
+        if (value & MAPF_PAGE) r.bank = g_map.pendingValue;
+        if (value & (MAPF_FRAG | MAPF_GAP)) {
+            r.group = static_cast<std::int32_t>(g_map.pendingValue);
+            r.moduleBase = r.start - start + g_map.fragmentOffset;
+        }
+        if (!(flags & (MAPF_ROM | MAPF_FRAG | MAPF_GAP | MAPF_PAGE))) {
+            r.group = 0;
+            r.bank = 0;
+            r.moduleBase = 0;
+        }
+    }
+    Recompute();
+    return 1;
+}
+
+void EMU_MapInit() {
+    g_map.regions.assign(1, MapTableRegion{0, g_map.addressMask, 0, 0, 0, 0, 0, 0});
+    g_map.defaultWidth = (Kind() & SK_VOTH) ? 0 : 1;
+    g_map.flagMemory = 1;
+    g_map.monitorStart = g_map.monitorEnd = 0;
+    Recompute();
+}
+
+void EMU_MapSetOnchipRange(std::uint32_t start, std::uint32_t end, int kind) {
+    std::uint32_t value = (static_cast<std::uint32_t>(kind) & 3) << 24;
+    if (kind & 4) value |= MAPF_INTERNAL;
+    if (EMU_MapApply(0, start, end, 0x3080000u, value) != 1) EMU_ShowError();
+}
+
+std::vector<std::string> EMU_MapListRows() {
+    if (g_map.regions.empty()) EMU_MapInit();
+    std::vector<std::string> rows;
+    for (const MapTableRegion& r : g_map.regions) {
+        char fixed[40] = {};
+        int n = EMU_FormatRangeFixed(fixed, AddressValue{r.start, 0}, AddressValue{r.end, 0});
+        std::string address(fixed, static_cast<std::size_t>(n));
+        if (address.size() < 22) address.insert(0, 22 - address.size(), ' ');
+        std::uint32_t f = r.flags;
+        std::string type = (f & (MAPF_INTERNAL | MAPF_SHADOW | MAPF_ONCHIP)) ? " onchip"
+                           : (f & MAPF_ROM)                                 ? " rom   "
+                           : (f & MAPF_RAM)                                 ? " ram   "
+                                                                            : "       ";
+        static const char* const kBus[] = {"     ", "bus8 ", "bus16", "bus24", "bus32", "     ", "     ", "     "};
+        std::string row = address + type + kBus[f & MAPF_BUS];
+        if (f & MAPF_CONST) row += " const";
+        if (f & MAPF_VOLATILE) row += " volatile";
+        if (f & MAPF_POOL) row += " pool";
+        if (f & MAPF_DENY) row += " denyaccess";
+        if (f & MAPF_BONCHIP) row += " bonchip";
+        if (f & MAPF_MONITOR) row += " monitor";
+        if (f & MAPF_INTERNAL) row += " intern ";
+        if (f & MAPF_SHADOW) row += " shadow ";
+        if (f & MAPF_ONCHIP) row += " onchip ";
+        if (f & MAPF_RAM) row += (f & MAPF_INTERN) ? " intern " : " extern ";
+        if (f & MAPF_ROM) row += " ERROR";   // no emulation-memory module serves it
+        if (f & MAPF_PROTECT) row += " protect ";
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int EMU_MapGroup(std::intptr_t) { return CBF_DispatchGroup(CBF_TableValue(MapTable())); }
+
+int EMU_MapStore(std::intptr_t) {
+    if (g_map.regions.empty()) EMU_MapInit();
+    COM_StoreLine("MAP.RESET");
+    for (const MapTableRegion& r : g_map.regions) {
+        std::string range = RangeText(r);
+        std::uint32_t f = r.flags;
+        auto line = [&](const std::string& text) { COM_StoreLine((text + range).c_str()); };
+        if (f & MAPF_RAM) line("MAP.RAM ");
+        if (f & MAPF_ROM) line("MAP.ROM ");
+        if (f & MAPF_PAGE) line("MAP.PAGE " + Hex(r.bank) + " ");
+        else if (f & MAPF_GAP) line("MAP.GAP " + Hex(static_cast<std::uint32_t>(r.group)) + " ");
+        else if (f & MAPF_FRAG)
+            line("MAP.FRAG " + Hex(static_cast<std::uint32_t>(r.group)) + " " + Hex(r.moduleBase) + " ");
+        if (f & MAPF_WORD) line("MAP.WORD  ");
+        if (f & MAPF_INTERN) line("MAP.INTERN  ");
+        if (f & MAPF_PROTECT) line("MAP.PROTECT  ");
+        if (f & MAPF_READFLAG) line("MAP.READFLAG  ");
+        if (f & MAPF_WRITEFLAG) line("MAP.WRITEFLAG  ");
+        if (f & MAPF_MONITOR) line("MAP.MONITOR ");
+        if (f & MAPF_BONCHIP) line("MAP.BONCHIP ");
+        if (f & MAPF_VOLATILE) line("MAP.VOLATILE ");
+        if (f & MAPF_CONST) line("MAP.CONST ");
+        if (f & MAPF_XBUS) line("MAP.XBUS ");
+        if (f & MAPF_POOL) line("MAP.POOL ");
+        if (f & MAPF_LE) line("MAP.LE ");
+        if (f & MAPF_DMUX) line("MAP.DMUX ");
+        if (f & MAPF_DENY) line("MAP.DENYACCESS ");
+        if (r.addressDelay) line("MAP.ADELAY " + Hex(r.addressDelay) + " ");
+        if (r.waits) line("MAP.WAIT " + COM_DecimalText(r.waits) + " ");
+        static const char* const kBus[] = {"", "MAP.BUS8 ", "MAP.BUS16 ", "MAP.BUS24 ", "MAP.BUS32 "};
+        if ((f & MAPF_BUS) >= 1 && (f & MAPF_BUS) <= 4) line(kBus[f & MAPF_BUS]);
+    }
+    COM_StoreBlankLine();
+    return 1;
+}
+
+void EMU_ResetMapForTests() { g_map = MapState{}; }

@@ -1,0 +1,46 @@
+// The debugger's memory map: the address space as contiguous regions with attribute bits, the
+// MAP group that edits it, its list rows and its STOre lines.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Region flags.
+inline constexpr std::uint32_t MAPF_BUS = 0x7, MAPF_ROM = 0x8, MAPF_WORD = 0x10, MAPF_PAGE = 0x20,
+                               MAPF_FRAG = 0x40, MAPF_GAP = 0x80, MAPF_BONCHIP = 0x100, MAPF_RAM = 0x200,
+                               MAPF_INTERN = 0x400, MAPF_DMUX = 0x1000, MAPF_READFLAG = 0x2000,
+                               MAPF_WRITEFLAG = 0x4000, MAPF_INTERNAL = 0x80000, MAPF_MONITOR = 0x100000,
+                               MAPF_VOLATILE = 0x400000, MAPF_PROTECT = 0x800000, MAPF_ONCHIP = 0x1000000,
+                               MAPF_SHADOW = 0x2000000, MAPF_POOL = 0x8000000, MAPF_XBUS = 0x10000000,
+                               MAPF_CONST = 0x20000000, MAPF_DENY = 0x40000000, MAPF_LE = 0x80000000;
+
+struct MapTableRegion {
+    std::uint32_t start;
+    std::uint32_t end;   // inclusive
+    std::uint32_t flags;
+    std::uint32_t moduleBase;
+    std::uint32_t addressDelay;
+    std::uint32_t waits;
+    std::int32_t group;
+    std::uint32_t bank;
+};
+
+// The regions in address order; together they cover 0 to the address mask.
+const std::vector<MapTableRegion>& EMU_MapRegions();
+const MapTableRegion* EMU_MapFindRegion(std::uint32_t offset);
+// The flags of the region holding the address and the bytes from it to the region's end
+// (at most 0x40000000); 0 and 0 while the map has not been set up.
+std::uint32_t EMU_MapRegionLookup(std::uint32_t offset, std::uint32_t access, std::uint32_t* remaining);
+// The debugger's reset: the map back to one unmapped region.
+void EMU_MapperReset();
+// Applies (flags & ~mask) | value over start..end (whole: the address space); 1 or an error code.
+int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_t mask, std::uint32_t value);
+void EMU_MapInit();
+void EMU_MapSetOnchipRange(std::uint32_t start, std::uint32_t end, int kind);
+
+// The rows MAP.List shows (address column and attributes).
+std::vector<std::string> EMU_MapListRows();
+int EMU_MapGroup(std::intptr_t value);
+int EMU_MapStore(std::intptr_t);
+
+void EMU_ResetMapForTests();

@@ -1,0 +1,51 @@
+// The Register group: the register keyword tables, Register.Set with its flags, the undo ring,
+// the temporary views (GOTO, the swap of current and spare sets), the reset from the reset
+// vector, the target-routine call, REGISTER() and the STOre lines.
+#pragma once
+#include <cstdint>
+
+struct CommandEntry;
+struct FunctionEntry;
+struct RegisterBlock;
+
+// A register name read as an argument: its index, -1 for an empty word; "##EMU_WRONGREG" for a
+// name outside the tables or a flag.
+int EMU_ParseRegisterName(const CommandEntry* prompt);
+// The index of a data or special register name (data table first), -1 when absent.
+int EMU_FindRegisterIndex(const char* name);
+// The keyword of a register index ("" when none).
+const char* EMU_RegisterNameOf(int index);
+void EMU_LockMissingRegisters();
+
+void EMU_PushRegisterUndo();
+void EMU_CopyRegistersToSpare();
+void EMU_CopySpareToRegisters();
+void EMU_SwapBackRegisterView();
+int EMU_ResetRegisters(int context);
+
+// Target-routine calls: routine, return address, argument (ER0 and data area), stack offset and
+// size; the initial SP is argument + offset + size - 4.
+struct TargetCall {
+    std::uint32_t routine;
+    std::uint32_t returnAddress;
+    std::uint32_t argument;
+    std::uint32_t stackOffset;
+    std::uint32_t stackSize;
+};
+std::uint32_t EMU_BeginTargetCall(const TargetCall& call);
+void EMU_LoadCallRegisters();
+void EMU_EndTargetCall();
+
+int EMU_RegisterGroup(std::intptr_t value);
+CommandEntry* EMU_RegisterTable();
+const FunctionEntry* EMU_RegisterFunctions();
+int EMU_StoreRegisterGroup(std::intptr_t);
+int EMU_StoreRegisterSet(std::intptr_t);
+
+// View state: frame level (0 none, -1 a moved PC), task view.
+// One line of every register into the log area while Register.LOG is on (after each stop).
+void EMU_LogRegisters(int mode);
+int EMU_RegisterFrameLevel();
+std::uint32_t EMU_RegisterStackTop();
+
+void EMU_ResetRegisterCommandsForTests();

@@ -1,5 +1,0 @@
-#include "standin/debug/linestep.h"
-
-#include "debug/go.h"
-
-void EMU_StepLineAtPc() { EMU_StepOneInstruction(); }

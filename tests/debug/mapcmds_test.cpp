@@ -1,0 +1,129 @@
+#include "runcontrol_fixture.h"
+
+namespace {
+
+class MapGroup : public RunControl {
+protected:
+    void SetUp() override {
+        RunControl::SetUp();
+        LINK_SelectBackEnd(SK_SIMULATOR);
+        EMU_MapInit();
+    }
+    static std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> Regions() {
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> out;
+        for (const MapTableRegion& r : EMU_MapRegions()) out.emplace_back(r.start, r.end, r.flags);
+        return out;
+    }
+};
+using R = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+
+TEST_F(MapGroup, AttributesSplitAndMergeRegions) {
+    EXPECT_EQ(Regions(), (std::vector<R>{{0, 0xFFFFFFFF, 0}}));
+    EXPECT_EQ(Run("MAP.PROTECT 0x1000--0x1FFF"), "");
+    EXPECT_EQ(Run("MAP.BUS8 0x1800--0x27FF"), "");
+    EXPECT_EQ(Regions(), (std::vector<R>{{0, 0xFFF, 0},
+                                         {0x1000, 0x17FF, MAPF_PROTECT},
+                                         {0x1800, 0x1FFF, MAPF_PROTECT | 1},
+                                         {0x2000, 0x27FF, 1},
+                                         {0x2800, 0xFFFFFFFF, 0}}));
+    EXPECT_EQ(Run("MAP.NOPROTECT 0x1000--0x1FFF"), "");
+    // Cleared again, neighbours with equal attributes are one region.
+    EXPECT_EQ(Regions(), (std::vector<R>{{0, 0x17FF, 0}, {0x1800, 0x27FF, 1}, {0x2800, 0xFFFFFFFF, 0}}));
+    EXPECT_EQ(Run("MAP.CONST"), "");   // no range: the whole space
+    for (const MapTableRegion& r : EMU_MapRegions()) EXPECT_TRUE(r.flags & MAPF_CONST);
+    EXPECT_EQ(Run("MAP.NCONST"), "");
+    EXPECT_EQ(Run("MAP.BUS16 0x1800--0x27FF"), "");
+    EXPECT_EQ(Run("MAP.BUS8 0x1800--0x27FF"), "");
+    EXPECT_EQ(Run("MAP.NOCONST"), "");
+    EXPECT_EQ(EMU_MapFindRegion(0x2000)->flags, 1u);
+    EXPECT_EQ(EMU_MapFindRegion(0x2000)->start, 0x1800u);
+}
+
+TEST_F(MapGroup, TheAccessLayerAndTheLinkReadTheMap) {
+    ASSERT_EQ(Run("MAP.DENYACCESS 0x2000--0x20FF"), "");
+    std::uint8_t out[4] = {1, 1, 1, 1};
+    // Denied: the access layer answers "no memory" itself; elsewhere the target is asked (the
+    // simulator is not there in this test).
+    EXPECT_EQ(EMU_ReadMemoryBlock(AddressValue{0x2000, ACCESS_D}, 4, 1, out), 22);
+    EXPECT_NE(EMU_ReadMemoryBlock(AddressValue{0x2100, ACCESS_D}, 4, 1, out), 22);
+    std::uint32_t remaining = 0;
+    EXPECT_EQ(LINK_DebuggerHooks().mapRegionLookup(0x20F0, ACCESS_D, &remaining), MAPF_DENY);
+    EXPECT_EQ(remaining, 0x10u);
+}
+
+TEST_F(MapGroup, LockedEntriesOnTheSimulator) {
+    EXPECT_EQ(Run("MAP.RAM 0x0--0xFFFF"), "##cbf_lockcomm");
+    EXPECT_EQ(Run("MAP.ROM 0x0--0xFFFF"), "##cbf_lockcomm");
+    EXPECT_EQ(Run("MAP.Intern 0x0--0xFFFF"), "##cbf_lockcomm");
+    EXPECT_EQ(Run("MAP.Wait 2 0x0--0xFF"), "");
+    EXPECT_EQ(EMU_MapFindRegion(0x10)->waits, 2u);
+    LINK_SelectBackEnd(SK_CONTROLLER);
+    EXPECT_EQ(Run("MAP.PROTECT 0x0--0xFF"), "##cbf_lockcomm");
+    EXPECT_EQ(Run("MAP.Wait 2 0x0--0xFF"), "##cbf_lockcomm");
+}
+
+TEST_F(MapGroup, ListRowsAndStoreLinesRebuildTheMap) {
+    EXPECT_EQ(Stored("MAP"), (std::vector<std::string>{"MAP.RESET"}));
+    ASSERT_EQ(Run("MAP.PROTECT 0x0--0xFFFF"), "");
+    ASSERT_EQ(Run("MAP.BUS16 0x8000--0xFFFF"), "");
+    ASSERT_EQ(Run("MAP.CONST C:0x8000--0x8FFF"), "");
+    std::vector<std::string> rows = EMU_MapListRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_NE(rows[0].find("protect"), std::string::npos);
+    EXPECT_NE(rows[1].find("bus16 const"), std::string::npos);
+    EXPECT_EQ(rows[3].find("protect"), std::string::npos);
+    std::vector<std::string> lines = Stored("MAP");
+    EXPECT_EQ(lines.front(), "MAP.RESET");
+    EXPECT_EQ(lines[1], "MAP.PROTECT  C:0x0--0x7FFF");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "MAP.CONST C:0x8000--0x8FFF"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "MAP.BUS16 C:0x8000--0x8FFF"), lines.end());
+    auto before = Regions();
+    for (const std::string& l : lines) ASSERT_EQ(Run(l), "") << l;
+    EXPECT_EQ(Regions(), before);
+}
+
+TEST_F(RunControl, StoreOrderOfTheDebugger) {
+    Stored("");
+    std::vector<std::string> expected = {"NAME",   "VCO",    "TASK", "SYNCH",    "EXCEPTION", "TRONCHIP", "TRPOD",
+                                         "PULSE",  "PULSE2", "PULSEP", "POD",    "ANALYZER",  "PERF",     "PORT",
+                                         "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
+    EXPECT_EQ(EMU_StandinStoreCalls(), expected);
+    EMU_StandinResetStoreCalls();
+    LINK_Registers(0).w[1] = 5;
+    ASSERT_EQ(Run("B.S 0x1000"), "");
+    std::vector<std::string> lines = Stored("ALL");
+    auto at = [&](const std::string& text) {
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(text, 0) == 0; }) -
+               lines.begin();
+    };
+    EXPECT_LT(at("MAP.RESET"), at("REGISTER.SET"));
+    EXPECT_LT(at("REGISTER.SET"), at("BREAK.RESET"));
+    EXPECT_LT(at("BREAK.RESET"), at("B.S"));
+    expected.push_back("FLAG");
+    expected.push_back("SPATH");
+    EXPECT_EQ(EMU_StandinStoreCalls(), expected);
+    EMU_StandinResetStoreCalls();
+    EXPECT_EQ(Stored("B").front(), "BREAK.RESET");
+    EXPECT_TRUE(EMU_StandinStoreCalls().empty());
+    EXPECT_EQ(Run("CSTO Port"), "##cbf_lockcomm");
+}
+
+TEST_F(RunControl, SetupSwitchesAndLimits) {
+    EXPECT_EQ(Run("SETUP.StepBreak ON"), "");
+    EXPECT_EQ(EMU_SetupStepBreak(), 1);
+    EXPECT_EQ(Run("SETUP.TIMEOUT 0"), "##cbf_valtoosmall");
+    EXPECT_EQ(Run("SETUP.TIMEOUT 16."), "##cbf_valtoolarge");
+    EXPECT_EQ(Run("SETUP.TIMEOUT 5"), "");
+    EXPECT_EQ(Run("SETUP.TIMEOUT"), "");
+    EXPECT_EQ(EMU_Setup().timeoutFactor, 5);
+    EXPECT_EQ(Run("SETUP.PreFetch 4"), "");
+    EXPECT_EQ(EMU_Setup().prefetch, 4);
+    EXPECT_EQ(EMU_Setup().alignment, 2);
+    EXPECT_EQ(Run("SETUP.PreFetch 4 0"), "##cbf_valtoosmall");
+    EXPECT_EQ(Run("SETUP.DIS 17."), "##cbf_valtoolarge");
+    EXPECT_EQ(Run("SETUP.IMASKASM ON"), "");
+    EXPECT_EQ(EMU_Settings().imaskAsm, 1);
+    EXPECT_EQ(Run("SETUP.LISTCLICK \"0123456789012345678901234567890\""), "##cbf_serror");
+}
+
+}  // namespace

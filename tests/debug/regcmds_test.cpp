@@ -1,0 +1,118 @@
+#include "runcontrol_fixture.h"
+
+#include "debug/access.h"
+
+namespace {
+
+class Registers : public RunControl {
+protected:
+    std::uint32_t W(int index) { return LINK_Registers(0).w[index]; }
+    std::string Eval(const std::string& expression) {
+        std::string raised = Run("&v=" + expression);
+        return raised;
+    }
+};
+
+TEST_F(Registers, FlagsAndMaskedFields) {
+    LINK_Registers(0).w[REG_EXR] = 0x80;
+    EXPECT_EQ(Run("Register.Set C 2"), "##cbf_valtoolarge");
+    EXPECT_EQ(Run("Register.Set IL 5"), "");
+    EXPECT_EQ(W(REG_EXR), 0x85u);
+    EXPECT_EQ(Run("Register.Set C 1"), "");
+    EXPECT_EQ(W(REG_CCR) & 1, 1u);
+    EXPECT_EQ(Run("Register.Set NOSUCH 1"), "##EMU_WRONGREG");
+}
+
+TEST_F(Registers, TenStepsOfUndoAndAnExactRedo) {
+    for (int i = 1; i <= 11; ++i) ASSERT_EQ(Run("Register.Set ER1 " + std::to_string(i)), "");
+    EXPECT_EQ(W(1), 0x11u);   // numbers are hexadecimal: 11 is 0x11
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Run("Register.UNDO"), "");
+    EXPECT_EQ(W(1), 1u);
+    ASSERT_EQ(Run("Register.UNDO"), "");   // the ring holds ten
+    EXPECT_EQ(W(1), 1u);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Run("Register.REDO"), "");
+    EXPECT_EQ(W(1), 0x11u);
+    ASSERT_EQ(Run("Register.REDO"), "");
+    EXPECT_EQ(W(1), 0x11u);
+}
+
+TEST_F(Registers, ResetFromTheResetVector) {
+    // Reset vector 0x100; the first instruction is mov.l #0xFFEF00,er7.
+    const std::uint8_t vector[] = {0x00, 0x00, 0x01, 0x00};
+    const std::uint8_t code[] = {0x7A, 0x07, 0x00, 0xFF, 0xEF, 0x00};
+    ASSERT_EQ(EMU_WriteMemoryBlock(AddressValue{0, ACCESS_P}, 4, 1, vector, 0), 1);
+    ASSERT_EQ(EMU_WriteMemoryBlock(AddressValue{0x100, ACCESS_P}, 6, 1, code, 0), 1);
+    LINK_Registers(0).w[3] = 0x1234;
+    EXPECT_EQ(Run("Register.RESet"), "");
+    EXPECT_EQ(W(REG_PC), 0x100u);
+    EXPECT_EQ(W(REG_SP), 0xFFEF00u);
+    EXPECT_EQ(W(REG_R0 + 7), 0xEF00u);
+    EXPECT_EQ(W(7), 0xFFEF00u);
+    EXPECT_EQ(W(3), 0u);
+    EXPECT_EQ(W(REG_CCR), 0xC0u);
+    EXPECT_EQ(Run("Register.UNDO"), "");
+    EXPECT_EQ(W(3), 0x1234u);
+}
+
+TEST_F(Registers, RegisterFunctionKnowsTheCpu) {
+    LINK_Registers(0).w[REG_PC] = 0x1000;
+    LINK_Registers(0).w[REG_CCR] = 0x85;
+    EXPECT_EQ(Eval("REGISTER(PC)"), "");
+    EXPECT_EQ(Eval("REGISTER(ER8)"), "##EMU_WRONGREG");
+    EXPECT_EQ(Eval("R(E0)"), "");
+    EMU_Settings().extendedCpu = 0;
+    EXPECT_EQ(Eval("REGISTER(E0)"), "##EMU_WRONGREG");
+    EXPECT_EQ(Eval("REGISTER(R0)"), "");
+    EMU_Settings().extendedCpu = 1;
+}
+
+TEST_F(Registers, StoreOrderAndReplay) {
+    for (int i = 0; i < 8; ++i) LINK_Registers(0).w[i] = 0x10000u * (i + 1) + i;
+    LINK_Registers(0).w[REG_PC] = 0x400;
+    LINK_Registers(0).w[REG_CCR] = 0x84;
+    LINK_DeriveRegisterViews(LINK_Registers(0));
+    LINK_Registers(0).w[REG_VALID] = 1;
+    std::vector<std::string> lines = Stored("RS");
+    std::vector<std::string> names;
+    for (const std::string& l : lines) names.push_back(l.substr(13, l.find(' ', 13) - 13));
+    std::vector<std::string> expected = {"R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7", "E0", "E1", "E2",
+                                         "E3", "E4", "E5", "E6", "E7", "ER0", "ER1", "ER2", "ER3", "ER4", "ER5",
+                                         "ER6", "ER7", "SP", "PC", "PP", "CCR", "BNK", "EXR", "MACH", "MACL"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(lines[17], "REGISTER.SET ER1 0x20001");
+    RegisterBlock before = LINK_Registers(0);
+    std::memset(LINK_Registers(0).w, 0, 32 * sizeof(std::uint32_t));
+    for (const std::string& l : lines) ASSERT_EQ(Run(l), "") << l;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(W(i), before.w[i]);
+    EXPECT_EQ(W(REG_PC), 0x400u);
+    EXPECT_EQ(W(REG_CCR), 0x84u);
+}
+
+TEST_F(Registers, LogWritesALineWhenSwitchedOn) {
+    LINK_Registers(0).w[1] = 0x12345678;
+    LINK_DeriveRegisterViews(LINK_Registers(0));
+    EXPECT_EQ(Run("Register.LOG"), "");
+    EMU_LogRegisters(1);
+    EXPECT_EQ(AREA_LineText(0, 0), "");
+    EXPECT_EQ(Run("Register.LOG DEFAULT"), "");
+    std::string text;
+    for (int j = 20; j >= 0; --j) text += AREA_LineText(0, j);
+    EXPECT_EQ(text.rfind("R0=00000000 R1=00005678 R2=", 0), 0u);   // the area is as wide as it is
+    EXPECT_EQ(Run("Register.LOG"), "");
+}
+
+TEST_F(Registers, GotoIsAViewUntilTheNextSwapBack) {
+    LINK_Registers(0).w[REG_PC] = 0x200;
+    LINK_DeriveRegisterViews(LINK_Registers(0));
+    EXPECT_EQ(Run("Register.GOTO 0x300"), "");
+    EXPECT_EQ(W(REG_XPC), 0x300u);
+    EXPECT_EQ(EMU_RegisterFrameLevel(), -1);
+    EMU_SwapBackRegisterView();
+    EXPECT_EQ(W(REG_XPC), 0x200u);
+    EXPECT_EQ(Run("Register.GOTO 0x300"), "");
+    EXPECT_EQ(Run("Register.COPY"), "");
+    EMU_SwapBackRegisterView();
+    EXPECT_EQ(W(REG_XPC), 0x300u);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "debug/trbus.h"
+
+#include "runcontrol_fixture.h"
+#include "link/adapter.h"
+
+namespace {
+
+std::vector<std::pair<int, int>> g_sent;   // command, sub-code
+
+class TrBus : public RunControl {
+protected:
+    void SetUp() override {
+        RunControl::SetUp();
+        EMU_ResetTrBusForTests();
+        g_sent.clear();
+        LINK_SimAdapterSetModules({60});   // a second-generation adapter
+        LINK_SimAdapterSetFarEnd(nullptr, [](LinkMessage* m, std::uint32_t, std::int32_t) {
+            g_sent.push_back({m->bytes[LM_COMMAND], m->bytes[LM_SUBCODE]});
+            m->bytes[LM_STATUS] = 1;
+        });
+        Identify();
+    }
+    // The adapter tells its generation when it is identified (at attach).
+    static void Identify() {
+        std::uint8_t record[17];
+        LINK_IdentifyAdapter(record);
+        g_sent.clear();
+    }
+    void TearDown() override {
+        LINK_ResetAdapterForTests();
+        RunControl::TearDown();
+    }
+};
+
+TEST_F(TrBus, ConfigurationBytesAndManualTrigger) {
+    EXPECT_EQ(Run("TB.M FALLING"), "");
+    EXPECT_EQ(Run("TB.OFF"), "");
+    EXPECT_EQ(Run("TB.C IN"), "");
+    EXPECT_EQ(EMU_TrBusConfigByte(0), 0x3C);
+    EXPECT_EQ(Run("TB.POL +"), "");
+    EXPECT_EQ(EMU_TrBus().mode, 3);   // rising
+    EXPECT_EQ(Run("TB.M HIGH"), "");
+    EXPECT_EQ(Run("TB.A"), "");
+    EXPECT_EQ(Run("TB.C OUT"), "");
+    EXPECT_EQ(EMU_TrBusConfigByte(0), 0);
+    EXPECT_EQ(Run("TB.POL -"), "");
+    EXPECT_EQ(EMU_TrBus().mode, 0);
+    g_sent.clear();
+    EXPECT_EQ(Run("TB.T"), "");
+    ASSERT_EQ(g_sent.size(), 2u);
+    EXPECT_EQ(g_sent[0], std::make_pair(17, 0x6));
+    EXPECT_EQ(g_sent[1], std::make_pair(17, 0x4));
+}
+
+TEST_F(TrBus, LockedWithoutTheBusLinesAndTheOptionBlock) {
+    LINK_SimAdapterSetModules({34});   // a first-generation adapter
+    Identify();
+    EXPECT_EQ(Run("TB"), "");
+    EXPECT_EQ(Run("TB.T"), "##cbf_lockcomm");
+    EXPECT_EQ(EMU_TrBus().mask & 0x8, 0);
+    LinkMessage* m = LINK_GetMessage();
+    EMU_TrBus().outBreak = 1;
+    EMU_State().systemState = 11;
+    EXPECT_EQ(EMU_BuildInterfaceOptions(m), 40);
+    EXPECT_EQ(m->bytes[LM_WIDTH], 1);
+    EXPECT_EQ(m->bytes[LM_WIDTH + 1], 0);
+    EXPECT_EQ(m->bytes[LM_WIDTH + 3], 1);
+    // The first poll never reports a trigger.
+    EMU_PollTrBus();
+    EXPECT_EQ(EMU_TrBus().seen, 0);
+}
+
+}  // namespace

@@ -10,6 +10,8 @@
 #include "expr/radix_cmd.h"
 #include "script/vlq.h"
 #include "win/area.h"
+#include "win/dialog.h"
+#include "win/edit_buffer.h"
 #include "win/general_windows.h"
 #include "win/wincmd.h"
 
@@ -22,6 +24,8 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_GROUP, "HIST", "HISTORY", " HISTory ", CBF_TableValue(COM_HistoryGroupTable()), COM_HistoryGroup, ":hist"},
         {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
         {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
+        {CMD_GROUP, "DIALOG", nullptr, " DIALOG  ", CBF_TableValue(DIALOG_GroupTable()), DIALOG_Group, ":dialog"},
+        {CMD_GROUP, "EDIT", nullptr, "  EDIT   ", CBF_TableValue(EDIT_GroupTable()), EDIT_Group, ":edit"},
         {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, COM_StoreCommand, ":sto"},
         {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, COM_StoreCommand, ":asto"},
         {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, COM_StoreCommand, ":csto"},

@@ -22,6 +22,7 @@
 #include "win/output.h"
 #include "win/page.h"
 #include "win/refresh.h"
+#include "win/register_editing.h"
 #include "win/scrollbar_char.h"
 #include "win/store_win.h"
 #include "win/window.h"
@@ -93,4 +94,5 @@ void WIN_Register() {
     HOST_RegisterReset([] { COM_SetCounterTimeBase(false, 0); });
     COM_RegisterStoreItem(10, CommandEntry{CMD_KEYWORD, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, ":sto"});
     COM_RegisterStoreItem(20, CommandEntry{CMD_KEYWORD, "WPAGE", "WINPAGE", " WinPAGE ", 0, COM_StoreWinPageItem, ":sto"});
+    WIN_RegisterEditing();
 }

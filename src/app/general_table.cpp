@@ -12,6 +12,7 @@
 #include "win/area.h"
 #include "win/dialog.h"
 #include "win/edit_buffer.h"
+#include "win/menu.h"
 #include "win/general_windows.h"
 #include "win/wincmd.h"
 
@@ -25,6 +26,7 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
         {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
         {CMD_GROUP, "DIALOG", nullptr, " DIALOG  ", CBF_TableValue(DIALOG_GroupTable()), DIALOG_Group, ":dialog"},
+        {CMD_GROUP, "MENU", nullptr, "  MENU   ", CBF_TableValue(MENU_GroupTable()), MENU_Group, ":menu"},
         {CMD_GROUP, "EDIT", nullptr, "  EDIT   ", CBF_TableValue(EDIT_GroupTable()), EDIT_Group, ":edit"},
         {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, COM_StoreCommand, ":sto"},
         {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, COM_StoreCommand, ":asto"},

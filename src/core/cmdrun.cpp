@@ -21,9 +21,11 @@ InterpState& S() { return g_cbf; }
 int Len(const char* t) { return static_cast<int>(std::strlen(t)); }
 
 // Puts prompt and text into the execution buffer; false (and "#cbf_linetoolong") when too long.
-bool FillExecution(const char* prompt, const char* text) {
+// A line handed over must fit with its terminator; a typed one may use the whole buffer (the
+// buffer has room for the terminator behind it).
+bool FillExecution(const char* prompt, const char* text, bool typed = false) {
     int p = Len(prompt), t = Len(text);
-    if (p + t + 1 >= CBF_LINE_SIZE) {
+    if (p + t + (typed ? 0 : 1) >= CBF_LINE_SIZE) {
         CBF_ShowLineTooLong();
         return false;
     }
@@ -196,7 +198,7 @@ int CBF_ExecuteWithPrompt(const char* text) {
     InterpState& s = S();
     int p = Len(s.prompt);
     if (std::strncmp(text, s.prompt, p) == 0) text += p;
-    if (p + Len(text) + 1 >= CBF_LINE_SIZE) {
+    if (p + Len(text) >= CBF_LINE_SIZE) {
         CBF_ShowLineTooLong();
         return 0;
     }
@@ -225,7 +227,7 @@ int CBF_CheckCommandLine(const char* text) {
 
 int CBF_ProcessInputLine() {
     InterpState& s = S();
-    if (!FillExecution(s.prompt, s.cmdline)) return 0;
+    if (!FillExecution(s.prompt, s.cmdline, true)) return 0;
     if (!s.executeMode && s.inputContext == CBF_INPUT_COMMANDLINE) {
         int len = Len(s.cmdline);
         int cut = s.cmdlineCursor;

@@ -69,6 +69,7 @@ enum : std::uint32_t {
 enum AsmEncOp : std::uint8_t {
     AEN_NONE,
     AEN_REG_LO,    // register number into the low nibble
+    AEN_REG_LO7,   // the same for a field that names ER0-ER7: an E register raises "##ASS_Register"
     AEN_REG_HI,    // register number (address registers: bits 2-0) into the high nibble
     AEN_IMM8,      // low byte of the value
     AEN_IMM16,     // 16 bits big-endian; "##ASS_Const_to_larg" beyond 16 bits

@@ -364,6 +364,10 @@ void Line::encode(const AsmOpcode& row, std::vector<std::uint8_t>& b) {
         case AEN_NONE:
         case AEN_COUNT: break;
         case AEN_REG_LO: b[at] |= Nibble(o.reg); break;
+        case AEN_REG_LO7:
+            if (Nibble(o.reg) & 8) return semantic("##ASS_Register", o.pos);
+            b[at] |= Nibble(o.reg);
+            break;
         case AEN_REG_HI: b[at] |= std::uint8_t((o.memory ? Nibble(o.reg) & 7 : Nibble(o.reg)) << 4); break;
         case AEN_IMM8: b[at] = std::uint8_t(v); break;
         case AEN_IMM16:

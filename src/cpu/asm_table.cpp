@@ -130,10 +130,12 @@ void Bytes(Rows& r) {
 
 void Counts(Rows& r) {
     const AsmEnc cnt = e(AEN_COUNT);
-    r.add("ADDS.W", O, {ASK_COUNT1, RW}, {0x0B, 0x00}, {cnt, lo(1)});
-    r.add("ADDS.W", O, {ASK_COUNT2, RW}, {0x0B, 0x80}, {cnt, lo(1)});
-    r.add("SUBS.W", ALL, {ASK_COUNT1, RW}, {0x1B, 0x00}, {cnt, lo(1)});
-    r.add("SUBS.W", ALL, {ASK_COUNT2, RW}, {0x1B, 0x80}, {cnt, lo(1)});
+    // the word forms share the field of the long ones, which has no E registers
+    const AsmEnc r7 = e(AEN_REG_LO7, 1);
+    r.add("ADDS.W", O, {ASK_COUNT1, RW}, {0x0B, 0x00}, {cnt, r7});
+    r.add("ADDS.W", O, {ASK_COUNT2, RW}, {0x0B, 0x80}, {cnt, r7});
+    r.add("SUBS.W", ALL, {ASK_COUNT1, RW}, {0x1B, 0x00}, {cnt, r7});
+    r.add("SUBS.W", ALL, {ASK_COUNT2, RW}, {0x1B, 0x80}, {cnt, r7});
     for (const char* kw : {"ADDS", "ADDS.L", "SUBS"}) {
         const std::uint8_t op = kw[0] == 'A' ? 0x0B : 0x1B;
         r.add(kw, H, {ASK_COUNT1, RL}, {op, 0x00}, {cnt, lo(1)});

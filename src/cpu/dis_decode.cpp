@@ -315,7 +315,7 @@ bool Decoder::prefix01() {
         }
         return memMove32(2, true, true);
     case 0x60:
-        if (!s || c0 != 0x6D || (c1 & 0x88)) return bad();
+        if (c0 != 0x6D || (c1 & 0x88)) return bad();
         mn("mac");
         op(0, OPK_POSTINC, ch);
         op(1, OPK_POSTINC, cl);
@@ -323,7 +323,6 @@ bool Decoder::prefix01() {
         len(4);
         return true;
     case 0xA0:
-        if (!s) return bad();
         mn("clrmac");
         return true;
     case 0xC0: case 0xD0: {
@@ -538,8 +537,8 @@ bool Decoder::decode() {
             st.flow = 0x108;
             return true;
         }
-        // trapa #0-3: 57 (v<<4); the other bits must be clear.
-        if (!adv || (b1 & 0xCF)) return bad();
+        // every other second byte is a trapa, shown with its whole high nibble
+        if (!adv) return bad();
         mn("trapa");
         op(0, OPK_IMMBIT, hi);
         acc(0, 2, pwb);
@@ -686,8 +685,9 @@ bool Decoder::decode() {
         const u32 imm = be32(2);
         op(0, OPK_IMM32, imm);
         op(1, OPK_REG32, lo);
+        // Negated as an unsigned word: #0x80000000 moves SP by -2^31, which has no int32 negation.
         if (lo == 7 && hi == 1) st.stack_delta = std::int32_t(imm);
-        if (lo == 7 && hi == 3) st.stack_delta = -std::int32_t(imm);
+        if (lo == 7 && hi == 3) st.stack_delta = std::int32_t(0u - imm);
         len(6);
         return true;
     }

@@ -55,8 +55,11 @@ inline int ExecMoveT(IssContext& c, std::uint32_t w) {
     std::uint32_t w2 = 0;
     if constexpr (HI == 0x78) {
         w2 = Fetch(c);
-        if (!c.extended || (lo & 0x8F)) return 1;
+        if (!c.extended || (lo & 0x0F)) return 1;
         const std::uint32_t h2 = w2 >> 8;
+        // The long move repeats its store bit in the top bit of the register byte; the byte and
+        // word moves and the control-register moves keep that bit clear.
+        if ((lo & 0x80) != (PREFIX == 1 ? (w2 & 0x80) : 0)) return 1;
         if ((w2 & 0x70) != 0x20 || (h2 != 0x6A && h2 != 0x6B)) return 1;
         if (h2 == 0x6A && PREFIX != 0) return 1;
         size = PREFIX == 1 ? 4 : h2 == 0x6A ? 1 : 2;

@@ -52,6 +52,8 @@ int ExecLdmStm(IssContext& c, std::uint32_t w1) {
     if ((w2 & 0xFF08) != 0x6D00 || ((w2 & 0x70) != 0x70)) return 1;
     const bool store = (w2 & 0x80) != 0;
     const unsigned r0 = w2 & 7;
+    // the list lies within ER0-ER7: it does not wrap around
+    if (store ? r0 + unsigned(count) > 8 : r0 + 1 < unsigned(count)) return 1;
     if (store) {
         // The list starts at the named register; they are pushed in ascending order.
         if (c.expected_store) TraceCheck(c, ISS_SP, std::uint32_t(-4), true);

@@ -10,8 +10,6 @@ namespace {
 
 ParState& g = g_par;
 
-constexpr std::uint64_t kSignBit = 0x8000000000000000ull;
-
 bool IsInt(std::uint32_t t) {
     return t == PAR_BINARY || t == PAR_HEX || t == PAR_INTEGER || t == PAR_ASCII;
 }

@@ -129,12 +129,13 @@ int ToInt(std::string_view s) {
 ScanTables::ScanTables() {
     // Character classes.
     for (int c = 0; c < 256; ++c) cls[c] = 36;  // other
+    auto at = [this](char ch) -> std::uint8_t& { return cls[static_cast<unsigned char>(ch)]; };
     for (int c = '2'; c <= '9'; ++c) cls[c] = 2;
-    cls['0'] = 0;
-    cls['1'] = 1;
+    at('0') = 0;
+    at('1') = 1;
     auto letter = [&](char ch, std::uint8_t k) {
-        cls[static_cast<unsigned char>(ch)] = k;
-        cls[static_cast<unsigned char>(ch - 'A' + 'a')] = k;
+        at(ch) = k;
+        at(static_cast<char>(ch - 'A' + 'a')) = k;
     };
     for (char ch : std::string_view("GHIJLPQRTVWZ")) letter(ch, 6);
     letter('A', 3);
@@ -149,19 +150,19 @@ ScanTables::ScanTables() {
     letter('U', 41);
     letter('Y', 42);
     const char* own = "(){}[]:#=<>+-*/.!";
-    for (int i = 0; own[i]; ++i) cls[static_cast<unsigned char>(own[i])] = static_cast<std::uint8_t>(10 + i);
-    cls['"'] = 27;
-    cls['\''] = 28;
-    cls['`'] = 29;
-    cls['?'] = 31;
-    cls['\t'] = cls['\v'] = cls[' '] = 32;
+    for (int i = 0; own[i]; ++i) at(own[i]) = static_cast<std::uint8_t>(10 + i);
+    at('"') = 27;
+    at('\'') = 28;
+    at('`') = 29;
+    at('?') = 31;
+    at('\t') = at('\v') = at(' ') = 32;
     cls[0] = 33;
-    cls[','] = 34;
-    cls[';'] = 35;
-    cls['\\'] = 38;
-    cls['\n'] = 39;
+    at(',') = 34;
+    at(';') = 35;
+    at('\\') = 38;
+    at('\n') = 39;
     const char* tail = "~%&|^@";
-    for (int i = 0; tail[i]; ++i) cls[static_cast<unsigned char>(tail[i])] = static_cast<std::uint8_t>(43 + i);
+    for (int i = 0; tail[i]; ++i) at(tail[i]) = static_cast<std::uint8_t>(43 + i);
 
     // Transitions; states not listed (0, 38) stop.
     std::memset(cell, 0, sizeof cell);

@@ -20,6 +20,9 @@ constexpr std::uint32_t BIN = PAR_BIT_BINARY, HEX = PAR_BIT_HEX, INT = PAR_BIT_I
 std::uint32_t Prefix();
 std::uint32_t Primary();
 
+// A character that a shift can take out of the character range becomes an Integer.
+std::uint32_t CharacterToInteger(std::uint32_t set) { return (set & ASC) ? (set & ~ASC) | INT : set; }
+
 // Integer rule for the bit operators.
 std::uint32_t IntegerRule(std::uint32_t l, std::uint32_t r) {
     std::uint32_t out = 0;
@@ -189,9 +192,7 @@ std::uint32_t Binary(std::uint32_t op, std::uint32_t l, std::uint32_t r, const c
             const std::uint32_t lacc = N | F | S | R;
             if (!(l & lacc)) PAR_Error(237, oppos);
             if (!(r & (N | F))) PAR_Error(236, oppos);
-            // A shifted character can leave the character range: it gives Integer.
-            std::uint32_t res = l & lacc;
-            return (res & ASC) ? (res & ~ASC) | INT : res;
+            return CharacterToInteger(l & lacc);
         }
     }
 }

@@ -37,17 +37,22 @@ EventQueue g_q;
 int Pending() { return g_q.fill - 2; }
 void Terminate() { g_q.w[g_q.fill] = 0; }
 
+// A record that did not fit: the overflow marker in its place. After any record that fitted the
+// fill count is at most QUEUE_WORDS - 1, so the first marker fits; a full queue already ends with one.
+void MarkOverflow(const std::uint16_t* words) {
+    if (words[0] == WIN_EV_BREAK) g_q.breakFlag = true;
+    if (g_q.fill < WIN_QUEUE_WORDS) g_q.w[g_q.fill++] = WIN_EV_OVERFLOW;
+    Terminate();
+}
+
 // Appends one record; returns false when it became the overflow marker.
 bool Append(const std::uint16_t* words, int count) {
     if (count <= 0) return true;
-    if (words[0] == WIN_EV_BREAK) g_q.breakFlag = true;
     if (g_q.fill + count >= WIN_QUEUE_WORDS) {
-        // After any record that fitted the fill count is at most QUEUE_WORDS - 1, so the first
-        // marker fits; a full queue already ends with one.
-        if (g_q.fill < WIN_QUEUE_WORDS) g_q.w[g_q.fill++] = WIN_EV_OVERFLOW;
-        Terminate();
+        MarkOverflow(words);
         return false;
     }
+    if (words[0] == WIN_EV_BREAK) g_q.breakFlag = true;
     std::memcpy(g_q.w + g_q.fill, words, static_cast<std::size_t>(count) * 2);
     g_q.fill += count;
     Terminate();
@@ -62,7 +67,7 @@ void AppendRecord(const std::uint8_t* record) {
     const int n = count < WIN_QUEUE_WORDS ? count : WIN_QUEUE_WORDS;
     for (int i = 0; i < n; ++i) words[i] = HOST_GetU16(record + 2 + 2 * i);
     if (n < count) {   // cannot fit whatever is queued: the marker only
-        Append(words, WIN_QUEUE_WORDS);
+        MarkOverflow(words);
         return;
     }
     const int start = g_q.fill;

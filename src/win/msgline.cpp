@@ -120,8 +120,10 @@ void WIN_ClearMessageLine() {
 
 std::string WIN_MessageKeyText(const char* key) {
     if (key[0] == '!' && key[1] == '!') return key + 2;
+    // The help module's text in every case: the message, the missing key's note, or the state of
+    // the manual ("online manual not ready" while there is none).
     std::string text;
-    if (HELP_ManualIsOpen() && HELP_LookupMessage(key, &text) == 1 && !text.empty()) return text;
+    if (HELP_LookupMessage(key, &text) != 0 && !text.empty()) return text;
     return std::string(key) + " (not in help database)";
 }
 

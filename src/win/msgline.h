@@ -47,7 +47,8 @@ void WIN_ShowFatalError(const char* text);
 [[noreturn]] void WIN_RaiseNotImplemented();
 [[noreturn]] void WIN_RaiseMemoryOverflow();
 // The text a key shows: "!!" keys literal, else the help database's text, else the key followed by
-// " (not in help database)".
+// " (not in help database)"; without a manual (or with an unreadable one) the manual's error text,
+// "online manual not ready".
 std::string WIN_MessageKeyText(const char* key);
 
 int WIN_PrintText(const char* text, const char* helpKey, std::uint32_t flags, bool toArea, int attribute);

@@ -42,16 +42,23 @@ void StoreWindowsOfPage(bool resist) {
 void COM_StoreWinPos(WindowRecord* w) {
     if (!w) return;
     const WindowGeometry& g = w->geometry;
-    std::string line = "WINPOS ";
-    if (WIN_GuiMode())
-        line += CellPosition(w->pixelX, w->cellWidth) + " " + CellPosition(w->pixelY, w->cellHeight);
-    else
-        line += COM_DecimalText(g.column) + " " + COM_DecimalText(g.line);
-    line += " " + COM_DecimalText(g.width) + " " + COM_DecimalText(g.height) + " " + COM_DecimalText(g.fixedColumns) +
-            " " + COM_DecimalText(g.headerLines) + " " + w->name;
-    if (WIN_GuiMode() && (w->visibility & 2)) line += " ICONIC";
-    else if (!w->title.empty()) line += " NORMAL";
-    if (!w->title.empty()) line += " " + COM_QuoteString(w->title.c_str());
+    std::string line = "WINPOS";
+    auto field = [&line](const std::string& text) {
+        line += ' ';
+        line += text;
+    };
+    if (WIN_GuiMode()) {
+        field(CellPosition(w->pixelX, w->cellWidth));
+        field(CellPosition(w->pixelY, w->cellHeight));
+    } else {
+        field(COM_DecimalText(g.column));
+        field(COM_DecimalText(g.line));
+    }
+    for (auto n : {g.width, g.height, g.fixedColumns, g.headerLines}) field(COM_DecimalText(n));
+    field(w->name);
+    if (WIN_GuiMode() && (w->visibility & 2)) field("ICONIC");
+    else if (!w->title.empty()) field("NORMAL");
+    if (!w->title.empty()) field(COM_QuoteString(w->title.c_str()));
     COM_StoreLine(line.c_str());
     std::string command = w->title;
     if (command.find(':') == std::string::npos) return;

@@ -176,9 +176,16 @@ int RunRestUnderPrefix(int prefix) {
     return CBF_DispatchCommand(table);
 }
 
-// Win: the next window is an ordinary one, placed normally.
+// Win: the window the rest of the line opens is an ordinary one, placed normally; a command edited
+// in its window keeps re-creating that window in place.
 int WinOrdinary(CommandValue) {
-    if (CBF_ExecuteMode()) WIN_SetCreationMode(0);
+    const int mode = WIN_CreationMode();
+    if (!CBF_ExecuteMode() || mode == 2) return RunRestUnderPrefix(0);
+    struct RestoreMode {
+        int mode;
+        ~RestoreMode() { WIN_SetCreationMode(mode); }
+    } restore{mode};
+    WIN_SetCreationMode(0);
     return RunRestUnderPrefix(0);
 }
 

@@ -102,13 +102,17 @@ TEST_F(MainLoop, StartFailureStillServesInput) {
     HOST_SetSystemDir(dir.string().c_str());
     std::vector<std::string> shown;
     static std::vector<std::string>* sink = &shown;
-    WIN_SetMessageSink([](const char* t) { sink->push_back(t); });
+    // Messages shown from a key are recorded by their key (there is no manual), others by their text.
+    WIN_SetMessageSink([](const char* t) {
+        const std::string& key = WIN_MessageHelpKey();
+        sink->push_back(key.empty() ? t : key);
+    });
     // The command line starts on the default device (the debugger), so "::" is a real switch.
     Input("XYZ\n::\n");
     EndInput();
     EXPECT_EQ(RunToExit(), 0);
     // The start-up hook's error, then the critical text (the missing manual may be reported first).
-    auto broken_at = std::find(shown.begin(), shown.end(), "##t_broken (not in help database)");
+    auto broken_at = std::find(shown.begin(), shown.end(), "##t_broken");
     ASSERT_NE(broken_at, shown.end());
     ASSERT_NE(broken_at + 1, shown.end());
     EXPECT_EQ(*(broken_at + 1), "CRITICAL SYSTEM ERROR (check AREA window)");
@@ -119,7 +123,7 @@ TEST_F(MainLoop, StartFailureStillServesInput) {
     for (int i = 0; i < COM_HistoryCount(); ++i) history.push_back(COM_HistoryEntry(i));
     EXPECT_EQ(history, expected);
     // One unknown command: the typed XYZ (the start script was not run).
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), "##cbf_invcomm (not in help database)"), 1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "##cbf_invcomm"), 1);
     EXPECT_STREQ(CBF_PromptBuffer(), "::");   // the typed switch ran
     std::filesystem::remove_all(dir);
 }
@@ -208,11 +212,11 @@ TEST_F(MainLoop, FinishCommandOrder) {
 TEST_F(MainLoop, QueueOverflowAndUnhandledKeys) {
     WIN_SetCurrentEvent(0x2000);
     EXPECT_THROW(HOST_DispatchEvent(), CbfUnwind);
-    EXPECT_EQ(WIN_MessageLineText(), "#win_queueover (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#win_queueover");
 
     WIN_SetCurrentEvent(0x0041);
     EXPECT_THROW(HOST_DispatchEvent(), CbfUnwind);
-    EXPECT_EQ(WIN_MessageLineText(), "#win_illegalchar (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#win_illegalchar");
     EXPECT_EQ(WIN_MessageParameter(), "0041");
 
     // With an ON KEY action nothing is shown.
@@ -230,7 +234,7 @@ TEST_F(MainLoop, ErrorsOutsideCommandsLandAtTheLoopsRecoveryPoint) {
     std::vector<std::uint16_t> many(WIN_QUEUE_WORDS + 1, 0x0020);
     WIN_PostEvent(many.data(), static_cast<int>(many.size()));
     EXPECT_EQ(HOST_MainLoopSteps(1), 0);
-    EXPECT_EQ(WIN_MessageLineText(), "#win_queueover (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#win_queueover");
     WIN_PostCommandLine("B::");
     EXPECT_EQ(HOST_MainLoopSteps(1), 1);
     EXPECT_STREQ(CBF_PromptBuffer(), "B::");
@@ -329,5 +333,5 @@ TEST_F(MainLoop, UnansweredInterComRequestTimesOutWithoutUnwinding) {
     std::uint32_t before = HOST_GetTickCount();
     EXPECT_EQ(HOST_MainLoopSteps(1), 1);
     EXPECT_GE(HOST_GetTickCount() - before, 2000u);
-    EXPECT_EQ(WIN_MessageLineText(), "#win_ictimeout (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#win_ictimeout");
 }

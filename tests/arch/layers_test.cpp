@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,9 +38,20 @@ int Rank(const std::vector<std::string>& layers, const std::string& path) {
     return best;
 }
 
+// The quoted header of an include line ("" for any other line): blanks may stand around '#'.
+std::string IncludedHeader(const std::string& line) {
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') return {};
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || line[i] != '"') return {};
+    const std::size_t end = line.find('"', i + 1);
+    return end == std::string::npos ? std::string() : line.substr(i + 1, end - i - 1);
+}
+
 // "file: includes header" for every include of a higher layer under root (a src/ folder).
 std::vector<std::string> UpwardIncludes(const fs::path& root, const std::vector<std::string>& layers) {
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
@@ -51,11 +61,9 @@ std::vector<std::string> UpwardIncludes(const fs::path& root, const std::vector<
         const int own = Rank(layers, self);
         if (own < 0) continue;   // the process entry sits above every layer
         std::ifstream in(entry.path());
-        std::smatch m;
         for (std::string line; std::getline(in, line);) {
-            if (!std::regex_search(line, m, include)) continue;
-            const int target = Rank(layers, m[1].str());
-            if (target > own) found.push_back(self + ": includes " + m[1].str());
+            const std::string header = IncludedHeader(line);
+            if (!header.empty() && Rank(layers, header) > own) found.push_back(self + ": includes " + header);
         }
     }
     return found;

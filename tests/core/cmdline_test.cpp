@@ -124,7 +124,7 @@ TEST_F(CommandLine, LineLengthLimits) {
     CBF_CommandLineEdit('C');
     EXPECT_EQ(Text().size(), static_cast<std::size_t>(CBF_TEXT_MAX));
     EXPECT_EQ(Text().back(), 'B');
-    EXPECT_EQ(WIN_MessageLineText(), "#cbf_linetoolong (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#cbf_linetoolong");
     // Padding up to a cursor far behind the text counts too.
     CBF_SetCommandLine("AB", CBF_TEXT_MAX + 10);
     CBF_CommandLineEdit('C');

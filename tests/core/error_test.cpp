@@ -80,7 +80,7 @@ TEST_F(Error, WindowRaiseDoesNotSetFailedAndGivesTheScriptItsChance) {
     EXPECT_EQ(r, 0);
     EXPECT_FALSE(CBF_Failed());
     EXPECT_EQ(VLQ_CurrentFrame()->kind, VLQ_FRAME_SUB);   // the ON ERROR handler was called
-    EXPECT_EQ(WIN_MessageLineText(), "#win_queueover (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#win_queueover");
 }
 
 TEST_F(Error, LockedWrapperDependsOnTheLastMatch) {

@@ -84,7 +84,10 @@ TEST_F(History, RecallListsCutTrailingBlanksAndMoveDuplicatesUp) {
     COM_GetRangeRecall(0, text);
     EXPECT_STREQ(text, "0x10--0x20");
     // Ten entries: the eleventh pushes the oldest out, and n wraps.
-    for (int i = 0; i < 11; ++i) COM_AddAddressRecall(("a" + std::to_string(i)).c_str());
+    for (int i = 0; i < 11; ++i) {
+        const std::string n = std::to_string(i);
+        COM_AddAddressRecall(("a" + n).c_str());
+    }
     COM_GetAddressRecall(0, text);
     EXPECT_STREQ(text, "a10");
     COM_GetAddressRecall(9, text);

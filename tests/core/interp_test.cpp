@@ -328,18 +328,26 @@ TEST_F(Interp, SameErrorAtSamePositionBeepsOnce) {
     EXPECT_EQ(WIN_BeepCount(), 1);
     CBF_ExecuteWithPrompt("X NOH.FOO");  // another position
     EXPECT_EQ(WIN_BeepCount(), 2);
-    EXPECT_EQ(WIN_MessageLineText(), "##cbf_invcomm (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "##cbf_invcomm");
 }
 
 TEST_F(Interp, LineTooLongRunsNothing) {
     std::string text(4200 - 3 - 1, 'A');   // with "T::" and the terminator: 4,200
     EXPECT_EQ(CBF_ExecuteCommand(text.c_str()), 0);
-    EXPECT_EQ(WIN_MessageLineText(), "#cbf_linetoolong (not in help database)");
-    EXPECT_EQ(CBF_ExecuteWithPrompt(text.c_str()), 0);
-    EXPECT_EQ(COM_HistoryCount(), 0);
+    EXPECT_EQ(WIN_MessageHelpKey(), "#cbf_linetoolong");
     text.pop_back();   // 4,199 fits and runs (and is an unknown word)
     EXPECT_EQ(CBF_ExecuteCommand(text.c_str()), 0);
     EXPECT_STREQ(CBF_LastRaisedKey(), "##cbf_toolongspec");
+
+    // A typed line: the prompt and the text under 4,200 characters run, 4,200 do not.
+    std::string typed(4200 - 3, 'A');
+    EXPECT_EQ(CBF_ExecuteWithPrompt(typed.c_str()), 0);
+    EXPECT_EQ(WIN_MessageHelpKey(), "#cbf_linetoolong");
+    EXPECT_EQ(COM_HistoryCount(), 0);
+    typed.pop_back();
+    EXPECT_EQ(CBF_ExecuteWithPrompt(typed.c_str()), 0);
+    EXPECT_STREQ(CBF_LastRaisedKey(), "##cbf_toolongspec");
+    EXPECT_EQ(COM_HistoryCount(), 1);
 }
 
 TEST_F(Interp, RepeatRunsTheLineAgain) {

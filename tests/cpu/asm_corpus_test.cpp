@@ -9,10 +9,12 @@
 #include <set>
 
 #include "asm_corpus.h"
+#include "asm_decode_source.h"
 #include "core/error.h"
 #include "cpu/asm.h"
 #include "cpu/cpucode.h"
 #include "cpu/dis.h"
+#include "hex_bytes.h"
 
 namespace {
 
@@ -36,16 +38,6 @@ Assembled Assemble(char cls, const std::string& line, std::uint32_t address) {
     if (!a.ok) a.key = CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "";
     a.row = ASS_Context().last_row;
     return a;
-}
-
-std::string Hex(const std::uint8_t* b, std::size_t n) {
-    std::string s;
-    char x[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(x, sizeof x, "%02X ", b[i]);
-        s += x;
-    }
-    return s;
 }
 
 class AsmCorpusTest : public ::testing::Test {
@@ -103,90 +95,11 @@ TEST_F(AsmCorpusTest, MatchesTheReferenceAssembler) {
             const Assembled a = Assemble(cls, l.ours, at);
             ASSERT_TRUE(a.ok) << a.key;
             ASSERT_LE(at + 16, ref.size());
-            EXPECT_EQ(Hex(a.code.data(), a.code.size()), Hex(&ref[at], a.code.size()));
+            EXPECT_EQ(HexBytes(a.code.data(), a.code.size()), HexBytes(&ref[at], a.code.size()));
             for (std::size_t i = a.code.size(); i < 16; ++i)
                 EXPECT_EQ(ref[at + i], 0) << "the reference code is longer";
         }
     }
-}
-
-// Our source text for a decoded instruction, in the class it was decoded for.
-std::string SourceFromDecode(char cls, std::uint32_t address) {
-    const DisDecodeState& st = DIS_State();
-    const bool h300 = cls == '0', h8s = cls == 'S';
-    std::string m = st.plain;
-    // keywords that exist only in some classes, or not at all
-    if (m == "bf") m = "brn";
-    if (m == "subs.l") m = "subs";
-    if (!h8s && (m == "ldc.b" || m == "ldc.w")) m = "ldc";
-    if (!h8s && (m == "stc.w")) m = "stc";
-    if (!h8s && m == "mulxu.b") m = "mulxu";
-    char buf[64];
-    auto reg16 = [](std::uint32_t v) { return std::string(v & 8 ? "e" : "r") + char('0' + (v & 7)); };
-    auto areg = [&](std::uint32_t v) {
-        if (!h300 && (v & 7) == 7) return std::string("sp");
-        return std::string(h300 ? "r" : "er") + char('0' + (v & 7));
-    };
-    if (h300 && (m == "push" || m == "pop")) {
-        const std::string r = reg16(st.slot[0].value);
-        return m == "push" ? "mov.w " + r + ",@-r7" : "mov.w @r7+," + r;
-    }
-    std::string ops;
-    for (int i = 0; i < 3 && st.slot[i].kind != OPK_NONE; ++i) {
-        const DisOperandSlot& s = st.slot[i];
-        const std::uint32_t v = s.value;
-        std::string o;
-        switch (s.kind) {
-        case OPK_REG8: o = std::string("r") + char('0' + (v & 7)) + (v & 8 ? "l" : "h"); break;
-        case OPK_REG16: o = reg16(v); break;
-        case OPK_REG32: o = std::string("er") + char('0' + (v & 7)); break;
-        case OPK_IND: o = "@" + areg(v); break;
-        case OPK_POSTINC: o = "@" + areg(v) + "+"; break;
-        case OPK_PREDEC: o = "@-" + areg(v); break;
-        case OPK_DISP: {
-            const bool wide = v & DIS_DISP32;
-            std::int64_t d = wide ? std::int32_t(s.extra) : h300 ? std::int64_t(s.extra & 0xFFFF)
-                                                                 : std::int16_t(s.extra & 0xFFFF);
-            if (d < 0)
-                std::snprintf(buf, sizeof buf, "@(0-0x%llX,%s)", static_cast<unsigned long long>(-d),
-                              areg(v).c_str());
-            else
-                std::snprintf(buf, sizeof buf, "@(0x%llX,%s)", static_cast<unsigned long long>(d),
-                              areg(v).c_str());
-            o = buf;
-            break;
-        }
-        case OPK_ABS8: std::snprintf(buf, sizeof buf, "@0x%X:8", v & 0xFF); o = buf; break;
-        case OPK_ABS16:
-            std::snprintf(buf, sizeof buf, (v & 0xFFFF) <= 0xFF ? "@0x%X:16" : "@0x%X", v & 0xFFFF);
-            o = buf;
-            break;
-        case OPK_ABS24: std::snprintf(buf, sizeof buf, "@0x%X", v); o = buf; break;
-        case OPK_ABS32:
-            std::snprintf(buf, sizeof buf, v <= 0xFFFF ? "@0x%X:24" : "@0x%X", v);
-            o = buf;
-            break;
-        case OPK_MEMIND: std::snprintf(buf, sizeof buf, "@@0x%X", v); o = buf; break;
-        case OPK_IMM:
-        case OPK_IMM16:
-        case OPK_IMM32: std::snprintf(buf, sizeof buf, "#0x%X", v); o = buf; break;
-        case OPK_IMMBIT:
-        case OPK_IMMCOUNT: o = "#" + std::to_string(v); break;
-        case OPK_BRANCH8:
-        case OPK_BRANCH16:
-            std::snprintf(buf, sizeof buf, "0x%X", DIS_OperandTarget(i, address));
-            o = buf;
-            break;
-        case OPK_REGLIST: o = "(er" + std::to_string(v) + "-er" + std::to_string(s.extra) + ")"; break;
-        case OPK_CCR: o = "ccr"; break;
-        case OPK_EXR: o = "exr"; break;
-        case OPK_MACH: o = "mach"; break;
-        case OPK_MACL: o = "macl"; break;
-        default: o = "?"; break;
-        }
-        ops += (i ? "," : " ") + o;
-    }
-    return m + ops;
 }
 
 TEST_F(AsmCorpusTest, RoundTripThroughTheDecoder) {
@@ -206,7 +119,7 @@ TEST_F(AsmCorpusTest, RoundTripThroughTheDecoder) {
         const std::string again = SourceFromDecode(l.cls, address);
         const Assembled b = Assemble(l.cls, again, address);
         ASSERT_TRUE(b.ok) << again << ": " << b.key;
-        EXPECT_EQ(Hex(b.code.data(), b.code.size()), Hex(a.code.data(), a.code.size())) << again;
+        EXPECT_EQ(HexBytes(b.code.data(), b.code.size()), HexBytes(a.code.data(), a.code.size())) << again;
     }
 }
 

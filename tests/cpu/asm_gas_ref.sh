@@ -1,7 +1,7 @@
 #!/bin/sh
 # Assembles one class's corpus with the reference assembler into a flat binary at address 0.
 # Lines the reference rejects are blanked and their slot addresses (hex) written to OUT.rejected,
-# so that the test can tell them apart.
+# so that the test can tell them apart; the slots of lines it warns about go to OUT.warned.
 # usage: asm_gas_ref.sh AS LD OBJCOPY SOURCE.s EMULATION OUT.bin
 set -e
 as=$1 ld=$2 objcopy=$3 src=$4 emul=$5 out=$6
@@ -18,6 +18,9 @@ for attempt in 1 2 3; do
         sed -i "${n}s/.*//" "$work.s"
     done
 done
+sed -n 's/^[^:]*:\([0-9]*\): Warning.*/\1/p' "$work.err" | sort -un | while read -r n; do
+    sed -n "$((n - 1))p" "$work.s" | sed -n 's/.*\.org 0x\([0-9a-f]*\).*/\1/p'
+done > "$out.warned"
 echo 'SECTIONS { .text 0 : { *(.text) } }' > "$work.ld"
 "$ld" ${emul:+-m $emul} -T "$work.ld" -o "$work.x" "$work.o" 2>/dev/null
 "$objcopy" -O binary -j .text "$work.x" "$out"

@@ -142,6 +142,10 @@ TEST_F(AsmLine, CodeAndErrors) {
         {C300, 0, "mov.w r3,@-sp", {}, "##ASS_CPU_Type", 6},
         {C300, 0, "mov.b @(0x10,sp),r2h", {}, "##ASS_Register", 6},
         {C300, 0, "mov.w e1,r0", {}, "##ASS_Register", 6},
+        // adds.w and subs.w name their register in a long-register field
+        {C300H, 0, "subs.w #1,e3", {}, "##ASS_Register", 10},
+        {CS, 0, "adds.w #2,e6", {}, "##ASS_Register", 10},
+        {CS, 0, "subs.w #2,r6", {0x1B, 0x86}},
         {CS, 0, "mov.b @(0x10,sp),r2h", {0x6E, 0x72, 0x00, 0x10}},
         {CS, 0, "mov.b @(0x10,r1),r2h", {}, "##ASS_Register", 6},
         {C300H, 0, "mov.b @(0x1000000,er1),r0l", {}, "##ASS_AddrDisp", 6},

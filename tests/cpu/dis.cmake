@@ -1,7 +1,7 @@
 # Reference data of the decoder sweep, made at build time with the cross disassembler when it is
 # installed (the sweep test skips without it). The H8/300H and H8S classes share the h8300s
 # listing: the reference disassembler decodes every class's instructions in either mode.
-find_program(ZQ7_H8_OBJDUMP h8300-hms-objdump)
+# (tests.cmake finds the cross tools.)
 if(ZQ7_H8_OBJDUMP)
   add_executable(dis_sweep_gen ${CMAKE_CURRENT_LIST_DIR}/dis_sweep_gen.cc)
   set(dis_ref_dir ${PROJECT_BINARY_DIR}/dis_ref)
@@ -26,9 +26,6 @@ endif()
 
 # Reference code of the assembler corpus, made with the cross assembler and linker when they are
 # installed (the comparison test skips without them).
-find_program(ZQ7_H8_AS h8300-hms-as)
-find_program(ZQ7_H8_LD h8300-hms-ld)
-find_program(ZQ7_H8_OBJCOPY h8300-hms-objcopy)
 if(ZQ7_H8_AS AND ZQ7_H8_LD AND ZQ7_H8_OBJCOPY)
   add_executable(asm_corpus_gen ${CMAKE_CURRENT_LIST_DIR}/asm_corpus_gen.cc)
   target_include_directories(asm_corpus_gen PRIVATE ${PROJECT_SOURCE_DIR}/src)

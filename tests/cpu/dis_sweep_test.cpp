@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "asm_decode_source.h"
 #include "cpu/cpucode.h"
 #include "cpu/dis.h"
 #include "dis_sweep_cases.h"
@@ -60,13 +61,8 @@ std::string RefOperand(const DisDecodeState& st, int i, std::uint32_t address, b
     const DisOperandSlot& s = st.slot[i];
     const std::uint32_t v = s.value;
     const std::string areg = std::string(wide ? "er" : "r") + char('0' + (v & 7));
+    if (std::string t = DecodedRegisterOperand(s, areg); !t.empty()) return t;
     switch (s.kind) {
-    case OPK_REG8: return std::string("r") + char('0' + (v & 7)) + (v & 8 ? "l" : "h");
-    case OPK_REG16: return std::string(v & 8 ? "e" : "r") + char('0' + (v & 7));
-    case OPK_REG32: return std::string("er") + char('0' + (v & 7));
-    case OPK_IND: return "@" + areg;
-    case OPK_POSTINC: return "@" + areg + "+";
-    case OPK_PREDEC: return "@-" + areg;
     case OPK_DISP:
         return v & DIS_DISP32 ? "@(" + Hex(s.extra) + ":32," + areg + ")"
                               : "@(" + Hex(s.extra & 0xFFFF) + ":16," + areg + ")";
@@ -86,10 +82,6 @@ std::string RefOperand(const DisDecodeState& st, int i, std::uint32_t address, b
     }
     case OPK_REGLIST:
         return "er" + std::to_string(v) + "-er" + std::to_string(s.extra);
-    case OPK_CCR: return "ccr";
-    case OPK_EXR: return "exr";
-    case OPK_MACH: return "mach";
-    case OPK_MACL: return "macl";
     default: return "?";
     }
 }
@@ -168,7 +160,7 @@ bool BeyondOurClasses(const DisSweepCase& c, const std::string& t) {
 
 // Forms where our decoder differs from the reference by design:
 // - 57 70 is brk; the reference ignores the low bits of trapa and shows 57 70 as trapa #3, and
-//   we take trapa only with the bits that the encoding leaves zero clear;
+//   we show a trapa with the whole high nibble of its second byte;
 // - 56 F0 is rtb, which the reference does not know.
 // - condition 1 prints "bf";
 bool KnownDifference(const DisSweepCase& c, const std::string& ours, const std::string& ref) {

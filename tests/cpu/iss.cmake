@@ -1,7 +1,6 @@
 # The interpreter's whole-program tests: small C programs built for each H8 class with the cross
 # tools into flat binary images (code at 0x100), which test_cpu and bench_iss run.
-find_program(ZQ7_H8_GCC h8300-hms-gcc)
-find_program(ZQ7_H8_OBJCOPY h8300-hms-objcopy)
+# (tests.cmake finds the cross tools.)
 set(ZQ7_H8PROG_DIR ${PROJECT_BINARY_DIR}/h8prog)
 
 if(ZQ7_H8_GCC AND ZQ7_H8_OBJCOPY)

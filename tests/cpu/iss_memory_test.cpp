@@ -87,6 +87,31 @@ TEST(IssMemory, AddressingModesLoadAndStore) {
     EXPECT_EQ(g_log, want);
 }
 
+// The long move with a 32-bit displacement marks a store in the register byte after 78 too.
+TEST(IssMemory, LongMoveWith32BitDisplacement) {
+    IssMachine m(CpuClass::H8S);
+    UseLog(m);
+    m.R(1) = 0x3000;
+    m.R(2) = 0x12345678;
+    // MOV.L ER2,@(0x10:32,ER1); MOV.L @(0x10:32,ER1),ER3
+    m.Code({0x0100, 0x7890, 0x6BA2, 0x0000, 0x0010, 0x0100, 0x7810, 0x6B23, 0x0000, 0x0010});
+    ASSERT_EQ(m.Step(), 0);
+    ASSERT_EQ(m.Step(), 0);
+    EXPECT_EQ(m.R(3), 0x12345678u);
+    const std::vector<Access> want = {{'W', 0x3010, 2, 0x1234}, {'W', 0x3012, 2, 0x5678},
+                                      {'R', 0x3010, 2, 0x1234}, {'R', 0x3012, 2, 0x5678}};
+    EXPECT_EQ(g_log, want);
+    // a store without the mark, a load with it, and the mark on a word move are no instructions
+    for (std::uint16_t w : {0x7810, 0x7890}) {
+        m.R(ISS_PC) = IssMachine::kCode;
+        m.Code({0x0100, w, std::uint16_t(w == 0x7810 ? 0x6BA2 : 0x6B23), 0x0000, 0x0010});
+        EXPECT_EQ(m.Step(), 1) << w;
+    }
+    m.R(ISS_PC) = IssMachine::kCode;
+    m.Code({0x7890, 0x6BA2, 0x0000, 0x0010});
+    EXPECT_EQ(m.Step(), 1);
+}
+
 TEST(IssMemory, NormalModeMasksAddressesTo64K) {
     IssMachine m(CpuClass::H8_300);
     UseLog(m);
@@ -321,6 +346,19 @@ TEST(IssControl, StopEncodingsClearTheRunFlag) {
         EXPECT_EQ(ISS_Context().run, 0u);
         EXPECT_EQ(m.R(ISS_PC), IssMachine::kCode + 2);
     }
+}
+
+// A register list runs within ER0-ER7; a list that would wrap past ER7 or below ER0 is refused.
+TEST(IssBlock, RegisterListsDoNotWrap) {
+    for (std::uint16_t w2 : {0x6DF7, 0x6D70}) {  // STM.L from ER7, LDM.L down from ER0 (pairs)
+        IssMachine m(CpuClass::H8S);
+        m.R(7) = 0x8000;
+        EXPECT_EQ(m.Run({0x0110, w2}), 1) << w2;
+        EXPECT_EQ(m.R(7), 0x8000u);
+    }
+    IssMachine m(CpuClass::H8S);
+    m.R(7) = 0x8000;
+    EXPECT_EQ(m.Run({0x0130, 0x6DF5}), 1);  // four registers from ER5
 }
 
 TEST(IssBlock, StmAndLdmKeepTheRegisterOrder) {

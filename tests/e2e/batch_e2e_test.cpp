@@ -2,6 +2,7 @@
 // the exit code that tells a failed job from a good one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "e2e_support.h"
@@ -12,35 +13,53 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// "PRINT 0.+1.+2.+..." of at least `length` characters and the sum it prints.
+// "PRINT 1.+1.+...+1." of exactly `length` characters (blanks behind PRINT pad it) and its sum.
 std::string LongSum(std::size_t length, long* sum) {
-    std::string line = "PRINT 0.";
-    *sum = 0;
-    for (long n = 1; line.size() < length; ++n) {
-        line += "+" + std::to_string(n) + ".";
-        *sum += n;
+    std::string terms = "1.";
+    *sum = 1;
+    while (6 + terms.size() + 3 <= length) {
+        terms += "+1.";
+        ++*sum;
     }
-    return line;
+    return "PRINT" + std::string(length - 5 - terms.size(), ' ') + terms;
 }
 
 }  // namespace
 
+// The command line starts on the debugger device, behind "B::": with it, 4,199 characters run
+// whole and longer lines run nothing at all.
 TEST(BatchE2e, ALineTooLongIsRefusedWholeAndAShorterOneRunsWhole) {
     Dir dir;
     dir.Write("c.zq7", "");
-    long longSum = 0, fitSum = 0;
-    std::string tooLong = LongSum(4208, &longSum);
-    std::string fits = LongSum(4150, &fitSum);   // the prompt in front keeps it below the limit
-    ASSERT_LT(fits.size(), 4190u);
-    Result r = RunZq7(dir, {"-c", "c.zq7"}, "RADIX D\n" + tooLong + "\n" + fits + "\nQUIT\n");
+    struct Case {
+        std::size_t length;
+        bool runs;
+    } cases[] = {{4100, true}, {4196, true}, {4197, false}, {4208, false}, {5000, false}};
+    std::string input = "RADIX D\n";
+    std::vector<long> sums;
+    for (const Case& c : cases) {
+        long sum = 0;
+        std::string line = LongSum(c.length, &sum);
+        EXPECT_EQ(line.size(), c.length);
+        input += line + "\nPRINT \"after " + std::to_string(c.length) + "\"\n";
+        sums.push_back(sum);
+    }
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, input + "QUIT\n");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "cbf_linetoolong") || Has(r.out, "command line too long")) << r.out.substr(0, 2000);
-    EXPECT_TRUE(Has(r.out, "\n" + std::to_string(fitSum) + "\n")) << r.out.substr(0, 2000);
-    // Nothing of the refused line ran: no partial sum was printed.
-    std::size_t numbers = 0;
-    for (std::size_t at = r.out.find('\n'); at != std::string::npos; at = r.out.find('\n', at + 1))
-        if (at + 1 < r.out.size() && std::isdigit(static_cast<unsigned char>(r.out[at + 1]))) ++numbers;
-    EXPECT_EQ(numbers, 1u) << r.out.substr(0, 2000);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string after = "after " + std::to_string(cases[i].length);
+        const std::size_t end = r.out.find(after);
+        ASSERT_NE(end, std::string::npos) << after;
+        const std::size_t start = i == 0 ? 0 : r.out.find("after " + std::to_string(cases[i - 1].length));
+        const std::string shown = r.out.substr(start, end - start);
+        const bool refused = Has(shown, "cbf_linetoolong") || Has(shown, "command line too long");
+        EXPECT_EQ(refused, !cases[i].runs) << cases[i].length << ": " << shown.substr(0, 400);
+        // A refused line prints nothing of itself, not even a part of its sum.
+        EXPECT_EQ(Has(shown, "\n" + std::to_string(sums[i]) + "\n"), cases[i].runs) << cases[i].length;
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) > 0,
+                  cases[i].runs || i > 0)
+            << cases[i].length;
+    }
 }
 
 TEST(BatchE2e, InputIsReadWhileAnAlwaysEventIsRegistered) {
@@ -75,5 +94,22 @@ TEST(BatchE2e, ExitCodesOfBatchJobs) {
         if (c.script) dir.Write("job.cmm", c.script);
         Result r = RunZq7(dir, {"-c", "c.zq7,job.cmm"}, c.input);
         EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.out << r.err;
+    }
+}
+
+// Input piped in much faster than it runs: every line runs, in order, and the end of the input
+// still ends the program.
+TEST(BatchE2e, ALongPipedInputRunsEveryLine) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    std::string input = "RADIX D\n";
+    for (int i = 1; i <= 3000; ++i) input += "PRINT " + std::to_string(i) + ".\n";
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(Has(r.out, "queueover")) << r.out.substr(0, 400);
+    std::size_t at = 0;
+    for (int i = 1; i <= 3000; ++i) {
+        at = r.out.find("\n" + std::to_string(i) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "line " << i << " did not run in order";
     }
 }

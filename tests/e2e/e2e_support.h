@@ -58,9 +58,10 @@ inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>&
     return env;
 }
 
-inline void ExecProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+inline void ExecProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                        const std::string& program = ZQ7_PROGRAM) {
     std::vector<char*> argv;
-    std::string prog = ZQ7_PROGRAM;
+    std::string prog = program;
     argv.push_back(prog.data());
     std::vector<std::string> a = args, e = env;
     for (auto& s : a) argv.push_back(s.data());
@@ -87,9 +88,11 @@ inline int WaitChild(pid_t pid, std::chrono::steady_clock::time_point deadline) 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs zq7 with args in dir, feeding `input` on standard input (then end of file).
+// Runs zq7 (or the copy of it at `program`) with args in dir, feeding `input` on standard input
+// (then end of file).
 inline Result RunZq7(const Dir& dir, const std::vector<std::string>& args, const std::string& input,
-                  const std::vector<std::string>& env = {}, int timeoutSeconds = 20) {
+                  const std::vector<std::string>& env = {}, int timeoutSeconds = 20,
+                  const std::string& program = ZQ7_PROGRAM) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
     std::vector<std::string> childEnv = ChildEnvironment(env);
@@ -100,7 +103,7 @@ inline Result RunZq7(const Dir& dir, const std::vector<std::string>& args, const
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(dir.path.c_str()) != 0) _exit(126);
-        ExecProgram(args, childEnv);
+        ExecProgram(args, childEnv, program);
     }
     close(in[0]);
     close(out[1]);

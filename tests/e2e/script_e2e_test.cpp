@@ -50,6 +50,6 @@ TEST(ScriptE2e, AFailingJobStopsWithItsErrorAndWritesNothingMore) {
     // the code of a failed job.
     Result r = RunZq7(dir, {"-c", "batch.zq7,bad.cmm"}, "");
     EXPECT_EQ(r.code, 3) << r.out << r.err;
-    EXPECT_NE(r.out.find("#vlq_labnotfnd"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("label not found"), std::string::npos) << r.out;
     EXPECT_EQ(Read(dir.path / "bad.txt"), "first\n");
 }

@@ -85,7 +85,7 @@ TEST(Startup, UnknownCommandIsReportedAndTheProgramGoesOn) {
     dir.Write("c.zq7", kTracedDrivers);
     Result r = RunZq7(dir, {"-c", "c.zq7"}, "XYZ\nQUIT\n");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "cbf_invcomm")) << r.out;
+    EXPECT_TRUE(Has(r.out, "unknown command")) << r.out;
     EXPECT_TRUE(Has(r.err, "SCREEN: shutdown 0\n")) << r.err;
 }
 

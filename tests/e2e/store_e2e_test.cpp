@@ -77,12 +77,13 @@ TEST(StoreE2e, EveryStoreItemReplaysWithoutAnError) {
     Dir dir;
     dir.Write("c.zq7", "");
     Result r = RunZq7(dir, {"-c", "c.zq7"},
-                      "AREA.CREATE LOGS\nAREA LOGS\nWF.AREA\nSTO st1 WIN WINPAGE HIST\n"
+                      "AREA.CREATE LOGS\nAREA LOGS\nWF.AREA\nWINPAGE.LIST\nCLOCK\nHIST\nSTO st1 WIN WINPAGE HIST\n"
                       "DO st1\nDO st1\nSTO st2 WIN WINPAGE\nQUIT\n");
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_FALSE(Has(r.out, "#")) << r.out;   // no message key: no error at all
     std::string first = Read(dir.path / "st1.cmm");
     for (const char* line : {"\n WINPAGE.RESET\n", "\n WINCLEAR\n", "\n WINPOS ", "\n AREA LOGS\n", "\n wf.AREA\n",
+                             "\n WINPAGE.LIST\n",
                              "\n WINPAGE.SELECT P000\n", "\n HISTORY.SIZE "})
         EXPECT_TRUE(Has(first, line)) << line << "\n" << first;
     // The windows of the replay are those stored: the window lines come back unchanged.

@@ -34,15 +34,19 @@ inline std::string Render(const ExprValue& r) {
         case PAR_BIT_STRING: return "Str:" + std::string(r.value.s);
         case PAR_BIT_RANGE: {
             std::string out = "R:";
-            for (std::uint32_t i = 0; i < r.value.r.elnumber; i += 2)
-                out += (i ? "," : "") + hex(r.value.r.elemente[i]) + "-" + hex(r.value.r.elemente[i + 1]);
+            for (std::uint32_t i = 0; i < r.value.r.elnumber; i += 2) {
+                if (i) out += ',';
+                out += hex(r.value.r.elemente[i]) + "-" + hex(r.value.r.elemente[i + 1]);
+            }
             return out;
         }
         case PAR_BIT_ADDRESS: return "A" + std::to_string(r.value.adr.type) + ":" + addr(r.value.adr);
         case PAR_BIT_ADDRRANGE: {
             std::string out = "AR:";
-            for (std::uint32_t i = 0; i < r.value.adrr.elnumber; i += 2)
-                out += (i ? "," : "") + addr(r.value.adrr.elemente[i]) + "-" + hex(r.value.adrr.elemente[i + 1].address);
+            for (std::uint32_t i = 0; i < r.value.adrr.elnumber; i += 2) {
+                if (i) out += ',';
+                out += addr(r.value.adrr.elemente[i]) + "-" + hex(r.value.adrr.elemente[i + 1].address);
+            }
             return out;
         }
         case PAR_BIT_TIME: return "T:" + std::to_string(r.value.t.time);

@@ -47,6 +47,20 @@ TEST_F(ResultTypes, CheckAndEvaluationAgreeForEveryOperatorAndOperandPair) {
     EXPECT_GT(evaluated, 200);
 }
 
+TEST_F(ResultTypes, CheckAndEvaluationAgreeForEveryUnaryOperator) {
+    for (const char* op : {"-", "+", "~", "!"}) {
+        for (const Operand& o : kOperands) {
+            std::string text = std::string(op) + o.text;
+            SCOPED_TRACE(text);
+            Raised checked = InterpretRaise(text, 0, true);
+            std::uint32_t allowed = checked.raised ? 0 : PAR_Result().f_types;
+            if (InterpretRaise(text).raised) continue;
+            EXPECT_FALSE(checked.raised) << "the check refused it: " << checked.key;
+            EXPECT_NE(allowed & PAR_Result().type, 0u) << "evaluated to " << Render(PAR_Result());
+        }
+    }
+}
+
 // Operations on characters whose value can leave the character range give Integer.
 TEST_F(ResultTypes, CharacterArithmeticGivesInteger) {
     const EvalCase cases[] = {

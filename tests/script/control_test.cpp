@@ -132,7 +132,7 @@ TEST_F(Control, GotoErrors) {
         WIN_ResetWindowSystem();
         CBF_ResetErrorState();
         Do("g.cmm", c.script);
-        EXPECT_EQ(WIN_MessageLineText(), std::string(c.key) + " (not in help database)") << c.script;
+        EXPECT_EQ(WIN_MessageHelpKey(), c.key) << c.script;
         EXPECT_FALSE(VLQ_ScriptRunning());
         VLQ_Reset();
     }
@@ -151,7 +151,7 @@ TEST_F(Control, CallerLabelsAreForGosubNotGoto) {
 
     Write("callee2.cmm", "GOTO helper\nENDDO\n");
     Do("caller2.cmm", "DO " + (dir / "callee2.cmm") + "\nENDDO\nhelper:\nPRINT \"wrong\"\n");
-    EXPECT_EQ(WIN_MessageLineText(), "#vlq_labnloc (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#vlq_labnloc");
 }
 
 TEST_F(Control, GosubParametersAndReturnText) {

@@ -93,12 +93,12 @@ TEST_F(Frames, BlockNestingLimitsAndSyntax) {
 
     load(open48 + "(\n" + close48 + ")\n");
     EXPECT_FALSE(VLQ_ScriptLoaded());
-    EXPECT_EQ(WIN_MessageLineText(), "#vlq_nesting (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#vlq_nesting");
     EXPECT_EQ(WIN_MessageParameter(), "49");
 
     load("PRINT 1\n)\n");
     EXPECT_FALSE(VLQ_ScriptLoaded());
-    EXPECT_EQ(WIN_MessageLineText(), "#vlq_nesting (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#vlq_nesting");
     EXPECT_EQ(WIN_MessageParameter(), "2");
 
     load("PRINT 1\n(\n(\n)\n");   // the innermost open "(" is line 2
@@ -106,7 +106,7 @@ TEST_F(Frames, BlockNestingLimitsAndSyntax) {
     EXPECT_FALSE(VLQ_ScriptLoaded());
 
     load("( PRINT 1\n)\n");
-    EXPECT_EQ(WIN_MessageLineText(), "#vlq_errsyntax (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#vlq_errsyntax");
     EXPECT_EQ(WIN_MessageParameter(), "1");
     load("(&  ; inline definition\n) // end\n");
     EXPECT_TRUE(VLQ_ScriptLoaded());
@@ -122,7 +122,7 @@ TEST_F(Frames, OverlongLineIsRefusedWithItsNumber) {
     Write("long.cmm", "PRINT 1\n" + std::string(4196, 'x') + "\n");
     CBF_ExecuteCommand(("DO " + (dir / "long.cmm")).c_str());
     EXPECT_FALSE(VLQ_ScriptLoaded());
-    EXPECT_EQ(WIN_MessageLineText(), "#vlq_errsyntax (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#vlq_errsyntax");
     EXPECT_EQ(WIN_MessageParameter(), "2");
 }
 
@@ -132,7 +132,7 @@ TEST_F(Frames, ALineHoldingANulIsRefusedWithItsNumber) {
     for (const std::string& text : {"PRINT 1\n; note\0PRINT 2\nPRINT 3\n"s, "PRINT 1\nPRINT \"a\0\"\n"s}) {
         Do("nul.cmm", text);
         EXPECT_FALSE(VLQ_ScriptLoaded());
-        EXPECT_EQ(WIN_MessageLineText(), "#vlq_errsyntax (not in help database)");
+        EXPECT_EQ(WIN_MessageHelpKey(), "#vlq_errsyntax");
         EXPECT_EQ(WIN_MessageParameter(), "2");
         for (const std::string& line : Printed()) EXPECT_TRUE(line != "1" && line != "2") << AREA_Text();
     }
@@ -141,7 +141,7 @@ TEST_F(Frames, ALineHoldingANulIsRefusedWithItsNumber) {
 TEST_F(Frames, MissingFileRaisesTheFileLayersKey) {
     CBF_ExecuteCommand(("DO " + (dir / "nothere")).c_str());
     EXPECT_FALSE(VLQ_ScriptLoaded());
-    EXPECT_NE(WIN_MessageLineText().find("FILE_"), std::string::npos) << WIN_MessageLineText();
+    EXPECT_NE(WIN_MessageHelpKey().find("FILE_"), std::string::npos) << WIN_MessageHelpKey();
 }
 
 TEST_F(Frames, DoFindsAScriptThroughThePath) {
@@ -157,14 +157,14 @@ TEST_F(Frames, DoFindsAScriptThroughThePath) {
     VLQ_Reset();
     CBF_ExecuteCommand("DO nowhere_h19.cmm");
     EXPECT_FALSE(VLQ_ScriptLoaded());
-    EXPECT_NE(WIN_MessageLineText().find("FILE_"), std::string::npos) << WIN_MessageLineText();
+    EXPECT_NE(WIN_MessageHelpKey().find("FILE_"), std::string::npos) << WIN_MessageHelpKey();
     COM_ClearSearchPath();
 }
 
 TEST_F(Frames, FrameStackHoldsFortyNineFramesAboveTheBottom) {
     // Each line opens one more block through GOSUB: subroutines and blocks count alike.
     Do("deep.cmm", "&n=0.\nsub:\n&n=&n+1.\n(\nGOSUB sub\n)\n");
-    EXPECT_EQ(WIN_MessageLineText(), "#vlq_stackov (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#vlq_stackov");
     EXPECT_FALSE(VLQ_ScriptRunning());
     EXPECT_EQ(VLQ_FrameIndex(VLQ_CurrentFrame()), VLQ_FRAMES - 1);
 }

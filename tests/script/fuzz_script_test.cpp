@@ -3,6 +3,8 @@
 // after a budget of clock reads, as a user's break would.
 #include <unistd.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +32,39 @@ struct BudgetClock final : PlatformClock {
     }
 };
 
+// The FILE driver as the scripts see it: a file name outside the test's directory (or one that
+// climbs out of it) is refused, so a mutated script can change no file but its own.
+std::string& ConfinedRoot() {
+    static std::string root;
+    return root;
+}
+
+bool Inside(const std::uint8_t* text, std::size_t room) {
+    const std::string path(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), room));
+    if (path.find("..") != std::string::npos) return false;
+    return path.empty() || path[0] != '/' || path.rfind(ConfinedRoot() + "/", 0) == 0;
+}
+
+void ConfinedDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* slotWord) {
+    const std::size_t length = HOST_GetU16(request);
+    const std::uint8_t* payload = request + 3;
+    const std::size_t n = length > 1 ? length - 1 : 0;
+    bool allowed = true;
+    switch (length >= 1 ? request[2] : 0) {
+        case FREQ_OPEN: case FREQ_PIPE_OPEN: allowed = n <= 2 || Inside(payload + 2, n - 2); break;
+        case FREQ_DELETE: case FREQ_MAKE_DIR: case FREQ_REMOVE_DIR: case FREQ_CHANGE_DIR: allowed = Inside(payload, n); break;
+        case FREQ_RENAME: {
+            const std::size_t first = strnlen(reinterpret_cast<const char*>(payload), n);
+            allowed = Inside(payload, n) && (first + 1 >= n || Inside(payload + first + 1, n - first - 1));
+            break;
+        }
+        default: break;
+    }
+    if (allowed) return FILE_DriverEntry(request, reply, slotWord);
+    HOST_PutU16(reply, 2);
+    HOST_PutU16(reply + 2, FILE_ERR_ACCESS);
+}
+
 std::string ReadText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -47,6 +82,9 @@ TEST_F(ScriptFuzz, MutatedScriptsNeverCrashOrHang) {
         "OPEN #1 out.txt /Create\nWRITE #1 \"line\" 1.+2.\nCLOSE #1\nOPEN #2 out.txt /Read\nREAD #2 &l\nCLOSE #2\n",
         "(&\n  PRINT \"inline\"\n)\nJUMPTO tail\ntail:\nPMACRO.LIST\nENDDO\n",
     };
+    // A script that writes outside the directory: the harness keeps it in.
+    const std::string outside = "/tmp/zq7-fuzz-outside-" + std::to_string(getpid()) + ".txt";
+    seeds.push_back("OPEN #1 " + outside + " /Create\nWRITE #1 \"x\"\nCLOSE #1\nCD /\nOPEN #2 out.txt /Create\n");
     for (const char* f : {"tests/e2e/script_jobs/loops.cmm", "tests/e2e/script_jobs/events.cmm",
                           "tests/e2e/script_jobs/child.cmm", "examples/job.cmm", "examples/start.cmm"}) {
         std::string text = ReadText(source / f);
@@ -61,6 +99,8 @@ TEST_F(ScriptFuzz, MutatedScriptsNeverCrashOrHang) {
     // Files the scripts write stay in the test's directory.
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
+    ConfinedRoot() = dir.path();
+    FILE_SetDriverOverride(ConfinedDriver);
     BudgetClock clock;
     PLAT_SetClock(&clock);
     const std::string script = dir / "fuzz.cmm";
@@ -81,8 +121,11 @@ TEST_F(ScriptFuzz, MutatedScriptsNeverCrashOrHang) {
         CBF_EndCommand(0);
     });
     PLAT_SetClock(&this->clock);
+    FILE_SetDriverOverride(FILE_DriverEntry);
     std::filesystem::current_path(before);
     EXPECT_GT(ran, 200);
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    EXPECT_FALSE(std::filesystem::exists("/out.txt"));
 }
 
 }  // namespace

@@ -65,8 +65,7 @@ TEST_F(Io, FileNumberErrors) {
         WIN_ResetWindowSystem();
         CBF_ResetErrorState();
         Do("f.cmm", c.script);
-        EXPECT_EQ(WIN_MessageLineText().substr(0, WIN_MessageLineText().find(' ')), c.key)
-            << c.script << WIN_MessageLineText();
+        EXPECT_EQ(WIN_MessageHelpKey(), c.key) << c.script << WIN_MessageLineText();
         VLQ_Reset();
     }
 }
@@ -120,7 +119,7 @@ TEST_F(Io, WaitEndsOnItsTimeOrEarlierOnItsCondition) {
     // The wait time is checked.
     CBF_ResetErrorState();
     Do("bad.cmm", "WAIT 0.s\n");
-    EXPECT_EQ(WIN_MessageLineText(), "##cbf_valtoosmall (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "##cbf_valtoosmall");
 }
 
 TEST_F(Io, InkeyAtTheCommandLineEmptiesItsTargets) {
@@ -142,7 +141,7 @@ TEST_F(Io, InkeyInAScriptWaitsForTheKey) {
 
 TEST_F(Io, EnterHasNoInputAreaButTakesAnAnswer) {
     Do("e.cmm", "ENTER &a\nGLOBAL &g\n&g=\"&a\"\n");
-    EXPECT_EQ(WIN_MessageLineText(), "#vlq_noinparea (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#vlq_noinparea");
     VLQ_SetEnterAnswer("typed text");
     CBF_ExecuteCommand("CONT");
     CBF_ExecuteCommand("JUMPTO 1.");

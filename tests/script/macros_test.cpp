@@ -57,7 +57,7 @@ TEST_F(Macros, ExpansionNeverOverrunsItsBuffer) {
     EXPECT_EQ(Macro("&huge").size(), 4199u);
     // A script line whose expansion does not fit is refused and the script stops.
     Do("long.cmm", "&v=\"" + std::string(2500, 'z') + "\"\nPRINT \"&v&v\"\nPRINT \"after\"\n");
-    EXPECT_EQ(WIN_MessageLineText(), "#cbf_linetoolong (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#cbf_linetoolong");
     for (const std::string& line : Printed()) EXPECT_NE(line, "after");
 }
 

@@ -34,38 +34,36 @@ struct Messages : ScriptTest {
         Run();
         return WIN_MessageLineText();
     }
+    // Runs the script as a file; the message line after it.
+    std::string ShownByScript(const std::string& script) {
+        Write("bad.cmm", script);
+        return Shown("DO " + (dir / "bad.cmm"));
+    }
 };
 
-TEST_F(Messages, ScriptLoadErrorsNameTheirLine) {
-    struct Case {
-        const char* script;
-        const char* shown;
-    } cases[] = {
+struct Case {
+    const char* text;    // a script, or a command line
+    const char* shown;   // a part of the message line it leaves
+};
+
+TEST_F(Messages, ScriptErrorsNameTheirLineAndShowTheirOwnTexts) {
+    const Case cases[] = {
         {"PRINT 1\n( PRINT 2\n)\n", "syntax error in script line 2"},
         {"PRINT 1\n\nPRINT 2 ; x\n) junk\n", "line 4"},
         {"PRINT 1\n)\n", "script line 2"},
         {"(\n(\n)\n", "script line 1"},
+        {"(\nx:\nPRINT 1\n)\nGOTO x\n", "jump target"},
     };
     for (const Case& c : cases) {
-        Write("bad.cmm", c.script);
-        std::string shown = Shown("DO " + (dir / "bad.cmm"));
-        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.script << " -> " << shown;
+        std::string shown = ShownByScript(c.text);
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.text << " -> " << shown;
         EXPECT_EQ(shown.find("not in help database"), std::string::npos) << shown;
     }
 }
 
-TEST_F(Messages, ControlFlowErrorsShowTheirOwnTexts) {
-    Write("jump.cmm", "(\nx:\nPRINT 1\n)\nGOTO x\n");
-    std::string shown = Shown("DO " + (dir / "jump.cmm"));
-    EXPECT_NE(shown.find("jump target"), std::string::npos) << shown;
-}
-
 // Codes computed from the operand types, and the parameter some codes carry.
 TEST_F(Messages, ParseErrorsShowTheirTexts) {
-    struct Case {
-        const char* command;
-        const char* shown;
-    } cases[] = {
+    const Case cases[] = {
         {"PRINT 1+\"a\"", "+ or - with a number"},
         {"PRINT (1==1)||2", "|| with a boolean"},
         {"PRINT \"a\"&1", "& with a left operand"},
@@ -73,8 +71,8 @@ TEST_F(Messages, ParseErrorsShowTheirTexts) {
         {"PRINT STRING.LEN(1)", "STRING expected"},
     };
     for (const Case& c : cases) {
-        std::string shown = Shown(c.command);
-        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.command << " -> " << shown;
+        std::string shown = Shown(c.text);
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.text << " -> " << shown;
     }
 }
 

@@ -114,17 +114,42 @@ void InstallDisplayRecorders() {
     };
 }
 
-// The debugger device's hooks note their calls.
+// The debugger device's hooks note their calls, then run the device's own hooks.
+struct DeviceHooks {
+    void (*afterCommand)(int) = nullptr;
+    void (*cleanup)() = nullptr;
+    void (*startupDone)() = nullptr;
+    void (*exitHook)() = nullptr;
+    int (*eventHook)(int) = nullptr;
+};
+DeviceHooks& Own() {
+    static DeviceHooks h;
+    return h;
+}
+
 void InstallDeviceRecorders() {
     ModuleDescriptor* emu = R().debugger;
     if (!emu) return;
-    emu->afterCommand = [](int completed) { TEST_Note("emu after-command " + std::to_string(completed)); };
-    emu->cleanup = [] { TEST_Note("emu cleanup"); };
-    emu->startupDone = [] { TEST_Note("emu startup-done"); };
-    emu->exitHook = [] { TEST_Note("emu exit"); };
+    emu->afterCommand = [](int completed) {
+        TEST_Note("emu after-command " + std::to_string(completed));
+        if (Own().afterCommand) Own().afterCommand(completed);
+    };
+    emu->cleanup = [] {
+        TEST_Note("emu cleanup");
+        if (Own().cleanup) Own().cleanup();
+    };
+    emu->startupDone = [] {
+        TEST_Note("emu startup-done");
+        if (Own().startupDone) Own().startupDone();
+    };
+    emu->exitHook = [] {
+        TEST_Note("emu exit");
+        if (Own().exitHook) Own().exitHook();
+    };
     emu->eventHook = [](int code) {
         TEST_Note("emu event " + std::to_string(code));
-        return R().eventResult;
+        int own = Own().eventHook ? Own().eventHook(code) : 0;
+        return R().eventResult ? R().eventResult : own;
     };
 }
 
@@ -135,6 +160,8 @@ struct Wiring : ::testing::Environment {
         APP_Wire();
         GUI_Register();
         R().debugger = HOST_DeviceTable()[1];
+        if (ModuleDescriptor* emu = R().debugger)
+            Own() = DeviceHooks{emu->afterCommand, emu->cleanup, emu->startupDone, emu->exitHook, emu->eventHook};
         InstallLinkRecorders();
         InstallDisplayRecorders();
         TEST_ResetRecorders();

@@ -37,7 +37,10 @@ protected:
     // `visible` body lines.
     int MakeArea(int lines, int printed) {
         const int area = AREA_Create("R", 20, lines);
-        for (int i = 1; i <= printed; ++i) AREA_PrintText(area, ("L" + std::to_string(i)).c_str());
+        for (int i = 1; i <= printed; ++i) {
+            const std::string n = std::to_string(i);
+            AREA_PrintText(area, ("L" + n).c_str());
+        }
         return area;
     }
     WindowRecord* Open(int area, int visible) {

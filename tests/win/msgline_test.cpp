@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/cmd.h"
+#include "core/files/files_fixture.h"
+#include "core/help/help.h"
+#include "core/help/help_build.h"
 #include "input_support.h"
 
 namespace {
@@ -53,11 +56,34 @@ TEST_F(MessageLineTest, ARefusedResultStillReachesArea0) {
 }
 
 TEST_F(MessageLineTest, KeysShowTheirTextOrTheMissingKeyNote) {
+    TempDir dir;
+    std::vector<std::uint8_t> db;
+    std::string error;
+    ASSERT_TRUE(HELP_BuildDatabase("##cbf_invcomm  unknown command\n", &db, &error)) << error;
+    WriteFile(dir / "man.zq7", std::string(db.begin(), db.end()));
+    FILE_SetDriverOverride(FILE_DriverEntry);
+    ASSERT_EQ(HELP_OpenManualFile((dir / "man.zq7").c_str()), 1);
     EXPECT_EQ(WIN_MessageKeyText("!!literal"), "literal");
+    EXPECT_EQ(WIN_MessageKeyText("##cbf_invcomm"), "unknown command");
     EXPECT_EQ(WIN_MessageKeyText("#no_such_key"), "#no_such_key (not in help database)");
     WIN_ShowMessageKey("#no_such_key");
     EXPECT_EQ(WIN_MessageHelpKey(), "#no_such_key");
     EXPECT_EQ(WIN_MessageCell(0) >> 8, 0x80u);
+    HELP_Reset();
+    FILE_SetDriverOverride(nullptr);
+}
+
+// Without a manual every key, known or not, shows the manual's state; literal texts still show.
+TEST_F(MessageLineTest, WithoutAManualEveryMessageIsNotReady) {
+    HELP_Reset();
+    for (const char* key : {"##cbf_invcomm", "#no_such_key", ""})
+        EXPECT_EQ(WIN_MessageKeyText(key), "online manual not ready") << key;
+    EXPECT_EQ(WIN_MessageKeyText("!!literal"), "literal");
+    WIN_ShowMessageKey("##cbf_invcomm");
+    EXPECT_EQ(Cells(), "online manual not ready");
+    EXPECT_EQ(WIN_MessageHelpKey(), "##cbf_invcomm");
+    WIN_ShowMessageKey(2, "#vlq_labnotfnd");
+    EXPECT_EQ(WIN_MessageLineText(), "online manual not ready");
 }
 
 TEST_F(MessageLineTest, FatalErrorsAreCutTo255CellsWithTheirOwnAttribute) {
@@ -119,7 +145,7 @@ TEST_F(MessageLineTest, TheInterpretersErrorsKeepTheirKindAndDoNotBeep) {
     WIN_ShowMessageKey(16, "#some_key");
     EXPECT_EQ(WIN_MessageState(), 16);
     EXPECT_EQ(WIN_MessageLineFlags(), WIN_ML_ERROR);
-    EXPECT_EQ(WIN_MessageLineText(), "#some_key (not in help database)");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#some_key");
     EXPECT_TRUE(RequestsTo(HOST_SLOT_SOUND).empty());
     WIN_ShowMessageText("TRUE");   // a literal text replaces whatever was shown
     EXPECT_EQ(WIN_MessageLineText(), "TRUE");

@@ -2,6 +2,7 @@
 // that records every display list it receives, rebuilt as the window system wrote it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -61,8 +62,10 @@ inline Bytes L(std::initializer_list<int> bytes) {
 
 // {u16 length, bytes...}
 inline Bytes WithLength(const Bytes& body) {
-    Bytes b{static_cast<std::uint8_t>(body.size()), static_cast<std::uint8_t>(body.size() >> 8)};
-    b.insert(b.end(), body.begin(), body.end());
+    Bytes b(body.size() + 2);
+    b[0] = static_cast<std::uint8_t>(body.size());
+    b[1] = static_cast<std::uint8_t>(body.size() >> 8);
+    std::copy(body.begin(), body.end(), b.begin() + 2);
     return b;
 }
 

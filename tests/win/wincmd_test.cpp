@@ -33,8 +33,7 @@ protected:
     // Runs a command line; "" when it completed, else the key it showed (no manual is open).
     std::string Run(const std::string& line) {
         if (CBF_ExecuteCommand(line.c_str())) return "";
-        std::string shown = WIN_MessageLineText();
-        return shown.substr(0, shown.find(" (not in help database)"));
+        return WIN_MessageHelpKey();
     }
     static WindowRecord* Open(const char* name = nullptr) {
         WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);

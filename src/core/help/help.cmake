@@ -1,5 +1,6 @@
 # The online manual "man.zq7", built from the message source kept in the repository by a small
-# generator of ours, into the build directory (the system directory of a run from the build tree).
+# generator of ours, into the build directory next to the program, and installed into the program's
+# data folder prefix/share/zq7 (where an installed program without a system directory looks for it).
 set(ZQ7_HELP_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_executable(zq7_helpgen ${ZQ7_HELP_DIR}/helpgen.cc ${ZQ7_HELP_DIR}/help_build.cpp
                            ${ZQ7_HELP_DIR}/help_key.cpp)
@@ -15,3 +16,4 @@ add_custom_target(zq7_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/man.zq7)
 if(TARGET zq7)
   add_dependencies(zq7 zq7_manual)
 endif()
+install(FILES ${PROJECT_BINARY_DIR}/man.zq7 DESTINATION share/zq7)

@@ -48,8 +48,12 @@ std::string HELP_UnpackKey(const std::uint8_t packed[HELP_PACKED_KEY]);
 
 // ---- The manual ----------------------------------------------------------------------------
 // Start-up: "man.zq7" in the system directory, else "simman.zq7"; a gzip-packed manual is first
-// unpacked in place. Messages go to the message line; nothing raises.
+// unpacked in place. Messages go to the message line; nothing raises. Without a system directory
+// the manual is the one of the program's data folder (HELP_SetProgramPath).
 void HELP_OpenOnlineManual();
+// The program's own file (its module path, from the front end). Its data folder is the folder the
+// program is in when the manual is there (a build tree), else <folder>/../share/zq7 (installed).
+void HELP_SetProgramPath(const char* modulePath);
 // Opens the database at a full path (the start-up's second half, also used by tests): 1, or 0.
 int HELP_OpenManualFile(const char* path);
 void HELP_CloseManual();

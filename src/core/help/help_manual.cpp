@@ -1,11 +1,14 @@
 // The online manual file: opening (and unpacking) it, the key index, positioning and the reverse
 // lookup of the help window.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/services.h"
+#include "core/config.h"
 #include "core/files/file.h"
 #include "core/files/gzip.h"
+#include "core/files/hostconv.h"
 #include "core/help/help.h"
 #include "core/help/help_internal.h"
 #include "core/timing.h"
@@ -26,6 +29,7 @@ struct ManualState {
     std::uint32_t lastRecord = 0;
     std::uint32_t lastFound = 0;
     int lastOffset = 0;
+    std::string programPath;   // the program's own file, "" when not known
 };
 ManualState g_manual;
 
@@ -47,6 +51,22 @@ int ReadAt(std::uint32_t position, std::uint8_t* out, int n) {
     int got = FILE_Read(g_manual.file, out, n);
     if (got < 0) return ReadFailed();
     return got == n ? 1 : 0;
+}
+
+// "man.zq7", else "simman.zq7", in one folder.
+FileObject* OpenIn(const char* folder) {
+    FileObject* file = FILE_OpenIn("man.zq7", FILE_FLAG_READ, folder);
+    if (!file) file = FILE_OpenIn("simman.zq7", FILE_FLAG_READ, folder);
+    return file;
+}
+
+// The manual of a system directory; without one, that of the program's data folder: the
+// program's own folder in a build tree, <folder>/../share/zq7 once installed.
+FileObject* OpenManual() {
+    if (HOST_SystemDir()[0] || g_manual.programPath.empty()) return OpenIn(FILE_SystemDirectory());
+    const std::filesystem::path own = std::filesystem::path(g_manual.programPath).parent_path();
+    if (FileObject* file = OpenIn(own.c_str())) return file;
+    return OpenIn((own.parent_path() / "share" / "zq7").c_str());
 }
 
 void OpenFailed() {
@@ -83,8 +103,7 @@ void HELP_OpenOnlineManual() {
     HELP_CloseManual();
     HELP_ClearRecursion();
     char path[FILE_PATH_MAX] = {};
-    FileObject* file = FILE_OpenInSystemDir("man.zq7", FILE_FLAG_READ);
-    if (!file) file = FILE_OpenInSystemDir("simman.zq7", FILE_FLAG_READ);
+    FileObject* file = OpenManual();
     if (!file) return OpenFailed();
     std::strncpy(path, FILE_GetName(file), sizeof path - 1);
     const bool packed = COM_IsGzipFile(file);
@@ -102,6 +121,8 @@ void HELP_OpenOnlineManual() {
     if (packed) HOST_Display().showMessageText("Unpacking done.");
     HELP_FindExternalHelp(g_manual.viewerOption, g_manual.guiMode);
 }
+
+void HELP_SetProgramPath(const char* modulePath) { g_manual.programPath = modulePath ? modulePath : ""; }
 
 void HELP_SetDisplayOptions(int viewerOption, int guiMode) {
     g_manual.viewerOption = viewerOption;

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "core/cmd.h"
 #include "core/driver.h"
@@ -27,9 +29,11 @@ struct FrontState {
     std::vector<std::string> boxes;
     std::string configLine;
     int inputFd = -1;
-    bool inputEnded = false;
+    bool endSeen = false;           // the input has ended; lines read may still wait
+    bool inputEnded = false;        // and everything, the QUIT of its end included, is posted
     bool promptShown = false;
     std::string partial;
+    std::deque<std::string> lines;  // complete lines read, not yet posted
     std::vector<pid_t> children;   // programs started without waiting, reaped later
 };
 FrontState g_front;
@@ -48,43 +52,60 @@ void ReapChildren() {
 // The prompt is shown once the lines already read have run, so it is the prompt they leave behind.
 void ShowPrompt() {
     if (g_front.promptShown || g_front.inputFd < 0 || !isatty(g_front.inputFd)) return;
-    if (!WIN_QueueEmpty()) return;
+    if (!WIN_QueueEmpty() || !g_front.lines.empty()) return;
     std::fputs(CBF_PromptBuffer(), stdout);
     std::fflush(stdout);
     g_front.promptShown = true;
 }
 
-void PostLine(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    GUI_PostCommandLine(1, line.c_str());
-    g_front.promptShown = false;
-}
-
-// Reads what is available on the input; returns true when something was posted.
-bool ReadInput() {
+// Reads what is available on the input into complete lines (and notes its end).
+void ReadInput() {
     char buf[4096];
     ssize_t got;
     do {
         got = read(g_front.inputFd, buf, sizeof buf);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return false;
+    if (got < 0) return;
     if (got == 0) {
-        // End of input ends the program as QUIT does.
-        if (!g_front.partial.empty()) PostLine(g_front.partial);
+        if (!g_front.partial.empty()) g_front.lines.push_back(g_front.partial);
         g_front.partial.clear();
-        g_front.inputEnded = true;
-        GUI_PostCommandLine(1, "QUIT");
-        return true;
+        g_front.endSeen = true;
+        return;
     }
-    bool posted = false;
     for (ssize_t i = 0; i < got; ++i) {
         if (buf[i] == '\n') {
-            PostLine(g_front.partial);
+            g_front.lines.push_back(g_front.partial);
             g_front.partial.clear();
-            posted = true;
         } else {
             g_front.partial += buf[i];
         }
+    }
+}
+
+// The queue takes the command-line event of the line (its record and the queue's own words).
+bool QueueHasRoomFor(const std::string& line) {
+    const int n = static_cast<int>(std::min<std::size_t>(line.size(), WIN_COMMAND_LINE_CHARS));
+    return WIN_QueueLength() + 4 + (n + 1) / 2 + 4 < WIN_QUEUE_WORDS;
+}
+
+// Hands the lines read over as the queue has room for them: input piped in faster than the
+// program runs it waits here instead of overflowing the queue. The end of the input, once every
+// line is posted, ends the program as QUIT does. True when something was posted.
+bool PostWaitingLines() {
+    bool posted = false;
+    while (!g_front.lines.empty()) {
+        std::string& line = g_front.lines.front();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!QueueHasRoomFor(line)) return posted;
+        GUI_PostCommandLine(1, line.c_str());
+        g_front.lines.pop_front();
+        g_front.promptShown = false;
+        posted = true;
+    }
+    if (g_front.endSeen && !g_front.inputEnded && QueueHasRoomFor("QUIT")) {
+        g_front.inputEnded = true;
+        GUI_PostCommandLine(1, "QUIT");
+        posted = true;
     }
     return posted;
 }
@@ -146,8 +167,9 @@ void GUI_PostCommandLine(int kind, const char* text) { WIN_PostCommandLine(text,
 
 int GUI_WaitMessageTimed(int, std::uint32_t ms) {
     ReapChildren();
-    if (g_front.inputFd < 0 || g_front.inputEnded) {
-        // Nothing to wait for but time.
+    if (PostWaitingLines()) return 1;
+    if (g_front.inputFd < 0 || g_front.endSeen) {
+        // Nothing to wait for but time (and the queue to make room).
         if (ms) PLAT_Clock().SleepMs(ms);
         return 0;
     }
@@ -155,21 +177,24 @@ int GUI_WaitMessageTimed(int, std::uint32_t ms) {
     pollfd p{g_front.inputFd, POLLIN, 0};
     int timeout = ms > 0x7FFFFFFFu ? -1 : static_cast<int>(ms);
     int r = poll(&p, 1, timeout);
-    if (r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) return ReadInput() ? 1 : 0;
-    return 0;
+    if (r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+    return PostWaitingLines() ? 1 : 0;
 }
 
 int GUI_WaitMessageTimer(std::uint32_t ms) { return GUI_WaitMessageTimed(-1, ms); }
 
 void GUI_DrainMessages(int) {
-    if (g_front.inputFd < 0 || g_front.inputEnded) return;
+    PostWaitingLines();
+    if (g_front.inputFd < 0 || g_front.endSeen) return;
     ShowPrompt();
-    for (int i = 0; i < 64; ++i) {
+    // What is available, while the queue takes it; the rest is read when there is room.
+    for (int i = 0; i < 64 && g_front.lines.empty(); ++i) {
         pollfd p{g_front.inputFd, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return;
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
         ReadInput();
-        if (g_front.inputEnded) return;
+        if (g_front.endSeen) break;
     }
+    PostWaitingLines();
 }
 
 void GUI_KillWaitTimers() {}
@@ -177,9 +202,11 @@ void GUI_RunPendingModal() {}
 
 void GUI_SetInputFd(int fd) {
     g_front.inputFd = fd;
+    g_front.endSeen = false;
     g_front.inputEnded = false;
     g_front.promptShown = false;
     g_front.partial.clear();
+    g_front.lines.clear();
 }
 
 int GUI_Spawn(const std::vector<std::string>& args, int stdoutFd, bool wait) {

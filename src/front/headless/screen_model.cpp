@@ -235,13 +235,24 @@ std::string GUI_ModelText() {
         t.erase(t.find_last_not_of(' ') + 1);
         return t;
     };
-    if (!trimmed(f.status).empty()) out += "status: " + trimmed(f.status) + "\n";
+    auto field = [&out](const char* label, const std::string& text) {   // "label: text", when any
+        if (text.empty()) return;
+        out += label;
+        out += ": ";
+        out += text;
+        out += '\n';
+    };
+    field("status", trimmed(f.status));
     std::string message;
     for (std::uint32_t cell : f.messageLine) message += static_cast<char>((cell & 0xFF) < 32 ? '.' : cell & 0xFF);
-    if (!trimmed(message).empty()) out += "message: " + trimmed(message) + "\n";
+    field("message", trimmed(message));
     std::string keys;
-    for (const std::string& k : f.softkeys) keys += "[" + trimmed(k) + "]";
-    if (!f.softkeys.empty()) out += "softkeys: " + keys + "\n";
+    for (const std::string& k : f.softkeys) {
+        keys += '[';
+        keys += trimmed(k);
+        keys += ']';
+    }
+    field("softkeys", keys);
     for (const auto& [slot, w] : g_model.windows) {
         if (!w.open) continue;
         char head[64];

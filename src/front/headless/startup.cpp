@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/driver.h"
 #include "core/error.h"
+#include "core/help/help.h"
 #include "core/module.h"
 #include "win/window_system.h"
 #include "front/headless/gui.h"
@@ -95,6 +96,11 @@ int GUI_ProcessStart(int argc, char** argv) {
         std::vector<const char*> table;
         for (auto& w : words) table.push_back(w.c_str());
         HOST_SetCommandLine(name.c_str(), table.data(), static_cast<int>(table.size()));
+
+        // The program's data folder holds the manual when no system directory is set.
+        char modulePath[260] = {};
+        GUI_GetModulePath(modulePath);
+        HELP_SetProgramPath(modulePath);
 
         WIN_SetMessageSink(EchoMessageLine);
         AREA_SetSink(EchoArea);

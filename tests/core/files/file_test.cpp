@@ -454,7 +454,8 @@ TEST_F(FileLayer, PipesThroughTheLayer) {
     const std::uint32_t rwCreate = FILE_FLAG_READ | FILE_FLAG_WRITE | FILE_FLAG_CREATE;
     std::vector<int> handles;
     for (int i = 0; i < 9; ++i) {
-        int h = FILE_PipeOpen((dir / ("p" + std::to_string(i))).c_str(), rwCreate);
+        const std::string n = std::to_string(i);
+        int h = FILE_PipeOpen((dir / ("p" + n)).c_str(), rwCreate);
         ASSERT_GT(h, 0) << i;
         handles.push_back(h);
     }

@@ -384,8 +384,7 @@ TEST_F(PackedFiles, RefusesBadHeadersAndShortData) {
         WIN_ResetWindowSystem();
         WriteFile(dir / "bad", content);
         EXPECT_EQ(UnpackHost(dir / "bad", dir / "out"), -1);
-        EXPECT_NE(WIN_MessageLineText().find("#com_unpackf"), std::string::npos)
-            << WIN_MessageLineText();
+        EXPECT_EQ(WIN_MessageHelpKey(), "#com_unpackf");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "core/config.h"
 #include "core/error.h"
 #include "core/files/packed_fixture.h"
 #include "core/help/help.h"
@@ -183,6 +184,34 @@ TEST_F(Help, WithoutManualEveryMessageIsNotReady) {
     EXPECT_EQ(HELP_SeekManual(64), -1);
     EXPECT_EQ(HELP_ErrorText(), std::string("online manual not ready"));
     EXPECT_EQ(Message("!!still shown"), "still shown");
+}
+
+// Without a system directory the manual is the program's: beside the program, else in the
+// installed layout's share folder; a system directory, once set, is where it is looked for.
+TEST_F(Help, WithoutASystemDirectoryTheProgramsDataFolderHoldsTheManual) {
+    const std::string own = dir / "prefix/bin", share = dir / "prefix/share/zq7";
+    std::filesystem::create_directories(own);
+    std::filesystem::create_directories(share);
+    WriteFile(dir / "man.zq7", Database("#where  system directory\n"));
+    WriteFile(share + "/man.zq7", Database("#where  share folder\n"));
+    HOST_ResetConfig();
+    HELP_SetProgramPath((own + "/zq7").c_str());
+    HELP_OpenOnlineManual();
+    EXPECT_EQ(Message("#where"), "share folder");
+
+    WriteFile(own + "/simman.zq7", Database("#where  beside the program\n"));
+    HELP_OpenOnlineManual();
+    EXPECT_EQ(Message("#where"), "beside the program");
+
+    HOST_SetSystemDir(dir.path().c_str());
+    HELP_OpenOnlineManual();
+    EXPECT_EQ(Message("#where"), "system directory");
+    HOST_ResetConfig();
+
+    std::filesystem::remove_all(dir / "prefix");
+    HELP_OpenOnlineManual();
+    EXPECT_FALSE(HELP_ManualIsOpen());
+    EXPECT_EQ(Message("#where"), "online manual not ready");
 }
 
 TEST_F(Help, OpensTheShortManualWhenTheFullOneIsMissing) {

@@ -85,6 +85,8 @@ struct HostDisplayServices {
     bool (*openHistoryWindow)();
     bool (*openPlistWindow)(int firstLine);
     bool (*openMacroWindow)();
+    // PEDIT: the script editor reads its arguments and opens; false when there is no editor.
+    bool (*openScriptEditor)();
 };
 HostDisplayServices& HOST_Display();
 

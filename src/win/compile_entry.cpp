@@ -22,7 +22,7 @@ CompileState g_compile;
 struct Statement {
     void (*fn)(void*);
     void* arg;
-    int line;
+    int line, column;
 };
 
 // Reads the open file whole: lines, a '\r' before the line end removed, each ended by '\n'.
@@ -63,8 +63,8 @@ std::vector<std::string> EDIT_SplitLines(const char* text) {
     return lines;
 }
 
-void EDIT_RunStatement(const char* text, int lineNumber, void (*fn)(void*), void* arg) {
-    Statement s{fn, arg, lineNumber};
+void EDIT_RunStatement(const char* text, int lineNumber, int column, void (*fn)(void*), void* arg) {
+    Statement s{fn, arg, lineNumber, column};
     const int ok = CBF_RunOverText(
         text,
         [](void* p) {
@@ -74,7 +74,7 @@ void EDIT_RunStatement(const char* text, int lineNumber, void (*fn)(void*), void
             } catch (const CbfUnwind&) {
                 // The reader's position is the error's column; the recovery point puts it back.
                 g_compile.error.line = st.line;
-                g_compile.error.column = static_cast<int>(CBF_Cursor() - CBF_LineStart());
+                g_compile.error.column = st.column + static_cast<int>(CBF_Cursor() - CBF_LineStart());
                 throw;
             }
         },

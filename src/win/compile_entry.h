@@ -42,7 +42,8 @@ const EditCompileError& EDIT_LastCompileError();
 void EDIT_ClearCompileError();
 // Runs `statement` with the argument readers on `text` (one line); on an error records it with
 // the line number and the column the reader stood at, and stops the compile quietly.
-void EDIT_RunStatement(const char* text, int lineNumber, void (*statement)(void*), void* arg);
+// `column` is where the text starts in its line.
+void EDIT_RunStatement(const char* text, int lineNumber, int column, void (*statement)(void*), void* arg);
 // Raises `key` for line `lineNumber` (errors of the block structure), recorded as above.
 [[noreturn]] void EDIT_RaiseAtLine(const char* key, int lineNumber);
 // The lines of a text ('\n' separated, a '\r' before it removed).

@@ -263,7 +263,7 @@ std::unique_ptr<DialogDefinition> DIALOG_Compile(const char* text) {
         if (!s.keyword) EDIT_RaiseAtLine("##cbf_invcomm", static_cast<int>(i));
         const std::size_t args = blank == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", blank);
         const std::string rest = args == std::string::npos ? std::string() : line.substr(args);
-        EDIT_RunStatement(rest.c_str(), static_cast<int>(i), ReadStatement, &s);
+        EDIT_RunStatement(rest.c_str(), static_cast<int>(i), static_cast<int>(lines[i].size() - rest.size()), ReadStatement, &s);
         DialogAction action;
         switch (s.keyword->statement) {
             case S_HEADER: d->title = s.text; break;

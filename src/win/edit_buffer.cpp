@@ -226,11 +226,9 @@ void EDIT_TakeTextFromGui(EditBuffer* b) {
     g_pool.receiving = true;
     WIN_RequestEditorText(w);
     WIN_FlushDisplay();
-    // The answer comes as text-transfer events with the list's reply: taken here, in order.
-    while (g_pool.receiving && !WIN_QueueEmpty()) {
-        WIN_GetInputEvent();
-        WIN_DispatchGuiEvent(WIN_CurrentEvent());
-    }
+    // The text comes as text-transfer events with the replies of the following lists (they are
+    // applied as they arrive); the transfer ends with an event of no text.
+    for (int i = 0; i < 10000 && g_pool.receiving; ++i) WIN_SendEmptyDisplayList();
     g_pool.receiving = false;
 }
 

@@ -13,10 +13,13 @@
 #include "win/display/screen_state.h"
 #include "win/display/startup.h"
 #include "win/edit_buffer.h"
+#include "win/form.h"
 #include "win/guievent.h"
 #include "win/msgline.h"
 #include "win/output.h"
+#include "script/vlq.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -111,7 +114,123 @@ void InfoPrinter(WindowRecord* w) {
     WIN_PutString(EDIT_StateLine(w).c_str());
 }
 
+std::string Quoted(const std::string& name) {
+    return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
+}
+
+// The buttons of the editor windows. The current window is the one whose button was chosen.
+EditorWindow* Current(EditBuffer** buffer) {
+    EditorWindow* e = Editor(WIN_CurrentWindow());
+    if (!e || Stale(*e)) return nullptr;
+    EDIT_TakeTextFromGui(e->buffer);
+    *buffer = e->buffer;
+    return e;
+}
+
+void CloseCurrent() {
+    if (WindowRecord* w = WIN_CurrentWindow(); w && Editor(w)) WIN_DestroyWindow(w);
+}
+
+int Button(CommandValue which) {
+    EditBuffer* b = nullptr;
+    EditorWindow* e = Current(&b);
+    if (!e) return 1;
+    const std::string name = Quoted(b->name);
+    switch (which) {
+        case 0:   // Save
+            CBF_ExecuteCommand(("::EDIT.SAVE " + name).c_str());
+            break;
+        case 1:   // Save+Close
+            CBF_ExecuteCommand(("::EDIT.CLOSE " + name).c_str());
+            CloseCurrent();
+            break;
+        case 2:   // Quit+Close: a changed text is not dropped without asking
+            if (b->flags & EDIT_EDITED) {
+                static WindowRecord* closing;
+                closing = WIN_CurrentWindow();
+                static std::string asked;
+                asked = name;
+                static const FormField kForm[] = {
+                    {2, -1, -1, 0, 0, 14, nullptr, 0, 0, "Yes", nullptr, nullptr, nullptr},
+                    {2, -1, -1, 8, 0, 14, nullptr, 0, 0, "No", nullptr, nullptr, nullptr},
+                    {0, 0, 0, 0, 0, 0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
+                };
+                WIN_MessageBox(0, kForm, 0, 0, 0, 0, 0,
+                               ("The text in the " + b->name + " file has changed.\n\nDo you want to save the changes ?").c_str(),
+                               [](int answer) {
+                                   if (answer == 1) return;
+                                   CBF_ExecuteCommand(((answer == 3 ? "::EDIT.SAVE " : "::EDIT.QUIT ") + asked).c_str());
+                                   if (Editor(closing)) WIN_DestroyWindow(closing);
+                               });
+            } else {
+                CloseCurrent();
+            }
+            break;
+        case 3:   // Save+Comp
+            CBF_ExecuteCommand(("::EDIT.SAVE " + name).c_str());
+            EDIT_CompileBuffer();
+            break;
+        case 4:   // Compile
+            EDIT_CompileBuffer();
+            break;
+        case 5:   // Save+Do
+            CBF_ExecuteCommand(("::EDIT.SAVE " + name).c_str());
+            CBF_ExecuteCommand(("::DO " + name).c_str());
+            break;
+        case 6:   // Do
+        case 7:   // Debug: stops at the first line
+            VLQ_RunEditText(b->text.data(), static_cast<int>(b->text.size()), b->name.c_str());
+            if (which == 7) {
+                VLQ_SetSingleStepRequest(1);
+                CBF_ExecuteCommand("::WR.PLIST");
+            }
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+const LocalMenuEntry kTextButtons[] = {
+    {CMD_SOFTKEY, "", "", " Save    ", 0, Button, "Save"},
+    {CMD_SOFTKEY, "", "", "Save As  ", 8, Button, "Save As..."},
+    {CMD_SOFTKEY, "", "", "SaveClose", 1, Button, "Save+Close"},
+    {CMD_SOFTKEY, "", "", "QuitClose", 2, Button, "Quit+Close"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const LocalMenuEntry kProgramButtons[] = {
+    {CMD_SOFTKEY, "", "", " Save    ", 0, Button, "Save"},
+    {CMD_SOFTKEY, "", "", "Save As  ", 8, Button, "Save As..."},
+    {CMD_SOFTKEY, "", "", "SaveClose", 1, Button, "Save+Close"},
+    {CMD_SOFTKEY, "", "", "QuitClose", 2, Button, "Quit+Close"},
+    {CMD_SOFTKEY, "", "", "Save+Comp", 3, Button, "Save+Comp"},
+    {CMD_SOFTKEY, "", "", " Compile ", 4, Button, "Compile"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const LocalMenuEntry kScriptButtons[] = {
+    {CMD_SOFTKEY, "", "", " Save    ", 0, Button, "Save"},
+    {CMD_SOFTKEY, "", "", "Save As  ", 8, Button, "Save As..."},
+    {CMD_SOFTKEY, "", "", "SaveClose", 1, Button, "Save+Close"},
+    {CMD_SOFTKEY, "", "", "QuitClose", 2, Button, "Quit+Close"},
+    {CMD_SOFTKEY, "", "", " Save+Do ", 5, Button, "Save+Do"},
+    {CMD_SOFTKEY, "", "", "   Do    ", 6, Button, "Do"},
+    {CMD_SOFTKEY, "", "", " Debug   ", 7, Button, "Debug"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 }  // namespace
+
+const EditorDescriptor EDIT_ScriptDescriptor{"VELQUIST", 5, nullptr};
+
+void EDIT_OpenScriptEditor() {
+    CBF_SkipBlanks();
+    if (!*CBF_Cursor() && VLQ_ScriptLoaded() && *VLQ_CurrentFileName()) {
+        CBF_EndOfArguments();
+        if (CBF_ExecuteMode()) EDIT_OpenEditor(VLQ_CurrentFileName(), &EDIT_ScriptDescriptor, 0);
+        return;
+    }
+    EDIT_OpenEditorWindow(&EDIT_ScriptDescriptor);
+}
 
 EditBuffer* EDIT_WindowBuffer(WindowRecord* w) {
     EditorWindow* e = Editor(w);
@@ -169,6 +288,7 @@ EditBuffer* EDIT_OpenEditor(const char* name, const EditorDescriptor* d, int lin
     w->destroyNotify = Destroyed;
     w->windowProc = WindowProc;
     w->infoPrinter = InfoPrinter;
+    w->buttonMenu = d == &EDIT_ScriptDescriptor ? kScriptButtons : compilable ? kProgramButtons : kTextButtons;
     WIN_ShowNewWindow();
     EDIT_SendTextToGui(w);
     WIN_SetCurrentWindow(w);

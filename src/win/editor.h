@@ -28,6 +28,9 @@ std::string EDIT_StateLine(WindowRecord* window);
 // The last message shown in the window ("compiled successfully." or the error's text).
 const std::string& EDIT_WindowMessage(WindowRecord* window);
 void EDIT_OpenListWindow();
+// PEDIT: the editor on a script (the running script's file when no name is given).
+void EDIT_OpenScriptEditor();
+extern const EditorDescriptor EDIT_ScriptDescriptor;   // "VELQUIST"
 void EDIT_ResetEditors();
 // Registration: the GUI's text-transfer events reach the buffers.
 void EDIT_InstallHooks();

@@ -29,6 +29,8 @@ struct Compiler {
     bool skipElse = false;        // an IF block was taken: a following ELSE block is skipped
 
     int Line() const { return static_cast<int>(at); }
+    // The column of a position inside the current line.
+    int Column(const char* p) const { return static_cast<int>(p - (*lines)[at].c_str()); }
     [[noreturn]] void Fail(const char* key) const { EDIT_RaiseAtLine(key, Line()); }
     MenuNode* Parent() const { return levels.back().parent; }
     std::vector<MenuNode>& List() { return Parent() ? Parent()->children : program.top; }
@@ -68,12 +70,12 @@ void NothingMore(const Compiler& c, const char* p) {
 }
 
 // A Boolean expression evaluated now (IF, ENABLE).
-bool Condition(const char* text, int line) {
+bool Condition(const char* text, int line, int column) {
     struct Result {
         bool value = false;
     } r;
     EDIT_RunStatement(
-        text, line,
+        text, line, column,
         [](void* p) {
             CBF_PushArgument(CBF_ValuePrompt);
             CBF_ReadArgument(PAR_BIT_BOOLEAN | CBF_ARG_OWNCONTEXT);
@@ -168,7 +170,7 @@ void OpenTransparent(Compiler& c) {
 
 // Compiles IF cond: a true block is part of the current level.
 void CompileIf(Compiler& c, const char* condition) {
-    const bool value = Condition(condition, c.Line());
+    const bool value = Condition(condition, c.Line(), c.Column(condition));
     if (value) {
         // The block's "(" line opens a level whose nodes go to the current parent.
         std::size_t i = c.at + 1;
@@ -340,7 +342,7 @@ void Statement(Compiler& c, const std::string& line) {
         return;
     }
     if (word == "ENABLE") {
-        c.nextDisabled = !Condition(SkipBlanks(p), c.Line());
+        c.nextDisabled = !Condition(SkipBlanks(p), c.Line(), c.Column(SkipBlanks(p)));
         return;
     }
     if (word == "HELP") {

@@ -23,6 +23,7 @@
 #include "win/page.h"
 #include "win/refresh.h"
 #include "win/register_editing.h"
+#include "win/editor.h"
 #include "win/scrollbar_char.h"
 #include "win/store_win.h"
 #include "win/window.h"
@@ -80,6 +81,10 @@ void InstallDisplayServices() {
     d.openHistoryWindow = [] { return COM_OpenHistoryWindow() != nullptr; };
     d.openPlistWindow = [](int line) { return VLQ_OpenPlistWindow(line) != nullptr; };
     d.openMacroWindow = [] { return VLQ_OpenMacroWindow() != nullptr; };
+    d.openScriptEditor = [] {
+        EDIT_OpenScriptEditor();
+        return true;
+    };
 }
 
 }  // namespace

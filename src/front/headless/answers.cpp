@@ -16,14 +16,13 @@ struct Answers {
     std::deque<int> listed;
     std::vector<GuiShownBox> answered;
     std::map<int, std::string> editors;
-    std::vector<std::uint16_t> events;
+    std::map<int, std::pair<int, int>> carets;
+    std::deque<std::vector<std::uint16_t>> events;   // one record each
     std::vector<std::string> configLines;
 };
 Answers g_answers;
 
-void Post(const std::vector<std::uint16_t>& words) {
-    g_answers.events.insert(g_answers.events.end(), words.begin(), words.end());
-}
+void Post(const std::vector<std::uint16_t>& words) { g_answers.events.push_back(words); }
 
 // One text-transfer event: slot, position, byte count and the bytes two to a word.
 void PostText(int slot, std::uint32_t position, const char* bytes, std::size_t n) {
@@ -79,6 +78,7 @@ void GUI_NoteEditorRequest(const DlEditor& r) {
     switch (r.sub) {
         case DL_EDITOR_FIRST: case DL_EDITOR_FIRST + DL_EDITOR_LAST: text = r.data; break;
         case DL_EDITOR_CHUNK: case DL_EDITOR_CHUNK + DL_EDITOR_LAST: text += r.data; break;
+        case DL_EDITOR_GOTO: case DL_EDITOR_SELECT: g_answers.carets[r.slot] = {r.line, r.column}; break;
         case DL_EDITOR_REQUEST: {
             // In chunks that keep each event well inside a reply, then the end of the transfer.
             constexpr std::size_t kChunk = 2000;
@@ -98,14 +98,26 @@ const std::string* GUI_EditorText(int slot) {
 
 void GUI_SetEditorText(int slot, const std::string& text) { g_answers.editors[slot] = text; }
 
+std::pair<int, int> GUI_EditorCaret(int slot) {
+    auto it = g_answers.carets.find(slot);
+    return it == g_answers.carets.end() ? std::pair<int, int>{-1, -1} : it->second;
+}
+
 bool GUI_ReplyEventsPending() { return !g_answers.events.empty(); }
 
+// One event per reply, as a GUI's events arrive one by one: the next request's reply carries the
+// next one.
 void GUI_TakeReplyEvents(std::uint8_t* reply, std::size_t room) {
-    std::size_t words = g_answers.events.size();
-    if (2 + 2 * words > room) words = (room - 2) / 2;
-    HOST_PutU16(reply, static_cast<std::uint32_t>(2 * words));
-    for (std::size_t i = 0; i < words; ++i) HOST_PutU16(reply + 2 + 2 * i, g_answers.events[i]);
-    g_answers.events.erase(g_answers.events.begin(), g_answers.events.begin() + static_cast<long>(words));
+    HOST_PutU16(reply, 0);
+    if (g_answers.events.empty()) return;
+    const std::vector<std::uint16_t>& e = g_answers.events.front();
+    if (2 + 2 * e.size() > room) {
+        g_answers.events.pop_front();
+        return;
+    }
+    HOST_PutU16(reply, static_cast<std::uint32_t>(2 * e.size()));
+    for (std::size_t i = 0; i < e.size(); ++i) HOST_PutU16(reply + 2 + 2 * i, e[i]);
+    g_answers.events.pop_front();
 }
 
 void GUI_NoteConfigLine(const std::string& line) { g_answers.configLines.push_back(line); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DlEditor;
@@ -31,8 +32,10 @@ void GUI_NoteEditorRequest(const DlEditor& request);
 // The text an editor window holds (what the system sent, or what a test typed in).
 const std::string* GUI_EditorText(int slot);
 void GUI_SetEditorText(int slot, const std::string& text);   // tests: the user's edit
-// The events gathered since the last call, written as the reply of a display request
-// ({u16 byte length, words}); the reply area holds `room` bytes.
+// The caret an editor window was last sent (line, column), {-1, -1} when none.
+std::pair<int, int> GUI_EditorCaret(int slot);
+// The next event gathered, written as the reply of a display request ({u16 byte length, words});
+// the reply area holds `room` bytes. Each reply carries one event.
 void GUI_TakeReplyEvents(std::uint8_t* reply, std::size_t room);
 bool GUI_ReplyEventsPending();
 

@@ -13,6 +13,7 @@
 #include "win/dialog.h"
 #include "win/edit_buffer.h"
 #include "win/menu.h"
+#include "win/setup.h"
 #include "win/general_windows.h"
 #include "win/wincmd.h"
 
@@ -26,6 +27,7 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
         {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
         {CMD_GROUP, "DIALOG", nullptr, " DIALOG  ", CBF_TableValue(DIALOG_GroupTable()), DIALOG_Group, ":dialog"},
+        {CMD_GROUP, "SETUP", nullptr, "  SETUP  ", CBF_TableValue(SETUP_GroupTable()), SETUP_Group, ":setup"},
         {CMD_GROUP, "MENU", nullptr, "  MENU   ", CBF_TableValue(MENU_GroupTable()), MENU_Group, ":menu"},
         {CMD_GROUP, "EDIT", nullptr, "  EDIT   ", CBF_TableValue(EDIT_GroupTable()), EDIT_Group, ":edit"},
         {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, COM_StoreCommand, ":sto"},

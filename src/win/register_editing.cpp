@@ -7,6 +7,7 @@
 #include "win/edit_buffer.h"
 #include "win/editor.h"
 #include "win/menu.h"
+#include "win/setup.h"
 
 void WIN_RegisterEditing() {
     GeneralDialogReaders readers;
@@ -14,5 +15,5 @@ void WIN_RegisterEditing() {
     readers.boolean = DIALOG_BooleanValue;
     PAR_SetDialogReaders(readers);
     EDIT_InstallHooks();
-    for (HostResetFn fn : {DIALOG_Reset, MENU_Reset, EDIT_ResetEditors, EDIT_ResetBuffers}) HOST_RegisterReset(fn);
+    for (HostResetFn fn : {DIALOG_Reset, MENU_Reset, SETUP_Reset, EDIT_ResetEditors, EDIT_ResetBuffers}) HOST_RegisterReset(fn);
 }

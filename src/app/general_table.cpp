@@ -14,12 +14,14 @@
 #include "win/edit_buffer.h"
 #include "win/menu.h"
 #include "win/setup.h"
+#include "win/help_window.h"
 #include "win/general_windows.h"
 #include "win/wincmd.h"
 
 const CommandEntry* APP_GeneralCommandTable() {
     static const CommandEntry table[] = {
         {CMD_INCLUDE, nullptr, nullptr, " devices ", CBF_TableValue(HOST_DevicesTable()), nullptr, nullptr},
+        {CMD_GROUP, "HELP", nullptr, "  HELP   ", CBF_TableValue(HELP_GroupTable()), HELP_Group, ":help"},
         {CMD_INCLUDE, nullptr, nullptr, "   os    ", CBF_TableValue(COM_OsCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " windows ", CBF_TableValue(WIN_WindowCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "velquist ", CBF_TableValue(VLQ_CommandTable()), nullptr, nullptr},

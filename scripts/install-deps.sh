@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev gzip
   gcc-h8300-hms binutils-h8300-hms
   clang
+  libiberty-dev
 )
 
 missing=()

@@ -9,6 +9,3 @@ void COM_ShowPingResponse();
 void COM_ServeInterComEval(const char* expression);
 void COM_TakeInterComEvalReply(const char* reply);
 
-
-// The debugger device's registration.
-void EMU_Register();

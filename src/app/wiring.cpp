@@ -9,7 +9,8 @@
 #include "expr/genfunc.h"
 #include "expr/register.h"
 #include "script/register.h"
-#include "app/pending_services.h"
+#include "debug/register.h"
+#include "link/register.h"
 #include "win/register.h"
 
 void APP_Wire() {
@@ -23,6 +24,7 @@ void APP_Wire() {
     PAR_Register();
     VLQ_Register();
     WIN_Register();
+    LINK_Register();
     EMU_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;

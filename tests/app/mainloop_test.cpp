@@ -10,6 +10,7 @@
 #include "core/driver.h"
 #include "core/general.h"
 #include "support/recorder.h"
+#include "debug/device.h"
 #include "core/timing.h"
 #include "core/core_fixture.h"
 #include "front/headless/gui.h"
@@ -136,6 +137,7 @@ TEST_F(MainLoop, StartPartRunsItsStepsAndTheStartScript) {
     std::snprintf(e.name, sizeof e.name, "E");
     e.selectHook = HOST_SelectByPrefixValue;
     e.commandTable = kDoTable;
+    e.startupDone = [] { TEST_Note("e startup-done"); };
     ModuleDescriptor* table[] = {HOST_GeneralDevice(), TEST_DebuggerDevice(), &e, nullptr};
     HOST_SetDeviceTable(table);
     HOST_NumberDevices();
@@ -143,7 +145,7 @@ TEST_F(MainLoop, StartPartRunsItsStepsAndTheStartScript) {
     g_doText.clear();
     HOST_MainLoopStart();
     EXPECT_FALSE(HOST_StartFailed());
-    int startup = TEST_Find("emu startup-done");
+    int startup = TEST_Find("e startup-done");
     EXPECT_LT(TEST_Find("display-busy"), startup);
     EXPECT_EQ(HOST_CurrentDevice(), &e);   // the default device
     EXPECT_EQ(g_doText, "");

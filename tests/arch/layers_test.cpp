@@ -23,9 +23,16 @@ std::vector<std::string> Split(const std::string& list) {
     return out;
 }
 
-// Rank of the layer a path below src/ belongs to (the longest matching folder), -1 if none.
+// Rank of the layer a path below src/ belongs to (the longest matching folder), -1 if none. A
+// stand-in folder named after a layer is part of that layer; other stand-ins sit with the root.
 int Rank(const std::vector<std::string>& layers, const std::string& path) {
-    std::string p = path.rfind("standin/", 0) == 0 ? "app/" : path;
+    std::string p = path;
+    if (p.rfind("standin/", 0) == 0) {
+        const std::size_t end = p.find('/', 8);
+        const std::string unit = p.substr(8, end == std::string::npos ? std::string::npos : end - 8);
+        const bool isLayer = std::find(layers.begin(), layers.end(), unit) != layers.end();
+        p = isLayer ? p.substr(8) : "app/";
+    }
     int best = -1;
     std::size_t bestLength = 0;
     for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -93,15 +100,18 @@ TEST(Layers, TheCheckFindsAnUpwardInclude) {
     Write(root / "win/w.h", "#pragma once\n#include \"core/a.h\"\n");
     Write(root / "front/headless/f.cpp", "#include \"win/w.h\"\n");
     Write(root / "standin/x/s.cpp", "#include \"app/app.h\"\n");
+    Write(root / "win/y.cpp", "#include \"standin/win/h.h\"\n");
     const std::vector<std::string> layers = {"core", "win", "front/headless", "app"};
     EXPECT_TRUE(UpwardIncludes(root, layers).empty());
     // An include of a higher layer, also from a sub-folder and through spacing, is found.
     Write(root / "core/files/b.cpp", "  #  include \"win/w.h\"\n");
     Write(root / "win/x.cpp", "#include \"front/headless/f.h\"\n");
+    Write(root / "core/c.cpp", "#include \"standin/win/h.h\"\n");
     auto found = UpwardIncludes(root, layers);
     std::sort(found.begin(), found.end());
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], "core/files/b.cpp: includes win/w.h");
-    EXPECT_EQ(found[1], "win/x.cpp: includes front/headless/f.h");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], "core/c.cpp: includes standin/win/h.h");
+    EXPECT_EQ(found[1], "core/files/b.cpp: includes win/w.h");
+    EXPECT_EQ(found[2], "win/x.cpp: includes front/headless/f.h");
     fs::remove_all(root);
 }

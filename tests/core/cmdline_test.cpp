@@ -8,6 +8,7 @@
 #include "core/cmdline.h"
 #include "core/history.h"
 #include "support/recorder.h"
+#include "debug/device.h"
 #include "core_fixture.h"
 #include "win/window.h"
 

@@ -10,6 +10,9 @@
 #include "front/headless/gui.h"
 #include "core/general.h"
 #include "support/recorder.h"
+#include "debug/device.h"
+#include "link/emu_state.h"
+#include "win/msgline.h"
 #include "log_fixture.h"
 
 namespace {
@@ -205,6 +208,7 @@ TEST_F(Interp, KindsAndWordEnds) {
             EXPECT_STREQ(CBF_LastRaisedKey(), c.key);
         }
     }
+    EXPECT_EQ(EMU_State().systemState, 11);   // the debugger's SYStem.Up ran
     // The nested runs restored the current device each time.
     EXPECT_EQ(HOST_CurrentDevice(), &g_test);
 }
@@ -268,6 +272,7 @@ TEST_F(Interp, DevicePrefixAloneSwitchesTheCommandLine) {
     EXPECT_STREQ(CBF_PromptBuffer(), "::");
     // A group of the debugger alone runs its default record.
     EXPECT_EQ(CBF_ExecuteWithPrompt("B::SYS"), 1);
+    EXPECT_NE(WIN_MessageLineText().find("emulation mode: "), std::string::npos);
 }
 
 TEST_F(Interp, GeneralCommandBehindDevicePromptIsFound) {
@@ -277,6 +282,7 @@ TEST_F(Interp, GeneralCommandBehindDevicePromptIsFound) {
     GUI_SetInputFd(fds[0]);
     HOST_SetCurrentDevice(TEST_DebuggerDevice());
     CBF_SelectModule();
+    EMU_State().systemState = 11;
     try {
         CBF_ExecuteWithPrompt("QUIT");
         ADD_FAILURE() << "QUIT returned";
@@ -285,6 +291,7 @@ TEST_F(Interp, GeneralCommandBehindDevicePromptIsFound) {
     }
     EXPECT_GE(TEST_Find("emu event 0"), 0);
     EXPECT_GT(TEST_Find("emu exit"), TEST_Find("emu event 0"));
+    EXPECT_EQ(EMU_State().systemState, 0);    // the debugger's exit hook took the system down
     GUI_SetInputFd(-1);
     close(fds[0]);
     close(fds[1]);

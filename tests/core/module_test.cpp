@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "support/recorder.h"
+#include "debug/device.h"
+#include "link/message.h"
 #include "core_fixture.h"
 
 namespace {
@@ -132,7 +134,9 @@ TEST_F(Modules, BroadcastsWalkTheTableAndCountLevelsDown) {
     EXPECT_GE(TEST_Find("emu after-command 1"), 0);
     HOST_BroadcastStartupDone();
     EXPECT_GE(TEST_Find("emu startup-done"), 0);
+    // The debugger's end-of-start-up hook made it the current device and attached the host link.
     EXPECT_EQ(HOST_CurrentDevice(), TEST_DebuggerDevice());
+    EXPECT_EQ(LINK_Attached(), 1);
     const char* banners[8];
     ASSERT_EQ(HOST_CollectBanners(banners), 2);
     EXPECT_STREQ(banners[0], "Operation System");

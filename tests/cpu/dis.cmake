@@ -24,32 +24,39 @@ if(ZQ7_H8_OBJDUMP)
   add_dependencies(test_cpu dis_sweep_ref)
 endif()
 
-# Reference code of the assembler corpus, made with the cross assembler and linker when they are
-# installed (the comparison test skips without them).
-if(ZQ7_H8_AS AND ZQ7_H8_LD AND ZQ7_H8_OBJCOPY)
-  add_executable(asm_corpus_gen ${CMAKE_CURRENT_LIST_DIR}/asm_corpus_gen.cc)
-  target_include_directories(asm_corpus_gen PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(asm_corpus_gen PRIVATE zq7_cpu)
-  set(asm_ref_dir ${PROJECT_BINARY_DIR}/asm_ref)
-  set(asm_sources ${asm_ref_dir}/corpus_0.s ${asm_ref_dir}/corpus_H.s ${asm_ref_dir}/corpus_S.s)
+# Reference code of generated assembler lines: a generator program of ours writes one source per CPU
+# class (<prefix>_0.s, _H.s, _S.s) into dir, which the cross assembler and linker turn into
+# <class>.bin; test_cpu depends on them. Without the tools the comparisons skip.
+function(zq7_gas_reference name generator dir prefix what)
+  if(NOT (ZQ7_H8_AS AND ZQ7_H8_LD AND ZQ7_H8_OBJCOPY))
+    return()
+  endif()
+  add_executable(${name}_gen ${generator})
+  target_include_directories(${name}_gen PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name}_gen PRIVATE zq7_cpu)
+  set(sources ${dir}/${prefix}_0.s ${dir}/${prefix}_H.s ${dir}/${prefix}_S.s)
   add_custom_command(
-    OUTPUT ${asm_sources}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${asm_ref_dir}
-    COMMAND asm_corpus_gen ${asm_ref_dir}
-    DEPENDS asm_corpus_gen)
-  set(asm_ref_files "")
+    OUTPUT ${sources}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${name}_gen ${dir}
+    DEPENDS ${name}_gen)
+  set(bins "")
   foreach(pair 0:h8300 H:h8300h S:h8300s)
     string(REPLACE ":" ";" parts ${pair})
     list(GET parts 0 cls)
     list(GET parts 1 emul)
     add_custom_command(
-      OUTPUT ${asm_ref_dir}/${cls}.bin
-      COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/asm_gas_ref.sh ${ZQ7_H8_AS} ${ZQ7_H8_LD}
-              ${ZQ7_H8_OBJCOPY} ${asm_ref_dir}/corpus_${cls}.s ${emul} ${asm_ref_dir}/${cls}.bin
-      DEPENDS ${asm_ref_dir}/corpus_${cls}.s ${CMAKE_CURRENT_LIST_DIR}/asm_gas_ref.sh
-      COMMENT "Assembling the assembler corpus (${emul})")
-    list(APPEND asm_ref_files ${asm_ref_dir}/${cls}.bin)
+      OUTPUT ${dir}/${cls}.bin
+      COMMAND sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/asm_gas_ref.sh ${ZQ7_H8_AS} ${ZQ7_H8_LD}
+              ${ZQ7_H8_OBJCOPY} ${dir}/${prefix}_${cls}.s ${emul} ${dir}/${cls}.bin
+      DEPENDS ${dir}/${prefix}_${cls}.s ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/asm_gas_ref.sh
+      COMMENT "Assembling ${what} (${emul})")
+    list(APPEND bins ${dir}/${cls}.bin)
   endforeach()
-  add_custom_target(asm_corpus_ref DEPENDS ${asm_ref_files})
-  add_dependencies(test_cpu asm_corpus_ref)
-endif()
+  add_custom_target(${name}_ref DEPENDS ${bins})
+  add_dependencies(test_cpu ${name}_ref)
+endfunction()
+
+# The assembler corpus.
+zq7_gas_reference(asm_corpus ${CMAKE_CURRENT_LIST_DIR}/asm_corpus_gen.cc ${PROJECT_BINARY_DIR}/asm_ref
+                  corpus "the assembler corpus")

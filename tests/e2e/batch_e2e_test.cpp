@@ -13,6 +13,14 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A number on a line of its own, as the program prints it.
+std::string NumberLine(long n) {
+    std::string line = "\n";
+    line += std::to_string(n);
+    line += '\n';
+    return line;
+}
+
 // "PRINT 1.+1.+...+1." of exactly `length` characters (blanks behind PRINT pad it) and its sum.
 std::string LongSum(std::size_t length, long* sum) {
     std::string terms = "1.";
@@ -21,7 +29,10 @@ std::string LongSum(std::size_t length, long* sum) {
         terms += "+1.";
         ++*sum;
     }
-    return "PRINT" + std::string(length - 5 - terms.size(), ' ') + terms;
+    std::string line = "PRINT";
+    line.append(length - 5 - terms.size(), ' ');
+    line += terms;
+    return line;
 }
 
 }  // namespace
@@ -55,7 +66,7 @@ TEST(BatchE2e, ALineTooLongIsRefusedWholeAndAShorterOneRunsWhole) {
         const bool refused = Has(shown, "cbf_linetoolong") || Has(shown, "command line too long");
         EXPECT_EQ(refused, !cases[i].runs) << cases[i].length << ": " << shown.substr(0, 400);
         // A refused line prints nothing of itself, not even a part of its sum.
-        EXPECT_EQ(Has(shown, "\n" + std::to_string(sums[i]) + "\n"), cases[i].runs) << cases[i].length;
+        EXPECT_EQ(Has(shown, NumberLine(sums[i])), cases[i].runs) << cases[i].length;
         EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) > 0,
                   cases[i].runs || i > 0)
             << cases[i].length;
@@ -109,7 +120,7 @@ TEST(BatchE2e, ALongPipedInputRunsEveryLine) {
     EXPECT_FALSE(Has(r.out, "queueover")) << r.out.substr(0, 400);
     std::size_t at = 0;
     for (int i = 1; i <= 3000; ++i) {
-        at = r.out.find("\n" + std::to_string(i) + "\n", at);
+        at = r.out.find(NumberLine(i), at);
         ASSERT_NE(at, std::string::npos) << "line " << i << " did not run in order";
     }
 }

@@ -1,0 +1,556 @@
+#include "debug/device.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/args.h"
+#include "core/cmd.h"
+#include "core/error.h"
+#include "core/general_version.h"
+#include "core/module.h"
+#include "core/timing.h"
+#include "debug/access.h"
+#include "debug/address.h"
+#include "debug/breakpoints.h"
+#include "debug/go.h"
+#include "debug/system.h"
+#include "expr/access_h8.h"
+#include "expr/expr.h"
+#include "expr/genfunc.h"
+#include "link/backend.h"
+#include "link/emu_state.h"
+#include "link/hooks.h"
+#include "link/message.h"
+#include "link/target.h"
+#include "script/vlq.h"
+#include "standin/link/debug/mapper.h"
+#include "standin/link/debug/mmu.h"
+#include "standin/link/debug/options.h"
+#include "standin/link/debug/registers.h"
+#include "standin/link/debug/resets.h"
+#include "standin/link/debug/runtime.h"
+#include "standin/debug/softstep.h"
+#include "standin/link/debug/synch.h"
+#include "standin/link/debug/voth.h"
+#include "standin/link/boot.h"
+#include "standin/link/ident.h"
+#include "standin/link/scan.h"
+
+namespace {
+
+struct DeviceState {
+    int firstAttach = 1;
+    int cableFlag = 0;
+    std::uint32_t identAddress = 0;
+    int linkDebugOption = 0;    // the link option DEB
+    int callCounter = 0;
+    std::uint32_t lastIdle = 0;
+};
+DeviceState g_dev;
+
+const char* const kSystemCodes[] = {"R ", "SB", "M ", "RD", "RU", "NP", "AI", "AE", "EI", "EE", "ND", "UP", "US"};
+
+void Field(std::string& line, const std::string& text, std::size_t width) {
+    std::string t = text.substr(0, width);
+    t.resize(width, ' ');
+    line += t;
+}
+
+// ---- Functions ---------------------------------------------------------------------------------
+
+void PutInt(void* result, std::int64_t v) { std::memcpy(result, &v, sizeof v); }
+void PutBool(void* result, bool on) { PutInt(result, on ? 1 : 0); }
+void PutText(void* result, const char* text) {
+    std::size_t n = std::strlen(text);
+    if (n >= PAR_VALUE_SIZE) n = PAR_VALUE_SIZE - 1;
+    std::memcpy(result, text, n);
+    static_cast<char*>(result)[n] = 0;
+}
+ParAddress ArgAddress(const void* arg) {
+    ParAddress a;
+    std::memcpy(&a, arg, sizeof a);
+    return a;
+}
+void PutAddress(void* result, AddressValue a) {
+    ParAddress p{PAR_ADDRESS, a.access, a.offset, 0};
+    std::memcpy(result, &p, sizeof p);
+}
+std::uint32_t Kind() { return LINK_SystemKind(); }
+
+void FnCpuHelp(void* r, void* const*) {
+    PutText(r, "mh83");
+}
+void FnCpuDerivate(void* r, void* const*) {
+    char b[40];
+    EMU_CopyCpuSubName(b);
+    PutText(r, b);
+}
+void FnCpu(void* r, void* const*) {
+    char b[40];
+    EMU_CopyCpuName(b);
+    PutText(r, b);
+}
+void FnCpuFamily(void* r, void* const*) { PutText(r, EMU_Settings().cpu == 0 ? "H8300" : "H8300H"); }
+void FnIceFamily(void* r, void* const*) { PutText(r, "H8S"); }
+void FnEmpty(void* r, void* const*) { PutText(r, ""); }
+void FnFalse(void* r, void* const*) { PutBool(r, false); }
+void FnIce(void* r, void* const*) { PutBool(r, Kind() & 0x400); }
+void FnIcd(void* r, void* const*) { PutBool(r, Kind() & (0x20 | 0x80 | 0x100 | 0x1000)); }
+void FnIcdSubcore(void* r, void* const*) { PutBool(r, Kind() & 0x40000); }
+void FnGdi(void* r, void* const*) { PutBool(r, Kind() & 0x200); }
+void FnDravik(void* r, void* const*) { PutBool(r, Kind() & 0x20); }
+void FnYentrix(void* r, void* const*) { PutBool(r, Kind() & 0x8000); }
+void FnVoth(void* r, void* const*) { PutBool(r, Kind() & 0x40); }
+void FnSimulator(void* r, void* const*) { PutBool(r, Kind() & 0x10); }
+void FnMonitor(void* r, void* const*) { PutBool(r, Kind() & 0x6); }
+void FnEsi(void* r, void* const*) { PutBool(r, Kind() & 0x2); }
+void FnRun(void* r, void* const*) { PutBool(r, EMU_State().runState != 0); }
+void FnStateReset(void* r, void* const*) { PutBool(r, EMU_State().resetActive != 0); }
+void FnStatePower(void* r, void* const*) { PutBool(r, EMU_State().power != 0); }
+void FnStateHalt(void* r, void* const*) { PutBool(r, EMU_State().halted == 0); }
+void FnAddressOffset(void* r, void* const* a) { PutInt(r, static_cast<std::int64_t>(ArgAddress(a[0]).address & 0xFFFFFFFF)); }
+void FnAddressSpace(void* r, void* const* a) { PutInt(r, (ArgAddress(a[0]).access >> 16) & 0xF); }
+void FnAddressProgram(void* r, void* const* a) { PutBool(r, ArgAddress(a[0]).access & 0x10000000u); }
+void FnAddressData(void* r, void* const* a) { PutBool(r, ArgAddress(a[0]).access & 0x20000000u); }
+void FnTrackProg(void* r, void* const*) {
+    AddressValue a;
+    EMU_TrackProgramAddress(&a);
+    PutAddress(r, a);
+}
+void FnTrackData(void* r, void* const*) {
+    AddressValue a;
+    EMU_TrackDataAddress(&a);
+    PutAddress(r, a);
+}
+void FnMmuLogical(void* r, void* const* a) {
+    ParAddress p = ArgAddress(a[0]);
+    std::uint32_t offset = static_cast<std::uint32_t>(p.address), access = p.access;
+    EMU_PhysicalToLogical(&offset, &access);
+    PutAddress(r, AddressValue{offset, access});
+}
+void FnMmuPhysical(void* r, void* const* a) {
+    ParAddress p = ArgAddress(a[0]);
+    std::uint32_t offset = static_cast<std::uint32_t>(p.address), access = p.access, remaining = 0;
+    EMU_LogicalToPhysical(&offset, &access, &remaining);
+    PutAddress(r, AddressValue{offset, access});
+}
+void FnFecVersion(void* r, void* const*) { PutInt(r, LINK_ControllerVersion()); }
+void FnVersionBuild(void* r, void* const*) { PutInt(r, PAR_VERSION_BUILD); }
+void FnSystemMode(void* r, void* const*) { PutInt(r, EMU_State().systemState); }
+void FnSystemUp(void* r, void* const*) { PutBool(r, EMU_State().systemState != 0); }
+void FnAccessDenied(void* r, void* const*) {
+    PutBool(r, EMU_Settings().deniedWhileRunning && EMU_Settings().cpuAccess != 1);
+}
+void FnTrue(void* r, void* const*) { PutBool(r, true); }
+void FnVothId(void* r, void* const*) {
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = 24;
+    std::string text;
+    if (LINK_Transmit(m, LINK_Lengths(16, 16), 16) == 1) {
+        char hex[3];
+        for (int i = 0; i < 16 && m->data()[i]; ++i) {
+            std::snprintf(hex, sizeof hex, "%02X", m->data()[i]);
+            text += hex;
+        }
+    }
+    PutText(r, text.c_str());
+}
+
+constexpr std::uint32_t B = PAR_BOOLEAN, H = PAR_HEX, I = PAR_INTEGER, S = PAR_STRING, A = PAR_ADDRESS;
+
+FunctionEntry g_functions[] = {
+    {0, "_SYMBOL", nullptr, nullptr, A, 1, 1, {S}},
+    {0, "_ACCESS", nullptr, &PAR_H8_Descriptor, 0, 0, 0, {}},
+    {0, "_SEGMENT", nullptr, nullptr, A, 1, 1, {S}},
+    {0, "CPUHELP", FnCpuHelp, nullptr, S, 0, 0, {}},
+    {0, "CPUDERIVATE", FnCpuDerivate, nullptr, S, 0, 0, {}},
+    {0, "ADDRESS.ACCESS", FnAddressSpace, nullptr, H, 1, 0, {A}},
+    {0, "ADDRESS.DATA", FnAddressData, nullptr, B, 1, 0, {A}},
+    {0, "ADDRESS.OFFSET", FnAddressOffset, nullptr, H, 1, 0, {A}},
+    {0, "ADDRESS.ONCHIP", FnFalse, nullptr, B, 1, 0, {A}},
+    {0, "ADDRESS.PROGRAM", FnAddressProgram, nullptr, B, 1, 0, {A}},
+    {0, "ADDRESS.SPACE", FnAddressSpace, nullptr, H, 1, 0, {A}},
+    {0, "TRACK.ADDRESS", FnTrackData, nullptr, A, 0, 0, {}},
+    {0, "TRACK.ADDRESS.DATA", FnTrackData, nullptr, A, 0, 0, {}},
+    {0, "TRACK.ADDRESS.PROG", FnTrackProg, nullptr, A, 0, 0, {}},
+    {0, "MMU.LOGICAL", FnMmuLogical, nullptr, A, 1, 0, {A}},
+    {0, "MMU.PHYSICAL", FnMmuPhysical, nullptr, A, 1, 0, {A}},
+    {0, "SYSTEM.ACCESS.DENIED", FnAccessDenied, nullptr, B, 0, 0, {}},
+    {0, "SYSTEM.MODE", FnSystemMode, nullptr, H, 0, 0, {}},
+    {0, "SYSTEM.UP", FnSystemUp, nullptr, B, 0, 0, {}},
+    {0, "SYSTEM.TRACEEXT", FnTrue, nullptr, B, 0, 0, {}},
+    {0, "SYSTEM.TRACEINT", FnFalse, nullptr, B, 0, 0, {}},
+    {0, "BDM", FnIcd, nullptr, B, 0, 0, {}},
+    {0, "CPU", FnCpu, nullptr, S, 0, 0, {}},
+    {0, "CPUBONDOUT", FnEmpty, nullptr, S, 0, 0, {}},
+    {0, "CPUFAMILY", FnCpuFamily, nullptr, S, 0, 0, {}},
+    {0, "DEBUG", FnIcd, nullptr, B, 0, 0, {}},
+    {0, "ESI", FnEsi, nullptr, B, 0, 0, {}},
+    {0, "VOTH", FnVoth, nullptr, B, 0, 0, {}},
+    {0, "ICE", FnIce, nullptr, B, 0, 0, {}},
+    {0, "ICEFAMILY", FnIceFamily, nullptr, S, 0, 0, {}},
+    {0, "ICD", FnIcd, nullptr, B, 0, 0, {}},
+    {0, "MONITOR", FnMonitor, nullptr, B, 0, 0, {}},
+    {0, "DRAVIK", FnDravik, nullptr, B, 0, 0, {}},
+    {0, "KESTRUM", FnFalse, nullptr, B, 0, 0, {}},
+    {0, "YENTRIX", FnYentrix, nullptr, B, 0, 0, {}},
+    {0, "ICDSUBCORE", FnIcdSubcore, nullptr, B, 0, 0, {}},
+    {0, "GDI", FnGdi, nullptr, B, 0, 0, {}},
+    {0, "RUN", FnRun, nullptr, B, 0, 0, {}},
+    {0, "SIMULATOR", FnSimulator, nullptr, B, 0, 0, {}},
+    {0, "STATE.RUN", FnRun, nullptr, B, 0, 0, {}},
+    {0, "STATE.RESET", FnStateReset, nullptr, B, 0, 0, {}},
+    {0, "STATE.POWER", FnStatePower, nullptr, B, 0, 0, {}},
+    {0, "STATE.HALT", FnStateHalt, nullptr, B, 0, 0, {}},
+    {0, "STATE.PROCESSOR", FnCpu, nullptr, S, 0, 0, {}},
+    {0, "A.CONFIG.FEC", FnVoth, nullptr, B, 0, 0, {}},
+    {0, "DIAG.VOTHID", FnVothId, nullptr, S, 0, 0, {}},
+    {0, "DIAG.FEC.VERSION", FnFecVersion, nullptr, H, 0, 0, {}},
+    {0, "ETM", FnFalse, nullptr, B, 0, 0, {}},
+    {0, "VERSION.BUILD", FnVersionBuild, nullptr, I, 0, 0, {}},
+    {0, "", nullptr, nullptr, 0, 0, 0, {}},
+};
+
+const FunctionEntry* Functions() {
+    // The symbol and segment readers are the general table's.
+    if (!g_functions[0].handler) {
+        const FunctionEntry* base = PAR_GeneralBaseTable();
+        g_functions[0].handler = base[0].handler;
+        g_functions[2].handler = base[2].handler;
+    }
+    return g_functions;
+}
+
+// ---- Commands and hooks ------------------------------------------------------------------------
+
+int ResetCommand(CommandValue value) {
+    CBF_EndOfArguments();
+    HOST_ShowBusy();
+    EMU_ForceSystemDown();
+    EMU_BreakGroupReset();
+    EMU_SendVothCommand23();
+    EMU_ResetSequence(static_cast<int>(value));
+    return 1;
+}
+
+int CoredumpCommand(CommandValue) {
+    CBF_EndOfArguments();
+    LINK_SaveCoredump(16);
+    return 1;
+}
+
+CommandEntry kDebuggerTable[] = {
+    {CMD_GROUP, "SYS", "SYSTEM", " SYStem  ", 0, EMU_SystemGroup, "emu:sys"},
+    {CMD_COMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:res"},
+    {CMD_COMMAND, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:selftest"},
+    {CMD_COMMAND, "CORESCC", nullptr, nullptr, 0, CoredumpCommand, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+void FormatStateLineHook(char* buffer, int size) {
+    char text[64];
+    std::uint8_t highlights[8];
+    int n = EMU_FormatStateLine(text, highlights);
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%.*s", n, text);
+}
+
+int SelectDevice(CommandValue value) {
+    LINK_InstallHostCallbacks();
+    return HOST_SelectByPrefixValue(value);
+}
+
+void AfterCommandHook(int flag) { EMU_PollWhileRunning(flag); }
+int NoEventHook(int) { return 0; }
+
+ModuleDescriptor g_debugger = {
+    0, 0x1000, 0x7FFF, 0, "B::", "B::", "emu:", "B", "B", "    B    ",
+    NoEventHook, FormatStateLineHook, "_emu_stateline", nullptr,
+    AfterCommandHook, EMU_CleanupPoll, EMU_ModuleInit, EMU_ModuleExit, EMU_ModuleInfo,
+    SelectDevice, kDebuggerTable, nullptr, 0, "Jul 11 2003   Debugger ",
+};
+
+std::uint32_t BreakpointAt(std::uint32_t offset, std::uint32_t access) {
+    return EMU_BreakpointWordAt(AddressValue{offset, access});
+}
+std::uint32_t CpuAccessHook() { return EMU_Settings().cpuAccess; }
+std::uint32_t DeniedHook() { return EMU_Settings().deniedWhileRunning ? 1u : 0u; }
+int RuntimeAccessHook() { return EMU_Settings().runtimeAccess[0]; }
+int AutoAccessHook() { return EMU_Settings().autoAccess; }
+int HasExrHook() { return EMU_Settings().exr; }
+int NormalModeHook() { return EMU_Settings().advanced ? 0 : 1; }
+int BreakCoreHook(int mode) {
+    EMU_BreakCore(mode);
+    return 1;
+}
+
+int FixedFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
+    int n = EMU_FormatAddressFixed(buffer, AddressValue{offset, access});
+    buffer[n] = 0;
+    return n;
+}
+int CompactFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
+    return EMU_FormatAddress(buffer, AddressValue{offset, access});
+}
+
+}  // namespace
+
+ModuleDescriptor* EMU_DebuggerDescriptor() {
+    g_debugger.functionTable = Functions();
+    kDebuggerTable[0].value = CBF_TableValue(EMU_SystemTable());
+    return &g_debugger;
+}
+
+void EMU_InstallLinkHooks() {
+    LinkDebuggerHooks& h = LINK_DebuggerHooks();
+    h.forceSystemDown = EMU_ForceSystemDown;
+    h.beginRun = EMU_BeginRun;
+    h.afterStop = [](int clear) { EMU_AfterStop(clear); };
+    h.classifyStop = EMU_ClassifyStop;
+    h.broadcastStop = EMU_BroadcastStop;
+    h.afterStopDecision = EMU_AfterStopDecision;
+    h.breakCore = BreakCoreHook;
+    h.waitForStop = EMU_WaitForStop;
+    h.startTarget = EMU_StartTarget;
+    h.go = EMU_Go;
+    h.fillModeRecord = EMU_FillModeRecord;
+    h.fillModeRecordAlt = EMU_FillModeRecordAlt;
+    h.applyCpuRecord = EMU_ApplyCpuRecord;
+    h.cpuHasExr = HasExrHook;
+    h.cpuNormalMode = NormalModeHook;
+    h.cpuAccess = CpuAccessHook;
+    h.deniedWhileRunning = DeniedHook;
+    h.runtimeAccess = RuntimeAccessHook;
+    h.autoAccess = AutoAccessHook;
+    h.breakpointAt = BreakpointAt;
+    EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
+}
+
+void EMU_ModuleInit() {
+    HOST_SetCurrentDevice(&g_debugger);
+    CBF_UseModuleFunctions();
+    EMU_InstallLinkHooks();
+    EMU_State().stepState = 0;
+    LINK_InitLinkState();
+    RegisterBlock& regs = LINK_Registers(0);
+    regs.w[REG_PCLASS] = ACCESS_P;
+    regs.w[REG_DCLASS] = ACCESS_D;
+    EMU_SetLittleEndian(0);
+    EMU_ResetSequence(1);
+    LINK_IdleHook(0);
+}
+
+void EMU_AttachHost(int force) {
+    LINK_SetAsyncMode(0);
+    int memory = EMU_DetectEmulationMemory();
+    std::uint32_t kind = LINK_SystemKind();
+    if (g_dev.firstAttach || force) {
+        static const std::uint32_t kByType[] = {0, 0x100, 0x3, 0x80, 0x10, 0x200, 0x1000, 0x2000, 0x4, 0x4000,
+                                                0x10000, 0x20000, 0x40000};
+        std::uint32_t type = g_debugger.deviceWord2;
+        if (type >= 1 && type <= 12) {
+            kind = kByType[type];
+        } else {
+            const LinkScanResult& scan = LINK_ScanResult();
+            std::uint32_t mem = memory ? 1 : 0;
+            if (scan.controller != -1) {
+                kind = (scan.controllerKind == 2 ? 0x8020u : scan.controllerKind ? 0x40u : 0x20u) | mem;
+            } else if (scan.debugInterface != -1) {
+                kind = 0x100 | mem;
+            } else {
+                kind = memory ? 0x3 : 0x8;
+            }
+        }
+        LINK_SelectBackEnd(kind);
+        if (!(kind & 0x77ADC)) {
+            for (int attempt = 0; attempt < 4;) {
+                std::uint8_t block[256] = {};
+                g_dev.identAddress = 0;
+                int status = LINK_ReadIdentBlock(0, block);
+                if (status != 1 && (kind & SK_CONTROLLER37) && LINK_ReadIdentBlock(0x30000, block) == 1) {
+                    g_dev.identAddress = 0x30000;
+                    status = 1;
+                }
+                if (status == 1) {
+                    g_dev.cableFlag = block[240];
+                    unsigned sum = 0;
+                    for (int i = 0; i < 254; ++i) sum += block[i];
+                    if ((sum & 0xFFFF) == static_cast<unsigned>(block[254] | block[255] << 8)) break;
+                } else {
+                    EMU_ShowError();
+                }
+                if (g_dev.linkDebugOption) break;
+                ++attempt;
+            }
+        }
+    }
+    if ((kind & SK_CONTROLLER) && !EMU_KeepEmulatorKind()) LINK_SelectBackEnd(SK_INTERFACE | (kind & 1));
+    LINK_SetAttached(1);
+    if (LINK_SystemKind() & SK_RING) {
+        LINK_SetAsyncMode(1);
+        LINK_BootController(force);
+    }
+    g_dev.firstAttach = 0;
+}
+
+void EMU_ResetSequence(int mode) {
+    EMU_AttachHost(mode == 2);
+    EMU_State().debugMode = 1;
+    EMU_SystemReset();
+    EMU_ExceptionReset();
+    EMU_MmuReset();
+    EMU_VcoReset();
+    EMU_RunTimeReset();
+    EMU_SynchReset();
+    EMU_TrBusReset();
+    EMU_MapperReset();
+    EMU_ApplySystemSettings();
+    EMU_BreakGroupReset();
+    EMU_FlagReset();
+    EMU_TargetReset();
+    EMU_JtagReset();
+    LINK_PollEmulatorState(0);
+}
+
+void EMU_ModuleExit() {
+    EMU_ForceSystemDown();
+    EMU_SendVothCommand23();
+}
+
+int EMU_ModuleInfo(int code) {
+    if (code == 1) return 1;
+    if (code > 1) return 0;
+    if (code == -4) {
+        COM_AddIndentedVersionLine(g_debugger.banner);
+        LINK_AddControllerVersionLines();
+    } else if (code == -3 || code == -2) {
+        std::uint32_t k = LINK_SystemKind();
+        struct Line {
+            std::uint32_t bit;
+            const char* text;
+        } static const kLines[] = {{0x40, "VOTH"}, {0x80, "ADS"}, {0x1000, "EBDI"}, {0x2000, "GDB Interface"},
+                                   {0x20000, "OSE Interface"}, {0x200, "GDI Interface"}, {0x10000, "MDI Interface"},
+                                   {0x40000, "TargetServer Interface"}, {0x2, "ESI Monitor"},
+                                   {0x4, "Serial Monitor"}, {0x10, "Simulator"}};
+        const char* text = nullptr;
+        if (k & 0x100) text = "DEBUG INTERFACE (small)";
+        else if (k & 0x8000) text = "Yentrix";
+        else if (k & (0x20 | 0x80000)) text = "Dravik";
+        else
+            for (const Line& l : kLines)
+                if (k & l.bit) {
+                    text = l.text;
+                    break;
+                }
+        if (text) COM_AddVersionEntry(text);
+        if ((k & (0x100 | 0x8000 | 0x20 | 0x80000)) && g_dev.cableFlag) COM_AddVersionEntry("   Debug Cable V1");
+    }
+    return 1;
+}
+
+// ---- Run notifications -------------------------------------------------------------------------
+
+void EMU_PreGoHooks() {}
+
+void EMU_BeginRun(std::uint32_t, int) {
+    EmulatorState& st = EMU_State();
+    if (st.stepState == 0) st.stepState = 1;
+    st.runDisplay = st.stepState == 2 ? 2 : 1;
+    st.hitKind = 0;
+    st.stopText.clear();
+}
+
+void EMU_BroadcastStop(int) {}
+void EMU_CountQueuedStepKeys() {}
+void EMU_ReadRegistersNow() { LINK_ReadRegisters(0, LINK_Registers(0), 0); }
+void EMU_MarkTargetChanged() {}
+
+std::string EMU_StopEventName() {
+    char name[32];
+    std::snprintf(name, sizeof name, "PBREAKAT 0x%X", LINK_Registers(0).w[REG_XPC]);
+    return VLQ_FindOnEvent(name) ? name : "PBREAK";
+}
+
+void EMU_PollWhileRunning(int) {
+    EmulatorState& st = EMU_State();
+    if (st.stepState != 0 && st.runState == 0) {
+        st.runDisplay = 0;   // without an HLL run condition the go or step ends here
+        st.stepState = 0;
+        EMU_BroadcastStop(0);
+        EMU_AfterStop(1);
+        VLQ_TriggerEvent(EMU_StopEventName().c_str());
+    }
+    if (++g_dev.callCounter > 10) {
+        g_dev.callCounter = 0;
+        if (HOST_GetTickCount() - g_dev.lastIdle > 500) {
+            g_dev.lastIdle = HOST_GetTickCount();
+            LINK_IdleHook(1);
+        }
+    }
+    LINK_SignalStateEvents();
+}
+
+void EMU_CleanupPoll() {
+    if (LINK_PollStateThrottled()) EMU_AfterStop(1);
+    LINK_ReadRegisters(0, LINK_Registers(0), 0);
+}
+
+int EMU_FormatStateLine(char* out, std::uint8_t* hl) {
+    const EmulatorState& st = EMU_State();
+    const SystemSettings& s = EMU_Settings();
+    std::string line;
+    std::uint8_t h0 = 0;
+    std::string state;
+    if (st.thermalOverload) state = "THERMAL OVERLOAD", h0 = 1;
+    else if (!LINK_Attached()) state = "selftest";
+    else if (!st.power) state = "POWER DOWN";
+    else if (st.systemState < 5) state = "system down";
+    else if (st.runState != 0) {
+        h0 = 2;
+        state = st.stateText.empty() ? "running" : "running (" + st.stateText + ")";
+    } else if (st.spotted) state = "spotted", h0 = 2;
+    else if (st.runDisplay == 2) state = "stepping";
+    else if (st.runDisplay != 0) state = "going";
+    else if (!st.stopText.empty()) state = st.stopText;
+    else if (st.hitKind == 2) state = "stopped after breakp";
+    else if (st.hitKind == 1) state = "stopped at breakpoint";
+    else if (st.hitKind == 3) state = "stopped by r/w break";
+    else if (st.systemReady) state = "system ready";
+    else state = "stopped";
+    Field(line, state, 21);
+    line += st.emulatorFlag ? st.emulatorFlag : ' ';
+    std::uint8_t h2 = 0;
+    if (st.resetActive) {
+        line += "reset";
+        h2 = 1;
+    } else {
+        line += st.flagX ? 'X' : ' ';
+        line += st.flagD ? 'D' : ' ';
+        line += st.flagA ? 'A' : ' ';
+        line += st.flagI ? 'I' : ' ';
+        line += ' ';
+    }
+    std::uint8_t h3 = 0;
+    std::string hold;
+    if (s.lock) hold = "LOCKED ", h3 = 1;
+    else if (LINK_Attached() && st.halted) hold = st.haltTimeout ? "HALT/TO" : "HALT   ", h3 = 1;
+    else if (LINK_Attached() && st.haltTimeout) hold = "TIMEOUT", h3 = 1;
+    Field(line, hold, 7);
+    line += st.accessS ? 'S' : ' ';
+    line += st.accessR ? 'R' : ' ';
+    line += st.accessW ? 'W' : ' ';
+    const char* mode = (st.debugMode & 4) ? "FAST" : st.debugMode == 1 ? "MIX " : st.debugMode == 2 ? "HLL " : "ASM ";
+    line += mode;
+    int sys = st.systemState >= 0 && st.systemState <= 12 ? st.systemState : 0;
+    line += kSystemCodes[sys];
+    std::memcpy(out, line.data(), line.size());
+    if (hl) {
+        hl[0] = h0, hl[1] = 0, hl[2] = h2, hl[3] = h3, hl[4] = st.accessS ? 1 : 0, hl[5] = 0, hl[6] = 0;
+    }
+    return static_cast<int>(line.size());
+}
+
+void EMU_ResetDeviceForTests() {
+    g_dev = DeviceState{};
+    g_debugger.deviceWord2 = 0x7FFF;
+}

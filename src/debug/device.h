@@ -1,0 +1,35 @@
+// The debugger device: its descriptor ("B::"), hooks, state line, functions and reset sequence,
+// and the run notifications the go and step engine sends.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct ModuleDescriptor;
+
+ModuleDescriptor* EMU_DebuggerDescriptor();
+
+void EMU_ModuleInit();
+void EMU_PollWhileRunning(int flag);
+void EMU_CleanupPoll();
+void EMU_ModuleExit();
+int EMU_ModuleInfo(int code);
+void EMU_ResetSequence(int mode);
+void EMU_AttachHost(int force);
+
+void EMU_PreGoHooks();
+void EMU_BeginRun(std::uint32_t flags, int kind);
+void EMU_BroadcastStop(int a);
+void EMU_CountQueuedStepKeys();
+void EMU_ReadRegistersNow();
+void EMU_MarkTargetChanged();
+
+// The state line: 43 characters and a highlight byte per field.
+int EMU_FormatStateLine(char* text, std::uint8_t* highlights);
+
+// The script event of a stop: "PBREAKAT 0x..." when a script handles the PC, else "PBREAK".
+std::string EMU_StopEventName();
+
+// Fills the link's hook record with the debugger's operations.
+void EMU_InstallLinkHooks();
+
+void EMU_ResetDeviceForTests();

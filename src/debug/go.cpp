@@ -1,0 +1,326 @@
+#include "debug/go.h"
+
+#include "core/error.h"
+#include "core/timing.h"
+#include "debug/breakpoints.h"
+#include "debug/device.h"
+#include "debug/system.h"
+#include "link/backend.h"
+#include "link/emu_state.h"
+#include "link/message.h"
+#include "link/target.h"
+#include "standin/debug/linestep.h"
+#include "standin/link/debug/onchip.h"
+#include "standin/link/debug/options.h"
+#include "standin/link/debug/registers.h"
+#include "standin/link/debug/runtime.h"
+#include "standin/link/debug/setup.h"
+#include "standin/debug/softstep.h"
+#include "standin/link/debug/synch.h"
+#include "win/msgline.h"
+
+namespace {
+
+struct GoState {
+    int breakRequested = 0;
+    int stopRequested = 0;
+    int stepFlag = 0;
+    std::uint32_t restoreWord = 0x700C0;
+    int spotPending = 0;
+    int fastPoll = 0;
+    BreakpointRecord* hit = nullptr;
+    std::uint32_t fastPollDeadline = 0;
+};
+GoState g_go;
+
+[[noreturn]] void Raise(int code) {
+    EMU_SetError(code);
+    EMU_RaiseError();
+    CBF_Unwind();
+}
+
+bool SoftBreakpointAtPc() {
+    RegisterBlock& r = LINK_Registers(0);
+    AddressValue pc{r.w[REG_XPC], r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
+    for (BreakpointRecord* b : EMU_MainBreakpointList().sorted) {
+        if (!(b->types & BP_PROGRAM) || (b->options & BPO_DISABLED)) continue;
+        if ((b->state & (BPS_SOFT | BPS_CHECKED)) && b->start.offset == pc.offset) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void EMU_StartTarget(std::uint32_t flags) {
+    EmulatorState& st = EMU_State();
+    int type = static_cast<int>(flags & 0xF);
+    if (st.runState != 0) Raise(2);
+    if (st.systemState == 0) Raise(4);
+    if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
+    if (type == 0) EMU_PreGoHooks();
+    bool stepped = false;
+    if (EMU_BreakOpcodeLength() != 0 && type != 8) {
+        if (SoftBreakpointAtPc()) {
+            EMU_StepOffBreakpoint();
+            stepped = true;
+        }
+        int status = EMU_WriteSoftBreakpoints();
+        if (status != 1) Raise(status);
+        BreakpointRecord* previous = nullptr;
+        for (BreakpointRecord* b : EMU_MainBreakpointList().sorted) {
+            bool soft = (b->state & BPS_SOFT) && (b->types & BP_PROGRAM) && !(b->options & BPO_DISABLED);
+            if (soft && !(b->state & BPS_WRITTEN) && !(previous && previous->start.offset == b->start.offset)) {
+                status = EMU_SoftBreakpointCode(b, b->savedCode, b->breakCode, 4);
+                if (status == 1) {
+                    b->state |= BPS_WRITTEN;
+                    status = EMU_SoftBreakpointCode(b, b->savedCode, b->breakCode, 2);
+                }
+                if (status != 1) Raise(status);
+            }
+            if (soft) previous = b;
+        }
+    }
+    if (EMU_SetupStepBreak() && !stepped && SoftBreakpointAtPc()) {
+        EMU_StepOffBreakpoint();
+        if (SoftBreakpointAtPc()) return;
+    }
+    if (OnchipRoutine routine = EMU_OnchipRoutine()) {
+        int inOut = 1;
+        routine(EMU_MainBreakpointList().sorted.data(), type == 8 ? 2 : 1, &inOut);
+    }
+    EMU_Go(flags);
+}
+
+void EMU_Go(std::uint32_t flags) {
+    EmulatorState& st = EMU_State();
+    int type = static_cast<int>(flags & 0xF);
+    g_go.breakRequested = 0;
+    g_go.stopRequested = 0;
+    st.systemReady = 0;
+    g_go.stepFlag = (type == 2 || type == 3) ? 1 : 0;
+    EMU_BeginRun(flags, type);
+    if (g_go.stepFlag || type == 1) EMU_CountQueuedStepKeys();
+
+    const SystemSettings& s = EMU_Settings();
+    int mask = ((type == 1 && s.imaskHll) || (g_go.stepFlag && s.imaskAsm)) ? 1 : 0;
+    if (type != 8) {
+        RegisterBlock& r = LINK_Registers(0);
+        if (((LINK_SystemKind() & SK_CONTROLLER) && g_go.stepFlag) || !mask) {
+            g_go.restoreWord = 0x700C0;
+        } else if ((r.w[REG_CCR] & 0xC0) == 0xC0 && (r.w[REG_EXR] & 7) == 7) {
+            g_go.restoreWord = 0x700C0;
+        } else {
+            g_go.restoreWord = ((r.w[REG_EXR] & 7) << 16) | (r.w[REG_CCR] & 0xC0);
+            r.w[REG_CCR] |= 0xC0;
+            r.w[REG_EXR] |= 7;
+        }
+    }
+    LINK_SyncRegistersBeforeGo();
+    if (st.runState != 0) Raise(2);
+    if (st.systemState == 0) Raise(4);
+    if (!(flags & (0x100 | 0x400))) {
+        char notice = (type == 0 || type == 12) ? 'G' : (type == 2 || type == 3) ? 'T' : 0;
+        if (notice && EMU_SynchNotify(notice)) flags |= 0x1000;
+    }
+    EMU_SynchGo(flags);
+    int command = 44, sub = mask;
+    if (type == 3) {
+        command = 41;
+        if (flags & 0x2000) sub |= 0x10;
+    } else if (type == 7 || type == 8) {
+        sub |= 0x80;
+    }
+    EMU_SendGo(command, sub);
+}
+
+void EMU_SendGo(int command, int subCode) {
+    EmulatorState& st = EMU_State();
+    RegisterBlock& r = LINK_Registers(0);
+    r.w[REG_VALID] = 0;
+    r.w[REG_LASTSTATUS] = 6;
+    r.w[REG_EXT1_VALID] = r.w[REG_EXT2_VALID] = 0;
+    st.runState = 1;
+    EMU_RunTimeOnGo();
+    LinkMessage* m = LINK_GetMessage();
+    int dataLength = LINK_FillGoMessage(m);
+    LINK_Put32(m, LM_ADDRESS, static_cast<std::uint32_t>(dataLength));
+    m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(subCode);
+    m->bytes[LM_COMMAND] = static_cast<std::uint8_t>(command);
+    int parlen = EMU_BuildInterfaceOptions(m);
+    std::uint32_t lengths = dataLength ? LINK_Lengths(144 + static_cast<std::uint32_t>(dataLength), 0)
+                                       : LINK_Lengths(40, 512);
+    int status = LINK_Transmit(m, lengths, parlen);
+    if (status == 0) status = LINK_WaitResult(m);
+    if (status != 1) Raise(status);
+    if (command == 41 && (LINK_SystemKind() & SK_RING) && (m->bytes[14] || m->bytes[15])) {
+        // The step was answered as done, with the registers.
+        st.runState = 0;
+        LINK_ParseRegisterReply(r, m->data(), 1);
+        LINK_DeriveRegisterViews(r);
+        r.w[REG_VALID] = 1;
+        r.w[REG_LASTSTATUS] = 1;
+        EMU_ClassifyStop(0);
+        EMU_BroadcastStop(0);
+    }
+    EMU_SynchWaitStart();
+}
+
+void EMU_StepCore(std::uint32_t flags) {
+    g_go.stepFlag = 1;
+    EMU_SoftwareStep(flags);
+    EMU_State().spotted = 0;
+    if (EMU_WaitForStop(100)) Raise(2);
+    EMU_BroadcastStop(0);
+}
+
+void EMU_StepOneInstruction() { EMU_StepCore(3); }
+void EMU_StepOffBreakpoint() { EMU_StepCore(0x2403); }
+
+void EMU_Step() {
+    EmulatorState& st = EMU_State();
+    if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
+    EMU_SwapBackRegisters();
+    EMU_CountQueuedStepKeys();
+    st.stepState = 2;
+    EMU_PreGoHooks();
+    if ((st.debugMode & 3) != 2) EMU_StepOneInstruction();
+    else EMU_StepLineAtPc();
+}
+
+void EMU_GoTillAddress(std::uint32_t offset, std::uint32_t access) {
+    EMU_AddBreakpoint(AddressValue{offset, access}, nullptr, BP_PROGRAM, BPO_TEMPORARY, nullptr, nullptr, nullptr,
+                      nullptr, 0, 0);
+    EMU_StartTarget(0x400);
+}
+
+int EMU_WaitForStop(std::uint32_t word) {
+    if (EMU_State().runState == 0) return 0;
+    std::uint32_t timeout = word & 0xFFFFFF;
+    int pollFlags = static_cast<std::int8_t>(word >> 24);
+    std::uint32_t start = HOST_GetTickCount();
+    while (HOST_GetTickCount() - start < timeout) {
+        LINK_PollEmulatorState(pollFlags);
+        if (EMU_State().runState == 0) return 0;
+        HOST_RefreshDisplay();
+        HOST_YieldTime();
+    }
+    LINK_PollEmulatorState(pollFlags);
+    return EMU_State().runState != 0 ? 1 : 0;
+}
+
+int EMU_WaitAndAfterStop(std::uint32_t ms) {
+    int running = EMU_WaitForStop(ms);
+    if (!running) {
+        EMU_AfterStop(1);
+        EMU_ReadRegistersNow();
+    }
+    return running;
+}
+
+void EMU_Break() {
+    if (EMU_Settings().cpuAccess == 2) WIN_RaiseError("#emu_nonstop");
+    EMU_BreakCore(0);
+}
+
+void EMU_BreakCore(int mode) {
+    EmulatorState& st = EMU_State();
+    if (st.systemState == 0) Raise(4);
+    if (st.runState == 0) {
+        if (st.spotted) {
+            st.spotted = 0;
+            g_go.spotPending = 0;
+            return;
+        }
+        if (g_go.spotPending) {
+            g_go.spotPending = 0;
+            return;
+        }
+        Raise(3);
+    }
+    g_go.breakRequested = 1;
+    int running = mode == -1 ? EMU_WaitForStop(10 | (1u << 24))
+                             : EMU_WaitAndAfterStop(g_go.fastPoll ? 500 : 10);
+    if (!running) {
+        g_go.spotPending = 0;
+        st.spotted = 0;
+        return;
+    }
+    g_go.stopRequested = 1;
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = 45;
+    m->bytes[LM_SUBCODE] = 0;
+    int parlen = EMU_BuildInterfaceOptions(m);
+    int status = LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(parlen), 0), parlen);
+    if (status == 0) status = LINK_WaitResult(m);
+    if (status != 1) Raise(status);
+}
+
+void EMU_ScheduleStatePoll(int, int keep) {
+    if (keep) return;
+    g_go.fastPoll = 2;
+    g_go.fastPollDeadline = HOST_GetTickCount() + 1000;
+}
+
+// The decision whether a stop stands (called by the status poll).
+void EMU_AfterStopDecision(int* restarted) {
+    *restarted = 0;
+    if (g_go.breakRequested) {
+        g_go.breakRequested = 0;
+        return;
+    }
+    BreakpointRecord* hit = g_go.hit;
+    if (!hit) return;
+    bool restart = false;
+    if ((hit->options & BPO_COND) && EMU_BreakConditionFalse(hit->condition)) restart = true;
+    if (!restart && (hit->options & BPO_COUNT)) {
+        if (BreakCount* c = EMU_BreakCountEntry(hit->count)) {
+            if (++c->current < c->value) restart = true;
+            else c->current = 0;
+        }
+    }
+    if (restart) {
+        LINK_ReadRegisters(0, LINK_Registers(0), 1);
+        EMU_AfterStop(1);
+        EmulatorState& st = EMU_State();
+        st.accessBreakMark = 3;
+        st.accessBreakDeadline = HOST_GetTickCount() + 1000;
+        st.accessBreakPending = 1;
+        g_go.hit = nullptr;
+        EMU_StartTarget(12);
+        *restarted = 1;
+        return;
+    }
+    BreakpointRecord* located = EMU_LocateBreakpoint(hit);
+    if (located && (located->options & BPO_TEMPORARY)) {
+        LINK_ReadRegisters(0, LINK_Registers(0), 1);
+        EMU_AfterStop(1);
+        g_go.hit = nullptr;
+    }
+}
+
+BreakpointRecord* EMU_HitBreakpoint() { return g_go.hit; }
+void EMU_SetHitBreakpoint(BreakpointRecord* record) { g_go.hit = record; }
+
+int LINK_ClassifyStopAtAddress(std::uint32_t programAddress, std::uint32_t dataAddress) {
+    if (g_go.stopRequested || g_go.stepFlag) return 0;
+    RegisterBlock& r = LINK_Registers(0);
+    AddressValue pc{programAddress, r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
+    BreakpointRecord* b = EMU_FindBreakpointOfType(pc, BP_PROGRAM);
+    if (b && !(b->options & BPO_DISABLED)) {
+        g_go.hit = b;
+        EMU_State().hitKind = 1;
+        return 1;
+    }
+    AddressValue data{dataAddress, r.w[REG_DCLASS] ? r.w[REG_DCLASS] : ACCESS_D};
+    b = dataAddress ? EMU_FindBreakpointOfType(data, BP_READ | BP_WRITE) : nullptr;
+    if (b && !(b->options & BPO_DISABLED)) {
+        g_go.hit = b;
+        EMU_State().hitKind = 3;
+    }
+    return 0;
+}
+
+std::uint32_t EMU_InterruptRestoreWord() { return g_go.restoreWord; }
+int EMU_StepFlag() { return g_go.stepFlag; }
+int EMU_BreakRequested() { return g_go.breakRequested; }
+void EMU_ResetGoForTests() { g_go = GoState{}; }

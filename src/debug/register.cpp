@@ -1,0 +1,18 @@
+// The debugger core's registrations: the debugger device and its resets.
+#include "debug/register.h"
+
+#include "core/module.h"
+#include "core/reset.h"
+#include "debug/address.h"
+#include "debug/breakpoints.h"
+#include "debug/device.h"
+#include "debug/go.h"
+#include "debug/system.h"
+#include "standin/link/debug/mapper.h"
+
+void EMU_Register() {
+    HOST_RegisterDevice(EMU_DebuggerDescriptor());
+    for (HostResetFn fn : {EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
+                           EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset})
+        HOST_RegisterReset(fn);
+}

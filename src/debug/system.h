@@ -1,0 +1,69 @@
+// The SYStem group: the system modes, the CPU choice and its properties, the access modes and the
+// JTAG settings, and the mode worker every mode change passes through.
+#pragma once
+#include <cstdint>
+
+struct CommandEntry;
+
+struct SystemSettings {
+    std::uint8_t memAccess = 3;     // 2 CPU, 3 Denied
+    std::uint8_t cpuAccess = 0;     // 0 Denied, 1 Enable, 2 Nonstop
+    std::int8_t cpu = 100;
+    std::uint32_t jtagClock = 20000000;
+    std::uint8_t clockSource = 0;   // 0 jtagClock, 1..7 EXT .. EXT/64
+    std::uint8_t extendedCpu = 1;
+    std::uint8_t advanced = 1;
+    std::uint8_t imaskAsm = 0, imaskHll = 0;
+    std::uint8_t exr = 1;
+    std::uint8_t diag = 0;
+    std::uint32_t brkVector = 0;
+    std::uint32_t keyCode = 0xFFFFFFFFu;
+    std::uint32_t irPre = 0, irPost = 0, drPre = 0, drPost = 0;
+    std::uint8_t triState = 0, slave = 0;
+    std::uint32_t tapState = 7, tckLevel = 0;
+    std::uint8_t lock = 0;
+    char portText[80] = {};
+    std::int32_t formMask = -1;
+    std::uint8_t autoAccess = 1;
+    // Derived by EMU_ApplySystemSettings.
+    std::uint8_t deniedWhileRunning = 1;
+    std::uint8_t cpuAccessEnabled = 0;
+    std::int32_t runtimeAccess[2] = {0, 0};
+    std::int32_t addressWidth = 4;
+};
+
+struct CpuProperties {
+    std::uint8_t h8sCore = 0;
+    std::uint8_t stepQuirk = 0;
+    std::uint8_t flashDevice = 0;
+    std::uint8_t onchipFlashBlocks = 0;
+    std::uint8_t altRegisterMap = 0;
+    std::uint32_t breakCapabilities = 0;
+    int breakUnitCheck = 0;         // 0 none, 1 H8S/2100, 2 H8S/2200-2600, 3 flash H8S/2300, 4 simulator
+    std::uint8_t breakOpcode[2] = {0x57, 0x00};
+    int breakOpcodeLength = 2;
+    int assemblerClass = 1;
+    const char* description = "";
+};
+
+SystemSettings& EMU_Settings();
+const CpuProperties& EMU_CpuProperties();
+
+int EMU_SystemGroup(std::intptr_t value);
+int EMU_SetModeWorker(std::uint32_t mode);
+void EMU_ForceSystemDown();
+void EMU_SystemReset();
+const char* EMU_SetupCpu();
+int EMU_CopyCpuName(char* buffer);
+int EMU_CopyCpuSubName(char* buffer);
+void EMU_ApplySystemSettings();
+int EMU_FillModeRecord(std::uint8_t* record);
+int EMU_FillModeRecordAlt(std::uint8_t* record);
+void EMU_ApplyCpuRecord(const std::uint8_t* record);
+int EMU_KeepEmulatorKind();
+void EMU_SetCpuProperties();
+
+CommandEntry* EMU_SystemTable();
+CommandEntry* EMU_CpuTable();
+
+void EMU_ResetSystemForTests();

@@ -1,0 +1,679 @@
+// Demangling of the older C++ name forms, written for the symbol database's display and lookup.
+#include "hll/hll_demangle.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sym/sym.h"
+
+// libiberty declares basename() itself unless told that the C library does.
+#define HAVE_DECL_BASENAME 1
+#include <demangle.h>
+
+namespace {
+
+struct Op {
+    const char* code;
+    const char* text;
+};
+
+// The 2- and 3-letter codes of "__xx" names.
+const Op kAnsi[] = {
+    {"aa", "&&"},  {"aad", "&="}, {"ad", "&"},   {"adv", "/="}, {"aer", "^="}, {"als", "<<="}, {"amd", "%="},
+    {"ami", "-="}, {"aml", "*="}, {"amu", "*="}, {"aor", "|="}, {"apl", "+="}, {"ars", ">>="}, {"as", "="},
+    {"cl", "()"},  {"cm", ","},   {"cn", "?:"},  {"co", "~"},   {"dl", " delete"}, {"dv", "/"}, {"eq", "=="},
+    {"er", "^"},   {"ge", ">="},  {"gt", ">"},   {"le", "<="},  {"ls", "<<"},  {"lt", "<"},   {"md", "%"},
+    {"mi", "-"},   {"ml", "*"},   {"mm", "--"},  {"mn", "<?"},  {"mx", ">?"},  {"ne", "!="},  {"nt", "!"},
+    {"nw", " new"}, {"oo", "||"}, {"or", "|"},   {"pl", "+"},   {"pp", "++"},  {"rf", "->"},  {"rm", "->*"},
+    {"rs", ">>"},  {"vc", "[]"},
+};
+
+// The word forms of g++ "op$" names.
+const Op kGnuWords[] = {
+    {"addr", "&"}, {"alshift", "<<"}, {"array", "[]"}, {"arshift", ">>"}, {"bit_and", "&"}, {"bit_ior", "|"},
+    {"bit_not", "~"}, {"bit_xor", "^"}, {"call", "()"}, {"component", "->"}, {"compound", ","}, {"cond", "?:"},
+    {"convert", "+"}, {"delete", " delete"}, {"indirect", "*"}, {"max", ">?"}, {"method_call", "->()"},
+    {"min", "<?"}, {"minus", "-"}, {"mult", "*"}, {"negate", "-"}, {"new", " new"}, {"nop", ""}, {"plus", "+"},
+    {"postdecrement", "--"}, {"postincrement", "++"}, {"predecrement", "--"}, {"preincrement", "++"},
+    {"trunc_div", "/"}, {"trunc_mod", "%"}, {"truth_andif", "&&"}, {"truth_not", "!"}, {"truth_orif", "||"},
+};
+
+const char* FindOp(const Op* table, std::size_t n, const char* code, std::size_t len, std::uint32_t style) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::strlen(table[i].code) == len && std::strncmp(table[i].code, code, len) == 0) {
+            if ((style & HLL_DM_GNU_NODOLLAR) && table == kAnsi &&
+                (std::strcmp(table[i].code, "amu") == 0 || std::strcmp(table[i].code, "as") == 0))
+                return nullptr;
+            return table[i].text;
+        }
+    return nullptr;
+}
+
+constexpr int kMaxRemembered = 30;
+
+struct Demangler {
+    const char* s;
+    std::uint32_t style;
+    int mode;
+    bool gnu;
+    std::vector<std::pair<const char*, const char*>> remembered;  // spans of the mangled text
+    bool failed = false;
+    int nesting = 0;  // parameter lists inside types remember nothing
+
+    bool Digit(char c) const { return c >= '0' && c <= '9'; }
+
+    bool Number(int& n) {
+        if (!Digit(*s)) return false;
+        n = 0;
+        while (Digit(*s)) n = n * 10 + (*s++ - '0');
+        return true;
+    }
+
+    // A single digit, or several digits followed by '_'.
+    bool Index(int& n) {
+        if (!Digit(*s)) return false;
+        if (Digit(s[1])) {
+            const char* save = s;
+            Number(n);
+            if (*s == '_') {
+                ++s;
+                return true;
+            }
+            s = save;
+        }
+        n = *s++ - '0';
+        return true;
+    }
+
+    void Remember(const char* from, const char* to) {
+        if (nesting == 0 && remembered.size() < kMaxRemembered) remembered.push_back({from, to});
+    }
+
+    // <n><name>, with the template schemes of class names.
+    bool SimpleClass(std::string& out) {
+        int n;
+        if (!Number(n) || n <= 0 || static_cast<int>(std::strlen(s)) < n) return false;
+        std::string name(s, static_cast<std::size_t>(n));
+        s += n;
+        out += TemplateName(name);
+        return true;
+    }
+
+    // cfront "__pt__<n>_<args>" names are shown with their argument text in brackets.
+    std::string TemplateName(const std::string& name) {
+        const std::size_t at = name.find("__pt__");
+        if (at == std::string::npos || at == 0 || !(style & HLL_DM_ARM)) return name;
+        std::size_t i = at + 6;
+        while (i < name.size() && Digit(name[i])) ++i;
+        if (i < name.size() && name[i] == '_') ++i;
+        Demangler sub{name.c_str() + i, style, 1, gnu, {}};
+        std::string args;
+        bool first = true;
+        while (*sub.s && !sub.failed) {
+            std::string t;
+            if (!sub.Type(t)) return name;
+            if (!first) args += ",";
+            args += t;
+            first = false;
+        }
+        return name.substr(0, at) + "<" + args + ">";
+    }
+
+    bool Class(std::string& out) {
+        if (*s == 'G') ++s;
+        if (*s == 'Q') {
+            ++s;
+            int count;
+            if (*s == '_') {
+                ++s;
+                if (!Number(count) || *s != '_') return false;
+                ++s;
+            } else {
+                if (!Digit(*s)) return false;
+                count = *s++ - '0';
+                if (*s == '_') ++s;
+            }
+            for (int i = 0; i < count; ++i) {
+                if (i) out += "::";
+                if (*s == 't') {
+                    if (!Template(out)) return false;
+                } else if (!SimpleClass(out)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (*s == 't' && gnu) return Template(out);
+        return SimpleClass(out);
+    }
+
+    // g++ template class: t<n><name><argument count> then per argument 'Z' and a type, or a type and a value.
+    bool Template(std::string& out) {
+        ++s;
+        std::string name;
+        if (!SimpleClass(name)) return false;
+        int count;
+        if (!Index(count)) return false;
+        out += name + "<";
+        for (int i = 0; i < count; ++i) {
+            if (i) out += ",";
+            if (*s == 'Z') {
+                ++s;
+                std::string t;
+                if (!Type(t)) return false;
+                out += t;
+            } else {
+                std::string t;
+                if (!Type(t)) return false;
+                const bool neg = *s == 'm';
+                if (neg) ++s;
+                int v;
+                if (!Number(v)) return false;
+                out += (neg ? "-" : "") + std::to_string(v);
+            }
+        }
+        out += ">";
+        return true;
+    }
+
+    static bool IsPointer(const std::string& mods) { return !mods.empty() && mods[0] == '*'; }
+
+    std::string Compose(const std::string& quals, const std::string& base, const std::string& mods) {
+        std::string t = quals + base;
+        if (!mods.empty()) t += " " + mods;
+        return t;
+    }
+
+    bool Type(std::string& out) {
+        std::string quals, mods;
+        for (;;) {
+            const char c = *s;
+            switch (c) {
+            case 'P': ++s; mods = "*" + mods; continue;
+            case 'R': ++s; mods = "&" + mods; continue;
+            case 'C': ++s; if (mode > 0) quals += "const "; continue;
+            case 'V': ++s; if (mode > 0) quals += "volatile "; continue;
+            case 'U': ++s; quals += "unsigned "; continue;
+            case 'S': ++s; quals += "signed "; continue;
+            case 'A': {
+                ++s;
+                int n;
+                if (!Number(n) || *s != '_') return false;
+                ++s;
+                mods += "[" + std::to_string(n) + "]";
+                continue;
+            }
+            case 'F': {
+                ++s;
+                std::string params;
+                ++nesting;
+                const bool ok = Params(params, '_');
+                --nesting;
+                if (!ok) return false;
+                if (*s != '_') return false;
+                ++s;
+                std::string ret;
+                if (!Type(ret)) return false;
+                // A pointer to the function type stands in parentheses before the parameters.
+                const char* gap = !ret.empty() && (ret.back() == '*' || ret.back() == '&') ? "" : " ";
+                out = ret + gap + (mods.empty() ? "" : "(" + mods + ")") + "(" + params + ")";
+                return true;
+            }
+            case 'M': {
+                ++s;
+                std::string cls;
+                if (!Class(cls)) return false;
+                while (*s == 'C' || *s == 'V') ++s;
+                if (*s != 'F') return false;
+                ++s;
+                std::string params;
+                ++nesting;
+                const bool ok = Params(params, '_');
+                --nesting;
+                if (!ok || *s != '_') return false;
+                ++s;
+                std::string ret;
+                if (!Type(ret)) return false;
+                out = ret + " (" + cls + "::" + mods + ")(" + params + ")";
+                return true;
+            }
+            case 'O': {
+                ++s;
+                std::string cls;
+                if (!Class(cls) || *s != '_') return false;
+                ++s;
+                std::string t;
+                if (!Type(t)) return false;
+                out = t + " (" + cls + "::*" + mods + ")";
+                return true;
+            }
+            case 'T': {
+                ++s;
+                int n;
+                if (!Index(n)) return false;
+                if (!gnu) --n;  // the ARM forms count from 1
+                if (n < 0 || n >= static_cast<int>(remembered.size())) return false;
+                std::string t;
+                if (!Reparse(remembered[static_cast<std::size_t>(n)], t)) return false;
+                out = Compose(quals, t, mods);
+                return true;
+            }
+            default: break;
+            }
+            break;
+        }
+        std::string base;
+        switch (*s) {
+        case 'v': base = "void"; ++s; break;
+        case 'c': base = "char"; ++s; break;
+        case 's': base = "short"; ++s; break;
+        case 'i': base = "int"; ++s; break;
+        case 'l': base = "long"; ++s; break;
+        case 'x': base = "long long"; ++s; break;
+        case 'w': base = "wchar"; ++s; break;
+        case 'b': base = "bool"; ++s; break;
+        case 'f': base = "float"; ++s; break;
+        case 'd': base = "double"; ++s; break;
+        case 'r': base = "long double"; ++s; break;
+        case 'e': base = "..."; ++s; break;
+        default:
+            if (Digit(*s) || *s == 'Q' || *s == 't' || *s == 'G') {
+                if (!Class(base)) return false;
+            } else {
+                return false;
+            }
+        }
+        out = Compose(quals, base, mods);
+        return true;
+    }
+
+    bool Reparse(const std::pair<const char*, const char*>& span, std::string& out) {
+        const std::string text(span.first, span.second);
+        Demangler sub{text.c_str(), style, mode, gnu, remembered};
+        sub.nesting = 1;
+        return sub.Type(out) && *sub.s == 0;
+    }
+
+    // Parameters up to the end of the text or the stop character; "v" alone is the empty list.
+    bool Params(std::string& out, char stop) {
+        if (*s == 'v' && (s[1] == 0 || s[1] == stop)) {
+            ++s;
+            return true;
+        }
+        bool first = true;
+        while (*s && *s != stop) {
+            if (*s == 'N') {
+                ++s;
+                int count, index;
+                if (!Index(count) || !Index(index)) return false;
+                if (!gnu) --index;
+                if (index < 0 || index >= static_cast<int>(remembered.size())) return false;
+                std::string t;
+                if (!Reparse(remembered[static_cast<std::size_t>(index)], t)) return false;
+                for (int i = 0; i < count; ++i) {
+                    if (!first) out += ",";
+                    out += t;
+                    first = false;
+                    Remember(remembered[static_cast<std::size_t>(index)].first,
+                             remembered[static_cast<std::size_t>(index)].second);
+                }
+                continue;
+            }
+            const char* from = s;
+            std::string t;
+            if (!Type(t)) return false;
+            if (*from != 'T') Remember(from, s);
+            else Remember(from, s);
+            if (!first) out += ",";
+            out += t;
+            first = false;
+        }
+        return true;
+    }
+};
+
+char g_result[4096];
+
+const char* Result(const std::string& text) {
+    std::size_t n = text.size() < sizeof g_result - 1 ? text.size() : sizeof g_result - 1;
+    std::memcpy(g_result, text.c_str(), n);
+    g_result[n] = 0;
+    return g_result;
+}
+
+const char* Itanium(const char* name, int mode) {
+    // COFF targets put an underscore in front of the name.
+    if (name[0] == '_' && name[1] == '_' && name[2] == 'Z') ++name;
+    char* d = cplus_demangle(name, (mode < 0 ? 0 : DMGL_PARAMS) | DMGL_ANSI | DMGL_GNU_V3);
+    if (!d) return nullptr;
+    const char* r = Result(d);
+    std::free(d);
+    return r;
+}
+
+// The function name before the signature: operators, constructors, destructors.
+bool FunctionName(const std::string& fn, std::uint32_t style, std::string& out, int& special, int mode) {
+    special = 0;  // 1 constructor, 2 destructor
+    const bool gnu = (style & HLL_DM_GNU) != 0;
+    if (gnu && fn.rfind("op$", 0) == 0) {
+        std::string w = fn.substr(3);
+        bool assign = false;
+        if (w.rfind("assign_", 0) == 0) {
+            assign = true;
+            w = w.substr(7);
+        }
+        const char* t = FindOp(kGnuWords, sizeof kGnuWords / sizeof *kGnuWords, w.c_str(), w.size(), style);
+        if (!t) t = FindOp(kAnsi, sizeof kAnsi / sizeof *kAnsi, w.c_str(), w.size(), style);
+        if (!t) return false;
+        out = std::string("operator") + t + (assign ? "=" : "");
+        return true;
+    }
+    if (gnu && fn.rfind("type$", 0) == 0) {
+        Demangler d{fn.c_str() + 5, style, mode, gnu, {}};
+        std::string t;
+        if (!d.Type(t) || *d.s) return false;
+        out = "operator " + t;
+        return true;
+    }
+    if (fn.rfind("__", 0) == 0) {
+        const std::string code = fn.substr(2);
+        if (code == "ct") {
+            special = 1;
+            return true;
+        }
+        if (code == "dt") {
+            special = 2;
+            return true;
+        }
+        if (code == "vtbl") {
+            out = "vtbl";
+            return true;
+        }
+        if (code.rfind("op", 0) == 0 && code.size() > 2) {
+            Demangler d{code.c_str() + 2, style, mode, gnu, {}};
+            std::string t;
+            if (d.Type(t) && *d.s == 0) {
+                out = "operator " + t;
+                return true;
+            }
+        }
+        if (const char* t = FindOp(kAnsi, sizeof kAnsi / sizeof *kAnsi, code.c_str(), code.size(), style)) {
+            out = std::string("operator") + t;
+            return true;
+        }
+    }
+    out = fn;
+    return true;
+}
+
+const char* DemangleOld(const char* name, int mode, std::uint32_t style) {
+    const bool gnu = (style & HLL_DM_GNU) != 0;
+    const char joiner = (style & HLL_DM_GNU_DOT) ? '.' : '$';
+    std::string lead;
+    if (std::strncmp(name, "return of ", 10) == 0) {
+        lead = "return of ";
+        name += 10;
+    }
+    const char* dd = std::strstr(name, "__");
+    if (!dd || (gnu && dd != name && name[0] == '_' && name[1] == joiner)) {
+        if (!gnu) return nullptr;
+        if (std::strcmp(name, (std::string(1, joiner) + "t").c_str()) == 0) return Result(lead + "this");
+        const std::string dtor = std::string("_") + joiner + "_";
+        if (std::strncmp(name, dtor.c_str(), 3) == 0) {
+            Demangler d{name + 3, style, mode, gnu, {}};
+            std::string cls;
+            if (!d.Class(cls)) return nullptr;
+            std::string params;
+            if (*d.s && mode >= 0 && !d.Params(params, 0)) return nullptr;
+            const std::size_t colon = cls.rfind("::");
+            const std::string last = colon == std::string::npos ? cls : cls.substr(colon + 2);
+            return Result(lead + cls + "::~" + last + (mode >= 0 ? "(" + params + ")" : ""));
+        }
+        // "_<n><class>$<member>": a static member.
+        if (name[0] == '_' && name[1] >= '0' && name[1] <= '9' && !(style & HLL_DM_GNU_NODOLLAR)) {
+            Demangler d{name + 1, style, mode, gnu, {}};
+            std::string cls;
+            if (d.Class(cls) && *d.s == joiner && d.s[1]) return Result(lead + cls + "::" + (d.s + 1));
+        }
+        if ((style & HLL_DM_GNU_DOT) && name[0] >= '0' && name[0] <= '9') {
+            Demangler d{name, style, mode, gnu, {}};
+            std::string cls;
+            if (d.Class(cls) && *d.s == '.' && d.s[1]) return Result(lead + cls + "::" + (d.s + 1));
+        }
+        return nullptr;
+    }
+    std::string fn;
+    const char* sig;
+    int special = 0;
+    if (dd == name) {
+        const char* after = name + 2;
+        if (gnu && *after == '_') ++after;
+        if (gnu && (*after == 'Q' || *after == 't' || (*after >= '0' && *after <= '9'))) {
+            special = 1;
+            sig = after;
+        } else {
+            const char* next = std::strstr(name + 2, "__");
+            if (!next) return nullptr;
+            fn.assign(name, static_cast<std::size_t>(next - name));
+            sig = next + 2;
+        }
+    } else {
+        fn.assign(name, static_cast<std::size_t>(dd - name));
+        sig = dd + 2;
+    }
+    std::string fname;
+    if (special == 0 && !FunctionName(fn, style, fname, special, mode)) return nullptr;
+    Demangler d{sig, style, mode, gnu, {}};
+    std::string cls;
+    bool isConst = false;
+    if (*d.s == 'C') {
+        isConst = true;
+        ++d.s;
+    }
+    if (*d.s == 'Q' || *d.s == 't' || (*d.s >= '0' && *d.s <= '9') || *d.s == 'G') {
+        const char* from = d.s;
+        if (!d.Class(cls)) return nullptr;
+        if (gnu) d.Remember(from, d.s);
+    }
+    if (!gnu) {
+        if (*d.s == 'C' && !isConst) {
+            isConst = true;
+            ++d.s;
+        }
+        while (*d.s == 'S' || *d.s == 'V') ++d.s;
+        if (*d.s != 'F') return nullptr;
+        ++d.s;
+    } else if (*d.s == 'F') {
+        ++d.s;
+    } else if (cls.empty()) {
+        return nullptr;
+    }
+    std::string params;
+    if (*d.s && !d.Params(params, 0)) return nullptr;
+    if (*d.s) return nullptr;
+    std::string text = lead;
+    if (!cls.empty()) {
+        const std::size_t colon = cls.rfind("::");
+        std::string last = colon == std::string::npos ? cls : cls.substr(colon + 2);
+        const std::size_t lt = last.find('<');
+        if (lt != std::string::npos) last = last.substr(0, lt);
+        if (special == 1) fname = last;
+        else if (special == 2) fname = "~" + last;
+        text += cls + "::";
+    } else if (special) {
+        return nullptr;
+    }
+    text += fname;
+    if (mode >= 0) text += "(" + params + ")";
+    if (isConst) text += " const";
+    return Result(text);
+}
+
+}  // namespace
+
+void HLL_DemanglerInit() {}
+
+const char* HLL_DemangleInStyle(const char* name, int argumentMode, std::uint32_t style) {
+    if (!name) return nullptr;
+    if (style & HLL_DM_ITANIUM) return Itanium(name, argumentMode);
+    if (!(style & (HLL_DM_ARM | HLL_DM_GNU))) return nullptr;
+    return DemangleOld(name, argumentMode < 0 ? -1 : (argumentMode == 0 ? 1 : argumentMode), style);
+}
+
+const char* HLL_Demangle(const char* name, int argumentMode) {
+    return HLL_DemangleInStyle(name, argumentMode, SYM_Settings().demangleStyle);
+}
+
+const char* HLL_DemangleForDisplay(const char* name, int argumentMode) {
+    const std::uint32_t style = SYM_Settings().demangleStyle;
+    if ((style & HLL_DM_ITANIUM) || !(style & HLL_DM_ARM)) return nullptr;
+    if (std::strncmp(name, "__Q", 3) == 0) {
+        Demangler d{name + 2, style, argumentMode, false, {}};
+        std::string cls;
+        if (!d.Class(cls)) return nullptr;
+        return Result(cls + d.s);
+    }
+    if (!std::strstr(name, "__")) return nullptr;
+    std::size_t word = 0;
+    while (name[word] && static_cast<unsigned char>(name[word]) > ' ') ++word;
+    Demangler d{"", style, argumentMode, false, {}};
+    const std::string first(name, word);
+    const std::string shown = d.TemplateName(first);
+    if (shown == first) return nullptr;
+    return Result(shown + (name + word));
+}
+
+// --- Mangling of typed names -----------------------------------------------------------------------
+
+namespace {
+
+std::string StripTemplate(const std::string& s, bool& had) {
+    const std::size_t lt = s.find('<');
+    had = lt != std::string::npos;
+    return had ? s.substr(0, lt) : s;
+}
+
+std::vector<std::string> SplitQualified(const std::string& t) {
+    std::vector<std::string> parts;
+    int depth = 0;
+    std::string cur;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '<') ++depth;
+        if (c == '>') --depth;
+        if (depth == 0 && c == ':' && i + 1 < t.size() && t[i + 1] == ':') {
+            parts.push_back(cur);
+            cur.clear();
+            ++i;
+            continue;
+        }
+        cur += c;
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+std::string Qualifier(const std::vector<std::string>& classes, bool& prefix) {
+    std::string q;
+    if (classes.size() > 1) q = "Q" + std::to_string(classes.size());
+    for (const std::string& c : classes) {
+        bool had;
+        const std::string n = StripTemplate(c, had);
+        if (had) prefix = true;
+        q += std::to_string(n.size()) + n;
+    }
+    return q;
+}
+
+void Put(HllManglePattern& p, const std::string& text, bool qualified, int mode) {
+    const std::size_t n = text.size() < sizeof p.text - 1 ? text.size() : sizeof p.text - 1;
+    std::memcpy(p.text, text.c_str(), n);
+    p.text[n] = 0;
+    p.length = static_cast<int>(n);
+    p.qualified = qualified;
+    p.argumentMode = mode;
+}
+
+}  // namespace
+
+int HLL_MangleName(const char* typed, HllManglePattern* patterns) {
+    const std::uint32_t style = SYM_Settings().demangleStyle;
+    const std::vector<std::string> parts = SplitQualified(typed);
+    std::string last = parts.back();
+    const std::vector<std::string> classes(parts.begin(), parts.end() - 1);
+    for (int i = 0; i < HLL_MAX_PATTERNS; ++i) patterns[i] = HllManglePattern{};
+    const bool qualified = !classes.empty();
+    bool prefix = false;
+    std::string fn = last;
+    if (last.rfind("operator", 0) == 0 && last.size() > 8) {
+        std::string op = last.substr(8);
+        while (!op.empty() && op[0] == ' ') op.erase(0, 1);
+        fn.clear();
+        for (const Op& o : kAnsi)
+            if (op == o.text || (" " + op) == o.text) {
+                fn = std::string("__") + o.code;
+                break;
+            }
+        if (fn.empty()) {
+            Put(patterns[0], typed, qualified, 0);
+            return 0;
+        }
+    }
+    const std::string q = qualified ? Qualifier(classes, prefix) : "";
+    std::string whole;
+    if (style & HLL_DM_ITANIUM) {
+        std::string n = "_ZN";
+        for (const std::string& c : classes) {
+            bool had;
+            const std::string s = StripTemplate(c, had);
+            n += std::to_string(s.size()) + s;
+        }
+        n += std::to_string(last.size()) + last;
+        whole = qualified ? n : "_Z" + std::to_string(last.size()) + last;
+        prefix = true;
+    } else if (qualified && (last == StripTemplate(classes.back(), prefix) || last[0] == '~')) {
+        const bool dtor = last[0] == '~';
+        if (style & HLL_DM_GNU) whole = std::string(dtor ? "_$_" : "__") + q;
+        else whole = std::string(dtor ? "__dt__" : "__ct__") + q;
+        prefix = true;
+    } else {
+        whole = fn + "__" + q;
+        prefix = true;
+    }
+    Put(patterns[0], whole, qualified, 1);
+    Put(patterns[1], "_" + whole, qualified, 1);
+    Put(patterns[2], whole, qualified, 1);
+    return prefix ? (qualified ? 4 : 2) : 0;
+}
+
+int HLL_MangleMemberName(char* out, const char* className, const char* member) {
+    const std::uint32_t style = SYM_Settings().demangleStyle;
+    const std::size_t n = std::strlen(className);
+    std::string s;
+    if (style & HLL_DM_GNU) {
+        const char joiner = (style & HLL_DM_GNU_DOT) ? '.' : '$';
+        s = "_" + std::to_string(n) + className + joiner + member;
+    } else {
+        s = std::string(member) + "__" + std::to_string(n) + className;
+    }
+    std::memcpy(out, s.c_str(), s.size() + 1);
+    return static_cast<int>(s.size());
+}
+
+int HLL_MangleQualifiedType(char* out, const char* typed) {
+    const std::vector<std::string> parts = SplitQualified(typed);
+    std::string s;
+    if (parts.size() > 1) {
+        s = "__Q" + std::to_string(parts.size());
+        for (const std::string& p : parts) s += std::to_string(p.size()) + p;
+    } else {
+        bool had;
+        const std::string base = StripTemplate(parts[0], had);
+        s = had ? base + "__pt__" : base;
+    }
+    if (s.size() >= 255) return 0;
+    std::memcpy(out, s.c_str(), s.size() + 1);
+    return static_cast<int>(s.size());
+}

@@ -1,0 +1,178 @@
+#include "link/backend.h"
+
+#include <cstring>
+
+#include "link/emu_state.h"
+#include "link/message.h"
+#include "standin/link/adapter.h"
+#include "standin/link/backends.h"
+#include "standin/link/scan.h"
+#include "win/msgline.h"
+
+namespace {
+
+struct BackEndState {
+    std::uint32_t kind = 0;
+    LinkBackEnd backEnd = LINK_LocalBackEnd;
+    std::uint8_t channel = 255;
+    int runtimeAccess = 0;
+    int monitorTarget = 0;
+};
+BackEndState g_be;
+
+std::uint8_t HighByte(std::int32_t address) { return static_cast<std::uint8_t>(address >> 8); }
+
+// Copies between the image and the message, page by page. Reads create pages.
+void LocalRead(LinkMessage* m, std::uint32_t address, std::uint32_t length) {
+    std::uint8_t* out = m->data();
+    if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
+    while (length > 0) {
+        std::uint32_t n = 0;
+        std::uint8_t* p = LINK_HostMemoryChunk(address, length, 1, &n);
+        if (!p) {
+            static const char kOom[] = "out of memory   ";
+            n = length < 16 ? length : 16;
+            std::uint32_t inPage = 0x10000 - (address & 0xFFFF);
+            if (n > inPage) n = inPage;
+            std::memcpy(out, kOom, n);
+        } else {
+            std::memcpy(out, p, n);
+        }
+        out += n;
+        address += n;
+        length -= n;
+    }
+}
+
+void LocalWrite(const LinkMessage* m, std::uint32_t address, std::uint32_t length) {
+    const std::uint8_t* in = m->data();
+    if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
+    while (length > 0) {
+        std::uint32_t n = 0;
+        std::uint8_t* p = LINK_HostMemoryChunk(address, length, 1, &n);
+        if (!p) n = length < 0x10000 - (address & 0xFFFF) ? length : 0x10000 - (address & 0xFFFF);
+        else std::memcpy(p, in, n);
+        in += n;
+        address += n;
+        length -= n;
+    }
+}
+
+}  // namespace
+
+void LINK_SelectBackEnd(std::uint32_t kind) {
+    g_be.kind = kind;
+    g_be.backEnd = LINK_LocalBackEnd;
+    g_be.channel = 255;
+    g_be.runtimeAccess = 0;
+    g_be.monitorTarget = 0;
+    const LinkScanResult& scan = LINK_ScanResult();
+    if (kind & SK_SIMULATOR) {
+        g_be.backEnd = ISS_MessageBackEnd;
+        g_be.runtimeAccess = 1;
+    } else if (kind & 0xD0200) {
+    } else if (kind & 0x20000) {
+        g_be.runtimeAccess = 1;
+    } else if (kind & 0x4000) {
+        g_be.runtimeAccess = 1;
+    } else if (kind & SK_INTERFACE) {
+        if (LINK_AdapterGeneration() == 2) g_be.channel = HighByte(scan.debugInterface);
+    } else if (kind & (SK_CONTROLLER | SK_CONTROLLER37)) {
+        g_be.backEnd = LINK_ControllerBackEnd;
+        g_be.runtimeAccess = 1;
+    } else if (kind & SK_VOTH) {
+        g_be.backEnd = LINK_ControllerBackEnd;
+    } else if (kind & SK_BUS_ONLY) {
+        g_be.backEnd = LINK_NullBackEnd;
+    } else if (kind & 0x800) {
+    } else if (kind & SK_MONITOR) {
+        g_be.backEnd = LINK_LinkIsDll() ? LINK_DllBackEnd : LINK_MonitorBackEnd;
+        g_be.monitorTarget = 1;
+    } else if (kind & (0x80 | 0x3000)) {
+    } else {
+        g_be.backEnd = LINK_SendModuleMessage;
+        g_be.monitorTarget = 1;
+        if (LINK_AdapterGeneration() == 2) g_be.channel = HighByte(LINK_EmulatorModuleAddress());
+    }
+}
+
+std::uint32_t LINK_SystemKind() { return g_be.kind; }
+LinkBackEnd LINK_InstalledBackEnd() { return g_be.backEnd; }
+void LINK_InstallBackEnd(LinkBackEnd backEnd) { g_be.backEnd = backEnd ? backEnd : LINK_LocalBackEnd; }
+std::uint8_t LINK_ChannelByte() { return g_be.channel; }
+int LINK_RuntimeAccessMark() { return g_be.runtimeAccess; }
+int LINK_MonitorTarget() { return g_be.monitorTarget; }
+int LINK_IsRingKind() { return (g_be.kind & SK_RING) ? 1 : 0; }
+int LINK_IsSimulatorKind() { return (g_be.kind & (SK_SIMULATOR | 0x4000)) ? 1 : 0; }
+
+int LINK_LocalBackEnd(LinkMessage* m, std::uint32_t, std::int32_t) {
+    std::uint32_t address = LINK_Get32(m, LM_ADDRESS);
+    std::uint32_t length = LINK_Get32(m, LM_LENGTH);
+    m->bytes[LM_STATUS] = 1;
+    switch (m->bytes[LM_COMMAND]) {
+    case 1:
+        if (m->bytes[LM_SUBCODE] != 0) {
+            EMU_SetError(147);
+            WIN_ShowMessageKey(EMU_PendingErrorKey());
+        }
+        return 128;
+    case 8: case 12: case 19: case 31: case 41: case 44: case 45:
+        return 128;
+    case 2:
+        std::memset(m->data(), 0, 5);
+        return 148;
+    case 10:
+        LocalRead(m, address, length);
+        return static_cast<int>(144 + length);
+    case 11:
+        LocalWrite(m, address, length);
+        return 16;
+    case 29: case 30:
+        return 144;
+    case 70:
+        m->bytes[LM_STATUS] = 6;
+        return 16;
+    case 23: case 81:
+        return 16;
+    default:
+        m->bytes[LM_STATUS] = 255;
+        return 16;
+    }
+}
+
+int LINK_ControllerBackEnd(LinkMessage* m, std::uint32_t lengths, std::int32_t) {
+    LINK_SendControllerMessage(m, lengths);
+    if (m->bytes[LM_STATUS] == 154) return 0;   // sharing conflict: the ring stays
+    LINK_AdvanceRing();
+    if (!(m->bytes[LM_FLAGS] & LM_FLAG_ASYNC) && m->bytes[LM_STATUS] == 0) LINK_WaitResult(m);
+    return 0;
+}
+
+int LINK_SendBootMessage(LinkMessage* m, std::uint32_t lengths) {
+    std::uint32_t kind = g_be.kind;
+    const LinkScanResult& scan = LINK_ScanResult();
+    int status;
+    if (kind & SK_VOTH) {
+        status = LINK_Transmit(m, lengths, 28);
+    } else if ((kind & (SK_CONTROLLER | 0x80000)) && !scan.controllerBehindInterface) {
+        status = LINK_Transmit(m, lengths, 28);
+    } else if (kind & SK_MODULE_EMU) {
+        status = LINK_SendModuleMessage(m, lengths, LINK_EmulatorModuleAddress());
+    } else if (kind & (SK_INTERFACE | SK_CONTROLLER | 0x80000)) {
+        status = LINK_SendAdapterMessageTo(m, lengths, scan.debugInterface);
+    } else if (kind & 0x40000) {
+        std::strncpy(reinterpret_cast<char*>(m->data() + 256), LINK_LinkName(), 256);
+        status = LINK_Transmit(m, lengths, 28);
+    } else {
+        m->bytes[LM_STATUS] = 255;
+        status = 255;
+    }
+    EMU_SetError(status);
+    return status;
+}
+
+void LINK_ResetBackEndForTests() {
+    g_be = BackEndState{};
+    LINK_FreeHostMemory();
+    LINK_SetHostMemoryAllocFails(0);
+}

@@ -1,0 +1,95 @@
+// The flag-memory read of the break-memory emulator, and the run of a target routine.
+#include <algorithm>
+#include <cstring>
+
+#include "link/backend.h"
+#include "link/emu_state.h"
+#include "link/hooks.h"
+#include "link/message.h"
+#include "link/target.h"
+#include "standin/link/debug/mapper.h"
+#include "standin/link/debug/registers.h"
+
+namespace {
+
+struct FlagWindow {
+    std::uint32_t start = 0xFFFFFFFFu;
+    std::uint32_t end = 0;
+};
+FlagWindow g_flags;
+
+void Widen(std::uint32_t start, std::uint32_t length) {
+    if (length == 0) return;
+    g_flags.start = std::min(g_flags.start, start);
+    g_flags.end = std::max(g_flags.end, start + length - 1);
+}
+
+}  // namespace
+
+int LINK_UnpackFlagAnswer(const std::uint8_t* in, int inLength, std::uint8_t* out, int outLength) {
+    int i = 0, n = 0;
+    while (i < inLength && n < outLength) {
+        std::uint8_t c = in[i++];
+        if (c & 0x80) {
+            if (i >= inLength) break;
+            std::uint8_t fill = in[i++];
+            for (int k = 0; k < (c & 0x7F) && n < outLength; ++k) out[n++] = fill;
+        } else {
+            for (int k = 0; k < c && i < inLength && n < outLength; ++k) out[n++] = in[i++];
+        }
+    }
+    return n;
+}
+
+int LINK_ReadFlagMemory(std::uint8_t* buffer, std::uint32_t offset, std::uint32_t access, std::uint32_t length) {
+    if (!(LINK_SystemKind() & SK_VOTH)) {
+        std::memset(buffer, 0xFF, length);
+        return EMU_SetError(10);
+    }
+    Widen(offset, length);
+    while (length > 0) {
+        std::uint32_t remaining = 0;
+        std::uint32_t flags = EMU_MapRegionLookup(offset, access, &remaining);
+        std::uint32_t piece = remaining && remaining < length ? remaining : length;
+        if (piece > LINK_DATA_SIZE) piece = LINK_DATA_SIZE;
+        if (flags & 0x6000) {
+            LinkMessage* m = LINK_GetMessage();
+            m->bytes[LM_COMMAND] = 70;
+            LINK_Put32(m, LM_ADDRESS, offset);
+            LINK_Put32(m, LM_ACCESS, access);
+            LINK_Put32(m, LM_LENGTH, piece);
+            int status = LINK_Transmit(m, LINK_Lengths(28, 144 + piece), 28);
+            if (status == 0) status = LINK_WaitResult(m);
+            if (status != 1) return status;
+            LINK_UnpackFlagAnswer(m->data(), LINK_DATA_SIZE, buffer, static_cast<int>(piece));
+        } else {
+            std::memset(buffer, 0xFF, piece);
+        }
+        buffer += piece;
+        offset += piece;
+        length -= piece;
+    }
+    return 1;
+}
+
+int LINK_RunTargetCall(std::uint32_t flags, std::uint32_t address) {
+    LINK_Registers(-2) = LINK_Registers(0);
+    int status = LINK_WriteRegisterRaw(0, REG_XPC, 0xFFFFFFFFu, address);
+    if (status != 1) return status;
+    LinkDebuggerHooks& h = LINK_DebuggerHooks();
+    h.startTarget(flags);
+    if (EMU_State().runState == 0 && EMU_PendingError() > 1) return EMU_PendingError();
+    if (h.waitForStop(10000)) {
+        EMU_SetError(6);
+        EMU_RaiseError();
+        return 6;
+    }
+    LINK_ReadRegisters(0, LINK_Registers(0), 1);
+    EMU_SwapRegisterSets();
+    return 1;
+}
+
+void LINK_FlagWindow(std::uint32_t* start, std::uint32_t* end) {
+    *start = g_flags.start;
+    *end = g_flags.end;
+}

@@ -1,0 +1,30 @@
+// What the link asks of the debugger above it. The debugger fills this record when it starts;
+// until then every entry answers as a debugger without that work would.
+#pragma once
+#include <cstdint>
+
+struct LinkDebuggerHooks {
+    void (*forceSystemDown)();
+    void (*beginRun)(std::uint32_t flags, int kind);
+    void (*afterStop)(int clearTemporaries);
+    void (*classifyStop)(int reason);
+    void (*broadcastStop)(int a);
+    void (*afterStopDecision)(int* restarted);
+    int (*breakCore)(int mode);
+    int (*waitForStop)(std::uint32_t word);   // 1 still running, 0 stopped
+    void (*startTarget)(std::uint32_t flags);
+    void (*go)(std::uint32_t flags);
+    int (*fillModeRecord)(std::uint8_t* record);
+    int (*fillModeRecordAlt)(std::uint8_t* record);
+    void (*applyCpuRecord)(const std::uint8_t* record);
+    int (*cpuHasExr)();
+    int (*cpuNormalMode)();                    // 64 KB mode: the PC travels as 16 bits
+    std::uint32_t (*cpuAccess)();              // 0 Denied, 1 Enable, 2 Nonstop
+    std::uint32_t (*deniedWhileRunning)();     // the memory-access setting as the link reads it
+    int (*runtimeAccess)();
+    int (*autoAccess)();
+    std::uint32_t (*breakpointAt)(std::uint32_t offset, std::uint32_t access);  // program types there
+};
+
+LinkDebuggerHooks& LINK_DebuggerHooks();
+void LINK_ResetDebuggerHooks();

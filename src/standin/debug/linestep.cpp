@@ -1,0 +1,5 @@
+#include "standin/debug/linestep.h"
+
+#include "debug/go.h"
+
+void EMU_StepLineAtPc() { EMU_StepOneInstruction(); }

@@ -1,0 +1,8 @@
+#include "standin/link/debug/resets.h"
+
+void EMU_BreakGroupReset() {}
+void EMU_FlagReset() {}
+void EMU_ExceptionReset() {}
+void EMU_TargetReset() {}
+void EMU_VcoReset() {}
+void EMU_JtagReset() {}

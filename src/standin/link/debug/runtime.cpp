@@ -1,0 +1,5 @@
+#include "standin/link/debug/runtime.h"
+
+void EMU_RunTimeOnGo() {}
+void EMU_RunTimeInit() {}
+void EMU_RunTimeReset() {}

@@ -1,0 +1,3 @@
+#include "standin/link/debug/store.h"
+
+void EMU_StoreSystem() {}

@@ -1,0 +1,7 @@
+#include "standin/link/debug/voth.h"
+
+#include "core/error.h"
+
+int EMU_VothSystemGroup() { CBF_RaiseNotImplemented(); }
+void EMU_VothForceSystemDown() {}
+void EMU_SendVothCommand23() {}

@@ -1,0 +1,568 @@
+// The symbol database: programs, modules, functions, variables, labels, types, sources and line
+// records of the loaded target programs, their sorted indexes and every lookup over them.
+//
+// Records live in the symbol arena of their program and are never freed one by one. Loaders build
+// through the SYM_Add... calls on the current program; nothing is sorted until SYM_SortLines and
+// SYM_BuildProgramIndexes run after the load. Lookups never raise: they return null or 0.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/memory.h"
+
+struct HllType;
+struct FunctionFrameInfo;
+
+// Item kinds.
+inline constexpr std::uint8_t SYM_KIND_MODULE = 1;
+inline constexpr std::uint8_t SYM_KIND_FUNCTION = 2;
+inline constexpr std::uint8_t SYM_KIND_LOADER_LABEL = 3;  // stored as SYM_KIND_LABEL
+inline constexpr std::uint8_t SYM_KIND_BLOCK = 4;
+inline constexpr std::uint8_t SYM_KIND_INC_MODULE = 5;
+inline constexpr std::uint8_t SYM_KIND_VARIABLE = 8;
+inline constexpr std::uint8_t SYM_KIND_LABEL = 16;
+inline constexpr std::uint8_t SYM_KIND_PROGRAM = 64;
+inline constexpr std::uint8_t SYM_KIND_PLACEHOLDER = 128;
+
+// Storage-class bits.
+inline constexpr std::uint8_t SYM_CLASS_GLOBAL = 0x01;
+inline constexpr std::uint8_t SYM_CLASS_MODULE_LOCAL = 0x02;  // on a BLOCK: inlined
+inline constexpr std::uint8_t SYM_CLASS_BLOCK_LOCAL = 0x04;
+inline constexpr std::uint8_t SYM_CLASS_REGISTER = 0x10;
+inline constexpr std::uint8_t SYM_CLASS_FRAME = 0x20;
+inline constexpr std::uint8_t SYM_CLASS_STATIC = 0x40;
+inline constexpr std::uint8_t SYM_CLASS_PARAMETER = 0x80;
+
+inline constexpr std::uint32_t SYM_PROGRAM_CLASS = 0x11000000u;  // "P:"
+inline constexpr std::uint32_t SYM_DATA_CLASS = 0x21000000u;     // "D:"
+
+// The common header of every item. Field order differs from the 32-bit record to avoid padding.
+struct SymbolItem {
+    std::uint32_t start;
+    std::uint32_t end;  // end = start - 1: no extent (labels)
+    std::uint32_t location;
+    std::uint16_t nameLength;
+    std::uint8_t kind;
+    std::uint8_t itemClass;
+    const char* name;
+    SymbolItem* parent;
+    SymbolItem* next;
+};
+
+// Statics and locals that carry a type (VARIABLE, FUNCTION, BLOCK).
+struct SymbolTyped : SymbolItem {
+    HllType* type;
+};
+struct SymbolFunctionStatic : SymbolTyped {
+    std::uint32_t loaderWords[2];
+};
+// A local VARIABLE with its live range (valid for register and frame-relative variables).
+struct SymbolLocal : SymbolTyped {
+    std::uint32_t liveStart;
+    std::uint32_t liveEnd;
+};
+// The entry of the functions list; shares the static's name.
+struct FunctionRecord : SymbolTyped {
+    FunctionFrameInfo* frame;
+    SymbolItem* scope;  // first local of the function (its outermost BLOCK)
+};
+struct SourceRecord;
+struct SymbolModule : SymbolItem {
+    std::uint32_t compiler;
+    std::uint32_t formatIndex;
+    SourceRecord* source;  // the module's main source, when the loader names one
+};
+
+struct LineRecord;
+// A source's line reader: produces or refreshes the given records; answers -1 (failed), 2 (final)
+// or another value (rebuild the source's line array).
+using SymLineReader = int (*)(SourceRecord* source, LineRecord** records, int count);
+
+inline constexpr int SYM_SOURCE_PATH_SIZE = 256;
+struct SourceRecord : SymbolItem {
+    char path[SYM_SOURCE_PATH_SIZE];
+    std::int32_t state;  // -1 text not read, -2 failed or no text, 1 read into the source cache
+    SymLineReader reader;
+    LineRecord** lines;  // ordered by line number
+    std::uint32_t lineArrayCount;
+    std::int32_t lineCount;  // -1 until known
+    std::int32_t cacheOffset;  // loader source cache; -1: read from disk
+    std::int32_t cacheLength;
+    std::uint32_t id;  // what line records name it by
+    std::int32_t maxLine;
+};
+
+// One line-number entry. The source is named by its id (SYM_LineSource) and the order of the
+// records is the line index, so a record takes 24 bytes (32 in include-file line mode).
+struct LineRecord {
+    std::uint32_t start;
+    std::uint32_t end;
+    std::int32_t firstLine;
+    std::int32_t lastLine;
+    std::int32_t textOffset;  // -1 unknown
+    std::uint32_t sourceId;   // 0: detached
+};
+struct LineRecordLong : LineRecord {
+    std::uint32_t loaderWord;
+    std::int16_t firstColumn;
+    std::int16_t lastColumn;
+};
+
+struct StackRecord {
+    std::uint32_t address;
+    std::uint32_t value;
+    StackRecord* next;
+    std::uint32_t loaderWord;  // include-file line mode only
+};
+
+struct LoadedRange {
+    std::uint32_t start;
+    std::uint32_t end;
+    std::uint32_t order;  // 0: the marker of an incomplete list
+    LoadedRange* next;
+    std::uint32_t accessClass;
+};
+
+struct MacroRecord {
+    const char* name;
+    std::uint16_t nameLength;
+    const char* value;
+    std::uint32_t valueLength;
+    MacroRecord* next;
+};
+
+struct ImportRecord {
+    const char* name;
+    std::uint16_t nameLength;
+    std::uint8_t flag;
+    ImportRecord* next;
+};
+
+struct SectionRecord : SymbolItem {
+    std::uint32_t words[4];
+};
+
+struct SymList {
+    void* head;
+    void* tail;
+    std::uint32_t count;
+};
+
+// Lists of a program, in the order of the record.
+enum SymListIndex {
+    SYM_LIST_TYPES, SYM_LIST_STATICS, SYM_LIST_FUNCTIONS, SYM_LIST_LOCALS, SYM_LIST_MODULES,
+    SYM_LIST_SOURCES, SYM_LIST_LINES, SYM_LIST_STACKS, SYM_LIST_FRAMEOFFSETS, SYM_LIST_IMPORTS,
+    SYM_LIST_RESERVED1, SYM_LIST_RESERVED2, SYM_LIST_RESERVED3, SYM_LIST_RANGES, SYM_LIST_MACROS,
+    SYM_LIST_SECTIONS, SYM_LIST_COUNT
+};
+
+struct SymbolProgram : SymbolItem {
+    Arena arena;
+    SymList lists[SYM_LIST_COUNT];
+    LineRecord** lineArray;  // the line list while the program is built (the index keeps them later)
+    std::uint32_t lineArrayCapacity;
+    std::uint32_t cleared;
+    std::uint32_t codeBase;
+    std::uint32_t magic;
+    std::uint32_t reserved;
+    char nameBuffer[256];
+    char format[16];
+    char origin[257];
+    char loadDirectory[258];
+};
+
+inline constexpr int SYM_BUILTIN_TYPES = 17;
+struct ProgramFormat {
+    std::uint32_t languageFlags;
+    std::uint32_t loaderWord;
+    HllType* builtin[SYM_BUILTIN_TYPES];
+    SymbolProgram* owner;
+    char name[52];
+};
+
+// Types.
+struct HllType {
+    const char* name;
+    std::uint16_t nameLength;
+    std::uint8_t typeKind;
+    std::uint8_t typeFlags;  // 0x01 temporary, 0x02 resolved reference, 0x04 own name, 0x08 class info, 0x10 completion pending
+    void* kindData;
+    std::uint32_t count;
+    std::uint32_t size;
+    std::uint32_t spare;
+    HllType* next;  // after indexing: the owning program (as a SymbolProgram*)
+};
+struct HllArrayBounds {
+    std::int32_t lower;
+    std::int32_t upper;
+    HllType* element;
+    HllType* index;
+};
+struct HllPackedBounds : HllArrayBounds {
+    std::uint32_t loader[3];
+    std::uint32_t bitsPerElement;
+};
+struct HllRangeBounds {
+    std::int32_t lower;
+    std::int32_t upper;
+    HllType* base;
+};
+struct HllMember {
+    std::uint32_t bitOffset;  // static member: its symbol or text (see attributes)
+    const char* name;
+    std::uint16_t nameLength;
+    std::uint8_t attributes;
+    std::int8_t bitSize;
+    HllType* type;
+};
+struct HllEnumConstant {
+    std::int32_t value;
+    const char* name;
+    std::uint16_t nameLength;
+};
+
+// Location pieces of a register word.
+struct SymLocationPiece {
+    std::uint8_t size;  // 16, 0 empty, 255 end
+    std::uint8_t reg;
+    std::uint8_t spare[2];
+    std::uint32_t registerSet;
+    std::uint32_t word;
+};
+
+// --- Settings (owned by the sYmbol command group; plain words until it exists) ---------------------
+struct SymSettings {
+    bool caseSensitive = true;       // CASE
+    int match = 1;                   // MATCH: 0 Exact, 1 Best, 2 Choose
+    bool colorCode = true;           // COLORCODE
+    bool asmFrame = true;            // ASMFRAME
+    int strip = 0;                   // STRIP (0 = full length)
+    char prefix = 0;                 // PREFIX
+    char prefix2 = 0;                // second prefix
+    char postfix = 0;                // POSTFIX
+    int cutLine = 0;                 // CUTLINE 0..100
+    bool leadingBackslash = true;    // SETUP.sYmbol
+    bool demangle = false;           // DEMangle
+    int demangleArguments = -1;      // 0 with arguments, -1 without
+    std::uint32_t demangleStyle = 1; // style word
+    int frameRegister = 15;          // POINTER
+    int staticRegister = -1;
+    int stackRegister = -1;          // x-stack mode: -1 none
+    bool xStack = false;             // stack records give the frame base
+    int loadedRangeLimit = 0;        // Data.LOAD /MAP: 0 at most 100, 2 none, other unlimited
+    bool sorting = true;             // Data.LOAD without /MORE
+};
+SymSettings& SYM_Settings();
+// Setters that also reset the lookup caches (and re-sort the name index where the order changes).
+void SYM_SetCase(bool on);
+void SYM_SetMatch(int mode);
+void SYM_SetPrefix(char prefix, char prefix2);
+void SYM_SetPostfix(char postfix);
+void SYM_SetStrip(int length);
+void SYM_SetCutLine(int limit);
+void SYM_SetDemangle(bool on, int arguments);
+
+// --- Database state ---------------------------------------------------------------------------
+void SYM_Init();
+void SYM_ResetAll();
+void SYM_Reset();
+void SYM_DeleteProgram(SymbolProgram* program);
+void SYM_DropLoadingProgram();
+void SYM_FreeProgram(SymbolProgram* program);
+void SYM_ClearProgramFormats(SymbolProgram* program);
+void SYM_CloseSourceFiles();
+
+int SYM_ProgramCount();
+SymbolProgram* SYM_Program(int i);
+SymbolProgram* SYM_CurrentProgram();
+void SYM_SetCurrentProgram(SymbolProgram* program);
+std::uint32_t SYM_Generation();
+ProgramFormat* SYM_Format(int index);
+int SYM_FormatCount();
+int SYM_CurrentFormatIndex();
+std::uint32_t SYM_CurrentLanguageFlags();
+void SYM_SetCurrentLanguageFlags(std::uint32_t flags);
+int SYM_LineMode();
+std::uint32_t SYM_LoadOptions();
+bool SYM_LinesSorted();
+SymbolItem* SYM_Placeholder();
+SourceRecord* SYM_LineSource(const LineRecord* line);
+SymbolProgram* SYM_ProgramOf(const SymbolItem* item);
+
+int SYM_DecodeRegisterLocation(std::uint32_t word, SymLocationPiece* out, int capacity);
+void SYM_GrowLocationTable(int n);
+SymLocationPiece* SYM_LocationTable();
+int SYM_LocationTableCapacity();
+
+// Hooks into subsystems built later; each answers what an absent unit answers.
+struct SymHooks {
+    void (*listWindowsReset)();          // the symbol list windows
+    void (*addInfoReset)();              // add-info rules
+    void (*autoLoadReset)();             // auto-load ranges
+    int (*autoLoadForAddress)(std::uint32_t address);  // 1 when a command ran
+    bool (*autoLoadEntriesExist)();
+    void (*typeCompletionReset)();
+    void (*endVarLog)();
+    void (*selectDefaultLanguage)();
+    std::uint32_t (*defaultFrameWord)();  // of the debugger core
+    bool (*cpuIs32Bit)();                 // H8/300H and H8S class
+    int (*accessAlignment)();             // the debugger's access alignment (address unit)
+    // The C++ demangler of the HLL layer: the demangled text, or null when the name is not mangled.
+    const char* (*demangle)(const char* name, int argumentMode);
+};
+SymHooks& SYM_Hooks();
+void SYM_ResetHooks();
+
+// --- Builder (the current program) --------------------------------------------------------------
+inline constexpr int SYM_MAX_PROGRAMS = 255;
+void SYM_NewProgram();
+bool SYM_SelectFormat(const ProgramFormat* format);
+void SYM_RaiseLineMode(int mode);
+void SYM_AddLoadOption(std::uint32_t bits);
+void* SYM_Alloc(std::size_t size);
+int SYM_AllocCopy(void** out, const void* bytes, int length);
+void SYM_SetName(SymbolItem* item, const char* text, int length);
+void SYM_CreateLoaderArena();
+void SYM_FreeLoaderArena();
+SymbolItem* SYM_ArenaCopyRecord(const SymbolItem* item, const char* name, int length);
+SymbolItem* SYM_PendingItems();
+int SYM_PendingItemCount();
+
+HllType* SYM_AddNamedType(const HllType* templ, const char* name, int length);
+HllType* SYM_AddType(const HllType* templ);
+HllType* SYM_AddEmptyType();
+HllType* SYM_AddReferenceType(const char* name, int length);
+SymbolItem* SYM_AddStatic(const SymbolItem* templ, const char* name, int length);
+FunctionRecord* SYM_AddFunction(const FunctionRecord* templ);
+SymbolItem* SYM_AddLocal(const SymbolItem* templ, const char* name, int length);
+SymbolItem* SYM_InsertLocal(const SymbolLocal* templ, const char* name, int length, SymbolItem* predecessor);
+SymbolItem* SYM_CloneLocal(SymbolItem* local);
+SymbolModule* SYM_AddModule(const SymbolModule* templ, const char* name, int length);
+SymbolModule* SYM_AddGlobalModule();
+SymbolModule* SYM_FindModuleByName(const char* name, int length);
+SourceRecord* SYM_AddSource(const SourceRecord* templ, const char* name, int length);
+SectionRecord* SYM_AddSection(const SectionRecord* templ, const char* name, int length);
+LineRecord* SYM_AddLine(const LineRecord* templ);  // a LineRecordLong in include-file line mode
+StackRecord* SYM_AddStackRecord(const StackRecord* templ);
+StackRecord* SYM_AddFrameOffsetRecord(const StackRecord* templ);
+ImportRecord* SYM_AddImport(const char* name, int length);
+MacroRecord* SYM_AddMacro(const char* name, int length, const char* value, int valueLength);
+void SYM_AddLoadedRange(std::uint32_t address, std::uint32_t accessClass, std::uint32_t length);
+// Ends the build: the build arena becomes the program's.
+void SYM_FinishProgramArena();
+
+// User-defined symbols (sYmbol.CREATE and friends).
+void SYM_FindOrCreateProgram(const char* name);
+void SYM_OpenUserProgram(const char* name);
+void SYM_AddUserLabel(std::uint32_t address, std::uint32_t accessClass, const char* name);
+void SYM_AddUserLabelRange(std::uint32_t address, std::uint32_t end, std::uint32_t accessClass, const char* name);
+void SYM_AddUserFunction(std::uint32_t address, std::uint32_t end, const char* name);
+void SYM_AddUserModule(std::uint32_t address, std::uint32_t end, const char* name);
+void SYM_FinishUserSymbols();
+void SYM_CancelUserSymbols();
+
+// --- Type merging while a loader runs -----------------------------------------------------------
+void SYM_TypeHashOpen(int expected, int probeLimit, int mode);
+void SYM_TypeHashClose();
+HllType* SYM_TypeHashFindOrAdd(HllType* temporary);
+HllType* SYM_TypeHashFind(const HllType* type);
+std::uint32_t SYM_TypeHash(const HllType* type, int depth);
+int SYM_TypeEqual(const HllType* a, const HllType* b, int depth);  // 0 = equal
+int SYM_TypeHashOverflow();
+void SYM_TypeTableOpen(int capacity = 10000);
+void SYM_TypeTableClose();
+void SYM_TypeTableReset();
+void* SYM_TypeTableAlloc(std::size_t size);
+HllType* SYM_TypeTableAdd(const HllType* templ, const char* name, int length);
+HllType* SYM_TypeTableAddReference(const char* name, int length);
+HllType* SYM_TypeTableRecord(int i);
+int SYM_TypeTableCount();
+HllType* SYM_TypeTableResult(int i);
+HllType* SYM_TypeTableLinkAll();
+void SYM_ResolveTypeReferences();
+using SymCommitCallback = int (*)(HllType* records, HllType** results, int count);
+int SYM_TypeTableCommit(SymCommitCallback callback);
+void SYM_RedirectMergedTypes(SymbolItem* list);
+void SYM_NameAndSizeTypes(int pascalStyle);
+int SYM_TypeCanonicalText(HllType* type, char* buffer);
+void SYM_CreateNameHash(int expected, int probeLimit);
+void SYM_FreeNameHash();
+SymbolItem* SYM_HashFindOrAddStatic(const SymbolItem* templ, const char* name, int length);
+
+// --- Sorting and the line table ------------------------------------------------------------------
+using SymTieBreak = int (*)(const void* a, const void* b);
+using SymCompare = int (*)(const void* a, const void* b);
+struct SymRun {
+    std::uint32_t first;
+    std::uint32_t count;
+};
+int SYM_FindSortedRuns(void** array, std::uint32_t count, SymRun* runs, int maxRuns, SymTieBreak tie);
+int SYM_MergeSortedRuns(void** array, std::uint32_t count, SymRun* runs, int nRuns, SymTieBreak tie);
+void SYM_QuickSortByAddress(void** array, std::uint32_t count, SymTieBreak tie);
+int SYM_IsUnsortedByAddress(void** array, std::uint32_t count, SymTieBreak tie);
+void SYM_QuickSort(void** array, std::uint32_t count, SymCompare compare);
+int SYM_IsUnsorted(void** array, std::uint32_t count, SymCompare compare);
+// Address sort with the method choice: runs (at most maxRuns), merge, else quicksort.
+void SYM_SortAddressArray(void** array, std::uint32_t count, SymTieBreak tie, int maxRunsCap);
+int SYM_LineTieBreak(const void* a, const void* b);
+void SYM_SortLines(std::uint32_t optionBits);
+std::uint32_t SYM_RepairLines(LineRecord** array, std::uint32_t count);
+void SYM_SortLinesByNumber(LineRecord** array, std::uint32_t count);
+int SYM_RefreshSourceLines(SourceRecord* source, std::uint32_t firstIndex, std::uint32_t count);
+void SYM_UpdateMaxLine();
+
+// --- Sorted indexes -----------------------------------------------------------------------------
+struct SymIndex {
+    void** items;          // null-terminated
+    std::uint32_t count;
+    std::uint32_t* keys;   // start addresses beside address-ordered indexes (null otherwise)
+    std::uint32_t* top;    // every 16th key (one cache line of keys per block)
+    std::uint32_t topCount;
+    // Line index only: per entry, SYM_LINE_UNTIL_NEXT when the record ends right before the next
+    // start, SYM_LINE_READY when its source exists and needs no reading: lookups then decide
+    // without touching the record.
+    std::uint8_t* lineFlags;
+};
+inline constexpr std::uint8_t SYM_LINE_UNTIL_NEXT = 1;
+inline constexpr std::uint8_t SYM_LINE_READY = 2;
+enum SymIndexKind {
+    SYM_IX_TYPES, SYM_IX_MACROS, SYM_IX_SOURCES, SYM_IX_SECTIONS, SYM_IX_MODULES, SYM_IX_LINES,
+    SYM_IX_STACKS, SYM_IX_FRAMEOFFSETS, SYM_IX_IMPORTS, SYM_IX_RANGES, SYM_IX_STATICS,
+    SYM_IX_FUNCTIONS, SYM_IX_NAMES, SYM_IX_COUNT
+};
+const SymIndex& SYM_GetIndex(SymIndexKind kind);
+std::uint32_t SYM_NamedTypeCount();
+SymbolItem* SYM_FirstLocal();
+bool SYM_IndexNotReady();
+void SYM_BuildProgramIndexes();
+void SYM_BuildNameIndex();
+void SYM_SortNameIndex();
+void SYM_StripLocalPrefixes();
+void SYM_TrimEnumNames();
+// Name order: folding and exact rank tables, and the comparisons of the indexes.
+const std::uint8_t* SYM_FoldRanks();
+const std::uint8_t* SYM_ExactRanks();
+int SYM_CompareNames(const char* a, int na, const char* b, int nb, bool* identical);
+int SYM_NameIndexCompare(const void* a, const void* b);
+int SYM_StaticAddressTieBreak(const void* a, const void* b);
+
+// --- Name lookup ------------------------------------------------------------------------------
+SymbolItem* SYM_FirstByName(const char* name, int applyRules);
+SymbolItem* SYM_NextByName(const char* name, int applyRules);
+int SYM_ChooseInScope(const char* name, int applyRules, std::uint32_t pc, std::uint32_t frameWord,
+                      SymbolItem** holder);
+SymbolItem* SYM_ResolvePath(const char* text);
+SymbolItem* SYM_ResolveVariable(const char* name);
+const char* SYM_PendingErrorKey();
+int SYM_PendingErrorColumn();
+LineRecord* SYM_PathLineResult();
+bool SYM_PathChoiceFlag();
+HllType* SYM_LookupTypeName(const char* name);
+HllType* SYM_NextTypeByName();
+MacroRecord* SYM_FindMacro(const char* name, int length);
+LineRecord* SYM_LineInSource(int line, int column, SourceRecord* source);
+LineRecord* SYM_LineInModule(int line, int column, SymbolModule* module);
+// The program counter the scope rules use (the debugger core's current registers).
+std::uint32_t SYM_CurrentPC();
+
+// --- Lookups by address -----------------------------------------------------------------------
+std::uint32_t SYM_NormalizeAccessClass(std::uint32_t classWord);
+std::uint32_t SYM_CanonicalAccess(std::uint32_t classWord);
+FunctionRecord* SYM_FindFunction(std::uint32_t address);
+SymbolModule* SYM_FindModuleAt(std::uint32_t address);
+SymbolProgram* SYM_FindProgramAt(std::uint32_t address);
+SymbolProgram* SYM_FindProgramByName(const char* name);
+SymbolItem* SYM_FindSymbolBelow(std::uint32_t address);
+SymbolItem* SYM_FindDataSymbolBelow(std::uint32_t address);
+SymbolItem* SYM_StaticAt(std::uint32_t address);
+SymbolItem* SYM_FindVariableAt(std::uint32_t pc, std::uint32_t value, int locationKind);
+LineRecord* SYM_FindLine(std::uint32_t address, int* count, int limit);
+LineRecord* SYM_FindLastLineAt(std::uint32_t address, int* count, int limit);
+LineRecord* SYM_FindLineStart(std::uint32_t address, int* count, int limit);
+std::uint32_t SYM_LineCursorSlot();
+inline constexpr int SYM_LINE_FIRST = static_cast<int>(0xEFFFF000u);
+inline constexpr int SYM_LINE_LAST = 0x10001000;
+int SYM_MoveLineCursor(LineRecord* line, int* slot, int delta, int useSourceTable, LineRecord** out, int* outSlot);
+int SYM_NextLineAddress(std::uint32_t* address, int backwards);
+StackRecord* SYM_FindStackRecord(std::uint32_t address);
+StackRecord* SYM_FindFrameOffsetRecord(std::uint32_t address);
+void SYM_InvalidateCaches();
+
+// --- Symbol text ------------------------------------------------------------------------------
+inline constexpr char SYM_CUT_MARKER = 29;
+int SYM_CopyName256(char* buffer, const char* name);
+int SYM_DisplayName(char* buffer, const char* name);
+int SYM_DemangledName(char* buffer, const char* name, int length);
+int SYM_ItemPath(const SymbolItem* item, char* buffer);
+int SYM_FormatItemPathDemangled(const SymbolItem* item, char* buffer);
+int SYM_FormatSourcePath(const SymbolItem* item, char* buffer);
+int SYM_FormatQualifiedPath(char* buffer, const SymbolItem* item);
+int SYM_QuotedName(char* buffer, const SymbolItem* item);
+int SYM_QuoteNameIfNeeded(char* buffer, const char* name);
+int SYM_FormatAddressSymbol(char* buffer, std::uint32_t address);
+int SYM_FormatAddressQuoted(char* buffer, std::uint32_t address);
+int SYM_FormatAddressFunction(char* buffer, std::uint32_t address);
+int SYM_FormatAccessSymbol(char* buffer, std::uint32_t address, int width, int fullPath);
+int SYM_FormatRangeEndSymbol(char* buffer, std::uint32_t address, int width);
+int SYM_FormatAddressLine(char* buffer, std::uint32_t address);
+int SYM_FormatLineReference(char* buffer, std::uint32_t address);
+int SYM_NamePartLength();
+int SYM_PrintAddressSymbolPadded(std::uint32_t address, int width);
+int SYM_PrintAddressFunctionWidth(std::uint32_t address, int width);
+int SYM_PrintAddressSymbol(std::uint32_t address, int width);
+int SYM_PrintLabelAt(std::uint32_t address, int width);
+SymbolItem* SYM_LabelAt(std::uint32_t address);
+int SYM_VariableNameAt(char* buffer, std::uint32_t pc, std::uint32_t value, int kind, int maximum);
+int SYM_StorageNote(char* buffer, const SymbolItem* item);
+int SYM_PrintItemStorageNoteWidth(const SymbolItem* item, int width);
+// Prints text into a field of the width: cut at the front with the cut marker, or padded.
+int SYM_PrintFieldTail(const char* text, int n, int width);
+
+// --- Source files, search paths and the source reader -------------------------------------------
+inline constexpr int SYM_MAX_SOURCE_PATHS = 1000;
+struct SymSourcePath {
+    void* directoryCache;
+    std::uint32_t mode;   // 0x01 dir, 0x02 base, 0x04 dyn, 0x08 rec, 0x20 cach
+    std::uint32_t state;  // 0x10 hit
+    char directory[4];    // zero-terminated, extends behind the entry
+};
+struct SymPathOptions {
+    bool lowerPath = false;
+    bool stripPath = false;
+    int stripPartCount = 0;
+    char stripPartText[32] = {};
+    bool cutPath = false;
+};
+SymPathOptions& SYM_PathOptions();
+const char* SYM_NormalizeSourcePath(char* destination, const char* path);
+int SYM_FileNamePart(char* destination, const char* path);
+int SYM_AddSourcePath(const char* directory);
+int SYM_SetSourcePath(const char* directory, std::uint32_t mode);
+void SYM_DeleteSourcePath(const char* directory);
+void SYM_ResetLoadPaths();
+void SYM_ResetSourcePaths();
+int SYM_SourcePathCount();
+int SYM_UserSourcePathCount();
+const SymSourcePath* SYM_SourcePathEntry(int i);
+struct FileObject;
+FileObject* SYM_OpenSourceFromPaths(const char* name, std::uint32_t flags);
+FileObject* SYM_OpenSourceFile(SourceRecord* source);
+int SYM_ShortenFileName(char* path);
+void SYM_SetAlternativeExtension(const char* extension);
+int SYM_LoadSourceText(SourceRecord* source);
+FileObject* SYM_SourceCacheFile();
+void SYM_ClearFailedSources();
+int SYM_IsIdentifierChar(int c);
+
+int SYM_SourceSeekLine(std::uint32_t address, int* slot, LineRecord** out, int followSlot, int limit);
+void SYM_SourceNextRecord();
+int SYM_SourceReadLine(int flags, int* lastLine);
+int SYM_SourceReadLineAt(int wanted, char* buffer, int length);
+int SYM_SourceSkipLines(int count);
+int SYM_SourceCodeFlag();
+void SYM_InitSourceKeywords();
+void SYM_AddSourceKeyword(const char* word, int value);
+int SYM_SourceKeywordClass(std::uint32_t hash, const char* start, const char* end);
+
+// Module resets for tests (the reset registry will call them).
+void SYM_ResetSourceState();

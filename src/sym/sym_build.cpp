@@ -1,0 +1,591 @@
+// The builder interface: loaders and the user-symbol commands append records to the current program.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/error.h"
+#include "sym/sym_internal.h"
+
+namespace {
+
+constexpr std::uint32_t kArenaSize = 16384;
+
+const char kEmptyText[4] = {0, 0, 0, 0};
+
+SymbolProgram* Current() {
+    SymbolProgram* p = SYM_State().current;
+    if (!p) MEM_FailOutOfMemory();  // no program is being built: the loader's error path
+    return p;
+}
+
+void Append(SymListIndex list, void* item, void** nextField) {
+    SymbolProgram* p = Current();
+    SymList& l = p->lists[list];
+    *nextField = nullptr;
+    if (!l.head) {
+        l.head = item;
+    } else {
+        // The `next` field is at the same place in every record kind of a list.
+        auto* tail = static_cast<std::uint8_t*>(l.tail);
+        const std::ptrdiff_t off = reinterpret_cast<std::uint8_t*>(nextField) - static_cast<std::uint8_t*>(item);
+        std::memcpy(tail + off, &item, sizeof(void*));
+    }
+    l.tail = item;
+    ++l.count;
+}
+
+void AppendItem(SymListIndex list, SymbolItem* item) { Append(list, item, reinterpret_cast<void**>(&item->next)); }
+
+const char* CopyName(const char* name, int length) {
+    if (length <= 0) return kEmptyText;
+    char* text = static_cast<char*>(SYM_Alloc(static_cast<std::size_t>(length) + 1));
+    std::memcpy(text, name, static_cast<std::size_t>(length));
+    text[length] = 0;
+    return text;
+}
+
+template <class T>
+T* NewRecord(const void* templ, std::size_t copyBytes) {
+    T* r = static_cast<T*>(SYM_Alloc(sizeof(T)));
+    std::memset(static_cast<void*>(r), 0, sizeof(T));
+    if (templ) std::memcpy(static_cast<void*>(r), templ, copyBytes < sizeof(T) ? copyBytes : sizeof(T));
+    return r;
+}
+
+void Widen(SymbolProgram* p, std::uint32_t start, std::uint32_t end) {
+    if (p->start == 0xFFFFFFFFu || start < p->start) p->start = start;
+    if (end > p->end || p->end == 0) p->end = end;
+}
+
+}  // namespace
+
+void* SYM_Alloc(std::size_t size) {
+    SymState& s = SYM_State();
+    size = (size + 7) & ~static_cast<std::size_t>(7);
+    if (!s.buildArena) s.buildArena = MEM_CreateArenaChecked(kArenaSize, kArenaSize / 16, false);
+    void* p = MEM_ArenaAlloc(&s.buildArena, size);
+    if (!p) MEM_FailOutOfMemory();
+    return p;
+}
+
+int SYM_AllocCopy(void** out, const void* bytes, int length) {
+    void* block = SYM_Alloc(static_cast<std::size_t>((length + 4) & ~3));
+    if (length > 0) std::memcpy(block, bytes, static_cast<std::size_t>(length));
+    *out = block;
+    return length;
+}
+
+void SYM_SetName(SymbolItem* item, const char* text, int length) {
+    item->name = CopyName(text, length);
+    item->nameLength = static_cast<std::uint16_t>(length > 0 ? length : 0);
+}
+
+void SYM_NewProgram() {
+    SymState& s = SYM_State();
+    if (s.programCount >= SYM_MAX_PROGRAMS) CBF_RaiseError("#sym_tmprog");
+    auto* p = static_cast<SymbolProgram*>(SYM_Alloc(sizeof(SymbolProgram)));
+    std::memset(static_cast<void*>(p), 0, sizeof(SymbolProgram));
+    p->name = p->nameBuffer;
+    p->start = 0xFFFFFFFFu;
+    p->end = 0;
+    p->location = SYM_PROGRAM_CLASS;
+    p->kind = SYM_KIND_PROGRAM;
+    p->itemClass = 0x41;
+    s.programs[s.programCount++] = p;
+    s.programs[s.programCount] = nullptr;
+    s.current = p;
+    s.typeTail = nullptr;
+}
+
+bool SYM_SelectFormat(const ProgramFormat* format) {
+    SymState& s = SYM_State();
+    if (!format) {
+        s.currentFormat = 0;
+        s.languageFlags = s.formats[0].languageFlags;
+        return false;
+    }
+    for (int i = 1; i < s.formatCount; ++i) {
+        ProgramFormat& f = s.formats[i];
+        if (f.owner == s.current && f.name[0] && f.languageFlags == format->languageFlags &&
+            std::strncmp(f.name, format->name, sizeof f.name) == 0) {
+            s.currentFormat = i;
+            s.languageFlags = f.languageFlags;
+            return false;
+        }
+    }
+    int slot = -1;
+    for (int i = 1; i < s.formatCount; ++i)
+        if (s.formats[i].name[0] == 0) {
+            slot = i;
+            break;
+        }
+    if (slot < 0) {
+        slot = s.formatCount++;
+        if (slot >= s.formatCapacity - 1) {
+            const int cap = s.formatCapacity * 2;
+            auto* fresh = static_cast<ProgramFormat*>(std::calloc(static_cast<std::size_t>(cap), sizeof(ProgramFormat)));
+            if (!fresh) MEM_FailOutOfMemory();
+            std::memcpy(fresh, s.formats, sizeof(ProgramFormat) * static_cast<std::size_t>(s.formatCapacity));
+            std::free(s.formats);
+            s.formats = fresh;
+            s.formatCapacity = cap;
+        }
+    }
+    ProgramFormat& f = s.formats[slot];
+    f = *format;
+    f.owner = s.current;
+    for (HllType*& t : f.builtin) t = nullptr;
+    s.currentFormat = slot;
+    s.languageFlags = f.languageFlags;
+    return true;
+}
+
+void SYM_RaiseLineMode(int mode) {
+    SymState& s = SYM_State();
+    if (mode <= s.lineMode) return;
+    if (s.index[SYM_IX_LINES].count || s.index[SYM_IX_STACKS].count) CBF_RaiseError("#load_iclf");
+    s.lineMode = mode;
+}
+
+void SYM_AddLoadOption(std::uint32_t bits) { SYM_State().loadOptions |= bits; }
+
+// --- Loader arena ------------------------------------------------------------------------------
+
+void SYM_CreateLoaderArena() {
+    SymState& s = SYM_State();
+    if (!s.loaderArena) s.loaderArena = MEM_CreateArenaChecked(kArenaSize, kArenaSize / 16, false);
+    s.pendingHead = s.pendingTail = nullptr;
+    s.pendingCount = 0;
+}
+
+void SYM_FreeLoaderArena() {
+    SymState& s = SYM_State();
+    if (s.loaderArena) MEM_DestroyArena(&s.loaderArena);
+    s.loaderArena = nullptr;
+    s.pendingHead = s.pendingTail = nullptr;
+    s.pendingCount = 0;
+}
+
+SymbolItem* SYM_ArenaCopyRecord(const SymbolItem* item, const char* name, int length) {
+    SymState& s = SYM_State();
+    if (!s.loaderArena) SYM_CreateLoaderArena();
+    const std::size_t size = sizeof(SymbolLocal);
+    auto* copy = static_cast<SymbolItem*>(MEM_ArenaAlloc(&s.loaderArena, size));
+    char* text = static_cast<char*>(MEM_ArenaAlloc(&s.loaderArena, (static_cast<std::size_t>(length) + 8) & ~std::size_t{7}));
+    if (!copy || !text) MEM_FailOutOfMemory();
+    std::memset(static_cast<void*>(copy), 0, size);
+    std::memcpy(static_cast<void*>(copy), item, item->kind == SYM_KIND_VARIABLE ? sizeof(SymbolTyped) : sizeof(SymbolItem));
+    if (length > 0) std::memcpy(text, name, static_cast<std::size_t>(length));
+    text[length > 0 ? length : 0] = 0;
+    copy->name = text;
+    copy->nameLength = static_cast<std::uint16_t>(length > 0 ? length : 0);
+    copy->next = nullptr;
+    if (s.pendingTail) s.pendingTail->next = copy; else s.pendingHead = copy;
+    s.pendingTail = copy;
+    ++s.pendingCount;
+    return copy;
+}
+
+SymbolItem* SYM_PendingItems() { return SYM_State().pendingHead; }
+int SYM_PendingItemCount() { return SYM_State().pendingCount; }
+
+// --- Types ------------------------------------------------------------------------------------
+
+namespace {
+HllType* AppendType(HllType* t) {
+    SymState& s = SYM_State();
+    SymbolProgram* p = Current();
+    SymList& l = p->lists[SYM_LIST_TYPES];
+    t->next = nullptr;
+    if (s.typeTail) s.typeTail->next = t; else l.head = t;
+    s.typeTail = t;
+    l.tail = t;
+    ++l.count;
+    return t;
+}
+}  // namespace
+
+HllType* SYM_AddNamedType(const HllType* templ, const char* name, int length) {
+    auto* t = NewRecord<HllType>(templ, offsetof(HllType, spare) + sizeof(std::uint32_t));
+    t->name = CopyName(name, length);
+    t->nameLength = static_cast<std::uint16_t>(length > 0 ? length : 0);
+    return AppendType(t);
+}
+
+HllType* SYM_AddType(const HllType* templ) {
+    auto* t = NewRecord<HllType>(templ, sizeof(HllType));
+    t->name = kEmptyText;
+    t->nameLength = 0;
+    return AppendType(t);
+}
+
+HllType* SYM_AddEmptyType() {
+    HllType zero{};
+    return SYM_AddType(&zero);
+}
+
+HllType* SYM_AddReferenceType(const char* name, int length) {
+    HllType templ{};
+    templ.typeKind = 12;
+    return SYM_AddNamedType(&templ, name, length);
+}
+
+// --- Items ------------------------------------------------------------------------------------
+
+SymbolItem* SYM_AddStatic(const SymbolItem* templ, const char* name, int length) {
+    SymbolItem* item;
+    switch (templ->kind) {
+    case SYM_KIND_VARIABLE: item = NewRecord<SymbolTyped>(templ, sizeof(SymbolTyped)); break;
+    case SYM_KIND_FUNCTION: item = NewRecord<SymbolFunctionStatic>(templ, sizeof(SymbolFunctionStatic)); break;
+    case SYM_KIND_LOADER_LABEL:
+        item = NewRecord<SymbolTyped>(templ, sizeof(SymbolTyped));
+        item->kind = SYM_KIND_LABEL;
+        break;
+    default: item = NewRecord<SymbolItem>(templ, sizeof(SymbolItem)); break;
+    }
+    SYM_SetName(item, name, length);
+    AppendItem(SYM_LIST_STATICS, item);
+    return item;
+}
+
+FunctionRecord* SYM_AddFunction(const FunctionRecord* templ) {
+    auto* f = NewRecord<FunctionRecord>(templ, sizeof(FunctionRecord));
+    AppendItem(SYM_LIST_FUNCTIONS, f);
+    return f;
+}
+
+namespace {
+SymbolItem* NewLocal(const SymbolItem* templ) {
+    switch (templ->kind) {
+    case SYM_KIND_VARIABLE: return NewRecord<SymbolLocal>(templ, sizeof(SymbolLocal));
+    case SYM_KIND_BLOCK: return NewRecord<SymbolTyped>(templ, sizeof(SymbolTyped));
+    default: return NewRecord<SymbolItem>(templ, sizeof(SymbolItem));
+    }
+}
+void LinkAfter(SymbolItem* item, SymbolItem* predecessor) {
+    SymList& l = Current()->lists[SYM_LIST_LOCALS];
+    if (!predecessor) {
+        AppendItem(SYM_LIST_LOCALS, item);
+        return;
+    }
+    item->next = predecessor->next;
+    predecessor->next = item;
+    if (l.tail == predecessor) l.tail = item;
+    ++l.count;
+}
+}  // namespace
+
+SymbolItem* SYM_AddLocal(const SymbolItem* templ, const char* name, int length) {
+    SymbolItem* item = NewLocal(templ);
+    SYM_SetName(item, name, length);
+    AppendItem(SYM_LIST_LOCALS, item);
+    return item;
+}
+
+SymbolItem* SYM_InsertLocal(const SymbolLocal* templ, const char* name, int length, SymbolItem* predecessor) {
+    SymbolItem* item = NewRecord<SymbolLocal>(templ, sizeof(SymbolLocal));
+    SYM_SetName(item, name, length);
+    LinkAfter(item, predecessor);
+    return item;
+}
+
+SymbolItem* SYM_CloneLocal(SymbolItem* local) {
+    SymbolItem* copy = NewLocal(local);
+    if (local->kind == SYM_KIND_VARIABLE && !(local->itemClass & (SYM_CLASS_REGISTER | SYM_CLASS_FRAME))) {
+        static_cast<SymbolLocal*>(copy)->liveStart = 0;
+        static_cast<SymbolLocal*>(copy)->liveEnd = 0;
+    }
+    LinkAfter(copy, local);
+    return copy;
+}
+
+SymbolModule* SYM_AddModule(const SymbolModule* templ, const char* name, int length) {
+    auto* m = NewRecord<SymbolModule>(templ, sizeof(SymbolModule));
+    SYM_SetName(m, name, length);
+    m->formatIndex = static_cast<std::uint32_t>(SYM_State().currentFormat);
+    AppendItem(SYM_LIST_MODULES, m);
+    return m;
+}
+
+SymbolModule* SYM_AddGlobalModule() {
+    SymbolModule templ{};
+    templ.kind = SYM_KIND_MODULE;
+    templ.itemClass = 0x41;
+    templ.start = 0xFFFFFFFFu;
+    templ.end = 0;
+    templ.location = SYM_PROGRAM_CLASS;
+    templ.parent = Current();
+    return SYM_AddModule(&templ, "Global", 6);
+}
+
+SymbolModule* SYM_FindModuleByName(const char* name, int length) {
+    SymbolProgram* p = SYM_State().current;
+    if (!p) return nullptr;
+    for (auto* m = static_cast<SymbolItem*>(p->lists[SYM_LIST_MODULES].head); m; m = m->next)
+        if (m->nameLength == length && std::memcmp(m->name, name, static_cast<std::size_t>(length)) == 0)
+            return static_cast<SymbolModule*>(m);
+    return nullptr;
+}
+
+SourceRecord* SYM_AddSource(const SourceRecord* templ, const char* name, int length) {
+    auto* src = NewRecord<SourceRecord>(templ, sizeof(SourceRecord));
+    SYM_SetName(src, name, length);
+    src->lineCount = -1;
+    src->cacheOffset = -1;
+    src->reader = nullptr;
+    src->lines = nullptr;
+    src->lineArrayCount = 0;
+    src->maxLine = 0;
+    src->id = SYM_RegisterSource(src);
+    AppendItem(SYM_LIST_SOURCES, src);
+    return src;
+}
+
+SectionRecord* SYM_AddSection(const SectionRecord* templ, const char* name, int length) {
+    auto* sec = NewRecord<SectionRecord>(templ, sizeof(SectionRecord));
+    SYM_SetName(sec, name, length);
+    AppendItem(SYM_LIST_SECTIONS, sec);
+    return sec;
+}
+
+LineRecord* SYM_AddLine(const LineRecord* templ) {
+    SymbolProgram* p = Current();
+    LineRecord* line;
+    if (SYM_State().lineMode) line = NewRecord<LineRecordLong>(templ, sizeof(LineRecordLong));
+    else line = NewRecord<LineRecord>(templ, sizeof(LineRecord));
+    SymList& l = p->lists[SYM_LIST_LINES];
+    if (l.count >= p->lineArrayCapacity) {
+        const std::uint32_t cap = p->lineArrayCapacity ? p->lineArrayCapacity * 2 : 1024;
+        p->lineArray = reinterpret_cast<LineRecord**>(
+            SYM_GrowArray(reinterpret_cast<void**>(p->lineArray), l.count, cap));
+        p->lineArrayCapacity = cap;
+    }
+    p->lineArray[l.count++] = line;
+    if (!l.head) l.head = line;
+    l.tail = line;
+    return line;
+}
+
+namespace {
+StackRecord* AddStackLike(SymListIndex list, const StackRecord* templ) {
+    auto* r = NewRecord<StackRecord>(templ, sizeof(StackRecord));
+    if (!SYM_State().lineMode) r->loaderWord = 0;
+    Append(list, r, reinterpret_cast<void**>(&r->next));
+    return r;
+}
+}  // namespace
+
+StackRecord* SYM_AddStackRecord(const StackRecord* templ) { return AddStackLike(SYM_LIST_STACKS, templ); }
+StackRecord* SYM_AddFrameOffsetRecord(const StackRecord* templ) { return AddStackLike(SYM_LIST_FRAMEOFFSETS, templ); }
+
+ImportRecord* SYM_AddImport(const char* name, int length) {
+    auto* r = NewRecord<ImportRecord>(nullptr, 0);
+    r->name = CopyName(name, length);
+    r->nameLength = static_cast<std::uint16_t>(length);
+    Append(SYM_LIST_IMPORTS, r, reinterpret_cast<void**>(&r->next));
+    return r;
+}
+
+MacroRecord* SYM_AddMacro(const char* name, int length, const char* value, int valueLength) {
+    auto* r = NewRecord<MacroRecord>(nullptr, 0);
+    r->name = name;
+    r->nameLength = static_cast<std::uint16_t>(length);
+    r->value = value;
+    r->valueLength = static_cast<std::uint32_t>(valueLength);
+    Append(SYM_LIST_MACROS, r, reinterpret_cast<void**>(&r->next));
+    return r;
+}
+
+void SYM_AddLoadedRange(std::uint32_t address, std::uint32_t accessClass, std::uint32_t length) {
+    SymState& s = SYM_State();
+    SymbolProgram* p = Current();
+    SymList& l = p->lists[SYM_LIST_RANGES];
+    const int limit = SYM_Settings().loadedRangeLimit;
+    if (limit == 2 || (limit == 0 && l.count >= 100)) return;
+    auto* last = static_cast<LoadedRange*>(l.tail);
+    if (last && last->order != 0 && last->end + 1 == address && address > last->start) {
+        last->end = address + length - 1;
+        return;
+    }
+    auto* r = NewRecord<LoadedRange>(nullptr, 0);
+    r->start = address;
+    r->end = address + length - 1;
+    r->order = ++s.rangeOrder;
+    r->accessClass = accessClass;
+    Append(SYM_LIST_RANGES, r, reinterpret_cast<void**>(&r->next));
+    if (limit == 0 && l.count == 100) {
+        r->start = r->end = r->order = 0;  // the list is incomplete
+    }
+}
+
+void SYM_FinishProgramArena() {
+    SymState& s = SYM_State();
+    if (s.current) s.current->arena = s.buildArena;
+    s.buildArena = nullptr;
+}
+
+// --- User-defined symbols ----------------------------------------------------------------------
+
+namespace {
+
+// Runs the edit step under a recovery point: an error resets the whole database and goes on.
+template <class F>
+void UnderLoadRecovery(F f) {
+    if (!CBF_RunCatching(f)) {
+        const char* key = CBF_LastRaisedKey();
+        SYM_Reset();
+        CBF_RaiseError(key);
+    }
+}
+
+SymbolProgram* FindUserProgram(const char* name) {
+    for (int i = 0; i < SYM_ProgramCount(); ++i) {
+        SymbolProgram* p = SYM_Program(i);
+        if (std::strcmp(p->format, "(none)") == 0 && std::strcmp(p->nameBuffer, name) == 0) return p;
+    }
+    return nullptr;
+}
+
+void EnsureEdit() {
+    if (!SYM_State().editOpen) SYM_OpenUserProgram("User");
+}
+
+}  // namespace
+
+void SYM_FindOrCreateProgram(const char* name) {
+    UnderLoadRecovery([&] {
+        SymState& s = SYM_State();
+        char base[256];
+        SYM_FileNamePart(base, name);
+        char* dot = std::strrchr(base, '.');
+        if (dot && dot != base) *dot = 0;
+        s.editReplace = FindUserProgram(base);
+        s.completeIndex = true;
+        SYM_NewProgram();
+        SymbolProgram* p = s.current;
+        const std::size_t n = std::min<std::size_t>(std::strlen(base), 255);
+        std::memcpy(p->nameBuffer, base, n);
+        p->nameBuffer[n] = 0;
+        p->nameLength = static_cast<std::uint16_t>(n);
+        std::strcpy(p->origin, "(user defined symbols)");
+        std::strcpy(p->format, "(none)");
+        s.editModule = SYM_AddGlobalModule();
+        s.editOpen = true;
+    });
+}
+
+void SYM_OpenUserProgram(const char* name) {
+    SymState& s = SYM_State();
+    SymbolProgram* p = FindUserProgram(name);
+    if (!p) {
+        SYM_FindOrCreateProgram(name);
+        return;
+    }
+    s.current = p;
+    s.editModule = nullptr;
+    const SymIndex& mods = SYM_GetIndex(SYM_IX_MODULES);
+    for (std::uint32_t i = 0; i < mods.count; ++i) {
+        auto* m = static_cast<SymbolItem*>(mods.items[i]);
+        if (m->parent == p) {
+            s.editModule = static_cast<SymbolModule*>(m);
+            break;
+        }
+    }
+    if (!s.editModule) s.editModule = SYM_AddGlobalModule();
+    s.buildArena = p->arena;
+    p->arena = nullptr;
+    s.editReplace = nullptr;
+    s.editOpen = true;
+}
+
+void SYM_AddUserLabelRange(std::uint32_t address, std::uint32_t end, std::uint32_t accessClass, const char* name) {
+    EnsureEdit();
+    UnderLoadRecovery([&] {
+        SymState& s = SYM_State();
+        SymbolItem templ{};
+        templ.kind = SYM_KIND_LABEL;
+        templ.itemClass = 0x41;
+        templ.start = address;
+        templ.end = end;
+        templ.location = accessClass;
+        templ.parent = s.editModule;
+        SYM_AddStatic(&templ, name, static_cast<int>(std::strlen(name)));
+        Widen(s.current, address, end);
+    });
+}
+
+void SYM_AddUserLabel(std::uint32_t address, std::uint32_t accessClass, const char* name) {
+    SYM_AddUserLabelRange(address, address - 1, accessClass, name);
+}
+
+void SYM_AddUserFunction(std::uint32_t address, std::uint32_t end, const char* name) {
+    EnsureEdit();
+    UnderLoadRecovery([&] {
+        SymState& s = SYM_State();
+        SymbolFunctionStatic templ{};
+        templ.kind = SYM_KIND_FUNCTION;
+        templ.itemClass = 0x41;
+        templ.start = address;
+        templ.end = end;
+        templ.location = SYM_PROGRAM_CLASS;
+        templ.parent = s.editModule;
+        SymbolItem* st = SYM_AddStatic(&templ, name, static_cast<int>(std::strlen(name)));
+        FunctionRecord f{};
+        static_cast<SymbolItem&>(f) = *st;
+        SYM_AddFunction(&f);
+        Widen(s.current, address, end);
+    });
+}
+
+void SYM_AddUserModule(std::uint32_t address, std::uint32_t end, const char* name) {
+    EnsureEdit();
+    UnderLoadRecovery([&] {
+        SymState& s = SYM_State();
+        SymbolModule templ{};
+        templ.kind = SYM_KIND_MODULE;
+        templ.itemClass = 0x41;
+        templ.start = address;
+        templ.end = end;
+        templ.location = SYM_PROGRAM_CLASS;
+        templ.parent = s.current;
+        SYM_AddModule(&templ, name, static_cast<int>(std::strlen(name)));
+        Widen(s.current, address, end);
+    });
+}
+
+void SYM_FinishUserSymbols() {
+    SymState& s = SYM_State();
+    if (!s.editOpen) return;
+    SYM_InvalidateCaches();
+    UnderLoadRecovery([&] {
+        if (s.editReplace) {
+            SymbolProgram* keep = s.current;
+            SYM_DeleteProgram(s.editReplace);
+            s.current = keep;
+        }
+        s.editReplace = nullptr;
+        SYM_IndexRemoveProgram(s.current);
+        // Every list of the program is indexed again.
+        SYM_BuildProgramIndexes();
+    });
+    SYM_FinishProgramArena();
+    s.current = nullptr;
+    s.editOpen = false;
+    s.editModule = nullptr;
+}
+
+void SYM_CancelUserSymbols() {
+    SymState& s = SYM_State();
+    if (!s.editOpen) return;
+    SymbolProgram* p = s.current;
+    if (p && std::strcmp(p->format, "(none)") == 0) {
+        SYM_IndexRemoveProgram(p);
+        if (!p->arena) p->arena = s.buildArena;
+        s.buildArena = nullptr;
+        SYM_FreeProgram(p);
+        SYM_InvalidateCaches();
+    }
+    s.current = nullptr;
+    s.editOpen = false;
+    s.editModule = nullptr;
+}

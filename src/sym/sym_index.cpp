@@ -1,0 +1,513 @@
+// The global sorted indexes over all loaded programs and their build after each load.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <vector>
+
+#include "core/error.h"
+#include "sym/sym_internal.h"
+#include "win/refresh.h"
+
+namespace {
+
+void* g_empty[1] = {nullptr};
+
+// Index arrays of large programs are searched at random: they go on huge pages where the system
+// offers them, which saves the page-table walks of most lookups. Freed with std::free.
+void* BigAlloc(std::size_t bytes) {
+    constexpr std::size_t kHuge = 2u << 20;
+    if (bytes < kHuge) return std::malloc(bytes);
+    void* p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) & ~(kHuge - 1));
+    if (p) ::madvise(p, (bytes + kHuge - 1) & ~(kHuge - 1), MADV_HUGEPAGE);
+    return p;
+}
+
+bool AddressOrdered(int kind) {
+    switch (kind) {
+    case SYM_IX_SECTIONS: case SYM_IX_MODULES: case SYM_IX_LINES: case SYM_IX_STACKS:
+    case SYM_IX_FRAMEOFFSETS: case SYM_IX_RANGES: case SYM_IX_STATICS: case SYM_IX_FUNCTIONS: return true;
+    default: return false;
+    }
+}
+
+inline std::uint32_t Start(const void* item) {
+    std::uint32_t v;
+    std::memcpy(&v, item, sizeof v);
+    return v;
+}
+
+void FreeIndex(SymIndex& ix) {
+    if (ix.items != g_empty) std::free(ix.items);
+    std::free(ix.keys);
+    std::free(ix.top);
+    std::free(ix.lineFlags);
+    ix = SymIndex{g_empty, 0, nullptr, nullptr, 0, nullptr};
+}
+
+// Appends `extra` items after the present ones; the array stays null-terminated.
+void Append(SymIndexKind kind, const std::vector<void*>& extra) {
+    SymIndex& ix = SYM_State().index[kind];
+    if (extra.empty()) return;
+    const std::uint32_t total = ix.count + static_cast<std::uint32_t>(extra.size());
+    auto** fresh = static_cast<void**>(BigAlloc(sizeof(void*) * (total + 1)));
+    if (!fresh) MEM_FailOutOfMemory();
+    if (ix.count) std::memcpy(fresh, ix.items, sizeof(void*) * ix.count);
+    std::memcpy(fresh + ix.count, extra.data(), sizeof(void*) * extra.size());
+    fresh[total] = nullptr;
+    if (ix.items != g_empty) std::free(ix.items);
+    ix.items = fresh;
+    ix.count = total;
+}
+
+template <class T, class F>
+std::vector<void*> Collect(void* head, F nextOf) {
+    std::vector<void*> v;
+    for (auto* p = static_cast<T*>(head); p; p = nextOf(p)) v.push_back(p);
+    return v;
+}
+
+std::vector<void*> CollectItems(const SymList& l) {
+    std::vector<void*> v;
+    v.reserve(l.count);
+    for (auto* p = static_cast<SymbolItem*>(l.head); p; p = p->next) v.push_back(p);
+    return v;
+}
+
+void RelinkItems(SymIndex& ix) {
+    for (std::uint32_t i = 0; i < ix.count; ++i)
+        static_cast<SymbolItem*>(ix.items[i])->next = i + 1 < ix.count ? static_cast<SymbolItem*>(ix.items[i + 1]) : nullptr;
+}
+
+void SortAddress(SymIndexKind kind, SymTieBreak tie, bool runs) {
+    SymIndex& ix = SYM_State().index[kind];
+    if (!SYM_Settings().sorting || ix.count < 2) return;
+    if (runs) {
+        SYM_SortAddressArray(ix.items, ix.count, tie, 2000);
+    } else if (SYM_IsUnsortedByAddress(ix.items, ix.count, tie)) {
+        SYM_QuickSortByAddress(ix.items, ix.count, tie);
+    }
+}
+
+int ModuleTie(const void* a, const void* b) {
+    auto* x = static_cast<const SymbolItem*>(a);
+    auto* y = static_cast<const SymbolItem*>(b);
+    const int n = x->nameLength < y->nameLength ? x->nameLength : y->nameLength;
+    for (int i = 0; i < n; ++i) {
+        const int d = SYM_ExactRanks()[static_cast<std::uint8_t>(x->name[i])] -
+                      SYM_ExactRanks()[static_cast<std::uint8_t>(y->name[i])];
+        if (d) return d;
+    }
+    return x->nameLength - y->nameLength;
+}
+
+int TypeNameCompare(const void* a, const void* b) {
+    auto* x = static_cast<const HllType*>(a);
+    auto* y = static_cast<const HllType*>(b);
+    return SYM_CompareNames(x->name, x->nameLength, y->name, y->nameLength, nullptr);
+}
+
+int MacroNameCompare(const void* a, const void* b) {
+    auto* x = static_cast<const MacroRecord*>(a);
+    auto* y = static_cast<const MacroRecord*>(b);
+    return SYM_CompareNames(x->name, x->nameLength, y->name, y->nameLength, nullptr);
+}
+
+struct KeyedName {
+    std::uint64_t hi;
+    std::uint32_t lo;
+    void* item;
+};
+
+// The first twelve folded characters of the name as the index orders it, for the sort.
+void SortKey(const char* name, int length, std::uint64_t* hi, std::uint32_t* lo) {
+    SYM_NameKey(name, length, hi);
+    std::uint32_t l = 0;
+    SYM_NameKeyTail(name, length, &l);
+    *lo = l;
+}
+
+// Sorts a name-ordered array: pre-folded keys first, the full comparison for equal keys.
+template <class NameOf>
+void SortByName(void** items, std::uint32_t count, SymCompare full, NameOf nameOf) {
+    if (count < 2) return;
+    std::vector<KeyedName> keys(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const char* n;
+        int len;
+        nameOf(items[i], n, len);
+        SortKey(n, len, &keys[i].hi, &keys[i].lo);
+        keys[i].item = items[i];
+    }
+    std::sort(keys.begin(), keys.end(), [full](const KeyedName& a, const KeyedName& b) {
+        if (a.hi != b.hi) return a.hi < b.hi;
+        if (a.lo != b.lo) return a.lo < b.lo;
+        return full(a.item, b.item) < 0;
+    });
+    for (std::uint32_t i = 0; i < count; ++i) items[i] = keys[i].item;
+}
+
+void ItemName(void* p, const char*& n, int& len) {
+    n = static_cast<SymbolItem*>(p)->name;
+    len = static_cast<SymbolItem*>(p)->nameLength;
+}
+
+// Chunks of an arena, for telling which program a record belongs to.
+struct ArenaRanges {
+    std::vector<std::pair<const std::uint8_t*, const std::uint8_t*>> r;
+    explicit ArenaRanges(Arena a) {
+        for (ArenaChunk* c = a; c; c = c->older) r.push_back({c->data(), c->end});
+        std::sort(r.begin(), r.end());
+    }
+    bool Has(const void* p) const {
+        auto* b = static_cast<const std::uint8_t*>(p);
+        auto it = std::upper_bound(r.begin(), r.end(), std::make_pair(b, static_cast<const std::uint8_t*>(nullptr)),
+                                   [](const auto& x, const auto& y) { return x.first < y.first; });
+        if (it == r.begin()) return false;
+        --it;
+        return b >= it->first && b < it->second;
+    }
+};
+
+}  // namespace
+
+void SYM_IndexReset() {
+    SymState& s = SYM_State();
+    for (SymIndex& ix : s.index) {
+        if (ix.items && ix.items != g_empty) std::free(ix.items);
+        std::free(ix.keys);
+        std::free(ix.top);
+        std::free(ix.lineFlags);
+        ix = SymIndex{g_empty, 0, nullptr, nullptr, 0, nullptr};
+    }
+    std::free(s.nameKeys);
+    std::free(s.nameTop);
+    s.nameKeys = nullptr;
+    s.nameTop = nullptr;
+    s.nameTopCount = 0;
+    s.namedTypes = 0;
+    s.firstLocal = s.lastLocal = nullptr;
+    s.indexNotReady = false;
+}
+
+const SymIndex& SYM_GetIndex(SymIndexKind kind) { return SYM_State().index[kind]; }
+std::uint32_t SYM_NamedTypeCount() { return SYM_State().namedTypes; }
+SymbolItem* SYM_FirstLocal() { return SYM_State().firstLocal; }
+bool SYM_IndexNotReady() { return SYM_State().indexNotReady; }
+
+void SYM_IndexRebuildKeys(SymIndexKind kind) {
+    SymState& s = SYM_State();
+    SymIndex& ix = s.index[kind];
+    if (kind == SYM_IX_NAMES) {
+        std::free(s.nameKeys);
+        std::free(s.nameTop);
+        s.nameTopCount = (ix.count + SYM_NAME_TOP_STRIDE - 1) / SYM_NAME_TOP_STRIDE;
+        s.nameKeys = static_cast<std::uint64_t*>(BigAlloc(sizeof(std::uint64_t) * (ix.count + 1)));
+        s.nameTop = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * (s.nameTopCount + 1)));
+        if (!s.nameKeys || !s.nameTop) MEM_FailOutOfMemory();
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* it = static_cast<SymbolItem*>(ix.items[i]);
+            SYM_NameKey(it->name, it->nameLength, &s.nameKeys[i]);
+        }
+        for (std::uint32_t b = 0; b < s.nameTopCount; ++b) s.nameTop[b] = s.nameKeys[b * SYM_NAME_TOP_STRIDE];
+        return;
+    }
+    if (!AddressOrdered(kind)) return;
+    std::free(ix.keys);
+    std::free(ix.top);
+    ix.topCount = (ix.count + SYM_TOP_STRIDE - 1) / SYM_TOP_STRIDE;
+    ix.keys = static_cast<std::uint32_t*>(BigAlloc(sizeof(std::uint32_t) * (ix.count + 1)));
+    ix.top = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * (ix.topCount + 1)));
+    if (!ix.keys || !ix.top) MEM_FailOutOfMemory();
+    for (std::uint32_t i = 0; i < ix.count; ++i) ix.keys[i] = Start(ix.items[i]);
+    for (std::uint32_t b = 0; b < ix.topCount; ++b) ix.top[b] = ix.keys[b * SYM_TOP_STRIDE];
+    if (kind == SYM_IX_LINES) {
+        std::free(ix.lineFlags);
+        ix.lineFlags = static_cast<std::uint8_t*>(BigAlloc(ix.count + 1));
+        if (!ix.lineFlags) MEM_FailOutOfMemory();
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* r = static_cast<LineRecord*>(ix.items[i]);
+            std::uint8_t f = 0;
+            if (i + 1 < ix.count && ix.keys[i + 1] != ix.keys[i] && r->end + 1 == ix.keys[i + 1]) f |= SYM_LINE_UNTIL_NEXT;
+            SourceRecord* src = SYM_LineSource(r);
+            if (src && !src->reader) f |= SYM_LINE_READY;
+            ix.lineFlags[i] = f;
+        }
+    }
+}
+
+void SYM_IndexSetArray(SymIndexKind kind, void** items, std::uint32_t count) {
+    SymIndex& ix = SYM_State().index[kind];
+    if (ix.items != g_empty && ix.items != items) std::free(ix.items);
+    ix.items = items;
+    ix.count = count;
+    SYM_IndexRebuildKeys(kind);
+}
+
+void SYM_BuildNameIndex() {
+    SymState& s = SYM_State();
+    std::vector<void*> v;
+    if (SYM_Settings().sorting) {
+        for (int i = 0; i < s.programCount; ++i) v.push_back(s.programs[i]);
+        const SymIndex& mods = s.index[SYM_IX_MODULES];
+        for (std::uint32_t i = 0; i < mods.count; ++i)
+            if (static_cast<SymbolItem*>(mods.items[i])->kind == SYM_KIND_MODULE) v.push_back(mods.items[i]);
+        const SymIndex& st = s.index[SYM_IX_STATICS];
+        for (std::uint32_t i = 0; i < st.count; ++i) {
+            auto* it = static_cast<SymbolItem*>(st.items[i]);
+            if (!(it->kind == SYM_KIND_VARIABLE && (it->itemClass & SYM_CLASS_BLOCK_LOCAL))) v.push_back(it);
+        }
+        for (SymbolItem* l = s.firstLocal; l; l = l->next)
+            if (l->kind != SYM_KIND_BLOCK) v.push_back(l);
+    }
+    FreeIndex(s.index[SYM_IX_NAMES]);
+    Append(SYM_IX_NAMES, v);
+    SYM_SortNameIndex();
+}
+
+void SYM_SortNameIndex() {
+    SymState& s = SYM_State();
+    SymIndex& ix = s.index[SYM_IX_NAMES];
+    SortByName(ix.items, ix.count, SYM_NameIndexCompare, ItemName);
+    SYM_IndexRebuildKeys(SYM_IX_NAMES);
+    // Sources follow the same order.
+    SymIndex& src = s.index[SYM_IX_SOURCES];
+    SortByName(src.items, src.count, SYM_NameIndexCompare, ItemName);
+}
+
+void SYM_BuildProgramIndexes() {
+    SymState& s = SYM_State();
+    SymbolProgram* p = s.current;
+    WIN_GatherRefreshBits(0x20);
+    SYM_InvalidateCaches();
+    const bool sorting = SYM_Settings().sorting;
+    s.indexNotReady = !sorting;
+    ++s.generation;
+    if (!p) return;
+    p->codeBase = p->start;
+    // Types: named ones form the front part.
+    {
+        SymIndex& ix = s.index[SYM_IX_TYPES];
+        std::vector<void*> named, unnamed;
+        for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t;) {
+            HllType* next = t->next;
+            (t->typeFlags & 0x04 ? named : unnamed).push_back(t);
+            t->next = reinterpret_cast<HllType*>(p);
+            t = next;
+        }
+        p->lists[SYM_LIST_TYPES].head = nullptr;
+        std::vector<void*> all(ix.items, ix.items + s.namedTypes);
+        all.insert(all.end(), named.begin(), named.end());
+        all.insert(all.end(), ix.items + s.namedTypes, ix.items + ix.count);
+        all.insert(all.end(), unnamed.begin(), unnamed.end());
+        const std::uint32_t namedCount = s.namedTypes + static_cast<std::uint32_t>(named.size());
+        FreeIndex(ix);
+        Append(SYM_IX_TYPES, all);
+        s.namedTypes = namedCount;
+        if (sorting) SortByName(ix.items, s.namedTypes, TypeNameCompare, [](void* q, const char*& n, int& len) {
+            n = static_cast<HllType*>(q)->name;
+            len = static_cast<HllType*>(q)->nameLength;
+        });
+    }
+    // Macros.
+    {
+        std::vector<void*> v;
+        for (auto* m = static_cast<MacroRecord*>(p->lists[SYM_LIST_MACROS].head); m;) {
+            MacroRecord* next = m->next;
+            v.push_back(m);
+            m->next = reinterpret_cast<MacroRecord*>(p);
+            m = next;
+        }
+        p->lists[SYM_LIST_MACROS].head = nullptr;
+        Append(SYM_IX_MACROS, v);
+        SymIndex& ix = s.index[SYM_IX_MACROS];
+        if (sorting) SortByName(ix.items, ix.count, MacroNameCompare, [](void* q, const char*& n, int& len) {
+            n = static_cast<MacroRecord*>(q)->name;
+            len = static_cast<MacroRecord*>(q)->nameLength;
+        });
+    }
+    // Sources, sections, modules.
+    Append(SYM_IX_SOURCES, CollectItems(p->lists[SYM_LIST_SOURCES]));
+    if (sorting) {
+        SymIndex& ix = s.index[SYM_IX_SOURCES];
+        SortByName(ix.items, ix.count, SYM_NameIndexCompare, ItemName);
+    }
+    Append(SYM_IX_SECTIONS, CollectItems(p->lists[SYM_LIST_SECTIONS]));
+    SortAddress(SYM_IX_SECTIONS, nullptr, false);
+    RelinkItems(s.index[SYM_IX_SECTIONS]);
+    Append(SYM_IX_MODULES, CollectItems(p->lists[SYM_LIST_MODULES]));
+    SortAddress(SYM_IX_MODULES, ModuleTie, false);
+    RelinkItems(s.index[SYM_IX_MODULES]);
+    // Lines.
+    if (p->lineArray) {
+        std::vector<void*> v(p->lineArray, p->lineArray + p->lists[SYM_LIST_LINES].count);
+        Append(SYM_IX_LINES, v);
+        std::free(p->lineArray);
+        p->lineArray = nullptr;
+        p->lineArrayCapacity = 0;
+    }
+    SortAddress(SYM_IX_LINES, SYM_LineTieBreak, true);
+    {
+        // Records of one source stay together at one address.
+        SymIndex& ix = s.index[SYM_IX_LINES];
+        for (std::uint32_t i = 1; i + 1 < ix.count; ++i) {
+            auto* prev = static_cast<LineRecord*>(ix.items[i - 1]);
+            auto* cur = static_cast<LineRecord*>(ix.items[i]);
+            auto* nxt = static_cast<LineRecord*>(ix.items[i + 1]);
+            if (nxt->start == cur->start && nxt->sourceId != cur->sourceId && prev->sourceId == nxt->sourceId)
+                std::swap(ix.items[i], ix.items[i + 1]);
+        }
+    }
+    // Stacks and frame offsets.
+    Append(SYM_IX_STACKS, Collect<StackRecord>(p->lists[SYM_LIST_STACKS].head, [](StackRecord* r) { return r->next; }));
+    SortAddress(SYM_IX_STACKS, nullptr, true);
+    {
+        SymIndex& ix = s.index[SYM_IX_STACKS];
+        for (std::uint32_t i = 0; i < ix.count; ++i)
+            static_cast<StackRecord*>(ix.items[i])->next = i + 1 < ix.count ? static_cast<StackRecord*>(ix.items[i + 1]) : nullptr;
+    }
+    Append(SYM_IX_FRAMEOFFSETS, Collect<StackRecord>(p->lists[SYM_LIST_FRAMEOFFSETS].head, [](StackRecord* r) { return r->next; }));
+    SortAddress(SYM_IX_FRAMEOFFSETS, nullptr, true);
+    {
+        SymIndex& ix = s.index[SYM_IX_FRAMEOFFSETS];
+        std::uint32_t k = 0;
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* r = static_cast<StackRecord*>(ix.items[i]);
+            if (k > 0 && static_cast<StackRecord*>(ix.items[k - 1])->address == r->address) {
+                r->value |= static_cast<StackRecord*>(ix.items[k - 1])->value;
+                ix.items[k - 1] = r;
+                continue;
+            }
+            ix.items[k++] = r;
+        }
+        ix.count = k;
+        ix.items[k] = nullptr;
+    }
+    // Imports and loaded ranges point at the program.
+    {
+        std::vector<void*> v;
+        for (auto* r = static_cast<ImportRecord*>(p->lists[SYM_LIST_IMPORTS].head); r;) {
+            ImportRecord* next = r->next;
+            v.push_back(r);
+            r->next = reinterpret_cast<ImportRecord*>(p);
+            r = next;
+        }
+        p->lists[SYM_LIST_IMPORTS].head = nullptr;
+        Append(SYM_IX_IMPORTS, v);
+        v.clear();
+        for (auto* r = static_cast<LoadedRange*>(p->lists[SYM_LIST_RANGES].head); r;) {
+            LoadedRange* next = r->next;
+            v.push_back(r);
+            r->next = reinterpret_cast<LoadedRange*>(p);
+            r = next;
+        }
+        p->lists[SYM_LIST_RANGES].head = nullptr;
+        Append(SYM_IX_RANGES, v);
+        SortAddress(SYM_IX_RANGES, [](const void* a, const void* b) {
+            const auto* x = static_cast<const LoadedRange*>(a);
+            const auto* y = static_cast<const LoadedRange*>(b);
+            return x->order == y->order ? 0 : (x->order < y->order ? -1 : 1);
+        }, true);
+    }
+    // Statics.
+    {
+        std::vector<void*> v = CollectItems(p->lists[SYM_LIST_STATICS]);
+        if (v.size() != p->lists[SYM_LIST_STATICS].count) CBF_RaiseError("#load_inconsp");
+        Append(SYM_IX_STATICS, v);
+        SortAddress(SYM_IX_STATICS, SYM_StaticAddressTieBreak, false);
+        RelinkItems(s.index[SYM_IX_STATICS]);
+    }
+    // Functions and the local chain.
+    Append(SYM_IX_FUNCTIONS, CollectItems(p->lists[SYM_LIST_FUNCTIONS]));
+    SortAddress(SYM_IX_FUNCTIONS, SYM_StaticAddressTieBreak, false);
+    RelinkItems(s.index[SYM_IX_FUNCTIONS]);
+    if (p->lists[SYM_LIST_LOCALS].head) {
+        auto* first = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head);
+        if (s.lastLocal) s.lastLocal->next = first; else s.firstLocal = first;
+        s.lastLocal = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].tail);
+        p->lists[SYM_LIST_LOCALS].head = nullptr;
+    }
+    for (int k : {SYM_IX_SECTIONS, SYM_IX_MODULES, SYM_IX_LINES, SYM_IX_STACKS, SYM_IX_FRAMEOFFSETS, SYM_IX_RANGES,
+                  SYM_IX_STATICS, SYM_IX_FUNCTIONS})
+        SYM_IndexRebuildKeys(static_cast<SymIndexKind>(k));
+    SYM_BuildNameIndex();
+    // Programs linked in table order.
+    for (int i = 0; i < s.programCount; ++i) s.programs[i]->next = s.programs[i + 1];
+    SYM_InvalidateCaches();
+}
+
+void SYM_IndexRemoveProgram(SymbolProgram* program) {
+    SymState& s = SYM_State();
+    Arena arena = program->arena ? program->arena : (s.current == program ? s.buildArena : nullptr);
+    if (!arena) return;
+    ArenaRanges mine(arena);
+    for (int k = 0; k < SYM_IX_COUNT; ++k) {
+        SymIndex& ix = s.index[k];
+        if (ix.items == g_empty) continue;
+        std::uint32_t kept = 0, namedKept = 0;
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            if (mine.Has(ix.items[i]) || ix.items[i] == program) continue;
+            if (k == SYM_IX_TYPES && i < s.namedTypes) ++namedKept;
+            ix.items[kept++] = ix.items[i];
+        }
+        if (k == SYM_IX_TYPES) s.namedTypes = namedKept;
+        ix.count = kept;
+        ix.items[kept] = nullptr;
+        SYM_IndexRebuildKeys(static_cast<SymIndexKind>(k));
+    }
+    RelinkItems(s.index[SYM_IX_SECTIONS]);
+    RelinkItems(s.index[SYM_IX_MODULES]);
+    RelinkItems(s.index[SYM_IX_STATICS]);
+    RelinkItems(s.index[SYM_IX_FUNCTIONS]);
+    // The local chain without the program's locals.
+    SymbolItem* head = nullptr;
+    SymbolItem* tail = nullptr;
+    for (SymbolItem* l = s.firstLocal; l;) {
+        SymbolItem* next = l->next;
+        if (!mine.Has(l)) {
+            if (tail) tail->next = l; else head = l;
+            tail = l;
+        }
+        l = next;
+    }
+    if (tail) tail->next = nullptr;
+    s.firstLocal = head;
+    s.lastLocal = tail;
+    for (int i = 0; i < s.programCount; ++i)
+        s.programs[i]->next = s.programs[i + 1] == program ? (i + 2 <= s.programCount ? s.programs[i + 2] : nullptr)
+                                                          : s.programs[i + 1];
+}
+
+void SYM_StripLocalPrefixes() {
+    SymbolProgram* p = SYM_State().current;
+    if (!p) return;
+    for (auto* l = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); l; l = l->next) {
+        if (l->kind != SYM_KIND_VARIABLE || l->nameLength < 2 || l->name[0] != '_') continue;
+        const char* n = l->name;
+        int i = n[1] == '_' ? 2 : 1;
+        if (i >= l->nameLength || n[i] < '0' || n[i] > '9') continue;
+        while (i < l->nameLength && n[i] >= '0' && n[i] <= '9') ++i;
+        if (i + 1 < l->nameLength && n[i] == '_' && n[i + 1] >= '0' && n[i + 1] <= '9') {
+            ++i;
+            while (i < l->nameLength && n[i] >= '0' && n[i] <= '9') ++i;
+            if (i < l->nameLength && n[i] == '_') ++i;
+        }
+        l->name += i;
+        l->nameLength = static_cast<std::uint16_t>(l->nameLength - i);
+    }
+}
+
+void SYM_TrimEnumNames() {
+    SymbolProgram* p = SYM_State().current;
+    if (!p) return;
+    for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
+        if (t->typeKind != 9 || !t->kindData) continue;
+        auto* c = static_cast<HllEnumConstant*>(t->kindData);
+        for (std::uint32_t i = 0; i < (t->count & 0xFFFF); ++i) {
+            const char* at = std::strstr(c[i].name, "__");
+            if (!at) continue;
+            const_cast<char*>(at)[0] = 0;
+            c[i].nameLength = static_cast<std::uint16_t>(at - c[i].name);
+        }
+    }
+}

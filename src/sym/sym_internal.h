@@ -1,0 +1,95 @@
+// State shared by the files of the symbol database (one record; nothing outside src/sym reads it).
+#pragma once
+#include <vector>
+
+#include "sym/sym.h"
+
+struct SymState {
+    SymbolProgram* programs[SYM_MAX_PROGRAMS + 1] = {};
+    int programCount = 0;
+    SymbolProgram* current = nullptr;
+    Arena buildArena = nullptr;
+    std::uint32_t generation = 0;
+    bool completeIndex = false;
+    int lineMode = 0;
+    std::uint32_t loadOptions = 0;
+    bool linesSorted = false;
+    ProgramFormat* formats = nullptr;
+    int formatCapacity = 0;
+    int formatCount = 0;
+    int currentFormat = 0;
+    std::uint32_t languageFlags = 0;
+    std::uint32_t typeTextCounter = 0;
+    std::uint32_t rangeOrder = 0;
+    SymbolModule* editModule = nullptr;
+    SymbolProgram* editReplace = nullptr;
+    bool editOpen = false;
+    SymLocationPiece* locations = nullptr;
+    int locationCapacity = 0;
+    int maxLine = 0;
+    // Tails of the current program's lists kept outside the record.
+    HllType* typeTail = nullptr;
+    // Loader arena and its pending items.
+    Arena loaderArena = nullptr;
+    SymbolItem* pendingHead = nullptr;
+    SymbolItem* pendingTail = nullptr;
+    int pendingCount = 0;
+    // Sources by id (0 unused).
+    std::vector<SourceRecord*> sources;
+    // Indexes.
+    SymIndex index[SYM_IX_COUNT];
+    std::uint32_t namedTypes = 0;
+    SymbolItem* firstLocal = nullptr;
+    SymbolItem* lastLocal = nullptr;
+    bool indexNotReady = false;
+    // Name-index keys: the first twelve folded characters, packed.
+    std::uint64_t* nameKeys = nullptr;
+    std::uint64_t* nameTop = nullptr;  // every 16th name key
+    std::uint32_t nameTopCount = 0;
+    // Lookup caches.
+    FunctionRecord* lastFunction = nullptr;
+    std::uint32_t lineCursor = 0;
+    bool lineCursorValid = false;
+    std::uint32_t moduleCursor = 0;
+    std::uint32_t stackCursor = 0;
+    bool stackCursorValid = false;
+    std::uint32_t frameCursor = 0;
+    bool frameCursorValid = false;
+    // Name search.
+    std::uint32_t nameCursor = 0;
+    bool nameCursorValid = false;
+    int attempt = -1;
+    // Path resolver results.
+    const char* pendingKey = nullptr;
+    int pendingColumn = 0;
+    LineRecord* lineResult = nullptr;
+    bool choiceFlag = false;
+    std::uint32_t typeCursor = 0;
+    int namePartLength = 0;
+};
+
+SymState& SYM_State();
+
+// Helpers of the index files.
+void SYM_IndexReset();            // every index back to the empty array
+void SYM_IndexSetArray(SymIndexKind kind, void** items, std::uint32_t count);
+void SYM_IndexRebuildKeys(SymIndexKind kind);
+void SYM_IndexRemoveProgram(SymbolProgram* program);
+std::uint32_t SYM_FoldKeyWord(const char* name, int length, int from);
+// The first eight folded characters of the name as the name index orders it, big-endian; the tail
+// gives characters 9 to 12.
+void SYM_NameKey(const char* name, int length, std::uint64_t* key);
+void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail);
+// Last slot whose key is not above the address; count when none.
+std::uint32_t SYM_SearchKeys(const std::uint32_t* keys, std::uint32_t count, std::uint32_t address);
+std::uint32_t SYM_SearchIndex(const SymIndex& ix, std::uint32_t address);
+inline constexpr std::uint32_t SYM_TOP_STRIDE = 16;
+inline constexpr std::uint32_t SYM_NAME_TOP_STRIDE = 16;
+std::uint32_t SYM_FirstOfEqualStarts(const std::uint32_t* keys, std::uint32_t slot);
+void SYM_SetPending(const char* key, int column);
+std::uint32_t SYM_RegisterSource(SourceRecord* source);
+SymbolModule* SYM_ModuleOf(const SymbolItem* item);
+// Growable pointer array helpers (heap).
+void** SYM_GrowArray(void** old, std::uint32_t oldCount, std::uint32_t newCapacity);
+void SYM_ResetLineTableState();
+void SYM_ResetTypeState();

@@ -1,0 +1,421 @@
+// Name search over the name index (CASE, PREFIX and POSTFIX rules) and the choice among equal names.
+#include <cstring>
+
+#include "sym/sym_internal.h"
+
+namespace {
+
+enum Mode { kPlain, kPrefix, kRaw };
+
+struct Search {
+    const char* text;
+    int length;
+    int rank;         // typed prefix rank: 0 none, 1 P, 2 Q (prefix mode)
+    bool postfix;     // the typed name had a trailing POSTFIX character (plain mode)
+    Mode mode;
+    std::uint64_t key;
+    bool useKeys;
+};
+
+bool EqualUnderCase(const char* a, int na, const char* b, int nb) {
+    if (na != nb) return false;
+    if (!SYM_Settings().caseSensitive) {
+        const std::uint8_t* f = SYM_FoldRanks();
+        for (int i = 0; i < na; ++i)
+            if (f[static_cast<std::uint8_t>(a[i])] != f[static_cast<std::uint8_t>(b[i])]) return false;
+        return true;
+    }
+    return std::memcmp(a, b, static_cast<std::size_t>(na)) == 0;
+}
+
+// The stored name as the mode compares it, with its prefix rank or postfix flag.
+void Stored(Mode mode, const SymbolItem* it, const char*& n, int& len, int& rank) {
+    const SymSettings& st = SYM_Settings();
+    n = it->name;
+    len = it->nameLength;
+    rank = 0;
+    if (mode == kPlain) {
+        if (st.postfix && len > 0 && n[len - 1] == st.postfix) {
+            --len;
+            rank = 1;
+        }
+    } else if (mode == kPrefix && st.prefix) {
+        if (len > 0 && n[0] == st.prefix) {
+            ++n;
+            --len;
+            rank = 1;
+        } else if (len > 0 && st.prefix2 && n[0] == st.prefix2) {
+            ++n;
+            --len;
+            rank = 2;
+        }
+    }
+}
+
+// Sign of stored - typed in the search order.
+int CompareSlot(const Search& q, std::uint32_t slot) {
+    const SymState& s = SYM_State();
+    if (q.useKeys) {
+        const std::uint64_t k = s.nameKeys[slot];
+        if (k != q.key) return k < q.key ? -1 : 1;
+    }
+    const auto* it = static_cast<const SymbolItem*>(s.index[SYM_IX_NAMES].items[slot]);
+    const char* n;
+    int len, rank;
+    Stored(q.mode, it, n, len, rank);
+    const std::uint8_t* f = SYM_FoldRanks();
+    const int m = len < q.length ? len : q.length;
+    for (int i = 0; i < m; ++i) {
+        const int d = f[static_cast<std::uint8_t>(n[i])] - f[static_cast<std::uint8_t>(q.text[i])];
+        if (d) return d;
+    }
+    if (len != q.length) return len - q.length;
+    if (SYM_Settings().caseSensitive) {
+        const std::uint8_t* e = SYM_ExactRanks();
+        for (int i = 0; i < len; ++i) {
+            const int d = e[static_cast<std::uint8_t>(n[i])] - e[static_cast<std::uint8_t>(q.text[i])];
+            if (d) return d;
+        }
+    }
+    if (q.mode == kPlain) return (rank ? 1 : 0) - (q.postfix ? 1 : 0);
+    if (q.mode == kPrefix) return rank < q.rank ? -1 : 0;
+    return 0;
+}
+
+std::uint32_t LowerBound(const Search& q) {
+    const SymState& s = SYM_State();
+    std::uint32_t lo = 0, hi = s.index[SYM_IX_NAMES].count;
+    if (q.useKeys && s.nameTopCount > 1) {
+        // The blocks of 16 keys narrow the range first: keys never fall along the index.
+        std::uint32_t a = 0, b = s.nameTopCount;  // first block whose key is not below the typed key
+        while (a < b) {
+            const std::uint32_t m = a + (b - a) / 2;
+            if (s.nameTop[m] < q.key) a = m + 1; else b = m;
+        }
+        std::uint32_t c = a, d = s.nameTopCount;  // first block whose key is above it
+        while (c < d) {
+            const std::uint32_t m = c + (d - c) / 2;
+            if (s.nameTop[m] <= q.key) c = m + 1; else d = m;
+        }
+        lo = a > 0 ? (a - 1) * SYM_NAME_TOP_STRIDE : 0;
+        const std::uint64_t end = static_cast<std::uint64_t>(c) * SYM_NAME_TOP_STRIDE;
+        if (end < hi) hi = static_cast<std::uint32_t>(end);
+    }
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (CompareSlot(q, mid) < 0) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+}
+
+Search MakeSearch(Mode mode, const char* text, int length, int rank, bool postfix) {
+    Search q{text, length, rank, postfix, mode, 0, false};
+    const SymSettings& st = SYM_Settings();
+    // Keys hold the effective names of the index order; usable where the mode strips the same way.
+    q.useKeys = SYM_State().nameKeys != nullptr &&
+                ((mode == kPlain && !st.prefix) || (mode == kPrefix && st.prefix) || (mode == kRaw && !st.postfix && !st.prefix));
+    if (q.useKeys) {
+        const std::uint8_t* f = SYM_FoldRanks();
+        for (int i = 0; i < 8; ++i) q.key = (q.key << 8) | (i < length ? f[static_cast<std::uint8_t>(text[i])] : 0);
+    }
+    return q;
+}
+
+SymbolItem* Slot(std::uint32_t i) {
+    const SymIndex& ix = SYM_State().index[SYM_IX_NAMES];
+    return i < ix.count ? static_cast<SymbolItem*>(ix.items[i]) : nullptr;
+}
+
+// Acceptance of a stored name for the typed name.
+bool Accept(const SymbolItem* it, const char* typed, int tlen, int applyRules, bool second, bool later) {
+    const SymSettings& st = SYM_Settings();
+    const char* n = it->name;
+    int len = it->nameLength;
+    if (st.prefix && applyRules) {
+        const bool typedHas = tlen > 0 && (typed[0] == st.prefix || (st.prefix2 && typed[0] == st.prefix2));
+        if (second) {
+            // Second attempt: the typed name's first character followed by the whole typed name.
+            return len == tlen + 1 && n[0] == typed[0] && EqualUnderCase(n + 1, len - 1, typed, tlen);
+        }
+        if (typedHas) {
+            return len > 0 && n[0] == typed[0] && EqualUnderCase(n + 1, len - 1, typed + 1, tlen - 1);
+        }
+        if (len > 0 && (n[0] == st.prefix || (st.prefix2 && n[0] == st.prefix2))) {
+            ++n;
+            --len;
+        }
+        return EqualUnderCase(n, len, typed, tlen);
+    }
+    if (st.prefix || !applyRules) {
+        if (st.prefix && len > 0 && (n[0] == st.prefix || (st.prefix2 && n[0] == st.prefix2)) &&
+            EqualUnderCase(n + 1, len - 1, typed, tlen))
+            return true;
+        return EqualUnderCase(n, len, typed, tlen);
+    }
+    // Plain mode with the POSTFIX rule.
+    bool typedPost = false, storedPost = false;
+    if (st.postfix && tlen > 0 && typed[tlen - 1] == st.postfix) {
+        --tlen;
+        typedPost = true;
+    }
+    if (st.postfix && len > 0 && n[len - 1] == st.postfix) {
+        --len;
+        storedPost = true;
+    }
+    if (!EqualUnderCase(n, len, typed, tlen)) return false;
+    return later || !typedPost || storedPost;
+}
+
+}  // namespace
+
+SymbolItem* SYM_FirstByName(const char* name, int applyRules) {
+    SymState& s = SYM_State();
+    s.nameCursorValid = false;
+    s.attempt = -1;
+    return SYM_NextByName(name, applyRules);
+}
+
+SymbolItem* SYM_NextByName(const char* name, int applyRules) {
+    SymState& s = SYM_State();
+    const SymSettings& st = SYM_Settings();
+    const int tlen = static_cast<int>(std::strlen(name));
+    if (s.indexNotReady || s.index[SYM_IX_NAMES].count == 0) return nullptr;
+    // Equal names one after the other without a new comparison.
+    if (s.nameCursorValid) {
+        SymbolItem* cur = Slot(s.nameCursor);
+        SymbolItem* nxt = Slot(s.nameCursor + 1);
+        if (cur && nxt && (nxt->name == cur->name ||
+                           (nxt->nameLength == cur->nameLength &&
+                            std::memcmp(nxt->name, cur->name, cur->nameLength) == 0))) {
+            ++s.nameCursor;
+            return nxt;
+        }
+    }
+    const bool prefixMode = st.prefix || !applyRules;
+    for (;;) {
+        if (s.attempt < 0) {
+            s.attempt = 0;
+            Search q;
+            if (prefixMode) {
+                int rank = 0;
+                const char* t = name;
+                int len = tlen;
+                if (st.prefix && applyRules && len > 0 && (t[0] == st.prefix || (st.prefix2 && t[0] == st.prefix2))) {
+                    rank = t[0] == st.prefix ? 1 : 2;
+                    ++t;
+                    --len;
+                }
+                q = MakeSearch(st.prefix ? kPrefix : kRaw, t, len, rank, false);
+            } else {
+                int len = tlen;
+                bool post = false;
+                if (st.postfix && len > 0 && name[len - 1] == st.postfix) {
+                    --len;
+                    post = true;
+                }
+                q = MakeSearch(kPlain, name, len, 0, post);
+            }
+            const std::uint32_t slot = LowerBound(q);
+            SymbolItem* it = Slot(slot);
+            if (it && Accept(it, name, tlen, applyRules, false, false)) {
+                s.nameCursor = slot;
+                s.nameCursorValid = true;
+                return it;
+            }
+            s.nameCursorValid = false;
+        } else if (s.nameCursorValid) {
+            SymbolItem* it = Slot(s.nameCursor + 1);
+            if (it && Accept(it, name, tlen, applyRules, s.attempt == 1, true)) {
+                ++s.nameCursor;
+                return it;
+            }
+            s.nameCursorValid = false;
+        }
+        // Second attempt: "_x" also finds "__x".
+        const bool typedHas = st.prefix && applyRules && tlen > 0 &&
+                              (name[0] == st.prefix || (st.prefix2 && name[0] == st.prefix2));
+        if (s.attempt == 0 && typedHas) {
+            s.attempt = 1;
+            char buf[1024];
+            if (tlen + 1 >= static_cast<int>(sizeof buf)) return nullptr;
+            buf[0] = name[0];
+            std::memcpy(buf + 1, name, static_cast<std::size_t>(tlen));
+            // The stored name loses one prefix character in the index order.
+            Search q = MakeSearch(kPrefix, buf + 1, tlen, name[0] == st.prefix ? 1 : 2, false);
+            std::uint32_t slot = LowerBound(q);
+            for (SymbolItem* it = Slot(slot); it; it = Slot(++slot)) {
+                if (Accept(it, name, tlen, applyRules, true, false)) {
+                    s.nameCursor = slot;
+                    s.nameCursorValid = true;
+                    return it;
+                }
+                if (CompareSlot(q, slot) > 0) break;
+            }
+            s.attempt = 2;
+            return nullptr;
+        }
+        s.attempt = 2;
+        return nullptr;
+    }
+}
+
+// --- Choice by scope ---------------------------------------------------------------------------
+
+namespace {
+
+bool Holds(const SymbolItem* it, std::uint32_t pc) { return it && it->start <= pc && pc <= it->end; }
+bool IsAuto(const SymbolItem* it) {
+    return (it->itemClass & (SYM_CLASS_REGISTER | SYM_CLASS_FRAME)) && !(it->itemClass & SYM_CLASS_STATIC);
+}
+bool Inner(const SymbolItem* a, const SymbolItem* b) {  // a's range lies inside b's by the scope rule
+    return a->start > b->start || (a->start <= b->start && a->end < b->end);
+}
+
+}  // namespace
+
+int SYM_ChooseInScope(const char* name, int applyRules, std::uint32_t pc, std::uint32_t, SymbolItem** holder) {
+    const bool check = holder != nullptr;
+    SymbolItem* choice = nullptr;
+    SymbolItem* staticCand = nullptr;
+    bool staticAmbiguous = false;
+    bool more = false;
+    bool any = false;
+    for (SymbolItem* it = SYM_FirstByName(name, applyRules); it; it = SYM_NextByName(name, applyRules)) {
+        if (it->kind == SYM_KIND_MODULE || it->kind == SYM_KIND_PROGRAM) continue;
+        any = true;
+        const std::uint8_t c = it->itemClass;
+        if (c & SYM_CLASS_STATIC) {
+            if (staticCand && staticCand->start != it->start) staticAmbiguous = true;
+            if (!staticCand) staticCand = it;
+        }
+        auto sameLocation = [&](const SymbolItem* x) {
+            return x && x->start == it->start && (x->location & 0xFFFF) == (it->location & 0xFFFF);
+        };
+        if (IsAuto(it)) {
+            if (it->kind != SYM_KIND_VARIABLE) continue;
+            auto* v = static_cast<SymbolLocal*>(it);
+            if (!(v->liveStart <= pc && pc <= v->liveEnd)) continue;
+            if (!choice || !IsAuto(choice)) {
+                choice = it;
+            } else {
+                auto* cv = static_cast<SymbolLocal*>(choice);
+                if (v->liveStart > cv->liveStart || v->liveEnd < cv->liveEnd) choice = it;
+            }
+        } else if (c & SYM_CLASS_BLOCK_LOCAL) {
+            if (check && !Holds(it->parent, pc)) continue;
+            if (!choice) {
+                choice = it;
+            } else {
+                more = true;
+                if (IsAuto(choice)) continue;
+                if (choice->itemClass & SYM_CLASS_BLOCK_LOCAL) {
+                    if (it->parent && choice->parent && Inner(it->parent, choice->parent)) choice = it;
+                } else {
+                    choice = it;
+                }
+            }
+        } else if (c & SYM_CLASS_MODULE_LOCAL) {
+            if (check && !Holds(SYM_ModuleOf(it), pc)) continue;
+            if (!choice) {
+                choice = it;
+            } else if (sameLocation(choice)) {
+                if (choice->kind == SYM_KIND_LABEL && it->kind != SYM_KIND_LABEL) choice = it;
+            } else {
+                more = true;
+                if (IsAuto(choice) || (choice->itemClass & SYM_CLASS_BLOCK_LOCAL)) continue;
+                if (choice->itemClass & SYM_CLASS_MODULE_LOCAL) {
+                    SymbolItem* a = SYM_ModuleOf(it);
+                    SymbolItem* b = SYM_ModuleOf(choice);
+                    if (a && b && Inner(a, b)) choice = it;
+                } else {
+                    choice = it;
+                }
+            }
+        } else if (c & SYM_CLASS_GLOBAL) {
+            if (!choice) {
+                choice = it;
+            } else if (sameLocation(choice)) {
+                if (choice->kind == SYM_KIND_LABEL && it->kind != SYM_KIND_LABEL) choice = it;
+            } else {
+                more = true;
+                if (!(choice->itemClass & 0x36) && (!check || Holds(it->parent, pc)) && choice->kind >= it->kind)
+                    choice = it;
+            }
+        }
+    }
+    if (!any) return -1;
+    if (!choice) {
+        if (!staticCand) return -2;
+        if (staticAmbiguous) return -3;
+        choice = staticCand;
+    } else if (staticCand && !staticAmbiguous && staticCand->start == choice->start &&
+               staticCand->location == choice->location && staticCand->kind != SYM_KIND_LABEL &&
+               choice->kind == SYM_KIND_LABEL) {
+        choice = staticCand;
+    }
+    if (holder) *holder = choice;
+    return more ? 1 : 0;
+}
+
+SymbolItem* SYM_ResolveVariable(const char* name) {
+    SymbolItem* it = SYM_FirstByName(name, 1);
+    return it && it->kind == SYM_KIND_VARIABLE ? it : nullptr;
+}
+
+// --- Types and macros ----------------------------------------------------------------------------
+
+HllType* SYM_LookupTypeName(const char* name) {
+    SymState& s = SYM_State();
+    const SymIndex& ix = s.index[SYM_IX_TYPES];
+    const int n = static_cast<int>(std::strlen(name));
+    std::uint32_t lo = 0, hi = s.namedTypes;
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        auto* t = static_cast<HllType*>(ix.items[mid]);
+        int c = SYM_CompareNames(t->name, t->nameLength, name, n, nullptr);
+        if (!SYM_Settings().caseSensitive) {
+            const std::uint8_t* f = SYM_FoldRanks();
+            c = 0;
+            const int m = t->nameLength < n ? t->nameLength : n;
+            for (int i = 0; i < m && !c; ++i)
+                c = f[static_cast<std::uint8_t>(t->name[i])] - f[static_cast<std::uint8_t>(name[i])];
+            if (!c) c = t->nameLength - n;
+        }
+        if (c < 0) lo = mid + 1; else hi = mid;
+    }
+    s.typeCursor = lo;
+    if (lo < s.namedTypes) {
+        auto* t = static_cast<HllType*>(ix.items[lo]);
+        if (EqualUnderCase(t->name, t->nameLength, name, n)) return t;
+    }
+    return nullptr;
+}
+
+HllType* SYM_NextTypeByName() {
+    SymState& s = SYM_State();
+    const SymIndex& ix = s.index[SYM_IX_TYPES];
+    if (s.typeCursor + 1 >= s.namedTypes) return nullptr;
+    auto* cur = static_cast<HllType*>(ix.items[s.typeCursor]);
+    auto* nxt = static_cast<HllType*>(ix.items[s.typeCursor + 1]);
+    if (!EqualUnderCase(cur->name, cur->nameLength, nxt->name, nxt->nameLength)) return nullptr;
+    ++s.typeCursor;
+    return nxt;
+}
+
+MacroRecord* SYM_FindMacro(const char* name, int length) {
+    const SymIndex& ix = SYM_State().index[SYM_IX_MACROS];
+    auto nameLen = [](const MacroRecord* m) {
+        const char* p = static_cast<const char*>(std::memchr(m->name, '(', m->nameLength));
+        return p ? static_cast<int>(p - m->name) : static_cast<int>(m->nameLength);
+    };
+    std::uint32_t lo = 0, hi = ix.count;
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        auto* m = static_cast<MacroRecord*>(ix.items[mid]);
+        const int c = SYM_CompareNames(m->name, nameLen(m), name, length, nullptr);
+        if (c < 0) lo = mid + 1; else hi = mid;
+    }
+    if (lo >= ix.count) return nullptr;
+    auto* m = static_cast<MacroRecord*>(ix.items[lo]);
+    return EqualUnderCase(m->name, nameLen(m), name, length) ? m : nullptr;
+}

@@ -1,0 +1,123 @@
+// Name order: the folding and exact rank tables and the comparisons of the name-sorted indexes.
+#include <cstring>
+
+#include "sym/sym_internal.h"
+
+namespace {
+
+struct RankTables {
+    std::uint8_t fold[256];
+    std::uint8_t exact[256];
+    RankTables() {
+        for (int c = 0; c < 256; ++c) fold[c] = static_cast<std::uint8_t>(c);
+        const char* punct = "[\\]^_`{|}~\x7f";
+        for (int i = 0; punct[i]; ++i) fold[static_cast<std::uint8_t>(punct[i])] = static_cast<std::uint8_t>(0x40 + i);
+        fold[static_cast<std::uint8_t>('@')] = 0x4B;
+        for (int i = 0; i < 26; ++i) {
+            fold['A' + i] = fold['a' + i] = static_cast<std::uint8_t>(0x4C + 2 * i);
+        }
+        std::memcpy(exact, fold, sizeof fold);
+        for (int i = 0; i < 26; ++i) exact['A' + i] = static_cast<std::uint8_t>(0x4D + 2 * i);
+    }
+};
+const RankTables g_ranks;
+
+int CompareWith(const std::uint8_t* table, const char* a, int na, const char* b, int nb) {
+    const int n = na < nb ? na : nb;
+    for (int i = 0; i < n; ++i) {
+        const int d = table[static_cast<std::uint8_t>(a[i])] - table[static_cast<std::uint8_t>(b[i])];
+        if (d) return d;
+    }
+    return na - nb;
+}
+
+// The name as the name index orders it: without one leading PREFIX (or second prefix) character,
+// or without a trailing POSTFIX character; rank tells which of them it had.
+void EffectiveName(const char*& s, int& n, int& rank) {
+    const SymSettings& st = SYM_Settings();
+    rank = 0;
+    if (st.prefix) {
+        if (n > 0 && s[0] == st.prefix) {
+            ++s;
+            --n;
+            rank = 1;
+        } else if (n > 0 && st.prefix2 && s[0] == st.prefix2) {
+            ++s;
+            --n;
+            rank = 2;
+        }
+    } else if (st.postfix) {
+        if (n > 0 && s[n - 1] == st.postfix) {
+            --n;
+            rank = 1;
+        }
+    }
+}
+
+}  // namespace
+
+const std::uint8_t* SYM_FoldRanks() { return g_ranks.fold; }
+const std::uint8_t* SYM_ExactRanks() { return g_ranks.exact; }
+
+int SYM_CompareNames(const char* a, int na, const char* b, int nb, bool* identical) {
+    const int f = CompareWith(g_ranks.fold, a, na, b, nb);
+    if (f) {
+        if (identical) *identical = false;
+        return f;
+    }
+    if (na == nb && std::memcmp(a, b, static_cast<std::size_t>(na)) == 0) {
+        if (identical) *identical = true;
+        return 0;
+    }
+    if (identical) *identical = false;
+    return CompareWith(g_ranks.exact, a, na, b, nb);
+}
+
+// Names in the order of the name index (without the kind and address tie-breaks).
+static int NameOrderOfTexts(const char* a, int na, const char* b, int nb) {
+    int ra, rb;
+    EffectiveName(a, na, ra);
+    EffectiveName(b, nb, rb);
+    const int c = SYM_CompareNames(a, na, b, nb, nullptr);
+    if (c) return c;
+    return ra - rb;
+}
+
+int SYM_NameIndexCompare(const void* pa, const void* pb) {
+    auto* a = static_cast<const SymbolItem*>(pa);
+    auto* b = static_cast<const SymbolItem*>(pb);
+    const int c = NameOrderOfTexts(a->name, a->nameLength, b->name, b->nameLength);
+    if (c) return c;
+    if (a->kind != b->kind) return a->kind < b->kind ? -1 : 1;
+    if (a->start != b->start) return a->start < b->start ? -1 : 1;
+    return 0;
+}
+
+int SYM_StaticAddressTieBreak(const void* pa, const void* pb) {
+    auto* a = static_cast<const SymbolItem*>(pa);
+    auto* b = static_cast<const SymbolItem*>(pb);
+    if (a->kind != b->kind) return a->kind < b->kind ? -1 : 1;
+    if (a->end != b->end) return a->end > b->end ? -1 : 1;
+    if (a->location != b->location) return a->location < b->location ? -1 : 1;
+    const int c = NameOrderOfTexts(a->name, a->nameLength, b->name, b->nameLength);
+    if (c) return c;
+    if (a->itemClass != b->itemClass) return a->itemClass < b->itemClass ? -1 : 1;
+    return 0;
+}
+
+// The folded characters of the effective name, big-endian, zero-filled.
+void SYM_NameKey(const char* name, int length, std::uint64_t* key) {
+    int rank;
+    EffectiveName(name, length, rank);
+    std::uint64_t h = 0;
+    for (int i = 0; i < 8; ++i) h = (h << 8) | (i < length ? g_ranks.fold[static_cast<std::uint8_t>(name[i])] : 0);
+    *key = h;
+}
+
+void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail) {
+    int rank;
+    EffectiveName(name, length, rank);
+    std::uint32_t l = 0;
+    for (int i = 8; i < 12; ++i) l = (l << 8) | (i < length ? g_ranks.fold[static_cast<std::uint8_t>(name[i])] : 0);
+    *tail = l;
+}

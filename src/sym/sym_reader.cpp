@@ -1,0 +1,328 @@
+// The source line reader: positioned on the line records that start at an address, it hands out
+// their source lines from the source text cache, one at a time.
+#include <cstring>
+
+#include "core/files/file.h"
+#include "sym/sym_internal.h"
+#include "win/msgline.h"
+#include "win/output.h"
+
+namespace {
+
+struct Reader {
+    FileObject* file = nullptr;
+    std::int32_t position = -1;
+    LineRecord* record = nullptr;
+    std::uint32_t slot = 0;  // line-index slot of the record
+    int line = 0;
+    int leftInRecord = 0;
+    int leftTotal = 0;
+    int recordLines = 0;
+    bool cut = false;
+    bool first = false;
+    int codeFlag = 0;
+    int limit = 0;
+};
+Reader g_reader;
+
+struct Keyword {
+    int value;
+    int length;
+    char text[32];
+};
+constexpr int kBuckets = 1021;
+Keyword* g_keywords = nullptr;
+
+int Lines(const LineRecord* r) { return r->lastLine - r->firstLine + 1 > 0 ? r->lastLine - r->firstLine + 1 : 0; }
+
+int EffectiveLimit(int limit) {
+    const int cut = SYM_Settings().cutLine;
+    if (limit > 0 && cut > 0) return limit < cut ? limit : cut;
+    return limit > 0 ? limit : cut;
+}
+
+void MarkFailed(LineRecord* r) {
+    r->textOffset = -1;
+    g_reader.position = -1;
+}
+
+// Takes the record as the current one: its offset, its lines, the cut to the limit.
+void TakeRecord(LineRecord* r) {
+    Reader& rd = g_reader;
+    SourceRecord* src = SYM_LineSource(r);
+    rd.record = r;
+    rd.file = src && src->state == 1 ? SYM_SourceCacheFile() : nullptr;
+    rd.position = rd.file ? r->textOffset : -1;
+    rd.line = r->firstLine;
+    rd.recordLines = Lines(r);
+    rd.leftInRecord = rd.recordLines;
+    if (rd.position >= 0 && FILE_Seek(rd.file, rd.position) < 0) {
+        FILE_ShowLastError();
+        MarkFailed(r);
+    }
+    if (rd.limit > 0 && rd.recordLines > rd.limit) {
+        const int skip = rd.recordLines - rd.limit;
+        rd.line += skip;
+        rd.leftInRecord = rd.limit;
+        if (rd.position >= 0) {
+            int moved = 0;
+            if (FILE_SeekLines(rd.file, skip, &moved) < 0 && FILE_LastError() != FILE_ERR_EOF) {
+                FILE_ShowLastError();
+                MarkFailed(r);
+            }
+        }
+        rd.cut = true;
+    }
+}
+
+void EnsureText(SourceRecord* src) {
+    if (src->state != -1) return;
+    if (SYM_LoadSourceText(src) != 1 || src->state != 1) {
+        // The file error once on the message line; the lines then print empty.
+        if (const char* key = FILE_LastErrorKey()) WIN_ShowMessage(key);
+        src->state = -2;
+    }
+}
+
+// Reads the next line of the current record into buf; false without text.
+bool ReadText(char* buf, int* len) {
+    Reader& rd = g_reader;
+    *len = 0;
+    if (rd.position < 0 || !rd.file) return false;
+    const int r = FILE_ReadText(rd.file, buf, 4000);
+    if (r <= 0) {
+        if (r < 0 && FILE_LastError() != FILE_ERR_EOF) FILE_ShowLastError();
+        MarkFailed(rd.record);
+        return false;
+    }
+    *len = buf[r - 1] == 0 ? r - 1 : r;
+    buf[*len] = 0;
+    return true;
+}
+
+void Advance(int* lastLine) {
+    Reader& rd = g_reader;
+    if (rd.leftInRecord == 1 && lastLine) *lastLine = rd.line;
+    ++rd.line;
+    --rd.leftInRecord;
+    --rd.leftTotal;
+}
+
+bool NextIfNeeded() {
+    Reader& rd = g_reader;
+    if (rd.leftTotal <= 0) return false;
+    if (rd.leftInRecord <= 0) SYM_SourceNextRecord();
+    return rd.leftInRecord > 0;
+}
+
+}  // namespace
+
+int SYM_SourceSeekLine(std::uint32_t address, int* slot, LineRecord** out, int followSlot, int limit) {
+    Reader& rd = g_reader;
+    rd = Reader{};
+    rd.limit = EffectiveLimit(limit);
+    if (out) *out = nullptr;
+    if (SYM_Hooks().autoLoadEntriesExist()) SYM_Hooks().autoLoadForAddress(address);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        LineRecord* r = nullptr;
+        int total = 0;
+        const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+        if (slot && followSlot && *slot >= 0 && static_cast<std::uint32_t>(*slot) < ix.count &&
+            static_cast<LineRecord*>(ix.items[*slot])->start == address) {
+            r = static_cast<LineRecord*>(ix.items[*slot]);
+            rd.slot = static_cast<std::uint32_t>(*slot);
+            for (std::uint32_t i = rd.slot; i < ix.count && ix.keys[i] == address; ++i)
+                total += Lines(static_cast<LineRecord*>(ix.items[i]));
+        } else {
+            r = SYM_FindLineStart(address, &total, 0);
+            rd.slot = SYM_LineCursorSlot();
+        }
+        if (!r) return 0;
+        SourceRecord* src = SYM_LineSource(r);
+        if (src && src->reader) {
+            if (SYM_RefreshSourceLines(src, 0, 0xFFFFFFFFu) == -1) return 0;
+            continue;
+        }
+        if (src) EnsureText(src);
+        if (!followSlot) {
+            while (rd.slot + 1 < ix.count && ix.keys[rd.slot + 1] == address) {
+                total -= Lines(static_cast<LineRecord*>(ix.items[rd.slot]));
+                ++rd.slot;
+            }
+            r = static_cast<LineRecord*>(ix.items[rd.slot]);
+        }
+        rd.cut = false;
+        TakeRecord(r);
+        // Lines left in total: those after the cut of every record from here on at the address.
+        int left = 0;
+        for (std::uint32_t i = rd.slot; i < ix.count && ix.keys[i] == address; ++i) {
+            const int n = Lines(static_cast<LineRecord*>(ix.items[i]));
+            left += rd.limit > 0 && n > rd.limit ? rd.limit : n;
+        }
+        (void)total;
+        rd.leftTotal = left;
+        rd.first = true;
+        if (out) *out = r;
+        return rd.line;
+    }
+    return 0;
+}
+
+void SYM_SourceNextRecord() {
+    Reader& rd = g_reader;
+    const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+    if (rd.slot + 1 >= ix.count) {
+        rd.leftInRecord = 0;
+        rd.leftTotal = 0;
+        return;
+    }
+    ++rd.slot;
+    auto* r = static_cast<LineRecord*>(ix.items[rd.slot]);
+    if (SourceRecord* src = SYM_LineSource(r)) EnsureText(src);
+    TakeRecord(r);
+}
+
+int SYM_SourceReadLine(int flags, int* lastLine) {
+    Reader& rd = g_reader;
+    rd.codeFlag = 0;
+    if (!NextIfNeeded()) return 0;
+    char buf[4096];
+    int len = 0;
+    const bool have = ReadText(buf, &len);
+    if (have && rd.cut) {
+        WIN_PutString("...");
+        rd.codeFlag = 2;
+        rd.cut = false;
+    } else if (have) {
+        const int tab = WIN_Output().tabWidth > 0 ? WIN_Output().tabWidth : 8;
+        int column = 0;
+        for (int i = 0; i < len; ++i) {
+            const unsigned char c = static_cast<unsigned char>(buf[i]);
+            if (c >= 5 && c <= 8) continue;  // colour marks
+            if (c == '\t') {
+                do {
+                    WIN_PutChar(' ');
+                    ++column;
+                } while (column % tab);
+                continue;
+            }
+            if (c != ' ' && !SYM_IsIdentifierChar(c)) rd.codeFlag = 1;
+            WIN_PutChar(c);
+            ++column;
+        }
+    }
+    (void)flags;
+    rd.first = false;
+    Advance(lastLine);
+    return rd.leftTotal > 0 ? rd.line : 0;
+}
+
+int SYM_SourceReadLineAt(int wanted, char* buffer, int length) {
+    Reader& rd = g_reader;
+    buffer[0] = 0;
+    if (!NextIfNeeded()) return 0;
+    if (wanted > rd.line) {
+        const int skip = wanted - rd.line;
+        if (skip >= rd.leftInRecord) return 0;
+        if (rd.position >= 0) {
+            int moved = 0;
+            FILE_SeekLines(rd.file, skip, &moved);
+        }
+        rd.line += skip;
+        rd.leftInRecord -= skip;
+        rd.leftTotal -= skip;
+    }
+    char buf[4096];
+    int len = 0;
+    if (ReadText(buf, &len)) {
+        const int tab = WIN_Output().tabWidth > 0 ? WIN_Output().tabWidth : 8;
+        int k = 0;
+        const int room = length - 10;
+        for (int i = 0; i < len && k < room; ++i) {
+            const unsigned char c = static_cast<unsigned char>(buf[i]);
+            if (c == '\t') {
+                do buffer[k++] = ' ';
+                while (k % tab && k < room);
+            } else if (c >= 32) {
+                buffer[k++] = static_cast<char>(c);
+            }
+        }
+        buffer[k] = 0;
+    }
+    rd.cut = false;
+    Advance(nullptr);
+    return rd.leftTotal > 0 ? rd.line : 0;
+}
+
+int SYM_SourceSkipLines(int count) {
+    Reader& rd = g_reader;
+    while (rd.leftTotal > 0 && count >= rd.leftInRecord) {
+        count -= rd.leftInRecord;
+        rd.leftTotal -= rd.leftInRecord;
+        rd.leftInRecord = 0;
+        if (rd.leftTotal <= 0) return 0;
+        SYM_SourceNextRecord();
+    }
+    if (rd.leftTotal <= 0) return 0;
+    if (count > 0 && rd.position >= 0) {
+        int moved = 0;
+        FILE_SeekLines(rd.file, count, &moved);
+    }
+    rd.line += count;
+    rd.leftInRecord -= count;
+    rd.leftTotal -= count;
+    rd.cut = false;
+    return rd.leftTotal > 0 ? rd.line : 0;
+}
+
+int SYM_SourceCodeFlag() { return g_reader.codeFlag; }
+
+// --- Keywords ---------------------------------------------------------------------------------
+
+namespace {
+std::uint32_t HashOf(const char* w, int n) {
+    std::uint32_t h = 0;
+    for (int i = 0; i < n; ++i) h = 2 * h + static_cast<unsigned char>(w[i]);
+    return h;
+}
+}  // namespace
+
+void SYM_InitSourceKeywords() {
+    delete[] g_keywords;
+    g_keywords = new Keyword[kBuckets]();
+    for (const char* w : {"if", "else", "do", "while", "for", "break", "continue", "switch", "case", "default", "goto",
+                          "return"})
+        SYM_AddSourceKeyword(w, 1);
+}
+
+void SYM_AddSourceKeyword(const char* word, int value) {
+    if (!g_keywords) SYM_InitSourceKeywords();
+    const int n = static_cast<int>(std::strlen(word));
+    if (n <= 0 || n >= 32) return;
+    std::uint32_t b = HashOf(word, n) % kBuckets;
+    for (int probe = 0; probe < 32; ++probe, b = (b + 17) % kBuckets) {
+        Keyword& k = g_keywords[b];
+        if (k.length == n && std::memcmp(k.text, word, static_cast<std::size_t>(n)) == 0) {
+            k.value = value;
+            return;
+        }
+        if (k.length == 0) {
+            k.length = n;
+            k.value = value;
+            std::memcpy(k.text, word, static_cast<std::size_t>(n));
+            return;
+        }
+    }
+}
+
+int SYM_SourceKeywordClass(std::uint32_t hash, const char* start, const char* end) {
+    if (!g_keywords) return -1;
+    const int n = static_cast<int>(end - start);
+    std::uint32_t b = hash % kBuckets;
+    for (int probe = 0; probe < 32; ++probe, b = (b + 17) % kBuckets) {
+        const Keyword& k = g_keywords[b];
+        if (k.length == 0) return -1;
+        if (k.length == n && std::memcmp(k.text, start, static_cast<std::size_t>(n)) == 0) return k.value;
+    }
+    return -1;
+}

@@ -1,0 +1,572 @@
+// Loader-time type merging: the temporary type table of one compilation unit, the open-addressing
+// type hash that finds an equal permanent type, and canonical names for unnamed types.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/error.h"
+#include "sym/sym_internal.h"
+
+namespace {
+
+struct TypeState {
+    HllType** slots = nullptr;
+    std::uint32_t slotCount = 0;
+    int probeLimit = 30;
+    bool names = true;
+    bool shortKeys = false;
+    bool byName = false;
+    int overflow = 0;
+    std::uint32_t lastFreeSlot = 0;
+    bool haveFreeSlot = false;
+    const HllType* lastEqual = nullptr;
+    // Temporary table.
+    HllType* records = nullptr;
+    HllType** results = nullptr;
+    int capacity = 0;
+    int count = 0;
+    Arena arena = nullptr;
+    // Static name hash.
+    SymbolItem** nameSlots = nullptr;
+    std::uint32_t nameSlotCount = 0;
+    int nameProbe = 30;
+};
+TypeState g_ts;
+
+constexpr std::uint32_t kStep = 9337;
+
+std::uint32_t Word(const char* s) {
+    std::uint32_t w;
+    std::memcpy(&w, s, 4);
+    return w;  // little-endian host
+}
+
+bool PointerLike(int k) { return k == 1 || k == 11 || k == 12 || k == 16 || k == 17 || k == 20 || k == 28 || k == 64; }
+
+std::uint32_t NameKey(const char* n, int len) {
+    std::uint32_t h = 683u * static_cast<unsigned char>(n[len - 1]) + 31u * static_cast<std::uint32_t>(len);
+    if (len < 4) h += static_cast<unsigned char>(n[0]);
+    else h += Word(n);
+    if (len >= 8) h += Word(n + 4) + Word(n + len - 4);
+    if (len >= 12) h += Word(n + (len / 8) * 4);
+    return h;
+}
+
+HllMember* Members(const HllType* t) { return static_cast<HllMember*>(t->kindData); }
+
+}  // namespace
+
+std::uint32_t SYM_TypeHash(const HllType* t, int d) {
+    if (!t) return 0;
+    std::uint32_t h = 0;
+    if (g_ts.names && (t->typeFlags & 0x04) && t->nameLength > 0) {
+        h = NameKey(t->name, t->nameLength);
+        if (g_ts.byName) return h;
+    }
+    h += 1277u * t->typeKind + 653u * t->size;
+    if (d - 1 < 0) return h;
+    d -= 2;
+    const int k = t->typeKind;
+    if (PointerLike(k)) {
+        h += 17u * t->count;
+        if (t->kindData) h += 1531u * SYM_TypeHash(static_cast<const HllType*>(t->kindData), d);
+    } else if ((k == 4 || k == 27) && t->kindData) {
+        auto* b = static_cast<const HllArrayBounds*>(t->kindData);
+        h += 953u * static_cast<std::uint32_t>(b->upper) + 7u * SYM_TypeHash(b->element, d);
+    } else if (k == 6 || k == 7) {
+        h += 17u * t->count;
+        if (g_ts.names && t->nameLength >= 12) h += Word(t->name + 8);
+        const int dm = d < 2 ? d : 2;
+        const HllMember* m = Members(t);
+        const std::uint32_t n = t->count;
+        for (std::uint32_t i = 0; m && i < n; ++i) {
+            if (g_ts.shortKeys && n > 2 && i != 0 && i != n - 1) continue;
+            h += 1847u * static_cast<std::uint32_t>(m[i].bitSize);
+            if (m[i].nameLength < 3) h += m[i].nameLength ? static_cast<unsigned char>(m[i].name[0]) : 0;
+            else h += Word(m[i].name);
+            h += 4133u * SYM_TypeHash(m[i].type, dm);
+        }
+    } else if (k == 9) {
+        h += 17u * t->count;
+        const std::uint32_t n = t->count & 0xFFFF;
+        auto* c = static_cast<const HllEnumConstant*>(t->kindData);
+        if (n > 0 && c) {
+            h += c[n - 1].nameLength + 683u * static_cast<std::uint32_t>(c[n - 1].value);
+            if (c[0].nameLength >= 3) h += Word(c[0].name);
+            if (c[n - 1].nameLength >= 3) h += Word(c[n - 1].name);
+        }
+    } else if (k == 23 || k == 25 || k == 26) {
+        h += 1531u * SYM_TypeHash(static_cast<const HllType*>(t->kindData), d);
+    }
+    return h;
+}
+
+int SYM_TypeEqual(const HllType* a, const HllType* b, int depth) {
+    for (;;) {
+        if (a == b) return 0;
+        if (!a || !b) return 1;
+        if (depth < 0) return 0;
+        if (g_ts.names && (a->typeFlags & 0x04)) {
+            if (a->nameLength != b->nameLength || std::memcmp(a->name, b->name, a->nameLength) != 0) return 1;
+            if (g_ts.byName) return 0;
+        }
+        if (a->typeKind != b->typeKind || a->size != b->size) return 1;
+        const int k = a->typeKind;
+        if (PointerLike(k)) {
+            if (a->count != b->count) return 1;
+            if (!a->kindData || !b->kindData) return a->kindData == b->kindData ? 0 : 1;
+            a = static_cast<const HllType*>(a->kindData);
+            b = static_cast<const HllType*>(b->kindData);
+            depth -= 2;
+            continue;
+        }
+        if (k == 4 || k == 27) {
+            auto* x = static_cast<const HllArrayBounds*>(a->kindData);
+            auto* y = static_cast<const HllArrayBounds*>(b->kindData);
+            if (!x || !y) return x == y ? 0 : 1;
+            if (x->lower != y->lower || x->upper != y->upper) return 1;
+            if (k == 27 && static_cast<const HllPackedBounds*>(x)->bitsPerElement !=
+                               static_cast<const HllPackedBounds*>(y)->bitsPerElement)
+                return 1;
+            a = x->element;
+            b = y->element;
+            depth -= 2;
+            continue;
+        }
+        if (k == 6 || k == 7 || k == 9) {
+            if (a == g_ts.lastEqual) return 0;
+            if (a->count != b->count) return 1;
+            if (k == 9) {
+                auto* x = static_cast<const HllEnumConstant*>(a->kindData);
+                auto* y = static_cast<const HllEnumConstant*>(b->kindData);
+                const std::uint32_t n = a->count & 0xFFFF;
+                for (std::uint32_t i = 0; x && y && i < n; ++i) {
+                    if (g_ts.shortKeys && n > 2 && i != 0 && i != n - 1) continue;
+                    if (x[i].value != y[i].value || x[i].nameLength != y[i].nameLength ||
+                        std::memcmp(x[i].name, y[i].name, x[i].nameLength) != 0)
+                        return 1;
+                }
+            } else {
+                const HllMember* x = Members(a);
+                const HllMember* y = Members(b);
+                const std::uint32_t n = a->count;
+                const int dm = depth - 1 < 2 ? depth - 1 : 2;
+                for (std::uint32_t i = 0; x && y && i < n; ++i) {
+                    if (g_ts.shortKeys && n > 2 && i != 0 && i != n - 1) continue;
+                    if (x[i].bitSize != y[i].bitSize || x[i].nameLength != y[i].nameLength ||
+                        x[i].bitOffset != y[i].bitOffset || std::memcmp(x[i].name, y[i].name, x[i].nameLength) != 0)
+                        return 1;
+                    if (SYM_TypeEqual(x[i].type, y[i].type, dm)) return 1;
+                }
+            }
+            g_ts.lastEqual = a;
+            return 0;
+        }
+        if (k == 23 || k == 25 || k == 26) {
+            if (a->count != b->count) return 1;
+            a = static_cast<const HllType*>(a->kindData);
+            b = static_cast<const HllType*>(b->kindData);
+            depth -= 2;
+            continue;
+        }
+        return 0;
+    }
+}
+
+void SYM_TypeHashOpen(int expected, int probeLimit, int mode) {
+    SYM_TypeHashClose();
+    g_ts.slotCount = expected <= 2000000 ? 32779u : 100003u;
+    g_ts.slots = static_cast<HllType**>(std::calloc(g_ts.slotCount, sizeof(HllType*)));
+    if (!g_ts.slots) CBF_RaiseError("#load_memov");
+    g_ts.probeLimit = probeLimit;
+    g_ts.names = mode != 1;
+    g_ts.shortKeys = mode == 2 || mode == 3;
+    g_ts.byName = mode == 3;
+    g_ts.overflow = 0;
+}
+
+void SYM_TypeHashClose() {
+    std::free(g_ts.slots);
+    g_ts.slots = nullptr;
+    g_ts.slotCount = 0;
+    if (g_ts.overflow) {
+        g_ts.overflow = 0;
+        CBF_ShowErrorMessage("#load_hashovr");
+    }
+}
+
+int SYM_TypeHashOverflow() { return g_ts.overflow; }
+
+HllType* SYM_TypeHashFind(const HllType* type) {
+    g_ts.haveFreeSlot = false;
+    if (!g_ts.slots) return nullptr;
+    std::uint32_t slot = SYM_TypeHash(type, 6) % g_ts.slotCount;
+    for (int probe = 0; probe < g_ts.probeLimit; ++probe, slot = (slot + kStep) % g_ts.slotCount) {
+        HllType* t = g_ts.slots[slot];
+        if (!t) {
+            g_ts.lastFreeSlot = slot;
+            g_ts.haveFreeSlot = true;
+            return nullptr;
+        }
+        if (t->nameLength == type->nameLength && (g_ts.byName || (t->typeKind == type->typeKind && t->size == type->size))) {
+            g_ts.lastEqual = nullptr;
+            if (SYM_TypeEqual(type, t, 6) == 0) return t;
+        }
+    }
+    return nullptr;
+}
+
+HllType* SYM_TypeHashFindOrAdd(HllType* temporary) {
+    if (HllType* t = SYM_TypeHashFind(temporary)) return t;
+    HllType* copy = SYM_AddNamedType(temporary, temporary->name, temporary->nameLength);
+    if (g_ts.haveFreeSlot) g_ts.slots[g_ts.lastFreeSlot] = copy;
+    else ++g_ts.overflow;
+    return copy;
+}
+
+// --- Temporary type table ----------------------------------------------------------------------
+
+void SYM_TypeTableOpen(int capacity) {
+    SYM_TypeTableClose();
+    g_ts.capacity = capacity;
+    g_ts.records = static_cast<HllType*>(std::calloc(static_cast<std::size_t>(capacity), sizeof(HllType)));
+    g_ts.results = static_cast<HllType**>(std::calloc(static_cast<std::size_t>(capacity), sizeof(HllType*)));
+    if (!g_ts.records || !g_ts.results) MEM_FailOutOfMemory();
+    g_ts.arena = MEM_CreateArenaChecked(4 * 16384, 4 * 1024, false);
+    g_ts.count = 0;
+}
+
+void SYM_TypeTableClose() {
+    std::free(g_ts.records);
+    std::free(g_ts.results);
+    g_ts.records = nullptr;
+    g_ts.results = nullptr;
+    if (g_ts.arena) MEM_DestroyArena(&g_ts.arena);
+    g_ts.arena = nullptr;
+    g_ts.count = g_ts.capacity = 0;
+}
+
+void SYM_TypeTableReset() {
+    if (g_ts.arena) MEM_ResetArena(&g_ts.arena);
+    g_ts.count = 0;
+}
+
+void* SYM_TypeTableAlloc(std::size_t size) {
+    void* p = MEM_ArenaAlloc(&g_ts.arena, (size + 7) & ~std::size_t{7});
+    if (!p) MEM_FailOutOfMemory();
+    return p;
+}
+
+HllType* SYM_TypeTableAdd(const HllType* templ, const char* name, int length) {
+    if (g_ts.count + 1 >= g_ts.capacity) CBF_RaiseError("#load_mtypeov");
+    HllType& r = g_ts.records[g_ts.count++];
+    r = *templ;
+    char* text = static_cast<char*>(SYM_TypeTableAlloc(static_cast<std::size_t>(length > 0 ? length : 0) + 1));
+    if (length > 0) std::memcpy(text, name, static_cast<std::size_t>(length));
+    text[length > 0 ? length : 0] = 0;
+    r.name = text;
+    r.nameLength = static_cast<std::uint16_t>(length > 0 ? length : 0);
+    r.typeFlags |= 0x01;
+    return &r;
+}
+
+HllType* SYM_TypeTableAddReference(const char* name, int length) {
+    HllType templ{};
+    templ.typeKind = 12;
+    return SYM_TypeTableAdd(&templ, name, length);
+}
+
+HllType* SYM_TypeTableRecord(int i) { return i >= 0 && i < g_ts.count ? &g_ts.records[i] : nullptr; }
+int SYM_TypeTableCount() { return g_ts.count; }
+HllType* SYM_TypeTableResult(int i) { return i >= 0 && i < g_ts.count ? g_ts.results[i] : nullptr; }
+
+HllType* SYM_TypeTableLinkAll() {
+    for (int i = 0; i < g_ts.count; ++i) {
+        g_ts.records[i].next = i + 1 < g_ts.count ? &g_ts.records[i + 1] : nullptr;
+        g_ts.records[i].typeFlags &= static_cast<std::uint8_t>(~0x02);
+    }
+    return g_ts.count ? &g_ts.records[0] : nullptr;
+}
+
+void SYM_ResolveTypeReferences() {
+    for (int i = 0; i < g_ts.count; ++i) {
+        HllType& r = g_ts.records[i];
+        if (r.typeKind != 12 || !r.kindData || (r.typeFlags & 0x02)) continue;
+        auto* t = static_cast<HllType*>(r.kindData);
+        int steps = 0;
+        while (t->typeKind == 12 && t->kindData && steps < 29) {
+            t = static_cast<HllType*>(t->kindData);
+            ++steps;
+        }
+        if (t->typeKind == 12) continue;
+        r.typeKind = t->typeKind;
+        r.size = t->size;
+        r.count = t->count;
+        r.kindData = t->kindData;
+        r.spare = t->spare;
+        r.next = t;
+        r.typeFlags = static_cast<std::uint8_t>((r.typeFlags & 0x05) | 0x02 | (t->typeFlags & ~0x05));
+        if (r.nameLength == 0) {
+            r.name = t->name;
+            r.nameLength = t->nameLength;
+        }
+    }
+}
+
+namespace {
+
+bool IsTemporary(const HllType* t) {
+    return t && g_ts.records && t >= g_ts.records && t < g_ts.records + g_ts.count;
+}
+HllType* Permanent(HllType* t) { return IsTemporary(t) ? g_ts.results[t - g_ts.records] : t; }
+
+const char* CopyText(const char* s, int n) {
+    char* p = static_cast<char*>(SYM_Alloc(static_cast<std::size_t>(n) + 1));
+    std::memcpy(p, s, static_cast<std::size_t>(n));
+    p[n] = 0;
+    return p;
+}
+
+void MoveOut(HllType* t) {
+    const int k = t->typeKind;
+    if (PointerLike(k) || k == 30) {
+        t->kindData = Permanent(static_cast<HllType*>(t->kindData));
+    } else if ((k == 4 || k == 27) && t->kindData) {
+        const std::size_t size = k == 27 ? sizeof(HllPackedBounds) : sizeof(HllArrayBounds);
+        void* copy = SYM_Alloc(size);
+        std::memcpy(copy, t->kindData, size);
+        auto* b = static_cast<HllArrayBounds*>(copy);
+        b->element = Permanent(b->element);
+        b->index = Permanent(b->index);
+        t->kindData = copy;
+    } else if ((k == 6 || k == 7) && t->kindData) {
+        auto* m = static_cast<HllMember*>(SYM_Alloc(sizeof(HllMember) * t->count));
+        std::memcpy(m, t->kindData, sizeof(HllMember) * t->count);
+        for (std::uint32_t i = 0; i < t->count; ++i) {
+            m[i].type = Permanent(m[i].type);
+            m[i].name = CopyText(m[i].name, m[i].nameLength);
+        }
+        t->kindData = m;
+    } else if (k == 9 && t->kindData) {
+        const std::uint32_t n = t->count & 0xFFFF;
+        auto* c = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (n ? n : 1)));
+        std::memcpy(c, t->kindData, sizeof(HllEnumConstant) * n);
+        for (std::uint32_t i = 0; i < n; ++i) c[i].name = CopyText(c[i].name, c[i].nameLength);
+        t->kindData = c;
+    } else if ((k == 14 || k == 24) && t->kindData) {
+        auto* r = static_cast<HllRangeBounds*>(SYM_Alloc(sizeof(HllRangeBounds)));
+        std::memcpy(r, t->kindData, sizeof(HllRangeBounds));
+        r->base = Permanent(r->base);
+        t->kindData = r;
+    } else if (k == 23 || k == 25 || k == 26) {
+        t->kindData = Permanent(static_cast<HllType*>(t->kindData));
+    }
+    t->typeFlags &= static_cast<std::uint8_t>(~0x03);
+}
+
+}  // namespace
+
+int SYM_TypeTableCommit(SymCommitCallback callback) {
+    std::vector<bool> fresh(static_cast<std::size_t>(g_ts.count), false);
+    for (int i = 0; i < g_ts.count; ++i) {
+        HllType& r = g_ts.records[i];
+        if (g_ts.shortKeys && (r.typeFlags & 0x02) && IsTemporary(r.next) && r.next->nameLength == 0) {
+            r.next->name = r.name;
+            r.next->nameLength = r.nameLength;
+            r.next->typeFlags |= 0x04;
+        }
+        HllType* found = SYM_TypeHashFind(&r);
+        if (!found) {
+            found = SYM_AddNamedType(&r, r.name, r.nameLength);
+            found->typeFlags |= 0x01;
+            if (g_ts.haveFreeSlot) g_ts.slots[g_ts.lastFreeSlot] = found;
+            else if (g_ts.slots) ++g_ts.overflow;
+            fresh[static_cast<std::size_t>(i)] = true;
+        }
+        g_ts.results[i] = found;
+    }
+    for (int i = 0; i < g_ts.count; ++i)
+        if (fresh[static_cast<std::size_t>(i)]) MoveOut(g_ts.results[i]);
+    return callback ? callback(g_ts.records, g_ts.results, g_ts.count) : 0;
+}
+
+void SYM_RedirectMergedTypes(SymbolItem* list) {
+    for (SymbolItem* it = list; it; it = it->next) {
+        if (it->kind != SYM_KIND_VARIABLE && it->kind != SYM_KIND_FUNCTION) continue;
+        auto* t = static_cast<SymbolTyped*>(it);
+        t->type = Permanent(t->type);
+    }
+}
+
+// --- Static name hash -------------------------------------------------------------------------
+
+void SYM_CreateNameHash(int expected, int probeLimit) {
+    SYM_FreeNameHash();
+    g_ts.nameSlotCount = expected <= 2000000 ? 32779u : 100003u;
+    g_ts.nameSlots = static_cast<SymbolItem**>(std::calloc(g_ts.nameSlotCount, sizeof(SymbolItem*)));
+    if (!g_ts.nameSlots) CBF_RaiseError("#load_memov");
+    g_ts.nameProbe = probeLimit;
+}
+
+void SYM_FreeNameHash() {
+    std::free(g_ts.nameSlots);
+    g_ts.nameSlots = nullptr;
+}
+
+SymbolItem* SYM_HashFindOrAddStatic(const SymbolItem* templ, const char* name, int length) {
+    if (!g_ts.nameSlots || length <= 0) return SYM_AddStatic(templ, name, length);
+    std::uint32_t slot = (NameKey(name, length) + 1277u * templ->start) % g_ts.nameSlotCount;
+    for (int probe = 0; probe < g_ts.nameProbe; ++probe, slot = (slot + kStep) % g_ts.nameSlotCount) {
+        SymbolItem* s = g_ts.nameSlots[slot];
+        if (!s) {
+            SymbolItem* added = SYM_AddStatic(templ, name, length);
+            g_ts.nameSlots[slot] = added;
+            return added;
+        }
+        if (s->nameLength == length && s->start == templ->start && s->end == templ->end && s->kind == templ->kind &&
+            std::memcmp(s->name, name, static_cast<std::size_t>(length)) == 0)
+            return s;
+    }
+    ++g_ts.overflow;
+    return SYM_AddStatic(templ, name, length);
+}
+
+// --- Canonical names --------------------------------------------------------------------------
+
+namespace {
+
+int g_dataPointer = 4, g_codePointer = 4;
+
+int Text(HllType* t, char* buf, int depth);
+
+// The text of a referred type, naming it first when it has no name yet.
+int Referred(HllType* t, char* buf, int depth) {
+    if (!t) return std::sprintf(buf, "?");
+    if (t->nameLength == 0) {
+        char tmp[4096];
+        int n = depth < 100 ? Text(t, tmp, depth + 1) : 0;
+        if (n == 0) {
+            std::strcpy(tmp, "?");
+            n = 1;
+        }
+        if (depth < 100) {
+            t->name = CopyText(tmp, n);
+            t->nameLength = static_cast<std::uint16_t>(n);
+        }
+        std::memcpy(buf, tmp, static_cast<std::size_t>(n) + 1);
+        return n;
+    }
+    std::memcpy(buf, t->name, t->nameLength);
+    buf[t->nameLength] = 0;
+    return t->nameLength;
+}
+
+int ArrayPart(HllType* t, char* buf, int n) {
+    auto* b = static_cast<HllArrayBounds*>(t->kindData);
+    if (!b) return n + std::sprintf(buf + n, " []");
+    const std::uint32_t es = b->element ? b->element->size : 0;
+    int upper = b->upper;
+    if (upper == -1 && b->lower == 0 && t->size && es) upper = static_cast<int>(t->size / es) - 1;
+    if (SYM_CurrentLanguageFlags() & 0x1ac) n += std::sprintf(buf + n, " [%d..%d]", b->lower, upper);
+    else n += std::sprintf(buf + n, " [%d]", upper + 1);
+    return n;
+}
+
+// A function type's text moves its parentheses to the end: int (*)() for a pointer to it.
+int Text(HllType* t, char* buf, int depth) {
+    const int k = t->typeKind;
+    int n = 0;
+    auto target = [&](HllType* x) { return Referred(x, buf, depth); };
+    switch (k) {
+    case 1: {
+        auto* x = static_cast<HllType*>(t->kindData);
+        n = target(x);
+        const bool fn = x && x->typeKind == 11;
+        bool moved = false;
+        if (n > 3 && buf[n - 1] == ')') {
+            n -= 3;
+            buf[n] = 0;
+            moved = true;
+        }
+        buf[n++] = ' ';
+        const int def = fn ? g_codePointer : g_dataPointer;
+        if (static_cast<int>(t->size) != def && t->size != 0)
+            n += std::sprintf(buf + n, "%s", t->size == 1 ? "tiny " : t->size == 2 ? "near " : "far ");
+        if (fn || moved) buf[n++] = '(';
+        buf[n++] = '*';
+        if (fn || moved) n += std::sprintf(buf + n, ")()");
+        buf[n] = 0;
+        return n;
+    }
+    case 4:
+    case 27: {
+        auto* b = static_cast<HllArrayBounds*>(t->kindData);
+        n = target(b ? b->element : nullptr);
+        n = ArrayPart(t, buf, n);
+        if (k == 27 && b) n += std::sprintf(buf + n, ":%u", static_cast<HllPackedBounds*>(b)->bitsPerElement);
+        return n;
+    }
+    case 11: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " ()");
+    case 16: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " file");
+    case 17: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " set");
+    case 20: n = target(static_cast<HllType*>(t->kindData)); return n + std::sprintf(buf + n, " &");
+    case 6: return std::sprintf(buf, "struct_@%u", SYM_State().typeTextCounter++);
+    case 7: return std::sprintf(buf, "union_@%u", SYM_State().typeTextCounter++);
+    case 9: return std::sprintf(buf, "enum_@%u", SYM_State().typeTextCounter++);
+    case 14: case 24: return std::sprintf(buf, "range");
+    case 29: return std::sprintf(buf, "string");
+    case 30: return std::sprintf(buf, "bit");
+    case 21: return std::sprintf(buf, "xtract");
+    case 12: case 28: case 64:
+        if (t->kindData) return target(static_cast<HllType*>(t->kindData));
+        return std::sprintf(buf, "?");
+    default: return std::sprintf(buf, "?");
+    }
+}
+
+}  // namespace
+
+int SYM_TypeCanonicalText(HllType* type, char* buffer) { return Text(type, buffer, 0); }
+
+void SYM_NameAndSizeTypes(int pascalStyle) {
+    SymState& s = SYM_State();
+    SymbolProgram* p = s.current;
+    if (!p || !p->lists[SYM_LIST_TYPES].head) return;
+    ProgramFormat* f = SYM_Format(s.currentFormat);
+    g_dataPointer = f && f->builtin[15] ? static_cast<int>(f->builtin[15]->size) : 4;
+    g_codePointer = f && f->builtin[16] ? static_cast<int>(f->builtin[16]->size) : 4;
+    const std::uint32_t saved = s.languageFlags;
+    s.languageFlags = pascalStyle ? 8 : 1;
+    for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
+        if (t->nameLength) continue;
+        char buf[4096];
+        int n = Text(t, buf, 0);
+        if (n <= 0) {
+            std::strcpy(buf, "?");
+            n = 1;
+        }
+        if (t->nameLength == 0) {
+            t->name = CopyText(buf, n);
+            t->nameLength = static_cast<std::uint16_t>(n);
+        }
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
+            if (t->size) continue;
+            if ((t->typeKind == 4) && t->kindData) {
+                auto* b = static_cast<HllArrayBounds*>(t->kindData);
+                if (b->element) t->size = static_cast<std::uint32_t>(b->upper - b->lower + 1) * b->element->size;
+            } else if (t->typeKind == 14 && t->kindData) {
+                auto* r = static_cast<HllRangeBounds*>(t->kindData);
+                if (r->base) t->size = r->base->size;
+            }
+        }
+    s.languageFlags = saved;
+}
+
+void SYM_ResetTypeState() {
+    SYM_TypeHashClose();
+    SYM_TypeTableClose();
+    SYM_FreeNameHash();
+}

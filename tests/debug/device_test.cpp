@@ -1,0 +1,148 @@
+#include <string>
+
+#include "core/cmd.h"
+#include "core/general_version.h"
+#include "core/module.h"
+#include "debug_fixture.h"
+#include "expr/expr.h"
+#include "script/vlq.h"
+
+namespace {
+
+class Device : public DebugFixture {
+protected:
+    std::string StateLine() {
+        char text[64];
+        std::uint8_t hl[8];
+        int n = EMU_FormatStateLine(text, hl);
+        EXPECT_EQ(n, 43);
+        return std::string(text, static_cast<std::size_t>(n));
+    }
+    std::string Field(int index) {
+        static const int kStart[] = {0, 21, 22, 27, 34, 37, 41, 43};
+        std::string line = StateLine();
+        return line.substr(kStart[index], kStart[index + 1] - kStart[index]);
+    }
+    // Evaluates a function of the debugger's table.
+    std::string Eval(const char* text, std::int64_t* number = nullptr) {
+        std::uint32_t type = 0;
+        EXPECT_EQ(Over(text, [&] { type = PAR_Evaluate(0xFFFF, PAR_SW_NOSYNTAX); }), "") << text;
+        const ExprValue& r = PAR_Result();
+        if (number) *number = r.value.i;
+        return type == PAR_BIT_STRING ? std::string(r.value.s) : "";
+    }
+};
+
+TEST_F(Device, StateLineFieldsAndTexts) {
+    EXPECT_EQ(Field(0), "selftest             ");
+    LINK_SetAttached(1);
+    EXPECT_EQ(Field(0), "system down          ");
+    EXPECT_EQ(Field(6), "R ");
+    EmulatorState& st = EMU_State();
+    st.systemState = 11;
+    st.debugMode = 1;
+    EXPECT_EQ(StateLine(), "stopped" + std::string(30, ' ') + "MIX UP");
+    st.runState = 1;
+    st.stateText = "sleep";
+    EXPECT_EQ(Field(0), "running (sleep)      ");
+    st.runState = 0;
+    st.power = 0;
+    EXPECT_EQ(Field(0), "POWER DOWN           ");
+    st.power = 1;
+    st.resetActive = 1;
+    EXPECT_EQ(Field(2), "reset");
+    st.resetActive = 0;
+    st.flagD = 1;
+    EXPECT_EQ(Field(2), " D   ");
+    st.halted = 1;
+    st.haltTimeout = 1;
+    EXPECT_EQ(Field(3), "HALT/TO");
+    EMU_Settings().lock = 1;
+    EXPECT_EQ(Field(3), "LOCKED ");
+    st.debugMode = 4;
+    EXPECT_EQ(Field(5), "FAST");
+    st.systemState = 12;
+    EXPECT_EQ(Field(6), "US");
+    st.hitKind = 3;
+    EXPECT_EQ(Field(0), "stopped by r/w break ");
+}
+
+TEST_F(Device, StoppedAtBreakpointOnlyAfterTheNextPoll) {
+    Up();
+    LINK_SetAttached(1);
+    EMU_StandinSetStopKind(1);
+    EMU_StartTarget(0);
+    EXPECT_EQ(Field(0), "running              ");
+    emu.stopAfterPolls = 0;
+    clock.AdvanceMs(200);
+    EMU_CleanupPoll();   // the throttled poll sees the stop
+    EXPECT_EQ(EMU_State().runState, 0);
+    EXPECT_EQ(Field(0), "going                ");
+    EMU_PollWhileRunning(1);
+    EXPECT_EQ(Field(0), "stopped at breakpoint");
+    EXPECT_EQ(EMU_State().stepState, 0);
+}
+
+TEST_F(Device, StopEventAtTheAddressBeatsThePlainOne) {
+    LINK_Registers(0).w[REG_XPC] = 0x1000;
+    ScriptFrame* frame = VLQ_CurrentFrame();
+    ASSERT_NE(frame, nullptr);
+    VLQ_AddEvent(frame, "PBREAK");
+    EXPECT_EQ(EMU_StopEventName(), "PBREAK");
+    VLQ_AddEvent(frame, "PBREAKAT 0x1000");
+    EXPECT_EQ(EMU_StopEventName(), "PBREAKAT 0x1000");
+    LINK_Registers(0).w[REG_XPC] = 0x1002;
+    EXPECT_EQ(EMU_StopEventName(), "PBREAK");
+    VLQ_RemoveOnEvent("PBREAKAT 0x1000");
+    VLQ_RemoveOnEvent("PBREAK");
+}
+
+TEST_F(Device, Functions) {
+    std::int64_t n = 0;
+    Eval("VERSION.BUILD()", &n);
+    EXPECT_EQ(n, 1084);
+    EXPECT_EQ(Eval("CPU()"), "H83001");
+    EXPECT_EQ(Eval("CPUFAMILY()"), "H8300H");
+    EMU_Settings().cpu = 0;
+    EMU_SetupCpu();
+    EXPECT_EQ(Eval("CPU()"), "H8300");
+    EXPECT_EQ(Eval("CPUFAMILY()"), "H8300");
+    EXPECT_EQ(Eval("ICEFAMILY()"), "H8S");
+    EMU_Settings().cpu = 92;
+    EMU_SetupCpu();
+    EXPECT_EQ(Eval("CPU()"), "H8S2377");
+    EXPECT_EQ(Eval("CPUDERIVATE()"), "2377");
+    LINK_SelectBackEnd(SK_SIMULATOR);
+    Eval("SIMULATOR()", &n);
+    EXPECT_EQ(n, 1);
+    Eval("ADDRESS.OFFSET(P:0x1234)", &n);
+    EXPECT_EQ(n, 0x1234);
+}
+
+TEST_F(Device, DescriptorAndVersionLines) {
+    ModuleDescriptor* d = EMU_DebuggerDescriptor();
+    EXPECT_STREQ(d->prompt, "B::");
+    EXPECT_STREQ(d->helpPrefix, "emu:");
+    EXPECT_STREQ(d->stateLineWindow, "_emu_stateline");
+    EXPECT_STREQ(d->label, "    B    ");
+    EXPECT_EQ(EMU_ModuleInfo(2), 0);
+    EXPECT_EQ(EMU_ModuleInfo(0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Device, HostLinkAndBannerLines) {
+    COM_ClearVersionLines();
+    LINK_SelectBackEnd(SK_SIMULATOR);
+    EXPECT_EQ(EMU_ModuleInfo(-3), 1);
+    EXPECT_EQ(EMU_ModuleInfo(-4), 1);
+    std::vector<std::string> lines = COM_VersionLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Simulator");
+    EXPECT_EQ(lines[1].substr(lines[1].find_first_not_of(' ')), "Jul 11 2003   Debugger ");   // indented
+    COM_ClearVersionLines();
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Demangling against the H8 binutils' c++filt: the older forms by our own demangler, the current
+// form through libiberty.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "hll/hll_demangle.h"
+#include "sym/sym.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// c++filt writes "(void)" for an empty list, ", " between parameters and a qualifier after the
+// type it qualifies ("Foo const &"); we write "()", "," and the qualifier first ("const Foo &").
+std::string Normalized(std::string s) {
+    s = std::regex_replace(s, std::regex("\\(void\\)"), "()");
+    s = std::regex_replace(s, std::regex(", "), ",");
+    const std::regex postfix("([A-Za-z_][A-Za-z0-9_:<>]*) (const|volatile)\\b");
+    for (std::string prev; prev != s;) {
+        prev = s;
+        s = std::regex_replace(s, postfix, "$2 $1", std::regex_constants::format_first_only);
+    }
+    return s;
+}
+
+void CompareWithCxxfilt(const char* style, std::uint32_t styleWord) {
+    const std::vector<std::string> names = Lines(std::string(ZQ7_HLLSRC_DIR) + "/names_" + style + ".txt");
+    const std::vector<std::string> filt = Lines(std::string(ZQ7_HLLFIX_DIR) + "/names_" + style + ".filt");
+    ASSERT_FALSE(names.empty());
+    ASSERT_EQ(names.size(), filt.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_NE(filt[i], names[i]) << "c++filt does not read " << names[i];
+        const char* ours = HLL_DemangleInStyle(names[i].c_str(), 0, styleWord);
+        ASSERT_NE(ours, nullptr) << names[i];
+        EXPECT_EQ(Normalized(ours), Normalized(filt[i])) << names[i];
+    }
+}
+
+TEST(Demangle, GnuFormsAgreeWithCxxfilt) { CompareWithCxxfilt("gnu", HLL_DM_GNU); }
+
+TEST(Demangle, ArmFormsAgreeWithCxxfilt) { CompareWithCxxfilt("arm", HLL_DM_ARM); }
+
+TEST(Demangle, ItaniumNamesGoThroughLibiberty) {
+    const std::vector<std::string> names = Lines(std::string(ZQ7_HLLFIX_DIR) + "/names_v3.txt");
+    const std::vector<std::string> filt = Lines(std::string(ZQ7_HLLFIX_DIR) + "/names_v3.filt");
+    ASSERT_GE(names.size(), 5u);
+    ASSERT_EQ(names.size(), filt.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(names[i].rfind("__Z", 0), 0u) << names[i];  // the COFF underscore in front
+        const char* ours = HLL_DemangleInStyle(names[i].c_str(), 0, HLL_DM_ITANIUM);
+        ASSERT_NE(ours, nullptr) << names[i];
+        EXPECT_EQ(std::string(ours), filt[i]) << names[i];
+    }
+    EXPECT_STREQ(HLL_DemangleInStyle("_ZN1A1fEi", 0, HLL_DM_ITANIUM), "A::f(int)");
+    EXPECT_STREQ(HLL_DemangleInStyle("_ZN1A1fEi", -1, HLL_DM_ITANIUM), "A::f");
+    EXPECT_EQ(HLL_DemangleInStyle("plain", 0, HLL_DM_ITANIUM), nullptr);
+}
+
+TEST(Demangle, StyleDecidesWhatIsMangled) {
+    // A name without "__" is not mangled without the g++ forms.
+    EXPECT_EQ(HLL_DemangleInStyle("_$_3Foo", 0, HLL_DM_ARM), nullptr);
+    EXPECT_EQ(HLL_DemangleInStyle("foo__3Fooi", 0, 0), nullptr);
+    EXPECT_STREQ(HLL_DemangleInStyle("$t", 0, HLL_DM_GNU), "this");
+    EXPECT_STREQ(HLL_DemangleInStyle("_._3Foo", 0, HLL_DM_GNU | HLL_DM_GNU_DOT), "Foo::~Foo()");
+    EXPECT_STREQ(HLL_DemangleInStyle("3Foo.bar", 0, HLL_DM_GNU | HLL_DM_GNU_DOT), "Foo::bar");
+    EXPECT_STREQ(HLL_DemangleInStyle("foo__3Fooi", -1, HLL_DM_GNU), "Foo::foo");
+    EXPECT_STREQ(HLL_DemangleInStyle("f__FiN20", 0, HLL_DM_GNU), "f(int,int,int)");
+    EXPECT_EQ(HLL_DemangleInStyle("f__FiT5", 0, HLL_DM_GNU), nullptr);  // no such remembered type
+    EXPECT_EQ(HLL_DemangleInStyle("f__Fi!", 0, HLL_DM_GNU), nullptr);
+}
+
+TEST(Demangle, BackReferencesStopAfterThirtyTypes) {
+    std::string name = "f__F";
+    for (int i = 0; i < 31; ++i) {
+        const std::string cls = "C" + std::to_string(i);
+        name += std::to_string(cls.size()) + cls;
+    }
+    ASSERT_NE(HLL_DemangleInStyle((name + "T29_").c_str(), 0, HLL_DM_GNU), nullptr);
+    EXPECT_EQ(HLL_DemangleInStyle((name + "T30_").c_str(), 0, HLL_DM_GNU), nullptr);
+}
+
+TEST(Demangle, MangledPatternsForLookup) {
+    SYM_Settings().demangleStyle = HLL_DM_GNU;
+    HllManglePattern p[HLL_MAX_PATTERNS];
+    EXPECT_EQ(HLL_MangleName("A::f", p), 4);
+    EXPECT_STREQ(p[0].text, "f__1A");
+    EXPECT_STREQ(p[1].text, "_f__1A");
+    EXPECT_EQ(HLL_MangleName("A::~A", p), 4);
+    EXPECT_STREQ(p[0].text, "_$_1A");
+    HLL_MangleName("B::C::operator+", p);
+    EXPECT_STREQ(p[0].text, "__pl__Q21B1C");
+    char out[256];
+    HLL_MangleMemberName(out, "Foo", "x");
+    EXPECT_STREQ(out, "_3Foo$x");
+    EXPECT_STREQ(HLL_DemangleInStyle(out, 0, HLL_DM_GNU), "Foo::x");
+    HLL_MangleQualifiedType(out, "A::B");
+    EXPECT_STREQ(out, "__Q21A1B");
+    SYM_Settings().demangleStyle = HLL_DM_ITANIUM;
+    HLL_MangleName("ns::g", p);
+    EXPECT_STREQ(p[0].text, "_ZN2ns1g");
+    SYM_Settings() = SymSettings{};
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// Name lookup with its setting rules, the path resolver's keys, and the lookups by address with the
+// caches that must give the answers of a plain search.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sym_fixture.h"
+
+namespace {
+
+SymRegisterBlock g_regs;
+SymRegisterBlock* Regs() { return &g_regs; }
+
+class Lookup : public SymTest {
+  protected:
+    void SetUp() override {
+        SymTest::SetUp();
+        g_regs = SymRegisterBlock{};
+        g_regs.valid = 1;
+        SYM_TargetAccess().currentRegisters = Regs;
+    }
+    static void AtPC(std::uint32_t pc) { g_regs.r[SYM_REG_PP] = g_regs.r[SYM_REG_PC] = pc; }
+
+    // Program p: module m (0x1000..0x1FFF) with main (0x1000..0x10FF) and its block and locals,
+    // module n (0x2000..0x2FFF) with its own static helper; globals and statics of one name.
+    void Standard() {
+        Program("p");
+        m = Module("m", 0x1000, 0x1FFF);
+        n = Module("n", 0x2000, 0x2FFF);
+        src = Source("m.c", m);
+        m->source = src;
+        main = Function("main", 0x1000, 0x10FF, m);
+        Function("helper", 0x1100, 0x11FF, m, 0x42);
+        Function("helper", 0x2100, 0x21FF, n, 0x42);
+        global = Static("value", SYM_KIND_VARIABLE, 0x41, 0x8000, 0x8003, m);
+        SymbolTyped blk{};
+        blk.kind = SYM_KIND_BLOCK;
+        blk.start = 0x1040;
+        blk.end = 0x107F;
+        blk.parent = main->scope;
+        block = SYM_AddLocal(&blk, "", 0);
+        blockStatic = Local("value", 0x44, 0x8100, 0x8103, block, 0, 0);
+        autoVar = Local("count", 0x24, 0xFFFC, 0xFFFF, main->scope, 0x1010, 0x1020, nullptr, 15);
+        Static("count", SYM_KIND_VARIABLE, 0x41, 0x8200, 0x8203, m);
+        Line(0x0FF0, 0x0FFF, 9, 9, src);
+        Line(0x1000, 0x100F, 10, 12, src);
+        Line(0x1000, 0x100F, 13, 13, src);
+        Line(0x1010, 0x101F, 14, 14, src);
+        Line(0x1020, 0x10FF, 17, 17, src);
+        Finish();
+    }
+    SymbolModule* m = nullptr;
+    SymbolModule* n = nullptr;
+    SourceRecord* src = nullptr;
+    FunctionRecord* main = nullptr;
+    SymbolItem* global = nullptr;
+    SymbolItem* block = nullptr;
+    SymbolItem* blockStatic = nullptr;
+    SymbolLocal* autoVar = nullptr;
+};
+
+TEST_F(Lookup, BlockLocalStaticIsChosenAndCountsAsAmbiguous) {
+    Standard();
+    AtPC(0x1050);
+    SYM_SetMatch(1);
+    EXPECT_EQ(SYM_ResolvePath("value"), blockStatic);
+    SYM_SetMatch(0);
+    EXPECT_EQ(SYM_ResolvePath("value"), nullptr);
+    EXPECT_STREQ(SYM_PendingErrorKey(), "##sym_notidy");
+    SYM_SetMatch(2);
+    EXPECT_EQ(SYM_ResolvePath("value"), blockStatic);
+    EXPECT_TRUE(SYM_PathChoiceFlag());
+    // Outside the block the global is the only visible one.
+    SYM_SetMatch(0);
+    AtPC(0x1090);
+    EXPECT_EQ(SYM_ResolvePath("value"), global);
+}
+
+TEST_F(Lookup, LiveAutoWinsOverTheGlobalOnlyWhileLive) {
+    Standard();
+    AtPC(0x1018);
+    EXPECT_EQ(SYM_ResolvePath("count"), autoVar);
+    AtPC(0x1030);  // the live range ended
+    SymbolItem* g = SYM_ResolvePath("count");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, SYM_KIND_VARIABLE);
+    EXPECT_EQ(g->start, 0x8200u);
+}
+
+TEST_F(Lookup, ResolverKeys) {
+    Standard();
+    AtPC(0x3000);
+    struct Case {
+        const char* path;
+        const char* key;
+        int column;
+    } cases[] = {
+        {"nosuch", "##sym_notfnd", 0},
+        {"helper", "##sym_notidy", 0},          // two module statics, none visible
+        {"value\\\\x", "##sym_syntax", 6},      // an empty component
+        {"value\\x", "##sym_notfunc", 6},
+        {"\\m\\42", "##sym_lnotfnd", 3},
+        {"\\m\\14", "##sym_isline", 3},
+        {"main\\1", "##sym_isline", 5},
+        {"main\\1x", "##sym_syntax", 5},
+        {"\\\\nope", "##sym_notfnd", 2},
+        {"\\nope\\x", "##sym_notfnd", 1},
+        {"\\m\\nope", "##sym_notfnd", 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SYM_ResolvePath(c.path), nullptr) << c.path;
+        ASSERT_NE(SYM_PendingErrorKey(), nullptr) << c.path;
+        EXPECT_STREQ(SYM_PendingErrorKey(), c.key) << c.path;
+        EXPECT_EQ(SYM_PendingErrorColumn(), c.column) << c.path;
+    }
+    EXPECT_EQ(SYM_PathLineResult(), nullptr);
+    SYM_ResolvePath("main\\2");  // two lines after the last line (12) of the record at main
+    ASSERT_NE(SYM_PathLineResult(), nullptr);
+    EXPECT_EQ(SYM_PathLineResult()->start, 0x1010u);
+}
+
+TEST_F(Lookup, ProgramModuleAndFunctionPaths) {
+    Standard();
+    AtPC(0x1018);
+    EXPECT_EQ(SYM_ResolvePath("\\\\p"), SYM_Program(0));
+    EXPECT_EQ(SYM_ResolvePath("\\\\p\\m"), m);
+    EXPECT_EQ(SYM_ResolvePath("\\m"), m);
+    EXPECT_EQ(SYM_ResolvePath("\\n\\helper")->start, 0x2100u);
+    EXPECT_EQ(SYM_ResolvePath("\\\\p\\m\\main\\count"), autoVar);
+    EXPECT_EQ(SYM_ResolvePath("`main`")->kind, SYM_KIND_FUNCTION);
+}
+
+TEST_F(Lookup, CaseStripAndPrefixRules) {
+    Standard();
+    EXPECT_EQ(SYM_ResolvePath("Main"), nullptr);
+    SYM_SetCase(false);
+    EXPECT_NE(SYM_ResolvePath("Main"), nullptr);
+    SYM_SetCase(true);
+    SYM_Reset();
+    Program("q");
+    SymbolModule* mod = Module("mod", 0x100, 0x1FF);
+    SymbolItem* cut = Static("verylong", SYM_KIND_VARIABLE, 0x41, 0x100, 0x101, mod);
+    Static("verylongname2", SYM_KIND_VARIABLE, 0x41, 0x102, 0x103, mod);
+    SymbolItem* um = Static("_main", SYM_KIND_VARIABLE, 0x41, 0x104, 0x105, mod);
+    SymbolItem* uum = Static("__x", SYM_KIND_VARIABLE, 0x41, 0x106, 0x107, mod);
+    Finish();
+    SYM_SetStrip(8);
+    EXPECT_EQ(SYM_ResolvePath("verylongname"), cut);
+    SYM_SetStrip(0);
+    EXPECT_EQ(SYM_ResolvePath("verylongname"), nullptr);
+    EXPECT_EQ(SYM_FirstByName("main", 1), nullptr);
+    SYM_SetPrefix('_', 0);
+    EXPECT_EQ(SYM_FirstByName("main", 1), um);
+    EXPECT_EQ(SYM_FirstByName("_main", 1), um);
+    EXPECT_EQ(SYM_FirstByName("_x", 1), uum);  // the second attempt
+    EXPECT_EQ(SYM_FirstByName("main", 0), um);
+}
+
+TEST_F(Lookup, PostfixRule) {
+    SYM_SetPostfix('_');
+    Program("q");
+    SymbolModule* mod = Module("mod", 0x100, 0x1FF);
+    SymbolItem* plain = Static("foo", SYM_KIND_VARIABLE, 0x41, 0x100, 0x101, mod);
+    SymbolItem* post = Static("foo_", SYM_KIND_VARIABLE, 0x41, 0x102, 0x103, mod);
+    Finish();
+    EXPECT_EQ(SYM_FirstByName("foo", 1), plain);
+    EXPECT_EQ(SYM_NextByName("foo", 1), post);
+    EXPECT_EQ(SYM_NextByName("foo", 1), nullptr);
+    EXPECT_EQ(SYM_FirstByName("foo_", 1), post);
+    EXPECT_EQ(SYM_NextByName("foo_", 1), nullptr);
+}
+
+TEST_F(Lookup, AddressQueries) {
+    Standard();
+    EXPECT_EQ(SYM_FindFunction(0x1080), main);
+    EXPECT_EQ(SYM_FindFunction(0x3000), nullptr);
+    EXPECT_EQ(SYM_FindSymbolBelow(0x8002), global);
+    EXPECT_EQ(SYM_FindSymbolBelow(0x8004), nullptr);  // the nearest static ends below
+    EXPECT_EQ(SYM_FindSymbolBelow(0x10), nullptr);
+    int count = 0;
+    LineRecord* r = SYM_FindLine(0x1004, &count, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(count, 4);  // 10 to 12, and 13
+    SYM_SetCutLine(1);
+    SYM_FindLine(0x1004, &count, 0);
+    EXPECT_EQ(count, 2);
+    SYM_SetCutLine(0);
+    // A move back from the first line of the source fails and stays there.
+    LineRecord* first = SYM_FindLine(0x0FF0, nullptr, 0);
+    LineRecord* out = nullptr;
+    int slot = -1;
+    EXPECT_EQ(SYM_MoveLineCursor(first, nullptr, -1, 1, &out, &slot), 0);
+    EXPECT_EQ(out, first);
+    std::uint32_t a = 0x1010;
+    EXPECT_EQ(SYM_NextLineAddress(&a, 0), 1);
+    EXPECT_EQ(a, 0x1020u);
+    EXPECT_EQ(SYM_NextLineAddress(&a, 1), 1);
+    EXPECT_EQ(a, 0x1010u);
+}
+
+TEST_F(Lookup, StackAndFrameOffsetRecordsBeyondTheLast) {
+    Program("p");
+    for (std::uint32_t at : {0x100u, 0x200u}) {
+        StackRecord r{at, at / 0x100, nullptr, 0};
+        SYM_AddStackRecord(&r);
+        SYM_AddFrameOffsetRecord(&r);
+    }
+    Finish();
+    EXPECT_EQ(SYM_FindStackRecord(0x80), nullptr);
+    EXPECT_EQ(SYM_FindStackRecord(0x150)->address, 0x100u);
+    EXPECT_EQ(SYM_FindStackRecord(0x9000)->address, 0x200u);
+    EXPECT_EQ(SYM_FindFrameOffsetRecord(0x150)->address, 0x100u);
+    EXPECT_EQ(SYM_FindFrameOffsetRecord(0x9000), nullptr);
+    EXPECT_EQ(SYM_FindFrameOffsetRecord(0x200)->address, 0x200u);
+}
+
+TEST_F(Lookup, CachesAnswerAsTheUncachedSearch) {
+    Program("p");
+    SymbolModule* mod = Module("m", 0, 0xFFFFF);
+    SourceRecord* s = Source("m.c", mod);
+    std::mt19937 rng(11);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> funcs;
+    std::uint32_t a = 0x100;
+    for (int i = 0; i < 300; ++i) {
+        const std::uint32_t len = 16 + rng() % 200;
+        const std::string name = "f" + std::to_string(i);
+        Function(name.c_str(), a, a + len - 1, mod);
+        for (std::uint32_t l = 0; l < len; l += 8) Line(a + l, a + l - 1, i * 100 + static_cast<int>(l), i * 100 + static_cast<int>(l), s);
+        funcs.push_back({a, a + len - 1});
+        a += len + rng() % 64;  // gaps between functions
+    }
+    Finish();
+    auto plainFunction = [&](std::uint32_t x) -> std::uint32_t {
+        for (auto& f : funcs)
+            if (f.first <= x && x <= f.second) return f.first;
+        return 0xFFFFFFFFu;
+    };
+    auto plainLine = [&](std::uint32_t x) -> LineRecord* {
+        const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+        LineRecord* best = nullptr;
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* r = static_cast<LineRecord*>(ix.items[i]);
+            if (r->start <= x && (x <= r->end || r->start == x) && (!best || r->start > best->start)) best = r;
+        }
+        return best;
+    };
+    // Random and ascending queries, with the caches warm.
+    std::vector<std::uint32_t> queries;
+    for (int i = 0; i < 2000; ++i) queries.push_back(rng() % (a + 100));
+    for (std::uint32_t x = 0; x < a + 100; x += 3) queries.push_back(x);
+    for (std::uint32_t x : queries) {
+        FunctionRecord* f = SYM_FindFunction(x);
+        EXPECT_EQ(f ? f->start : 0xFFFFFFFFu, plainFunction(x)) << x;
+        EXPECT_EQ(SYM_FindLine(x, nullptr, 0), plainLine(x)) << x;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Source files: stored path forms, the search paths over a real directory tree, the source text
+// cache and the source line reader.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/files/file.h"
+#include "core/files/filedriver.h"
+#include "core/files/hostconv.h"
+#include "sym_fixture.h"
+#include "win/output.h"
+
+namespace {
+
+class Sources : public SymTest {
+  public:
+    void SetUp() override {
+        SymTest::SetUp();
+        char pattern[] = "/tmp/zq7-sym-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        FILE_SvcReset();
+        FILE_ResetConventions();
+        FILE_ResetLayer();
+        FILE_SetDirectories(dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str());
+    }
+    void TearDown() override {
+        SymTest::TearDown();
+        FILE_ResetLayer();
+        FILE_ResetConventions();
+        FILE_SvcReset();
+        if (std::system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE() << dir;
+        SYM_PathOptions() = SymPathOptions{};
+    }
+    void Write(const std::string& rel, const std::string& text) {
+        std::string path = dir + "/" + rel;
+        for (std::size_t at = path.find('/', dir.size() + 1); at != std::string::npos; at = path.find('/', at + 1))
+            ::mkdir(path.substr(0, at).c_str(), 0755);
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string Numbered(int lines) {
+        std::string t;
+        for (int i = 1; i <= lines; ++i) t += "line " + std::to_string(i) + "\n";
+        return t;
+    }
+    // One program whose module m has source `name` with a record at 0x1000 covering first..last.
+    SourceRecord* Load(const char* name, int first, int last, const char* path) {
+        Program("p");
+        SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+        SourceRecord* s = Source(name, m, path);
+        Line(0x0F00, 0x0FFF, first - 1, first - 1, s);
+        Line(0x1000, 0x10FF, last, last, s);
+        Line(0x1100, 0x11FF, last + 1, last + 1, s);
+        Finish();
+        return s;
+    }
+    static std::string ReadLine(int* next) {
+        char text[512];
+        std::memset(text, 0, sizeof text);
+        WIN_OutputToText(text, 400);
+        *next = SYM_SourceReadLine(0, nullptr);
+        const int n = WIN_Output().column;
+        WIN_ResetOutputDevice();
+        return std::string(text, static_cast<std::size_t>(n));
+    }
+    std::string dir;
+};
+
+TEST_F(Sources, StoredPathForms) {
+    char out[256];
+    EXPECT_EQ(SYM_NormalizeSourcePath(out, "C:\\\\src\\main.c"), nullptr);
+    EXPECT_STREQ(out, "C:\\src\\main.c");
+    SYM_PathOptions().stripPartCount = 2;
+    SYM_NormalizeSourcePath(out, "/a/b/c/d.c");
+    EXPECT_STREQ(out, "b/c/d.c");
+    SYM_NormalizeSourcePath(out, "x/y.c");  // fewer separators: kept whole
+    EXPECT_STREQ(out, "x/y.c");
+    SYM_PathOptions() = SymPathOptions{};
+    SYM_PathOptions().lowerPath = true;
+    SYM_NormalizeSourcePath(out, "SRC\\Main.C");
+    EXPECT_STREQ(out, "src/main.c");
+    SYM_PathOptions() = SymPathOptions{};
+    SYM_PathOptions().stripPath = true;
+    SYM_NormalizeSourcePath(out, "/deep/dir/file.c");
+    EXPECT_STREQ(out, "file.c");
+    SYM_FileNamePart(out, "DISK:[DIR.SUB]NAME.C;3");
+    EXPECT_STREQ(out, "NAME.C");
+}
+
+TEST_F(Sources, SearchPathTableKeepsLoadPathsBeforeUserEntries) {
+    EXPECT_EQ(SYM_SetSourcePath((dir + "/u1").c_str(), 0x03), 0);
+    EXPECT_EQ(SYM_AddSourcePath((dir + "/l1").c_str()), 0);  // before the user entries
+    EXPECT_EQ(SYM_AddSourcePath((dir + "/l1").c_str()), 0);  // the same entry again
+    EXPECT_EQ(SYM_SetSourcePath((dir + "/u2").c_str(), 0x05), 2);
+    EXPECT_EQ(SYM_SourcePathCount(), 3);
+    EXPECT_EQ(SYM_UserSourcePathCount(), 2);
+    EXPECT_EQ(SYM_AddSourcePath(""), -1);
+    SYM_ResetLoadPaths();
+    EXPECT_EQ(SYM_SourcePathCount(), 2);
+    EXPECT_EQ(std::string(SYM_SourcePathEntry(0)->directory), dir + "/u1");
+}
+
+TEST_F(Sources, FilesAreFoundByNamePartAndByRelativePath) {
+    Write("flat/main.c", "flat\n");
+    Write("base/src/util.c", "based\n");
+    SYM_SetSourcePath((dir + "/flat").c_str(), 0x01);  // SetDir: the name part
+    SYM_SetSourcePath((dir + "/base").c_str(), 0x02);  // SetBaseDir: the path below the directory
+    Program("p");
+    SymbolModule* m = Module("m", 0, 0xFF);
+    SourceRecord* a = Source("main.c", m, "/elsewhere/main.c");
+    SourceRecord* b = Source("util.c", m, "src/util.c");
+    SourceRecord* c = Source("none.c", m, "src/none.c");
+    FileObject* fa = SYM_OpenSourceFile(a);
+    ASSERT_NE(fa, nullptr);
+    FILE_Close(fa);
+    EXPECT_EQ(std::string(a->path), dir + "/flat/main.c");
+    FileObject* fb = SYM_OpenSourceFile(b);
+    ASSERT_NE(fb, nullptr);
+    FILE_Close(fb);
+    EXPECT_EQ(std::string(b->path), dir + "/base/src/util.c");
+    EXPECT_EQ(SYM_OpenSourceFile(c), nullptr);
+    EXPECT_TRUE(SYM_SourcePathEntry(0)->state & 0x10);
+    EXPECT_TRUE(SYM_SourcePathEntry(1)->state & 0x10);
+    SYM_DropLoadingProgram();
+}
+
+TEST_F(Sources, DynamicEntryMovesToTheFrontOfTheUserEntries) {
+    Write("dyn/x.c", "x\n");
+    SYM_AddSourcePath((dir + "/load").c_str());
+    SYM_SetSourcePath((dir + "/first").c_str(), 0x01);
+    SYM_SetSourcePath((dir + "/dyn").c_str(), 0x05);
+    Program("p");
+    SourceRecord* s = Source("x.c", Module("m", 0, 0xFF), "/nowhere/x.c");
+    FileObject* f = SYM_OpenSourceFile(s);
+    ASSERT_NE(f, nullptr);
+    FILE_Close(f);
+    EXPECT_EQ(std::string(SYM_SourcePathEntry(0)->directory), dir + "/load");  // load paths keep their places
+    EXPECT_EQ(std::string(SYM_SourcePathEntry(1)->directory), dir + "/dyn");
+    EXPECT_EQ(std::string(SYM_SourcePathEntry(2)->directory), dir + "/first");
+    SYM_DropLoadingProgram();
+}
+
+TEST_F(Sources, CutLineShowsDotsForTheLinesLeftOut) {
+    Write("src/big.c", Numbered(30));
+    SYM_SetSourcePath((dir + "/src").c_str(), 0x01);
+    Load("big.c", 10, 20, "big.c");
+    SYM_SetCutLine(3);
+    LineRecord* r = nullptr;
+    EXPECT_EQ(SYM_SourceSeekLine(0x1000, nullptr, &r, 0, 0), 18);
+    ASSERT_NE(r, nullptr);
+    int next = 0;
+    EXPECT_EQ(ReadLine(&next), "...");
+    EXPECT_EQ(SYM_SourceCodeFlag(), 2);
+    EXPECT_EQ(next, 19);
+    EXPECT_EQ(ReadLine(&next), "line 19");
+    EXPECT_EQ(next, 20);
+    EXPECT_EQ(ReadLine(&next), "line 20");
+    EXPECT_EQ(next, 0);
+    // Without the limit every line of the record shows.
+    SYM_SetCutLine(0);
+    EXPECT_EQ(SYM_SourceSeekLine(0x1000, nullptr, &r, 0, 0), 10);
+    int count = 0;
+    SYM_FindLine(0x1000, &count, 0);
+    EXPECT_EQ(count, 11);
+    char buf[100];
+    EXPECT_EQ(SYM_SourceReadLineAt(0, buf, sizeof buf), 11);
+    EXPECT_STREQ(buf, "line 10");
+    EXPECT_EQ(SYM_SourceReadLineAt(15, buf, sizeof buf), 16);
+    EXPECT_STREQ(buf, "line 15");
+}
+
+TEST_F(Sources, TwoRecordsAtOneAddressStartAtTheLast) {
+    Write("two.c", Numbered(10));
+    Program("p");
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* s = Source("two.c", m, "two.c");
+    Line(0x1000, 0x10FF, 3, 3, s);
+    Line(0x1000, 0x10FF, 6, 6, s);
+    Line(0x1100, 0x11FF, 8, 8, s);
+    std::strcpy(SYM_CurrentProgram()->loadDirectory, dir.c_str());
+    Finish();
+    LineRecord* r = nullptr;
+    EXPECT_EQ(SYM_SourceSeekLine(0x1000, nullptr, &r, 0, 0), 4);  // the record covering 4..6
+    char buf[100];
+    EXPECT_EQ(SYM_SourceReadLineAt(0, buf, sizeof buf), 5);
+    EXPECT_STREQ(buf, "line 4");
+}
+
+TEST_F(Sources, LongLinesAndTabs) {
+    Write("long.c", std::string(5000, 'x') + "\n\tafter\n");
+    SourceRecord* s = Load("long.c", 2, 2, "");
+    std::strcpy(s->path, (dir + "/long.c").c_str());
+    EXPECT_EQ(SYM_LoadSourceText(s), 1);
+    EXPECT_EQ(s->lineCount, 2);  // the long line counts once
+    LineRecord* r = nullptr;
+    ASSERT_EQ(SYM_SourceSeekLine(0x1000, nullptr, &r, 0, 0), 2);
+    int next = 0;
+    EXPECT_EQ(ReadLine(&next), "        after");
+}
+
+TEST_F(Sources, AMissingFilePrintsEmptyLines) {
+    Load("gone.c", 3, 4, "gone.c");
+    LineRecord* r = nullptr;
+    EXPECT_EQ(SYM_SourceSeekLine(0x1000, nullptr, &r, 0, 0), 3);
+    EXPECT_EQ(SYM_LineSource(r)->state, -2);
+    int next = 0;
+    EXPECT_EQ(ReadLine(&next), "");
+    EXPECT_EQ(next, 4);
+}
+
+}  // namespace

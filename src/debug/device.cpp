@@ -12,6 +12,7 @@
 #include "core/timing.h"
 #include "debug/access.h"
 #include "debug/address.h"
+#include "debug/asm_commands.h"
 #include "debug/breakpoints.h"
 #include "debug/go.h"
 #include "debug/system.h"
@@ -242,6 +243,7 @@ int CoredumpCommand(CommandValue) {
 
 CommandEntry kDebuggerTable[] = {
     {CMD_GROUP, "SYS", "SYSTEM", " SYStem  ", 0, EMU_SystemGroup, "emu:sys"},
+    {CMD_GROUP, "D", "DATA", "  Data   ", CBF_TableValue(EMU_DataGroupTable()), EMU_DataGroup, "emu:d"},
     {CMD_COMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:res"},
     {CMD_COMMAND, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:selftest"},
     {CMD_COMMAND, "CORESCC", nullptr, nullptr, 0, CoredumpCommand, nullptr},

@@ -4,6 +4,7 @@
 #include "core/module.h"
 #include "core/reset.h"
 #include "debug/address.h"
+#include "debug/asm_commands.h"
 #include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "debug/go.h"
@@ -12,7 +13,7 @@
 
 void EMU_Register() {
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
-    for (HostResetFn fn : {EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
+    for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset})
         HOST_RegisterReset(fn);
 }

@@ -39,6 +39,8 @@ struct EditCompileError {
     int line = -1, column = 0;
 };
 const EditCompileError& EDIT_LastCompileError();
+// A compiler that keeps its own positions reports the error's line (0-based) and column.
+void EDIT_SetCompileError(const char* key, int line, int column);
 void EDIT_ClearCompileError();
 // Runs `statement` with the argument readers on `text` (one line); on an error records it with
 // the line number and the column the reader stood at, and stops the compile quietly.

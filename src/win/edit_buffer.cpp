@@ -147,7 +147,6 @@ void EDIT_LoadBuffer(EditBuffer* b) {
         if (FILE_LastError() != FILE_ERR_NOT_FOUND) WIN_ShowMessageKey(FILE_LastErrorKey());
         return;
     }
-    b->fileTime = FILE_GetStamp(f);
     char line[1002];
     for (;;) {
         const int n = FILE_ReadText(f, line, 998);
@@ -161,6 +160,8 @@ void EDIT_LoadBuffer(EditBuffer* b) {
         if (ended || n < 998) b->text += '\n';
     }
     FILE_Close(f);
+    // The stamp the external change check compares with.
+    b->fileTime = StampOf(b->name.c_str());
     FileStatus st;
     if (FILE_Stat(b->name.c_str(), 0, &st) == 6) b->readOnly = true;
     b->id = id;
@@ -213,6 +214,9 @@ void EDIT_ClearBuffer(EditBuffer* b) {
 void EDIT_SetBufferText(EditBuffer* b, const std::string& text) {
     b->text = text;
     b->flags = EDIT_REDRAW | EDIT_EDITED | EDIT_DRAFT;
+    // An editor window's GUI copy would be taken back over the new text: it gets the new one.
+    ++b->version;
+    EDIT_ResendToWindows(b);
 }
 
 void EDIT_AppendLine(EditBuffer* b, const char* line) {

@@ -75,6 +75,7 @@ HostDisplayServices AbsentDisplay() {
     d.openHistoryWindow = [] { return false; };
     d.openPlistWindow = [](int) { return false; };
     d.openScriptEditor = [] { return false; };
+    d.sampleStatistics = [] {};
     d.openMacroWindow = [] { return false; };
     return d;
 }

@@ -87,6 +87,8 @@ struct HostDisplayServices {
     bool (*openMacroWindow)();
     // PEDIT: the script editor reads its arguments and opens; false when there is no editor.
     bool (*openScriptEditor)();
+    // Before every driver request: the PROfile charts take their samples.
+    void (*sampleStatistics)();
 };
 HostDisplayServices& HOST_Display();
 

@@ -24,6 +24,7 @@
 #include "win/refresh.h"
 #include "win/register_editing.h"
 #include "win/editor.h"
+#include "win/profile.h"
 #include "win/scrollbar_char.h"
 #include "win/store_win.h"
 #include "win/window.h"
@@ -81,6 +82,7 @@ void InstallDisplayServices() {
     d.openHistoryWindow = [] { return COM_OpenHistoryWindow() != nullptr; };
     d.openPlistWindow = [](int line) { return VLQ_OpenPlistWindow(line) != nullptr; };
     d.openMacroWindow = [] { return VLQ_OpenMacroWindow() != nullptr; };
+    d.sampleStatistics = PRO_SampleStatistics;
     d.openScriptEditor = [] {
         EDIT_OpenScriptEditor();
         return true;

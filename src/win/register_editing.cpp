@@ -8,6 +8,7 @@
 #include "win/editor.h"
 #include "win/menu.h"
 #include "win/setup.h"
+#include "win/profile.h"
 #include "win/help_window.h"
 
 void WIN_RegisterEditing() {
@@ -16,5 +17,5 @@ void WIN_RegisterEditing() {
     readers.boolean = DIALOG_BooleanValue;
     PAR_SetDialogReaders(readers);
     EDIT_InstallHooks();
-    for (HostResetFn fn : {DIALOG_Reset, MENU_Reset, SETUP_Reset, HELP_ResetWindows, EDIT_ResetEditors, EDIT_ResetBuffers}) HOST_RegisterReset(fn);
+    for (HostResetFn fn : {DIALOG_Reset, MENU_Reset, SETUP_Reset, PRO_Reset, HELP_ResetWindows, EDIT_ResetEditors, EDIT_ResetBuffers}) HOST_RegisterReset(fn);
 }

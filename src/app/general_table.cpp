@@ -14,6 +14,7 @@
 #include "win/edit_buffer.h"
 #include "win/menu.h"
 #include "win/setup.h"
+#include "win/bitmap_edit.h"
 #include "win/profile.h"
 #include "win/help_window.h"
 #include "win/general_windows.h"
@@ -31,6 +32,7 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
         {CMD_GROUP, "DIALOG", nullptr, " DIALOG  ", CBF_TableValue(DIALOG_GroupTable()), DIALOG_Group, ":dialog"},
         {CMD_GROUP, "SETUP", nullptr, "  SETUP  ", CBF_TableValue(SETUP_GroupTable()), SETUP_Group, ":setup"},
+        {CMD_COMMAND, "BITMAPEDIT", nullptr, "BITMAPED ", 0, BMP_Command, ":edit"},
         {CMD_COMMAND, "PRO", "PROFILE", " PROfile ", 0, PRO_Command, ":pro"},
         {CMD_GROUP, "MENU", nullptr, "  MENU   ", CBF_TableValue(MENU_GroupTable()), MENU_Group, ":menu"},
         {CMD_GROUP, "EDIT", nullptr, "  EDIT   ", CBF_TableValue(EDIT_GroupTable()), EDIT_Group, ":edit"},

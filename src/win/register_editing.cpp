@@ -8,6 +8,7 @@
 #include "win/editor.h"
 #include "win/menu.h"
 #include "win/setup.h"
+#include "win/bitmap_edit.h"
 #include "win/profile.h"
 #include "win/help_window.h"
 
@@ -17,5 +18,5 @@ void WIN_RegisterEditing() {
     readers.boolean = DIALOG_BooleanValue;
     PAR_SetDialogReaders(readers);
     EDIT_InstallHooks();
-    for (HostResetFn fn : {DIALOG_Reset, MENU_Reset, SETUP_Reset, PRO_Reset, HELP_ResetWindows, EDIT_ResetEditors, EDIT_ResetBuffers}) HOST_RegisterReset(fn);
+    for (HostResetFn fn : {DIALOG_Reset, BMP_Reset, MENU_Reset, SETUP_Reset, PRO_Reset, HELP_ResetWindows, EDIT_ResetEditors, EDIT_ResetBuffers}) HOST_RegisterReset(fn);
 }

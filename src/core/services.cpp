@@ -76,6 +76,7 @@ HostDisplayServices AbsentDisplay() {
     d.openPlistWindow = [](int) { return false; };
     d.openScriptEditor = [] { return false; };
     d.sampleStatistics = [] {};
+    d.querySaveOnExit = [](bool) {};
     d.openMacroWindow = [] { return false; };
     return d;
 }

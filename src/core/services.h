@@ -89,6 +89,8 @@ struct HostDisplayServices {
     bool (*openScriptEditor)();
     // Before every driver request: the PROfile charts take their samples.
     void (*sampleStatistics)();
+    // QUIT (false) and ABORT (true): asks to save changed editor texts; may abandon the command.
+    void (*querySaveOnExit)(bool abort);
 };
 HostDisplayServices& HOST_Display();
 

@@ -30,6 +30,7 @@ struct BufferPool {
     std::int32_t loadCounter = 0;
     int saveModeSetting = EDIT_ASK;
     bool receiving = false;
+    std::string transfer;   // the GUI's text while it arrives
 };
 BufferPool g_pool;
 
@@ -239,15 +240,22 @@ void EDIT_TakeTextFromGui(EditBuffer* b) {
 void EDIT_ReceiveText(WindowRecord* w, const char* chunk, std::uint32_t position, int count) {
     EditBuffer* b = EDIT_WindowBuffer(w);
     if (!b) return;
+    std::string& t = g_pool.transfer;
     if (count == 0) {
-        b->text.resize(position);
-        if (b->text.empty() || b->text.back() != '\n') b->text += '\n';
-        b->flags = EDIT_REDRAW | EDIT_EDITED | EDIT_DRAFT;
+        t.resize(position);
+        if (t.empty() || t.back() != '\n') t += '\n';
+        // The GUI sends its whole copy: only a text that differs is a change (a text taken back
+        // unchanged after a save must not make the buffer EDITED again).
+        if (t != b->text) {
+            b->text = t;
+            b->flags = EDIT_REDRAW | EDIT_EDITED | EDIT_DRAFT;
+        }
+        t.clear();
         g_pool.receiving = false;
     } else {
-        if (b->text.size() < position) b->text.resize(position, ' ');
-        b->text.replace(position, std::min<std::size_t>(b->text.size() - position, static_cast<std::size_t>(count)),
-                        chunk, static_cast<std::size_t>(count));
+        if (t.size() < position) t.resize(position, ' ');
+        t.replace(position, std::min<std::size_t>(t.size() - position, static_cast<std::size_t>(count)), chunk,
+                  static_cast<std::size_t>(count));
     }
     ++b->version;
     EDIT_NoteWindowVersion(w, b->version);

@@ -23,6 +23,7 @@
 #include "win/page.h"
 #include "win/refresh.h"
 #include "win/register_editing.h"
+#include "win/edit_buffer.h"
 #include "win/editor.h"
 #include "win/profile.h"
 #include "win/scrollbar_char.h"
@@ -83,6 +84,7 @@ void InstallDisplayServices() {
     d.openPlistWindow = [](int line) { return VLQ_OpenPlistWindow(line) != nullptr; };
     d.openMacroWindow = [] { return VLQ_OpenMacroWindow() != nullptr; };
     d.sampleStatistics = PRO_SampleStatistics;
+    d.querySaveOnExit = EDIT_QuerySaveOnExit;
     d.openScriptEditor = [] {
         EDIT_OpenScriptEditor();
         return true;

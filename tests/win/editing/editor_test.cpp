@@ -148,3 +148,34 @@ TEST_F(Editor, EditedScriptRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Editor, QuitAsksForEveryChangedText) {
+    Write("q1.txt", "a\n");
+    Write("q2.txt", "b\n");
+    ASSERT_TRUE(Cmd("EDIT " + Path("q1.txt")));
+    GUI_SetEditorText(Slot(), "a changed\n");
+    ASSERT_TRUE(Cmd("EDIT " + Path("q2.txt")));
+    GUI_SetEditorText(Slot(), "b changed\n");
+    // Cancel abandons the exit.
+    GUI_SetBoxAnswers("cancel");
+    Cmd("QUIT");
+    ASSERT_EQ(GUI_BoxesAnswered().size(), 1u);
+    EXPECT_NE(GUI_BoxesAnswered()[0].text.find("q1.txt file has changed."), std::string::npos);
+    EXPECT_NE(EDIT_FindBuffer(Path("q1.txt").c_str()), nullptr);
+    // Yes saves the first, no drops the second, and the program ends after both.
+    GUI_SetBoxAnswers("yes,no");
+    bool ended = false;
+    try {
+        Cmd("QUIT");
+    } catch (const ProcessExit&) {
+        ended = true;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(GUI_BoxesAnswered().size(), 3u);
+    EXPECT_EQ(ReadFile(Path("q1.txt")), "a changed\n");
+    EXPECT_EQ(ReadFile(Path("q2.txt")), "b\n");
+}
+
+}  // namespace

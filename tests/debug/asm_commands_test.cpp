@@ -145,9 +145,9 @@ TEST_F(AsmSources, EditorCompileWritesTheCodeOrMarksTheError) {
     EDIT_SetBufferText(b, "  nop\n  nop\n  frob r0\n");
     WIN_SetCurrentWindow(w);   // the window whose Compile button is pressed
     EXPECT_EQ(EDIT_CompileBuffer(), 0);
-    EXPECT_NE(EDIT_LastCompileError().key, nullptr);
+    EXPECT_STREQ(EDIT_LastCompileError().key, "##ASS_Syntax_Error");
     EXPECT_EQ(w->cursorLine, 2);
-    EXPECT_GE(w->cursorColumn, 2);
+    EXPECT_EQ(w->cursorColumn, 2);   // at the unknown mnemonic
 }
 
 TEST_F(AsmSources, ReProgramStopsWithTheErrorsKey) {

@@ -289,6 +289,7 @@ EditBuffer* EDIT_OpenEditor(const char* name, const EditorDescriptor* d, int lin
     w->windowProc = WindowProc;
     w->infoPrinter = InfoPrinter;
     w->buttonMenu = d == &EDIT_ScriptDescriptor ? kScriptButtons : compilable ? kProgramButtons : kTextButtons;
+    w->localMenu = w->buttonMenu;
     WIN_ShowNewWindow();
     EDIT_SendTextToGui(w);
     WIN_SetCurrentWindow(w);

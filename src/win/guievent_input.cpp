@@ -8,6 +8,7 @@
 #include "core/cmdline.h"
 #include "win/guievent.h"
 #include "win/input_queue.h"
+#include "win/menu.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -140,8 +141,11 @@ void WIN_ApplyLocalButton(int length) {
         ToForm(w, button);
         return;
     }
-    // A window without a button menu of its own takes the buttons of the menu language, which
-    // are not offered here.
+    // A window without a button menu of its own takes the buttons of the menu language.
+    if (!w->buttonMenu) {
+        MENU_RunWindowButton(w, button & 0x7FFF);
+        return;
+    }
     const LocalMenuEntry* e = WIN_ButtonMenuEntry(w->buttonMenu, button & 0x7FFF);
     if (!e) return;
     WIN_SetCurrentWindow(w);

@@ -22,6 +22,7 @@
 #include "win/editor.h"
 #include "win/window.h"
 #include "win/window_system.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -433,6 +434,31 @@ const MenuNode* MENU_FindEntryById(std::uint32_t id) {
         if (const MenuNode* n = FindId(top->children, id)) return n;
     }
     return nullptr;
+}
+
+const std::vector<MenuNode>* MENU_ButtonsForWindow(const WindowRecord* w) {
+    if (!w) return nullptr;
+    std::string name = w->helpKey;
+    if (name.size() >= 2 && name.compare(name.size() - 2, 2, "-W") == 0) name.resize(name.size() - 2);
+    MenuNode* n = FindTop(MENU_KIND_BUTTONS, Upper(name));
+    return n ? &n->children : nullptr;
+}
+
+bool MENU_RunWindowButton(WindowRecord* w, int index) {
+    const std::vector<MenuNode>* buttons = MENU_ButtonsForWindow(w);
+    if (!buttons) return false;
+    int n = 0;
+    for (const MenuNode& b : *buttons) {
+        if ((b.kind & 0x7F) == MENU_KIND_MARKER || (b.kind & 0x7F) == MENU_KIND_SEPARATOR) continue;
+        if (n++ != index) continue;
+        WIN_SetCurrentWindow(w);
+        const MenuCommand command = b.command;
+        if (command.kind == MenuCommand::Line) WIN_RunWindowCommand(command.text.c_str());
+        else if (command.kind == MenuCommand::Block)
+            VLQ_RunText(command.text.data(), command.lines, static_cast<int>(command.text.size()));
+        return true;
+    }
+    return false;
 }
 
 int MENU_HandleCommandEvent(std::uint16_t code) {

@@ -11,6 +11,7 @@
 #include "core/cmd.h"
 
 struct ModuleDescriptor;
+struct WindowRecord;
 
 // An entry's command: none, a command line, or a block of script lines (each ended by a NUL).
 struct MenuCommand {
@@ -72,6 +73,11 @@ const std::vector<MenuNode>* MENU_FindEntryByName(const char* name);
 // Input events: 0x4200 + id runs that entry, 0x4180 + n file-history entry n; 0 when not such an event.
 int MENU_HandleCommandEvent(std::uint16_t code);
 int MENU_HandleFileHistoryEvent(std::uint16_t code);
+// The button menu the menu language gives a window: the children of the BUTTONS node named after
+// its help key (without a trailing "-W", upper-cased); null when none.
+const std::vector<MenuNode>* MENU_ButtonsForWindow(const WindowRecord* window);
+// Runs button `index` of that menu with the window current; false when there is no such entry.
+bool MENU_RunWindowButton(WindowRecord* window, int index);
 // The entry of that id in the main menu and toolbar (null when none).
 const MenuNode* MENU_FindEntryById(std::uint32_t id);
 int MENU_ProgramCount();   // base plus added programs

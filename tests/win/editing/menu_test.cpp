@@ -174,3 +174,23 @@ TEST_F(Menu, DefaultMenuFileAndReset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Menu, WindowsWithoutButtonsTakeTheMenuLanguages) {
+    Write("w.men", "BUTTONS \":edit\"\n(\n  MENUITEM \"one\" \"PRINT 11\"\n  MENUITEM \"two\" \"PRINT 22\"\n)\n");
+    ASSERT_TRUE(Cmd("MENU.ReProgram " + Path("w.men")));
+    CBF_SetHelpTopic(":edit");
+    WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    WIN_ShowNewWindow();
+    ASSERT_EQ(w->helpKey, ":edit-W");
+    ASSERT_NE(MENU_ButtonsForWindow(w), nullptr);
+    const std::uint16_t event[] = {0x620A, static_cast<std::uint16_t>(w->slotId), 1};
+    HOST_PutGuiEvent(event, 3);
+    Events();
+    ASSERT_FALSE(Printed().empty());
+    EXPECT_EQ(Printed().back(), "22");
+}
+
+}  // namespace

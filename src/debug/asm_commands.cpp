@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/timing.h"
 #include "cpu/asm.h"
+#include "cpu/asm_help.h"
 #include "debug/access.h"
 #include "debug/address.h"
 #include "expr/expr.h"
@@ -89,12 +90,16 @@ int Assemble(CommandValue) {
     d.fillMode = 0;
     ReadStart(&d);
     CBF_SkipBlanks();
-    const std::string source = CBF_Cursor();
+    const char* sourceStart = CBF_Cursor();
+    const std::string source = sourceStart;
     AsmContext& c = ASS_Context();
     c.start_address = d.start.offset;
     c.access_class = d.start.access;
-    c.assist = ASS_AssistHookPlain;
+    // While typing, the softkeys follow the parse.
+    c.assist = CBF_ExecuteMode() ? ASS_AssistHookPlain : ASS_AssistHookHelp;
+    ASS_SetHelpLineStart(sourceStart);
     const std::vector<std::uint8_t> code = ASS_AssembleLine(source, d.start.offset);
+    ASS_SetHelpLineStart(nullptr);
     CBF_SetCursor(CBF_Cursor() + std::strlen(CBF_Cursor()));
     if (!CBF_ExecuteMode()) return 0;
     const std::uint32_t length = static_cast<std::uint32_t>(code.size());

@@ -2,7 +2,7 @@
 // running picked entries.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "win/compile_entry.h"
 #include "win/editing/edit_fixture.h"
@@ -34,7 +34,22 @@ const char* kBase =
 
 std::string BarWithIds() { return GUI_MenuText(GUI_MenuModel().bar); }
 // The tree without the ids, which renumber on every send.
-std::string Bar() { return std::regex_replace(BarWithIds(), std::regex("\\[[0-9]+\\]"), ""); }
+std::string Bar() {
+    std::string out;
+    const std::string text = BarWithIds();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '[') {
+            std::size_t j = i + 1;
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+            if (j > i + 1 && j < text.size() && text[j] == ']') {
+                i = j;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
 
 TEST_F(Menu, BaseProgramReachesTheModelWithIds) {
     Write("base.men", kBase);

@@ -198,12 +198,19 @@ std::vector<std::uint32_t> RandomAddresses(std::uint32_t from, std::uint32_t to)
 
 void BM_NameLookup(benchmark::State& state) {
     Ready();
+    // The typed names in query order, one after the other: reading them is not what is measured.
+    struct Typed {
+        char text[16];
+    };
     std::mt19937 rng(1);
-    std::vector<std::uint32_t> q(1 << 20);
-    for (std::uint32_t& i : q) i = static_cast<std::uint32_t>(rng() % g_names.size());
+    std::vector<Typed> q(1 << 20);
+    for (Typed& t : q) {
+        const std::string& n = g_names[rng() % g_names.size()];
+        std::snprintf(t.text, sizeof t.text, "%s", n.c_str());
+    }
     std::size_t i = 0, found = 0;
     for (auto _ : state) {
-        found += SYM_FirstByName(g_names[q[i]].c_str(), 1) != nullptr;
+        found += SYM_FirstByName(q[i].text, 1) != nullptr;
         if (++i == q.size()) i = 0;
     }
     if (found != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a name was not found");

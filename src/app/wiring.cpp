@@ -10,6 +10,8 @@
 #include "expr/register.h"
 #include "script/register.h"
 #include "debug/register.h"
+#include "hll/register.h"
+#include "sym/register.h"
 #include "link/register.h"
 #include "win/register.h"
 
@@ -26,6 +28,8 @@ void APP_Wire() {
     WIN_Register();
     LINK_Register();
     EMU_Register();
+    SYM_Register();
+    HLL_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;

@@ -101,11 +101,13 @@ struct Demangler {
         return true;
     }
 
-    // cfront "__pt__<n>_<args>" names are shown with their argument text in brackets.
+    // Template instances in class names ("__pt__<n>_<args>" in cfront, or the marker of the style)
+    // are shown with their argument text in brackets.
     std::string TemplateName(const std::string& name) {
-        const std::size_t at = name.find("__pt__");
+        const char* marker = (style & HLL_DM_TM) ? "__tm__" : (style & HLL_DM_T_) ? "__t_" : (style & HLL_DM_T) ? "__t" : "__pt__";
+        const std::size_t at = name.find(marker);
         if (at == std::string::npos || at == 0 || !(style & HLL_DM_ARM)) return name;
-        std::size_t i = at + 6;
+        std::size_t i = at + std::strlen(marker);
         while (i < name.size() && Digit(name[i])) ++i;
         if (i < name.size() && name[i] == '_') ++i;
         Demangler sub{name.c_str() + i, style, 1, gnu, {}};
@@ -146,6 +148,22 @@ struct Demangler {
             return true;
         }
         if (*s == 't' && gnu) return Template(out);
+        if (*s == 't' && (style & HLL_DM_ARM_TEMPLATES)) {
+            // ARM form: 't', the argument types, '_', then the class name.
+            ++s;
+            std::string args;
+            while (*s && *s != '_') {
+                std::string t;
+                if (!Type(t)) return false;
+                args += (args.empty() ? "" : ",") + t;
+            }
+            if (*s != '_') return false;
+            ++s;
+            std::string name;
+            if (!SimpleClass(name)) return false;
+            out += name + "<" + args + ">";
+            return true;
+        }
         return SimpleClass(out);
     }
 
@@ -515,6 +533,28 @@ const char* DemangleOld(const char* name, int mode, std::uint32_t style) {
 
 void HLL_DemanglerInit() {}
 
+int HLL_DemangleForLoader(const char* name) {
+    // The special name runs to the stabs separator ':' or to the signature's "__".
+    std::size_t end = 0;
+    while (name[end] && name[end] != ':' && !(end > 0 && name[end] == '_' && name[end + 1] == '_')) ++end;
+    const std::string fn(name, end);
+    const std::uint32_t style = SYM_Settings().demangleStyle | HLL_DM_GNU;
+    std::string text;
+    int special = 0;
+    if (fn.rfind("_$_", 0) == 0 || fn.rfind("_._", 0) == 0) {
+        text = "~" + fn.substr(3);
+    } else if (!FunctionName(fn, style, text, special, 1)) {
+        return 0;
+    }
+    if (special == 1) text = "constructor";
+    if (special == 2) text = "destructor";
+    if (text == fn) return 0;
+    Result(text);
+    return static_cast<int>(text.size());
+}
+
+const char* HLL_DemangledResult() { return g_result; }
+
 const char* HLL_DemangleInStyle(const char* name, int argumentMode, std::uint32_t style) {
     if (!name) return nullptr;
     if (style & HLL_DM_ITANIUM) return Itanium(name, argumentMode);
@@ -545,135 +585,8 @@ const char* HLL_DemangleForDisplay(const char* name, int argumentMode) {
     return Result(shown + (name + word));
 }
 
-// --- Mangling of typed names -----------------------------------------------------------------------
-
-namespace {
-
-std::string StripTemplate(const std::string& s, bool& had) {
-    const std::size_t lt = s.find('<');
-    had = lt != std::string::npos;
-    return had ? s.substr(0, lt) : s;
-}
-
-std::vector<std::string> SplitQualified(const std::string& t) {
-    std::vector<std::string> parts;
-    int depth = 0;
-    std::string cur;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c == '<') ++depth;
-        if (c == '>') --depth;
-        if (depth == 0 && c == ':' && i + 1 < t.size() && t[i + 1] == ':') {
-            parts.push_back(cur);
-            cur.clear();
-            ++i;
-            continue;
-        }
-        cur += c;
-    }
-    parts.push_back(cur);
-    return parts;
-}
-
-std::string Qualifier(const std::vector<std::string>& classes, bool& prefix) {
-    std::string q;
-    if (classes.size() > 1) q = "Q" + std::to_string(classes.size());
-    for (const std::string& c : classes) {
-        bool had;
-        const std::string n = StripTemplate(c, had);
-        if (had) prefix = true;
-        q += std::to_string(n.size()) + n;
-    }
-    return q;
-}
-
-void Put(HllManglePattern& p, const std::string& text, bool qualified, int mode) {
-    const std::size_t n = text.size() < sizeof p.text - 1 ? text.size() : sizeof p.text - 1;
-    std::memcpy(p.text, text.c_str(), n);
-    p.text[n] = 0;
-    p.length = static_cast<int>(n);
-    p.qualified = qualified;
-    p.argumentMode = mode;
-}
-
-}  // namespace
-
-int HLL_MangleName(const char* typed, HllManglePattern* patterns) {
-    const std::uint32_t style = SYM_Settings().demangleStyle;
-    const std::vector<std::string> parts = SplitQualified(typed);
-    std::string last = parts.back();
-    const std::vector<std::string> classes(parts.begin(), parts.end() - 1);
-    for (int i = 0; i < HLL_MAX_PATTERNS; ++i) patterns[i] = HllManglePattern{};
-    const bool qualified = !classes.empty();
-    bool prefix = false;
-    std::string fn = last;
-    if (last.rfind("operator", 0) == 0 && last.size() > 8) {
-        std::string op = last.substr(8);
-        while (!op.empty() && op[0] == ' ') op.erase(0, 1);
-        fn.clear();
-        for (const Op& o : kAnsi)
-            if (op == o.text || (" " + op) == o.text) {
-                fn = std::string("__") + o.code;
-                break;
-            }
-        if (fn.empty()) {
-            Put(patterns[0], typed, qualified, 0);
-            return 0;
-        }
-    }
-    const std::string q = qualified ? Qualifier(classes, prefix) : "";
-    std::string whole;
-    if (style & HLL_DM_ITANIUM) {
-        std::string n = "_ZN";
-        for (const std::string& c : classes) {
-            bool had;
-            const std::string s = StripTemplate(c, had);
-            n += std::to_string(s.size()) + s;
-        }
-        n += std::to_string(last.size()) + last;
-        whole = qualified ? n : "_Z" + std::to_string(last.size()) + last;
-        prefix = true;
-    } else if (qualified && (last == StripTemplate(classes.back(), prefix) || last[0] == '~')) {
-        const bool dtor = last[0] == '~';
-        if (style & HLL_DM_GNU) whole = std::string(dtor ? "_$_" : "__") + q;
-        else whole = std::string(dtor ? "__dt__" : "__ct__") + q;
-        prefix = true;
-    } else {
-        whole = fn + "__" + q;
-        prefix = true;
-    }
-    Put(patterns[0], whole, qualified, 1);
-    Put(patterns[1], "_" + whole, qualified, 1);
-    Put(patterns[2], whole, qualified, 1);
-    return prefix ? (qualified ? 4 : 2) : 0;
-}
-
-int HLL_MangleMemberName(char* out, const char* className, const char* member) {
-    const std::uint32_t style = SYM_Settings().demangleStyle;
-    const std::size_t n = std::strlen(className);
-    std::string s;
-    if (style & HLL_DM_GNU) {
-        const char joiner = (style & HLL_DM_GNU_DOT) ? '.' : '$';
-        s = "_" + std::to_string(n) + className + joiner + member;
-    } else {
-        s = std::string(member) + "__" + std::to_string(n) + className;
-    }
-    std::memcpy(out, s.c_str(), s.size() + 1);
-    return static_cast<int>(s.size());
-}
-
-int HLL_MangleQualifiedType(char* out, const char* typed) {
-    const std::vector<std::string> parts = SplitQualified(typed);
-    std::string s;
-    if (parts.size() > 1) {
-        s = "__Q" + std::to_string(parts.size());
-        for (const std::string& p : parts) s += std::to_string(p.size()) + p;
-    } else {
-        bool had;
-        const std::string base = StripTemplate(parts[0], had);
-        s = had ? base + "__pt__" : base;
-    }
-    if (s.size() >= 255) return 0;
-    std::memcpy(out, s.c_str(), s.size() + 1);
-    return static_cast<int>(s.size());
+const char* HLL_AnsiOperatorCode(const char* text) {
+    for (const Op& o : kAnsi)
+        if (std::strcmp(text, o.text) == 0 || (o.text[0] == ' ' && std::strcmp(text, o.text + 1) == 0)) return o.code;
+    return nullptr;
 }

@@ -22,6 +22,10 @@ void HLL_DemanglerInit();
 const char* HLL_Demangle(const char* name, int argumentMode);  // the database's style word
 const char* HLL_DemangleInStyle(const char* name, int argumentMode, std::uint32_t style);
 const char* HLL_DemangleForDisplay(const char* name, int argumentMode);
+// The special function name at the start of a stabs name (operators, conversion operators,
+// constructors, destructors) decoded into the result area; its length, 0 when it is none.
+int HLL_DemangleForLoader(const char* name);
+const char* HLL_DemangledResult();
 
 // Search patterns of a typed name; the result tells how they are compared (0 whole name,
 // 2 prefix, 4 qualified prefix).
@@ -33,5 +37,10 @@ struct HllManglePattern {
 };
 inline constexpr int HLL_MAX_PATTERNS = 11;
 int HLL_MangleName(const char* typed, HllManglePattern* patterns);
+// The code of an operator text ("+" gives "pl") in the operator table of "__xx" names, or null.
+const char* HLL_AnsiOperatorCode(const char* text);
 int HLL_MangleMemberName(char* out, const char* className, const char* member);
 int HLL_MangleQualifiedType(char* out, const char* typed);
+
+// Gives the symbol database the demangler and the manglers of this layer (its hooks).
+void HLL_InstallSymbolHooks();

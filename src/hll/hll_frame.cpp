@@ -226,12 +226,12 @@ int HLL_ReadTargetChecked(std::uint32_t address, std::uint32_t cls, std::uint8_t
     }
     if (r == 1) return 0;
     if (r == 16 || r == 17 || r == 22 || r == 37) return r;
-    a.raiseStatus(r);
+    SYM_RaiseTargetStatus(r);
 }
 
 void HLL_ReadTarget(std::uint32_t address, std::uint32_t cls, std::uint8_t* buffer, int length) {
     const int r = HLL_ReadTargetChecked(address, cls, buffer, length);
-    if (r) SYM_TargetAccess().raiseStatus(r);
+    if (r) SYM_RaiseTargetStatus(r);
 }
 
 void HLL_WriteTarget(std::uint32_t address, std::uint32_t cls, const std::uint8_t* bytes, int length) {
@@ -250,7 +250,7 @@ void HLL_WriteTarget(std::uint32_t address, std::uint32_t cls, const std::uint8_
     } else {
         r = a.writeMemory(address, cls, bytes, length);
     }
-    if (r != 1) a.raiseStatus(r);
+    if (r != 1) SYM_RaiseTargetStatus(r);
 }
 
 void HLL_CopyTargetMemory(std::uint32_t destination, std::uint32_t source, std::uint32_t cls, std::uint32_t length) {
@@ -296,7 +296,7 @@ void HLL_RegisterBytes(const SymRegisterBlock* set, int index, std::uint8_t* buf
 
 int HLL_ReadRegister(const SymRegisterBlock* set, const SymRegisterBlock* masks, int index, std::uint8_t* buf, int width) {
     g_hll.accessMade |= 4;
-    if (!set->valid) SYM_TargetAccess().raiseStatus(set->lastStatus);
+    if (!set->valid) SYM_RaiseTargetStatus(set->lastStatus);
     auto read = [&](const SymRegisterBlock* b, std::uint8_t* out) {
         if (index >= 256 && index <= 65535) {
             const int reg = index & 0xFF, bit = (index >> 8) - 1;
@@ -321,7 +321,7 @@ void HLL_WriteRegister(int index, const std::uint8_t* b, int width) {
     const SymTargetAccess& a = SYM_TargetAccess();
     auto write = [&](int reg, std::uint32_t mask, std::uint32_t value) {
         const int r = a.writeRegister(reg, mask, value);
-        if (r != 1) a.raiseStatus(r);
+        if (r != 1) SYM_RaiseTargetStatus(r);
     };
     if (index >= 256 && index <= 65535) {
         const int reg = index & 0xFF, bit = (index >> 8) - 1;
@@ -344,7 +344,7 @@ void HLL_WriteRegister(int index, const std::uint8_t* b, int width) {
 void HLL_WriteRegisterWord(std::uint32_t value) {
     const SymTargetAccess& a = SYM_TargetAccess();
     const int r = a.writeRegister(24, 0xFFFFFFFFu, value);
-    if (r != 1) a.raiseStatus(r);
+    if (r != 1) SYM_RaiseTargetStatus(r);
 }
 
 // --- Integers ------------------------------------------------------------------------------

@@ -74,9 +74,19 @@ struct SymbolModule : SymbolItem {
 };
 
 struct LineRecord;
-// A source's line reader: produces or refreshes the given records; answers -1 (failed), 2 (final)
-// or another value (rebuild the source's line array).
-using SymLineReader = int (*)(SourceRecord* source, LineRecord** records, int count);
+// The records a source's reader is given; it may replace, add (SYM_LineListAppend with records of
+// SYM_NewLineRecord) or detach (sourceId 0) them.
+struct SymLineList {
+    LineRecord** items;
+    std::uint32_t count;
+    std::uint32_t capacity;
+};
+void SYM_LineListAppend(SymLineList* list, LineRecord* record);
+// A line record in the arena of the program being built or refreshed, in no list.
+LineRecord* SYM_NewLineRecord(const LineRecord* templ);
+// A source's line reader: answers -1 (failed), 2 (the records are final) or another value (the
+// source's line array is rebuilt from them).
+using SymLineReader = int (*)(SourceRecord* source, SymLineList* lines);
 
 inline constexpr int SYM_SOURCE_PATH_SIZE = 256;
 struct SourceRecord : SymbolItem {
@@ -309,6 +319,16 @@ struct SymHooks {
     int (*accessAlignment)();             // the debugger's access alignment (address unit)
     // The C++ demangler of the HLL layer: the demangled text, or null when the name is not mangled.
     const char* (*demangle)(const char* name, int argumentMode);
+    // Its form for type and qualified names, and the manglers the lookups search with: the search
+    // patterns of a typed name (returns their count) and the mangled key of a qualified type name
+    // (returns its length, 0 when there is none).
+    const char* (*demangleType)(const char* name, int argumentMode);
+    int (*mangleName)(const char* typed, char (*patterns)[256], int capacity);
+    int (*mangleQualifiedType)(char* out, const char* typed);
+    // Completes a type whose definition is looked up by name (type flag 0x10).
+    void (*completeType)(HllType* type);
+    // The loader's overlap warning: a loaded range at the address overlaps an earlier one.
+    void (*warnOverlap)(std::uint32_t address, const char* programName);
 };
 SymHooks& SYM_Hooks();
 void SYM_ResetHooks();
@@ -322,6 +342,10 @@ void SYM_AddLoadOption(std::uint32_t bits);
 void* SYM_Alloc(std::size_t size);
 int SYM_AllocCopy(void** out, const void* bytes, int length);
 void SYM_SetName(SymbolItem* item, const char* text, int length);
+struct FileObject;
+// Reads a name of `length` bytes from the loader's file into the temporary type arena (flag set)
+// or the build arena, with a zero behind it; a read error ends the load with the file error.
+char* SYM_ReadName(FileObject* file, int length, int temporary);
 void SYM_CreateLoaderArena();
 void SYM_FreeLoaderArena();
 SymbolItem* SYM_ArenaCopyRecord(const SymbolItem* item, const char* name, int length);
@@ -358,6 +382,7 @@ void SYM_AddUserLabel(std::uint32_t address, std::uint32_t accessClass, const ch
 void SYM_AddUserLabelRange(std::uint32_t address, std::uint32_t end, std::uint32_t accessClass, const char* name);
 void SYM_AddUserFunction(std::uint32_t address, std::uint32_t end, const char* name);
 void SYM_AddUserModule(std::uint32_t address, std::uint32_t end, const char* name);
+void SYM_AddUserMacro(const char* name, const char* value);
 void SYM_FinishUserSymbols();
 void SYM_CancelUserSymbols();
 
@@ -388,6 +413,11 @@ int SYM_TypeCanonicalText(HllType* type, char* buffer);
 void SYM_CreateNameHash(int expected, int probeLimit);
 void SYM_FreeNameHash();
 SymbolItem* SYM_HashFindOrAddStatic(const SymbolItem* templ, const char* name, int length);
+void SYM_CreateItemHash(int expected, int probeLimit);
+void SYM_FreeItemHash();
+SymbolItem* SYM_HashFindOrCopyItem(const SymbolItem* item, const char* name, int length);
+void SYM_BindGlobalsToTypes();
+void SYM_BindDeclarationsToDefinitions();
 
 // --- Sorting and the line table ------------------------------------------------------------------
 using SymTieBreak = int (*)(const void* a, const void* b);
@@ -396,6 +426,8 @@ struct SymRun {
     std::uint32_t first;
     std::uint32_t count;
 };
+// A linked list of items sorted by address (relinked; head and tail updated).
+void SYM_SortByAddress(std::uint32_t count, SymbolItem** head, SymbolItem** tail, SymTieBreak tie);
 int SYM_FindSortedRuns(void** array, std::uint32_t count, SymRun* runs, int maxRuns, SymTieBreak tie);
 int SYM_MergeSortedRuns(void** array, std::uint32_t count, SymRun* runs, int nRuns, SymTieBreak tie);
 void SYM_QuickSortByAddress(void** array, std::uint32_t count, SymTieBreak tie);
@@ -410,6 +442,10 @@ std::uint32_t SYM_RepairLines(LineRecord** array, std::uint32_t count);
 void SYM_SortLinesByNumber(LineRecord** array, std::uint32_t count);
 int SYM_RefreshSourceLines(SourceRecord* source, std::uint32_t firstIndex, std::uint32_t count);
 void SYM_UpdateMaxLine();
+// The source's records from the line index in line order (a heap array for the caller to free).
+std::uint32_t SYM_CollectSourceLines(SourceRecord* source, LineRecord*** out);
+int SYM_ReloadSourceLines(SourceRecord* source);
+void SYM_GenerateLines();
 
 // --- Sorted indexes -----------------------------------------------------------------------------
 struct SymIndex {
@@ -436,6 +472,16 @@ SymbolItem* SYM_FirstLocal();
 bool SYM_IndexNotReady();
 void SYM_BuildProgramIndexes();
 void SYM_BuildNameIndex();
+void SYM_SortSections();
+void SYM_SortModules();
+void SYM_SortLineIndex();
+void SYM_SortStatics();
+void SYM_LinkStatics();
+void SYM_SortFunctions();
+void SYM_LinkPrograms();
+// sYmbol.CLEANUP: incomplete and repeated types, modules loaded twice with what they own.
+void SYM_CleanupTypes();
+void SYM_CleanupModules();
 void SYM_SortNameIndex();
 void SYM_StripLocalPrefixes();
 void SYM_TrimEnumNames();
@@ -459,6 +505,11 @@ LineRecord* SYM_PathLineResult();
 bool SYM_PathChoiceFlag();
 HllType* SYM_LookupTypeName(const char* name);
 HllType* SYM_NextTypeByName();
+HllType* SYM_FindTypeByName(const char* name, int demangleOptions);
+SymbolItem* SYM_ResolveVariableInScope(const char* name, SymbolItem* const* scopeHolder);
+SymbolItem* SYM_ResolveSectionPath(const char* text);  // a section, or the program a path names
+SymbolItem* SYM_FindThis();
+HllType* SYM_CurrentMethodClass();
 MacroRecord* SYM_FindMacro(const char* name, int length);
 LineRecord* SYM_LineInSource(int line, int column, SourceRecord* source);
 LineRecord* SYM_LineInModule(int line, int column, SymbolModule* module);
@@ -484,6 +535,8 @@ inline constexpr int SYM_LINE_FIRST = static_cast<int>(0xEFFFF000u);
 inline constexpr int SYM_LINE_LAST = 0x10001000;
 int SYM_MoveLineCursor(LineRecord* line, int* slot, int delta, int useSourceTable, LineRecord** out, int* outSlot);
 int SYM_NextLineAddress(std::uint32_t* address, int backwards);
+// From the record in the slot of its source's line array to the next record of that source.
+int SYM_StepLineCursor(int* slot, LineRecord** out, int useSourceTable);
 StackRecord* SYM_FindStackRecord(std::uint32_t address);
 StackRecord* SYM_FindFrameOffsetRecord(std::uint32_t address);
 void SYM_InvalidateCaches();
@@ -515,6 +568,16 @@ SymbolItem* SYM_LabelAt(std::uint32_t address);
 int SYM_VariableNameAt(char* buffer, std::uint32_t pc, std::uint32_t value, int kind, int maximum);
 int SYM_StorageNote(char* buffer, const SymbolItem* item);
 int SYM_PrintItemStorageNoteWidth(const SymbolItem* item, int width);
+void SYM_PrintSymbolName(const char* name, int length);
+void SYM_PrintNameDemangled(const char* name, int length);
+void SYM_PrintItemName(const SymbolItem* item);
+void SYM_PrintRecordName(const HllType* type);
+void SYM_PrintItemPath(const SymbolItem* item);
+int SYM_PrintItemPathWidth(const SymbolItem* item, int width);
+int SYM_PrintAddressSymbolWidth(std::uint32_t address, int width, int accessWidth, int fullPath);
+int SYM_PrintVariableNameAt(std::uint32_t pc, std::uint32_t value, int kind, int maximum);
+int SYM_PrintVariableAt(std::uint32_t pc, std::uint32_t value, int kind);
+void SYM_PrintItemStorageNote(const SymbolItem* item);
 // Prints text into a field of the width: cut at the front with the cut marker, or padded.
 int SYM_PrintFieldTail(const char* text, int n, int width);
 
@@ -553,6 +616,30 @@ int SYM_LoadSourceText(SourceRecord* source);
 FileObject* SYM_SourceCacheFile();
 void SYM_ClearFailedSources();
 int SYM_IsIdentifierChar(int c);
+
+void SYM_MoveSourcePath(const char* directory, int down);
+FileObject* SYM_OpenLoaderSourceTemp();
+int SYM_LoadProgramSources(SourceRecord* first);
+void SYM_LoadAllSources();
+void SYM_ReloadAllSources();
+int SYM_SourcePathIsUser(const char* directory);  // Y.SOURCEPATH
+// Source colouring: the style of the current source and the constructs open at the line end.
+void SYM_SelectSourceStyle(const SymbolItem* item);
+void SYM_SetSourceStyle(std::uint32_t style);
+int SYM_ColorizeSourceLine(char* destination, const char* line);
+struct SymSourceHit {
+    LineRecord* record;
+    int line;  // line number within the record, -1 for the entry that opens a source
+};
+std::int32_t SYM_SearchSourceText(std::uint32_t index, const char* moduleFilter, const char* text, int flags,
+                                  SymSourceHit* hits, int* used, int capacity, int* hitCount);
+void SYM_ShareSources();
+// From the line index position: reads the next source not read yet (wildcard filter on its name);
+// the index after its records, -1 at the end.
+std::int32_t SYM_LocateNextModuleSource(std::uint32_t index, const char* filter);
+// The next occurrence of text after the column of the line (offset in the record) at the position in
+// its source's line array, wrapping around once; updates column and line offset; null when none.
+LineRecord** SYM_SearchSourceFromPosition(LineRecord** position, const char* text, int* column, int* lineOffset);
 
 int SYM_SourceSeekLine(std::uint32_t address, int* slot, LineRecord** out, int followSlot, int limit);
 void SYM_SourceNextRecord();

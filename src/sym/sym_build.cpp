@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "core/files/file.h"
 #include "sym/sym_internal.h"
 
 namespace {
@@ -52,10 +53,6 @@ T* NewRecord(const void* templ, std::size_t copyBytes) {
     return r;
 }
 
-void Widen(SymbolProgram* p, std::uint32_t start, std::uint32_t end) {
-    if (p->start == 0xFFFFFFFFu || start < p->start) p->start = start;
-    if (end > p->end || p->end == 0) p->end = end;
-}
 
 }  // namespace
 
@@ -73,6 +70,28 @@ int SYM_AllocCopy(void** out, const void* bytes, int length) {
     if (length > 0) std::memcpy(block, bytes, static_cast<std::size_t>(length));
     *out = block;
     return length;
+}
+
+char* SYM_ReadName(FileObject* file, int length, int temporary) {
+    const std::size_t size = (static_cast<std::size_t>(length) + 8) & ~std::size_t{7};
+    char* block = static_cast<char*>(temporary ? SYM_TypeTableAlloc(size) : SYM_Alloc(size));
+    // The bytes come straight from the file's buffer as far as it holds them.
+    int got = 0;
+    if (length > 0) {
+        const std::uint8_t* direct = nullptr;
+        const int k = FILE_ReadInPlace(file, &direct, length);
+        if (k > 0) {
+            std::memcpy(block, direct, static_cast<std::size_t>(k));
+            got = k;
+        }
+    }
+    if (got < length && FILE_Read(file, block + got, length - got) != length - got) {
+        // The file layer's error ends the load.
+        const char* key = FILE_LastErrorKey();
+        CBF_RaiseError(key && *key ? key : "#FILE_ERREOF");  // a short file is an end-of-file error
+    }
+    block[length > 0 ? length : 0] = 0;
+    return block;
 }
 
 void SYM_SetName(SymbolItem* item, const char* text, int length) {
@@ -422,170 +441,4 @@ void SYM_FinishProgramArena() {
     SymState& s = SYM_State();
     if (s.current) s.current->arena = s.buildArena;
     s.buildArena = nullptr;
-}
-
-// --- User-defined symbols ----------------------------------------------------------------------
-
-namespace {
-
-// Runs the edit step under a recovery point: an error resets the whole database and goes on.
-template <class F>
-void UnderLoadRecovery(F f) {
-    if (!CBF_RunCatching(f)) {
-        const char* key = CBF_LastRaisedKey();
-        SYM_Reset();
-        CBF_RaiseError(key);
-    }
-}
-
-SymbolProgram* FindUserProgram(const char* name) {
-    for (int i = 0; i < SYM_ProgramCount(); ++i) {
-        SymbolProgram* p = SYM_Program(i);
-        if (std::strcmp(p->format, "(none)") == 0 && std::strcmp(p->nameBuffer, name) == 0) return p;
-    }
-    return nullptr;
-}
-
-void EnsureEdit() {
-    if (!SYM_State().editOpen) SYM_OpenUserProgram("User");
-}
-
-}  // namespace
-
-void SYM_FindOrCreateProgram(const char* name) {
-    UnderLoadRecovery([&] {
-        SymState& s = SYM_State();
-        char base[256];
-        SYM_FileNamePart(base, name);
-        char* dot = std::strrchr(base, '.');
-        if (dot && dot != base) *dot = 0;
-        s.editReplace = FindUserProgram(base);
-        s.completeIndex = true;
-        SYM_NewProgram();
-        SymbolProgram* p = s.current;
-        const std::size_t n = std::min<std::size_t>(std::strlen(base), 255);
-        std::memcpy(p->nameBuffer, base, n);
-        p->nameBuffer[n] = 0;
-        p->nameLength = static_cast<std::uint16_t>(n);
-        std::strcpy(p->origin, "(user defined symbols)");
-        std::strcpy(p->format, "(none)");
-        s.editModule = SYM_AddGlobalModule();
-        s.editOpen = true;
-    });
-}
-
-void SYM_OpenUserProgram(const char* name) {
-    SymState& s = SYM_State();
-    SymbolProgram* p = FindUserProgram(name);
-    if (!p) {
-        SYM_FindOrCreateProgram(name);
-        return;
-    }
-    s.current = p;
-    s.editModule = nullptr;
-    const SymIndex& mods = SYM_GetIndex(SYM_IX_MODULES);
-    for (std::uint32_t i = 0; i < mods.count; ++i) {
-        auto* m = static_cast<SymbolItem*>(mods.items[i]);
-        if (m->parent == p) {
-            s.editModule = static_cast<SymbolModule*>(m);
-            break;
-        }
-    }
-    if (!s.editModule) s.editModule = SYM_AddGlobalModule();
-    s.buildArena = p->arena;
-    p->arena = nullptr;
-    s.editReplace = nullptr;
-    s.editOpen = true;
-}
-
-void SYM_AddUserLabelRange(std::uint32_t address, std::uint32_t end, std::uint32_t accessClass, const char* name) {
-    EnsureEdit();
-    UnderLoadRecovery([&] {
-        SymState& s = SYM_State();
-        SymbolItem templ{};
-        templ.kind = SYM_KIND_LABEL;
-        templ.itemClass = 0x41;
-        templ.start = address;
-        templ.end = end;
-        templ.location = accessClass;
-        templ.parent = s.editModule;
-        SYM_AddStatic(&templ, name, static_cast<int>(std::strlen(name)));
-        Widen(s.current, address, end);
-    });
-}
-
-void SYM_AddUserLabel(std::uint32_t address, std::uint32_t accessClass, const char* name) {
-    SYM_AddUserLabelRange(address, address - 1, accessClass, name);
-}
-
-void SYM_AddUserFunction(std::uint32_t address, std::uint32_t end, const char* name) {
-    EnsureEdit();
-    UnderLoadRecovery([&] {
-        SymState& s = SYM_State();
-        SymbolFunctionStatic templ{};
-        templ.kind = SYM_KIND_FUNCTION;
-        templ.itemClass = 0x41;
-        templ.start = address;
-        templ.end = end;
-        templ.location = SYM_PROGRAM_CLASS;
-        templ.parent = s.editModule;
-        SymbolItem* st = SYM_AddStatic(&templ, name, static_cast<int>(std::strlen(name)));
-        FunctionRecord f{};
-        static_cast<SymbolItem&>(f) = *st;
-        SYM_AddFunction(&f);
-        Widen(s.current, address, end);
-    });
-}
-
-void SYM_AddUserModule(std::uint32_t address, std::uint32_t end, const char* name) {
-    EnsureEdit();
-    UnderLoadRecovery([&] {
-        SymState& s = SYM_State();
-        SymbolModule templ{};
-        templ.kind = SYM_KIND_MODULE;
-        templ.itemClass = 0x41;
-        templ.start = address;
-        templ.end = end;
-        templ.location = SYM_PROGRAM_CLASS;
-        templ.parent = s.current;
-        SYM_AddModule(&templ, name, static_cast<int>(std::strlen(name)));
-        Widen(s.current, address, end);
-    });
-}
-
-void SYM_FinishUserSymbols() {
-    SymState& s = SYM_State();
-    if (!s.editOpen) return;
-    SYM_InvalidateCaches();
-    UnderLoadRecovery([&] {
-        if (s.editReplace) {
-            SymbolProgram* keep = s.current;
-            SYM_DeleteProgram(s.editReplace);
-            s.current = keep;
-        }
-        s.editReplace = nullptr;
-        SYM_IndexRemoveProgram(s.current);
-        // Every list of the program is indexed again.
-        SYM_BuildProgramIndexes();
-    });
-    SYM_FinishProgramArena();
-    s.current = nullptr;
-    s.editOpen = false;
-    s.editModule = nullptr;
-}
-
-void SYM_CancelUserSymbols() {
-    SymState& s = SYM_State();
-    if (!s.editOpen) return;
-    SymbolProgram* p = s.current;
-    if (p && std::strcmp(p->format, "(none)") == 0) {
-        SYM_IndexRemoveProgram(p);
-        if (!p->arena) p->arena = s.buildArena;
-        s.buildArena = nullptr;
-        SYM_FreeProgram(p);
-        SYM_InvalidateCaches();
-    }
-    s.current = nullptr;
-    s.editOpen = false;
-    s.editModule = nullptr;
 }

@@ -21,6 +21,10 @@ std::uint32_t DefaultFrameWord() { return 0; }
 bool Cpu32() { return true; }
 int Alignment() { return 2; }
 const char* NoDemangler(const char*, int) { return nullptr; }
+int NoPatterns(const char*, char (*)[256], int) { return 0; }
+int NoTypeKey(char*, const char*) { return 0; }
+void NoCompletion(HllType*) {}
+void NoOverlapWarning(std::uint32_t, const char*) {}
 
 void ClearFormats() {
     SymState& s = g_sym;
@@ -55,6 +59,11 @@ void SYM_ResetHooks() {
     g_hooks.cpuIs32Bit = Cpu32;
     g_hooks.accessAlignment = Alignment;
     g_hooks.demangle = NoDemangler;
+    g_hooks.demangleType = NoDemangler;
+    g_hooks.mangleName = NoPatterns;
+    g_hooks.mangleQualifiedType = NoTypeKey;
+    g_hooks.completeType = NoCompletion;
+    g_hooks.warnOverlap = NoOverlapWarning;
 }
 
 void SYM_Init() {
@@ -358,5 +367,10 @@ void SYM_InvalidateCaches() {
     s.moduleCursor = 0;
     s.stackCursorValid = false;
     s.frameCursorValid = false;
+    s.thisKnown = false;
+    s.thisItem = nullptr;
+    s.methodKnown = false;
+    s.methodFunction = nullptr;
+    s.methodClass = nullptr;
     if (g_hooks.typeCompletionReset) g_hooks.typeCompletionReset();
 }

@@ -153,6 +153,11 @@ std::uint32_t FullPC(const SymRegisterBlock* b) { return b->r[SYM_REG_PP]; }
 
 SymTargetAccess& SYM_TargetAccess() { return g_access; }
 
+void SYM_RaiseTargetStatus(int status) {
+    g_access.raiseStatus(status);
+    CBF_RaiseError("#emu_noframe");
+}
+
 void SYM_ResetTargetAccess() {
     g_access.readMemory = AbsentRead;
     g_access.readMemoryHidingBreaks = AbsentRead;
@@ -297,7 +302,7 @@ void SYM_UnwindFrames(int levels, std::uint32_t address, SymUnwindResult* out) {
         if (!f0) CBF_RaiseError("#emu_nofunc");
     }
     const SymRegisterBlock* cur = g_access.currentRegisters();
-    if (!cur->valid) g_access.raiseStatus(cur->lastStatus);
+    if (!cur->valid) SYM_RaiseTargetStatus(cur->lastStatus);
     SymRegisterBlock copy = *cur;
     copy.validMask = 0xFFFFFFFFu;
     for (int level = 1;; ++level) {
@@ -307,7 +312,7 @@ void SYM_UnwindFrames(int levels, std::uint32_t address, SymUnwindResult* out) {
         if (!f) CBF_RaiseError("#emu_noframe");
         if (levels == 0 && f == f0) break;
         const int r = SYM_UnwindStep(f, &copy);
-        if (r != 1) g_access.raiseStatus(r);
+        if (r != 1) SYM_RaiseTargetStatus(r);
         if (FullPC(&copy) == 0) CBF_RaiseError("#emu_noframe");
         if (levels > 0 && level >= levels) break;
     }
@@ -317,7 +322,7 @@ void SYM_UnwindFrames(int levels, std::uint32_t address, SymUnwindResult* out) {
 
 void SYM_RegisterViewUp(int levels) {
     SymRegisterBlock* cur = g_access.currentRegisters();
-    if (!cur->valid) g_access.raiseStatus(cur->lastStatus);
+    if (!cur->valid) SYM_RaiseTargetStatus(cur->lastStatus);
     g_access.registersChanged();
     for (int i = 0; i < levels; ++i) {
         if (SYM_Hooks().autoLoadEntriesExist()) SYM_Hooks().autoLoadForAddress(FullPC(cur));
@@ -325,7 +330,7 @@ void SYM_RegisterViewUp(int levels) {
         if (!f) CBF_RaiseError("#emu_noframe");
         cur->validMask = 0xFFFFFFFFu;
         const int r = SYM_UnwindStep(f, cur);
-        if (r != 1) g_access.raiseStatus(r);
+        if (r != 1) SYM_RaiseTargetStatus(r);
         if (FullPC(cur) == 0) CBF_RaiseError("#emu_noframe");
     }
 }

@@ -55,7 +55,7 @@ struct SymTargetAccess {
     // The current register block of the debugger core.
     SymRegisterBlock* (*currentRegisters)();
     // Makes the status the pending emulator error and raises it (never returns).
-    [[noreturn]] void (*raiseStatus)(int status);
+    void (*raiseStatus)(int status);
     int (*writeMemory)(std::uint32_t address, std::uint32_t accessClass, const std::uint8_t* bytes, int length);
     // Writes the masked bits of one register of the current register set; 1 or a status.
     int (*writeRegister)(int index, std::uint32_t mask, std::uint32_t value);
@@ -64,6 +64,8 @@ struct SymTargetAccess {
 };
 SymTargetAccess& SYM_TargetAccess();
 void SYM_ResetTargetAccess();
+// The target access's raiseStatus, and "#emu_noframe" should it return.
+[[noreturn]] void SYM_RaiseTargetStatus(int status);
 
 // The 16/32-bit views, SP and the full PC from ER0..ER7, PC and BNK; XSP from the stack records.
 void SYM_DeriveRegisterViews(SymRegisterBlock* block);

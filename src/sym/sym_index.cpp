@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/mman.h>
 #include <vector>
 
@@ -64,6 +65,20 @@ template <class T, class F>
 std::vector<void*> Collect(void* head, F nextOf) {
     std::vector<void*> v;
     for (auto* p = static_cast<T*>(head); p; p = nextOf(p)) v.push_back(p);
+    return v;
+}
+
+// The records of a list whose link word then points at their program (the list is used up).
+template <class T>
+std::vector<void*> TakeToProgram(SymbolProgram* p, SymListIndex list) {
+    std::vector<void*> v;
+    for (auto* r = static_cast<T*>(p->lists[list].head); r;) {
+        T* next = r->next;
+        v.push_back(r);
+        r->next = reinterpret_cast<T*>(p);
+        r = next;
+    }
+    p->lists[list].head = nullptr;
     return v;
 }
 
@@ -263,6 +278,12 @@ void SYM_BuildNameIndex() {
     FreeIndex(s.index[SYM_IX_NAMES]);
     Append(SYM_IX_NAMES, v);
     SYM_SortNameIndex();
+    // GCC 2 names with '.' joiners are not what a program whose first name begins with "_$" has.
+    const SymIndex& ix = s.index[SYM_IX_NAMES];
+    if ((SYM_Settings().demangleStyle & 0x40) && ix.count) {
+        auto* first = static_cast<SymbolItem*>(ix.items[0]);
+        if (first->nameLength >= 2 && first->name[0] == '_' && first->name[1] == '$') SYM_Settings().demangleStyle &= ~0x40u;
+    }
 }
 
 void SYM_SortNameIndex() {
@@ -311,15 +332,7 @@ void SYM_BuildProgramIndexes() {
     }
     // Macros.
     {
-        std::vector<void*> v;
-        for (auto* m = static_cast<MacroRecord*>(p->lists[SYM_LIST_MACROS].head); m;) {
-            MacroRecord* next = m->next;
-            v.push_back(m);
-            m->next = reinterpret_cast<MacroRecord*>(p);
-            m = next;
-        }
-        p->lists[SYM_LIST_MACROS].head = nullptr;
-        Append(SYM_IX_MACROS, v);
+        Append(SYM_IX_MACROS, TakeToProgram<MacroRecord>(p, SYM_LIST_MACROS));
         SymIndex& ix = s.index[SYM_IX_MACROS];
         if (sorting) SortByName(ix.items, ix.count, MacroNameCompare, [](void* q, const char*& n, int& len) {
             n = static_cast<MacroRecord*>(q)->name;
@@ -385,29 +398,23 @@ void SYM_BuildProgramIndexes() {
     }
     // Imports and loaded ranges point at the program.
     {
-        std::vector<void*> v;
-        for (auto* r = static_cast<ImportRecord*>(p->lists[SYM_LIST_IMPORTS].head); r;) {
-            ImportRecord* next = r->next;
-            v.push_back(r);
-            r->next = reinterpret_cast<ImportRecord*>(p);
-            r = next;
-        }
-        p->lists[SYM_LIST_IMPORTS].head = nullptr;
-        Append(SYM_IX_IMPORTS, v);
-        v.clear();
-        for (auto* r = static_cast<LoadedRange*>(p->lists[SYM_LIST_RANGES].head); r;) {
-            LoadedRange* next = r->next;
-            v.push_back(r);
-            r->next = reinterpret_cast<LoadedRange*>(p);
-            r = next;
-        }
-        p->lists[SYM_LIST_RANGES].head = nullptr;
-        Append(SYM_IX_RANGES, v);
+        Append(SYM_IX_IMPORTS, TakeToProgram<ImportRecord>(p, SYM_LIST_IMPORTS));
+        Append(SYM_IX_RANGES, TakeToProgram<LoadedRange>(p, SYM_LIST_RANGES));
         SortAddress(SYM_IX_RANGES, [](const void* a, const void* b) {
             const auto* x = static_cast<const LoadedRange*>(a);
             const auto* y = static_cast<const LoadedRange*>(b);
             return x->order == y->order ? 0 : (x->order < y->order ? -1 : 1);
         }, true);
+        // The first pair of overlapping ranges (both numbered: 0 marks an incomplete map) is reported.
+        const SymIndex& rx = s.index[SYM_IX_RANGES];
+        for (std::uint32_t i = 1; i < rx.count; ++i) {
+            auto* a = static_cast<LoadedRange*>(rx.items[i - 1]);
+            auto* b = static_cast<LoadedRange*>(rx.items[i]);
+            if (a->order && b->order && a->end >= b->start) {
+                SYM_Hooks().warnOverlap(b->start, p->nameBuffer);
+                break;
+            }
+        }
     }
     // Statics.
     {
@@ -460,11 +467,19 @@ void SYM_IndexRemoveProgram(SymbolProgram* program) {
     RelinkItems(s.index[SYM_IX_STATICS]);
     RelinkItems(s.index[SYM_IX_FUNCTIONS]);
     // The local chain without the program's locals.
+    SYM_DropLocals([&](const SymbolItem* l) { return mine.Has(l); });
+    for (int i = 0; i < s.programCount; ++i)
+        s.programs[i]->next = s.programs[i + 1] == program ? (i + 2 <= s.programCount ? s.programs[i + 2] : nullptr)
+                                                          : s.programs[i + 1];
+}
+
+void SYM_DropLocals(const std::function<bool(const SymbolItem*)>& drop) {
+    SymState& s = SYM_State();
     SymbolItem* head = nullptr;
     SymbolItem* tail = nullptr;
     for (SymbolItem* l = s.firstLocal; l;) {
         SymbolItem* next = l->next;
-        if (!mine.Has(l)) {
+        if (!drop(l)) {
             if (tail) tail->next = l; else head = l;
             tail = l;
         }
@@ -473,9 +488,38 @@ void SYM_IndexRemoveProgram(SymbolProgram* program) {
     if (tail) tail->next = nullptr;
     s.firstLocal = head;
     s.lastLocal = tail;
-    for (int i = 0; i < s.programCount; ++i)
-        s.programs[i]->next = s.programs[i + 1] == program ? (i + 2 <= s.programCount ? s.programs[i + 2] : nullptr)
-                                                          : s.programs[i + 1];
+}
+
+void SYM_IndexRemoveRedefined(SymbolProgram* program) {
+    SymState& s = SYM_State();
+    Arena arena = program->arena ? program->arena : (s.current == program ? s.buildArena : nullptr);
+    if (!arena) return;
+    ArenaRanges mine(arena);
+    std::vector<std::string> names;
+    for (SymListIndex l : {SYM_LIST_STATICS, SYM_LIST_FUNCTIONS})
+        for (auto* it = static_cast<SymbolItem*>(program->lists[l].head); it; it = it->next) names.emplace_back(it->name, it->nameLength);
+    for (auto* m = static_cast<MacroRecord*>(program->lists[SYM_LIST_MACROS].head); m; m = m->next)
+        names.emplace_back(m->name, m->nameLength);
+    std::sort(names.begin(), names.end());
+    auto redefined = [&](const char* n, int len) { return std::binary_search(names.begin(), names.end(), std::string(n, static_cast<std::size_t>(len))); };
+    for (SymIndexKind k : {SYM_IX_STATICS, SYM_IX_FUNCTIONS, SYM_IX_MACROS}) {
+        SymIndex& ix = s.index[k];
+        if (ix.items == g_empty) continue;
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            void* item = ix.items[i];
+            const bool isMacro = k == SYM_IX_MACROS;
+            const char* n = isMacro ? static_cast<MacroRecord*>(item)->name : static_cast<SymbolItem*>(item)->name;
+            const int len = isMacro ? static_cast<MacroRecord*>(item)->nameLength : static_cast<SymbolItem*>(item)->nameLength;
+            if (mine.Has(item) && redefined(n, len)) continue;
+            ix.items[kept++] = item;
+        }
+        ix.count = kept;
+        ix.items[kept] = nullptr;
+        SYM_IndexRebuildKeys(k);
+    }
+    RelinkItems(s.index[SYM_IX_STATICS]);
+    RelinkItems(s.index[SYM_IX_FUNCTIONS]);
 }
 
 void SYM_StripLocalPrefixes() {
@@ -510,4 +554,35 @@ void SYM_TrimEnumNames() {
             c[i].nameLength = static_cast<std::uint16_t>(at - c[i].name);
         }
     }
+}
+
+// --- Re-sorts after tables changed in place ----------------------------------------------------
+
+void SYM_SortSections() {
+    SortAddress(SYM_IX_SECTIONS, nullptr, false);
+    RelinkItems(SYM_State().index[SYM_IX_SECTIONS]);
+    SYM_IndexRebuildKeys(SYM_IX_SECTIONS);
+}
+void SYM_SortModules() {
+    SortAddress(SYM_IX_MODULES, ModuleTie, false);
+    RelinkItems(SYM_State().index[SYM_IX_MODULES]);
+    SYM_IndexRebuildKeys(SYM_IX_MODULES);
+}
+void SYM_SortLineIndex() {
+    SortAddress(SYM_IX_LINES, SYM_LineTieBreak, true);
+    SYM_IndexRebuildKeys(SYM_IX_LINES);
+}
+void SYM_SortStatics() {
+    SortAddress(SYM_IX_STATICS, SYM_StaticAddressTieBreak, false);
+    SYM_IndexRebuildKeys(SYM_IX_STATICS);
+}
+void SYM_LinkStatics() { RelinkItems(SYM_State().index[SYM_IX_STATICS]); }
+void SYM_SortFunctions() {
+    SortAddress(SYM_IX_FUNCTIONS, SYM_StaticAddressTieBreak, false);
+    RelinkItems(SYM_State().index[SYM_IX_FUNCTIONS]);
+    SYM_IndexRebuildKeys(SYM_IX_FUNCTIONS);
+}
+void SYM_LinkPrograms() {
+    SymState& s = SYM_State();
+    for (int i = 0; i < s.programCount; ++i) s.programs[i]->next = s.programs[i + 1];
 }

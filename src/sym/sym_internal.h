@@ -1,5 +1,6 @@
 // State shared by the files of the symbol database (one record; nothing outside src/sym reads it).
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "sym/sym.h"
@@ -24,6 +25,7 @@ struct SymState {
     SymbolModule* editModule = nullptr;
     SymbolProgram* editReplace = nullptr;
     bool editOpen = false;
+    bool editReopened = false;  // the edit extends a program that is already indexed
     SymLocationPiece* locations = nullptr;
     int locationCapacity = 0;
     int maxLine = 0;
@@ -65,6 +67,22 @@ struct SymState {
     LineRecord* lineResult = nullptr;
     bool choiceFlag = false;
     std::uint32_t typeCursor = 0;
+    // "this" and the class of the current method, per program counter and register-block word.
+    bool thisKnown = false;
+    SymbolItem* thisItem = nullptr;
+    std::uint32_t thisPC = 0;
+    std::uint32_t thisWord = 0;
+    bool methodKnown = false;
+    FunctionRecord* methodFunction = nullptr;
+    HllType* methodClass = nullptr;
+    std::uint32_t methodPC = 0;
+    std::uint32_t methodWord = 0;
+    // The demangled search: pattern being scanned, its slot and the names left to examine.
+    int demanglePattern = -1;
+    int demangleCount = 0;
+    char demanglePatterns[11][256] = {};
+    std::uint32_t demangleSlot = 0;
+    int demangleLeft = 0;
     int namePartLength = 0;
 };
 
@@ -75,6 +93,11 @@ void SYM_IndexReset();            // every index back to the empty array
 void SYM_IndexSetArray(SymIndexKind kind, void** items, std::uint32_t count);
 void SYM_IndexRebuildKeys(SymIndexKind kind);
 void SYM_IndexRemoveProgram(SymbolProgram* program);
+// Takes the locals for which drop answers true out of the local chain.
+void SYM_DropLocals(const std::function<bool(const SymbolItem*)>& drop);
+// Of a program being extended: the indexed statics, functions and macros whose names its new lists
+// define again.
+void SYM_IndexRemoveRedefined(SymbolProgram* program);
 std::uint32_t SYM_FoldKeyWord(const char* name, int length, int from);
 // The first eight folded characters of the name as the name index orders it, big-endian; the tail
 // gives characters 9 to 12.
@@ -87,9 +110,19 @@ inline constexpr std::uint32_t SYM_TOP_STRIDE = 16;
 inline constexpr std::uint32_t SYM_NAME_TOP_STRIDE = 16;
 std::uint32_t SYM_FirstOfEqualStarts(const std::uint32_t* keys, std::uint32_t slot);
 void SYM_SetPending(const char* key, int column);
+void SYM_EffectiveName(const char*& name, int& length, int& rank);
+// Equal names under the CASE setting (folding ranks when it is off).
+bool SYM_EqualUnderCase(const char* a, int na, const char* b, int nb);
 std::uint32_t SYM_RegisterSource(SourceRecord* source);
 SymbolModule* SYM_ModuleOf(const SymbolItem* item);
 // Growable pointer array helpers (heap).
 void** SYM_GrowArray(void** old, std::uint32_t oldCount, std::uint32_t newCapacity);
 void SYM_ResetLineTableState();
 void SYM_ResetTypeState();
+bool SYM_SourceStyleActive();
+// Shared by the type and name hashes of the loaders.
+inline constexpr std::uint32_t SYM_HASH_STEP = 9337;
+std::uint32_t SYM_NameHashKey(const char* name, int length);
+void SYM_CountHashOverflow();
+// A copy of the text with a zero behind it in the build arena.
+const char* SYM_ArenaText(const char* text, int length);

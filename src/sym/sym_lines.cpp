@@ -9,7 +9,7 @@
 
 namespace {
 
-int DefaultReader(SourceRecord*, LineRecord**, int) { return 1; }
+int DefaultReader(SourceRecord*, SymLineList*) { return 1; }
 
 std::uint32_t ModuleEnd(const LineRecord* r, bool* known) {
     SourceRecord* src = SYM_LineSource(r);
@@ -235,56 +235,143 @@ const LineBuckets& Buckets() {
 
 }  // namespace
 
+void SYM_LineListAppend(SymLineList* list, LineRecord* record) {
+    if (list->count + 1 >= list->capacity) {
+        const std::uint32_t cap = list->capacity ? list->capacity * 2 : 64;
+        list->items = reinterpret_cast<LineRecord**>(SYM_GrowArray(reinterpret_cast<void**>(list->items), list->count, cap));
+        list->capacity = cap;
+    }
+    list->items[list->count++] = record;
+}
+
+LineRecord* SYM_NewLineRecord(const LineRecord* templ) {
+    if (SYM_State().lineMode) {
+        auto* r = static_cast<LineRecordLong*>(SYM_Alloc(sizeof(LineRecordLong)));
+        *r = LineRecordLong{};
+        std::memcpy(static_cast<void*>(r), templ, sizeof(LineRecordLong));
+        return r;
+    }
+    auto* r = static_cast<LineRecord*>(SYM_Alloc(sizeof(LineRecord)));
+    *r = *templ;
+    return r;
+}
+
+namespace {
+
+// Puts the source's records (address order) back into the line index in place of its old entries.
+void MergeIntoIndex(const std::vector<LineRecord*>& replaced, std::vector<LineRecord*>& mine, std::uint32_t firstIndex) {
+    SymState& s = SYM_State();
+    SymIndex& ix = s.index[SYM_IX_LINES];
+    std::stable_sort(mine.begin(), mine.end(), [](const LineRecord* a, const LineRecord* b) { return a->start < b->start; });
+    std::vector<void*> out;
+    out.reserve(ix.count + mine.size());
+    for (std::uint32_t i = 0; i < firstIndex && i < ix.count; ++i) out.push_back(ix.items[i]);
+    std::size_t k = 0;
+    for (std::uint32_t i = firstIndex; i < ix.count; ++i) {
+        auto* r = static_cast<LineRecord*>(ix.items[i]);
+        // A record of the list goes before an entry with a higher start, and after the entries with
+        // the same start unless it is the list's first.
+        while (k < mine.size() && (mine[k]->start < r->start || (k == 0 && mine[k]->start == r->start))) out.push_back(mine[k++]);
+        if (std::binary_search(replaced.begin(), replaced.end(), r)) continue;  // the list stands for it
+        out.push_back(r);
+    }
+    while (k < mine.size()) out.push_back(mine[k++]);
+    if (out.size() > ix.count) {
+        auto** fresh = static_cast<void**>(std::malloc(sizeof(void*) * (out.size() + 1)));
+        if (!fresh) MEM_FailOutOfMemory();
+        if (ix.count) std::free(ix.items);  // an empty index is the shared empty array
+        ix.items = fresh;
+    }
+    std::copy(out.begin(), out.end(), ix.items);
+    ix.count = static_cast<std::uint32_t>(out.size());
+    ix.items[ix.count] = nullptr;
+    // End addresses in the refreshed range: up to the next start when it follows closely.
+    if (!mine.empty()) {
+        const std::uint32_t lo = mine.front()->start, hi = mine.back()->end > mine.back()->start ? mine.back()->end : mine.back()->start;
+        for (std::uint32_t i = 0; i + 1 < ix.count; ++i) {
+            auto* r = static_cast<LineRecord*>(ix.items[i]);
+            if (r->start < lo || r->start > hi) continue;
+            std::uint32_t j = i + 1;
+            while (j < ix.count && static_cast<LineRecord*>(ix.items[j])->start == r->start) ++j;
+            if (j >= ix.count) break;
+            auto* succ = static_cast<LineRecord*>(ix.items[j]);
+            auto* last = static_cast<LineRecord*>(ix.items[j - 1]);
+            if (succ->start == last->end + 1) {
+                i = j - 1;
+                continue;
+            }
+            const bool close = succ->start >= lo && succ->start <= hi + 1 &&
+                               static_cast<std::uint64_t>(succ->start) < static_cast<std::uint64_t>(last->end) + 1 + 256;
+            const std::uint32_t end = close ? succ->start - 1 : last->end;
+            for (std::uint32_t t = i; t < j; ++t) static_cast<LineRecord*>(ix.items[t])->end = end;
+            i = j - 1;
+        }
+    }
+    SYM_IndexRebuildKeys(SYM_IX_LINES);
+}
+
+}  // namespace
+
 int SYM_RefreshSourceLines(SourceRecord* source, std::uint32_t firstIndex, std::uint32_t count) {
     SymState& s = SYM_State();
     if (source->state == -2) return -1;
     if (!source->reader) return 0;
     SymIndex& ix = s.index[SYM_IX_LINES];
     // The records of this source, from the first index on.
-    std::uint32_t n = 0;
-    LineRecord** recs;
+    SymLineList list{nullptr, 0, 0};
     if (firstIndex == 0 && count >= ix.count) {
         const LineBuckets& b = Buckets();
         const std::uint32_t from = source->id < b.offsets.size() - 1 ? b.offsets[source->id] : 0;
-        n = source->id < b.offsets.size() - 1 ? b.offsets[source->id + 1] - from : 0;
-        recs = static_cast<LineRecord**>(std::malloc(sizeof(LineRecord*) * (n + 1)));
-        if (!recs) MEM_FailOutOfMemory();
-        if (n) std::memcpy(recs, b.records.data() + from, sizeof(LineRecord*) * n);
+        const std::uint32_t n = source->id < b.offsets.size() - 1 ? b.offsets[source->id + 1] - from : 0;
+        for (std::uint32_t i = 0; i < n; ++i) SYM_LineListAppend(&list, b.records[from + i]);
     } else {
-        recs = static_cast<LineRecord**>(std::malloc(sizeof(LineRecord*) * (ix.count + 1)));
-        if (!recs) MEM_FailOutOfMemory();
-        for (std::uint32_t i = firstIndex; i < ix.count && n < count; ++i) {
+        for (std::uint32_t i = firstIndex; i < ix.count && list.count < count; ++i) {
             auto* r = static_cast<LineRecord*>(ix.items[i]);
-            if (r->sourceId == source->id) recs[n++] = r;
+            if (r->sourceId == source->id) SYM_LineListAppend(&list, r);
         }
     }
-    const int answer = source->reader(source, recs, static_cast<int>(n));
+    const std::vector<LineRecord*> before(list.items, list.items + list.count);
+    // The reader builds in the source's program.
+    SymbolProgram* program = SYM_ProgramOf(source);
+    SymbolProgram* savedCurrent = s.current;
+    Arena savedArena = s.buildArena;
+    const bool borrow = program && program->arena;
+    if (borrow) {
+        s.current = program;
+        s.buildArena = program->arena;
+    }
+    const SymLineReader reader = source->reader;
     source->reader = nullptr;
+    const int answer = reader(source, &list);
+    if (borrow) {
+        program->arena = s.buildArena;
+        s.buildArena = savedArena;
+        s.current = savedCurrent;
+    }
     if (answer == -1) {
         source->state = -2;
-        std::free(recs);
+        std::free(list.items);
+        SYM_InvalidateCaches();
         return -1;
     }
     bool detached = false;
     if (answer == 2) {
         int highest = 0;
-        for (std::uint32_t i = 0; i < n; ++i) highest = std::max(highest, recs[i]->firstLine);
+        for (std::uint32_t i = 0; i < list.count; ++i) highest = std::max(highest, list.items[i]->firstLine);
         source->lineCount = highest;
     } else {
-        RebuildSourceLines(source, recs, n, detached);
+        RebuildSourceLines(source, list.items, list.count, detached);
         if (source->state >= 0) source->state = -1;  // the new ranges need their text positions again
     }
-    std::free(recs);
-    if (detached) {
-        std::uint32_t k = 0;
-        for (std::uint32_t i = 0; i < ix.count; ++i) {
-            auto* r = static_cast<LineRecord*>(ix.items[i]);
-            if (r->sourceId != 0) ix.items[k++] = r;
-        }
-        ix.count = k;
-        ix.items[k] = nullptr;
-        SYM_IndexRebuildKeys(SYM_IX_LINES);
-    }
+    std::vector<LineRecord*> mine;
+    for (std::uint32_t i = 0; i < list.count; ++i)
+        if (list.items[i]->sourceId == source->id) mine.push_back(list.items[i]);
+    std::vector<LineRecord*> sortedBefore = before, sortedMine = mine;
+    std::sort(sortedBefore.begin(), sortedBefore.end());
+    std::sort(sortedMine.begin(), sortedMine.end());
+    // Only a reader that changed the set of records changes the index.
+    if (sortedBefore != sortedMine) MergeIntoIndex(sortedBefore, mine, firstIndex == 0 && count >= ix.count ? 0 : firstIndex);
+    std::free(list.items);
     SYM_InvalidateCaches();
     return answer;
 }
@@ -299,3 +386,57 @@ void SYM_UpdateMaxLine() {
 }
 
 void SYM_ResetLineTableState() { g_buckets = LineBuckets{}; }
+
+std::uint32_t SYM_CollectSourceLines(SourceRecord* source, LineRecord*** out) {
+    const SymIndex& ix = SYM_State().index[SYM_IX_LINES];
+    std::vector<LineRecord*> v;
+    for (std::uint32_t i = 0; i < ix.count; ++i)
+        if (static_cast<LineRecord*>(ix.items[i])->sourceId == source->id) v.push_back(static_cast<LineRecord*>(ix.items[i]));
+    const bool ascending = std::is_sorted(v.begin(), v.end(), [](const LineRecord* a, const LineRecord* b) {
+        return a->firstLine < b->firstLine;
+    });
+    if (!ascending) SYM_SortLinesByNumber(v.data(), static_cast<std::uint32_t>(v.size()));
+    *out = static_cast<LineRecord**>(std::malloc(sizeof(LineRecord*) * (v.size() + 1)));
+    if (!*out) MEM_FailOutOfMemory();
+    if (!v.empty()) std::memcpy(*out, v.data(), sizeof(LineRecord*) * v.size());
+    return static_cast<std::uint32_t>(v.size());
+}
+
+int SYM_ReloadSourceLines(SourceRecord* source) {
+    const int r = SYM_RefreshSourceLines(source, 0, 0xFFFFFFFFu);
+    SYM_InvalidateCaches();
+    return r;
+}
+
+void SYM_GenerateLines() {
+    SymState& s = SYM_State();
+    const SymIndex& sources = s.index[SYM_IX_SOURCES];
+    // The sources' start and end words count their records and hold the index of the first one.
+    for (std::uint32_t i = 0; i < sources.count; ++i) {
+        auto* src = static_cast<SourceRecord*>(sources.items[i]);
+        src->start = 0;
+        src->end = 0;
+    }
+    const SymIndex& lines = s.index[SYM_IX_LINES];
+    std::vector<bool> seen(s.sources.size(), false);
+    for (std::uint32_t i = 0; i < lines.count; ++i) {
+        const std::uint32_t id = static_cast<LineRecord*>(lines.items[i])->sourceId;
+        SourceRecord* src = id < s.sources.size() ? s.sources[id] : nullptr;
+        if (!src) continue;
+        if (!seen[id]) {
+            seen[id] = true;
+            src->end = i;
+        }
+        ++src->start;
+    }
+    std::uint32_t removed = 0;
+    for (std::uint32_t i = 0; i < sources.count; ++i) {
+        auto* src = static_cast<SourceRecord*>(sources.items[i]);
+        if (!src->reader || src->start == 0) continue;
+        const std::uint32_t before = lines.count;
+        const std::int64_t from = static_cast<std::int64_t>(src->end) - removed - 10;
+        SYM_RefreshSourceLines(src, from > 0 ? static_cast<std::uint32_t>(from) : 0, src->start);
+        removed += before - s.index[SYM_IX_LINES].count;
+    }
+    SYM_InvalidateCaches();
+}

@@ -1,6 +1,7 @@
 // Lookups by address over the sorted indexes, with the cursors that make ascending queries cheap.
 #include <cstring>
 
+#include "sym/sym_frame.h"
 #include "sym/sym_internal.h"
 
 namespace {
@@ -171,7 +172,11 @@ SymbolItem* SYM_FindVariableAt(std::uint32_t pc, std::uint32_t value, int kind) 
             return (v->itemClass & SYM_CLASS_FRAME) && !(v->itemClass & SYM_CLASS_STATIC) &&
                    static_cast<int>(v->location) == st.frameRegister && v->start == value;
         });
-    if (kind == st.staticRegister) return nullptr;  // needs the register block (frame code)
+    if (kind == st.staticRegister) {
+        const SymRegisterBlock* b = SYM_TargetAccess().currentRegisters();
+        if (!b || !b->valid || kind < 0 || kind >= SYM_REG_WORDS) return nullptr;
+        return staticAt(b->r[kind] + value);
+    }
     return staticAt(value);
 }
 
@@ -350,6 +355,11 @@ int SYM_MoveLineCursor(LineRecord* line, int* slotIn, int delta, int useSourceTa
     s.lineCursor = pos;
     if (out) *out = rec(pos);
     return ok ? offset + 1 : 0;
+}
+
+int SYM_StepLineCursor(int* slot, LineRecord** out, int useSourceTable) {
+    if (!out || !*out) return 0;
+    return SYM_MoveLineCursor(*out, slot, LineCount(*out, SYM_Settings().cutLine), useSourceTable, out, slot);
 }
 
 int SYM_NextLineAddress(std::uint32_t* address, int backwards) {

@@ -17,39 +17,12 @@ struct Search {
     bool useKeys;
 };
 
-bool EqualUnderCase(const char* a, int na, const char* b, int nb) {
-    if (na != nb) return false;
-    if (!SYM_Settings().caseSensitive) {
-        const std::uint8_t* f = SYM_FoldRanks();
-        for (int i = 0; i < na; ++i)
-            if (f[static_cast<std::uint8_t>(a[i])] != f[static_cast<std::uint8_t>(b[i])]) return false;
-        return true;
-    }
-    return std::memcmp(a, b, static_cast<std::size_t>(na)) == 0;
-}
-
 // The stored name as the mode compares it, with its prefix rank or postfix flag.
 void Stored(Mode mode, const SymbolItem* it, const char*& n, int& len, int& rank) {
-    const SymSettings& st = SYM_Settings();
     n = it->name;
     len = it->nameLength;
     rank = 0;
-    if (mode == kPlain) {
-        if (st.postfix && len > 0 && n[len - 1] == st.postfix) {
-            --len;
-            rank = 1;
-        }
-    } else if (mode == kPrefix && st.prefix) {
-        if (len > 0 && n[0] == st.prefix) {
-            ++n;
-            --len;
-            rank = 1;
-        } else if (len > 0 && st.prefix2 && n[0] == st.prefix2) {
-            ++n;
-            --len;
-            rank = 2;
-        }
-    }
+    if (mode != kRaw) SYM_EffectiveName(n, len, rank);
 }
 
 // Sign of stored - typed in the search order.
@@ -82,24 +55,37 @@ int CompareSlot(const Search& q, std::uint32_t slot) {
     return 0;
 }
 
+// Branch-free bounds over the sampled keys: the first entry not below (or, upper, above) the key.
+template <bool upper>
+std::uint32_t FirstBound(const std::uint64_t* keys, std::uint32_t count, std::uint64_t key) {
+    if (count == 0) return 0;
+    const std::uint64_t* base = keys;
+    std::uint32_t n = count;
+    auto before = [key](std::uint64_t k) { return upper ? k <= key : k < key; };
+    while (n > 1) {
+        const std::uint32_t half = n / 2;
+        base = before(base[half - 1]) ? base + half : base;
+        n -= half;
+    }
+    return static_cast<std::uint32_t>(base - keys) + (before(*base) ? 1 : 0);
+}
+
 std::uint32_t LowerBound(const Search& q) {
     const SymState& s = SYM_State();
     std::uint32_t lo = 0, hi = s.index[SYM_IX_NAMES].count;
     if (q.useKeys && s.nameTopCount > 1) {
         // The blocks of 16 keys narrow the range first: keys never fall along the index.
-        std::uint32_t a = 0, b = s.nameTopCount;  // first block whose key is not below the typed key
-        while (a < b) {
-            const std::uint32_t m = a + (b - a) / 2;
-            if (s.nameTop[m] < q.key) a = m + 1; else b = m;
-        }
-        std::uint32_t c = a, d = s.nameTopCount;  // first block whose key is above it
-        while (c < d) {
-            const std::uint32_t m = c + (d - c) / 2;
-            if (s.nameTop[m] <= q.key) c = m + 1; else d = m;
-        }
+        const std::uint32_t a = FirstBound<false>(s.nameTop, s.nameTopCount, q.key);
+        // Blocks that start with the typed key: usually none or one; many only for long common starts.
+        std::uint32_t c = a;
+        while (c < s.nameTopCount && c < a + 4 && s.nameTop[c] == q.key) ++c;
+        if (c == a + 4) c = FirstBound<true>(s.nameTop, s.nameTopCount, q.key);
         lo = a > 0 ? (a - 1) * SYM_NAME_TOP_STRIDE : 0;
         const std::uint64_t end = static_cast<std::uint64_t>(c) * SYM_NAME_TOP_STRIDE;
         if (end < hi) hi = static_cast<std::uint32_t>(end);
+        // The item pointers of the range load while its keys are compared.
+        void** items = s.index[SYM_IX_NAMES].items;
+        for (std::uint32_t at = lo; at < hi && at < lo + 2 * SYM_NAME_TOP_STRIDE; at += 8) __builtin_prefetch(items + at);
     }
     while (lo < hi) {
         const std::uint32_t mid = lo + (hi - lo) / 2;
@@ -135,22 +121,22 @@ bool Accept(const SymbolItem* it, const char* typed, int tlen, int applyRules, b
         const bool typedHas = tlen > 0 && (typed[0] == st.prefix || (st.prefix2 && typed[0] == st.prefix2));
         if (second) {
             // Second attempt: the typed name's first character followed by the whole typed name.
-            return len == tlen + 1 && n[0] == typed[0] && EqualUnderCase(n + 1, len - 1, typed, tlen);
+            return len == tlen + 1 && n[0] == typed[0] && SYM_EqualUnderCase(n + 1, len - 1, typed, tlen);
         }
         if (typedHas) {
-            return len > 0 && n[0] == typed[0] && EqualUnderCase(n + 1, len - 1, typed + 1, tlen - 1);
+            return len > 0 && n[0] == typed[0] && SYM_EqualUnderCase(n + 1, len - 1, typed + 1, tlen - 1);
         }
         if (len > 0 && (n[0] == st.prefix || (st.prefix2 && n[0] == st.prefix2))) {
             ++n;
             --len;
         }
-        return EqualUnderCase(n, len, typed, tlen);
+        return SYM_EqualUnderCase(n, len, typed, tlen);
     }
     if (st.prefix || !applyRules) {
         if (st.prefix && len > 0 && (n[0] == st.prefix || (st.prefix2 && n[0] == st.prefix2)) &&
-            EqualUnderCase(n + 1, len - 1, typed, tlen))
+            SYM_EqualUnderCase(n + 1, len - 1, typed, tlen))
             return true;
-        return EqualUnderCase(n, len, typed, tlen);
+        return SYM_EqualUnderCase(n, len, typed, tlen);
     }
     // Plain mode with the POSTFIX rule.
     bool typedPost = false, storedPost = false;
@@ -162,8 +148,74 @@ bool Accept(const SymbolItem* it, const char* typed, int tlen, int applyRules, b
         --len;
         storedPost = true;
     }
-    if (!EqualUnderCase(n, len, typed, tlen)) return false;
+    if (!SYM_EqualUnderCase(n, len, typed, tlen)) return false;
     return later || !typedPost || storedPost;
+}
+
+}  // namespace
+
+namespace {
+
+// The demangled passes: the names that begin with one of the mangler's patterns are demangled and
+// compared with the typed name, at most 200 per pattern.
+SymbolItem* DemangledScan(const char* name, int tlen) {
+    SymState& s = SYM_State();
+    const SymIndex& ix = s.index[SYM_IX_NAMES];
+    const bool qualified = std::strstr(name, "::") != nullptr;
+    const std::uint8_t* f = SYM_FoldRanks();
+    while (s.demanglePattern >= 0 && s.demanglePattern < s.demangleCount) {
+        const char* pat = s.demanglePatterns[s.demanglePattern];
+        const int plen = static_cast<int>(std::strlen(pat));
+        while (s.demangleLeft > 0 && s.demangleSlot < ix.count) {
+            auto* it = static_cast<SymbolItem*>(ix.items[s.demangleSlot]);
+            bool begins = it->nameLength >= plen;
+            for (int i = 0; begins && i < plen; ++i)
+                begins = f[static_cast<std::uint8_t>(it->name[i])] == f[static_cast<std::uint8_t>(pat[i])];
+            if (!begins) break;
+            ++s.demangleSlot;
+            --s.demangleLeft;
+            char stored[1024];
+            const int n = it->nameLength < 1023 ? it->nameLength : 1023;
+            std::memcpy(stored, it->name, static_cast<std::size_t>(n));
+            stored[n] = 0;
+            const char* d = SYM_Hooks().demangle(stored, -1);
+            if (!d || (!qualified && std::strchr(d, ':'))) continue;
+            if (SYM_EqualUnderCase(d, static_cast<int>(std::strlen(d)), name, tlen)) {
+                s.nameCursor = s.demangleSlot - 1;
+                s.nameCursorValid = true;
+                return it;
+            }
+        }
+        ++s.demanglePattern;
+        if (s.demanglePattern < s.demangleCount) {
+            const char* next = s.demanglePatterns[s.demanglePattern];
+            Search q = MakeSearch(kRaw, next, static_cast<int>(std::strlen(next)), 0, false);
+            q.useKeys = false;
+            s.demangleSlot = LowerBound(q);
+            s.demangleLeft = 200;
+        }
+    }
+    s.demanglePattern = -1;
+    return nullptr;
+}
+
+SymbolItem* EndOfPlainPasses(const char* name, int tlen) {
+    SymState& s = SYM_State();
+    if (!SYM_Settings().demangle || s.attempt >= 3) {
+        s.attempt = 3;
+        return nullptr;
+    }
+    s.attempt = 3;
+    s.demangleCount = SYM_Hooks().mangleName(name, s.demanglePatterns, 11);
+    s.demanglePattern = -1;
+    s.demangleLeft = 0;
+    if (s.demangleCount <= 0) return nullptr;
+    s.demanglePattern = 0;
+    Search q = MakeSearch(kRaw, s.demanglePatterns[0], static_cast<int>(std::strlen(s.demanglePatterns[0])), 0, false);
+    q.useKeys = false;
+    s.demangleSlot = LowerBound(q);
+    s.demangleLeft = 200;
+    return DemangledScan(name, tlen);
 }
 
 }  // namespace
@@ -191,6 +243,7 @@ SymbolItem* SYM_NextByName(const char* name, int applyRules) {
             return nxt;
         }
     }
+    if (s.attempt >= 3) return s.demanglePattern >= 0 ? DemangledScan(name, tlen) : nullptr;
     const bool prefixMode = st.prefix || !applyRules;
     for (;;) {
         if (s.attempt < 0) {
@@ -251,11 +304,9 @@ SymbolItem* SYM_NextByName(const char* name, int applyRules) {
                 }
                 if (CompareSlot(q, slot) > 0) break;
             }
-            s.attempt = 2;
-            return nullptr;
+            return EndOfPlainPasses(name, tlen);
         }
-        s.attempt = 2;
-        return nullptr;
+        return EndOfPlainPasses(name, tlen);
     }
 }
 
@@ -386,7 +437,7 @@ HllType* SYM_LookupTypeName(const char* name) {
     s.typeCursor = lo;
     if (lo < s.namedTypes) {
         auto* t = static_cast<HllType*>(ix.items[lo]);
-        if (EqualUnderCase(t->name, t->nameLength, name, n)) return t;
+        if (SYM_EqualUnderCase(t->name, t->nameLength, name, n)) return t;
     }
     return nullptr;
 }
@@ -397,7 +448,7 @@ HllType* SYM_NextTypeByName() {
     if (s.typeCursor + 1 >= s.namedTypes) return nullptr;
     auto* cur = static_cast<HllType*>(ix.items[s.typeCursor]);
     auto* nxt = static_cast<HllType*>(ix.items[s.typeCursor + 1]);
-    if (!EqualUnderCase(cur->name, cur->nameLength, nxt->name, nxt->nameLength)) return nullptr;
+    if (!SYM_EqualUnderCase(cur->name, cur->nameLength, nxt->name, nxt->nameLength)) return nullptr;
     ++s.typeCursor;
     return nxt;
 }
@@ -417,5 +468,5 @@ MacroRecord* SYM_FindMacro(const char* name, int length) {
     }
     if (lo >= ix.count) return nullptr;
     auto* m = static_cast<MacroRecord*>(ix.items[lo]);
-    return EqualUnderCase(m->name, nameLen(m), name, length) ? m : nullptr;
+    return SYM_EqualUnderCase(m->name, nameLen(m), name, length) ? m : nullptr;
 }

@@ -31,9 +31,11 @@ int CompareWith(const std::uint8_t* table, const char* a, int na, const char* b,
     return na - nb;
 }
 
+}  // namespace
+
 // The name as the name index orders it: without one leading PREFIX (or second prefix) character,
 // or without a trailing POSTFIX character; rank tells which of them it had.
-void EffectiveName(const char*& s, int& n, int& rank) {
+void SYM_EffectiveName(const char*& s, int& n, int& rank) {
     const SymSettings& st = SYM_Settings();
     rank = 0;
     if (st.prefix) {
@@ -54,7 +56,15 @@ void EffectiveName(const char*& s, int& n, int& rank) {
     }
 }
 
-}  // namespace
+bool SYM_EqualUnderCase(const char* a, int na, const char* b, int nb) {
+    if (na != nb) return false;
+    if (!SYM_Settings().caseSensitive) {
+        for (int i = 0; i < na; ++i)
+            if (g_ranks.fold[static_cast<std::uint8_t>(a[i])] != g_ranks.fold[static_cast<std::uint8_t>(b[i])]) return false;
+        return true;
+    }
+    return std::memcmp(a, b, static_cast<std::size_t>(na)) == 0;
+}
 
 const std::uint8_t* SYM_FoldRanks() { return g_ranks.fold; }
 const std::uint8_t* SYM_ExactRanks() { return g_ranks.exact; }
@@ -76,8 +86,8 @@ int SYM_CompareNames(const char* a, int na, const char* b, int nb, bool* identic
 // Names in the order of the name index (without the kind and address tie-breaks).
 static int NameOrderOfTexts(const char* a, int na, const char* b, int nb) {
     int ra, rb;
-    EffectiveName(a, na, ra);
-    EffectiveName(b, nb, rb);
+    SYM_EffectiveName(a, na, ra);
+    SYM_EffectiveName(b, nb, rb);
     const int c = SYM_CompareNames(a, na, b, nb, nullptr);
     if (c) return c;
     return ra - rb;
@@ -108,7 +118,7 @@ int SYM_StaticAddressTieBreak(const void* pa, const void* pb) {
 // The folded characters of the effective name, big-endian, zero-filled.
 void SYM_NameKey(const char* name, int length, std::uint64_t* key) {
     int rank;
-    EffectiveName(name, length, rank);
+    SYM_EffectiveName(name, length, rank);
     std::uint64_t h = 0;
     for (int i = 0; i < 8; ++i) h = (h << 8) | (i < length ? g_ranks.fold[static_cast<std::uint8_t>(name[i])] : 0);
     *key = h;
@@ -116,7 +126,7 @@ void SYM_NameKey(const char* name, int length, std::uint64_t* key) {
 
 void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail) {
     int rank;
-    EffectiveName(name, length, rank);
+    SYM_EffectiveName(name, length, rank);
     std::uint32_t l = 0;
     for (int i = 8; i < 12; ++i) l = (l << 8) | (i < length ? g_ranks.fold[static_cast<std::uint8_t>(name[i])] : 0);
     *tail = l;

@@ -79,7 +79,7 @@ void EnsureText(SourceRecord* src) {
     if (src->state != -1) return;
     if (SYM_LoadSourceText(src) != 1 || src->state != 1) {
         // The file error once on the message line; the lines then print empty.
-        if (const char* key = FILE_LastErrorKey()) WIN_ShowMessage(key);
+        if (const char* key = FILE_LastErrorKey(); key && *key) WIN_ShowMessage(key);
         src->state = -2;
     }
 }
@@ -113,6 +113,61 @@ bool NextIfNeeded() {
     if (rd.leftTotal <= 0) return false;
     if (rd.leftInRecord <= 0) SYM_SourceNextRecord();
     return rd.leftInRecord > 0;
+}
+
+// Attributes of the coloured source text (window palette entries, shifted into the cell's
+// attribute byte): keyword classes 1 to 4, comments; class 5 highlights the current attribute.
+constexpr std::uint32_t kKeywordAttribute[5] = {0x0100, 0x0200, 0x0300, 0x0400, 0x8000};
+constexpr std::uint32_t kCommentAttribute = 0x0500;
+
+void Put(int c, int& column, int tab) {
+    if (c == '\t') {
+        do {
+            WIN_PutChar(' ');
+            ++column;
+        } while (column % tab);
+        return;
+    }
+    WIN_PutChar(c);
+    ++column;
+}
+
+// One cached line: the colour marks switch strings and comments; with ColorCode on, keywords and
+// brackets outside them take their attributes.
+void PrintColoured(const char* buf, int len) {
+    Reader& rd = g_reader;
+    const std::uint32_t normal = WIN_Output().attribute;
+    const int tab = WIN_Output().tabWidth > 0 ? WIN_Output().tabWidth : 8;
+    const bool colour = SYM_Settings().colorCode;
+    bool inString = false, inComment = false;
+    int column = 0;
+    for (int i = 0; i < len;) {
+        const unsigned char c = static_cast<unsigned char>(buf[i]);
+        if (c >= 5 && c <= 8) {
+            inString = c == 5 ? true : (c == 6 ? false : inString);
+            inComment = c == 7 ? true : (c == 8 ? false : inComment);
+            WIN_SetAttribute(inComment ? kCommentAttribute : normal);
+            ++i;
+            continue;
+        }
+        if (colour && !inString && !inComment && SYM_IsIdentifierChar(c)) {
+            int j = i;
+            std::uint32_t hash = 0;
+            while (j < len && SYM_IsIdentifierChar(static_cast<unsigned char>(buf[j]))) hash = 2 * hash + static_cast<unsigned char>(buf[j++]);
+            const int cls = SYM_SourceKeywordClass(hash, buf + i, buf + j);
+            if (cls >= 1 && cls <= 5) WIN_SetAttribute(cls == 5 ? normal | kKeywordAttribute[4] : kKeywordAttribute[cls - 1]);
+            for (; i < j; ++i) Put(static_cast<unsigned char>(buf[i]), column, tab);
+            WIN_SetAttribute(normal);
+            continue;
+        }
+        const bool bracket = colour && !inString && !inComment && std::strchr("()[]{}", c) && c;
+        if (bracket) WIN_SetAttribute(kKeywordAttribute[3]);
+        if (!inString && !inComment && c != ' ' && c != '\t' && !SYM_IsIdentifierChar(c)) rd.codeFlag = 1;
+        Put(c, column, tab);
+        if (bracket) WIN_SetAttribute(normal);
+        ++i;
+    }
+    WIN_SetAttribute(normal);
 }
 
 }  // namespace
@@ -194,22 +249,7 @@ int SYM_SourceReadLine(int flags, int* lastLine) {
         rd.codeFlag = 2;
         rd.cut = false;
     } else if (have) {
-        const int tab = WIN_Output().tabWidth > 0 ? WIN_Output().tabWidth : 8;
-        int column = 0;
-        for (int i = 0; i < len; ++i) {
-            const unsigned char c = static_cast<unsigned char>(buf[i]);
-            if (c >= 5 && c <= 8) continue;  // colour marks
-            if (c == '\t') {
-                do {
-                    WIN_PutChar(' ');
-                    ++column;
-                } while (column % tab);
-                continue;
-            }
-            if (c != ' ' && !SYM_IsIdentifierChar(c)) rd.codeFlag = 1;
-            WIN_PutChar(c);
-            ++column;
-        }
+        PrintColoured(buf, len);
     }
     (void)flags;
     rd.first = false;

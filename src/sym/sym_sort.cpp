@@ -178,3 +178,26 @@ void SYM_SortAddressArray(void** array, std::uint32_t count, SymTieBreak tie, in
     if (n > 0 && SYM_MergeSortedRuns(array, count, runs.data(), n, tie) == 0) return;
     SYM_QuickSortByAddress(array, count, tie);
 }
+
+void SYM_SortByAddress(std::uint32_t count, SymbolItem** head, SymbolItem** tail, SymTieBreak tie) {
+    std::vector<void*> a;
+    a.reserve(count);
+    for (SymbolItem* it = *head; it && a.size() < count; it = it->next) a.push_back(it);
+    const auto n = static_cast<std::uint32_t>(a.size());
+    if (n == 0) {
+        if (tail) *tail = nullptr;
+        return;
+    }
+    // Sortedness is checked from both ends before the sort.
+    bool sorted = true;
+    for (std::uint32_t i = 1, j = n - 1; sorted && i <= j; ++i, --j) {
+        AddressLess less{tie};
+        sorted = less(a[i - 1], a[i]) <= 0 && less(a[j - 1], a[j]) <= 0;
+        if (j == 0) break;
+    }
+    if (!sorted) SYM_QuickSortByAddress(a.data(), n, tie);
+    for (std::uint32_t i = 0; i < n; ++i)
+        static_cast<SymbolItem*>(a[i])->next = i + 1 < n ? static_cast<SymbolItem*>(a[i + 1]) : nullptr;
+    *head = static_cast<SymbolItem*>(a[0]);
+    if (tail) *tail = static_cast<SymbolItem*>(a[n - 1]);
+}

@@ -15,6 +15,7 @@ namespace {
 
 struct SourceState {
     SymSourcePath* paths[SYM_MAX_SOURCE_PATHS] = {};
+    FileObject* loaderCache = nullptr;
     int count = 0;
     int userCount = 0;
     char alternativeExtension[32] = {};
@@ -296,8 +297,13 @@ int SYM_LoadSourceText(SourceRecord* source) {
     if (!source->path[0]) return 1;
     FileObject* cache = SYM_SourceCacheFile();
     if (!cache) return -1;
-    FileObject* in = SYM_OpenSourceFile(source);
+    // The text comes from the loader source cache when a loader put it there.
+    const bool fromLoader = source->cacheOffset >= 0 && g_src.loaderCache;
+    FileObject* in = fromLoader ? g_src.loaderCache : SYM_OpenSourceFile(source);
     if (!in) return -1;
+    if (fromLoader) FILE_Seek(in, source->cacheOffset);
+    const std::int64_t stopAt = fromLoader ? static_cast<std::int64_t>(source->cacheOffset) + source->cacheLength : -1;
+    SYM_SelectSourceStyle(source);
     FILE_Seek(cache, FILE_GetSize(cache));
     // Line start positions, then each line record of the source gets the position of its first line.
     std::vector<std::int32_t> starts;
@@ -305,7 +311,9 @@ int SYM_LoadSourceText(SourceRecord* source) {
     char buf[4001];
     bool continuing = false;
     int lines = 0;
+    char colored[8200];
     for (;;) {
+        if (stopAt >= 0 && FILE_Tell(in) >= stopAt) break;
         const int r = FILE_ReadText(in, buf, 3999);
         if (r <= 0) break;
         int len;
@@ -322,12 +330,18 @@ int SYM_LoadSourceText(SourceRecord* source) {
             ++lines;
             if (lines % 100 == 0) HOST_RefreshDisplay();
         }
-        FILE_Write(cache, buf, len);
+        buf[len] = 0;
+        if (SYM_SourceStyleActive()) {
+            const int n = SYM_ColorizeSourceLine(colored, buf);
+            FILE_Write(cache, colored, n);
+        } else {
+            FILE_Write(cache, buf, len);
+        }
         continuing = !lineEnd;
         if (lineEnd) FILE_WriteChar(cache, '\n');
     }
     if (continuing) FILE_WriteChar(cache, '\n');
-    FILE_Close(in);
+    if (!fromLoader) FILE_Close(in);
     for (std::uint32_t i = 0; i < source->lineArrayCount; ++i) {
         LineRecord* r = source->lines[i];
         r->textOffset = r->firstLine >= 1 && r->firstLine <= lines ? starts[static_cast<std::size_t>(r->firstLine)] : -1;
@@ -361,4 +375,39 @@ int SYM_IsIdentifierChar(int c) {
 void SYM_ResetSourceState() {
     if (g_src.cache) FILE_Close(g_src.cache);
     g_src.cache = nullptr;
+    if (g_src.loaderCache) FILE_Close(g_src.loaderCache);
+    g_src.loaderCache = nullptr;
+}
+
+FileObject* SYM_OpenLoaderSourceTemp() {
+    if (!g_src.loaderCache)
+        g_src.loaderCache = FILE_CreateTemporary(nullptr, FILE_FLAG_READ | FILE_FLAG_WRITE | FILE_FLAG_TEMPORARY);
+    return g_src.loaderCache;
+}
+
+void SYM_MoveSourcePath(const char* directory, int down) {
+    std::string d;
+    if (!Expand(directory, d)) return;
+    const int firstUser = g_src.count - g_src.userCount;
+    for (int i = firstUser; i < g_src.count; ++i) {
+        if (std::strcmp(g_src.paths[i]->directory, d.c_str()) != 0) continue;
+        SymSourcePath* e = g_src.paths[i];
+        if (down) {
+            for (int k = i; k + 1 < g_src.count; ++k) g_src.paths[k] = g_src.paths[k + 1];
+            g_src.paths[g_src.count - 1] = e;
+        } else {
+            for (int k = i; k > firstUser; --k) g_src.paths[k] = g_src.paths[k - 1];
+            g_src.paths[firstUser] = e;
+        }
+        MarkWindows();
+        return;
+    }
+}
+
+int SYM_SourcePathIsUser(const char* directory) {
+    std::string d;
+    if (!Expand(directory, d)) return 0;
+    for (int i = g_src.count - g_src.userCount; i < g_src.count; ++i)
+        if (std::strcmp(g_src.paths[i]->directory, d.c_str()) == 0) return 1;
+    return 0;
 }

@@ -390,3 +390,66 @@ int SYM_PrintItemStorageNoteWidth(const SymbolItem* item, int width) {
     }
     return width;
 }
+
+// --- Printing forms -------------------------------------------------------------------------
+
+void SYM_PrintSymbolName(const char* name, int length) {
+    char in[300];
+    const int n = length < 299 ? length : 299;
+    std::memcpy(in, name, static_cast<std::size_t>(n));
+    in[n] = 0;
+    char buf[4096];
+    WIN_PutChars(buf, SYM_DisplayName(buf, in));
+}
+
+void SYM_PrintNameDemangled(const char* name, int length) {
+    char buf[4096];
+    WIN_PutChars(buf, Demangled(buf, name, length, 4095));
+}
+
+void SYM_PrintItemName(const SymbolItem* item) { SYM_PrintNameDemangled(item->name, item->nameLength); }
+void SYM_PrintRecordName(const HllType* type) { SYM_PrintNameDemangled(type->name, type->nameLength); }
+
+void SYM_PrintItemPath(const SymbolItem* item) {
+    char buf[4096];
+    WIN_PutChars(buf, SYM_FormatItemPathDemangled(item, buf));
+}
+
+int SYM_PrintItemPathWidth(const SymbolItem* item, int width) {
+    if (width < 1) return 0;
+    char buf[4096];
+    return SYM_PrintFieldTail(buf, SYM_FormatItemPathDemangled(item, buf), width);
+}
+
+int SYM_PrintAddressSymbolWidth(std::uint32_t address, int width, int accessWidth, int fullPath) {
+    if (width < 1) return 0;
+    char buf[4096];
+    const int n = SYM_FormatAccessSymbol(buf, address, accessWidth, fullPath);
+    if (n == 0) return 0;
+    return SYM_PrintFieldTail(buf, n, width);
+}
+
+int SYM_PrintVariableNameAt(std::uint32_t pc, std::uint32_t value, int kind, int maximum) {
+    char buf[4096];
+    const int n = SYM_VariableNameAt(buf, pc, value, kind, maximum);
+    WIN_PutChars(buf, n);
+    return n;
+}
+
+int SYM_PrintVariableAt(std::uint32_t pc, std::uint32_t value, int kind) {
+    SymbolItem* v = SYM_FindVariableAt(pc, value, kind);
+    if (!v || v->kind != SYM_KIND_VARIABLE) return 0;
+    char buf[4096];
+    const int n = SYM_StorageNote(buf, v);
+    if (n) {
+        WIN_PutChars(buf, n);
+        WIN_PutChar(' ');
+    }
+    WIN_PutChars(v->name, v->nameLength);
+    return 1;
+}
+
+void SYM_PrintItemStorageNote(const SymbolItem* item) {
+    char buf[4096];
+    WIN_PutChars(buf, SYM_StorageNote(buf, item));
+}

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,28 @@ std::vector<std::string> Lines(const std::string& path) {
 
 // c++filt writes "(void)" for an empty list, ", " between parameters and a qualifier after the
 // type it qualifies ("Foo const &"); we write "()", "," and the qualifier first ("const Foo &").
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+bool TypeChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '<' || c == '>'; }
+
 std::string Normalized(std::string s) {
-    s = std::regex_replace(s, std::regex("\\(void\\)"), "()");
-    s = std::regex_replace(s, std::regex(", "), ",");
-    const std::regex postfix("([A-Za-z_][A-Za-z0-9_:<>]*) (const|volatile)\\b");
-    for (std::string prev; prev != s;) {
-        prev = s;
-        s = std::regex_replace(s, postfix, "$2 $1", std::regex_constants::format_first_only);
+    s = ReplaceAll(s, "(void)", "()");
+    s = ReplaceAll(s, ", ", ",");
+    for (const std::string q : {"const", "volatile"}) {
+        // "T q" becomes "q T" where q stands after a type name (not after a parameter list).
+        for (std::size_t at = s.find(" " + q); at != std::string::npos; at = s.find(" " + q, at + 1)) {
+            const std::size_t end = at + 1 + q.size();
+            if (end < s.size() && TypeChar(s[end])) continue;
+            std::size_t from = at;
+            while (from > 0 && TypeChar(s[from - 1])) --from;
+            if (from == at) continue;
+            const std::string type = s.substr(from, at - from);
+            s.replace(from, end - from, q + " " + type);
+        }
     }
     return s;
 }
@@ -76,6 +92,28 @@ TEST(Demangle, StyleDecidesWhatIsMangled) {
     EXPECT_STREQ(HLL_DemangleInStyle("f__FiN20", 0, HLL_DM_GNU), "f(int,int,int)");
     EXPECT_EQ(HLL_DemangleInStyle("f__FiT5", 0, HLL_DM_GNU), nullptr);  // no such remembered type
     EXPECT_EQ(HLL_DemangleInStyle("f__Fi!", 0, HLL_DM_GNU), nullptr);
+}
+
+TEST(Demangle, TemplateInstancesInClassNames) {
+    EXPECT_STREQ(HLL_DemangleInStyle("f__12Vec__pt__2_iFv", 0, HLL_DM_ARM), "Vec<int>::f()");
+    EXPECT_STREQ(HLL_DemangleInStyle("f__12Vec__tm__2_iFv", 0, HLL_DM_ARM | HLL_DM_TM), "Vec<int>::f()");
+    EXPECT_STREQ(HLL_DemangleInStyle("f__ti_3VecFv", 0, HLL_DM_ARM | HLL_DM_ARM_TEMPLATES), "Vec<int>::f()");
+    SYM_Settings().demangleStyle = HLL_DM_ARM;
+    EXPECT_STREQ(HLL_DemangleForDisplay("Vec__pt__2_c *", 0), "Vec<char> *");
+    SYM_Settings() = SymSettings{};
+}
+
+TEST(Demangle, SpecialNamesOfStabsMethods) {
+    struct Case {
+        const char* stabs;
+        const char* text;
+    } cases[] = {{"op$assign_plus:", "operator+="}, {"op$eq", "operator=="}, {"type$i", "operator int"},
+                 {"__ml__3Foo", "operator*"}, {"__ct", "constructor"}, {"_$_Foo", "~Foo"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(HLL_DemangleForLoader(c.stabs), static_cast<int>(std::strlen(c.text))) << c.stabs;
+        EXPECT_STREQ(HLL_DemangledResult(), c.text) << c.stabs;
+    }
+    EXPECT_EQ(HLL_DemangleForLoader("plain:F1"), 0);
 }
 
 TEST(Demangle, BackReferencesStopAfterThirtyTypes) {

@@ -1,5 +1,7 @@
 // The builder interface: a program built through it reads back, the limits give their keys, and a
 // reset leaves an empty database.
+#include <vector>
+
 #include "sym_fixture.h"
 
 namespace {
@@ -92,6 +94,19 @@ TEST_F(Builder, ContiguousWritesJoinIntoOneRange) {
     EXPECT_EQ(r->next->order, 2u);
 }
 
+TEST_F(Builder, OverlappingLoadedRangesWarnOnce) {
+    static std::vector<std::uint32_t> warned;
+    warned.clear();
+    SYM_Hooks().warnOverlap = [](std::uint32_t address, const char*) { warned.push_back(address); };
+    Program("p");
+    SYM_AddLoadedRange(0x1000, SYM_PROGRAM_CLASS, 0x100);
+    SYM_AddLoadedRange(0x3000, SYM_PROGRAM_CLASS, 0x100);
+    SYM_AddLoadedRange(0x1080, SYM_PROGRAM_CLASS, 0x10);
+    SYM_AddLoadedRange(0x3010, SYM_PROGRAM_CLASS, 0x10);
+    Finish();
+    EXPECT_EQ(warned, (std::vector<std::uint32_t>{0x1080}));
+}
+
 TEST_F(Builder, ResetLeavesTheEmptyDatabase) {
     Program("p");
     SymbolModule* m = Module("m", 0x100, 0x1FF);
@@ -151,7 +166,11 @@ TEST_F(Builder, DeletingOneOfTwoProgramsKeepsTheOther) {
 TEST_F(Builder, UserLabelsGoToTheUserProgram) {
     SYM_AddUserLabel(0x4000, SYM_DATA_CLASS, "mark");
     SYM_AddUserFunction(0x5000, 0x50FF, "handler");
+    SYM_AddUserMacro("LIMIT(x)", "((x) > 9)");
     SYM_FinishUserSymbols();
+    MacroRecord* macro = SYM_FindMacro("LIMIT", 5);
+    ASSERT_NE(macro, nullptr);
+    EXPECT_STREQ(macro->value, "((x) > 9)");
     SymbolProgram* p = SYM_FindProgramByName("User");
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p->format, "(none)");
@@ -161,6 +180,27 @@ TEST_F(Builder, UserLabelsGoToTheUserProgram) {
     EXPECT_EQ(mark->location, SYM_DATA_CLASS);
     EXPECT_EQ(p->end, 0x50FFu);
     EXPECT_NE(SYM_FindFunction(0x5010), nullptr);
+}
+
+TEST_F(Builder, ExtendingTheUserProgramReplacesRedefinedSymbols) {
+    Program("p");
+    Static("loaded", SYM_KIND_VARIABLE, 0x41, 0x100, 0x103, Module("m", 0x100, 0x1FF));
+    Finish();
+    SYM_AddUserLabel(0x4000, SYM_DATA_CLASS, "a");
+    SYM_AddUserLabel(0x4100, SYM_DATA_CLASS, "keep");
+    SYM_FinishUserSymbols();
+    SYM_AddUserLabel(0x5000, SYM_DATA_CLASS, "a");  // the open edit extends "User"
+    SYM_AddUserLabel(0x5100, SYM_DATA_CLASS, "b");
+    SYM_FinishUserSymbols();
+    EXPECT_EQ(SYM_ProgramCount(), 2);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_STATICS).count, 4u);  // loaded, keep, a (new), b
+    SymbolItem* a = SYM_FirstByName("a", 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->start, 0x5000u);
+    EXPECT_EQ(SYM_NextByName("a", 1), nullptr);
+    EXPECT_NE(SYM_FirstByName("keep", 1), nullptr);
+    EXPECT_NE(SYM_FirstByName("loaded", 1), nullptr);
+    EXPECT_EQ(SYM_StaticAt(0x4000), nullptr);
 }
 
 TEST_F(Builder, RegisterWordsDecodeIntoPieces) {

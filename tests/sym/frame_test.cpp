@@ -198,6 +198,29 @@ TEST_F(Frames, MoreThanTwoHundredLevelsAreNoFrame) {
     EXPECT_EQ(Raised([&] { SYM_UnwindFrames(1, 0, &out); }), "#emu_noframe");  // the absent target's error
 }
 
+TEST_F(Frames, VariablesOfAnOuterFrame) {
+    Program("p");
+    SymbolModule* m = Module("m", 0x1000, 0x2FFF);
+    FunctionRecord* f = Function("f", 0x1000, 0x10FF, m);
+    Function("g", 0x2000, 0x20FF, m);  // called by f; default frame: 4-byte return address at SP
+    SymbolLocal* onStack = Local("v", 0x24, static_cast<std::uint32_t>(-8), static_cast<std::uint32_t>(-5), f->scope,
+                                 0x1000, 0x10FF, nullptr, 7);
+    SymbolLocal* inReg = Local("w", 0x14, 3, 3, f->scope, 0x1000, 0x10FF);
+    SymbolLocal* dead = Local("d", 0x14, 4, 4, f->scope, 0x1080, 0x10FF);
+    Finish();
+    Put(0x6000, 0x1010, 4);
+    At(0x2010, 0x6000);
+    std::uint32_t address = 0;
+    int reg = -1;
+    EXPECT_EQ(SYM_FindFrameRegisters(onStack, &g_regs, &address, &reg), 1);
+    EXPECT_EQ(address, 0x6004u - 8);  // ER7 of f's frame plus the offset
+    EXPECT_EQ(SYM_FindFrameRegisters(inReg, &g_regs, &address, &reg), 1);
+    EXPECT_EQ(reg, 3);
+    EXPECT_EQ(SYM_FindFrameRegisters(dead, &g_regs, &address, &reg), 0);  // not alive where f called g
+    At(0x2010, 0xFFFE);  // the return address can't be read
+    EXPECT_EQ(SYM_FindFrameRegisters(onStack, &g_regs, &address, &reg), -1);
+}
+
 TEST_F(Frames, FrameBaseFromStackRecords) {
     SYM_Settings().xStack = true;
     Program("p");

@@ -133,4 +133,51 @@ TEST_F(Index, FrameOffsetRecordsOfOneAddressMerge) {
     EXPECT_EQ(static_cast<StackRecord*>(ix.items[1])->value, 5u);
 }
 
+TEST_F(Index, CleanupDropsModulesLoadedTwice) {
+    for (const char* name : {"a", "b"}) {
+        Program(name);
+        SymbolModule* m = Module("m", 0x100, 0x1FF);
+        SourceRecord* src = Source("m.c", m);
+        Function("f", 0x100, 0x17F, m);
+        Static("v", SYM_KIND_VARIABLE, 0x41, 0x180, 0x183, m);
+        Line(0x100, 0x17F, 1, 1, src);
+        Finish();
+    }
+    ASSERT_EQ(SYM_GetIndex(SYM_IX_MODULES).count, 2u);
+    SYM_CleanupModules();
+    ASSERT_EQ(SYM_GetIndex(SYM_IX_MODULES).count, 1u);
+    auto* kept = static_cast<SymbolItem*>(SYM_GetIndex(SYM_IX_MODULES).items[0]);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_SOURCES).count, 1u);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_LINES).count, 1u);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_STATICS).count, 2u);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_FUNCTIONS).count, 1u);
+    EXPECT_EQ(SYM_FindFunction(0x110)->parent, kept);
+    SymbolItem* v = SYM_FirstByName("v", 1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->parent, kept);
+    EXPECT_EQ(SYM_NextByName("v", 1), nullptr);
+}
+
+TEST_F(Index, CleanupCompletesAndMergesNamedTypes) {
+    Program("p");
+    HllType t{};
+    t.typeKind = 6;
+    t.typeFlags = 0x04;
+    SYM_AddNamedType(&t, "S", 1);  // incomplete
+    t.size = 8;
+    SYM_AddNamedType(&t, "S", 1);
+    SYM_AddNamedType(&t, "T", 1);
+    HllType u{};
+    SYM_AddType(&u);
+    Finish();
+    ASSERT_EQ(SYM_NamedTypeCount(), 3u);
+    SYM_CleanupTypes();
+    EXPECT_EQ(SYM_NamedTypeCount(), 2u);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_TYPES).count, 3u);  // the unnamed part moved down
+    HllType* s = SYM_LookupTypeName("S");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->size, 8u);
+    EXPECT_EQ(SYM_NextTypeByName(), nullptr);
+}
+
 }  // namespace

@@ -69,6 +69,24 @@ TEST_F(Lines, QuickSortOrdersByStartThenTieBreak) {
     EXPECT_EQ(q, orig);  // a permutation of the input
 }
 
+TEST_F(Lines, ListsSortByAddressAndRelink) {
+    SymbolItem items[5] = {};
+    const std::uint32_t starts[5] = {50, 10, 40, 10, 30};
+    for (int i = 0; i < 5; ++i) {
+        items[i].start = starts[i];
+        items[i].kind = static_cast<std::uint8_t>(i);
+        items[i].next = i < 4 ? &items[i + 1] : nullptr;
+    }
+    SymbolItem* head = &items[0];
+    SymbolItem* tail = nullptr;
+    SYM_SortByAddress(5, &head, &tail, SYM_StaticAddressTieBreak);
+    std::vector<std::uint32_t> order;
+    for (SymbolItem* it = head; it; it = it->next) order.push_back(it->start);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{10, 10, 30, 40, 50}));
+    EXPECT_EQ(head->kind, 1);  // of equal starts the smaller kind first
+    EXPECT_EQ(tail, &items[0]);
+}
+
 TEST_F(Lines, EqualLinesFoldAndTheRestEndsBeforeTheNextAddress) {
     Program("p");
     SymbolModule* m = Module("m", 0x1000, 0x1FFF);
@@ -130,6 +148,62 @@ TEST_F(Lines, SortLinesRepairsOutOfOrderInput) {
         // The last record has no extent: its module ends far behind it.
         EXPECT_EQ(p->lineArray[i]->end, i < 1999 ? i * 8 + 7 : i * 8 - 1) << i;
     }
+}
+
+// A reader that replaces the one record it is given by two, four bytes apart.
+int SplittingReader(SourceRecord* source, SymLineList* lines) {
+    LineRecord* old = lines->items[0];
+    old->sourceId = 0;
+    LineRecord a{old->start, old->start + 3, 1, 1, -1, source->id};
+    LineRecord b{old->start + 4, old->end, 2, 2, -1, source->id};
+    SYM_LineListAppend(lines, SYM_NewLineRecord(&a));
+    SYM_LineListAppend(lines, SYM_NewLineRecord(&b));
+    return 2;
+}
+
+TEST_F(Lines, AReaderReplacesTheRecordsOfItsSource) {
+    Program("p");
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* s = Source("gen.asm", m);
+    SourceRecord* other = Source("other.c", m);
+    Line(0x1000, 0x100F, 1, 1, s);
+    Line(0x1010, 0x101F, 5, 5, other);
+    Finish();
+    s->reader = SplittingReader;
+    LineRecord* r = SYM_FindLine(0x1006, nullptr, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->start, 0x1004u);
+    EXPECT_EQ(r->firstLine, 2);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_LINES).count, 3u);
+    EXPECT_EQ(SYM_FindLine(0x1002, nullptr, 0)->firstLine, 1);
+    EXPECT_EQ(SYM_LineSource(SYM_FindLine(0x1012, nullptr, 0)), other);
+    EXPECT_EQ(s->lineCount, 2);
+}
+
+TEST_F(Lines, GenLinesBuildsEachSourcesLineArray) {
+    Program("p");
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* a = Source("a.c", m);
+    SourceRecord* b = Source("b.c", m);
+    Line(0x1000, 0x100F, 3, 3, a);
+    Line(0x1010, 0x101F, 2, 2, b);
+    Line(0x1020, 0x102F, 7, 7, a);
+    Line(0x1030, 0x103F, 7, 7, a);  // the same line again: dropped without /MultiLine
+    Finish();
+    SYM_GenerateLines();
+    ASSERT_EQ(a->lineArrayCount, 2u);
+    EXPECT_EQ(a->lineCount, 7);
+    EXPECT_EQ(a->lines[0]->firstLine, 1);  // rule A: the first record covers lines 1 to its own
+    EXPECT_EQ(a->lines[0]->lastLine, 3);
+    EXPECT_EQ(a->lines[1]->firstLine, 4);
+    EXPECT_EQ(a->lines[1]->lastLine, 7);
+    EXPECT_EQ(b->lineArrayCount, 1u);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_LINES).count, 3u);
+    EXPECT_EQ(SYM_FindLine(0x1034, nullptr, 0), nullptr);
+    LineRecord** collected = nullptr;
+    EXPECT_EQ(SYM_CollectSourceLines(a, &collected), 2u);
+    EXPECT_EQ(collected[1]->start, 0x1020u);
+    std::free(collected);
 }
 
 }  // namespace

@@ -76,6 +76,26 @@ TEST_F(Lookup, BlockLocalStaticIsChosenAndCountsAsAmbiguous) {
     EXPECT_EQ(SYM_ResolvePath("value"), global);
 }
 
+TEST_F(Lookup, ModuleLocalStaticInItsModule) {
+    Program("p");
+    SymbolModule* a = Module("a", 0x1000, 0x1FFF);
+    SymbolModule* b = Module("b", 0x2000, 0x2FFF);
+    SymbolItem* global = Static("state", SYM_KIND_VARIABLE, 0x41, 0x8000, 0x8003, a);
+    SymbolItem* local = Static("state", SYM_KIND_VARIABLE, 0x42, 0x8100, 0x8103, b);
+    Finish();
+    SymbolItem* chosen = nullptr;
+    EXPECT_EQ(SYM_ChooseInScope("state", 1, 0x2010, 0, &chosen), 1);
+    EXPECT_EQ(chosen, local);
+    EXPECT_EQ(SYM_ChooseInScope("state", 1, 0x1010, 0, &chosen), 0);
+    EXPECT_EQ(chosen, global);
+    EXPECT_EQ(SYM_ChooseInScope("nothing", 1, 0x1010, 0, &chosen), -1);
+    AtPC(0x2010);
+    SYM_SetMatch(0);
+    EXPECT_EQ(SYM_ResolvePath("state"), nullptr);
+    EXPECT_STREQ(SYM_PendingErrorKey(), "##sym_notidy");
+    EXPECT_EQ(SYM_ResolvePath("\\b\\state"), local);  // the module path names it
+}
+
 TEST_F(Lookup, LiveAutoWinsOverTheGlobalOnlyWhileLive) {
     Standard();
     AtPC(0x1018);
@@ -156,6 +176,27 @@ TEST_F(Lookup, CaseStripAndPrefixRules) {
     EXPECT_EQ(SYM_FirstByName("main", 0), um);
 }
 
+TEST_F(Lookup, ManyNamesWithALongCommonStart) {
+    Program("q");
+    SymbolModule* mod = Module("mod", 0x100, 0xFFFFF);
+    std::vector<std::string> names;
+    for (int i = 0; i < 700; ++i) names.push_back((i % 2 ? "commonprefix_" : "Commonprefix_") + std::to_string(i));
+    for (int i = 0; i < 300; ++i) names.push_back("z" + std::to_string(i * 7));
+    std::vector<SymbolItem*> items;
+    std::uint32_t a = 0x100;
+    for (const std::string& n : names) {
+        items.push_back(Static(n.c_str(), SYM_KIND_VARIABLE, 0x41, a, a + 1, mod));
+        a += 2;
+    }
+    Finish();
+    for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(SYM_FirstByName(names[i].c_str(), 1), items[i]) << names[i];
+    EXPECT_EQ(SYM_FirstByName("commonprefix_2", 1), nullptr);  // stored as Commonprefix_2
+    SYM_SetCase(false);
+    EXPECT_EQ(SYM_FirstByName("commonprefix_2", 1), items[2]);
+    EXPECT_EQ(SYM_FirstByName("COMMONPREFIX_3", 1), items[3]);
+    EXPECT_EQ(SYM_FirstByName("commonprefix_", 1), nullptr);
+}
+
 TEST_F(Lookup, PostfixRule) {
     SYM_SetPostfix('_');
     Program("q");
@@ -196,6 +237,51 @@ TEST_F(Lookup, AddressQueries) {
     EXPECT_EQ(a, 0x1020u);
     EXPECT_EQ(SYM_NextLineAddress(&a, 1), 1);
     EXPECT_EQ(a, 0x1010u);
+}
+
+TEST_F(Lookup, SectionPaths) {
+    SymbolProgram* p = Program("p");
+    SymbolModule* mod = Module("m", 0x100, 0x1FF);
+    SectionRecord st{};
+    st.parent = p;
+    SectionRecord* text = SYM_AddSection(&st, "text", 4);
+    st.parent = mod;
+    SectionRecord* data = SYM_AddSection(&st, "data", 4);
+    SYM_AddSection(&st, "twice", 5);
+    SYM_AddSection(&st, "twice", 5);
+    Finish();
+    EXPECT_EQ(SYM_ResolveSectionPath("text"), text);
+    EXPECT_EQ(SYM_ResolveSectionPath("\\\\p\\text"), text);
+    EXPECT_EQ(SYM_ResolveSectionPath("\\\\p"), p);
+    EXPECT_EQ(SYM_ResolveSectionPath("\\m\\data"), data);
+    struct Case {
+        const char* path;
+        const char* key;
+    } cases[] = {{"nosuch", "##sym_notfnd"}, {"twice", "##sym_notidy"}, {"\\\\q\\text", "##sym_notfnd"},
+                 {"\\\\p\\m", "##sym_syntax"}, {"\\m\\\\data", "##sym_syntax"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SYM_ResolveSectionPath(c.path), nullptr) << c.path;
+        EXPECT_STREQ(SYM_PendingErrorKey(), c.key) << c.path;
+    }
+}
+
+TEST_F(Lookup, VariableAtALocation) {
+    Program("p");
+    SymbolModule* mod = Module("m", 0x1000, 0x1FFF);
+    FunctionRecord* f = Function("f", 0x1000, 0x10FF, mod);
+    SymbolLocal* inReg = Local("inreg", 0x14, 3, 3, f->scope, 0x1000, 0x1010);
+    SymbolLocal* onStack = Local("onstack", 0x24, static_cast<std::uint32_t>(-4), static_cast<std::uint32_t>(-1), f->scope,
+                                 0x1000, 0x10FF, nullptr, 7);
+    SymbolItem* at2010 = Static("table", SYM_KIND_VARIABLE, 0x41, 0x2010, 0x201F, mod);
+    Finish();
+    SYM_Settings().frameRegister = 7;
+    EXPECT_EQ(SYM_FindVariableAt(0x1008, 3, -2), inReg);
+    EXPECT_EQ(SYM_FindVariableAt(0x1020, 3, -2), nullptr);  // the live range ended
+    EXPECT_EQ(SYM_FindVariableAt(0x1008, static_cast<std::uint32_t>(-4), 7), onStack);
+    EXPECT_EQ(SYM_FindVariableAt(0x1008, 0x2010, -1), at2010);
+    SYM_Settings().staticRegister = 5;
+    g_regs.r[5] = 0x2000;
+    EXPECT_EQ(SYM_FindVariableAt(0x1008, 0x10, 5), at2010);
 }
 
 TEST_F(Lookup, StackAndFrameOffsetRecordsBeyondTheLast) {

@@ -210,4 +210,142 @@ TEST_F(Sources, AMissingFilePrintsEmptyLines) {
     EXPECT_EQ(next, 4);
 }
 
+TEST_F(Sources, ColourMarksFollowTheLanguage) {
+    char out[256];
+    SYM_SetSourceStyle(1);  // C
+    SYM_ColorizeSourceLine(out, "x = \"s\\\"\"; /* open");
+    EXPECT_STREQ(out, "x = \x05\"s\\\"\"\x06; \x07/* open");
+    SYM_ColorizeSourceLine(out, "still */ y; // rest");
+    EXPECT_STREQ(out, "\x07still */\x08 y; \x07// rest");
+    SYM_ColorizeSourceLine(out, "c = 'a';");
+    EXPECT_STREQ(out, "c = 'a';");
+    SYM_SetSourceStyle(8);  // Pascal-like
+    SYM_ColorizeSourceLine(out, "a := 1; { note } (* x *)");
+    EXPECT_STREQ(out, "a := 1; \x07{ note }\x08 \x07(* x *)\x08");
+    SYM_SetSourceStyle(0x20);
+    SYM_ColorizeSourceLine(out, "x := 1; -- done");
+    EXPECT_STREQ(out, "x := 1; \x07-- done");
+    SYM_SetSourceStyle(0);
+    SYM_ColorizeSourceLine(out, "/* plain */");
+    EXPECT_STREQ(out, "/* plain */");
+}
+
+TEST_F(Sources, KeywordsBracketsAndCommentsTakeTheirAttributes) {
+    Write("k.c", "while (x) /* c */\n");
+    Program("p");
+    ProgramFormat fmt{};
+    fmt.languageFlags = 1;
+    std::strcpy(fmt.name, "ELF-C");
+    SYM_SelectFormat(&fmt);
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* s = Source("k.c", m, "k.c");
+    Line(0x1000, 0x10FF, 1, 1, s);
+    std::strcpy(SYM_CurrentProgram()->loadDirectory, dir.c_str());
+    Finish();
+    LineRecord* r = nullptr;
+    ASSERT_EQ(SYM_SourceSeekLine(0x1000, nullptr, &r, 0, 0), 1);
+    ScreenCell cells[64] = {};
+    WIN_OutputToCells(cells, 64);
+    SYM_SourceReadLine(0, nullptr);
+    WIN_ResetOutputDevice();
+    std::string text;
+    for (int i = 0; i < 17; ++i) text += static_cast<char>(WIN_CellChar(cells[i]));
+    EXPECT_EQ(text, "while (x) /* c */");
+    EXPECT_EQ(WIN_CellAttribute(cells[0]), 0x01);   // keyword class 1
+    EXPECT_EQ(WIN_CellAttribute(cells[6]), 0x04);   // bracket
+    EXPECT_EQ(WIN_CellAttribute(cells[7]), 0x00);   // plain name
+    EXPECT_EQ(WIN_CellAttribute(cells[11]), 0x05);  // comment
+    EXPECT_EQ(SYM_SourceCodeFlag(), 1);
+}
+
+TEST_F(Sources, SearchFindsLinesOfTheNextSource) {
+    Write("find.c", "int Alpha;\nint beta;\nint alphabet;\nint alpha;\n");
+    Program("p");
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* s = Source("find.c", m, "find.c");
+    Line(0x1000, 0x10FF, 2, 2, s);
+    Line(0x1100, 0x11FF, 4, 4, s);
+    std::strcpy(SYM_CurrentProgram()->loadDirectory, dir.c_str());
+    Finish();
+    SYM_FindLine(0x1000, nullptr, 0);  // the source's lines: 1..2 and 3..4
+    SymSourceHit hits[16];
+    int used = 0, count = 0;
+    EXPECT_EQ(SYM_SearchSourceText(0, "", "alpha", 0, hits, &used, 16, &count), 2);
+    EXPECT_EQ(count, 3);  // Alpha, alphabet and alpha
+    ASSERT_EQ(used, 4);
+    EXPECT_EQ(hits[0].line, -1);
+    EXPECT_EQ(hits[1].line, 0);
+    EXPECT_EQ(hits[2].record->firstLine, 3);
+    used = count = 0;
+    SYM_SearchSourceText(0, "", "alpha", 0x03, hits, &used, 16, &count);  // exact case, whole words
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(hits[1].line, 1);
+    used = count = 0;
+    EXPECT_EQ(SYM_SearchSourceText(0, "other*", "alpha", 0, hits, &used, 16, &count), -1);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(Sources, SearchFromAPositionWrapsAround) {
+    Write("w.c", "one x\ntwo\nthree x\nfour\n");
+    Program("p");
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* s = Source("w.c", m, "w.c");
+    Line(0x1000, 0x10FF, 2, 2, s);
+    Line(0x1100, 0x11FF, 4, 4, s);
+    std::strcpy(SYM_CurrentProgram()->loadDirectory, dir.c_str());
+    Finish();
+    EXPECT_EQ(SYM_LocateNextModuleSource(0, "*.c"), 2);
+    EXPECT_EQ(s->state, 1);
+    EXPECT_EQ(SYM_LocateNextModuleSource(2, ""), -1);
+    ASSERT_EQ(s->lineArrayCount, 2u);  // lines 1..2 and 3..4
+    int column = 0, offset = 0;
+    LineRecord** hit = SYM_SearchSourceFromPosition(s->lines, "x", &column, &offset);
+    ASSERT_EQ(hit, s->lines);  // "one x", after column 0
+    EXPECT_EQ(column, 4);
+    hit = SYM_SearchSourceFromPosition(hit, "x", &column, &offset);
+    ASSERT_EQ(hit, s->lines + 1);  // "three x"
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(column, 6);
+    hit = SYM_SearchSourceFromPosition(hit, "x", &column, &offset);  // wraps around to line 1
+    ASSERT_EQ(hit, s->lines);
+    EXPECT_EQ(column, 4);
+    EXPECT_EQ(SYM_SearchSourceFromPosition(s->lines, "absent", &column, &offset), nullptr);
+}
+
+TEST_F(Sources, LoaderNamesComeFromTheFile) {
+    Write("obj.bin", std::string("abcdefgh") + std::string(20000, 'x') + "tail");
+    FileObject* f = FILE_Open((dir + "/obj.bin").c_str(), FILE_FLAG_READ);
+    ASSERT_NE(f, nullptr);
+    Program("p");
+    EXPECT_STREQ(SYM_ReadName(f, 3, 0), "abc");
+    EXPECT_STREQ(SYM_ReadName(f, 5, 0), "defgh");
+    char* big = SYM_ReadName(f, 20000, 0);  // across the file's buffer
+    EXPECT_EQ(std::string(big), std::string(20000, 'x'));
+    EXPECT_STREQ(SYM_ReadName(f, 4, 0), "tail");
+    EXPECT_EQ(Raised([&] { SYM_ReadName(f, 4, 0); }), "#FILE_ERREOF");
+    FILE_Close(f);
+    SYM_DropLoadingProgram();
+}
+
+TEST_F(Sources, ModulesWithTheSamePathShareOneSource) {
+    Program("p");
+    SymbolModule* a = Module("a", 0x1000, 0x1FFF);
+    SymbolModule* b = Module("b", 0x2000, 0x2FFF);
+    SourceRecord* sa = Source("x.h", a, "/inc/x.h");
+    SourceRecord* sb = Source("x.h", b, "/inc/x.h");
+    SourceRecord* none1 = Source("gen1", a, "");
+    Source("gen2", b, "");
+    a->source = sa;
+    b->source = sb;
+    Line(0x1000, 0x10FF, 1, 1, sa);
+    Line(0x2000, 0x20FF, 5, 5, sb);
+    Line(0x2100, 0x21FF, 1, 1, none1);
+    Finish();
+    SYM_ShareSources();
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_SOURCES).count, 3u);  // sources without a file stay apart
+    EXPECT_EQ(b->source, sa);
+    EXPECT_EQ(SYM_LineSource(SYM_FindLine(0x2010, nullptr, 0)), sa);
+    EXPECT_EQ(SYM_LineSource(SYM_FindLine(0x2110, nullptr, 0)), none1);
+}
+
 }  // namespace

@@ -9,9 +9,11 @@
 #include "expr/genfunc.h"
 #include "expr/register.h"
 #include "script/register.h"
+#include "debug/asm_commands.h"
 #include "debug/register.h"
 #include "hll/register.h"
 #include "sym/register.h"
+#include "sym/sym.h"
 #include "link/register.h"
 #include "win/register.h"
 
@@ -30,6 +32,13 @@ void APP_Wire() {
     EMU_Register();
     SYM_Register();
     HLL_Register();
+    // The assembler's source labels become user symbols (the database is set up before the
+    // first one arrives).
+    SYM_Init();
+    AsmLabelSink labels;
+    labels.add = SYM_AddUserLabel;
+    labels.finish = SYM_FinishUserSymbols;
+    EMU_SetAssemblerLabelSink(labels);
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;

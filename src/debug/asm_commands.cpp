@@ -34,6 +34,7 @@ struct AsmCommandState {
     AddressValue next{0, ACCESS_P};
 };
 AsmCommandState g_asmc;
+AsmLabelSink g_labelSink;   // a registration: the reset keeps it
 
 void Compile(const char* name, const char* text);
 const EditorDescriptor kAsmDescriptor{"(ASSEMBLER)", 10 | CBF_FILE_OPTIONAL, Compile};
@@ -145,6 +146,11 @@ void Compile(const char*, const char* text) {
                              static_cast<int>(offset - lineStart));
         throw;
     }
+    // The labels become user symbols, merged into the symbol database at once.
+    if (g_labelSink.add && !ASS_SourceLabels().empty()) {
+        for (const auto& [name, address] : ASS_SourceLabels()) g_labelSink.add(address, d.start.access, name.c_str());
+        if (g_labelSink.finish) g_labelSink.finish();
+    }
     if (c.range_count == 0) {
         if (!code.empty()) Write(d.start, code);
         g_asmc.next = AddressValue{d.start.offset + static_cast<std::uint32_t>(code.size()), d.start.access};
@@ -212,3 +218,4 @@ const CommandEntry* EMU_DataGroupTable() { return kDataTable; }
 int EMU_DataGroup(CommandValue subTable) { return CBF_DispatchGroup(subTable); }
 AddressValue EMU_AssemblerNextAddress() { return g_asmc.next; }
 void EMU_ResetAssemblerCommands() { g_asmc = AsmCommandState{}; }
+void EMU_SetAssemblerLabelSink(const AsmLabelSink& sink) { g_labelSink = sink; }

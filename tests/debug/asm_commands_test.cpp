@@ -16,6 +16,7 @@
 #include "core/files/files_fixture.h"
 #include "core/files/hostconv.h"
 #include "debug_fixture.h"
+#include "sym/sym.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
 #include "win/window.h"
@@ -118,8 +119,10 @@ protected:
         FILE_SetDirectories(dir.path().c_str(), dir.path().c_str(), dir.path().c_str(), dir.path().c_str());
         EDIT_ResetBuffers();
         EDIT_ResetEditors();
+        SYM_Reset();   // the labels of a compiled source go to its user symbols
     }
     void TearDown() override {
+        SYM_Reset();
         WIN_ResetWindowRecords();
         EDIT_ResetEditors();
         EDIT_ResetBuffers();
@@ -148,6 +151,17 @@ TEST_F(AsmSources, EditorCompileWritesTheCodeOrMarksTheError) {
     EXPECT_STREQ(EDIT_LastCompileError().key, "##ASS_Syntax_Error");
     EXPECT_EQ(w->cursorLine, 2);
     EXPECT_EQ(w->cursorColumn, 2);   // at the unknown mnemonic
+}
+
+TEST_F(AsmSources, LabelsBecomeUserSymbols) {
+    SYM_Reset();
+    Write("zq7.asm", "  nop\nloop: bra loop\n");
+    ASSERT_EQ(Run("Data.ReProgram 0x5000"), "");
+    EXPECT_EQ(Memory(0x5000, 4), (std::vector<std::uint8_t>{0x00, 0x00, 0x40, 0xFE}));
+    const SymbolItem* item = SYM_FindSymbolBelow(0x5002);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(std::string(item->name, item->nameLength), "loop");
+    SYM_Reset();
 }
 
 TEST_F(AsmSources, ReProgramStopsWithTheErrorsKey) {

@@ -37,6 +37,8 @@ struct MenuState {
     bool autoDevice = false;
     std::string cpuMenuFile;
     std::uint32_t nextId = 256;
+    std::vector<MenuNode> popup;                         // the current popup and its window
+    WindowRecord* popupWindow = nullptr;
 };
 MenuState g_menu;
 
@@ -181,6 +183,18 @@ void SendMenu(std::vector<MenuNode>* entries) {
     WIN_ListPut8(0);
     WIN_ListPut8(DL_END);
     WIN_SendBuiltList();
+}
+
+// Local-menu entries as menu entries: their label (the menu text when given), help key and flags.
+void AddLocalEntries(std::vector<MenuNode>& into, const CommandEntry* table) {
+    for (const CommandEntry* e = table; e && e->flags && e->flags != 16; ++e) {
+        if (e->flags & CMD_DISABLED) continue;
+        MenuNode n;
+        n.kind = MENU_KIND_ITEM | ((e->flags & CMD_LOCKED) ? static_cast<std::uint32_t>(MENU_FLAG_DISABLED) : 0u);
+        n.label = e->help && *e->help && e->help[0] != ':' ? e->help : (e->label ? e->label : "");
+        n.local = e;
+        into.push_back(n);
+    }
 }
 
 void SendToolbar(std::vector<MenuNode>* entries) {
@@ -436,6 +450,34 @@ const MenuNode* MENU_FindEntryById(std::uint32_t id) {
     return nullptr;
 }
 
+void MENU_ShowWindowPopup(WindowRecord* w, int x, int y) {
+    std::vector<MenuNode> list;
+    if (w) {
+        AddLocalEntries(list, w->localMenu);
+        if (w->buttonMenu && w->buttonMenu != w->localMenu) {
+            if (!list.empty()) list.push_back(MenuNode{MENU_KIND_SEPARATOR, "", {}, "", 0, "", nullptr, {}});
+            AddLocalEntries(list, w->buttonMenu);
+        }
+        std::string name = w->helpKey;
+        if (name.size() >= 2 && name.compare(name.size() - 2, 2, "-W") == 0) name.resize(name.size() - 2);
+        if (MenuNode* own = FindTop(MENU_KIND_MENU, Upper(name)))
+            list.insert(list.end(), own->children.begin(), own->children.end());
+    }
+    g_menu.popup = list;
+    g_menu.popupWindow = w;
+    if (!WIN_GuiMode()) return;
+    g_menu.nextId = 0;
+    WIN_BeginDisplayList();
+    WIN_ListPut8(DL_MENU);
+    WIN_ListPut8(3);
+    WIN_ListPut16(x);
+    WIN_ListPut16(y);
+    PutEntries(g_menu.popup);
+    WIN_ListPut8(0);
+    WIN_ListPut8(DL_END);
+    WIN_SendBuiltList();
+}
+
 const std::vector<MenuNode>* MENU_ButtonsForWindow(const WindowRecord* w) {
     if (!w) return nullptr;
     std::string name = w->helpKey;
@@ -466,6 +508,21 @@ int MENU_HandleCommandEvent(std::uint16_t code) {
     if (const MenuNode* n = MENU_FindEntryById(code - 0x4200u)) {
         WIN_SetCurrentWindow(nullptr);
         Run(*n);
+        return 1;
+    }
+    if (const MenuNode* n = FindId(g_menu.popup, code - 0x4200u)) {
+        // The popup's window may have gone meanwhile.
+        WindowRecord* w = nullptr;
+        for (int i = 0; i < WIN_WindowCount(); ++i)
+            if (WIN_WindowAt(i) == g_menu.popupWindow) w = g_menu.popupWindow;
+        WIN_SetCurrentWindow(w);
+        if (n->local) {
+            const CommandEntry* e = n->local;
+            if (e->handler) e->handler(e->value);
+            else if (e->keyword && *e->keyword) WIN_RunWindowCommand(e->keyword);
+        } else {
+            Run(*n);
+        }
     }
     return 1;
 }

@@ -43,6 +43,7 @@ struct MenuNode {
     std::string icon;              // TOOLITEM
     std::uint32_t id = 0;          // assigned when sent; MENU_STOP_ID kept; markers: the mode
     std::string helpTopic;
+    const CommandEntry* local = nullptr;   // an entry taken from a window's local menu
     std::vector<MenuNode> children;
     bool HasChildren() const;
 };
@@ -78,6 +79,10 @@ int MENU_HandleFileHistoryEvent(std::uint16_t code);
 const std::vector<MenuNode>* MENU_ButtonsForWindow(const WindowRecord* window);
 // Runs button `index` of that menu with the window current; false when there is no such entry.
 bool MENU_RunWindowButton(WindowRecord* window, int index);
+// The popup menu of a window at a position: its local menu, a separator and its button menu, then
+// the entries of the MENU named after its help key; an empty list when it has none. The list
+// becomes the current popup, whose picked entries run with the window current.
+void MENU_ShowWindowPopup(WindowRecord* window, int x, int y);
 // The entry of that id in the main menu and toolbar (null when none).
 const MenuNode* MENU_FindEntryById(std::uint32_t id);
 int MENU_ProgramCount();   // base plus added programs

@@ -209,3 +209,30 @@ TEST_F(Menu, WindowsWithoutButtonsTakeTheMenuLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Menu, WindowPopupOfItsMenusRunsInTheWindow) {
+    Write("p.men", "MENU \":edit\"\n(\n  MENUITEM \"own\" \"PRINT 33\"\n)\n");
+    ASSERT_TRUE(Cmd("MENU.ReProgram " + Path("p.men")));
+    Write("x.txt", "x\n");
+    ASSERT_TRUE(Cmd("EDIT " + Path("x.txt")));
+    WindowRecord* w = WIN_CurrentWindow();
+    const std::uint16_t context[] = {0x620B, static_cast<std::uint16_t>(w->slotId), 1, 40, 20};
+    HOST_PutGuiEvent(context, 5);
+    Events();
+    const GuiMenuModel& m = GUI_MenuModel();
+    EXPECT_EQ(m.popupX, 40);
+    // The editor's own entries, then those of the MENU named after its help key.
+    std::string text = GUI_MenuText(m.popup);
+    EXPECT_EQ(text.find("Save["), 0u) << text;
+    const int id = GUI_MenuId(m.popup, "own");
+    ASSERT_GE(id, 0) << text;
+    const std::uint16_t pick[] = {static_cast<std::uint16_t>(0x4200 + id)};
+    HOST_PutGuiEvent(pick, 1);
+    Events();
+    ASSERT_FALSE(Printed().empty());
+    EXPECT_EQ(Printed().back(), "33");
+}
+
+}  // namespace

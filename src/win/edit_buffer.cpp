@@ -78,10 +78,27 @@ std::string Quoted(const std::string& name) {
     return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
 }
 
+// The question's buttons. In character mode there is no answer procedure: the buttons carry the
+// commands themselves (the exit command is then given again by the user).
+const FormField* QuestionForm(const std::string& yes, const std::string& no) {
+    static std::string commands[2];
+    static FormField form[4];
+    commands[0] = yes;
+    commands[1] = no;
+    form[0] = FormField{2, -1, -1, 0, 0, 14, nullptr, 0, 0, "Yes", commands[0].empty() ? nullptr : commands[0].c_str(), nullptr, nullptr};
+    form[1] = FormField{2, -1, -1, 8, 0, 14, nullptr, 0, 0, "No", commands[1].empty() ? nullptr : commands[1].c_str(), nullptr, nullptr};
+    form[2] = FormField{2, -1, -1, 16, 0, 14, nullptr, 0, 0, "Cancel", nullptr, nullptr, nullptr};
+    form[3] = FormField{};
+    return WIN_DisplayGui() ? kQuestionForm : form;
+}
+
 void Ask(const std::string& text, const std::string& name, const char* yes, const char* no, const char* topic) {
     g_question = Question{name, yes, no};
     if (topic) CBF_SetHelpTopic(topic);
-    WIN_MessageBox(0, kQuestionForm, 0, 0, 0, 0, 0, text.c_str(), [](int answer) {
+    const std::string prefix = "::EDIT.";
+    const FormField* form = QuestionForm(*yes ? prefix + yes + " " + Quoted(name) : std::string(),
+                                         *no ? prefix + no + " " + Quoted(name) : std::string());
+    WIN_MessageBox(0, form, 0, 0, 0, 0, 0, text.c_str(), [](int answer) {
         const Question q = g_question;
         if (answer == 3 && !q.yes.empty()) CBF_ExecuteCommand(("::EDIT." + q.yes + " " + Quoted(q.name)).c_str());
         else if (answer == 2 && !q.no.empty()) CBF_ExecuteCommand(("::EDIT." + q.no + " " + Quoted(q.name)).c_str());
@@ -280,7 +297,8 @@ void EDIT_QuerySaveOnExit(bool abort) {
         exitAbort = abort;
         g_question = Question{b.name, "", ""};
         CBF_SetHelpTopic("_EDIT_ABORT");
-        WIN_MessageBox(0, kQuestionForm, 0, 0, 0, 0, 0,
+        const FormField* form = QuestionForm("::EDIT.SAVE " + Quoted(b.name), "::EDIT.QUIT " + Quoted(b.name));
+        WIN_MessageBox(0, form, 0, 0, 0, 0, 0,
                        ("The text in the " + b.name + " file has changed.\n\nDo you want to save the changes ?").c_str(),
                        [](int answer) {
                            const std::string name = Quoted(g_question.name);

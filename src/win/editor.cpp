@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -29,6 +30,8 @@ struct EditorWindow {
     std::int32_t id = 0;
     std::uint32_t version = 0;
     std::string message;
+    int caretLine = 0, caretColumn = 0;   // character-mode editing
+    bool overwrite = true;
 };
 
 struct EditorState {
@@ -107,6 +110,112 @@ int WindowProc(WindowRecord* w, int message) {
     if (b->owner && b->owner != w) EDIT_TakeTextFromGui(b);
     if (e->version == b->version) b->owner = w;
     else EDIT_SendTextToGui(w);
+    return 1;
+}
+
+// The text's lines and back.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t e = text.find('\n', at);
+        if (e == std::string::npos) e = text.size();
+        lines.push_back(text.substr(at, e - at));
+        at = e + 1;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+// Character-mode editing: one key on the caret.
+int RawInput(WindowRecord* w, std::uint16_t code) {
+    EditorWindow* e = Editor(w);
+    if (!e || Stale(*e) || WIN_DisplayGui()) return 0;
+    EditBuffer* b = e->buffer;
+    std::vector<std::string> lines = Lines(b->text);
+    int& line = e->caretLine;
+    int& column = e->caretColumn;
+    auto at = [&](int n) -> std::string& {
+        if (static_cast<int>(lines.size()) <= n) lines.resize(static_cast<std::size_t>(n) + 1);
+        return lines[static_cast<std::size_t>(n)];
+    };
+    bool changed = false;
+    if ((code >= 1 && code <= 255) || code == 0x2260) {
+        const char c = code == 0x2260 ? '\t' : static_cast<char>(code);
+        std::string& l = at(line);
+        if (static_cast<int>(l.size()) < column) l.resize(static_cast<std::size_t>(column), ' ');
+        if (!e->overwrite || column >= static_cast<int>(l.size())) l.insert(static_cast<std::size_t>(column), 1, c);
+        else l[static_cast<std::size_t>(column)] = c;
+        ++column;
+        changed = true;
+    } else {
+        switch (code) {
+            case 0x2250: e->overwrite = !e->overwrite; return 1;
+            case 0x2100:
+                if (column == 0) {
+                    if (line == 0) {
+                        WIN_Beep();
+                        return 1;
+                    }
+                    std::string rest = at(line);
+                    column = static_cast<int>(at(line - 1).size());
+                    at(line - 1) += rest;
+                    lines.erase(lines.begin() + line);
+                    --line;
+                } else {
+                    std::string& l = at(line);
+                    if (column <= static_cast<int>(l.size())) l.erase(static_cast<std::size_t>(column - 1), 1);
+                    --column;
+                }
+                changed = true;
+                break;
+            case 0x2110: {
+                std::string& l = at(line);
+                if (column >= static_cast<int>(l.size())) {
+                    WIN_Beep();
+                    return 1;
+                }
+                l.erase(static_cast<std::size_t>(column), 1);
+                changed = true;
+                break;
+            }
+            case 0x2121:
+                if (line < static_cast<int>(lines.size())) lines.erase(lines.begin() + line);
+                changed = true;
+                break;
+            case 0x2200: {
+                std::string& l = at(line);
+                const std::size_t cut = std::min<std::size_t>(static_cast<std::size_t>(column), l.size());
+                const std::string rest = l.substr(cut);
+                l.resize(cut);
+                lines.insert(lines.begin() + line + 1, rest);
+                ++line;
+                column = 0;
+                changed = true;
+                break;
+            }
+            case 0x3041: column = static_cast<int>(at(line).size()); return 1;
+            case 0x3044: column = 0; return 1;
+            case 0x2014:
+                WIN_SetCurrentWindow(w);
+                EDIT_CompileBuffer();
+                return 1;
+            default:
+                return 0;
+        }
+    }
+    if (changed) {
+        b->text = Joined(lines);
+        b->flags = EDIT_REDRAW | EDIT_EDITED | EDIT_DRAFT;
+        w->changeFlags |= WIN_CH_REDRAW;
+    }
+    w->cursorLine = static_cast<std::int16_t>(line);
+    w->cursorColumn = static_cast<std::int16_t>(column);
     return 1;
 }
 
@@ -288,6 +397,7 @@ EditBuffer* EDIT_OpenEditor(const char* name, const EditorDescriptor* d, int lin
     w->destroyNotify = Destroyed;
     w->windowProc = WindowProc;
     w->infoPrinter = InfoPrinter;
+    w->rawInput = RawInput;
     w->buttonMenu = d == &EDIT_ScriptDescriptor ? kScriptButtons : compilable ? kProgramButtons : kTextButtons;
     w->localMenu = w->buttonMenu;
     WIN_ShowNewWindow();

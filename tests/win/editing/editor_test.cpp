@@ -179,3 +179,33 @@ TEST_F(Editor, QuitAsksForEveryChangedText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Editor, CharacterModeKeys) {
+    winsupport::FreshDisplay(false);
+    Write("k.txt", "ab\ncd\n");
+    ASSERT_TRUE(Cmd("EDIT " + Path("k.txt")));
+    WindowRecord* w = WIN_CurrentWindow();
+    EditBuffer* b = EDIT_WindowBuffer(w);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(w->rawInput, nullptr);
+    const int beeps = WIN_BeepCount();
+    w->rawInput(w, 0x2100);   // delete backward at the start of the first line
+    EXPECT_EQ(WIN_BeepCount(), beeps + 1);
+    w->rawInput(w, 0x2250);   // insert mode
+    w->rawInput(w, 'X');
+    EXPECT_EQ(b->text, "Xab\ncd\n");
+    w->rawInput(w, 0x3041);   // end of the line, then a new line behind it
+    w->rawInput(w, 0x2200);
+    w->rawInput(w, 'y');
+    EXPECT_EQ(b->text, "Xab\ny\ncd\n");
+    w->rawInput(w, 0x3044);
+    w->rawInput(w, 0x2100);   // joins with the line above
+    EXPECT_EQ(b->text, "Xaby\ncd\n");
+    EXPECT_TRUE(b->flags & EDIT_EDITED);
+    w->rawInput(w, 0x2121);   // removes the caret's line
+    EXPECT_EQ(b->text, "cd\n");
+}
+
+}  // namespace

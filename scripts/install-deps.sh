@@ -9,6 +9,8 @@ packages=(
   gcc-h8300-hms binutils-h8300-hms
   clang
   libiberty-dev
+  qt6-base-dev fonts-dejavu-core
+  xvfb xauth xdotool x11-apps x11-utils
 )
 
 missing=()

@@ -18,6 +18,8 @@
 #include "win/profile.h"
 #include "win/help_window.h"
 #include "win/general_windows.h"
+#include "win/slog.h"
+#include "win/viewers.h"
 #include "win/wincmd.h"
 
 const CommandEntry* APP_GeneralCommandTable() {
@@ -26,9 +28,11 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_GROUP, "HELP", nullptr, "  HELP   ", CBF_TableValue(HELP_GroupTable()), HELP_Group, ":help"},
         {CMD_INCLUDE, nullptr, nullptr, "   os    ", CBF_TableValue(COM_OsCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " windows ", CBF_TableValue(WIN_WindowCommandTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, " viewers ", CBF_TableValue(WIN_ViewerCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "velquist ", CBF_TableValue(VLQ_CommandTable()), nullptr, nullptr},
         {CMD_GROUP, "HIST", "HISTORY", " HISTory ", CBF_TableValue(COM_HistoryGroupTable()), COM_HistoryGroup, ":hist"},
         {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
+        {CMD_GROUP, "SLOG", nullptr, "  SLOG   ", CBF_TableValue(COM_SlogGroupTable()), COM_SlogGroup, ":slog"},
         {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
         {CMD_GROUP, "DIALOG", nullptr, " DIALOG  ", CBF_TableValue(DIALOG_GroupTable()), DIALOG_Group, ":dialog"},
         {CMD_GROUP, "SETUP", nullptr, "  SETUP  ", CBF_TableValue(SETUP_GroupTable()), SETUP_Group, ":setup"},

@@ -15,6 +15,7 @@
 #include "sym/register.h"
 #include "sym/sym.h"
 #include "link/register.h"
+#include "osaware/register.h"
 #include "win/register.h"
 
 void APP_Wire() {
@@ -32,6 +33,7 @@ void APP_Wire() {
     EMU_Register();
     SYM_Register();
     HLL_Register();
+    SIMMODEL_Register();
     // The assembler's source labels become user symbols (the database is set up before the
     // first one arrives).
     SYM_Init();

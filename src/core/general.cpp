@@ -37,6 +37,7 @@ void GeneralStartupDone() { HOST_SetDisplayInterval(100); }
 // Script files still open (a halted script's WRITE output) are flushed and closed with the logs.
 void GeneralExit() {
     COM_CloseLog();
+    HOST_Display().closeScreenLog();
     HOST_Script().closeAllFiles();
 }
 

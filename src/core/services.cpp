@@ -46,6 +46,8 @@ HostDisplayServices AbsentDisplay() {
     d.messageState = [] { return 0; };
     d.beep = [] {};
     d.areaPrint = [](const char*) {};
+    d.printInfo = [](const char*) { return 0; };
+    d.closeScreenLog = [] {};
     d.displayPoll = [] {};
     d.guiMode = [] { return true; };
     d.setBusy = [] {};

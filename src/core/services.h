@@ -49,6 +49,8 @@ struct HostDisplayServices {
     int (*messageState)();
     void (*beep)();
     void (*areaPrint)(const char* text);
+    int (*printInfo)(const char* text);        // the message line's information output (and AREA 0)
+    void (*closeScreenLog)();                  // the screen log, at the general device's exit
     void (*displayPoll)();
     bool (*guiMode)();                         // false: a character-mode display
     void (*setBusy)();

@@ -145,6 +145,8 @@ void HOST_ShowBusyMessage(int progress, const char* text) {
     DisplayPoll();
 }
 
+const char* HOST_BusyText() { return g_time.progressText.c_str(); }
+
 void HOST_ReportInterrupted() { HOST_ReportAlert("interrupted"); }
 void HOST_ReportAlert(const char* text) {
     if (g_time.hooks.alert) g_time.hooks.alert(text);

@@ -26,6 +26,7 @@ void HOST_ShowBusy();
 bool HOST_IsBusy();
 void HOST_ClearBusy();                    // the display left the busy state
 void HOST_ShowBusyMessage(int progress, const char* text);
+const char* HOST_BusyText();            // the text of the last busy message
 void HOST_ReportInterrupted();
 void HOST_ReportAlert(const char* text);
 bool HOST_BreakPending();

@@ -66,6 +66,12 @@ struct IssContext {
     IssTraceErrorFn trace_error = nullptr;
     // The run flag of the simulated processor; SLEEP and the other stop encodings clear it.
     std::uint32_t run = 0;
+    // Cleared from inside a memory access to end the current round of instructions early.
+    std::uint32_t keep_going = 1;
+    // Optional direct memory beside the routines: the contents of 256 pages of 64 KB (null where
+    // the routines serve the page). Fetches and data accesses inside a present page (not
+    // crossing its end) go straight to it, fully known.
+    std::uint8_t** pages = nullptr;
     // Optional flat memory (base, size): when set, fetches and data accesses go straight to it
     // (fully known) instead of through the routines. Accesses outside it read 0 and write nothing;
     // fetches outside it make the instruction invalid.
@@ -83,7 +89,7 @@ void ISS_Reset();
 // encoding is invalid or not supported by the selected CPU class.
 int ISS_Execute();
 // Executes up to max instructions, ending early after an invalid one (result 1) or one that
-// cleared the run flag; executed receives the count, the invalid one included.
+// cleared the run flag or the keep-going flag; executed receives the count, the invalid one included.
 int ISS_ExecuteRound(std::uint32_t max, std::uint32_t* executed);
 // The condition-code routine. flags: C 0x01, V 0x02, Z 0x04, N 0x08, H 0x20 plus the sign bit
 // of the operand size; kind 0 logic/move, 1 addition (op1 + op2), 2 subtraction (op1 - op2).

@@ -129,9 +129,12 @@ int ISS_ExecuteFromBuffer(std::uint32_t address, const std::uint8_t* code, std::
     // The routine and the bytes are the caller's only for this one instruction: put the previous
     // fetch routine back so that nothing reads the buffer after it is gone.
     const IssFetchFn previous = c.fetch;
+    std::uint8_t** const pages = c.pages;
     c.fetch = ISS_FetchFromBuffer;
+    c.pages = nullptr;   // the code comes from the buffer, the data through the routines
     const int r = ISS_Execute();
     c.fetch = previous == ISS_FetchFromBuffer ? nullptr : previous;
+    c.pages = pages;
     c.code = nullptr;
     c.code_size = 0;
     if (r != 0) return 1;
@@ -145,6 +148,7 @@ std::uint32_t* ISS_Bind(const std::uint32_t* regs, const std::uint32_t* known, I
     std::memcpy(g_ctx.known, known, sizeof g_ctx.known);
     g_ctx.read = read;
     g_ctx.write = write;
+    g_ctx.pages = nullptr;
     return g_ctx.reg;
 }
 
@@ -158,6 +162,7 @@ void ISS_LoadContext(const std::uint32_t*, const std::uint32_t*, int) {
     // does this set-up.
     SetupFromCpu(g_ctx);
     g_ctx.trace_regs = false;
+    g_ctx.pages = nullptr;
 }
 
 void ISS_BindFlat(std::uint8_t* base, std::size_t size) {
@@ -165,6 +170,7 @@ void ISS_BindFlat(std::uint8_t* base, std::size_t size) {
     c.flat = base;
     c.flat_size = base ? size : 0;
     c.flat_faults = 0;
+    c.pages = nullptr;
     if (base) {
         c.fetch = FlatFetch;
         c.read = FlatRead;

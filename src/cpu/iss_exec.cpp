@@ -625,7 +625,7 @@ int ISS_ExecuteRound(std::uint32_t max, std::uint32_t* executed) {
         while (n < max) {
             ++n;
             r = iss::Exec(c);
-            if (r != 0 || c.run == 0) break;
+            if (r != 0 || (c.run & c.keep_going) == 0) break;
         }
     } catch (const iss::FetchFault&) {
         r = 1;

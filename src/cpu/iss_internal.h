@@ -149,6 +149,14 @@ ISS_HOT std::uint32_t Fetch(IssContext& c) {
         c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
         return (std::uint32_t(c.flat[a]) << 8) | c.flat[a + 1];
     }
+    if (c.pages) {
+        const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
+        const std::uint8_t* p = c.pages[(a >> 16) & 0xFF];
+        if (p && (a & 0xFFFF) != 0xFFFF) {
+            c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
+            return (std::uint32_t(p[a & 0xFFFF]) << 8) | p[(a & 0xFFFF) + 1];
+        }
+    }
     if (c.fetch == nullptr) throw FetchFault{};
     const std::int32_t w = c.fetch();
     if (w < 0) throw FetchFault{};
@@ -168,6 +176,12 @@ ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, st
         ++c.flat_faults;
         return 0;
     }
+    if (c.pages) {
+        if (const std::uint8_t* p = c.pages[(a >> 16) & 0xFF]) {
+            k = 0xFF;
+            return p[a & 0xFFFF];
+        }
+    }
     std::uint32_t v = 0, vk = 0;
     if (c.read) c.read(a, 1, &v, ak, &vk);
     k = vk & 0xFF;
@@ -180,6 +194,13 @@ ISS_HOT std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, s
         if (a + 1 < c.flat_size) return (std::uint32_t(c.flat[a]) << 8) | c.flat[a + 1];
         ++c.flat_faults;
         return 0;
+    }
+    if (c.pages) {
+        const std::uint8_t* p = c.pages[(a >> 16) & 0xFF];
+        if (p && (a & 0xFFFF) != 0xFFFF) {
+            k = 0xFFFF;
+            return (std::uint32_t(p[a & 0xFFFF]) << 8) | p[(a & 0xFFFF) + 1];
+        }
     }
     std::uint32_t v = 0, vk = 0;
     if (c.read) c.read(a, 2, &v, ak, &vk);
@@ -205,6 +226,12 @@ ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint3
         }
         return;
     }
+    if (c.pages) {
+        if (std::uint8_t* p = c.pages[(a >> 16) & 0xFF]) {
+            p[a & 0xFFFF] = std::uint8_t(v);
+            return;
+        }
+    }
     if (c.write) c.write(a, 1, v & 0xFF, ak, vk & 0xFF);
 }
 ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v,
@@ -218,6 +245,14 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
             ++c.flat_faults;
         }
         return;
+    }
+    if (c.pages) {
+        std::uint8_t* p = c.pages[(a >> 16) & 0xFF];
+        if (p && (a & 0xFFFF) != 0xFFFF) {
+            p[a & 0xFFFF] = std::uint8_t(v >> 8);
+            p[(a & 0xFFFF) + 1] = std::uint8_t(v);
+            return;
+        }
     }
     if (c.write) c.write(a, 2, v & 0xFFFF, ak, vk & 0xFFFF);
 }

@@ -1,4 +1,5 @@
 #include "debug/device.h"
+#include "debug/empty.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/message.h"
+#include "link/options.h"
 #include "link/target.h"
 #include "script/vlq.h"
 #include "standin/link/debug/mapper.h"
@@ -34,9 +36,9 @@
 #include "standin/debug/softstep.h"
 #include "standin/link/debug/synch.h"
 #include "standin/link/debug/voth.h"
-#include "standin/link/boot.h"
+#include "link/boot.h"
 #include "standin/link/ident.h"
-#include "standin/link/scan.h"
+#include "link/scan.h"
 
 namespace {
 
@@ -247,6 +249,7 @@ CommandEntry kDebuggerTable[] = {
     {CMD_COMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:res"},
     {CMD_COMMAND, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:selftest"},
     {CMD_COMMAND, "CORESCC", nullptr, nullptr, 0, CoredumpCommand, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, "         ", reinterpret_cast<CommandValue>(EMU_EmptyCommandRecords()), nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -349,7 +352,8 @@ void EMU_AttachHost(int force) {
     if (g_dev.firstAttach || force) {
         static const std::uint32_t kByType[] = {0, 0x100, 0x3, 0x80, 0x10, 0x200, 0x1000, 0x2000, 0x4, 0x4000,
                                                 0x10000, 0x20000, 0x40000};
-        std::uint32_t type = g_debugger.deviceWord2;
+        // The link options of the configuration choose the kind before the module list does.
+        std::uint32_t type = LINK_LinkKind() ? static_cast<std::uint32_t>(LINK_LinkKind()) : g_debugger.deviceWord2;
         if (type >= 1 && type <= 12) {
             kind = kByType[type];
         } else {

@@ -3,17 +3,21 @@
 
 #include "core/module.h"
 #include "core/reset.h"
+#include "core/store.h"
 #include "debug/address.h"
 #include "debug/asm_commands.h"
 #include "debug/breakpoints.h"
 #include "debug/device.h"
+#include "debug/empty.h"
 #include "debug/go.h"
 #include "debug/system.h"
 #include "standin/link/debug/mapper.h"
 
 void EMU_Register() {
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
-    for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
-                           EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset})
+    for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests,
+                           EMU_ResetGoForTests, EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset,
+                           EMU_ResetEmptyForTests})
         HOST_RegisterReset(fn);
+    COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});
 }

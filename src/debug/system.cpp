@@ -9,12 +9,15 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/store.h"
 #include "core/timing.h"
+#include "cpu/cpucode.h"
 #include "debug/breakpoints.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/options.h"
 #include "link/target.h"
 #include "standin/link/debug/options.h"
 #include "standin/link/backends.h"
@@ -519,6 +522,7 @@ void EMU_SetCpuProperties() {
     if (!row) {
         g_sys.description = "  H8300H  h8325";
         p.assemblerClass = 2;
+        CPU_Select(::CpuClass::H8_300H, s.advanced != 0);
         return;
     }
     switch (row->cls) {
@@ -532,6 +536,9 @@ void EMU_SetCpuProperties() {
     case FLASH: p.h8sCore = 1; p.flashDevice = 1; p.breakCapabilities = 0x400001; p.breakUnitCheck = 3; break;
     }
     p.assemblerClass = p.h8sCore ? 15 : s.extendedCpu ? 2 : 1;
+    // The decoder, the assembler and the simulator follow the selection.
+    CPU_Select(p.h8sCore ? ::CpuClass::H8S : s.extendedCpu ? ::CpuClass::H8_300H : ::CpuClass::H8_300,
+               s.advanced != 0);
     char text[32];
     std::snprintf(text, sizeof text, "  %-8s%s", row->name, row->group);
     g_sys.description = text;
@@ -698,4 +705,18 @@ void EMU_SystemReset() {
 void EMU_ResetSystemForTests() {
     g_sys = SystemState{};
     CBF_EnableAllCommands(Cpus().entries.data());
+}
+
+int EMU_StoreSystem(CommandValue) {
+    const SystemSettings& s = g_sys.settings;
+    COM_StoreLine("SYSTEM.RESET");
+    // Only where the CPU keyword of MemAccess is offered.
+    if (!(kMemAccessTable[1].flags & CMD_DISABLED)) COM_StoreOption("SYSTEM.MEMACCESS ", kMemAccessTable, s.memAccess);
+    COM_StoreOption("SYSTEM.CPUACCESS ", kCpuAccessTable, s.cpuAccess);
+    COM_StoreOption("SYSTEM.CPU ", EMU_CpuTable(), s.cpu);
+    COM_StoreOnOff("SYSTEM.OPTION ADVANCED", s.advanced);
+    if (LINK_SystemKind() & (SK_MODULE_EMU | SK_MONITOR)) COM_StoreHexText("SYSTEM.OPTION BRKVECTOR", s.brkVector, "");
+    COM_StoreOption("SYSTEM.MODE ", kModeTable, EMU_State().systemState);
+    COM_StoreBlankLine();
+    return 1;
 }

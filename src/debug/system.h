@@ -62,6 +62,8 @@ int EMU_FillModeRecordAlt(std::uint8_t* record);
 void EMU_ApplyCpuRecord(const std::uint8_t* record);
 int EMU_KeepEmulatorKind();
 void EMU_SetCpuProperties();
+// The SYStem lines of STOre.
+int EMU_StoreSystem(std::intptr_t value);
 
 CommandEntry* EMU_SystemTable();
 CommandEntry* EMU_CpuTable();

@@ -37,8 +37,14 @@ GENF_HANDLER(GENF_HelpMessage) {
 
 GENF_HANDLER(GENF_WindowName) { PutBool(result, HOST_Display().windowNameExists(Text(args[0]))); }
 
+namespace {
+std::string (*g_selectionProvider)() = nullptr;
+}
+void PAR_SetSelectionProvider(std::string (*provider)()) { g_selectionProvider = provider; }
+
 GENF_HANDLER(GENF_SelectionString) {
-    PutText(result, g_neighbours.selection.c_str(), g_neighbours.selection.size());
+    const std::string text = g_selectionProvider ? g_selectionProvider() : std::string();
+    PutText(result, text.c_str(), text.size());
 }
 
 // The dialog controls belong to the window system, which installs its readers; without them no

@@ -1,7 +1,7 @@
 // Values that general functions read from higher subsystems: the found flag of the search
 // commands, the return code of the last host command, the trace tracking and reference times, the
 // instruments' presence words, the results of the last Jam run, the bus diagnostic data, the TDIAG
-// duration and the window selection text. Their owners publish them here (the expression layer
+// duration. Their owners publish them here (the expression layer
 // cannot call up to read them); until an owner exists the value stays neutral.
 #pragma once
 
@@ -24,10 +24,11 @@ struct GeneralNeighbourValues {
     std::vector<JamExport> jamExports;   // items the last Jam run exported
     std::vector<std::vector<std::int64_t>> busData;  // tables of the bus diagnostic data
     std::int64_t tdiagMs = 0;            // duration the last TDIAG measured
-    std::string selection;               // selected text of the front-most selected window
 };
 
 GeneralNeighbourValues& PAR_Neighbours();
+// The window system gives the selected text when it is asked (a registration, not reset).
+void PAR_SetSelectionProvider(std::string (*provider)());
 
 // DIALOG.STRING() and DIALOG.BOOLEAN(): the readers of the dialog controls, given by the window
 // system (they raise their own errors). Not touched by the reset.

@@ -6,6 +6,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "expr/par_host.h"
+#include "expr/par_diag.h"
 #include "expr/par_internal.h"
 
 ParState g_par;
@@ -177,6 +178,7 @@ void PAR_Error(std::uint32_t code, const char* position) {
     PAR_HostSetErrorPosition(position);
     if ((code == 219 && (g.switches & PAR_SW_QUIETSYMBOL)) || (g.switches & PAR_SW_QUIET))
         throw ParQuietError{};
+    PAR_DiagIfOn(PAR_DIAG_INTERPRET, g.input_start, g.switches);
     if (PAR_HostExecuteMode() == 0 && SilentWhileTyping(code, position))
         PAR_HostRaise(nullptr, position);
     PAR_CopyText(g.errkey, sizeof g.errkey, r.value.error.search_item);

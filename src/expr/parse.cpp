@@ -3,6 +3,7 @@
 
 #include "core/error.h"
 #include "expr/par_host.h"
+#include "expr/par_diag.h"
 #include "expr/par_internal.h"
 
 namespace {
@@ -241,6 +242,7 @@ void PAR_Interpret(const char* input, std::uint32_t switches) {
     } catch (const ParQuietError&) {
         RecordScanInfo(g.result);
     }
+    PAR_DiagIfOn(PAR_DIAG_INTERPRET, input, switches);
 }
 
 std::uint32_t PAR_Evaluate(std::uint32_t mask, std::uint32_t switches) {
@@ -292,6 +294,7 @@ void PAR_Reset() {
     g.device_override = false;
     g.general_table = general;
     g.input_start = g.pos = g.tokstart = "";
+    PAR_SetDiagOption(0);
     PAR_Init();
 }
 

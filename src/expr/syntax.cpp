@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "expr/par_host.h"
+#include "expr/par_diag.h"
 #include "expr/par_internal.h"
 
 namespace {
@@ -342,4 +343,5 @@ void PAR_Syntaxcheck(const char* input, std::uint32_t switches) {
     } catch (const ParQuietError&) {
         g.result.f_types = PAR_BIT_ERROR;
     }
+    PAR_DiagIfOn(PAR_DIAG_SYNTAX, input, switches);
 }

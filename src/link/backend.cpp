@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "link/emu_state.h"
+#include "link/iss_backend.h"
 #include "link/message.h"
-#include "standin/link/adapter.h"
+#include "link/options.h"
+#include "link/adapter.h"
 #include "standin/link/backends.h"
-#include "standin/link/scan.h"
+#include "link/scan.h"
 #include "win/msgline.h"
 
 namespace {

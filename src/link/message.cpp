@@ -12,9 +12,9 @@
 #include "link/hooks.h"
 #include "link/target.h"
 #include "standin/link/debug/registers.h"
-#include "standin/link/adapter.h"
-#include "standin/link/boot.h"
-#include "standin/link/scan.h"
+#include "link/adapter.h"
+#include "link/boot.h"
+#include "link/scan.h"
 #include "win/msgline.h"
 
 namespace {

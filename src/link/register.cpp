@@ -2,20 +2,25 @@
 #include "link/register.h"
 
 #include "core/reset.h"
+#include "core/services.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
+#include "link/iss_backend.h"
 #include "link/message.h"
+#include "link/options.h"
 #include "link/target.h"
-#include "standin/link/adapter.h"
-#include "standin/link/boot.h"
+#include "link/adapter.h"
+#include "link/boot.h"
 #include "standin/link/ident.h"
-#include "standin/link/scan.h"
+#include "link/scan.h"
 
 void LINK_Register() {
     for (HostResetFn fn : {LINK_ResetForTests, LINK_ResetTargetForTests, LINK_ResetRegistersForTests,
                            LINK_ResetDebuggerHooks, LINK_ResetBackEndForTests, EMU_ResetStateForTests,
-                           LINK_StandinResetAdapter, LINK_StandinResetScan, LINK_StandinResetBoot,
-                           LINK_StandinResetIdent})
+                           LINK_ResetAdapterForTests, LINK_ResetScanForTests, LINK_ResetBootForTests,
+                           LINK_StandinResetIdent, ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests})
         HOST_RegisterReset(fn);
+    HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
+    HOST_Link().openAdapter = LINK_AdapterDriver;
 }

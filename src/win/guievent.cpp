@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "win/marks.h"
 #include "core/cmdline.h"
 #include "core/history.h"
 #include "platform/clock.h"
@@ -227,6 +228,7 @@ void WIN_HandleMouseEvent(int slot, int kind, int x, int y) {
             }
             d.armed = false;
             w->mouseState = 1;
+            if (!header) WIN_StartSelectionDrag(w);
             if (header) Send(w, WIN_MSG_HEADER_PRESS);
             else if (Send(w, WIN_MSG_PRESS)) Send(w, WIN_MSG_CLICKED);
             return;
@@ -255,7 +257,8 @@ void WIN_HandleMouseEvent(int slot, int kind, int x, int y) {
                 if (now - d.time >= WIN_DRAG_ARM_MS && std::abs(x - d.x) > 3 * cw) click();
                 return;
             }
-            Send(w, WIN_MSG_MOVE);
+            // An unhandled move with the button held extends the selection.
+            if (!Send(w, WIN_MSG_MOVE) && w->mouseState) WIN_ExtendSelectionDrag(w);
             return;
         case 6:
             for (int i = 0; i < WIN_WindowCount(); ++i) {

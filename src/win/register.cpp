@@ -18,6 +18,14 @@
 #include "win/form.h"
 #include "win/general_windows.h"
 #include "win/input_queue.h"
+#include "win/charmouse.h"
+#include "win/marks.h"
+#include "win/slog.h"
+#include "win/viewers.h"
+#include "win/print_hooks.h"
+#include "win/wincmd_internal.h"
+#include "win/guievent.h"
+#include "expr/genfunc_neighbours.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/page.h"
@@ -46,6 +54,8 @@ void InstallDisplayServices() {
     d.messageState = WIN_MessageState;
     d.beep = WIN_Beep;
     d.areaPrint = AREA_Print;
+    d.printInfo = WIN_PrintInfo;
+    d.closeScreenLog = COM_SlogClose;
     d.displayPoll = WIN_DisplayPoll;
     d.guiMode = WIN_GuiMode;
     d.setBusy = WIN_SetBusy;
@@ -95,10 +105,14 @@ void InstallDisplayServices() {
 
 void WIN_Register() {
     InstallDisplayServices();
+    PAR_SetSelectionProvider(WIN_SelectionString);
+    WIN_SetDeselectAllHook(WIN_DeselectAllWindows);
     for (HostResetFn fn : {WIN_ResetWindowSystem, WIN_ResetScreenState, WIN_ResetDisplayInfo, WIN_ResetOutputDevice,
                            WIN_ResetWindowRecords, WIN_ResetPages, WIN_ResetCommandEdit, WIN_ResetWindowExtras,
                            WIN_ResetUpdateState, WIN_ResetScreenUpdate, WIN_ResetRefresh, WIN_ResetModeSoftkeys,
-                           WIN_ResetForms, WIN_ResetDisplayDamage, WIN_ResetCharUpdate, WIN_ResetCharScrollBars})
+                           WIN_ResetForms, WIN_ResetDisplayDamage, WIN_ResetCharUpdate, WIN_ResetCharScrollBars,
+                           WIN_ResetMarks, WIN_ResetWindowCommandState, WIN_ResetPrintServices,
+                           WIN_ResetViewers, COM_ResetSlog, WIN_ResetCharMouse})
         HOST_RegisterReset(fn);
     HOST_RegisterReset([] { COM_SetCounterTimeBase(false, 0); });
     COM_RegisterStoreItem(10, CommandEntry{CMD_KEYWORD, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, ":sto"});

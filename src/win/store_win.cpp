@@ -1,12 +1,14 @@
 // The window layout as settings lines: the Win and WinPAGE items and the per-window writers.
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/cmd.h"
 #include "core/softfloat.h"
 #include "core/store.h"
 #include "core/store_internal.h"
+#include "win/page.h"
 #include "win/store_win.h"
 #include "win/window_system.h"
 #include "win/display/dlist.h"
@@ -30,6 +32,7 @@ void StoreWindowsOfPage(bool resist) {
     for (int i = WIN_WindowCount() - 1; i >= 0; --i) {
         WindowRecord* w = WIN_WindowAt(i);
         if (!w || w->kind != 1 || (w->resistFlag != 0) != resist || !w->storeWriter) continue;
+        if (w->page != WIN_CurrentPage()) continue;   // the other pages' windows are written with their page
         WindowRecord* current = WIN_CurrentWindow();
         WIN_SetCurrentWindow(w);
         w->storeWriter(w);
@@ -93,13 +96,54 @@ int COM_StoreWinPageItem(CommandValue) {
     return 1;
 }
 
+namespace {
+
+// A page's name as a command argument: without its padding blanks.
+std::string PageName(int index) {
+    const WindowPage* p = WIN_Page(index);
+    std::string name = p ? p->name : "";
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+}  // namespace
+
 int COM_StoreWinItem(CommandValue) {
     WIN_QueryWindowPlacements();
+    // The pages with windows, in the order the page keys visit them, from the lowest on.
+    const int start = WIN_CurrentPage();
+    int lowest = start, visited = 1;
+    for (int step = 0; step < 40; ++step) {
+        WIN_SelectNextPage(true);
+        if (WIN_CurrentPage() == start) break;
+        lowest = std::min(lowest, WIN_CurrentPage());
+        ++visited;
+    }
+    const bool several = visited > 1;
+    for (int step = 0; step < 40 && WIN_CurrentPage() != lowest; ++step) WIN_SelectNextPage(true);
+    if (WIN_CurrentPage() != lowest) WIN_SelectPage(lowest, true);
     COM_StoreLine("WINPAGE.RESET");
     COM_StoreBlankLine();
+    // A single page keeps its name too, so that the closing select finds it after the reset.
+    if (several || PageName(lowest) != kOnlyPage) {
+        COM_StoreLine(("WINPAGE.CREATE " + PageName(lowest)).c_str());
+        COM_StoreBlankLine();
+    }
     StoreWindowsOfPage(true);
-    COM_StoreWinPageItem(0);
-    COM_StoreLine((std::string("WINPAGE.SELECT ") + kOnlyPage).c_str());
+    bool startWritten = false;
+    for (int step = 0; step < 40; ++step) {
+        COM_StoreWinPageItem(0);
+        startWritten = startWritten || WIN_CurrentPage() == start;
+        WIN_SelectNextPage(true);
+        if (WIN_CurrentPage() == lowest) break;
+        COM_StoreLine(("WINPAGE.CREATE " + PageName(WIN_CurrentPage())).c_str());
+        COM_StoreBlankLine();
+    }
+    for (int step = 0; step < 40 && WIN_CurrentPage() != start; ++step) WIN_SelectNextPage(true);
+    if (WIN_CurrentPage() != start) WIN_SelectPage(start, true);
+    // A current page without windows is made again for the select to find.
+    if (!startWritten && PageName(start) != PageName(lowest)) COM_StoreLine(("WINPAGE.CREATE " + PageName(start)).c_str());
+    COM_StoreLine(("WINPAGE.SELECT " + PageName(start)).c_str());
     WIN_SortWindowList();
     COM_StoreBlankLine();
     return 1;

@@ -1,5 +1,6 @@
 // The window commands: WinPOS, the Win and WinFreeze prefixes, WinCLEAR and the WinPAGE group.
 #include "win/wincmd.h"
+#include "win/wincmd_internal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -151,6 +152,23 @@ int WinPos(CommandValue) {
     const WinScreenArea& area = WIN_ScreenArea();
     WinPendingPlacement& p = WIN_NextWindowPos();
     p.pixelX = PixelsOf(left, area.column, area.columns, CellWidth());
+    // Vertical percentages refer to the free band of the screen beside the window area: below it
+    // when the area starts in the upper third of the screen, else above it.
+    if (up.kind == PositionValue::kPercent || height.kind == PositionValue::kPercent) {
+        const int ch = CellHeight();
+        const int screen = WIN_DisplayInfo().lines * ch, top = area.line * ch, bottom = (area.line + area.lines) * ch;
+        const bool below = top < screen / 3;
+        const int bandStart = below ? bottom + 40 : 20;
+        const int bandHeight = std::max(0, below ? screen - bandStart : top - 30 - bandStart);
+        if (up.kind == PositionValue::kPercent) {
+            up.kind = PositionValue::kPixels;
+            up.value = bandStart + (bandHeight * up.value + 50) / 100;
+        }
+        if (height.kind == PositionValue::kPercent) {
+            height.kind = PositionValue::kCells;
+            height.value = std::max(1, (bandHeight / ch * height.value + 50) / 100 - 4);
+        }
+    }
     p.pixelY = PixelsOf(up, area.line, area.lines, CellHeight());
     p.width = CellsOf(width, area.columns);
     p.height = CellsOf(height, area.lines);
@@ -164,9 +182,11 @@ int WinPos(CommandValue) {
 
 // ---- Win and WinFreeze --------------------------------------------------------------------
 
+}  // namespace
+
 // The prefixes that window titles (and so STOre's lines) carry. The rest of the line is a command
 // as it would be without the prefix (found in the device's table or the general one).
-int RunRestUnderPrefix(int prefix) {
+int WIN_RunUnderPrefix(int prefix) {
     const CommandEntry* table = CBF_TopArgument()->description;
     if (!CBF_ExecuteMode()) return CBF_DispatchCommand(table);
     struct ClearPrefix {
@@ -176,21 +196,23 @@ int RunRestUnderPrefix(int prefix) {
     return CBF_DispatchCommand(table);
 }
 
+namespace {
+
 // Win: the window the rest of the line opens is an ordinary one, placed normally; a command edited
 // in its window keeps re-creating that window in place.
 int WinOrdinary(CommandValue) {
     const int mode = WIN_CreationMode();
-    if (!CBF_ExecuteMode() || mode == 2) return RunRestUnderPrefix(0);
+    if (!CBF_ExecuteMode() || mode == 2) return WIN_RunUnderPrefix(0);
     struct RestoreMode {
         int mode;
         ~RestoreMode() { WIN_SetCreationMode(mode); }
     } restore{mode};
     WIN_SetCreationMode(0);
-    return RunRestUnderPrefix(0);
+    return WIN_RunUnderPrefix(0);
 }
 
 // WinFreeze: the next window is frozen after its first redraw.
-int WinFreeze(CommandValue) { return RunRestUnderPrefix(1); }
+int WinFreeze(CommandValue) { return WIN_RunUnderPrefix(1); }
 
 // ---- WinCLEAR ----------------------------------------------------------------------------
 
@@ -337,13 +359,30 @@ const CommandEntry kWindowCommands[] = {
     {CMD_PREFIX, "WF", "WINFREEZE", "WinFreeze", 0, WinFreeze, ":wf"},
     {CMD_COMMAND, "WPOS", "WINPOS", " WinPOS  ", 0, WinPos, ":wpos"},
     {CMD_COMMAND, "WCLEAR", "WINCLEAR", "WinCLEAR ", 0, WinClear, ":wclear"},
+    {CMD_PREFIX, "WB", "WINBACK", " WinBack ", 0, WIN_CmdWinBack, ":wb"},
+    {CMD_PREFIX, "WR", "WINRESIST", "WinResist", 0, WIN_CmdWinResist, ":wr"},
+    {CMD_PREFIX, "WP", "WINPRINT", "WinPrint ", 0, WIN_CmdWinPrint, ":wp"},
+    {CMD_PREFIX, "WS", "WINSMALL", "WinSmall ", 1, WIN_CmdWinFont, ":ws"},
+    {CMD_PREFIX, "WM", "WINMID", " WinMid  ", 0, WIN_CmdWinFont, ":wm"},
+    {CMD_PREFIX, "WL", "WINLARGE", "WinLarge ", 2, WIN_CmdWinFont, ":wl"},
+    {CMD_PREFIX, "WT", "WINTRANS", "WinTrans ", 0, WIN_CmdWinTrans, ":wt"},
+    {CMD_COMMAND, "WFIND", "WINFIND", " WINFIND ", 0, WIN_CmdWinFind, ":wfind"},
+    {CMD_COMMAND, "WTABS", "WINTABS", " WinTABS ", 0, WIN_CmdWinTabs, ":wtabs"},
+    {CMD_COMMAND, "WD", "WINDUPLICATE", "WinDuplicate", 0, WIN_CmdWinDuplicate, ":wdup"},
+    {CMD_COMMAND, "WTOP", "WINTOP", " WinTOP  ", 0, WIN_CmdWinTop, ":wtop"},
+    {CMD_COMMAND, "WPAN", "WINPAN", " WinPAN  ", 0, WIN_CmdWinPan, ":wpan"},
+    {CMD_COMMAND, "WRESIZE", "WINRESIZE", "WinRESIZE", 0, WIN_CmdWinResize, ":wresize"},
+    {CMD_COMMAND, "WPRT", "WINPRT", " WinPRT  ", 0, WIN_CmdWinPrt, ":wprt"},
     {CMD_GROUP, "WPAGE", "WINPAGE", " WinPAGE ", CBF_TableValue(kPageTable), CBF_DispatchGroup, ":wpage"},
+    {CMD_COMMAND, "CPOS", "CMDPOS", " CmdPOS  ", 0, WIN_CmdCmdPos, ":cpos"},
+    {CMD_COMMAND, "FPOS", "FRAMEPOS", "FramePOS ", 0, WIN_CmdFramePos, ":fpos"},
     kEnd,
 };
 
 }  // namespace
 
 const CommandEntry* WIN_WindowCommandTable() { return kWindowCommands; }
+const CommandEntry* WIN_PositionStateTable() { return kStateTable; }
 
 void WIN_PadPageName(const char* name, char* padded) {
     std::snprintf(padded, WIN_PAGE_NAME_SIZE + 1, "%-9.9s", name ? name : "");

@@ -15,6 +15,8 @@
 #include "win/display/palette_field.h"
 #include "win/display/screen_state.h"
 #include "win/form.h"
+#include "win/marks.h"
+#include "win/wincmd_internal.h"
 #include "win/page.h"
 #include "win/refresh.h"
 #include "win/scrollbar_char.h"
@@ -378,6 +380,8 @@ WindowRecord* WIN_DestroyWindow(WindowRecord* w) {
     g_win.slots[w->slotId] = nullptr;
     WIN_ForgetCharScrollBars(w);
     WIN_ForgetWindowExtras(w);
+    WIN_ForgetWindowSelection(w);
+    WIN_ForgetFindWindow(w);
     delete w;
     g_win.current = before == w ? nullptr : before;
     return g_win.current;

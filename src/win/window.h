@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cmd.h"
@@ -137,6 +138,16 @@ struct WindowRecord {
     std::uint32_t creationFlags = 0;
     int (*windowProc)(WindowRecord*, int message) = nullptr;
     std::int32_t cursorRange[3] = {-1, -1, -1};
+    // Highlights applied to the cells only while they are sent: the line mark (first column, last
+    // column, line in buffer coordinates, kind; first -1 none), the selected flag (1 activated, 3
+    // edited in window mode 3) and the cells the applied marks replaced.
+    std::int32_t lineMark[4] = {-1, -1, -1, 0};
+    // Character mode: where the line mark was last composed (first and last screen column, screen
+    // line; -1 none).
+    std::int32_t lineMarkScreen[3] = {-1, -1, -1};
+    std::uint8_t selected = 0;
+    std::vector<std::pair<std::int32_t, ScreenCell>> markedCells;
+    bool marksApplied = false;
     std::int32_t mouseState = 0;
     const LocalMenuEntry* localMenu = nullptr;
     const LocalMenuEntry* buttonMenu = nullptr;

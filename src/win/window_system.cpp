@@ -3,7 +3,10 @@
 #include "core/timing.h"
 
 #include "win/display/dlist.h"
+#include "win/display/screen_state.h"
+#include "win/display/startup.h"
 #include "win/display/update.h"
+#include "win/marks.h"
 #include "win/page.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -46,7 +49,14 @@ void WIN_UpdateScreen() {
 }
 std::uint32_t WIN_LastDisplayListTime() { return WIN_LastSubmitTick(); }
 void WIN_ClearScreen() {}
-void WIN_ComputeMarkHighlight() {}
+void WIN_ComputeMarkHighlight() {
+    // Character mode: the tagged run under the cursor, when the cursor moved since the last one.
+    if (WIN_DisplayGui() || !WIN_MarkHighlightState().requested) return;
+    const WinScreenState& s = WIN_Screen();
+    if (s.image.empty() || s.cursorLine < 0 || s.cursorLine >= s.lines) return;
+    WIN_ComputeMarkHighlight(s.image.data() + static_cast<std::size_t>(s.cursorLine * s.columns), s.columns, s.cursorColumn,
+                             s.cursorLine);
+}
 void WIN_ClearPendingEventHandler() {}
 void WIN_RedrawPrompt() {}
 

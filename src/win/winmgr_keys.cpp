@@ -13,6 +13,7 @@
 #include "win/input_queue.h"
 #include "win/page.h"
 #include "win/window.h"
+#include "win/charmouse.h"
 #include "win/winmgr.h"
 #include "win/winmgr_internal.h"
 
@@ -246,6 +247,15 @@ int WIN_HandlePageKeys(std::uint16_t code) {
 }
 
 int WIN_DispatchCharEvent(std::uint16_t code) {
+    if (WIN_HandleMarkModeKeys(code)) return 1;
+    if (code == 0x6101) return 1;   // a filter took the event
+    if (WIN_HandleModeMouseEvent(code)) return 1;
+    if (WIN_HandleFrameEvent(code)) return 1;
+    if (WIN_TrackMoveResize(code)) return 1;
+    // The cursor follows the pointer; with frames the window dispatch moves it for button codes.
+    if ((code >= 0xC000 || (!Frames() && IsMouse(code))) && (WIN_CursorMoveColumns() || WIN_CursorMoveLines()))
+        WIN_MoveCursorToMouse();
+    if (code >= 0xC000) return 1;
     if (WIN_RouteEventToWindowAtCursor(code)) return 1;
     if (WIN_WindowMode() == WIN_MODE_COMMAND_EDIT) {
         if (code == kEnter) return WIN_EnterCommandEdit();

@@ -3,6 +3,8 @@
 
 #include "win/display/screen_state.h"
 #include "win/window.h"
+#include "win/charmouse.h"
+#include "win/print_hooks.h"
 #include "win/winmgr.h"
 #include "win/winmgr_internal.h"
 
@@ -36,6 +38,8 @@ int Modus(CommandValue) {
 
 int Auto(CommandValue) {
     g_keys.neighboursFollow = !g_keys.neighboursFollow;
+    if (g_keys.neighboursFollow) WIN_FindNeighbours();
+    else WIN_ClearNeighbours();
     if (WindowRecord* w = Target()) WIN_WindowModeSoftkeys(w, WIN_WindowMode());
     return 1;
 }
@@ -72,8 +76,10 @@ int Head(CommandValue) {
 
 int Nothing(CommandValue) { return 1; }
 
-// Window printing belongs to the printer commands, which have no window printer yet.
-int Print(CommandValue) { return 1; }
+int Print(CommandValue) {
+    if (Target()) PRT_PrintWindow();
+    return 1;
+}
 
 int LeaveMode(CommandValue) {
     WIN_LeaveWindowMode();
@@ -139,11 +145,25 @@ CommandEntry g_windowMode[] = {
 constexpr int kModus = 1, kAuto = 2, kFix = 3;
 
 // Marking itself is the frame and tracking layer's; [enlarge] and [resize] act there.
+int MarkOk(CommandValue) { return WIN_MarkOk(); }
+int MarkCancel(CommandValue) {
+    WIN_EndMarking();
+    return LeaveMode(0);
+}
+int MarkEnlarge(CommandValue) {
+    WIN_MarkToggleEnlarge();
+    return 1;
+}
+int MarkResize(CommandValue) {
+    WIN_MarkToggleResize();
+    return 1;
+}
+
 const CommandEntry kMarking[] = {
-    {kKey, "", "", "  [ok]   ", 0, LeaveMode, nullptr},
-    {kKey, "", "", "[cancel] ", 0, LeaveMode, nullptr},
-    {kKey, "", "", "[enlarge]", 0, Nothing, nullptr},
-    {kKey, "", "", "[resize] ", 0, Nothing, nullptr},
+    {kKey, "", "", "  [ok]   ", 0, MarkOk, nullptr},
+    {kKey, "", "", "[cancel] ", 0, MarkCancel, nullptr},
+    {kKey, "", "", "[enlarge]", 0, MarkEnlarge, nullptr},
+    {kKey, "", "", "[resize] ", 0, MarkResize, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

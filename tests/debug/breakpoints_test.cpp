@@ -172,7 +172,7 @@ TEST_F(Breakpoints, FailedTestWriteIsAVerifyErrorAndGoRefuses) {
     static ScriptedEmulator* e;
     e = &emu;
     emu.onMessage = nullptr;
-    LINK_StandinSetFarEnd(
+    LINK_SimAdapterSetFarEnd(
         [](LinkMessage* m, std::uint32_t l, std::int32_t a) {
             ScriptedEmulator::FarEnd(m, l, a);
             if (m->bytes[LM_COMMAND] == 64 && m->bytes[LM_SUBCODE] == 1) m->data()[1] = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/module.h"
 #include "debug/access.h"
@@ -42,6 +43,24 @@ protected:
         EMU_PlanBreakpoints(0);
     }
     static AddressValue P(std::uint32_t offset) { return AddressValue{offset, ACCESS_P}; }
+
+    // Runs a command line of the debugger device: the raised key, "(quiet)" for a silent stop, or "".
+    static std::string DebugCommand(const std::string& text) {
+        static bool numbered = false;
+        if (!numbered) {
+            CBF_ResetInterpreter();
+            CBF_ResetArgumentStacks();
+            HOST_ResetModules();
+            HOST_NumberDevices();
+            numbered = true;
+        }
+        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
+        CBF_SelectModule();
+        CBF_ResetErrorState();
+        if (CBF_ExecuteCommand(text.c_str())) return "";
+        const char* key = CBF_LastRaisedKey();
+        return key ? key : "(quiet)";
+    }
 
     // Puts a text on the command line (executing, as typed) and runs a reader over it under a
     // recovery point: the raised key, "(quiet)" for a silent stop, or "".

@@ -3,6 +3,10 @@
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "debug_fixture.h"
+#include "link/firmware_file.h"
+#include "core/config.h"
+#include <filesystem>
+#include <unistd.h>
 #include "standin/link/ident.h"
 
 namespace {
@@ -10,24 +14,7 @@ namespace {
 class SystemGroup : public DebugFixture {
 protected:
     // Runs a SYStem command line ("SYStem." and the rest) through the group handler.
-    std::string Sys(const char* rest) {
-        std::string text = std::string("SYS.") + rest;
-        static bool numbered = false;
-        if (!numbered) {
-            CBF_ResetInterpreter();
-            CBF_ResetArgumentStacks();
-            HOST_ResetModules();
-            HOST_NumberDevices();
-            numbered = true;
-        }
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        int ok = CBF_ExecuteCommand(text.c_str());
-        if (ok) return "";
-        const char* key = CBF_LastRaisedKey();
-        return key ? key : "(quiet)";
-    }
+    std::string Sys(const char* rest) { return DebugCommand(std::string("SYS.") + rest); }
     // Mode messages (command 1 without the configuration record's sub-code 255).
     int ModeMessages() const {
         int n = 0;
@@ -136,21 +123,28 @@ TEST_F(SystemGroup, HostAttachChoosesTheKindFromTheScan) {
         std::vector<int> modules;
         std::uint32_t kind;
     } rows[] = {{{}, 0x8}, {{32}, 0x100}, {{34}, 0x20}, {{48}, 0x40}, {{37}, 0x8020}};
+    // The ring kinds boot the simulated controller from firmware files of the system directory.
+    char templ[] = "/tmp/zq7-fw-XXXXXX";
+    const std::string dir = mkdtemp(templ);
+    for (const char* name : {"/fcch8sa.zq7", "/fcch8s.zq7"}) WriteFirmware(dir + name, {}, {});
+    HOST_SetSystemDir(dir.c_str());
     for (const Row& r : rows) {
         EMU_ResetDeviceForTests();
-        LINK_StandinSetModules(r.modules);
+        LINK_SimAdapterSetModules(r.modules);
         LINK_InitLinkState();
         EMU_AttachHost(0);
         EXPECT_EQ(LINK_SystemKind(), r.kind);
         EXPECT_EQ(LINK_Attached(), 1);
     }
     // Later attaches keep the kind unless forced.
-    LINK_StandinSetModules({});
+    LINK_SimAdapterSetModules({});
     LINK_InitLinkState();
     EMU_AttachHost(0);
     EXPECT_EQ(LINK_SystemKind(), 0x8020u);
     EMU_AttachHost(1);
     EXPECT_EQ(LINK_SystemKind(), 0x8u);
+    HOST_SetSystemDir("");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(SystemGroup, IdentificationIsRetriedOnABadSum) {
@@ -162,7 +156,7 @@ TEST_F(SystemGroup, IdentificationIsRetriedOnABadSum) {
     good[255] = static_cast<std::uint8_t>(sum >> 8);
     std::vector<std::uint8_t> bad = good;
     bad[10] ^= 1;
-    LINK_StandinSetModules({32});
+    LINK_SimAdapterSetModules({32});
     LINK_InitLinkState();
     LINK_StandinSetIdentBlocks({bad, bad, bad, bad});
     EMU_AttachHost(0);

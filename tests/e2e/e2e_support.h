@@ -55,6 +55,10 @@ inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>&
         env.push_back(s);
     }
     for (const auto& x : extra) env.push_back(x);
+    // The batch runs use the headless front end even where a display is at hand.
+    bool front = false;
+    for (const auto& x : extra) front = front || x.rfind("ZQ7FRONT=", 0) == 0;
+    if (!front) env.push_back("ZQ7FRONT=headless");
     return env;
 }
 

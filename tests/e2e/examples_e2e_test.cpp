@@ -23,3 +23,24 @@ TEST(Examples, BatchJobWritesItsTableAndEnds) {
               " 1  0x0001\n 2  0x0004\n 3  0x0009\n 4  0x0010\n"
               " 5  0x0019\n 6  0x0024\n 7  0x0031\n 8  0x0040\n");
 }
+
+// The demo configuration attaches the built-in simulator: the system comes up on it, and the
+// SYStem lines that STOre writes bring it up again.
+TEST(Examples, DemoRunsOnTheBuiltInSimulator) {
+    Dir dir;
+    for (const char* f : {"config.zq7", "start.cmm"})
+        std::filesystem::copy_file(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples" / f, dir.path / f);
+    Result r = RunZq7(dir, {"-c", "config.zq7,start.cmm"},
+                      "SYStem.CPU H8S2377\nSYStem.Up\n"
+                      "PRINT \"up=\" SYSTEM.UP() \" run=\" STATE.RUN() \" sim=\" SIMULATOR()\n"
+                      "STOre s.cmm SYS\nSYStem.Down\nPRINT \"down=\" SYSTEM.UP()\n"
+                      "DO s.cmm\nPRINT \"again=\" SYSTEM.UP() \" \" CPU()\nQUIT\n",
+                      {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("up=TRUE  run=FALSE sim=TRUE"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("down=FALSE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("again=TRUE  H8S2377"), std::string::npos) << r.out;
+    const std::string stored = Read(dir.path / "s.cmm");
+    for (const char* line : {"SYSTEM.RESET", "SYSTEM.CPU H8S2377", "SYSTEM.MODE UP"})
+        EXPECT_NE(stored.find(line), std::string::npos) << stored;
+}

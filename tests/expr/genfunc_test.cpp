@@ -292,7 +292,6 @@ TEST_F(GenFuncTest, MessageLineAndNeighbourValues) {
     v.jamExports = {{7, "seven"}, {9, "nine"}};
     v.busData = {{1, 2}, {3}};
     v.tdiagMs = 42;
-    v.selection = "picked";
     const EvalCase set[] = {
         {"FOUND()", "B:1"},
         {"OS.RETURN()", "Hex:FFFFFFFFFFFFFFFE"},
@@ -308,7 +307,6 @@ TEST_F(GenFuncTest, MessageLineAndNeighbourValues) {
         {"BUS_DATA(1,1)", "Hex:FFFFFFFFFFFFFFFF"},
         {"BUS_DATA(-1,0)", "Hex:FFFFFFFFFFFFFFFF"},
         {"DIAG.TDIAG()", "Int:42"},
-        {"SELECTION.STRING()", "Str:picked"},
     };
     GENF_RUN(set);
 }

@@ -1,4 +1,6 @@
 #include "link/link_fixture.h"
+#include "link/iss_backend.h"
+#include "link/options.h"
 #include "standin/link/backends.h"
 
 namespace {
@@ -44,15 +46,14 @@ TEST_F(BackEnds, SelectionByKind) {
         EXPECT_EQ(LINK_MonitorTarget(), r.monitor) << std::hex << r.kind;
         EXPECT_EQ(LINK_ChannelByte(), r.channel) << std::hex << r.kind;
     }
-    LINK_StandinSetLinkIsDll(1);
+    ASSERT_EQ(LINK_ParseLinkOptions("DLL mon.so"), 1);
     LINK_SelectBackEnd(0x4);
     EXPECT_EQ(LINK_InstalledBackEnd(), LINK_DllBackEnd);
-    LINK_StandinSetLinkIsDll(0);
+    LINK_ResetLinkOptionsForTests();
 }
 
 TEST_F(BackEnds, ChannelByteUnderAdapterGenerationTwo) {
-    LINK_StandinSetAdapter(2, 0);
-    LINK_StandinSetModules({1, 32});        // debug interface at position 1: 0xFFFFBFFF
+    LINK_SimAdapterSetModules({60, 32});       // a '<' adapter: generation 2; the interface at 0xFFFFBFFF
     LINK_ScanModuleBus();
     LINK_SelectBackEnd(0x101);
     EXPECT_EQ(LINK_InstalledBackEnd(), LINK_LocalBackEnd);

@@ -12,10 +12,10 @@
 #include "link/target.h"
 #include "platform/clock.h"
 #include "standin/link/debug/mapper.h"
-#include "standin/link/adapter.h"
-#include "standin/link/boot.h"
+#include "link/adapter.h"
+#include "link/boot.h"
 #include "standin/link/ident.h"
-#include "standin/link/scan.h"
+#include "link/scan.h"
 #include "win/area.h"
 #include "win/msgline.h"
 
@@ -30,9 +30,9 @@ protected:
         LINK_ResetTargetForTests();
         LINK_ResetDebuggerHooks();
         EMU_ResetStateForTests();
-        LINK_StandinResetAdapter();
-        LINK_StandinResetScan();
-        LINK_StandinResetBoot();
+        LINK_ResetAdapterForTests();
+        LINK_ResetScanForTests();
+        LINK_ResetBootForTests();
         LINK_StandinResetIdent();
         EMU_StandinSetMapRegions({});
         CBF_ResetErrorState();
@@ -47,7 +47,7 @@ protected:
     }
     // A controller on the module bus, the ring kinds' back end and the scripted emulator behind it.
     void AttachController(std::uint32_t kind = SK_CONTROLLER) {
-        LINK_StandinSetModules({34});
+        LINK_SimAdapterSetModules({34});
         LINK_InitLinkState();
         LINK_SelectBackEnd(kind);
         emu.Install();

@@ -26,7 +26,7 @@ TEST_F(LinkMessages, ReadMessageHeaderIsLittleEndianAtItsOffsets) {
 TEST_F(LinkMessages, SlotStoreShapeFollowsTheScan) {
     LINK_InitLinkState();
     EXPECT_EQ(LINK_SlotCount(), 1);
-    LINK_StandinSetModules({1, 34});
+    LINK_SimAdapterSetModules({1, 34});
     LINK_InitLinkState();
     ASSERT_EQ(LINK_SlotCount(), 7);
     const std::uint32_t offsets[] = {16640, 32160, 47680, 81920, 97440, 112960};
@@ -54,8 +54,8 @@ TEST_F(LinkMessages, SeventhUncollectedAsyncMessageOverflows) {
         EXPECT_EQ(LINK_TransmitAsync(m, LINK_Lengths(16, 16), 16), 0);
     }
     EXPECT_EQ(Raised([] { LINK_GetMessage(); }), "#suco_overflow");
-    EXPECT_EQ(LINK_StandinCoredumps(), 1);
-    EXPECT_EQ(LINK_StandinLastCoredumpReason(), 1);
+    EXPECT_EQ(LINK_CoredumpTaken(), 1);
+    EXPECT_EQ(LINK_CoredumpReason(), 1);
 }
 
 struct CompletionLog {
@@ -128,12 +128,15 @@ TEST_F(LinkMessages, UnansweredMessageTimesOutAfterFortySecondsOnTheClock) {
     LINK_Transmit(m, LINK_Lengths(16, 16), 16);
     std::uint64_t before = clock.us;
     EXPECT_EQ(Raised([&] { LINK_WaitResult(m); }), "#suco_timeout");
-    EXPECT_EQ(LINK_StandinLastCoredumpReason(), 3);
+    EXPECT_EQ(LINK_CoredumpReason(), 3);
     std::uint64_t waitedMs = (clock.us - before) / 1000;
     EXPECT_GT(waitedMs, 40000u);
     EXPECT_LT(waitedMs, 40300u);
-    // The first second is polled without sleeping: about 1,000 polls, then one per 102 ms.
-    EXPECT_LT(emu.commands.size(), 2u);
+    // The first second is polled without sleeping: about 1,000 polls, then one per 102 ms. (The
+    // coredump's boot-space messages come after the time-out.)
+    std::size_t sent = 0;
+    for (auto c : emu.commands) sent += c != 210 && c != 211 && c != 215;
+    EXPECT_LT(sent, 2u);
 }
 
 TEST_F(LinkMessages, PollWithoutAsyncModeKindAnswers255) {

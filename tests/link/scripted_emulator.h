@@ -9,7 +9,7 @@
 
 #include "link/message.h"
 #include "platform/clock.h"
-#include "standin/link/adapter.h"
+#include "link/adapter.h"
 
 struct ScriptedEmulator {
     std::map<std::uint32_t, std::uint8_t> memory;
@@ -33,11 +33,11 @@ struct ScriptedEmulator {
     }
     void Install() {
         Current() = this;
-        LINK_StandinSetFarEnd(&FarEnd, nullptr);
+        LINK_SimAdapterSetFarEnd(&FarEnd, nullptr);
     }
     static void Uninstall() {
         Current() = nullptr;
-        LINK_StandinSetFarEnd(nullptr, nullptr);
+        LINK_SimAdapterSetFarEnd(nullptr, nullptr);
     }
     int Count(int command) const {
         int n = 0;

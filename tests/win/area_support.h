@@ -1,5 +1,6 @@
 // Reading what a window shows: the body rows of its cell buffer as text, redrawn first.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,12 @@ inline std::vector<std::string> BodyRows(WindowRecord* w) {
     w->redraw(w);
     WIN_SetCurrentWindow(saved);
     std::vector<std::string> rows;
-    const int height = w->geometry.height - w->geometry.headerLines;
+    // The visible body, as far as the cell buffer holds it.
+    const int height = std::min(w->geometry.height - w->geometry.headerLines, w->bufferLines - w->maxHeaderLines);
+    const int width = std::min(w->geometry.width - w->geometry.fixedColumns, w->bufferColumns - w->maxFixedColumns);
     for (int r = 0; r < height; ++r) {
         std::string text;
-        for (int c = 0; c < w->geometry.width - w->geometry.fixedColumns; ++c)
+        for (int c = 0; c < width; ++c)
             text += static_cast<char>(WIN_CellChar(BodyCell(w, r, c)));
         while (!text.empty() && text.back() == ' ') text.pop_back();
         rows.push_back(text);

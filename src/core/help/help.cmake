@@ -5,7 +5,7 @@ set(ZQ7_HELP_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_executable(zq7_helpgen ${ZQ7_HELP_DIR}/helpgen.cc ${ZQ7_HELP_DIR}/help_build.cpp
                            ${ZQ7_HELP_DIR}/help_key.cpp)
 target_include_directories(zq7_helpgen PRIVATE ${ZQ7_HELP_DIR}/../..)
-target_compile_options(zq7_helpgen PRIVATE -Wall -Wextra -Werror)
+target_compile_options(zq7_helpgen PRIVATE ${ZQ7_WARNINGS})
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/man.zq7
   COMMAND zq7_helpgen ${ZQ7_HELP_DIR}/messages.txt ${PROJECT_BINARY_DIR}/man.zq7

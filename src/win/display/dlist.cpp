@@ -9,6 +9,7 @@
 #include "win/input_queue.h"
 #include "platform/clock.h"
 #include "win/display/screen_state.h"
+#include "win/slog.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ void SetLength() { HOST_PutU16(Area(), static_cast<std::uint32_t>(g_w.pos - kLis
 
 void Submit(int (*handler)(std::uint8_t*)) {
     SetLength();
+    // The screen log keeps every list as it goes out, slot byte first.
+    WIN_SlogRecord(Area() + kListStart, HOST_GetU16(Area()));
     ++g_w.inFlight;
     g_w.open = false;
     g_w.lastSubmit = PLAT_Clock().TickMs();
@@ -261,6 +264,13 @@ void WIN_SendUpdate(int kind) {
 }
 
 void WIN_SendBuiltList() { Submit(WIN_GuiReplyHandler); }
+
+void WIN_SendRawList(const std::uint8_t* body, std::size_t n) {
+    if (n + kListStart > HOST_TRANSFER_AREA) return;
+    std::memcpy(Area() + kListStart, body, n);
+    g_w.pos = kListStart + n;
+    Submit(WIN_DisplayInfo().gui ? WIN_GuiReplyHandler : CharReplyHandler);
+}
 
 void WIN_SendEmptyDisplayList() {
     WIN_BeginDisplayList();

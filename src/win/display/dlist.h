@@ -46,6 +46,8 @@ void WIN_SetContinuationSlot(int slot);
 // Life cycle.
 void WIN_SendUpdate(int kind);              // 0 continue, 1 final, 2 continue a control stream
 void WIN_SendBuiltList();
+// Sends a list kept as it went out before (slot byte first), as the screen log replays it.
+void WIN_SendRawList(const std::uint8_t* body, std::size_t n);
 void WIN_SendEmptyDisplayList();
 void WIN_HoldGuiEvents();
 bool WIN_GuiEventsHeld();

@@ -102,10 +102,12 @@ void DL_ReadByteText(DlReader& r, DlByteText& out) {
     out.text = r.Text();
 }
 
-void DL_ReadFrameSize(DlReader& r, DlFrameSize& out) {
+void DL_ReadFrameSize(DlReader& r, DlFrameSize& out) { DL_ReadFrameSize(r, out, r.n); }
+
+void DL_ReadFrameSize(DlReader& r, DlFrameSize& out, std::size_t listLength) {
     out.columns = r.U8();
     out.lines = r.U8();
-    out.placed = r.n > DL_FRAME_SHORT_LIST;
+    out.placed = listLength > DL_FRAME_SHORT_LIST;
     if (!out.placed) return;
     out.x = r.U16();
     out.y = r.U16();

@@ -421,6 +421,8 @@ struct DlByteText {
 };
 void DL_ReadByteText(DlReader& r, DlByteText& out);
 void DL_ReadFrameSize(DlReader& r, DlFrameSize& out);   // the form follows from the count N
+// The same with the list length word a display keeps (DL_SET_LENGTH overwrites it).
+void DL_ReadFrameSize(DlReader& r, DlFrameSize& out, std::size_t listLength);
 void DL_ReadStatusField(DlReader& r, DlStatusField& out);
 void DL_ReadChildWindow(DlReader& r, DlChildWindow& out);
 void DL_ReadScrollBar(DlReader& r, DlScrollBar& out);

@@ -12,6 +12,7 @@ struct WinDisplayInfo {
     int fontHeight[3] = {16, 16, 16};
     int frameStyle = 0;           // character mode: nonzero draws frames around windows
     bool polled = false;          // character mode: lists go through the Host driver with input polling
+    bool layoutFlag = false;      // the display lays out the command line and the frame itself
     int graphicRowOption = 1;     // low five bits of capability byte 77: 0 selects one-byte graphic cells
     unsigned char leadBytes[256] = {};   // nonzero: the byte starts a two-byte character
 };

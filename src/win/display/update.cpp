@@ -14,6 +14,7 @@
 #include "win/display/screen_state.h"
 #include "win/display/update_char.h"
 #include "win/form.h"
+#include "win/marks.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -234,7 +235,11 @@ void WIN_UpdateGuiWindow(WindowRecord* w) {
         if (w->scrollEcho) w->scrollEcho = false;
         else WIN_WriteScrollBars(w);
         ContinueWhenFull();
+        // The highlights go onto the cells for the send only; the previous cells keep what was
+        // sent, so a moved mark shows as a change.
+        WIN_ApplyPendingMarks(w);
         WIN_SendWindowContents(w);
+        WIN_ApplyPendingMarks(w);
     }
     w->changeFlags &= ~(WIN_CH_FIXED_PARTS | WIN_CH_COLUMN_LAYOUT);
 }
@@ -346,6 +351,7 @@ void WIN_UpdateGuiScreen() {
         ContinueWhenFull();
     }
     WIN_SetExtendedAttributes(false);
+    WIN_SendTooltipChanges();
     const int mode = static_cast<int>(WIN_InputModeWord() & 0x3F);
     if (mode != p.lastInputMode) {
         WIN_ListPut8(DL_INPUT_MODE);

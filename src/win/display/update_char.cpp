@@ -1,6 +1,9 @@
 // The character-mode screen update: composition of the screen image and the update list that
 // sends what differs from the shadow.
 #include "win/display/update_char.h"
+#include "win/charmouse.h"
+#include "win/marks.h"
+#include "win/window_system.h"
 
 #include <algorithm>
 #include <climits>
@@ -117,7 +120,6 @@ void WIN_RefreshCharScreen() {
     if (damage.wholeScreen) WIN_InvalidateScreen();
     else if (damage.right >= 0) WIN_InvalidateRect(damage.right, damage.bottom, damage.left, damage.top);
     // A recorded body-scroll request is not carried out: the changed cells are sent instead.
-    // Line-mark movement and the marking highlight join here once line marks exist.
     WIN_DiscardScrollRequest();
     const std::uint32_t global = WIN_RedrawFlags();
     if (global & WIN_RF_FRAMES) WIN_ClearScreenImage();
@@ -130,11 +132,19 @@ void WIN_RefreshCharScreen() {
         compose = compose || (w->changeFlags & kComposeFlags);
         if (!compose) continue;
         WIN_ComposeWindow(w);
+        WIN_ComposeWindowMarks(w);
         w->changeFlags &= ~kComposeFlags;
     }
-    WIN_ClearRedrawFlags(kComposeFlags);
+    WIN_PlanLineMarkMove();
+    // Composed, the window list is on the screen as it stands.
+    WIN_ClearRedrawFlags(kComposeFlags | WIN_RF_LIST);
     WIN_DrawBottomLines();
+    // The mark of marking mode and the item highlight go onto the image for the send only.
+    WIN_UpdateMark();
+    WIN_ComputeMarkHighlight();
+    WIN_ToggleScreenMarks();
     WIN_UpdateCharScreen();
+    WIN_ToggleScreenMarks();
 }
 
 void WIN_DiffScreenLine(int line, int firstColumn, int lastColumn) {
@@ -208,7 +218,8 @@ void WIN_UpdateCharScreen() {
         WIN_ListPut16(0);
         s.sendPointerRange = false;
     }
-    // A line mark that the display moves itself (opcode 7) goes here once line marks exist.
+    // A line mark that the display moves itself.
+    WIN_EmitLineMarkMove();
     WIN_ListPut8(DL_PAINT);
     WIN_ResetUpdateState();
     int first = INT_MAX, last = -1;

@@ -1,0 +1,74 @@
+#include "debug/empty.h"
+
+#include "core/args.h"
+#include "core/cmd.h"
+#include "core/module.h"
+#include "link/backend.h"
+#include "link/services.h"
+
+namespace {
+
+const CommandEntry kNothing[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+int NoEffect(CommandValue) {
+    CBF_EndOfArguments();
+    return 1;
+}
+
+int EmptyGroup(CommandValue) { return CBF_ReadKeywordAndRun(kNothing); }
+
+int NoCounterModule() { return CBF_ReadKeywordAndRun(kNothing); }
+
+int g_clockHeld = 0;
+
+const CommandEntry kRecords[] = {
+    {CMD_GROUP | CMD_LOCKED, "REF", "REFRESH", " REFresh ", 0, EmptyGroup, "emu:ref"},
+    {CMD_GROUP | CMD_LOCKED, "SP", "SPOT", "  SPot   ", 0, EmptyGroup, "emu:sp"},
+    {CMD_GROUP | CMD_LOCKED, "SHADOW", nullptr, " SHADOW  ", 0, EmptyGroup, "emu:shadow"},
+    {CMD_COMMAND, "EEPROMICE", nullptr, nullptr, 0, NoEffect, nullptr},
+    {CMD_COMMAND, "EEPROMHA", nullptr, nullptr, 1, NoEffect, nullptr},
+    {CMD_GROUP, "C", "COUNT", "  Count  ", 0, EMU_CountGroup, "emu:c"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+int (*EMU_CounterDispatchGroup)() = NoCounterModule;
+
+const CommandEntry* EMU_EmptyCommandRecords() { return kRecords; }
+
+int EMU_CountGroup(std::intptr_t) {
+    if (!g_clockHeld && !(LINK_SystemKind() & SK_VOTH)) {
+        HOST_ClaimModuleBus(EMU_ReleaseCounterClock, 8, "  CLOCK  ");
+        g_clockHeld = 1;
+        LINK_SendInterfaceOptions();
+    }
+    return EMU_CounterDispatchGroup();
+}
+
+int EMU_ReleaseCounterClock(std::uint32_t) {
+    g_clockHeld = 0;
+    LINK_SendInterfaceOptions();
+    return 1;
+}
+
+int EMU_CounterClockHeld() { return g_clockHeld; }
+
+void EMU_EmptyResetStep() {}
+void EMU_RunTimeNoOp() {}
+void EMU_NoTaskResetHook() {}
+void EMU_NoPerfHook(int) {}
+int EMU_FrameRegisterHook(int value) { return value == -2 ? -2 : 0; }
+void EMU_EmptyCpuHookA() {}
+void EMU_EmptyCpuHookB() {}
+void EMU_EmptyCpuHookC() {}
+int EMU_ReturnZeroStubB() { return 0; }
+void EMU_DoNothingHook(int) {}
+
+void EMU_ResetEmptyForTests() {
+    g_clockHeld = 0;
+    EMU_CounterDispatchGroup = NoCounterModule;
+}

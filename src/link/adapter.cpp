@@ -1,0 +1,255 @@
+#include "link/adapter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "core/driver.h"
+#include "core/services.h"
+#include "link/message.h"
+#include "link/options.h"
+#include "link/scan.h"
+#include "link/simcontroller.h"
+
+namespace {
+
+struct AdapterState {
+    // The simulated adapter.
+    bool present = false;
+    std::vector<int> types;
+    int debugInterface = 0;
+    int parallelPort = 0;
+    LinkFarEnd controller = nullptr;   // null: the simulated controller
+    LinkFarEnd modules = nullptr;
+    // What the identification told.
+    int generation = 1;
+    std::int32_t adapterAddress = -1;
+    std::int32_t selected = -1;        // the module selected on the bus
+};
+AdapterState g_ad;
+
+// The simulated adapter's own messages (request code 0 without a module): the check, the version
+// and the identification record.
+void AnswerAdapter(LinkMessage* m) {
+    m->bytes[LM_STATUS] = 1;
+    switch (m->bytes[LM_COMMAND]) {
+    case 1:
+        LINK_Put16(m, LM_DATA, 0x0115);
+        break;
+    case 3: {
+        std::uint8_t* record = m->bytes + LM_ADDRESS;
+        std::memset(record, 255, 17);
+        for (std::size_t i = 0; i < g_ad.types.size() && i < 16; ++i)
+            record[i] = static_cast<std::uint8_t>(g_ad.types[i]);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int Send(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address, bool alwaysOn) {
+    if (!alwaysOn && !LINK_AdapterEnabled()) {
+        m->bytes[LM_STATUS] = 255;
+        return 16;
+    }
+    return LINK_AdapterRequest(code, m, lengths, address);
+}
+
+}  // namespace
+
+int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
+    const std::uint32_t sent = lengths & 0xFFFF;
+    if (!g_ad.present && !g_ad.controller && !g_ad.modules) {
+        m->bytes[LM_STATUS] = 255;
+        return 14;
+    }
+    // One select message per change of module on a parallel-port or card adapter.
+    if (!g_ad.debugInterface && address != -1) g_ad.selected = address;
+    if (code == ADAPTER_REQ_CONTROLLER) {
+        if (g_ad.controller) g_ad.controller(m, lengths, address);
+        else LINK_SimControllerAnswer(m, lengths);
+    } else if (code == ADAPTER_REQ_ADAPTER && address == -1 && g_ad.present) {
+        AnswerAdapter(m);
+    } else if (g_ad.modules) {
+        g_ad.modules(m, lengths, address);
+    } else if (g_ad.present) {
+        m->bytes[LM_STATUS] = 1;   // modules without a model of their own take every message
+    } else {
+        m->bytes[LM_STATUS] = 255;
+        return 14;
+    }
+    if (m->bytes[LM_STATUS] != 0) g_ad.selected = -1;
+    return static_cast<int>(sent);
+}
+
+int LINK_SendControllerMessage(LinkMessage* m, std::uint32_t lengths) {
+    // The host words never reach the controller.
+    std::uint8_t saved[16];
+    std::memcpy(saved, m->bytes + LM_HOST1, 16);
+    std::memset(m->bytes + LM_HOST1, 0, 16);
+    const int n = Send(ADAPTER_REQ_CONTROLLER, m, lengths, LINK_ScanResult().controller, true);
+    std::memcpy(m->bytes + LM_HOST1, saved, 16);
+    return n == 14 ? 255 : m->bytes[LM_STATUS];
+}
+
+int LINK_SendModuleMessage(LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
+    Send(ADAPTER_REQ_MODULE, m, lengths, address, false);
+    return m->bytes[LM_STATUS];
+}
+
+int LINK_SendAdapterMessage(LinkMessage* m, std::uint32_t lengths) {
+    Send(ADAPTER_REQ_ADAPTER, m, lengths, g_ad.adapterAddress, false);
+    return m->bytes[LM_STATUS];
+}
+
+int LINK_SendAdapterMessageTo(LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
+    Send(ADAPTER_REQ_ADAPTER, m, lengths, address, false);
+    return m->bytes[LM_STATUS];
+}
+
+int LINK_SendPodMessage(LinkMessage* m, std::uint32_t lengths) {
+    Send(ADAPTER_REQ_ADAPTER, m, lengths, LINK_ScanResult().pod, false);
+    return m->bytes[LM_STATUS];
+}
+
+int LINK_NullBackEnd(LinkMessage* m, std::uint32_t, std::int32_t) {
+    m->bytes[LM_STATUS] = (m->bytes[LM_COMMAND] == 1 && m->bytes[LM_SUBCODE] != 0) ? 147 : 1;
+    return 16;
+}
+
+int LINK_AnswerModeLocally(LinkMessage* m, std::uint32_t) {
+    m->bytes[LM_STATUS] = (m->bytes[LM_COMMAND] == 1 && m->bytes[LM_SUBCODE] != 0) ? 147 : 1;
+    return 16;
+}
+
+void LINK_IdentifyAdapter(std::uint8_t* record) {
+    LinkMessage* m = LINK_GetStaticMessage();
+    std::memset(m->bytes, 0, LINK_HEADER_SIZE);
+    m->bytes[LM_COMMAND] = 3;
+    LINK_Put16(m, LM_ADDRESS, static_cast<std::uint16_t>(g_ad.selected));
+    LINK_AdapterRequest(ADAPTER_REQ_ADAPTER, m, 18, -1);
+    g_ad.generation = 1;
+    g_ad.adapterAddress = -1;
+    if (m->bytes[LM_STATUS] != 1) {
+        record[0] = 255;
+        return;
+    }
+    std::memcpy(record, m->bytes + LM_ADDRESS, 17);
+    if (record[0] == '<' || record[0] == 'U') {
+        g_ad.generation = 2;
+        g_ad.adapterAddress = 0x7FFF;
+    }
+}
+
+int LINK_AdapterGeneration() { return g_ad.generation; }
+std::int32_t LINK_AdapterAddress() { return g_ad.adapterAddress; }
+int LINK_AdapterIsDebugInterface() { return g_ad.debugInterface; }
+int LINK_AdapterIsParallelPort() { return g_ad.parallelPort; }
+std::int32_t LINK_AdapterUseMask() { return -1; }
+
+void LINK_FatalAdapterExit(const char* text) {
+    HOST_ShutdownDrivers(2);
+    HOST_Front().warningBox(text);
+    HOST_FrontExit(2);
+}
+
+int LINK_CompressWords(const std::uint32_t* in, int words, std::uint32_t* out) {
+    if (words <= 0) return 0;
+    int control = 0, o = 1, literals = 0, repeats = 0;
+    std::uint32_t previous = ~in[0];
+    auto close = [&](std::uint32_t word) {
+        out[control] = word;
+        control = o++;
+        literals = 0;
+    };
+    for (int i = 0; i < words; ++i) {
+        const std::uint32_t w = in[i];
+        if (i > 0 && w == previous) {
+            ++repeats;
+            continue;
+        }
+        if (repeats >= 2) {
+            close(0x80000000u | static_cast<std::uint32_t>(repeats - 1) << 16 | static_cast<std::uint32_t>(literals - 1));
+        } else if (repeats == 1) {
+            out[o++] = previous;
+            ++literals;
+        }
+        out[o++] = w;
+        ++literals;
+        repeats = 0;
+        previous = w;
+    }
+    if (repeats >= 1) out[control] = 0x80000000u | static_cast<std::uint32_t>(repeats - 1) << 16 | static_cast<std::uint32_t>(literals - 1);
+    else out[control] = static_cast<std::uint32_t>(literals - 1);
+    return o * 4;
+}
+
+int LINK_ExpandWords(const std::uint32_t* in, int bytes, std::uint32_t* out, int maxWords) {
+    const int words = bytes / 4;
+    int i = 0, o = 0;
+    while (i < words) {
+        const std::uint32_t c = in[i++];
+        int literals, repeats = 0;
+        if (c & 0x80000000u) {
+            literals = static_cast<int>(c & 0x7FFF) + 1;
+            repeats = static_cast<int>((c >> 16) & 0x7FFF) + 1;
+        } else {
+            literals = static_cast<int>(c) + 1;
+        }
+        for (int k = 0; k < literals && i < words && o < maxWords; ++k) out[o++] = in[i++];
+        for (int k = 0; k < repeats && o > 0 && o < maxWords; ++k, ++o) out[o] = out[o - 1];
+    }
+    return o * 4;
+}
+
+void LINK_SimAdapterSetModules(const std::vector<int>& types) {
+    g_ad.types = types;
+    g_ad.present = true;
+}
+void LINK_SimAdapterSetKind(int debugInterface, int parallelPort) {
+    g_ad.debugInterface = debugInterface;
+    g_ad.parallelPort = parallelPort;
+}
+void LINK_SimAdapterSetFarEnd(LinkFarEnd controller, LinkFarEnd modules) {
+    g_ad.controller = controller;
+    g_ad.modules = modules;
+}
+
+int LINK_SimAdapterConfigLine(const char* line) {
+    static const char kKey[] = "SIMADAPTER=";
+    if (std::strncmp(line, kKey, sizeof kKey - 1) != 0) return 0;
+    const char* p = line + sizeof kKey - 1;
+    std::vector<int> types;
+    int parallel = 0;
+    while (*p) {
+        while (*p == ' ' || *p == ',') ++p;
+        if (!*p) break;
+        if (std::strncmp(p, "PARALLEL", 8) == 0) {
+            parallel = 1;
+            p += 8;
+            continue;
+        }
+        char* end = nullptr;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p) break;
+        types.push_back(static_cast<int>(v & 0xFF));
+        p = end;
+    }
+    LINK_SimAdapterSetModules(types);
+    LINK_SimAdapterSetKind(0, parallel);
+    return 1;
+}
+
+void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
+    // Lines for the hardware adapters' drivers have nothing to configure here.
+    // A request reaches the driver as length, code, text.
+    if (request[2] == DRV_CONFIG) LINK_SimAdapterConfigLine(reinterpret_cast<const char*>(request + 3));
+    HOST_PutU16(reply, 0);
+}
+
+void LINK_ResetAdapterForTests() {
+    g_ad = AdapterState{};
+    LINK_ResetSimControllerForTests();
+}

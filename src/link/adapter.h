@@ -1,0 +1,61 @@
+// Module-bus adapter access: every message to a module on the module bus (the emulator controller,
+// the trace modules, the pods, ...) or to the host adapter itself passes through one request, and
+// a thin sender per module role supplies the module-bus address and the request code.
+//
+// The adapter behind it is the in-process simulated adapter: a configurable module list (the
+// configuration line "SIMADAPTER=" of the RXN= section: type codes and PARALLEL, comma-separated, or the tests) and a simulated emulator
+// controller that answers the boot, self-test and module messages. A far end installed by a test
+// answers in its place.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct LinkMessage;
+
+// Request codes.
+enum : int {
+    ADAPTER_REQ_ADAPTER = 0, ADAPTER_REQ_MODULE = 2, ADAPTER_REQ_STIMULI = 3, ADAPTER_REQ_TRACE = 17,
+    ADAPTER_REQ_CONTROLLER = 18, ADAPTER_REQ_PROBE = 24, ADAPTER_REQ_INTEGRATOR = 25,
+};
+
+// One request: the answer length; the status is in the message.
+int LINK_AdapterRequest(int requestCode, LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+
+// Senders. All but the controller's set status 255 and return 16 while the adapter is switched
+// off by the link options.
+int LINK_SendControllerMessage(LinkMessage* message, std::uint32_t lengths);
+int LINK_SendModuleMessage(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+int LINK_SendAdapterMessage(LinkMessage* message, std::uint32_t lengths);
+int LINK_SendAdapterMessageTo(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+int LINK_SendPodMessage(LinkMessage* message, std::uint32_t lengths);
+// The null back end of the module bus: status 1, and 147 for command 1 with a nonzero sub-code.
+int LINK_NullBackEnd(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+// A back end without hardware for the attach sequence.
+int LINK_AnswerModeLocally(LinkMessage* message, std::uint32_t lengths);
+
+// The adapter's identification record (17 bytes: the module type codes in slot order, ended by
+// 255); the first byte is 255 when the adapter does not answer.
+void LINK_IdentifyAdapter(std::uint8_t* record);
+int LINK_AdapterGeneration();          // 2 when the record starts with '<' or 'U'
+std::int32_t LINK_AdapterAddress();    // the adapter's own module-bus address (-1 none)
+int LINK_AdapterIsDebugInterface();    // a USB or Ethernet debug interface
+int LINK_AdapterIsParallelPort();
+std::int32_t LINK_AdapterUseMask();    // the module-use mask; -1 takes every module
+// Shows the text in the configuration warning box and ends the program with exit code 2.
+[[noreturn]] void LINK_FatalAdapterExit(const char* text);
+
+// Run-length coding of 32-bit words for the debug interface: the output length in bytes.
+int LINK_CompressWords(const std::uint32_t* in, int words, std::uint32_t* out);
+int LINK_ExpandWords(const std::uint32_t* in, int bytes, std::uint32_t* out, int maxWords);
+
+// The simulated adapter.
+using LinkFarEnd = void (*)(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+void LINK_SimAdapterSetModules(const std::vector<int>& types);   // also makes the adapter present
+void LINK_SimAdapterSetKind(int debugInterface, int parallelPort);
+void LINK_SimAdapterSetFarEnd(LinkFarEnd controller, LinkFarEnd modules);
+// The configuration line of the RXN= section: 1 when it was the simulated adapter's.
+int LINK_SimAdapterConfigLine(const char* line);
+// The driver of the adapter slot, which receives the lines of the RXN= section.
+void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* word);
+
+void LINK_ResetAdapterForTests();

@@ -1,0 +1,29 @@
+// The controller boot: the built-in controller program that identifies the hardware, the
+// firmware file loaded in two stages and verified, the self test; the coredump file when the link
+// breaks down; the controller's version lines.
+#pragma once
+#include <cstdint>
+
+// Reasons of a coredump.
+enum : int { CORE_SLOT_OVERFLOW = 1, CORE_ANSWER_TIMEOUT = 3, CORE_SELFTEST_TIMEOUT = 4 };
+
+// The analyzer head's kind from the controller, or -1.
+int LINK_BeginAttach(int option = 0);
+// Runs the built-in program; the identification word.
+std::uint32_t LINK_IdentifyController(int option);
+// The status of the closing status poll.
+int LINK_BootController(int option, int bootOption = 0);
+void LINK_BootStepRestart();
+void LINK_ResetController();
+void LINK_SetBootMode(int bootOption);
+void LINK_SaveCoredump(int reason);
+void LINK_AddControllerVersionLines();
+// "Jul 11 2003" from the version record of a firmware file.
+void LINK_FormatControllerDate(char* text, const std::uint8_t* record);
+unsigned LINK_ControllerVersion();   // the version byte (3 before any boot)
+const char* LINK_FirmwareName();     // "" before any boot
+
+// Tests.
+int LINK_CoredumpTaken();
+int LINK_CoredumpReason();
+void LINK_ResetBootForTests();

@@ -1,0 +1,187 @@
+#include "link/iss_backend.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/timing.h"
+#include "cpu/iss.h"
+#include "link/hooks.h"
+#include "link/message.h"
+#include "link/simmem.h"
+#include "link/target.h"
+
+namespace {
+
+constexpr std::uint32_t kRound = 100;   // instructions between two looks at the clock
+constexpr std::uint32_t kAll = 0xFFFFFFFF;
+
+struct IssBackEndState {
+    std::uint32_t sliceMs = 0;
+};
+IssBackEndState g_iss;
+
+void ReadData(std::uint32_t address, int width, std::uint32_t* value, std::uint32_t,
+              std::uint32_t* known) {
+    LINK_SimulatorMemory().read(0, address, width, 4, value);
+    *known = kAll;
+}
+
+void WriteData(std::uint32_t address, int width, std::uint32_t value, std::uint32_t, std::uint32_t) {
+    LINK_SimulatorMemory().write(0, address, width, 5, value);
+}
+
+std::int32_t FetchWord() {
+    IssContext& c = ISS_Context();
+    std::uint32_t w = 0;
+    LINK_SimulatorMemory().read(0, c.reg[ISS_PC] & c.address_mask, 2, 2, &w);
+    c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
+    return static_cast<std::int32_t>(w & 0xFFFF);
+}
+
+// VM mode and the trace context install their own routines, so every message puts these back.
+void InstallRoutines() {
+    IssContext& c = ISS_Context();
+    c.fetch = FetchWord;
+    c.read = ReadData;
+    c.write = WriteData;
+    c.pages = LINK_SimulatorMemory().plainPages();
+    c.flat = nullptr;
+    c.flat_size = 0;
+    c.expected_load = 0;
+    c.expected_store = 0;
+}
+
+void Invalid(IssContext& c) {
+    c.reg[ISS_PC] = (c.reg[ISS_PC] - 2) & c.width_mask;
+    c.run = 0;
+}
+
+void Attach(int subCode) {
+    ISS_Reset();   // registers, known words and the masks of the CPU selection; PC 0, stopped
+    InstallRoutines();
+    IssContext& c = ISS_Context();
+    c.exr_frame = c.h8s && LINK_DebuggerHooks().cpuHasExr() != 0;
+    LINK_SimulatorMemory().onSimulatorReset(subCode);
+    c.pages = LINK_SimulatorMemory().plainPages();
+}
+
+void Poll(LinkMessage* m) {
+    IssContext& c = ISS_Context();
+    std::uint8_t* d = m->data();
+    d[0] = static_cast<std::uint8_t>(c.run);
+    d[1] = d[2] = 0;
+    if (!c.run) return;
+    const std::uint32_t slice = g_iss.sliceMs ? g_iss.sliceMs : 10;
+    const std::uint32_t deadline = HOST_GetTickCount() + slice;
+    c.keep_going = 1;
+    while (c.run && c.keep_going && static_cast<std::int32_t>(HOST_GetTickCount() - deadline) < 0) {
+        std::uint32_t done = 0;
+        if (ISS_ExecuteRound(kRound, &done) != 0) Invalid(c);
+    }
+}
+
+// The register word a write index of the debugger's register block changes, and the bits of it.
+bool RegisterTarget(std::uint32_t index, int* word, std::uint32_t* mask) {
+    *mask = kAll;
+    if (index <= 7) *word = static_cast<int>(index);
+    else if (index <= 15) *word = static_cast<int>(index - 8), *mask = 0xFFFF;
+    else if (index <= 23) *word = static_cast<int>(index - 16), *mask = 0xFFFF0000u;
+    else if (index == REG_SP) *word = ISS_SP;
+    else if (index == REG_PC || index == REG_XPC) *word = ISS_PC;
+    else if (index == REG_CCR) *word = ISS_CCR;
+    else if (index == REG_EXR) *word = ISS_EXR;
+    else if (index == REG_MACH) *word = ISS_MACH;
+    else if (index == REG_MACL) *word = ISS_MACL;
+    else if (index >= 40 && index <= 55) *word = static_cast<int>((index - 40) / 2), *mask = (index & 1) ? 0xFF00u : 0xFFu;
+    else return false;
+    return true;
+}
+
+void WriteRegister(const LinkMessage* m) {
+    if (LINK_Get32(m, LM_LENGTH) == 0) return;
+    int word = 0;
+    std::uint32_t mask = 0;
+    if (!RegisterTarget((LINK_Get32(m, LM_ADDRESS) & 0xFFFF) / 4, &word, &mask)) return;
+    IssContext& c = ISS_Context();
+    const std::uint32_t value = LINK_GetBE32(m->data());
+    c.reg[word] = (c.reg[word] & ~mask) | (value & mask);
+    c.known[word] |= mask;
+}
+
+}  // namespace
+
+void ISS_StepOne() {
+    if (ISS_Execute() != 0) Invalid(ISS_Context());
+}
+
+void ISS_EndSlice() { ISS_Context().keep_going = 0; }
+void ISS_StopSimulation() {
+    IssContext& c = ISS_Context();
+    c.run = 0;
+    c.keep_going = 0;
+}
+std::uint32_t ISS_RunFlag() { return ISS_Context().run; }
+std::uint32_t ISS_KeepGoing() { return ISS_Context().keep_going; }
+void ISS_SetRunSliceMs(std::uint32_t ms) { g_iss.sliceMs = ms; }
+std::uint32_t ISS_RunSliceMs() { return g_iss.sliceMs; }
+
+int ISS_HandleMessage(LinkMessage* m, std::uint32_t, std::int32_t) {
+    InstallRoutines();
+    IssContext& c = ISS_Context();
+    m->bytes[LM_STATUS] = 1;
+    const std::uint32_t address = LINK_Get32(m, LM_ADDRESS);
+    const std::uint32_t length = std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), LINK_DATA_SIZE);
+    int width = m->bytes[LM_WIDTH];
+    if (width == 8) width = 4;
+    switch (m->bytes[LM_COMMAND]) {
+    case 1:
+        Attach(m->bytes[LM_SUBCODE]);
+        return 16;
+    case 2:
+        Poll(m);
+        return 148;
+    case 10:
+        m->bytes[LM_STATUS] = static_cast<std::uint8_t>(LINK_SimulatorMemory().blockRead(m->data(), 0, address, length, width));
+        return static_cast<int>(144 + length);
+    case 11:
+        m->bytes[LM_STATUS] = static_cast<std::uint8_t>(LINK_SimulatorMemory().blockWrite(m->data(), 0, address, length, width));
+        return 16;
+    case 30: {
+        static const int kWords[13] = {0, 1, 2, 3, 4, 5, 6, 7, ISS_PC, ISS_CCR, ISS_EXR, ISS_MACH, ISS_MACL};
+        for (int i = 0; i < 13; ++i) LINK_PutBE32(m->data() + 4 * i, c.reg[kWords[i]]);
+        return 196;
+    }
+    case 31:
+        WriteRegister(m);
+        return 16;
+    case 41:
+        c.run = 0;
+        ISS_StepOne();
+        return 128;
+    case 44:
+        // The access breakpoints may have changed while the target was stopped.
+        LINK_SimulatorMemory().rebuildAccessMap();
+        InstallRoutines();
+        c.run = 1;
+        ISS_StepOne();
+        return 128;
+    case 45:
+        c.run = 0;
+        return 128;
+    case 8: case 29: case 39:
+        return 16;
+    case 12: case 19:
+        return 128;
+    case 32:
+        m->bytes[LM_STATUS] = 16;
+        return 280;
+    case 33:
+        m->bytes[LM_STATUS] = 16;
+        return 16;
+    default:
+        m->bytes[LM_STATUS] = 255;
+        return 16;
+    }
+}
+
+void ISS_ResetBackEndForTests() { g_iss = IssBackEndState{}; }

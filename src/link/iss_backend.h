@@ -1,0 +1,31 @@
+// The built-in simulator as a message back end: the debugger's messages are answered by the H8
+// interpreter over the simulation memory map; a running target is simulated in bounded slices
+// during the status polls.
+#pragma once
+#include <cstdint>
+
+struct LinkMessage;
+
+int ISS_HandleMessage(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+// The names the back-end table and the debugger use for the same entry.
+inline int ISS_MessageBackEnd(LinkMessage* message, std::uint32_t lengths, std::int32_t address) {
+    return ISS_HandleMessage(message, lengths, address);
+}
+inline int ISS_BackEnd(LinkMessage* message, std::uint32_t lengths, std::int32_t address) {
+    return ISS_HandleMessage(message, lengths, address);
+}
+
+// One instruction; an invalid one moves PC back and stops the processor.
+void ISS_StepOne();
+// Called from inside memory accesses and model callbacks: end the current slice early, or stop
+// the simulated processor (which ends the slice too).
+void ISS_EndSlice();
+void ISS_StopSimulation();
+std::uint32_t ISS_RunFlag();
+std::uint32_t ISS_KeepGoing();
+
+// The run-slice length in milliseconds (the display update interval; 0 unlimited = 10 ms).
+void ISS_SetRunSliceMs(std::uint32_t ms);
+std::uint32_t ISS_RunSliceMs();
+
+void ISS_ResetBackEndForTests();

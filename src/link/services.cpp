@@ -1,0 +1,119 @@
+#include "link/services.h"
+
+#include <cstring>
+
+#include "core/timing.h"
+#include "link/adapter.h"
+#include "link/backend.h"
+#include "link/emu_state.h"
+#include "link/message.h"
+#include "link/scan.h"
+#include "standin/link/debug/options.h"
+
+namespace {
+
+LinkMessage* StaticMessage(int command, std::uint32_t address, std::uint32_t length) {
+    LinkMessage* m = LINK_GetStaticMessage();
+    std::memset(m->bytes, 0, LINK_HEADER_SIZE);
+    m->bytes[LM_COMMAND] = static_cast<std::uint8_t>(command);
+    LINK_Put32(m, LM_ADDRESS, address);
+    LINK_Put32(m, LM_LENGTH, length);
+    return m;
+}
+
+}  // namespace
+
+std::int32_t LINK_ModuleAddressOf(std::uint32_t address) {
+    if (address > 0xFFFFFF) return static_cast<std::int32_t>(static_cast<std::int16_t>(address >> 16));
+    if (address < 0x10000) return LINK_ScanResult().type1;
+    return LINK_ModuleAddressOfType(static_cast<int>((address >> 16) & 0xFF));
+}
+
+void LINK_ReadControllerMemory(std::uint32_t address, std::uint8_t* destination, std::uint32_t length) {
+    if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
+    LinkMessage* m = StaticMessage(56, address, length);
+    if (LINK_SendBootMessage(m, 32) == 1) std::memcpy(destination, m->data(), length);
+    else std::memset(destination, 0xDE, length);
+}
+
+void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t length) {
+    if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
+    LinkMessage* m = StaticMessage(57, address, length);
+    std::memcpy(m->data(), data, length);
+    LINK_SendBootMessage(m, 144 + length);
+}
+
+int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std::uint8_t* data) {
+    if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
+    LinkMessage* m = StaticMessage(12, address, length);
+    if (length) std::memcpy(m->data(), data, length);
+    const int status = LINK_SendAdapterMessageTo(m, 144 + length, LINK_ScanResult().debugInterface);
+    if (status != 1) {
+        EMU_SetError(status);
+        EMU_ShowError();
+    }
+    return status;
+}
+
+int LINK_ChannelTransfer(std::uint8_t* destination, std::uint32_t channelValue, std::uint32_t* answerLength,
+                         const std::uint8_t* source, std::uint32_t length, std::uint32_t* answerWord,
+                         std::uint8_t channel, std::uint32_t flags) {
+    const std::uint32_t kind = LINK_SystemKind();
+    if (flags & 1) {
+        if (!(kind & SK_MEMORY)) return -1;
+    } else if (!LINK_IsRingKind()) {
+        if (kind & (SK_MODULE_EMU | SK_MONITOR)) {
+            if (EMU_State().runState == 0) return -1;
+            if (EMU_State().stepState == 2) {
+                *answerWord = 0;
+                *answerLength = 0;
+                return 1;
+            }
+        } else if (!(flags & 0x40)) {
+            return -1;
+        }
+    }
+    if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
+    LinkMessage* m = LINK_GetMessage();
+    if (length) std::memcpy(m->data(), source, length);
+    LINK_Put32(m, LM_ADDRESS, length);
+    LINK_Put32(m, LM_ACCESS, channelValue);
+    LINK_Put32(m, LM_LENGTH, flags);
+    m->bytes[LM_PARAM1] = channel;
+    m->bytes[LM_SUBCODE] = 0;
+    m->bytes[LM_COMMAND] = 55;
+    int status = (flags & 1) ? LINK_TransmitToEmulatorModule(m, 144 + length)
+                             : LINK_Transmit(m, LINK_Lengths(144 + length, 0), 28);
+    if (status == 0) status = LINK_WaitResult(m);
+    if (status == 1) {
+        const std::uint8_t* d = m->data();
+        *answerWord = std::uint32_t{d[0]} | std::uint32_t{d[1]} << 8 | std::uint32_t{d[2]} << 16 | std::uint32_t{d[3]} << 24;
+        std::uint32_t n = std::uint32_t{d[4]} | std::uint32_t{d[5]} << 8 | std::uint32_t{d[6]} << 16 | std::uint32_t{d[7]} << 24;
+        if (n > LINK_DATA_SIZE - 8) n = LINK_DATA_SIZE - 8;
+        *answerLength = n;
+        std::memcpy(destination, d + 8, n);
+    }
+    return status;
+}
+
+void LINK_SendInterfaceOptions() {
+    if (!(LINK_SystemKind() & (SK_CONTROLLER | SK_INTERFACE))) return;
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = 58;
+    const int length = EMU_BuildInterfaceOptions(m);
+    int status = LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(length), 0), length);
+    if (status == 0) status = LINK_WaitResult(m);
+    if (status != 1) {
+        EMU_SetError(status);
+        EMU_ShowError();
+    }
+}
+
+void LINK_ResetControllerOnly() {
+    LinkMessage* m = LINK_GetStaticMessage();
+    std::memset(m->bytes, 0, LINK_HEADER_SIZE);
+    m->bytes[LM_COMMAND] = 211;
+    LINK_Put32(m, LM_ACCESS, 196);
+    LINK_SendControllerMessage(m, 144);
+    HOST_BusyDelay(2000);
+}

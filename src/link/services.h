@@ -1,0 +1,20 @@
+// Controller and module services: the controller's own memory, the module address of a
+// controller-side address, module data for the debug interface, the channel transfers of the
+// terminal and fast-data-exchange windows, and the debug-interface options.
+#pragma once
+#include <cstdint>
+
+// The module-bus address of a controller-side address: above 0xFFFFFF the upper 16 bits, below
+// 0x10000 the type-1 module, else the module of device type bits 16-23 (0xFFFF without one).
+std::int32_t LINK_ModuleAddressOf(std::uint32_t address);
+// Reads controller memory; a failed read fills the destination with 0xDE.
+void LINK_ReadControllerMemory(std::uint32_t address, std::uint8_t* destination, std::uint32_t length);
+void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
+// Command 12 to the debug interface: 1 or the failed status (shown).
+int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std::uint8_t* data);
+// 1, a status, or -1 when the kind cannot do it.
+int LINK_ChannelTransfer(std::uint8_t* destination, std::uint32_t channelValue, std::uint32_t* answerLength,
+                         const std::uint8_t* source, std::uint32_t length, std::uint32_t* answerWord,
+                         std::uint8_t channel, std::uint32_t flags);
+void LINK_SendInterfaceOptions();
+void LINK_ResetControllerOnly();

@@ -1,0 +1,22 @@
+// The simulated emulator controller behind the simulated adapter: it answers the boot messages
+// (boot memory, control actions, the boot loader and the self test), the second-stage blocks,
+// the coredump handshake and the version request as the controller firmware does.
+#pragma once
+#include <cstdint>
+
+struct LinkMessage;
+
+void LINK_SimControllerAnswer(LinkMessage* message, std::uint32_t lengths);
+
+struct SimControllerSettings {
+    std::uint8_t ident[4] = {0x37, 0x80, 0x01, 0x00};   // the identification word
+    int selfTestPolls = 3;        // self-test polls answered "still running"
+    std::uint8_t selfTestResult = 0;
+    int answers = 1;              // 0: the boot loader and the self test never finish
+    int dumpable = 0;             // the firmware agrees to dump itself
+};
+SimControllerSettings& LINK_SimController();
+// Tests: the byte sum of the boot memory the controller holds in [address, address + length).
+std::uint32_t LINK_SimControllerSum(std::uint32_t address, std::uint32_t length);
+int LINK_SimControllerBlocks();   // second-stage records accepted
+void LINK_ResetSimControllerForTests();

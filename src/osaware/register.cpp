@@ -1,0 +1,18 @@
+// The simulation-model layer fills the simulator back end's memory record with the memory map.
+#include "osaware/register.h"
+
+#include "core/reset.h"
+#include "link/simmem.h"
+#include "osaware/simmodel/memmap.h"
+
+void SIMMODEL_Register() {
+    LinkSimulatorMemory& m = LINK_SimulatorMemory();
+    m.read = SIM_AccessRead;
+    m.write = SIM_AccessWrite;
+    m.blockRead = SIM_IssRead;
+    m.blockWrite = SIM_IssWrite;
+    m.onSimulatorReset = SIM_OnSimulatorReset;
+    m.rebuildAccessMap = SIM_RebuildAccessMap;
+    m.plainPages = SIM_PlainPages;
+    HOST_RegisterReset(SIM_ResetMemoryMapForTests);
+}

@@ -1,0 +1,4 @@
+// The OS-awareness and simulation-model layer's registration.
+#pragma once
+
+void SIMMODEL_Register();

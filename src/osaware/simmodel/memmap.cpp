@@ -1,0 +1,463 @@
+#include "osaware/simmodel/memmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "debug/address.h"
+#include "debug/breakpoints.h"
+#include "link/iss_backend.h"
+
+namespace {
+
+constexpr std::uint32_t kPages = 0x10000;       // 64 KB pages of a 32-bit bus
+constexpr std::uint32_t kPageSize = 0x10000;
+constexpr std::size_t kMaxRecords = 0x10000;    // 16-bit indices
+constexpr std::uint32_t kPlainPages = 256;      // the 24-bit space the H8 addresses
+
+struct PageBlock {
+    std::uint8_t bytes[kPageSize];
+    std::uint16_t index[kPageSize];
+    bool uniform;   // every byte takes index[0]
+};
+
+struct PageMap {
+    std::uint16_t index[kPages] = {};
+    std::unique_ptr<PageBlock> block[kPages];
+};
+
+struct MapFailure {
+    const char* text;
+};
+
+struct MapState {
+    std::vector<MemoryAttribute> table{MemoryAttribute{}};
+    std::unique_ptr<PageMap> maps[256];
+    std::uint8_t* plain[kPlainPages] = {};
+    std::int32_t budget = 10000;
+    std::uint32_t pending = 0;
+    std::uint32_t baseCycles = 1;   // base access cycles x the clock ratio, until simulated time sets them
+};
+MapState g_mm;
+
+int NoMatch(std::uint32_t, std::uint32_t, int, int) { return 0; }
+void NoTime(std::uint32_t) {}
+std::uint64_t TimeZero() { return 0; }
+int NotRecording() { return 0; }
+void NoRecord(std::uint64_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void NoReport(const char*) {}
+
+SimMemoryHooks g_hooks{NoMatch, NoTime, TimeZero, NotRecording, NoRecord, NoReport};
+
+MemoryAttribute DefaultRecord() {
+    MemoryAttribute a;
+    a.readCycles = a.writeCycles = g_mm.baseCycles;
+    return a;
+}
+
+void UpdatePlain(std::uint32_t page) {
+    if (page >= kPlainPages) return;
+    PageMap* map = g_mm.maps[0].get();
+    PageBlock* b = map ? map->block[page].get() : nullptr;
+    g_mm.plain[page] = (b && b->uniform && !g_mm.table[b->index[0]].special) ? b->bytes : nullptr;
+}
+
+void UpdateAllPlain() {
+    for (std::uint32_t p = 0; p < kPlainPages; ++p) UpdatePlain(p);
+}
+
+std::uint16_t IndexAt(std::uint32_t bus, std::uint32_t address) {
+    const PageMap* map = g_mm.maps[bus].get();
+    if (!map) return 0;
+    const std::uint32_t page = address >> 16;
+    const PageBlock* b = map->block[page].get();
+    return b ? b->index[address & 0xFFFF] : map->index[page];
+}
+
+PageBlock* NewBlock(std::uint16_t index) {
+    PageBlock* b = new (std::nothrow) PageBlock;
+    if (!b) return nullptr;
+    std::memset(b->bytes, 0, sizeof b->bytes);
+    std::fill(std::begin(b->index), std::end(b->index), index);
+    b->uniform = true;
+    return b;
+}
+
+PageMap* MapOf(std::uint32_t bus, bool create) {
+    std::unique_ptr<PageMap>& map = g_mm.maps[bus];
+    if (!map && create) map.reset(new (std::nothrow) PageMap);
+    return map.get();
+}
+
+// The block of the page of an address, created on demand; null when there is no memory.
+PageBlock* BlockFor(std::uint32_t bus, std::uint32_t address) {
+    PageMap* map = MapOf(bus, true);
+    if (!map) return nullptr;
+    const std::uint32_t page = address >> 16;
+    if (!map->block[page]) {
+        PageBlock* b = NewBlock(map->index[page]);
+        if (!b) return nullptr;
+        map->block[page].reset(b);
+        if (bus == 0) UpdatePlain(page);
+    }
+    return map->block[page].get();
+}
+
+std::uint8_t ByteAt(std::uint32_t bus, std::uint32_t address) {
+    const PageMap* map = g_mm.maps[bus].get();
+    const PageBlock* b = map ? map->block[address >> 16].get() : nullptr;
+    return b ? b->bytes[address & 0xFFFF] : 0;
+}
+
+void Account(int kind, std::uint32_t address, int size, std::uint32_t width, std::uint32_t value,
+             std::uint32_t cycles) {
+    g_mm.budget = 10000;
+    g_hooks.advanceTime(cycles);
+    if (g_hooks.recording()) {
+        const std::uint32_t word = static_cast<std::uint32_t>(size) | (width << 8) |
+                                   (static_cast<std::uint32_t>(kind) << 16);
+        g_hooks.recordCycle(g_hooks.now(), address, value, word);
+    }
+}
+
+// A hit of an access breakpoint stops the simulated processor.
+void CheckAccessBreak(std::uint32_t flags, std::uint32_t address, std::uint32_t value, int size,
+                      int read, bool timed) {
+    if ((flags & SIM_ACCESS_BREAK) && timed &&
+        g_hooks.matchAccessBreakpoint(address, value, size, read))
+        ISS_StopSimulation();
+    if (flags & SIM_ENDS_SLICE) ISS_EndSlice();
+}
+
+int CallBack(SimBusCallback cb, int direction, std::uint32_t privateWord, std::uint32_t address,
+             int size, int kind, std::uint32_t* data, std::uint32_t* cycles) {
+    if (--g_mm.budget < 0) return -1;
+    const bool timed = kind != SIM_UNTIMED;
+    if (timed && g_mm.pending) g_hooks.advanceTime(g_mm.pending);
+    SimBusAccess a{direction, g_hooks.now(), address, *data, static_cast<std::uint32_t>(size) * 8,
+                   static_cast<std::uint32_t>(kind), *cycles, privateWord};
+    const int r = cb(a);
+    *cycles = a.cycles > g_mm.pending ? a.cycles - g_mm.pending : 0;
+    g_mm.pending = 0;
+    if (direction == 1) *data = static_cast<std::uint32_t>(a.data);
+    return r;
+}
+
+// ---- rebuild ----------------------------------------------------------------------------------
+
+std::uint32_t NewRecord(const MemoryAttribute& from) {
+    if (g_mm.table.size() >= kMaxRecords) throw MapFailure{"too many memory attributes"};
+    try {
+        g_mm.table.push_back(from);
+    } catch (const std::bad_alloc&) {
+        throw MapFailure{"memory attributes out of memory"};
+    }
+    return static_cast<std::uint32_t>(g_mm.table.size() - 1);
+}
+
+// Every address of [s, e] on the bus takes the index: whole pages without contents at the page
+// level, the others per byte.
+void AssignPages(std::uint32_t bus, std::uint64_t s, std::uint64_t e, std::uint16_t index) {
+    PageMap* map = MapOf(bus, true);
+    if (!map) throw MapFailure{"callbacks out of memory"};
+    for (std::uint64_t page = s >> 16; page <= (e >> 16); ++page) {
+        const std::uint64_t first = std::max<std::uint64_t>(s, page << 16);
+        const std::uint64_t last = std::min<std::uint64_t>(e, (page << 16) | 0xFFFF);
+        PageBlock* b = map->block[page].get();
+        const bool whole = first == (page << 16) && last == ((page << 16) | 0xFFFF);
+        if (whole) {
+            map->index[page] = index;
+            if (b) {
+                std::fill(std::begin(b->index), std::end(b->index), index);
+                b->uniform = true;
+            }
+        } else {
+            if (!b) {
+                b = NewBlock(map->index[page]);
+                if (!b) throw MapFailure{"callbacks out of memory"};
+                map->block[page].reset(b);
+            }
+            std::fill(b->index + (first & 0xFFFF), b->index + (last & 0xFFFF) + 1, index);
+            b->uniform = false;
+        }
+    }
+}
+
+// Gives [s, e] records of their own, piece by piece, and applies mark to each.
+template <typename Mark>
+void GiveRange(std::uint32_t bus, std::uint32_t s, std::uint32_t e, Mark mark) {
+    std::uint64_t at = s;
+    while (at <= e) {
+        const std::uint32_t a = static_cast<std::uint32_t>(at);
+        const std::uint16_t ri = IndexAt(bus, a);
+        std::uint32_t pieceEnd;
+        std::uint32_t use;
+        if (ri == 0) {
+            // Up to where the next record of its own begins, so that earlier marks stay.
+            pieceEnd = e;
+            for (std::size_t i = 1; i < g_mm.table.size(); ++i) {
+                const std::uint32_t st = g_mm.table[i].start;
+                if (st > a && st <= pieceEnd && IndexAt(bus, st) == i) pieceEnd = st - 1;
+            }
+            use = NewRecord(g_mm.table[0]);
+            g_mm.table[use].start = a;
+            g_mm.table[use].end = pieceEnd;
+            AssignPages(bus, a, pieceEnd, static_cast<std::uint16_t>(use));
+        } else {
+            MemoryAttribute r = g_mm.table[ri];
+            pieceEnd = std::min(r.end, e);
+            if (r.start == a && r.end <= e) {
+                use = ri;
+            } else if (r.start == a) {
+                use = NewRecord(r);
+                g_mm.table[use].end = e;
+                g_mm.table[ri].start = e + 1;
+                AssignPages(bus, a, e, static_cast<std::uint16_t>(use));
+            } else if (r.end > e) {
+                const std::uint32_t before = NewRecord(r);
+                g_mm.table[before].end = a - 1;
+                use = NewRecord(r);
+                g_mm.table[use].start = a;
+                g_mm.table[use].end = e;
+                g_mm.table[ri].start = e + 1;
+                AssignPages(bus, r.start, a - 1, static_cast<std::uint16_t>(before));
+                AssignPages(bus, a, e, static_cast<std::uint16_t>(use));
+            } else {
+                use = NewRecord(r);
+                g_mm.table[use].start = a;
+                g_mm.table[ri].end = a - 1;
+                AssignPages(bus, a, r.end, static_cast<std::uint16_t>(use));
+            }
+        }
+        mark(g_mm.table[use]);
+        at = std::uint64_t{pieceEnd} + 1;
+    }
+}
+
+void ResetPages() {
+    for (auto& map : g_mm.maps) {
+        if (!map) continue;
+        std::fill(std::begin(map->index), std::end(map->index), std::uint16_t{0});
+        for (auto& b : map->block) {
+            if (!b) continue;
+            std::fill(std::begin(b->index), std::end(b->index), std::uint16_t{0});
+            b->uniform = true;
+        }
+    }
+}
+
+void FallBack(const char* text) {
+    g_hooks.reportError(text);
+    g_mm.table.assign(1, DefaultRecord());
+    ResetPages();
+}
+
+}  // namespace
+
+SimMemoryHooks& SIM_MemoryHooks() { return g_hooks; }
+std::int32_t& SIM_CallbackBudget() { return g_mm.budget; }
+std::uint32_t& SIM_PendingCycles() { return g_mm.pending; }
+const std::vector<MemoryAttribute>& SIM_Attributes() { return g_mm.table; }
+
+int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t* value) {
+    bus &= 0xFF;
+    const MemoryAttribute a = g_mm.table[IndexAt(bus, address)];
+    const bool timed = kind != SIM_UNTIMED;
+    std::uint32_t cycles = a.readCycles;
+    if (a.special) {
+        const int w = static_cast<int>(a.busWidth);
+        if (w > 0 && w < size) {
+            std::uint32_t v = 0;
+            int r = 1;
+            const bool little = EMU_IsLittleEndian() != 0;
+            for (int i = 0; i < size / w; ++i) {
+                std::uint32_t part = 0;
+                r = SIM_AccessRead(bus, address + static_cast<std::uint32_t>(i * w), w, kind, &part);
+                if (little) v |= part << (8 * w * i);
+                else v = (w >= 4 ? 0 : v << (8 * w)) | part;
+            }
+            *value = v;
+            return r;
+        }
+        if (a.readCallback) {
+            std::uint32_t data = 0;
+            const int r = CallBack(a.readCallback, 1, a.readPrivate, address, size, kind, &data, &cycles);
+            if (r != 0) {
+                CheckAccessBreak(a.readFlags, address, data, size, 1, timed);
+                *value = data;
+                if (timed) Account(kind | (r < 0 ? SIM_CALLBACK_ERROR : 0), address, size, a.busWidth, data, cycles);
+                return r;
+            }
+        }
+    }
+    std::uint32_t v = 0;
+    const PageMap* map = g_mm.maps[bus].get();
+    const PageBlock* b = map ? map->block[address >> 16].get() : nullptr;
+    if (b && (address & 0xFFFF) + static_cast<std::uint32_t>(size) <= kPageSize) {
+        const std::uint8_t* p = b->bytes + (address & 0xFFFF);
+        for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
+    } else {
+        for (int i = 0; i < size; ++i) v = (v << 8) | ByteAt(bus, address + static_cast<std::uint32_t>(i));
+    }
+    if (a.special) CheckAccessBreak(a.readFlags, address, v, size, 1, timed);
+    if (timed) {
+        Account(kind, address, size, a.busWidth, v, std::max(cycles, g_mm.pending));
+        g_mm.pending = 0;
+    }
+    *value = v;
+    return 1;
+}
+
+int SIM_AccessWrite(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t value) {
+    bus &= 0xFF;
+    const bool timed = kind != SIM_UNTIMED;
+    PageBlock* b = BlockFor(bus, address);
+    if (!b) {
+        if (timed) Account(kind | SIM_CALLBACK_ERROR, address, size, 0, value, 0);
+        return -1;
+    }
+    const MemoryAttribute a = g_mm.table[b->index[address & 0xFFFF]];
+    std::uint32_t cycles = a.writeCycles;
+    if (a.special) {
+        const int w = static_cast<int>(a.busWidth);
+        if (w > 0 && w < size) {
+            const int parts = size / w;
+            const bool little = EMU_IsLittleEndian() != 0;
+            const std::uint32_t mask = w >= 4 ? 0xFFFFFFFFu : (1u << (8 * w)) - 1;
+            int r = 1;
+            for (int i = 0; i < parts; ++i) {
+                const int shift = little ? 8 * w * i : 8 * w * (parts - 1 - i);
+                r = SIM_AccessWrite(bus, address + static_cast<std::uint32_t>(i * w), w, kind,
+                                    (value >> shift) & mask);
+            }
+            return r;
+        }
+        CheckAccessBreak(a.writeFlags, address, value, size, 0, timed);
+        if (a.writeCallback) {
+            std::uint32_t data = value;
+            const int r = CallBack(a.writeCallback, 2, a.writePrivate, address, size, kind, &data, &cycles);
+            if (r != 0) {
+                if (timed) Account(kind | (r < 0 ? SIM_CALLBACK_ERROR : 0), address, size, a.busWidth, value, cycles);
+                return r;
+            }
+        }
+        if (a.writeProtected && timed) {
+            Account(kind, address, size, a.busWidth, value, cycles);
+            return 1;
+        }
+    }
+    if ((address & 0xFFFF) + static_cast<std::uint32_t>(size) <= kPageSize) {
+        std::uint8_t* p = b->bytes + (address & 0xFFFF);
+        std::uint32_t v = value;
+        for (int i = size - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<std::uint8_t>(v);
+    } else {
+        std::uint32_t v = value;
+        for (int i = size - 1; i >= 0; --i, v >>= 8) {
+            PageBlock* pb = BlockFor(bus, address + static_cast<std::uint32_t>(i));
+            if (pb) pb->bytes[(address + static_cast<std::uint32_t>(i)) & 0xFFFF] = static_cast<std::uint8_t>(v);
+        }
+    }
+    if (timed) Account(kind, address, size, a.busWidth, value, cycles);
+    return 1;
+}
+
+namespace {
+
+// One unit of a block access: 8-byte units go as two 4-byte halves (the H8 paths are 32 bits).
+template <typename Access>
+int BlockAccess(std::uint32_t address, std::uint32_t length, int unit, Access access) {
+    if (unit != 2 && unit != 4 && unit != 8) unit = 1;
+    int status = 1;
+    std::uint32_t done = 0;
+    while (done < length) {
+        std::uint32_t n = static_cast<std::uint32_t>(unit);
+        if (n > length - done) n = 1;
+        for (std::uint32_t part = 0; part < n; part += 4) {
+            const int size = static_cast<int>(n - part < 4 ? n - part : 4);
+            g_mm.budget = 10000;
+            if (access(address + done + part, done + part, size) < 0) status = 16;
+        }
+        done += n;
+    }
+    return status;
+}
+
+}  // namespace
+
+int SIM_IssRead(std::uint8_t* buffer, std::uint32_t bus, std::uint32_t address, std::uint32_t length,
+                int unit) {
+    return BlockAccess(address, length, unit, [&](std::uint32_t at, std::uint32_t offset, int size) {
+        std::uint32_t v = 0;
+        const int r = SIM_AccessRead(bus, at, size, SIM_UNTIMED, &v);
+        for (int i = size - 1; i >= 0; --i, v >>= 8) buffer[offset + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(v);
+        return r;
+    });
+}
+
+int SIM_IssWrite(const std::uint8_t* buffer, std::uint32_t bus, std::uint32_t address,
+                 std::uint32_t length, int unit) {
+    return BlockAccess(address, length, unit, [&](std::uint32_t at, std::uint32_t offset, int size) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < size; ++i) v = (v << 8) | buffer[offset + static_cast<std::uint32_t>(i)];
+        return SIM_AccessWrite(bus, at, size, SIM_UNTIMED, v);
+    });
+}
+
+void SIM_RebuildAccessMap() {
+    g_mm.table.assign(1, DefaultRecord());
+    ResetPages();
+    try {
+        // The access breakpoints: read and write records of the breakpoint table. (The regions of
+        // the debugger's memory map, the models' bus callbacks and the terminal and FDX addresses
+        // join here when those units exist.)
+        for (const BreakpointRecord& r : EMU_MainBreakpointList().records) {
+            if (r.state == 0 || !(r.types & (BP_READ | BP_WRITE))) continue;
+            const std::uint32_t s = r.start.offset;
+            const std::uint32_t e = r.end.offset < s ? s : r.end.offset;
+            const std::uint32_t types = r.types;
+            GiveRange(0, s, e, [types](MemoryAttribute& m) {
+                m.special = 1;
+                if (types & BP_READ) m.readFlags |= SIM_ACCESS_BREAK;
+                if (types & BP_WRITE) m.writeFlags |= SIM_ACCESS_BREAK;
+            });
+        }
+    } catch (const MapFailure& f) {
+        FallBack(f.text);
+    }
+    UpdateAllPlain();
+}
+
+void SIM_FreePageMaps() {
+    for (auto& map : g_mm.maps) map.reset();
+    std::fill(std::begin(g_mm.plain), std::end(g_mm.plain), nullptr);
+}
+
+void SIM_OnSimulatorReset(int) {
+    SIM_FreePageMaps();
+    SIM_RebuildAccessMap();
+}
+
+std::uint8_t** SIM_PlainPages() { return g_hooks.recording() ? nullptr : g_mm.plain; }
+
+void SIM_InstallAttributesForTests(const std::vector<MemoryAttribute>& records) {
+    g_mm.table = records.empty() ? std::vector<MemoryAttribute>{DefaultRecord()} : records;
+    ResetPages();
+    for (std::size_t i = 1; i < g_mm.table.size(); ++i)
+        AssignPages(0, g_mm.table[i].start, g_mm.table[i].end, static_cast<std::uint16_t>(i));
+    UpdateAllPlain();
+}
+
+int SIM_PageMapCount() {
+    int n = 0;
+    for (const auto& map : g_mm.maps) n += map ? 1 : 0;
+    return n;
+}
+
+void SIM_ResetMemoryMapForTests() {
+    SIM_FreePageMaps();
+    g_mm.table.assign(1, DefaultRecord());
+    g_mm.budget = 10000;
+    g_mm.pending = 0;
+    g_hooks = SimMemoryHooks{NoMatch, NoTime, TimeZero, NotRecording, NoRecord, NoReport};
+}

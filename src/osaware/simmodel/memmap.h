@@ -1,0 +1,98 @@
+// The simulation memory map: simulated memory in 64 KB pages per bus, and the table of memory
+// attributes that says per address range how an access is timed, how wide the bus is, whether the
+// memory is write-protected, whether an access breakpoint or a slice-ending address lies there,
+// and which model bus callback serves it. The simulator reads and writes through it with timing,
+// the debugger without.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Access kinds (also in bus-cycle records).
+enum : int {
+    SIM_UNTIMED = 0,
+    SIM_FETCH = 2,
+    SIM_DATA_READ = 4,
+    SIM_DATA_WRITE = 5,
+    SIM_MODEL_READ = 8,
+    SIM_MODEL_WRITE = 9,
+    SIM_CALLBACK_ERROR = 0x10,
+};
+
+// What a bus callback is handed and may change (data for reads, cycles for both).
+struct SimBusAccess {
+    int direction;            // 1 read, 2 write
+    std::uint64_t time;
+    std::uint64_t address;
+    std::uint64_t data;
+    std::uint32_t widthBits;
+    std::uint32_t kind;
+    std::uint32_t cycles;
+    std::uint32_t privateWord;
+};
+// 0: the access goes on to the simulated memory; nonzero: served (negative: with an error).
+using SimBusCallback = int (*)(SimBusAccess& access);
+
+struct MemoryAttribute {
+    std::uint32_t special = 0;        // 0 plain memory
+    std::uint32_t busWidth = 0;       // bytes; 0 the CPU's own width
+    std::uint32_t readCycles = 0;
+    std::uint32_t writeCycles = 0;
+    std::uint32_t readFlags = 0;      // SIM_ENDS_SLICE, SIM_ACCESS_BREAK
+    std::uint32_t writeFlags = 0;
+    std::uint32_t writeProtected = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0xFFFFFFFF;   // inclusive
+    SimBusCallback readCallback = nullptr;
+    std::uint32_t readPrivate = 0;
+    void* readModel = nullptr;
+    std::uint32_t readWide = 0;       // the 64-bit callback record
+    SimBusCallback writeCallback = nullptr;
+    std::uint32_t writePrivate = 0;
+    void* writeModel = nullptr;
+    std::uint32_t writeWide = 0;
+};
+inline constexpr std::uint32_t SIM_ENDS_SLICE = 0x1;
+inline constexpr std::uint32_t SIM_ACCESS_BREAK = 0x2;
+
+int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t* value);
+int SIM_AccessWrite(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t value);
+int SIM_IssRead(std::uint8_t* buffer, std::uint32_t bus, std::uint32_t address, std::uint32_t length,
+                int unit);
+int SIM_IssWrite(const std::uint8_t* buffer, std::uint32_t bus, std::uint32_t address,
+                 std::uint32_t length, int unit);
+void SIM_RebuildAccessMap();
+// The attach and reset step of simulated time: frees every page map (the memory reads as zeros
+// again) and rebuilds the map.
+void SIM_OnSimulatorReset(int real);
+void SIM_FreePageMaps();
+// The pages of bus 0 that hold plain memory, for the interpreter's direct path (null while bus
+// cycles are recorded, since every access must then be accounted).
+std::uint8_t** SIM_PlainPages();
+
+// What the memory map asks of units that come later; each answers as an absent unit does.
+struct SimMemoryHooks {
+    // The access-breakpoint matcher of the on-chip units: nonzero on a hit.
+    int (*matchAccessBreakpoint)(std::uint32_t address, std::uint32_t value, int size, int read);
+    // Simulated time: advance by cycles of clock 0, and the time now.
+    void (*advanceTime)(std::uint32_t cycles);
+    std::uint64_t (*now)();
+    // The bus-cycle recorder: whether it records, and one record.
+    int (*recording)();
+    void (*recordCycle)(std::uint64_t time, std::uint32_t address, std::uint32_t value,
+                        std::uint32_t cycleWord);
+    // A model error report ("too many memory attributes", ...).
+    void (*reportError)(const char* text);
+};
+SimMemoryHooks& SIM_MemoryHooks();
+
+// The callback budget of one access (reset to 10,000 by every timed access).
+std::int32_t& SIM_CallbackBudget();
+// Cycles that belong to the current access, added by the simulator, consumed by a read.
+std::uint32_t& SIM_PendingCycles();
+
+// Tests: installs attribute records as they stand (index 0 first) and points every byte of each
+// record's range at it, as the rebuild would.
+void SIM_InstallAttributesForTests(const std::vector<MemoryAttribute>& records);
+const std::vector<MemoryAttribute>& SIM_Attributes();
+int SIM_PageMapCount();
+void SIM_ResetMemoryMapForTests();

@@ -1,3 +1,0 @@
-#include "standin/link/debug/store.h"
-
-void EMU_StoreSystem() {}

@@ -1,0 +1,40 @@
+// The viewer windows' records, shared by the TYPE and DUMP windows and the PATCH and FIND commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/cmd.h"
+#include "win/viewers.h"
+
+struct FileObject;
+
+struct Viewer {
+    bool dump = false;
+    std::string name;
+    FileObject* file = nullptr;      // null while closed
+    int track = 0;                   // 0 off, 1 on, 2 until the find dialog closes, 3 not yet synchronised
+    std::int64_t marked = -1;        // the clicked position's file offset
+    std::int64_t cursorOffset = -1;  // DUMP: the highlighted byte
+    int cursorLine = -1, cursorColumn = 0;   // TYPE: the clicked position
+    std::int64_t followed = -1;      // the published position last followed
+    int followedLine = -1;
+    std::uint32_t stamp = 0;
+    std::int64_t size = -1;
+    int lines = 0;                   // counted so far
+    std::int64_t countPosition = 0;  // where counting goes on, -1 when complete
+    std::uint32_t lastCheck = 0;
+    // DUMP's layout.
+    int requested = -1;
+    bool hex = true, ascii = true;
+    int bytesPerLine = 16;
+    int layoutWidth = -1;
+};
+
+Viewer* WIN_ViewerOf(const WindowRecord* window);
+void WIN_PublishPosition(const WindowRecord* window, bool offsetValid, std::int64_t offset, bool lineValid, int line, int column);
+// Opens the command line with "PATCH " for the file at that offset.
+void WIN_PromptPatch(const char* file, std::int64_t offset);
+int WIN_TypeCommand(CommandValue);
+int WIN_DumpCommand(CommandValue);
+void WIN_ResetFind();

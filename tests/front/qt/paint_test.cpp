@@ -1,0 +1,145 @@
+#include <QImage>
+
+#include "front/headless/screen_model.h"
+#include "qt_fixture.h"
+
+using qttest::QtFront;
+
+namespace {
+
+constexpr int W = 8, H = 16;
+
+QImage Paint(const std::vector<std::uint8_t>& list, qtfe::CellGrid* grid = nullptr, int columns = 16, int lines = 5) {
+    return qtfe::GUI_PaintToImage(list, columns, lines, W, H, grid);
+}
+
+// Pixels of one colour inside a cell.
+int Count(const QImage& img, int column, int line, QColor c) {
+    int n = 0;
+    for (int y = line * H; y < (line + 1) * H; ++y)
+        for (int x = column * W; x < (column + 1) * W; ++x) n += QColor(img.pixel(x, y)) == c;
+    return n;
+}
+
+// Attribute word: text colour, background colour, font entry, flag bits.
+std::uint32_t Word(int text, int back, int font = 0, std::uint32_t flags = 0) {
+    return (static_cast<std::uint32_t>(back) << 24) | (static_cast<std::uint32_t>(text) << 16) |
+           (static_cast<std::uint32_t>(font) << 8) | flags;
+}
+
+const QColor kWhite(255, 255, 255);
+
+}  // namespace
+
+TEST_F(QtFront, CharactersAtAPositionInTheirAttribute) {
+    Config("ATTR 7 = " + std::to_string(Word(57, 60)));   // red on blue
+    qtfe::CellGrid grid;
+    const QImage img = Paint({DL_POSITION, 10, 3, DL_ATTRIBUTE, 7, 'A', 'B', DL_END_PAINT}, &grid);
+    for (int c : {10, 11}) {
+        EXPECT_GT(Count(img, c, 3, QColor(0, 0, 255)), 40) << c;   // background
+        EXPECT_GT(Count(img, c, 3, QColor(255, 0, 0)), 2) << c;    // ink
+        EXPECT_GT(W * H - Count(img, c, 3, QColor(0, 0, 255)), 8) << c;
+    }
+    EXPECT_EQ(Count(img, 9, 3, kWhite), W * H);
+    EXPECT_EQ(Count(img, 12, 3, kWhite), W * H);
+    EXPECT_EQ(grid.At(10, 3), (7u << 8) | 'A');
+    EXPECT_EQ(grid.At(11, 3), (7u << 8) | 'B');
+
+    // The escape draws 2 as a character instead of moving.
+    Paint({DL_CHAR_ESCAPE, DL_POSITION, 'x', DL_END_PAINT}, &grid);
+    EXPECT_EQ(grid.At(0, 0) & 0xFF, 2u);
+    EXPECT_EQ(grid.At(1, 0) & 0xFF, static_cast<std::uint32_t>('x'));
+}
+
+TEST_F(QtFront, LongAttributeFormSelectsTheUpperEntries) {
+    qtfe::GUI_Settings().attributes[0x105] = Word(0, 58);   // green background
+    qtfe::GUI_Settings().attributes[0x109] = Word(0, 59);   // yellow
+    qtfe::CellGrid grid;
+    const QImage img = Paint({DL_ATTRIBUTE, DL_ATTRIBUTE16, 0x05, 0x01, 'a', DL_ATTRIBUTE, 0x09, 'b', DL_END_PAINT}, &grid);
+    EXPECT_GT(Count(img, 0, 0, QColor(0, 255, 0)), 40);
+    EXPECT_GT(Count(img, 1, 0, QColor(255, 255, 0)), 40);
+    EXPECT_EQ(grid.At(1, 0) >> 8, 0x109u);
+}
+
+TEST_F(QtFront, RunsInTextAndGraphicModes) {
+    qtfe::CellGrid grid;
+    const QImage img = Paint({DL_REPEAT, 5, '-', DL_END_PAINT}, &grid);
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(grid.At(c, 0) & 0xFF, static_cast<std::uint32_t>('-'));
+        EXPECT_GT(Count(img, c, 0, QColor(0, 0, 0)), 0) << c;
+    }
+    EXPECT_EQ(grid.At(5, 0), 0x20u);
+
+    // Mode 2 bitmap cell: plane 1, rows 0-15 all set, no options (0x40): repeated five times.
+    qtfe::GUI_Settings().attributes[9] = Word(0, 1, 0, 0xC0);
+    // Header: plane 1, option 0x40; group byte: row 0, 16 rows; 16 rows of all columns; plane end.
+    std::vector<std::uint8_t> list;
+    list.reserve(32);
+    for (int b : std::initializer_list<int>{DL_ATTRIBUTE, 9, DL_REPEAT, 5, 0x41, 0x00}) list.push_back(static_cast<std::uint8_t>(b));
+    for (int i = 0; i < 16; ++i) list.push_back(0xFF);
+    list.push_back(0xF0);
+    list.push_back(DL_END_PAINT);
+    const QImage bits = Paint(list, &grid);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(Count(bits, c, 0, QColor(0, 0, 0)), W * H) << c;
+    EXPECT_EQ(Count(bits, 5, 0, kWhite), W * H);
+}
+
+TEST_F(QtFront, PrintableFamilyShowsStackedHexDigits) {
+    qtfe::GUI_Settings().attributes[3] = Word(0, 1, 1);   // font entry 1: the printable family
+    const QImage img = Paint({DL_ATTRIBUTE, 3, 0x1A, ' ', DL_END_PAINT});
+    int top = 0, bottom = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) (y < H / 2 ? top : bottom) += QColor(img.pixel(x, y)) != kWhite;
+    EXPECT_GT(top, 3);
+    EXPECT_GT(bottom, 3);
+    EXPECT_EQ(Count(img, 1, 0, kWhite), W * H);
+}
+
+TEST_F(QtFront, GlyphShapesAndMarkerWidths) {
+    qtfe::GUI_Settings().attributes[4] = Word(0, 1, 0, 0x24);   // decorated glyph cells
+    const QColor ink = qtfe::GUI_PaletteColour(0), level = qtfe::GUI_PaletteColour(42), mark = qtfe::GUI_PaletteColour(24);
+    const QImage img = Paint({DL_ATTRIBUTE, 4, 124, 46, 22, DL_CHAR_ESCAPE, 2, DL_CHAR_ESCAPE, 3, DL_END_PAINT});
+    // 124: a bar of 4 pixels in the middle rows.
+    int bar = 0;
+    for (int x = 0; x < W; ++x) bar += QColor(img.pixel(x, H / 2)) == ink;
+    EXPECT_EQ(bar, 4);
+    // 46 keeps its whole bar (x + 1 .. x + 1 + (W + 1) / 3) in the level colour; 22 only its first column.
+    const int barWidth = (W + 1) / 3;
+    for (int k = 0; k < barWidth; ++k) EXPECT_EQ(QColor(img.pixel(W + 1 + k, 2)), level) << k;
+    EXPECT_EQ(QColor(img.pixel(2 * W + 1, 2)), level);
+    for (int k = 1; k < barWidth; ++k) EXPECT_EQ(QColor(img.pixel(2 * W + 1 + k, 2)), mark) << k;
+    // 2 and 3 make one triangle whose point is on their boundary: filled on both sides of it.
+    const QColor fill = qtfe::GUI_PaletteColour(3);
+    const int m = H / 2 - W / 4 + 1;
+    EXPECT_EQ(QColor(img.pixel(4 * W - 1, m)), fill);
+    EXPECT_EQ(QColor(img.pixel(4 * W, m)), fill);
+    EXPECT_NE(QColor(img.pixel(3 * W + 1, H / 2 + W / 4)), fill);
+}
+
+// The headless screen model and the Qt cell windows read the same lists into the same cells.
+TEST_F(QtFront, SameCellsAsTheHeadlessModel) {
+    qtfe::FrameWindow* f = Frame();
+    GUI_ModelReset();
+    std::vector<std::uint8_t> create;
+    create.reserve(64);
+    for (int b : std::initializer_list<int>{DL_CREATE_CHILD, 5, 0, 0}) create.push_back(static_cast<std::uint8_t>(b));
+    for (int i = 0; i < DL_CHILD_BLOCK; ++i)
+        create.push_back(i == DL_CHILD_WIDTH ? 30 : i == DL_CHILD_HEIGHT ? 6 : 0);
+    for (char c : std::string("B::List")) create.push_back(static_cast<std::uint8_t>(c));
+    create.push_back(0);
+    create.push_back(0);
+    const std::vector<std::uint8_t> paint{
+        DL_CONTENTS, 5, DL_ATTRIBUTE, 3, 'a', 'b', DL_POSITION, 4, 2, DL_ATTRIBUTE, DL_ATTRIBUTE16, 0x07, 0x01, 'x',
+        DL_ATTRIBUTE, 0x02, DL_REPEAT, 6, '=', DL_CHAR_ESCAPE, 1, DL_POSITION, 0, 5, 'e', 'n', 'd', DL_END_PAINT,
+        DL_END};
+    for (const auto& ops : {create, paint}) {
+        Run(ops);
+        ASSERT_TRUE(GUI_ModelApplyOpcodes(ops.data(), ops.size()));
+    }
+    const ScreenModelWindow* model = GUI_ModelWindow(5);
+    ASSERT_NE(model, nullptr);
+    const qtfe::CellGrid& grid = f->Cell(5)->Grid();
+    for (int line = 0; line < 6; ++line)
+        for (int column = 0; column < 30; ++column)
+            EXPECT_EQ(grid.At(column, line), model->Cell(column, line)) << column << "," << line;
+}

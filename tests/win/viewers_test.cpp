@@ -1,0 +1,208 @@
+// The file viewers on real files: TYPE's lines, DUMP's bytes and layout, PATCH and FIND.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "expr/genfunc_neighbours.h"
+#include "viewer_support.h"
+#include "win/viewers.h"
+#include "win/viewers_internal.h"
+
+namespace {
+
+class Viewers : public FileWindowTest {};
+
+TEST_F(Viewers, TypeShowsTheLinesTheFileLayerReads) {
+    WriteFile(Path("mixed.txt"), "one\r\ntwo\n\tthree\nlast without end");
+    ASSERT_EQ(Run("TYPE " + Path("mixed.txt")), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    Draw(w);
+    EXPECT_EQ(BodyLine(w, 0), "one");
+    EXPECT_EQ(BodyLine(w, 1), "two");
+    EXPECT_EQ(BodyLine(w, 2), "        three");   // tabs expanded
+    EXPECT_EQ(BodyLine(w, 3), "last without end");
+    EXPECT_EQ(BodyLine(w, 4), "");
+    EXPECT_EQ(w->contentHeight, 4);
+
+    // A first line: the window starts there.
+    ASSERT_EQ(Run("TYPE " + Path("mixed.txt") + " 3."), "");
+    WindowRecord* second = WIN_CurrentWindow();
+    Draw(second);
+    EXPECT_EQ(second->scrollLine, 2);
+
+    EXPECT_EQ(Run("TYPE " + Path("mixed.txt") + " 0."), "##cbf_valtoosmall");
+    EXPECT_EQ(Run("TYPE " + Path("mixed.txt") + " 1000001."), "##cbf_valtoolarge");
+    EXPECT_NE(Run("TYPE " + Path("missing.txt")), "");
+}
+
+TEST_F(Viewers, TypeShowsAChangedFile) {
+    WriteFile(Path("t.txt"), "before\n");
+    ASSERT_EQ(Run("TYPE " + Path("t.txt")), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    Draw(w);
+    EXPECT_EQ(BodyLine(w, 0), "before");
+    WriteFile(Path("t.txt"), "after, and longer\nsecond\n");
+    Draw(w);
+    EXPECT_EQ(BodyLine(w, 0), "after, and longer");
+    EXPECT_EQ(w->contentHeight, 2);
+}
+
+// The bytes of the hex column, line after line, as one hexadecimal text.
+std::string DumpedHex(const WindowRecord* w, int lines, int bytesPerLine) {
+    std::string hex;
+    for (int l = 0; l < lines; ++l) {
+        const std::string text = FileWindowTest::BodyLine(w, l);
+        for (int i = 0; i < bytesPerLine && 3 * i + 2 < static_cast<int>(text.size()); ++i) {
+            const std::string pair = text.substr(static_cast<std::size_t>(3 * i + 1), 2);
+            if (pair == "  ") return hex;
+            hex += pair;
+        }
+    }
+    return hex;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+TEST_F(Viewers, DumpShowsTheBytesOfTheFile) {
+    std::string data;
+    for (int i = 0; i < 200; ++i) data += static_cast<char>((i * 37 + 11) & 0xFF);
+    WriteFile(Path("f.bin"), data);
+    ASSERT_EQ(Run("DUMP " + Path("f.bin")), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    Draw(w);
+    const int bpl = DUMP_BytesPerLine(-1, true, true, w->geometry.width - w->geometry.fixedColumns);
+    const int lines = w->geometry.height - w->geometry.headerLines;
+    const int shown = std::min(200, bpl * lines);
+    std::string xxd = Shell("xxd -p -l " + std::to_string(shown) + " " + Path("f.bin"));
+    xxd.erase(std::remove(xxd.begin(), xxd.end(), '\n'), xxd.end());
+    EXPECT_EQ(Lower(DumpedHex(w, lines, bpl)), xxd);
+    // The fixed part: the offset in decimal and in hexadecimal.
+    char fixed[32];
+    std::snprintf(fixed, sizeof fixed, "%10d./%08X ", bpl, bpl);
+    EXPECT_EQ(FixedLine(w, 1), fixed);
+
+    // From an offset: the first line is the offset rounded down to a line.
+    ASSERT_EQ(Run("DUMP " + Path("f.bin") + " 0x40"), "");
+    WindowRecord* at = WIN_CurrentWindow();
+    Draw(at);
+    std::string part = Shell("xxd -p -s " + std::to_string(0x40 / bpl * bpl) + " -l " + std::to_string(bpl) + " " + Path("f.bin"));
+    part.erase(std::remove(part.begin(), part.end(), '\n'), part.end());
+    EXPECT_EQ(Lower(DumpedHex(at, 1, bpl)), part);
+}
+
+TEST_F(Viewers, DumpLayoutFitsTheBody) {
+    // 33 columns do not fit a body of 31: 4 bytes per line (17 columns).
+    EXPECT_EQ(DUMP_BytesPerLine(-1, true, true, 31), 4);
+    EXPECT_EQ(DUMP_LineWidth(4, true, true), 17);
+    EXPECT_EQ(DUMP_BytesPerLine(-1, true, true, 33), 8);
+    EXPECT_EQ(DUMP_BytesPerLine(-1, true, false, 48), 16);
+    EXPECT_EQ(DUMP_BytesPerLine(200, true, true, 80), 16);    // above 128: automatic
+    EXPECT_EQ(DUMP_BytesPerLine(-1, true, true, 3), 2);       // at least two
+    EXPECT_EQ(DUMP_BytesPerLine(100, false, true, 20), 100);  // a requested count that fits 254 columns
+}
+
+TEST_F(Viewers, DumpWithoutAFileShowsTheLastLoadError) {
+    std::string data(2000, 'x');
+    WriteFile(Path("load.bin"), data);
+    WIN_SetLoadErrorContext(Path("load.bin").c_str(), 1000);
+    ASSERT_EQ(Run("DUMP"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    const int bpl = DUMP_BytesPerLine(-1, true, true, w->geometry.width - w->geometry.fixedColumns);
+    EXPECT_EQ(w->scrollLine, 872 / bpl);
+}
+
+TEST_F(Viewers, PatchWritesBytesAndRefusesOffsetsBehindTheEnd) {
+    WriteFile(Path("p.bin"), std::string(32, '\0'));
+    ASSERT_EQ(Run("PATCH " + Path("p.bin") + " 0x10 0x41 0x42"), "");
+    std::string after = ReadFile(Path("p.bin"));
+    ASSERT_EQ(after.size(), 32u);
+    EXPECT_EQ(after.substr(0x10, 2), "AB");
+    EXPECT_EQ(after[0x0F], '\0');
+    const std::string before = ReadFile(Path("p.bin"));
+    const std::string shown = Run("PATCH " + Path("p.bin") + " 0x30 0x41");
+    EXPECT_NE(shown, "");
+    EXPECT_EQ(shown, FILE_LastErrorKey());
+    EXPECT_EQ(ReadFile(Path("p.bin")), before);
+    EXPECT_NE(Run("PATCH " + Path("nothere.bin") + " 0 1"), "");
+}
+
+TEST_F(Viewers, FindReportsOffsetLineAndColumn) {
+    WriteFile(Path("s.txt"), "first line\n\tsecond abc\r\nthird abc\n");
+    ASSERT_EQ(Run("FIND " + Path("s.txt") + " , \"abc\""), "");
+    const std::string grep = Shell("grep -boa abc " + Path("s.txt") + " | head -1");
+    const std::string offset = grep.substr(0, grep.find(':'));
+    EXPECT_EQ(WIN_MessageLineText(), "found at " + offset + ". line 2. column 16.");
+    EXPECT_EQ(PAR_Neighbours().found, 1);
+    EXPECT_EQ(WIN_PublishedPosition().offset, std::stoll(offset));
+    // Without a pattern the search continues behind the published offset.
+    ASSERT_EQ(Run("FIND ,"), "");
+    EXPECT_EQ(WIN_MessageLineText().rfind("found at ", 0), 0u);
+    EXPECT_NE(WIN_MessageLineText().find("line 3. column 7."), std::string::npos) << WIN_MessageLineText();
+    ASSERT_EQ(Run("FIND ,"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "not found.");
+    EXPECT_EQ(PAR_Neighbours().found, 0);
+    // Letters in either case, backwards, and inside a range.
+    ASSERT_EQ(Run("FIND " + Path("s.txt") + " , \"ABC\" /NoCase /Back"), "");
+    EXPECT_NE(WIN_MessageLineText().find("line 3."), std::string::npos);
+    ASSERT_EQ(Run("FIND " + Path("s.txt") + " , \"ABC\""), "");
+    EXPECT_EQ(WIN_MessageLineText(), "not found.");
+    ASSERT_EQ(Run("FIND " + Path("s.txt") + " 0--10. , \"abc\""), "");
+    EXPECT_EQ(WIN_MessageLineText(), "not found.");
+    // A backward search from offset 0 finds nothing.
+    ASSERT_EQ(Run("FIND " + Path("s.txt") + " 0 , \"first\" /Back"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "not found.");
+    // Patterns of more than 63 bytes.
+    EXPECT_EQ(Run("FIND " + Path("s.txt") + " , \"" + std::string(64, 'a') + "\""), "##cbf_serror");
+}
+
+TEST_F(Viewers, AClickedDumpByteMovesTrackingViewers) {
+    std::string data(4000, '.');
+    WriteFile(Path("t.bin"), data);
+    ASSERT_EQ(Run("DUMP " + Path("t.bin") + " /Track"), "");
+    WindowRecord* follower = WIN_CurrentWindow();
+    ASSERT_EQ(Run("DUMP " + Path("t.bin")), "");
+    WindowRecord* clicked = WIN_CurrentWindow();
+    Draw(clicked);
+    clicked->cursorColumn = 4;   // the second byte of the first line
+    clicked->cursorLine = 3;
+    ASSERT_EQ(clicked->windowProc(clicked, 2), 1);
+    ASSERT_EQ(clicked->windowProc(clicked, 100), 1);
+    const Viewer* v = WIN_ViewerOf(clicked);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(WIN_PublishedPosition().offset, 3 * v->bytesPerLine + 1);
+    WIN_SetCurrentWindow(follower);
+    follower->checkProc(follower);
+    EXPECT_EQ(WIN_ViewerOf(follower)->marked, 3 * v->bytesPerLine + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Viewers, TheTextViewersDumpEntryShowsTheClickedOffset) {
+    WriteFile(Path("m.txt"), "line one\n\tline two\n");
+    ASSERT_EQ(Run("TYPE " + Path("m.txt")), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    Draw(w);
+    w->cursorLine = 1;
+    w->cursorColumn = 9;   // behind the tab, on "i"
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    ASSERT_EQ(w->windowProc(w, 100), 1);
+    EXPECT_EQ(WIN_ViewerOf(w)->marked, 9 + 2);
+    EXPECT_EQ(WIN_PublishedPosition().line, 1);
+    ASSERT_NE(w->localMenu, nullptr);
+    WIN_SetCurrentWindow(w);
+    w->localMenu[0].handler(w->localMenu[0].value);
+    WindowRecord* dump = WIN_CurrentWindow();
+    ASSERT_NE(dump, w);
+    ASSERT_NE(WIN_ViewerOf(dump), nullptr);
+    EXPECT_TRUE(WIN_ViewerOf(dump)->dump);
+    EXPECT_EQ(WIN_ViewerOf(dump)->marked, 11);
+}
+
+}  // namespace

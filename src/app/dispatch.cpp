@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "script/vlq.h"
 #include "app/pending_services.h"
+#include "win/menu.h"
 #include "win/window_system.h"
 #include "core/timing.h"
 
@@ -146,6 +147,7 @@ int HOST_DispatchEvent() {
     if (WIN_GuiMode() && WIN_DispatchGuiEvent(code)) return 1;
     if (!WIN_GuiMode() && WIN_DispatchCharEvent(code)) return 1;
     if (!WIN_GuiMode() && (code & 0x8000)) return 0;   // mouse codes nobody took
+    if (MENU_HandleCommandEvent(code) || MENU_HandleFileHistoryEvent(code)) return 1;
     switch (code) {
         case 0x6102:
             return 0;

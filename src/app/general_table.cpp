@@ -11,6 +11,13 @@
 #include "load/flash/flash.h"
 #include "script/vlq.h"
 #include "win/area.h"
+#include "win/dialog.h"
+#include "win/edit_buffer.h"
+#include "win/menu.h"
+#include "win/setup.h"
+#include "win/bitmap_edit.h"
+#include "win/profile.h"
+#include "win/help_window.h"
 #include "win/general_windows.h"
 #include "win/slog.h"
 #include "win/viewers.h"
@@ -19,6 +26,7 @@
 const CommandEntry* APP_GeneralCommandTable() {
     static const CommandEntry table[] = {
         {CMD_INCLUDE, nullptr, nullptr, " devices ", CBF_TableValue(HOST_DevicesTable()), nullptr, nullptr},
+        {CMD_GROUP, "HELP", nullptr, "  HELP   ", CBF_TableValue(HELP_GroupTable()), HELP_Group, ":help"},
         {CMD_INCLUDE, nullptr, nullptr, "   os    ", CBF_TableValue(COM_OsCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " windows ", CBF_TableValue(WIN_WindowCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " viewers ", CBF_TableValue(WIN_ViewerCommandTable()), nullptr, nullptr},
@@ -28,6 +36,12 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_GROUP, "LOG", nullptr, "   LOG   ", CBF_TableValue(COM_LogGroupTable()), COM_LogGroup, ":log"},
         {CMD_GROUP, "SLOG", nullptr, "  SLOG   ", CBF_TableValue(COM_SlogGroupTable()), COM_SlogGroup, ":slog"},
         {CMD_GROUP, "AREA", nullptr, "  AREA   ", CBF_TableValue(COM_AreaGroupTable()), COM_AreaGroup, ":area"},
+        {CMD_GROUP, "DIALOG", nullptr, " DIALOG  ", CBF_TableValue(DIALOG_GroupTable()), DIALOG_Group, ":dialog"},
+        {CMD_GROUP, "SETUP", nullptr, "  SETUP  ", CBF_TableValue(SETUP_GroupTable()), SETUP_Group, ":setup"},
+        {CMD_COMMAND, "BITMAPEDIT", nullptr, "BITMAPED ", 0, BMP_Command, ":edit"},
+        {CMD_COMMAND, "PRO", "PROFILE", " PROfile ", 0, PRO_Command, ":pro"},
+        {CMD_GROUP, "MENU", nullptr, "  MENU   ", CBF_TableValue(MENU_GroupTable()), MENU_Group, ":menu"},
+        {CMD_GROUP, "EDIT", nullptr, "  EDIT   ", CBF_TableValue(EDIT_GroupTable()), EDIT_Group, ":edit"},
         {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, COM_StoreCommand, ":sto"},
         {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, COM_StoreCommand, ":asto"},
         {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, COM_StoreCommand, ":csto"},

@@ -20,6 +20,7 @@
 #include "core/module.h"
 #include "script/vlq.h"
 #include "app/pending_services.h"
+#include "win/menu.h"
 #include "win/window_system.h"
 #include "core/timing.h"
 #include "expr/genfunc.h"

@@ -1,9 +1,7 @@
-// Services of units not built yet that the main loop calls: menus, printing and InterCom
+// Services of units not built yet that the main loop calls: printing and InterCom
 // services. A stand-in library gives them until their units land.
 #pragma once
 
-// Menus: rebuild from the default menu file.
-void MENU_LoadDefaultMenus();
 // Printing.
 void PRT_StartHardCopy();
 // InterCom services.

@@ -65,6 +65,11 @@ inline std::uint32_t CBF_Kind(const CommandEntry* e) { return e->flags & CMD_KIN
 // error unwound it or the line was too long. The caller's parse state, failed flag, argument stack
 // and current device are restored afterwards.
 int CBF_ExecuteCommand(const char* text);
+// Runs fn with the argument readers reading `text` (execute mode, string execution), as a nested
+// run: its own argument stack and recovery point, the caller's parse state and failed flag back
+// afterwards. 1 when fn returned, 0 when an error unwound it (the key: CBF_LastRaisedKey). The
+// definition-language compilers read their statements this way.
+int CBF_RunOverText(const char* text, void (*fn)(void*), void* arg);
 // Executes a text as if typed on the command line of the command-line device (history, error column).
 int CBF_ExecuteWithPrompt(const char* text);
 // Executes a script line in execute mode 2 with string execution on.

@@ -180,6 +180,20 @@ int CBF_ExecuteCommand(const char* text) {
     return result;
 }
 
+int CBF_RunOverText(const char* text, void (*fn)(void*), void* arg) {
+    NestedRun nested;
+    InterpState& s = S();
+    s.inputContext = CBF_INPUT_NONE;
+    if (!FillExecution("", text)) return 0;
+    s.stringExec = 1;
+    s.executeMode = 1;
+    s.cursor = s.lineStart = s.exec;
+    CBF_SetErrorColumn(-1);
+    CBF_ClearFailed();
+    CBF_RunCatching(fn, arg);
+    return CBF_Failed() ? 0 : 1;
+}
+
 int CBF_ExecuteWithPrompt(const char* text) {
     InterpState& s = S();
     int p = Len(s.prompt);

@@ -150,6 +150,7 @@ std::uint8_t* HOST_GetRequestBuffer() { return g_drv.requestBuffer + HOST_TRANSF
 std::uint8_t* HOST_GetReplyBuffer() { return g_drv.replyBuffer + HOST_TRANSFER_HEADER; }
 
 void HOST_RouteRequest(std::uint8_t* request, std::uint8_t* reply) {
+    HOST_Display().sampleStatistics();
     g_drv.displayInFlight = false;
     ForEachLinkInstance([&](int i) { HOST_Link().assistSend(i, request); });
     int slot = request[2];

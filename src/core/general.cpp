@@ -48,6 +48,8 @@ int StateLineKey(int) { return 0; }
 int GeneralEventHook(int code) {
     if (code > 0) return 0;
     if (code == -4) GEN_AddVersionLines();
+    // QUIT and ABORT: changed editor texts are asked for first (the exit may be abandoned).
+    if (code == 0 || code == -1) HOST_Display().querySaveOnExit(code == -1);
     return 1;
 }
 

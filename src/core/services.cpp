@@ -76,6 +76,9 @@ HostDisplayServices AbsentDisplay() {
     d.getInputEvent = [] { return std::uint16_t{0}; };
     d.openHistoryWindow = [] { return false; };
     d.openPlistWindow = [](int) { return false; };
+    d.openScriptEditor = [] { return false; };
+    d.sampleStatistics = [] {};
+    d.querySaveOnExit = [](bool) {};
     d.openMacroWindow = [] { return false; };
     return d;
 }

@@ -87,6 +87,12 @@ struct HostDisplayServices {
     bool (*openHistoryWindow)();
     bool (*openPlistWindow)(int firstLine);
     bool (*openMacroWindow)();
+    // PEDIT: the script editor reads its arguments and opens; false when there is no editor.
+    bool (*openScriptEditor)();
+    // Before every driver request: the PROfile charts take their samples.
+    void (*sampleStatistics)();
+    // QUIT (false) and ABORT (true): asks to save changed editor texts; may abandon the command.
+    void (*querySaveOnExit)(bool abort);
 };
 HostDisplayServices& HOST_Display();
 

@@ -2,6 +2,7 @@
 // (keywords, opcode rows in candidate order, encoder operations).
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -189,3 +190,5 @@ std::vector<std::uint8_t> ASS_AssembleLine(const std::string& line, std::uint32_
 // A whole source text with labels, in as many passes as the label values need (run mode 3).
 // The ranges are in the context afterwards.
 std::vector<std::uint8_t> ASS_AssembleSource(const std::string& text, std::uint32_t address);
+// The labels the last ASS_AssembleSource defined, with their addresses.
+const std::map<std::string, std::uint32_t>& ASS_SourceLabels();

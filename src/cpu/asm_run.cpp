@@ -619,6 +619,8 @@ std::map<std::string, std::uint32_t>& SourceLabels() {
 }
 }  // namespace
 
+const std::map<std::string, std::uint32_t>& ASS_SourceLabels() { return SourceLabels(); }
+
 std::vector<std::uint8_t> ASS_AssembleSource(const std::string& text, std::uint32_t address) {
     AsmContext& c = g_asm.ctx;
     auto& labels = SourceLabels();

@@ -13,6 +13,7 @@
 #include "core/timing.h"
 #include "debug/access.h"
 #include "debug/address.h"
+#include "debug/asm_commands.h"
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
 #include "debug/breakopts.h"
@@ -248,15 +249,11 @@ int CoredumpCommand(CommandValue) {
 }
 
 // The Data group's commands come from the layers above (program loading first).
-const CommandEntry* g_dataCommands = nullptr;
-int DataGroup(CommandValue) {
-    if (!g_dataCommands) CBF_RaiseInvalidCommand();
-    return CBF_DispatchGroup(CBF_TableValue(g_dataCommands));
-}
+
 
 CommandEntry kDebuggerTable[] = {
     {CMD_GROUP, "SYS", "SYSTEM", " SYStem  ", 0, EMU_SystemGroup, "emu:sys"},
-    {CMD_GROUP, "D", "DATA", "  Data   ", 0, DataGroup, "emu:d"},
+    {CMD_GROUP, "D", "DATA", "  Data   ", CBF_TableValue(EMU_DataGroupTable()), EMU_DataGroup, "emu:d"},
     {CMD_COMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:res"},
     {CMD_COMMAND, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:selftest"},
     {CMD_COMMAND, "CORESCC", nullptr, nullptr, 0, CoredumpCommand, nullptr},
@@ -313,7 +310,6 @@ int CompactFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
 
 }  // namespace
 
-void EMU_SetDataCommands(const CommandEntry* table) { g_dataCommands = table; }
 
 ModuleDescriptor* EMU_DebuggerDescriptor() {
     g_debugger.functionTable = Functions();

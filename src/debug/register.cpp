@@ -6,6 +6,7 @@
 #include "core/store.h"
 #include "debug/address.h"
 #include "debug/breakopts.h"
+#include "debug/asm_commands.h"
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
 #include "debug/onchip.h"
@@ -21,7 +22,7 @@
 
 void EMU_Register() {
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
-    for (HostResetFn fn : {EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
+    for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset, EMU_ResetEmptyForTests,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,

@@ -47,9 +47,23 @@ GENF_HANDLER(GENF_SelectionString) {
     PutText(result, text.c_str(), text.size());
 }
 
-// No dialog has been compiled or selected while the dialog language is not there.
-GENF_HANDLER(GENF_DialogString) { CBF_RaiseError("#com_noadlg"); }
-GENF_HANDLER(GENF_DialogBoolean) { CBF_RaiseError("#com_noadlg"); }
+// The dialog controls belong to the window system, which installs its readers; without them no
+// dialog has been compiled or selected.
+namespace {
+GeneralDialogReaders g_dialogReaders;
+}  // namespace
+
+void PAR_SetDialogReaders(const GeneralDialogReaders& readers) { g_dialogReaders = readers; }
+
+GENF_HANDLER(GENF_DialogString) {
+    if (!g_dialogReaders.string) CBF_RaiseError("#com_noadlg");
+    const std::string text = g_dialogReaders.string(Text(args[0]));
+    PutText(result, text.c_str(), text.size());
+}
+GENF_HANDLER(GENF_DialogBoolean) {
+    if (!g_dialogReaders.boolean) CBF_RaiseError("#com_noadlg");
+    PutBool(result, g_dialogReaders.boolean(Text(args[0])) != 0);
+}
 
 // ---- Values of other subsystems --------------------------------------------------------------
 

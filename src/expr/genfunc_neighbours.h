@@ -29,3 +29,11 @@ struct GeneralNeighbourValues {
 GeneralNeighbourValues& PAR_Neighbours();
 // The window system gives the selected text when it is asked (a registration, not reset).
 void PAR_SetSelectionProvider(std::string (*provider)());
+
+// DIALOG.STRING() and DIALOG.BOOLEAN(): the readers of the dialog controls, given by the window
+// system (they raise their own errors). Not touched by the reset.
+struct GeneralDialogReaders {
+    std::string (*string)(const char* label) = nullptr;
+    int (*boolean)(const char* label) = nullptr;
+};
+void PAR_SetDialogReaders(const GeneralDialogReaders& readers);

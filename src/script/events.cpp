@@ -509,6 +509,7 @@ int VLQ_CmdPlist(CommandValue) {
 }
 
 int VLQ_CmdPedit(CommandValue) {
-    // The script editor belongs to the window system's editor, which this build does not have.
-    CBF_RaiseNotImplemented();
+    // The script editor belongs to the window system's editor.
+    if (!HOST_Display().openScriptEditor()) CBF_RaiseNotImplemented();
+    return 1;
 }

@@ -64,6 +64,9 @@ void AREA_PrintOutputCells(int area, const ScreenCell* cells, int count, bool ho
 // ---- Area windows --------------------------------------------------------------------------
 inline constexpr std::uint32_t AREA_WINDOW_ID = 0x41524541;
 WindowRecord* AREA_OpenWindow(int area);
+// An area window that carries a form as well (the area of the padded name, area 0 when not found
+// or empty); `complete` gives it its form before it is shown.
+WindowRecord* AREA_OpenFormWindow(const char* name, void (*complete)(WindowRecord*));
 // The area a window shows, -1 for a window that is no area window.
 int AREA_WindowArea(const WindowRecord* window);
 // Lines the window is scrolled back from the newest one.

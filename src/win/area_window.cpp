@@ -2,12 +2,14 @@
 // through the ring, and the input line through which a script reads a typed line.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "core/cmd.h"
 #include "win/window_system.h"
 #include "script/vlq.h"
 #include "win/area.h"
+#include "win/form.h"
 #include "win/display/dlist.h"
 #include "win/display/startup.h"
 #include "win/refresh.h"
@@ -218,8 +220,71 @@ WindowRecord* AREA_OpenWindow(int area) {
     return w;
 }
 
+namespace {
+
+// An area window that carries a form too: the form is drawn first and offered each message first.
+int AreaFormRedraw(WindowRecord* w) {
+    WIN_DrawForm(w);
+    return AreaRedraw(w);
+}
+
+int AreaFormWindowProc(WindowRecord* w, int message) {
+    if (WIN_HandleFormMessage(w, message)) return 1;
+    return AreaWindowProc(w, message);
+}
+
+// The destroy notifications the creators of form area windows installed.
+std::map<const WindowRecord*, void (*)(WindowRecord*)>& FormCreatorNotifications() {
+    static std::map<const WindowRecord*, void (*)(WindowRecord*)> notify;
+    return notify;
+}
+
+void AreaFormDestroyed(WindowRecord* w) {
+    auto& notify = FormCreatorNotifications();
+    auto it = notify.find(w);
+    if (it != notify.end()) {
+        void (*creator)(WindowRecord*) = it->second;
+        notify.erase(it);
+        if (creator) creator(w);
+    }
+    AreaDestroyed(w);
+}
+
+}  // namespace
+
+WindowRecord* AREA_OpenFormWindow(const char* name, void (*complete)(WindowRecord*)) {
+    char padded[AREA_NAME_LENGTH + 1] = {};
+    int area = 0;
+    if (name && *name) {
+        AREA_PadName(name, padded);
+        area = AREA_FindName(padded);
+        if (area < 0) area = 0;
+    }
+    AreaRecord& a = AREA_Get(area);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM | WIN_CF_FINE_GRID, 0, 1, 0, 0, 0);
+    if (!w) return nullptr;
+    AreaOf(w) = area;
+    BackOf(w) = 0;
+    SeenOf(w) = static_cast<int>(a.generation) - 1;
+    w->contentWidth = a.columns;
+    w->contentHeight = a.lines;
+    w->checkProc = AreaCheck;
+    w->redraw = AreaFormRedraw;
+    w->scrollProc = AreaScroll;
+    w->windowProc = AreaFormWindowProc;
+    w->rawInput = AreaRawInput;
+    w->destroyNotify = nullptr;
+    if (complete) complete(w);
+    FormCreatorNotifications()[w] = w->destroyNotify;
+    w->destroyNotify = AreaFormDestroyed;
+    w->windowId = AREA_WINDOW_ID + static_cast<std::uint32_t>(area);
+    WIN_ShowNewWindow();
+    return w;
+}
+
 int AREA_WindowArea(const WindowRecord* w) {
-    if (!w || w->windowId < AREA_WINDOW_ID || w->windowId >= AREA_WINDOW_ID + AREA_MAX || w->redraw != AreaRedraw)
+    if (!w || w->windowId < AREA_WINDOW_ID || w->windowId >= AREA_WINDOW_ID + AREA_MAX ||
+        (w->redraw != AreaRedraw && w->redraw != AreaFormRedraw))
         return -1;
     return w->creatorPosition[0];
 }

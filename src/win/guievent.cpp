@@ -1,5 +1,6 @@
 // GUI event dispatch.
 #include "win/guievent.h"
+#include "win/menu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -285,6 +286,10 @@ void WIN_HandleMouseEvent(int slot, int kind, int x, int y) {
             w->maximised = kind == 10;
             WIN_RestoreWindow(w);
             Send(w, kind);
+            return;
+        case 1:
+            // The context menu: the window's own handling, else the popup of its menus.
+            if (!Send(w, 1)) MENU_ShowWindowPopup(w, x, y);
             return;
         default:
             Send(w, kind);

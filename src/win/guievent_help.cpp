@@ -16,6 +16,8 @@
 #include "win/display/startup.h"
 #include "win/form.h"
 #include "win/guievent.h"
+#include "win/help_window.h"
+#include "win/menu.h"
 #include "win/msgline.h"
 #include "win/window.h"
 
@@ -56,10 +58,18 @@ constexpr int kMaxCommandWords = 9;
 
 bool MessageOrErrorShown() { return (WIN_MessageLineFlags() & (WIN_ML_ERROR | WIN_ML_TRANSIENT)) != 0; }
 
+// The topic's first line on the message line, and the context help window on it (or the external
+// viewer's jump).
 void ShowKey(const std::string& key) {
     if (key.empty()) return;
+    if (HELP_ExternalHelpOn()) {
+        HELP_ShowCurrentKey(key.c_str());
+        return;
+    }
     HELP_SetCurrentKey(key.c_str());
-    if (HELP_FindKey() == 1) HELP_ReadTopicText();
+    if (HELP_FindKey() != 1) return;
+    HELP_ReadTopicText();
+    HELP_ShowCurrentKey(key.c_str());
 }
 
 // The help key of the command a text names ("Data.dump 0x100" -> that of Data.dump): its dotted
@@ -150,8 +160,16 @@ std::string WIN_EntryHelpKey(const LocalMenuEntry* e) {
 void WIN_ApplyContextHelp() { ShowKey(WIN_ContextHelpKey()); }
 
 void WIN_ApplyHelpId(int id) {
-    // Menu items (0x4200 + id) answer through the menu layer, which is not offered here.
-    if (id >= 0x4200 && id <= 0x4FFF) return;
+    // Menu and toolbar items: their own topic, else that of the command their text names.
+    if (id >= 0x4200 && id <= 0x4FFF) {
+        if (const MenuNode* n = MENU_FindEntryById(static_cast<std::uint32_t>(id - 0x4200))) {
+            LocalMenuEntry e{};
+            e.help = n->helpTopic.empty() ? nullptr : n->helpTopic.c_str();
+            e.keyword = n->command.kind == MenuCommand::Line ? n->command.text.c_str() : nullptr;
+            ShowKey(WIN_EntryHelpKey(&e));
+        }
+        return;
+    }
     if (const char* key = WIN_ScreenAreaHelpKey(id)) ShowKey(key);
 }
 

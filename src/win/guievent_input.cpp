@@ -8,6 +8,7 @@
 #include "core/cmdline.h"
 #include "win/guievent.h"
 #include "win/input_queue.h"
+#include "win/menu.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -18,7 +19,6 @@ struct InputState {
     WindowRecord* owner = nullptr;
     int pendingButton[WIN_MAX_WINDOWS] = {};   // by slot; 0 none
     bool acknowledged = false;
-    WinEditorTextHook editorHook = nullptr;
     WinDeselectAllHook deselectHook = nullptr;
 };
 InputState g_in;
@@ -141,8 +141,11 @@ void WIN_ApplyLocalButton(int length) {
         ToForm(w, button);
         return;
     }
-    // A window without a button menu of its own takes the buttons of the menu language, which
-    // are not offered here.
+    // A window without a button menu of its own takes the buttons of the menu language.
+    if (!w->buttonMenu) {
+        MENU_RunWindowButton(w, button & 0x7FFF);
+        return;
+    }
     const LocalMenuEntry* e = WIN_ButtonMenuEntry(w->buttonMenu, button & 0x7FFF);
     if (!e) return;
     WIN_SetCurrentWindow(w);
@@ -188,7 +191,10 @@ int WIN_ApplyInputResizeEarly(const std::uint16_t* e, int count) {
     return 1;
 }
 
-void WIN_SetEditorTextHook(WinEditorTextHook hook) { g_in.editorHook = hook; }
+// A registration, not input state: the resets of the GUI input leave it.
+static WinEditorTextHook g_editorHook = nullptr;
+
+void WIN_SetEditorTextHook(WinEditorTextHook hook) { g_editorHook = hook; }
 
 void WIN_ApplyEditorText(const std::uint16_t* e, int count) {
     if (count < 5) return;
@@ -201,7 +207,7 @@ void WIN_ApplyEditorText(const std::uint16_t* e, int count) {
     for (int i = 0; i < n; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>((i & 1) ? e[5 + i / 2] >> 8 : e[5 + i / 2] & 0xFF);
     WIN_SetCurrentWindow(w);
     WIN_SetActiveWindow(w);
-    if (g_in.editorHook) g_in.editorHook(w, position, text.c_str(), n);
+    if (g_editorHook) g_editorHook(w, position, text.c_str(), n);
 }
 
 void WIN_SetDeselectAllHook(WinDeselectAllHook hook) { g_in.deselectHook = hook; }

@@ -30,6 +30,10 @@
 #include "win/output.h"
 #include "win/page.h"
 #include "win/refresh.h"
+#include "win/register_editing.h"
+#include "win/edit_buffer.h"
+#include "win/editor.h"
+#include "win/profile.h"
 #include "win/scrollbar_char.h"
 #include "win/store_win.h"
 #include "win/window.h"
@@ -89,6 +93,12 @@ void InstallDisplayServices() {
     d.openHistoryWindow = [] { return COM_OpenHistoryWindow() != nullptr; };
     d.openPlistWindow = [](int line) { return VLQ_OpenPlistWindow(line) != nullptr; };
     d.openMacroWindow = [] { return VLQ_OpenMacroWindow() != nullptr; };
+    d.sampleStatistics = PRO_SampleStatistics;
+    d.querySaveOnExit = EDIT_QuerySaveOnExit;
+    d.openScriptEditor = [] {
+        EDIT_OpenScriptEditor();
+        return true;
+    };
 }
 
 }  // namespace
@@ -107,4 +117,5 @@ void WIN_Register() {
     HOST_RegisterReset([] { COM_SetCounterTimeBase(false, 0); });
     COM_RegisterStoreItem(10, CommandEntry{CMD_KEYWORD, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, ":sto"});
     COM_RegisterStoreItem(20, CommandEntry{CMD_KEYWORD, "WPAGE", "WINPAGE", " WinPAGE ", 0, COM_StoreWinPageItem, ":sto"});
+    WIN_RegisterEditing();
 }

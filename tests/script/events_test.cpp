@@ -282,10 +282,10 @@ TEST_F(Events, PlistFollowsTheNextLine) {
     EXPECT_EQ(w->scrollLine, 52 - 4);
 }
 
-TEST_F(Events, PeditIsNotAvailable) {
+TEST_F(Events, PeditWithoutANameOrARunningScriptAsksForTheFile) {
     CBF_ResetErrorState();
     CBF_ExecuteCommand("PEDIT");
-    EXPECT_STREQ(CBF_LastRaisedKey(), "##notimp");
+    EXPECT_STREQ(CBF_LastRaisedKey(), "##cbf_morearg");
 }
 
 int DebuggerOn(CommandValue) {

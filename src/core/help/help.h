@@ -89,6 +89,9 @@ int HELP_FindKeyword(const char* word);
 std::int32_t HELP_FindWordSet(const std::uint16_t* words, std::uint32_t offset, int n);
 // Moves the topic position back to the start of the line before it (not before the topic base).
 void HELP_StepBackOneLine();
+// The line of the topic text at `position` (without its LF) and the position behind it; -1 at the
+// end of the topic text or on a read failure (the error text is set).
+std::int64_t HELP_ReadLine(std::uint32_t position, std::string* line);
 
 // The help file of the external viewer, looked for in the system directory once the manual is
 // open: with a nonzero viewer option (the display's capability answer) "simman.hlp" for the

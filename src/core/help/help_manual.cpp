@@ -1,5 +1,6 @@
 // The online manual file: opening (and unpacking) it, the key index, positioning and the reverse
 // lookup of the help window.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -300,6 +301,24 @@ std::int32_t HELP_FindWordSet(const std::uint16_t* words, std::uint32_t offset, 
             return static_cast<std::int32_t>(at + HELP_RECORD);
         }
     }
+}
+
+std::int64_t HELP_ReadLine(std::uint32_t position, std::string* line) {
+    line->clear();
+    const std::uint32_t end = HELP_HeaderPosition(1);
+    if (position >= end) return -1;
+    std::uint8_t chunk[256];
+    for (std::uint32_t at = position; at < end;) {
+        const int n = static_cast<int>(std::min<std::uint32_t>(sizeof chunk, end - at));
+        if (ReadAt(at, chunk, n) < 0) return -1;
+        for (int i = 0; i < n; ++i) {
+            if (chunk[i] == '\n') return at + static_cast<std::uint32_t>(i) + 1;
+            line->push_back(static_cast<char>(chunk[i]));
+        }
+        at += static_cast<std::uint32_t>(n);
+        if (line->size() > HELP_TOPIC_LINE_MAX) return at;
+    }
+    return end;
 }
 
 void HELP_StepBackOneLine() {

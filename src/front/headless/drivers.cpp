@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/driver.h"
+#include "front/headless/answers.h"
 #include "front/headless/gui.h"
 #include "front/headless/screen_model.h"
 #include "win/display/protocol.h"
@@ -89,6 +90,8 @@ bool Decimal(const std::string& text, std::size_t from, int* value) {
 // and the stand-in's display version are taken.
 bool ScreenLine(const std::string& text) {
     int v = 0;
+    GUI_NoteConfigLine(text);
+    if (text.rfind("ANSWERS=", 0) == 0) return GUI_SetBoxAnswers(text.substr(8));
     if (text.rfind("COLUMNS=", 0) == 0) {
         if (!Decimal(text, 8, &v)) return false;
         if (v) g_drivers.columns = ((v + 3) & ~3) & 0xFF;   // the next multiple of 4, in 8 bits
@@ -169,8 +172,10 @@ void GUI_ScreenDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*
             break;
         }
         default:
-            // Display lists go to the screen model; no input events are gathered.
+            // Display lists go to the screen model; the answers it gathered (boxes, editor texts)
+            // go back with the reply.
             GUI_ModelApplyOpcodes(request + 2, HOST_GetU16(request));
+            if (GUI_ReplyEventsPending()) GUI_TakeReplyEvents(reply, HOST_TRANSFER_AREA);
             break;
     }
 }

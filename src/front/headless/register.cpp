@@ -3,6 +3,7 @@
 
 #include "core/reset.h"
 #include "core/services.h"
+#include "front/headless/answers.h"
 #include "front/headless/gui.h"
 
 void GUI_Register() {
@@ -25,4 +26,5 @@ void GUI_Register() {
     f.keyDriver = GUI_KeyDriver;
     f.soundDriver = GUI_SoundDriver;
     HOST_RegisterReset(GUI_ResetFrontEnd);
+    HOST_RegisterReset(GUI_ResetAnswers);
 }

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "core/driver.h"
+#include "front/headless/answers.h"
+#include "front/headless/menu_model.h"
 #include "win/display/protocol.h"
 
 namespace {
@@ -155,6 +157,26 @@ bool Opcode(DlReader& r, int op) {
             f.clipboard = v.text;
             break;
         }
+        case DL_MENU: return GUI_ModelReadMenu(r);
+        case DL_TOOLBAR: return GUI_ModelReadToolbar(r);
+        case DL_TOOLBAR_SHOWN: GUI_ModelReadBarState(r); break;
+        case DL_FILE_DIALOG: {
+            // A message box comes as the file-dialog request with the box kind: no file name, the
+            // title, the text, an empty text.
+            const int kind = r.U8();
+            r.Text();
+            r.Text();
+            const std::string text = r.Text();
+            r.Text();
+            if (!r.bad) GUI_NoteBoxRequest(kind, text);
+            break;
+        }
+        case DL_EDITOR: {
+            DlEditor v;
+            DL_ReadEditor(r, v);
+            if (!r.bad) GUI_NoteEditorRequest(v);
+            break;
+        }
         default: return DL_SkipOperands(r, op);
     }
     return !r.bad;
@@ -168,7 +190,10 @@ std::uint32_t ScreenModelWindow::Cell(int column, int line) const {
     return column < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(column)] : 32;
 }
 
-void GUI_ModelReset() { g_model = Model{}; }
+void GUI_ModelReset() {
+    g_model = Model{};
+    GUI_ResetMenuModel();
+}
 
 void GUI_ModelSetDisplayVersion(int version) { g_version = version; }
 

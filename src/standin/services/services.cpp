@@ -1,8 +1,7 @@
-// Stand-ins for the menus, printing and InterCom services until they exist: each does nothing,
+// Stand-ins for the printing and InterCom services until they exist: each does nothing,
 // as an absent unit does.
 #include "app/pending_services.h"
 
-void MENU_LoadDefaultMenus() {}
 void PRT_StartHardCopy() {}
 void COM_ShowPingResponse() {}
 void COM_ServeInterComEval(const char*) {}

@@ -1,0 +1,77 @@
+// Edit buffers: the texts the user edits, in a fixed pool of 32 records shared by every editor
+// window opened on the same name. Names beginning with "(" are internal and never touch a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/cmd.h"
+#include "win/compile_entry.h"
+
+struct WindowRecord;
+
+inline constexpr int EDIT_BUFFERS = 32;
+
+// Buffer flags.
+enum : std::uint32_t {
+    EDIT_REDRAW = 1,       // every window on the buffer redraws
+    EDIT_EDITED = 2,       // changed since load or save
+    EDIT_DRAFT = 4,        // not compiled since load or change
+    EDIT_NO_ASK = 8,       // not asked again at exit
+};
+
+// Save modes.
+enum : int { EDIT_NOSAVE = 0, EDIT_ASK = 1, EDIT_AUTOSAVE = 2 };
+
+struct EditBuffer {
+    std::string text;             // lines ended by '\n'
+    std::uint32_t flags = 0;
+    std::string name;             // empty: free record
+    std::int32_t id = 0;          // unique per loading; -1 while loading; 0 freed
+    std::int64_t fileTime = 0;    // the file's modification stamp at the last load or save
+    int users = 0;                // editor windows open on it
+    int saveMode = EDIT_ASK;
+    WindowRecord* owner = nullptr;   // the editor window whose GUI copy is the current text
+    std::uint32_t version = 1;
+    bool readOnly = false;
+};
+
+// What a kind of editor is: its name, the file kind of its default extension (bit 0x400: names are
+// found through the search path) and the compiler of its Compile button (none for plain texts).
+struct EditorDescriptor {
+    const char* name;
+    std::uint32_t fileKind;
+    EditCompiler compile;
+};
+inline constexpr std::uint32_t EDIT_KIND_SEARCH_PATH = 0x400;
+extern const EditorDescriptor EDIT_TextDescriptor;   // "TEXT"
+
+EditBuffer* EDIT_Buffer(int index);   // 0..31
+EditBuffer* EDIT_FindBuffer(const char* name);
+// The buffer of that name, loaded when needed; "#edit_nmf" when all 32 are in use.
+EditBuffer* EDIT_FindOrLoadBuffer(const char* name, const EditorDescriptor* descriptor);
+EditBuffer* EDIT_FindOrLoadText(const char* name);
+void EDIT_LoadBuffer(EditBuffer* buffer);
+// Writes the buffer to its file; false when the write failed (the old file stays whole).
+bool EDIT_SaveBuffer(EditBuffer* buffer);
+void EDIT_DiscardBuffer(EditBuffer* buffer);
+void EDIT_ClearBuffer(EditBuffer* buffer);
+void EDIT_SetBufferText(EditBuffer* buffer, const std::string& text);
+void EDIT_AppendLine(EditBuffer* buffer, const char* line);
+// Asks the GUI for the edited text of the window that owns the buffer's copy.
+void EDIT_TakeTextFromGui(EditBuffer* buffer);
+// A chunk of the GUI's text at `position`; count 0 ends the transfer.
+void EDIT_ReceiveText(WindowRecord* window, const char* chunk, std::uint32_t position, int count);
+// 1 when the file changed on disk since the last load or save (the reload question is up).
+int EDIT_CheckFileChanged(EditBuffer* buffer);
+// Before QUIT (abort false) or ABORT: asks for the first changed buffer and abandons the exit.
+void EDIT_QuerySaveOnExit(bool abort);
+// The save mode for buffers the next opening command creates.
+void EDIT_SetSaveModeSetting(int mode);
+int EDIT_SaveModeSetting();
+
+const CommandEntry* EDIT_GroupTable();
+int EDIT_Group(CommandValue value);
+void EDIT_ResetBuffers();
+// The text of the buffer list window (one line per record).
+std::string EDIT_ListText();

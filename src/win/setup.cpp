@@ -1,0 +1,250 @@
+// The SETUP commands and the colour palette.
+#include "win/setup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/args.h"
+#include "core/config.h"
+#include "core/driver.h"
+#include "core/error.h"
+#include "core/mainloop.h"
+#include "core/store_backup.h"
+#include "expr/expr.h"
+#include "win/display/update.h"
+#include "win/edit_buffer.h"
+#include "win/msgline.h"
+#include "win/window.h"
+#include "win/window_system.h"
+
+namespace {
+
+struct SetupState {
+    SetupColour palette[SETUP_COLOURS];
+    std::string configFile;
+    bool configFileSet = false;
+    bool backups = false;
+};
+SetupState g_setup;
+
+constexpr std::int64_t kTimePerMs = 12800000;
+
+// One configuration line to the SCREEN driver; the reply is not an error here.
+void SendScreenLine(const std::string& text) {
+    std::uint8_t req[HOST_CONFIG_LINE + 8] = {};
+    const std::size_t n = std::min<std::size_t>(text.size(), HOST_CONFIG_LINE);
+    HOST_PutU16(req, static_cast<std::uint32_t>(n + 3));
+    req[2] = HOST_SLOT_SCREEN;
+    req[3] = DRV_CONFIG;
+    std::memcpy(req + 4, text.data(), n);
+    HOST_SendDriverRequest(req);
+}
+
+std::string PaletteLine(int index) {
+    const SetupColour& c = g_setup.palette[index];
+    char line[64];
+    std::snprintf(line, sizeof line, "PALETTE %d = %u %u %u", index, c.red, c.green, c.blue);
+    return line;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A decimal number at p with the blanks and tabs behind it; false when none.
+bool Number(const char*& p, long* out) {
+    if (*p < '0' || *p > '9') return false;
+    char* end = nullptr;
+    *out = std::strtol(p, &end, 10);
+    p = end;
+    while (*p == ' ' || *p == '\t') ++p;
+    return true;
+}
+
+void ShowOnOff(const char* what, bool on) {
+    WIN_ShowMessageText((std::string(what) + (on ? "ON" : "OFF")).c_str());
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+int SetupUrate(CommandValue) {
+    static const CommandEntry kPrompt[] = {
+        {CMD_REMEMBER, nullptr, nullptr, " <rate>  ", 0, nullptr, nullptr},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    CBF_PushArgument(kPrompt);
+    const std::uint32_t type = CBF_ReadArgument(PAR_BITS_INTCLASS | PAR_BIT_TIME | CBF_ARG_EMPTY | CBF_ARG_OWNCONTEXT);
+    CBF_SetArgumentRecord(kPrompt);
+    std::int64_t interval = -1;
+    if (type & PAR_BIT_TIME) {
+        interval = PAR_Result().value.t.time / kTimePerMs;
+        if (interval < 0) CBF_RaiseValueTooSmall();
+    } else if (!(type & PAR_BIT_EMPTY)) {
+        const std::int64_t rate = PAR_Result().value.i;
+        if (rate < 0) CBF_RaiseValueTooSmall();
+        if (rate > 1000) CBF_RaiseValueTooLarge();
+        interval = rate == 0 ? 0 : 1000 / rate;
+    }
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (interval >= 0) HOST_SetDisplayInterval(static_cast<std::uint32_t>(interval));
+    const std::uint32_t ms = HOST_DisplayInterval();
+    if (ms == 0) {
+        WIN_ShowMessageText("update rate: unlimited");
+    } else {
+        char text[64];
+        std::snprintf(text, sizeof text, "update rate: %u. updates per second", 1000 / ms);
+        WIN_ShowMessageText(text);
+    }
+    return 1;
+}
+
+int SetupBackup(CommandValue) {
+    std::uint8_t on = g_setup.backups ? 1 : 0;
+    CBF_ReadOnOff(&on);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    g_setup.backups = on != 0;
+    COM_SetBackupFiles(g_setup.backups);
+    ShowOnOff("backup files: ", g_setup.backups);
+    return 1;
+}
+
+std::int64_t ReadBounded(std::int64_t lower, std::int64_t upper, bool* given) {
+    const std::uint32_t type = CBF_ReadOptionalNumber(nullptr, nullptr);
+    *given = !(type & PAR_BIT_EMPTY);
+    if (!*given) return 0;
+    const std::int64_t v = PAR_Result().value.i;
+    if (v < lower) CBF_RaiseValueTooSmall();
+    if (v > upper) CBF_RaiseValueTooLarge();
+    return v;
+}
+
+// The configuration file's text through an edit buffer, rewritten with the palette.
+void RewriteConfiguration() {
+    const std::string& path = SETUP_ConfigFile();
+    if (path.empty()) return;
+    const bool loaded = EDIT_FindBuffer(path.c_str()) != nullptr;
+    EditBuffer* b = EDIT_FindOrLoadText(path.c_str());
+    EDIT_TakeTextFromGui(b);
+    EDIT_SetBufferText(b, SETUP_WritePalette(b->text));
+    EDIT_SaveBuffer(b);
+    if (!loaded && b->users == 0) EDIT_DiscardBuffer(b);
+}
+
+void ApplyPalette() {
+    SendScreenLine("PALETTE");
+    for (int i = 0; i < SETUP_COLOURS; ++i)
+        if (!g_setup.palette[i].isDefault) SendScreenLine(PaletteLine(i));
+    WIN_ForceRedraw();
+}
+
+int SetupColor(CommandValue) {
+    bool given = false;
+    const std::int64_t index = ReadBounded(0, SETUP_COLOURS - 1, &given);
+    SetupColour colour;
+    if (given) {
+        CBF_SkipBlanks();
+        if (*CBF_Cursor()) {
+            bool any = false;
+            unsigned* parts[] = {&colour.red, &colour.green, &colour.blue};
+            for (unsigned* part : parts) *part = static_cast<unsigned>(ReadBounded(0, 65535, &any));
+            colour.isDefault = false;
+        }
+    }
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    // The file's palette first, so that entries set by others are kept.
+    std::string text;
+    if (!SETUP_ConfigFile().empty()) {
+        if (EditBuffer* b = EDIT_FindBuffer(SETUP_ConfigFile().c_str())) {
+            EDIT_TakeTextFromGui(b);
+            text = b->text;
+        } else {
+            EDIT_ReadSource(SETUP_ConfigFile().c_str(), false, false, &text);
+        }
+    }
+    SETUP_ReadPalette(text);
+    if (!given) return 1;   // the colour window is not built: the palette is only reloaded
+    g_setup.palette[index] = colour;
+    RewriteConfiguration();
+    ApplyPalette();
+    return 1;
+}
+
+const CommandEntry kSetupTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_SUBCOMMAND, "BAK", "BAKFILE", " BAKfile ", 0, SetupBackup, ":setup.bak"},
+    {CMD_SUBCOMMAND, "URATE", nullptr, "  URATE  ", 0, SetupUrate, ":setup.urate"},
+    {CMD_SUBCOMMAND, "COLOR", nullptr, "  COLOR  ", 0, SetupColor, ":setup.color"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+const SetupColour& SETUP_Colour(int index) { return g_setup.palette[index]; }
+
+void SETUP_ReadPalette(const std::string& text) {
+    for (SetupColour& c : g_setup.palette) c = SetupColour{};
+    bool inSection = false;
+    for (const std::string& line : EDIT_SplitLines(text.c_str())) {
+        if (StartsWith(line, "SCREEN=")) {
+            inSection = true;
+            continue;
+        }
+        // A section ends at an empty line, as the configuration reader reads it.
+        if (line.find_first_not_of(" \t") == std::string::npos) inSection = false;
+        if (!inSection || !StartsWith(line, "PALETTE ")) continue;
+        const char* p = line.c_str() + 8;
+        long n = 0, r = 0, g = 0, b = 0;
+        if (!Number(p, &n)) continue;
+        if (*p != '=') continue;
+        ++p;
+        if (*p == ' ') ++p;
+        if (!Number(p, &r) || !Number(p, &g) || !Number(p, &b)) continue;
+        if (n < 0 || n >= SETUP_COLOURS) continue;
+        g_setup.palette[n] = SetupColour{false, static_cast<unsigned>(r), static_cast<unsigned>(g), static_cast<unsigned>(b)};
+    }
+}
+
+std::string SETUP_WritePalette(const std::string& text) {
+    const std::vector<std::string> lines = EDIT_SplitLines(text.c_str());
+    std::string out;
+    std::size_t i = 0;
+    while (i < lines.size() && !StartsWith(lines[i], "SCREEN=")) out += lines[i++] + "\n";
+    if (i == lines.size()) out += "\nSCREEN=\n";
+    else out += lines[i++] + "\n";
+    // The section's own lines stay, its palette lines are written anew behind them.
+    std::string rest;
+    bool inSection = true;
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.find_first_not_of(" \t") == std::string::npos) inSection = false;
+        if (inSection) {
+            if (!StartsWith(line, "PALETTE ")) out += line + "\n";
+        } else {
+            rest += line + "\n";
+        }
+    }
+    for (int n = 0; n < SETUP_COLOURS; ++n)
+        if (!g_setup.palette[n].isDefault) out += PaletteLine(n) + "\n";
+    return out + rest;
+}
+
+void SETUP_SetConfigFile(const char* path) {
+    g_setup.configFile = path ? path : "";
+    g_setup.configFileSet = true;
+}
+
+const std::string& SETUP_ConfigFile() {
+    if (!g_setup.configFileSet) {
+        std::string name = HOST_ConfigName();
+        const std::size_t comma = name.find(',');
+        if (comma != std::string::npos) name.resize(comma);
+        g_setup.configFile = name;
+    }
+    return g_setup.configFile;
+}
+
+const CommandEntry* SETUP_GroupTable() { return kSetupTable; }
+int SETUP_Group(CommandValue subTable) { return CBF_DispatchGroup(subTable); }
+void SETUP_Reset() { g_setup = SetupState{}; }

@@ -1,0 +1,27 @@
+// SETUP: user-interface settings that are not part of the configuration file (update rate, backup
+// files, tab size, sound ...) and the colour palette, which is also written back into the
+// configuration file's "SCREEN=" section and passed to the SCREEN driver.
+#pragma once
+
+#include <string>
+
+#include "core/cmd.h"
+
+inline constexpr int SETUP_COLOURS = 48;
+
+struct SetupColour {
+    bool isDefault = true;
+    unsigned red = 0, green = 0, blue = 0;
+};
+const SetupColour& SETUP_Colour(int index);
+// The palette lines of a configuration text's "SCREEN=" section (all entries default first).
+void SETUP_ReadPalette(const std::string& configText);
+// The configuration text with its palette lines rewritten from the palette.
+std::string SETUP_WritePalette(const std::string& configText);
+// The configuration file SETUP.COLOR rewrites (the -c name without its ",script" part by default).
+void SETUP_SetConfigFile(const char* path);
+const std::string& SETUP_ConfigFile();
+
+const CommandEntry* SETUP_GroupTable();
+int SETUP_Group(CommandValue value);
+void SETUP_Reset();

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kHistory = 50;
 constexpr std::uint32_t kHelpWindowId = 0x48454C50;   // "HELP"
 
 struct HelpWindow {

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev gzip
+  zlib1g-dev gzip xxd
   gcc-h8300-hms binutils-h8300-hms
   clang
   libiberty-dev

@@ -9,11 +9,9 @@
 #include "expr/genfunc.h"
 #include "expr/register.h"
 #include "script/register.h"
-#include "debug/asm_commands.h"
 #include "debug/register.h"
 #include "hll/register.h"
 #include "sym/register.h"
-#include "sym/sym.h"
 #include "link/register.h"
 #include "osaware/register.h"
 #include "load/load.h"
@@ -38,13 +36,6 @@ void APP_Wire() {
     SIMMODEL_Register();
     LOAD_Register();
     VIEWS_Register();
-    // The assembler's source labels become user symbols (the database is set up before the
-    // first one arrives).
-    SYM_Init();
-    AsmLabelSink labels;
-    labels.add = SYM_AddUserLabel;
-    labels.finish = SYM_FinishUserSymbols;
-    EMU_SetAssemblerLabelSink(labels);
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;

@@ -1,11 +1,18 @@
-// The symbol database's registrations: its reset, and the debugger core as its target.
+// The symbol database's registrations: the database set up, the debugger core as its target, the
+// assembler's source labels as user symbols, and its reset.
 #include "sym/register.h"
 
 #include "core/reset.h"
+#include "debug/asm_commands.h"
 #include "sym/sym.h"
 #include "sym/sym_target.h"
 
 void SYM_Register() {
+    SYM_Init();
     SYM_UseDebuggerTarget();
+    AsmLabelSink labels;
+    labels.add = SYM_AddUserLabel;
+    labels.finish = SYM_FinishUserSymbols;
+    EMU_SetAssemblerLabelSink(labels);
     HOST_RegisterReset(SYM_ResetAll);
 }

@@ -7,6 +7,7 @@
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/module.h"
+#include "debug/mapper.h"
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
@@ -32,6 +33,7 @@ protected:
         EMU_ResetOnchipForTests();
         EMU_SetOnchipRoutineForTests(nullptr);
         EMU_ResetSetupForTests();
+        EMU_MapperReset();   // a test that maps memory away must not leave it so for the next
         EMU_InstallLinkHooks();
         LINK_Registers(0).w[REG_PCLASS] = ACCESS_P;
         LINK_Registers(0).w[REG_DCLASS] = ACCESS_D;

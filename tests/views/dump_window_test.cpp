@@ -1,0 +1,257 @@
+// The Data.dump window on the simulator, read back from the headless screen model.
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <unistd.h>
+
+#include "data_fixture.h"
+#include "views/data_marks.h"
+#include "views/data_search.h"
+#include "views/data_set.h"
+#include "views/dump.h"
+
+void DataViews::ResetViews() {
+    DATA_ResetDumpForTests();
+    DATA_ResetMarksForTests();
+    DATA_ResetSetForTests();
+    DATA_ResetSearchForTests();
+}
+
+namespace {
+
+struct OdLine {
+    std::vector<int> bytes;
+    std::string chars;
+};
+
+// `od -A x -t x1z` of the bytes: per line the hex bytes and the text between '>' and '<'.
+std::vector<OdLine> Od(const std::vector<std::uint8_t>& bytes) {
+    char path[] = "/tmp/zq7dumpXXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    std::vector<OdLine> out;
+    FILE* p = popen((std::string("od -A x -t x1z ") + path).c_str(), "r");
+    char line[512];
+    while (p && std::fgets(line, sizeof line, p)) {
+        std::string l(line);
+        const std::size_t gt = l.find('>'), lt = l.rfind('<');
+        if (gt == std::string::npos || lt == std::string::npos) continue;
+        OdLine o;
+        std::istringstream in(l.substr(0, gt));
+        std::string word;
+        in >> word;   // the offset
+        while (in >> word) o.bytes.push_back(std::stoi(word, nullptr, 16));
+        o.chars = l.substr(gt + 1, lt - gt - 1);
+        out.push_back(o);
+    }
+    if (p) pclose(p);
+    std::remove(path);
+    return out;
+}
+
+TEST_F(DataViews, ByteLinesOfSixteenCellsEqualOd) {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 64; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7 + 0x11));
+    bytes[3] = 0x20;
+    bytes[20] = 0x7E;
+    bytes[21] = 0x7F;
+    bytes[40] = 0x00;
+    Write(0x1000, bytes);
+    ASSERT_EQ(Run("Data.dump 0x1000 /WIDTH 16."), "");
+    Refresh();
+    const ScreenModelWindow* m = Model();
+    ASSERT_NE(m, nullptr);
+    const int first = FindRow(m, "D:001000");
+    ASSERT_GE(first, 0) << GUI_ModelText();
+    const std::vector<OdLine> od = Od(bytes);
+    ASSERT_EQ(od.size(), 4u);
+    for (int l = 0; l < 4; ++l) {
+        const std::string row = Row(m, first + l);
+        const std::size_t body = row.find("D:00") + 9;   // behind the address and the separator
+        SCOPED_TRACE(row);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(row[body + 3 * i], l == 0 && i == 0 ? '\x01' : ' ');   // the start marker
+            EXPECT_EQ(std::stoi(row.substr(body + 3 * i + 1, 2), nullptr, 16), od[static_cast<std::size_t>(l)].bytes[static_cast<std::size_t>(i)]);
+            const std::uint8_t b = bytes[static_cast<std::size_t>(16 * l + i)];
+            if (b >= 0x20 && b <= 0x7E) EXPECT_EQ(row[body + 48 + 1 + i], od[static_cast<std::size_t>(l)].chars[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
+TEST_F(DataViews, CellKindsShowTheBytesInTheirOrder) {
+    Write(0x1000, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0});
+    struct Case {
+        const char* options;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"/BYTE", " 12 34 56 78"},     {"/WORD", " 1234 5678"},       {"/WORD /LE", " 3412 7856"},
+        {"/LONG", " 12345678 9ABCDEF0"}, {"/LONG /LE", " 78563412 F0DEBC9A"}, {"/QUAD", " 123456789ABCDEF0"},
+        {"/QUAD /LE", " F0DEBC9A78563412"}, {"/TBYTE /LE", " 563412 BC9A78"}, {"/TWORD", " 123456789ABC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        DATA_ResetDumpForTests();
+        WIN_ResetWindowRecords();
+        GUI_ModelReset();
+        ASSERT_EQ(Run(std::string("Data.dump 0x1000 /NOORIENT ") + c.options), "");
+        Refresh();
+        const ScreenModelWindow* m = Model();
+        ASSERT_NE(m, nullptr);
+        const int row = FindRow(m, "D:001000");
+        ASSERT_GE(row, 0) << GUI_ModelText();
+        // The start cell's blank is the start marker (0x01): compare behind it.
+        std::string text = Row(m, row);
+        text = text.substr(text.find("D:001000") + 9);
+        std::string want = c.first;
+        EXPECT_EQ(text.substr(1, want.size() - 1), want.substr(1));
+    }
+}
+
+TEST_F(DataViews, OptionConflictsAndLayoutRules) {
+    EXPECT_EQ(Run("Data.dump 0x1000--0x10FF /TRACK"), "#cbf_optconf");
+    ASSERT_EQ(Run("Data.dump 0x1000"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    DumpWindow* d = DATA_DumpOf(w);
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        int width, orient, available, cells;
+    };
+    // 16 BYTE cells with ASCII need 65 columns: a new window halves, a resized one counts down.
+    const Case cases[] = {{-1, 3, 64, 8}, {-1, 0, 64, 15}, {-1, 3, 65, 16}, {0, 3, 200, 32},
+                          {300, 3, 64, 8}, {32, 1, 64, 32}, {100, 1, 64, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.orient << " " << c.available);
+        d->width = c.width;
+        d->orient = c.orient;
+        d->widthKind = 1;
+        d->ascii = 1;
+        DATA_DumpLayout(w, c.available);
+        EXPECT_EQ(d->hexCells, c.cells);
+    }
+    // ORIENT puts the first line on a multiple of the line length; NOORIENT on the address.
+    d->width = 16;
+    d->orient = 1;
+    d->base = 0x1003;
+    DATA_DumpLayout(w, 80);
+    EXPECT_EQ(d->top, 0x1000u);
+    d->orient = 0;
+    DATA_DumpLayout(w, 80);
+    EXPECT_EQ(d->top, 0x1003u);
+}
+
+TEST_F(DataViews, ARangeLeavesTheCellsOutsideItBlank) {
+    Write(0x1000, std::vector<std::uint8_t>(32, 0xAB));
+    ASSERT_EQ(Run("Data.dump 0x1004--0x1009 /WIDTH 16."), "");
+    Refresh();
+    const ScreenModelWindow* m = Model();
+    const int row = FindRow(m, "D:001000");
+    ASSERT_GE(row, 0) << GUI_ModelText();
+    std::string text = Row(m, row);
+    text = text.substr(text.find("D:001000") + 9);
+    EXPECT_EQ(text.substr(0, 12), std::string(12, ' '));
+    EXPECT_EQ(text.substr(13, 17), "AB AB AB AB AB AB");
+    EXPECT_EQ(text.substr(30, 18), std::string(18, ' '));
+    // Nothing of the range below its end either.
+    EXPECT_EQ(Row(m, row + 1).find("AB"), std::string::npos);
+}
+
+TEST_F(DataViews, SpotLightAgesFadeOneLevelPerRun) {
+    ASSERT_EQ(Run("Data.dump 0x1000 /WIDTH 16. /SPOTLIGHT"), "");
+    Refresh();
+    const ScreenModelWindow* m = Model();
+    const int row = FindRow(m, "D:001000");
+    ASSERT_GE(row, 0);
+    const int column = static_cast<int>(Row(m, row).find("D:001000")) + 9 + 3 * 2 + 1;   // the byte at 0x1002
+    EXPECT_EQ(Attribute(m, column, row), 0x00);
+    ASSERT_EQ(Run("Data.Set 0x1002 0x99"), "");
+    Refresh();
+    EXPECT_EQ(Row(m, row).substr(static_cast<std::size_t>(column), 2), "99");
+    EXPECT_EQ(Attribute(m, column, row), 0x5E);
+    EXPECT_EQ(Attribute(m, column - 3, row), 0x00);
+    // The program at 0 is NOPs: each step is one run of the target.
+    const int want[] = {0x5C, 0x5A, 0x58, 0x00, 0x00};
+    for (int level : want) {
+        ASSERT_EQ(Run("Step"), "");
+        Refresh();
+        EXPECT_EQ(Attribute(m, column, row), level);
+    }
+    // A byte the target changes meanwhile is the brightest again.
+    ASSERT_EQ(Run("Data.Set 0x1002 0x98"), "");
+    ASSERT_EQ(Run("Step"), "");
+    Refresh();
+    EXPECT_EQ(Attribute(m, column, row), 0x5E);
+}
+
+TEST_F(DataViews, MarkedBreakpointBytesAndTheirCharacters) {
+    Write(0x1000, std::vector<std::uint8_t>(16, 0x41));
+    ASSERT_EQ(Run("Break.Set 0x1004 /Read"), "");
+    ASSERT_EQ(Run("Data.dump 0x1000 /WIDTH 16. /MARK READ"), "");
+    Refresh();
+    const ScreenModelWindow* m = Model();
+    const int row = FindRow(m, "D:001000");
+    ASSERT_GE(row, 0);
+    const int body = static_cast<int>(Row(m, row).find("D:001000")) + 9;
+    EXPECT_EQ(Attribute(m, body + 3 * 4 + 1, row), 0x02);
+    EXPECT_EQ(Attribute(m, body + 3 * 3 + 1, row), 0x00);
+    EXPECT_EQ(Attribute(m, body + 48 + 1 + 4, row), 0x72);
+    EXPECT_EQ(Attribute(m, body + 48 + 1 + 3, row), 0x70);
+    // Without the mask the byte is not coloured.
+    WIN_ResetWindowRecords();
+    DATA_ResetDumpForTests();
+    GUI_ModelReset();
+    ASSERT_EQ(Run("Data.dump 0x1000 /WIDTH 16."), "");
+    Refresh();
+    m = Model();
+    EXPECT_EQ(Attribute(m, body + 3 * 4 + 1, FindRow(m, "D:001000")), 0x00);
+}
+
+TEST(BreakpointMarks, TextOfTheMarkColumn) {
+    struct Case {
+        std::uint32_t on, off;
+        const char* text;
+        bool dim;
+    };
+    const Case cases[] = {
+        {0x1, 0, "         P", false},   {0x18, 0, "       WR ", false}, {0x20 | 0x80, 0, "  C A     ", false},
+        {0x4000, 0, "BT        ", false}, {0x4000 | 0x8000, 0, "MULTI     ", false}, {0x5, 0, "     E   P", false},
+        {0x3000, 0, "       mRW", false}, {0x40, 0, "   B      ", false}, {0, 0x1, "         P", true},
+        {0x800, 0, "        rR", false}, {0x3C18, 0, "       XXX", false},
+    };
+    for (const Case& c : cases) {
+        char text[11];
+        bool dim = false;
+        DATA_FormatBreakpointMarks(text, c.on, c.off, &dim);
+        EXPECT_STREQ(text, c.text) << std::hex << c.on;
+        EXPECT_EQ(dim, c.dim);
+    }
+}
+
+TEST_F(DataViews, SetHereAndModifyHereTexts) {
+    Write(0x1000, {0x12, 0x34, 0x56, 0x78, 0x41, 0x42, 0x22, 0x43});
+    ASSERT_EQ(Run("Data.dump 0x1000 /WIDTH 16. /LONG /LE"), "");
+    Refresh();
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_TRUE(DATA_DumpCursorAt(w, 1, 0, false));
+    EXPECT_EQ(DATA_MemoryCursor().kind, 8);
+    EXPECT_EQ(DATA_MemoryCursor().value, 0x78563412u);
+    DATA_DumpEditHere(1);
+    EXPECT_EQ(std::string(CBF_CommandLineText()).substr(0, 36), "D.S D:0x1000 %LE %LONG 0x78563412 0x");
+    // The right arrow moves a LONG cell by 4 bytes, up and down by a line.
+    ASSERT_EQ(DATA_DumpWindowProc(w, 513), 1);
+    EXPECT_EQ(DATA_MemoryCursor().address.offset, 0x1004u);
+    DATA_DumpWindowProc(w, 514);
+    EXPECT_EQ(DATA_MemoryCursor().address.offset, 0x1044u);   // 16 LONG cells a line
+    // The ASCII column: copying stops at the double quote.
+    const DumpWindow* d = DATA_DumpOf(w);
+    ASSERT_TRUE(DATA_DumpCursorAt(w, d->cellColumns * d->hexCells + 1 + 4, 0, false));
+    EXPECT_EQ(DATA_MemoryCursor().kind, 0);
+    DATA_DumpEditHere(1);
+    EXPECT_EQ(std::string(CBF_CommandLineText()), "D.S D:0x1004 \"AB\" ");
+    DATA_DumpWindowProc(w, 513);
+    EXPECT_EQ(DATA_MemoryCursor().address.offset, 0x1005u);
+}
+
+}  // namespace

@@ -25,11 +25,13 @@ const FunctionEntry kGeneralBase[] = {
 };
 
 int SearchTable(const FunctionEntry* table, const char* name, const FunctionEntry** found) {
-    bool continued = false;
+    // A table may continue in another, and that one in a further one (the debugger's own
+    // functions, its register functions, the views' memory functions); a cycle ends the search.
+    int continued = 0;
     for (const FunctionEntry* e = table; e;) {
         if (!e->name[0]) {
-            if (continued || !e->link) return 2;
-            continued = true;
+            if (continued == 8 || !e->link) return 2;
+            ++continued;
             e = static_cast<const FunctionEntry*>(e->link);
             continue;
         }

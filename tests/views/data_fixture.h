@@ -8,6 +8,7 @@
 
 #include "../win/win_support.h"
 #include "core/reset.h"
+#include "expr/genfunc.h"
 #include "debug/debug_fixture.h"
 #include "front/headless/screen_model.h"
 #include "link/options.h"
@@ -26,6 +27,7 @@ protected:
         winsupport::FreshDisplay(true, 132, 60);
         GUI_ModelReset();
         ResetViews();
+        PAR_InstallGeneralFunctions();
         ASSERT_EQ(LINK_ParseLinkOptions("SIM"), 1);
         EMU_AttachHost(1);
         ASSERT_EQ(Run("SYStem.CPU H8S2377"), "");

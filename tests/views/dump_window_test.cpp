@@ -75,7 +75,9 @@ TEST_F(DataViews, ByteLinesOfSixteenCellsEqualOd) {
             EXPECT_EQ(row[body + 3 * i], l == 0 && i == 0 ? '\x01' : ' ');   // the start marker
             EXPECT_EQ(std::stoi(row.substr(body + 3 * i + 1, 2), nullptr, 16), od[static_cast<std::size_t>(l)].bytes[static_cast<std::size_t>(i)]);
             const std::uint8_t b = bytes[static_cast<std::size_t>(16 * l + i)];
-            if (b >= 0x20 && b <= 0x7E) EXPECT_EQ(row[body + 48 + 1 + i], od[static_cast<std::size_t>(l)].chars[static_cast<std::size_t>(i)]);
+            if (b >= 0x20 && b <= 0x7E) {
+                EXPECT_EQ(row[body + 48 + 1 + i], od[static_cast<std::size_t>(l)].chars[static_cast<std::size_t>(i)]);
+            }
         }
     }
 }

@@ -666,6 +666,7 @@ void DATA_ResetDumpForTests() {
         delete[] d.ages;
     }
     g_dump.windows.clear();
+    DATA_ResetCursorForTests();
     g_dump.options = DumpOptions{};
     g_dump.setup = {};
 }

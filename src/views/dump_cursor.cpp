@@ -10,6 +10,7 @@
 #include "sym/sym.h"
 #include "views/dump.h"
 #include "views/dump_internal.h"
+#include "win/guievent.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -18,6 +19,13 @@ namespace {
 
 struct CursorState {
     MemoryCursor cursor;
+    // A drag over cells: where it started, and the address an address drag carries.
+    bool dragging = false;
+    const WindowRecord* dragWindow = nullptr;
+    AddressValue anchor{0, 0};
+    int anchorKind = 0, anchorSize = 0;
+    bool dragAddressValid = false;
+    AddressValue dragAddress{0, 0};
 };
 CursorState g_cur;
 
@@ -83,6 +91,59 @@ void Move(WindowRecord* w, DumpWindow& d, int message) {
     EMU_SetTrackDataAddress(a);
 }
 
+// Message 8: the selection runs from the anchor to the cell under the pointer, over cells of the
+// anchor's kind only.
+void Drag(WindowRecord* w, DumpWindow& d) {
+    MemoryCursor& c = g_cur.cursor;
+    if (!g_cur.dragging || g_cur.dragWindow != w) {
+        if (c.state == 0 || c.window != w) return;
+        g_cur.dragging = true;
+        g_cur.dragWindow = w;
+        g_cur.anchor = c.state == 2 ? c.rangeStart : c.address;
+        g_cur.anchorKind = c.kind;
+        g_cur.anchorSize = c.size;
+    }
+    const MemoryCursor before = c;
+    const bool onCell = DATA_DumpCursorAt(w, w->cursorColumn + w->scrollColumn, w->cursorLine, false);
+    if (!onCell || c.kind != g_cur.anchorKind) {
+        c = before;   // off the anchor's kind of cells: the range reached stays
+        return;
+    }
+    if (c.address.offset == g_cur.anchor.offset) return;
+    const std::uint32_t lo = std::min(c.address.offset, g_cur.anchor.offset);
+    std::uint32_t hi = std::max(c.address.offset, g_cur.anchor.offset);
+    if (c.size > 0) hi += static_cast<std::uint32_t>(c.size - 1);
+    c.state = 2;
+    c.rangeStart = AddressValue{lo, c.address.access};
+    c.rangeEnd = AddressValue{hi, c.address.access};
+    d.cursorState = 3;
+}
+
+// Message 106: a dropped address moves the window there.
+int Drop(WindowRecord* w, DumpWindow& d) {
+    const char* text = WIN_SharedText();
+    if (text[0] != ':' || (text[1] != 'A' && text[2] != 'A') || !g_cur.dragAddressValid) return 0;   // HLL texts: no HLL unit
+    const AddressValue a = g_cur.dragAddress;
+    d.start = AddressValue{a.offset, (a.access & ~0x80000000u) | (d.start.access & 0x80000000u)};
+    d.cursor = d.start;
+    d.base = a.offset;
+    d.cursorState = 2;
+    d.cursorOnHex = 1;
+    d.top = (d.orient & 1) ? d.base - d.base % static_cast<std::uint32_t>(d.bytesPerLine) : d.base;
+    d.brackets = true;
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
+void Tooltip(WindowRecord* w) {
+    const MemoryCursor& c = g_cur.cursor;
+    if (c.state != 1 || c.window != w || !c.valueValid) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "0x%llX %llu.", static_cast<unsigned long long>(c.value),
+                  static_cast<unsigned long long>(c.value));
+    WIN_SetTooltip(w, text, 0, c.firstColumn, c.line, c.lastColumn, c.line);
+}
+
 int SetHere(CommandValue) {
     DATA_DumpEditHere(0);
     return 1;
@@ -142,8 +203,23 @@ int DATA_DumpWindowProc(WindowRecord* w, int message) {
     MemoryCursor& c = g_cur.cursor;
     switch (message) {
         case 2:
+            g_cur.dragging = false;
             if (!DATA_DumpCursorAt(w, w->cursorColumn + w->scrollColumn, w->cursorLine, false)) return 0;
             WIN_ActivateWindow(w);
+            return 1;
+        case 3:
+            Tooltip(w);
+            return 1;
+        case 8:
+            Drag(w, *dp);
+            return 1;
+        case 106:
+            return Drop(w, *dp);
+        case 107:
+            if (c.state == 0) return 0;
+            g_cur.dragAddress = c.state == 2 ? c.rangeStart : c.address;
+            g_cur.dragAddressValid = true;
+            std::snprintf(WIN_SharedText(), 4, ":A:");
             return 1;
         case 4:
             WIN_ClearTooltip();
@@ -161,6 +237,7 @@ int DATA_DumpWindowProc(WindowRecord* w, int message) {
         case 520:
             if (c.state != 1 || c.window != w) return 0;
             Move(w, *dp, message);
+            Tooltip(w);
             return 1;
         default:
             return 0;
@@ -186,7 +263,13 @@ const CommandEntry* DATA_DumpLocalMenu() { return kLocalMenu; }
 
 void DATA_ForgetCursorWindow(const WindowRecord* w) {
     if (g_cur.cursor.window == w) g_cur.cursor = MemoryCursor{};
+    if (g_cur.dragWindow == w) {
+        g_cur.dragging = false;
+        g_cur.dragWindow = nullptr;
+    }
 }
+
+void DATA_ResetCursorForTests() { g_cur = CursorState{}; }
 
 void DATA_DumpEditHere(int modify) {
     const MemoryCursor& c = g_cur.cursor;

@@ -7,3 +7,4 @@ struct CommandEntry;
 void DATA_DumpCursorInfo(WindowRecord* window);
 const CommandEntry* DATA_DumpLocalMenu();
 void DATA_ForgetCursorWindow(const WindowRecord* window);
+void DATA_ResetCursorForTests();

@@ -257,3 +257,39 @@ TEST_F(DataViews, SetHereAndModifyHereTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataViews, DraggingSelectsCellsOfTheAnchorsKindOnly) {
+    ASSERT_EQ(Run("Data.dump 0x1000 /WIDTH 16. /WORD"), "");
+    Refresh();
+    WindowRecord* w = WIN_WindowAt(0);
+    const DumpWindow* d = DATA_DumpOf(w);
+    auto at = [&](int column, int line, int message) {
+        w->cursorColumn = static_cast<std::int16_t>(column);
+        w->cursorLine = static_cast<std::int16_t>(line);
+        return DATA_DumpWindowProc(w, message);
+    };
+    ASSERT_EQ(at(2, 0, 2), 1);   // the cell of 0x1000
+    at(2 + 5 * 2, 0, 8);          // to the cell of 0x1004
+    const MemoryCursor& c = DATA_MemoryCursor();
+    EXPECT_EQ(c.state, 2);
+    EXPECT_EQ(c.rangeStart.offset, 0x1000u);
+    EXPECT_EQ(c.rangeEnd.offset, 0x1005u);   // the last cell inside
+    // Into the ASCII column: the range reached on hex cells stays.
+    at(d->cellColumns * d->hexCells + 1 + 9, 1, 8);
+    EXPECT_EQ(c.rangeStart.offset, 0x1000u);
+    EXPECT_EQ(c.rangeEnd.offset, 0x1005u);
+    // Set here over the range: the range and the cell width.
+    DATA_DumpEditHere(0);
+    EXPECT_EQ(std::string(CBF_CommandLineText()), "D.S D:0x1000--0x1005 %BE %WORD ");
+    // A dragged address dropped on another dump moves it there.
+    ASSERT_EQ(DATA_DumpWindowProc(w, 107), 1);
+    ASSERT_EQ(Run("Data.dump 0x3000 /WIDTH 16."), "");
+    WindowRecord* other = WIN_WindowAt(0);
+    ASSERT_NE(other, w);
+    ASSERT_EQ(DATA_DumpWindowProc(other, 106), 1);
+    EXPECT_EQ(DATA_DumpOf(other)->top, 0x1000u);
+}
+
+}  // namespace

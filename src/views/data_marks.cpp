@@ -18,6 +18,7 @@ namespace {
 struct MarksState {
     MarkSelection selection;
     std::uint32_t disabled[8192] = {};   // scratch of the breakpoint format
+    std::uint8_t flags[8192] = {};       // scratch of the flag-memory query
 };
 MarksState g_marks;
 
@@ -45,13 +46,16 @@ void BreakFormat(AddressValue a, int n, const std::uint32_t*, std::uint32_t) {
 // ---- Flag memory ---------------------------------------------------------------------------
 
 int FlagQuery(AddressValue a, int n, std::uint32_t* words, int mode) {
+    if (n > 8192) n = 8192;
     if (mode == 2 || mode == -2) DATA_GetBreakpointFlags(a, n, words, mode);
     else std::memset(words, 0, static_cast<std::size_t>(n) * sizeof *words);
-    std::vector<std::uint8_t> flags(static_cast<std::size_t>(n), 0xFF);
-    const bool failed = LINK_ReadFlagMemory(flags.data(), a.offset, a.access, static_cast<std::uint32_t>(n)) != 1;
+    // The windows ask for at most a screen of bytes: the scratch buffer serves every redraw.
+    std::uint8_t* flags = g_marks.flags;
+    std::memset(flags, 0xFF, static_cast<std::size_t>(n));
+    const bool failed = LINK_ReadFlagMemory(flags, a.offset, a.access, static_cast<std::uint32_t>(n)) != 1;
     std::uint32_t any = 0;
     for (int i = 0; i < n; ++i) {
-        const std::uint8_t f = flags[static_cast<std::size_t>(i)];
+        const std::uint8_t f = flags[i];
         if (failed) words[i] |= 0x30000000u;
         else if (f & 0x30) words[i] |= (std::uint32_t{f & 0x30u} << 20) | (f != 0xFF ? std::uint32_t{f & 3u} << 8 : 0);
         else words[i] |= std::uint32_t{f & 3u} << 8;

@@ -144,6 +144,15 @@ void Track(AddressValue a) {
     EMU_SetTrackDataAddress(a);
 }
 
+// The result of a search: the next one starts beside a hit, or anew after none; a hit becomes the
+// tracked address.
+void Conclude(std::int64_t hit, std::int64_t* position, AddressValue at, const std::string& text) {
+    *position = hit < 0 ? -1 : hit;
+    if (hit >= 0) Track(at);
+    SetFound(hit >= 0);
+    WIN_PrintInfo(text.c_str());
+}
+
 std::string RangeText(AddressValue start, std::uint32_t end) {
     char text[64];
     const int n = EMU_FormatRange(text, start, AddressValue{end, start.access});
@@ -282,16 +291,9 @@ int Find(CommandValue) {
     std::string text = PatternText(f);
     if (hit < 0) text += " not";
     text += " found in " + RangeText(f.start, f.end);
-    if (hit >= 0) {
-        const AddressValue a{static_cast<std::uint32_t>(hit), f.start.access};
-        text += " at " + AddressText(a);
-        f.position = hit;
-        Track(a);
-    } else {
-        f.position = -1;
-    }
-    SetFound(hit >= 0);
-    WIN_PrintInfo(text.c_str());
+    const AddressValue a{static_cast<std::uint32_t>(hit), f.start.access};
+    if (hit >= 0) text += " at " + AddressText(a);
+    Conclude(hit, &f.position, a, text);
     return 1;
 }
 
@@ -359,16 +361,9 @@ int Compare(CommandValue) {
         text += bytes;
     }
     text += "found in " + RangeText(c.start, c.end) + "/" + AddressText(AddressValue{c.start.offset + c.offset, c.secondClass});
-    if (hit >= 0) {
-        const AddressValue at{static_cast<std::uint32_t>(hit), c.start.access};
-        text += " at " + AddressText(at) + "/" + AddressText(AddressValue{at.offset + c.offset, c.secondClass});
-        c.position = hit;
-        Track(at);
-    } else {
-        c.position = -1;
-    }
-    SetFound(hit >= 0);
-    WIN_PrintInfo(text.c_str());
+    const AddressValue at{static_cast<std::uint32_t>(hit), c.start.access};
+    if (hit >= 0) text += " at " + AddressText(at) + "/" + AddressText(AddressValue{at.offset + c.offset, c.secondClass});
+    Conclude(hit, &c.position, at, text);
     return 1;
 }
 

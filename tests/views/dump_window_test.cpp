@@ -293,3 +293,42 @@ TEST_F(DataViews, DraggingSelectsCellsOfTheAnchorsKindOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 10 characters a source's format procedure prints for a line's mark words.
+std::string Formatted(const MarkSource* source, std::vector<std::uint32_t> words) {
+    char text[16] = {};
+    WIN_OutputToText(text, 10);
+    source->format(AddressValue{0, ACCESS_D}, static_cast<int>(words.size()), words.data(), 0);
+    return std::string(text, 10);
+}
+
+TEST(MarkSources, FlagAndMemoryTestTexts) {
+    const MarkSource* flag = DATA_FlagMarkSource();
+    EXPECT_EQ(Formatted(flag, {0x300, 0x200, 0x300}), "WRITE read");   // all written, some read
+    EXPECT_EQ(Formatted(flag, {0x300, 0x300}), "WRITE READ");
+    EXPECT_EQ(Formatted(flag, {0x100, 0}), "      read");
+    EXPECT_EQ(Formatted(flag, {0x3000000, 0}), "----- ----");
+    EXPECT_EQ(Formatted(flag, {0x30000000}), "????? ????");
+    EXPECT_EQ(Formatted(flag, {0x80000000u}), "??????????");
+    const MarkSource* test = DATA_TestMarkSource();
+    EXPECT_EQ(Formatted(test, {0, 0}), "        ok");
+    EXPECT_EQ(Formatted(test, {0x400}), " read only");
+    EXPECT_EQ(Formatted(test, {0x200}), "write fail");
+    EXPECT_EQ(Formatted(test, {0x80000000u}), "     error");
+    EXPECT_STREQ(flag->caption, "write read");
+    EXPECT_FALSE(DATA_BreakpointMarkSource()->hasColumn);
+    // The upper half of a mask inverts the sense of its bits: FLAG NOREAD colours unread bytes.
+    EXPECT_TRUE(DATA_MarkColoured(0x1000100, 0x0));
+    EXPECT_FALSE(DATA_MarkColoured(0x1000100, 0x100));
+    EXPECT_TRUE(DATA_MarkColoured(0x8, 0x8));
+}
+
+TEST_F(DataViews, TheMemoryTestLeavesMemoryAsItWas) {
+    Write(0x5000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    EXPECT_EQ(DATA_TestPageClass(AddressValue{0x5123, ACCESS_D}), 0u);
+    EXPECT_EQ(Read(0x5000, 16), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+}
+
+}  // namespace

@@ -641,8 +641,9 @@ int DATA_ParseDumpArgs(std::intptr_t kind) {
     DATA_DumpLayout(w, w->geometry.width - w->geometry.fixedColumns);
     d.orient = O().orient;
     OrientTop(d);
-    if (d.centre) CentreOn(w, d, start);
     WIN_ShowNewWindow();
+    // Placement gives the window its height: the centre follows the shown window.
+    if (d.centre) CentreOn(w, d, start);
     return 1;
 }
 

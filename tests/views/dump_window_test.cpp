@@ -332,3 +332,26 @@ TEST_F(DataViews, TheMemoryTestLeavesMemoryAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataViews, SetupDumpGivesTheDefaultsOfLaterDumps) {
+    ASSERT_EQ(Run("SETUP.DUMP /WORD /NOASCII /NOORIENT /TRACK"), "");
+    ASSERT_EQ(Run("Data.dump 0x1001"), "");
+    const DumpWindow* d = DATA_DumpOf(WIN_WindowAt(0));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->widthKind, 2);
+    EXPECT_EQ(d->ascii, 0);
+    EXPECT_EQ(d->orient, 0);
+    EXPECT_EQ(d->top, 0x1001u);
+    EXPECT_EQ(d->track, 0);   // only ORIENT, ASCII and the width are kept
+    // TRACK with an address centres the window on it.
+    ASSERT_EQ(Run("Data.dump 0x2000 /BYTE /WIDTH 16. /TRACK"), "");
+    const WindowRecord* w = WIN_WindowAt(0);
+    d = DATA_DumpOf(w);
+    const std::uint32_t rows = static_cast<std::uint32_t>(w->geometry.height - w->geometry.headerLines);
+    EXPECT_EQ(d->top, 0x2000u - rows / 2 * 16u);
+    EXPECT_EQ(d->cursorState, 2);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "views/data_dialogs.h"
 #include "views/dump.h"
 #include "win/area.h"
 #include "win/msgline.h"
@@ -158,7 +159,10 @@ int SetOrOut(int out) {
     if (!CBF_ExecuteMode()) return 0;
     g_set.last = a;
     const DataList list = EMU_DataList();
-    if (list.length == 0) return 1;
+    if (list.length == 0) {
+        if (empty) DATA_OpenModifyDialog(0, 0);
+        return 1;
+    }
     const int width = std::max(1, list.elementWidth);
     if (out) {
         EMU_ApplyDataClass(&a);

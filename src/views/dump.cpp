@@ -16,6 +16,7 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "sym/sym.h"
+#include "views/data_dialogs.h"
 #include "views/data_marks.h"
 #include "views/dump_internal.h"
 #include "win/marks.h"
@@ -582,8 +583,10 @@ int DATA_ParseDumpArgs(std::intptr_t kind) {
     CBF_ReadOptions(kDumpOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    // The Data.dump dialog that asks for the address is not built yet.
-    if (!given && !O().track) CBF_RaiseError("##cbf_morearg");
+    if (!given && !O().track) {
+        DATA_OpenDumpDialog(0);
+        return 1;
+    }
     if (range && O().track) CBF_RaiseError("#cbf_optconf");
     const MarkSelection marks = DATA_MarkSelection();
     const int fixed = marks.source->hasColumn ? kFixedWithMarks : kFixedPlain;
@@ -668,6 +671,7 @@ void DATA_ResetDumpForTests() {
     }
     g_dump.windows.clear();
     DATA_ResetCursorForTests();
+    DATA_ResetDialogsForTests();
     g_dump.options = DumpOptions{};
     g_dump.setup = {};
 }

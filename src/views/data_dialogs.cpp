@@ -7,7 +7,9 @@
 #include <string>
 
 #include "core/history.h"
+#include "debug/address.h"
 #include "link/backend.h"
+#include "views/data_search.h"
 #include "win/form.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr std::uint32_t kDumpDialogId = 0x44554D50;   // "DUMP"
 constexpr std::uint32_t kModifyDialogId = 0x4D4F4448;  // "MODH"
+constexpr std::uint32_t kFindDialogId = 0x46494E44;   // "FIND": the find and goto dialogs share it
 constexpr int kTextSize = 256;
 
 struct DialogsState {
@@ -23,6 +26,8 @@ struct DialogsState {
     ModifyDialogState modify;
     char dumpAddress[kTextSize] = {};
     char target[kTextSize] = {}, address[kTextSize] = {}, data[kTextSize] = {};
+    char gotoAddress[kTextSize] = {};
+    std::uint8_t up = 0;   // the find dialog's direction
 };
 DialogsState g_dlg;
 
@@ -51,7 +56,48 @@ int CopyText(char* buffer, const char* text) {
 // The field's parameter names what it shows: a text (its buffer in `variable`), a flag byte, a
 // choice (the byte in `variable`, the value in `value`) or a button.
 
-enum FieldRole : std::int32_t { kText = 1, kFlag, kChoice, kDumpOk, kModifyOk, kModifyExecute, kCancel };
+enum FieldRole : std::int32_t {
+    kText = 1, kFlag, kChoice, kDumpOk, kModifyOk, kModifyExecute, kCancel,
+    kFindPattern, kFindRange, kFindDirection, kFindNext, kFindFirst, kFindClear, kGoto
+};
+
+void Run(const std::string& command) { WIN_RunWindowCommand(command.c_str()); }
+std::string Back() { return g_dlg.up ? " /b" : ""; }
+
+// The find dialog's fields: what they show, and what editing or pressing them runs.
+int FindField(const FormField* f, char* buffer, std::uint8_t* state) {
+    const char* label = static_cast<const char*>(f->text);
+    if (!buffer) return f->parameter == kFindDirection ? (g_dlg.up == f->value ? 1 : 0) : 0;
+    if (*state != 1) {
+        *state = 3;
+        if (f->parameter == kFindPattern) return CopyText(buffer, DATA_FindPatternText().c_str());
+        if (f->parameter == kFindRange) return CopyText(buffer, DATA_FindRangeText().c_str());
+        return CopyText(buffer, label);
+    }
+    const std::string typed = buffer;
+    switch (f->parameter) {
+        case kFindPattern: Run("Data.Find " + DATA_FindRangeText() + " " + typed + " /nf" + Back()); break;
+        case kFindRange: Run("Data.Find " + typed + " " + DATA_FindPatternText() + " /nf" + Back()); break;
+        case kFindDirection:
+            g_dlg.up = static_cast<std::uint8_t>(f->value);
+            Run("Data.Find , /nf" + Back());
+            break;
+        case kFindNext:
+            if (DATA_FindHasPattern()) Run("Data.Find" + Back());
+            break;
+        case kFindFirst:
+            if (DATA_FindHasPattern()) Run("Data.Find " + DATA_FindRangeText() + " " + DATA_FindPatternText() + Back());
+            break;
+        case kFindClear:
+            DATA_ClearFind();
+            g_dlg.up = 0;
+            break;
+        case kGoto: Run("Data.GOTO " + std::string(g_dlg.gotoAddress)); break;
+        default: break;
+    }
+    if (WindowRecord* w = WIN_CurrentWindow()) w->changeFlags |= WIN_CH_REDRAW;
+    return 0;
+}
 
 int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     const char* label = static_cast<const char*>(f->text);
@@ -271,6 +317,49 @@ WindowRecord* DATA_OpenModifyDialog(int hll, int width) {
     form[n++] = Button(20, 10, "Cancel", kCancel);
     form[n] = kEnd;
     return OpenForm(form, "Modify Memory", kModifyDialogId);
+}
+
+WindowRecord* DATA_OpenFindDialog(const AddressValue* start, const AddressValue* end) {
+    if (start && end) {
+        // The given range becomes the find range, the pattern stays.
+        char range[64];
+        EMU_FormatRange(range, *start, *end);
+        const std::string pattern = DATA_FindPatternText();
+        WIN_RunWindowCommand(("Data.Find " + std::string(range) + (pattern.empty() ? "" : " " + pattern) + " /nf").c_str());
+    }
+    g_dlg.up = static_cast<std::uint8_t>(DATA_FindBackward());
+    auto field = [](int column, int line, int kind, const char* label, FieldRole role, std::uint32_t value) {
+        return FormField{2, static_cast<std::int16_t>(kind == 16 ? column + 35 : -1), static_cast<std::int16_t>(kind == 16 ? line : -1),
+                         static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kind, FindField, role,
+                         kind == 16 ? kTextSize : value, label, nullptr, nullptr, nullptr};
+    };
+    static FormField form[16];
+    int n = 0;
+    form[n++] = Group(0, 0, 40, 2, "Data");
+    form[n++] = field(1, 1, 16, "", kFindPattern, 0);
+    form[n++] = Group(0, 2, 40, 2, "Range");
+    form[n++] = field(1, 3, 16, "", kFindRange, 0);
+    form[n++] = field(1, 4, 13, "  Up  ", kFindDirection, 1);
+    form[n++] = field(10, 4, 13, " Down ", kFindDirection, 0);
+    form[n++] = field(1, 6, 14, "Find Next", kFindNext, 0);
+    form[n++] = field(13, 6, 14, "Find First", kFindFirst, 0);
+    form[n++] = field(1, 7, 14, "  Clear  ", kFindClear, 0);
+    form[n++] = Button(13, 7, " Cancel  ", kCancel);
+    form[n] = kEnd;
+    return OpenForm(form, "Find in Memory", kFindDialogId);
+}
+
+WindowRecord* DATA_OpenGotoDialog(const AddressValue* address) {
+    g_dlg.gotoAddress[0] = 0;
+    if (address) EMU_FormatAddress(g_dlg.gotoAddress, *address);
+    static FormField form[6];
+    int n = 0;
+    form[n++] = Group(0, 0, 40, 2, "Address");
+    form[n++] = Text(1, 1, 36, g_dlg.gotoAddress);
+    form[n++] = FormField{2, -1, -1, 1, 3, 14, FindField, kGoto, 0, "Goto", nullptr, nullptr, nullptr};
+    form[n++] = Button(10, 3, " Cancel  ", kCancel);
+    form[n] = kEnd;
+    return OpenForm(form, "Goto Location", kFindDialogId);
 }
 
 void DATA_ResetDialogsForTests() { g_dlg = DialogsState{}; }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "debug/address.h"
+
 struct WindowRecord;
 
 struct DumpDialogState {
@@ -28,4 +30,8 @@ DumpDialogState& DATA_DumpDialogState();
 ModifyDialogState& DATA_ModifyDialogState();
 WindowRecord* DATA_OpenDumpDialog(int hll);
 WindowRecord* DATA_OpenModifyDialog(int hll, int width);
+// "Find in Memory" (a given range becomes the find range) and "Goto Location"; they share one
+// window identity, so opening one closes the other.
+WindowRecord* DATA_OpenFindDialog(const AddressValue* start, const AddressValue* end);
+WindowRecord* DATA_OpenGotoDialog(const AddressValue* address);
 void DATA_ResetDialogsForTests();

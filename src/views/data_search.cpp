@@ -282,7 +282,7 @@ int Find(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     next.backward = g_search.back;
     f = next;
-    if (range.given && (!hasData || g_search.noFind)) return 1;
+    if (g_search.noFind || (range.given && !hasData)) return 1;
     if (f.start.access == 0 || f.length == 0) {
         WIN_PrintInfo("not setup");
         return 1;
@@ -377,6 +377,26 @@ int Goto(CommandValue) {
 }
 
 }  // namespace
+
+std::string DATA_FindPatternText() {
+    const FindState& f = g_search.find;
+    std::string text = f.width == 2 ? "%Word " : f.width == 4 ? "%Long " : "";
+    char value[24];
+    for (int i = 0; i + f.width <= f.length; i += f.width) {
+        std::uint32_t v = 0;
+        for (int k = 0; k < f.width; ++k) v = (v << 8) | f.pattern[i + k];
+        std::snprintf(value, sizeof value, "%s0x%X", i ? " " : "", v);
+        text += value;
+    }
+    return text;
+}
+std::string DATA_FindRangeText() {
+    const FindState& f = g_search.find;
+    return f.start.access ? RangeText(f.start, f.end) : "";
+}
+int DATA_FindBackward() { return g_search.find.backward; }
+bool DATA_FindHasPattern() { return g_search.find.length > 0; }
+void DATA_ClearFind() { g_search.find = FindState{}; }
 
 int DATA_CopyCommand(std::intptr_t v) { return Copy(v); }
 int DATA_FindCommand(std::intptr_t v) { return Find(v); }

@@ -1,6 +1,7 @@
 // The Data.dump and Modify Memory dialogs: the commands their buttons build and run.
 #include "data_fixture.h"
 #include "views/data_dialogs.h"
+#include "views/data_search.h"
 #include "views/dump.h"
 #include "win/form.h"
 
@@ -123,6 +124,40 @@ TEST_F(DataViews, TheModifyDialogRunsItsOperationAndExecuteKeepsIt) {
     EXPECT_EQ(WIN_WindowAt(0), dialog);
     WIN_ActivateField(dialog, FieldLabelled(dialog, "Cancel"));
     EXPECT_EQ(WIN_WindowCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataViews, FindDialogEditsTheSearchAndFindsNext) {
+    Write(0x1000, {0, 0x12, 0x34, 0, 0x12, 0x34});
+    ASSERT_EQ(Run("Data.Find 0x1000--0x10FF %Word 0x1234 /NoFind"), "");
+    WindowRecord* w = DATA_OpenFindDialog(nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title, "Find in Memory");
+    EXPECT_EQ(DATA_FindPatternText(), "%Word 0x1234");
+    EXPECT_EQ(DATA_FindRangeText(), "D:0x1000--0x10FF");
+    WIN_ActivateField(w, FieldLabelled(w, "Find Next"));
+    EXPECT_EQ(Message(), "data 12 34 found in D:0x1000--0x10FF at D:0x1001");
+    WIN_ActivateField(w, FieldLabelled(w, "Find Next"));
+    EXPECT_EQ(Message(), "data 12 34 found in D:0x1000--0x10FF at D:0x1004");
+    // Up: the next search runs backwards.
+    WIN_ActivateField(w, FieldLabelled(w, "  Up  "));
+    EXPECT_EQ(DATA_FindBackward(), 1);
+    WIN_ActivateField(w, FieldLabelled(w, "Find Next"));
+    EXPECT_EQ(Message(), "data 12 34 found in D:0x1000--0x10FF at D:0x1001");
+    WIN_ActivateField(w, FieldLabelled(w, "  Clear  "));
+    EXPECT_FALSE(DATA_FindHasPattern());
+    // The goto dialog takes the same window identity: the find dialog goes.
+    AddressValue a{0x2345, ACCESS_D};
+    WindowRecord* g = DATA_OpenGotoDialog(&a);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(WIN_WindowCount(), 1);
+    WIN_ActivateField(g, FieldLabelled(g, "Goto"));
+    AddressValue t{};
+    ASSERT_TRUE(EMU_TrackDataAddress(&t));
+    EXPECT_EQ(t.offset, 0x2345u);
 }
 
 }  // namespace

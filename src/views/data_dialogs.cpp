@@ -10,6 +10,7 @@
 #include "debug/address.h"
 #include "link/backend.h"
 #include "views/data_search.h"
+#include "views/dump.h"
 #include "win/form.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -362,4 +363,53 @@ WindowRecord* DATA_OpenGotoDialog(const AddressValue* address) {
     return OpenForm(form, "Goto Location", kFindDialogId);
 }
 
-void DATA_ResetDialogsForTests() { g_dlg = DialogsState{}; }
+namespace {
+
+std::string SelectionChoices(bool withRange) {
+    const MemoryCursor& c = DATA_MemoryCursor();
+    std::string list;
+    char text[64];
+    if (withRange && c.state == 2) {
+        text[EMU_FormatRange(text, c.rangeStart, c.rangeEnd)] = 0;
+        (list += text) += '\1';
+    }
+    if (c.state == 1) {
+        EMU_FormatAddress(text, c.address);
+        (list += text) += '\1';
+    }
+    return list;
+}
+
+int Provide(const char* request, char* buffer, int size, std::string& kept, bool ranges) {
+    if (!request[0]) return std::snprintf(buffer, static_cast<std::size_t>(size), "%s", kept.c_str());
+    if (request[0] != '\1') {
+        kept = request;
+        return 0;
+    }
+    static char recall[COM_RECALL_ENTRIES * 257 + 1];
+    std::string list = SelectionChoices(ranges);
+    COM_ListAddressRecall(recall);
+    list += recall;
+    if (ranges) {
+        COM_ListRangeRecall(recall);
+        (list += '\1') += recall;
+    }
+    return std::snprintf(buffer, static_cast<std::size_t>(size), "%s", list.c_str());
+}
+
+std::string g_choiceText, g_choiceOnlyText;
+
+}  // namespace
+
+int DATA_AddressChoiceText(const char* request, char* buffer, int size) {
+    return Provide(request, buffer, size, g_choiceText, true);
+}
+int DATA_AddressTextOrChoice(const char* request, char* buffer, int size) {
+    return Provide(request, buffer, size, g_choiceOnlyText, false);
+}
+
+void DATA_ResetDialogsForTests() {
+    g_dlg = DialogsState{};
+    g_choiceText.clear();
+    g_choiceOnlyText.clear();
+}

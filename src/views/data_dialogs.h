@@ -34,4 +34,10 @@ WindowRecord* DATA_OpenModifyDialog(int hll, int width);
 // window identity, so opening one closes the other.
 WindowRecord* DATA_OpenFindDialog(const AddressValue* start, const AddressValue* end);
 WindowRecord* DATA_OpenGotoDialog(const AddressValue* address);
+// Address texts of dialog fields: an empty request gives the current text, one starting with byte 1
+// the choices (the selected range and address, then the address and the range recall lists, each
+// entry ended by byte 1), any other text becomes the value. The second offers the selected
+// address and the address recall list only.
+int DATA_AddressChoiceText(const char* request, char* buffer, int size);
+int DATA_AddressTextOrChoice(const char* request, char* buffer, int size);
 void DATA_ResetDialogsForTests();

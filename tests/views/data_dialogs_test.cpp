@@ -1,5 +1,6 @@
 // The Data.dump and Modify Memory dialogs: the commands their buttons build and run.
 #include "data_fixture.h"
+#include "core/history.h"
 #include "views/data_dialogs.h"
 #include "views/data_search.h"
 #include "views/dump.h"
@@ -158,6 +159,27 @@ TEST_F(DataViews, FindDialogEditsTheSearchAndFindsNext) {
     AddressValue t{};
     ASSERT_TRUE(EMU_TrackDataAddress(&t));
     EXPECT_EQ(t.offset, 0x2345u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataViews, AddressChoicesOfferTheSelectionAndTheRecallLists) {
+    COM_ResetHistory();
+    COM_AddAddressRecall("main");
+    COM_AddRangeRecall("0x100--0x1FF");
+    ASSERT_EQ(Run("Data.dump 0x1000 /WIDTH 16."), "");
+    Refresh();
+    ASSERT_TRUE(DATA_DumpCursorAt(WIN_WindowAt(0), 1, 0, false));
+    char buffer[4096];
+    DATA_AddressChoiceText("\1", buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), "D:0x1000\1main\0010x100--0x1FF");
+    DATA_AddressTextOrChoice("\1", buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), "D:0x1000\1main");
+    DATA_AddressChoiceText("0x4000", buffer, sizeof buffer);
+    DATA_AddressChoiceText("", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "0x4000");
 }
 
 }  // namespace

@@ -662,8 +662,6 @@ int DATA_SetupDump(std::intptr_t) {
     return 1;
 }
 
-void DATA_DumpResetHook() { g_dump.setup.widthKind = 1; }
-
 void DATA_ResetDumpForTests() {
     for (auto& [w, d] : g_dump.windows) {
         delete[] d.previous;

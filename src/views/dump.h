@@ -53,7 +53,6 @@ void DATA_DumpLayout(WindowRecord* window, int available);
 
 int DATA_ParseDumpArgs(std::intptr_t kind);
 int DATA_SetupDump(std::intptr_t);
-void DATA_DumpResetHook();
 
 // The memory cursor: the selected address or range, and what the dump keeps beside it.
 struct MemoryCursor {

@@ -9,6 +9,7 @@
 #include "views/data_search.h"
 #include "views/data_set.h"
 #include "views/dump.h"
+#include "win/winmgr.h"
 
 void DataViews::ResetViews() {
     DATA_ResetDumpForTests();
@@ -352,6 +353,40 @@ TEST_F(DataViews, SetupDumpGivesTheDefaultsOfLaterDumps) {
     const std::uint32_t rows = static_cast<std::uint32_t>(w->geometry.height - w->geometry.headerLines);
     EXPECT_EQ(d->top, 0x2000u - rows / 2 * 16u);
     EXPECT_EQ(d->cursorState, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataViews, ScrollingMovesTheTopAndStopsAtZero) {
+    ASSERT_EQ(Run("Data.dump 0x40 /WIDTH 16."), "");
+    Refresh();
+    WindowRecord* w = WIN_WindowAt(0);
+    DumpWindow* d = DATA_DumpOf(w);
+    auto scroll = [&](int dy) {
+        WIN_SetCurrentWindow(w);
+        WIN_SetPendingScroll(0, dy);
+        w->scrollProc(w, 1);
+    };
+    scroll(2);
+    EXPECT_EQ(d->top, 0x60u);
+    EXPECT_TRUE(d->brackets);
+    scroll(-10);   // cut at line 0
+    EXPECT_EQ(d->top, 0x0u);
+    scroll(WIN_SCROLL_END);   // home and end do not move a memory window
+    EXPECT_EQ(d->top, 0x0u);
+    EXPECT_EQ(w->scrollLine, 0);
+}
+
+TEST_F(DataViews, AnAddressThatDependsOnRegistersIsFollowed) {
+    ASSERT_EQ(Run("Register.Set ER1 0x3000"), "");
+    ASSERT_EQ(Run("Data.dump R(ER1) /WIDTH 16."), "");
+    Refresh();
+    EXPECT_GE(FindRow(Model(), "D:003000"), 0) << GUI_ModelText();
+    ASSERT_EQ(Run("Register.Set ER1 0x5000"), "");
+    Refresh();
+    EXPECT_GE(FindRow(Model(), "D:005000"), 0) << GUI_ModelText();
 }
 
 }  // namespace

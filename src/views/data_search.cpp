@@ -15,6 +15,7 @@
 #include "expr/expr.h"
 #include "expr/genfunc_neighbours.h"
 #include "link/emu_state.h"
+#include "views/data_args.h"
 #include "win/msgline.h"
 
 namespace {
@@ -110,17 +111,10 @@ bool ReadAddress(AddressValue* out, std::uint32_t same) {
     const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BITS_INTCLASS | CBF_ARG_EMPTY | CBF_ARG_OPTIONS);
     const ExprValue& r = PAR_Result();
     if (type & PAR_BIT_EMPTY) {
-        // "E:" and the like: a class without an offset.
-        const char* colon = std::strchr(before, ':');
-        if (colon && colon < CBF_Cursor() + 1 && (colon[1] == 0 || colon[1] == ' ' || colon[1] == '/')) {
-            const std::string cls(before, static_cast<std::size_t>(colon - before + 1));
-            if (EMU_ParseValueString((cls + "0").c_str(), PAR_BIT_ADDRESS) == PAR_BIT_ADDRESS) {
-                *out = AddressValue{same, PAR_Result().value.adr.access};
-                CBF_SetCursor(colon + 1);
-                return true;
-            }
-        }
-        return false;
+        const std::uint32_t cls = DATA_ClassOnlyArgument(type, before);
+        if (!cls) return false;
+        *out = AddressValue{same, cls};
+        return true;
     }
     if (type & PAR_BIT_ADDRESS) *out = AddressValue{static_cast<std::uint32_t>(r.value.adr.address), r.value.adr.access};
     else *out = AddressValue{static_cast<std::uint32_t>(r.value.u), 0};

@@ -15,6 +15,7 @@
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "views/data_args.h"
 #include "views/data_dialogs.h"
 #include "views/dump.h"
 #include "win/area.h"
@@ -125,12 +126,14 @@ void MergeMasked(AddressValue a, std::uint8_t* data, const DataList& list, int n
 
 int SetOrOut(int out) {
     CBF_SkipBlanks();
+    const char* from = CBF_Cursor();
     const std::uint32_t accepted = PAR_BIT_ADDRESS | PAR_BITS_INTCLASS | (out ? 0 : PAR_BIT_ADDRRANGE | PAR_BIT_RANGE);
     const std::uint32_t type = EMU_ParseArg(accepted | CBF_ARG_EMPTY);
     const ExprValue& r = PAR_Result();
     std::vector<std::pair<AddressValue, std::uint32_t>> ranges;
     AddressValue a = g_set.last;
     bool empty = (type & PAR_BIT_EMPTY) != 0;
+    if (DATA_ClassOnlyArgument(type, from)) CBF_RaiseSyntaxErrorAtArgument();
     if (type & PAR_BIT_ADDRRANGE) {
         for (std::uint32_t i = 0; i + 1 < r.value.adrr.elnumber; i += 2) {
             AddressValue s{static_cast<std::uint32_t>(r.value.adrr.elemente[i].address), r.value.adrr.elemente[i].access};

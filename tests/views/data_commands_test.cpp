@@ -19,6 +19,7 @@ TEST_F(DataViews, SetWritesListsAndContinuesBehindTheLastWrite) {
     ASSERT_EQ(Run("Data.Set 0x1010 %Word 0x1234 %LE %Long 0x11223344"), "");
     EXPECT_EQ(Read(0x1010, 6), (Bytes{0x12, 0x34, 0x44, 0x33, 0x22, 0x11}));
     ASSERT_EQ(Run("Data.Set 0x1020 \"AB\" 0"), "");
+    EXPECT_EQ(Run("Data.Set D: 0x12"), "##cbf_serror");
     EXPECT_EQ(Read(0x1020, 3), (Bytes{'A', 'B', 0}));
 }
 

@@ -4,6 +4,7 @@
 #include "expr/genfunc.h"
 #include "expr/genfunc_neighbours.h"
 #include "views/data_funcs.h"
+#include "views/data_marks.h"
 #include "views/data_set.h"
 #include "win/area.h"
 
@@ -136,6 +137,11 @@ TEST_F(DataViews, CopyMovesOverlappingAreasWithoutSmearing) {
     Write(0x7000, {0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8});
     ASSERT_EQ(Run("Data.COPY 0x6000--0x6003 0x7001 /Long"), "");
     EXPECT_EQ(Read(0x7000, 8), (Bytes{0xB1, 0xA1, 0xA2, 0xA3, 0xA4, 0xB6, 0xB7, 0xB8}));
+}
+
+TEST_F(DataViews, TestListAnswersAsTheAbsentStatisticsWindow) {
+    EXPECT_EQ(Run("Data.TestList 0x1000--0x1FFF"), "!!not available");
+    EXPECT_EQ(DATA_MarkSelection().source, DATA_TestMarkSource());
 }
 
 TEST_F(DataViews, GotoPublishesTheTrackedAddress) {

@@ -286,7 +286,14 @@ std::uint32_t HexAttribute(const DumpWindow& d, int i) {
     return DATA_MarkColoured(d.markMask, g_dump.marks[i]) ? 0x02 : 0x00;
 }
 
-void DrawBodyRow(const DumpWindow& d, int row, const LineSpan& s) {
+// The bytes of a range being selected: marked on the side the cursor is on.
+struct Selection {
+    bool on = false, hex = true;
+    std::uint32_t first = 0, last = 0;
+    bool Holds(std::uint32_t a, bool onHex) const { return on && hex == onHex && a - first <= last - first; }
+};
+
+void DrawBodyRow(const DumpWindow& d, int row, const LineSpan& s, const Selection& sel) {
     WIN_SelectOutputArea(3);
     WIN_SetPosition(0, row);
     const int c = d.bytesPerCell;
@@ -308,7 +315,8 @@ void DrawBodyRow(const DumpWindow& d, int row, const LineSpan& s) {
                 WIN_PutString("  ");
                 continue;
             }
-            WIN_SetAttribute((static_cast<std::uint32_t>(tag) << 24) | (HexAttribute(d, i) << 8));
+            const std::uint32_t selected = sel.Holds(cellAddress, true) ? 0x100u : 0u;
+            WIN_SetAttribute((static_cast<std::uint32_t>(tag) << 24) | (HexAttribute(d, i) << 8) | selected);
             if (g_dump.status[i] != 1) WIN_PutString("??");
             else PutHexPair(g_dump.data[i]);
         }
@@ -330,7 +338,8 @@ void DrawBodyRow(const DumpWindow& d, int row, const LineSpan& s) {
                 continue;
             }
             const bool marked = DATA_MarkColoured(d.markMask, g_dump.marks[i]);
-            WIN_SetAttribute(t | (marked ? 0x7200u : 0x7000u));
+            const std::uint32_t selected = sel.Holds(s.lineAddress + static_cast<std::uint32_t>(j), false) ? 0x100u : 0u;
+            WIN_SetAttribute(t | (marked ? 0x7200u : 0x7000u) | selected);
             const std::uint8_t b = g_dump.data[i];
             WIN_PutChar(d.pc8 ? b : WIN_TranslateChar(b));
         }
@@ -419,14 +428,21 @@ int Redraw(WindowRecord* w) {
         DrawFixedHeader(w, d);
         DrawColumnHeader(w, d);
     }
+    const MemoryCursor& mc = DATA_MemoryCursor();
+    Selection sel;
+    if (d.cursorState == 3 && mc.window == w && mc.state == 2) {
+        sel.on = true;
+        sel.hex = mc.kind != 0;
+        sel.first = mc.rangeStart.offset;
+        sel.last = mc.rangeEnd.offset;
+    }
     for (int row = 0; row < rows; ++row) {
         const int first = row * d.bytesPerLine;
         LineSpan s{d.top + static_cast<std::uint32_t>(first), first, from, to};
         DrawFixedRow(w, d, row, s.lineAddress, first, d.bytesPerLine);
-        DrawBodyRow(d, row, s);
+        DrawBodyRow(d, row, s, sel);
     }
     // The cursor: its cell, or its character.
-    const MemoryCursor& mc = DATA_MemoryCursor();
     if (d.cursorState == 2) {
         const std::uint32_t off = d.cursor.offset - d.top;
         if (off < static_cast<std::uint32_t>(bytes)) {

@@ -277,6 +277,13 @@ TEST_F(DataViews, DraggingSelectsCellsOfTheAnchorsKindOnly) {
     EXPECT_EQ(c.state, 2);
     EXPECT_EQ(c.rangeStart.offset, 0x1000u);
     EXPECT_EQ(c.rangeEnd.offset, 0x1005u);   // the last cell inside
+    // The cells of the range are marked selected while it is being drawn.
+    Refresh();
+    const ScreenModelWindow* m = Model();
+    const int row = FindRow(m, "D:001000");
+    const int body = static_cast<int>(Row(m, row).find("D:001000")) + 9;
+    EXPECT_EQ(Attribute(m, body + 5 * 2 + 1, row) & 1, 1);   // the cell of 0x1004
+    EXPECT_EQ(Attribute(m, body + 5 * 3 + 1, row) & 1, 0);   // 0x1006 is outside
     // Into the ASCII column: the range reached on hex cells stays.
     at(d->cellColumns * d->hexCells + 1 + 9, 1, 8);
     EXPECT_EQ(c.rangeStart.offset, 0x1000u);

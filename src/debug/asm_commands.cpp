@@ -204,11 +204,14 @@ int ReProgram(CommandValue) {
 
 CommandEntry kDataTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    // The group's default entry: the memory dump of the views layer, which gives its handler.
+    {CMD_COMMAND, "DUMP", nullptr, "  dump   ", 0, nullptr, "emu:d."},
     {CMD_COMMAND, "A", "ASSEMBLE", "Assemble ", 0, Assemble, "emu:d.a"},
     {CMD_COMMAND, "A", "ASS", nullptr, 0, Assemble, "emu:d.a"},
     {CMD_COMMAND, "PROGRAM", nullptr, " PROGRAM ", 0, Program, "emu:d.program"},
     {CMD_COMMAND, "RP", "REPROGRAM", "ReProgram", 0, ReProgram, "emu:d.rp"},
     {CMD_COMMAND, "AW", "ASSWIN", nullptr, 0, Program, "emu:d.program"},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the memory views' commands
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the loaders' commands: last
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -220,6 +223,11 @@ const CommandEntry* EMU_DataGroupTable() { return kDataTable; }
 void EMU_SetDataCommands(const CommandEntry* table) {
     if (table && CBF_Kind(table) == CMD_HEADER) ++table;   // the group's own header stays
     kDataTable[kLoaderInclude].value = table ? CBF_TableValue(table) : 0;
+}
+void EMU_SetViewsDataCommands(const CommandEntry* table, CommandHandler dump) {
+    kDataTable[1].handler = dump;
+    if (table && CBF_Kind(table) == CMD_HEADER) ++table;
+    kDataTable[kLoaderInclude - 1].value = table ? CBF_TableValue(table) : 0;
 }
 int EMU_DataGroup(CommandValue subTable) { return CBF_DispatchGroup(subTable); }
 AddressValue EMU_AssemblerNextAddress() { return g_asmc.next; }

@@ -472,7 +472,13 @@ int EMU_ModuleInfo(int code) {
 
 void EMU_PreGoHooks() {}
 
+namespace {
+std::uint32_t g_runCount = 0;   // never reset: windows compare it with the count they saw
+}
+std::uint32_t EMU_RunCount() { return g_runCount; }
+
 void EMU_BeginRun(std::uint32_t, int) {
+    ++g_runCount;
     EmulatorState& st = EMU_State();
     if (st.stepState == 0) st.stepState = 1;
     st.runDisplay = st.stepState == 2 ? 2 : 1;

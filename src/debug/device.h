@@ -19,6 +19,8 @@ void EMU_AttachHost(int force);
 
 void EMU_PreGoHooks();
 void EMU_BeginRun(std::uint32_t flags, int kind);
+// Counts the starts of the target (go and step): windows that age their highlights compare it.
+std::uint32_t EMU_RunCount();
 void EMU_BroadcastStop(int a);
 void EMU_CountQueuedStepKeys();
 void EMU_ReadRegistersNow();
@@ -32,6 +34,8 @@ std::string EMU_StopEventName();
 
 // The commands of the Data group (a sub-table with its form header), given by the layer that owns them.
 void EMU_SetDataCommands(const CommandEntry* table);
+// The memory views' commands of the Data group and the handler of its default entry (the dump).
+void EMU_SetViewsDataCommands(const CommandEntry* table, int (*dump)(std::intptr_t));
 
 // Fills the link's hook record with the debugger's operations.
 void EMU_InstallLinkHooks();

@@ -588,6 +588,9 @@ void EMU_EndTargetCall() {
 int EMU_RegisterGroup(std::intptr_t) { return CBF_DispatchGroup(CBF_TableValue(kRegisterTable)); }
 CommandEntry* EMU_RegisterTable() { return kRegisterTable; }
 const FunctionEntry* EMU_RegisterFunctions() { return g_regFunctions; }
+void EMU_SetViewsFunctions(const FunctionEntry* table) {
+    g_regFunctions[sizeof g_regFunctions / sizeof g_regFunctions[0] - 1].link = table;
+}
 
 int EMU_StoreRegisterGroup(std::intptr_t) {
     RegisterBlock copy = LINK_Registers(0);

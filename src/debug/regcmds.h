@@ -39,6 +39,8 @@ void EMU_EndTargetCall();
 int EMU_RegisterGroup(std::intptr_t value);
 CommandEntry* EMU_RegisterTable();
 const FunctionEntry* EMU_RegisterFunctions();
+// The functions of the views layer (memory reads and the like) follow the register functions.
+void EMU_SetViewsFunctions(const FunctionEntry* table);
 int EMU_StoreRegisterGroup(std::intptr_t);
 int EMU_StoreRegisterSet(std::intptr_t);
 

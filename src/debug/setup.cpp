@@ -1,6 +1,7 @@
 #include "debug/setup.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/args.h"
@@ -146,6 +147,15 @@ CommandEntry kSetupTable[] = {
     {S, "LISTCLICK", nullptr, "LISTCLICK", 0, ListClickCommand, "emu:setup.listcli"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
+
+}  // namespace
+
+void EMU_SetSetupCommand(const char* keyword, CommandHandler handler) {
+    for (CommandEntry* e = kSetupTable; e->flags; ++e)
+        if (e->keyword && std::strcmp(e->keyword, keyword) == 0) e->handler = handler ? handler : LaterSetup;
+}
+
+namespace {
 
 CommandEntry kOnTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},

@@ -1,6 +1,7 @@
 // The debugger's SETUP group (stepping switches, interrupt masks, prefetch, time-out factor, list
 // click, emulate path, the list settings of the disassembly) and its ON events.
 #pragma once
+#include "core/cmd.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ SetupSettings& EMU_Setup();
 int EMU_SetupStepBreak();
 
 int EMU_SetupGroup(std::intptr_t value);
+// A SETUP sub-command whose unit lives in a higher layer gets its handler (null: the line is
+// accepted and changes nothing, as while the unit is absent).
+void EMU_SetSetupCommand(const char* keyword, CommandHandler handler);
 int EMU_OnCommand(std::intptr_t value);
 
 // The event raisers.

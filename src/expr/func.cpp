@@ -25,11 +25,13 @@ const FunctionEntry kGeneralBase[] = {
 };
 
 int SearchTable(const FunctionEntry* table, const char* name, const FunctionEntry** found) {
-    bool continued = false;
+    // A table may continue in another, and that one in a further one (the debugger's own
+    // functions, its register functions, the views' memory functions); a cycle ends the search.
+    int continued = 0;
     for (const FunctionEntry* e = table; e;) {
         if (!e->name[0]) {
-            if (continued || !e->link) return 2;
-            continued = true;
+            if (continued == 8 || !e->link) return 2;
+            ++continued;
             e = static_cast<const FunctionEntry*>(e->link);
             continue;
         }
@@ -89,6 +91,27 @@ std::uint64_t AddrKey(const ParAddress& a) {
     if (PAR_AddrGroup(a.type, a.access) == ADRG_REAL)
         return ((a.address >> 16) & 0xFFFF) * 16 + (a.address & 0xFFFF);
     return a.address;
+}
+
+// A plain number where a function wants an address is an address without access class, and a
+// range of numbers an address range, as the address arguments of commands take them.
+void NumbersAsAddresses(std::uint32_t want) {
+    ExprValue& r = g.result;
+    const AddressDescriptor* d = PAR_CurrentDescriptor();
+    if (!d) return;
+    if (want == PAR_ADDRESS && IntClass(r.type)) {
+        const std::uint64_t v = r.value.u;
+        r.value.adr = ParAddress{d->type, 0, v, 0};
+        r.type = PAR_ADDRESS;
+        r.length = sizeof(ParAddress);
+    } else if (want == PAR_ADDRRANGE && r.type == PAR_RANGE && r.value.r.elnumber <= PAR_ADDRRANGE_MAX) {
+        ParAddrRange a{};
+        a.elnumber = r.value.r.elnumber;
+        for (std::uint32_t i = 0; i < a.elnumber; ++i) a.elemente[i] = ParAddress{d->type, 0, r.value.r.elemente[i], 0};
+        std::memcpy(&r.value.adrr, &a, sizeof a);
+        r.type = PAR_ADDRRANGE;
+        PAR_SetAddrRangeLength(r);
+    }
 }
 
 void TakeResult(const FunctionEntry* e, const char* pos) {
@@ -206,6 +229,7 @@ void PAR_FunctionCallPrimary() {
                 std::snprintf(num, sizeof num, "%u", want);
                 PAR_ErrorText(262, argpos, num);
             }
+            NumbersAsAddresses(want);
             if (!(want == r.type || (IntClass(want) && IntClass(r.type))))
                 PAR_ErrorText(273, argpos, TypeName(want));
             ++n;

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cmd.h"
 #include "core/reset.h"
 #include "debug/breakpoints.h"
 #include "debug/later.h"
 #include "sym/sym.h"
 #include "sym/sym_frame.h"
+#include "views/data_register.h"
 #include "views/disasm.h"
 #include "views/java.h"
 
@@ -75,6 +77,13 @@ int NextLine(std::uint32_t* address, int backwards) {
     return SYM_NextLineAddress(address, backwards) == 1 ? 1 : 0;
 }
 
+// The views layer's commands of the debugger: one include per unit.
+CommandEntry kViewsCommands[] = {
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 }  // namespace
 
 void VIEWS_Register() {
@@ -88,7 +97,10 @@ void VIEWS_Register() {
     u.setupDis = DIS_SetupCommand;
     u.setupStepTrace = DIS_StepTraceCommand;
     u.javaAwarenessOn = JAVA_AwarenessOn;
-    EMU_SetViewsCommands(JAVA_CommandTable());
+    kViewsCommands[0].value = CBF_TableValue(JAVA_CommandTable());
+    kViewsCommands[1].value = CBF_TableValue(DATA_DebuggerCommands());
+    EMU_SetViewsCommands(kViewsCommands);
+    DATA_RegisterViews();
     HOST_RegisterReset(DIS_ResetForTests);
     HOST_RegisterReset(JAVA_ResetForTests);
 }

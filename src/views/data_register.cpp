@@ -1,0 +1,72 @@
+// The memory views' share of the debugger: the Data group's commands, EVAL, SETUP.DUMP, the
+// memory functions and the resets.
+#include "views/data_register.h"
+
+#include "core/args.h"
+#include "core/cmd.h"
+#include "core/error.h"
+#include "core/exprvalue.h"
+#include "core/reset.h"
+#include "debug/address.h"
+#include "debug/device.h"
+#include "debug/regcmds.h"
+#include "debug/setup.h"
+#include "views/data_funcs.h"
+#include "views/data_marks.h"
+#include "views/data_search.h"
+#include "views/data_set.h"
+#include "views/dump.h"
+
+namespace {
+
+constexpr CommandEntry kEnd{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+constexpr std::uint32_t C = CMD_COMMAND;
+
+// Data.TestList shows the memory-test source in the range statistics window of the flag-memory
+// commands, a unit not built yet: the command reads its range and answers as that absent unit.
+int TestList(CommandValue) {
+    CBF_SkipBlanks();
+    EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_EMPTY);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    DATA_SelectTestSource();
+    CBF_RaiseError("!!not available");
+}
+
+const CommandEntry kDataCommands[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {C, "S", "SET", "   Set   ", 0, DATA_SetOrOut, "emu:d.s"},
+    {C, "O", "OUT", "   Out   ", 1, DATA_SetOrOut, "emu:d.o"},
+    {C, "I", "IN", "   In    ", 0, DATA_InCommand, "emu:d.i"},
+    {C, "STRING", nullptr, " STRING  ", 0, DATA_StringCommand, "emu:d.string"},
+    {C, "COPY", nullptr, "  COPY   ", 0, DATA_CopyCommand, "emu:d.copy"},
+    {C, "F", "FIND", "  Find   ", 0, DATA_FindCommand, "emu:d.f"},
+    {C, "CP", "COMPARE", " ComPare ", 0, DATA_CompareCommand, "emu:d.cp"},
+    {C, "GOTO", nullptr, "  GOTO   ", 0, DATA_GotoCommand, "emu:d.goto"},
+    {C, "TL", "TESTLIST", "TestList ", 0, TestList, "emu:d.tl"},
+    kEnd,
+};
+
+// EVAL is not listed in the command help: it has no label.
+CommandEntry kDebuggerCommands[] = {
+    {C, "E", "EVAL", nullptr, 0, DATA_EvalCommand, nullptr},
+    kEnd,
+};
+
+void ResetAll() {
+    DATA_ResetDumpForTests();
+    DATA_ResetMarksForTests();
+    DATA_ResetSetForTests();
+    DATA_ResetSearchForTests();
+}
+
+}  // namespace
+
+CommandEntry* DATA_DebuggerCommands() { return kDebuggerCommands; }
+
+void DATA_RegisterViews() {
+    EMU_SetViewsDataCommands(kDataCommands, DATA_ParseDumpArgs);
+    EMU_SetSetupCommand("DUMP", DATA_SetupDump);
+    EMU_SetViewsFunctions(DATA_MemoryFunctions());
+    HOST_RegisterReset(ResetAll);
+}

@@ -221,7 +221,7 @@ FunctionEntry g_functions[] = {
 
 const FunctionEntry* Functions() {
     g_functions[sizeof g_functions / sizeof g_functions[0] - 1].link = EMU_RegisterFunctions();
-    // The symbol and segment readers are the general table's.
+    // The symbol and segment readers are the symbol database's, or the general table's without it.
     if (!g_functions[0].handler) {
         const FunctionEntry* base = PAR_GeneralBaseTable();
         g_functions[0].handler = base[0].handler;
@@ -229,6 +229,15 @@ const FunctionEntry* Functions() {
     }
     return g_functions;
 }
+
+}  // namespace
+
+void EMU_SetSymbolFunctions(ParFunctionHandler symbol, ParFunctionHandler segment) {
+    g_functions[0].handler = symbol;
+    g_functions[2].handler = segment;
+}
+
+namespace {
 
 // ---- Commands and hooks ------------------------------------------------------------------------
 

@@ -37,6 +37,11 @@ void EMU_SetDataCommands(const CommandEntry* table);
 // The memory views' commands of the Data group and the handler of its default entry (the dump).
 void EMU_SetViewsDataCommands(const CommandEntry* table, int (*dump)(std::intptr_t));
 
+// The symbol database's readers of symbol paths and section names (the device's _SYMBOL and
+// _SEGMENT functions); without them symbols are "not available".
+using ParFunctionHandler = void (*)(void* result, void* const* args);
+void EMU_SetSymbolFunctions(ParFunctionHandler symbol, ParFunctionHandler segment);
+
 // Fills the link's hook record with the debugger's operations.
 void EMU_InstallLinkHooks();
 

@@ -5,11 +5,13 @@
 #include "core/reset.h"
 #include "debug/asm_commands.h"
 #include "sym/sym.h"
+#include "sym/sym_exprfn.h"
 #include "sym/sym_target.h"
 
 void SYM_Register() {
     SYM_Init();
     SYM_UseDebuggerTarget();
+    SYM_InstallExpressionReaders();
     AsmLabelSink labels;
     labels.add = SYM_AddUserLabel;
     labels.finish = SYM_FinishUserSymbols;

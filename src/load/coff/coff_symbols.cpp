@@ -156,6 +156,14 @@ HllType* ResolveType(const Entry& e) {
                 --arrays;
                 std::uint32_t dim = (e.aux && arrays < 4) ? COFF_U16(e.aux + 8 + 2 * arrays) : 0;
                 if (!t) t = s.base[4];
+                // The assembler keeps only the first dimension of some arrays: a missing inner one
+                // follows from the array's total size.
+                if (dim == 0 && e.aux && t->size) {
+                    std::uint32_t outer = 1;
+                    for (int k = 0; k < arrays && k < 4; ++k) outer *= COFF_U16(e.aux + 8 + 2 * k);
+                    const std::uint32_t total = COFF_U16(e.aux + 6);
+                    if (outer && total % (outer * t->size) == 0) dim = total / (outer * t->size);
+                }
                 auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
                 *b = HllArrayBounds{0, static_cast<std::int32_t>(dim) - 1, t, nullptr};
                 t = NewType(4, dim * t->size, b, 1);

@@ -1,0 +1,323 @@
+// The COFF loader on the cross compiler's programs: memory, functions, parameters, modules, line
+// records and types, the options that change them, and malformed files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "load/load_fixture.h"
+#include "sym/sym.h"
+#include "win/msgline.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Coff : public LoadFixture {
+protected:
+    static std::string Fixture(const std::string& name) {
+#ifdef ZQ7_COFFFIX_DIR
+        return std::string(ZQ7_COFFFIX_DIR) + "/" + name;
+#else
+        return name;
+#endif
+    }
+    static Bytes ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::string Write(const Bytes& b) const {
+        const std::string path = dir + "/t.coff";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        return path;
+    }
+    Bytes Memory(std::uint32_t address, std::uint32_t n) {
+        LinkMessage* m = LINK_ReadHostMemory(address, 0, n, 1);
+        return Bytes(m->data(), m->data() + n);
+    }
+    void Fill(std::uint32_t address, std::uint32_t n) {
+        const Bytes b(n, 0xEE);
+        LINK_WriteHostMemory(address, 0, n, 1, b.data());
+    }
+    static const SymbolItem* Find(SymIndexKind kind, const char* name) {
+        const SymIndex& ix = SYM_GetIndex(kind);
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* item = static_cast<const SymbolItem*>(ix.items[i]);
+            if (item->nameLength == std::strlen(name) && std::memcmp(item->name, name, item->nameLength) == 0)
+                return item;
+        }
+        return nullptr;
+    }
+    static const SymbolLocal* Local(const SymbolItem* function, const char* name) {
+        const auto* f = static_cast<const FunctionRecord*>(function);
+        for (const SymbolItem* i = f->scope ? f->scope->next : nullptr; i && i->kind != SYM_KIND_BLOCK; i = i->next)
+            if (i->nameLength == std::strlen(name) && std::memcmp(i->name, name, i->nameLength) == 0)
+                return static_cast<const SymbolLocal*>(i);
+        return nullptr;
+    }
+    static std::vector<std::string> LocalNames(const SymbolItem* function) {
+        std::vector<std::string> out;
+        const auto* f = static_cast<const FunctionRecord*>(function);
+        for (const SymbolItem* i = f->scope ? f->scope->next : nullptr; i && i->kind != SYM_KIND_BLOCK; i = i->next)
+            out.emplace_back(i->name, i->nameLength);
+        return out;
+    }
+    static const HllType* TypeOf(const SymbolItem* item) { return static_cast<const SymbolTyped*>(item)->type; }
+    static std::string Name(const HllType* t) { return t && t->name ? std::string(t->name, t->nameLength) : ""; }
+    bool HaveFixtures() const { return !ReadFile(Fixture("demo-h8300h.coff")).empty(); }
+};
+
+// The (address, line) pairs of `objdump -d -l`: a "file:line" marker names the line of the next
+// instruction.
+std::set<std::pair<std::uint32_t, int>> ObjdumpLines(const std::string& path) {
+    std::ifstream in(path);
+    std::set<std::pair<std::uint32_t, int>> out;
+    std::string line;
+    int pending = -1;
+    const std::regex marker(R"(^\S*demo\.c:(\d+)\s*$)"), insn(R"(^\s+([0-9a-f]+):\t)");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_match(line, m, marker)) {
+            pending = std::stoi(m[1]);
+        } else if (pending >= 0 && std::regex_search(line, m, insn)) {
+            out.insert({static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)), pending});
+            pending = -1;
+        }
+    }
+    return out;
+}
+
+TEST_F(Coff, ProgramsOfEachClassLoadMemoryFunctionsAndLines) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    for (const char* cls : {"h8300", "h8300h", "h8300s"}) {
+        const std::string base = Fixture(std::string("demo-") + cls);
+        const Bytes image = ReadFile(base + ".bin");
+        ASSERT_FALSE(image.empty()) << cls;
+        Fill(0x100, static_cast<std::uint32_t>(image.size()));
+        ASSERT_EQ(Run("Data.LOAD " + base + ".coff"), "") << cls;
+        EXPECT_NE(WIN_MessageLineText().find("(COFF) loaded."), std::string::npos) << WIN_MessageLineText();
+        EXPECT_EQ(Memory(0x100, static_cast<std::uint32_t>(image.size())), image) << cls;
+
+        // The functions follow each other: each one ends where the next begins.
+        const char* order[] = {"_square", "_add", "_fill", "_sum", "_main"};
+        for (int i = 0; i + 1 < 5; ++i) {
+            const SymbolItem* f = Find(SYM_IX_FUNCTIONS, order[i]);
+            const SymbolItem* g = Find(SYM_IX_FUNCTIONS, order[i + 1]);
+            ASSERT_TRUE(f && g) << cls << order[i];
+            EXPECT_EQ(f->end + 1, g->start) << cls << order[i];
+            EXPECT_EQ(f->location, ACCESS_P);
+        }
+        const SymbolItem* values = Find(SYM_IX_STATICS, "_values");
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->kind, SYM_KIND_VARIABLE);
+        EXPECT_EQ(TypeOf(values)->typeKind, 4);
+        EXPECT_EQ(Find(SYM_IX_STATICS, ".L2"), nullptr) << "compiler labels are dropped";
+
+        // One module per source: the start-up file's run of .file entries makes one.
+        EXPECT_NE(Find(SYM_IX_MODULES, "demo"), nullptr);
+        EXPECT_NE(Find(SYM_IX_MODULES, "start"), nullptr);
+        EXPECT_EQ(Find(SYM_IX_MODULES, "<command line>"), nullptr);
+        const auto* demo = static_cast<const SymbolModule*>(Find(SYM_IX_MODULES, "demo"));
+        EXPECT_EQ(demo->start, Find(SYM_IX_FUNCTIONS, "_square")->start);
+        ASSERT_NE(demo->source, nullptr);
+        EXPECT_EQ(std::string(demo->source->path), "demo.c");
+        EXPECT_EQ(std::string(demo->source->name, demo->source->nameLength), "demo.c");
+
+        std::set<std::pair<std::uint32_t, int>> lines;
+        const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* r = static_cast<const LineRecord*>(ix.items[i]);
+            EXPECT_EQ(r->firstLine, r->lastLine);
+            lines.insert({r->start, r->firstLine});
+        }
+        EXPECT_EQ(lines, ObjdumpLines(base + ".lines")) << cls;
+    }
+}
+
+TEST_F(Coff, Int16ParametersReturnValueAndValidity) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    const std::string file = Fixture("demo-h8300h.coff");
+    ASSERT_EQ(Run("Data.LOAD.COFF " + file + " /INT16"), "");
+    const SymbolItem* add = Find(SYM_IX_FUNCTIONS, "_add");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(LocalNames(add), (std::vector<std::string>{"a", "b", "return"}));
+    const SymbolLocal* a = Local(add, "a");
+    const SymbolLocal* b = Local(add, "b");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->itemClass, 0xA4);
+    EXPECT_EQ(static_cast<std::int32_t>(a->start), -2);
+    EXPECT_EQ(static_cast<std::int32_t>(b->start), -4);
+    EXPECT_EQ(a->end - a->start, 1u) << "a 2-byte int";
+    EXPECT_EQ(static_cast<int>(a->location), SYM_Settings().frameRegister);
+    const auto* scope = static_cast<const FunctionRecord*>(add)->scope;
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(a->liveStart, scope->start);
+    EXPECT_EQ(a->liveEnd, scope->end + 1);
+    const SymbolLocal* ret = Local(add, "return");
+    ASSERT_NE(ret, nullptr);
+    EXPECT_EQ(ret->itemClass, 0x14);
+    EXPECT_EQ(ret->start, 0u);
+    EXPECT_EQ(ret->liveStart, scope->end + 1);
+    EXPECT_EQ(ret->liveEnd, add->end);
+    // fill returns nothing: no "return".
+    EXPECT_EQ(LocalNames(Find(SYM_IX_FUNCTIONS, "_fill")), (std::vector<std::string>{"n"}));
+
+    ASSERT_EQ(Run("Data.LOAD.COFF " + file), "");
+    EXPECT_EQ(Local(Find(SYM_IX_FUNCTIONS, "_add"), "a")->end - Local(Find(SYM_IX_FUNCTIONS, "_add"), "a")->start, 3u)
+        << "a 4-byte int without INT16";
+}
+
+TEST_F(Coff, TypesTagsAndScopesOfAnObjectFile) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + Fixture("types-h8300h.o") + " /INT16"), "");
+    const HllType* grid = TypeOf(Find(SYM_IX_STATICS, "_grid"));
+    ASSERT_EQ(grid->typeKind, 4);
+    EXPECT_EQ(grid->size, 12u);
+    const auto* outer = static_cast<const HllArrayBounds*>(grid->kindData);
+    EXPECT_EQ(outer->upper, 1);
+    EXPECT_EQ(outer->element->typeKind, 4);
+    EXPECT_EQ(outer->element->size, 6u);
+    EXPECT_EQ(static_cast<const HllArrayBounds*>(outer->element->kindData)->upper, 2);
+
+    EXPECT_EQ(Name(TypeOf(Find(SYM_IX_STATICS, "_ip"))), "int *") << "the prepared pointer type";
+    const HllType* ipp = TypeOf(Find(SYM_IX_STATICS, "_ipp"));
+    EXPECT_EQ(ipp->typeKind, 1);
+    EXPECT_EQ(static_cast<const HllType*>(ipp->kindData)->typeKind, 1);
+
+    const HllType* node = TypeOf(Find(SYM_IX_STATICS, "_things"));
+    ASSERT_EQ(node->typeKind, 6);
+    ASSERT_EQ(node->count, 2u);
+    const auto* listMembers = static_cast<const HllMember*>(node->kindData);
+    EXPECT_EQ(std::string(listMembers[1].name, listMembers[1].nameLength), "count");
+    EXPECT_EQ(listMembers[1].bitOffset, 32u);
+
+    const HllType* colour = TypeOf(Find(SYM_IX_STATICS, "_paint"));
+    ASSERT_EQ(colour->typeKind, 9);
+    ASSERT_EQ(colour->count, 3u);
+    const auto* e = static_cast<const HllEnumConstant*>(colour->kindData);
+    EXPECT_EQ(std::string(e[1].name, e[1].nameLength), "GREEN");
+    EXPECT_EQ(e[1].value, 5);
+    EXPECT_EQ(e[2].value, 6);
+
+    const HllType* flags = TypeOf(Find(SYM_IX_STATICS, "_state"));
+    ASSERT_EQ(flags->count, 3u);
+    const auto* f = static_cast<const HllMember*>(flags->kindData);
+    EXPECT_EQ(f[1].bitOffset, 1u);
+    EXPECT_EQ(f[1].bitSize, 3);
+    EXPECT_EQ(f[2].bitOffset, 16u);
+
+    const HllType* word = TypeOf(Find(SYM_IX_STATICS, "_w"));
+    EXPECT_EQ(word->typeKind, 7);
+    EXPECT_EQ(word->size, 4u);
+
+    // The struct node members point at the struct itself.
+    const SymbolItem* count = Find(SYM_IX_FUNCTIONS, "_count");
+    ASSERT_NE(count, nullptr);
+    const SymbolLocal* p = Local(count, "p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->itemClass, 0x24);
+    const HllType* nodeType = static_cast<const HllType*>(TypeOf(p)->kindData);
+    ASSERT_EQ(nodeType->typeKind, 6);
+    const auto* next = static_cast<const HllMember*>(nodeType->kindData);
+    EXPECT_EQ(static_cast<const HllType*>(next[0].type->kindData), nodeType);
+
+    // The static local is a static and a local of the function.
+    const SymbolItem* calls = Find(SYM_IX_STATICS, "calls");
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls->itemClass, 'D');
+    EXPECT_NE(Local(count, "calls"), nullptr);
+    EXPECT_EQ(LocalNames(count), (std::vector<std::string>{"l", "limit", "return", "calls", "n", "p", "doubled"}));
+    EXPECT_NE(SYM_LookupTypeName("list_t"), nullptr);
+}
+
+TEST_F(Coff, NoCodeNoSymbolAndNoPuzzled) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    const std::string base = Fixture("demo-h8300h");
+    const Bytes image = ReadFile(base + ".bin");
+    Fill(0x100, static_cast<std::uint32_t>(image.size()));
+    ASSERT_EQ(Run("Data.LOAD " + base + ".coff /NoCODE"), "");
+    EXPECT_EQ(Memory(0x100, 4), Bytes(4, 0xEE));
+    EXPECT_NE(Find(SYM_IX_FUNCTIONS, "_main"), nullptr);
+    const SymIndex& ranges = SYM_GetIndex(SYM_IX_RANGES);
+    ASSERT_GE(ranges.count, 1u);
+    EXPECT_EQ(static_cast<const LoadedRange*>(ranges.items[0])->start, 0x100u);
+
+    ASSERT_EQ(Run("Data.LOAD " + base + ".coff /NoSYMbol"), "");
+    EXPECT_EQ(Memory(0x100, static_cast<std::uint32_t>(image.size())), image);
+
+    ASSERT_EQ(Run("Data.LOAD " + base + ".coff"), "");
+    const std::uint32_t puzzled = SYM_GetIndex(SYM_IX_LINES).count;
+    ASSERT_EQ(Run("Data.LOAD.COFF " + base + ".coff /NoPuzzled"), "");
+    const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+    EXPECT_LT(ix.count, puzzled) << "a line that goes back is dropped";
+    for (std::uint32_t i = 0; i < ix.count; ++i) {
+        auto* r = static_cast<const LineRecord*>(ix.items[i]);
+        EXPECT_LE(r->firstLine, r->lastLine);
+    }
+}
+
+// Hand-made headers: every malformed field is refused without reading outside the file.
+TEST_F(Coff, MalformedHeadersAreRefused) {
+    auto header = [](std::uint16_t magic, std::uint16_t sections, std::uint32_t symbols, std::uint32_t count,
+                     std::uint16_t optional) {
+        Bytes b = {static_cast<std::uint8_t>(magic >> 8), static_cast<std::uint8_t>(magic),
+                   static_cast<std::uint8_t>(sections >> 8), static_cast<std::uint8_t>(sections), 0, 0, 0, 0};
+        for (std::uint32_t w : {symbols, count}) {
+            for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(w >> s));
+        }
+        b.push_back(static_cast<std::uint8_t>(optional >> 8));
+        b.push_back(static_cast<std::uint8_t>(optional));
+        b.push_back(0);
+        b.push_back(0);
+        return b;
+    };
+    auto section = [](const char* name, std::uint32_t size, std::uint32_t data) {
+        Bytes b(40, 0);
+        std::memcpy(b.data(), name, std::strlen(name));
+        for (int i = 0; i < 4; ++i) {
+            b[16 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+            b[20 + i] = static_cast<std::uint8_t>(data >> (24 - 8 * i));
+        }
+        b[39] = 0x20;
+        return b;
+    };
+    auto join = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    Bytes good = join(header(0x8300, 1, 0, 0, 0), section(".text", 4, 60));
+    good = join(good, Bytes{1, 2, 3, 4});
+    struct Row {
+        const char* what;
+        Bytes file;
+        const char* key;
+    } rows[] = {
+        {"a good file", good, ""},
+        {"little-endian magic", join(join(Bytes{0x00, 0x83, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                          [] { Bytes s(40, 0); std::memcpy(s.data(), ".text", 5); s[16] = 4; s[20] = 60; s[36] = 0x20; return s; }()),
+                                     Bytes{1, 2, 3, 4}), ""},
+        {"wrong magic", join(header(0x8303, 1, 0, 0, 0), section(".text", 4, 60)), "#load_wrongitem"},
+        {"section table past the end", header(0x8300, 3, 0, 0, 0), "#load_wrongitem"},
+        {"optional header above 4096", join(header(0x8300, 1, 0, 0, 5000), section(".text", 4, 60)), "#load_wrongitem"},
+        {"section data past the end", join(header(0x8300, 1, 0, 0, 0), section(".text", 400, 60)), "#load_wrongitem"},
+        {"symbol table past the end", join(header(0x8301, 1, 60, 5, 0), section(".text", 0, 0)), "#load_wrongitem"},
+        {"symbol count too high", join(header(0x8301, 1, 60, 0x1000001, 0), section(".text", 0, 0)), "#load_typeov"},
+        {"name offset beyond the string table",
+         join(header(0x8300, 1, 0, 0, 0), [] { Bytes s(40, 0); s[7] = 200; s[39] = 0x20; return s; }()), "#load_wrongitem"},
+    };
+    for (const Row& r : rows) {
+        Fill(0x0, 4);
+        EXPECT_EQ(Run("Data.LOAD.COFF " + Write(r.file)), r.key) << r.what;
+        if (!*r.key) {
+            EXPECT_EQ(Memory(0, 4), (Bytes{1, 2, 3, 4})) << r.what;
+        }
+    }
+}
+
+}  // namespace

@@ -35,6 +35,8 @@ void STABS_SetValueHook(StabsValueHook hook);
 // Prepares a load of `tableSize` bytes of stab entries whose strings start at file offset
 // `stringOffset` of the load file; the caller then seeks its file to the first entry.
 void STABS_Open(std::uint32_t tableSize, std::uint32_t stringOffset);
+// The size of the string table when the caller knows it: string offsets beyond it are refused.
+void STABS_SetStringTableSize(std::uint32_t size);
 // One slice of a load of stabs held in a section; 1 while work remains, 0 when done.
 int STABS_SectionStep(int bigEndian);
 // One slice with line values absolute and block values relative to the module (a.out files).

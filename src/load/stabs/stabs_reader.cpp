@@ -191,6 +191,7 @@ void EndFunction(std::uint32_t e) {
     if (s.functionSizes == 0 && e - 1 < s.previousEnd) s.functionSizes = 1;
     s.previousEnd = e + 1;
     if (e != 0 && f->end + 1 == f->start) f->end = e;
+    SymbolItem* outermost = nullptr;
     if (!STABS_Options().limited) {
         if (Top().kind != 1) {
             if (!s.compbugShown) CompilerBug();
@@ -199,6 +200,7 @@ void EndFunction(std::uint32_t e) {
             if (Top().kind != 1) LOAD_ErrWrongItem();
         }
         SymbolItem* block = Top().item;
+        outermost = block;
         s.scopes.pop_back();
         if (block->end + 1 == block->start) {
             if (block->start + 4 <= f->end - 4) block->start += 4, block->end = f->end - 4;
@@ -212,6 +214,7 @@ void EndFunction(std::uint32_t e) {
     static_cast<SymbolTyped&>(r) = *f;
     r.next = nullptr;
     r.frame = s.frame;
+    r.scope = outermost;
     s.frame = nullptr;
     s.functions.push_back({f, SYM_AddFunction(&r)});
     s.function = nullptr;

@@ -77,7 +77,9 @@ const char* NameEnd(const StabsCursor& c) {
 }
 
 // Stores a definition in the slot of its number by the rules of second definitions.
-HllType* Store(std::int32_t number, const HllType& templ, const char* name, int length, StabsCursor& c) {
+HllType* Store(std::int32_t number, const HllType& given, const char* name, int length, StabsCursor& c) {
+    HllType templ = given;
+    if (length > 0) templ.typeFlags |= 4;
     HllType** slot = number >= 0 ? STABS_Slot(number) : nullptr;
     HllType* old = slot ? *slot : nullptr;
     auto overwrite = [&](HllType* t) {
@@ -118,7 +120,7 @@ HllType* Store(std::int32_t number, const HllType& templ, const char* name, int 
 
 std::uint32_t SizeBy(std::uint32_t d) { return d < 256 ? 1 : d < 65536 ? 2 : 4; }
 
-HllType* Range(StabsCursor& c, std::int32_t number, int sizeAttribute) {
+HllType* Range(StabsCursor& c, std::int32_t number, const char* name, int nameLength, int sizeAttribute) {
     STABS_ReadType(c);  // the base type: the bounds alone decide kind and size
     std::uint64_t lower, upper;
     if (!c.Eat(';') || !ReadBound(c, &lower) || !c.Eat(';') || !ReadBound(c, &upper) || !c.Eat(';')) {
@@ -146,7 +148,7 @@ HllType* Range(StabsCursor& c, std::int32_t number, int sizeAttribute) {
         else t.size = 8;
     }
     if (sizeAttribute > 0) t.size = static_cast<std::uint32_t>(sizeAttribute);
-    return Store(number, t, "", 0, c);
+    return Store(number, t, name, nameLength, c);
 }
 
 void WithName(HllType& t, const char* keyword, const char* name, int length, bool typedefName, std::string& out) {
@@ -581,7 +583,7 @@ HllType* STABS_ParseType(StabsCursor& c, std::int32_t number, const char* name, 
                 if (result && result->typeKind != 15) t.typeFlags |= 4;
                 return Store(number, t, name, nameLength, c);
             }
-            case 'r': return Range(c, number, sizeAttribute);
+            case 'r': return Range(c, number, name, nameLength, sizeAttribute);
             case 's': case 'u': return Structure(c, number, d == 'u', name, nameLength, typedefName);
             case 'x': return Forward(c, number);
             default: Malformed(c); return nullptr;

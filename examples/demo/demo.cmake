@@ -17,4 +17,12 @@ if(ZQ7_DEMO_GCC)
     DEPENDS ${_demo_src}/demo.c ${_demo_src}/start.S ${_demo_src}/demo.ld ${_demo_out}/h8300s.ld
     VERBATIM)
   add_custom_target(demo ALL DEPENDS ${PROJECT_BINARY_DIR}/demo.coff)
+  # The end-to-end tests run the demo as `make run` does; they exist once every target does.
+  function(_zq7_demo_for_tests)
+    if(TARGET test_e2e)
+      add_dependencies(test_e2e demo)
+      target_compile_definitions(test_e2e PRIVATE ZQ7_DEMO_PROGRAM="${PROJECT_BINARY_DIR}/demo.coff")
+    endif()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _zq7_demo_for_tests)
 endif()

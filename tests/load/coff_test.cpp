@@ -262,6 +262,96 @@ TEST_F(Coff, NoCodeNoSymbolAndNoPuzzled) {
     }
 }
 
+// The same file in little-endian byte order: every multi-byte field the loader reads swapped.
+Bytes LittleEndian(Bytes b) {
+    auto u16 = [&](std::size_t at) { std::swap(b[at], b[at + 1]); };
+    auto u32 = [&](std::size_t at) {
+        std::swap(b[at], b[at + 3]);
+        std::swap(b[at + 1], b[at + 2]);
+    };
+    auto get16 = [&](std::size_t at) { return static_cast<std::uint32_t>(b[at] << 8 | b[at + 1]); };
+    auto get32 = [&](std::size_t at) { return get16(at) << 16 | get16(at + 2); };
+    auto name = [&](std::size_t at) {
+        if (b[at] == 0) u32(at + 4);
+    };
+    const std::uint32_t sections = get16(2), symbols = get32(8), count = get32(12), optional = get16(16);
+    for (std::size_t i = 0; i < sections; ++i) {
+        const std::size_t h = 20 + optional + 40 * i;
+        const std::uint32_t lines = get32(h + 28), lineCount = get16(h + 34);
+        for (std::size_t l = 0; l < lineCount; ++l) {
+            u32(lines + 8 * l);
+            u16(lines + 8 * l + 4);
+            u16(lines + 8 * l + 6);
+        }
+        name(h);
+        for (std::size_t f = 8; f < 32; f += 4) u32(h + f);
+        u16(h + 32);
+        u16(h + 34);
+        u32(h + 36);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t e = symbols + 18u * i;
+        const bool function = ((get16(e + 14) >> 4) & 3) == 2;
+        const std::uint8_t storage = b[e + 16], aux = b[e + 17];
+        name(e);
+        u32(e + 8);
+        u16(e + 12);
+        u16(e + 14);
+        if (!aux) continue;
+        const std::size_t a = e + 18;
+        ++i;
+        if (storage == 103) {
+            if (b[a] == 0) u32(a + 4);
+            continue;
+        }
+        u32(a);
+        if (function) {
+            u32(a + 4);
+        } else {
+            u16(a + 4);
+            u16(a + 6);
+        }
+        for (std::size_t f = 8; f < 18; f += 2) u16(a + f);
+    }
+    std::swap(b[0], b[1]);
+    u16(2);
+    for (std::size_t f = 4; f < 16; f += 4) u32(f);
+    u16(16);
+    u16(18);
+    return b;
+}
+
+TEST_F(Coff, BigAndLittleEndianFilesLoadAlike) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    const std::string base = Fixture("demo-h8300s");
+    const Bytes image = ReadFile(base + ".bin");
+    auto snapshot = [&] {
+        std::vector<std::string> rows;
+        for (SymIndexKind k : {SYM_IX_FUNCTIONS, SYM_IX_STATICS, SYM_IX_MODULES, SYM_IX_LINES}) {
+            const SymIndex& ix = SYM_GetIndex(k);
+            for (std::uint32_t i = 0; i < ix.count; ++i) {
+                std::ostringstream row;
+                if (k == SYM_IX_LINES) {
+                    auto* r = static_cast<const LineRecord*>(ix.items[i]);
+                    row << "line " << r->start << " " << r->firstLine;
+                } else {
+                    auto* item = static_cast<const SymbolItem*>(ix.items[i]);
+                    row << std::string(item->name, item->nameLength) << " " << item->start << " " << item->end;
+                }
+                rows.push_back(row.str());
+            }
+        }
+        return rows;
+    };
+    ASSERT_EQ(Run("Data.LOAD.COFF " + base + ".coff /INT16"), "");
+    const auto big = snapshot();
+    Fill(0x100, static_cast<std::uint32_t>(image.size()));
+    ASSERT_EQ(Run("Data.LOAD.COFF " + Write(LittleEndian(ReadFile(base + ".coff"))) + " /INT16"), "");
+    EXPECT_EQ(snapshot(), big);
+    EXPECT_EQ(Memory(0x100, static_cast<std::uint32_t>(image.size())), image);
+    EXPECT_GT(big.size(), 20u);
+}
+
 // Hand-made headers: every malformed field is refused without reading outside the file.
 TEST_F(Coff, MalformedHeadersAreRefused) {
     auto header = [](std::uint16_t magic, std::uint16_t sections, std::uint32_t symbols, std::uint32_t count,

@@ -22,19 +22,24 @@ int add(int a, int b)
     return a + b;
 }
 
+/* The loops sit in blocks of their own: the compiler describes a function's locals only then. */
 void fill(int n)
 {
-    int i;
-    for (i = 0; i < n; i++)
-        values[i] = square(i + 1);
+    {
+        int i;
+        for (i = 0; i < n; i++)
+            values[i] = square(i + 1);
+    }
 }
 
 int sum(void)
 {
-    int i;
     int s = 0;
-    for (i = 0; i < COUNT; i++)
-        s = add(s, values[i]);
+    {
+        int i;
+        for (i = 0; i < COUNT; i++)
+            s = add(s, values[i]);
+    }
     return s;
 }
 

@@ -166,7 +166,7 @@ TEST_F(Coff, Int16ParametersReturnValueAndValidity) {
     EXPECT_EQ(ret->liveStart, scope->end + 1);
     EXPECT_EQ(ret->liveEnd, add->end);
     // fill returns nothing: no "return".
-    EXPECT_EQ(LocalNames(Find(SYM_IX_FUNCTIONS, "_fill")), (std::vector<std::string>{"n"}));
+    EXPECT_EQ(LocalNames(Find(SYM_IX_FUNCTIONS, "_fill")), (std::vector<std::string>{"n", "i"}));
 
     ASSERT_EQ(Run("Data.LOAD.COFF " + file), "");
     EXPECT_EQ(Local(Find(SYM_IX_FUNCTIONS, "_add"), "a")->end - Local(Find(SYM_IX_FUNCTIONS, "_add"), "a")->start, 3u)

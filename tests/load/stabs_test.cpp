@@ -436,6 +436,14 @@ TEST_F(Stabs, MalformedTablesAreRefused) {
         a.Stab(0x80, 0, 0, "v:Q12");
         rows.push_back({"unknown descriptor: a label, with a warning", a, ""});
     }
+    {
+        Aout a;
+        a.Stab(0x64, 0, 0, "m.c");
+        std::string deep = "deep:t1=";
+        for (int i = 2; i < 3000; ++i) deep += "*" + std::to_string(i) + "=";
+        a.Stab(0x80, 0, 0, deep + "r1;0;1;");
+        rows.push_back({"nesting deeper than any compiler writes: cut with a warning", a, ""});
+    }
     for (const Row& r : rows) EXPECT_EQ(Load(r.file), r.key) << r.what;
     EXPECT_NE(Find(SYM_IX_STATICS, "v"), nullptr);
     // The symbol table past the end of the file.

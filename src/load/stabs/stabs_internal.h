@@ -65,6 +65,7 @@ struct StabsState {
     int includeIndex = 0;
     std::vector<StabsTypeTable*> files;   // by include-file index
     std::vector<std::unique_ptr<StabsTypeTable>> owned;
+    std::size_t totalSlots = 0;
     std::vector<StabsIncludeSlot> includeHash;
     std::uint32_t generated = 0;
     bool forwardSeen = false;

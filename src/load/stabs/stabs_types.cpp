@@ -18,6 +18,9 @@ constexpr int kMaxFiles = 4096;
 constexpr std::size_t kMaxSlots = 65534;
 constexpr std::size_t kMaxMembers = 8192;
 constexpr int kLongName = 4096;
+constexpr int kMaxNesting = 200;
+// Type slots of all files together: a table that names more is refused.
+constexpr std::size_t kMaxTotalSlots = 1u << 22;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -405,7 +408,12 @@ HllType** STABS_Slot(std::int32_t number) {
         s.files[file] = s.owned.back().get();
     }
     std::vector<HllType*>& slots = s.files[file]->slots;
-    if (n >= slots.size()) slots.resize(std::max<std::size_t>(n + 1, std::min(kMaxSlots, std::max<std::size_t>(256, 2 * n))), nullptr);
+    if (n >= slots.size()) {
+        const std::size_t size = std::max<std::size_t>(n + 1, std::min(kMaxSlots, std::max<std::size_t>(256, 2 * n)));
+        s.totalSlots += size - slots.size();
+        if (s.totalSlots > kMaxTotalSlots) LOAD_Error("#load_typeov");
+        slots.resize(size, nullptr);
+    }
     return &slots[n];
 }
 
@@ -422,7 +430,27 @@ HllType* STABS_ReadType(StabsCursor& c) {
     return *slot;
 }
 
+namespace {
+HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, int nameLength, bool typedefName);
+}  // namespace
+
+// Definitions nest through their type numbers; a nesting deeper than any compiler writes is a
+// malformed string, not a reason to run out of stack.
 HllType* STABS_ParseType(StabsCursor& c, std::int32_t number, const char* name, int nameLength, bool typedefName) {
+    static int depth = 0;
+    if (depth >= kMaxNesting) {
+        Malformed(c);
+        return nullptr;
+    }
+    ++depth;
+    struct Leave {
+        ~Leave() { --depth; }
+    } leave;
+    return ParseDefinition(c, number, name, nameLength, typedefName);
+}
+
+namespace {
+HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, int nameLength, bool typedefName) {
     StabsState& s = S();
     int sizeAttribute = -1;
     for (;;) {
@@ -591,6 +619,8 @@ HllType* STABS_ParseType(StabsCursor& c, std::int32_t number, const char* name, 
     }
 }
 
+}  // namespace
+
 // A struct or union declared ahead ('x') takes the members of a complete one of the same name.
 void STABS_MergeTypeDeclarations() {
     StabsState& s = S();
@@ -647,5 +677,7 @@ void STABS_ResetTypeTables() {
     for (auto& t : s.owned)
         if (t->hashed) kept.push_back(std::move(t));
     s.owned = std::move(kept);
+    s.totalSlots = 0;
+    for (const auto& t : s.owned) s.totalSlots += t->slots.size();
     s.includeIndex = 0;
 }

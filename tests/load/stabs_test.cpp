@@ -442,10 +442,10 @@ TEST_F(Stabs, MalformedTablesAreRefused) {
         std::string deep = "deep:t1=";
         for (int i = 2; i < 3000; ++i) deep += "*" + std::to_string(i) + "=";
         a.Stab(0x80, 0, 0, deep + "r1;0;1;");
-        rows.push_back({"nesting deeper than any compiler writes: cut with a warning", a, ""});
+        rows.insert(rows.begin(), {"nesting deeper than any compiler writes: cut with a warning", a, ""});
     }
     for (const Row& r : rows) EXPECT_EQ(Load(r.file), r.key) << r.what;
-    EXPECT_NE(Find(SYM_IX_STATICS, "v"), nullptr);
+    EXPECT_NE(Find(SYM_IX_STATICS, "v"), nullptr) << "the last row's label";
     // The symbol table past the end of the file.
     Aout a;
     a.Stab(0x64, 0, 0, "m.c");

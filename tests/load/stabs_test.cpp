@@ -382,6 +382,25 @@ TEST_F(Stabs, AoutMagicsCodeAndSymbols) {
     EXPECT_EQ(SYM_ProgramCount(), programs) << "the symbols of the earlier load stay";
 }
 
+// The third and fourth address arguments move the code and the data symbols after the load.
+TEST_F(Stabs, SymbolOffsetsMoveCodeAndData) {
+    Aout a;
+    a.text = Bytes(8, 0x11);
+    a.Stab(0x64, 0, 0x1000, "m.c");
+    a.Stab(0x80, 0, 0, "int:t1=r1;-128;127;");
+    a.Stab(0x24, 0, 0x1000, "f:F1");
+    a.Stab(0x44, 3, 0x1000, "");
+    a.Stab(0x26, 0, 0x3000, "s:S1");
+    ASSERT_EQ(Load(a, " 0x1000 0x3000 0x100 0x200"), "");
+    EXPECT_EQ(Find(SYM_IX_FUNCTIONS, "f")->start, 0x1100u);
+    EXPECT_EQ(Find(SYM_IX_STATICS, "s")->start, 0x3200u);
+    const SymIndex& lines = SYM_GetIndex(SYM_IX_LINES);
+    ASSERT_EQ(lines.count, 1u);
+    EXPECT_EQ(static_cast<const LineRecord*>(lines.items[0])->start, 0x1100u);
+    ASSERT_EQ(Load(a, " 0x1000 0x3000"), "");
+    EXPECT_EQ(Find(SYM_IX_FUNCTIONS, "f")->start, 0x1000u);
+}
+
 // Many include files whose checksums share their first slot: each excluded copy finds its own
 // table, none overwrites another's.
 TEST_F(Stabs, IncludeHashKeepsEveryLiveEntry) {

@@ -14,6 +14,7 @@
 #include "load/load_internal.h"
 #include "load/stabs/stabs.h"
 #include "load/stabs/stabs_internal.h"
+#include "sym/sym_relocate.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ struct DbxState {
     bool started = false;
     std::uint32_t dataAddress = 0;
     bool dataGiven = false;
+    AddressValue symbolShift[2] = {};  // the third and fourth address arguments
+    bool shiftGiven[2] = {};
     std::uint32_t symbolOffset = 0, symbolSize = 0;
 };
 DbxState g_dbx;
@@ -183,6 +186,12 @@ int DBX_ReadOptions() {
         g_dbx.dataAddress = static_cast<std::uint32_t>(CBF_Result().value.adr.address);
         g_dbx.dataGiven = true;
     }
+    for (int i = 0; i < 2; ++i) {
+        if (CBF_ReadArgument(PAR_BIT_ADDRESS | CBF_ARG_EMPTY | CBF_ARG_OPTIONS | CBF_ARG_SIMPLE) != PAR_BIT_ADDRESS) break;
+        const ExprValue& r = CBF_Result();
+        g_dbx.symbolShift[i] = AddressValue{static_cast<std::uint32_t>(r.value.adr.address), r.value.adr.access};
+        g_dbx.shiftGiven[i] = true;
+    }
     LOAD_LinkOptionTable(&g_options[kOtherRecord], LOAD_Context().loadOptionTable);
     CBF_ReadOptions(g_options);
     return 0;
@@ -204,7 +213,19 @@ int DBX_LoadStep() {
         return 1;
     }
     st.bigEndian = true;
-    return STABS_Step(0);
+    if (STABS_Step(0)) return 1;
+    // The symbols move by the third argument (code, or everything of the default class) and the
+    // fourth (data).
+    const DbxState& s = g_dbx;
+    if (s.shiftGiven[0] && s.symbolShift[0].offset) {
+        if (s.shiftGiven[1] && s.symbolShift[1].offset) {
+            SYM_RelocateProgram(0x10000000u | (s.symbolShift[0].access & 0xFFFF), s.symbolShift[0].offset);
+            SYM_RelocateProgram(0x20000000u | (s.symbolShift[1].access & 0xFFFF), s.symbolShift[1].offset);
+        } else {
+            SYM_RelocateProgram(LOAD_Options().defaultClass | (s.symbolShift[0].access & 0xFFFF), s.symbolShift[0].offset);
+        }
+    }
+    return 0;
 }
 
 namespace {

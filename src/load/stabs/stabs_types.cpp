@@ -29,7 +29,7 @@ bool ReadDecimal(StabsCursor& c, std::int64_t* out) {
     if (!IsDigit(c.Peek())) return false;
     std::uint64_t v = 0;
     while (IsDigit(c.Peek())) v = v * 10 + static_cast<std::uint64_t>(c.Take() - '0');
-    *out = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    *out = static_cast<std::int64_t>(negative ? ~v + 1 : v);  // in 64 bits, wrapping as the bounds do
     return true;
 }
 
@@ -522,7 +522,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
             case '@': {
                 if (c.Eat('s')) {
                     std::int64_t bits;
-                    if (!ReadDecimal(c, &bits) || !c.Eat(';')) {
+                    if (!ReadDecimal(c, &bits) || !c.Eat(';') || bits < 0 || bits > 0x10000) {
                         Malformed(c);
                         return nullptr;
                     }
@@ -565,7 +565,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 if (c.Eat('J')) {
                     std::int64_t ignored;
                     ReadDecimal(c, &ignored);
-                    upper = lower - 1;
+                    upper = static_cast<std::int64_t>(static_cast<std::uint64_t>(lower) - 1);
                 } else if (!ReadDecimal(c, &upper)) {
                     Malformed(c);
                     return nullptr;
@@ -583,7 +583,8 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 t.typeKind = 4;
                 t.count = 1;
                 t.kindData = b;
-                t.size = element->typeKind == 12 ? 0 : static_cast<std::uint32_t>(upper - lower + 1) * element->size;
+                const std::uint64_t count = static_cast<std::uint64_t>(upper) - static_cast<std::uint64_t>(lower) + 1;
+                t.size = element->typeKind == 12 ? 0 : static_cast<std::uint32_t>(count) * element->size;
                 return Store(number, t, name, nameLength, c);
             }
             case 'b': {
@@ -597,8 +598,9 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 HllType t{};
                 t.typeKind = 30;
                 t.kindData = base == *STABS_Slot(number) ? (low ? s.intType : s.unsignedIntType) : base;
-                t.size = SizeBy(static_cast<std::uint32_t>(high - low));
-                t.count = static_cast<std::uint32_t>(first) | (static_cast<std::uint32_t>(last - first + 1) << 8);
+                t.size = SizeBy(static_cast<std::uint32_t>(static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low)));
+                const std::uint32_t width = static_cast<std::uint32_t>(static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first) + 1);
+                t.count = static_cast<std::uint32_t>(first) | (width << 8);
                 return Store(number, t, name, nameLength, c);
             }
             case 'e': return Enumeration(c, number, name, nameLength, typedefName, sizeAttribute);

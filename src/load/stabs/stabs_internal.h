@@ -85,6 +85,33 @@ struct StabsState {
 };
 StabsState& STABS_State();
 
+// One stab entry as read from the table.
+struct StabEntry {
+    std::uint32_t stringIndex;
+    std::uint8_t type;
+    std::uint16_t desc;
+    std::uint32_t value;
+};
+
+enum : std::uint8_t {
+    N_UNDF = 0x00, N_ABS = 0x02, N_TEXT = 0x04, N_DATA = 0x06, N_BSS = 0x08, N_INDR = 0x0A, N_SETT = 0x16,
+    N_SETV = 0x1C, N_FN = 0x1E, N_GSYM = 0x20, N_FUN = 0x24, N_STSYM = 0x26, N_LCSYM = 0x28, N_OPT = 0x3C,
+    N_RSYM = 0x40, N_SLINE = 0x44, N_DSLINE = 0x46, N_BSLINE = 0x48, N_SO = 0x64, N_LSYM = 0x80,
+    N_BINCL = 0x82, N_SOL = 0x84, N_PSYM = 0xA0, N_EINCL = 0xA2, N_LBRAC = 0xC0, N_EXCL = 0xC2, N_RBRAC = 0xE0,
+};
+
+// Nesting of scopes and sources above the bottom entry.
+inline constexpr int STABS_MAX_DEPTH = 199;
+
+// The reader's services for the symbol stabs.
+void STABS_Push(SymbolItem* item, int kind, SymbolItem* saved = nullptr);
+void STABS_EndFunction(std::uint32_t end);
+void STABS_PlainSymbol(const char* name, int length, const StabEntry& e, std::uint32_t access);
+std::uint32_t STABS_Hooked(std::uint32_t value, int type);
+void STABS_FollowContinuation(std::string& text);
+// A symbol stab: its string split into name and descriptor and the item it makes.
+void STABS_SymbolStab(const StabEntry& e, std::string text);
+
 // The text of one stab string and the parser's position in it.
 struct StabsCursor {
     const char* p;

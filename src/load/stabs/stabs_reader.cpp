@@ -16,26 +16,12 @@
 namespace {
 
 StabsState g_st;
-struct Stab;
+using Stab = StabEntry;
 void DispatchEntry(const Stab& e, std::string text);
 
-constexpr int kMaxDepth = 199;
 constexpr std::uint32_t kHashSlots = 10007;
 constexpr std::uint32_t kMaxString = 65535;
 
-enum : std::uint8_t {
-    N_UNDF = 0x00, N_ABS = 0x02, N_TEXT = 0x04, N_DATA = 0x06, N_BSS = 0x08, N_INDR = 0x0A, N_SETT = 0x16,
-    N_SETV = 0x1C, N_FN = 0x1E, N_GSYM = 0x20, N_FUN = 0x24, N_STSYM = 0x26, N_LCSYM = 0x28, N_OPT = 0x3C,
-    N_RSYM = 0x40, N_SLINE = 0x44, N_DSLINE = 0x46, N_BSLINE = 0x48, N_SO = 0x64, N_LSYM = 0x80,
-    N_BINCL = 0x82, N_SOL = 0x84, N_PSYM = 0xA0, N_EINCL = 0xA2, N_LBRAC = 0xC0, N_EXCL = 0xC2, N_RBRAC = 0xE0,
-};
-
-struct Stab {
-    std::uint32_t stringIndex;
-    std::uint8_t type;
-    std::uint16_t desc;
-    std::uint32_t value;
-};
 
 bool TimeUp(std::uint32_t deadline) { return static_cast<std::int32_t>(HOST_GetTickCount() - deadline) > 0; }
 
@@ -146,7 +132,7 @@ StabsScope& Top() { return g_st.scopes.back(); }
 int Depth() { return static_cast<int>(g_st.scopes.size()) - 1; }
 
 void Push(SymbolItem* item, int kind, SymbolItem* saved = nullptr) {
-    if (Depth() >= kMaxDepth) LOAD_ErrWrongItem();
+    if (Depth() >= STABS_MAX_DEPTH) LOAD_ErrWrongItem();
     g_st.scopes.push_back({item, kind, saved});
 }
 
@@ -390,7 +376,7 @@ void SolEntry(const std::string& text) {
          src = static_cast<SourceRecord*>(src->next))
         if (sameFile(src)) found = src;
     if (!found) found = AddSource(text, s.module ? s.module->source : nullptr);
-    if (static_cast<int>(s.sources.size()) >= kMaxDepth) LOAD_ErrWrongItem();
+    if (static_cast<int>(s.sources.size()) >= STABS_MAX_DEPTH) LOAD_ErrWrongItem();
     s.sources.push_back(found);
     s.source = found;
 }
@@ -449,274 +435,6 @@ void ExcludedInclude(const Stab& e, const std::string& name) {
     if (!found) LOAD_Error("#load_typetabmis");
     if (static_cast<std::size_t>(s.includeIndex) >= s.files.size()) s.files.resize(static_cast<std::size_t>(s.includeIndex) + 1, nullptr);
     s.files[static_cast<std::size_t>(s.includeIndex)] = s.includeHash[slot].table;
-}
-
-// ---- Symbol stabs ---------------------------------------------------------------------------------
-
-// The position of the ':' between name and descriptor, or npos.
-std::size_t SplitAt(const std::string& t) {
-    if (STABS_Options().cpp) {
-        int depth = 0;
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            if (t[i] == '<') ++depth;
-            else if (t[i] == '>' && depth) --depth;
-            else if (t[i] == ':' && depth == 0) {
-                if (i + 1 < t.size() && t[i + 1] == ':') {
-                    ++i;
-                    continue;
-                }
-                return i;
-            }
-        }
-        return std::string::npos;
-    }
-    if (t.size() > 1 && t[1] == ':') return 1;
-    if (t.size() > 2 && t[2] == ':') return 2;
-    if (t.size() < 4) return t.find(':') == std::string::npos ? std::string::npos : 0;
-    return t.find(':', 3);
-}
-
-HllType* DescriptorType(StabsCursor& c, std::int32_t* number) {
-    *number = STABS_ReadTypeNumber(c);
-    if (*number < 0) return nullptr;
-    HllType* t;
-    if (c.Eat('=')) {
-        t = STABS_ParseType(c, *number, "", 0, false);
-    } else {
-        HllType** slot = STABS_Slot(*number);
-        if (!*slot) {
-            HllType p{};
-            p.typeKind = 15;
-            p.size = 4;
-            *slot = STABS_NewType(p, "", 0);
-        }
-        t = *slot;
-    }
-    return t;
-}
-
-SymbolLocal* TiedParameter(const std::string& name) {
-    StabsState& s = g_st;
-    if (Depth() < 1 || Top().kind != 1) return nullptr;
-    for (SymbolItem* i = Top().item->next; i && i->kind != SYM_KIND_BLOCK; i = i->next)
-        if ((i->itemClass & SYM_CLASS_PARAMETER) && i->nameLength == name.size() &&
-            std::memcmp(i->name, name.data(), name.size()) == 0)
-            return static_cast<SymbolLocal*>(i);
-    (void)s;
-    return nullptr;
-}
-
-void AddVariable(const Stab& e, const std::string& name, char descriptor, HllType* type) {
-    StabsState& s = g_st;
-    const StabsOptionFlags& f = STABS_Options();
-    const LoadOptions& o = LOAD_Options();
-    const std::uint32_t size = type ? type->size : 0;
-    if (descriptor == 'G' || descriptor == 'S') {
-        SymbolTyped t{};
-        t.start = Hooked(e.value, e.type & 0xFE);
-        t.end = t.start + size - 1;
-        t.location = o.dataClass;
-        t.kind = f.limited ? SYM_KIND_LOADER_LABEL : SYM_KIND_VARIABLE;
-        t.itemClass = descriptor == 'G' ? 'A' : 'B';
-        t.parent = s.module ? static_cast<SymbolItem*>(s.module) : s.global;
-        t.type = f.limited ? nullptr : type;
-        if (descriptor == 'G' && e.value == 0) {
-            if (!f.limited) SYM_ArenaCopyRecord(&t, name.c_str(), static_cast<int>(name.size()));
-            return;
-        }
-        SYM_AddStatic(&t, name.c_str(), static_cast<int>(name.size()));
-        return;
-    }
-    if (f.limited) return;
-    if (f.cfront && name.size() > 2 && name[0] == '_' && name[1] == '_' && name[2] == 'T') return;
-    SymbolLocal l{};
-    l.kind = SYM_KIND_VARIABLE;
-    l.type = type;
-    l.parent = Innermost();
-    switch (descriptor) {
-        case 'V':
-            l.itemClass = 0x44;
-            l.start = Hooked(e.value, e.type & 0xFE);
-            l.end = l.start + size - 1;
-            l.location = o.dataClass;
-            {
-                SymbolTyped t{};
-                static_cast<SymbolItem&>(t) = l;
-                t.type = type;
-                SYM_AddStatic(&t, name.c_str(), static_cast<int>(name.size()));
-            }
-            SYM_AddLocal(&l, name.c_str(), static_cast<int>(name.size()));
-            return;
-        case 'p':
-            l.itemClass = 0xA4;
-            break;
-        case 'P': case 'a':
-            l.itemClass = 0x94;
-            break;
-        case 'r':
-            l.itemClass = s.function ? 0x14 : 0x12;
-            if (!s.function) s.fileRegisters = true;
-            break;
-        default:
-            l.itemClass = 0x24;
-            break;
-    }
-    if (l.itemClass & SYM_CLASS_FRAME) {
-        l.location = static_cast<std::uint32_t>(SYM_Settings().frameRegister);
-        l.start = e.value;
-        l.end = e.value + size - 1;
-    } else {
-        l.location = 0;
-        l.start = e.value;
-        l.end = e.value + (size ? (size - 1) / 4 : 0);
-    }
-    if (descriptor == 'a' && type) {
-        HllType r{};
-        r.typeKind = 20;
-        r.size = 4;
-        r.kindData = type;
-        l.type = STABS_NewType(r, "", 0);
-    }
-    l.liveStart = 0;
-    if (SymbolLocal* tied = TiedParameter(name); tied && tied->start != 0xFFFFFFFFu) {
-        tied->liveStart = 2;
-        l.liveStart = 3;
-    }
-    SYM_AddLocal(&l, name.c_str(), static_cast<int>(name.size()));
-}
-
-void AddFunction(const Stab& e, const std::string& name, char descriptor, HllType* result, bool negative) {
-    StabsState& s = g_st;
-    const StabsOptionFlags& f = STABS_Options();
-    std::uint32_t start = Hooked(e.value, N_FUN);
-    if (s.function) EndFunction(start - 1);
-    if (descriptor == 'F' && e.value == 0) {
-        start = 0;
-        for (auto* i = static_cast<SymbolItem*>(SYM_CurrentProgram()->lists[SYM_LIST_STATICS].head); i; i = i->next)
-            if ((i->kind == SYM_KIND_LABEL) && i->nameLength == name.size() + 1 && i->name[0] == '_' &&
-                std::memcmp(i->name + 1, name.data(), name.size()) == 0)
-                start = i->start;
-    }
-    HllType* type = s.functionType;
-    if (!negative && !f.limited && result) {
-        HllType t{};
-        t.typeKind = 11;
-        t.count = 1;
-        t.kindData = result;
-        type = STABS_NewType(t, "", 0);
-    }
-    SymbolFunctionStatic t{};
-    t.start = start;
-    t.end = start - 1;
-    t.location = LOAD_Options().programClass;
-    t.kind = SYM_KIND_FUNCTION;
-    t.itemClass = descriptor == 'F' ? 'A' : 'B';
-    t.parent = s.module ? static_cast<SymbolItem*>(s.module) : s.global;
-    t.type = type;
-    s.function = static_cast<SymbolTyped*>(SYM_AddStatic(&t, name.c_str(), static_cast<int>(name.size())));
-    Push(s.function, 3);
-    if (!f.limited || !s.sharedFrame) {
-        auto* frame = static_cast<FunctionFrameInfo*>(SYM_Alloc(sizeof(FunctionFrameInfo)));
-        *frame = FunctionFrameInfo{};
-        frame->useMask = 255;
-        frame->flags = 41;
-        if (f.limited) s.sharedFrame = frame;
-        s.frame = frame;
-    } else {
-        s.frame = s.sharedFrame;
-    }
-    if (f.limited) return;
-    SymList& l = SYM_CurrentProgram()->lists[SYM_LIST_LOCALS];
-    s.blockPredecessor = static_cast<SymbolItem*>(l.tail);
-    s.blockCountBefore = l.count;
-    SymbolTyped b{};
-    b.start = start;
-    b.end = start - 1;
-    b.location = LOAD_Options().programClass;
-    b.kind = SYM_KIND_BLOCK;
-    b.itemClass = 'A';
-    b.parent = s.function;
-    s.block = SYM_AddLocal(&b, "", 0);
-    Push(s.block, 1);
-}
-
-void SymbolStab(const Stab& e, std::string text) {
-    StabsState& s = g_st;
-    const StabsOptionFlags& f = STABS_Options();
-    const std::uint8_t type = e.type & 0xFE;
-    if ((type == N_GSYM || type == N_STSYM || type == N_LCSYM) && text.empty()) return;
-    if (!f.anySym && !text.empty() && text[0] == '#') return;
-    if (f.ghills && text.size() > 2 && text[0] == '.') return;
-    FollowContinuation(text);
-    const std::size_t colon = SplitAt(text);
-    if (colon == std::string::npos) {
-        PlainSymbol(text.c_str(), static_cast<int>(text.size()), e, LOAD_Options().defaultClass);
-        return;
-    }
-    const std::string name = text.substr(0, colon);
-    StabsCursor c{text.c_str() + colon + 1, text.c_str() + text.size()};
-    char descriptor = c.Peek();
-    if (descriptor == ':') {
-        CompilerBug();
-        return;
-    }
-    const bool local = (descriptor >= '0' && descriptor <= '9') || descriptor == '(' || descriptor == '-';
-    if (!local) c.Take();
-    else descriptor = 0;
-    if ((descriptor == 'T' || descriptor == 't') && c.Peek() == 't') c.Take();
-    bool negative = false;
-    if ((descriptor == 'F' || descriptor == 'f') && c.Peek() == '-') {
-        negative = true;
-        c.Take();
-    }
-    switch (descriptor) {
-        case 0: case 'l': case 'p': case 'P': case 'a': case 'r': case 'G': case 'S': case 'V': case 'F': case 'f': {
-            if (descriptor == 0 && !s.function) return;
-            std::int32_t number;
-            HllType* t = f.limited && descriptor != 'G' && descriptor != 'S' && descriptor != 'F' && descriptor != 'f'
-                             ? nullptr
-                             : DescriptorType(c, &number);
-            if (descriptor == 'F' || descriptor == 'f') {
-                if (c.Peek() == ',') c.p = c.end;
-                AddFunction(e, name, descriptor, t, negative);
-            } else {
-                AddVariable(e, name, descriptor, t);
-            }
-            break;
-        }
-        case 'T': case 't': {
-            std::int32_t number = STABS_ReadTypeNumber(c);
-            if (number < 0) {
-                LOAD_WarnWrongItem();
-                PlainSymbol(name.c_str(), static_cast<int>(name.size()), e, LOAD_Options().defaultClass);
-                return;
-            }
-            if (c.Eat('=')) {
-                HllType* t = STABS_ParseType(c, number, name.c_str(), static_cast<int>(name.size()), descriptor == 't');
-                if (t && descriptor == 't' && name == "double" && t->size == 4 && s.doubleType) {
-                    s.doubleType->size = 4;
-                    s.doubleType->count = s.floatType ? s.floatType->count : 1;
-                }
-            } else if (descriptor == 't' && !f.pack) {
-                HllType** slot = STABS_Slot(number);
-                if (*slot) {
-                    HllType copy = **slot;
-                    copy.typeFlags |= 6;
-                    STABS_NewType(copy, name.c_str(), static_cast<int>(name.size()));
-                }
-            }
-            if (c.failed) return;
-            break;
-        }
-        default:
-            LOAD_WarnWrongItem();
-            PlainSymbol(name.c_str(), static_cast<int>(name.size()), e, LOAD_Options().defaultClass);
-            return;
-    }
-    if (c.p < c.end && !c.failed) {
-        LOAD_WarnWrongItem();
-        PlainSymbol(name.c_str(), static_cast<int>(name.size()), e, LOAD_Options().defaultClass);
-    }
 }
 
 void LineEntry(const Stab& e) {
@@ -904,10 +622,10 @@ void DispatchEntry(const Stab& e, std::string text) {
                 return;
             }
             s.highestEnd = 0;
-            SymbolStab(e, text);
+            STABS_SymbolStab(e, text);
             return;
         case N_GSYM: case N_STSYM: case N_LCSYM: case N_OPT: case N_RSYM: case N_LSYM: case N_PSYM:
-            SymbolStab(e, text);
+            STABS_SymbolStab(e, text);
             return;
         case N_SLINE: LineEntry(e); return;
         case N_SO: SoEntry(e, text); return;
@@ -923,6 +641,13 @@ void DispatchEntry(const Stab& e, std::string text) {
 }  // namespace
 
 StabsState& STABS_State() { return g_st; }
+void STABS_Push(SymbolItem* item, int kind, SymbolItem* saved) { Push(item, kind, saved); }
+void STABS_EndFunction(std::uint32_t end) { EndFunction(end); }
+void STABS_PlainSymbol(const char* name, int length, const StabEntry& e, std::uint32_t access) {
+    PlainSymbol(name, length, e, access);
+}
+std::uint32_t STABS_Hooked(std::uint32_t value, int type) { return Hooked(value, type); }
+void STABS_FollowContinuation(std::string& text) { FollowContinuation(text); }
 
 void STABS_Reset() {
     STABS_Cleanup();

@@ -376,6 +376,15 @@ TEST_F(Stabs, AoutMagicsCodeAndSymbols) {
     EXPECT_EQ(Memory(0x1000, 8), Bytes(8, 0xEE)) << "nothing written";
     EXPECT_NE(Find(SYM_IX_FUNCTIONS, "f"), nullptr);
     EXPECT_EQ(Find(SYM_IX_FUNCTIONS, "f")->start, 0x1000u);
+    // A global function given at address 0 takes the address of its object-file symbol.
+    Aout z;
+    z.Stab(0x05, 0, 0x1234, "_g");
+    z.Stab(0x64, 0, 0x1000, "m.c");
+    z.Stab(0x24, 0, 0, "g:F1=r1;-128;127;");
+    ASSERT_EQ(Load(z, " 0x1000"), "");
+    ASSERT_NE(Find(SYM_IX_FUNCTIONS, "g"), nullptr);
+    EXPECT_EQ(Find(SYM_IX_FUNCTIONS, "g")->start, 0x1234u);
+
     const int programs = SYM_ProgramCount();
     ASSERT_EQ(Load(a, " 0x1000 /NoSYMbol"), "");
     EXPECT_EQ(Memory(0x1000, 8), Bytes(8, 0x11));

@@ -12,6 +12,12 @@ namespace {
 
 StabsState& St() { return STABS_State(); }
 
+// The object-file symbol of a stabs name: the name itself or with the prefix character.
+bool SameSymbolName(const SymbolItem* i, const std::string& name) {
+    if (i->nameLength == name.size()) return std::memcmp(i->name, name.data(), name.size()) == 0;
+    return i->nameLength == name.size() + 1 && i->name[0] == '_' && std::memcmp(i->name + 1, name.data(), name.size()) == 0;
+}
+
 // The position of the ':' between name and descriptor, or npos.
 std::size_t SplitAt(const std::string& t) {
     if (STABS_Options().cpp) {
@@ -152,9 +158,7 @@ void AddFunction(const StabEntry& e, const std::string& name, char descriptor, H
     if (descriptor == 'F' && e.value == 0) {
         start = 0;
         for (auto* i = static_cast<SymbolItem*>(SYM_CurrentProgram()->lists[SYM_LIST_STATICS].head); i; i = i->next)
-            if ((i->kind == SYM_KIND_LABEL) && i->nameLength == name.size() + 1 && i->name[0] == '_' &&
-                std::memcmp(i->name + 1, name.data(), name.size()) == 0)
-                start = i->start;
+            if (i->kind == SYM_KIND_LABEL && SameSymbolName(i, name)) start = i->start;
     }
     HllType* type = s.functionType;
     if (!negative && !f.limited && result) {

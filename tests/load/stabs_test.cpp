@@ -410,6 +410,33 @@ TEST_F(Stabs, SymbolOffsetsMoveCodeAndData) {
     EXPECT_EQ(Find(SYM_IX_FUNCTIONS, "f")->start, 0x1000u);
 }
 
+// Live-range stabs: a register variable named as alias 1 gets a copy in another register for the
+// range between the addresses of aliases 2 and 3.
+TEST_F(Stabs, LiveRangeStabsCloneALocal) {
+    Aout a;
+    a.Stab(0x64, 0, 0x1000, "m.c");
+    a.Stab(0x80, 0, 0, "int:t1=r1;-2147483648;2147483647;");
+    a.Stab(0x24, 0, 0x1000, "f:F1");
+    a.Stab(0x40, 0, 2, "#1=x:r1");
+    a.Stab(0x80, 0, 0x1004, "#2=");
+    a.Stab(0x80, 0, 0x1010, "#3=");
+    a.Stab(0x40, 0, 5, "#1:x;l(#2,#3)");
+    a.Stab(0x40, 0, 5, "#9:x;l(#2");
+    a.Stab(0x24, 0, 0x20, "");
+    ASSERT_EQ(Load(a), "");
+    EXPECT_NE(WIN_MessageLineText().find("with warnings"), std::string::npos) << "the cut one";
+    const auto* f = static_cast<const FunctionRecord*>(Find(SYM_IX_FUNCTIONS, "f"));
+    ASSERT_NE(f, nullptr);
+    std::vector<const SymbolLocal*> xs;
+    for (const SymbolItem* i = f->scope ? f->scope->next : nullptr; i && i->kind != SYM_KIND_BLOCK; i = i->next)
+        if (i->nameLength == 1 && i->name[0] == 'x') xs.push_back(static_cast<const SymbolLocal*>(i));
+    ASSERT_EQ(xs.size(), 2u);
+    EXPECT_EQ(xs[0]->start, 2u);
+    EXPECT_EQ(xs[1]->start, 5u);
+    EXPECT_EQ(xs[1]->liveStart, 0x1004u);
+    EXPECT_EQ(xs[1]->liveEnd, 0x100Fu);
+}
+
 // Many include files whose checksums share their first slot: each excluded copy finds its own
 // table, none overwrites another's.
 TEST_F(Stabs, IncludeHashKeepsEveryLiveEntry) {

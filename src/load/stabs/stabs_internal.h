@@ -27,6 +27,11 @@ struct StabsIncludeSlot {
     StabsTypeTable* table = nullptr;
 };
 
+struct StabsAlias {
+    SymbolItem* item = nullptr;
+    std::uint32_t address = 0;
+};
+
 struct StabsFunction {
     SymbolTyped* symbol;
     FunctionRecord* record;
@@ -73,6 +78,8 @@ struct StabsState {
     FunctionFrameInfo* frame = nullptr;  // of the current function
     FunctionFrameInfo* sharedFrame = nullptr;  // of every function under LIMITED
     bool compbugShown = false;
+    std::vector<StabsAlias> aliases;   // of the live-range stabs
+    SymbolItem* lastLocal = nullptr;   // the local the last symbol stab made
 
     // Built-in types of the current language descriptor.
     HllType* voidType = nullptr;
@@ -111,6 +118,7 @@ std::uint32_t STABS_Hooked(std::uint32_t value, int type);
 void STABS_FollowContinuation(std::string& text);
 // A symbol stab: its string split into name and descriptor and the item it makes.
 void STABS_SymbolStab(const StabEntry& e, std::string text);
+void STABS_LiveRange(const StabEntry& e, const std::string& text);
 
 // The text of one stab string and the parser's position in it.
 struct StabsCursor {

@@ -437,7 +437,7 @@ void ExcludedInclude(const Stab& e, const std::string& name) {
     s.files[static_cast<std::size_t>(s.includeIndex)] = s.includeHash[slot].table;
 }
 
-void LineEntry(const Stab& e) {
+void LineEntry(const Stab& e, const std::string& text) {
     StabsState& s = g_st;
     if (!s.source) return;
     std::uint32_t address = Hooked(e.value, N_SLINE);
@@ -449,7 +449,10 @@ void LineEntry(const Stab& e) {
             return;
         }
     }
-    if (e.desc == 0) return;
+    if (e.desc == 0) {
+        if (!text.empty() && text[0] == '#') STABS_LiveRange(e, text);
+        return;
+    }
     if (s.lastLine && s.lastLine->start == address) {
         s.lastLine->firstLine = e.desc;
         s.lastLine->sourceId = s.source->id;
@@ -627,7 +630,7 @@ void DispatchEntry(const Stab& e, std::string text) {
         case N_GSYM: case N_STSYM: case N_LCSYM: case N_OPT: case N_RSYM: case N_LSYM: case N_PSYM:
             STABS_SymbolStab(e, text);
             return;
-        case N_SLINE: LineEntry(e); return;
+        case N_SLINE: LineEntry(e, text); return;
         case N_SO: SoEntry(e, text); return;
         case N_BINCL: BeginInclude(e, text); return;
         case N_SOL: SolEntry(text); return;
@@ -741,5 +744,6 @@ void STABS_Cleanup() {
     s.files = {};
     s.owned.clear();
     s.functions = {};
+    s.aliases = {};
     SYM_FreeLoaderArena();
 }

@@ -1,5 +1,6 @@
 // Symbol stabs: the name and descriptor of a stab string and what they make: variables,
 // parameters, register variables, statics, functions, tags and typedefs.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -147,7 +148,7 @@ void AddVariable(const StabEntry& e, const std::string& name, char descriptor, H
         tied->liveStart = 2;
         l.liveStart = 3;
     }
-    SYM_AddLocal(&l, name.c_str(), static_cast<int>(name.size()));
+    St().lastLocal = SYM_AddLocal(&l, name.c_str(), static_cast<int>(name.size()));
 }
 
 void AddFunction(const StabEntry& e, const std::string& name, char descriptor, HllType* result, bool negative) {
@@ -210,7 +211,11 @@ void STABS_SymbolStab(const StabEntry& e, std::string text) {
     const StabsOptionFlags& f = STABS_Options();
     const std::uint8_t type = e.type & 0xFE;
     if ((type == N_GSYM || type == N_STSYM || type == N_LCSYM) && text.empty()) return;
-    if (!f.anySym && !text.empty() && text[0] == '#') return;
+    if ((type == N_GSYM || type == N_STSYM || type == N_LCSYM) && !f.anySym && !text.empty() && text[0] == '#') return;
+    if ((type == N_OPT || type == N_RSYM || type == N_LSYM || type == N_PSYM) && !text.empty() && text[0] == '#') {
+        STABS_LiveRange(e, text);
+        return;
+    }
     if (f.ghills && text.size() > 2 && text[0] == '.') return;
     STABS_FollowContinuation(text);
     const std::size_t colon = SplitAt(text);
@@ -284,3 +289,66 @@ void STABS_SymbolStab(const StabEntry& e, std::string text) {
     }
 }
 
+
+namespace {
+
+// An alias number: decimal, or a pair in parentheses.
+bool ReadAlias(StabsCursor& c, std::uint32_t* out) {
+    const std::int32_t n = STABS_ReadTypeNumber(c);
+    if (n < 0) return false;
+    *out = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+StabsAlias& Alias(std::uint32_t n) {
+    std::vector<StabsAlias>& a = St().aliases;
+    const std::size_t index = (n >> 16) * 0x10000u + (n & 0xFFFF);
+    if (index >= 65534) LOAD_Error("#load_typeov");
+    if (index >= a.size()) a.resize(std::min<std::size_t>(65534, std::max<std::size_t>(256, 2 * index + 1)));
+    return a[index];
+}
+
+}  // namespace
+
+// Live-range stabs: '#n=' with a symbol stab names its local, '#n=' alone records an address, and
+// '#n:...;l(#a,#b)' gives a copy of local n the range between the addresses of a and b.
+void STABS_LiveRange(const StabEntry& e, const std::string& text) {
+    StabsState& s = St();
+    StabsCursor c{text.c_str() + 1, text.c_str() + text.size()};
+    std::uint32_t n;
+    if (!ReadAlias(c, &n)) {
+        LOAD_WarnWrongItem();
+        return;
+    }
+    if (c.Eat('=')) {
+        if (c.p == c.end) {
+            Alias(n).address = e.value;
+            Alias(n).item = nullptr;
+            return;
+        }
+        s.lastLocal = nullptr;
+        STABS_SymbolStab(e, std::string(c.p, c.end));
+        if (s.lastLocal) Alias(n).item = s.lastLocal;
+        return;
+    }
+    if (!c.Eat(':')) {
+        LOAD_WarnWrongItem();
+        return;
+    }
+    while (c.p < c.end && *c.p != ';') ++c.p;
+    std::uint32_t a, b;
+    if (!c.Eat(';') || !c.Eat('l') || !c.Eat('(') || !c.Eat('#') || !ReadAlias(c, &a) || !c.Eat(',') || !c.Eat('#') ||
+        !ReadAlias(c, &b) || !c.Eat(')')) {
+        LOAD_WarnWrongItem();
+        return;
+    }
+    SymbolItem* item = Alias(n).item;
+    if (!item) return;
+    SymbolItem* copy = SYM_CloneLocal(item);
+    copy->start = copy->end = e.value;
+    if (copy->kind == SYM_KIND_VARIABLE) {
+        auto* v = static_cast<SymbolLocal*>(copy);
+        v->liveStart = Alias(a).address;
+        v->liveEnd = Alias(b).address - 1;
+    }
+}

@@ -3,6 +3,7 @@
 // and malformed ones.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "load/dbx/dbx.h"
+#include "load/stabs/stabs.h"
+#include "load/stabs/stabs_internal.h"
 #include "load/load_fixture.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
@@ -254,6 +257,63 @@ TEST_F(Stabs, M68kProgramFunctionsVariablesLinesAndTypes) {
         got[r->start] = r->firstLine;
     }
     EXPECT_EQ(got, expect);
+}
+
+// The reader as the ELF loader drives it: a file of the .stab and .stabstr sections, opened on the
+// entries and stepped with line and block values relative to their function.
+std::uint32_t g_sectionSize = 0;
+int SectionReset() {
+    STABS_Reset();
+    STABS_Options() = StabsOptionFlags{};
+    return 0;
+}
+int SectionOptions() { return 0; }
+int SectionStep() {
+    static bool opened = false;
+    if (!opened || STABS_State().loadState != 4) {
+        opened = true;
+        std::snprintf(LOAD_Context().formatName, sizeof LOAD_Context().formatName, "STABS");
+        STABS_Open(g_sectionSize, g_sectionSize);
+        LOAD_SeekFile(0);
+    }
+    const int more = STABS_SectionStep(1);
+    if (!more) opened = false;
+    return more;
+}
+int SectionCleanup() {
+    STABS_Cleanup();
+    return 0;
+}
+const LoaderDescriptor kSectionDescriptor = {SectionReset, SectionOptions, LOAD_DefaultPreCheck, SectionStep,
+                                             SectionCleanup, LOAD_NotImplementedSlot, LOAD_NotImplementedSlot,
+                                             LOAD_NotImplementedSlot, LOAD_NotImplementedSlot, LOAD_DefaultCleanup,
+                                             "STABS"};
+
+TEST_F(Stabs, SectionStabsWithFunctionRelativeValues) {
+    const Bytes stab = ReadFile(Fix("stabs.stab"));
+    const Bytes str = ReadFile(Fix("stabs.stabstr"));
+    ASSERT_FALSE(stab.empty());
+    Bytes file = stab;
+    file.insert(file.end(), str.begin(), str.end());
+    g_sectionSize = static_cast<std::uint32_t>(stab.size());
+    const std::string path = dir + "/sections.bin";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    LOAD_SetObjectDescriptor(LF_HP, &kSectionDescriptor);
+    ASSERT_EQ(Run("Data.LOAD.HP " + path), "");
+    LOAD_SetObjectDescriptor(LF_HP, nullptr);
+    const SymbolItem* scale = Find(SYM_IX_FUNCTIONS, "scale");
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->start, 0x1000u);
+    EXPECT_EQ(Find(SYM_IX_FUNCTIONS, "main")->start, 0x1042u);
+    const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+    std::set<std::uint32_t> starts;
+    for (std::uint32_t i = 0; i < ix.count; ++i) starts.insert(static_cast<const LineRecord*>(ix.items[i])->start);
+    EXPECT_TRUE(starts.count(0x1000u) && starts.count(0x1004u) && starts.count(0x1042u)) << "function-relative lines";
+    const auto* outer = static_cast<const FunctionRecord*>(scale)->scope;
+    ASSERT_NE(outer, nullptr);
+    // Its own range was never given: the function's less the entry and exit code.
+    EXPECT_EQ(outer->start, 0x1004u);
+    EXPECT_EQ(outer->end, scale->end - 4);
 }
 
 // The type strings of the H8 cross compiler, one LSYM entry each.

@@ -352,6 +352,207 @@ TEST_F(Coff, BigAndLittleEndianFilesLoadAlike) {
     EXPECT_GT(big.size(), 20u);
 }
 
+// A COFF file made here: sections with their data and line tables, symbols and strings.
+struct CoffFile {
+    struct Section {
+        std::string name;
+        std::uint32_t physical, virt, flags;
+        Bytes data;
+        std::uint32_t size = 0;  // without data: a size of its own
+        std::vector<std::pair<std::uint32_t, std::uint16_t>> lines = {};
+        bool lineCountUnknown = false;  // 0xFFFF: the count follows from the symbol table's offset
+    };
+    std::vector<Section> sections;
+    Bytes symbols;
+    std::uint32_t symbolCount = 0;
+    std::string strings;
+    static void Put16(Bytes& b, std::uint32_t v) {
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+        b.push_back(static_cast<std::uint8_t>(v));
+    }
+    static void Put32(Bytes& b, std::uint32_t v) {
+        Put16(b, v >> 16);
+        Put16(b, v & 0xFFFF);
+    }
+    void Name(Bytes& b, const std::string& name) {
+        if (name.size() <= 8) {
+            std::string n = name;
+            n.resize(8, '\0');
+            b.insert(b.end(), n.begin(), n.end());
+            return;
+        }
+        Put32(b, 0);
+        Put32(b, static_cast<std::uint32_t>(4 + strings.size()));
+        strings += name;
+        strings.push_back('\0');
+    }
+    Bytes File() {
+        const std::uint32_t headers = 20 + 40 * static_cast<std::uint32_t>(sections.size());
+        std::uint32_t at = headers;
+        std::vector<std::uint32_t> dataAt, linesAt;
+        for (const Section& sec : sections) {
+            dataAt.push_back(sec.data.empty() ? 0 : at);
+            at += static_cast<std::uint32_t>(sec.data.size());
+        }
+        for (const Section& sec : sections) {
+            linesAt.push_back(sec.lines.empty() ? 0 : at);
+            at += 8 * static_cast<std::uint32_t>(sec.lines.size());
+        }
+        Bytes sectionHeaders;
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            const Section& sec = sections[i];
+            Name(sectionHeaders, sec.name);
+            Put32(sectionHeaders, sec.physical);
+            Put32(sectionHeaders, sec.virt);
+            Put32(sectionHeaders, sec.data.empty() ? sec.size : static_cast<std::uint32_t>(sec.data.size()));
+            Put32(sectionHeaders, dataAt[i]);
+            Put32(sectionHeaders, 0);
+            Put32(sectionHeaders, linesAt[i]);
+            Put16(sectionHeaders, 0);
+            Put16(sectionHeaders, sec.lineCountUnknown ? 0xFFFF : static_cast<std::uint32_t>(sec.lines.size()));
+            Put32(sectionHeaders, sec.flags);
+        }
+        Bytes b;
+        Put16(b, 0x8300);
+        Put16(b, static_cast<std::uint32_t>(sections.size()));
+        Put32(b, 0);
+        Put32(b, at);
+        Put32(b, symbolCount);
+        Put16(b, 0);
+        Put16(b, 0);
+        b.insert(b.end(), sectionHeaders.begin(), sectionHeaders.end());
+        for (const Section& sec : sections) b.insert(b.end(), sec.data.begin(), sec.data.end());
+        for (const Section& sec : sections)
+            for (const auto& [address, line] : sec.lines) {
+                Put32(b, address);
+                Put16(b, 0);
+                Put16(b, line);
+            }
+        b.insert(b.end(), symbols.begin(), symbols.end());
+        Put32(b, static_cast<std::uint32_t>(4 + strings.size()));
+        b.insert(b.end(), strings.begin(), strings.end());
+        return b;
+    }
+    // One symbol entry with an optional auxiliary entry.
+    std::uint32_t Symbol(const std::string& name, std::uint32_t value, std::int16_t section, std::uint16_t type,
+                         std::uint8_t storage, const Bytes& aux = {}) {
+        const std::uint32_t index = symbolCount;
+        Name(symbols, name);
+        Put32(symbols, value);
+        Put16(symbols, static_cast<std::uint16_t>(section));
+        Put16(symbols, type);
+        symbols.push_back(storage);
+        symbols.push_back(aux.empty() ? 0 : 1);
+        ++symbolCount;
+        if (!aux.empty()) {
+            Bytes a = aux;
+            a.resize(18, 0);
+            symbols.insert(symbols.end(), a.begin(), a.end());
+            ++symbolCount;
+        }
+        return index;
+    }
+};
+
+Bytes Aux(std::uint32_t tag, std::uint16_t line, std::uint16_t size, std::vector<std::uint16_t> dims = {}) {
+    Bytes a;
+    CoffFile::Put32(a, tag);
+    CoffFile::Put16(a, line);
+    CoffFile::Put16(a, size);
+    for (std::uint16_t d : dims) CoffFile::Put16(a, d);
+    return a;
+}
+
+TEST_F(Coff, SectionsBssLongNamesAndVirtualAddresses) {
+    CoffFile f;
+    f.sections.push_back({".text", 0x200, 0, 0x20, Bytes{1, 2, 3, 4}});
+    f.sections.push_back({".data", 0x300, 0x900, 0x40, Bytes{5, 6}});
+    f.sections.push_back({".bss", 0x400, 0, 0x80, {}, 16});
+    f.sections.push_back({".debug_info", 0, 0, 0xC003, Bytes(11, 0)});
+    f.sections.push_back({".comment", 0, 0, 0, Bytes{'x'}});
+    const std::string path = Write(f.File());
+    Fill(0x200, 4);
+    Fill(0x300, 2);
+    Fill(0x400, 16);
+    ASSERT_EQ(Run("Data.LOAD.COFF " + path), "");
+    EXPECT_NE(WIN_MessageLineText().find("(COFF/DWRF) loaded."), std::string::npos) << WIN_MessageLineText();
+    EXPECT_EQ(Memory(0x200, 4), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(Memory(0x300, 2), (Bytes{5, 6}));
+    EXPECT_EQ(Memory(0x400, 16), Bytes(16, 0xEE)) << "bss writes nothing";
+    struct Row {
+        const char* name;
+        std::uint32_t start, end, attributes;
+    } rows[] = {{".text", 0x200, 0x203, 0x24}, {".data", 0x300, 0x301, 0x23}, {".bss", 0x400, 0x40F, 0x03}};
+    for (const Row& r : rows) {
+        const auto* sec = static_cast<const SectionRecord*>(Find(SYM_IX_SECTIONS, r.name));
+        ASSERT_NE(sec, nullptr) << r.name;
+        EXPECT_EQ(sec->start, r.start) << r.name;
+        EXPECT_EQ(sec->end, r.end) << r.name;
+        EXPECT_EQ(sec->words[3], r.attributes) << r.name;
+    }
+    EXPECT_EQ(Find(SYM_IX_SECTIONS, ".debug_info"), nullptr);
+    EXPECT_EQ(Find(SYM_IX_SECTIONS, ".comment"), nullptr);
+
+    // With LOGLOAD the virtual address places a section, also a virtual address of 0.
+    Fill(0x900, 2);
+    Fill(0, 4);
+    ASSERT_EQ(Run("Data.LOAD.COFF " + path + " /LOGLOAD"), "");
+    EXPECT_EQ(Memory(0x900, 2), (Bytes{5, 6}));
+    EXPECT_EQ(Memory(0, 4), (Bytes{1, 2, 3, 4}));
+}
+
+// A function with line base 10 whose entries carry 1, 3, 2 (with a line count left to the
+// symbol table's offset): one record per entry, or rising ranges that drop the line going back.
+TEST_F(Coff, LineEntriesPuzzledAndNot) {
+    CoffFile f;
+    f.sections.push_back({".text", 0x100, 0, 0x20, Bytes(0x20, 0)});
+    f.Symbol(".file", 0, -2, 0, 103, Bytes{'m', '.', 'c'});
+    const std::uint32_t fn = f.Symbol("_f", 0x100, 1, 0x24, 2, Aux(0, 0, 0));
+    f.Symbol(".bf", 0x100, 1, 0, 101, Aux(0, 10, 0));
+    f.Symbol(".ef", 0x120, 1, 0, 101, Aux(0, 3, 0));
+    f.sections[0].lines = {{fn, 0}, {0x104, 3}, {0x108, 2}};
+    f.sections[0].lineCountUnknown = true;
+    const std::string path = Write(f.File());
+    auto lines = [] {
+        std::vector<std::vector<std::uint32_t>> out;
+        const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* r = static_cast<const LineRecord*>(ix.items[i]);
+            out.push_back({r->start, static_cast<std::uint32_t>(r->firstLine), static_cast<std::uint32_t>(r->lastLine)});
+        }
+        return out;
+    };
+    ASSERT_EQ(Run("Data.LOAD.COFF " + path), "");
+    EXPECT_EQ(lines(), (std::vector<std::vector<std::uint32_t>>{{0x100, 10, 10}, {0x104, 12, 12}, {0x108, 11, 11}}));
+    ASSERT_EQ(Run("Data.LOAD.COFF " + path + " /NoPuzzled"), "");
+    EXPECT_EQ(lines(), (std::vector<std::vector<std::uint32_t>>{{0x100, 1, 10}, {0x104, 11, 12}}));
+    const SymbolItem* func = Find(SYM_IX_FUNCTIONS, "_f");
+    ASSERT_NE(func, nullptr);
+    EXPECT_EQ(func->end, 0x11Fu + 4) << "no size: the block's end + 4";
+}
+
+// Tags referenced before they are defined, and tag indexes out of range.
+TEST_F(Coff, ForwardTagsAndBadTagIndexes) {
+    CoffFile f;
+    f.sections.push_back({".data", 0x100, 0, 0x40, Bytes(8, 0)});
+    f.Symbol(".file", 0, -2, 0, 103, Bytes{'m', '.', 'c'});
+    // "p" points at struct s (index 6) before the tag is defined; "q" names index 999.
+    f.Symbol("_p", 0x100, 1, 0x18, 2, Aux(6, 0, 4));
+    f.Symbol("_q", 0x104, 1, 0x08, 2, Aux(999, 0, 4));
+    f.Symbol("_s", 0, -2, 0x08, 10, Aux(0, 0, 4));
+    f.Symbol("_a", 0, -1, 4, 8);
+    f.Symbol(".eos", 4, -1, 0, 102, Aux(6, 0, 4));
+    ASSERT_EQ(Run("Data.LOAD.COFF " + Write(f.File())), "");
+    EXPECT_NE(WIN_MessageLineText().find("with warnings"), std::string::npos) << "the index out of range";
+    const SymbolItem* p = Find(SYM_IX_STATICS, "_p");
+    ASSERT_NE(p, nullptr);
+    const HllType* target = static_cast<const HllType*>(TypeOf(p)->kindData);
+    EXPECT_EQ(target->typeKind, 6) << "the placeholder became the struct";
+    EXPECT_EQ(target->count, 1u);
+    EXPECT_EQ(target->size, 4u);
+    EXPECT_EQ(Find(SYM_IX_STATICS, "_q"), nullptr) << "skipped";
+}
+
 // Hand-made headers: every malformed field is refused without reading outside the file.
 TEST_F(Coff, MalformedHeadersAreRefused) {
     auto header = [](std::uint16_t magic, std::uint16_t sections, std::uint32_t symbols, std::uint32_t count,

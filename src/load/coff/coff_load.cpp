@@ -107,7 +107,8 @@ void Header() {
     // The symbol table and the string table behind it must lie inside the file.
     const std::uint64_t symbolEnd = static_cast<std::uint64_t>(s.symbolOffset) + 18ull * s.symbolCount;
     if (s.symbolCount && symbolEnd > s.fileSize) LOAD_ErrWrongItem();
-    s.stringOffset = s.symbolCount ? static_cast<std::uint32_t>(symbolEnd) : s.fileSize;
+    // Without a symbol table offset there are no names of that form either.
+    s.stringOffset = s.symbolOffset && symbolEnd <= s.fileSize ? static_cast<std::uint32_t>(symbolEnd) : s.fileSize;
     s.stringSize = s.fileSize - s.stringOffset;
     s.headerPosition = 20 + optional;
     if (static_cast<std::uint64_t>(s.headerPosition) + 40ull * s.sectionCount > s.fileSize) LOAD_ErrWrongItem();

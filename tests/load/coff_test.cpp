@@ -173,6 +173,38 @@ TEST_F(Coff, Int16ParametersReturnValueAndValidity) {
         << "a 4-byte int without INT16";
 }
 
+// The validity of parameters (marker 0) and of "return" (marker 1) under ICC and MCS2.
+TEST_F(Coff, ValidityRangesOfTheCompilerOptions) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    const std::string file = Fixture("demo-h8300h.coff");
+    constexpr int kFunctionEnd = 99;
+    struct Row {
+        const char* option;
+        int aStart, aEnd;           // from the outermost block's start and end
+        bool retFromBlockEnd;       // "return" starts at the block's end (else its start)
+        int retStart, retEnd;       // the offsets; kFunctionEnd: the function's end
+        std::uint32_t retLocation;  // "return"'s register, moved by 4 per parameter under MCS2
+    } rows[] = {
+        {"", 0, 1, true, 1, kFunctionEnd, 0},
+        {" /ICC", 2, -1, true, 0, 1, 0},
+        {" /MCS2", 0, 1, false, 0, 1, 8},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(Run("Data.LOAD.COFF " + file + " /INT16" + r.option), "") << r.option;
+        const SymbolItem* add = Find(SYM_IX_FUNCTIONS, "_add");
+        ASSERT_NE(add, nullptr);
+        const SymbolItem* block = static_cast<const FunctionRecord*>(add)->scope;
+        const SymbolLocal* a = Local(add, "a");
+        const SymbolLocal* ret = Local(add, "return");
+        ASSERT_TRUE(block && a && ret) << r.option;
+        EXPECT_EQ(a->liveStart, block->start + r.aStart) << r.option;
+        EXPECT_EQ(a->liveEnd, block->end + r.aEnd) << r.option;
+        EXPECT_EQ(ret->liveStart, (r.retFromBlockEnd ? block->end : block->start) + r.retStart) << r.option;
+        EXPECT_EQ(ret->liveEnd, r.retEnd == kFunctionEnd ? add->end : block->end + r.retEnd) << r.option;
+        EXPECT_EQ(ret->start, r.retLocation) << r.option;
+    }
+}
+
 TEST_F(Coff, TypesTagsAndScopesOfAnObjectFile) {
     if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
     ASSERT_EQ(Run("Data.LOAD.COFF " + Fixture("types-h8300h.o") + " /INT16"), "");

@@ -3,6 +3,7 @@
 #include "core/cmd.h"
 #include "core/reset.h"
 #include "debug/device.h"
+#include "load/coff/coff.h"
 #include "load/flash/flash.h"
 #include "load/load_internal.h"
 
@@ -22,4 +23,5 @@ void LOAD_Register() {
     EMU_SetDataCommands(kDataCommands);
     HOST_RegisterReset(LOAD_ResetForTests);
     FLASH_Register();
+    COFF_Register();
 }

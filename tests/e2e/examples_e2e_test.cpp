@@ -44,3 +44,20 @@ TEST(Examples, DemoRunsOnTheBuiltInSimulator) {
     for (const char* line : {"SYSTEM.RESET", "SYSTEM.CPU H8S2377", "SYSTEM.MODE UP"})
         EXPECT_NE(stored.find(line), std::string::npos) << stored;
 }
+
+#ifdef ZQ7_DEMO_PROGRAM
+// The start script loads the demo program from the system directory: the first prompt has a
+// program, which runs to its end on the simulator (main returns the sum of the squares of 1..8).
+TEST(Examples, DemoStartScriptLoadsTheDemoProgram) {
+    Dir dir;
+    for (const char* f : {"config.zq7", "start.cmm"})
+        std::filesystem::copy_file(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples" / f, dir.path / f);
+    Result r = RunZq7(dir, {"-c", "config.zq7,start.cmm"},
+                      "Register.Set PC 0x100\nGo\nWAIT !STATE.RUN() 2.s\n"
+                      "PRINT \"r0=\" REGISTER(R0)\nQUIT\n",
+                      {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("demo.coff' (COFF) loaded."), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("r0=0CC"), std::string::npos) << r.out << r.err;
+}
+#endif

@@ -113,7 +113,7 @@ TEST_F(Load, DetectionTable) {
         {"\x02$A1000,\r\n12 34 \x03$S0046", "AsciiHex"},
         {"\x02$A1000,\r\n022 064 \x03$S0046", "AsciiOct"},
         {"\x02$A1000,\r\n0A2 064 \x03$S0046", "AsciiHex"},
-        {"\x83\x01\x00\x00", "#load_wrongform"},
+        {"\x83\x01\x00\x00", "#load_wrongitem"},  // a COFF magic, with the header cut short
     };
     for (const Row& r : rows) {
         Put("t.x", r.text);
@@ -262,8 +262,10 @@ TEST_F(Load, ProgramsOfEachClassInEveryFormat) {
                 EXPECT_TRUE(found) << cls;
             }
         }
-        // The object file itself is a COFF file: detected, and refused until its loader exists.
-        EXPECT_EQ(Run("Data.LOAD " + base + ".coff"), "#load_wrongform") << cls;
+        // The object file itself is a COFF file, detected and loaded as one.
+        Poke(0x100, Bytes(n, 0xEE));
+        EXPECT_EQ(Run("Data.LOAD " + base + ".coff"), "") << cls;
+        EXPECT_EQ(Memory(0x100, n), expect) << cls;
     }
 }
 #endif

@@ -1,0 +1,180 @@
+// The COFF line numbers: the line-number tables of the sections become line records; then the
+// functions get their records and "return" variables and the locals their validity ranges.
+#include <cstring>
+
+#include "load/coff/coff_internal.h"
+#include "load/load.h"
+#include "load/stabs/stabs.h"
+#include "sym/sym_frame.h"
+
+namespace {
+
+CoffState& S() { return COFF_State(); }
+bool IsBlock(const SymbolItem* i) { return i->kind == SYM_KIND_BLOCK; }
+
+}  // namespace
+
+namespace {
+
+void AddLine(std::uint32_t address, std::int32_t line) {
+    CoffState& s = S();
+    if (!s.lineSource) return;
+    if (S().flags & COFF_PUZZLED) {
+        LineRecord r{};
+        r.start = address;
+        r.end = address - 1;
+        r.firstLine = r.lastLine = line;
+        r.textOffset = -1;
+        r.sourceId = s.lineSource->id;
+        s.previousLine = SYM_AddLine(&r);
+        return;
+    }
+    LineRecord* p = s.previousLine;
+    if (p && line <= p->lastLine) return;
+    if (p && p->start == address) {
+        p->lastLine = line;
+        p->sourceId = s.lineSource->id;
+        return;
+    }
+    if (p) p->end = address - 1;
+    LineRecord r{};
+    r.start = address;
+    r.end = address - 1;
+    r.firstLine = p ? p->lastLine + 1 : 1;
+    r.lastLine = line;
+    r.textOffset = -1;
+    r.sourceId = s.lineSource->id;
+    s.previousLine = SYM_AddLine(&r);
+}
+
+void LineEntry(const std::uint8_t* p) {
+    CoffState& s = S();
+    const std::uint32_t field = COFF_U32(p);
+    const std::uint16_t number = COFF_U16(p + 6);
+    if (number != 0) {
+        AddLine(field, s.lineOffset + number);
+        return;
+    }
+    if (field >= s.symbolCount || !s.slots[field].lineBase) {
+        LOAD_WarnWrongItem();
+        s.lineSource = nullptr;
+        return;
+    }
+    const CoffLineBase* lb = s.slots[field].lineBase;
+    if (lb->module) {
+        s.lineSource = lb->source;
+        s.previousLine = nullptr;
+        s.lineOffset = 0;
+        return;
+    }
+    if (lb->source != s.lineSource) s.previousLine = nullptr;
+    s.lineSource = lb->source;
+    s.lineOffset = lb->lineBase - 1;
+    AddLine(lb->firstLine, s.lineOffset + 1);
+}
+
+CoffFunction* FunctionOfBlock(const SymbolItem* block) {
+    for (CoffFunction* f : S().functions)
+        if (f->block == block) return f;
+    return nullptr;
+}
+
+void Finish() {
+    CoffState& s = S();
+    const StabsOptionFlags& f = STABS_Options();
+    for (CoffFunction* fn : s.functions) {
+        FunctionRecord r{};
+        static_cast<SymbolTyped&>(r) = *fn->symbol;
+        r.next = nullptr;
+        r.frame = fn->frame;
+        r.scope = fn->block;
+        SYM_AddFunction(&r);
+        HllType* result = fn->symbol->type ? static_cast<HllType*>(fn->symbol->type->kindData) : nullptr;
+        if (!fn->block || !result || result->typeKind == 13) continue;
+        SymbolItem* last = fn->block;
+        while (last->next && !IsBlock(last->next) && (last->next->itemClass & SYM_CLASS_PARAMETER)) last = last->next;
+        SymbolLocal l{};
+        l.kind = SYM_KIND_VARIABLE;
+        l.itemClass = 0x14;
+        l.location = 0;
+        l.start = l.end = 0;
+        l.type = result;
+        l.parent = fn->block;
+        l.liveStart = 1;
+        SYM_InsertLocal(&l, "return", 6, last);
+    }
+    // Validity ranges of the register and frame-relative locals.
+    SymbolProgram* p = SYM_CurrentProgram();
+    CoffFunction* function = nullptr;
+    int parameters = 0;
+    for (auto* i = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); i; i = i->next) {
+        if (IsBlock(i)) {
+            if (CoffFunction* fn = FunctionOfBlock(i)) {
+                function = fn;
+                parameters = 0;
+            }
+            continue;
+        }
+        if (i->kind != SYM_KIND_VARIABLE || !(i->itemClass & (SYM_CLASS_REGISTER | SYM_CLASS_FRAME))) continue;
+        if (i->itemClass & SYM_CLASS_STATIC) continue;
+        auto* l = static_cast<SymbolLocal*>(i);
+        if (i->itemClass & SYM_CLASS_PARAMETER) ++parameters;
+        const SymbolItem* block = i->parent && IsBlock(i->parent) ? i->parent : nullptr;
+        if (!block) continue;
+        const std::uint32_t marker = l->liveStart;
+        if (marker == 0) {
+            if (s.flags & COFF_ICC) l->liveStart = block->start + 2, l->liveEnd = block->end - 1;
+            else l->liveStart = block->start, l->liveEnd = block->end + 1;
+        } else if (marker == 1) {
+            if (s.flags & COFF_MCS2) {
+                l->liveStart = block->start;
+                l->liveEnd = block->end + 1;
+                l->start += 4u * static_cast<std::uint32_t>(parameters);
+            } else if (s.flags & COFF_ICC) {
+                l->liveStart = block->end;
+                l->liveEnd = block->end + 1;
+            } else {
+                l->liveStart = block->end + 1;
+                l->liveEnd = function ? function->symbol->end : block->end + 1;
+            }
+        }
+    }
+    if (f.cfront) {
+        SYM_StripLocalPrefixes();
+        SYM_TrimEnumNames();
+    }
+    SYM_NameAndSizeTypes(0);
+    if (s.flags & COFF_PUZZLED) SYM_SortLines(0);
+}
+
+}  // namespace
+
+bool COFF_LineStep(std::uint32_t deadline) {
+    CoffState& s = S();
+    int round = 0;
+    while (s.lineSection < s.sections.size()) {
+        CoffSection& sec = s.sections[s.lineSection];
+        if (!sec.record || !sec.lineCount) {
+            ++s.lineSection;
+            continue;
+        }
+        if (!s.linePositioned) {
+            COFF_Seek(sec.lineOffset);
+            s.lineLeft = sec.lineCount;
+            s.previousLine = nullptr;
+            s.linePositioned = true;
+        }
+        while (s.lineLeft) {
+            if (++round % 10 == 0 && COFF_TimeUp(deadline)) return false;
+            std::uint8_t entry[8];
+            COFF_Read(entry, 8);
+            --s.lineLeft;
+            LOAD_Options().symbolsDone += 8;
+            LineEntry(entry);
+        }
+        ++s.lineSection;
+        s.linePositioned = false;
+    }
+    Finish();
+    return true;
+}

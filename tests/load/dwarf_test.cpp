@@ -1,0 +1,273 @@
+// The DWARF 2 reader over a program compiled by a cross compiler with DWARF 2 debug information,
+// checked against the binutils' own decoding of the same file, and over hand-built sections.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "load/dwarf/dwarf2.h"
+#include "load/load_fixture.h"
+#include "sym/sym.h"
+#include "win/msgline.h"
+
+namespace {
+
+class Dwarf : public LoadFixture {
+protected:
+    static std::string Fixture(const std::string& name) {
+#ifdef ZQ7_ELFFIX_DIR
+        return std::string(ZQ7_ELFFIX_DIR) + "/" + name;
+#else
+        (void)name;
+        return "";
+#endif
+    }
+    static SymbolProgram* Program() { return SYM_Program(SYM_ProgramCount() - 1); }
+    // The program's items after the load, from the symbol database's indexes.
+    static std::vector<SymbolItem*> Items(SymIndexKind kind) {
+        std::vector<SymbolItem*> out;
+        const SymIndex& ix = SYM_GetIndex(kind);
+        for (std::uint32_t i = 0; i < ix.count; ++i) out.push_back(static_cast<SymbolItem*>(ix.items[i]));
+        return out;
+    }
+    static std::vector<SymbolItem*> Locals() {
+        std::vector<SymbolItem*> out;
+        for (SymbolItem* l = SYM_FirstLocal(); l; l = l->next) out.push_back(l);
+        return out;
+    }
+    static SymbolItem* Find(SymIndexKind list, const char* name, int kind = -1) {
+        for (SymbolItem* s : Items(list))
+            if (s->nameLength == std::strlen(name) && std::memcmp(s->name, name, s->nameLength) == 0 &&
+                (kind < 0 || s->kind == kind))
+                return s;
+        return nullptr;
+    }
+};
+
+#ifndef ZQ7_ELFFIX_DIR
+#define NEED_FIXTURES() GTEST_SKIP() << "the ELF fixture tools are not installed"
+#else
+#define NEED_FIXTURES() (void)0
+#endif
+
+// Runs a binutils tool on a fixture and returns its output.
+std::string Tool(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string Readelf() {
+#ifdef ZQ7_READELF
+    return ZQ7_READELF;
+#else
+    return "readelf";
+#endif
+}
+
+std::string Name(const SymbolItem* s) { return std::string(s->name, s->nameLength); }
+
+const HllType* Resolved(const HllType* t) {
+    while (t && t->typeKind == 12 && t->kindData) t = static_cast<const HllType*>(t->kindData);
+    return t;
+}
+std::string TypeName(const HllType* t) { return t ? std::string(t->name, t->nameLength) : "(none)"; }
+
+TEST_F(Dwarf, FunctionsAndGlobalsAgreeWithTheSymbolTable) {
+    NEED_FIXTURES();
+    const std::string f = Fixture("prog.elf");
+    ASSERT_EQ(Run("Data.LOAD " + f), "");
+    EXPECT_EQ(WIN_MessageLineText(), "file '" + f + "' (ELF/DWRF2) loaded.");
+    // Every function and object of readelf's symbol table, with the same range.
+    std::istringstream symbols(Tool(Readelf() + " -sW " + f));
+    std::string line;
+    int functions = 0, objects = 0;
+    while (std::getline(symbols, line)) {
+        char type[16], bind[16], vis[16], ndx[16], name[256];
+        unsigned num, value, size;
+        if (std::sscanf(line.c_str(), " %u: %x %u %15s %15s %15s %15s %255s", &num, &value, &size, type, bind, vis, ndx,
+                        name) != 8)
+            continue;
+        const bool func = std::strcmp(type, "FUNC") == 0;
+        if (!func && std::strcmp(type, "OBJECT") != 0) continue;
+        std::string wanted = name;
+        if (wanted == "calls.0") continue;  // the static local of helper(), checked below
+        SymbolItem* item = Find(SYM_IX_STATICS, name, func ? SYM_KIND_FUNCTION : SYM_KIND_VARIABLE);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->start, value) << name;
+        EXPECT_EQ(item->end, value + size - 1) << name;
+        EXPECT_EQ(item->itemClass & 0x0F, std::strcmp(bind, "GLOBAL") == 0 ? 1 : 2) << name;
+        ++(func ? functions : objects);
+        if (func) {
+            EXPECT_NE(SYM_FindFunction(value), nullptr) << name;
+        }
+    }
+    EXPECT_EQ(functions, 5);
+    EXPECT_EQ(objects, 8);
+    // The merged linker labels are gone; the linker's own markers stay labels.
+    for (SymbolItem* s : Items(SYM_IX_STATICS))
+        if (s->kind == SYM_KIND_LABEL) {
+            EXPECT_EQ(Name(s)[0], '_') << Name(s);
+        }
+    // One module per compilation unit, named without its extension, covering its functions.
+    SymbolItem* prog = Find(SYM_IX_MODULES, "prog");
+    SymbolItem* helper = Find(SYM_IX_MODULES, "helper");
+    ASSERT_NE(prog, nullptr);
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(prog->start, Find(SYM_IX_STATICS, "add")->start);
+    EXPECT_EQ(prog->end, Find(SYM_IX_STATICS, "main")->end);
+    EXPECT_EQ(helper->start, Find(SYM_IX_STATICS, "helper")->start);
+}
+
+TEST_F(Dwarf, LocalsAndParametersWithTheirLocations) {
+    NEED_FIXTURES();
+    ASSERT_EQ(Run("Data.LOAD.Elf " + Fixture("prog.elf")), "");
+    std::map<std::string, std::vector<SymbolItem*>> byFunction;
+    for (SymbolItem* l : Locals())
+        if (l->kind == SYM_KIND_VARIABLE && l->parent && l->parent->parent)
+            byFunction[Name(l->parent->parent)].push_back(l);
+    // The fixture's frame: parameters at DW_OP_fbreg 0 and 4 (from the frame base), locals at
+    // DW_OP_breg14 -4, -8 (readelf --debug-dump=info shows the same expressions).
+    struct Case {
+        const char* function;
+        const char* name;
+        std::uint8_t itemClass;
+        std::uint32_t location;
+        std::int32_t offset;
+    } cases[] = {
+        {"add", "a", 0x80 | 0x20 | 4, 32, 0},  {"add", "b", 0x80 | 0x20 | 4, 32, 4},
+        {"add", "sum", 0x20 | 4, 14, -4},      {"scale", "result", 0x20 | 4, 14, -4},
+        {"scale", "i", 0x20 | 4, 14, -8},      {"main", "total", 0x20 | 4, 14, -4},
+        {"main", "k", 0x20 | 4, 14, -8},       {"helper", "n", 0x80 | 0x20 | 4, 32, 0},
+    };
+    for (const Case& c : cases) {
+        SymbolItem* found = nullptr;
+        for (SymbolItem* l : byFunction[c.function])
+            if (Name(l) == c.name) found = l;
+        ASSERT_NE(found, nullptr) << c.function << "." << c.name;
+        EXPECT_EQ(found->itemClass, c.itemClass) << c.name;
+        EXPECT_EQ(found->location, c.location) << c.name;
+        EXPECT_EQ(static_cast<std::int32_t>(found->start), c.offset) << c.name;
+        auto* v = static_cast<SymbolLocal*>(found);
+        const SymbolItem* function = Find(SYM_IX_STATICS, c.function, SYM_KIND_FUNCTION);
+        EXPECT_EQ(v->liveStart, function->start) << c.name;
+        EXPECT_EQ(v->liveEnd, function->end) << c.name;
+    }
+    // The static local of helper(): a local with a memory location, also found among the statics.
+    SymbolItem* calls = nullptr;
+    for (SymbolItem* l : byFunction["helper"])
+        if (Name(l) == "calls") calls = l;
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls->itemClass, 0x40 | 4);
+    EXPECT_NE(SYM_StaticAt(calls->start), nullptr);
+    // A function returning int gets its "return" variable in the result register.
+    SymbolItem* ret = nullptr;
+    for (SymbolItem* l : byFunction["add"])
+        if (Name(l) == "return") ret = l;
+    ASSERT_NE(ret, nullptr);
+    EXPECT_EQ(ret->itemClass, 0x14);
+}
+
+TEST_F(Dwarf, TypesOfTheGlobals) {
+    NEED_FIXTURES();
+    ASSERT_EQ(Run("Data.LOAD.Elf " + Fixture("prog.elf")), "");
+    auto typeOf = [this](const char* name) {
+        SymbolItem* s = Find(SYM_IX_STATICS, name, SYM_KIND_VARIABLE);
+        return s ? static_cast<SymbolTyped*>(s)->type : nullptr;
+    };
+    // int table[2][3]: an array over 0..1 of an unnamed array over 0..2 of int.
+    const HllType* table = typeOf("table");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->typeKind, 4);
+    auto* outer = static_cast<const HllArrayBounds*>(table->kindData);
+    EXPECT_EQ(outer->lower, 0);
+    EXPECT_EQ(outer->upper, 1);
+    ASSERT_EQ(outer->element->typeKind, 4);
+    auto* inner = static_cast<const HllArrayBounds*>(outer->element->kindData);
+    EXPECT_EQ(inner->upper, 2);
+    EXPECT_EQ(TypeName(inner->element), "int");
+    EXPECT_EQ(inner->element->typeKind, 2);
+    EXPECT_EQ(table->size, 24u);
+    // struct point: C names carry their tag.
+    const HllType* origin = typeOf("origin");
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->typeKind, 6);
+    EXPECT_EQ(TypeName(origin), "struct point");
+    ASSERT_EQ(origin->count, 3u);
+    auto* members = static_cast<const HllMember*>(origin->kindData);
+    EXPECT_EQ(std::string(members[1].name, members[1].nameLength), "y");
+    EXPECT_EQ(members[1].bitOffset, 32u);
+    EXPECT_EQ(members[2].bitOffset, 64u);
+    const HllType* shared = typeOf("shared");
+    EXPECT_EQ(shared->typeKind, 7);
+    EXPECT_EQ(TypeName(shared), "union number");
+    // enum colour { RED, GREEN = 5, BLUE }.
+    const HllType* paint = typeOf("paint");
+    EXPECT_EQ(paint->typeKind, 9);
+    EXPECT_EQ(TypeName(paint), "enum colour");
+    ASSERT_EQ(paint->count & 0xFFFF, 3u);
+    auto* values = static_cast<const HllEnumConstant*>(paint->kindData);
+    EXPECT_EQ(values[1].value, 5);
+    EXPECT_EQ(values[2].value, 6);
+    EXPECT_EQ(std::string(values[2].name, values[2].nameLength), "BLUE");
+    // typedef unsigned short word.
+    const HllType* counter = typeOf("counter");
+    EXPECT_EQ(counter->typeKind, 12);
+    EXPECT_EQ(TypeName(counter), "word");
+    EXPECT_EQ(Resolved(counter)->typeKind, 3);
+    EXPECT_EQ(Resolved(counter)->size, 2u);
+    // char *message; typedef int (*binary)(int, int).
+    const HllType* message = typeOf("message");
+    EXPECT_EQ(message->typeKind, 1);
+    EXPECT_EQ(TypeName(static_cast<const HllType*>(message->kindData)), "char");
+    const HllType* operation = Resolved(typeOf("operation"));
+    ASSERT_EQ(operation->typeKind, 1);
+    const HllType* function = static_cast<const HllType*>(operation->kindData);
+    EXPECT_EQ(function->typeKind, 11);
+    EXPECT_EQ(TypeName(static_cast<const HllType*>(function->kindData)), "int");
+}
+
+TEST_F(Dwarf, LineTableEqualsTheDecodedLines) {
+    NEED_FIXTURES();
+    const std::string f = Fixture("prog.elf");
+    ASSERT_EQ(Run("Data.LOAD.Elf " + f), "");
+    // readelf's decoded rows, mapped as the loader maps them: no end-of-sequence rows, only rows
+    // with is_stmt, then one row per address (the last one there).
+    std::istringstream decoded(Tool(Readelf() + " --debug-dump=decodedline " + f));
+    std::map<std::uint32_t, std::pair<std::string, int>> expected;
+    std::string line;
+    while (std::getline(decoded, line)) {
+        char file[256], stmt[8] = "";
+        int number;
+        unsigned address;
+        const int n = std::sscanf(line.c_str(), "%255s %d %x %7s", file, &number, &address, stmt);
+        if (n < 3 || std::strchr(file, ':')) continue;
+        std::string tail = line.substr(line.find_last_not_of(" \t") );
+        if (tail != "x") continue;
+        expected[address] = {file, number};
+    }
+    ASSERT_GT(expected.size(), 20u);
+    const SymIndex& lines = SYM_GetIndex(SYM_IX_LINES);
+    ASSERT_EQ(lines.count, expected.size());
+    std::uint32_t i = 0;
+    for (const auto& [address, row] : expected) {
+        auto* l = static_cast<const LineRecord*>(lines.items[i++]);
+        EXPECT_EQ(l->start, address);
+        EXPECT_EQ(l->firstLine, row.second) << std::hex << address;
+        const SourceRecord* source = SYM_LineSource(l);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(std::string(source->name, source->nameLength), row.first) << std::hex << address;
+    }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,18 +41,19 @@ protected:
         Bytes zero(n, 0);
         LINK_WriteHostMemory(address, 0, n, 1, zero.data());
     }
-    static SymbolItem* Static(const char* name) {
-        SymbolProgram* p = SYM_CurrentProgram() ? SYM_CurrentProgram() : SYM_Program(SYM_ProgramCount() - 1);
-        for (auto* s = static_cast<SymbolItem*>(p->lists[SYM_LIST_STATICS].head); s; s = s->next)
+    // An item of the loaded program by name, from the symbol database's index.
+    static SymbolItem* Indexed(SymIndexKind kind, const char* name) {
+        const SymIndex& ix = SYM_GetIndex(kind);
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* s = static_cast<SymbolItem*>(ix.items[i]);
             if (s->nameLength == std::strlen(name) && std::memcmp(s->name, name, s->nameLength) == 0) return s;
+        }
         return nullptr;
     }
+    static SymbolItem* Static(const char* name) { return Indexed(SYM_IX_STATICS, name); }
     static SymbolProgram* Program() { return SYM_Program(SYM_ProgramCount() - 1); }
     static const SectionRecord* SectionNamed(const char* name) {
-        for (auto* s = static_cast<SymbolItem*>(Program()->lists[SYM_LIST_SECTIONS].head); s; s = s->next)
-            if (s->nameLength == std::strlen(name) && std::memcmp(s->name, name, s->nameLength) == 0)
-                return static_cast<const SectionRecord*>(s);
-        return nullptr;
+        return static_cast<const SectionRecord*>(Indexed(SYM_IX_SECTIONS, name));
     }
     std::string Result() const { return WIN_MessageLineText(); }
 };
@@ -193,5 +195,132 @@ TEST_F(Elf, GreenHillsNamesAndLongNames) {
     EXPECT_EQ(Static("_.hidden"), nullptr) << "dotted names need ANYSYM";
     EXPECT_NE(Static("@1"), nullptr) << "a name of 4,096 characters or more gets a generated one";
 }
+
+// A relocatable file: .text and .data at link-time address 0, and a debug section with a REL
+// section for it.
+Builder Relocatable(const Bytes& rel) {
+    Builder b;
+    b.Add(Section{".text", 1, 0x6, 0, 2, Pattern(32, 3)});
+    b.Add(Section{".data", 1, 0x3, 0, 2, Pattern(16, 4)});
+    // One empty DWARF 2 unit, then padding.
+    Bytes info = {0, 0, 0, 7, 0, 2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0};
+    b.Add(Section{".debug_abbrev", 1, 0, 0, 1, Bytes(1, 0)});
+    b.Add(Section{".debug_info", 1, 0, 0, 1, info});
+    b.Add(Section{".rel.debug_info", 9, 0, 0, 4, rel});
+    b.symbols = {{"start", 0x10, 0, 0x12, 1}};
+    return b;
+}
+
+TEST_F(Elf, RelocPlacesSectionsAtAndAfter) {
+    struct Case {
+        const char* options;
+        std::uint32_t text, data;
+    } cases[] = {
+        {" /RELOC .text AT 0x1000 /RELOC .data AFTER .text", 0x1000, 0x1020},
+        // .text is placed in the second iteration, behind .data.
+        {" /RELOC .text AFTER .data /RELOC .data AT 0x8000", 0x8010, 0x8000},
+        // An AFTER naming no section leaves the section where it was; only the first entry counts.
+        {" /RELOC .text AFTER .nothing /RELOC .data AT 0x500 /RELOC .data AT 0x900", 0, 0x500},
+    };
+    for (const Case& c : cases) {
+        Builder b = Relocatable({});
+        b.sections.resize(2);  // no debug sections
+        ASSERT_EQ(Run("Data.LOAD.Elf " + Write("r.elf", b.Build()) + c.options), "") << c.options;
+        ASSERT_NE(SectionNamed(".text"), nullptr);
+        EXPECT_EQ(SectionNamed(".text")->start, c.text) << c.options;
+        EXPECT_EQ(SectionNamed(".text")->end, c.text + 0x1F) << c.options;
+        EXPECT_EQ(SectionNamed(".data")->start, c.data) << c.options;
+        EXPECT_EQ(Static("start")->start, 0x10u) << "symbols keep their link-time values";
+    }
+}
+
+TEST_F(Elf, BadRelocationEntriesAreRefused) {
+    auto entry = [](std::uint32_t offset, std::uint32_t info) {
+        Bytes e(8);
+        elftest::Put32(e, 0, offset);
+        elftest::Put32(e, 4, info);
+        return e;
+    };
+    struct Case {
+        const char* what;
+        Bytes rel;
+    } cases[] = {
+        {"offset beyond the section", entry(16, 0x102)},
+        {"field running past the section's end", entry(14, 0x102)},
+        {"symbol that does not exist", entry(0, 0x5002)},
+        {"unsupported type", entry(0, 0x107)},
+        {"size not a multiple of 8", Bytes(12, 0)},
+    };
+    for (const Case& c : cases) {
+        const std::string f = Write("b.elf", Relocatable(c.rel).Build());
+        EXPECT_EQ(Run("Data.LOAD.Elf " + f + " /RELOC .text AT 0x1000"), "#load_wrongitem") << c.what;
+    }
+    // A sound entry (symbol 0 moves nothing) loads.
+    EXPECT_EQ(Run("Data.LOAD.Elf " + Write("b.elf", Relocatable(entry(12, 0x002)).Build()) + " /RELOC .text AT 0x1000"),
+              "");
+    // Without RELOC entries the relocation sections are not looked at.
+    EXPECT_EQ(Run("Data.LOAD.Elf " + Write("b.elf", Relocatable(entry(16, 0x102)).Build())), "");
+}
+
+#ifdef ZQ7_ELFFIX_DIR
+Bytes ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(ZQ7_ELFFIX_DIR) + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Elf, BlobSectionsAndSymbolRules) {
+    const std::string f = std::string(ZQ7_ELFFIX_DIR) + "/blob.elf";
+    const Bytes blob = ReadFixture("blob.bin");
+    ASSERT_EQ(blob.size(), 64u);
+    Clear(0, 64);
+    ASSERT_EQ(Run("Data.LOAD.Elf " + f), "");
+    EXPECT_EQ(Memory(0, 64), Bytes(64, 0)) << "no program headers: nothing is written";
+    EXPECT_EQ(Static("_binary_blob_bin_start"), nullptr) << "value 0 needs ANYSYM";
+    EXPECT_NE(Static("_binary_blob_bin_end"), nullptr);
+    ASSERT_EQ(Run("Data.LOAD.Elf " + f + " /CODESEC /ANYSYM"), "");
+    EXPECT_EQ(Memory(0, 64), blob);
+    EXPECT_NE(Static("_binary_blob_bin_start"), nullptr);
+}
+
+TEST_F(Elf, RelaRelocationsAreRefusedInRelocationMode) {
+    const std::string f = std::string(ZQ7_ELFFIX_DIR) + "/prog-m68k.o";
+    EXPECT_EQ(Run("Data.LOAD.Elf " + f + " /RELOC .text AT 0x4000"), "#load_wrongitem");
+}
+
+TEST_F(Elf, RelocatedDebugSectionsOfAnObject) {
+    // The MIPS object's debug sections have the processor's own section type; as plain program
+    // data they are what the loader reads.
+    Bytes o = ReadFixture("prog-mips.o");
+    ASSERT_GT(o.size(), 52u);
+    const std::uint32_t shoff = elftest::Get32(o, 32);
+    const std::uint32_t shnum = static_cast<std::uint32_t>(o[48] << 8 | o[49]);
+    for (std::uint32_t i = 0; i < shnum; ++i)
+        if (elftest::Get32(o, shoff + 40 * i + 4) == 0x7000001E) elftest::Put32(o, shoff + 40 * i + 4, 1);
+    const std::string f = Write("prog.o", o);
+    ASSERT_EQ(Run("Data.LOAD.Elf " + f + " /RELOC .text AT 0x4000 /RELOC .data AT 0x6000 /RELOC .bss AFTER .data"), "")
+        << WIN_MessageLineText();
+    EXPECT_NE(WIN_MessageLineText().find("(ELF/DWRF2)"), std::string::npos);
+    SymbolProgram* p = Program();
+    const SymIndex& statics = SYM_GetIndex(SYM_IX_STATICS);
+    auto find = [&](const char* name, int kind) -> SymbolItem* {
+        for (std::uint32_t i = 0; i < statics.count; ++i) {
+            auto* s = static_cast<SymbolItem*>(statics.items[i]);
+            if (s->kind == kind && s->nameLength == std::strlen(name) && std::memcmp(s->name, name, s->nameLength) == 0)
+                return s;
+        }
+        return nullptr;
+    };
+    (void)p;
+    SymbolItem* add = find("add", SYM_KIND_FUNCTION);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->start, 0x4000u) << "add is the first function of .text";
+    SymbolItem* table = find("table", SYM_KIND_VARIABLE);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->start & 0xFFFFF000u, 0x6000u) << std::hex << table->start;
+    const SymIndex& lines = SYM_GetIndex(SYM_IX_LINES);
+    ASSERT_GT(lines.count, 10u);
+    EXPECT_EQ(static_cast<LineRecord*>(lines.items[0])->start, 0x4000u);
+}
+#endif
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "load/dwarf/dwarf2.h"
+#include "load/elf_builder.h"
 #include "load/load_fixture.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
@@ -268,6 +269,229 @@ TEST_F(Dwarf, LineTableEqualsTheDecodedLines) {
         ASSERT_NE(source, nullptr);
         EXPECT_EQ(std::string(source->name, source->nameLength), row.first) << std::hex << address;
     }
+}
+
+// ---- Hand-built sections ------------------------------------------------------------------------
+
+using elftest::Bytes;
+
+struct Out {
+    Bytes b;
+    Out& U8(std::uint32_t v) { return b.push_back(static_cast<std::uint8_t>(v)), *this; }
+    Out& U16(std::uint32_t v) { return U8(v >> 8).U8(v); }
+    Out& U32(std::uint32_t v) { return U16(v >> 16).U16(v); }
+    Out& Text(const std::string& t) {
+        b.insert(b.end(), t.begin(), t.end());
+        return U8(0);
+    }
+    Out& Raw(const Bytes& r) {
+        b.insert(b.end(), r.begin(), r.end());
+        return *this;
+    }
+};
+
+// Abbreviations: 1 compile unit (name, low_pc, high_pc, stmt_list, language), 2 variable (name,
+// location, type, external), 3 base type (name, byte_size, encoding).
+Bytes Abbreviations(bool terminated = true) {
+    Out o;
+    o.U8(1).U8(0x11).U8(1).U8(0x03).U8(0x08).U8(0x11).U8(0x01).U8(0x12).U8(0x01).U8(0x10).U8(0x06).U8(0x13).U8(0x0b).U8(0).U8(0);
+    o.U8(2).U8(0x34).U8(0).U8(0x03).U8(0x08).U8(0x02).U8(0x0a).U8(0x49).U8(0x13).U8(0x3f).U8(0x0c).U8(0).U8(0);
+    o.U8(3).U8(0x24).U8(0).U8(0x03).U8(0x08).U8(0x0b).U8(0x0b).U8(0x3e).U8(0x0b).U8(0).U8(0);
+    if (terminated) o.U8(0);
+    return o.b;
+}
+// The same codes with the variable's attributes in another order (type, external, location, name).
+Bytes OtherAbbreviations() {
+    Out o;
+    o.U8(1).U8(0x11).U8(1).U8(0x03).U8(0x08).U8(0x11).U8(0x01).U8(0x12).U8(0x01).U8(0x10).U8(0x06).U8(0x13).U8(0x0b).U8(0).U8(0);
+    o.U8(2).U8(0x34).U8(0).U8(0x49).U8(0x13).U8(0x3f).U8(0x0c).U8(0x02).U8(0x0a).U8(0x03).U8(0x08).U8(0).U8(0);
+    o.U8(3).U8(0x24).U8(0).U8(0x03).U8(0x08).U8(0x0b).U8(0x0b).U8(0x3e).U8(0x0b).U8(0).U8(0);
+    o.U8(0);
+    return o.b;
+}
+
+// One unit: a compile unit over [low, high) with a 2-byte int and a global variable at `address`.
+Bytes Unit(const std::string& source, std::uint32_t low, std::uint32_t abbrevOffset, const std::string& variable,
+           std::uint32_t address, bool otherOrder = false, std::uint32_t lineOffset = 0) {
+    Out die;
+    die.U8(1).Text(source).U32(low).U32(low + 0x100).U32(lineOffset).U8(1);
+    const auto intOffset = static_cast<std::uint32_t>(11 + die.b.size());
+    die.U8(3).Text("int").U8(2).U8(5);
+    Out location;
+    location.U8(0x03).U32(address);
+    if (!otherOrder) {
+        die.U8(2).Text(variable).U8(5).Raw(location.b).U32(intOffset).U8(1);
+    } else {
+        die.U8(2).U32(intOffset).U8(1).U8(5).Raw(location.b).Text(variable);
+    }
+    die.U8(0);
+    Out unit;
+    unit.U32(static_cast<std::uint32_t>(die.b.size() + 7)).U16(2).U32(abbrevOffset).U8(4).Raw(die.b);
+    return unit.b;
+}
+
+// A line program for file "a.c": version and opcode_base as given; opcode 10 has one operand.
+Bytes LineProgram(std::uint32_t version, std::uint32_t opcodeBase, const Bytes& program) {
+    Out header;
+    header.U8(1).U8(1).U8(static_cast<std::uint8_t>(-5)).U8(14).U8(opcodeBase);
+    const std::uint8_t lengths[] = {0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0};
+    for (std::uint32_t i = 1; i < std::max<std::uint32_t>(opcodeBase, 10); ++i) header.U8(i < 13 ? lengths[i] : 0);
+    header.U8(0);                                // no include directories
+    header.Text("a.c").U8(0).U8(0).U8(0).U8(0);  // one file, then the end of the table
+    Out out;
+    const auto total = static_cast<std::uint32_t>(2 + 4 + header.b.size() + program.size());
+    out.U32(total).U16(version).U32(static_cast<std::uint32_t>(header.b.size())).Raw(header.b).Raw(program);
+    return out.b;
+}
+
+Bytes LineOpcodes(bool withOpcode10) {
+    Out p;
+    p.U8(0).U8(5).U8(2).U32(0x100);  // DW_LNE_set_address 0x100
+    p.U8(1);                         // DW_LNS_copy: line 1 at 0x100
+    if (withOpcode10) p.U8(10).U8(5);
+    p.U8(3).U8(2);                   // DW_LNS_advance_line 2
+    p.U8(2).U8(4);                   // DW_LNS_advance_pc 4
+    p.U8(1);                         // line 3 at 0x104
+    p.U8(2).U8(0x1C);                // to 0x120
+    p.U8(0).U8(1).U8(1);             // DW_LNE_end_sequence
+    return p.b;
+}
+
+class DwarfBuilt : public Dwarf {
+protected:
+    std::string Load(const Bytes& info, const Bytes& abbrev, const Bytes& line = {}) {
+        elftest::Builder b;
+        b.Add(elftest::Section{".text", 1, 0x6, 0x100, 2, Bytes(0x200, 0)});
+        b.Add(elftest::Section{".debug_abbrev", 1, 0, 0, 1, abbrev});
+        b.Add(elftest::Section{".debug_info", 1, 0, 0, 1, info});
+        if (!line.empty()) b.Add(elftest::Section{".debug_line", 1, 0, 0, 1, line});
+        const Bytes file = b.Build();
+        const std::string path = dir + "/d.elf";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size()));
+        return Run("Data.LOAD.Elf " + path);
+    }
+    static std::vector<std::pair<std::uint32_t, int>> Lines() {
+        std::vector<std::pair<std::uint32_t, int>> out;
+        const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* l = static_cast<const LineRecord*>(ix.items[i]);
+            out.emplace_back(l->start, l->firstLine);
+        }
+        return out;
+    }
+};
+
+TEST_F(DwarfBuilt, ZeroBytesBetweenUnitsAreSkipped) {
+    Bytes info = Unit("a.c", 0x100, 0, "first", 0x3000);
+    info.insert(info.end(), {0, 0});
+    const Bytes second = Unit("b.c", 0x200, 0, "second", 0x3010);
+    info.insert(info.end(), second.begin(), second.end());
+    ASSERT_EQ(Load(info, Abbreviations()), "");
+    ASSERT_NE(Find(SYM_IX_STATICS, "first", SYM_KIND_VARIABLE), nullptr);
+    SymbolItem* v = Find(SYM_IX_STATICS, "second", SYM_KIND_VARIABLE);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->start, 0x3010u);
+    EXPECT_EQ(v->end, 0x3011u) << "a 2-byte int";
+    EXPECT_NE(Find(SYM_IX_MODULES, "b"), nullptr);
+}
+
+TEST_F(DwarfBuilt, AbbreviationOffsetZeroUsesTheTableThatFollows) {
+    // The first table lacks its terminating 0 and runs into a second one that starts at code 1
+    // again; the second unit says offset 0 but means that second table.
+    Bytes abbrev = Abbreviations(false);
+    const Bytes other = OtherAbbreviations();
+    abbrev.insert(abbrev.end(), other.begin(), other.end());
+    Bytes info = Unit("a.c", 0x100, 0, "first", 0x3000);
+    const Bytes second = Unit("b.c", 0x200, 0, "second", 0x3010, true);
+    info.insert(info.end(), second.begin(), second.end());
+    ASSERT_EQ(Load(info, abbrev), "");
+    EXPECT_EQ(WIN_MessageLineText().find("with warnings"), std::string::npos) << "a repeated code 1 is no warning";
+    SymbolItem* v = Find(SYM_IX_STATICS, "second", SYM_KIND_VARIABLE);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->start, 0x3010u);
+}
+
+TEST_F(DwarfBuilt, MalformedUnitsAreRefused) {
+    struct Case {
+        const char* what;
+        Bytes info;
+    } cases[] = {
+        {"undefined abbreviation code", [] {
+             Bytes u = Unit("a.c", 0x100, 0, "v", 0x3000);
+             u[u.size() - 1] = 9;  // the unit's last DIE code
+             u.push_back(0);
+             u[3] += 1;
+             return u;
+         }()},
+        {"abbreviation offset beyond the section", Unit("a.c", 0x100, 0x4000, "v", 0x3000)},
+        {"unit version 3", [] {
+             Bytes u = Unit("a.c", 0x100, 0, "v", 0x3000);
+             u[5] = 3;
+             return u;
+         }()},
+        {"unit longer than the section", [] {
+             Bytes u = Unit("a.c", 0x100, 0, "v", 0x3000);
+             u.resize(u.size() - 6);
+             return u;
+         }()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Load(c.info, Abbreviations()), "#load_wrongitem") << c.what;
+}
+
+TEST_F(DwarfBuilt, LineProgramVersions) {
+    const Bytes info = Unit("a.c", 0x100, 0, "v", 0x3000);
+    for (std::uint32_t version : {1u, 2u}) {
+        ASSERT_EQ(Load(info, Abbreviations(), LineProgram(version, 10, LineOpcodes(false))), "") << version;
+        EXPECT_EQ(Lines(), (std::vector<std::pair<std::uint32_t, int>>{{0x100, 1}, {0x104, 3}})) << version;
+    }
+    EXPECT_EQ(Load(info, Abbreviations(), LineProgram(3, 10, LineOpcodes(false))), "#load_wrongitem");
+}
+
+TEST_F(DwarfBuilt, UnknownStandardOpcodesSkipTheirOperands) {
+    // With opcode_base 13, opcode 10 is a standard opcode with one operand (by the header's
+    // lengths): it is skipped with its operand and makes no row.
+    const Bytes info = Unit("a.c", 0x100, 0, "v", 0x3000);
+    ASSERT_EQ(Load(info, Abbreviations(), LineProgram(2, 13, LineOpcodes(true))), "");
+    EXPECT_EQ(Lines(), (std::vector<std::pair<std::uint32_t, int>>{{0x100, 1}, {0x104, 3}}));
+}
+
+TEST(DwarfLocation, ExpressionsOfTheH8Compilers) {
+    struct Case {
+        const char* what;
+        Bytes expression;
+        bool ghills;
+        std::uint8_t kind;
+        std::uint32_t value;
+        std::uint32_t base;
+        bool deref;
+    } cases[] = {
+        {"member offset", {0x23, 0x08}, false, 0x40, 8, 0, false},
+        {"frame slot", {0x91, 0x7c}, false, 0x20, static_cast<std::uint32_t>(-4), 6, false},
+        {"frame slot, Green Hills", {0x91, 0x7c}, true, 0x20, static_cast<std::uint32_t>(-4), 32, false},
+        {"two register pieces", {0x50, 0x93, 0x02, 0x51, 0x93, 0x02}, false, 0x10, 0x20000000u + 42 * 256, 0, false},
+        {"two consecutive frame slots", {0x91, 0x00, 0x93, 0x02, 0x91, 0x02, 0x93, 0x02}, false, 0x20, 0, 6, false},
+        {"address then deref", {0x03, 0x00, 0x00, 0x10, 0x00, 0x06}, false, 0x40, 0x1000, 0, true},
+    };
+    for (const Case& c : cases) {
+        DW2_Options().ghills = c.ghills;
+        Dw2Location l;
+        const std::uint8_t* end = c.expression.data() + c.expression.size();
+        const std::uint8_t* stop = DW2_DecodeLocation(c.expression.data(), end, true, 6, &l);
+        EXPECT_EQ(stop, end) << c.what;
+        EXPECT_EQ(l.kind, c.kind) << c.what;
+        EXPECT_EQ(l.value, c.value) << c.what;
+        if (c.kind == 0x20) {
+            EXPECT_EQ(l.baseRegister, c.base) << c.what;
+        }
+        EXPECT_EQ(l.deref, c.deref) << c.what;
+    }
+    DW2_Options().ghills = false;
+    Dw2Location l;
+    const Bytes unsupported = {0x94, 0x04};
+    EXPECT_EQ(DW2_DecodeLocation(unsupported.data(), unsupported.data() + 2, true, 6, &l), nullptr);
+    EXPECT_EQ(DW2_MapRegister(1), 42);
+    EXPECT_EQ(DW2_MapRegister(500), -1) << "no register of the model";
 }
 
 }  // namespace

@@ -282,6 +282,35 @@ TEST_F(Elf, BlobSectionsAndSymbolRules) {
     EXPECT_NE(Static("_binary_blob_bin_start"), nullptr);
 }
 
+TEST_F(Elf, CompiledProgramBySectionsAndByProgramHeaders) {
+    const std::string f = std::string(ZQ7_ELFFIX_DIR) + "/prog.elf";
+    const Bytes file = ReadFixture("prog.elf");
+    const std::uint32_t shoff = elftest::Get32(file, 32);
+    const std::uint32_t shnum = static_cast<std::uint32_t>(file[48] << 8 | file[49]);
+    struct Part {
+        std::uint32_t address;
+        Bytes bytes;
+    };
+    std::vector<Part> parts;  // the allocated sections with contents
+    for (std::uint32_t i = 1; i < shnum; ++i) {
+        const std::uint32_t h = shoff + 40 * i;
+        const std::uint32_t type = elftest::Get32(file, h + 4), flags = elftest::Get32(file, h + 8);
+        const std::uint32_t offset = elftest::Get32(file, h + 16), size = elftest::Get32(file, h + 20);
+        if ((flags & 2) && type == 1 && size)
+            parts.push_back({elftest::Get32(file, h + 12), Bytes(file.begin() + offset, file.begin() + offset + size)});
+    }
+    ASSERT_GE(parts.size(), 2u);
+    for (const char* command : {"Data.LOAD.Elf ", "Data.LOAD "}) {
+        for (const Part& p : parts) Clear(p.address, static_cast<std::uint32_t>(p.bytes.size()));
+        const std::string options = std::string(command) == "Data.LOAD.Elf " ? " /CODESEC" : "";
+        ASSERT_EQ(Run(command + f + options), "") << command;
+        EXPECT_EQ(Result(), "file '" + f + "' (ELF/DWRF2) loaded.");
+        for (const Part& p : parts)
+            EXPECT_EQ(Memory(p.address, static_cast<std::uint32_t>(p.bytes.size())), p.bytes)
+                << command << std::hex << p.address;
+    }
+}
+
 TEST_F(Elf, RelaRelocationsAreRefusedInRelocationMode) {
     const std::string f = std::string(ZQ7_ELFFIX_DIR) + "/prog-m68k.o";
     EXPECT_EQ(Run("Data.LOAD.Elf " + f + " /RELOC .text AT 0x4000"), "#load_wrongitem");

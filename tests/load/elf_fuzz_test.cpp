@@ -1,0 +1,60 @@
+// Fuzz smoke test of the ELF loader and its DWARF 2 reader: mutated ELF files (the compiled
+// fixtures and a relocatable object) are loaded, or refused with a load error; no input crashes,
+// reads outside the file or hangs.
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "load/load_fixture.h"
+
+namespace {
+
+class ElfFuzz : public LoadFixture {};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ElfFuzz, MutatedFilesNeverCrashOrHang) {
+#ifndef ZQ7_ELFFIX_DIR
+    GTEST_SKIP() << "the ELF fixture tools are not installed";
+#else
+    std::vector<std::string> seeds;
+    for (const char* name : {"prog.elf", "prog-mips.o", "blob.elf"}) {
+        std::string text = ReadFile(std::string(ZQ7_ELFFIX_DIR) + "/" + name);
+        if (!text.empty()) seeds.push_back(text);
+    }
+    ASSERT_EQ(seeds.size(), 3u);
+    // The object's debug sections as plain program data, so that relocation mode reads them.
+    std::string& object = seeds[1];
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(object[at])) << 24 |
+               static_cast<std::uint8_t>(object[at + 1]) << 16 | static_cast<std::uint8_t>(object[at + 2]) << 8 |
+               static_cast<std::uint8_t>(object[at + 3]);
+    };
+    const std::uint32_t shoff = u32(32);
+    const std::uint32_t shnum = static_cast<std::uint8_t>(object[48]) << 8 | static_cast<std::uint8_t>(object[49]);
+    for (std::uint32_t i = 0; i < shnum; ++i)
+        if (u32(shoff + 40 * i + 4) == 0x7000001E) object.replace(shoff + 40 * i + 4, 4, std::string("\0\0\0\1", 4));
+    const std::vector<std::string> dictionary = {std::string(4, '\0'), std::string(4, '\xff'), std::string("\0\0\0\1", 4),
+                                                 std::string("\x7f" "ELF\1\2\1", 7), std::string("\0\2", 2),
+                                                 std::string("\x91\x7c", 2), std::string("\x93\x02", 2)};
+    const std::string path = dir + "/fuzz.elf";
+    fuzz::Mutator mutator(0x5EED0E1Fu, seeds, dictionary);
+    int round = 0;
+    const int ran = fuzz::Run(mutator, seeds, {3000, std::chrono::seconds(8)}, [&](const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        const char* options = ++round % 3 == 0 ? " /RELOC .text AT 0x4000 /RELOC .data AFTER .text" : "";
+        const std::string key = Run("Data.LOAD.Elf " + path + options);
+        EXPECT_TRUE(key.empty() || key[0] == '#') << key;
+        LOAD_ResetForTests();
+        SYM_Reset();
+    });
+    EXPECT_GT(ran, 200);
+#endif
+}
+
+}  // namespace

@@ -99,6 +99,7 @@ struct Builder {
             Put32(out, h + 16, offsets[i]);
             Put32(out, h + 20, static_cast<std::uint32_t>(all[i].data.size()));
             Put32(out, h + 32, all[i].align);
+            Put32(out, h + 36, all[i].type == 2 ? 16 : 0);
         }
         for (std::size_t i = 0; i < segments.size(); ++i) {
             const Segment& g = segments[i];

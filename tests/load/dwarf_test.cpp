@@ -292,9 +292,11 @@ struct Out {
 
 // Abbreviations: 1 compile unit (name, low_pc, high_pc, stmt_list, language), 2 variable (name,
 // location, type, external), 3 base type (name, byte_size, encoding).
-Bytes Abbreviations(bool terminated = true) {
+Bytes Abbreviations(bool terminated = true, bool macros = false) {
     Out o;
-    o.U8(1).U8(0x11).U8(1).U8(0x03).U8(0x08).U8(0x11).U8(0x01).U8(0x12).U8(0x01).U8(0x10).U8(0x06).U8(0x13).U8(0x0b).U8(0).U8(0);
+    o.U8(1).U8(0x11).U8(1).U8(0x03).U8(0x08).U8(0x11).U8(0x01).U8(0x12).U8(0x01).U8(0x10).U8(0x06).U8(0x13).U8(0x0b);
+    if (macros) o.U8(0x43).U8(0x06);  // DW_AT_macro_info
+    o.U8(0).U8(0);
     o.U8(2).U8(0x34).U8(0).U8(0x03).U8(0x08).U8(0x02).U8(0x0a).U8(0x49).U8(0x13).U8(0x3f).U8(0x0c).U8(0).U8(0);
     o.U8(3).U8(0x24).U8(0).U8(0x03).U8(0x08).U8(0x0b).U8(0x0b).U8(0x3e).U8(0x0b).U8(0).U8(0);
     if (terminated) o.U8(0);
@@ -312,9 +314,10 @@ Bytes OtherAbbreviations() {
 
 // One unit: a compile unit over [low, high) with a 2-byte int and a global variable at `address`.
 Bytes Unit(const std::string& source, std::uint32_t low, std::uint32_t abbrevOffset, const std::string& variable,
-           std::uint32_t address, bool otherOrder = false, std::uint32_t lineOffset = 0) {
+           std::uint32_t address, bool otherOrder = false, std::uint32_t lineOffset = 0, bool macros = false) {
     Out die;
     die.U8(1).Text(source).U32(low).U32(low + 0x100).U32(lineOffset).U8(1);
+    if (macros) die.U32(0);
     const auto intOffset = static_cast<std::uint32_t>(11 + die.b.size());
     die.U8(3).Text("int").U8(2).U8(5);
     Out location;
@@ -359,17 +362,19 @@ Bytes LineOpcodes(bool withOpcode10) {
 
 class DwarfBuilt : public Dwarf {
 protected:
-    std::string Load(const Bytes& info, const Bytes& abbrev, const Bytes& line = {}) {
+    std::string Load(const Bytes& info, const Bytes& abbrev, const Bytes& line = {}, const Bytes& macros = {},
+                     const std::string& options = "") {
         elftest::Builder b;
         b.Add(elftest::Section{".text", 1, 0x6, 0x100, 2, Bytes(0x200, 0)});
         b.Add(elftest::Section{".debug_abbrev", 1, 0, 0, 1, abbrev});
         b.Add(elftest::Section{".debug_info", 1, 0, 0, 1, info});
         if (!line.empty()) b.Add(elftest::Section{".debug_line", 1, 0, 0, 1, line});
+        if (!macros.empty()) b.Add(elftest::Section{".debug_macinfo", 1, 0, 0, 1, macros});
         const Bytes file = b.Build();
         const std::string path = dir + "/d.elf";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                     static_cast<std::streamsize>(file.size()));
-        return Run("Data.LOAD.Elf " + path);
+        return Run("Data.LOAD.Elf " + path + options);
     }
     static std::vector<std::pair<std::uint32_t, int>> Lines() {
         std::vector<std::pair<std::uint32_t, int>> out;
@@ -454,6 +459,26 @@ TEST_F(DwarfBuilt, UnknownStandardOpcodesSkipTheirOperands) {
     const Bytes info = Unit("a.c", 0x100, 0, "v", 0x3000);
     ASSERT_EQ(Load(info, Abbreviations(), LineProgram(2, 13, LineOpcodes(true))), "");
     EXPECT_EQ(Lines(), (std::vector<std::pair<std::uint32_t, int>>{{0x100, 1}, {0x104, 3}}));
+}
+
+TEST_F(DwarfBuilt, MacrosWithTheMacroOption) {
+    const Bytes info = Unit("a.c", 0x100, 0, "v", 0x3000, false, 0, true);
+    Out m;
+    m.U8(3).U8(0).U8(1);            // start of file 1
+    m.U8(1).U8(1).Text("PI 3.14");  // a define with a value
+    m.U8(1).U8(2).Text("NDEBUG");   // a define without one: no macro
+    m.U8(2).U8(3).Text("PI");       // an undefine adds nothing
+    m.U8(4).U8(0);
+    const Bytes line = LineProgram(2, 10, LineOpcodes(false));
+    ASSERT_EQ(Load(info, Abbreviations(true, true), line, m.b, " /MACRO"), "");
+    MacroRecord* pi = SYM_FindMacro("PI", 2);
+    ASSERT_NE(pi, nullptr);
+    EXPECT_EQ(std::string(pi->value, pi->valueLength), "3.14");
+    EXPECT_EQ(SYM_FindMacro("NDEBUG", 6), nullptr);
+    ASSERT_EQ(Load(info, Abbreviations(true, true), line, m.b), "");
+    EXPECT_EQ(SYM_FindMacro("PI", 2), nullptr) << "macros are read only with MACRO";
+    m.b[0] = 7;  // an unknown entry type
+    EXPECT_EQ(Load(info, Abbreviations(true, true), line, m.b, " /MACRO"), "#load_wrongitem");
 }
 
 TEST(DwarfLocation, ExpressionsOfTheH8Compilers) {

@@ -171,12 +171,14 @@ int DW2_ReadMacrosStep() {
                 if (type != 1) continue;
                 const char* blank = static_cast<const char*>(std::memchr(text, ' ', n));
                 if (!blank) continue;
+                // The macro keeps its texts: both go into the symbol arena.
                 const int nameLength = static_cast<int>(blank - text);
                 const int valueLength = static_cast<int>(n) - nameLength - 1;
-                auto* value = static_cast<char*>(SYM_Alloc(static_cast<std::size_t>(valueLength) + 1));
-                std::memcpy(value, blank + 1, static_cast<std::size_t>(valueLength));
-                value[valueLength] = 0;
-                SYM_AddMacro(text, nameLength, value, valueLength);
+                auto* copy = static_cast<char*>(SYM_Alloc(n + 1));
+                std::memcpy(copy, text, n);
+                copy[n] = 0;
+                copy[nameLength] = 0;
+                SYM_AddMacro(copy, nameLength, copy + nameLength + 1, valueLength);
             } else if (type == 3) {
                 c.ULEB();
                 c.ULEB();

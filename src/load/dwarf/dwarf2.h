@@ -55,6 +55,18 @@ std::uint32_t DW2_BytesConsumed();
 int DW2_GeneratedName(char* buffer);
 void DW2_ResetGeneratedNames();
 
+// ---- DWARF 1 -----------------------------------------------------------------------------------
+// .debug and .line of DWARF Version 1. The pass runs after a DWARF 2 pass of the same load (or on
+// its own); DW2_Finish then post-processes both.
+struct Dw1Sections {
+    Dw2Section debug, line;
+    bool bigEndian = true;
+};
+void DW1_Start(const Dw1Sections& sections, SymbolModule* global);
+int DW1_ReadDebugStep();
+void DW1_StartLines();
+int DW1_ReadLineStep();
+
 // ---- Object loaders that know only file positions (COFF) -----------------------------------
 // The DWARF sections of the open load file, each by file offset, size and link-time address
 // (a size of 0: the section is absent). The sections are read into memory here and the pass is

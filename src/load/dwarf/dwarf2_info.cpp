@@ -325,6 +325,49 @@ void DW2_PopLevel() {
 
 // ---- DIEs ------------------------------------------------------------------------------------
 
+SymbolItem* DW2_AddFunction(const Dw2Attributes& a, const char* name, int length, HllType* type, SymbolItem* parent) {
+    const LoadOptions& o = LOAD_Options();
+    SymbolFunctionStatic t{};
+    t.kind = SYM_KIND_FUNCTION;
+    t.itemClass = a.external ? 'A' : 'B';
+    t.start = a.lowPc;
+    t.end = a.highPc - 1;
+    t.location = o.programClass;
+    t.parent = parent;
+    t.type = type;
+    SymbolItem* f = SYM_AddStatic(&t, name, length);
+    g_dw.function = f;
+    SymbolTyped b{};
+    b.kind = SYM_KIND_BLOCK;
+    b.itemClass = 'A';
+    b.start = a.lowPc;
+    b.end = a.highPc - 1;
+    b.location = o.programClass;
+    b.parent = f;
+    g_dw.bodies[f] = SYM_AddLocal(&b, "", 0);
+    if (SymbolModule* m = g_dw.module) {
+        if (m->start == 0xFFFFFFFFu) {
+            if (f->start != 0xFFFFFFFFu) m->start = f->start;
+            if (f->end > m->end || m->end == 0xFFFFFFFFu - 1) m->end = f->end;
+        } else if (f->end + 1 == m->start) {
+            m->start = f->start;
+        } else if (f->start == m->end + 1) {
+            m->end = f->end;
+        }
+    }
+    return f;
+}
+
+HllType* DW2_FunctionType(HllType* type) {
+    if (type && type->typeKind == 11) return type;
+    if (!type || type->typeKind == 13) return g_dw.functionVoid;
+    HllType t{};
+    t.typeKind = 11;
+    t.kindData = type;
+    return SYM_AddType(&t);
+}
+
+
 namespace {
 
 const char* CopyText(const char* text, int length) {
@@ -384,48 +427,6 @@ void CompileUnit(Dw2Cursor& c, const std::uint8_t* spec, bool children) {
     if (children) DW2_PushLevel(x.noCode ? nullptr : m, g_dw.function, 4);
 }
 
-SymbolItem* AddFunction(const Dw2Attributes& a, const char* name, int length, HllType* type, SymbolItem* parent) {
-    const LoadOptions& o = LOAD_Options();
-    SymbolFunctionStatic t{};
-    t.kind = SYM_KIND_FUNCTION;
-    t.itemClass = a.external ? 'A' : 'B';
-    t.start = a.lowPc;
-    t.end = a.highPc - 1;
-    t.location = o.programClass;
-    t.parent = parent;
-    t.type = type;
-    SymbolItem* f = SYM_AddStatic(&t, name, length);
-    g_dw.function = f;
-    SymbolTyped b{};
-    b.kind = SYM_KIND_BLOCK;
-    b.itemClass = 'A';
-    b.start = a.lowPc;
-    b.end = a.highPc - 1;
-    b.location = o.programClass;
-    b.parent = f;
-    g_dw.bodies[f] = SYM_AddLocal(&b, "", 0);
-    if (SymbolModule* m = g_dw.module) {
-        if (m->start == 0xFFFFFFFFu) {
-            if (f->start != 0xFFFFFFFFu) m->start = f->start;
-            if (f->end > m->end || m->end == 0xFFFFFFFFu - 1) m->end = f->end;
-        } else if (f->end + 1 == m->start) {
-            m->start = f->start;
-        } else if (f->start == m->end + 1) {
-            m->end = f->end;
-        }
-    }
-    return f;
-}
-
-HllType* FunctionType(HllType* type) {
-    if (type && type->typeKind == 11) return type;
-    if (!type || type->typeKind == 13) return g_dw.functionVoid;
-    HllType t{};
-    t.typeKind = 11;
-    t.kindData = type;
-    return SYM_AddType(&t);
-}
-
 HllType* AliasRecord(std::uint32_t index, HllType* type) {
     if (index >= g_dw.dies.size()) DW2_TypeOfDie(index);
     HllType*& slot = g_dw.dies[index];
@@ -458,7 +459,7 @@ void Subprogram(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint
         length = 1;
     }
     if (parent) {
-        HllType* ftype = FunctionType(a.abstractOrigin ? nullptr : type);
+        HllType* ftype = DW2_FunctionType(a.abstractOrigin ? nullptr : type);
         if (a.highPc == 0) {
             HllType* alias = AliasRecord(index, ftype);
             if (a.specification == 0xFFFFFFFFu) {
@@ -479,7 +480,7 @@ void Subprogram(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint
             if (!n && !declaration) {
                 g_dw.function = nullptr;
             } else {
-                made = AddFunction(a, n ? n : "", n ? nl : 0, ftype, parent);
+                made = DW2_AddFunction(a, n ? n : "", n ? nl : 0, ftype, parent);
             }
         }
     } else {
@@ -779,7 +780,7 @@ int DW2_ReadInfoStep() {
                 continue;
             }
             d.anyDie = true;
-            d.lastDie = index;
+            if (index > d.lastDie) d.lastDie = index;
             DW2_ReadDie(c, entry, index);
         }
         d.cursor = d.unitEnd;

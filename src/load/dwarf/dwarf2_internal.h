@@ -34,6 +34,7 @@ struct Dw2Module {
     SymbolModule* reused = nullptr;  // the earlier module of the same path
     std::uint32_t language = 0;
     bool noCode = false;
+    bool dwarf1 = false;  // made by the DWARF 1 reader (its line tables are in .line)
 };
 
 struct Dw2Level {
@@ -105,6 +106,8 @@ Dw2State& DW2_State();
 // Type records (dwarf2_types.cpp).
 HllType* DW2_TypeOfDie(std::int64_t index);
 HllType* DW2_MakeReferenceType(HllType* type);
+// Puts a type record into the DIE table slot of `index` (filling a placeholder left there).
+HllType* DW2_RegisterType(std::uint32_t index, const HllType& templ, const char* name, int length);
 // Reads the DIE of a type tag whose attributes start at `c` (and its children where it owns them).
 void DW2_ReadTypeDie(Dw2Cursor& c, const std::uint8_t* spec, std::uint32_t tag, bool children, std::uint32_t index);
 bool DW2_IsTypeTag(std::uint32_t tag);
@@ -121,6 +124,11 @@ void DW2_ReadDieTree(Dw2Cursor& c, const std::uint8_t* entry, std::uint32_t inde
 // The abbreviation entry of a code read at the cursor (null for code 0).
 const std::uint8_t* DW2_ReadCode(Dw2Cursor& c, std::uint32_t* index);
 void DW2_PushLevel(SymbolItem* scope, SymbolItem* function, int kind);
+// A FUNCTION static over [lowPc, highPc) with its body block; it becomes the current function and
+// widens the current module.
+SymbolItem* DW2_AddFunction(const Dw2Attributes& a, const char* name, int length, HllType* type, SymbolItem* parent);
+// The function type returning `type` (void when there is none).
+HllType* DW2_FunctionType(HllType* type);
 void DW2_PopLevel();
 
 // Location lists and frame bases (dwarf2_loc.cpp).

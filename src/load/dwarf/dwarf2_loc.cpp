@@ -17,7 +17,8 @@ int DW2_MapRegister(std::uint32_t n) {
     if (n <= 1015) return static_cast<int>(n - 992);
     if (n <= 1031) return static_cast<int>(n - 1008);
     if (n <= 1039) return static_cast<int>(2 * n - 2024);
-    if (n > 0x7FFFFFF) return -1;
+    // Beyond the register model's 72 registers there is nothing to map to.
+    if (n > 1047) return -1;
     return static_cast<int>(2 * n - 2023);
 }
 

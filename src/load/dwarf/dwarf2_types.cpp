@@ -37,8 +37,10 @@ bool SameName(const HllType* t, const char* name, int length) {
     return t->nameLength == length && (length == 0 || std::memcmp(t->name, name, static_cast<std::size_t>(length)) == 0);
 }
 
+}  // namespace
+
 // The common end of every type tag: the record goes into the DIE's slot.
-HllType* Register(std::uint32_t index, const HllType& templ, const char* name, int length) {
+HllType* DW2_RegisterType(std::uint32_t index, const HllType& templ, const char* name, int length) {
     HllType*& slot = Slot(index);
     auto add = [&]() { return length ? SYM_AddNamedType(&templ, name, length) : SYM_AddType(&templ); };
     if (!slot) {
@@ -66,6 +68,12 @@ HllType* Register(std::uint32_t index, const HllType& templ, const char* name, i
         return t;
     }
     LOAD_ErrWrongItem();
+}
+
+namespace {
+
+HllType* Register(std::uint32_t index, const HllType& templ, const char* name, int length) {
+    return DW2_RegisterType(index, templ, name, length);
 }
 
 // A tag name in C: "struct S"; unnamed: "struct" (not flagged as the type's own name).

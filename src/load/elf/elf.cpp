@@ -20,6 +20,7 @@
 #include "load/load_internal.h"
 #include "load/stabs/stabs.h"
 #include "sym/sym.h"
+#include "win/area.h"
 #include "sym/sym_dwarf_support.h"
 
 namespace {
@@ -623,6 +624,7 @@ void AddSymbol(char* name, int length, std::uint32_t value, std::uint32_t size, 
 }
 
 void StartDwarf2();
+void StartDwarf1();
 
 int StateSymbols(std::uint32_t deadline) {
     ElfSections& f = g_elf.sec;
@@ -648,12 +650,8 @@ int StateSymbols(std::uint32_t deadline) {
     }
     LoadContext& c = LOAD_Context();
     std::snprintf(c.formatName, sizeof c.formatName, "%s", f.info.size ? "ELF/DWRF2" : "ELF/DWARF");
-    if (f.info.size) {
-        StartDwarf2();
-    } else {
-        // DWARF 1 is not read: the load goes on with the symbols of .symtab.
-        g_elf.state = 12;
-    }
+    if (f.info.size) StartDwarf2();
+    else StartDwarf1();
     return 1;
 }
 
@@ -697,7 +695,40 @@ int StateDwarf2Lines() {
 
 int StateMacros() {
     if (LOAD_Options().macro && DW2_ReadMacrosStep()) return 1;
-    g_elf.state = 12;  // DWARF 1 after DWARF 2 is not read
+    if (g_elf.sec.debug.size) StartDwarf1();
+    else g_elf.state = 12;
+    return 1;
+}
+
+// ---- DWARF 1 ---------------------------------------------------------------------------------
+
+void StartDwarf1() {
+    ElfSections& f = g_elf.sec;
+    Dw1Sections s;
+    s.debug = DebugSection(3, f.debug, f.relDebug);
+    s.bigEndian = g_elf.bigEndian;
+    if (f.line.size) s.line = DebugSection(4, f.line, f.relLine);
+    DW1_Start(s, g_elf.global);
+    g_elf.state = 8;
+}
+
+int StateDwarf1() {
+    if (DW1_ReadDebugStep()) {
+        LOAD_Options().symbolsDone = g_elf.sec.symtabCount * 16 + DW2_BytesConsumed();
+        return 1;
+    }
+    if (!g_elf.sec.line.size) {
+        g_elf.state = 12;
+        return 1;
+    }
+    DW1_StartLines();
+    g_elf.state = 5;
+    return 1;
+}
+
+int StateDwarf1Lines() {
+    if (DW1_ReadLineStep()) return 1;
+    g_elf.state = 12;
     return 1;
 }
 
@@ -711,7 +742,7 @@ void RelocateByLoadOffset() {
 
 int FinalPhase() {
     const LoadOptions& o = LOAD_Options();
-    if (g_elf.sec.info.size) DW2_Finish();
+    if (g_elf.sec.info.size || g_elf.sec.debug.size) DW2_Finish();
     ElfSections& f = g_elf.sec;
     if (f.stab.size && f.stabstr.offset) {
         LoadContext& c = LOAD_Context();
@@ -748,6 +779,8 @@ int LoadStep() {
         case 9: return StateDwarf2Info();
         case 7: return StateDwarf2Lines();
         case 10: return StateMacros();
+        case 8: return StateDwarf1();
+        case 5: case 6: return StateDwarf1Lines();
         default: return FinalPhase();
     }
 }
@@ -756,7 +789,7 @@ int Cleanup() {
     DW2_Cleanup();
     if (g_elf.sec.stab.size) STABS_Cleanup();
     FreeTables();
-    if (LOAD_Options().diag) LOAD_Warning("tag chunks: 0");
+    if (LOAD_Options().diag) AREA_PrintText(0, "tag chunks: 0");
     return LOAD_DefaultCleanup();
 }
 

@@ -60,5 +60,5 @@ struct ElfLoadState {
     std::vector<std::int32_t> symbolOffsets;
     std::int32_t textOffset = 0, dataOffset = 0, bssOffset = 0;
     std::uint32_t commonStart = 0;
-    std::vector<std::uint8_t> relocated[3];  // .debug_info, .debug_line, .debug_macinfo copies
+    std::vector<std::uint8_t> relocated[5];  // .debug_info, .debug_line, .debug_macinfo, .debug, .line copies
 };

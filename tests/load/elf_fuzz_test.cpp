@@ -1,5 +1,5 @@
-// Fuzz smoke test of the ELF loader and its DWARF 2 reader: mutated ELF files (the compiled
-// fixtures and a relocatable object) are loaded, or refused with a load error; no input crashes,
+// Fuzz smoke test of the ELF loader and its DWARF readers: mutated ELF files (the compiled
+// fixtures, a relocatable object and a small DWARF 1 file) are loaded, or refused with a load error; no input crashes,
 // reads outside the file or hangs.
 #include <fstream>
 #include <iterator>
@@ -7,11 +7,52 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "load/elf_builder.h"
 #include "load/load_fixture.h"
 
 namespace {
 
 class ElfFuzz : public LoadFixture {};
+
+// A small file with DWARF 1: a compilation unit with a global variable, and its line table.
+std::string Dwarf1Seed() {
+    elftest::Bytes debug, line;
+    auto u16 = [](elftest::Bytes& b, std::uint32_t v) {
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+        b.push_back(static_cast<std::uint8_t>(v));
+    };
+    auto u32 = [&](elftest::Bytes& b, std::uint32_t v) {
+        u16(b, v >> 16);
+        u16(b, v);
+    };
+    elftest::Bytes unit, variable;
+    u16(unit, 0x0011);
+    u16(unit, 0x0012), u32(unit, 0);  // sibling: patched below
+    u16(unit, 0x0038), unit.insert(unit.end(), {'m', '.', 'c', 0});
+    u16(unit, 0x0111), u32(unit, 0x100);
+    u16(unit, 0x0121), u32(unit, 0x200);
+    u16(unit, 0x0106), u32(unit, 0);
+    u16(variable, 0x0007);
+    u16(variable, 0x0038), variable.insert(variable.end(), {'g', 0});
+    u16(variable, 0x0055), u16(variable, 7);
+    u16(variable, 0x0023), u16(variable, 5), variable.insert(variable.end(), {3, 0, 0, 0x30, 0});
+    const auto unitLength = static_cast<std::uint32_t>(4 + unit.size());
+    const auto total = static_cast<std::uint32_t>(unitLength + 4 + variable.size());
+    elftest::Put32(unit, 4, total);
+    u32(debug, unitLength);
+    debug.insert(debug.end(), unit.begin(), unit.end());
+    u32(debug, static_cast<std::uint32_t>(4 + variable.size()));
+    debug.insert(debug.end(), variable.begin(), variable.end());
+    u32(line, 28), u32(line, 0x100);
+    u32(line, 3), u16(line, 0xFFFF), u32(line, 0);
+    u32(line, 0), u16(line, 0xFFFF), u32(line, 0x10);
+    elftest::Builder b;
+    b.Add(elftest::Section{".text", 1, 0x6, 0x100, 2, elftest::Bytes(16, 0)});
+    b.Add(elftest::Section{".debug", 1, 0, 0, 1, debug});
+    b.Add(elftest::Section{".line", 1, 0, 0, 1, line});
+    const elftest::Bytes file = b.Build();
+    return std::string(file.begin(), file.end());
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -28,6 +69,7 @@ TEST_F(ElfFuzz, MutatedFilesNeverCrashOrHang) {
         if (!text.empty()) seeds.push_back(text);
     }
     ASSERT_EQ(seeds.size(), 3u);
+    seeds.push_back(Dwarf1Seed());
     // The object's debug sections as plain program data, so that relocation mode reads them.
     std::string& object = seeds[1];
     const auto u32 = [&](std::size_t at) {

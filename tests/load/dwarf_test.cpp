@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/files/file.h"
 #include "load/dwarf/dwarf2.h"
 #include "load/elf_builder.h"
 #include "load/load_fixture.h"
@@ -269,6 +271,51 @@ TEST_F(Dwarf, LineTableEqualsTheDecodedLines) {
         ASSERT_NE(source, nullptr);
         EXPECT_EQ(std::string(source->name, source->nameLength), row.first) << std::hex << address;
     }
+}
+
+// The entry point of object loaders that know the DWARF sections by file position: the sections
+// of the compiled program, read out of the open load file.
+TEST_F(Dwarf, SectionsByFilePosition) {
+    NEED_FIXTURES();
+    const std::string f = Fixture("prog.elf");
+    std::ifstream in(f, std::ios::binary);
+    const elftest::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::uint32_t shoff = elftest::Get32(file, 32);
+    const std::uint32_t shnum = static_cast<std::uint32_t>(file[48] << 8 | file[49]);
+    const std::uint32_t names = elftest::Get32(file, shoff + 40 * (static_cast<std::uint32_t>(file[50] << 8 | file[51])) + 16);
+    Dw2FileSections sections;
+    for (std::uint32_t i = 1; i < shnum; ++i) {
+        const std::uint32_t h = shoff + 40 * i;
+        const std::string name(reinterpret_cast<const char*>(file.data()) + names + elftest::Get32(file, h));
+        const Dw2FileSection s{elftest::Get32(file, h + 16), elftest::Get32(file, h + 20), elftest::Get32(file, h + 12)};
+        if (name == ".debug_info") sections.info = s;
+        if (name == ".debug_abbrev") sections.abbrev = s;
+        if (name == ".debug_line") sections.line = s;
+        if (name == ".debug_loc") sections.loc = s;
+        if (name == ".debug_str") sections.str = s;
+    }
+    ASSERT_NE(sections.info.size, 0u);
+    SYM_NewProgram();
+    LoadContext& c = LOAD_Context();
+    c.file = FILE_Open(f.c_str(), FILE_FLAG_READ);
+    ASSERT_NE(c.file, nullptr);
+    c.stepBudget = 1000;
+    DW2_OpenFileSections(sections, true, SYM_AddGlobalModule());
+    while (DW2_ReadInfoStep()) {
+    }
+    DW2_StartLines();
+    while (DW2_ReadLineStep()) {
+    }
+    DW2_Finish();
+    DW2_Cleanup();
+    FILE_Close(c.file);
+    c.file = nullptr;
+    SymbolProgram* p = SYM_CurrentProgram();
+    int functions = 0;
+    for (auto* s = static_cast<SymbolItem*>(p->lists[SYM_LIST_FUNCTIONS].head); s; s = s->next) ++functions;
+    EXPECT_EQ(functions, 5);
+    EXPECT_GT(p->lists[SYM_LIST_LINES].count, 20u);
+    SYM_DropLoadingProgram();
 }
 
 // ---- Hand-built sections ------------------------------------------------------------------------

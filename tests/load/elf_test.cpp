@@ -311,6 +311,15 @@ TEST_F(Elf, CompiledProgramBySectionsAndByProgramHeaders) {
     }
 }
 
+TEST_F(Elf, StabsAreHandedToTheStabsReader) {
+    const std::string f = std::string(ZQ7_ELFFIX_DIR) + "/prog-stabs.elf";
+    ASSERT_EQ(Run("Data.LOAD.Elf " + f), "");
+    EXPECT_EQ(Result(), "file '" + f + "' (ELF/STABS) loaded.");
+    EXPECT_NE(Static("main"), nullptr) << "the symbol table is read first";
+    ASSERT_EQ(Run("Data.LOAD.Elf " + f + " /DWARF"), "");
+    EXPECT_EQ(Result(), "file '" + f + "' (ELF) loaded.") << "DWARF only: the stabs are ignored";
+}
+
 TEST_F(Elf, RelaRelocationsAreRefusedInRelocationMode) {
     const std::string f = std::string(ZQ7_ELFFIX_DIR) + "/prog-m68k.o";
     EXPECT_EQ(Run("Data.LOAD.Elf " + f + " /RELOC .text AT 0x4000"), "#load_wrongitem");

@@ -491,6 +491,22 @@ TEST_F(DwarfBuilt, MalformedUnitsAreRefused) {
     for (const Case& c : cases) EXPECT_EQ(Load(c.info, Abbreviations()), "#load_wrongitem") << c.what;
 }
 
+TEST_F(DwarfBuilt, DeeplyNestedTypesAreRefused) {
+    // Abbreviation 4: a structure with children and no attributes, nested far deeper than any
+    // program nests its types.
+    Bytes abbrev = Abbreviations(false);
+    abbrev.insert(abbrev.end(), {4, 0x13, 1, 0, 0, 0});
+    for (int depth : {100, 5000}) {
+        Out die;
+        die.U8(1).Text("a.c").U32(0x100).U32(0x200).U32(0).U8(1);
+        for (int i = 0; i < depth; ++i) die.U8(4);
+        for (int i = 0; i <= depth; ++i) die.U8(0);
+        Out unit;
+        unit.U32(static_cast<std::uint32_t>(die.b.size() + 7)).U16(2).U32(0).U8(4).Raw(die.b);
+        EXPECT_EQ(Load(unit.b, abbrev), depth == 100 ? "" : "#load_wrongitem") << depth;
+    }
+}
+
 TEST_F(DwarfBuilt, LineProgramVersions) {
     const Bytes info = Unit("a.c", 0x100, 0, "v", 0x3000);
     for (std::uint32_t version : {1u, 2u}) {

@@ -571,6 +571,20 @@ void Aggregate(const Attr& a, std::uint32_t tag, std::uint32_t key, std::uint32_
 }
 
 void ReadEntry(std::uint32_t tag, Dw2Cursor& c, std::uint32_t key, std::uint32_t entryEnd) {
+    // Aggregates read their members here: a nesting limit keeps a damaged file from exhausting
+    // the stack.
+    static int nesting = 0;
+    struct Nest {
+        Nest() {
+            if (++nesting > 256) {
+                nesting = 0;
+                LOAD_ErrWrongItem();
+            }
+        }
+        ~Nest() {
+            if (nesting) --nesting;
+        }
+    } nest;
     Attr a;
     ReadAttributes(c, a);
     HllType t{};

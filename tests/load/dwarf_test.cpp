@@ -184,7 +184,7 @@ TEST_F(Dwarf, LocalsAndParametersWithTheirLocations) {
 TEST_F(Dwarf, TypesOfTheGlobals) {
     NEED_FIXTURES();
     ASSERT_EQ(Run("Data.LOAD.Elf " + Fixture("prog.elf")), "");
-    auto typeOf = [this](const char* name) {
+    auto typeOf = [](const char* name) {
         SymbolItem* s = Find(SYM_IX_STATICS, name, SYM_KIND_VARIABLE);
         return s ? static_cast<SymbolTyped*>(s)->type : nullptr;
     };

@@ -14,6 +14,7 @@ namespace {
 
 class ElfFuzz : public LoadFixture {};
 
+#ifdef ZQ7_ELFFIX_DIR
 // A small file with DWARF 1: a compilation unit with a global variable, and its line table.
 std::string Dwarf1Seed() {
     elftest::Bytes debug, line;
@@ -58,6 +59,8 @@ std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+#endif
 
 TEST_F(ElfFuzz, MutatedFilesNeverCrashOrHang) {
 #ifndef ZQ7_ELFFIX_DIR

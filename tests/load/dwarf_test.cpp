@@ -224,11 +224,12 @@ TEST_F(Dwarf, TypesOfTheGlobals) {
     EXPECT_EQ(values[2].value, 6);
     EXPECT_EQ(std::string(values[2].name, values[2].nameLength), "BLUE");
     // typedef unsigned short word.
+    // After the load the typedef stands resolved: the unsigned short's kind and size under its own
+    // name.
     const HllType* counter = typeOf("counter");
-    EXPECT_EQ(counter->typeKind, 12);
     EXPECT_EQ(TypeName(counter), "word");
-    EXPECT_EQ(Resolved(counter)->typeKind, 3);
-    EXPECT_EQ(Resolved(counter)->size, 2u);
+    EXPECT_EQ(counter->typeKind, 3);
+    EXPECT_EQ(counter->size, 2u);
     // char *message; typedef int (*binary)(int, int).
     const HllType* message = typeOf("message");
     EXPECT_EQ(message->typeKind, 1);

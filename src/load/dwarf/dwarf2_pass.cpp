@@ -202,6 +202,25 @@ void ResolveForwardReferences() {
         t->typeKind = 13;
         t->size = 0;
     }
+    // Reference nodes (typedefs and qualifiers) take over what they stand for and keep their own
+    // name and typedef flags.
+    for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
+        if (t->typeKind != 12) continue;
+        const HllType* target = static_cast<const HllType*>(t->kindData);
+        for (int step = 0; target && target->typeKind == 12 && step < 29; ++step)
+            target = static_cast<const HllType*>(target->kindData);
+        if (!target) continue;
+        t->typeKind = target->typeKind;
+        t->kindData = target->kindData;
+        t->count = target->count;
+        t->size = target->size;
+        t->spare = target->spare;
+        t->typeFlags |= target->typeFlags & 0xF8;
+        if (!t->nameLength) {
+            t->name = target->name;
+            t->nameLength = target->nameLength;
+        }
+    }
 }
 
 void RemoveModule(SymbolItem* previous, SymbolItem* m) {

@@ -89,6 +89,7 @@ struct Dw2State {
     std::unordered_map<const SymbolModule*, Dw2Module> modules;
     std::unordered_map<std::string, SymbolModule*> modulesByPath;
     std::unordered_map<const SymbolItem*, SymbolItem*> bodies;  // function -> its body block
+    std::unordered_map<std::string, SourceRecord*> sources;     // owner and normalised path -> source
     bool cppSeen = false, adaSeen = false, modulesReused = false, aliasSeen = false;
     // Built-in types.
     HllType* fundamental[32] = {};

@@ -73,19 +73,19 @@ SourceRecord* SourceOf(Program& p, std::uint32_t k, bool mayBeFirst) {
     if (first && first->nameLength == n && std::memcmp(first->name, part, static_cast<std::size_t>(n)) == 0) {
         f.source = first;
     } else {
-        // A source of the same path made for an earlier unit is shared.
-        SymbolProgram* program = SYM_CurrentProgram();
-        for (auto* s = static_cast<SourceRecord*>(program->lists[SYM_LIST_SOURCES].head); s && !f.source;
-             s = static_cast<SourceRecord*>(s->next))
-            if (s->parent == p.owner && std::strcmp(s->path, full) == 0) f.source = s;
-        if (!f.source) {
+        // A source of the same path made for an earlier unit of the module is shared.
+        std::string key(reinterpret_cast<const char*>(&p.owner), sizeof p.owner);
+        key += full;
+        SourceRecord*& known = DW2_State().sources[key];
+        if (!known) {
             SourceRecord t{};
             t.itemClass = 'A';
             t.parent = p.owner;
             t.state = -1;
             std::memcpy(t.path, full, sizeof t.path);
-            f.source = SYM_AddSource(&t, part, n);
+            known = SYM_AddSource(&t, part, n);
         }
+        f.source = known;
     }
     if (!p.owner->source && mayBeFirst) p.owner->source = f.source;
     return f.source;

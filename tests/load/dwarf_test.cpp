@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -246,31 +247,38 @@ TEST_F(Dwarf, LineTableEqualsTheDecodedLines) {
     const std::string f = Fixture("prog.elf");
     ASSERT_EQ(Run("Data.LOAD.Elf " + f), "");
     // readelf's decoded rows, mapped as the loader maps them: no end-of-sequence rows, only rows
-    // with is_stmt, then one row per address (the last one there).
+    // with is_stmt, in address order, and a row equal to the one before it at the same address
+    // folded into it.
     std::istringstream decoded(Tool(Readelf() + " --debug-dump=decodedline " + f));
-    std::map<std::uint32_t, std::pair<std::string, int>> expected;
+    struct Row {
+        std::uint32_t address;
+        int line;
+        std::string file;
+    };
+    std::vector<Row> expected;
     std::string line;
     while (std::getline(decoded, line)) {
-        char file[256], stmt[8] = "";
+        char file[256];
         int number;
         unsigned address;
-        const int n = std::sscanf(line.c_str(), "%255s %d %x %7s", file, &number, &address, stmt);
-        if (n < 3 || std::strchr(file, ':')) continue;
-        std::string tail = line.substr(line.find_last_not_of(" \t") );
-        if (tail != "x") continue;
-        expected[address] = {file, number};
+        if (std::sscanf(line.c_str(), "%255s %d %x", file, &number, &address) != 3 || std::strchr(file, ':')) continue;
+        if (line.substr(line.find_last_not_of(" \t")) != "x") continue;
+        expected.push_back({address, number, file});
     }
-    ASSERT_GT(expected.size(), 20u);
+    std::stable_sort(expected.begin(), expected.end(), [](const Row& a, const Row& b) { return a.address < b.address; });
+    std::vector<Row> folded;
+    for (const Row& r : expected)
+        if (folded.empty() || folded.back().address != r.address || folded.back().line != r.line) folded.push_back(r);
+    ASSERT_GT(folded.size(), 20u);
     const SymIndex& lines = SYM_GetIndex(SYM_IX_LINES);
-    ASSERT_EQ(lines.count, expected.size());
-    std::uint32_t i = 0;
-    for (const auto& [address, row] : expected) {
-        auto* l = static_cast<const LineRecord*>(lines.items[i++]);
-        EXPECT_EQ(l->start, address);
-        EXPECT_EQ(l->firstLine, row.second) << std::hex << address;
+    ASSERT_EQ(lines.count, folded.size());
+    for (std::uint32_t i = 0; i < lines.count; ++i) {
+        auto* l = static_cast<const LineRecord*>(lines.items[i]);
+        EXPECT_EQ(l->start, folded[i].address) << i;
+        EXPECT_EQ(l->firstLine, folded[i].line) << std::hex << folded[i].address;
         const SourceRecord* source = SYM_LineSource(l);
         ASSERT_NE(source, nullptr);
-        EXPECT_EQ(std::string(source->name, source->nameLength), row.first) << std::hex << address;
+        EXPECT_EQ(std::string(source->name, source->nameLength), folded[i].file) << std::hex << folded[i].address;
     }
 }
 

@@ -525,6 +525,13 @@ TEST_F(DwarfBuilt, LineProgramVersions) {
     EXPECT_EQ(Load(info, Abbreviations(), LineProgram(3, 10, LineOpcodes(false))), "#load_wrongitem");
 }
 
+TEST_F(DwarfBuilt, SecondFormMakesARowAfterEveryOpcode) {
+    // With BUGFIX2 every opcode makes a row (the end of the sequence ends the program here).
+    const Bytes info = Unit("a.c", 0x100, 0, "v", 0x3000);
+    ASSERT_EQ(Load(info, Abbreviations(), LineProgram(2, 10, LineOpcodes(false)), {}, " /BUGFIX2"), "");
+    EXPECT_EQ(Lines(), (std::vector<std::pair<std::uint32_t, int>>{{0x100, 1}, {0x100, 3}, {0x104, 3}, {0x120, 3}}));
+}
+
 TEST_F(DwarfBuilt, UnknownStandardOpcodesSkipTheirOperands) {
     // With opcode_base 13, opcode 10 is a standard opcode with one operand (by the header's
     // lengths): it is skipped with its operand and makes no row.

@@ -175,6 +175,9 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
     };
     reset();
     const std::uint32_t range = lineRange ? lineRange : 1;
+    // The second form (BUGFIX2) is for compilers whose programs expect a row after every opcode.
+    const bool second = opt.bugfix2;
+    if (second) r.source = SourceOf(p, 0, true);
     while (c.p < c.end) {
         const std::uint32_t op = c.U8();
         if (op >= opcodeBase) {
@@ -185,18 +188,18 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
             continue;
         }
         switch (op) {
-            case 1: MakeRow(r, r); break;
+            case 1: MakeRow(r, r); continue;
             case 2: r.address += c.ULEB() * minInst; break;
             case 3: r.line += c.SLEB(); break;
             case 4: {
                 const std::uint32_t n = c.ULEB();
-                if (n == 0) {
+                if (n == 0 && !second) {
                     r.source = nullptr;
-                } else if (n - 1 >= p.files.size()) {
+                } else if (n == 0 || n - 1 >= p.files.size()) {
                     LOAD_WarnWrongItem();
                     r.source = nullptr;
                 } else {
-                    r.source = SourceOf(p, n - 1, n == 1);
+                    r.source = SourceOf(p, n - 1, second || n == 1);
                 }
                 break;
             }
@@ -212,19 +215,25 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
                     if (r.last && r.address > r.last->end) r.last->end = r.address - 1;
                     if (c.p >= c.end) return;
                     reset();
-                    r.source = SourceOf(p, 0, true);
+                    if (second) MakeRow(r, r);
+                    else r.source = SourceOf(p, 0, true);
                 } else if (sub == 2) {
                     r.address = c.U32();
+                    if (second) {
+                        if (r.address == 0 && !opt.anySym) r.isStmt = -1;
+                        else MakeRow(r, r);
+                        continue;
+                    }
                     if (info.noCode || (r.address == 0 && !opt.anySym && module->start != 0)) r.isStmt = -1;
                     if (!r.source) r.source = SourceOf(p, 0, true);
-                } else if (sub == 3) {
+                } else if (sub == 3 && !second) {
                     std::string name = ReadText(c, p);
                     ReadFileEntry(c, p, std::move(name));
                 } else {
-                    if (c.p >= c.end) return;
+                    if (c.p >= c.end && !second) return;
                     LOAD_ErrWrongItem();
                 }
-                break;
+                continue;
             }
             default:
                 // Standard opcodes this reader does not know: their ULEB128 operands are skipped
@@ -232,6 +241,7 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
                 for (std::uint32_t k = 0; k < lengths[op]; ++k) c.ULEB();
                 break;
         }
+        if (second) MakeRow(r, r);
     }
 }
 

@@ -500,6 +500,18 @@ TEST_F(DwarfBuilt, MalformedUnitsAreRefused) {
     for (const Case& c : cases) EXPECT_EQ(Load(c.info, Abbreviations()), "#load_wrongitem") << c.what;
 }
 
+TEST_F(DwarfBuilt, ModuleEntryWithSpecificationMarksTheUnit) {
+    // Abbreviation 5: DW_TAG_module with DW_AT_specification; its unit's module name starts with X.
+    Bytes abbrev = Abbreviations(false);
+    abbrev.insert(abbrev.end(), {5, 0x1e, 0, 0x47, 0x13, 0, 0, 0});
+    Bytes unit = Unit("a.c", 0x100, 0, "v", 0x3000);
+    unit.insert(unit.end() - 1, {5, 0, 0, 0, 11});
+    unit[3] += 5;
+    ASSERT_EQ(Load(unit, abbrev), "");
+    EXPECT_NE(Find(SYM_IX_MODULES, "X"), nullptr);
+    EXPECT_EQ(Find(SYM_IX_MODULES, "a"), nullptr);
+}
+
 TEST_F(DwarfBuilt, DeeplyNestedTypesAreRefused) {
     // Abbreviation 4: a structure with children and no attributes, nested far deeper than any
     // program nests its types.

@@ -690,6 +690,19 @@ void DW2_ReadDie(Dw2Cursor& c, const std::uint8_t* entry, std::uint32_t index) {
             return;
         }
         case 0x28: LOAD_ErrWrongItem();
+        case 0x1e: {
+            if (children) LOAD_ErrWrongItem();
+            Dw2Attributes a;
+            DW2_ReadAttributes(c, spec, a);
+            if (a.specification != 0xFFFFFFFFu) {
+                SymbolModule* m = g_dw.module;
+                if (!m || !m->nameLength) LOAD_ErrWrongItem();
+                std::string name(m->name, m->nameLength);
+                name[0] = 'X';
+                SYM_SetName(m, name.c_str(), static_cast<int>(name.size()));
+            }
+            return;
+        }
         case 0x8004: {
             Dw2Attributes a;
             DW2_ReadAttributes(c, spec, a);

@@ -282,6 +282,27 @@ TEST_F(Dwarf, LineTableEqualsTheDecodedLines) {
     }
 }
 
+TEST_F(Dwarf, GreenHillsConventions) {
+    NEED_FIXTURES();
+    ASSERT_EQ(Run("Data.LOAD.Elf " + Fixture("prog.elf") + " /GHILLS"), "");
+    // A line record at each function's start for its declaration: add() is declared on line 17.
+    SymbolItem* add = Find(SYM_IX_STATICS, "add", SYM_KIND_FUNCTION);
+    ASSERT_NE(add, nullptr);
+    bool declaration = false;
+    const SymIndex& lines = SYM_GetIndex(SYM_IX_LINES);
+    for (std::uint32_t i = 0; i < lines.count; ++i) {
+        auto* l = static_cast<const LineRecord*>(lines.items[i]);
+        declaration |= l->start == add->start && l->firstLine == 17;
+    }
+    EXPECT_TRUE(declaration);
+    // Names lose the linker's underscore; frame slots count from the frame register setting.
+    EXPECT_NE(Find(SYM_IX_STATICS, "start", SYM_KIND_FUNCTION), nullptr);
+    for (SymbolItem* l : Locals())
+        if (l->kind == SYM_KIND_VARIABLE && (l->itemClass & 0x20)) {
+            EXPECT_EQ(l->location, 32u) << Name(l);
+        }
+}
+
 // The entry point of object loaders that know the DWARF sections by file position: the sections
 // of the compiled program, read out of the open load file.
 TEST_F(Dwarf, SectionsByFilePosition) {

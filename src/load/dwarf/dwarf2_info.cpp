@@ -345,6 +345,8 @@ SymbolItem* DW2_AddFunction(const Dw2Attributes& a, const char* name, int length
     b.location = o.programClass;
     b.parent = f;
     g_dw.bodies[f] = SYM_AddLocal(&b, "", 0);
+    if (g_options.ghills && g_dw.s.info.size && g_dw.module)
+        g_dw.modules[g_dw.module].positions.push_back({a.lowPc, a.declFile, a.declLine});
     if (SymbolModule* m = g_dw.module) {
         if (m->start == 0xFFFFFFFFu) {
             if (f->start != 0xFFFFFFFFu) m->start = f->start;

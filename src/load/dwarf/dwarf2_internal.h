@@ -25,6 +25,11 @@ struct Dw2Cursor {
     std::uint32_t Left() const { return static_cast<std::uint32_t>(end - p); }
 };
 
+// A function's declaration position (Green Hills): a line record at its body's start.
+struct Dw2SourcePosition {
+    std::uint32_t start, file, line;
+};
+
 // What the reader keeps beside each module it made from a compilation unit.
 struct Dw2Module {
     std::uint32_t lineOffset = 0xFFFFFFFFu;
@@ -35,6 +40,7 @@ struct Dw2Module {
     std::uint32_t language = 0;
     bool noCode = false;
     bool dwarf1 = false;  // made by the DWARF 1 reader (its line tables are in .line)
+    std::vector<Dw2SourcePosition> positions;
 };
 
 struct Dw2Level {

@@ -163,85 +163,99 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
     }
     const std::uint8_t* start = header + prologue + 10;
     if (prologue <= 256 && !opt.bugfix && start >= c.p) c.p = start;
-    if (c.p >= end) return;
-    c.end = end;
-    Row r;
-    auto reset = [&] {
-        r.address = 0;
-        r.line = 1;
-        r.column = 0;
-        r.isStmt = defaultStmt;
-        r.last = nullptr;
-    };
-    reset();
-    const std::uint32_t range = lineRange ? lineRange : 1;
-    // The second form (BUGFIX2) is for compilers whose programs expect a row after every opcode.
-    const bool second = opt.bugfix2;
-    if (second) r.source = SourceOf(p, 0, true);
-    while (c.p < c.end) {
-        const std::uint32_t op = c.U8();
-        if (op >= opcodeBase) {
-            const std::uint32_t a = op - opcodeBase;
-            r.line += lineBase + static_cast<std::int32_t>(a % range);
-            r.address += (a / range) * minInst;
-            MakeRow(r, r);
-            continue;
-        }
-        switch (op) {
-            case 1: MakeRow(r, r); continue;
-            case 2: r.address += c.ULEB() * minInst; break;
-            case 3: r.line += c.SLEB(); break;
-            case 4: {
-                const std::uint32_t n = c.ULEB();
-                if (n == 0 && !second) {
-                    r.source = nullptr;
-                } else if (n == 0 || n - 1 >= p.files.size()) {
-                    LOAD_WarnWrongItem();
-                    r.source = nullptr;
-                } else {
-                    r.source = SourceOf(p, n - 1, second || n == 1);
-                }
-                break;
-            }
-            case 5: r.column = c.ULEB(); break;
-            case 6: if (r.isStmt >= 0) r.isStmt = r.isStmt ? 0 : 1; break;
-            case 7: break;
-            case 8: r.address += ((255 - opcodeBase) / range) * minInst; break;
-            case 9: r.address += c.U16(); break;
-            case 0: {
-                c.ULEB();  // length
-                const std::uint32_t sub = c.U8();
-                if (sub == 1) {
-                    if (r.last && r.address > r.last->end) r.last->end = r.address - 1;
-                    if (c.p >= c.end) return;
-                    reset();
-                    if (second) MakeRow(r, r);
-                    else r.source = SourceOf(p, 0, true);
-                } else if (sub == 2) {
-                    r.address = c.U32();
-                    if (second) {
-                        if (r.address == 0 && !opt.anySym) r.isStmt = -1;
-                        else MakeRow(r, r);
-                        continue;
-                    }
-                    if (info.noCode || (r.address == 0 && !opt.anySym && module->start != 0)) r.isStmt = -1;
-                    if (!r.source) r.source = SourceOf(p, 0, true);
-                } else if (sub == 3 && !second) {
-                    std::string name = ReadText(c, p);
-                    ReadFileEntry(c, p, std::move(name));
-                } else {
-                    if (c.p >= c.end && !second) return;
-                    LOAD_ErrWrongItem();
-                }
+    // The rows, then the functions' source positions.
+    [&] {
+        if (c.p >= end) return;
+        c.end = end;
+        Row r;
+        auto reset = [&] {
+            r.address = 0;
+            r.line = 1;
+            r.column = 0;
+            r.isStmt = defaultStmt;
+            r.last = nullptr;
+        };
+        reset();
+        const std::uint32_t range = lineRange ? lineRange : 1;
+        // The second form (BUGFIX2) is for compilers whose programs expect a row after every opcode.
+        const bool second = opt.bugfix2;
+        if (second) r.source = SourceOf(p, 0, true);
+        while (c.p < c.end) {
+            const std::uint32_t op = c.U8();
+            if (op >= opcodeBase) {
+                const std::uint32_t a = op - opcodeBase;
+                r.line += lineBase + static_cast<std::int32_t>(a % range);
+                r.address += (a / range) * minInst;
+                MakeRow(r, r);
                 continue;
             }
-            default:
-                // Standard opcodes this reader does not know: their ULEB128 operands are skipped
-                // by the header's operand counts, so that the program stays in step.
-                for (std::uint32_t k = 0; k < lengths[op]; ++k) c.ULEB();
-                break;
+            switch (op) {
+                case 1: MakeRow(r, r); continue;
+                case 2: r.address += c.ULEB() * minInst; break;
+                case 3: r.line += c.SLEB(); break;
+                case 4: {
+                    const std::uint32_t n = c.ULEB();
+                    if (n == 0 && !second) {
+                        r.source = nullptr;
+                    } else if (n == 0 || n - 1 >= p.files.size()) {
+                        LOAD_WarnWrongItem();
+                        r.source = nullptr;
+                    } else {
+                        r.source = SourceOf(p, n - 1, second || n == 1);
+                    }
+                    break;
+                }
+                case 5: r.column = c.ULEB(); break;
+                case 6: if (r.isStmt >= 0) r.isStmt = r.isStmt ? 0 : 1; break;
+                case 7: break;
+                case 8: r.address += ((255 - opcodeBase) / range) * minInst; break;
+                case 9: r.address += c.U16(); break;
+                case 0: {
+                    c.ULEB();  // length
+                    const std::uint32_t sub = c.U8();
+                    if (sub == 1) {
+                        if (r.last && r.address > r.last->end) r.last->end = r.address - 1;
+                        if (c.p >= c.end) return;
+                        reset();
+                        if (second) MakeRow(r, r);
+                        else r.source = SourceOf(p, 0, true);
+                    } else if (sub == 2) {
+                        r.address = c.U32();
+                        if (second) {
+                            if (r.address == 0 && !opt.anySym) r.isStmt = -1;
+                            else MakeRow(r, r);
+                            continue;
+                        }
+                        if (info.noCode || (r.address == 0 && !opt.anySym && module->start != 0)) r.isStmt = -1;
+                        if (!r.source) r.source = SourceOf(p, 0, true);
+                    } else if (sub == 3 && !second) {
+                        std::string name = ReadText(c, p);
+                        ReadFileEntry(c, p, std::move(name));
+                    } else {
+                        if (c.p >= c.end && !second) return;
+                        LOAD_ErrWrongItem();
+                    }
+                    continue;
+                }
+                default:
+                    // Standard opcodes this reader does not know: their ULEB128 operands are skipped
+                    // by the header's operand counts, so that the program stays in step.
+                    for (std::uint32_t k = 0; k < lengths[op]; ++k) c.ULEB();
+                    break;
+            }
+            if (second) MakeRow(r, r);
         }
-        if (second) MakeRow(r, r);
+    }();
+    if (!opt.ghills) return;
+    const std::vector<Dw2SourcePosition>& positions = info.positions;
+    for (std::size_t k = positions.size(); k-- > 0;) {
+        const Dw2SourcePosition& f = positions[k];
+        if (f.file == 0 || f.file > p.files.size() || !p.files[f.file - 1].source) break;
+        Row row;
+        row.address = f.start;
+        row.line = static_cast<std::int32_t>(f.line);
+        row.source = p.files[f.file - 1].source;
+        MakeRow(row, row);
     }
 }
 

@@ -376,6 +376,12 @@ void DW2_FinishFunctions() {
     SymbolProgram* p = SYM_CurrentProgram();
     if (!p) return;
     MergeModules();
+    if (opt.ghills) {
+        // Green Hills names carry the linker's underscore.
+        for (auto* s = static_cast<SymbolItem*>(p->lists[SYM_LIST_STATICS].head); s; s = s->next)
+            if ((s->kind == SYM_KIND_FUNCTION || s->kind == SYM_KIND_VARIABLE) && s->nameLength > 1 && s->name[0] == '_')
+                ++s->name, --s->nameLength;
+    }
     SYM_NameAndSizeTypes(0);
     SymList& statics = p->lists[SYM_LIST_STATICS];
     for (auto* s = static_cast<SymbolItem*>(statics.head); s; s = s->next)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/timing.h"
+#include "hll/hll_demangle.h"
 #include "load/dwarf/dwarf2_internal.h"
 #include "load/load.h"
 
@@ -251,6 +252,7 @@ void CompileUnit(const Attr& a, std::uint32_t end) {
     if (a.language == 4 && !d.cppSeen) {
         d.cppSeen = true;
         DW2_SelectLanguage(2, nullptr);
+        HLL_DemanglerInit();
     }
     SymbolModule* reused = nullptr;
     if (SymbolModule* previous = g_one.previousModule) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/timing.h"
+#include "hll/hll_demangle.h"
 #include "load/dwarf/dwarf2_internal.h"
 #include "load/load.h"
 #include "sym/sym_frame.h"
@@ -395,6 +396,7 @@ void CompileUnit(Dw2Cursor& c, const std::uint8_t* spec, bool children) {
     if (a.language == 4 && !g_dw.cppSeen) {
         g_dw.cppSeen = true;
         DW2_SelectLanguage(2, nullptr);
+        HLL_DemanglerInit();
     } else if (a.language == 3 && !g_dw.adaSeen) {
         g_dw.adaSeen = true;
         DW2_SelectLanguage(0x20, nullptr);

@@ -23,6 +23,7 @@
 #include "link/backend.h"
 #include "link/message.h"
 #include "link/target.h"
+#include "load/elf_builder.h"
 #include "load/load.h"
 #include "sym/sym.h"
 
@@ -92,5 +93,140 @@ void BM_ObjcopySRecordToBinary(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (4 << 20));
 }
 BENCHMARK(BM_ObjcopySRecordToBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- ELF with DWARF 2 ------------------------------------------------------------------------
+
+// A generated program: 20 units of 1,000 functions (two locals each) and 3,000 global variables,
+// 50 line rows per function: 20,000 functions, 100,000 variables, 1,000,000 rows.
+const std::string& ElfFile() {
+    static std::string path;
+    if (!path.empty()) return path;
+    constexpr int kUnits = 20, kFunctions = 1000, kGlobals = 3000, kRows = 50;
+    elftest::Bytes abbrev = {
+        1, 0x11, 1, 0x03, 0x08, 0x11, 0x01, 0x12, 0x01, 0x10, 0x06, 0x13, 0x0b, 0, 0,
+        2, 0x2e, 1, 0x03, 0x08, 0x11, 0x01, 0x12, 0x01, 0x3f, 0x0c, 0x49, 0x13, 0, 0,
+        3, 0x34, 0, 0x03, 0x08, 0x02, 0x0a, 0x49, 0x13, 0x3f, 0x0c, 0, 0,
+        4, 0x24, 0, 0x03, 0x08, 0x0b, 0x0b, 0x3e, 0x0b, 0, 0,
+        5, 0x34, 0, 0x03, 0x08, 0x02, 0x0a, 0x49, 0x13, 0, 0,
+        0};
+    elftest::Bytes info, line;
+    std::vector<elftest::Symbol> symbols;
+    auto u8 = [](elftest::Bytes& b, std::uint32_t v) { b.push_back(static_cast<std::uint8_t>(v)); };
+    auto u32 = [&](elftest::Bytes& b, std::uint32_t v) {
+        for (int i = 3; i >= 0; --i) u8(b, v >> (8 * i));
+    };
+    auto text = [&](elftest::Bytes& b, const std::string& t) {
+        b.insert(b.end(), t.begin(), t.end());
+        u8(b, 0);
+    };
+    std::uint32_t address = 0x1000, data = 0x200000;
+    for (int u = 0; u < kUnits; ++u) {
+        const std::uint32_t unitStart = static_cast<std::uint32_t>(info.size());
+        const std::uint32_t low = address, high = address + kFunctions * kRows * 2;
+        elftest::Bytes d;
+        u8(d, 1);
+        text(d, "/src/unit" + std::to_string(u) + ".c");
+        u32(d, low);
+        u32(d, high);
+        u32(d, static_cast<std::uint32_t>(line.size()));
+        u8(d, 1);
+        const std::uint32_t intDie = 11 + static_cast<std::uint32_t>(d.size());
+        u8(d, 4);
+        text(d, "int");
+        u8(d, 4);
+        u8(d, 5);
+        for (int g = 0; g < kGlobals; ++g) {
+            const std::string name = "var_" + std::to_string(u) + "_" + std::to_string(g);
+            u8(d, 3);
+            text(d, name);
+            u8(d, 5);
+            u8(d, 0x03);
+            u32(d, data);
+            u32(d, intDie);
+            u8(d, 1);
+            symbols.push_back({name, data, 4, 0x11, 2});
+            data += 4;
+        }
+        for (int f = 0; f < kFunctions; ++f) {
+            const std::string name = "fn_" + std::to_string(u) + "_" + std::to_string(f);
+            const std::uint32_t start = low + static_cast<std::uint32_t>(f) * kRows * 2;
+            u8(d, 2);
+            text(d, name);
+            u32(d, start);
+            u32(d, start + kRows * 2);
+            u8(d, 1);
+            u32(d, intDie);
+            for (int l = 0; l < 2; ++l) {
+                u8(d, 5);
+                text(d, l ? "count" : "index");
+                u8(d, 2);
+                u8(d, 0x91);
+                u8(d, static_cast<std::uint32_t>(0x7c - 4 * l));
+                u32(d, intDie);
+            }
+            u8(d, 0);
+            symbols.push_back({name, start, kRows * 2, 0x12, 1});
+        }
+        u8(d, 0);
+        u32(info, static_cast<std::uint32_t>(d.size() + 7));
+        u8(info, 0);
+        u8(info, 2);
+        u32(info, 0);
+        u8(info, 4);
+        info.insert(info.end(), d.begin(), d.end());
+        (void)unitStart;
+        // The line program: one row per two bytes, one line further each time.
+        elftest::Bytes h = {1, 1, static_cast<std::uint8_t>(-5), 14, 13, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0};
+        text(h, "unit" + std::to_string(u) + ".c");
+        h.insert(h.end(), {0, 0, 0, 0});
+        elftest::Bytes program = {0, 5, 2};
+        u32(program, low);
+        program.push_back(1);
+        for (int r = 1; r < kFunctions * kRows; ++r) program.push_back(13 + (1 + 5) + 14 * 2);
+        program.insert(program.end(), {2, 2, 0, 1, 1});
+        u32(line, static_cast<std::uint32_t>(2 + 4 + h.size() + program.size()));
+        u8(line, 0);
+        u8(line, 2);
+        u32(line, static_cast<std::uint32_t>(h.size()));
+        line.insert(line.end(), h.begin(), h.end());
+        line.insert(line.end(), program.begin(), program.end());
+        address = high;
+    }
+    elftest::Builder b;
+    b.Add(elftest::Section{".text", 8, 0x6, 0x1000, 2, {}});
+    b.Add(elftest::Section{".data", 8, 0x3, 0x200000, 4, {}});
+    b.Add(elftest::Section{".debug_abbrev", 1, 0, 0, 1, abbrev});
+    b.Add(elftest::Section{".debug_info", 1, 0, 0, 1, info});
+    b.Add(elftest::Section{".debug_line", 1, 0, 0, 1, line});
+    b.symbols = std::move(symbols);
+    const elftest::Bytes file = b.Build();
+    char dir[] = "/tmp/zq7benchelfXXXXXX";
+    path = std::string(mkdtemp(dir)) + "/prog.elf";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    return path;
+}
+
+void BM_LoadElfDwarf2(benchmark::State& state) {
+    const std::string file = ElfFile();
+    Prepare();
+    for (auto _ : state) {
+        if (!CBF_ExecuteCommand(("Data.LOAD.Elf " + file).c_str()))
+            state.SkipWithError(CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "load failed");
+    }
+    // Everything arrived in the symbol database.
+    if (SYM_GetIndex(SYM_IX_LINES).count != 1000000u) state.SkipWithError("not every line row was loaded");
+    if (SYM_GetIndex(SYM_IX_FUNCTIONS).count != 20000u) state.SkipWithError("not every function was loaded");
+    state.counters["rows"] = static_cast<double>(SYM_GetIndex(SYM_IX_LINES).count);
+}
+BENCHMARK(BM_LoadElfDwarf2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ReadelfDwarf2(benchmark::State& state) {
+    const std::string cmd = "readelf --debug-dump=info,line " + ElfFile() + " > /dev/null";
+    for (auto _ : state) {
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("readelf failed");
+    }
+}
+BENCHMARK(BM_ReadelfDwarf2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

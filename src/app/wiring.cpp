@@ -14,6 +14,7 @@
 #include "sym/register.h"
 #include "link/register.h"
 #include "osaware/register.h"
+#include "load/elf/elf.h"
 #include "load/load.h"
 #include "views/register.h"
 #include "win/register.h"
@@ -35,6 +36,7 @@ void APP_Wire() {
     HLL_Register();
     SIMMODEL_Register();
     LOAD_Register();
+    ELF_Register();
     VIEWS_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;

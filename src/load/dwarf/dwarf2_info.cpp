@@ -1,0 +1,828 @@
+// The DWARF 2 .debug_info reader: unit headers, abbreviation tables, attribute values and the
+// DIEs that become modules, functions, blocks, variables and labels.
+#include <cstdio>
+#include <cstring>
+
+#include "core/timing.h"
+#include "hll/hll_demangle.h"
+#include "load/dwarf/dwarf2_internal.h"
+#include "load/load.h"
+#include "sym/sym_frame.h"
+
+namespace {
+Dw2State g_dw;
+Dw2Options g_options;
+std::uint32_t g_generated = 0;
+
+bool TimeUp(std::uint32_t deadline) { return static_cast<std::int32_t>(HOST_GetTickCount() - deadline) > 0; }
+}  // namespace
+
+Dw2State& DW2_State() { return g_dw; }
+Dw2Options& DW2_Options() { return g_options; }
+std::uint32_t DW2_BytesConsumed() { return g_dw.cursor; }
+
+int DW2_GeneratedName(char* buffer) {
+    return std::snprintf(buffer, 16, "@%u", ++g_generated);
+}
+void DW2_ResetGeneratedNames() { g_generated = 0; }
+
+// ---- Reading primitives --------------------------------------------------------------------
+
+void Dw2Cursor::Need(std::uint32_t n) const {
+    if (static_cast<std::uint32_t>(end - p) < n) LOAD_ErrWrongItem();
+}
+void Dw2Cursor::Skip(std::uint32_t n) {
+    Need(n);
+    p += n;
+}
+std::uint32_t Dw2Cursor::U8() {
+    Need(1);
+    return *p++;
+}
+std::uint32_t Dw2Cursor::U16() {
+    Need(2);
+    const std::uint32_t v = big ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
+    p += 2;
+    return v;
+}
+std::uint32_t Dw2Cursor::U32() {
+    Need(4);
+    const std::uint32_t v = big ? (static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3])
+                                : (static_cast<std::uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]);
+    p += 4;
+    return v;
+}
+// LEB128 numbers have at most five bytes.
+std::uint32_t Dw2Cursor::ULEB() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 5; ++i) {
+        const std::uint32_t b = U8();
+        v |= (b & 0x7F) << (7 * i);
+        if (!(b & 0x80)) return v;
+    }
+    LOAD_ErrWrongItem();
+}
+std::int32_t Dw2Cursor::SLEB() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 5; ++i) {
+        const std::uint32_t b = U8();
+        v |= (b & 0x7F) << (7 * i);
+        if (!(b & 0x80)) {
+            const int bits = 7 * (i + 1);
+            if (bits < 32 && (b & 0x40)) v |= ~0u << bits;
+            return static_cast<std::int32_t>(v);
+        }
+    }
+    LOAD_ErrWrongItem();
+}
+
+// ---- Abbreviations ---------------------------------------------------------------------------
+
+const std::uint8_t* DW2_AbbrevSpec(const std::uint8_t* entry, std::uint32_t* tag, bool* children) {
+    Dw2Cursor c{entry, g_dw.s.abbrev.data + g_dw.s.abbrev.size, true};
+    *tag = c.ULEB();
+    *children = c.U8() != 0;
+    return c.p;
+}
+
+namespace {
+
+void LoadAbbreviations(std::uint32_t headerOffset) {
+    std::uint32_t offset = headerOffset - g_dw.s.abbrev.address;
+    if (offset == g_dw.loadedAbbrev && offset != 0) return;
+    if (offset == 0 && g_dw.nextAbbrev) offset = g_dw.nextAbbrev;
+    if (offset == g_dw.loadedAbbrev) return;
+    g_dw.loadedAbbrev = offset;
+    std::fill(g_dw.abbrevs.begin(), g_dw.abbrevs.end(), nullptr);
+    if (offset >= g_dw.s.abbrev.size) LOAD_ErrWrongItem();
+    Dw2Cursor c{g_dw.s.abbrev.data + offset, g_dw.s.abbrev.data + g_dw.s.abbrev.size, true};
+    while (c.Left()) {
+        const std::uint8_t* at = c.p;
+        const std::uint32_t code = c.ULEB();
+        if (code == 0) break;
+        if (code >= g_dw.abbrevs.size()) {
+            const std::uint64_t grown = 2ull * code + 200;
+            if (grown > 10000000) LOAD_Error("#load_typeov");
+            g_dw.abbrevs.resize(static_cast<std::size_t>(grown), nullptr);
+        }
+        if (g_dw.abbrevs[code]) {
+            // A table without its terminating 0 runs into the next one.
+            if (code != 1) LOAD_Warning("#load_compbug");
+            g_dw.nextAbbrev = static_cast<std::uint32_t>(at - g_dw.s.abbrev.data);
+            break;
+        }
+        g_dw.abbrevs[code] = c.p;
+        c.ULEB();  // tag
+        c.U8();    // children
+        for (;;) {
+            const std::uint32_t name = c.ULEB();
+            const std::uint32_t form = c.ULEB();
+            if (name == 0 && form == 0) break;
+        }
+    }
+}
+
+}  // namespace
+
+const std::uint8_t* DW2_ReadCode(Dw2Cursor& c, std::uint32_t* index) {
+    *index = static_cast<std::uint32_t>(c.p - g_dw.s.info.data) - g_dw.dieBase;
+    const std::uint32_t code = c.ULEB();
+    if (code == 0) return nullptr;
+    if (code >= g_dw.abbrevs.size() || !g_dw.abbrevs[code]) LOAD_ErrWrongItem();
+    return g_dw.abbrevs[code];
+}
+
+// ---- Attributes ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kNameRoom = 4080;
+char g_nameBuffer[kNameRoom];
+char g_linkageBuffer[kNameRoom];
+std::uint8_t g_block[320];
+
+struct FormValue {
+    std::uint32_t value = 0;
+    bool block = false;
+    std::uint32_t blockLength = 0;
+    bool reference = false;
+    std::uint32_t raw = 0;  // a reference before its adjustment
+    const char* text = nullptr;
+    std::uint32_t textLength = 0;
+    bool sdata = false;
+};
+
+void ReadForm(Dw2Cursor& c, std::uint32_t form, FormValue& v) {
+    switch (form) {
+        case 0x01: case 0x06: v.value = c.U32(); break;
+        case 0x05: v.value = c.U16(); break;
+        case 0x0b: case 0x0c: v.value = c.U8(); break;
+        case 0x07: {
+            const std::uint32_t a = c.U32(), b = c.U32();
+            v.value = c.big ? b : a;
+            break;
+        }
+        case 0x0d: v.value = static_cast<std::uint32_t>(c.SLEB()); v.sdata = true; break;
+        case 0x0f: v.value = c.ULEB(); break;
+        case 0x0a: case 0x03: case 0x04: case 0x09: {
+            const std::uint32_t n = form == 0x0a ? c.U8() : form == 0x03 ? c.U16() : form == 0x04 ? c.U32() : c.ULEB();
+            if (n > sizeof g_block) LOAD_ErrWrongItem();
+            c.Need(n);
+            std::memcpy(g_block, c.p, n);
+            c.p += n;
+            v.block = true;
+            v.blockLength = n;
+            v.value = 0xFFFFFFFFu;
+            break;
+        }
+        case 0x08: {
+            const void* zero = std::memchr(c.p, 0, c.Left());
+            if (!zero) LOAD_ErrWrongItem();
+            v.text = reinterpret_cast<const char*>(c.p);
+            v.textLength = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(zero) - c.p);
+            c.p += v.textLength + 1;
+            break;
+        }
+        case 0x0e: {
+            const std::uint32_t off = c.U32();
+            if (off >= g_dw.s.str.size) LOAD_ErrWrongItem();
+            const char* t = reinterpret_cast<const char*>(g_dw.s.str.data) + off;
+            const void* zero = std::memchr(t, 0, g_dw.s.str.size - off);
+            v.text = t;
+            v.textLength = zero ? static_cast<std::uint32_t>(static_cast<const char*>(zero) - t) : g_dw.s.str.size - off;
+            break;
+        }
+        case 0x10: v.raw = v.value = c.U32(); v.reference = true; break;
+        case 0x11: case 0x12: case 0x13: case 0x15: {
+            v.raw = form == 0x11 ? c.U8() : form == 0x12 ? c.U16() : form == 0x13 ? c.U32() : c.ULEB();
+            v.value = v.raw + g_dw.unitStart + g_dw.s.info.address;
+            v.reference = true;
+            break;
+        }
+        case 0x16: ReadForm(c, c.ULEB(), v); break;
+        default: LOAD_ErrWrongItem();
+    }
+}
+
+std::int64_t DieOf(std::uint32_t value) {
+    return static_cast<std::int64_t>(value) - g_dw.dieBase - g_dw.s.info.address;
+}
+
+// Keeps up to 4,079 characters; a longer text is replaced by a generated name.
+int KeepText(char* buffer, const FormValue& v, bool generateWhenLong) {
+    std::uint32_t n = v.textLength;
+    if (n >= kNameRoom - 1) {
+        if (generateWhenLong) return DW2_GeneratedName(buffer);
+        n = kNameRoom - 1;
+    }
+    std::memcpy(buffer, v.text, n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+void DecodeLocationBlock(Dw2Attributes& a, std::uint32_t length) {
+    Dw2Location loc = a.location;
+    const std::uint8_t* end = g_block + length;
+    const std::uint8_t* stop = DW2_DecodeLocation(g_block, end, g_dw.s.bigEndian, g_dw.frameRegister, &loc);
+    if (!stop || stop != end) {
+        LOAD_WarnWrongItem();
+        loc.kind = 0x40;
+        loc.value = 0xFFFFFFFFu;
+        loc.deref = false;
+    }
+    a.location = loc;
+    a.hasLocation = true;
+}
+
+}  // namespace
+
+void DW2_ReadAttributes(Dw2Cursor& c, const std::uint8_t* spec, Dw2Attributes& a) {
+    Dw2Cursor s{spec, g_dw.s.abbrev.data + g_dw.s.abbrev.size, true};
+    for (;;) {
+        const std::uint32_t name = s.ULEB();
+        const std::uint32_t form = s.ULEB();
+        if (name == 0 && form == 0) return;
+        FormValue v;
+        ReadForm(c, form, v);
+        if (v.text) {
+            if (name == 0x03) {
+                a.name = g_nameBuffer;
+                a.nameLength = KeepText(g_nameBuffer, v, form == 0x08);
+            } else if (name == 0x2007) {
+                a.linkage = g_linkageBuffer;
+                a.linkageLength = KeepText(g_linkageBuffer, v, false);
+            } else if (name == 0x1b) {
+                if (!a.compDir) LOAD_ErrWrongItem();
+                a.compDir->assign(v.text, std::min<std::uint32_t>(v.textLength, kNameRoom - 1));
+            } else if (name == 0x25) {
+                a.producerMetaWare = v.textLength == 8 && std::memcmp(v.text, "MetaWare", 8) == 0;
+            }
+            continue;
+        }
+        switch (name) {
+            case 0x02: case 0x2a: case 0x38:
+                if (v.block) {
+                    DecodeLocationBlock(a, v.blockLength);
+                } else {
+                    a.location.value = v.value;
+                    a.location.kind = 255;
+                    a.location.deref = false;
+                    a.hasLocation = true;
+                }
+                break;
+            case 0x1c: a.location.value = v.value; a.signedConstant = v.sdata; break;
+            case 0x0b: a.byteSize = v.value; break;
+            case 0x0c: a.bitOffset = v.value; break;
+            case 0x0d: a.bitSize = v.value; break;
+            case 0x10: a.stmtList = v.value; break;
+            case 0x11: a.lowPc = v.value; break;
+            case 0x12: a.highPc = v.value; break;
+            case 0x13: a.language = v.value; break;
+            case 0x1d: a.containingType = DW2_TypeOfDie(DieOf(v.value)); break;
+            case 0x20: a.inlineCode = v.value; break;
+            case 0x22: a.lowerBound = static_cast<std::int32_t>(v.value); break;
+            case 0x2c: a.startScope = v.value; break;
+            case 0x2f: a.upperBound = static_cast<std::int32_t>(v.value); break;
+            case 0x37: a.count = v.value; break;
+            case 0x3a: a.declFile = v.value; break;
+            case 0x3b: a.declLine = v.value; break;
+            case 0x3e: a.encoding = v.value; break;
+            case 0x3f: a.external = v.value; break;
+            case 0x43: a.macroInfo = v.value; break;
+            case 0x31: a.abstractOrigin = DW2_TypeOfDie(DieOf(v.value)); break;
+            case 0x49: a.type = DW2_TypeOfDie(DieOf(v.value)); break;
+            case 0x47: a.specification = static_cast<std::uint32_t>(DieOf(v.value)); break;
+            case 0x32:
+                if (v.value == 1) a.flags &= ~0x02;
+                else if (v.value == 2) a.flags = (a.flags & ~0x02) | 0x01;
+                break;
+            case 0x34: if (v.value) a.flags |= 0x10; break;
+            case 0x4c: if (v.value == 1 || v.value == 2) a.flags |= 0x04; break;
+            case 0x40:
+                DW2_ReadFrameBase(a, v.block, g_block, v.blockLength, v.reference ? v.raw : v.value);
+                break;
+            case 0x35: LOAD_ErrWrongItem();
+            default: break;
+        }
+    }
+}
+
+// ---- Scope levels ----------------------------------------------------------------------------
+
+void DW2_PushLevel(SymbolItem* scope, SymbolItem* function, int kind) {
+    if (g_dw.depth >= 255) LOAD_ErrWrongItem();
+    Dw2Level& l = g_dw.levels[++g_dw.depth];
+    l.scope = scope;
+    l.function = function;
+    l.kind = kind;
+}
+
+void DW2_PopLevel() {
+    if (g_dw.depth > 1) {
+        --g_dw.depth;
+        g_dw.function = g_dw.levels[g_dw.depth].function;
+    }
+}
+
+// ---- DIEs ------------------------------------------------------------------------------------
+
+SymbolItem* DW2_AddFunction(const Dw2Attributes& a, const char* name, int length, HllType* type, SymbolItem* parent) {
+    const LoadOptions& o = LOAD_Options();
+    SymbolFunctionStatic t{};
+    t.kind = SYM_KIND_FUNCTION;
+    t.itemClass = a.external ? 'A' : 'B';
+    t.start = a.lowPc;
+    t.end = a.highPc - 1;
+    t.location = o.programClass;
+    t.parent = parent;
+    t.type = type;
+    SymbolItem* f = SYM_AddStatic(&t, name, length);
+    g_dw.function = f;
+    SymbolTyped b{};
+    b.kind = SYM_KIND_BLOCK;
+    b.itemClass = 'A';
+    b.start = a.lowPc;
+    b.end = a.highPc - 1;
+    b.location = o.programClass;
+    b.parent = f;
+    g_dw.bodies[f] = SYM_AddLocal(&b, "", 0);
+    if (g_options.ghills && g_dw.s.info.size && g_dw.module)
+        g_dw.modules[g_dw.module].positions.push_back({a.lowPc, a.declFile, a.declLine});
+    if (SymbolModule* m = g_dw.module) {
+        if (m->start == 0xFFFFFFFFu) {
+            if (f->start != 0xFFFFFFFFu) m->start = f->start;
+            if (f->end > m->end || m->end == 0xFFFFFFFFu - 1) m->end = f->end;
+        } else if (f->end + 1 == m->start) {
+            m->start = f->start;
+        } else if (f->start == m->end + 1) {
+            m->end = f->end;
+        }
+    }
+    return f;
+}
+
+HllType* DW2_FunctionType(HllType* type) {
+    if (type && type->typeKind == 11) return type;
+    if (!type || type->typeKind == 13) return g_dw.functionVoid;
+    HllType t{};
+    t.typeKind = 11;
+    t.kindData = type;
+    return SYM_AddType(&t);
+}
+
+
+namespace {
+
+const char* CopyText(const char* text, int length) {
+    auto* t = static_cast<char*>(SYM_Alloc(static_cast<std::size_t>(length) + 1));
+    std::memcpy(t, text, static_cast<std::size_t>(length));
+    t[length] = 0;
+    return t;
+}
+
+Dw2Level& Top() { return g_dw.levels[g_dw.depth]; }
+
+void CompileUnit(Dw2Cursor& c, const std::uint8_t* spec, bool children) {
+    const LoadOptions& o = LOAD_Options();
+    Dw2Attributes a;
+    a.lowPc = 0xFFFFFFFFu;
+    a.highPc = 1;
+    std::string dir;
+    a.compDir = &dir;
+    DW2_ReadAttributes(c, spec, a);
+    if (a.producerMetaWare) SYM_Settings().demangleStyle = 0x2001;
+    std::string path = a.name ? std::string(a.name, static_cast<std::size_t>(a.nameLength)) : "unnamed";
+    g_dw.unitLanguage = a.language;
+    if (a.language == 4 && !g_dw.cppSeen) {
+        g_dw.cppSeen = true;
+        DW2_SelectLanguage(2, nullptr);
+        HLL_DemanglerInit();
+    } else if (a.language == 3 && !g_dw.adaSeen) {
+        g_dw.adaSeen = true;
+        DW2_SelectLanguage(0x20, nullptr);
+    }
+    char part[SYM_SOURCE_PATH_SIZE];
+    const std::string shortPath = path.substr(0, SYM_SOURCE_PATH_SIZE - 1);
+    int n = SYM_FileNamePart(part, shortPath.c_str());
+    if (n <= 0) n = static_cast<int>(std::strlen(part));
+    SymbolModule t{};
+    t.kind = SYM_KIND_MODULE;
+    t.itemClass = 'A';
+    t.start = a.lowPc;
+    t.end = a.highPc - 1;
+    t.location = o.programClass;
+    t.parent = SYM_CurrentProgram();
+    SymbolModule* m = SYM_AddModule(&t, part, n);
+    Dw2Module& x = g_dw.modules[m];
+    x.lineOffset = a.stmtList;
+    x.macroOffset = a.macroInfo;
+    x.compDir = dir;
+    x.path = path;
+    x.language = a.language;
+    x.noCode = a.language != 0 && a.lowPc == 0 && !g_options.anySym;
+    auto hit = g_dw.modulesByPath.find(path);
+    if (hit != g_dw.modulesByPath.end()) {
+        x.reused = hit->second;
+        g_dw.modulesReused = true;
+    } else {
+        g_dw.modulesByPath.emplace(path, m);
+    }
+    g_dw.module = m;
+    if (children) DW2_PushLevel(x.noCode ? nullptr : m, g_dw.function, 4);
+}
+
+HllType* AliasRecord(std::uint32_t index, HllType* type) {
+    if (index >= g_dw.dies.size()) DW2_TypeOfDie(index);
+    HllType*& slot = g_dw.dies[index];
+    if (!slot) {
+        HllType t{};
+        t.typeKind = 28;
+        t.kindData = type;
+        t.size = index;
+        slot = SYM_AddType(&t);
+        g_dw.aliasSeen = true;
+    } else {
+        slot->typeKind = 28;
+        slot->kindData = type;
+    }
+    return slot;
+}
+
+void Subprogram(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t index) {
+    Dw2Attributes a;
+    DW2_ReadAttributes(c, spec, a);
+    SymbolItem* parent = Top().scope;
+    SymbolItem* made = nullptr;
+    HllType* type = a.type;
+    const char* name = a.name;
+    int length = a.nameLength;
+    if (a.abstractOrigin) {
+        type = a.abstractOrigin;
+        if (index < g_dw.dies.size() && !g_dw.dies[index]) g_dw.dies[index] = a.abstractOrigin;
+        name = "?";
+        length = 1;
+    }
+    if (parent) {
+        HllType* ftype = DW2_FunctionType(a.abstractOrigin ? nullptr : type);
+        if (a.highPc == 0) {
+            HllType* alias = AliasRecord(index, ftype);
+            if (a.specification == 0xFFFFFFFFu) {
+                const char* n = a.linkage ? a.linkage : a.name;
+                const int nl = a.linkage ? a.linkageLength : a.nameLength;
+                if (n && nl) {
+                    alias->name = CopyText(n, nl);
+                    alias->nameLength = static_cast<std::uint16_t>(nl);
+                }
+            }
+            g_dw.function = nullptr;
+        } else {
+            const char* n = a.linkage ? a.linkage : name;
+            int nl = a.linkage ? a.linkageLength : length;
+            HllType* declaration = nullptr;
+            if (a.specification != 0xFFFFFFFFu) declaration = DW2_TypeOfDie(a.specification);
+            if (!n && declaration && declaration->nameLength) n = declaration->name, nl = declaration->nameLength;
+            if (!n && !declaration) {
+                g_dw.function = nullptr;
+            } else {
+                made = DW2_AddFunction(a, n ? n : "", n ? nl : 0, ftype, parent);
+            }
+        }
+    } else {
+        g_dw.function = nullptr;
+    }
+    if (children) {
+        if (made) DW2_PushLevel(g_dw.bodies[made], made, 1);
+        else DW2_PushLevel(nullptr, nullptr, a.inlineCode ? 19 : 17);
+    } else {
+        g_dw.function = nullptr;
+    }
+}
+
+void Block(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t tag) {
+    const LoadOptions& o = LOAD_Options();
+    Dw2Attributes a;
+    if (tag == 0x4081) a.highPc = 0;
+    DW2_ReadAttributes(c, spec, a);
+    SymbolItem* scope = Top().scope;
+    if (scope) {
+        SymbolTyped b{};
+        b.kind = SYM_KIND_BLOCK;
+        b.itemClass = 'A';
+        b.start = a.lowPc;
+        b.end = a.highPc - 1;
+        b.location = o.programClass;
+        b.parent = scope;
+        SymbolItem* block = SYM_AddLocal(&b, "", 0);
+        if (g_dw.function && !g_dw.bodies[g_dw.function]) g_dw.bodies[g_dw.function] = block;
+        if (children) DW2_PushLevel(block, g_dw.function, 2);
+    } else if (children) {
+        DW2_PushLevel(nullptr, g_dw.function, tag == 0x4081 ? 2 : Top().kind);
+    }
+}
+
+void Label(Dw2Cursor& c, const std::uint8_t* spec) {
+    Dw2Attributes a;
+    DW2_ReadAttributes(c, spec, a);
+    SymbolItem* scope = Top().scope;
+    if (!a.name || !scope) return;
+    const std::uint32_t address = a.hasLocation ? a.location.value : a.lowPc;
+    SymbolItem t{};
+    t.kind = SYM_KIND_LABEL;
+    t.start = address;
+    t.end = address - 1;
+    t.location = LOAD_Options().programClass;
+    t.itemClass = g_dw.function ? 'D' : 'B';
+    t.parent = scope;
+    SYM_AddStatic(&t, a.name, a.nameLength);
+}
+
+void AddVariable(const Dw2Attributes& a, const char* name, int length, std::uint8_t storage, HllType* type,
+                 SymbolItem* scope, std::uint32_t value, const Dw2Location& loc, std::uint32_t liveStart,
+                 std::uint32_t liveEnd, bool forceLocal) {
+    const LoadOptions& o = LOAD_Options();
+    SymbolLocal t{};
+    t.kind = SYM_KIND_VARIABLE;
+    t.start = value;
+    t.end = value - 1;
+    t.location = loc.kind == 0x40 ? o.dataClass : loc.baseRegister;
+    t.itemClass = static_cast<std::uint8_t>(storage | loc.kind);
+    t.parent = scope;
+    t.type = type;
+    t.liveStart = liveStart;
+    t.liveEnd = liveEnd;
+    (void)a;
+    if ((storage & 0x7F) == 4 || forceLocal) {
+        SymbolItem* local = SYM_AddLocal(&t, name, length);
+        if (loc.kind == 0x40) {
+            SymbolTyped s{};
+            static_cast<SymbolItem&>(s) = t;
+            s.type = type;
+            SymbolItem* copy = SYM_AddStatic(&s, "", 0);
+            copy->name = local->name;
+            copy->nameLength = local->nameLength;
+        }
+    } else if (loc.kind != 0x10) {
+        SymbolTyped s{};
+        static_cast<SymbolItem&>(s) = t;
+        s.type = type;
+        SYM_AddStatic(&s, name, length);
+    }
+}
+
+void LocationList(const Dw2Attributes& a, const char* name, int length, std::uint8_t storage, HllType* type,
+                  SymbolItem* scope) {
+    const std::uint32_t offset = a.location.value - g_dw.s.loc.address;
+    if (offset >= g_dw.s.loc.size) return;
+    Dw2Cursor c{g_dw.s.loc.data + offset, g_dw.s.loc.data + g_dw.s.loc.size, g_dw.s.bigEndian};
+    const std::uint32_t base = g_dw.module && g_dw.module->start != 0xFFFFFFFFu ? g_dw.module->start : 0;
+    bool first = true;
+    const char* shared = name;
+    int sharedLength = length;
+    while (c.Left() >= 8) {
+        std::uint32_t start = c.U32(), end = c.U32();
+        if (start == 0 && end == 0) break;
+        std::uint32_t n = c.U16();
+        if (n == 0) break;
+        if (n > 256) {
+            n &= 0xFF;
+            --c.p;
+        }
+        c.Need(n);
+        const std::uint8_t* e = c.p + n;
+        Dw2Location loc;
+        const std::uint8_t* stop = DW2_DecodeLocation(c.p, e, g_dw.s.bigEndian, g_dw.frameRegister, &loc);
+        while (stop && stop < e && *stop == 0x96) ++stop;
+        if (!stop || stop != e) {
+            LOAD_WarnWrongItem();
+            return;
+        }
+        c.p = e;
+        HllType* t = loc.deref ? DW2_MakeReferenceType(type) : type;
+        AddVariable(a, shared, sharedLength, storage, t, scope, loc.value, loc, start + base, end + base, true);
+        if (first) {
+            auto* p = SYM_CurrentProgram();
+            auto* last = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].tail);
+            shared = last->name;
+            sharedLength = last->nameLength;
+            first = false;
+        }
+    }
+}
+
+void Variable(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t tag, std::uint32_t index) {
+    if (children) LOAD_ErrWrongItem();
+    Dw2Attributes a;
+    DW2_ReadAttributes(c, spec, a);
+    const char* name = a.name;
+    int length = a.nameLength;
+    HllType* type = a.type;
+    if (!a.hasLocation) {
+        if (Top().kind == 19) {
+            HllType* alias = AliasRecord(index, type);
+            const char* n = name ? name : "unnamed";
+            const int nl = name ? length : 7;
+            alias->name = CopyText(n, nl);
+            alias->nameLength = static_cast<std::uint16_t>(nl);
+        }
+        return;
+    }
+    if (!name) {
+        if (!a.abstractOrigin) return;
+        if (index < g_dw.dies.size() && !g_dw.dies[index]) g_dw.dies[index] = a.abstractOrigin;
+        type = a.abstractOrigin;
+        name = "";
+        length = 0;
+        if (a.abstractOrigin->typeKind == 28) {
+            name = a.abstractOrigin->name;
+            length = a.abstractOrigin->nameLength;
+            type = static_cast<HllType*>(a.abstractOrigin->kindData);
+        }
+    }
+    SymbolItem* scope = Top().scope;
+    if (!scope) return;
+    std::uint8_t storage = a.external ? 1 : g_dw.function ? 4 : 2;
+    if (tag == 0x05) storage |= 0x80;
+    if (!type) return;
+    if (a.location.kind == 255) {
+        LocationList(a, name, length, storage, type, scope);
+        return;
+    }
+    if (a.location.deref) type = DW2_MakeReferenceType(type);
+    if (a.location.kind == 0x40 && a.location.value == 0 && !g_options.anySym) return;
+    AddVariable(a, name, length, storage, type, scope, a.location.value, a.location, scope->start + a.startScope,
+                scope->end, false);
+}
+
+}  // namespace
+
+void DW2_ReadDie(Dw2Cursor& c, const std::uint8_t* entry, std::uint32_t index) {
+    // Types read their children here, not through the scope stack: a nesting limit of their own
+    // keeps a damaged file from exhausting the stack.
+    static int nesting = 0;
+    struct Nest {
+        Nest() {
+            if (++nesting > 256) {
+                nesting = 0;
+                LOAD_ErrWrongItem();
+            }
+        }
+        ~Nest() {
+            if (nesting) --nesting;
+        }
+    } nest;
+    std::uint32_t tag;
+    bool children;
+    const std::uint8_t* spec = DW2_AbbrevSpec(entry, &tag, &children);
+    if (DW2_IsTypeTag(tag)) {
+        DW2_ReadTypeDie(c, spec, tag, children, index);
+        return;
+    }
+    switch (tag) {
+        case 0x11: CompileUnit(c, spec, children); return;
+        case 0x2e: Subprogram(c, spec, children, index); return;
+        case 0x0b: case 0x1d: case 0x25: case 0x32: case 0x4081: Block(c, spec, children, tag); return;
+        case 0x34: case 0x05: Variable(c, spec, children, tag, index); return;
+        case 0x0a:
+            if (children) LOAD_ErrWrongItem();
+            Label(c, spec);
+            return;
+        case 0x0d: {
+            Dw2Attributes a;
+            DW2_ReadAttributes(c, spec, a);
+            LOAD_WarnWrongItem();
+            if (children) DW2_PushLevel(nullptr, g_dw.function, Top().kind);
+            return;
+        }
+        case 0x28: LOAD_ErrWrongItem();
+        case 0x1e: {
+            if (children) LOAD_ErrWrongItem();
+            Dw2Attributes a;
+            DW2_ReadAttributes(c, spec, a);
+            if (a.specification != 0xFFFFFFFFu) {
+                SymbolModule* m = g_dw.module;
+                if (!m || !m->nameLength) LOAD_ErrWrongItem();
+                std::string name(m->name, m->nameLength);
+                name[0] = 'X';
+                SYM_SetName(m, name.c_str(), static_cast<int>(name.size()));
+            }
+            return;
+        }
+        case 0x8004: {
+            Dw2Attributes a;
+            DW2_ReadAttributes(c, spec, a);
+            if (children) DW2_PushLevel(Top().scope, Top().function, 18);
+            return;
+        }
+        case 0x6869: {
+            if (children) LOAD_ErrWrongItem();
+            Dw2Attributes a;
+            a.lowPc = a.highPc = 0;
+            DW2_ReadAttributes(c, spec, a);
+            if (a.lowPc && a.highPc != a.lowPc + 1) {
+                StackRecord r1{a.lowPc, 4, nullptr, 0}, r2{a.highPc, 0, nullptr, 0};
+                SYM_AddFrameOffsetRecord(&r1);
+                SYM_AddFrameOffsetRecord(&r2);
+            }
+            return;
+        }
+        default: {
+            if (children) LOAD_ErrWrongItem();
+            Dw2Attributes a;
+            std::string dir;
+            DW2_ReadAttributes(c, spec, a);
+            return;
+        }
+    }
+}
+
+void DW2_ReadDieTree(Dw2Cursor& c, const std::uint8_t* entry, std::uint32_t index) {
+    const int depth = g_dw.depth;
+    DW2_ReadDie(c, entry, index);
+    while (g_dw.depth > depth) {
+        std::uint32_t child;
+        const std::uint8_t* e = DW2_ReadCode(c, &child);
+        if (!e) {
+            --g_dw.depth;
+            g_dw.function = g_dw.levels[g_dw.depth].function;
+            continue;
+        }
+        DW2_ReadDie(c, e, child);
+    }
+}
+
+// ---- The step --------------------------------------------------------------------------------
+
+int DW2_ReadInfoStep() {
+    const std::uint32_t deadline = HOST_GetTickCount() + LOAD_Context().stepBudget;
+    Dw2State& d = g_dw;
+    const std::uint32_t size = d.s.info.size;
+    while (d.cursor < size) {
+        std::uint32_t pad = 0;
+        if (d.align) pad = (d.align - d.cursor) & (d.align - 1);
+        if (pad > size - d.cursor) pad = size - d.cursor;
+        d.cursor += pad;
+        if (size - d.cursor < 11) {
+            // Only padding (or less than a header) is left.
+            bool zeros = true;
+            for (std::uint32_t i = d.cursor; i < size; ++i) zeros &= d.s.info.data[i] == 0;
+            if (!zeros) LOAD_ErrWrongItem();
+            d.cursor = size;
+            break;
+        }
+        Dw2Cursor h{d.s.info.data + d.cursor, d.s.info.data + size, d.s.bigEndian};
+        const std::uint8_t* headerStart = h.p;
+        std::uint32_t length = h.U32();
+        std::uint32_t version = h.U16();
+        if (version != 2) {
+            if (pad && d.align) {
+                // The unit does not start at the aligned position: alignment is off from here on.
+                d.align = 0;
+                d.cursor -= pad;
+                continue;
+            }
+            if (headerStart[0] != 0) LOAD_ErrWrongItem();
+            int k = 0;
+            for (; k < 4; ++k) {
+                if (size - d.cursor < 11u + static_cast<std::uint32_t>(k) + 1) break;
+                Dw2Cursor v{headerStart + 4 + k, d.s.info.data + size, d.s.bigEndian};
+                if (v.U16() == 2) break;
+            }
+            if (k == 4 || size - d.cursor < 11u + static_cast<std::uint32_t>(k) + 1) LOAD_ErrWrongItem();
+            d.cursor += static_cast<std::uint32_t>(k);
+            if (k == 0) LOAD_ErrWrongItem();
+            continue;
+        }
+        const std::uint32_t abbrevOffset = h.U32();
+        h.U8();  // address size
+        d.unitStart = d.cursor;
+        if (!g_options.globTypes) d.dieBase = d.cursor;
+        const std::uint64_t unitEnd = static_cast<std::uint64_t>(d.unitStart) + length + 4;
+        d.unitEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(unitEnd, size));
+        d.cursor += 11;
+        LoadAbbreviations(abbrevOffset);
+        Dw2Cursor c{d.s.info.data + d.cursor, d.s.info.data + d.unitEnd, d.s.bigEndian};
+        d.anyDie = false;
+        d.lastDie = 0;
+        while (c.p < c.end) {
+            std::uint32_t index;
+            const std::uint8_t* entry = DW2_ReadCode(c, &index);
+            if (!entry) {
+                DW2_PopLevel();
+                continue;
+            }
+            d.anyDie = true;
+            if (index > d.lastDie) d.lastDie = index;
+            DW2_ReadDie(c, entry, index);
+        }
+        d.cursor = d.unitEnd;
+        if (!g_options.globTypes && d.anyDie) {
+            const std::size_t n = std::min<std::size_t>(d.lastDie + 1u, d.dies.size());
+            // Placeholders of the unit that no DIE filled stay as they are; the slots are cleared.
+            std::fill(d.dies.begin(), d.dies.begin() + static_cast<std::ptrdiff_t>(n), nullptr);
+        }
+        d.depth = 0;
+        d.function = nullptr;
+        if (TimeUp(deadline)) return 1;
+    }
+    return 0;
+}

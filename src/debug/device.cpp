@@ -52,6 +52,7 @@ struct DeviceState {
     std::uint32_t identAddress = 0;
     int linkDebugOption = 0;    // the link option DEB
     int callCounter = 0;
+    std::uint32_t targetChanges = 0;
     std::uint32_t lastIdle = 0;
 };
 DeviceState g_dev;
@@ -473,6 +474,7 @@ int EMU_ModuleInfo(int code) {
 void EMU_PreGoHooks() {}
 
 void EMU_BeginRun(std::uint32_t, int) {
+    EMU_MarkTargetChanged();
     EmulatorState& st = EMU_State();
     if (st.stepState == 0) st.stepState = 1;
     st.runDisplay = st.stepState == 2 ? 2 : 1;
@@ -483,7 +485,9 @@ void EMU_BeginRun(std::uint32_t, int) {
 void EMU_BroadcastStop(int) {}
 void EMU_CountQueuedStepKeys() {}
 void EMU_ReadRegistersNow() { LINK_ReadRegisters(0, LINK_Registers(0), 0); }
-void EMU_MarkTargetChanged() {}
+// Windows that age what changed compare this count with the one of their last draw.
+void EMU_MarkTargetChanged() { ++g_dev.targetChanges; }
+std::uint32_t EMU_TargetChangeCount() { return g_dev.targetChanges; }
 
 std::string EMU_StopEventName() {
     char name[32];

@@ -22,7 +22,8 @@ void EMU_BeginRun(std::uint32_t flags, int kind);
 void EMU_BroadcastStop(int a);
 void EMU_CountQueuedStepKeys();
 void EMU_ReadRegistersNow();
-void EMU_MarkTargetChanged();
+void EMU_MarkTargetChanged();   // each run or VM step of the target counts once
+std::uint32_t EMU_TargetChangeCount();
 
 // The state line: 43 characters and a highlight byte per field.
 int EMU_FormatStateLine(char* text, std::uint8_t* highlights);

@@ -32,6 +32,9 @@ struct EmuLaterUnits {
     int (*setupStepTrace)(std::intptr_t value);
     // Java VM awareness: on, and the command groups of the views layer.
     int (*javaAwarenessOn)();
+    // The windows of Register (alone) and Break.List: command handlers reading their own options.
+    int (*registerWindow)(std::intptr_t value);
+    int (*breakList)(std::intptr_t value);
 };
 // The command table the views layer adds to the debugger's commands.
 void EMU_SetViewsCommands(CommandEntry* table);

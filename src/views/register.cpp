@@ -10,6 +10,7 @@
 #include "sym/sym_frame.h"
 #include "views/disasm.h"
 #include "views/java.h"
+#include "views/regwin.h"
 
 namespace {
 
@@ -88,7 +89,9 @@ void VIEWS_Register() {
     u.setupDis = DIS_SetupCommand;
     u.setupStepTrace = DIS_StepTraceCommand;
     u.javaAwarenessOn = JAVA_AwarenessOn;
+    u.registerWindow = EMU_RegisterViewCommand;
     EMU_SetViewsCommands(JAVA_CommandTable());
     HOST_RegisterReset(DIS_ResetForTests);
     HOST_RegisterReset(JAVA_ResetForTests);
+    HOST_RegisterReset(EMU_ResetRegisterWindowsForTests);
 }

@@ -5,11 +5,14 @@
 
 #include "core/reset.h"
 #include "debug/breakpoints.h"
+#include "debug/device.h"
 #include "debug/later.h"
 #include "sym/sym.h"
 #include "sym/sym_frame.h"
 #include "views/disasm.h"
+#include "load/load.h"
 #include "views/java.h"
+#include "views/list.h"
 #include "views/regwin.h"
 
 namespace {
@@ -91,7 +94,9 @@ void VIEWS_Register() {
     u.javaAwarenessOn = JAVA_AwarenessOn;
     u.registerWindow = EMU_RegisterViewCommand;
     EMU_SetViewsCommands(JAVA_CommandTable());
+    EMU_SetDataCommands(LIST_DataCommands(LOAD_DataCommands()));
     HOST_RegisterReset(DIS_ResetForTests);
     HOST_RegisterReset(JAVA_ResetForTests);
     HOST_RegisterReset(EMU_ResetRegisterWindowsForTests);
+    HOST_RegisterReset(LIST_ResetForTests);
 }

@@ -1,0 +1,38 @@
+// The list window: target code as disassembly, or source lines interleaved with the disassembly of
+// their addresses; it follows the program counter, marks breakpoints, the PC and the last steps.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "debug/address.h"
+
+struct CommandEntry;
+struct WindowRecord;
+
+enum ListMode : int { LIST_ASM = 1, LIST_MIX = 2, LIST_HLL = 3 };
+
+// One visible row: its address and length; source rows carry their line number (0 disassembly).
+struct ListRow {
+    std::uint32_t address = 0;
+    std::uint32_t length = 0;
+    std::int32_t line = 0;
+};
+
+// The Data commands of the views layer (Data.List and its mode variants); `loaders` is the table
+// the loading layer gave the Data group, kept behind them.
+const CommandEntry* LIST_DataCommands(const CommandEntry* loaders);
+
+const std::vector<ListRow>& LIST_Rows(const WindowRecord* window);
+// The attributes the fixed part uses: a program breakpoint, a disabled one, a step-history age.
+std::uint32_t LIST_BreakpointAttribute();
+std::uint32_t LIST_StepAttribute(int age);
+
+// Source text of a line for the mixed mode: the symbol database answers it; tests may install
+// their own (file, line) source.
+using ListSourceText = bool (*)(std::uint32_t address, std::vector<std::pair<int, std::string>>* lines,
+                                std::uint32_t* end);
+void LIST_SetSourceText(ListSourceText source);
+
+void LIST_ResetForTests();

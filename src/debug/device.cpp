@@ -19,6 +19,7 @@
 #include "debug/breakopts.h"
 #include "debug/commands.h"
 #include "debug/go.h"
+#include "debug/later.h"
 #include "debug/regcmds.h"
 #include "debug/system.h"
 #include "expr/access_h8.h"
@@ -478,6 +479,10 @@ void EMU_BeginRun(std::uint32_t, int) {
     EmulatorState& st = EMU_State();
     if (st.stepState == 0) st.stepState = 1;
     st.runDisplay = st.stepState == 2 ? 2 : 1;
+    if (st.stepState == 2) {
+        const RegisterBlock& r = LINK_Registers(0);
+        EMU_LaterUnits().stepStarted(r.w[REG_PC], r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P);
+    }
     st.hitKind = 0;
     st.stopText.clear();
 }

@@ -29,6 +29,7 @@ void NumberTaskName(std::uint32_t task, char* buffer, int size) {
 }
 void NoDialog(const char*, AddressValue, std::uint32_t, std::uint32_t) {}
 int NoJava() { return 0; }
+void NoStepHistory(std::uint32_t, std::uint32_t) {}
 // Without the window the command only checks its arguments.
 int NoWindow(std::intptr_t) {
     CBF_EndOfArguments();
@@ -42,7 +43,7 @@ int NoSetup(std::intptr_t) {
 EmuLaterUnits Defaults() {
     return EmuLaterUnits{NoLine,   NoLineText, NoLine,     NoExit,         NoUnwind, NoNextLine,
                          NoLvalue, NoScan,     NumberTask, NumberTaskName, NoDialog,
-                         NoSetup,  NoSetup,    NoJava,     NoWindow,       NoWindow};
+                         NoSetup,  NoSetup,    NoJava,     NoWindow,       NoWindow, NoStepHistory};
 }
 EmuLaterUnits g_later = Defaults();
 

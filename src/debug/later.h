@@ -35,6 +35,8 @@ struct EmuLaterUnits {
     // The windows of Register (alone) and Break.List: command handlers reading their own options.
     int (*registerWindow)(std::intptr_t value);
     int (*breakList)(std::intptr_t value);
+    // A step of the target starts at the PC (the step history of the list windows).
+    void (*stepStarted)(std::uint32_t pc, std::uint32_t access);
 };
 // The command table the views layer adds to the debugger's commands.
 void EMU_SetViewsCommands(CommandEntry* table);

@@ -16,6 +16,7 @@
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "link/target.h"
+#include "sym/sym.h"
 #include "views/disasm.h"
 #include "win/marks.h"
 #include "win/output.h"
@@ -44,7 +45,6 @@ struct ListWindow {
 
 struct ListState {
     std::map<const WindowRecord*, ListWindow> windows;
-    ListSourceText source = nullptr;
     int nextMode = LIST_ASM;
 };
 ListState g_list;
@@ -56,7 +56,7 @@ ListWindow* WindowOf(const WindowRecord* w) {
 
 AddressValue CurrentPc() {
     const RegisterBlock& r = LINK_Registers(0);
-    return AddressValue{r.w[REG_XPC] & ~(kUnit - 1), r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
+    return AddressValue{r.w[REG_PC] & ~(kUnit - 1), r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
 }
 
 // The code bytes of a walk: one block read with per-byte status, read again when the walk leaves it.
@@ -144,6 +144,28 @@ void HeadAndBottom(int lines, int headPercent, int bottomPercent, int* head, int
     }
     *head = h;
     *bottom = b;
+}
+
+// The source lines of the line record that starts at the address (with the lines before it that
+// belong to no other record) and the end of its address range; false when none starts there.
+bool SourceLines(std::uint32_t address, std::vector<std::pair<int, std::string>>* lines, std::uint32_t* end) {
+    if (!SYM_Hooks().autoLoadEntriesExist) return false;
+    int count = 0;
+    const LineRecord* l = SYM_FindLine(address, &count, 1);
+    if (!l || l->start != address) return false;
+    LineRecord* record = nullptr;
+    int line = SYM_SourceSeekLine(address, nullptr, &record, 0, 0);
+    if (line <= 0 || !record) return false;
+    *end = l->end + 1;
+    for (int guard = 0; line > 0 && guard < 255; ++guard) {
+        char text[512] = {};
+        WIN_OutputToText(text, 400);
+        const int next = SYM_SourceReadLine(0, nullptr);
+        lines->push_back({line, std::string(text, static_cast<std::size_t>(WIN_Output().column))});
+        line = next;
+    }
+    WIN_SelectOutputArea(3);
+    return true;
 }
 
 // Chooses where a window that follows the PC starts: it keeps its start while the PC stays inside
@@ -257,6 +279,7 @@ int Redraw(WindowRecord* w) {
     const DisSettings saved = DIS_Settings();
     DIS_Settings() = lw->settings;
     const int lines = std::max(1, w->geometry.height - w->geometry.headerLines);
+    if (!LINK_Registers(0).w[REG_VALID]) LINK_ReadRegisters(0, LINK_Registers(0), 0);
     const AddressValue pc = CurrentPc();
     const bool pcValid = LINK_Registers(0).w[REG_VALID] != 0;
     if (lw->followPc && pcValid) Track(*lw, pc, lines);
@@ -284,11 +307,11 @@ int Redraw(WindowRecord* w) {
             at += kUnit;
             continue;
         }
-        if (lw->mode == LIST_MIX && g_list.source) {
+        if (lw->mode == LIST_MIX) {
             std::vector<std::pair<int, std::string>> source;
             std::uint32_t end = 0;
             const bool fresh = lw->rows.empty() || lw->rows.back().line == 0 || lw->rows.back().address != at;
-            if (fresh && g_list.source(at, &source, &end) && !source.empty()) {
+            if (fresh && SourceLines(at, &source, &end) && !source.empty()) {
                 for (std::size_t i = 0; i < source.size() && line < lines; ++i, ++line) {
                     lw->rows.push_back(ListRow{at, end - at, source[i].first});
                     WIN_SetPosition(0, line);
@@ -418,8 +441,6 @@ const std::vector<ListRow>& LIST_Rows(const WindowRecord* w) {
 }
 std::uint32_t LIST_BreakpointAttribute() { return kBreakAttribute; }
 std::uint32_t LIST_StepAttribute(int age) { return kStepAttributes[std::clamp(age, 0, 4)]; }
-void LIST_SetSourceText(ListSourceText source) { g_list.source = source; }
 void LIST_ResetForTests() {
     g_list.windows.clear();
-    g_list.source = nullptr;
 }

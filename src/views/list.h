@@ -2,8 +2,6 @@
 // their addresses; it follows the program counter, marks breakpoints, the PC and the last steps.
 #pragma once
 #include <cstdint>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "debug/address.h"
@@ -28,11 +26,5 @@ const std::vector<ListRow>& LIST_Rows(const WindowRecord* window);
 // The attributes the fixed part uses: a program breakpoint, a disabled one, a step-history age.
 std::uint32_t LIST_BreakpointAttribute();
 std::uint32_t LIST_StepAttribute(int age);
-
-// Source text of a line for the mixed mode: the symbol database answers it; tests may install
-// their own (file, line) source.
-using ListSourceText = bool (*)(std::uint32_t address, std::vector<std::pair<int, std::string>>* lines,
-                                std::uint32_t* end);
-void LIST_SetSourceText(ListSourceText source);
 
 void LIST_ResetForTests();

@@ -79,6 +79,11 @@ int NextLine(std::uint32_t* address, int backwards) {
     return SYM_NextLineAddress(address, backwards) == 1 ? 1 : 0;
 }
 
+// The list windows colour the rows of the last steps while the step trace is on.
+void StepStarted(std::uint32_t pc, std::uint32_t access) {
+    if (DIS_StepTraceOn()) DIS_RecordStepTrace(pc, access, 1);
+}
+
 }  // namespace
 
 void VIEWS_Register() {
@@ -93,6 +98,7 @@ void VIEWS_Register() {
     u.setupStepTrace = DIS_StepTraceCommand;
     u.javaAwarenessOn = JAVA_AwarenessOn;
     u.registerWindow = EMU_RegisterViewCommand;
+    u.stepStarted = StepStarted;
     EMU_SetViewsCommands(JAVA_CommandTable());
     EMU_SetDataCommands(LIST_DataCommands(LOAD_DataCommands()));
     HOST_RegisterReset(DIS_ResetForTests);

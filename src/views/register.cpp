@@ -9,6 +9,7 @@
 #include "debug/later.h"
 #include "sym/sym.h"
 #include "sym/sym_frame.h"
+#include "views/breaklist.h"
 #include "views/disasm.h"
 #include "load/load.h"
 #include "views/java.h"
@@ -99,10 +100,12 @@ void VIEWS_Register() {
     u.javaAwarenessOn = JAVA_AwarenessOn;
     u.registerWindow = EMU_RegisterViewCommand;
     u.stepStarted = StepStarted;
+    u.breakList = EMU_BreakListCommand;
     EMU_SetViewsCommands(JAVA_CommandTable());
     EMU_SetDataCommands(LIST_DataCommands(LOAD_DataCommands()));
     HOST_RegisterReset(DIS_ResetForTests);
     HOST_RegisterReset(JAVA_ResetForTests);
     HOST_RegisterReset(EMU_ResetRegisterWindowsForTests);
     HOST_RegisterReset(LIST_ResetForTests);
+    HOST_RegisterReset(EMU_ResetBreakListForTests);
 }

@@ -1,12 +1,15 @@
 // The views tests on the built-in simulator: the debugger up on the SIM link with an H8S CPU, a
 // GUI display for the windows, and readers of what a window shows (characters and attributes).
 #pragma once
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../debug/runcontrol_fixture.h"
 #include "../win/win_support.h"
 #include "debug/access.h"
+#include "debug/onchip.h"
 #include "link/options.h"
 #include "link/stepping_clock.h"
 #include "win/refresh.h"
@@ -18,6 +21,7 @@ protected:
 
     void SetUp() override {
         RunControl::SetUp();
+        EMU_ResetOnchipForTests();   // the simulator's own on-chip unit
         winsupport::FreshDisplay(true, 160, 80);
         WIN_ResetNextWindowPos();
         LINK_ResetLinkOptionsForTests();
@@ -41,6 +45,17 @@ protected:
                                   bytes.data(), 0, 0),
                   nullptr);
     }
+#ifdef ZQ7_LISTPROG
+    // The program image at its link address, PC at its start, SP at its stack top.
+    void LoadProgram() {
+        std::ifstream in(std::string(ZQ7_LISTPROG) + ".bin", std::ios::binary);
+        std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(image.empty());
+        Write(0x100, image);
+        ASSERT_EQ(Run("R.S PC 0x100"), "");
+        ASSERT_EQ(Run("R.S SP 0xEFF0"), "");
+    }
+#endif
     // The newest window (the one a command just opened), drawn as the refresh would.
     static WindowRecord* Newest() { return WIN_WindowCount() ? WIN_WindowAt(0) : nullptr; }
     static void Draw(WindowRecord* w) {

@@ -9,150 +9,18 @@
 
 #include "debug/breakpoints.h"
 #include "list_fixture.h"
+#include "list_program.h"
 #include "sym/sym.h"
 #include "views/disasm.h"
 #include "win/marks.h"
 
 namespace {
 
-#ifdef ZQ7_LISTPROG
-// One instruction of the reference listing, with the source line objdump -l put before it (0
-// none).
-struct RefInstruction {
-    std::uint32_t address, length;
-    std::string text;
-    int line;
-};
-struct Reference {
-    std::vector<RefInstruction> code;
-    std::map<std::string, std::uint32_t> symbols;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-Reference LoadReference() {
-    Reference ref;
-    std::istringstream dis(ReadFile(std::string(ZQ7_LISTPROG) + ".dis"));
-    const std::regex insn(R"(^ *([0-9a-f]+):\t([0-9a-f ]+?) *\t(.*)$)"), more(R"(^ *([0-9a-f]+):\t([0-9a-f ]+?) *$)"),
-        source(R"(^list_prog\.c:(\d+)$)");
-    std::smatch m;
-    int line = 0;
-    for (std::string s; std::getline(dis, s);) {
-        if (std::regex_match(s, m, source)) {
-            line = std::stoi(m[1]);
-        } else if (std::regex_match(s, m, insn)) {
-            const std::string bytes = m[2];
-            ref.code.push_back({static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)),
-                                static_cast<std::uint32_t>((bytes.size() + 1) / 3), m[3], line});
-            line = 0;
-        } else if (std::regex_match(s, m, more) && !ref.code.empty()) {
-            ref.code.back().length += static_cast<std::uint32_t>((m[2].str().size() + 1) / 3);
-        }
-    }
-    std::istringstream nm(ReadFile(std::string(ZQ7_LISTPROG) + ".nm"));
-    for (std::string s; std::getline(nm, s);) {
-        std::istringstream f(s);
-        std::string value, kind, name;
-        f >> value >> kind >> name;
-        if (!name.empty()) ref.symbols[name] = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
-    }
-    return ref;
-}
-
-// Numbers of the operands as "0x" and lower-case hex, whether written with or without the prefix;
-// a word that only starts with hex letters (er2, ccr) is no number.
-std::string CanonicalNumbers(const std::string& ops) {
-    std::string out;
-    for (std::size_t i = 0; i < ops.size();) {
-        const bool start = i == 0 || !std::isalnum(static_cast<unsigned char>(ops[i - 1]));
-        std::size_t j = i;
-        if (start && ops.compare(i, 2, "0x") == 0) j += 2;
-        std::size_t k = j;
-        while (k < ops.size() && std::isxdigit(static_cast<unsigned char>(ops[k]))) ++k;
-        if (start && k > j && (k == ops.size() || !std::isalnum(static_cast<unsigned char>(ops[k])))) {
-            char hex[24];
-            std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(ops.substr(j, k - j), nullptr, 16));
-            out += hex;
-            i = k;
-        } else {
-            out += ops[i++];
-        }
-    }
-    return out;
-}
-
-// Mnemonic and operands in one spelling for both listings, as the decoder tests compare them:
-// lower case, no size suffix, one tab after the mnemonic, push and pop as the moves they are, sp
-// as er7, no address-size suffixes, branch targets as the address the reference puts in brackets,
-// numbers in one form.
-std::string Normalised(std::string t) {
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
-    const std::size_t gap = t.find_first_of(" \t");
-    std::string m = t.substr(0, gap);
-    if (m.size() > 2 && m[m.size() - 2] == '.') m.resize(m.size() - 2);
-    if (gap == std::string::npos) return m;
-    std::string ops = t.substr(t.find_first_not_of(" \t", gap));
-    static const std::regex relative(R"(^\.[-+]\d+ \((0x[0-9a-f]+)\)$)"), size(R"(:(8|16|24|32))"), sp(R"(\bsp\b)");
-    std::smatch r;
-    if (std::regex_match(ops, r, relative)) ops = r[1];
-    ops = std::regex_replace(std::regex_replace(ops, size, ""), sp, "er7");
-    if (m == "push") m = "mov", ops += ",@-er7";
-    if (m == "pop") m = "mov", ops = "@er7+," + ops;
-    return m + "\t" + CanonicalNumbers(ops);
-}
-
-// The symbol database filled from the reference listing, as a loader would: one module and
-// source, a line record per source-line marker up to the next one, and the program's symbols.
-void BuildSymbols(const Reference& ref) {
-    SYM_NewProgram();
-    SymbolProgram* p = SYM_CurrentProgram();
-    std::strcpy(p->nameBuffer, "list_prog");
-    p->nameLength = 9;
-    SymbolModule m{};
-    m.kind = SYM_KIND_MODULE;
-    m.itemClass = 0x41;
-    m.start = 0x100;
-    m.end = ref.code.back().address + ref.code.back().length - 1;
-    m.location = SYM_PROGRAM_CLASS;
-    m.parent = p;
-    p->start = m.start;
-    p->end = m.end;
-    SymbolModule* module = SYM_AddModule(&m, "list_prog", 9);
-    SourceRecord src{};
-    src.parent = module;
-    src.state = -1;
-    std::snprintf(src.path, sizeof src.path, "%s/tests/views/list_prog.c", ZQ7_SOURCE_DIR);
-    SourceRecord* source = SYM_AddSource(&src, "list_prog.c", 11);
-    for (std::size_t i = 0; i < ref.code.size(); ++i) {
-        if (!ref.code[i].line) continue;
-        std::size_t j = i + 1;
-        while (j < ref.code.size() && !ref.code[j].line) ++j;
-        const std::uint32_t end = j < ref.code.size() ? ref.code[j].address - 1 : m.end;
-        LineRecord r{ref.code[i].address, end, ref.code[i].line, ref.code[i].line, -1, source->id};
-        SYM_AddLine(&r);
-    }
-    SYM_SortLines(0);
-    SYM_FinishProgramArena();
-    SYM_BuildProgramIndexes();
-    SYM_SetCurrentProgram(nullptr);
-}
-
-std::vector<std::string> SourceFileLines() {
-    std::istringstream in(ReadFile(std::string(ZQ7_SOURCE_DIR) + "/tests/views/list_prog.c"));
-    std::vector<std::string> lines{""};
-    for (std::string s; std::getline(in, s);) lines.push_back(s);
-    return lines;
-}
-#endif
-
 class ListWindowTest : public SimViews {
 protected:
+#ifdef ZQ7_LISTPROG
+    Reference ref = LoadReference();
+#endif
     WindowRecord* Open(const std::string& line, int height = 40) {
         WIN_NextWindowPos().height = height;
         WIN_NextWindowPos().width = 100;
@@ -171,18 +39,6 @@ protected:
         if (comment != std::string::npos) text = text.substr(0, comment);
         return text;
     }
-#ifdef ZQ7_LISTPROG
-    Reference ref = LoadReference();
-    void LoadProgram() {
-        std::vector<std::uint8_t> image;
-        std::ifstream in(std::string(ZQ7_LISTPROG) + ".bin", std::ios::binary);
-        image.assign(std::istreambuf_iterator<char>(in), {});
-        ASSERT_FALSE(image.empty());
-        Write(0x100, image);
-        ASSERT_EQ(Run("R.S PC 0x100"), "");
-        ASSERT_EQ(Run("R.S SP 0xEFF0"), "");
-    }
-#endif
 };
 
 #ifdef ZQ7_LISTPROG

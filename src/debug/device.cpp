@@ -535,6 +535,7 @@ int EMU_FormatStateLine(char* out, std::uint8_t* hl) {
     else if (!LINK_Attached()) state = "selftest";
     else if (!st.power) state = "POWER DOWN";
     else if (st.systemState < 5) state = "system down";
+    else if (EMU_VmActive()) state = "VM";
     else if (st.runState != 0) {
         h0 = 2;
         state = st.stateText.empty() ? "running" : "running (" + st.stateText + ")";

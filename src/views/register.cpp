@@ -15,6 +15,7 @@
 #include "views/java.h"
 #include "views/list.h"
 #include "views/regwin.h"
+#include "views/vm.h"
 
 namespace {
 
@@ -101,11 +102,15 @@ void VIEWS_Register() {
     u.registerWindow = EMU_RegisterViewCommand;
     u.stepStarted = StepStarted;
     u.breakList = EMU_BreakListCommand;
-    EMU_SetViewsCommands(JAVA_CommandTable());
+    u.vmStep = VM_StepOnce;
+    u.vmGo = VM_GoUntil;
+    u.vmReadCached = [](AddressValue a, std::uint32_t length, int width) { return VM_ReadMemoryCached(a, &length, width); };
+    EMU_SetViewsCommands(VM_CommandTable(JAVA_CommandTable()));
     EMU_SetDataCommands(LIST_DataCommands(LOAD_DataCommands()));
     HOST_RegisterReset(DIS_ResetForTests);
     HOST_RegisterReset(JAVA_ResetForTests);
     HOST_RegisterReset(EMU_ResetRegisterWindowsForTests);
     HOST_RegisterReset(LIST_ResetForTests);
     HOST_RegisterReset(EMU_ResetBreakListForTests);
+    HOST_RegisterReset(VM_ResetForTests);
 }

@@ -124,7 +124,9 @@ std::uint32_t RowsBefore(std::uint32_t target, std::uint32_t access, int n, bool
             std::uint8_t ok[16];
             EnsureBlock(block, at, lines);
             walked.push_back(at);
-            at += Decode(block, at, ok, 150).length;
+            const std::uint32_t length = Decode(block, at, ok, 150).length;
+            // A window that follows the PC cuts the instruction that covers it (a row of slashes).
+            at = exactLast && at + length > target ? target : at + length;
         }
         if (at == target) {
             if (walked.size() <= static_cast<std::size_t>(n)) return walked.empty() ? target : walked.front();
@@ -132,7 +134,6 @@ std::uint32_t RowsBefore(std::uint32_t target, std::uint32_t access, int n, bool
         }
         if (from >= target) break;
     }
-    (void)exactLast;
     return target;
 }
 

@@ -201,6 +201,7 @@ int Redraw(WindowRecord* w) {
     if (!v) return 0;
     RegisterBlock& block = LINK_Registers(v->context == -2 ? -2 : 0);
     WIN_SelectOutputArea(3);
+    WIN_SetAttribute(kAgeAttributes[0]);
     WIN_ClearArea();
     if (!block.w[REG_VALID] && v->context != -2) LINK_ReadRegisters(0, block, 0);
     if (!block.w[REG_VALID]) {

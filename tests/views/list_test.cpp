@@ -145,6 +145,19 @@ TEST_F(ListWindowTest, FollowsThePcAndShowsTheStepTrace) {
     ASSERT_EQ(Run("SETUP.StepTrace OFF"), "");
 }
 
+TEST_F(ListWindowTest, APcInsideAnInstructionCutsItIntoSlashes) {
+    LoadProgram();
+    ASSERT_EQ(Run("R.S PC 0x126"), "");   // inside the 4-byte push at 0x124
+    WindowRecord* w = Open("Data.List", 10);
+    ASSERT_NE(w, nullptr);
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    EXPECT_EQ(rows[1].address, 0x124u);
+    EXPECT_EQ(rows[1].length, 2u);
+    EXPECT_EQ(RowText(w, 1), "////////////////");
+    EXPECT_EQ(rows[2].address, 0x126u);   // the PC row lands on the head margin
+    EXPECT_EQ(w->lineMark[2] - w->maxHeaderLines, 2);
+}
+
 TEST_F(ListWindowTest, ARangeWindowListsNothingPastItsEnd) {
     LoadProgram();
     WindowRecord* w = Open("Data.ListAsm 0x100--0x10B", 10);

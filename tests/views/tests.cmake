@@ -19,3 +19,15 @@ if(ZQ7_H8_GCC AND ZQ7_H8_OBJCOPY AND ZQ7_H8_OBJDUMP AND TARGET h8prog)
   add_dependencies(test_views listprog)
   target_compile_definitions(test_views PRIVATE ZQ7_LISTPROG="${_lp}")
 endif()
+
+# The end-to-end screen test of the debugger windows loads the same program; test_e2e is made
+# after the layer folders, so it is given the program once every target exists.
+if(TARGET listprog)
+  function(_zq7_listprog_e2e)
+    if(TARGET test_e2e)
+      add_dependencies(test_e2e listprog)
+      target_compile_definitions(test_e2e PRIVATE ZQ7_LISTPROG="${PROJECT_BINARY_DIR}/listprog/list_prog")
+    endif()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _zq7_listprog_e2e)
+endif()

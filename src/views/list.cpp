@@ -41,6 +41,9 @@ struct ListWindow {
     int head = 20, bottom = 40;   // margins in percent
     DisSettings settings;
     std::vector<ListRow> rows;
+    // What the last draw showed: while it is all the same, only the PC mark moves.
+    std::vector<std::uint8_t> shown;
+    bool cutShown = false;
 };
 
 struct ListState {
@@ -274,6 +277,24 @@ void DrawCodeRow(int line, std::uint32_t address, const DisResult& r, const std:
     WIN_FillToEndOfLine(WIN_BlankCell());
 }
 
+// The PC row carries the window's line mark and is the cursor row; without one the mark goes.
+void MarkPc(WindowRecord* w, int pcLine) {
+    if (pcLine >= 0) {
+        WIN_SetLineMark(-1, -1, pcLine, 1, 1);
+        WIN_SetCursorRange(w, -1, 0x10001000, pcLine);
+    } else {
+        WIN_ClearLineMark();
+        w->lineMark[0] = -1;
+    }
+}
+
+// True when an instruction row covers the address without starting at it.
+bool RowCovers(const std::vector<ListRow>& rows, std::uint32_t address) {
+    for (const ListRow& r : rows)
+        if (r.line == 0 && address > r.address && address < r.address + r.length) return true;
+    return false;
+}
+
 int Redraw(WindowRecord* w) {
     ListWindow* lw = WindowOf(w);
     if (!lw) return 0;
@@ -285,18 +306,47 @@ int Redraw(WindowRecord* w) {
     const bool pcValid = LINK_Registers(0).w[REG_VALID] != 0;
     if (lw->followPc && pcValid) Track(*lw, pc, lines);
     WIN_SelectOutputArea(3);
-    WIN_ClearArea();
+    WIN_SetAttribute(kPlain);
     CodeBlock block;
     block.start.access = lw->start.access;
     const std::uint32_t first = lw->start.offset & ~(kUnit - 1);
     if (block.Read(AddressValue{first, lw->start.access}, static_cast<std::uint32_t>(std::max(2 * lines + 12, 32))) != 1) {
+        WIN_ClearArea();
         WIN_SetPosition(0, 0);
         EMU_PrintErrorText();
         WIN_ClearLineMark();
         DIS_Settings() = saved;
         lw->rows.clear();
+        lw->shown.clear();
         return -1;
     }
+    // The draw depends on the code bytes and their status, where the window starts and how many
+    // rows it has, the breakpoints and the step history; a step inside a loop changes none of them.
+    std::vector<std::uint8_t> inputs = block.data;
+    inputs.insert(inputs.end(), block.status.begin(), block.status.end());
+    auto add = [&inputs](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) inputs.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    add(first);
+    add(block.start.access);
+    add(static_cast<std::uint32_t>(lines));
+    add(static_cast<std::uint32_t>(w->scrollColumn));
+    for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted) {
+        add(r->start.offset), add(r->end.offset), add(r->types), add(r->options), add(r->state);
+    }
+    if (DIS_StepTraceOn())
+        for (int i = 0; i < 5; ++i) add(DIS_StepTrace()[i].pc), add(static_cast<std::uint32_t>(DIS_StepTrace()[i].mode));
+    if (lw->mode == LIST_ASM && !lw->cutShown && !(lw->followPc && RowCovers(lw->rows, pc.offset)) &&
+        inputs == lw->shown && !lw->rows.empty()) {
+        int pcLine = -1;
+        for (std::size_t i = 0; i < lw->rows.size() && pcLine < 0; ++i)
+            if (pcValid && lw->rows[i].line == 0 && lw->rows[i].address == pc.offset) pcLine = static_cast<int>(i);
+        MarkPc(w, pcLine);
+        DIS_Settings() = saved;
+        return 1;
+    }
+    lw->shown = std::move(inputs);
+    lw->cutShown = false;
     lw->rows.clear();
     std::uint32_t at = first;
     int pcLine = -1;
@@ -304,6 +354,14 @@ int Redraw(WindowRecord* w) {
     for (int line = 0; line < lines; ++line) {
         if (ended || (lw->range && at > lw->rangeEnd)) {
             ended = true;
+            // Rows past the end of the listing stay empty.
+            WIN_SetPosition(0, line);
+            WIN_SetAttribute(kPlain);
+            WIN_FillToEndOfLine(WIN_BlankCell());
+            WIN_SelectOutputArea(2);
+            WIN_SetPosition(0, line);
+            WIN_FillToEndOfLine(WIN_BlankCell());
+            WIN_SelectOutputArea(3);
             lw->rows.push_back(ListRow{at, kUnit, 0});
             at += kUnit;
             continue;
@@ -335,6 +393,7 @@ int Redraw(WindowRecord* w) {
         if (lw->followPc && pc.offset > at && pc.offset < at + r.length) {
             r.length = pc.offset - at;
             cut = true;
+            lw->cutShown = true;
         }
         DrawCodeRow(line, at, r, code, okays, lw->settings, cut);
         lw->rows.push_back(ListRow{at, r.length, 0});
@@ -344,13 +403,7 @@ int Redraw(WindowRecord* w) {
         if (next > 0xFFFFFFFFull) ended = true;
         at = static_cast<std::uint32_t>(next);
     }
-    if (pcLine >= 0) {
-        WIN_SetLineMark(-1, -1, pcLine, 1, 1);
-        WIN_SetCursorRange(w, -1, 0x10001000, pcLine);
-    } else {
-        WIN_ClearLineMark();
-        w->lineMark[0] = -1;
-    }
+    MarkPc(w, pcLine);
     DIS_Settings() = saved;
     return 1;
 }

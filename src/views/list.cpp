@@ -18,6 +18,7 @@
 #include "link/target.h"
 #include "sym/sym.h"
 #include "views/disasm.h"
+#include "views/grep.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -476,6 +477,7 @@ CommandEntry kDataCommands[] = {
     {CMD_COMMAND, "LA", "LISTASM", " ListAsm ", LIST_ASM, ListCommand, "emu:d.la"},
     {CMD_COMMAND, "LM", "LISTMIX", " ListMix ", LIST_MIX, ListCommand, "emu:d.lm"},
     {CMD_COMMAND, "LH", "LISTHLL", " ListHll ", LIST_HLL, ListCommand, "emu:d.lh"},
+    {CMD_COMMAND, "GREP", nullptr, "  GREP   ", 0, GREP_Command, "emu:d.grep"},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the loaders' commands
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

@@ -12,6 +12,7 @@
 #include "views/breaklist.h"
 #include "views/disasm.h"
 #include "load/load.h"
+#include "views/grep.h"
 #include "views/java.h"
 #include "views/list.h"
 #include "views/regwin.h"
@@ -113,4 +114,5 @@ void VIEWS_Register() {
     HOST_RegisterReset(LIST_ResetForTests);
     HOST_RegisterReset(EMU_ResetBreakListForTests);
     HOST_RegisterReset(VM_ResetForTests);
+    HOST_RegisterReset(GREP_ResetForTests);
 }

@@ -19,7 +19,9 @@
 #include "sym/sym.h"
 #include "views/disasm.h"
 #include "views/grep.h"
+#include "win/guievent.h"
 #include "win/marks.h"
+#include "win/winmgr.h"
 #include "win/output.h"
 #include "win/window.h"
 
@@ -36,6 +38,7 @@ constexpr std::uint32_t kUnit = 2;   // H8 instructions are whole words
 struct ListWindow {
     int mode = LIST_ASM;
     bool followPc = false;
+    bool followTrack = false;   // follows the tracked program address other windows publish
     bool range = false;
     AddressValue start{};
     std::uint32_t rangeEnd = 0;
@@ -306,6 +309,12 @@ int Redraw(WindowRecord* w) {
     const AddressValue pc = CurrentPc();
     const bool pcValid = LINK_Registers(0).w[REG_VALID] != 0;
     if (lw->followPc && pcValid) Track(*lw, pc, lines);
+    AddressValue tracked{};
+    if (lw->followTrack && EMU_TrackProgramAddress(&tracked)) {
+        tracked.offset &= ~(kUnit - 1);
+        if (!tracked.access) tracked.access = lw->start.access;
+        Track(*lw, tracked, lines);
+    }
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(kPlain);
     CodeBlock block;
@@ -429,6 +438,153 @@ void Scroll(WindowRecord* w, int delta) {
 
 void Destroyed(WindowRecord* w) { g_list.windows.erase(w); }
 
+// ---- Interaction -----------------------------------------------------------------------------
+
+// The selection of the list windows (one for all): kind 0 none, 1 address row, 2 source row; the
+// selected row's address; the target of the instruction there when it branches or calls directly.
+struct ListSelection {
+    int kind = 0;
+    AddressValue address{};
+    bool hasThere = false;
+    AddressValue there{};
+};
+ListSelection g_sel;
+
+std::string Compact(AddressValue a) {
+    char text[64] = {};
+    EMU_FormatAddress(text, a);
+    return text;
+}
+
+void RunText(const std::string& text) { WIN_RunWindowCommand(text.c_str()); }
+
+int GoTillThere(CommandValue) {
+    if (g_sel.hasThere) RunText("g " + Compact(g_sel.there) + " /p");
+    return 1;
+}
+int ListThere(CommandValue) {
+    if (g_sel.hasThere) RunText("Data.List " + Compact(g_sel.there));
+    return 1;
+}
+// The instruction at the selection as a Data.Assemble line to edit (with its text for Modify).
+int AssembleHere(CommandValue modify) {
+    if (!g_sel.kind) return 1;
+    std::string text = "D.A " + Compact(g_sel.address) + " ";
+    std::uint8_t code[20] = {};
+    if (modify && EMU_ReadMemoryHidingBreaks(g_sel.address, code, sizeof code) == 1) {
+        DisResult r = DIS_Disassemble(g_sel.address, code, 255, 0);
+        std::string instruction = r.text;
+        while (!instruction.empty() && instruction.back() == ' ') instruction.pop_back();
+        text += instruction;
+    }
+    WIN_PromptCommandText("", text.c_str(), -1);
+    return 1;
+}
+
+LocalMenuEntry kLocalMenu[] = {
+    {CMD_SOFTKEY, "", "", "Go Till  ", 0, GoTillThere, "[:gotill]Go Till There"},
+    {CMD_SOFTKEY, "", "", "List Th. ", 0, ListThere, "[:ilist]List There"},
+    {CMD_SOFTKEY, "", "", "Assemble ", 0, AssembleHere, "Assemble here ..."},
+    {CMD_SOFTKEY, "", "", " Modify  ", 1, AssembleHere, "Modify here ..."},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+int Button(CommandValue value) {
+    RunText(reinterpret_cast<const char*>(value));
+    return 1;
+}
+#define LIST_BUTTON(label, command) {CMD_SOFTKEY, "", "", "         ", reinterpret_cast<CommandValue>(command), Button, label}
+const LocalMenuEntry kButtons[] = {
+    LIST_BUTTON("[:step]Step", "S"),      LIST_BUTTON("[:stepover]Over", "S.O"), LIST_BUTTON("[:gonext]Next", "G.N"),
+    LIST_BUTTON("[:goreturn]Return", "G.R"), LIST_BUTTON("[:goup]Up", "G.U"),  LIST_BUTTON("[:go]Go", "G"),
+    LIST_BUTTON("[:brk]Break", "B"),      LIST_BUTTON("[:mode]Mode", "M"),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const LocalMenuEntry kVmButtons[] = {
+    LIST_BUTTON("[:stepc]Step", "S"),      LIST_BUTTON("[:stepoverc]Over", "S.O"), LIST_BUTTON("[:gonextc]Next", "G.N"),
+    LIST_BUTTON("[:goreturnc]Return", "G.R"), LIST_BUTTON("[:goupc]Up", "G.U"),  LIST_BUTTON("[:goc]Go", "G"),
+    LIST_BUTTON("[:brkc]Off", "B"),        LIST_BUTTON("[:mode]Mode", "M"),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef LIST_BUTTON
+
+// Before the menu opens: the instruction at the selection decides which entries make sense.
+void PrepareMenu() {
+    g_sel.hasThere = false;
+    for (LocalMenuEntry& e : kLocalMenu)
+        if (e.flags) e.flags |= CMD_DISABLED;
+    if (!g_sel.kind) return;
+    std::uint8_t code[16] = {};
+    if (EMU_ReadMemoryHidingBreaks(g_sel.address, code, sizeof code) != 1) return;
+    kLocalMenu[2].flags &= ~CMD_DISABLED;
+    kLocalMenu[3].flags &= ~CMD_DISABLED;
+    DisResult r = DIS_Disassemble(g_sel.address, code, 30, DIS_ANALYSIS);
+    if (r.hasTarget && (r.flow & 0x41)) {
+        g_sel.hasThere = true;
+        g_sel.there = r.target;
+        kLocalMenu[0].flags &= ~CMD_DISABLED;
+        kLocalMenu[1].flags &= ~CMD_DISABLED;
+    }
+}
+
+int RowAt(WindowRecord* w) {
+    const ListWindow* lw = WindowOf(w);
+    const int row = w->cursorLine - w->scrollLine;
+    if (!lw || row < 0 || row >= static_cast<int>(lw->rows.size())) return -1;
+    return row;
+}
+
+void Select(WindowRecord* w) {
+    g_sel = ListSelection{};
+    const int row = RowAt(w);
+    if (row < 0) return;
+    const ListWindow* lw = WindowOf(w);
+    const ListRow& r = lw->rows[static_cast<std::size_t>(row)];
+    g_sel.kind = r.line == 0 ? 1 : 2;
+    g_sel.address = AddressValue{r.address, lw->start.access};
+    WIN_SetCursorRange(w, -1, 0x10001000, w->cursorLine);
+}
+
+// A double click on a row sets a program breakpoint there, or deletes the one there.
+void ToggleBreakpoint() {
+    if (!g_sel.kind) return;
+    const BreakpointRecord* b = EMU_FindBreakpointOfType(g_sel.address, BP_PROGRAM);
+    const bool at = b && b->start.offset == g_sel.address.offset;
+    RunText((at ? "Break.Delete " : "Break.Set ") + Compact(g_sel.address));
+}
+
+int WindowProc(WindowRecord* w, int message) {
+    ListWindow* lw = WindowOf(w);
+    if (!lw) return 0;
+    switch (message) {
+        case 1: PrepareMenu(); return 1;
+        case 2: case 5: case 13: Select(w); return 1;
+        case 4:
+            Select(w);
+            ToggleBreakpoint();
+            return 1;
+        case 100:
+            if (g_sel.kind) {
+                EMU_SetTrackProgramAddress(g_sel.address);
+                EMU_SetTrackDataAddress(g_sel.address);
+            }
+            return 1;
+        case 106: {
+            const char* text = WIN_SharedText();
+            if (text[0] == ':' && (text[1] == 'A' || (text[1] && text[2] == 'A'))) {
+                lw->followTrack = true;
+                lw->followPc = false;
+                w->changeFlags |= WIN_CH_REDRAW;
+            }
+            return 1;
+        }
+        case 107:
+            if (g_sel.kind) std::snprintf(WIN_SharedText(), 8, ":A:");
+            return 1;
+        default: return 0;
+    }
+}
+
 int ListCommand(CommandValue mode) {
     ListWindow lw;
     lw.mode = static_cast<int>(mode) ? static_cast<int>(mode)
@@ -467,6 +623,9 @@ int ListCommand(CommandValue mode) {
     w->checkProc = Check;
     w->scrollProc = Scroll;
     w->destroyNotify = Destroyed;
+    w->windowProc = WindowProc;
+    w->localMenu = kLocalMenu;
+    w->buttonMenu = EMU_VmActive() ? kVmButtons : kButtons;
     WIN_ShowNewWindow();
     return 1;
 }
@@ -497,6 +656,12 @@ const std::vector<ListRow>& LIST_Rows(const WindowRecord* w) {
 }
 std::uint32_t LIST_BreakpointAttribute() { return kBreakAttribute; }
 std::uint32_t LIST_StepAttribute(int age) { return kStepAttributes[std::clamp(age, 0, 4)]; }
+const ListSelectionView LIST_Selection() {
+    return ListSelectionView{g_sel.kind, g_sel.address, g_sel.hasThere, g_sel.there};
+}
+const LocalMenuEntry* LIST_LocalMenu() { return kLocalMenu; }
+
 void LIST_ResetForTests() {
+    g_sel = ListSelection{};
     g_list.windows.clear();
 }

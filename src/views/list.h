@@ -27,4 +27,15 @@ const std::vector<ListRow>& LIST_Rows(const WindowRecord* window);
 std::uint32_t LIST_BreakpointAttribute();
 std::uint32_t LIST_StepAttribute(int age);
 
+// The selection of the list windows: kind (0 none, 1 address row, 2 source row), the address,
+// and the direct target of the instruction there (set when the local menu was prepared).
+struct ListSelectionView {
+    int kind;
+    AddressValue address;
+    bool hasThere;
+    AddressValue there;
+};
+const ListSelectionView LIST_Selection();
+const CommandEntry* LIST_LocalMenu();
+
 void LIST_ResetForTests();

@@ -250,11 +250,24 @@ const char* NameOf(const RegisterView& v, int index) {
     return name;
 }
 
+// The bytes of a register as the window shows it.
+int WidthOf(const RegisterView& v, int index) {
+    if (index == REG_CCR || index == REG_EXR) return 1;
+    return v.layout == kH8300 ? 2 : 4;
+}
+
 int WindowProc(WindowRecord* w, int message) {
     RegisterView* v = ViewOf(w);
     if (!v) return 0;
     if (message == 2 || message == 13 || message == 4) {
         v->selected = ItemAt(*v, w->cursorColumn, w->cursorLine);
+        if (message == 2 && v->selected >= 0 && v->selected < 1000) {
+            const int width = WidthOf(*v, v->selected);
+            const std::uint32_t mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+            const std::string tip = EMU_FormatValueInBases(v->regs[v->selected] & mask, width);
+            const int column = kShapes[v->layout].registerColumn;
+            WIN_SetTooltip(w, tip.c_str(), 0, column, w->cursorLine, column + 3 + 2 * width, w->cursorLine);
+        }
         if (message == 4 && v->selected >= 0 && v->selected < 1000) {
             // A double click prepares the command that sets the register.
             std::string text = std::string("R.S ") + NameOf(*v, v->selected) + " ";
@@ -296,6 +309,18 @@ CommandEntry kOptions[] = {
 };
 
 }  // namespace
+
+std::string EMU_FormatValueInBases(std::uint32_t value, int bytes) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Hex: 0x%X\nDec: %u\nBin: ", value, value);
+    std::string s = text;
+    for (int b = bytes - 1; b >= 0; --b) {
+        for (int bit = 7; bit >= 0; --bit) s += (value >> (8 * b + bit) & 1) ? '1' : '0';
+        if (b) s += '.';
+    }
+    if (value >= 32 && value <= 126) s += std::string("\nAscii: '") + static_cast<char>(value) + "'";
+    return s;
+}
 
 std::uint32_t EMU_RegisterAgeAttribute(int age) { return kAgeAttributes[std::clamp(age, 0, 4)]; }
 

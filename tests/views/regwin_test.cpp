@@ -1,5 +1,6 @@
 #include "views/regwin.h"
 
+#include "core/cmd.h"
 #include "list_fixture.h"
 
 namespace {
@@ -104,6 +105,18 @@ TEST_F(RegisterWindow, SpotLightFadesOverFourRunsAndNotOnRedraws) {
     ASSERT_EQ(Run("Step"), "");
     Draw(plain);
     EXPECT_EQ(Attr(plain, value, 2), EMU_RegisterAgeAttribute(0));
+}
+
+TEST_F(RegisterWindow, ValuesInBasesAndTheSetCommandOfADoubleClick) {
+    EXPECT_EQ(EMU_FormatValueInBases(0x41, 1), "Hex: 0x41\nDec: 65\nBin: 01000001\nAscii: 'A'");
+    EXPECT_EQ(EMU_FormatValueInBases(0x1234, 2), "Hex: 0x1234\nDec: 4660\nBin: 00010010.00110100");
+    WindowRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->cursorColumn = 12;
+    w->cursorLine = 1;
+    WIN_SetCurrentWindow(w);
+    w->windowProc(w, 4);
+    EXPECT_STREQ(CBF_CommandLineText(), "R.S ER1 ");
 }
 
 TEST_F(RegisterWindow, StackTopBelowSpShowsNoStackValues) {

@@ -19,6 +19,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "sym/sym.h"
+#include "win/guievent.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/winmgr.h"
@@ -324,6 +325,66 @@ std::string Address(AddressValue a) {
     return buffer;
 }
 
+// A text dropped on the window sets a breakpoint: an item dragged from another window at the
+// tracked address (a data address as a read/write breakpoint), any other text as an address.
+void Dropped(const char* text) {
+    if (text[0] == ':') {
+        if (text[1] != 'A' && !(text[1] && text[2] == 'A')) return;
+        AddressValue a{};
+        if (EMU_TrackDataAddress(&a)) {
+            Run("b.s " + Address(a) + ((a.access & 0x10000000u) ? "" : " /rw"));
+        } else if (EMU_TrackProgramAddress(&a)) {
+            Run("b.s " + Address(a));
+        }
+        return;
+    }
+    // Without the HLL engine no text evaluates as an HLL expression.
+    Run(std::string("b.s ") + text);
+}
+
+// The local menu's actions, on the current breakpoint.
+int MenuDelete(CommandValue) {
+    WIN_DeselectAllWindows();
+    if (BreakpointRecord* r = EMU_CurrentListBreakpoint()) {
+        EMU_DeleteOneBreakpoint(r);
+        g_bl.current = false;
+    }
+    return 1;
+}
+int MenuEnable(CommandValue) {
+    WIN_DeselectAllWindows();
+    if (BreakpointRecord* r = EMU_CurrentListBreakpoint()) {
+        EMU_EnableBreakpoint(r, (r->options & BPO_DISABLED) ? 0 : 1);
+        g_bl.options = r->options;
+    }
+    return 1;
+}
+int MenuChange(CommandValue) {
+    WIN_DeselectAllWindows();
+    if (BreakpointRecord* r = EMU_CurrentListBreakpoint())
+        EMU_LaterUnits().openBreakDialog("", r->start, r->types, r->options);
+    return 1;
+}
+const LocalMenuEntry kMenu[] = {
+    {CMD_SOFTKEY, "", "", " Change  ", 0, MenuChange, "[:breaknew]Change..."},
+    {CMD_SOFTKEY, "", "", " Delete  ", 0, MenuDelete, "[:remove]Delete"},
+    {CMD_SOFTKEY, "", "", " Enable  ", 0, MenuEnable, "Enable"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int Button(CommandValue value) {
+    Run(reinterpret_cast<const char*>(value));
+    return 1;
+}
+#define BL_BUTTON(label, command) {CMD_SOFTKEY, "", "", "         ", reinterpret_cast<CommandValue>(command), Button, label}
+const LocalMenuEntry kButtons[] = {
+    BL_BUTTON("[:removeall]Delete All", "b.d"), BL_BUTTON("[:off]Disable", "b.dis"),
+    BL_BUTTON("[:on]Enable", "b.en"),           BL_BUTTON("[:init]Init", "b.i"),
+    BL_BUTTON("[:config]Select...", "Break.SELect"), BL_BUTTON("[:save]Store...", "STOre * Break"),
+    BL_BUTTON("[:load]Load...", "DO *"),        BL_BUTTON("[:breaknew]Set...", "Break.Set"),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef BL_BUTTON
+
 int WindowProc(WindowRecord* w, int message) {
     switch (message) {
         case 2: {
@@ -345,6 +406,11 @@ int WindowProc(WindowRecord* w, int message) {
             Run((data ? "Data.View %var " : "Data.List ") + Address(r->start));
             return 1;
         }
+        case 20:
+            if (BreakpointRecord* r = EMU_CurrentListBreakpoint())
+                EMU_LaterUnits().openBreakDialog("", r->start, r->types, r->options);
+            return 1;
+        case 106: Dropped(WIN_SharedText()); return 1;
         case 16:
         case 18:
             if (BreakpointRecord* r = EMU_CurrentListBreakpoint()) {
@@ -437,8 +503,12 @@ int EMU_BreakListCommand(std::intptr_t) {
     w->checkProc = Check;
     w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
+    w->localMenu = kMenu;
+    w->buttonMenu = kButtons;
     WIN_ShowNewWindow();
     return 1;
 }
+
+const CommandEntry* EMU_BreakListMenu() { return kMenu; }
 
 void EMU_ResetBreakListForTests() { g_bl = BreakListState{}; }

@@ -17,4 +17,7 @@ int EMU_BreakListColumnWidth(const WindowRecord* window, int column);
 // The breakpoint last selected in a list window (null when none or deleted since).
 BreakpointRecord* EMU_CurrentListBreakpoint();
 
+// The local menu: Change..., Delete, Enable (on the current breakpoint).
+const struct CommandEntry* EMU_BreakListMenu();
+
 void EMU_ResetBreakListForTests();

@@ -1,6 +1,7 @@
 #include "views/breaklist.h"
 
 #include "debug/breakpoints.h"
+#include "win/guievent.h"
 #include "list_fixture.h"
 #include "list_program.h"
 
@@ -79,6 +80,42 @@ TEST_F(BreakListWindow, AConditionColumnStaysAfterItsBreakpointGoes) {
     Draw(w);
     EXPECT_EQ(EMU_BreakListColumnWidth(w, 7), 20);
     EXPECT_EQ(Line(w, 0, true), "");
+}
+
+TEST_F(BreakListWindow, DropsSelectionAndMenuActions) {
+    WindowRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto send = [&](int line, int message) {
+        w->cursorLine = static_cast<std::int16_t>(line);
+        WIN_SetCurrentWindow(w);
+        return w->windowProc(w, message);
+    };
+    auto drop = [&](const char* text) {
+        std::snprintf(WIN_SharedText(), 64, "%s", text);
+        send(0, 106);
+    };
+    // A text that is no HLL expression becomes the address of a program breakpoint.
+    drop("0x1000");
+    ASSERT_EQ(EMU_MainBreakpointList().sorted.size(), 1u);
+    // An item dragged from another window: the tracked data address as a read/write breakpoint.
+    EMU_SetTrackDataAddress(AddressValue{0x2000, ACCESS_D});
+    drop(":A:");
+    ASSERT_EQ(EMU_MainBreakpointList().sorted.size(), 2u);
+    EXPECT_EQ(EMU_MainBreakpointList().sorted[1]->types, BP_READ | BP_WRITE);
+    drop(":X:");   // not an address: ignored
+    EXPECT_EQ(EMU_MainBreakpointList().sorted.size(), 2u);
+    Draw(w);
+    // Selecting a line makes its breakpoint the current one for the menu.
+    send(0, 2);
+    ASSERT_NE(EMU_CurrentListBreakpoint(), nullptr);
+    EXPECT_EQ(EMU_CurrentListBreakpoint()->start.offset, 0x1000u);
+    EMU_BreakListMenu()[2].handler(0);   // Enable toggles: disables it
+    EXPECT_TRUE(EMU_MainBreakpointList().sorted[0]->options & BPO_DISABLED);
+    EMU_BreakListMenu()[1].handler(0);   // Delete
+    EXPECT_EQ(EMU_MainBreakpointList().sorted.size(), 1u);
+    EXPECT_EQ(EMU_CurrentListBreakpoint(), nullptr);
+    send(4, 2);   // a line below the last breakpoint selects nothing
+    EXPECT_EQ(EMU_CurrentListBreakpoint(), nullptr);
 }
 
 TEST_F(BreakListWindow, HardNumbersOutsideTheirRangeAreRefused) {

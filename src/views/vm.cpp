@@ -203,7 +203,7 @@ int VM_Step() {
 
 void VM_GoUntil(const AddressValue* breaks, int count) {
     if (count > kMaxBreaks || count < 0) return;
-    std::memcpy(g_vm.breaks, breaks, sizeof(AddressValue) * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) g_vm.breaks[i] = breaks[i];
     g_vm.count = count;
     EMU_MarkTargetChanged();
     DIS_ClearStepTrace();

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,21 +37,30 @@ inline std::string ReadFile(const std::string& path) {
 inline Reference LoadReference() {
     Reference ref;
     std::istringstream dis(ReadFile(std::string(ZQ7_LISTPROG) + ".dis"));
-    const std::regex insn(R"(^ *([0-9a-f]+):\t([0-9a-f ]+?) *\t(.*)$)"), more(R"(^ *([0-9a-f]+):\t([0-9a-f ]+?) *$)"),
-        source(R"(^list_prog\.c:(\d+)$)");
-    std::smatch m;
     int line = 0;
     for (std::string s; std::getline(dis, s);) {
-        if (std::regex_match(s, m, source)) {
-            line = std::stoi(m[1]);
-        } else if (std::regex_match(s, m, insn)) {
-            const std::string bytes = m[2];
-            ref.code.push_back({static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)),
-                                static_cast<std::uint32_t>((bytes.size() + 1) / 3), m[3], line});
-            line = 0;
-        } else if (std::regex_match(s, m, more) && !ref.code.empty()) {
-            ref.code.back().length += static_cast<std::uint32_t>((m[2].str().size() + 1) / 3);
+        // "list_prog.c:N" names the source line of the instructions that follow.
+        if (s.rfind("list_prog.c:", 0) == 0) {
+            line = std::stoi(s.substr(12));
+            continue;
         }
+        // " addr:\tbytes\ttext", or " addr:\tbytes" for the rest of a long instruction's bytes.
+        const std::size_t colon = s.find(":\t");
+        const std::size_t start = s.find_first_not_of(' ');
+        if (colon == std::string::npos || start >= colon ||
+            s.find_first_not_of("0123456789abcdef", start) != colon)
+            continue;
+        const std::size_t tab = s.find('\t', colon + 2);
+        std::string bytes = s.substr(colon + 2, tab == std::string::npos ? std::string::npos : tab - colon - 2);
+        while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+        const auto count = static_cast<std::uint32_t>((bytes.size() + 1) / 3);
+        if (tab == std::string::npos) {
+            if (!ref.code.empty()) ref.code.back().length += count;
+            continue;
+        }
+        ref.code.push_back({static_cast<std::uint32_t>(std::stoul(s.substr(start, colon - start), nullptr, 16)), count,
+                            s.substr(tab + 1), line});
+        line = 0;
     }
     std::istringstream nm(ReadFile(std::string(ZQ7_LISTPROG) + ".nm"));
     for (std::string s; std::getline(nm, s);) {
@@ -98,10 +106,23 @@ inline std::string Normalised(std::string t) {
     if (m.size() > 2 && m[m.size() - 2] == '.') m.resize(m.size() - 2);
     if (gap == std::string::npos) return m;
     std::string ops = t.substr(t.find_first_not_of(" \t", gap));
-    static const std::regex relative(R"(^\.[-+]\d+ \((0x[0-9a-f]+)\)$)"), size(R"(:(8|16|24|32))"), sp(R"(\bsp\b)");
-    std::smatch r;
-    if (std::regex_match(ops, r, relative)) ops = r[1];
-    ops = std::regex_replace(std::regex_replace(ops, size, ""), sp, "er7");
+    // ".-28 (0x134)": the target in brackets
+    if (ops.size() > 2 && ops[0] == '.' && (ops[1] == '-' || ops[1] == '+') && ops.back() == ')') {
+        const std::size_t open = ops.find(" (");
+        if (open != std::string::npos) ops = ops.substr(open + 2, ops.size() - open - 3);
+    }
+    // address-size suffixes ":8" ... ":32"
+    for (std::size_t at; (at = ops.find(':')) != std::string::npos;) {
+        std::size_t end = at + 1;
+        while (end < ops.size() && std::isdigit(static_cast<unsigned char>(ops[end]))) ++end;
+        ops.erase(at, end - at);
+    }
+    // sp is er7
+    for (std::size_t at = 0; (at = ops.find("sp", at)) != std::string::npos; at += 3) {
+        const bool before = at == 0 || !std::isalnum(static_cast<unsigned char>(ops[at - 1]));
+        const bool after = at + 2 >= ops.size() || !std::isalnum(static_cast<unsigned char>(ops[at + 2]));
+        if (before && after) ops.replace(at, 2, "er7");
+    }
     if (m == "push") m = "mov", ops += ",@-er7";
     if (m == "pop") m = "mov", ops = "@er7+," + ops;
     return m + "\t" + CanonicalNumbers(ops);

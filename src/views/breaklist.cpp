@@ -251,7 +251,7 @@ int Redraw(WindowRecord* w) {
     WIN_ClearArea();
     // The header line.
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
     for (int c = 0; c < kColumns; ++c) {
         const int width = Width(lw->widths[c]);
         if (!width) continue;
@@ -263,7 +263,7 @@ int Redraw(WindowRecord* w) {
     WIN_FillToEndOfLine(WIN_BlankCell());
     // The header of the address column.
     WIN_SelectOutputArea(0);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
     Put(std::string(kRangeWidth / 2 - 4, ' ') + "address", kPlain);
 
     const EmulatorState& st = EMU_State();

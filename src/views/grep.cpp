@@ -97,14 +97,14 @@ int Redraw(WindowRecord* w) {
     if (!g) return 0;
     Continue(*g);
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
     char header[32];
     if (g->state == 1) Put("load files ", kBusyAttribute);
     else if (g->state == 2) std::snprintf(header, sizeof header, "hits:%5d ", g->count), Put(header, kBusyAttribute);
     else std::snprintf(header, sizeof header, "hits:%5d", g->count), Put(header, kPlain);
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(0);
-    WIN_SetPosition(0, 0);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
     Put(std::string(10, ' ') + "       line ", kPlain);
     const int lines = std::max(1, w->geometry.height - w->geometry.headerLines);
     for (int row = 0; row < lines; ++row) {

@@ -299,9 +299,38 @@ bool RowCovers(const std::vector<ListRow>& rows, std::uint32_t address) {
     return false;
 }
 
+// The column header: the address column's caption, then code, label, mnemonic and comment (source
+// in HLL windows), each column closed by a separator.
+void DrawHeader(WindowRecord* w, const ListWindow& lw) {
+    const int line = w->maxHeaderLines - 1;
+    WIN_SelectOutputArea(0);
+    WIN_SetPosition(0, line);
+    WIN_SetAttribute(kPlain);
+    WIN_PutString("            addr/line|");
+    WIN_SelectOutputArea(1);
+    WIN_SetPosition(0, line);
+    auto column = [](const char* name, int width) {
+        if (width <= 0) return;
+        std::string text = name;
+        text.resize(static_cast<std::size_t>(width - 1), ' ');
+        WIN_PutString((text + "|").c_str());
+    };
+    const DisSettings& s = lw.settings;
+    if (lw.mode == LIST_HLL) {
+        column("source", 2 * s.codeBytes + 2 + s.labelWidth + s.mnemonicWidth + s.commentWidth + 2);
+    } else {
+        column("code", 2 * s.codeBytes + 2);
+        column("label", s.labelWidth);
+        column("mnemonic", s.mnemonicWidth);
+        column("comment", s.commentWidth + 2);
+    }
+    WIN_FillToEndOfLine(WIN_BlankCell());
+}
+
 int Redraw(WindowRecord* w) {
     ListWindow* lw = WindowOf(w);
     if (!lw) return 0;
+    DrawHeader(w, *lw);
     const DisSettings saved = DIS_Settings();
     DIS_Settings() = lw->settings;
     const int lines = std::max(1, w->geometry.height - w->geometry.headerLines);
@@ -611,7 +640,7 @@ int ListCommand(CommandValue mode) {
     lw.settings = DIS_Settings();
     lw.head = lw.settings.headMargin;
     lw.bottom = lw.settings.bottomMargin;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, kFixedColumns, 0, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, kFixedColumns, 2, 0, 0, 0);
     if (!w) return 1;
     g_list.windows[w] = lw;
     w->kindNumber = 31;

@@ -44,7 +44,7 @@ TEST_F(BreakListWindow, SoftwareOnchipAndDataBreakpointsWithOptionsAndSymbols) {
     ASSERT_NE(w, nullptr);
     // The options and count columns appear as breakpoints use them; the address column is right
     // aligned under a range, the symbolic address ends the line.
-    EXPECT_EQ(HeaderLine(w, 0), "     address        types        impl     options         count");
+    EXPECT_EQ(HeaderLine(w, 1), "     address        types        impl     options         count");
     EXPECT_EQ(Lines(w, 6, true),
               "          P:00010E  Program      SOFT                     0./5.       \\\\list_prog\\list_prog\\next\n"
               "          P:000124  Program      SOFT                                 \\\\list_prog\\list_prog\\run\n"
@@ -65,7 +65,7 @@ TEST_F(BreakListWindow, AnEmptyListShowsFiveLinesOfHeaderOnly) {
     WindowRecord* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->geometry.height - w->geometry.headerLines, 5);
-    EXPECT_EQ(HeaderLine(w, 0), "     address        types        impl");
+    EXPECT_EQ(HeaderLine(w, 1), "     address        types        impl");
     EXPECT_EQ(Lines(w, 2, true), "\n\n");
 }
 

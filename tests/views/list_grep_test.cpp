@@ -44,7 +44,7 @@ TEST_F(GrepWindowTest, HitsOfAllSourceFilesUnderTheirFileRow) {
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(GREP_SearchState(w), 0);
         EXPECT_EQ(GREP_HitCount(w), c.hits);
-        EXPECT_EQ(HeaderLine(w, 0), "                 line hits:    " + std::to_string(c.hits));
+        EXPECT_EQ(HeaderLine(w, 1), "                 line hits:    " + std::to_string(c.hits));
         if (c.hits) {
             EXPECT_EQ(Line(w, 0), "list_prog.c");
             EXPECT_EQ(GREP_RowAddress(w, 0), 0u);

@@ -46,6 +46,7 @@ TEST_F(ListWindowTest, DisassemblyRowsEqualTheReference) {
     ASSERT_GT(ref.code.size(), 20u);
     WindowRecord* w = Open("Data.ListAsm 0x100");
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(HeaderLine(w, 1), "            addr/line|code           |label    |mnemonic                |comment");
     const std::vector<ListRow>& rows = LIST_Rows(w);
     ASSERT_GE(rows.size(), ref.code.size());
     for (std::size_t i = 0; i < ref.code.size(); ++i) {
@@ -111,7 +112,7 @@ TEST_F(ListWindowTest, PcLineMarkAndBreakpointMarks) {
 TEST_F(ListWindowTest, FollowsThePcAndShowsTheStepTrace) {
     LoadProgram();
     ASSERT_EQ(Run("SETUP.StepTrace ON"), "");
-    WindowRecord* w = Open("Data.List", 10);
+    WindowRecord* w = Open("Data.List", 11);
     ASSERT_NE(w, nullptr);
     // Head margin 20 % and bottom margin 40 % of 10 rows: the PC stays between rows 2 and 5.
     const std::vector<ListRow>& rows = LIST_Rows(w);
@@ -147,7 +148,7 @@ TEST_F(ListWindowTest, FollowsThePcAndShowsTheStepTrace) {
 TEST_F(ListWindowTest, APcInsideAnInstructionCutsItIntoSlashes) {
     LoadProgram();
     ASSERT_EQ(Run("R.S PC 0x126"), "");   // inside the 4-byte push at 0x124
-    WindowRecord* w = Open("Data.List", 10);
+    WindowRecord* w = Open("Data.List", 11);
     ASSERT_NE(w, nullptr);
     const std::vector<ListRow>& rows = LIST_Rows(w);
     EXPECT_EQ(rows[1].address, 0x124u);
@@ -159,7 +160,7 @@ TEST_F(ListWindowTest, APcInsideAnInstructionCutsItIntoSlashes) {
 
 TEST_F(ListWindowTest, ARangeWindowListsNothingPastItsEnd) {
     LoadProgram();
-    WindowRecord* w = Open("Data.ListAsm 0x100--0x10B", 10);
+    WindowRecord* w = Open("Data.ListAsm 0x100--0x10B", 11);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(RowText(w, 2), "sleep");
     EXPECT_EQ(Line(w, 3), "");

@@ -46,7 +46,7 @@ int NoSetup(std::intptr_t) {
 EmuLaterUnits Defaults() {
     return EmuLaterUnits{NoLine,   NoLineText, NoLine,     NoExit,         NoUnwind, NoNextLine,
                          NoLvalue, NoScan,     NumberTask, NumberTaskName, NoDialog,
-                         NoSetup,  NoSetup,    NoJava,     NoWindow,       NoWindow, NoStepHistory, NoVmStep, NoVmGo, NoVmRead};
+                         NoSetup,  NoSetup,    NoJava,     NoWindow,       NoWindow, NoStepHistory, NoVmStep, NoVmGo, NoVmRead, NoVmStep};
 }
 EmuLaterUnits g_later = Defaults();
 

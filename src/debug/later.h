@@ -43,6 +43,8 @@ struct EmuLaterUnits {
     void (*vmStep)();
     void (*vmGo)(const AddressValue* breaks, int count);
     LinkMessage* (*vmReadCached)(AddressValue address, std::uint32_t length, int width);
+    // A system mode change ends VM mode without writing its registers back.
+    void (*vmResetFlags)();
 };
 // The command table the views layer adds to the debugger's commands.
 void EMU_SetViewsCommands(CommandEntry* table);

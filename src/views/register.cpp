@@ -105,6 +105,7 @@ void VIEWS_Register() {
     u.breakList = EMU_BreakListCommand;
     u.vmStep = VM_StepOnce;
     u.vmGo = VM_GoUntil;
+    u.vmResetFlags = VM_ResetFlags;
     u.vmReadCached = [](AddressValue a, std::uint32_t length, int width) { return VM_ReadMemoryCached(a, &length, width); };
     EMU_SetViewsCommands(VM_CommandTable(JAVA_CommandTable()));
     EMU_SetDataCommands(LIST_DataCommands(LOAD_DataCommands()));

@@ -92,6 +92,17 @@ TEST_F(VmMode, EdgeCases) {
     }
 }
 
+TEST_F(VmMode, ASystemModeChangeEndsVmMode) {
+    ASSERT_EQ(Run("R.S PC 0x1000"), "");
+    ASSERT_EQ(Run("VM.ON"), "");
+    HostWrite(0x1000, kSmall);
+    ASSERT_EQ(Run("Step"), "");
+    ASSERT_EQ(LINK_Registers(0).w[1], 0x1234u);
+    ASSERT_EQ(Run("SYS.Down"), "");
+    EXPECT_EQ(EMU_VmActive(), 0);
+    EXPECT_FALSE(VM_Running());
+}
+
 #ifdef ZQ7_LISTPROG
 TEST_F(VmMode, VmAndSimulatorReachTheSameRegisters) {
     LoadProgram();

@@ -1,4 +1,5 @@
 #include "debug/access.h"
+#include "debug/later.h"
 
 #include <cstring>
 #include <vector>
@@ -94,6 +95,9 @@ LinkMessage* EMU_ReadMemory(AddressValue address, std::uint32_t length, int widt
     width = EMU_AutoWidth(address.offset, length, width);
     if (EMU_FlashHooks().read)
         if (LinkMessage* answer = EMU_FlashHooks().read(address, length, width)) return answer;
+    // In VM mode the program runs from the host image: what it holds is read there.
+    if (EMU_VmActive())
+        if (LinkMessage* answer = EMU_LaterUnits().vmReadCached(address, length, width)) return answer;
     std::uint32_t piece = length;
     AddressValue a = address;
     if (EMU_MmuOn()) {

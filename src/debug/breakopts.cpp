@@ -467,10 +467,7 @@ int BreakResetCommand(CommandValue) {
     return 1;
 }
 
-int BreakListCommand(CommandValue) {
-    CBF_EndOfArguments();
-    return 1;
-}
+int BreakListCommand(CommandValue value) { return EMU_LaterUnits().breakList(value); }
 
 int BreakPassCommand(CommandValue) { CBF_RaiseError("!!no HLL expression available"); }
 

@@ -19,6 +19,7 @@
 #include "debug/breakopts.h"
 #include "debug/commands.h"
 #include "debug/go.h"
+#include "debug/later.h"
 #include "debug/regcmds.h"
 #include "debug/system.h"
 #include "expr/access_h8.h"
@@ -52,6 +53,7 @@ struct DeviceState {
     std::uint32_t identAddress = 0;
     int linkDebugOption = 0;    // the link option DEB
     int callCounter = 0;
+    std::uint32_t targetChanges = 0;
     std::uint32_t lastIdle = 0;
 };
 DeviceState g_dev;
@@ -481,16 +483,15 @@ int EMU_ModuleInfo(int code) {
 
 void EMU_PreGoHooks() {}
 
-namespace {
-std::uint32_t g_runCount = 0;   // never reset: windows compare it with the count they saw
-}
-std::uint32_t EMU_RunCount() { return g_runCount; }
-
 void EMU_BeginRun(std::uint32_t, int) {
-    ++g_runCount;
+    EMU_MarkTargetChanged();
     EmulatorState& st = EMU_State();
     if (st.stepState == 0) st.stepState = 1;
     st.runDisplay = st.stepState == 2 ? 2 : 1;
+    if (st.stepState == 2) {
+        const RegisterBlock& r = LINK_Registers(0);
+        EMU_LaterUnits().stepStarted(r.w[REG_PC], r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P);
+    }
     st.hitKind = 0;
     st.stopText.clear();
 }
@@ -498,7 +499,9 @@ void EMU_BeginRun(std::uint32_t, int) {
 void EMU_BroadcastStop(int) {}
 void EMU_CountQueuedStepKeys() {}
 void EMU_ReadRegistersNow() { LINK_ReadRegisters(0, LINK_Registers(0), 0); }
-void EMU_MarkTargetChanged() {}
+// Windows that age what changed compare this count with the one of their last draw.
+void EMU_MarkTargetChanged() { ++g_dev.targetChanges; }
+std::uint32_t EMU_TargetChangeCount() { return g_dev.targetChanges; }
 
 std::string EMU_StopEventName() {
     char name[32];
@@ -541,6 +544,7 @@ int EMU_FormatStateLine(char* out, std::uint8_t* hl) {
     else if (!LINK_Attached()) state = "selftest";
     else if (!st.power) state = "POWER DOWN";
     else if (st.systemState < 5) state = "system down";
+    else if (EMU_VmActive()) state = "VM";
     else if (st.runState != 0) {
         h0 = 2;
         state = st.stateText.empty() ? "running" : "running (" + st.stateText + ")";

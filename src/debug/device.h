@@ -19,12 +19,13 @@ void EMU_AttachHost(int force);
 
 void EMU_PreGoHooks();
 void EMU_BeginRun(std::uint32_t flags, int kind);
-// Counts the starts of the target (go and step): windows that age their highlights compare it.
-std::uint32_t EMU_RunCount();
 void EMU_BroadcastStop(int a);
 void EMU_CountQueuedStepKeys();
 void EMU_ReadRegistersNow();
+// Counts the changes of the target (each run, VM step and load): windows that age their
+// highlights compare it with the count they saw.
 void EMU_MarkTargetChanged();
+std::uint32_t EMU_TargetChangeCount();
 
 // The state line: 43 characters and a highlight byte per field.
 int EMU_FormatStateLine(char* text, std::uint8_t* highlights);

@@ -11,6 +11,7 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
+#include "debug/later.h"
 #include "debug/linestep.h"
 #include "debug/regcmds.h"
 #include "debug/onchip.h"
@@ -181,6 +182,10 @@ void EMU_StepOffBreakpoint() { EMU_StepCore(0x2403); }
 
 void EMU_Step() {
     EmulatorState& st = EMU_State();
+    if (EMU_VmActive()) {
+        EMU_LaterUnits().vmStep();
+        return;
+    }
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
     EMU_SwapBackRegisterView();
     EMU_CountQueuedStepKeys();

@@ -29,6 +29,15 @@ void NumberTaskName(std::uint32_t task, char* buffer, int size) {
 }
 void NoDialog(const char*, AddressValue, std::uint32_t, std::uint32_t) {}
 int NoJava() { return 0; }
+void NoStepHistory(std::uint32_t, std::uint32_t) {}
+void NoVmStep() {}
+void NoVmGo(const AddressValue*, int) {}
+LinkMessage* NoVmRead(AddressValue, std::uint32_t, int) { return nullptr; }
+// Without the window the command only checks its arguments.
+int NoWindow(std::intptr_t) {
+    CBF_EndOfArguments();
+    return 1;
+}
 int NoSetup(std::intptr_t) {
     CBF_EndOfArguments();
     return 1;
@@ -37,7 +46,7 @@ int NoSetup(std::intptr_t) {
 EmuLaterUnits Defaults() {
     return EmuLaterUnits{NoLine,   NoLineText, NoLine,     NoExit,         NoUnwind, NoNextLine,
                          NoLvalue, NoScan,     NumberTask, NumberTaskName, NoDialog,
-                         NoSetup,  NoSetup,    NoJava};
+                         NoSetup,  NoSetup,    NoJava,     NoWindow,       NoWindow, NoStepHistory, NoVmStep, NoVmGo, NoVmRead, NoVmStep};
 }
 EmuLaterUnits g_later = Defaults();
 

@@ -7,6 +7,7 @@
 #include "debug/address.h"
 
 struct CommandEntry;
+struct LinkMessage;
 struct EmuLaterUnits {
     // Symbol database.
     int (*findLine)(AddressValue address, AddressValue* start, AddressValue* end);   // 1 found
@@ -32,6 +33,18 @@ struct EmuLaterUnits {
     int (*setupStepTrace)(std::intptr_t value);
     // Java VM awareness: on, and the command groups of the views layer.
     int (*javaAwarenessOn)();
+    // The windows of Register (alone) and Break.List: command handlers reading their own options.
+    int (*registerWindow)(std::intptr_t value);
+    int (*breakList)(std::intptr_t value);
+    // A step of the target starts at the PC (the step history of the list windows).
+    void (*stepStarted)(std::uint32_t pc, std::uint32_t access);
+    // VM mode, while its word is on: one step, a go until one of the addresses (at most 32), and
+    // a memory read from the host image (null when the image has no page there).
+    void (*vmStep)();
+    void (*vmGo)(const AddressValue* breaks, int count);
+    LinkMessage* (*vmReadCached)(AddressValue address, std::uint32_t length, int width);
+    // A system mode change ends VM mode without writing its registers back.
+    void (*vmResetFlags)();
 };
 // The command table the views layer adds to the debugger's commands.
 void EMU_SetViewsCommands(CommandEntry* table);

@@ -182,10 +182,7 @@ int ReadContext() {
 
 // ---- Commands --------------------------------------------------------------------------------
 
-int ViewCommand(CommandValue) {
-    CBF_EndOfArguments();
-    return 1;
-}
+int ViewCommand(CommandValue value) { return EMU_LaterUnits().registerWindow(value); }
 
 int SetCommand(CommandValue) {
     char word[16] = {};

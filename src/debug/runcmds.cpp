@@ -1,11 +1,14 @@
 #include "debug/runcmds.h"
 
+#include <vector>
+
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/timing.h"
 #include "debug/breakopts.h"
+#include "debug/breakpoints.h"
 #include "debug/go.h"
 #include "debug/later.h"
 #include "debug/linestep.h"
@@ -72,6 +75,12 @@ int GoCommand(CommandValue value) {
     }
     if (EMU_VmActive()) {
         if (!(value == 0x10000 && !request.isRange)) EMU_RaiseVmActive();
+        // The VM stops at the address given and at the enabled program breakpoints.
+        std::vector<AddressValue> stops;
+        if (request.hasAddress) stops.push_back(request.start);
+        for (const BreakpointRecord* b : EMU_MainBreakpointList().sorted)
+            if ((b->types & BP_PROGRAM) && !(b->options & BPO_DISABLED)) stops.push_back(b->start);
+        EMU_LaterUnits().vmGo(stops.data(), static_cast<int>(stops.size()));
         return 1;
     }
     if (value & 0xF) EMU_SelectDebugMode(static_cast<std::uint32_t>(value - 1));

@@ -1,4 +1,5 @@
 #include "debug/system.h"
+#include "debug/later.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -484,6 +485,7 @@ int EMU_SystemGroup(std::intptr_t value) {
 
 int EMU_SetModeWorker(std::uint32_t mode) {
     HOST_ShowBusy();
+    EMU_LaterUnits().vmResetFlags();
     g_sys.settings.lock = 0;
     LINK_SetLinkLock(0);
     if (EMU_State().systemState != 0 && mode != 4 && mode != 10) {

@@ -241,7 +241,7 @@ void EMU_WaitOrRaise(LinkMessage* message) {
 }
 
 int EMU_CtsActive() { return 0; }
-int EMU_VmActive() { return 0; }
+int EMU_VmActive() { return g_es.state.vmOn; }
 
 void EMU_ResetStateForTests() {
     EmuAddressFormatter f = g_es.fixed, c = g_es.compact;

@@ -33,6 +33,8 @@ struct EmulatorState {
     std::int32_t accessBreakMark = 0;
     std::uint32_t accessBreakDeadline = 0;
     std::int32_t accessBreakPending = 0;
+    // 1 while VM mode runs the program on the host (set by processor support).
+    std::int32_t vmOn = 0;
 };
 
 EmulatorState& EMU_State();

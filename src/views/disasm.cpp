@@ -99,6 +99,9 @@ DisResult DIS_Disassemble(AddressValue address, const std::uint8_t* code, int bu
         mnemonic.resize(mnemonic.size() < 8 ? 8 : mnemonic.size() + 1, ' ');
         r.text = mnemonic + r.text.substr(tab + 1);
     }
+    // The alternative line repeats the mnemonic; the result keeps its operands only.
+    if (std::size_t at = r.symbolic.find('\t'); at != std::string::npos) r.symbolic.erase(0, at + 1);
+    else r.symbolic.clear();
     if (!st.alt_worth_keeping) r.symbolic.clear();
     (void)budget;
     return r;

@@ -469,8 +469,8 @@ int Check(WindowRecord* w) {
     DumpWindow* d = DATA_DumpOf(w);
     if (!d) return 0;
     w->changeFlags |= WIN_CH_LOW_PRIORITY;
-    if (EMU_RunCount() != d->runs) {
-        d->runs = EMU_RunCount();
+    if (EMU_TargetChangeCount() != d->runs) {
+        d->runs = EMU_TargetChangeCount();
         d->spotStep = 1;
     }
     if (SYM_Generation() != d->symbols) {
@@ -645,7 +645,7 @@ int DATA_ParseDumpArgs(std::intptr_t kind) {
         d.cursorState = 2;
     }
     d.cursorOnHex = 1;
-    d.runs = EMU_RunCount();
+    d.runs = EMU_TargetChangeCount();
     d.symbols = SYM_Generation();
     w->redraw = Redraw;
     w->checkProc = Check;

@@ -6,12 +6,19 @@
 #include "core/cmd.h"
 #include "core/reset.h"
 #include "debug/breakpoints.h"
+#include "debug/device.h"
 #include "debug/later.h"
 #include "sym/sym.h"
 #include "sym/sym_frame.h"
+#include "views/breaklist.h"
 #include "views/data_register.h"
 #include "views/disasm.h"
+#include "load/load.h"
+#include "views/grep.h"
 #include "views/java.h"
+#include "views/list.h"
+#include "views/regwin.h"
+#include "views/vm.h"
 
 namespace {
 
@@ -84,6 +91,11 @@ CommandEntry kViewsCommands[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// The list windows colour the rows of the last steps while the step trace is on.
+void StepStarted(std::uint32_t pc, std::uint32_t access) {
+    if (DIS_StepTraceOn()) DIS_RecordStepTrace(pc, access, 1);
+}
+
 }  // namespace
 
 void VIEWS_Register() {
@@ -97,10 +109,23 @@ void VIEWS_Register() {
     u.setupDis = DIS_SetupCommand;
     u.setupStepTrace = DIS_StepTraceCommand;
     u.javaAwarenessOn = JAVA_AwarenessOn;
-    kViewsCommands[0].value = CBF_TableValue(JAVA_CommandTable());
+    u.registerWindow = EMU_RegisterViewCommand;
+    u.stepStarted = StepStarted;
+    u.breakList = EMU_BreakListCommand;
+    u.vmStep = VM_StepOnce;
+    u.vmGo = VM_GoUntil;
+    u.vmResetFlags = VM_ResetFlags;
+    u.vmReadCached = [](AddressValue a, std::uint32_t length, int width) { return VM_ReadMemoryCached(a, &length, width); };
+    kViewsCommands[0].value = CBF_TableValue(VM_CommandTable(JAVA_CommandTable()));
     kViewsCommands[1].value = CBF_TableValue(DATA_DebuggerCommands());
     EMU_SetViewsCommands(kViewsCommands);
+    EMU_SetDataCommands(LIST_DataCommands(LOAD_DataCommands()));
     DATA_RegisterViews();
     HOST_RegisterReset(DIS_ResetForTests);
     HOST_RegisterReset(JAVA_ResetForTests);
+    HOST_RegisterReset(EMU_ResetRegisterWindowsForTests);
+    HOST_RegisterReset(LIST_ResetForTests);
+    HOST_RegisterReset(EMU_ResetBreakListForTests);
+    HOST_RegisterReset(VM_ResetForTests);
+    HOST_RegisterReset(GREP_ResetForTests);
 }

@@ -1,0 +1,122 @@
+// The debugger case of the screen update: after each Step of a program on the built-in
+// simulator, the refresh and screen update of the register window and a 40-line list window
+// (following the PC); a loop that stays inside the list's visible zone, and straight-line code
+// that scrolls the list every step. Reported: time per step with its update, bytes per update.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "core/argstack.h"
+#include "core/cmd.h"
+#include "core/driver.h"
+#include "core/error.h"
+#include "core/module.h"
+#include "debug/access.h"
+#include "debug/device.h"
+#include "front/headless/register.h"
+#include "link/options.h"
+#include "link/target.h"
+#include "win/display/dlist.h"
+#include "win/display/screen_state.h"
+#include "win/display/update.h"
+#include "win/refresh.h"
+#include "win/window.h"
+#include "win/window_system.h"
+
+namespace {
+
+std::size_t g_bytes = 0;
+
+void CountingHost(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
+    g_bytes += HOST_GetU16(request) + 3u;
+    HOST_PutU16(reply, 0);
+}
+
+bool Run(const std::string& line) {
+    HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
+    CBF_SelectModule();
+    CBF_ResetErrorState();
+    return CBF_ExecuteCommand(line.c_str()) != 0;
+}
+
+void Refresh() {
+    WIN_CommitRefreshBits();
+    WIN_RefreshAllWindows();
+    WIN_UpdateGuiScreen();
+}
+
+bool Setup(benchmark::State& state, const std::vector<std::uint8_t>& code) {
+    APP_Wire();
+    GUI_Register();
+    HOST_ResetDrivers();
+    HOST_AllocTransferBuffers();
+    HOST_SetSlot(HOST_SLOT_HOST, CountingHost);
+    WIN_ResetWindowSystem();
+    WinDisplayInfo d;
+    d.columns = 160;
+    d.lines = 60;
+    WIN_SetDisplayInfo(d);
+    WIN_ResetWindowRecords();
+    WIN_ResetScreenUpdate();
+    CBF_ResetInterpreter();
+    CBF_ResetArgumentStacks();
+    HOST_ResetModules();
+    HOST_NumberDevices();
+    if (LINK_ParseLinkOptions("SIM") != 1) {
+        state.SkipWithError("no simulator link");
+        return false;
+    }
+    EMU_AttachHost(1);
+    if (!Run("SYStem.CPU H8S2377") || !Run("SYStem.Up")) {
+        const char* key = CBF_LastRaisedKey();
+        state.SkipWithError(("the simulator did not come up: " + std::string(key ? key : "")).c_str());
+        return false;
+    }
+    for (std::size_t at = 0; at < code.size(); at += 1024) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(1024, code.size() - at));
+        EMU_WriteMemory(AddressValue{0x1000 + static_cast<std::uint32_t>(at), ACCESS_D}, n, 1, code.data() + at, 0, 0);
+    }
+    Run("Register.Set PC 0x1000");
+    Run("Register.Set SP 0xEFF0");
+    Run("WinPOS 0. 0. 40. 13.");
+    Run("Register");
+    Run("WinPOS 42. 0. 90. 40.");
+    Run("Data.List");
+    Refresh();
+    return true;
+}
+
+// incs: how many of the steps increment ER1 (the check that the steps ran).
+void Steps(benchmark::State& state, const std::vector<std::uint8_t>& code, int incsPerStepPair) {
+    if (!Setup(state, code)) return;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        g_bytes = 0;
+        if (!Run("Step")) return state.SkipWithError("Step failed");
+        Refresh();
+        bytes += g_bytes;
+    }
+    const std::uint32_t er1 = LINK_Registers(0).w[1];
+    if (er1 != static_cast<std::uint32_t>(state.iterations()) * static_cast<std::uint32_t>(incsPerStepPair) / 2)
+        return state.SkipWithError(("the program did not run as stepped: ER1 " + std::to_string(er1)).c_str());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["bytes_per_update"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    WIN_ResetWindowRecords();
+}
+
+// inc.l #1,er1 ; bra back to it
+void BM_DebuggerStepLoopInView(benchmark::State& state) { Steps(state, {0x0B, 0x71, 0x40, 0xFC}, 1); }
+
+// 2,000 times inc.l #1,er1: every step below the bottom margin scrolls the list
+void BM_DebuggerStepStraightLine(benchmark::State& state) {
+    std::vector<std::uint8_t> code;
+    for (int i = 0; i < 2000; ++i) code.insert(code.end(), {0x0B, 0x71});
+    Steps(state, code, 2);
+}
+
+BENCHMARK(BM_DebuggerStepLoopInView)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DebuggerStepStraightLine)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,363 @@
+#include "views/regwin.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/args.h"
+#include "core/cmd.h"
+#include "core/cmdline.h"
+#include "core/error.h"
+#include "cpu/cpucode.h"
+#include "debug/access.h"
+#include "debug/address.h"
+#include "debug/device.h"
+#include "debug/regcmds.h"
+#include "debug/system.h"
+#include "link/emu_state.h"
+#include "link/target.h"
+#include "win/marks.h"
+#include "win/output.h"
+#include "win/window.h"
+
+namespace {
+
+constexpr int kRegisters = 40;
+constexpr int kFlagBits = 32;
+constexpr int kStackBytes = 2040;
+constexpr std::uint32_t kAgeAttributes[5] = {0x2000000, 0x2005800, 0x2005A00, 0x2005C00, 0x2005E00};
+constexpr std::uint32_t kLabelAttribute = 0x7E00;
+
+enum Layout { kH8300 = 0, kExtended = 1, kExr = 2 };
+
+struct LayoutShape {
+    int width, height, stackColumn, registerColumn, digits;
+};
+constexpr LayoutShape kShapes[3] = {{26, 10, 17, 7, 4}, {34, 10, 21, 6, 8}, {36, 13, 23, 8, 8}};
+
+struct FlagItem {
+    const char* label;
+    char letter;
+    int bit;   // bits 0-7 CCR, 8-15 EXR
+};
+constexpr FlagItem kFlags[8] = {{"Cy", 'C', 0}, {"V", 'V', 1}, {"Zr", 'Z', 2}, {"Neg", 'N', 3},
+                                {"U", 'U', 4},  {"H", 'H', 5}, {"UI", 'U', 6}, {"I", 'I', 7}};
+
+struct RegisterView {
+    int layout = kExtended;
+    int context = 0;   // 0 foreground, -1 background, -2 system
+    bool spotLight = false;
+    int addressWidth = 4;
+    int firstDraw = 1;
+    std::uint32_t changesSeen = 0;
+    AddressValue stackOrigin{};
+    std::uint8_t stack[kStackBytes] = {};
+    std::uint8_t stackAge[kStackBytes] = {};
+    std::uint32_t regs[kRegisters] = {};
+    std::uint8_t regAge[kRegisters] = {};
+    std::uint8_t flagAge[kFlagBits] = {};
+    int selected = -1;   // register index, or 1000 + stack line
+};
+
+struct RegisterWindows {
+    std::map<const WindowRecord*, RegisterView> views;
+    bool spotLight = false;
+    int context = 0;
+};
+RegisterWindows g_rw;
+
+RegisterView* ViewOf(const WindowRecord* w) {
+    auto it = g_rw.views.find(w);
+    return it == g_rw.views.end() ? nullptr : &it->second;
+}
+
+std::uint32_t FlagWord(const std::uint32_t* regs) { return (regs[REG_CCR] & 0xFF) | ((regs[REG_EXR] & 0xFF) << 8); }
+
+void Age(std::uint8_t& age, bool changed, bool ageing) {
+    if (changed) age = 4;
+    else if (ageing && age > 0) --age;
+}
+
+// Compares what the window shows now with its last draw: a changed value gets age 4, an unchanged
+// one fades by one step only when the target ran since the last draw.
+void UpdateAges(RegisterView& v, const std::uint32_t* regs, const std::uint8_t* stack, std::uint32_t length,
+                AddressValue origin) {
+    const bool ran = EMU_TargetChangeCount() != v.changesSeen;
+    v.changesSeen = EMU_TargetChangeCount();
+    if (v.firstDraw == 1 || origin.offset != v.stackOrigin.offset || origin.access != v.stackOrigin.access) {
+        std::memcpy(v.stack, stack, length);
+        std::memset(v.stackAge, 0, sizeof v.stackAge);
+        if (v.firstDraw == 1) {
+            std::memcpy(v.regs, regs, sizeof v.regs);
+            std::memset(v.regAge, 0, sizeof v.regAge);
+            std::memset(v.flagAge, 0, sizeof v.flagAge);
+        }
+        v.stackOrigin = origin;
+    }
+    const std::uint32_t oldFlags = FlagWord(v.regs), newFlags = FlagWord(regs);
+    for (int i = 0; i < kRegisters; ++i) Age(v.regAge[i], v.firstDraw != 1 && regs[i] != v.regs[i], ran);
+    for (int b = 0; b < kFlagBits; ++b)
+        Age(v.flagAge[b], v.firstDraw != 1 && ((oldFlags ^ newFlags) >> b & 1), ran);
+    for (std::uint32_t i = 0; i < length; ++i) Age(v.stackAge[i], v.firstDraw != 1 && stack[i] != v.stack[i], ran);
+    std::memcpy(v.regs, regs, sizeof v.regs);
+    std::memcpy(v.stack, stack, length);
+    v.firstDraw = 2;
+}
+
+std::uint32_t AttributeOf(const RegisterView& v, int age) { return v.spotLight ? kAgeAttributes[age] : kAgeAttributes[0]; }
+
+void PutAt(int column, int line, const char* text, std::uint32_t attribute) {
+    WIN_SetPosition(column, line);
+    WIN_SetAttribute(attribute);
+    WIN_PutString(text);
+}
+
+void DrawRegister(const RegisterView& v, int column, int line, const char* name, std::uint32_t value, int digits,
+                  int age) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%-3s", name);
+    PutAt(column, line, text, kAgeAttributes[0]);
+    std::snprintf(text, sizeof text, " %0*X", digits, value);
+    PutAt(column + 3, line, text, AttributeOf(v, age));
+}
+
+void DrawFlags(const RegisterView& v, const std::uint32_t* regs) {
+    const std::uint32_t flags = FlagWord(regs);
+    for (int i = 0; i < 8; ++i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%-3s", kFlags[i].label);
+        PutAt(0, i, text, kAgeAttributes[0]);
+        text[0] = ' ';
+        text[1] = (flags >> kFlags[i].bit & 1) ? kFlags[i].letter : '_';
+        text[2] = 0;
+        PutAt(3, i, text, AttributeOf(v, v.flagAge[kFlags[i].bit]));
+    }
+    if (v.layout != kExr) return;
+    char text[8];
+    std::snprintf(text, sizeof text, " %X", flags >> 8 & 7);
+    PutAt(0, 8, "IL ", kAgeAttributes[0]);
+    PutAt(3, 8, text, AttributeOf(v, std::max({v.flagAge[8], v.flagAge[9], v.flagAge[10]})));
+    PutAt(0, 9, "Tsk", kAgeAttributes[0]);
+    const char indicator = v.context == 0 ? ' ' : v.context == -1 ? 'B' : v.context == -2 ? 'S' : 'T';
+    text[0] = ' ';
+    text[1] = indicator;
+    text[2] = 0;
+    PutAt(3, 9, text, kAgeAttributes[0]);
+}
+
+void DrawRegisters(const RegisterView& v, const std::uint32_t* regs) {
+    const LayoutShape& s = kShapes[v.layout];
+    const int col = s.registerColumn;
+    for (int i = 0; i < 8; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, v.layout == kH8300 ? "R%d" : "ER%d", i);
+        const std::uint32_t value = v.layout == kH8300 ? regs[i] & 0xFFFF : regs[i];
+        DrawRegister(v, col, i, name, value, s.digits, v.regAge[i]);
+    }
+    const std::uint32_t pc = v.layout == kH8300 ? regs[REG_PC] & 0xFFFF : regs[REG_PC];
+    DrawRegister(v, col, 8, "PC", pc, s.digits, v.regAge[REG_PC]);
+    const int flagAge = *std::max_element(v.flagAge, v.flagAge + 8);
+    DrawRegister(v, col, 9, "CCR", regs[REG_CCR] & 0xFF, 2, flagAge);
+    if (v.layout == kH8300) DrawRegister(v, 0, 9, "BNK", regs[REG_PCPAGE] & 0xFF, 2, v.regAge[REG_PCPAGE]);
+    if (v.layout == kExr) {
+        const int exrAge = *std::max_element(v.flagAge + 8, v.flagAge + 16);
+        DrawRegister(v, col, 10, "EXR", regs[REG_EXR] & 0xFF, 2, exrAge);
+    }
+}
+
+// The stack lines: the label ("SP>" or the distance from SP), then the word in the attribute of
+// the highest age among its bytes, or question marks for a word that did not read.
+void DrawStack(const RegisterView& v, int lines, std::uint32_t length, const std::uint8_t* status) {
+    const LayoutShape& s = kShapes[v.layout];
+    const int width = v.addressWidth;
+    for (int i = 0; i < lines; ++i) {
+        char label[8];
+        if (i == 0) std::snprintf(label, sizeof label, "SP>");
+        else std::snprintf(label, sizeof label, "+%02X", (i * width) & 0xFF);
+        PutAt(s.stackColumn, i, label, kLabelAttribute);
+        const std::uint32_t at = static_cast<std::uint32_t>(i * width);
+        if (at + static_cast<std::uint32_t>(width) > length) continue;
+        std::string text = " ";
+        bool bad = false;
+        int age = 0;
+        std::uint32_t value = 0;
+        for (int b = 0; b < width; ++b) {
+            bad = bad || status[at + b] != 1;
+            age = std::max<int>(age, v.stackAge[at + b]);
+            value = value << 8 | v.stack[at + b];
+        }
+        char digits[20];
+        if (bad) text += std::string(static_cast<std::size_t>(2 * width), '?');
+        else std::snprintf(digits, sizeof digits, "%0*X", 2 * width, value), text += digits;
+        PutAt(s.stackColumn + 3, i, text.c_str(), AttributeOf(v, age));
+    }
+}
+
+int Redraw(WindowRecord* w) {
+    RegisterView* v = ViewOf(w);
+    if (!v) return 0;
+    RegisterBlock& block = LINK_Registers(v->context == -2 ? -2 : 0);
+    WIN_SelectOutputArea(3);
+    WIN_SetAttribute(kAgeAttributes[0]);
+    WIN_ClearArea();
+    if (!block.w[REG_VALID] && v->context != -2) LINK_ReadRegisters(0, block, 0);
+    if (!block.w[REG_VALID]) {
+        EMU_SetError(static_cast<int>(block.w[REG_LASTSTATUS] ? block.w[REG_LASTSTATUS] : 14));
+        return -1;
+    }
+    const LayoutShape& s = kShapes[v->layout];
+    const int lines = std::max<int>(s.height, w->geometry.height - w->geometry.headerLines);
+    const int width = v->addressWidth;
+    const std::uint32_t sp = v->layout == kH8300 ? block.w[7] & 0xFFFF : block.w[7];
+    AddressValue origin{sp, block.w[REG_DCLASS] ? block.w[REG_DCLASS] : ACCESS_D};
+    std::uint64_t length = static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(width);
+    if (const std::uint32_t top = EMU_RegisterStackTop()) length = top < sp ? 0 : std::min<std::uint64_t>(length, top - sp);
+    length = std::min<std::uint64_t>(length, 0x100000000ull - sp);
+    length = std::min<std::uint64_t>(length, kStackBytes);
+    std::uint8_t data[kStackBytes] = {}, status[kStackBytes] = {};
+    const std::uint32_t n = static_cast<std::uint32_t>(length);
+    if (n) {
+        LinkMessage* m = EMU_ReadMemory(origin, n, 1, 0);
+        if (!m || EMU_ReadMemoryWithStatus(origin, n, m, data, status) != 1) std::memset(status, 0, n);
+    }
+    if (v->spotLight) UpdateAges(*v, block.w, data, n, origin);
+    else std::memcpy(v->stack, data, n), std::memcpy(v->regs, block.w, sizeof v->regs), v->firstDraw = 2;
+    DrawFlags(*v, block.w);
+    DrawRegisters(*v, block.w);
+    DrawStack(*v, lines, n, status);
+    return 1;
+}
+
+// Which register a click at (column, line) hits: its index, 1000 + line for a stack line, -1.
+int ItemAt(const RegisterView& v, int column, int line) {
+    const LayoutShape& s = kShapes[v.layout];
+    if (column >= s.stackColumn) return 1000 + line;
+    if (column < s.registerColumn) return -1;
+    if (line < 8) return line;
+    if (line == 8) return REG_PC;
+    if (line == 9) return REG_CCR;
+    if (line == 10 && v.layout == kExr) return REG_EXR;
+    return -1;
+}
+
+const char* NameOf(const RegisterView& v, int index) {
+    static char name[8];
+    if (index < 8) std::snprintf(name, sizeof name, v.layout == kH8300 ? "R%d" : "ER%d", index);
+    else std::snprintf(name, sizeof name, "%s", index == REG_PC ? "PC" : index == REG_CCR ? "CCR" : "EXR");
+    return name;
+}
+
+// The bytes of a register as the window shows it.
+int WidthOf(const RegisterView& v, int index) {
+    if (index == REG_CCR || index == REG_EXR) return 1;
+    return v.layout == kH8300 ? 2 : 4;
+}
+
+int WindowProc(WindowRecord* w, int message) {
+    RegisterView* v = ViewOf(w);
+    if (!v) return 0;
+    if (message == 2 || message == 13 || message == 4) {
+        v->selected = ItemAt(*v, w->cursorColumn, w->cursorLine);
+        if (message == 2 && v->selected >= 0 && v->selected < 1000) {
+            const int width = WidthOf(*v, v->selected);
+            const std::uint32_t mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+            const std::string tip = EMU_FormatValueInBases(v->regs[v->selected] & mask, width);
+            const int column = kShapes[v->layout].registerColumn;
+            WIN_SetTooltip(w, tip.c_str(), 0, column, w->cursorLine, column + 3 + 2 * width, w->cursorLine);
+        }
+        if (message == 4 && v->selected >= 0 && v->selected < 1000) {
+            // A double click prepares the command that sets the register.
+            std::string text = std::string("R.S ") + NameOf(*v, v->selected) + " ";
+            if (v->context != 0) text += std::string(" /T ") + (v->context == -1 ? "B" : "S");
+            CBF_SetCommandLine(text.c_str());
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int Check(WindowRecord* w) {
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
+void Destroyed(WindowRecord* w) { g_rw.views.erase(w); }
+
+int SpotLightOption(CommandValue) {
+    g_rw.spotLight = true;
+    return 1;
+}
+CommandEntry kContexts[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "F", "FORE", "  Fore   ", 0, nullptr, nullptr},
+    {CMD_KEYWORD, "B", "BACK", "  Back   ", -1, nullptr, nullptr},
+    {CMD_KEYWORD, "S", "SYSTEM", " System  ", -2, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int TaskOption(CommandValue) {
+    g_rw.context = static_cast<int>(CBF_ReadKeywordArg(kContexts)->value);
+    return 1;
+}
+CommandEntry kOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "SL", "SPOTLIGHT", "SpotLight", 0, SpotLightOption, nullptr},
+    {CMD_KEYWORD, "T", "TASK", "  Task   ", 0, TaskOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+std::string EMU_FormatValueInBases(std::uint32_t value, int bytes) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Hex: 0x%X\nDec: %u\nBin: ", value, value);
+    std::string s = text;
+    for (int b = bytes - 1; b >= 0; --b) {
+        for (int bit = 7; bit >= 0; --bit) s += (value >> (8 * b + bit) & 1) ? '1' : '0';
+        if (b) s += '.';
+    }
+    if (value >= 32 && value <= 126) s += std::string("\nAscii: '") + static_cast<char>(value) + "'";
+    return s;
+}
+
+std::uint32_t EMU_RegisterAgeAttribute(int age) { return kAgeAttributes[std::clamp(age, 0, 4)]; }
+
+int EMU_RegisterWindowLayout(const WindowRecord* w) {
+    const RegisterView* v = ViewOf(w);
+    return v ? v->layout : -1;
+}
+
+int EMU_RegisterViewCommand(std::intptr_t) {
+    g_rw.spotLight = false;
+    g_rw.context = 0;
+    CBF_ReadOptions(kOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    WindowRecord* w = WIN_CreateWindow(0x80009, 0, 0, 0x12, 0x20, 0);
+    if (!w) return 1;
+    RegisterView& v = g_rw.views[w];
+    v = RegisterView{};
+    const CpuCode& cpu = CPU_Current();
+    v.layout = cpu.cls == CpuClass::H8_300 ? kH8300 : cpu.cls == CpuClass::H8S && EMU_Settings().exr ? kExr : kExtended;
+    v.spotLight = g_rw.spotLight;
+    v.context = g_rw.context;
+    v.addressWidth = v.layout == kH8300 ? 2 : 4;
+    v.changesSeen = EMU_TargetChangeCount();
+    const LayoutShape& shape = kShapes[v.layout];
+    w->kindNumber = 30;
+    w->title = "Register";
+    w->contentWidth = shape.width;
+    w->contentHeight = shape.height;
+    w->requestedWidth = shape.width;
+    w->requestedHeight = shape.height;
+    w->redraw = Redraw;
+    w->checkProc = Check;
+    w->windowProc = WindowProc;
+    w->destroyNotify = Destroyed;
+    WIN_ShowNewWindow();
+    return 1;
+}
+
+void EMU_ResetRegisterWindowsForTests() { g_rw = RegisterWindows{}; }

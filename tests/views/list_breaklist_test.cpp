@@ -1,0 +1,129 @@
+#include "views/breaklist.h"
+
+#include "debug/breakpoints.h"
+#include "win/guievent.h"
+#include "list_fixture.h"
+#include "list_program.h"
+
+namespace {
+
+class BreakListWindow : public SimViews {
+protected:
+    WindowRecord* Open(const std::string& line = "Break.List") {
+        WIN_NextWindowPos().width = 150;
+        EXPECT_EQ(Run(line), "");
+        WindowRecord* w = Newest();
+        if (w) Draw(w);
+        return w;
+    }
+    void TearDown() override {
+        Run("Break.Delete /ALL");
+        SYM_Reset();
+        SimViews::TearDown();
+    }
+};
+
+#ifdef ZQ7_LISTPROG
+TEST_F(BreakListWindow, SoftwareOnchipAndDataBreakpointsWithOptionsAndSymbols) {
+    LoadProgram();
+    const Reference ref = LoadReference();
+    BuildSymbols(ref);
+    auto at = [&](const char* name, int offset = 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%X", ref.symbols.at(name) + static_cast<std::uint32_t>(offset));
+        return std::string(text);
+    };
+    ASSERT_EQ(Run("Break.Set " + at("_run")), "");
+    ASSERT_EQ(Run("Break.Set " + at("_next") + " /COUNT 5."), "");
+    ASSERT_EQ(Run("Break.Set " + at("_run", 10) + " /DISable /NoMark"), "");
+    // On the simulator the on-chip unit serves the data breakpoints ("ACCESS").
+    ASSERT_EQ(Run("Break.Set D:" + at("_counter") + " /Read"), "");
+    ASSERT_EQ(Run("Break.Set D:" + at("_table") + "--" + at("_table", 0x1F) + " /Write"), "");
+    ASSERT_GE(EMU_PlanBreakpoints(0), 0) << WIN_MessageHelpKey();
+    WindowRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    // The options and count columns appear as breakpoints use them; the address column is right
+    // aligned under a range, the symbolic address ends the line.
+    EXPECT_EQ(HeaderLine(w, 1), "     address        types        impl     options         count");
+    EXPECT_EQ(Lines(w, 6, true),
+              "          P:00010E  Program      SOFT                     0./5.       \\\\list_prog\\list_prog\\next\n"
+              "          P:000124  Program      SOFT                                 \\\\list_prog\\list_prog\\run\n"
+              "          P:00012E  Program      DISABLE  NOMARK                      \\\\list_prog\\list_prog\\run+0x0A\n"
+              "          D:000170  Read         ACCESS                               \\\\list_prog\\list_prog\\counter\n"
+              "  D:000180--00019F  Write        ACCESS                               \\\\list_prog\\list_prog\\table\n"
+              "\n");
+    // The types column takes the breakpoint's colour, the others the line's: greyed when disabled.
+    // conditional (COUNT), plain, disabled
+    EXPECT_NE(Attr(w, 0, 0), Attr(w, 0, 1));
+    EXPECT_NE(Attr(w, 0, 2), Attr(w, 0, 1));
+    EXPECT_NE(Attr(w, 13, 2), Attr(w, 13, 1));
+    EXPECT_EQ(Attr(w, 13, 1), Attr(w, 13, 0));
+}
+#endif
+
+TEST_F(BreakListWindow, AnEmptyListShowsFiveLinesOfHeaderOnly) {
+    WindowRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry.height - w->geometry.headerLines, 5);
+    EXPECT_EQ(HeaderLine(w, 1), "     address        types        impl");
+    EXPECT_EQ(Lines(w, 2, true), "\n\n");
+}
+
+TEST_F(BreakListWindow, AConditionColumnStaysAfterItsBreakpointGoes) {
+    WindowRecord* w = Open();
+    ASSERT_EQ(EMU_BreakListColumnWidth(w, 7), 0);
+    ASSERT_EQ(Run("Break.Set 0x1000 /CONDition Register(ER1)==0x10"), "");
+    Draw(w);
+    EXPECT_EQ(EMU_BreakListColumnWidth(w, 7), 20);
+    EXPECT_NE(Line(w, 0).find("Register(ER1)==0x10"), std::string::npos);
+    ASSERT_EQ(Run("Break.Delete 0x1000"), "");
+    Draw(w);
+    EXPECT_EQ(EMU_BreakListColumnWidth(w, 7), 20);
+    EXPECT_EQ(Line(w, 0, true), "");
+}
+
+TEST_F(BreakListWindow, DropsSelectionAndMenuActions) {
+    WindowRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto send = [&](int line, int message) {
+        w->cursorLine = static_cast<std::int16_t>(line);
+        WIN_SetCurrentWindow(w);
+        return w->windowProc(w, message);
+    };
+    auto drop = [&](const char* text) {
+        std::snprintf(WIN_SharedText(), 64, "%s", text);
+        send(0, 106);
+    };
+    // A text that is no HLL expression becomes the address of a program breakpoint.
+    drop("0x1000");
+    ASSERT_EQ(EMU_MainBreakpointList().sorted.size(), 1u);
+    // An item dragged from another window: the tracked data address as a read/write breakpoint.
+    EMU_SetTrackDataAddress(AddressValue{0x2000, ACCESS_D});
+    drop(":A:");
+    ASSERT_EQ(EMU_MainBreakpointList().sorted.size(), 2u);
+    EXPECT_EQ(EMU_MainBreakpointList().sorted[1]->types, BP_READ | BP_WRITE);
+    drop(":X:");   // not an address: ignored
+    EXPECT_EQ(EMU_MainBreakpointList().sorted.size(), 2u);
+    Draw(w);
+    // Selecting a line makes its breakpoint the current one for the menu.
+    send(0, 2);
+    ASSERT_NE(EMU_CurrentListBreakpoint(), nullptr);
+    EXPECT_EQ(EMU_CurrentListBreakpoint()->start.offset, 0x1000u);
+    EMU_BreakListMenu()[2].handler(0);   // Enable toggles: disables it
+    EXPECT_TRUE(EMU_MainBreakpointList().sorted[0]->options & BPO_DISABLED);
+    EMU_BreakListMenu()[1].handler(0);   // Delete
+    EXPECT_EQ(EMU_MainBreakpointList().sorted.size(), 1u);
+    EXPECT_EQ(EMU_CurrentListBreakpoint(), nullptr);
+    send(4, 2);   // a line below the last breakpoint selects nothing
+    EXPECT_EQ(EMU_CurrentListBreakpoint(), nullptr);
+}
+
+TEST_F(BreakListWindow, HardNumbersOutsideTheirRangeAreRefused) {
+    EXPECT_EQ(Run("Break.List /HARD 32."), "##cbf_valtoolarge");
+    EXPECT_EQ(Run("Break.List /HARD -1"), "##cbf_valtoosmall");
+    EXPECT_EQ(WIN_WindowCount(), 0);
+    EXPECT_EQ(Run("Break.List /HARD 2"), "");
+    EXPECT_EQ(WIN_WindowCount(), 1);
+}
+
+}  // namespace

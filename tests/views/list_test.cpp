@@ -1,0 +1,179 @@
+#include "views/list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "debug/breakpoints.h"
+#include "list_fixture.h"
+#include "list_program.h"
+#include "sym/sym.h"
+#include "views/disasm.h"
+#include "win/marks.h"
+
+namespace {
+
+class ListWindowTest : public SimViews {
+protected:
+#ifdef ZQ7_LISTPROG
+    Reference ref = LoadReference();
+#endif
+    WindowRecord* Open(const std::string& line, int height = 40) {
+        WIN_NextWindowPos().height = height;
+        WIN_NextWindowPos().width = 100;
+        EXPECT_EQ(Run(line), "");
+        WindowRecord* w = Newest();
+        if (w) Draw(w);
+        return w;
+    }
+    // The mnemonic and operands of a drawn disassembly row.
+    static std::string RowText(const WindowRecord* w, int line) {
+        const DisSettings& s = DIS_Settings();
+        std::string text = Line(w, line);
+        const std::size_t from = static_cast<std::size_t>(2 * s.codeBytes + 2 + s.labelWidth);
+        text = text.size() > from ? text.substr(from) : "";
+        const std::size_t comment = text.find("; ");
+        if (comment != std::string::npos) text = text.substr(0, comment);
+        return text;
+    }
+};
+
+#ifdef ZQ7_LISTPROG
+TEST_F(ListWindowTest, DisassemblyRowsEqualTheReference) {
+    LoadProgram();
+    ASSERT_GT(ref.code.size(), 20u);
+    WindowRecord* w = Open("Data.ListAsm 0x100");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(HeaderLine(w, 1), "            addr/line|code           |label    |mnemonic                |comment");
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    ASSERT_GE(rows.size(), ref.code.size());
+    for (std::size_t i = 0; i < ref.code.size(); ++i) {
+        SCOPED_TRACE(Line(w, static_cast<int>(i), true));
+        EXPECT_EQ(rows[i].address, ref.code[i].address);
+        EXPECT_EQ(rows[i].length, ref.code[i].length);
+        EXPECT_EQ(Normalised(RowText(w, static_cast<int>(i))), Normalised(ref.code[i].text));
+    }
+}
+
+TEST_F(ListWindowTest, MixedModeInterleavesTheSourceLinesTheReferenceNames) {
+    LoadProgram();
+    BuildSymbols(ref);
+    const std::vector<std::string> file = SourceFileLines();
+    WindowRecord* w = Open("Data.ListMix 0x10E", 70);
+    ASSERT_NE(w, nullptr);
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    std::size_t row = 0;
+    int checked = 0;
+    std::vector<int> seen;   // the database keeps one record per line: its first address
+    for (const RefInstruction& insn : ref.code) {
+        if (insn.address < 0x10E) continue;
+        while (row < rows.size() && (rows[row].line != 0 || rows[row].address != insn.address)) ++row;
+        if (row >= rows.size()) break;
+        if (insn.line && std::find(seen.begin(), seen.end(), insn.line) == seen.end()) {
+            seen.push_back(insn.line);
+            ASSERT_GT(row, 0u);
+            const ListRow& source = rows[row - 1];
+            EXPECT_EQ(source.line, insn.line) << std::hex << insn.address;
+            EXPECT_EQ(Line(w, static_cast<int>(row - 1)), file[static_cast<std::size_t>(insn.line)]);
+            EXPECT_EQ(Line(w, static_cast<int>(row - 1), true).substr(11, 10), std::string(10 - std::to_string(insn.line).size(), ' ') + std::to_string(insn.line));
+            ++checked;
+        }
+        EXPECT_EQ(Normalised(RowText(w, static_cast<int>(row))), Normalised(insn.text));
+    }
+    EXPECT_GE(checked, 8);
+    SYM_Reset();
+}
+
+TEST_F(ListWindowTest, PcLineMarkAndBreakpointMarks) {
+    LoadProgram();
+    ASSERT_EQ(Run("Break.Set 0x124"), "");
+    ASSERT_EQ(Run("Break.Set 0x12E /DISable"), "");
+    ASSERT_EQ(Run("R.S PC 0x12A"), "");
+    WindowRecord* w = Open("Data.ListAsm 0x100");
+    ASSERT_NE(w, nullptr);
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    auto rowOf = [&](std::uint32_t a) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].address == a) return static_cast<int>(i);
+        return -1;
+    };
+    const int at124 = rowOf(0x124), at12E = rowOf(0x12E), pc = rowOf(0x12A);
+    ASSERT_GE(at124, 0);
+    EXPECT_EQ(Line(w, at124, true)[0], 'B');
+    EXPECT_EQ(Attr(w, -22, at124), LIST_BreakpointAttribute());
+    EXPECT_EQ(Line(w, at12E, true)[0], 'b');   // disabled
+    EXPECT_EQ(Line(w, pc, true)[0], ' ');
+    EXPECT_EQ(w->lineMark[2] - w->maxHeaderLines, pc);
+    ASSERT_EQ(Run("Break.Delete /ALL"), "");
+}
+
+TEST_F(ListWindowTest, FollowsThePcAndShowsTheStepTrace) {
+    LoadProgram();
+    ASSERT_EQ(Run("SETUP.StepTrace ON"), "");
+    WindowRecord* w = Open("Data.List", 11);
+    ASSERT_NE(w, nullptr);
+    // Head margin 20 % and bottom margin 40 % of 10 rows: the PC stays between rows 2 and 5.
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    auto pcLine = [&] { return w->lineMark[2] - w->maxHeaderLines; };
+    EXPECT_EQ(rows[2].address, 0x100u);   // the first draw anchors the PC at the head margin
+    EXPECT_EQ(pcLine(), 2);
+    ASSERT_EQ(Run("Step"), "");
+    Draw(w);
+    EXPECT_EQ(rows[2].address, 0x100u);
+    EXPECT_EQ(pcLine(), 3);
+    ASSERT_EQ(Run("Step"), "");   // the call: far away
+    Draw(w);
+    EXPECT_EQ(rows[2].address, 0x124u);
+    EXPECT_EQ(pcLine(), 2);
+    ASSERT_EQ(Run("Step"), "");
+    Draw(w);
+    EXPECT_EQ(rows[2].address, 0x124u);   // inside the zone the window keeps its start
+    EXPECT_EQ(pcLine(), 3);
+    // The row stepped from carries the newest age of the step history.
+    EXPECT_EQ(Attr(w, -11, 2), LIST_StepAttribute(0));
+    ASSERT_EQ(Run("Step"), "");
+    ASSERT_EQ(Run("Step"), "");
+    Draw(w);
+    EXPECT_EQ(pcLine(), 5);
+    ASSERT_EQ(Run("Step"), "");   // the row just below the zone: one row down
+    Draw(w);
+    EXPECT_EQ(rows[2].address, 0x128u);
+    EXPECT_EQ(pcLine(), 5);
+    EXPECT_EQ(rows[5].address, LINK_Registers(0).w[REG_PC]);
+    ASSERT_EQ(Run("SETUP.StepTrace OFF"), "");
+}
+
+TEST_F(ListWindowTest, APcInsideAnInstructionCutsItIntoSlashes) {
+    LoadProgram();
+    ASSERT_EQ(Run("R.S PC 0x126"), "");   // inside the 4-byte push at 0x124
+    WindowRecord* w = Open("Data.List", 11);
+    ASSERT_NE(w, nullptr);
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    EXPECT_EQ(rows[1].address, 0x124u);
+    EXPECT_EQ(rows[1].length, 2u);
+    EXPECT_EQ(RowText(w, 1), "////////////////");
+    EXPECT_EQ(rows[2].address, 0x126u);   // the PC row lands on the head margin
+    EXPECT_EQ(w->lineMark[2] - w->maxHeaderLines, 2);
+}
+
+TEST_F(ListWindowTest, ARangeWindowListsNothingPastItsEnd) {
+    LoadProgram();
+    WindowRecord* w = Open("Data.ListAsm 0x100--0x10B", 11);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(RowText(w, 2), "sleep");
+    EXPECT_EQ(Line(w, 3), "");
+    EXPECT_EQ(Line(w, 4), "");
+}
+#endif
+
+TEST_F(ListWindowTest, UnreadableCodeShowsQuestionMarks) {
+    // Code bytes that read but do not decode, and the head margin of a one-row window.
+    Write(0x4000, {0xFF, 0xFF});
+    WindowRecord* w = Open("Data.ListAsm 0x4000", 4);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0).substr(0, 4), "FFFF");
+}
+
+}  // namespace

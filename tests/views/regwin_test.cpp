@@ -1,0 +1,135 @@
+#include "views/regwin.h"
+
+#include "core/cmd.h"
+#include "list_fixture.h"
+
+namespace {
+
+class RegisterWindow : public SimViews {
+protected:
+    WindowRecord* Open(const std::string& line = "Register") {
+        EXPECT_EQ(Run(line), "");
+        WindowRecord* w = Newest();
+        if (w) Draw(w);
+        return w;
+    }
+};
+
+TEST_F(RegisterWindow, ThreeLayoutsAsScreenText) {
+    struct Case {
+        const char* cpu;
+        const char* set;
+        int layout;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"H8S2377", "R.S ER1 0x12345678", 2,
+         "Cy  _   ER0 00000000   SP> DEADBEEF\n"
+         "V   _   ER1 12345678   +04 01020000\n"
+         "Zr  _   ER2 00000000   +08 00000000\n"
+         "Neg _   ER3 00000000   +0C 00000000\n"
+         "U   _   ER4 00000000   +10 00000000\n"
+         "H   _   ER5 00000000   +14 00000000\n"
+         "UI  _   ER6 00000000   +18 00000000\n"
+         "I   I   ER7 00002000   +1C 00000000\n"
+         "IL  7   PC  00001000   +20 00000000\n"
+         "Tsk     CCR 80         +24 00000000\n"
+         "        EXR 07         +28 00000000\n"
+         "                       +2C 00000000\n"
+         "                       +30 00000000\n"},
+        {"H83048", "R.S ER1 0x12345678", 1,
+         "Cy  _ ER0 00000000   SP> DEADBEEF\n"
+         "V   _ ER1 12345678   +04 01020000\n"
+         "Zr  _ ER2 00000000   +08 00000000\n"
+         "Neg _ ER3 00000000   +0C 00000000\n"
+         "U   _ ER4 00000000   +10 00000000\n"
+         "H   _ ER5 00000000   +14 00000000\n"
+         "UI  _ ER6 00000000   +18 00000000\n"
+         "I   I ER7 00002000   +1C 00000000\n"
+         "      PC  00001000   +20 00000000\n"
+         "      CCR 80         +24 00000000\n"},
+        {"H8300", "R.S R1 0x1234", 0,
+         "Cy  _  R0  0000  SP> DEAD\n"
+         "V   _  R1  1234  +02 BEEF\n"
+         "Zr  _  R2  0000  +04 0102\n"
+         "Neg _  R3  0000  +06 0000\n"
+         "U   _  R4  0000  +08 0000\n"
+         "H   _  R5  0000  +0A 0000\n"
+         "UI  _  R6  0000  +0C 0000\n"
+         "I   I  R7  2000  +0E 0000\n"
+         "       PC  1000  +10 0000\n"
+         "BNK 00 CCR 80    +12 0000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cpu);
+        Cpu(c.cpu);
+        ASSERT_EQ(Run(c.set), "");
+        ASSERT_EQ(Run("R.S SP 0x2000"), "");
+        ASSERT_EQ(Run("R.S PC 0x1000"), "");
+        Write(0x2000, {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02});
+        WindowRecord* w = Open();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(EMU_RegisterWindowLayout(w), c.layout);
+        EXPECT_EQ(Lines(w, c.layout == 2 ? 13 : 10), c.text);
+        WIN_DestroyWindow(w);
+    }
+}
+
+// mov.l #0x1234,er1, then nops.
+const std::vector<std::uint8_t> kSetThenNops = {0x7A, 0x01, 0x00, 0x00, 0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+TEST_F(RegisterWindow, SpotLightFadesOverFourRunsAndNotOnRedraws) {
+    Write(0x1000, kSetThenNops);
+    ASSERT_EQ(Run("R.S PC 0x1000"), "");
+    ASSERT_EQ(Run("R.S SP 0x2000"), "");
+    WindowRecord* w = Open("Register /SpotLight");
+    ASSERT_NE(w, nullptr);
+    const int value = 12;   // first column of ER1's digits
+    EXPECT_EQ(Attr(w, value, 1), EMU_RegisterAgeAttribute(0));
+    ASSERT_EQ(Run("Step"), "");
+    Draw(w);
+    EXPECT_EQ(Line(w, 1).substr(8, 12), "ER1 00001234");
+    EXPECT_EQ(Attr(w, value, 1), EMU_RegisterAgeAttribute(4));
+    EXPECT_EQ(Attr(w, value, 0), EMU_RegisterAgeAttribute(0));   // ER0 did not change
+    Draw(w);   // a redraw without a run does not age
+    EXPECT_EQ(Attr(w, value, 1), EMU_RegisterAgeAttribute(4));
+    for (int age = 3; age >= 0; --age) {
+        ASSERT_EQ(Run("Step"), "");
+        Draw(w);
+        EXPECT_EQ(Attr(w, value, 1), EMU_RegisterAgeAttribute(age)) << age;
+        EXPECT_EQ(Attr(w, value, 8), EMU_RegisterAgeAttribute(4));   // the PC moves every step
+    }
+    // Without SpotLight every value keeps the plain attribute.
+    WindowRecord* plain = Open("Register");
+    ASSERT_EQ(Run("R.S ER2 5"), "");
+    ASSERT_EQ(Run("Step"), "");
+    Draw(plain);
+    EXPECT_EQ(Attr(plain, value, 2), EMU_RegisterAgeAttribute(0));
+}
+
+TEST_F(RegisterWindow, ValuesInBasesAndTheSetCommandOfADoubleClick) {
+    EXPECT_EQ(EMU_FormatValueInBases(0x41, 1), "Hex: 0x41\nDec: 65\nBin: 01000001\nAscii: 'A'");
+    EXPECT_EQ(EMU_FormatValueInBases(0x1234, 2), "Hex: 0x1234\nDec: 4660\nBin: 00010010.00110100");
+    WindowRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->cursorColumn = 12;
+    w->cursorLine = 1;
+    WIN_SetCurrentWindow(w);
+    w->windowProc(w, 4);
+    EXPECT_STREQ(CBF_CommandLineText(), "R.S ER1 ");
+}
+
+TEST_F(RegisterWindow, StackTopBelowSpShowsNoStackValues) {
+    ASSERT_EQ(Run("R.S SP 0x2000"), "");
+    ASSERT_EQ(Run("Register.StackTop 0x1000"), "");
+    WindowRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0).substr(23), "SP>");
+    EXPECT_EQ(Line(w, 1).substr(23), "+04");
+    ASSERT_EQ(Run("Register.StackTop 0x2008"), "");
+    Draw(w);
+    EXPECT_EQ(Line(w, 1).substr(23), "+04 00000000");
+    EXPECT_EQ(Line(w, 2).substr(23), "+08");
+}
+
+}  // namespace

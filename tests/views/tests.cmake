@@ -1,0 +1,33 @@
+# The views tests' program, compiled with line information for the H8S: its flat image, and the
+# reference disassembly with source lines and the symbols of the cross tools.
+if(ZQ7_H8_GCC AND ZQ7_H8_OBJCOPY AND ZQ7_H8_OBJDUMP AND TARGET h8prog)
+  set(_lp_dir ${PROJECT_BINARY_DIR}/listprog)
+  set(_lp_src ${CMAKE_CURRENT_LIST_DIR}/list_prog.c)
+  set(_lp ${_lp_dir}/list_prog)
+  file(MAKE_DIRECTORY ${_lp_dir})
+  get_filename_component(_lp_bin_dir ${ZQ7_H8_OBJDUMP} DIRECTORY)
+  add_custom_command(OUTPUT ${_lp}.bin ${_lp}.dis ${_lp}.nm
+    COMMAND ${ZQ7_H8_GCC} -ms -g -O1 -c ${_lp_src} -o ${_lp}.o
+    COMMAND ${ZQ7_H8_GCC} -ms -nostdlib -nostartfiles -T ${ZQ7_H8PROG_DIR}/h8300s.ld
+            ${ZQ7_H8PROG_DIR}/start-h8300s.o ${_lp}.o -o ${_lp}.coff
+    COMMAND ${ZQ7_H8_OBJCOPY} -O binary ${_lp}.coff ${_lp}.bin
+    COMMAND sh -c "'${ZQ7_H8_OBJDUMP}' -d -l '${_lp}.coff' > '${_lp}.dis'"
+    COMMAND sh -c "'${_lp_bin_dir}/h8300-hms-nm' '${_lp}.coff' > '${_lp}.nm'"
+    DEPENDS ${_lp_src} ${ZQ7_H8PROG_DIR}/start-h8300s.o ${ZQ7_H8PROG_DIR}/h8300s.ld
+    VERBATIM)
+  add_custom_target(listprog DEPENDS ${_lp}.bin ${_lp}.dis ${_lp}.nm)
+  add_dependencies(test_views listprog)
+  target_compile_definitions(test_views PRIVATE ZQ7_LISTPROG="${_lp}")
+endif()
+
+# The end-to-end screen test of the debugger windows loads the same program; test_e2e is made
+# after the layer folders, so it is given the program once every target exists.
+if(TARGET listprog)
+  function(_zq7_listprog_e2e)
+    if(TARGET test_e2e)
+      add_dependencies(test_e2e listprog)
+      target_compile_definitions(test_e2e PRIVATE ZQ7_LISTPROG="${PROJECT_BINARY_DIR}/listprog/list_prog")
+    endif()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _zq7_listprog_e2e)
+endif()

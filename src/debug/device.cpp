@@ -1,4 +1,5 @@
 #include "debug/device.h"
+#include "debug/onchip.h"
 #include "debug/empty.h"
 
 #include <cstdio>
@@ -130,6 +131,8 @@ void FnTrackData(void* r, void* const*) {
     EMU_TrackDataAddress(&a);
     PutAddress(r, a);
 }
+// Where the last access breakpoint of the simulator matched.
+void FnTriggerOffset(void* r, void* const*) { PutAddress(r, AddressValue{EMU_OnchipLastHitAddress(), 0}); }
 void FnMmuLogical(void* r, void* const* a) {
     ParAddress p = ArgAddress(a[0]);
     std::uint32_t offset = static_cast<std::uint32_t>(p.address), access = p.access;
@@ -181,6 +184,7 @@ FunctionEntry g_functions[] = {
     {0, "TRACK.ADDRESS", FnTrackData, nullptr, A, 0, 0, {}},
     {0, "TRACK.ADDRESS.DATA", FnTrackData, nullptr, A, 0, 0, {}},
     {0, "TRACK.ADDRESS.PROG", FnTrackProg, nullptr, A, 0, 0, {}},
+    {0, "TRIGGER.OFFSET", FnTriggerOffset, nullptr, A, 0, 0, {}},
     {0, "MMU.LOGICAL", FnMmuLogical, nullptr, A, 1, 0, {A}},
     {0, "MMU.PHYSICAL", FnMmuPhysical, nullptr, A, 1, 0, {A}},
     {0, "SYSTEM.ACCESS.DENIED", FnAccessDenied, nullptr, B, 0, 0, {}},
@@ -323,7 +327,7 @@ void EMU_InstallLinkHooks() {
     h.forceSystemDown = EMU_ForceSystemDown;
     h.beginRun = EMU_BeginRun;
     h.afterStop = [](int clear) { EMU_AfterStop(clear); };
-    h.classifyStop = EMU_ClassifyStop;
+    h.classifyStop = [](int reason) { EMU_ClassifyStop(reason); };
     h.broadcastStop = EMU_BroadcastStop;
     h.afterStopDecision = EMU_AfterStopDecision;
     h.breakCore = BreakCoreHook;

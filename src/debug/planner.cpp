@@ -185,7 +185,13 @@ bool SameAdvancedSettings(const BreakpointList& main) {
 
 int ProgramOnchip(int mode, bool& running, bool& stopped) {
     BreakpointList& l = g_plan.onchip;
-    if (l.sorted.empty()) return 1;
+    if (l.sorted.empty()) {
+        // The simulator's access map still holds the breakpoints that went.
+        int inOut = 0;
+        if (OnchipRoutine routine = EMU_OnchipRoutine(); routine && (LINK_SystemKind() & SK_SIMULATOR))
+            routine(l.sorted.data(), 1, &inOut);
+        return 1;
+    }
     OnchipRoutine routine = EMU_OnchipRoutine();
     if (!routine) return Fail(mode, OnchipKey(-6));
     if (running) {
@@ -337,6 +343,7 @@ int EMU_PlanBreakpoints(int mode) {
 
 void EMU_ReplanBreakpoints() { EMU_PlanBreakpoints(0); }
 BreakpointList& EMU_OnchipPlanList() { return g_plan.onchip; }
+int EMU_PlanGeneration() { return g_plan.generation; }
 void EMU_PlanBreakpointsMode2() { EMU_PlanBreakpoints(2); }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "debug/go.h"
+#include "debug/onchip.h"
 #include "debug/system.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
@@ -140,24 +141,44 @@ void EMU_SoftwareStep(std::uint32_t flags) {
 }
 
 // The target stopped. A break instruction a timed-out step left is removed first, with the PC
-// taken back when the target stopped on it.
-void EMU_ClassifyStop(int) {
+// taken back when the target stopped on it. Then the interrupt masks a go set are put back, the
+// on-chip unit is disarmed, and the stop is matched against the breakpoints: on the simulator by
+// the unit whose access matched, otherwise by the break instruction just behind the PC (which is
+// then taken back onto the breakpoint). 1 when the stop was a program breakpoint.
+int EMU_ClassifyStop(int) {
+    RegisterBlock& r = LINK_Registers(0);
     if (g_ss.pending && EMU_State().runState == 0) {
         AddressValue at = g_ss.pendingAt;
         RestorePendingBreak();
-        RegisterBlock& r = LINK_Registers(0);
         if (r.w[REG_XPC] - 2 == at.offset) {
             r.w[REG_PC] = at.offset;
             LINK_DeriveRegisterViews(r);
             LINK_WriteRegisterValue(0, REG_XPC, 0xFFFFFFFFu, at.offset);
         }
     }
+    const std::uint32_t w = EMU_InterruptRestoreWord();
+    if ((w & 0xFFFF) != 0xC0 && (r.w[REG_CCR] & 0xC0) == 0xC0)
+        r.w[REG_CCR] = (r.w[REG_CCR] & ~0xC0u) | (w & 0xC0);
+    if ((w & 0xFFFF0000u) != 0x70000 && (r.w[REG_EXR] & 7) == 7)
+        r.w[REG_EXR] = (r.w[REG_EXR] & ~7u) | ((w >> 16) & 7);
+    // The unit that matched: disarming the unit forgets it.
+    const std::uint32_t hitUnit = EMU_OnchipLastHitUnit();
+    if (OnchipRoutine routine = EMU_OnchipRoutine()) {
+        int inOut = 1;
+        routine(EMU_MainBreakpointList().sorted.data(), 2, &inOut);
+    }
     EMU_SetHitBreakpoint(nullptr);
     if (g_ss.stopKind) {
         EMU_State().hitKind = g_ss.stopKind;
-        return;
+        return 0;
     }
-    LINK_ClassifyStopAtAddress(LINK_Registers(0).w[REG_XPC], 0);
+    const std::uint32_t kind = LINK_SystemKind();
+    if ((kind & SK_SIMULATOR) && LINK_ClassifyStopByRange(hitUnit, 0)) return 0;
+    if ((kind & SK_RING) && !EMU_State().monitorMode) return LINK_ClassifyStopAtAddress(0, 0) ? 1 : 0;
+    if (!LINK_ClassifyStopAtAddress(-2, 0)) return 0;
+    const std::uint32_t back = r.w[REG_XPC] - 2;
+    LINK_WriteRegisterValue(0, REG_XPC, 0xFFFFFFFFu, back);
+    return 1;
 }
 
 int EMU_OnchipStepMoved() { return 0; }

@@ -201,8 +201,11 @@ TEST_F(MemoryMap, PlainPagesForTheDirectPathOnly) {
     ASSERT_NE(pages, nullptr);
     EXPECT_NE(pages[0], nullptr);
     EXPECT_EQ(pages[0][0x100], 1);
-    EXPECT_EQ(pages[1], nullptr);   // no contents yet
-    EXPECT_EQ(pages[3], nullptr);   // a breakpoint lies there
+    EXPECT_EQ(pages[0x30], nullptr);   // no contents yet
+    EXPECT_EQ(pages[0x13], nullptr);   // a breakpoint lies there ...
+    ASSERT_NE(pages[0x12], nullptr);   // ... but the other blocks of its page are plain
+    ASSERT_NE(pages[0x14], nullptr);
+    EXPECT_EQ(pages[0x14] - pages[0x12], 0x2000);
     // Recording bus cycles needs every access.
     SIM_MemoryHooks().recording = [] { return 1; };
     EXPECT_EQ(SIM_PlainPages(), nullptr);

@@ -35,7 +35,6 @@
 #include "standin/link/debug/mapper.h"
 #include "standin/link/debug/mmu.h"
 #include "debug/trbus.h"
-#include "standin/link/debug/registers.h"
 #include "standin/link/debug/resets.h"
 #include "standin/link/debug/runtime.h"
 #include "debug/softstep.h"
@@ -346,6 +345,8 @@ void EMU_InstallLinkHooks() {
     h.breakpointAt = BreakpointAt;
     h.buildInterfaceOptions = EMU_BuildInterfaceOptions;
     h.mapRegionLookup = EMU_MapRegionLookup;
+    h.initRegisterBlock = EMU_InitRegisterBlock;
+    h.swapRegisterSets = EMU_SwapRegisterSets;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 

@@ -342,6 +342,7 @@ int LINK_ClassifyStopByRange(std::uint32_t unit, std::uint32_t address) {
 }
 
 std::uint32_t EMU_InterruptRestoreWord() { return g_go.restoreWord; }
+void EMU_SetInterruptRestoreWord(std::uint32_t word) { g_go.restoreWord = word; }
 int EMU_StepFlag() { return g_go.stepFlag; }
 int EMU_BreakRequested() { return g_go.breakRequested; }
 void EMU_ResetGoForTests() { g_go = GoState{}; }

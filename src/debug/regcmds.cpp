@@ -1,3 +1,4 @@
+#include "debug/go.h"
 #include "debug/regcmds.h"
 
 #include <cstdio>
@@ -223,14 +224,7 @@ int SetCommand(CommandValue) {
 int SwapCommand(CommandValue) {
     CBF_EndOfArguments();
     CommonChecks();
-    std::uint32_t kept[kSetWords];
-    std::memcpy(kept, Current(), sizeof kept);
-    WriteSet(LINK_Registers(-2).w);
-    std::memcpy(LINK_Registers(-2).w, kept, sizeof kept);
-    g_rc.frameLevel = 0;
-    g_rc.taskView = 0;
-    EMU_ReadRegistersNow();
-    Refresh();
+    EMU_SwapRegisterSets();
     return 1;
 }
 
@@ -521,15 +515,33 @@ void EMU_LogRegisters(int) {
 int EMU_RegisterFrameLevel() { return g_rc.frameLevel; }
 std::uint32_t EMU_RegisterStackTop() { return g_rc.stackTop; }
 
+void EMU_InitRegisterBlock(RegisterBlock& block) {
+    std::memset(block.w, 0, kSetWords * sizeof(std::uint32_t));
+    block.w[REG_PCLASS] = ACCESS_P;
+    block.w[REG_DCLASS] = ACCESS_D;
+    block.w[REG_CCR] = 0xC0;
+    block.w[REG_EXR] = 0x7F;
+    EMU_SetInterruptRestoreWord(0x700C0);
+    LINK_DeriveRegisterViews(block);
+}
+
+// The spare set goes to the target; the set it replaces becomes the spare. Any view ends.
+void EMU_SwapRegisterSets() {
+    std::uint32_t kept[kSetWords];
+    std::memcpy(kept, Current(), sizeof kept);
+    WriteSet(LINK_Registers(-2).w);
+    std::memcpy(LINK_Registers(-2).w, kept, sizeof kept);
+    g_rc.frameLevel = 0;
+    g_rc.taskView = 0;
+    EMU_ReadRegistersNow();
+    Refresh();
+}
+
 int EMU_ResetRegisters(int context) {
     RegisterBlock copy = LINK_Registers(0);
     g_rc.frameLevel = 0;
     g_rc.taskView = 0;
-    std::memset(copy.w, 0, kSetWords * sizeof(std::uint32_t));
-    copy.w[REG_PCLASS] = ACCESS_P;
-    copy.w[REG_DCLASS] = ACCESS_D;
-    copy.w[REG_CCR] = 0xC0;
-    copy.w[REG_EXR] = 0x7F;
+    EMU_InitRegisterBlock(copy);
     std::uint32_t pc = 0;
     if (EMU_Settings().addressWidth == 4) {
         if (EMU_ReadLong(AddressValue{0, ACCESS_P}, &pc) != 1) return EMU_PendingError();

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "debug/access.h"
+#include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
 #include "debug/go.h"
@@ -68,6 +69,9 @@ void Classify(BreakpointRecord* r, bool running) {
     if (r->options & BPO_ONCHIP) r->state |= BPS_ONCHIP;
     else if (r->options & BPO_HARD) r->state |= BPS_HARD;
     else if (r->options & BPO_SOFT) r->state |= program ? BPS_SOFT : BPS_CHECKED;
+    else if (r->types & EMU_BreakSelectMasks().onchip) r->state |= BPS_ONCHIP;
+    else if (r->types & EMU_BreakSelectMasks().hard) r->state |= BPS_HARD;
+    else if (r->types & EMU_BreakSelectMasks().soft) r->state |= program ? BPS_SOFT : BPS_CHECKED;
     else {
         std::uint32_t remaining = 0;
         std::uint32_t flags = EMU_MapRegionLookup(r->start.offset, r->start.access, &remaining);

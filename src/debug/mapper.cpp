@@ -16,6 +16,7 @@
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
+#include "link/simmem.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ void Recompute() {
         }
     }
     EMU_ReplanBreakpoints();
+    // The simulator times, narrows and protects its accesses by the map.
+    if (LINK_SystemKind() & SK_SIMULATOR) LINK_SimulatorMemory().rebuildAccessMap();
 }
 
 std::uint32_t Kind() { return LINK_SystemKind(); }

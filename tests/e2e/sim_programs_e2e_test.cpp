@@ -225,6 +225,25 @@ TEST_P(SimPrograms, StepAndBreakpointsStopWhereTheyShould) {
     EXPECT_EQ(SavedResults(dir.path / "end.res"), want);
 }
 
+// The debugger's memory map reaches the simulator: a protected results area keeps the program's
+// writes out (and the debugger's own writes in), and an 8-bit bus over the whole program changes
+// nothing the program computes.
+TEST_P(SimPrograms, TheMemoryMapShapesTheProgramsAccesses) {
+    const ClassInfo& c = kClasses[GetParam()];
+    Dir dir;
+    const std::string job = Fresh(c, "arith") + "MAP.PROTECT 0xF000--0xF3FF\nGo\n" + kWait +
+                            "Data.SAVE.Binary protected.res 0xF000--0xF3FF\n"
+                            "Data.LOAD.Binary one.bin 0xF000\nData.SAVE.Binary debugger.res 0xF000--0xF3FF\n" +
+                            Fresh(c, "arith") + "MAP.RESet\nMAP.BUS8 0x0--0xFFFF\nGo\n" + kWait +
+                            "Data.SAVE.Binary narrow.res 0xF000--0xF3FF\n";
+    dir.Write("one.bin", std::string("\0\0\0\1\x12\x34\x56\x78", 8));
+    const Result r = RunJob(dir, job);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(SavedResults(dir.path / "protected.res").empty()) << r.out;
+    EXPECT_EQ(SavedResults(dir.path / "debugger.res"), std::vector<std::uint32_t>{0x12345678}) << r.out;
+    EXPECT_EQ(SavedResults(dir.path / "narrow.res"), HostResults(kPrograms[0])) << r.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, SimPrograms, ::testing::Range(0, 3),
                          [](const auto& info) { return std::string(kClasses[info.param].suffix); });
 

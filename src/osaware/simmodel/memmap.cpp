@@ -8,6 +8,7 @@
 #include "debug/address.h"
 #include "cpu/iss.h"
 #include "debug/breakpoints.h"
+#include "debug/mapper.h"
 #include "link/iss_backend.h"
 
 namespace {
@@ -447,9 +448,23 @@ void SIM_RebuildAccessMap() {
     g_mm.table.assign(1, DefaultRecord());
     ResetPages();
     try {
-        // The access breakpoints: read and write records of the breakpoint table. (The regions of
-        // the debugger's memory map, the models' bus callbacks and the terminal and FDX addresses
-        // join here when those units exist.)
+        // The debugger's memory map: an 8-bit bus, wait states and write protection. (A bus as
+        // wide as the CPU's path or wider is its own width.)
+        for (const MapTableRegion& r : EMU_MapRegions()) {
+            const std::uint32_t bytes = r.flags & MAPF_BUS;
+            const std::uint32_t width = bytes != 0 && bytes < 2 ? bytes : 0;
+            const std::uint32_t protect = (r.flags & MAPF_PROTECT) ? 1 : 0;
+            if (!width && !protect && !r.waits) continue;
+            const std::uint32_t cycles = g_mm.baseCycles + r.waits;
+            GiveRange(0, r.start, r.end, [&](MemoryAttribute& m) {
+                if (width || protect) m.special = 1;
+                m.busWidth = width;
+                m.writeProtected = protect;
+                m.readCycles = m.writeCycles = cycles;
+            });
+        }
+        // The access breakpoints: read and write records of the breakpoint table. (The models'
+        // bus callbacks and the terminal and FDX addresses join here when those units exist.)
         for (const BreakpointRecord& r : EMU_MainBreakpointList().records) {
             if (r.state == 0 || !(r.types & (BP_READ | BP_WRITE))) continue;
             const std::uint32_t s = r.start.offset;

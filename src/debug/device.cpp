@@ -41,7 +41,8 @@
 #include "standin/link/debug/synch.h"
 #include "standin/link/debug/voth.h"
 #include "link/boot.h"
-#include "standin/link/ident.h"
+#include "link/services.h"
+#include "standin/link/hostcalls.h"
 #include "link/scan.h"
 
 namespace {

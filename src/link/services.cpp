@@ -36,6 +36,13 @@ void LINK_ReadControllerMemory(std::uint32_t address, std::uint8_t* destination,
     else std::memset(destination, 0xDE, length);
 }
 
+int LINK_ReadIdentBlock(std::uint32_t address, std::uint8_t* block) {
+    LinkMessage* m = StaticMessage(56, address, 256);
+    const int status = LINK_SendBootMessage(m, 28);
+    std::memcpy(block, m->data(), 256);
+    return status;
+}
+
 void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t length) {
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
     LinkMessage* m = StaticMessage(57, address, length);

@@ -10,6 +10,9 @@ std::int32_t LINK_ModuleAddressOf(std::uint32_t address);
 // Reads controller memory; a failed read fills the destination with 0xDE.
 void LINK_ReadControllerMemory(std::uint32_t address, std::uint8_t* destination, std::uint32_t length);
 void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
+// The emulator's 256-byte identification block (copied whatever the status): 1 or the failed
+// status, which is also the pending error.
+int LINK_ReadIdentBlock(std::uint32_t address, std::uint8_t* block);
 // Command 12 to the debug interface: 1 or the failed status (shown).
 int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std::uint8_t* data);
 // 1, a status, or -1 when the kind cannot do it.

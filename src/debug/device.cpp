@@ -252,6 +252,13 @@ int CoredumpCommand(CommandValue) {
     return 1;
 }
 
+// The hidden switch for slow debugging sessions: answers may take as long as they take.
+int NoTimeoutCommand(CommandValue) {
+    CBF_EndOfArguments();
+    LINK_SetWatchdog(0);
+    return 1;
+}
+
 // The Data group's commands come from the layers above (program loading first).
 
 
@@ -261,6 +268,7 @@ CommandEntry kDebuggerTable[] = {
     {CMD_COMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:res"},
     {CMD_COMMAND, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:selftest"},
     {CMD_COMMAND, "CORESCC", nullptr, nullptr, 0, CoredumpCommand, nullptr},
+    {CMD_COMMAND, "NTIMESCC", nullptr, nullptr, 0, NoTimeoutCommand, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, "         ", reinterpret_cast<CommandValue>(EMU_EmptyCommandRecords()), nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the run-control and register groups: last
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

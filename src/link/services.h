@@ -19,5 +19,13 @@ int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std:
 int LINK_ChannelTransfer(std::uint8_t* destination, std::uint32_t channelValue, std::uint32_t* answerLength,
                          const std::uint8_t* source, std::uint32_t length, std::uint32_t* answerWord,
                          std::uint8_t channel, std::uint32_t flags);
+// The terminal gate over two target addresses (command 55): 1 or the status; the answer's first
+// byte becomes the channel byte. Flags bit 0 sends it to the emulator module.
+int LINK_SendTermGate(std::uint32_t offsetA, std::uint32_t accessA, std::uint32_t offsetB, std::uint32_t accessB,
+                      std::uint32_t flags, int mode, std::uint8_t* channel);
+// The set-up of a fast-data-exchange channel (command 93): 1 or the status; mode 1 returns the
+// channel word.
+int LINK_SetupFdxChannel(std::uint32_t offset, std::uint32_t access, std::uint8_t value, std::uint32_t flags,
+                         std::uint32_t word1, std::uint32_t word2, int mode, std::uint32_t* channel);
 void LINK_SendInterfaceOptions();
 void LINK_ResetControllerOnly();

@@ -91,23 +91,28 @@ void RunOnSimulator(benchmark::State& state, CpuClass cls, const std::vector<std
     state.SetItemsProcessed(static_cast<std::int64_t>(steps));
 }
 
-void Simulated(benchmark::State& state) {
+// The program wired and measured bare once (0 instructions: skipped with the reason).
+std::uint64_t Prepare(benchmark::State& state, CpuClass cls, std::vector<std::uint8_t>& image) {
     APP_Wire();
+    if (!Image(state, static_cast<int>(state.range(0)), image)) return 0;
+    const std::uint64_t perRun = BareSteps(cls, image);
+    if (perRun == 0) state.SkipWithError("the bare run did not reach SLEEP");
+    return perRun;
+}
+
+void Simulated(benchmark::State& state) {
     const auto cls = static_cast<CpuClass>(state.range(0));
     std::vector<std::uint8_t> image;
-    if (!Image(state, static_cast<int>(state.range(0)), image)) return;
-    const std::uint64_t perRun = BareSteps(cls, image);
-    if (perRun == 0) return state.SkipWithError("the bare run did not reach SLEEP");
+    const std::uint64_t perRun = Prepare(state, cls, image);
+    if (perRun == 0) return;
     RunOnSimulator(state, cls, image, perRun, [] {});
 }
 
 void SimulatedBreakpoints(benchmark::State& state) {
-    APP_Wire();
     const auto cls = static_cast<CpuClass>(state.range(0));
     std::vector<std::uint8_t> image;
-    if (!Image(state, static_cast<int>(state.range(0)), image)) return;
-    const std::uint64_t perRun = BareSteps(cls, image);
-    if (perRun == 0) return state.SkipWithError("the bare run did not reach SLEEP");
+    const std::uint64_t perRun = Prepare(state, cls, image);
+    if (perRun == 0) return;
     // The data breakpoint stays in the breakpoint table: every attach builds the access map from it.
     EMU_ResetBreakpointsForTests();
     const auto end = static_cast<std::uint32_t>(issrun::kLoad + image.size() + 1) & ~1u;

@@ -275,9 +275,8 @@ const std::vector<MemoryAttribute>& SIM_Attributes() { return g_mm.table; }
 
 namespace {
 
-// Plain memory: the bytes of the page blocks, the time of the access.
-int PlainRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t* value,
-              std::uint32_t cycles, std::uint32_t busWidth) {
+// 1 to 4 bytes of the simulated memory, the first in the most significant bits.
+std::uint32_t ReadBytes(std::uint32_t bus, std::uint32_t address, int size) {
     std::uint32_t v = 0;
     const PageMap* map = g_mm.maps[bus].get();
     const PageBlock* b = map ? map->block[address >> 16].get() : nullptr;
@@ -287,6 +286,13 @@ int PlainRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std:
     } else {
         for (int i = 0; i < size; ++i) v = (v << 8) | ByteAt(bus, address + static_cast<std::uint32_t>(i));
     }
+    return v;
+}
+
+// Plain memory: the bytes of the page blocks, the time of the access.
+int PlainRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t* value,
+              std::uint32_t cycles, std::uint32_t busWidth) {
+    const std::uint32_t v = ReadBytes(bus, address, size);
     if (kind != SIM_UNTIMED) {
         Account(kind, address, size, busWidth, v, std::max(cycles, g_mm.pending));
         g_mm.pending = 0;
@@ -305,41 +311,31 @@ int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind,
     const MemoryAttribute a = entry;
     const bool timed = kind != SIM_UNTIMED;
     std::uint32_t cycles = a.readCycles;
-    {
-        const int w = static_cast<int>(a.busWidth);
-        if (w > 0 && w < size) {
-            std::uint32_t v = 0;
-            int r = 1;
-            const bool little = EMU_IsLittleEndian() != 0;
-            for (int i = 0; i < size / w; ++i) {
-                std::uint32_t part = 0;
-                r = SIM_AccessRead(bus, address + static_cast<std::uint32_t>(i * w), w, kind, &part);
-                if (little) v |= part << (8 * w * i);
-                else v = (w >= 4 ? 0 : v << (8 * w)) | part;
-            }
-            *value = v;
+    const int w = static_cast<int>(a.busWidth);
+    if (w > 0 && w < size) {
+        std::uint32_t v = 0;
+        int r = 1;
+        const bool little = EMU_IsLittleEndian() != 0;
+        for (int i = 0; i < size / w; ++i) {
+            std::uint32_t part = 0;
+            r = SIM_AccessRead(bus, address + static_cast<std::uint32_t>(i * w), w, kind, &part);
+            if (little) v |= part << (8 * w * i);
+            else v = (w >= 4 ? 0 : v << (8 * w)) | part;
+        }
+        *value = v;
+        return r;
+    }
+    if (a.readCallback) {
+        std::uint32_t data = 0;
+        const int r = CallBack(a.readCallback, 1, a.readPrivate, address, size, kind, &data, &cycles);
+        if (r != 0) {
+            CheckAccessBreak(a.readFlags, address, data, size, 1, timed);
+            *value = data;
+            if (timed) Account(kind | (r < 0 ? SIM_CALLBACK_ERROR : 0), address, size, a.busWidth, data, cycles);
             return r;
         }
-        if (a.readCallback) {
-            std::uint32_t data = 0;
-            const int r = CallBack(a.readCallback, 1, a.readPrivate, address, size, kind, &data, &cycles);
-            if (r != 0) {
-                CheckAccessBreak(a.readFlags, address, data, size, 1, timed);
-                *value = data;
-                if (timed) Account(kind | (r < 0 ? SIM_CALLBACK_ERROR : 0), address, size, a.busWidth, data, cycles);
-                return r;
-            }
-        }
     }
-    std::uint32_t v = 0;
-    const PageMap* map = g_mm.maps[bus].get();
-    const PageBlock* b = map ? map->block[address >> 16].get() : nullptr;
-    if (b && (address & 0xFFFF) + static_cast<std::uint32_t>(size) <= kPageSize) {
-        const std::uint8_t* p = b->bytes + (address & 0xFFFF);
-        for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
-    } else {
-        for (int i = 0; i < size; ++i) v = (v << 8) | ByteAt(bus, address + static_cast<std::uint32_t>(i));
-    }
+    const std::uint32_t v = ReadBytes(bus, address, size);
     CheckAccessBreak(a.readFlags, address, v, size, 1, timed);
     if (timed) {
         Account(kind, address, size, a.busWidth, v, std::max(cycles, g_mm.pending));

@@ -16,19 +16,7 @@
 
 #include "e2e_support.h"
 
-namespace prog_arith {
-#include "cpu/programs/arith.c"
-}
-#undef PROG_H
-#undef CRC_H
-namespace prog_bits {
-#include "cpu/programs/bits.c"
-}
-#undef PROG_H
-#undef CRC_H
-namespace prog_structs {
-#include "cpu/programs/structs.c"
-}
+#include "cpu/host_programs.h"
 
 using namespace e2e;
 
@@ -41,30 +29,16 @@ constexpr bool kHavePrograms = false;
 
 namespace {
 
-struct Program {
-    const char* name;
-    void (*run)();
-    std::uint32_t* results;
-    std::uint16_t* count;
-};
-const Program kPrograms[] = {
-    {"arith", prog_arith::run, prog_arith::results, &prog_arith::nres},
-    {"bits", prog_bits::run, prog_bits::results, &prog_bits::nres},
-    {"structs", prog_structs::run, prog_structs::results, &prog_structs::nres},
-};
+using hostprog::HostResults;
+// The whole programs (the benchmark program is bench_sim's).
+const hostprog::Program* const kPrograms = hostprog::kPrograms;
+constexpr int kProgramCount = 3;
 
 struct ClassInfo {
     const char* suffix;
     const char* cpu;
 };
 const ClassInfo kClasses[] = {{"h8300", "H8300"}, {"h8300h", "H83048"}, {"h8300s", "H8S2377"}};
-
-std::vector<std::uint32_t> HostResults(const Program& p) {
-    *p.count = 0;
-    p.results[0] = 0;
-    p.run();
-    return std::vector<std::uint32_t>(p.results + 1, p.results + 1 + p.results[0]);
-}
 
 // The results area as the program left it: the count, then the values.
 std::vector<std::uint32_t> SavedResults(const std::filesystem::path& file) {
@@ -159,12 +133,15 @@ TEST_P(SimPrograms, GoRunsEachProgramToItsEnd) {
     const ClassInfo& c = kClasses[GetParam()];
     Dir dir;
     std::string job;
-    for (const Program& p : kPrograms)
+    for (int i = 0; i < kProgramCount; ++i) {
+        const hostprog::Program& p = kPrograms[i];
         job += Fresh(c, p.name) + "Go\n" + kWait + "PRINT \"" + p.name + "run=\" STATE.RUN() \" " + p.name +
                "pc=\" Register(PC)\nData.SAVE.Binary " + p.name + ".res 0xF000--0xF3FF\n";
+    }
     const Result r = RunJob(dir, job);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    for (const Program& p : kPrograms) {
+    for (int i = 0; i < kProgramCount; ++i) {
+        const hostprog::Program& p = kPrograms[i];
         const std::string tag = p.name;
         EXPECT_NE(r.out.find(tag + "run=FALSE"), std::string::npos) << r.out << r.err;
         const Listing l = Disassembly(Image(p.name, c, ".dis"), "@0xf000");

@@ -117,6 +117,9 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
     case 3:
         std::memset(d, 0, length);
         break;
+    case 214:   // the identification through the debug interface's own firmware
+        std::memcpy(d, s.ident, 4);
+        break;
     case 56:
         if (length == 256) {
             ++g_ctl.identReads;

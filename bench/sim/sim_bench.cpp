@@ -1,7 +1,11 @@
 // The simulator on its real path beside the bare interpreter: a compute-bound program (sieve and
 // CRC-32) written into the simulated memory, started with a go message and run by status polls
 // in slices over the simulation memory services, for each class. Items per second are executed
-// H8 instructions (the count of the bare run of the same program).
+// H8 instructions (the count of the bare run of the same program). The breakpoint case runs the
+// same program with ten software breakpoints outside its loop and a write breakpoint on an address
+// it never touches: on the page it works in but not in a 4 KB block it uses (page 0), on a page
+// it does not use (page 1), or just behind its code, in the block its loop runs in (page 2: every
+// fetch there takes the full path).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +13,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "debug/address.h"
+#include "debug/breakpoints.h"
 #include "cpu/iss_runner.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
@@ -61,13 +67,10 @@ int Send(int code, std::uint32_t address = 0, std::uint32_t length = 0, const st
     return ISS_HandleMessage(&g_m, 0, -1);
 }
 
-void Simulated(benchmark::State& state) {
-    APP_Wire();
-    const auto cls = static_cast<CpuClass>(state.range(0));
-    std::vector<std::uint8_t> image;
-    if (!Image(state, static_cast<int>(state.range(0)), image)) return;
-    const std::uint64_t perRun = BareSteps(cls, image);
-    if (perRun == 0) return state.SkipWithError("the bare run did not reach SLEEP");
+// One run of the image on the real path; `extra` runs after the image is in memory.
+template <typename Extra>
+void RunOnSimulator(benchmark::State& state, CpuClass cls, const std::vector<std::uint8_t>& image,
+                    std::uint64_t perRun, Extra extra) {
     std::uint64_t steps = 0;
     for (auto _ : state) {
         CPU_Select(cls, true);
@@ -76,6 +79,7 @@ void Simulated(benchmark::State& state) {
             const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(4096, image.size() - at));
             Send(11, issrun::kLoad + static_cast<std::uint32_t>(at), n, image.data() + at);
         }
+        extra();
         std::uint8_t pc[4];
         LINK_PutBE32(pc, issrun::kLoad);
         Send(31, REG_XPC * 4, 4, pc);
@@ -87,7 +91,50 @@ void Simulated(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(steps));
 }
 
+// The program wired and measured bare once (0 instructions: skipped with the reason).
+std::uint64_t Prepare(benchmark::State& state, CpuClass cls, std::vector<std::uint8_t>& image) {
+    APP_Wire();
+    if (!Image(state, static_cast<int>(state.range(0)), image)) return 0;
+    const std::uint64_t perRun = BareSteps(cls, image);
+    if (perRun == 0) state.SkipWithError("the bare run did not reach SLEEP");
+    return perRun;
+}
+
+void Simulated(benchmark::State& state) {
+    const auto cls = static_cast<CpuClass>(state.range(0));
+    std::vector<std::uint8_t> image;
+    const std::uint64_t perRun = Prepare(state, cls, image);
+    if (perRun == 0) return;
+    RunOnSimulator(state, cls, image, perRun, [] {});
+}
+
+void SimulatedBreakpoints(benchmark::State& state) {
+    const auto cls = static_cast<CpuClass>(state.range(0));
+    std::vector<std::uint8_t> image;
+    const std::uint64_t perRun = Prepare(state, cls, image);
+    if (perRun == 0) return;
+    // The data breakpoint stays in the breakpoint table: every attach builds the access map from it.
+    EMU_ResetBreakpointsForTests();
+    const auto end = static_cast<std::uint32_t>(issrun::kLoad + image.size() + 1) & ~1u;
+    const std::uint32_t watched = state.range(1) == 2 ? end + 0x20 : state.range(1) ? 0x1FF00 : 0xFF00;
+    BreakpointRecord* r = EMU_AllocBreakpointSlot(EMU_MainBreakpointList());
+    r->start = r->end = {watched, ACCESS_D};
+    r->types = BP_WRITE;
+    r->state = BPS_CREATED;
+    RunOnSimulator(state, cls, image, perRun, [&] {
+        // The break instructions of the software breakpoints, behind the program's code.
+        std::uint8_t code[20];
+        for (int i = 0; i < 10; ++i) code[2 * i] = 0x57, code[2 * i + 1] = 0x70;
+        Send(11, end, sizeof code, code);
+    });
+    EMU_ResetBreakpointsForTests();
+}
+
 BENCHMARK(Bare)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);
 BENCHMARK(Simulated)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);
+BENCHMARK(SimulatedBreakpoints)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"class", "page"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

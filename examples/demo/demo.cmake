@@ -1,7 +1,8 @@
 # The demo program that `make run` loads: built for the H8S class with the cross compiler (which has
 # no C library, hence the start-up file and the linker script of this folder) into demo.coff of the
 # build folder, the system directory of the demo configuration. Without the cross tools there is no
-# demo program and the start script loads nothing.
+# demo program and the start script loads nothing. The source goes beside the program, where the
+# list window looks for it first.
 find_program(ZQ7_DEMO_GCC h8300-hms-gcc)
 if(ZQ7_DEMO_GCC)
   set(_demo_src ${CMAKE_CURRENT_LIST_DIR})
@@ -14,6 +15,7 @@ if(ZQ7_DEMO_GCC)
     COMMAND ${ZQ7_DEMO_GCC} -ms -g -O0 -c ${_demo_src}/demo.c -o ${_demo_out}/demo.o
     COMMAND ${ZQ7_DEMO_GCC} -ms -nostdlib -nostartfiles -T ${_demo_out}/h8300s.ld
             ${_demo_out}/start.o ${_demo_out}/demo.o -o ${PROJECT_BINARY_DIR}/demo.coff
+    COMMAND ${CMAKE_COMMAND} -E copy ${_demo_src}/demo.c ${PROJECT_BINARY_DIR}/demo.c
     DEPENDS ${_demo_src}/demo.c ${_demo_src}/start.S ${_demo_src}/demo.ld ${_demo_out}/h8300s.ld
     VERBATIM)
   add_custom_target(demo ALL DEPENDS ${PROJECT_BINARY_DIR}/demo.coff)

@@ -42,6 +42,13 @@ using IssWriteFn = void (*)(std::uint32_t address, int width, std::uint32_t valu
 // Reports a mismatch between a trace address and a known register ("unexpected load address").
 using IssTraceErrorFn = void (*)(const char* text, std::uint32_t address);
 
+// The blocks of the interpreter's direct memory: 4 KB each, so that a page with a watched address
+// keeps the rest of its blocks on the direct path.
+inline constexpr std::uint32_t ISS_BLOCK_SHIFT = 12;
+inline constexpr std::uint32_t ISS_BLOCK_MASK = (1u << ISS_BLOCK_SHIFT) - 1;
+inline constexpr std::uint32_t ISS_BLOCKS = 1u << (24 - ISS_BLOCK_SHIFT);
+inline constexpr std::uint32_t ISS_BLOCK_INDEX_MASK = ISS_BLOCKS - 1;
+
 struct IssContext {
     IssFetchFn fetch = nullptr;
     std::uint32_t reg[ISS_REGS] = {};
@@ -68,9 +75,9 @@ struct IssContext {
     std::uint32_t run = 0;
     // Cleared from inside a memory access to end the current round of instructions early.
     std::uint32_t keep_going = 1;
-    // Optional direct memory beside the routines: the contents of 256 pages of 64 KB (null where
-    // the routines serve the page). Fetches and data accesses inside a present page (not
-    // crossing its end) go straight to it, fully known.
+    // Optional direct memory beside the routines: the contents of the 4 KB blocks of the 24-bit
+    // space (ISS_BLOCKS entries, null where the routines serve the block). Fetches and data
+    // accesses inside a present block (not crossing its end) go straight to it, fully known.
     std::uint8_t** pages = nullptr;
     // Optional flat memory (base, size): when set, fetches and data accesses go straight to it
     // (fully known) instead of through the routines. Accesses outside it read 0 and write nothing;

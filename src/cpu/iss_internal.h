@@ -151,10 +151,10 @@ ISS_HOT std::uint32_t Fetch(IssContext& c) {
     }
     if (c.pages) {
         const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
-        const std::uint8_t* p = c.pages[(a >> 16) & 0xFF];
-        if (p && (a & 0xFFFF) != 0xFFFF) {
+        const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+        if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
             c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
-            return (std::uint32_t(p[a & 0xFFFF]) << 8) | p[(a & 0xFFFF) + 1];
+            return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
         }
     }
     if (c.fetch == nullptr) throw FetchFault{};
@@ -177,9 +177,9 @@ ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, st
         return 0;
     }
     if (c.pages) {
-        if (const std::uint8_t* p = c.pages[(a >> 16) & 0xFF]) {
+        if (const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
             k = 0xFF;
-            return p[a & 0xFFFF];
+            return p[a & ISS_BLOCK_MASK];
         }
     }
     std::uint32_t v = 0, vk = 0;
@@ -196,10 +196,10 @@ ISS_HOT std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, s
         return 0;
     }
     if (c.pages) {
-        const std::uint8_t* p = c.pages[(a >> 16) & 0xFF];
-        if (p && (a & 0xFFFF) != 0xFFFF) {
+        const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+        if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
             k = 0xFFFF;
-            return (std::uint32_t(p[a & 0xFFFF]) << 8) | p[(a & 0xFFFF) + 1];
+            return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
         }
     }
     std::uint32_t v = 0, vk = 0;
@@ -227,8 +227,8 @@ ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint3
         return;
     }
     if (c.pages) {
-        if (std::uint8_t* p = c.pages[(a >> 16) & 0xFF]) {
-            p[a & 0xFFFF] = std::uint8_t(v);
+        if (std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
+            p[a & ISS_BLOCK_MASK] = std::uint8_t(v);
             return;
         }
     }
@@ -247,10 +247,10 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
         return;
     }
     if (c.pages) {
-        std::uint8_t* p = c.pages[(a >> 16) & 0xFF];
-        if (p && (a & 0xFFFF) != 0xFFFF) {
-            p[a & 0xFFFF] = std::uint8_t(v >> 8);
-            p[(a & 0xFFFF) + 1] = std::uint8_t(v);
+        std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+        if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
+            p[a & ISS_BLOCK_MASK] = std::uint8_t(v >> 8);
+            p[(a & ISS_BLOCK_MASK) + 1] = std::uint8_t(v);
             return;
         }
     }

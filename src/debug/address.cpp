@@ -173,6 +173,7 @@ std::uint32_t EMU_ParseValueString(const char* text, std::uint32_t flags) {
     int savedString = CBF_StringExecution();
     const FunctionEntry* savedTable = PAR_DeviceFunctionTable();
     ModuleDescriptor* savedDevice = HOST_CurrentDevice();
+    const bool savedFailed = CBF_Failed();   // a failing text must not fail the command that asks
     std::string copy(text);
     HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
     PAR_SetDeviceFunctionTable(static_cast<const FunctionEntry*>(EMU_DebuggerDescriptor()->functionTable));
@@ -186,6 +187,7 @@ std::uint32_t EMU_ParseValueString(const char* text, std::uint32_t flags) {
     CBF_SetStringExecution(savedString);
     PAR_SetDeviceFunctionTable(savedTable);
     HOST_SetCurrentDevice(savedDevice);
+    CBF_SetFailed(savedFailed);
     return ok ? type : PAR_BIT_ERROR;
 }
 

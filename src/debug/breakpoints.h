@@ -133,6 +133,7 @@ int EMU_ReadMemoryHidingBreaks(AddressValue address, std::uint8_t* buffer, std::
 BreakpointRecord* EMU_HitBreakpoint();
 void EMU_SetHitBreakpoint(BreakpointRecord* record);
 // The stop classification by address: 1 when the stop is a program breakpoint.
-int LINK_ClassifyStopAtAddress(std::uint32_t programAddress, std::uint32_t dataAddress);
+int LINK_ClassifyStopAtAddress(std::int32_t pcOffset, std::uint32_t dataAddress);
+int LINK_ClassifyStopByRange(std::uint32_t unit, std::uint32_t address);
 
 void EMU_ResetBreakpointsForTests();

@@ -1,4 +1,5 @@
 #include "debug/device.h"
+#include "debug/onchip.h"
 #include "debug/empty.h"
 
 #include <cstdio>
@@ -35,14 +36,14 @@
 #include "standin/link/debug/mapper.h"
 #include "standin/link/debug/mmu.h"
 #include "debug/trbus.h"
-#include "standin/link/debug/registers.h"
 #include "standin/link/debug/resets.h"
 #include "standin/link/debug/runtime.h"
 #include "debug/softstep.h"
 #include "standin/link/debug/synch.h"
 #include "standin/link/debug/voth.h"
 #include "link/boot.h"
-#include "standin/link/ident.h"
+#include "link/services.h"
+#include "standin/link/hostcalls.h"
 #include "link/scan.h"
 
 namespace {
@@ -132,6 +133,8 @@ void FnTrackData(void* r, void* const*) {
     EMU_TrackDataAddress(&a);
     PutAddress(r, a);
 }
+// Where the last access breakpoint of the simulator matched.
+void FnTriggerOffset(void* r, void* const*) { PutAddress(r, AddressValue{EMU_OnchipLastHitAddress(), 0}); }
 void FnMmuLogical(void* r, void* const* a) {
     ParAddress p = ArgAddress(a[0]);
     std::uint32_t offset = static_cast<std::uint32_t>(p.address), access = p.access;
@@ -183,6 +186,7 @@ FunctionEntry g_functions[] = {
     {0, "TRACK.ADDRESS", FnTrackData, nullptr, A, 0, 0, {}},
     {0, "TRACK.ADDRESS.DATA", FnTrackData, nullptr, A, 0, 0, {}},
     {0, "TRACK.ADDRESS.PROG", FnTrackProg, nullptr, A, 0, 0, {}},
+    {0, "TRIGGER.OFFSET", FnTriggerOffset, nullptr, A, 0, 0, {}},
     {0, "MMU.LOGICAL", FnMmuLogical, nullptr, A, 1, 0, {A}},
     {0, "MMU.PHYSICAL", FnMmuPhysical, nullptr, A, 1, 0, {A}},
     {0, "SYSTEM.ACCESS.DENIED", FnAccessDenied, nullptr, B, 0, 0, {}},
@@ -259,6 +263,13 @@ int CoredumpCommand(CommandValue) {
     return 1;
 }
 
+// The hidden switch for slow debugging sessions: answers may take as long as they take.
+int NoTimeoutCommand(CommandValue) {
+    CBF_EndOfArguments();
+    LINK_SetWatchdog(0);
+    return 1;
+}
+
 // The Data group's commands come from the layers above (program loading first).
 
 
@@ -268,6 +279,7 @@ CommandEntry kDebuggerTable[] = {
     {CMD_COMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:res"},
     {CMD_COMMAND, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:selftest"},
     {CMD_COMMAND, "CORESCC", nullptr, nullptr, 0, CoredumpCommand, nullptr},
+    {CMD_COMMAND, "NTIMESCC", nullptr, nullptr, 0, NoTimeoutCommand, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, "         ", reinterpret_cast<CommandValue>(EMU_EmptyCommandRecords()), nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the run-control and register groups: last
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -334,7 +346,7 @@ void EMU_InstallLinkHooks() {
     h.forceSystemDown = EMU_ForceSystemDown;
     h.beginRun = EMU_BeginRun;
     h.afterStop = [](int clear) { EMU_AfterStop(clear); };
-    h.classifyStop = EMU_ClassifyStop;
+    h.classifyStop = [](int reason) { EMU_ClassifyStop(reason); };
     h.broadcastStop = EMU_BroadcastStop;
     h.afterStopDecision = EMU_AfterStopDecision;
     h.breakCore = BreakCoreHook;
@@ -353,6 +365,8 @@ void EMU_InstallLinkHooks() {
     h.breakpointAt = BreakpointAt;
     h.buildInterfaceOptions = EMU_BuildInterfaceOptions;
     h.mapRegionLookup = EMU_MapRegionLookup;
+    h.initRegisterBlock = EMU_InitRegisterBlock;
+    h.swapRegisterSets = EMU_SwapRegisterSets;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 

@@ -309,10 +309,12 @@ void EMU_AfterStopDecision(int* restarted) {
 BreakpointRecord* EMU_HitBreakpoint() { return g_go.hit; }
 void EMU_SetHitBreakpoint(BreakpointRecord* record) { g_go.hit = record; }
 
-int LINK_ClassifyStopAtAddress(std::uint32_t programAddress, std::uint32_t dataAddress) {
+// The program breakpoint at the extended PC moved by `pcOffset` (the break instruction the
+// target executed lies behind the PC), or the read or write breakpoint at the data address.
+int LINK_ClassifyStopAtAddress(std::int32_t pcOffset, std::uint32_t dataAddress) {
     if (g_go.stopRequested || g_go.stepFlag) return 0;
     RegisterBlock& r = LINK_Registers(0);
-    AddressValue pc{programAddress, r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
+    AddressValue pc{r.w[REG_XPC] + static_cast<std::uint32_t>(pcOffset), r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
     BreakpointRecord* b = EMU_FindBreakpointOfType(pc, BP_PROGRAM);
     if (b && !(b->options & BPO_DISABLED)) {
         g_go.hit = b;
@@ -328,7 +330,24 @@ int LINK_ClassifyStopAtAddress(std::uint32_t programAddress, std::uint32_t dataA
     return 0;
 }
 
+// The on-chip break record with the unit number (or, for unit 0, whose range holds the address)
+// becomes the hit breakpoint.
+int LINK_ClassifyStopByRange(std::uint32_t unit, std::uint32_t address) {
+    if (g_go.stopRequested || g_go.stepFlag) return 0;
+    for (BreakpointRecord* o : EMU_OnchipPlanList().sorted) {
+        const bool found = unit ? o->savedCode[0] == unit
+                                : (o->start.offset <= address && o->end.offset >= address);
+        if (!found) continue;
+        BreakpointRecord* main = EMU_LocateBreakpoint(o);
+        g_go.hit = main ? main : o;
+        EMU_State().hitKind = (o->types & (BP_READ | BP_WRITE)) ? 3 : 1;
+        return 1;
+    }
+    return 0;
+}
+
 std::uint32_t EMU_InterruptRestoreWord() { return g_go.restoreWord; }
+void EMU_SetInterruptRestoreWord(std::uint32_t word) { g_go.restoreWord = word; }
 int EMU_StepFlag() { return g_go.stepFlag; }
 int EMU_BreakRequested() { return g_go.breakRequested; }
 void EMU_ResetGoForTests() { g_go = GoState{}; }

@@ -17,6 +17,7 @@ void EMU_BreakCore(int mode);
 void EMU_ScheduleStatePoll(int ignored, int keep);
 void EMU_AfterStopDecision(int* restarted);
 std::uint32_t EMU_InterruptRestoreWord();
+void EMU_SetInterruptRestoreWord(std::uint32_t word);
 int EMU_StepFlag();
 int EMU_BreakRequested();
 void EMU_ResetGoForTests();

@@ -27,6 +27,8 @@ std::uint32_t NumberTask() {
 void NumberTaskName(std::uint32_t task, char* buffer, int size) {
     std::snprintf(buffer, static_cast<std::size_t>(size), "0x%X", task);
 }
+std::uint32_t NoCurrentTask() { return 0; }
+const TaskRegister* NoTaskContext(std::uint32_t) { return nullptr; }
 void NoDialog(const char*, AddressValue, std::uint32_t, std::uint32_t) {}
 int NoJava() { return 0; }
 void NoStepHistory(std::uint32_t, std::uint32_t) {}
@@ -44,9 +46,10 @@ int NoSetup(std::intptr_t) {
 }
 
 EmuLaterUnits Defaults() {
-    return EmuLaterUnits{NoLine,   NoLineText, NoLine,     NoExit,         NoUnwind, NoNextLine,
-                         NoLvalue, NoScan,     NumberTask, NumberTaskName, NoDialog,
-                         NoSetup,  NoSetup,    NoJava,     NoWindow,       NoWindow, NoStepHistory, NoVmStep, NoVmGo, NoVmRead, NoVmStep};
+    return EmuLaterUnits{NoLine,        NoLineText,    NoLine,   NoExit,  NoUnwind, NoNextLine,     NoLvalue,
+                         NoScan,        NumberTask,    NumberTaskName, NoCurrentTask, NoTaskContext, NoDialog,
+                         NoSetup,       NoSetup,       NoJava,   NoWindow, NoWindow, NoStepHistory, NoVmStep,
+                         NoVmGo,        NoVmRead,      NoVmStep};
 }
 EmuLaterUnits g_later = Defaults();
 

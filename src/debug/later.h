@@ -8,6 +8,15 @@
 
 struct CommandEntry;
 struct LinkMessage;
+
+// One register of a task's saved context: kind 0 the value itself, 1, 2 or 4 a byte, word or long
+// at the value as a data address; a negative kind is skipped.
+struct TaskRegister {
+    const char* name;   // null ends the list
+    int kind;
+    std::uint32_t value;
+};
+
 struct EmuLaterUnits {
     // Symbol database.
     int (*findLine)(AddressValue address, AddressValue* start, AddressValue* end);   // 1 found
@@ -26,6 +35,9 @@ struct EmuLaterUnits {
     // Task awareness: a task argument and the name of a task.
     std::uint32_t (*parseTask)();
     void (*taskName)(std::uint32_t task, char* buffer, int size);
+    std::uint32_t (*currentTask)();
+    // The saved registers of a task (null when the task has no known context).
+    const TaskRegister* (*readTaskContext)(std::uint32_t task);
     // The breakpoint dialog.
     void (*openBreakDialog)(const char* text, AddressValue address, std::uint32_t types, std::uint32_t options);
     // SETUP.DIS and SETUP.StepTrace of the disassembly service.

@@ -11,13 +11,23 @@
 #include "core/numformat.h"
 #include "core/services.h"
 #include "core/store.h"
+#include "core/timing.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
+#include "link/message.h"
+#include "link/simmem.h"
 
 namespace {
+
+// What the hardware mapper answered while it was programmed: a wider range it needs, or an error.
+struct HardwareReport {
+    bool lower = false, higher = false, refused = false;
+    std::uint32_t lowest = 0, highest = 0;
+    int error = 0;   // the status of the refusing request
+};
 
 struct MapState {
     std::vector<MapTableRegion> regions;
@@ -28,6 +38,7 @@ struct MapState {
     std::uint32_t fragmentOffset = 0;
     int flagMemory = 0;
     std::uint32_t monitorStart = 0, monitorEnd = 0;
+    HardwareReport hardware;
 };
 MapState g_map;
 
@@ -52,8 +63,102 @@ void SplitAt(std::uint32_t at) {
     }
 }
 
+// ---- The hardware mapper (the VOTH emulator's) ---------------------------------------------
+
+// One mapper request: command 21 over [start, end] of the class; the reply holds the start, end and
+// class that the hardware maps. A failed status is set and shown.
+int SendMapperRequest(std::uint32_t subCode, std::uint32_t* start, std::uint32_t* end, std::uint32_t* access) {
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = 21;
+    m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(subCode);
+    m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(subCode >> 8);
+    LINK_Put32(m, LM_ADDRESS, *start);
+    LINK_Put32(m, LM_ACCESS, *end);
+    LINK_Put32(m, LM_LENGTH, *access);
+    int status = LINK_TransmitAsync(m, LINK_Lengths(28, 12), 28);
+    if (status == 0) status = LINK_Complete(m);
+    if (status != 1) {
+        EMU_SetError(status);
+        EMU_ShowError();
+    }
+    *start = LINK_Get32(m, LM_DATA);
+    *end = LINK_Get32(m, LM_DATA + 4);
+    *access = LINK_Get32(m, LM_DATA + 8);
+    return status;
+}
+
+// A run [start, end]: what the hardware answers is collected for the transaction.
+void MapperRequest(std::uint32_t subCode, std::uint32_t start, std::uint32_t end, bool evaluate = true) {
+    std::uint32_t s = start, e = end, access = 0x3F000000u;
+    const int status = SendMapperRequest(subCode, &s, &e, &access);
+    if (!evaluate) return;
+    HardwareReport& h = g_map.hardware;
+    if (access == 0) {
+        if (!h.refused) h.refused = true, h.error = status;
+        return;
+    }
+    if (h.refused) return;
+    if (s != start && (!h.lower || s < h.lowest) && s < start) h.lower = true, h.lowest = s;
+    if (e != end && (!h.higher || e > h.highest) && e > end) h.higher = true, h.highest = e;
+}
+
+// Runs of neighbouring regions that `take` accepts and `key` gives the same word.
+template <typename Take, typename Key, typename Send>
+void ForEachRun(Take take, Key key, Send send) {
+    const auto& rs = g_map.regions;
+    for (std::size_t i = 0; i < rs.size();) {
+        if (!take(rs[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < rs.size() && take(rs[j + 1]) && key(rs[j + 1]) == key(rs[i])) ++j;
+        send(rs[i], rs[j]);
+        i = j + 1;
+    }
+}
+
+// The changed regions go to the hardware mapper: RAM first, then the flag memory, then the
+// attributes. Only the VOTH emulator has one.
+void ProgramHardware() {
+    g_map.hardware = HardwareReport{};
+    if (!(LINK_SystemKind() & SK_VOTH)) return;
+    HOST_ShowBusyMessage(-1, "Setting Mapper...");
+    ForEachRun([](const MapTableRegion& r) { return (r.changed & MAPF_RAM) != 0; },
+               [](const MapTableRegion& r) { return r.flags & MAPF_RAM; },
+               [](const MapTableRegion& a, const MapTableRegion& b) { MapperRequest((a.flags & MAPF_RAM) ? 1 : 2, a.start, b.end); });
+    bool flags = false;
+    if (g_map.flagMemory) {
+        constexpr std::uint32_t kFlagBits = MAPF_READFLAG | MAPF_WRITEFLAG | MAPF_ONCHIP;
+        ForEachRun([](const MapTableRegion& r) {
+                       return (r.changed & (MAPF_READFLAG | MAPF_WRITEFLAG)) && !(r.flags & MAPF_ONCHIP);
+                   },
+                   [](const MapTableRegion& r) { return r.flags & kFlagBits; },
+                   [&](const MapTableRegion& a, const MapTableRegion& b) {
+                       flags = true;
+                       MapperRequest((a.flags & MAPF_WRITEFLAG) ? 18 : (a.flags & MAPF_READFLAG) ? 17 : 16, a.start, b.end);
+                   });
+    }
+    if (!g_map.hardware.lower && !g_map.hardware.higher) {
+        constexpr std::uint32_t kAttributes = 0x10800607u;
+        for (const std::uint32_t ram : {0u, MAPF_RAM}) {
+            ForEachRun([ram](const MapTableRegion& r) { return (r.flags & MAPF_RAM) == ram && (r.changed & kAttributes); },
+                       [](const MapTableRegion& r) { return r.flags & kAttributes; },
+                       [](const MapTableRegion& a, const MapTableRegion& b) {
+                           const std::uint32_t sub = 3 | ((a.flags & MAPF_INTERN) ? 0x100 : 0) |
+                                                     ((a.flags & MAPF_PROTECT) ? 0x4000 : 0);
+                           MapperRequest(sub, a.start, b.end, (a.flags & kAttributes) != 0);
+                       });
+        }
+    }
+    HOST_ClearBusy();
+    if (flags) EMU_ReplanBreakpoints();
+}
+
 void Recompute() {
     auto& rs = g_map.regions;
+    ProgramHardware();
+    for (MapTableRegion& r : rs) r.changed = 0;
     for (std::size_t j = 0; j + 1 < rs.size();) {
         if (rs[j].end + 1 == rs[j + 1].start && SameAttributes(rs[j], rs[j + 1])) {
             rs[j].end = rs[j + 1].end;
@@ -63,6 +168,8 @@ void Recompute() {
         }
     }
     EMU_ReplanBreakpoints();
+    // The simulator times, narrows and protects its accesses by the map.
+    if (LINK_SystemKind() & SK_SIMULATOR) LINK_SimulatorMemory().rebuildAccessMap();
 }
 
 std::uint32_t Kind() { return LINK_SystemKind(); }
@@ -316,15 +423,10 @@ std::uint32_t EMU_MapRegionLookup(std::uint32_t offset, std::uint32_t, std::uint
 
 void EMU_MapperReset() { EMU_MapInit(); }
 
-int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_t mask, std::uint32_t value) {
-    if (g_map.regions.empty()) EMU_MapInit();
-    if (whole) {
-        start = 0;
-        end = 0xFFFFFFFFu;
-    }
-    start &= g_map.addressMask;
-    end &= g_map.addressMask;
-    if (end < start) std::swap(start, end);
+namespace {
+
+// One pass of a map change over [start, end]; the transaction below checks the hardware's word.
+void ApplyOnce(bool everything, std::uint32_t start, std::uint32_t end, std::uint32_t mask, std::uint32_t value) {
     SplitAt(start);
     if (end < g_map.addressMask) SplitAt(end + 1);
     bool simulator = Kind() & SK_SIMULATOR;
@@ -332,12 +434,18 @@ int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_
         if (r.start < start || r.end > end) continue;
         // A region that becomes RAM or ROM gets the default bus width.
         if ((value & 0xF8) && !(r.flags & MAPF_ROM)) {
+            r.changed |= MAPF_ROM;
             if (!(r.flags & MAPF_BUS)) r.flags |= g_map.defaultWidth ? g_map.defaultWidth : 1;
             r.group = static_cast<std::int32_t>(g_map.pendingValue);
             r.moduleBase = r.start - start + g_map.fragmentOffset;
         }
-        if ((value & (MAPF_RAM | MAPF_INTERN)) && !(r.flags & MAPF_RAM) && !(r.flags & MAPF_BUS))
-            r.flags |= g_map.defaultWidth;
+        if ((value & (MAPF_RAM | MAPF_INTERN)) && !(r.flags & MAPF_RAM)) {
+            r.changed |= MAPF_RAM;
+            if (!(r.flags & MAPF_BUS)) r.flags |= g_map.defaultWidth;
+        }
+        if (value & MAPF_RAM) r.changed |= MAPF_RAM;
+        if (g_map.flagMemory && (value & MAPF_READFLAG)) r.changed |= MAPF_READFLAG;
+        if (g_map.flagMemory && (value & MAPF_WRITEFLAG)) r.changed |= MAPF_WRITEFLAG;
         if (mask == 0xF0000001u) {
             r.addressDelay = g_map.pendingValue;
             continue;
@@ -353,6 +461,7 @@ int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_
         if ((flags & MAPF_WORD) && (width == 1 || width == 3)) flags = (flags & ~MAPF_BUS) | (width + 1);
         if (!(flags & MAPF_ROM)) flags &= ~(MAPF_WORD | MAPF_PAGE | MAPF_FRAG | MAPF_GAP);
         if (!simulator && !(flags & MAPF_RAM)) flags &= ~(MAPF_PROTECT | MAPF_INTERN);
+        r.changed |= r.flags ^ flags;
         r.flags = flags;
         if (value & MAPF_PAGE) r.bank = g_map.pendingValue;
         if (value & (MAPF_FRAG | MAPF_GAP)) {
@@ -365,8 +474,41 @@ int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_
             r.moduleBase = 0;
         }
     }
+    if (everything)
+        for (MapTableRegion& r : g_map.regions) r.changed = 0x10800407u;
     Recompute();
-    return 1;
+}
+
+}  // namespace
+
+// A map change as a transaction: the hardware mapper either takes it, or asks for a wider range
+// (the change is made again over it), or refuses it (the table goes back to what it was).
+int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_t mask, std::uint32_t value) {
+    if (g_map.regions.empty()) EMU_MapInit();
+    if (whole) {
+        start = 0;
+        end = 0xFFFFFFFFu;
+    }
+    start &= g_map.addressMask;
+    end &= g_map.addressMask;
+    if (end < start) std::swap(start, end);
+    bool redo = false;
+    for (;;) {
+        const std::vector<MapTableRegion> saved = g_map.regions;
+        ApplyOnce(whole || redo, start, end, mask, value);
+        HardwareReport& h = g_map.hardware;
+        if (!h.lower && !h.higher && !h.refused) return 1;
+        if (redo || whole) return EMU_SetError(h.error <= 1 ? 119 : h.error);
+        if (h.lower) start = h.lowest, redo = true;
+        if (h.higher) end = h.highest, redo = true;
+        g_map.regions = saved;
+        Recompute();
+        if (g_map.hardware.refused) {
+            const int error = g_map.hardware.error;
+            return EMU_SetError(error <= 1 ? 119 : error);
+        }
+        if (!redo) return 1;
+    }
 }
 
 void EMU_MapInit() {

@@ -23,6 +23,7 @@ struct MapTableRegion {
     std::uint32_t waits;
     std::int32_t group;
     std::uint32_t bank;
+    std::uint32_t changed = 0;   // flag bits changed since the hardware mapper was last programmed
 };
 
 // The regions in address order; together they cover 0 to the address mask.

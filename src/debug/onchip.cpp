@@ -8,6 +8,7 @@
 #include "debug/go.h"
 #include "debug/system.h"
 #include "link/emu_state.h"
+#include "link/simmem.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ struct OnchipUnitState {
     int armed = 0;
     std::uint32_t lastHitAddress = 0, lastHitUnit = 0;
     std::size_t simulatorCount = 0;
+    int mapGeneration = 0;   // the planning generation the simulator's access map was built for
     int conversion = 0;
     OnchipRoutine testRoutine = nullptr;
     bool testRoutineSet = false;
@@ -166,11 +168,17 @@ int EMU_OnchipUnitTwoAddress(BreakpointRecord**, int mode, int* inOut) { return 
 int EMU_OnchipUnitMaskData(BreakpointRecord**, int mode, int* inOut) { return Program(Unit::MaskData, mode, inOut); }
 int EMU_OnchipUnitMarkers(BreakpointRecord**, int mode, int* inOut) { return Program(Unit::Markers, mode, inOut); }
 
+// The simulator matches every timed access against the data breakpoints itself; its access map
+// says where to look, and is rebuilt whenever the set of breakpoints changed since the last time.
 int EMU_OnchipUnitSimulator(BreakpointRecord**, int mode, int*) {
     g_oc.lastHitUnit = 0;
     BreakpointList& list = EMU_OnchipPlanList();
     if (mode == 2) {
-        g_oc.simulatorCount = 0;
+        if (g_oc.simulatorCount != 0) {
+            LINK_SimulatorMemory().rebuildAccessMap();
+            g_oc.simulatorCount = 0;
+            g_oc.mapGeneration = 0;
+        }
         return 1;
     }
     std::uint32_t unit = 0;
@@ -179,6 +187,11 @@ int EMU_OnchipUnitSimulator(BreakpointRecord**, int mode, int*) {
         ++unit;
         r->savedCode[0] = static_cast<std::uint8_t>(unit);
         r->savedCode[1] = static_cast<std::uint8_t>(unit >> 1);
+    }
+    if (mode == 1 && (!list.sorted.empty() || g_oc.simulatorCount != 0) &&
+        EMU_PlanGeneration() != g_oc.mapGeneration) {
+        LINK_SimulatorMemory().rebuildAccessMap();
+        g_oc.mapGeneration = EMU_PlanGeneration();
     }
     g_oc.simulatorCount = list.sorted.size();
     return 1;

@@ -32,6 +32,8 @@ int& EMU_OnchipConversion();
 
 // The planner's on-chip list (one record per type).
 BreakpointList& EMU_OnchipPlanList();
+// Counts the planning passes (each pass a new number).
+int EMU_PlanGeneration();
 
 // Tests: a routine used instead of the CPU's.
 void EMU_SetOnchipRoutineForTests(OnchipRoutine routine);

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "debug/access.h"
+#include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
 #include "debug/go.h"
@@ -68,6 +69,9 @@ void Classify(BreakpointRecord* r, bool running) {
     if (r->options & BPO_ONCHIP) r->state |= BPS_ONCHIP;
     else if (r->options & BPO_HARD) r->state |= BPS_HARD;
     else if (r->options & BPO_SOFT) r->state |= program ? BPS_SOFT : BPS_CHECKED;
+    else if (r->types & EMU_BreakSelectMasks().onchip) r->state |= BPS_ONCHIP;
+    else if (r->types & EMU_BreakSelectMasks().hard) r->state |= BPS_HARD;
+    else if (r->types & EMU_BreakSelectMasks().soft) r->state |= program ? BPS_SOFT : BPS_CHECKED;
     else {
         std::uint32_t remaining = 0;
         std::uint32_t flags = EMU_MapRegionLookup(r->start.offset, r->start.access, &remaining);
@@ -185,7 +189,13 @@ bool SameAdvancedSettings(const BreakpointList& main) {
 
 int ProgramOnchip(int mode, bool& running, bool& stopped) {
     BreakpointList& l = g_plan.onchip;
-    if (l.sorted.empty()) return 1;
+    if (l.sorted.empty()) {
+        // The simulator's access map still holds the breakpoints that went.
+        int inOut = 0;
+        if (OnchipRoutine routine = EMU_OnchipRoutine(); routine && (LINK_SystemKind() & SK_SIMULATOR))
+            routine(l.sorted.data(), 1, &inOut);
+        return 1;
+    }
     OnchipRoutine routine = EMU_OnchipRoutine();
     if (!routine) return Fail(mode, OnchipKey(-6));
     if (running) {
@@ -337,6 +347,7 @@ int EMU_PlanBreakpoints(int mode) {
 
 void EMU_ReplanBreakpoints() { EMU_PlanBreakpoints(0); }
 BreakpointList& EMU_OnchipPlanList() { return g_plan.onchip; }
+int EMU_PlanGeneration() { return g_plan.generation; }
 void EMU_PlanBreakpointsMode2() { EMU_PlanBreakpoints(2); }
 
 namespace {

@@ -1,3 +1,4 @@
+#include "debug/go.h"
 #include "debug/regcmds.h"
 
 #include <cstdio>
@@ -32,6 +33,7 @@ struct RegisterCommandState {
     int frameLevel = 0;   // 0 none, n frames up, -1 a moved PC
     int taskView = 0;
     std::uint32_t shownTask = 0;
+    char taskTitle[64] = {};   // the name of the shown task, for the window title
     std::uint32_t callSaved[REG_WORDS] = {};
     TargetCall call{};
     std::uint32_t callStackTop = 0;
@@ -220,14 +222,7 @@ int SetCommand(CommandValue) {
 int SwapCommand(CommandValue) {
     CBF_EndOfArguments();
     CommonChecks();
-    std::uint32_t kept[kSetWords];
-    std::memcpy(kept, Current(), sizeof kept);
-    WriteSet(LINK_Registers(-2).w);
-    std::memcpy(LINK_Registers(-2).w, kept, sizeof kept);
-    g_rc.frameLevel = 0;
-    g_rc.taskView = 0;
-    EMU_ReadRegistersNow();
-    Refresh();
+    EMU_SwapRegisterSets();
     return 1;
 }
 
@@ -235,6 +230,68 @@ int CopyCommand(CommandValue) {
     CBF_EndOfArguments();
     CommonChecks();
     EMU_CopyRegistersToSpare();
+    return 1;
+}
+
+// The registers a task saved, read through its context list into `set`: 1, or the status of the
+// failure (14 when the task has no context).
+int ReadTaskRegisters(RegisterBlock& set, std::uint32_t task) {
+    set = LINK_Registers(0);
+    const TaskRegister* list = EMU_LaterUnits().readTaskContext(task);
+    if (!list) {
+        set.w[REG_VALID] = 0;
+        set.w[REG_LASTSTATUS] = 14;
+        return 14;
+    }
+    EMU_LockMissingRegisters();
+    for (const TaskRegister* e = list; e->name; ++e) {
+        if (e->kind < 0) continue;
+        const int index = EMU_FindRegisterIndex(e->name);
+        if (index < 0) {
+            set.w[REG_VALID] = 0;
+            set.w[REG_LASTSTATUS] = 255;
+            return 255;
+        }
+        std::uint32_t value = e->value;
+        const AddressValue at{e->value, ACCESS_D};
+        int status = 1;
+        if (e->kind == 1) {
+            std::uint8_t b = 0;
+            status = EMU_ReadMemoryBlock(at, 1, 1, &b);
+            value = b;
+        } else if (e->kind == 2) {
+            std::uint16_t w = 0;
+            status = EMU_ReadWord(at, &w);
+            value = w;
+        } else if (e->kind == 4) {
+            status = EMU_ReadLong(at, &value);
+        }
+        if (status != 1) return status;
+        set.w[index] = value;
+    }
+    LINK_DeriveRegisterViews(set);
+    set.w[REG_VALID] = 1;
+    set.w[REG_LASTSTATUS] = 0;
+    return 1;
+}
+
+// The registers of another task as a temporary view (the real ones wait in the spare set).
+int TaskCommand(CommandValue) {
+    const std::uint32_t task = EMU_LaterUnits().parseTask();
+    CBF_EndOfArguments();
+    CommonChecks();
+    EMU_SwapBackRegisterView();
+    if (task == EMU_LaterUnits().currentTask()) return 1;
+    EMU_CopyRegistersToSpare();
+    const int status = ReadTaskRegisters(LINK_Registers(0), task);
+    if (status != 1) {
+        EMU_SetError(status);
+        EMU_RaiseError();
+    }
+    g_rc.shownTask = task;
+    g_rc.taskView = 1;
+    EMU_LaterUnits().taskName(task, g_rc.taskTitle, sizeof g_rc.taskTitle);
+    Refresh();
     return 1;
 }
 
@@ -402,6 +459,7 @@ CommandEntry kRegisterTable[] = {
     {CMD_SUBCOMMAND, "REDO", nullptr, "  REDO   ", 1, UndoCommand, "emu:r.redo"},
     {CMD_SUBCOMMAND, "LOG", nullptr, "   LOG   ", 0, LogCommand, "emu:r.log"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:r.res"},
+    {CMD_SUBCOMMAND, "TASK", nullptr, "  TASK   ", 0, TaskCommand, "emu:r.task"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -516,17 +574,36 @@ void EMU_LogRegisters(int) {
 }
 
 int EMU_RegisterFrameLevel() { return g_rc.frameLevel; }
+const char* EMU_RegisterTaskTitle() { return g_rc.taskView ? g_rc.taskTitle : ""; }
 std::uint32_t EMU_RegisterStackTop() { return g_rc.stackTop; }
+
+void EMU_InitRegisterBlock(RegisterBlock& block) {
+    std::memset(block.w, 0, kSetWords * sizeof(std::uint32_t));
+    block.w[REG_PCLASS] = ACCESS_P;
+    block.w[REG_DCLASS] = ACCESS_D;
+    block.w[REG_CCR] = 0xC0;
+    block.w[REG_EXR] = 0x7F;
+    EMU_SetInterruptRestoreWord(0x700C0);
+    LINK_DeriveRegisterViews(block);
+}
+
+// The spare set goes to the target; the set it replaces becomes the spare. Any view ends.
+void EMU_SwapRegisterSets() {
+    std::uint32_t kept[kSetWords];
+    std::memcpy(kept, Current(), sizeof kept);
+    WriteSet(LINK_Registers(-2).w);
+    std::memcpy(LINK_Registers(-2).w, kept, sizeof kept);
+    g_rc.frameLevel = 0;
+    g_rc.taskView = 0;
+    EMU_ReadRegistersNow();
+    Refresh();
+}
 
 int EMU_ResetRegisters(int context) {
     RegisterBlock copy = LINK_Registers(0);
     g_rc.frameLevel = 0;
     g_rc.taskView = 0;
-    std::memset(copy.w, 0, kSetWords * sizeof(std::uint32_t));
-    copy.w[REG_PCLASS] = ACCESS_P;
-    copy.w[REG_DCLASS] = ACCESS_D;
-    copy.w[REG_CCR] = 0xC0;
-    copy.w[REG_EXR] = 0x7F;
+    EMU_InitRegisterBlock(copy);
     std::uint32_t pc = 0;
     if (EMU_Settings().addressWidth == 4) {
         if (EMU_ReadLong(AddressValue{0, ACCESS_P}, &pc) != 1) return EMU_PendingError();

@@ -22,6 +22,11 @@ void EMU_CopyRegistersToSpare();
 void EMU_CopySpareToRegisters();
 void EMU_SwapBackRegisterView();
 int EMU_ResetRegisters(int context);
+// The CPU's reset values in a register set (interrupts masked, nothing left to restore).
+void EMU_InitRegisterBlock(RegisterBlock& block);
+void EMU_SwapRegisterSets();
+// The name of the task whose registers are shown ("" while the real ones are).
+const char* EMU_RegisterTaskTitle();
 
 // Target-routine calls: routine, return address, argument (ER0 and data area), stack offset and
 // size; the initial SP is argument + offset + size - 4.

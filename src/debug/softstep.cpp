@@ -6,6 +6,7 @@
 #include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "debug/go.h"
+#include "debug/onchip.h"
 #include "debug/system.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
@@ -61,6 +62,88 @@ void ReadOrRaise(int ok) {
     if (!ok) EMU_RaiseError();
 }
 
+void WriteDataWord(std::uint32_t address, std::uint32_t byte) {
+    std::uint16_t w = static_cast<std::uint16_t>((byte & 0xFF) << 8 | (byte & 0xFF));
+    ReadOrRaise(EMU_WriteWordBigEndian(AddressValue{address & ~1u, ACCESS_D}, &w) == 1);
+}
+
+// The operand address of a store form of the CCR and EXR moves to memory (the second word of
+// the instruction and what follows), or -1 for the other forms (the loads).
+std::int64_t StoreOperandAddress(const std::uint8_t* code, const RegisterBlock& r) {
+    const std::uint32_t op2 = static_cast<std::uint32_t>(code[2]) << 8 | code[3];
+    const std::uint32_t n = (op2 >> 4) & 7, b45 = static_cast<std::uint32_t>(code[4]) << 8 | code[5];
+    const std::uint32_t d32 = static_cast<std::uint32_t>(code[6]) << 24 | code[7] << 16 | code[8] << 8 | code[9];
+    const std::uint32_t d16 = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(b45)));
+    std::uint32_t at = 0;
+    if ((op2 & 0xFB80) == 0x6980) at = r.w[n];
+    else if (op2 == 0x6B80) at = d16;
+    else if (op2 == 0x6BA0) at = b45 << 16 | (static_cast<std::uint32_t>(code[6]) << 8 | code[7]);
+    else if ((op2 & 0xFF80) == 0x6F80) at = r.w[n] + d16;
+    else if ((op2 & 0xFF80) == 0x7800 && b45 == 0x6BA0) at = r.w[n] + d32;
+    else return -1;
+    return at & ~1u;
+}
+
+// A step with the interrupts masked leaves the masks of the go in CCR and EXR, and in what the
+// stepped instruction stored of them: the program's own masks go back in their place.
+void RepairMasks(const std::uint8_t* code, std::uint32_t ccr0, std::uint32_t exr0, std::uint32_t sp0) {
+    RegisterBlock& r = LINK_Registers(0);
+    const std::uint32_t op = static_cast<std::uint32_t>(code[0]) << 8 | code[1];
+    const std::uint32_t ccr = r.w[REG_CCR], exr = r.w[REG_EXR];
+    const std::uint32_t exrf = (exr & ~7u) | (exr0 & 7);
+    const std::uint32_t x = code[1];
+    std::uint32_t newCcr = (ccr & ~0xC0u) | (ccr0 & 0xC0), newExr = exrf;
+    if ((op & 0xFFCF) == 0x5700) {
+        // The trap stacked the masked CCR (and EXR): the handler must return to the program's.
+        std::uint32_t at = r.w[REG_SP];
+        if (sp0 - 6 == r.w[REG_SP]) {
+            WriteDataWord(at, exrf);
+            at += 2;
+        }
+        std::uint8_t byte = static_cast<std::uint8_t>(ccr0);
+        ReadOrRaise(EMU_WriteMemoryBlock(AddressValue{at, ACCESS_D}, 1, 1, &byte, 0) == 1);
+        newCcr = ccr;
+    } else if (op == 0x5670) {
+        newCcr = ccr, newExr = exr;
+    } else if ((op & 0xFF00) == 0x0400) {
+        newCcr = ccr0 | x;
+    } else if ((op & 0xFF00) == 0x0500) {
+        newCcr = ccr0 ^ x;
+    } else if ((op & 0xFF00) == 0x0600) {
+        newCcr = ccr0 & x;
+    } else if ((op & 0xFF00) == 0x0700) {
+        newCcr = ccr;
+    } else if ((op & 0xFF00) == 0x0300) {
+        if (x & 0x10) newCcr = ccr0, newExr = exr;
+        else newCcr = ccr;
+    } else if ((op & 0xFF00) == 0x0200) {
+        const std::uint32_t reg = x & 0xF;
+        const int index = reg < 8 ? 41 + 2 * static_cast<int>(reg) : 40 + 2 * static_cast<int>(reg - 8);
+        ReadOrRaise(LINK_WriteRegisterValue(0, index, 0xFFFFFFFFu, (x & 0x10) ? exrf : ccr0) == 1);
+        newCcr = ccr0;
+    } else if (op == 0x0140 || op == 0x0141) {
+        const bool isExr = op == 0x0141;
+        const std::uint32_t op2 = static_cast<std::uint32_t>(code[2]) << 8 | code[3];
+        const std::int64_t at = StoreOperandAddress(code, r);
+        if (at >= 0) {
+            WriteDataWord(static_cast<std::uint32_t>(at), isExr ? exrf : ccr0);
+            newCcr = ccr0;
+        } else if (isExr && ((op2 & 0xFF00) == 0x0400 || (op2 & 0xFF00) == 0x0500 || (op2 & 0xFF00) == 0x0600)) {
+            const std::uint32_t y = code[3];
+            newExr = (op2 & 0xFF00) == 0x0400 ? (y | exrf) : (op2 & 0xFF00) == 0x0500 ? (y ^ exrf) : (y & exrf);
+            newCcr = ccr0;
+        } else if (isExr) {
+            newCcr = ccr0, newExr = exr;
+        } else {
+            newCcr = ccr;
+        }
+    }
+    // The block keeps them; the next register synchronisation takes them to the target.
+    r.w[REG_CCR] = newCcr & 0xFF;
+    r.w[REG_EXR] = newExr & 0xFF;
+    LINK_DeriveRegisterViews(r);
+}
+
 }  // namespace
 
 std::int64_t EMU_NextInstructionAddress(const std::uint8_t* code, std::uint32_t pc, const RegisterBlock& regs,
@@ -111,6 +194,7 @@ void EMU_SoftwareStep(std::uint32_t flags) {
     RestorePendingBreak();
     EMU_ReadRegistersNow();
     RegisterBlock& r = LINK_Registers(0);
+    const std::uint32_t ccr0 = r.w[REG_CCR], exr0 = r.w[REG_EXR], sp0 = r.w[REG_SP];
     AddressValue pc{r.w[REG_XPC], r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
     std::uint8_t code[16] = {};
     ReadOrRaise(EMU_ReadMemoryAnyWidth(pc, code, 10) == 1);
@@ -137,27 +221,55 @@ void EMU_SoftwareStep(std::uint32_t flags) {
     RestorePendingBreak();
     EMU_ReadRegistersNow();
     if (LINK_Registers(0).w[REG_XPC] - 2 == at.offset) LINK_WriteRegister(0, REG_XPC, 0xFFFFFFFFu, at.offset, 0);
+    if (!EMU_Settings().imaskAsm) return;
+    EMU_SetInterruptRestoreWord(0x700C0);
+    if (EMU_WaitForStop(100)) {
+        EMU_SetError(2);
+        EMU_RaiseError();
+    }
+    EMU_ReadRegistersNow();
+    RepairMasks(code, ccr0, exr0, sp0);
 }
 
 // The target stopped. A break instruction a timed-out step left is removed first, with the PC
-// taken back when the target stopped on it.
-void EMU_ClassifyStop(int) {
+// taken back when the target stopped on it. Then the interrupt masks a go set are put back, the
+// on-chip unit is disarmed, and the stop is matched against the breakpoints: on the simulator by
+// the unit whose access matched, otherwise by the break instruction just behind the PC (which is
+// then taken back onto the breakpoint). 1 when the stop was a program breakpoint.
+int EMU_ClassifyStop(int) {
+    RegisterBlock& r = LINK_Registers(0);
     if (g_ss.pending && EMU_State().runState == 0) {
         AddressValue at = g_ss.pendingAt;
         RestorePendingBreak();
-        RegisterBlock& r = LINK_Registers(0);
         if (r.w[REG_XPC] - 2 == at.offset) {
             r.w[REG_PC] = at.offset;
             LINK_DeriveRegisterViews(r);
             LINK_WriteRegisterValue(0, REG_XPC, 0xFFFFFFFFu, at.offset);
         }
     }
+    const std::uint32_t w = EMU_InterruptRestoreWord();
+    if ((w & 0xFFFF) != 0xC0 && (r.w[REG_CCR] & 0xC0) == 0xC0)
+        r.w[REG_CCR] = (r.w[REG_CCR] & ~0xC0u) | (w & 0xC0);
+    if ((w & 0xFFFF0000u) != 0x70000 && (r.w[REG_EXR] & 7) == 7)
+        r.w[REG_EXR] = (r.w[REG_EXR] & ~7u) | ((w >> 16) & 7);
+    // The unit that matched: disarming the unit forgets it.
+    const std::uint32_t hitUnit = EMU_OnchipLastHitUnit();
+    if (OnchipRoutine routine = EMU_OnchipRoutine()) {
+        int inOut = 1;
+        routine(EMU_MainBreakpointList().sorted.data(), 2, &inOut);
+    }
     EMU_SetHitBreakpoint(nullptr);
     if (g_ss.stopKind) {
         EMU_State().hitKind = g_ss.stopKind;
-        return;
+        return 0;
     }
-    LINK_ClassifyStopAtAddress(LINK_Registers(0).w[REG_XPC], 0);
+    const std::uint32_t kind = LINK_SystemKind();
+    if ((kind & SK_SIMULATOR) && LINK_ClassifyStopByRange(hitUnit, 0)) return 0;
+    if ((kind & SK_RING) && !EMU_State().monitorMode) return LINK_ClassifyStopAtAddress(0, 0) ? 1 : 0;
+    if (!LINK_ClassifyStopAtAddress(-2, 0)) return 0;
+    const std::uint32_t back = r.w[REG_XPC] - 2;
+    LINK_WriteRegisterValue(0, REG_XPC, 0xFFFFFFFFu, back);
+    return 1;
 }
 
 int EMU_OnchipStepMoved() { return 0; }

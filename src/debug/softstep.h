@@ -14,7 +14,8 @@ std::int64_t EMU_NextInstructionAddress(const std::uint8_t* code, std::uint32_t 
                                         int addressWidth, StepMemoryReader read);
 
 void EMU_SoftwareStep(std::uint32_t flags);
-void EMU_ClassifyStop(int reason);
+// 1 when the stop was a program breakpoint (the PC then stands on it).
+int EMU_ClassifyStop(int reason);
 int EMU_OnchipStepMoved();   // the instruction was moved to scratch RAM (never here)
 
 // A break instruction left at an address by a step that timed out (0 when none).

@@ -26,6 +26,7 @@ struct AdapterState {
     int generation = 1;
     std::int32_t adapterAddress = -1;
     std::int32_t selected = -1;        // the module selected on the bus
+    int selects = 0;                   // select messages sent
 };
 AdapterState g_ad;
 
@@ -65,8 +66,16 @@ int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::in
         m->bytes[LM_STATUS] = 255;
         return 14;
     }
-    // One select message per change of module on a parallel-port or card adapter.
-    if (!g_ad.debugInterface && address != -1) g_ad.selected = address;
+    // One select message per change of module on a parallel-port or card adapter: command 2
+    // with the module-bus address, to the adapter.
+    if (!g_ad.debugInterface && address != -1 && address != g_ad.selected) {
+        LinkMessage select{};
+        select.bytes[LM_COMMAND] = 2;
+        LINK_Put16(&select, LM_ADDRESS, static_cast<std::uint16_t>(address));
+        ++g_ad.selects;
+        if (g_ad.modules) g_ad.modules(&select, 18, -1);
+        g_ad.selected = address;
+    }
     if (code == ADAPTER_REQ_CONTROLLER) {
         if (g_ad.controller) g_ad.controller(m, lengths, address);
         else LINK_SimControllerAnswer(m, lengths);
@@ -83,7 +92,6 @@ int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::in
         m->bytes[LM_STATUS] = 255;
         return 14;
     }
-    if (m->bytes[LM_STATUS] != 0) g_ad.selected = -1;
     return static_cast<int>(sent);
 }
 
@@ -215,6 +223,7 @@ void LINK_SimAdapterSetKind(int debugInterface, int parallelPort) {
     g_ad.debugInterface = debugInterface;
     g_ad.parallelPort = parallelPort;
 }
+int LINK_SimAdapterSelects() { return g_ad.selects; }
 void LINK_SimAdapterSetFarEnd(LinkFarEnd controller, LinkFarEnd modules) {
     g_ad.controller = controller;
     g_ad.modules = modules;

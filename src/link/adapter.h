@@ -53,6 +53,8 @@ using LinkFarEnd = void (*)(LinkMessage* message, std::uint32_t lengths, std::in
 void LINK_SimAdapterSetModules(const std::vector<int>& types);   // also makes the adapter present
 void LINK_SimAdapterSetKind(int debugInterface, int parallelPort);
 void LINK_SimAdapterSetFarEnd(LinkFarEnd controller, LinkFarEnd modules);
+// The select messages the simulated adapter has sent (one per change of module).
+int LINK_SimAdapterSelects();
 // The configuration line of the RXN= section: 1 when it was the simulated adapter's.
 int LINK_SimAdapterConfigLine(const char* line);
 // The driver of the adapter slot, which receives the lines of the RXN= section.

@@ -12,7 +12,6 @@
 #include "link/target.h"
 #include "script/vlq.h"
 #include "standin/link/debug/mapper.h"
-#include "standin/link/debug/registers.h"
 #include "standin/link/debug/runtime.h"
 #include "win/display/startup.h"
 #include "win/msgline.h"
@@ -250,7 +249,7 @@ int LINK_SetSystemMode(std::uint32_t mode) {
     st.runState = 0;
     st.systemState = 0;
     st.hitKind = 0;
-    EMU_InitRegisterBlock(regs);
+    LINK_DebuggerHooks().initRegisterBlock(regs);
     LINK_SetRegistersSynchronised(0);
     LINK_SetReattach(mode == 1 ? 1 : 0);
 

@@ -29,6 +29,7 @@ struct BootState {
     int coredumpTaken = 0;
     int coredumpReason = 0;
     int skipBoot = 0;
+    int interfaceBoot = 0;   // the debug interface boots the controller from its own firmware
     std::string firmware;
     std::uint8_t version[16] = {};
     std::uint8_t controllerText[16] = {};
@@ -259,7 +260,28 @@ void LINK_SetBootMode(int bootOption) {
     BootRead(0x4004, &b, 1);
 }
 
+namespace {
+
+// The identification word as the controller's answer gives it: byte 1 moves down when its top
+// bit is clear.
+std::uint32_t IdentificationWord(std::uint8_t* answer) {
+    if (!(answer[1] & 0x80)) {
+        answer[0] = answer[1];
+        answer[1] = 0;
+    }
+    return Le32(answer);
+}
+
+}  // namespace
+
 std::uint32_t LINK_IdentifyController(int) {
+    if (g_boot.interfaceBoot) {
+        LinkMessage* m = Fresh(214);
+        m->bytes[LM_SUBCODE] = KindByte();
+        m->bytes[LM_PARAM1] = InterfaceByte();
+        LINK_SendControllerMessage(m, 16);
+        return IdentificationWord(m->data());
+    }
     LINK_BootStepRestart();
     LINK_ResetController();
     if (!LINK_ControllerDebugMode()) LoadVerified(BuiltInProgram());
@@ -274,11 +296,7 @@ std::uint32_t LINK_IdentifyController(int) {
         Wait();
     }
     if (answer[4] != 0) Fail("#emu_errsuco1");
-    if (!(answer[1] & 0x80)) {
-        answer[0] = answer[1];
-        answer[1] = 0;
-    }
-    return Le32(answer);
+    return IdentificationWord(answer);
 }
 
 int LINK_BeginAttach(int) {
@@ -306,7 +324,7 @@ int LINK_BootController(int, int bootOption) {
     if (g_boot.skipBoot) {
         g_boot.firmware = "fcch8sa.zq7";
     } else {
-        if (voth || Direct()) LINK_IdentifyController(0);
+        if (voth || Direct() || g_boot.interfaceBoot) LINK_IdentifyController(0);
         g_boot.firmware = voth ? "fcch8s.zq7" : "fcch8sa.zq7";
         const std::string path = std::string(HOST_SystemDir()) + g_boot.firmware;
         std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -331,17 +349,24 @@ int LINK_BootController(int, int bootOption) {
                 if (n == 0) break;
             }
         }
-        LINK_ResetController();
-        LoadVerified(ReadSection(f, Le32(header + 80)));
-        LINK_SetBootMode(bootOption);
-        WaitForLoader();
+        if (g_boot.interfaceBoot) {
+            // The interface loads the first stage itself and starts the loader.
+            Simple(218, KindByte(), InterfaceByte(), static_cast<std::uint8_t>(bootOption));
+        } else {
+            LINK_ResetController();
+            LoadVerified(ReadSection(f, Le32(header + 80)));
+            LINK_SetBootMode(bootOption);
+            WaitForLoader();
+        }
         LINK_ResetRing();
         LoadSecondStage(ReadSection(f, Le32(header + 96)), Le32(header + 100));
-        const std::uint8_t block[3] = {0xFF, InterfaceByte(), static_cast<std::uint8_t>(bootOption)};
-        BootWrite(0x4004, 35, block, 3);
-        const std::uint8_t ff = 0xFF, zeros[2] = {0, 0};
-        BootWrite(0x4014, 35, &ff, 1);
-        BootWrite(0x4040, 35, zeros, 2);
+        if (!g_boot.interfaceBoot) {
+            const std::uint8_t block[3] = {0xFF, InterfaceByte(), static_cast<std::uint8_t>(bootOption)};
+            BootWrite(0x4004, 35, block, 3);
+            const std::uint8_t ff = 0xFF, zeros[2] = {0, 0};
+            BootWrite(0x4014, 35, &ff, 1);
+            BootWrite(0x4040, 35, zeros, 2);
+        }
         LinkMessage* m = LINK_GetMessage();
         m->bytes[LM_COMMAND] = 5;
         int status = LINK_Transmit(m, LINK_Lengths(16, 16), 16);
@@ -375,6 +400,7 @@ void LINK_SaveCoredump(int reason) {
     BootRead(0x4014, word, 4);
     if (std::memcmp(word, "CORE", 4) != 0) {
         Simple(215, KindByte());
+        if (g_boot.interfaceBoot) Simple(219, KindByte());
         BootRead(0x4014, word, 4);
     }
     const bool dumpable = std::memcmp(word, "CORE", 4) == 0;
@@ -395,7 +421,7 @@ void LINK_SaveCoredump(int reason) {
     Put(h, 64, g_boot.firmware.c_str(), 16);
     Put(h, 80, "Jul 11 2003   Debugger ", 32);
     h[112] = static_cast<std::uint8_t>(LINK_RingIndex());
-    h[113] = 0;   // the debug interface does not boot the controller here
+    h[113] = static_cast<std::uint8_t>(g_boot.interfaceBoot);
     h[114] = static_cast<std::uint8_t>(LINK_InterfaceTransport());
     h[115] = (LINK_SystemKind() & SK_VOTH) ? 1 : 0;
     h[116] = Direct() ? 1 : 0;
@@ -439,6 +465,9 @@ void LINK_SaveCoredump(int reason) {
     LINK_ResetRing();
     std::fclose(f);
 }
+
+void LINK_SetInterfaceBoot(int on) { g_boot.interfaceBoot = on; }
+int LINK_InterfaceBoot() { return g_boot.interfaceBoot; }
 
 void LINK_FormatControllerDate(char* text, const std::uint8_t* r) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -17,6 +17,10 @@ void LINK_BootStepRestart();
 void LINK_ResetController();
 void LINK_SetBootMode(int bootOption);
 void LINK_SaveCoredump(int reason);
+// The debug interface boots the controller from its own firmware (set at the attach of
+// interfaces that do).
+void LINK_SetInterfaceBoot(int on);
+int LINK_InterfaceBoot();
 void LINK_AddControllerVersionLines();
 // "Jul 11 2003" from the version record of a firmware file.
 void LINK_FormatControllerDate(char* text, const std::uint8_t* record);

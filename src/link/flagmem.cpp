@@ -8,7 +8,6 @@
 #include "link/message.h"
 #include "link/target.h"
 #include "standin/link/debug/mapper.h"
-#include "standin/link/debug/registers.h"
 
 namespace {
 
@@ -85,7 +84,7 @@ int LINK_RunTargetCall(std::uint32_t flags, std::uint32_t address) {
         return 6;
     }
     LINK_ReadRegisters(0, LINK_Registers(0), 1);
-    EMU_SwapRegisterSets();
+    LINK_DebuggerHooks().swapRegisterSets();
     return 1;
 }
 

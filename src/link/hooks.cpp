@@ -1,6 +1,10 @@
 #include "link/hooks.h"
 
+#include <cstring>
+#include <utility>
+
 #include "link/message.h"
+#include "link/target.h"
 
 namespace {
 
@@ -30,9 +34,18 @@ int NoOptions(LinkMessage* m) {
     return 40;
 }
 
+// Without the debugger's register knowledge a reset set is all zeros and a swap only exchanges
+// the two sets here.
+void ZeroRegisters(RegisterBlock& block) {
+    std::memset(block.w, 0, 40 * sizeof block.w[0]);
+    LINK_DeriveRegisterViews(block);
+}
+void SwapHere() { std::swap(LINK_Registers(0), LINK_Registers(-2)); }
+
 const LinkDebuggerHooks kDefaults = {
     NoForce, NoBeginRun, NoAfterStop, NoClassify, NoBroadcast, NoDecision, NoBreak, NoWait, NoStart,
     NoStart, NoRecord, NoRecord, NoApply, Yes, No, Zero, Denied, No, No, NoBreakpoint, NoOptions, NoMap,
+    ZeroRegisters, SwapHere,
 };
 
 LinkDebuggerHooks g_hooks = kDefaults;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct LinkMessage;
+struct RegisterBlock;
 
 struct LinkDebuggerHooks {
     void (*forceSystemDown)();
@@ -31,6 +32,10 @@ struct LinkDebuggerHooks {
     // The memory map: the region flags at the address and the bytes to the region's end (0: no
     // region holds it).
     std::uint32_t (*mapRegionLookup)(std::uint32_t offset, std::uint32_t access, std::uint32_t* remaining);
+    // A register set at the CPU's reset values.
+    void (*initRegisterBlock)(RegisterBlock& block);
+    // The spare register set becomes the current one on the target, the current one the spare.
+    void (*swapRegisterSets)();
 };
 
 LinkDebuggerHooks& LINK_DebuggerHooks();

@@ -159,9 +159,6 @@ int ISS_HandleMessage(LinkMessage* m, std::uint32_t, std::int32_t) {
         ISS_StepOne();
         return 128;
     case 44:
-        // The access breakpoints may have changed while the target was stopped.
-        LINK_SimulatorMemory().rebuildAccessMap();
-        InstallRoutines();
         c.run = 1;
         ISS_StepOne();
         return 128;

@@ -11,7 +11,6 @@
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/target.h"
-#include "standin/link/debug/registers.h"
 #include "link/adapter.h"
 #include "link/boot.h"
 #include "link/scan.h"
@@ -111,7 +110,7 @@ int HandleFailure(int status, LinkMessage* m) {
         // The target left the monitor.
         RegisterBlock& regs = LINK_Registers(0);
         if (status == 24) {
-            EMU_InitRegisterBlock(regs);
+            LINK_DebuggerHooks().initRegisterBlock(regs);
             regs.w[REG_VALID] = 1;
             LINK_SetRegistersSynchronised(0);
         } else {

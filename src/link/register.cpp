@@ -12,14 +12,13 @@
 #include "link/target.h"
 #include "link/adapter.h"
 #include "link/boot.h"
-#include "standin/link/ident.h"
 #include "link/scan.h"
 
 void LINK_Register() {
     for (HostResetFn fn : {LINK_ResetForTests, LINK_ResetTargetForTests, LINK_ResetRegistersForTests,
                            LINK_ResetDebuggerHooks, LINK_ResetBackEndForTests, EMU_ResetStateForTests,
                            LINK_ResetAdapterForTests, LINK_ResetScanForTests, LINK_ResetBootForTests,
-                           LINK_StandinResetIdent, ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests})
+                           ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests})
         HOST_RegisterReset(fn);
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;

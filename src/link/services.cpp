@@ -36,6 +36,13 @@ void LINK_ReadControllerMemory(std::uint32_t address, std::uint8_t* destination,
     else std::memset(destination, 0xDE, length);
 }
 
+int LINK_ReadIdentBlock(std::uint32_t address, std::uint8_t* block) {
+    LinkMessage* m = StaticMessage(56, address, 256);
+    const int status = LINK_SendBootMessage(m, 28);
+    std::memcpy(block, m->data(), 256);
+    return status;
+}
+
 void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t length) {
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
     LinkMessage* m = StaticMessage(57, address, length);
@@ -93,6 +100,45 @@ int LINK_ChannelTransfer(std::uint8_t* destination, std::uint32_t channelValue, 
         *answerLength = n;
         std::memcpy(destination, d + 8, n);
     }
+    return status;
+}
+
+int LINK_SendTermGate(std::uint32_t offsetA, std::uint32_t accessA, std::uint32_t offsetB, std::uint32_t accessB,
+                      std::uint32_t flags, int mode, std::uint8_t* channel) {
+    LinkMessage* m = LINK_GetMessage();
+    LINK_Put32(m, LM_ADDRESS, offsetB);
+    LINK_Put32(m, LM_ACCESS, accessB);
+    LINK_Put32(m, LM_LENGTH, flags);
+    LINK_Put32(m, LM_WIDTH, offsetA);
+    LINK_Put32(m, LM_PWORD1, accessA);
+    LINK_Put32(m, LM_PWORD2, 0);
+    LINK_Put32(m, LM_PWORD3, 0);
+    m->bytes[LM_PARAM1] = *channel;
+    m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(mode);
+    m->bytes[LM_COMMAND] = 55;
+    int status = (flags & 1) ? LINK_TransmitToEmulatorModule(m, 44) : LINK_Transmit(m, LINK_Lengths(44, 44), 44);
+    if (status == 0) status = LINK_WaitResult(m);
+    if (status == 1) *channel = m->data()[0];
+    return status;
+}
+
+int LINK_SetupFdxChannel(std::uint32_t offset, std::uint32_t access, std::uint8_t value, std::uint32_t flags,
+                         std::uint32_t word1, std::uint32_t word2, int mode, std::uint32_t* channel) {
+    LinkMessage* m = LINK_GetMessage();
+    LINK_Put32(m, LM_ADDRESS, offset);
+    LINK_Put32(m, LM_ACCESS, 0);
+    LINK_Put32(m, LM_LENGTH, access);
+    LINK_Put16(m, LM_WIDTH, static_cast<std::uint16_t>(flags));
+    m->bytes[LM_WIDTH + 2] = value;
+    m->bytes[LM_WIDTH + 3] = 0;
+    LINK_Put32(m, LM_PWORD1, word1);
+    LINK_Put32(m, LM_PWORD2, word2);
+    m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(*channel);
+    m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(mode);
+    m->bytes[LM_COMMAND] = 93;
+    int status = LINK_Transmit(m, LINK_Lengths(40, 40), 40);
+    if (status == 0) status = LINK_WaitResult(m);
+    if (mode == 1 && status == 1) *channel = LINK_Get32(m, LM_DATA);
     return status;
 }
 

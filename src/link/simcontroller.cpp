@@ -14,6 +14,8 @@ struct ControllerState {
     std::map<std::uint32_t, std::uint32_t> sums;    // second-stage records by address
     int selfTestPolls = 0;
     int blocks = 0;
+    std::size_t nextIdent = 0;
+    int identReads = 0;
     bool firmwareRunning = false;   // after the start command; command 2 is then the status poll
 };
 ControllerState g_ctl;
@@ -115,6 +117,20 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
     case 3:
         std::memset(d, 0, length);
         break;
+    case 214:   // the identification through the debug interface's own firmware
+        std::memcpy(d, s.ident, 4);
+        break;
+    case 56:
+        if (length == 256) {
+            ++g_ctl.identReads;
+            if (g_ctl.nextIdent < s.identBlocks.size() && s.identBlocks[g_ctl.nextIdent].size() == 256) {
+                std::memcpy(d, s.identBlocks[g_ctl.nextIdent++].data(), 256);
+            } else {
+                if (g_ctl.nextIdent < s.identBlocks.size()) ++g_ctl.nextIdent;
+                m->bytes[LM_STATUS] = 6;
+            }
+        }
+        break;
     default:
         std::memset(d, 0, 16);
         break;
@@ -127,4 +143,5 @@ std::uint32_t LINK_SimControllerSum(std::uint32_t address, std::uint32_t length)
     return sum;
 }
 int LINK_SimControllerBlocks() { return g_ctl.blocks; }
+int LINK_SimControllerIdentReads() { return g_ctl.identReads; }
 void LINK_ResetSimControllerForTests() { g_ctl = ControllerState{}; }

@@ -18,8 +18,8 @@ struct LinkSimulatorMemory {
     void (*onSimulatorReset)(int real);
     // The access map from the breakpoints as they stand (before every go).
     void (*rebuildAccessMap)();
-    // The contents of the 64 KB pages of bus 0 that hold plain memory only (256 entries, null
-    // where an access needs the full path); null while every access must take it.
+    // The contents of the 4 KB blocks of bus 0 that hold plain memory only (ISS_BLOCKS entries,
+    // null where an access needs the full path); null while every access must take it.
     std::uint8_t** (*plainPages)();
 };
 

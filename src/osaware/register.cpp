@@ -2,6 +2,7 @@
 #include "osaware/register.h"
 
 #include "core/reset.h"
+#include "debug/onchip.h"
 #include "link/simmem.h"
 #include "osaware/simmodel/memmap.h"
 
@@ -14,5 +15,8 @@ void SIMMODEL_Register() {
     m.onSimulatorReset = SIM_OnSimulatorReset;
     m.rebuildAccessMap = SIM_RebuildAccessMap;
     m.plainPages = SIM_PlainPages;
+    SIM_MemoryHooks().matchAccessBreakpoint = [](std::uint32_t address, std::uint32_t value, int size, int read) {
+        return EMU_MatchAccessBreakpoint(address, value, static_cast<std::uint32_t>(size), read ? 0 : 1);
+    };
     HOST_RegisterReset(SIM_ResetMemoryMapForTests);
 }

@@ -7,44 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "cpu/host_programs.h"
 #include "cpu/iss_runner.h"
-
-// The same sources, compiled for the host with fixed-width types (each in its own namespace,
-// so the shared header is taken again for each).
-namespace prog_arith {
-#include "cpu/programs/arith.c"
-}
-#undef PROG_H
-#undef CRC_H
-namespace prog_bits {
-#include "cpu/programs/bits.c"
-}
-#undef PROG_H
-#undef CRC_H
-namespace prog_structs {
-#include "cpu/programs/structs.c"
-}
-#undef PROG_H
-#undef CRC_H
-namespace prog_bench {
-#include "cpu/programs/bench.c"
-}
 
 namespace {
 
-struct Program {
-    const char* name;
-    void (*run)();
-    std::uint32_t* results;
-    std::uint16_t* count;
-};
-
-const Program kPrograms[] = {
-    {"arith", prog_arith::run, prog_arith::results, &prog_arith::nres},
-    {"bits", prog_bits::run, prog_bits::results, &prog_bits::nres},
-    {"structs", prog_structs::run, prog_structs::results, &prog_structs::nres},
-    {"bench", prog_bench::run, prog_bench::results, &prog_bench::nres},
-};
+using hostprog::kPrograms;
+using hostprog::Program;
+using hostprog::HostResults;
 
 struct ClassInfo {
     const char* suffix;
@@ -52,13 +22,6 @@ struct ClassInfo {
 };
 const ClassInfo kClasses[] = {
     {"h8300", CpuClass::H8_300}, {"h8300h", CpuClass::H8_300H}, {"h8300s", CpuClass::H8S}};
-
-std::vector<std::uint32_t> HostResults(const Program& p) {
-    *p.count = 0;
-    p.results[0] = 0;
-    p.run();
-    return std::vector<std::uint32_t>(p.results + 1, p.results + 1 + p.results[0]);
-}
 
 class IssPrograms : public ::testing::TestWithParam<std::tuple<int, int>> {};
 

@@ -1,3 +1,6 @@
+#include <map>
+
+#include "debug/breakopts.h"
 #include "debug_fixture.h"
 
 namespace {
@@ -339,6 +342,28 @@ TEST_F(OnchipPlanning, RoutineResultsAndRetries) {
     EMU_ReplanBreakpoints();
     EXPECT_GE(EMU_State().bpValidity, 0);
     EXPECT_EQ(programmedWith, 2);
+}
+
+// Break.SELect forces the implementation of a type unless the breakpoint's own option chooses.
+TEST_F(OnchipPlanning, SelectedImplementationsPerType) {
+    LINK_InitLinkState();
+    EMU_State().systemState = 11;
+    EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int, int*) { return 1; });
+    BreakSelectMasks& m = EMU_BreakSelectMasks();
+    m = BreakSelectMasks{};
+    m.onchip = BP_PROGRAM;
+    m.soft = BP_READ;
+    EMU_AddBreakpoint(P(0x100), nullptr, BP_PROGRAM, 0, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    EMU_AddBreakpoint(P(0x200), nullptr, BP_PROGRAM, BPO_SOFT, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    EMU_AddBreakpoint(AddressValue{0x300, ACCESS_D}, nullptr, BP_READ, 0, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    EMU_AddBreakpoint(AddressValue{0x400, ACCESS_D}, nullptr, BP_WRITE, 0, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    std::map<std::uint32_t, int> kinds;
+    for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted) kinds[r->start.offset] = r->state & 0x0F;
+    EXPECT_EQ(kinds[0x100], BPS_ONCHIP);
+    EXPECT_EQ(kinds[0x200], BPS_SOFT);      // its own option first
+    EXPECT_EQ(kinds[0x300], BPS_CHECKED);   // software, checked
+    EXPECT_EQ(kinds[0x400], BPS_ONCHIP);    // chosen as without a selection
+    m = BreakSelectMasks{};
 }
 
 TEST_F(OnchipPlanning, ChangeWhileRunningStopsTheTargetWhenAllowed) {

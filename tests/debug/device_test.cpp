@@ -146,3 +146,17 @@ TEST_F(Device, HostLinkAndBannerLines) {
 }
 
 }  // namespace
+
+namespace {
+
+class HiddenCommands : public DebugFixture {};
+
+// NTIMESCC: the answer watchdog is off, so a slow answer no longer ends in a coredump.
+TEST_F(HiddenCommands, NtimesccSwitchesTheWatchdogOff) {
+    ASSERT_EQ(LINK_Watchdog(), 1);
+    EXPECT_EQ(DebugCommand("NTIMESCC"), "");
+    EXPECT_EQ(LINK_Watchdog(), 0);
+    EXPECT_EQ(DebugCommand("NTIMESCC 1"), "##cbf_nomorearg");
+}
+
+}  // namespace

@@ -127,3 +127,73 @@ TEST_F(RunControl, SetupSwitchesAndLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The VOTH emulator's hardware mapper takes every map change; it may ask for a wider range or
+// refuse the change.
+class HardwareMapper : public RunControl {
+protected:
+    struct Request {
+        std::uint32_t sub, start, end;
+        bool operator==(const Request&) const = default;
+    };
+    std::vector<Request> requests;
+    // What the hardware answers for a request (start, end, class 0: refused).
+    std::function<void(const Request&, std::uint32_t*, std::uint32_t*, std::uint32_t*)> answer;
+
+    void SetUp() override {
+        RunControl::SetUp();
+        AttachController(SK_VOTH);
+        emu.msPerMessage = 1;
+        LINK_SetSystemMode(11);
+        emu.onMessage = [this](LinkMessage* m) {
+            if (m->bytes[LM_COMMAND] != 21) return;
+            const Request r{static_cast<std::uint32_t>(m->bytes[LM_SUBCODE] | m->bytes[LM_PARAM1] << 8),
+                            LINK_Get32(m, LM_ADDRESS), LINK_Get32(m, LM_ACCESS)};
+            requests.push_back(r);
+            std::uint32_t s = r.start, e = r.end, c = LINK_Get32(m, LM_LENGTH);
+            if (answer) answer(r, &s, &e, &c);
+            LINK_Put32(m, LM_DATA, s);
+            LINK_Put32(m, LM_DATA + 4, e);
+            LINK_Put32(m, LM_DATA + 8, c);
+        };
+        EMU_MapInit();
+        requests.clear();
+    }
+    void TearDown() override {
+        emu.onMessage = nullptr;
+        RunControl::TearDown();
+    }
+    static bool Ram(std::uint32_t at) { return (EMU_MapFindRegion(at)->flags & MAPF_RAM) != 0; }
+};
+
+TEST_F(HardwareMapper, ChangedRegionsAreSentAsRuns) {
+    EXPECT_EQ(Run("MAP.RAM 0x1000--0x1FFF"), "");
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0], (Request{1, 0x1000, 0x1FFF}));   // RAM
+    EXPECT_EQ(requests.back(), (Request{3, 0x1000, 0x1FFF}));   // its attributes
+    requests.clear();
+    EXPECT_EQ(Run("MAP.PROTECT 0x1000--0x1FFF"), "");
+    EXPECT_EQ(requests, (std::vector<Request>{{0x4003, 0x1000, 0x1FFF}}));
+    EXPECT_TRUE(Ram(0x1000));
+}
+
+TEST_F(HardwareMapper, AWiderRangeIsMappedAgainAndARefusalUndone) {
+    answer = [](const Request& r, std::uint32_t* s, std::uint32_t* e, std::uint32_t*) {
+        if (r.sub == 1) *s = r.start & ~0x3FFFu, *e = r.end | 0x3FFF;   // 16 KB granules
+    };
+    EXPECT_EQ(Run("MAP.RAM 0x5000--0x5FFF"), "");
+    EXPECT_TRUE(Ram(0x4000));
+    EXPECT_TRUE(Ram(0x7FFF));
+    EXPECT_FALSE(Ram(0x8000));
+    answer = [](const Request&, std::uint32_t*, std::uint32_t*, std::uint32_t* c) { *c = 0; };
+    requests.clear();
+    EXPECT_EQ(Run("MAP.RAM 0x9000--0x9FFF"), "");
+    EXPECT_FALSE(Ram(0x9000));   // refused: the table is back, and nothing more was sent
+    EXPECT_TRUE(Ram(0x4000));
+    EXPECT_EQ(requests.front(), (Request{1, 0x9000, 0x9FFF}));
+    EXPECT_EQ(EMU_PendingError(), 1);
+}
+
+}  // namespace

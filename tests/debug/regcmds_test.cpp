@@ -1,6 +1,9 @@
 #include "runcontrol_fixture.h"
 
 #include "debug/access.h"
+#include "debug/later.h"
+#include "debug/regcmds.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -52,6 +55,27 @@ TEST_F(Registers, ResetFromTheResetVector) {
     EXPECT_EQ(W(REG_CCR), 0xC0u);
     EXPECT_EQ(Run("Register.UNDO"), "");
     EXPECT_EQ(W(3), 0x1234u);
+}
+
+// Another task's registers need task awareness: without it no task has a known context, and the
+// real registers stay as they are. A task's context, where known, is a temporary view.
+TEST_F(Registers, TaskViewsNeedTaskAwareness) {
+    LINK_Registers(0).w[3] = 0x1234;
+    EXPECT_EQ(Run("Register.TASK 0"), "");   // the current task: nothing to show
+    EXPECT_EQ(W(3), 0x1234u);
+    Run("Register.TASK 5");
+    EXPECT_EQ(WIN_MessageHelpKey(), "#emu_errnotdef");
+    EXPECT_EQ(LINK_Registers(-2).w[3], 0x1234u);   // the real set waits in the spare
+    static const TaskRegister kContext[] = {{"ER3", 0, 0x5555}, {"PC", 4, 0x2000}, {"ER4", -1, 7}, {nullptr, 0, 0}};
+    EMU_LaterUnits().readTaskContext = [](std::uint32_t) { return kContext; };
+    const std::uint8_t saved[] = {0x00, 0x00, 0x30, 0x00};
+    ASSERT_EQ(EMU_WriteMemoryBlock(AddressValue{0x2000, ACCESS_D}, 4, 1, saved, 0), 1);
+    LINK_Registers(0).w[REG_VALID] = 1;
+    EXPECT_EQ(Run("Register.TASK 5"), "");
+    EMU_ResetLaterUnits();
+    EXPECT_EQ(W(3), 0x5555u);
+    EXPECT_EQ(W(REG_PC), 0x3000u);
+    EXPECT_EQ(std::string(EMU_RegisterTaskTitle()), "0x5");
 }
 
 TEST_F(Registers, RegisterFunctionKnowsTheCpu) {

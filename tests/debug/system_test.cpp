@@ -7,7 +7,7 @@
 #include "core/config.h"
 #include <filesystem>
 #include <unistd.h>
-#include "standin/link/ident.h"
+#include "link/simcontroller.h"
 
 namespace {
 
@@ -156,16 +156,18 @@ TEST_F(SystemGroup, IdentificationIsRetriedOnABadSum) {
     good[255] = static_cast<std::uint8_t>(sum >> 8);
     std::vector<std::uint8_t> bad = good;
     bad[10] ^= 1;
-    LINK_SimAdapterSetModules({32});
+    LINK_SimAdapterSetModules({37});
     LINK_InitLinkState();
-    LINK_StandinSetIdentBlocks({bad, bad, bad, bad});
-    EMU_AttachHost(0);
-    EXPECT_EQ(LINK_StandinIdentReads(), 4);
+    // (The controller's boot that follows the identification needs firmware files the test
+    // does not provide.)
+    LINK_SimController().identBlocks = {bad, bad, bad, bad};
+    Raised([] { EMU_AttachHost(0); });
+    EXPECT_EQ(LINK_SimControllerIdentReads(), 4);
     EXPECT_EQ(LINK_Attached(), 1);
-    LINK_StandinResetIdent();
-    LINK_StandinSetIdentBlocks({good});
-    EMU_AttachHost(1);
-    EXPECT_EQ(LINK_StandinIdentReads(), 1);
+    LINK_ResetSimControllerForTests();
+    LINK_SimController().identBlocks = {good};
+    Raised([] { EMU_AttachHost(1); });
+    EXPECT_EQ(LINK_SimControllerIdentReads(), 1);
 }
 
 TEST_F(SystemGroup, SimulatorKindConfiguredByInterfaceType) {
@@ -173,7 +175,7 @@ TEST_F(SystemGroup, SimulatorKindConfiguredByInterfaceType) {
     LINK_InitLinkState();
     EMU_AttachHost(0);
     EXPECT_EQ(LINK_SystemKind(), 0x10u);
-    EXPECT_EQ(LINK_StandinIdentReads(), 0);
+    EXPECT_EQ(LINK_SimControllerIdentReads(), 0);
 }
 
 }  // namespace

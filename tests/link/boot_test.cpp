@@ -102,6 +102,28 @@ TEST_F(Boot, AnEmptyFirstStageGoesStraightToTheLoader) {
     EXPECT_EQ(LINK_SimControllerBlocks(), 1);
 }
 
+// A debug interface that boots the controller itself: it is asked for the identification and
+// loads the first stage; only the second stage goes through the link.
+TEST_F(Boot, TheInterfaceBootsTheControllerItself) {
+    static std::vector<int> commands;
+    commands.clear();
+    LINK_SimAdapterSetFarEnd([](LinkMessage* m, std::uint32_t lengths, std::int32_t) {
+        commands.push_back(m->bytes[LM_COMMAND]);
+        LINK_SimControllerAnswer(m, lengths);
+    }, nullptr);
+    LINK_SetInterfaceBoot(1);
+    EXPECT_EQ(LINK_IdentifyController(0), 0x00018037u);
+    EXPECT_EQ(commands, std::vector<int>{214});
+    commands.clear();
+    EXPECT_EQ(Raised([] { LINK_BootController(0, 0); }), "");
+    EXPECT_EQ(LINK_SimControllerSum(0x1000, 300), 0u);   // no first stage from the host
+    EXPECT_EQ(LINK_SimControllerBlocks(), 3);
+    EXPECT_NE(std::find(commands.begin(), commands.end(), 218), commands.end());
+    EXPECT_EQ(std::find(commands.begin(), commands.end(), 211), commands.end());   // no boot memory writes
+    LINK_SetInterfaceBoot(0);
+    LINK_SimAdapterSetFarEnd(nullptr, nullptr);
+}
+
 TEST_F(Boot, IdentificationWordTakesByteOneWhenItsTopBitIsClear) {
     LINK_SimController().ident[0] = 0x05;
     LINK_SimController().ident[1] = 0x13;

@@ -14,7 +14,6 @@
 #include "standin/link/debug/mapper.h"
 #include "link/adapter.h"
 #include "link/boot.h"
-#include "standin/link/ident.h"
 #include "link/scan.h"
 #include "win/area.h"
 #include "win/msgline.h"
@@ -33,7 +32,6 @@ protected:
         LINK_ResetAdapterForTests();
         LINK_ResetScanForTests();
         LINK_ResetBootForTests();
-        LINK_StandinResetIdent();
         CBF_ResetErrorState();
         WIN_ResetMessageLine();
         AREA_ResetForTests();

@@ -103,6 +103,27 @@ TEST_F(OptionsAndScan, SendersStopWhileTheAdapterIsOff) {
     EXPECT_EQ(LINK_SendControllerMessage(&m, 32), 1);   // the controller's sender is not switched
 }
 
+// A parallel-port adapter selects a module once per change: requests to the same module send
+// no select message.
+TEST_F(OptionsAndScan, OneSelectMessagePerChangeOfModule) {
+    LINK_SimAdapterSetModules({34, 18});
+    LINK_ScanModuleBus();
+    LINK_ParseLinkOptions("");   // the adapter in use
+    static std::vector<std::uint32_t> selected;
+    selected.clear();
+    LINK_SimAdapterSetFarEnd(nullptr, [](LinkMessage* m, std::uint32_t, std::int32_t) {
+        if (m->bytes[LM_COMMAND] == 2) selected.push_back(LINK_Get16(m, LM_ADDRESS));
+        m->bytes[LM_STATUS] = 1;
+    });
+    LinkMessage m{};
+    m.bytes[LM_COMMAND] = 13;
+    for (std::int32_t module : {0xFFFF7FFF, 0xFFFF7FFF, 0xFFFFBFFF, 0xFFFF7FFF})
+        EXPECT_EQ(LINK_SendModuleMessage(&m, 16, module), 1);
+    EXPECT_EQ(selected, (std::vector<std::uint32_t>{0x7FFF, 0xBFFF, 0x7FFF}));
+    EXPECT_EQ(LINK_SimAdapterSelects(), 3);
+    LINK_SimAdapterSetFarEnd(nullptr, nullptr);
+}
+
 TEST_F(OptionsAndScan, RunLengthCoding) {
     struct Row {
         std::vector<std::uint32_t> words;

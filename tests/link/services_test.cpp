@@ -42,4 +42,40 @@ TEST_F(Services, FailedControllerMemoryReadsGiveDE) {
     for (std::uint8_t b : out) EXPECT_EQ(b, 0xDE);
 }
 
+// The terminal gate and the fast-data-exchange set-up: their words where the emulator reads them,
+// and the channel they answer.
+TEST_F(Services, TerminalGateAndFdxSetUpMessages) {
+    AttachController();
+    emu.onMessage = [](LinkMessage* m) {
+        if (m->bytes[LM_COMMAND] == 55) m->data()[0] = 0x42;
+        if (m->bytes[LM_COMMAND] == 93) LINK_Put32(m, LM_DATA, 0x1234);
+    };
+    std::uint8_t channel = 3;
+    EXPECT_EQ(LINK_SendTermGate(0x1000, 0x21000000u, 0x2000, 0x22000000u, 0x40, 2, &channel), 1);
+    ASSERT_EQ(emu.commands.back(), 55);
+    const auto& gate = emu.headers.back();
+    auto word = [](const std::vector<std::uint8_t>& h, int at) {
+        return std::uint32_t{h[at]} | std::uint32_t{h[at + 1]} << 8 | std::uint32_t{h[at + 2]} << 16 |
+               std::uint32_t{h[at + 3]} << 24;
+    };
+    EXPECT_EQ(word(gate, LM_ADDRESS), 0x2000u);
+    EXPECT_EQ(word(gate, LM_ACCESS), 0x22000000u);
+    EXPECT_EQ(word(gate, LM_LENGTH), 0x40u);
+    EXPECT_EQ(word(gate, LM_WIDTH), 0x1000u);
+    EXPECT_EQ(gate[LM_SUBCODE], 2);
+    EXPECT_EQ(gate[LM_PARAM1], 3);
+    EXPECT_EQ(channel, 0x42);
+    std::uint32_t fdx = 5;
+    EXPECT_EQ(LINK_SetupFdxChannel(0x3000, 0x21000000u, 7, 0x81, 11, 12, 1, &fdx), 1);
+    ASSERT_EQ(emu.commands.back(), 93);
+    const auto& setup = emu.headers.back();
+    EXPECT_EQ(word(setup, LM_ADDRESS), 0x3000u);
+    EXPECT_EQ(word(setup, LM_LENGTH), 0x21000000u);
+    EXPECT_EQ(setup[LM_WIDTH], 0x81);
+    EXPECT_EQ(setup[LM_WIDTH + 2], 7);
+    EXPECT_EQ(setup[LM_PARAM1], 5);
+    EXPECT_EQ(fdx, 0x1234u);
+    emu.onMessage = nullptr;
+}
+
 }  // namespace

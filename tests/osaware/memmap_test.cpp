@@ -9,6 +9,7 @@
 #include "debug/breakpoints.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
+#include "link/simmem.h"
 #include "osaware/simmodel/memmap.h"
 #include "support/recorder.h"
 
@@ -161,8 +162,8 @@ TEST_F(MemoryMap, AccessBreakpointsFlagTheirRangesAndStopTheProcessor) {
     EXPECT_EQ(g_matches.size(), asked);
 }
 
-// A go of the simulator takes the breakpoints as they stand: a program's read of a flagged word
-// asks the matcher, whose hit stops the processor.
+// A go of the simulator runs with the access map the debugger last had rebuilt for its
+// breakpoints: a program's read of a flagged word asks the matcher, whose hit stops the processor.
 TEST_F(MemoryMap, AGoTakesTheBreakpointsAsTheyStand) {
     LinkMessage m{};
     auto send = [&](int code, std::uint32_t address, std::vector<std::uint8_t> data) {
@@ -180,6 +181,7 @@ TEST_F(MemoryMap, AGoTakesTheBreakpointsAsTheyStand) {
     send(11, 0x3000, {0x12, 0x34});
     send(31, 27 * 4, {0, 0, 1, 0});
     AddBreakpoint(0x3000, 0x3001, BP_READ);
+    LINK_SimulatorMemory().rebuildAccessMap();
     g_hit = 1;
     send(44, 0, {});
     ASSERT_EQ(g_matches.size(), 1u);
@@ -199,8 +201,11 @@ TEST_F(MemoryMap, PlainPagesForTheDirectPathOnly) {
     ASSERT_NE(pages, nullptr);
     EXPECT_NE(pages[0], nullptr);
     EXPECT_EQ(pages[0][0x100], 1);
-    EXPECT_EQ(pages[1], nullptr);   // no contents yet
-    EXPECT_EQ(pages[3], nullptr);   // a breakpoint lies there
+    EXPECT_EQ(pages[0x30], nullptr);   // no contents yet
+    EXPECT_EQ(pages[0x13], nullptr);   // a breakpoint lies there ...
+    ASSERT_NE(pages[0x12], nullptr);   // ... but the other blocks of its page are plain
+    ASSERT_NE(pages[0x14], nullptr);
+    EXPECT_EQ(pages[0x14] - pages[0x12], 0x2000);
     // Recording bus cycles needs every access.
     SIM_MemoryHooks().recording = [] { return 1; };
     EXPECT_EQ(SIM_PlainPages(), nullptr);

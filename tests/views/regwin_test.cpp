@@ -30,11 +30,11 @@ TEST_F(RegisterWindow, ThreeLayoutsAsScreenText) {
          "Neg _   ER3 00000000   +0C 00000000\n"
          "U   _   ER4 00000000   +10 00000000\n"
          "H   _   ER5 00000000   +14 00000000\n"
-         "UI  _   ER6 00000000   +18 00000000\n"
+         "UI  U   ER6 00000000   +18 00000000\n"
          "I   I   ER7 00002000   +1C 00000000\n"
          "IL  7   PC  00001000   +20 00000000\n"
-         "Tsk     CCR 80         +24 00000000\n"
-         "        EXR 07         +28 00000000\n"
+         "Tsk     CCR C0         +24 00000000\n"
+         "        EXR 7F         +28 00000000\n"
          "                       +2C 00000000\n"
          "                       +30 00000000\n"},
         {"H83048", "R.S ER1 0x12345678", 1,
@@ -44,10 +44,10 @@ TEST_F(RegisterWindow, ThreeLayoutsAsScreenText) {
          "Neg _ ER3 00000000   +0C 00000000\n"
          "U   _ ER4 00000000   +10 00000000\n"
          "H   _ ER5 00000000   +14 00000000\n"
-         "UI  _ ER6 00000000   +18 00000000\n"
+         "UI  U ER6 00000000   +18 00000000\n"
          "I   I ER7 00002000   +1C 00000000\n"
          "      PC  00001000   +20 00000000\n"
-         "      CCR 80         +24 00000000\n"},
+         "      CCR C0         +24 00000000\n"},
         {"H8300", "R.S R1 0x1234", 0,
          "Cy  _  R0  0000  SP> DEAD\n"
          "V   _  R1  1234  +02 BEEF\n"
@@ -55,10 +55,10 @@ TEST_F(RegisterWindow, ThreeLayoutsAsScreenText) {
          "Neg _  R3  0000  +06 0000\n"
          "U   _  R4  0000  +08 0000\n"
          "H   _  R5  0000  +0A 0000\n"
-         "UI  _  R6  0000  +0C 0000\n"
+         "UI  U  R6  0000  +0C 0000\n"
          "I   I  R7  2000  +0E 0000\n"
          "       PC  1000  +10 0000\n"
-         "BNK 00 CCR 80    +12 0000\n"},
+         "BNK 00 CCR C0    +12 0000\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cpu);

@@ -6,7 +6,9 @@
 #include <new>
 
 #include "debug/address.h"
+#include "cpu/iss.h"
 #include "debug/breakpoints.h"
+#include "debug/mapper.h"
 #include "link/iss_backend.h"
 
 namespace {
@@ -15,6 +17,7 @@ constexpr std::uint32_t kPages = 0x10000;       // 64 KB pages of a 32-bit bus
 constexpr std::uint32_t kPageSize = 0x10000;
 constexpr std::size_t kMaxRecords = 0x10000;    // 16-bit indices
 constexpr std::uint32_t kPlainPages = 256;      // the 24-bit space the H8 addresses
+constexpr std::uint32_t kBlocksPerPage = kPageSize >> ISS_BLOCK_SHIFT;   // direct-path blocks
 
 struct PageBlock {
     std::uint8_t bytes[kPageSize];
@@ -34,7 +37,7 @@ struct MapFailure {
 struct MapState {
     std::vector<MemoryAttribute> table{MemoryAttribute{}};
     std::unique_ptr<PageMap> maps[256];
-    std::uint8_t* plain[kPlainPages] = {};
+    std::uint8_t* plain[ISS_BLOCKS] = {};
     std::int32_t budget = 10000;
     std::uint32_t pending = 0;
     std::uint32_t baseCycles = 1;   // base access cycles x the clock ratio, until simulated time sets them
@@ -56,11 +59,21 @@ MemoryAttribute DefaultRecord() {
     return a;
 }
 
+// The direct-path blocks of a page: those whose bytes all take one plain record.
 void UpdatePlain(std::uint32_t page) {
     if (page >= kPlainPages) return;
     PageMap* map = g_mm.maps[0].get();
     PageBlock* b = map ? map->block[page].get() : nullptr;
-    g_mm.plain[page] = (b && b->uniform && !g_mm.table[b->index[0]].special) ? b->bytes : nullptr;
+    std::uint8_t** plain = g_mm.plain + page * kBlocksPerPage;
+    for (std::uint32_t k = 0; k < kBlocksPerPage; ++k) {
+        plain[k] = nullptr;
+        if (!b) continue;
+        const std::uint16_t* index = b->index + (k << ISS_BLOCK_SHIFT);
+        if (g_mm.table[index[0]].special) continue;
+        if (!b->uniform && !std::all_of(index, index + ISS_BLOCK_MASK + 1, [&](std::uint16_t i) { return i == index[0]; }))
+            continue;
+        plain[k] = b->bytes + (k << ISS_BLOCK_SHIFT);
+    }
 }
 
 void UpdateAllPlain() {
@@ -260,37 +273,10 @@ std::int32_t& SIM_CallbackBudget() { return g_mm.budget; }
 std::uint32_t& SIM_PendingCycles() { return g_mm.pending; }
 const std::vector<MemoryAttribute>& SIM_Attributes() { return g_mm.table; }
 
-int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t* value) {
-    bus &= 0xFF;
-    const MemoryAttribute a = g_mm.table[IndexAt(bus, address)];
-    const bool timed = kind != SIM_UNTIMED;
-    std::uint32_t cycles = a.readCycles;
-    if (a.special) {
-        const int w = static_cast<int>(a.busWidth);
-        if (w > 0 && w < size) {
-            std::uint32_t v = 0;
-            int r = 1;
-            const bool little = EMU_IsLittleEndian() != 0;
-            for (int i = 0; i < size / w; ++i) {
-                std::uint32_t part = 0;
-                r = SIM_AccessRead(bus, address + static_cast<std::uint32_t>(i * w), w, kind, &part);
-                if (little) v |= part << (8 * w * i);
-                else v = (w >= 4 ? 0 : v << (8 * w)) | part;
-            }
-            *value = v;
-            return r;
-        }
-        if (a.readCallback) {
-            std::uint32_t data = 0;
-            const int r = CallBack(a.readCallback, 1, a.readPrivate, address, size, kind, &data, &cycles);
-            if (r != 0) {
-                CheckAccessBreak(a.readFlags, address, data, size, 1, timed);
-                *value = data;
-                if (timed) Account(kind | (r < 0 ? SIM_CALLBACK_ERROR : 0), address, size, a.busWidth, data, cycles);
-                return r;
-            }
-        }
-    }
+namespace {
+
+// 1 to 4 bytes of the simulated memory, the first in the most significant bits.
+std::uint32_t ReadBytes(std::uint32_t bus, std::uint32_t address, int size) {
     std::uint32_t v = 0;
     const PageMap* map = g_mm.maps[bus].get();
     const PageBlock* b = map ? map->block[address >> 16].get() : nullptr;
@@ -300,7 +286,57 @@ int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind,
     } else {
         for (int i = 0; i < size; ++i) v = (v << 8) | ByteAt(bus, address + static_cast<std::uint32_t>(i));
     }
-    if (a.special) CheckAccessBreak(a.readFlags, address, v, size, 1, timed);
+    return v;
+}
+
+// Plain memory: the bytes of the page blocks, the time of the access.
+int PlainRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t* value,
+              std::uint32_t cycles, std::uint32_t busWidth) {
+    const std::uint32_t v = ReadBytes(bus, address, size);
+    if (kind != SIM_UNTIMED) {
+        Account(kind, address, size, busWidth, v, std::max(cycles, g_mm.pending));
+        g_mm.pending = 0;
+    }
+    *value = v;
+    return 1;
+}
+
+}  // namespace
+
+int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t* value) {
+    bus &= 0xFF;
+    const MemoryAttribute& entry = g_mm.table[IndexAt(bus, address)];
+    if (!entry.special) return PlainRead(bus, address, size, kind, value, entry.readCycles, entry.busWidth);
+    // A copy: a model's callback may add records to the table.
+    const MemoryAttribute a = entry;
+    const bool timed = kind != SIM_UNTIMED;
+    std::uint32_t cycles = a.readCycles;
+    const int w = static_cast<int>(a.busWidth);
+    if (w > 0 && w < size) {
+        std::uint32_t v = 0;
+        int r = 1;
+        const bool little = EMU_IsLittleEndian() != 0;
+        for (int i = 0; i < size / w; ++i) {
+            std::uint32_t part = 0;
+            r = SIM_AccessRead(bus, address + static_cast<std::uint32_t>(i * w), w, kind, &part);
+            if (little) v |= part << (8 * w * i);
+            else v = (w >= 4 ? 0 : v << (8 * w)) | part;
+        }
+        *value = v;
+        return r;
+    }
+    if (a.readCallback) {
+        std::uint32_t data = 0;
+        const int r = CallBack(a.readCallback, 1, a.readPrivate, address, size, kind, &data, &cycles);
+        if (r != 0) {
+            CheckAccessBreak(a.readFlags, address, data, size, 1, timed);
+            *value = data;
+            if (timed) Account(kind | (r < 0 ? SIM_CALLBACK_ERROR : 0), address, size, a.busWidth, data, cycles);
+            return r;
+        }
+    }
+    const std::uint32_t v = ReadBytes(bus, address, size);
+    CheckAccessBreak(a.readFlags, address, v, size, 1, timed);
     if (timed) {
         Account(kind, address, size, a.busWidth, v, std::max(cycles, g_mm.pending));
         g_mm.pending = 0;
@@ -408,9 +444,23 @@ void SIM_RebuildAccessMap() {
     g_mm.table.assign(1, DefaultRecord());
     ResetPages();
     try {
-        // The access breakpoints: read and write records of the breakpoint table. (The regions of
-        // the debugger's memory map, the models' bus callbacks and the terminal and FDX addresses
-        // join here when those units exist.)
+        // The debugger's memory map: an 8-bit bus, wait states and write protection. (A bus as
+        // wide as the CPU's path or wider is its own width.)
+        for (const MapTableRegion& r : EMU_MapRegions()) {
+            const std::uint32_t bytes = r.flags & MAPF_BUS;
+            const std::uint32_t width = bytes != 0 && bytes < 2 ? bytes : 0;
+            const std::uint32_t protect = (r.flags & MAPF_PROTECT) ? 1 : 0;
+            if (!width && !protect && !r.waits) continue;
+            const std::uint32_t cycles = g_mm.baseCycles + r.waits;
+            GiveRange(0, r.start, r.end, [&](MemoryAttribute& m) {
+                if (width || protect) m.special = 1;
+                m.busWidth = width;
+                m.writeProtected = protect;
+                m.readCycles = m.writeCycles = cycles;
+            });
+        }
+        // The access breakpoints: read and write records of the breakpoint table. (The models'
+        // bus callbacks and the terminal and FDX addresses join here when those units exist.)
         for (const BreakpointRecord& r : EMU_MainBreakpointList().records) {
             if (r.state == 0 || !(r.types & (BP_READ | BP_WRITE))) continue;
             const std::uint32_t s = r.start.offset;

@@ -65,8 +65,8 @@ void SIM_RebuildAccessMap();
 // again) and rebuilds the map.
 void SIM_OnSimulatorReset(int real);
 void SIM_FreePageMaps();
-// The pages of bus 0 that hold plain memory, for the interpreter's direct path (null while bus
-// cycles are recorded, since every access must then be accounted).
+// The 4 KB blocks of bus 0 that hold plain memory (the interpreter's direct path, ISS_BLOCKS
+// entries; null while bus cycles are recorded, since every access must then be accounted).
 std::uint8_t** SIM_PlainPages();
 
 // What the memory map asks of units that come later; each answers as an absent unit does.

@@ -1,0 +1,3 @@
+#include "standin/link/hostcalls.h"
+
+void LINK_InstallHostCallbacks() {}

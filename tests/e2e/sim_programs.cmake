@@ -1,0 +1,25 @@
+# The whole-program images of the interpreter tests (tests/cpu) once more as S-records with their
+# symbol tables and listings, for the runs of the program on the built-in simulator: the test loads the records
+# through the command language and takes addresses from the symbol table and the listing.
+if(ZQ7_H8_OBJCOPY AND TARGET h8prog)
+  find_program(ZQ7_H8_NM h8300-hms-nm NO_CMAKE_SYSTEM_PATH)
+  set(_sim_outputs "")
+  foreach(_cls h8300 h8300h h8300s)
+    foreach(_prog arith bits structs bench)
+      set(_base ${ZQ7_H8PROG_DIR}/${_prog}-${_cls})
+      set(_cmds COMMAND ${ZQ7_H8_OBJCOPY} -O srec --srec-forceS3 ${_base}.coff ${_base}.s3)
+      set(_outs ${_base}.s3)
+      if(ZQ7_H8_NM AND ZQ7_H8_OBJDUMP)
+        list(APPEND _cmds COMMAND ${ZQ7_H8_NM} ${_base}.coff > ${_base}.sym
+                          COMMAND ${ZQ7_H8_OBJDUMP} -d ${_base}.coff > ${_base}.dis)
+        list(APPEND _outs ${_base}.sym ${_base}.dis)
+      endif()
+      add_custom_command(OUTPUT ${_outs} ${_cmds} DEPENDS ${_base}.bin VERBATIM)
+      list(APPEND _sim_outputs ${_outs})
+    endforeach()
+  endforeach()
+  add_custom_target(h8prog_srec DEPENDS ${_sim_outputs})
+  add_dependencies(h8prog_srec h8prog)
+  add_dependencies(test_e2e h8prog_srec)
+  target_compile_definitions(test_e2e PRIVATE ZQ7_H8PROG_DIR="${ZQ7_H8PROG_DIR}")
+endif()

@@ -115,8 +115,6 @@ private:
     bool mdi_;
     Background* mdiArea_;
     CommandWindow* command_;
-    std::array<CellView*, kSlots> slots_{};
-    std::array<QWidget*, kSlots> windows_{};
 };
 
 FrameWindow* GUI_Frame();

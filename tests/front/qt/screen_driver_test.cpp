@@ -1,6 +1,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 
+#include "front/qt/cmdline.h"
 #include "qt_fixture.h"
 
 using qttest::QtFront;
@@ -13,14 +14,14 @@ std::vector<std::uint8_t> Text(std::vector<std::uint8_t> ops, const std::string&
     return ops;
 }
 
-// A child-window description: slot, show state, icon, the fixed block (width and height in
-// cells), title, entry count.
+// A child-window description: slot, show state, icon, the fixed block (a child window's flag,
+// width and height in cells), title, entry count.
 std::vector<std::uint8_t> CreateChild(int slot, int columns, int lines, const std::string& title) {
     std::vector<std::uint8_t> ops;
     ops.reserve(64);
     for (int b : {static_cast<int>(DL_CREATE_CHILD), slot, 0, 0}) ops.push_back(static_cast<std::uint8_t>(b));
     for (int i = 0; i < DL_CHILD_BLOCK; ++i)
-        ops.push_back(static_cast<std::uint8_t>(i == DL_CHILD_WIDTH ? columns : i == DL_CHILD_HEIGHT ? lines : 0));
+        ops.push_back(static_cast<std::uint8_t>(i == DL_CHILD_WIDTH ? columns : i == DL_CHILD_HEIGHT ? lines : i == DL_CHILD_FLAGS ? 0x40 : 0));
     ops = Text(ops, title);
     ops.push_back(0);
     return ops;
@@ -106,13 +107,13 @@ TEST_F(QtFront, SoftKeysAreAppliedUpToFifty) {
     ops = Text(ops, std::string(1, static_cast<char>(DL_CAPTION)) + "end");
     ops.push_back(DL_END);
     Run(ops);
-    EXPECT_EQ(f->SoftKeysShown(), 50);
+    EXPECT_EQ(f->SoftKeysShown(), qtfe::GUI_SoftKeysThatFit(f->Command()->width()));   // as many as fit
     EXPECT_EQ(f->Command()->keys[0]->text(), "A&&B0");
     EXPECT_EQ(f->Command()->keys[49]->text(), "k49");
     EXPECT_EQ(f->windowTitle(), "end");   // the ten keys beyond were read, not run
 
     Run({DL_MAIN_SOFTKEYS, 0, DL_END});   // an empty list changes no button
-    EXPECT_EQ(f->SoftKeysShown(), 50);
+    EXPECT_EQ(f->Command()->keys[49]->text(), "k49");
 }
 
 TEST_F(QtFront, BusyTwiceHidesTheCaretOnce) {

@@ -159,6 +159,8 @@ void DataArea::paintEvent(QPaintEvent* e) {
 }
 
 void DataArea::mousePressEvent(QMouseEvent* e) {
+    // The window is activated before the click is reported, as the window system expects.
+    setFocus();
     const QPoint p = e->position().toPoint();
     if (e->button() == Qt::LeftButton) {
         FrameWindow* f = GUI_Frame();
@@ -174,7 +176,6 @@ void DataArea::mousePressEvent(QMouseEvent* e) {
     } else if (e->button() == Qt::MiddleButton) {
         GUI_PostMouse(Slot(), 13, p.x(), p.y());
     }
-    setFocus();
 }
 
 void DataArea::mouseReleaseEvent(QMouseEvent* e) {

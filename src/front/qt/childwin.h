@@ -55,7 +55,7 @@ private:
 // itself is reported as the cell range to paint.
 class DataArea : public CellView {
 public:
-    explicit DataArea(int slot);
+    DataArea(int slot, QWidget* parent);
     // Paints an op-31 list; the area it covers is not reported back as damage.
     void PaintList(DlReader& r);
 

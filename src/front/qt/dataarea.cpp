@@ -119,7 +119,7 @@ bool GUI_ChildKey(int slot, QKeyEvent* e) {
 
 // ---- The area -------------------------------------------------------------------------------
 
-DataArea::DataArea(int slot) : CellView(slot) {
+DataArea::DataArea(int slot, QWidget* parent) : CellView(slot, parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

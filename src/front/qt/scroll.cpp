@@ -415,8 +415,7 @@ void GUI_CreateChildParts(int slot) {
     }
     s->sizeGrip = new QWidget(w);
     s->sizeGrip->setAutoFillBackground(true);
-    auto* area = new DataArea(slot);
-    area->setParent(w);
+    auto* area = new DataArea(slot, w);
     area->setProperty("id", 0x104);
     // The picture covers the client's cells and the window's, whichever is larger.
     area->SetCells(std::max(s->columns, s->clientColumns), std::max(s->lines, s->clientLines), s->cellWidth, s->cellHeight);

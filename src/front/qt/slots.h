@@ -33,6 +33,7 @@ enum : std::uint32_t {
     SLOT_CHILD_BITS = 0x78,
     SLOT_EDIT_CHILD = 0x10,
     SLOT_SCROLL_OFF_CLEARS = 0x02,
+    SLOT_FORM = 0x04,           // the window carries a form: a dialog, or a strip of a child window
     SLOT_DIALOG_STRIP = 0x04,
     SLOT_CENTRED = 0x80,
     SLOT_TAKES_CHARACTERS = 0x100,
@@ -85,7 +86,9 @@ struct GuiSlot {
     QSize windowSize;                // the window size of the size formulas
     int clientColumns = 0, clientLines = 0;   // the client size of op 30 in cells
 
-    bool IsChild() const { return flags & SLOT_CHILD_BITS; }
+    // A dialog window carries a form and none of the child-window bits; every other window is a
+    // child window of cells (the window system sends plain cell windows without those bits).
+    bool IsChild() const { return (flags & SLOT_CHILD_BITS) || !(flags & SLOT_FORM); }
     bool IsEditChild() const { return IsChild() && (flags & SLOT_EDIT_CHILD); }
 };
 

@@ -124,7 +124,7 @@ TEST_F(QtFront, SameCellsAsTheHeadlessModel) {
     create.reserve(64);
     for (int b : std::initializer_list<int>{DL_CREATE_CHILD, 5, 0, 0}) create.push_back(static_cast<std::uint8_t>(b));
     for (int i = 0; i < DL_CHILD_BLOCK; ++i)
-        create.push_back(i == DL_CHILD_WIDTH ? 30 : i == DL_CHILD_HEIGHT ? 6 : i == DL_CHILD_FLAGS ? 0x40 : 0);
+        create.push_back(i == DL_CHILD_WIDTH ? 30 : i == DL_CHILD_HEIGHT ? 6 : 0);
     for (char c : std::string("B::List")) create.push_back(static_cast<std::uint8_t>(c));
     create.push_back(0);
     create.push_back(0);

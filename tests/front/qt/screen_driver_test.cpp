@@ -14,14 +14,14 @@ std::vector<std::uint8_t> Text(std::vector<std::uint8_t> ops, const std::string&
     return ops;
 }
 
-// A child-window description: slot, show state, icon, the fixed block (a child window's flag,
-// width and height in cells), title, entry count.
+// A child-window description: slot, show state, icon, the fixed block (width and height in
+// cells), title, entry count.
 std::vector<std::uint8_t> CreateChild(int slot, int columns, int lines, const std::string& title) {
     std::vector<std::uint8_t> ops;
     ops.reserve(64);
     for (int b : {static_cast<int>(DL_CREATE_CHILD), slot, 0, 0}) ops.push_back(static_cast<std::uint8_t>(b));
     for (int i = 0; i < DL_CHILD_BLOCK; ++i)
-        ops.push_back(static_cast<std::uint8_t>(i == DL_CHILD_WIDTH ? columns : i == DL_CHILD_HEIGHT ? lines : i == DL_CHILD_FLAGS ? 0x40 : 0));
+        ops.push_back(static_cast<std::uint8_t>(i == DL_CHILD_WIDTH ? columns : i == DL_CHILD_HEIGHT ? lines : 0));
     ops = Text(ops, title);
     ops.push_back(0);
     return ops;

@@ -363,7 +363,7 @@ std::vector<std::uint8_t> Item(std::vector<std::uint8_t> ops, int kind, int r, i
 
 TEST_F(Windows, DialogControlsAndStates) {
     Child d;
-    d.flags = 0;   // a dialog window
+    d.flags = 0x04;   // a form without the child-window bits: a dialog window
     d.width = 30;
     d.height = 10;
     Open(d);

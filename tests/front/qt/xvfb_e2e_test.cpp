@@ -80,7 +80,7 @@ TEST_F(QtFront, DemoSessionUnderAVirtualDisplay) {
     ASSERT_FALSE(history.isNull());
     ASSERT_FALSE(area.isNull());
     EXPECT_TRUE(ShowsText(history, "HISTory"));
-    EXPECT_FALSE(ShowsText(history, "hello qt"));
+    EXPECT_TRUE(ShowsText(history, "AREA"));
     EXPECT_TRUE(ShowsText(area, "hello qt"));
-    EXPECT_TRUE(ShowsText(area, "AREA"));
+    EXPECT_FALSE(ShowsText(area, "HISTory"));
 }

@@ -81,6 +81,8 @@ std::array<int, 4> GUI_DamagedCells(int x0, int y0, int x1, int y1, int cellWidt
 QSize GUI_CellsOfPixels(QSize pixels, int cellWidth, int cellHeight);
 // Keys of a child window: the scroll code of a cursor or page key, 0 for another key.
 int GUI_KeyScrollCode(int key, bool ctrl);
+// Text typed into a window goes to the command line, or is the single key awaited there.
+void GUI_TypeToCommandLine(const QString& text);
 // The keys every slot window handles itself (Escape, scroll keys, Delete, typed characters);
 // false when the key goes on.
 bool GUI_ChildKey(int slot, QKeyEvent* e);

@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include "front/qt/childwin.h"
+#include "front/qt/cmdline.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"
 
@@ -44,7 +45,10 @@ QTimer* HoverTimer() {
 
 bool Tracking() { return g_tip.flags >= 0 && (g_tip.flags & 2); }
 
-void TypeToCommandLine(const QString& text) {
+
+}  // namespace
+
+void GUI_TypeToCommandLine(const QString& text) {
     FrameWindow* f = GUI_Frame();
     if (!f) return;
     CommandWindow* c = f->Command();
@@ -56,8 +60,6 @@ void TypeToCommandLine(const QString& text) {
     c->line->setFocus();
     c->line->insert(text);
 }
-
-}  // namespace
 
 std::array<int, 4> GUI_DamagedCells(int x0, int y0, int x1, int y1, int cw, int ch) {
     cw = std::max(cw, 1);
@@ -102,7 +104,11 @@ bool GUI_ChildKey(int slot, QKeyEvent* e) {
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         if (s->flags & SLOT_TAKES_CHARACTERS) GUI_PostMouse(slot, 0x100 + '\r');
-        else TypeToCommandLine("\r");
+        else if (FrameWindow* f = GUI_Frame()) {
+            // Enter typed into a window is Enter on the command line.
+            f->Command()->line->setFocus();
+            GUI_PostCommandLines(1);
+        }
         return true;
     }
     const QString text = e->text();
@@ -113,7 +119,7 @@ bool GUI_ChildKey(int slot, QKeyEvent* e) {
         return true;
     }
     if (ch < 0x20) return false;
-    TypeToCommandLine(text);
+    GUI_TypeToCommandLine(text);
     return true;
 }
 

@@ -25,16 +25,8 @@ FrameWindow* g_frame = nullptr;
 
 // Typed text goes to the command line, or is the single key that was awaited.
 bool TypeIntoCommandLine(QKeyEvent* e) {
-    FrameWindow* f = GUI_Frame();
-    if (!f || e->text().isEmpty() || e->text()[0] < QChar(' ')) return false;
-    CommandWindow* c = f->Command();
-    if (c->awaitSingleKey) {
-        c->awaitSingleKey = false;
-        GUI_PostSingleKey(e->text().toLatin1()[0]);
-        return true;
-    }
-    c->line->setFocus();
-    c->line->insert(e->text());
+    if (!GUI_Frame() || e->text().isEmpty() || e->text()[0] < QChar(' ')) return false;
+    GUI_TypeToCommandLine(e->text());
     return true;
 }
 

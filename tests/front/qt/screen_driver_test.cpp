@@ -5,14 +5,9 @@
 #include "qt_fixture.h"
 
 using qttest::QtFront;
+using qttest::Text;
 
 namespace {
-
-std::vector<std::uint8_t> Text(std::vector<std::uint8_t> ops, const std::string& text) {
-    for (char c : text) ops.push_back(static_cast<std::uint8_t>(c));
-    ops.push_back(0);
-    return ops;
-}
 
 // A child-window description: slot, show state, icon, the fixed block (width and height in
 // cells), title, entry count.

@@ -17,14 +17,9 @@
 
 using qttest::Posted;
 using qttest::QtFront;
+using qttest::Text;
 
 namespace {
-
-std::vector<std::uint8_t> Text(std::vector<std::uint8_t> ops, const std::string& text) {
-    for (char c : text) ops.push_back(static_cast<std::uint8_t>(c));
-    ops.push_back(0);
-    return ops;
-}
 
 struct Child {
     int slot = 1, show = 0, icon = 0;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
 
@@ -442,4 +443,115 @@ TEST_F(Windows, ButtonImages) {
     ASSERT_TRUE(alone.made);
     EXPECT_EQ(alone.picture.size(), QSize(16, 16));
     EXPECT_EQ(menu, ":stop");
+}
+
+TEST_F(Windows, ButtonBarInputField) {
+    Child c;
+    c.buttons = 2;
+    Open(c);
+    std::vector<std::uint8_t> ops = Text({DL_LOCAL_MENU, 1, 3, 0, 0}, "Find");
+    ops.push_back(0);
+    ops.push_back(DL_END);
+    Run(ops);
+    QLineEdit* edit = qtfe::GUI_Slot(1)->barEdit;
+    ASSERT_NE(edit, nullptr);
+    Posted().clear();
+    Key(edit, Qt::Key_A, "a");
+    Key(edit, Qt::Key_Return, "\r");
+    Key(edit, Qt::Key_Escape);
+    const auto texts = Events(0x620e);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(EventText(texts[0], 3, texts[0][2]), "a");
+    EXPECT_EQ(EventText(texts[1], 3, texts[1][2]), "a");
+    EXPECT_EQ(texts[2][2], 0);   // Escape: the empty text, a cancel
+    EXPECT_TRUE(edit->text().isEmpty());
+}
+
+TEST_F(Windows, ScrollButtonsRepeatAndSplitBars) {
+    Child c;
+    c.scroll = 3 | 4;   // horizontal scroll buttons
+    qtfe::FrameWindow* f = Open(c);
+    (void)f;
+    QWidget* right = qtfe::GUI_Slot(1)->hScrollParts[2];
+    ASSERT_NE(right, nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(right, &press);
+    ASSERT_EQ(Events(0x6204).size(), 1u);
+    EXPECT_EQ(Events(0x6204)[0], (std::vector<std::uint16_t>{0x6204, 1, 17, 0}));
+    qtfe::GUI_ScrollRepeatTick();   // the first tick is skipped
+    EXPECT_EQ(Events(0x6204).size(), 1u);
+    qtfe::GUI_ScrollRepeatTick();
+    EXPECT_EQ(Events(0x6204).size(), 2u);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(right, &release);
+    qtfe::GUI_ScrollRepeatTick();
+    EXPECT_EQ(Events(0x6204).size(), 2u);
+}
+
+TEST_F(Windows, SplitBarPostsCells) {
+    Child c;
+    Open(c);
+    qtfe::GuiSlot* s = qtfe::GUI_Slot(1);
+    // A window with a scale: op 30's scale byte, then a split bar to drag.
+    qtfe::GUI_ResetSlots();
+    std::vector<std::uint8_t> ops = c.Ops();
+    ops[4 + DL_CHILD_MAX_FIXED] = 1;
+    ops[4 + DL_CHILD_FIXED] = 4;
+    Run(ops);
+    s = qtfe::GUI_Slot(1);
+    ASSERT_NE(s->hSplit, nullptr);
+    EXPECT_EQ(s->hSplit->x(), 4 * 8 - qtfe::kSplitThickness);
+    Posted().clear();
+    auto drag = [&](int x) {
+        const QPoint local = s->hSplit->mapFrom(s->client.data(), QPoint(x, 0));
+        QMouseEvent move(QEvent::MouseMove, local, s->hSplit->mapToGlobal(local), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s->hSplit, &move);
+    };
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s->hSplit, &press);
+    qtfe::GUI_SetDispatchState(qtfe::GUI_STATE_WAITING);
+    drag(40);
+    drag(0);
+    ASSERT_EQ(Events(0x6205).size(), 2u);
+    EXPECT_EQ(Events(0x6205)[0], (std::vector<std::uint16_t>{0x6205, 1, 1, 6}));
+    EXPECT_EQ(Events(0x6205)[1][3], 0);
+}
+
+TEST_F(Windows, DialogResizeListsAndEscape) {
+    Child d;
+    d.flags = 0x04;
+    d.width = 20;
+    d.height = 8;
+    qtfe::FrameWindow* f = Open(d);
+    (void)f;
+    qtfe::GuiSlot* s = qtfe::GUI_Slot(1);
+    const int m = qtfe::GUI_DialogMargin(), cw = qtfe::GUI_DialogCellWidth(), lh = qtfe::GUI_DialogLineHeight();
+    s->client->resize(2 * m + 10 * cw, 2 * m + 5 * lh);
+    EXPECT_EQ(Events(0x6200).back(), (std::vector<std::uint16_t>{0x6200, 1, 10, 5}));
+    s->client->resize(2 * m + 10 * cw + 1, 2 * m + 5 * lh + 1);
+    EXPECT_EQ(Events(0x6200).back(), (std::vector<std::uint16_t>{0x6200, 1, 11, 6}));
+
+    std::vector<std::uint8_t> ops{DL_FORM_CONTROLS, 1};
+    ops.insert(ops.end(), {19, 30, 20, 0, 0});
+    ops = Text(ops, "a,b,c,d");
+    ops.insert(ops.end(), {6, 30, 23, 0, 21});
+    ops = Text(ops, "");
+    ops.push_back(0);
+    ops.push_back(DL_END);
+    Run(ops);
+    auto* list = qobject_cast<QListWidget*>(qtfe::GUI_DialogControl(1, 0x3000));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 4);
+    Posted().clear();
+    list->item(1)->setSelected(true);
+    list->item(3)->setSelected(true);
+    const auto t = Events(0x6211).back();
+    EXPECT_EQ(EventText(t, 5, t[2]), "b,d");
+
+    QLineEdit* edit = qobject_cast<QLineEdit*>(qtfe::GUI_DialogControl(1, 0x2001));
+    ASSERT_NE(edit, nullptr);
+    Config("NOESCAPE");
+    Posted().clear();
+    Key(edit, Qt::Key_Escape);
+    EXPECT_TRUE(Events(0x6203).empty());
 }

@@ -382,7 +382,7 @@ void GUI_DestroyChildWindow(int slot) {
     s->images.clear();
     s->icon = QIcon();
     s->brushes = {};
-    s->hasBrushes = false;
+    s->hasBrushes = false;   // the data area went with the window
     GUI_RefreshWindowMenu();
     GUI_RequestCommandLineFocus();
 }

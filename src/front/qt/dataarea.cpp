@@ -275,6 +275,7 @@ void GUI_SetBrushes(int slot, const std::vector<QColor>& colours) {
     if (!s) return;
     for (std::size_t i = 0; i < colours.size() && i < s->brushes.size(); ++i) s->brushes[i] = colours[i];
     s->hasBrushes = true;
+    if (s->dataHwnd) s->dataHwnd->SetBrushes(s->brushes.data());
 }
 
 void GUI_RemoveTooltip() {

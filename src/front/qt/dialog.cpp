@@ -2,6 +2,7 @@
 // user changes in them posted back as GuiEvents.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
@@ -126,9 +127,7 @@ protected:
         const bool vertical = text_.startsWith(QChar(0x0B)) || (height() > kLh && width() <= kCw);
         if (vertical) p.drawLine(kCw / 2, 1, kCw / 2, height() - 2);
         else if (height() > kLh) p.drawRect(0, kLh / 2, width() - 1, height() - kLh - 1);
-        else if (!text_.isEmpty() && width() > 2 * kCw) {
-        }
-        if (height() <= kLh && !vertical && kind_ == 4) p.drawLine(1, kLh / 2, width() - 2, kLh / 2);
+        else if (kind_ == 4) p.drawLine(1, kLh / 2, width() - 2, kLh / 2);
         if (text_.isEmpty() || text_.startsWith(QChar(0x0B))) return;
         p.setFont(ControlFont());
         p.setPen(GUI_PaletteColour(0));
@@ -258,6 +257,19 @@ int GUI_ControlBase(int kind) {
     }
 }
 
+std::string GUI_DragListOrder(const std::vector<std::string>& entries, int dragged, int drop) {
+    if (dragged < 0 || dragged >= static_cast<int>(entries.size())) return {};
+    if (drop == dragged) return entries[static_cast<std::size_t>(dragged)];
+    std::string out;
+    auto add = [&out](const std::string& e) { out += (out.empty() ? "" : ",") + e; };
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        if (i == drop) add(entries[static_cast<std::size_t>(dragged)]);
+        if (i != dragged) add(entries[static_cast<std::size_t>(i)]);
+    }
+    if (drop < 0 || drop >= static_cast<int>(entries.size())) add(entries[static_cast<std::size_t>(dragged)]);
+    return out;
+}
+
 std::vector<std::string> GUI_ListEntries(const std::string& text, char separator, bool markers) {
     std::vector<std::string> out;
     std::size_t from = 0;
@@ -342,6 +354,43 @@ void GUI_FocusFirstDialogField(int slot) {
 }
 
 namespace {
+
+// A drag list reorders nothing itself: the new order is posted and comes back with op 50.
+class DragListDrop : public QObject {
+public:
+    DragListDrop(QListWidget* list, int slot) : QObject(list), list_(list), slot_(slot) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Drop) return false;
+        auto* d = static_cast<QDropEvent*>(e);
+        std::vector<std::string> entries;
+        for (int i = 0; i < list_->count(); ++i) entries.push_back(list_->item(i)->text().toStdString());
+        const QModelIndex at = list_->indexAt(d->position().toPoint());
+        GUI_CommitDialogEdit(slot_);
+        GUI_PostDialogText(slot_, GUI_DragListOrder(entries, list_->currentRow(), at.isValid() ? at.row() : -1), 0, FieldOf(list_));
+        d->setDropAction(Qt::IgnoreAction);
+        d->accept();
+        return true;
+    }
+
+private:
+    QListWidget* list_;
+    int slot_;
+};
+
+// A history combo box asks the core for its entries when it opens.
+class HistoryCombo : public QComboBox {
+public:
+    HistoryCombo(QWidget* parent, int slot) : QComboBox(parent), slot_(slot) {}
+    void showPopup() override {
+        GUI_PostDialogText(slot_, "\x01", 0, FieldOf(this));
+        QComboBox::showPopup();
+    }
+
+private:
+    int slot_;
+};
 
 // A button: its caption or image, its alternative kept in the image table.
 QAbstractButton* MakeButton(GuiSlot& s, QWidget* parent, int kind, QRect r, std::string text) {
@@ -527,13 +576,14 @@ void GUI_BuildDialogControls(int slot, const std::vector<DlControlItem>& items, 
                 l->setSelectionMode(item.kind == 19 ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
                 if (item.kind == 18) {
                     l->setDragDropMode(QAbstractItemView::InternalMove);
+                    l->viewport()->installEventFilter(new DragListDrop(l, slot));
                 }
                 for (const std::string& e : GUI_ListEntries(item.text, ',', false)) l->addItem(QString::fromStdString(e));
                 w = l;
                 break;
             }
             case 20: case 21: case 23: case 24: {
-                auto* box = new QComboBox(parent);
+                auto* box = item.kind >= 23 ? new HistoryCombo(parent, slot) : new QComboBox(parent);
                 box->setEditable(true);
                 box->setInsertPolicy(QComboBox::NoInsert);
                 box->setFont(ControlFont());

@@ -30,6 +30,8 @@ QWidget* GUI_DialogControl(int slot, int id);   // the control of that identifie
 void GUI_CommitDialogEdit(int slot);
 void GUI_ResetDialogs();
 
+// The order a drag list posts when entry `dragged` is dropped on entry `drop` (-1: below the last).
+std::string GUI_DragListOrder(const std::vector<std::string>& entries, int dragged, int drop);
 // Entries of lists and combo boxes after the entry-marker rule.
 std::vector<std::string> GUI_ListEntries(const std::string& text, char separator, bool markers);
 

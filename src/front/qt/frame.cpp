@@ -67,6 +67,7 @@ void CellView::Paint(DlReader& r) {
     {
         QPainter p(&image_);
         CellPainter cp(p, cellWidth_, cellHeight_, &grid_);
+        cp.SetBrushes(brushes_);
         cp.Run(r);
     }
     update();

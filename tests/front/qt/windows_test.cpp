@@ -417,6 +417,10 @@ TEST_F(Windows, DialogControlsAndStates) {
 
 TEST_F(Windows, ListEntriesAndBars) {
     EXPECT_EQ(qtfe::GUI_ListEntries("\x02hidden,\x01mark,x", ',', true), (std::vector<std::string>{"mark", "x"}));
+    const std::vector<std::string> abc{"a", "b", "c"};
+    EXPECT_EQ(qtfe::GUI_DragListOrder(abc, 0, 2), "b,a,c");
+    EXPECT_EQ(qtfe::GUI_DragListOrder(abc, 0, -1), "b,c,a");
+    EXPECT_EQ(qtfe::GUI_DragListOrder(abc, 0, 0), "a");
     using S = std::array<int, 2>;
     EXPECT_EQ(qtfe::GUI_BarStrip(0, 200, 50), (S{0, 50}));
     EXPECT_EQ(qtfe::GUI_BarStrip(200, 200, 50), (S{49, 50}));

@@ -467,6 +467,16 @@ void GUI_ReportSizeState(int slot, int state) {
     }
 }
 
+void GUI_ReportActivation(int slot, bool active) {
+    GuiSlot* s = GUI_Slot(slot);
+    if (!s || !s->hwnd || s->hwnd->property("slot").toInt() != slot + 256) return;   // being destroyed
+    if (active) {
+        S().lastActivated = s->hwnd;
+        if (!s->IsChild()) GUI_FocusFirstDialogField(slot);
+    }
+    GUI_PostMouse(slot, active ? 6 : 7);
+}
+
 bool GUI_TakeHelpClick(int helpId) {
     FrameWindow* f = GUI_Frame();
     if (!f || !f->helpMode) return false;
@@ -538,16 +548,11 @@ void ChildWindow::wheelEvent(QWheelEvent* e) { GUI_PostScroll(slot_, 52, -e->ang
 
 void ChildWindow::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
-    S().lastActivated = window();
     GuiSlot* s = GUI_Slot(slot_);
     if (s && !s->IsChild()) GUI_FocusFirstDialogField(slot_);
-    GUI_PostMouse(slot_, 6);
 }
 
-void ChildWindow::focusOutEvent(QFocusEvent* e) {
-    QWidget::focusOutEvent(e);
-    GUI_PostMouse(slot_, 7);
-}
+void ChildWindow::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
 
 void ChildWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
@@ -555,7 +560,7 @@ void ChildWindow::changeEvent(QEvent* e) {
         const Qt::WindowStates st = windowState();
         GUI_ReportSizeState(slot_, (st & Qt::WindowMinimized) ? 1 : (st & Qt::WindowMaximized) ? 2 : 0);
     }
-    if (e->type() == QEvent::ActivationChange && isWindow() && isActiveWindow()) S().lastActivated = this;
+    if (e->type() == QEvent::ActivationChange && isWindow()) GUI_ReportActivation(slot_, isActiveWindow());
 }
 
 void ChildWindow::closeEvent(QCloseEvent* e) {
@@ -564,9 +569,9 @@ void ChildWindow::closeEvent(QCloseEvent* e) {
 }
 
 SlotSubWindow::SlotSubWindow(int slot) : slot_(slot) {
-    QObject::connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+    QObject::connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates old, Qt::WindowStates now) {
         GUI_ReportSizeState(slot_, (now & Qt::WindowMinimized) ? 1 : (now & Qt::WindowMaximized) ? 2 : 0);
-        if (now & Qt::WindowActive) S().lastActivated = this;
+        if ((old ^ now) & Qt::WindowActive) GUI_ReportActivation(slot_, now & Qt::WindowActive);
     });
 }
 

@@ -559,3 +559,23 @@ TEST_F(Windows, DialogResizeListsAndEscape) {
     Key(edit, Qt::Key_Escape);
     EXPECT_TRUE(Events(0x6203).empty());
 }
+
+TEST_F(Windows, ActivationIsReported) {
+    qtfe::FrameWindow* f = Open(Child{});
+    Child second;
+    second.slot = 2;
+    Run(second.Ops());
+    QApplication::processEvents();
+    qtfe::GUI_SetDispatchState(qtfe::GUI_STATE_WAITING);
+    f->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(f->CellWindow(1)));
+    Posted().clear();
+    f->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(f->CellWindow(2)));
+    QApplication::processEvents();
+    const auto e = Events(0x620b);
+    auto has = [&e](int slot, int kind) {
+        return std::any_of(e.begin(), e.end(), [&](const auto& w) { return w[1] == slot && w[2] == kind; });
+    };
+    EXPECT_TRUE(has(1, 7));
+    EXPECT_TRUE(has(2, 6));
+    EXPECT_EQ(qtfe::GUI_LastActivated(), f->CellWindow(2));
+}

@@ -1,5 +1,6 @@
 // The real program under a virtual X display: make run's demo configuration opens the frame, typed
-// commands open painted windows, the screenshot shows their text, and QUIT ends with code 0.
+// commands open painted windows, the screenshot shows their text, and QUIT ends with code 0; a form
+// opened by a script hands the value typed into it back to the script.
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -83,4 +84,24 @@ TEST_F(QtFront, DemoSessionUnderAVirtualDisplay) {
     EXPECT_TRUE(ShowsText(history, "AREA"));
     EXPECT_TRUE(ShowsText(area, "hello qt"));
     EXPECT_FALSE(ShowsText(area, "HISTory"));
+}
+
+TEST_F(QtFront, FormValueReachesTheScriptUnderAVirtualDisplay) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xwd"})
+        if (!Have(tool)) GTEST_SKIP() << tool << " is missing: scripts/install-deps.sh installs it";
+    const std::filesystem::path out = std::filesystem::path(ZQ7_BINARY_DIR) / "xvfb_form";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    const std::string cmd = std::string("xvfb-run -a -s '-screen 0 1024x768x24' bash '") + ZQ7_SOURCE_DIR +
+                            "/tests/front/qt/xvfb_dialog.sh' '" + ZQ7_PROGRAM + "' '" + ZQ7_SOURCE_DIR + "/examples' '" +
+                            ZQ7_BINARY_DIR + "' '" + ZQ7_SOURCE_DIR + "/tests/front/qt/name.dlg' '" + out.string() + "'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+    EXPECT_EQ(qttest::Read(out / "rc.txt"), "0\n");
+    const QImage form = ReadDump(out / "form.xwd"), value = ReadDump(out / "value.xwd");
+    ASSERT_FALSE(value.isNull());
+    // The typed value stands in the form's field (a Qt control, not cells) and comes back from
+    // the script function into the area and the message line.
+    EXPECT_FALSE(ShowsText(form, "<typed42>"));
+    EXPECT_TRUE(ShowsText(value, "<typed42>"));
 }

@@ -102,6 +102,14 @@ bool GUI_ChildKey(int slot, QKeyEvent* e) {
         GUI_PostMouse(slot, 18);
         return true;
     }
+    // The edit commands of a window: copy, cut, paste and undo.
+    static const std::pair<QKeySequence::StandardKey, int> kEdits[] = {
+        {QKeySequence::Copy, 12}, {QKeySequence::Cut, 16}, {QKeySequence::Paste, 17}, {QKeySequence::Undo, 19}};
+    for (const auto& [key, kind] : kEdits)
+        if (e->matches(key)) {
+            GUI_PostMouse(slot, kind);
+            return true;
+        }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         if (s->flags & SLOT_TAKES_CHARACTERS) GUI_PostMouse(slot, 0x100 + '\r');
         else if (FrameWindow* f = GUI_Frame()) {

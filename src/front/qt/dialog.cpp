@@ -67,7 +67,15 @@ void PostEditText(int slot, QWidget* control) {
     }
     GuiSlot* s = GUI_Slot(slot);
     if (s) s->editingControl = nullptr;
+    control->setPalette(QPalette());
     GUI_PostDialogText(slot, text, 0, FieldOf(control));
+}
+
+// A field whose text the user changed shows it in the colour of changed values until it is posted.
+void MarkChanged(QWidget* control) {
+    QPalette p = control->palette();
+    p.setColor(QPalette::Text, GUI_PaletteColour(24));
+    control->setPalette(p);
 }
 
 void Escape(int slot) {
@@ -448,6 +456,7 @@ void Connect(int slot, QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->installEventFilter(keys);
         QObject::connect(e, &QLineEdit::textEdited, e, [slot, e] {
+            MarkChanged(e);
             if (GuiSlot* s = GUI_Slot(slot)) {
                 s->editingControl = e;
                 s->editingField = FieldOf(e);
@@ -459,6 +468,7 @@ void Connect(int slot, QWidget* w) {
         p->installEventFilter(keys);
         QObject::connect(p, &QPlainTextEdit::textChanged, p, [slot, p] {
             if (g_dialog.updating) return;
+            MarkChanged(p);
             if (GuiSlot* s = GUI_Slot(slot)) {
                 s->editingControl = p;
                 s->editingField = FieldOf(p);

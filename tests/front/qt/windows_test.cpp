@@ -400,7 +400,9 @@ TEST_F(Windows, DialogControlsAndStates) {
     Posted().clear();
     edit->setFocus();
     Key(edit, Qt::Key_Z, "z");
+    EXPECT_EQ(edit->palette().color(QPalette::Text), qtfe::GUI_PaletteColour(24));   // changed, not yet posted
     Key(edit, Qt::Key_Return, "\r");
+    EXPECT_NE(edit->palette().color(QPalette::Text), qtfe::GUI_PaletteColour(24));
     ASSERT_EQ(Events(0x6211).size(), 1u);
     const auto t = Events(0x6211)[0];
     EXPECT_EQ(t[1], 1);

@@ -477,6 +477,21 @@ void GUI_ReportActivation(int slot, bool active) {
     GUI_PostMouse(slot, active ? 6 : 7);
 }
 
+void GUI_OwnerStateChanged(bool minimised) {
+    if (Mdi()) return;
+    for (int i = 0; i < kSlotCount; ++i) {
+        GuiSlot& s = S().records[static_cast<std::size_t>(i)];
+        if (!s.hwnd) continue;
+        if (minimised) {
+            if (!s.isMinimized) GUI_PostMouse(i, 9);
+        } else if (s.isMinimized) {
+            s.hwnd->showMinimized();
+        } else {
+            GUI_PostMouse(i, 11);
+        }
+    }
+}
+
 bool GUI_TakeHelpClick(int helpId) {
     FrameWindow* f = GUI_Frame();
     if (!f || !f->helpMode) return false;

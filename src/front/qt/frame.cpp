@@ -282,6 +282,10 @@ void FrameWindow::resizeEvent(QResizeEvent* e) {
 
 void FrameWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) flashed = false;
+    if (e->type() == QEvent::WindowStateChange) {
+        const bool was = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized;
+        if (was != isMinimized()) GUI_OwnerStateChanged(isMinimized());
+    }
     QMainWindow::changeEvent(e);
 }
 

@@ -122,6 +122,8 @@ void GUI_LayoutChildWindow(int slot);
 // A change of the window's size state (0 normal, 1 minimised, 2 maximised) as the window system
 // learns it: each change is reported once.
 void GUI_ReportSizeState(int slot, int state);
+// MWI mode: the frame that owns the windows was minimised or restored.
+void GUI_OwnerStateChanged(bool minimised);
 // The window got (true) or lost the activation: kinds 6 and 7.
 void GUI_ReportActivation(int slot, bool active);
 // A system-menu command of a cell window (224..232).

@@ -581,3 +581,22 @@ TEST_F(Windows, ActivationIsReported) {
     EXPECT_TRUE(has(2, 6));
     EXPECT_EQ(qtfe::GUI_LastActivated(), f->CellWindow(2));
 }
+
+TEST_F(Windows, MwiWindowsFollowTheirOwner) {
+    Config("MWI");
+    qtfe::FrameWindow* f = Open(Child{});
+    Child second;
+    second.slot = 2;
+    second.show = 2;   // created minimised
+    Run(second.Ops());
+    qtfe::GUI_SetDispatchState(qtfe::GUI_STATE_WAITING);
+    Posted().clear();
+    qtfe::GUI_OwnerStateChanged(true);
+    ASSERT_EQ(Events(0x620b).size(), 1u);   // the minimised window reports nothing
+    EXPECT_EQ(Events(0x620b)[0], (std::vector<std::uint16_t>{0x620b, 1, 9, 0, 0}));
+    Posted().clear();
+    qtfe::GUI_OwnerStateChanged(false);
+    ASSERT_FALSE(Events(0x620b).empty());
+    EXPECT_EQ(Events(0x620b)[0], (std::vector<std::uint16_t>{0x620b, 1, 11, 0, 0}));
+    EXPECT_TRUE(f->CellWindow(2)->isMinimized());
+}

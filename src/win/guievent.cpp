@@ -341,7 +341,7 @@ int WIN_GuiEventLength(const std::uint16_t* e, int available) {
         case 0x6213: n = ((word(3) & 0xFF) + (word(3) >> 8) + 1) / 2 + 4; break;
         case 0x6214: case 0x6215: case 0x6217: case 0x621B: n = 1; break;
         case 0x6218: n = (word(4) + 1) / 2 + 5; break;
-        case 0x621A: n = 6; break;
+        case 0x6201: case 0x621A: n = 6; break;
         default: n = e[0] >= 0x4100 && e[0] <= 0x410F ? 1 : 0; break;
     }
     return n > available ? available : n;

@@ -396,6 +396,10 @@ int WIN_CapturedPointerY() { return g_q.capturedY; }
 int HOST_EventLength(int index) {
     std::uint16_t code = WIN_PeekQueue(index);
     if (code >= 0x7000 && code <= 0x7FFF) return 1 + ((code & 0xFF) + 1) / 2;
-    if (code == 0x6202) return 4 + (WIN_PeekQueue(index + 1) + 1) / 2;
+    // A GUI event with a payload is stepped over whole: the words of its text are no codes.
+    if (code >= 0x6200 && code <= 0x62FF && index < Pending()) {
+        const int n = WIN_GuiEventLength(g_q.w + 2 + index, Pending() - index);
+        if (n > 0) return n;
+    }
     return 1;
 }

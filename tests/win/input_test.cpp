@@ -268,3 +268,19 @@ TEST_F(InputQueueTest, AGuiEventPostedWhileNotHeldIsDispatchedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// GUI events with a payload are stepped over whole: a dialog text whose bytes read as a remote
+// code ("ty" is 0x7974) is not taken for a remote request behind the event.
+TEST_F(InputQueueTest, GuiEventTextsAreNoEventCodes) {
+    Post({0x6211, 1, 7, 0, 1, 0x7974, 0x6570, 0x3464, 0x0032});
+    Post({0x6201, 1, 3, 3, 1, 1});
+    Post({0x6203, 2});
+    EXPECT_EQ(HOST_EventLength(0), 9);
+    EXPECT_EQ(HOST_EventLength(9), 6);
+    EXPECT_EQ(WIN_PeekQueue(15), 0x6203);
+    EXPECT_EQ(HOST_EventLength(15), 2);
+}
+
+}  // namespace

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include "core/driver.h"
+#include "front/qt/childwin.h"
+#include "front/qt/cmdline.h"
 #include "front/qt/linux_answers.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"
@@ -23,16 +25,8 @@ FrameWindow* g_frame = nullptr;
 
 // Typed text goes to the command line, or is the single key that was awaited.
 bool TypeIntoCommandLine(QKeyEvent* e) {
-    FrameWindow* f = GUI_Frame();
-    if (!f || e->text().isEmpty() || e->text()[0] < QChar(' ')) return false;
-    CommandWindow* c = f->Command();
-    if (c->awaitSingleKey) {
-        c->awaitSingleKey = false;
-        GUI_PostSingleKey(e->text().toLatin1()[0]);
-        return true;
-    }
-    c->line->setFocus();
-    c->line->insert(e->text());
+    if (!GUI_Frame() || e->text().isEmpty() || e->text()[0] < QChar(' ')) return false;
+    GUI_TypeToCommandLine(e->text());
     return true;
 }
 
@@ -73,6 +67,7 @@ void CellView::Paint(DlReader& r) {
     {
         QPainter p(&image_);
         CellPainter cp(p, cellWidth_, cellHeight_, &grid_);
+        cp.SetBrushes(brushes_);
         cp.Run(r);
     }
     update();
@@ -119,48 +114,7 @@ void Background::mousePressEvent(QMouseEvent* e) {
 
 // ---- Command-line window ---------------------------------------------------------------------
 
-CommandWindow::CommandWindow(QWidget* parent) : QWidget(parent) {
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto* keyRow = new QHBoxLayout();
-    keyRow->setSpacing(0);
-    for (int i = 0; i < kSoftKeys; ++i) {
-        keys[static_cast<std::size_t>(i)] = new QPushButton(this);
-        keys[static_cast<std::size_t>(i)]->setFixedHeight(kSoftKeyBarHeight);
-        keys[static_cast<std::size_t>(i)]->setFocusPolicy(Qt::NoFocus);
-        keys[static_cast<std::size_t>(i)]->hide();
-        keyRow->addWidget(keys[static_cast<std::size_t>(i)]);
-    }
-    keyRow->addStretch();
-    message = new CellView(-1, this);
-    const DisplaySettings& s = GUI_Settings();
-    message->SetCells(160, 1, s.normalWidth, s.normalHeight);
-    message->setFixedHeight(s.normalHeight);
-    auto* lineRow = new QHBoxLayout();
-    prompt = new QLabel(this);
-    line = new QLineEdit(this);
-    line->setFrame(false);
-    lineRow->addWidget(prompt);
-    lineRow->addWidget(line, 1);
-    v->addLayout(keyRow);
-    v->addWidget(message);
-    v->addLayout(lineRow);
-    setFixedHeight(kCommandLineHeight);
-    QObject::connect(line, &QLineEdit::returnPressed, line, [this] {
-        const std::string text = line->text().toStdString();
-        const int caret = line->cursorPosition();
-        line->clear();
-        GUI_PostCommandLine(text, caret, 1);
-    });
-    QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString& t) {
-        if (!awaitSingleKey || t.isEmpty()) return;
-        awaitSingleKey = false;
-        const QString typed = t.right(1);
-        line->setText(t.left(t.size() - 1));
-        GUI_PostSingleKey(typed.toLatin1()[0]);
-    });
-}
+CommandWindow::CommandWindow(QWidget* parent) : QWidget(parent) { GUI_BuildCommandWindow(this); }
 
 // ---- Frame -----------------------------------------------------------------------------------
 
@@ -193,93 +147,37 @@ std::vector<CellWindowPlace> FrameWindow::Placements() const {
     if (mdi_) {
         for (QMdiSubWindow* w : mdiArea_->subWindowList(QMdiArea::StackingOrder)) {
             for (int s = 0; s < kSlots; ++s)
-                if (windows_[static_cast<std::size_t>(s)] == w) out.push_back({s, w->x(), w->y()});
+                if (GUI_Slot(s)->hwnd == w) out.push_back({s, w->x(), w->y()});
         }
         std::reverse(out.begin(), out.end());   // from the top
     } else {
         for (int s = 0; s < kSlots; ++s)
-            if (QWidget* w = windows_[static_cast<std::size_t>(s)]) out.push_back({s, w->x(), w->y()});
+            if (QWidget* w = GUI_Slot(s)->hwnd) out.push_back({s, w->x(), w->y()});
     }
     return out;
 }
 
-CellView* FrameWindow::Cell(int slot) const { return slot >= 0 && slot < kSlots ? slots_[static_cast<std::size_t>(slot)] : nullptr; }
+CellView* FrameWindow::Cell(int slot) const {
+    const GuiSlot* s = GUI_Slot(slot);
+    return s ? s->dataHwnd.data() : nullptr;
+}
 QWidget* FrameWindow::CellWindow(int slot) const {
-    return slot >= 0 && slot < kSlots ? windows_[static_cast<std::size_t>(slot)] : nullptr;
+    const GuiSlot* s = GUI_Slot(slot);
+    return s ? s->hwnd.data() : nullptr;
 }
 
-// Until the child windows land, a window is a plain sub-window with its title and its cells.
-void FrameWindow::CreateCellWindow(const DlChildWindow& c) {
-    if (c.slot < 0 || c.slot >= kSlots) return;
-    CloseCellWindow(c.slot);
-    const DisplaySettings& s = GUI_Settings();
-    auto* view = new CellView(c.slot);
-    view->SetCells(c.Field(DL_CHILD_WIDTH), c.Field(DL_CHILD_HEIGHT), s.normalWidth, s.normalHeight);
-    view->setProperty("slot", c.slot + 256);
-    QWidget* window = nullptr;
-    if (mdi_) {
-        QMdiSubWindow* sub = mdiArea_->addSubWindow(view);
-        sub->setAttribute(Qt::WA_DeleteOnClose, false);
-        sub->setWindowTitle(QString::fromStdString(c.title));
-        sub->adjustSize();
-        const int x = c.Field16(DL_CHILD_X), y = c.Field16(DL_CHILD_Y);
-        // Without a stored place the MDI area places the window.
-        if (x != 0xFFFF && y != 0xFFFF && (x || y)) sub->move(x * s.normalWidth, y * s.normalHeight);
-        window = sub;
-    } else {
-        view->setParent(nullptr);
-        view->setWindowTitle(QString::fromStdString(c.title));
-        view->resize(view->sizeHint());
-        window = view;
-    }
-    window->setObjectName(QString("slot%1").arg(c.slot));
-    slots_[static_cast<std::size_t>(c.slot)] = view;
-    windows_[static_cast<std::size_t>(c.slot)] = window;
-    if (!(c.showState & 1)) window->show();
-}
+void FrameWindow::CreateCellWindow(const DlChildWindow& c) { GUI_CreateChildWindow(c); }
 
+// A slot without a data area paints into the background screen.
 void FrameWindow::PaintCellWindow(int slot, DlReader& r) {
-    if (CellView* v = Cell(slot)) {
-        v->Paint(r);
-    } else {
-        DL_SkipOperands(r, DL_PAINT);
-    }
+    const GuiSlot* s = GUI_Slot(slot);
+    if (s && s->dataHwnd) s->dataHwnd->PaintList(r);
+    else PaintBackground(r);
 }
 
-void FrameWindow::CloseCellWindow(int slot) {
-    QWidget* w = CellWindow(slot);
-    if (!w) return;
-    windows_[static_cast<std::size_t>(slot)] = nullptr;
-    slots_[static_cast<std::size_t>(slot)] = nullptr;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) mdiArea_->removeSubWindow(sub);
-    w->hide();
-    w->deleteLater();
-}
-
-void FrameWindow::SetTitle(const DlTitleState& t) {
-    if (QWidget* w = CellWindow(t.slot); w && (t.bits & DL_TITLE_TEXT)) w->setWindowTitle(QString::fromStdString(t.text));
-}
-
-void FrameWindow::SetWindowState(const DlWindowState& s) {
-    QWidget* w = CellWindow(s.slot);
-    if (!w) return;
-    switch (s.state) {
-        case DL_STATE_HIDE: w->hide(); break;
-        case DL_STATE_SHOW: w->show(); break;
-        case DL_STATE_RESTORE: w->showNormal(); break;
-        case DL_STATE_RESIZE: {
-            const DisplaySettings& st = GUI_Settings();
-            Cell(s.slot)->SetCells(s.columns, s.lines, st.normalWidth, st.normalHeight);
-            w->adjustSize();
-            break;
-        }
-        default:
-            w->show();
-            w->raise();
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) mdiArea_->setActiveSubWindow(sub);
-            break;
-    }
-}
+void FrameWindow::CloseCellWindow(int slot) { GUI_DestroyChildWindow(slot); }
+void FrameWindow::SetTitle(const DlTitleState& t) { GUI_SetChildTitle(t); }
+void FrameWindow::SetWindowState(const DlWindowState& s) { GUI_ShowChildWindow(s); }
 
 void FrameWindow::PaintBackground(DlReader& r) {
     const DisplaySettings& s = GUI_Settings();
@@ -318,18 +216,19 @@ void FrameWindow::SetSoftKeys(const std::vector<DlEntry>& list) {
         b->setText(label);
         b->setEnabled(!(k.kind & 0x80));
         command_->styles[static_cast<std::size_t>(i)] = k.kind;
-        b->show();
         ++i;
     }
-    if (list.empty()) return;
-    for (int j = i; j < kSoftKeys; ++j) command_->keys[static_cast<std::size_t>(j)]->hide();
-    command_->shown = i;
 }
 
 void FrameWindow::SetCommandLine(const DlCommandLine& c) {
-    if (c.flags & DL_COMMAND_PROMPT) command_->prompt->setText(QString::fromStdString(c.prompt));
+    if (c.flags & DL_COMMAND_PROMPT) {
+        command_->prompt->setText(QString::fromStdString(c.prompt));
+        GUI_LayoutCommandWindow(command_);
+        command_->prompt->repaint();
+    }
     if (c.flags & DL_COMMAND_TEXT) command_->line->setText(QString::fromStdString(c.text));
     if (c.flags & DL_COMMAND_CARET) command_->line->setCursorPosition(c.caret);
+    if (c.flags & 8) command_->line->setFocus();
 }
 
 void FrameWindow::SetStatusText(const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); }
@@ -383,6 +282,10 @@ void FrameWindow::resizeEvent(QResizeEvent* e) {
 
 void FrameWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) flashed = false;
+    if (e->type() == QEvent::WindowStateChange) {
+        const bool was = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized;
+        if (was != isMinimized()) GUI_OwnerStateChanged(isMinimized());
+    }
     QMainWindow::changeEvent(e);
 }
 

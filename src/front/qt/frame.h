@@ -29,6 +29,7 @@ public:
     CellView(int slot, QWidget* parent = nullptr);
     void SetCells(int columns, int lines, int cellWidth, int cellHeight);
     void Paint(DlReader& r);   // a paint list onto the picture
+    void SetBrushes(const QColor* brushes) { brushes_ = brushes; }
     void Clear();
     const CellGrid& Grid() const { return grid_; }
     const QImage& Picture() const { return image_; }
@@ -45,6 +46,7 @@ private:
     int cellWidth_ = 8, cellHeight_ = 16;
     CellGrid grid_;
     QImage image_;
+    const QColor* brushes_ = nullptr;
 };
 
 class Background : public QMdiArea {
@@ -115,8 +117,6 @@ private:
     bool mdi_;
     Background* mdiArea_;
     CommandWindow* command_;
-    std::array<CellView*, kSlots> slots_{};
-    std::array<QWidget*, kSlots> windows_{};
 };
 
 FrameWindow* GUI_Frame();

@@ -588,7 +588,7 @@ void CellPainter::PaintBitmapCells(const std::vector<GraphicCell>& cells) {
     const int cw = (w_ == 8 || w_ == 7) ? w_ : 6;
     const bool altWord = word_ & kSunken;
     auto colour = [&](std::uint16_t v) -> QColor {
-        if (mode_ == 5) return kStandard[(v & 0xFF) % 15];   // the slot's brushes land with the data areas
+        if (mode_ == 5) return brushes_ ? brushes_[v & 0xFF] : kStandard[(v & 0xFF) % 15];
         if (v & 0x2000) return Pal(8);
         if (v & 0x1000) return kStandard[3];
         if (v & 0x800) return kStandard[2];

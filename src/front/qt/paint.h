@@ -29,6 +29,8 @@ public:
     void Run(DlReader& r);
     // Immediate steps (tests and the bench use them through Run).
     void SelectCode(int code);
+    // The window's table of 256 brushes for the painted values of graphic mode 5 (null: none).
+    void SetBrushes(const QColor* brushes) { brushes_ = brushes; }
 
 private:
     struct GraphicCell;
@@ -65,6 +67,7 @@ private:
     QString run_;
     std::uint8_t raw_[256];
     int n_ = 0;
+    const QColor* brushes_ = nullptr;
 };
 
 // Paints a whole paint list into an image of the given size in cells (the bench and the pixel

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "core/driver.h"
+#include "front/qt/childwin.h"
+#include "front/qt/dialog.h"
 #include "front/qt/frame.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"
@@ -206,6 +208,70 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
         case DL_CHARSET:
             g_screen.wholeRunTranslation = r.U8() != 0;
             break;
+        case DL_SCROLL_BAR: {
+            DlScrollBar b;
+            DL_ReadScrollBar(r, b);
+            if (!r.bad) GUI_SetScrollBar(b);
+            return true;
+        }
+        case DL_FIXED_PARTS: {
+            DlFixedParts p;
+            DL_ReadFixedParts(r, p);
+            if (!r.bad) GUI_SetSplits(p);
+            return true;
+        }
+        case DL_LOCAL_MENU: {
+            const int slot = r.U8();
+            std::vector<DlEntry> items;
+            DL_ReadEntries(r, items);
+            if (!r.bad) GUI_SetWindowButtons(slot, items);
+            return true;
+        }
+        case DL_EDIT_FIELD: {
+            DlEditField e;
+            DL_ReadEditField(r, e);
+            if (!r.bad) GUI_SetInlineEdit(e);
+            break;
+        }
+        case DL_FORM_CONTROLS: {
+            const int slot = r.U8();
+            std::vector<DlControlItem> items;
+            bool continued = false;
+            DL_ReadControlItems(r, items, &continued);
+            if (!r.bad) GUI_BuildDialogControls(slot, items, continued);
+            return true;
+        }
+        case DL_FORM_UPDATE: {
+            const int slot = r.U8();
+            std::vector<DlStateItem> items;
+            bool continued = false;
+            DL_ReadStateItems(r, items, &continued);
+            if (!r.bad) GUI_UpdateDialogControls(slot, items);
+            return true;
+        }
+        case DL_COLUMN_STOPS: {
+            const int slot = r.U8();
+            std::vector<int> stops;
+            DL_ReadStops(r, stops);
+            if (!r.bad) GUI_SetTabMarkers(slot, stops);
+            return true;
+        }
+        case DL_PALETTE: {
+            const int slot = r.U8();
+            std::vector<QColor> colours;
+            for (std::size_t i = 0; i < DL_PALETTE_ENTRIES && !r.bad; ++i) {
+                const int red = r.U8(), green = r.U8();
+                colours.emplace_back(red, green, r.U8());
+            }
+            if (!r.bad) GUI_SetBrushes(slot, colours);
+            return true;
+        }
+        case DL_TOOLTIP: {
+            DlTooltip t;
+            DL_ReadTooltip(r, t);
+            if (!r.bad) GUI_SetTooltip(t);
+            return true;
+        }
         case DL_STATUS_TEXT: {
             const std::string text = r.Text();
             if (f) f->SetStatusText(text);

@@ -13,6 +13,8 @@
 #include "front/headless/gui.h"
 #include "front/qt/frame.h"
 #include "front/qt/linux_answers.h"
+#include "front/qt/childwin.h"
+#include "front/qt/dialog.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"
 
@@ -46,6 +48,10 @@ void GUI_Quit(int code) {
 }
 
 void GUI_ResetFrontEnd() {
+    GUI_ResetSlots();
+    GUI_ResetDataAreas();
+    GUI_ResetScrollParts();
+    GUI_ResetDialogs();
     GUI_DestroyFrame();
     GUI_ResetSettings();
     GUI_ResetScreenDriver();

@@ -25,6 +25,14 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<int> b) {
     return v;
 }
 
+// The posted events without the command line's text-changed reports (0x6202 sub-kind 0).
+std::vector<std::vector<std::uint8_t>> WithoutChanges() {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const auto& e : Posted())
+        if (!(e.size() >= 8 && e[0] == 0x02 && e[1] == 0x62 && e[6] == 0 && e[7] == 0)) out.push_back(e);
+    return out;
+}
+
 }  // namespace
 
 TEST_F(QtFront, CommandLineFromTypedKeys) {
@@ -36,10 +44,14 @@ TEST_F(QtFront, CommandLineFromTypedKeys) {
     Key(line, Qt::Key_Return, "\r");
     Type(line, "abcd");
     Key(line, Qt::Key_Return, "\r");
-    ASSERT_EQ(Posted().size(), 2u);
+    // Every change is reported with sub-kind 0; the last one before Enter carries the whole line.
+    ASSERT_GE(Posted().size(), 3u);
+    EXPECT_EQ(Posted()[2], Bytes({0x02, 0x62, 3, 0, 3, 0, 0, 0, 'a', 'b', 'c', 0}));
+    const auto handed = WithoutChanges();
+    ASSERT_EQ(handed.size(), 2u);
     // Code, length, caret, kind 1 (Enter), then the text with a NUL when its length is odd.
-    EXPECT_EQ(Posted()[0], Bytes({0x02, 0x62, 3, 0, 3, 0, 1, 0, 'a', 'b', 'c', 0}));
-    EXPECT_EQ(Posted()[1], Bytes({0x02, 0x62, 4, 0, 4, 0, 1, 0, 'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(handed[0], Bytes({0x02, 0x62, 3, 0, 3, 0, 1, 0, 'a', 'b', 'c', 0}));
+    EXPECT_EQ(handed[1], Bytes({0x02, 0x62, 4, 0, 4, 0, 1, 0, 'a', 'b', 'c', 'd'}));
     EXPECT_EQ(qtfe::GUI_DispatchState(), qtfe::GUI_STATE_BUSY);   // the wait ends
     EXPECT_TRUE(line->text().isEmpty());
 }
@@ -67,14 +79,15 @@ TEST_F(QtFront, BackgroundTypingMovesToTheCommandLine) {
     qtfe::GUI_SetDispatchState(qtfe::GUI_STATE_WAITING);
     Type(f->MdiArea(), "da");
     EXPECT_EQ(f->Command()->line->text(), "da");
-    EXPECT_TRUE(Posted().empty());
+    EXPECT_TRUE(WithoutChanges().empty());
 
     // With a single key awaited, the key typed on the background is posted once.
     Run({DL_FOCUS});
     qtfe::GUI_SetDispatchState(qtfe::GUI_STATE_WAITING);
+    Posted().clear();
     Type(f->MdiArea(), "yz");
-    ASSERT_EQ(Posted().size(), 1u);
-    EXPECT_EQ(Posted()[0], Bytes({0x0f, 0x62, 'y', 0}));
+    ASSERT_EQ(WithoutChanges().size(), 1u);
+    EXPECT_EQ(WithoutChanges()[0], Bytes({0x0f, 0x62, 'y', 0}));
     EXPECT_EQ(f->Command()->line->text(), "daz");
 }
 

@@ -38,6 +38,13 @@ inline std::vector<std::uint8_t> List(std::vector<std::uint8_t> ops) {
     return l;
 }
 
+// Opcodes followed by a zero-terminated text.
+inline std::vector<std::uint8_t> Text(std::vector<std::uint8_t> ops, const std::string& text) {
+    for (char c : text) ops.push_back(static_cast<std::uint8_t>(c));
+    ops.push_back(0);
+    return ops;
+}
+
 inline std::string Read(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return {};

@@ -1,5 +1,6 @@
 // The real program under a virtual X display: make run's demo configuration opens the frame, typed
-// commands open painted windows, the screenshot shows their text, and QUIT ends with code 0.
+// commands open painted windows, the screenshot shows their text, and QUIT ends with code 0; a form
+// opened by a script hands the value typed into it back to the script.
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -60,19 +61,32 @@ bool ShowsText(const QImage& shot, const std::string& text) {
     return false;
 }
 
+// The tools a session needs, or the reason to skip.
+std::string Missing(std::initializer_list<const char*> tools) {
+    for (const char* tool : tools)
+        if (!Have(tool)) return std::string(tool) + " is missing: scripts/install-deps.sh installs it";
+    return {};
+}
+
+// Runs a session script under a virtual display with the program, the examples and system
+// folders, the extra arguments and a fresh output folder (the last argument); true when it ran
+// to its end.
+bool RunSession(const std::string& script, const std::string& extra, const std::filesystem::path& out) {
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    const std::string cmd = std::string("xvfb-run -a -s '-screen 0 1024x768x24' bash '") + ZQ7_SOURCE_DIR + "/tests/front/qt/" +
+                            script + "' '" + ZQ7_PROGRAM + "' '" + ZQ7_SOURCE_DIR + "/examples' '" + ZQ7_BINARY_DIR + "' " +
+                            extra + "'" + out.string() + "'";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 TEST_F(QtFront, DemoSessionUnderAVirtualDisplay) {
-    for (const char* tool : {"xvfb-run", "xdotool", "xwd", "xwininfo"})
-        if (!Have(tool)) GTEST_SKIP() << tool << " is missing: scripts/install-deps.sh installs it";
+    if (const std::string why = Missing({"xvfb-run", "xdotool", "xwd", "xwininfo"}); !why.empty()) GTEST_SKIP() << why;
     const std::filesystem::path out = std::filesystem::path(ZQ7_BINARY_DIR) / "xvfb_session";
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out);
-    const std::string cmd = std::string("xvfb-run -a -s '-screen 0 1024x768x24' bash '") + ZQ7_SOURCE_DIR +
-                            "/tests/front/qt/xvfb_session.sh' '" + ZQ7_PROGRAM + "' '" + ZQ7_SOURCE_DIR + "/examples' '" +
-                            ZQ7_BINARY_DIR + "' '" + out.string() + "'";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+    ASSERT_TRUE(RunSession("xvfb_session.sh", "", out));
     EXPECT_EQ(qttest::Read(out / "rc.txt"), "0\n");
     EXPECT_NE(qttest::Read(out / "tree.txt").find("\"QUARNEX\""), std::string::npos);
 
@@ -80,7 +94,20 @@ TEST_F(QtFront, DemoSessionUnderAVirtualDisplay) {
     ASSERT_FALSE(history.isNull());
     ASSERT_FALSE(area.isNull());
     EXPECT_TRUE(ShowsText(history, "HISTory"));
-    EXPECT_FALSE(ShowsText(history, "hello qt"));
+    EXPECT_TRUE(ShowsText(history, "AREA"));
     EXPECT_TRUE(ShowsText(area, "hello qt"));
-    EXPECT_TRUE(ShowsText(area, "AREA"));
+    EXPECT_FALSE(ShowsText(area, "HISTory"));
+}
+
+TEST_F(QtFront, FormValueReachesTheScriptUnderAVirtualDisplay) {
+    if (const std::string why = Missing({"xvfb-run", "xdotool", "xwd"}); !why.empty()) GTEST_SKIP() << why;
+    const std::filesystem::path out = std::filesystem::path(ZQ7_BINARY_DIR) / "xvfb_form";
+    ASSERT_TRUE(RunSession("xvfb_dialog.sh", std::string("'") + ZQ7_SOURCE_DIR + "/tests/front/qt/name.dlg' ", out));
+    EXPECT_EQ(qttest::Read(out / "rc.txt"), "0\n");
+    const QImage form = ReadDump(out / "form.xwd"), value = ReadDump(out / "value.xwd");
+    ASSERT_FALSE(value.isNull());
+    // The typed value stands in the form's field (a Qt control, not cells) and comes back from
+    // the script function into the area and the message line.
+    EXPECT_FALSE(ShowsText(form, "<typed42>"));
+    EXPECT_TRUE(ShowsText(value, "<typed42>"));
 }

@@ -11,17 +11,19 @@ pid=$!
 wid=$(timeout 20 xdotool search --sync --name '^QUARNEX$' | head -1)
 [ -n "$wid" ] || { echo "no frame window" >"$out/error.txt"; kill "$pid"; exit 1; }
 sleep 1
-# Without a window manager the keyboard follows the pointer: move it onto the command line.
+# Without a window manager the keyboard follows the pointer: move it onto the command line (the
+# edit field stands 5 pixels below the top of the command-line window, above the status bar).
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove --window "$wid" 100 $((HEIGHT - 40)) click 1
+xdotool mousemove --window "$wid" 100 $((HEIGHT - 19 - 65 + 12)) click 1
 sleep 0.5
 typeline() { xdotool type --delay 15 "$1"; xdotool key Return; sleep 1; }
-typeline "HISTory"
-xwd -root -silent -out "$out/history.xwd"
 typeline "AREA"
 typeline 'PRINT "hello qt"'
 xwininfo -root -tree >"$out/tree.txt"
 xwd -root -silent -out "$out/area.xwd"
+# The history window cascades over the area window.
+typeline "HISTory"
+xwd -root -silent -out "$out/history.xwd"
 typeline "QUIT"
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then kill "$pid"; echo timeout >"$out/rc.txt"; exit 1; fi

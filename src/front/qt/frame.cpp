@@ -13,6 +13,8 @@
 
 #include "core/driver.h"
 #include "front/qt/linux_answers.h"
+#include "front/qt/parts25.h"
+#include "front/qt/services25.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"
 
@@ -147,6 +149,7 @@ CommandWindow::CommandWindow(QWidget* parent) : QWidget(parent) {
     v->addWidget(message);
     v->addLayout(lineRow);
     setFixedHeight(kCommandLineHeight);
+    GUI_RegisterCommandDrop(line);
     QObject::connect(line, &QLineEdit::returnPressed, line, [this] {
         const std::string text = line->text().toStdString();
         const int caret = line->cursorPosition();
@@ -179,7 +182,7 @@ FrameWindow::FrameWindow() : mdi_(GUI_Settings().mdi) {
     v->addWidget(command_);
     if (!mdi_) mdiArea_->hide();
     setCentralWidget(central);
-    statusBar()->showMessage(QString());
+    GUI_InstallStatusBar(this);
     setMinimumSize(kMinFrameWidth, GUI_MinFrameHeight(false, true) - 2 * SM_CYFRAME - SM_CYCAPTION - SM_CYMENU);
 }
 
@@ -332,7 +335,7 @@ void FrameWindow::SetCommandLine(const DlCommandLine& c) {
     if (c.flags & DL_COMMAND_CARET) command_->line->setCursorPosition(c.caret);
 }
 
-void FrameWindow::SetStatusText(const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); }
+void FrameWindow::SetStatusText(const std::string& text) { GUI_StatusMessage(text, 0); }
 
 void FrameWindow::SetFrameGeometry(const DlFrameSize& g) {
     const DisplaySettings& s = GUI_Settings();

@@ -18,7 +18,7 @@
 namespace qtfe {
 namespace {
 
-constexpr std::size_t kCopyBuffer = 255;   // characters of the copy and drag buffers
+constexpr std::size_t kDragBuffer = 255;   // characters of the drag text
 constexpr std::size_t kDropText = 4096;
 constexpr std::size_t kDropFile = 4199;
 
@@ -114,7 +114,9 @@ void GUI_RegisterCommandDrop(QWidget* edit) {
 }
 
 void GUI_CopyToClipboard(const std::string& text) {
-    g_clip.copy = text.substr(0, kCopyBuffer);
+    // The whole text goes on the clipboard: a settings script cut at a buffer's size would be a
+    // damaged script.
+    g_clip.copy = text;
     PutOnClipboard(g_clip.copy);
 }
 
@@ -136,7 +138,7 @@ void GUI_PutCollectedText() {
 }
 
 void GUI_StartDrag(const std::string& text) {
-    g_clip.dragText = text.substr(0, kCopyBuffer);
+    g_clip.dragText = text.substr(0, kDragBuffer);
     FrameWindow* f = GUI_Frame();
     if (!f) return;
     auto* data = new QMimeData();

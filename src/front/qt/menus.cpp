@@ -244,7 +244,7 @@ void Item(Building& b, int flags, int id, const std::string& raw) {
     }
     if (kind == 16 && atBar) return;
     if (kind != 16 && !(kind >= 2 && kind <= 7) && kind != 9) return;
-    if (++b.records > kRecordCapacity) {
+    if (!(atBar && kind >= 4 && kind <= 7) && ++b.records > kRecordCapacity) {
         if (!b.warned) GUI_WarningBox("too many menu items");
         b.warned = true;
         return;   // further items are read and left out

@@ -28,7 +28,7 @@ inline std::vector<int> Codes() {
     return out;
 }
 inline void Add(std::vector<std::uint8_t>& ops, const std::string& text) {
-    ops.insert(ops.end(), text.begin(), text.end());
+    for (char c : text) ops.push_back(static_cast<std::uint8_t>(c));
     ops.push_back(0);
 }
 inline void Add16(std::vector<std::uint8_t>& ops, int v) {

@@ -200,10 +200,10 @@ void GUI_RequestEditTextTransfer() {
     if (!g_modal.editTransfer) g_modal.editTransfer = -1;
 }
 
-int GUI_TakeEditTextTransfer() {
+void GUI_RunEditTextTransfer() {
     const int t = g_modal.editTransfer;
     g_modal.editTransfer = 0;
-    return t;
+    if (t) GUI_SendEditText(t > 0 ? t - 1 : GUI_ActiveEditChildSlot());
 }
 
 bool GUI_TakeCommandLineFocus() {

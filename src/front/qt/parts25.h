@@ -75,8 +75,9 @@ void GUI_PostModalAnswer(int kind, const std::string& data);
 // The printer record of the print dialog (the printing layer fills it in later).
 void PRT_FillPrinterRecord(int printKind, std::uint8_t* record8);
 void GUI_ResetModal();
-// Pending edit-text transfer and focus, taken by the deferred step.
-int GUI_TakeEditTextTransfer();
+// The pending edit-text transfer (sent by the deferred step, or by the next display list when
+// the core waits for the text in a loop of lists) and the pending focus.
+void GUI_RunEditTextTransfer();
 bool GUI_TakeCommandLineFocus();
 void GUI_SetEditTextTransferSlot(int slot);
 

@@ -130,7 +130,7 @@ void GUI_RunPendingModal() {
             GUI_PostScreenSize();
             if (FrameWindow* f = GUI_Frame()) f->update();
         }
-        if (const int transfer = GUI_TakeEditTextTransfer()) GUI_SendEditText(transfer > 0 ? transfer - 1 : GUI_ActiveEditChildSlot());
+        GUI_RunEditTextTransfer();
         if (GUI_TakeCommandLineFocus())
             if (FrameWindow* f = GUI_Frame()) f->Command()->line->setFocus();
     }

@@ -285,6 +285,9 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
 
 void GUI_RunDisplayList(const std::uint8_t* request, std::uint8_t* reply) {
     const std::size_t n = HOST_GetU16(request);
+    // The core asks for an edit child's text and then sends lists until it has come: the next
+    // list sends it.
+    GUI_RunEditTextTransfer();
     if (n == 0) {
         g_screen.listComplete = true;
         EmptyReply(reply);

@@ -24,9 +24,8 @@ std::string FindOnPath(const char* program) {
     std::string dirs = path ? path : "";
     for (std::size_t at = 0; at <= dirs.size();) {
         const std::size_t end = std::min(dirs.find(':', at), dirs.size());
-        std::string dir = dirs.substr(at, end - at);
-        if (dir.empty()) dir = ".";
-        const std::string full = dir + "/" + program;
+        std::string full = end > at ? dirs.substr(at, end - at) : std::string(".");
+        full.append(1, '/').append(program);
         struct stat st;
         if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0) return full;
         at = end + 1;

@@ -56,7 +56,8 @@ protected:
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* d = static_cast<QDragMoveEvent*>(e);
-                if (d->mimeData()->hasText() || (slot_ < 0 && d->mimeData()->hasUrls())) d->acceptProposedAction();
+                const QMimeData* m = d->mimeData();
+                if (slot_ < 0 ? m->hasUrls() || m->hasText() : m->hasText() && !m->hasUrls()) d->acceptProposedAction();
                 else d->ignore();
                 return true;
             }

@@ -83,4 +83,9 @@ TEST_F(QtFront, DemoSessionUnderAVirtualDisplay) {
     EXPECT_FALSE(ShowsText(history, "hello qt"));
     EXPECT_TRUE(ShowsText(area, "hello qt"));
     EXPECT_TRUE(ShowsText(area, "AREA"));
+    // ClipSTOre put the whole settings script on the X clipboard.
+    if (Have("xclip")) {
+        const std::string clip = qttest::Read(out / "clip.txt");
+        EXPECT_NE(clip.find("ENDDO"), std::string::npos) << clip;
+    }
 }

@@ -20,6 +20,9 @@ typeline "HISTory"
 xwd -root -silent -out "$out/history.xwd"
 typeline "AREA"
 typeline 'PRINT "hello qt"'
+# The settings go to the clipboard, which another X client reads while the program holds it.
+typeline "ClipSTOre"
+if command -v xclip >/dev/null; then timeout 5 xclip -o -selection clipboard >"$out/clip.txt" 2>&1; fi
 xwininfo -root -tree >"$out/tree.txt"
 xwd -root -silent -out "$out/area.xwd"
 typeline "QUIT"

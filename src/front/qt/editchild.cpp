@@ -244,7 +244,6 @@ void GUI_CreateEditChild(const DlChildWindow& c) {
         child->setWindowTitle(QString::fromStdString(c.title));
     }
     g_edit.children[static_cast<std::size_t>(c.slot)] = child;
-    GUI_RegisterWindowDrop(c.slot, child->edit, true);
     if (!(c.showState & 1)) outer->show();
     GUI_RefreshWindowMenu();
 }

@@ -117,7 +117,10 @@ void GUI_ShowBars(int toolbar, int status) {
     g_toolbar.toolbarShown = t;
     g_toolbar.statusShown = s;
     if (g_toolbar.bar) g_toolbar.bar->setVisible(t);
-    if (FrameWindow* f = GUI_Frame()) f->statusBar()->setVisible(s);
+    if (FrameWindow* f = GUI_Frame()) {
+        f->statusBar()->setVisible(s);
+        f->setMinimumHeight(GUI_MinFrameHeight(t && g_toolbar.bar, s) - 2 * SM_CYFRAME - SM_CYCAPTION - SM_CYMENU);
+    }
     GUI_RequestFrameUpdate();
 }
 

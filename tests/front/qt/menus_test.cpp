@@ -1,6 +1,8 @@
 // Menus from the menu language and from raw menu descriptions: the bar, its Window and Edit
 // menus, accelerators, the recent files, the page menu and popups shown by the deferred step.
 #include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -263,4 +265,39 @@ TEST_F(QtFront, TooManyMenuItemsWarnOnce) {
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"too many menu items"});
     ASSERT_FALSE(f->menuBar()->actions().isEmpty());
     EXPECT_EQ(f->menuBar()->actions()[0]->menu()->actions().size(), 9999);
+}
+
+TEST_F(QtFront, EditCommandsFollowTheFocus) {
+    qtfe::FrameWindow* f = Frame();
+    Run(Items().Item(6, 1, "&Edit").Item(8, 0, "").End());
+    QMenu* edit = qtfe::GUI_EditMenu();
+    ASSERT_TRUE(edit);
+    auto enabled = [edit](int id) {
+        for (QAction* a : edit->actions())
+            if (a->data().toInt() == id) return a->isEnabled();
+        return false;
+    };
+    f->activateWindow();
+    QApplication::setActiveWindow(f);
+    f->Command()->line->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f->Command()->line);
+    QGuiApplication::clipboard()->setText("");
+    qtfe::GUI_UpdateEditCommands();
+    EXPECT_FALSE(enabled(90));   // nothing to paste
+    EXPECT_FALSE(enabled(89));   // no selection to cut
+    EXPECT_TRUE(enabled(94));    // find: the command line
+    EXPECT_FALSE(enabled(95));   // replace: edit children only
+    EXPECT_FALSE(enabled(84));   // Goto Line is always grayed
+    QGuiApplication::clipboard()->setText("x");
+    f->Command()->line->setText("abc");
+    f->Command()->line->selectAll();
+    qtfe::GUI_UpdateEditCommands();
+    EXPECT_TRUE(enabled(90));
+    EXPECT_TRUE(enabled(89));
+    // Paste from the menu goes into the command line.
+    f->Command()->line->setText("");
+    for (QAction* a : edit->actions())
+        if (a->data().toInt() == 90) a->trigger();
+    EXPECT_EQ(f->Command()->line->text(), "x");
 }

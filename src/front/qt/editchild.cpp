@@ -69,6 +69,7 @@ public:
             QObject::connect(b, &QPushButton::clicked, this, [this, i] { SoftButton(i); });
             buttons[static_cast<std::size_t>(i)] = b;
         }
+        setFocusProxy(edit);   // the window's focus goes on to its edit control
         v->addWidget(edit, 1);
         v->addWidget(bar);
         edit->installEventFilter(this);

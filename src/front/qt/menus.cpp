@@ -204,8 +204,7 @@ void InstallAccelerators() {
         if (a.flags & 16) key |= Qt::ALT;
         auto* s = new QShortcut(QKeySequence(key), f);
         const int command = a.command;
-        // The edit keys stay with an edit control that has the focus.
-        if (command >= 88 && command <= 91) s->setContext(Qt::WidgetShortcut);
+        // An edit control with the focus takes its own edit keys before the frame sees them.
         QObject::connect(s, &QShortcut::activated, [command] { GUI_PostMenuCommand(command); });
         g_menus.shortcuts.push_back(s);
     }
@@ -321,6 +320,7 @@ void Finish(Building& b) {
         RefreshRecentFiles();
         GUI_RefreshWindowMenu();
         if (f) f->setMenuBar(b.bar);   // the previous bar goes once the new one is in place
+        else delete b.bar.data();
         g_menus.bar = b.bar;
         InstallAccelerators();
     } else {
@@ -372,6 +372,9 @@ void GUI_BuildMenu(DlReader& r) {
     Building& b = g_menus.building;
     const int kind = r.U8();
     if (kind != 255 || !g_menus.open) {
+        // A description left unfinished goes with what it had built.
+        if (b.bar != g_menus.bar) delete b.bar.data();
+        if (b.popup != g_menus.pendingPopup) delete b.popup.data();
         b = Building{};
         if (kind == 1) {
             b.main = true;

@@ -160,6 +160,34 @@ TEST_F(QtFront, AcceleratorsPostTheirCommands) {
     QTest::keyClick(f, Qt::Key_G, Qt::ControlModifier);
     QTest::keyClick(f, Qt::Key_F11);
     EXPECT_EQ(qt25::Codes(), (std::vector<int>{0x4200 + 7, 0x4200 + 8}));
+
+    // The fixed Ctrl+C: an edit control copies itself; a cell window is told to copy.
+    std::vector<std::uint8_t> child{DL_CREATE_CHILD, 4, 0, 0};
+    child.resize(child.size() + DL_CHILD_BLOCK, 0);
+    child[4 + DL_CHILD_WIDTH] = 10;
+    child[4 + DL_CHILD_HEIGHT] = 2;
+    qt25::Add(child, "cells");
+    child.push_back(0);
+    Run(child);
+    qtfe::CellView* cell = f->Cell(4);
+    ASSERT_TRUE(cell);
+    cell->setFocus();
+    QApplication::processEvents();
+    qttest::Posted().clear();
+    QTest::keyClick(cell, Qt::Key_C, Qt::ControlModifier);
+    const auto copies = qt25::WithCode(0x620b);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(qt25::Word(copies[0], 1), 4);
+    EXPECT_EQ(qt25::Word(copies[0], 2), 12);
+    f->Command()->line->setText("abc");
+    f->Command()->line->selectAll();
+    f->Command()->line->setFocus();
+    QApplication::processEvents();
+    qttest::Posted().clear();
+    QGuiApplication::clipboard()->setText("");
+    QTest::keyClick(f->Command()->line, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(qttest::Posted().empty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "abc");
 }
 
 TEST_F(QtFront, DescriptionSplitOverTwoOpcodesBuildsOneMenu) {

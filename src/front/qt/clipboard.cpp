@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "front/qt/frame.h"
-#include "front/qt/parts25.h"
+#include "front/qt/desktop.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/services25.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/driver.h"
 #include "front/qt/linux_answers.h"
-#include "front/qt/parts25.h"
+#include "front/qt/desktop.h"
 #include "front/qt/services25.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"

@@ -11,7 +11,7 @@
 
 #include "core/driver.h"
 #include "front/qt/frame.h"
-#include "front/qt/parts25.h"
+#include "front/qt/desktop.h"
 #include "front/qt/qt_front.h"
 #include "platform/clock.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "front/headless/gui.h"
-#include "front/qt/parts25.h"
+#include "front/qt/desktop.h"
 #include "front/qt/qt_front.h"
 
 namespace qtfe {

@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QStyleOption>
 
-#include "front/qt/parts25.h"
+#include "front/qt/desktop.h"
 #include "front/qt/settings.h"
 
 namespace qtfe {

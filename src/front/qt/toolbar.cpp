@@ -9,7 +9,7 @@
 
 #include "front/qt/frame.h"
 #include "front/qt/linux_answers.h"
-#include "front/qt/parts25.h"
+#include "front/qt/desktop.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"
 

@@ -4,8 +4,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "events25.h"
-#include "front/qt/parts25.h"
+#include "posted_events.h"
+#include "front/qt/desktop.h"
 #include "front/qt/settings.h"
 
 using qttest::QtFront;

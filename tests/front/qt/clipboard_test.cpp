@@ -5,8 +5,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "events25.h"
-#include "front/qt/parts25.h"
+#include "posted_events.h"
+#include "front/qt/desktop.h"
 #include "front/qt/services25.h"
 
 using qttest::QtFront;

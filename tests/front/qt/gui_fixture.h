@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "front/qt/parts25.h"
+#include "front/qt/desktop.h"
 #include "qt_fixture.h"
 #include "win/editing/edit_fixture.h"
 

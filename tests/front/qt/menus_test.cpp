@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "events25.h"
-#include "front/qt/parts25.h"
+#include "posted_events.h"
+#include "front/qt/desktop.h"
 #include "gui_fixture.h"
 
 using qttest::QtFront;

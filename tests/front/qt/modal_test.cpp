@@ -11,8 +11,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "events25.h"
-#include "front/qt/parts25.h"
+#include "posted_events.h"
+#include "front/qt/desktop.h"
 
 using qttest::QtFront;
 

@@ -1,7 +1,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 
-#include "front/qt/parts25.h"
+#include "front/qt/desktop.h"
 #include "qt_fixture.h"
 
 using qttest::QtFront;

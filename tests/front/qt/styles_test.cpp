@@ -3,7 +3,8 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 
-#include "front/qt/parts25.h"
+#include "front/qt/desktop.h"
+#include "front/qt/settings.h"
 #include "qt_fixture.h"
 
 using qttest::QtFront;
@@ -49,7 +50,8 @@ TEST_F(QtFront, GradientsAndTheirFallbacks) {
     EXPECT_LT(qBlue(h[19]), qBlue(h[10]));    // bottom half darker towards 80 %
 
     // NOGRADIENT in the SCREEN= section: every fill is its fallback.
-    Config("NOGRADIENT");
+    std::uint8_t reply[64] = {};
+    qtfe::GUI_ParseScreenConfig("NOGRADIENT", reply);
     EXPECT_FALSE(qtfe::GUI_GradientsAvailable());
     EXPECT_EQ(Column(Fill(qtfe::GradientFill::TopEdged, true)), top);
 }

@@ -13,7 +13,7 @@ using qttest::QtFront;
 namespace {
 
 std::vector<std::uint8_t> Toolbar(int mode, std::vector<std::tuple<int, int, std::string, std::string>> items) {
-    std::vector<std::uint8_t> ops{DL_TOOLBAR, static_cast<std::uint8_t>(mode)};
+    std::vector<std::uint8_t> ops = qt25::Ops({DL_TOOLBAR, static_cast<std::uint8_t>(mode)});
     for (auto& [kind, id, tip, icon] : items) {
         ops.push_back(static_cast<std::uint8_t>(kind));
         qt25::Add16(ops, id);
@@ -25,23 +25,23 @@ std::vector<std::uint8_t> Toolbar(int mode, std::vector<std::tuple<int, int, std
 }
 
 std::vector<std::uint8_t> Status(int field, int style, const std::string& text) {
-    std::vector<std::uint8_t> ops{DL_STATUS, static_cast<std::uint8_t>(field), static_cast<std::uint8_t>(style)};
+    std::vector<std::uint8_t> ops = qt25::Ops({DL_STATUS, static_cast<std::uint8_t>(field), static_cast<std::uint8_t>(style)});
     qt25::Add(ops, text);
     ops.push_back(DL_END);
     return ops;
 }
 
 std::vector<std::uint8_t> Layout(std::vector<std::uint8_t> widths) {
-    std::vector<std::uint8_t> ops{DL_STATUS, DL_STATUS_LAYOUT, 0, DL_STATUS_LAYOUT};
-    ops.insert(ops.end(), widths.begin(), widths.end());
+    std::vector<std::uint8_t> ops = qt25::Ops({DL_STATUS, DL_STATUS_LAYOUT, 0, DL_STATUS_LAYOUT});
+    qt25::Append(ops, widths);
     ops.push_back(0);
     ops.push_back(DL_END);
     return ops;
 }
 
 std::vector<std::uint8_t> Progress(std::vector<std::uint8_t> code, const std::string& text) {
-    std::vector<std::uint8_t> ops{DL_PROGRESS};
-    ops.insert(ops.end(), code.begin(), code.end());
+    std::vector<std::uint8_t> ops = qt25::Ops({DL_PROGRESS});
+    qt25::Append(ops, code);
     qt25::Add(ops, text);
     ops.push_back(DL_END);
     return ops;

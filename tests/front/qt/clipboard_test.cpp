@@ -14,7 +14,7 @@ using qttest::QtFront;
 namespace {
 
 std::vector<std::uint8_t> Collect(int mode, const std::string& text) {
-    std::vector<std::uint8_t> ops{DL_CLIPBOARD_DATA, static_cast<std::uint8_t>(mode)};
+    std::vector<std::uint8_t> ops = qt25::Ops({DL_CLIPBOARD_DATA, static_cast<std::uint8_t>(mode)});
     qt25::Add(ops, text);
     return ops;
 }
@@ -50,7 +50,7 @@ QMimeData* Files(const QStringList& paths) {
 TEST_F(QtFront, CopiedAndCollectedTextsReachTheClipboard) {
     Frame();
     QClipboard* cb = QGuiApplication::clipboard();
-    std::vector<std::uint8_t> copy{DL_CLIPBOARD_COPY};
+    std::vector<std::uint8_t> copy = qt25::Ops({DL_CLIPBOARD_COPY});
     const std::string longText(600, 'x');   // a settings script is longer than a line
     qt25::Add(copy, longText);
     Run(copy);
@@ -88,7 +88,7 @@ TEST_F(QtFront, PastePostsTheClipboardTextUnlessEmptyOrLong) {
 
 TEST_F(QtFront, DropsOnWindowsAndOnTheCommandLine) {
     qtfe::FrameWindow* f = Frame();
-    std::vector<std::uint8_t> child{DL_CREATE_CHILD, 9, 0, 0};
+    std::vector<std::uint8_t> child = qt25::Ops({DL_CREATE_CHILD, 9, 0, 0});
     child.resize(child.size() + DL_CHILD_BLOCK, 0);
     child[4 + DL_CHILD_WIDTH] = 20;
     child[4 + DL_CHILD_HEIGHT] = 4;

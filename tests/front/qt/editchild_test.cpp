@@ -16,20 +16,20 @@ using qttest::QtFront;
 namespace {
 
 std::vector<std::uint8_t> CreateEditChild(int slot, int flags, int columns = 40, int lines = 10) {
-    std::vector<std::uint8_t> ops{DL_CREATE_CHILD, static_cast<std::uint8_t>(slot), 0, 0};
+    std::vector<std::uint8_t> ops = qt25::Ops({DL_CREATE_CHILD, static_cast<std::uint8_t>(slot), 0, 0});
     std::vector<std::uint8_t> block(DL_CHILD_BLOCK, 0);
     block[DL_CHILD_FLAGS] = static_cast<std::uint8_t>(flags & 0xFF);
     block[DL_CHILD_FLAGS + 1] = static_cast<std::uint8_t>(flags >> 8);
     block[DL_CHILD_WIDTH] = static_cast<std::uint8_t>(columns);
     block[DL_CHILD_HEIGHT] = static_cast<std::uint8_t>(lines);
-    ops.insert(ops.end(), block.begin(), block.end());
+    qt25::Append(ops, block);
     qt25::Add(ops, "edit");
     ops.push_back(0);
     return ops;
 }
 
 std::vector<std::uint8_t> Piece(int slot, int kind, const std::string& text, std::uint32_t total = 0, std::uint32_t lines = 0) {
-    std::vector<std::uint8_t> ops{DL_EDITOR, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(kind)};
+    std::vector<std::uint8_t> ops = qt25::Ops({DL_EDITOR, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(kind)});
     if (kind & DL_EDITOR_FIRST)
         for (std::uint32_t v : {total, lines})
             for (int i = 0; i < 4; ++i) ops.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> Piece(int slot, int kind, const std::string& text, std
 }
 
 std::vector<std::uint8_t> GoTo(int slot, int line, int column) {
-    std::vector<std::uint8_t> ops{DL_EDITOR, static_cast<std::uint8_t>(slot), DL_EDITOR_GOTO};
+    std::vector<std::uint8_t> ops = qt25::Ops({DL_EDITOR, static_cast<std::uint8_t>(slot), DL_EDITOR_GOTO});
     qt25::Add16(ops, line);
     qt25::Add16(ops, column);
     return ops;
@@ -175,7 +175,7 @@ TEST_F(EditChildTest, WholeTextGoesBackInChunksOnlyWhenModified) {
 
 TEST_F(EditChildTest, SoftButtonsAndBarTexts) {
     Open(7);
-    std::vector<std::uint8_t> keys{DL_WINDOW_SOFTKEYS, 7, 1};
+    std::vector<std::uint8_t> keys = qt25::Ops({DL_WINDOW_SOFTKEYS, 7, 1});
     qt25::Add(keys, "Save");
     keys.push_back(1);
     qt25::Add(keys, "Quit");

@@ -62,7 +62,7 @@ QAction* Find(const QWidget* w, const QString& text) {
 struct Items {
     std::vector<std::uint8_t> ops;
     explicit Items(int kind = 1) {
-        ops = {DL_MENU, static_cast<std::uint8_t>(kind)};
+        ops = qt25::Ops({DL_MENU, kind});
         if (kind != 1 && kind != 255) ops.resize(ops.size() + 4, 0);
     }
     Items& Item(int flags, int id, const std::string& text) {
@@ -162,7 +162,7 @@ TEST_F(QtFront, AcceleratorsPostTheirCommands) {
     EXPECT_EQ(qt25::Codes(), (std::vector<int>{0x4200 + 7, 0x4200 + 8}));
 
     // The fixed Ctrl+C: an edit control copies itself; a cell window is told to copy.
-    std::vector<std::uint8_t> child{DL_CREATE_CHILD, 4, 0, 0};
+    std::vector<std::uint8_t> child = qt25::Ops({DL_CREATE_CHILD, 4, 0, 0});
     child.resize(child.size() + DL_CHILD_BLOCK, 0);
     child[4 + DL_CHILD_WIDTH] = 10;
     child[4 + DL_CHILD_HEIGHT] = 2;
@@ -217,7 +217,7 @@ TEST_F(QtFront, WithoutAWindowEntryThereIsNoWindowList) {
     Frame();
     Run(Items().Item(6, 1, "&File").Item(8, 0, "").End());
     EXPECT_EQ(qtfe::GUI_WindowMenu(), nullptr);
-    std::vector<std::uint8_t> child{DL_CREATE_CHILD, 3, 0, 0};
+    std::vector<std::uint8_t> child = qt25::Ops({DL_CREATE_CHILD, 3, 0, 0});
     child.resize(child.size() + DL_CHILD_BLOCK, 0);
     child[4 + DL_CHILD_WIDTH] = 10;
     child[4 + DL_CHILD_HEIGHT] = 2;
@@ -234,7 +234,7 @@ TEST_F(QtFront, WithoutAWindowEntryThereIsNoWindowList) {
 TEST_F(QtFront, RecentFilesAndPageMenuPostTheirCodes) {
     Frame();
     Run(Items().Item(6, 1, "&File").Item(2, 2, "Open").Item(8, 0, "").End());
-    std::vector<std::uint8_t> recent{DL_FILE_HISTORY};
+    std::vector<std::uint8_t> recent = qt25::Ops({DL_FILE_HISTORY});
     qt25::Add(recent, "a.cmm");
     qt25::Add(recent, "[:load]b.cmm");
     qt25::Add(recent, "");
@@ -242,7 +242,7 @@ TEST_F(QtFront, RecentFilesAndPageMenuPostTheirCodes) {
     Run(recent);
     EXPECT_EQ(Titles(qtfe::GUI_FileMenu()), (QStringList{"Open", "a.cmm", "b.cmm"}));
     // A new list replaces the entries.
-    recent = {DL_FILE_HISTORY};
+    recent = qt25::Ops({DL_FILE_HISTORY});
     qt25::Add(recent, "c.cmm");
     qt25::Add(recent, "");
     recent.push_back(DL_END);
@@ -251,7 +251,7 @@ TEST_F(QtFront, RecentFilesAndPageMenuPostTheirCodes) {
     qtfe::GUI_SetDispatchState(qtfe::GUI_STATE_WAITING);
     Find(qtfe::GUI_FileMenu(), "c.cmm")->trigger();
 
-    std::vector<std::uint8_t> pages{DL_PAGE_LIST, DL_PAGE_OTHER};
+    std::vector<std::uint8_t> pages = qt25::Ops({DL_PAGE_LIST, DL_PAGE_OTHER});
     qt25::Add(pages, "P1");
     pages.push_back(DL_PAGE_CURRENT);
     qt25::Add(pages, "P2");

@@ -19,7 +19,7 @@ using qttest::QtFront;
 namespace {
 
 std::vector<std::uint8_t> Request(int kind, std::vector<std::string> texts) {
-    std::vector<std::uint8_t> ops{DL_FILE_DIALOG, static_cast<std::uint8_t>(kind)};
+    std::vector<std::uint8_t> ops = qt25::Ops({DL_FILE_DIALOG, static_cast<std::uint8_t>(kind)});
     for (const std::string& t : texts) qt25::Add(ops, t);
     return ops;
 }

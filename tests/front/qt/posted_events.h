@@ -27,6 +27,17 @@ inline std::vector<int> Codes() {
     for (const auto& e : qttest::Posted()) out.push_back(Word(e, 0));
     return out;
 }
+// A display list begun with these bytes, with room to grow (the optimiser's bounds checks take a
+// small list's growth for an overflow).
+inline std::vector<std::uint8_t> Ops(std::initializer_list<int> head) {
+    std::vector<std::uint8_t> ops;
+    ops.reserve(256);
+    for (int b : head) ops.push_back(static_cast<std::uint8_t>(b));
+    return ops;
+}
+inline void Append(std::vector<std::uint8_t>& ops, const std::vector<std::uint8_t>& more) {
+    for (std::uint8_t b : more) ops.push_back(b);
+}
 inline void Add(std::vector<std::uint8_t>& ops, const std::string& text) {
     for (char c : text) ops.push_back(static_cast<std::uint8_t>(c));
     ops.push_back(0);

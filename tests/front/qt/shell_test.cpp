@@ -55,7 +55,7 @@ struct FakeViewer {
 };
 
 std::vector<std::uint8_t> Pdf(const std::string& text) {
-    std::vector<std::uint8_t> ops{DL_PDF_HELP};
+    std::vector<std::uint8_t> ops = qt25::Ops({DL_PDF_HELP});
     qt25::Add(ops, text);
     return ops;
 }

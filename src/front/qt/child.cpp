@@ -11,7 +11,7 @@
 #include "front/qt/dialog.h"
 #include "front/qt/icons.h"
 #include "front/qt/linux_answers.h"
-#include "front/qt/pending.h"
+#include "front/qt/services25.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"
 

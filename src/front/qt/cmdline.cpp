@@ -9,7 +9,7 @@
 
 #include "front/qt/cmdline.h"
 #include "front/qt/linux_answers.h"
-#include "front/qt/pending.h"
+#include "front/qt/services25.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"
 #include "front/qt/slots.h"

@@ -15,6 +15,8 @@
 #include "front/qt/childwin.h"
 #include "front/qt/cmdline.h"
 #include "front/qt/linux_answers.h"
+#include "front/qt/desktop.h"
+#include "front/qt/services25.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"
 
@@ -133,7 +135,7 @@ FrameWindow::FrameWindow() : mdi_(GUI_Settings().mdi) {
     v->addWidget(command_);
     if (!mdi_) mdiArea_->hide();
     setCentralWidget(central);
-    statusBar()->showMessage(QString());
+    GUI_InstallStatusBar(this);
     setMinimumSize(kMinFrameWidth, GUI_MinFrameHeight(false, true) - 2 * SM_CYFRAME - SM_CYCAPTION - SM_CYMENU);
 }
 
@@ -231,7 +233,7 @@ void FrameWindow::SetCommandLine(const DlCommandLine& c) {
     if (c.flags & 8) command_->line->setFocus();
 }
 
-void FrameWindow::SetStatusText(const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); }
+void FrameWindow::SetStatusText(const std::string& text) { GUI_StatusMessage(text, 0); }
 
 void FrameWindow::SetFrameGeometry(const DlFrameSize& g) {
     const DisplaySettings& s = GUI_Settings();

@@ -39,7 +39,7 @@ inline constexpr bool IsLeadByte(int) { return false; }
 
 // Heights of the frame's bars (font layout of the small menu font).
 inline constexpr int kSoftKeyBarHeight = 20;
-inline constexpr int kToolbarHeight = 0;     // no toolbar until the toolbar lands
+inline constexpr int kToolbarHeight = 26;    // one row of 16 x 16 buttons
 inline constexpr int kStatusBarHeight = 19;
 inline constexpr int kCommandLineHeight = kSoftKeyBarHeight + 2 * 16 + 13;
 inline constexpr int kMinFrameWidth = 30;

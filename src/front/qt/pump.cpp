@@ -11,6 +11,7 @@
 
 #include "core/driver.h"
 #include "front/qt/frame.h"
+#include "front/qt/desktop.h"
 #include "front/qt/qt_front.h"
 #include "platform/clock.h"
 
@@ -112,21 +113,26 @@ void GUI_KillWaitTimers() {
     Kill(kWaitTimer);
 }
 
-// The deferred modal step: until the modal actions land, the pending frame update and the
-// status-bar event (held back while a communication failure is pending).
+// The deferred modal step: the status-bar event (held back while a communication failure is
+// pending), then a pending popup, page menu or modal action, or else the small pending updates.
 void GUI_RunPendingModal() {
-    const bool status = g_pump.statusEvent && !HOST_LinkErrorFlag();
-    if (!g_pump.frameUpdate && !status) return;
     const int saved = GUI_DispatchState();
     if (saved == GUI_STATE_RUNNING) GUI_SetDispatchState(GUI_STATE_WAITING);
-    if (g_pump.frameUpdate) {
-        g_pump.frameUpdate = false;
-        GUI_PostScreenSize();
-        if (FrameWindow* f = GUI_Frame()) f->update();
-    }
-    if (status) {
+    if (g_pump.statusEvent && !HOST_LinkErrorFlag()) {
         g_pump.statusEvent = false;
         GUI_PostWords({0x6217});
+    }
+    if (GUI_TrackPendingMenus() || GUI_RunModalKind()) {
+        Kill(kIdleTimer);
+    } else {
+        if (g_pump.frameUpdate) {
+            g_pump.frameUpdate = false;
+            GUI_PostScreenSize();
+            if (FrameWindow* f = GUI_Frame()) f->update();
+        }
+        GUI_RunEditTextTransfer();
+        if (GUI_TakeCommandLineFocus())
+            if (FrameWindow* f = GUI_Frame()) f->Command()->line->setFocus();
     }
     GUI_SetDispatchState(saved);
     GUI_RethrowPending();

@@ -9,6 +9,8 @@
 #include "front/qt/childwin.h"
 #include "front/qt/dialog.h"
 #include "front/qt/frame.h"
+#include "front/qt/desktop.h"
+#include "front/qt/services25.h"
 #include "front/qt/qt_front.h"
 #include "front/qt/settings.h"
 #include "win/display/protocol.h"
@@ -24,7 +26,6 @@ struct ScreenDriverState {
     int caretHides = 0;
     int tabWidth = 8;
     bool wholeRunTranslation = false;
-    std::string clipboard;   // collected by opcode 59
     std::size_t lengthWord = 0;   // the list's length, as DL_SET_LENGTH leaves it
     int depth = 0;                // lists being run
 };
@@ -54,6 +55,7 @@ void InputMode(int mode) {
         if (busy) ++g_screen.caretHides;
         g_screen.busyShown = busy;
         if (f) f->SetBusy(busy);
+        GUI_ToolbarBusy(busy);
     }
 }
 
@@ -109,13 +111,23 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
         case DL_STATUS: {
             DlStatusField s;
             DL_ReadStatusField(r, s);
-            if (f && s.part == 0) f->SetStatusText(s.text);
+            GUI_StatusField(s);
+            return true;
+        }
+        case DL_PROGRESS: {
+            DlProgress p;
+            DL_ReadProgress(r, p);
+            GUI_StatusProgress(p);
             return true;
         }
         case DL_CREATE_CHILD: {
             DlChildWindow c;
             DL_ReadChildWindow(r, c);
-            if (f && !r.bad) f->CreateCellWindow(c);
+            if (f && !r.bad) {
+                if (GUI_IsEditChild(c)) GUI_CreateEditChild(c);
+                else f->CreateCellWindow(c);
+                GUI_RefreshWindowMenu();
+            }
             break;
         }
         case DL_CONTENTS: {
@@ -132,7 +144,8 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
         }
         case DL_CLOSE_CHILD: {
             const int slot = r.U8();
-            if (f) f->CloseCellWindow(slot);
+            if (!GUI_CloseEditChild(slot) && f) f->CloseCellWindow(slot);
+            GUI_RefreshWindowMenu();
             break;
         }
         case DL_COMMAND_LINE: {
@@ -166,7 +179,7 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
             return true;
         }
         case DL_CLIPBOARD_COPY:
-            QGuiApplication::clipboard()->setText(QString::fromStdString(r.Text()));
+            GUI_CopyToClipboard(r.Text());
             break;
         case DL_WINDOW_STATE: {
             DlWindowState s;
@@ -176,7 +189,7 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
         }
         case DL_PASTE:
             r.Skip(r.Left());
-            GUI_PostKeyFind(0, 7, QGuiApplication::clipboard()->text().toStdString(), "");
+            GUI_PasteClipboard();
             break;
         case DL_CAPTION: {
             const std::string caption = r.Text();
@@ -193,7 +206,7 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
         case DL_CLIPBOARD_DATA: {
             DlByteText t;
             DL_ReadByteText(r, t);
-            g_screen.clipboard = t.value ? g_screen.clipboard + t.text : t.text;
+            GUI_CollectClipboardText(t.value, t.text);
             break;
         }
         case DL_FLASH:
@@ -274,8 +287,50 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
         }
         case DL_STATUS_TEXT: {
             const std::string text = r.Text();
-            if (f) f->SetStatusText(text);
+            GUI_StatusMessage(text, 1);
             GUI_RequestStatusEvent();
+            break;
+        }
+        case DL_MENU:
+            GUI_BuildMenu(r);
+            break;
+        case DL_PAGE_LIST:
+            GUI_BuildPageMenu(r);
+            break;
+        case DL_FILE_HISTORY:
+            GUI_SetRecentFiles(r);
+            return true;
+        case DL_TOOLBAR:
+            GUI_BuildToolbar(r);
+            break;
+        case DL_TOOLBAR_SHOWN: {
+            const int toolbar = r.U8();
+            GUI_ShowBars(toolbar, r.U8());
+            break;
+        }
+        case DL_FILE_DIALOG:
+            GUI_RequestModal(r);
+            break;
+        case DL_PDF_HELP:
+            GUI_ShowPdfTopic(r.Text());
+            break;
+        case DL_EDITOR: {
+            DlEditor e;
+            DL_ReadEditor(r, e);
+            if (!r.bad) GUI_EditChildOperation(e);
+            break;
+        }
+        case DL_WINDOW_SOFTKEYS: {
+            const int slot = r.U8();
+            std::vector<DlEntry> keys;
+            DL_ReadSoftkeys(r, keys);
+            if (GUI_HasEditChild(slot)) GUI_SetSoftButtons(slot, keys);
+            return true;
+        }
+        case DL_DRAG_TEXT: {
+            DlByteText t;
+            DL_ReadByteText(r, t);
+            GUI_StartDrag(t.text);
             break;
         }
         default: {
@@ -296,6 +351,9 @@ bool Opcode(DlReader& r, int op, std::uint8_t* reply) {
 
 void GUI_RunDisplayList(const std::uint8_t* request, std::uint8_t* reply) {
     const std::size_t n = HOST_GetU16(request);
+    // The core asks for an edit child's text and then sends lists until it has come: the next
+    // list sends it.
+    GUI_RunEditTextTransfer();
     if (n == 0) {
         g_screen.listComplete = true;
         EmptyReply(reply);

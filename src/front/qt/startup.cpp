@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "front/headless/gui.h"
 #include "front/qt/frame.h"
+#include "front/qt/desktop.h"
 #include "front/qt/linux_answers.h"
 #include "front/qt/childwin.h"
 #include "front/qt/dialog.h"
@@ -52,7 +53,14 @@ void GUI_ResetFrontEnd() {
     GUI_ResetDataAreas();
     GUI_ResetScrollParts();
     GUI_ResetDialogs();
+    GUI_ResetEditChildren();
+    GUI_ResetMenus();
     GUI_DestroyFrame();
+    GUI_ResetToolbar();
+    GUI_ResetStatusBar();
+    GUI_ResetModal();
+    GUI_ResetShell();
+    GUI_ResetClipboard();
     GUI_ResetSettings();
     GUI_ResetScreenDriver();
     GUI_ResetPump();
@@ -72,8 +80,9 @@ void GUI_Register() {
     f.drainMessages = GUI_DrainMessages;
     f.killWaitTimers = GUI_KillWaitTimers;
     f.runPendingModal = GUI_RunPendingModal;
-    // Programs are started as the headless front end starts them.
-    f.runProgram = ::GUI_RunProgram;
+    // Programs start from their own words, without a shell; spawned programs as the headless
+    // front end starts them.
+    f.runProgram = GUI_RunProgram;
     f.spawn = ::GUI_Spawn;
     f.getModulePath = ::GUI_GetModulePath;
     f.screenDriver = GUI_ScreenDriver;

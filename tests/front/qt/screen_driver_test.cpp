@@ -2,6 +2,7 @@
 #include <QStatusBar>
 
 #include "front/qt/cmdline.h"
+#include "front/qt/desktop.h"
 #include "qt_fixture.h"
 
 using qttest::QtFront;
@@ -218,7 +219,8 @@ TEST_F(QtFront, StatusTextRequestsTheStatusEventAtTheNextWait) {
     Frame();
     HOST_SetLinkErrorFlag(false);
     Run({DL_STATUS_TEXT, 'o', 'k', 0});
-    EXPECT_EQ(qtfe::GUI_Frame()->statusBar()->currentMessage(), "ok");
+    EXPECT_EQ(qtfe::GUI_StatusFieldText(0), "ok");
+    EXPECT_EQ(qtfe::GUI_StatusFieldStyle(0), 1);
     EXPECT_TRUE(qttest::Posted().empty());
     qtfe::GUI_RunPendingModal();
     ASSERT_EQ(qttest::Posted().size(), 1u);

@@ -97,6 +97,11 @@ TEST_F(QtFront, DemoSessionUnderAVirtualDisplay) {
     EXPECT_TRUE(ShowsText(history, "AREA"));
     EXPECT_TRUE(ShowsText(area, "hello qt"));
     EXPECT_FALSE(ShowsText(area, "HISTory"));
+    // ClipSTOre put the whole settings script on the X clipboard.
+    if (Have("xclip")) {
+        const std::string clip = qttest::Read(out / "clip.txt");
+        EXPECT_NE(clip.find("ENDDO"), std::string::npos) << clip;
+    }
 }
 
 TEST_F(QtFront, FormValueReachesTheScriptUnderAVirtualDisplay) {

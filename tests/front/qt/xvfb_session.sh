@@ -19,6 +19,9 @@ sleep 0.5
 typeline() { xdotool type --delay 15 "$1"; xdotool key Return; sleep 1; }
 typeline "AREA"
 typeline 'PRINT "hello qt"'
+# The settings go to the clipboard, which another X client reads while the program holds it.
+typeline "ClipSTOre"
+if command -v xclip >/dev/null; then timeout 5 xclip -o -selection clipboard >"$out/clip.txt" 2>&1; fi
 xwininfo -root -tree >"$out/tree.txt"
 xwd -root -silent -out "$out/area.xwd"
 # The history window cascades over the area window.

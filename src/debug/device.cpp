@@ -230,6 +230,16 @@ const FunctionEntry* Functions() {
     return g_functions;
 }
 
+}  // namespace
+
+void EMU_SetSymbolFunctions(ParFunctionHandler symbol, ParFunctionHandler segment) {
+    const FunctionEntry* base = PAR_GeneralBaseTable();
+    g_functions[0].handler = symbol ? symbol : base[0].handler;
+    g_functions[2].handler = segment ? segment : base[2].handler;
+}
+
+namespace {
+
 // ---- Commands and hooks ------------------------------------------------------------------------
 
 int ResetCommand(CommandValue value) {

@@ -61,6 +61,15 @@ void ReadOrRaise(int ok) {
     if (!ok) EMU_RaiseError();
 }
 
+// An enabled program breakpoint whose break instruction is in target memory at the address.
+bool WrittenSoftBreakAt(std::uint32_t offset) {
+    for (const BreakpointRecord* b : EMU_MainBreakpointList().sorted) {
+        if (!(b->types & BP_PROGRAM) || (b->options & BPO_DISABLED)) continue;
+        if ((b->state & BPS_SOFT) && (b->state & BPS_WRITTEN) && b->start.offset == offset) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::int64_t EMU_NextInstructionAddress(const std::uint8_t* code, std::uint32_t pc, const RegisterBlock& regs,
@@ -157,7 +166,20 @@ void EMU_ClassifyStop(int) {
         EMU_State().hitKind = g_ss.stopKind;
         return;
     }
-    LINK_ClassifyStopAtAddress(LINK_Registers(0).w[REG_XPC], 0);
+    // A software breakpoint's break instruction runs before the target stops, so the PC is past
+    // it: the stop is on the breakpoint, and the PC goes back onto the breakpoint's address.
+    RegisterBlock& r = LINK_Registers(0);
+    const std::uint32_t pc = r.w[REG_XPC];
+    const int length = EMU_BreakOpcodeLength();
+    if (length != 0 && WrittenSoftBreakAt(pc - static_cast<std::uint32_t>(length)) &&
+        LINK_ClassifyStopAtAddress(pc - static_cast<std::uint32_t>(length), 0)) {
+        const std::uint32_t at = pc - static_cast<std::uint32_t>(length);
+        r.w[REG_PC] = at;
+        LINK_DeriveRegisterViews(r);
+        LINK_WriteRegisterValue(0, REG_XPC, 0xFFFFFFFFu, at);
+        return;
+    }
+    LINK_ClassifyStopAtAddress(pc, 0);
 }
 
 int EMU_OnchipStepMoved() { return 0; }

@@ -4,12 +4,15 @@
 
 #include "core/reset.h"
 #include "debug/asm_commands.h"
+#include "debug/device.h"
 #include "sym/sym.h"
+#include "sym/sym_function.h"
 #include "sym/sym_target.h"
 
 void SYM_Register() {
     SYM_Init();
     SYM_UseDebuggerTarget();
+    EMU_SetSymbolFunctions(SYM_SymbolFunction, nullptr);
     AsmLabelSink labels;
     labels.add = SYM_AddUserLabel;
     labels.finish = SYM_FinishUserSymbols;

@@ -15,6 +15,7 @@ struct OnchipUnitState {
     int armed = 0;
     std::uint32_t lastHitAddress = 0, lastHitUnit = 0;
     std::size_t simulatorCount = 0;
+    bool accessHit = false;  // a simulated access met a data breakpoint since the last go
     int conversion = 0;
     OnchipRoutine testRoutine = nullptr;
     bool testRoutineSet = false;
@@ -173,6 +174,7 @@ int EMU_OnchipUnitSimulator(BreakpointRecord**, int mode, int*) {
         g_oc.simulatorCount = 0;
         return 1;
     }
+    g_oc.accessHit = false;
     std::uint32_t unit = 0;
     for (BreakpointRecord* r : list.sorted) {
         if (!(r->types & (BP_READ | BP_WRITE))) return -1;
@@ -223,6 +225,7 @@ int EMU_MatchAccessBreakpoint(std::uint32_t address, std::uint32_t value, std::u
         if (!hit) continue;
         std::uint32_t c = r->start.offset > address ? r->start.offset : address;
         g_oc.lastHitAddress = c;
+        g_oc.accessHit = true;
         g_oc.lastHitUnit = 0;
         for (const BreakpointRecord* o : EMU_OnchipPlanList().sorted) {
             if ((o->types & wanted) && o->start.offset <= c && o->end.offset >= c) {
@@ -237,6 +240,7 @@ int EMU_MatchAccessBreakpoint(std::uint32_t address, std::uint32_t value, std::u
 
 std::uint32_t EMU_OnchipLastHitAddress() { return g_oc.lastHitAddress; }
 std::uint32_t EMU_OnchipLastHitUnit() { return g_oc.lastHitUnit; }
+bool EMU_OnchipAccessHit() { return g_oc.accessHit; }
 int& EMU_OnchipConversion() { return g_oc.conversion; }
 
 OnchipRoutine EMU_OnchipRoutine() {

@@ -27,6 +27,8 @@ int EMU_RangeToMask(const BreakpointRecord& record, std::uint32_t* mask);
 int EMU_MatchAccessBreakpoint(std::uint32_t address, std::uint32_t value, std::uint32_t length, int isWrite);
 std::uint32_t EMU_OnchipLastHitAddress();
 std::uint32_t EMU_OnchipLastHitUnit();
+// Whether a simulated access hit a data breakpoint since the simulator unit was last armed.
+bool EMU_OnchipAccessHit();
 // TRONCHIP.CONV: ranges a unit cannot serve are converted instead of refused.
 int& EMU_OnchipConversion();
 

@@ -6,6 +6,7 @@
 #include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "debug/go.h"
+#include "debug/onchip.h"
 #include "debug/system.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
@@ -179,7 +180,8 @@ void EMU_ClassifyStop(int) {
         LINK_WriteRegisterValue(0, REG_XPC, 0xFFFFFFFFu, at);
         return;
     }
-    LINK_ClassifyStopAtAddress(pc, 0);
+    // The simulator stops right after an access that met a data breakpoint.
+    LINK_ClassifyStopAtAddress(pc, EMU_OnchipAccessHit() ? EMU_OnchipLastHitAddress() : 0);
 }
 
 int EMU_OnchipStepMoved() { return 0; }

@@ -106,7 +106,9 @@ protected:
                 l += "\nWAIT !STATE.RUN() 2.s";
             script += l + "\n";
         }
-        dir.Write("c.zq7", "RXN=SIM\n\n");
+        // The display's model goes to screen.txt when the program ends: its first line is the
+        // state line as the last command left it.
+        dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
         Result r = RunZq7(dir, {"-c", "c.zq7"}, script + "QUIT\n");
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         ASSERT_NE(r.out.find("(COFF) loaded."), std::string::npos) << r.out;
@@ -127,6 +129,12 @@ protected:
         s >> run;
         if (running) *running = run == "TRUE";
         return v;
+    }
+    std::string StateLine() const {
+        std::istringstream in(Read(dir.path / "screen.txt"));
+        std::string first;
+        std::getline(in, first);
+        return first;
     }
     std::uint32_t Pc(const std::string& name) const { return Seen(name)[0]; }
     std::uint32_t Reg(const std::string& name, int n) const { return Seen(name)[1 + n]; }
@@ -231,6 +239,16 @@ TEST_P(RunControl, GoToAnAddressLeavesNoBreakpointBehind) {
     EXPECT_EQ(Reg("s", 2), 16u);   // s, loaded for the return
     // The temporary breakpoint went with the stop: a plain Go from the start runs to the end.
     EXPECT_EQ(Pc("end"), o.After(o.Sym("start"), "sleep")) << Context();
+}
+
+// The state line tells a breakpoint's stop from an access's.
+TEST_P(RunControl, StateLineOfTheStop) {
+    Run("Break.Set loop\nGo\nSCREEN\n");
+    EXPECT_NE(StateLine().find("stopped at breakpoint"), std::string::npos) << StateLine();
+    Dir other;
+    std::swap(dir.path, other.path);
+    Run("Break.Set counter /Write\nGo\nSCREEN\n");
+    EXPECT_NE(StateLine().find("stopped by r/w break"), std::string::npos) << StateLine();
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, RunControl,

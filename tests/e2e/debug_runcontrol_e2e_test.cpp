@@ -232,6 +232,31 @@ TEST_P(RunControl, WriteBreakpointStopsBehindTheWritingInstruction) {
     EXPECT_EQ(Reg("end", 0), 16u);
 }
 
+TEST_P(RunControl, ReadBreakpointStopsBehindTheReadingInstruction) {
+    Run("Break.Set last /Read\nGo\n?r\nGo\n?end\n");
+    // main reads last back for its result: the stop follows that move, with the value in R2.
+    const std::uint32_t read = o.At(o.Line(35), "mov.w");
+    EXPECT_EQ(Pc("r"), o.After(read, "mov.w")) << Context();
+    EXPECT_EQ(Reg("r", 2), 16u);
+    // The write of last before it did not stop; nothing reads it afterwards.
+    EXPECT_EQ(Pc("end"), o.After(o.Sym("start"), "sleep")) << Context();
+}
+
+// Breakpoints stored as a script come back with DO: the same stops in the same order.
+TEST_P(RunControl, StoredBreakpointsReplay) {
+    Run("Break.Set \\\\runctl\\runctl\\25\nBreak.Set counter /Write\nBreak.Set odd /DISable\n"
+        "STOre b.cmm Break\nBreak.Delete\nSTOre none.cmm Break\nDO b.cmm\nSTOre again.cmm Break\n"
+        "Go\n?line\nGo\n?write\n");
+    const std::string stored = Read(dir.path / "b.cmm");
+    EXPECT_EQ(Read(dir.path / "again.cmm").substr(Read(dir.path / "again.cmm").find('\n')),
+              stored.substr(stored.find('\n')));
+    EXPECT_NE(stored.find("/DISABLE"), std::string::npos) << stored;
+    EXPECT_EQ(Read(dir.path / "none.cmm").find("B.S"), std::string::npos);
+    // The disabled breakpoint at odd does not stop; the line of the first pass and then its write do.
+    EXPECT_EQ(Pc("line"), o.Line(25)) << Context() << stored;
+    EXPECT_EQ(Pc("write"), o.After(o.Line(25), "@0x")) << Context();
+}
+
 TEST_P(RunControl, GoToAnAddressLeavesNoBreakpointBehind) {
     const std::uint32_t behind = o.Line(28);
     Run("Go " + Hex(behind) + "\n?go\nStep\n?s\nRegister.Set PC _start\nGo\n?end\n");

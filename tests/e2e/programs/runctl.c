@@ -1,5 +1,5 @@
-/* A program to run under the debugger: calls nested three deep, a loop, and a global that the
-   loop writes on every pass. main returns 16 (the sum of 2i + 1 for i = 0..3). */
+/* A program to run under the debugger: calls nested three deep, a loop writing a global on every
+   pass, and a global read back. main returns 16 (the sum of 2i + 1 for i = 0..3). */
 
 int counter;
 int last;
@@ -32,5 +32,5 @@ int main(void)
 {
     int r = loop(4);
     last = r;
-    return r;
+    return last;
 }

@@ -144,7 +144,8 @@ protected:
 // The PC after the program's end: main returned into the start-up code, which sleeps.
 TEST_P(RunControl, BreakpointsAtAFunctionAndALineStopOnThem) {
     Run("Break.Set odd\nGo\n?f1\nGo\n?f2\n"
-        "Break.Delete\nBreak.Set \\runctl\\25\nGo\n?l1\nGo\n?l2\n"
+        "Break.Delete\nBreak.Set \\runctl\\25\nGo\n?l1\n"
+        "PRINT \"@frame \" ADDRESS.OFFSET(s) \" \" ADDRESS.OFFSET(i) \" \" REGISTER(R6) \" 0 x\"\nGo\n?l2\n"
         "Break.Set \\\\runctl\\runctl\\28\nBreak.Delete \\runctl\\25\nGo\n?l3\n"
         "Break.Delete\nGo\n?end\n");
     // odd is called with i = 0, 1, ...: the first stop has 0 in R0, the second 1.
@@ -155,6 +156,10 @@ TEST_P(RunControl, BreakpointsAtAFunctionAndALineStopOnThem) {
     // The line of "counter = i" after each pass's call: s is kept on the frame, i in R2.
     EXPECT_EQ(Pc("l1"), o.Line(25)) << Context();
     EXPECT_EQ(Pc("l2"), o.Line(25));
+    // The loop's locals live in its frame: s and i below the frame pointer, as the code has them.
+    const std::vector<std::uint32_t> frame = Seen("frame");
+    EXPECT_EQ(frame[0], frame[2] - 4) << Context();
+    EXPECT_EQ(frame[1], frame[2] - 6);
     // Its breakpoint deleted, the next stop is behind the loop, with the program's whole path.
     EXPECT_EQ(Pc("l3"), o.Line(28)) << Context();
     // Without breakpoints the program ends: main returns 16 into the start-up code's sleep.

@@ -239,8 +239,9 @@ const FunctionEntry* Functions() {
 }  // namespace
 
 void EMU_SetSymbolFunctions(ParFunctionHandler symbol, ParFunctionHandler segment) {
-    g_functions[0].handler = symbol;
-    g_functions[2].handler = segment;
+    const FunctionEntry* base = PAR_GeneralBaseTable();
+    g_functions[0].handler = symbol ? symbol : base[0].handler;
+    g_functions[2].handler = segment ? segment : base[2].handler;
 }
 
 namespace {

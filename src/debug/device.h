@@ -8,6 +8,10 @@ struct ModuleDescriptor;
 struct CommandEntry;
 
 ModuleDescriptor* EMU_DebuggerDescriptor();
+// The symbol and segment readers of the debugger's expression functions (first and third record of
+// its table): the symbol database's once it is wired, the general table's "no symbols" before.
+void EMU_SetSymbolFunctions(void (*symbol)(void* result, void* const* args),
+                            void (*segment)(void* result, void* const* args));
 
 void EMU_ModuleInit();
 void EMU_PollWhileRunning(int flag);

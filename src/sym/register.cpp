@@ -4,14 +4,15 @@
 
 #include "core/reset.h"
 #include "debug/asm_commands.h"
+#include "debug/device.h"
 #include "sym/sym.h"
-#include "sym/sym_exprfn.h"
+#include "sym/sym_function.h"
 #include "sym/sym_target.h"
 
 void SYM_Register() {
     SYM_Init();
     SYM_UseDebuggerTarget();
-    SYM_InstallExpressionReaders();
+    EMU_SetSymbolFunctions(SYM_SymbolFunction, SYM_SegmentFunction);
     AsmLabelSink labels;
     labels.add = SYM_AddUserLabel;
     labels.finish = SYM_FinishUserSymbols;

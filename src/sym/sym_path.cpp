@@ -203,9 +203,17 @@ SymbolItem* SYM_ResolvePath(const char* text) {
         SymbolItem* m = findModule(comps[1], program);
         if (!m) return nullptr;
         if (comps.size() == 2) return m;
+        // A line number after an explicit module is a line of the module's source, as in the
+        // one-backslash form (not one relative to the module's first line).
         if (AllDigits(comps[2].text)) {
-            x = m;
-            return RelativeLine(x, comps, 2);
+            int column = -1;
+            if (comps.size() > 3) {
+                if (!AllDigits(comps[3].text) || comps.size() > 4) return Fail("##sym_syntax", comps[3].column);
+                if (SYM_LineMode()) column = std::stoi(comps[3].text);
+            }
+            LineRecord* r = SYM_LineInModule(std::stoi(comps[2].text), column, static_cast<SymbolModule*>(m));
+            s.lineResult = r;
+            return Fail(r ? "##sym_isline" : "##sym_lnotfnd", comps[2].column);
         }
         x = belowModule(comps[2], m);
         if (!x) return nullptr;

@@ -208,12 +208,8 @@ TEST_P(RunControl, GoReturnStopsAtTheExitAndGoUpInTheCaller) {
     const std::uint32_t callOdd = o.At(o.Sym("loop"), "jsr");
     EXPECT_EQ(Pc("back"), o.After(callOdd, "jsr"));
     EXPECT_EQ(Pc("twice"), o.Sym("twice"));
-    // The loaded frame descriptions of the 24-bit classes do not mark their calls' 4-byte return
-    // addresses yet, so their frames are not unwound: Go.Up is checked on the 16-bit class.
-    if (std::string(GetParam().name) == "h8300") {
-        const std::uint32_t callTwice = o.At(o.Sym("odd"), "jsr");
-        EXPECT_EQ(Pc("up"), o.After(callTwice, "jsr")) << Context();
-    }
+    const std::uint32_t callTwice = o.At(o.Sym("odd"), "jsr");
+    EXPECT_EQ(Pc("up"), o.After(callTwice, "jsr")) << Context();
 }
 
 TEST_P(RunControl, WriteBreakpointStopsBehindTheWritingInstruction) {

@@ -308,7 +308,8 @@ void AddFunctionSymbol(const Entry& e, HllType* type, std::uint8_t itemClass) {
     auto* frame = static_cast<FunctionFrameInfo*>(SYM_Alloc(sizeof(FunctionFrameInfo)));
     *frame = FunctionFrameInfo{};
     frame->useMask = SYM_Hooks().cpuIs32Bit() ? 255 : 0xFF00;
-    frame->flags = (s.flags & COFF_ER7) ? 0x21 : 0x40A1;
+    // The wide CPUs push 4-byte return addresses: their frames are far.
+    frame->flags = ((s.flags & COFF_ER7) ? 0x21u : 0x40A1u) | (SYM_Hooks().cpuIs32Bit() ? FRAME_FAR : 0u);
     fn->frame = frame;
     fn->lineBase = NewLineBase();
     fn->lineBase->firstLine = e.value;

@@ -458,6 +458,13 @@ struct SymIndex {
     // start, SYM_LINE_READY when its source exists and needs no reading: lookups then decide
     // without touching the record.
     std::uint8_t* lineFlags;
+    // Address-ordered indexes of many entries: the first slot of each bucket of 2^radixShift
+    // addresses from radixBase (the first key) on, radixCount buckets and the count behind them, so
+    // that a lookup starts within a few keys of its slot (null for small indexes).
+    std::uint32_t* radix = nullptr;
+    std::uint32_t radixBase = 0;
+    std::uint32_t radixShift = 0;
+    std::uint32_t radixCount = 0;
 };
 inline constexpr std::uint8_t SYM_LINE_UNTIL_NEXT = 1;
 inline constexpr std::uint8_t SYM_LINE_READY = 2;

@@ -131,3 +131,36 @@ void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail) {
     for (int i = 8; i < 12; ++i) l = (l << 8) | (i < length ? g_ranks.fold[static_cast<std::uint8_t>(name[i])] : 0);
     *tail = l;
 }
+
+std::uint64_t SYM_FoldedNameHash(const char* name, int length) {
+    const std::uint8_t* f = g_ranks.fold;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(name);
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(length);
+    // Eight folded characters to a word, one multiplication per word.
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const std::uint64_t w = static_cast<std::uint64_t>(f[p[i]]) | static_cast<std::uint64_t>(f[p[i + 1]]) << 8 |
+                                static_cast<std::uint64_t>(f[p[i + 2]]) << 16 | static_cast<std::uint64_t>(f[p[i + 3]]) << 24 |
+                                static_cast<std::uint64_t>(f[p[i + 4]]) << 32 | static_cast<std::uint64_t>(f[p[i + 5]]) << 40 |
+                                static_cast<std::uint64_t>(f[p[i + 6]]) << 48 | static_cast<std::uint64_t>(f[p[i + 7]]) << 56;
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    if (i < length) {
+        std::uint64_t w = 0;
+        for (int k = 0; i + k < length; ++k) w |= static_cast<std::uint64_t>(f[p[i + k]]) << (8 * k);
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+    }
+    // Murmur's finaliser spreads every character into the high bits (the tag) and the low (the place).
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+bool SYM_FoldedEqual(const char* a, int na, const char* b, int nb) {
+    if (na != nb) return false;
+    for (int i = 0; i < na; ++i)
+        if (g_ranks.fold[static_cast<std::uint8_t>(a[i])] != g_ranks.fold[static_cast<std::uint8_t>(b[i])]) return false;
+    return true;
+}

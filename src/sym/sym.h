@@ -474,6 +474,9 @@ enum SymIndexKind {
     SYM_IX_FUNCTIONS, SYM_IX_NAMES, SYM_IX_COUNT
 };
 const SymIndex& SYM_GetIndex(SymIndexKind kind);
+// The bytes an index takes: its entries and every array kept beside them (keys, sampled keys,
+// bucket table, line flags; for the name index its hash).
+std::size_t SYM_IndexBytes(SymIndexKind kind);
 std::uint32_t SYM_NamedTypeCount();
 SymbolItem* SYM_FirstLocal();
 bool SYM_IndexNotReady();

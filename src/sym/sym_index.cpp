@@ -242,7 +242,7 @@ void BuildNameHash(SymState& s) {
     const auto runs = static_cast<std::uint32_t>(starts.size());
     std::uint32_t bits = 1;
     while ((1ull << bits) <= ix.count) ++bits;  // slot + 1 up to count fits
-    const std::uint32_t size = runs + runs / 3 + 16;
+    const std::uint32_t size = (runs + runs / 3 + 2 * SYM_NAME_HASH_GROUP) / SYM_NAME_HASH_GROUP * SYM_NAME_HASH_GROUP;
     s.nameHash = static_cast<std::uint32_t*>(BigAlloc(sizeof(std::uint32_t) * size));
     if (!s.nameHash) MEM_FailOutOfMemory();
     std::memset(s.nameHash, 0, sizeof(std::uint32_t) * size);
@@ -250,10 +250,9 @@ void BuildNameHash(SymState& s) {
     s.nameSlotBits = bits;
     for (std::uint32_t r = 0; r < runs; ++r) {
         const std::uint64_t h = hashes[r];
-        std::uint32_t at = static_cast<std::uint32_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(h)) * size) >> 32);
-        const std::uint32_t tag = static_cast<std::uint32_t>(h >> (32 + bits)) << bits;
+        std::uint32_t at = SYM_NameHashHome(h, size);
         while (s.nameHash[at]) at = at + 1 == size ? 0 : at + 1;
-        s.nameHash[at] = tag | (starts[r] + 1);
+        s.nameHash[at] = SYM_NameHashTag(h, bits) | (starts[r] + 1);
     }
 }
 
@@ -279,6 +278,17 @@ void SYM_IndexReset() {
 }
 
 const SymIndex& SYM_GetIndex(SymIndexKind kind) { return SYM_State().index[kind]; }
+std::size_t SYM_IndexBytes(SymIndexKind kind) {
+    const SymState& s = SYM_State();
+    const SymIndex& ix = s.index[kind];
+    std::size_t n = ix.items == g_empty ? 0 : sizeof(void*) * (ix.count + 1);
+    if (ix.keys) n += sizeof(std::uint32_t) * (ix.count + 1);
+    if (ix.top) n += sizeof(std::uint32_t) * (ix.topCount + 1);
+    if (ix.radix) n += sizeof(std::uint32_t) * (ix.radixCount + 1);
+    if (ix.lineFlags) n += ix.count + 1;
+    if (kind == SYM_IX_NAMES && s.nameHash) n += sizeof(std::uint32_t) * s.nameHashSize;
+    return n;
+}
 std::uint32_t SYM_NamedTypeCount() { return SYM_State().namedTypes; }
 SymbolItem* SYM_FirstLocal() { return SYM_State().firstLocal; }
 bool SYM_IndexNotReady() { return SYM_State().indexNotReady; }

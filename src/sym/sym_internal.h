@@ -109,6 +109,16 @@ void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail);
 std::uint64_t SYM_FoldedNameHash(const char* name, int length);
 // Equal folded characters.
 bool SYM_FoldedEqual(const char* a, int na, const char* b, int nb);
+// The name hash's entries come in groups of eight (half a cache line), searched a group at a time;
+// a name's first place is the start of the group its hash picks, its tag the hash's high bits.
+inline constexpr std::uint32_t SYM_NAME_HASH_GROUP = 8;
+inline std::uint32_t SYM_NameHashHome(std::uint64_t hash, std::uint32_t size) {
+    const std::uint64_t groups = size / SYM_NAME_HASH_GROUP;
+    return static_cast<std::uint32_t>((static_cast<std::uint32_t>(hash) * groups) >> 32) * SYM_NAME_HASH_GROUP;
+}
+inline std::uint32_t SYM_NameHashTag(std::uint64_t hash, std::uint32_t slotBits) {
+    return static_cast<std::uint32_t>(hash >> (32 + slotBits)) << slotBits;
+}
 // Last slot whose key is not above the address; count when none.
 std::uint32_t SYM_SearchKeys(const std::uint32_t* keys, std::uint32_t count, std::uint32_t address);
 std::uint32_t SYM_SearchIndex(const SymIndex& ix, std::uint32_t address);

@@ -60,6 +60,10 @@ std::uint32_t SYM_SearchIndex(const SymIndex& ix, std::uint32_t address) {
         if (b >= ix.radixCount) return ix.count - 1;
         // The slots of the bucket; the one before them starts below it, so not above the address.
         const std::uint32_t lo = ix.radix[b], hi = ix.radix[b + 1];
+        // The slot is usually within a few entries of the bucket's first: what every caller reads of
+        // it next loads while the keys are compared.
+        __builtin_prefetch(ix.items + lo);
+        if (ix.lineFlags) __builtin_prefetch(ix.lineFlags + lo);
         if (lo == hi || ix.keys[lo] > address) return lo - 1;
         return SearchRange(ix, lo, hi, address);
     }
@@ -226,8 +230,10 @@ LineRecord* SYM_FindLine(std::uint32_t address, int* count, int limit) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::uint32_t slot = 0;
         bool taken = false;
-        if (s.lineCursorValid && s.lineCursor < ix.count) {
-            const std::uint32_t c = s.lineCursor;
+        // The cursor's record or the next one, for an address below the start after them (else the
+        // search answers, as it does for every address the cursor cannot decide).
+        const std::uint32_t c = s.lineCursor;
+        if (s.lineCursorValid && c < ix.count && ix.keys[c] <= address && (c + 2 >= ix.count || address < ix.keys[c + 2])) {
             if (ix.keys[c] != 0 && ix.keys[c] <= address && SlotHolds(ix, c, address)) {
                 slot = c;
                 taken = true;

@@ -1,5 +1,8 @@
 // Name search over the name index (CASE, PREFIX and POSTFIX rules) and the choice among equal names.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sym/sym_internal.h"
 
@@ -54,27 +57,53 @@ int CompareSlot(const Search& q, std::uint32_t slot) {
     return CompareItem(q, static_cast<const SymbolItem*>(SYM_State().index[SYM_IX_NAMES].items[slot]), false);
 }
 
+// The hash's entries for the hash, group by group, until accept answers true for a slot (that slot)
+// or a group has a free entry (count). An entry lies at the first free place from its group's start
+// on when it is made, so a group with a free place ends the search.
+template <class Accept>
+std::uint32_t ProbeNameHash(std::uint64_t hash, Accept accept) {
+    const SymState& s = SYM_State();
+    const std::uint32_t* table = s.nameHash;
+    const std::uint32_t size = s.nameHashSize, bits = s.nameSlotBits;
+    const std::uint32_t slotMask = (1u << bits) - 1;  // bits < 29
+    const std::uint32_t tag = SYM_NameHashTag(hash, bits);
+    for (std::uint32_t g = SYM_NameHashHome(hash, size);; g = g + SYM_NAME_HASH_GROUP == size ? 0 : g + SYM_NAME_HASH_GROUP) {
+        unsigned match = 0, empty = 0;
+#if defined(__SSE2__)
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(table + g));
+        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(table + g + 4));
+        const __m128i high = _mm_set1_epi32(static_cast<int>(~slotMask)), want = _mm_set1_epi32(static_cast<int>(tag));
+        const __m128i zero = _mm_setzero_si128();
+        match = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(a, high), want)))) |
+                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(b, high), want)))) << 4;
+        empty = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, zero)))) |
+                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, zero)))) << 4;
+#else
+        for (std::uint32_t k = 0; k < SYM_NAME_HASH_GROUP; ++k) {
+            if ((table[g + k] & ~slotMask) == tag) match |= 1u << k;
+            if (table[g + k] == 0) empty |= 1u << k;
+        }
+#endif
+        match &= ~empty;  // a zero tag matches free entries
+        for (; match; match &= match - 1) {
+            const std::uint32_t slot = (table[g + static_cast<std::uint32_t>(__builtin_ctz(match))] & slotMask) - 1;
+            if (accept(slot)) return slot;
+        }
+        if (empty) return s.index[SYM_IX_NAMES].count;
+    }
+}
+
 // The first slot of the run of names whose effective names (raw: whole names) fold equal to the
 // text, through the name hash; count when there is none.
 std::uint32_t RunStart(const char* text, int length, bool raw) {
-    const SymState& s = SYM_State();
-    const SymIndex& ix = s.index[SYM_IX_NAMES];
-    const std::uint64_t h = SYM_FoldedNameHash(text, length);
-    const std::uint32_t size = s.nameHashSize, bits = s.nameSlotBits;
-    const std::uint32_t slotMask = (1u << bits) - 1;  // bits < 28
-    const std::uint32_t tag = static_cast<std::uint32_t>(h >> (32 + bits)) << bits;
-    std::uint32_t at = static_cast<std::uint32_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(h)) * size) >> 32);
-    for (std::uint32_t e; (e = s.nameHash[at]) != 0; at = at + 1 == size ? 0 : at + 1) {
-        if ((e & ~slotMask) != tag) continue;
-        const std::uint32_t slot = (e & slotMask) - 1;
-        const auto* it = static_cast<const SymbolItem*>(ix.items[slot]);
+    void** items = SYM_State().index[SYM_IX_NAMES].items;
+    return ProbeNameHash(SYM_FoldedNameHash(text, length), [&](std::uint32_t slot) {
+        const auto* it = static_cast<const SymbolItem*>(items[slot]);
         const char* n = it->name;
         int len = it->nameLength, rank;
         if (!raw) SYM_EffectiveName(n, len, rank);
-        if (len == length && (std::memcmp(n, text, static_cast<std::size_t>(len)) == 0 || SYM_FoldedEqual(n, len, text, length)))
-            return slot;
-    }
-    return ix.count;
+        return len == length && (std::memcmp(n, text, static_cast<std::size_t>(len)) == 0 || SYM_FoldedEqual(n, len, text, length));
+    });
 }
 
 std::uint32_t LowerBound(const Search& q) {
@@ -86,6 +115,15 @@ std::uint32_t LowerBound(const Search& q) {
         std::uint32_t lo = RunStart(q.text, q.length, q.mode == kRaw);
         if (lo >= count || CompareItem(q, static_cast<const SymbolItem*>(s.index[SYM_IX_NAMES].items[lo]), true) >= 0)
             return lo;
+        // Without CASE the run's order (by case, then by the prefix or postfix) does not follow the
+        // comparison, which then ranks by the prefix or postfix alone: the first of the run that
+        // does not compare below.
+        const SymSettings& st = SYM_Settings();
+        if (!st.caseSensitive && q.mode != kRaw && (st.prefix || st.postfix)) {
+            while (++lo < count && CompareSlot(q, lo) < 0) {
+            }
+            return lo;
+        }
         // Within the run (usually a few names): gallop, then halve.
         std::uint32_t step = 1;
         while (lo + step < count && CompareSlot(q, lo + step) < 0) {
@@ -240,16 +278,22 @@ SymbolItem* SYM_FirstByName(const char* name, int applyRules) {
         // rules the stored names are compared whole, and the first of the typed name's run is the
         // name as typed.
         const int tlen = static_cast<int>(std::strlen(name));
-        const SymIndex& ix = s.index[SYM_IX_NAMES];
-        const std::uint32_t slot = RunStart(name, tlen, true);
-        if (slot < ix.count) {
-            auto* it = static_cast<SymbolItem*>(ix.items[slot]);
-            if (it->nameLength == tlen && std::memcmp(it->name, name, static_cast<std::size_t>(tlen)) == 0) {
-                s.attempt = 0;
-                s.nameCursor = slot;
-                s.nameCursorValid = true;
-                return it;
+        void** items = s.index[SYM_IX_NAMES].items;
+        SymbolItem* exact = nullptr;
+        const std::uint32_t slot = ProbeNameHash(SYM_FoldedNameHash(name, tlen), [&](std::uint32_t at) {
+            auto* it = static_cast<SymbolItem*>(items[at]);
+            if (it->nameLength != tlen) return false;
+            if (std::memcmp(it->name, name, static_cast<std::size_t>(tlen)) == 0) {
+                exact = it;
+                return true;
             }
+            return SYM_FoldedEqual(it->name, tlen, name, tlen);  // the run of the name, led by another case
+        });
+        if (exact) {
+            s.attempt = 0;
+            s.nameCursor = slot;
+            s.nameCursorValid = true;
+            return exact;
         }
     }
     return SYM_NextByName(name, applyRules);
@@ -287,6 +331,9 @@ SymbolItem* SYM_NextByName(const char* name, int applyRules) {
                     --len;
                 }
                 q = MakeSearch(st.prefix ? kPrefix : kRaw, t, len, rank, false);
+                // Without the rules a name is also accepted whole, prefix and all, which the hash of
+                // the names without their prefixes does not find.
+                if (st.prefix && !applyRules) q.useHash = false;
             } else {
                 int len = tlen;
                 bool post = false;

@@ -132,24 +132,47 @@ void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail) {
     *tail = l;
 }
 
+namespace {
+
+// Eight characters with their capital letters made small, eight at a time: two characters fold
+// equal exactly when they are equal so (the fold ranks tell the case of letters only apart).
+inline std::uint64_t Lower8(std::uint64_t w) {
+    constexpr std::uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
+    const std::uint64_t low7 = w & ~k80;
+    const std::uint64_t fromA = low7 + (0x80 - 'A') * k01;      // high bit: at least 'A'
+    const std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * k01;  // high bit: above 'Z'
+    const std::uint64_t upper = (fromA ^ pastZ) & ~w & k80;     // ASCII 'A'..'Z'
+    return w | (upper >> 2);
+}
+
+inline std::uint64_t Load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * 0x9FB21C651E98DF25ull;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
 std::uint64_t SYM_FoldedNameHash(const char* name, int length) {
-    const std::uint8_t* f = g_ranks.fold;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(name);
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(length);
-    // Eight folded characters to a word, one multiplication per word.
-    int i = 0;
-    for (; i + 8 <= length; i += 8) {
-        const std::uint64_t w = static_cast<std::uint64_t>(f[p[i]]) | static_cast<std::uint64_t>(f[p[i + 1]]) << 8 |
-                                static_cast<std::uint64_t>(f[p[i + 2]]) << 16 | static_cast<std::uint64_t>(f[p[i + 3]]) << 24 |
-                                static_cast<std::uint64_t>(f[p[i + 4]]) << 32 | static_cast<std::uint64_t>(f[p[i + 5]]) << 40 |
-                                static_cast<std::uint64_t>(f[p[i + 6]]) << 48 | static_cast<std::uint64_t>(f[p[i + 7]]) << 56;
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
-    if (i < length) {
-        std::uint64_t w = 0;
-        for (int k = 0; i + k < length; ++k) w |= static_cast<std::uint64_t>(f[p[i + k]]) << (8 * k);
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(length + 1);
+    if (length >= 8) {
+        int i = 0;
+        for (; i + 8 < length; i += 8) h = Mix(h, Lower8(Load8(name + i)));
+        h = Mix(h, Lower8(Load8(name + length - 8)));  // the last eight, overlapping the word before
+    } else if (length >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, name, 4);
+        std::memcpy(&b, name + length - 4, 4);
+        h = Mix(h, Lower8(static_cast<std::uint64_t>(a) | static_cast<std::uint64_t>(b) << 32));
+    } else if (length > 0) {
+        const auto* u = reinterpret_cast<const std::uint8_t*>(name);
+        h = Mix(h, Lower8(static_cast<std::uint64_t>(u[0]) | static_cast<std::uint64_t>(u[length / 2]) << 8 |
+                          static_cast<std::uint64_t>(u[length - 1]) << 16));
     }
     // Murmur's finaliser spreads every character into the high bits (the tag) and the low (the place).
     h ^= h >> 33;

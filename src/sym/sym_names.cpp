@@ -134,21 +134,13 @@ void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail) {
 
 namespace {
 
-// Eight characters with their capital letters made small, eight at a time: two characters fold
-// equal exactly when they are equal so (the fold ranks tell the case of letters only apart).
-inline std::uint64_t Lower8(std::uint64_t w) {
-    constexpr std::uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
-    const std::uint64_t low7 = w & ~k80;
-    const std::uint64_t fromA = low7 + (0x80 - 'A') * k01;      // high bit: at least 'A'
-    const std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * k01;  // high bit: above 'Z'
-    const std::uint64_t upper = (fromA ^ pastZ) & ~w & k80;     // ASCII 'A'..'Z'
-    return w | (upper >> 2);
-}
-
-inline std::uint64_t Load8(const char* p) {
+// Eight characters as the hash takes them: with the 0x20 bit set in each, so that the capital and
+// the small form of a letter (the only characters that fold equal) hash alike. A few characters of
+// the same bits but another fold (such as '[' and '{') meet too: the hash only places names.
+inline std::uint64_t Word(const char* p) {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
-    return w;
+    return w | 0x2020202020202020ull;
 }
 
 inline std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
@@ -162,23 +154,21 @@ std::uint64_t SYM_FoldedNameHash(const char* name, int length) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(length + 1);
     if (length >= 8) {
         int i = 0;
-        for (; i + 8 < length; i += 8) h = Mix(h, Lower8(Load8(name + i)));
-        h = Mix(h, Lower8(Load8(name + length - 8)));  // the last eight, overlapping the word before
+        for (; i + 8 < length; i += 8) h = Mix(h, Word(name + i));
+        h = Mix(h, Word(name + length - 8));  // the last eight, overlapping the word before
     } else if (length >= 4) {
         std::uint32_t a, b;
         std::memcpy(&a, name, 4);
         std::memcpy(&b, name + length - 4, 4);
-        h = Mix(h, Lower8(static_cast<std::uint64_t>(a) | static_cast<std::uint64_t>(b) << 32));
+        h = Mix(h, (static_cast<std::uint64_t>(a) | static_cast<std::uint64_t>(b) << 32) | 0x2020202020202020ull);
     } else if (length > 0) {
         const auto* u = reinterpret_cast<const std::uint8_t*>(name);
-        h = Mix(h, Lower8(static_cast<std::uint64_t>(u[0]) | static_cast<std::uint64_t>(u[length / 2]) << 8 |
-                          static_cast<std::uint64_t>(u[length - 1]) << 16));
+        h = Mix(h, (static_cast<std::uint64_t>(u[0]) | static_cast<std::uint64_t>(u[length / 2]) << 8 |
+                    static_cast<std::uint64_t>(u[length - 1]) << 16) | 0x202020u);
     }
-    // Murmur's finaliser spreads every character into the high bits (the tag) and the low (the place).
-    h ^= h >> 33;
+    // The high half (the tag) and the low (the place) both take every character.
     h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return h;
+    return h ^ (h >> 32);
 }
 
 bool SYM_FoldedEqual(const char* a, int na, const char* b, int nb) {

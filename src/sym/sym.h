@@ -361,6 +361,8 @@ FunctionRecord* SYM_AddFunction(const FunctionRecord* templ);
 SymbolItem* SYM_AddLocal(const SymbolItem* templ, const char* name, int length);
 SymbolItem* SYM_InsertLocal(const SymbolLocal* templ, const char* name, int length, SymbolItem* predecessor);
 SymbolItem* SYM_CloneLocal(SymbolItem* local);
+// A copy of a local with another name, counted in the locals list but linked by the caller.
+SymbolItem* SYM_CopyLocalRenamed(const SymbolItem* local, const char* name, int length);
 SymbolModule* SYM_AddModule(const SymbolModule* templ, const char* name, int length);
 SymbolModule* SYM_AddGlobalModule();
 SymbolModule* SYM_FindModuleByName(const char* name, int length);
@@ -398,6 +400,8 @@ void SYM_TypeTableOpen(int capacity = 10000);
 void SYM_TypeTableClose();
 void SYM_TypeTableReset();
 void* SYM_TypeTableAlloc(std::size_t size);
+// A copy of the bytes in the temporary type arena; returns the length.
+int SYM_TypeTableAllocCopy(void** out, const void* bytes, int length);
 HllType* SYM_TypeTableAdd(const HllType* templ, const char* name, int length);
 HllType* SYM_TypeTableAddReference(const char* name, int length);
 HllType* SYM_TypeTableRecord(int i);
@@ -624,6 +628,8 @@ int SYM_ShortenFileName(char* path);
 void SYM_SetAlternativeExtension(const char* extension);
 int SYM_LoadSourceText(SourceRecord* source);
 FileObject* SYM_SourceCacheFile();
+// The source text cache, opened (a new temporary file) on first use: the listing loader's name for it.
+FileObject* SYM_OpenSourceTemp();
 void SYM_ClearFailedSources();
 int SYM_IsIdentifierChar(int c);
 

@@ -221,4 +221,21 @@ TEST_F(Builder, RegisterWordsDecodeIntoPieces) {
     EXPECT_EQ(pieces[0].reg, 9);
 }
 
+TEST_F(Builder, LocalCopiedUnderAnotherNameIsCountedButNotLinked) {
+    Program("p");
+    SymbolModule* m = Module("m", 0x100, 0x1FF);
+    FunctionRecord* f = Function("f", 0x100, 0x17F, m);
+    SymbolLocal* v = Local("v", 0x24, static_cast<std::uint32_t>(-4), static_cast<std::uint32_t>(-1), f->scope, 0x100, 0x17F);
+    const SymList& locals = SYM_CurrentProgram()->lists[SYM_LIST_LOCALS];
+    const std::uint32_t before = locals.count;
+    SymbolItem* copy = SYM_CopyLocalRenamed(v, "w", 1);
+    EXPECT_EQ(locals.count, before + 1);
+    EXPECT_EQ(std::string(copy->name, copy->nameLength), "w");
+    EXPECT_EQ(copy->start, v->start);
+    EXPECT_EQ(static_cast<SymbolLocal*>(copy)->liveEnd, 0x17Fu);
+    EXPECT_EQ(copy->next, nullptr);
+    EXPECT_EQ(v->next, nullptr);  // the original stays where it was: the last local
+    SYM_DropLoadingProgram();
+}
+
 }  // namespace

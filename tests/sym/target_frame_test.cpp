@@ -136,7 +136,9 @@ class TargetFrames : public DebugFixture {
         ASSERT_EQ(Sys("Down"), "");
         ASSERT_EQ(Sys(std::string("CPU ") + row.cpu), "");
         // The 24/32-bit classes run the program's code in advanced mode (4-byte pointers).
-        if (row.wide) ASSERT_EQ(Sys("Option.Advanced ON"), "");
+        if (row.wide) {
+            ASSERT_EQ(Sys("Option.Advanced ON"), "");
+        }
         ASSERT_EQ(Sys("Up"), "");
         ASSERT_TRUE(LINK_SystemKind() & SK_SIMULATOR);
         for (std::size_t at = 0; at < image.size(); at += 1024) {

@@ -212,6 +212,7 @@ void BM_NameLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_NameLookup);
 
+// The same lookups over 256 names: their records stay in the cache, what remains is the work.
 void BM_NameLookupHot(benchmark::State& state) {
     Ready();
     struct Typed {
@@ -228,6 +229,7 @@ void BM_NameLookupHot(benchmark::State& state) {
         found += SYM_FirstByName(q[i].text, 1) != nullptr;
         if (++i == q.size()) i = 0;
     }
+    benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_NameLookupHot);

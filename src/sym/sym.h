@@ -387,6 +387,10 @@ void SYM_AddUserModule(std::uint32_t address, std::uint32_t end, const char* nam
 void SYM_AddUserMacro(const char* name, const char* value);
 void SYM_FinishUserSymbols();
 void SYM_CancelUserSymbols();
+// A user program out of every index, freed, the caches invalidated; by name: the "(none)" program of
+// that name (none: nothing), under the load recovery point.
+void SYM_DeleteUserProgram(SymbolProgram* program);
+void SYM_DeleteUserProgramByName(const char* name);
 
 // --- Type merging while a loader runs -----------------------------------------------------------
 void SYM_TypeHashOpen(int expected, int probeLimit, int mode);

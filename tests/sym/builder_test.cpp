@@ -238,4 +238,25 @@ TEST_F(Builder, LocalCopiedUnderAnotherNameIsCountedButNotLinked) {
     SYM_DropLoadingProgram();
 }
 
+TEST_F(Builder, UserProgramDeletedByName) {
+    Program("loaded");
+    SymbolModule* m = Module("m", 0x100, 0x1FF);
+    Function("f", 0x100, 0x17F, m);
+    Finish();
+    SYM_AddUserLabel(0x4000, SYM_DATA_CLASS, "mark");
+    SYM_AddUserFunction(0x5000, 0x50FF, "handler");
+    SYM_FinishUserSymbols();
+    ASSERT_EQ(SYM_ProgramCount(), 2);
+    SYM_DeleteUserProgramByName("loaded");  // not a user program: kept
+    EXPECT_EQ(SYM_ProgramCount(), 2);
+    EXPECT_EQ(Raised([] { SYM_DeleteUserProgramByName("User"); }), "");
+    EXPECT_EQ(SYM_ProgramCount(), 1);
+    EXPECT_EQ(SYM_FindProgramByName("User"), nullptr);
+    EXPECT_EQ(SYM_StaticAt(0x4000), nullptr);
+    EXPECT_EQ(SYM_FindFunction(0x5010), nullptr);
+    EXPECT_EQ(SYM_FirstByName("handler", 1), nullptr);
+    EXPECT_NE(SYM_FirstByName("f", 1), nullptr);
+    EXPECT_NE(SYM_FindFunction(0x110), nullptr);
+}
+
 }  // namespace

@@ -144,13 +144,6 @@ std::size_t ArenaBytes(const SymbolProgram* p) {
     return n;
 }
 
-// Pointer entries with the key arrays beside them, and the sampled keys of the first search level.
-std::size_t IndexBytes(SymIndexKind k, std::size_t keyBytes) {
-    const SymIndex& ix = SYM_GetIndex(k);
-    const std::size_t sampled = k == SYM_IX_NAMES ? (ix.count + 15) / 16 * 8 : std::size_t{ix.topCount} * 4;
-    return (ix.count + 1) * (sizeof(void*) + keyBytes) + sampled;
-}
-
 void BM_Build(benchmark::State& state) {
     Names();
     for (auto _ : state) Build();
@@ -165,10 +158,11 @@ void BM_Memory(benchmark::State& state) {
     double perSymbol = 0, perLine = 0;
     for (auto _ : state) {
         Build(Parts{true, false});
-        const std::size_t sym = ArenaBytes(SYM_Program(0)) + IndexBytes(SYM_IX_STATICS, 4) +
-                                IndexBytes(SYM_IX_FUNCTIONS, 4) + IndexBytes(SYM_IX_NAMES, 8);
+        // Every array of the indexes as the database reports it.
+        const std::size_t sym = ArenaBytes(SYM_Program(0)) + SYM_IndexBytes(SYM_IX_STATICS) +
+                                SYM_IndexBytes(SYM_IX_FUNCTIONS) + SYM_IndexBytes(SYM_IX_NAMES);
         Build(Parts{false, true});
-        const std::size_t lines = ArenaBytes(SYM_Program(0)) + IndexBytes(SYM_IX_LINES, 5);
+        const std::size_t lines = ArenaBytes(SYM_Program(0)) + SYM_IndexBytes(SYM_IX_LINES);
         perSymbol = static_cast<double>(sym) / (kFunctions + kVariables + kLabels);
         perLine = static_cast<double>(lines) / (kFunctions * kLinesPerFunction);
     }
@@ -217,6 +211,28 @@ void BM_NameLookup(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_NameLookup);
+
+// The same lookups over 256 names: their records stay in the cache, what remains is the work.
+void BM_NameLookupHot(benchmark::State& state) {
+    Ready();
+    struct Typed {
+        char text[16];
+    };
+    std::mt19937 rng(1);
+    std::vector<Typed> q(256);
+    for (Typed& t : q) {
+        const std::string& n = g_names[rng() % g_names.size()];
+        std::snprintf(t.text, sizeof t.text, "%s", n.c_str());
+    }
+    std::size_t i = 0, found = 0;
+    for (auto _ : state) {
+        found += SYM_FirstByName(q[i].text, 1) != nullptr;
+        if (++i == q.size()) i = 0;
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_NameLookupHot);
 
 void BM_AddressToSymbol(benchmark::State& state) {
     Ready();

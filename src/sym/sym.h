@@ -361,6 +361,8 @@ FunctionRecord* SYM_AddFunction(const FunctionRecord* templ);
 SymbolItem* SYM_AddLocal(const SymbolItem* templ, const char* name, int length);
 SymbolItem* SYM_InsertLocal(const SymbolLocal* templ, const char* name, int length, SymbolItem* predecessor);
 SymbolItem* SYM_CloneLocal(SymbolItem* local);
+// A copy of a local with another name, counted in the locals list but linked by the caller.
+SymbolItem* SYM_CopyLocalRenamed(const SymbolItem* local, const char* name, int length);
 SymbolModule* SYM_AddModule(const SymbolModule* templ, const char* name, int length);
 SymbolModule* SYM_AddGlobalModule();
 SymbolModule* SYM_FindModuleByName(const char* name, int length);
@@ -385,6 +387,10 @@ void SYM_AddUserModule(std::uint32_t address, std::uint32_t end, const char* nam
 void SYM_AddUserMacro(const char* name, const char* value);
 void SYM_FinishUserSymbols();
 void SYM_CancelUserSymbols();
+// A user program out of every index, freed, the caches invalidated; by name: the "(none)" program of
+// that name (none: nothing), under the load recovery point.
+void SYM_DeleteUserProgram(SymbolProgram* program);
+void SYM_DeleteUserProgramByName(const char* name);
 
 // --- Type merging while a loader runs -----------------------------------------------------------
 void SYM_TypeHashOpen(int expected, int probeLimit, int mode);
@@ -398,6 +404,8 @@ void SYM_TypeTableOpen(int capacity = 10000);
 void SYM_TypeTableClose();
 void SYM_TypeTableReset();
 void* SYM_TypeTableAlloc(std::size_t size);
+// A copy of the bytes in the temporary type arena; returns the length.
+int SYM_TypeTableAllocCopy(void** out, const void* bytes, int length);
 HllType* SYM_TypeTableAdd(const HllType* templ, const char* name, int length);
 HllType* SYM_TypeTableAddReference(const char* name, int length);
 HllType* SYM_TypeTableRecord(int i);
@@ -458,6 +466,13 @@ struct SymIndex {
     // start, SYM_LINE_READY when its source exists and needs no reading: lookups then decide
     // without touching the record.
     std::uint8_t* lineFlags;
+    // Address-ordered indexes of many entries: the first slot of each bucket of 2^radixShift
+    // addresses from radixBase (the first key) on, radixCount buckets and the count behind them, so
+    // that a lookup starts within a few keys of its slot (null for small indexes).
+    std::uint32_t* radix = nullptr;
+    std::uint32_t radixBase = 0;
+    std::uint32_t radixShift = 0;
+    std::uint32_t radixCount = 0;
 };
 inline constexpr std::uint8_t SYM_LINE_UNTIL_NEXT = 1;
 inline constexpr std::uint8_t SYM_LINE_READY = 2;
@@ -467,6 +482,9 @@ enum SymIndexKind {
     SYM_IX_FUNCTIONS, SYM_IX_NAMES, SYM_IX_COUNT
 };
 const SymIndex& SYM_GetIndex(SymIndexKind kind);
+// The bytes an index takes: its entries and every array kept beside them (keys, sampled keys,
+// bucket table, line flags; for the name index its hash).
+std::size_t SYM_IndexBytes(SymIndexKind kind);
 std::uint32_t SYM_NamedTypeCount();
 SymbolItem* SYM_FirstLocal();
 bool SYM_IndexNotReady();
@@ -614,6 +632,8 @@ int SYM_ShortenFileName(char* path);
 void SYM_SetAlternativeExtension(const char* extension);
 int SYM_LoadSourceText(SourceRecord* source);
 FileObject* SYM_SourceCacheFile();
+// The source text cache, opened (a new temporary file) on first use: the listing loader's name for it.
+FileObject* SYM_OpenSourceTemp();
 void SYM_ClearFailedSources();
 int SYM_IsIdentifierChar(int c);
 

@@ -318,6 +318,14 @@ SymbolItem* SYM_CloneLocal(SymbolItem* local) {
     return copy;
 }
 
+SymbolItem* SYM_CopyLocalRenamed(const SymbolItem* local, const char* name, int length) {
+    SymbolItem* copy = NewLocal(local);
+    SYM_SetName(copy, name, length);
+    copy->next = nullptr;
+    ++Current()->lists[SYM_LIST_LOCALS].count;
+    return copy;
+}
+
 SymbolModule* SYM_AddModule(const SymbolModule* templ, const char* name, int length) {
     auto* m = NewRecord<SymbolModule>(templ, sizeof(SymbolModule));
     SYM_SetName(m, name, length);

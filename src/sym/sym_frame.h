@@ -84,3 +84,5 @@ void SYM_RegisterViewUp(int levels);
 int SYM_FindFrameRegisters(SymbolItem* variable, const SymRegisterBlock* block, std::uint32_t* address, int* reg);
 int SYM_RegisterValidInFrame(const SymRegisterBlock* block, int reg);
 int SYM_RegisterLocationName(char* text, std::int64_t reg);
+// The register location's name printed in the current window.
+void SYM_PrintRegisterLocation(std::int64_t reg);

@@ -43,6 +43,7 @@ void FreeIndex(SymIndex& ix) {
     std::free(ix.keys);
     std::free(ix.top);
     std::free(ix.lineFlags);
+    std::free(ix.radix);
     ix = SymIndex{g_empty, 0, nullptr, nullptr, 0, nullptr};
 }
 
@@ -184,6 +185,77 @@ struct ArenaRanges {
     }
 };
 
+// The bucket table of an address-ordered index: about one bucket for every SYM_RADIX_SPREAD keys
+// when the addresses spread evenly; an uneven spread only makes some buckets hold more keys.
+void BuildRadix(SymIndex& ix) {
+    std::free(ix.radix);
+    ix.radix = nullptr;
+    ix.radixBase = ix.radixShift = ix.radixCount = 0;
+    if (ix.count < SYM_RADIX_MINIMUM) return;
+    const std::uint32_t base = ix.keys[0];
+    if (ix.keys[ix.count - 1] < base) return;  // not sorted
+    const std::uint32_t range = ix.keys[ix.count - 1] - base;
+    std::uint32_t wanted = 1;
+    while (wanted < ix.count / SYM_RADIX_SPREAD) wanted *= 2;
+    std::uint32_t shift = 0;
+    while (shift < 32 && (range >> shift) >= wanted) ++shift;
+    const std::uint32_t buckets = (shift < 32 ? range >> shift : 0) + 1;
+    ix.radix = static_cast<std::uint32_t*>(BigAlloc(sizeof(std::uint32_t) * (buckets + 1)));
+    if (!ix.radix) MEM_FailOutOfMemory();
+    std::uint32_t j = 0;
+    for (std::uint32_t b = 0; b < buckets; ++b) {
+        while (j < ix.count && (ix.keys[j] < base || ((ix.keys[j] - base) >> shift) < b)) ++j;
+        ix.radix[b] = j;
+    }
+    ix.radix[buckets] = ix.count;
+    ix.radixBase = base;
+    ix.radixShift = shift;
+    ix.radixCount = buckets;
+}
+
+// The hash of the name index: one entry per run of names whose effective names fold equal, at about
+// three quarters load; none for an index too large for the entry's slot bits.
+void BuildNameHash(SymState& s) {
+    const SymIndex& ix = s.index[SYM_IX_NAMES];
+    std::free(s.nameHash);
+    s.nameHash = nullptr;
+    s.nameHashSize = 0;
+    s.nameSlotBits = 0;
+    if (ix.count == 0 || ix.count >= (1u << 28)) return;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint64_t> hashes;
+    starts.reserve(ix.count);
+    hashes.reserve(ix.count);
+    const char* prev = nullptr;
+    int prevLength = 0;
+    for (std::uint32_t i = 0; i < ix.count; ++i) {
+        auto* it = static_cast<SymbolItem*>(ix.items[i]);
+        const char* n = it->name;
+        int len = it->nameLength, rank;
+        SYM_EffectiveName(n, len, rank);
+        if (prev && SYM_FoldedEqual(prev, prevLength, n, len)) continue;
+        prev = n;
+        prevLength = len;
+        starts.push_back(i);
+        hashes.push_back(SYM_FoldedNameHash(n, len));
+    }
+    const auto runs = static_cast<std::uint32_t>(starts.size());
+    std::uint32_t bits = 1;
+    while ((1ull << bits) <= ix.count) ++bits;  // slot + 1 up to count fits
+    const std::uint32_t size = (runs + runs / 3 + 2 * SYM_NAME_HASH_GROUP) / SYM_NAME_HASH_GROUP * SYM_NAME_HASH_GROUP;
+    s.nameHash = static_cast<std::uint32_t*>(BigAlloc(sizeof(std::uint32_t) * size));
+    if (!s.nameHash) MEM_FailOutOfMemory();
+    std::memset(s.nameHash, 0, sizeof(std::uint32_t) * size);
+    s.nameHashSize = size;
+    s.nameSlotBits = bits;
+    for (std::uint32_t r = 0; r < runs; ++r) {
+        const std::uint64_t h = hashes[r];
+        std::uint32_t at = SYM_NameHashHome(h, size);
+        while (s.nameHash[at]) at = at + 1 == size ? 0 : at + 1;
+        s.nameHash[at] = SYM_NameHashTag(h, bits) | (starts[r] + 1);
+    }
+}
+
 }  // namespace
 
 void SYM_IndexReset() {
@@ -193,19 +265,30 @@ void SYM_IndexReset() {
         std::free(ix.keys);
         std::free(ix.top);
         std::free(ix.lineFlags);
+        std::free(ix.radix);
         ix = SymIndex{g_empty, 0, nullptr, nullptr, 0, nullptr};
     }
-    std::free(s.nameKeys);
-    std::free(s.nameTop);
-    s.nameKeys = nullptr;
-    s.nameTop = nullptr;
-    s.nameTopCount = 0;
+    std::free(s.nameHash);
+    s.nameHash = nullptr;
+    s.nameHashSize = 0;
+    s.nameSlotBits = 0;
     s.namedTypes = 0;
     s.firstLocal = s.lastLocal = nullptr;
     s.indexNotReady = false;
 }
 
 const SymIndex& SYM_GetIndex(SymIndexKind kind) { return SYM_State().index[kind]; }
+std::size_t SYM_IndexBytes(SymIndexKind kind) {
+    const SymState& s = SYM_State();
+    const SymIndex& ix = s.index[kind];
+    std::size_t n = ix.items == g_empty ? 0 : sizeof(void*) * (ix.count + 1);
+    if (ix.keys) n += sizeof(std::uint32_t) * (ix.count + 1);
+    if (ix.top) n += sizeof(std::uint32_t) * (ix.topCount + 1);
+    if (ix.radix) n += sizeof(std::uint32_t) * (ix.radixCount + 1);
+    if (ix.lineFlags) n += ix.count + 1;
+    if (kind == SYM_IX_NAMES && s.nameHash) n += sizeof(std::uint32_t) * s.nameHashSize;
+    return n;
+}
 std::uint32_t SYM_NamedTypeCount() { return SYM_State().namedTypes; }
 SymbolItem* SYM_FirstLocal() { return SYM_State().firstLocal; }
 bool SYM_IndexNotReady() { return SYM_State().indexNotReady; }
@@ -214,17 +297,7 @@ void SYM_IndexRebuildKeys(SymIndexKind kind) {
     SymState& s = SYM_State();
     SymIndex& ix = s.index[kind];
     if (kind == SYM_IX_NAMES) {
-        std::free(s.nameKeys);
-        std::free(s.nameTop);
-        s.nameTopCount = (ix.count + SYM_NAME_TOP_STRIDE - 1) / SYM_NAME_TOP_STRIDE;
-        s.nameKeys = static_cast<std::uint64_t*>(BigAlloc(sizeof(std::uint64_t) * (ix.count + 1)));
-        s.nameTop = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * (s.nameTopCount + 1)));
-        if (!s.nameKeys || !s.nameTop) MEM_FailOutOfMemory();
-        for (std::uint32_t i = 0; i < ix.count; ++i) {
-            auto* it = static_cast<SymbolItem*>(ix.items[i]);
-            SYM_NameKey(it->name, it->nameLength, &s.nameKeys[i]);
-        }
-        for (std::uint32_t b = 0; b < s.nameTopCount; ++b) s.nameTop[b] = s.nameKeys[b * SYM_NAME_TOP_STRIDE];
+        BuildNameHash(s);
         return;
     }
     if (!AddressOrdered(kind)) return;
@@ -236,6 +309,7 @@ void SYM_IndexRebuildKeys(SymIndexKind kind) {
     if (!ix.keys || !ix.top) MEM_FailOutOfMemory();
     for (std::uint32_t i = 0; i < ix.count; ++i) ix.keys[i] = Start(ix.items[i]);
     for (std::uint32_t b = 0; b < ix.topCount; ++b) ix.top[b] = ix.keys[b * SYM_TOP_STRIDE];
+    BuildRadix(ix);
     if (kind == SYM_IX_LINES) {
         std::free(ix.lineFlags);
         ix.lineFlags = static_cast<std::uint8_t*>(BigAlloc(ix.count + 1));

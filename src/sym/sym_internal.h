@@ -44,10 +44,12 @@ struct SymState {
     SymbolItem* firstLocal = nullptr;
     SymbolItem* lastLocal = nullptr;
     bool indexNotReady = false;
-    // Name-index keys: the first twelve folded characters, packed.
-    std::uint64_t* nameKeys = nullptr;
-    std::uint64_t* nameTop = nullptr;  // every 16th name key
-    std::uint32_t nameTopCount = 0;
+    // Beside the name index: a hash of the folded names in index order (SYM_NameHash), one entry per
+    // run of equal folded names, open addressing. An entry holds the run's first slot + 1 in its low
+    // nameSlotBits bits and a tag of the hash above them; 0 marks a free entry.
+    std::uint32_t* nameHash = nullptr;
+    std::uint32_t nameHashSize = 0;
+    std::uint32_t nameSlotBits = 0;
     // Lookup caches.
     FunctionRecord* lastFunction = nullptr;
     std::uint32_t lineCursor = 0;
@@ -103,11 +105,28 @@ std::uint32_t SYM_FoldKeyWord(const char* name, int length, int from);
 // gives characters 9 to 12.
 void SYM_NameKey(const char* name, int length, std::uint64_t* key);
 void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail);
+// The hash of a name's folded characters (the caller strips what the index order strips).
+std::uint64_t SYM_FoldedNameHash(const char* name, int length);
+// Equal folded characters.
+bool SYM_FoldedEqual(const char* a, int na, const char* b, int nb);
+// The name hash's entries come in groups of eight (half a cache line), searched a group at a time;
+// a name's first place is the start of the group its hash picks, its tag the hash's high bits.
+inline constexpr std::uint32_t SYM_NAME_HASH_GROUP = 8;
+inline std::uint32_t SYM_NameHashHome(std::uint64_t hash, std::uint32_t size) {
+    const std::uint64_t groups = size / SYM_NAME_HASH_GROUP;
+    return static_cast<std::uint32_t>((static_cast<std::uint32_t>(hash) * groups) >> 32) * SYM_NAME_HASH_GROUP;
+}
+inline std::uint32_t SYM_NameHashTag(std::uint64_t hash, std::uint32_t slotBits) {
+    return static_cast<std::uint32_t>(hash >> (32 + slotBits)) << slotBits;
+}
 // Last slot whose key is not above the address; count when none.
 std::uint32_t SYM_SearchKeys(const std::uint32_t* keys, std::uint32_t count, std::uint32_t address);
 std::uint32_t SYM_SearchIndex(const SymIndex& ix, std::uint32_t address);
 inline constexpr std::uint32_t SYM_TOP_STRIDE = 16;
 inline constexpr std::uint32_t SYM_NAME_TOP_STRIDE = 16;
+// Address indexes from this many entries on get a bucket table, one bucket per this many keys.
+inline constexpr std::uint32_t SYM_RADIX_MINIMUM = 512;
+inline constexpr std::uint32_t SYM_RADIX_SPREAD = 8;
 std::uint32_t SYM_FirstOfEqualStarts(const std::uint32_t* keys, std::uint32_t slot);
 void SYM_SetPending(const char* key, int column);
 void SYM_EffectiveName(const char*& name, int& length, int& rank);

@@ -207,6 +207,7 @@ struct LineBuckets {
     std::uint32_t generation = 0;
     std::vector<std::uint32_t> offsets;
     std::vector<LineRecord*> records;
+    std::vector<std::uint32_t> slots;  // the index slot of each of the records
 };
 LineBuckets g_buckets;
 
@@ -225,10 +226,14 @@ const LineBuckets& Buckets() {
     }
     for (std::size_t k = 1; k < b.offsets.size(); ++k) b.offsets[k] += b.offsets[k - 1];
     b.records.resize(ix.count);
+    b.slots.resize(ix.count);
     std::vector<std::uint32_t> at(b.offsets.begin(), b.offsets.end() - 1);
     for (std::uint32_t i = 0; i < ix.count; ++i) {
         auto* r = static_cast<LineRecord*>(ix.items[i]);
-        if (r->sourceId < s.sources.size()) b.records[at[r->sourceId]++] = r;
+        if (r->sourceId < s.sources.size()) {
+            b.slots[at[r->sourceId]] = i;
+            b.records[at[r->sourceId]++] = r;
+        }
     }
     return b;
 }
@@ -319,15 +324,20 @@ int SYM_RefreshSourceLines(SourceRecord* source, std::uint32_t firstIndex, std::
     SymIndex& ix = s.index[SYM_IX_LINES];
     // The records of this source, from the first index on.
     SymLineList list{nullptr, 0, 0};
+    std::vector<std::uint32_t> slots;  // where the records stand in the index
     if (firstIndex == 0 && count >= ix.count) {
         const LineBuckets& b = Buckets();
         const std::uint32_t from = source->id < b.offsets.size() - 1 ? b.offsets[source->id] : 0;
         const std::uint32_t n = source->id < b.offsets.size() - 1 ? b.offsets[source->id + 1] - from : 0;
         for (std::uint32_t i = 0; i < n; ++i) SYM_LineListAppend(&list, b.records[from + i]);
+        slots.assign(b.slots.begin() + from, b.slots.begin() + from + n);
     } else {
         for (std::uint32_t i = firstIndex; i < ix.count && list.count < count; ++i) {
             auto* r = static_cast<LineRecord*>(ix.items[i]);
-            if (r->sourceId == source->id) SYM_LineListAppend(&list, r);
+            if (r->sourceId == source->id) {
+                SYM_LineListAppend(&list, r);
+                slots.push_back(i);
+            }
         }
     }
     const std::vector<LineRecord*> before(list.items, list.items + list.count);
@@ -370,7 +380,14 @@ int SYM_RefreshSourceLines(SourceRecord* source, std::uint32_t firstIndex, std::
     std::sort(sortedBefore.begin(), sortedBefore.end());
     std::sort(sortedMine.begin(), sortedMine.end());
     // Only a reader that changed the set of records changes the index.
-    if (sortedBefore != sortedMine) MergeIntoIndex(sortedBefore, mine, firstIndex == 0 && count >= ix.count ? 0 : firstIndex);
+    if (sortedBefore != sortedMine) {
+        MergeIntoIndex(sortedBefore, mine, firstIndex == 0 && count >= ix.count ? 0 : firstIndex);
+    } else if (ix.lineFlags) {
+        // The same records in the same slots: their source needs no more reading, so lookups decide
+        // on them without touching the records.
+        for (std::size_t k = 0; k < slots.size() && k < before.size(); ++k)
+            if (slots[k] < ix.count && ix.items[slots[k]] == before[k]) ix.lineFlags[slots[k]] |= SYM_LINE_READY;
+    }
     std::free(list.items);
     SYM_InvalidateCaches();
     return answer;

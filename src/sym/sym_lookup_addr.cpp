@@ -38,7 +38,35 @@ std::uint32_t SYM_SearchKeys(const std::uint32_t* keys, std::uint32_t count, std
     return static_cast<std::uint32_t>(base - keys);
 }
 
+namespace {
+
+// The last slot of [lo, hi) whose key is not above the address, where keys[lo] is not: in the keys
+// for a short range, else through the sampled keys of its blocks first.
+std::uint32_t SearchRange(const SymIndex& ix, std::uint32_t lo, std::uint32_t hi, std::uint32_t address) {
+    if (hi - lo <= 2 * SYM_TOP_STRIDE || !ix.top) return lo + SYM_SearchKeys(ix.keys + lo, hi - lo, address);
+    const std::uint32_t first = lo / SYM_TOP_STRIDE, last = (hi - 1) / SYM_TOP_STRIDE;
+    const std::uint32_t block = first + SYM_SearchKeys(ix.top + first, last - first + 1, address);
+    const std::uint32_t from = block * SYM_TOP_STRIDE > lo ? block * SYM_TOP_STRIDE : lo;
+    const std::uint32_t to = block * SYM_TOP_STRIDE + SYM_TOP_STRIDE < hi ? block * SYM_TOP_STRIDE + SYM_TOP_STRIDE : hi;
+    return from + SYM_SearchKeys(ix.keys + from, to - from, address);
+}
+
+}  // namespace
+
 std::uint32_t SYM_SearchIndex(const SymIndex& ix, std::uint32_t address) {
+    if (ix.radix) {
+        if (address < ix.radixBase) return ix.count;
+        const std::uint32_t b = (address - ix.radixBase) >> ix.radixShift;
+        if (b >= ix.radixCount) return ix.count - 1;
+        // The slots of the bucket; the one before them starts below it, so not above the address.
+        const std::uint32_t lo = ix.radix[b], hi = ix.radix[b + 1];
+        // The slot is usually within a few entries of the bucket's first: what every caller reads of
+        // it next loads while the keys are compared.
+        __builtin_prefetch(ix.items + lo);
+        if (ix.lineFlags) __builtin_prefetch(ix.lineFlags + lo);
+        if (lo == hi || ix.keys[lo] > address) return lo - 1;
+        return SearchRange(ix, lo, hi, address);
+    }
     if (!ix.top || ix.topCount < 2) return SYM_SearchKeys(ix.keys, ix.count, address);
     const std::uint32_t block = SYM_SearchKeys(ix.top, ix.topCount, address);
     if (block >= ix.topCount) return ix.count;
@@ -202,8 +230,10 @@ LineRecord* SYM_FindLine(std::uint32_t address, int* count, int limit) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::uint32_t slot = 0;
         bool taken = false;
-        if (s.lineCursorValid && s.lineCursor < ix.count) {
-            const std::uint32_t c = s.lineCursor;
+        // The cursor's record or the next one, for an address below the start after them (else the
+        // search answers, as it does for every address the cursor cannot decide).
+        const std::uint32_t c = s.lineCursor;
+        if (s.lineCursorValid && c < ix.count && ix.keys[c] <= address && (c + 2 >= ix.count || address < ix.keys[c + 2])) {
             if (ix.keys[c] != 0 && ix.keys[c] <= address && SlotHolds(ix, c, address)) {
                 slot = c;
                 taken = true;

@@ -1,5 +1,8 @@
 // Name search over the name index (CASE, PREFIX and POSTFIX rules) and the choice among equal names.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sym/sym_internal.h"
 
@@ -13,8 +16,7 @@ struct Search {
     int rank;         // typed prefix rank: 0 none, 1 P, 2 Q (prefix mode)
     bool postfix;     // the typed name had a trailing POSTFIX character (plain mode)
     Mode mode;
-    std::uint64_t key;
-    bool useKeys;
+    bool useHash;     // the mode compares the effective names of the index order
 };
 
 // The stored name as the mode compares it, with its prefix rank or postfix flag.
@@ -25,25 +27,21 @@ void Stored(Mode mode, const SymbolItem* it, const char*& n, int& len, int& rank
     if (mode != kRaw) SYM_EffectiveName(n, len, rank);
 }
 
-// Sign of stored - typed in the search order.
-int CompareSlot(const Search& q, std::uint32_t slot) {
-    const SymState& s = SYM_State();
-    if (q.useKeys) {
-        const std::uint64_t k = s.nameKeys[slot];
-        if (k != q.key) return k < q.key ? -1 : 1;
-    }
-    const auto* it = static_cast<const SymbolItem*>(s.index[SYM_IX_NAMES].items[slot]);
+// Sign of stored - typed in the search order; foldEqual: the names are known to fold equal.
+int CompareItem(const Search& q, const SymbolItem* it, bool foldEqual) {
     const char* n;
     int len, rank;
     Stored(q.mode, it, n, len, rank);
-    const std::uint8_t* f = SYM_FoldRanks();
-    const int m = len < q.length ? len : q.length;
-    for (int i = 0; i < m; ++i) {
-        const int d = f[static_cast<std::uint8_t>(n[i])] - f[static_cast<std::uint8_t>(q.text[i])];
-        if (d) return d;
+    if (!foldEqual) {
+        const std::uint8_t* f = SYM_FoldRanks();
+        const int m = len < q.length ? len : q.length;
+        for (int i = 0; i < m; ++i) {
+            const int d = f[static_cast<std::uint8_t>(n[i])] - f[static_cast<std::uint8_t>(q.text[i])];
+            if (d) return d;
+        }
+        if (len != q.length) return len - q.length;
     }
-    if (len != q.length) return len - q.length;
-    if (SYM_Settings().caseSensitive) {
+    if (SYM_Settings().caseSensitive && std::memcmp(n, q.text, static_cast<std::size_t>(len)) != 0) {
         const std::uint8_t* e = SYM_ExactRanks();
         for (int i = 0; i < len; ++i) {
             const int d = e[static_cast<std::uint8_t>(n[i])] - e[static_cast<std::uint8_t>(q.text[i])];
@@ -55,38 +53,92 @@ int CompareSlot(const Search& q, std::uint32_t slot) {
     return 0;
 }
 
-// Branch-free bounds over the sampled keys: the first entry not below (or, upper, above) the key.
-template <bool upper>
-std::uint32_t FirstBound(const std::uint64_t* keys, std::uint32_t count, std::uint64_t key) {
-    if (count == 0) return 0;
-    const std::uint64_t* base = keys;
-    std::uint32_t n = count;
-    auto before = [key](std::uint64_t k) { return upper ? k <= key : k < key; };
-    while (n > 1) {
-        const std::uint32_t half = n / 2;
-        base = before(base[half - 1]) ? base + half : base;
-        n -= half;
+int CompareSlot(const Search& q, std::uint32_t slot) {
+    return CompareItem(q, static_cast<const SymbolItem*>(SYM_State().index[SYM_IX_NAMES].items[slot]), false);
+}
+
+// The hash's entries for the hash, group by group, until accept answers true for a slot (that slot)
+// or a group has a free entry (count). An entry lies at the first free place from its group's start
+// on when it is made, so a group with a free place ends the search.
+template <class Accept>
+std::uint32_t ProbeNameHash(std::uint64_t hash, Accept accept) {
+    const SymState& s = SYM_State();
+    const std::uint32_t* table = s.nameHash;
+    const std::uint32_t size = s.nameHashSize, bits = s.nameSlotBits;
+    const std::uint32_t slotMask = (1u << bits) - 1;  // bits < 29
+    const std::uint32_t tag = SYM_NameHashTag(hash, bits);
+    for (std::uint32_t g = SYM_NameHashHome(hash, size);; g = g + SYM_NAME_HASH_GROUP == size ? 0 : g + SYM_NAME_HASH_GROUP) {
+        unsigned match = 0, empty = 0;
+#if defined(__SSE2__)
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(table + g));
+        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(table + g + 4));
+        const __m128i high = _mm_set1_epi32(static_cast<int>(~slotMask)), want = _mm_set1_epi32(static_cast<int>(tag));
+        const __m128i zero = _mm_setzero_si128();
+        match = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(a, high), want)))) |
+                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(b, high), want)))) << 4;
+        empty = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, zero)))) |
+                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, zero)))) << 4;
+#else
+        for (std::uint32_t k = 0; k < SYM_NAME_HASH_GROUP; ++k) {
+            if ((table[g + k] & ~slotMask) == tag) match |= 1u << k;
+            if (table[g + k] == 0) empty |= 1u << k;
+        }
+#endif
+        match &= ~empty;  // a zero tag matches free entries
+        for (; match; match &= match - 1) {
+            const std::uint32_t slot = (table[g + static_cast<std::uint32_t>(__builtin_ctz(match))] & slotMask) - 1;
+            if (accept(slot)) return slot;
+        }
+        if (empty) return s.index[SYM_IX_NAMES].count;
     }
-    return static_cast<std::uint32_t>(base - keys) + (before(*base) ? 1 : 0);
+}
+
+// The first slot of the run of names whose effective names (raw: whole names) fold equal to the
+// text, through the name hash; count when there is none.
+std::uint32_t RunStart(const char* text, int length, bool raw) {
+    void** items = SYM_State().index[SYM_IX_NAMES].items;
+    return ProbeNameHash(SYM_FoldedNameHash(text, length), [&](std::uint32_t slot) {
+        const auto* it = static_cast<const SymbolItem*>(items[slot]);
+        const char* n = it->name;
+        int len = it->nameLength, rank;
+        if (!raw) SYM_EffectiveName(n, len, rank);
+        return len == length && (std::memcmp(n, text, static_cast<std::size_t>(len)) == 0 || SYM_FoldedEqual(n, len, text, length));
+    });
 }
 
 std::uint32_t LowerBound(const Search& q) {
     const SymState& s = SYM_State();
-    std::uint32_t lo = 0, hi = s.index[SYM_IX_NAMES].count;
-    if (q.useKeys && s.nameTopCount > 1) {
-        // The blocks of 16 keys narrow the range first: keys never fall along the index.
-        const std::uint32_t a = FirstBound<false>(s.nameTop, s.nameTopCount, q.key);
-        // Blocks that start with the typed key: usually none or one; many only for long common starts.
-        std::uint32_t c = a;
-        while (c < s.nameTopCount && c < a + 4 && s.nameTop[c] == q.key) ++c;
-        if (c == a + 4) c = FirstBound<true>(s.nameTop, s.nameTopCount, q.key);
-        lo = a > 0 ? (a - 1) * SYM_NAME_TOP_STRIDE : 0;
-        const std::uint64_t end = static_cast<std::uint64_t>(c) * SYM_NAME_TOP_STRIDE;
-        if (end < hi) hi = static_cast<std::uint32_t>(end);
-        // The item pointers of the range load while its keys are compared.
-        void** items = s.index[SYM_IX_NAMES].items;
-        for (std::uint32_t at = lo; at < hi && at < lo + 2 * SYM_NAME_TOP_STRIDE; at += 8) __builtin_prefetch(items + at);
+    const std::uint32_t count = s.index[SYM_IX_NAMES].count;
+    if (q.useHash) {
+        // Names that fold differently compare unequal: the bound lies in the run of the typed name,
+        // or no name there can be accepted (count).
+        std::uint32_t lo = RunStart(q.text, q.length, q.mode == kRaw);
+        if (lo >= count || CompareItem(q, static_cast<const SymbolItem*>(s.index[SYM_IX_NAMES].items[lo]), true) >= 0)
+            return lo;
+        // Without CASE the run's order (by case, then by the prefix or postfix) does not follow the
+        // comparison, which then ranks by the prefix or postfix alone: the first of the run that
+        // does not compare below.
+        const SymSettings& st = SYM_Settings();
+        if (!st.caseSensitive && q.mode != kRaw && (st.prefix || st.postfix)) {
+            while (++lo < count && CompareSlot(q, lo) < 0) {
+            }
+            return lo;
+        }
+        // Within the run (usually a few names): gallop, then halve.
+        std::uint32_t step = 1;
+        while (lo + step < count && CompareSlot(q, lo + step) < 0) {
+            lo += step;
+            step *= 2;
+        }
+        std::uint32_t hi = lo + step < count ? lo + step : count;
+        ++lo;
+        while (lo < hi) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            if (CompareSlot(q, mid) < 0) lo = mid + 1; else hi = mid;
+        }
+        return lo;
     }
+    std::uint32_t lo = 0, hi = count;
     while (lo < hi) {
         const std::uint32_t mid = lo + (hi - lo) / 2;
         if (CompareSlot(q, mid) < 0) lo = mid + 1; else hi = mid;
@@ -95,15 +147,11 @@ std::uint32_t LowerBound(const Search& q) {
 }
 
 Search MakeSearch(Mode mode, const char* text, int length, int rank, bool postfix) {
-    Search q{text, length, rank, postfix, mode, 0, false};
+    Search q{text, length, rank, postfix, mode, false};
     const SymSettings& st = SYM_Settings();
-    // Keys hold the effective names of the index order; usable where the mode strips the same way.
-    q.useKeys = SYM_State().nameKeys != nullptr &&
+    // The hash holds the effective names of the index order; usable where the mode strips the same way.
+    q.useHash = SYM_State().nameHash != nullptr &&
                 ((mode == kPlain && !st.prefix) || (mode == kPrefix && st.prefix) || (mode == kRaw && !st.postfix && !st.prefix));
-    if (q.useKeys) {
-        const std::uint8_t* f = SYM_FoldRanks();
-        for (int i = 0; i < 8; ++i) q.key = (q.key << 8) | (i < length ? f[static_cast<std::uint8_t>(text[i])] : 0);
-    }
     return q;
 }
 
@@ -190,7 +238,7 @@ SymbolItem* DemangledScan(const char* name, int tlen) {
         if (s.demanglePattern < s.demangleCount) {
             const char* next = s.demanglePatterns[s.demanglePattern];
             Search q = MakeSearch(kRaw, next, static_cast<int>(std::strlen(next)), 0, false);
-            q.useKeys = false;
+            q.useHash = false;
             s.demangleSlot = LowerBound(q);
             s.demangleLeft = 200;
         }
@@ -212,7 +260,7 @@ SymbolItem* EndOfPlainPasses(const char* name, int tlen) {
     if (s.demangleCount <= 0) return nullptr;
     s.demanglePattern = 0;
     Search q = MakeSearch(kRaw, s.demanglePatterns[0], static_cast<int>(std::strlen(s.demanglePatterns[0])), 0, false);
-    q.useKeys = false;
+    q.useHash = false;
     s.demangleSlot = LowerBound(q);
     s.demangleLeft = 200;
     return DemangledScan(name, tlen);
@@ -224,6 +272,30 @@ SymbolItem* SYM_FirstByName(const char* name, int applyRules) {
     SymState& s = SYM_State();
     s.nameCursorValid = false;
     s.attempt = -1;
+    const SymSettings& st = SYM_Settings();
+    if (s.nameHash && !s.indexNotReady && !st.prefix && !st.postfix && st.caseSensitive) {
+        // The usual case, which the first attempt answers the same way: without PREFIX and POSTFIX
+        // rules the stored names are compared whole, and the first of the typed name's run is the
+        // name as typed.
+        const int tlen = static_cast<int>(std::strlen(name));
+        void** items = s.index[SYM_IX_NAMES].items;
+        SymbolItem* exact = nullptr;
+        const std::uint32_t slot = ProbeNameHash(SYM_FoldedNameHash(name, tlen), [&](std::uint32_t at) {
+            auto* it = static_cast<SymbolItem*>(items[at]);
+            if (it->nameLength != tlen) return false;
+            if (std::memcmp(it->name, name, static_cast<std::size_t>(tlen)) == 0) {
+                exact = it;
+                return true;
+            }
+            return SYM_FoldedEqual(it->name, tlen, name, tlen);  // the run of the name, led by another case
+        });
+        if (exact) {
+            s.attempt = 0;
+            s.nameCursor = slot;
+            s.nameCursorValid = true;
+            return exact;
+        }
+    }
     return SYM_NextByName(name, applyRules);
 }
 
@@ -259,6 +331,9 @@ SymbolItem* SYM_NextByName(const char* name, int applyRules) {
                     --len;
                 }
                 q = MakeSearch(st.prefix ? kPrefix : kRaw, t, len, rank, false);
+                // Without the rules a name is also accepted whole, prefix and all, which the hash of
+                // the names without their prefixes does not find.
+                if (st.prefix && !applyRules) q.useHash = false;
             } else {
                 int len = tlen;
                 bool post = false;

@@ -131,3 +131,49 @@ void SYM_NameKeyTail(const char* name, int length, std::uint32_t* tail) {
     for (int i = 8; i < 12; ++i) l = (l << 8) | (i < length ? g_ranks.fold[static_cast<std::uint8_t>(name[i])] : 0);
     *tail = l;
 }
+
+namespace {
+
+// Eight characters as the hash takes them: with the 0x20 bit set in each, so that the capital and
+// the small form of a letter (the only characters that fold equal) hash alike. A few characters of
+// the same bits but another fold (such as '[' and '{') meet too: the hash only places names.
+inline std::uint64_t Word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w | 0x2020202020202020ull;
+}
+
+inline std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * 0x9FB21C651E98DF25ull;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+std::uint64_t SYM_FoldedNameHash(const char* name, int length) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(length + 1);
+    if (length >= 8) {
+        int i = 0;
+        for (; i + 8 < length; i += 8) h = Mix(h, Word(name + i));
+        h = Mix(h, Word(name + length - 8));  // the last eight, overlapping the word before
+    } else if (length >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, name, 4);
+        std::memcpy(&b, name + length - 4, 4);
+        h = Mix(h, (static_cast<std::uint64_t>(a) | static_cast<std::uint64_t>(b) << 32) | 0x2020202020202020ull);
+    } else if (length > 0) {
+        const auto* u = reinterpret_cast<const std::uint8_t*>(name);
+        h = Mix(h, (static_cast<std::uint64_t>(u[0]) | static_cast<std::uint64_t>(u[length / 2]) << 8 |
+                    static_cast<std::uint64_t>(u[length - 1]) << 16) | 0x202020u);
+    }
+    // The high half (the tag) and the low (the place) both take every character.
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 32);
+}
+
+bool SYM_FoldedEqual(const char* a, int na, const char* b, int nb) {
+    if (na != nb) return false;
+    for (int i = 0; i < na; ++i)
+        if (g_ranks.fold[static_cast<std::uint8_t>(a[i])] != g_ranks.fold[static_cast<std::uint8_t>(b[i])]) return false;
+    return true;
+}

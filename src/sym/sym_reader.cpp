@@ -22,6 +22,7 @@ struct Reader {
     bool first = false;
     int codeFlag = 0;
     int limit = 0;
+    bool firstOfRecord = false;  // the next line is the record's first shown one
 };
 Reader g_reader;
 
@@ -51,6 +52,7 @@ void TakeRecord(LineRecord* r) {
     Reader& rd = g_reader;
     SourceRecord* src = SYM_LineSource(r);
     rd.record = r;
+    rd.firstOfRecord = true;
     rd.file = src && src->state == 1 ? SYM_SourceCacheFile() : nullptr;
     rd.position = rd.file ? r->textOffset : -1;
     rd.line = r->firstLine;
@@ -104,6 +106,7 @@ void Advance(int* lastLine) {
     Reader& rd = g_reader;
     if (rd.leftInRecord == 1 && lastLine) *lastLine = rd.line;
     ++rd.line;
+    rd.firstOfRecord = false;
     --rd.leftInRecord;
     --rd.leftTotal;
 }
@@ -119,6 +122,42 @@ bool NextIfNeeded() {
 // attribute byte): keyword classes 1 to 4, comments; class 5 highlights the current attribute.
 constexpr std::uint32_t kKeywordAttribute[5] = {0x0100, 0x0200, 0x0300, 0x0400, 0x8000};
 constexpr std::uint32_t kCommentAttribute = 0x0500;
+// The dimmed text outside a statement's columns (the next palette entry).
+constexpr std::uint32_t kDimmedAttribute = 0x0600;
+
+// Statement columns of a line (include-file line mode, a record with a column range): the
+// characters of columns from..to print normally, the others dimmed; a whole line may be dimmed.
+struct Columns {
+    bool active = false;
+    bool allDimmed = false;
+    int from = 1;
+    int to = 0x7FFFFFFF;
+    bool tabExpands = false;  // a tab counts as the blanks it expands to, else as one column
+    int column = 1;           // of the next character
+    bool Dimmed() const { return active && (allDimmed || column < from || column > to); }
+};
+
+Columns StatementColumns() {
+    const Reader& rd = g_reader;
+    Columns c;
+    if (!SYM_LineMode() || !rd.record) return c;
+    const auto* r = static_cast<const LineRecordLong*>(rd.record);
+    if (r->firstColumn <= 0 && r->lastColumn <= 0) return c;
+    const std::uint32_t options = SYM_LoadOptions();
+    c.active = true;
+    c.tabExpands = (options & 0x14) != 0;
+    const bool fromFirst = (options & 0x20) != 0;
+    const bool rangeLine = fromFirst ? rd.firstOfRecord : rd.line == r->lastLine;
+    if (rangeLine) {
+        if (r->firstColumn > 0) c.from = r->firstColumn;
+        if (r->lastColumn > 0) c.to = r->lastColumn;
+    } else {
+        // Before the range's line the statement has not begun (dimmed unless it starts at the
+        // line's start); after it the statement has ended (dimmed unless it runs on).
+        c.allDimmed = fromFirst ? r->lastColumn > 0 : r->firstColumn > 0;
+    }
+    return c;
+}
 
 void Put(int c, int& column, int tab) {
     if (c == '\t') {
@@ -134,9 +173,26 @@ void Put(int c, int& column, int tab) {
 
 // One cached line: the colour marks switch strings and comments; with ColorCode on, keywords and
 // brackets outside them take their attributes.
-void PrintColoured(const char* buf, int len) {
+void PrintColoured(const char* buf, int len, Columns columns) {
     Reader& rd = g_reader;
     const std::uint32_t normal = WIN_Output().attribute;
+    // Each character in its attribute, or dimmed outside the statement's columns.
+    std::uint32_t current = normal;
+    auto setAttribute = [&](std::uint32_t a) {
+        current = a;
+        WIN_SetAttribute(a);
+    };
+    auto put = [&](int c, int& column, int tab) {
+        if (columns.active) {
+            WIN_SetAttribute(columns.Dimmed() ? kDimmedAttribute : current);
+            const int before = column;
+            Put(c, column, tab);
+            columns.column += c == '\t' && columns.tabExpands ? column - before : 1;
+            WIN_SetAttribute(current);
+            return;
+        }
+        Put(c, column, tab);
+    };
     const int tab = WIN_Output().tabWidth > 0 ? WIN_Output().tabWidth : 8;
     const bool colour = SYM_Settings().colorCode;
     bool inString = false, inComment = false;
@@ -146,7 +202,7 @@ void PrintColoured(const char* buf, int len) {
         if (c >= 5 && c <= 8) {
             inString = c == 5 ? true : (c == 6 ? false : inString);
             inComment = c == 7 ? true : (c == 8 ? false : inComment);
-            WIN_SetAttribute(inComment ? kCommentAttribute : normal);
+            setAttribute(inComment ? kCommentAttribute : normal);
             ++i;
             continue;
         }
@@ -155,19 +211,19 @@ void PrintColoured(const char* buf, int len) {
             std::uint32_t hash = 0;
             while (j < len && SYM_IsIdentifierChar(static_cast<unsigned char>(buf[j]))) hash = 2 * hash + static_cast<unsigned char>(buf[j++]);
             const int cls = SYM_SourceKeywordClass(hash, buf + i, buf + j);
-            if (cls >= 1 && cls <= 5) WIN_SetAttribute(cls == 5 ? normal | kKeywordAttribute[4] : kKeywordAttribute[cls - 1]);
-            for (; i < j; ++i) Put(static_cast<unsigned char>(buf[i]), column, tab);
-            WIN_SetAttribute(normal);
+            if (cls >= 1 && cls <= 5) setAttribute(cls == 5 ? normal | kKeywordAttribute[4] : kKeywordAttribute[cls - 1]);
+            for (; i < j; ++i) put(static_cast<unsigned char>(buf[i]), column, tab);
+            setAttribute(normal);
             continue;
         }
         const bool bracket = colour && !inString && !inComment && std::strchr("()[]{}", c) && c;
-        if (bracket) WIN_SetAttribute(kKeywordAttribute[3]);
+        if (bracket) setAttribute(kKeywordAttribute[3]);
         if (!inString && !inComment && c != ' ' && c != '\t' && !SYM_IsIdentifierChar(c)) rd.codeFlag = 1;
-        Put(c, column, tab);
-        if (bracket) WIN_SetAttribute(normal);
+        put(c, column, tab);
+        if (bracket) setAttribute(normal);
         ++i;
     }
-    WIN_SetAttribute(normal);
+    setAttribute(normal);
 }
 
 }  // namespace
@@ -249,7 +305,7 @@ int SYM_SourceReadLine(int flags, int* lastLine) {
         rd.codeFlag = 2;
         rd.cut = false;
     } else if (have) {
-        PrintColoured(buf, len);
+        PrintColoured(buf, len, StatementColumns());
     }
     (void)flags;
     rd.first = false;

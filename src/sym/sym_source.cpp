@@ -379,6 +379,8 @@ void SYM_ResetSourceState() {
     g_src.loaderCache = nullptr;
 }
 
+FileObject* SYM_OpenSourceTemp() { return SYM_SourceCacheFile(); }
+
 FileObject* SYM_OpenLoaderSourceTemp() {
     if (!g_src.loaderCache)
         g_src.loaderCache = FILE_CreateTemporary(nullptr, FILE_FLAG_READ | FILE_FLAG_WRITE | FILE_FLAG_TEMPORARY);

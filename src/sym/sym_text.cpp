@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sym/sym_frame.h"
 #include "sym/sym_internal.h"
 #include "win/numprint.h"
 #include "win/output.h"
@@ -392,6 +393,11 @@ int SYM_PrintItemStorageNoteWidth(const SymbolItem* item, int width) {
 }
 
 // --- Printing forms -------------------------------------------------------------------------
+
+void SYM_PrintRegisterLocation(std::int64_t reg) {
+    char text[256];
+    WIN_PutChars(text, SYM_RegisterLocationName(text, reg));
+}
 
 void SYM_PrintSymbolName(const char* name, int length) {
     char in[300];

@@ -260,6 +260,13 @@ void* SYM_TypeTableAlloc(std::size_t size) {
     return p;
 }
 
+int SYM_TypeTableAllocCopy(void** out, const void* bytes, int length) {
+    void* block = SYM_TypeTableAlloc(static_cast<std::size_t>(length > 0 ? length : 0) + 1);
+    if (length > 0) std::memcpy(block, bytes, static_cast<std::size_t>(length));
+    *out = block;
+    return length;
+}
+
 HllType* SYM_TypeTableAdd(const HllType* templ, const char* name, int length) {
     if (g_ts.count + 1 >= g_ts.capacity) CBF_RaiseError("#load_mtypeov");
     HllType& r = g_ts.records[g_ts.count++];

@@ -194,3 +194,12 @@ void SYM_CancelUserSymbols() {
     s.editOpen = false;
     s.editModule = nullptr;
 }
+
+void SYM_DeleteUserProgram(SymbolProgram* program) {
+    if (!program) return;
+    SYM_DeleteProgram(program);
+}
+
+void SYM_DeleteUserProgramByName(const char* name) {
+    UnderLoadRecovery([&] { SYM_DeleteUserProgram(FindUserProgram(name)); });
+}

@@ -221,4 +221,42 @@ TEST_F(Builder, RegisterWordsDecodeIntoPieces) {
     EXPECT_EQ(pieces[0].reg, 9);
 }
 
+TEST_F(Builder, LocalCopiedUnderAnotherNameIsCountedButNotLinked) {
+    Program("p");
+    SymbolModule* m = Module("m", 0x100, 0x1FF);
+    FunctionRecord* f = Function("f", 0x100, 0x17F, m);
+    SymbolLocal* v = Local("v", 0x24, static_cast<std::uint32_t>(-4), static_cast<std::uint32_t>(-1), f->scope, 0x100, 0x17F);
+    const SymList& locals = SYM_CurrentProgram()->lists[SYM_LIST_LOCALS];
+    const std::uint32_t before = locals.count;
+    SymbolItem* copy = SYM_CopyLocalRenamed(v, "w", 1);
+    EXPECT_EQ(locals.count, before + 1);
+    EXPECT_EQ(std::string(copy->name, copy->nameLength), "w");
+    EXPECT_EQ(copy->start, v->start);
+    EXPECT_EQ(static_cast<SymbolLocal*>(copy)->liveEnd, 0x17Fu);
+    EXPECT_EQ(copy->next, nullptr);
+    EXPECT_EQ(v->next, nullptr);  // the original stays where it was: the last local
+    SYM_DropLoadingProgram();
+}
+
+TEST_F(Builder, UserProgramDeletedByName) {
+    Program("loaded");
+    SymbolModule* m = Module("m", 0x100, 0x1FF);
+    Function("f", 0x100, 0x17F, m);
+    Finish();
+    SYM_AddUserLabel(0x4000, SYM_DATA_CLASS, "mark");
+    SYM_AddUserFunction(0x5000, 0x50FF, "handler");
+    SYM_FinishUserSymbols();
+    ASSERT_EQ(SYM_ProgramCount(), 2);
+    SYM_DeleteUserProgramByName("loaded");  // not a user program: kept
+    EXPECT_EQ(SYM_ProgramCount(), 2);
+    EXPECT_EQ(Raised([] { SYM_DeleteUserProgramByName("User"); }), "");
+    EXPECT_EQ(SYM_ProgramCount(), 1);
+    EXPECT_EQ(SYM_FindProgramByName("User"), nullptr);
+    EXPECT_EQ(SYM_StaticAt(0x4000), nullptr);
+    EXPECT_EQ(SYM_FindFunction(0x5010), nullptr);
+    EXPECT_EQ(SYM_FirstByName("handler", 1), nullptr);
+    EXPECT_NE(SYM_FirstByName("f", 1), nullptr);
+    EXPECT_NE(SYM_FindFunction(0x110), nullptr);
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // Name lookup with its setting rules, the path resolver's keys, and the lookups by address with the
 // caches that must give the answers of a plain search.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "sym/sym_internal.h"
 #include "sym_fixture.h"
 
 namespace {
@@ -338,6 +340,134 @@ TEST_F(Lookup, CachesAnswerAsTheUncachedSearch) {
         FunctionRecord* f = SYM_FindFunction(x);
         EXPECT_EQ(f ? f->start : 0xFFFFFFFFu, plainFunction(x)) << x;
         EXPECT_EQ(SYM_FindLine(x, nullptr, 0), plainLine(x)) << x;
+    }
+}
+
+
+// The bucket tables of the address indexes: addresses in two far-apart areas (most buckets empty, a
+// few crowded), many records at one start, and queries below, between and above them all.
+TEST_F(Lookup, BucketTablesAnswerAsAPlainSearch) {
+    Program("p");
+    SymbolModule* mod = Module("m", 0, 0xFFFFFFFEu);
+    SourceRecord* s = Source("m.c", mod);
+    std::mt19937 rng(5);
+    struct Range {
+        std::uint32_t start, end;
+    };
+    std::vector<Range> funcs;
+    std::vector<SymbolItem*> statics;
+    int line = 1;
+    for (std::uint32_t area : {0x1000u, 0xFFF00000u}) {
+        std::uint32_t a = area;
+        for (int i = 0; i < 1500; ++i) {
+            const std::uint32_t len = 2 + rng() % 40;
+            const std::string name = "f" + std::to_string(a);
+            Function(name.c_str(), a, a + len - 1, mod);
+            funcs.push_back({a, a + len - 1});
+            for (std::uint32_t l = 0; l < len; l += 2) Line(a + l, a + l - 1, line, line, s), ++line;
+            if (i % 100 == 7)  // labels at a function's start
+                for (int k = 0; k < 40; ++k) Label(("l" + std::to_string(a) + "_" + std::to_string(k)).c_str(), a, mod);
+            a += len + (i % 250 == 0 ? 0x10000 : rng() % 8);
+        }
+    }
+    Finish();
+    ASSERT_NE(SYM_GetIndex(SYM_IX_LINES).radix, nullptr);
+    ASSERT_NE(SYM_GetIndex(SYM_IX_STATICS).radix, nullptr);
+    ASSERT_NE(SYM_GetIndex(SYM_IX_FUNCTIONS).radix, nullptr);
+    // The last entry whose start is not above the address, by a plain scan of the keys.
+    auto plainSlot = [](SymIndexKind k, std::uint32_t x) {
+        const SymIndex& ix = SYM_GetIndex(k);
+        std::uint32_t found = ix.count;
+        for (std::uint32_t i = 0; i < ix.count && ix.keys[i] <= x; ++i) found = i;
+        return found;
+    };
+    std::vector<std::uint32_t> queries{0, 1, 0xFFF, 0x1000, 0xFFFFFFFFu, 0xFFEFFFFFu, 0xFFF00000u};
+    for (int i = 0; i < 3000; ++i) {
+        const Range& f = funcs[rng() % funcs.size()];
+        queries.push_back(f.start + rng() % (f.end - f.start + 50));
+        queries.push_back(rng());
+    }
+    for (std::uint32_t x : queries) {
+        for (SymIndexKind k : {SYM_IX_LINES, SYM_IX_STATICS, SYM_IX_FUNCTIONS})
+            ASSERT_EQ(SYM_SearchIndex(SYM_GetIndex(k), x), plainSlot(k, x)) << k << " " << x;
+        FunctionRecord* f = SYM_FindFunction(x);
+        std::uint32_t want = 0xFFFFFFFFu;
+        for (const Range& r : funcs)
+            if (r.start <= x && x <= r.end) want = r.start;
+        EXPECT_EQ(f ? f->start : 0xFFFFFFFFu, want) << x;
+    }
+}
+
+// The name hash beside the name index gives what the search over the index alone gives, under
+// every CASE, PREFIX and POSTFIX setting: equal names in several modules, case variants, prefixed and
+// postfixed names, long common starts.
+TEST_F(Lookup, NameHashAnswersAsTheIndexSearch) {
+    Program("p");
+    std::vector<SymbolModule*> mods;
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = "mod" + std::to_string(i);
+        mods.push_back(Module(n.c_str(), 0x10000u * (i + 1), 0x10000u * (i + 1) + 0xFFFF));
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        const std::string b = "name" + std::to_string(i);
+        names.push_back(b);
+        if (i % 3 == 0) names.push_back("Name" + std::to_string(i));
+        if (i % 5 == 0) names.push_back("NAME" + std::to_string(i));
+        if (i % 4 == 0) names.push_back("_" + b);
+        if (i % 6 == 0) names.push_back("__" + b);
+        if (i % 7 == 0) names.push_back(b + "_");
+        if (i % 8 == 0) names.push_back("a_rather_long_common_start_of_many_names_" + b);
+    }
+    std::mt19937 rng(9);
+    std::uint32_t a = 0;
+    for (const std::string& n : names) {
+        const int copies = 1 + static_cast<int>(rng() % 3);  // one name in up to three modules
+        for (int c = 0; c < copies; ++c) {
+            SymbolModule* m = mods[rng() % mods.size()];
+            const std::uint32_t at = m->start + (a++ % 0xFFF0) * 2;
+            Static(n.c_str(), SYM_KIND_VARIABLE, c ? 0x42 : 0x41, at, at + 1, m);
+        }
+    }
+    Finish();
+    std::vector<std::string> typed = names;
+    for (const char* extra : {"nosuch", "NAME1", "nAmE3", "_", "__", "", "name", "Name", "_name0", "___name0", "name7_", "name7__"})
+        typed.push_back(extra);
+    struct Rules {
+        bool caseSensitive;
+        char prefix, prefix2, postfix;
+    };
+    for (const Rules& r : {Rules{true, 0, 0, 0}, Rules{false, 0, 0, 0}, Rules{true, '_', 0, 0}, Rules{false, '_', '$', 0},
+                           Rules{true, 0, 0, '_'}, Rules{false, 0, 0, '_'}}) {
+        SYM_SetCase(r.caseSensitive);
+        SYM_SetPostfix(0);
+        SYM_SetPrefix(r.prefix, r.prefix2);
+        if (r.postfix) SYM_SetPostfix(r.postfix);
+        ASSERT_NE(SYM_State().nameHash, nullptr);
+        for (const std::string& t : typed)
+            for (int rules = 0; rules < 2; ++rules) {
+                std::vector<SymbolItem*> withHash, without;
+                for (SymbolItem* it = SYM_FirstByName(t.c_str(), rules); it; it = SYM_NextByName(t.c_str(), rules)) withHash.push_back(it);
+                std::uint32_t* hash = SYM_State().nameHash;
+                SYM_State().nameHash = nullptr;
+                for (SymbolItem* it = SYM_FirstByName(t.c_str(), rules); it; it = SYM_NextByName(t.c_str(), rules)) without.push_back(it);
+                SYM_State().nameHash = hash;
+                const std::string what = t + " rules " + std::to_string(rules) + " case " + std::to_string(r.caseSensitive) +
+                                         " prefix " + (r.prefix ? r.prefix : ' ') + " postfix " + (r.postfix ? r.postfix : ' ');
+                if (r.caseSensitive || !(r.prefix || r.postfix)) {
+                    ASSERT_EQ(withHash, without) << what;
+                } else {
+                    // Without CASE the index's order within equal names (by case first) is not the
+                    // comparison's (by prefix or postfix alone), and the halving search may miss a
+                    // name the run holds: the hash, which takes the run in order, finds all it finds.
+                    for (SymbolItem* it : without)
+                        ASSERT_NE(std::find(withHash.begin(), withHash.end(), it), withHash.end()) << what;
+                }
+                if (r.caseSensitive && !r.prefix && !r.postfix) {
+                    const auto n = static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [&](const std::string& x) { return x == t; }));
+                    EXPECT_EQ(withHash.empty(), n == 0) << t;
+                }
+            }
     }
 }
 

@@ -348,4 +348,50 @@ TEST_F(Sources, ModulesWithTheSamePathShareOneSource) {
     EXPECT_EQ(SYM_LineSource(SYM_FindLine(0x2110, nullptr, 0)), none1);
 }
 
+TEST_F(Sources, StatementColumnsDimTheRestOfTheLine) {
+    Write("cols.c", "a = b; c = d;\n\tx = 1;\nend\n");
+    SYM_Settings().colorCode = false;
+    Program("p");
+    SYM_RaiseLineMode(1);
+    SymbolModule* m = Module("m", 0x1000, 0x1FFF);
+    SourceRecord* s = Source("cols.c", m, "cols.c");
+    std::strcpy(SYM_CurrentProgram()->loadDirectory, dir.c_str());
+    for (int line = 1; line <= 3; ++line) {
+        LineRecordLong r{};
+        r.start = 0x1000 + 0x100 * static_cast<std::uint32_t>(line - 1);
+        r.end = r.start + 0xFF;
+        r.firstLine = r.lastLine = line;
+        r.textOffset = -1;
+        r.sourceId = s->id;
+        r.firstColumn = r.lastColumn = -1;
+        SYM_AddLine(&r);
+    }
+    Finish();
+    // The attribute byte of each character of the line at the address, with the record's columns.
+    auto attributes = [&](std::uint32_t address, int first, int last) {
+        LineRecord* rec = nullptr;
+        SYM_SourceSeekLine(address, nullptr, &rec, 0, 0);  // reads the lines (their columns reset)
+        EXPECT_NE(rec, nullptr);
+        if (!rec) return std::string();
+        static_cast<LineRecordLong*>(rec)->firstColumn = static_cast<std::int16_t>(first);
+        static_cast<LineRecordLong*>(rec)->lastColumn = static_cast<std::int16_t>(last);
+        SYM_SourceSeekLine(address, nullptr, &rec, 0, 0);
+        ScreenCell cells[64] = {};
+        WIN_OutputToCells(cells, 64);
+        SYM_SourceReadLine(0, nullptr);
+        const int n = WIN_Output().column;
+        WIN_ResetOutputDevice();
+        std::string out;
+        for (int i = 0; i < n; ++i) out += ((cells[i] >> 8) & 0xFF) == 0x06 ? 'd' : '.';
+        return out;
+    };
+    EXPECT_EQ(attributes(0x1000, 8, 13), "ddddddd......");   // "a = b; " dimmed, "c = d;" not
+    EXPECT_EQ(attributes(0x1000, -1, 5), ".....dddddddd");   // from the line's start to column 5
+    EXPECT_EQ(attributes(0x1000, -1, -1), ".............");  // no columns: nothing dimmed
+    // A tab is one column unless load option 0x04 makes it the blanks it expands to.
+    EXPECT_EQ(attributes(0x1100, 2, 3), "dddddddd..dddd");
+    SYM_AddLoadOption(0x04);
+    EXPECT_EQ(attributes(0x1100, 9, 10), "dddddddd..dddd");
+}
+
 }  // namespace

@@ -147,4 +147,10 @@ TEST_F(Text, StorageNotes) {
     EXPECT_EQ(SYM_StorageNote(buf, &item), 0);
 }
 
+TEST_F(Text, RegisterLocationsPrintTheirNames) {
+    EXPECT_EQ(Printed([] { SYM_PrintRegisterLocation(6); return 0; }), "ER6");
+    EXPECT_EQ(Printed([] { SYM_PrintRegisterLocation(48); return 0; }), "R4L");
+    EXPECT_EQ(Printed([] { SYM_PrintRegisterLocation(-1); return 0; }), "none");
+}
+
 }  // namespace

@@ -214,4 +214,13 @@ TEST_F(Types, GlobalLabelsTakeTheTypeOfTheirDescription) {
     SYM_FreeLoaderArena();
 }
 
+TEST_F(Types, CopiesInTheTemporaryTypeArena) {
+    SYM_TypeTableOpen(10);
+    void* copy = nullptr;
+    EXPECT_EQ(SYM_TypeTableAllocCopy(&copy, "bounds", 6), 6);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::memcmp(copy, "bounds", 6), 0);
+    SYM_TypeTableClose();
+}
+
 }  // namespace

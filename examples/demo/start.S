@@ -1,4 +1,8 @@
-; Start-up of the demo program: the stack, main(), then SLEEP, which stops the simulator.
+; Start-up of the demo program and of the test programs built like it: the stack, the entry
+; function (main(), or the one ENTRY names), then SLEEP, which stops the simulator.
+#ifndef ENTRY
+#define ENTRY _main
+#endif
 #if defined(__H8300S__)
         .h8300s
 #elif defined(__H8300H__)
@@ -12,6 +16,8 @@ _start:
 #else
         mov.w   #_stack_top,r7
 #endif
-        jsr     @_main
+        jsr     @ENTRY
+        .global _start_stop
+_start_stop:
         sleep
 1:      bra     1b

@@ -24,16 +24,16 @@ foreach(_cls h8300 h8300h h8300s)
     DEPENDS ${_symsrc}/prologue.c VERBATIM)
   list(APPEND _symbins ${_symfix}/prologue-${_cls}.bin)
   # The linker script names the class's output architecture, then takes the common layout.
-  file(WRITE ${_symfix}/calls-${_cls}.ld.new "OUTPUT_ARCH(${_cls})\nINCLUDE ${_symsrc}/calls.ld\n")
+  file(WRITE ${_symfix}/calls-${_cls}.ld.new "OUTPUT_ARCH(${_cls})\nINCLUDE ${PROJECT_SOURCE_DIR}/examples/demo/demo.ld\n")
   file(COPY_FILE ${_symfix}/calls-${_cls}.ld.new ${_symfix}/calls-${_cls}.ld ONLY_IF_DIFFERENT)
   set(_calls ${_symfix}/calls-${_cls})
   add_custom_command(OUTPUT ${_calls}.bin ${_calls}.syms
-    COMMAND ${ZQ7_H8_GCC} ${_flags} -c ${_symsrc}/calls_start.S -o ${_calls}-start.o
+    COMMAND ${ZQ7_H8_GCC} ${_flags} -DENTRY=_run -c ${PROJECT_SOURCE_DIR}/examples/demo/start.S -o ${_calls}-start.o
     COMMAND ${ZQ7_H8_GCC} ${_flags} -O0 -c ${_symsrc}/calls.c -o ${_calls}.o
     COMMAND ${ZQ7_H8_GCC} ${_flags} -nostdlib -nostartfiles -T ${_calls}.ld ${_calls}-start.o ${_calls}.o -o ${_calls}.coff
     COMMAND ${ZQ7_H8_OBJCOPY} -O binary ${_calls}.coff ${_calls}.bin
     COMMAND sh -c "'${ZQ7_H8_NM}' -n '${_calls}.coff' > '${_calls}.syms'"
-    DEPENDS ${_symsrc}/calls.c ${_symsrc}/calls_start.S ${_symsrc}/calls.ld ${_calls}.ld VERBATIM)
+    DEPENDS ${_symsrc}/calls.c ${PROJECT_SOURCE_DIR}/examples/demo/start.S ${PROJECT_SOURCE_DIR}/examples/demo/demo.ld ${_calls}.ld VERBATIM)
   list(APPEND _symbins ${_calls}.bin)
 endforeach()
 add_custom_command(OUTPUT ${_symfix}/frame_rows.bin

@@ -185,6 +185,17 @@ int LOAD_TakeInPlace(const std::uint8_t** out, int n) {
     return n;
 }
 
+void LOAD_ReadExact(std::uint8_t* out, std::uint32_t n) {
+    while (n) {
+        const std::uint8_t* p;
+        const int got = LOAD_TakeInPlace(&p, static_cast<int>(n));
+        if (got <= 0) LOAD_ErrWrongItem();
+        std::memcpy(out, p, static_cast<std::size_t>(got));
+        out += got;
+        n -= static_cast<std::uint32_t>(got);
+    }
+}
+
 std::uint32_t LOAD_FilePosition() {
     FileObject* f = g_load.context.file;
     if (!f) return 0;

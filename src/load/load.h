@@ -134,6 +134,8 @@ inline int LOAD_PeekChar() {
 void LOAD_FillReadBlock();
 // Bytes of the current block in place (at most n); 0 at the end of the file.
 int LOAD_TakeInPlace(const std::uint8_t** out, int n);
+// Exactly n bytes of the file into out; the end of the file before them is "#load_wrongitem".
+void LOAD_ReadExact(std::uint8_t* out, std::uint32_t n);
 // Repositions the load file (the reader forgets its block); raises on failure.
 void LOAD_SeekFile(std::uint32_t position);
 std::uint32_t LOAD_FilePosition();

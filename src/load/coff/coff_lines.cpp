@@ -167,7 +167,7 @@ bool COFF_LineStep(std::uint32_t deadline) {
         while (s.lineLeft) {
             if (++round % 10 == 0 && COFF_TimeUp(deadline)) return false;
             std::uint8_t entry[8];
-            COFF_Read(entry, 8);
+            LOAD_ReadExact(entry, 8);
             --s.lineLeft;
             LOAD_Options().symbolsDone += 8;
             LineEntry(entry);

@@ -94,7 +94,7 @@ void Header() {
     s.fileSize = FILE_GetSize(c.file);
     std::uint8_t h[20];
     COFF_Seek(0);
-    COFF_Read(h, 20);
+    LOAD_ReadExact(h, 20);
     if (h[0] == 0x83 && h[1] <= 2) s.little = false;
     else if (h[1] == 0x83 && h[0] <= 2) s.little = true;
     else LOAD_ErrWrongItem();
@@ -129,7 +129,7 @@ bool StringTable(std::uint32_t deadline) {
     while (s.stringRead < s.stringSize) {
         if (COFF_TimeUp(deadline)) return false;
         const std::uint32_t n = std::min(kPiece, s.stringSize - s.stringRead);
-        COFF_Read(reinterpret_cast<std::uint8_t*>(s.strings.data()) + s.stringRead, n);
+        LOAD_ReadExact(reinterpret_cast<std::uint8_t*>(s.strings.data()) + s.stringRead, n);
         s.stringRead += n;
     }
     COFF_Seek(s.headerPosition);
@@ -158,7 +158,7 @@ void SectionHeader(std::uint32_t index) {
     CoffState& s = g_coff;
     const LoadOptions& o = LOAD_Options();
     std::uint8_t h[40];
-    COFF_Read(h, 40);
+    LOAD_ReadExact(h, 40);
     const char* name;
     const int length = COFF_Name(h, &name);
     CoffSection& sec = s.sections[index];
@@ -322,17 +322,6 @@ bool COFF_TimeUp(std::uint32_t deadline) { return static_cast<std::int32_t>(HOST
 void COFF_Seek(std::uint32_t position) {
     if (position > FILE_GetSize(LOAD_Context().file)) LOAD_ErrWrongItem();
     LOAD_SeekFile(position);
-}
-
-void COFF_Read(std::uint8_t* out, std::uint32_t n) {
-    while (n) {
-        const std::uint8_t* p;
-        const int got = LOAD_TakeInPlace(&p, static_cast<int>(n));
-        if (got <= 0) LOAD_ErrWrongItem();
-        std::memcpy(out, p, static_cast<std::size_t>(got));
-        out += got;
-        n -= static_cast<std::uint32_t>(got);
-    }
 }
 
 std::uint16_t COFF_U16(const std::uint8_t* p) {

@@ -653,7 +653,7 @@ void COFF_BeginSymbols(std::uint32_t count) {
     s.scopes.clear();
     s.symbolIndex = 0;
     g_table.assign(18u * count, 0);
-    if (count) COFF_Read(g_table.data(), 18u * count);
+    if (count) LOAD_ReadExact(g_table.data(), 18u * count);
     LOAD_Options().symbolsDone += s.stringSize;
 }
 

@@ -81,22 +81,11 @@ std::uint32_t Big(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
 
-void ReadExact(std::uint8_t* out, std::uint32_t n) {
-    while (n) {
-        const std::uint8_t* p;
-        const int got = LOAD_TakeInPlace(&p, static_cast<int>(n));
-        if (got <= 0) LOAD_ErrWrongItem();
-        std::memcpy(out, p, static_cast<std::size_t>(got));
-        out += got;
-        n -= static_cast<std::uint32_t>(got);
-    }
-}
-
 void Header() {
     LoadOptions& o = LOAD_Options();
     std::uint8_t h[32];
     LOAD_SeekFile(0);
-    ReadExact(h, 32);
+    LOAD_ReadExact(h, 32);
     const std::uint32_t magic = Big(h) & 0x7FFF;
     const std::uint32_t text = Big(h + 4), data = Big(h + 8), bss = Big(h + 12), symbols = Big(h + 16);
     const std::uint32_t entry = Big(h + 20), textRel = Big(h + 24), dataRel = Big(h + 28);

@@ -32,13 +32,7 @@ std::uint32_t Word(const std::uint8_t* p) {
 
 bool ReadEntry(Stab* out) {
     std::uint8_t raw[12];
-    for (std::uint32_t got = 0; got < 12;) {
-        const std::uint8_t* p;
-        const int n = LOAD_TakeInPlace(&p, static_cast<int>(12 - got));
-        if (n <= 0) LOAD_ErrWrongItem();
-        std::memcpy(raw + got, p, static_cast<std::size_t>(n));
-        got += static_cast<std::uint32_t>(n);
-    }
+    LOAD_ReadExact(raw, sizeof raw);
     g_st.consumed += 12;
     LOAD_Options().symbolsDone += 12;
     out->stringIndex = Word(raw);

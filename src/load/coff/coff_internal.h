@@ -103,7 +103,7 @@ struct CoffState {
 };
 CoffState& COFF_State();
 
-// Reads bytes of the load file at its position; a short read is a malformed file.
+// Moves the load file to a position; one past its end is a malformed file.
 void COFF_Seek(std::uint32_t position);
 std::uint16_t COFF_U16(const std::uint8_t* p);
 std::uint32_t COFF_U32(const std::uint8_t* p);

@@ -1,5 +1,6 @@
 #include "link/adapter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -44,23 +45,16 @@ AdapterState g_ad;
 std::timed_mutex g_adapterMutex;
 
 // The debug interface exchanges run-length coded words: the far end sees the message as it
-// decodes it, and its answer comes back the same way.
-void RoundTrip(LinkMessage* m, int bytes) {
-    const int words = (bytes + 3) / 4;
-    if (words <= 0) return;
+// decodes it, and its answer comes back the same way. The coded length in bytes.
+int RoundTrip(LinkMessage* m, int bytes) {
+    const int words = std::min((bytes + 3) / 4, static_cast<int>(sizeof m->bytes / 4));
+    if (words <= 0) return 0;
     std::uint32_t plain[sizeof m->bytes / 4], coded[sizeof m->bytes / 4 * 2];
     std::memcpy(plain, m->bytes, static_cast<std::size_t>(words) * 4);
     const int n = LINK_CompressWords(plain, words, coded);
     LINK_ExpandWords(coded, n, plain, words);
     std::memcpy(m->bytes, plain, static_cast<std::size_t>(words) * 4);
-}
-
-int CodedLength(const LinkMessage* m, int bytes) {
-    const int words = (bytes + 3) / 4;
-    if (words <= 0) return 0;
-    std::uint32_t plain[sizeof m->bytes / 4], coded[sizeof m->bytes / 4 * 2];
-    std::memcpy(plain, m->bytes, static_cast<std::size_t>(words) * 4);
-    return LINK_CompressWords(plain, words, coded);
+    return n;
 }
 
 // The simulated adapter's own messages (request code 0 without a module): the check, the version
@@ -126,13 +120,13 @@ int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t addre
     }
     const bool coded = g_ad.debugInterface && g_ad.compress;
     if (coded) {
+        const std::uint8_t command = m->bytes[LM_COMMAND];
+        const int codedLength = RoundTrip(m, static_cast<int>(sent));
         if (g_ad.diag) {
-            std::fprintf(g_ad.diag, "send:: cmd: %02x, len: %d(%d), maxreturn: %d\n", m->bytes[LM_COMMAND],
-                         static_cast<int>(sent), CodedLength(m, static_cast<int>(sent)),
-                         static_cast<int>(lengths >> 16));
+            std::fprintf(g_ad.diag, "send:: cmd: %02x, len: %d(%d), maxreturn: %d\n", command,
+                         static_cast<int>(sent), codedLength, static_cast<int>(lengths >> 16));
             std::fflush(g_ad.diag);
         }
-        RoundTrip(m, static_cast<int>(sent));
     }
     // One select message per change of module on a parallel-port or card adapter: command 2
     // with the module-bus address, to the adapter.

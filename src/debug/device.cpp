@@ -445,14 +445,22 @@ void EMU_ResetSequence(int mode) {
     EMU_SystemReset();
     EMU_ExceptionReset();
     EMU_MmuReset();
+    EMU_EmptyCpuHookB();
+    EMU_EmptyCpuHookA();
+    EMU_EmptyResetStep();
     EMU_VcoReset();
     EMU_RunTimeReset();
     EMU_SynchReset();
     EMU_TrBusReset();
+    EMU_EmptyResetStep();
+    EMU_EmptyResetStep();
+    EMU_EmptyResetStep();
+    EMU_EmptyResetStep();
     EMU_MapperReset();
     EMU_ApplySystemSettings();
     EMU_BreakGroupReset();
     EMU_FlagReset();
+    EMU_EmptyResetStep();
     EMU_TargetReset();
     EMU_JtagReset();
     LINK_PollEmulatorState(0);
@@ -511,7 +519,7 @@ void EMU_BeginRun(std::uint32_t, int) {
     st.stopText.clear();
 }
 
-void EMU_BroadcastStop(int) {}
+void EMU_BroadcastStop(int) { EMU_EmptyResetStep(); }
 void EMU_CountQueuedStepKeys() {}
 void EMU_ReadRegistersNow() { LINK_ReadRegisters(0, LINK_Registers(0), 0); }
 // Windows that age what changed compare this count with the one of their last draw.
@@ -546,7 +554,9 @@ void EMU_PollWhileRunning(int) {
 
 void EMU_CleanupPoll() {
     if (LINK_PollStateThrottled()) EMU_AfterStop(1);
+    EMU_EmptyResetStep();
     LINK_ReadRegisters(0, LINK_Registers(0), 0);
+    EMU_EmptyResetStep();
 }
 
 int EMU_FormatStateLine(char* out, std::uint8_t* hl) {

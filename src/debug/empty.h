@@ -7,6 +7,9 @@ struct CommandEntry;
 
 // The top-level records: REF, SP and SHADOW (locked), EEPROMICE and EEPROMHA (no effect), Count.
 const CommandEntry* EMU_EmptyCommandRecords();
+// The TASK table's include record labelled "selective": the empty task-selection words behind the
+// disabled bit, which nothing clears.
+const CommandEntry& EMU_TaskSelectiveInclude();
 int EMU_CountGroup(std::intptr_t value);
 int EMU_ReleaseCounterClock(std::uint32_t value);
 int EMU_CounterClockHeld();

@@ -1,12 +1,16 @@
 #include "link/adapter.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "core/driver.h"
 #include "core/services.h"
+#include "link/boot.h"
 #include "link/message.h"
 #include "link/options.h"
 #include "link/scan.h"
@@ -27,8 +31,31 @@ struct AdapterState {
     std::int32_t adapterAddress = -1;
     std::int32_t selected = -1;        // the module selected on the bus
     int selects = 0;                   // select messages sent
+    // Shared use: program parts that share the adapter take turns through the adapter mutex.
+    std::int32_t sharingMask = -1;     // all ones: exclusive use, no mutex
+    int mutexWaitMs = 10000;
+    bool mutexHeld = false;
+    bool compress = true;
+    std::FILE* diag = nullptr;         // the DIAG trace file
 };
 AdapterState g_ad;
+
+// Held from the first request of a transaction until a request finishes with a nonzero status,
+// so that an answer still pending is collected by the holder.
+std::timed_mutex g_adapterMutex;
+
+// The debug interface exchanges run-length coded words: the far end sees the message as it
+// decodes it, and its answer comes back the same way. The coded length in bytes.
+int RoundTrip(LinkMessage* m, int bytes) {
+    const int words = std::min((bytes + 3) / 4, static_cast<int>(sizeof m->bytes / 4));
+    if (words <= 0) return 0;
+    std::uint32_t plain[sizeof m->bytes / 4], coded[sizeof m->bytes / 4 * 2];
+    std::memcpy(plain, m->bytes, static_cast<std::size_t>(words) * 4);
+    const int n = LINK_CompressWords(plain, words, coded);
+    LINK_ExpandWords(coded, n, plain, words);
+    std::memcpy(m->bytes, plain, static_cast<std::size_t>(words) * 4);
+    return n;
+}
 
 // The simulated adapter's own messages (request code 0 without a module): the check, the version
 // and the identification record.
@@ -60,11 +87,46 @@ int Send(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address, 
 
 }  // namespace
 
+namespace {
+
+int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address);
+
+}  // namespace
+
 int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
+    if (g_ad.sharingMask != -1 && !g_ad.mutexHeld) {
+        if (!g_adapterMutex.try_lock_for(std::chrono::milliseconds(g_ad.mutexWaitMs))) {
+            m->bytes[LM_STATUS] = 154;
+            return 15;
+        }
+        g_ad.mutexHeld = true;
+    }
+    const int n = Exchange(code, m, lengths, address);
+    if (m->bytes[LM_STATUS] != 0 && g_ad.mutexHeld) {
+        g_adapterMutex.unlock();
+        g_ad.mutexHeld = false;
+        g_ad.selected = -1;
+    }
+    return n;
+}
+
+namespace {
+
+int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
     const std::uint32_t sent = lengths & 0xFFFF;
     if (!g_ad.present && !g_ad.controller && !g_ad.modules) {
         m->bytes[LM_STATUS] = 255;
         return 14;
+    }
+    const bool coded = g_ad.debugInterface && g_ad.compress;
+    if (coded) {
+        const std::uint8_t command = m->bytes[LM_COMMAND];
+        const int codedLength = RoundTrip(m, static_cast<int>(sent));
+        if (g_ad.diag) {
+            std::fprintf(g_ad.diag, "send:: cmd: %02x, len: %d(%d), maxreturn: %d\n", command,
+                         static_cast<int>(sent), codedLength, static_cast<int>(lengths >> 16));
+            std::fflush(g_ad.diag);
+        }
     }
     // One select message per change of module on a parallel-port or card adapter: command 2
     // with the module-bus address, to the adapter.
@@ -92,8 +154,11 @@ int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::in
         m->bytes[LM_STATUS] = 255;
         return 14;
     }
+    if (coded) RoundTrip(m, static_cast<int>(sent));
     return static_cast<int>(sent);
 }
+
+}  // namespace
 
 int LINK_SendControllerMessage(LinkMessage* m, std::uint32_t lengths) {
     // The host words never reach the controller.
@@ -158,7 +223,21 @@ int LINK_AdapterGeneration() { return g_ad.generation; }
 std::int32_t LINK_AdapterAddress() { return g_ad.adapterAddress; }
 int LINK_AdapterIsDebugInterface() { return g_ad.debugInterface; }
 int LINK_AdapterIsParallelPort() { return g_ad.parallelPort; }
-std::int32_t LINK_AdapterUseMask() { return -1; }
+std::int32_t LINK_AdapterUseMask() { return g_ad.sharingMask; }
+
+void LINK_AdapterSetSharing(std::int32_t mask, int waitMs) {
+    g_ad.sharingMask = mask;
+    g_ad.mutexWaitMs = waitMs;
+}
+void LINK_AdapterSetCompression(int on) { g_ad.compress = on != 0; }
+
+int LINK_AdapterOpenDiag(const char* path) {
+    if (g_ad.diag) std::fclose(g_ad.diag);
+    g_ad.diag = std::fopen(path, "w");
+    return g_ad.diag != nullptr;
+}
+
+std::timed_mutex& LINK_AdapterMutex() { return g_adapterMutex; }
 
 void LINK_FatalAdapterExit(const char* text) {
     HOST_ShutdownDrivers(2);
@@ -254,14 +333,38 @@ int LINK_SimAdapterConfigLine(const char* line) {
     return 1;
 }
 
+int LINK_AdapterKeyword(const char* line) {
+    if (!std::strncmp(line, "SUPPORT=", 8)) return LINK_SetSupportAddress(line + 8), 1;
+    if (!std::strcmp(line, "DIAG")) return LINK_AdapterOpenDiag("diag.zq7"), 1;
+    if (!std::strcmp(line, "DEBUG")) return g_ad.mutexWaitMs = 1000000, 1;
+    if (!std::strcmp(line, "NOCOMPRESS")) return g_ad.compress = false, 1;
+    if (!std::strcmp(line, "COMPRESS")) return g_ad.compress = true, 1;
+    if (!std::strncmp(line, "USE=", 4) && line[4]) {
+        // Digits from bit 0 upwards.
+        std::int32_t mask = 0;
+        for (int i = 0; line[4 + i]; ++i) {
+            if (line[4 + i] != '0' && line[4 + i] != '1') return 0;
+            if (i < 32 && line[4 + i] == '1') mask |= static_cast<std::int32_t>(1u << i);
+        }
+        g_ad.sharingMask = mask;
+        return 1;
+    }
+    return 0;
+}
+
 void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
     // Lines for the hardware adapters' drivers have nothing to configure here.
     // A request reaches the driver as length, code, text.
-    if (request[2] == DRV_CONFIG) LINK_SimAdapterConfigLine(reinterpret_cast<const char*>(request + 3));
+    if (request[2] == DRV_CONFIG) {
+        const char* line = reinterpret_cast<const char*>(request + 3);
+        if (!LINK_SimAdapterConfigLine(line)) LINK_AdapterKeyword(line);
+    }
     HOST_PutU16(reply, 0);
 }
 
 void LINK_ResetAdapterForTests() {
+    if (g_ad.diag) std::fclose(g_ad.diag);
+    if (g_ad.mutexHeld) g_adapterMutex.unlock();
     g_ad = AdapterState{};
     LINK_ResetSimControllerForTests();
 }

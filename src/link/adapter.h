@@ -8,6 +8,7 @@
 // answers in its place.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct LinkMessage;
@@ -41,6 +42,15 @@ std::int32_t LINK_AdapterAddress();    // the adapter's own module-bus address (
 int LINK_AdapterIsDebugInterface();    // a USB or Ethernet debug interface
 int LINK_AdapterIsParallelPort();
 std::int32_t LINK_AdapterUseMask();    // the module-use mask; -1 takes every module
+// Shared use: the sharing mask (also the module-use mask; all ones is exclusive use, which takes
+// no mutex) and how long a request waits for the adapter mutex (status 154, result 15 on time-out).
+void LINK_AdapterSetSharing(std::int32_t mask, int waitMs);
+void LINK_AdapterSetCompression(int on);   // run-length coding on the debug interface
+// Opens the DIAG trace file, which logs every coded send. 0 when it cannot be created.
+int LINK_AdapterOpenDiag(const char* path);
+// The adapter mutex, held by the requester from the first request of a transaction until one
+// finishes with a nonzero status.
+std::timed_mutex& LINK_AdapterMutex();
 // Shows the text in the configuration warning box and ends the program with exit code 2.
 [[noreturn]] void LINK_FatalAdapterExit(const char* text);
 
@@ -57,6 +67,10 @@ void LINK_SimAdapterSetFarEnd(LinkFarEnd controller, LinkFarEnd modules);
 int LINK_SimAdapterSelects();
 // The configuration line of the RXN= section: 1 when it was the simulated adapter's.
 int LINK_SimAdapterConfigLine(const char* line);
+// The adapter keywords of the RXN= section: DIAG, DEBUG (a long mutex wait), NOCOMPRESS,
+// COMPRESS, USE= (the sharing mask from 0/1 digits, bit 0 first) and SUPPORT= (the address the
+// coredump window names). 1 when the line was one.
+int LINK_AdapterKeyword(const char* line);
 // The driver of the adapter slot, which receives the lines of the RXN= section.
 void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* word);
 

@@ -36,6 +36,14 @@ struct BootState {
     unsigned versionByte = 3;
 };
 BootState g_boot;
+// Where the user sends a coredump; a setting of the installation, kept across resets.
+std::string g_supportAddress;
+
+// The coredump window: its title and the line that asks for the dump to be sent in.
+std::string CoredumpWindowText() {
+    return "Critical Error, Saving Coredump\nPlease send the zipped file corefcc.zq7 to " +
+           (g_supportAddress.empty() ? std::string("your support contact") : g_supportAddress) + ".";
+}
 
 struct Record {
     std::uint32_t address;
@@ -395,7 +403,8 @@ void LINK_SaveCoredump(int reason) {
     if (g_boot.coredumpTaken) return;
     g_boot.coredumpTaken = 1;
     g_boot.coredumpReason = reason;
-    HOST_ShowBusyMessage(0, "Critical Error, Saving Coredump");
+    const std::string window = CoredumpWindowText();
+    HOST_ShowBusyMessage(0, window.c_str());
     std::uint8_t word[4] = {};
     BootRead(0x4014, word, 4);
     if (std::memcmp(word, "CORE", 4) != 0) {
@@ -457,7 +466,7 @@ void LINK_SaveCoredump(int reason) {
                 if (LINK_SendControllerMessage(m, 28) != 1) break;
                 if (std::fwrite(m->data(), 1, 4096, f) != 4096) break;
                 HOST_ShowBusyMessage(static_cast<int>(std::uint64_t{at - 0x8800000 + 4096} * 200 / 0x1000000),
-                                     "Critical Error, Saving Coredump");
+                                     window.c_str());
             }
         }
     }
@@ -490,4 +499,10 @@ unsigned LINK_ControllerVersion() { return g_boot.versionByte; }
 const char* LINK_FirmwareName() { return g_boot.firmware.c_str(); }
 int LINK_CoredumpTaken() { return g_boot.coredumpTaken; }
 int LINK_CoredumpReason() { return g_boot.coredumpReason; }
-void LINK_ResetBootForTests() { g_boot = BootState{}; }
+void LINK_SetSupportAddress(const char* address) { g_supportAddress = address ? address : ""; }
+const char* LINK_SupportAddress() { return g_supportAddress.c_str(); }
+
+void LINK_ResetBootForTests() {
+    g_boot = BootState{};
+    g_supportAddress.clear();
+}

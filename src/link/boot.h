@@ -17,6 +17,10 @@ void LINK_BootStepRestart();
 void LINK_ResetController();
 void LINK_SetBootMode(int bootOption);
 void LINK_SaveCoredump(int reason);
+// The support address the coredump window asks the user to send the dump to (empty: the window
+// names no address); set by the SUPPORT= line of the RXN= section.
+void LINK_SetSupportAddress(const char* address);
+const char* LINK_SupportAddress();
 // The debug interface boots the controller from its own firmware (set at the attach of
 // interfaces that do).
 void LINK_SetInterfaceBoot(int on);

@@ -50,6 +50,31 @@ TEST_F(EmptyCommands, CountClaimsTheCounterClockOnce) {
     EXPECT_EQ(EMU_CounterClockHeld(), 0);
 }
 
+// A TASK table as the OS awareness builds it: the "selective" include and one word of its own.
+int g_ownRuns = 0;
+CommandEntry g_taskTable[] = {
+    {}, {CMD_COMMAND, "OWN", nullptr, "   OWN   ", 0, [](CommandValue) { return ++g_ownRuns; }, nullptr}, {}};
+
+std::string RunTask(const char* text) {
+    int ok = CBF_RunOverText(text, [](void*) { CBF_ReadKeywordAndRun(g_taskTable); }, nullptr);
+    const char* key = CBF_LastRaisedKey();
+    return ok ? "" : key ? key : "(quiet)";
+}
+
+TEST_F(EmptyCommands, TaskSelectionWordsAreNeverAccepted) {
+    g_taskTable[0] = EMU_TaskSelectiveInclude();
+    EXPECT_STREQ(g_taskTable[0].label, "selective");
+    for (const char* word : {"SEL", "SELECT", "L", "LIST", "ND", "NODEBUG", "D", "DEBUG", "NB", "NOBREAK", "B",
+                             "BREAK", "NS", "NOSTOP", "S", "STOP", "ON", "OFF"})
+        EXPECT_EQ(RunTask(word), "##cbf_invcomm") << word;
+    EXPECT_EQ(RunTask("OWN"), "");
+    EXPECT_EQ(g_ownRuns, 1);
+    // Behind the disabled bit the words are there and do nothing.
+    g_taskTable[0].flags &= ~CMD_DISABLED;
+    for (const char* word : {"SEL", "LIST", "OFF"}) EXPECT_EQ(RunTask(word), "") << word;
+    EXPECT_EQ(g_ownRuns, 1);
+}
+
 TEST_F(EmptyCommands, FrameRegisterHook) {
     EXPECT_EQ(EMU_FrameRegisterHook(-2), -2);
     EXPECT_EQ(EMU_FrameRegisterHook(5), 0);

@@ -1,6 +1,7 @@
 // The controller boot on the simulated controller, the firmware file and the coredump.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,8 +144,14 @@ TEST_F(Boot, SilentControllerTimesOutAndASelfTestTimeOutLeavesACoredump) {
     LINK_SelectBackEnd(0x8020);
     LINK_SimController().answers = 1;
     LINK_SimController().selfTestPolls = 1 << 30;   // the self test never ends
+    EXPECT_EQ(LINK_AdapterKeyword("SUPPORT=dumps@example.org"), 1);
     EXPECT_EQ(Raised([] { LINK_BootController(0, 0); }), "#suco_timeout");
     EXPECT_EQ(LINK_CoredumpReason(), CORE_SELFTEST_TIMEOUT);
+    // The coredump window names the configured support address.
+    EXPECT_NE(std::find(g_texts.begin(), g_texts.end(),
+                        "Critical Error, Saving Coredump\nPlease send the zipped file corefcc.zq7 to "
+                        "dumps@example.org."),
+              g_texts.end());
     std::ifstream in(dir / "corefcc.zq7", std::ios::binary);
     const std::string dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The firmware did not offer itself: header, boot space and the six slots.

@@ -1,6 +1,6 @@
 // The debugger case of the screen update: after each Step of a program on the built-in
-// simulator, the refresh and screen update of the register window and a 40-line list window
-// (following the PC); a loop that stays inside the list's visible zone, and straight-line code
+// simulator, the refresh and screen update of the register window, a 40-line list window
+// (following the PC) and a 16-line dump of the stack area below the stack pointer; a loop that stays inside the list's visible zone, and straight-line code
 // that scrolls the list every step. Reported: time per step with its update, bytes per update.
 #include <benchmark/benchmark.h>
 
@@ -84,12 +84,19 @@ bool Setup(benchmark::State& state, const std::vector<std::uint8_t>& code) {
     Run("Register");
     Run("WinPOS 42. 0. 90. 40.");
     Run("Data.List");
+    Run("WinPOS 0. 42. 90. 16.");
+    Run("Data.dump 0xEE00");
     Refresh();
+    if (WIN_WindowCount() != 3) {
+        state.SkipWithError(("not the three windows: " + std::to_string(WIN_WindowCount())).c_str());
+        return false;
+    }
     return true;
 }
 
-// incs: how many of the steps increment ER1 (the check that the steps ran).
-void Steps(benchmark::State& state, const std::vector<std::uint8_t>& code, int incsPerStepPair) {
+// period: the steps from one increment of ER1 to the next (the check that the steps ran); the
+// program stores ER1 after each increment into the dumped memory, so that the dump changes too.
+void Steps(benchmark::State& state, const std::vector<std::uint8_t>& code, std::uint32_t period) {
     if (!Setup(state, code)) return;
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -99,20 +106,27 @@ void Steps(benchmark::State& state, const std::vector<std::uint8_t>& code, int i
         bytes += g_bytes;
     }
     const std::uint32_t er1 = LINK_Registers(0).w[1];
-    if (er1 != static_cast<std::uint32_t>(state.iterations()) * static_cast<std::uint32_t>(incsPerStepPair) / 2)
+    const auto steps = static_cast<std::uint32_t>(state.iterations());
+    if (er1 != (steps + period - 1) / period)
         return state.SkipWithError(("the program did not run as stepped: ER1 " + std::to_string(er1)).c_str());
     state.SetItemsProcessed(state.iterations());
     state.counters["bytes_per_update"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
     WIN_ResetWindowRecords();
 }
 
-// inc.l #1,er1 ; bra back to it
-void BM_DebuggerStepLoopInView(benchmark::State& state) { Steps(state, {0x0B, 0x71, 0x40, 0xFC}, 1); }
+// inc.l #1,er1 ; mov.l er1,@0xEE00:32 ; bra back to the inc
+const std::vector<std::uint8_t> kIncAndStore = {0x0B, 0x71, 0x01, 0x00, 0x6B, 0xA1, 0x00, 0x00, 0xEE, 0x00};
 
-// 2,000 times inc.l #1,er1: every step below the bottom margin scrolls the list
+void BM_DebuggerStepLoopInView(benchmark::State& state) {
+    std::vector<std::uint8_t> code = kIncAndStore;
+    code.insert(code.end(), {0x40, 0xF4});
+    Steps(state, code, 3);
+}
+
+// 1,000 times the increment and its store: every step below the bottom margin scrolls the list
 void BM_DebuggerStepStraightLine(benchmark::State& state) {
     std::vector<std::uint8_t> code;
-    for (int i = 0; i < 2000; ++i) code.insert(code.end(), {0x0B, 0x71});
+    for (int i = 0; i < 1000; ++i) code.insert(code.end(), kIncAndStore.begin(), kIncAndStore.end());
     Steps(state, code, 2);
 }
 

@@ -19,6 +19,7 @@
 #include "debug/system.h"
 #include "link/emu_state.h"
 #include "link/target.h"
+#include "views/dump.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -54,6 +55,7 @@ struct RegisterView {
     int firstDraw = 1;
     std::uint32_t changesSeen = 0;
     AddressValue stackOrigin{};
+    AddressValue drawnOrigin{};   // SP and class of the stack area as last drawn, for its clicks
     std::uint8_t stack[kStackBytes] = {};
     std::uint8_t stackAge[kStackBytes] = {};
     std::uint32_t regs[kRegisters] = {};
@@ -223,6 +225,7 @@ int Redraw(WindowRecord* w) {
         LinkMessage* m = EMU_ReadMemory(origin, n, 1, 0);
         if (!m || EMU_ReadMemoryWithStatus(origin, n, m, data, status) != 1) std::memset(status, 0, n);
     }
+    v->drawnOrigin = origin;
     if (v->spotLight) UpdateAges(*v, block.w, data, n, origin);
     else std::memcpy(v->stack, data, n), std::memcpy(v->regs, block.w, sizeof v->regs), v->firstDraw = 2;
     DrawFlags(*v, block.w);
@@ -273,6 +276,13 @@ int WindowProc(WindowRecord* w, int message) {
             std::string text = std::string("R.S ") + NameOf(*v, v->selected) + " ";
             if (v->context != 0) text += std::string(" /T ") + (v->context == -1 ? "B" : "S");
             CBF_SetCommandLine(text.c_str());
+        }
+        if (message == 4 && v->selected >= 1000) {
+            // On a stack value: the memory edit of that word, in the stack's width.
+            const int width = v->addressWidth;
+            const AddressValue at{v->drawnOrigin.offset + static_cast<std::uint32_t>((v->selected - 1000) * width),
+                                  v->drawnOrigin.access};
+            DATA_BuildSetCommand(at, nullptr, DATA_CellKindOf(width == 2 ? 2 : 3, 0), 0);
         }
         return 1;
     }

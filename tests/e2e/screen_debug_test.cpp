@@ -1,6 +1,7 @@
-// The debugger's windows on a real program: load, break at a function, go, and the screen model's
-// text of the register, list and breakpoint windows against the expected screen, which
-// screen_debug_regenerate.sh writes again when the program or the windows change.
+// The debugger's windows on the demo program: load, break at a function, go, and the screen
+// model's text of the register, list (mixed with the source lines) and dump windows against the
+// expected screen, which screen_debug_regenerate.sh writes again when the demo or the windows
+// change.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,19 +11,27 @@
 
 using namespace e2e;
 
-#ifdef ZQ7_LISTPROG
-TEST(ScreenDebugE2e, RegisterListAndBreakpointWindowsAfterABreakpointStop) {
+#ifdef ZQ7_DEMO_PROGRAM
+TEST(ScreenDebugE2e, RegisterListAndDumpWindowsAtABreakpointOnTheDemo) {
     const std::filesystem::path e2eDir = std::filesystem::path(ZQ7_SOURCE_DIR) / "tests/e2e";
+    const std::filesystem::path demo = ZQ7_DEMO_PROGRAM;
     Dir dir;
-    std::filesystem::copy_file(std::string(ZQ7_LISTPROG) + ".bin", dir.path / "list_prog.bin");
+    // The program and its source side by side, as the build places them, without the build's path.
+    std::filesystem::copy_file(demo, dir.path / "demo.coff");
+    std::filesystem::copy_file(demo.parent_path() / "demo.c", dir.path / "demo.c");
     dir.Write("screen_debug_job.cmm", Read(e2eDir / "screen_debug_job.cmm"));
     dir.Write("screen.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
     Result r = RunZq7(dir, {"-c", "screen.zq7"}, "DO screen_debug_job.cmm\n");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     const std::string screen = Read(dir.path / "screen.txt");
     EXPECT_EQ(screen, Read(e2eDir / "screen_debug.expected")) << r.out << r.err;
-    // What the comparison rests on: the stop, the register window beside the list.
+    // What the comparison rests on: the stop at the breakpoint, the three windows, a source line
+    // of sum() among the disassembly, the squares fill() left in values[], and no trace of the
+    // temporary folder.
+    EXPECT_NE(screen.find("stopped at breakpoint"), std::string::npos);
     EXPECT_NE(screen.find("window 0 40x13: Register"), std::string::npos);
-    EXPECT_NE(screen.find("Program      SOFT"), std::string::npos);
+    EXPECT_NE(screen.find("37|    int s = 0;"), std::string::npos);
+    EXPECT_NE(screen.find("00 01 00 04 00 09 00 10 00 19 00 24 00 31 00 40"), std::string::npos);
+    EXPECT_EQ(screen.find(dir.path.string()), std::string::npos);
 }
 #endif

@@ -119,6 +119,32 @@ TEST_F(RegisterWindow, ValuesInBasesAndTheSetCommandOfADoubleClick) {
     EXPECT_STREQ(CBF_CommandLineText(), "R.S ER1 ");
 }
 
+// A double click on a stack value edits that word of memory in the stack's width.
+TEST_F(RegisterWindow, DoubleClickOnAStackValuePreparesItsMemoryEdit) {
+    struct Case {
+        const char* cpu;
+        int column;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"H8S2377", 28, "D.S D:0x2008 %BE %LONG "},
+        {"H8300", 22, "D.S D:0x2004 %BE %WORD "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cpu);
+        Cpu(c.cpu);
+        ASSERT_EQ(Run("R.S SP 0x2000"), "");
+        WindowRecord* w = Open();
+        ASSERT_NE(w, nullptr);
+        w->cursorColumn = c.column;
+        w->cursorLine = 2;
+        WIN_SetCurrentWindow(w);
+        w->windowProc(w, 4);
+        EXPECT_STREQ(CBF_CommandLineText(), c.line);
+        WIN_DestroyWindow(w);
+    }
+}
+
 TEST_F(RegisterWindow, StackTopBelowSpShowsNoStackValues) {
     ASSERT_EQ(Run("R.S SP 0x2000"), "");
     ASSERT_EQ(Run("Register.StackTop 0x1000"), "");

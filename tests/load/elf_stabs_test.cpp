@@ -37,6 +37,50 @@ const SymbolItem* Find(SymIndexKind list, const std::string& name, int kind) {
     return nullptr;
 }
 
+// objdump's rows: each FUN opens a function at its value, the SLINE values count from it;
+// STSYM and LCSYM carry the addresses of statics. Text and data addresses move by the offsets
+// given; the starts of an object's functions come from its symbol table (a FUN relocated against
+// the function's own symbol holds 0).
+struct Listing {
+    std::map<std::string, std::uint32_t> functions, statics;
+    std::map<std::uint32_t, int> lines;
+};
+Listing List(const std::string& file, std::uint32_t text, std::uint32_t data, bool symbolStarts = false) {
+    std::map<std::string, std::uint32_t> starts;
+    std::istringstream nm(Tool("nm " + file));
+    for (std::string l; std::getline(nm, l);) {
+        std::istringstream fields(l);
+        std::string value, kind, name;
+        if (fields >> value >> kind >> name && (kind == "T" || kind == "t"))
+            starts[name] = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16)) + text;
+    }
+    Listing out;
+    std::istringstream listing(Tool("objdump -G " + file));
+    const std::regex row(R"(^\d+\s+(\w+)\s+\d+\s+(\d+)\s+([0-9a-f]+)\s+\d+\s*([^:\s]*))");
+    std::smatch m;
+    std::string line;
+    std::uint32_t function = 0;
+    while (std::getline(listing, line)) {
+        if (!std::regex_search(line, m, row)) continue;
+        const std::uint32_t value = static_cast<std::uint32_t>(std::stoul(m[3], nullptr, 16));
+        if (m[1] == "FUN" && !m[4].str().empty())
+            out.functions[m[4]] = function = symbolStarts ? starts.at(m[4]) : value + text;
+        if (m[1] == "STSYM" || m[1] == "LCSYM") out.statics[m[4]] = value + data;
+        if (m[1] == "SLINE") out.lines[function + value] = std::stoi(m[2]);
+    }
+    return out;
+}
+
+std::map<std::uint32_t, int> LoadedLines() {
+    std::map<std::uint32_t, int> got;
+    const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+    for (std::uint32_t i = 0; i < ix.count; ++i) {
+        auto* r = static_cast<const LineRecord*>(ix.items[i]);
+        got[r->start] = r->firstLine;
+    }
+    return got;
+}
+
 using ElfStabs = LoadFixture;
 
 TEST_F(ElfStabs, FunctionsVariablesAndLinesOfTheStabSection) {
@@ -47,22 +91,11 @@ TEST_F(ElfStabs, FunctionsVariablesAndLinesOfTheStabSection) {
     ASSERT_EQ(Run("Data.LOAD.Elf " + f), "");
     EXPECT_EQ(WIN_MessageLineText(), "file '" + f + "' (ELF/STABS) loaded.");
 
-    // objdump's rows: each FUN opens a function at its value, the SLINE values count from it;
-    // STSYM and LCSYM carry the addresses of statics.
-    std::istringstream listing(Tool("objdump -G " + f));
-    const std::regex row(R"(^\d+\s+(\w+)\s+\d+\s+(\d+)\s+([0-9a-f]+)\s+\d+\s*([^:\s]*))");
-    std::smatch m;
+    const Listing listed = List(f, 0, 0);
+    const auto& functions = listed.functions;
+    const auto& statics = listed.statics;
+    const auto& expect = listed.lines;
     std::string line;
-    std::map<std::string, std::uint32_t> functions, statics;
-    std::map<std::uint32_t, int> expect;
-    std::uint32_t function = 0;
-    while (std::getline(listing, line)) {
-        if (!std::regex_search(line, m, row)) continue;
-        const std::uint32_t value = static_cast<std::uint32_t>(std::stoul(m[3], nullptr, 16));
-        if (m[1] == "FUN" && !m[4].str().empty()) functions[m[4]] = function = value;
-        if (m[1] == "STSYM" || m[1] == "LCSYM") statics[m[4]] = value;
-        if (m[1] == "SLINE") expect[function + value] = std::stoi(m[2]);
-    }
     ASSERT_EQ(functions.size(), 5u);
     ASSERT_EQ(statics.size(), 2u);
     for (const auto& [name, start] : functions) {
@@ -97,13 +130,34 @@ TEST_F(ElfStabs, FunctionsVariablesAndLinesOfTheStabSection) {
     EXPECT_EQ(static_cast<const SymbolTyped*>(table)->type->size, 24u) << "int [2][3]";
 
     ASSERT_GT(expect.size(), 20u);
-    std::map<std::uint32_t, int> got;
-    const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
-    for (std::uint32_t i = 0; i < ix.count; ++i) {
-        auto* r = static_cast<const LineRecord*>(ix.items[i]);
-        got[r->start] = r->firstLine;
+    EXPECT_EQ(LoadedLines(), expect);
+#endif
+}
+
+// An object placed by RELOC: its .stab entries go through their REL relocations (the FUN of a
+// global names its own symbol, a static function and the statics their section's symbol).
+TEST_F(ElfStabs, RelocatedObjectStabsGoThroughTheirRelocationSection) {
+#ifndef ZQ7_ELFFIX_DIR
+    GTEST_SKIP() << "the ELF fixture tools are not installed";
+#else
+    const std::string f = std::string(ZQ7_ELFFIX_DIR) + "/prog-mips-stabs.o";
+    ASSERT_EQ(Run("Data.LOAD.Elf " + f + " /RELOC .text AT 0x4000 /RELOC .data AT 0x6000 /RELOC .bss AFTER .data"), "")
+        << WIN_MessageLineText();
+    EXPECT_EQ(WIN_MessageLineText(), "file '" + f + "' (ELF/STABS) loaded.");
+    const Listing listed = List(f, 0x4000, 0x6000, true);
+    ASSERT_EQ(listed.functions.size(), 3u);
+    EXPECT_EQ(listed.functions.at("add"), 0x4000u);
+    for (const auto& [name, start] : listed.functions) {
+        const SymbolItem* at = SYM_FindFunction(start);
+        ASSERT_NE(at, nullptr) << name;
+        EXPECT_EQ(std::string(at->name, at->nameLength), name);
+        EXPECT_EQ(at->start, start) << name;
     }
-    EXPECT_EQ(got, expect);
+    const SymbolItem* hidden = Find(SYM_IX_STATICS, "hidden", SYM_KIND_VARIABLE);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->start, listed.statics.at("hidden"));
+    ASSERT_GT(listed.lines.size(), 15u);
+    EXPECT_EQ(LoadedLines(), listed.lines);
 #endif
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -157,6 +158,23 @@ TEST_F(ElfStabs, RelocatedObjectStabsGoThroughTheirRelocationSection) {
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->start, listed.statics.at("hidden"));
     ASSERT_GT(listed.lines.size(), 15u);
+    EXPECT_EQ(LoadedLines(), listed.lines);
+
+    // A string offset past the string table ends the load while the copy stands in for the load
+    // file; the clean-up puts the load file back and the next load runs as before.
+    std::ifstream in(f, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unsigned stab = 0;
+    std::istringstream sections(Tool("readelf -SW " + f));
+    for (std::string line; std::getline(sections, line);)
+        if (line.find(" .stab ") != std::string::npos)
+            std::sscanf(line.substr(line.find(".stab ") + 6).c_str(), "%*s %*x %x", &stab);
+    ASSERT_NE(stab, 0u);
+    for (int i = 0; i < 4; ++i) bytes[stab + 12 * 5 + i] = '\x7f';
+    const std::string bad = dir + "/bad.o";
+    std::ofstream(bad, std::ios::binary) << bytes;
+    EXPECT_EQ(Run("Data.LOAD.Elf " + bad + " /RELOC .text AT 0x4000 /RELOC .data AT 0x6000"), "#load_wrongitem");
+    ASSERT_EQ(Run("Data.LOAD.Elf " + f + " /RELOC .text AT 0x4000 /RELOC .data AT 0x6000"), "");
     EXPECT_EQ(LoadedLines(), listed.lines);
 #endif
 }

@@ -114,6 +114,15 @@ TEST_F(CoffDwarf, SectionsDownloadAndTheDebugInformationComesFromTheDwarfUnits) 
         EXPECT_EQ(l->start, rows[i].first) << i;
         EXPECT_EQ(l->firstLine, rows[i].second) << std::hex << rows[i].first;
     }
+
+    // Without symbols only the sections are downloaded: the DWARF units are not read either.
+    SYM_Reset();
+    LINK_WriteHostMemory(0x100, 0, static_cast<std::uint32_t>(image.size()), 1, fill.data());
+    ASSERT_EQ(Run("Data.LOAD.COFF " + coff + " /NOSYMBOL"), "") << WIN_MessageLineText();
+    m = LINK_ReadHostMemory(0x100, 0, static_cast<std::uint32_t>(image.size()), 1);
+    EXPECT_EQ(Bytes(m->data(), m->data() + image.size()), image);
+    EXPECT_EQ(SYM_GetIndex(SYM_IX_LINES).count, 0u);
+    EXPECT_EQ(Find(SYM_IX_STATICS, "main", SYM_KIND_FUNCTION), nullptr);
 }
 
 }  // namespace

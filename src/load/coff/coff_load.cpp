@@ -114,9 +114,10 @@ void Header() {
     s.headerPosition = 20 + optional;
     if (static_cast<std::uint64_t>(s.headerPosition) + 40ull * s.sectionCount > s.fileSize) LOAD_ErrWrongItem();
     s.sections.assign(s.sectionCount, CoffSection{});
+    // Without symbols the string table still names the sections whose names are longer than a
+    // header holds (the DWARF sections among them).
     if (!LOAD_Options().loadSymbols) {
         s.symbolCount = 0;
-        s.stringSize = 0;
         s.flags &= ~COFF_STABS;
     }
     s.strings.assign(s.stringSize + 1, 0);
@@ -351,7 +352,7 @@ int LoadStep() {
             case 2: if (!Download(deadline)) return 1; break;
             case 5:
                 if (!COFF_SymbolStep(deadline)) return 1;
-                if (s.debugInfo) StartDwarf();
+                if (s.debugInfo && LOAD_Options().loadSymbols) StartDwarf();
                 else s.step = 4;
                 break;
             case 4:

@@ -500,7 +500,9 @@ TEST_F(Coff, SectionsBssLongNamesAndVirtualAddresses) {
     f.sections.push_back({".text", 0x200, 0, 0x20, Bytes{1, 2, 3, 4}});
     f.sections.push_back({".data", 0x300, 0x900, 0x40, Bytes{5, 6}});
     f.sections.push_back({".bss", 0x400, 0, 0x80, {}, 16});
-    f.sections.push_back({".debug_info", 0, 0, 0xC003, Bytes(11, 0)});
+    // A unit with nothing in it: the DWARF reader runs over it and adds no symbols.
+    f.sections.push_back({".debug_info", 0, 0, 0xC003, Bytes{0, 0, 0, 8, 0, 2, 0, 0, 0, 0, 4, 0}});
+    f.sections.push_back({".debug_abbrev", 0, 0, 0xC003, Bytes{0}});
     f.sections.push_back({".comment", 0, 0, 0, Bytes{'x'}});
     const std::string path = Write(f.File());
     Fill(0x200, 4);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "debug/address.h"
+#include "load/dwarf/dwarf2.h"
 #include "sym/sym.h"
 
 struct FunctionFrameInfo;
@@ -67,8 +68,8 @@ struct CoffState {
     bool downloadStarted = false;
     std::uint32_t stabOffset = 0, stabSize = 0, stabstrOffset = 0, stabstrSize = 0;
     bool stabsPresent = false;
-    bool debugInfo = false;
-    std::uint32_t debugInfoOffset = 0, debugInfoSize = 0;
+    bool debugInfo = false, dwarfOpen = false;
+    Dw2FileSections dwarf;  // the .debug_* sections by file offset, size and address
     std::uint32_t codeTotal = 0, symbolTotal = 0;
 
     // Symbol phase.

@@ -79,6 +79,7 @@ int ReadOptions() {
 }
 
 int Cleanup() {
+    if (g_coff.dwarfOpen) DW2_Cleanup();
     COFF_FreeSymbolState();
     g_coff.strings = {};
     g_coff.sections = {};
@@ -113,9 +114,10 @@ void Header() {
     s.headerPosition = 20 + optional;
     if (static_cast<std::uint64_t>(s.headerPosition) + 40ull * s.sectionCount > s.fileSize) LOAD_ErrWrongItem();
     s.sections.assign(s.sectionCount, CoffSection{});
+    // Without symbols the string table still names the sections whose names are longer than a
+    // header holds (the DWARF sections among them).
     if (!LOAD_Options().loadSymbols) {
         s.symbolCount = 0;
-        s.stringSize = 0;
         s.flags &= ~COFF_STABS;
     }
     s.strings.assign(s.stringSize + 1, 0);
@@ -191,12 +193,21 @@ void SectionHeader(std::uint32_t index) {
         LOAD_ErrWrongItem();
     if (flags == 0xC003) {
         // Debug sections: only the DWARF 2 reader takes them.
-        if (IsName(name, length, ".debug_info")) {
+        Dw2FileSection* target = nullptr;
+        if (IsName(name, length, ".debug_info")) target = &s.dwarf.info;
+        else if (IsName(name, length, ".debug_abbrev")) target = &s.dwarf.abbrev;
+        else if (IsName(name, length, ".debug_line")) target = &s.dwarf.line;
+        else if (IsName(name, length, ".debug_loc")) target = &s.dwarf.loc;
+        else if (IsName(name, length, ".debug_str")) target = &s.dwarf.str;
+        else if (IsName(name, length, ".debug_macinfo")) target = &s.dwarf.macinfo;
+        if (!target || !size) return;
+        // The reader copies these out of the file later: a section past the file's end is refused now.
+        if (!sec.dataOffset || static_cast<std::uint64_t>(sec.dataOffset) + size > s.fileSize) LOAD_ErrWrongItem();
+        *target = Dw2FileSection{sec.dataOffset, size, address};
+        if (target == &s.dwarf.info) {
             s.debugInfo = true;
-            s.debugInfoOffset = sec.dataOffset;
-            s.debugInfoSize = size;
             s.symbolTotal += size;
-        } else if (IsName(name, length, ".debug_line")) {
+        } else if (target == &s.dwarf.line) {
             s.symbolTotal += size;
         }
         return;
@@ -286,9 +297,49 @@ bool Download(std::uint32_t deadline) {
     return true;
 }
 
-// STAND-IN until the DWARF 2 reader lands: the DWARF sections of a COFF file are skipped, so
-// such a load brings its symbol table only.
-int CoffDwarfStep() { return 0; }
+// Opens the DWARF 2 pass over the sections the section table named. A compilation unit whose
+// version reads as 512 was written in the other byte order than the COFF headers.
+void StartDwarf() {
+    CoffState& s = g_coff;
+    bool bigEndian = !s.little;
+    if (s.dwarf.info.size >= 11) {
+        std::uint8_t h[11];
+        COFF_Seek(s.dwarf.info.offset);
+        COFF_Read(h, 11);
+        if (COFF_U16(h + 4) == 512) bigEndian = !bigEndian;
+    }
+    const StabsOptionFlags& f = STABS_Options();
+    Dw2Options& o = DW2_Options();
+    o = Dw2Options{};
+    o.anySym = f.anySym;
+    o.ghills = f.ghills;
+    o.cfront = f.cfront;
+    o.gnu = f.gnuCpp || f.gcc3;
+    if (f.pack) o.pack = f.pack == 2 ? 2 : 0;
+    s.dwarfOpen = true;
+    DW2_OpenFileSections(s.dwarf, bigEndian, s.global);
+    s.step = 7;
+}
+
+// States 7 and 8: the DWARF units, then their line programs; the COFF line numbers are not read.
+int DwarfStep() {
+    CoffState& s = g_coff;
+    if (s.step == 7) {
+        if (DW2_ReadInfoStep()) return 1;
+        if (!s.dwarf.line.size) {
+            s.step = 9;
+        } else {
+            DW2_StartLines();
+            s.step = 8;
+        }
+        return 1;
+    }
+    if (s.step == 8 && DW2_ReadLineStep()) return 1;
+    DW2_Finish();
+    const LoadOptions& o = LOAD_Options();
+    SYM_SortLines(8u | (o.include ? 2u : 0u) | o.columns);
+    return 0;
+}
 
 int LoadStep() {
     CoffState& s = g_coff;
@@ -301,12 +352,13 @@ int LoadStep() {
             case 2: if (!Download(deadline)) return 1; break;
             case 5:
                 if (!COFF_SymbolStep(deadline)) return 1;
-                s.step = s.debugInfo ? 7 : 4;
+                if (s.debugInfo && LOAD_Options().loadSymbols) StartDwarf();
+                else s.step = 4;
                 break;
             case 4:
                 if (!COFF_LineStep(deadline)) return 1;
                 return 0;
-            case 7: return CoffDwarfStep();
+            case 7: case 8: case 9: return DwarfStep();
             default: return 0;
         }
         if (COFF_TimeUp(deadline)) return 1;

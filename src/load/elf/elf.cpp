@@ -653,7 +653,10 @@ int StateSymbols(std::uint32_t deadline) {
         const std::uint32_t nameOffset = U32(e);
         if (g_elf.relocCount && k < g_elf.symbolOffsets.size()) {
             const std::uint32_t shndx = U16(e + 14);
-            if (shndx < g_elf.shnum) g_elf.symbolOffsets[k] = g_elf.sectionOffsets[shndx];
+            // A relocation names a symbol: its field gets the symbol's value (which a function or
+            // variable symbol of an object adds to its section's start) plus its section's move.
+            if (shndx < g_elf.shnum)
+                g_elf.symbolOffsets[k] = g_elf.sectionOffsets[shndx] + static_cast<std::int32_t>(U32(e + 4));
             else if (shndx == 0xFFF2) g_elf.symbolOffsets[k] = static_cast<std::int32_t>(g_elf.commonStart);
         }
         if (!nameOffset) continue;
@@ -759,6 +762,32 @@ void RelocateByLoadOffset() {
         SYM_RelocateProgram((o.loadClass & 0xFFFF) | 0x3F100000u, o.baseAddress.offset);
 }
 
+// The .stab entries with their REL entries applied, written to a temporary file that the reader
+// takes as its load file (the strings stay in the load file). Returns the size of the copy.
+std::uint32_t OpenRelocatedStabs() {
+    ElfSections& f = g_elf.sec;
+    const std::vector<std::uint8_t>& buf = RelocatedCopy(5, f.stab, f.relStab);
+    g_elf.stabCopy = FILE_CreateTemporary(nullptr, FILE_FLAG_READ | FILE_FLAG_WRITE | FILE_FLAG_TEMPORARY);
+    if (!g_elf.stabCopy) LOAD_ErrFile();
+    if (!buf.empty() && FILE_Write(g_elf.stabCopy, buf.data(), static_cast<int>(buf.size())) != static_cast<int>(buf.size()))
+        LOAD_ErrFile();
+    g_elf.savedFile = LOAD_Context().file;
+    LOAD_Context().file = g_elf.stabCopy;
+    LOAD_SeekFile(0);
+    return static_cast<std::uint32_t>(buf.size());
+}
+
+// Puts the load file back in place of the relocated .stab copy, which goes.
+void RestoreLoadFile() {
+    if (g_elf.savedFile) {
+        LOAD_Context().file = g_elf.savedFile;
+        LOAD_ResetReader();
+    }
+    g_elf.savedFile = nullptr;
+    if (g_elf.stabCopy) FILE_Close(g_elf.stabCopy);
+    g_elf.stabCopy = nullptr;
+}
+
 int FinalPhase() {
     const LoadOptions& o = LOAD_Options();
     if (g_elf.sec.info.size || g_elf.sec.debug.size) DW2_Finish();
@@ -769,10 +798,14 @@ int FinalPhase() {
         std::snprintf(c.formatName, sizeof c.formatName, "%s", f.debug.size || f.info.size ? "ELF/MIXED" : "ELF/STABS");
         STABS_SetGlobalModule(g_elf.global);
         ShareStabsOptions();
-        STABS_Open(f.stab.size, f.stabstr.offset);
+        if (g_elf.relocCount && f.relStab.size) {
+            STABS_Open(OpenRelocatedStabs(), f.stabstr.offset);
+        } else {
+            STABS_Open(f.stab.size, f.stabstr.offset);
+            if (g_elf.relocCount) STABS_SetValueHook(ELF_RelocateStabValue);
+            LOAD_SeekFile(f.stab.offset);
+        }
         STABS_SetStringTableSize(f.stabstr.size);
-        if (g_elf.relocCount) STABS_SetValueHook(ELF_RelocateStabValue);
-        LOAD_SeekFile(f.stab.offset);
         LOAD_Options().symbolsDone = f.debug.size + f.info.size + f.dline.size + f.line.size + f.symtabSize;
         g_elf.state = 17;
         return 1;
@@ -785,6 +818,7 @@ int FinalPhase() {
 int LoadStep() {
     if (g_elf.state == 17) {
         if (STABS_SectionStep(g_elf.bigEndian)) return 1;
+        RestoreLoadFile();
         SYM_SortLines(8u | (LOAD_Options().include ? 2u : 0u) | LOAD_Options().columns);
         RelocateByLoadOffset();
         return 0;
@@ -807,6 +841,7 @@ int LoadStep() {
 }
 
 int Cleanup() {
+    RestoreLoadFile();
     DW2_Cleanup();
     if (g_elf.sec.stab.size) STABS_Cleanup();
     FreeTables();

@@ -60,5 +60,8 @@ struct ElfLoadState {
     std::vector<std::int32_t> symbolOffsets;
     std::int32_t textOffset = 0, dataOffset = 0, bssOffset = 0;
     std::uint32_t commonStart = 0;
-    std::vector<std::uint8_t> relocated[5];  // .debug_info, .debug_line, .debug_macinfo, .debug, .line copies
+    std::vector<std::uint8_t> relocated[6];  // .debug_info, .debug_line, .debug_macinfo, .debug, .line, .stab copies
+    // The relocated .stab copy the stabs reader reads in place of the load file, which waits here.
+    FileObject* stabCopy = nullptr;
+    FileObject* savedFile = nullptr;
 };

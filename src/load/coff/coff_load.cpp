@@ -305,7 +305,7 @@ void StartDwarf() {
     if (s.dwarf.info.size >= 11) {
         std::uint8_t h[11];
         COFF_Seek(s.dwarf.info.offset);
-        COFF_Read(h, 11);
+        LOAD_ReadExact(h, 11);
         if (COFF_U16(h + 4) == 512) bigEndian = !bigEndian;
     }
     const StabsOptionFlags& f = STABS_Options();

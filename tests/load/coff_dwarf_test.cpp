@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/tool_output.h"
 #include "load/load_fixture.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
@@ -26,17 +27,6 @@ std::string Fixture(const std::string& name) {
     (void)name;
     return "";
 #endif
-}
-
-std::string Tool(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
 }
 
 class CoffDwarf : public LoadFixture {
@@ -71,7 +61,7 @@ TEST_F(CoffDwarf, SectionsDownloadAndTheDebugInformationComesFromTheDwarfUnits) 
     EXPECT_EQ(Find(SYM_IX_SECTIONS, ".debug_info"), nullptr) << "debug sections are not loaded";
 
     // The DWARF functions and variables, with the ranges of the ELF build's symbol table.
-    std::istringstream symbols(Tool("readelf -sW " + elf));
+    std::istringstream symbols(TEST_ToolOutput("readelf -sW " + elf));
     std::string line;
     int functions = 0, objects = 0;
     while (std::getline(symbols, line)) {
@@ -94,7 +84,7 @@ TEST_F(CoffDwarf, SectionsDownloadAndTheDebugInformationComesFromTheDwarfUnits) 
 
     // Every line record is a DWARF row (the COFF line numbers are not read): readelf's decoded
     // rows with is_stmt, in address order, a row equal to the one before it at its address folded.
-    std::istringstream decoded(Tool("readelf --debug-dump=decodedline " + elf));
+    std::istringstream decoded(TEST_ToolOutput("readelf --debug-dump=decodedline " + elf));
     std::vector<std::pair<std::uint32_t, int>> rows;
     while (std::getline(decoded, line)) {
         char file[256];

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/tool_output.h"
 #include "core/files/file.h"
 #include "load/dwarf/dwarf2.h"
 #include "load/elf_builder.h"
@@ -59,18 +60,6 @@ protected:
 #define NEED_FIXTURES() (void)0
 #endif
 
-// Runs a binutils tool on a fixture and returns its output.
-std::string Tool(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
 std::string Readelf() {
 #ifdef ZQ7_READELF
     return ZQ7_READELF;
@@ -93,7 +82,7 @@ TEST_F(Dwarf, FunctionsAndGlobalsAgreeWithTheSymbolTable) {
     ASSERT_EQ(Run("Data.LOAD " + f), "");
     EXPECT_EQ(WIN_MessageLineText(), "file '" + f + "' (ELF/DWRF2) loaded.");
     // Every function and object of readelf's symbol table, with the same range.
-    std::istringstream symbols(Tool(Readelf() + " -sW " + f));
+    std::istringstream symbols(TEST_ToolOutput(Readelf() + " -sW " + f));
     std::string line;
     int functions = 0, objects = 0;
     while (std::getline(symbols, line)) {
@@ -249,7 +238,7 @@ TEST_F(Dwarf, LineTableEqualsTheDecodedLines) {
     // readelf's decoded rows, mapped as the loader maps them: no end-of-sequence rows, only rows
     // with is_stmt, in address order, and a row equal to the one before it at the same address
     // folded into it.
-    std::istringstream decoded(Tool(Readelf() + " --debug-dump=decodedline " + f));
+    std::istringstream decoded(TEST_ToolOutput(Readelf() + " --debug-dump=decodedline " + f));
     struct Row {
         std::uint32_t address;
         int line;

@@ -11,22 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/tool_output.h"
 #include "load/load_fixture.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
 
 namespace {
-
-std::string Tool(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
 
 const SymbolItem* Find(SymIndexKind list, const std::string& name, int kind) {
     const SymIndex& ix = SYM_GetIndex(list);
@@ -48,7 +38,7 @@ struct Listing {
 };
 Listing List(const std::string& file, std::uint32_t text, std::uint32_t data, bool symbolStarts = false) {
     std::map<std::string, std::uint32_t> starts;
-    std::istringstream nm(Tool("nm " + file));
+    std::istringstream nm(TEST_ToolOutput("nm " + file));
     for (std::string l; std::getline(nm, l);) {
         std::istringstream fields(l);
         std::string value, kind, name;
@@ -56,7 +46,7 @@ Listing List(const std::string& file, std::uint32_t text, std::uint32_t data, bo
             starts[name] = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16)) + text;
     }
     Listing out;
-    std::istringstream listing(Tool("objdump -G " + file));
+    std::istringstream listing(TEST_ToolOutput("objdump -G " + file));
     const std::regex row(R"(^\d+\s+(\w+)\s+\d+\s+(\d+)\s+([0-9a-f]+)\s+\d+\s*([^:\s]*))");
     std::smatch m;
     std::string line;
@@ -122,7 +112,7 @@ TEST_F(ElfStabs, FunctionsVariablesAndLinesOfTheStabSection) {
     const SymbolItem* table = Find(SYM_IX_STATICS, "table", SYM_KIND_VARIABLE);
     ASSERT_NE(table, nullptr);
     unsigned address = 0;
-    std::istringstream symbols(Tool("readelf -sW " + f));
+    std::istringstream symbols(TEST_ToolOutput("readelf -sW " + f));
     while (std::getline(symbols, line))
         if (line.find(" OBJECT ") != std::string::npos && line.find(" table") != std::string::npos)
             std::sscanf(line.c_str(), " %*u: %x", &address);
@@ -165,7 +155,7 @@ TEST_F(ElfStabs, RelocatedObjectStabsGoThroughTheirRelocationSection) {
     std::ifstream in(f, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     unsigned stab = 0;
-    std::istringstream sections(Tool("readelf -SW " + f));
+    std::istringstream sections(TEST_ToolOutput("readelf -SW " + f));
     for (std::string line; std::getline(sections, line);)
         if (line.find(" .stab ") != std::string::npos)
             std::sscanf(line.substr(line.find(".stab ") + 6).c_str(), "%*s %*x %x", &stab);

@@ -53,7 +53,7 @@ protected:
 TEST_F(ScreenLog, TheFileStartsWithItsHeader) {
     ASSERT_EQ(Run("SLOG.OPEN " + Path("s")), "");   // the default extension
     ASSERT_EQ(Run("SLOG.CLOSE"), "");
-    const std::string dump = Shell("xxd -p -l 16 " + Path("s.log"));
+    const std::string dump = TEST_ToolOutput("xxd -p -l 16 " + Path("s.log"));
     EXPECT_EQ(dump, "7a71371a010100005019420000000000\n");   // 80 columns, 25 lines, capability 0x42
 }
 

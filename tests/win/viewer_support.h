@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/tool_output.h"
 #include "core/core_fixture.h"
 #include "core/files/file.h"
 #include "core/files/file_request.h"
@@ -71,16 +72,5 @@ public:
         for (int c = 0; c < w->maxFixedColumns; ++c)
             s += static_cast<char>(w->bodyOrigin[line * w->bufferColumns - w->maxFixedColumns + c] & 0xFF);
         return s;
-    }
-    // The standard output of a shell command.
-    static std::string Shell(const std::string& command) {
-        std::string out;
-        if (FILE* p = popen(command.c_str(), "r")) {
-            char buf[4096];
-            std::size_t n;
-            while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-            pclose(p);
-        }
-        return out;
     }
 };

@@ -78,7 +78,7 @@ TEST_F(Viewers, DumpShowsTheBytesOfTheFile) {
     const int bpl = DUMP_BytesPerLine(-1, true, true, w->geometry.width - w->geometry.fixedColumns);
     const int lines = w->geometry.height - w->geometry.headerLines;
     const int shown = std::min(200, bpl * lines);
-    std::string xxd = Shell("xxd -p -l " + std::to_string(shown) + " " + Path("f.bin"));
+    std::string xxd = TEST_ToolOutput("xxd -p -l " + std::to_string(shown) + " " + Path("f.bin"));
     xxd.erase(std::remove(xxd.begin(), xxd.end(), '\n'), xxd.end());
     EXPECT_EQ(Lower(DumpedHex(w, lines, bpl)), xxd);
     // The fixed part: the offset in decimal and in hexadecimal.
@@ -90,7 +90,7 @@ TEST_F(Viewers, DumpShowsTheBytesOfTheFile) {
     ASSERT_EQ(Run("DUMP " + Path("f.bin") + " 0x40"), "");
     WindowRecord* at = WIN_CurrentWindow();
     Draw(at);
-    std::string part = Shell("xxd -p -s " + std::to_string(0x40 / bpl * bpl) + " -l " + std::to_string(bpl) + " " + Path("f.bin"));
+    std::string part = TEST_ToolOutput("xxd -p -s " + std::to_string(0x40 / bpl * bpl) + " -l " + std::to_string(bpl) + " " + Path("f.bin"));
     part.erase(std::remove(part.begin(), part.end(), '\n'), part.end());
     EXPECT_EQ(Lower(DumpedHex(at, 1, bpl)), part);
 }
@@ -134,7 +134,7 @@ TEST_F(Viewers, PatchWritesBytesAndRefusesOffsetsBehindTheEnd) {
 TEST_F(Viewers, FindReportsOffsetLineAndColumn) {
     WriteFile(Path("s.txt"), "first line\n\tsecond abc\r\nthird abc\n");
     ASSERT_EQ(Run("FIND " + Path("s.txt") + " , \"abc\""), "");
-    const std::string grep = Shell("grep -boa abc " + Path("s.txt") + " | head -1");
+    const std::string grep = TEST_ToolOutput("grep -boa abc " + Path("s.txt") + " | head -1");
     const std::string offset = grep.substr(0, grep.find(':'));
     EXPECT_EQ(WIN_MessageLineText(), "found at " + offset + ". line 2. column 16.");
     EXPECT_EQ(PAR_Neighbours().found, 1);

@@ -127,6 +127,8 @@ void GUI_EditChildOperation(const DlEditor& e);   // opcode 40
 void GUI_SetSoftButtons(int slot, const std::vector<DlEntry>& keys);   // opcode 45
 bool GUI_HasEditChild(int slot);
 QPlainTextEdit* GUI_EditControl(int slot);
+// The cell font that matches a cell height and tab stops of the tab width (opcode 64) in it.
+void GUI_SetEditChildFont(int slot, int cellHeight);
 QWidget* GUI_EditChildWindow(int slot);
 std::string GUI_GetEditText(int slot);            // line ends as line feeds
 void GUI_SendEditText(int slot);                  // 0x620d chunks

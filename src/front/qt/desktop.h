@@ -144,6 +144,7 @@ void GUI_CollectClipboardText(int mode, const std::string& text);   // opcode 59
 void GUI_PutCollectedText();
 void GUI_StartDrag(const std::string& text);                // opcode 51
 bool GUI_DragInProgress();
+const std::string& GUI_DragText();                         // the text the last drag offered
 void GUI_ResetClipboard();
 
 }  // namespace qtfe

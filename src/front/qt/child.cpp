@@ -8,6 +8,7 @@
 #include <QStyleOptionTitleBar>
 
 #include "front/qt/childwin.h"
+#include "front/qt/desktop.h"
 #include "front/qt/dialog.h"
 #include "front/qt/icons.h"
 #include "front/qt/linux_answers.h"
@@ -527,6 +528,7 @@ void GUI_ChildSystemCommand(int slot, int command) {
                 s->cellHeight = h[command - 227];
                 if (s->dataHwnd) s->dataHwnd->SetCells(std::max(s->columns, s->clientColumns), std::max(s->lines, s->clientLines), s->cellWidth, s->cellHeight);
             }
+            GUI_SetEditChildFont(slot, h[command - 227]);
             GUI_PostWords({0x6208, static_cast<std::uint16_t>(slot), static_cast<std::uint16_t>(253 - (command - 227))});
             break;
         }

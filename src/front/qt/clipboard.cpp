@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "front/qt/childwin.h"
 #include "front/qt/frame.h"
 #include "front/qt/desktop.h"
 #include "front/qt/qt_front.h"
@@ -146,12 +147,15 @@ void GUI_StartDrag(const std::string& text) {
     data->setText(QString::fromLatin1(g_clip.dragText.c_str()));
     QPointer<QDrag> drag = new QDrag(f);
     drag->setMimeData(data);
+    // No tooltip stands over the windows while the text is being dragged.
+    GUI_RemoveTooltip();
     g_clip.dragging = true;
     drag->exec(Qt::CopyAction | Qt::LinkAction);
     g_clip.dragging = false;
 }
 
 bool GUI_DragInProgress() { return g_clip.dragging; }
+const std::string& GUI_DragText() { return g_clip.dragText; }
 void GUI_ResetClipboard() { g_clip = ClipboardState{}; }
 
 }  // namespace qtfe

@@ -127,6 +127,8 @@ void GUI_EditChildOperation(const DlEditor& e);   // opcode 40
 void GUI_SetSoftButtons(int slot, const std::vector<DlEntry>& keys);   // opcode 45
 bool GUI_HasEditChild(int slot);
 QPlainTextEdit* GUI_EditControl(int slot);
+// The cell font that matches a cell height and tab stops of the tab width (opcode 64) in it.
+void GUI_SetEditChildFont(int slot, int cellHeight);
 QWidget* GUI_EditChildWindow(int slot);
 std::string GUI_GetEditText(int slot);            // line ends as line feeds
 void GUI_SendEditText(int slot);                  // 0x620d chunks
@@ -142,6 +144,7 @@ void GUI_CollectClipboardText(int mode, const std::string& text);   // opcode 59
 void GUI_PutCollectedText();
 void GUI_StartDrag(const std::string& text);                // opcode 51
 bool GUI_DragInProgress();
+const std::string& GUI_DragText();                         // the text the last drag offered
 void GUI_ResetClipboard();
 
 }  // namespace qtfe

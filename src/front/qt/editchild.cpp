@@ -3,6 +3,7 @@
 // every caret move or change and of the whole text when it asks for it.
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -20,6 +21,7 @@
 #include "front/qt/qt_front.h"
 #include "front/qt/services25.h"
 #include "front/qt/settings.h"
+#include "front/qt/slots.h"
 
 namespace qtfe {
 namespace {
@@ -29,6 +31,7 @@ constexpr std::uint32_t kReportsLines = 0x200;    // the window reports its curr
 constexpr int kSoftButtons = 50;
 constexpr int kSoftButtonWidth = 64;
 constexpr int kChunk = 4096;
+constexpr int kTextFontEntry = 2;                // the cell-font entry of the text font
 enum : int { kLineChanged = 0x8000, kLineEnter = 0x8001, kSoftButton = 0x8100 };
 
 class EditChild;
@@ -51,11 +54,6 @@ public:
         edit = new QPlainTextEdit(this);
         edit->setObjectName("edit");
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-        const DisplaySettings& s = GUI_Settings();
-        QFont font(kCellFontFamily);
-        font.setPixelSize(s.normalHeight - 2);
-        edit->setFont(font);
-        edit->setTabStopDistance(8 * s.normalWidth);
         bar = new QWidget(this);
         bar->setObjectName("softbuttons");
         bar->setFixedHeight(kSoftKeyBarHeight);
@@ -245,6 +243,8 @@ void GUI_CreateEditChild(const DlChildWindow& c) {
         child->setWindowTitle(QString::fromStdString(c.title));
     }
     g_edit.children[static_cast<std::size_t>(c.slot)] = child;
+    const GuiSlot* gs = GUI_Slot(c.slot);
+    GUI_SetEditChildFont(c.slot, gs ? gs->cellHeight : s.normalHeight);
     if (!(c.showState & 1)) outer->show();
     GUI_RefreshWindowMenu();
 }
@@ -304,6 +304,20 @@ void GUI_SetSoftButtons(int slot, const std::vector<DlEntry>& keys) {
             b->hide();
         }
     }
+}
+
+void GUI_SetEditChildFont(int slot, int cellHeight) {
+    EditChild* c = Child(slot);
+    if (!c) return;
+    const DisplaySettings& s = GUI_Settings();
+    // The text font at the normal height; a smaller height takes the small cell font, a larger
+    // one the large cell font (both in entry 0's face).
+    const QFont& font = cellHeight == s.normalHeight ? GUI_CellFont(kTextFontEntry, s.normalWidth, s.normalHeight)
+                        : cellHeight < s.normalHeight ? GUI_CellFont(0, s.smallWidth, s.smallHeight)
+                                                      : GUI_CellFont(0, s.largeWidth, s.largeHeight);
+    c->edit->setFont(font);
+    c->edit->setTabStopDistance(GUI_TabWidth() * QFontMetricsF(font).averageCharWidth());
+    c->edit->viewport()->update();
 }
 
 bool GUI_HasEditChild(int slot) { return Child(slot) != nullptr; }

@@ -65,6 +65,7 @@ void GUI_SoundDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* 
 bool GUI_ListComplete();
 bool GUI_InScreenDriver();                   // a display list is being run
 bool GUI_BusyShown();
+int GUI_TabWidth();                          // characters a tab stop of an edit control spans
 int GUI_CaretHides();                        // times the command line's caret was hidden
 void GUI_ResetScreenDriver();
 

@@ -386,6 +386,7 @@ void GUI_ScreenDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*
 bool GUI_ListComplete() { return g_screen.listComplete; }
 bool GUI_InScreenDriver() { return g_screen.depth > 0; }
 bool GUI_BusyShown() { return g_screen.busyShown; }
+int GUI_TabWidth() { return g_screen.tabWidth; }
 int GUI_CaretHides() { return g_screen.caretHides; }
 void GUI_ResetScreenDriver() { g_screen = ScreenDriverState{}; }
 

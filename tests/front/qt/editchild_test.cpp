@@ -1,6 +1,7 @@
 // Edit children: texts sent in pieces, the caret and line operations, the current line reported
 // to the core, the whole text sent back in chunks, the soft-button bar, and the editor of the
 // window system running in one.
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 
 #include "posted_events.h"
 #include "front/qt/desktop.h"
+#include "front/qt/slots.h"
 #include "gui_fixture.h"
 
 using qttest::QtFront;
@@ -233,4 +235,28 @@ TEST_F(QtGui, TheEditorRunsInAnEditChild) {
     e->insertPlainText("three\n");
     ASSERT_TRUE(Cmd("EDIT.SAVE " + Path("x.txt")));
     EXPECT_EQ(ReadFile(Path("x.txt")), "one\ntwo\nthree\n");
+}
+
+// The edit control takes the text font at the normal cell height and tab stops of the tab width
+// the core set (opcode 64) in that font's characters; the font entries of the system menu switch to
+// the small or the large cell font and keep the tab width.
+TEST_F(EditChildTest, FontFollowsTheCellHeightAndTabsTheTabWidth) {
+    Frame();
+    Run(qt25::Ops({DL_TAB_SIZE, 4}));
+    QPlainTextEdit* e = Open(3);
+    ASSERT_NE(e, nullptr);
+    const qtfe::DisplaySettings& s = qtfe::GUI_Settings();
+    auto tabs = [e] { return 4 * QFontMetricsF(e->font()).averageCharWidth(); };
+    EXPECT_EQ(e->font(), qtfe::GUI_CellFont(2, s.normalWidth, s.normalHeight));
+    EXPECT_DOUBLE_EQ(e->tabStopDistance(), tabs());
+    const struct {
+        int command, width, height;
+    } cases[] = {{227, s.smallWidth, s.smallHeight}, {229, s.largeWidth, s.largeHeight}};
+    for (const auto& c : cases) {
+        qtfe::GUI_ChildSystemCommand(3, c.command);
+        EXPECT_EQ(e->font(), qtfe::GUI_CellFont(0, c.width, c.height)) << c.command;
+        EXPECT_DOUBLE_EQ(e->tabStopDistance(), tabs()) << c.command;
+    }
+    qtfe::GUI_ChildSystemCommand(3, 228);
+    EXPECT_EQ(e->font(), qtfe::GUI_CellFont(2, s.normalWidth, s.normalHeight));
 }

@@ -6,3 +6,8 @@ find_package(Qt6 QUIET COMPONENTS Test)
 if(Qt6Test_FOUND)
   target_link_libraries(test_front_qt PRIVATE Qt6::Test)
 endif()
+# The debugging session under the virtual display runs on the demo program.
+if(TARGET demo)
+  add_dependencies(test_front_qt demo)
+  target_compile_definitions(test_front_qt PRIVATE ZQ7_DEMO_PROGRAM="${PROJECT_BINARY_DIR}/demo.coff")
+endif()

@@ -10,6 +10,7 @@
 
 #include "front/qt/childwin.h"
 #include "front/qt/cmdline.h"
+#include "front/qt/desktop.h"
 #include "front/qt/dialog.h"
 #include "front/qt/icons.h"
 #include "front/qt/linux_answers.h"
@@ -599,4 +600,21 @@ TEST_F(Windows, MwiWindowsFollowTheirOwner) {
     ASSERT_FALSE(Events(0x620b).empty());
     EXPECT_EQ(Events(0x620b)[0], (std::vector<std::uint16_t>{0x620b, 1, 11, 0, 0}));
     EXPECT_TRUE(f->CellWindow(2)->isMinimized());
+}
+
+// A drag started by the core (opcode 51) offers the text behind the unused byte, at most 255
+// characters, and removes the tooltip; once the desktop has ended it no drag is in progress.
+TEST_F(Windows, DragStartOffersTheTextAndRemovesTheTooltip) {
+    Open(Child{});
+    const struct {
+        std::string text, dragged;
+    } cases[] = {{"Var.View flags", "Var.View flags"}, {std::string(300, 'v'), std::string(255, 'v')}};
+    for (const auto& c : cases) {
+        Run(Text({DL_TOOLTIP, 1, 0, 2, 3, 4, 5}, "tip"));
+        ASSERT_TRUE(qtfe::GUI_TooltipActive());
+        Run(Text({DL_DRAG_TEXT, 7}, c.text));
+        EXPECT_EQ(qtfe::GUI_DragText(), c.dragged);
+        EXPECT_FALSE(qtfe::GUI_TooltipActive());
+        EXPECT_FALSE(qtfe::GUI_DragInProgress());
+    }
 }

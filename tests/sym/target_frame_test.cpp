@@ -245,7 +245,7 @@ TEST_F(TargetFrames, TheCallChainOfAProgramStoppedInItsInnermostCall) {
 
         // What the program has when each call returns: the unwound frame pointer. Each from the
         // start again, the return its only breakpoint (the program passes there once). (The stack
-        // pointer is the step's ER7 + total size of Part 7.120: the entry-code scan ends at the copy
+        // pointer is the step's ER7 + the frame's total size: the entry-code scan ends at the copy
         // of ER7 to ER6, so the locals that gcc's code reserves after it are not in the total.)
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(callers[i]);

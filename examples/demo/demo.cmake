@@ -3,7 +3,7 @@
 # build folder, the system directory of the demo configuration. Without the cross tools there is no
 # demo program and the start script loads nothing. The source goes beside the program, where the
 # list window looks for it first.
-find_program(ZQ7_DEMO_GCC h8300-hms-gcc)
+find_program(ZQ7_DEMO_GCC h8300-hms-gcc ${ZQ7_TOOL_REQUIRED})
 if(ZQ7_DEMO_GCC)
   set(_demo_src ${CMAKE_CURRENT_LIST_DIR})
   set(_demo_out ${PROJECT_BINARY_DIR}/demo)

@@ -3,9 +3,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/sim_programs.cmake)
 # The programs the run-control tests debug: built for each CPU class by the cross compiler with the
 # demo's start-up file and linker script, with the cross tools' disassembly with lines and symbol
 # table beside each, which the tests take their addresses from.
-find_program(ZQ7_E2E_GCC h8300-hms-gcc)
-find_program(ZQ7_E2E_OBJDUMP h8300-hms-objdump)
-find_program(ZQ7_E2E_NM h8300-hms-nm)
+find_program(ZQ7_E2E_GCC h8300-hms-gcc ${ZQ7_TOOL_REQUIRED})
+find_program(ZQ7_E2E_OBJDUMP h8300-hms-objdump ${ZQ7_TOOL_REQUIRED})
+find_program(ZQ7_E2E_NM h8300-hms-nm ${ZQ7_TOOL_REQUIRED})
 if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
   set(_ep ${PROJECT_BINARY_DIR}/e2eprog)
   set(_demo ${PROJECT_SOURCE_DIR}/examples/demo)

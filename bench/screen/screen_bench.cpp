@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/app.h"
+#include "counting_screen.h"
 #include "front/headless/register.h"
 #include "core/driver.h"
 #include "win/window_system.h"
@@ -14,28 +14,8 @@
 
 namespace {
 
-std::size_t g_bytes = 0;
-std::size_t g_lists = 0;
-
-void CountingHost(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
-    g_bytes += HOST_GetU16(request) + 3u;   // the list with its length word
-    ++g_lists;
-    HOST_PutU16(reply, 0);
-}
-
 std::vector<WindowRecord*> Setup() {
-    APP_Wire();
-    GUI_Register();
-    HOST_ResetDrivers();
-    HOST_AllocTransferBuffers();
-    HOST_SetSlot(HOST_SLOT_HOST, CountingHost);
-    WIN_ResetWindowSystem();
-    WinDisplayInfo d;
-    d.columns = 120;
-    d.lines = 40;
-    WIN_SetDisplayInfo(d);
-    WIN_ResetWindowRecords();
-    WIN_ResetScreenUpdate();
+    BENCH_CountingScreen(120, 40);
     std::vector<WindowRecord*> windows;
     for (int i = 0; i < 10; ++i) {
         WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
@@ -73,11 +53,11 @@ void Update(benchmark::State& state, int lines) {
     for (auto _ : state) {
         state.PauseTiming();
         Change(windows, lines, pass++);
-        g_bytes = g_lists = 0;
+        g_screenBytes = g_screenLists = 0;
         state.ResumeTiming();
         WIN_UpdateGuiScreen();
-        bytes += g_bytes;
-        lists += g_lists;
+        bytes += g_screenBytes;
+        lists += g_screenLists;
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "counting_screen.h"
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/driver.h"
@@ -27,13 +27,6 @@
 
 namespace {
 
-std::size_t g_bytes = 0;
-
-void CountingHost(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
-    g_bytes += HOST_GetU16(request) + 3u;
-    HOST_PutU16(reply, 0);
-}
-
 bool Run(const std::string& line) {
     HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
     CBF_SelectModule();
@@ -48,18 +41,7 @@ void Refresh() {
 }
 
 bool Setup(benchmark::State& state, const std::vector<std::uint8_t>& code) {
-    APP_Wire();
-    GUI_Register();
-    HOST_ResetDrivers();
-    HOST_AllocTransferBuffers();
-    HOST_SetSlot(HOST_SLOT_HOST, CountingHost);
-    WIN_ResetWindowSystem();
-    WinDisplayInfo d;
-    d.columns = 160;
-    d.lines = 60;
-    WIN_SetDisplayInfo(d);
-    WIN_ResetWindowRecords();
-    WIN_ResetScreenUpdate();
+    BENCH_CountingScreen(160, 60);
     CBF_ResetInterpreter();
     CBF_ResetArgumentStacks();
     HOST_ResetModules();
@@ -100,10 +82,10 @@ void Steps(benchmark::State& state, const std::vector<std::uint8_t>& code, std::
     if (!Setup(state, code)) return;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        g_bytes = 0;
+        g_screenBytes = 0;
         if (!Run("Step")) return state.SkipWithError("Step failed");
         Refresh();
-        bytes += g_bytes;
+        bytes += g_screenBytes;
     }
     const std::uint32_t er1 = LINK_Registers(0).w[1];
     const auto steps = static_cast<std::uint32_t>(state.iterations());

@@ -4,17 +4,19 @@
 // host.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "support/tool_rows.h"
 
 #include "cpu/host_programs.h"
 
@@ -81,15 +83,13 @@ Listing Disassembly(const std::string& path, const std::string& target) {
     Listing l;
     std::istringstream in(Read(path));
     std::string line;
-    const std::regex row(R"(^\s*([0-9a-f]+):\t([0-9a-f ]+)\t(.*)$)");
     bool storing = false;
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, row) || m[3].str().empty()) continue;   // a continuation row
-        const auto at = static_cast<std::uint32_t>(std::stoul(m[1].str(), nullptr, 16));
-        if (storing) l.afterStoreTo.insert(at);
-        l.addresses.push_back(at);
-        storing = m[3].str().find("," + target) != std::string::npos;
+        const auto row = TEST_ParseInsnRow(line);
+        if (!row || row->text.empty()) continue;   // a continuation row
+        if (storing) l.afterStoreTo.insert(row->address);
+        l.addresses.push_back(row->address);
+        storing = row->text.find("," + target) != std::string::npos;
     }
     return l;
 }
@@ -97,9 +97,15 @@ Listing Disassembly(const std::string& path, const std::string& target) {
 // The lines "<tag> <number>" the job printed, by tag (hexadecimal numbers).
 std::map<std::string, std::uint32_t> Marks(const std::string& out) {
     std::map<std::string, std::uint32_t> marks;
-    const std::regex mark(R"(([a-z0-9]+)=([0-9A-F]+)\b)");
-    for (std::sregex_iterator i(out.begin(), out.end(), mark), e; i != e; ++i)
-        marks[(*i)[1].str()] = static_cast<std::uint32_t>(std::stoul((*i)[2].str(), nullptr, 16));
+    auto in = [](char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; };
+    for (std::size_t eq = out.find('='); eq != std::string::npos; eq = out.find('=', eq + 1)) {
+        std::size_t tag = eq, end = eq + 1;
+        while (tag > 0 && in(out[tag - 1], "abcdefghijklmnopqrstuvwxyz0123456789")) --tag;
+        while (end < out.size() && in(out[end], "0123456789ABCDEF")) ++end;
+        const bool wordEnd = end == out.size() || !(std::isalnum(static_cast<unsigned char>(out[end])) || out[end] == '_');
+        if (tag < eq && end > eq + 1 && wordEnd)
+            marks[out.substr(tag, eq - tag)] = static_cast<std::uint32_t>(std::stoul(out.substr(eq + 1, end - eq - 1), nullptr, 16));
+    }
     return marks;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "load/load_fixture.h"
+#include "support/tool_rows.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
 
@@ -80,13 +80,16 @@ std::set<std::pair<std::uint32_t, int>> ObjdumpLines(const std::string& path) {
     std::set<std::pair<std::uint32_t, int>> out;
     std::string line;
     int pending = -1;
-    const std::regex marker(R"(^\S*demo\.c:(\d+)\s*$)"), insn(R"(^\s+([0-9a-f]+):\t)");
-    std::smatch m;
+    const std::string marker = "demo.c:";
     while (std::getline(in, line)) {
-        if (std::regex_match(line, m, marker)) {
-            pending = std::stoi(m[1]);
-        } else if (pending >= 0 && std::regex_search(line, m, insn)) {
-            out.insert({static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)), pending});
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        const std::size_t at = line.rfind(marker);
+        const std::string number = at == std::string::npos ? "" : line.substr(at + marker.size());
+        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+            line.find_first_of(" \t") == std::string::npos) {
+            pending = std::stoi(number);
+        } else if (auto insn = TEST_ParseInsnRow(line); pending >= 0 && insn) {
+            out.insert({insn->address, pending});
             pending = -1;
         }
     }

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "support/tool_output.h"
 #include "load/load_fixture.h"
+#include "support/tool_rows.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
 
@@ -47,17 +47,16 @@ Listing List(const std::string& file, std::uint32_t text, std::uint32_t data, bo
     }
     Listing out;
     std::istringstream listing(TEST_ToolOutput("objdump -G " + file));
-    const std::regex row(R"(^\d+\s+(\w+)\s+\d+\s+(\d+)\s+([0-9a-f]+)\s+\d+\s*([^:\s]*))");
-    std::smatch m;
     std::string line;
     std::uint32_t function = 0;
     while (std::getline(listing, line)) {
-        if (!std::regex_search(line, m, row)) continue;
-        const std::uint32_t value = static_cast<std::uint32_t>(std::stoul(m[3], nullptr, 16));
-        if (m[1] == "FUN" && !m[4].str().empty())
-            out.functions[m[4]] = function = symbolStarts ? starts.at(m[4]) : value + text;
-        if (m[1] == "STSYM" || m[1] == "LCSYM") out.statics[m[4]] = value + data;
-        if (m[1] == "SLINE") out.lines[function + value] = std::stoi(m[2]);
+        const auto row = TEST_ParseStabRow(line);
+        if (!row) continue;
+        const std::string name = row->Head();
+        if (row->type == "FUN" && !name.empty())
+            out.functions[name] = function = symbolStarts ? starts.at(name) : row->value + text;
+        if (row->type == "STSYM" || row->type == "LCSYM") out.statics[name] = row->value + data;
+        if (row->type == "SLINE") out.lines[function + row->value] = row->desc;
     }
     return out;
 }

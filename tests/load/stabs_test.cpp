@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "load/stabs/stabs.h"
 #include "load/stabs/stabs_internal.h"
 #include "load/load_fixture.h"
+#include "support/tool_rows.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
 
@@ -241,13 +241,11 @@ TEST_F(Stabs, M68kProgramFunctionsVariablesLinesAndTypes) {
     std::ifstream listing(Fix("stabs.G"));
     std::string line;
     std::uint32_t function = 0;
-    const std::regex row(R"(^\d+\s+(\w+)\s+\d+\s+(\d+)\s+([0-9a-f]+)\s+\d+\s*(\S*))");
-    std::smatch m;
     while (std::getline(listing, line)) {
-        if (!std::regex_search(line, m, row)) continue;
-        const std::uint32_t v = static_cast<std::uint32_t>(std::stoul(m[3], nullptr, 16));
-        if (m[1] == "FUN" && !m[4].str().empty()) function = v;
-        if (m[1] == "SLINE") expect[function + v] = std::stoi(m[2]);
+        const auto row = TEST_ParseStabRow(line);
+        if (!row) continue;
+        if (row->type == "FUN" && !row->text.empty()) function = row->value;
+        if (row->type == "SLINE") expect[function + row->value] = row->desc;
     }
     ASSERT_FALSE(expect.empty());
     std::map<std::uint32_t, int> got;
@@ -322,11 +320,10 @@ TEST_F(Stabs, H8CompilerTypeStrings) {
     a.Stab(0x64, 0, 0, "t.c");
     std::ifstream listing(Fix("stabs-h8.G"));
     std::string line;
-    const std::regex row(R"(^\d+\s+LSYM\s+\d+\s+\d+\s+[0-9a-f]+\s+\d+\s+(.*)$)");
-    std::smatch m;
     int rows = 0;
     while (std::getline(listing, line))
-        if (std::regex_search(line, m, row)) a.Stab(0x80, 0, 0, m[1]), ++rows;
+        if (const auto row = TEST_ParseStabRow(line); row && row->type == "LSYM" && !row->text.empty())
+            a.Stab(0x80, 0, 0, row->text), ++rows;
     ASSERT_GT(rows, 20);
     ASSERT_EQ(Load(a), "");
     struct Expect {

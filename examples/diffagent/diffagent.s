@@ -82,7 +82,6 @@ next:
         and.b   #0x3F,r1l
         bsr     copy:16
         mov.w   e2,r0
-addreg:
         mov.b   r2l,r0h
         btst    #6,r0l
         beq     adda:16
@@ -167,12 +166,16 @@ copy32:
         bsr     get32:16
         bsr     copy:16
         bra     next:16
-; 0xC5 / 0xC6: copy a 1-byte count, then one byte = source + A (B for 0xC6, whose bit 6 is set).
+; 0xC5 / 0xC6: copy a 1-byte count, then one byte = source + A (0xC5, bit 0 set) or B (0xC6).
 copyadd:
         bsr     get8:16
         bsr     copy:16
         mov.w   e2,r0
-        bra     addreg:16
+        mov.b   r2l,r0h
+        btst    #0,r0l
+        bne     adda:16
+        mov.b   r2h,r0h
+        bra     adda:16
 ; 0xC7, 0xD7, 0xE7, 0xF7: copy a 1-byte count, then 1 to 4 literal bytes.
 copyk:
         bsr     get8:16

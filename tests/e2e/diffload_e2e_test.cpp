@@ -51,9 +51,10 @@ protected:
     std::string Saved(const char* file) const { return Read(dir.path / file); }
 };
 
-// Changed bytes in the first and the last page and a page of the target overwritten by a normal
-// load in between: the agent applies the delta, the signature check finds the overwritten page and
-// the agent rewrites it; the registers of the program are back after the agent's calls.
+// Changed bytes in the first and the last page and two pages of the target overwritten by normal
+// loads in between: the agent applies the delta, the signature check finds the overwritten pages,
+// the mostly clear last page goes to the agent as new data and the random one is written the normal
+// way; the registers of the program are back after the agent's calls.
 TEST_F(DiffLoadAgent, ChangedImageGoesThroughTheAgent) {
     const std::string first = RandomImage(1);
     std::string second = first;
@@ -69,7 +70,7 @@ TEST_F(DiffLoadAgent, ChangedImageGoesThroughTheAgent) {
     const Result r = Job(Load("first.bin") + "Data.SAVE.Binary first.res " + save +
                          "Register.Set PC 0x1234\nRegister.Set ER6 0x55AA\n" + Load("second.bin") +
                          "PRINT \"pc=\" Register(PC) \" er6=\" Register(ER6)\nData.SAVE.Binary second.res " + save +
-                         "Data.LOAD.Binary junk.bin 0x15000\n" + Load("third.bin") +
+                         "Data.LOAD.Binary junk.bin 0x15000\nData.LOAD.Binary junk.bin 0x1A000\n" + Load("third.bin") +
                          "Data.SAVE.Binary third.res " + save + "PRINT \"all=done\"\n");
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     ASSERT_NE(r.out.find("all=done"), std::string::npos) << r.out << r.err;
@@ -80,19 +81,26 @@ TEST_F(DiffLoadAgent, ChangedImageGoesThroughTheAgent) {
     EXPECT_NE(r.out.find("pc=1234 er6=55AA"), std::string::npos) << r.out;
 }
 
-// Program writes into a protected area are not done, the debugger's own writes are: a changed
-// image that only the agent could write fails the verification, so the change did not go the
-// normal way, and the target keeps the old image.
+// Program writes into a protected area are not done, the debugger's own writes are: a change that
+// only the agent could write fails the verification, so it did not go the normal way, whether it is
+// a delta or a page overwritten on the target that goes as new data.
 TEST_F(DiffLoadAgent, TheVerificationCatchesWhatTheAgentCouldNotWrite) {
     const std::string first = RandomImage(2);
-    std::string second = first;
-    second[0x4321] = static_cast<char>(second[0x4321] ^ 0x01);
+    std::string changed = first;
+    changed[0x4321] = static_cast<char>(changed[0x4321] ^ 0x01);
     dir.Write("first.bin", first);
-    dir.Write("second.bin", second);
-    const Result r = Job(Load("first.bin") + "MAP.PROTECT 0x10000--0x1BFFF\n" + Load("second.bin") +
-                         "PRINT \"after=second\"\n");
-    EXPECT_EQ(r.out.find("after=second"), std::string::npos) << r.out;
-    EXPECT_NE((r.out + r.err).find("differential load failed"), std::string::npos) << r.out << r.err;
+    dir.Write("changed.bin", changed);
+    dir.Write("junk.bin", std::string(64, '\x77'));
+    struct Case {
+        const char* what;
+        std::string between, second;
+    } cases[] = {{"delta", "", "changed.bin"}, {"new data", "Data.LOAD.Binary junk.bin 0x1A000\n", "first.bin"}};
+    for (const Case& c : cases) {
+        const Result r = Job(Load("first.bin") + c.between + "MAP.PROTECT 0x10000--0x1BFFF\n" +
+                             Load(c.second.c_str()) + "PRINT \"after=second\"\n");
+        EXPECT_EQ(r.out.find("after=second"), std::string::npos) << c.what << r.out;
+        EXPECT_NE((r.out + r.err).find("differential load failed"), std::string::npos) << c.what << r.out << r.err;
+    }
 }
 
 }  // namespace

@@ -138,6 +138,17 @@ void ProgramHardware() {
                        flags = true;
                        MapperRequest((a.flags & MAPF_WRITEFLAG) ? 18 : (a.flags & MAPF_READFLAG) ? 17 : 16, a.start, b.end);
                    });
+        // On-chip memory has no range of its own in the flag memory: the hardware only learns
+        // which flag kind the first flagged on-chip region uses; a failed request fails the change.
+        for (const MapTableRegion& r : g_map.regions) {
+            if (!(r.flags & MAPF_ONCHIP) || !(r.flags & (MAPF_READFLAG | MAPF_WRITEFLAG))) continue;
+            flags = true;
+            std::uint32_t s = 0xFFFFFFFFu, e = 0, access = 0x3F000000u;
+            const int status = SendMapperRequest((r.flags & MAPF_WRITEFLAG) ? 18 : 17, &s, &e, &access);
+            HardwareReport& h = g_map.hardware;
+            if (status != 1 && !h.refused) h.refused = true, h.error = status;
+            break;
+        }
     }
     if (!g_map.hardware.lower && !g_map.hardware.higher) {
         constexpr std::uint32_t kAttributes = 0x10800607u;

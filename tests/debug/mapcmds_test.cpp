@@ -196,4 +196,32 @@ TEST_F(HardwareMapper, AWiderRangeIsMappedAgainAndARefusalUndone) {
     EXPECT_EQ(EMU_PendingError(), 1);
 }
 
+// Flagged on-chip regions are left out of the flag runs; the first of them (in address order) is
+// announced once with start -1 and end 0, and a failure of that request undoes the change.
+TEST_F(HardwareMapper, TheFirstFlaggedOnchipRegionIsAnnouncedAlone) {
+    EMU_MapSetOnchipRange(0xE00000, 0xE0FFFF, 1);
+    EMU_MapSetOnchipRange(0xFF0000, 0xFFFFFF, 1);
+    ASSERT_TRUE(EMU_MapFindRegion(0xE00000)->flags & MAPF_ONCHIP);
+    requests.clear();
+    EXPECT_EQ(Run("MAP.WRITEFLAG 0xFF0000--0xFF0FFF"), "");
+    EXPECT_EQ(requests, (std::vector<Request>{{18, 0xFFFFFFFFu, 0}}));
+    requests.clear();
+    EXPECT_EQ(Run("MAP.READFLAG 0xE00000--0xE00FFF"), "");
+    EXPECT_EQ(Run("MAP.WRITEFLAG 0x1000--0x1FFF"), "");
+    // The plain run first, then the lowest flagged on-chip region's kind.
+    EXPECT_EQ(requests, (std::vector<Request>{{17, 0xFFFFFFFFu, 0}, {18, 0x1000, 0x1FFF}, {17, 0xFFFFFFFFu, 0}}));
+    EXPECT_TRUE(EMU_MapFindRegion(0x1000)->flags & MAPF_WRITEFLAG);
+
+    // The hardware fails the announcement: the change is undone and its status returned.
+    EXPECT_EQ(Run("MAP.NOFLAG 0xE00000--0xE0FFFF"), "");
+    requests.clear();
+    emu.statusFor[21] = 5;
+    // The restored table still announces the region at 0xFF0000, which fails again: an error.
+    EXPECT_EQ(EMU_MapApply(0, 0xE08000, 0xE08FFF, MAPF_READFLAG | MAPF_WRITEFLAG, MAPF_WRITEFLAG), 5);
+    emu.statusFor.erase(21);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), (Request{18, 0xFFFFFFFFu, 0}));
+    EXPECT_FALSE(EMU_MapFindRegion(0xE08000)->flags & MAPF_WRITEFLAG);
+}
+
 }  // namespace

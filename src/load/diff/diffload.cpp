@@ -5,11 +5,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
+#include "core/files/file.h"
 #include "core/memory.h"
 #include "core/services.h"
 #include "core/timing.h"
@@ -201,6 +203,31 @@ std::vector<std::vector<std::uint8_t>> DIFF_EncodeNew(std::uint32_t destination,
 
 // ---- The option and the writer's side -------------------------------------------------------------
 
+namespace {
+
+// Whether the next argument names a file that opens (as given or with the agent's ".bnk"): such
+// an argument is the agent file, not a range; a file name like "agent.bnk" reads as a symbol
+// expression otherwise, and its lookup fails the command.
+bool NextArgumentIsFile() {
+    const char* p = CBF_Cursor();
+    while (*p == ' ' || *p == '\t') ++p;
+    std::string name;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\n') name += *p++;
+    if (name.empty() || name[0] == '/') return false;
+    std::string withExtension = name;
+    if (name.find('.', name.rfind('/') == std::string::npos ? 0 : name.rfind('/')) == std::string::npos)
+        withExtension += ".bnk";
+    for (const std::string& n : {name, withExtension}) {
+        if (FileObject* f = FILE_Open(n.c_str(), FILE_FLAG_READ)) {
+            FILE_Close(f);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int LOAD_OptDiffLoad(CommandValue) {
     g_d.option = true;
     g_d.agent = AddressValue{0, 0};
@@ -208,7 +235,7 @@ int LOAD_OptDiffLoad(CommandValue) {
     g_d.buffer = AddressValue{0, 0};
     g_d.bufferSize = 61440;
     int ranges = 0;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && !NextArgumentIsFile(); ++i) {
         std::uint32_t type = CBF_ReadArgument(PAR_BIT_ADDRRANGE | CBF_ARG_EMPTY | CBF_ARG_SIMPLE | CBF_ARG_OPTIONS);
         if (type != PAR_BIT_ADDRRANGE) break;
         const ExprValue& r = CBF_Result();

@@ -128,6 +128,14 @@ TEST_F(StabsCpp, ClassesWithBasesMembersAndMethods) {
     EXPECT_EQ(width.flags, 0);
     EXPECT_TRUE(SameClass(width.owner, shape));
     EXPECT_EQ(shapeMethods.at("_ZN5ShapeC2Ei").name, "__ct_base ");
+    ASSERT_TRUE(shapeMethods.count("_ZNK5ShapeltERKS_")) << "operator< opens no template";
+    EXPECT_EQ(shapeMethods.at("_ZNK5ShapeltERKS_").name, "operator<");
+    const HllType* boolean = Resolved(shapeMethods.at("_ZNK5ShapeltERKS_").result);
+    ASSERT_NE(boolean, nullptr);
+    EXPECT_EQ(boolean->typeKind, 19) << "bool: a size attribute and the built-in number -16";
+    EXPECT_EQ(boolean->size, 1u);
+    ASSERT_TRUE(shapeMethods.count("_ZN5ShapelsEi"));
+    EXPECT_EQ(shapeMethods.at("_ZN5ShapelsEi").name, "operator<<");
     const auto squareMethods = Methods(square);
     ASSERT_TRUE(squareMethods.count("_ZNK6Square4areaEv"));
     EXPECT_TRUE(SameClass(squareMethods.at("_ZNK6Square4areaEv").owner, square));

@@ -242,7 +242,10 @@ std::string GnuC2Physical(const std::string& physical, const std::string& method
 // The method list of a class: per name its overloads, until the ';' that ends the list.
 bool Methods(StabsCursor& c, const char* cls, int clsLength, std::vector<StabsMethod>& out) {
     while (!c.failed && c.Peek() && c.Peek() != ';') {
-        const char* colon = NameEnd(c);
+        // Operator names hold '<' and '>' that open no template: their "::" ends them.
+        const bool op = c.end - c.p > 8 && std::memcmp(c.p, "operator", 8) == 0;
+        const char* colon = op ? std::search(c.p, c.end, "::", "::" + 2) : NameEnd(c);
+        if (colon == c.end) colon = nullptr;
         if (!colon || colon + 1 >= c.end || colon[1] != ':') {
             Malformed(c);
             return false;
@@ -714,6 +717,19 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                     return nullptr;
                 }
                 return Store(number, t, "m?", 2, c);
+            }
+            case '-': {
+                // A built-in type by its negative number behind a size attribute.
+                std::int64_t code;
+                if (!ReadDecimal(c, &code) || !c.Eat(';')) {
+                    Malformed(c);
+                    return nullptr;
+                }
+                if (code != 16 && code != 20) continue;
+                HllType t{};
+                t.typeKind = code == 16 ? 19 : 18;
+                t.size = sizeAttribute > 0 ? static_cast<std::uint32_t>(sizeAttribute) : 1;
+                return Store(number, t, name, nameLength, c);
             }
             case 'k': case 'B': {
                 // const and volatile: the qualified type stands for its base.

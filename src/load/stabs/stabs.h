@@ -25,7 +25,7 @@ struct StabsMethod {
 struct StabsClassHeader {
     std::uint16_t baseCount;
     std::int16_t vtableMember;  // index of the virtual-table pointer member, -1 none
-    std::uint32_t countWord;    // cfront: members whose name begins with 'P', doubled
+    std::uint32_t countWord;    // cfront: members whose name begins with 'P' (the stabs reader doubles it)
     std::uint8_t kind;          // 8 in cfront mode
     HllType* vtableHolder;
     StabsMethod* methods;

@@ -854,6 +854,7 @@ void STABS_MergeTypeDeclarations() {
 void STABS_ResolveMethodsAndAliases() {
     StabsState& s = S();
     for (HllType* cls : s.classes) {
+        if (!(cls->typeFlags & 8)) continue;  // redefined since without methods
         StabsClassHeader* h = STABS_ClassHeader(cls);
         for (std::uint32_t i = 0; i < h->methodCount; ++i) {
             StabsMethod& m = h->methods[i];

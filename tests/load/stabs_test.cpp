@@ -427,6 +427,24 @@ TEST_F(Stabs, ClassFormsOfOlderCompilers) {
     EXPECT_EQ(std::string(static_cast<const HllMember*>(v->kindData)[0].name, 3), "$vf");
 }
 
+// GNU C 2 wrote only part of a method's mangled name: the reader completes it from the method
+// and class names; complete IA64 names stay as they are.
+TEST_F(Stabs, GnuC2PhysicalNamesAreCompleted) {
+    Aout a;
+    a.Stab(0x64, 0, 0, "t.cc");
+    a.Stab(0x3C, 0, 0, "gcc2_compiled.");
+    a.Stab(0x80, 0, 0, "int:t1=r1;-2147483648;2147483647;");
+    a.Stab(0x80, 0, 0, "Cls:Tt2=s4x:1,0,32;get::3=##1;:i;2A.;~Cls::3:_$_3Cls;2A.;put::3:_ZN3Cls3putEv;2A.;;");
+    ASSERT_EQ(Load(a, " /CPP"), "");
+    const HllType* c = Type("Cls");
+    ASSERT_TRUE(c && (c->typeFlags & 8));
+    const StabsClassHeader* h = STABS_ClassHeader(c);
+    ASSERT_EQ(h->methodCount, 3u);
+    const char* expect[] = {"get__3Cls", "~Cls", "_ZN3Cls3putEv"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::string(h->methods[i].physical, h->methods[i].physicalLength), expect[i]) << i;
+}
+
 TEST_F(Stabs, CfrontStructuresGetTheClassHeader) {
     Aout a;
     a.Stab(0x64, 0, 0, "t.c");

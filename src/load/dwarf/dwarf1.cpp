@@ -7,6 +7,7 @@
 
 #include "core/timing.h"
 #include "hll/hll_demangle.h"
+#include "load/dwarf/dbg_types.h"
 #include "load/dwarf/dwarf2_internal.h"
 #include "load/load.h"
 
@@ -83,7 +84,7 @@ HllType* Modified(const std::vector<std::uint8_t>& modifiers, HllType* type) {
             t.typeKind = m == 1 ? 1 : 20;
             t.kindData = type;
             t.size = D().pointerSize;
-            type = SYM_AddType(&t);
+            type = DBG_AddType(&t);
         } else if (m != 3 && m != 4) {
             LOAD_ErrWrongItem();
         }
@@ -236,7 +237,7 @@ std::string TagName(const char* prefix, const Attr& a, std::uint8_t* flags) {
 }
 
 const char* Copy(const std::string& t) {
-    auto* p = static_cast<char*>(SYM_Alloc(t.size() + 1));
+    auto* p = static_cast<char*>(DBG_Alloc(t.size() + 1));
     std::memcpy(p, t.c_str(), t.size() + 1);
     return p;
 }
@@ -261,10 +262,12 @@ void CompileUnit(const Attr& a, std::uint32_t end) {
             reused = it->second.reused ? it->second.reused : previous;
     }
     if (!reused) {
+        DBG_CommitUnitTypes();
         if (g_one.levels.size() == 1 && !DW2_Options().globTypes) {
             std::fill(d.dies.begin(), d.dies.end(), nullptr);
             g_one.unitBase = end;
         }
+        DBG_StartUnitTypes();
     }
     SymbolModule t{};
     t.kind = SYM_KIND_MODULE;
@@ -345,7 +348,8 @@ void Variable(const Attr& a, std::uint32_t tag) {
         t.parent = scope ? scope : d.global;
         t.type = type;
         const std::string& name = a.linkage.empty() ? a.name : a.linkage;
-        SYM_AddStatic(&t, name.c_str(), static_cast<int>(name.size()));
+        if (type) DBG_AddGlobalStatic(&t, name.c_str(), static_cast<int>(name.size()));
+        else SYM_AddStatic(&t, name.c_str(), static_cast<int>(name.size()));
         return;
     }
     if (!a.hasName || !scope || !type) return;
@@ -462,15 +466,15 @@ HllType* ArrayType(const Attr& a, std::uint32_t key) {
     if (dims.empty()) dims.push_back({0, -1, nullptr});
     HllType* inner = element;
     for (std::size_t i = dims.size(); i-- > 1;) {
-        auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+        auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
         *b = HllArrayBounds{dims[i].low, dims[i].high, inner, dims[i].index};
         HllType u{};
         u.typeKind = 4;
         u.count = 1;
         u.kindData = b;
-        inner = SYM_AddType(&u);
+        inner = DBG_AddType(&u);
     }
-    auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+    auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
     *b = HllArrayBounds{dims[0].low, dims[0].high, inner, dims[0].index};
     HllType t{};
     t.typeKind = 4;
@@ -496,7 +500,7 @@ void Enumeration(const Attr& a, std::uint32_t key) {
         if (values.size() > 7999) LOAD_ErrWrongItem();
         if ((a.byteSize == 1 && v < 0 && v >= -128) || (a.byteSize == 2 && v < 0 && v >= -32768)) negative = true;
     }
-    auto* list = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (values.size() + 1)));
+    auto* list = static_cast<HllEnumConstant*>(DBG_Alloc(sizeof(HllEnumConstant) * (values.size() + 1)));
     for (std::size_t i = 0; i < values.size(); ++i) list[i] = values[i];
     HllType t{};
     t.typeKind = 9;
@@ -566,7 +570,7 @@ void Aggregate(const Attr& a, std::uint32_t tag, std::uint32_t key, std::uint32_
         }
     }
     g_one.offset = std::max(at, entryEnd);
-    auto* list = static_cast<HllMember*>(SYM_Alloc(sizeof(HllMember) * (members.size() + 1)));
+    auto* list = static_cast<HllMember*>(DBG_Alloc(sizeof(HllMember) * (members.size() + 1)));
     for (std::size_t i = 0; i < members.size(); ++i) list[i] = members[i];
     record->kindData = list;
     record->count = static_cast<std::uint32_t>(members.size());
@@ -656,7 +660,10 @@ int DW1_ReadDebugStep() {
         if (g_one.offset >= Top().end) {
             if (static_cast<std::int32_t>(HOST_GetTickCount() - deadline) > 0) return 1;
             if (g_one.levels.size() == 1) {
-                if (g_one.offset >= size) return 0;
+                if (g_one.offset >= size) {
+                    DBG_CommitUnitTypes();
+                    return 0;
+                }
                 LOAD_ErrWrongItem();
             }
             g_one.levels.pop_back();

@@ -139,6 +139,27 @@ TEST_F(Pack, FastPackComparesShortKeys) {
     EXPECT_LT(TypeCount(), packed);
 }
 
+// The stabs reader merges at each module's end: the header's types of both modules become one.
+TEST_F(Pack, StabsModulesShareTheirTypes) {
+    NEED_FIXTURES();
+    ASSERT_EQ(Run("Data.LOAD.Elf " + Fixture("pack-stabs.elf")), "");
+    const std::uint32_t plain = TypeCount();
+    EXPECT_EQ(Types("struct record", 6).size(), 2u);
+    ASSERT_EQ(Run("Data.LOAD.Elf " + Fixture("pack-stabs.elf") + " /PACK"), "");
+    ASSERT_EQ(Types("struct record", 6).size(), 1u);
+    const HllType* record = Types("struct record", 6)[0];
+    EXPECT_EQ(TypeOf("first_record"), record);
+    EXPECT_EQ(TypeOf("second_record"), record);
+    EXPECT_EQ(TypeOf("state_a"), TypeOf("state_b"));
+    ASSERT_EQ(record->count, 4u);
+    auto* members = static_cast<const HllMember*>(record->kindData);
+    ASSERT_EQ(members[3].type->typeKind, 1);
+    EXPECT_EQ(members[3].type->kindData, record);
+    for (const HllType* t : AllTypes()) EXPECT_EQ(t->typeFlags & 0x03, 0) << Name(t);
+    std::printf("stabs types: %u without PACK, %u with it\n", plain, TypeCount());
+    EXPECT_LT(TypeCount(), plain);
+}
+
 // GLOBTYPES keeps entry keys across units and switches merging off.
 TEST_F(Pack, GlobalTypesSwitchMergingOff) {
     NEED_FIXTURES();

@@ -83,5 +83,7 @@ void DBG_CommitUnitTypes() {
             SymbolItem* mark = g_types.marks[i];
             SYM_RedirectMergedTypes(mark ? mark->next : static_cast<SymbolItem*>(p->lists[kTyped[i]].head));
         }
+    // Variable records parked for the binding pass after the load.
+    SYM_RedirectMergedTypes(SYM_PendingItems());
     DBG_StartUnitTypes();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "load/dwarf/dbg_types.h"
 #include "load/load.h"
 #include "load/stabs/stabs.h"
 #include "load/stabs/stabs_internal.h"
@@ -202,7 +203,7 @@ HllType* Enumeration(StabsCursor& c, std::int32_t number, const char* name, int 
         if (!negative) t.size = highest < 256 ? 1 : highest < 65536 ? 2 : intSize;
         else t.size = (lowest >= -128 && highest <= 127) ? 1 : (lowest >= -32768 && highest <= 32767) ? 2 : intSize;
     }
-    auto* items = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (list.empty() ? 1 : list.size())));
+    auto* items = static_cast<HllEnumConstant*>(DBG_Alloc(sizeof(HllEnumConstant) * (list.empty() ? 1 : list.size())));
     std::copy(list.begin(), list.end(), items);
     t.kindData = items;
     t.count = static_cast<std::uint32_t>(list.size()) | (negative ? 0 : 0x2000000u);
@@ -327,7 +328,7 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
         c.Eat(';');
     }
     if (STABS_Options().cfront && !(t.typeFlags & 8)) t.typeFlags |= isUnion ? 0x30 : 0x38;
-    auto* items = static_cast<HllMember*>(SYM_Alloc(sizeof(HllMember) * (members.empty() ? 1 : members.size())));
+    auto* items = static_cast<HllMember*>(DBG_Alloc(sizeof(HllMember) * (members.empty() ? 1 : members.size())));
     std::copy(members.begin(), members.end(), items);
     t.kindData = items;
     t.count = static_cast<std::uint32_t>(members.size());
@@ -368,7 +369,7 @@ HllType* Forward(StabsCursor& c, std::int32_t number) {
 HllType* STABS_NewType(const HllType& templ, const char* name, int length) {
     int n = 0;
     const char* kept = STABS_KeepName(name, length, &n);
-    return SYM_AddNamedType(&templ, kept, n);
+    return DBG_AddNamedType(&templ, kept, n);
 }
 
 const char* STABS_KeepName(const char* name, int length, int* outLength) {
@@ -576,7 +577,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 }
                 HllType* element = STABS_ReadType(c);
                 if (!element) return nullptr;
-                auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+                auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
                 *b = HllArrayBounds{static_cast<std::int32_t>(lower), static_cast<std::int32_t>(upper), element, nullptr};
                 (void)index;
                 HllType t{};

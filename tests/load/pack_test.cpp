@@ -109,7 +109,7 @@ TEST_F(Pack, LocalsPointAtTheMergedTypes) {
         const HllType* t = static_cast<SymbolTyped*>(l)->type;
         ASSERT_NE(t, nullptr) << name;
         EXPECT_EQ(t->typeFlags & 0x01, 0) << name;
-        if (name == "copy") {
+        if (name == "local") {
             EXPECT_EQ(t, record);
             ++seen;
         }
@@ -119,7 +119,7 @@ TEST_F(Pack, LocalsPointAtTheMergedTypes) {
             ++seen;
         }
     }
-    EXPECT_EQ(seen, 4);  // copy, the two r and p
+    EXPECT_EQ(seen, 4);  // local, the two r and p
 }
 
 // FASTPACK compares structures by member count, first and last member: the two struct config
@@ -157,6 +157,33 @@ TEST_F(Pack, StabsModulesShareTheirTypes) {
     EXPECT_EQ(members[3].type->kindData, record);
     for (const HllType* t : AllTypes()) EXPECT_EQ(t->typeFlags & 0x03, 0) << Name(t);
     std::printf("stabs types: %u without PACK, %u with it\n", plain, TypeCount());
+    EXPECT_LT(TypeCount(), plain);
+}
+
+// COFF merges at each .file entry and points its symbol index table at the survivors.
+TEST_F(Pack, CoffModulesShareTheirTypes) {
+#ifndef ZQ7_PACKFIX_COFF
+    GTEST_SKIP() << "the H8 cross compiler is not installed";
+#endif
+    ASSERT_EQ(Run("Data.LOAD.COFF " + Fixture("pack.coff")), "");
+    const std::uint32_t plain = TypeCount();
+    // COFF names keep the compiler's underscore.
+    const std::string tag = Name(TypeOf("_first_record"));
+    EXPECT_EQ(tag, "_record");
+    EXPECT_EQ(Types(tag.c_str(), 6).size(), 2u);
+    ASSERT_EQ(Run("Data.LOAD.COFF " + Fixture("pack.coff") + " /PACK"), "");
+    ASSERT_EQ(Types(tag.c_str(), 6).size(), 1u);
+    const HllType* record = Types(tag.c_str(), 6)[0];
+    EXPECT_EQ(TypeOf("_first_record"), record);
+    EXPECT_EQ(TypeOf("_second_record"), record);
+    EXPECT_EQ(TypeOf("_state_a"), TypeOf("_state_b"));
+    EXPECT_NE(TypeOf("_config_a"), TypeOf("_config_b"));
+    ASSERT_EQ(record->count, 4u);
+    auto* members = static_cast<const HllMember*>(record->kindData);
+    ASSERT_EQ(members[3].type->typeKind, 1);
+    EXPECT_EQ(members[3].type->kindData, record);
+    for (const HllType* t : AllTypes()) EXPECT_EQ(t->typeFlags & 0x03, 0) << Name(t);
+    std::printf("COFF types: %u without PACK, %u with it\n", plain, TypeCount());
     EXPECT_LT(TypeCount(), plain);
 }
 

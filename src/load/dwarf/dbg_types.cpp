@@ -73,7 +73,13 @@ void DBG_StartUnitTypes() {
     for (int i = 0; i < 3; ++i) g_types.marks[i] = p ? static_cast<SymbolItem*>(p->lists[kTyped[i]].tail) : nullptr;
 }
 
-void DBG_CommitUnitTypes() {
+HllType* DBG_CommittedType(HllType* type) {
+    HllType* first = SYM_TypeTableRecord(0);
+    if (!g_types.merging || !type || !first || type < first || type >= first + SYM_TypeTableCount()) return type;
+    return SYM_TypeTableResult(static_cast<int>(type - first));
+}
+
+void DBG_CommitUnitTypes(void (*remap)()) {
     if (!g_types.merging) return;
     SymbolProgram* p = SYM_CurrentProgram();
     SYM_ResolveTypeReferences();
@@ -85,5 +91,6 @@ void DBG_CommitUnitTypes() {
         }
     // Variable records parked for the binding pass after the load.
     SYM_RedirectMergedTypes(SYM_PendingItems());
+    if (remap) remap();
     DBG_StartUnitTypes();
 }

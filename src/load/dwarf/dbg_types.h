@@ -33,4 +33,8 @@ SymbolItem* DBG_AddGlobalStatic(const SymbolItem* templ, const char* name, int l
 // locals and functions lists; the commit merges the unit's types and redirects the items added
 // since the start. Both do nothing without merging.
 void DBG_StartUnitTypes();
-void DBG_CommitUnitTypes();
+// `remap` lets the reader point its own tables at the survivors (DBG_CommittedType) before the
+// temporary records are emptied.
+void DBG_CommitUnitTypes(void (*remap)() = nullptr);
+// During the remap: the type a temporary record was merged into or became; others unchanged.
+HllType* DBG_CommittedType(HllType* type);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "hll/hll_demangle.h"
+#include "load/dwarf/dbg_types.h"
 #include "load/load.h"
 #include "load/stabs/stabs.h"
 #include "load/stabs/stabs_internal.h"
@@ -205,7 +206,7 @@ HllType* Enumeration(StabsCursor& c, std::int32_t number, const char* name, int 
         if (!negative) t.size = highest < 256 ? 1 : highest < 65536 ? 2 : intSize;
         else t.size = (lowest >= -128 && highest <= 127) ? 1 : (lowest >= -32768 && highest <= 32767) ? 2 : intSize;
     }
-    auto* items = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (list.empty() ? 1 : list.size())));
+    auto* items = static_cast<HllEnumConstant*>(DBG_Alloc(sizeof(HllEnumConstant) * (list.empty() ? 1 : list.size())));
     std::copy(list.begin(), list.end(), items);
     t.kindData = items;
     t.count = static_cast<std::uint32_t>(list.size()) | (negative ? 0 : 0x2000000u);
@@ -478,7 +479,7 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
             h->methodCount = static_cast<std::uint32_t>(methods.size());
         }
     } else {
-        items = static_cast<HllMember*>(SYM_Alloc(sizeof(HllMember) * (members.empty() ? 1 : members.size())));
+        items = static_cast<HllMember*>(DBG_Alloc(sizeof(HllMember) * (members.empty() ? 1 : members.size())));
     }
     std::copy(members.begin(), members.end(), items);
     t.kindData = items;
@@ -536,7 +537,7 @@ StabsClassHeader* STABS_ClassHeader(const HllType* type) {
 HllType* STABS_NewType(const HllType& templ, const char* name, int length) {
     int n = 0;
     const char* kept = STABS_KeepName(name, length, &n);
-    return SYM_AddNamedType(&templ, kept, n);
+    return DBG_AddNamedType(&templ, kept, n);
 }
 
 const char* STABS_KeepName(const char* name, int length, int* outLength) {
@@ -774,7 +775,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 }
                 HllType* element = STABS_ReadType(c);
                 if (!element) return nullptr;
-                auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+                auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
                 *b = HllArrayBounds{static_cast<std::int32_t>(lower), static_cast<std::int32_t>(upper), element, nullptr};
                 (void)index;
                 HllType t{};

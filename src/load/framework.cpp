@@ -16,6 +16,7 @@
 #include "debug/device.h"
 #include "debug/go.h"
 #include "link/message.h"
+#include "load/dwarf/dbg_types.h"
 #include "load/load_internal.h"
 #include "sym/sym.h"
 #include "win/area.h"
@@ -587,4 +588,5 @@ void LOAD_ResetForTests() {
     LOAD_ResetWriter();
     DIFF_ResetForTests();
     HIPER_ResetForTests();
+    DBG_CloseTypes();
 }

@@ -380,7 +380,7 @@ int SYM_TypeTableCommit(SymCommitCallback callback) {
     std::vector<bool> fresh(static_cast<std::size_t>(g_ts.count), false);
     for (int i = 0; i < g_ts.count; ++i) {
         HllType& r = g_ts.records[i];
-        if (g_ts.shortKeys && (r.typeFlags & 0x02) && IsTemporary(r.next) && r.next->nameLength == 0) {
+        if (g_ts.shortKeys && (r.typeFlags & 0x02) && IsTemporary(r.next) && !(r.next->typeFlags & 0x04)) {
             r.next->name = r.name;
             r.next->nameLength = r.nameLength;
             r.next->typeFlags |= 0x04;

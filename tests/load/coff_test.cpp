@@ -385,6 +385,19 @@ TEST_F(Coff, BigAndLittleEndianFilesLoadAlike) {
     EXPECT_EQ(snapshot(), big);
     EXPECT_EQ(Memory(0x100, static_cast<std::uint32_t>(image.size())), image);
     EXPECT_GT(big.size(), 20u);
+
+    // Automatic detection knows a little-endian COFF file by its first byte 0x01: the H8/300H
+    // magic 0x8301 written low byte first.
+    const std::string h = Fixture("demo-h8300h");
+    ASSERT_EQ(Run("Data.LOAD.COFF " + h + ".coff /INT16"), "");
+    const auto bigH = snapshot();
+    const Bytes swapped = LittleEndian(ReadFile(h + ".coff"));
+    ASSERT_EQ(swapped[0], 0x01);
+    const std::string little = Write(swapped);
+    ASSERT_EQ(Run("Data.LOAD " + little), "");
+    EXPECT_EQ(WIN_MessageLineText(), "file '" + little + "' (COFF) loaded.");
+    ASSERT_EQ(Run("Data.LOAD.COFF " + little + " /INT16"), "");
+    EXPECT_EQ(snapshot(), bigH);
 }
 
 // A COFF file made here: sections with their data and line tables, symbols and strings.
@@ -566,6 +579,36 @@ TEST_F(Coff, LineEntriesPuzzledAndNot) {
     const SymbolItem* func = Find(SYM_IX_FUNCTIONS, "_f");
     ASSERT_NE(func, nullptr);
     EXPECT_EQ(func->end, 0x11Fu + 4) << "no size: the block's end + 4";
+}
+
+// Green Hills function sizes: a function that ends close to its successor is stretched to it,
+// one further away grows by 10 bytes, the last one keeps its size.
+TEST_F(Coff, GreenHillsFunctionEnds) {
+    CoffFile f;
+    f.sections.push_back({".text", 0x100, 0, 0x20, Bytes(0x120, 0)});
+    f.Symbol(".file", 0, -2, 0, 103, Bytes{'m', '.', 'c'});
+    struct Fn {
+        const char* name;
+        std::uint32_t start, size, plain, ghills;
+    } fns[] = {{"_a", 0x100, 0x10, 0x10F, 0x11F}, {"_b", 0x120, 0x10, 0x12F, 0x139}, {"_c", 0x200, 0x10, 0x20F, 0x20F}};
+    for (const Fn& fn : fns) {
+        f.Symbol(fn.name, fn.start, 1, 0x24, 2, Aux(0, 0, static_cast<std::uint16_t>(fn.size)));
+        f.Symbol(".bf", fn.start, 1, 0, 101, Aux(0, 1, 0));
+        f.Symbol(".ef", fn.start + fn.size, 1, 0, 101, Aux(0, 2, 0));
+    }
+    const std::string path = Write(f.File());
+    for (const char* option : {"", " /GHILLS"}) {
+        ASSERT_EQ(Run("Data.LOAD.COFF " + path + option), "") << option;
+        for (const Fn& fn : fns) {
+            const std::uint32_t end = *option ? fn.ghills : fn.plain;
+            const SymbolItem* record = Find(SYM_IX_FUNCTIONS, fn.name);
+            ASSERT_NE(record, nullptr) << fn.name;
+            EXPECT_EQ(record->end, end) << fn.name << option;
+            const SymbolItem* symbol = Find(SYM_IX_STATICS, fn.name);
+            ASSERT_NE(symbol, nullptr) << fn.name;
+            EXPECT_EQ(symbol->end, end) << "the symbol of a function with a block follows" << option;
+        }
+    }
 }
 
 // Tags referenced before they are defined, and tag indexes out of range.

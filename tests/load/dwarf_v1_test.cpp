@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "load/elf_builder.h"
@@ -85,18 +86,22 @@ Bytes LineTable(std::uint32_t base, std::initializer_list<std::pair<std::uint32_
 
 class Dwarf1 : public LoadFixture {
 protected:
-    std::string Load(const std::vector<Entry>& units, const Bytes& line = {}) {
+    // The units in .debug, the line tables in .line and further sections (.debug_srcinfo,
+    // .debug_sfnames), loaded with the options given.
+    std::string Load(const std::vector<Entry>& units, const Bytes& line = {},
+                     const std::vector<elftest::Section>& more = {}, const std::string& options = "") {
         Bytes debug;
         for (const Entry& u : units) Emit(u, debug);
         elftest::Builder b;
         b.Add(elftest::Section{".text", 1, 0x6, 0x100, 2, Bytes(0x200, 0)});
         b.Add(elftest::Section{".debug", 1, 0, 0, 1, debug});
         if (!line.empty()) b.Add(elftest::Section{".line", 1, 0, 0, 1, line});
+        for (const elftest::Section& extra : more) b.Add(extra);
         const Bytes file = b.Build();
         const std::string path = dir + "/d1.elf";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                     static_cast<std::streamsize>(file.size()));
-        return Run("Data.LOAD.Elf " + path);
+        return Run("Data.LOAD.Elf " + path + options);
     }
     static SymbolItem* Find(SymIndexKind kind, const char* name) {
         const SymIndex& ix = SYM_GetIndex(kind);
@@ -212,6 +217,112 @@ TEST_F(Dwarf1, MalformedEntriesAreRefused) {
     Attrs member;
     member.Text(0x03, "x").Fund(7);
     EXPECT_EQ(Load({Unit("/src/m.c", 1, {{0x0D, member.b, {}}})}), "#load_wrongitem") << "a member outside a structure";
+}
+
+// .debug_srcinfo splits a unit's line table by source file; the names are in .debug_sfnames.
+// Rows {line, address}: m.c 3, 4 | inc.h 0, 10, 11 | m.c 5, 0.
+struct SrcInfoFixture {
+    Bytes line = LineTable(0x100, {{3, 0}, {4, 0x10}, {0, 0x14}, {10, 0x20}, {11, 0x28}, {5, 0x30}, {0, 0x38}});
+    Bytes names{'m', '.', 'c', 0, 'i', 'n', 'c', '.', 'h', 0};
+    // Entry: line-table base, sfnames base, three words, then {table offset, name offset} to -1.
+    Bytes Entry(std::uint32_t nameOffset = 4) const {
+        Attrs e;
+        e.U32(0).U32(0).U32(0).U32(0).U32(0);
+        e.U32(8).U32(0).U32(28).U32(nameOffset).U32(58).U32(0).U32(0xFFFFFFFFu);
+        return e.b;
+    }
+};
+
+Entry SrcInfoUnit(std::uint32_t attribute, std::uint32_t entryAddress) {
+    Attrs a;
+    a.Text(0x03, "m.c").Text(0x1B, "/src").Word(0x11, 0x100).Word(0x12, 0x200).Word(0x13, 1).Word(0x10, 0);
+    a.Name(attribute, 6).U32(entryAddress);
+    return Entry{0x11, a.b, {}};
+}
+
+TEST_F(Dwarf1, SourceInformationNamesTheFilesOfTheLines) {
+    const SrcInfoFixture f;
+    const std::vector<elftest::Section> sections = {{".debug_srcinfo", 1, 0, 0, 1, f.Entry()},
+                                                    {".debug_sfnames", 1, 0, 0, 1, f.names}};
+    auto lines = [] {
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, int, std::string>> out;
+        const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* r = static_cast<const LineRecord*>(ix.items[i]);
+            const SourceRecord* s = SYM_LineSource(r);
+            out.emplace_back(r->start, r->end, r->firstLine, s ? s->path : "(none)");
+        }
+        return out;
+    };
+    using Row = std::tuple<std::uint32_t, std::uint32_t, int, std::string>;
+    for (std::uint32_t attribute : {0x801u, 0x810u}) {
+        ASSERT_EQ(Load({SrcInfoUnit(attribute, 0)}, f.line, sections, " /INCLUDE"), "") << attribute;
+        // Each part forgets the record before it; every line 0 row ends the record in front of it.
+        const std::vector<Row> expected = {{0x100, 0x10F, 3, "/src/m.c"},    {0x110, 0x11F, 4, "/src/m.c"},
+                                           {0x120, 0x127, 10, "/src/inc.h"}, {0x128, 0x12F, 11, "/src/inc.h"},
+                                           {0x130, 0x137, 5, "/src/m.c"}};
+        EXPECT_EQ(lines(), expected) << attribute;
+        SymbolItem* m = Find(SYM_IX_MODULES, "m");
+        ASSERT_NE(m, nullptr);
+        EXPECT_STREQ(static_cast<SymbolModule*>(m)->source->path, "/src/m.c") << "m.c is the module's own source";
+    }
+    // Without INCLUDE the whole table belongs to the unit's file, and only a line 0 at a non-zero
+    // address ends a record.
+    ASSERT_EQ(Load({SrcInfoUnit(0x801, 0)}, f.line, sections), "");
+    const std::vector<Row> plain = {{0x100, 0x10F, 3, "/src/m.c"},  {0x110, 0x113, 4, "/src/m.c"},
+                                    {0x120, 0x127, 10, "/src/m.c"}, {0x128, 0x12F, 11, "/src/m.c"},
+                                    {0x130, 0x137, 5, "/src/m.c"}};
+    EXPECT_EQ(lines(), plain);
+}
+
+TEST_F(Dwarf1, SourceInformationOutsideItsSectionsIsRefused) {
+    const SrcInfoFixture f;
+    const std::vector<elftest::Section> badName = {{".debug_srcinfo", 1, 0, 0, 1, f.Entry(400)},
+                                                   {".debug_sfnames", 1, 0, 0, 1, f.names}};
+    EXPECT_EQ(Load({SrcInfoUnit(0x801, 0)}, f.line, badName, " /INCLUDE"), "#load_wrongitem") << "a name past .debug_sfnames";
+    const std::vector<elftest::Section> sections = {{".debug_srcinfo", 1, 0, 0, 1, f.Entry()},
+                                                    {".debug_sfnames", 1, 0, 0, 1, f.names}};
+    EXPECT_EQ(Load({SrcInfoUnit(0x801, 0x400)}, f.line, sections, " /INCLUDE"), "#load_wrongitem")
+        << "an entry past .debug_srcinfo";
+    Bytes open = f.Entry();
+    open.resize(open.size() - 4);  // the list's end marker is missing
+    const std::vector<elftest::Section> unended = {{".debug_srcinfo", 1, 0, 0, 1, open},
+                                                   {".debug_sfnames", 1, 0, 0, 1, f.names}};
+    EXPECT_EQ(Load({SrcInfoUnit(0x801, 0)}, f.line, unended, " /INCLUDE"), "#load_wrongitem");
+}
+
+// PACK: the structure each unit describes again is stored once, and both variables have it.
+TEST_F(Dwarf1, PackStoresTheStructureOfBothUnitsOnce) {
+    auto unit = [](const std::string& name, const std::string& variable, std::uint32_t base) {
+        Attrs member, structure, v;
+        member.Text(0x03, "x").Fund(7).Location({{4, 2}, {7, 0}});
+        structure.Text(0x03, "point").Word(0x0B, 4);
+        v.Text(0x03, variable).UserType(base + Size(Unit(name, 1, {}))).Location({{3, 0x3000 + base}});
+        return Unit(name, 1, {{0x13, structure.b, {{0x0D, member.b, {}}}}, {0x07, v.b, {}}});
+    };
+    const Entry a = unit("/src/a.c", "pa", 0);
+    const Entry b = unit("/src/b.c", "pb", Size(a));
+    auto points = [] {
+        int n = 0;
+        const SymIndex& ix = SYM_GetIndex(SYM_IX_TYPES);
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* t = static_cast<const HllType*>(ix.items[i]);
+            n += t->typeKind == 6 && std::string(t->name, t->nameLength) == "struct point";
+        }
+        return n;
+    };
+    auto typeOf = [this](const char* name) {
+        SymbolItem* s = Find(SYM_IX_STATICS, name);
+        return s ? static_cast<SymbolTyped*>(s)->type : nullptr;
+    };
+    ASSERT_EQ(Load({a, b}), "");
+    EXPECT_EQ(points(), 2);
+    ASSERT_EQ(Load({a, b}, {}, {}, " /PACK"), "");
+    EXPECT_EQ(points(), 1);
+    ASSERT_NE(typeOf("pa"), nullptr);
+    EXPECT_EQ(typeOf("pa"), typeOf("pb"));
+    EXPECT_EQ(TypeName(Find(SYM_IX_STATICS, "pb")), "struct point");
+    EXPECT_EQ(static_cast<const HllMember*>(typeOf("pb")->kindData)[0].bitOffset, 16u);
 }
 
 }  // namespace

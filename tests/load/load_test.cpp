@@ -16,6 +16,7 @@
 #include "core/cmd.h"
 #include "core/module.h"
 #include "core/timing.h"
+#include "load/elf/elf.h"
 #include "load/load_fixture.h"
 #include "load/load.h"
 #include "sym/sym.h"
@@ -332,6 +333,7 @@ TEST_F(Load, ThirdStepFailureKeepsEarlierProgramsAndCleansUpOnce) {
     // Without the descriptor the keyword is hidden, and detection refuses the format.
     EXPECT_NE(Run("Data.LOAD.Elf " + Path("b.elf")), "");
     EXPECT_EQ(Run("Data.LOAD " + Path("b.elf")), "#load_wrongform");
+    LOAD_SetObjectDescriptor(LF_ELF, &ELF_Descriptor);  // later tests load ELF files
 }
 
 TEST_F(Load, BreakGivesInterruptedAndNoResultLine) {

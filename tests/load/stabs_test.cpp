@@ -376,6 +376,89 @@ TEST_F(Stabs, RangesBitFieldsAndSelfReferences) {
     EXPECT_EQ(members[1].bitSize, 0);
 }
 
+// The C++ class forms the current compiler does not write: a virtual base reached through the
+// compiler's pointer member, the virtual-table pointer named behind the holder or found as $vf,
+// operator and static methods, and under CFRONT the header of a structure without methods.
+TEST_F(Stabs, ClassFormsOfOlderCompilers) {
+    Aout a;
+    a.Stab(0x64, 0, 0, "t.cc");
+    a.Stab(0x80, 0, 0, "int:t1=r1;-2147483648;2147483647;");
+    a.Stab(0x80, 0, 0, "B:Tt2=s4b:/11,0,32;;");
+    a.Stab(0x80, 0, 0, "D:Tt3=s12!1,102,2;$vb3:/0(0,4)=*2,0,32;vp:1,32,32;x:1,64,32;"
+                       "get::5=##1;:get__1D;0A.5:get__1Dv;1B*1;;op$+.::5:__pl__1D;1.;op$new.::5:__nw__1D;2?;"
+                       "make::5:make__1D;2?;;~%3,vp;");
+    a.Stab(0x80, 0, 0, "V:Tt6=s8$vf6:1,0,32;y:1,32,32;;~%6;");
+    ASSERT_EQ(Load(a, " /CPP"), "");
+    const HllType* d = Type("D");
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->typeFlags & 8);
+    const StabsClassHeader* h = STABS_ClassHeader(d);
+    ASSERT_EQ(h->baseCount, 1);
+    ASSERT_EQ(d->count, 4u);
+    const auto* m = static_cast<const HllMember*>(d->kindData);
+    EXPECT_EQ(m[0].attributes, 4 | 2) << "a private virtual base";
+    EXPECT_EQ(std::string(m[1].name, m[1].nameLength), "__P_B");
+    EXPECT_EQ(m[1].attributes & 0x10, 0x10);
+    EXPECT_EQ(m[1].attributes & 2, 2);
+    EXPECT_EQ(m[0].bitOffset & 0xFFFF, 1u) << "the base names its pointer member";
+    EXPECT_EQ(h->vtableMember, 2) << "named behind the holder";
+    struct Row {
+        const char* name;
+        const char* physical;
+        int flags, vtableIndex;
+    } rows[] = {{"get", "get__1D", 2, 0}, {"get", "get__1Dv", 1 | 4, 1}, {"operator+", "__pl__1D", 1, 0},
+                {"operator new", "__nw__1D", 8, 0}, {"make", "make__1D", 8, 0}};
+    ASSERT_EQ(h->methodCount, 5u);
+    for (int i = 0; i < 5; ++i) {
+        const StabsMethod& e = h->methods[i];
+        EXPECT_EQ(std::string(e.name, e.nameLength), rows[i].name) << i;
+        EXPECT_EQ(std::string(e.physical, e.physicalLength), rows[i].physical) << i;
+        EXPECT_EQ(e.flags, rows[i].flags) << i;
+        EXPECT_EQ(e.vtableIndex, rows[i].vtableIndex) << i;
+        ASSERT_NE(e.type, nullptr);
+        EXPECT_EQ(e.type->typeKind, 2) << "the method type's return type, after the load";
+        EXPECT_EQ(e.owner, d);
+    }
+    const HllType* v = Type("V");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::string(static_cast<const HllMember*>(v->kindData)[0].name, 3), "$vf");
+}
+
+// GNU C 2 wrote only part of a method's mangled name: the reader completes it from the method
+// and class names; complete IA64 names stay as they are.
+TEST_F(Stabs, GnuC2PhysicalNamesAreCompleted) {
+    Aout a;
+    a.Stab(0x64, 0, 0, "t.cc");
+    a.Stab(0x3C, 0, 0, "gcc2_compiled.");
+    a.Stab(0x80, 0, 0, "int:t1=r1;-2147483648;2147483647;");
+    a.Stab(0x80, 0, 0, "Cls:Tt2=s4x:1,0,32;get::3=##1;:i;2A.;~Cls::3:_$_3Cls;2A.;put::3:_ZN3Cls3putEv;2A.;;");
+    ASSERT_EQ(Load(a, " /CPP"), "");
+    const HllType* c = Type("Cls");
+    ASSERT_TRUE(c && (c->typeFlags & 8));
+    const StabsClassHeader* h = STABS_ClassHeader(c);
+    ASSERT_EQ(h->methodCount, 3u);
+    const char* expect[] = {"get__3Cls", "~Cls", "_ZN3Cls3putEv"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::string(h->methods[i].physical, h->methods[i].physicalLength), expect[i]) << i;
+}
+
+TEST_F(Stabs, CfrontStructuresGetTheClassHeader) {
+    Aout a;
+    a.Stab(0x64, 0, 0, "t.c");
+    a.Stab(0x80, 0, 0, "int:t1=r1;-2147483648;2147483647;");
+    a.Stab(0x80, 0, 0, "S:T2=s8Pa:1,0,32;b:1,32,32;;");
+    a.Stab(0x80, 0, 0, "U:T3=u4a:1,0,32;;");
+    ASSERT_EQ(Load(a, " /CFRONT"), "");
+    const HllType* st = Type("S");
+    const HllType* un = Type("U");
+    ASSERT_TRUE(st && un);
+    EXPECT_EQ(st->typeFlags & 0x38, 0x38);
+    EXPECT_EQ(STABS_ClassHeader(st)->kind, 8);
+    EXPECT_EQ(STABS_ClassHeader(st)->countWord, 2u) << "one member named P..., doubled";
+    EXPECT_EQ(STABS_ClassHeader(st)->vtableMember, -1);
+    EXPECT_EQ(un->typeFlags & 0x38, 0x30) << "a union has no header";
+}
+
 TEST_F(Stabs, EnumerationsPackedAndSigned) {
     for (const char* option : {"", " /PackedEnum"}) {
         Aout a;

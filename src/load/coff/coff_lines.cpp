@@ -1,6 +1,8 @@
 // The COFF line numbers: the line-number tables of the sections become line records; then the
 // functions get their records and "return" variables and the locals their validity ranges.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "load/coff/coff_internal.h"
 #include "load/load.h"
@@ -79,12 +81,35 @@ CoffFunction* FunctionOfBlock(const SymbolItem* block) {
     return nullptr;
 }
 
+// Green Hills sizes fall short of the code: a function that ends close to its successor reaches
+// it, any other one with a successor grows by 10 bytes. Only this load's functions are moved, so
+// that the records of files loaded earlier do not grow again with every load.
+std::vector<std::uint32_t> GreenHillsEnds() {
+    CoffState& s = S();
+    std::vector<std::uint32_t> ends(s.functions.size());
+    std::vector<std::size_t> order(s.functions.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i, ends[i] = s.functions[i]->symbol->end;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return s.functions[a]->symbol->start < s.functions[b]->symbol->start; });
+    for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+        const std::uint32_t end = s.functions[order[k]]->symbol->end;
+        const std::uint32_t next = s.functions[order[k + 1]]->symbol->start;
+        const std::uint32_t gap = next > end ? next - end : end - next;
+        ends[order[k]] = gap < 64 ? next - 1 : end + 10;
+    }
+    return ends;
+}
+
 void Finish() {
     CoffState& s = S();
     const StabsOptionFlags& f = STABS_Options();
-    for (CoffFunction* fn : s.functions) {
+    const std::vector<std::uint32_t> ghillsEnds = f.ghills ? GreenHillsEnds() : std::vector<std::uint32_t>{};
+    for (std::size_t i = 0; i < s.functions.size(); ++i) {
+        CoffFunction* fn = s.functions[i];
+        if (f.ghills && fn->block) fn->symbol->end = ghillsEnds[i];
         FunctionRecord r{};
         static_cast<SymbolTyped&>(r) = *fn->symbol;
+        if (f.ghills) r.end = ghillsEnds[i];
         r.next = nullptr;
         r.frame = fn->frame;
         r.scope = fn->block;

@@ -8,6 +8,7 @@
 #include "core/timing.h"
 #include "load/coff/coff.h"
 #include "load/coff/coff_internal.h"
+#include "load/dwarf/dbg_types.h"
 #include "load/load_internal.h"
 #include "load/stabs/stabs.h"
 
@@ -79,6 +80,7 @@ int ReadOptions() {
 }
 
 int Cleanup() {
+    DBG_CloseTypes();
     if (g_coff.dwarfOpen) DW2_Cleanup();
     COFF_FreeSymbolState();
     g_coff.strings = {};

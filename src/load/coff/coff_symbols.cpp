@@ -6,6 +6,7 @@
 
 #include "hll/hll_demangle.h"
 #include "load/coff/coff_internal.h"
+#include "load/dwarf/dbg_types.h"
 #include "load/load.h"
 #include "load/stabs/stabs.h"
 #include "sym/sym_frame.h"
@@ -46,7 +47,7 @@ HllType* NewType(std::uint8_t kind, std::uint32_t size, void* data, std::uint32_
     t.size = size;
     t.kindData = data;
     t.count = count;
-    return SYM_AddNamedType(&t, name, static_cast<int>(std::strlen(name)));
+    return DBG_AddNamedType(&t, name, static_cast<int>(std::strlen(name)));
 }
 
 HllType* EmptyAlias(std::uint32_t size) { return NewType(12, size, nullptr, 0); }
@@ -162,7 +163,7 @@ HllType* ResolveType(const Entry& e) {
                     const std::uint32_t total = COFF_U16(e.aux + 6);
                     if (outer && total % (outer * t->size) == 0) dim = total / (outer * t->size);
                 }
-                auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+                auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
                 *b = HllArrayBounds{0, static_cast<std::int32_t>(dim) - 1, t, nullptr};
                 t = NewType(4, dim * t->size, b, 1);
                 break;
@@ -225,8 +226,20 @@ CoffLineBase* NewLineBase() {
     return &S().ownedLineBases.emplace_back();
 }
 
+// After a module's types were merged: the symbol index table names the surviving types. A tag
+// still only declared is dropped from the table, so that a later definition does not fill a type
+// of an earlier module.
+void RemapSlots() {
+    for (CoffSlot& slot : S().slots) {
+        if (!slot.type) continue;
+        slot.type = DBG_CommittedType(slot.type);
+        if (IsEmptyAlias(slot.type)) slot.type = nullptr;
+    }
+}
+
 void EndModule() {
     CoffState& s = S();
+    DBG_CommitUnitTypes(RemapSlots);
     if (!s.moduleOpen) return;
     if (s.highestEnd >= s.lowestStart) {
         s.module->start = s.lowestStart;
@@ -336,7 +349,7 @@ void StaticEntry(const Entry& e, HllType* type) {
         int length = e.nameLength;
         StripPrefix(&name, &length);
         copy.typeFlags |= 4;
-        s.slots[e.index].type = SYM_AddNamedType(&copy, name, length);
+        s.slots[e.index].type = DBG_AddNamedType(&copy, name, length);
         return;
     }
     SymbolTyped t{};
@@ -466,17 +479,24 @@ void EndOfMembers() {
     HllType* t = s.tag;
     if (s.tagKind == 9) {
         const std::size_t bytes = sizeof(HllEnumConstant) * s.enumerators.size();
-        auto* a = static_cast<HllEnumConstant*>(SYM_Alloc(bytes ? bytes : 1));
+        auto* a = static_cast<HllEnumConstant*>(DBG_Alloc(bytes ? bytes : 1));
         std::copy(s.enumerators.begin(), s.enumerators.end(), a);
         t->kindData = a;
         t->count = static_cast<std::uint32_t>(s.enumerators.size());
     } else {
+        // Under CFRONT a structure is a class: the class header stands before its members.
+        const bool header = STABS_Options().cfront && s.tagKind == 6;
         const std::size_t bytes = sizeof(HllMember) * s.members.size();
-        auto* a = static_cast<HllMember*>(SYM_Alloc(bytes ? bytes : 1));
+        auto* a = header ? STABS_AllocClassMembers(s.members.size()) : static_cast<HllMember*>(DBG_Alloc(bytes ? bytes : 1));
         std::copy(s.members.begin(), s.members.end(), a);
         t->kindData = a;
         t->count = static_cast<std::uint32_t>(s.members.size());
-        if (STABS_Options().cfront) t->typeFlags |= s.tagKind == 6 ? 0x38 : 0x30;
+        if (STABS_Options().cfront) t->typeFlags |= header ? 0x38 : 0x30;
+        if (header) {
+            StabsClassHeader* h = STABS_ClassHeader(t);
+            h->kind = 8;
+            for (const HllMember& m : s.members) h->countWord += m.nameLength && m.name[0] == 'P';
+        }
     }
     s.tag = nullptr;
 }
@@ -607,7 +627,7 @@ void Dispatch(const Entry& e, const Entry* next) {
             const char* name = e.name;
             int length = e.nameLength;
             StripPrefix(&name, &length);
-            s.slots[e.index].type = SYM_AddNamedType(&copy, name, length);
+            s.slots[e.index].type = DBG_AddNamedType(&copy, name, length);
             return;
         }
         default: return;
@@ -639,12 +659,14 @@ Entry Decode(std::uint32_t index) {
 void COFF_BeginSymbols(std::uint32_t count) {
     CoffState& s = S();
     const StabsOptionFlags& f = STABS_Options();
+    DBG_CloseTypes();  // the built-in types go straight into the program
     BuiltinTypes((s.flags & COFF_MCS2) ? "COFF-M2" : "COFF-C", (s.flags & COFF_MCS2) ? 4 : 1);
     if (f.cfront || f.gnuCpp) {
         SYM_Settings().demangleStyle = f.gcc3 ? 0x4000 : f.gnuCpp ? 0x30 : 1;
         HLL_DemanglerInit();
         BuiltinTypes("COFF-C++", 2);
     }
+    DBG_OpenTypes(f.pack ? 0 : -1, count);
     SYM_SetPrefix('_', 0);
     const bool cpu32 = SYM_Hooks().cpuIs32Bit();
     SYM_Settings().frameRegister = cpu32 ? ((s.flags & COFF_ER7) ? 7 : 6) : 14;
@@ -671,6 +693,7 @@ bool COFF_SymbolStep(std::uint32_t deadline) {
         Dispatch(e, hasNext && e.storage == C_FILE ? &next : nullptr);
     }
     EndModule();
+    DBG_CloseTypes();
     if (!s.scopes.empty()) LOAD_Error("#load_incons");
     s.lineSection = 0;
     s.linePositioned = false;

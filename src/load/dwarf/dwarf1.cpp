@@ -1,12 +1,15 @@
 // The DWARF 1 reader: the entries of .debug (compilation units, functions, blocks, variables,
 // labels and types) and the line tables of .line. It shares the DIE table, the built-in types and
 // the module records of the DWARF 2 reader, so that one post-processing serves both.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/timing.h"
 #include "hll/hll_demangle.h"
+#include "load/dwarf/dbg_types.h"
 #include "load/dwarf/dwarf2_internal.h"
 #include "load/load.h"
 
@@ -27,6 +30,7 @@ struct Dw1State {
     SymbolModule* previousModule = nullptr;
     bool zeroLineSeen = false;
     SymbolItem* lineModule = nullptr;
+    std::unordered_map<const SymbolModule*, std::uint32_t> srcinfo;  // module -> its entry's address
 };
 Dw1State g_one;
 
@@ -40,6 +44,7 @@ struct Attr {
     bool indirect = false;
     std::uint32_t byteSize = 0, bitOffset = 0, bitSize = 0, lowPc = 0, highPc = 0, language = 0, startScope = 0;
     std::uint32_t stmtList = 0xFFFFFFFFu;
+    std::uint32_t srcinfo = 0xFFFFFFFFu;
     std::uint8_t access = 0;
     bool accessGiven = false;
     std::vector<std::uint8_t> elements, subscripts;
@@ -83,7 +88,7 @@ HllType* Modified(const std::vector<std::uint8_t>& modifiers, HllType* type) {
             t.typeKind = m == 1 ? 1 : 20;
             t.kindData = type;
             t.size = D().pointerSize;
-            type = SYM_AddType(&t);
+            type = DBG_AddType(&t);
         } else if (m != 3 && m != 4) {
             LOAD_ErrWrongItem();
         }
@@ -217,6 +222,7 @@ void ReadAttributes(Dw2Cursor& c, Attr& a) {
             case 0x29: case 0x30: a.access |= 0x04; break;
             case 0x2C: a.startScope = value; break;
             case 0x200: case 0x50: a.linkage = text; break;
+            case 0x801: case 0x810: a.srcinfo = value; break;
             default: break;
         }
     }
@@ -236,9 +242,26 @@ std::string TagName(const char* prefix, const Attr& a, std::uint8_t* flags) {
 }
 
 const char* Copy(const std::string& t) {
-    auto* p = static_cast<char*>(SYM_Alloc(t.size() + 1));
+    auto* p = static_cast<char*>(DBG_Alloc(t.size() + 1));
     std::memcpy(p, t.c_str(), t.size() + 1);
     return p;
+}
+
+// The full name of a unit's file: the compilation directory in front of a relative name.
+std::string FullPath(const std::string& compDir, const std::string& path) {
+    if (!compDir.empty() && !path.empty() && path[0] != '/') return compDir + "/" + path;
+    return path;
+}
+
+SourceRecord* AddSource(SymbolModule* m, const std::string& compDir, const std::string& path) {
+    SourceRecord s{};
+    s.itemClass = 'A';
+    s.parent = m;
+    s.state = -1;
+    SYM_NormalizeSourcePath(s.path, FullPath(compDir, path).substr(0, SYM_SOURCE_PATH_SIZE - 1).c_str());
+    char sourcePart[SYM_SOURCE_PATH_SIZE];
+    SYM_FileNamePart(sourcePart, s.path);
+    return SYM_AddSource(&s, sourcePart, static_cast<int>(std::strlen(sourcePart)));
 }
 
 void CompileUnit(const Attr& a, std::uint32_t end) {
@@ -261,10 +284,12 @@ void CompileUnit(const Attr& a, std::uint32_t end) {
             reused = it->second.reused ? it->second.reused : previous;
     }
     if (!reused) {
+        DBG_CommitUnitTypes();
         if (g_one.levels.size() == 1 && !DW2_Options().globTypes) {
             std::fill(d.dies.begin(), d.dies.end(), nullptr);
             g_one.unitBase = end;
         }
+        DBG_StartUnitTypes();
     }
     SymbolModule t{};
     t.kind = SYM_KIND_MODULE;
@@ -287,20 +312,12 @@ void CompileUnit(const Attr& a, std::uint32_t end) {
         if (g_one.zeroLineSeen) x.lineOffset = 0xFFFFFFFFu;
         g_one.zeroLineSeen = true;
     }
+    if (a.srcinfo != 0xFFFFFFFFu) g_one.srcinfo[m] = a.srcinfo;
     if (reused) {
         d.modulesReused = true;
         m->source = reused->source;
     } else {
-        std::string full = path;
-        if (!a.compDir.empty() && !path.empty() && path[0] != '/') full = a.compDir + "/" + path;
-        SourceRecord s{};
-        s.itemClass = 'A';
-        s.parent = m;
-        s.state = -1;
-        SYM_NormalizeSourcePath(s.path, full.substr(0, SYM_SOURCE_PATH_SIZE - 1).c_str());
-        char sourcePart[SYM_SOURCE_PATH_SIZE];
-        SYM_FileNamePart(sourcePart, s.path);
-        m->source = SYM_AddSource(&s, sourcePart, static_cast<int>(std::strlen(sourcePart)));
+        m->source = AddSource(m, a.compDir, path);
     }
     g_one.previousModule = m;
     d.module = m;
@@ -345,7 +362,8 @@ void Variable(const Attr& a, std::uint32_t tag) {
         t.parent = scope ? scope : d.global;
         t.type = type;
         const std::string& name = a.linkage.empty() ? a.name : a.linkage;
-        SYM_AddStatic(&t, name.c_str(), static_cast<int>(name.size()));
+        if (type) DBG_AddGlobalStatic(&t, name.c_str(), static_cast<int>(name.size()));
+        else SYM_AddStatic(&t, name.c_str(), static_cast<int>(name.size()));
         return;
     }
     if (!a.hasName || !scope || !type) return;
@@ -462,15 +480,15 @@ HllType* ArrayType(const Attr& a, std::uint32_t key) {
     if (dims.empty()) dims.push_back({0, -1, nullptr});
     HllType* inner = element;
     for (std::size_t i = dims.size(); i-- > 1;) {
-        auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+        auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
         *b = HllArrayBounds{dims[i].low, dims[i].high, inner, dims[i].index};
         HllType u{};
         u.typeKind = 4;
         u.count = 1;
         u.kindData = b;
-        inner = SYM_AddType(&u);
+        inner = DBG_AddType(&u);
     }
-    auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+    auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
     *b = HllArrayBounds{dims[0].low, dims[0].high, inner, dims[0].index};
     HllType t{};
     t.typeKind = 4;
@@ -496,7 +514,7 @@ void Enumeration(const Attr& a, std::uint32_t key) {
         if (values.size() > 7999) LOAD_ErrWrongItem();
         if ((a.byteSize == 1 && v < 0 && v >= -128) || (a.byteSize == 2 && v < 0 && v >= -32768)) negative = true;
     }
-    auto* list = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (values.size() + 1)));
+    auto* list = static_cast<HllEnumConstant*>(DBG_Alloc(sizeof(HllEnumConstant) * (values.size() + 1)));
     for (std::size_t i = 0; i < values.size(); ++i) list[i] = values[i];
     HllType t{};
     t.typeKind = 9;
@@ -566,7 +584,7 @@ void Aggregate(const Attr& a, std::uint32_t tag, std::uint32_t key, std::uint32_
         }
     }
     g_one.offset = std::max(at, entryEnd);
-    auto* list = static_cast<HllMember*>(SYM_Alloc(sizeof(HllMember) * (members.size() + 1)));
+    auto* list = static_cast<HllMember*>(DBG_Alloc(sizeof(HllMember) * (members.size() + 1)));
     for (std::size_t i = 0; i < members.size(); ++i) list[i] = members[i];
     record->kindData = list;
     record->count = static_cast<std::uint32_t>(members.size());
@@ -656,7 +674,10 @@ int DW1_ReadDebugStep() {
         if (g_one.offset >= Top().end) {
             if (static_cast<std::int32_t>(HOST_GetTickCount() - deadline) > 0) return 1;
             if (g_one.levels.size() == 1) {
-                if (g_one.offset >= size) return 0;
+                if (g_one.offset >= size) {
+                    DBG_CommitUnitTypes();
+                    return 0;
+                }
                 LOAD_ErrWrongItem();
             }
             g_one.levels.pop_back();
@@ -688,7 +709,98 @@ void DW1_StartLines() {
     g_one.lineModule = p ? static_cast<SymbolItem*>(p->lists[SYM_LIST_MODULES].head) : nullptr;
 }
 
-int DW1_ReadLineStep() {
+namespace {
+
+// Rows {line, position, address delta} of a line table; a row of line 0 ends the record made
+// before it (with source information every such row, else only one at a non-zero address).
+void ReadRows(Dw2Cursor& c, std::uint32_t count, std::uint32_t base, const SourceRecord* source, bool everyZeroEnds) {
+    LineRecord* last = nullptr;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const auto line = static_cast<std::int32_t>(c.U32());
+        c.U16();  // position in the line
+        const std::uint32_t address = base + c.U32();
+        if (line == 0 && (everyZeroEnds || address != 0)) {
+            if (last) last->end = address - 1;
+            continue;
+        }
+        LineRecord r{};
+        r.start = address;
+        r.end = address - 1;
+        r.firstLine = r.lastLine = line;
+        r.textOffset = -1;
+        r.sourceId = source->id;
+        last = SYM_AddLine(&r);
+    }
+}
+
+// The line table at an address of .line: a cursor behind its header {length, base address}.
+Dw2Cursor LineTableAt(std::uint32_t address, std::uint32_t* length, std::uint32_t* base) {
+    const Dw2Section& line = g_one.s.line;
+    const std::uint32_t offset = address - line.address;
+    if (offset >= line.size) LOAD_ErrWrongItem();
+    Dw2Cursor c{line.data + offset, line.data + line.size, g_one.s.bigEndian};
+    *length = c.U32();
+    *base = c.U32();
+    if (*length < 8) LOAD_ErrWrongItem();
+    return c;
+}
+
+// The source record of a file named by .debug_sfnames: the module's own when the file-name part
+// is the module's name, else one of the program with that path, else a new one.
+SourceRecord* SourceOfFile(SymbolModule* m, const std::string& compDir, const std::string& name) {
+    char path[SYM_SOURCE_PATH_SIZE];
+    SYM_NormalizeSourcePath(path, FullPath(compDir, name).substr(0, SYM_SOURCE_PATH_SIZE - 1).c_str());
+    char part[SYM_SOURCE_PATH_SIZE];
+    SYM_FileNamePart(part, path);
+    if (m->source && m->nameLength == std::strlen(part) && std::memcmp(m->name, part, m->nameLength) == 0) return m->source;
+    SymbolProgram* p = SYM_CurrentProgram();
+    for (auto* s = static_cast<SourceRecord*>(p->lists[SYM_LIST_SOURCES].head); s; s = static_cast<SourceRecord*>(s->next))
+        if (std::strcmp(s->path, path) == 0) return s;
+    return AddSource(m, compDir, name);
+}
+
+// A text of .debug_sfnames at a byte offset.
+std::string SourceFileName(std::uint32_t offset) {
+    const Dw2Section& names = g_one.s.sfnames;
+    if (offset >= names.size) LOAD_ErrWrongItem();
+    const char* text = reinterpret_cast<const char*>(names.data + offset);
+    const void* zero = std::memchr(text, 0, names.size - offset);
+    if (!zero) LOAD_ErrWrongItem();
+    return std::string(text, static_cast<std::size_t>(static_cast<const char*>(zero) - text));
+}
+
+// A unit's table split by its .debug_srcinfo entry: {line-table base, .debug_sfnames base, three
+// words}, then elements {offset in the table, offset of the file name} up to an offset of -1; each
+// element's rows run up to the next element's offset or the table's end.
+void ReadSrcInfoLines(SymbolModule* m, const Dw2Module& x, std::uint32_t entryAddress) {
+    const Dw2Section& info = g_one.s.srcinfo;
+    const std::uint32_t at = entryAddress - info.address;
+    if (at >= info.size) LOAD_ErrWrongItem();
+    Dw2Cursor e{info.data + at, info.data + info.size, g_one.s.bigEndian};
+    const std::uint32_t tableAddress = e.U32();
+    const std::uint32_t namesBase = e.U32() - g_one.s.sfnames.address;
+    e.Skip(12);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> parts;
+    for (;;) {
+        const std::uint32_t offset = e.U32();
+        if (offset == 0xFFFFFFFFu) break;
+        parts.emplace_back(offset, e.U32());
+    }
+    std::uint32_t length, base;
+    Dw2Cursor table = LineTableAt(tableAddress, &length, &base);
+    const std::uint8_t* tableStart = table.p - 8;
+    if (length > static_cast<std::uint32_t>(table.end - tableStart)) LOAD_ErrWrongItem();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::uint32_t from = std::max<std::uint32_t>(parts[i].first, 8);
+        const std::uint32_t to = std::min(i + 1 < parts.size() ? parts[i + 1].first : length, length);
+        if (from >= to) continue;
+        const SourceRecord* source = SourceOfFile(m, x.compDir, SourceFileName(namesBase + parts[i].second));
+        Dw2Cursor rows{tableStart + from, tableStart + to, g_one.s.bigEndian};
+        ReadRows(rows, (to - from) / 10, base, source, true);
+    }
+}
+
+int ReadLines(bool withSrcInfo) {
     Dw2State& d = D();
     const std::uint32_t deadline = HOST_GetTickCount() + LOAD_Context().stepBudget;
     while (g_one.lineModule) {
@@ -699,29 +811,20 @@ int DW1_ReadLineStep() {
         if (it == d.modules.end() || !it->second.dwarf1 || !m->source || it->second.noCode ||
             it->second.lineOffset == 0xFFFFFFFFu)
             continue;
-        const std::uint32_t offset = it->second.lineOffset - g_one.s.line.address;
-        if (offset >= g_one.s.line.size) LOAD_ErrWrongItem();
-        Dw2Cursor c{g_one.s.line.data + offset, g_one.s.line.data + g_one.s.line.size, g_one.s.bigEndian};
-        const std::uint32_t length = c.U32();
-        const std::uint32_t base = c.U32();
-        if (length < 8) LOAD_ErrWrongItem();
-        LineRecord* last = nullptr;
-        for (std::uint32_t k = 0; k < (length - 8) / 10; ++k) {
-            const auto line = static_cast<std::int32_t>(c.U32());
-            c.U16();  // position in the line
-            const std::uint32_t address = base + c.U32();
-            if (line == 0 && address != 0) {
-                if (last) last->end = address - 1;
-                continue;
-            }
-            LineRecord r{};
-            r.start = address;
-            r.end = address - 1;
-            r.firstLine = r.lastLine = line;
-            r.textOffset = -1;
-            r.sourceId = m->source->id;
-            last = SYM_AddLine(&r);
+        auto entry = g_one.srcinfo.find(m);
+        if (withSrcInfo && entry != g_one.srcinfo.end()) {
+            ReadSrcInfoLines(m, it->second, entry->second);
+            continue;
         }
+        std::uint32_t length, base;
+        Dw2Cursor c = LineTableAt(it->second.lineOffset, &length, &base);
+        ReadRows(c, (length - 8) / 10, base, m->source, false);
     }
     return 0;
 }
+
+}  // namespace
+
+int DW1_ReadLineStep() { return ReadLines(false); }
+
+int DW1_ReadLineSrcInfoStep() { return ReadLines(true); }

@@ -60,12 +60,16 @@ void DW2_ResetGeneratedNames();
 // its own); DW2_Finish then post-processes both.
 struct Dw1Sections {
     Dw2Section debug, line;
+    Dw2Section srcinfo, sfnames;  // the extension sections that name a unit's files
     bool bigEndian = true;
 };
 void DW1_Start(const Dw1Sections& sections, SymbolModule* global);
 int DW1_ReadDebugStep();
 void DW1_StartLines();
 int DW1_ReadLineStep();
+// The line reader that splits each unit's table by the source files of its .debug_srcinfo entry
+// (the load option INCLUDE with a .debug_srcinfo section).
+int DW1_ReadLineSrcInfoStep();
 
 // ---- Object loaders that know only file positions (COFF) -----------------------------------
 // The DWARF sections of the open load file, each by file offset, size and link-time address

@@ -5,6 +5,7 @@
 
 #include "core/timing.h"
 #include "hll/hll_demangle.h"
+#include "load/dwarf/dbg_types.h"
 #include "load/dwarf/dwarf2_internal.h"
 #include "load/load.h"
 #include "sym/sym_frame.h"
@@ -367,7 +368,7 @@ HllType* DW2_FunctionType(HllType* type) {
     HllType t{};
     t.typeKind = 11;
     t.kindData = type;
-    return SYM_AddType(&t);
+    return DBG_AddType(&t);
 }
 
 
@@ -439,7 +440,7 @@ HllType* AliasRecord(std::uint32_t index, HllType* type) {
         t.typeKind = 28;
         t.kindData = type;
         t.size = index;
-        slot = SYM_AddType(&t);
+        slot = DBG_AddType(&t);
         g_dw.aliasSeen = true;
     } else {
         slot->typeKind = 28;
@@ -803,6 +804,7 @@ int DW2_ReadInfoStep() {
         Dw2Cursor c{d.s.info.data + d.cursor, d.s.info.data + d.unitEnd, d.s.bigEndian};
         d.anyDie = false;
         d.lastDie = 0;
+        DBG_StartUnitTypes();
         while (c.p < c.end) {
             std::uint32_t index;
             const std::uint8_t* entry = DW2_ReadCode(c, &index);
@@ -815,6 +817,7 @@ int DW2_ReadInfoStep() {
             DW2_ReadDie(c, entry, index);
         }
         d.cursor = d.unitEnd;
+        DBG_CommitUnitTypes();
         if (!g_options.globTypes && d.anyDie) {
             const std::size_t n = std::min<std::size_t>(d.lastDie + 1u, d.dies.size());
             // Placeholders of the unit that no DIE filled stay as they are; the slots are cleared.

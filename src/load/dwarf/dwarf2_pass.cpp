@@ -7,6 +7,7 @@
 
 #include "core/files/file.h"
 #include "core/timing.h"
+#include "load/dwarf/dbg_types.h"
 #include "load/dwarf/dwarf2_internal.h"
 #include "load/load_internal.h"
 #include "sym/sym_frame.h"
@@ -84,6 +85,9 @@ void DW2_SelectLanguage(int id, const char* producer) {
 
 void DW2_BeginPass() {
     Dw2State& d = D();
+    // Global-types mode keeps DIE keys across units, which merging at each unit's end would break.
+    if (DW2_Options().globTypes) DW2_Options().pack = -1;
+    DBG_OpenTypes(DW2_Options().pack, d.s.info.size);
     SYM_Settings().prefix = '_';
     SYM_Settings().postfix = 0;
     d.dies.assign(DW2_Options().globTypes ? d.s.info.size + 16 : 5000, nullptr);
@@ -109,6 +113,7 @@ void DW2_Start(const Dw2Sections& sections, SymbolModule* global) {
 
 void DW2_Cleanup() {
     Dw2State& d = D();
+    DBG_CloseTypes();
     std::vector<std::uint8_t> keep[6];
     for (int i = 0; i < 6; ++i) keep[i].swap(d.ownSections[i]);
     d = Dw2State{};
@@ -430,6 +435,7 @@ void DW2_FinishFunctions() {
 }
 
 void DW2_Finish() {
+    DBG_CloseTypes();
     ResolveForwardReferences();
     DW2_FinishFunctions();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "load/dwarf/dbg_types.h"
 #include "load/dwarf/dwarf2_internal.h"
 #include "load/load.h"
 
@@ -12,7 +13,7 @@ namespace {
 Dw2State& D() { return DW2_State(); }
 
 const char* CopyText(const char* text, int length) {
-    auto* t = static_cast<char*>(SYM_Alloc(static_cast<std::size_t>(length) + 1));
+    auto* t = static_cast<char*>(DBG_Alloc(static_cast<std::size_t>(length) + 1));
     if (length) std::memcpy(t, text, static_cast<std::size_t>(length));
     t[length] = 0;
     return t;
@@ -42,7 +43,7 @@ bool SameName(const HllType* t, const char* name, int length) {
 // The common end of every type tag: the record goes into the DIE's slot.
 HllType* DW2_RegisterType(std::uint32_t index, const HllType& templ, const char* name, int length) {
     HllType*& slot = Slot(index);
-    auto add = [&]() { return length ? SYM_AddNamedType(&templ, name, length) : SYM_AddType(&templ); };
+    auto add = [&]() { return length ? DBG_AddNamedType(&templ, name, length) : DBG_AddType(&templ); };
     if (!slot) {
         slot = add();
         return slot;
@@ -186,7 +187,7 @@ void Qualifier(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
 void Subrange(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t index, Dw2Attributes& a) {
     NoChildren(children);
     DW2_ReadAttributes(c, spec, a);
-    auto* r = static_cast<HllRangeBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+    auto* r = static_cast<HllRangeBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
     std::memset(r, 0, sizeof(HllArrayBounds));
     r->lower = a.count ? 0 : a.lowerBound;
     r->upper = a.count ? static_cast<std::int32_t>(a.count) - 1 : a.upperBound;
@@ -230,7 +231,7 @@ void Array(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t 
     t.typeKind = 4;
     t.count = 1;
     if (dims.empty()) {
-        auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+        auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
         *b = HllArrayBounds{0, -1, element, nullptr};
         t.kindData = b;
         t.size = a.byteSize;
@@ -239,15 +240,15 @@ void Array(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t 
     }
     HllType* inner = element;
     for (std::size_t i = dims.size(); i-- > 1;) {
-        auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+        auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
         *b = HllArrayBounds{dims[i].lower, dims[i].upper, inner, nullptr};
         HllType u{};
         u.typeKind = 4;
         u.count = 1;
         u.kindData = b;
-        inner = SYM_AddType(&u);
+        inner = DBG_AddType(&u);
     }
-    auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+    auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
     *b = HllArrayBounds{dims[0].lower, dims[0].upper, inner, nullptr};
     t.kindData = b;
     Register(index, t, name.c_str(), static_cast<int>(name.size()));
@@ -283,7 +284,7 @@ void Enumeration(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uin
             values.push_back({v, CopyText(b.name ? b.name : "", n), static_cast<std::uint16_t>(n)});
         }
     }
-    auto* list = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (values.size() + 1)));
+    auto* list = static_cast<HllEnumConstant*>(DBG_Alloc(sizeof(HllEnumConstant) * (values.size() + 1)));
     for (std::size_t i = 0; i < values.size(); ++i) list[i] = values[i];
     t.kindData = list;
     t.count = static_cast<std::uint32_t>(values.size()) | (isUnsigned ? 0x2000000u : 0u);
@@ -357,7 +358,7 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
             }
         }
     }
-    auto* list = static_cast<HllMember*>(SYM_Alloc(sizeof(HllMember) * (members.size() + 1)));
+    auto* list = static_cast<HllMember*>(DBG_Alloc(sizeof(HllMember) * (members.size() + 1)));
     for (std::size_t i = 0; i < members.size(); ++i) list[i] = members[i];
     record->kindData = list;
     record->count = static_cast<std::uint32_t>(members.size());
@@ -394,7 +395,7 @@ HllType* DW2_TypeOfDie(std::int64_t index) {
     HllType t{};
     t.typeKind = 15;
     t.size = static_cast<std::uint32_t>(index);
-    slot = SYM_AddType(&t);
+    slot = DBG_AddType(&t);
     return slot;
 }
 
@@ -403,7 +404,7 @@ HllType* DW2_MakeReferenceType(HllType* type) {
     t.typeKind = 20;
     t.kindData = type;
     t.size = D().pointerSize;
-    return SYM_AddType(&t);
+    return DBG_AddType(&t);
 }
 
 bool DW2_IsTypeTag(std::uint32_t tag) {

@@ -730,6 +730,8 @@ void StartDwarf1() {
     s.debug = DebugSection(3, f.debug, f.relDebug);
     s.bigEndian = g_elf.bigEndian;
     if (f.line.size) s.line = DebugSection(4, f.line, f.relLine);
+    s.srcinfo = DebugSection(0, f.srcinfo, ElfSection{});
+    s.sfnames = DebugSection(0, f.sfnames, ElfSection{});
     DW1_Start(s, g_elf.global);
     g_elf.state = 8;
 }
@@ -744,12 +746,12 @@ int StateDwarf1() {
         return 1;
     }
     DW1_StartLines();
-    g_elf.state = 5;
+    g_elf.state = g_elf.sec.srcinfo.size && LOAD_Options().include ? 6 : 5;
     return 1;
 }
 
 int StateDwarf1Lines() {
-    if (DW1_ReadLineStep()) return 1;
+    if (g_elf.state == 6 ? DW1_ReadLineSrcInfoStep() : DW1_ReadLineStep()) return 1;
     g_elf.state = 12;
     return 1;
 }

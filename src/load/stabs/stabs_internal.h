@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sym/sym.h"
@@ -80,6 +81,8 @@ struct StabsState {
     bool compbugShown = false;
     std::vector<StabsAlias> aliases;   // of the live-range stabs
     SymbolItem* lastLocal = nullptr;   // the local the last symbol stab made
+    std::vector<HllType*> classes;     // the classes with methods, for the passes after the load
+    std::unordered_map<const HllType*, HllType*> methodClasses;  // method type -> its class
 
     // Built-in types of the current language descriptor.
     HllType* voidType = nullptr;

@@ -8,6 +8,7 @@
 #include "core/files/file.h"
 #include "core/timing.h"
 #include "hll/hll_demangle.h"
+#include "load/dwarf/dbg_types.h"
 #include "load/load.h"
 #include "load/stabs/stabs.h"
 #include "load/stabs/stabs_internal.h"
@@ -263,6 +264,11 @@ SourceRecord* AddSource(const std::string& name, SymbolItem* parent) {
 void EndModule(std::uint32_t value, bool emptyName) {
     StabsState& s = g_st;
     if (s.function) EndFunction(s.highestEnd ? s.highestEnd : value - 1);
+    if (DBG_Merging()) {
+        // The module's types are merged now; its type tables would point at emptied records.
+        DBG_CommitUnitTypes();
+        STABS_ResetTypeTables();
+    }
     if (!s.module) return;
     CloseBlocksTo(value - 1);
     if (Depth() > 0 && Top().kind == 4) s.scopes.pop_back();
@@ -546,6 +552,7 @@ void EndOfTable() {
     StabsState& s = g_st;
     const StabsOptionFlags& f = STABS_Options();
     EndModule(s.highestEnd + 1, false);
+    DBG_CloseTypes();
     if (Depth() != 0) LOAD_ErrWrongItem();
     if (SYM_Settings().demangleStyle == HLL_DM_GNU && f.gnuC2) SYM_Settings().demangleStyle = 0x30;
     if (f.cfront) {
@@ -694,6 +701,7 @@ void STABS_Open(std::uint32_t tableSize, std::uint32_t stringOffset) {
     s.sharedFrame = nullptr;
     s.includeHash.assign(kHashSlots, StabsIncludeSlot{});
     SYM_CreateLoaderArena();
+    DBG_OpenTypes(f.pack == 1 ? 0 : f.pack == 2 ? 2 : -1, tableSize);
     if (!s.globalHandedIn) s.global = SYM_AddGlobalModule();
     s.loadState = 4;
     if (LOAD_Options().diag) {
@@ -739,5 +747,6 @@ void STABS_Cleanup() {
     s.owned.clear();
     s.functions = {};
     s.aliases = {};
+    DBG_CloseTypes();
     SYM_FreeLoaderArena();
 }

@@ -1,10 +1,14 @@
 // Stabs type strings: type numbers and their slots, the definitions behind '=', and the passes
 // over the types after the last entry.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
+#include "hll/hll_demangle.h"
+#include "load/dwarf/dbg_types.h"
 #include "load/load.h"
 #include "load/stabs/stabs.h"
 #include "load/stabs/stabs_internal.h"
@@ -202,7 +206,7 @@ HllType* Enumeration(StabsCursor& c, std::int32_t number, const char* name, int 
         if (!negative) t.size = highest < 256 ? 1 : highest < 65536 ? 2 : intSize;
         else t.size = (lowest >= -128 && highest <= 127) ? 1 : (lowest >= -32768 && highest <= 32767) ? 2 : intSize;
     }
-    auto* items = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (list.empty() ? 1 : list.size())));
+    auto* items = static_cast<HllEnumConstant*>(DBG_Alloc(sizeof(HllEnumConstant) * (list.empty() ? 1 : list.size())));
     std::copy(list.begin(), list.end(), items);
     t.kindData = items;
     t.count = static_cast<std::uint32_t>(list.size()) | (negative ? 0 : 0x2000000u);
@@ -216,6 +220,103 @@ bool IsIntegral(const HllType* t) {
     return t && (t->typeKind == 2 || t->typeKind == 3 || t->typeKind == 9 || t->typeKind == 18 || t->typeKind == 19);
 }
 
+// An operator method of the older compilers ("op$" and the operator's text up to '.') under the
+// name its source gives it.
+std::string OperatorName(const std::string& name) {
+    if (name.compare(0, 3, "op$") != 0) return name;
+    std::string text = name.substr(3, name.find('.', 3) == std::string::npos ? std::string::npos : name.find('.', 3) - 3);
+    if (text.compare(0, 7, "(unary ") == 0) text = text.substr(7, 1);
+    const bool word = !text.empty() && std::isalpha(static_cast<unsigned char>(text[0]));
+    return "operator" + std::string(word ? " " : "") + text;
+}
+
+// The mangled name of a method as GNU C 2 writes it only in part.
+std::string GnuC2Physical(const std::string& physical, const std::string& method, const char* cls, int clsLength) {
+    const std::string owner(cls, static_cast<std::size_t>(clsLength));
+    std::string out = physical.compare(0, 3, "_$_") == 0 ? "~" + owner
+                                                         : method + "__" + std::to_string(clsLength) + owner;
+    if (out.size() > 2 && out[0] == '_' && out[1] == '_' && HLL_DemangleForLoader(out.c_str()) > 0)
+        out = HLL_DemangledResult();
+    return out;
+}
+
+// The method list of a class: per name its overloads, until the ';' that ends the list.
+bool Methods(StabsCursor& c, const char* cls, int clsLength, std::vector<StabsMethod>& out) {
+    while (!c.failed && c.Peek() && c.Peek() != ';') {
+        // Operator names hold '<' and '>' that open no template: their "::" ends them.
+        const bool op = c.end - c.p > 8 && std::memcmp(c.p, "operator", 8) == 0;
+        const char* colon = op ? std::search(c.p, c.end, "::", "::" + 2) : NameEnd(c);
+        if (colon == c.end) colon = nullptr;
+        if (!colon || colon + 1 >= c.end || colon[1] != ':') {
+            Malformed(c);
+            return false;
+        }
+        const std::string method = OperatorName(std::string(c.p, static_cast<std::size_t>(colon - c.p)));
+        c.p = colon + 2;
+        for (;;) {
+            StabsMethod m{};
+            m.type = STABS_ReadType(c);
+            if (c.failed || !c.Eat(':')) {
+                Malformed(c);
+                return false;
+            }
+            const char* semi = static_cast<const char*>(std::memchr(c.p, ';', static_cast<std::size_t>(c.end - c.p)));
+            if (!semi) {
+                Malformed(c);
+                return false;
+            }
+            std::string physical(c.p, static_cast<std::size_t>(semi - c.p));
+            c.p = semi + 1;
+            const char visibility = c.Take();
+            if (visibility == '0') m.flags |= 2;
+            else if (visibility == '1') m.flags |= 1;
+            if (c.Peek() >= 'A' && c.Peek() <= 'D') c.Take();
+            const char how = c.Take();
+            if (how == '*') {
+                m.flags |= 4;
+                std::int64_t index;
+                if (!ReadDecimal(c, &index) || !c.Eat(';')) {
+                    Malformed(c);
+                    return false;
+                }
+                m.vtableIndex = static_cast<std::int16_t>(index);
+                if (c.Peek() != ';') {
+                    STABS_ReadType(c);  // the class that holds the table entry
+                    if (!c.Eat(';')) {
+                        Malformed(c);
+                        return false;
+                    }
+                }
+            } else if (how == '?') {
+                m.flags |= 8;
+            } else if (how != '.') {
+                Malformed(c);
+                return false;
+            }
+            if (clsLength > 0) {
+                if (out.size() >= kMaxMembers) {
+                    Malformed(c);
+                    return false;
+                }
+                // GNU C 2 wrote only the argument part; a complete (IA64) mangled name, which
+                // later compilers write beside the same marker, stays as it is.
+                if (STABS_Options().gnuC2 && !STABS_Options().gcc3 && physical.compare(0, 2, "_Z") != 0)
+                    physical = GnuC2Physical(physical, method, cls, clsLength);
+                int n = 0;
+                m.name = STABS_KeepName(method.c_str(), static_cast<int>(method.size()), &n);
+                m.nameLength = static_cast<std::uint16_t>(n);
+                m.physical = STABS_KeepName(physical.c_str(), static_cast<int>(physical.size()), &n);
+                m.physicalLength = static_cast<std::uint16_t>(n);
+                out.push_back(m);
+            }
+            if (c.Eat(';')) break;  // the last overload of this name
+        }
+    }
+    return !c.failed;
+}
+
+std::string MemberName(const HllMember& m) { return std::string(m.name, m.nameLength); }
+
 HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char* name, int length, bool typedefName) {
     std::int64_t size;
     if (!ReadDecimal(c, &size)) {
@@ -226,13 +327,16 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
     t.typeKind = isUnion ? 7 : 6;
     t.size = static_cast<std::uint32_t>(size);
     std::vector<HllMember> members;
+    StabsClassHeader header{};
+    header.vtableMember = -1;
     if (c.Eat('!')) {
         std::int64_t bases = 0;
-        if (!ReadDecimal(c, &bases) || !c.Eat(',')) {
+        if (!ReadDecimal(c, &bases) || !c.Eat(',') || bases < 0 || bases > static_cast<std::int64_t>(kMaxMembers)) {
             Malformed(c);
             return nullptr;
         }
         t.typeFlags |= 8;
+        header.baseCount = static_cast<std::uint16_t>(bases);
         for (std::int64_t i = 0; i < bases && !c.failed; ++i) {
             HllMember m{};
             if (c.Take() == '1') m.attributes |= 4;
@@ -264,6 +368,8 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
         m.name = STABS_KeepName(c.p, static_cast<int>(colon - c.p), &n);
         m.nameLength = static_cast<std::uint16_t>(n);
         if (n && (m.name[0] == '$' || m.name[0] == '.')) m.attributes |= 0x10;
+        if (n >= 3 && std::memcmp(m.name, ".vf", 3) == 0)
+            header.vtableMember = static_cast<std::int16_t>(members.size());
         c.p = colon + 1;
         if (c.Eat('/')) {
             const char v = c.Take();
@@ -277,6 +383,8 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
         m.type = STABS_ReadType(c);
         if (c.failed) break;
         if (c.Eat(':')) {
+            // A static member: its physical name names the object; the member record has no
+            // room for it, so it is skipped.
             const char* semi = static_cast<const char*>(std::memchr(c.p, ';', static_cast<std::size_t>(c.end - c.p)));
             if (!semi) {
                 Malformed(c);
@@ -303,37 +411,85 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
         }
         members.push_back(m);
     }
-    if (c.Peek() == ':' && c.p + 1 < c.end && c.p[1] == ':') {
-        // C++ methods: recorded as a class with methods; their entries are not kept.
+    std::vector<StabsMethod> methods;
+    if (!c.failed && c.Peek() && c.Peek() != ';') {
         t.typeFlags |= 8;
-        int depth = 0;
-        while (c.Peek()) {
-            if (c.Peek() == ';' && c.p + 1 < c.end && c.p[1] == ';' && depth == 0) {
-                c.p += 1;
-                break;
-            }
-            c.Take();
-        }
+        Methods(c, name, length, methods);
     }
     c.Eat(';');
-    if (c.Eat('~')) {
-        c.Eat('=');
-        c.Eat('+');
-        c.Eat('-');
-        if (c.Eat('%')) STABS_ReadType(c);
-        if (c.Eat(',')) {
-            while (c.Peek() && c.Peek() != ';') c.Take();
+    if (!c.failed && c.Eat('~')) {
+        if (!c.Eat('=') && !c.Eat('+')) c.Eat('-');
+        if (c.Eat('%')) {
+            header.vtableHolder = STABS_ReadType(c);
+            if (c.Eat(',')) {
+                const char* semi = static_cast<const char*>(std::memchr(c.p, ';', static_cast<std::size_t>(c.end - c.p)));
+                const std::string pointer(c.p, semi ? static_cast<std::size_t>(semi - c.p) : 0);
+                for (std::size_t i = 0; i < members.size(); ++i)
+                    if (MemberName(members[i]) == pointer) header.vtableMember = static_cast<std::int16_t>(i);
+                c.p = semi ? semi : c.end;
+            } else {
+                for (std::size_t i = 0; i < members.size(); ++i) {
+                    if (members[i].nameLength < 3 || std::memcmp(members[i].name, "$vf", 3) != 0) continue;
+                    members[i].nameLength = 3;
+                    members[i].attributes = 3;
+                    header.vtableMember = static_cast<std::int16_t>(i);
+                    break;
+                }
+            }
         }
         c.Eat(';');
     }
-    if (STABS_Options().cfront && !(t.typeFlags & 8)) t.typeFlags |= isUnion ? 0x30 : 0x38;
-    auto* items = static_cast<HllMember*>(SYM_Alloc(sizeof(HllMember) * (members.empty() ? 1 : members.size())));
+    // Virtual bases: the compiler's pointer member to each one.
+    for (std::size_t b = 0; b < header.baseCount && b < members.size(); ++b) {
+        if (!(members[b].attributes & 4) || !members[b].type) continue;
+        const HllType* base = members[b].type;
+        const std::string baseName(base->name ? base->name : "", base->nameLength);
+        const std::string numbered = "$vb" + std::to_string(number & 0xFFFF);
+        for (std::size_t i = header.baseCount; i < members.size(); ++i) {
+            const std::string n = MemberName(members[i]);
+            if (n != numbered && n != "_vb$" + baseName) continue;
+            if (n == numbered) {
+                const std::string renamed = "__P_" + baseName;
+                int k = 0;
+                members[i].name = STABS_KeepName(renamed.c_str(), static_cast<int>(renamed.size()), &k);
+                members[i].nameLength = static_cast<std::uint16_t>(k);
+            }
+            members[i].attributes |= 0x10;
+            // The base's offset word has no meaning for a virtual base: it carries the index.
+            members[b].bitOffset = 0xFFFF0000u | static_cast<std::uint32_t>(i);
+            break;
+        }
+    }
+    if (STABS_Options().cfront && !(t.typeFlags & 8)) {
+        t.typeFlags |= isUnion ? 0x30 : 0x38;
+        std::uint32_t named = 0;
+        for (const HllMember& m : members) named += m.nameLength && m.name[0] == 'P';
+        header.countWord = 2 * named;
+        header.kind = 8;
+    }
+    HllMember* items;
+    if (t.typeFlags & 8) {
+        items = STABS_AllocClassMembers(members.size());
+        t.kindData = items;
+        StabsClassHeader* h = STABS_ClassHeader(&t);
+        *h = header;
+        if (!methods.empty()) {
+            h->methods = static_cast<StabsMethod*>(SYM_Alloc(sizeof(StabsMethod) * methods.size()));
+            std::copy(methods.begin(), methods.end(), h->methods);
+            h->methodCount = static_cast<std::uint32_t>(methods.size());
+        }
+    } else {
+        items = static_cast<HllMember*>(DBG_Alloc(sizeof(HllMember) * (members.empty() ? 1 : members.size())));
+    }
     std::copy(members.begin(), members.end(), items);
     t.kindData = items;
     t.count = static_cast<std::uint32_t>(members.size());
     std::string full;
     WithName(t, isUnion ? "union" : (t.typeFlags & 8) ? "class" : "struct", name, length, typedefName, full);
-    return Store(number, t, full.c_str(), static_cast<int>(full.size()), c);
+    HllType* stored = Store(number, t, full.c_str(), static_cast<int>(full.size()), c);
+    if (stored && (stored->typeFlags & 8) && stored->kindData == items && STABS_ClassHeader(stored)->methodCount)
+        S().classes.push_back(stored);
+    return stored;
 }
 
 HllType* Forward(StabsCursor& c, std::int32_t number) {
@@ -365,10 +521,23 @@ HllType* Forward(StabsCursor& c, std::int32_t number) {
 
 }  // namespace
 
+HllMember* STABS_AllocClassMembers(std::size_t count) {
+    static_assert(sizeof(StabsClassHeader) % alignof(HllMember) == 0);
+    auto* block = static_cast<char*>(SYM_Alloc(sizeof(StabsClassHeader) + sizeof(HllMember) * (count ? count : 1)));
+    auto* header = reinterpret_cast<StabsClassHeader*>(block);
+    *header = StabsClassHeader{};
+    header->vtableMember = -1;
+    return reinterpret_cast<HllMember*>(block + sizeof(StabsClassHeader));
+}
+
+StabsClassHeader* STABS_ClassHeader(const HllType* type) {
+    return reinterpret_cast<StabsClassHeader*>(static_cast<char*>(type->kindData) - sizeof(StabsClassHeader));
+}
+
 HllType* STABS_NewType(const HllType& templ, const char* name, int length) {
     int n = 0;
     const char* kept = STABS_KeepName(name, length, &n);
-    return SYM_AddNamedType(&templ, kept, n);
+    return DBG_AddNamedType(&templ, kept, n);
 }
 
 const char* STABS_KeepName(const char* name, int length, int* outLength) {
@@ -510,8 +679,14 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                         return nullptr;
                     }
                     t.kindData = STABS_ReadType(c);
-                    (void)cls;
                     while (c.Eat(',')) STABS_ReadType(c);
+                    if (!c.Eat(';')) {
+                        Malformed(c);
+                        return nullptr;
+                    }
+                    HllType* stored = Store(number, t, "M?", 2, c);
+                    if (stored && cls) s.methodClasses[stored] = cls;
+                    return stored;
                 }
                 if (!c.Eat(';')) {
                     Malformed(c);
@@ -543,6 +718,30 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                     return nullptr;
                 }
                 return Store(number, t, "m?", 2, c);
+            }
+            case '-': {
+                // A built-in type by its negative number behind a size attribute.
+                std::int64_t code;
+                if (!ReadDecimal(c, &code) || !c.Eat(';')) {
+                    Malformed(c);
+                    return nullptr;
+                }
+                if (code != 16 && code != 20) continue;
+                HllType t{};
+                t.typeKind = code == 16 ? 19 : 18;
+                t.size = sizeAttribute > 0 ? static_cast<std::uint32_t>(sizeAttribute) : 1;
+                return Store(number, t, name, nameLength, c);
+            }
+            case 'k': case 'B': {
+                // const and volatile: the qualified type stands for its base.
+                HllType* target = STABS_ReadType(c);
+                if (!target) return nullptr;
+                HllType t{};
+                t.typeKind = 12;
+                t.typeFlags = 6;
+                t.kindData = target;
+                t.size = target->size;
+                return Store(number, t, name, nameLength, c);
             }
             case 'S': {
                 HllType t{};
@@ -576,7 +775,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 }
                 HllType* element = STABS_ReadType(c);
                 if (!element) return nullptr;
-                auto* b = static_cast<HllArrayBounds*>(SYM_Alloc(sizeof(HllArrayBounds)));
+                auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
                 *b = HllArrayBounds{static_cast<std::int32_t>(lower), static_cast<std::int32_t>(upper), element, nullptr};
                 (void)index;
                 HllType t{};
@@ -651,8 +850,25 @@ void STABS_MergeTypeDeclarations() {
             i->end = i->start + static_cast<SymbolTyped*>(i)->type->size - 1;
 }
 
-// Aliases take over what their chain ends in.
+// Methods take their class and return type from their method types; aliases take over what
+// their chain ends in.
 void STABS_ResolveMethodsAndAliases() {
+    StabsState& s = S();
+    for (HllType* cls : s.classes) {
+        if (!(cls->typeFlags & 8)) continue;  // redefined since without methods
+        StabsClassHeader* h = STABS_ClassHeader(cls);
+        for (std::uint32_t i = 0; i < h->methodCount; ++i) {
+            StabsMethod& m = h->methods[i];
+            if (m.owner || !m.type) break;
+            if (m.type->typeKind == 23) {
+                auto owner = s.methodClasses.find(m.type);
+                m.owner = owner != s.methodClasses.end() ? owner->second : cls;
+                m.type = static_cast<HllType*>(m.type->kindData);
+            } else if (m.type->typeKind == 11) {
+                m.type = static_cast<HllType*>(m.type->kindData);
+            }
+        }
+    }
     SymbolProgram* p = SYM_CurrentProgram();
     for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
         if (t->typeKind != 12) continue;

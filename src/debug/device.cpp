@@ -368,6 +368,7 @@ void EMU_InstallLinkHooks() {
     h.mapRegionLookup = EMU_MapRegionLookup;
     h.initRegisterBlock = EMU_InitRegisterBlock;
     h.swapRegisterSets = EMU_SwapRegisterSets;
+    h.registersRead = [] { EMU_LaterUnits().javaUpdateAtStop(); };
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 

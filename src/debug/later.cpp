@@ -49,7 +49,7 @@ EmuLaterUnits Defaults() {
     return EmuLaterUnits{NoLine,        NoLineText,    NoLine,   NoExit,  NoUnwind, NoNextLine,     NoLvalue,
                          NoScan,        NumberTask,    NumberTaskName, NoCurrentTask, NoTaskContext, NoDialog,
                          NoSetup,       NoSetup,       NoJava,   NoWindow, NoWindow, NoStepHistory, NoVmStep,
-                         NoVmGo,        NoVmRead,      NoVmStep};
+                         NoVmGo,        NoVmRead,      NoVmStep, NoVmStep, NoJava, NoJava, NoVmStep};
 }
 EmuLaterUnits g_later = Defaults();
 

@@ -162,7 +162,10 @@ int MapIp(CommandValue) {
         if (index < 0) CBF_RaiseError("##EMU_WRONGREG");
         d.ipRegister = static_cast<std::uint32_t>(index);
     }
-    if (d.ipKind == 2) d.ipOffset = CBF_ReadNumberArg(CBF_ValuePrompt);
+    if (d.ipKind == 2) {
+        CBF_ReadNumberArg(CBF_ValuePrompt);
+        d.ipOffset = static_cast<std::uint32_t>(PAR_Result().value.u);
+    }
     if (d.ipKind == 3) {
         std::uint32_t type = CBF_ReadArgument(PAR_BIT_ADDRESS | PAR_BIT_HEX | PAR_BIT_INTEGER | CBF_ARG_SIMPLE);
         const ExprValue& r = PAR_Result();

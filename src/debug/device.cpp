@@ -464,6 +464,7 @@ void EMU_ResetSequence(int mode) {
     EMU_EmptyResetStep();
     EMU_TargetReset();
     EMU_JtagReset();
+    EMU_LaterUnits().javaReset();
     LINK_PollEmulatorState(0);
 }
 

@@ -64,6 +64,8 @@ struct EmuLaterUnits {
     int (*javaStep)();
     int (*javaStepOver)();
     void (*javaGo)();
+    // The system reset empties the Java map.
+    void (*javaReset)();
 };
 // The command table the views layer adds to the debugger's commands.
 void EMU_SetViewsCommands(CommandEntry* table);

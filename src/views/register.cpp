@@ -113,6 +113,7 @@ void VIEWS_Register() {
     u.javaStep = JAVA_StepHandOver;
     u.javaStepOver = JAVA_StepOver;
     u.javaGo = JAVA_GoWithVmStops;
+    u.javaReset = JAVA_Reset;
     u.registerWindow = EMU_RegisterViewCommand;
     u.stepStarted = StepStarted;
     u.breakList = EMU_BreakListCommand;

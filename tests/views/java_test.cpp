@@ -69,6 +69,10 @@ TEST_F(RunControl, JavaBytecodeAddresses) {
     EXPECT_EQ(Run("Java.RESet"), "");
     for (std::uint32_t a : {0x0u, 0x1000u, 0x1800u, 0xFFFFFFFFu})
         EXPECT_EQ(JAVA_IsBytecodeAddress(AddressValue{a, ACCESS_P}), 0) << a;
+    // The system reset empties the map too.
+    EXPECT_EQ(Run("Java.MAP.ByteCode 0x1000--0x1FFF"), "");
+    EXPECT_EQ(Raised([] { EMU_ResetSequence(0); }), "");
+    EXPECT_EQ(JAVA_Map().size(), 1u);
 }
 
 // The interpreter at 0x1000--0x1FFF, with the PC in it and ER6 = 0x8004, R5 = 0x1234.

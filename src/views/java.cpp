@@ -231,10 +231,10 @@ std::string IpText(const JavaMapEntry& e) {
     case 1: return std::string("REGISTER ") + EMU_RegisterNameOf(reg);
     case 2: {
         const auto offset = static_cast<std::int32_t>(e.ipOffset);
-        std::string text = offset < 0 ? "-" + Hex(0u - e.ipOffset) : Hex(e.ipOffset);
+        std::string text = offset < 0 ? std::string("-") + Hex(0u - e.ipOffset) : Hex(e.ipOffset);
         return std::string("FRAME ") + EMU_RegisterNameOf(reg) + " " + text;
     }
-    case 3: return "STATIC " + Hex(e.ipRegister);
+    case 3: return std::string("STATIC ") + Hex(e.ipRegister);
     default: return "";
     }
 }
@@ -448,7 +448,7 @@ int JAVA_StepOver() {
 std::vector<std::string> JAVA_MapListRows() {
     const bool vm = Any(JAVA_VM), vmstop = Any(JAVA_VMSTOP), bytecode = Any(JAVA_BYTECODE);
     std::string header = Column("address", 22);
-    if (vm) header += " vm " + Column("ip", 20);
+    if (vm) header += std::string(" vm ") + Column("ip", 20);
     if (vmstop) header += " vmstop";
     if (bytecode) header += " bytecode";
     std::vector<std::string> rows{header};

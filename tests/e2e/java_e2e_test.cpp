@@ -43,7 +43,7 @@ protected:
         std::istringstream in(lines);
         for (std::string l; std::getline(in, l);) {
             if (!l.empty() && l[0] == '?')
-                l = "PRINT \"@" + l.substr(1) + " \" REGISTER(PC) \" \" Data.Long(D:" + Hex(sym["_vm_ip"]) +
+                l = std::string("PRINT \"@") + l.substr(1) + " \" REGISTER(PC) \" \" Data.Long(D:" + Hex(sym["_vm_ip"]) +
                     ") \" \" Data.Long(D:" + Hex(sym["_vm_local"]) + ") \" \" Data.Word(D:" +
                     Hex(sym["_vm_count"]) + ")";
             else if (l.rfind("Go", 0) == 0 || l.rfind("Step", 0) == 0)
@@ -58,7 +58,7 @@ protected:
     }
     // PC, VM IP variable, local 0, bytecodes run (all ~0 when missing).
     std::vector<std::uint32_t> Seen(const std::string& name) const {
-        auto at = out.find("@" + name + " ");
+        auto at = out.find(std::string("@") + name + " ");
         std::vector<std::uint32_t> v(4, ~0u);
         if (at == std::string::npos) return v;
         std::istringstream s(out.substr(at + name.size() + 2));
@@ -71,14 +71,14 @@ protected:
     }
     std::string Awareness() {
         const std::string vm = Hex(sym["_vm_step"]) + "--" + Hex(sym["_main"] - 1);
-        return "Java.ON\nJava.MAP.VM " + vm + "\nJava.MAP.VMStop " + Hex(sym["_vm_step"]) +
+        return std::string("Java.ON\nJava.MAP.VM ") + vm + "\nJava.MAP.VMStop " + Hex(sym["_vm_step"]) +
                "\nJava.MAP.IP STATIC " + Hex(sym["_vm_ip"]) + " " + vm + "\nJava.MAP.ByteCode " +
                Hex(Code(0)) + "--" + Hex(Code(0x11)) + "\n";
     }
 };
 
 TEST_F(JavaVm, GoJavaStopsAtBytecodesAndStepsRunOneEach) {
-    Run("Go.Java\n" + Awareness() + "Go.Java\n?go\nStep\n?s1\nStep\n?s2\nStep.Over\n?over\nStep\n?s3\n" +
+    Run(std::string("Go.Java\n") + Awareness() + "Go.Java\n?go\nStep\n?s1\nStep\n?s2\nStep.Over\n?over\nStep\n?s3\n" +
         "Register.Set PC _start\nGo.Java\nStep 3\n?into\n");
     // Refused while awareness is off: nothing ran.
     EXPECT_NE(out.find("command locked"), std::string::npos) << out;
@@ -99,7 +99,7 @@ TEST_F(JavaVm, GoJavaStopsAtBytecodesAndStepsRunOneEach) {
 TEST_F(JavaVm, LoadAttrMarksTheBytecodeSectionAndListShowsTheMap) {
     Run(Awareness() + "Java.MAP.List\nJava.RESet\nJava.MAP.LOADATTR\nJava.MAP.List\n");
     // The interpreter's range with its descriptor, the stop point, and the bytecode.
-    EXPECT_NE(out.find(" vm STATIC " + Hex(sym["_vm_ip"])), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(" vm STATIC ") + Hex(sym["_vm_ip"])), std::string::npos) << out;
     EXPECT_NE(out.find("vmstop"), std::string::npos) << out;
     // After LOADATTR only the section of bytecode is marked: no VM columns.
     const auto second = out.rfind("address");

@@ -368,6 +368,7 @@ void EMU_InstallLinkHooks() {
     h.mapRegionLookup = EMU_MapRegionLookup;
     h.initRegisterBlock = EMU_InitRegisterBlock;
     h.swapRegisterSets = EMU_SwapRegisterSets;
+    h.registersRead = [] { EMU_LaterUnits().javaUpdateAtStop(); };
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 
@@ -463,6 +464,7 @@ void EMU_ResetSequence(int mode) {
     EMU_EmptyResetStep();
     EMU_TargetReset();
     EMU_JtagReset();
+    EMU_LaterUnits().javaReset();
     LINK_PollEmulatorState(0);
 }
 

@@ -163,6 +163,7 @@ void EMU_SendGo(int command, int subCode) {
         LINK_DeriveRegisterViews(r);
         r.w[REG_VALID] = 1;
         r.w[REG_LASTSTATUS] = 1;
+        EMU_LaterUnits().javaUpdateAtStop();
         EMU_ClassifyStop(0);
         EMU_BroadcastStop(0);
     }
@@ -191,6 +192,8 @@ void EMU_Step() {
     EMU_CountQueuedStepKeys();
     st.stepState = 2;
     EMU_PreGoHooks();
+    // On a VM stop with a known instruction pointer one step is one bytecode.
+    if (EMU_LaterUnits().javaStep()) return;
     if ((st.debugMode & 3) != 2) EMU_StepOneInstruction();
     else EMU_StepLineAtPc();
 }

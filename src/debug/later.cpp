@@ -33,6 +33,8 @@ void NoDialog(const char*, AddressValue, std::uint32_t, std::uint32_t) {}
 int NoJava() { return 0; }
 void NoStepHistory(std::uint32_t, std::uint32_t) {}
 void NoVmStep() {}
+// Without Java awareness there is no VM instruction pointer, no map and no VM stop to run to.
+void NoJavaWork() {}
 void NoVmGo(const AddressValue*, int) {}
 LinkMessage* NoVmRead(AddressValue, std::uint32_t, int) { return nullptr; }
 // Without the window the command only checks its arguments.
@@ -49,7 +51,7 @@ EmuLaterUnits Defaults() {
     return EmuLaterUnits{NoLine,        NoLineText,    NoLine,   NoExit,  NoUnwind, NoNextLine,     NoLvalue,
                          NoScan,        NumberTask,    NumberTaskName, NoCurrentTask, NoTaskContext, NoDialog,
                          NoSetup,       NoSetup,       NoJava,   NoWindow, NoWindow, NoStepHistory, NoVmStep,
-                         NoVmGo,        NoVmRead,      NoVmStep};
+                         NoVmGo,        NoVmRead,      NoVmStep, NoJavaWork, NoJava, NoJava, NoJavaWork, NoJavaWork};
 }
 EmuLaterUnits g_later = Defaults();
 

@@ -57,6 +57,15 @@ struct EmuLaterUnits {
     LinkMessage* (*vmReadCached)(AddressValue address, std::uint32_t length, int width);
     // A system mode change ends VM mode without writing its registers back.
     void (*vmResetFlags)();
+    // Java VM awareness: the VM instruction pointer follows every register read; while it is
+    // valid the single step runs to the next VM stop and the step over runs over a bytecode call
+    // (1: the step was taken there, 0: the machine step follows); Go.Java.
+    void (*javaUpdateAtStop)();
+    int (*javaStep)();
+    int (*javaStepOver)();
+    void (*javaGo)();
+    // The system reset empties the Java map.
+    void (*javaReset)();
 };
 // The command table the views layer adds to the debugger's commands.
 void EMU_SetViewsCommands(CommandEntry* table);

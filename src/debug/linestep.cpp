@@ -231,6 +231,8 @@ void EMU_StepLine(AddressValue address) {
 void EMU_StepLineAtPc() { EMU_StepLine(Pc()); }
 
 void EMU_StepOverCall() {
+    // On a VM stop with a known instruction pointer the step goes over a bytecode call.
+    if (EMU_LaterUnits().javaStepOver()) return;
     CheckBreakpointsValid();
     EMU_SwapBackRegisterView();
     EMU_CountQueuedStepKeys();

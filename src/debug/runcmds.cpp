@@ -121,6 +121,7 @@ int GoUpCommand(CommandValue) {
 
 int GoJavaCommand(CommandValue) {
     CBF_EndOfArguments();
+    EMU_LaterUnits().javaGo();
     return 1;
 }
 

@@ -9,6 +9,7 @@
 namespace {
 
 void NoForce() {}
+void NoRegistersRead() {}
 void NoBeginRun(std::uint32_t, int) {}
 void NoAfterStop(int) {}
 void NoClassify(int) {}
@@ -45,7 +46,7 @@ void SwapHere() { std::swap(LINK_Registers(0), LINK_Registers(-2)); }
 const LinkDebuggerHooks kDefaults = {
     NoForce, NoBeginRun, NoAfterStop, NoClassify, NoBroadcast, NoDecision, NoBreak, NoWait, NoStart,
     NoStart, NoRecord, NoRecord, NoApply, Yes, No, Zero, Denied, No, No, NoBreakpoint, NoOptions, NoMap,
-    ZeroRegisters, SwapHere,
+    ZeroRegisters, SwapHere, NoRegistersRead,
 };
 
 LinkDebuggerHooks g_hooks = kDefaults;

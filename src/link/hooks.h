@@ -36,6 +36,8 @@ struct LinkDebuggerHooks {
     void (*initRegisterBlock)(RegisterBlock& block);
     // The spare register set becomes the current one on the target, the current one the spare.
     void (*swapRegisterSets)();
+    // The current register set was just filled from a register reply and marked valid.
+    void (*registersRead)();
 };
 
 LinkDebuggerHooks& LINK_DebuggerHooks();

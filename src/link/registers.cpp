@@ -147,6 +147,7 @@ int LINK_ReadRegisters(int, RegisterBlock& block, int force) {
     LINK_DeriveRegisterViews(block);
     block.w[REG_VALID] = 1;
     block.w[REG_LASTSTATUS] = 1;
+    if (&block == &LINK_Registers(0)) LINK_DebuggerHooks().registersRead();
     return 1;
 }
 

@@ -107,16 +107,28 @@ DisResult DIS_Disassemble(AddressValue address, const std::uint8_t* code, int bu
     return r;
 }
 
-int DIS_SkipInstruction(AddressValue* address, std::uint32_t flags, std::uint8_t* copy, DisResult* result) {
+namespace {
+
+int Skip(AddressValue* address, std::uint32_t flags, std::uint8_t* copy, DisResult* result, bool bytecode) {
     std::uint8_t code[16] = {};
     int status = EMU_ReadMemoryAligned(*address, code, 16);
     if (status != 1) return status;
     DIS_State().access[0].direction = 0;
-    DisResult r = DIS_Disassemble(*address, code, 1, flags);
+    DisResult r = bytecode ? DIS_DisassembleBytecode(*address, code, flags) : DIS_Disassemble(*address, code, 1, flags);
     if (copy) std::memcpy(copy, code, r.length < 16 ? r.length : 16);
     address->offset += r.length;
     if (result) *result = r;
     return 1;
+}
+
+}  // namespace
+
+int DIS_SkipInstruction(AddressValue* address, std::uint32_t flags, std::uint8_t* copy, DisResult* result) {
+    return Skip(address, flags, copy, result, false);
+}
+
+int DIS_SkipBytecodeInstruction(AddressValue* address, std::uint32_t flags, std::uint8_t* copy, DisResult* result) {
+    return Skip(address, flags, copy, result, true);
 }
 
 DisSettings& DIS_Settings() { return g_ds.settings; }

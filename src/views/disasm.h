@@ -24,6 +24,8 @@ DisResult DIS_DisassembleBytecode(AddressValue address, const std::uint8_t* code
 // Reads and decodes the instruction at *address, moves the address behind it and copies its
 // bytes (when copy is given); 1, or the read status (the address is then unchanged).
 int DIS_SkipInstruction(AddressValue* address, std::uint32_t flags, std::uint8_t* copy, DisResult* result);
+// The same, always through the bytecode disassembler.
+int DIS_SkipBytecodeInstruction(AddressValue* address, std::uint32_t flags, std::uint8_t* copy, DisResult* result);
 
 struct DisSettings {
     int codeBytes = 7, labelWidth = 10, mnemonicWidth = 25, commentWidth = 60, headMargin = 20, bottomMargin = 40;

@@ -1,12 +1,27 @@
 #include "views/java.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include <string>
 
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
+#include "core/numformat.h"
+#include "core/services.h"
+#include "core/timing.h"
+#include "debug/access.h"
+#include "debug/breakpoints.h"
+#include "debug/device.h"
+#include "debug/go.h"
+#include "debug/regcmds.h"
 #include "expr/expr.h"
+#include "link/emu_state.h"
+#include "link/target.h"
+#include "sym/sym.h"
+#include "views/disasm.h"
 
 namespace {
 
@@ -15,6 +30,9 @@ struct JavaState {
     VmType type = VmType::J2ME;
     std::uint8_t on = 0;
     std::uint32_t addressMask = 0xFFFFFFFFu;
+    // The VM instruction pointer found at the last register read.
+    std::uint32_t ipValid = 0;
+    std::uint32_t ip = 0;
 };
 JavaState g_java;
 
@@ -51,7 +69,7 @@ void Merge() {
     }
 }
 
-void Apply(std::uint32_t start, std::uint32_t end, std::uint32_t bit, bool set) {
+void Apply(std::uint32_t start, std::uint32_t end, std::uint32_t bit, bool set, const JavaMapEntry* ip = nullptr) {
     Ensure();
     start &= g_java.addressMask;
     end &= g_java.addressMask;
@@ -63,6 +81,11 @@ void Apply(std::uint32_t start, std::uint32_t end, std::uint32_t bit, bool set) 
         if (bit == JAVA_VMSTOP && set) value |= JAVA_VM;
         if (bit == JAVA_IP && !(e.flags & JAVA_VM)) continue;
         e.flags = value | (e.flags & ~bit);
+        if (bit == JAVA_IP) {
+            e.ipKind = set && ip ? ip->ipKind : 0;
+            e.ipRegister = set && ip ? ip->ipRegister : 0;
+            e.ipOffset = set && ip ? ip->ipOffset : 0;
+        }
     }
     Merge();
 }
@@ -116,6 +139,118 @@ int VmTypeCommand(CommandValue) {
     return 1;
 }
 
+CommandEntry kIpKinds[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "NONE", nullptr, "  NONE   ", 0, nullptr, nullptr},
+    {CMD_KEYWORD, "R", "REGISTER", "REGISTER ", 1, nullptr, nullptr},
+    {CMD_KEYWORD, "F", "FRAME", "  FRAME  ", 2, nullptr, nullptr},
+    {CMD_KEYWORD, "S", "STATIC", " STATIC  ", 3, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kRegisterPrompt[] = {
+    {CMD_HEADER, nullptr, nullptr, "<register>", 0, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// The kind, then a register (REGISTER), a register and an offset (FRAME) or an address (STATIC),
+// then the range.
+int MapIp(CommandValue) {
+    JavaMapEntry d{};
+    d.ipKind = static_cast<int>(CBF_ReadKeywordArg(kIpKinds)->value);
+    if (d.ipKind == 1 || d.ipKind == 2) {
+        int index = EMU_ParseRegisterName(kRegisterPrompt);
+        if (index < 0) CBF_RaiseError("##EMU_WRONGREG");
+        d.ipRegister = static_cast<std::uint32_t>(index);
+    }
+    if (d.ipKind == 2) {
+        CBF_ReadNumberArg(CBF_ValuePrompt);
+        d.ipOffset = static_cast<std::uint32_t>(PAR_Result().value.u);
+    }
+    if (d.ipKind == 3) {
+        std::uint32_t type = CBF_ReadArgument(PAR_BIT_ADDRESS | PAR_BIT_HEX | PAR_BIT_INTEGER | CBF_ARG_SIMPLE);
+        const ExprValue& r = PAR_Result();
+        if (type == PAR_BIT_ADDRESS) {
+            d.ipRegister = static_cast<std::uint32_t>(r.value.adr.address);
+            d.ipOffset = r.value.adr.access;
+        } else {
+            d.ipRegister = static_cast<std::uint32_t>(r.value.u);
+        }
+    }
+    std::uint32_t start, end;
+    ReadRange(&start, &end);
+    CBF_EndOfArguments();
+    Apply(start, end, JAVA_IP, d.ipKind != 0, &d);
+    return 1;
+}
+
+// A section's type code: the first four characters of its name after a leading dot.
+bool JavaSection(const SectionRecord* s) {
+    const char* n = s->name;
+    int length = s->nameLength;
+    if (length > 0 && n[0] == '.') ++n, --length;
+    if (length < 4) return false;
+    for (int i = 0; i < 4; ++i)
+        if (std::toupper(static_cast<unsigned char>(n[i])) != "JAVA"[i]) return false;
+    return true;
+}
+
+int MapLoadAttributes(CommandValue) {
+    CBF_EndOfArguments();
+    JAVA_Reset();
+    const SymIndex& ix = SYM_GetIndex(SYM_IX_SECTIONS);
+    bool inRun = false;
+    std::uint32_t runStart = 0, runEnd = 0;
+    auto close = [&] {
+        if (inRun && runEnd >= runStart) Apply(runStart, runEnd, JAVA_BYTECODE, true);
+        inRun = false;
+    };
+    for (std::uint32_t i = 0; i < ix.count; ++i) {
+        const auto* sec = static_cast<const SectionRecord*>(ix.items[i]);
+        if (sec->end + 1 == sec->start) continue;   // no extent
+        if (!JavaSection(sec)) {
+            close();
+            continue;
+        }
+        if (!inRun) runStart = sec->start;
+        runEnd = inRun ? std::max(runEnd, sec->end) : sec->end;
+        inRun = true;
+    }
+    close();
+    return 1;
+}
+
+std::string Hex(std::uint32_t v) {
+    char b[16];
+    return std::string(b, static_cast<std::size_t>(WIN_FormatHex0x(b, v)));
+}
+
+std::string IpText(const JavaMapEntry& e) {
+    if (!(e.flags & JAVA_IP)) return "";
+    const int reg = static_cast<int>(e.ipRegister);
+    switch (e.ipKind) {
+    case 1: return std::string("REGISTER ") + EMU_RegisterNameOf(reg);
+    case 2: {
+        const auto offset = static_cast<std::int32_t>(e.ipOffset);
+        std::string text = offset < 0 ? std::string("-") + Hex(0u - e.ipOffset) : Hex(e.ipOffset);
+        return std::string("FRAME ") + EMU_RegisterNameOf(reg) + " " + text;
+    }
+    case 3: return std::string("STATIC ") + Hex(e.ipRegister);
+    default: return "";
+    }
+}
+
+std::string Column(const std::string& text, std::size_t width) {
+    std::string s = text.substr(0, width);
+    s.resize(width, ' ');
+    return s;
+}
+
+int MapList(CommandValue) {
+    CBF_EndOfArguments();
+    for (const std::string& row : JAVA_MapListRows()) HOST_Display().areaPrint((row + "\n").c_str());
+    return 1;
+}
+
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kMapTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -125,6 +260,9 @@ CommandEntry kMapTable[] = {
     {S, "NVMS", "NOVMSTOP", "NoVMStop ", 0x100 | JAVA_VMSTOP, MapAttribute, "emu:j.map.nvms"},
     {S, "BC", "BYTECODE", "ByteCode ", JAVA_BYTECODE, MapAttribute, "emu:j.map.bc"},
     {S, "NBC", "NOBYTECODE", "NoByteCode", 0x100 | JAVA_BYTECODE, MapAttribute, "emu:j.map.nbc"},
+    {S, "IP", nullptr, "   IP    ", JAVA_IP, MapIp, "emu:j.map.ip"},
+    {S, "LOADATTR", nullptr, "LOADATTR ", 0, MapLoadAttributes, "emu:j.map.loadattr"},
+    {S, "L", "LIST", "  List   ", 0, MapList, "emu:j.map.l"},
     {S, "RES", "RESET", "  RESet  ", 0, MapReset, "emu:j.map.res"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -161,6 +299,26 @@ bool Any(std::uint32_t bit) {
     return false;
 }
 
+bool AtVmStop(std::uint32_t pc) {
+    for (const JavaMapEntry& e : JAVA_Map())
+        if ((e.flags & JAVA_VMSTOP) && e.start == pc) return true;
+    return false;
+}
+
+// A register of the set by its keyword index: the word registers, or a byte half of R0-R7.
+std::uint32_t RegisterValue(const RegisterBlock& r, std::uint32_t index) {
+    if (index >= 0x28 && index < 0x38) {
+        const std::uint32_t word = r.w[REG_R0 + (index - 0x28) / 2];
+        return (index & 1) ? (word >> 8) & 0xFF : word & 0xFF;
+    }
+    return index < REG_WORDS ? r.w[index] : 0;
+}
+
+[[noreturn]] void Interrupted() {
+    HOST_ReportInterrupted();
+    CBF_StopQuietly();
+}
+
 }  // namespace
 
 const std::vector<JavaMapEntry>& JAVA_Map() {
@@ -194,6 +352,118 @@ int JAVA_AwarenessOn() { return g_java.on; }
 void JAVA_Reset() {
     g_java.map.clear();
     Ensure();
+}
+
+void JAVA_UpdateAtStop() {
+    g_java.ipValid = 0;
+    const RegisterBlock& r = LINK_Registers(0);
+    if (!g_java.on || !Any(JAVA_VM)) return;
+    const JavaMapEntry* e = Covering(r.w[REG_XPC] & g_java.addressMask);
+    if (!e || !(e->flags & JAVA_VM) || !(e->flags & JAVA_IP)) return;
+    std::uint32_t value = 0;
+    switch (e->ipKind) {
+    case 1:
+        if (!r.w[REG_VALID]) return;
+        value = RegisterValue(r, e->ipRegister);
+        break;
+    case 2:
+        if (!r.w[REG_VALID]) return;
+        if (EMU_ReadLong(AddressValue{RegisterValue(r, e->ipRegister) + e->ipOffset, ACCESS_D}, &value) != 1) return;
+        break;
+    case 3:
+        if (EMU_ReadLong(AddressValue{e->ipRegister, e->ipOffset ? e->ipOffset : ACCESS_D}, &value) != 1) return;
+        break;
+    default: return;
+    }
+    g_java.ip = value;
+    g_java.ipValid = 1;
+}
+
+int JAVA_VmIpValid() { return g_java.ipValid && LINK_Registers(0).w[REG_VALID] ? 1 : 0; }
+std::uint32_t JAVA_VmIp() { return g_java.ip; }
+
+void JAVA_GoWithVmStops() {
+    std::vector<AddressValue> stops;
+    for (const JavaMapEntry& e : JAVA_Map())
+        if (e.flags & JAVA_VMSTOP) stops.push_back(AddressValue{e.start, ACCESS_P});
+    for (const AddressValue& a : stops) EMU_AddTemporaryBreakpoint(BP_PROGRAM, 0, a);
+    if (EMU_State().bpValidity >= 0) {
+        EMU_StartTarget(0x400);
+        return;
+    }
+    // Without breakpoints: instruction steps until a VM stop.
+    EMU_ClearTemporaryBreakpoints();
+    for (;;) {
+        EMU_StepOneInstruction();
+        EMU_ReadRegistersNow();
+        const std::uint32_t pc = LINK_Registers(0).w[REG_XPC];
+        for (const AddressValue& a : stops)
+            if (a.offset == pc) return;
+        if (HOST_CheckBreak(0)) Interrupted();
+    }
+}
+
+int JAVA_StepHandOver() {
+    EMU_ReadRegistersNow();
+    if (!JAVA_VmIpValid()) return 0;
+    JAVA_GoWithVmStops();
+    return 1;
+}
+
+int JAVA_StepOver() {
+    EMU_ReadRegistersNow();
+    if (!JAVA_VmIpValid()) return 0;
+    EmulatorState& st = EMU_State();
+    if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
+    AddressValue at{g_java.ip, ACCESS_D};
+    DisResult d;
+    if (DIS_SkipBytecodeInstruction(&at, DIS_ANALYSIS, nullptr, &d) != 1) EMU_RaiseError();
+    if (!(d.flow & 0x40)) {
+        EMU_Step();
+        return 1;
+    }
+    // The bytecode after the call is reached when the VM stops with its instruction pointer
+    // there: a breakpoint written into the bytecode would only corrupt it, since the CPU never
+    // executes it.
+    const std::uint32_t after = at.offset;
+    EMU_SwapBackRegisterView();
+    EMU_CountQueuedStepKeys();
+    st.stepState = 2;
+    for (;;) {
+        JAVA_GoWithVmStops();
+        while (EMU_WaitAndAfterStop(1000)) {
+            if (HOST_CheckBreak(0)) {
+                EMU_Break();
+                Interrupted();
+            }
+        }
+        EMU_ReadRegistersNow();
+        if (!JAVA_VmIpValid() || !AtVmStop(LINK_Registers(0).w[REG_XPC]) || g_java.ip == after) break;
+        if (HOST_CheckBreak(0)) Interrupted();
+    }
+    EMU_CountQueuedStepKeys();
+    return 1;
+}
+
+std::vector<std::string> JAVA_MapListRows() {
+    const bool vm = Any(JAVA_VM), vmstop = Any(JAVA_VMSTOP), bytecode = Any(JAVA_BYTECODE);
+    std::string header = Column("address", 22);
+    if (vm) header += std::string(" vm ") + Column("ip", 20);
+    if (vmstop) header += " vmstop";
+    if (bytecode) header += " bytecode";
+    std::vector<std::string> rows{header};
+    for (const JavaMapEntry& e : JAVA_Map()) {
+        char fixed[40] = {};
+        int n = EMU_FormatRangeFixed(fixed, AddressValue{e.start, 0}, AddressValue{e.end, 0});
+        std::string row(fixed, static_cast<std::size_t>(n));
+        if (row.size() < 22) row.insert(0, 22 - row.size(), ' ');
+        if (vm) row += std::string(e.flags & JAVA_VM ? " vm " : "    ") + Column(IpText(e), 20);
+        if (vmstop) row += e.flags & JAVA_VMSTOP ? " vmstop" : "       ";
+        if (bytecode) row += e.flags & JAVA_BYTECODE ? " bytecode" : "         ";
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        rows.push_back(row);
+    }
+    return rows;
 }
 CommandEntry* JAVA_CommandTable() { return kCommands; }
 void JAVA_ResetForTests() { g_java = JavaState{}; }

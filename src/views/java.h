@@ -2,6 +2,7 @@
 // bytecode, and the Java group that edits it.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cpu/bytecode.h"
@@ -27,6 +28,20 @@ std::uint32_t JAVA_MapLookup(AddressValue address, std::uint32_t* length);
 VmType JAVA_VmType();
 int JAVA_AwarenessOn();
 void JAVA_Reset();
+
+// The VM instruction pointer: recomputed from the descriptor of the VM range holding the PC
+// whenever the registers are read; valid while those registers are.
+void JAVA_UpdateAtStop();
+int JAVA_VmIpValid();
+std::uint32_t JAVA_VmIp();
+// Runs the target until it reaches one of the VM stops (Go.Java).
+void JAVA_GoWithVmStops();
+// The single step and the step over of the run control while the VM instruction pointer is
+// valid: one bytecode, or over a bytecode call; 0 when the VM instruction pointer is not known.
+int JAVA_StepHandOver();
+int JAVA_StepOver();
+// The rows of Java.MAP.List, its header first.
+std::vector<std::string> JAVA_MapListRows();
 
 CommandEntry* JAVA_CommandTable();
 void JAVA_ResetForTests();

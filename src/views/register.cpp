@@ -109,6 +109,11 @@ void VIEWS_Register() {
     u.setupDis = DIS_SetupCommand;
     u.setupStepTrace = DIS_StepTraceCommand;
     u.javaAwarenessOn = JAVA_AwarenessOn;
+    u.javaUpdateAtStop = JAVA_UpdateAtStop;
+    u.javaStep = JAVA_StepHandOver;
+    u.javaStepOver = JAVA_StepOver;
+    u.javaGo = JAVA_GoWithVmStops;
+    u.javaReset = JAVA_Reset;
     u.registerWindow = EMU_RegisterViewCommand;
     u.stepStarted = StepStarted;
     u.breakList = EMU_BreakListCommand;

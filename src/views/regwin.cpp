@@ -389,11 +389,11 @@ void PrepareMenu(WindowRecord* w, const RegisterView& v) {
 // line's address and the symbol there.
 void Footer(WindowRecord* w) {
     const RegisterView* v = ViewOf(w);
-    if (!v || !SYM_Hooks().autoLoadEntriesExist) {
-        if (!v || v->selected < kStackItem || v->selected >= kFlagItem) return;
-    }
+    if (!v) return;
+    // The symbol database is asked only once it has been set up.
+    const bool symbols = SYM_Hooks().autoLoadEntriesExist != nullptr;
     if (IsRegister(v->selected)) {
-        if (v->selected <= 255) SYM_PrintVariableAt(v->regs[REG_PC], static_cast<std::uint32_t>(v->selected), -2);
+        if (symbols) SYM_PrintVariableAt(v->regs[REG_PC], static_cast<std::uint32_t>(v->selected), -2);
         return;
     }
     if (v->selected < kStackItem || v->selected >= kFlagItem) return;
@@ -402,7 +402,7 @@ void Footer(WindowRecord* w) {
     const int n = EMU_FormatAddressFixed(text, at);
     WIN_PutChars(text, n);
     WIN_PutString("  ");
-    if (SYM_Hooks().autoLoadEntriesExist) SYM_PrintAddressSymbolWidth(at.offset, std::max(0, w->geometry.width - n - 2), 0, 0);
+    if (symbols) SYM_PrintAddressSymbolWidth(at.offset, std::max(0, w->geometry.width - n - 2), 0, 0);
 }
 
 int WindowProc(WindowRecord* w, int message) {

@@ -200,6 +200,7 @@ bool EvalHllAddress(WindowRecord* w, DumpWindow& d) {
     std::vector<std::uint32_t> values(static_cast<std::size_t>(std::max(1, d.hllCount)), 0xFFFFFFFFu);
     std::uint64_t address = 0;
     const int result = DATA_DumpHllHooks().evaluateExpressionList(d.hllEntries, d.hllCount, values.data(), &address);
+    d.hllValues = values;
     if (result != 1) {
         if (result > 1) {
             EMU_SetError(result);
@@ -308,6 +309,13 @@ struct LineSpan {
     std::int64_t readFrom, readTo;   // buffer indices read (inclusive)
 };
 
+// Var.DUMP marks the cells at the addresses of its further expressions.
+bool HoldsFurtherExpression(const DumpWindow& d, std::uint32_t address, int size) {
+    for (std::size_t k = 1; k < d.hllValues.size(); ++k)
+        if (d.hllValues[k] != 0xFFFFFFFFu && d.hllValues[k] - address < static_cast<std::uint32_t>(size)) return true;
+    return false;
+}
+
 std::uint32_t HexAttribute(const DumpWindow& d, int i) {
     if (g_dump.status[i] != 1) return 0x7E;
     if (d.ages) {
@@ -348,7 +356,9 @@ void DrawBodyRow(const DumpWindow& d, int row, const LineSpan& s, const Selectio
                 continue;
             }
             const std::uint32_t selected = sel.Holds(cellAddress, true) ? 0x100u : 0u;
-            WIN_SetAttribute((static_cast<std::uint32_t>(tag) << 24) | (HexAttribute(d, i) << 8) | selected);
+            std::uint32_t attribute = HexAttribute(d, i);
+            if (attribute == 0 && HoldsFurtherExpression(d, cellAddress, c)) attribute = 0x02;
+            WIN_SetAttribute((static_cast<std::uint32_t>(tag) << 24) | (attribute << 8) | selected);
             if (g_dump.status[i] != 1) WIN_PutString("??");
             else PutHexPair(g_dump.data[i]);
         }
@@ -369,8 +379,9 @@ void DrawBodyRow(const DumpWindow& d, int row, const LineSpan& s, const Selectio
                 WIN_PutChar('?');
                 continue;
             }
-            const bool marked = DATA_MarkColoured(d.markMask, g_dump.marks[i]);
-            const std::uint32_t selected = sel.Holds(s.lineAddress + static_cast<std::uint32_t>(j), false) ? 0x100u : 0u;
+            const std::uint32_t address = s.lineAddress + static_cast<std::uint32_t>(j);
+            const bool marked = DATA_MarkColoured(d.markMask, g_dump.marks[i]) || HoldsFurtherExpression(d, address, 1);
+            const std::uint32_t selected = sel.Holds(address, false) ? 0x100u : 0u;
             WIN_SetAttribute(t | (marked ? 0x7200u : 0x7000u) | selected);
             const std::uint8_t b = g_dump.data[i];
             WIN_PutChar(d.pc8 ? b : WIN_TranslateChar(b));

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "debug/address.h"
 
@@ -45,8 +46,9 @@ struct DumpWindow {
     std::uint32_t spotStep = 0;
     std::uint32_t runs = 0, symbols = 0;   // the counts the check procedure saw last
     int hll = 0;   // a Var.DUMP: its dialogs take HLL expressions
-    void* hllEntries = nullptr;   // its expressions, and their count
+    void* hllEntries = nullptr;   // its expressions, their count and their last values
     int hllCount = 0;
+    std::vector<std::uint32_t> hllValues;
 };
 inline constexpr int DATA_SPOTLIGHT_SIZE = 8192;
 

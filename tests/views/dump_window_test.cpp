@@ -250,13 +250,15 @@ TEST_F(DataViews, VarDumpTakesItsAddressFromTheHllEvaluator) {
         CBF_ReadWordArg(31, nullptr, word);
         readOptions();
         CBF_EndOfArguments();
-        *count = 1;
+        *count = 2;
         *address = 0x1010;
         return &released;
     };
+    // The second expression's address: marked in the hex cells and the characters.
     DATA_DumpHllHooks().evaluateExpressionList = [](void*, int count, std::uint32_t* values, std::uint64_t* address) {
-        EXPECT_EQ(count, 1);
+        EXPECT_EQ(count, 2);
         values[0] = static_cast<std::uint32_t>(next);
+        values[1] = 0x1026;
         *address = next;
         return 1;
     };
@@ -271,6 +273,15 @@ TEST_F(DataViews, VarDumpTakesItsAddressFromTheHllEvaluator) {
     next = 0x1020;
     Refresh();
     EXPECT_EQ(d->top, 0x1020u);
+    const ScreenModelWindow* m = Model();
+    const int row = w->geometry.headerLines;
+    const int fixed = w->geometry.fixedColumns;
+    // WORD cells of 5 columns: 0x1026 is the fourth cell; its character the seventh of the line.
+    EXPECT_EQ(Attribute(m, fixed + 3 * 5 + 1, row), 0x02);
+    EXPECT_EQ(Attribute(m, fixed + 2 * 5 + 1, row), 0x00);
+    const int chars = fixed + d->hexCells * 5 + 1;
+    EXPECT_EQ(Attribute(m, chars + 6, row), 0x72);
+    EXPECT_EQ(Attribute(m, chars + 5, row), 0x70);
     EXPECT_EQ(released, 0);
     WIN_DestroyWindow(w);
     EXPECT_EQ(released, 1);

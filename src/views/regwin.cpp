@@ -23,6 +23,7 @@
 #include "sym/sym.h"
 #include "views/dump.h"
 #include "win/marks.h"
+#include "win/menu.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -366,17 +367,22 @@ const LocalMenuEntry kSetMenu[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 #define FLAG_VALUE(n) {CMD_SOFTKEY, "", "", "         ", n, MenuFlagValue, #n}
-const LocalMenuEntry kFieldMenu[] = {
+LocalMenuEntry kFieldMenu[] = {
     FLAG_VALUE(0), FLAG_VALUE(1), FLAG_VALUE(2), FLAG_VALUE(3), FLAG_VALUE(4), FLAG_VALUE(5), FLAG_VALUE(6), FLAG_VALUE(7),
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 #undef FLAG_VALUE
 
-// Before the pop-up opens: a multi-bit flag offers its values, a register or a flag its Set and
-// Modify, a stack value the address operations of the debugger, which are not built: the pop-up
-// then offers nothing.
+// Before the pop-up opens: a multi-bit flag offers its values (the current one checked), a
+// register or a flag its Set and Modify, a stack value the address operations of the debugger,
+// which are not built: the pop-up then offers nothing.
 void PrepareMenu(WindowRecord* w, const RegisterView& v) {
     if (v.selected == kFlagItem + kIlFlag) {
+        const std::uint32_t current = FlagValue(v, kIlFlag);
+        for (LocalMenuEntry& e : kFieldMenu) {
+            if (!e.flags) break;
+            e.flags = static_cast<std::uint32_t>(e.value) == current ? CMD_SOFTKEY | WIN_MENU_ENTRY_CHECKED : CMD_SOFTKEY;
+        }
         w->localMenu = kFieldMenu;
     } else if (IsRegister(v.selected) || IsFlagItem(v.selected)) {
         w->localMenu = kSetMenu;

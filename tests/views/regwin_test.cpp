@@ -3,6 +3,10 @@
 #include "core/cmd.h"
 #include "core/cmdline.h"
 #include "debug/later.h"
+#include "front/headless/menu_model.h"
+#include "front/headless/screen_model.h"
+#include "win/menu.h"
+#include "win/mouse_event.h"
 #include "list_fixture.h"
 
 namespace {
@@ -212,11 +216,22 @@ TEST_F(RegisterWindow, PopupMenusOfRegistersFlagsAndTheStack) {
     Click(w, 1, 2, 1);   // the Z flag
     pick(1);
     EXPECT_STREQ(CBF_CommandLineText(), "R.S Z 0x0");
-    Click(w, 1, 8, 1);   // IL: its eight values
+    Click(w, 1, 8, 1);   // IL: its eight values, the current one (7) checked
     ASSERT_STREQ(w->localMenu[7].help, "7");
     EXPECT_EQ(w->localMenu[8].flags, 0u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ((w->localMenu[i].flags & WIN_MENU_ENTRY_CHECKED) != 0, i == 7) << i;
     pick(3);
     EXPECT_EQ(LINK_Registers(0).w[REG_EXR] & 7, 3u);
+    // Through the window system: the pop-up the display gets shows the new value checked.
+    Draw(w);
+    winsupport::Sent().clear();
+    GUI_ModelReset();
+    WIN_HandleMouseEvent(w->slotId, 1, (w->geometry.fixedColumns + 1) * w->cellWidth,
+                         (w->geometry.headerLines + 8) * w->cellHeight);
+    for (const winsupport::Bytes& l : winsupport::Sent()) GUI_ModelApplyList(l.data(), l.size());
+    const std::vector<GuiMenuNode>& popup = GUI_MenuModel().popup;
+    ASSERT_EQ(popup.size(), 8u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ((popup[static_cast<std::size_t>(i)].kind & 0x20) != 0, i == 3) << i;
     Click(w, 28, 1, 1);
     EXPECT_EQ(w->localMenu, nullptr);
 }

@@ -575,6 +575,11 @@ void EMU_LogRegisters(int) {
 
 int EMU_RegisterFrameLevel() { return g_rc.frameLevel; }
 const char* EMU_RegisterTaskTitle() { return g_rc.taskView ? g_rc.taskTitle : ""; }
+int EMU_ReadTaskRegisters(RegisterBlock& set, std::uint32_t task) { return ReadTaskRegisters(set, task); }
+bool EMU_RegisterTaskShown(std::uint32_t* task) {
+    if (g_rc.taskView && task) *task = g_rc.shownTask;
+    return g_rc.taskView != 0;
+}
 std::uint32_t EMU_RegisterStackTop() { return g_rc.stackTop; }
 
 void EMU_InitRegisterBlock(RegisterBlock& block) {

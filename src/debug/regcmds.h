@@ -27,6 +27,11 @@ void EMU_InitRegisterBlock(RegisterBlock& block);
 void EMU_SwapRegisterSets();
 // The name of the task whose registers are shown ("" while the real ones are).
 const char* EMU_RegisterTaskTitle();
+// Whether Register.TASK shows a task's registers, and which task.
+bool EMU_RegisterTaskShown(std::uint32_t* task);
+// The registers a task saved, through task awareness's context list: 1, or the failure's status
+// (14 when the task has no known context); the set is marked invalid on failure.
+int EMU_ReadTaskRegisters(RegisterBlock& set, std::uint32_t task);
 
 // Target-routine calls: routine, return address, argument (ER0 and data area), stack offset and
 // size; the initial SP is argument + offset + size - 4.

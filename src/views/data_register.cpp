@@ -47,9 +47,19 @@ const CommandEntry kDataCommands[] = {
     kEnd,
 };
 
+// The Var group of the HLL views: of it the dump is built, which reads its expressions through
+// the HLL evaluator's hooks.
+const CommandEntry kVarCommands[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {C, "DUMP", nullptr, "  DUMP   ", 1, DATA_ParseDumpArgs, "emu:v.dump"},
+    kEnd,
+};
+int VarGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kVarCommands)); }
+
 // EVAL is not listed in the command help: it has no label.
 CommandEntry kDebuggerCommands[] = {
     {C, "E", "EVAL", nullptr, 0, DATA_EvalCommand, nullptr},
+    {CMD_GROUP, "V", "VAR", "   Var   ", 0, VarGroup, "emu:v"},
     kEnd,
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "core/args.h"
 #include "core/cmd.h"
@@ -19,6 +20,7 @@
 #include "views/data_dialogs.h"
 #include "views/data_marks.h"
 #include "views/dump_internal.h"
+#include "win/form.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -132,6 +134,12 @@ const CommandEntry kDumpOptions[] = {
     kEnd,
 };
 
+// STAND-IN: until the HLL evaluator fills the hooks, Var.DUMP has no expressions.
+void* NoHllExpressions(void (*)(), int*, std::uint64_t*) { CBF_RaiseError("!!no HLL expression available"); }
+int NoHllEvaluation(void*, int, std::uint32_t*, std::uint64_t*) { CBF_RaiseError("!!no HLL expression available"); }
+void NoHllRelease(void*) {}
+DumpHllHooks g_hllHooks{NoHllExpressions, NoHllEvaluation, NoHllRelease};
+
 void OptionDefaults() {
     g_dump.options = DumpOptions{};
     O().widthKind = g_dump.setup.widthKind;
@@ -187,8 +195,33 @@ void CentreOn(WindowRecord* w, DumpWindow& d, AddressValue a) {
 }
 
 // Parses the kept address text again: false when it no longer evaluates.
+// Var.DUMP: the expressions evaluated again; the first one's value is the start.
+bool EvalHllAddress(WindowRecord* w, DumpWindow& d) {
+    std::vector<std::uint32_t> values(static_cast<std::size_t>(std::max(1, d.hllCount)), 0xFFFFFFFFu);
+    std::uint64_t address = 0;
+    const int result = DATA_DumpHllHooks().evaluateExpressionList(d.hllEntries, d.hllCount, values.data(), &address);
+    d.hllValues = values;
+    if (result != 1) {
+        if (result > 1) {
+            EMU_SetError(result);
+            EMU_PrintErrorText();
+        }
+        return false;
+    }
+    const AddressValue start{static_cast<std::uint32_t>(address), d.start.access};
+    if (d.centre) {
+        CentreOn(w, d, start);
+    } else {
+        d.start = start;
+        d.base = start.offset;
+        OrientTop(d);
+    }
+    return true;
+}
+
 bool EvalAddress(WindowRecord* w, DumpWindow& d) {
     if (d.reevaluate == 0 || d.brackets) return true;
+    if (d.hll) return EvalHllAddress(w, d);
     const std::uint32_t type = EMU_ParseValueString(d.addressText.c_str(), kAddressTypes | CBF_ARG_SIMPLE);
     AddressValue start{}, end{};
     bool range = false;
@@ -276,6 +309,13 @@ struct LineSpan {
     std::int64_t readFrom, readTo;   // buffer indices read (inclusive)
 };
 
+// Var.DUMP marks the cells at the addresses of its further expressions.
+bool HoldsFurtherExpression(const DumpWindow& d, std::uint32_t address, int size) {
+    for (std::size_t k = 1; k < d.hllValues.size(); ++k)
+        if (d.hllValues[k] != 0xFFFFFFFFu && d.hllValues[k] - address < static_cast<std::uint32_t>(size)) return true;
+    return false;
+}
+
 std::uint32_t HexAttribute(const DumpWindow& d, int i) {
     if (g_dump.status[i] != 1) return 0x7E;
     if (d.ages) {
@@ -316,7 +356,9 @@ void DrawBodyRow(const DumpWindow& d, int row, const LineSpan& s, const Selectio
                 continue;
             }
             const std::uint32_t selected = sel.Holds(cellAddress, true) ? 0x100u : 0u;
-            WIN_SetAttribute((static_cast<std::uint32_t>(tag) << 24) | (HexAttribute(d, i) << 8) | selected);
+            std::uint32_t attribute = HexAttribute(d, i);
+            if (attribute == 0 && HoldsFurtherExpression(d, cellAddress, c)) attribute = 0x02;
+            WIN_SetAttribute((static_cast<std::uint32_t>(tag) << 24) | (attribute << 8) | selected);
             if (g_dump.status[i] != 1) WIN_PutString("??");
             else PutHexPair(g_dump.data[i]);
         }
@@ -337,8 +379,9 @@ void DrawBodyRow(const DumpWindow& d, int row, const LineSpan& s, const Selectio
                 WIN_PutChar('?');
                 continue;
             }
-            const bool marked = DATA_MarkColoured(d.markMask, g_dump.marks[i]);
-            const std::uint32_t selected = sel.Holds(s.lineAddress + static_cast<std::uint32_t>(j), false) ? 0x100u : 0u;
+            const std::uint32_t address = s.lineAddress + static_cast<std::uint32_t>(j);
+            const bool marked = DATA_MarkColoured(d.markMask, g_dump.marks[i]) || HoldsFurtherExpression(d, address, 1);
+            const std::uint32_t selected = sel.Holds(address, false) ? 0x100u : 0u;
             WIN_SetAttribute(t | (marked ? 0x7200u : 0x7000u) | selected);
             const std::uint8_t b = g_dump.data[i];
             WIN_PutChar(d.pc8 ? b : WIN_TranslateChar(b));
@@ -521,6 +564,7 @@ void Destroyed(WindowRecord* w) {
     if (it == g_dump.windows.end()) return;
     delete[] it->second.previous;
     delete[] it->second.ages;
+    if (it->second.hllEntries) DATA_DumpHllHooks().release(it->second.hllEntries);
     g_dump.windows.erase(it);
     DATA_ForgetCursorWindow(w);
 }
@@ -540,6 +584,20 @@ void DATA_FormatCell(char* out, const std::uint8_t* bytes, int kind) {
         out[n++] = kHex[bytes[j] & 15];
     }
     out[n] = 0;
+}
+
+void DATA_ParseDumpOptions() {
+    CBF_SkipBlanks();
+    CBF_ReadOptions(kDumpOptions);
+}
+
+DumpHllHooks& DATA_DumpHllHooks() { return g_hllHooks; }
+
+bool DATA_DumpParseAddress(const char* text, AddressValue* address) {
+    const std::uint32_t type = EMU_ParseValueString(text, kAddressTypes | CBF_ARG_SIMPLE);
+    AddressValue end{};
+    bool range = false;
+    return type != PAR_BIT_ERROR && TakeResult(type, address, &end, &range);
 }
 
 DumpWindow* DATA_DumpOf(const WindowRecord* w) {
@@ -578,6 +636,15 @@ int DATA_ParseDumpArgs(std::intptr_t kind) {
     bool range = false, given = false;
     int reevaluate = 0;
     std::string text;
+    void* hllEntries = nullptr;
+    int hllCount = 0;
+    // The entries stay with the window; a command that ends before it exists releases them.
+    struct Release {
+        void*& entries;
+        ~Release() {
+            if (entries) DATA_DumpHllHooks().release(entries);
+        }
+    } release{hllEntries};
     if (kind == 0) {
         CBF_SkipBlanks();
         const char* from = CBF_Cursor();
@@ -592,15 +659,22 @@ int DATA_ParseDumpArgs(std::intptr_t kind) {
             EMU_ApplyDataClass(&start);
         }
     } else {
-        // Var.DUMP: its expressions belong to the HLL unit.
-        CBF_RaiseError("!!no HLL expression available");
+        // Var.DUMP: the HLL evaluator reads its expressions, the options between them and the
+        // end of the arguments.
+        std::uint64_t address = 0;
+        hllEntries = DATA_DumpHllHooks().parseDumpExpressions(DATA_ParseDumpOptions, &hllCount, &address);
+        given = hllCount > 0;
+        start.offset = static_cast<std::uint32_t>(address);
+        EMU_ApplyDataClass(&start);
+        reevaluate = given ? 1 : 0;
     }
-    CBF_SkipBlanks();
-    CBF_ReadOptions(kDumpOptions);
-    CBF_EndOfArguments();
+    if (kind == 0) {
+        DATA_ParseDumpOptions();
+        CBF_EndOfArguments();
+    }
     if (!CBF_ExecuteMode()) return 0;
     if (!given && !O().track) {
-        DATA_OpenDumpDialog(0);
+        DATA_OpenDumpDialog(static_cast<int>(kind));
         return 1;
     }
     if (range && O().track) CBF_RaiseError("#cbf_optconf");
@@ -626,6 +700,10 @@ int DATA_ParseDumpArgs(std::intptr_t kind) {
     d.pc8 = O().pc8;
     d.reevaluate = reevaluate;
     d.addressText = text;
+    d.hll = kind == 1 ? 1 : 0;
+    d.hllEntries = hllEntries;
+    d.hllCount = hllCount;
+    hllEntries = nullptr;
     if (O().spot) {
         d.spotState = 1;
         d.previous = new std::uint8_t[DATA_SPOTLIGHT_SIZE]();
@@ -655,6 +733,7 @@ int DATA_ParseDumpArgs(std::intptr_t kind) {
     w->infoPrinter = DATA_DumpCursorInfo;
     w->localMenu = DATA_DumpLocalMenu();
     w->kindNumber = 2;
+    if (O().dialog) WIN_AttachHeaderForm(w, DATA_DumpHeaderForm(), 0);
     // The first layout halves from 512, so a new window gets a power of two.
     d.orient = O().orient | 2;
     DATA_DumpLayout(w, w->geometry.width - w->geometry.fixedColumns);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "debug/address.h"
 
@@ -44,6 +45,10 @@ struct DumpWindow {
     bool brackets = false;   // moved away from its address: the title is shown in brackets
     std::uint32_t spotStep = 0;
     std::uint32_t runs = 0, symbols = 0;   // the counts the check procedure saw last
+    int hll = 0;   // a Var.DUMP: its dialogs take HLL expressions
+    void* hllEntries = nullptr;   // its expressions, their count and their last values
+    int hllCount = 0;
+    std::vector<std::uint32_t> hllValues;
 };
 inline constexpr int DATA_SPOTLIGHT_SIZE = 8192;
 
@@ -52,6 +57,22 @@ DumpWindow* DATA_DumpOf(const WindowRecord* window);
 void DATA_DumpLayout(WindowRecord* window, int available);
 
 int DATA_ParseDumpArgs(std::intptr_t kind);
+// Reads the Data.dump option list at the cursor (the HLL reader calls it between expressions).
+void DATA_ParseDumpOptions();
+
+// Var.DUMP's expressions belong to the HLL evaluator, which fills these; until then both raise
+// "no HLL expression available".
+struct DumpHllHooks {
+    // Reads the expressions with the dump options between them (through `readOptions`) and ends
+    // the arguments; returns the entries (kept by the window, released by `release`), their count
+    // and the first one's value, which is the dump's address.
+    void* (*parseDumpExpressions)(void (*readOptions)(), int* count, std::uint64_t* address);
+    // On every redraw: the entries' low 32 bits into values (0xFFFFFFFF where one failed) and the
+    // first one's value into the address; 1, -1 when the first failed, or an emulator error.
+    int (*evaluateExpressionList)(void* entries, int count, std::uint32_t* values, std::uint64_t* address);
+    void (*release)(void* entries);
+};
+DumpHllHooks& DATA_DumpHllHooks();
 int DATA_SetupDump(std::intptr_t);
 
 // The memory cursor: the selected address or range, and what the dump keeps beside it.

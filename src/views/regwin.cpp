@@ -15,14 +15,18 @@
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/device.h"
+#include "debug/later.h"
 #include "debug/regcmds.h"
 #include "debug/system.h"
 #include "link/emu_state.h"
 #include "link/target.h"
+#include "sym/sym.h"
 #include "views/dump.h"
 #include "win/marks.h"
+#include "win/menu.h"
 #include "win/output.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -49,7 +53,8 @@ constexpr FlagItem kFlags[8] = {{"Cy", 'C', 0}, {"V", 'V', 1}, {"Zr", 'Z', 2}, {
 
 struct RegisterView {
     int layout = kExtended;
-    int context = 0;   // 0 foreground, -1 background, -2 system
+    int context = 0;   // 0 foreground, -1 background, -2 system, 1 a task
+    std::uint32_t task = 0;
     bool spotLight = false;
     int addressWidth = 4;
     int firstDraw = 1;
@@ -68,6 +73,8 @@ struct RegisterWindows {
     std::map<const WindowRecord*, RegisterView> views;
     bool spotLight = false;
     int context = 0;
+    std::uint32_t task = 0;
+    RegisterBlock taskSet{};   // the registers of the task a window shows, as last read
 };
 RegisterWindows g_rw;
 
@@ -143,7 +150,7 @@ void DrawFlags(const RegisterView& v, const std::uint32_t* regs) {
     PutAt(0, 8, "IL ", kAgeAttributes[0]);
     PutAt(3, 8, text, AttributeOf(v, std::max({v.flagAge[8], v.flagAge[9], v.flagAge[10]})));
     PutAt(0, 9, "Tsk", kAgeAttributes[0]);
-    const char indicator = v.context == 0 ? ' ' : v.context == -1 ? 'B' : v.context == -2 ? 'S' : 'T';
+    const char indicator = v.context == 0 ? ' ' : v.context == -1 ? 'B' : v.context == -2 ? 'S' : "0123456789ABCDEF"[v.context & 15];
     text[0] = ' ';
     text[1] = indicator;
     text[2] = 0;
@@ -198,14 +205,39 @@ void DrawStack(const RegisterView& v, int lines, std::uint32_t length, const std
     }
 }
 
+// The set a view shows: the current set for the current context; the spare set for the system
+// context; a task's saved registers for a task (the set Register.TASK shows when it is that
+// task); the background context has no set of its own (invalid, status 14).
+RegisterBlock& RegistersOfView(const RegisterView& v) {
+    if (v.context == -2) return LINK_Registers(-2);
+    if (v.context == 0) {
+        RegisterBlock& block = LINK_Registers(0);
+        if (!block.w[REG_VALID]) LINK_ReadRegisters(0, block, 0);
+        return block;
+    }
+    RegisterBlock& set = g_rw.taskSet;
+    std::uint32_t shown = 0;
+    if (v.context == 1 && EMU_RegisterTaskShown(&shown) && shown == v.task) {
+        set = LINK_Registers(0);
+        return set;
+    }
+    if (v.context == 1) {
+        EMU_ReadTaskRegisters(set, v.task);
+        return set;
+    }
+    set = RegisterBlock{};
+    set.w[REG_VALID] = 0;
+    set.w[REG_LASTSTATUS] = 14;
+    return set;
+}
+
 int Redraw(WindowRecord* w) {
     RegisterView* v = ViewOf(w);
     if (!v) return 0;
-    RegisterBlock& block = LINK_Registers(v->context == -2 ? -2 : 0);
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(kAgeAttributes[0]);
     WIN_ClearArea();
-    if (!block.w[REG_VALID] && v->context != -2) LINK_ReadRegisters(0, block, 0);
+    RegisterBlock& block = RegistersOfView(*v);
     if (!block.w[REG_VALID]) {
         EMU_SetError(static_cast<int>(block.w[REG_LASTSTATUS] ? block.w[REG_LASTSTATUS] : 14));
         return -1;
@@ -234,10 +266,16 @@ int Redraw(WindowRecord* w) {
     return 1;
 }
 
-// Which register a click at (column, line) hits: its index, 1000 + line for a stack line, -1.
+constexpr int kStackItem = 1000, kFlagItem = 2000, kIlFlag = 8;
+const char* const kFlagNames[9] = {"C", "V", "Z", "N", "U", "H", "UI", "I", "IL"};
+
+// Which item a click at (column, line) hits: a register's index, kStackItem + line for a stack
+// line, kFlagItem + flag (0-7 the CCR bits, 8 IL), -1 none.
 int ItemAt(const RegisterView& v, int column, int line) {
     const LayoutShape& s = kShapes[v.layout];
-    if (column >= s.stackColumn) return 1000 + line;
+    if (column >= s.stackColumn) return kStackItem + line;
+    if (column < 5 && line >= 0 && line < 8) return kFlagItem + line;
+    if (column < 5 && line == 8 && v.layout == kExr) return kFlagItem + kIlFlag;
     if (column < s.registerColumn) return -1;
     if (line < 8) return line;
     if (line == 8) return REG_PC;
@@ -259,31 +297,145 @@ int WidthOf(const RegisterView& v, int index) {
     return v.layout == kH8300 ? 2 : 4;
 }
 
+AddressValue StackAddress(const RegisterView& v) {
+    return AddressValue{v.drawnOrigin.offset + static_cast<std::uint32_t>((v.selected - kStackItem) * v.addressWidth),
+                        v.drawnOrigin.access};
+}
+
+bool IsRegister(int item) { return item >= 0 && item < kStackItem; }
+bool IsFlagItem(int item) { return item >= kFlagItem && item <= kFlagItem + kIlFlag; }
+
+// A flag's value: its bit, or the IL field.
+std::uint32_t FlagValue(const RegisterView& v, int flag) {
+    const std::uint32_t flags = FlagWord(v.regs);
+    return flag == kIlFlag ? flags >> 8 & 7 : flags >> kFlags[flag].bit & 1;
+}
+
+// " /T " and the context, for the commands of a view that is not the foreground.
+std::string ContextSuffix(const RegisterView& v) {
+    if (v.context == 0) return "";
+    char text[24];
+    if (v.context == 1) std::snprintf(text, sizeof text, " /T 0x%X", v.task);
+    else std::snprintf(text, sizeof text, " /T %s", v.context == -1 ? "B" : "S");
+    return text;
+}
+
+// The Register.Set text of the selected register or flag: its name and a blank, then (with the
+// value asked for) its current value.
+std::string SetText(const RegisterView& v, bool value) {
+    char text[64];
+    if (IsFlagItem(v.selected)) {
+        const int flag = v.selected - kFlagItem;
+        std::snprintf(text, sizeof text, "R.S %s ", kFlagNames[flag]);
+        std::string t = text;
+        if (value) std::snprintf(text, sizeof text, "0x%X", FlagValue(v, flag)), t += text;
+        return t + ContextSuffix(v);
+    }
+    const int width = WidthOf(v, v.selected);
+    const std::uint32_t mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+    std::snprintf(text, sizeof text, "R.S %s ", NameOf(v, v.selected));
+    std::string t = text;
+    if (value) std::snprintf(text, sizeof text, "0x%X", v.regs[v.selected] & mask), t += text;
+    return t + ContextSuffix(v);
+}
+
+const RegisterView* MenuView() {
+    WindowRecord* w = WIN_CurrentWindow();
+    return w ? ViewOf(w) : nullptr;
+}
+
+// "Set ..." and "Modify ...": the command line gets the Register.Set of the selected register.
+int MenuSet(CommandValue modify) {
+    const RegisterView* v = MenuView();
+    if (v && (IsRegister(v->selected) || IsFlagItem(v->selected))) CBF_SetCommandLine(SetText(*v, modify != 0).c_str());
+    return 1;
+}
+
+// A value of a flag field, chosen from its menu.
+int MenuFlagValue(CommandValue value) {
+    const RegisterView* v = MenuView();
+    if (!v || !IsFlagItem(v->selected)) return 1;
+    char text[48];
+    std::snprintf(text, sizeof text, "R.S %s 0x%X", kFlagNames[v->selected - kFlagItem], static_cast<unsigned>(value));
+    WIN_RunWindowCommand((text + ContextSuffix(*v)).c_str());
+    return 1;
+}
+
+const LocalMenuEntry kSetMenu[] = {
+    {CMD_SOFTKEY, "", "", "  Set    ", 0, MenuSet, "Set ..."},
+    {CMD_SOFTKEY, "", "", " Modify  ", 1, MenuSet, "Modify ..."},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#define FLAG_VALUE(n) {CMD_SOFTKEY, "", "", "         ", n, MenuFlagValue, #n}
+LocalMenuEntry kFieldMenu[] = {
+    FLAG_VALUE(0), FLAG_VALUE(1), FLAG_VALUE(2), FLAG_VALUE(3), FLAG_VALUE(4), FLAG_VALUE(5), FLAG_VALUE(6), FLAG_VALUE(7),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef FLAG_VALUE
+
+// Before the pop-up opens: a multi-bit flag offers its values (the current one checked), a
+// register or a flag its Set and Modify, a stack value the address operations of the debugger,
+// which are not built: the pop-up then offers nothing.
+void PrepareMenu(WindowRecord* w, const RegisterView& v) {
+    if (v.selected == kFlagItem + kIlFlag) {
+        const std::uint32_t current = FlagValue(v, kIlFlag);
+        for (LocalMenuEntry& e : kFieldMenu) {
+            if (!e.flags) break;
+            e.flags = static_cast<std::uint32_t>(e.value) == current ? CMD_SOFTKEY | WIN_MENU_ENTRY_CHECKED : CMD_SOFTKEY;
+        }
+        w->localMenu = kFieldMenu;
+    } else if (IsRegister(v.selected) || IsFlagItem(v.selected)) {
+        w->localMenu = kSetMenu;
+    } else {
+        w->localMenu = nullptr;
+    }
+}
+
+// The status of the selection: the variable a selected register holds at the PC, or a stack
+// line's address and the symbol there.
+void Footer(WindowRecord* w) {
+    const RegisterView* v = ViewOf(w);
+    if (!v) return;
+    // The symbol database is asked only once it has been set up.
+    const bool symbols = SYM_Hooks().autoLoadEntriesExist != nullptr;
+    if (IsRegister(v->selected)) {
+        if (symbols) SYM_PrintVariableAt(v->regs[REG_PC], static_cast<std::uint32_t>(v->selected), -2);
+        return;
+    }
+    if (v->selected < kStackItem || v->selected >= kFlagItem) return;
+    const AddressValue at = StackAddress(*v);
+    char text[16];
+    const int n = EMU_FormatAddressFixed(text, at);
+    WIN_PutChars(text, n);
+    WIN_PutString("  ");
+    if (symbols) SYM_PrintAddressSymbolWidth(at.offset, std::max(0, w->geometry.width - n - 2), 0, 0);
+}
+
 int WindowProc(WindowRecord* w, int message) {
     RegisterView* v = ViewOf(w);
     if (!v) return 0;
+    if (message == 1) {
+        v->selected = ItemAt(*v, w->cursorColumn, w->cursorLine);
+        PrepareMenu(w, *v);
+        return 0;   // the window system opens the pop-up of the local menu
+    }
     if (message == 2 || message == 13 || message == 4) {
         v->selected = ItemAt(*v, w->cursorColumn, w->cursorLine);
-        if (message == 2 && v->selected >= 0 && v->selected < 1000) {
+        if (message == 2 && IsRegister(v->selected)) {
             const int width = WidthOf(*v, v->selected);
             const std::uint32_t mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
             const std::string tip = EMU_FormatValueInBases(v->regs[v->selected] & mask, width);
             const int column = kShapes[v->layout].registerColumn;
             WIN_SetTooltip(w, tip.c_str(), 0, column, w->cursorLine, column + 3 + 2 * width, w->cursorLine);
         }
-        if (message == 4 && v->selected >= 0 && v->selected < 1000) {
-            // A double click prepares the command that sets the register.
-            std::string text = std::string("R.S ") + NameOf(*v, v->selected) + " ";
-            if (v->context != 0) text += std::string(" /T ") + (v->context == -1 ? "B" : "S");
-            CBF_SetCommandLine(text.c_str());
-        }
-        if (message == 4 && v->selected >= 1000) {
+        // A double click prepares the command that sets the register (a flag with its value).
+        if (message == 4 && IsRegister(v->selected)) CBF_SetCommandLine(SetText(*v, false).c_str());
+        if (message == 4 && IsFlagItem(v->selected)) CBF_SetCommandLine(SetText(*v, true).c_str());
+        if (message == 4 && v->selected >= kStackItem && v->selected < kFlagItem) {
             // On a stack value: the memory edit of that word, in the stack's width.
-            const int width = v->addressWidth;
-            const AddressValue at{v->drawnOrigin.offset + static_cast<std::uint32_t>((v->selected - 1000) * width),
-                                  v->drawnOrigin.access};
-            DATA_BuildSetCommand(at, nullptr, DATA_CellKindOf(width == 2 ? 2 : 3, 0), 0);
+            DATA_BuildSetCommand(StackAddress(*v), nullptr, DATA_CellKindOf(v->addressWidth == 2 ? 2 : 3, 0), 0);
         }
+        if (message == 4 || message == 13) w->changeFlags |= WIN_CH_REDRAW;
         return 1;
     }
     return 0;
@@ -307,8 +459,14 @@ CommandEntry kContexts[] = {
     {CMD_KEYWORD, "S", "SYSTEM", " System  ", -2, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
+// /Task: Fore, Back, System, or a task (as task awareness reads one).
 int TaskOption(CommandValue) {
-    g_rw.context = static_cast<int>(CBF_ReadKeywordArg(kContexts)->value);
+    if (CBF_TryKeyword(kContexts)) {
+        g_rw.context = static_cast<int>(CBF_LastKeyword()->value);
+        return 1;
+    }
+    g_rw.task = EMU_LaterUnits().parseTask();
+    g_rw.context = 1;
     return 1;
 }
 CommandEntry kOptions[] = {
@@ -342,6 +500,7 @@ int EMU_RegisterWindowLayout(const WindowRecord* w) {
 int EMU_RegisterViewCommand(std::intptr_t) {
     g_rw.spotLight = false;
     g_rw.context = 0;
+    g_rw.task = 0;
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -353,19 +512,23 @@ int EMU_RegisterViewCommand(std::intptr_t) {
     v.layout = cpu.cls == CpuClass::H8_300 ? kH8300 : cpu.cls == CpuClass::H8S && EMU_Settings().exr ? kExr : kExtended;
     v.spotLight = g_rw.spotLight;
     v.context = g_rw.context;
+    v.task = g_rw.task;
     v.addressWidth = v.layout == kH8300 ? 2 : 4;
     v.changesSeen = EMU_TargetChangeCount();
     const LayoutShape& shape = kShapes[v.layout];
     w->kindNumber = 30;
     w->title = "Register";
     w->contentWidth = shape.width;
-    w->contentHeight = shape.height;
+    // One line more for the footer under the registers and the stack.
+    w->contentHeight = shape.height + 1;
     w->requestedWidth = shape.width;
-    w->requestedHeight = shape.height;
+    w->requestedHeight = shape.height + 1;
     w->redraw = Redraw;
     w->checkProc = Check;
     w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
+    w->footerProc = Footer;
+    w->localMenu = kSetMenu;
     WIN_ShowNewWindow();
     return 1;
 }

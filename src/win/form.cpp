@@ -249,6 +249,15 @@ int WIN_MeasureFormLines(WindowRecord* w) {
     return s.headerLines;
 }
 
+void WIN_AttachHeaderForm(WindowRecord* w, const FormField* form, std::int32_t parameter) {
+    if (!w) return;
+    w->form = const_cast<FormField*>(form);
+    w->formParameter = parameter;
+    if (form) w->creationFlags |= WIN_CF_FORM | WIN_CF_HEADER_FORM;
+    else w->creationFlags &= ~(WIN_CF_FORM | WIN_CF_HEADER_FORM);
+    WIN_MeasureFormLines(w);
+}
+
 // ---- Activation ----------------------------------------------------------------------------------
 
 namespace {

@@ -65,6 +65,11 @@ WinFormSize WIN_MeasureForm(WindowRecord* window);
 WinFormSize WIN_MeasureFormArray(const FormField* array, bool fineGrid);
 // The lines the window's header form takes above its list (kept with the window).
 int WIN_MeasureFormLines(WindowRecord* window);
+// Gives a window that shows cells a header form above its list: the window becomes a form window
+// with a header form (creation flags 0x4 and 0x8) whose own procedures stay; the display gets the
+// form's controls and lines with the window's create request, and the control states after each
+// redraw. Character mode does not show header forms. Null detaches the form.
+void WIN_AttachHeaderForm(WindowRecord* window, const FormField* form, std::int32_t parameter);
 
 // ---- Fields ----------------------------------------------------------------------------------
 const FormField* WIN_NestedArray(const FormField* field);   // null unless a nested-array record

@@ -9,6 +9,7 @@
 #include "win/guievent.h"
 #include "win/input_queue.h"
 #include "win/menu.h"
+#include "win/form.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -51,7 +52,8 @@ std::string PayloadText(int first, int bytes, int length, int limit) {
 void ToForm(WindowRecord* w, int index) {
     g_in.controlIndex = index;
     WIN_SetCurrentWindow(w);
-    Send(w, 103);
+    // A header form's fields act for the window whose procedure leaves them alone.
+    if (!Send(w, 103) && (w->creationFlags & WIN_CF_HEADER_FORM)) WIN_HandleFormMessage(w, 103);
 }
 
 // A window's input line runs in the window's input context; the command line gets its own back.

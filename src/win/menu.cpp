@@ -190,7 +190,8 @@ void AddLocalEntries(std::vector<MenuNode>& into, const CommandEntry* table) {
     for (const CommandEntry* e = table; e && e->flags && e->flags != 16; ++e) {
         if (e->flags & CMD_DISABLED) continue;
         MenuNode n;
-        n.kind = MENU_KIND_ITEM | ((e->flags & CMD_LOCKED) ? static_cast<std::uint32_t>(MENU_FLAG_DISABLED) : 0u);
+        n.kind = MENU_KIND_ITEM | ((e->flags & CMD_LOCKED) ? static_cast<std::uint32_t>(MENU_FLAG_DISABLED) : 0u) |
+                 ((e->flags & WIN_MENU_ENTRY_CHECKED) ? static_cast<std::uint32_t>(MENU_FLAG_CHECKED) : 0u);
         n.label = e->help && *e->help && e->help[0] != ':' ? e->help : (e->label ? e->label : "");
         n.local = e;
         into.push_back(n);

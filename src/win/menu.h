@@ -79,6 +79,8 @@ int MENU_HandleFileHistoryEvent(std::uint16_t code);
 const std::vector<MenuNode>* MENU_ButtonsForWindow(const WindowRecord* window);
 // Runs button `index` of that menu with the window current; false when there is no such entry.
 bool MENU_RunWindowButton(WindowRecord* window, int index);
+// A flag of local-menu entries: the pop-up shows the entry checked (a field's current value).
+constexpr std::uint32_t WIN_MENU_ENTRY_CHECKED = 0x1000;
 // The popup menu of a window at a position: its local menu, a separator and its button menu, then
 // the entries of the MENU named after its help key; an empty list when it has none. The list
 // becomes the current popup, whose picked entries run with the window current.

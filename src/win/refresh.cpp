@@ -6,6 +6,7 @@
 #include "win/window_system.h"
 #include "platform/clock.h"
 #include "win/display/dlist.h"
+#include "win/form.h"
 #include "win/input_queue.h"
 #include "win/msgline.h"
 #include "win/window.h"
@@ -141,6 +142,9 @@ void WIN_AfterRedraw(WindowRecord* w, int result) {
         WithCurrent(w, [&] {
             if ((w->changeFlags & WIN_CH_TITLE) || w->headerProc) WIN_DrawHeaderLine();
             if ((w->changeFlags & WIN_CH_REDRAW) && w->freeze == 0) WIN_FillUnusedBuffer();
+            if (w->footerProc) WIN_DrawFooterLine();
+            // A header form's controls take their states from the window's state of this redraw.
+            if ((w->creationFlags & WIN_CF_HEADER_FORM) && w->form) WIN_DrawForm(w);
         });
         if (w->freeze & 4) w->freeze = static_cast<std::uint8_t>((w->freeze & ~4) | 1);
         w->freeze &= static_cast<std::uint8_t>(~8);

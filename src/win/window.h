@@ -111,6 +111,9 @@ struct WindowRecord {
     int (*closeQuery)(WindowRecord*) = nullptr;
     int (*redraw)(WindowRecord*) = nullptr;
     void (*headerProc)(WindowRecord*) = nullptr;
+    // Writes a status text on the window's last visible line after every redraw (the window
+    // system clears the line and positions the output at its start); none by default.
+    void (*footerProc)(WindowRecord*) = nullptr;
     int (*rawInput)(WindowRecord*, std::uint16_t event) = nullptr;
     void (*enterEdit)(WindowRecord*) = nullptr;
     int (*leaveEdit)(WindowRecord*) = nullptr;

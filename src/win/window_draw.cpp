@@ -1,5 +1,7 @@
 // Drawing services of the window records: the header line, a text shown in place of a window's
 // contents, the cleared body and the fill of the unused buffer.
+#include <algorithm>
+
 #include "win/display/dlist.h"
 #include "win/display/screen_state.h"
 #include "win/window_draw.h"
@@ -21,6 +23,27 @@ void WIN_DrawHeaderLine() {
     WIN_PutString(w->title.c_str());
     if (w->headerProc) w->headerProc(w);
     WIN_EndLine();
+}
+
+// The footer takes the last visible line of the window, over its fixed columns and its body, so
+// that it stays in view however the window is scrolled; its coordinates start at that line's
+// first visible column.
+void WIN_DrawFooterLine() {
+    WindowRecord* w = WIN_CurrentWindow();
+    if (!w || !w->cells || !w->footerProc) return;
+    const int column = w->maxFixedColumns - w->geometry.fixedColumns;
+    const int line = w->maxHeaderLines - w->geometry.headerLines + w->geometry.height - 1;
+    const int width = std::min<int>(w->geometry.width, w->bufferColumns - column);
+    if (line < 0 || line >= w->bufferLines || width <= 0) return;
+    ScreenCell* origin = w->cells + static_cast<long>(line) * w->bufferColumns + column;
+    WIN_OutputToCellBuffer(origin, w->bufferColumns, 0, width - 1, 0, 0, true);
+    WIN_SetAttribute(kHeaderAttribute);
+    const ScreenCell blank = WIN_BlankCell();
+    WIN_SetPosition(0, 0);
+    WIN_FillToEndOfLine(blank);
+    WIN_SetPosition(0, 0);
+    w->footerProc(w);
+    WIN_FillToEndOfLine(blank);
 }
 
 void WIN_ClearWindowBody() {

@@ -4,6 +4,8 @@
 struct WindowRecord;
 
 void WIN_DrawHeaderLine();
+// The footer line of a window with a footer procedure: cleared, then written by the procedure.
+void WIN_DrawFooterLine();
 void WIN_ClearWindowBody();
 // Shows a text (an error or a notice) in place of the window's contents. With defer set, and no
 // earlier such text, only marks the window temporarily frozen.

@@ -1,9 +1,12 @@
 // The Data.dump and Modify Memory dialogs: the commands their buttons build and run.
+#include <cstring>
+
 #include "data_fixture.h"
 #include "core/history.h"
 #include "views/data_dialogs.h"
 #include "views/data_search.h"
 #include "views/dump.h"
+#include "core/cmdline.h"
 #include "win/form.h"
 
 namespace {
@@ -101,6 +104,70 @@ TEST_F(DataViews, TheDumpDialogOpensADumpAndCloses) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->widthKind, 2);
     EXPECT_EQ(d->top, 0x1234u);
+}
+
+// The form's line in the screen model's text ("" when the window shows none).
+std::string FormLine() {
+    const std::string text = GUI_ModelText();
+    const std::size_t at = text.find("form: ");
+    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+// A header form's field as its procedure sees it when it is activated: the typed text first.
+void Activate(WindowRecord* w, const char* label, const char* typed = "") {
+    CBF_SetCommandLine(typed, static_cast<int>(std::strlen(typed)));
+    const FormField* f = FieldLabelled(w, label);
+    ASSERT_NE(f, nullptr) << label;
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, f);
+}
+
+TEST_F(DataViews, TheDialogHeaderFormShowsAndChangesTheDump) {
+    Write(0x1000, {0x12, 0x34, 0x56, 0x78});
+    ASSERT_EQ(Run("Data.dump 0x1000 /DIALOG"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    const DumpWindow* d = DATA_DumpOf(w);
+    ASSERT_NE(d, nullptr);
+    Refresh();
+    ASSERT_NE(Model(), nullptr);
+    EXPECT_EQ(Model()->headerFormLines, 1);
+    EXPECT_EQ(FormLine(), "form: <D:0x1000> [Find...] [Modify...] <Byte> [ ] E [ ] Track [x] Hex [x] Ascii");
+
+    // The cell size: a new layout in words.
+    Activate(w, "Byte,Word,Long,Quad,TByte,TWord", "Word");
+    Refresh();
+    EXPECT_EQ(d->widthKind, 2);
+    EXPECT_NE(FindRow(Model(), "1234 5678"), -1);
+    EXPECT_NE(FormLine().find("<Word>"), std::string::npos);
+
+    // Hex off keeps the characters; Ascii off then brings the words back.
+    Activate(w, "Hex");
+    EXPECT_EQ(d->widthKind, 0);
+    EXPECT_EQ(d->ascii, 1);
+    Activate(w, "Ascii");
+    EXPECT_EQ(d->widthKind, 2);
+    EXPECT_EQ(d->ascii, 0);
+    Refresh();
+    EXPECT_NE(FormLine().find("[x] Hex [ ] Ascii"), std::string::npos) << FormLine();
+
+    // E and Track toggle; the address field moves the window but keeps the command's text.
+    Activate(w, "E");
+    EXPECT_NE(d->start.access & 0x80000000u, 0u);
+    Activate(w, "Track");
+    EXPECT_EQ(d->track, 3);
+    Activate(w, "", "0x2008");
+    EXPECT_EQ(d->base, 0x2008u);
+    EXPECT_EQ(d->top, 0x2000u);
+    EXPECT_NE(d->start.access & 0x80000000u, 0u);
+    EXPECT_EQ(d->addressText, "0x1000");
+    Activate(w, "", "no such symbol");
+    EXPECT_EQ(d->base, 0x2008u);
+    Refresh();
+    EXPECT_NE(FormLine().find("[x] E [x] Track"), std::string::npos) << FormLine();
+
+    // Find... opens the find dialog beside the dump.
+    Activate(w, "[:FIND]Find...");
+    EXPECT_EQ(WIN_WindowCount(), 2);
 }
 
 TEST_F(DataViews, TheModifyDialogRunsItsOperationAndExecuteKeepsIt) {

@@ -9,6 +9,9 @@
 #include "views/data_search.h"
 #include "views/data_set.h"
 #include "views/dump.h"
+#include "core/args.h"
+#include "front/headless/menu_model.h"
+#include "win/mouse_event.h"
 #include "win/winmgr.h"
 
 void DataViews::ResetViews() {
@@ -230,6 +233,71 @@ TEST(BreakpointMarks, TextOfTheMarkColumn) {
         EXPECT_STREQ(text, c.text) << std::hex << c.on;
         EXPECT_EQ(dim, c.dim);
     }
+}
+
+// Var.DUMP reads its expressions through the HLL evaluator: absent, it answers as such and opens
+// nothing; a filled evaluator gives the dump its address on the command and on every redraw.
+TEST_F(DataViews, VarDumpTakesItsAddressFromTheHllEvaluator) {
+    EXPECT_EQ(Run("Var.DUMP values"), "!!no HLL expression available");
+    EXPECT_EQ(WIN_WindowCount(), 0);
+
+    const DumpHllHooks saved = DATA_DumpHllHooks();
+    static int released = 0;
+    static std::uint64_t next = 0x1010;
+    released = 0;
+    DATA_DumpHllHooks().parseDumpExpressions = [](void (*readOptions)(), int* count, std::uint64_t* address) -> void* {
+        char word[32] = {};
+        CBF_ReadWordArg(31, nullptr, word);
+        readOptions();
+        CBF_EndOfArguments();
+        *count = 2;
+        *address = 0x1010;
+        return &released;
+    };
+    // The second expression's address: marked in the hex cells and the characters.
+    DATA_DumpHllHooks().evaluateExpressionList = [](void*, int count, std::uint32_t* values, std::uint64_t* address) {
+        EXPECT_EQ(count, 2);
+        values[0] = static_cast<std::uint32_t>(next);
+        values[1] = 0x1026;
+        *address = next;
+        return 1;
+    };
+    DATA_DumpHllHooks().release = [](void* entries) { ++*static_cast<int*>(entries); };
+    ASSERT_EQ(Run("Var.DUMP values /WORD /NoOrient"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    const DumpWindow* d = DATA_DumpOf(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->hll, 1);
+    EXPECT_EQ(d->widthKind, 2);
+    EXPECT_EQ(d->start.offset, 0x1010u);
+    next = 0x1020;
+    Refresh();
+    EXPECT_EQ(d->top, 0x1020u);
+    const ScreenModelWindow* m = Model();
+    const int row = w->geometry.headerLines;
+    const int fixed = w->geometry.fixedColumns;
+    // WORD cells of 5 columns: 0x1026 is the fourth cell; its character the seventh of the line.
+    EXPECT_EQ(Attribute(m, fixed + 3 * 5 + 1, row), 0x02);
+    EXPECT_EQ(Attribute(m, fixed + 2 * 5 + 1, row), 0x00);
+    const int chars = fixed + d->hexCells * 5 + 1;
+    EXPECT_EQ(Attribute(m, chars + 6, row), 0x72);
+    EXPECT_EQ(Attribute(m, chars + 5, row), 0x70);
+    EXPECT_EQ(released, 0);
+    WIN_DestroyWindow(w);
+    EXPECT_EQ(released, 1);
+    DATA_DumpHllHooks() = saved;
+}
+
+// The pop-up of the dump is the window system's pop-up of its local menu.
+TEST_F(DataViews, ThePopupOffersSetAndModifyHere) {
+    ASSERT_EQ(Run("Data.dump 0x1000"), "");
+    Refresh();
+    WindowRecord* w = WIN_WindowAt(0);
+    WIN_HandleMouseEvent(w->slotId, 1, (w->geometry.fixedColumns + 2) * w->cellWidth, (w->geometry.headerLines + 1) * w->cellHeight);
+    Refresh();
+    const std::string popup = GUI_MenuText(GUI_MenuModel().popup);
+    EXPECT_NE(popup.find("Set here ..."), std::string::npos) << popup;
+    EXPECT_NE(popup.find("Modify here ..."), std::string::npos) << popup;
 }
 
 TEST_F(DataViews, SetHereAndModifyHereTexts) {

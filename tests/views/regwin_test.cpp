@@ -1,6 +1,12 @@
 #include "views/regwin.h"
 
 #include "core/cmd.h"
+#include "core/cmdline.h"
+#include "debug/later.h"
+#include "front/headless/menu_model.h"
+#include "front/headless/screen_model.h"
+#include "win/menu.h"
+#include "win/mouse_event.h"
 #include "list_fixture.h"
 
 namespace {
@@ -12,6 +18,12 @@ protected:
         WindowRecord* w = Newest();
         if (w) Draw(w);
         return w;
+    }
+    // The window's last line, as wide as the window.
+    static std::string Footer(const WindowRecord* w) {
+        std::string s = Line(w, w->geometry.height - 1).substr(0, static_cast<std::size_t>(w->geometry.width));
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
     }
 };
 
@@ -156,6 +168,94 @@ TEST_F(RegisterWindow, StackTopBelowSpShowsNoStackValues) {
     Draw(w);
     EXPECT_EQ(Line(w, 1).substr(23), "+04 00000000");
     EXPECT_EQ(Line(w, 2).substr(23), "+08");
+}
+
+// Selects the item at a body position as a click does.
+void Click(WindowRecord* w, int column, int line, int message = 13) {
+    w->cursorColumn = static_cast<std::int16_t>(column);
+    w->cursorLine = static_cast<std::int16_t>(line);
+    WIN_SetCurrentWindow(w);
+    w->windowProc(w, message);
+}
+
+// The footer under the registers: a selected stack line's address (with its symbol when there
+// is one); nothing for a register without symbols.
+TEST_F(RegisterWindow, TheFooterShowsTheSelectedStackAddress) {
+    ASSERT_EQ(Run("R.S SP 0x2000"), "");
+    WindowRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    const int footer = w->geometry.height - 1;
+    EXPECT_EQ(footer, 13);   // the EXR layout's 13 lines, then the footer
+    Click(w, 28, 1);
+    WIN_RefreshAllWindows();
+    EXPECT_EQ(Footer(w), "  D:002004");
+    EXPECT_EQ(Line(w, footer - 1).substr(23, 3), "+30");   // the stack goes on above it
+    Click(w, 12, 1);
+    WIN_RefreshAllWindows();
+    EXPECT_EQ(Footer(w), "");
+}
+
+// The pop-up: Set and Modify of a register or flag, the values of the IL field, and nothing for a
+// stack value while the debugger's address pop-up is not built.
+TEST_F(RegisterWindow, PopupMenusOfRegistersFlagsAndTheStack) {
+    ASSERT_EQ(Run("R.S ER1 0x12345678"), "");
+    WindowRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto pick = [w](int entry) {
+        const LocalMenuEntry& e = w->localMenu[entry];
+        WIN_SetCurrentWindow(w);
+        e.handler(e.value);
+    };
+    Click(w, 12, 1, 1);
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_STREQ(w->localMenu[1].help, "Modify ...");
+    pick(1);
+    EXPECT_STREQ(CBF_CommandLineText(), "R.S ER1 0x12345678");
+    pick(0);
+    EXPECT_STREQ(CBF_CommandLineText(), "R.S ER1 ");
+    Click(w, 1, 2, 1);   // the Z flag
+    pick(1);
+    EXPECT_STREQ(CBF_CommandLineText(), "R.S Z 0x0");
+    Click(w, 1, 8, 1);   // IL: its eight values, the current one (7) checked
+    ASSERT_STREQ(w->localMenu[7].help, "7");
+    EXPECT_EQ(w->localMenu[8].flags, 0u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ((w->localMenu[i].flags & WIN_MENU_ENTRY_CHECKED) != 0, i == 7) << i;
+    pick(3);
+    EXPECT_EQ(LINK_Registers(0).w[REG_EXR] & 7, 3u);
+    // Through the window system: the pop-up the display gets shows the new value checked.
+    Draw(w);
+    winsupport::Sent().clear();
+    GUI_ModelReset();
+    WIN_HandleMouseEvent(w->slotId, 1, (w->geometry.fixedColumns + 1) * w->cellWidth,
+                         (w->geometry.headerLines + 8) * w->cellHeight);
+    for (const winsupport::Bytes& l : winsupport::Sent()) GUI_ModelApplyList(l.data(), l.size());
+    const std::vector<GuiMenuNode>& popup = GUI_MenuModel().popup;
+    ASSERT_EQ(popup.size(), 8u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ((popup[static_cast<std::size_t>(i)].kind & 0x20) != 0, i == 3) << i;
+    Click(w, 28, 1, 1);
+    EXPECT_EQ(w->localMenu, nullptr);
+}
+
+// Views of other contexts: the background and a task without task awareness have no registers;
+// a task whose context task awareness knows shows its registers and its number.
+TEST_F(RegisterWindow, BackgroundAndTaskViews) {
+    for (const char* line : {"Register /Task Back", "Register /Task 5."}) {
+        SCOPED_TRACE(line);
+        WindowRecord* w = Open(line);
+        ASSERT_NE(w, nullptr);
+        WIN_SetCurrentWindow(w);
+        EXPECT_EQ(w->redraw(w), -1);
+        WIN_DestroyWindow(w);
+    }
+    static const TaskRegister kContext[] = {{"ER1", 0, 0x55}, {nullptr, 0, 0}};
+    EmuLaterUnits& later = EMU_LaterUnits();
+    const EmuLaterUnits saved = later;
+    later.readTaskContext = [](std::uint32_t task) { return task == 5 ? kContext : nullptr; };
+    WindowRecord* w = Open("Register /Task 5.");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 1).substr(8, 12), "ER1 00000055");
+    EXPECT_EQ(Line(w, 9).substr(0, 5), "Tsk 1");   // the context of any task
+    later = saved;
 }
 
 }  // namespace

@@ -54,7 +54,87 @@ void CreateChild(DlReader& r) {
     w.height = c.Field(DL_CHILD_HEIGHT);
     w.fixedColumns = c.Field(DL_CHILD_FIXED);
     w.headerLines = c.Field(DL_CHILD_HEADER);
+    w.headerFormLines = (w.creationFlags & DL_CHILD_HEADER_FORM) ? c.headerFormLines : -1;
     w.title = c.title;
+    w.controls.clear();
+    w.menu.clear();
+}
+
+// A control stream continued in the next list adds to the controls the first part defined.
+struct ControlStreams {
+    std::map<int, bool> continued;
+};
+ControlStreams g_streams;
+
+void FormControls(DlReader& r) {
+    const int slot = r.U8();
+    std::vector<DlControlItem> items;
+    bool continued = false;
+    DL_ReadControlItems(r, items, &continued);
+    if (r.bad) return;
+    ScreenModelWindow& w = Window(slot);
+    if (!g_streams.continued[slot]) w.controls.clear();
+    g_streams.continued[slot] = continued;
+    for (const DlControlItem& item : items) {
+        ScreenModelControl c;
+        c.kind = item.kind;
+        c.left = item.left;
+        c.top = item.top;
+        c.text = item.text;
+        w.controls.push_back(std::move(c));
+    }
+}
+
+void FormUpdate(DlReader& r) {
+    const int slot = r.U8();
+    std::vector<DlStateItem> items;
+    DL_ReadStateItems(r, items, nullptr);
+    if (r.bad) return;
+    ScreenModelWindow& w = Window(slot);
+    for (const DlStateItem& item : items) {
+        if (item.index < 0 || item.index >= static_cast<int>(w.controls.size())) continue;
+        ScreenModelControl& c = w.controls[static_cast<std::size_t>(item.index)];
+        if (item.state == DL_STATE_LIST) continue;   // the entries of a list, not its value
+        c.state = item.state;
+        if (DL_StateItemHasText(item.kind)) {
+            c.value = item.text;
+            c.hasValue = true;
+        }
+    }
+}
+
+// One control as the text shows it; "" for the ones that show nothing (groups, blanks).
+std::string ControlText(const ScreenModelControl& c) {
+    const std::string label = c.hasValue && c.kind != 6 ? c.value : c.text;
+    switch (c.kind) {
+        case 1: return std::string(c.state & 1 ? "[x] " : "[ ] ") + c.text;
+        case 2: return std::string(c.state & 1 ? "(*) " : "( ) ") + c.text;
+        case 3: return "[" + c.text + "]";
+        case 4: return "";
+        case 5: case 7: case 12: return label;
+        default: return "<" + c.value + ">";
+    }
+}
+
+// The header form's lines: the controls of each line from left to right.
+void AppendForm(std::string& out, const ScreenModelWindow& w) {
+    if (w.headerFormLines < 0 || w.controls.empty()) return;
+    std::map<int, std::map<int, std::string>> lines;
+    for (const ScreenModelControl& c : w.controls) {
+        std::string text = ControlText(c);
+        if (text.empty()) continue;
+        std::string& at = lines[c.top / 4][c.left];
+        if (!at.empty()) at += ' ';
+        at += text;
+    }
+    for (const auto& [line, texts] : lines) {
+        out += "form:";
+        for (const auto& [left, text] : texts) {
+            out += ' ';
+            out += text;
+        }
+        out += '\n';
+    }
 }
 
 std::vector<std::string> Texts(const std::vector<DlEntry>& entries) {
@@ -102,6 +182,8 @@ bool Opcode(DlReader& r, int op) {
             break;
         }
         case DL_CLOSE_CHILD: g_model.windows.erase(r.U8()); break;
+        case DL_FORM_CONTROLS: FormControls(r); break;
+        case DL_FORM_UPDATE: FormUpdate(r); break;
         case DL_COMMAND_LINE: {
             DlCommandLine v;
             DL_ReadCommandLine(r, v);
@@ -192,6 +274,7 @@ std::uint32_t ScreenModelWindow::Cell(int column, int line) const {
 
 void GUI_ModelReset() {
     g_model = Model{};
+    g_streams = ControlStreams{};
     GUI_ResetMenuModel();
 }
 
@@ -260,6 +343,7 @@ std::string GUI_ModelText() {
         out += head;
         out += w.title;
         out += '\n';
+        AppendForm(out, w);
         for (int line = 0; line < w.height; ++line) {
             std::string row;
             for (int c = 0; c < w.width; ++c) {

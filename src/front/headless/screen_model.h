@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+// A control of a window's form as the create request and the state updates describe it: its
+// kind code, place (half columns, quarter lines), definition text, state and shown value.
+struct ScreenModelControl {
+    int kind = 0, left = 0, top = 0;
+    std::string text, value;
+    int state = 0;
+    bool hasValue = false;
+};
+
 struct ScreenModelWindow {
     bool open = false;
     int slot = 0;
@@ -20,6 +29,8 @@ struct ScreenModelWindow {
     std::uint32_t creationFlags = 0;
     int contentWidth = 0, contentHeight = 0;
     std::vector<std::string> menu;   // local-menu texts
+    std::vector<ScreenModelControl> controls;   // the form's controls by index
+    int headerFormLines = -1;                   // -1: no header form
     // Cells by line: character in bits 0-7, attribute in bits 8-23; lines grow as they are painted.
     std::vector<std::vector<std::uint32_t>> rows;
     std::uint32_t Cell(int column, int line) const;
@@ -51,6 +62,8 @@ bool GUI_ModelApplyOpcodes(const std::uint8_t* ops, std::size_t n);
 const ScreenModelWindow* GUI_ModelWindow(int slot);   // null when not open
 const ScreenModelFrame& GUI_ModelFrame();
 // The frame's status, message line and softkeys (each when not empty), then each open window: a
-// title line and its cell rows.
+// title line, the lines of its header form ("form: " and the controls of a line from left to
+// right: "[x] label" / "[ ] label" check boxes, "(*) label" / "( ) label" choices, "[label]"
+// buttons, "<value>" edit fields, plain texts as they are) and its cell rows.
 std::string GUI_ModelText();
 bool GUI_ModelWriteText(const char* path);   // written to a temporary, then renamed

@@ -146,8 +146,7 @@ int WIN_SendCreateChildWindow(WindowRecord* w, int placementFlags, bool noFlush)
     WIN_ListPut8(Byte(w->geometry.height));
     WIN_ListPut8(Byte(w->geometry.fixedColumns));
     WIN_ListPut8(Byte(w->geometry.headerLines));
-    // Header forms are measured by the form layer; until it exists such a window has none.
-    if (DL_ChildHasHeaderFormLines(w->creationFlags, Version())) WIN_ListPut8(0);
+    if (DL_ChildHasHeaderFormLines(w->creationFlags, Version())) WIN_ListPut8(Byte(WIN_MeasureFormLines(w)));
     WIN_ListPutText(w->title.c_str(), WIN_TITLE_MAX);
     WIN_ListPut8(Byte(count));
     Finish(true, !noFlush);

@@ -6,7 +6,10 @@
 #include <sstream>
 
 #include "front/headless/screen_model.h"
+#include "win/form.h"
 #include "win/msgline.h"
+#include "win/output.h"
+#include "win/refresh.h"
 #include "win/win_support.h"
 
 namespace {
@@ -171,3 +174,63 @@ TEST_F(ScreenModelTest, ListsReachTheModelThroughTheHostDriver) {
 }
 
 }  // namespace
+
+// A header form above a list and a footer below it, as a window that shows cells gets them from
+// the window system: the form reaches the model as controls with their states, the footer as the
+// cells of the window's last line.
+namespace headerform {
+char g_address[32] = "0x1000";
+std::uint8_t g_track = 0;
+const FormField kForm[] = {
+    {1, -1, -1, 0, 0, 0, nullptr, 0, 0, "address", nullptr, nullptr, nullptr},
+    {1, 17, 0, 8, 0, 16, WIN_FieldStringText, 0, 31, "", nullptr, g_address, nullptr},
+    {1, -1, -1, 19, 0, 12, nullptr, 0, 1, "Track", nullptr, &g_track, nullptr},
+    {1, -1, -1, 27, 0, 14, nullptr, 0, 0, "Find...", "FIND", nullptr, nullptr},
+    {},
+};
+int Redraw(WindowRecord*) {
+    WIN_SelectOutputArea(3);
+    WIN_SetAttribute(0);
+    for (int line = 0; line < 4; ++line) {
+        WIN_SetPosition(0, line);
+        WIN_PutString("body");
+    }
+    return 1;
+}
+void Footer(WindowRecord*) { WIN_PutString("at 0x1000"); }
+}  // namespace headerform
+
+TEST_F(ScreenModelTest, HeaderFormAndFooterOfAList) {
+    using namespace headerform;
+    g_track = 0;
+    WindowRecord* w = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    w->contentWidth = 20;
+    w->contentHeight = 4;
+    w->title = "B::LIST";
+    w->redraw = Redraw;
+    w->footerProc = Footer;
+    WIN_AttachHeaderForm(w, kForm, 0);
+    WIN_ShowNewWindow();
+    WIN_RefreshWindows(1);
+    WIN_UpdateGuiScreen();
+    Deliver();
+    const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->headerFormLines, 1);
+    EXPECT_EQ(GUI_ModelText(), "window 0 20x4: B::LIST\n"
+                               "form: address <0x1000> [ ] Track [Find...]\n"
+                               "body\nbody\nbody\nat 0x1000\n");
+    // The footer is drawn over the last line in an attribute of its own.
+    EXPECT_NE(m->Cell(0, 3) >> 8, m->Cell(0, 2) >> 8);
+    EXPECT_EQ(m->Cell(12, 3) >> 8, m->Cell(0, 3) >> 8);   // the rest of the line cleared in it
+
+    // The next redraw sends the states that changed: the tick and the field's new text.
+    g_track = 1;
+    std::snprintf(g_address, sizeof g_address, "0x2000");
+    w->changeFlags |= WIN_CH_REDRAW;
+    WIN_RefreshWindows(1);
+    WIN_UpdateGuiScreen();
+    Deliver();
+    EXPECT_NE(GUI_ModelText().find("form: address <0x2000> [x] Track [Find...]\n"), std::string::npos);
+    std::snprintf(g_address, sizeof g_address, "0x1000");
+}

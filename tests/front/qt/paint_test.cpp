@@ -1,5 +1,8 @@
 #include <QImage>
 
+#include <fstream>
+#include <string>
+
 #include "front/headless/screen_model.h"
 #include "qt_fixture.h"
 
@@ -142,4 +145,31 @@ TEST_F(QtFront, SameCellsAsTheHeadlessModel) {
     for (int line = 0; line < 6; ++line)
         for (int column = 0; column < 30; ++column)
             EXPECT_EQ(grid.At(column, line), model->Cell(column, line)) << column << "," << line;
+}
+
+// The demo configuration's SCREEN section gives the SpotLight ages colours of their own: a cell of
+// the newest age differs from normal text, and the four ages differ from each other.
+TEST_F(QtFront, TheDemoConfigurationColoursTheSpotLightAges) {
+    std::ifstream in(std::string(ZQ7_SOURCE_DIR) + "/examples/config.zq7");
+    ASSERT_TRUE(in);
+    bool screen = false;
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "SCREEN=") {
+            screen = true;
+            continue;
+        }
+        if (!screen || (!line.empty() && line[0] == ';')) continue;
+        if (line.empty()) break;
+        ASSERT_EQ(Config(line).size(), 2u) << line;   // accepted: an empty reply
+        ++lines;
+    }
+    ASSERT_GT(lines, 0);
+    const QImage img = Paint({DL_ATTRIBUTE, 0x00, 'a', DL_ATTRIBUTE, 0x58, 'b', DL_ATTRIBUTE, 0x5A, 'c', DL_ATTRIBUTE, 0x5C, 'd',
+                              DL_ATTRIBUTE, 0x5E, 'e', DL_END_PAINT});
+    // The background: the cell's top-left pixel, which no glyph covers.
+    auto back = [&img](int column) { return QColor(img.pixel(column * W, 0)); };
+    EXPECT_NE(back(4), back(0));
+    EXPECT_EQ(back(4), QColor(255, 128, 0));
+    for (int a = 1; a < 4; ++a) EXPECT_NE(back(a), back(a + 1)) << a;
 }

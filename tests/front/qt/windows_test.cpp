@@ -618,3 +618,33 @@ TEST_F(Windows, DragStartOffersTheTextAndRemovesTheTooltip) {
         EXPECT_FALSE(qtfe::GUI_DragInProgress());
     }
 }
+
+// A child window with a header form: the create request's header-form lines give it a strip of
+// controls above its cells, and the form's controls go into that strip.
+TEST_F(Windows, AHeaderFormStandsAboveTheCells) {
+    Child c;
+    c.flags = 0x0C;   // a form window with a header form
+    c.width = 40;
+    c.height = 10;
+    std::vector<std::uint8_t> ops = c.Ops();
+    // The header-form lines follow the window's fixed columns and header lines, before the title.
+    const std::size_t title = ops.size() - c.title.size() - 2;
+    ops.insert(ops.begin() + static_cast<long>(title), 1);
+    Frame(1000, 800);
+    Run(ops);
+    std::vector<std::uint8_t> controls{DL_FORM_CONTROLS, 1};
+    controls = Item(controls, 3, 20, 3, 0, 0, "Find...");
+    controls.push_back(0);
+    controls.push_back(DL_END);
+    Run(controls);
+    QApplication::processEvents();
+    const qtfe::GuiSlot* s = qtfe::GUI_Slot(1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->controlParent, nullptr);
+    EXPECT_GT(s->subDialogHeight, 0);
+    auto* button = qobject_cast<QPushButton*>(qtfe::GUI_DialogControl(1, 0x6000));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->parentWidget(), s->controlParent.data());
+    ASSERT_NE(s->dataHwnd, nullptr);
+    EXPECT_GE(s->dataHwnd->geometry().top(), s->controlParent->geometry().bottom());
+}

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "hll/hll_demangle.h"
+#include "load/elf_builder.h"
 #include "load/dwarf/dwarf2.h"
 #include "load/load_fixture.h"
 #include "support/tool_output.h"
@@ -289,6 +292,125 @@ TEST_F(DwarfCpp, StaticMembersAndMethodsAsTheDatabaseShowsThem) {
     for (SymbolItem* l = SYM_FirstLocal(); l; l = l->next)
         if (l->parent == grow->scope && (l->itemClass & 0x80) && (Name(l) == "this" || Name(l) == "by")) ++parameters;
     EXPECT_EQ(parameters, 2);
+}
+
+// ---- Hand-built C++ units --------------------------------------------------------------------------
+
+using elftest::Bytes;
+using elftest::Out;
+
+// 1 compile unit (name, low, high, language), 2 class with children (name, size), 3 member with an
+// offset, 4 member without one, 5 member with a constant value, 6 base type, 7 variable with a
+// linkage name, 8 inheritance (type, location, virtuality), 9 class without children.
+Bytes CppAbbreviations() {
+    return {1, 0x11, 1, 0x03, 0x08, 0x11, 0x01, 0x12, 0x01, 0x13, 0x0b, 0, 0,
+            2, 0x02, 1, 0x03, 0x08, 0x0b, 0x0b, 0, 0,
+            3, 0x0d, 0, 0x03, 0x08, 0x49, 0x13, 0x38, 0x0a, 0, 0,
+            4, 0x0d, 0, 0x03, 0x08, 0x49, 0x13, 0, 0,
+            5, 0x0d, 0, 0x03, 0x08, 0x49, 0x13, 0x1c, 0x0b, 0, 0,
+            6, 0x24, 0, 0x03, 0x08, 0x0b, 0x0b, 0x3e, 0x0b, 0, 0,
+            7, 0x34, 0, 0x03, 0x08, 0x87, 0x40, 0x08, 0x49, 0x13, 0, 0,
+            8, 0x1c, 0, 0x49, 0x13, 0x38, 0x0a, 0x4c, 0x0b, 0, 0,
+            9, 0x02, 0, 0x03, 0x08, 0x0b, 0x0b, 0, 0,
+            0};
+}
+
+struct ClassUnit {
+    bool staticAsVariable = false;    // the static member as a variable DIE with its linkage name
+    Bytes baseLocation = {0x23, 0};   // the base's DW_AT_data_member_location
+    bool virtualBase = false;
+};
+
+// A C++ unit with class S : V { int a; static int count; static const int k = 9; }.
+Bytes CppUnit(const ClassUnit& u) {
+    Out die;
+    auto here = [&] { return static_cast<std::uint32_t>(11 + die.b.size()); };
+    die.U8(1).Text("s.cc").U32(0x100).U32(0x200).U8(4);
+    const std::uint32_t intType = here();
+    die.U8(6).Text("int").U8(4).U8(5);
+    const std::uint32_t base = here();
+    die.U8(9).Text("V").U8(4);
+    die.U8(2).Text("S").U8(8);
+    die.U8(8).U32(base).U8(static_cast<std::uint32_t>(u.baseLocation.size())).Raw(u.baseLocation).U8(u.virtualBase ? 1 : 0);
+    die.U8(3).Text("a").U32(intType).U8(2).U8(0x23).U8(4);
+    if (u.staticAsVariable) die.U8(7).Text("count").Text("_1S$count").U32(intType);
+    else die.U8(4).Text("count").U32(intType);
+    die.U8(5).Text("k").U32(intType).U8(9);
+    die.U8(0);  // the class's children
+    die.U8(0);  // the unit's
+    Out unit;
+    unit.U32(static_cast<std::uint32_t>(die.b.size() + 7)).U16(2).U32(0).U8(4).Raw(die.b);
+    return unit.b;
+}
+
+class DwarfCppBuilt : public DwarfCpp {
+protected:
+    std::string Load(const Bytes& info, const std::vector<elftest::Symbol>& symbols) {
+        elftest::Builder b;
+        b.Add(elftest::Section{".text", 1, 0x6, 0x100, 2, Bytes(0x200, 0)});
+        b.Add(elftest::Section{".debug_abbrev", 1, 0, 0, 1, CppAbbreviations()});
+        b.Add(elftest::Section{".debug_info", 1, 0, 0, 1, info});
+        b.symbols = symbols;
+        const Bytes file = b.Build();
+        const std::string path = dir + "/c.elf";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size()));
+        return Run("Data.LOAD.Elf " + path);
+    }
+    static bool Warned() { return WIN_MessageLineText().find("with warnings") != std::string::npos; }
+};
+
+TEST_F(DwarfCppBuilt, StaticMembersFoundByTheirLabels) {
+    // The label forms of the older compilers: member__<n>class for a member DIE, a '_' and a digit
+    // for a variable DIE's linkage name; the labels lose their leading '_'.
+    struct Case {
+        bool asVariable;
+        const char* label;
+        const char* item;
+    } cases[] = {
+        {false, "_count__1S", "count__1S"},
+        {false, "_ZN1S5countE", "_ZN1S5countE"},
+        {true, "_1S$count", "_1S$count"},
+    };
+    for (const Case& c : cases) {
+        ClassUnit u;
+        u.staticAsVariable = c.asVariable;
+        ASSERT_EQ(Load(CppUnit(u), {{c.label, 0x3000, 4, 0x11, 1}, {"_other__1S", 0x3008, 4, 0x11, 1}}), "") << c.label;
+        EXPECT_FALSE(Warned());
+        const HllType* s = Class("S");
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->count, 3u) << "the base, a and count; the constant k has no storage";
+        const HllMember* count = Member(s, "count");
+        ASSERT_NE(count, nullptr) << c.label;
+        EXPECT_EQ(count->attributes & 0x08, 0x08);
+        ASSERT_NE(count->staticItem, nullptr);
+        EXPECT_EQ(Name(count->staticItem), c.item);
+        EXPECT_EQ(count->staticItem->start, 0x3000u);
+        EXPECT_EQ(count->staticItem->kind, SYM_KIND_VARIABLE);
+        EXPECT_EQ(Member(s, "a")->bitOffset, 32u);
+        EXPECT_EQ(Member(s, "k"), nullptr);
+    }
+    // Without its label a static member is dropped.
+    ASSERT_EQ(Load(CppUnit({}), {{"_other__1S", 0x3008, 4, 0x11, 1}}), "");
+    EXPECT_EQ(Member(Class("S"), "count"), nullptr);
+}
+
+TEST_F(DwarfCppBuilt, BaseLocations) {
+    // A virtual base's offset is an expression the reader does not evaluate: no warning, the
+    // layout step places it. The same expression for an ordinary base is a fault of the file.
+    ClassUnit u;
+    u.baseLocation = {0x12, 0x06, 0x22};
+    u.virtualBase = true;
+    ASSERT_EQ(Load(CppUnit(u), {}), "");
+    EXPECT_FALSE(Warned());
+    const HllType* s = Class("S");
+    ASSERT_NE(SYM_ClassHeader(s), nullptr);
+    EXPECT_EQ(s->count, 2u + 2) << "the base, a and the two entries of the virtual base";
+    EXPECT_EQ(Name(static_cast<const HllMember*>(s->kindData)[2]), "__O_V");
+    u.virtualBase = false;
+    ASSERT_EQ(Load(CppUnit(u), {}), "");
+    EXPECT_TRUE(Warned());
+    EXPECT_EQ(Class("S")->count, 2u);
 }
 
 // ---- The debug pass's C++ steps on hand-made records ---------------------------------------------

@@ -224,7 +224,7 @@ struct HllMember {
     std::uint8_t attributes;  // 0x01 protected, 0x02 private, 0x04 virtual, 0x08 static, 0x10 artificial
     std::int8_t bitSize;
     HllType* type;
-    SymbolItem* staticItem;  // static member (attribute 0x08): the VARIABLE made for it, when known
+    SymbolItem* staticItem = nullptr;  // static member (attribute 0x08): the VARIABLE made for it
 };
 // A member function of a class.
 struct HllMethod {
@@ -533,6 +533,9 @@ void SYM_LinkPrograms();
 void SYM_CleanupTypes();
 void SYM_CleanupModules();
 void SYM_SortNameIndex();
+// The length of a compiler's numeric prefix of a local's name: one or two '_' and digits, and then
+// optionally '_' and digits followed by up to `trailing` further '_' (0: no such prefix).
+int SYM_NumericPrefixLength(const char* name, int length, int trailing);
 void SYM_StripLocalPrefixes();
 void SYM_TrimEnumNames();
 // Name order: folding and exact rank tables, and the comparisons of the indexes.

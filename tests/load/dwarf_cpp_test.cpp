@@ -491,27 +491,22 @@ TEST_F(CppPass, LayoutWaitsForCppAndStaysOffUnderCfront) {
 
 TEST_F(CppPass, AliasRecordsNameAndTypeTheirFunctionsAndVariables) {
     HllType* i = Type(2, "int", 4);
-    HllType fn{};
-    fn.typeKind = 11;
-    fn.kindData = i;
-    HllType* declared = SYM_AddType(&fn);
-    HllType a{};
-    a.typeKind = 28;
-    a.kindData = declared;
-    HllType* alias = SYM_AddNamedType(&a, "_ZN1S1fEv", 9);
-    HllType concrete{};
-    concrete.typeKind = 11;
-    concrete.kindData = alias;
-    SymbolTyped f{};
+    auto make = [](std::uint8_t kind, void* data, const char* name) {
+        HllType t{};
+        t.typeKind = kind;
+        t.kindData = data;
+        return name ? SYM_AddNamedType(&t, name, static_cast<int>(std::strlen(name))) : SYM_AddType(&t);
+    };
+    // A concrete function: its type returns the alias record of its abstract declaration.
+    HllType* declared = make(11, i, nullptr);
+    HllType* alias = make(28, declared, "_ZN1S1fEv");
+    SymbolFunctionStatic f{};
     f.kind = SYM_KIND_FUNCTION;
-    f.type = SYM_AddType(&concrete);
+    f.type = make(11, alias, nullptr);
     SymbolItem* function = SYM_AddStatic(&f, "?", 1);
-    HllType p{};
-    p.typeKind = 28;
-    p.kindData = i;
     SymbolLocal l{};
     l.kind = SYM_KIND_VARIABLE;
-    l.type = SYM_AddNamedType(&p, "count", 5);
+    l.type = make(28, i, "count");
     SymbolItem* parameter = SYM_AddLocal(&l, "", 0);
     DBG_ResolveAliasRecords();
     EXPECT_EQ(Name(function), "_ZN1S1fEv");

@@ -348,21 +348,11 @@ void DBG_ResolveAliasRecords() {
 void DBG_StripCppLocalPrefixes() {
     SymbolProgram* p = SYM_CurrentProgram();
     if (!p) return;
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
     for (auto* l = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); l; l = l->next) {
-        if (l->kind != SYM_KIND_VARIABLE || l->nameLength < 2 || l->name[0] != '_') continue;
-        const char* n = l->name;
-        const int length = l->nameLength;
-        int i = n[1] == '_' ? 2 : 1;
-        if (i >= length || !digit(n[i])) continue;
-        while (i < length && digit(n[i])) ++i;
-        if (i + 1 < length && n[i] == '_' && digit(n[i + 1])) {
-            ++i;
-            while (i < length && digit(n[i])) ++i;
-            for (int k = 0; k < 2 && i < length && n[i] == '_'; ++k) ++i;
-        }
+        if (l->kind != SYM_KIND_VARIABLE) continue;
+        const int i = SYM_NumericPrefixLength(l->name, l->nameLength, 2);
         l->name += i;
-        l->nameLength = static_cast<std::uint16_t>(length - i);
+        l->nameLength = static_cast<std::uint16_t>(l->nameLength - i);
     }
 }
 

@@ -221,10 +221,42 @@ struct HllMember {
     std::uint32_t bitOffset;  // static member: its symbol or text (see attributes)
     const char* name;
     std::uint16_t nameLength;
-    std::uint8_t attributes;
+    std::uint8_t attributes;  // 0x01 protected, 0x02 private, 0x04 virtual, 0x08 static, 0x10 artificial
     std::int8_t bitSize;
     HllType* type;
+    SymbolItem* staticItem = nullptr;  // static member (attribute 0x08): the VARIABLE made for it
 };
+// A member function of a class.
+struct HllMethod {
+    const char* name;
+    const char* linkageName;
+    std::uint16_t nameLength;
+    std::uint16_t linkageLength;
+    std::uint8_t kind;  // 2
+    HllType* type;      // its function type
+};
+// The class header in front of the member array of a structure or class with bases or methods
+// (type flag 0x08). The member array holds the members (the bases first) and behind them the
+// spare entries that the debug pass's class-layout step fills for virtual bases.
+struct HllClassHeader {
+    std::uint16_t baseCount;
+    std::uint16_t methodCount;
+    std::int16_t virtualTableMember;  // -1: none
+    std::uint8_t kind;                // 0; with CFRONT 8 or 4
+    std::uint8_t spareCount;
+    std::uint32_t zero;
+    HllMethod* methods;
+};
+void* SYM_Alloc(std::size_t size);
+// A member array of `entries` zeroed members with a copy of the class header in front of it, from
+// the allocator given (the symbol arena or the temporary type arena).
+HllMember* SYM_AllocClassMembers(std::uint32_t entries, const HllClassHeader& header,
+                                 void* (*alloc)(std::size_t) = SYM_Alloc);
+// The class header of a structure or class type (type flag 0x08), null when it has none.
+HllClassHeader* SYM_ClassHeader(const HllType* type);
+// A copy of a structure's member array with its class header and spare entries (the members' names
+// and types are the caller's to redirect).
+HllMember* SYM_CopyClassMembers(const HllType* type, void* (*alloc)(std::size_t));
 struct HllEnumConstant {
     std::int32_t value;
     const char* name;
@@ -501,6 +533,9 @@ void SYM_LinkPrograms();
 void SYM_CleanupTypes();
 void SYM_CleanupModules();
 void SYM_SortNameIndex();
+// The length of a compiler's numeric prefix of a local's name: one or two '_' and digits, and then
+// optionally '_' and digits followed by up to `trailing` further '_' (0: no such prefix).
+int SYM_NumericPrefixLength(const char* name, int length, int trailing);
 void SYM_StripLocalPrefixes();
 void SYM_TrimEnumNames();
 // Name order: folding and exact rank tables, and the comparisons of the indexes.

@@ -596,20 +596,26 @@ void SYM_IndexRemoveRedefined(SymbolProgram* program) {
     RelinkItems(s.index[SYM_IX_FUNCTIONS]);
 }
 
+int SYM_NumericPrefixLength(const char* n, int length, int trailing) {
+    auto digit = [&](int i) { return i < length && n[i] >= '0' && n[i] <= '9'; };
+    if (length < 2 || n[0] != '_') return 0;
+    int i = n[1] == '_' ? 2 : 1;
+    if (!digit(i)) return 0;
+    while (digit(i)) ++i;
+    if (i + 1 < length && n[i] == '_' && digit(i + 1)) {
+        ++i;
+        while (digit(i)) ++i;
+        for (int k = 0; k < trailing && i < length && n[i] == '_'; ++k) ++i;
+    }
+    return i;
+}
+
 void SYM_StripLocalPrefixes() {
     SymbolProgram* p = SYM_State().current;
     if (!p) return;
     for (auto* l = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); l; l = l->next) {
-        if (l->kind != SYM_KIND_VARIABLE || l->nameLength < 2 || l->name[0] != '_') continue;
-        const char* n = l->name;
-        int i = n[1] == '_' ? 2 : 1;
-        if (i >= l->nameLength || n[i] < '0' || n[i] > '9') continue;
-        while (i < l->nameLength && n[i] >= '0' && n[i] <= '9') ++i;
-        if (i + 1 < l->nameLength && n[i] == '_' && n[i + 1] >= '0' && n[i + 1] <= '9') {
-            ++i;
-            while (i < l->nameLength && n[i] >= '0' && n[i] <= '9') ++i;
-            if (i < l->nameLength && n[i] == '_') ++i;
-        }
+        if (l->kind != SYM_KIND_VARIABLE) continue;
+        const int i = SYM_NumericPrefixLength(l->name, l->nameLength, 1);
         l->name += i;
         l->nameLength = static_cast<std::uint16_t>(l->nameLength - i);
     }

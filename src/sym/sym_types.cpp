@@ -350,13 +350,22 @@ void MoveOut(HllType* t) {
         b->index = Permanent(b->index);
         t->kindData = copy;
     } else if ((k == 6 || k == 7) && t->kindData) {
-        auto* m = static_cast<HllMember*>(SYM_Alloc(sizeof(HllMember) * t->count));
-        std::memcpy(m, t->kindData, sizeof(HllMember) * t->count);
+        auto* m = SYM_CopyClassMembers(t, SYM_Alloc);  // with its class header and spare entries
         for (std::uint32_t i = 0; i < t->count; ++i) {
             m[i].type = Permanent(m[i].type);
             m[i].name = CopyText(m[i].name, m[i].nameLength);
         }
         t->kindData = m;
+        if (HllClassHeader* h = SYM_ClassHeader(t); h && h->methods) {
+            auto* methods = static_cast<HllMethod*>(SYM_Alloc(sizeof(HllMethod) * h->methodCount));
+            for (std::uint32_t i = 0; i < h->methodCount; ++i) {
+                methods[i] = h->methods[i];
+                methods[i].type = Permanent(methods[i].type);
+                methods[i].name = CopyText(methods[i].name, methods[i].nameLength);
+                methods[i].linkageName = CopyText(methods[i].linkageName, methods[i].linkageLength);
+            }
+            h->methods = methods;
+        }
     } else if (k == 9 && t->kindData) {
         const std::uint32_t n = t->count & 0xFFFF;
         auto* c = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (n ? n : 1)));

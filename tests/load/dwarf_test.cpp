@@ -341,20 +341,7 @@ TEST_F(Dwarf, SectionsByFilePosition) {
 
 using elftest::Bytes;
 
-struct Out {
-    Bytes b;
-    Out& U8(std::uint32_t v) { return b.push_back(static_cast<std::uint8_t>(v)), *this; }
-    Out& U16(std::uint32_t v) { return U8(v >> 8).U8(v); }
-    Out& U32(std::uint32_t v) { return U16(v >> 16).U16(v); }
-    Out& Text(const std::string& t) {
-        b.insert(b.end(), t.begin(), t.end());
-        return U8(0);
-    }
-    Out& Raw(const Bytes& r) {
-        b.insert(b.end(), r.begin(), r.end());
-        return *this;
-    }
-};
+using elftest::Out;
 
 // Abbreviations: 1 compile unit (name, low_pc, high_pc, stmt_list, language), 2 variable (name,
 // location, type, external), 3 base type (name, byte_size, encoding).

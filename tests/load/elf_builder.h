@@ -132,4 +132,20 @@ struct Builder {
     }
 };
 
+// Big-endian bytes of a hand-built section.
+struct Out {
+    Bytes b;
+    Out& U8(std::uint32_t v) { return b.push_back(static_cast<std::uint8_t>(v)), *this; }
+    Out& U16(std::uint32_t v) { return U8(v >> 8).U8(v); }
+    Out& U32(std::uint32_t v) { return U16(v >> 16).U16(v); }
+    Out& Text(const std::string& t) {
+        b.insert(b.end(), t.begin(), t.end());
+        return U8(0);
+    }
+    Out& Raw(const Bytes& r) {
+        b.insert(b.end(), r.begin(), r.end());
+        return *this;
+    }
+};
+
 }  // namespace elftest

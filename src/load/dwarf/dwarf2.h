@@ -46,6 +46,19 @@ int DW2_ReadLineStep();
 int DW2_ReadMacrosStep();
 // The end of the pass: post-processing of functions and types, then the working tables go.
 void DW2_Finish();
+// The C++ steps of the post-processing, for every reader that makes C++ classes (the DWARF pass
+// runs them from DW2_Finish):
+// completes the classes whose class header keeps spare entries for virtual bases (only when C++
+// was seen and CFRONT is off; GNU places the base objects behind the members and uses the
+// compiler's _vb$ members), then lets forward references take over the type they name;
+void DBG_ResolveClassLayouts(bool cppSeen, bool cfront, bool gnu);
+// gives functions and variables typed by an alias record (an abstract origin or a declaration) the
+// record's name and the type behind it;
+void DBG_ResolveAliasRecords();
+// strips the numeric prefixes C++ compilers give local variables (_1x, __2_3__y);
+void DBG_StripCppLocalPrefixes();
+// the CFRONT names: numeric prefixes of locals and the "__" tails of enumeration constants.
+void DBG_CfrontNames();
 // Frees everything the pass holds (also after a failed load).
 void DW2_Cleanup();
 // Statistics of the last pass, for tests.

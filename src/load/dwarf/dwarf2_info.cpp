@@ -226,7 +226,8 @@ void DecodeLocationBlock(Dw2Attributes& a, std::uint32_t length) {
     const std::uint8_t* end = g_block + length;
     const std::uint8_t* stop = DW2_DecodeLocation(g_block, end, g_dw.s.bigEndian, g_dw.frameRegister, &loc);
     if (!stop || stop != end) {
-        LOAD_WarnWrongItem();
+        if (a.quietLocation) a.locationFailed = true;
+        else LOAD_WarnWrongItem();
         loc.kind = 0x40;
         loc.value = 0xFFFFFFFFu;
         loc.deref = false;
@@ -441,11 +442,12 @@ HllType* AliasRecord(std::uint32_t index, HllType* type) {
         t.kindData = type;
         t.size = index;
         slot = DBG_AddType(&t);
-        g_dw.aliasSeen = true;
     } else {
         slot->typeKind = 28;
         slot->kindData = type;
     }
+    // A placeholder turned into an alias record needs the post-processing as much as a new one.
+    g_dw.aliasSeen = true;
     return slot;
 }
 
@@ -463,8 +465,11 @@ void Subprogram(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint
         name = "?";
         length = 1;
     }
+    g_dw.method = Dw2MethodNote{};
     if (parent) {
-        HllType* ftype = DW2_FunctionType(a.abstractOrigin ? nullptr : type);
+        // With an abstract origin the function type returns the origin's alias record, which the
+        // post-processing resolves into the origin's name and type.
+        HllType* ftype = DW2_FunctionType(type);
         if (a.highPc == 0) {
             HllType* alias = AliasRecord(index, ftype);
             if (a.specification == 0xFFFFFFFFu) {
@@ -474,6 +479,22 @@ void Subprogram(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint
                     alias->name = CopyText(n, nl);
                     alias->nameLength = static_cast<std::uint16_t>(nl);
                 }
+            } else {
+                HllType* declaration = DW2_TypeOfDie(a.specification);
+                if (declaration->nameLength) {
+                    alias->name = declaration->name;
+                    alias->nameLength = declaration->nameLength;
+                }
+            }
+            if (a.name && a.nameLength) {
+                // A member function's declaration: its entry of the class's method list.
+                Dw2MethodNote& m = g_dw.method;
+                m.made = true;
+                m.name = CopyText(a.name, a.nameLength);
+                m.nameLength = a.nameLength;
+                m.linkage = a.linkage ? CopyText(a.linkage, a.linkageLength) : m.name;
+                m.linkageLength = a.linkage ? a.linkageLength : a.nameLength;
+                m.type = ftype;
             }
             g_dw.function = nullptr;
         } else {
@@ -486,6 +507,16 @@ void Subprogram(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint
                 g_dw.function = nullptr;
             } else {
                 made = DW2_AddFunction(a, n ? n : "", n ? nl : 0, ftype, parent);
+                if (a.name && a.nameLength) {
+                    Dw2MethodNote& m = g_dw.method;
+                    m.made = true;
+                    m.name = made->name;
+                    m.nameLength = made->nameLength;
+                    m.linkage = made->name;
+                    m.linkageLength = made->nameLength;
+                    if (a.linkage) m.name = CopyText(a.name, a.nameLength), m.nameLength = a.nameLength;
+                    m.type = ftype;
+                }
             }
         }
     } else {

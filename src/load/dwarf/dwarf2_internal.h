@@ -67,7 +67,20 @@ struct Dw2Attributes {
     bool hasLocation = false;
     bool signedConstant = false;
     bool producerMetaWare = false;
+    // Set by the caller: an undecodable location is only recorded (locationFailed) and the caller
+    // decides about the warning.
+    bool quietLocation = false;
+    bool locationFailed = false;
     std::string* compDir = nullptr;  // provided only for a compilation unit
+};
+
+// What the last subprogram DIE read inside a class leaves for the class's method list.
+struct Dw2MethodNote {
+    bool made = false;
+    const char* name = nullptr;
+    const char* linkage = nullptr;
+    int nameLength = 0, linkageLength = 0;
+    HllType* type = nullptr;
 };
 
 struct Dw2State {
@@ -97,6 +110,11 @@ struct Dw2State {
     std::unordered_map<const SymbolItem*, SymbolItem*> bodies;  // function -> its body block
     std::unordered_map<std::string, SourceRecord*> sources;     // owner and normalised path -> source
     bool cppSeen = false, adaSeen = false, modulesReused = false, aliasSeen = false;
+    // C++ classes: the method a subprogram DIE made, and the labels static members are found by
+    // (built on first use, from the program's labels).
+    Dw2MethodNote method;
+    std::unordered_map<std::string, SymbolItem*> staticLabels;
+    bool staticLabelsBuilt = false;
     // Built-in types.
     HllType* fundamental[32] = {};
     HllType* voidType = nullptr;

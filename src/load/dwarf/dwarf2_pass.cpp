@@ -199,16 +199,102 @@ int DW2_ReadMacrosStep() {
 
 namespace {
 
-void ResolveForwardReferences() {
-    SymbolProgram* p = SYM_CurrentProgram();
-    for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
-        if (t->typeKind != 15) continue;
-        // A placeholder that no DIE filled stands for nothing known.
-        t->typeKind = 13;
-        t->size = 0;
+const HllType* ThroughReferences(const HllType* t) {
+    for (int i = 0; t && t->typeKind == 12 && t->kindData && i < 30; ++i) t = static_cast<const HllType*>(t->kindData);
+    return t;
+}
+
+std::uint32_t PointerSize() {
+    const ProgramFormat* f = SYM_Format(SYM_CurrentFormatIndex());
+    const HllType* p = f ? f->builtin[SYM_BUILTIN_TYPES - 1] : nullptr;
+    return p && p->size ? p->size : 4;
+}
+
+std::string NameOf(const HllType* t) { return t && t->nameLength ? std::string(t->name, t->nameLength) : ""; }
+
+const char* CopyName(const std::string& text) {
+    auto* t = static_cast<char*>(SYM_Alloc(text.size() + 1));
+    std::memcpy(t, text.c_str(), text.size() + 1);
+    return t;
+}
+
+HllMember SpareEntry(const std::string& name, HllType* type, std::uint32_t bitOffset) {
+    HllMember e{};
+    e.bitOffset = bitOffset;
+    e.name = CopyName(name);
+    e.nameLength = static_cast<std::uint16_t>(name.size());
+    e.attributes = 0x10;
+    e.type = type;
+    return e;
+}
+
+// Fills the spare entries of a class with virtual bases: for each virtual base an entry for the
+// base object (__O_) and one for the pointer to it (__P_, or the compiler's own _vb$ member).
+void LayOutVirtualBases(HllType* t, bool gnu, std::uint32_t pointerSize) {
+    HllClassHeader* h = SYM_ClassHeader(t);
+    auto* m = static_cast<HllMember*>(t->kindData);
+    const std::uint32_t bases = h->baseCount, count = t->count;
+    std::uint32_t running = 0;
+    for (std::uint32_t i = count; i-- > bases;) {
+        if (m[i].attributes & 0x08) continue;
+        const HllType* type = ThroughReferences(m[i].type);
+        running = m[i].bitOffset + (type ? type->size * 8 : 0);
+        break;
     }
-    // Reference nodes (typedefs and qualifiers) take over what they stand for and keep their own
-    // name and typedef flags.
+    std::uint32_t next = count;
+    const std::uint32_t limit = count + h->spareCount;
+    for (std::uint32_t i = 0; i < bases && i < count && next < limit; ++i) {
+        if (!(m[i].attributes & 0x04)) continue;
+        HllType* base = m[i].type;
+        const std::string baseName = NameOf(base);
+        const std::uint32_t baseSize = base ? ThroughReferences(base)->size : 0;
+        const std::uint32_t at = gnu ? running : m[i].bitOffset;
+        if (gnu) running += baseSize * 8;
+        m[next] = SpareEntry("__O_" + baseName, base, at);
+        const std::uint32_t objectEntry = next++;
+        m[i].bitOffset = objectEntry * 65536 + 0xFFFF;
+        bool found = false;
+        if (gnu) {
+            const std::string wanted = "_vb$" + baseName;
+            for (std::uint32_t k = bases; k < objectEntry; ++k) {
+                if (m[k].attributes & 0x08 || m[k].nameLength != wanted.size()) continue;
+                if (std::memcmp(m[k].name, wanted.data(), wanted.size()) != 0) continue;
+                m[k].attributes |= 0x10;
+                m[i].bitOffset = (m[i].bitOffset & 0xFFFF0000u) | k;
+                found = true;
+                break;
+            }
+        }
+        if (!found && next < limit) {
+            HllType p{};
+            p.typeKind = 1;
+            p.size = pointerSize;
+            p.kindData = base;
+            m[next] = SpareEntry("__P_" + baseName, SYM_AddType(&p), running);
+            running += pointerSize * 8;
+            m[i].bitOffset = (m[i].bitOffset & 0xFFFF0000u) | next;
+            ++next;
+        }
+    }
+    t->count = next;
+    h->spareCount = 0;
+}
+
+}  // namespace
+
+void DBG_ResolveClassLayouts(bool cppSeen, bool cfront, bool gnu) {
+    SymbolProgram* p = SYM_CurrentProgram();
+    if (!p) return;
+    if (cppSeen && !cfront) {
+        const std::uint32_t pointerSize = PointerSize();
+        for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
+            if (t->typeKind != 6 || !(t->typeFlags & 0x08)) continue;
+            const HllClassHeader* h = SYM_ClassHeader(t);
+            if (h && h->spareCount) LayOutVirtualBases(t, gnu, pointerSize);
+        }
+    }
+    // Reference nodes (typedefs, qualifiers, forward references) take over what they stand for and
+    // keep their own name and typedef flags.
     for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
         if (t->typeKind != 12) continue;
         const HllType* target = static_cast<const HllType*>(t->kindData);
@@ -227,6 +313,60 @@ void ResolveForwardReferences() {
         }
     }
 }
+
+void DBG_ResolveAliasRecords() {
+    SymbolProgram* p = SYM_CurrentProgram();
+    if (!p) return;
+    auto resolved = [](HllType* t) {
+        for (int i = 0; t && t->typeKind == 28 && i < 30; ++i) t = static_cast<HllType*>(t->kindData);
+        return t;
+    };
+    auto rename = [](SymbolItem* item, const HllType* alias) {
+        if (alias->nameLength) item->name = alias->name, item->nameLength = alias->nameLength;
+    };
+    for (auto* s = static_cast<SymbolItem*>(p->lists[SYM_LIST_STATICS].head); s; s = s->next) {
+        auto* typed = static_cast<SymbolTyped*>(s);
+        if (s->kind == SYM_KIND_FUNCTION && typed->type && typed->type->typeKind == 11) {
+            auto* alias = static_cast<HllType*>(typed->type->kindData);
+            if (!alias || alias->typeKind != 28) continue;
+            // An alias record without a name takes the name of the record it stands for.
+            if (!alias->nameLength && alias->kindData) {
+                const auto* target = static_cast<const HllType*>(alias->kindData);
+                alias->name = target->name;
+                alias->nameLength = target->nameLength;
+            }
+            rename(s, alias);
+            typed->type = resolved(alias);
+        } else if (s->kind == SYM_KIND_VARIABLE && typed->type && typed->type->typeKind == 28) {
+            rename(s, typed->type);
+            typed->type = resolved(typed->type);
+        }
+    }
+    for (auto* l = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); l; l = l->next) {
+        auto* typed = static_cast<SymbolTyped*>(l);
+        if (l->kind != SYM_KIND_VARIABLE || !typed->type || typed->type->typeKind != 28) continue;
+        rename(l, typed->type);
+        typed->type = resolved(typed->type);
+    }
+}
+
+void DBG_StripCppLocalPrefixes() {
+    SymbolProgram* p = SYM_CurrentProgram();
+    if (!p) return;
+    for (auto* l = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); l; l = l->next) {
+        if (l->kind != SYM_KIND_VARIABLE) continue;
+        const int i = SYM_NumericPrefixLength(l->name, l->nameLength, 2);
+        l->name += i;
+        l->nameLength = static_cast<std::uint16_t>(l->nameLength - i);
+    }
+}
+
+void DBG_CfrontNames() {
+    SYM_StripLocalPrefixes();
+    SYM_TrimEnumNames();
+}
+
+namespace {
 
 void RemoveModule(SymbolItem* previous, SymbolItem* m) {
     SymbolProgram* p = SYM_CurrentProgram();
@@ -303,8 +443,9 @@ bool NameStarts(const SymbolItem* a, const char* name, int length) {
     return a->nameLength >= length && std::memcmp(a->name, name, static_cast<std::size_t>(length)) == 0;
 }
 
-// A label whose name names the function: equal, or with the linker's leading underscores.
-bool LabelNamesFunction(const SymbolItem* f, const SymbolItem* label) {
+// A label whose name names the function: equal, or with the linker's leading underscores. The name
+// the function takes from it (without those underscores) goes to *name and *length.
+bool LabelNamesFunction(const SymbolItem* f, const SymbolItem* label, const char** name, int* length) {
     int n = f->nameLength;
     if (n && (f->name[n - 1] == ')' || f->name[n - 1] == 't')) {
         const char* paren = static_cast<const char*>(std::memchr(f->name, '(', static_cast<std::size_t>(n)));
@@ -313,14 +454,21 @@ bool LabelNamesFunction(const SymbolItem* f, const SymbolItem* label) {
         const char* angle = static_cast<const char*>(std::memchr(f->name, '<', static_cast<std::size_t>(n)));
         if (angle) n = static_cast<int>(angle - f->name);
     }
-    if (SYM_Settings().demangleStyle & 0x4000) return true;
     const char* l = label->name;
     int ln = label->nameLength;
+    *name = l;
+    *length = ln;
+    if (SYM_Settings().demangleStyle & 0x4000) return true;
     if (ln >= n && std::memcmp(l, f->name, static_cast<std::size_t>(n)) == 0) return true;
-    if (ln >= 2 && l[0] == '_' && l[1] == '_') return true;
+    if (ln >= 2 && l[0] == '_' && l[1] == '_') {
+        if (ln >= 3 && l[2] == '_') ++*name, --*length;
+        return true;
+    }
     if (ln >= 2 && l[0] == '_' && l[1] == '$') l += 2, ln -= 2;
     else if (ln >= 1 && l[0] == '_') l += 1, ln -= 1;
     else return false;
+    *name = l;
+    *length = ln;
     return ln >= n && std::memcmp(l, f->name, static_cast<std::size_t>(n)) == 0;
 }
 
@@ -380,6 +528,7 @@ void DW2_FinishFunctions() {
     const Dw2Options& opt = DW2_Options();
     SymbolProgram* p = SYM_CurrentProgram();
     if (!p) return;
+    if (d.aliasSeen) DBG_ResolveAliasRecords();
     MergeModules();
     if (opt.ghills) {
         // Green Hills names carry the linker's underscore.
@@ -387,6 +536,8 @@ void DW2_FinishFunctions() {
             if ((s->kind == SYM_KIND_FUNCTION || s->kind == SYM_KIND_VARIABLE) && s->nameLength > 1 && s->name[0] == '_')
                 ++s->name, --s->nameLength;
     }
+    if (d.cppSeen) DBG_StripCppLocalPrefixes();
+    if (opt.cfront) DBG_CfrontNames();
     SYM_NameAndSizeTypes(0);
     SymList& statics = p->lists[SYM_LIST_STATICS];
     for (auto* s = static_cast<SymbolItem*>(statics.head); s; s = s->next)
@@ -404,8 +555,15 @@ void DW2_FinishFunctions() {
                         s->name = n->name;
                         s->nameLength = n->nameLength;
                         DropFollowing(s);
-                    } else if (LabelNamesFunction(s, n)) {
-                        DropFollowing(s);
+                    } else {
+                        const char* name = nullptr;
+                        int length = 0;
+                        if (LabelNamesFunction(s, n, &name, &length)) {
+                            // The function is known by the linker's name.
+                            s->name = name;
+                            s->nameLength = static_cast<std::uint16_t>(length);
+                            DropFollowing(s);
+                        }
                     }
                 }
             }
@@ -430,12 +588,25 @@ void DW2_FinishFunctions() {
             s->end = s->start + TypeSize(s) - 1;
         }
     }
-    for (auto* l = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); l; l = l->next)
+    for (auto* l = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); l; l = l->next) {
         if (l->kind == SYM_KIND_VARIABLE && (l->itemClass & 0x60)) l->end = l->start + TypeSize(l) - 1;
+        // Older C++ compilers call the object parameter ___this.
+        if (d.cppSeen && (l->itemClass & 0x80) && l->nameLength == 7 && std::memcmp(l->name, "___this", 7) == 0) {
+            l->name += 3;
+            l->nameLength = 4;
+        }
+    }
 }
 
 void DW2_Finish() {
     DBG_CloseTypes();
-    ResolveForwardReferences();
+    Dw2State& d = D();
+    SymbolProgram* p = SYM_CurrentProgram();
+    if (p) {
+        // A placeholder that no DIE filled stands for nothing known.
+        for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next)
+            if (t->typeKind == 15) t->typeKind = 13, t->size = 0;
+    }
+    DBG_ResolveClassLayouts(d.cppSeen, DW2_Options().cfront, DW2_Options().gnu);
     DW2_FinishFunctions();
 }

@@ -1,7 +1,9 @@
 // DWARF 2 type DIEs as type records: the DIE table with its placeholders for forward
 // references, base types, pointers, arrays, structures, unions, enumerations and qualifiers.
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "load/dwarf/dbg_types.h"
@@ -291,6 +293,187 @@ void Enumeration(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uin
     Register(index, t, name.c_str(), static_cast<int>(name.size()));
 }
 
+// ---- Static members ----------------------------------------------------------------------------
+
+// The labels static data members are found by: in mode 1 the labels of the member__<n>class form,
+// in mode 0 those of a '_' and a digit, both losing their leading '_'; the labels of the current
+// C++ form (_ZN...E) are entered as they stand in either mode.
+void BuildStaticMemberHash(int mode) {
+    Dw2State& d = D();
+    if (d.staticLabelsBuilt) return;
+    d.staticLabelsBuilt = true;
+    SymbolProgram* p = SYM_CurrentProgram();
+    for (auto* i = static_cast<SymbolItem*>(p->lists[SYM_LIST_STATICS].head); i; i = i->next) {
+        if (i->kind != SYM_KIND_LABEL || i->nameLength < 2 || i->name[0] != '_') continue;
+        const std::string_view n(i->name, i->nameLength);
+        if (n.size() > 3 && n.substr(0, 3) == "_ZN") {
+            d.staticLabels.emplace(std::string(n), i);
+            continue;
+        }
+        bool wanted;
+        if (mode == 1) {
+            const std::size_t at = n.find("__");
+            wanted = at != std::string_view::npos && at + 2 < n.size() && n[at + 2] >= '0' && n[at + 2] <= '9';
+        } else {
+            wanted = n[1] >= '0' && n[1] <= '9';
+        }
+        if (!wanted) continue;
+        ++i->name;
+        --i->nameLength;
+        d.staticLabels.emplace(std::string(i->name, i->nameLength), i);
+    }
+}
+
+SymbolItem* FindStaticMemberLabel(const std::string& key) {
+    auto it = D().staticLabels.find(key);
+    return it == D().staticLabels.end() ? nullptr : it->second;
+}
+
+// The VARIABLE a static data member stands for.
+SymbolItem* AddStaticMember(const Dw2Attributes& m, std::uint32_t address, std::uint8_t locationKind, bool deref,
+                            const char* name, int length) {
+    Dw2State& d = D();
+    const bool global = m.external || !d.module;
+    SymbolTyped t{};
+    t.kind = SYM_KIND_VARIABLE;
+    t.start = address;
+    t.end = address - 1;
+    t.location = LOAD_Options().dataClass;
+    t.itemClass = static_cast<std::uint8_t>((global ? 1 : 2) | locationKind);
+    t.parent = global ? static_cast<SymbolItem*>(d.global) : d.module;
+    t.type = deref && m.type ? DW2_MakeReferenceType(m.type) : m.type;
+    return SYM_AddStatic(&t, name, length);
+}
+
+HllMember StaticMemberRecord(SymbolItem* item, const char* name, int length, std::uint8_t flags, HllType* type) {
+    HllMember r{};
+    r.bitOffset = item->start;
+    r.name = CopyText(name, length);
+    r.nameLength = static_cast<std::uint16_t>(length);
+    r.attributes = static_cast<std::uint8_t>(flags | 0x08);
+    r.type = type;
+    r.staticItem = item;
+    return r;
+}
+
+// A data member without a location: a static member, found by its label (member__<n>class, or the
+// current form _ZN<n>class<n>memberE). Returns false when no label names it.
+bool StaticDataMember(const Dw2Attributes& m, const std::string& member, const std::string& className,
+                      std::vector<HllMember>& members) {
+    BuildStaticMemberHash(1);
+    std::string key = member + "__" + std::to_string(className.size()) + className;
+    SymbolItem* label = FindStaticMemberLabel(key);
+    if (!label) {
+        key = "_ZN" + std::to_string(className.size()) + className + std::to_string(member.size()) + member + "E";
+        label = FindStaticMemberLabel(key);
+    }
+    if (!label) return false;
+    SymbolItem* item = AddStaticMember(m, label->start, 0x40, false, key.c_str(), static_cast<int>(key.size()));
+    members.push_back(StaticMemberRecord(item, member.c_str(), static_cast<int>(member.size()), m.flags, m.type));
+    return true;
+}
+
+// A variable DIE inside a class (a static data member declared the newer way).
+void StaticMemberVariable(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::vector<HllMember>& members) {
+    NoChildren(children);
+    Dw2Attributes v;
+    v.flags = 0x02;
+    DW2_ReadAttributes(c, spec, v);
+    if (!v.name) return;
+    const std::string name(v.name, static_cast<std::size_t>(v.nameLength));
+    if (!v.linkage) {
+        if (v.hasLocation)
+            AddStaticMember(v, v.location.value, v.location.kind, v.location.deref, name.c_str(), v.nameLength);
+        return;
+    }
+    if (!v.type) return;
+    const std::string linkage(v.linkage, static_cast<std::size_t>(v.linkageLength));
+    std::uint32_t address = v.location.value;
+    std::uint8_t kind = v.location.kind;
+    if (!v.hasLocation) {
+        BuildStaticMemberHash(0);
+        SymbolItem* label = FindStaticMemberLabel(linkage.substr(1));
+        if (!label) label = FindStaticMemberLabel(linkage);
+        if (!label) return;
+        address = label->start;
+        kind = 0x40;
+    }
+    SymbolItem* item = AddStaticMember(v, address, kind, v.hasLocation && v.location.deref, linkage.c_str(),
+                                       static_cast<int>(linkage.size()));
+    members.push_back(StaticMemberRecord(item, name.c_str(), static_cast<int>(name.size()), v.flags, v.type));
+}
+
+// ---- Structures, unions and classes -------------------------------------------------------------
+
+struct ClassBuild {
+    std::vector<HllMember> members;
+    std::vector<HllMethod> methods;
+    std::size_t bases = 0;
+    std::size_t virtualBases = 0;
+};
+
+void DataMember(Dw2Cursor& c, const std::uint8_t* s, bool children, bool isUnion, const std::string& className,
+                ClassBuild& b) {
+    Dw2Attributes m;
+    m.flags = D().unitLanguage < 4 ? 0 : 0x02;
+    m.location.value = isUnion ? 0 : 0xFFFFFFFFu;
+    m.location.kind = 255;
+    m.byteSize = 4;
+    DW2_ReadAttributes(c, s, m);
+    // The name goes out of the shared buffer before the member's own children are read.
+    const std::string name = m.name ? std::string(m.name, static_cast<std::size_t>(m.nameLength)) : "";
+    const bool named = m.name != nullptr;
+    if (children) {
+        std::uint32_t g;
+        for (const std::uint8_t* ge = DW2_ReadCode(c, &g); ge; ge = DW2_ReadCode(c, &g)) {
+            std::uint32_t gtag;
+            bool grand;
+            const std::uint8_t* gs = DW2_AbbrevSpec(ge, &gtag, &grand);
+            // A member among a member's children is a further member of the structure.
+            if (gtag == 0x0d) DataMember(c, gs, grand, isUnion, className, b);
+            else DW2_ReadDieTree(c, ge, g);
+        }
+    }
+    if (!named) return;
+    // Static: no location of its own (a constant's value is no offset).
+    if (m.location.value == 0xFFFFFFFFu || (!isUnion && !m.hasLocation)) {
+        StaticDataMember(m, name, className, b.members);
+        return;
+    }
+    HllMember r{};
+    r.bitOffset = m.location.value * 8;
+    if (m.bitSize) {
+        r.bitOffset += m.bitOffset;
+        r.bitSize = static_cast<std::int8_t>(m.bitSize);
+    }
+    r.name = CopyText(name.c_str(), static_cast<int>(name.size()));
+    r.nameLength = static_cast<std::uint16_t>(name.size());
+    r.attributes = m.flags;
+    r.type = m.type;
+    b.members.push_back(r);
+}
+
+void Inheritance(Dw2Cursor& c, const std::uint8_t* s, bool children, HllType* record, ClassBuild& b) {
+    NoChildren(children);
+    Dw2Attributes m;
+    m.flags = 0x02;
+    m.location.value = 0;
+    // A virtual base's offset is computed at run time from the object; the class-layout step gives
+    // the member its place, so an expression that is not a plain offset is no fault here.
+    m.quietLocation = true;
+    DW2_ReadAttributes(c, s, m);
+    if (m.locationFailed && !(m.flags & 0x04)) LOAD_WarnWrongItem();
+    HllMember r{};
+    r.bitOffset = m.location.value * 8;
+    r.name = "";
+    r.attributes = m.flags;
+    r.type = m.type;
+    b.members.insert(b.members.begin() + static_cast<std::ptrdiff_t>(b.bases), r);
+    ++b.bases;
+    if (m.flags & 0x04) ++b.virtualBases;
+    record->typeFlags |= 0x10;
+}
+
 void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t tag, std::uint32_t index) {
     Dw2Attributes a;
     DW2_ReadAttributes(c, spec, a);
@@ -298,10 +481,7 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
     t.typeKind = tag == 0x17 ? 7 : 6;
     t.size = a.byteSize;
     const std::string name = TagName(tag == 0x13 ? "struct" : tag == 0x17 ? "union" : "class", a, &t.typeFlags);
-    const bool cLanguage = D().unitLanguage < 4;
-    std::vector<HllMember> members;
-    std::size_t bases = 0;
-    int methods = 0;
+    ClassBuild b;
     // Register first, so that members pointing back at the structure find its record.
     HllType* record = Register(index, t, name.c_str(), static_cast<int>(name.size()));
     if (children) {
@@ -311,58 +491,52 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
             bool grand;
             const std::uint8_t* s = DW2_AbbrevSpec(e, &ctag, &grand);
             if (ctag == 0x0d) {
-                Dw2Attributes m;
-                m.flags = cLanguage ? 0 : 0x02;
-                m.location.value = tag == 0x17 ? 0 : 0xFFFFFFFFu;
-                m.location.kind = 255;
-                m.byteSize = 4;
-                DW2_ReadAttributes(c, s, m);
-                if (grand) {
-                    // A member's own children are read and dropped.
-                    std::uint32_t g;
-                    for (const std::uint8_t* ge = DW2_ReadCode(c, &g); ge; ge = DW2_ReadCode(c, &g))
-                        DW2_ReadDieTree(c, ge, g);
-                }
-                if (!m.name) continue;
-                if (m.location.value == 0xFFFFFFFFu) continue;  // a static member without its label
-                HllMember r{};
-                r.bitOffset = m.location.value * 8;
-                if (m.bitSize) {
-                    r.bitOffset += m.bitOffset;
-                    r.bitSize = static_cast<std::int8_t>(m.bitSize);
-                }
-                r.name = CopyText(m.name, m.nameLength);
-                r.nameLength = static_cast<std::uint16_t>(m.nameLength);
-                r.attributes = m.flags;
-                r.type = m.type;
-                members.push_back(r);
+                DataMember(c, s, grand, tag == 0x17, name, b);
             } else if (ctag == 0x1c) {
-                NoChildren(grand);
-                Dw2Attributes m;
-                m.flags = 0x02;
-                m.location.value = 0;
-                DW2_ReadAttributes(c, s, m);
-                HllMember r{};
-                r.bitOffset = m.location.value * 8;
-                r.name = "";
-                r.attributes = m.flags;
-                r.type = m.type;
-                members.insert(members.begin() + static_cast<std::ptrdiff_t>(bases), r);
-                ++bases;
-                record->typeFlags |= 0x10;
+                Inheritance(c, s, grand, record, b);
+            } else if (ctag == 0x34) {
+                StaticMemberVariable(c, s, grand, b.members);
             } else if (ctag == 0x2e) {
                 DW2_ReadDieTree(c, e, child);
-                ++methods;
+                const Dw2MethodNote& m = D().method;
+                if (m.made && m.type) {
+                    HllMethod r{};
+                    r.name = m.name;
+                    r.nameLength = static_cast<std::uint16_t>(m.nameLength);
+                    r.linkageName = m.linkage;
+                    r.linkageLength = static_cast<std::uint16_t>(m.linkageLength);
+                    r.kind = 2;
+                    r.type = m.type;
+                    b.methods.push_back(r);
+                }
+                D().method = Dw2MethodNote{};
             } else {
                 DW2_ReadDieTree(c, e, child);
             }
         }
     }
-    auto* list = static_cast<HllMember*>(DBG_Alloc(sizeof(HllMember) * (members.size() + 1)));
-    for (std::size_t i = 0; i < members.size(); ++i) list[i] = members[i];
+    const auto count = static_cast<std::uint32_t>(b.members.size());
+    HllMember* list;
+    if (b.bases || !b.methods.empty()) {
+        // Two spare entries per virtual base, filled by the class-layout step after the load.
+        HllClassHeader h{};
+        h.baseCount = static_cast<std::uint16_t>(b.bases);
+        h.methodCount = static_cast<std::uint16_t>(b.methods.size());
+        h.virtualTableMember = -1;
+        h.spareCount = static_cast<std::uint8_t>(2 * b.virtualBases);
+        if (!b.methods.empty()) {
+            h.methods = static_cast<HllMethod*>(DBG_Alloc(sizeof(HllMethod) * b.methods.size()));
+            std::copy(b.methods.begin(), b.methods.end(), h.methods);
+        }
+        list = SYM_AllocClassMembers(count + h.spareCount, h, DBG_Alloc);
+        record->typeFlags |= 0x08;
+    } else {
+        list = static_cast<HllMember*>(DBG_Alloc(sizeof(HllMember) * (count + 1)));
+    }
+    std::copy(b.members.begin(), b.members.end(), list);
     record->kindData = list;
-    record->count = static_cast<std::uint32_t>(members.size());
-    if (members.empty() && !methods) record->size = 0;
+    record->count = count;
+    if (b.members.empty() && b.methods.empty()) record->size = 0;
 }
 
 void Subroutine(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t index) {

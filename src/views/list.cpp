@@ -474,6 +474,22 @@ void DrawHeader(WindowRecord* w, const ListWindow& lw) {
     WIN_FillToEndOfLine(WIN_BlankCell());
 }
 
+int TopLine(const ListWindow& lw, LineRecord** record);
+
+// The vertical scroll bar shows the position in the source file of the first row, 20 units per
+// line (the unit the thumb comes back in); without a source the window's mark index is reset.
+void PublishScrollBar(WindowRecord* w, const ListWindow& lw, int lines) {
+    LineRecord* record = nullptr;
+    const int top = TopLine(lw, &record);
+    const SourceRecord* source = top ? SYM_LineSource(record) : nullptr;
+    if (!source || source->lineCount <= 0) {
+        WIN_ResetWindowMark(w);
+        return;
+    }
+    const std::int64_t total = std::max<std::int64_t>(source->lineCount, top) * 20;
+    WIN_SetVScrollRange(static_cast<std::int32_t>(std::min<std::int64_t>(total, 0x7FFFFFFF)), (top - 1) * 20, lines * 20);
+}
+
 // The kept argument evaluated again; false (with the error text in the window) when it fails.
 bool Evaluate(const ListWindow& lw, AddressValue* out) {
     const std::uint32_t type = EMU_ParseValueString(lw.argument.c_str(), PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE);
@@ -535,6 +551,7 @@ int Redraw(WindowRecord* w) {
     WIN_SetAttribute(kPlain);
     if (lw->mode == LIST_HLL) {
         DrawHll(w, *lw, lines, pc, pcValid);
+        PublishScrollBar(w, *lw, lines);
         DIS_Settings() = saved;
         return 1;
     }
@@ -626,6 +643,7 @@ int Redraw(WindowRecord* w) {
         at = static_cast<std::uint32_t>(next);
     }
     MarkPc(w, pcLine);
+    PublishScrollBar(w, *lw, lines);
     DIS_Settings() = saved;
     return 1;
 }
@@ -696,7 +714,8 @@ void Scroll(WindowRecord* w, int) {
     // Dragging the thumb: its position counts 20 units per source line of the file on show.
     if (w->thumbPosition[1] >= 0) {
         LineRecord* record = nullptr;
-        if (const int top = TopLine(*lw, &record)) delta = w->thumbPosition[1] / 20 - (top - 1);
+        const int position = w->thumbPosition[1] << WIN_ScrollShift(w, 1);
+        if (const int top = TopLine(*lw, &record)) delta = position / 20 - (top - 1);
     }
     if (delta == 0 || lw->rows.empty()) return;
     lw->followPc = false;

@@ -19,6 +19,7 @@ protected:
         Run("Break.Delete /ALL");
         SYM_SetCutLine(0);
         SYM_Reset();
+        LIST_ResetForTests();
         SimViews::TearDown();
     }
     WindowRecord* Open(const std::string& line, int height = 40) {
@@ -172,9 +173,21 @@ TEST_F(ListOrder, TargetOrderFollowsTheAddressesSourceOrderTheFile) {
     }
     source = target;
     std::stable_sort(source.begin(), source.end());
+    // The PC in line 21's code: the last row of that block carries the PC mark.
+    std::uint32_t line21 = 0;
+    for (const auto& [line, address] : markers)
+        if (line == 21) line21 = address;
+    ASSERT_NE(line21, 0u);
+    char pc[32];
+    std::snprintf(pc, sizeof pc, "R.S PC 0x%X", line21 + 4);
+    ASSERT_EQ(Run(pc), "");
     WindowRecord* w = Open("Data.ListHll 0x10E /TOrder", 40);
     ASSERT_NE(w, nullptr);
     ExpectRows(w, target);
+    int row21 = -1;
+    for (std::size_t i = 0; i < LIST_Rows(w).size(); ++i)
+        if (LIST_Rows(w)[i].line == 21) row21 = static_cast<int>(i);
+    EXPECT_EQ(w->lineMark[2] - w->maxHeaderLines, row21);
     // HLL windows take source order without the option.
     for (const char* line : {"Data.ListHll 0x10E", "Data.ListHll 0x10E /SOrder"}) {
         SCOPED_TRACE(line);

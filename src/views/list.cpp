@@ -497,7 +497,7 @@ bool Evaluate(const ListWindow& lw, AddressValue* out) {
         WIN_ClearArea();
         WIN_SetPosition(0, 0);
         const char* key = CBF_LastRaisedKey();
-        if (key && *key) WIN_PutString(key);
+        if (key && *key) WIN_PutString(WIN_MessageKeyText(key).c_str());
         else EMU_PrintErrorText();
         WIN_ClearLineMark();
         return false;

@@ -113,6 +113,14 @@ TEST_F(ListOptions, TrackWithAnAddressFollowsTheExpressionWithHalfMargins) {
     ASSERT_EQ(Run("Register.Set ER1 0x3010"), "");
     Draw(plain);
     EXPECT_EQ(LIST_Rows(plain)[0].address, 0x3010u);
+    // An argument that no longer evaluates shows its error in the window.
+    ASSERT_EQ(Run("Register.Set ER2 1"), "");
+    WindowRecord* failing = Open("Data.ListAsm R(ER1)/R(ER2) /Track", 11);
+    ASSERT_FALSE(LIST_Rows(failing).empty());
+    ASSERT_EQ(Run("Register.Set ER2 0"), "");
+    EXPECT_EQ(failing->redraw(failing), -1);
+    EXPECT_TRUE(LIST_Rows(failing).empty());
+    EXPECT_NE(Line(failing, 0), "");   // the error text
     // Track without an address follows the tracked program address, with the same margins.
     EMU_SetTrackProgramAddress(AddressValue{0x3300, ACCESS_P});
     WindowRecord* tracking = Open("Data.ListAsm /Track", 11);

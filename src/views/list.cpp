@@ -130,35 +130,6 @@ DisResult Decode(const CodeBlock& block, std::uint32_t address, std::uint8_t* ok
     return r;
 }
 
-// The start address that shows `n` rows above `target`: walks forward from a point far enough
-// before it until the walk lands on the target; a misaligned start moves up one unit at a time,
-// and a window that follows the PC at last starts right at it.
-std::uint32_t RowsBefore(std::uint32_t target, std::uint32_t access, int n, bool exactLast, int lines) {
-    std::uint32_t back = ((static_cast<std::uint32_t>(n) * 8 + 40) / kUnit) * kUnit;
-    back = (back + 3) & ~3u;
-    std::uint32_t from = back > target ? 0 : target - back;
-    for (int attempt = 0; attempt < 4; ++attempt, from += kUnit) {
-        CodeBlock block;
-        block.start.access = access;
-        std::vector<std::uint32_t> walked;
-        std::uint32_t at = from;
-        for (int i = 0; i < 500 && at < target; ++i) {
-            std::uint8_t ok[16];
-            EnsureBlock(block, at, lines);
-            walked.push_back(at);
-            const std::uint32_t length = Decode(block, at, ok, 150).length;
-            // A window that follows the PC cuts the instruction that covers it (a row of slashes).
-            at = exactLast && at + length > target ? target : at + length;
-        }
-        if (at == target) {
-            if (walked.size() <= static_cast<std::size_t>(n)) return walked.empty() ? target : walked.front();
-            return walked[walked.size() - static_cast<std::size_t>(n)];
-        }
-        if (from >= target) break;
-    }
-    return target;
-}
-
 void HeadAndBottom(int lines, int headPercent, int bottomPercent, int* head, int* bottom) {
     int h = lines * headPercent / 100, b = lines * bottomPercent / 100;
     while (h + b >= std::max(lines, 1)) {
@@ -189,6 +160,62 @@ bool SourceLines(std::uint32_t address, std::vector<std::pair<int, std::string>>
     }
     WIN_SelectOutputArea(3);
     return true;
+}
+
+// Where a window starts that shows a row: the address, and how many source lines of the block
+// there lie above the window (the block's size for the instruction row itself).
+struct RowStart {
+    std::uint32_t address;
+    int skip;
+};
+
+// The start that shows `n` rows above `target`: walks forward from a point far enough before it
+// until the walk lands on the target; a misaligned start moves up one unit at a time, and a window
+// that follows the PC at last starts right at it. Mixed windows count their source rows, and in
+// source order start the walk the rows' source lines (and two more) back through the line cursor.
+RowStart RowsBefore(std::uint32_t target, std::uint32_t access, int n, bool exactLast, int lines, bool mix, bool sourceOrder) {
+    std::uint32_t back = ((static_cast<std::uint32_t>(n) * 8 + 40) / kUnit) * kUnit;
+    back = (back + 3) & ~3u;
+    std::uint32_t from = back > target ? 0 : target - back;
+    if (mix && sourceOrder) {
+        if (LineRecord* record = SYM_FindLastLineAt(target, nullptr, 0)) {
+            LineRecord* earlier = record;
+            int slot = -1;
+            SYM_MoveLineCursor(record, nullptr, -(n + 2), 1, &earlier, &slot);
+            if (earlier && earlier->start <= target) from = earlier->start;
+        }
+    }
+    std::vector<std::pair<int, std::string>> source;
+    std::uint32_t end = 0;
+    auto blockAt = [&](std::uint32_t at) {
+        source.clear();
+        return mix && SourceLines(at, &source, &end) ? static_cast<int>(source.size()) : 0;
+    };
+    for (int attempt = 0; attempt < 4; ++attempt, from += kUnit) {
+        CodeBlock block;
+        block.start.access = access;
+        std::vector<RowStart> walked;
+        std::uint32_t at = from;
+        for (int i = 0; i < 500 && at < target && walked.size() < 995; ++i) {
+            const int count = blockAt(at);
+            for (int k = 0; k < count; ++k) walked.push_back(RowStart{at, k});
+            std::uint8_t ok[16];
+            EnsureBlock(block, at, lines);
+            walked.push_back(RowStart{at, count});
+            const std::uint32_t length = Decode(block, at, ok, 150).length;
+            // A window that follows the PC cuts the instruction that covers it (a row of slashes).
+            at = exactLast && at + length > target ? target : at + length;
+        }
+        if (at == target) {
+            // A tracked row is the target's instruction: the source lines of its block lie above it.
+            const int count = exactLast ? blockAt(target) : 0;
+            for (int k = 0; k < count; ++k) walked.push_back(RowStart{target, k});
+            if (walked.size() <= static_cast<std::size_t>(n)) return walked.empty() ? RowStart{target, 0} : walked.front();
+            return walked[walked.size() - static_cast<std::size_t>(n)];
+        }
+        if (from >= target) break;
+    }
+    return RowStart{target, 0};
 }
 
 // Chooses where a window that follows the PC starts: it keeps its start while the PC stays inside
@@ -234,8 +261,9 @@ void Track(ListWindow& lw, AddressValue pc, int lines) {
         lw.skip = 0;
         return;
     }
-    lw.start = AddressValue{RowsBefore(pc.offset, pc.access, head, true, lines), pc.access};
-    lw.skip = 0;
+    const RowStart start = RowsBefore(pc.offset, pc.access, head, true, lines, lw.mode == LIST_MIX, SourceOrder(lw));
+    lw.start = AddressValue{start.address, pc.access};
+    lw.skip = start.skip;
 }
 
 // The 10-character mark text of an address: the first breakpoint there by its implementation.
@@ -735,7 +763,9 @@ void Scroll(WindowRecord* w, int) {
     } else {
         const int rest = -delta - lw->skip;
         lw->skip = 0;
-        lw->start.offset = RowsBefore(lw->start.offset, lw->start.access, rest, false, 40);
+        const RowStart start = RowsBefore(lw->start.offset, lw->start.access, rest, false, 40, lw->mode == LIST_MIX, SourceOrder(*lw));
+        lw->start.offset = start.address;
+        lw->skip = start.skip;
     }
 }
 

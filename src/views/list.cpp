@@ -56,6 +56,7 @@ struct ListWindow {
     DisSettings settings;
     std::vector<ListRow> rows;
     int skip = 0;           // source lines of the first block that lie above the window
+    bool skipKnown = false; // false until the first draw placed the window in its first block
     bool scrolled = false;  // moved by the user since the last command: tracking holds still
     // What the last draw showed: while it is all the same, only the PC mark moves.
     std::vector<std::uint8_t> shown;
@@ -577,6 +578,17 @@ int Redraw(WindowRecord* w) {
     }
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(kPlain);
+    // A new window whose first block has as many source lines as it has rows starts so far into
+    // the block that its last lines and the code behind them show.
+    if (!lw->skipKnown && lw->mode != LIST_ASM) {
+        lw->skipKnown = true;
+        std::vector<std::pair<int, std::string>> source;
+        std::uint32_t end = 0;
+        int head = 0, bottom = 0;
+        HeadAndBottom(lines, lw->head, lw->bottom, &head, &bottom);
+        if (lw->skip == 0 && SourceLines(lw->start.offset, &source, &end) && static_cast<int>(source.size()) >= lines)
+            lw->skip = static_cast<int>(source.size()) - head;
+    }
     if (lw->mode == LIST_HLL) {
         DrawHll(w, *lw, lines, pc, pcValid);
         PublishScrollBar(w, *lw, lines);

@@ -203,6 +203,25 @@ TEST_F(ListOrder, TargetOrderFollowsTheAddressesSourceOrderTheFile) {
     }
 }
 
+TEST_F(ListOrder, ANewWindowShowsTheEndOfALongFirstBlock) {
+    // Five rows, one of them the head margin, and a first block of seven lines: the window starts
+    // with the block's last line, the code (or the next line) behind it.
+    const auto [from, to] = Range(Markers()[0].first);
+    ASSERT_GE(to - from + 1, 5);
+    struct Case {
+        const char* line;
+        int second;
+    };
+    for (const Case& c : {Case{"Data.ListMix 0x10E", 0}, Case{"Data.ListHll 0x10E", to + 1}}) {
+        SCOPED_TRACE(c.line);
+        WindowRecord* w = Open(c.line, 6);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(LIST_Rows(w).size(), 5u);
+        EXPECT_EQ(LIST_Rows(w)[0].line, to);
+        EXPECT_EQ(LIST_Rows(w)[1].line, c.second);
+    }
+}
+
 TEST_F(ListOrder, CutLineShowsOnlyTheLastLinesOfEachBlock) {
     SYM_SetCutLine(1);
     WindowRecord* w = Open("Data.ListHll 0x10E /TOrder", 40);

@@ -203,6 +203,22 @@ TEST_F(ListOrder, TargetOrderFollowsTheAddressesSourceOrderTheFile) {
     }
 }
 
+TEST_F(ListOrder, AnHllWindowPutsThePcLineOnItsHeadMargin) {
+    std::uint32_t line21 = 0;
+    for (const auto& [line, address] : Markers())
+        if (line == 21) line21 = address;
+    char pc[32];
+    std::snprintf(pc, sizeof pc, "R.S PC 0x%X", line21 + 4);
+    ASSERT_EQ(Run(pc), "");
+    WindowRecord* w = Open("Data.ListHll", 11);   // ten rows, two of them above the head margin
+    ASSERT_NE(w, nullptr);
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    EXPECT_EQ(rows[0].line, 19);
+    EXPECT_EQ(rows[1].line, 20);
+    EXPECT_EQ(rows[2].line, 21);
+    EXPECT_EQ(w->lineMark[2] - w->maxHeaderLines, 2);
+}
+
 TEST_F(ListOrder, ANewWindowShowsTheEndOfALongFirstBlock) {
     // Five rows, one of them the head margin, and a first block of seven lines: the window starts
     // with the block's last line, the code (or the next line) behind it.

@@ -26,6 +26,8 @@ const std::vector<ListRow>& LIST_Rows(const WindowRecord* window);
 // The attributes the fixed part uses: a program breakpoint, a disabled one, a step-history age.
 std::uint32_t LIST_BreakpointAttribute();
 std::uint32_t LIST_StepAttribute(int age);
+// The attribute of a row whose mark word fits the window's mark mask.
+std::uint32_t LIST_MarkedAttribute();
 
 // The selection of the list windows: kind (0 none, 1 address row, 2 source row), the address,
 // and the direct target of the instruction there (set when the local menu was prepared).

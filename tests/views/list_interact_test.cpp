@@ -1,9 +1,13 @@
 #include <cstring>
 
+#include "core/cmd.h"
 #include "debug/breakpoints.h"
 #include "list_fixture.h"
+#include "list_program.h"
 #include "views/list.h"
 #include "win/guievent.h"
+#include "win/msgline.h"
+#include "win/output.h"
 
 namespace {
 
@@ -25,7 +29,16 @@ protected:
     }
     void TearDown() override {
         Run("Break.Delete /ALL");
+        SYM_Reset();
+        LIST_ResetForTests();
         SimViews::TearDown();
+    }
+    // The program breakpoints: address and whether it is disabled.
+    static std::vector<std::pair<std::uint32_t, bool>> Breakpoints() {
+        std::vector<std::pair<std::uint32_t, bool>> b;
+        for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted)
+            b.push_back({r->start.offset, (r->options & BPO_DISABLED) != 0});
+        return b;
     }
 };
 
@@ -90,5 +103,100 @@ TEST_F(ListInteraction, ATrackRequestMakesASecondWindowFollowTheSelection) {
     for (const ListRow& r : LIST_Rows(second)) shown = shown || r.address == 0x100A;
     EXPECT_TRUE(shown);
 }
+
+TEST_F(ListInteraction, TheMarkColumnTogglesAndCyclesBreakpoints) {
+    Write(0x1000, kCode);
+    WindowRecord* w = Open("Data.ListAsm 0x1000");
+    ASSERT_NE(w, nullptr);
+    using B = std::vector<std::pair<std::uint32_t, bool>>;
+    auto click = [&](int column) {
+        w->cursorColumn = static_cast<std::int16_t>(column);
+        EXPECT_EQ(Send(w, 1, 104), 1);
+        Send(w, 1, 108);
+        return Breakpoints();
+    };
+    // A mark cell sets and deletes; the rest of the column cycles set, disabled, enabled.
+    EXPECT_EQ(click(-22), (B{{0x1006, false}}));
+    EXPECT_EQ(click(-22), B{});
+    EXPECT_EQ(click(-5), (B{{0x1006, false}}));
+    EXPECT_EQ(w->cursorColumn, -1);   // the cursor on the last column of the fixed part
+    EXPECT_EQ(click(-5), (B{{0x1006, true}}));
+    EXPECT_EQ(click(-5), (B{{0x1006, false}}));
+    // Only the breakpoint mark source takes mark-column clicks.
+    WindowRecord* flags = Open("Data.ListAsm 0x1000 /Flag");
+    flags->cursorColumn = -22;
+    EXPECT_EQ(Send(flags, 1, 104), 0);
+}
+
+TEST_F(ListInteraction, KeysSetBreakpointsOnTheKeyboardSelectionOnly) {
+    Write(0x1000, kCode);
+    WindowRecord* w = Open("Data.ListAsm 0x1000");
+    ASSERT_NE(w, nullptr);
+    Send(w, 2, 2);   // a click is no keyboard selection
+    Send(w, 2, 14);
+    EXPECT_TRUE(Breakpoints().empty());
+    Send(w, 2, 13);
+    Send(w, 2, 14);
+    EXPECT_EQ(Breakpoints(), (std::vector<std::pair<std::uint32_t, bool>>{{0x100A, false}}));
+    Send(w, 2, 20);
+    EXPECT_EQ(WIN_MessageLineText(), "not available");
+}
+
+#ifdef ZQ7_LISTPROG
+TEST_F(ListInteraction, TheStatusLineNamesTheSelectedAddress) {
+    SimViews::LoadProgram();
+    const Reference ref = LoadReference();
+    BuildSymbols(ref);
+    WindowRecord* w = Open("Data.ListAsm 0x124");
+    ASSERT_NE(w, nullptr);
+    char text[200] = {};
+    auto status = [&] {
+        std::memset(text, 0, sizeof text);
+        WIN_OutputToText(text, 150);
+        w->infoPrinter(w);
+        std::string s(text, static_cast<std::size_t>(WIN_Output().column));
+        WIN_SelectOutputArea(3);
+        return s;
+    };
+    EXPECT_EQ(status(), "");   // nothing selected
+    Send(w, 2, 2);
+    const std::uint32_t address = LIST_Rows(w)[2].address;
+    char expected[64];
+    // The fixed address format, then the function by its path and the offset into it.
+    std::snprintf(expected, sizeof expected, "  P:%06X  \\\\list_prog\\list_prog\\run+0x%X", address,
+                  address - ref.symbols.at("_run"));
+    EXPECT_EQ(status(), expected);
+}
+
+TEST_F(ListInteraction, FindTextShowsTheHitNearTheMiddle) {
+    SimViews::LoadProgram();
+    BuildSymbols(LoadReference());
+    const std::vector<std::string> file = SourceFileLines();
+    WindowRecord* w = Open("Data.ListHll 0x10E");
+    ASSERT_NE(w, nullptr);
+    std::size_t wanted = 0;
+    for (std::size_t i = 0; i < file.size() && !wanted; ++i)
+        if (file[i].find("counter ^=") != std::string::npos) wanted = i;
+    ASSERT_GT(wanted, 0u);
+    CBF_SetCommandLine("counter ^=", 0);
+    EXPECT_EQ(Send(w, 0, 115), 1);
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    int row = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].line == static_cast<int>(wanted)) row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    const int half = (w->geometry.height - w->geometry.headerLines) / 2;
+    EXPECT_EQ(row, half);
+    // The cursor range is kept in buffer columns, behind the fixed part.
+    EXPECT_EQ(w->cursorRange[0], w->maxFixedColumns + static_cast<int>(file[wanted].find("counter ^=")));
+    EXPECT_EQ(w->cursorRange[1] - w->cursorRange[0] + 1, 10);
+    // Without a hit the window stays where it is.
+    const std::uint32_t start = rows[0].address;
+    CBF_SetCommandLine("no such text", 0);
+    Send(w, 0, 115);
+    EXPECT_EQ(rows[0].address, start);
+    CBF_SetCommandLine("", 0);
+}
+#endif
 
 }  // namespace

@@ -34,14 +34,16 @@ inline std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-inline Reference LoadReference() {
+// The reference of a program built as `base` (.dis, .nm) from the source file `source`.
+inline Reference LoadReference(const std::string& base = ZQ7_LISTPROG, const std::string& source = "list_prog.c") {
     Reference ref;
-    std::istringstream dis(ReadFile(std::string(ZQ7_LISTPROG) + ".dis"));
+    std::istringstream dis(ReadFile(base + ".dis"));
     int line = 0;
+    const std::string marker = source + ":";
     for (std::string s; std::getline(dis, s);) {
         // "list_prog.c:N" names the source line of the instructions that follow.
-        if (s.rfind("list_prog.c:", 0) == 0) {
-            line = std::stoi(s.substr(12));
+        if (s.rfind(marker, 0) == 0) {
+            line = std::stoi(s.substr(marker.size()));
             continue;
         }
         // " addr:\tbytes\ttext", or " addr:\tbytes" for the rest of a long instruction's bytes.
@@ -62,7 +64,7 @@ inline Reference LoadReference() {
                             s.substr(tab + 1), line});
         line = 0;
     }
-    std::istringstream nm(ReadFile(std::string(ZQ7_LISTPROG) + ".nm"));
+    std::istringstream nm(ReadFile(base + ".nm"));
     for (std::string s; std::getline(nm, s);) {
         std::istringstream f(s);
         std::string value, kind, name;
@@ -130,7 +132,7 @@ inline std::string Normalised(std::string t) {
 
 // The symbol database filled from the reference listing, as a loader would: one module and
 // source, a line record per source-line marker up to the next one, and the program's symbols.
-inline void BuildSymbols(const Reference& ref) {
+inline void BuildSymbols(const Reference& ref, const std::string& file = "list_prog.c") {
     SYM_NewProgram();
     SymbolProgram* p = SYM_CurrentProgram();
     std::strcpy(p->nameBuffer, "list_prog");
@@ -148,8 +150,8 @@ inline void BuildSymbols(const Reference& ref) {
     SourceRecord src{};
     src.parent = module;
     src.state = -1;
-    std::snprintf(src.path, sizeof src.path, "%s/tests/views/list_prog.c", ZQ7_SOURCE_DIR);
-    SourceRecord* source = SYM_AddSource(&src, "list_prog.c", 11);
+    std::snprintf(src.path, sizeof src.path, "%s/tests/views/%s", ZQ7_SOURCE_DIR, file.c_str());
+    SourceRecord* source = SYM_AddSource(&src, file.c_str(), static_cast<int>(file.size()));
     // The program's own symbols (nm's text and data names) as labels of the module.
     for (const auto& [name, address] : ref.symbols) {
         if (name.size() < 2 || name[0] != '_' || address >= 0x1000) continue;
@@ -176,8 +178,8 @@ inline void BuildSymbols(const Reference& ref) {
     SYM_SetCurrentProgram(nullptr);
 }
 
-inline std::vector<std::string> SourceFileLines() {
-    std::istringstream in(ReadFile(std::string(ZQ7_SOURCE_DIR) + "/tests/views/list_prog.c"));
+inline std::vector<std::string> SourceFileLines(const std::string& file = "list_prog.c") {
+    std::istringstream in(ReadFile(std::string(ZQ7_SOURCE_DIR) + "/tests/views/" + file));
     std::vector<std::string> lines{""};
     for (std::string s; std::getline(in, s);) lines.push_back(s);
     return lines;

@@ -12,6 +12,7 @@
 #include "sym/sym.h"
 #include "views/disasm.h"
 #include "win/marks.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -143,6 +144,39 @@ TEST_F(ListWindowTest, FollowsThePcAndShowsTheStepTrace) {
     EXPECT_EQ(pcLine(), 5);
     EXPECT_EQ(rows[5].address, LINK_Registers(0).w[REG_PC]);
     ASSERT_EQ(Run("SETUP.StepTrace OFF"), "");
+}
+
+TEST_F(ListWindowTest, MixedWindowsCountTheirSourceRowsAboveThePc) {
+    LoadProgram();
+    BuildSymbols(ref);
+    // The PC at the first instruction of a source line: that line's block lies right above it.
+    std::uint32_t pc = 0;
+    for (const RefInstruction& i : ref.code)
+        if (i.line && i.address > 0x124 && !pc) pc = i.address;
+    ASSERT_NE(pc, 0u);
+    char set[32];
+    std::snprintf(set, sizeof set, "R.S PC 0x%X", pc);
+    ASSERT_EQ(Run(set), "");
+    WindowRecord* w = Open("Data.ListMix", 11);
+    ASSERT_NE(w, nullptr);
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    EXPECT_EQ(rows[2].line, 0);   // the head margin of 10 rows
+    EXPECT_EQ(rows[2].address, pc);
+    EXPECT_EQ(w->lineMark[2] - w->maxHeaderLines, 2);
+    EXPECT_NE(rows[1].line, 0);
+    // Scrolling down and up again by the same rows comes back to the same rows.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> before;
+    for (const ListRow& r : rows) before.push_back({r.address, r.line});
+    for (int delta : {5, -5}) {
+        WIN_SetCurrentWindow(w);
+        WIN_SetPendingScroll(0, delta);
+        w->scrollProc(w, 1);
+        Draw(w);
+    }
+    std::vector<std::pair<std::uint32_t, std::int32_t>> after;
+    for (const ListRow& r : rows) after.push_back({r.address, r.line});
+    EXPECT_EQ(after, before);
+    SYM_Reset();
 }
 
 TEST_F(ListWindowTest, APcInsideAnInstructionCutsItIntoSlashes) {

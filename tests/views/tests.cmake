@@ -15,9 +15,20 @@ if(ZQ7_H8_GCC AND ZQ7_H8_OBJCOPY AND ZQ7_H8_OBJDUMP AND TARGET h8prog)
     COMMAND sh -c "'${_lp_bin_dir}/h8300-hms-nm' '${_lp}.coff' > '${_lp}.nm'"
     DEPENDS ${_lp_src} ${ZQ7_H8PROG_DIR}/start-h8300s.o ${ZQ7_H8PROG_DIR}/h8300s.ld
     VERBATIM)
-  add_custom_target(listprog DEPENDS ${_lp}.bin ${_lp}.dis ${_lp}.nm)
+  # An optimised build whose code runs through its source lines out of their order.
+  set(_lo ${_lp_dir}/list_o2)
+  add_custom_command(OUTPUT ${_lo}.bin ${_lo}.dis ${_lo}.nm
+    COMMAND ${ZQ7_H8_GCC} -ms -g -O2 -c ${CMAKE_CURRENT_LIST_DIR}/list_o2.c -o ${_lo}.o
+    COMMAND ${ZQ7_H8_GCC} -ms -nostdlib -nostartfiles -T ${ZQ7_H8PROG_DIR}/h8300s.ld
+            ${ZQ7_H8PROG_DIR}/start-h8300s.o ${_lo}.o -o ${_lo}.coff
+    COMMAND ${ZQ7_H8_OBJCOPY} -O binary ${_lo}.coff ${_lo}.bin
+    COMMAND sh -c "'${ZQ7_H8_OBJDUMP}' -d -l '${_lo}.coff' > '${_lo}.dis'"
+    COMMAND sh -c "'${_lp_bin_dir}/h8300-hms-nm' '${_lo}.coff' > '${_lo}.nm'"
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/list_o2.c ${ZQ7_H8PROG_DIR}/start-h8300s.o ${ZQ7_H8PROG_DIR}/h8300s.ld
+    VERBATIM)
+  add_custom_target(listprog DEPENDS ${_lp}.bin ${_lp}.dis ${_lp}.nm ${_lo}.bin ${_lo}.dis ${_lo}.nm)
   add_dependencies(test_views listprog)
-  target_compile_definitions(test_views PRIVATE ZQ7_LISTPROG="${_lp}")
+  target_compile_definitions(test_views PRIVATE ZQ7_LISTPROG="${_lp}" ZQ7_LISTO2="${_lo}")
 endif()
 
 # The end-to-end screen test of the debugger windows loads the same program; test_e2e is made

@@ -217,12 +217,15 @@ bool NextArgumentIsFile() {
     std::string withExtension = name;
     if (name.find('.', name.rfind('/') == std::string::npos ? 0 : name.rfind('/')) == std::string::npos)
         withExtension += ".bnk";
+    const bool hadError = FILE_LastError() != 0;
     for (const std::string& n : {name, withExtension}) {
         if (FileObject* f = FILE_Open(n.c_str(), FILE_FLAG_READ)) {
             FILE_Close(f);
             return true;
         }
     }
+    // The probe's "not found" is no error of the command: a later read would report it.
+    if (!hadError) FILE_ClearError();
     return false;
 }
 

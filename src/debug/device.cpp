@@ -29,6 +29,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
+#include "link/hostcalls.h"
 #include "link/message.h"
 #include "link/options.h"
 #include "link/target.h"
@@ -43,7 +44,6 @@
 #include "standin/link/debug/voth.h"
 #include "link/boot.h"
 #include "link/services.h"
-#include "standin/link/hostcalls.h"
 #include "link/scan.h"
 
 namespace {
@@ -368,6 +368,7 @@ void EMU_InstallLinkHooks() {
     h.mapRegionLookup = EMU_MapRegionLookup;
     h.initRegisterBlock = EMU_InitRegisterBlock;
     h.swapRegisterSets = EMU_SwapRegisterSets;
+    h.loadInterfaceImage = EMU_LoadInterfaceImage;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 

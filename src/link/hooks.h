@@ -36,6 +36,8 @@ struct LinkDebuggerHooks {
     void (*initRegisterBlock)(RegisterBlock& block);
     // The spare register set becomes the current one on the target, the current one the spare.
     void (*swapRegisterSets)();
+    // Makes sure the debug interface holds its image before the controller's memory is used.
+    void (*loadInterfaceImage)();
 };
 
 LinkDebuggerHooks& LINK_DebuggerHooks();

@@ -13,6 +13,7 @@ void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data,
 // The emulator's 256-byte identification block (copied whatever the status): 1 or the failed
 // status, which is also the pending error.
 int LINK_ReadIdentBlock(std::uint32_t address, std::uint8_t* block);
+// A controller behind a debug interface keeps a copy, which answers its controller memory reads.
 // Command 12 to the debug interface: 1 or the failed status (shown).
 int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std::uint8_t* data);
 // 1, a status, or -1 when the kind cannot do it.
@@ -29,3 +30,4 @@ int LINK_SetupFdxChannel(std::uint32_t offset, std::uint32_t access, std::uint8_
                          std::uint32_t word1, std::uint32_t word2, int mode, std::uint32_t* channel);
 void LINK_SendInterfaceOptions();
 void LINK_ResetControllerOnly();
+void LINK_ResetServicesForTests();

@@ -44,6 +44,7 @@
 #include "standin/link/debug/voth.h"
 #include "link/boot.h"
 #include "link/services.h"
+#include "link/adapter.h"
 #include "link/scan.h"
 
 namespace {
@@ -487,8 +488,15 @@ int EMU_ModuleInfo(int code) {
                                    {0x20000, "OSE Interface"}, {0x200, "GDI Interface"}, {0x10000, "MDI Interface"},
                                    {0x40000, "TargetServer Interface"}, {0x2, "ESI Monitor"},
                                    {0x4, "Serial Monitor"}, {0x10, "Simulator"}};
+        if (LINK_AdapterConfigured() && LINK_AdapterUseMask() != -1) {
+            char line[40];
+            std::snprintf(line, sizeof line, "   USEMASK: %04x (hex)", static_cast<unsigned>(LINK_AdapterUseMask()));
+            COM_AddVersionEntry(line);
+        }
         const char* text = nullptr;
-        if (k & 0x100) text = "DEBUG INTERFACE (small)";
+        static const char* const kInterfaces[] = {"DEBUG INTERFACE (small)", "DEBUG INTERFACE", "Dravik (passive)"};
+        const int variant = LINK_ScanResult().interfaceVariant;
+        if (k & 0x100) text = kInterfaces[variant >= 0 && variant < 3 ? variant : 0];
         else if (k & 0x8000) text = "Yentrix";
         else if (k & (0x20 | 0x80000)) text = "Dravik";
         else

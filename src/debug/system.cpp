@@ -742,12 +742,9 @@ void EMU_DownloadInterfaceImage(const std::uint8_t* image, std::uint32_t length)
     if (image == g_sys.loadedImage) return;
     g_sys.loadedImage = nullptr;
     if (length > 1) {
-        std::uint32_t at = 0;
-        for (; at < length; at += 4096) {
-            const std::uint32_t n = length - at < 4096 ? length - at : 4096;
-            LINK_WriteModuleData(at, n, image + at);
-        }
-        LINK_WriteModuleData(at, 0, image);
+        for (std::uint32_t at = 0; at < length; at += 4096)
+            LINK_WriteModuleData(at, length - at < 4096 ? length - at : 4096, image + at);
+        LINK_WriteModuleData(length, 0, image);
     }
     g_sys.loadedImage = image;
 }

@@ -4,7 +4,9 @@
 #include "core/general_version.h"
 #include "core/module.h"
 #include "debug_fixture.h"
+#include "core/hostcalls.h"
 #include "link/adapter.h"
+#include "link/hostcalls.h"
 #include "expr/expr.h"
 #include "script/vlq.h"
 
@@ -144,6 +146,15 @@ TEST_F(Device, HostLinkAndBannerLines) {
     EXPECT_EQ(lines[0], "Simulator");
     EXPECT_EQ(lines[1].substr(lines[1].find_first_not_of(' ')), "Jul 11 2003   Debugger ");   // indented
     COM_ClearVersionLines();
+}
+
+// Selecting the debugger device ("B::") fills the link's slots of the host callback table.
+TEST_F(Device, SelectingTheDeviceInstallsTheHostCallbacks) {
+    HOST_ResetHostCallbacks();
+    EXPECT_EQ(DebugCommand("B::"), "");
+    EXPECT_NE(HOST_GetHostCallback(HCB_CONTROLLER_READ), nullptr);
+    EXPECT_NE(HOST_GetHostCallback(HCB_BOOT_WRITE), nullptr);
+    EXPECT_EQ(HOST_GetHostCallback(2), nullptr);
 }
 
 // The module-use mask is listed only for a configured adapter that does not take every module.

@@ -370,6 +370,7 @@ void EMU_InstallLinkHooks() {
     h.initRegisterBlock = EMU_InitRegisterBlock;
     h.swapRegisterSets = EMU_SwapRegisterSets;
     h.loadInterfaceImage = EMU_LoadInterfaceImage;
+    h.forgetCpuRecord = EMU_ForgetInterfaceImage;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 

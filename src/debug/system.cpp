@@ -741,11 +741,7 @@ void EMU_SystemReset() {
 void EMU_DownloadInterfaceImage(const std::uint8_t* image, std::uint32_t length) {
     if (image == g_sys.loadedImage) return;
     g_sys.loadedImage = nullptr;
-    if (length > 1) {
-        for (std::uint32_t at = 0; at < length; at += 4096)
-            LINK_WriteModuleData(at, length - at < 4096 ? length - at : 4096, image + at);
-        LINK_WriteModuleData(length, 0, image);
-    }
+    if (length > 1) LINK_WriteInterfaceImage(image, length);
     g_sys.loadedImage = image;
 }
 

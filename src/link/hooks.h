@@ -38,6 +38,8 @@ struct LinkDebuggerHooks {
     void (*swapRegisterSets)();
     // Makes sure the debug interface holds its image before the controller's memory is used.
     void (*loadInterfaceImage)();
+    // The controller boots again: the debug interface's image must be downloaded anew.
+    void (*forgetCpuRecord)();
 };
 
 LinkDebuggerHooks& LINK_DebuggerHooks();

@@ -91,6 +91,12 @@ int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std:
     return status;
 }
 
+void LINK_WriteInterfaceImage(const std::uint8_t* image, std::uint32_t length) {
+    for (std::uint32_t at = 0; at < length; at += 4096)
+        LINK_WriteModuleData(at, length - at < 4096 ? length - at : 4096, image + at);
+    LINK_WriteModuleData(length, 0, image);
+}
+
 int LINK_ChannelTransfer(std::uint8_t* destination, std::uint32_t channelValue, std::uint32_t* answerLength,
                          const std::uint8_t* source, std::uint32_t length, std::uint32_t* answerWord,
                          std::uint8_t channel, std::uint32_t flags) {

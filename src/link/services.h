@@ -16,6 +16,9 @@ int LINK_ReadIdentBlock(std::uint32_t address, std::uint8_t* block);
 // A controller behind a debug interface keeps a copy, which answers its controller memory reads.
 // Command 12 to the debug interface: 1 or the failed status (shown).
 int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std::uint8_t* data);
+// An image for the debug interface: module data in pieces of 4 KB at their offsets, closed by an
+// empty piece at the offset behind the last.
+void LINK_WriteInterfaceImage(const std::uint8_t* image, std::uint32_t length);
 // 1, a status, or -1 when the kind cannot do it.
 int LINK_ChannelTransfer(std::uint8_t* destination, std::uint32_t channelValue, std::uint32_t* answerLength,
                          const std::uint8_t* source, std::uint32_t length, std::uint32_t* answerWord,

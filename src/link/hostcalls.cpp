@@ -73,7 +73,6 @@ int HeadHold(std::uint32_t value, std::uint32_t stage, std::uint8_t*, std::uint3
     if (static_cast<std::int32_t>(stage) == -1) {
         if (value != 0) {
             HOST_ShowBusyMessage(-1, "Reprogramming analyzer head...");
-            HOST_ShowBusy();
             if (g_units.traceModuleAddress() != -1) g_units.anaStartHeadReprogram();
             else if (LINK_SystemKind() & 0x8000) g_units.anaStartHeadReprogramCfg();
         } else {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/hostcalls.h"
+#include "core/timing.h"
 #include "link/hostcalls.h"
 #include "link/link_fixture.h"
 #include "link/services.h"
@@ -216,8 +217,17 @@ TEST_F(HostCallbacks, HeadHoldResetsTheControllerAndSuspendsStatusPolls) {
     g_sent.clear();
     LINK_PollEmulatorState(0);
     EXPECT_TRUE(g_sent.empty());
-    // Stage -1 is the analyzer's reprogramming: no controller message.
+    // Stage -1 is the analyzer's reprogramming: no controller message; with a trace module the
+    // analyzer starts it, and ends it with the trace set-up.
+    static int started = 0, configured = 0;
+    LINK_UnitHooks().traceModuleAddress = [] { return std::int32_t{0x7FFF}; };
+    LINK_UnitHooks().anaStartHeadReprogram = [] { ++started; };
+    LINK_UnitHooks().anaConfigureTrace = [] { ++configured; };
     EXPECT_EQ(Call(HCB_HEAD_HOLD, 1, 0xFFFFFFFFu, none, 0), 1);
+    EXPECT_STREQ(HOST_BusyText(), "Reprogramming analyzer head...");
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(Call(HCB_HEAD_HOLD, 0, 0xFFFFFFFFu, none, 0), 1);
+    EXPECT_EQ(configured, 1);
     EXPECT_TRUE(g_sent.empty());
 }
 

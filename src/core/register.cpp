@@ -15,6 +15,7 @@
 #include "core/general.h"
 #include "core/help/help.h"
 #include "core/history.h"
+#include "core/hostcalls.h"
 #include "core/log.h"
 #include "core/mainloop.h"
 #include "core/memory.h"
@@ -36,7 +37,7 @@ void CORE_Register() {
                            CBF_ResetArgumentReaders, CBF_ResetErrorState, HOST_ResetModules,
                            HOST_ResetLoopSettings, COM_ResetLog, COM_ResetHistory, COM_ResetHistoryCursor,
                            COM_ResetStore, GEN_ResetGeneral, CBF_ResetCommandLine, HOST_ResetConfig,
-                           HOST_ResetHostDriver, HOST_ResetTiming, HOST_ResetSpinner, HELP_Reset,
+                           HOST_ResetHostDriver, HOST_ResetHostCallbacks, HOST_ResetTiming, HOST_ResetSpinner, HELP_Reset,
                            WIN_ResetNumberPrinters, FreeTemporaries})
         HOST_RegisterReset(fn);
     COM_RegisterStoreItem(30, CommandEntry{CMD_KEYWORD, "HIST", "HISTORY", " HISTory ", 0, COM_StoreHistory, ":sto"});

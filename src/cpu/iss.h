@@ -85,6 +85,12 @@ struct IssContext {
     std::uint8_t* flat = nullptr;
     std::size_t flat_size = 0;
     std::uint32_t flat_faults = 0;  // accesses that fell outside the flat memory
+    // The fetch window: the flat memory or the direct block that the last fetch came from, so
+    // that the next fetches inside it skip the lookup. Every entry into the interpreter starts
+    // without one, so that a change of the memory above between two calls is always seen.
+    const std::uint8_t* fetch_window = nullptr;
+    std::uint32_t fetch_base = 0;
+    std::uint32_t fetch_limit = 0;  // the window's bytes less one; 0: no window
 };
 
 // The one interpreter context.

@@ -609,7 +609,43 @@ inline int Exec(IssContext& c) {
 }  // namespace
 }  // namespace iss
 
+namespace iss {
+
+std::uint32_t FetchMiss(IssContext& c) {
+    const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
+    if (c.fetch == FlatFetch) {
+        if (std::size_t(a) + 1 >= c.flat_size) throw FetchFault{};
+        c.fetch_window = c.flat;
+        c.fetch_base = 0;
+        c.fetch_limit = std::uint32_t(c.flat_size - 1);
+        c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
+        return (std::uint32_t(c.flat[a]) << 8) | c.flat[a + 1];
+    }
+    if (c.pages) {
+        const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+        if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
+            c.fetch_window = p;
+            c.fetch_base = a & ~std::uint32_t(ISS_BLOCK_MASK);
+            c.fetch_limit = ISS_BLOCK_MASK;
+            c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
+            return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
+        }
+    }
+    if (c.fetch == nullptr) throw FetchFault{};
+    const std::int32_t w = c.fetch();
+    if (w < 0) throw FetchFault{};
+    return std::uint32_t(w) & 0xFFFF;
+}
+
+}  // namespace iss
+
+namespace {
+// The bindings may have changed since the last call.
+void ForgetFetchWindow(IssContext& c) { c.fetch_limit = 0; }
+}  // namespace
+
 int ISS_Execute() {
+    ForgetFetchWindow(iss::g_ctx);
     try {
         return iss::Exec(iss::g_ctx);
     } catch (const iss::FetchFault&) {
@@ -619,6 +655,7 @@ int ISS_Execute() {
 
 int ISS_ExecuteRound(std::uint32_t max, std::uint32_t* executed) {
     IssContext& c = iss::g_ctx;
+    ForgetFetchWindow(c);
     std::uint32_t n = 0;
     int r = 0;
     try {

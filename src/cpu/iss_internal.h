@@ -142,25 +142,16 @@ inline bool Condition(std::uint32_t ccr, unsigned cond) {
 }
 
 // ---- fetches ---------------------------------------------------------------------------------
+// Fetches outside the window: flat memory, a direct block (either becomes the window) or the
+// fetch routine.
+std::uint32_t FetchMiss(IssContext& c);
 ISS_HOT std::uint32_t Fetch(IssContext& c) {
-    if (c.fetch == FlatFetch) {
-        const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
-        if (a + 1 >= c.flat_size) throw FetchFault{};
+    const std::uint32_t off = (c.reg[ISS_PC] & c.address_mask) - c.fetch_base;
+    if (off < c.fetch_limit) {
         c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
-        return (std::uint32_t(c.flat[a]) << 8) | c.flat[a + 1];
+        return (std::uint32_t(c.fetch_window[off]) << 8) | c.fetch_window[off + 1];
     }
-    if (c.pages) {
-        const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
-        const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
-        if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
-            c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
-            return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
-        }
-    }
-    if (c.fetch == nullptr) throw FetchFault{};
-    const std::int32_t w = c.fetch();
-    if (w < 0) throw FetchFault{};
-    return std::uint32_t(w) & 0xFFFF;
+    return FetchMiss(c);
 }
 ISS_HOT std::uint32_t Fetch32(IssContext& c) {
     const std::uint32_t hi = Fetch(c);

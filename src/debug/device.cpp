@@ -29,6 +29,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
+#include "link/hostcalls.h"
 #include "link/message.h"
 #include "link/options.h"
 #include "link/target.h"
@@ -43,7 +44,7 @@
 #include "standin/link/debug/voth.h"
 #include "link/boot.h"
 #include "link/services.h"
-#include "standin/link/hostcalls.h"
+#include "link/adapter.h"
 #include "link/scan.h"
 
 namespace {
@@ -369,6 +370,8 @@ void EMU_InstallLinkHooks() {
     h.initRegisterBlock = EMU_InitRegisterBlock;
     h.swapRegisterSets = EMU_SwapRegisterSets;
     h.registersRead = [] { EMU_LaterUnits().javaUpdateAtStop(); };
+    h.loadInterfaceImage = EMU_LoadInterfaceImage;
+    h.forgetCpuRecord = EMU_ForgetInterfaceImage;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 
@@ -488,8 +491,15 @@ int EMU_ModuleInfo(int code) {
                                    {0x20000, "OSE Interface"}, {0x200, "GDI Interface"}, {0x10000, "MDI Interface"},
                                    {0x40000, "TargetServer Interface"}, {0x2, "ESI Monitor"},
                                    {0x4, "Serial Monitor"}, {0x10, "Simulator"}};
+        if (LINK_AdapterConfigured() && LINK_AdapterUseMask() != -1) {
+            char line[40];
+            std::snprintf(line, sizeof line, "   USEMASK: %04x (hex)", static_cast<unsigned>(LINK_AdapterUseMask()));
+            COM_AddVersionEntry(line);
+        }
         const char* text = nullptr;
-        if (k & 0x100) text = "DEBUG INTERFACE (small)";
+        static const char* const kInterfaces[] = {"DEBUG INTERFACE (small)", "DEBUG INTERFACE", "Dravik (passive)"};
+        const int variant = LINK_ScanResult().interfaceVariant;
+        if (k & 0x100) text = kInterfaces[variant >= 0 && variant < 3 ? variant : 0];
         else if (k & 0x8000) text = "Yentrix";
         else if (k & (0x20 | 0x80000)) text = "Dravik";
         else

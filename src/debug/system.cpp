@@ -17,6 +17,11 @@
 #include "debug/breakpoints.h"
 #include "expr/expr.h"
 #include "link/backend.h"
+#include "link/hostcalls.h"
+#include "link/scan.h"
+#include "link/services.h"
+#include "debug/empty.h"
+#include "debug/onchip.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/options.h"
@@ -79,10 +84,21 @@ struct SystemState {
     CpuProperties props;
     std::string description = "  H83001  3001";
     int forcingDown = 0;
-    int pendingImageLength = 1;   // the per-variant images are placeholders
+    // The interface image waiting for the debug interface (a placeholder per variant until
+    // PLOAD brings a real one) and the image downloaded last (null: none).
+    const std::uint8_t* pendingImage = nullptr;
+    std::uint32_t pendingImageLength = 1;
+    const std::uint8_t* loadedImage = nullptr;
     std::string gdiConfig, mdiConfig;
 };
 SystemState g_sys;
+
+// The interface images per variant (0, 1, 2). Their contents are hardware data of the debug
+// interface that this system does not have: each is a placeholder of length 1, which downloads
+// nothing.
+const std::uint8_t kImagePlaceholders[3][1] = {};
+
+const std::uint8_t* Placeholder(int variant) { return kImagePlaceholders[variant >= 0 && variant < 3 ? variant : 2]; }
 
 int SelectCpu(CommandValue value);
 
@@ -429,17 +445,6 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
-int SelectCpu(CommandValue value) {
-    CBF_EndOfArguments();
-    if (g_sys.settings.cpu == static_cast<std::int8_t>(value)) return 1;
-    EMU_SetModeWorker(256);
-    g_sys.settings.cpu = static_cast<std::int8_t>(value);
-    EMU_SetupCpu();
-    LINK_SelectBackEnd(LINK_SystemKind());
-    EMU_ApplySystemSettings();
-    return 1;
-}
-
 void EnsureInterfaceImage() {
     if (!(LINK_SystemKind() & SK_INTERFACE) || g_sys.pendingImageLength == 0) return;
     if (g_sys.pendingImageLength <= 1) {
@@ -447,6 +452,26 @@ void EnsureInterfaceImage() {
         WIN_ShowMessageKey(EMU_PendingErrorKey());
         EMU_RaiseError();
     }
+    EMU_DownloadInterfaceImage(g_sys.pendingImage, g_sys.pendingImageLength);
+}
+
+int SelectCpu(CommandValue value) {
+    CBF_EndOfArguments();
+    if (g_sys.settings.cpu == static_cast<std::int8_t>(value)) return 1;
+    EMU_SetModeWorker(256);
+    g_sys.settings.cpu = static_cast<std::int8_t>(value);
+    EMU_SetupCpu();
+    LINK_SelectBackEnd(LINK_SystemKind());
+    EnsureInterfaceImage();
+    EMU_ApplySystemSettings();
+    // The units that depend on the CPU start again for the new one (the trace method and item
+    // tables and the name tables have no unit yet).
+    EMU_OnchipReset();
+    if (EMU_FlashHooks().reset) EMU_FlashHooks().reset();
+    LINK_UnitHooks().anaConfigureTrace();
+    EMU_EmptyCpuHookB();
+    EMU_EmptyCpuHookA();
+    return 1;
 }
 
 void SendInterfaceClock() {
@@ -503,6 +528,7 @@ void EMU_ForceSystemDown() {
         return;
     }
     if (g_sys.forcingDown) return;
+    g_sys.loadedImage = nullptr;
     g_sys.forcingDown = 1;
     struct Guard {
         ~Guard() { g_sys.forcingDown = 0; }
@@ -552,7 +578,10 @@ void EMU_SetCpuProperties() {
 
 const char* EMU_SetupCpu() {
     std::uint32_t kind = LINK_SystemKind();
-    if (g_sys.pendingImageLength) g_sys.pendingImageLength = 1;
+    if (g_sys.pendingImageLength) {
+        g_sys.pendingImage = Placeholder(LINK_ScanResult().interfaceVariant);
+        g_sys.pendingImageLength = 1;
+    }
     for (CommandEntry* e = kModeTable + 1; e->flags; ++e)
         if (e->value == 10 || e->value == 2 || e->value == 4 || e->value == 1) e->flags |= CMD_LOCKED;
     if (kind & SK_MODULE_EMU) {
@@ -570,6 +599,7 @@ const char* EMU_SetupCpu() {
         g_sys.props.breakUnitCheck = 4;
         g_sys.props.breakCapabilities = 0x400000;
     }
+    EMU_ReturnZeroStubB();   // the MMU group's hook
     return g_sys.description.c_str();
 }
 
@@ -707,6 +737,25 @@ void EMU_SystemReset() {
     EMU_SetModeWorker(256);
     LINK_IdleHook(0);
 }
+
+void EMU_DownloadInterfaceImage(const std::uint8_t* image, std::uint32_t length) {
+    if (image == g_sys.loadedImage) return;
+    g_sys.loadedImage = nullptr;
+    if (length > 1) LINK_WriteInterfaceImage(image, length);
+    g_sys.loadedImage = image;
+}
+
+void EMU_LoadInterfaceImage() {
+    const std::uint32_t kind = LINK_SystemKind();
+    const LinkScanResult& scan = LINK_ScanResult();
+    const bool interfaceKind =
+        (kind & SK_INTERFACE) || ((kind & (SK_CONTROLLER | 0x80000)) && scan.controllerBehindInterface);
+    if (interfaceKind && scan.interfaceVariant != 2)
+        EMU_DownloadInterfaceImage(Placeholder(scan.interfaceVariant), 1);
+}
+
+void EMU_ForgetInterfaceImage() { g_sys.loadedImage = nullptr; }
+const std::uint8_t* EMU_LoadedInterfaceImage() { return g_sys.loadedImage; }
 
 void EMU_ResetSystemForTests() {
     g_sys = SystemState{};

@@ -62,6 +62,13 @@ int EMU_FillModeRecordAlt(std::uint8_t* record);
 void EMU_ApplyCpuRecord(const std::uint8_t* record);
 int EMU_KeepEmulatorKind();
 void EMU_SetCpuProperties();
+// The debug interface's image: downloaded in pieces of 4 KB and a closing empty piece unless it is
+// the image downloaded last; a length of 0 or 1 downloads nothing.
+void EMU_DownloadInterfaceImage(const std::uint8_t* image, std::uint32_t length);
+// The built-in image of the interface variant, for the kinds that use the debug interface.
+void EMU_LoadInterfaceImage();
+void EMU_ForgetInterfaceImage();
+const std::uint8_t* EMU_LoadedInterfaceImage();
 // The SYStem lines of STOre.
 int EMU_StoreSystem(std::intptr_t value);
 

@@ -224,6 +224,7 @@ std::int32_t LINK_AdapterAddress() { return g_ad.adapterAddress; }
 int LINK_AdapterIsDebugInterface() { return g_ad.debugInterface; }
 int LINK_AdapterIsParallelPort() { return g_ad.parallelPort; }
 std::int32_t LINK_AdapterUseMask() { return g_ad.sharingMask; }
+int LINK_AdapterConfigured() { return g_ad.present ? 1 : 0; }
 
 void LINK_AdapterSetSharing(std::int32_t mask, int waitMs) {
     g_ad.sharingMask = mask;

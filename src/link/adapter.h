@@ -42,6 +42,7 @@ std::int32_t LINK_AdapterAddress();    // the adapter's own module-bus address (
 int LINK_AdapterIsDebugInterface();    // a USB or Ethernet debug interface
 int LINK_AdapterIsParallelPort();
 std::int32_t LINK_AdapterUseMask();    // the module-use mask; -1 takes every module
+int LINK_AdapterConfigured();          // a module-bus adapter is there
 // Shared use: the sharing mask (also the module-use mask; all ones is exclusive use, which takes
 // no mutex) and how long a request waits for the adapter mutex (status 154, result 15 on time-out).
 void LINK_AdapterSetSharing(std::int32_t mask, int waitMs);

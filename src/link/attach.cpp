@@ -8,6 +8,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
+#include "link/hostcalls.h"
 #include "link/message.h"
 #include "link/target.h"
 #include "script/vlq.h"
@@ -350,6 +351,8 @@ int LINK_SetSystemMode(std::uint32_t mode) {
 }
 
 int LINK_PollEmulatorState(int flags) {
+    // A JTAG programming sequence owns the controller.
+    if (LINK_HeadHoldMark() && LINK_IsRingKind()) return 0;
     int result = LINK_IsRingKind() ? PollRing(flags) : PollOther(flags);
     EmulatorState& st = EMU_State();
     if (st.accessBreakPending && static_cast<std::int32_t>(HOST_GetTickCount() - st.accessBreakDeadline) > 0) {

@@ -12,6 +12,7 @@
 #include "link/adapter.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
+#include "link/hooks.h"
 #include "link/message.h"
 #include "link/options.h"
 #include "link/scan.h"
@@ -347,15 +348,12 @@ int LINK_BootController(int, int bootOption) {
         LINK_BootStepRestart();
         if (LINK_ScanResult().controllerBehindInterface) {
             // The debug interface's image goes first, in pieces, ended by an empty piece.
+            LINK_DebuggerHooks().forgetCpuRecord();
             const std::uint32_t at = Le32(header + 112), count = Le32(header + 116);
             std::vector<std::uint8_t> image(count);
             if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 || std::fread(image.data(), 1, count, f) != count)
                 Fail("#FILE_ERREOF");
-            for (std::uint32_t off = 0; off <= count; off += 4096) {
-                const std::uint32_t n = std::min<std::uint32_t>(4096, count - off);
-                LINK_WriteModuleData(off, n, image.data() + off);
-                if (n == 0) break;
-            }
+            LINK_WriteInterfaceImage(image.data(), count);
         }
         if (g_boot.interfaceBoot) {
             // The interface loads the first stage itself and starts the loader.

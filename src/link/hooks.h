@@ -38,6 +38,10 @@ struct LinkDebuggerHooks {
     void (*swapRegisterSets)();
     // The current register set was just filled from a register reply and marked valid.
     void (*registersRead)();
+    // Makes sure the debug interface holds its image before the controller's memory is used.
+    void (*loadInterfaceImage)();
+    // The controller boots again: the debug interface's image must be downloaded anew.
+    void (*forgetCpuRecord)();
 };
 
 LinkDebuggerHooks& LINK_DebuggerHooks();

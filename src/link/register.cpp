@@ -6,6 +6,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
+#include "link/hostcalls.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
 #include "link/options.h"
@@ -13,12 +14,14 @@
 #include "link/adapter.h"
 #include "link/boot.h"
 #include "link/scan.h"
+#include "link/services.h"
 
 void LINK_Register() {
     for (HostResetFn fn : {LINK_ResetForTests, LINK_ResetTargetForTests, LINK_ResetRegistersForTests,
                            LINK_ResetDebuggerHooks, LINK_ResetBackEndForTests, EMU_ResetStateForTests,
                            LINK_ResetAdapterForTests, LINK_ResetScanForTests, LINK_ResetBootForTests,
-                           ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests})
+                           ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests, LINK_ResetUnitHooks,
+                           LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests})
         HOST_RegisterReset(fn);
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;

@@ -4,6 +4,8 @@
 
 #include "core/timing.h"
 #include "link/adapter.h"
+#include "link/boot.h"
+#include "link/hostcalls.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
@@ -11,6 +13,10 @@
 #include "link/hooks.h"
 
 namespace {
+
+// The identification block of a controller behind a debug interface, which answers its controller
+// memory reads.
+std::uint8_t g_identCopy[256];
 
 LinkMessage* StaticMessage(int command, std::uint32_t address, std::uint32_t length) {
     LinkMessage* m = LINK_GetStaticMessage();
@@ -30,24 +36,47 @@ std::int32_t LINK_ModuleAddressOf(std::uint32_t address) {
 }
 
 void LINK_ReadControllerMemory(std::uint32_t address, std::uint8_t* destination, std::uint32_t length) {
+    if (address >= 0x1000000) {
+        LINK_UnitHooks().integReadModuleMemory(address, destination, length);
+        return;
+    }
+    if (LINK_ScanResult().controllerBehindInterface) {
+        for (std::uint32_t i = 0; i < length; ++i) destination[i] = g_identCopy[(address + i) & 0xFF];
+        return;
+    }
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
+    LINK_DebuggerHooks().loadInterfaceImage();
     LinkMessage* m = StaticMessage(56, address, length);
     if (LINK_SendBootMessage(m, 32) == 1) std::memcpy(destination, m->data(), length);
     else std::memset(destination, 0xDE, length);
 }
 
 int LINK_ReadIdentBlock(std::uint32_t address, std::uint8_t* block) {
+    LINK_DebuggerHooks().loadInterfaceImage();
     LinkMessage* m = StaticMessage(56, address, 256);
     const int status = LINK_SendBootMessage(m, 28);
     std::memcpy(block, m->data(), 256);
+    if (LINK_ScanResult().controllerBehindInterface) std::memcpy(g_identCopy, block, 256);
     return status;
 }
 
 void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t length) {
+    if (address >= 0x1000000) {
+        LINK_UnitHooks().integWriteModuleMemory(address, data, length);
+        return;
+    }
+    const bool behindInterface = LINK_ScanResult().controllerBehindInterface != 0;
+    if (behindInterface) LINK_BootStepRestart();
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
+    LINK_DebuggerHooks().loadInterfaceImage();
     LinkMessage* m = StaticMessage(57, address, length);
     std::memcpy(m->data(), data, length);
     LINK_SendBootMessage(m, 144 + length);
+    if (behindInterface) {
+        std::uint8_t block[256];
+        LINK_ReadIdentBlock(0, block);
+        LINK_BootController(0, 0);
+    }
 }
 
 int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std::uint8_t* data) {
@@ -60,6 +89,12 @@ int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std:
         EMU_ShowError();
     }
     return status;
+}
+
+void LINK_WriteInterfaceImage(const std::uint8_t* image, std::uint32_t length) {
+    for (std::uint32_t at = 0; at < length; at += 4096)
+        LINK_WriteModuleData(at, length - at < 4096 ? length - at : 4096, image + at);
+    LINK_WriteModuleData(length, 0, image);
 }
 
 int LINK_ChannelTransfer(std::uint8_t* destination, std::uint32_t channelValue, std::uint32_t* answerLength,
@@ -163,3 +198,5 @@ void LINK_ResetControllerOnly() {
     LINK_SendControllerMessage(m, 144);
     HOST_BusyDelay(2000);
 }
+
+void LINK_ResetServicesForTests() { std::memset(g_identCopy, 0, sizeof g_identCopy); }

@@ -13,8 +13,12 @@ void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data,
 // The emulator's 256-byte identification block (copied whatever the status): 1 or the failed
 // status, which is also the pending error.
 int LINK_ReadIdentBlock(std::uint32_t address, std::uint8_t* block);
+// A controller behind a debug interface keeps a copy, which answers its controller memory reads.
 // Command 12 to the debug interface: 1 or the failed status (shown).
 int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std::uint8_t* data);
+// An image for the debug interface: module data in pieces of 4 KB at their offsets, closed by an
+// empty piece at the offset behind the last.
+void LINK_WriteInterfaceImage(const std::uint8_t* image, std::uint32_t length);
 // 1, a status, or -1 when the kind cannot do it.
 int LINK_ChannelTransfer(std::uint8_t* destination, std::uint32_t channelValue, std::uint32_t* answerLength,
                          const std::uint8_t* source, std::uint32_t length, std::uint32_t* answerWord,
@@ -29,3 +33,4 @@ int LINK_SetupFdxChannel(std::uint32_t offset, std::uint32_t access, std::uint8_
                          std::uint32_t word1, std::uint32_t word2, int mode, std::uint32_t* channel);
 void LINK_SendInterfaceOptions();
 void LINK_ResetControllerOnly();
+void LINK_ResetServicesForTests();

@@ -4,6 +4,9 @@
 #include "core/general_version.h"
 #include "core/module.h"
 #include "debug_fixture.h"
+#include "core/hostcalls.h"
+#include "link/adapter.h"
+#include "link/hostcalls.h"
 #include "expr/expr.h"
 #include "script/vlq.h"
 
@@ -142,6 +145,42 @@ TEST_F(Device, HostLinkAndBannerLines) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Simulator");
     EXPECT_EQ(lines[1].substr(lines[1].find_first_not_of(' ')), "Jul 11 2003   Debugger ");   // indented
+    COM_ClearVersionLines();
+}
+
+// Selecting the debugger device ("B::") fills the link's slots of the host callback table.
+TEST_F(Device, SelectingTheDeviceInstallsTheHostCallbacks) {
+    HOST_ResetHostCallbacks();
+    EXPECT_EQ(DebugCommand("B::"), "");
+    EXPECT_NE(HOST_GetHostCallback(HCB_CONTROLLER_READ), nullptr);
+    EXPECT_NE(HOST_GetHostCallback(HCB_BOOT_WRITE), nullptr);
+    EXPECT_EQ(HOST_GetHostCallback(2), nullptr);
+}
+
+// The module-use mask is listed only for a configured adapter that does not take every module.
+TEST_F(Device, UseMaskLineOfTheAdapter) {
+    const struct {
+        bool adapter;
+        const char* use;   // the USE= line of the RXN= section, or none
+        const char* first;
+    } cases[] = {
+        {true, "USE=1011", "   USEMASK: 000d (hex)"},
+        {true, nullptr, "Simulator"},        // mask -1
+        {false, "USE=1011", "Simulator"},    // no module-bus adapter
+    };
+    for (const auto& c : cases) {
+        LINK_ResetAdapterForTests();
+        if (c.adapter) LINK_SimAdapterSetModules({34});
+        if (c.use) {
+            ASSERT_EQ(LINK_AdapterKeyword(c.use), 1);
+        }
+        LINK_SelectBackEnd(SK_SIMULATOR);
+        COM_ClearVersionLines();
+        EMU_ModuleInfo(-3);
+        ASSERT_FALSE(COM_VersionLines().empty());
+        EXPECT_EQ(COM_VersionLines()[0], c.first) << (c.use ? c.use : "-") << " " << c.adapter;
+    }
+    LINK_ResetAdapterForTests();
     COM_ClearVersionLines();
 }
 

@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include <filesystem>
 #include <unistd.h>
+#include "link/services.h"
 #include "link/simcontroller.h"
 
 namespace {
@@ -222,6 +223,114 @@ TEST_F(SystemSettingsCommands, PortTextAndLockedConfigCommands) {
     EXPECT_EQ(Sys("PORT COM1 baud=9600"), "");
     EXPECT_STREQ(EMU_Settings().portText, "COM1 baud=9600");
     EXPECT_NE(Sys("GDIconfig x"), "");   // only on the GDI link
+}
+
+}  // namespace
+
+namespace {
+
+// The debug interface's image and the CPU choice around it.
+class InterfaceImage : public DebugFixture {
+protected:
+    struct Write {
+        std::int32_t module;
+        std::uint32_t address, length;
+    };
+    static std::vector<Write>& Writes() {
+        static std::vector<Write> writes;
+        return writes;
+    }
+    void SetUp() override {
+        DebugFixture::SetUp();
+        Writes().clear();
+    }
+    void TearDown() override {
+        LINK_SimAdapterSetFarEnd(nullptr, nullptr);
+        DebugFixture::TearDown();
+    }
+    // A debug interface of the variant on the module bus; its module data writes are recorded.
+    void Interface(int type, std::uint32_t kind = SK_INTERFACE) {
+        LINK_SimAdapterSetModules({type});
+        LINK_ScanModuleBus();
+        LINK_InitLinkState();
+        LINK_SelectBackEnd(kind);
+        LINK_SimAdapterSetFarEnd(nullptr, [](LinkMessage* m, std::uint32_t, std::int32_t module) {
+            if (m->bytes[LM_COMMAND] == 12)
+                Writes().push_back({module, LINK_Get32(m, LM_ADDRESS), LINK_Get32(m, LM_LENGTH)});
+            m->bytes[LM_STATUS] = 1;
+        });
+    }
+};
+
+TEST_F(InterfaceImage, DownloadedInPiecesOnceUntilTheSystemIsForcedDown) {
+    Interface(33);
+    static const std::vector<std::uint8_t> image(9000, 0x5A);
+    EMU_DownloadInterfaceImage(image.data(), 9000);
+    ASSERT_EQ(Writes().size(), 4u);
+    const std::int32_t interface = LINK_ScanResult().debugInterface;
+    const std::uint32_t expected[4][2] = {{0, 4096}, {4096, 4096}, {8192, 808}, {9000, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Writes()[i].module, interface);
+        EXPECT_EQ(Writes()[i].address, expected[i][0]);
+        EXPECT_EQ(Writes()[i].length, expected[i][1]);
+    }
+    EMU_DownloadInterfaceImage(image.data(), 9000);   // the image downloaded last
+    EXPECT_EQ(Writes().size(), 4u);
+    // The take-down itself stops at the placeholder of the pending image, after forgetting.
+    EXPECT_EQ(Raised([] { EMU_ForceSystemDown(); }), "#emu_errcnf");
+    EXPECT_EQ(EMU_LoadedInterfaceImage(), nullptr);
+    EMU_DownloadInterfaceImage(image.data(), 9000);
+    EXPECT_EQ(Writes().size(), 8u);
+}
+
+// The built-in image of the variant is made sure before the controller's memory is used: variants
+// 0 and 1 have one (a placeholder here, so nothing is written), the passive variant 2 none.
+TEST_F(InterfaceImage, ControllerMemoryMakesSureOfTheVariantsImage) {
+    const struct {
+        int type;
+        bool image;
+    } cases[] = {{32, true}, {33, true}, {37, false}};
+    for (const auto& c : cases) {
+        EMU_ForgetInterfaceImage();
+        Interface(c.type);
+        std::uint8_t b[4];
+        LINK_ReadControllerMemory(0x100, b, 4);
+        EXPECT_EQ(EMU_LoadedInterfaceImage() != nullptr, c.image) << c.type;
+        EXPECT_TRUE(Writes().empty());
+    }
+    // A controller kind without an interface in front of it takes no image.
+    EMU_ForgetInterfaceImage();
+    Interface(33, SK_CONTROLLER);
+    std::uint8_t b[4];
+    LINK_ReadControllerMemory(0x100, b, 4);
+    EXPECT_EQ(EMU_LoadedInterfaceImage(), nullptr);
+}
+
+// On the debug-interface kind the pending image is only a placeholder: a CPU change stops with
+// the configuration error before the CPU changes.
+TEST_F(InterfaceImage, CpuChoiceOnTheInterfaceKindNeedsARealImage) {
+    Interface(33);
+    const std::int8_t before = EMU_Settings().cpu;
+    CBF_ResetErrorState();
+    DebugCommand("SYS.CPU H8S2148");
+    ASSERT_NE(CBF_ShownKey(), nullptr);
+    EXPECT_STREQ(CBF_ShownKey(), "#emu_errcnf");
+    EXPECT_EQ(EMU_Settings().cpu, before);
+}
+
+TEST_F(SystemGroup, CpuChoiceReinstallsTheBackEndAndNamesTheCpu) {
+    LINK_InitLinkState();
+    LINK_SelectBackEnd(SK_SIMULATOR);
+    EXPECT_EQ(Sys("CPU H8S2377"), "");
+    EXPECT_EQ(LINK_SystemKind(), SK_SIMULATOR);
+    char name[32], sub[32];
+    EXPECT_EQ(EMU_CopyCpuName(name), 7);
+    EXPECT_STREQ(name, "H8S2377");
+    EMU_CopyCpuSubName(sub);
+    EXPECT_STREQ(sub, "2377");
+    // The simulator's break unit.
+    EXPECT_EQ(EMU_CpuProperties().breakUnitCheck, 4);
+    EXPECT_EQ(EMU_CpuProperties().breakCapabilities, 0x400000u);
 }
 
 }  // namespace

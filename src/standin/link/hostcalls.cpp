@@ -1,3 +1,0 @@
-#include "standin/link/hostcalls.h"
-
-void LINK_InstallHostCallbacks() {}

@@ -942,7 +942,7 @@ void FindText(WindowRecord* w, ListWindow& lw) {
     for (std::uint32_t i = 0; source && source->lines && i < source->lineArrayCount && !position; ++i)
         if (source->lines[i] == record) position = source->lines + i;
     int column = row == RowAt(w) && from.line > 0 ? w->cursorColumn : -1;
-    int offset = from.line > 0 ? from.line - record->firstLine : 0;
+    int offset = position && from.line > 0 ? std::max(0, from.line - record->firstLine) : 0;
     LineRecord** hit = position ? SYM_SearchSourceFromPosition(position, text, &column, &offset) : nullptr;
     if (!hit) {
         WIN_DeselectAllWindows();

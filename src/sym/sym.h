@@ -229,11 +229,14 @@ struct HllMember {
 // A member function of a class.
 struct HllMethod {
     const char* name;
-    const char* linkageName;
+    const char* linkageName;  // the mangled (physical) name
     std::uint16_t nameLength;
     std::uint16_t linkageLength;
-    std::uint8_t kind;  // 2
-    HllType* type;      // its function type
+    std::uint8_t kind;        // 2
+    std::uint8_t flags;       // stabs: 1 protected, 2 private, 4 virtual, 8 static
+    std::int16_t vtableIndex; // stabs: the virtual-table slot of a virtual method
+    HllType* type;            // its function type (stabs: its return type after the load)
+    HllType* owner;           // stabs: the class, set after the load
 };
 // The class header in front of the member array of a structure or class with bases or methods
 // (type flag 0x08). The member array holds the members (the bases first) and behind them the
@@ -244,7 +247,8 @@ struct HllClassHeader {
     std::int16_t virtualTableMember;  // -1: none
     std::uint8_t kind;                // 0; with CFRONT 8 or 4
     std::uint8_t spareCount;
-    std::uint32_t zero;
+    std::uint32_t countWord;          // 0; with CFRONT the members named P... (stabs doubles it)
+    HllType* virtualTableHolder;      // stabs: the class that holds the virtual-table pointer
     HllMethod* methods;
 };
 void* SYM_Alloc(std::size_t size);

@@ -83,9 +83,9 @@ TEST_F(CoffCpp, MethodsAndClassesWithAndWithoutCfront) {
         for (const HllType* t : {shape, square}) {
             EXPECT_EQ(t->typeFlags & 0x38, cfront ? 0x38 : 0) << option;
             if (!cfront) continue;
-            const StabsClassHeader* h = STABS_ClassHeader(t);
+            const HllClassHeader* h = SYM_ClassHeader(t);
             EXPECT_EQ(h->kind, 8);
-            EXPECT_EQ(h->vtableMember, -1);
+            EXPECT_EQ(h->virtualTableMember, -1);
             EXPECT_EQ(h->countWord, 0u) << "no member named P...";
         }
 

@@ -43,10 +43,10 @@ struct Method {
 };
 std::map<std::string, Method> Methods(const HllType* cls) {
     std::map<std::string, Method> out;
-    const StabsClassHeader* h = STABS_ClassHeader(cls);
+    const HllClassHeader* h = SYM_ClassHeader(cls);
     for (std::uint32_t i = 0; i < h->methodCount; ++i) {
-        const StabsMethod& m = h->methods[i];
-        out[Name(m.physical, m.physicalLength)] = {Name(m.name, m.nameLength), m.flags, m.vtableIndex, m.type, m.owner};
+        const HllMethod& m = h->methods[i];
+        out[Name(m.linkageName, m.linkageLength)] = {Name(m.name, m.nameLength), m.flags, m.vtableIndex, m.type, m.owner};
     }
     return out;
 }
@@ -77,9 +77,9 @@ TEST_F(StabsCpp, ClassesWithBasesMembersAndMethods) {
     ASSERT_EQ(shape->typeKind, 6);
     ASSERT_TRUE(shape->typeFlags & 8) << "a class with methods has its header";
     EXPECT_EQ(shape->size, 10u);
-    const StabsClassHeader* sh = STABS_ClassHeader(shape);
+    const HllClassHeader* sh = SYM_ClassHeader(shape);
     EXPECT_EQ(sh->baseCount, 0);
-    EXPECT_TRUE(SameClass(sh->vtableHolder, shape));
+    EXPECT_TRUE(SameClass(sh->virtualTableHolder, shape));
     // vptr, the static count, protected width, private tag.
     ASSERT_EQ(shape->count, 4u);
     const auto* m = static_cast<const HllMember*>(shape->kindData);
@@ -101,7 +101,7 @@ TEST_F(StabsCpp, ClassesWithBasesMembersAndMethods) {
     ASSERT_NE(square, nullptr);
     ASSERT_TRUE(square->typeFlags & 8);
     EXPECT_EQ(square->size, 14u);
-    EXPECT_EQ(STABS_ClassHeader(square)->baseCount, 1);
+    EXPECT_EQ(SYM_ClassHeader(square)->baseCount, 1);
     ASSERT_EQ(square->count, 2u);
     const auto* q = static_cast<const HllMember*>(square->kindData);
     EXPECT_TRUE(SameClass(q[0].type, shape)) << "the base class comes first";

@@ -392,7 +392,7 @@ TEST_F(Stabs, ClassFormsOfOlderCompilers) {
     const HllType* d = Type("D");
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->typeFlags & 8);
-    const StabsClassHeader* h = STABS_ClassHeader(d);
+    const HllClassHeader* h = SYM_ClassHeader(d);
     ASSERT_EQ(h->baseCount, 1);
     ASSERT_EQ(d->count, 4u);
     const auto* m = static_cast<const HllMember*>(d->kindData);
@@ -401,7 +401,7 @@ TEST_F(Stabs, ClassFormsOfOlderCompilers) {
     EXPECT_EQ(m[1].attributes & 0x10, 0x10);
     EXPECT_EQ(m[1].attributes & 2, 2);
     EXPECT_EQ(m[0].bitOffset & 0xFFFF, 1u) << "the base names its pointer member";
-    EXPECT_EQ(h->vtableMember, 2) << "named behind the holder";
+    EXPECT_EQ(h->virtualTableMember, 2) << "named behind the holder";
     struct Row {
         const char* name;
         const char* physical;
@@ -410,9 +410,9 @@ TEST_F(Stabs, ClassFormsOfOlderCompilers) {
                 {"operator new", "__nw__1D", 8, 0}, {"make", "make__1D", 8, 0}};
     ASSERT_EQ(h->methodCount, 5u);
     for (int i = 0; i < 5; ++i) {
-        const StabsMethod& e = h->methods[i];
+        const HllMethod& e = h->methods[i];
         EXPECT_EQ(std::string(e.name, e.nameLength), rows[i].name) << i;
-        EXPECT_EQ(std::string(e.physical, e.physicalLength), rows[i].physical) << i;
+        EXPECT_EQ(std::string(e.linkageName, e.linkageLength), rows[i].physical) << i;
         EXPECT_EQ(e.flags, rows[i].flags) << i;
         EXPECT_EQ(e.vtableIndex, rows[i].vtableIndex) << i;
         ASSERT_NE(e.type, nullptr);
@@ -435,11 +435,11 @@ TEST_F(Stabs, GnuC2PhysicalNamesAreCompleted) {
     ASSERT_EQ(Load(a, " /CPP"), "");
     const HllType* c = Type("Cls");
     ASSERT_TRUE(c && (c->typeFlags & 8));
-    const StabsClassHeader* h = STABS_ClassHeader(c);
+    const HllClassHeader* h = SYM_ClassHeader(c);
     ASSERT_EQ(h->methodCount, 3u);
     const char* expect[] = {"get__3Cls", "~Cls", "_ZN3Cls3putEv"};
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(std::string(h->methods[i].physical, h->methods[i].physicalLength), expect[i]) << i;
+        EXPECT_EQ(std::string(h->methods[i].linkageName, h->methods[i].linkageLength), expect[i]) << i;
 }
 
 TEST_F(Stabs, CfrontStructuresGetTheClassHeader) {
@@ -453,9 +453,9 @@ TEST_F(Stabs, CfrontStructuresGetTheClassHeader) {
     const HllType* un = Type("U");
     ASSERT_TRUE(st && un);
     EXPECT_EQ(st->typeFlags & 0x38, 0x38);
-    EXPECT_EQ(STABS_ClassHeader(st)->kind, 8);
-    EXPECT_EQ(STABS_ClassHeader(st)->countWord, 2u) << "one member named P..., doubled";
-    EXPECT_EQ(STABS_ClassHeader(st)->vtableMember, -1);
+    EXPECT_EQ(SYM_ClassHeader(st)->kind, 8);
+    EXPECT_EQ(SYM_ClassHeader(st)->countWord, 2u) << "one member named P..., doubled";
+    EXPECT_EQ(SYM_ClassHeader(st)->virtualTableMember, -1);
     EXPECT_EQ(un->typeFlags & 0x38, 0x30) << "a union has no header";
 }
 

@@ -487,16 +487,20 @@ void EndOfMembers() {
         // Under CFRONT a structure is a class: the class header stands before its members.
         const bool header = STABS_Options().cfront && s.tagKind == 6;
         const std::size_t bytes = sizeof(HllMember) * s.members.size();
-        auto* a = header ? STABS_AllocClassMembers(s.members.size()) : static_cast<HllMember*>(DBG_Alloc(bytes ? bytes : 1));
+        HllMember* a;
+        if (header) {
+            HllClassHeader h{};
+            h.virtualTableMember = -1;
+            h.kind = 8;
+            for (const HllMember& m : s.members) h.countWord += m.nameLength && m.name[0] == 'P';
+            a = SYM_AllocClassMembers(static_cast<std::uint32_t>(s.members.size()), h, DBG_Alloc);
+        } else {
+            a = static_cast<HllMember*>(DBG_Alloc(bytes ? bytes : 1));
+        }
         std::copy(s.members.begin(), s.members.end(), a);
         t->kindData = a;
         t->count = static_cast<std::uint32_t>(s.members.size());
         if (STABS_Options().cfront) t->typeFlags |= header ? 0x38 : 0x30;
-        if (header) {
-            StabsClassHeader* h = STABS_ClassHeader(t);
-            h->kind = 8;
-            for (const HllMember& m : s.members) h->countWord += m.nameLength && m.name[0] == 'P';
-        }
     }
     s.tag = nullptr;
 }

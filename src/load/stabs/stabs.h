@@ -9,32 +9,6 @@ struct HllType;
 struct SymbolModule;
 
 // A member function of a class: what the reader knows of one overload.
-struct StabsMethod {
-    const char* name;
-    std::uint16_t nameLength;
-    const char* physical;  // the mangled name
-    std::uint16_t physicalLength;
-    std::uint8_t flags;    // 1 protected, 2 private, 4 virtual, 8 static
-    std::int16_t vtableIndex;
-    HllType* type;         // the method type; after the load its return type
-    HllType* owner;        // the class, set after the load
-};
-
-// The header that stands directly before the member array of a class with methods (type flag
-// 0x08): the base classes are the first members.
-struct StabsClassHeader {
-    std::uint16_t baseCount;
-    std::int16_t vtableMember;  // index of the virtual-table pointer member, -1 none
-    std::uint32_t countWord;    // cfront: members whose name begins with 'P' (the stabs reader doubles it)
-    std::uint8_t kind;          // 8 in cfront mode
-    HllType* vtableHolder;
-    StabsMethod* methods;
-    std::uint32_t methodCount;
-};
-// A member array of `count` entries with the class header in front; the header is zeroed with
-// no virtual-table member.
-HllMember* STABS_AllocClassMembers(std::size_t count);
-StabsClassHeader* STABS_ClassHeader(const HllType* type);
 
 // The option flags that the ELF, COFF and DBX loaders share with the reader; each loader's reset
 // clears them.

@@ -241,7 +241,7 @@ std::string GnuC2Physical(const std::string& physical, const std::string& method
 }
 
 // The method list of a class: per name its overloads, until the ';' that ends the list.
-bool Methods(StabsCursor& c, const char* cls, int clsLength, std::vector<StabsMethod>& out) {
+bool Methods(StabsCursor& c, const char* cls, int clsLength, std::vector<HllMethod>& out) {
     while (!c.failed && c.Peek() && c.Peek() != ';') {
         // Operator names hold '<' and '>' that open no template: their "::" ends them.
         const bool op = c.end - c.p > 8 && std::memcmp(c.p, "operator", 8) == 0;
@@ -254,7 +254,7 @@ bool Methods(StabsCursor& c, const char* cls, int clsLength, std::vector<StabsMe
         const std::string method = OperatorName(std::string(c.p, static_cast<std::size_t>(colon - c.p)));
         c.p = colon + 2;
         for (;;) {
-            StabsMethod m{};
+            HllMethod m{};
             m.type = STABS_ReadType(c);
             if (c.failed || !c.Eat(':')) {
                 Malformed(c);
@@ -305,8 +305,8 @@ bool Methods(StabsCursor& c, const char* cls, int clsLength, std::vector<StabsMe
                 int n = 0;
                 m.name = STABS_KeepName(method.c_str(), static_cast<int>(method.size()), &n);
                 m.nameLength = static_cast<std::uint16_t>(n);
-                m.physical = STABS_KeepName(physical.c_str(), static_cast<int>(physical.size()), &n);
-                m.physicalLength = static_cast<std::uint16_t>(n);
+                m.linkageName = STABS_KeepName(physical.c_str(), static_cast<int>(physical.size()), &n);
+                m.linkageLength = static_cast<std::uint16_t>(n);
                 out.push_back(m);
             }
             if (c.Eat(';')) break;  // the last overload of this name
@@ -327,8 +327,8 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
     t.typeKind = isUnion ? 7 : 6;
     t.size = static_cast<std::uint32_t>(size);
     std::vector<HllMember> members;
-    StabsClassHeader header{};
-    header.vtableMember = -1;
+    HllClassHeader header{};
+    header.virtualTableMember = -1;
     if (c.Eat('!')) {
         std::int64_t bases = 0;
         if (!ReadDecimal(c, &bases) || !c.Eat(',') || bases < 0 || bases > static_cast<std::int64_t>(kMaxMembers)) {
@@ -369,7 +369,7 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
         m.nameLength = static_cast<std::uint16_t>(n);
         if (n && (m.name[0] == '$' || m.name[0] == '.')) m.attributes |= 0x10;
         if (n >= 3 && std::memcmp(m.name, ".vf", 3) == 0)
-            header.vtableMember = static_cast<std::int16_t>(members.size());
+            header.virtualTableMember = static_cast<std::int16_t>(members.size());
         c.p = colon + 1;
         if (c.Eat('/')) {
             const char v = c.Take();
@@ -411,7 +411,7 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
         }
         members.push_back(m);
     }
-    std::vector<StabsMethod> methods;
+    std::vector<HllMethod> methods;
     if (!c.failed && c.Peek() && c.Peek() != ';') {
         t.typeFlags |= 8;
         Methods(c, name, length, methods);
@@ -420,19 +420,19 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
     if (!c.failed && c.Eat('~')) {
         if (!c.Eat('=') && !c.Eat('+')) c.Eat('-');
         if (c.Eat('%')) {
-            header.vtableHolder = STABS_ReadType(c);
+            header.virtualTableHolder = STABS_ReadType(c);
             if (c.Eat(',')) {
                 const char* semi = static_cast<const char*>(std::memchr(c.p, ';', static_cast<std::size_t>(c.end - c.p)));
                 const std::string pointer(c.p, semi ? static_cast<std::size_t>(semi - c.p) : 0);
                 for (std::size_t i = 0; i < members.size(); ++i)
-                    if (MemberName(members[i]) == pointer) header.vtableMember = static_cast<std::int16_t>(i);
+                    if (MemberName(members[i]) == pointer) header.virtualTableMember = static_cast<std::int16_t>(i);
                 c.p = semi ? semi : c.end;
             } else {
                 for (std::size_t i = 0; i < members.size(); ++i) {
                     if (members[i].nameLength < 3 || std::memcmp(members[i].name, "$vf", 3) != 0) continue;
                     members[i].nameLength = 3;
                     members[i].attributes = 3;
-                    header.vtableMember = static_cast<std::int16_t>(i);
+                    header.virtualTableMember = static_cast<std::int16_t>(i);
                     break;
                 }
             }
@@ -469,15 +469,12 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
     }
     HllMember* items;
     if (t.typeFlags & 8) {
-        items = STABS_AllocClassMembers(members.size());
-        t.kindData = items;
-        StabsClassHeader* h = STABS_ClassHeader(&t);
-        *h = header;
         if (!methods.empty()) {
-            h->methods = static_cast<StabsMethod*>(SYM_Alloc(sizeof(StabsMethod) * methods.size()));
-            std::copy(methods.begin(), methods.end(), h->methods);
-            h->methodCount = static_cast<std::uint32_t>(methods.size());
+            header.methods = static_cast<HllMethod*>(DBG_Alloc(sizeof(HllMethod) * methods.size()));
+            std::copy(methods.begin(), methods.end(), header.methods);
+            header.methodCount = static_cast<std::uint16_t>(methods.size());
         }
+        items = SYM_AllocClassMembers(static_cast<std::uint32_t>(members.size()), header, DBG_Alloc);
     } else {
         items = static_cast<HllMember*>(DBG_Alloc(sizeof(HllMember) * (members.empty() ? 1 : members.size())));
     }
@@ -487,7 +484,7 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
     std::string full;
     WithName(t, isUnion ? "union" : (t.typeFlags & 8) ? "class" : "struct", name, length, typedefName, full);
     HllType* stored = Store(number, t, full.c_str(), static_cast<int>(full.size()), c);
-    if (stored && (stored->typeFlags & 8) && stored->kindData == items && STABS_ClassHeader(stored)->methodCount)
+    if (stored && (stored->typeFlags & 8) && stored->kindData == items && SYM_ClassHeader(stored)->methodCount)
         S().classes.push_back(stored);
     return stored;
 }
@@ -520,19 +517,6 @@ HllType* Forward(StabsCursor& c, std::int32_t number) {
 }
 
 }  // namespace
-
-HllMember* STABS_AllocClassMembers(std::size_t count) {
-    static_assert(sizeof(StabsClassHeader) % alignof(HllMember) == 0);
-    auto* block = static_cast<char*>(SYM_Alloc(sizeof(StabsClassHeader) + sizeof(HllMember) * (count ? count : 1)));
-    auto* header = reinterpret_cast<StabsClassHeader*>(block);
-    *header = StabsClassHeader{};
-    header->vtableMember = -1;
-    return reinterpret_cast<HllMember*>(block + sizeof(StabsClassHeader));
-}
-
-StabsClassHeader* STABS_ClassHeader(const HllType* type) {
-    return reinterpret_cast<StabsClassHeader*>(static_cast<char*>(type->kindData) - sizeof(StabsClassHeader));
-}
 
 HllType* STABS_NewType(const HllType& templ, const char* name, int length) {
     int n = 0;
@@ -856,9 +840,9 @@ void STABS_ResolveMethodsAndAliases() {
     StabsState& s = S();
     for (HllType* cls : s.classes) {
         if (!(cls->typeFlags & 8)) continue;  // redefined since without methods
-        StabsClassHeader* h = STABS_ClassHeader(cls);
+        HllClassHeader* h = SYM_ClassHeader(cls);
         for (std::uint32_t i = 0; i < h->methodCount; ++i) {
-            StabsMethod& m = h->methods[i];
+            HllMethod& m = h->methods[i];
             if (m.owner || !m.type) break;
             if (m.type->typeKind == 23) {
                 auto owner = s.methodClasses.find(m.type);

@@ -540,7 +540,8 @@ void SYM_SortNameIndex();
 // The length of a compiler's numeric prefix of a local's name: one or two '_' and digits, and then
 // optionally '_' and digits followed by up to `trailing` further '_' (0: no such prefix).
 int SYM_NumericPrefixLength(const char* name, int length, int trailing);
-void SYM_StripLocalPrefixes();
+// Strips that prefix from the current program's local variables (`trailing` as above).
+void SYM_StripLocalPrefixes(int trailing = 1);
 void SYM_TrimEnumNames();
 // Name order: folding and exact rank tables, and the comparisons of the indexes.
 const std::uint8_t* SYM_FoldRanks();

@@ -610,12 +610,12 @@ int SYM_NumericPrefixLength(const char* n, int length, int trailing) {
     return i;
 }
 
-void SYM_StripLocalPrefixes() {
+void SYM_StripLocalPrefixes(int trailing) {
     SymbolProgram* p = SYM_State().current;
     if (!p) return;
     for (auto* l = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); l; l = l->next) {
         if (l->kind != SYM_KIND_VARIABLE) continue;
-        const int i = SYM_NumericPrefixLength(l->name, l->nameLength, 1);
+        const int i = SYM_NumericPrefixLength(l->name, l->nameLength, trailing);
         l->name += i;
         l->nameLength = static_cast<std::uint16_t>(l->nameLength - i);
     }

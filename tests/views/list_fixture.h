@@ -64,6 +64,15 @@ protected:
         if (w->redraw) w->redraw(w);
         WIN_SetCurrentWindow(saved);
     }
+    // Runs a command that opens a window of the size given, and draws it.
+    WindowRecord* Open(const std::string& line, int height = 40) {
+        WIN_NextWindowPos().height = height;
+        WIN_NextWindowPos().width = 100;
+        EXPECT_EQ(Run(line), "");
+        WindowRecord* w = Newest();
+        if (w) Draw(w);
+        return w;
+    }
     static ScreenCell Cell(const WindowRecord* w, int column, int line) {
         return w->bodyOrigin[line * w->bufferColumns + column];
     }

@@ -13,14 +13,7 @@ namespace {
 
 class ListInteraction : public SimViews {
 protected:
-    WindowRecord* Open(const std::string& line) {
-        WIN_NextWindowPos().height = 12;
-        WIN_NextWindowPos().width = 100;
-        EXPECT_EQ(Run(line), "");
-        WindowRecord* w = Newest();
-        if (w) Draw(w);
-        return w;
-    }
+    WindowRecord* Open(const std::string& line) { return SimViews::Open(line, 12); }
     // Puts the cursor on a row and sends the message as the window system would.
     static int Send(WindowRecord* w, int row, int message) {
         w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row);

@@ -22,14 +22,6 @@ protected:
         LIST_ResetForTests();
         SimViews::TearDown();
     }
-    WindowRecord* Open(const std::string& line, int height = 40) {
-        WIN_NextWindowPos().height = height;
-        WIN_NextWindowPos().width = 100;
-        EXPECT_EQ(Run(line), "");
-        WindowRecord* w = Newest();
-        if (w) Draw(w);
-        return w;
-    }
     static int RowOf(const WindowRecord* w, std::uint32_t address) {
         const std::vector<ListRow>& rows = LIST_Rows(w);
         for (std::size_t i = 0; i < rows.size(); ++i)

@@ -21,14 +21,6 @@ protected:
 #ifdef ZQ7_LISTPROG
     Reference ref = LoadReference();
 #endif
-    WindowRecord* Open(const std::string& line, int height = 40) {
-        WIN_NextWindowPos().height = height;
-        WIN_NextWindowPos().width = 100;
-        EXPECT_EQ(Run(line), "");
-        WindowRecord* w = Newest();
-        if (w) Draw(w);
-        return w;
-    }
     // The mnemonic and operands of a drawn disassembly row.
     static std::string RowText(const WindowRecord* w, int line) {
         const DisSettings& s = DIS_Settings();

@@ -350,16 +350,7 @@ void DBG_ResolveAliasRecords() {
     }
 }
 
-void DBG_StripCppLocalPrefixes() {
-    SymbolProgram* p = SYM_CurrentProgram();
-    if (!p) return;
-    for (auto* l = static_cast<SymbolItem*>(p->lists[SYM_LIST_LOCALS].head); l; l = l->next) {
-        if (l->kind != SYM_KIND_VARIABLE) continue;
-        const int i = SYM_NumericPrefixLength(l->name, l->nameLength, 2);
-        l->name += i;
-        l->nameLength = static_cast<std::uint16_t>(l->nameLength - i);
-    }
-}
+void DBG_StripCppLocalPrefixes() { SYM_StripLocalPrefixes(2); }
 
 void DBG_CfrontNames() {
     SYM_StripLocalPrefixes();

@@ -125,6 +125,16 @@ HllType* Store(std::int32_t number, const HllType& given, const char* name, int 
     return old;
 }
 
+// An alias record (kind 12) of `target` under the given name.
+HllType* StoreAlias(std::int32_t number, HllType* target, const char* name, int length, StabsCursor& c) {
+    HllType t{};
+    t.typeKind = 12;
+    t.typeFlags = 6;
+    t.kindData = target;
+    t.size = target->size;
+    return Store(number, t, name, length, c);
+}
+
 std::uint32_t SizeBy(std::uint32_t d) { return d < 256 ? 1 : d < 65536 ? 2 : 4; }
 
 HllType* Range(StabsCursor& c, std::int32_t number, const char* name, int nameLength, int sizeAttribute) {
@@ -622,12 +632,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
             }
             HllType* target = c.Eat('=') ? STABS_ParseType(c, ref, "", 0, false) : *STABS_Slot(ref);
             if (!target) target = *STABS_Slot(ref) = Placeholder();
-            HllType t{};
-            t.typeKind = 12;
-            t.typeFlags = 6;
-            t.kindData = target;
-            t.size = target->size;
-            return Store(number, t, name, nameLength, c);
+            return StoreAlias(number, target, name, nameLength, c);
         }
         c.Take();
         if (d > 'x') {
@@ -719,13 +724,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
             case 'k': case 'B': {
                 // const and volatile: the qualified type stands for its base.
                 HllType* target = STABS_ReadType(c);
-                if (!target) return nullptr;
-                HllType t{};
-                t.typeKind = 12;
-                t.typeFlags = 6;
-                t.kindData = target;
-                t.size = target->size;
-                return Store(number, t, name, nameLength, c);
+                return target ? StoreAlias(number, target, name, nameLength, c) : nullptr;
             }
             case 'S': {
                 HllType t{};

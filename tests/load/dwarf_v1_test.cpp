@@ -284,8 +284,8 @@ TEST_F(Dwarf1, SourceInformationOutsideItsSectionsIsRefused) {
                                                     {".debug_sfnames", 1, 0, 0, 1, f.names}};
     EXPECT_EQ(Load({SrcInfoUnit(0x801, 0x400)}, f.line, sections, " /INCLUDE"), "#load_wrongitem")
         << "an entry past .debug_srcinfo";
-    Bytes open = f.Entry();
-    open.resize(open.size() - 4);  // the list's end marker is missing
+    const Bytes entry = f.Entry();
+    const Bytes open(entry.begin(), entry.end() - 4);  // the list's end marker is missing
     const std::vector<elftest::Section> unended = {{".debug_srcinfo", 1, 0, 0, 1, open},
                                                    {".debug_sfnames", 1, 0, 0, 1, f.names}};
     EXPECT_EQ(Load({SrcInfoUnit(0x801, 0)}, f.line, unended, " /INCLUDE"), "#load_wrongitem");

@@ -255,7 +255,8 @@ bool Methods(StabsCursor& c, const char* cls, int clsLength, std::vector<HllMeth
     while (!c.failed && c.Peek() && c.Peek() != ';') {
         // Operator names hold '<' and '>' that open no template: their "::" ends them.
         const bool op = c.end - c.p > 8 && std::memcmp(c.p, "operator", 8) == 0;
-        const char* colon = op ? std::search(c.p, c.end, "::", "::" + 2) : NameEnd(c);
+        static constexpr char kScope[] = "::";
+        const char* colon = op ? std::search(c.p, c.end, kScope, kScope + 2) : NameEnd(c);
         if (colon == c.end) colon = nullptr;
         if (!colon || colon + 1 >= c.end || colon[1] != ':') {
             Malformed(c);

@@ -21,7 +21,6 @@ constexpr bool kHaveAgent = false;
 
 namespace {
 
-constexpr std::uint32_t kBase = 0x10000;
 constexpr std::size_t kSize = 0x9000;   // two whole pages and part of a third
 
 std::string RandomImage(unsigned seed) {

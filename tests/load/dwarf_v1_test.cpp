@@ -311,7 +311,7 @@ TEST_F(Dwarf1, PackStoresTheStructureOfBothUnitsOnce) {
         }
         return n;
     };
-    auto typeOf = [this](const char* name) {
+    auto typeOf = [](const char* name) {
         SymbolItem* s = Find(SYM_IX_STATICS, name);
         return s ? static_cast<SymbolTyped*>(s)->type : nullptr;
     };

@@ -688,8 +688,11 @@ int Redraw(WindowRecord* w) {
     return 1;
 }
 
+const LocalMenuEntry* ButtonBar();
+
 int Check(WindowRecord* w) {
     if (ListWindow* lw = WindowOf(w)) lw->scrolled = false;   // a command ends the user's scroll
+    w->buttonMenu = ButtonBar();                              // VM mode may have changed since
     w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
@@ -854,6 +857,9 @@ const LocalMenuEntry kVmButtons[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 #undef LIST_BUTTON
+
+// The button bar of the debugger's mode: VM mode has its own.
+const LocalMenuEntry* ButtonBar() { return EMU_VmActive() ? kVmButtons : kButtons; }
 
 // Before the menu opens: the instruction at the selection decides which entries make sense.
 void PrepareMenu() {
@@ -1117,7 +1123,7 @@ int ListCommand(CommandValue mode) {
     w->windowProc = WindowProc;
     w->infoPrinter = StatusLine;
     w->localMenu = kLocalMenu;
-    w->buttonMenu = EMU_VmActive() ? kVmButtons : kButtons;
+    w->buttonMenu = ButtonBar();
     WIN_ShowNewWindow();
     return 1;
 }

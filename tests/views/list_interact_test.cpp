@@ -193,3 +193,16 @@ TEST_F(ListInteraction, FindTextShowsTheHitNearTheMiddle) {
 #endif
 
 }  // namespace
+
+TEST_F(ListInteraction, TheButtonBarFollowsVmMode) {
+    WindowRecord* w = Open("Data.ListAsm 0x1000");
+    ASSERT_NE(w, nullptr);
+    auto first = [w] { return std::string(w->buttonMenu[0].help); };
+    EXPECT_EQ(first(), "[:step]Step");
+    ASSERT_EQ(Run("VM.ON"), "");
+    w->checkProc(w);
+    EXPECT_EQ(first(), "[:stepc]Step");
+    ASSERT_EQ(Run("VM.OFF"), "");
+    w->checkProc(w);
+    EXPECT_EQ(first(), "[:step]Step");
+}

@@ -71,17 +71,17 @@ int LINK_ReadFlagMemory(std::uint8_t* buffer, std::uint32_t offset, std::uint32_
     return 1;
 }
 
-int LINK_RunTargetCall(std::uint32_t flags, std::uint32_t address) {
+int LINK_RunTargetCall(std::uint32_t flags, std::uint32_t address, std::uint32_t timeoutMs, int timeoutError) {
     LINK_Registers(-2) = LINK_Registers(0);
     int status = LINK_WriteRegisterRaw(0, REG_XPC, 0xFFFFFFFFu, address);
     if (status != 1) return status;
     LinkDebuggerHooks& h = LINK_DebuggerHooks();
     h.startTarget(flags);
     if (EMU_State().runState == 0 && EMU_PendingError() > 1) return EMU_PendingError();
-    if (h.waitForStop(10000)) {
-        EMU_SetError(6);
+    if (h.waitForStop(timeoutMs)) {
+        EMU_SetError(timeoutError);
         EMU_RaiseError();
-        return 6;
+        return timeoutError;
     }
     LINK_ReadRegisters(0, LINK_Registers(0), 1);
     LINK_DebuggerHooks().swapRegisterSets();

@@ -50,8 +50,10 @@ int LINK_ReadFlagMemory(std::uint8_t* buffer, std::uint32_t offset, std::uint32_
 // literal bytes follow. Returns the bytes written.
 int LINK_UnpackFlagAnswer(const std::uint8_t* in, int inLength, std::uint8_t* out, int outLength);
 void LINK_FlagWindow(std::uint32_t* start, std::uint32_t* end);
-// Runs a target routine at the address and waits up to 10 s for its stop.
-int LINK_RunTargetCall(std::uint32_t flags, std::uint32_t address);
+// Runs a target routine at the address and waits up to `timeoutMs` for its stop; a routine that
+// does not stop raises the emulator error `timeoutError` (6, time-out, unless the caller names one).
+int LINK_RunTargetCall(std::uint32_t flags, std::uint32_t address, std::uint32_t timeoutMs = 10000,
+                       int timeoutError = 6);
 
 // ---- Memory messages ------------------------------------------------------------------------
 LinkMessage* LINK_ReadMemoryMessage(std::uint32_t offset, std::uint32_t access, std::uint32_t offset2,

@@ -13,6 +13,7 @@
 #include "core/cmd.h"
 #include "core/module.h"
 #include "load/load_fixture.h"
+#include "link/stepping_clock.h"
 #include "load/diff/diffload.h"
 #include "load/load.h"
 #include "sym/sym.h"
@@ -220,6 +221,33 @@ TEST_F(DiffLoad, FirstLoadWritesEverythingAndASecondNeedsTheAgent) {
     std::ofstream(dir + "/big.bnk", std::ios::binary) << std::string(5000, '\x01');
     EXPECT_EQ(Run("Data.LOAD.Binary " + dir + "/p.bin 0x1000 /DIFFLOAD 0x200000--0x20FFFF " + dir + "/big.bnk"),
               "#emu_tldiffagent");
+}
+
+// An agent that never returns: after 20 s of (injected) time the load ends with "emulator
+// running", and the target keeps the old program.
+TEST_F(DiffLoad, AnAgentThatDoesNotReturnEndsTheLoad) {
+    Up();
+    Bytes image = Random(0x5000, 6);
+    auto save = [&](const Bytes& b) {
+        std::ofstream(dir + "/p.bin", std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                              static_cast<std::streamsize>(b.size()));
+    };
+    std::ofstream(dir + "/agent.bnk", std::ios::binary) << std::string(64, '\x01');
+    const std::string line = "Data.LOAD.Binary " + dir + "/p.bin 0x1000 /DIFFLOAD 0x200000--0x20FFFF " + dir + "/agent.bnk";
+    save(image);
+    ASSERT_EQ(Run(line), "");
+    SteppingClock clock;
+    clock.stepUs = 100000;
+    PLAT_SetClock(&clock);
+    Bytes changed = image;
+    changed[0x2345] ^= 0x5A;
+    save(changed);
+    EXPECT_EQ(Run(line), "") << "the load ends, the command does not fail";
+    EXPECT_EQ(WIN_MessageHelpKey(), "#emu_errrun");
+    PLAT_SetClock(nullptr);
+    EXPECT_GE(clock.us, 20000000u) << "the agent had its 20 s";
+    EXPECT_LT(clock.us, 30000000u);
+    EXPECT_EQ(emu.memory[0x1000 + 0x2345], image[0x2345]);
 }
 
 TEST_F(DiffLoad, SecondLoadSendsASmallDeltaThatTheAgentApplies) {

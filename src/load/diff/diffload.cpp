@@ -329,7 +329,8 @@ void RunAgent() {
     WriteOrRaise(AddressValue{stack, g_d.buffer.access}, ret, 4, 4);
     LINK_WriteRegisterValue(0, REG_ER0, 0xFFFFFFFFu, g_d.buffer.offset);
     LINK_WriteRegisterValue(0, REG_SP, 0xFFFFFFFFu, stack);
-    if (LINK_RunTargetCall(0x408, g_d.agent.offset) != 1) {
+    // An agent that has not returned after 20 s is "emulator running", and the load ends.
+    if (LINK_RunTargetCall(0x408, g_d.agent.offset, 20000, 2) != 1) {
         EMU_SetError(2);
         EMU_ShowError();
         LOAD_Abort();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/tool_output.h"
+#include "support/tool_rows.h"
 #include "load/load_fixture.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
@@ -65,17 +66,15 @@ TEST_F(CoffDwarf, SectionsDownloadAndTheDebugInformationComesFromTheDwarfUnits) 
     std::string line;
     int functions = 0, objects = 0;
     while (std::getline(symbols, line)) {
-        char type[16], bind[16], vis[16], ndx[16], name[256];
-        unsigned num, value, size;
-        if (std::sscanf(line.c_str(), " %u: %x %u %15s %15s %15s %15s %255s", &num, &value, &size, type, bind, vis, ndx,
-                        name) != 8)
-            continue;
-        const bool func = std::strcmp(type, "FUNC") == 0;
-        if (!func && std::strcmp(type, "OBJECT") != 0) continue;
+        const auto row = TEST_ParseElfSymbolRow(line);
+        if (!row) continue;
+        const bool func = row->type == "FUNC";
+        if (!func && row->type != "OBJECT") continue;
+        const char* name = row->name.c_str();
         const SymbolItem* item = Find(SYM_IX_STATICS, name, func ? SYM_KIND_FUNCTION : SYM_KIND_VARIABLE);
         ASSERT_NE(item, nullptr) << name;
-        EXPECT_EQ(item->start, value) << name;
-        EXPECT_EQ(item->end, value + size - 1) << name;
+        EXPECT_EQ(item->start, row->value) << name;
+        EXPECT_EQ(item->end, row->value + row->size - 1) << name;
         ++(func ? functions : objects);
     }
     EXPECT_EQ(functions, 5);

@@ -242,7 +242,8 @@ TEST_F(DiffLoad, AnAgentThatDoesNotReturnEndsTheLoad) {
     Bytes changed = image;
     changed[0x2345] ^= 0x5A;
     save(changed);
-    EXPECT_EQ(Run(line), "") << "the load ends, the command does not fail";
+    // Emulator errors are window raises: shown, and the running script gets its chance.
+    EXPECT_EQ(Run(line), "");
     EXPECT_EQ(WIN_MessageHelpKey(), "#emu_errrun");
     PLAT_SetClock(nullptr);
     EXPECT_GE(clock.us, 20000000u) << "the agent had its 20 s";

@@ -19,6 +19,7 @@
 #include "load/dwarf/dwarf2.h"
 #include "load/load_fixture.h"
 #include "support/tool_output.h"
+#include "support/tool_rows.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
 
@@ -222,13 +223,8 @@ TEST_F(DwarfCpp, StaticMembersAndMethodsAsTheDatabaseShowsThem) {
     std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> symbols;  // name -> value, size
     std::istringstream table(TEST_ToolOutput(Readelf() + " -sW " + Fixture()));
     std::string line;
-    while (std::getline(table, line)) {
-        char type[16], bind[16], vis[16], ndx[16], name[256];
-        unsigned num, value, size;
-        if (std::sscanf(line.c_str(), " %u: %x %u %15s %15s %15s %15s %255s", &num, &value, &size, type, bind, vis, ndx,
-                        name) == 8)
-            symbols[name] = {value, size};
-    }
+    while (std::getline(table, line))
+        if (const auto row = TEST_ParseElfSymbolRow(line)) symbols[row->name] = {row->value, row->size};
     // Static data members: variables under their linkage names, held by their class's member.
     struct StaticCase {
         const char* className;

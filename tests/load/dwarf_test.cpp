@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/tool_output.h"
+#include "support/tool_rows.h"
 #include "core/files/file.h"
 #include "load/dwarf/dwarf2.h"
 #include "load/elf_builder.h"
@@ -86,23 +87,20 @@ TEST_F(Dwarf, FunctionsAndGlobalsAgreeWithTheSymbolTable) {
     std::string line;
     int functions = 0, objects = 0;
     while (std::getline(symbols, line)) {
-        char type[16], bind[16], vis[16], ndx[16], name[256];
-        unsigned num, value, size;
-        if (std::sscanf(line.c_str(), " %u: %x %u %15s %15s %15s %15s %255s", &num, &value, &size, type, bind, vis, ndx,
-                        name) != 8)
-            continue;
-        const bool func = std::strcmp(type, "FUNC") == 0;
-        if (!func && std::strcmp(type, "OBJECT") != 0) continue;
-        std::string wanted = name;
-        if (wanted == "calls.0") continue;  // the static local of helper(), checked below
+        const auto row = TEST_ParseElfSymbolRow(line);
+        if (!row) continue;
+        const bool func = row->type == "FUNC";
+        if (!func && row->type != "OBJECT") continue;
+        if (row->name == "calls.0") continue;  // the static local of helper(), checked below
+        const char* name = row->name.c_str();
         SymbolItem* item = Find(SYM_IX_STATICS, name, func ? SYM_KIND_FUNCTION : SYM_KIND_VARIABLE);
         ASSERT_NE(item, nullptr) << name;
-        EXPECT_EQ(item->start, value) << name;
-        EXPECT_EQ(item->end, value + size - 1) << name;
-        EXPECT_EQ(item->itemClass & 0x0F, std::strcmp(bind, "GLOBAL") == 0 ? 1 : 2) << name;
+        EXPECT_EQ(item->start, row->value) << name;
+        EXPECT_EQ(item->end, row->value + row->size - 1) << name;
+        EXPECT_EQ(item->itemClass & 0x0F, row->bind == "GLOBAL" ? 1 : 2) << name;
         ++(func ? functions : objects);
         if (func) {
-            EXPECT_NE(SYM_FindFunction(value), nullptr) << name;
+            EXPECT_NE(SYM_FindFunction(row->value), nullptr) << name;
         }
     }
     EXPECT_EQ(functions, 5);

@@ -1,7 +1,8 @@
-// Rows of the real tools' listings that the tests compare with: `objdump -G` stab rows and
-// `objdump -d` instruction rows.
+// Rows of the real tools' listings that the tests compare with: `objdump -G` stab rows,
+// `objdump -d` instruction rows and `readelf -sW` symbol rows.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -66,4 +67,19 @@ inline std::optional<InsnRow> TEST_ParseInsnRow(const std::string& line) {
     row.bytes = rest.substr(0, tab);
     if (tab != std::string::npos) row.text = rest.substr(tab + 1);
     return row;
+}
+
+// A row of `readelf -sW`: "Num: Value Size Type Bind Vis Ndx Name"; rows without a name are none.
+struct ElfSymbolRow {
+    std::uint32_t value = 0, size = 0;
+    std::string type, bind, name;
+};
+
+inline std::optional<ElfSymbolRow> TEST_ParseElfSymbolRow(const std::string& line) {
+    char type[16], bind[16], vis[16], ndx[16], name[256];
+    unsigned number, value, size;
+    if (std::sscanf(line.c_str(), " %u: %x %u %15s %15s %15s %15s %255s", &number, &value, &size, type, bind, vis, ndx,
+                    name) != 8)
+        return std::nullopt;
+    return ElfSymbolRow{value, size, type, bind, name};
 }

@@ -594,17 +594,7 @@ void ReadEntry(std::uint32_t tag, Dw2Cursor& c, std::uint32_t key, std::uint32_t
     // Aggregates read their members here: a nesting limit keeps a damaged file from exhausting
     // the stack.
     static int nesting = 0;
-    struct Nest {
-        Nest() {
-            if (++nesting > 256) {
-                nesting = 0;
-                LOAD_ErrWrongItem();
-            }
-        }
-        ~Nest() {
-            if (nesting) --nesting;
-        }
-    } nest;
+    const DwarfNesting nest(nesting);
     Attr a;
     ReadAttributes(c, a);
     HllType t{};

@@ -691,17 +691,7 @@ void DW2_ReadDie(Dw2Cursor& c, const std::uint8_t* entry, std::uint32_t index) {
     // Types read their children here, not through the scope stack: a nesting limit of their own
     // keeps a damaged file from exhausting the stack.
     static int nesting = 0;
-    struct Nest {
-        Nest() {
-            if (++nesting > 256) {
-                nesting = 0;
-                LOAD_ErrWrongItem();
-            }
-        }
-        ~Nest() {
-            if (nesting) --nesting;
-        }
-    } nest;
+    const DwarfNesting nest(nesting);
     std::uint32_t tag;
     bool children;
     const std::uint8_t* spec = DW2_AbbrevSpec(entry, &tag, &children);

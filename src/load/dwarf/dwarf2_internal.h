@@ -7,7 +7,28 @@
 #include <vector>
 
 #include "load/dwarf/dwarf2.h"
+#include "load/load.h"
 #include "sym/sym.h"
+
+// The nesting of a recursive DIE reader, counted in `depth`: a damaged file that nests deeper than
+// 256 is refused before it exhausts the stack.
+class DwarfNesting {
+public:
+    explicit DwarfNesting(int& depth) : depth_(depth) {
+        if (++depth_ > 256) {
+            depth_ = 0;
+            LOAD_ErrWrongItem();
+        }
+    }
+    ~DwarfNesting() {
+        if (depth_) --depth_;
+    }
+    DwarfNesting(const DwarfNesting&) = delete;
+    DwarfNesting& operator=(const DwarfNesting&) = delete;
+
+private:
+    int& depth_;
+};
 
 // A bounded reader over a section: every read past its end is "#load_wrongitem".
 struct Dw2Cursor {

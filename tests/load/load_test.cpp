@@ -161,6 +161,11 @@ TEST_F(Load, SRecordsMergeWarnOnChecksumAndRejectLowerCase) {
         {"Data.LOAD.S1record", "S1132000000102030405", "#FILE_ERREOF"},
         {"Data.LOAD.S1record", "S4052000AB00\n", "#load_wrongchar"},
         {"Data.LOAD.S1record", "  " + std::string(5000, 'n') + " $2000 \n", "#load_wrongitem"},
+        // A file that ends right after a line's first character ends in no line of the format.
+        {"Data.LOAD.S1record", "S1042100AA30\n$", "#load_wrongchar"},
+        {"Data.LOAD.S1record", "S1042100AA30\n>", "#load_wrongchar"},
+        {"Data.LOAD.S1record", "S1042100AA30\n ", "#load_wrongchar"},
+        {"Data.LOAD.S1record", "S1042100AA30\nS", "#load_wrongchar"},
         {"Data.LOAD.IntelHex", ":0420000001020304", "#FILE_ERREOF"},
         {"Data.LOAD.IntelHex", ":0420000001020304F2\n#", "#load_wrongchar"},
         {"Data.LOAD.TekHex", "%4A67542000AABB", "#FILE_ERREOF"},

@@ -20,6 +20,12 @@ TEST(DemangleFuzz, MutatedNamesNeverCrashOrHang) {
         for (std::string line; std::getline(in, line);) seeds.push_back(line);
     }
     ASSERT_GT(seeds.size(), 40u);
+    // The inputs the fuzzer found: nesting past the stack, repeats and texts past the result area,
+    // numbers past an int.
+    for (const std::string& found : {"f__F" + std::string(20000, 'F') + "v", std::string("f__FiN99999999_0"),
+                                     std::string("f__FiN99999999999_0"), std::string("f__FA99999999999_i"),
+                                     "f__F" + std::string(1100, 'i')})
+        seeds.push_back(found);
     // The codes of the forms: qualifiers, repeats and back references, templates, special names.
     const std::vector<std::string> dictionary = {"__", "F", "Q2", "Q_12_", "t3Vec1Zi", "N9", "N99999999_0", "T0", "T12_",
                                                  "PF", "M3Foo", "O3Foo_", "A4_", "_$_", "op$", "type$", "__pt__",

@@ -100,6 +100,17 @@ TEST_F(Load, BinarySkipAndRange) {
     EXPECT_EQ(m[8], 0xEE);
 }
 
+// A format keyword without a descriptor for that direction is unknown there, not locked; the known
+// one of the same name loads or saves.
+TEST_F(Load, FormatsWithoutADescriptorAreUnknownCommands) {
+    Put("t.bin", "\x12\x34");
+    for (const char* line : {"Data.SAVE.TekHex o.tek 0x0--0xF", "Data.SAVE.COFF o.cof 0x0--0xF",
+                             "Data.LOAD.BounD t.bin", "Data.LOAD.JEDEC t.bin", "Data.SAVE.NOSUCH o 0x0--0xF"})
+        EXPECT_EQ(Run(line), "##cbf_invcomm") << line;
+    EXPECT_EQ(Run("Data.LOAD.TekHex " + Path("t.bin")), "#load_wrongchar");   // known: the file is refused
+    EXPECT_EQ(Run("Data.SAVE.Binary " + Path("o.bin") + " 0x0--0xF"), "");
+}
+
 TEST_F(Load, DetectionTable) {
     struct Row {
         const char* text;

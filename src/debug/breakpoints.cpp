@@ -387,7 +387,7 @@ void EMU_ReleaseBreakpointsByOption(std::uint32_t mask) {
 
 void EMU_ResetBreakpoints() {
     if (EMU_State().runState != 0 && !g_bp.main.sorted.empty()) {
-        EMU_SetError(6);
+        EMU_SetError(EMU_ERR_TIME);
         EMU_RaiseError();
     }
     g_bp = BreakState{};
@@ -496,7 +496,7 @@ int EMU_RestoreSoftBreakpoints() {
         records[i]->state &= static_cast<std::uint8_t>(~BPS_WRITTEN);
         if (m->data()[28 * i + 1] != 1) {
             LINK_SetErrorContext(records[i]->start.offset, records[i]->start.access);
-            EMU_SetError(42);
+            EMU_SetError(EMU_ERR_BPVERIFY);
             EMU_ShowError();
         }
     }
@@ -515,7 +515,7 @@ int EMU_SoftBreakpointCode(BreakpointRecord* r, std::uint8_t* saved, std::uint8_
         for (int i = 0; i < n; ++i) {
             if (now[i] != breakCode[i]) {
                 LINK_SetErrorContext(a.offset + static_cast<std::uint32_t>(i), a.access);
-                return EMU_SetError(42);
+                return EMU_SetError(EMU_ERR_BPVERIFY);
             }
         }
         return 1;

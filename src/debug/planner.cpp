@@ -159,7 +159,7 @@ bool StopForChange(int mode) {
         EMU_BreakCore(-1);
         if (!EMU_WaitForStop(100)) return true;
     }
-    EMU_SetError(6);
+    EMU_SetError(EMU_ERR_TIME);
     if (!(mode & 1)) EMU_ShowError();
     return false;
 }
@@ -242,7 +242,7 @@ int TestSoftBreakpoints(const std::vector<BreakpointRecord*>& fresh) {
     for (std::size_t i = 0; i < n; ++i) {
         if (m->data()[28 * i + 1] != 1) {
             LINK_SetErrorContext(fresh[i]->start.offset, fresh[i]->start.access);
-            return EMU_SetError(15);
+            return EMU_SetError(EMU_ERR_VERIFY);
         }
     }
     return 1;
@@ -360,13 +360,13 @@ bool RestoreRemovedWhileRunning() {
         if ((r.state & BPS_SOFT) && (r.state & BPS_WRITTEN)) written.push_back(&r);
     if (written.empty()) return true;
     if (EMU_Settings().cpuAccess != 1) {
-        EMU_SetError(6);
+        EMU_SetError(EMU_ERR_TIME);
         EMU_ShowError();
         return false;
     }
     EMU_BreakCore(-1);
     if (EMU_WaitForStop(100)) {
-        EMU_SetError(6);
+        EMU_SetError(EMU_ERR_TIME);
         EMU_ShowError();
         return false;
     }

@@ -448,7 +448,7 @@ int ResetCommand(CommandValue) {
 void EnsureInterfaceImage() {
     if (!(LINK_SystemKind() & SK_INTERFACE) || g_sys.pendingImageLength == 0) return;
     if (g_sys.pendingImageLength <= 1) {
-        EMU_SetError(135);
+        EMU_SetError(EMU_ERR_CNF);
         WIN_ShowMessageKey(EMU_PendingErrorKey());
         EMU_RaiseError();
     }

@@ -11,6 +11,7 @@
 #include "core/driver.h"
 #include "core/services.h"
 #include "link/boot.h"
+#include "link/emu_state.h"
 #include "link/message.h"
 #include "link/options.h"
 #include "link/scan.h"
@@ -96,7 +97,7 @@ int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t addre
 int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
     if (g_ad.sharingMask != -1 && !g_ad.mutexHeld) {
         if (!g_adapterMutex.try_lock_for(std::chrono::milliseconds(g_ad.mutexWaitMs))) {
-            m->bytes[LM_STATUS] = 154;
+            m->bytes[LM_STATUS] = EMU_ERR_KVISHR;
             return 15;
         }
         g_ad.mutexHeld = true;

@@ -214,7 +214,7 @@ int PollOther(int flags) {
                 if (LINK_TransmitToEmulatorModule(m, LINK_Lengths(16, 0)) == 1) {
                     st.power = m->data()[2] ? 1 : 0;
                     if (st.systemState != 0 && m->data()[1] == 0) {
-                        EMU_SetError(128);
+                        EMU_SetError(EMU_ERR_PWRF);
                         WIN_ShowMessageKey(EMU_PendingErrorKey());
                         LINK_DebuggerHooks().forceSystemDown();
                     }
@@ -268,7 +268,7 @@ int LINK_SetSystemMode(std::uint32_t mode) {
         EMU_SelectMapperModule(linkMode);
         if (linkMode == 0) status = 1;
         else if (LINK_EmulatorModuleAddress() == -1) {
-            status = EMU_SetError(148);
+            status = EMU_SetError(EMU_ERR_ROMMAP);
             EMU_ShowError();
         } else {
             status = ModuleBusMode(linkMode, options, true);

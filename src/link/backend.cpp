@@ -114,7 +114,7 @@ int LINK_LocalBackEnd(LinkMessage* m, std::uint32_t, std::int32_t) {
     switch (m->bytes[LM_COMMAND]) {
     case 1:
         if (m->bytes[LM_SUBCODE] != 0) {
-            EMU_SetError(147);
+            EMU_SetError(EMU_ERR_NODEV);
             WIN_ShowMessageKey(EMU_PendingErrorKey());
         }
         return 128;
@@ -132,7 +132,7 @@ int LINK_LocalBackEnd(LinkMessage* m, std::uint32_t, std::int32_t) {
     case 29: case 30:
         return 144;
     case 70:
-        m->bytes[LM_STATUS] = 6;
+        m->bytes[LM_STATUS] = EMU_ERR_TIME;
         return 16;
     case 23: case 81:
         return 16;
@@ -144,7 +144,7 @@ int LINK_LocalBackEnd(LinkMessage* m, std::uint32_t, std::int32_t) {
 
 int LINK_ControllerBackEnd(LinkMessage* m, std::uint32_t lengths, std::int32_t) {
     LINK_SendControllerMessage(m, lengths);
-    if (m->bytes[LM_STATUS] == 154) return 0;   // sharing conflict: the ring stays
+    if (m->bytes[LM_STATUS] == EMU_ERR_KVISHR) return 0;   // sharing conflict: the ring stays
     LINK_AdvanceRing();
     if (!(m->bytes[LM_FLAGS] & LM_FLAG_ASYNC) && m->bytes[LM_STATUS] == 0) LINK_WaitResult(m);
     return 0;

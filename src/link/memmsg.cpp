@@ -76,7 +76,7 @@ int StopForAccess(LinkMessage* m, std::uint32_t& access, bool& stopped) {
     std::memcpy(saved, m->bytes + 8, sizeof saved);
     h.breakCore(-1);
     if (h.waitForStop(100)) {
-        EMU_SetError(6);
+        EMU_SetError(EMU_ERR_TIME);
         EMU_ShowError();
         return 6;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "link/emu_state.h"
 #include "link/message.h"
 
 namespace {
@@ -81,7 +82,7 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
         std::uint32_t sum = 0;
         for (std::uint32_t i = 0; i < length; ++i) sum += d[i];
         if (sum != access) {
-            m->bytes[LM_STATUS] = 6;
+            m->bytes[LM_STATUS] = EMU_ERR_TIME;
             break;
         }
         Store(address, d, length);
@@ -91,7 +92,7 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
     }
     case 6: {
         auto it = g_ctl.sums.find(address);
-        if (it == g_ctl.sums.end() || it->second != access) m->bytes[LM_STATUS] = 6;
+        if (it == g_ctl.sums.end() || it->second != access) m->bytes[LM_STATUS] = EMU_ERR_TIME;
         break;
     }
     case 5:
@@ -127,7 +128,7 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
                 std::memcpy(d, s.identBlocks[g_ctl.nextIdent++].data(), 256);
             } else {
                 if (g_ctl.nextIdent < s.identBlocks.size()) ++g_ctl.nextIdent;
-                m->bytes[LM_STATUS] = 6;
+                m->bytes[LM_STATUS] = EMU_ERR_TIME;
             }
         }
         break;

@@ -70,7 +70,7 @@ void SplitAt(std::uint32_t at) {
 // class that the hardware maps. A failed status is set and shown.
 int SendMapperRequest(std::uint32_t subCode, std::uint32_t* start, std::uint32_t* end, std::uint32_t* access) {
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 21;
+    m->bytes[LM_COMMAND] = LINK_CMD_PLAN;
     m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(subCode);
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(subCode >> 8);
     LINK_Put32(m, LM_ADDRESS, *start);

@@ -222,7 +222,7 @@ int ProgramOnchip(int mode, bool& running, bool& stopped) {
 int TestSoftBreakpoints(const std::vector<BreakpointRecord*>& fresh) {
     if (fresh.empty() || !(LINK_SystemKind() & SK_RING) || (LINK_SystemKind() & SK_MEMORY)) return 1;
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 64;
+    m->bytes[LM_COMMAND] = LINK_CMD_SOFT_BREAK;
     m->bytes[LM_SUBCODE] = 1;
     std::size_t n = std::min<std::size_t>(fresh.size(), 255);
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(n);
@@ -235,7 +235,7 @@ int TestSoftBreakpoints(const std::vector<BreakpointRecord*>& fresh) {
             e[8 + k] = static_cast<std::uint8_t>((fresh[i]->start.access & ~0x20000000u) >> (8 * k));
         }
     }
-    std::uint32_t length = 144 + 28 * static_cast<std::uint32_t>(n);
+    std::uint32_t length = LINK_HEADER_SIZE + 28 * static_cast<std::uint32_t>(n);
     int status = LINK_Transmit(m, LINK_Lengths(length, length), 28);
     if (status == 0) status = LINK_WaitResult(m);
     if (status != 1) return status;

@@ -9,6 +9,7 @@
 #include "load/coff/coff.h"
 #include "load/coff/coff_internal.h"
 #include "load/dwarf/dbg_types.h"
+#include "load/dwarf/dwarf_names.h"
 #include "load/load_internal.h"
 #include "load/stabs/stabs.h"
 
@@ -301,15 +302,15 @@ bool Download(std::uint32_t deadline) {
 }
 
 // Opens the DWARF 2 pass over the sections the section table named. A compilation unit whose
-// version reads as 512 was written in the other byte order than the COFF headers.
+// version reads byte-swapped was written in the other byte order than the COFF headers.
 void StartDwarf() {
     CoffState& s = g_coff;
     bool bigEndian = !s.little;
-    if (s.dwarf.info.size >= 11) {
-        std::uint8_t h[11];
+    if (s.dwarf.info.size >= DW2_UNIT_HEADER_SIZE) {
+        std::uint8_t h[DW2_UNIT_HEADER_SIZE];
         COFF_Seek(s.dwarf.info.offset);
-        LOAD_ReadExact(h, 11);
-        if (COFF_U16(h + 4) == 512) bigEndian = !bigEndian;
+        LOAD_ReadExact(h, DW2_UNIT_HEADER_SIZE);
+        if (COFF_U16(h + 4) == DW2_VERSION << 8) bigEndian = !bigEndian;
     }
     const StabsOptionFlags& f = STABS_Options();
     Dw2Options& o = DW2_Options();

@@ -792,7 +792,7 @@ int DW2_ReadInfoStep() {
         if (d.align) pad = (d.align - d.cursor) & (d.align - 1);
         if (pad > size - d.cursor) pad = size - d.cursor;
         d.cursor += pad;
-        if (size - d.cursor < 11) {
+        if (size - d.cursor < DW2_UNIT_HEADER_SIZE) {
             // Only padding (or less than a header) is left.
             bool zeros = true;
             for (std::uint32_t i = d.cursor; i < size; ++i) zeros &= d.s.info.data[i] == 0;
@@ -804,7 +804,7 @@ int DW2_ReadInfoStep() {
         const std::uint8_t* headerStart = h.p;
         std::uint32_t length = h.U32();
         std::uint32_t version = h.U16();
-        if (version != 2) {
+        if (version != DW2_VERSION) {
             if (pad && d.align) {
                 // The unit does not start at the aligned position: alignment is off from here on.
                 d.align = 0;
@@ -814,11 +814,11 @@ int DW2_ReadInfoStep() {
             if (headerStart[0] != 0) LOAD_ErrWrongItem();
             int k = 0;
             for (; k < 4; ++k) {
-                if (size - d.cursor < 11u + static_cast<std::uint32_t>(k) + 1) break;
+                if (size - d.cursor < DW2_UNIT_HEADER_SIZE + static_cast<std::uint32_t>(k) + 1) break;
                 Dw2Cursor v{headerStart + 4 + k, d.s.info.data + size, d.s.bigEndian};
-                if (v.U16() == 2) break;
+                if (v.U16() == DW2_VERSION) break;
             }
-            if (k == 4 || size - d.cursor < 11u + static_cast<std::uint32_t>(k) + 1) LOAD_ErrWrongItem();
+            if (k == 4 || size - d.cursor < DW2_UNIT_HEADER_SIZE + static_cast<std::uint32_t>(k) + 1) LOAD_ErrWrongItem();
             d.cursor += static_cast<std::uint32_t>(k);
             if (k == 0) LOAD_ErrWrongItem();
             continue;
@@ -829,7 +829,7 @@ int DW2_ReadInfoStep() {
         if (!g_options.globTypes) d.dieBase = d.cursor;
         const std::uint64_t unitEnd = static_cast<std::uint64_t>(d.unitStart) + length + 4;
         d.unitEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(unitEnd, size));
-        d.cursor += 11;
+        d.cursor += DW2_UNIT_HEADER_SIZE;
         LoadAbbreviations(abbrevOffset);
         Dw2Cursor c{d.s.info.data + d.cursor, d.s.info.data + d.unitEnd, d.s.bigEndian};
         d.anyDie = false;

@@ -78,6 +78,11 @@ enum Dw1SubscriptFormat {
 #include "load/dwarf/dwarf_names.def"
 };
 
+// A DWARF 2 compilation unit header: unit length (4), version (2), abbreviation offset (4),
+// address size (1).
+inline constexpr std::uint32_t DW2_UNIT_HEADER_SIZE = 11;
+inline constexpr std::uint32_t DW2_VERSION = 2;
+
 // The tables of dwarf_names.def.
 enum class DwTable {
     tag, attribute, form, op, lineOp, lineExtendedOp, macinfo, language, encoding, access, virtuality,

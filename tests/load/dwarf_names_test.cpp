@@ -128,8 +128,11 @@ TEST(DwarfNames, AgreeWithTheBinutilsOverCompiledPrograms) {
 }
 
 TEST(DwarfNames, PrinterNamesTheTypeTagsAndTheOperationFamilies) {
-    for (std::uint32_t tag = 0; tag < 0x10000; ++tag)
-        if (DW2_IsTypeTag(tag)) EXPECT_TRUE(Named(DW_Name(DwTable::tag, tag))) << std::hex << tag;
+    for (std::uint32_t tag = 0; tag < 0x10000; ++tag) {
+        if (DW2_IsTypeTag(tag)) {
+            EXPECT_TRUE(Named(DW_Name(DwTable::tag, tag))) << std::hex << tag;
+        }
+    }
     const struct {
         DwTable table;
         std::uint32_t value;

@@ -481,6 +481,9 @@ int SYM_IsUnsorted(void** array, std::uint32_t count, SymCompare compare);
 // Address sort with the method choice: runs (at most maxRuns), merge, else quicksort.
 void SYM_SortAddressArray(void** array, std::uint32_t count, SymTieBreak tie, int maxRunsCap);
 int SYM_LineTieBreak(const void* a, const void* b);
+// The load-option bit that keeps a line's further address ranges (/MultiLine) instead of folding
+// them into its first one.
+inline constexpr std::uint32_t SYM_LOAD_MULTILINE = 0x02;
 void SYM_SortLines(std::uint32_t optionBits);
 std::uint32_t SYM_RepairLines(LineRecord** array, std::uint32_t count);
 void SYM_SortLinesByNumber(LineRecord** array, std::uint32_t count);

@@ -564,7 +564,7 @@ void EndOfTable() {
     SYM_NameAndSizeTypes(0);
     SYM_BindGlobalsToTypes();
     FixFunctionEnds();
-    SYM_SortLines(SYM_LineMode() ? 2 : 0);
+    LOAD_SortLines(SYM_LineMode() ? 2 : 0);
 }
 
 void BuiltinTypes(const char* formatName, std::uint32_t languageId) {

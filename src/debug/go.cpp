@@ -24,6 +24,16 @@
 
 namespace {
 
+// A go that continues the current run (after a condition that did not hold, a replan while
+// running): it keeps the run's return guard.
+constexpr int kRunOn = 12;
+
+struct ReturnGuard {
+    bool active = false;
+    std::uint32_t sp = 0;
+    std::vector<AddressValue> further;
+};
+
 struct GoState {
     int breakRequested = 0;
     int stopRequested = 0;
@@ -33,6 +43,7 @@ struct GoState {
     int fastPoll = 0;
     BreakpointRecord* hit = nullptr;
     std::uint32_t fastPollDeadline = 0;
+    ReturnGuard pendingGuard, guard;
 };
 GoState g_go;
 
@@ -52,11 +63,51 @@ bool SoftBreakpointAtPc() {
     return false;
 }
 
+// A stop at a temporary breakpoint under the return guard: true when the target runs on (a
+// deeper activation passed the breakpoint, or the next level's return is run to).
+bool RunOnPastGuard() {
+    ReturnGuard& g = g_go.guard;
+    if (!g.active) return false;
+    const std::uint32_t sp = LINK_Registers(0).w[REG_SP];
+    if (sp < g.sp) {
+        // The temporaries stay: the frame's own return is still to come.
+        EMU_AfterStop(0);
+        g_go.hit = nullptr;
+        EMU_StartTarget(kRunOn);
+        return true;
+    }
+    if (g.further.empty()) {
+        g = ReturnGuard{};
+        return false;
+    }
+    const AddressValue next = g.further.front();
+    g.further.erase(g.further.begin());
+    g.sp = sp;
+    EMU_AfterStop(1);
+    g_go.hit = nullptr;
+    EMU_AddTemporaryBreakpoint(BP_PROGRAM, 0, next);
+    if (EMU_State().bpValidity < 0) {
+        EMU_ClearTemporaryBreakpoints();
+        g = ReturnGuard{};
+        return false;
+    }
+    EMU_StartTarget(kRunOn);
+    return true;
+}
+
 }  // namespace
+
+void EMU_GuardNextGo(std::uint32_t sp, std::vector<AddressValue> further) {
+    g_go.pendingGuard = ReturnGuard{true, sp, std::move(further)};
+}
 
 void EMU_StartTarget(std::uint32_t flags) {
     EmulatorState& st = EMU_State();
     int type = static_cast<int>(flags & 0xF);
+    if (type != kRunOn) {
+        g_go.guard = std::move(g_go.pendingGuard);
+        g_go.pendingGuard = ReturnGuard{};
+    }
     if (st.runState != 0) Raise(2);
     if (st.systemState == 0) Raise(4);
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
@@ -297,13 +348,17 @@ void EMU_AfterStopDecision(int* restarted) {
         st.accessBreakDeadline = HOST_GetTickCount() + 1000;
         st.accessBreakPending = 1;
         g_go.hit = nullptr;
-        EMU_StartTarget(12);
+        EMU_StartTarget(kRunOn);
         *restarted = 1;
         return;
     }
     BreakpointRecord* located = EMU_LocateBreakpoint(hit);
     if (located && (located->options & BPO_TEMPORARY)) {
         LINK_ReadRegisters(0, LINK_Registers(0), 1);
+        if (RunOnPastGuard()) {
+            *restarted = 1;
+            return;
+        }
         EMU_AfterStop(1);
         g_go.hit = nullptr;
     }

@@ -22,6 +22,15 @@ constexpr std::size_t kMaxExits = 1024;
 constexpr int kMaxDepth = 20;
 
 AddressValue Pc() { return AddressValue{LINK_Registers(0).w[REG_XPC], ACCESS_P}; }
+std::uint32_t Sp() { return LINK_Registers(0).w[REG_SP]; }
+
+// A go whose temporary breakpoints are reached again by deeper activations of the code (the
+// return of a recursive call, the lines of a recursive function): the stop comes only in the
+// frame the go started in (see EMU_GuardNextGo).
+void StartInThisFrame(std::uint32_t flags, std::vector<AddressValue> further = {}) {
+    EMU_GuardNextGo(Sp(), std::move(further));
+    EMU_StartTarget(flags);
+}
 
 bool Contains(const std::vector<AddressValue>& list, std::uint32_t offset) {
     return std::any_of(list.begin(), list.end(), [&](const AddressValue& a) { return a.offset == offset; });
@@ -143,7 +152,9 @@ int StepLineByExits(AddressValue address, int mode) {
                 StepLoop({});
                 return 1;
             }
-            EMU_StartTarget(0x401);
+            // A line that calls may recurse: its exits are then reached first in the callee.
+            if (mode == 2 && list.calls) StartInThisFrame(0x401);
+            else EMU_StartTarget(0x401);
             if (EMU_WaitAndAfterStop(500)) return 1;
         }
         AddressValue pc = Pc();
@@ -163,7 +174,7 @@ int StepLineByExits(AddressValue address, int mode) {
             AddressValue ret{};
             if (!EMU_LaterUnits().unwind(0, &pc, &ret)) return 1;
             if (!SetTemporaries({ret})) return 1;
-            EMU_StartTarget(0x401);
+            StartInThisFrame(0x401);
             if (EMU_WaitAndAfterStop(1000)) return 1;
             pc = Pc();
             if (StartsLine(pc)) return 1;
@@ -188,6 +199,17 @@ void RunTo(const std::vector<AddressValue>& stops, bool wait) {
         return;
     }
     EMU_StartTarget(0x400);
+    if (wait) EMU_WaitAndAfterStop(1000);
+}
+
+// As RunTo, for the return of the current frame: stops only in this frame (then at each further
+// return address in turn, one level out each).
+void RunToReturn(const std::vector<AddressValue>& stops, bool wait, std::vector<AddressValue> further = {}) {
+    if (!SetTemporaries(stops)) {
+        StepLoop(stops);
+        return;
+    }
+    StartInThisFrame(0x400, std::move(further));
     if (wait) EMU_WaitAndAfterStop(1000);
 }
 
@@ -249,7 +271,7 @@ void EMU_StepOverCall() {
         StepLoop({next});
         return;
     }
-    EMU_StartTarget(0x400);
+    StartInThisFrame(0x400);
     if (!EMU_WaitAndAfterStop(1000)) EMU_CountQueuedStepKeys();
 }
 
@@ -276,7 +298,7 @@ void EMU_GoReturn() {
     AddressValue fs{}, fe{};
     if (!EMU_LaterUnits().findFunction(pc, &fs, &fe)) WIN_RaiseError("#emu_nofunc");
     if (!EMU_LaterUnits().functionExit(pc, &exit)) WIN_RaiseError("#emu_nogoret2");
-    RunTo({exit}, false);
+    RunToReturn({exit}, false);
 }
 
 void EMU_GoNext() {
@@ -300,9 +322,20 @@ void EMU_GoUp(int levels, const AddressValue* function) {
     CheckBreakpointsValid();
     AddressValue ret{};
     if (!EMU_LaterUnits().unwind(levels, function, &ret)) WIN_RaiseError("#emu_noframe");
+    // Level by level: in a recursion the return addresses of several levels are the same, and
+    // each is reached first by the returns of deeper activations.
+    std::vector<AddressValue> outward;   // the return address of each level, innermost first
+    for (int level = 1; level < levels; ++level) {
+        AddressValue at{};
+        if (!EMU_LaterUnits().unwind(level, function, &at)) WIN_RaiseError("#emu_noframe");
+        outward.push_back(at);
+    }
+    outward.push_back(ret);
     AddressValue ls{}, le{};
     bool hll = (EMU_State().debugMode & 3) == 2;
     bool midLine = LineAt(ret, &ls, &le) && le.offset >= ls.offset && ls.offset != ret.offset;
-    RunTo({ret}, true);
+    const AddressValue first = outward.front();
+    outward.erase(outward.begin());
+    RunToReturn({first}, true, std::move(outward));
     if (hll && midLine && EMU_State().runState == 0 && Pc().offset == ret.offset) EMU_Step();
 }

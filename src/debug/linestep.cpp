@@ -193,23 +193,17 @@ void CheckRegistersValid() {
 }
 
 // A temporary breakpoint at each stop address and a go; single steps when it cannot be planned.
-void RunTo(const std::vector<AddressValue>& stops, bool wait) {
+// Frame::This for a return of the current frame: the go stops there only in this frame (then at
+// each further return address in turn, one level out each).
+enum class Frame { Any, This };
+void RunTo(const std::vector<AddressValue>& stops, bool wait, Frame frame = Frame::Any,
+           std::vector<AddressValue> further = {}) {
     if (!SetTemporaries(stops)) {
         StepLoop(stops);
         return;
     }
-    EMU_StartTarget(0x400);
-    if (wait) EMU_WaitAndAfterStop(1000);
-}
-
-// As RunTo, for the return of the current frame: stops only in this frame (then at each further
-// return address in turn, one level out each).
-void RunToReturn(const std::vector<AddressValue>& stops, bool wait, std::vector<AddressValue> further = {}) {
-    if (!SetTemporaries(stops)) {
-        StepLoop(stops);
-        return;
-    }
-    StartInThisFrame(0x400, std::move(further));
+    if (frame == Frame::This) StartInThisFrame(0x400, std::move(further));
+    else EMU_StartTarget(0x400);
     if (wait) EMU_WaitAndAfterStop(1000);
 }
 
@@ -298,7 +292,7 @@ void EMU_GoReturn() {
     AddressValue fs{}, fe{};
     if (!EMU_LaterUnits().findFunction(pc, &fs, &fe)) WIN_RaiseError("#emu_nofunc");
     if (!EMU_LaterUnits().functionExit(pc, &exit)) WIN_RaiseError("#emu_nogoret2");
-    RunToReturn({exit}, false);
+    RunTo({exit}, false, Frame::This);
 }
 
 void EMU_GoNext() {
@@ -336,6 +330,6 @@ void EMU_GoUp(int levels, const AddressValue* function) {
     bool midLine = LineAt(ret, &ls, &le) && le.offset >= ls.offset && ls.offset != ret.offset;
     const AddressValue first = outward.front();
     outward.erase(outward.begin());
-    RunToReturn({first}, true, std::move(outward));
+    RunTo({first}, true, Frame::This, std::move(outward));
     if (hll && midLine && EMU_State().runState == 0 && Pc().offset == ret.offset) EMU_Step();
 }

@@ -104,6 +104,26 @@ inline int DataByte() {
     return hi * 16 + lo;
 }
 
+// n bytes of two digits each. Pairs that lie in the reader's block are decoded in place; the first
+// pair that is not two digits, and any pair past the block, go through DataByte for its errors.
+void DataBytes(std::uint8_t* out, int n) {
+    LoadReader& r = LOAD_Reader();
+    const std::ptrdiff_t inBlock = (r.end - r.p) / 2;
+    const int fast = n < inBlock ? n : static_cast<int>(inBlock);
+    const std::uint8_t* p = r.p;
+    std::uint32_t digits = 0;
+    int i = 0;
+    for (; i < fast; ++i, p += 2) {
+        const int hi = kHexTable.value[p[0] + 1], lo = kHexTable.value[p[1] + 1];
+        if ((hi | lo) < 0) break;
+        digits += static_cast<std::uint32_t>(hi + lo);
+        out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    r.p = p;
+    g_s.digitSum += digits;
+    for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(DataByte());
+}
+
 // A word up to a blank, CR or LF; returns the terminator.
 int ReadWord(char* buffer, int limit) {
     int n = 0;
@@ -358,10 +378,8 @@ int SrecLoadStep() {
                 FlushBlock(m);
             if (!m.length) m.start = address;
             std::uint8_t* at = m.data + m.length;
-            for (int i = 0; i < length; ++i) {
-                at[i] = static_cast<std::uint8_t>(DataByte());
-                sum += at[i];
-            }
+            DataBytes(at, length);
+            for (int i = 0; i < length; ++i) sum += at[i];
             m.length += static_cast<std::uint32_t>(length);
             std::uint32_t check;
             ReadHex(&check, 2);
@@ -429,7 +447,7 @@ int TekLoadStep() {
             std::uint32_t address = CountedField(remaining);
             if (remaining < 0 || (remaining & 1)) LOAD_ErrWrongChar(type);
             int n = remaining / 2;
-            for (int i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>(DataByte());
+            DataBytes(data, n);
             if ((g_s.digitSum & 0xFF) != checksum) LOAD_WarnChecksum(g_s.digitSum & 0xFF, checksum);
             if (n) {
                 AddressValue a{o.baseAddress.offset + c.scratch[kOffset] + address, o.baseAddress.access};

@@ -474,7 +474,7 @@ struct SymRun {
 void SYM_SortByAddress(std::uint32_t count, SymbolItem** head, SymbolItem** tail, SymTieBreak tie);
 int SYM_FindSortedRuns(void** array, std::uint32_t count, SymRun* runs, int maxRuns, SymTieBreak tie);
 int SYM_MergeSortedRuns(void** array, std::uint32_t count, SymRun* runs, int nRuns, SymTieBreak tie);
-void SYM_QuickSortByAddress(void** array, std::uint32_t count, SymTieBreak tie);
+void SYM_SortArrayByAddress(void** array, std::uint32_t count, SymTieBreak tie);
 int SYM_IsUnsortedByAddress(void** array, std::uint32_t count, SymTieBreak tie);
 void SYM_QuickSort(void** array, std::uint32_t count, SymCompare compare);
 int SYM_IsUnsorted(void** array, std::uint32_t count, SymCompare compare);

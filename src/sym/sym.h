@@ -350,9 +350,6 @@ struct SymHooks {
     void (*typeCompletionReset)();
     void (*endVarLog)();
     void (*selectDefaultLanguage)();
-    std::uint32_t (*defaultFrameWord)();  // of the debugger core
-    bool (*cpuIs32Bit)();                 // H8/300H and H8S class
-    int (*accessAlignment)();             // the debugger's access alignment (address unit)
     // The C++ demangler of the HLL layer: the demangled text, or null when the name is not mangled.
     const char* (*demangle)(const char* name, int argumentMode);
     // Its form for type and qualified names, and the manglers the lookups search with: the search

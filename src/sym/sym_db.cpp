@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "sym/sym_internal.h"
 #include "win/refresh.h"
+#include "sym/sym_target.h"
 
 namespace {
 
@@ -17,9 +18,6 @@ bool g_initialised = false;
 void NoOp() {}
 int NoAutoLoad(std::uint32_t) { return 0; }
 bool NoEntries() { return false; }
-std::uint32_t DefaultFrameWord() { return 0; }
-bool Cpu32() { return true; }
-int Alignment() { return 2; }
 const char* NoDemangler(const char*, int) { return nullptr; }
 int NoPatterns(const char*, char (*)[256], int) { return 0; }
 int NoTypeKey(char*, const char*) { return 0; }
@@ -55,9 +53,6 @@ void SYM_ResetHooks() {
     g_hooks.typeCompletionReset = NoOp;
     g_hooks.endVarLog = NoOp;
     g_hooks.selectDefaultLanguage = NoOp;
-    g_hooks.defaultFrameWord = DefaultFrameWord;
-    g_hooks.cpuIs32Bit = Cpu32;
-    g_hooks.accessAlignment = Alignment;
     g_hooks.demangle = NoDemangler;
     g_hooks.demangleType = NoDemangler;
     g_hooks.mangleName = NoPatterns;
@@ -101,7 +96,7 @@ void SYM_Reset() {
     g_settings.demangle = false;
     g_settings.demangleArguments = -1;
     g_settings.demangleStyle = 1;
-    g_settings.frameRegister = g_hooks.cpuIs32Bit() ? 7 : 15;
+    g_settings.frameRegister = SYM_CpuIs32Bit() ? 7 : 15;
     g_settings.staticRegister = -1;
     g_settings.stackRegister = -1;
     g_settings.xStack = false;

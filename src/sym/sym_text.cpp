@@ -7,6 +7,7 @@
 #include "sym/sym_internal.h"
 #include "win/numprint.h"
 #include "win/output.h"
+#include "debug/setup.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ int SYM_FormatAccessSymbol(char* buffer, std::uint32_t address, int width, int f
     buffer[0] = 0;
     std::uint32_t at = address;
     int rest = 0;
-    if (SYM_Hooks().accessAlignment() > 1) {
+    if (EMU_Setup().alignment > 1) {
         if (width == 0) width = 1;
         at = address + static_cast<std::uint32_t>(width) - 1;
         rest = width - 1;

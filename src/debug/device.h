@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/exprvalue.h"
+
 struct ModuleDescriptor;
 struct CommandEntry;
 
 ModuleDescriptor* EMU_DebuggerDescriptor();
-// The symbol and segment readers of the debugger's expression functions (first and third record of
-// its table): the symbol database's once it is wired, the general table's "no symbols" before.
-void EMU_SetSymbolFunctions(void (*symbol)(void* result, void* const* args),
-                            void (*segment)(void* result, void* const* args));
 
 void EMU_ModuleInit();
 void EMU_PollWhileRunning(int flag);
@@ -47,8 +45,8 @@ void EMU_SetDataDumpHandler(int (*dump)(std::intptr_t));
 void EMU_SetViewsCommands(CommandEntry* table);
 
 // The symbol database's readers of symbol paths and section names (the device's _SYMBOL and
-// _SEGMENT functions); without them symbols are "not available".
-using ParFunctionHandler = void (*)(void* result, void* const* args);
+// _SEGMENT functions, first and third record of its table); without them symbols are "not
+// available".
 void EMU_SetSymbolFunctions(ParFunctionHandler symbol, ParFunctionHandler segment);
 
 void EMU_ResetDeviceForTests();

@@ -7,7 +7,7 @@
 #include "sym/sym.h"
 
 void HLL_InstallSymbolHooks() {
-    SymHooks& h = SYM_Hooks();
+    SymDemangler& h = SYM_Demangler();
     h.demangle = HLL_Demangle;
     h.demangleType = HLL_DemangleForDisplay;
     h.mangleName = HLL_ManglePatterns;

@@ -12,6 +12,7 @@ namespace {
 SymState g_sym;
 SymSettings g_settings;
 SymHooks g_hooks;
+SymDemangler g_demangler;
 SymbolItem g_placeholder;
 bool g_initialised = false;
 
@@ -43,6 +44,7 @@ void ClearFormats() {
 SymState& SYM_State() { return g_sym; }
 SymSettings& SYM_Settings() { return g_settings; }
 SymHooks& SYM_Hooks() { return g_hooks; }
+SymDemangler& SYM_Demangler() { return g_demangler; }
 
 void SYM_ResetHooks() {
     g_hooks.listWindowsReset = NoOp;
@@ -53,10 +55,10 @@ void SYM_ResetHooks() {
     g_hooks.typeCompletionReset = NoOp;
     g_hooks.endVarLog = NoOp;
     g_hooks.selectDefaultLanguage = NoOp;
-    g_hooks.demangle = NoDemangler;
-    g_hooks.demangleType = NoDemangler;
-    g_hooks.mangleName = NoPatterns;
-    g_hooks.mangleQualifiedType = NoTypeKey;
+    g_demangler.demangle = NoDemangler;
+    g_demangler.demangleType = NoDemangler;
+    g_demangler.mangleName = NoPatterns;
+    g_demangler.mangleQualifiedType = NoTypeKey;
     g_hooks.completeType = NoCompletion;
     g_hooks.warnOverlap = NoOverlapWarning;
 }

@@ -226,7 +226,7 @@ SymbolItem* DemangledScan(const char* name, int tlen) {
             const int n = it->nameLength < 1023 ? it->nameLength : 1023;
             std::memcpy(stored, it->name, static_cast<std::size_t>(n));
             stored[n] = 0;
-            const char* d = SYM_Hooks().demangle(stored, -1);
+            const char* d = SYM_Demangler().demangle(stored, -1);
             if (!d || (!qualified && std::strchr(d, ':'))) continue;
             if (SYM_EqualUnderCase(d, static_cast<int>(std::strlen(d)), name, tlen)) {
                 s.nameCursor = s.demangleSlot - 1;
@@ -254,7 +254,7 @@ SymbolItem* EndOfPlainPasses(const char* name, int tlen) {
         return nullptr;
     }
     s.attempt = 3;
-    s.demangleCount = SYM_Hooks().mangleName(name, s.demanglePatterns, 11);
+    s.demangleCount = SYM_Demangler().mangleName(name, s.demanglePatterns, 11);
     s.demanglePattern = -1;
     s.demangleLeft = 0;
     if (s.demangleCount <= 0) return nullptr;

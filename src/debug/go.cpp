@@ -11,15 +11,15 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
 #include "debug/linestep.h"
 #include "debug/regcmds.h"
 #include "debug/onchip.h"
 #include "debug/trbus.h"
-#include "standin/link/debug/runtime.h"
+#include "link/standin/runtime.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
-#include "standin/link/debug/synch.h"
+#include "link/standin/synch.h"
 #include "win/msgline.h"
 
 namespace {
@@ -214,7 +214,7 @@ void EMU_SendGo(int command, int subCode) {
         LINK_DeriveRegisterViews(r);
         r.w[REG_VALID] = 1;
         r.w[REG_LASTSTATUS] = 1;
-        EMU_LaterUnits().javaUpdateAtStop();
+        EMU_JavaVmHooks().javaUpdateAtStop();
         EMU_ClassifyStop(0);
         EMU_BroadcastStop(0);
     }
@@ -235,7 +235,7 @@ void EMU_StepOffBreakpoint() { EMU_StepCore(0x2403); }
 void EMU_Step() {
     EmulatorState& st = EMU_State();
     if (EMU_VmActive()) {
-        EMU_LaterUnits().vmStep();
+        EMU_JavaVmHooks().vmStep();
         return;
     }
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
@@ -244,7 +244,7 @@ void EMU_Step() {
     st.stepState = 2;
     EMU_PreGoHooks();
     // On a VM stop with a known instruction pointer one step is one bytecode.
-    if (EMU_LaterUnits().javaStep()) return;
+    if (EMU_JavaVmHooks().javaStep()) return;
     if ((st.debugMode & 3) != 2) EMU_StepOneInstruction();
     else EMU_StepLineAtPc();
 }

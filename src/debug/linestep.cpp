@@ -10,7 +10,8 @@
 #include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "debug/go.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
+#include "debug/line_hooks.h"
 #include "debug/regcmds.h"
 #include "link/emu_state.h"
 #include "link/target.h"
@@ -37,7 +38,7 @@ bool Contains(const std::vector<AddressValue>& list, std::uint32_t offset) {
 }
 
 bool LineAt(AddressValue address, AddressValue* start, AddressValue* end) {
-    return EMU_LaterUnits().findLine(address, start, end) != 0;
+    return EMU_LineHooks().findLine(address, start, end) != 0;
 }
 
 bool StartsLine(AddressValue address) {
@@ -132,7 +133,7 @@ int WalkRange(Walk& w, AddressValue start, std::uint32_t end, int depth) {
 // The target may be left running when the exits are not reached in time.
 int StepLineByExits(AddressValue address, int mode) {
     AddressValue startFunction{}, startFunctionEnd{};
-    bool inFunction = EMU_LaterUnits().findFunction(address, &startFunction, &startFunctionEnd) != 0;
+    bool inFunction = EMU_LineHooks().findFunction(address, &startFunction, &startFunctionEnd) != 0;
     bool first = true;
     for (;;) {
         AddressValue ls{}, le{};
@@ -170,9 +171,9 @@ int StepLineByExits(AddressValue address, int mode) {
         // In step-over mode a stop inside a called function runs on to its return into the
         // function where the step started.
         AddressValue f{}, fe{};
-        if (mode == 2 && inFunction && !(EMU_LaterUnits().findFunction(pc, &f, &fe) && f.offset == startFunction.offset)) {
+        if (mode == 2 && inFunction && !(EMU_LineHooks().findFunction(pc, &f, &fe) && f.offset == startFunction.offset)) {
             AddressValue ret{};
-            if (!EMU_LaterUnits().unwind(0, &pc, &ret)) return 1;
+            if (!EMU_LineHooks().unwind(0, &pc, &ret)) return 1;
             if (!SetTemporaries({ret})) return 1;
             StartInThisFrame(0x401);
             if (EMU_WaitAndAfterStop(1000)) return 1;
@@ -226,7 +227,7 @@ int EMU_DecodeFlow(AddressValue address, InstructionFlow* out) {
 int EMU_CollectRangeExits(AddressValue start, std::uint32_t end, int mode, ExitList& list) {
     list = ExitList{};
     Walk w{list, mode, {}, {}, false, {}};
-    w.hasFunction = EMU_LaterUnits().findFunction(start, &w.function, &w.functionEnd) != 0;
+    w.hasFunction = EMU_LineHooks().findFunction(start, &w.function, &w.functionEnd) != 0;
     list.fallThrough = AddressValue{end + 1, start.access};
     if (WalkRange(w, start, end, 0) < 0) return -1;
     AddExit(list, list.fallThrough);
@@ -248,7 +249,7 @@ void EMU_StepLineAtPc() { EMU_StepLine(Pc()); }
 
 void EMU_StepOverCall() {
     // On a VM stop with a known instruction pointer the step goes over a bytecode call.
-    if (EMU_LaterUnits().javaStepOver()) return;
+    if (EMU_JavaVmHooks().javaStepOver()) return;
     CheckBreakpointsValid();
     EMU_SwapBackRegisterView();
     EMU_CountQueuedStepKeys();
@@ -290,8 +291,8 @@ void EMU_GoReturn() {
     CheckRegistersValid();
     AddressValue pc = Pc(), exit{};
     AddressValue fs{}, fe{};
-    if (!EMU_LaterUnits().findFunction(pc, &fs, &fe)) WIN_RaiseError("#emu_nofunc");
-    if (!EMU_LaterUnits().functionExit(pc, &exit)) WIN_RaiseError("#emu_nogoret2");
+    if (!EMU_LineHooks().findFunction(pc, &fs, &fe)) WIN_RaiseError("#emu_nofunc");
+    if (!EMU_LineHooks().functionExit(pc, &exit)) WIN_RaiseError("#emu_nogoret2");
     RunTo({exit}, false, Frame::This);
 }
 
@@ -315,13 +316,13 @@ void EMU_GoUp(int levels, const AddressValue* function) {
     if (EMU_CtsActive()) EMU_RaiseCtsActive();
     CheckBreakpointsValid();
     AddressValue ret{};
-    if (!EMU_LaterUnits().unwind(levels, function, &ret)) WIN_RaiseError("#emu_noframe");
+    if (!EMU_LineHooks().unwind(levels, function, &ret)) WIN_RaiseError("#emu_noframe");
     // Level by level: in a recursion the return addresses of several levels are the same, and
     // each is reached first by the returns of deeper activations.
     std::vector<AddressValue> outward;   // the return address of each level, innermost first
     for (int level = 1; level < levels; ++level) {
         AddressValue at{};
-        if (!EMU_LaterUnits().unwind(level, function, &at)) WIN_RaiseError("#emu_noframe");
+        if (!EMU_LineHooks().unwind(level, function, &at)) WIN_RaiseError("#emu_noframe");
         outward.push_back(at);
     }
     outward.push_back(ret);

@@ -1,5 +1,5 @@
 #include "debug/system.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -27,8 +27,8 @@
 #include "link/options.h"
 #include "link/target.h"
 #include "debug/trbus.h"
-#include "standin/link/backends.h"
-#include "standin/link/debug/voth.h"
+#include "link/standin/backends.h"
+#include "debug/standin/voth.h"
 #include "win/msgline.h"
 
 namespace {
@@ -519,7 +519,7 @@ int EMU_SystemGroup(std::intptr_t value) {
 
 int EMU_SetModeWorker(std::uint32_t mode) {
     HOST_ShowBusy();
-    EMU_LaterUnits().vmResetFlags();
+    EMU_JavaVmHooks().vmResetFlags();
     g_sys.settings.lock = 0;
     LINK_SetLinkLock(0);
     if (EMU_State().systemState != 0 && mode != 4 && mode != 10) {

@@ -202,6 +202,5 @@ void DIFF_ResetForTests();
 // ---- Commands and registration ---------------------------------------------------------------
 int LOAD_LoadCommand(std::intptr_t value);
 int LOAD_SaveCommand(std::intptr_t value);
-const CommandEntry* LOAD_DataCommands();
 void LOAD_Register();
 void LOAD_ResetForTests();

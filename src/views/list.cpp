@@ -12,7 +12,6 @@
 #include "core/exprvalue.h"
 #include "debug/access.h"
 #include "debug/breakpoints.h"
-#include "debug/later.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "link/target.h"
@@ -1135,17 +1134,12 @@ CommandEntry kDataCommands[] = {
     {CMD_COMMAND, "LM", "LISTMIX", " ListMix ", LIST_MIX, ListCommand, "emu:d.lm"},
     {CMD_COMMAND, "LH", "LISTHLL", " ListHll ", LIST_HLL, ListCommand, "emu:d.lh"},
     {CMD_COMMAND, "GREP", nullptr, "  GREP   ", 0, GREP_Command, "emu:d.grep"},
-    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the loaders' commands
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
 }  // namespace
 
-const CommandEntry* LIST_DataCommands(const CommandEntry* loaders) {
-    if (loaders && CBF_Kind(loaders) == CMD_HEADER) ++loaders;
-    kDataCommands[sizeof kDataCommands / sizeof kDataCommands[0] - 2].value = loaders ? CBF_TableValue(loaders) : 0;
-    return kDataCommands;
-}
+const CommandEntry* LIST_DataCommands() { return kDataCommands; }
 
 const std::vector<ListRow>& LIST_Rows(const WindowRecord* w) {
     static const std::vector<ListRow> none;

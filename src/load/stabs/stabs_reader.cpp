@@ -13,6 +13,7 @@
 #include "load/stabs/stabs.h"
 #include "load/stabs/stabs_internal.h"
 #include "sym/sym_frame.h"
+#include "sym/sym_target.h"
 
 namespace {
 
@@ -692,7 +693,7 @@ void STABS_Open(std::uint32_t tableSize, std::uint32_t stringOffset) {
         BuiltinTypes("GNU-C++", 2);
     }
     SYM_SetPrefix('_', 0);
-    SYM_Settings().frameRegister = SYM_Hooks().cpuIs32Bit() ? 7 : 15;
+    SYM_Settings().frameRegister = SYM_CpuIs32Bit() ? 7 : 15;
     s.sources.clear();
     s.source = nullptr;
     s.module = nullptr;

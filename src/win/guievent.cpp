@@ -66,8 +66,9 @@ void CommandLine(int length) {
     }
     switch (kind) {
         case 1: {
-            WIN_ClearMessageLine(WIN_ML_MENU);
-            WIN_ClearMessageLine(WIN_ML_RESULT);
+            // What the checks found while the line was typed goes: the message line shows what
+            // the command itself reports.
+            WIN_ClearMessageLine();
             WIN_SetErrorShown(false);
             WIN_DeselectAllViaHook();
             const int ok = CBF_ExecuteWithPrompt(text);
@@ -76,8 +77,9 @@ void CommandLine(int length) {
         }
         case 2:
         case 3: {
+            // The recalled command goes back to the front end's edit field, the cursor behind it.
             const char* line = kind == 2 ? COM_HistoryPrevious() : COM_HistoryNext();
-            CBF_SetCommandLine(line ? line : "", 0);
+            CBF_SetCommandLine(line ? line : "");
             return;
         }
         case 5:

@@ -105,8 +105,10 @@ void CommandLine(int length) {
     }
 }
 
-void CloseWindow() {
+// The event's words are consumed here, after its slot has been read.
+void CloseWindow(int length) {
     WindowRecord* w = WIN_WindowBySlot(W(1));
+    WIN_ConsumeGuiEvent(length - 1);
     if (!w) return;
     if (w->closeQuery && !w->closeQuery(w)) return;
     if (w->slotId >= 0 && w->slotId <= WIN_MAX_WINDOWS) g_ev.zoomStep[w->slotId] = 0;
@@ -431,7 +433,7 @@ int WIN_DispatchGuiEvent(std::uint16_t code) {
     const int length = CurrentLength(code);
     switch (code) {
         case 0x6202: CommandLine(length); return 1;
-        case 0x6203: WIN_ConsumeGuiEvent(length - 1); CloseWindow(); return 1;
+        case 0x6203: CloseWindow(length); return 1;
         case 0x6204: Scroll(); return 1;
         case 0x6205: WIN_ApplySplitEvent(length); return 1;
         case 0x6208: WIN_ApplyWindowCommand(length); return 1;

@@ -4,7 +4,7 @@
 
 #include "core/error.h"
 #include "link/message.h"
-#include "standin/link/debug/synch.h"
+#include "link/standin/synch.h"
 #include "win/msgline.h"
 #include "win/window.h"
 #include "win/window_draw.h"
@@ -125,13 +125,13 @@ void EMU_PrintErrorText() {
 }
 
 void EMU_RaiseCtsActive() {
-    EMU_SetError(38);
+    EMU_SetError(EMU_ERR_CTSACT);
     EMU_RaiseError();
     CBF_Unwind();
 }
 
 void EMU_RaiseVmActive() {
-    EMU_SetError(45);
+    EMU_SetError(EMU_ERR_VMACT);
     EMU_RaiseError();
     CBF_Unwind();
 }

@@ -7,7 +7,7 @@
 #include "link/hooks.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "standin/link/debug/mapper.h"
+#include "link/standin/mapper.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int LINK_UnpackFlagAnswer(const std::uint8_t* in, int inLength, std::uint8_t* ou
 int LINK_ReadFlagMemory(std::uint8_t* buffer, std::uint32_t offset, std::uint32_t access, std::uint32_t length) {
     if (!(LINK_SystemKind() & SK_VOTH)) {
         std::memset(buffer, 0xFF, length);
-        return EMU_SetError(10);
+        return EMU_SetError(EMU_ERR_NOTIMP);
     }
     Widen(offset, length);
     while (length > 0) {

@@ -231,9 +231,9 @@ int LINK_WriteRegisterRaw(int selector, int index, std::uint32_t mask, std::uint
         value = (current & ~mask) | (value & mask);
     }
     EmulatorState& st = EMU_State();
-    if (EMU_CtsActive()) return EMU_SetError(38);
-    if (st.systemState == 0) return EMU_SetError(4);
-    if (st.runState != 0) return EMU_SetError(6);
+    if (EMU_CtsActive()) return EMU_SetError(EMU_ERR_CTSACT);
+    if (st.systemState == 0) return EMU_SetError(EMU_ERR_RESET);
+    if (st.runState != 0) return EMU_SetError(EMU_ERR_TIME);
     ApplyWrite(b, index, value);
     int word = TargetWord(index);
     if (word == REG_CCR) g_rs.lastCcr = value;

@@ -21,7 +21,8 @@ enum : std::uint32_t {
 
 // Symbol table entries: fields of a symbol, of its auxiliary entry, and the entry size.
 enum : std::uint32_t {
-    N_NAME = 0, N_VALUE = 8, N_SCNUM = 12, N_TYPE = 14, N_SCLASS = 16, N_NUMAUX = 17,
+    N_NAME = 0, N_OFFSET = 4,  // a long name: four zero bytes, then its string-table offset
+    N_VALUE = 8, N_SCNUM = 12, N_TYPE = 14, N_SCLASS = 16, N_NUMAUX = 17,
     SYMESZ = 18,
     X_TAGNDX = 0, X_FSIZE = 4, X_LNNO = 4, X_SIZE = 6, X_DIMEN = 8,
     X_FNAME_OFFSET = 4, X_FNAME_OFFSET_ALT = 14,  // a .file entry's name in the string table

@@ -341,7 +341,7 @@ int DwarfStep() {
     if (s.step == 8 && DW2_ReadLineStep()) return 1;
     DW2_Finish();
     const LoadOptions& o = LOAD_Options();
-    SYM_SortLines(8u | (o.include ? 2u : 0u) | o.columns);
+    LOAD_SortLines(8u | (o.include ? 2u : 0u) | o.columns);
     return 0;
 }
 
@@ -391,7 +391,7 @@ std::uint32_t COFF_U32(const std::uint8_t* p) {
 
 int COFF_Name(const std::uint8_t* field, const char** out) {
     if (field[0] == 0 && (field[1] | field[2] | field[3]) == 0 && (field[4] | field[5] | field[6] | field[7])) {
-        const std::uint32_t offset = COFF_U32(field + 4);
+        const std::uint32_t offset = COFF_U32(field + N_OFFSET);
         // A name outside the string table is a malformed entry, not a read past the table.
         if (offset >= g_coff.stringSize) LOAD_ErrWrongItem();
         *out = g_coff.strings.data() + offset;

@@ -143,7 +143,8 @@ int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t addre
         if (g_ad.controller) g_ad.controller(m, lengths, address);
         else LINK_SimControllerAnswer(m, lengths);
     } else if (code == ADAPTER_REQ_ADAPTER && address == -1 && g_ad.present &&
-               (!g_ad.modules || m->bytes[LM_COMMAND] == ADAPTER_CMD_VERSION || m->bytes[LM_COMMAND] == ADAPTER_CMD_IDENTIFY)) {
+               (!g_ad.modules || m->bytes[LM_COMMAND] == ADAPTER_CMD_VERSION ||
+                m->bytes[LM_COMMAND] == ADAPTER_CMD_IDENTIFY)) {
         // The adapter answers its version and identification itself; a test's far end sees the
         // rest of what is sent to the adapter (the trigger-bus lines, for one).
         AnswerAdapter(m);

@@ -158,8 +158,8 @@ int ModuleRead(std::uint32_t address, std::uint32_t access, std::uint8_t* destin
 int JtagExchange(std::uint32_t address, std::uint32_t access, std::uint8_t* data, std::uint32_t length,
                  std::uint32_t answerWanted) {
     length = Clamp(length);
-    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), answerWanted ? LINK_CMD_JTAG_ANSWER : LINK_CMD_JTAG, address, access,
-                                   length, 0);
+    const int command = answerWanted ? LINK_CMD_JTAG_ANSWER : LINK_CMD_JTAG;
+    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), command, address, access, length, 0);
     std::memcpy(m->data(), data, length);
     int status = 1;
     if (address == 0xFFFFFFFFu) {

@@ -138,10 +138,14 @@ TEST(DwarfNames, PrinterNamesTheTypeTagsAndTheOperationFamilies) {
         std::uint32_t value;
         const char* name;
     } cases[] = {
-        {DwTable::op, DW_OP_reg0 + 5, "DW_OP_reg5"},    {DwTable::op, DW_OP_breg31, "DW_OP_breg31"},
-        {DwTable::op, DW_OP_lit0 + 17, "DW_OP_lit17"},  {DwTable::op, DW_OP_fbreg, "DW_OP_fbreg"},
-        {DwTable::tag, 0x4082, "0x4082"},                {DwTable::lineExtendedOp, DW_LNE_set_address, "DW_LNE_set_address"},
-        {DwTable::dw1Attribute, DW1_AT_src_info, "DW1_AT_src_info"}, {DwTable::dw1Tag, 0x11, "DW1_TAG_compile_unit"},
+        {DwTable::op, DW_OP_reg0 + 5, "DW_OP_reg5"},
+        {DwTable::op, DW_OP_breg31, "DW_OP_breg31"},
+        {DwTable::op, DW_OP_lit0 + 17, "DW_OP_lit17"},
+        {DwTable::op, DW_OP_fbreg, "DW_OP_fbreg"},
+        {DwTable::tag, 0x4082, "0x4082"},
+        {DwTable::lineExtendedOp, DW_LNE_set_address, "DW_LNE_set_address"},
+        {DwTable::dw1Attribute, DW1_AT_src_info, "DW1_AT_src_info"},
+        {DwTable::dw1Tag, 0x11, "DW1_TAG_compile_unit"},
     };
     for (const auto& c : cases) EXPECT_EQ(DW_Name(c.table, c.value), c.name);
 }

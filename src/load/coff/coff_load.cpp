@@ -193,7 +193,8 @@ void SectionHeader(std::uint32_t index) {
     sec.text = flags & STYP_TEXT;
     if (!sec.text && !(s.flags & COFF_ALLLINE)) sec.lineCount = 0;
     if (!o.loadSymbols) sec.lineCount = 0;
-    if (sec.lineCount && static_cast<std::uint64_t>(sec.lineOffset) + std::uint64_t{LINESZ} * sec.lineCount > s.fileSize)
+    const std::uint64_t linesEnd = static_cast<std::uint64_t>(sec.lineOffset) + std::uint64_t{LINESZ} * sec.lineCount;
+    if (sec.lineCount && linesEnd > s.fileSize)
         LOAD_ErrWrongItem();
     if (flags == STYP_DEBUG_INFO) {
         // Debug sections: only the DWARF 2 reader takes them.

@@ -199,7 +199,10 @@ void ReadForm(Dw2Cursor& c, std::uint32_t form, FormValue& v) {
         }
         case DW_FORM_ref_addr: v.raw = v.value = c.U32(); v.reference = true; break;
         case DW_FORM_ref1: case DW_FORM_ref2: case DW_FORM_ref4: case DW_FORM_ref_udata: {
-            v.raw = form == DW_FORM_ref1 ? c.U8() : form == DW_FORM_ref2 ? c.U16() : form == DW_FORM_ref4 ? c.U32() : c.ULEB();
+            v.raw = form == DW_FORM_ref1   ? c.U8()
+                    : form == DW_FORM_ref2 ? c.U16()
+                    : form == DW_FORM_ref4 ? c.U32()
+                                           : c.ULEB();
             v.value = v.raw + g_dw.unitStart + g_dw.s.info.address;
             v.reference = true;
             break;
@@ -818,7 +821,8 @@ int DW2_ReadInfoStep() {
                 Dw2Cursor v{headerStart + 4 + k, d.s.info.data + size, d.s.bigEndian};
                 if (v.U16() == DW2_VERSION) break;
             }
-            if (k == 4 || size - d.cursor < DW2_UNIT_HEADER_SIZE + static_cast<std::uint32_t>(k) + 1) LOAD_ErrWrongItem();
+            if (k == 4 || size - d.cursor < DW2_UNIT_HEADER_SIZE + static_cast<std::uint32_t>(k) + 1)
+                LOAD_ErrWrongItem();
             d.cursor += static_cast<std::uint32_t>(k);
             if (k == 0) LOAD_ErrWrongItem();
             continue;

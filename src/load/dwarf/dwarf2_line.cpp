@@ -140,7 +140,9 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
     const std::uint32_t lineRange = c.U8();
     const std::uint32_t opcodeBase = c.U8();
     std::vector<std::uint8_t> lengths(256, 0);
-    for (std::uint32_t i = 1; i < std::max<std::uint32_t>(opcodeBase, DW_LNS_fixed_advance_pc + 1); ++i) lengths[i] = static_cast<std::uint8_t>(c.U8());
+    // The operand counts of the nine standard opcodes are read even when opcode_base is smaller.
+    const std::uint32_t counted = std::max<std::uint32_t>(opcodeBase, DW_LNS_fixed_advance_pc + 1);
+    for (std::uint32_t i = 1; i < counted; ++i) lengths[i] = static_cast<std::uint8_t>(c.U8());
     const std::uint64_t endOffset = static_cast<std::uint64_t>(header - base) + total + 4;
     const std::uint8_t* end = base + std::min<std::uint64_t>(endOffset, d.s.line.size);
     Program p;

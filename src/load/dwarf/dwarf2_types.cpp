@@ -84,7 +84,8 @@ HllType* Register(std::uint32_t index, const HllType& templ, const char* name, i
 std::string TagName(const char* prefix, const Dw2Attributes& a, std::uint8_t* flags) {
     if (!a.name) return prefix;
     *flags |= 0x04;
-    if (D().unitLanguage < DW_LANG_C_plus_plus) return std::string(prefix) + " " + std::string(a.name, static_cast<std::size_t>(a.nameLength));
+    if (D().unitLanguage < DW_LANG_C_plus_plus)
+        return std::string(prefix) + " " + std::string(a.name, static_cast<std::size_t>(a.nameLength));
     return std::string(a.name, static_cast<std::size_t>(a.nameLength));
 }
 

@@ -319,6 +319,33 @@ TEST_F(Windows, WindowButtonBar) {
     EXPECT_EQ(Events(0x620a)[0], (std::vector<std::uint16_t>{0x620a, 1, 0x8003}));
 }
 
+// The captions the debugger's windows give their buttons fit their buttons, which lie side by
+// side without covering one another; a caption too long for its button keeps its start.
+TEST_F(Windows, WindowButtonCaptionsFitTheirButtons) {
+    Child c;
+    c.buttons = 4;
+    Open(c);
+    const char* const captions[] = {"Set here ...", "Modify here", "Disassemble here", "Go Till There"};
+    std::vector<std::uint8_t> ops{DL_LOCAL_MENU, 1};
+    for (const char* caption : captions) {
+        ops.insert(ops.end(), {2, 0, 0});
+        ops = Text(ops, caption);
+    }
+    ops.push_back(0);
+    ops.push_back(DL_END);
+    Run(ops);
+    const auto& keys = qtfe::GUI_Slot(1)->softkeys;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QPushButton* b = keys[i];
+        const QString shown = b->text();
+        EXPECT_TRUE(shown == captions[i] || (shown.endsWith(QChar(0x2026)) && QString(captions[i]).startsWith(shown.chopped(1)))) << shown.toStdString();
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width() - 8) << captions[i];
+        if (i > 0) {
+            EXPECT_GE(b->x(), keys[i - 1]->x() + keys[i - 1]->width());
+        }
+    }
+}
+
 TEST_F(Windows, CommandLineLinesPromptAndKeys) {
     qtfe::FrameWindow* f = Frame();
     qtfe::GUI_SetDispatchState(qtfe::GUI_STATE_WAITING);

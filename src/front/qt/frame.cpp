@@ -1,5 +1,6 @@
 // The frame window, MDI area, cell windows and the command-line window.
 #include "front/qt/frame.h"
+#include "front/qt/icons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -297,6 +298,8 @@ void GUI_CreateFrame() {
     if (g_frame) return;
     GUI_Settings().objectsCreated = true;
     GUI_UpdatePalette();
+    // Windows without an icon of their own (the frame, the area, the help window) show the program's.
+    QApplication::setWindowIcon(GUI_ProgramIcon());
     g_frame = new FrameWindow();
 }
 

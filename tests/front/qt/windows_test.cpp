@@ -135,7 +135,11 @@ TEST_F(Windows, BuiltInIconsInFrontOfStop) {
         Run(c.Ops());
         EXPECT_EQ(qtfe::GUI_Slot(icon)->iconText, expected) << icon;
         EXPECT_EQ(qtfe::GUI_Slot(icon)->icon.isNull(), std::string(expected).empty()) << icon;
+        // A window without an icon of its own shows the program's, like the frame.
+        const QIcon wanted = std::string(expected).empty() ? qtfe::GUI_ProgramIcon() : qtfe::GUI_MakeWindowIcon(expected);
+        EXPECT_EQ(qtfe::GUI_Slot(icon)->hwnd->windowIcon().pixmap(16).toImage(), wanted.pixmap(16).toImage()) << icon;
     }
+    EXPECT_EQ(qtfe::GUI_Frame()->windowIcon().pixmap(16).toImage(), qtfe::GUI_ProgramIcon().pixmap(16).toImage());
 }
 
 TEST_F(Windows, PicturesAndPackedIcons) {

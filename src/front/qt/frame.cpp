@@ -86,6 +86,11 @@ void CellView::paintEvent(QPaintEvent*) {
 
 void CellView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    // The picture covers the whole area, so that the cells the window system paints into a grown
+    // window are kept (it sends each cell once and repaints only what changes).
+    const int needColumns = (width() + cellWidth_ - 1) / cellWidth_, needLines = (height() + cellHeight_ - 1) / cellHeight_;
+    if (needColumns > grid_.columns || needLines > grid_.lines)
+        SetCells(std::max(needColumns, grid_.columns), std::max(needLines, grid_.lines), cellWidth_, cellHeight_);
     // Sizes the display lists set are known to the window system; the user's resizes are reported.
     if (slot_ < 0 || GUI_InScreenDriver()) return;
     // The window system learns the new size in cells, a remainder counting as one more cell.

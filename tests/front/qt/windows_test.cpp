@@ -254,6 +254,20 @@ TEST_F(Windows, DataAreaCellsAndDamage) {
     EXPECT_EQ(Events(0x6203).size(), 1u);
 }
 
+// A window made larger keeps what the window system paints into its new cells: it sends a cell
+// once, so a cell lost there would stay blank (or old) until the next full repaint.
+TEST_F(Windows, AGrownDataAreaKeepsWhatIsPaintedIntoItsNewCells) {
+    Child c;
+    c.width = 20, c.height = 5;
+    qtfe::FrameWindow* f = Open(c);
+    qtfe::CellView* area = f->Cell(1);
+    area->resize(40 * 8, 12 * 16);
+    Run({DL_CONTENTS, 1, DL_POSITION, 35, 10, 'x', DL_END_PAINT, DL_END});
+    EXPECT_EQ(area->Grid().At(35, 10) & 0xFF, static_cast<std::uint32_t>('x'));
+    EXPECT_GE(area->Picture().width(), 40 * 8);
+    EXPECT_GE(area->Picture().height(), 12 * 16);
+}
+
 TEST_F(Windows, TooltipAndInlineEdit) {
     Open(Child{});
     Run(Text({DL_TOOLTIP, 1, 0, 2, 3, 4, 5}, "tip"));

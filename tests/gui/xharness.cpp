@@ -161,7 +161,7 @@ Session::Session(SessionOptions options) {
     }
     dir_ = templ;
     if (error_ = MissingTools(); !error_.empty()) return;
-    StartDisplay();
+    StartDisplay(options.windowManager);
     if (error_.empty()) StartProgram(options);
 }
 
@@ -173,7 +173,7 @@ Session::~Session() {
     if (!dir_.empty() && !std::getenv("ZQ7_GUI_KEEP")) std::filesystem::remove_all(dir_, ec);
 }
 
-void Session::StartDisplay() {
+void Session::StartDisplay(bool windowManager) {
     int fds[2];
     if (pipe(fds) != 0) {
         error_ = "no pipe";
@@ -198,6 +198,7 @@ void Session::StartDisplay() {
         return;
     }
     display_ = ":" + number.substr(0, number.find('\n'));
+    if (!windowManager) return;
     wm_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display_}, dir_, dir_ / "openbox.log");
     // The window manager is up once it has announced itself on the root window.
     if (!WaitFor([&] { return Output("DISPLAY=" + display_ + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos; },

@@ -71,7 +71,7 @@ public:
 
 private:
     std::string X(const std::string& args) const;   // xdotool with these arguments, its output
-    void StartDisplay();
+    void StartDisplay(bool windowManager);
     void StartProgram(const SessionOptions& options);
 
     std::string error_;

@@ -67,8 +67,9 @@ void CommandLine(int length) {
     }
     switch (kind) {
         case 1: {
-            WIN_ClearMessageLine(WIN_ML_MENU);
-            WIN_ClearMessageLine(WIN_ML_RESULT);
+            // What the checks found while the line was typed goes: the message line shows what
+            // the command itself reports.
+            WIN_ClearMessageLine();
             WIN_SetErrorShown(false);
             // A streamed message line (the batch echo) has written the last error out and keeps
             // nothing on it: the same error from this line is shown, and logged, again.
@@ -80,8 +81,9 @@ void CommandLine(int length) {
         }
         case 2:
         case 3: {
+            // The recalled command goes back to the front end's edit field, the cursor behind it.
             const char* line = kind == 2 ? COM_HistoryPrevious() : COM_HistoryNext();
-            CBF_SetCommandLine(line ? line : "", 0);
+            CBF_SetCommandLine(line ? line : "");
             return;
         }
         case 5:

@@ -213,10 +213,14 @@ void Session::StartProgram(const SessionOptions& o) {
     std::ofstream(dir_ / "config.zq7") << Configuration(o.screenLines);
     std::ofstream(dir_ / "start.cmm") << (o.startScript.empty() ? ReadFile(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples/start.cmm")
                                                                  : o.startScript);
-    program_ = Spawn({ZQ7_PROGRAM, "-c", "config.zq7,start.cmm"},
-                     {"DISPLAY=" + display_, "ZQ7SYS=" + std::string(ZQ7_BINARY_DIR), "ZQ7FRONT=qt", "QT_QPA_PLATFORM=",
-                      "ZQ7TMP=" + dir_.string()},
-                     dir_, dir_ / "program.log");
+    std::vector<std::string> env = {"DISPLAY=" + display_, "ZQ7SYS=" + std::string(ZQ7_BINARY_DIR), "ZQ7FRONT=qt",
+                                    "QT_QPA_PLATFORM=", "ZQ7TMP=" + dir_.string()};
+    for (const std::string& x : o.environment) {
+        const std::string name = x.substr(0, x.find('=') + 1);
+        std::erase_if(env, [&name](const std::string& e) { return e.rfind(name, 0) == 0; });
+        env.push_back(x);
+    }
+    program_ = Spawn({ZQ7_PROGRAM, "-c", "config.zq7,start.cmm"}, env, dir_, dir_ / "program.log");
     if (!WaitFor([&] {
             frame_ = X("search --onlyvisible --name " + Quote(kFrameTitle));
             frame_ = frame_.substr(0, frame_.find('\n'));

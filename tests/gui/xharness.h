@@ -33,6 +33,9 @@ struct SessionOptions {
     std::string startScript;        // the start script's text; empty: the demo's examples/start.cmm
     std::vector<std::string> screenLines;   // lines added to the configuration's SCREEN= section
     bool windowManager = true;
+    // The program's environment beside the session's own: "NAME=value", or "NAME=" to leave the
+    // variable unset (the session's private temporary directory included).
+    std::vector<std::string> environment;
 };
 
 class Session {

@@ -6,6 +6,7 @@
 #include "debug/breakopts.h"
 #include "debug/device.h"
 #include "debug/mapper.h"
+#include "debug/mmu.h"
 #include "debug/regcmds.h"
 #include "debug/runcmds.h"
 #include "debug/setup.h"
@@ -111,6 +112,9 @@ CommandEntry kCommands[] = {
     {CMD_GROUP, "SETUP", nullptr, "  SETUP  ", 0, EMU_SetupGroup, "emu:setup"},
     {CMD_GROUP, "ON", nullptr, "   ON    ", 0, EMU_OnCommand, "emu:on"},
     {CMD_GROUP, "TB", "TRBUS", "  TrBus  ", 0, EMU_TrBusGroup, "emu:tb"},
+    {CMD_GROUP, "MMU", nullptr, "   MMU   ", 0, EMU_MmuGroup, "emu:mmu"},
+    {CMD_GROUP, "CACHE", nullptr, "  CACHE  ", 0, EMU_CacheGroup, "emu:cache"},
+    {CMD_GROUP | CMD_LOCKED, "FPU", nullptr, "   FPU   ", 0, EMU_FpuGroup, "emu:fpu"},
     {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, StoreCommand, "emu:sto"},
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},

@@ -37,7 +37,7 @@
 #include "link/target.h"
 #include "script/vlq.h"
 #include "link/standin/mapper.h"
-#include "debug/standin/mmu.h"
+#include "debug/mmu.h"
 #include "debug/trbus.h"
 #include "debug/standin/resets.h"
 #include "link/standin/runtime.h"
@@ -172,7 +172,7 @@ void FnVothId(void* r, void* const*) {
     PutText(r, text.c_str());
 }
 
-constexpr std::uint32_t B = PAR_BOOLEAN, H = PAR_HEX, I = PAR_INTEGER, S = PAR_STRING, A = PAR_ADDRESS;
+constexpr std::uint32_t B = PAR_BOOLEAN, F = PAR_FLOAT, H = PAR_HEX, I = PAR_INTEGER, S = PAR_STRING, A = PAR_ADDRESS;
 
 FunctionEntry g_functions[] = {
     {0, "_SYMBOL", nullptr, nullptr, A, 1, 1, {S}},
@@ -192,6 +192,9 @@ FunctionEntry g_functions[] = {
     {0, "TRIGGER.OFFSET", FnTriggerOffset, nullptr, A, 0, 0, {}},
     {0, "MMU.LOGICAL", FnMmuLogical, nullptr, A, 1, 0, {A}},
     {0, "MMU.PHYSICAL", FnMmuPhysical, nullptr, A, 1, 0, {A}},
+    {0, "MMU", EMU_FnMmuRegister, nullptr, H, 1, 0, {S}},
+    {0, "FPU", EMU_FnFpu, nullptr, F, 1, 0, {S}},
+    {0, "FPUCR", EMU_FnFpuCr, nullptr, H, 1, 0, {S}},
     {0, "SYSTEM.ACCESS.DENIED", FnAccessDenied, nullptr, B, 0, 0, {}},
     {0, "SYSTEM.MODE", FnSystemMode, nullptr, H, 0, 0, {}},
     {0, "SYSTEM.UP", FnSystemUp, nullptr, B, 0, 0, {}},

@@ -10,6 +10,7 @@
 #include "debug/asm_commands.h"
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
+#include "debug/mmu.h"
 #include "debug/onchip.h"
 #include "debug/regcmds.h"
 #include "debug/setup.h"
@@ -92,7 +93,7 @@ void EMU_Register() {
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
                            EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,
-                           EMU_ResetTrBusForTests})
+                           EMU_ResetTrBusForTests, EMU_MmuReset})
         HOST_RegisterReset(fn);
     COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});
 }

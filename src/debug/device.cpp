@@ -38,6 +38,7 @@
 #include "script/vlq.h"
 #include "link/standin/mapper.h"
 #include "debug/mmu.h"
+#include "debug/vco.h"
 #include "debug/trbus.h"
 #include "debug/standin/resets.h"
 #include "link/standin/runtime.h"
@@ -195,6 +196,7 @@ FunctionEntry g_functions[] = {
     {0, "MMU", EMU_FnMmuRegister, nullptr, H, 1, 0, {S}},
     {0, "FPU", EMU_FnFpu, nullptr, F, 1, 0, {S}},
     {0, "FPUCR", EMU_FnFpuCr, nullptr, H, 1, 0, {S}},
+    {0, "VCO", EMU_FnVco, nullptr, I, 0, 0, {}},
     {0, "SYSTEM.ACCESS.DENIED", FnAccessDenied, nullptr, B, 0, 0, {}},
     {0, "SYSTEM.MODE", FnSystemMode, nullptr, H, 0, 0, {}},
     {0, "SYSTEM.UP", FnSystemUp, nullptr, B, 0, 0, {}},

@@ -11,6 +11,7 @@
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
 #include "debug/mmu.h"
+#include "debug/vco.h"
 #include "debug/onchip.h"
 #include "debug/regcmds.h"
 #include "debug/setup.h"
@@ -93,7 +94,7 @@ void EMU_Register() {
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
                            EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,
-                           EMU_ResetTrBusForTests, EMU_MmuReset})
+                           EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests})
         HOST_RegisterReset(fn);
     COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});
 }

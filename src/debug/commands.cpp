@@ -12,6 +12,7 @@
 #include "debug/setup.h"
 #include "debug/trbus.h"
 #include "debug/standin/store_groups.h"
+#include "debug/runtime.h"
 #include "debug/system.h"
 #include "debug/vco.h"
 #include "win/store_win.h"
@@ -115,6 +116,7 @@ CommandEntry kCommands[] = {
     {CMD_GROUP, "TB", "TRBUS", "  TrBus  ", 0, EMU_TrBusGroup, "emu:tb"},
     {CMD_GROUP | CMD_LOCKED, "VCO", nullptr, "   VCO   ", 0, EMU_VcoGroup, "emu:vco"},
     {CMD_GROUP | CMD_LOCKED, "JTAG", nullptr, "  JTAG   ", 0, EMU_JtagGroup, "emu:jtag"},
+    {CMD_GROUP, "RT", "RUNTIME", " RunTime ", 0, EMU_RunTimeGroup, "emu:rt"},
     {CMD_GROUP, "MMU", nullptr, "   MMU   ", 0, EMU_MmuGroup, "emu:mmu"},
     {CMD_GROUP, "CACHE", nullptr, "  CACHE  ", 0, EMU_CacheGroup, "emu:cache"},
     {CMD_GROUP | CMD_LOCKED, "FPU", nullptr, "   FPU   ", 0, EMU_FpuGroup, "emu:fpu"},

@@ -9,3 +9,4 @@ void SIM_SetClockFrequency(int clock, std::uint64_t hertz) {
 }
 std::uint64_t SIM_GetClockFrequency(int clock) { return clock == 0 || clock == 1 ? g_clocks[clock] : 0; }
 std::uint64_t SIM_GetSimTime() { return 0; }
+bool SIM_HasSimTime() { return false; }

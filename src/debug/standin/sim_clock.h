@@ -6,3 +6,6 @@
 void SIM_SetClockFrequency(int clock, std::uint64_t hertz);
 std::uint64_t SIM_GetClockFrequency(int clock);
 std::uint64_t SIM_GetSimTime();   // picoseconds
+// Whether SIM_GetSimTime counts: until the simulation layer keeps time, the run-time counter takes
+// the host clock for the simulator as it does for kinds without a counter of their own.
+bool SIM_HasSimTime();

@@ -10,7 +10,7 @@
 #include "link/message.h"
 #include "link/target.h"
 #include "link/standin/mapper.h"
-#include "debug/standin/mmu.h"
+#include "debug/mmu.h"
 #include "debug/onchip.h"
 
 namespace {
@@ -51,8 +51,7 @@ void TranslateForModules(AddressValue& a, std::uint32_t& piece, bool always) {
         return;
     }
     std::uint32_t remaining = 0;
-    EMU_LogicalToPhysical(&a.offset, &a.access, &remaining);
-    Shorten(piece, remaining);
+    Shorten(piece, EMU_LogicalToPhysical(&a.offset, &a.access, &remaining));
     if (!(EMU_TranslateAddress(&a.offset, &a.access, &remaining) & 1)) a.access &= 0xFF0FFFFFu;
     Shorten(piece, remaining);
 }
@@ -102,8 +101,8 @@ LinkMessage* EMU_ReadMemory(AddressValue address, std::uint32_t length, int widt
     AddressValue a = address;
     if (EMU_MmuOn()) {
         std::uint32_t remaining = 0;
-        if (EMU_LogicalToPhysical(&a.offset, &a.access, &remaining) == 0) return FillAnswer(address, piece, width, 22, true);
-        Shorten(piece, remaining);
+        Shorten(piece, EMU_LogicalToPhysical(&a.offset, &a.access, &remaining));
+        if (a.access == 0) return FillAnswer(address, piece, width, 22, true);   // protected
     }
     AddressValue physical = a;
     if (!HostOrUsr(a.access)) {
@@ -179,9 +178,8 @@ LinkMessage* EMU_WriteMemory(AddressValue address, std::uint32_t length, int wid
         AddressValue a = address;
         if (EMU_MmuOn()) {
             std::uint32_t remaining = 0;
-            if (EMU_LogicalToPhysical(&a.offset, &a.access, &remaining) == 0)
-                return FillAnswer(address, piece, width, 22, false);
-            Shorten(piece, remaining);
+            Shorten(piece, EMU_LogicalToPhysical(&a.offset, &a.access, &remaining));
+            if (a.access == 0) return FillAnswer(address, piece, width, 22, false);   // protected
         }
         if (EMU_CtsActive()) return FillAnswer(address, piece, width, 38, false);
         AddressValue physical = a;

@@ -6,12 +6,15 @@
 #include "debug/breakopts.h"
 #include "debug/device.h"
 #include "debug/mapper.h"
+#include "debug/mmu.h"
 #include "debug/regcmds.h"
 #include "debug/runcmds.h"
 #include "debug/setup.h"
 #include "debug/trbus.h"
 #include "debug/standin/store_groups.h"
+#include "debug/runtime.h"
 #include "debug/system.h"
+#include "debug/vco.h"
 #include "win/store_win.h"
 
 namespace {
@@ -30,7 +33,7 @@ struct StoreStep {
     CommandValue value;
 };
 const StoreStep kDefaultOrder[] = {
-    {EMU_StandinStoreGroup, LATER("NAME")},     {EMU_StandinStoreGroup, LATER("VCO")},
+    {EMU_StandinStoreGroup, LATER("NAME")},     {EMU_VcoStore, 0},
     {EMU_MapStore, 0},                          {StoreSystem, 0},
     {EMU_StandinStoreGroup, LATER("TASK")},     {EMU_StandinStoreGroup, LATER("SYNCH")},
     {EMU_StandinStoreGroup, LATER("EXCEPTION")}, {EMU_StandinStoreGroup, LATER("TRONCHIP")},
@@ -64,7 +67,7 @@ CommandEntry kStoreItems[] = {
     {K, "", "DEFAULT", " default ", 0, StoreAllGroups, nullptr},
     {K, "ALL", nullptr, "   ALL   ", 0, StoreAll, nullptr},
     {K, "NAME", nullptr, "  NAME   ", LATER("NAME"), EMU_StandinStoreGroup, nullptr},
-    {K, "VCO", nullptr, "   VCO   ", LATER("VCO"), EMU_StandinStoreGroup, nullptr},
+    {K, "VCO", nullptr, "   VCO   ", 0, EMU_VcoStore, nullptr},
     {K, "X", "EXCEPTION", "eXception", LATER("EXCEPTION"), EMU_StandinStoreGroup, nullptr},
     {K, "MAP", nullptr, "   MAP   ", 0, EMU_MapStore, nullptr},
     {K, "SYS", "SYSTEM", " SYStem  ", 0, StoreSystem, nullptr},
@@ -111,6 +114,12 @@ CommandEntry kCommands[] = {
     {CMD_GROUP, "SETUP", nullptr, "  SETUP  ", 0, EMU_SetupGroup, "emu:setup"},
     {CMD_GROUP, "ON", nullptr, "   ON    ", 0, EMU_OnCommand, "emu:on"},
     {CMD_GROUP, "TB", "TRBUS", "  TrBus  ", 0, EMU_TrBusGroup, "emu:tb"},
+    {CMD_GROUP | CMD_LOCKED, "VCO", nullptr, "   VCO   ", 0, EMU_VcoGroup, "emu:vco"},
+    {CMD_GROUP | CMD_LOCKED, "JTAG", nullptr, "  JTAG   ", 0, EMU_JtagGroup, "emu:jtag"},
+    {CMD_GROUP, "RT", "RUNTIME", " RunTime ", 0, EMU_RunTimeGroup, "emu:rt"},
+    {CMD_GROUP, "MMU", nullptr, "   MMU   ", 0, EMU_MmuGroup, "emu:mmu"},
+    {CMD_GROUP, "CACHE", nullptr, "  CACHE  ", 0, EMU_CacheGroup, "emu:cache"},
+    {CMD_GROUP | CMD_LOCKED, "FPU", nullptr, "   FPU   ", 0, EMU_FpuGroup, "emu:fpu"},
     {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, StoreCommand, "emu:sto"},
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},

@@ -37,10 +37,11 @@
 #include "link/target.h"
 #include "script/vlq.h"
 #include "link/standin/mapper.h"
-#include "debug/standin/mmu.h"
+#include "debug/mmu.h"
+#include "debug/vco.h"
 #include "debug/trbus.h"
 #include "debug/standin/resets.h"
-#include "link/standin/runtime.h"
+#include "debug/runtime.h"
 #include "debug/softstep.h"
 #include "link/standin/synch.h"
 #include "debug/standin/voth.h"
@@ -172,7 +173,10 @@ void FnVothId(void* r, void* const*) {
     PutText(r, text.c_str());
 }
 
-constexpr std::uint32_t B = PAR_BOOLEAN, H = PAR_HEX, I = PAR_INTEGER, S = PAR_STRING, A = PAR_ADDRESS;
+template <int slot>
+void FnRunTime(void* r, void* const* a) { EMU_FnRunTime(r, a, slot); }
+
+constexpr std::uint32_t B = PAR_BOOLEAN, F = PAR_FLOAT, T = PAR_TIME, H = PAR_HEX, I = PAR_INTEGER, S = PAR_STRING, A = PAR_ADDRESS;
 
 FunctionEntry g_functions[] = {
     {0, "_SYMBOL", nullptr, nullptr, A, 1, 1, {S}},
@@ -192,6 +196,14 @@ FunctionEntry g_functions[] = {
     {0, "TRIGGER.OFFSET", FnTriggerOffset, nullptr, A, 0, 0, {}},
     {0, "MMU.LOGICAL", FnMmuLogical, nullptr, A, 1, 0, {A}},
     {0, "MMU.PHYSICAL", FnMmuPhysical, nullptr, A, 1, 0, {A}},
+    {0, "MMU", EMU_FnMmuRegister, nullptr, H, 1, 0, {S}},
+    {0, "FPU", EMU_FnFpu, nullptr, F, 1, 0, {S}},
+    {0, "FPUCR", EMU_FnFpuCr, nullptr, H, 1, 0, {S}},
+    {0, "VCO", EMU_FnVco, nullptr, I, 0, 0, {}},
+    {0, "RUNTIME.REFA", FnRunTime<RT_REFA>, nullptr, T, 0, 0, {}},
+    {0, "RUNTIME.REFB", FnRunTime<RT_REFB>, nullptr, T, 0, 0, {}},
+    {0, "RUNTIME.LAST", FnRunTime<RT_LASTSTART>, nullptr, T, 0, 0, {}},
+    {0, "RUNTIME.ACTUAL", FnRunTime<RT_ACTUAL>, nullptr, T, 0, 0, {}},
     {0, "SYSTEM.ACCESS.DENIED", FnAccessDenied, nullptr, B, 0, 0, {}},
     {0, "SYSTEM.MODE", FnSystemMode, nullptr, H, 0, 0, {}},
     {0, "SYSTEM.UP", FnSystemUp, nullptr, B, 0, 0, {}},

@@ -16,7 +16,7 @@
 #include "debug/regcmds.h"
 #include "debug/onchip.h"
 #include "debug/trbus.h"
-#include "link/standin/runtime.h"
+#include "debug/runtime.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
 #include "link/standin/synch.h"

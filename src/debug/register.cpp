@@ -10,6 +10,9 @@
 #include "debug/asm_commands.h"
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
+#include "debug/mmu.h"
+#include "debug/runtime.h"
+#include "debug/vco.h"
 #include "debug/onchip.h"
 #include "debug/regcmds.h"
 #include "debug/setup.h"
@@ -80,6 +83,8 @@ void EMU_InstallLinkHooks() {
     h.registersRead = [] { EMU_JavaVmHooks().javaUpdateAtStop(); };
     h.loadInterfaceImage = EMU_LoadInterfaceImage;
     h.forgetCpuRecord = EMU_ForgetInterfaceImage;
+    h.runTimeInit = EMU_InitRunTimeCounter;
+    h.runTimeStop = EMU_NoteRunTimeStart;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 
@@ -92,7 +97,8 @@ void EMU_Register() {
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
                            EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,
-                           EMU_ResetTrBusForTests})
+                           EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests,
+                           EMU_ResetRunTimeForTests})
         HOST_RegisterReset(fn);
     COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});
 }

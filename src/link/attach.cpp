@@ -13,7 +13,6 @@
 #include "link/target.h"
 #include "script/vlq.h"
 #include "link/standin/mapper.h"
-#include "link/standin/runtime.h"
 #include "win/display/startup.h"
 #include "win/msgline.h"
 
@@ -89,13 +88,14 @@ int ModuleBusMode(int linkMode, int options, bool toModule) {
 void StartRunning() {
     EMU_State().runState = 1;
     LINK_SetRegistersSynchronised(1);
-    EMU_RunTimeInit();
+    LINK_DebuggerHooks().runTimeInit();
 }
 
 // The stop of a running target: the registers and the debugger's stop work.
 int HandleStop(int flags, int reason) {
     EmulatorState& st = EMU_State();
     st.runState = 0;
+    LINK_DebuggerHooks().runTimeStop();
     if (st.monitorMode || !LINK_IsRingKind()) LINK_ReadCpuState();
     LINK_ReadRegisters(0, LINK_Registers(0), 1);
     if (flags & 1) return 1;
@@ -139,7 +139,7 @@ int PollRing(int flags) {
                     st.systemState = 12;
                     LINK_DebuggerHooks().beginRun(0, 11);
                     st.runState = 1;
-                    EMU_RunTimeInit();
+                    LINK_DebuggerHooks().runTimeInit();
                 }
                 continue;
             }
@@ -341,7 +341,7 @@ int LINK_SetSystemMode(std::uint32_t mode) {
     } else if (linkMode != 0) {
         regs.w[REG_VALID] = 1;
         regs.w[REG_EXT1_VALID] = regs.w[REG_EXT2_VALID] = 0;
-        EMU_RunTimeInit();
+        LINK_DebuggerHooks().runTimeInit();
         h.afterStop(1);
     }
     if (linkMode != 3) VLQ_TriggerEvent(linkMode != 0 ? "SYSUP" : "SYSDOWN");

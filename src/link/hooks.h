@@ -42,6 +42,9 @@ struct LinkDebuggerHooks {
     void (*loadInterfaceImage)();
     // The controller boots again: the debug interface's image must be downloaded anew.
     void (*forgetCpuRecord)();
+    // The run-time counter: started afresh by the mode sequences, and the stop the poll saw.
+    void (*runTimeInit)();
+    void (*runTimeStop)();
 };
 
 LinkDebuggerHooks& LINK_DebuggerHooks();

@@ -10,7 +10,7 @@
 #include "load/hex/hexio.h"
 #include "load/hex/srec.h"
 #include "load/load_internal.h"
-#include "debug/standin/mmu.h"
+#include "debug/mmu.h"
 #include "sym/sym.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include "expr/genfunc.h"
 #include "expr/register.h"
 #include "script/register.h"
+#include "sim/register.h"
 #include "debug/register.h"
 #include "hll/register.h"
 #include "sym/register.h"
 #include "link/register.h"
-#include "osaware/register.h"
 #include "load/elf/elf.h"
 #include "load/load.h"
 #include "views/register.h"
@@ -30,11 +30,11 @@ void APP_Wire() {
     PAR_Register();
     VLQ_Register();
     WIN_Register();
+    SIM_Register();
     LINK_Register();
     EMU_Register();
     SYM_Register();
     HLL_Register();
-    SIMMODEL_Register();
     LOAD_Register();
     ELF_Register();
     VIEWS_Register();

@@ -97,6 +97,12 @@ struct IssContext {
 IssContext& ISS_Context();
 // Back to a cleared context with the set-up of the current CPU selection.
 void ISS_Reset();
+// Called from inside memory accesses and model callbacks: end the current round early, or stop
+// the simulated processor (which ends the round too).
+void ISS_EndSlice();
+void ISS_StopSimulation();
+std::uint32_t ISS_RunFlag();
+std::uint32_t ISS_KeepGoing();
 
 // Executes one instruction at PC: 0 when executed (the stop encodings included), 1 when the
 // encoding is invalid or not supported by the selected CPU class.

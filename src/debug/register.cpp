@@ -18,10 +18,12 @@
 #include "debug/empty.h"
 #include "debug/go.h"
 #include "debug/system.h"
+#include "sim/hooks.h"
 #include "standin/link/debug/mapper.h"
 
 void EMU_Register() {
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
+    SIM_Hooks().littleEndian = EMU_IsLittleEndian;
     for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset, EMU_ResetEmptyForTests,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,

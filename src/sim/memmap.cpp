@@ -1,15 +1,17 @@
-#include "osaware/simmodel/memmap.h"
+#include "sim/memmap.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
-#include "debug/address.h"
 #include "cpu/iss.h"
-#include "debug/breakpoints.h"
-#include "debug/mapper.h"
-#include "link/iss_backend.h"
+#include "sim/access_break.h"
+#include "sim/hooks.h"
+#include "sim/standin/bus_cycles.h"
+#include "sim/standin/model_errors.h"
+#include "sim/standin/time.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ struct MapFailure {
 };
 
 struct MapState {
+    std::vector<SimMapRegion> regions;   // as the debugger last pushed them
     std::vector<MemoryAttribute> table{MemoryAttribute{}};
     std::unique_ptr<PageMap> maps[256];
     std::uint8_t* plain[ISS_BLOCKS] = {};
@@ -43,15 +46,6 @@ struct MapState {
     std::uint32_t baseCycles = 1;   // base access cycles x the clock ratio, until simulated time sets them
 };
 MapState g_mm;
-
-int NoMatch(std::uint32_t, std::uint32_t, int, int) { return 0; }
-void NoTime(std::uint32_t) {}
-std::uint64_t TimeZero() { return 0; }
-int NotRecording() { return 0; }
-void NoRecord(std::uint64_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
-void NoReport(const char*) {}
-
-SimMemoryHooks g_hooks{NoMatch, NoTime, TimeZero, NotRecording, NoRecord, NoReport};
 
 MemoryAttribute DefaultRecord() {
     MemoryAttribute a;
@@ -126,11 +120,11 @@ std::uint8_t ByteAt(std::uint32_t bus, std::uint32_t address) {
 void Account(int kind, std::uint32_t address, int size, std::uint32_t width, std::uint32_t value,
              std::uint32_t cycles) {
     g_mm.budget = 10000;
-    g_hooks.advanceTime(cycles);
-    if (g_hooks.recording()) {
+    SIM_AdvanceTime(cycles);
+    if (SIM_RecordingBusCycles()) {
         const std::uint32_t word = static_cast<std::uint32_t>(size) | (width << 8) |
                                    (static_cast<std::uint32_t>(kind) << 16);
-        g_hooks.recordCycle(g_hooks.now(), address, value, word);
+        SIM_RecordBusCycle(SimBusCycle{SIM_Now(), address, value, word});
     }
 }
 
@@ -138,7 +132,7 @@ void Account(int kind, std::uint32_t address, int size, std::uint32_t width, std
 void CheckAccessBreak(std::uint32_t flags, std::uint32_t address, std::uint32_t value, int size,
                       int read, bool timed) {
     if ((flags & SIM_ACCESS_BREAK) && timed &&
-        g_hooks.matchAccessBreakpoint(address, value, size, read))
+        SIM_MatchAccessBreak(address, value, static_cast<std::uint32_t>(size), read ? 0 : 1))
         ISS_StopSimulation();
     if (flags & SIM_ENDS_SLICE) ISS_EndSlice();
 }
@@ -147,8 +141,8 @@ int CallBack(SimBusCallback cb, int direction, std::uint32_t privateWord, std::u
              int size, int kind, std::uint32_t* data, std::uint32_t* cycles) {
     if (--g_mm.budget < 0) return -1;
     const bool timed = kind != SIM_UNTIMED;
-    if (timed && g_mm.pending) g_hooks.advanceTime(g_mm.pending);
-    SimBusAccess a{direction, g_hooks.now(), address, *data, static_cast<std::uint32_t>(size) * 8,
+    if (timed && g_mm.pending) SIM_AdvanceTime(g_mm.pending);
+    SimBusAccess a{direction, SIM_Now(), address, *data, static_cast<std::uint32_t>(size) * 8,
                    static_cast<std::uint32_t>(kind), *cycles, privateWord};
     const int r = cb(a);
     *cycles = a.cycles > g_mm.pending ? a.cycles - g_mm.pending : 0;
@@ -261,14 +255,13 @@ void ResetPages() {
 }
 
 void FallBack(const char* text) {
-    g_hooks.reportError(text);
+    SIM_ReportModelError(text);
     g_mm.table.assign(1, DefaultRecord());
     ResetPages();
 }
 
 }  // namespace
 
-SimMemoryHooks& SIM_MemoryHooks() { return g_hooks; }
 std::int32_t& SIM_CallbackBudget() { return g_mm.budget; }
 std::uint32_t& SIM_PendingCycles() { return g_mm.pending; }
 const std::vector<MemoryAttribute>& SIM_Attributes() { return g_mm.table; }
@@ -315,7 +308,7 @@ int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind,
     if (w > 0 && w < size) {
         std::uint32_t v = 0;
         int r = 1;
-        const bool little = EMU_IsLittleEndian() != 0;
+        const bool little = SIM_Hooks().littleEndian() != 0;
         for (int i = 0; i < size / w; ++i) {
             std::uint32_t part = 0;
             r = SIM_AccessRead(bus, address + static_cast<std::uint32_t>(i * w), w, kind, &part);
@@ -359,7 +352,7 @@ int SIM_AccessWrite(std::uint32_t bus, std::uint32_t address, int size, int kind
         const int w = static_cast<int>(a.busWidth);
         if (w > 0 && w < size) {
             const int parts = size / w;
-            const bool little = EMU_IsLittleEndian() != 0;
+            const bool little = SIM_Hooks().littleEndian() != 0;
             const std::uint32_t mask = w >= 4 ? 0xFFFFFFFFu : (1u << (8 * w)) - 1;
             int r = 1;
             for (int i = 0; i < parts; ++i) {
@@ -446,10 +439,9 @@ void SIM_RebuildAccessMap() {
     try {
         // The debugger's memory map: an 8-bit bus, wait states and write protection. (A bus as
         // wide as the CPU's path or wider is its own width.)
-        for (const MapTableRegion& r : EMU_MapRegions()) {
-            const std::uint32_t bytes = r.flags & MAPF_BUS;
-            const std::uint32_t width = bytes != 0 && bytes < 2 ? bytes : 0;
-            const std::uint32_t protect = (r.flags & MAPF_PROTECT) ? 1 : 0;
+        for (const SimMapRegion& r : g_mm.regions) {
+            const std::uint32_t width = r.busBytes != 0 && r.busBytes < 2 ? r.busBytes : 0;
+            const std::uint32_t protect = r.writeProtected ? 1 : 0;
             if (!width && !protect && !r.waits) continue;
             const std::uint32_t cycles = g_mm.baseCycles + r.waits;
             GiveRange(0, r.start, r.end, [&](MemoryAttribute& m) {
@@ -459,17 +451,14 @@ void SIM_RebuildAccessMap() {
                 m.readCycles = m.writeCycles = cycles;
             });
         }
-        // The access breakpoints: read and write records of the breakpoint table. (The models'
-        // bus callbacks and the terminal and FDX addresses join here when those units exist.)
-        for (const BreakpointRecord& r : EMU_MainBreakpointList().records) {
-            if (r.state == 0 || !(r.types & (BP_READ | BP_WRITE))) continue;
-            const std::uint32_t s = r.start.offset;
-            const std::uint32_t e = r.end.offset < s ? s : r.end.offset;
-            const std::uint32_t types = r.types;
-            GiveRange(0, s, e, [types](MemoryAttribute& m) {
+        // The access-break ranges the debugger pushed. (The models' bus callbacks and the
+        // terminal and FDX addresses join here when those units exist.)
+        for (const SimAccessBreak& r : SIM_AccessBreakRanges()) {
+            const std::uint32_t kinds = r.kinds;
+            GiveRange(0, r.start, r.end < r.start ? r.start : r.end, [kinds](MemoryAttribute& m) {
                 m.special = 1;
-                if (types & BP_READ) m.readFlags |= SIM_ACCESS_BREAK;
-                if (types & BP_WRITE) m.writeFlags |= SIM_ACCESS_BREAK;
+                if (kinds & SIM_BREAK_READ) m.readFlags |= SIM_ACCESS_BREAK;
+                if (kinds & SIM_BREAK_WRITE) m.writeFlags |= SIM_ACCESS_BREAK;
             });
         }
     } catch (const MapFailure& f) {
@@ -488,7 +477,9 @@ void SIM_OnSimulatorReset(int) {
     SIM_RebuildAccessMap();
 }
 
-std::uint8_t** SIM_PlainPages() { return g_hooks.recording() ? nullptr : g_mm.plain; }
+void SIM_SetMapAttributes(std::vector<SimMapRegion> regions) { g_mm.regions = std::move(regions); }
+
+std::uint8_t** SIM_PlainPages() { return SIM_RecordingBusCycles() ? nullptr : g_mm.plain; }
 
 void SIM_InstallAttributesForTests(const std::vector<MemoryAttribute>& records) {
     g_mm.table = records.empty() ? std::vector<MemoryAttribute>{DefaultRecord()} : records;
@@ -506,8 +497,8 @@ int SIM_PageMapCount() {
 
 void SIM_ResetMemoryMapForTests() {
     SIM_FreePageMaps();
+    g_mm.regions.clear();
     g_mm.table.assign(1, DefaultRecord());
     g_mm.budget = 10000;
     g_mm.pending = 0;
-    g_hooks = SimMemoryHooks{NoMatch, NoTime, TimeZero, NotRecording, NoRecord, NoReport};
 }

@@ -4,8 +4,8 @@
 // H8 instructions (the count of the bare run of the same program). The breakpoint case runs the
 // same program with ten software breakpoints outside its loop and a write breakpoint on an address
 // it never touches: on the page it works in but not in a 4 KB block it uses (page 0), on a page
-// it does not use (page 1), or just behind its code, in the block its loop runs in (page 2: every
-// fetch there takes the full path).
+// it does not use (page 1), or just in front of its code, in the block its loop runs in and keeps
+// its data in (page 2).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,7 +118,7 @@ void SimulatedBreakpoints(benchmark::State& state) {
     // access map from it.
     EMU_ResetBreakpointsForTests();
     const auto end = static_cast<std::uint32_t>(issrun::kLoad + image.size() + 1) & ~1u;
-    const std::uint32_t watched = state.range(1) == 2 ? end + 0x20 : state.range(1) ? 0x1FF00 : 0xFF00;
+    const std::uint32_t watched = state.range(1) == 2 ? issrun::kLoad - 2 : state.range(1) ? 0x1FF00 : 0xFF00;
     BreakpointRecord* r = EMU_AllocBreakpointSlot(EMU_MainBreakpointList());
     r->start = r->end = {watched, ACCESS_D};
     r->types = BP_WRITE;

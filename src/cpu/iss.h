@@ -49,6 +49,15 @@ inline constexpr std::uint32_t ISS_BLOCK_MASK = (1u << ISS_BLOCK_SHIFT) - 1;
 inline constexpr std::uint32_t ISS_BLOCKS = 1u << (24 - ISS_BLOCK_SHIFT);
 inline constexpr std::uint32_t ISS_BLOCK_INDEX_MASK = ISS_BLOCKS - 1;
 
+// The direct memory: per access kind the contents of the 4 KB blocks of the 24-bit space that
+// the access goes straight to (null where the routines serve it). Fetches and reads share one
+// table; writes have their own, so that a block with a write breakpoint keeps its fetches and reads
+// on the direct path.
+struct IssPages {
+    std::uint8_t* read[ISS_BLOCKS];
+    std::uint8_t* write[ISS_BLOCKS];
+};
+
 struct IssContext {
     IssFetchFn fetch = nullptr;
     std::uint32_t reg[ISS_REGS] = {};
@@ -75,10 +84,9 @@ struct IssContext {
     std::uint32_t run = 0;
     // Cleared from inside a memory access to end the current round of instructions early.
     std::uint32_t keep_going = 1;
-    // Optional direct memory beside the routines: the contents of the 4 KB blocks of the 24-bit
-    // space (ISS_BLOCKS entries, null where the routines serve the block). Fetches and data
-    // accesses inside a present block (not crossing its end) go straight to it, fully known.
-    std::uint8_t** pages = nullptr;
+    // Optional direct memory beside the routines. Fetches and data accesses inside a present
+    // block (not crossing its end) go straight to it, fully known.
+    const IssPages* pages = nullptr;
     // Optional flat memory (base, size): when set, fetches and data accesses go straight to it
     // (fully known) instead of through the routines. Accesses outside it read 0 and write nothing;
     // fetches outside it make the instruction invalid.

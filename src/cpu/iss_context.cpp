@@ -137,7 +137,7 @@ int ISS_ExecuteFromBuffer(std::uint32_t address, const std::uint8_t* code, std::
     // The routine and the bytes are the caller's only for this one instruction: put the previous
     // fetch routine back so that nothing reads the buffer after it is gone.
     const IssFetchFn previous = c.fetch;
-    std::uint8_t** const pages = c.pages;
+    const IssPages* const pages = c.pages;
     c.fetch = ISS_FetchFromBuffer;
     c.pages = nullptr;   // the code comes from the buffer, the data through the routines
     const int r = ISS_Execute();

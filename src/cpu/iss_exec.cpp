@@ -622,7 +622,7 @@ std::uint32_t FetchMiss(IssContext& c) {
         return (std::uint32_t(c.flat[a]) << 8) | c.flat[a + 1];
     }
     if (c.pages) {
-        const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+        const std::uint8_t* p = c.pages->read[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
         if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
             c.fetch_window = p;
             c.fetch_base = a & ~std::uint32_t(ISS_BLOCK_MASK);

@@ -168,7 +168,7 @@ ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, st
         return 0;
     }
     if (c.pages) {
-        if (const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
+        if (const std::uint8_t* p = c.pages->read[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
             k = 0xFF;
             return p[a & ISS_BLOCK_MASK];
         }
@@ -187,7 +187,7 @@ ISS_HOT std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, s
         return 0;
     }
     if (c.pages) {
-        const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+        const std::uint8_t* p = c.pages->read[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
         if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
             k = 0xFFFF;
             return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
@@ -218,7 +218,7 @@ ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint3
         return;
     }
     if (c.pages) {
-        if (std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
+        if (std::uint8_t* p = c.pages->write[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
             p[a & ISS_BLOCK_MASK] = std::uint8_t(v);
             return;
         }
@@ -238,7 +238,7 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
         return;
     }
     if (c.pages) {
-        std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+        std::uint8_t* p = c.pages->write[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
         if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
             p[a & ISS_BLOCK_MASK] = std::uint8_t(v >> 8);
             p[(a & ISS_BLOCK_MASK) + 1] = std::uint8_t(v);

@@ -40,7 +40,7 @@ struct MapState {
     std::vector<SimMapRegion> regions;   // as the debugger last pushed them
     std::vector<MemoryAttribute> table{MemoryAttribute{}};
     std::unique_ptr<PageMap> maps[256];
-    std::uint8_t* plain[ISS_BLOCKS] = {};
+    IssPages plain = {};
     std::int32_t budget = 10000;
     std::uint32_t pending = 0;
     std::uint32_t baseCycles = 1;   // base access cycles x the clock ratio, until simulated time sets them
@@ -53,20 +53,36 @@ MemoryAttribute DefaultRecord() {
     return a;
 }
 
-// The direct-path blocks of a page: those whose bytes all take one plain record.
+// Whether an access of the kind to a byte of the record may skip the full path: nothing but the
+// bytes and the (then unaccounted) time. A write breakpoint leaves reads plain, and a read
+// breakpoint writes.
+bool PlainFor(const MemoryAttribute& r, bool write) {
+    if (!r.special) return true;
+    if (r.busWidth) return false;
+    return write ? !r.writeCallback && !r.writeFlags && !r.writeProtected : !r.readCallback && !r.readFlags;
+}
+
+// The direct-path blocks of a page per access kind: those whose bytes all take records plain
+// for the kind.
 void UpdatePlain(std::uint32_t page) {
     if (page >= kPlainPages) return;
     PageMap* map = g_mm.maps[0].get();
     PageBlock* b = map ? map->block[page].get() : nullptr;
-    std::uint8_t** plain = g_mm.plain + page * kBlocksPerPage;
-    for (std::uint32_t k = 0; k < kBlocksPerPage; ++k) {
-        plain[k] = nullptr;
-        if (!b) continue;
-        const std::uint16_t* index = b->index + (k << ISS_BLOCK_SHIFT);
-        if (g_mm.table[index[0]].special) continue;
-        if (!b->uniform && !std::all_of(index, index + ISS_BLOCK_MASK + 1, [&](std::uint16_t i) { return i == index[0]; }))
-            continue;
-        plain[k] = b->bytes + (k << ISS_BLOCK_SHIFT);
+    for (int write = 0; write < 2; ++write) {
+        std::uint8_t** plain = (write ? g_mm.plain.write : g_mm.plain.read) + page * kBlocksPerPage;
+        for (std::uint32_t k = 0; k < kBlocksPerPage; ++k) {
+            plain[k] = nullptr;
+            if (!b) continue;
+            const std::uint16_t* index = b->index + (k << ISS_BLOCK_SHIFT);
+            const std::uint16_t* end = b->uniform ? index + 1 : index + ISS_BLOCK_MASK + 1;
+            int last = -1;   // a run of one index is checked once
+            const bool plainBlock = std::all_of(index, end, [&](std::uint16_t i) {
+                if (i == last) return true;
+                last = i;
+                return PlainFor(g_mm.table[i], write != 0);
+            });
+            if (plainBlock) plain[k] = b->bytes + (k << ISS_BLOCK_SHIFT);
+        }
     }
 }
 
@@ -469,7 +485,7 @@ void SIM_RebuildAccessMap() {
 
 void SIM_FreePageMaps() {
     for (auto& map : g_mm.maps) map.reset();
-    std::fill(std::begin(g_mm.plain), std::end(g_mm.plain), nullptr);
+    g_mm.plain = IssPages{};
 }
 
 void SIM_OnSimulatorReset(int) {
@@ -479,7 +495,7 @@ void SIM_OnSimulatorReset(int) {
 
 void SIM_SetMapAttributes(std::vector<SimMapRegion> regions) { g_mm.regions = std::move(regions); }
 
-std::uint8_t** SIM_PlainPages() { return SIM_RecordingBusCycles() ? nullptr : g_mm.plain; }
+const IssPages* SIM_PlainPages() { return SIM_RecordingBusCycles() ? nullptr : &g_mm.plain; }
 
 void SIM_InstallAttributesForTests(const std::vector<MemoryAttribute>& records) {
     g_mm.table = records.empty() ? std::vector<MemoryAttribute>{DefaultRecord()} : records;

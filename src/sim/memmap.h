@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpu/iss.h"
+
 // Access kinds (also in bus-cycle records).
 enum : int {
     SIM_UNTIMED = 0,
@@ -76,9 +78,10 @@ void SIM_RebuildAccessMap();
 // again) and rebuilds the map.
 void SIM_OnSimulatorReset(int real);
 void SIM_FreePageMaps();
-// The 4 KB blocks of bus 0 that hold plain memory (the interpreter's direct path, ISS_BLOCKS
-// entries; null while bus cycles are recorded, since every access must then be accounted).
-std::uint8_t** SIM_PlainPages();
+// The 4 KB blocks of bus 0 whose accesses of a kind may go straight to the bytes (the
+// interpreter's direct path); null while bus cycles are recorded, since every access must then
+// be accounted.
+const IssPages* SIM_PlainPages();
 
 // The callback budget of one access (reset to 10,000 by every timed access).
 std::int32_t& SIM_CallbackBudget();

@@ -1,5 +1,6 @@
 // Fetches from the direct blocks: the block a fetch came from serves the next fetches only while
 // the interpreter runs; a block that changes between two calls is seen.
+#include <memory>
 #include <vector>
 
 #include "cpu/iss_fixture.h"
@@ -8,7 +9,8 @@ namespace {
 
 // Two direct blocks at 0x1000 and 0x2000 (everything else through the fetch routine, which fails).
 struct PagedMachine {
-    std::vector<std::uint8_t*> pages = std::vector<std::uint8_t*>(ISS_BLOCKS, nullptr);
+    std::unique_ptr<IssPages> direct = std::make_unique<IssPages>();
+    std::uint8_t** pages = direct->read;
     std::vector<std::uint8_t> a = std::vector<std::uint8_t>(ISS_BLOCK_MASK + 1, 0);
     std::vector<std::uint8_t> b = std::vector<std::uint8_t>(ISS_BLOCK_MASK + 1, 0);
     std::vector<std::uint8_t> other = std::vector<std::uint8_t>(ISS_BLOCK_MASK + 1, 0);
@@ -20,7 +22,7 @@ struct PagedMachine {
         c.fetch = [] { return std::int32_t{-1}; };
         pages[1] = a.data();
         pages[2] = b.data();
-        c.pages = pages.data();
+        c.pages = direct.get();
         c.run = 1;
         for (auto& k : c.known) k = 0xFFFFFFFF;
     }

@@ -177,26 +177,34 @@ TEST_F(MemoryMap, AGoTakesTheBreakpointsAsTheyStand) {
 
 TEST_F(MemoryMap, PlainPagesForTheDirectPathOnly) {
     SIM_RecordBusCyclesForTests(nullptr);
-    SIM_SetAccessBreakRanges({{0x13000, 0x13001, SIM_BREAK_READ, false, {}}}, {});
+    SIM_SetAccessBreakRanges({{0x13000, 0x13001, SIM_BREAK_READ, false, {}},
+                              {0x15FFF, 0x15FFF, SIM_BREAK_WRITE, false, {}}}, {});
     SIM_RebuildAccessMap();
     ASSERT_EQ(SIM_AccessWrite(0, 0x100, 1, SIM_UNTIMED, 1), 1);
     ASSERT_EQ(SIM_AccessWrite(0, 0x13100, 1, SIM_UNTIMED, 1), 1);
-    std::uint8_t** pages = SIM_PlainPages();
+    const IssPages* pages = SIM_PlainPages();
     ASSERT_NE(pages, nullptr);
-    EXPECT_NE(pages[0], nullptr);
-    EXPECT_EQ(pages[0][0x100], 1);
-    EXPECT_EQ(pages[0x30], nullptr);   // no contents yet
-    EXPECT_EQ(pages[0x13], nullptr);   // a breakpoint lies there ...
-    ASSERT_NE(pages[0x12], nullptr);   // ... but the other blocks of its page are plain
-    ASSERT_NE(pages[0x14], nullptr);
-    EXPECT_EQ(pages[0x14] - pages[0x12], 0x2000);
+    ASSERT_NE(pages->read[0], nullptr);
+    EXPECT_EQ(pages->read[0][0x100], 1);
+    EXPECT_EQ(pages->write[0], pages->read[0]);
+    EXPECT_EQ(pages->read[0x30], nullptr);   // no contents yet
+    // A read breakpoint takes its block off the direct path of fetches and reads, a write
+    // breakpoint off that of writes; the other blocks of the page stay direct.
+    EXPECT_EQ(pages->read[0x13], nullptr);
+    EXPECT_NE(pages->write[0x13], nullptr);
+    EXPECT_NE(pages->read[0x15], nullptr);
+    EXPECT_EQ(pages->write[0x15], nullptr);
+    ASSERT_NE(pages->read[0x12], nullptr);
+    ASSERT_NE(pages->read[0x14], nullptr);
+    EXPECT_EQ(pages->read[0x14] - pages->read[0x12], 0x2000);
+    EXPECT_EQ(pages->write[0x14], pages->read[0x14]);
     // Recording bus cycles needs every access.
     SIM_RecordBusCyclesForTests(&g_cycles);
     EXPECT_EQ(SIM_PlainPages(), nullptr);
-    // The attach step frees the memory (the rebuilt map keeps only the breakpoint's indices).
+    // The attach step frees the memory (the rebuilt map keeps only the breakpoints' indices).
     SIM_RecordBusCyclesForTests(nullptr);
     SIM_OnSimulatorReset(1);
-    EXPECT_EQ(SIM_PlainPages()[0], nullptr);
+    EXPECT_EQ(SIM_PlainPages()->read[0], nullptr);
     EXPECT_EQ(Read(0x100, 1, SIM_UNTIMED), 0u);
     EXPECT_EQ(Read(0x13100, 1, SIM_UNTIMED), 0u);
     SIM_FreePageMaps();

@@ -19,6 +19,7 @@ constexpr std::uint32_t kPages = 0x10000;       // 64 KB pages of a 32-bit bus
 constexpr std::uint32_t kPageSize = 0x10000;
 constexpr std::size_t kMaxRecords = 0x10000;    // 16-bit indices
 constexpr std::uint32_t kPlainPages = 256;      // the 24-bit space the H8 addresses
+constexpr std::uint32_t kWidestAccess = 4;      // bytes of one access of the simulator or a model
 constexpr std::uint32_t kBlocksPerPage = kPageSize >> ISS_BLOCK_SHIFT;   // direct-path blocks
 
 struct PageBlock {
@@ -469,9 +470,13 @@ void SIM_RebuildAccessMap() {
         }
         // The access-break ranges the debugger pushed. (The models' bus callbacks and the
         // terminal and FDX addresses join here when those units exist.)
+        // An access is looked up by its first byte, so the bytes in front of a range from which
+        // the widest access still reaches into it are flagged too; the matcher then decides by
+        // the range itself.
         for (const SimAccessBreak& r : SIM_AccessBreakRanges()) {
             const std::uint32_t kinds = r.kinds;
-            GiveRange(0, r.start, r.end < r.start ? r.start : r.end, [kinds](MemoryAttribute& m) {
+            const std::uint32_t from = r.start >= kWidestAccess - 1 ? r.start - (kWidestAccess - 1) : 0;
+            GiveRange(0, from, r.end < r.start ? r.start : r.end, [kinds](MemoryAttribute& m) {
                 m.special = 1;
                 if (kinds & SIM_BREAK_READ) m.readFlags |= SIM_ACCESS_BREAK;
                 if (kinds & SIM_BREAK_WRITE) m.writeFlags |= SIM_ACCESS_BREAK;

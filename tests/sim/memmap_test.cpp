@@ -118,9 +118,11 @@ TEST_F(MemoryMap, AccessBreakpointsFlagTheirRangesAndStopTheProcessor) {
             if (t[i].start <= a && a <= t[i].end) return std::make_pair(t[i].readFlags, t[i].writeFlags);
         return std::make_pair(0u, 0u);
     };
+    EXPECT_EQ(flagsAt(0x2FFC), std::make_pair(0u, 0u));
+    EXPECT_EQ(flagsAt(0x2FFD), std::make_pair(SIM_ACCESS_BREAK, 0u));   // a long read from here reaches in
     EXPECT_EQ(flagsAt(0x3000), std::make_pair(SIM_ACCESS_BREAK, 0u));
-    EXPECT_EQ(flagsAt(0x3007), std::make_pair(SIM_ACCESS_BREAK, 0u));
-    EXPECT_EQ(flagsAt(0x3008), std::make_pair(SIM_ACCESS_BREAK, SIM_ACCESS_BREAK));   // both ranges
+    EXPECT_EQ(flagsAt(0x3004), std::make_pair(SIM_ACCESS_BREAK, 0u));
+    EXPECT_EQ(flagsAt(0x3005), std::make_pair(SIM_ACCESS_BREAK, SIM_ACCESS_BREAK));   // both ranges
     EXPECT_EQ(flagsAt(0x300F), std::make_pair(SIM_ACCESS_BREAK, SIM_ACCESS_BREAK));
     EXPECT_EQ(flagsAt(0x3010), std::make_pair(0u, SIM_ACCESS_BREAK));
     EXPECT_EQ(flagsAt(0x3018), std::make_pair(0u, 0u));
@@ -138,6 +140,13 @@ TEST_F(MemoryMap, AccessBreakpointsFlagTheirRangesAndStopTheProcessor) {
     EXPECT_EQ(ISS_Context().keep_going, 0u);
     EXPECT_EQ(SIM_LastAccessBreakHit().address, 0x3004u);
     EXPECT_EQ(SIM_LastAccessBreakHit().unit, 0u);
+    // A word write whose second byte lies in the range hits at that byte, one in front of it not.
+    ISS_Context().run = 1;
+    ASSERT_EQ(SIM_AccessWrite(0, 0x3005, 2, SIM_DATA_WRITE, 0x4242), 1);
+    EXPECT_EQ(ISS_Context().run, 1u);
+    ASSERT_EQ(SIM_AccessWrite(0, 0x3007, 2, SIM_DATA_WRITE, 0x4242), 1);
+    EXPECT_EQ(ISS_Context().run, 0u);
+    EXPECT_EQ(SIM_LastAccessBreakHit().address, 0x3008u);
     // A write hit names the unit that covers it.
     ISS_Context().run = 1;
     ASSERT_EQ(SIM_AccessWrite(0, 0x3012, 1, SIM_DATA_WRITE, 0x42), 1);
@@ -177,7 +186,7 @@ TEST_F(MemoryMap, AGoTakesTheBreakpointsAsTheyStand) {
 
 TEST_F(MemoryMap, PlainPagesForTheDirectPathOnly) {
     SIM_RecordBusCyclesForTests(nullptr);
-    SIM_SetAccessBreakRanges({{0x13000, 0x13001, SIM_BREAK_READ, false, {}},
+    SIM_SetAccessBreakRanges({{0x13010, 0x13011, SIM_BREAK_READ, false, {}},
                               {0x15FFF, 0x15FFF, SIM_BREAK_WRITE, false, {}}}, {});
     SIM_RebuildAccessMap();
     ASSERT_EQ(SIM_AccessWrite(0, 0x100, 1, SIM_UNTIMED, 1), 1);

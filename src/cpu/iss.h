@@ -49,13 +49,24 @@ inline constexpr std::uint32_t ISS_BLOCK_MASK = (1u << ISS_BLOCK_SHIFT) - 1;
 inline constexpr std::uint32_t ISS_BLOCKS = 1u << (24 - ISS_BLOCK_SHIFT);
 inline constexpr std::uint32_t ISS_BLOCK_INDEX_MASK = ISS_BLOCKS - 1;
 
+// The 64-byte granules of a block: a block with a watched byte sends only the accesses to its
+// granules to the routines.
+inline constexpr std::uint32_t ISS_GRANULE_SHIFT = 6;
+inline constexpr std::uint32_t ISS_GRANULE_MASK = (1u << ISS_GRANULE_SHIFT) - 1;
+static_assert((ISS_BLOCK_MASK + 1) >> ISS_GRANULE_SHIFT == 64, "one bit per granule of a block");
+
 // The direct memory: per access kind the contents of the 4 KB blocks of the 24-bit space that
 // the access goes straight to (null where the routines serve it). Fetches and reads share one
 // table; writes have their own, so that a block with a write breakpoint keeps its fetches and reads
-// on the direct path.
+// on the direct path. A block off a kind's direct path still has its bytes here, with the
+// granules that must take the routines (bit n: granule n): an access to its other granules goes
+// straight to the bytes too.
 struct IssPages {
     std::uint8_t* read[ISS_BLOCKS];
     std::uint8_t* write[ISS_BLOCKS];
+    std::uint8_t* bytes[ISS_BLOCKS];
+    std::uint64_t read_slow[ISS_BLOCKS];
+    std::uint64_t write_slow[ISS_BLOCKS];
 };
 
 struct IssContext {

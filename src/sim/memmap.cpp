@@ -63,27 +63,36 @@ bool PlainFor(const MemoryAttribute& r, bool write) {
     return write ? !r.writeCallback && !r.writeFlags && !r.writeProtected : !r.readCallback && !r.readFlags;
 }
 
-// The direct-path blocks of a page per access kind: those whose bytes all take records plain
-// for the kind.
+// The direct path of a page's blocks per access kind: a block whose bytes all take records plain
+// for the kind is direct; any other keeps its bytes with the granules that are not.
 void UpdatePlain(std::uint32_t page) {
     if (page >= kPlainPages) return;
     PageMap* map = g_mm.maps[0].get();
     PageBlock* b = map ? map->block[page].get() : nullptr;
-    for (int write = 0; write < 2; ++write) {
-        std::uint8_t** plain = (write ? g_mm.plain.write : g_mm.plain.read) + page * kBlocksPerPage;
-        for (std::uint32_t k = 0; k < kBlocksPerPage; ++k) {
-            plain[k] = nullptr;
-            if (!b) continue;
+    for (std::uint32_t k = 0; k < kBlocksPerPage; ++k) {
+        const std::uint32_t at = page * kBlocksPerPage + k;
+        std::uint8_t* bytes = b ? b->bytes + (k << ISS_BLOCK_SHIFT) : nullptr;
+        std::uint64_t slow[2] = {};
+        if (b && !b->uniform) {
             const std::uint16_t* index = b->index + (k << ISS_BLOCK_SHIFT);
-            const std::uint16_t* end = b->uniform ? index + 1 : index + ISS_BLOCK_MASK + 1;
-            int last = -1;   // a run of one index is checked once
-            const bool plainBlock = std::all_of(index, end, [&](std::uint16_t i) {
-                if (i == last) return true;
-                last = i;
-                return PlainFor(g_mm.table[i], write != 0);
-            });
-            if (plainBlock) plain[k] = b->bytes + (k << ISS_BLOCK_SHIFT);
+            int last = -1;   // a run of one index is classified once
+            bool plain[2] = {true, true};
+            for (std::uint32_t i = 0; i <= ISS_BLOCK_MASK; ++i) {
+                if (index[i] != last) {
+                    last = index[i];
+                    for (int w = 0; w < 2; ++w) plain[w] = PlainFor(g_mm.table[index[i]], w != 0);
+                }
+                for (int w = 0; w < 2; ++w)
+                    if (!plain[w]) slow[w] |= std::uint64_t{1} << (i >> ISS_GRANULE_SHIFT);
+            }
+        } else if (b) {
+            for (int w = 0; w < 2; ++w) slow[w] = PlainFor(g_mm.table[b->index[0]], w != 0) ? 0 : ~std::uint64_t{0};
         }
+        g_mm.plain.bytes[at] = bytes;
+        g_mm.plain.read_slow[at] = slow[0];
+        g_mm.plain.write_slow[at] = slow[1];
+        g_mm.plain.read[at] = slow[0] ? nullptr : bytes;
+        g_mm.plain.write[at] = slow[1] ? nullptr : bytes;
     }
 }
 

@@ -198,11 +198,17 @@ TEST_F(MemoryMap, PlainPagesForTheDirectPathOnly) {
     EXPECT_EQ(pages->write[0], pages->read[0]);
     EXPECT_EQ(pages->read[0x30], nullptr);   // no contents yet
     // A read breakpoint takes its block off the direct path of fetches and reads, a write
-    // breakpoint off that of writes; the other blocks of the page stay direct.
+    // breakpoint off that of writes; the other blocks of the page stay direct. Inside the block
+    // only the granules of the flagged bytes (the range and the three bytes in front) take the
+    // routines.
     EXPECT_EQ(pages->read[0x13], nullptr);
+    EXPECT_EQ(pages->read_slow[0x13], 0x1u);
     EXPECT_NE(pages->write[0x13], nullptr);
+    EXPECT_EQ(pages->write_slow[0x13], 0u);
+    EXPECT_EQ(pages->bytes[0x13], pages->write[0x13]);
     EXPECT_NE(pages->read[0x15], nullptr);
     EXPECT_EQ(pages->write[0x15], nullptr);
+    EXPECT_EQ(pages->write_slow[0x15], std::uint64_t{1} << 63);
     ASSERT_NE(pages->read[0x12], nullptr);
     ASSERT_NE(pages->read[0x14], nullptr);
     EXPECT_EQ(pages->read[0x14] - pages->read[0x12], 0x2000);

@@ -752,7 +752,7 @@ void CBF_FillSoftkeys(const ArgumentContext* entry, const CommandEntry** softkey
             r = CBF_ValueTable(r->value);
             continue;
         }
-        bool usable = !(r->flags & CMD_DISABLED) && r->label && r->label[0];
+        bool usable = !(r->flags & (CMD_DISABLED | CMD_HIDDEN)) && r->label && r->label[0];
         if (usable && CBF_Kind(r) == CMD_INCLUDE && !std::strcmp(r->label, "  other  ")) {
             softkeys[last] = r;
             break;

@@ -13,7 +13,7 @@ using CommandHandler = int (*)(CommandValue value);
 // One record of a command, sub-command, option, keyword or softkey table. Tables are static arrays
 // ended by a record whose flag word is 0.
 struct CommandEntry {
-    std::uint32_t flags;     // kind in bits 0-4, CMD_DISABLED, CMD_LOCKED, CMD_LOCKGROUP1/2
+    std::uint32_t flags;     // kind in bits 0-4, CMD_DISABLED, CMD_LOCKED, CMD_LOCKGROUP1/2, CMD_HIDDEN
     const char* keyword;     // upper-case short form, compared exactly; may be null or empty
     const char* alias;       // upper-case long form; for kind 11 a writable text buffer
                              // of CBF_REMEMBER_TEXT bytes (or null)
@@ -28,6 +28,9 @@ inline constexpr std::uint32_t CMD_DISABLED = 0x40;
 inline constexpr std::uint32_t CMD_LOCKED = 0x80;
 inline constexpr std::uint32_t CMD_LOCKGROUP1 = 0x100;
 inline constexpr std::uint32_t CMD_LOCKGROUP2 = 0x200;
+// A keyword this configuration does not have: never matched (a typed one is an unknown command,
+// not a locked one) and never offered.
+inline constexpr std::uint32_t CMD_HIDDEN = 0x400;
 
 enum CommandKind : std::uint32_t {
     CMD_COMMAND = 1,

@@ -136,7 +136,7 @@ const CommandEntry* CBF_MatchCommand(const CommandEntry* table) {
             CBF_ResetArgumentsTo(mark);
             continue;
         }
-        if (!NameMatches(r, s.word) || !KindAccepts(CBF_Kind(r), s.wordEnd)) continue;
+        if ((r->flags & CMD_HIDDEN) || !NameMatches(r, s.word) || !KindAccepts(CBF_Kind(r), s.wordEnd)) continue;
         if (r->flags & (CMD_DISABLED | CMD_LOCKED)) {
             s.lockedSeen = true;
             continue;

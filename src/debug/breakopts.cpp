@@ -308,7 +308,8 @@ int TaskOption(CommandValue) {
 
 int CountOption(CommandValue) {
     g_ps.options |= BPO_COUNT;
-    CBF_ReadNumberArg(CBF_ValuePrompt);
+    // The count is required: without it the command ends before anything is added.
+    if (CBF_ReadNumberPrompt(CBF_ValuePrompt, nullptr) == PAR_BIT_EMPTY) CBF_RaiseAtArgument("##cbf_morearg");
     g_ps.count = static_cast<std::uint32_t>(PAR_Result().value.u);
     return 1;
 }

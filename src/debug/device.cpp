@@ -317,7 +317,7 @@ std::uint32_t CpuAccessHook() { return EMU_Settings().cpuAccess; }
 std::uint32_t DeniedHook() { return EMU_Settings().deniedWhileRunning ? 1u : 0u; }
 int RuntimeAccessHook() { return EMU_Settings().runtimeAccess[0]; }
 int AutoAccessHook() { return EMU_Settings().autoAccess; }
-int HasExrHook() { return EMU_Settings().exr; }
+int HasExrHook() { return EMU_CpuHasExr() ? 1 : 0; }
 int NormalModeHook() { return EMU_Settings().advanced ? 0 : 1; }
 int BreakCoreHook(int mode) {
     EMU_BreakCore(mode);

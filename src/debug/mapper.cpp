@@ -16,6 +16,7 @@
 #include "core/timing.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/map_windows.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
@@ -309,23 +310,6 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
-void PrintRows(const std::vector<std::string>& rows) {
-    for (const std::string& row : rows) HOST_Display().areaPrint((row + "\n").c_str());
-}
-
-int StateWindow(CommandValue) {
-    CBF_EndOfArguments();
-    // No emulation-memory modules: the header alone.
-    PrintRows({"   ram   used|  break   used| blocks   used|          type| speed"});
-    return 1;
-}
-
-int ListCommand(CommandValue) {
-    CBF_EndOfArguments();
-    PrintRows(EMU_MapListRows());
-    return 1;
-}
-
 // Lock classes: V locked unless VOTH, M while no emulation-memory module exists (always here),
 // W unless the simulator, P unless the simulator or VOTH.
 enum Lock : std::uint32_t { L_NONE = 0, L_V = 1, L_M = 2, L_W = 3, L_P = 4, L_FLAG = 5 };
@@ -337,8 +321,8 @@ struct MapEntry {
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 MapEntry kMapEntries[] = {
     {{CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"}, L_NONE},
-    {{S, "", nullptr, "  state  ", 0, StateWindow, "emu:map."}, L_NONE},
-    {{S, "L", "LIST", "  List   ", 0, ListCommand, "emu:map.l"}, L_NONE},
+    {{S, "", nullptr, "  state  ", 0, EMU_MapStateWindow, "emu:map."}, L_NONE},
+    {{S, "L", "LIST", "  List   ", 0, EMU_MapListWindow, "emu:map.l"}, L_NONE},
     {{S, "ROM", nullptr, "   ROM   ", MAPF_ROM, SetAttribute, "emu:map.rom"}, L_M},
     {{S, "NOROM", nullptr, "  NOROM  ", MAPF_ROM | MAPF_WORD | MAPF_PAGE | MAPF_FRAG | MAPF_GAP, ClearAttribute, "emu:map.norom"}, L_M},
     {{S, "R", "RAM", "   RAM   ", MAPF_RAM, SetAttribute, "emu:map.r"}, L_V},
@@ -546,38 +530,7 @@ void EMU_MapSetOnchipRange(std::uint32_t start, std::uint32_t end, int kind) {
     if (EMU_MapApply(0, start, end, 0x3080000u, value) != 1) EMU_ShowError();
 }
 
-std::vector<std::string> EMU_MapListRows() {
-    if (g_map.regions.empty()) EMU_MapInit();
-    std::vector<std::string> rows;
-    for (const MapTableRegion& r : g_map.regions) {
-        char fixed[40] = {};
-        int n = EMU_FormatRangeFixed(fixed, AddressValue{r.start, 0}, AddressValue{r.end, 0});
-        std::string address(fixed, static_cast<std::size_t>(n));
-        if (address.size() < 22) address.insert(0, 22 - address.size(), ' ');
-        std::uint32_t f = r.flags;
-        std::string type = (f & (MAPF_INTERNAL | MAPF_SHADOW | MAPF_ONCHIP)) ? " onchip"
-                           : (f & MAPF_ROM)                                 ? " rom   "
-                           : (f & MAPF_RAM)                                 ? " ram   "
-                                                                            : "       ";
-        static const char* const kBus[] = {"     ", "bus8 ", "bus16", "bus24", "bus32", "     ", "     ", "     "};
-        std::string row = address + type + kBus[f & MAPF_BUS];
-        if (f & MAPF_CONST) row += " const";
-        if (f & MAPF_VOLATILE) row += " volatile";
-        if (f & MAPF_POOL) row += " pool";
-        if (f & MAPF_DENY) row += " denyaccess";
-        if (f & MAPF_BONCHIP) row += " bonchip";
-        if (f & MAPF_MONITOR) row += " monitor";
-        if (f & MAPF_INTERNAL) row += " intern ";
-        if (f & MAPF_SHADOW) row += " shadow ";
-        if (f & MAPF_ONCHIP) row += " onchip ";
-        if (f & MAPF_RAM) row += (f & MAPF_INTERN) ? " intern " : " extern ";
-        if (f & MAPF_ROM) row += " ERROR";   // no emulation-memory module serves it
-        if (f & MAPF_PROTECT) row += " protect ";
-        while (!row.empty() && row.back() == ' ') row.pop_back();
-        rows.push_back(row);
-    }
-    return rows;
-}
+bool EMU_MapHasFlagMemory() { return g_map.flagMemory != 0; }
 
 int EMU_MapGroup(std::intptr_t) { return CBF_DispatchGroup(CBF_TableValue(MapTable())); }
 

@@ -39,8 +39,8 @@ int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_
 void EMU_MapInit();
 void EMU_MapSetOnchipRange(std::uint32_t start, std::uint32_t end, int kind);
 
-// The rows MAP.List shows (address column and attributes).
-std::vector<std::string> EMU_MapListRows();
+// Whether the emulator has flag memory (the flag column of MAP.List).
+bool EMU_MapHasFlagMemory();
 int EMU_MapGroup(std::intptr_t value);
 int EMU_MapStore(std::intptr_t);
 

@@ -509,7 +509,7 @@ void EMU_LockMissingRegisters() {
     CBF_SetAllCommandsLocked(kDataRegs, 0);
     CBF_SetAllCommandsLocked(kSpecialRegs, 0);
     if (!s.extendedCpu) CBF_SetAllCommandsLocked(kDataRegs + kFirstExtended, 1);
-    if (!s.exr) CBF_SetAllCommandsLocked(kSpecialRegs + kFirstExr, 1);
+    if (!EMU_CpuHasExr()) CBF_SetAllCommandsLocked(kSpecialRegs + kFirstExr, 1);
 }
 
 int EMU_ParseRegisterName(const CommandEntry* prompt) {

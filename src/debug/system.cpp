@@ -499,6 +499,7 @@ void SendInterfaceClock() {
 
 SystemSettings& EMU_Settings() { return g_sys.settings; }
 const CpuProperties& EMU_CpuProperties() { return g_sys.props; }
+bool EMU_CpuHasExr() { return g_sys.props.h8sCore && g_sys.settings.exr; }
 
 CommandEntry* EMU_SystemTable() { return kSystemTable; }
 CommandEntry* EMU_CpuTable() { return Cpus().entries.data(); }

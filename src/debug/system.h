@@ -48,6 +48,8 @@ struct CpuProperties {
 
 SystemSettings& EMU_Settings();
 const CpuProperties& EMU_CpuProperties();
+// EXR (and with it MACH and MACL) exists on an H8S core while SYStem.Option EXR is on.
+bool EMU_CpuHasExr();
 
 int EMU_SystemGroup(std::intptr_t value);
 int EMU_SetModeWorker(std::uint32_t mode);

@@ -1,6 +1,7 @@
 // Demangling of the older C++ name forms, written for the symbol database's display and lookup.
 #include "hll/hll_demangle.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,6 +53,11 @@ const char* FindOp(const Op* table, std::size_t n, const char* code, std::size_t
 }
 
 constexpr int kMaxRemembered = 30;
+// The result area: a text that does not fit is no demangled name, so the work stops there.
+constexpr std::size_t kResultSize = 4096;
+// Types inside types (function types in parameter lists, template arguments, back references):
+// deeper than any real name, and shallow enough for the stack.
+constexpr int kMaxDepth = 64;
 
 struct Demangler {
     const char* s;
@@ -61,14 +67,33 @@ struct Demangler {
     std::vector<std::pair<const char*, const char*>> remembered;  // spans of the mangled text
     bool failed = false;
     int nesting = 0;  // parameter lists inside types remember nothing
+    int depth = 0;    // of Type, carried into the demanglers of parts of the name
 
     bool Digit(char c) const { return c >= '0' && c <= '9'; }
+    static bool Fits(const std::string& text) { return text.size() < kResultSize; }
 
+    // The digits at the position, all consumed; a number too big for a length or a count reads as
+    // none.
     bool Number(int& n) {
         if (!Digit(*s)) return false;
-        n = 0;
-        while (Digit(*s)) n = n * 10 + (*s++ - '0');
-        return true;
+        long long v = 0;
+        bool fits = true;
+        for (; Digit(*s); ++s) {
+            v = v * 10 + (*s - '0');
+            if (v > INT_MAX) {
+                fits = false;
+                v = INT_MAX;
+            }
+        }
+        n = static_cast<int>(v);
+        return fits;
+    }
+
+    // A demangler of another text (a part of this name) that goes on counting this one's depth.
+    Demangler Part(const char* text, int partMode, std::vector<std::pair<const char*, const char*>> kept = {}) const {
+        Demangler d{text, style, partMode, gnu, std::move(kept)};
+        d.depth = depth;
+        return d;
     }
 
     // A single digit, or several digits followed by '_'.
@@ -76,10 +101,10 @@ struct Demangler {
         if (!Digit(*s)) return false;
         if (Digit(s[1])) {
             const char* save = s;
-            Number(n);
+            const bool fits = Number(n);
             if (*s == '_') {
                 ++s;
-                return true;
+                return fits;
             }
             s = save;
         }
@@ -94,7 +119,7 @@ struct Demangler {
     // <n><name>, with the template schemes of class names.
     bool SimpleClass(std::string& out) {
         int n;
-        if (!Number(n) || n <= 0 || static_cast<int>(std::strlen(s)) < n) return false;
+        if (!Number(n) || n <= 0 || std::memchr(s, 0, static_cast<std::size_t>(n))) return false;
         std::string name(s, static_cast<std::size_t>(n));
         s += n;
         out += TemplateName(name);
@@ -110,7 +135,7 @@ struct Demangler {
         std::size_t i = at + std::strlen(marker);
         while (i < name.size() && Digit(name[i])) ++i;
         if (i < name.size() && name[i] == '_') ++i;
-        Demangler sub{name.c_str() + i, style, 1, gnu, {}};
+        Demangler sub = Part(name.c_str() + i, 1);
         std::string args;
         bool first = true;
         while (*sub.s && !sub.failed) {
@@ -119,6 +144,7 @@ struct Demangler {
             if (!first) args += ",";
             args += t;
             first = false;
+            if (!Fits(args)) return name;
         }
         return name.substr(0, at) + "<" + args + ">";
     }
@@ -144,6 +170,7 @@ struct Demangler {
                 } else if (!SimpleClass(out)) {
                     return false;
                 }
+                if (!Fits(out)) return false;
             }
             return true;
         }
@@ -156,6 +183,7 @@ struct Demangler {
                 std::string t;
                 if (!Type(t)) return false;
                 args += (args.empty() ? "" : ",") + t;
+                if (!Fits(args)) return false;
             }
             if (*s != '_') return false;
             ++s;
@@ -191,6 +219,7 @@ struct Demangler {
                 if (!Number(v)) return false;
                 out += (neg ? "-" : "") + std::to_string(v);
             }
+            if (!Fits(out)) return false;
         }
         out += ">";
         return true;
@@ -204,7 +233,16 @@ struct Demangler {
         return t;
     }
 
+    // A type: its text, which fits the result area, within the depth.
     bool Type(std::string& out) {
+        if (depth >= kMaxDepth) return false;
+        ++depth;
+        const bool ok = TypeText(out) && Fits(out);
+        --depth;
+        return ok;
+    }
+
+    bool TypeText(std::string& out) {
         std::string quals, mods;
         for (;;) {
             const char c = *s;
@@ -309,7 +347,7 @@ struct Demangler {
 
     bool Reparse(const std::pair<const char*, const char*>& span, std::string& out) {
         const std::string text(span.first, span.second);
-        Demangler sub{text.c_str(), style, mode, gnu, remembered};
+        Demangler sub = Part(text.c_str(), mode, remembered);
         sub.nesting = 1;
         return sub.Type(out) && *sub.s == 0;
     }
@@ -330,10 +368,12 @@ struct Demangler {
                 if (index < 0 || index >= static_cast<int>(remembered.size())) return false;
                 std::string t;
                 if (!Reparse(remembered[static_cast<std::size_t>(index)], t)) return false;
+                // A repeat count beyond what the area holds stops at the area's end.
                 for (int i = 0; i < count; ++i) {
                     if (!first) out += ",";
                     out += t;
                     first = false;
+                    if (!Fits(out)) return false;
                     Remember(remembered[static_cast<std::size_t>(index)].first,
                              remembered[static_cast<std::size_t>(index)].second);
                 }
@@ -342,22 +382,23 @@ struct Demangler {
             const char* from = s;
             std::string t;
             if (!Type(t)) return false;
-            if (*from != 'T') Remember(from, s);
-            else Remember(from, s);
+            Remember(from, s);
             if (!first) out += ",";
             out += t;
             first = false;
+            if (!Fits(out)) return false;
         }
         return true;
     }
 };
 
-char g_result[4096];
+char g_result[kResultSize];
 
+// The text in the result area; one that does not fit whole is no demangled name (a cut text would
+// read as another name).
 const char* Result(const std::string& text) {
-    std::size_t n = text.size() < sizeof g_result - 1 ? text.size() : sizeof g_result - 1;
-    std::memcpy(g_result, text.c_str(), n);
-    g_result[n] = 0;
+    if (!Demangler::Fits(text)) return nullptr;
+    std::memcpy(g_result, text.c_str(), text.size() + 1);
     return g_result;
 }
 
@@ -449,8 +490,9 @@ const char* DemangleOld(const char* name, int mode, std::uint32_t style) {
             const std::string last = colon == std::string::npos ? cls : cls.substr(colon + 2);
             return Result(lead + cls + "::~" + last + (mode >= 0 ? "(" + params + ")" : ""));
         }
-        // "_<n><class>$<member>": a static member.
-        if (name[0] == '_' && name[1] >= '0' && name[1] <= '9' && !(style & HLL_DM_GNU_NODOLLAR)) {
+        // "_<class>$<member>": a static member. The variant without '$' members keeps this form:
+        // it begins with '_'.
+        if (name[0] == '_' && ((name[1] >= '0' && name[1] <= '9') || name[1] == 'Q' || name[1] == 't')) {
             Demangler d{name + 1, style, mode, gnu, {}};
             std::string cls;
             if (d.Class(cls) && *d.s == joiner && d.s[1]) return Result(lead + cls + "::" + (d.s + 1));
@@ -524,14 +566,16 @@ const char* DemangleOld(const char* name, int mode, std::uint32_t style) {
         return nullptr;
     }
     text += fname;
-    if (mode >= 0) text += "(" + params + ")";
-    if (isConst) text += " const";
+    // A const member function's mark belongs to its parameter list.
+    if (mode >= 0) text += "(" + params + ")" + (isConst ? " const" : "");
     return Result(text);
 }
 
 }  // namespace
 
-void HLL_DemanglerInit() {}
+// The areas and operator tables are fixed, so all there is to do is to tell the symbol database
+// that it holds mangled names: displays and the name search use the demangled forms from now on.
+void HLL_DemanglerInit() { SYM_SetDemangle(true, SYM_Settings().demangleArguments); }
 
 int HLL_DemangleForLoader(const char* name) {
     // The special name runs to the stabs separator ':' or to the signature's "__".
@@ -548,8 +592,7 @@ int HLL_DemangleForLoader(const char* name) {
     }
     if (special == 1) text = "constructor";
     if (special == 2) text = "destructor";
-    if (text == fn) return 0;
-    Result(text);
+    if (text == fn || !Result(text)) return 0;
     return static_cast<int>(text.size());
 }
 

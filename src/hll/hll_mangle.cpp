@@ -80,30 +80,41 @@ int HLL_MangleName(const char* typed, HllManglePattern* patterns) {
         }
     }
     const std::string q = qualified ? Qualifier(classes, prefix) : "";
-    std::string whole;
+    const bool structor = qualified && (last == StripTemplate(classes.back(), prefix) || last[0] == '~');
+    // The beginnings of the name's mangled forms: a const member function and a static data member
+    // begin otherwise than a plain member function.
+    std::vector<std::string> forms;
     if (style & HLL_DM_ITANIUM) {
-        std::string n = "_ZN";
+        std::string nested;
         for (const std::string& c : classes) {
             bool had;
-            const std::string s = StripTemplate(c, had);
-            n += std::to_string(s.size()) + s;
+            const std::string n = StripTemplate(c, had);
+            nested += std::to_string(n.size()) + n;
         }
-        n += std::to_string(last.size()) + last;
-        whole = qualified ? n : "_Z" + std::to_string(last.size()) + last;
-        prefix = true;
-    } else if (qualified && (last == StripTemplate(classes.back(), prefix) || last[0] == '~')) {
+        const std::string member = !structor ? std::to_string(last.size()) + last : last[0] == '~' ? "D" : "C";
+        if (qualified) forms = {"_ZN" + nested + member, "_ZNK" + nested + member};
+        else forms = {"_Z" + member};
+    } else if (structor) {
         const bool dtor = last[0] == '~';
-        if (style & HLL_DM_GNU) whole = std::string(dtor ? "_$_" : "__") + q;
-        else whole = std::string(dtor ? "__dt__" : "__ct__") + q;
-        prefix = true;
+        const char joiner = (style & HLL_DM_GNU_DOT) ? '.' : '$';
+        if (style & HLL_DM_GNU) forms = {(dtor ? std::string("_") + joiner + "_" : std::string("__")) + q};
+        else forms = {std::string(dtor ? "__dt__" : "__ct__") + q};
     } else {
-        whole = fn + "__" + q;
-        prefix = true;
+        forms = {fn + "__" + q};
+        if (qualified && (style & HLL_DM_GNU)) {
+            const char joiner = (style & HLL_DM_GNU_DOT) ? '.' : '$';
+            forms.push_back(fn + "__C" + q);
+            forms.push_back("_" + q + joiner + last);
+            if (style & HLL_DM_GNU_DOT) forms.push_back(q + "." + last);
+        }
     }
-    Put(patterns[0], whole, qualified, 1);
-    Put(patterns[1], "_" + whole, qualified, 1);
-    Put(patterns[2], whole, qualified, 1);
-    return prefix ? (qualified ? 4 : 2) : 0;
+    // Each also with the underscore that COFF targets put in front of a name.
+    int n = 0;
+    for (const std::string& f : forms) {
+        Put(patterns[n++], f, qualified, 1);
+        Put(patterns[n++], "_" + f, qualified, 1);
+    }
+    return qualified ? 4 : 2;
 }
 
 int HLL_MangleMemberName(char* out, const char* className, const char* member) {

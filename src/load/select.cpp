@@ -204,8 +204,8 @@ int Select(bool save) {
     CommandEntry* t = save ? g_sel.saveTable : g_sel.loadTable;
     for (int n = 0; n < LF_COUNT; ++n) {
         CommandEntry& e = t[n + 2];
-        if (LOAD_DescriptorFor(n, save)) e.flags &= ~CMD_LOCKED;
-        else e.flags |= CMD_LOCKED;
+        if (LOAD_DescriptorFor(n, save)) e.flags &= ~CMD_HIDDEN;
+        else e.flags |= CMD_HIDDEN;
         e.handler = save ? RunSaveFormatKeyword : RunFormatKeyword;
     }
     LoadContext& c = LOAD_Context();

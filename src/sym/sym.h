@@ -236,7 +236,7 @@ struct HllMethod {
     std::uint8_t flags;       // stabs: 1 protected, 2 private, 4 virtual, 8 static
     std::int16_t vtableIndex; // stabs: the virtual-table slot of a virtual method
     HllType* type;            // its function type (stabs: its return type after the load)
-    HllType* owner;           // stabs: the class, set after the load
+    HllType* owner;           // stabs: the class, set at the end of the unit
 };
 // The class header in front of the member array of a structure or class with bases or methods
 // (type flag 0x08). The member array holds the members (the bases first) and behind them the

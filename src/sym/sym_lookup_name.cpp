@@ -1,5 +1,6 @@
 // Name search over the name index (CASE, PREFIX and POSTFIX rules) and the choice among equal names.
 #include <cstring>
+#include <string>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -204,6 +205,45 @@ bool Accept(const SymbolItem* it, const char* typed, int tlen, int applyRules, b
 
 namespace {
 
+// A pattern of the mangler as the name index orders names: without one leading PREFIX character.
+std::string PatternKey(const char* pattern) {
+    const SymSettings& st = SYM_Settings();
+    if (st.prefix && (pattern[0] == st.prefix || (st.prefix2 && pattern[0] == st.prefix2))) ++pattern;
+    return pattern;
+}
+
+// Positions the scan at the first name not below pattern k; false when an earlier pattern had the
+// same key (its names were scanned already).
+bool SeekPattern(int k) {
+    SymState& s = SYM_State();
+    const std::string key = PatternKey(s.demanglePatterns[k]);
+    for (int i = 0; i < k; ++i)
+        if (PatternKey(s.demanglePatterns[i]) == key) return false;
+    Search q = MakeSearch(kPrefix, key.c_str(), static_cast<int>(key.size()), 0, false);
+    q.useHash = false;
+    s.demangleSlot = LowerBound(q);
+    s.demangleLeft = 200;
+    return true;
+}
+
+// The stored name demangled (without arguments) is the typed name. A stored name that begins with
+// the PREFIX character is demangled without it too: COFF targets put '_' in front of every name.
+bool DemangledIs(const SymbolItem* it, const char* name, int tlen, bool qualified) {
+    char stored[1024];
+    const int n = it->nameLength < 1023 ? it->nameLength : 1023;
+    std::memcpy(stored, it->name, static_cast<std::size_t>(n));
+    stored[n] = 0;
+    const SymSettings& st = SYM_Settings();
+    const bool prefixed = st.prefix && n > 1 && (stored[0] == st.prefix || (st.prefix2 && stored[0] == st.prefix2));
+    const char* forms[2] = {stored, prefixed ? stored + 1 : nullptr};
+    for (const char* form : forms) {
+        const char* d = form ? SYM_Hooks().demangle(form, -1) : nullptr;
+        if (!d || (!qualified && std::strchr(d, ':'))) continue;
+        if (SYM_EqualUnderCase(d, static_cast<int>(std::strlen(d)), name, tlen)) return true;
+    }
+    return false;
+}
+
 // The demangled passes: the names that begin with one of the mangler's patterns are demangled and
 // compared with the typed name, at most 200 per pattern.
 SymbolItem* DemangledScan(const char* name, int tlen) {
@@ -212,35 +252,27 @@ SymbolItem* DemangledScan(const char* name, int tlen) {
     const bool qualified = std::strstr(name, "::") != nullptr;
     const std::uint8_t* f = SYM_FoldRanks();
     while (s.demanglePattern >= 0 && s.demanglePattern < s.demangleCount) {
-        const char* pat = s.demanglePatterns[s.demanglePattern];
-        const int plen = static_cast<int>(std::strlen(pat));
+        const std::string key = PatternKey(s.demanglePatterns[s.demanglePattern]);
+        const int klen = static_cast<int>(key.size());
         while (s.demangleLeft > 0 && s.demangleSlot < ix.count) {
             auto* it = static_cast<SymbolItem*>(ix.items[s.demangleSlot]);
-            bool begins = it->nameLength >= plen;
-            for (int i = 0; begins && i < plen; ++i)
-                begins = f[static_cast<std::uint8_t>(it->name[i])] == f[static_cast<std::uint8_t>(pat[i])];
+            const char* stored;
+            int len, rank;
+            Stored(kPrefix, it, stored, len, rank);
+            bool begins = len >= klen;
+            for (int i = 0; begins && i < klen; ++i)
+                begins = f[static_cast<std::uint8_t>(stored[i])] == f[static_cast<std::uint8_t>(key[static_cast<std::size_t>(i)])];
             if (!begins) break;
             ++s.demangleSlot;
             --s.demangleLeft;
-            char stored[1024];
-            const int n = it->nameLength < 1023 ? it->nameLength : 1023;
-            std::memcpy(stored, it->name, static_cast<std::size_t>(n));
-            stored[n] = 0;
-            const char* d = SYM_Hooks().demangle(stored, -1);
-            if (!d || (!qualified && std::strchr(d, ':'))) continue;
-            if (SYM_EqualUnderCase(d, static_cast<int>(std::strlen(d)), name, tlen)) {
+            if (DemangledIs(it, name, tlen, qualified)) {
                 s.nameCursor = s.demangleSlot - 1;
                 s.nameCursorValid = true;
                 return it;
             }
         }
-        ++s.demanglePattern;
-        if (s.demanglePattern < s.demangleCount) {
-            const char* next = s.demanglePatterns[s.demanglePattern];
-            Search q = MakeSearch(kRaw, next, static_cast<int>(std::strlen(next)), 0, false);
-            q.useHash = false;
-            s.demangleSlot = LowerBound(q);
-            s.demangleLeft = 200;
+        s.demangleLeft = 0;
+        while (++s.demanglePattern < s.demangleCount && !SeekPattern(s.demanglePattern)) {
         }
     }
     s.demanglePattern = -1;
@@ -259,10 +291,7 @@ SymbolItem* EndOfPlainPasses(const char* name, int tlen) {
     s.demangleLeft = 0;
     if (s.demangleCount <= 0) return nullptr;
     s.demanglePattern = 0;
-    Search q = MakeSearch(kRaw, s.demanglePatterns[0], static_cast<int>(std::strlen(s.demanglePatterns[0])), 0, false);
-    q.useHash = false;
-    s.demangleSlot = LowerBound(q);
-    s.demangleLeft = 200;
+    SeekPattern(0);
     return DemangledScan(name, tlen);
 }
 

@@ -361,6 +361,7 @@ void MoveOut(HllType* t) {
             for (std::uint32_t i = 0; i < h->methodCount; ++i) {
                 methods[i] = h->methods[i];
                 methods[i].type = Permanent(methods[i].type);
+                methods[i].owner = Permanent(methods[i].owner);
                 methods[i].name = CopyText(methods[i].name, methods[i].nameLength);
                 methods[i].linkageName = CopyText(methods[i].linkageName, methods[i].linkageLength);
             }

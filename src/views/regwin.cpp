@@ -509,7 +509,7 @@ int EMU_RegisterViewCommand(std::intptr_t) {
     RegisterView& v = g_rw.views[w];
     v = RegisterView{};
     const CpuCode& cpu = CPU_Current();
-    v.layout = cpu.cls == CpuClass::H8_300 ? kH8300 : cpu.cls == CpuClass::H8S && EMU_Settings().exr ? kExr : kExtended;
+    v.layout = cpu.cls == CpuClass::H8_300 ? kH8300 : EMU_CpuHasExr() ? kExr : kExtended;
     v.spotLight = g_rw.spotLight;
     v.context = g_rw.context;
     v.task = g_rw.task;

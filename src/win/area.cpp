@@ -58,6 +58,18 @@ void FlushPendingLog(AreaRecord& a) {
     if (line >= 0 && line < a.lines) WriteLog(a, &a.cells[static_cast<std::size_t>(line) * a.columns]);
 }
 
+// Every text put into an area goes to the front end's sink as well (the headless echo), whichever
+// way it was printed.
+void Echo(const char* text) {
+    if (g_area.sink) g_area.sink(text);
+}
+void Echo(const ScreenCell* cells, int count) {
+    if (!g_area.sink) return;
+    std::string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char>(WIN_CellChar(cells[i]));
+    Echo(text.c_str());
+}
+
 // A new newest line from cells; the line the ring moved onto.
 ScreenCell* StoreNewLine(int area, const ScreenCell* cells, int count) {
     AreaRecord& a = AREA_Get(area);
@@ -111,13 +123,15 @@ void AREA_NextLine(int area) {
 
 void AREA_PutCells(int area, const ScreenCell* cells, int count) {
     WriteLog(AREA_Get(area), StoreNewLine(area, cells, count));
+    Echo(cells, count);
 }
 
 void AREA_PrintText(int area, const char* text) {
     ScreenCell cells[255];
     int n = 0;
     for (; text[n] && n < 255; ++n) cells[n] = WIN_MakeCell(static_cast<std::uint8_t>(text[n]), kPrintAttributeWord);
-    AREA_PutCells(area, cells, n);
+    WriteLog(AREA_Get(area), StoreNewLine(area, cells, n));
+    Echo(text);   // whole: the area's line is cut, the echo is not
 }
 
 void AREA_Clear(int area) {
@@ -132,6 +146,8 @@ void AREA_Clear(int area) {
 
 void AREA_PrintOutputCells(int area, const ScreenCell* cells, int count, bool home, bool cont) {
     AreaRecord& a = AREA_Get(area);
+    // The echo is line by line: what continues a line comes out as a line of its own.
+    if (!cont || count > 0) Echo(cells, count);
     if (!home && !cont && a.inputLine >= a.lines - 1) {
         // At the newest line: the ring moves on. The log gets the line once it is complete, so
         // that what %CONTinue adds is in it.
@@ -239,7 +255,6 @@ void AREA_Print(const char* text) {
     constexpr std::size_t kTranscriptLimit = 64 * 1024;
     if (g_area.transcript.size() > kTranscriptLimit)
         g_area.transcript.erase(0, g_area.transcript.size() - kTranscriptLimit / 2);
-    if (g_area.sink) g_area.sink(text);
 }
 const std::string& AREA_Text() { return g_area.transcript; }
 void AREA_SetSink(WIN_TextSink sink) { g_area.sink = sink; }

@@ -85,10 +85,11 @@ void AREA_CompleteInput(WindowRecord* window, const char* text);
 int AREA_InputKey(WindowRecord* window, std::uint16_t code);
 void AREA_CancelInput();
 
-// Area 0 for the rest of the system: a line into area 0, passed on to the sink the front end
-// installs. AREA_Text is everything printed that way since the last reset, one line per '\n'.
+// Area 0 for the rest of the system: a line into area 0. AREA_Text is everything printed that way
+// since the last reset, one line per '\n'.
 void AREA_Print(const char* text);
 const std::string& AREA_Text();
+// The front end's sink takes every text put into any area, by whichever of the calls above.
 void AREA_SetSink(WIN_TextSink sink);
 // Tests: no areas (area 0 comes back on first use), no transcript, no sink.
 void AREA_ResetForTests();

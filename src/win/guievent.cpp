@@ -11,6 +11,7 @@
 #include "core/cmd.h"
 #include "win/marks.h"
 #include "core/cmdline.h"
+#include "core/error.h"
 #include "core/history.h"
 #include "platform/clock.h"
 #include "win/display/dlist.h"
@@ -69,6 +70,9 @@ void CommandLine(int length) {
             WIN_ClearMessageLine(WIN_ML_MENU);
             WIN_ClearMessageLine(WIN_ML_RESULT);
             WIN_SetErrorShown(false);
+            // A streamed message line (the batch echo) has written the last error out and keeps
+            // nothing on it: the same error from this line is shown, and logged, again.
+            if (WIN_MessageLineStreamed()) CBF_ClearShownMessage();
             WIN_DeselectAllViaHook();
             const int ok = CBF_ExecuteWithPrompt(text);
             if (editing && WIN_WindowMode() == WIN_MODE_COMMAND_EDIT && ok && !WIN_ErrorShown()) WIN_LeaveWindowMode();

@@ -40,7 +40,10 @@ int ToCells(const char* text, int attribute, ScreenCell* out) {
     return n;
 }
 
+// New text on the line: whatever error it showed is no longer shown, so the same error raised
+// again is shown again.
 void Publish(const std::string& text) {
+    CBF_ClearShownMessage();
     g_ml.text = text.substr(0, WIN_ML_CELLS);
     ++g_ml.messages;
     if (g_ml.sink) g_ml.sink(g_ml.text.c_str());
@@ -216,6 +219,7 @@ const std::string& WIN_MessageLineText() { return g_ml.text; }
 int WIN_MessageState() { return g_ml.kind; }
 int WIN_MessageCount() { return g_ml.messages; }
 void WIN_SetMessageSink(WIN_TextSink sink) { g_ml.sink = sink; }
+bool WIN_MessageLineStreamed() { return g_ml.sink != nullptr; }
 void WIN_SetMessageParameter(const char* text) {
     g_ml.parameter = text;
     HELP_SetInsertedString(HELP_PARAMETER_STRING, text);

@@ -89,6 +89,8 @@ const std::string& WIN_MessageLineText();
 int WIN_MessageState();                 // kind of the last text shown: 2 or 16 errors, 1 texts, 0 none
 int WIN_MessageCount();                 // messages shown since the reset
 void WIN_SetMessageSink(WIN_TextSink sink);
+// A sink takes every message as it comes (the headless echo): nothing stays shown on such a line.
+bool WIN_MessageLineStreamed();
 // The parameter that a message text shows (set before raising, e.g. the key code).
 void WIN_SetMessageParameter(const char* text);
 const std::string& WIN_MessageParameter();

@@ -88,6 +88,20 @@ TEST_F(RunControl, DataListHoldsTenValues) {
     EXPECT_EQ(Run("B.S 0x200 /Read /DATA 1 2 3 4 5 6 7 8 9 10 11 12"), "##cbf_nomorearg");
 }
 
+// COUNT needs its number: without one the command ends and nothing is added; a given count is kept.
+TEST_F(RunControl, CountWithoutANumberAddsNothing) {
+    for (const char* line : {"B.S 0x100 /COUNT", "B.S 0x100 /COUNT /Onchip", "Go 0x100 /COUNT"}) {
+        EXPECT_EQ(Run(line), "##cbf_morearg") << line;
+        EXPECT_TRUE(Breakpoints().empty()) << line;
+    }
+    ASSERT_EQ(Run("B.S 0x100 /COUNT 0x12 /Onchip"), "");
+    auto bps = Breakpoints();
+    ASSERT_EQ(bps.size(), 1u);
+    const BreakCount* c = EMU_BreakCountEntry(bps[0]->count);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->value, 0x12u);
+}
+
 TEST_F(RunControl, StoreWritesOptionsAndDoReplaysThem) {
     Caps() = 0x400000;
     ASSERT_EQ(Run("B.S 0x1000 /Onchip /COUNT 3."), "");

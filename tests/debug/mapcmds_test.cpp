@@ -62,16 +62,11 @@ TEST_F(MapGroup, LockedEntriesOnTheSimulator) {
     EXPECT_EQ(Run("MAP.Wait 2 0x0--0xFF"), "##cbf_lockcomm");
 }
 
-TEST_F(MapGroup, ListRowsAndStoreLinesRebuildTheMap) {
+TEST_F(MapGroup, StoreLinesRebuildTheMap) {
     EXPECT_EQ(Stored("MAP"), (std::vector<std::string>{"MAP.RESET"}));
     ASSERT_EQ(Run("MAP.PROTECT 0x0--0xFFFF"), "");
     ASSERT_EQ(Run("MAP.BUS16 0x8000--0xFFFF"), "");
     ASSERT_EQ(Run("MAP.CONST C:0x8000--0x8FFF"), "");
-    std::vector<std::string> rows = EMU_MapListRows();
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_NE(rows[0].find("protect"), std::string::npos);
-    EXPECT_NE(rows[1].find("bus16 const"), std::string::npos);
-    EXPECT_EQ(rows[3].find("protect"), std::string::npos);
     std::vector<std::string> lines = Stored("MAP");
     EXPECT_EQ(lines.front(), "MAP.RESET");
     EXPECT_EQ(lines[1], "MAP.PROTECT  C:0x0--0x7FFF");

@@ -90,6 +90,50 @@ TEST_F(Registers, RegisterFunctionKnowsTheCpu) {
     EMU_Settings().extendedCpu = 1;
 }
 
+// The registers a CPU lacks are refused by name everywhere and left out of STOre: E0-E7 and ER0-ER7
+// without the extended CPU, EXR, MACH and MACL without an H8S core or with SYStem.Option EXR off.
+TEST_F(Registers, MissingRegistersAreRefusedAndNotStored) {
+    struct Case {
+        const char* cpu;
+        int code;
+        int exrOption;
+        bool extended, exr;
+    } cases[] = {
+        {"H8300", 0, 1, false, false},
+        {"H83048", 114, 1, true, false},
+        {"H8S2357", 57, 1, true, true},
+        {"H8S2357 EXR off", 57, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cpu);
+        EMU_Settings().cpu = static_cast<std::int8_t>(c.code);
+        EMU_Settings().exr = static_cast<std::uint8_t>(c.exrOption);
+        EMU_SetCpuProperties();
+        EXPECT_EQ(EMU_CpuHasExr(), c.exr);
+        LINK_Registers(0).w[REG_EXR] = 0x7F;
+        for (const char* name : {"EXR", "MACH", "MACL"}) {
+            EXPECT_EQ(Run(std::string("Register.Set ") + name + " 3").empty(), c.exr) << name;
+            EXPECT_EQ(Eval(std::string("REGISTER(") + name + ")"), c.exr ? "" : "##EMU_WRONGREG") << name;
+        }
+        EXPECT_EQ(W(REG_EXR), c.exr ? 3u : 0x7Fu);
+        EXPECT_EQ(Eval("REGISTER(E1)"), c.extended ? "" : "##EMU_WRONGREG");
+        EXPECT_EQ(Eval("REGISTER(ER1)"), c.extended ? "" : "##EMU_WRONGREG");
+        std::string names;
+        LINK_Registers(0).w[REG_VALID] = 1;
+        for (const std::string& l : Stored("RS"))
+            if (l.size() > 13) names += l.substr(13, l.find(' ', 13) - 13) + " ";
+        EXPECT_EQ(names.find("ER7 ") != std::string::npos, c.extended) << names;
+        EXPECT_EQ(names.find("E0 ") != std::string::npos, c.extended) << names;
+        EXPECT_EQ(names.find("EXR ") != std::string::npos, c.exr) << names;
+        EXPECT_EQ(names.find("MACH ") != std::string::npos, c.exr) << names;
+        EXPECT_EQ(names.find("MACL ") != std::string::npos, c.exr) << names;
+        EXPECT_NE(names.find("BNK "), std::string::npos) << names;
+    }
+    EMU_Settings().cpu = 100;
+    EMU_Settings().exr = 1;
+    EMU_SetCpuProperties();
+}
+
 TEST_F(Registers, StoreOrderAndReplay) {
     for (int i = 0; i < 8; ++i) LINK_Registers(0).w[i] = 0x10000u * (i + 1) + i;
     LINK_Registers(0).w[REG_PC] = 0x400;
@@ -101,8 +145,8 @@ TEST_F(Registers, StoreOrderAndReplay) {
     for (const std::string& l : lines) names.push_back(l.substr(13, l.find(' ', 13) - 13));
     std::vector<std::string> expected = {"R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7", "E0", "E1", "E2",
                                          "E3", "E4", "E5", "E6", "E7", "ER0", "ER1", "ER2", "ER3", "ER4", "ER5",
-                                         "ER6", "ER7", "SP", "PC", "PP", "CCR", "BNK", "EXR", "MACH", "MACL"};
-    EXPECT_EQ(names, expected);
+                                         "ER6", "ER7", "SP", "PC", "PP", "CCR", "BNK"};
+    EXPECT_EQ(names, expected);   // an H8/300H has no EXR, MACH and MACL
     EXPECT_EQ(lines[17], "REGISTER.SET ER1 0x20001");
     RegisterBlock before = LINK_Registers(0);
     std::memset(LINK_Registers(0).w, 0, 32 * sizeof(std::uint32_t));

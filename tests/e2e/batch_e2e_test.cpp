@@ -124,3 +124,45 @@ TEST(BatchE2e, ALongPipedInputRunsEveryLine) {
         ASSERT_NE(at, std::string::npos) << "line " << i << " did not run in order";
     }
 }
+
+// A batch log holds every error a command raised, also one that repeats, whether other output
+// came between or not.
+TEST(BatchE2e, EveryErrorReachesTheLog) {
+    Dir dir;
+    dir.Write("c.zq7", "");
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "PRINT Register(FOO)\nPRINT 7\nPRINT Register(FOO)\nPRINT Register(FOO)\n"
+                      "PRINT Register(BAR)\nPRINT \"end\"\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::size_t count = 0;
+    for (std::size_t at = r.out.find("unknown register"); at != std::string::npos;
+         at = r.out.find("unknown register", at + 1))
+        ++count;
+    EXPECT_EQ(count, 4u) << r.out;
+    const std::size_t seven = r.out.find("\n7\n");
+    ASSERT_NE(seven, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("unknown register", seven), std::string::npos) << r.out;
+}
+
+// Whatever writes into an area reaches the log: the loader's timing lines of /DIAG, a script's
+// output into an area of its own, and the register log.
+TEST(BatchE2e, EveryAreaOutputReachesTheLog) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nRXN=SIM\n\n");
+    dir.Write("t.bin", std::string("\x01\x02\x03\x04", 4));
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      "SYStem.Up\nData.LOAD.Binary t.bin 0x100 /DIAG\n"
+                      "AREA.Create LOGA\nAREA.Select LOGA\nPRINT \"in loga\"\nAREA.Select A000\n"
+                      "Register.Set ER1 0x12345678\nRegister.LOG DEFAULT\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::size_t part = r.out.find("Part #1 ");
+    const std::size_t all = r.out.find("\nAll ");
+    const std::size_t loaded = r.out.find("loaded");
+    ASSERT_NE(part, std::string::npos) << r.out;
+    ASSERT_NE(all, std::string::npos) << r.out;
+    ASSERT_NE(loaded, std::string::npos) << r.out;
+    EXPECT_LT(part, all);
+    EXPECT_LT(all, loaded);   // the timing lines come before the result line
+    EXPECT_TRUE(Has(r.out, "\nin loga\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "ER1=12345678 ")) << r.out;
+}

@@ -126,6 +126,47 @@ TEST(Demangle, BackReferencesStopAfterThirtyTypes) {
     EXPECT_EQ(HLL_DemangleInStyle((name + "T30_").c_str(), 0, HLL_DM_GNU), nullptr);
 }
 
+// Names whose reading would overrun the stack, the time or the result area, or whose numbers do not
+// fit an int: each answers "not mangled", at once.
+TEST(Demangle, NamesBeyondTheLimitsAreNotMangled) {
+    // Each parameter a pointer to a function of two copies of the parameter before it.
+    std::string doubling = "f__Fi";
+    for (int i = 0; i < 28; ++i) {
+        const std::string t = "T" + std::to_string(i) + (i < 10 ? "" : "_");
+        doubling += "PF" + t + t + "_v";
+    }
+    const std::string deepTemplate = "Vec__pt__5_" + std::string(20000, 'F') + "i";
+    struct Case {
+        std::string name;
+        std::uint32_t style;
+        const char* what;
+    } cases[] = {
+        {"f__F" + std::string(20000, 'F') + "v", HLL_DM_GNU, "function types nested 20,000 deep"},
+        {"f__F" + std::string(5000, 'P') + std::string(5000, 'F') + "i", HLL_DM_GNU, "pointers to nested function types"},
+        {"f__" + std::to_string(deepTemplate.size()) + deepTemplate + "Fv", HLL_DM_ARM, "a template argument 20,000 deep"},
+        {"f__FiN99999999_0", HLL_DM_GNU, "a repeat count far beyond the area"},
+        {doubling, HLL_DM_GNU, "back references doubling 28 times"},
+        {"f__F" + std::string(1024, 'i'), HLL_DM_GNU, "4,098 characters"},
+        {"f__FiN99999999999_0", HLL_DM_GNU, "a repeat count of 11 digits"},
+        {"f__FA99999999999_i", HLL_DM_GNU, "an array bound of 11 digits"},
+        {"f__F4294967299Fooi", HLL_DM_GNU, "a class name length of 10 digits"},
+        {"f__FiT99999999999_", HLL_DM_GNU, "a back reference of 11 digits"},
+        {"_Z1f" + std::string(1000, 'i'), HLL_DM_ITANIUM, "a current-form name of 4,996 characters"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HLL_DemangleInStyle(c.name.c_str(), 0, c.style), nullptr) << c.what;
+    // The longest text that fits the area is given whole: f( 1023 ints ), 4,094 characters.
+    const char* fits = HLL_DemangleInStyle(("f__F" + std::string(1023, 'i')).c_str(), 0, HLL_DM_GNU);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(std::strlen(fits), 4094u);
+    EXPECT_EQ(fits[4093], ')');
+    EXPECT_STREQ(HLL_DemangleInStyle("f__FiN99_0", 0, HLL_DM_GNU), ("f(" + [] {
+                     std::string s = "int";
+                     for (int i = 0; i < 99; ++i) s += ",int";
+                     return s;
+                 }() + ")").c_str());
+    EXPECT_STREQ(HLL_DemangleInStyle("f__FA2147483647_i", 0, HLL_DM_GNU), "f(int [2147483647])");
+}
+
 TEST(Demangle, MangledPatternsForLookup) {
     SYM_Settings().demangleStyle = HLL_DM_GNU;
     HllManglePattern p[HLL_MAX_PATTERNS];

@@ -1,6 +1,7 @@
-// Fuzz smoke test of the ELF loader and its DWARF readers: mutated ELF files (the compiled
-// fixtures, a relocatable object and a small DWARF 1 file) are loaded, or refused with a load error; no input crashes,
-// reads outside the file or hangs.
+// Fuzz smoke test of the ELF loader and its DWARF and stabs readers: mutated ELF files (the compiled
+// fixtures, a relocatable object, a small DWARF 1 file and C++ classes in stabs) are loaded, plainly,
+// relocated or with their types merged (PACK, FASTPACK), or refused with a load error; no input
+// crashes, reads outside the file or hangs.
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -73,6 +74,11 @@ TEST_F(ElfFuzz, MutatedFilesNeverCrashOrHang) {
     }
     ASSERT_EQ(seeds.size(), 3u);
     seeds.push_back(Dwarf1Seed());
+#ifdef ZQ7_STABSCPPFIX_DIR
+    // C++ classes in stabs, which the PACK rounds merge.
+    seeds.push_back(ReadFile(std::string(ZQ7_STABSCPPFIX_DIR) + "/classes.elf"));
+    ASSERT_FALSE(seeds.back().empty());
+#endif
     // The object's debug sections as plain program data, so that relocation mode reads them.
     std::string& object = seeds[1];
     const auto u32 = [&](std::size_t at) {
@@ -92,7 +98,9 @@ TEST_F(ElfFuzz, MutatedFilesNeverCrashOrHang) {
     int round = 0;
     const int ran = fuzz::Run(mutator, seeds, {3000, std::chrono::seconds(8)}, [&](const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
-        const char* options = ++round % 3 == 0 ? " /RELOC .text AT 0x4000 /RELOC .data AFTER .text" : "";
+        static const char* const kOptions[] = {"", " /CPP /PACK", " /RELOC .text AT 0x4000 /RELOC .data AFTER .text", "",
+                                               " /CPP /FASTPACK", " /RELOC .text AT 0x4000 /RELOC .data AFTER .text"};
+        const char* options = kOptions[++round % 6];
         const std::string key = Run("Data.LOAD.Elf " + path + options);
         EXPECT_TRUE(key.empty() || key[0] == '#') << key;
         LOAD_ResetForTests();

@@ -234,6 +234,25 @@ TEST_F(Elf, RelocPlacesSectionsAtAndAfter) {
     }
 }
 
+// A program linked high and moved low: the distance and the symbol values wrap in the 32 bits of
+// the addresses. The relocated abbreviation offset comes out 0 only when the symbol's offset
+// (0x80000010 + 0x80004000) is computed modulo 2^32.
+TEST_F(Elf, RelocationOffsetsWrapInTheAddressWidth) {
+    Bytes rel(8);
+    elftest::Put32(rel, 0, 6);      // the unit's abbreviation offset
+    elftest::Put32(rel, 4, 0x102);  // symbol 1, a 32-bit field
+    Builder b = Relocatable(rel);
+    b.sections[0].addr = 0x80000000u;
+    b.sections[1].addr = 0x80000020u;
+    elftest::Put32(b.sections[3].data, 6, 0xFFFFBFF0u);
+    b.symbols = {{"start", 0x80000010u, 0, 0x12, 1}};
+    ASSERT_EQ(Run("Data.LOAD.Elf " + Write("high.elf", b.Build()) + " /RELOC .text AT 0x4000"), "")
+        << WIN_MessageLineText();
+    ASSERT_NE(SectionNamed(".text"), nullptr);
+    EXPECT_EQ(SectionNamed(".text")->start, 0x4000u);
+    EXPECT_EQ(SectionNamed(".text")->end, 0x401Fu);
+}
+
 TEST_F(Elf, BadRelocationEntriesAreRefused) {
     auto entry = [](std::uint32_t offset, std::uint32_t info) {
         Bytes e(8);

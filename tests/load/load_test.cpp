@@ -100,6 +100,17 @@ TEST_F(Load, BinarySkipAndRange) {
     EXPECT_EQ(m[8], 0xEE);
 }
 
+// A format keyword without a descriptor for that direction is unknown there, not locked; the known
+// one of the same name loads or saves.
+TEST_F(Load, FormatsWithoutADescriptorAreUnknownCommands) {
+    Put("t.bin", "\x12\x34");
+    for (const char* line : {"Data.SAVE.TekHex o.tek 0x0--0xF", "Data.SAVE.COFF o.cof 0x0--0xF",
+                             "Data.LOAD.BounD t.bin", "Data.LOAD.JEDEC t.bin", "Data.SAVE.NOSUCH o 0x0--0xF"})
+        EXPECT_EQ(Run(line), "##cbf_invcomm") << line;
+    EXPECT_EQ(Run("Data.LOAD.TekHex " + Path("t.bin")), "#load_wrongchar");   // known: the file is refused
+    EXPECT_EQ(Run("Data.SAVE.Binary " + Path("o.bin") + " 0x0--0xF"), "");
+}
+
 TEST_F(Load, DetectionTable) {
     struct Row {
         const char* text;
@@ -161,6 +172,11 @@ TEST_F(Load, SRecordsMergeWarnOnChecksumAndRejectLowerCase) {
         {"Data.LOAD.S1record", "S1132000000102030405", "#FILE_ERREOF"},
         {"Data.LOAD.S1record", "S4052000AB00\n", "#load_wrongchar"},
         {"Data.LOAD.S1record", "  " + std::string(5000, 'n') + " $2000 \n", "#load_wrongitem"},
+        // A file that ends right after a line's first character ends in no line of the format.
+        {"Data.LOAD.S1record", "S1042100AA30\n$", "#load_wrongchar"},
+        {"Data.LOAD.S1record", "S1042100AA30\n>", "#load_wrongchar"},
+        {"Data.LOAD.S1record", "S1042100AA30\n ", "#load_wrongchar"},
+        {"Data.LOAD.S1record", "S1042100AA30\nS", "#load_wrongchar"},
         {"Data.LOAD.IntelHex", ":0420000001020304", "#FILE_ERREOF"},
         {"Data.LOAD.IntelHex", ":0420000001020304F2\n#", "#load_wrongchar"},
         {"Data.LOAD.TekHex", "%4A67542000AABB", "#FILE_ERREOF"},

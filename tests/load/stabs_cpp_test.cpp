@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -177,6 +178,50 @@ TEST_F(StabsCpp, MethodFunctionsTheirThisAndTheStaticMember) {
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count->start, symbols.at("_ZN5Shape5countE"));
     EXPECT_EQ(count->end, count->start + 3);
+#endif
+}
+
+// PACK and FASTPACK: the classes that two units declare alike become one type each, and the
+// methods are completed on the records the classes were merged into (the temporary records are
+// emptied after each unit, and freed after the last).
+TEST_F(StabsCpp, PackMergesClassesAndCompletesTheirMethods) {
+#ifndef ZQ7_STABSCPPFIX_DIR
+    GTEST_SKIP() << "the C++ cross compiler is not installed";
+#else
+    // The classes of a name, told apart by their member arrays (which their aliases share).
+    auto classes = [](const char* name) {
+        std::set<const void*> members;
+        const SymIndex& ix = SYM_GetIndex(SYM_IX_TYPES);
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            auto* t = static_cast<const HllType*>(ix.items[i]);
+            if (t->typeKind == 6 && Name(t->name, t->nameLength) == name) members.insert(t->kindData);
+        }
+        return members.size();
+    };
+    const std::string two = std::string(ZQ7_STABSCPPFIX_DIR) + "/classes2.elf";
+    ASSERT_EQ(Run("Data.LOAD.Elf " + two + " /CPP"), "");
+    EXPECT_EQ(classes("Shape"), 2u) << "each unit declares the class";
+    for (const char* file : {"/classes.elf", "/classes2.elf"}) {
+        for (const char* pack : {" /PACK", " /FASTPACK"}) {
+            const std::string f = std::string(ZQ7_STABSCPPFIX_DIR) + file;
+            ASSERT_EQ(Run("Data.LOAD.Elf " + f + " /CPP" + pack), "") << file << pack;
+            EXPECT_EQ(classes("Shape"), 1u) << file << pack;
+            EXPECT_EQ(classes("Square"), 1u) << file << pack;
+            const HllType* shape = SYM_LookupTypeName("Shape");
+            const HllType* square = SYM_LookupTypeName("Square");
+            ASSERT_TRUE(shape && square && (shape->typeFlags & 8) && (square->typeFlags & 8)) << file << pack;
+            const auto shapeMethods = Methods(shape);
+            const auto squareMethods = Methods(square);
+            ASSERT_TRUE(shapeMethods.count("_ZNK5Shape4areaEv") && squareMethods.count("_ZNK6Square4areaEv"));
+            for (const Method* m : {&shapeMethods.at("_ZNK5Shape4areaEv"), &shapeMethods.at("_ZNK5Shape8getWidthEv")}) {
+                EXPECT_TRUE(SameClass(m->owner, shape)) << m->name << file << pack;
+                ASSERT_NE(m->result, nullptr) << m->name << file << pack;
+                EXPECT_EQ(Resolved(m->result)->typeKind, 2) << m->name << file << pack;
+            }
+            EXPECT_TRUE(SameClass(squareMethods.at("_ZNK6Square4areaEv").owner, square)) << file << pack;
+            EXPECT_EQ(Resolved(shapeMethods.at("_ZNK5ShapeltERKS_").result)->typeKind, 19) << file << pack;
+        }
+    }
 #endif
 }
 

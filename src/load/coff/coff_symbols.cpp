@@ -665,7 +665,7 @@ void COFF_BeginSymbols(std::uint32_t count) {
     const StabsOptionFlags& f = STABS_Options();
     DBG_CloseTypes();  // the built-in types go straight into the program
     BuiltinTypes((s.flags & COFF_MCS2) ? "COFF-M2" : "COFF-C", (s.flags & COFF_MCS2) ? 4 : 1);
-    if (f.cfront || f.gnuCpp) {
+    if (f.cpp) {  // CFRONT, GNUCPP, or GCC3, which names the C++ names' form
         SYM_Settings().demangleStyle = f.gcc3 ? 0x4000 : f.gnuCpp ? 0x30 : 1;
         HLL_DemanglerInit();
         BuiltinTypes("COFF-C++", 2);

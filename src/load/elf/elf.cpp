@@ -66,7 +66,7 @@ int SetFlag(CommandValue v) {
         case 16: o.dwarfOnly = true; break;
         case 17: o.cpp = true; break;
         case 18: o.cpp = o.dw.gnu = true; break;
-        case 19: o.gcc3 = true; break;
+        case 19: o.cpp = o.gcc3 = true; break;  // names in the current C++ form: C++
         case 20: o.cpp = o.dw.cfront = true; break;
         case 21: o.chill = true; break;
         case 22: o.dw.ghills = true; break;
@@ -526,7 +526,7 @@ void PlaceSections() {
                 }
                 start = base->end + 1;
             }
-            g_elf.sectionOffsets[i] = static_cast<std::int32_t>(start - r->start);
+            g_elf.sectionOffsets[i] = start - r->start;
             r->end = start + (r->end - r->start);
             r->start = start;
             r->words[1] = 1;
@@ -569,7 +569,7 @@ std::vector<std::uint8_t>& RelocatedCopy(int which, const ElfSection& section, c
         std::uint32_t v = g_elf.bigEndian ? U32(field)
                                           : static_cast<std::uint32_t>(field[3]) << 24 | field[2] << 16 |
                                                 field[1] << 8 | field[0];
-        v += static_cast<std::uint32_t>(g_elf.symbolOffsets[symbol]);
+        v += g_elf.symbolOffsets[symbol];
         for (int b = 0; b < 4; ++b)
             field[g_elf.bigEndian ? b : 3 - b] = static_cast<std::uint8_t>(v >> (24 - 8 * b));
     }
@@ -656,8 +656,8 @@ int StateSymbols(std::uint32_t deadline) {
             // A relocation names a symbol: its field gets the symbol's value (which a function or
             // variable symbol of an object adds to its section's start) plus its section's move.
             if (shndx < g_elf.shnum)
-                g_elf.symbolOffsets[k] = g_elf.sectionOffsets[shndx] + static_cast<std::int32_t>(U32(e + 4));
-            else if (shndx == 0xFFF2) g_elf.symbolOffsets[k] = static_cast<std::int32_t>(g_elf.commonStart);
+                g_elf.symbolOffsets[k] = g_elf.sectionOffsets[shndx] + U32(e + 4);
+            else if (shndx == 0xFFF2) g_elf.symbolOffsets[k] = g_elf.commonStart;
         }
         if (!nameOffset) continue;
         if (!g_elf.strtab || nameOffset >= g_elf.strtabSize) LOAD_ErrWrongItem();
@@ -855,9 +855,9 @@ int Cleanup() {
 
 std::uint32_t ELF_RelocateStabValue(std::uint32_t value, int stabType) {
     switch (stabType & ~1) {
-        case 0x24: case 0x44: case 0xC0: case 0xE0: return value + static_cast<std::uint32_t>(g_elf.textOffset);
-        case 0x26: return value + static_cast<std::uint32_t>(g_elf.dataOffset);
-        case 0x28: return value + static_cast<std::uint32_t>(g_elf.bssOffset);
+        case 0x24: case 0x44: case 0xC0: case 0xE0: return value + g_elf.textOffset;
+        case 0x26: return value + g_elf.dataOffset;
+        case 0x28: return value + g_elf.bssOffset;
         default: return value;
     }
 }

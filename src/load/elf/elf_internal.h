@@ -56,9 +56,10 @@ struct ElfLoadState {
     ElfRelocEntry reloc[kElfMaxReloc];
     int relocCount = 0;
     std::vector<SectionRecord*> sectionRecords;
-    std::vector<std::int32_t> sectionOffsets;
-    std::vector<std::int32_t> symbolOffsets;
-    std::int32_t textOffset = 0, dataOffset = 0, bssOffset = 0;
+    // The distances sections and symbols moved, modulo 2^32 like the addresses they are added to.
+    std::vector<std::uint32_t> sectionOffsets;
+    std::vector<std::uint32_t> symbolOffsets;
+    std::uint32_t textOffset = 0, dataOffset = 0, bssOffset = 0;
     std::uint32_t commonStart = 0;
     std::vector<std::uint8_t> relocated[6];  // .debug_info, .debug_line, .debug_macinfo, .debug, .line, .stab copies
     // The relocated .stab copy the stabs reader reads in place of the load file, which waits here.

@@ -64,6 +64,14 @@ int Need() {
     return c;
 }
 
+// The character after a line's first one ('S', '$', '>', ' '): a file that ends there ends in a line
+// that is not one of the format's.
+int AfterLineStart() {
+    int c = LOAD_GetChar();
+    if (c < 0) LOAD_ErrWrongChar(0);
+    return c;
+}
+
 // count digits into *value (upper case only); -1: digits up to the first other character, which
 // is consumed and returned.
 int ReadHex(std::uint32_t* value, int count) {
@@ -171,7 +179,8 @@ void AddSymbol(const char* name, int length, std::uint32_t address, std::uint32_
 }
 
 void ModuleLine() {
-    if (Need() != '$') LOAD_ErrWrongChar(LOAD_Reader().p[-1]);
+    const int second = AfterLineStart();
+    if (second != '$') LOAD_ErrWrongChar(second);
     if (g_s.firstModuleLine) {
         g_s.firstModuleLine = false;
         SkipLine();
@@ -191,7 +200,7 @@ void ModuleLine() {
 }
 
 void SymbolLine() {
-    int c = Need();
+    int c = AfterLineStart();
     if (c != ' ') LOAD_ErrWrongChar(c);
     static char word[4096];
     for (;;) {
@@ -221,7 +230,7 @@ void SymbolLine() {
 
 // A symbol block; returns the first character of the line that ended it (or -1).
 int SymbolBlock() {
-    int c = Need();
+    int c = AfterLineStart();
     static char word[4096];
     if (c == 'G') {
         g_s.current = nullptr;
@@ -326,8 +335,7 @@ int SrecLoadStep() {
         } else if (ch != 'S') {
             LOAD_ErrWrongChar(ch);
         } else {
-            int type = LOAD_GetChar();
-            if (type < 0) LOAD_ErrWrongChar(0);
+            int type = AfterLineStart();
             std::uint32_t count;
             g_s.digitSum = 0;
             ReadHex(&count, 2);

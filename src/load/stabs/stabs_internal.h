@@ -147,5 +147,9 @@ HllType* STABS_ParseType(StabsCursor& c, std::int32_t number, const char* name, 
 HllType* STABS_NewType(const HllType& templ, const char* name, int length);
 const char* STABS_KeepName(const char* name, int length, int* outLength);
 void STABS_MergeTypeDeclarations();
-void STABS_ResolveMethodsAndAliases();
+// At the end of a unit, before its types are merged: its classes' methods take their class and
+// return type from their method types.
+void STABS_ResolveMethods();
+// After the load: aliases take over what their chain ends in.
+void STABS_ResolveAliases();
 void STABS_ResetTypeTables();

@@ -264,6 +264,7 @@ SourceRecord* AddSource(const std::string& name, SymbolItem* parent) {
 void EndModule(std::uint32_t value, bool emptyName) {
     StabsState& s = g_st;
     if (s.function) EndFunction(s.highestEnd ? s.highestEnd : value - 1);
+    STABS_ResolveMethods();
     if (DBG_Merging()) {
         // The module's types are merged now; its type tables would point at emptied records.
         DBG_CommitUnitTypes();
@@ -560,7 +561,7 @@ void EndOfTable() {
         SYM_TrimEnumNames();
     }
     STABS_MergeTypeDeclarations();
-    STABS_ResolveMethodsAndAliases();
+    STABS_ResolveAliases();
     SYM_NameAndSizeTypes(0);
     SYM_BindGlobalsToTypes();
     FixFunctionEnds();

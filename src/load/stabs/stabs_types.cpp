@@ -834,9 +834,9 @@ void STABS_MergeTypeDeclarations() {
             i->end = i->start + static_cast<SymbolTyped*>(i)->type->size - 1;
 }
 
-// Methods take their class and return type from their method types; aliases take over what
-// their chain ends in.
-void STABS_ResolveMethodsAndAliases() {
+// The methods' method types name their classes only here, while the unit's records are its own:
+// merging makes the equal method types of two classes one.
+void STABS_ResolveMethods() {
     StabsState& s = S();
     for (HllType* cls : s.classes) {
         if (!(cls->typeFlags & 8)) continue;  // redefined since without methods
@@ -853,6 +853,11 @@ void STABS_ResolveMethodsAndAliases() {
             }
         }
     }
+    s.classes.clear();
+    s.methodClasses.clear();
+}
+
+void STABS_ResolveAliases() {
     SymbolProgram* p = SYM_CurrentProgram();
     for (auto* t = static_cast<HllType*>(p->lists[SYM_LIST_TYPES].head); t; t = t->next) {
         if (t->typeKind != 12) continue;

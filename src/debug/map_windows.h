@@ -1,0 +1,11 @@
+// The windows of the MAP group: the module state window and the region list.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// MAP alone: the emulation-memory modules, one line each under the header.
+int EMU_MapStateWindow(std::intptr_t value);
+// MAP.List: every region of the map with its attributes, a column for each attribute in use.
+int EMU_MapListWindow(std::intptr_t value);
+// The list's address column: the range right-aligned in 22 columns.
+std::string EMU_MapFormatRange(std::uint32_t start, std::uint32_t end);

@@ -11,18 +11,28 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
 #include "debug/linestep.h"
 #include "debug/regcmds.h"
 #include "debug/onchip.h"
 #include "debug/trbus.h"
-#include "standin/link/debug/runtime.h"
+#include "link/standin/runtime.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
-#include "standin/link/debug/synch.h"
+#include "link/standin/synch.h"
 #include "win/msgline.h"
 
 namespace {
+
+// A go that continues the current run (after a condition that did not hold, a replan while
+// running): it keeps the run's return guard.
+constexpr int kRunOn = 12;
+
+struct ReturnGuard {
+    bool active = false;
+    std::uint32_t sp = 0;
+    std::vector<AddressValue> further;
+};
 
 struct GoState {
     int breakRequested = 0;
@@ -33,6 +43,7 @@ struct GoState {
     int fastPoll = 0;
     BreakpointRecord* hit = nullptr;
     std::uint32_t fastPollDeadline = 0;
+    ReturnGuard pendingGuard, guard;
 };
 GoState g_go;
 
@@ -52,13 +63,53 @@ bool SoftBreakpointAtPc() {
     return false;
 }
 
+// A stop at a temporary breakpoint under the return guard: true when the target runs on (a
+// deeper activation passed the breakpoint, or the next level's return is run to).
+bool RunOnPastGuard() {
+    ReturnGuard& g = g_go.guard;
+    if (!g.active) return false;
+    const std::uint32_t sp = LINK_Registers(0).w[REG_SP];
+    if (sp < g.sp) {
+        // The temporaries stay: the frame's own return is still to come.
+        EMU_AfterStop(0);
+        g_go.hit = nullptr;
+        EMU_StartTarget(kRunOn);
+        return true;
+    }
+    if (g.further.empty()) {
+        g = ReturnGuard{};
+        return false;
+    }
+    const AddressValue next = g.further.front();
+    g.further.erase(g.further.begin());
+    g.sp = sp;
+    EMU_AfterStop(1);
+    g_go.hit = nullptr;
+    EMU_AddTemporaryBreakpoint(BP_PROGRAM, 0, next);
+    if (EMU_State().bpValidity < 0) {
+        EMU_ClearTemporaryBreakpoints();
+        g = ReturnGuard{};
+        return false;
+    }
+    EMU_StartTarget(kRunOn);
+    return true;
+}
+
 }  // namespace
+
+void EMU_GuardNextGo(std::uint32_t sp, std::vector<AddressValue> further) {
+    g_go.pendingGuard = ReturnGuard{true, sp, std::move(further)};
+}
 
 void EMU_StartTarget(std::uint32_t flags) {
     EmulatorState& st = EMU_State();
     int type = static_cast<int>(flags & 0xF);
-    if (st.runState != 0) Raise(2);
-    if (st.systemState == 0) Raise(4);
+    if (type != kRunOn) {
+        g_go.guard = std::move(g_go.pendingGuard);
+        g_go.pendingGuard = ReturnGuard{};
+    }
+    if (st.runState != 0) Raise(EMU_ERR_RUN);
+    if (st.systemState == 0) Raise(EMU_ERR_RESET);
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
     if (type != 7 && type != 8 && EMU_FlashHooks().beforeStart) EMU_FlashHooks().beforeStart();
     if (type == 0) EMU_PreGoHooks();
@@ -120,16 +171,16 @@ void EMU_Go(std::uint32_t flags) {
         }
     }
     LINK_SyncRegistersBeforeGo();
-    if (st.runState != 0) Raise(2);
-    if (st.systemState == 0) Raise(4);
+    if (st.runState != 0) Raise(EMU_ERR_RUN);
+    if (st.systemState == 0) Raise(EMU_ERR_RESET);
     if (!(flags & (0x100 | 0x400))) {
         char notice = (type == 0 || type == 12) ? 'G' : (type == 2 || type == 3) ? 'T' : 0;
         if (notice && EMU_SynchNotify(notice)) flags |= 0x1000;
     }
     EMU_SynchGo(flags);
-    int command = 44, sub = mask;
+    int command = LINK_CMD_GO, sub = mask;
     if (type == 3) {
-        command = 41;
+        command = LINK_CMD_STEP;
         if (flags & 0x2000) sub |= 0x10;
     } else if (type == 7 || type == 8) {
         sub |= 0x80;
@@ -151,7 +202,7 @@ void EMU_SendGo(int command, int subCode) {
     m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(subCode);
     m->bytes[LM_COMMAND] = static_cast<std::uint8_t>(command);
     int parlen = EMU_BuildInterfaceOptions(m);
-    std::uint32_t lengths = dataLength ? LINK_Lengths(144 + static_cast<std::uint32_t>(dataLength), 0)
+    std::uint32_t lengths = dataLength ? LINK_Lengths(LINK_HEADER_SIZE + static_cast<std::uint32_t>(dataLength), 0)
                                        : LINK_Lengths(40, 512);
     int status = LINK_Transmit(m, lengths, parlen);
     if (status == 0) status = LINK_WaitResult(m);
@@ -163,7 +214,7 @@ void EMU_SendGo(int command, int subCode) {
         LINK_DeriveRegisterViews(r);
         r.w[REG_VALID] = 1;
         r.w[REG_LASTSTATUS] = 1;
-        EMU_LaterUnits().javaUpdateAtStop();
+        EMU_JavaVmHooks().javaUpdateAtStop();
         EMU_ClassifyStop(0);
         EMU_BroadcastStop(0);
     }
@@ -174,7 +225,7 @@ void EMU_StepCore(std::uint32_t flags) {
     g_go.stepFlag = 1;
     EMU_SoftwareStep(flags);
     EMU_State().spotted = 0;
-    if (EMU_WaitForStop(100)) Raise(2);
+    if (EMU_WaitForStop(100)) Raise(EMU_ERR_RUN);
     EMU_BroadcastStop(0);
 }
 
@@ -184,7 +235,7 @@ void EMU_StepOffBreakpoint() { EMU_StepCore(0x2403); }
 void EMU_Step() {
     EmulatorState& st = EMU_State();
     if (EMU_VmActive()) {
-        EMU_LaterUnits().vmStep();
+        EMU_JavaVmHooks().vmStep();
         return;
     }
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
@@ -193,7 +244,7 @@ void EMU_Step() {
     st.stepState = 2;
     EMU_PreGoHooks();
     // On a VM stop with a known instruction pointer one step is one bytecode.
-    if (EMU_LaterUnits().javaStep()) return;
+    if (EMU_JavaVmHooks().javaStep()) return;
     if ((st.debugMode & 3) != 2) EMU_StepOneInstruction();
     else EMU_StepLineAtPc();
 }
@@ -235,7 +286,7 @@ void EMU_Break() {
 
 void EMU_BreakCore(int mode) {
     EmulatorState& st = EMU_State();
-    if (st.systemState == 0) Raise(4);
+    if (st.systemState == 0) Raise(EMU_ERR_RESET);
     if (st.runState == 0) {
         if (st.spotted) {
             st.spotted = 0;
@@ -246,7 +297,7 @@ void EMU_BreakCore(int mode) {
             g_go.spotPending = 0;
             return;
         }
-        Raise(3);
+        Raise(EMU_ERR_NOTRUN);
     }
     g_go.breakRequested = 1;
     int running = mode == -1 ? EMU_WaitForStop(10 | (1u << 24))
@@ -258,7 +309,7 @@ void EMU_BreakCore(int mode) {
     }
     g_go.stopRequested = 1;
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 45;
+    m->bytes[LM_COMMAND] = LINK_CMD_BREAK;
     m->bytes[LM_SUBCODE] = 0;
     int parlen = EMU_BuildInterfaceOptions(m);
     int status = LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(parlen), 0), parlen);
@@ -297,13 +348,17 @@ void EMU_AfterStopDecision(int* restarted) {
         st.accessBreakDeadline = HOST_GetTickCount() + 1000;
         st.accessBreakPending = 1;
         g_go.hit = nullptr;
-        EMU_StartTarget(12);
+        EMU_StartTarget(kRunOn);
         *restarted = 1;
         return;
     }
     BreakpointRecord* located = EMU_LocateBreakpoint(hit);
     if (located && (located->options & BPO_TEMPORARY)) {
         LINK_ReadRegisters(0, LINK_Registers(0), 1);
+        if (RunOnPastGuard()) {
+            *restarted = 1;
+            return;
+        }
         EMU_AfterStop(1);
         g_go.hit = nullptr;
     }

@@ -1,5 +1,5 @@
 #include "debug/system.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -27,8 +27,8 @@
 #include "link/options.h"
 #include "link/target.h"
 #include "debug/trbus.h"
-#include "standin/link/backends.h"
-#include "standin/link/debug/voth.h"
+#include "link/standin/backends.h"
+#include "debug/standin/voth.h"
 #include "win/msgline.h"
 
 namespace {
@@ -408,10 +408,10 @@ int PortCommandSend(CommandValue) {
     std::string text = RestOfLine();
     if (text.size() > LINK_DATA_SIZE - 1) text.resize(LINK_DATA_SIZE - 1);
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 52;
+    m->bytes[LM_COMMAND] = LINK_CMD_TARGET_COMMAND;
     m->bytes[LM_SUBCODE] = 1;
     std::memcpy(m->data(), text.c_str(), text.size() + 1);
-    LINK_Transmit(m, LINK_Lengths(144 + static_cast<std::uint32_t>(text.size()) + 1, 20), 28);
+    LINK_Transmit(m, LINK_Lengths(LINK_HEADER_SIZE + static_cast<std::uint32_t>(text.size()) + 1, 20), 28);
     return 1;
 }
 
@@ -430,7 +430,7 @@ int LockCommand(CommandValue) {
     if (!on) g_sys.settings.lock = 0;
     LINK_SetLinkLock(0);
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 17;
+    m->bytes[LM_COMMAND] = LINK_CMD_LOCK_TRBUS;
     m->bytes[LM_SUBCODE] = on;
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(EMU_State().runState);
     LINK_Transmit(m, LINK_Lengths(16, 16), 16);
@@ -448,7 +448,7 @@ int ResetCommand(CommandValue) {
 void EnsureInterfaceImage() {
     if (!(LINK_SystemKind() & SK_INTERFACE) || g_sys.pendingImageLength == 0) return;
     if (g_sys.pendingImageLength <= 1) {
-        EMU_SetError(135);
+        EMU_SetError(EMU_ERR_CNF);
         WIN_ShowMessageKey(EMU_PendingErrorKey());
         EMU_RaiseError();
     }
@@ -474,10 +474,18 @@ int SelectCpu(CommandValue value) {
     return 1;
 }
 
+// The time the emulator's hardware takes to settle after a clock or a mode change. The built-in
+// simulator has none to wait for.
+constexpr std::uint32_t kClockSettleMs = 50;
+constexpr std::uint32_t kModeSettleMs = 200;
+void SettleHardware(std::uint32_t ms) {
+    if (!(LINK_SystemKind() & SK_SIMULATOR)) HOST_Sleep(ms);
+}
+
 void SendInterfaceClock() {
     const SystemSettings& s = g_sys.settings;
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 8;
+    m->bytes[LM_COMMAND] = LINK_CMD_CONFIG_ALT;
     std::uint8_t* d = m->data();
     std::memset(d, 0, 12);
     d[0] = s.clockSource;
@@ -492,7 +500,7 @@ void SendInterfaceClock() {
         EMU_SetError(status);
         EMU_ShowError();
     }
-    HOST_Sleep(50);
+    SettleHardware(kClockSettleMs);
 }
 
 }  // namespace
@@ -511,12 +519,12 @@ int EMU_SystemGroup(std::intptr_t value) {
 
 int EMU_SetModeWorker(std::uint32_t mode) {
     HOST_ShowBusy();
-    EMU_LaterUnits().vmResetFlags();
+    EMU_JavaVmHooks().vmResetFlags();
     g_sys.settings.lock = 0;
     LINK_SetLinkLock(0);
     if (EMU_State().systemState != 0 && mode != 4 && mode != 10) {
         LINK_SetSystemMode(0);
-        HOST_Sleep(200);
+        SettleHardware(kModeSettleMs);
     }
     EnsureInterfaceImage();
     EMU_ApplySystemSettings();
@@ -632,11 +640,11 @@ void EMU_ApplySystemSettings() {
     std::uint32_t kind = LINK_SystemKind();
     if (kind & SK_CONTROLLER) {
         LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 1;
+        m->bytes[LM_COMMAND] = LINK_CMD_SET_MODE;
         m->bytes[LM_SUBCODE] = 255;
         m->bytes[LM_PARAM1] = 255;
         int length = EMU_FillModeRecord(m->data());
-        int status = LINK_Transmit(m, LINK_Lengths(144 + static_cast<std::uint32_t>(length), 16), 40);
+        int status = LINK_Transmit(m, LINK_Lengths(LINK_HEADER_SIZE + static_cast<std::uint32_t>(length), 16), 40);
         if (status == 0) status = LINK_WaitResult(m);
         if (status != 1) {
             EMU_SetError(status);

@@ -1,9 +1,18 @@
-// The HLL engine's registrations: the symbol database's demangled names and its resets.
+// The HLL engine's registrations: the symbol database's demangler and manglers, and its resets.
 #include "hll/register.h"
 
 #include "core/reset.h"
 #include "hll/hll_demangle.h"
 #include "hll/hll_frame.h"
+#include "sym/sym.h"
+
+void HLL_InstallSymbolHooks() {
+    SymDemangler& h = SYM_Demangler();
+    h.demangle = HLL_Demangle;
+    h.demangleType = HLL_DemangleForDisplay;
+    h.mangleName = HLL_ManglePatterns;
+    h.mangleQualifiedType = HLL_MangleQualifiedType;
+}
 
 void HLL_Register() {
     HLL_InstallSymbolHooks();

@@ -4,8 +4,8 @@
 // H8 instructions (the count of the bare run of the same program). The breakpoint case runs the
 // same program with ten software breakpoints outside its loop and a write breakpoint on an address
 // it never touches: on the page it works in but not in a 4 KB block it uses (page 0), on a page
-// it does not use (page 1), or just behind its code, in the block its loop runs in (page 2: every
-// fetch there takes the full path).
+// it does not use (page 1), or just in front of its code, in the block its loop runs in and keeps
+// its data in (page 2).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/onchip.h"
 #include "cpu/iss_runner.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
@@ -113,14 +114,16 @@ void SimulatedBreakpoints(benchmark::State& state) {
     std::vector<std::uint8_t> image;
     const std::uint64_t perRun = Prepare(state, cls, image);
     if (perRun == 0) return;
-    // The data breakpoint stays in the breakpoint table: every attach builds the access map from it.
+    // The data breakpoint is pushed down once, as a planning would: every attach builds the
+    // access map from it.
     EMU_ResetBreakpointsForTests();
     const auto end = static_cast<std::uint32_t>(issrun::kLoad + image.size() + 1) & ~1u;
-    const std::uint32_t watched = state.range(1) == 2 ? end + 0x20 : state.range(1) ? 0x1FF00 : 0xFF00;
+    const std::uint32_t watched = state.range(1) == 2 ? issrun::kLoad - 2 : state.range(1) ? 0x1FF00 : 0xFF00;
     BreakpointRecord* r = EMU_AllocBreakpointSlot(EMU_MainBreakpointList());
     r->start = r->end = {watched, ACCESS_D};
     r->types = BP_WRITE;
     r->state = BPS_CREATED;
+    EMU_PushAccessBreakRanges();
     RunOnSimulator(state, cls, image, perRun, [&] {
         // The break instructions of the software breakpoints, behind the program's code.
         std::uint8_t code[20];
@@ -128,6 +131,7 @@ void SimulatedBreakpoints(benchmark::State& state) {
         Send(11, end, sizeof code, code);
     });
     EMU_ResetBreakpointsForTests();
+    EMU_PushAccessBreakRanges();
 }
 
 BENCHMARK(Bare)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);

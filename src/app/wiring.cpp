@@ -9,11 +9,11 @@
 #include "expr/genfunc.h"
 #include "expr/register.h"
 #include "script/register.h"
+#include "sim/register.h"
 #include "debug/register.h"
 #include "hll/register.h"
 #include "sym/register.h"
 #include "link/register.h"
-#include "osaware/register.h"
 #include "load/elf/elf.h"
 #include "load/load.h"
 #include "views/register.h"
@@ -30,6 +30,7 @@ void APP_Wire() {
     PAR_Register();
     VLQ_Register();
     WIN_Register();
+    SIM_Register();
     LINK_Register();
     EMU_Register();
     SYM_Register();
@@ -37,7 +38,6 @@ void APP_Wire() {
     LOAD_Register();
     ELF_Register();
     VIEWS_Register();
-    SIMMODEL_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;

@@ -49,6 +49,26 @@ inline constexpr std::uint32_t ISS_BLOCK_MASK = (1u << ISS_BLOCK_SHIFT) - 1;
 inline constexpr std::uint32_t ISS_BLOCKS = 1u << (24 - ISS_BLOCK_SHIFT);
 inline constexpr std::uint32_t ISS_BLOCK_INDEX_MASK = ISS_BLOCKS - 1;
 
+// The 64-byte granules of a block: a block with a watched byte sends only the accesses to its
+// granules to the routines.
+inline constexpr std::uint32_t ISS_GRANULE_SHIFT = 6;
+inline constexpr std::uint32_t ISS_GRANULE_MASK = (1u << ISS_GRANULE_SHIFT) - 1;
+static_assert((ISS_BLOCK_MASK + 1) >> ISS_GRANULE_SHIFT == 64, "one bit per granule of a block");
+
+// The direct memory: per access kind the contents of the 4 KB blocks of the 24-bit space that
+// the access goes straight to (null where the routines serve it). Fetches and reads share one
+// table; writes have their own, so that a block with a write breakpoint keeps its fetches and reads
+// on the direct path. A block off a kind's direct path still has its bytes here, with the
+// granules that must take the routines (bit n: granule n): an access to its other granules goes
+// straight to the bytes too.
+struct IssPages {
+    std::uint8_t* read[ISS_BLOCKS];
+    std::uint8_t* write[ISS_BLOCKS];
+    std::uint8_t* bytes[ISS_BLOCKS];
+    std::uint64_t read_slow[ISS_BLOCKS];
+    std::uint64_t write_slow[ISS_BLOCKS];
+};
+
 struct IssContext {
     IssFetchFn fetch = nullptr;
     std::uint32_t reg[ISS_REGS] = {};
@@ -75,10 +95,9 @@ struct IssContext {
     std::uint32_t run = 0;
     // Cleared from inside a memory access to end the current round of instructions early.
     std::uint32_t keep_going = 1;
-    // Optional direct memory beside the routines: the contents of the 4 KB blocks of the 24-bit
-    // space (ISS_BLOCKS entries, null where the routines serve the block). Fetches and data
-    // accesses inside a present block (not crossing its end) go straight to it, fully known.
-    std::uint8_t** pages = nullptr;
+    // Optional direct memory beside the routines. Fetches and data accesses inside a present
+    // block (not crossing its end) go straight to it, fully known.
+    const IssPages* pages = nullptr;
     // Optional flat memory (base, size): when set, fetches and data accesses go straight to it
     // (fully known) instead of through the routines. Accesses outside it read 0 and write nothing;
     // fetches outside it make the instruction invalid.
@@ -97,6 +116,12 @@ struct IssContext {
 IssContext& ISS_Context();
 // Back to a cleared context with the set-up of the current CPU selection.
 void ISS_Reset();
+// Called from inside memory accesses and model callbacks: end the current round early, or stop
+// the simulated processor (which ends the round too).
+void ISS_EndSlice();
+void ISS_StopSimulation();
+std::uint32_t ISS_RunFlag();
+std::uint32_t ISS_KeepGoing();
 
 // Executes one instruction at PC: 0 when executed (the stop encodings included), 1 when the
 // encoding is invalid or not supported by the selected CPU class.

@@ -110,6 +110,14 @@ void ISS_Reset() {
     SetupFromCpu(g_ctx);
 }
 
+void ISS_EndSlice() { g_ctx.keep_going = 0; }
+void ISS_StopSimulation() {
+    g_ctx.run = 0;
+    g_ctx.keep_going = 0;
+}
+std::uint32_t ISS_RunFlag() { return g_ctx.run; }
+std::uint32_t ISS_KeepGoing() { return g_ctx.keep_going; }
+
 void ISS_SetFlags(std::uint32_t result, std::uint32_t result_known, std::uint32_t op1,
                   std::uint32_t op2, std::uint32_t flags, int kind) {
     SetFlags(g_ctx, result, result_known == kAll, op1, op2, flags, kind);
@@ -129,7 +137,7 @@ int ISS_ExecuteFromBuffer(std::uint32_t address, const std::uint8_t* code, std::
     // The routine and the bytes are the caller's only for this one instruction: put the previous
     // fetch routine back so that nothing reads the buffer after it is gone.
     const IssFetchFn previous = c.fetch;
-    std::uint8_t** const pages = c.pages;
+    const IssPages* const pages = c.pages;
     c.fetch = ISS_FetchFromBuffer;
     c.pages = nullptr;   // the code comes from the buffer, the data through the routines
     const int r = ISS_Execute();

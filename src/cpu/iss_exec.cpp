@@ -622,11 +622,24 @@ std::uint32_t FetchMiss(IssContext& c) {
         return (std::uint32_t(c.flat[a]) << 8) | c.flat[a + 1];
     }
     if (c.pages) {
-        const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
-        if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
-            c.fetch_window = p;
-            c.fetch_base = a & ~std::uint32_t(ISS_BLOCK_MASK);
-            c.fetch_limit = ISS_BLOCK_MASK;
+        const std::uint32_t b = (a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK;
+        const std::uint32_t block = a & ~std::uint32_t(ISS_BLOCK_MASK);
+        const std::uint8_t* p = c.pages->read[b];
+        std::uint32_t first = 0, last = ISS_BLOCK_MASK;   // the window's bytes in the block
+        if (!p && GranuleDirect(*c.pages, c.pages->read_slow, a, 2)) {
+            // The run of granules around PC that take no routine.
+            const std::uint64_t slow = c.pages->read_slow[b];
+            unsigned lo = (a & ISS_BLOCK_MASK) >> ISS_GRANULE_SHIFT, hi = lo;
+            while (lo > 0 && !((slow >> (lo - 1)) & 1)) --lo;
+            while (hi < 63 && !((slow >> (hi + 1)) & 1)) ++hi;
+            p = c.pages->bytes[b];
+            first = lo << ISS_GRANULE_SHIFT;
+            last = ((hi + 1) << ISS_GRANULE_SHIFT) - 1;
+        }
+        if (p && (a & ISS_BLOCK_MASK) < last) {
+            c.fetch_window = p + first;
+            c.fetch_base = block + first;
+            c.fetch_limit = last - first;
             c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
             return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
         }

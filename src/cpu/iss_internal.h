@@ -159,6 +159,17 @@ ISS_HOT std::uint32_t Fetch32(IssContext& c) {
 }
 
 // ---- memory ----------------------------------------------------------------------------------
+// The bytes of an access of size bytes to a block off the kind's direct path, when the granule it
+// lies in (it must not cross the granule's end) takes no routine; null otherwise.
+inline std::uint8_t* GranuleDirect(const IssPages& p, const std::uint64_t* slow, std::uint32_t a,
+                                   std::uint32_t size) {
+    const std::uint32_t b = (a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK;
+    const std::uint32_t off = a & ISS_BLOCK_MASK;
+    if (!p.bytes[b] || (off & ISS_GRANULE_MASK) + size > ISS_GRANULE_MASK + 1) return nullptr;
+    if ((slow[b] >> (off >> ISS_GRANULE_SHIFT)) & 1) return nullptr;
+    return p.bytes[b] + off;
+}
+
 ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
     a &= c.address_mask;
     if (c.read == FlatRead) {
@@ -168,9 +179,13 @@ ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, st
         return 0;
     }
     if (c.pages) {
-        if (const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
+        if (const std::uint8_t* p = c.pages->read[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
             k = 0xFF;
             return p[a & ISS_BLOCK_MASK];
+        }
+        if (const std::uint8_t* p = GranuleDirect(*c.pages, c.pages->read_slow, a, 1)) {
+            k = 0xFF;
+            return *p;
         }
     }
     std::uint32_t v = 0, vk = 0;
@@ -187,10 +202,14 @@ ISS_HOT std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, s
         return 0;
     }
     if (c.pages) {
-        const std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+        const std::uint8_t* p = c.pages->read[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
         if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
             k = 0xFFFF;
             return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
+        }
+        if (const std::uint8_t* g = GranuleDirect(*c.pages, c.pages->read_slow, a, 2)) {
+            k = 0xFFFF;
+            return (std::uint32_t(g[0]) << 8) | g[1];
         }
     }
     std::uint32_t v = 0, vk = 0;
@@ -218,8 +237,12 @@ ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint3
         return;
     }
     if (c.pages) {
-        if (std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
+        if (std::uint8_t* p = c.pages->write[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
             p[a & ISS_BLOCK_MASK] = std::uint8_t(v);
+            return;
+        }
+        if (std::uint8_t* p = GranuleDirect(*c.pages, c.pages->write_slow, a, 1)) {
+            *p = std::uint8_t(v);
             return;
         }
     }
@@ -238,10 +261,15 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
         return;
     }
     if (c.pages) {
-        std::uint8_t* p = c.pages[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+        std::uint8_t* p = c.pages->write[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
         if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
             p[a & ISS_BLOCK_MASK] = std::uint8_t(v >> 8);
             p[(a & ISS_BLOCK_MASK) + 1] = std::uint8_t(v);
+            return;
+        }
+        if (std::uint8_t* g = GranuleDirect(*c.pages, c.pages->write_slow, a, 2)) {
+            g[0] = std::uint8_t(v >> 8);
+            g[1] = std::uint8_t(v);
             return;
         }
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/args.h"
 #include "core/cmd.h"
@@ -19,7 +21,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
-#include "link/simmem.h"
+#include "sim/memmap.h"
 
 namespace {
 
@@ -180,8 +182,16 @@ void Recompute() {
         }
     }
     EMU_ReplanBreakpoints();
-    // The simulator times, narrows and protects its accesses by the map.
-    if (LINK_SystemKind() & SK_SIMULATOR) LINK_SimulatorMemory().rebuildAccessMap();
+    // The simulator times, narrows and protects its accesses by the map: it gets the map as it
+    // stands whatever the system, so that a later attach of the simulator starts with it.
+    std::vector<SimMapRegion> timed;
+    for (const MapTableRegion& r : rs) {
+        const bool protect = (r.flags & MAPF_PROTECT) != 0;
+        if ((r.flags & MAPF_BUS) || protect || r.waits)
+            timed.push_back(SimMapRegion{r.start, r.end, r.flags & MAPF_BUS, r.waits, protect});
+    }
+    SIM_SetMapAttributes(std::move(timed));
+    if (LINK_SystemKind() & SK_SIMULATOR) SIM_RebuildAccessMap();
 }
 
 std::uint32_t Kind() { return LINK_SystemKind(); }

@@ -1,6 +1,9 @@
 #include "debug/onchip.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "debug/access.h"
@@ -8,13 +11,13 @@
 #include "debug/go.h"
 #include "debug/system.h"
 #include "link/emu_state.h"
-#include "link/simmem.h"
+#include "sim/access_break.h"
+#include "sim/memmap.h"
 
 namespace {
 
 struct OnchipUnitState {
     int armed = 0;
-    std::uint32_t lastHitAddress = 0, lastHitUnit = 0;
     std::size_t simulatorCount = 0;
     int mapGeneration = 0;   // the planning generation the simulator's access map was built for
     int conversion = 0;
@@ -168,14 +171,16 @@ int EMU_OnchipUnitTwoAddress(BreakpointRecord**, int mode, int* inOut) { return 
 int EMU_OnchipUnitMaskData(BreakpointRecord**, int mode, int* inOut) { return Program(Unit::MaskData, mode, inOut); }
 int EMU_OnchipUnitMarkers(BreakpointRecord**, int mode, int* inOut) { return Program(Unit::Markers, mode, inOut); }
 
-// The simulator matches every timed access against the data breakpoints itself; its access map
-// says where to look, and is rebuilt whenever the set of breakpoints changed since the last time.
+// The simulator matches every timed access against the data breakpoints itself; the ranges are
+// pushed down to it and its access map rebuilt whenever the set of breakpoints changed since the
+// last time.
 int EMU_OnchipUnitSimulator(BreakpointRecord**, int mode, int*) {
-    g_oc.lastHitUnit = 0;
+    SIM_LastAccessBreakHit().unit = 0;
     BreakpointList& list = EMU_OnchipPlanList();
     if (mode == 2) {
         if (g_oc.simulatorCount != 0) {
-            LINK_SimulatorMemory().rebuildAccessMap();
+            SIM_SetAccessBreakRanges({}, {});
+            SIM_RebuildAccessMap();
             g_oc.simulatorCount = 0;
             g_oc.mapGeneration = 0;
         }
@@ -190,7 +195,8 @@ int EMU_OnchipUnitSimulator(BreakpointRecord**, int mode, int*) {
     }
     if (mode == 1 && (!list.sorted.empty() || g_oc.simulatorCount != 0) &&
         EMU_PlanGeneration() != g_oc.mapGeneration) {
-        LINK_SimulatorMemory().rebuildAccessMap();
+        EMU_PushAccessBreakRanges();
+        SIM_RebuildAccessMap();
         g_oc.mapGeneration = EMU_PlanGeneration();
     }
     g_oc.simulatorCount = list.sorted.size();
@@ -217,39 +223,36 @@ int EMU_RangeToMask(const BreakpointRecord& r, std::uint32_t* mask) {
     return 0;
 }
 
-int EMU_MatchAccessBreakpoint(std::uint32_t address, std::uint32_t value, std::uint32_t length, int isWrite) {
-    std::uint32_t wanted = isWrite ? BP_WRITE : BP_READ;
-    const BreakpointList& main = EMU_MainBreakpointList();
-    for (const BreakpointRecord* r : main.sorted) {
-        if (!(r->types & wanted) || (r->options & BPO_DISABLED)) continue;
-        if (r->end.offset < address || r->start.offset >= address + length) continue;
-        bool hit = true;
-        if (r->options & BPO_DATA) {
-            hit = false;
-            if (const BreakData* d = EMU_BreakDataEntry(r->data)) {
-                for (std::uint32_t i = 0; i < d->count && !hit; ++i) {
-                    const std::uint32_t* e = d->entries[i];
-                    hit = e[0] == 0 ? ((value ^ e[1]) & ~e[2]) == 0 : (value >= e[1] && value <= e[2]);
-                }
-            }
-        }
-        if (!hit) continue;
-        std::uint32_t c = r->start.offset > address ? r->start.offset : address;
-        g_oc.lastHitAddress = c;
-        g_oc.lastHitUnit = 0;
-        for (const BreakpointRecord* o : EMU_OnchipPlanList().sorted) {
-            if ((o->types & wanted) && o->start.offset <= c && o->end.offset >= c) {
-                g_oc.lastHitUnit = o->savedCode[0];
-                break;
-            }
-        }
-        return 1;
+void EMU_PushAccessBreakRanges() {
+    // In address order from the slots themselves: the sorted view may wait for the next sort.
+    std::vector<const BreakpointRecord*> records;
+    for (const BreakpointRecord& r : EMU_MainBreakpointList().records)
+        if (r.state != 0 && (r.types & (BP_READ | BP_WRITE)) && !(r.options & BPO_DISABLED)) records.push_back(&r);
+    std::stable_sort(records.begin(), records.end(), [](const BreakpointRecord* a, const BreakpointRecord* b) {
+        return a->start.offset < b->start.offset;
+    });
+    std::vector<SimAccessBreak> ranges;
+    for (const BreakpointRecord* r : records) {
+        SimAccessBreak b;
+        b.start = r->start.offset;
+        b.end = r->end.offset;
+        b.kinds = ((r->types & BP_READ) ? SIM_BREAK_READ : 0) | ((r->types & BP_WRITE) ? SIM_BREAK_WRITE : 0);
+        b.dataCondition = (r->options & BPO_DATA) != 0;
+        if (const BreakData* d = b.dataCondition ? EMU_BreakDataEntry(r->data) : nullptr)
+            for (std::uint32_t i = 0; i < d->count; ++i)
+                b.tests.push_back(SimDataTest{d->entries[i][0], d->entries[i][1], d->entries[i][2]});
+        ranges.push_back(std::move(b));
     }
-    return 0;
+    std::vector<SimBreakUnit> units;
+    for (const BreakpointRecord* o : EMU_OnchipPlanList().sorted) {
+        const std::uint32_t kinds = ((o->types & BP_READ) ? SIM_BREAK_READ : 0) | ((o->types & BP_WRITE) ? SIM_BREAK_WRITE : 0);
+        if (kinds) units.push_back(SimBreakUnit{o->start.offset, o->end.offset, kinds, o->savedCode[0]});
+    }
+    SIM_SetAccessBreakRanges(std::move(ranges), std::move(units));
 }
 
-std::uint32_t EMU_OnchipLastHitAddress() { return g_oc.lastHitAddress; }
-std::uint32_t EMU_OnchipLastHitUnit() { return g_oc.lastHitUnit; }
+std::uint32_t EMU_OnchipLastHitAddress() { return SIM_LastAccessBreakHit().address; }
+std::uint32_t EMU_OnchipLastHitUnit() { return SIM_LastAccessBreakHit().unit; }
 int& EMU_OnchipConversion() { return g_oc.conversion; }
 
 OnchipRoutine EMU_OnchipRoutine() {

@@ -23,8 +23,9 @@ int EMU_OnchipUnitSimulator(BreakpointRecord** sorted, int mode, int* inOut);
 
 // 1 with the mask of an aligned block (0 for one address); 0 with the mask of the block to widen to.
 int EMU_RangeToMask(const BreakpointRecord& record, std::uint32_t* mask);
-// A simulated access: 1 when it hits a data breakpoint (the hit address and unit are kept).
-int EMU_MatchAccessBreakpoint(std::uint32_t address, std::uint32_t value, std::uint32_t length, int isWrite);
+// Pushes the enabled read and write breakpoints (with their data tests, in address order) and
+// the planner's numbered units down to the simulator, which matches its accesses against them.
+void EMU_PushAccessBreakRanges();
 std::uint32_t EMU_OnchipLastHitAddress();
 std::uint32_t EMU_OnchipLastHitUnit();
 // TRONCHIP.CONV: ranges a unit cannot serve are converted instead of refused.

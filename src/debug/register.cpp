@@ -26,6 +26,7 @@
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/standin/mapper.h"
+#include "sim/hooks.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void EMU_InstallLinkHooks() {
 void EMU_Register() {
     EMU_InstallLinkHooks();
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
+    SIM_Hooks().littleEndian = EMU_IsLittleEndian;
     for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset, EMU_ResetEmptyForTests,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,

@@ -7,7 +7,7 @@
 #include "core/cmd.h"
 #include "core/numformat.h"
 #include "core/timing.h"
-#include "debug/standin/sim_clock.h"
+#include "sim/standin/clock.h"
 #include "link/backend.h"
 #include "link/message.h"
 #include "win/output.h"

@@ -11,7 +11,7 @@
 #include "core/numformat.h"
 #include "core/store.h"
 #include "debug/commands.h"
-#include "debug/standin/sim_clock.h"
+#include "sim/standin/clock.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"

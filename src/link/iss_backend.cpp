@@ -8,8 +8,8 @@
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/message.h"
-#include "link/simmem.h"
 #include "link/target.h"
+#include "sim/memmap.h"
 
 namespace {
 
@@ -23,18 +23,18 @@ IssBackEndState g_iss;
 
 void ReadData(std::uint32_t address, int width, std::uint32_t* value, std::uint32_t,
               std::uint32_t* known) {
-    LINK_SimulatorMemory().read(0, address, width, 4, value);
+    SIM_AccessRead(0, address, width, SIM_DATA_READ, value);
     *known = kAll;
 }
 
 void WriteData(std::uint32_t address, int width, std::uint32_t value, std::uint32_t, std::uint32_t) {
-    LINK_SimulatorMemory().write(0, address, width, 5, value);
+    SIM_AccessWrite(0, address, width, SIM_DATA_WRITE, value);
 }
 
 std::int32_t FetchWord() {
     IssContext& c = ISS_Context();
     std::uint32_t w = 0;
-    LINK_SimulatorMemory().read(0, c.reg[ISS_PC] & c.address_mask, 2, 2, &w);
+    SIM_AccessRead(0, c.reg[ISS_PC] & c.address_mask, 2, SIM_FETCH, &w);
     c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
     return static_cast<std::int32_t>(w & 0xFFFF);
 }
@@ -45,7 +45,7 @@ void InstallRoutines() {
     c.fetch = FetchWord;
     c.read = ReadData;
     c.write = WriteData;
-    c.pages = LINK_SimulatorMemory().plainPages();
+    c.pages = SIM_PlainPages();
     c.flat = nullptr;
     c.flat_size = 0;
     c.expected_load = 0;
@@ -62,8 +62,8 @@ void Attach(int subCode) {
     InstallRoutines();
     IssContext& c = ISS_Context();
     c.exr_frame = c.h8s && LINK_DebuggerHooks().cpuHasExr() != 0;
-    LINK_SimulatorMemory().onSimulatorReset(subCode);
-    c.pages = LINK_SimulatorMemory().plainPages();
+    SIM_OnSimulatorReset(subCode);
+    c.pages = SIM_PlainPages();
 }
 
 void Poll(LinkMessage* m) {
@@ -115,14 +115,6 @@ void ISS_StepOne() {
     if (ISS_Execute() != 0) Invalid(ISS_Context());
 }
 
-void ISS_EndSlice() { ISS_Context().keep_going = 0; }
-void ISS_StopSimulation() {
-    IssContext& c = ISS_Context();
-    c.run = 0;
-    c.keep_going = 0;
-}
-std::uint32_t ISS_RunFlag() { return ISS_Context().run; }
-std::uint32_t ISS_KeepGoing() { return ISS_Context().keep_going; }
 void ISS_SetRunSliceMs(std::uint32_t ms) { g_iss.sliceMs = ms; }
 std::uint32_t ISS_RunSliceMs() { return g_iss.sliceMs; }
 
@@ -142,10 +134,10 @@ int ISS_HandleMessage(LinkMessage* m, std::uint32_t, std::int32_t) {
         Poll(m);
         return 148;
     case LINK_CMD_READ:
-        m->bytes[LM_STATUS] = static_cast<std::uint8_t>(LINK_SimulatorMemory().blockRead(m->data(), 0, address, length, width));
+        m->bytes[LM_STATUS] = static_cast<std::uint8_t>(SIM_IssRead(m->data(), 0, address, length, width));
         return static_cast<int>(LINK_HEADER_SIZE + length);
     case LINK_CMD_WRITE:
-        m->bytes[LM_STATUS] = static_cast<std::uint8_t>(LINK_SimulatorMemory().blockWrite(m->data(), 0, address, length, width));
+        m->bytes[LM_STATUS] = static_cast<std::uint8_t>(SIM_IssWrite(m->data(), 0, address, length, width));
         return 16;
     case LINK_CMD_READ_REGISTERS: {
         static const int kWords[13] = {0, 1, 2, 3, 4, 5, 6, 7, ISS_PC, ISS_CCR, ISS_EXR, ISS_MACH, ISS_MACL};

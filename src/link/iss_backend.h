@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "cpu/iss.h"
+
 struct LinkMessage;
 
 int ISS_HandleMessage(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
@@ -17,12 +19,6 @@ inline int ISS_BackEnd(LinkMessage* message, std::uint32_t lengths, std::int32_t
 
 // One instruction; an invalid one moves PC back and stops the processor.
 void ISS_StepOne();
-// Called from inside memory accesses and model callbacks: end the current slice early, or stop
-// the simulated processor (which ends the slice too).
-void ISS_EndSlice();
-void ISS_StopSimulation();
-std::uint32_t ISS_RunFlag();
-std::uint32_t ISS_KeepGoing();
 
 // The run-slice length in milliseconds (the display update interval; 0 unlimited = 10 ms).
 void ISS_SetRunSliceMs(std::uint32_t ms);

@@ -1,6 +1,7 @@
 #include "debug/onchip.h"
 
 #include "runcontrol_fixture.h"
+#include "sim/access_break.h"
 
 namespace {
 
@@ -90,12 +91,12 @@ TEST_F(Onchip, SimulatorMatchesDataValues) {
     Caps() = 0x400000;
     ASSERT_EQ(Run("B.S 0x3000 /Write /Onchip /DATA 0x12 0x20--0x2F"), "");
     EXPECT_EQ(PlanKey(), "");
-    EXPECT_EQ(EMU_MatchAccessBreakpoint(0x3000, 0x2A, 1, 1), 1);
+    EXPECT_EQ(SIM_MatchAccessBreak(0x3000, 0x2A, 1, 1), 1);
     EXPECT_EQ(EMU_OnchipLastHitAddress(), 0x3000u);
     EXPECT_EQ(EMU_OnchipLastHitUnit(), 1u);
-    EXPECT_EQ(EMU_MatchAccessBreakpoint(0x3000, 0x13, 1, 1), 0);
-    EXPECT_EQ(EMU_MatchAccessBreakpoint(0x3000, 0x12, 1, 0), 0);   // a read
-    EXPECT_EQ(EMU_MatchAccessBreakpoint(0x2FFF, 0x12, 2, 1), 1);   // a word write covering it
+    EXPECT_EQ(SIM_MatchAccessBreak(0x3000, 0x13, 1, 1), 0);
+    EXPECT_EQ(SIM_MatchAccessBreak(0x3000, 0x12, 1, 0), 0);   // a read
+    EXPECT_EQ(SIM_MatchAccessBreak(0x2FFF, 0x12, 2, 1), 1);   // a word write covering it
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "runcontrol_fixture.h"
 
-#include "debug/standin/sim_clock.h"
+#include "sim/standin/clock.h"
 #include "debug/vco.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "debug/standin/sim_clock.h"
+#include "sim/standin/clock.h"
 
 namespace {
 std::uint64_t g_clocks[2] = {0, 0};

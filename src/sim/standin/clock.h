@@ -1,4 +1,4 @@
-// Stand-in for the simulation layer's clocks and time until that layer lands: it keeps the core
+// Stand-in for the simulation layer's clocks and simulated time: it keeps the core
 // (0) and bus (1) clock frequencies it is given, and the simulated time stays 0.
 #pragma once
 #include <cstdint>

@@ -7,24 +7,17 @@
 #include "core/reset.h"
 #include "cpu/iss.h"
 #include "debug/breakpoints.h"
+#include "debug/onchip.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
-#include "link/simmem.h"
-#include "osaware/simmodel/memmap.h"
+#include "sim/access_break.h"
+#include "sim/memmap.h"
+#include "sim/standin/bus_cycles.h"
 #include "support/recorder.h"
 
 namespace {
 
-struct Cycle {
-    std::uint32_t address, value, word;
-};
-std::vector<Cycle> g_cycles;
-struct Match {
-    std::uint32_t address, value;
-    int size, read;
-};
-std::vector<Match> g_matches;
-int g_hit = 0;
+std::vector<SimBusCycle> g_cycles;
 std::vector<SimBusAccess> g_calls;
 
 class MemoryMap : public ::testing::Test {
@@ -33,19 +26,10 @@ protected:
         HOST_ResetAll();
         TEST_ResetRecorders();
         g_cycles.clear();
-        g_matches.clear();
         g_calls.clear();
-        g_hit = 0;
-        SimMemoryHooks& h = SIM_MemoryHooks();
-        h.recording = [] { return 1; };
-        h.recordCycle = [](std::uint64_t, std::uint32_t a, std::uint32_t v, std::uint32_t w) {
-            g_cycles.push_back({a, v, w});
-        };
-        h.matchAccessBreakpoint = [](std::uint32_t a, std::uint32_t v, int size, int read) {
-            g_matches.push_back({a, v, size, read});
-            return g_hit;
-        };
+        SIM_RecordBusCyclesForTests(&g_cycles);
     }
+    void TearDown() override { SIM_RecordBusCyclesForTests(nullptr); }
     static MemoryAttribute Region(std::uint32_t start, std::uint32_t end) {
         MemoryAttribute a;
         a.special = 1;
@@ -124,9 +108,9 @@ TEST_F(MemoryMap, CallbackErrorsAreMarkedInTheRecordedKind) {
 }
 
 TEST_F(MemoryMap, AccessBreakpointsFlagTheirRangesAndStopTheProcessor) {
-    AddBreakpoint(0x3000, 0x300F, BP_READ);
-    AddBreakpoint(0x3008, 0x3017, BP_WRITE);
-    AddBreakpoint(0x5000, 0x5000, BP_PROGRAM);
+    SimAccessBreak read{0x3000, 0x300F, SIM_BREAK_READ, true, {{1, 0x40, 0x4F}}};
+    SimAccessBreak write{0x3008, 0x3017, SIM_BREAK_WRITE, false, {}};
+    SIM_SetAccessBreakRanges({read, write}, {{0x3010, 0x3017, SIM_BREAK_WRITE, 2}});
     SIM_RebuildAccessMap();
     const auto& t = SIM_Attributes();
     auto flagsAt = [&](std::uint32_t a) {
@@ -134,36 +118,44 @@ TEST_F(MemoryMap, AccessBreakpointsFlagTheirRangesAndStopTheProcessor) {
             if (t[i].start <= a && a <= t[i].end) return std::make_pair(t[i].readFlags, t[i].writeFlags);
         return std::make_pair(0u, 0u);
     };
+    EXPECT_EQ(flagsAt(0x2FFC), std::make_pair(0u, 0u));
+    EXPECT_EQ(flagsAt(0x2FFD), std::make_pair(SIM_ACCESS_BREAK, 0u));   // a long read from here reaches in
     EXPECT_EQ(flagsAt(0x3000), std::make_pair(SIM_ACCESS_BREAK, 0u));
-    EXPECT_EQ(flagsAt(0x3007), std::make_pair(SIM_ACCESS_BREAK, 0u));
-    EXPECT_EQ(flagsAt(0x3008), std::make_pair(SIM_ACCESS_BREAK, SIM_ACCESS_BREAK));   // both ranges
+    EXPECT_EQ(flagsAt(0x3004), std::make_pair(SIM_ACCESS_BREAK, 0u));
+    EXPECT_EQ(flagsAt(0x3005), std::make_pair(SIM_ACCESS_BREAK, SIM_ACCESS_BREAK));   // both ranges
     EXPECT_EQ(flagsAt(0x300F), std::make_pair(SIM_ACCESS_BREAK, SIM_ACCESS_BREAK));
     EXPECT_EQ(flagsAt(0x3010), std::make_pair(0u, SIM_ACCESS_BREAK));
     EXPECT_EQ(flagsAt(0x3018), std::make_pair(0u, 0u));
-    EXPECT_EQ(flagsAt(0x5000), std::make_pair(0u, 0u));
 
-    // A debugger read asks nothing; a CPU read does, and a hit stops the processor.
     ISS_Context().run = 1;
-    Read(0x3004, 2, SIM_UNTIMED);
-    EXPECT_TRUE(g_matches.empty());
-    Read(0x3004, 2);
-    ASSERT_EQ(g_matches.size(), 1u);
-    EXPECT_EQ(g_matches[0].read, 1);
+    ISS_Context().keep_going = 1;
+    ASSERT_EQ(SIM_AccessWrite(0, 0x3004, 1, SIM_UNTIMED, 0x45), 1);   // the debugger's write asks nothing
+    EXPECT_EQ(Read(0x3004, 1, SIM_UNTIMED), 0x45u);                   // a debugger read is not matched
     EXPECT_EQ(ISS_Context().run, 1u);
-    g_hit = 1;
-    ASSERT_EQ(SIM_AccessWrite(0, 0x3012, 1, SIM_DATA_WRITE, 0x42), 1);
-    EXPECT_EQ(g_matches.back().read, 0);
-    EXPECT_EQ(g_matches.back().value, 0x42u);
+    EXPECT_EQ(Read(0x3003, 1), 0u);                                   // a value that fails the test
+    ASSERT_EQ(SIM_AccessWrite(0, 0x3004, 1, SIM_DATA_WRITE, 0x45), 1);   // a write to a read range
+    EXPECT_EQ(ISS_Context().run, 1u);
+    EXPECT_EQ(Read(0x3004, 1), 0x45u);   // a value in the test's range: a hit stops the processor
     EXPECT_EQ(ISS_Context().run, 0u);
     EXPECT_EQ(ISS_Context().keep_going, 0u);
-    // Plain memory elsewhere asks nothing.
-    const std::size_t asked = g_matches.size();
-    Read(0x4000, 2);
-    EXPECT_EQ(g_matches.size(), asked);
+    EXPECT_EQ(SIM_LastAccessBreakHit().address, 0x3004u);
+    EXPECT_EQ(SIM_LastAccessBreakHit().unit, 0u);
+    // A word write whose second byte lies in the range hits at that byte, one in front of it not.
+    ISS_Context().run = 1;
+    ASSERT_EQ(SIM_AccessWrite(0, 0x3005, 2, SIM_DATA_WRITE, 0x4242), 1);
+    EXPECT_EQ(ISS_Context().run, 1u);
+    ASSERT_EQ(SIM_AccessWrite(0, 0x3007, 2, SIM_DATA_WRITE, 0x4242), 1);
+    EXPECT_EQ(ISS_Context().run, 0u);
+    EXPECT_EQ(SIM_LastAccessBreakHit().address, 0x3008u);
+    // A write hit names the unit that covers it.
+    ISS_Context().run = 1;
+    ASSERT_EQ(SIM_AccessWrite(0, 0x3012, 1, SIM_DATA_WRITE, 0x42), 1);
+    EXPECT_EQ(SIM_LastAccessBreakHit().unit, 2u);
+    EXPECT_EQ(ISS_Context().run, 0u);
 }
 
-// A go of the simulator runs with the access map the debugger last had rebuilt for its
-// breakpoints: a program's read of a flagged word asks the matcher, whose hit stops the processor.
+// A go of the simulator runs with the ranges the debugger last pushed: a program's read of a
+// flagged word hits, which stops the processor after the access.
 TEST_F(MemoryMap, AGoTakesTheBreakpointsAsTheyStand) {
     LinkMessage m{};
     auto send = [&](int code, std::uint32_t address, std::vector<std::uint8_t> data) {
@@ -181,38 +173,53 @@ TEST_F(MemoryMap, AGoTakesTheBreakpointsAsTheyStand) {
     send(11, 0x3000, {0x12, 0x34});
     send(31, 27 * 4, {0, 0, 1, 0});
     AddBreakpoint(0x3000, 0x3001, BP_READ);
-    LINK_SimulatorMemory().rebuildAccessMap();
-    g_hit = 1;
+    AddBreakpoint(0x3002, 0x3003, BP_READ);
+    EMU_MainBreakpointList().records.back().options |= BPO_DISABLED;   // a disabled one is left out
+    EMU_PushAccessBreakRanges();
+    ASSERT_EQ(SIM_AccessBreakRanges().size(), 1u);
+    SIM_RebuildAccessMap();
     send(44, 0, {});
-    ASSERT_EQ(g_matches.size(), 1u);
-    EXPECT_EQ(g_matches[0].address, 0x3000u);
-    EXPECT_EQ(g_matches[0].value, 0x1234u);
     EXPECT_EQ(ISS_RunFlag(), 0u);
+    EXPECT_EQ(SIM_LastAccessBreakHit().address, 0x3000u);
     EXPECT_EQ(ISS_Context().reg[ISS_PC], 0x104u);   // stopped after the access
 }
 
 TEST_F(MemoryMap, PlainPagesForTheDirectPathOnly) {
-    SIM_MemoryHooks().recording = [] { return 0; };
-    AddBreakpoint(0x13000, 0x13001, BP_READ);
+    SIM_RecordBusCyclesForTests(nullptr);
+    SIM_SetAccessBreakRanges({{0x13010, 0x13011, SIM_BREAK_READ, false, {}},
+                              {0x15FFF, 0x15FFF, SIM_BREAK_WRITE, false, {}}}, {});
     SIM_RebuildAccessMap();
     ASSERT_EQ(SIM_AccessWrite(0, 0x100, 1, SIM_UNTIMED, 1), 1);
     ASSERT_EQ(SIM_AccessWrite(0, 0x13100, 1, SIM_UNTIMED, 1), 1);
-    std::uint8_t** pages = SIM_PlainPages();
+    const IssPages* pages = SIM_PlainPages();
     ASSERT_NE(pages, nullptr);
-    EXPECT_NE(pages[0], nullptr);
-    EXPECT_EQ(pages[0][0x100], 1);
-    EXPECT_EQ(pages[0x30], nullptr);   // no contents yet
-    EXPECT_EQ(pages[0x13], nullptr);   // a breakpoint lies there ...
-    ASSERT_NE(pages[0x12], nullptr);   // ... but the other blocks of its page are plain
-    ASSERT_NE(pages[0x14], nullptr);
-    EXPECT_EQ(pages[0x14] - pages[0x12], 0x2000);
+    ASSERT_NE(pages->read[0], nullptr);
+    EXPECT_EQ(pages->read[0][0x100], 1);
+    EXPECT_EQ(pages->write[0], pages->read[0]);
+    EXPECT_EQ(pages->read[0x30], nullptr);   // no contents yet
+    // A read breakpoint takes its block off the direct path of fetches and reads, a write
+    // breakpoint off that of writes; the other blocks of the page stay direct. Inside the block
+    // only the granules of the flagged bytes (the range and the three bytes in front) take the
+    // routines.
+    EXPECT_EQ(pages->read[0x13], nullptr);
+    EXPECT_EQ(pages->read_slow[0x13], 0x1u);
+    EXPECT_NE(pages->write[0x13], nullptr);
+    EXPECT_EQ(pages->write_slow[0x13], 0u);
+    EXPECT_EQ(pages->bytes[0x13], pages->write[0x13]);
+    EXPECT_NE(pages->read[0x15], nullptr);
+    EXPECT_EQ(pages->write[0x15], nullptr);
+    EXPECT_EQ(pages->write_slow[0x15], std::uint64_t{1} << 63);
+    ASSERT_NE(pages->read[0x12], nullptr);
+    ASSERT_NE(pages->read[0x14], nullptr);
+    EXPECT_EQ(pages->read[0x14] - pages->read[0x12], 0x2000);
+    EXPECT_EQ(pages->write[0x14], pages->read[0x14]);
     // Recording bus cycles needs every access.
-    SIM_MemoryHooks().recording = [] { return 1; };
+    SIM_RecordBusCyclesForTests(&g_cycles);
     EXPECT_EQ(SIM_PlainPages(), nullptr);
-    // The attach step frees the memory (the rebuilt map keeps only the breakpoint's indices).
-    SIM_MemoryHooks().recording = [] { return 0; };
+    // The attach step frees the memory (the rebuilt map keeps only the breakpoints' indices).
+    SIM_RecordBusCyclesForTests(nullptr);
     SIM_OnSimulatorReset(1);
-    EXPECT_EQ(SIM_PlainPages()[0], nullptr);
+    EXPECT_EQ(SIM_PlainPages()->read[0], nullptr);
     EXPECT_EQ(Read(0x100, 1, SIM_UNTIMED), 0u);
     EXPECT_EQ(Read(0x13100, 1, SIM_UNTIMED), 0u);
     SIM_FreePageMaps();

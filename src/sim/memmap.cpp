@@ -1,15 +1,17 @@
-#include "osaware/simmodel/memmap.h"
+#include "sim/memmap.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
-#include "debug/address.h"
 #include "cpu/iss.h"
-#include "debug/breakpoints.h"
-#include "debug/mapper.h"
-#include "link/iss_backend.h"
+#include "sim/access_break.h"
+#include "sim/hooks.h"
+#include "sim/standin/bus_cycles.h"
+#include "sim/standin/model_errors.h"
+#include "sim/standin/time.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ constexpr std::uint32_t kPages = 0x10000;       // 64 KB pages of a 32-bit bus
 constexpr std::uint32_t kPageSize = 0x10000;
 constexpr std::size_t kMaxRecords = 0x10000;    // 16-bit indices
 constexpr std::uint32_t kPlainPages = 256;      // the 24-bit space the H8 addresses
+constexpr std::uint32_t kWidestAccess = 4;      // bytes of one access of the simulator or a model
 constexpr std::uint32_t kBlocksPerPage = kPageSize >> ISS_BLOCK_SHIFT;   // direct-path blocks
 
 // A page's contents. While every byte of the page takes one record (the page map's index of the
@@ -40,23 +43,15 @@ struct MapFailure {
 };
 
 struct MapState {
+    std::vector<SimMapRegion> regions;   // as the debugger last pushed them
     std::vector<MemoryAttribute> table{MemoryAttribute{}};
     std::unique_ptr<PageMap> maps[256];
-    std::uint8_t* plain[ISS_BLOCKS] = {};
+    IssPages plain = {};
     std::int32_t budget = 10000;
     std::uint32_t pending = 0;
     std::uint32_t baseCycles = 1;   // base access cycles x the clock ratio, until simulated time sets them
 };
 MapState g_mm;
-
-int NoMatch(std::uint32_t, std::uint32_t, int, int) { return 0; }
-void NoTime(std::uint32_t) {}
-std::uint64_t TimeZero() { return 0; }
-int NotRecording() { return 0; }
-void NoRecord(std::uint64_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
-void NoReport(const char*) {}
-
-SimMemoryHooks g_hooks{NoMatch, NoTime, TimeZero, NotRecording, NoRecord, NoReport};
 
 MemoryAttribute DefaultRecord() {
     MemoryAttribute a;
@@ -64,24 +59,45 @@ MemoryAttribute DefaultRecord() {
     return a;
 }
 
-// The direct-path blocks of a page: those whose bytes all take one plain record.
+// Whether an access of the kind to a byte of the record may skip the full path: nothing but the
+// bytes and the (then unaccounted) time. A write breakpoint leaves reads plain, and a read
+// breakpoint writes.
+bool PlainFor(const MemoryAttribute& r, bool write) {
+    if (!r.special) return true;
+    if (r.busWidth) return false;
+    return write ? !r.writeCallback && !r.writeFlags && !r.writeProtected : !r.readCallback && !r.readFlags;
+}
+
+// The direct path of a page's blocks per access kind: a block whose bytes all take records plain
+// for the kind is direct; any other keeps its bytes with the granules that are not.
 void UpdatePlain(std::uint32_t page) {
     if (page >= kPlainPages) return;
     PageMap* map = g_mm.maps[0].get();
     PageBlock* b = map ? map->block[page].get() : nullptr;
-    std::uint8_t** plain = g_mm.plain + page * kBlocksPerPage;
     for (std::uint32_t k = 0; k < kBlocksPerPage; ++k) {
-        plain[k] = nullptr;
-        if (!b) continue;
-        if (b->index) {
+        const std::uint32_t at = page * kBlocksPerPage + k;
+        std::uint8_t* bytes = b ? b->bytes + (k << ISS_BLOCK_SHIFT) : nullptr;
+        std::uint64_t slow[2] = {};
+        if (b && b->index) {
             const std::uint16_t* index = b->index.get() + (k << ISS_BLOCK_SHIFT);
-            if (g_mm.table[index[0]].special) continue;
-            if (!std::all_of(index, index + ISS_BLOCK_MASK + 1, [&](std::uint16_t i) { return i == index[0]; }))
-                continue;
-        } else if (g_mm.table[map->index[page]].special) {
-            continue;
+            int last = -1;   // a run of one index is classified once
+            bool plain[2] = {true, true};
+            for (std::uint32_t i = 0; i <= ISS_BLOCK_MASK; ++i) {
+                if (index[i] != last) {
+                    last = index[i];
+                    for (int w = 0; w < 2; ++w) plain[w] = PlainFor(g_mm.table[index[i]], w != 0);
+                }
+                for (int w = 0; w < 2; ++w)
+                    if (!plain[w]) slow[w] |= std::uint64_t{1} << (i >> ISS_GRANULE_SHIFT);
+            }
+        } else if (b) {
+            for (int w = 0; w < 2; ++w) slow[w] = PlainFor(g_mm.table[map->index[page]], w != 0) ? 0 : ~std::uint64_t{0};
         }
-        plain[k] = b->bytes + (k << ISS_BLOCK_SHIFT);
+        g_mm.plain.bytes[at] = bytes;
+        g_mm.plain.read_slow[at] = slow[0];
+        g_mm.plain.write_slow[at] = slow[1];
+        g_mm.plain.read[at] = slow[0] ? nullptr : bytes;
+        g_mm.plain.write[at] = slow[1] ? nullptr : bytes;
     }
 }
 
@@ -131,11 +147,11 @@ std::uint8_t ByteAt(std::uint32_t bus, std::uint32_t address) {
 void Account(int kind, std::uint32_t address, int size, std::uint32_t width, std::uint32_t value,
              std::uint32_t cycles) {
     g_mm.budget = 10000;
-    g_hooks.advanceTime(cycles);
-    if (g_hooks.recording()) {
+    SIM_AdvanceTime(cycles);
+    if (SIM_RecordingBusCycles()) {
         const std::uint32_t word = static_cast<std::uint32_t>(size) | (width << 8) |
                                    (static_cast<std::uint32_t>(kind) << 16);
-        g_hooks.recordCycle(g_hooks.now(), address, value, word);
+        SIM_RecordBusCycle(SimBusCycle{SIM_Now(), address, value, word});
     }
 }
 
@@ -143,7 +159,7 @@ void Account(int kind, std::uint32_t address, int size, std::uint32_t width, std
 void CheckAccessBreak(std::uint32_t flags, std::uint32_t address, std::uint32_t value, int size,
                       int read, bool timed) {
     if ((flags & SIM_ACCESS_BREAK) && timed &&
-        g_hooks.matchAccessBreakpoint(address, value, size, read))
+        SIM_MatchAccessBreak(address, value, static_cast<std::uint32_t>(size), read ? 0 : 1))
         ISS_StopSimulation();
     if (flags & SIM_ENDS_SLICE) ISS_EndSlice();
 }
@@ -152,8 +168,8 @@ int CallBack(SimBusCallback cb, int direction, std::uint32_t privateWord, std::u
              int size, int kind, std::uint32_t* data, std::uint32_t* cycles) {
     if (--g_mm.budget < 0) return -1;
     const bool timed = kind != SIM_UNTIMED;
-    if (timed && g_mm.pending) g_hooks.advanceTime(g_mm.pending);
-    SimBusAccess a{direction, g_hooks.now(), address, *data, static_cast<std::uint32_t>(size) * 8,
+    if (timed && g_mm.pending) SIM_AdvanceTime(g_mm.pending);
+    SimBusAccess a{direction, SIM_Now(), address, *data, static_cast<std::uint32_t>(size) * 8,
                    static_cast<std::uint32_t>(kind), *cycles, privateWord};
     const int r = cb(a);
     *cycles = a.cycles > g_mm.pending ? a.cycles - g_mm.pending : 0;
@@ -264,14 +280,13 @@ void ResetPages() {
 }
 
 void FallBack(const char* text) {
-    g_hooks.reportError(text);
+    SIM_ReportModelError(text);
     g_mm.table.assign(1, DefaultRecord());
     ResetPages();
 }
 
 }  // namespace
 
-SimMemoryHooks& SIM_MemoryHooks() { return g_hooks; }
 std::int32_t& SIM_CallbackBudget() { return g_mm.budget; }
 std::uint32_t& SIM_PendingCycles() { return g_mm.pending; }
 const std::vector<MemoryAttribute>& SIM_Attributes() { return g_mm.table; }
@@ -318,7 +333,7 @@ int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind,
     if (w > 0 && w < size) {
         std::uint32_t v = 0;
         int r = 1;
-        const bool little = EMU_IsLittleEndian() != 0;
+        const bool little = SIM_Hooks().littleEndian() != 0;
         for (int i = 0; i < size / w; ++i) {
             std::uint32_t part = 0;
             r = SIM_AccessRead(bus, address + static_cast<std::uint32_t>(i * w), w, kind, &part);
@@ -362,7 +377,7 @@ int SIM_AccessWrite(std::uint32_t bus, std::uint32_t address, int size, int kind
         const int w = static_cast<int>(a.busWidth);
         if (w > 0 && w < size) {
             const int parts = size / w;
-            const bool little = EMU_IsLittleEndian() != 0;
+            const bool little = SIM_Hooks().littleEndian() != 0;
             const std::uint32_t mask = w >= 4 ? 0xFFFFFFFFu : (1u << (8 * w)) - 1;
             int r = 1;
             for (int i = 0; i < parts; ++i) {
@@ -495,10 +510,9 @@ void SIM_RebuildAccessMap() {
     try {
         // The debugger's memory map: an 8-bit bus, wait states and write protection. (A bus as
         // wide as the CPU's path or wider is its own width.)
-        for (const MapTableRegion& r : EMU_MapRegions()) {
-            const std::uint32_t bytes = r.flags & MAPF_BUS;
-            const std::uint32_t width = bytes != 0 && bytes < 2 ? bytes : 0;
-            const std::uint32_t protect = (r.flags & MAPF_PROTECT) ? 1 : 0;
+        for (const SimMapRegion& r : g_mm.regions) {
+            const std::uint32_t width = r.busBytes != 0 && r.busBytes < 2 ? r.busBytes : 0;
+            const std::uint32_t protect = r.writeProtected ? 1 : 0;
             if (!width && !protect && !r.waits) continue;
             const std::uint32_t cycles = g_mm.baseCycles + r.waits;
             GiveRange(0, r.start, r.end, [&](MemoryAttribute& m) {
@@ -508,17 +522,18 @@ void SIM_RebuildAccessMap() {
                 m.readCycles = m.writeCycles = cycles;
             });
         }
-        // The access breakpoints: read and write records of the breakpoint table. (The models'
-        // bus callbacks and the terminal and FDX addresses join here when those units exist.)
-        for (const BreakpointRecord& r : EMU_MainBreakpointList().records) {
-            if (r.state == 0 || !(r.types & (BP_READ | BP_WRITE))) continue;
-            const std::uint32_t s = r.start.offset;
-            const std::uint32_t e = r.end.offset < s ? s : r.end.offset;
-            const std::uint32_t types = r.types;
-            GiveRange(0, s, e, [types](MemoryAttribute& m) {
+        // The access-break ranges the debugger pushed. (The models' bus callbacks and the
+        // terminal and FDX addresses join here when those units exist.)
+        // An access is looked up by its first byte, so the bytes in front of a range from which
+        // the widest access still reaches into it are flagged too; the matcher then decides by
+        // the range itself.
+        for (const SimAccessBreak& r : SIM_AccessBreakRanges()) {
+            const std::uint32_t kinds = r.kinds;
+            const std::uint32_t from = r.start >= kWidestAccess - 1 ? r.start - (kWidestAccess - 1) : 0;
+            GiveRange(0, from, r.end < r.start ? r.start : r.end, [kinds](MemoryAttribute& m) {
                 m.special = 1;
-                if (types & BP_READ) m.readFlags |= SIM_ACCESS_BREAK;
-                if (types & BP_WRITE) m.writeFlags |= SIM_ACCESS_BREAK;
+                if (kinds & SIM_BREAK_READ) m.readFlags |= SIM_ACCESS_BREAK;
+                if (kinds & SIM_BREAK_WRITE) m.writeFlags |= SIM_ACCESS_BREAK;
             });
         }
     } catch (const MapFailure& f) {
@@ -529,7 +544,7 @@ void SIM_RebuildAccessMap() {
 
 void SIM_FreePageMaps() {
     for (auto& map : g_mm.maps) map.reset();
-    std::fill(std::begin(g_mm.plain), std::end(g_mm.plain), nullptr);
+    g_mm.plain = IssPages{};
 }
 
 void SIM_OnSimulatorReset(int) {
@@ -537,7 +552,9 @@ void SIM_OnSimulatorReset(int) {
     SIM_RebuildAccessMap();
 }
 
-std::uint8_t** SIM_PlainPages() { return g_hooks.recording() ? nullptr : g_mm.plain; }
+void SIM_SetMapAttributes(std::vector<SimMapRegion> regions) { g_mm.regions = std::move(regions); }
+
+const IssPages* SIM_PlainPages() { return SIM_RecordingBusCycles() ? nullptr : &g_mm.plain; }
 
 void SIM_InstallAttributesForTests(const std::vector<MemoryAttribute>& records) {
     g_mm.table = records.empty() ? std::vector<MemoryAttribute>{DefaultRecord()} : records;
@@ -555,8 +572,8 @@ int SIM_PageMapCount() {
 
 void SIM_ResetMemoryMapForTests() {
     SIM_FreePageMaps();
+    g_mm.regions.clear();
     g_mm.table.assign(1, DefaultRecord());
     g_mm.budget = 10000;
     g_mm.pending = 0;
-    g_hooks = SimMemoryHooks{NoMatch, NoTime, TimeZero, NotRecording, NoRecord, NoReport};
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpu/iss.h"
+
 // Access kinds (also in bus-cycle records).
 enum : int {
     SIM_UNTIMED = 0,
@@ -60,30 +62,26 @@ int SIM_IssRead(std::uint8_t* buffer, std::uint32_t bus, std::uint32_t address, 
                 int unit);
 int SIM_IssWrite(const std::uint8_t* buffer, std::uint32_t bus, std::uint32_t address,
                  std::uint32_t length, int unit);
+// A region of the debugger's memory map that the simulator narrows, protects or times.
+struct SimMapRegion {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;        // inclusive
+    std::uint32_t busBytes = 0;   // 0 the CPU's own width
+    std::uint32_t waits = 0;
+    bool writeProtected = false;
+};
+// The debugger pushes its memory map's attributes after every change of the map.
+void SIM_SetMapAttributes(std::vector<SimMapRegion> regions);
+// Rebuilds the attribute table from the map attributes and access-break ranges last pushed.
 void SIM_RebuildAccessMap();
 // The attach and reset step of simulated time: frees every page map (the memory reads as zeros
 // again) and rebuilds the map.
 void SIM_OnSimulatorReset(int real);
 void SIM_FreePageMaps();
-// The 4 KB blocks of bus 0 that hold plain memory (the interpreter's direct path, ISS_BLOCKS
-// entries; null while bus cycles are recorded, since every access must then be accounted).
-std::uint8_t** SIM_PlainPages();
-
-// What the memory map asks of units that come later; each answers as an absent unit does.
-struct SimMemoryHooks {
-    // The access-breakpoint matcher of the on-chip units: nonzero on a hit.
-    int (*matchAccessBreakpoint)(std::uint32_t address, std::uint32_t value, int size, int read);
-    // Simulated time: advance by cycles of clock 0, and the time now.
-    void (*advanceTime)(std::uint32_t cycles);
-    std::uint64_t (*now)();
-    // The bus-cycle recorder: whether it records, and one record.
-    int (*recording)();
-    void (*recordCycle)(std::uint64_t time, std::uint32_t address, std::uint32_t value,
-                        std::uint32_t cycleWord);
-    // A model error report ("too many memory attributes", ...).
-    void (*reportError)(const char* text);
-};
-SimMemoryHooks& SIM_MemoryHooks();
+// The 4 KB blocks of bus 0 whose accesses of a kind may go straight to the bytes (the
+// interpreter's direct path); null while bus cycles are recorded, since every access must then
+// be accounted.
+const IssPages* SIM_PlainPages();
 
 // The callback budget of one access (reset to 10,000 by every timed access).
 std::int32_t& SIM_CallbackBudget();

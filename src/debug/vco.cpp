@@ -15,7 +15,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
-#include "link/simmem.h"
+#include "sim/memmap.h"
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -91,7 +91,7 @@ int RatioCommand(CommandValue) {
     CBF_EndOfArguments();
     g_vco.ratio = static_cast<std::int32_t>(ratio);
     EMU_VcoSetFrequency(g_vco.frequency);
-    if (Simulator()) LINK_SimulatorMemory().rebuildAccessMap();
+    if (Simulator()) SIM_RebuildAccessMap();
     return 1;
 }
 

@@ -981,7 +981,7 @@ int WindowProc(WindowRecord* w, int message) {
     ListWindow* lw = WindowOf(w);
     if (!lw) return 0;
     switch (message) {
-        case 1: PrepareMenu(); return 1;
+        case 1: PrepareMenu(); return 0;   // left unhandled: the window system opens the pop-up
         case 2: case 5: Select(w); return 1;
         case 13:
             Select(w);

@@ -267,10 +267,13 @@ QRect Session::WindowRect(const std::string& id) const {
 
 QRect Session::FrameRect() const { return WindowRect(frame_); }
 
+// The program's visible windows, found by their class: pop-up menus carry no title.
+const char* const kVisibleWindows = "search --onlyvisible --class .";
+
 std::optional<QRect> Session::WaitForOtherWindow(std::chrono::milliseconds limit) const {
     std::optional<QRect> found;
     WaitFor([&] {
-        std::istringstream ids(X("search --onlyvisible --name " + Quote(".")));
+        std::istringstream ids(X(kVisibleWindows));
         for (std::string id; std::getline(ids, id);)
             if (id != frame_ && !id.empty())
                 if (const QRect r = WindowRect(id); r.width() > 20 && r.height() > 20) found = r;
@@ -299,7 +302,7 @@ QImage Session::Shot() const {
     const std::string env = "DISPLAY=" + display_ + " ";
     QImage shot = DecodeWindowDump(Output(env + "xwd -root -silent 2>/dev/null"));
     if (shot.isNull()) return shot;
-    std::istringstream visible(X("search --onlyvisible --name " + Quote(".")));
+    std::istringstream visible(X(kVisibleWindows));
     std::vector<std::string> shown;
     for (std::string id; std::getline(visible, id);) shown.push_back(id);
     static const std::regex kLine(R"(^\s*(0x[0-9a-f]+) ".*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)");

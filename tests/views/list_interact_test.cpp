@@ -53,7 +53,8 @@ TEST_F(ListInteraction, GoTillThereOnlyForDirectBranchesAndCalls) {
         SCOPED_TRACE(c.row);
         Send(w, c.row, 2);
         EXPECT_EQ(LIST_Selection().kind, 1);
-        Send(w, c.row, 1);
+        // Preparing the menu leaves the request unhandled, so that the pop-up opens.
+        EXPECT_EQ(Send(w, c.row, 1), 0);
         EXPECT_EQ(LIST_Selection().hasThere, c.there);
         EXPECT_EQ((LIST_LocalMenu()[0].flags & CMD_DISABLED) == 0, c.there);
         EXPECT_EQ((LIST_LocalMenu()[2].flags & CMD_DISABLED), 0u);   // assembling is always offered

@@ -1,0 +1,97 @@
+// The pop-up menu of a window: a click with the second button in the list window opens its menu
+// at the pointer, a click on an entry runs the entry's command, Escape closes it without one.
+#include <cstdio>
+
+#include "gui/gui_fixture.h"
+
+namespace {
+
+using guitest::GuiTest;
+
+int Distance(QRgb a, QRgb b) { return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)); }
+
+// The vertical centres of the menu's entries: the stretches of rows that carry text or an icon
+// (grayed entries count too); the thin rules of separators are left out.
+std::vector<int> EntryRows(const QImage& shot, QRect menu) {
+    const int left = menu.left() + 4, right = menu.left() + menu.width() - 4;
+    const QRgb face = shot.pixel(menu.left() + 3, menu.top() + 3);
+    std::vector<int> centres;
+    int start = -1;
+    for (int y = menu.top() + 2; y <= menu.top() + menu.height() - 2; ++y) {
+        bool ink = false;
+        for (int x = left; x < right && !ink && y < menu.top() + menu.height() - 2; ++x) ink = Distance(shot.pixel(x, y), face) > 60;
+        if (ink && start < 0) start = y;
+        if (!ink && start >= 0) {
+            if (y - start >= 5) centres.push_back((start + y) / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+class Popup : public GuiTest {
+protected:
+    // Opens the list window's pop-up menu on its first code row; the menu's rectangle on the
+    // screen once it is shown with its entries painted.
+    std::optional<QRect> Open() {
+        const std::uint32_t start = xh::Symbol(ZQ7_DEMO_PROGRAM, "_start");
+        char address[16];
+        std::snprintf(address, sizeof address, "P:%06X", start);
+        xh::SessionOptions o;
+        o.startScript = guitest::DemoScript("WinPOS 0. 0. 60. 10.\nData.List _start\n");
+        if (!Start(o)) return {};
+        const QRect frame = session->FrameRect();
+        const auto row = reader.Find(session->Shot(), address, frame);
+        EXPECT_TRUE(row) << "the list window does not show " << address;
+        if (!row) return {};
+        layout_ = Layout();
+        std::snprintf(address, sizeof address, "D.A P:0x%X", start);
+        assemble_ = address;
+        session->Click(*row + QPoint(24, 8), 3);
+        const auto menu = session->WaitForOtherWindow();
+        EXPECT_TRUE(menu) << "no pop-up menu came up";
+        if (!menu) return {};
+        EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return (entries_ = EntryRows(s, *menu)).size() >= 4; }))
+            << "the pop-up menu shows " << entries_.size() << " entries";
+        return menu;
+    }
+    // The window layout without the first line, which carries the time it was written.
+    std::string Layout() {
+        const std::string l = session->StoreWindows();
+        return l.substr(std::min(l.size(), l.find('\n')));
+    }
+    bool Closed() {
+        return xh::WaitFor([&] { return !session->WaitForOtherWindow(std::chrono::milliseconds(0)); }, std::chrono::seconds(5));
+    }
+    // The command line shows the assembler command for the row that Assemble here puts there.
+    bool AssemblerCommandShown(const QImage& shot) {
+        return reader.Find(shot, assemble_, session->CommandLineRect().adjusted(-8, -8, 8, 8)).has_value();
+    }
+
+    std::string layout_, assemble_;
+    // On a row without a branch: Assemble here ..., Modify here ..., then the button bar's entries.
+    std::vector<int> entries_;
+};
+
+TEST_F(Popup, AClickOnAnEntryRunsItsCommand) {
+    const auto menu = Open();
+    if (Skipped().size()) GTEST_SKIP() << Skipped();
+    ASSERT_TRUE(menu);
+    ASSERT_GE(entries_.size(), 4u);
+    session->Click(QPoint(menu->left() + menu->width() / 2, entries_[0]));
+    EXPECT_TRUE(Closed()) << "the menu stays open after the choice";
+    EXPECT_TRUE(session->WaitForShot([&](const QImage& s) { return AssemblerCommandShown(s); })) << "Assemble here did not run";
+}
+
+TEST_F(Popup, EscapeClosesItWithoutACommand) {
+    const auto menu = Open();
+    if (Skipped().size()) GTEST_SKIP() << Skipped();
+    ASSERT_TRUE(menu);
+    session->Key("Escape");
+    EXPECT_TRUE(Closed()) << "Escape did not close the menu";
+    EXPECT_FALSE(session->WaitForShot([&](const QImage& s) { return AssemblerCommandShown(s); }, std::chrono::milliseconds(1500)))
+        << "an entry ran";
+    EXPECT_EQ(Layout(), layout_);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "debug/access.h"
+#include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
@@ -457,15 +458,33 @@ void DrawHll(WindowRecord* w, ListWindow& lw, int lines, AddressValue pc, bool p
     MarkPc(w, pcLine);
 }
 
-// The PC row carries the window's line mark and is the cursor row; without one the mark goes.
+// The row of the tracked program address (the row last clicked in a list window): the clicked
+// row itself when it still shows that address (source rows of one block share it), else the first
+// such row; -1 when none is in sight.
+int TrackedRow(const WindowRecord* w) {
+    const ListWindow* lw = WindowOf(w);
+    AddressValue t{};
+    if (!lw || !EMU_TrackProgramAddress(&t) || t.access != lw->start.access) return -1;
+    const std::vector<ListRow>& rows = lw->rows;
+    const int clicked = w->cursorLine - w->scrollLine;
+    if (clicked >= 0 && clicked < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(clicked)].address == t.offset)
+        return clicked;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].address == t.offset) return static_cast<int>(i);
+    return -1;
+}
+
+// The PC row carries the window's line mark; without one the mark goes. The cursor row is the
+// tracked row, so that a click keeps its row through redraws, else the PC row.
 void MarkPc(WindowRecord* w, int pcLine) {
     if (pcLine >= 0) {
         WIN_SetLineMark(-1, -1, pcLine, 1, 1);
-        WIN_SetCursorRange(w, -1, 0x10001000, pcLine);
     } else {
         WIN_ClearLineMark();
         w->lineMark[0] = -1;
     }
+    const int cursor = TrackedRow(w);
+    if (cursor >= 0 || pcLine >= 0) WIN_SetCursorRange(w, -1, 0x10001000, cursor >= 0 ? cursor : pcLine);
 }
 
 // True when an instruction row covers the address without starting at it.

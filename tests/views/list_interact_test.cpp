@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "core/cmd.h"
+#include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "list_fixture.h"
 #include "list_program.h"
@@ -24,6 +25,7 @@ protected:
         Run("Break.Delete /ALL");
         SYM_Reset();
         LIST_ResetForTests();
+        EMU_ResetAddressForTests();
         SimViews::TearDown();
     }
     // The program breakpoints: address and whether it is disabled.
@@ -65,6 +67,28 @@ TEST_F(ListInteraction, GoTillThereOnlyForDirectBranchesAndCalls) {
     // Rows past the last drawn row are ignored.
     Send(w, 40, 2);
     EXPECT_EQ(LIST_Selection().kind, 0);
+}
+
+// A click makes its row the tracked one, which stays the cursor row through redraws, while the PC
+// row keeps the line mark.
+TEST_F(ListInteraction, AClickedRowStaysTheCursorRow) {
+    Write(0x1000, kCode);
+    ASSERT_EQ(Run("R.S PC 0x1000"), "");
+    WindowRecord* w = Open("Data.ListAsm 0x1000");
+    ASSERT_NE(w, nullptr);
+    const int pcCursor = w->cursorRange[2], pcMark = w->lineMark[2];
+    ASSERT_GE(pcCursor, 0);
+    Send(w, 2, 2);
+    Send(w, 2, 100);
+    const int clicked = w->cursorRange[2];
+    EXPECT_NE(clicked, pcCursor);
+    Draw(w);
+    EXPECT_EQ(w->cursorRange[2], clicked) << "the redraw moved the cursor back";
+    EXPECT_EQ(w->lineMark[2], pcMark) << "the PC row lost the line mark";
+    // Without a tracked row the PC row is the cursor row again.
+    EMU_ResetAddressForTests();
+    Draw(w);
+    EXPECT_EQ(w->cursorRange[2], pcCursor);
 }
 
 TEST_F(ListInteraction, ADoubleClickTogglesABreakpoint) {

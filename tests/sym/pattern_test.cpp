@@ -164,6 +164,28 @@ TEST_F(SymPatterns, SymbolFunctions) {
     for (const auto& c : cases) EXPECT_EQ(Eval(c.text), c.expected) << c.text;
 }
 
+// An ambiguous name under MATCH Choose goes to the symbol browser: taken, the address is empty;
+// without a browser the name stays ambiguous.
+TEST_F(SymPatterns, AmbiguousNamesOfferTheBrowser) {
+    Program("other");
+    SymbolModule* m = Module("extra", 0x400, 0x4FF);
+    Static("dup", SYM_KIND_VARIABLE, 0x41, 0xFE00, 0xFE01, m);
+    Static("dup", SYM_KIND_VARIABLE, 0x41, 0xFE10, 0xFE11, m);
+    Finish();
+    SYM_Settings().match = 2;
+    EXPECT_EQ(Eval("\\extra\\dup"), "##sym_notidy");
+    static std::string offered;
+    static int answer;
+    SYM_Hooks().browseWildcard = [](const char* name) {
+        offered = name;
+        return answer;
+    };
+    answer = SYM_BROWSE_TAKEN;
+    EXPECT_EQ(Eval("\\extra\\dup"), "@0");
+    EXPECT_EQ(offered, "\\extra\\dup");
+    SYM_ResetHooks();
+}
+
 TEST_F(SymPatterns, ImportsComeOnceEachThenEmpty) {
     std::vector<std::string> got;
     for (int i = 0; i < 3; ++i) got.push_back(Eval("Y.IMPORT()"));

@@ -1,12 +1,13 @@
 // The symbol group of the debugger's expression functions: facts about symbols by path (exists,
-// kind, range, size, section) and about addresses (function, symbol, source file and line), and
-// the import names one at a time.
+// kind, range and its aligned part, size, section) and about addresses (function, symbol, source
+// file and line), and the import names one at a time.
 #include <cstdint>
 #include <cstring>
 
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
+#include "debug/setup.h"
 #include "expr/access_h8.h"
 #include "sym/sym.h"
 #include "sym/sym_function.h"
@@ -67,6 +68,17 @@ void FnType(void* r, void* const* a) {
 void FnRange(void* r, void* const* a) {
     std::uint32_t start, end, access;
     Range(a, &start, &end, &access);
+    PutRange(r, start, end, access);
+}
+// The range cut to whole aligned units of the target's access, its start moved by the prefetch
+// distance.
+void FnPrefetchRange(void* r, void* const* a) {
+    std::uint32_t start, end, access;
+    Range(a, &start, &end, &access);
+    const SetupSettings& setup = EMU_Setup();
+    const std::uint32_t unit = setup.alignment > 1 ? static_cast<std::uint32_t>(setup.alignment) : 1;
+    start = (start + unit - 1) / unit * unit + static_cast<std::uint32_t>(setup.prefetch);
+    end = (end - unit + 1) / unit * unit + unit - 1;
     PutRange(r, start, end, access);
 }
 void FnEnd(void* r, void* const* a) {
@@ -142,6 +154,7 @@ FunctionEntry g_table[] = {
     {0, "Y.EXIST", FnExist, nullptr, B, 1, 1, {S}},
     {0, "Y.TYPE", FnType, nullptr, H, 1, 1, {S}},
     {0, "Y.RANGE", FnRange, nullptr, AR, 1, 1, {S}},
+    {0, "Y.PRANGE", FnPrefetchRange, nullptr, AR, 1, 1, {S}},
     {0, "Y.END", FnEnd, nullptr, A, 1, 1, {S}},
     {0, "Y.SIZEOF", FnSizeof, nullptr, H, 1, 1, {S}},
     {0, "Y.SECRANGE", FnSecRange, nullptr, AR, 1, 1, {S}},

@@ -143,6 +143,7 @@ TEST_F(SymPatterns, SymbolFunctions) {
         {"Y.SIZEOF(loop)", "1"},
         {"Y.SIZEOF(main)", "64"},
         {"Y.RANGE(helper)", "140--17F"},
+        {"Y.PRANGE(helper)", "142--17F"},  // alignment 2, prefetch 2
         {"Y.END(loop)", "@120"},
         {"Y.EXIST(counter)", "TRUE"},
         {"Y.EXIST(nosuch)", "FALSE"},

@@ -50,6 +50,8 @@ void RaiseStatus(int status) {
 
 int PointerSize() { return EMU_Settings().addressWidth; }
 
+int WriteRegister(int index, std::uint32_t mask, std::uint32_t value) { return LINK_WriteRegisterValue(0, index, mask, value); }
+
 }  // namespace
 
 void SYM_UseDebuggerTarget() {
@@ -59,6 +61,7 @@ void SYM_UseDebuggerTarget() {
     a.writeMemory = Write;
     a.currentRegisters = Registers;
     a.raiseStatus = RaiseStatus;
+    a.writeRegister = WriteRegister;
     a.pointerSize = PointerSize;
     // The CPU class of the debugger's system settings: H8/300H and H8S are the 32-bit ones.
     SYM_Hooks().cpuIs32Bit = [] { return EMU_Settings().extendedCpu != 0; };

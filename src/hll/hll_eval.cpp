@@ -28,7 +28,10 @@ int TextCells(const char* text) { return (static_cast<int>(std::strlen(text)) + 
 HllValue* Placeholder() { return HLL_NewIntValue(HLL_Builtin(6), 1); }
 HllValue* Bool(int v) { return HLL_NewIntValue(HLL_Builtin(5), v ? 1 : 0); }
 
+// A class operand of an operator calls an operator function, which only C++ has.
 bool IsClass(const HllValue* v) {
+    const ProgramFormat* language = HLL_Language();
+    if (!language || !(language->languageFlags & 0x02)) return false;
     const HllType* t = v->type;
     if (t->typeKind == HK_REFERENCE) t = HLL_Resolve(static_cast<HllType*>(t->kindData));
     return t && t->typeKind == HK_STRUCT;

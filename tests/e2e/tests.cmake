@@ -9,7 +9,6 @@ find_program(ZQ7_E2E_NM h8300-hms-nm ${ZQ7_TOOL_REQUIRED})
 if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
   set(_ep ${PROJECT_BINARY_DIR}/e2eprog)
   set(_demo ${PROJECT_SOURCE_DIR}/examples/demo)
-  set(_src ${CMAKE_CURRENT_LIST_DIR}/programs/runctl.c)
   file(MAKE_DIRECTORY ${_ep})
   set(_ep_files "")
   foreach(_cls h8300 h8300h h8300s)
@@ -22,17 +21,19 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
     endif()
     file(WRITE ${_ep}/${_cls}.ld.new "OUTPUT_ARCH(${_cls})\nINCLUDE ${_demo}/demo.ld\n")
     file(COPY_FILE ${_ep}/${_cls}.ld.new ${_ep}/${_cls}.ld ONLY_IF_DIFFERENT)
-    set(_b ${_ep}/runctl-${_cls})
-    add_custom_command(OUTPUT ${_b}.coff ${_b}.lines ${_b}.nm
-      COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_ep}/start-${_cls}.o
-      COMMAND ${ZQ7_E2E_GCC} ${_flags} -g -O0 -c ${_src} -o ${_b}.o
-      COMMAND ${ZQ7_E2E_GCC} ${_flags} -nostdlib -nostartfiles -T ${_ep}/${_cls}.ld
-              ${_ep}/start-${_cls}.o ${_b}.o -o ${_b}.coff
-      COMMAND sh -c "'${ZQ7_E2E_OBJDUMP}' -d -l '${_b}.coff' > '${_b}.lines'"
-      COMMAND sh -c "'${ZQ7_E2E_NM}' '${_b}.coff' > '${_b}.nm'"
-      DEPENDS ${_src} ${_demo}/start.S ${_demo}/demo.ld ${_ep}/${_cls}.ld
-      VERBATIM)
-    list(APPEND _ep_files ${_b}.coff)
+    foreach(_prog runctl hllexpr)
+      set(_b ${_ep}/${_prog}-${_cls})
+      add_custom_command(OUTPUT ${_b}.coff ${_b}.lines ${_b}.nm
+        COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_ep}/start-${_cls}-${_prog}.o
+        COMMAND ${ZQ7_E2E_GCC} ${_flags} -g -O0 -c ${CMAKE_CURRENT_LIST_DIR}/programs/${_prog}.c -o ${_b}.o
+        COMMAND ${ZQ7_E2E_GCC} ${_flags} -nostdlib -nostartfiles -T ${_ep}/${_cls}.ld
+                ${_ep}/start-${_cls}-${_prog}.o ${_b}.o -o ${_b}.coff
+        COMMAND sh -c "'${ZQ7_E2E_OBJDUMP}' -d -l '${_b}.coff' > '${_b}.lines'"
+        COMMAND sh -c "'${ZQ7_E2E_NM}' '${_b}.coff' > '${_b}.nm'"
+        DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/${_prog}.c ${_demo}/start.S ${_demo}/demo.ld ${_ep}/${_cls}.ld
+        VERBATIM)
+      list(APPEND _ep_files ${_b}.coff)
+    endforeach()
   endforeach()
   add_custom_target(e2eprog DEPENDS ${_ep_files})
   add_dependencies(test_e2e e2eprog)

@@ -11,7 +11,7 @@ packages=(
   clang
   libiberty-dev
   qt6-base-dev fonts-dejavu-core
-  xvfb xauth xdotool x11-apps x11-utils xclip
+  xvfb xauth xdotool x11-apps x11-utils xclip openbox
 )
 
 missing=()

@@ -8,6 +8,7 @@
 
 #include "debug/access.h"
 #include "debug/device.h"
+#include "debug/register.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"

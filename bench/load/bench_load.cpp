@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,12 +97,13 @@ BENCHMARK(BM_ObjcopySRecordToBinary)->Unit(benchmark::kMillisecond)->UseRealTime
 
 // ---- ELF with DWARF 2 ------------------------------------------------------------------------
 
-// A generated program: 20 units of 1,000 functions (two locals each) and 3,000 global variables,
-// 50 line rows per function: 20,000 functions, 100,000 variables, 1,000,000 rows.
-const std::string& ElfFile() {
-    static std::string path;
+// A generated program of units of 1,000 functions (two locals each) and 3,000 global variables, 50
+// line rows per function: with 20 units 20,000 functions, 100,000 variables, 1,000,000 rows.
+constexpr int kFunctions = 1000, kGlobals = 3000, kRows = 50;
+std::string ElfFile(int units) {
+    static std::map<int, std::string> paths;
+    std::string& path = paths[units];
     if (!path.empty()) return path;
-    constexpr int kUnits = 20, kFunctions = 1000, kGlobals = 3000, kRows = 50;
     elftest::Bytes abbrev = {
         1, 0x11, 1, 0x03, 0x08, 0x11, 0x01, 0x12, 0x01, 0x10, 0x06, 0x13, 0x0b, 0, 0,
         2, 0x2e, 1, 0x03, 0x08, 0x11, 0x01, 0x12, 0x01, 0x3f, 0x0c, 0x49, 0x13, 0, 0,
@@ -120,7 +122,7 @@ const std::string& ElfFile() {
         u8(b, 0);
     };
     std::uint32_t address = 0x1000, data = 0x200000;
-    for (int u = 0; u < kUnits; ++u) {
+    for (int u = 0; u < units; ++u) {
         const std::uint32_t unitStart = static_cast<std::uint32_t>(info.size());
         const std::uint32_t low = address, high = address + kFunctions * kRows * 2;
         elftest::Bytes d;
@@ -207,22 +209,25 @@ const std::string& ElfFile() {
     return path;
 }
 
+// The units as the argument: 5 and 20 show how the load grows with the program.
 void BM_LoadElfDwarf2(benchmark::State& state) {
-    const std::string file = ElfFile();
+    const int units = static_cast<int>(state.range(0));
+    const std::string file = ElfFile(units);
     Prepare();
     for (auto _ : state) {
         if (!CBF_ExecuteCommand(("Data.LOAD.Elf " + file).c_str()))
             state.SkipWithError(CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "load failed");
     }
     // Everything arrived in the symbol database.
-    if (SYM_GetIndex(SYM_IX_LINES).count != 1000000u) state.SkipWithError("not every line row was loaded");
-    if (SYM_GetIndex(SYM_IX_FUNCTIONS).count != 20000u) state.SkipWithError("not every function was loaded");
+    const auto functions = static_cast<std::uint32_t>(units * kFunctions);
+    if (SYM_GetIndex(SYM_IX_LINES).count != functions * kRows) state.SkipWithError("not every line row was loaded");
+    if (SYM_GetIndex(SYM_IX_FUNCTIONS).count != functions) state.SkipWithError("not every function was loaded");
     state.counters["rows"] = static_cast<double>(SYM_GetIndex(SYM_IX_LINES).count);
 }
-BENCHMARK(BM_LoadElfDwarf2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadElfDwarf2)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ReadelfDwarf2(benchmark::State& state) {
-    const std::string cmd = "readelf --debug-dump=info,line " + ElfFile() + " > /dev/null";
+    const std::string cmd = "readelf --debug-dump=info,line " + ElfFile(20) + " > /dev/null";
     for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("readelf failed");
     }

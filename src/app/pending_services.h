@@ -1,5 +1,5 @@
 // Services of units not built yet that the main loop calls: printing and InterCom
-// services. A stand-in library gives them until their units land.
+// services. The stand-in in src/app/standin gives them until their units land.
 #pragma once
 
 // Printing.

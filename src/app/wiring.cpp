@@ -34,10 +34,10 @@ void APP_Wire() {
     EMU_Register();
     SYM_Register();
     HLL_Register();
-    SIMMODEL_Register();
     LOAD_Register();
     ELF_Register();
     VIEWS_Register();
+    SIMMODEL_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;

@@ -32,6 +32,8 @@ void COM_RecordFileOfCommand(const char* line);
 void COM_AddFileHistory(const char* label, const char* command, const char* directory);
 // The menu texts, newest first, each zero-terminated, an empty text last. Returns the bytes used.
 int COM_FileHistoryText(char* buffer, int size);
+// True once after the file history changed (the File menu's recent files are sent again).
+bool COM_TakeFileHistoryChange();
 void COM_RunFileHistoryEntry(int n);
 // Entry n (0 newest .. 4): fields, or null when empty.
 struct FileHistoryEntry {

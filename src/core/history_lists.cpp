@@ -65,6 +65,12 @@ void COM_AddFileHistory(const char* label, const char* command, const char* dire
     g_lists.menuChanged = true;
 }
 
+bool COM_TakeFileHistoryChange() {
+    const bool changed = g_lists.menuChanged;
+    g_lists.menuChanged = false;
+    return changed;
+}
+
 const FileHistoryEntry* COM_FileHistoryEntry(int n) {
     if (n < 0 || n >= COM_FILE_HISTORY) return nullptr;
     const FileHistoryEntry& e = g_lists.files[Wrap(g_lists.fileWrite - 1 - n, COM_FILE_HISTORY)];

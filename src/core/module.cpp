@@ -203,7 +203,6 @@ const char* HOST_ModuleBusLabel() { return g_mod.busLabel; }
 
 void HOST_Start() {
     HOST_NumberDevices();
-    HOST_CalibrateDelay();
     MEM_ResetTempCount();
     HOST_Loop().mainLoop();
 }

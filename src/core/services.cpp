@@ -123,6 +123,7 @@ HostLinkServices AbsentLink() {
     l.openAdapter = l.netDriver = l.netAssistDriver = l.netLinkDriver = EmptyDriver;
     l.sendRemoteMessage = [](std::uint16_t, const std::uint8_t*, int) {};
     l.interComSend = [](const std::uint8_t*, int, const std::uint8_t*) {};
+    l.targetRunsHere = [] { return false; };
     return l;
 }
 

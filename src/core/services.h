@@ -141,5 +141,8 @@ struct HostLinkServices {
     // in the low byte) and InterCom packets to other instances.
     void (*sendRemoteMessage)(std::uint16_t code, const std::uint8_t* data, int length);
     void (*interComSend)(const std::uint8_t* packet, int length, const std::uint8_t* target);
+    // True while the target runs in this process (the built-in simulator): each state poll runs
+    // it on, so a waiting script polls again at once instead of sleeping between polls.
+    bool (*targetRunsHere)();
 };
 HostLinkServices& HOST_Link();

@@ -33,6 +33,7 @@ TimingDisplayHooks DefaultHooks() {
 struct TimingState {
     std::uint32_t pollDeadline = 0;
     std::int32_t delayFactor = 1;
+    bool calibrated = false;
     bool pumpFlag = false;
     bool busy = false;
     bool breakPending = false;
@@ -81,11 +82,14 @@ void HOST_YieldTime() { PLAT_Clock().SleepMs(0); }
 
 void HOST_BusyDelay(std::int32_t us) {
     if (us < 2) return;
+    // Calibrated by the first delay that needs it: most sessions (the simulator) never wait so.
+    if (us > 2 && !g_time.calibrated) HOST_CalibrateDelay();
     std::int64_t count = (static_cast<std::int64_t>(us - 2) * g_time.delayFactor) >> 8;
     for (std::int64_t i = 0; i < count; ++i) g_delaySink = g_delaySink * 33u + 1u;
 }
 
 void HOST_CalibrateDelay() {
+    g_time.calibrated = true;
     g_time.delayFactor = 1;
     std::uint32_t t = HOST_GetTickCount() + 5;
     std::int32_t count = 0;

@@ -1,5 +1,5 @@
 #include "debug/access.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
 
 #include <cstring>
 #include <vector>
@@ -9,8 +9,8 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "standin/link/debug/mapper.h"
-#include "standin/link/debug/mmu.h"
+#include "link/standin/mapper.h"
+#include "debug/standin/mmu.h"
 #include "debug/onchip.h"
 
 namespace {
@@ -97,7 +97,7 @@ LinkMessage* EMU_ReadMemory(AddressValue address, std::uint32_t length, int widt
         if (LinkMessage* answer = EMU_FlashHooks().read(address, length, width)) return answer;
     // In VM mode the program runs from the host image: what it holds is read there.
     if (EMU_VmActive())
-        if (LinkMessage* answer = EMU_LaterUnits().vmReadCached(address, length, width)) return answer;
+        if (LinkMessage* answer = EMU_JavaVmHooks().vmReadCached(address, length, width)) return answer;
     std::uint32_t piece = length;
     AddressValue a = address;
     if (EMU_MmuOn()) {

@@ -13,6 +13,7 @@
 #include "core/timing.h"
 #include "cpu/asm.h"
 #include "cpu/asm_help.h"
+#include "debug/device.h"
 #include "debug/access.h"
 #include "debug/address.h"
 #include "expr/expr.h"
@@ -211,24 +212,22 @@ CommandEntry kDataTable[] = {
     {CMD_COMMAND, "PROGRAM", nullptr, " PROGRAM ", 0, Program, "emu:d.program"},
     {CMD_COMMAND, "RP", "REPROGRAM", "ReProgram", 0, ReProgram, "emu:d.rp"},
     {CMD_COMMAND, "AW", "ASSWIN", nullptr, 0, Program, "emu:d.program"},
-    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the memory views' commands
-    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the loaders' commands: last
+    // The parts of the higher units, in EmuDataPart order: memory views, list windows, loaders.
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-constexpr std::size_t kLoaderInclude = sizeof kDataTable / sizeof kDataTable[0] - 2;
+constexpr std::size_t kFirstPart = sizeof kDataTable / sizeof kDataTable[0] - 4;
 
 }  // namespace
 
 const CommandEntry* EMU_DataGroupTable() { return kDataTable; }
-void EMU_SetDataCommands(const CommandEntry* table) {
+void EMU_AddDataCommands(EmuDataPart part, const CommandEntry* table) {
     if (table && CBF_Kind(table) == CMD_HEADER) ++table;   // the group's own header stays
-    kDataTable[kLoaderInclude].value = table ? CBF_TableValue(table) : 0;
+    kDataTable[kFirstPart + part].value = table ? CBF_TableValue(table) : 0;
 }
-void EMU_SetViewsDataCommands(const CommandEntry* table, CommandHandler dump) {
-    kDataTable[1].handler = dump;
-    if (table && CBF_Kind(table) == CMD_HEADER) ++table;
-    kDataTable[kLoaderInclude - 1].value = table ? CBF_TableValue(table) : 0;
-}
+void EMU_SetDataDumpHandler(CommandHandler dump) { kDataTable[1].handler = dump; }
 int EMU_DataGroup(CommandValue subTable) { return CBF_DispatchGroup(subTable); }
 AddressValue EMU_AssemblerNextAddress() { return g_asmc.next; }
 void EMU_ResetAssemblerCommands() { g_asmc = AsmCommandState{}; }

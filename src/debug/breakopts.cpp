@@ -11,7 +11,9 @@
 #include "core/numformat.h"
 #include "core/store.h"
 #include "debug/go.h"
-#include "debug/later.h"
+#include "debug/line_hooks.h"
+#include "debug/task_hooks.h"
+#include "debug/view_hooks.h"
 #include "debug/regcmds.h"
 #include "debug/runcmds.h"
 #include "debug/system.h"
@@ -213,7 +215,7 @@ int VarOption(CommandValue value) {
     AddressValue s{}, e{};
     int kind = 0;
     const char* before = CBF_Cursor();
-    if (EMU_LaterUnits().hllEvaluateLvalue(scope, &s, &e, &kind)) {
+    if (EMU_LineHooks().hllEvaluateLvalue(scope, &s, &e, &kind)) {
         g_ps.options |= 0x200;
         g_ps.accessRange = 1;
         g_ps.accessStart = s;
@@ -302,7 +304,7 @@ int DataGroup(CommandValue) {
 
 int TaskOption(CommandValue) {
     g_ps.options |= BPO_TASK;
-    g_ps.task = EMU_LaterUnits().parseTask();
+    g_ps.task = EMU_TaskHooks().parseTask();
     return 1;
 }
 
@@ -336,7 +338,7 @@ int CondOption(CommandValue) {
 int VcondOption(CommandValue) {
     HideMarkers();
     char text[256] = {};
-    EMU_LaterUnits().hllScanExprEnd(text, sizeof text);
+    EMU_LineHooks().hllScanExprEnd(text, sizeof text);
     std::string t(text);
     if (!t.empty()) {
         if (t.size() >= 2 && t.front() == '(' && t.back() == ')') t = t.substr(1, t.size() - 2);
@@ -411,7 +413,7 @@ int BreakSetCommand(CommandValue value) {
         return 1;
     }
     if ((!request.hasAddress && !(value & 0x10000)) || g_bm.dialog) {
-        EMU_LaterUnits().openBreakDialog(request.text, request.start, request.types, request.options);
+        EMU_ViewHooks().openBreakDialog(request.text, request.start, request.types, request.options);
         return 1;
     }
     if (value & 0xF) EMU_SelectDebugMode(static_cast<std::uint32_t>(value - 1));
@@ -468,7 +470,7 @@ int BreakResetCommand(CommandValue) {
     return 1;
 }
 
-int BreakListCommand(CommandValue value) { return EMU_LaterUnits().breakList(value); }
+int BreakListCommand(CommandValue value) { return EMU_ViewHooks().breakList(value); }
 
 int BreakPassCommand(CommandValue) { CBF_RaiseError("!!no HLL expression available"); }
 
@@ -518,7 +520,7 @@ int BreakSelectCommand(CommandValue) {
 }
 
 int BreakSetTaskCommand(CommandValue) {
-    std::uint32_t task = EMU_LaterUnits().parseTask();
+    std::uint32_t task = EMU_TaskHooks().parseTask();
     (void)task;
     CBF_EndOfArguments();
     WIN_RaiseError("#task_noway");   // without task awareness there is no way to detect the task
@@ -551,15 +553,15 @@ int FormatBreakAddress(char* buffer, const BreakpointRecord& r, bool symbolic) {
     bool range = r.start.offset != r.end.offset;
     if (symbolic) {
         char a[200] = {}, b[200] = {};
-        EMU_LaterUnits().formatLine(r.start, a, sizeof a);
+        EMU_LineHooks().formatLine(r.start, a, sizeof a);
         if (range) {
             AddressValue s{}, e{};
-            if (a[0] && EMU_LaterUnits().findLine(r.start, &s, &e) && s.offset == r.start.offset &&
+            if (a[0] && EMU_LineHooks().findLine(r.start, &s, &e) && s.offset == r.start.offset &&
                 e.offset == r.end.offset) {
                 std::snprintf(buffer, 256, "%s", a);
                 return 1;
             }
-            EMU_LaterUnits().formatLine(r.end, b, sizeof b);
+            EMU_LineHooks().formatLine(r.end, b, sizeof b);
             if (a[0] && b[0]) {
                 std::snprintf(buffer, 256, "(%s)--(%s)", a, b);
                 return 0;
@@ -630,7 +632,7 @@ void StoreBreakpoint(const BreakpointRecord& r) {
     }
     if (r.options & BPO_TASK) {
         char name[64] = {};
-        EMU_LaterUnits().taskName(r.task, name, sizeof name);
+        EMU_TaskHooks().taskName(r.task, name, sizeof name);
         line += std::string(" /TASK ") + name;
     }
     if (const BreakData* d = (r.options & BPO_DATA) ? EMU_BreakDataEntry(r.data) : nullptr) {

@@ -1,4 +1,5 @@
 #include "debug/device.h"
+#include "debug/register.h"
 #include "debug/onchip.h"
 #include "debug/empty.h"
 
@@ -20,7 +21,8 @@
 #include "debug/breakopts.h"
 #include "debug/commands.h"
 #include "debug/go.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
+#include "debug/view_hooks.h"
 #include "debug/regcmds.h"
 #include "debug/system.h"
 #include "expr/access_h8.h"
@@ -34,14 +36,14 @@
 #include "link/options.h"
 #include "link/target.h"
 #include "script/vlq.h"
-#include "standin/link/debug/mapper.h"
-#include "standin/link/debug/mmu.h"
+#include "link/standin/mapper.h"
+#include "debug/standin/mmu.h"
 #include "debug/trbus.h"
-#include "standin/link/debug/resets.h"
-#include "standin/link/debug/runtime.h"
+#include "debug/standin/resets.h"
+#include "link/standin/runtime.h"
 #include "debug/softstep.h"
-#include "standin/link/debug/synch.h"
-#include "standin/link/debug/voth.h"
+#include "link/standin/synch.h"
+#include "debug/standin/voth.h"
 #include "link/boot.h"
 #include "link/services.h"
 #include "link/adapter.h"
@@ -310,29 +312,6 @@ ModuleDescriptor g_debugger = {
     SelectDevice, kDebuggerTable, nullptr, 0, "Jul 11 2003   Debugger ",
 };
 
-std::uint32_t BreakpointAt(std::uint32_t offset, std::uint32_t access) {
-    return EMU_BreakpointWordAt(AddressValue{offset, access});
-}
-std::uint32_t CpuAccessHook() { return EMU_Settings().cpuAccess; }
-std::uint32_t DeniedHook() { return EMU_Settings().deniedWhileRunning ? 1u : 0u; }
-int RuntimeAccessHook() { return EMU_Settings().runtimeAccess[0]; }
-int AutoAccessHook() { return EMU_Settings().autoAccess; }
-int HasExrHook() { return EMU_CpuHasExr() ? 1 : 0; }
-int NormalModeHook() { return EMU_Settings().advanced ? 0 : 1; }
-int BreakCoreHook(int mode) {
-    EMU_BreakCore(mode);
-    return 1;
-}
-
-int FixedFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
-    int n = EMU_FormatAddressFixed(buffer, AddressValue{offset, access});
-    buffer[n] = 0;
-    return n;
-}
-int CompactFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
-    return EMU_FormatAddress(buffer, AddressValue{offset, access});
-}
-
 }  // namespace
 
 
@@ -343,37 +322,6 @@ ModuleDescriptor* EMU_DebuggerDescriptor() {
     return &g_debugger;
 }
 
-void EMU_InstallLinkHooks() {
-    LinkDebuggerHooks& h = LINK_DebuggerHooks();
-    h.forceSystemDown = EMU_ForceSystemDown;
-    h.beginRun = EMU_BeginRun;
-    h.afterStop = [](int clear) { EMU_AfterStop(clear); };
-    h.classifyStop = [](int reason) { EMU_ClassifyStop(reason); };
-    h.broadcastStop = EMU_BroadcastStop;
-    h.afterStopDecision = EMU_AfterStopDecision;
-    h.breakCore = BreakCoreHook;
-    h.waitForStop = EMU_WaitForStop;
-    h.startTarget = EMU_StartTarget;
-    h.go = EMU_Go;
-    h.fillModeRecord = EMU_FillModeRecord;
-    h.fillModeRecordAlt = EMU_FillModeRecordAlt;
-    h.applyCpuRecord = EMU_ApplyCpuRecord;
-    h.cpuHasExr = HasExrHook;
-    h.cpuNormalMode = NormalModeHook;
-    h.cpuAccess = CpuAccessHook;
-    h.deniedWhileRunning = DeniedHook;
-    h.runtimeAccess = RuntimeAccessHook;
-    h.autoAccess = AutoAccessHook;
-    h.breakpointAt = BreakpointAt;
-    h.buildInterfaceOptions = EMU_BuildInterfaceOptions;
-    h.mapRegionLookup = EMU_MapRegionLookup;
-    h.initRegisterBlock = EMU_InitRegisterBlock;
-    h.swapRegisterSets = EMU_SwapRegisterSets;
-    h.registersRead = [] { EMU_LaterUnits().javaUpdateAtStop(); };
-    h.loadInterfaceImage = EMU_LoadInterfaceImage;
-    h.forgetCpuRecord = EMU_ForgetInterfaceImage;
-    EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
-}
 
 void EMU_ModuleInit() {
     HOST_SetCurrentDevice(&g_debugger);
@@ -467,7 +415,7 @@ void EMU_ResetSequence(int mode) {
     EMU_EmptyResetStep();
     EMU_TargetReset();
     EMU_JtagReset();
-    EMU_LaterUnits().javaReset();
+    EMU_JavaVmHooks().javaReset();
     LINK_PollEmulatorState(0);
 }
 
@@ -525,7 +473,7 @@ void EMU_BeginRun(std::uint32_t, int) {
     st.runDisplay = st.stepState == 2 ? 2 : 1;
     if (st.stepState == 2) {
         const RegisterBlock& r = LINK_Registers(0);
-        EMU_LaterUnits().stepStarted(r.w[REG_PC], r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P);
+        EMU_ViewHooks().stepStarted(r.w[REG_PC], r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P);
     }
     st.hitKind = 0;
     st.stopText.clear();

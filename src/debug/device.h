@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/exprvalue.h"
+
 struct ModuleDescriptor;
 struct CommandEntry;
 
 ModuleDescriptor* EMU_DebuggerDescriptor();
-// The symbol and segment readers of the debugger's expression functions (first and third record of
-// its table): the symbol database's once it is wired, the general table's "no symbols" before.
-void EMU_SetSymbolFunctions(void (*symbol)(void* result, void* const* args),
-                            void (*segment)(void* result, void* const* args));
 
 void EMU_ModuleInit();
 void EMU_PollWhileRunning(int flag);
@@ -37,17 +35,18 @@ int EMU_FormatStateLine(char* text, std::uint8_t* highlights);
 // The script event of a stop: "PBREAKAT 0x..." when a script handles the PC, else "PBREAK".
 std::string EMU_StopEventName();
 
-// The commands of the Data group (a sub-table with its form header), given by the layer that owns them.
-void EMU_SetDataCommands(const CommandEntry* table);
-// The memory views' commands of the Data group and the handler of its default entry (the dump).
-void EMU_SetViewsDataCommands(const CommandEntry* table, int (*dump)(std::intptr_t));
+// The Data group holds the debugger's own commands and, behind them, the part each higher unit
+// adds, in this order whichever registers first. A part is a sub-table (its form header skipped).
+enum EmuDataPart { EMU_DATA_MEMORY, EMU_DATA_LIST, EMU_DATA_LOADERS };
+void EMU_AddDataCommands(EmuDataPart part, const CommandEntry* table);
+// The handler of the group's default entry (the memory dump).
+void EMU_SetDataDumpHandler(int (*dump)(std::intptr_t));
+// The views layer's command groups of the debugger (a table of includes).
+void EMU_SetViewsCommands(CommandEntry* table);
 
 // The symbol database's readers of symbol paths and section names (the device's _SYMBOL and
-// _SEGMENT functions); without them symbols are "not available".
-using ParFunctionHandler = void (*)(void* result, void* const* args);
+// _SEGMENT functions, first and third record of its table); without them symbols are "not
+// available".
 void EMU_SetSymbolFunctions(ParFunctionHandler symbol, ParFunctionHandler segment);
-
-// Fills the link's hook record with the debugger's operations.
-void EMU_InstallLinkHooks();
 
 void EMU_ResetDeviceForTests();

@@ -11,18 +11,28 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
 #include "debug/linestep.h"
 #include "debug/regcmds.h"
 #include "debug/onchip.h"
 #include "debug/trbus.h"
-#include "standin/link/debug/runtime.h"
+#include "link/standin/runtime.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
-#include "standin/link/debug/synch.h"
+#include "link/standin/synch.h"
 #include "win/msgline.h"
 
 namespace {
+
+// A go that continues the current run (after a condition that did not hold, a replan while
+// running): it keeps the run's return guard.
+constexpr int kRunOn = 12;
+
+struct ReturnGuard {
+    bool active = false;
+    std::uint32_t sp = 0;
+    std::vector<AddressValue> further;
+};
 
 struct GoState {
     int breakRequested = 0;
@@ -33,6 +43,7 @@ struct GoState {
     int fastPoll = 0;
     BreakpointRecord* hit = nullptr;
     std::uint32_t fastPollDeadline = 0;
+    ReturnGuard pendingGuard, guard;
 };
 GoState g_go;
 
@@ -52,11 +63,51 @@ bool SoftBreakpointAtPc() {
     return false;
 }
 
+// A stop at a temporary breakpoint under the return guard: true when the target runs on (a
+// deeper activation passed the breakpoint, or the next level's return is run to).
+bool RunOnPastGuard() {
+    ReturnGuard& g = g_go.guard;
+    if (!g.active) return false;
+    const std::uint32_t sp = LINK_Registers(0).w[REG_SP];
+    if (sp < g.sp) {
+        // The temporaries stay: the frame's own return is still to come.
+        EMU_AfterStop(0);
+        g_go.hit = nullptr;
+        EMU_StartTarget(kRunOn);
+        return true;
+    }
+    if (g.further.empty()) {
+        g = ReturnGuard{};
+        return false;
+    }
+    const AddressValue next = g.further.front();
+    g.further.erase(g.further.begin());
+    g.sp = sp;
+    EMU_AfterStop(1);
+    g_go.hit = nullptr;
+    EMU_AddTemporaryBreakpoint(BP_PROGRAM, 0, next);
+    if (EMU_State().bpValidity < 0) {
+        EMU_ClearTemporaryBreakpoints();
+        g = ReturnGuard{};
+        return false;
+    }
+    EMU_StartTarget(kRunOn);
+    return true;
+}
+
 }  // namespace
+
+void EMU_GuardNextGo(std::uint32_t sp, std::vector<AddressValue> further) {
+    g_go.pendingGuard = ReturnGuard{true, sp, std::move(further)};
+}
 
 void EMU_StartTarget(std::uint32_t flags) {
     EmulatorState& st = EMU_State();
     int type = static_cast<int>(flags & 0xF);
+    if (type != kRunOn) {
+        g_go.guard = std::move(g_go.pendingGuard);
+        g_go.pendingGuard = ReturnGuard{};
+    }
     if (st.runState != 0) Raise(2);
     if (st.systemState == 0) Raise(4);
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
@@ -163,7 +214,7 @@ void EMU_SendGo(int command, int subCode) {
         LINK_DeriveRegisterViews(r);
         r.w[REG_VALID] = 1;
         r.w[REG_LASTSTATUS] = 1;
-        EMU_LaterUnits().javaUpdateAtStop();
+        EMU_JavaVmHooks().javaUpdateAtStop();
         EMU_ClassifyStop(0);
         EMU_BroadcastStop(0);
     }
@@ -184,7 +235,7 @@ void EMU_StepOffBreakpoint() { EMU_StepCore(0x2403); }
 void EMU_Step() {
     EmulatorState& st = EMU_State();
     if (EMU_VmActive()) {
-        EMU_LaterUnits().vmStep();
+        EMU_JavaVmHooks().vmStep();
         return;
     }
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
@@ -193,7 +244,7 @@ void EMU_Step() {
     st.stepState = 2;
     EMU_PreGoHooks();
     // On a VM stop with a known instruction pointer one step is one bytecode.
-    if (EMU_LaterUnits().javaStep()) return;
+    if (EMU_JavaVmHooks().javaStep()) return;
     if ((st.debugMode & 3) != 2) EMU_StepOneInstruction();
     else EMU_StepLineAtPc();
 }
@@ -297,13 +348,17 @@ void EMU_AfterStopDecision(int* restarted) {
         st.accessBreakDeadline = HOST_GetTickCount() + 1000;
         st.accessBreakPending = 1;
         g_go.hit = nullptr;
-        EMU_StartTarget(12);
+        EMU_StartTarget(kRunOn);
         *restarted = 1;
         return;
     }
     BreakpointRecord* located = EMU_LocateBreakpoint(hit);
     if (located && (located->options & BPO_TEMPORARY)) {
         LINK_ReadRegisters(0, LINK_Registers(0), 1);
+        if (RunOnPastGuard()) {
+            *restarted = 1;
+            return;
+        }
         EMU_AfterStop(1);
         g_go.hit = nullptr;
     }

@@ -1,6 +1,9 @@
 // Starting, stepping and stopping the target.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "debug/address.h"
 
 void EMU_StartTarget(std::uint32_t flags);
 void EMU_Go(std::uint32_t flags);
@@ -16,6 +19,12 @@ void EMU_Break();
 void EMU_BreakCore(int mode);
 void EMU_ScheduleStatePoll(int ignored, int keep);
 void EMU_AfterStopDecision(int* restarted);
+// Guards the temporary breakpoints of the go that follows: a stop at one of them stands only when
+// the stack pointer is at or above `sp`, i.e. the frame being left has returned; a deeper
+// activation of the same code reaching it runs on silently. Then each address of `further` is run
+// to in turn, guarded by the stack pointer at the stop before it (the outer levels of Go.Up).
+// A go that continues the run (a restart) keeps the guard; any other go drops it.
+void EMU_GuardNextGo(std::uint32_t sp, std::vector<AddressValue> further = {});
 std::uint32_t EMU_InterruptRestoreWord();
 void EMU_SetInterruptRestoreWord(std::uint32_t word);
 int EMU_StepFlag();

@@ -10,7 +10,8 @@
 #include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "debug/go.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
+#include "debug/line_hooks.h"
 #include "debug/regcmds.h"
 #include "link/emu_state.h"
 #include "link/target.h"
@@ -22,13 +23,22 @@ constexpr std::size_t kMaxExits = 1024;
 constexpr int kMaxDepth = 20;
 
 AddressValue Pc() { return AddressValue{LINK_Registers(0).w[REG_XPC], ACCESS_P}; }
+std::uint32_t Sp() { return LINK_Registers(0).w[REG_SP]; }
+
+// A go whose temporary breakpoints are reached again by deeper activations of the code (the
+// return of a recursive call, the lines of a recursive function): the stop comes only in the
+// frame the go started in (see EMU_GuardNextGo).
+void StartInThisFrame(std::uint32_t flags, std::vector<AddressValue> further = {}) {
+    EMU_GuardNextGo(Sp(), std::move(further));
+    EMU_StartTarget(flags);
+}
 
 bool Contains(const std::vector<AddressValue>& list, std::uint32_t offset) {
     return std::any_of(list.begin(), list.end(), [&](const AddressValue& a) { return a.offset == offset; });
 }
 
 bool LineAt(AddressValue address, AddressValue* start, AddressValue* end) {
-    return EMU_LaterUnits().findLine(address, start, end) != 0;
+    return EMU_LineHooks().findLine(address, start, end) != 0;
 }
 
 bool StartsLine(AddressValue address) {
@@ -123,7 +133,7 @@ int WalkRange(Walk& w, AddressValue start, std::uint32_t end, int depth) {
 // The target may be left running when the exits are not reached in time.
 int StepLineByExits(AddressValue address, int mode) {
     AddressValue startFunction{}, startFunctionEnd{};
-    bool inFunction = EMU_LaterUnits().findFunction(address, &startFunction, &startFunctionEnd) != 0;
+    bool inFunction = EMU_LineHooks().findFunction(address, &startFunction, &startFunctionEnd) != 0;
     bool first = true;
     for (;;) {
         AddressValue ls{}, le{};
@@ -143,7 +153,9 @@ int StepLineByExits(AddressValue address, int mode) {
                 StepLoop({});
                 return 1;
             }
-            EMU_StartTarget(0x401);
+            // A line that calls may recurse: its exits are then reached first in the callee.
+            if (mode == 2 && list.calls) StartInThisFrame(0x401);
+            else EMU_StartTarget(0x401);
             if (EMU_WaitAndAfterStop(500)) return 1;
         }
         AddressValue pc = Pc();
@@ -159,11 +171,11 @@ int StepLineByExits(AddressValue address, int mode) {
         // In step-over mode a stop inside a called function runs on to its return into the
         // function where the step started.
         AddressValue f{}, fe{};
-        if (mode == 2 && inFunction && !(EMU_LaterUnits().findFunction(pc, &f, &fe) && f.offset == startFunction.offset)) {
+        if (mode == 2 && inFunction && !(EMU_LineHooks().findFunction(pc, &f, &fe) && f.offset == startFunction.offset)) {
             AddressValue ret{};
-            if (!EMU_LaterUnits().unwind(0, &pc, &ret)) return 1;
+            if (!EMU_LineHooks().unwind(0, &pc, &ret)) return 1;
             if (!SetTemporaries({ret})) return 1;
-            EMU_StartTarget(0x401);
+            StartInThisFrame(0x401);
             if (EMU_WaitAndAfterStop(1000)) return 1;
             pc = Pc();
             if (StartsLine(pc)) return 1;
@@ -182,12 +194,17 @@ void CheckRegistersValid() {
 }
 
 // A temporary breakpoint at each stop address and a go; single steps when it cannot be planned.
-void RunTo(const std::vector<AddressValue>& stops, bool wait) {
+// Frame::This for a return of the current frame: the go stops there only in this frame (then at
+// each further return address in turn, one level out each).
+enum class Frame { Any, This };
+void RunTo(const std::vector<AddressValue>& stops, bool wait, Frame frame = Frame::Any,
+           std::vector<AddressValue> further = {}) {
     if (!SetTemporaries(stops)) {
         StepLoop(stops);
         return;
     }
-    EMU_StartTarget(0x400);
+    if (frame == Frame::This) StartInThisFrame(0x400, std::move(further));
+    else EMU_StartTarget(0x400);
     if (wait) EMU_WaitAndAfterStop(1000);
 }
 
@@ -210,7 +227,7 @@ int EMU_DecodeFlow(AddressValue address, InstructionFlow* out) {
 int EMU_CollectRangeExits(AddressValue start, std::uint32_t end, int mode, ExitList& list) {
     list = ExitList{};
     Walk w{list, mode, {}, {}, false, {}};
-    w.hasFunction = EMU_LaterUnits().findFunction(start, &w.function, &w.functionEnd) != 0;
+    w.hasFunction = EMU_LineHooks().findFunction(start, &w.function, &w.functionEnd) != 0;
     list.fallThrough = AddressValue{end + 1, start.access};
     if (WalkRange(w, start, end, 0) < 0) return -1;
     AddExit(list, list.fallThrough);
@@ -232,7 +249,7 @@ void EMU_StepLineAtPc() { EMU_StepLine(Pc()); }
 
 void EMU_StepOverCall() {
     // On a VM stop with a known instruction pointer the step goes over a bytecode call.
-    if (EMU_LaterUnits().javaStepOver()) return;
+    if (EMU_JavaVmHooks().javaStepOver()) return;
     CheckBreakpointsValid();
     EMU_SwapBackRegisterView();
     EMU_CountQueuedStepKeys();
@@ -249,7 +266,7 @@ void EMU_StepOverCall() {
         StepLoop({next});
         return;
     }
-    EMU_StartTarget(0x400);
+    StartInThisFrame(0x400);
     if (!EMU_WaitAndAfterStop(1000)) EMU_CountQueuedStepKeys();
 }
 
@@ -274,9 +291,9 @@ void EMU_GoReturn() {
     CheckRegistersValid();
     AddressValue pc = Pc(), exit{};
     AddressValue fs{}, fe{};
-    if (!EMU_LaterUnits().findFunction(pc, &fs, &fe)) WIN_RaiseError("#emu_nofunc");
-    if (!EMU_LaterUnits().functionExit(pc, &exit)) WIN_RaiseError("#emu_nogoret2");
-    RunTo({exit}, false);
+    if (!EMU_LineHooks().findFunction(pc, &fs, &fe)) WIN_RaiseError("#emu_nofunc");
+    if (!EMU_LineHooks().functionExit(pc, &exit)) WIN_RaiseError("#emu_nogoret2");
+    RunTo({exit}, false, Frame::This);
 }
 
 void EMU_GoNext() {
@@ -299,10 +316,21 @@ void EMU_GoUp(int levels, const AddressValue* function) {
     if (EMU_CtsActive()) EMU_RaiseCtsActive();
     CheckBreakpointsValid();
     AddressValue ret{};
-    if (!EMU_LaterUnits().unwind(levels, function, &ret)) WIN_RaiseError("#emu_noframe");
+    if (!EMU_LineHooks().unwind(levels, function, &ret)) WIN_RaiseError("#emu_noframe");
+    // Level by level: in a recursion the return addresses of several levels are the same, and
+    // each is reached first by the returns of deeper activations.
+    std::vector<AddressValue> outward;   // the return address of each level, innermost first
+    for (int level = 1; level < levels; ++level) {
+        AddressValue at{};
+        if (!EMU_LineHooks().unwind(level, function, &at)) WIN_RaiseError("#emu_noframe");
+        outward.push_back(at);
+    }
+    outward.push_back(ret);
     AddressValue ls{}, le{};
     bool hll = (EMU_State().debugMode & 3) == 2;
     bool midLine = LineAt(ret, &ls, &le) && le.offset >= ls.offset && ls.offset != ret.offset;
-    RunTo({ret}, true);
+    const AddressValue first = outward.front();
+    outward.erase(outward.begin());
+    RunTo({first}, true, Frame::This, std::move(outward));
     if (hll && midLine && EMU_State().runState == 0 && Pc().offset == ret.offset) EMU_Step();
 }

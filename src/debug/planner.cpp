@@ -19,7 +19,7 @@
 #include "link/message.h"
 #include "link/target.h"
 #include "debug/onchip.h"
-#include "standin/link/debug/mapper.h"
+#include "link/standin/mapper.h"
 #include "win/msgline.h"
 
 namespace {

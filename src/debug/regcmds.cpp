@@ -13,7 +13,9 @@
 #include "core/str.h"
 #include "debug/access.h"
 #include "debug/device.h"
-#include "debug/later.h"
+#include "debug/line_hooks.h"
+#include "debug/task_hooks.h"
+#include "debug/view_hooks.h"
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
@@ -166,7 +168,7 @@ int ContextTask(CommandValue) {
     if (CBF_TryKeyword(kContextTable)) {
         g_context = static_cast<int>(CBF_LastKeyword()->value);
     } else {
-        EMU_LaterUnits().parseTask();
+        EMU_TaskHooks().parseTask();
         g_context = 1;
     }
     return 1;
@@ -184,7 +186,7 @@ int ReadContext() {
 
 // ---- Commands --------------------------------------------------------------------------------
 
-int ViewCommand(CommandValue value) { return EMU_LaterUnits().registerWindow(value); }
+int ViewCommand(CommandValue value) { return EMU_ViewHooks().registerWindow(value); }
 
 int SetCommand(CommandValue) {
     char word[16] = {};
@@ -237,7 +239,7 @@ int CopyCommand(CommandValue) {
 // failure (14 when the task has no context).
 int ReadTaskRegisters(RegisterBlock& set, std::uint32_t task) {
     set = LINK_Registers(0);
-    const TaskRegister* list = EMU_LaterUnits().readTaskContext(task);
+    const TaskRegister* list = EMU_TaskHooks().readTaskContext(task);
     if (!list) {
         set.w[REG_VALID] = 0;
         set.w[REG_LASTSTATUS] = 14;
@@ -277,11 +279,11 @@ int ReadTaskRegisters(RegisterBlock& set, std::uint32_t task) {
 
 // The registers of another task as a temporary view (the real ones wait in the spare set).
 int TaskCommand(CommandValue) {
-    const std::uint32_t task = EMU_LaterUnits().parseTask();
+    const std::uint32_t task = EMU_TaskHooks().parseTask();
     CBF_EndOfArguments();
     CommonChecks();
     EMU_SwapBackRegisterView();
-    if (task == EMU_LaterUnits().currentTask()) return 1;
+    if (task == EMU_TaskHooks().currentTask()) return 1;
     EMU_CopyRegistersToSpare();
     const int status = ReadTaskRegisters(LINK_Registers(0), task);
     if (status != 1) {
@@ -290,7 +292,7 @@ int TaskCommand(CommandValue) {
     }
     g_rc.shownTask = task;
     g_rc.taskView = 1;
-    EMU_LaterUnits().taskName(task, g_rc.taskTitle, sizeof g_rc.taskTitle);
+    EMU_TaskHooks().taskName(task, g_rc.taskTitle, sizeof g_rc.taskTitle);
     Refresh();
     return 1;
 }
@@ -329,7 +331,7 @@ int UpDownCommand(CommandValue down) {
     level += down ? -1 : 1;
     if (level < 1) return 1;
     AddressValue ret{};
-    if (!EMU_LaterUnits().unwind(level, nullptr, &ret)) WIN_RaiseError("#emu_noframe");
+    if (!EMU_LineHooks().unwind(level, nullptr, &ret)) WIN_RaiseError("#emu_noframe");
     EMU_CopyRegistersToSpare();
     g_rc.frameLevel = level;
     LINK_WriteRegister(0, REG_XPC, 0xFFFFFFFFu, ret.offset, 0);
@@ -363,18 +365,18 @@ int SkipCommand(CommandValue func) {
     EMU_CopyRegistersToSpare();
     std::uint32_t position = Current()[REG_XPC], target = position;
     AddressValue fs{}, fe{}, gs{}, ge{};
-    bool inFunction = EMU_LaterUnits().findFunction(AddressValue{position, ACCESS_P}, &fs, &fe) != 0;
+    bool inFunction = EMU_LineHooks().findFunction(AddressValue{position, ACCESS_P}, &fs, &fe) != 0;
     if (func && n < 0) --n;
     while (n != 0) {
         target = position;
-        if (!EMU_LaterUnits().nextLineAddress(&position, n < 0)) break;
+        if (!EMU_LineHooks().nextLineAddress(&position, n < 0)) break;
         if (!func) {
             n += n > 0 ? -1 : 1;
             target = position;
             continue;
         }
         if (!inFunction) break;
-        bool other = !EMU_LaterUnits().findFunction(AddressValue{position, ACCESS_P}, &gs, &ge) || gs.offset != fs.offset;
+        bool other = !EMU_LineHooks().findFunction(AddressValue{position, ACCESS_P}, &gs, &ge) || gs.offset != fs.offset;
         if (other) {
             if (n < 0) {
                 ++n;
@@ -382,7 +384,7 @@ int SkipCommand(CommandValue func) {
                 --n;
                 target = position;
             }
-            if (EMU_LaterUnits().findFunction(AddressValue{position, ACCESS_P}, &gs, &ge)) fs = gs;
+            if (EMU_LineHooks().findFunction(AddressValue{position, ACCESS_P}, &gs, &ge)) fs = gs;
         }
     }
     LINK_WriteRegister(0, REG_XPC, 0xFFFFFFFFu, target, 0);

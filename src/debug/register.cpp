@@ -1,4 +1,5 @@
-// The debugger core's registrations: the debugger device and its resets.
+// The debugger core's registrations: the debugger device, its operations in the link's hook
+// record, and its resets.
 #include "debug/register.h"
 
 #include "core/module.h"
@@ -18,9 +19,73 @@
 #include "debug/empty.h"
 #include "debug/go.h"
 #include "debug/system.h"
-#include "standin/link/debug/mapper.h"
+#include "debug/java_hooks.h"
+#include "link/emu_state.h"
+#include "link/hooks.h"
+#include "link/standin/mapper.h"
+
+namespace {
+
+std::uint32_t BreakpointAt(std::uint32_t offset, std::uint32_t access) {
+    return EMU_BreakpointWordAt(AddressValue{offset, access});
+}
+std::uint32_t CpuAccessHook() { return EMU_Settings().cpuAccess; }
+std::uint32_t DeniedHook() { return EMU_Settings().deniedWhileRunning ? 1u : 0u; }
+int RuntimeAccessHook() { return EMU_Settings().runtimeAccess[0]; }
+int AutoAccessHook() { return EMU_Settings().autoAccess; }
+int HasExrHook() { return EMU_CpuHasExr() ? 1 : 0; }
+int NormalModeHook() { return EMU_Settings().advanced ? 0 : 1; }
+int BreakCoreHook(int mode) {
+    EMU_BreakCore(mode);
+    return 1;
+}
+
+int FixedFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
+    int n = EMU_FormatAddressFixed(buffer, AddressValue{offset, access});
+    buffer[n] = 0;
+    return n;
+}
+int CompactFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
+    return EMU_FormatAddress(buffer, AddressValue{offset, access});
+}
+
+}  // namespace
+
+void EMU_InstallLinkHooks() {
+    LinkDebuggerHooks& h = LINK_DebuggerHooks();
+    h.forceSystemDown = EMU_ForceSystemDown;
+    h.beginRun = EMU_BeginRun;
+    h.afterStop = [](int clear) { EMU_AfterStop(clear); };
+    h.classifyStop = [](int reason) { EMU_ClassifyStop(reason); };
+    h.broadcastStop = EMU_BroadcastStop;
+    h.afterStopDecision = EMU_AfterStopDecision;
+    h.breakCore = BreakCoreHook;
+    h.waitForStop = EMU_WaitForStop;
+    h.startTarget = EMU_StartTarget;
+    h.go = EMU_Go;
+    h.fillModeRecord = EMU_FillModeRecord;
+    h.fillModeRecordAlt = EMU_FillModeRecordAlt;
+    h.applyCpuRecord = EMU_ApplyCpuRecord;
+    h.cpuHasExr = HasExrHook;
+    h.cpuNormalMode = NormalModeHook;
+    h.cpuAccess = CpuAccessHook;
+    h.deniedWhileRunning = DeniedHook;
+    h.runtimeAccess = RuntimeAccessHook;
+    h.autoAccess = AutoAccessHook;
+    h.breakpointAt = BreakpointAt;
+    h.buildInterfaceOptions = EMU_BuildInterfaceOptions;
+    h.mapRegionLookup = EMU_MapRegionLookup;
+    h.initRegisterBlock = EMU_InitRegisterBlock;
+    h.swapRegisterSets = EMU_SwapRegisterSets;
+    h.registersRead = [] { EMU_JavaVmHooks().javaUpdateAtStop(); };
+    h.loadInterfaceImage = EMU_LoadInterfaceImage;
+    h.forgetCpuRecord = EMU_ForgetInterfaceImage;
+    EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
+}
+
 
 void EMU_Register() {
+    EMU_InstallLinkHooks();
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
     for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset, EMU_ResetEmptyForTests,

@@ -10,7 +10,7 @@
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/go.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
 #include "debug/linestep.h"
 #include "expr/expr.h"
 #include "link/backend.h"
@@ -80,7 +80,7 @@ int GoCommand(CommandValue value) {
         if (request.hasAddress) stops.push_back(request.start);
         for (const BreakpointRecord* b : EMU_MainBreakpointList().sorted)
             if ((b->types & BP_PROGRAM) && !(b->options & BPO_DISABLED)) stops.push_back(b->start);
-        EMU_LaterUnits().vmGo(stops.data(), static_cast<int>(stops.size()));
+        EMU_JavaVmHooks().vmGo(stops.data(), static_cast<int>(stops.size()));
         return 1;
     }
     if (value & 0xF) EMU_SelectDebugMode(static_cast<std::uint32_t>(value - 1));
@@ -121,7 +121,7 @@ int GoUpCommand(CommandValue) {
 
 int GoJavaCommand(CommandValue) {
     CBF_EndOfArguments();
-    EMU_LaterUnits().javaGo();
+    EMU_JavaVmHooks().javaGo();
     return 1;
 }
 
@@ -189,7 +189,7 @@ int EMU_ModeGroup(std::intptr_t) { return CBF_DispatchGroup(CBF_TableValue(kMode
 int EMU_StepGroup(std::intptr_t) { return CBF_DispatchGroup(CBF_TableValue(kStepTable)); }
 
 int EMU_GoGroup(std::intptr_t) {
-    if (EMU_LaterUnits().javaAwarenessOn()) kGoTable[GO_JAVA].flags &= ~CMD_LOCKED;
+    if (EMU_JavaVmHooks().javaAwarenessOn()) kGoTable[GO_JAVA].flags &= ~CMD_LOCKED;
     else kGoTable[GO_JAVA].flags |= CMD_LOCKED;
     if (LINK_SystemKind() & 0x40) kGoTable[GO_MONITOR].flags &= ~CMD_LOCKED;
     return CBF_DispatchGroup(CBF_TableValue(kGoTable));

@@ -9,7 +9,6 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "debug/address.h"
-#include "debug/later.h"
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "script/vlq.h"
@@ -117,8 +116,12 @@ int EmuPathCommand(CommandValue) {
     return 1;
 }
 
-int DisCommand(CommandValue value) { return EMU_LaterUnits().setupDis(value); }
-int StepTraceCommand(CommandValue value) { return EMU_LaterUnits().setupStepTrace(value); }
+// SETUP.DIS and SETUP.StepTrace belong to the disassembly service: without it they only check
+// their arguments.
+int NoDisassemblySetup(CommandValue) {
+    CBF_EndOfArguments();
+    return 1;
+}
 
 // The entries whose units come later accept their line and change nothing.
 int LaterSetup(CommandValue) {
@@ -130,13 +133,13 @@ constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kSetupTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "DUMP", nullptr, "  DUMP   ", 0, LaterSetup, "emu:setup.dump"},
-    {S, "DIS", nullptr, "   DIS   ", 0, DisCommand, "emu:setup.dis"},
+    {S, "DIS", nullptr, "   DIS   ", 0, NoDisassemblySetup, "emu:setup.dis"},
     {S, "V", "VAR", "   Var   ", 0, LaterSetup, "emu:setup.v"},
     {S, "VP", "VARPTR", " VarPtr  ", 0, LaterSetup, "emu:setup.vp"},
     {S, "VC", "VARCALL", " VarCall ", 0, LaterSetup, "emu:setup.vc"},
     {S, "Y", "SYMBOL", " sYmbol  ", 0, LaterSetup, "emu:setup.y"},
     {S, "ALIST", nullptr, "  ALIST  ", 0, LaterSetup, "emu:setup.alist"},
-    {S, "ST", "STEPTRACE", "StepTrace", 0, StepTraceCommand, "emu:setup.steptrace"},
+    {S, "ST", "STEPTRACE", "StepTrace", 0, NoDisassemblySetup, "emu:setup.steptrace"},
     {S, "SB", "STEPBREAK", "StepBreak", 0, StepBreakCommand, "emu:setup.stepbre"},
     {S, "SBS", "STEPBYSTEP", "StepByStep", 0, StepByStepCommand, "emu:setup.sbs"},
     {S, "IMASKASM", nullptr, "IMASKASM ", 0, ImaskCommand, "emu:setup.imaskas"},

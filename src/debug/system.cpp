@@ -1,5 +1,5 @@
 #include "debug/system.h"
-#include "debug/later.h"
+#include "debug/java_hooks.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -27,8 +27,8 @@
 #include "link/options.h"
 #include "link/target.h"
 #include "debug/trbus.h"
-#include "standin/link/backends.h"
-#include "standin/link/debug/voth.h"
+#include "link/standin/backends.h"
+#include "debug/standin/voth.h"
 #include "win/msgline.h"
 
 namespace {
@@ -474,6 +474,14 @@ int SelectCpu(CommandValue value) {
     return 1;
 }
 
+// The time the emulator's hardware takes to settle after a clock or a mode change. The built-in
+// simulator has none to wait for.
+constexpr std::uint32_t kClockSettleMs = 50;
+constexpr std::uint32_t kModeSettleMs = 200;
+void SettleHardware(std::uint32_t ms) {
+    if (!(LINK_SystemKind() & SK_SIMULATOR)) HOST_Sleep(ms);
+}
+
 void SendInterfaceClock() {
     const SystemSettings& s = g_sys.settings;
     LinkMessage* m = LINK_GetMessage();
@@ -492,7 +500,7 @@ void SendInterfaceClock() {
         EMU_SetError(status);
         EMU_ShowError();
     }
-    HOST_Sleep(50);
+    SettleHardware(kClockSettleMs);
 }
 
 }  // namespace
@@ -511,12 +519,12 @@ int EMU_SystemGroup(std::intptr_t value) {
 
 int EMU_SetModeWorker(std::uint32_t mode) {
     HOST_ShowBusy();
-    EMU_LaterUnits().vmResetFlags();
+    EMU_JavaVmHooks().vmResetFlags();
     g_sys.settings.lock = 0;
     LINK_SetLinkLock(0);
     if (EMU_State().systemState != 0 && mode != 4 && mode != 10) {
         LINK_SetSystemMode(0);
-        HOST_Sleep(200);
+        SettleHardware(kModeSettleMs);
     }
     EnsureInterfaceImage();
     EMU_ApplySystemSettings();

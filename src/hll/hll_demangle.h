@@ -42,5 +42,5 @@ const char* HLL_AnsiOperatorCode(const char* text);
 int HLL_MangleMemberName(char* out, const char* className, const char* member);
 int HLL_MangleQualifiedType(char* out, const char* typed);
 
-// Gives the symbol database the demangler and the manglers of this layer (its hooks).
-void HLL_InstallSymbolHooks();
+// The distinct search patterns of a typed name (at most `capacity`), as the symbol lookups take them.
+int HLL_ManglePatterns(const char* typed, char (*patterns)[256], int capacity);

@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "debug/breakpoints.h"
-#include "debug/later.h"
+#include "debug/line_hooks.h"
 #include "debug/regcmds.h"
 #include "expr/expr.h"
 #include "expr/genfunc.h"
@@ -278,9 +278,9 @@ int HLL_ScanExprEnd(const char** start) {
 void HLL_InstallEngine() {
     HLL_EngineHooks().parse = Parse;
     HLL_EngineHooks().evaluate = Evaluate;
-    EmuLaterUnits& later = EMU_LaterUnits();
-    later.hllScanExprEnd = ScanExprEnd;
-    later.hllEvaluateLvalue = EvaluateLvalueHook;
+    EmuLineHooks& lines = EMU_LineHooks();
+    lines.hllScanExprEnd = ScanExprEnd;
+    lines.hllEvaluateLvalue = EvaluateLvalueHook;
     EMU_SetHllCondition(ConditionHook);
     EMU_SetHllFunctions(g_functions);
 }

@@ -459,8 +459,6 @@ HllType* HLL_SymbolType(const SymbolItem* item) {
     return f ? f->builtin[0] : nullptr;
 }
 
-std::uint32_t HLL_CurrentFrameWord() { return SYM_Hooks().defaultFrameWord(); }
-
 void HLL_ResetFrame() {
     g_hll = FrameState{};
     HLL_ResetEngineHooks();

@@ -94,7 +94,5 @@ void HLL_WriteRegisterWord(std::uint32_t value);
 std::int32_t HLL_ValueToInteger32(const HllType* type, const std::uint8_t* bytes, int littleEndian);
 std::int64_t HLL_ValueToInteger64(const HllType* type, const std::uint8_t* bytes, int littleEndian);
 HllType* HLL_SymbolType(const SymbolItem* item);
-// The debugger's current frame register-set word.
-std::uint32_t HLL_CurrentFrameWord();
 
 void HLL_ResetFrame();

@@ -147,8 +147,7 @@ int HLL_MangleQualifiedType(char* out, const char* typed) {
     return static_cast<int>(s.size());
 }
 
-namespace {
-int ManglePatterns(const char* typed, char (*patterns)[256], int capacity) {
+int HLL_ManglePatterns(const char* typed, char (*patterns)[256], int capacity) {
     HllManglePattern p[HLL_MAX_PATTERNS];
     HLL_MangleName(typed, p);
     int n = 0;
@@ -159,13 +158,4 @@ int ManglePatterns(const char* typed, char (*patterns)[256], int capacity) {
         if (!seen) std::memcpy(patterns[n++], p[i].text, static_cast<std::size_t>(p[i].length) + 1);
     }
     return n;
-}
-}  // namespace
-
-void HLL_InstallSymbolHooks() {
-    SymHooks& h = SYM_Hooks();
-    h.demangle = HLL_Demangle;
-    h.demangleType = HLL_DemangleForDisplay;
-    h.mangleName = ManglePatterns;
-    h.mangleQualifiedType = HLL_MangleQualifiedType;
 }

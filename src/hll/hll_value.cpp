@@ -7,6 +7,7 @@
 #include "debug/address.h"
 #include "hll/hll_frame.h"
 #include "sym/sym_frame.h"
+#include "sym/sym_target.h"
 
 namespace {
 
@@ -344,7 +345,7 @@ std::uint64_t HLL_ValueToInteger(const HllType* t, const std::uint8_t* bytes, in
     if (t->size == 1) {
         const HllType* target = t->typeKind == HK_POINTER ? static_cast<const HllType*>(t->kindData) : nullptr;
         if (!(target && target->typeKind == HK_FUNCTION)) low |= 0xFFFF00u;
-    } else if (t->size == 2 && SYM_Hooks().cpuIs32Bit && SYM_Hooks().cpuIs32Bit()) {
+    } else if (t->size == 2 && SYM_CpuIs32Bit()) {
         low = (low & 0x8000 ? low | 0xFF0000u : low) & 0xFFFFFFu;
     }
     return (static_cast<std::uint64_t>(high) << 32) | low;

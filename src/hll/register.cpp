@@ -1,5 +1,5 @@
-// The HLL engine's registrations: the symbol database's demangled names, the expression engine
-// and its resets.
+// The HLL engine's registrations: the symbol database's demangler and manglers, the expression
+// engine, and its resets.
 #include "hll/register.h"
 
 #include "core/reset.h"
@@ -7,6 +7,7 @@
 #include "hll/hll_entries.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_value.h"
+#include "sym/sym.h"
 
 namespace {
 void ResetEngine() {
@@ -15,6 +16,14 @@ void ResetEngine() {
     HLL_InstallEngine();
 }
 }  // namespace
+
+void HLL_InstallSymbolHooks() {
+    SymDemangler& h = SYM_Demangler();
+    h.demangle = HLL_Demangle;
+    h.demangleType = HLL_DemangleForDisplay;
+    h.mangleName = HLL_ManglePatterns;
+    h.mangleQualifiedType = HLL_MangleQualifiedType;
+}
 
 void HLL_Register() {
     HLL_InstallSymbolHooks();

@@ -12,8 +12,8 @@
 #include "link/message.h"
 #include "link/target.h"
 #include "script/vlq.h"
-#include "standin/link/debug/mapper.h"
-#include "standin/link/debug/runtime.h"
+#include "link/standin/mapper.h"
+#include "link/standin/runtime.h"
 #include "win/display/startup.h"
 #include "win/msgline.h"
 

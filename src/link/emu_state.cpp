@@ -4,7 +4,7 @@
 
 #include "core/error.h"
 #include "link/message.h"
-#include "standin/link/debug/synch.h"
+#include "link/standin/synch.h"
 #include "win/msgline.h"
 #include "win/window.h"
 #include "win/window_draw.h"

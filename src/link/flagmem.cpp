@@ -7,7 +7,7 @@
 #include "link/hooks.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "standin/link/debug/mapper.h"
+#include "link/standin/mapper.h"
 
 namespace {
 

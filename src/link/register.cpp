@@ -25,4 +25,5 @@ void LINK_Register() {
         HOST_RegisterReset(fn);
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;
+    HOST_Link().targetRunsHere = [] { return EMU_State().runState != 0 && (LINK_SystemKind() & SK_SIMULATOR) != 0; };
 }

@@ -9,6 +9,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/files/file.h"
+#include "core/history.h"
 #include "core/memory.h"
 #include "core/services.h"
 #include "core/store_backup.h"
@@ -544,6 +545,7 @@ int LOAD_LoadCommand(std::intptr_t) {
     s.progressText[0] = 0;
     if (o.diag) PrintTimingLines();
     LOAD_ReportResult(false);
+    COM_SetFileLabel(":LOAD");   // a loaded program is a recent file of the File menu
     return 0;
 }
 

@@ -108,6 +108,9 @@ int LOAD_DefaultCleanup();
 const char* LOAD_MessageArgument(int n);
 
 // ---- Services for loaders --------------------------------------------------------------------
+// Finishes the program's line table (SYM_SortLines) with the loader's line-sort bits, the load's
+// /SingleLine and /MultiLine taking out or putting in the bit that keeps a line's further ranges.
+void LOAD_SortLines(std::uint32_t bits);
 void LOAD_SetCodeTotal(std::uint32_t bytes);
 void LOAD_SetSymbolTotal(std::uint32_t count);
 void LOAD_ShowProgressText(int value, const char* text);
@@ -199,6 +202,5 @@ void DIFF_ResetForTests();
 // ---- Commands and registration ---------------------------------------------------------------
 int LOAD_LoadCommand(std::intptr_t value);
 int LOAD_SaveCommand(std::intptr_t value);
-const CommandEntry* LOAD_DataCommands();
 void LOAD_Register();
 void LOAD_ResetForTests();

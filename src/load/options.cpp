@@ -8,6 +8,7 @@
 #include "core/exprvalue.h"
 #include "core/services.h"
 #include "load/load_internal.h"
+#include "sym/sym.h"
 
 int LOAD_OptDiffLoad(CommandValue);
 int LOAD_OptHiperLoad(CommandValue);
@@ -186,6 +187,12 @@ CommandEntry g_saveOptions[] = {
 
 const CommandEntry* LOAD_CommonLoadOptions() { return g_loadOptions; }
 const CommandEntry* LOAD_CommonSaveOptions() { return g_saveOptions; }
+
+void LOAD_SortLines(std::uint32_t bits) {
+    if (O().singleLine) bits &= ~SYM_LOAD_MULTILINE;
+    if (O().multiLine) bits |= SYM_LOAD_MULTILINE;
+    SYM_SortLines(bits);
+}
 
 // The private settings live in the writer and the driver; their resets are there.
 void LOAD_ResetCommonOptions() {}

@@ -1,7 +1,8 @@
-// The program-loading layer's registration: its commands join the debugger's Data group and its
-// state gets a reset.
+// The program-loading layer's registration: its commands join the debugger's Data group, FLASH
+// programming takes the debugger's memory accesses to FLASH, and its state gets resets.
 #include "core/cmd.h"
 #include "core/reset.h"
+#include "debug/access.h"
 #include "debug/device.h"
 #include "load/coff/coff.h"
 #include "load/flash/flash.h"
@@ -17,11 +18,14 @@ const CommandEntry kDataCommands[] = {
 };
 }  // namespace
 
-const CommandEntry* LOAD_DataCommands() { return kDataCommands; }
-
 void LOAD_Register() {
-    EMU_SetDataCommands(kDataCommands);
+    EMU_AddDataCommands(EMU_DATA_LOADERS, kDataCommands);
     HOST_RegisterReset(LOAD_ResetForTests);
-    FLASH_Register();
+    EmuFlashHooks& flash = EMU_FlashHooks();
+    flash.write = FLASH_WriteThroughBuffers;
+    flash.read = FLASH_ReadThroughBuffers;
+    flash.beforeStart = FLASH_UpdateAuto;
+    flash.reset = FLASH_Reset;
+    HOST_RegisterReset(FLASH_ResetForTests);
     COFF_Register();
 }

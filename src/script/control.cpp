@@ -7,6 +7,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/files/file.h"
+#include "core/history.h"
 #include "core/files/hostconv.h"
 #include "core/module.h"
 #include "core/timing.h"
@@ -97,6 +98,7 @@ int VLQ_CmdDoRun(CommandValue value) {
     else if (!VLQ_ScriptRunning() && !fromScript)
         EndInstancesOf(name);
     VLQ_ClearWait();
+    COM_SetFileLabel(":PROGRAM");   // a typed DO is a recent file of the File menu
     CBF_EndCommand(1);
     VLQ_LoadScriptFile(name, parameters.c_str(), fromScript ? 0 : 1);
     return 1;

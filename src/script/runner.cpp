@@ -225,10 +225,11 @@ void VLQ_ExecuteStep() {
         else if (plain)
             HOST_AbortCommandCleanup();
         if (g_run.yield) {
-            // A waiting command repeats: the main loop serves input and events in between.
+            // A waiting command repeats: the main loop serves input and events in between. A
+            // target simulated here moves on only in those polls: they are the wait.
             g_run.yield = false;
             g_run.yielded = true;
-            HOST_Sleep(1);
+            if (!HOST_Link().targetRunsHere()) HOST_Sleep(1);
             return;
         }
     }

@@ -1,17 +1,88 @@
-// The symbol database's registrations: the database set up, the debugger core as its target, the
-// assembler's source labels as user symbols, and its reset.
+// The symbol database's registrations: the database set up, the debugger core as its target, its
+// lines and frames for the debugger's commands, the assembler's source labels as user symbols, and
+// its reset.
 #include "sym/register.h"
+
+#include <cstdio>
 
 #include "core/reset.h"
 #include "debug/asm_commands.h"
+#include "debug/breakpoints.h"
 #include "debug/device.h"
+#include "debug/line_hooks.h"
 #include "sym/sym.h"
+#include "sym/sym_frame.h"
 #include "sym/sym_function.h"
 #include "sym/sym_target.h"
+
+namespace {
+
+int FindLine(AddressValue a, AddressValue* start, AddressValue* end) {
+    int count = 0;
+    const LineRecord* l = SYM_FindLine(a.offset, &count, 1);
+    if (!l) return 0;
+    *start = AddressValue{l->start, a.access};
+    *end = AddressValue{l->end, a.access};
+    return 1;
+}
+
+int FormatLine(AddressValue a, char* buffer, int size) {
+    char text[512] = {};
+    int count = 0;
+    if (!SYM_FindLine(a.offset, &count, 1)) {
+        buffer[0] = 0;
+        return 0;
+    }
+    int n = SYM_FormatAddressLine(text, a.offset);
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%.*s", n, text);
+    return n;
+}
+
+int FindFunction(AddressValue a, AddressValue* start, AddressValue* end) {
+    const FunctionRecord* f = SYM_FindFunction(a.offset);
+    if (!f) return 0;
+    *start = AddressValue{f->start, a.access};
+    *end = AddressValue{f->end, a.access};
+    return 1;
+}
+
+// The exit point of a function is its final return instruction: a break placed there is reached
+// before the return runs (the function's last byte would be inside that instruction).
+int FunctionExit(AddressValue a, AddressValue* exit) {
+    const FunctionRecord* f = SYM_FindFunction(a.offset);
+    if (!f || f->end <= f->start) return 0;
+    std::uint8_t code[2] = {};
+    AddressValue last{f->end - 1, a.access};
+    if (EMU_ReadMemoryHidingBreaks(last, code, 2) != 1) return 0;
+    bool ret = (code[0] == 0x54 || code[0] == 0x56) && code[1] == 0x70;
+    if (!ret) return 0;
+    *exit = last;
+    return 1;
+}
+
+int Unwind(int levels, const AddressValue* function, AddressValue* returnAddress) {
+    SymUnwindResult out{};
+    SYM_UnwindFrames(levels, function ? function->offset : SYM_CurrentPC(), &out);
+    *returnAddress = AddressValue{out.pc, out.accessClass ? out.accessClass : ACCESS_P};
+    return 1;
+}
+
+int NextLine(std::uint32_t* address, int backwards) {
+    return SYM_NextLineAddress(address, backwards) == 1 ? 1 : 0;
+}
+
+}  // namespace
 
 void SYM_Register() {
     SYM_Init();
     SYM_UseDebuggerTarget();
+    EmuLineHooks& lines = EMU_LineHooks();
+    lines.findLine = FindLine;
+    lines.formatLine = FormatLine;
+    lines.findFunction = FindFunction;
+    lines.functionExit = FunctionExit;
+    lines.unwind = Unwind;
+    lines.nextLineAddress = NextLine;
     EMU_SetSymbolFunctions(SYM_SymbolFunction, SYM_SegmentFunction);
     AsmLabelSink labels;
     labels.add = SYM_AddUserLabel;

@@ -340,7 +340,7 @@ void SYM_GrowLocationTable(int n);
 SymLocationPiece* SYM_LocationTable();
 int SYM_LocationTableCapacity();
 
-// Hooks into subsystems built later; each answers what an absent unit answers.
+// Hooks into units of the symbol database built later; each answers what an absent unit answers.
 struct SymHooks {
     void (*listWindowsReset)();          // the symbol list windows
     void (*addInfoReset)();              // add-info rules
@@ -350,10 +350,16 @@ struct SymHooks {
     void (*typeCompletionReset)();
     void (*endVarLog)();
     void (*selectDefaultLanguage)();
-    std::uint32_t (*defaultFrameWord)();  // of the debugger core
-    bool (*cpuIs32Bit)();                 // H8/300H and H8S class
-    int (*accessAlignment)();             // the debugger's access alignment (address unit)
-    // The C++ demangler of the HLL layer: the demangled text, or null when the name is not mangled.
+    // Completes a type whose definition is looked up by name (type flag 0x10).
+    void (*completeType)(HllType* type);
+    // The loader's overlap warning: a loaded range at the address overlaps an earlier one.
+    void (*warnOverlap)(std::uint32_t address, const char* programName);
+};
+SymHooks& SYM_Hooks();
+
+// The C++ demangler and manglers of the HLL layer; without it no name is mangled.
+struct SymDemangler {
+    // The demangled text, or null when the name is not mangled.
     const char* (*demangle)(const char* name, int argumentMode);
     // Its form for type and qualified names, and the manglers the lookups search with: the search
     // patterns of a typed name (returns their count) and the mangled key of a qualified type name
@@ -361,12 +367,9 @@ struct SymHooks {
     const char* (*demangleType)(const char* name, int argumentMode);
     int (*mangleName)(const char* typed, char (*patterns)[256], int capacity);
     int (*mangleQualifiedType)(char* out, const char* typed);
-    // Completes a type whose definition is looked up by name (type flag 0x10).
-    void (*completeType)(HllType* type);
-    // The loader's overlap warning: a loaded range at the address overlaps an earlier one.
-    void (*warnOverlap)(std::uint32_t address, const char* programName);
 };
-SymHooks& SYM_Hooks();
+SymDemangler& SYM_Demangler();
+// Both records back to their absent answers.
 void SYM_ResetHooks();
 
 // --- Builder (the current program) --------------------------------------------------------------
@@ -474,13 +477,16 @@ struct SymRun {
 void SYM_SortByAddress(std::uint32_t count, SymbolItem** head, SymbolItem** tail, SymTieBreak tie);
 int SYM_FindSortedRuns(void** array, std::uint32_t count, SymRun* runs, int maxRuns, SymTieBreak tie);
 int SYM_MergeSortedRuns(void** array, std::uint32_t count, SymRun* runs, int nRuns, SymTieBreak tie);
-void SYM_QuickSortByAddress(void** array, std::uint32_t count, SymTieBreak tie);
+void SYM_SortArrayByAddress(void** array, std::uint32_t count, SymTieBreak tie);
 int SYM_IsUnsortedByAddress(void** array, std::uint32_t count, SymTieBreak tie);
 void SYM_QuickSort(void** array, std::uint32_t count, SymCompare compare);
 int SYM_IsUnsorted(void** array, std::uint32_t count, SymCompare compare);
 // Address sort with the method choice: runs (at most maxRuns), merge, else quicksort.
 void SYM_SortAddressArray(void** array, std::uint32_t count, SymTieBreak tie, int maxRunsCap);
 int SYM_LineTieBreak(const void* a, const void* b);
+// The load-option bit that keeps a line's further address ranges (/MultiLine) instead of folding
+// them into its first one.
+inline constexpr std::uint32_t SYM_LOAD_MULTILINE = 0x02;
 void SYM_SortLines(std::uint32_t optionBits);
 std::uint32_t SYM_RepairLines(LineRecord** array, std::uint32_t count);
 void SYM_SortLinesByNumber(LineRecord** array, std::uint32_t count);

@@ -5,21 +5,20 @@
 #include "core/error.h"
 #include "sym/sym_internal.h"
 #include "win/refresh.h"
+#include "sym/sym_target.h"
 
 namespace {
 
 SymState g_sym;
 SymSettings g_settings;
 SymHooks g_hooks;
+SymDemangler g_demangler;
 SymbolItem g_placeholder;
 bool g_initialised = false;
 
 void NoOp() {}
 int NoAutoLoad(std::uint32_t) { return 0; }
 bool NoEntries() { return false; }
-std::uint32_t DefaultFrameWord() { return 0; }
-bool Cpu32() { return true; }
-int Alignment() { return 2; }
 const char* NoDemangler(const char*, int) { return nullptr; }
 int NoPatterns(const char*, char (*)[256], int) { return 0; }
 int NoTypeKey(char*, const char*) { return 0; }
@@ -45,6 +44,7 @@ void ClearFormats() {
 SymState& SYM_State() { return g_sym; }
 SymSettings& SYM_Settings() { return g_settings; }
 SymHooks& SYM_Hooks() { return g_hooks; }
+SymDemangler& SYM_Demangler() { return g_demangler; }
 
 void SYM_ResetHooks() {
     g_hooks.listWindowsReset = NoOp;
@@ -55,13 +55,10 @@ void SYM_ResetHooks() {
     g_hooks.typeCompletionReset = NoOp;
     g_hooks.endVarLog = NoOp;
     g_hooks.selectDefaultLanguage = NoOp;
-    g_hooks.defaultFrameWord = DefaultFrameWord;
-    g_hooks.cpuIs32Bit = Cpu32;
-    g_hooks.accessAlignment = Alignment;
-    g_hooks.demangle = NoDemangler;
-    g_hooks.demangleType = NoDemangler;
-    g_hooks.mangleName = NoPatterns;
-    g_hooks.mangleQualifiedType = NoTypeKey;
+    g_demangler.demangle = NoDemangler;
+    g_demangler.demangleType = NoDemangler;
+    g_demangler.mangleName = NoPatterns;
+    g_demangler.mangleQualifiedType = NoTypeKey;
     g_hooks.completeType = NoCompletion;
     g_hooks.warnOverlap = NoOverlapWarning;
 }
@@ -101,7 +98,7 @@ void SYM_Reset() {
     g_settings.demangle = false;
     g_settings.demangleArguments = -1;
     g_settings.demangleStyle = 1;
-    g_settings.frameRegister = g_hooks.cpuIs32Bit() ? 7 : 15;
+    g_settings.frameRegister = SYM_CpuIs32Bit() ? 7 : 15;
     g_settings.staticRegister = -1;
     g_settings.stackRegister = -1;
     g_settings.xStack = false;

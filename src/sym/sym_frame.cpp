@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "sym/sym_internal.h"
+#include "sym/sym_target.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int ReadValue(std::uint32_t address, std::uint32_t cls, int n, std::uint32_t* ou
     return 1;
 }
 
-bool Is32Bit() { return SYM_Hooks().cpuIs32Bit(); }
+bool Is32Bit() { return SYM_CpuIs32Bit(); }
 
 FunctionRecord* RecordOf(SymbolItem* item) {
     if (!item || item->kind != SYM_KIND_FUNCTION) return nullptr;

@@ -101,7 +101,7 @@ void SortAddress(SymIndexKind kind, SymTieBreak tie, bool runs) {
     if (runs) {
         SYM_SortAddressArray(ix.items, ix.count, tie, 2000);
     } else if (SYM_IsUnsortedByAddress(ix.items, ix.count, tie)) {
-        SYM_QuickSortByAddress(ix.items, ix.count, tie);
+        SYM_SortArrayByAddress(ix.items, ix.count, tie);
     }
 }
 
@@ -132,32 +132,52 @@ int MacroNameCompare(const void* a, const void* b) {
 struct KeyedName {
     std::uint64_t hi;
     std::uint32_t lo;
+    std::uint32_t whole;   // nonzero when the key holds the whole name (see SortKey)
+    std::uint64_t tie;     // the order of records of the same name
     void* item;
 };
 
-// The first twelve folded characters of the name as the index orders it, for the sort.
-void SortKey(const char* name, int length, std::uint64_t* hi, std::uint32_t* lo) {
-    SYM_NameKey(name, length, hi);
-    std::uint32_t l = 0;
-    SYM_NameKeyTail(name, length, &l);
-    *lo = l;
+constexpr std::uint32_t kWholeName = 0x80000000u;
+
+// The first twelve folded characters of the name as the index orders it, for the sort. A name of
+// at most twelve characters is wholly in the key together with its length, which of its letters
+// are capitals and which prefix or postfix was taken off: two such names of equal keys and equal
+// whole words are the same name.
+void SortKey(const char* name, int length, KeyedName& k) {
+    SYM_NameKey(name, length, &k.hi);
+    SYM_NameKeyTail(name, length, &k.lo);
+    int rank;
+    SYM_EffectiveName(name, length, rank);
+    k.whole = 0;
+    if (length > 12) return;
+    std::uint32_t capitals = 0;
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<std::uint8_t>(name[i]);
+        capitals = capitals << 1 | (SYM_ExactRanks()[c] != SYM_FoldRanks()[c] ? 1u : 0u);
+    }
+    k.whole = kWholeName | static_cast<std::uint32_t>(length) << 16 | capitals << 2 | static_cast<std::uint32_t>(rank);
 }
 
-// Sorts a name-ordered array: pre-folded keys first, the full comparison for equal keys.
-template <class NameOf>
-void SortByName(void** items, std::uint32_t count, SymCompare full, NameOf nameOf) {
+// Sorts a name-ordered array: pre-folded keys first, then for records of the very same name their
+// tie word (what full compares after the name; many locals share a name), the full comparison for
+// the other equal keys.
+template <class NameOf, class TieOf>
+void SortByName(void** items, std::uint32_t count, SymCompare full, NameOf nameOf, TieOf tieOf) {
     if (count < 2) return;
     std::vector<KeyedName> keys(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const char* n;
-        int len;
-        nameOf(items[i], n, len);
-        SortKey(n, len, &keys[i].hi, &keys[i].lo);
-        keys[i].item = items[i];
+        KeyedName& k = keys[i];
+        const char* name;
+        int length;
+        nameOf(items[i], name, length);
+        SortKey(name, length, k);
+        k.tie = tieOf(items[i]);
+        k.item = items[i];
     }
     std::sort(keys.begin(), keys.end(), [full](const KeyedName& a, const KeyedName& b) {
         if (a.hi != b.hi) return a.hi < b.hi;
         if (a.lo != b.lo) return a.lo < b.lo;
+        if (a.whole && a.whole == b.whole) return a.tie < b.tie;
         return full(a.item, b.item) < 0;
     });
     for (std::uint32_t i = 0; i < count; ++i) items[i] = keys[i].item;
@@ -167,6 +187,15 @@ void ItemName(void* p, const char*& n, int& len) {
     n = static_cast<SymbolItem*>(p)->name;
     len = static_cast<SymbolItem*>(p)->nameLength;
 }
+
+// What the name index compares after equal names: the kind, then the address.
+std::uint64_t ItemTie(void* p) {
+    const auto* item = static_cast<SymbolItem*>(p);
+    return std::uint64_t{item->kind} << 32 | item->start;
+}
+
+// Records of types and macros of one name have no order among them.
+std::uint64_t NoTie(void*) { return 0; }
 
 // Chunks of an arena, for telling which program a record belongs to.
 struct ArenaRanges {
@@ -363,11 +392,11 @@ void SYM_BuildNameIndex() {
 void SYM_SortNameIndex() {
     SymState& s = SYM_State();
     SymIndex& ix = s.index[SYM_IX_NAMES];
-    SortByName(ix.items, ix.count, SYM_NameIndexCompare, ItemName);
+    SortByName(ix.items, ix.count, SYM_NameIndexCompare, ItemName, ItemTie);
     SYM_IndexRebuildKeys(SYM_IX_NAMES);
     // Sources follow the same order.
     SymIndex& src = s.index[SYM_IX_SOURCES];
-    SortByName(src.items, src.count, SYM_NameIndexCompare, ItemName);
+    SortByName(src.items, src.count, SYM_NameIndexCompare, ItemName, ItemTie);
 }
 
 void SYM_BuildProgramIndexes() {
@@ -402,7 +431,7 @@ void SYM_BuildProgramIndexes() {
         if (sorting) SortByName(ix.items, s.namedTypes, TypeNameCompare, [](void* q, const char*& n, int& len) {
             n = static_cast<HllType*>(q)->name;
             len = static_cast<HllType*>(q)->nameLength;
-        });
+        }, NoTie);
     }
     // Macros.
     {
@@ -411,13 +440,13 @@ void SYM_BuildProgramIndexes() {
         if (sorting) SortByName(ix.items, ix.count, MacroNameCompare, [](void* q, const char*& n, int& len) {
             n = static_cast<MacroRecord*>(q)->name;
             len = static_cast<MacroRecord*>(q)->nameLength;
-        });
+        }, NoTie);
     }
     // Sources, sections, modules.
     Append(SYM_IX_SOURCES, CollectItems(p->lists[SYM_LIST_SOURCES]));
     if (sorting) {
         SymIndex& ix = s.index[SYM_IX_SOURCES];
-        SortByName(ix.items, ix.count, SYM_NameIndexCompare, ItemName);
+        SortByName(ix.items, ix.count, SYM_NameIndexCompare, ItemName, ItemTie);
     }
     Append(SYM_IX_SECTIONS, CollectItems(p->lists[SYM_LIST_SECTIONS]));
     SortAddress(SYM_IX_SECTIONS, nullptr, false);

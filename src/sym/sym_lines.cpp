@@ -150,7 +150,7 @@ static void RebuildSourceLines(SourceRecord* src, LineRecord** recs, std::uint32
     if (highest > s.maxLine) s.maxLine = highest;
     SYM_SortLinesByNumber(recs, n);
     const bool ruleB = (s.loadOptions & 0x20) != 0;
-    const bool multi = (s.loadOptions & 0x02) != 0;
+    const bool multi = (s.loadOptions & SYM_LOAD_MULTILINE) != 0;
     auto** out = static_cast<LineRecord**>(std::malloc(sizeof(LineRecord*) * n));
     if (!out) MEM_FailOutOfMemory();
     // The lines as delivered, before the ranges are widened.

@@ -237,7 +237,7 @@ bool DemangledIs(const SymbolItem* it, const char* name, int tlen, bool qualifie
     const bool prefixed = st.prefix && n > 1 && (stored[0] == st.prefix || (st.prefix2 && stored[0] == st.prefix2));
     const char* forms[2] = {stored, prefixed ? stored + 1 : nullptr};
     for (const char* form : forms) {
-        const char* d = form ? SYM_Hooks().demangle(form, -1) : nullptr;
+        const char* d = form ? SYM_Demangler().demangle(form, -1) : nullptr;
         if (!d || (!qualified && std::strchr(d, ':'))) continue;
         if (SYM_EqualUnderCase(d, static_cast<int>(std::strlen(d)), name, tlen)) return true;
     }
@@ -286,7 +286,7 @@ SymbolItem* EndOfPlainPasses(const char* name, int tlen) {
         return nullptr;
     }
     s.attempt = 3;
-    s.demangleCount = SYM_Hooks().mangleName(name, s.demanglePatterns, 11);
+    s.demangleCount = SYM_Demangler().mangleName(name, s.demanglePatterns, 11);
     s.demanglePattern = -1;
     s.demangleLeft = 0;
     if (s.demangleCount <= 0) return nullptr;

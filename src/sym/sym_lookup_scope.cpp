@@ -22,7 +22,7 @@ HllType* SYM_FindTypeByName(const char* name, int demangleOptions) {
     SYM_SetPending("##sym_notfnd", 0);
     if (!SYM_Settings().demangle) return nullptr;
     char key[300];
-    const int klen = SYM_Hooks().mangleQualifiedType(key, name);
+    const int klen = SYM_Demangler().mangleQualifiedType(key, name);
     if (klen <= 0 || klen >= 255) return nullptr;
     if (HllType* t = SYM_LookupTypeName(key)) return t;
     const SymIndex& ix = s.index[SYM_IX_TYPES];
@@ -36,7 +36,7 @@ HllType* SYM_FindTypeByName(const char* name, int demangleOptions) {
             begins = f[static_cast<std::uint8_t>(t->name[i])] == f[static_cast<std::uint8_t>(key[i])];
         if (!begins) break;
         std::string stored(t->name, t->nameLength);
-        const char* d = SYM_Hooks().demangleType(stored.c_str(), demangleOptions);
+        const char* d = SYM_Demangler().demangleType(stored.c_str(), demangleOptions);
         if (d && SYM_EqualUnderCase(d, static_cast<int>(std::strlen(d)), name, n)) return t;
     }
     return nullptr;

@@ -1,5 +1,5 @@
-// The sorts of the indexes: presorted-run detection and merging for nearly sorted input, and a
-// three-way quicksort that keeps runs of equal keys together.
+// The sorts of the indexes: presorted-run detection and merging for nearly sorted input, a radix
+// sort by address, and a three-way quicksort that keeps runs of equal keys together.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +99,44 @@ void ThreeWaySort(void** a, std::uint32_t n, Cmp cmp) {
     }
 }
 
+// Address order in time linear in the count: a stable radix sort of the starts (a byte a pass, passes
+// in which every start has the same byte skipped), then the tie-break within each group of equal
+// starts.
+void RadixSortByAddress(void** a, std::uint32_t n, SymTieBreak tie) {
+    struct Keyed {
+        std::uint32_t start;
+        void* item;
+    };
+    std::vector<Keyed> from(n), to(n);
+    for (std::uint32_t i = 0; i < n; ++i) from[i] = {Start(a[i]), a[i]};
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::uint32_t at[256] = {};
+        for (const Keyed& k : from) ++at[(k.start >> shift) & 0xFF];
+        if (at[(from[0].start >> shift) & 0xFF] == n) continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : at) {
+            const std::uint32_t count = c;
+            c = sum;
+            sum += count;
+        }
+        for (const Keyed& k : from) to[at[(k.start >> shift) & 0xFF]++] = k;
+        from.swap(to);
+        g_pollCounter += n;
+        if (g_pollCounter >= 100000) {
+            g_pollCounter = 0;
+            HOST_RefreshDisplay();
+        }
+    }
+    for (std::uint32_t i = 0; i < n; ++i) a[i] = from[i].item;
+    if (!tie) return;
+    for (std::uint32_t i = 0; i < n;) {
+        std::uint32_t j = i + 1;
+        while (j < n && from[j].start == from[i].start) ++j;
+        if (j - i > 1) ThreeWaySort(a + i, j - i, GenericLess{tie});
+        i = j;
+    }
+}
+
 }  // namespace
 
 int SYM_FindSortedRuns(void** array, std::uint32_t count, SymRun* runs, int maxRuns, SymTieBreak tie) {
@@ -147,8 +185,8 @@ int SYM_MergeSortedRuns(void** array, std::uint32_t count, SymRun* runs, int nRu
     return 0;
 }
 
-void SYM_QuickSortByAddress(void** array, std::uint32_t count, SymTieBreak tie) {
-    if (count > 1) ThreeWaySort(array, count, AddressLess{tie});
+void SYM_SortArrayByAddress(void** array, std::uint32_t count, SymTieBreak tie) {
+    if (count > 1) RadixSortByAddress(array, count, tie);
 }
 
 int SYM_IsUnsortedByAddress(void** array, std::uint32_t count, SymTieBreak tie) {
@@ -176,7 +214,7 @@ void SYM_SortAddressArray(void** array, std::uint32_t count, SymTieBreak tie, in
     const int n = SYM_FindSortedRuns(array, count, runs.data(), maxRuns, tie);
     if (n == 0) return;
     if (n > 0 && SYM_MergeSortedRuns(array, count, runs.data(), n, tie) == 0) return;
-    SYM_QuickSortByAddress(array, count, tie);
+    SYM_SortArrayByAddress(array, count, tie);
 }
 
 void SYM_SortByAddress(std::uint32_t count, SymbolItem** head, SymbolItem** tail, SymTieBreak tie) {
@@ -195,7 +233,7 @@ void SYM_SortByAddress(std::uint32_t count, SymbolItem** head, SymbolItem** tail
         sorted = less(a[i - 1], a[i]) <= 0 && less(a[j - 1], a[j]) <= 0;
         if (j == 0) break;
     }
-    if (!sorted) SYM_QuickSortByAddress(a.data(), n, tie);
+    if (!sorted) SYM_SortArrayByAddress(a.data(), n, tie);
     for (std::uint32_t i = 0; i < n; ++i)
         static_cast<SymbolItem*>(a[i])->next = i + 1 < n ? static_cast<SymbolItem*>(a[i + 1]) : nullptr;
     *head = static_cast<SymbolItem*>(a[0]);

@@ -63,6 +63,7 @@ void SYM_UseDebuggerTarget() {
     a.raiseStatus = RaiseStatus;
     a.writeRegister = WriteRegister;
     a.pointerSize = PointerSize;
-    // The CPU class of the debugger's system settings: H8/300H and H8S are the 32-bit ones.
-    SYM_Hooks().cpuIs32Bit = [] { return EMU_Settings().extendedCpu != 0; };
 }
+
+// The CPU class of the debugger's system settings: H8/300H and H8S are the 32-bit ones.
+bool SYM_CpuIs32Bit() { return EMU_Settings().extendedCpu != 0; }

@@ -7,6 +7,7 @@
 #include "sym/sym_internal.h"
 #include "win/numprint.h"
 #include "win/output.h"
+#include "debug/setup.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ int Demangled(char* out, const char* name, int length, int room) {
         const int n = length < 4095 ? length : 4095;
         std::memcpy(tmp, name, static_cast<std::size_t>(n));
         tmp[n] = 0;
-        if (const char* d = SYM_Hooks().demangle(tmp, st.demangleArguments))
+        if (const char* d = SYM_Demangler().demangle(tmp, st.demangleArguments))
             return Copy(out, d, static_cast<int>(std::strlen(d)), room);
     }
     return Copy(out, name, length, room);
@@ -117,7 +118,7 @@ int SYM_DisplayName(char* buffer, const char* name) {
     const SymSettings& st = SYM_Settings();
     const int n = static_cast<int>(std::strlen(name));
     if (st.demangle)
-        if (const char* d = SYM_Hooks().demangle(name, st.demangleArguments))
+        if (const char* d = SYM_Demangler().demangle(name, st.demangleArguments))
             return Copy(buffer, d, static_cast<int>(std::strlen(d)));
     if (st.prefix && n > 0 && (name[0] == st.prefix || (st.prefix2 && name[0] == st.prefix2)) &&
         !(n > 1 && name[1] == st.prefix))
@@ -208,7 +209,7 @@ int SYM_FormatAccessSymbol(char* buffer, std::uint32_t address, int width, int f
     buffer[0] = 0;
     std::uint32_t at = address;
     int rest = 0;
-    if (SYM_Hooks().accessAlignment() > 1) {
+    if (EMU_Setup().alignment > 1) {
         if (width == 0) width = 1;
         at = address + static_cast<std::uint32_t>(width) - 1;
         rest = width - 1;

@@ -13,7 +13,8 @@
 #include "debug/address.h"
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
-#include "debug/later.h"
+#include "debug/task_hooks.h"
+#include "debug/view_hooks.h"
 #include "debug/onchip.h"
 #include "expr/expr.h"
 #include "link/backend.h"
@@ -176,7 +177,7 @@ std::string ColumnText(const BreakpointRecord& r, int column) {
         case kOptions: return OptionsText(r);
         case kTask:
             if (!(r.options & BPO_TASK)) return "";
-            EMU_LaterUnits().taskName(r.task, buffer, sizeof buffer);
+            EMU_TaskHooks().taskName(r.task, buffer, sizeof buffer);
             return buffer;
         case kCount:
             if (!(r.options & BPO_COUNT)) return "";
@@ -362,7 +363,7 @@ int MenuEnable(CommandValue) {
 int MenuChange(CommandValue) {
     WIN_DeselectAllWindows();
     if (BreakpointRecord* r = EMU_CurrentListBreakpoint())
-        EMU_LaterUnits().openBreakDialog("", r->start, r->types, r->options);
+        EMU_ViewHooks().openBreakDialog("", r->start, r->types, r->options);
     return 1;
 }
 const LocalMenuEntry kMenu[] = {
@@ -408,7 +409,7 @@ int WindowProc(WindowRecord* w, int message) {
         }
         case 20:
             if (BreakpointRecord* r = EMU_CurrentListBreakpoint())
-                EMU_LaterUnits().openBreakDialog("", r->start, r->types, r->options);
+                EMU_ViewHooks().openBreakDialog("", r->start, r->types, r->options);
             return 1;
         case 106: Dropped(WIN_SharedText()); return 1;
         case 16:

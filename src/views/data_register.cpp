@@ -75,7 +75,8 @@ void ResetAll() {
 CommandEntry* DATA_DebuggerCommands() { return kDebuggerCommands; }
 
 void DATA_RegisterViews() {
-    EMU_SetViewsDataCommands(kDataCommands, DATA_ParseDumpArgs);
+    EMU_AddDataCommands(EMU_DATA_MEMORY, kDataCommands);
+    EMU_SetDataDumpHandler(DATA_ParseDumpArgs);
     EMU_SetSetupCommand("DUMP", DATA_SetupDump);
     EMU_SetViewsFunctions(DATA_MemoryFunctions());
     HOST_RegisterReset(ResetAll);

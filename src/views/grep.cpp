@@ -24,7 +24,7 @@ namespace {
 constexpr int kMaxHits = 1000;
 constexpr std::uint32_t kSliceMs = 100;
 constexpr int kFixedColumns = 22;
-constexpr std::uint32_t kPlain = 0x2000000, kFileAttribute = 0x2003400, kSourceAttribute = 0x2003000,
+constexpr std::uint32_t kPlain = 0x2000000, kFileAttribute = 0x2001400, kSourceAttribute = 0x2001C00,
                         kBusyAttribute = 0x2007E00;
 constexpr int kWord = 0x01, kCase = 0x02;
 

@@ -12,7 +12,6 @@
 #include "core/exprvalue.h"
 #include "debug/access.h"
 #include "debug/breakpoints.h"
-#include "debug/later.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "link/target.h"
@@ -31,11 +30,15 @@
 namespace {
 
 constexpr int kFixedColumns = 22;   // 10 mark characters, a blank, the 10-character address, a separator
+// The attribute codes have marked forms (code and source rows, the addresses), so the PC row's
+// line mark shows; the margin and step-history codes are the list's own.
 constexpr std::uint32_t kPlain = 0x2000000;
-constexpr std::uint32_t kSourceAttribute = 0x2003000;
-constexpr std::uint32_t kBreakAttribute = 0x2004400;
-constexpr std::uint32_t kDisabledBreakAttribute = 0x2004600;
-constexpr std::uint32_t kStepAttributes[5] = {0x2005000, 0x2005200, 0x2005400, 0x2005600, 0x2005800};
+constexpr std::uint32_t kCodeAttribute = 0x2001000;
+constexpr std::uint32_t kSourceAttribute = 0x2001C00;
+constexpr std::uint32_t kAddressAttribute = 0x200C400;
+constexpr std::uint32_t kBreakAttribute = 0x2004000;
+constexpr std::uint32_t kDisabledBreakAttribute = 0x2004200;
+constexpr std::uint32_t kStepAttributes[5] = {0x2004800, 0x2004A00, 0x2004C00, 0x2004E00, 0x2005200};
 constexpr std::uint32_t kMarkedAttribute = 0x2006200;   // a row whose mark word fits the mark mask
 constexpr std::uint32_t kUnit = 2;   // H8 instructions are whole words
 
@@ -335,7 +338,7 @@ void DrawFixed(const ListWindow& lw, int line, const ListRow& row, std::uint32_t
     WIN_SetAttribute(base);
     WIN_PutChar(' ');
     const int age = row.line == 0 ? StepAge(row.address) : -1;
-    if (age >= 0) WIN_SetAttribute(kStepAttributes[age]);
+    WIN_SetAttribute(age >= 0 ? kStepAttributes[age] : marked ? kMarkedAttribute : kAddressAttribute);
     char text[16];
     if (row.line == 0) {
         EMU_FormatAddressFixed(text, AddressValue{row.address, access});
@@ -344,7 +347,7 @@ void DrawFixed(const ListWindow& lw, int line, const ListRow& row, std::uint32_t
         std::snprintf(text, sizeof text, "%10d", row.line);
     }
     WIN_PutChars(text, 10);
-    WIN_SetAttribute(kPlain);
+    WIN_SetAttribute(kAddressAttribute);
     WIN_PutChar('|');
     WIN_SelectOutputArea(3);
 }
@@ -381,8 +384,8 @@ void DrawCodeRow(int line, const DisResult& r, const std::uint8_t* code, const s
     WIN_SetPosition(0, line);
     WIN_SetAttribute(attribute);
     WIN_PutString(text.c_str());
-    WIN_SetAttribute(kPlain);
     WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SetAttribute(kPlain);
 }
 
 // One source row: the text from the first body column, its line number in the margin.
@@ -393,8 +396,8 @@ void DrawSourceRow(ListWindow& lw, int line, std::uint32_t at, std::uint32_t end
     WIN_SetPosition(0, line);
     WIN_SetAttribute(marked ? kMarkedAttribute : kSourceAttribute);
     WIN_PutString(source.second.c_str());
-    WIN_SetAttribute(kPlain);
     WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SetAttribute(kPlain);
     DrawFixed(lw, line, lw.rows.back(), access, marked);
 }
 
@@ -674,7 +677,7 @@ int Redraw(WindowRecord* w) {
         }
         const ListRow row{at, r.length, 0};
         const bool marked = RowMarked(*lw, row, block.start.access);
-        DrawCodeRow(line, r, code, okays, lw->settings, cut, marked ? kMarkedAttribute : kPlain);
+        DrawCodeRow(line, r, code, okays, lw->settings, cut, marked ? kMarkedAttribute : kCodeAttribute);
         lw->rows.push_back(row);
         DrawFixed(*lw, line, row, block.start.access, marked);
         if (pcValid && at == pc.offset && pcLine < 0) pcLine = line;
@@ -1135,17 +1138,12 @@ CommandEntry kDataCommands[] = {
     {CMD_COMMAND, "LM", "LISTMIX", " ListMix ", LIST_MIX, ListCommand, "emu:d.lm"},
     {CMD_COMMAND, "LH", "LISTHLL", " ListHll ", LIST_HLL, ListCommand, "emu:d.lh"},
     {CMD_COMMAND, "GREP", nullptr, "  GREP   ", 0, GREP_Command, "emu:d.grep"},
-    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the loaders' commands
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
 }  // namespace
 
-const CommandEntry* LIST_DataCommands(const CommandEntry* loaders) {
-    if (loaders && CBF_Kind(loaders) == CMD_HEADER) ++loaders;
-    kDataCommands[sizeof kDataCommands / sizeof kDataCommands[0] - 2].value = loaders ? CBF_TableValue(loaders) : 0;
-    return kDataCommands;
-}
+const CommandEntry* LIST_DataCommands() { return kDataCommands; }
 
 const std::vector<ListRow>& LIST_Rows(const WindowRecord* w) {
     static const std::vector<ListRow> none;

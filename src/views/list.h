@@ -18,9 +18,8 @@ struct ListRow {
     std::int32_t line = 0;
 };
 
-// The Data commands of the views layer (Data.List and its mode variants); `loaders` is the table
-// the loading layer gave the Data group, kept behind them.
-const CommandEntry* LIST_DataCommands(const CommandEntry* loaders);
+// The list windows' part of the Data group (Data.List and its mode variants, Data.GREP).
+const CommandEntry* LIST_DataCommands();
 
 const std::vector<ListRow>& LIST_Rows(const WindowRecord* window);
 // The attributes the fixed part uses: a program breakpoint, a disabled one, a step-history age.

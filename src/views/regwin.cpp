@@ -15,7 +15,7 @@
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/device.h"
-#include "debug/later.h"
+#include "debug/task_hooks.h"
 #include "debug/regcmds.h"
 #include "debug/system.h"
 #include "link/emu_state.h"
@@ -465,7 +465,7 @@ int TaskOption(CommandValue) {
         g_rw.context = static_cast<int>(CBF_LastKeyword()->value);
         return 1;
     }
-    g_rw.task = EMU_LaterUnits().parseTask();
+    g_rw.task = EMU_TaskHooks().parseTask();
     g_rw.context = 1;
     return 1;
 }

@@ -67,8 +67,9 @@ void CommandLine(int length) {
     }
     switch (kind) {
         case 1: {
-            WIN_ClearMessageLine(WIN_ML_MENU);
-            WIN_ClearMessageLine(WIN_ML_RESULT);
+            // What the checks found while the line was typed goes: the message line shows what
+            // the command itself reports.
+            WIN_ClearMessageLine();
             WIN_SetErrorShown(false);
             // A streamed message line (the batch echo) has written the last error out and keeps
             // nothing on it: the same error from this line is shown, and logged, again.
@@ -80,8 +81,9 @@ void CommandLine(int length) {
         }
         case 2:
         case 3: {
+            // The recalled command goes back to the front end's edit field, the cursor behind it.
             const char* line = kind == 2 ? COM_HistoryPrevious() : COM_HistoryNext();
-            CBF_SetCommandLine(line ? line : "", 0);
+            CBF_SetCommandLine(line ? line : "");
             return;
         }
         case 5:
@@ -107,8 +109,10 @@ void CommandLine(int length) {
     }
 }
 
-void CloseWindow() {
+// The event's words are consumed here, after its slot has been read.
+void CloseWindow(int length) {
     WindowRecord* w = WIN_WindowBySlot(W(1));
+    WIN_ConsumeGuiEvent(length - 1);
     if (!w) return;
     if (w->closeQuery && !w->closeQuery(w)) return;
     if (w->slotId >= 0 && w->slotId <= WIN_MAX_WINDOWS) g_ev.zoomStep[w->slotId] = 0;
@@ -433,7 +437,7 @@ int WIN_DispatchGuiEvent(std::uint16_t code) {
     const int length = CurrentLength(code);
     switch (code) {
         case 0x6202: CommandLine(length); return 1;
-        case 0x6203: WIN_ConsumeGuiEvent(length - 1); CloseWindow(); return 1;
+        case 0x6203: CloseWindow(length); return 1;
         case 0x6204: Scroll(); return 1;
         case 0x6205: WIN_ApplySplitEvent(length); return 1;
         case 0x6208: WIN_ApplyWindowCommand(length); return 1;

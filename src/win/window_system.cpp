@@ -1,5 +1,9 @@
 // The window system's start, display hand-shake and wait, forced redraw and screen update.
 #include "win/window_system.h"
+
+#include <string>
+
+#include "core/cmd.h"
 #include "core/timing.h"
 
 #include "win/display/dlist.h"
@@ -16,6 +20,7 @@ namespace {
 struct WindowSystemState {
     bool gui = true;
     std::uint32_t stateWord = 0;
+    std::string sentPrompt;   // the prompt the GUI command line shows
 };
 WindowSystemState g_win;
 
@@ -58,7 +63,15 @@ void WIN_ComputeMarkHighlight() {
                              s.cursorLine);
 }
 void WIN_ClearPendingEventHandler() {}
-void WIN_RedrawPrompt() {}
+// In GUI mode the prompt is the front end's: a prompt that changed (another device took the command
+// line) is sent to its command-line window.
+void WIN_RedrawPrompt() {
+    if (!WIN_DisplayGui()) return;
+    const char* prompt = CBF_PromptBuffer();
+    if (g_win.sentPrompt == prompt) return;
+    g_win.sentPrompt = prompt;
+    WIN_SendCommandLine(DL_COMMAND_PROMPT, prompt, "", 0);
+}
 
 void WIN_ResetWindowSystem() {
     g_win = WindowSystemState{};

@@ -142,6 +142,10 @@ TEST_F(MainLoop, StartPartRunsItsStepsAndTheStartScript) {
     HOST_SetDeviceTable(table);
     HOST_NumberDevices();
     HOST_SetCommandLine("cfg.zq7,job.cmm", nullptr, 0);
+    // A system directory without a menu file: no start menu makes the general device current.
+    const std::filesystem::path sys = std::filesystem::temp_directory_path() / "zq7_h1_nomenu";
+    std::filesystem::create_directories(sys);
+    HOST_SetSystemDir(sys.string().c_str());
     g_doText.clear();
     HOST_MainLoopStart();
     EXPECT_FALSE(HOST_StartFailed());
@@ -155,6 +159,7 @@ TEST_F(MainLoop, StartPartRunsItsStepsAndTheStartScript) {
     g_doText.clear();
     HOST_MainLoopSteps(0);
     EXPECT_EQ(g_doText, "");
+    std::filesystem::remove_all(sys);
 }
 
 TEST_F(MainLoop, StartMenuLoadsOnceFromTheSystemDirectory) {

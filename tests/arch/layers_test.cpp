@@ -1,10 +1,14 @@
-// The layer check: no source file includes a header of a layer above its own. The order comes
-// from the build (lowest first); stand-ins belong to the composition root's level.
+// The layer check: a source file includes headers of its own library and of the libraries below it,
+// that is the ones its library links, directly or through them. The link graph is the one the
+// build declares (one "<folder>: <folders it links>" line per library, written at configure time).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,34 +19,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Split(const std::string& list) {
-    std::vector<std::string> out;
-    std::stringstream in(list);
-    for (std::string item; std::getline(in, item, ',');)
-        if (!item.empty()) out.push_back(item);
-    return out;
+using LinkGraph = std::map<std::string, std::vector<std::string>>;
+
+// The graph, and the folders in the order the build declares them (lowest first) when asked.
+LinkGraph ParseGraph(std::istream& in, std::vector<std::string>* order = nullptr) {
+    LinkGraph graph;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        if (order) order->push_back(line.substr(0, colon));
+        std::vector<std::string>& below = graph[line.substr(0, colon)];
+        std::stringstream rest(line.substr(colon + 1));
+        for (std::string dir; rest >> dir;) below.push_back(dir);
+    }
+    return graph;
 }
 
-// Rank of the layer a path below src/ belongs to (the longest matching folder), -1 if none. A
-// stand-in folder named after a layer is part of that layer; other stand-ins sit with the root.
-int Rank(const std::vector<std::string>& layers, const std::string& path) {
-    std::string p = path;
-    if (p.rfind("standin/", 0) == 0) {
-        const std::size_t end = p.find('/', 8);
-        const std::string unit = p.substr(8, end == std::string::npos ? std::string::npos : end - 8);
-        const bool isLayer = std::find(layers.begin(), layers.end(), unit) != layers.end();
-        p = isLayer ? p.substr(8) : "app/";
-    }
-    int best = -1;
-    std::size_t bestLength = 0;
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        const std::string dir = layers[i] + "/";
-        if (p.rfind(dir, 0) == 0 && dir.size() > bestLength) {
-            best = static_cast<int>(i);
-            bestLength = dir.size();
-        }
-    }
+// The library folder a path below src/ belongs to (the longest matching folder), "" if none.
+std::string LayerOf(const LinkGraph& graph, const std::string& path) {
+    std::string best;
+    for (const auto& [dir, below] : graph)
+        if (path.rfind(dir + "/", 0) == 0 && dir.size() > best.size()) best = dir;
     return best;
+}
+
+// The folder itself and every folder it links, directly or through another.
+std::set<std::string> Reachable(const LinkGraph& graph, const std::string& dir) {
+    std::set<std::string> seen{dir};
+    std::vector<std::string> open{dir};
+    while (!open.empty()) {
+        const std::string next = open.back();
+        open.pop_back();
+        const auto it = graph.find(next);
+        if (it == graph.end()) continue;
+        for (const std::string& d : it->second)
+            if (seen.insert(d).second) open.push_back(d);
+    }
+    return seen;
 }
 
 // The quoted header of an include line ("" for any other line): blanks may stand around '#'.
@@ -57,21 +70,57 @@ std::string IncludedHeader(const std::string& line) {
     return end == std::string::npos ? std::string() : line.substr(i + 1, end - i - 1);
 }
 
-// "file: includes header" for every include of a higher layer under root (a src/ folder).
-std::vector<std::string> UpwardIncludes(const fs::path& root, const std::vector<std::string>& layers) {
+// "file: includes header" for every include under root (a src/ folder) of a library that the
+// file's library does not link.
+std::vector<std::string> IncludesNotBelow(const fs::path& root, const LinkGraph& graph) {
+    std::map<std::string, std::set<std::string>> allowed;
+    for (const auto& [dir, below] : graph) allowed[dir] = Reachable(graph, dir);
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
         const std::string ext = entry.path().extension().string();
         if (ext != ".cpp" && ext != ".h") continue;
         const std::string self = fs::relative(entry.path(), root).generic_string();
-        const int own = Rank(layers, self);
-        if (own < 0) continue;   // the process entry sits above every layer
+        const std::string own = LayerOf(graph, self);
+        if (own.empty()) continue;   // the process entry sits above every library
         std::ifstream in(entry.path());
         for (std::string line; std::getline(in, line);) {
             const std::string header = IncludedHeader(line);
-            if (!header.empty() && Rank(layers, header) > own) found.push_back(self + ": includes " + header);
+            const std::string layer = header.empty() ? std::string() : LayerOf(graph, header);
+            if (!layer.empty() && !allowed[own].count(layer)) found.push_back(self + ": includes " + header);
         }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// "X_Register after Y_Register" for each registration call of the wiring text that comes after the
+// call of a layer the build declares later. A call's layer is that of the included header
+// declaring it; calls of no included header are not ranked.
+std::vector<std::string> WiringOutOfOrder(const std::string& wiring, const fs::path& root,
+                                          const LinkGraph& graph, const std::vector<std::string>& order) {
+    std::map<std::string, std::size_t> rankOf;   // registration call -> place of its layer
+    std::stringstream lines(wiring);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string header = IncludedHeader(line);
+        if (header.empty() || !fs::exists(root / header)) continue;
+        const auto place = std::find(order.begin(), order.end(), LayerOf(graph, header));
+        std::ifstream in(root / header);
+        for (std::string decl; std::getline(in, decl);)
+            if (decl.rfind("void ", 0) == 0 && decl.find("_Register();") != std::string::npos)
+                rankOf[decl.substr(5, decl.find('(') - 5)] = static_cast<std::size_t>(place - order.begin());
+    }
+    std::vector<std::string> found;
+    std::vector<std::pair<std::string, std::size_t>> done;   // call, rank
+    for (std::size_t i = wiring.find("_Register();"); i != std::string::npos; i = wiring.find("_Register();", i + 1)) {
+        std::size_t begin = i;
+        while (begin > 0 && (std::isalnum(static_cast<unsigned char>(wiring[begin - 1])) || wiring[begin - 1] == '_')) --begin;
+        const std::string call = wiring.substr(begin, i + 9 - begin);
+        const auto it = rankOf.find(call);
+        if (it == rankOf.end()) continue;
+        for (const auto& [earlier, rank] : done)
+            if (rank > it->second) found.push_back(call + " after " + earlier);
+        done.emplace_back(call, it->second);
     }
     return found;
 }
@@ -83,35 +132,77 @@ void Write(const fs::path& file, const std::string& text) {
 
 }  // namespace
 
-TEST(Layers, NoSourceIncludesAHigherLayer) {
-    const auto layers = Split(ZQ7_LAYERS);
-    ASSERT_GT(layers.size(), 4u);
-    const auto found = UpwardIncludes(fs::path(ZQ7_SOURCE_DIR) / "src", layers);
+TEST(Layers, NoSourceIncludesALibraryItDoesNotLink) {
+    std::ifstream in(ZQ7_LINK_GRAPH);
+    const LinkGraph graph = ParseGraph(in);
+    // The build's graph: the root links every library.
+    ASSERT_GT(graph.size(), 4u);
+    ASSERT_TRUE(graph.count("app"));
+    EXPECT_EQ(Reachable(graph, "app").size(), graph.size());
     std::string text;
-    for (const auto& f : found) text += f + "\n";
-    EXPECT_TRUE(found.empty()) << text;
+    for (const auto& f : IncludesNotBelow(fs::path(ZQ7_SOURCE_DIR) / "src", graph)) text += f + "\n";
+    EXPECT_EQ(text, "");
 }
 
-TEST(Layers, TheCheckFindsAnUpwardInclude) {
+TEST(Layers, TheCheckFindsAnIncludeOfEachKindThatIsNotBelow) {
     const fs::path root = fs::temp_directory_path() / ("zq7_layers_" + std::to_string(::getpid()));
     fs::remove_all(root);
-    Write(root / "core/a.cpp", "#include \"core/a.h\"\n#include <vector>\n");
+    // cpu and win both sit on core without linking each other; link sits on both.
+    std::istringstream declared(
+        "core: \nwin: core\ncpu: core\nlink: win cpu\nfront/headless: win\n"
+        "app: core win cpu link front/headless\n");
+    const LinkGraph graph = ParseGraph(declared);
+    Write(root / "core/a.cpp", "#include \"core/a.h\"\n#include <vector>\n#include \"zlib.h\"\n");
     Write(root / "core/a.h", "#pragma once\n");
     Write(root / "win/w.h", "#pragma once\n#include \"core/a.h\"\n");
+    Write(root / "link/l.cpp", "#include \"core/a.h\"\n#include \"cpu/c.h\"\n");   // through win and cpu
+    Write(root / "link/standin/s.cpp", "#include \"win/w.h\"\n");
     Write(root / "front/headless/f.cpp", "#include \"win/w.h\"\n");
-    Write(root / "standin/x/s.cpp", "#include \"app/app.h\"\n");
-    Write(root / "win/y.cpp", "#include \"standin/win/h.h\"\n");
-    const std::vector<std::string> layers = {"core", "win", "front/headless", "app"};
-    EXPECT_TRUE(UpwardIncludes(root, layers).empty());
-    // An include of a higher layer, also from a sub-folder and through spacing, is found.
+    Write(root / "app/main.cpp", "#include \"front/headless/f.h\"\n#include \"link/l.h\"\n");
+    EXPECT_TRUE(IncludesNotBelow(root, graph).empty());
+    // Upward (also from a sub-folder and through spacing), sideways to a library that is earlier
+    // but not linked, from a front end into a library beside it, and from a stand-in upward.
     Write(root / "core/files/b.cpp", "  #  include \"win/w.h\"\n");
-    Write(root / "win/x.cpp", "#include \"front/headless/f.h\"\n");
-    Write(root / "core/c.cpp", "#include \"standin/win/h.h\"\n");
-    auto found = UpwardIncludes(root, layers);
-    std::sort(found.begin(), found.end());
-    ASSERT_EQ(found.size(), 3u);
-    EXPECT_EQ(found[0], "core/c.cpp: includes standin/win/h.h");
-    EXPECT_EQ(found[1], "core/files/b.cpp: includes win/w.h");
-    EXPECT_EQ(found[2], "win/x.cpp: includes front/headless/f.h");
+    Write(root / "cpu/c.cpp", "#include \"win/w.h\"\n");
+    Write(root / "front/headless/g.cpp", "#include \"link/l.h\"\n");
+    Write(root / "link/standin/t.cpp", "#include \"app/app.h\"\n");
+    const std::vector<std::string> expected = {
+        "core/files/b.cpp: includes win/w.h",
+        "cpu/c.cpp: includes win/w.h",
+        "front/headless/g.cpp: includes link/l.h",
+        "link/standin/t.cpp: includes app/app.h",
+    };
+    EXPECT_EQ(IncludesNotBelow(root, graph), expected);
+    fs::remove_all(root);
+}
+
+TEST(Layers, TheWiringRegistersTheLayersInTheirDeclaredOrder) {
+    std::ifstream in(ZQ7_LINK_GRAPH);
+    std::vector<std::string> order;
+    const LinkGraph graph = ParseGraph(in, &order);
+    const fs::path src = fs::path(ZQ7_SOURCE_DIR) / "src";
+    std::ifstream wiring(src / "app/wiring.cpp");
+    std::stringstream text;
+    text << wiring.rdbuf();
+    EXPECT_EQ(WiringOutOfOrder(text.str(), src, graph, order), std::vector<std::string>{});
+    // The check itself: a layer registered after one declared later is found, whether that one
+    // links it (win and link) or only stands above it in the order (win and cpu).
+    const fs::path root = fs::temp_directory_path() / ("zq7_wiring_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    std::istringstream declared("core: \nwin: core\ncpu: core\nlink: win cpu\n");
+    std::vector<std::string> smallOrder;
+    const LinkGraph small = ParseGraph(declared, &smallOrder);
+    Write(root / "core/register.h", "#pragma once\nvoid CORE_Register();\n");
+    Write(root / "win/register.h", "#pragma once\nvoid WIN_Register();\n");
+    Write(root / "cpu/register.h", "#pragma once\nvoid CPU_Register();\n");
+    Write(root / "link/register.h", "#pragma once\nvoid LINK_Register();\n");
+    const std::string includes = "#include \"core/register.h\"\n#include \"cpu/register.h\"\n"
+                                 "#include \"link/register.h\"\n#include \"win/register.h\"\n";
+    EXPECT_TRUE(WiringOutOfOrder(includes + "CORE_Register();\nWIN_Register();\nCPU_Register();\nLINK_Register();\n",
+                                 root, small, smallOrder).empty());
+    EXPECT_EQ(WiringOutOfOrder(includes + "CORE_Register();\nLINK_Register();\nCPU_Register();\nWIN_Register();\n",
+                               root, small, smallOrder),
+              (std::vector<std::string>{"CPU_Register after LINK_Register", "WIN_Register after LINK_Register",
+                                        "WIN_Register after CPU_Register"}));
     fs::remove_all(root);
 }

@@ -75,9 +75,13 @@ TEST_F(Timing, BusyDelayAndCalibration) {
     HOST_BusyDelay(2);
     HOST_BusyDelay(-5);
     EXPECT_EQ(steps.reads, 0u);
-    HOST_CalibrateDelay();
-    // now = 0, t = 5: the calls complete while the tick reads 1, 2, 3 and 4.
+    // The first delay that does work calibrates: now = 0, t = 5, the calls complete while the
+    // tick reads 1, 2, 3 and 4. Later delays do not read the clock again.
+    HOST_BusyDelay(3);
     EXPECT_EQ(HOST_DelayFactor(), 4);
+    const auto reads = steps.reads;
+    HOST_BusyDelay(3);
+    EXPECT_EQ(steps.reads, reads);
 
     // A clock that never moves ends the calibration by its cap instead of hanging.
     PLAT_SetClock(&clock);

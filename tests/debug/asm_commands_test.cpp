@@ -2,10 +2,13 @@
 // assembler's for the same lines where it is installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/argstack.h"
 #include "core/cmd.h"
@@ -172,6 +175,46 @@ TEST_F(AsmSources, ReProgramStopsWithTheErrorsKey) {
     Run("Data.ReProgram 0x4100");
     EXPECT_STREQ(EDIT_LastCompileError().key, "##ASS_Syntax_Error");
     EXPECT_EQ(EDIT_LastCompileError().line, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The keywords of a command table with its includes expanded, in the order a command line meets them.
+void Keywords(const CommandEntry* table, std::vector<std::string>& out) {
+    for (const CommandEntry* e = table; e->flags; ++e) {
+        if (CBF_Kind(e) == CMD_INCLUDE) {
+            if (e->value) Keywords(CBF_ValueTable(e->value), out);
+        } else if (CBF_Kind(e) != CMD_HEADER && e->keyword) {
+            out.push_back(e->keyword);
+        }
+    }
+}
+
+std::size_t Place(const std::vector<std::string>& words, const char* keyword) {
+    return static_cast<std::size_t>(std::find(words.begin(), words.end(), keyword) - words.begin());
+}
+
+// The group holds the debugger's own commands, then the memory views', the list windows' and the
+// loaders' parts, whichever layer registers its part first.
+TEST(DataGroup, EachLayersPartHasItsOwnPlaceWhateverTheOrder) {
+    std::vector<std::string> wired;
+    Keywords(EMU_DataGroupTable(), wired);
+    ASSERT_LT(Place(wired, "LOAD"), wired.size());
+    EXPECT_LT(Place(wired, "PROGRAM"), Place(wired, "S"));   // the assembler's commands first
+    EXPECT_LT(Place(wired, "S"), Place(wired, "L"));
+    EXPECT_LT(Place(wired, "GREP"), Place(wired, "LOAD"));
+    std::vector<const CommandEntry*> parts;
+    for (const CommandEntry* e = EMU_DataGroupTable(); e->flags; ++e)
+        if (CBF_Kind(e) == CMD_INCLUDE) parts.push_back(CBF_ValueTable(e->value));
+    ASSERT_EQ(parts.size(), 3u);
+    EMU_AddDataCommands(EMU_DATA_LOADERS, parts[2]);
+    EMU_AddDataCommands(EMU_DATA_LIST, parts[1]);
+    EMU_AddDataCommands(EMU_DATA_MEMORY, parts[0]);
+    std::vector<std::string> again;
+    Keywords(EMU_DataGroupTable(), again);
+    EXPECT_EQ(again, wired);
 }
 
 }  // namespace

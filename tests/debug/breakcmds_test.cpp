@@ -1,3 +1,4 @@
+#include "debug/view_hooks.h"
 #include "runcontrol_fixture.h"
 #include "script/vlq.h"
 
@@ -64,14 +65,14 @@ TEST_F(RunControl, DirectBreakWithAnAddressIsTemporaryAndDoesNotStart) {
     EXPECT_TRUE(bps[0]->options & BPO_TEMPORARY);
     EXPECT_EQ(EMU_State().runState, 0);
     // Break.Set without an address opens the dialog and sets nothing.
-    EmuLaterUnits saved = EMU_LaterUnits();
-    EMU_LaterUnits().openBreakDialog = [](const char* text, AddressValue, std::uint32_t types, std::uint32_t) {
+    const EmuViewHooks saved = EMU_ViewHooks();
+    EMU_ViewHooks().openBreakDialog = [](const char* text, AddressValue, std::uint32_t types, std::uint32_t) {
         EXPECT_STREQ(text, "");
         EXPECT_EQ(types, BP_PROGRAM);
     };
     EXPECT_EQ(Run("B.S"), "");
     EXPECT_EQ(Breakpoints().size(), 1u);
-    EMU_LaterUnits() = saved;
+    EMU_ViewHooks() = saved;
 }
 
 TEST_F(RunControl, DataListHoldsTenValues) {

@@ -12,6 +12,7 @@
 #include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "debug/device.h"
+#include "debug/register.h"
 #include "debug/go.h"
 #include "debug/system.h"
 #include "expr/expr.h"

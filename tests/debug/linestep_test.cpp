@@ -1,6 +1,7 @@
 #include "debug/linestep.h"
 
 #include "cpu/cpucode.h"
+#include "debug/line_hooks.h"
 #include "runcontrol_fixture.h"
 
 namespace {
@@ -9,18 +10,18 @@ namespace {
 // 0x106..0x10F (a branch back into line 1, a nop, and the final rts at 0x10E).
 class LineSteps : public RunControl {
 protected:
-    EmuLaterUnits saved{};
+    EmuLineHooks saved{};
     void SetUp() override {
         RunControl::SetUp();
         CPU_Select(CpuClass::H8S, true);
-        saved = EMU_LaterUnits();
+        saved = EMU_LineHooks();
         const std::uint8_t code[] = {0x5E, 0x00, 0x02, 0x00,   // 100 jsr @0x200:24
                                      0x00, 0x00,               // 104 nop
                                      0x46, 0xF8,               // 106 bne 0x100
                                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00,   // 108 nops
                                      0x54, 0x70};              // 10E rts
         EMU_WriteMemoryBlock(AddressValue{0x100, ACCESS_P}, sizeof code, 1, code, 0);
-        EmuLaterUnits& u = EMU_LaterUnits();
+        EmuLineHooks& u = EMU_LineHooks();
         u.findLine = [](AddressValue a, AddressValue* s, AddressValue* e) {
             if (a.offset < 0x100 || a.offset > 0x10F) return 0;
             *s = AddressValue{a.offset < 0x106 ? 0x100u : 0x106u, a.access};
@@ -45,7 +46,7 @@ protected:
         };
     }
     void TearDown() override {
-        EMU_LaterUnits() = saved;
+        EMU_LineHooks() = saved;
         RunControl::TearDown();
     }
     static std::vector<std::uint32_t> Offsets(const std::vector<AddressValue>& list) {

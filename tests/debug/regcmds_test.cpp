@@ -1,7 +1,7 @@
 #include "runcontrol_fixture.h"
 
 #include "debug/access.h"
-#include "debug/later.h"
+#include "debug/task_hooks.h"
 #include "debug/regcmds.h"
 #include "win/msgline.h"
 
@@ -67,12 +67,12 @@ TEST_F(Registers, TaskViewsNeedTaskAwareness) {
     EXPECT_EQ(WIN_MessageHelpKey(), "#emu_errnotdef");
     EXPECT_EQ(LINK_Registers(-2).w[3], 0x1234u);   // the real set waits in the spare
     static const TaskRegister kContext[] = {{"ER3", 0, 0x5555}, {"PC", 4, 0x2000}, {"ER4", -1, 7}, {nullptr, 0, 0}};
-    EMU_LaterUnits().readTaskContext = [](std::uint32_t) { return kContext; };
+    EMU_TaskHooks().readTaskContext = [](std::uint32_t) { return kContext; };
     const std::uint8_t saved[] = {0x00, 0x00, 0x30, 0x00};
     ASSERT_EQ(EMU_WriteMemoryBlock(AddressValue{0x2000, ACCESS_D}, 4, 1, saved, 0), 1);
     LINK_Registers(0).w[REG_VALID] = 1;
     EXPECT_EQ(Run("Register.TASK 5"), "");
-    EMU_ResetLaterUnits();
+    EMU_ResetTaskHooks();
     EXPECT_EQ(W(3), 0x5555u);
     EXPECT_EQ(W(REG_PC), 0x3000u);
     EXPECT_EQ(std::string(EMU_RegisterTaskTitle()), "0x5");

@@ -7,13 +7,12 @@
 #include "core/store.h"
 #include "debug/breakopts.h"
 #include "debug/commands.h"
-#include "debug/later.h"
 #include "debug/mapper.h"
 #include "debug/regcmds.h"
 #include "debug/runcmds.h"
 #include "debug/setup.h"
 #include "debug_fixture.h"
-#include "standin/debug/store_groups.h"
+#include "debug/standin/store_groups.h"
 #include "win/area.h"
 
 class RunControl : public DebugFixture {

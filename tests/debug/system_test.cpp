@@ -333,4 +333,23 @@ TEST_F(SystemGroup, CpuChoiceReinstallsTheBackEndAndNamesTheCpu) {
     EXPECT_EQ(EMU_CpuProperties().breakCapabilities, 0x400000u);
 }
 
+// The settle waits of the hardware (after the interface clock, before a mode change) take no time
+// on the simulator. Up twice: the second takes the system down first.
+TEST_F(SystemGroup, SettleWaitsOnHardwareOnly) {
+    AttachController();
+    emu.msPerMessage = 0;
+    std::uint64_t before = clock.us;
+    EXPECT_EQ(Sys("Up"), "");
+    EXPECT_EQ(Sys("Up"), "");
+    EXPECT_GE(clock.us - before, 201000u);
+
+    LINK_InitLinkState();
+    LINK_SelectBackEnd(SK_SIMULATOR);
+    EXPECT_EQ(Sys("CPU H8S2377"), "");
+    before = clock.us;
+    EXPECT_EQ(Sys("Up"), "");
+    EXPECT_EQ(Sys("Up"), "");
+    EXPECT_EQ(clock.us - before, 0u);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 struct Class {
     const char* name;  // the compiler's class, the program's suffix
     const char* cpu;
+    std::uint32_t returnAddressSize;  // the bytes a call pushes
 };
 
 // One instruction of the disassembly: its address, its text and the source line it starts, if any.
@@ -33,14 +34,14 @@ struct Oracle {
     std::map<std::string, std::uint32_t> symbols;
     std::vector<Insn> code;
 
-    explicit Oracle(const std::string& base) {
+    Oracle(const std::string& base, const std::string& program) {
         std::istringstream nm(Read(base + ".nm"));
         for (std::string a, kind, name; nm >> a >> kind >> name;) symbols[name] = std::stoul(a, nullptr, 16);
         std::istringstream dis(Read(base + ".lines"));
         int pending = 0;
         for (std::string l; std::getline(dis, l);) {
-            if (l.rfind("runctl.c:", 0) == 0) {
-                pending = std::atoi(l.c_str() + 9);
+            if (l.rfind(program + ".c:", 0) == 0) {
+                pending = std::atoi(l.c_str() + program.size() + 3);
                 continue;
             }
             const auto colon = l.find(":\t");
@@ -62,6 +63,13 @@ struct Oracle {
             if (i.line == line) return i.address;
         return 0;
     }
+    // The start of each address range of a source line, in address order.
+    std::vector<std::uint32_t> Ranges(int line) const {
+        std::vector<std::uint32_t> out;
+        for (const Insn& i : code)
+            if (i.line == line) out.push_back(i.address);
+        return out;
+    }
     // The instruction after the first one at or behind `from` whose text holds `what`.
     std::uint32_t After(std::uint32_t from, const std::string& what) const {
         for (std::size_t n = 0; n + 1 < code.size(); ++n)
@@ -82,26 +90,34 @@ std::string Hex(std::uint32_t v) {
     return s.str();
 }
 
-class RunControl : public ::testing::TestWithParam<Class> {
+// A program of tests/e2e/programs debugged on the simulator.
+class ProgramRun : public ::testing::TestWithParam<Class> {
 protected:
-    std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-" + GetParam().name;
-    Oracle o{base};
+    explicit ProgramRun(const std::string& program)
+        : program(program), base(std::string(ZQ7_E2E_PROGRAMS) + "/" + program + "-" + GetParam().name), o(base, program) {}
+    std::string program;
+    std::string base;
+    Oracle o;
     Dir dir;
     std::string out;
+    // The lines typed (WAIT is a script command: typed, it passes at once) or run as the start
+    // script, for stops that take more than the time between two typed lines.
+    bool asScript = false;
 
-    // Brings the simulator up with the program loaded (as runctl, its program name in symbol
-    // paths) and the PC at its start, runs the lines and keeps what zq7 wrote. Every Go and Step
-    // line waits for the stop; each "?NAME" line prints the PC, R0-R2 and the run state under
-    // that name.
-    void Run(const std::string& lines) {
-        std::filesystem::copy_file(base + ".coff", dir.path / "runctl.coff");
-        std::string script = std::string("SYStem.CPU ") + GetParam().cpu +
-                             "\nSYStem.Up\nData.LOAD runctl.coff\nRegister.Set PC _start\n";
+    // Brings the simulator up with the program loaded (under its own name, its program name in
+    // symbol paths, with the load options given) and the PC at its start, runs the lines and
+    // keeps what zq7 wrote. Every Go and Step line waits for the stop; each "?NAME" line prints
+    // the PC, R0-R2, SP and the run state under that name.
+    void Run(const std::string& lines, const std::string& loadOptions = "") {
+        std::filesystem::copy_file(base + ".coff", dir.path / (program + ".coff"));
+        std::string script = std::string("SYStem.CPU ") + GetParam().cpu + "\nSYStem.Up\nData.LOAD " + program +
+                             ".coff" + loadOptions + "\nRegister.Set PC _start\n";
         std::istringstream in(lines);
         for (std::string l; std::getline(in, l);) {
             if (!l.empty() && l[0] == '?')
                 l = "PRINT \"@" + l.substr(1) +
-                    " \" REGISTER(PC) \" \" REGISTER(R0) \" \" REGISTER(R1) \" \" REGISTER(R2) \" \" STATE.RUN()";
+                    " \" REGISTER(PC) \" \" REGISTER(R0) \" \" REGISTER(R1) \" \" REGISTER(R2) \" \" REGISTER(SP) "
+                    "\" \" STATE.RUN()";
             else if (l.rfind("Go", 0) == 0 || l.rfind("Step", 0) == 0)
                 l += "\nWAIT !STATE.RUN() 2.s";
             script += l + "\n";
@@ -109,18 +125,19 @@ protected:
         // The display's model goes to screen.txt when the program ends: its first line is the
         // state line as the last command left it.
         dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
-        Result r = RunZq7(dir, {"-c", "c.zq7"}, script + "QUIT\n");
+        Result r = asScript ? (dir.Write("run.cmm", script + "QUIT\n"), RunZq7(dir, {"-c", "c.zq7,run.cmm"}, ""))
+                            : RunZq7(dir, {"-c", "c.zq7"}, script + "QUIT\n");
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         ASSERT_NE(r.out.find("(COFF) loaded."), std::string::npos) << r.out;
         out = r.out;
     }
-    // The values printed under the name: PC, R0, R1, R2 (all ~0 when missing), and run state.
+    // The values printed under the name: PC, R0, R1, R2, SP (all ~0 when missing), and run state.
     std::vector<std::uint32_t> Seen(const std::string& name, bool* running = nullptr) const {
         auto at = out.find("@" + name + " ");
-        if (at == std::string::npos) return {~0u, ~0u, ~0u, ~0u};
+        if (at == std::string::npos) return {~0u, ~0u, ~0u, ~0u, ~0u};
         std::istringstream s(out.substr(at + name.size() + 2));
         std::vector<std::uint32_t> v;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             std::string w;
             s >> w;
             v.push_back(static_cast<std::uint32_t>(std::stoul(w, nullptr, 16)));
@@ -138,14 +155,20 @@ protected:
     }
     std::uint32_t Pc(const std::string& name) const { return Seen(name)[0]; }
     std::uint32_t Reg(const std::string& name, int n) const { return Seen(name)[1 + n]; }
+    std::uint32_t Sp(const std::string& name) const { return Seen(name)[4]; }
     std::string Context() const { return out; }
+};
+
+class RunControl : public ProgramRun {
+protected:
+    RunControl() : ProgramRun("runctl") {}
 };
 
 // The PC after the program's end: main returned into the start-up code, which sleeps.
 TEST_P(RunControl, BreakpointsAtAFunctionAndALineStopOnThem) {
     Run("Break.Set odd\nGo\n?f1\nGo\n?f2\n"
         "Break.Delete\nBreak.Set \\runctl\\25\nGo\n?l1\n"
-        "PRINT \"@frame \" ADDRESS.OFFSET(s) \" \" ADDRESS.OFFSET(i) \" \" REGISTER(R6) \" 0 x\"\nGo\n?l2\n"
+        "PRINT \"@frame \" ADDRESS.OFFSET(s) \" \" ADDRESS.OFFSET(i) \" \" REGISTER(R6) \" 0 0 x\"\nGo\n?l2\n"
         "Break.Set \\\\runctl\\runctl\\28\nBreak.Delete \\runctl\\25\nGo\n?l3\n"
         "Break.Delete\nGo\n?end\n");
     // odd is called with i = 0, 1, ...: the first stop has 0 in R0, the second 1.
@@ -277,10 +300,60 @@ TEST_P(RunControl, StateLineOfTheStop) {
     EXPECT_NE(StateLine().find("stopped by r/w break"), std::string::npos) << StateLine();
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, RunControl,
-                         ::testing::Values(Class{"h8300", "H8300"}, Class{"h8300h", "H83048"},
-                                           Class{"h8300s", "H8S2377"}),
-                         [](const ::testing::TestParamInfo<Class>& i) { return std::string(i.param.name); });
+// With /MultiLine the step and test of the for line (its second range) are a line of their own: a
+// line step at the end of the loop's body stops there instead of running the next pass's body.
+TEST_P(RunControl, MultiLineStepsThroughTheForLinesSecondRange) {
+    const std::vector<std::uint32_t> forLine = o.Ranges(23);
+    ASSERT_EQ(forLine.size(), 2u);
+    Run("Break.Set \\runctl\\25\nGo\nBreak.Delete\nMode.Hll\nStep.Hll\n?step\nStep.Hll\n?body\n", " /MultiLine");
+    EXPECT_EQ(Pc("step"), forLine[1]) << Context();
+    EXPECT_EQ(Pc("body"), o.Line(24)) << Context();
+}
+
+const auto kClasses = ::testing::Values(Class{"h8300", "H8300", 2}, Class{"h8300h", "H83048", 4},
+                                        Class{"h8300s", "H8S2377", 4});
+std::string ClassName(const ::testing::TestParamInfo<Class>& i) { return i.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Classes, RunControl, kClasses, ClassName);
+
+// fib calls itself twice: every one of its return points and lines is reached by deeper
+// activations before the frame an operation leaves gets there. Each operation stops in its own
+// frame, told by the stack pointer and by the value fib returned.
+class Recursion : public ProgramRun {
+protected:
+    Recursion() : ProgramRun("recurse") { asScript = true; }
+};
+
+TEST_P(Recursion, StepOverGoReturnAndGoUpStopInTheFrameTheyLeave) {
+    const std::uint32_t fib = o.Sym("fib");
+    const std::uint32_t call = o.At(fib, "jsr");   // fib(n - 1)
+    const std::uint32_t back = o.After(fib, "jsr");
+    const std::uint32_t rts = o.At(fib, "rts");
+    ASSERT_TRUE(fib && call && rts);
+    Run("Mode.Asm\nBreak.Set " + Hex(call) + "\nGo\n?call7\nBreak.Delete\nStep.Over\n?over\n"
+        "Register.Set PC _start\nBreak.Set fib\nGo\nGo\n?entry6\nBreak.Delete\nGo.Return\n?return6\n"
+        "Register.Set PC _start\nBreak.Set fib\nGo\nGo\nGo\n?entry5\nBreak.Delete\nGo.Up 2\n?up2\n"
+        "Register.Set PC _start\nBreak.Set \\recurse\\10\nGo\n?line7\nBreak.Delete\nMode.Hll\nStep.Over\n?line11\n");
+    // Step.Over fib(6) from fib(7): back behind the call with fib(6) = 8, the stack as it was.
+    EXPECT_EQ(Pc("call7"), call) << Context();
+    EXPECT_EQ(Pc("over"), back) << Context();
+    EXPECT_EQ(Reg("over", 0), 8u);
+    EXPECT_EQ(Sp("over"), Sp("call7"));
+    // Go.Return from fib(6)'s entry: its own return, with its result and its entry's stack.
+    EXPECT_EQ(Pc("return6"), rts) << Context();
+    EXPECT_EQ(Reg("return6", 0), 8u);
+    EXPECT_EQ(Sp("return6"), Sp("entry6"));
+    // Go.Up 2 from fib(5)'s entry: through fib(6) into fib(7), behind its first call, fib(6) = 8
+    // returned and popped.
+    EXPECT_EQ(Pc("up2"), back) << Context();
+    EXPECT_EQ(Reg("up2", 0), 8u);
+    EXPECT_EQ(Sp("up2"), Sp("entry6") + GetParam().returnAddressSize);
+    // Step.Over the line of the two calls in fib(7): the next line in fib(7).
+    EXPECT_EQ(Pc("line11"), o.Line(11)) << Context();
+    EXPECT_EQ(Sp("line11"), Sp("line7"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, Recursion, kClasses, ClassName);
 
 }  // namespace
 

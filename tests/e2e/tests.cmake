@@ -21,16 +21,17 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
     endif()
     file(WRITE ${_ep}/${_cls}.ld.new "OUTPUT_ARCH(${_cls})\nINCLUDE ${_demo}/demo.ld\n")
     file(COPY_FILE ${_ep}/${_cls}.ld.new ${_ep}/${_cls}.ld ONLY_IF_DIFFERENT)
-    foreach(_prog runctl hllexpr)
+    foreach(_prog runctl recurse hllexpr)
+      set(_src ${CMAKE_CURRENT_LIST_DIR}/programs/${_prog}.c)
       set(_b ${_ep}/${_prog}-${_cls})
       add_custom_command(OUTPUT ${_b}.coff ${_b}.lines ${_b}.nm
-        COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_ep}/start-${_cls}-${_prog}.o
-        COMMAND ${ZQ7_E2E_GCC} ${_flags} -g -O0 -c ${CMAKE_CURRENT_LIST_DIR}/programs/${_prog}.c -o ${_b}.o
+        COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_b}-start.o
+        COMMAND ${ZQ7_E2E_GCC} ${_flags} -g -O0 -c ${_src} -o ${_b}.o
         COMMAND ${ZQ7_E2E_GCC} ${_flags} -nostdlib -nostartfiles -T ${_ep}/${_cls}.ld
-                ${_ep}/start-${_cls}-${_prog}.o ${_b}.o -o ${_b}.coff
+                ${_b}-start.o ${_b}.o -o ${_b}.coff
         COMMAND sh -c "'${ZQ7_E2E_OBJDUMP}' -d -l '${_b}.coff' > '${_b}.lines'"
         COMMAND sh -c "'${ZQ7_E2E_NM}' '${_b}.coff' > '${_b}.nm'"
-        DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/${_prog}.c ${_demo}/start.S ${_demo}/demo.ld ${_ep}/${_cls}.ld
+        DEPENDS ${_src} ${_demo}/start.S ${_demo}/demo.ld ${_ep}/${_cls}.ld
         VERBATIM)
       list(APPEND _ep_files ${_b}.coff)
     endforeach()

@@ -207,11 +207,4 @@ TEST_F(HllFrame, IntegerConversions) {
     EXPECT_STREQ(HLL_ErrorState().key, "#hll_nonumber");
 }
 
-TEST_F(HllFrame, CurrentFrameWordIsTheDebuggersWord) {
-    SYM_Hooks().defaultFrameWord = [] { return 0x1234u; };
-    EXPECT_EQ(HLL_CurrentFrameWord(), 0x1234u);
-    SYM_ResetHooks();
-    EXPECT_EQ(HLL_CurrentFrameWord(), 0u);
-}
-
 }  // namespace

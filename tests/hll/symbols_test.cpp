@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hll/hll_demangle.h"
+#include "hll/register.h"
 #include "sym/sym_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "link/link_fixture.h"
 #include "link/iss_backend.h"
 #include "link/options.h"
-#include "standin/link/backends.h"
+#include "link/standin/backends.h"
 
 namespace {
 

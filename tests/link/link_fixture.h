@@ -11,7 +11,7 @@
 #include "link/scripted_emulator.h"
 #include "link/target.h"
 #include "platform/clock.h"
-#include "standin/link/debug/mapper.h"
+#include "link/standin/mapper.h"
 #include "link/adapter.h"
 #include "link/boot.h"
 #include "link/scan.h"

@@ -143,6 +143,33 @@ TEST_F(Coff, ProgramsOfEachClassLoadMemoryFunctionsAndLines) {
     }
 }
 
+// A for loop's line has a second address range (its step and test): /MultiLine keeps it as a line
+// of its own when the source's lines are read, without the option it goes into the line's first.
+TEST_F(Coff, MultiLineKeepsTheFurtherRangesOfALine) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    for (const char* cls : {"h8300", "h8300s"}) {
+        const std::string base = Fixture(std::string("demo-") + cls);
+        const std::set<std::pair<std::uint32_t, int>> tool = ObjdumpLines(base + ".lines");
+        std::set<std::pair<std::uint32_t, int>> firstRanges;
+        std::set<int> seen;
+        for (const auto& row : tool)
+            if (seen.insert(row.second).second) firstRanges.insert(row);
+        ASSERT_LT(firstRanges.size(), tool.size()) << "the demo has lines with two ranges";
+        for (const bool multi : {false, true}) {
+            ASSERT_EQ(Run("Data.LOAD " + base + ".coff" + (multi ? " /MultiLine" : "")), "") << cls;
+            // Each lookup reads the lines of the source once: the index then holds what is kept.
+            for (const auto& row : tool) SYM_FindLine(row.first, nullptr, 0);
+            std::set<std::pair<std::uint32_t, int>> kept;
+            const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+            for (std::uint32_t i = 0; i < ix.count; ++i) {
+                auto* r = static_cast<const LineRecord*>(ix.items[i]);
+                if (SYM_LineSource(r) && std::string(SYM_LineSource(r)->path) == "demo.c") kept.insert({r->start, r->lastLine});
+            }
+            EXPECT_EQ(kept, multi ? tool : firstRanges) << cls << (multi ? " /MultiLine" : "");
+        }
+    }
+}
+
 TEST_F(Coff, Int16ParametersReturnValueAndValidity) {
     if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
     const std::string file = Fixture("demo-h8300h.coff");

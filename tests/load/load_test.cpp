@@ -229,7 +229,8 @@ TEST_F(Load, IntelHexSaveRecordsAndTypeFour) {
 
 TEST_F(Load, FormatsMadeByObjcopyLoadAsTheBinary) {
     if (!HaveObjcopy()) GTEST_SKIP() << "no h8300-hms-objcopy";
-    Bytes image = Pattern(5000, 3);
+    // Large enough that records straddle the blocks in which the loaders read the file.
+    Bytes image = Pattern(20000, 3);
     PutBytes("p.bin", image);
     struct Row {
         const char* format;

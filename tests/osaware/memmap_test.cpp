@@ -231,4 +231,28 @@ TEST_F(MemoryMap, BlockAccessesFailWithStatusSixteen) {
     EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 4), std::vector<std::uint8_t>(data, data + 4));
 }
 
+// A block access copies plain memory at once but still hands every unit of a special record to
+// the access path, on both sides of a page boundary.
+TEST_F(MemoryMap, BlockAccessesServeSpecialUnitsAmongPlainBytes) {
+    MemoryAttribute dev = Region(0x1FFFE, 0x20001);
+    dev.writeCallback = [](SimBusAccess& a) {
+        g_calls.push_back(a);
+        return 1;   // served: nothing reaches the memory
+    };
+    SIM_InstallAttributesForTests({MemoryAttribute{}, dev});
+    std::vector<std::uint8_t> data(0x200);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    ASSERT_EQ(SIM_IssWrite(data.data(), 0, 0x1FF00, 0x200, 2), 1);
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0].address, 0x1FFFEu);
+    EXPECT_EQ(g_calls[0].data, std::uint64_t{data[0xFE]} << 8 | data[0xFF]);
+    EXPECT_EQ(g_calls[1].address, 0x20000u);
+    EXPECT_EQ(g_calls[1].widthBits, 16u);
+    std::vector<std::uint8_t> back(0x204, 0xEE);
+    ASSERT_EQ(SIM_IssRead(back.data(), 0, 0x1FF00, 0x204, 1), 1);
+    for (std::size_t i = 0xFE; i < 0x102; ++i) data[i] = 0;
+    data.resize(0x204, 0);   // beyond the written bytes the memory reads as zeros
+    EXPECT_EQ(back, data);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/mainloop.h"
+#include "core/services.h"
 #include "script/vlq_io.h"
 #include "script_fixture.h"
 #include "win/area.h"
@@ -120,6 +121,20 @@ TEST_F(Io, WaitEndsOnItsTimeOrEarlierOnItsCondition) {
     CBF_ResetErrorState();
     Do("bad.cmm", "WAIT 0.s\n");
     EXPECT_EQ(WIN_MessageHelpKey(), "##cbf_valtoosmall");
+}
+
+// While a target simulated in this process runs, a waiting script does not sleep between its
+// checks: the state polls in between are what moves the target on to its stop.
+TEST_F(Io, WaitOnATargetRunningHereDoesNotSleep) {
+    const auto saved = HOST_Link().targetRunsHere;
+    HOST_Link().targetRunsHere = [] { return true; };
+    Write("w.cmm", "WAIT 5.s\n");
+    CBF_ExecuteCommand(("DO " + (dir / "w.cmm")).c_str());
+    const std::uint32_t start = clock.TickMs();
+    Run(50);
+    EXPECT_TRUE(VLQ_ScriptRunning());
+    EXPECT_EQ(clock.TickMs(), start);
+    HOST_Link().targetRunsHere = saved;
 }
 
 TEST_F(Io, InkeyAtTheCommandLineEmptiesItsTargets) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sym_fixture.h"
+#include "debug/system.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ class Frames : public SymTest {
     }
     void TearDown() override {
         SymTest::TearDown();
+        EMU_Settings().extendedCpu = SystemSettings{}.extendedCpu;
         for (FunctionFrameInfo* i : infos) delete i;
     }
     std::vector<FunctionFrameInfo*> infos;
@@ -163,7 +165,7 @@ TEST_F(Frames, UnwindingThroughTheFramePointer) {
 }
 
 TEST_F(Frames, ZeroReturnAddressEndsTheChain) {
-    SYM_Hooks().cpuIs32Bit = [] { return false; };
+    EMU_Settings().extendedCpu = 0;   // the H8/300: 16-bit return addresses
     Program("p");
     SymbolModule* m = Module("m", 0x1000, 0x1FFF);
     Described("f", 0x1000, 0x10FF, 0, m);

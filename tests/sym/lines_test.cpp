@@ -55,12 +55,15 @@ TEST_F(Lines, OverlappingRunsAreNotMerged) {
     EXPECT_EQ(SYM_MergeSortedRuns(p.data(), 5, runs, 2, nullptr), -1);
 }
 
-TEST_F(Lines, QuickSortOrdersByStartThenTieBreak) {
+TEST_F(Lines, ArraySortOrdersByStartThenTieBreak) {
     std::mt19937 rng(7);
     std::vector<Rec> v;
-    for (int i = 0; i < 5000; ++i) v.push_back({static_cast<std::uint32_t>(rng() % 300), static_cast<std::uint32_t>(rng() % 5)});
+    // Starts in every byte of the address, many of them equal.
+    for (int i = 0; i < 5000; ++i)
+        v.push_back({static_cast<std::uint32_t>(rng() % 300) << (8 * (i % 4)) | (i % 7 ? 0 : 0xFF000000u),
+                     static_cast<std::uint32_t>(rng() % 5)});
     auto p = Ptrs(v);
-    SYM_QuickSortByAddress(p.data(), static_cast<std::uint32_t>(p.size()), TagTie);
+    SYM_SortArrayByAddress(p.data(), static_cast<std::uint32_t>(p.size()), TagTie);
     EXPECT_EQ(SYM_IsUnsortedByAddress(p.data(), static_cast<std::uint32_t>(p.size()), TagTie), 0);
     std::vector<void*> q = p;
     std::sort(q.begin(), q.end());

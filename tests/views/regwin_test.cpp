@@ -2,7 +2,7 @@
 
 #include "core/cmd.h"
 #include "core/cmdline.h"
-#include "debug/later.h"
+#include "debug/task_hooks.h"
 #include "front/headless/menu_model.h"
 #include "front/headless/screen_model.h"
 #include "win/menu.h"
@@ -248,14 +248,14 @@ TEST_F(RegisterWindow, BackgroundAndTaskViews) {
         WIN_DestroyWindow(w);
     }
     static const TaskRegister kContext[] = {{"ER1", 0, 0x55}, {nullptr, 0, 0}};
-    EmuLaterUnits& later = EMU_LaterUnits();
-    const EmuLaterUnits saved = later;
-    later.readTaskContext = [](std::uint32_t task) { return task == 5 ? kContext : nullptr; };
+    EmuTaskHooks& tasks = EMU_TaskHooks();
+    const EmuTaskHooks saved = tasks;
+    tasks.readTaskContext = [](std::uint32_t task) { return task == 5 ? kContext : nullptr; };
     WindowRecord* w = Open("Register /Task 5.");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Line(w, 1).substr(8, 12), "ER1 00000055");
     EXPECT_EQ(Line(w, 9).substr(0, 5), "Tsk 1");   // the context of any task
-    later = saved;
+    tasks = saved;
 }
 
 }  // namespace

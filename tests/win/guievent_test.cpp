@@ -192,6 +192,18 @@ TEST_F(GuiEventTest, CloseRespectsTheCloseQueryAndEventsForEmptySlotsAreIgnored)
     EXPECT_EQ(WIN_PeekQueue(0), 0x0041);
 }
 
+// The close event names its window by slot: with the event the last one queued, the slot is read
+// before the event leaves the queue, so that another window (slot 0 here) stays open.
+TEST_F(GuiEventTest, CloseClosesTheWindowOfItsOwnSlot) {
+    WindowRecord* second = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
+    ASSERT_NE(second->slotId, w->slotId);
+    Post({0x6203, static_cast<std::uint16_t>(second->slotId)});
+    EXPECT_EQ(DispatchNext(), 1);
+    EXPECT_EQ(WIN_WindowBySlot(Slot()), w);
+    EXPECT_EQ(WIN_WindowBySlot(second->slotId), nullptr);
+    EXPECT_EQ(WIN_QueueLength(), 0);
+}
+
 TEST_F(GuiEventTest, EarlyPlacementEvents) {
     w->maxWidth = 50, w->maxHeight = 30;
     const std::uint16_t resize[4] = {0x6200, Slot(), 80, 25};

@@ -30,7 +30,11 @@ struct SvcHandle {
     std::string tempPath;
     bool failed = false;
     std::uint32_t failure = 0;
+    std::string temporary;  // a temporary file: removed when the driver shuts down with it open
 };
+
+// The open flag that marks a temporary file, as it travels in a request.
+constexpr std::uint32_t kTemporaryFile = FILE_FLAG_HOST_TEMP >> 16;
 
 struct ServiceState {
     std::vector<SvcHandle> handles;  // handle = index + 1
@@ -170,6 +174,7 @@ void Open(SvcCall& call) {
         if (!h.tempPath.empty()) ::unlink(h.tempPath.c_str());
         return call.Status(status);
     }
+    if (flags & kTemporaryFile) h.temporary = path;
     std::uint32_t handle = NewHandle(h);
     call.Status(0);
     call.PutU32(handle);
@@ -409,6 +414,21 @@ std::uint32_t FILE_SvcMapError(int error) {
     }
 }
 
+namespace {
+
+// The program ends with its temporary files still open (caches kept for the whole session): they
+// go with it.
+void RemoveOpenTemporaries() {
+    for (SvcHandle& h : Svc().handles) {
+        if (h.fd < 0 || h.temporary.empty()) continue;
+        ::close(h.fd);
+        ::unlink(h.temporary.c_str());
+        h = SvcHandle{};
+    }
+}
+
+}  // namespace
+
 void FILE_SvcSetConfigured(std::uint8_t code, const char* text) {
     int index = ConfiguredIndex(code);
     if (index < 0) return;
@@ -447,6 +467,7 @@ void FILE_DriverEntry(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*
         case FREQ_EXIT:
             if (Svc().diag) std::fclose(Svc().diag);
             Svc().diag = nullptr;
+            RemoveOpenTemporaries();
             break;
         case FREQ_CONFIG: ConfigLine(call); break;
         case FREQ_QUERY: Query(call); break;

@@ -2,6 +2,7 @@
 #include "core/files/hostconv.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,6 +35,13 @@ std::string Trimmed(std::string dir) {
         !(c.driveSeparator && dir[dir.size() - 2] == c.driveSeparator))
         dir.pop_back();
     return dir;
+}
+
+// Where temporary files go when none of the program's own variables names a directory: the
+// platform's temporary directory, never the directory the program was started in.
+std::string PlatformTempDirectory() {
+    const char* t = std::getenv("TMPDIR");
+    return Trimmed(t && *t ? t : P_tmpdir);
 }
 
 // The text answer of a request, or false when the driver reported an error.
@@ -98,7 +106,7 @@ int FILE_QueryConventions() {
     std::string text;
     s.home = AskText(FREQ_HOME_DIR, text) ? Trimmed(text) : s.current;
     s.system = AskText(FREQ_SYSTEM_DIR, text) && !text.empty() ? Trimmed(text) : s.current;
-    s.temp = AskText(FREQ_TEMP_DIR, text) && !text.empty() ? Trimmed(text) : s.current;
+    s.temp = AskText(FREQ_TEMP_DIR, text) && !text.empty() ? Trimmed(text) : PlatformTempDirectory();
     if (AskText(FREQ_CONFIG_NAME, text) && !text.empty()) {
         std::size_t comma = text.find(',');
         std::string config = text.substr(0, comma);

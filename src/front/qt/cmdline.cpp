@@ -22,6 +22,7 @@ constexpr int kKeyWidth = 64;      // bw
 constexpr int kKeyGap = 4;
 constexpr int kMaxLines = 10;
 constexpr int kMaxLineLength = 4095;
+constexpr int kTextFontEntry = 2;   // the cell-font entry of the text font
 
 struct CommandLineState {
     int remembered = -1;   // the selection last reported
@@ -159,6 +160,9 @@ void GUI_BuildCommandWindow(CommandWindow* c) {
     c->message->setObjectName("message");
     const DisplaySettings& s = GUI_Settings();
     c->message->SetCells(160, 1, s.normalWidth, s.normalHeight);
+    // Prompt and command line show in the text font, as the cells do.
+    c->prompt->setFont(GUI_CellFont(kTextFontEntry, s.normalWidth, s.normalHeight));
+    c->line->setFont(c->prompt->font());
     for (int i = 0; i < kSoftKeys; ++i) {
         auto* b = new QPushButton(c);
         b->setFocusPolicy(Qt::NoFocus);

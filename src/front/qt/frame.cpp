@@ -120,6 +120,13 @@ CommandWindow::CommandWindow(QWidget* parent) : QWidget(parent) { GUI_BuildComma
 
 // ---- Frame -----------------------------------------------------------------------------------
 
+QSize GUI_InitialFrameSize(const QRect& available) {
+    constexpr int kScreenPercent = 80;
+    const DisplaySettings& s = GUI_Settings();
+    return QSize(s.frameColumns ? s.frameColumns * s.normalWidth : available.width() * kScreenPercent / 100,
+                 s.frameLines ? s.frameLines * s.normalHeight : available.height() * kScreenPercent / 100);
+}
+
 FrameWindow::FrameWindow() : mdi_(GUI_Settings().mdi) {
     setWindowTitle(QString::fromStdString(GUI_Settings().caption));
     auto* central = new QWidget(this);
@@ -129,6 +136,9 @@ FrameWindow::FrameWindow() : mdi_(GUI_Settings().mdi) {
     mdiArea_ = new Background(central);
     mdiArea_->setObjectName("mdi");
     mdiArea_->setFocusPolicy(Qt::StrongFocus);
+    // Windows placed beyond the visible area stay reachable.
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     command_ = new CommandWindow(central);
     command_->setObjectName("command");
     v->addWidget(mdiArea_, 1);

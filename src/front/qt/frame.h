@@ -123,6 +123,9 @@ FrameWindow* GUI_Frame();
 void GUI_DestroyFrame();
 // Minimum frame height of the fixed metrics, with or without the toolbar and status bar.
 int GUI_MinFrameHeight(bool toolbarShown, bool statusShown);
+// The frame's first size: the VCOLUMNS= and VLINES= cells when set, else 80 % of the screen's
+// available area in that direction (a STOre'd layout sets its own size later).
+QSize GUI_InitialFrameSize(const QRect& available);
 // The frame being dragged to `r` (edges: which ones move) kept to the minimum size.
 QRect GUI_ClampSizing(QRect r, bool leftEdge, bool topEdge, bool toolbarShown, bool statusShown);
 // Whether the background screen paints with the small cells at that client size.

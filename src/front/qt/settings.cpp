@@ -53,11 +53,6 @@ const DefaultEntry kDefaultPalette[kPaletteEntries] = {
     {F, 0, 0, 255}, {F, 255, 0, 255}, {F, 0, 255, 255}, {F, 255, 255, 255},
 };
 
-// The attribute table's start contents: every code shows window text on the window colour in
-// the system font (text palette 0, background palette 1, font entry 0), which the window system
-// then sets entry by entry with ATTR lines.
-constexpr std::uint32_t kDefaultAttribute = 0x01000000;
-
 struct Tables {
     std::uint8_t identity[256], printable[256], plain[256], graphics[256];
     Tables() {
@@ -308,7 +303,7 @@ DisplaySettings& GUI_Settings() { return g_settings; }
 void GUI_ResetSettings() {
     g_settings = DisplaySettings{};
     DefaultFonts(g_settings.fonts);
-    for (std::uint32_t& a : g_settings.attributes) a = kDefaultAttribute;
+    GUI_LoadDefaultAttributes(g_settings.attributes);
     GUI_LoadDefaultPalette();
     GUI_UpdatePalette();
     FontCache().clear();

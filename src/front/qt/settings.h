@@ -52,6 +52,8 @@ struct DisplaySettings {
 DisplaySettings& GUI_Settings();
 void GUI_ResetSettings();
 void GUI_LoadDefaultPalette();
+// The attribute table's start contents: an entry of its own for each code the window system uses.
+void GUI_LoadDefaultAttributes(std::uint32_t* table);
 void GUI_UpdatePalette();                  // system and derived colours
 const std::uint8_t* GUI_TranslationTable(Translation t);
 // The QFont of a cell-font entry at a cell size (fixed metrics: the font fits the cell).

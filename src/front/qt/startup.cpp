@@ -1,5 +1,6 @@
 // Start-up and end of the process with the Qt front end, and its registration.
 #include <QApplication>
+#include <QScreen>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -117,11 +118,12 @@ int GUI_ProcessStart(int argc, char** argv) {
         GUI_CreateFrame();
         FrameWindow* frame = GUI_Frame();
         const DisplaySettings& s = GUI_Settings();
-        const int width = s.frameColumns ? s.frameColumns * s.normalWidth : 82 * s.normalWidth;
-        const int height = s.frameLines ? s.frameLines * s.normalHeight : 36 * s.normalHeight;
-        frame->resize(width, height);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size = GUI_InitialFrameSize(screen);
+        frame->resize(size);
+        frame->move(screen.center() - QPoint(size.width() / 2, size.height() / 2));
         if (!s.frameLines && !s.mdi)
-            frame->resize(width, GUI_MinFrameHeight(false, true) - 2 * SM_CYFRAME - SM_CYCAPTION - SM_CYMENU);
+            frame->resize(size.width(), GUI_MinFrameHeight(false, true) - 2 * SM_CYFRAME - SM_CYCAPTION - SM_CYMENU);
         if (s.frameState & 1) frame->showMinimized();
         else if (s.frameState & 2) frame->showMaximized();
         else frame->show();

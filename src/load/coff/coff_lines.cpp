@@ -169,7 +169,7 @@ void Finish() {
         SYM_TrimEnumNames();
     }
     SYM_NameAndSizeTypes(0);
-    if (s.flags & COFF_PUZZLED) SYM_SortLines(0);
+    if (s.flags & COFF_PUZZLED) LOAD_SortLines(0);
 }
 
 }  // namespace

@@ -339,7 +339,7 @@ int DwarfStep() {
     if (s.step == 8 && DW2_ReadLineStep()) return 1;
     DW2_Finish();
     const LoadOptions& o = LOAD_Options();
-    SYM_SortLines(8u | (o.include ? 2u : 0u) | o.columns);
+    LOAD_SortLines(8u | (o.include ? 2u : 0u) | o.columns);
     return 0;
 }
 

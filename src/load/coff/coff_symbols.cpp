@@ -10,6 +10,7 @@
 #include "load/load.h"
 #include "load/stabs/stabs.h"
 #include "sym/sym_frame.h"
+#include "sym/sym_target.h"
 
 namespace {
 
@@ -320,9 +321,9 @@ void AddFunctionSymbol(const Entry& e, HllType* type, std::uint8_t itemClass) {
     if (e.aux) RaiseEnd(t.end);
     auto* frame = static_cast<FunctionFrameInfo*>(SYM_Alloc(sizeof(FunctionFrameInfo)));
     *frame = FunctionFrameInfo{};
-    frame->useMask = SYM_Hooks().cpuIs32Bit() ? 255 : 0xFF00;
+    frame->useMask = SYM_CpuIs32Bit() ? 255 : 0xFF00;
     // The wide CPUs push 4-byte return addresses: their frames are far.
-    frame->flags = ((s.flags & COFF_ER7) ? 0x21u : 0x40A1u) | (SYM_Hooks().cpuIs32Bit() ? FRAME_FAR : 0u);
+    frame->flags = ((s.flags & COFF_ER7) ? 0x21u : 0x40A1u) | (SYM_CpuIs32Bit() ? FRAME_FAR : 0u);
     fn->frame = frame;
     fn->lineBase = NewLineBase();
     fn->lineBase->firstLine = e.value;
@@ -672,7 +673,7 @@ void COFF_BeginSymbols(std::uint32_t count) {
     }
     DBG_OpenTypes(f.pack ? 0 : -1, count);
     SYM_SetPrefix('_', 0);
-    const bool cpu32 = SYM_Hooks().cpuIs32Bit();
+    const bool cpu32 = SYM_CpuIs32Bit();
     SYM_Settings().frameRegister = cpu32 ? ((s.flags & COFF_ER7) ? 7 : 6) : 14;
     s.slots.assign(count, CoffSlot{});
     s.global = SYM_AddGlobalModule();

@@ -812,7 +812,7 @@ int FinalPhase() {
         g_elf.state = 17;
         return 1;
     }
-    SYM_SortLines(8u | (o.include ? 2u : 0u) | o.columns);
+    LOAD_SortLines(8u | (o.include ? 2u : 0u) | o.columns);
     RelocateByLoadOffset();
     return 0;
 }
@@ -821,7 +821,7 @@ int LoadStep() {
     if (g_elf.state == 17) {
         if (STABS_SectionStep(g_elf.bigEndian)) return 1;
         RestoreLoadFile();
-        SYM_SortLines(8u | (LOAD_Options().include ? 2u : 0u) | LOAD_Options().columns);
+        LOAD_SortLines(8u | (LOAD_Options().include ? 2u : 0u) | LOAD_Options().columns);
         RelocateByLoadOffset();
         return 0;
     }

@@ -12,7 +12,6 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
-#include "core/reset.h"
 #include "core/services.h"
 #include "core/timing.h"
 #include "debug/access.h"
@@ -610,12 +609,3 @@ FlashSector* FLASH_Sector(int i) { return &At(i); }
 const CommandEntry* FLASH_CommandTable() { return kGeneral; }
 
 void FLASH_ResetForTests() { FLASH_Reset(); }
-
-void FLASH_Register() {
-    EmuFlashHooks& h = EMU_FlashHooks();
-    h.write = FLASH_WriteThroughBuffers;
-    h.read = FLASH_ReadThroughBuffers;
-    h.beforeStart = FLASH_UpdateAuto;
-    h.reset = FLASH_Reset;
-    HOST_RegisterReset(FLASH_ResetForTests);
-}

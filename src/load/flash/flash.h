@@ -63,7 +63,6 @@ void FLASH_Reset();
 void FLASH_ClearProgramState();
 
 const CommandEntry* FLASH_CommandTable();
-void FLASH_Register();
 void FLASH_ResetForTests();
 // The live sectors in index order (tests and the list).
 int FLASH_SectorCount();

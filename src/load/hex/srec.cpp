@@ -10,7 +10,7 @@
 #include "load/hex/hexio.h"
 #include "load/hex/srec.h"
 #include "load/load_internal.h"
-#include "standin/link/debug/mmu.h"
+#include "debug/standin/mmu.h"
 #include "sym/sym.h"
 
 namespace {
@@ -88,7 +88,20 @@ int ReadHex(std::uint32_t* value, int count) {
             v = v * 16 + static_cast<std::uint32_t>(d);
         }
     }
-    for (int i = 0; i < count; ++i) {
+    // Digits in the reader's block are read in place; the first other character, and any digit
+    // past the block, go the way that reports it.
+    LoadReader& r = LOAD_Reader();
+    int i = 0;
+    if (r.end - r.p >= count) {
+        for (; i < count; ++i) {
+            const int d = kHexTable.value[r.p[i] + 1];
+            if (d < 0) break;
+            g_s.digitSum += static_cast<std::uint32_t>(d);
+            v = v * 16 + static_cast<std::uint32_t>(d);
+        }
+        r.p += i;
+    }
+    for (; i < count; ++i) {
         int c = Need();
         int d = HEX_Digit(c);
         if (d < 0) LOAD_ErrWrongChar(c);
@@ -110,6 +123,33 @@ inline int DataByte() {
     if (lo < 0) LOAD_ErrWrongChar(b);
     g_s.digitSum += static_cast<std::uint32_t>(hi + lo);
     return hi * 16 + lo;
+}
+
+// n bytes of two digits each, and the sum of the bytes. Pairs that lie in the reader's block are
+// decoded in place; the first pair that is not two digits, and any pair past the block, go through
+// DataByte for its errors.
+std::uint32_t DataBytes(std::uint8_t* out, int n) {
+    LoadReader& r = LOAD_Reader();
+    const std::ptrdiff_t inBlock = (r.end - r.p) / 2;
+    const int fast = n < inBlock ? n : static_cast<int>(inBlock);
+    const std::uint8_t* p = r.p;
+    std::uint32_t digits = 0, sum = 0;
+    int i = 0;
+    for (; i < fast; ++i, p += 2) {
+        const int hi = kHexTable.value[p[0] + 1], lo = kHexTable.value[p[1] + 1];
+        if ((hi | lo) < 0) break;
+        digits += static_cast<std::uint32_t>(hi + lo);
+        const auto byte = static_cast<std::uint32_t>(hi * 16 + lo);
+        sum += byte;
+        out[i] = static_cast<std::uint8_t>(byte);
+    }
+    r.p = p;
+    g_s.digitSum += digits;
+    for (; i < n; ++i) {
+        out[i] = static_cast<std::uint8_t>(DataByte());
+        sum += out[i];
+    }
+    return sum;
 }
 
 // A word up to a blank, CR or LF; returns the terminator.
@@ -357,8 +397,8 @@ int SrecLoadStep() {
             }
             std::uint32_t address;
             ReadHex(&address, addressDigits);
-            std::uint32_t sum = count;
-            for (int i = 0; i < addressDigits / 2; ++i) sum += (address >> (8 * i)) & 0xFF;
+            // The bytes of the address (those above its digits are zero).
+            std::uint32_t sum = count + (address & 0xFF) + (address >> 8 & 0xFF) + (address >> 16 & 0xFF) + (address >> 24);
             int length = static_cast<int>(count) - addressDigits / 2 - 1;
             if (length < 0 || static_cast<std::uint32_t>(length) > limit) LOAD_ErrWrongChar(type);
             if (m.length && (m.length + static_cast<std::uint32_t>(length) > limit ||
@@ -366,10 +406,7 @@ int SrecLoadStep() {
                 FlushBlock(m);
             if (!m.length) m.start = address;
             std::uint8_t* at = m.data + m.length;
-            for (int i = 0; i < length; ++i) {
-                at[i] = static_cast<std::uint8_t>(DataByte());
-                sum += at[i];
-            }
+            sum += DataBytes(at, length);
             m.length += static_cast<std::uint32_t>(length);
             std::uint32_t check;
             ReadHex(&check, 2);
@@ -437,7 +474,7 @@ int TekLoadStep() {
             std::uint32_t address = CountedField(remaining);
             if (remaining < 0 || (remaining & 1)) LOAD_ErrWrongChar(type);
             int n = remaining / 2;
-            for (int i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>(DataByte());
+            DataBytes(data, n);
             if ((g_s.digitSum & 0xFF) != checksum) LOAD_WarnChecksum(g_s.digitSum & 0xFF, checksum);
             if (n) {
                 AddressValue a{o.baseAddress.offset + c.scratch[kOffset] + address, o.baseAddress.access};

@@ -13,6 +13,7 @@
 #include "load/stabs/stabs.h"
 #include "load/stabs/stabs_internal.h"
 #include "sym/sym_frame.h"
+#include "sym/sym_target.h"
 
 namespace {
 
@@ -565,7 +566,7 @@ void EndOfTable() {
     SYM_NameAndSizeTypes(0);
     SYM_BindGlobalsToTypes();
     FixFunctionEnds();
-    SYM_SortLines(SYM_LineMode() ? 2 : 0);
+    LOAD_SortLines(SYM_LineMode() ? 2 : 0);
 }
 
 void BuiltinTypes(const char* formatName, std::uint32_t languageId) {
@@ -692,7 +693,7 @@ void STABS_Open(std::uint32_t tableSize, std::uint32_t stringOffset) {
         BuiltinTypes("GNU-C++", 2);
     }
     SYM_SetPrefix('_', 0);
-    SYM_Settings().frameRegister = SYM_Hooks().cpuIs32Bit() ? 7 : 15;
+    SYM_Settings().frameRegister = SYM_CpuIs32Bit() ? 7 : 15;
     s.sources.clear();
     s.source = nullptr;
     s.module = nullptr;

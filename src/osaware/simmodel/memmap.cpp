@@ -19,16 +19,21 @@ constexpr std::size_t kMaxRecords = 0x10000;    // 16-bit indices
 constexpr std::uint32_t kPlainPages = 256;      // the 24-bit space the H8 addresses
 constexpr std::uint32_t kBlocksPerPage = kPageSize >> ISS_BLOCK_SHIFT;   // direct-path blocks
 
+// A page's contents. While every byte of the page takes one record (the page map's index of the
+// page) the block has no index of its own: a loaded image then costs one byte per byte.
 struct PageBlock {
     std::uint8_t bytes[kPageSize];
-    std::uint16_t index[kPageSize];
-    bool uniform;   // every byte takes index[0]
+    std::unique_ptr<std::uint16_t[]> index;   // per byte; null while uniform
 };
 
 struct PageMap {
     std::uint16_t index[kPages] = {};
     std::unique_ptr<PageBlock> block[kPages];
 };
+
+std::uint16_t IndexIn(const PageMap& map, const PageBlock* b, std::uint32_t address) {
+    return b && b->index ? b->index[address & 0xFFFF] : map.index[address >> 16];
+}
 
 struct MapFailure {
     const char* text;
@@ -68,10 +73,14 @@ void UpdatePlain(std::uint32_t page) {
     for (std::uint32_t k = 0; k < kBlocksPerPage; ++k) {
         plain[k] = nullptr;
         if (!b) continue;
-        const std::uint16_t* index = b->index + (k << ISS_BLOCK_SHIFT);
-        if (g_mm.table[index[0]].special) continue;
-        if (!b->uniform && !std::all_of(index, index + ISS_BLOCK_MASK + 1, [&](std::uint16_t i) { return i == index[0]; }))
+        if (b->index) {
+            const std::uint16_t* index = b->index.get() + (k << ISS_BLOCK_SHIFT);
+            if (g_mm.table[index[0]].special) continue;
+            if (!std::all_of(index, index + ISS_BLOCK_MASK + 1, [&](std::uint16_t i) { return i == index[0]; }))
+                continue;
+        } else if (g_mm.table[map->index[page]].special) {
             continue;
+        }
         plain[k] = b->bytes + (k << ISS_BLOCK_SHIFT);
     }
 }
@@ -83,17 +92,13 @@ void UpdateAllPlain() {
 std::uint16_t IndexAt(std::uint32_t bus, std::uint32_t address) {
     const PageMap* map = g_mm.maps[bus].get();
     if (!map) return 0;
-    const std::uint32_t page = address >> 16;
-    const PageBlock* b = map->block[page].get();
-    return b ? b->index[address & 0xFFFF] : map->index[page];
+    return IndexIn(*map, map->block[address >> 16].get(), address);
 }
 
-PageBlock* NewBlock(std::uint16_t index) {
+PageBlock* NewBlock() {
     PageBlock* b = new (std::nothrow) PageBlock;
     if (!b) return nullptr;
     std::memset(b->bytes, 0, sizeof b->bytes);
-    std::fill(std::begin(b->index), std::end(b->index), index);
-    b->uniform = true;
     return b;
 }
 
@@ -109,7 +114,7 @@ PageBlock* BlockFor(std::uint32_t bus, std::uint32_t address) {
     if (!map) return nullptr;
     const std::uint32_t page = address >> 16;
     if (!map->block[page]) {
-        PageBlock* b = NewBlock(map->index[page]);
+        PageBlock* b = NewBlock();
         if (!b) return nullptr;
         map->block[page].reset(b);
         if (bus == 0) UpdatePlain(page);
@@ -181,18 +186,19 @@ void AssignPages(std::uint32_t bus, std::uint64_t s, std::uint64_t e, std::uint1
         const bool whole = first == (page << 16) && last == ((page << 16) | 0xFFFF);
         if (whole) {
             map->index[page] = index;
-            if (b) {
-                std::fill(std::begin(b->index), std::end(b->index), index);
-                b->uniform = true;
-            }
+            if (b) b->index.reset();
         } else {
             if (!b) {
-                b = NewBlock(map->index[page]);
+                b = NewBlock();
                 if (!b) throw MapFailure{"callbacks out of memory"};
                 map->block[page].reset(b);
             }
-            std::fill(b->index + (first & 0xFFFF), b->index + (last & 0xFFFF) + 1, index);
-            b->uniform = false;
+            if (!b->index) {
+                b->index.reset(new (std::nothrow) std::uint16_t[kPageSize]);
+                if (!b->index) throw MapFailure{"callbacks out of memory"};
+                std::fill(b->index.get(), b->index.get() + kPageSize, map->index[page]);
+            }
+            std::fill(b->index.get() + (first & 0xFFFF), b->index.get() + (last & 0xFFFF) + 1, index);
         }
     }
 }
@@ -252,11 +258,8 @@ void ResetPages() {
     for (auto& map : g_mm.maps) {
         if (!map) continue;
         std::fill(std::begin(map->index), std::end(map->index), std::uint16_t{0});
-        for (auto& b : map->block) {
-            if (!b) continue;
-            std::fill(std::begin(b->index), std::end(b->index), std::uint16_t{0});
-            b->uniform = true;
-        }
+        for (auto& b : map->block)
+            if (b) b->index.reset();
     }
 }
 
@@ -353,7 +356,7 @@ int SIM_AccessWrite(std::uint32_t bus, std::uint32_t address, int size, int kind
         if (timed) Account(kind | SIM_CALLBACK_ERROR, address, size, 0, value, 0);
         return -1;
     }
-    const MemoryAttribute a = g_mm.table[b->index[address & 0xFFFF]];
+    const MemoryAttribute a = g_mm.table[IndexIn(*g_mm.maps[bus], b, address)];
     std::uint32_t cycles = a.writeCycles;
     if (a.special) {
         const int w = static_cast<int>(a.busWidth);
@@ -400,14 +403,49 @@ int SIM_AccessWrite(std::uint32_t bus, std::uint32_t address, int size, int kind
 
 namespace {
 
-// One unit of a block access: 8-byte units go as two 4-byte halves (the H8 paths are 32 bits).
-template <typename Access>
-int BlockAccess(std::uint32_t address, std::uint32_t length, int unit, Access access) {
+// The bytes from address on, up to length and the end of its page, that are plain memory (their
+// record is not special): how many (0 when the first byte is not plain) and where they are (null for
+// a page without contents, which reads as zeros). create makes the page's contents.
+std::uint32_t PlainRun(std::uint32_t bus, std::uint32_t address, std::uint32_t length, bool create,
+                       std::uint8_t** where) {
+    PageBlock* b = create ? BlockFor(bus, address) : nullptr;
+    if (create && !b) return 0;
+    const PageMap* map = g_mm.maps[bus].get();
+    if (map && !b) b = map->block[address >> 16].get();
+    const std::uint32_t offset = address & 0xFFFF;
+    std::uint32_t n = std::min(length, kPageSize - offset);
+    if (b && b->index) {
+        const std::uint16_t* index = b->index.get() + offset;
+        std::uint32_t k = 0;
+        while (k < n && !g_mm.table[index[k]].special) ++k;
+        n = k;
+    } else if (g_mm.table[map ? map->index[address >> 16] : 0].special) {
+        return 0;
+    }
+    *where = b ? b->bytes + offset : nullptr;
+    return n;
+}
+
+// A block access of the debugger: runs of plain memory are copied at once (untimed, nothing but the
+// bytes happens there); the rest goes unit by unit through the access path, 8-byte units as two
+// 4-byte halves (the H8 paths are 32 bits).
+template <typename Copy, typename Access>
+int BlockAccess(std::uint32_t bus, std::uint32_t address, std::uint32_t length, int unit, bool create,
+                Copy copy, Access access) {
     if (unit != 2 && unit != 4 && unit != 8) unit = 1;
+    const std::uint32_t u = static_cast<std::uint32_t>(unit);
     int status = 1;
     std::uint32_t done = 0;
     while (done < length) {
-        std::uint32_t n = static_cast<std::uint32_t>(unit);
+        std::uint8_t* where = nullptr;
+        // Whole units only: a unit that crosses into memory that is not plain takes the access path.
+        const std::uint32_t plain = PlainRun(bus, address + done, length - done, create, &where) / u * u;
+        if (plain) {
+            copy(where, done, plain);
+            done += plain;
+            continue;
+        }
+        std::uint32_t n = u;
         if (n > length - done) n = 1;
         for (std::uint32_t part = 0; part < n; part += 4) {
             const int size = static_cast<int>(n - part < 4 ? n - part : 4);
@@ -423,21 +461,32 @@ int BlockAccess(std::uint32_t address, std::uint32_t length, int unit, Access ac
 
 int SIM_IssRead(std::uint8_t* buffer, std::uint32_t bus, std::uint32_t address, std::uint32_t length,
                 int unit) {
-    return BlockAccess(address, length, unit, [&](std::uint32_t at, std::uint32_t offset, int size) {
-        std::uint32_t v = 0;
-        const int r = SIM_AccessRead(bus, at, size, SIM_UNTIMED, &v);
-        for (int i = size - 1; i >= 0; --i, v >>= 8) buffer[offset + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(v);
-        return r;
-    });
+    bus &= 0xFF;
+    return BlockAccess(
+        bus, address, length, unit, false,
+        [&](const std::uint8_t* bytes, std::uint32_t offset, std::uint32_t n) {
+            if (bytes) std::memcpy(buffer + offset, bytes, n);
+            else std::memset(buffer + offset, 0, n);
+        },
+        [&](std::uint32_t at, std::uint32_t offset, int size) {
+            std::uint32_t v = 0;
+            const int r = SIM_AccessRead(bus, at, size, SIM_UNTIMED, &v);
+            for (int i = size - 1; i >= 0; --i, v >>= 8) buffer[offset + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(v);
+            return r;
+        });
 }
 
 int SIM_IssWrite(const std::uint8_t* buffer, std::uint32_t bus, std::uint32_t address,
                  std::uint32_t length, int unit) {
-    return BlockAccess(address, length, unit, [&](std::uint32_t at, std::uint32_t offset, int size) {
-        std::uint32_t v = 0;
-        for (int i = 0; i < size; ++i) v = (v << 8) | buffer[offset + static_cast<std::uint32_t>(i)];
-        return SIM_AccessWrite(bus, at, size, SIM_UNTIMED, v);
-    });
+    bus &= 0xFF;
+    return BlockAccess(
+        bus, address, length, unit, true,
+        [&](std::uint8_t* bytes, std::uint32_t offset, std::uint32_t n) { std::memcpy(bytes, buffer + offset, n); },
+        [&](std::uint32_t at, std::uint32_t offset, int size) {
+            std::uint32_t v = 0;
+            for (int i = 0; i < size; ++i) v = (v << 8) | buffer[offset + static_cast<std::uint32_t>(i)];
+            return SIM_AccessWrite(bus, at, size, SIM_UNTIMED, v);
+        });
 }
 
 void SIM_RebuildAccessMap() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/history.h"
 #include "win/display/diff_line.h"
 #include "win/display/dlist.h"
 #include "win/display/palette_field.h"
@@ -342,6 +343,13 @@ void WIN_UpdateGuiScreen() {
         WIN_ListPut8(p.hintSlot);
         WIN_ListPutText(p.hintText);
         p.hint = false;
+    }
+    if (WIN_DisplayVersion() > 49 && COM_TakeFileHistoryChange()) {
+        char texts[COM_FILE_HISTORY * (sizeof(FileHistoryEntry) + 8) + 1];   // with the brackets and parentheses
+        const std::size_t n = static_cast<std::size_t>(COM_FileHistoryText(texts, sizeof texts));
+        if (WIN_ListNearlyFull(n + 1)) WIN_SendUpdate(2);
+        WIN_ListPut8(DL_FILE_HISTORY);
+        WIN_ListPutBytes(texts, n);
     }
     for (int i = WIN_WindowCount() - 1; i >= 0; --i) {
         WindowRecord* w = WIN_WindowAt(i);

@@ -360,6 +360,20 @@ TEST_F(FileLayer, TemporaryFilesAreGoneAfterClose) {
     EXPECT_EQ(ReadFile(dir / "zq700002"), "someone else's");
 }
 
+// A temporary file the program keeps open to its end (a cache) goes when the FILE driver shuts
+// down; an ordinary file open at that moment stays.
+TEST_F(FileLayer, TemporaryFilesStillOpenAtShutdownAreRemoved) {
+    char name[FILE_PATH_MAX];
+    FileObject* cache = FILE_CreateTemporary(name, FILE_FLAG_TEMPORARY);
+    FileObject* kept = FILE_Open("kept.log", kWriteNew);
+    ASSERT_TRUE(cache && kept);
+    FILE_WriteLine(cache, "cached");
+    std::uint8_t request[3] = {1, 0, FREQ_EXIT}, reply[64];
+    FILE_DriverEntry(request, reply, nullptr);
+    EXPECT_FALSE(Exists(name));
+    EXPECT_TRUE(Exists(dir / "kept.log"));
+}
+
 TEST_F(FileLayer, CommandScopedFilesCloseAfterTheCommand) {
     FileObject* scoped = FILE_Open("scoped.log", kWriteNew | FILE_FLAG_COMMAND);
     FileObject* kept = FILE_Open("kept.log", kWriteNew);

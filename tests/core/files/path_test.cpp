@@ -237,7 +237,25 @@ void StandInDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
     }
 }
 
+// The platform's temporary directory variable for the lifetime of the object (null: unset).
+struct TmpDirVariable {
+    std::string old;
+    bool had;
+    explicit TmpDirVariable(const char* value) {
+        const char* o = std::getenv("TMPDIR");
+        had = o != nullptr;
+        if (o) old = o;
+        if (value) setenv("TMPDIR", value, 1);
+        else unsetenv("TMPDIR");
+    }
+    ~TmpDirVariable() {
+        if (had) setenv("TMPDIR", old.c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+};
+
 TEST_F(PathNames, StartUpQueriesFillTheDirectories) {
+    TmpDirVariable platform("/var/scratch/");
     FILE_SetDriverOverride(StandInDriver);
     EXPECT_EQ(FILE_QueryConventions(), 1);
     FILE_SetDriverOverride(nullptr);
@@ -245,10 +263,21 @@ TEST_F(PathNames, StartUpQueriesFillTheDirectories) {
     EXPECT_STREQ(FILE_CurrentDirectory(), "C:\\work");  // trailing separator dropped
     EXPECT_STREQ(FILE_HomeDirectory(), "C:\\work");     // no home: the current directory
     EXPECT_STREQ(FILE_SystemDirectory(), "C:\\");       // a root keeps it
-    EXPECT_STREQ(FILE_TempDirectory(), "C:\\work");     // empty: the current directory
+    EXPECT_STREQ(FILE_TempDirectory(), "/var/scratch");  // none configured: the platform's
     EXPECT_STREQ(FILE_ConfigFileName(), "C:\\work\\cfg.zq7");
     EXPECT_STREQ(FILE_StartScriptName(), "start.cmm");
     EXPECT_STREQ(FILE_InstanceId(), "zq7");
+}
+
+// Without TMPDIR the C library's temporary directory takes its place; temporary files never land
+// in the current directory.
+TEST_F(PathNames, WithoutAnyTemporaryVariableTheLibraryDirectoryHoldsTemporaryFiles) {
+    TmpDirVariable platform(nullptr);
+    FILE_SetDriverOverride(StandInDriver);
+    FILE_QueryConventions();
+    FILE_SetDriverOverride(nullptr);
+    EXPECT_STREQ(FILE_TempDirectory(), std::string(P_tmpdir).c_str());
+    EXPECT_STRNE(FILE_TempDirectory(), FILE_CurrentDirectory());
 }
 
 TEST_F(PathNames, StartUpQueriesAgainstTheLinuxService) {

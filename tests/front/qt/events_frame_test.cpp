@@ -1,4 +1,8 @@
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 
 #include "qt_fixture.h"
@@ -106,6 +110,27 @@ TEST_F(QtFront, MinimumFrameSizes) {
     const QRect narrow = qtfe::GUI_ClampSizing(QRect(100, 0, 5, 500), true, false, false, true);
     EXPECT_EQ(narrow.width(), 30);
     EXPECT_EQ(narrow.right(), 104);
+}
+
+// The first frame fills 80 % of the screen unless the configuration gives its size in cells; the
+// MDI area scrolls to windows placed beyond it.
+TEST_F(QtFront, TheFirstFrameFillsMostOfTheScreenAndTheDesktopScrolls) {
+    const QRect screen(0, 0, 1600, 1000);
+    EXPECT_EQ(qtfe::GUI_InitialFrameSize(screen), QSize(1280, 800));
+    Config("VCOLUMNS=100");
+    EXPECT_EQ(qtfe::GUI_InitialFrameSize(screen), QSize(800, 800));
+    Config("VLINES=30");
+    EXPECT_EQ(qtfe::GUI_InitialFrameSize(screen), QSize(800, 480));
+    qtfe::FrameWindow* f = Frame();
+    QMdiArea* mdi = f->findChild<QMdiArea*>("mdi");
+    ASSERT_TRUE(mdi);
+    f->resize(600, 400);
+    QMdiSubWindow* far = mdi->addSubWindow(new QLabel("far"));
+    far->setGeometry(900, 700, 200, 100);
+    far->show();
+    QApplication::processEvents();
+    EXPECT_GT(mdi->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(mdi->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(QtFront, CloseAsksDuringALinkFailureElsePostsTheRequest) {

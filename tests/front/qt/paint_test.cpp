@@ -147,29 +147,60 @@ TEST_F(QtFront, SameCellsAsTheHeadlessModel) {
             EXPECT_EQ(grid.At(column, line), model->Cell(column, line)) << column << "," << line;
 }
 
-// The demo configuration's SCREEN section gives the SpotLight ages colours of their own: a cell of
-// the newest age differs from normal text, and the four ages differ from each other.
-TEST_F(QtFront, TheDemoConfigurationColoursTheSpotLightAges) {
-    std::ifstream in(std::string(ZQ7_SOURCE_DIR) + "/examples/config.zq7");
-    ASSERT_TRUE(in);
-    bool screen = false;
-    int lines = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line == "SCREEN=") {
-            screen = true;
-            continue;
-        }
-        if (!screen || (!line.empty() && line[0] == ';')) continue;
-        if (line.empty()) break;
-        ASSERT_EQ(Config(line).size(), 2u) << line;   // accepted: an empty reply
-        ++lines;
+// Without any ATTR line each use the window system paints has a look of its own, taken from the
+// palette entry of that use: the PC row, the breakpoint margins, the step-history ages and the
+// SpotLight ages by their backgrounds, the texts of code, source and unreadable bytes by their
+// colours. An ATTR line still replaces an entry.
+TEST_F(QtFront, TheDefaultAttributeTableGivesEachUseItsOwnColours) {
+    struct Case {
+        int code;
+        QColor back, text;
+        const char* use;
+    };
+    const QColor white(255, 255, 255), black(0, 0, 0), face(240, 240, 240), shadow(160, 160, 160);
+    const Case cases[] = {
+        {0x00, white, black, "normal text"},
+        {0x01, QColor(0, 120, 215), white, "selection"},
+        {0x02, QColor(255, 255, 160), black, "marked bytes"},
+        {0x10, white, QColor(55, 136, 136), "code"},
+        {0x1C, white, QColor(0, 0, 128), "source lines"},
+        {0x7E, white, QColor(128, 128, 128), "unreadable bytes"},
+        {0xC4, face, black, "addresses"},
+        {0xCC, shadow, black, "headers"},
+        {0xE0, QColor(192, 192, 192), QColor(55, 136, 136), "PC row: code"},
+        {0xED, QColor(192, 192, 192), QColor(0, 0, 128), "PC row under the cursor: source"},
+        {0xD5, shadow, black, "PC row: address"},
+        {0x40, QColor(128, 0, 0), white, "breakpoint"},
+        {0x42, face, QColor(128, 0, 0), "disabled breakpoint"},
+        {0x48, QColor(0, 255, 0), black, "step age 1"},
+        {0x4A, QColor(0, 255, 255), black, "step age 2"},
+        {0x4C, QColor(155, 193, 193), black, "step age 3"},
+        {0x4E, QColor(160, 160, 96), black, "step age 4"},
+        {0x52, QColor(243, 243, 249), black, "step age 5"},
+        {0x58, QColor(230, 230, 172), black, "SpotLight 1"},
+        {0x5A, QColor(234, 211, 123), black, "SpotLight 2"},
+        {0x5C, QColor(240, 177, 60), black, "SpotLight 3"},
+        {0x5E, QColor(255, 128, 0), black, "SpotLight 4"},
+        {0x85, QColor(128, 0, 0), white, "error message"},
+        {0x90, white, black, "AREA text"},
+    };
+    std::vector<std::uint8_t> list;
+    for (const Case& c : cases) list.insert(list.end(), {DL_ATTRIBUTE, static_cast<std::uint8_t>(c.code), 'M'});
+    list.push_back(DL_END_PAINT);
+    const int n = static_cast<int>(std::size(cases));
+    const QImage img = Paint(list, nullptr, n, 1);
+    for (int i = 0; i < n; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(QColor(img.pixel(i * W, 0)), c.back) << c.use;
+        EXPECT_GT(Count(img, i, 0, c.text), 0) << c.use;
     }
-    ASSERT_GT(lines, 0);
-    const QImage img = Paint({DL_ATTRIBUTE, 0x00, 'a', DL_ATTRIBUTE, 0x58, 'b', DL_ATTRIBUTE, 0x5A, 'c', DL_ATTRIBUTE, 0x5C, 'd',
-                              DL_ATTRIBUTE, 0x5E, 'e', DL_END_PAINT});
-    // The background: the cell's top-left pixel, which no glyph covers.
-    auto back = [&img](int column) { return QColor(img.pixel(column * W, 0)); };
-    EXPECT_NE(back(4), back(0));
-    EXPECT_EQ(back(4), QColor(255, 128, 0));
-    for (int a = 1; a < 4; ++a) EXPECT_NE(back(a), back(a + 1)) << a;
+    // The uses that mark rows and values differ from each other at a glance.
+    const std::vector<int> marks = {1, 2, 8, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+    for (std::size_t a = 0; a < marks.size(); ++a)
+        for (std::size_t b = a + 1; b < marks.size(); ++b)
+            EXPECT_NE(cases[marks[a]].back, cases[marks[b]].back) << cases[marks[a]].use << " / " << cases[marks[b]].use;
+
+    Config("ATTR 88 = " + std::to_string(Word(0, 60)));
+    const QImage replaced = Paint({DL_ATTRIBUTE, 0x58, 'M', DL_END_PAINT});
+    EXPECT_EQ(QColor(replaced.pixel(0, 0)), QColor(0, 0, 255));
 }

@@ -178,7 +178,7 @@ TEST_F(QtFront, StepHighlightsTheChangedRegistersUnderAVirtualDisplay) {
     // shows the entry's instruction (mov.l #_stack_top,er7), the dump window the array's address.
     EXPECT_TRUE(ShowsText(before, "PC " + hex(" %08X", start), kNormal));
     EXPECT_TRUE(ShowsText(before, "ER7" + zero, kNormal));
-    EXPECT_TRUE(ShowsText(before, "SP>"));
+    EXPECT_TRUE(ShowsText(before, "SP>", 0x7E));   // the stack's labels are shadowed
     EXPECT_TRUE(ShowsText(before, hex("P:%06X|7A07", start) + hex("%08X", stackTop)));
     EXPECT_TRUE(ShowsText(before, hex("D:%06X", symbols.at("_values"))));
     // After it: PC and ER7 changed and show the newest highlight; ER6 stayed 0 in the normal one.

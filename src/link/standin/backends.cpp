@@ -1,4 +1,4 @@
-#include "standin/link/backends.h"
+#include "link/standin/backends.h"
 
 #include "link/message.h"
 

@@ -1,4 +1,4 @@
-#include "standin/link/debug/mmu.h"
+#include "debug/standin/mmu.h"
 
 int EMU_MmuOn() { return 0; }
 std::uint32_t EMU_LogicalToPhysical(std::uint32_t*, std::uint32_t* access, std::uint32_t* remaining) {

@@ -1,4 +1,4 @@
-#include "standin/link/debug/runtime.h"
+#include "link/standin/runtime.h"
 
 void EMU_RunTimeOnGo() {}
 void EMU_RunTimeInit() {}

@@ -1,4 +1,4 @@
-#include "standin/link/debug/synch.h"
+#include "link/standin/synch.h"
 
 void EMU_SynchSendAnswer(int) {}
 int EMU_SynchNotify(char) { return 0; }

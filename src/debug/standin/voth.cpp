@@ -1,4 +1,4 @@
-#include "standin/link/debug/voth.h"
+#include "debug/standin/voth.h"
 
 #include "core/error.h"
 

@@ -1,4 +1,4 @@
-#include "standin/link/debug/mapper.h"
+#include "link/standin/mapper.h"
 
 #include "link/message.h"
 

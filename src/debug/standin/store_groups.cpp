@@ -1,4 +1,4 @@
-#include "standin/debug/store_groups.h"
+#include "debug/standin/store_groups.h"
 
 namespace {
 std::vector<std::string> g_calls;

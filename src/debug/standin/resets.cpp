@@ -1,4 +1,4 @@
-#include "standin/link/debug/resets.h"
+#include "debug/standin/resets.h"
 
 void EMU_FlagReset() {}
 void EMU_ExceptionReset() {}

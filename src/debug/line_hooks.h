@@ -1,0 +1,26 @@
+// What the debugger's commands ask of the symbol database above it: lines, functions, the frames
+// to unwind and HLL expressions. The symbol layer fills this record when it registers; until then
+// each entry answers as a debugger without symbols does.
+#pragma once
+#include <cstdint>
+
+#include "debug/address.h"
+
+struct EmuLineHooks {
+    int (*findLine)(AddressValue address, AddressValue* start, AddressValue* end);   // 1 found
+    int (*formatLine)(AddressValue address, char* buffer, int size);                 // "" none
+    int (*findFunction)(AddressValue address, AddressValue* start, AddressValue* end);
+    // The exit point of the function holding the address (its final return instruction).
+    int (*functionExit)(AddressValue address, AddressValue* exit);
+    // The return address `levels` frames up (0 levels: of the function holding `function`).
+    int (*unwind)(int levels, const AddressValue* function, AddressValue* returnAddress);
+    // Moves the address to the start of the next (or, backwards, the previous) line; 1 moved.
+    int (*nextLineAddress)(std::uint32_t* address, int backwards);
+    // HLL expressions: an lvalue (its range, location kind 1 register, 2 whole space; text width)
+    // and the end of an expression; both raise "no HLL expression available" when absent.
+    int (*hllEvaluateLvalue)(AddressValue scope, AddressValue* start, AddressValue* end, int* kind);
+    int (*hllScanExprEnd)(char* text, int size);
+};
+
+EmuLineHooks& EMU_LineHooks();
+void EMU_ResetLineHooks();

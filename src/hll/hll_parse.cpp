@@ -289,7 +289,7 @@ int LexName(const char* s) {
         g_lex.value.line = line;
         return T_LINE;
     }
-    g_lex.value.key = SYM_PendingErrorKey() ? SYM_PendingErrorKey() : "#sym_nosymbol";
+    g_lex.value.key = SYM_PendingErrorKey() ? SYM_PendingErrorKey() : "##sym_notfnd";
     g_lex.value.column = static_cast<int>(s - g_lex.start) + (SYM_PendingErrorColumn() > 0 ? SYM_PendingErrorColumn() : 0);
     if (HllType* t = LexTypeName(s, e)) {
         g_lex.value.type = t;
@@ -645,7 +645,7 @@ void PrimaryName() {
         return;
     }
     // Unresolved: the resolver's key and column, and the name, for resolution by the expected type.
-    const char* key = v.key ? v.key : "#sym_nosymbol";
+    const char* key = v.key ? v.key : "##sym_notfnd";
     HLL_EmitWord(HOP_UNRESOLVED);
     HLL_EmitString(key);
     HLL_EmitWord(static_cast<std::uint32_t>(v.column));

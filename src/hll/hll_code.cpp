@@ -86,8 +86,7 @@ int Reorder(const HllCode* in, int end, HllCode* out, int at) {
     const int ownStart = end - s.own;
     std::memcpy(&out->cells[at], &in->cells[ownStart], sizeof(HllCell) * static_cast<std::size_t>(s.own));
     at += s.own;
-    int ends[256];
-    if (s.children > 256) HLL_RaiseError("#hll_faterr");
+    int* ends = static_cast<int*>(HLL_ScratchAlloc(sizeof(int) * static_cast<std::size_t>(s.children)));
     int e = ownStart;
     for (int k = s.children; k-- > 0;) {
         ends[k] = e;

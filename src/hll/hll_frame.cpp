@@ -143,9 +143,13 @@ void HLL_ReleaseToMark() {
 
 void* HLL_ScratchAlloc(std::size_t n) {
     HllExpression& x = Cur();
-    n = (n + 3) & ~std::size_t{3};
+    // Rounded to the host pointer alignment: scratch records hold pointers.
+    n = (n + 7) & ~std::size_t{7};
     if (!x.arena) HLL_RaiseError("!out of memory");
-    void* p = MEM_ArenaAlloc(&x.arena, n ? n : 4);
+    if (const std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(x.arena->free)) & 7;
+        pad && static_cast<std::size_t>(x.arena->end - x.arena->free) >= pad + n)
+        x.arena->free += pad;
+    void* p = MEM_ArenaAlloc(&x.arena, n ? n : 8);
     if (!p) HLL_RaiseError("!out of memory");
     return p;
 }

@@ -226,7 +226,7 @@ LinkMessage* EMU_WriteMemory(AddressValue address, std::uint32_t length, int wid
                     }
                     continue;
                 }
-                m->bytes[LM_STATUS] = 15;
+                m->bytes[LM_STATUS] = EMU_ERR_VERIFY;
                 LINK_Put32(m, LM_ADDRESS, at);
                 LINK_Put32(m, LM_WIDTH, 0);
                 return m;

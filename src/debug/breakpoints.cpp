@@ -387,7 +387,7 @@ void EMU_ReleaseBreakpointsByOption(std::uint32_t mask) {
 
 void EMU_ResetBreakpoints() {
     if (EMU_State().runState != 0 && !g_bp.main.sorted.empty()) {
-        EMU_SetError(6);
+        EMU_SetError(EMU_ERR_TIME);
         EMU_RaiseError();
     }
     g_bp = BreakState{};
@@ -455,14 +455,14 @@ int EMU_WriteSoftBreakpoints() {
     if (entries.empty()) return 1;
     int n = EMU_BreakOpcodeLength();
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 64;
+    m->bytes[LM_COMMAND] = LINK_CMD_SOFT_BREAK;
     m->bytes[LM_SUBCODE] = 2;
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::memcpy(entries[i][0]->breakCode, EMU_CpuProperties().breakOpcode, 2);
         PutEntry(m->data() + 28 * i, *entries[i][0], n);
     }
-    std::uint32_t length = 144 + 28 * static_cast<std::uint32_t>(entries.size());
+    std::uint32_t length = LINK_HEADER_SIZE + 28 * static_cast<std::uint32_t>(entries.size());
     int status = LINK_Transmit(m, LINK_Lengths(length, length), 28);
     if (status == 0) status = LINK_WaitResult(m);
     if (status != 1) return status;
@@ -484,11 +484,11 @@ int EMU_RestoreSoftBreakpoints() {
         if (LiveSoftware(*it) && ((*it)->state & BPS_WRITTEN) && records.size() < 255) records.push_back(*it);
     if (records.empty()) return 1;
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 64;
+    m->bytes[LM_COMMAND] = LINK_CMD_SOFT_BREAK;
     m->bytes[LM_SUBCODE] = 3;
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) PutEntry(m->data() + 28 * i, *records[i], EMU_BreakOpcodeLength());
-    std::uint32_t length = 144 + 28 * static_cast<std::uint32_t>(records.size());
+    std::uint32_t length = LINK_HEADER_SIZE + 28 * static_cast<std::uint32_t>(records.size());
     int status = LINK_Transmit(m, LINK_Lengths(length, length), 28);
     if (status == 0) status = LINK_WaitResult(m);
     if (status != 1) return status;
@@ -496,7 +496,7 @@ int EMU_RestoreSoftBreakpoints() {
         records[i]->state &= static_cast<std::uint8_t>(~BPS_WRITTEN);
         if (m->data()[28 * i + 1] != 1) {
             LINK_SetErrorContext(records[i]->start.offset, records[i]->start.access);
-            EMU_SetError(42);
+            EMU_SetError(EMU_ERR_BPVERIFY);
             EMU_ShowError();
         }
     }
@@ -515,7 +515,7 @@ int EMU_SoftBreakpointCode(BreakpointRecord* r, std::uint8_t* saved, std::uint8_
         for (int i = 0; i < n; ++i) {
             if (now[i] != breakCode[i]) {
                 LINK_SetErrorContext(a.offset + static_cast<std::uint32_t>(i), a.access);
-                return EMU_SetError(42);
+                return EMU_SetError(EMU_ERR_BPVERIFY);
             }
         }
         return 1;

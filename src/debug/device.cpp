@@ -160,7 +160,7 @@ void FnAccessDenied(void* r, void* const*) {
 void FnTrue(void* r, void* const*) { PutBool(r, true); }
 void FnVothId(void* r, void* const*) {
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 24;
+    m->bytes[LM_COMMAND] = LINK_CMD_VERSION;
     std::string text;
     if (LINK_Transmit(m, LINK_Lengths(16, 16), 16) == 1) {
         char hex[3];

@@ -108,8 +108,8 @@ void EMU_StartTarget(std::uint32_t flags) {
         g_go.guard = std::move(g_go.pendingGuard);
         g_go.pendingGuard = ReturnGuard{};
     }
-    if (st.runState != 0) Raise(2);
-    if (st.systemState == 0) Raise(4);
+    if (st.runState != 0) Raise(EMU_ERR_RUN);
+    if (st.systemState == 0) Raise(EMU_ERR_RESET);
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
     if (type != 7 && type != 8 && EMU_FlashHooks().beforeStart) EMU_FlashHooks().beforeStart();
     if (type == 0) EMU_PreGoHooks();
@@ -171,16 +171,16 @@ void EMU_Go(std::uint32_t flags) {
         }
     }
     LINK_SyncRegistersBeforeGo();
-    if (st.runState != 0) Raise(2);
-    if (st.systemState == 0) Raise(4);
+    if (st.runState != 0) Raise(EMU_ERR_RUN);
+    if (st.systemState == 0) Raise(EMU_ERR_RESET);
     if (!(flags & (0x100 | 0x400))) {
         char notice = (type == 0 || type == 12) ? 'G' : (type == 2 || type == 3) ? 'T' : 0;
         if (notice && EMU_SynchNotify(notice)) flags |= 0x1000;
     }
     EMU_SynchGo(flags);
-    int command = 44, sub = mask;
+    int command = LINK_CMD_GO, sub = mask;
     if (type == 3) {
-        command = 41;
+        command = LINK_CMD_STEP;
         if (flags & 0x2000) sub |= 0x10;
     } else if (type == 7 || type == 8) {
         sub |= 0x80;
@@ -202,7 +202,7 @@ void EMU_SendGo(int command, int subCode) {
     m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(subCode);
     m->bytes[LM_COMMAND] = static_cast<std::uint8_t>(command);
     int parlen = EMU_BuildInterfaceOptions(m);
-    std::uint32_t lengths = dataLength ? LINK_Lengths(144 + static_cast<std::uint32_t>(dataLength), 0)
+    std::uint32_t lengths = dataLength ? LINK_Lengths(LINK_HEADER_SIZE + static_cast<std::uint32_t>(dataLength), 0)
                                        : LINK_Lengths(40, 512);
     int status = LINK_Transmit(m, lengths, parlen);
     if (status == 0) status = LINK_WaitResult(m);
@@ -225,7 +225,7 @@ void EMU_StepCore(std::uint32_t flags) {
     g_go.stepFlag = 1;
     EMU_SoftwareStep(flags);
     EMU_State().spotted = 0;
-    if (EMU_WaitForStop(100)) Raise(2);
+    if (EMU_WaitForStop(100)) Raise(EMU_ERR_RUN);
     EMU_BroadcastStop(0);
 }
 
@@ -286,7 +286,7 @@ void EMU_Break() {
 
 void EMU_BreakCore(int mode) {
     EmulatorState& st = EMU_State();
-    if (st.systemState == 0) Raise(4);
+    if (st.systemState == 0) Raise(EMU_ERR_RESET);
     if (st.runState == 0) {
         if (st.spotted) {
             st.spotted = 0;
@@ -297,7 +297,7 @@ void EMU_BreakCore(int mode) {
             g_go.spotPending = 0;
             return;
         }
-        Raise(3);
+        Raise(EMU_ERR_NOTRUN);
     }
     g_go.breakRequested = 1;
     int running = mode == -1 ? EMU_WaitForStop(10 | (1u << 24))
@@ -309,7 +309,7 @@ void EMU_BreakCore(int mode) {
     }
     g_go.stopRequested = 1;
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 45;
+    m->bytes[LM_COMMAND] = LINK_CMD_BREAK;
     m->bytes[LM_SUBCODE] = 0;
     int parlen = EMU_BuildInterfaceOptions(m);
     int status = LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(parlen), 0), parlen);

@@ -70,7 +70,7 @@ void SplitAt(std::uint32_t at) {
 // class that the hardware maps. A failed status is set and shown.
 int SendMapperRequest(std::uint32_t subCode, std::uint32_t* start, std::uint32_t* end, std::uint32_t* access) {
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 21;
+    m->bytes[LM_COMMAND] = LINK_CMD_PLAN;
     m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(subCode);
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(subCode >> 8);
     LINK_Put32(m, LM_ADDRESS, *start);
@@ -493,14 +493,14 @@ int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_
         ApplyOnce(whole || redo, start, end, mask, value);
         HardwareReport& h = g_map.hardware;
         if (!h.lower && !h.higher && !h.refused) return 1;
-        if (redo || whole) return EMU_SetError(h.error <= 1 ? 119 : h.error);
+        if (redo || whole) return EMU_SetError(h.error <= 1 ? EMU_ERR_MAPSOFT : h.error);
         if (h.lower) start = h.lowest, redo = true;
         if (h.higher) end = h.highest, redo = true;
         g_map.regions = saved;
         Recompute();
         if (g_map.hardware.refused) {
             const int error = g_map.hardware.error;
-            return EMU_SetError(error <= 1 ? 119 : error);
+            return EMU_SetError(error <= 1 ? EMU_ERR_MAPSOFT : error);
         }
         if (!redo) return 1;
     }

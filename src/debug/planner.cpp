@@ -159,7 +159,7 @@ bool StopForChange(int mode) {
         EMU_BreakCore(-1);
         if (!EMU_WaitForStop(100)) return true;
     }
-    EMU_SetError(6);
+    EMU_SetError(EMU_ERR_TIME);
     if (!(mode & 1)) EMU_ShowError();
     return false;
 }
@@ -222,7 +222,7 @@ int ProgramOnchip(int mode, bool& running, bool& stopped) {
 int TestSoftBreakpoints(const std::vector<BreakpointRecord*>& fresh) {
     if (fresh.empty() || !(LINK_SystemKind() & SK_RING) || (LINK_SystemKind() & SK_MEMORY)) return 1;
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 64;
+    m->bytes[LM_COMMAND] = LINK_CMD_SOFT_BREAK;
     m->bytes[LM_SUBCODE] = 1;
     std::size_t n = std::min<std::size_t>(fresh.size(), 255);
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(n);
@@ -235,14 +235,14 @@ int TestSoftBreakpoints(const std::vector<BreakpointRecord*>& fresh) {
             e[8 + k] = static_cast<std::uint8_t>((fresh[i]->start.access & ~0x20000000u) >> (8 * k));
         }
     }
-    std::uint32_t length = 144 + 28 * static_cast<std::uint32_t>(n);
+    std::uint32_t length = LINK_HEADER_SIZE + 28 * static_cast<std::uint32_t>(n);
     int status = LINK_Transmit(m, LINK_Lengths(length, length), 28);
     if (status == 0) status = LINK_WaitResult(m);
     if (status != 1) return status;
     for (std::size_t i = 0; i < n; ++i) {
         if (m->data()[28 * i + 1] != 1) {
             LINK_SetErrorContext(fresh[i]->start.offset, fresh[i]->start.access);
-            return EMU_SetError(15);
+            return EMU_SetError(EMU_ERR_VERIFY);
         }
     }
     return 1;
@@ -360,13 +360,13 @@ bool RestoreRemovedWhileRunning() {
         if ((r.state & BPS_SOFT) && (r.state & BPS_WRITTEN)) written.push_back(&r);
     if (written.empty()) return true;
     if (EMU_Settings().cpuAccess != 1) {
-        EMU_SetError(6);
+        EMU_SetError(EMU_ERR_TIME);
         EMU_ShowError();
         return false;
     }
     EMU_BreakCore(-1);
     if (EMU_WaitForStop(100)) {
-        EMU_SetError(6);
+        EMU_SetError(EMU_ERR_TIME);
         EMU_ShowError();
         return false;
     }

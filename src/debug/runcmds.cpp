@@ -197,7 +197,7 @@ int EMU_GoGroup(std::intptr_t) {
 
 void EMU_MonitorMessage(int subcode) {
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 34;
+    m->bytes[LM_COMMAND] = LINK_CMD_MONITOR;
     m->bytes[LM_COMMAND + 1] = static_cast<std::uint8_t>(subcode);
     int status = LINK_Transmit(m, 24, 24);
     if (status != 1) {

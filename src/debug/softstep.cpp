@@ -215,7 +215,7 @@ void EMU_SoftwareStep(std::uint32_t flags) {
     g_ss.pendingWord = saved;
     EMU_Go(2);
     if (EMU_WaitForStop(100)) {
-        EMU_SetError(2);
+        EMU_SetError(EMU_ERR_RUN);
         EMU_RaiseError();
     }
     RestorePendingBreak();
@@ -224,7 +224,7 @@ void EMU_SoftwareStep(std::uint32_t flags) {
     if (!EMU_Settings().imaskAsm) return;
     EMU_SetInterruptRestoreWord(0x700C0);
     if (EMU_WaitForStop(100)) {
-        EMU_SetError(2);
+        EMU_SetError(EMU_ERR_RUN);
         EMU_RaiseError();
     }
     EMU_ReadRegistersNow();

@@ -408,10 +408,10 @@ int PortCommandSend(CommandValue) {
     std::string text = RestOfLine();
     if (text.size() > LINK_DATA_SIZE - 1) text.resize(LINK_DATA_SIZE - 1);
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 52;
+    m->bytes[LM_COMMAND] = LINK_CMD_TARGET_COMMAND;
     m->bytes[LM_SUBCODE] = 1;
     std::memcpy(m->data(), text.c_str(), text.size() + 1);
-    LINK_Transmit(m, LINK_Lengths(144 + static_cast<std::uint32_t>(text.size()) + 1, 20), 28);
+    LINK_Transmit(m, LINK_Lengths(LINK_HEADER_SIZE + static_cast<std::uint32_t>(text.size()) + 1, 20), 28);
     return 1;
 }
 
@@ -430,7 +430,7 @@ int LockCommand(CommandValue) {
     if (!on) g_sys.settings.lock = 0;
     LINK_SetLinkLock(0);
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 17;
+    m->bytes[LM_COMMAND] = LINK_CMD_LOCK_TRBUS;
     m->bytes[LM_SUBCODE] = on;
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(EMU_State().runState);
     LINK_Transmit(m, LINK_Lengths(16, 16), 16);
@@ -448,7 +448,7 @@ int ResetCommand(CommandValue) {
 void EnsureInterfaceImage() {
     if (!(LINK_SystemKind() & SK_INTERFACE) || g_sys.pendingImageLength == 0) return;
     if (g_sys.pendingImageLength <= 1) {
-        EMU_SetError(135);
+        EMU_SetError(EMU_ERR_CNF);
         WIN_ShowMessageKey(EMU_PendingErrorKey());
         EMU_RaiseError();
     }
@@ -485,7 +485,7 @@ void SettleHardware(std::uint32_t ms) {
 void SendInterfaceClock() {
     const SystemSettings& s = g_sys.settings;
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 8;
+    m->bytes[LM_COMMAND] = LINK_CMD_CONFIG_ALT;
     std::uint8_t* d = m->data();
     std::memset(d, 0, 12);
     d[0] = s.clockSource;
@@ -640,11 +640,11 @@ void EMU_ApplySystemSettings() {
     std::uint32_t kind = LINK_SystemKind();
     if (kind & SK_CONTROLLER) {
         LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 1;
+        m->bytes[LM_COMMAND] = LINK_CMD_SET_MODE;
         m->bytes[LM_SUBCODE] = 255;
         m->bytes[LM_PARAM1] = 255;
         int length = EMU_FillModeRecord(m->data());
-        int status = LINK_Transmit(m, LINK_Lengths(144 + static_cast<std::uint32_t>(length), 16), 40);
+        int status = LINK_Transmit(m, LINK_Lengths(LINK_HEADER_SIZE + static_cast<std::uint32_t>(length), 16), 40);
         if (status == 0) status = LINK_WaitResult(m);
         if (status != 1) {
             EMU_SetError(status);

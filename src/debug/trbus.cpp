@@ -163,14 +163,14 @@ std::uint8_t EMU_TrBusConfigByte(int pulse) {
 }
 
 void EMU_SendTrBusConfig(int trigger) {
-    if (trigger) SendAdapter(17, EMU_TrBusConfigByte(1));
-    SendAdapter(17, EMU_TrBusConfigByte(0));
+    if (trigger) SendAdapter(LINK_CMD_LOCK_TRBUS, EMU_TrBusConfigByte(1));
+    SendAdapter(LINK_CMD_LOCK_TRBUS, EMU_TrBusConfigByte(0));
 }
 
 void EMU_PollTrBus() {
     if (!(g_tb.mask & 0x10)) return;
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 18;
+    m->bytes[LM_COMMAND] = LINK_CMD_TRBUS_STATUS;
     LINK_SendAdapterMessageTo(m, LINK_Lengths(16, 16), kHostAdapter);
     if (g_tb.seen == -1) {
         g_tb.seen = 0;

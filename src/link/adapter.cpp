@@ -11,6 +11,7 @@
 #include "core/driver.h"
 #include "core/services.h"
 #include "link/boot.h"
+#include "link/emu_state.h"
 #include "link/message.h"
 #include "link/options.h"
 #include "link/scan.h"
@@ -62,10 +63,10 @@ int RoundTrip(LinkMessage* m, int bytes) {
 void AnswerAdapter(LinkMessage* m) {
     m->bytes[LM_STATUS] = 1;
     switch (m->bytes[LM_COMMAND]) {
-    case 1:
+    case ADAPTER_CMD_VERSION:
         LINK_Put16(m, LM_DATA, 0x0115);
         break;
-    case 3: {
+    case ADAPTER_CMD_IDENTIFY: {
         std::uint8_t* record = m->bytes + LM_ADDRESS;
         std::memset(record, 255, 17);
         for (std::size_t i = 0; i < g_ad.types.size() && i < 16; ++i)
@@ -96,7 +97,7 @@ int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t addre
 int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
     if (g_ad.sharingMask != -1 && !g_ad.mutexHeld) {
         if (!g_adapterMutex.try_lock_for(std::chrono::milliseconds(g_ad.mutexWaitMs))) {
-            m->bytes[LM_STATUS] = 154;
+            m->bytes[LM_STATUS] = EMU_ERR_KVISHR;
             return 15;
         }
         g_ad.mutexHeld = true;
@@ -132,7 +133,7 @@ int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t addre
     // with the module-bus address, to the adapter.
     if (!g_ad.debugInterface && address != -1 && address != g_ad.selected) {
         LinkMessage select{};
-        select.bytes[LM_COMMAND] = 2;
+        select.bytes[LM_COMMAND] = ADAPTER_CMD_SELECT;
         LINK_Put16(&select, LM_ADDRESS, static_cast<std::uint16_t>(address));
         ++g_ad.selects;
         if (g_ad.modules) g_ad.modules(&select, 18, -1);
@@ -142,7 +143,8 @@ int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t addre
         if (g_ad.controller) g_ad.controller(m, lengths, address);
         else LINK_SimControllerAnswer(m, lengths);
     } else if (code == ADAPTER_REQ_ADAPTER && address == -1 && g_ad.present &&
-               (!g_ad.modules || m->bytes[LM_COMMAND] == 1 || m->bytes[LM_COMMAND] == 3)) {
+               (!g_ad.modules || m->bytes[LM_COMMAND] == ADAPTER_CMD_VERSION ||
+                m->bytes[LM_COMMAND] == ADAPTER_CMD_IDENTIFY)) {
         // The adapter answers its version and identification itself; a test's far end sees the
         // rest of what is sent to the adapter (the trigger-bus lines, for one).
         AnswerAdapter(m);
@@ -191,19 +193,19 @@ int LINK_SendPodMessage(LinkMessage* m, std::uint32_t lengths) {
 }
 
 int LINK_NullBackEnd(LinkMessage* m, std::uint32_t, std::int32_t) {
-    m->bytes[LM_STATUS] = (m->bytes[LM_COMMAND] == 1 && m->bytes[LM_SUBCODE] != 0) ? 147 : 1;
+    m->bytes[LM_STATUS] = (m->bytes[LM_COMMAND] == LINK_CMD_SET_MODE && m->bytes[LM_SUBCODE] != 0) ? EMU_ERR_NODEV : 1;
     return 16;
 }
 
 int LINK_AnswerModeLocally(LinkMessage* m, std::uint32_t) {
-    m->bytes[LM_STATUS] = (m->bytes[LM_COMMAND] == 1 && m->bytes[LM_SUBCODE] != 0) ? 147 : 1;
+    m->bytes[LM_STATUS] = (m->bytes[LM_COMMAND] == LINK_CMD_SET_MODE && m->bytes[LM_SUBCODE] != 0) ? EMU_ERR_NODEV : 1;
     return 16;
 }
 
 void LINK_IdentifyAdapter(std::uint8_t* record) {
     LinkMessage* m = LINK_GetStaticMessage();
     std::memset(m->bytes, 0, LINK_HEADER_SIZE);
-    m->bytes[LM_COMMAND] = 3;
+    m->bytes[LM_COMMAND] = ADAPTER_CMD_IDENTIFY;
     LINK_Put16(m, LM_ADDRESS, static_cast<std::uint16_t>(g_ad.selected));
     LINK_AdapterRequest(ADAPTER_REQ_ADAPTER, m, 18, -1);
     g_ad.generation = 1;

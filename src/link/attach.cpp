@@ -29,14 +29,14 @@ PollState g_poll;
 // Command 1 to the controller kinds: the mode record for the emulator controller.
 int GenericSend(int linkMode, int options) {
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 1;
+    m->bytes[LM_COMMAND] = LINK_CMD_SET_MODE;
     m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(linkMode);
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(options);
     int parlen = LINK_DebuggerHooks().buildInterfaceOptions(m);
     int recordLength = 0;
     if (LINK_SystemKind() & SK_CONTROLLER)
         recordLength = LINK_DebuggerHooks().fillModeRecord(m->data());
-    int status = LINK_Transmit(m, LINK_Lengths(144 + static_cast<std::uint32_t>(recordLength), 0), parlen);
+    int status = LINK_Transmit(m, LINK_Lengths(LINK_HEADER_SIZE + static_cast<std::uint32_t>(recordLength), 0), parlen);
     if (status == 0) status = LINK_WaitResult(m);
     if ((LINK_SystemKind() & SK_CONTROLLER) && status == 1 && LINK_Get16(m, LM_ANSWER) != 0)
         LINK_DebuggerHooks().applyCpuRecord(m->data());
@@ -48,12 +48,12 @@ int PollUntilStopped(bool toModule) {
     std::uint32_t start = HOST_GetTickCount();
     for (;;) {
         LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 2;
+        m->bytes[LM_COMMAND] = LINK_CMD_STATUS;
         m->bytes[LM_SUBCODE] = 0;
         m->bytes[LM_PARAM1] = 0;
         int status = toModule ? LINK_TransmitToEmulatorModule(m, LINK_Lengths(16, 0))
                               : LINK_Transmit(m, LINK_Lengths(16, 0), 16);
-        if (status == 24) status = 1;
+        if (status == EMU_ERR_MRES) status = 1;
         if (status != 1 || m->data()[0] == 0) return status;
         if (HOST_GetTickCount() - start > 500) return -1;
         HOST_YieldTime();
@@ -62,16 +62,16 @@ int PollUntilStopped(bool toModule) {
 
 int ResetCheck(bool toModule) {
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 39;
+    m->bytes[LM_COMMAND] = LINK_CMD_OUT_OF_RESET;
     int status = toModule ? LINK_TransmitToEmulatorModule(m, LINK_Lengths(16, 0))
                           : LINK_Transmit(m, LINK_Lengths(16, 0), 16);
-    return status == 24 ? 1 : status;
+    return status == EMU_ERR_MRES ? 1 : status;
 }
 
 int ModuleBusMode(int linkMode, int options, bool toModule) {
     if (!toModule) {
         LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 1;
+        m->bytes[LM_COMMAND] = LINK_CMD_SET_MODE;
         m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(linkMode);
         m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(options);
         int status = LINK_Transmit(m, LINK_Lengths(16, 0), 16);
@@ -111,7 +111,7 @@ int HandleStop(int flags, int reason) {
 int PollRing(int flags) {
     EmulatorState& st = EMU_State();
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 2;
+    m->bytes[LM_COMMAND] = LINK_CMD_STATUS;
     int status = LINK_Transmit(m, 16, 16);
     if (status == 0) status = LINK_WaitResult(m);
     if (status != 1) {
@@ -204,17 +204,17 @@ int PollOther(int flags) {
     if (st.runState == 0) {
         if (kind & (0x80 | SK_INTERFACE | 0x1000 | 0x40000 | 0x80000)) {
             LinkMessage* m = LINK_GetMessage();
-            m->bytes[LM_COMMAND] = 3;
+            m->bytes[LM_COMMAND] = LINK_CMD_CONTROLLER_MEMORY;
             int parlen = LINK_DebuggerHooks().buildInterfaceOptions(m);
             if (LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(parlen), 16), parlen) != 1) st.power = 0;
         } else if (kind & SK_MODULE_EMU) {
             if (EMU_MemoryModulesConfigured()) {
                 LinkMessage* m = LINK_GetMessage();
-                m->bytes[LM_COMMAND] = 12;
+                m->bytes[LM_COMMAND] = LINK_CMD_MODULE_DATA;
                 if (LINK_TransmitToEmulatorModule(m, LINK_Lengths(16, 0)) == 1) {
                     st.power = m->data()[2] ? 1 : 0;
                     if (st.systemState != 0 && m->data()[1] == 0) {
-                        EMU_SetError(128);
+                        EMU_SetError(EMU_ERR_PWRF);
                         WIN_ShowMessageKey(EMU_PendingErrorKey());
                         LINK_DebuggerHooks().forceSystemDown();
                     }
@@ -225,7 +225,7 @@ int PollOther(int flags) {
         }
     } else if (!LINK_LinkLock() && st.systemState != 10) {
         LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 2;
+        m->bytes[LM_COMMAND] = LINK_CMD_STATUS;
         m->bytes[LM_SUBCODE] = st.stepState == 2 ? 1 : 0;
         m->bytes[LM_PARAM1] = 0;
         int parlen = LINK_DebuggerHooks().buildInterfaceOptions(m);
@@ -268,7 +268,7 @@ int LINK_SetSystemMode(std::uint32_t mode) {
         EMU_SelectMapperModule(linkMode);
         if (linkMode == 0) status = 1;
         else if (LINK_EmulatorModuleAddress() == -1) {
-            status = EMU_SetError(148);
+            status = EMU_SetError(EMU_ERR_ROMMAP);
             EMU_ShowError();
         } else {
             status = ModuleBusMode(linkMode, options, true);

@@ -112,29 +112,30 @@ int LINK_LocalBackEnd(LinkMessage* m, std::uint32_t, std::int32_t) {
     std::uint32_t length = LINK_Get32(m, LM_LENGTH);
     m->bytes[LM_STATUS] = 1;
     switch (m->bytes[LM_COMMAND]) {
-    case 1:
+    case LINK_CMD_SET_MODE:
         if (m->bytes[LM_SUBCODE] != 0) {
-            EMU_SetError(147);
+            EMU_SetError(EMU_ERR_NODEV);
             WIN_ShowMessageKey(EMU_PendingErrorKey());
         }
         return 128;
-    case 8: case 12: case 19: case 31: case 41: case 44: case 45:
+    case LINK_CMD_CONFIG_ALT: case LINK_CMD_MODULE_DATA: case LINK_CMD_CODE19: case LINK_CMD_WRITE_REGISTER:
+    case LINK_CMD_STEP: case LINK_CMD_GO: case LINK_CMD_BREAK:
         return 128;
-    case 2:
+    case LINK_CMD_STATUS:
         std::memset(m->data(), 0, 5);
         return 148;
-    case 10:
+    case LINK_CMD_READ:
         LocalRead(m, address, length);
-        return static_cast<int>(144 + length);
-    case 11:
+        return static_cast<int>(LINK_HEADER_SIZE + length);
+    case LINK_CMD_WRITE:
         LocalWrite(m, address, length);
         return 16;
-    case 29: case 30:
-        return 144;
-    case 70:
-        m->bytes[LM_STATUS] = 6;
+    case LINK_CMD_READ_CPU_STATE: case LINK_CMD_READ_REGISTERS:
+        return LINK_HEADER_SIZE;
+    case LINK_CMD_FLAG_READ:
+        m->bytes[LM_STATUS] = EMU_ERR_TIME;
         return 16;
-    case 23: case 81:
+    case LINK_CMD_VOTH: case LINK_CMD_ANALYZER:
         return 16;
     default:
         m->bytes[LM_STATUS] = 255;
@@ -144,7 +145,7 @@ int LINK_LocalBackEnd(LinkMessage* m, std::uint32_t, std::int32_t) {
 
 int LINK_ControllerBackEnd(LinkMessage* m, std::uint32_t lengths, std::int32_t) {
     LINK_SendControllerMessage(m, lengths);
-    if (m->bytes[LM_STATUS] == 154) return 0;   // sharing conflict: the ring stays
+    if (m->bytes[LM_STATUS] == EMU_ERR_KVISHR) return 0;   // sharing conflict: the ring stays
     LINK_AdvanceRing();
     if (!(m->bytes[LM_FLAGS] & LM_FLAG_ASYNC) && m->bytes[LM_STATUS] == 0) LINK_WaitResult(m);
     return 0;

@@ -94,16 +94,16 @@ LinkMessage* Fresh(int command) {
 }
 
 int BootWrite(std::uint32_t address, std::uint32_t access, const std::uint8_t* data, std::uint32_t length) {
-    LinkMessage* m = Fresh(211);
+    LinkMessage* m = Fresh(LINK_CMD_BOOT_WRITE);
     LINK_Put32(m, LM_ADDRESS, address);
     LINK_Put32(m, LM_ACCESS, access);
     LINK_Put32(m, LM_LENGTH, length);
     if (length) std::memcpy(m->data(), data, length);
-    return LINK_SendControllerMessage(m, 144 + length);
+    return LINK_SendControllerMessage(m, LINK_HEADER_SIZE + length);
 }
 
 int BootRead(std::uint32_t address, std::uint8_t* out, std::uint32_t length) {
-    LinkMessage* m = Fresh(210);
+    LinkMessage* m = Fresh(LINK_CMD_BOOT_READ);
     LINK_Put32(m, LM_ADDRESS, address);
     LINK_Put32(m, LM_ACCESS, 51);
     LINK_Put32(m, LM_LENGTH, length);
@@ -198,13 +198,13 @@ void LoadSecondStage(const std::vector<Record>& records, std::uint32_t total) {
     for (int pass = 0; pass < 2; ++pass) {
         for (const Record& r : records) {
             LinkMessage* m = LINK_GetMessage();
-            m->bytes[LM_COMMAND] = pass == 0 ? 2 : 6;
+            m->bytes[LM_COMMAND] = pass == 0 ? LINK_CMD_STATUS : LINK_CMD_VERIFY_BLOCK;
             LINK_Put32(m, LM_ADDRESS, r.address);
             LINK_Put32(m, LM_ACCESS, r.sum);
             const auto n = static_cast<std::uint32_t>(r.data.size());
             LINK_Put32(m, LM_LENGTH, n);
             if (pass == 0) std::memcpy(m->data(), r.data.data(), n);
-            int status = LINK_Transmit(m, LINK_Lengths(pass == 0 ? 144 + n : 28, 28), 28);
+            int status = LINK_Transmit(m, LINK_Lengths(pass == 0 ? LINK_HEADER_SIZE + n : 28, 28), 28);
             if (status == 0) status = LINK_WaitResult(m);
             if (status != 1) Fail("#suco_codeverify");
             if (pass == 0) {
@@ -220,7 +220,7 @@ void SelfTest(int bootOption) {
     const std::uint32_t limit = bootOption ? 3600000 : 60000;
     const std::uint32_t start = HOST_GetTickCount();
     for (;;) {
-        LinkMessage* m = Fresh(216);
+        LinkMessage* m = Fresh(LINK_CMD_SELF_TEST_POLL);
         m->bytes[LM_SUBCODE] = KindByte();
         LINK_SendControllerMessage(m, 16);
         const std::uint8_t* d = m->data();
@@ -250,7 +250,7 @@ void Put(std::vector<std::uint8_t>& h, std::size_t at, const char* text, std::si
 }  // namespace
 
 void LINK_BootStepRestart() {
-    Simple(217, KindByte(), InterfaceByte());
+    Simple(LINK_CMD_RESTART_STEP, KindByte(), InterfaceByte());
     HOST_BusyDelay(2000);
 }
 
@@ -285,7 +285,7 @@ std::uint32_t IdentificationWord(std::uint8_t* answer) {
 
 std::uint32_t LINK_IdentifyController(int) {
     if (g_boot.interfaceBoot) {
-        LinkMessage* m = Fresh(214);
+        LinkMessage* m = Fresh(LINK_CMD_INTERFACE_BOOT);
         m->bytes[LM_SUBCODE] = KindByte();
         m->bytes[LM_PARAM1] = InterfaceByte();
         LINK_SendControllerMessage(m, 16);
@@ -317,7 +317,7 @@ int LINK_BeginAttach(int) {
     LINK_IdentifyController(0);
     LINK_ResetRing();
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 81;
+    m->bytes[LM_COMMAND] = LINK_CMD_ANALYZER;
     m->bytes[LM_SUBCODE] = 4;
     int status = LINK_Transmit(m, LINK_Lengths(16, 16), 16);
     if (status == 0) status = LINK_WaitResult(m);
@@ -357,7 +357,7 @@ int LINK_BootController(int, int bootOption) {
         }
         if (g_boot.interfaceBoot) {
             // The interface loads the first stage itself and starts the loader.
-            Simple(218, KindByte(), InterfaceByte(), static_cast<std::uint8_t>(bootOption));
+            Simple(LINK_CMD_BOOT_START, KindByte(), InterfaceByte(), static_cast<std::uint8_t>(bootOption));
         } else {
             LINK_ResetController();
             LoadVerified(ReadSection(f, Le32(header + 80)));
@@ -374,7 +374,7 @@ int LINK_BootController(int, int bootOption) {
             BootWrite(0x4040, 35, zeros, 2);
         }
         LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 5;
+        m->bytes[LM_COMMAND] = LINK_CMD_START_FIRMWARE;
         int status = LINK_Transmit(m, LINK_Lengths(16, 16), 16);
         if (status == 0) LINK_WaitResult(m);
         LINK_ResetRing();
@@ -382,7 +382,7 @@ int LINK_BootController(int, int bootOption) {
     SelfTest(bootOption);
     if (voth) {
         LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 24;
+        m->bytes[LM_COMMAND] = LINK_CMD_VERSION;
         m->data()[0] = 0;
         int status = LINK_Transmit(m, LINK_Lengths(16, 16), 16);
         if (status == 0) status = LINK_WaitResult(m);
@@ -406,8 +406,8 @@ void LINK_SaveCoredump(int reason) {
     std::uint8_t word[4] = {};
     BootRead(0x4014, word, 4);
     if (std::memcmp(word, "CORE", 4) != 0) {
-        Simple(215, KindByte());
-        if (g_boot.interfaceBoot) Simple(219, KindByte());
+        Simple(LINK_CMD_COREDUMP_PREPARE, KindByte());
+        if (g_boot.interfaceBoot) Simple(LINK_CMD_INTERFACE_COREDUMP_PREPARE, KindByte());
         BootRead(0x4014, word, 4);
     }
     const bool dumpable = std::memcmp(word, "CORE", 4) == 0;
@@ -458,7 +458,7 @@ void LINK_SaveCoredump(int reason) {
             LINK_ResetRing();
             LINK_SetLinkUp(0);
             for (std::uint32_t at = 0x8800000; at < 0x9800000; at += 4096) {
-                LinkMessage* m = Fresh(3);
+                LinkMessage* m = Fresh(LINK_CMD_CONTROLLER_MEMORY);
                 LINK_Put32(m, LM_ADDRESS, at);
                 LINK_Put32(m, LM_LENGTH, 4096);
                 if (LINK_SendControllerMessage(m, 28) != 1) break;

@@ -40,6 +40,9 @@ struct EmulatorState {
 EmulatorState& EMU_State();
 
 // ---- Errors --------------------------------------------------------------------------------
+// The EmulatorError codes by name (EMU_ERR_TIME is 6, "#emu_errtime"); 0 and 1 mean no error.
+#define EMU_ERROR(name, code, key, text, detail) inline constexpr int EMU_ERR_##name = code;
+#include "link/emu_errors.def"
 struct EmulatorErrorInfo {
     const char* key;
     const char* text;

@@ -43,7 +43,7 @@ int LINK_UnpackFlagAnswer(const std::uint8_t* in, int inLength, std::uint8_t* ou
 int LINK_ReadFlagMemory(std::uint8_t* buffer, std::uint32_t offset, std::uint32_t access, std::uint32_t length) {
     if (!(LINK_SystemKind() & SK_VOTH)) {
         std::memset(buffer, 0xFF, length);
-        return EMU_SetError(10);
+        return EMU_SetError(EMU_ERR_NOTIMP);
     }
     Widen(offset, length);
     while (length > 0) {
@@ -53,11 +53,11 @@ int LINK_ReadFlagMemory(std::uint8_t* buffer, std::uint32_t offset, std::uint32_
         if (piece > LINK_DATA_SIZE) piece = LINK_DATA_SIZE;
         if (flags & 0x6000) {
             LinkMessage* m = LINK_GetMessage();
-            m->bytes[LM_COMMAND] = 70;
+            m->bytes[LM_COMMAND] = LINK_CMD_FLAG_READ;
             LINK_Put32(m, LM_ADDRESS, offset);
             LINK_Put32(m, LM_ACCESS, access);
             LINK_Put32(m, LM_LENGTH, piece);
-            int status = LINK_Transmit(m, LINK_Lengths(28, 144 + piece), 28);
+            int status = LINK_Transmit(m, LINK_Lengths(28, LINK_HEADER_SIZE + piece), 28);
             if (status == 0) status = LINK_WaitResult(m);
             if (status != 1) return status;
             LINK_UnpackFlagAnswer(m->data(), LINK_DATA_SIZE, buffer, static_cast<int>(piece));

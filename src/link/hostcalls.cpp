@@ -63,7 +63,7 @@ int TransmitAndComplete(LinkMessage* m, std::uint32_t send, int parameterLength)
 int ModuleReadWidth(std::uint32_t address, std::uint32_t access, std::uint8_t* destination, std::uint32_t length,
                     std::uint32_t width) {
     length = Clamp(length);
-    LinkMessage* m = ModuleMessage(LINK_GetMessage(), 14, address, access, length, width);
+    LinkMessage* m = ModuleMessage(LINK_GetMessage(), LINK_CMD_MODULE_ACCESS, address, access, length, width);
     const int status = TransmitAndComplete(m, 32, 32);
     std::memcpy(destination, m->data(), length);
     return status;
@@ -101,7 +101,7 @@ int ControllerWrite(std::uint32_t address, std::uint32_t, std::uint8_t* data, st
 int ControllerCommand3(std::uint32_t address, std::uint32_t access, std::uint8_t*, std::uint32_t length,
                        std::uint32_t width) {
     if (!(LINK_SystemKind() & SK_CONTROLLER_KINDS)) return -1;
-    LinkMessage* m = ModuleMessage(LINK_GetMessage(), 3, address, access, length, width);
+    LinkMessage* m = ModuleMessage(LINK_GetMessage(), LINK_CMD_CONTROLLER_MEMORY, address, access, length, width);
     return LINK_TransmitAsync(m, LINK_Lengths(32, 0), 32);
 }
 
@@ -116,7 +116,7 @@ int TraceWrite(std::uint32_t address, std::uint32_t, std::uint8_t* buffer, std::
 int BootRead(std::uint32_t address, std::uint32_t space, std::uint8_t* destination, std::uint32_t length,
              std::uint32_t) {
     length = Clamp(length);
-    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), 210, address, space + 48, length, 0);
+    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), LINK_CMD_BOOT_READ, address, space + 48, length, 0);
     const int status = LINK_SendControllerMessage(m, 32);
     std::memcpy(destination, m->data(), length);
     return status;
@@ -124,32 +124,32 @@ int BootRead(std::uint32_t address, std::uint32_t space, std::uint8_t* destinati
 
 int BootWrite(std::uint32_t address, std::uint32_t space, std::uint8_t* data, std::uint32_t length, std::uint32_t) {
     length = Clamp(length);
-    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), 211, address, space + 32, length, 0);
+    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), LINK_CMD_BOOT_WRITE, address, space + 32, length, 0);
     std::memcpy(m->data(), data, length);
-    return LINK_SendControllerMessage(m, 144 + length);
+    return LINK_SendControllerMessage(m, LINK_HEADER_SIZE + length);
 }
 
 int ModuleWrite(std::uint32_t address, std::uint32_t access, std::uint8_t* data, std::uint32_t length,
                 std::uint32_t) {
     length = Clamp(length);
-    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), 14, address, access, length, 0);
+    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), LINK_CMD_MODULE_ACCESS, address, access, length, 0);
     std::memcpy(m->data(), data, length);
-    return LINK_SendAdapterMessageTo(m, 144 + length, LINK_ModuleAddressOf(address));
+    return LINK_SendAdapterMessageTo(m, LINK_HEADER_SIZE + length, LINK_ModuleAddressOf(address));
 }
 
 int ModuleWriteWidth(std::uint32_t address, std::uint32_t access, std::uint8_t* data, std::uint32_t length,
                      std::uint32_t width) {
     length = Clamp(length);
-    LinkMessage* m = ModuleMessage(LINK_GetMessage(), 15, address, access, length, width);
+    LinkMessage* m = ModuleMessage(LINK_GetMessage(), LINK_CMD_MODULE_WRITE, address, access, length, width);
     m->bytes[LM_SUBCODE] = 0;
     std::memcpy(m->data(), data, length);
-    return TransmitAndComplete(m, 144 + length, 32);
+    return TransmitAndComplete(m, LINK_HEADER_SIZE + length, 32);
 }
 
 int ModuleRead(std::uint32_t address, std::uint32_t access, std::uint8_t* destination, std::uint32_t length,
                std::uint32_t) {
     length = Clamp(length);
-    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), 13, address, access, length, 0);
+    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), LINK_CMD_MODULE_READ, address, access, length, 0);
     const int status = LINK_SendAdapterMessageTo(m, 32, LINK_ModuleAddressOf(address));
     std::memcpy(destination, m->data(), length);
     return status;
@@ -158,19 +158,20 @@ int ModuleRead(std::uint32_t address, std::uint32_t access, std::uint8_t* destin
 int JtagExchange(std::uint32_t address, std::uint32_t access, std::uint8_t* data, std::uint32_t length,
                  std::uint32_t answerWanted) {
     length = Clamp(length);
-    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), answerWanted ? 213 : 212, address, access, length, 0);
+    const int command = answerWanted ? LINK_CMD_JTAG_ANSWER : LINK_CMD_JTAG;
+    LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), command, address, access, length, 0);
     std::memcpy(m->data(), data, length);
     int status = 1;
     if (address == 0xFFFFFFFFu) {
         if (++g_hc.headMessages % 16 == 0) HOST_RefreshDisplay();
         if (g_units.traceModuleAddress() != -1)
-            status = LINK_SendTraceMessage(m, 144 + length);
+            status = LINK_SendTraceMessage(m, LINK_HEADER_SIZE + length);
         else if (LINK_SystemKind() & 0x8000)
             status = g_units.anaSendHeadJtagData(m, length, answerWanted != 0);
         else
             return status;   // nowhere to send it
     } else {
-        status = LINK_SendControllerMessage(m, 144 + length);
+        status = LINK_SendControllerMessage(m, LINK_HEADER_SIZE + length);
     }
     if (answerWanted) std::memcpy(data, m->data(), length);
     return status;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "link/backend.h"
+#include "link/emu_state.h"
 #include "link/message.h"
 
 namespace {
@@ -63,7 +64,7 @@ LinkMessage* LINK_ReadHostMemory(std::uint32_t offset, std::uint32_t access, std
         std::uint32_t n = 0;
         const std::uint8_t* p = LINK_HostMemoryChunk(address, left, 0, &n);
         if (!p) {
-            m->bytes[LM_STATUS] = 37;
+            m->bytes[LM_STATUS] = EMU_ERR_NOTVAL;
             break;
         }
         std::memcpy(out, p, n);

@@ -5,6 +5,7 @@
 
 #include "core/timing.h"
 #include "cpu/iss.h"
+#include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/message.h"
 #include "link/simmem.h"
@@ -134,46 +135,46 @@ int ISS_HandleMessage(LinkMessage* m, std::uint32_t, std::int32_t) {
     int width = m->bytes[LM_WIDTH];
     if (width == 8) width = 4;
     switch (m->bytes[LM_COMMAND]) {
-    case 1:
+    case LINK_CMD_SET_MODE:
         Attach(m->bytes[LM_SUBCODE]);
         return 16;
-    case 2:
+    case LINK_CMD_STATUS:
         Poll(m);
         return 148;
-    case 10:
+    case LINK_CMD_READ:
         m->bytes[LM_STATUS] = static_cast<std::uint8_t>(LINK_SimulatorMemory().blockRead(m->data(), 0, address, length, width));
-        return static_cast<int>(144 + length);
-    case 11:
+        return static_cast<int>(LINK_HEADER_SIZE + length);
+    case LINK_CMD_WRITE:
         m->bytes[LM_STATUS] = static_cast<std::uint8_t>(LINK_SimulatorMemory().blockWrite(m->data(), 0, address, length, width));
         return 16;
-    case 30: {
+    case LINK_CMD_READ_REGISTERS: {
         static const int kWords[13] = {0, 1, 2, 3, 4, 5, 6, 7, ISS_PC, ISS_CCR, ISS_EXR, ISS_MACH, ISS_MACL};
         for (int i = 0; i < 13; ++i) LINK_PutBE32(m->data() + 4 * i, c.reg[kWords[i]]);
         return 196;
     }
-    case 31:
+    case LINK_CMD_WRITE_REGISTER:
         WriteRegister(m);
         return 16;
-    case 41:
+    case LINK_CMD_STEP:
         c.run = 0;
         ISS_StepOne();
         return 128;
-    case 44:
+    case LINK_CMD_GO:
         c.run = 1;
         ISS_StepOne();
         return 128;
-    case 45:
+    case LINK_CMD_BREAK:
         c.run = 0;
         return 128;
-    case 8: case 29: case 39:
+    case LINK_CMD_CONFIG_ALT: case LINK_CMD_READ_CPU_STATE: case LINK_CMD_OUT_OF_RESET:
         return 16;
-    case 12: case 19:
+    case LINK_CMD_MODULE_DATA: case LINK_CMD_CODE19:
         return 128;
-    case 32:
-        m->bytes[LM_STATUS] = 16;
+    case LINK_CMD_CODE32:
+        m->bytes[LM_STATUS] = EMU_ERR_BUSERR;
         return 280;
-    case 33:
-        m->bytes[LM_STATUS] = 16;
+    case LINK_CMD_CODE33:
+        m->bytes[LM_STATUS] = EMU_ERR_BUSERR;
         return 16;
     default:
         m->bytes[LM_STATUS] = 255;

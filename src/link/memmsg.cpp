@@ -76,7 +76,7 @@ int StopForAccess(LinkMessage* m, std::uint32_t& access, bool& stopped) {
     std::memcpy(saved, m->bytes + 8, sizeof saved);
     h.breakCore(-1);
     if (h.waitForStop(100)) {
-        EMU_SetError(6);
+        EMU_SetError(EMU_ERR_TIME);
         EMU_ShowError();
         return 6;
     }
@@ -126,7 +126,7 @@ LinkMessage* LINK_ReadMemoryMessage(std::uint32_t offset, std::uint32_t access, 
                                     int async) {
     LinkMessage* m = LINK_GetMessage();
     bool stopped = false;
-    if (!Decide(m, 10, offset, access, offset2, access2, length, width, nullptr, stopped)) return m;
+    if (!Decide(m, LINK_CMD_READ, offset, access, offset2, access2, length, width, nullptr, stopped)) return m;
     if (!LINK_IsRingKind()) {
         if ((LINK_SystemKind() & SK_MEMORY) && (access & 0x200000)) {
             if (EMU_State().systemState != 0) {
@@ -142,7 +142,7 @@ LinkMessage* LINK_ReadMemoryMessage(std::uint32_t offset, std::uint32_t access, 
         }
     }
     if (async && LINK_AsyncMode()) m->bytes[LM_FLAGS] |= LM_FLAG_ASYNC;
-    LINK_Transmit(m, LINK_Lengths(36, 144 + length), 36);
+    LINK_Transmit(m, LINK_Lengths(36, LINK_HEADER_SIZE + length), 36);
     if (stopped) RestartAfterAccess(m, true);
     return m;
 }
@@ -153,7 +153,7 @@ LinkMessage* LINK_WriteMemoryMessage(std::uint32_t offset, std::uint32_t access,
     LinkMessage* m = LINK_GetMessage();
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
     bool stopped = false;
-    if (!Decide(m, 11, offset, access, offset2, access2, length, width, data, stopped)) return m;
+    if (!Decide(m, LINK_CMD_WRITE, offset, access, offset2, access2, length, width, data, stopped)) return m;
     std::uint32_t kind = LINK_SystemKind();
     if ((kind & SK_MEMORY) && (access & 0x200000)) {
         if (EMU_State().systemState != 0) {
@@ -165,7 +165,7 @@ LinkMessage* LINK_WriteMemoryMessage(std::uint32_t offset, std::uint32_t access,
     }
     if (LINK_IsRingKind() || EMU_State().systemState != 0 || (access & kBackground)) {
         if (async && LINK_AsyncMode()) m->bytes[LM_FLAGS] |= LM_FLAG_ASYNC;
-        LINK_Transmit(m, LINK_Lengths(144 + length, 36), 36);
+        LINK_Transmit(m, LINK_Lengths(LINK_HEADER_SIZE + length, 36), 36);
         if (stopped) RestartAfterAccess(m, false);
         return m;
     }
@@ -207,7 +207,7 @@ int LINK_SelectModuleWindow(LinkMessage* m) {
     if (!(LINK_SystemKind() & SK_MODULE_EMU)) return 1;
     std::uint8_t saved[24];
     std::memcpy(saved, m->bytes + 8, sizeof saved);
-    m->bytes[LM_COMMAND] = 54;
+    m->bytes[LM_COMMAND] = LINK_CMD_WINDOW_READ;
     m->bytes[LM_SUBCODE] = 0;
     int status = LINK_TransmitToEmulatorModule(m, LINK_Lengths(24, 0));
     std::memcpy(m->bytes + 8, saved, sizeof saved);

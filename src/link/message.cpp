@@ -193,7 +193,7 @@ int LINK_Transmit(LinkMessage* m, std::uint32_t lengths, int parameterLength) {
     m->bytes[LM_STATUS] = 0;
     if (RingKind()) m->bytes[LM_PARLEN] = static_cast<std::uint8_t>(parameterLength);
     if (g_link.linkLock && (LINK_SystemKind() & SK_INTERFACE))
-        m->bytes[LM_STATUS] = 123;
+        m->bytes[LM_STATUS] = EMU_ERR_LOCK;
     else
         LINK_InstalledBackEnd()(m, lengths, g_link.emulatorModule);
     int status = m->bytes[LM_STATUS];
@@ -220,7 +220,7 @@ int LINK_TransmitDirect(LinkMessage* m, std::uint32_t lengths, int parameterLeng
 
 int LINK_TransmitToEmulatorModule(LinkMessage* m, std::uint32_t lengths) {
     if (g_link.emulatorModule == -1) {
-        m->bytes[LM_STATUS] = 28;
+        m->bytes[LM_STATUS] = EMU_ERR_NOACC;
         LINK_ReportStatus(28, m);
         return 28;
     }
@@ -314,7 +314,7 @@ void LINK_ReportStatus(int status, const LinkMessage* m) {
     if (m) {
         g_link.errorAddress = LINK_Get32(m, LM_ADDRESS);
         g_link.errorAccess = LINK_Get32(m, LM_ACCESS);
-        if (status == 120 || status == 149 || status == 153) {
+        if (status == EMU_ERR_EMULATOR_TEXT || status == EMU_ERR_EMULATOR_TEXT2 || status == EMU_ERR_EMULATOR_TEXT3) {
             const char* text = reinterpret_cast<const char*>(m->data());
             g_link.errorText = "!!" + std::string(text, strnlen(text, 97));
         }

@@ -18,6 +18,59 @@ enum : int {
     LM_WIDTH = 28, LM_PWORD1 = 32, LM_PWORD2 = 36, LM_PWORD3 = 40, LM_PARAMS = 44, LM_HOST1 = 128,
     LM_USER = 132, LM_COMPLETION = 136, LM_HOST2 = 140, LM_DATA = 144,
 };
+// LinkCommand: the command byte (LM_COMMAND) of a message to the emulator.
+enum LinkCommand : std::uint8_t {
+    LINK_CMD_SET_MODE = 1,            // system mode; the configuration record (sub-code 255)
+    LINK_CMD_STATUS = 2,              // emulator status; a firmware block in the controller's boot stage
+    LINK_CMD_CONTROLLER_MEMORY = 3,   // read controller memory; the power probe of the status poll
+    LINK_CMD_START_FIRMWARE = 5,
+    LINK_CMD_VERIFY_BLOCK = 6,        // a loaded firmware block against its byte sum
+    LINK_CMD_CONFIG_ALT = 8,          // alternate configuration record, interface clock
+    LINK_CMD_READ = 10,               // target memory
+    LINK_CMD_WRITE = 11,
+    LINK_CMD_MODULE_DATA = 12,        // a block of the interface image; an emulator module's state
+    LINK_CMD_MODULE_READ = 13,
+    LINK_CMD_MODULE_ACCESS = 14,      // module memory read or write
+    LINK_CMD_MODULE_WRITE = 15,
+    LINK_CMD_LOCK_TRBUS = 17,         // link lock; the trigger-bus configuration bits
+    LINK_CMD_TRBUS_STATUS = 18,
+    LINK_CMD_CODE19 = 19,             // sent by other parts; the back ends only acknowledge it
+    LINK_CMD_PLAN = 21,               // the breakpoint table; mapper requests
+    LINK_CMD_VOTH = 23,               // the VOTH command at reset and exit
+    LINK_CMD_VERSION = 24,            // the controller's version block, the identification text
+    LINK_CMD_READ_CPU_STATE = 29,
+    LINK_CMD_READ_REGISTERS = 30,
+    LINK_CMD_WRITE_REGISTER = 31,
+    LINK_CMD_CODE32 = 32,             // sent by other parts; the simulator refuses them
+    LINK_CMD_CODE33 = 33,
+    LINK_CMD_MONITOR = 34,
+    LINK_CMD_OUT_OF_RESET = 39,       // has the target come out of reset
+    LINK_CMD_STEP = 41,
+    LINK_CMD_GO = 44,
+    LINK_CMD_BREAK = 45,
+    LINK_CMD_TARGET_COMMAND = 52,
+    LINK_CMD_WINDOW_READ = 54,        // through the window of an emulator module
+    LINK_CMD_CHANNEL = 55,            // a target communication channel
+    LINK_CMD_CONTROLLER_READ = 56,
+    LINK_CMD_CONTROLLER_WRITE = 57,
+    LINK_CMD_INTERFACE_OPTIONS = 58,
+    LINK_CMD_SOFT_BREAK = 64,
+    LINK_CMD_FLAG_READ = 70,
+    LINK_CMD_ANALYZER = 81,           // sub-code 4: the analyzer head's kind
+    LINK_CMD_FDX_SETUP = 93,
+    LINK_CMD_BOOT_READ = 210,         // controller memory in the boot space
+    LINK_CMD_BOOT_WRITE = 211,
+    LINK_CMD_JTAG = 212,              // a JTAG data block to a module
+    LINK_CMD_JTAG_ANSWER = 213,       // the same, returning the answer
+    LINK_CMD_INTERFACE_BOOT = 214,
+    LINK_CMD_COREDUMP_PREPARE = 215,
+    LINK_CMD_SELF_TEST_POLL = 216,
+    LINK_CMD_RESTART_STEP = 217,
+    LINK_CMD_BOOT_START = 218,
+    LINK_CMD_INTERFACE_COREDUMP_PREPARE = 219,
+};
+// The adapter's own messages (to the adapter, not through it).
+enum AdapterCommand : std::uint8_t { ADAPTER_CMD_VERSION = 1, ADAPTER_CMD_SELECT = 2, ADAPTER_CMD_IDENTIFY = 3 };
 // Flag bits of byte 6.
 inline constexpr std::uint8_t LM_FLAG_SLOTMASK = 0x07;
 inline constexpr std::uint8_t LM_FLAG_DEBUG = 0x20;

@@ -131,7 +131,7 @@ int LINK_ReadRegisters(int, RegisterBlock& block, int force) {
     }
     if ((block.w[REG_VALID] && !force) || EMU_VmActive()) return 1;
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 30;
+    m->bytes[LM_COMMAND] = LINK_CMD_READ_REGISTERS;
     LINK_Put32(m, LM_ADDRESS, 0);
     LINK_Put32(m, LM_LENGTH, 12);
     int status = LINK_Transmit(m, LINK_Lengths(28, 512), 28);
@@ -161,7 +161,7 @@ int LINK_ReadCpuState() {
     LinkMessage* m = nullptr;
     for (int attempt = 0; attempt < 4; ++attempt) {
         m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = 29;
+        m->bytes[LM_COMMAND] = LINK_CMD_READ_CPU_STATE;
         LINK_Put32(m, LM_ADDRESS, 0);
         LINK_Put32(m, LM_LENGTH, 36);
         int parlen = LINK_DebuggerHooks().buildInterfaceOptions(m);
@@ -231,9 +231,9 @@ int LINK_WriteRegisterRaw(int selector, int index, std::uint32_t mask, std::uint
         value = (current & ~mask) | (value & mask);
     }
     EmulatorState& st = EMU_State();
-    if (EMU_CtsActive()) return EMU_SetError(38);
-    if (st.systemState == 0) return EMU_SetError(4);
-    if (st.runState != 0) return EMU_SetError(6);
+    if (EMU_CtsActive()) return EMU_SetError(EMU_ERR_CTSACT);
+    if (st.systemState == 0) return EMU_SetError(EMU_ERR_RESET);
+    if (st.runState != 0) return EMU_SetError(EMU_ERR_TIME);
     ApplyWrite(b, index, value);
     int word = TargetWord(index);
     if (word == REG_CCR) g_rs.lastCcr = value;
@@ -241,11 +241,11 @@ int LINK_WriteRegisterRaw(int selector, int index, std::uint32_t mask, std::uint
     std::uint32_t address = 0, length = 0;
     WriteTarget(index, spare, &address, &length);
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 31;
+    m->bytes[LM_COMMAND] = LINK_CMD_WRITE_REGISTER;
     LINK_Put32(m, LM_ADDRESS, address);
     LINK_Put32(m, LM_LENGTH, length);
     LINK_PutBE32(m->data(), word >= 0 && word < REG_WORDS ? b.w[word] : value);
-    int status = LINK_Transmit(m, LINK_Lengths(144 + length, 32), 32);
+    int status = LINK_Transmit(m, LINK_Lengths(LINK_HEADER_SIZE + length, 32), 32);
     if (status == 0) status = LINK_WaitResult(m);
     LINK_DeriveRegisterViews(b);
     return status;

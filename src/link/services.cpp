@@ -46,14 +46,14 @@ void LINK_ReadControllerMemory(std::uint32_t address, std::uint8_t* destination,
     }
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
     LINK_DebuggerHooks().loadInterfaceImage();
-    LinkMessage* m = StaticMessage(56, address, length);
+    LinkMessage* m = StaticMessage(LINK_CMD_CONTROLLER_READ, address, length);
     if (LINK_SendBootMessage(m, 32) == 1) std::memcpy(destination, m->data(), length);
     else std::memset(destination, 0xDE, length);
 }
 
 int LINK_ReadIdentBlock(std::uint32_t address, std::uint8_t* block) {
     LINK_DebuggerHooks().loadInterfaceImage();
-    LinkMessage* m = StaticMessage(56, address, 256);
+    LinkMessage* m = StaticMessage(LINK_CMD_CONTROLLER_READ, address, 256);
     const int status = LINK_SendBootMessage(m, 28);
     std::memcpy(block, m->data(), 256);
     if (LINK_ScanResult().controllerBehindInterface) std::memcpy(g_identCopy, block, 256);
@@ -69,9 +69,9 @@ void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data,
     if (behindInterface) LINK_BootStepRestart();
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
     LINK_DebuggerHooks().loadInterfaceImage();
-    LinkMessage* m = StaticMessage(57, address, length);
+    LinkMessage* m = StaticMessage(LINK_CMD_CONTROLLER_WRITE, address, length);
     std::memcpy(m->data(), data, length);
-    LINK_SendBootMessage(m, 144 + length);
+    LINK_SendBootMessage(m, LINK_HEADER_SIZE + length);
     if (behindInterface) {
         std::uint8_t block[256];
         LINK_ReadIdentBlock(0, block);
@@ -81,9 +81,9 @@ void LINK_WriteControllerMemory(std::uint32_t address, const std::uint8_t* data,
 
 int LINK_WriteModuleData(std::uint32_t address, std::uint32_t length, const std::uint8_t* data) {
     if (length > LINK_DATA_SIZE) length = LINK_DATA_SIZE;
-    LinkMessage* m = StaticMessage(12, address, length);
+    LinkMessage* m = StaticMessage(LINK_CMD_MODULE_DATA, address, length);
     if (length) std::memcpy(m->data(), data, length);
-    const int status = LINK_SendAdapterMessageTo(m, 144 + length, LINK_ScanResult().debugInterface);
+    const int status = LINK_SendAdapterMessageTo(m, LINK_HEADER_SIZE + length, LINK_ScanResult().debugInterface);
     if (status != 1) {
         EMU_SetError(status);
         EMU_ShowError();
@@ -123,9 +123,9 @@ int LINK_ChannelTransfer(std::uint8_t* destination, std::uint32_t channelValue, 
     LINK_Put32(m, LM_LENGTH, flags);
     m->bytes[LM_PARAM1] = channel;
     m->bytes[LM_SUBCODE] = 0;
-    m->bytes[LM_COMMAND] = 55;
-    int status = (flags & 1) ? LINK_TransmitToEmulatorModule(m, 144 + length)
-                             : LINK_Transmit(m, LINK_Lengths(144 + length, 0), 28);
+    m->bytes[LM_COMMAND] = LINK_CMD_CHANNEL;
+    int status = (flags & 1) ? LINK_TransmitToEmulatorModule(m, LINK_HEADER_SIZE + length)
+                             : LINK_Transmit(m, LINK_Lengths(LINK_HEADER_SIZE + length, 0), 28);
     if (status == 0) status = LINK_WaitResult(m);
     if (status == 1) {
         const std::uint8_t* d = m->data();
@@ -150,7 +150,7 @@ int LINK_SendTermGate(std::uint32_t offsetA, std::uint32_t accessA, std::uint32_
     LINK_Put32(m, LM_PWORD3, 0);
     m->bytes[LM_PARAM1] = *channel;
     m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(mode);
-    m->bytes[LM_COMMAND] = 55;
+    m->bytes[LM_COMMAND] = LINK_CMD_CHANNEL;
     int status = (flags & 1) ? LINK_TransmitToEmulatorModule(m, 44) : LINK_Transmit(m, LINK_Lengths(44, 44), 44);
     if (status == 0) status = LINK_WaitResult(m);
     if (status == 1) *channel = m->data()[0];
@@ -170,7 +170,7 @@ int LINK_SetupFdxChannel(std::uint32_t offset, std::uint32_t access, std::uint8_
     LINK_Put32(m, LM_PWORD2, word2);
     m->bytes[LM_PARAM1] = static_cast<std::uint8_t>(*channel);
     m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(mode);
-    m->bytes[LM_COMMAND] = 93;
+    m->bytes[LM_COMMAND] = LINK_CMD_FDX_SETUP;
     int status = LINK_Transmit(m, LINK_Lengths(40, 40), 40);
     if (status == 0) status = LINK_WaitResult(m);
     if (mode == 1 && status == 1) *channel = LINK_Get32(m, LM_DATA);
@@ -180,7 +180,7 @@ int LINK_SetupFdxChannel(std::uint32_t offset, std::uint32_t access, std::uint8_
 void LINK_SendInterfaceOptions() {
     if (!(LINK_SystemKind() & (SK_CONTROLLER | SK_INTERFACE))) return;
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = 58;
+    m->bytes[LM_COMMAND] = LINK_CMD_INTERFACE_OPTIONS;
     const int length = LINK_DebuggerHooks().buildInterfaceOptions(m);
     int status = LINK_Transmit(m, LINK_Lengths(static_cast<std::uint32_t>(length), 0), length);
     if (status == 0) status = LINK_WaitResult(m);
@@ -193,9 +193,9 @@ void LINK_SendInterfaceOptions() {
 void LINK_ResetControllerOnly() {
     LinkMessage* m = LINK_GetStaticMessage();
     std::memset(m->bytes, 0, LINK_HEADER_SIZE);
-    m->bytes[LM_COMMAND] = 211;
+    m->bytes[LM_COMMAND] = LINK_CMD_BOOT_WRITE;
     LINK_Put32(m, LM_ACCESS, 196);
-    LINK_SendControllerMessage(m, 144);
+    LINK_SendControllerMessage(m, LINK_HEADER_SIZE);
     HOST_BusyDelay(2000);
 }
 

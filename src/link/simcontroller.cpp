@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "link/emu_state.h"
 #include "link/message.h"
 
 namespace {
@@ -54,7 +55,7 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
     std::uint8_t* d = m->data();
     m->bytes[LM_STATUS] = 1;
     switch (m->bytes[LM_COMMAND]) {
-    case 211:
+    case LINK_CMD_BOOT_WRITE:
         if (length == 0) {
             Control(access);
         } else {
@@ -67,13 +68,13 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
             }
         }
         break;
-    case 210:
+    case LINK_CMD_BOOT_READ:
         for (std::uint32_t i = 0; i < length; ++i) d[i] = At(address + i);
         break;
-    case 215:
+    case LINK_CMD_COREDUMP_PREPARE:
         if (s.dumpable) Store(0x4014, reinterpret_cast<const std::uint8_t*>("CORE"), 4);
         break;
-    case 2: {
+    case LINK_CMD_STATUS: {
         if (g_ctl.firmwareRunning) {
             std::memset(d, 0, 16);   // stopped, nothing to report
             break;
@@ -81,7 +82,7 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
         std::uint32_t sum = 0;
         for (std::uint32_t i = 0; i < length; ++i) sum += d[i];
         if (sum != access) {
-            m->bytes[LM_STATUS] = 6;
+            m->bytes[LM_STATUS] = EMU_ERR_TIME;
             break;
         }
         Store(address, d, length);
@@ -89,16 +90,16 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
         ++g_ctl.blocks;
         break;
     }
-    case 6: {
+    case LINK_CMD_VERIFY_BLOCK: {
         auto it = g_ctl.sums.find(address);
-        if (it == g_ctl.sums.end() || it->second != access) m->bytes[LM_STATUS] = 6;
+        if (it == g_ctl.sums.end() || it->second != access) m->bytes[LM_STATUS] = EMU_ERR_TIME;
         break;
     }
-    case 5:
+    case LINK_CMD_START_FIRMWARE:
         g_ctl.selfTestPolls = 0;
         g_ctl.firmwareRunning = true;
         break;
-    case 216:
+    case LINK_CMD_SELF_TEST_POLL:
         std::memset(d, 0, 40);
         if (!s.answers || g_ctl.selfTestPolls < s.selfTestPolls) {
             d[0] = 255;
@@ -109,25 +110,25 @@ void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
             d[0] = s.selfTestResult;
         }
         break;
-    case 24:
+    case LINK_CMD_VERSION:
         std::memset(d, 0, 17);
         std::strcpy(reinterpret_cast<char*>(d), "SIMULATED FCC");
         d[16] = 5;
         break;
-    case 3:
+    case LINK_CMD_CONTROLLER_MEMORY:
         std::memset(d, 0, length);
         break;
-    case 214:   // the identification through the debug interface's own firmware
+    case LINK_CMD_INTERFACE_BOOT:   // the identification through the debug interface's own firmware
         std::memcpy(d, s.ident, 4);
         break;
-    case 56:
+    case LINK_CMD_CONTROLLER_READ:
         if (length == 256) {
             ++g_ctl.identReads;
             if (g_ctl.nextIdent < s.identBlocks.size() && s.identBlocks[g_ctl.nextIdent].size() == 256) {
                 std::memcpy(d, s.identBlocks[g_ctl.nextIdent++].data(), 256);
             } else {
                 if (g_ctl.nextIdent < s.identBlocks.size()) ++g_ctl.nextIdent;
-                m->bytes[LM_STATUS] = 6;
+                m->bytes[LM_STATUS] = EMU_ERR_TIME;
             }
         }
         break;

@@ -694,7 +694,9 @@ int Redraw(WindowRecord* w) {
 const LocalMenuEntry* ButtonBar();
 
 int Check(WindowRecord* w) {
-    if (ListWindow* lw = WindowOf(w)) lw->scrolled = false;   // a command ends the user's scroll
+    // A command that changed the target ends the user's scroll; the refresh passes between
+    // events (the scroll's own among them) keep it.
+    if (ListWindow* lw = WindowOf(w); lw && WIN_GatheredRefreshBits()) lw->scrolled = false;
     w->buttonMenu = ButtonBar();                              // VM mode may have changed since
     w->changeFlags |= WIN_CH_REDRAW;
     return 1;

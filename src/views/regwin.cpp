@@ -239,7 +239,7 @@ int Redraw(WindowRecord* w) {
     WIN_ClearArea();
     RegisterBlock& block = RegistersOfView(*v);
     if (!block.w[REG_VALID]) {
-        EMU_SetError(static_cast<int>(block.w[REG_LASTSTATUS] ? block.w[REG_LASTSTATUS] : 14));
+        EMU_SetError(static_cast<int>(block.w[REG_LASTSTATUS] ? block.w[REG_LASTSTATUS] : EMU_ERR_NOTDEF));
         return -1;
     }
     const LayoutShape& s = kShapes[v->layout];

@@ -87,12 +87,13 @@ struct Declared {
 Declared Declaration(const std::string& header, const std::string& name) {
     Declared d;
     std::smatch m;
-    if (std::regex_search(header, m, std::regex("struct " + name + " \\{([\\s\\S]*?)\\n\\};"))) {
-        const std::string body = m[1];
+    const std::size_t open = header.find("struct " + name + " {");
+    const std::size_t close = open == std::string::npos ? open : header.find("\n};", open);
+    if (close != std::string::npos) {
+        const std::string body = header.substr(open, close - open);
         // Function pointers, and members of a named function type (`DriverEntryFn screenDriver;`).
         const std::regex field(R"(\(\s*\*\s*(\w+)\s*\)\s*\(|\n\s*\w+\s+(\w+)\s*(?:=[^;\n]*)?;)");
-        for (auto it = std::sregex_iterator(body.begin(), body.end(), field); it != std::sregex_iterator(); ++it)
-        {
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), field); it != std::sregex_iterator(); ++it) {
             d.fields.insert((*it)[1].matched ? (*it)[1] : (*it)[2]);
             if ((*it)[1].matched) ++d.pointers;
         }

@@ -75,8 +75,12 @@ TEST_F(FirstUse, TheFirstFrameHoldsTheStartScriptsWindows) {
     const QRect frame = session->FrameRect();
     EXPECT_GE(frame.width(), 1200);
     EXPECT_GE(frame.height(), 750);
-    const std::vector<QPoint> buttons = xh::CloseButtons(session->Shot(), frame);
-    EXPECT_EQ(buttons.size(), 3u);
+    // The start script's windows come up one after another: wait until all three are painted.
+    std::vector<QPoint> buttons;
+    EXPECT_TRUE(session->WaitForShot([&](const QImage& s) {
+        buttons = xh::CloseButtons(s, frame);
+        return buttons.size() == 3u;
+    })) << buttons.size() << " close buttons";
     for (const QPoint& b : buttons) EXPECT_TRUE(frame.contains(b + QPoint(12, 0))) << b.x() << "," << b.y();
 }
 

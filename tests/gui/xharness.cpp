@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPainter>
+#include <algorithm>
+#include <regex>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -161,7 +164,7 @@ Session::Session(SessionOptions options) {
     }
     dir_ = templ;
     if (error_ = MissingTools(); !error_.empty()) return;
-    StartDisplay();
+    StartDisplay(options.windowManager);
     if (error_.empty()) StartProgram(options);
 }
 
@@ -173,7 +176,7 @@ Session::~Session() {
     if (!dir_.empty() && !std::getenv("ZQ7_GUI_KEEP")) std::filesystem::remove_all(dir_, ec);
 }
 
-void Session::StartDisplay() {
+void Session::StartDisplay(bool windowManager) {
     int fds[2];
     if (pipe(fds) != 0) {
         error_ = "no pipe";
@@ -198,6 +201,7 @@ void Session::StartDisplay() {
         return;
     }
     display_ = ":" + number.substr(0, number.find('\n'));
+    if (!windowManager) return;
     wm_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display_}, dir_, dir_ / "openbox.log");
     // The window manager is up once it has announced itself on the root window.
     if (!WaitFor([&] { return Output("DISPLAY=" + display_ + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos; },
@@ -246,8 +250,8 @@ void Session::Wheel(QPoint p, bool down, int notches) {
     X("click --repeat " + std::to_string(notches) + " --delay 60 " + std::string(down ? "5" : "4"));
 }
 
-QRect Session::FrameRect() const {
-    std::istringstream in(Output("DISPLAY=" + display_ + " xwininfo -id " + frame_ + " 2>/dev/null"));
+QRect Session::WindowRect(const std::string& id) const {
+    std::istringstream in(Output("DISPLAY=" + display_ + " xwininfo -id " + id + " 2>/dev/null"));
     int x = 0, y = 0, w = 0, h = 0;
     for (std::string line; std::getline(in, line);) {
         auto value = [&](const char* key, int& v) {
@@ -259,6 +263,20 @@ QRect Session::FrameRect() const {
         value("Height:", h);
     }
     return QRect(x, y, w, h);
+}
+
+QRect Session::FrameRect() const { return WindowRect(frame_); }
+
+std::optional<QRect> Session::WaitForOtherWindow(std::chrono::milliseconds limit) const {
+    std::optional<QRect> found;
+    WaitFor([&] {
+        std::istringstream ids(X("search --onlyvisible --name " + Quote(".")));
+        for (std::string id; std::getline(ids, id);)
+            if (id != frame_ && !id.empty())
+                if (const QRect r = WindowRect(id); r.width() > 20 && r.height() > 20) found = r;
+        return found.has_value();
+    }, limit);
+    return found;
 }
 
 // The command line's edit field lies above the status bar at the bottom of the frame.
@@ -274,8 +292,30 @@ void Session::Command(const std::string& line) {
     Key("Return");
 }
 
+// The root window's dump shows windows mapped after the first one black on the virtual display,
+// although their own contents are painted; so each visible window is dumped by itself and laid
+// over the root's picture, bottom-most first (the window tree lists the top-most first).
 QImage Session::Shot() const {
-    const QImage shot = DecodeWindowDump(Output("DISPLAY=" + display_ + " xwd -root -silent 2>/dev/null"));
+    const std::string env = "DISPLAY=" + display_ + " ";
+    QImage shot = DecodeWindowDump(Output(env + "xwd -root -silent 2>/dev/null"));
+    if (shot.isNull()) return shot;
+    std::istringstream visible(X("search --onlyvisible --name " + Quote(".")));
+    std::vector<std::string> shown;
+    for (std::string id; std::getline(visible, id);) shown.push_back(id);
+    static const std::regex kLine(R"(^\s*(0x[0-9a-f]+) ".*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)");
+    std::istringstream tree(Output(env + "xwininfo -root -tree 2>/dev/null"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(tree, line);) lines.push_back(line);
+    QPainter painter(&shot);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        std::smatch m;
+        if (!std::regex_match(*line, m, kLine) || std::stoi(m[2]) <= 20 || std::stoi(m[3]) <= 20) continue;
+        // xdotool gives decimal ids, the tree hexadecimal ones.
+        if (std::find(shown.begin(), shown.end(), std::to_string(std::stoul(m[1], nullptr, 16))) == shown.end()) continue;
+        const QImage window = DecodeWindowDump(Output(env + "xwd -silent -id " + m[1].str() + " 2>/dev/null"));
+        if (!window.isNull()) painter.drawImage(std::stoi(m[4]), std::stoi(m[5]), window);
+    }
+    painter.end();
     // The last screenshot stays in the session folder for a look at a failure (ZQ7_GUI_KEEP).
     if (std::getenv("ZQ7_GUI_KEEP")) shot.save(QString::fromStdString((dir_ / "last.png").string()));
     return shot;

@@ -61,6 +61,8 @@ public:
     QImage Shot() const;
     // The frame window's client rectangle on the screen.
     QRect FrameRect() const;
+    // A top-level window other than the frame (a message box, a pop-up menu) once it is shown.
+    std::optional<QRect> WaitForOtherWindow(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     QRect CommandLineRect() const;
 
     // The window layout as STOre writes it ("Win"): written to a fresh file and read back once it
@@ -74,7 +76,8 @@ public:
 
 private:
     std::string X(const std::string& args) const;   // xdotool with these arguments, its output
-    void StartDisplay();
+    QRect WindowRect(const std::string& id) const;
+    void StartDisplay(bool windowManager);
     void StartProgram(const SessionOptions& options);
 
     std::string error_;

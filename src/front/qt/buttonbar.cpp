@@ -1,6 +1,7 @@
 // The window button bar of child windows (op 39): buttons with captions or images, an input field
 // with its label and an owner-drawn label behind them. Clicks and typed text go back as GuiEvents.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "front/qt/childwin.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kBarHeight = 20;
 constexpr int kButtonWidth = 64;
+constexpr int kCaptionMargin = 8;      // what the button's frame takes of its width
+constexpr int kSmallestCaption = 8;    // pixel size below which a caption is not shrunk further
 
 class ButtonBar : public QWidget {
 public:
@@ -61,6 +64,16 @@ private:
     int slot_;
 };
 
+// A caption keeps to its button: the control font, made smaller until the text fits; a caption
+// too long even then loses its end rather than being cut on both sides.
+void ShowCaption(QPushButton* b, const QString& caption) {
+    constexpr int room = kButtonWidth - kCaptionMargin;
+    QFont f = GUI_ControlFont();
+    for (int size = f.pixelSize(); size > kSmallestCaption && QFontMetrics(f).horizontalAdvance(caption) > room;) f.setPixelSize(--size);
+    b->setFont(f);
+    b->setText(QFontMetrics(f).elidedText(caption, Qt::ElideRight, room).replace("&", "&&"));
+}
+
 void Clicked(int slot, int id) {
     FrameWindow* f = GUI_Frame();
     if (f && f->helpMode) {
@@ -85,6 +98,7 @@ QWidget* GUI_NewButtonBar(QWidget* parent, int slot) {
         auto* b = new QPushButton(bar);
         b->setProperty("id", 768 + i);
         b->setFocusPolicy(Qt::NoFocus);
+        b->setFont(GUI_ControlFont());
         b->setGeometry(i * kButtonWidth, 0, kButtonWidth, kBarHeight);
         QObject::connect(b, &QPushButton::clicked, b, [slot, i] { Clicked(slot, 0x8000 + i); });
         s->softkeys[static_cast<std::size_t>(i)] = b;
@@ -144,7 +158,7 @@ void GUI_SetWindowButtons(int slot, const std::vector<DlEntry>& items) {
             b->setIconSize(image.picture.size());
         } else {
             b->setIcon(QIcon());
-            b->setText(QString::fromStdString(caption).replace("&", "&&"));
+            ShowCaption(b, QString::fromStdString(caption));
         }
         ++n;
     }

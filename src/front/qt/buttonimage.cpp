@@ -11,11 +11,6 @@
 namespace qtfe {
 namespace {
 
-QFont ControlFont() {
-    QFont f = QApplication::font();
-    f.setPixelSize(13);
-    return f;
-}
 QFont SmallDialogFont() {
     QFont f = QApplication::font();
     f.setPixelSize(11);
@@ -57,7 +52,7 @@ ButtonImage GUI_MakeButtonImage(std::string& text, int w, bool wantMask) {
             for (int x = 0; x < kIconSize; ++x) mask.setPixel(x, y, (bits[static_cast<std::size_t>(y)] & (0x8000u >> x)) ? 1 : 0);
     }
     if (label) {
-        QFont font = ControlFont();
+        QFont font = GUI_ControlFont();
         int width = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
         if (16 + width > w) {
             font = SmallDialogFont();

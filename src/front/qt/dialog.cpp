@@ -27,12 +27,6 @@ struct DialogState {
 };
 DialogState g_dialog;
 
-QFont ControlFont() {
-    QFont f = QApplication::font();
-    f.setPixelSize(13);
-    return f;
-}
-
 int FieldOf(const QWidget* w) { return w->property("id").toInt() & 0xFFF; }
 
 // The window that holds the controls' parent: the dialog window, or the child window of a strip.
@@ -137,7 +131,7 @@ protected:
         else if (height() > kLh) p.drawRect(0, kLh / 2, width() - 1, height() - kLh - 1);
         else if (kind_ == 4) p.drawLine(1, kLh / 2, width() - 2, kLh / 2);
         if (text_.isEmpty() || text_.startsWith(QChar(0x0B))) return;
-        p.setFont(ControlFont());
+        p.setFont(GUI_ControlFont());
         p.setPen(GUI_PaletteColour(0));
         const QRect band(kCw, 0, std::max(width() - 2 * kCw, 0), kLh);
         const QString shown = " " + text_ + " ";
@@ -179,7 +173,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (text_.size() <= 1) return;
         QPainter p(this);
-        QFont f = ControlFont();
+        QFont f = GUI_ControlFont();
         if (kLh < height()) {
             f.setPixelSize(20);
             f.setBold(true);
@@ -242,6 +236,12 @@ std::array<int, 2> GUI_BarStrip(int s, int e, int W) {
         }
     }
     return {a, b};
+}
+
+QFont GUI_ControlFont() {
+    QFont f = QApplication::font();
+    f.setPixelSize(13);
+    return f;
 }
 
 int GUI_DialogCellWidth() { return kCw; }
@@ -435,7 +435,7 @@ QAbstractButton* MakeButton(GuiSlot& s, QWidget* parent, int kind, QRect r, std:
     }
     b->setProperty("userData", userData);
     if (b->icon().isNull()) b->setText(QString::fromStdString(text).replace("&", "&&"));
-    b->setFont(ControlFont());
+    b->setFont(GUI_ControlFont());
     if (kind == 1 || kind == 2) r.setRight(r.right() + kCw / 2);
     b->setGeometry(r);
     if (auto* p = qobject_cast<QPushButton*>(b); p && kind == 13) p->setDefault(true);
@@ -541,9 +541,9 @@ void GUI_BuildDialogControls(int slot, const std::vector<DlControlItem>& items, 
         switch (item.kind) {
             case 6: case 10: case 14: {
                 auto* e = new QLineEdit(parent);
-                e->setFont(ControlFont());
+                e->setFont(GUI_ControlFont());
                 if (item.kind == 10) {
-                    QFont f = ControlFont();
+                    QFont f = GUI_ControlFont();
                     f.setPixelSize(20);
                     f.setBold(true);
                     e->setFont(f);
@@ -558,7 +558,7 @@ void GUI_BuildDialogControls(int slot, const std::vector<DlControlItem>& items, 
             }
             case 15: case 16: {
                 auto* e = new QPlainTextEdit(parent);
-                e->setFont(ControlFont());
+                e->setFont(GUI_ControlFont());
                 if (item.kind == 16) {
                     s->focusControl = e;
                     s->focusIsCombo = false;
@@ -575,14 +575,14 @@ void GUI_BuildDialogControls(int slot, const std::vector<DlControlItem>& items, 
             case 8: case 12: w = new DialogBar(parent); break;
             case 9: {
                 auto* box = new QComboBox(parent);
-                box->setFont(ControlFont());
+                box->setFont(GUI_ControlFont());
                 for (const std::string& e : GUI_ListEntries(item.text, ',', true)) box->addItem(QString::fromStdString(e));
                 w = box;
                 break;
             }
             case 17: case 18: case 19: {
                 auto* l = new QListWidget(parent);
-                l->setFont(ControlFont());
+                l->setFont(GUI_ControlFont());
                 l->setSelectionMode(item.kind == 19 ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
                 if (item.kind == 18) {
                     l->setDragDropMode(QAbstractItemView::InternalMove);
@@ -596,7 +596,7 @@ void GUI_BuildDialogControls(int slot, const std::vector<DlControlItem>& items, 
                 auto* box = item.kind >= 23 ? new HistoryCombo(parent, slot) : new QComboBox(parent);
                 box->setEditable(true);
                 box->setInsertPolicy(QComboBox::NoInsert);
-                box->setFont(ControlFont());
+                box->setFont(GUI_ControlFont());
                 box->setProperty("userData", item.kind >= 23 ? 1 : 0);
                 if (item.kind == 21 || item.kind == 24) {
                     s->focusControl = box;

@@ -2,6 +2,7 @@
 // states from op 50, and the input that goes back as GuiEvents.
 #pragma once
 
+#include <QFont>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace qtfe {
 int GUI_DialogCellWidth();    // cw
 int GUI_DialogLineHeight();   // lh
 int GUI_DialogMargin();       // m
+QFont GUI_ControlFont();      // the font of dialog controls and window buttons
 
 // The pixel rectangle of an op-49 item (half columns, quarter lines).
 QRect GUI_DialogItemRect(const DlControlItem& item);

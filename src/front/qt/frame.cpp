@@ -1,5 +1,6 @@
 // The frame window, MDI area, cell windows and the command-line window.
 #include "front/qt/frame.h"
+#include "front/qt/icons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -85,6 +86,11 @@ void CellView::paintEvent(QPaintEvent*) {
 
 void CellView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    // The picture covers the whole area, so that the cells the window system paints into a grown
+    // window are kept (it sends each cell once and repaints only what changes).
+    const int needColumns = (width() + cellWidth_ - 1) / cellWidth_, needLines = (height() + cellHeight_ - 1) / cellHeight_;
+    if (needColumns > grid_.columns || needLines > grid_.lines)
+        SetCells(std::max(needColumns, grid_.columns), std::max(needLines, grid_.lines), cellWidth_, cellHeight_);
     // Sizes the display lists set are known to the window system; the user's resizes are reported.
     if (slot_ < 0 || GUI_InScreenDriver()) return;
     // The window system learns the new size in cells, a remainder counting as one more cell.
@@ -307,6 +313,8 @@ void GUI_CreateFrame() {
     if (g_frame) return;
     GUI_Settings().objectsCreated = true;
     GUI_UpdatePalette();
+    // Windows without an icon of their own (the frame, the area, the help window) show the program's.
+    QApplication::setWindowIcon(GUI_ProgramIcon());
     g_frame = new FrameWindow();
 }
 

@@ -359,4 +359,6 @@ QIcon GUI_MakeWindowIcon(const std::string& iconText) {
     return QIcon(QPixmap::fromImage(GUI_MaskedIconImage(colour, GUI_PictureMask(picture))));
 }
 
+QIcon GUI_ProgramIcon() { return GUI_MakeWindowIcon(":ZQ7"); }
+
 }  // namespace qtfe

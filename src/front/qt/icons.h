@@ -48,5 +48,7 @@ QImage GUI_MaskedIconImage(const QImage& colour, const std::array<std::uint16_t,
 // A window's icon from its icon text: null when bitmaps are off, the text is empty or names no
 // built-in icon.
 QIcon GUI_MakeWindowIcon(const std::string& iconText);
+// The program's icon: the frame's, and that of every window that has none of its own.
+QIcon GUI_ProgramIcon();
 
 }  // namespace qtfe

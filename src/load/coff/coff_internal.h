@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "debug/address.h"
+#include "load/coff/coff_format.h"
 #include "load/dwarf/dwarf2.h"
 #include "sym/sym.h"
 

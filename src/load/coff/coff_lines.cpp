@@ -51,8 +51,8 @@ void AddLine(std::uint32_t address, std::int32_t line) {
 
 void LineEntry(const std::uint8_t* p) {
     CoffState& s = S();
-    const std::uint32_t field = COFF_U32(p);
-    const std::uint16_t number = COFF_U16(p + 6);
+    const std::uint32_t field = COFF_U32(p + L_ADDR);
+    const std::uint16_t number = COFF_U16(p + L_LNNO);
     if (number != 0) {
         AddLine(field, s.lineOffset + number);
         return;
@@ -191,10 +191,10 @@ bool COFF_LineStep(std::uint32_t deadline) {
         }
         while (s.lineLeft) {
             if (++round % 10 == 0 && COFF_TimeUp(deadline)) return false;
-            std::uint8_t entry[8];
-            LOAD_ReadExact(entry, 8);
+            std::uint8_t entry[LINESZ];
+            LOAD_ReadExact(entry, LINESZ);
             --s.lineLeft;
-            LOAD_Options().symbolsDone += 8;
+            LOAD_Options().symbolsDone += LINESZ;
             LineEntry(entry);
         }
         ++s.lineSection;

@@ -9,6 +9,7 @@
 #include "load/coff/coff.h"
 #include "load/coff/coff_internal.h"
 #include "load/dwarf/dbg_types.h"
+#include "load/dwarf/dwarf_names.h"
 #include "load/load_internal.h"
 #include "load/stabs/stabs.h"
 
@@ -95,26 +96,27 @@ void Header() {
     LoadContext& c = LOAD_Context();
     std::snprintf(c.formatName, sizeof c.formatName, "COFF");
     s.fileSize = FILE_GetSize(c.file);
-    std::uint8_t h[20];
+    std::uint8_t h[FILHSZ];
     COFF_Seek(0);
-    LOAD_ReadExact(h, 20);
-    if (h[0] == 0x83 && h[1] <= 2) s.little = false;
-    else if (h[1] == 0x83 && h[0] <= 2) s.little = true;
+    LOAD_ReadExact(h, FILHSZ);
+    if (h[0] == COFF_MAGIC && h[1] <= COFF_MAGIC_LAST_VARIANT) s.little = false;
+    else if (h[1] == COFF_MAGIC && h[0] <= COFF_MAGIC_LAST_VARIANT) s.little = true;
     else LOAD_ErrWrongItem();
-    s.sectionCount = COFF_U16(h + 2);
-    s.symbolOffset = COFF_U32(h + 8);
-    s.symbolCount = COFF_U32(h + 12);
-    const std::uint32_t optional = COFF_U16(h + 16);
+    s.sectionCount = COFF_U16(h + F_NSCNS);
+    s.symbolOffset = COFF_U32(h + F_SYMPTR);
+    s.symbolCount = COFF_U32(h + F_NSYMS);
+    const std::uint32_t optional = COFF_U16(h + F_OPTHDR);
     if (optional > 4096) LOAD_ErrWrongItem();
     if (s.symbolCount > 0x1000000u) LOAD_Error("#load_typeov");
     // The symbol table and the string table behind it must lie inside the file.
-    const std::uint64_t symbolEnd = static_cast<std::uint64_t>(s.symbolOffset) + 18ull * s.symbolCount;
+    const std::uint64_t symbolEnd = static_cast<std::uint64_t>(s.symbolOffset) + std::uint64_t{SYMESZ} * s.symbolCount;
     if (s.symbolCount && symbolEnd > s.fileSize) LOAD_ErrWrongItem();
     // Without a symbol table offset there are no names of that form either.
     s.stringOffset = s.symbolOffset && symbolEnd <= s.fileSize ? static_cast<std::uint32_t>(symbolEnd) : s.fileSize;
     s.stringSize = s.fileSize - s.stringOffset;
-    s.headerPosition = 20 + optional;
-    if (static_cast<std::uint64_t>(s.headerPosition) + 40ull * s.sectionCount > s.fileSize) LOAD_ErrWrongItem();
+    s.headerPosition = FILHSZ + optional;
+    if (static_cast<std::uint64_t>(s.headerPosition) + std::uint64_t{SCNHSZ} * s.sectionCount > s.fileSize)
+        LOAD_ErrWrongItem();
     s.sections.assign(s.sectionCount, CoffSection{});
     // Without symbols the string table still names the sections whose names are longer than a
     // header holds (the DWARF sections among them).
@@ -137,7 +139,7 @@ bool StringTable(std::uint32_t deadline) {
         s.stringRead += n;
     }
     COFF_Seek(s.headerPosition);
-    s.symbolTotal = s.stringSize + 18 * s.symbolCount;
+    s.symbolTotal = s.stringSize + SYMESZ * s.symbolCount;
     LOAD_Options().symbolsDone = 0;
     LOAD_Options().codeDone = 0;
     s.step = 1;
@@ -149,7 +151,7 @@ bool IsName(const char* name, int length, const char* wanted) {
 }
 
 std::uint8_t Attributes(std::uint32_t flags, bool withData) {
-    const bool text = flags & 0x20, data = flags & 0x40, bss = flags & 0x80;
+    const bool text = flags & STYP_TEXT, data = flags & STYP_DATA, bss = flags & STYP_BSS;
     if (!text && !data && !bss) return 0x3F;
     std::uint8_t a = 0;
     if (data || bss) a |= 0x03;
@@ -161,19 +163,19 @@ std::uint8_t Attributes(std::uint32_t flags, bool withData) {
 void SectionHeader(std::uint32_t index) {
     CoffState& s = g_coff;
     const LoadOptions& o = LOAD_Options();
-    std::uint8_t h[40];
-    LOAD_ReadExact(h, 40);
+    std::uint8_t h[SCNHSZ];
+    LOAD_ReadExact(h, SCNHSZ);
     const char* name;
     const int length = COFF_Name(h, &name);
     CoffSection& sec = s.sections[index];
-    const std::uint32_t address = (s.flags & COFF_LOGLOAD) ? COFF_U32(h + 12) : COFF_U32(h + 8);
-    const std::uint32_t size = COFF_U32(h + 16);
-    sec.dataOffset = COFF_U32(h + 20);
-    sec.lineOffset = COFF_U32(h + 28);
-    sec.lineCount = COFF_U16(h + 34);
-    if (sec.lineCount == 0xFFFF)
-        sec.lineCount = s.symbolOffset > sec.lineOffset ? (s.symbolOffset - sec.lineOffset) / 8 : 0;
-    const std::uint32_t flags = COFF_U32(h + 36) & 0xFFFF;
+    const std::uint32_t address = (s.flags & COFF_LOGLOAD) ? COFF_U32(h + S_VADDR) : COFF_U32(h + S_PADDR);
+    const std::uint32_t size = COFF_U32(h + S_SIZE);
+    sec.dataOffset = COFF_U32(h + S_SCNPTR);
+    sec.lineOffset = COFF_U32(h + S_LNNOPTR);
+    sec.lineCount = COFF_U16(h + S_NLNNO);
+    if (sec.lineCount == NLNNO_OVERFLOW)
+        sec.lineCount = s.symbolOffset > sec.lineOffset ? (s.symbolOffset - sec.lineOffset) / LINESZ : 0;
+    const std::uint32_t flags = COFF_U32(h + S_FLAGS) & 0xFFFF;
     if (IsName(name, length, ".stab")) {
         if (s.flags & COFF_STABS) {
             s.stabsPresent = true;
@@ -188,12 +190,13 @@ void SectionHeader(std::uint32_t index) {
         return;
     }
     if (IsName(name, length, ".comment")) return;
-    sec.text = flags & 0x20;
+    sec.text = flags & STYP_TEXT;
     if (!sec.text && !(s.flags & COFF_ALLLINE)) sec.lineCount = 0;
     if (!o.loadSymbols) sec.lineCount = 0;
-    if (sec.lineCount && static_cast<std::uint64_t>(sec.lineOffset) + 8ull * sec.lineCount > s.fileSize)
+    const std::uint64_t linesEnd = static_cast<std::uint64_t>(sec.lineOffset) + std::uint64_t{LINESZ} * sec.lineCount;
+    if (sec.lineCount && linesEnd > s.fileSize)
         LOAD_ErrWrongItem();
-    if (flags == 0xC003) {
+    if (flags == STYP_DEBUG_INFO) {
         // Debug sections: only the DWARF 2 reader takes them.
         Dw2FileSection* target = nullptr;
         if (IsName(name, length, ".debug_info")) target = &s.dwarf.info;
@@ -219,7 +222,7 @@ void SectionHeader(std::uint32_t index) {
     SectionRecord t{};
     t.start = address;
     t.end = address + size - 1;
-    t.location = sec.text ? o.programClass : (flags & 0xC0) ? o.dataClass : o.defaultClass;
+    t.location = sec.text ? o.programClass : (flags & (STYP_DATA | STYP_BSS)) ? o.dataClass : o.defaultClass;
     t.kind = 0;
     t.itemClass = 'A';
     t.parent = SYM_CurrentProgram();
@@ -234,7 +237,7 @@ void SectionHeader(std::uint32_t index) {
         if (p->start > p->end || address < p->start) p->start = address;
         if (p->start > p->end || t.end > p->end) p->end = t.end;
     }
-    s.symbolTotal += 8 * sec.lineCount;
+    s.symbolTotal += LINESZ * sec.lineCount;
 }
 
 bool SectionHeaders(std::uint32_t deadline) {
@@ -300,15 +303,15 @@ bool Download(std::uint32_t deadline) {
 }
 
 // Opens the DWARF 2 pass over the sections the section table named. A compilation unit whose
-// version reads as 512 was written in the other byte order than the COFF headers.
+// version reads byte-swapped was written in the other byte order than the COFF headers.
 void StartDwarf() {
     CoffState& s = g_coff;
     bool bigEndian = !s.little;
-    if (s.dwarf.info.size >= 11) {
-        std::uint8_t h[11];
+    if (s.dwarf.info.size >= DW2_UNIT_HEADER_SIZE) {
+        std::uint8_t h[DW2_UNIT_HEADER_SIZE];
         COFF_Seek(s.dwarf.info.offset);
-        LOAD_ReadExact(h, 11);
-        if (COFF_U16(h + 4) == 512) bigEndian = !bigEndian;
+        LOAD_ReadExact(h, DW2_UNIT_HEADER_SIZE);
+        if (COFF_U16(h + 4) == DW2_VERSION << 8) bigEndian = !bigEndian;
     }
     const StabsOptionFlags& f = STABS_Options();
     Dw2Options& o = DW2_Options();
@@ -389,7 +392,7 @@ std::uint32_t COFF_U32(const std::uint8_t* p) {
 
 int COFF_Name(const std::uint8_t* field, const char** out) {
     if (field[0] == 0 && (field[1] | field[2] | field[3]) == 0 && (field[4] | field[5] | field[6] | field[7])) {
-        const std::uint32_t offset = COFF_U32(field + 4);
+        const std::uint32_t offset = COFF_U32(field + N_OFFSET);
         // A name outside the string table is a malformed entry, not a read past the table.
         if (offset >= g_coff.stringSize) LOAD_ErrWrongItem();
         *out = g_coff.strings.data() + offset;

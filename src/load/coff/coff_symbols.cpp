@@ -16,12 +16,6 @@ namespace {
 
 CoffState& S() { return COFF_State(); }
 
-enum : std::uint8_t {
-    C_AUTO = 1, C_EXT = 2, C_STAT = 3, C_REG = 4, C_EXTDEF = 5, C_LABEL = 6, C_MOS = 8, C_ARG = 9,
-    C_STRTAG = 10, C_MOU = 11, C_UNTAG = 12, C_TPDEF = 13, C_ENTAG = 15, C_MOE = 16, C_REGPARM = 17,
-    C_FIELD = 18, C_BLOCK = 100, C_FCN = 101, C_EOS = 102, C_FILE = 103, C_ALIAS = 105, C_EXT2 = 114,
-};
-
 constexpr int kMaxScopes = 100;
 
 // The symbol table is read whole: the entries look ahead (a .file followed by another) and back
@@ -107,12 +101,12 @@ const char* Persist(const char* name, int length) {
     return copy;
 }
 
-std::uint32_t AuxSize(const Entry& e) { return e.aux ? COFF_U16(e.aux + 6) : 0; }
+std::uint32_t AuxSize(const Entry& e) { return e.aux ? COFF_U16(e.aux + X_SIZE) : 0; }
 
 // The type of a tag reference; null when the entry is to be skipped.
 HllType* TagType(const Entry& e) {
     CoffState& s = S();
-    std::uint32_t index = e.aux ? COFF_U32(e.aux) : 0;
+    std::uint32_t index = e.aux ? COFF_U32(e.aux + X_TAGNDX) : 0;
     if (index == 0 || index == 0xFFFFFFFFu) {
         CoffSlot& own = s.slots[e.index];
         if (!own.type) own.type = EmptyAlias(AuxSize(e));
@@ -154,14 +148,14 @@ HllType* ResolveType(const Entry& e) {
             case 2: t = NewType(11, 0, t, 1); break;
             case 3: {
                 --arrays;
-                std::uint32_t dim = (e.aux && arrays < 4) ? COFF_U16(e.aux + 8 + 2 * arrays) : 0;
+                std::uint32_t dim = (e.aux && arrays < 4) ? COFF_U16(e.aux + X_DIMEN + 2 * arrays) : 0;
                 if (!t) t = s.base[4];
                 // The assembler keeps only the first dimension of some arrays: a missing inner one
                 // follows from the array's total size.
                 if (dim == 0 && e.aux && t->size) {
                     std::uint32_t outer = 1;
-                    for (int k = 0; k < arrays && k < 4; ++k) outer *= COFF_U16(e.aux + 8 + 2 * k);
-                    const std::uint32_t total = COFF_U16(e.aux + 6);
+                    for (int k = 0; k < arrays && k < 4; ++k) outer *= COFF_U16(e.aux + X_DIMEN + 2 * k);
+                    const std::uint32_t total = COFF_U16(e.aux + X_SIZE);
                     if (outer && total % (outer * t->size) == 0) dim = total / (outer * t->size);
                 }
                 auto* b = static_cast<HllArrayBounds*>(DBG_Alloc(sizeof(HllArrayBounds)));
@@ -258,12 +252,12 @@ void FileEntry(const Entry& e, const Entry* next) {
     char file[SYM_SOURCE_PATH_SIZE] = {};
     if (e.aux) {
         if (e.aux[0] == 0) {
-            std::uint32_t offset = COFF_U32(e.aux + 4);
-            if (!offset) offset = COFF_U32(e.aux + 14);
+            std::uint32_t offset = COFF_U32(e.aux + X_FNAME_OFFSET);
+            if (!offset) offset = COFF_U32(e.aux + X_FNAME_OFFSET_ALT);
             if (offset >= s.stringSize) LOAD_ErrWrongItem();
             std::snprintf(file, sizeof file, "%s", s.strings.data() + offset);
         } else {
-            std::memcpy(file, e.aux, 18);
+            std::memcpy(file, e.aux, SYMESZ);
         }
     } else {
         std::snprintf(file, sizeof file, "%.*s", e.nameLength, e.name);
@@ -309,7 +303,7 @@ void AddFunctionSymbol(const Entry& e, HllType* type, std::uint8_t itemClass) {
     CoffState& s = S();
     SymbolFunctionStatic t{};
     t.start = e.value;
-    t.end = e.aux ? e.value + COFF_U32(e.aux + 4) - 1 : e.value - 1;
+    t.end = e.aux ? e.value + COFF_U32(e.aux + X_FSIZE) - 1 : e.value - 1;
     t.location = LOAD_Options().programClass;
     t.kind = SYM_KIND_FUNCTION;
     t.itemClass = itemClass;
@@ -552,7 +546,7 @@ void FunctionEntry(const Entry& e) {
         if (fn->block) LOAD_Error("#load_incons");
         Push(fn->symbol, 3);
         s.current = fn;
-        fn->lineBase->lineBase = e.aux ? COFF_U16(e.aux + 4) : 0;
+        fn->lineBase->lineBase = e.aux ? COFF_U16(e.aux + X_LNNO) : 0;
         if (!(s.flags & COFF_FUNCLINE)) fn->lineBase->firstLine = e.value;
         s.slots[e.index].lineBase = fn->lineBase;
         fn->block = AddBlock(e.value);
@@ -642,20 +636,20 @@ void Dispatch(const Entry& e, const Entry* next) {
 Entry Decode(std::uint32_t index) {
     CoffState& s = S();
     Entry e{};
-    const std::uint8_t* p = g_table.data() + 18u * index;
+    const std::uint8_t* p = g_table.data() + std::size_t{SYMESZ} * index;
     e.raw = p;
     e.index = index;
-    e.value = COFF_U32(p + 8);
-    e.section = static_cast<std::int16_t>(COFF_U16(p + 12));
-    e.type = COFF_U16(p + 14);
-    e.storage = p[16];
-    const std::uint8_t naux = p[17];
+    e.value = COFF_U32(p + N_VALUE);
+    e.section = static_cast<std::int16_t>(COFF_U16(p + N_SCNUM));
+    e.type = COFF_U16(p + N_TYPE);
+    e.storage = p[N_SCLASS];
+    const std::uint8_t naux = p[N_NUMAUX];
     if (naux > 1) LOAD_ErrWrongItem();
     if (naux == 1) {
         if (index + 1 >= s.symbolCount) LOAD_ErrWrongItem();
-        e.aux = p + 18;
+        e.aux = p + SYMESZ;
     }
-    e.nameLength = COFF_Name(p, &e.name);
+    e.nameLength = COFF_Name(p + N_NAME, &e.name);
     return e;
 }
 
@@ -679,8 +673,8 @@ void COFF_BeginSymbols(std::uint32_t count) {
     s.global = SYM_AddGlobalModule();
     s.scopes.clear();
     s.symbolIndex = 0;
-    g_table.assign(18u * count, 0);
-    if (count) LOAD_ReadExact(g_table.data(), 18u * count);
+    g_table.assign(std::size_t{SYMESZ} * count, 0);
+    if (count) LOAD_ReadExact(g_table.data(), SYMESZ * count);
     LOAD_Options().symbolsDone += s.stringSize;
 }
 
@@ -691,7 +685,7 @@ bool COFF_SymbolStep(std::uint32_t deadline) {
         if (++round % 10 == 0 && COFF_TimeUp(deadline)) return false;
         const Entry e = Decode(s.symbolIndex);
         s.symbolIndex += e.aux ? 2 : 1;
-        LOAD_Options().symbolsDone += e.aux ? 36 : 18;
+        LOAD_Options().symbolsDone += e.aux ? 2 * SYMESZ : SYMESZ;
         Entry next{};
         const bool hasNext = s.symbolIndex < s.symbolCount;
         if (hasNext && e.storage == C_FILE) next = Decode(s.symbolIndex);

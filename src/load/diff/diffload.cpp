@@ -331,7 +331,7 @@ void RunAgent() {
     LINK_WriteRegisterValue(0, REG_SP, 0xFFFFFFFFu, stack);
     // An agent that has not returned after 20 s is "emulator running", and the load ends.
     if (LINK_RunTargetCall(0x408, g_d.agent.offset, 20000, 2) != 1) {
-        EMU_SetError(2);
+        EMU_SetError(EMU_ERR_RUN);
         EMU_ShowError();
         LOAD_Abort();
     }

@@ -11,6 +11,7 @@
 #include "hll/hll_demangle.h"
 #include "load/dwarf/dbg_types.h"
 #include "load/dwarf/dwarf2_internal.h"
+#include "load/dwarf/dwarf_names.h"
 #include "load/load.h"
 
 namespace {
@@ -66,9 +67,9 @@ std::uint32_t Register(std::uint32_t r) {
 HllType* Fundamental(std::uint32_t code) {
     HllType** f = D().fundamental;
     if (code < 32) return f[code];
-    if (code == 0x8008) return f[24];
-    if (code == 0x8208) return f[25];
-    if (code == 0xB204) return f[10];
+    if (code == DW1_FT_long_long) return f[24];
+    if (code == DW1_FT_unsigned_long_long) return f[25];
+    if (code == DW1_FT_vendor_long) return f[10];
     LOAD_WarnWrongItem();
     return f[20];
 }
@@ -83,13 +84,13 @@ HllType* Referenced(std::uint32_t value) {
 HllType* Modified(const std::vector<std::uint8_t>& modifiers, HllType* type) {
     for (std::size_t i = modifiers.size(); i-- > 0;) {
         const std::uint8_t m = modifiers[i];
-        if (m == 1 || m == 2) {
+        if (m == DW1_MOD_pointer_to || m == DW1_MOD_reference_to) {
             HllType t{};
-            t.typeKind = m == 1 ? 1 : 20;
+            t.typeKind = m == DW1_MOD_pointer_to ? 1 : 20;
             t.kindData = type;
             t.size = D().pointerSize;
             type = DBG_AddType(&t);
-        } else if (m != 3 && m != 4) {
+        } else if (m != DW1_MOD_const && m != DW1_MOD_volatile) {
             LOAD_ErrWrongItem();
         }
     }
@@ -99,16 +100,16 @@ HllType* Modified(const std::vector<std::uint8_t>& modifiers, HllType* type) {
 // A type given by one of the four type attributes (name with its form), read from `c`.
 HllType* TypeAttribute(Dw2Cursor& c, std::uint32_t attribute, std::uint32_t form) {
     switch (attribute) {
-        case 0x05: return Fundamental(c.U16());
-        case 0x07: return Referenced(c.U32());
-        case 0x06: case 0x08: {
-            const std::uint32_t n = form == 3 ? c.U16() : c.U32();
+        case DW1_AT_fund_type: return Fundamental(c.U16());
+        case DW1_AT_user_def_type: return Referenced(c.U32());
+        case DW1_AT_mod_fund_type: case DW1_AT_mod_u_d_type: {
+            const std::uint32_t n = form == DW1_FORM_block2 ? c.U16() : c.U32();
             c.Need(n);
-            const std::uint32_t tail = attribute == 0x06 ? 2 : 4;
+            const std::uint32_t tail = attribute == DW1_AT_mod_fund_type ? 2 : 4;
             if (n < tail) LOAD_ErrWrongItem();
             std::vector<std::uint8_t> modifiers(c.p, c.p + n - tail);
             c.p += n - tail;
-            HllType* base = attribute == 0x06 ? Fundamental(c.U16()) : Referenced(c.U32());
+            HllType* base = attribute == DW1_AT_mod_fund_type ? Fundamental(c.U16()) : Referenced(c.U32());
             return Modified(modifiers, base);
         }
         default: LOAD_ErrWrongItem();
@@ -127,29 +128,29 @@ void DecodeLocation(Dw2Cursor& c, std::uint32_t n, Attr& a) {
     const std::uint32_t first = atom();
     if (n == 5) {
         const std::uint32_t v = b.U32();
-        if (first == 1 || first == 0) l.kind = 0x10, l.value = Register(v);
-        else if (first == 2) l.kind = 0x10, l.value = Register(v), a.indirect = true;
-        else if (first == 3) l.kind = 0x40, l.value = v;
+        if (first == DW1_OP_reg || first == 0) l.kind = 0x10, l.value = Register(v);
+        else if (first == DW1_OP_basereg) l.kind = 0x10, l.value = Register(v), a.indirect = true;
+        else if (first == DW1_OP_addr) l.kind = 0x40, l.value = v;
         else LOAD_ErrWrongItem();
     } else if (n == 6) {
         const std::uint32_t v = b.U32();
         const std::uint32_t second = atom();
-        if (first == 1) l.kind = 0x10, l.value = Register(v), a.indirect = true;
-        else if (first == 3 && second == 6) l.kind = 0x40, l.value = v, a.indirect = true;
-        else if (first == 4 && second == 7) l.kind = 0x40, l.value = v;
+        if (first == DW1_OP_reg) l.kind = 0x10, l.value = Register(v), a.indirect = true;
+        else if (first == DW1_OP_addr && second == DW1_OP_deref4) l.kind = 0x40, l.value = v, a.indirect = true;
+        else if (first == DW1_OP_const && second == DW1_OP_add) l.kind = 0x40, l.value = v;
         else LOAD_ErrWrongItem();
     } else if (n == 10) {
         const std::uint32_t r1 = b.U32();
-        if (first != 1 || atom() != 1) LOAD_ErrWrongItem();
+        if (first != DW1_OP_reg || atom() != DW1_OP_reg) LOAD_ErrWrongItem();
         const std::uint32_t r2 = b.U32();
         l.kind = 0x10;
         l.value = 0x20000000u + (Register(r1) << 8) + Register(r2);
     } else if (n == 11 || n == 12) {
         const std::uint32_t r = b.U32();
-        if (first != 2 || atom() != 4) LOAD_ErrWrongItem();
+        if (first != DW1_OP_basereg || atom() != DW1_OP_const) LOAD_ErrWrongItem();
         const std::uint32_t offset = b.U32();
-        if (atom() != 7) LOAD_ErrWrongItem();
-        if (n == 12 && atom() != 6) LOAD_ErrWrongItem();
+        if (atom() != DW1_OP_add) LOAD_ErrWrongItem();
+        if (n == 12 && atom() != DW1_OP_deref4) LOAD_ErrWrongItem();
         l.kind = 0x20;
         l.value = offset;
         l.baseRegister = DW2_Options().ghills ? static_cast<std::uint32_t>(SYM_Settings().frameRegister) : Register(r);
@@ -163,8 +164,9 @@ void ReadAttributes(Dw2Cursor& c, Attr& a) {
     while (c.Left() >= 2) {
         const std::uint32_t nameWord = c.U16();
         const std::uint32_t attribute = nameWord >> 4, form = nameWord & 0xF;
-        if (form == 0 || form > 8) LOAD_ErrWrongItem();
-        if (attribute == 0x05 || attribute == 0x06 || attribute == 0x07 || attribute == 0x08) {
+        if (form == 0 || form > DW1_FORM_string) LOAD_ErrWrongItem();
+        if (attribute == DW1_AT_fund_type || attribute == DW1_AT_mod_fund_type || attribute == DW1_AT_user_def_type ||
+            attribute == DW1_AT_mod_u_d_type) {
             a.type = TypeAttribute(c, attribute, form);
             continue;
         }
@@ -173,20 +175,20 @@ void ReadAttributes(Dw2Cursor& c, Attr& a) {
         const std::uint8_t* block = nullptr;
         std::uint32_t blockLength = 0;
         switch (form) {
-            case 1: case 2: case 6: value = c.U32(); break;
-            case 5: value = c.U16(); break;
-            case 7: c.U32(); value = c.U32(); break;
-            case 3: case 4:
-                blockLength = form == 3 ? c.U16() : c.U32();
+            case DW1_FORM_addr: case DW1_FORM_ref: case DW1_FORM_data4: value = c.U32(); break;
+            case DW1_FORM_data2: value = c.U16(); break;
+            case DW1_FORM_data8: c.U32(); value = c.U32(); break;
+            case DW1_FORM_block2: case DW1_FORM_block4:
+                blockLength = form == DW1_FORM_block2 ? c.U16() : c.U32();
                 c.Need(blockLength);
                 block = c.p;
-                if (attribute == 0x02 || attribute == 0x2A) {
+                if (attribute == DW1_AT_location || attribute == DW1_AT_return_addr) {
                     DecodeLocation(c, blockLength, a);
                     continue;
                 }
                 c.p += blockLength;
                 break;
-            case 8: {
+            case DW1_FORM_string: {
                 const void* zero = std::memchr(c.p, 0, c.Left());
                 if (!zero) LOAD_ErrWrongItem();
                 const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - c.p);
@@ -197,8 +199,8 @@ void ReadAttributes(Dw2Cursor& c, Attr& a) {
             default: break;
         }
         switch (attribute) {
-            case 0x01: a.sibling = value - g_one.s.debug.address; break;
-            case 0x03:
+            case DW1_AT_sibling: a.sibling = value - g_one.s.debug.address; break;
+            case DW1_AT_name:
                 a.hasName = true;
                 if (text.size() >= 4079) {
                     char generated[16];
@@ -206,23 +208,23 @@ void ReadAttributes(Dw2Cursor& c, Attr& a) {
                 }
                 a.name = text;
                 break;
-            case 0x0A: if (block) a.subscripts.assign(block, block + blockLength); break;
-            case 0x0B: a.byteSize = value; break;
-            case 0x0C: a.bitOffset = value; break;
-            case 0x0D: a.bitSize = value; break;
-            case 0x0F: if (block) a.elements.assign(block, block + blockLength); break;
-            case 0x10: a.stmtList = value; break;
-            case 0x11: a.lowPc = value; break;
-            case 0x12: a.highPc = value; break;
-            case 0x13: a.language = value; break;
-            case 0x1B: a.compDir = text; break;
-            case 0x24: a.access |= 0x02, a.accessGiven = true; break;
-            case 0x26: a.access = (a.access & ~0x02) | 0x01, a.accessGiven = true; break;
-            case 0x28: a.access &= ~0x02, a.accessGiven = true; break;
-            case 0x29: case 0x30: a.access |= 0x04; break;
-            case 0x2C: a.startScope = value; break;
-            case 0x200: case 0x50: a.linkage = text; break;
-            case 0x801: case 0x810: a.srcinfo = value; break;
+            case DW1_AT_subscr_data: if (block) a.subscripts.assign(block, block + blockLength); break;
+            case DW1_AT_byte_size: a.byteSize = value; break;
+            case DW1_AT_bit_offset: a.bitOffset = value; break;
+            case DW1_AT_bit_size: a.bitSize = value; break;
+            case DW1_AT_element_list: if (block) a.elements.assign(block, block + blockLength); break;
+            case DW1_AT_stmt_list: a.stmtList = value; break;
+            case DW1_AT_low_pc: a.lowPc = value; break;
+            case DW1_AT_high_pc: a.highPc = value; break;
+            case DW1_AT_language: a.language = value; break;
+            case DW1_AT_comp_dir: a.compDir = text; break;
+            case DW1_AT_private: a.access |= 0x02, a.accessGiven = true; break;
+            case DW1_AT_protected: a.access = (a.access & ~0x02) | 0x01, a.accessGiven = true; break;
+            case DW1_AT_public: a.access &= ~0x02, a.accessGiven = true; break;
+            case DW1_AT_pure_virtual: case DW1_AT_virtual: a.access |= 0x04; break;
+            case DW1_AT_start_scope: a.startScope = value; break;
+            case DW1_AT_linkage_name: case DW1_AT_linkage_name_old: a.linkage = text; break;
+            case DW1_AT_src_info: case DW1_AT_src_info_old: a.srcinfo = value; break;
             default: break;
         }
     }
@@ -238,7 +240,7 @@ void Push(SymbolItem* scope, SymbolItem* function, std::uint32_t end, int kind) 
 std::string TagName(const char* prefix, const Attr& a, std::uint8_t* flags) {
     if (!a.hasName) return prefix;
     *flags |= 0x04;
-    return D().unitLanguage < 4 ? std::string(prefix) + " " + a.name : a.name;
+    return D().unitLanguage < DW_LANG_C_plus_plus ? std::string(prefix) + " " + a.name : a.name;
 }
 
 const char* Copy(const std::string& t) {
@@ -272,7 +274,7 @@ void CompileUnit(const Attr& a, std::uint32_t end) {
     SYM_FileNamePart(part, path.substr(0, SYM_SOURCE_PATH_SIZE - 1).c_str());
     const int n = static_cast<int>(std::strlen(part));
     d.unitLanguage = a.language;
-    if (a.language == 4 && !d.cppSeen) {
+    if (a.language == DW_LANG_C_plus_plus && !d.cppSeen) {
         d.cppSeen = true;
         DW2_SelectLanguage(2, nullptr);
         HLL_DemanglerInit();
@@ -351,7 +353,7 @@ void Variable(const Attr& a, std::uint32_t tag) {
     HllType* type = a.indirect && a.type ? DW2_MakeReferenceType(a.type) : a.type;
     const Dw2Location& l = a.location;
     SymbolItem* scope = Top().scope;
-    if (tag == 0x07) {
+    if (tag == DW1_TAG_global_variable) {
         if (l.kind == 0x40 && l.value == 0 && !opt.anySym) return;
         SymbolTyped t{};
         t.kind = type ? SYM_KIND_VARIABLE : SYM_KIND_LOADER_LABEL;
@@ -371,7 +373,7 @@ void Variable(const Attr& a, std::uint32_t tag) {
     if (l.kind == 0x40 && l.value == 0 && !opt.anySym) return;
     if (opt.ghills && !opt.anySym && a.name.compare(0, 3, "__T") == 0) return;
     std::uint8_t storage = d.function ? 4 : 2;
-    if (tag == 0x05) storage = 0x84;
+    if (tag == DW1_TAG_formal_parameter) storage = 0x84;
     SymbolLocal t{};
     t.kind = SYM_KIND_VARIABLE;
     t.start = l.value;
@@ -445,26 +447,26 @@ HllType* ArrayType(const Attr& a, std::uint32_t key) {
         const std::uint32_t format = c.U8();
         Dim dim{0, -1, nullptr};
         switch (format) {
-            case 0: {
+            case DW1_FMT_FT_C_C: {
                 std::uint32_t t = c.U16();
-                if (t == 0x0700) t = 7;
+                if (t == DW1_FT_integer << 8) t = DW1_FT_integer;  // the index type in the wrong byte order
                 dim.index = Fundamental(t);
                 dim.low = static_cast<std::int32_t>(c.U32());
                 dim.high = static_cast<std::int32_t>(c.U32());
                 break;
             }
-            case 1:
+            case DW1_FMT_FT_C_X:
                 c.U16();
                 dim.low = static_cast<std::int32_t>(c.U32());
                 c.Skip(c.U16());
                 dim.high = dim.low - 1;
                 break;
-            case 3:
+            case DW1_FMT_FT_X_X:
                 c.U16();
                 c.Skip(c.U16());
                 c.Skip(c.U16());
                 break;
-            case 8: {
+            case DW1_FMT_ET: {
                 const std::uint32_t nameWord = c.U16();
                 element = TypeAttribute(c, nameWord >> 4, nameWord & 0xF);
                 closed = true;
@@ -530,13 +532,16 @@ void ReadEntry(std::uint32_t tag, Dw2Cursor& c, std::uint32_t key, std::uint32_t
 // The members of an aggregate: the entries up to its sibling.
 void Aggregate(const Attr& a, std::uint32_t tag, std::uint32_t key, std::uint32_t entryEnd) {
     HllType t{};
-    t.typeKind = tag == 0x17 ? 7 : 6;
+    t.typeKind = tag == DW1_TAG_union_type ? 7 : 6;
     t.size = a.byteSize;
-    const std::string name = TagName(tag == 0x13 ? "struct" : tag == 0x17 ? "union" : "class", a, &t.typeFlags);
+    const std::string name = TagName(tag == DW1_TAG_structure_type ? "struct"
+                                     : tag == DW1_TAG_union_type   ? "union"
+                                                                   : "class",
+                                     a, &t.typeFlags);
     HllType* record = DW2_RegisterType(key, t, name.c_str(), static_cast<int>(name.size()));
     std::vector<HllMember> members;
     std::size_t bases = 0;
-    const bool cLanguage = D().unitLanguage < 4;
+    const bool cLanguage = D().unitLanguage < DW_LANG_C_plus_plus;
     std::uint32_t at = entryEnd;
     const std::uint32_t end = a.sibling == 0xFFFFFFFFu ? entryEnd : std::min(a.sibling, g_one.s.debug.size);
     while (at < end) {
@@ -551,15 +556,15 @@ void Aggregate(const Attr& a, std::uint32_t tag, std::uint32_t key, std::uint32_
         Dw2Cursor body = Cursor(start + 4, at);
         const std::uint32_t memberTag = body.U16();
         const std::uint32_t memberKey = (start - g_one.unitBase) / 8;
-        if (memberTag == 0x0D || memberTag == 0x1C) {
+        if (memberTag == DW1_TAG_member || memberTag == DW1_TAG_inheritance) {
             Attr m;
-            m.access = memberTag == 0x1C || !cLanguage ? 0x02 : 0;
+            m.access = memberTag == DW1_TAG_inheritance || !cLanguage ? 0x02 : 0;
             ReadAttributes(body, m);
             HllMember r{};
             r.type = m.type;
             r.attributes = m.access;
             r.bitOffset = (m.hasLocation ? m.location.value : 0) * 8;
-            if (memberTag == 0x1C) {
+            if (memberTag == DW1_TAG_inheritance) {
                 r.name = "";
                 members.insert(members.begin() + static_cast<std::ptrdiff_t>(bases++), r);
                 record->typeFlags |= 0x10;
@@ -574,7 +579,7 @@ void Aggregate(const Attr& a, std::uint32_t tag, std::uint32_t key, std::uint32_
             r.name = Copy(m.name);
             r.nameLength = static_cast<std::uint16_t>(m.name.size());
             members.push_back(r);
-        } else if (memberTag == 0x06) {
+        } else if (memberTag == DW1_TAG_global_subroutine) {
             Attr m;
             ReadAttributes(body, m);  // a method: kept out of the member list
         } else {
@@ -599,36 +604,40 @@ void ReadEntry(std::uint32_t tag, Dw2Cursor& c, std::uint32_t key, std::uint32_t
     ReadAttributes(c, a);
     HllType t{};
     switch (tag) {
-        case 0x11: CompileUnit(a, entryEnd); return;
-        case 0x06: case 0x14: Function(a); return;
-        case 0x05: case 0x0C: case 0x07: Variable(a, tag); return;
-        case 0x0A: Label(a); return;
-        case 0x0B: case 0x1D: Block(a); return;
-        case 0x0D: LOAD_ErrWrongItem();
-        case 0x01: ArrayType(a, key); return;
-        case 0x02: case 0x13: case 0x17: Aggregate(a, tag, key, entryEnd); return;
-        case 0x04: Enumeration(a, key); return;
-        case 0x0F: case 0x10:
-            t.typeKind = tag == 0x0F ? 1 : 20;
+        case DW1_TAG_compile_unit: CompileUnit(a, entryEnd); return;
+        case DW1_TAG_global_subroutine: case DW1_TAG_subroutine: Function(a); return;
+        case DW1_TAG_formal_parameter: case DW1_TAG_local_variable: case DW1_TAG_global_variable:
+            Variable(a, tag);
+            return;
+        case DW1_TAG_label: Label(a); return;
+        case DW1_TAG_lexical_block: case DW1_TAG_inlined_subroutine: Block(a); return;
+        case DW1_TAG_member: LOAD_ErrWrongItem();
+        case DW1_TAG_array_type: ArrayType(a, key); return;
+        case DW1_TAG_class_type: case DW1_TAG_structure_type: case DW1_TAG_union_type:
+            Aggregate(a, tag, key, entryEnd);
+            return;
+        case DW1_TAG_enumeration_type: Enumeration(a, key); return;
+        case DW1_TAG_pointer_type: case DW1_TAG_reference_type:
+            t.typeKind = tag == DW1_TAG_pointer_type ? 1 : 20;
             t.kindData = a.type ? a.type : D().voidType;
             t.size = D().pointerSize;
             break;
-        case 0x15:
+        case DW1_TAG_subroutine_type:
             t.typeKind = 11;
             t.kindData = a.type ? a.type : D().voidType;
             if (a.sibling != 0xFFFFFFFFu && a.sibling > g_one.offset) g_one.offset = std::min(a.sibling, g_one.s.debug.size);
             break;
-        case 0x16:
+        case DW1_TAG_typedef:
             t.typeKind = 12;
             t.typeFlags = 0x06;
             t.kindData = a.type ? a.type : D().voidType;
             break;
-        case 0x1F:
+        case DW1_TAG_ptr_to_member_type:
             t.typeKind = a.type && a.type->typeKind == 11 ? 26 : 25;
             t.kindData = a.type;
             t.size = D().pointerSize;
             break;
-        case 0x20:
+        case DW1_TAG_set_type:
             t.typeKind = 17;
             t.kindData = a.type;
             t.size = a.byteSize;

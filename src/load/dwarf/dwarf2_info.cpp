@@ -7,6 +7,7 @@
 #include "hll/hll_demangle.h"
 #include "load/dwarf/dbg_types.h"
 #include "load/dwarf/dwarf2_internal.h"
+#include "load/dwarf/dwarf_names.h"
 #include "load/load.h"
 #include "sym/sym_frame.h"
 
@@ -155,18 +156,21 @@ struct FormValue {
 
 void ReadForm(Dw2Cursor& c, std::uint32_t form, FormValue& v) {
     switch (form) {
-        case 0x01: case 0x06: v.value = c.U32(); break;
-        case 0x05: v.value = c.U16(); break;
-        case 0x0b: case 0x0c: v.value = c.U8(); break;
-        case 0x07: {
+        case DW_FORM_addr: case DW_FORM_data4: v.value = c.U32(); break;
+        case DW_FORM_data2: v.value = c.U16(); break;
+        case DW_FORM_data1: case DW_FORM_flag: v.value = c.U8(); break;
+        case DW_FORM_data8: {
             const std::uint32_t a = c.U32(), b = c.U32();
             v.value = c.big ? b : a;
             break;
         }
-        case 0x0d: v.value = static_cast<std::uint32_t>(c.SLEB()); v.sdata = true; break;
-        case 0x0f: v.value = c.ULEB(); break;
-        case 0x0a: case 0x03: case 0x04: case 0x09: {
-            const std::uint32_t n = form == 0x0a ? c.U8() : form == 0x03 ? c.U16() : form == 0x04 ? c.U32() : c.ULEB();
+        case DW_FORM_sdata: v.value = static_cast<std::uint32_t>(c.SLEB()); v.sdata = true; break;
+        case DW_FORM_udata: v.value = c.ULEB(); break;
+        case DW_FORM_block1: case DW_FORM_block2: case DW_FORM_block4: case DW_FORM_block: {
+            const std::uint32_t n = form == DW_FORM_block1   ? c.U8()
+                                    : form == DW_FORM_block2 ? c.U16()
+                                    : form == DW_FORM_block4 ? c.U32()
+                                                             : c.ULEB();
             if (n > sizeof g_block) LOAD_ErrWrongItem();
             c.Need(n);
             std::memcpy(g_block, c.p, n);
@@ -176,7 +180,7 @@ void ReadForm(Dw2Cursor& c, std::uint32_t form, FormValue& v) {
             v.value = 0xFFFFFFFFu;
             break;
         }
-        case 0x08: {
+        case DW_FORM_string: {
             const void* zero = std::memchr(c.p, 0, c.Left());
             if (!zero) LOAD_ErrWrongItem();
             v.text = reinterpret_cast<const char*>(c.p);
@@ -184,7 +188,7 @@ void ReadForm(Dw2Cursor& c, std::uint32_t form, FormValue& v) {
             c.p += v.textLength + 1;
             break;
         }
-        case 0x0e: {
+        case DW_FORM_strp: {
             const std::uint32_t off = c.U32();
             if (off >= g_dw.s.str.size) LOAD_ErrWrongItem();
             const char* t = reinterpret_cast<const char*>(g_dw.s.str.data) + off;
@@ -193,14 +197,17 @@ void ReadForm(Dw2Cursor& c, std::uint32_t form, FormValue& v) {
             v.textLength = zero ? static_cast<std::uint32_t>(static_cast<const char*>(zero) - t) : g_dw.s.str.size - off;
             break;
         }
-        case 0x10: v.raw = v.value = c.U32(); v.reference = true; break;
-        case 0x11: case 0x12: case 0x13: case 0x15: {
-            v.raw = form == 0x11 ? c.U8() : form == 0x12 ? c.U16() : form == 0x13 ? c.U32() : c.ULEB();
+        case DW_FORM_ref_addr: v.raw = v.value = c.U32(); v.reference = true; break;
+        case DW_FORM_ref1: case DW_FORM_ref2: case DW_FORM_ref4: case DW_FORM_ref_udata: {
+            v.raw = form == DW_FORM_ref1   ? c.U8()
+                    : form == DW_FORM_ref2 ? c.U16()
+                    : form == DW_FORM_ref4 ? c.U32()
+                                           : c.ULEB();
             v.value = v.raw + g_dw.unitStart + g_dw.s.info.address;
             v.reference = true;
             break;
         }
-        case 0x16: ReadForm(c, c.ULEB(), v); break;
+        case DW_FORM_indirect: ReadForm(c, c.ULEB(), v); break;
         default: LOAD_ErrWrongItem();
     }
 }
@@ -247,22 +254,22 @@ void DW2_ReadAttributes(Dw2Cursor& c, const std::uint8_t* spec, Dw2Attributes& a
         FormValue v;
         ReadForm(c, form, v);
         if (v.text) {
-            if (name == 0x03) {
+            if (name == DW_AT_name) {
                 a.name = g_nameBuffer;
-                a.nameLength = KeepText(g_nameBuffer, v, form == 0x08);
-            } else if (name == 0x2007) {
+                a.nameLength = KeepText(g_nameBuffer, v, form == DW_FORM_string);
+            } else if (name == DW_AT_MIPS_linkage_name) {
                 a.linkage = g_linkageBuffer;
                 a.linkageLength = KeepText(g_linkageBuffer, v, false);
-            } else if (name == 0x1b) {
+            } else if (name == DW_AT_comp_dir) {
                 if (!a.compDir) LOAD_ErrWrongItem();
                 a.compDir->assign(v.text, std::min<std::uint32_t>(v.textLength, kNameRoom - 1));
-            } else if (name == 0x25) {
+            } else if (name == DW_AT_producer) {
                 a.producerMetaWare = v.textLength == 8 && std::memcmp(v.text, "MetaWare", 8) == 0;
             }
             continue;
         }
         switch (name) {
-            case 0x02: case 0x2a: case 0x38:
+            case DW_AT_location: case DW_AT_return_addr: case DW_AT_data_member_location:
                 if (v.block) {
                     DecodeLocationBlock(a, v.blockLength);
                 } else {
@@ -272,38 +279,40 @@ void DW2_ReadAttributes(Dw2Cursor& c, const std::uint8_t* spec, Dw2Attributes& a
                     a.hasLocation = true;
                 }
                 break;
-            case 0x1c: a.location.value = v.value; a.signedConstant = v.sdata; break;
-            case 0x0b: a.byteSize = v.value; break;
-            case 0x0c: a.bitOffset = v.value; break;
-            case 0x0d: a.bitSize = v.value; break;
-            case 0x10: a.stmtList = v.value; break;
-            case 0x11: a.lowPc = v.value; break;
-            case 0x12: a.highPc = v.value; break;
-            case 0x13: a.language = v.value; break;
-            case 0x1d: a.containingType = DW2_TypeOfDie(DieOf(v.value)); break;
-            case 0x20: a.inlineCode = v.value; break;
-            case 0x22: a.lowerBound = static_cast<std::int32_t>(v.value); break;
-            case 0x2c: a.startScope = v.value; break;
-            case 0x2f: a.upperBound = static_cast<std::int32_t>(v.value); break;
-            case 0x37: a.count = v.value; break;
-            case 0x3a: a.declFile = v.value; break;
-            case 0x3b: a.declLine = v.value; break;
-            case 0x3e: a.encoding = v.value; break;
-            case 0x3f: a.external = v.value; break;
-            case 0x43: a.macroInfo = v.value; break;
-            case 0x31: a.abstractOrigin = DW2_TypeOfDie(DieOf(v.value)); break;
-            case 0x49: a.type = DW2_TypeOfDie(DieOf(v.value)); break;
-            case 0x47: a.specification = static_cast<std::uint32_t>(DieOf(v.value)); break;
-            case 0x32:
-                if (v.value == 1) a.flags &= ~0x02;
-                else if (v.value == 2) a.flags = (a.flags & ~0x02) | 0x01;
+            case DW_AT_const_value: a.location.value = v.value; a.signedConstant = v.sdata; break;
+            case DW_AT_byte_size: a.byteSize = v.value; break;
+            case DW_AT_bit_offset: a.bitOffset = v.value; break;
+            case DW_AT_bit_size: a.bitSize = v.value; break;
+            case DW_AT_stmt_list: a.stmtList = v.value; break;
+            case DW_AT_low_pc: a.lowPc = v.value; break;
+            case DW_AT_high_pc: a.highPc = v.value; break;
+            case DW_AT_language: a.language = v.value; break;
+            case DW_AT_containing_type: a.containingType = DW2_TypeOfDie(DieOf(v.value)); break;
+            case DW_AT_inline: a.inlineCode = v.value; break;
+            case DW_AT_lower_bound: a.lowerBound = static_cast<std::int32_t>(v.value); break;
+            case DW_AT_start_scope: a.startScope = v.value; break;
+            case DW_AT_upper_bound: a.upperBound = static_cast<std::int32_t>(v.value); break;
+            case DW_AT_count: a.count = v.value; break;
+            case DW_AT_decl_file: a.declFile = v.value; break;
+            case DW_AT_decl_line: a.declLine = v.value; break;
+            case DW_AT_encoding: a.encoding = v.value; break;
+            case DW_AT_external: a.external = v.value; break;
+            case DW_AT_macro_info: a.macroInfo = v.value; break;
+            case DW_AT_abstract_origin: a.abstractOrigin = DW2_TypeOfDie(DieOf(v.value)); break;
+            case DW_AT_type: a.type = DW2_TypeOfDie(DieOf(v.value)); break;
+            case DW_AT_specification: a.specification = static_cast<std::uint32_t>(DieOf(v.value)); break;
+            case DW_AT_accessibility:
+                if (v.value == DW_ACCESS_public) a.flags &= ~0x02;
+                else if (v.value == DW_ACCESS_protected) a.flags = (a.flags & ~0x02) | 0x01;
                 break;
-            case 0x34: if (v.value) a.flags |= 0x10; break;
-            case 0x4c: if (v.value == 1 || v.value == 2) a.flags |= 0x04; break;
-            case 0x40:
+            case DW_AT_artificial: if (v.value) a.flags |= 0x10; break;
+            case DW_AT_virtuality:
+                if (v.value == DW_VIRTUALITY_virtual || v.value == DW_VIRTUALITY_pure_virtual) a.flags |= 0x04;
+                break;
+            case DW_AT_frame_base:
                 DW2_ReadFrameBase(a, v.block, g_block, v.blockLength, v.reference ? v.raw : v.value);
                 break;
-            case 0x35: LOAD_ErrWrongItem();
+            case DW_AT_base_types: LOAD_ErrWrongItem();
             default: break;
         }
     }
@@ -395,11 +404,11 @@ void CompileUnit(Dw2Cursor& c, const std::uint8_t* spec, bool children) {
     if (a.producerMetaWare) SYM_Settings().demangleStyle = 0x2001;
     std::string path = a.name ? std::string(a.name, static_cast<std::size_t>(a.nameLength)) : "unnamed";
     g_dw.unitLanguage = a.language;
-    if (a.language == 4 && !g_dw.cppSeen) {
+    if (a.language == DW_LANG_C_plus_plus && !g_dw.cppSeen) {
         g_dw.cppSeen = true;
         DW2_SelectLanguage(2, nullptr);
         HLL_DemanglerInit();
-    } else if (a.language == 3 && !g_dw.adaSeen) {
+    } else if (a.language == DW_LANG_Ada83 && !g_dw.adaSeen) {
         g_dw.adaSeen = true;
         DW2_SelectLanguage(0x20, nullptr);
     }
@@ -533,7 +542,7 @@ void Subprogram(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint
 void Block(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t tag) {
     const LoadOptions& o = LOAD_Options();
     Dw2Attributes a;
-    if (tag == 0x4081) a.highPc = 0;
+    if (tag == DW_TAG_MIPS_loop) a.highPc = 0;
     DW2_ReadAttributes(c, spec, a);
     SymbolItem* scope = Top().scope;
     if (scope) {
@@ -548,7 +557,7 @@ void Block(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t 
         if (g_dw.function && !g_dw.bodies[g_dw.function]) g_dw.bodies[g_dw.function] = block;
         if (children) DW2_PushLevel(block, g_dw.function, 2);
     } else if (children) {
-        DW2_PushLevel(nullptr, g_dw.function, tag == 0x4081 ? 2 : Top().kind);
+        DW2_PushLevel(nullptr, g_dw.function, tag == DW_TAG_MIPS_loop ? 2 : Top().kind);
     }
 }
 
@@ -623,7 +632,7 @@ void LocationList(const Dw2Attributes& a, const char* name, int length, std::uin
         const std::uint8_t* e = c.p + n;
         Dw2Location loc;
         const std::uint8_t* stop = DW2_DecodeLocation(c.p, e, g_dw.s.bigEndian, g_dw.frameRegister, &loc);
-        while (stop && stop < e && *stop == 0x96) ++stop;
+        while (stop && stop < e && *stop == DW_OP_nop) ++stop;
         if (!stop || stop != e) {
             LOAD_WarnWrongItem();
             return;
@@ -673,7 +682,7 @@ void Variable(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32
     SymbolItem* scope = Top().scope;
     if (!scope) return;
     std::uint8_t storage = a.external ? 1 : g_dw.function ? 4 : 2;
-    if (tag == 0x05) storage |= 0x80;
+    if (tag == DW_TAG_formal_parameter) storage |= 0x80;
     if (!type) return;
     if (a.location.kind == 255) {
         LocationList(a, name, length, storage, type, scope);
@@ -700,23 +709,26 @@ void DW2_ReadDie(Dw2Cursor& c, const std::uint8_t* entry, std::uint32_t index) {
         return;
     }
     switch (tag) {
-        case 0x11: CompileUnit(c, spec, children); return;
-        case 0x2e: Subprogram(c, spec, children, index); return;
-        case 0x0b: case 0x1d: case 0x25: case 0x32: case 0x4081: Block(c, spec, children, tag); return;
-        case 0x34: case 0x05: Variable(c, spec, children, tag, index); return;
-        case 0x0a:
+        case DW_TAG_compile_unit: CompileUnit(c, spec, children); return;
+        case DW_TAG_subprogram: Subprogram(c, spec, children, index); return;
+        case DW_TAG_lexical_block: case DW_TAG_inlined_subroutine: case DW_TAG_catch_block: case DW_TAG_try_block:
+        case DW_TAG_MIPS_loop:
+            Block(c, spec, children, tag);
+            return;
+        case DW_TAG_variable: case DW_TAG_formal_parameter: Variable(c, spec, children, tag, index); return;
+        case DW_TAG_label:
             if (children) LOAD_ErrWrongItem();
             Label(c, spec);
             return;
-        case 0x0d: {
+        case DW_TAG_member: {
             Dw2Attributes a;
             DW2_ReadAttributes(c, spec, a);
             LOAD_WarnWrongItem();
             if (children) DW2_PushLevel(nullptr, g_dw.function, Top().kind);
             return;
         }
-        case 0x28: LOAD_ErrWrongItem();
-        case 0x1e: {
+        case DW_TAG_enumerator: LOAD_ErrWrongItem();
+        case DW_TAG_module: {
             if (children) LOAD_ErrWrongItem();
             Dw2Attributes a;
             DW2_ReadAttributes(c, spec, a);
@@ -729,13 +741,13 @@ void DW2_ReadDie(Dw2Cursor& c, const std::uint8_t* entry, std::uint32_t index) {
             }
             return;
         }
-        case 0x8004: {
+        case DW_TAG_vendor_scope: {
             Dw2Attributes a;
             DW2_ReadAttributes(c, spec, a);
             if (children) DW2_PushLevel(Top().scope, Top().function, 18);
             return;
         }
-        case 0x6869: {
+        case DW_TAG_frame_range: {
             if (children) LOAD_ErrWrongItem();
             Dw2Attributes a;
             a.lowPc = a.highPc = 0;
@@ -783,7 +795,7 @@ int DW2_ReadInfoStep() {
         if (d.align) pad = (d.align - d.cursor) & (d.align - 1);
         if (pad > size - d.cursor) pad = size - d.cursor;
         d.cursor += pad;
-        if (size - d.cursor < 11) {
+        if (size - d.cursor < DW2_UNIT_HEADER_SIZE) {
             // Only padding (or less than a header) is left.
             bool zeros = true;
             for (std::uint32_t i = d.cursor; i < size; ++i) zeros &= d.s.info.data[i] == 0;
@@ -795,7 +807,7 @@ int DW2_ReadInfoStep() {
         const std::uint8_t* headerStart = h.p;
         std::uint32_t length = h.U32();
         std::uint32_t version = h.U16();
-        if (version != 2) {
+        if (version != DW2_VERSION) {
             if (pad && d.align) {
                 // The unit does not start at the aligned position: alignment is off from here on.
                 d.align = 0;
@@ -805,11 +817,12 @@ int DW2_ReadInfoStep() {
             if (headerStart[0] != 0) LOAD_ErrWrongItem();
             int k = 0;
             for (; k < 4; ++k) {
-                if (size - d.cursor < 11u + static_cast<std::uint32_t>(k) + 1) break;
+                if (size - d.cursor < DW2_UNIT_HEADER_SIZE + static_cast<std::uint32_t>(k) + 1) break;
                 Dw2Cursor v{headerStart + 4 + k, d.s.info.data + size, d.s.bigEndian};
-                if (v.U16() == 2) break;
+                if (v.U16() == DW2_VERSION) break;
             }
-            if (k == 4 || size - d.cursor < 11u + static_cast<std::uint32_t>(k) + 1) LOAD_ErrWrongItem();
+            if (k == 4 || size - d.cursor < DW2_UNIT_HEADER_SIZE + static_cast<std::uint32_t>(k) + 1)
+                LOAD_ErrWrongItem();
             d.cursor += static_cast<std::uint32_t>(k);
             if (k == 0) LOAD_ErrWrongItem();
             continue;
@@ -820,7 +833,7 @@ int DW2_ReadInfoStep() {
         if (!g_options.globTypes) d.dieBase = d.cursor;
         const std::uint64_t unitEnd = static_cast<std::uint64_t>(d.unitStart) + length + 4;
         d.unitEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(unitEnd, size));
-        d.cursor += 11;
+        d.cursor += DW2_UNIT_HEADER_SIZE;
         LoadAbbreviations(abbrevOffset);
         Dw2Cursor c{d.s.info.data + d.cursor, d.s.info.data + d.unitEnd, d.s.bigEndian};
         d.anyDie = false;

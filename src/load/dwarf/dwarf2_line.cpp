@@ -6,6 +6,7 @@
 
 #include "core/timing.h"
 #include "load/dwarf/dwarf2_internal.h"
+#include "load/dwarf/dwarf_names.h"
 #include "load/load.h"
 
 namespace {
@@ -139,7 +140,9 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
     const std::uint32_t lineRange = c.U8();
     const std::uint32_t opcodeBase = c.U8();
     std::vector<std::uint8_t> lengths(256, 0);
-    for (std::uint32_t i = 1; i < std::max<std::uint32_t>(opcodeBase, 10); ++i) lengths[i] = static_cast<std::uint8_t>(c.U8());
+    // The operand counts of the nine standard opcodes are read even when opcode_base is smaller.
+    const std::uint32_t counted = std::max<std::uint32_t>(opcodeBase, DW_LNS_fixed_advance_pc + 1);
+    for (std::uint32_t i = 1; i < counted; ++i) lengths[i] = static_cast<std::uint8_t>(c.U8());
     const std::uint64_t endOffset = static_cast<std::uint64_t>(header - base) + total + 4;
     const std::uint8_t* end = base + std::min<std::uint64_t>(endOffset, d.s.line.size);
     Program p;
@@ -190,10 +193,10 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
                 continue;
             }
             switch (op) {
-                case 1: MakeRow(r, r); continue;
-                case 2: r.address += c.ULEB() * minInst; break;
-                case 3: r.line += c.SLEB(); break;
-                case 4: {
+                case DW_LNS_copy: MakeRow(r, r); continue;
+                case DW_LNS_advance_pc: r.address += c.ULEB() * minInst; break;
+                case DW_LNS_advance_line: r.line += c.SLEB(); break;
+                case DW_LNS_set_file: {
                     const std::uint32_t n = c.ULEB();
                     if (n == 0 && !second) {
                         r.source = nullptr;
@@ -205,21 +208,21 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
                     }
                     break;
                 }
-                case 5: r.column = c.ULEB(); break;
-                case 6: if (r.isStmt >= 0) r.isStmt = r.isStmt ? 0 : 1; break;
-                case 7: break;
-                case 8: r.address += ((255 - opcodeBase) / range) * minInst; break;
-                case 9: r.address += c.U16(); break;
-                case 0: {
+                case DW_LNS_set_column: r.column = c.ULEB(); break;
+                case DW_LNS_negate_stmt: if (r.isStmt >= 0) r.isStmt = r.isStmt ? 0 : 1; break;
+                case DW_LNS_set_basic_block: break;
+                case DW_LNS_const_add_pc: r.address += ((255 - opcodeBase) / range) * minInst; break;
+                case DW_LNS_fixed_advance_pc: r.address += c.U16(); break;
+                case DW_LNS_extended_op: {
                     c.ULEB();  // length
                     const std::uint32_t sub = c.U8();
-                    if (sub == 1) {
+                    if (sub == DW_LNE_end_sequence) {
                         if (r.last && r.address > r.last->end) r.last->end = r.address - 1;
                         if (c.p >= c.end) return;
                         reset();
                         if (second) MakeRow(r, r);
                         else r.source = SourceOf(p, 0, true);
-                    } else if (sub == 2) {
+                    } else if (sub == DW_LNE_set_address) {
                         r.address = c.U32();
                         if (second) {
                             if (r.address == 0 && !opt.anySym) r.isStmt = -1;
@@ -228,7 +231,7 @@ void RunProgram(SymbolModule* module, const Dw2Module& info) {
                         }
                         if (info.noCode || (r.address == 0 && !opt.anySym && module->start != 0)) r.isStmt = -1;
                         if (!r.source) r.source = SourceOf(p, 0, true);
-                    } else if (sub == 3 && !second) {
+                    } else if (sub == DW_LNE_define_file && !second) {
                         std::string name = ReadText(c, p);
                         ReadFileEntry(c, p, std::move(name));
                     } else {

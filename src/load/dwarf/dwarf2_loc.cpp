@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "load/dwarf/dwarf2_internal.h"
+#include "load/dwarf/dwarf_names.h"
 #include "load/load.h"
 
 int DW2_MapRegister(std::uint32_t n) {
@@ -71,7 +72,11 @@ struct Expr {
     int Peek() const { return p < end ? *p : -1; }
 };
 
-bool IsReg(int op) { return op >= 0x50 && op <= 0x6f; }
+bool IsReg(int op) { return op >= DW_OP_reg0 && op <= DW_OP_reg31; }
+bool IsBreg(int op) { return op >= DW_OP_breg0 && op <= DW_OP_breg31; }
+// A frame base is also taken from the operations DW_OP_fbreg up to this one, read like a
+// register-relative operation.
+constexpr std::uint32_t kLastBaseOp = 0x9f;
 
 // Pieces through the symbol database's location table; from the expression's start.
 bool LocationTable(Expr e, int frameRegister, Dw2Location* out) {
@@ -82,16 +87,16 @@ bool LocationTable(Expr e, int frameRegister, Dw2Location* out) {
     std::vector<Piece> pieces;
     while (e.More()) {
         int op = static_cast<int>(e.U8());
-        if (op == 0x96) continue;
+        if (op == DW_OP_nop) continue;
         Piece piece{0, 0, 0, 4};
         if (IsReg(op)) {
-            piece = {0x10, static_cast<std::uint8_t>(op - 0x50), static_cast<std::uint32_t>(op - 0x50), 4};
+            piece = {0x10, static_cast<std::uint8_t>(op - DW_OP_reg0), static_cast<std::uint32_t>(op - DW_OP_reg0), 4};
             op = static_cast<int>(e.U8());
-        } else if (op == 0x91) {
+        } else if (op == DW_OP_fbreg) {
             piece = {0x20, static_cast<std::uint8_t>(frameRegister), static_cast<std::uint32_t>(e.SLEB()), 4};
             op = static_cast<int>(e.U8());
         }
-        if (!e.ok || op != 0x93) {
+        if (!e.ok || op != DW_OP_piece) {
             if (!e.ok) return false;
             --e.p;
             break;
@@ -147,19 +152,19 @@ const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* start, const std::uin
     Dw2Location& l = *out;
     l.deref = false;
     switch (op) {
-        case 0x03: case 0x0c: l.value = e.Fixed(4); l.kind = 0x40; break;
-        case 0x08: l.value = e.Fixed(1); l.kind = 0x40; break;
-        case 0x0a: l.value = e.Fixed(2); l.kind = 0x40; break;
-        case 0x10: case 0x11:
-            l.value = op == 0x10 ? e.ULEB() : static_cast<std::uint32_t>(e.SLEB());
+        case DW_OP_addr: case DW_OP_const4u: l.value = e.Fixed(4); l.kind = 0x40; break;
+        case DW_OP_const1u: l.value = e.Fixed(1); l.kind = 0x40; break;
+        case DW_OP_const2u: l.value = e.Fixed(2); l.kind = 0x40; break;
+        case DW_OP_constu: case DW_OP_consts:
+            l.value = op == DW_OP_constu ? e.ULEB() : static_cast<std::uint32_t>(e.SLEB());
             l.kind = 0x40;
             if (e.More()) {
-                if (e.Peek() != 0x22) return nullptr;
+                if (e.Peek() != DW_OP_plus) return nullptr;
                 e.U8();
             }
             break;
-        case 0x23: l.value = e.ULEB(); l.kind = 0x40; break;
-        case 0x90: {
+        case DW_OP_plus_uconst: l.value = e.ULEB(); l.kind = 0x40; break;
+        case DW_OP_regx: {
             const int r = DW2_MapRegister(e.ULEB());
             if (r < 0) return nullptr;
             l.value = static_cast<std::uint32_t>(r);
@@ -167,15 +172,15 @@ const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* start, const std::uin
             l.baseRegister = 0;
             break;
         }
-        case 0x91:
+        case DW_OP_fbreg:
             l.value = static_cast<std::uint32_t>(e.SLEB());
             l.baseRegister = static_cast<std::uint32_t>(ghills ? 32 : frameRegister);
             l.kind = 0x20;
-            if (e.Peek() == 0x0d) {
+            if (e.Peek() == DW_OP_const4s) {
                 const std::uint8_t* back = e.p;
                 e.U8();
                 const std::uint32_t add = e.Fixed(4);
-                if (e.ok && e.Peek() == 0x22) {
+                if (e.ok && e.Peek() == DW_OP_plus) {
                     e.U8();
                     l.value += add;
                 } else {
@@ -184,7 +189,7 @@ const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* start, const std::uin
                 }
             }
             break;
-        case 0x92: {
+        case DW_OP_bregx: {
             const int r = DW2_MapRegister(e.ULEB());
             if (r < 0) return nullptr;
             l.baseRegister = static_cast<std::uint32_t>(ghills ? 32 : r);
@@ -192,22 +197,23 @@ const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* start, const std::uin
             l.kind = 0x20;
             break;
         }
-        case 0x93: l.value = 255; l.kind = 0; --e.p; break;
-        case 0x96: break;
+        case DW_OP_piece: l.value = 255; l.kind = 0; --e.p; break;
+        case DW_OP_nop: break;
         default:
-            if (op >= 0x30 && op <= 0x4f) {
-                l.value = static_cast<std::uint32_t>(op - 0x30);
+            if (op >= DW_OP_lit0 && op <= DW_OP_lit31) {
+                l.value = static_cast<std::uint32_t>(op - DW_OP_lit0);
                 l.kind = 0;
                 l.baseRegister = 0;
             } else if (IsReg(op)) {
-                l.value = static_cast<std::uint32_t>(op - 0x50);
+                l.value = static_cast<std::uint32_t>(op - DW_OP_reg0);
                 l.kind = 0x10;
                 l.baseRegister = 0;
-            } else if ((op >= 0x70 && op <= 0x8f) || (op >= 0x97 && op <= 0xdf)) {
+            } else if (IsBreg(op) || (op > DW_OP_nop && op < DW_OP_lo_user)) {
+                // The operations past DW_OP_nop are read like a register-relative one.
                 l.value = static_cast<std::uint32_t>(e.SLEB());
-                l.baseRegister = static_cast<std::uint32_t>(ghills ? 32 : op - 0x70);
+                l.baseRegister = static_cast<std::uint32_t>(ghills ? 32 : op - DW_OP_breg0);
                 l.kind = 0x20;
-            } else if (op >= 0xe0) {
+            } else if (op >= DW_OP_lo_user) {
                 break;
             } else {
                 return nullptr;
@@ -215,7 +221,7 @@ const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* start, const std::uin
     }
     if (!e.ok) return nullptr;
     // Pieces.
-    if (e.Peek() == 0x93) {
+    if (e.Peek() == DW_OP_piece) {
         const std::uint8_t* const firstOp = start;
         if (l.kind == 0 || l.kind == 0x10) {
             if (l.kind == 0 && l.value == 255) {
@@ -228,7 +234,7 @@ const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* start, const std::uin
             std::uint32_t size = e.U8();
             if (!e.ok) return nullptr;
             while (true) {
-                while (e.Peek() == 0x96) e.U8();
+                while (e.Peek() == DW_OP_nop) e.U8();
                 if (!e.More()) break;
                 const int next = e.Peek();
                 if (!IsReg(next) || n == 4) {
@@ -237,10 +243,10 @@ const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* start, const std::uin
                 }
                 if (size > 4) return nullptr;
                 e.U8();
-                const int mapped = DW2_MapRegister(static_cast<std::uint32_t>(next - 0x50));
+                const int mapped = DW2_MapRegister(static_cast<std::uint32_t>(next - DW_OP_reg0));
                 if (mapped < 0) return nullptr;
                 regs[n++] = static_cast<std::uint32_t>(mapped);
-                if (e.Peek() != 0x93) return nullptr;
+                if (e.Peek() != DW_OP_piece) return nullptr;
                 e.U8();
                 size = e.U8();
                 if (!e.ok) return nullptr;
@@ -263,47 +269,47 @@ const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* start, const std::uin
             e.U8();
             const std::uint32_t size = e.U8();
             if (!e.ok) return nullptr;
-            if (e.Peek() == 0x91) {
+            if (e.Peek() == DW_OP_fbreg) {
                 const std::uint8_t* back = e.p;
                 e.U8();
                 const auto offset = static_cast<std::uint32_t>(e.SLEB());
-                if (!e.ok || offset != l.value + size || e.Peek() != 0x93) {
+                if (!e.ok || offset != l.value + size || e.Peek() != DW_OP_piece) {
                     e.p = back;
                     e.ok = true;
-                    if (op != 0x91) return nullptr;
+                    if (op != DW_OP_fbreg) return nullptr;
                     if (!LocationTable(Expr{firstOp, end}, frameRegister, out)) return nullptr;
                     return end;
                 }
                 e.U8();
                 e.U8();
-                while (e.Peek() == 0x96) e.U8();
+                while (e.Peek() == DW_OP_nop) e.U8();
                 if (!e.More()) return e.ok ? e.p : nullptr;
-                if (op != 0x91) return nullptr;
+                if (op != DW_OP_fbreg) return nullptr;
                 if (!LocationTable(Expr{firstOp, end}, frameRegister, out)) return nullptr;
                 return end;
             }
             if (!e.More()) return e.p;
-            if (op != 0x91) return nullptr;
+            if (op != DW_OP_fbreg) return nullptr;
             if (!LocationTable(Expr{firstOp, end}, frameRegister, out)) return nullptr;
             return end;
         }
         return nullptr;
     }
-    if (e.Peek() == 0x06) {
+    if (e.Peek() == DW_OP_deref) {
         e.U8();
         l.deref = true;
-    } else if (e.Peek() == 0x96) {
+    } else if (e.Peek() == DW_OP_nop) {
         e.U8();
     }
-    if (e.Peek() == 0x10) {
+    if (e.Peek() == DW_OP_constu) {
         const std::uint8_t* back = e.p;
         e.U8();
         e.ULEB();
-        if (e.Peek() == 0x10) {
+        if (e.Peek() == DW_OP_constu) {
             e.U8();
             e.ULEB();
-            if (e.Peek() == 0x1e) e.U8();
-            if (e.Peek() == 0x22) {
+            if (e.Peek() == DW_OP_mul) e.U8();
+            if (e.Peek() == DW_OP_plus) {
                 e.U8();
                 return e.ok ? e.p : nullptr;
             }
@@ -338,9 +344,9 @@ void DW2_ReadFrameBase(const Dw2Attributes&, bool isBlock, const std::uint8_t* b
             std::int32_t off = 0;
             while (x.Left()) {
                 const std::uint32_t op = x.U8();
-                if (op == 0x96) continue;
-                if (op >= 0x70 && op <= 0x8f) reg = op - 0x70, off = x.SLEB();
-                else if (op >= 0x50 && op <= 0x6f) reg = op - 0x50, off = 0;
+                if (op == DW_OP_nop) continue;
+                if (IsBreg(static_cast<int>(op))) reg = op - DW_OP_breg0, off = x.SLEB();
+                else if (IsReg(static_cast<int>(op))) reg = op - DW_OP_reg0, off = 0;
                 else LOAD_ErrWrongItem();
             }
             c.p += n;
@@ -358,13 +364,13 @@ void DW2_ReadFrameBase(const Dw2Attributes&, bool isBlock, const std::uint8_t* b
     Dw2Cursor c{block, block + length, d.s.bigEndian};
     const std::uint32_t op = c.U8();
     int reg;
-    if (op == 0x90) {
+    if (op == DW_OP_regx) {
         reg = DW2_MapRegister(c.ULEB());
         if (reg < 0) reg = fallback;
-    } else if (op >= 0x50 && op <= 0x6f) {
-        reg = static_cast<int>(op - 0x50);
-    } else if ((op >= 0x70 && op <= 0x8f) || (op >= 0x91 && op <= 0x9f)) {
-        reg = static_cast<int>(op - 0x70);
+    } else if (IsReg(static_cast<int>(op))) {
+        reg = static_cast<int>(op - DW_OP_reg0);
+    } else if (IsBreg(static_cast<int>(op)) || (op >= DW_OP_fbreg && op <= kLastBaseOp)) {
+        reg = static_cast<int>(op - DW_OP_breg0);
         c.SLEB();
     } else {
         LOAD_ErrWrongItem();

@@ -9,6 +9,7 @@
 #include "core/timing.h"
 #include "load/dwarf/dbg_types.h"
 #include "load/dwarf/dwarf2_internal.h"
+#include "load/dwarf/dwarf_names.h"
 #include "load/load_internal.h"
 #include "sym/sym_frame.h"
 
@@ -166,14 +167,14 @@ int DW2_ReadMacrosStep() {
         for (;;) {
             const std::uint32_t type = c.U8();
             if (type == 0) break;
-            if (type == 1 || type == 2 || type == 0xFF) {
+            if (type == DW_MACINFO_define || type == DW_MACINFO_undef || type == DW_MACINFO_vendor_ext) {
                 c.ULEB();
                 const void* zero = std::memchr(c.p, 0, c.Left());
                 if (!zero) LOAD_ErrWrongItem();
                 const char* text = reinterpret_cast<const char*>(c.p);
                 const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - c.p);
                 c.p += n + 1;
-                if (type != 1) continue;
+                if (type != DW_MACINFO_define) continue;
                 const char* blank = static_cast<const char*>(std::memchr(text, ' ', n));
                 if (!blank) continue;
                 // The macro keeps its texts: both go into the symbol arena.
@@ -184,10 +185,10 @@ int DW2_ReadMacrosStep() {
                 copy[n] = 0;
                 copy[nameLength] = 0;
                 SYM_AddMacro(copy, nameLength, copy + nameLength + 1, valueLength);
-            } else if (type == 3) {
+            } else if (type == DW_MACINFO_start_file) {
                 c.ULEB();
                 c.ULEB();
-            } else if (type != 4) {
+            } else if (type != DW_MACINFO_end_file) {
                 LOAD_ErrWrongItem();
             }
         }

@@ -8,6 +8,7 @@
 
 #include "load/dwarf/dbg_types.h"
 #include "load/dwarf/dwarf2_internal.h"
+#include "load/dwarf/dwarf_names.h"
 #include "load/load.h"
 
 namespace {
@@ -83,7 +84,8 @@ HllType* Register(std::uint32_t index, const HllType& templ, const char* name, i
 std::string TagName(const char* prefix, const Dw2Attributes& a, std::uint8_t* flags) {
     if (!a.name) return prefix;
     *flags |= 0x04;
-    if (D().unitLanguage < 4) return std::string(prefix) + " " + std::string(a.name, static_cast<std::size_t>(a.nameLength));
+    if (D().unitLanguage < DW_LANG_C_plus_plus)
+        return std::string(prefix) + " " + std::string(a.name, static_cast<std::size_t>(a.nameLength));
     return std::string(a.name, static_cast<std::size_t>(a.nameLength));
 }
 
@@ -101,18 +103,18 @@ void BaseType(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32
     t.size = a.byteSize;
     const char* generated = "undef";
     switch (a.encoding) {
-        case 1: t.typeKind = 1; t.kindData = Void(); generated = "address"; break;
-        case 2: t.typeKind = 19; generated = "bool"; break;
-        case 4:
+        case DW_ATE_address: t.typeKind = 1; t.kindData = Void(); generated = "address"; break;
+        case DW_ATE_boolean: t.typeKind = 19; generated = "bool"; break;
+        case DW_ATE_float:
             t.typeKind = 8;
             t.count = a.byteSize == 8 ? 2 : 1;
             generated = a.byteSize == 4 ? "float" : "double";
             break;
-        case 5: case 6:
+        case DW_ATE_signed: case DW_ATE_signed_char:
             t.typeKind = a.byteSize ? 2 : 13;
             generated = a.byteSize == 0 ? "void" : a.byteSize == 1 ? "char" : a.byteSize == 2 ? "short" : "int";
             break;
-        case 7: case 8:
+        case DW_ATE_unsigned: case DW_ATE_unsigned_char:
             t.typeKind = 3;
             generated = a.byteSize == 1 ? "unsigned char" : a.byteSize == 2 ? "unsigned short" : "unsigned int";
             break;
@@ -133,18 +135,18 @@ void PointerLike(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uin
     DW2_ReadAttributes(c, spec, a);
     HllType t{};
     switch (tag) {
-        case 0x0f: case 0x10:
-            t.typeKind = tag == 0x0f ? 1 : 20;
+        case DW_TAG_pointer_type: case DW_TAG_reference_type:
+            t.typeKind = tag == DW_TAG_pointer_type ? 1 : 20;
             t.kindData = a.type ? a.type : Void();
             t.size = a.byteSize;
             break;
-        case 0x1f:
+        case DW_TAG_ptr_to_member_type:
             t.typeKind = a.type && a.type->typeKind == 11 ? 26 : 25;
             t.kindData = a.type;
             t.count = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(a.containingType) ? 1 : 0);
             t.size = D().pointerSize;
             break;
-        default:  // set
+        default:  // DW_TAG_set_type
             t.typeKind = 17;
             t.kindData = a.type;
             t.size = a.byteSize;
@@ -160,7 +162,7 @@ void Qualifier(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
     DW2_ReadAttributes(c, spec, a);
     HllType t{};
     t.typeKind = 12;
-    t.typeFlags = tag == 0x16 ? 0x06 : a.name ? 0x04 : 0;
+    t.typeFlags = tag == DW_TAG_typedef ? 0x06 : a.name ? 0x04 : 0;
     t.kindData = a.type ? a.type : Void();
     const int length = a.name ? a.nameLength : 0;
     HllType* target = a.type;
@@ -219,7 +221,7 @@ void Array(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32_t 
             bool grand;
             const std::uint8_t* s = DW2_AbbrevSpec(e, &tag, &grand);
             Dw2Attributes b;
-            if (tag == 0x21) {
+            if (tag == DW_TAG_subrange_type) {
                 Subrange(c, s, grand, child, b);
             } else {
                 DW2_ReadDieTree(c, e, child);
@@ -272,7 +274,7 @@ void Enumeration(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uin
             std::uint32_t tag;
             bool grand;
             const std::uint8_t* s = DW2_AbbrevSpec(e, &tag, &grand);
-            if (tag != 0x28) {
+            if (tag != DW_TAG_enumerator) {
                 DW2_ReadDieTree(c, e, child);
                 continue;
             }
@@ -415,7 +417,7 @@ struct ClassBuild {
 void DataMember(Dw2Cursor& c, const std::uint8_t* s, bool children, bool isUnion, const std::string& className,
                 ClassBuild& b) {
     Dw2Attributes m;
-    m.flags = D().unitLanguage < 4 ? 0 : 0x02;
+    m.flags = D().unitLanguage < DW_LANG_C_plus_plus ? 0 : 0x02;
     m.location.value = isUnion ? 0 : 0xFFFFFFFFu;
     m.location.kind = 255;
     m.byteSize = 4;
@@ -430,7 +432,7 @@ void DataMember(Dw2Cursor& c, const std::uint8_t* s, bool children, bool isUnion
             bool grand;
             const std::uint8_t* gs = DW2_AbbrevSpec(ge, &gtag, &grand);
             // A member among a member's children is a further member of the structure.
-            if (gtag == 0x0d) DataMember(c, gs, grand, isUnion, className, b);
+            if (gtag == DW_TAG_member) DataMember(c, gs, grand, isUnion, className, b);
             else DW2_ReadDieTree(c, ge, g);
         }
     }
@@ -478,9 +480,12 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
     Dw2Attributes a;
     DW2_ReadAttributes(c, spec, a);
     HllType t{};
-    t.typeKind = tag == 0x17 ? 7 : 6;
+    t.typeKind = tag == DW_TAG_union_type ? 7 : 6;
     t.size = a.byteSize;
-    const std::string name = TagName(tag == 0x13 ? "struct" : tag == 0x17 ? "union" : "class", a, &t.typeFlags);
+    const std::string name = TagName(tag == DW_TAG_structure_type ? "struct"
+                                     : tag == DW_TAG_union_type   ? "union"
+                                                                  : "class",
+                                     a, &t.typeFlags);
     ClassBuild b;
     // Register first, so that members pointing back at the structure find its record.
     HllType* record = Register(index, t, name.c_str(), static_cast<int>(name.size()));
@@ -490,13 +495,13 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
             std::uint32_t ctag;
             bool grand;
             const std::uint8_t* s = DW2_AbbrevSpec(e, &ctag, &grand);
-            if (ctag == 0x0d) {
-                DataMember(c, s, grand, tag == 0x17, name, b);
-            } else if (ctag == 0x1c) {
+            if (ctag == DW_TAG_member) {
+                DataMember(c, s, grand, tag == DW_TAG_union_type, name, b);
+            } else if (ctag == DW_TAG_inheritance) {
                 Inheritance(c, s, grand, record, b);
-            } else if (ctag == 0x34) {
+            } else if (ctag == DW_TAG_variable) {
                 StaticMemberVariable(c, s, grand, b.members);
-            } else if (ctag == 0x2e) {
+            } else if (ctag == DW_TAG_subprogram) {
                 DW2_ReadDieTree(c, e, child);
                 const Dw2MethodNote& m = D().method;
                 if (m.made && m.type) {
@@ -583,26 +588,35 @@ HllType* DW2_MakeReferenceType(HllType* type) {
 
 bool DW2_IsTypeTag(std::uint32_t tag) {
     switch (tag) {
-        case 0x01: case 0x02: case 0x04: case 0x0f: case 0x10: case 0x13: case 0x15: case 0x16: case 0x17:
-        case 0x1f: case 0x20: case 0x21: case 0x24: case 0x26: case 0x2d: case 0x35: return true;
+        case DW_TAG_array_type: case DW_TAG_class_type: case DW_TAG_enumeration_type: case DW_TAG_pointer_type:
+        case DW_TAG_reference_type: case DW_TAG_structure_type: case DW_TAG_subroutine_type: case DW_TAG_typedef:
+        case DW_TAG_union_type: case DW_TAG_ptr_to_member_type: case DW_TAG_set_type: case DW_TAG_subrange_type:
+        case DW_TAG_base_type: case DW_TAG_const_type: case DW_TAG_packed_type: case DW_TAG_volatile_type:
+            return true;
         default: return false;
     }
 }
 
 void DW2_ReadTypeDie(Dw2Cursor& c, const std::uint8_t* spec, std::uint32_t tag, bool children, std::uint32_t index) {
     switch (tag) {
-        case 0x24: BaseType(c, spec, children, index); return;
-        case 0x0f: case 0x10: case 0x1f: case 0x20: PointerLike(c, spec, children, tag, index); return;
-        case 0x16: case 0x26: case 0x2d: case 0x35: Qualifier(c, spec, children, tag, index); return;
-        case 0x21: {
+        case DW_TAG_base_type: BaseType(c, spec, children, index); return;
+        case DW_TAG_pointer_type: case DW_TAG_reference_type: case DW_TAG_ptr_to_member_type: case DW_TAG_set_type:
+            PointerLike(c, spec, children, tag, index);
+            return;
+        case DW_TAG_typedef: case DW_TAG_const_type: case DW_TAG_packed_type: case DW_TAG_volatile_type:
+            Qualifier(c, spec, children, tag, index);
+            return;
+        case DW_TAG_subrange_type: {
             Dw2Attributes a;
             Subrange(c, spec, children, index, a);
             return;
         }
-        case 0x01: Array(c, spec, children, index); return;
-        case 0x04: Enumeration(c, spec, children, index); return;
-        case 0x13: case 0x17: case 0x02: Structure(c, spec, children, tag, index); return;
-        case 0x15: Subroutine(c, spec, children, index); return;
+        case DW_TAG_array_type: Array(c, spec, children, index); return;
+        case DW_TAG_enumeration_type: Enumeration(c, spec, children, index); return;
+        case DW_TAG_structure_type: case DW_TAG_union_type: case DW_TAG_class_type:
+            Structure(c, spec, children, tag, index);
+            return;
+        case DW_TAG_subroutine_type: Subroutine(c, spec, children, index); return;
         default: return;
     }
 }

@@ -16,8 +16,10 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "load/dwarf/dwarf2.h"
+#include "load/elf/elf_format.h"
 #include "load/elf/elf_internal.h"
 #include "load/load_internal.h"
+#include "load/stabs/stab_types.h"
 #include "load/stabs/stabs.h"
 #include "sym/sym.h"
 #include "win/area.h"
@@ -239,25 +241,26 @@ int StateHeader() {
     LoadContext& c = LOAD_Context();
     std::snprintf(c.formatName, sizeof c.formatName, "ELF");
     ReadImage();
-    const std::uint8_t* h = Bytes(0, 52);
-    if (h[1] != 'E' || h[2] != 'L' || h[3] != 'F' || h[4] != 1 || h[6] > 1) LOAD_ErrWrongItem();
-    g_elf.bigEndian = h[5] == 2;
-    if (U32(h + 20) != 1) LOAD_ErrWrongItem();
-    g_elf.entry = U32(h + 24);
-    g_elf.phoff = U32(h + 28);
-    g_elf.shoff = U32(h + 32);
-    g_elf.phentsize = U16(h + 42);
-    g_elf.phnum = U16(h + 44);
-    g_elf.shentsize = U16(h + 46);
-    g_elf.shnum = U16(h + 48);
-    g_elf.shstrndx = U16(h + 50);
-    // Entries are read into a buffer of 1,024 bytes; the fields used need 20 and 36 bytes.
-    if (g_elf.phnum && (g_elf.phentsize > 1024 || g_elf.phentsize < 20)) LOAD_ErrWrongItem();
-    if (g_elf.shoff && (g_elf.shentsize > 1024 || g_elf.shentsize < 36)) LOAD_ErrWrongItem();
+    const std::uint8_t* h = Bytes(0, ELF_HEADER_SIZE);
+    if (h[1] != 'E' || h[2] != 'L' || h[3] != 'F' || h[EI_CLASS] != ELFCLASS32 || h[EI_VERSION] > EV_CURRENT)
+        LOAD_ErrWrongItem();
+    g_elf.bigEndian = h[EI_DATA] == ELFDATA2MSB;
+    if (U32(h + E_VERSION) != EV_CURRENT) LOAD_ErrWrongItem();
+    g_elf.entry = U32(h + E_ENTRY);
+    g_elf.phoff = U32(h + E_PHOFF);
+    g_elf.shoff = U32(h + E_SHOFF);
+    g_elf.phentsize = U16(h + E_PHENTSIZE);
+    g_elf.phnum = U16(h + E_PHNUM);
+    g_elf.shentsize = U16(h + E_SHENTSIZE);
+    g_elf.shnum = U16(h + E_SHNUM);
+    g_elf.shstrndx = U16(h + E_SHSTRNDX);
+    // Entries are read into a buffer of 1,024 bytes; the fields used must fit in an entry.
+    if (g_elf.phnum && (g_elf.phentsize > 1024 || g_elf.phentsize < ELF_PHDR_USED_SIZE)) LOAD_ErrWrongItem();
+    if (g_elf.shoff && (g_elf.shentsize > 1024 || g_elf.shentsize < ELF_SHDR_USED_SIZE)) LOAD_ErrWrongItem();
     std::uint32_t total = 0;
     for (std::uint32_t i = 0; i < g_elf.phnum; ++i) {
         const std::uint8_t* p = Bytes(g_elf.phoff + i * g_elf.phentsize, g_elf.phentsize);
-        if (U32(p) == 1) total += U32(p + 16);
+        if (U32(p + P_TYPE) == PT_LOAD) total += U32(p + P_FILESZ);
     }
     LOAD_SetCodeTotal(total);
     LOAD_SetSymbolTotal(1000);
@@ -266,9 +269,9 @@ int StateHeader() {
     if (g_elf.shoff) {
         if (g_elf.shstrndx >= g_elf.shnum) LOAD_ErrWrongItem();
         const std::uint8_t* s = Bytes(g_elf.shoff + g_elf.shstrndx * g_elf.shentsize, g_elf.shentsize);
-        if (U32(s + 4) != 3) LOAD_ErrWrongItem();
-        const std::uint32_t size = U32(s + 20);
-        const std::uint8_t* data = Bytes(U32(s + 16), size);
+        if (U32(s + SH_TYPE) != SHT_STRTAB) LOAD_ErrWrongItem();
+        const std::uint32_t size = U32(s + SH_SIZE);
+        const std::uint8_t* data = Bytes(U32(s + SH_OFFSET), size);
         auto* names = static_cast<char*>(SYM_Alloc(size + 1));
         std::memcpy(names, data, size);
         names[size] = 0;
@@ -306,11 +309,11 @@ int StateProgramHeaders() {
     while (g_elf.nextHeader < g_elf.phnum) {
         const std::uint8_t* p = Bytes(g_elf.phoff + g_elf.nextHeader * g_elf.phentsize, g_elf.phentsize);
         ++g_elf.nextHeader;
-        if (U32(p) != 1) continue;
-        const std::uint32_t vaddr = U32(p + 8), paddr = U32(p + 12), filesz = U32(p + 16);
+        if (U32(p + P_TYPE) != PT_LOAD) continue;
+        const std::uint32_t vaddr = U32(p + P_VADDR), paddr = U32(p + P_PADDR), filesz = U32(p + P_FILESZ);
         if (!filesz) continue;
         const std::uint32_t address = opt.logLoad || paddr == 0 ? vaddr : paddr;
-        if (BeginTransfer(address, filesz, U32(p + 4), 1)) return 1;
+        if (BeginTransfer(address, filesz, U32(p + P_OFFSET), 1)) return 1;
     }
     if (!g_elf.shoff) return 0;
     g_elf.state = 11;
@@ -321,9 +324,10 @@ int StateSections() {
     while (g_elf.nextHeader < g_elf.shnum) {
         const std::uint8_t* s = Bytes(g_elf.shoff + g_elf.nextHeader * g_elf.shentsize, g_elf.shentsize);
         ++g_elf.nextHeader;
-        const std::uint32_t type = U32(s + 4), flags = U32(s + 8), size = U32(s + 20), offset = U32(s + 16);
-        if (!(flags & 2) || type == 8 || !size || !offset) continue;
-        if (BeginTransfer(U32(s + 12), size, offset, 2)) return 1;
+        const std::uint32_t type = U32(s + SH_TYPE), flags = U32(s + SH_FLAGS), size = U32(s + SH_SIZE),
+                            offset = U32(s + SH_OFFSET);
+        if (!(flags & SHF_ALLOC) || type == SHT_NOBITS || !size || !offset) continue;
+        if (BeginTransfer(U32(s + SH_ADDR), size, offset, 2)) return 1;
     }
     g_elf.state = 11;
     return 1;
@@ -366,16 +370,16 @@ void AddSectionRecord(std::uint32_t index, const char* name, int length, std::ui
     SectionRecord t{};
     t.start = addr;
     t.end = addr + size - 1;
-    t.location = flags & 4 ? o.programClass : o.dataClass;
+    t.location = flags & SHF_EXECINSTR ? o.programClass : o.dataClass;
     t.kind = 65;
     t.itemClass = 'A';
     t.parent = SYM_CurrentProgram();
-    t.words[0] = (flags & 4 ? 0x24u : 0x21u) | (flags & 1 ? 0x2u : 0u);
+    t.words[0] = (flags & SHF_EXECINSTR ? 0x24u : 0x21u) | (flags & SHF_WRITE ? 0x2u : 0u);
     t.words[1] = 0;  // placed
     SectionRecord* r = SYM_AddSection(&t, name, length);
     if (g_elf.relocCount) {
         g_elf.sectionRecords[index] = r;
-    } else if (flags & 4) {
+    } else if (flags & SHF_EXECINSTR) {
         SYM_WidenProgram(r->start, r->end, o.programClass);
     }
 }
@@ -387,11 +391,11 @@ void ReadWholeSection(std::vector<std::uint8_t>& into, std::uint32_t offset, std
 
 void ScanSection(std::uint32_t index) {
     const std::uint8_t* s = Bytes(g_elf.shoff + index * g_elf.shentsize, g_elf.shentsize);
-    const std::uint32_t type = U32(s + 4), flags = U32(s + 8), addr = U32(s + 12), offset = U32(s + 16),
-                        size = U32(s + 20), align = U32(s + 32);
+    const std::uint32_t type = U32(s + SH_TYPE), flags = U32(s + SH_FLAGS), addr = U32(s + SH_ADDR),
+                        offset = U32(s + SH_OFFSET), size = U32(s + SH_SIZE), align = U32(s + SH_ADDRALIGN);
     int length = 0;
-    const char* name = g_elf.shstrtab ? TableText(g_elf.shstrtab, g_elf.shstrtabSize, U32(s), &length) : "";
-    if (flags & 2) AddSectionRecord(index, name, length, flags, addr, size);
+    const char* name = g_elf.shstrtab ? TableText(g_elf.shstrtab, g_elf.shstrtabSize, U32(s + SH_NAME), &length) : "";
+    if (flags & SHF_ALLOC) AddSectionRecord(index, name, length, flags, addr, size);
     auto is = [name](const char* n) { return std::strcmp(name, n) == 0; };
     auto keep = [&](ElfSection& sec) {
         sec.offset = offset;
@@ -403,7 +407,7 @@ void ScanSection(std::uint32_t index) {
     };
     ElfSections& f = g_elf.sec;
     switch (type) {
-        case 1:
+        case SHT_PROGBITS:
             if (is(".debug")) keep(f.debug);
             else if (is(".debug_info")) keep(f.info), f.infoAlign = align == 1 ? 0 : align;
             else if (is(".debug_abbrev")) keep(f.abbrev), ReadWholeSection(f.abbrevData, offset, size);
@@ -420,15 +424,15 @@ void ScanSection(std::uint32_t index) {
             else if (is("tasking.attributes")) g_elf.options.dw.ghills = false, DW2_Options().ghills = false;
             else if (is(".mdebug")) keep(f.mdebug), debugNotZero();
             break;
-        case 2:
+        case SHT_SYMTAB:
             if (is(".symtab")) {
                 Bytes(offset, size);
                 f.symtabOffset = offset;
                 f.symtabSize = size;
-                f.symtabCount = size / 16;
+                f.symtabCount = size / ELF_SYM_SIZE;
             }
             break;
-        case 3:
+        case SHT_STRTAB:
             if (is(".strtab")) {
                 const std::uint8_t* p = Bytes(offset, size);
                 auto* t = static_cast<char*>(SYM_Alloc(size + 1));
@@ -442,10 +446,10 @@ void ScanSection(std::uint32_t index) {
                 keep(f.vdbstrtab), debugNotZero();
             }
             break;
-        case 4:
-        case 9: {
+        case SHT_RELA:
+        case SHT_REL: {
             if (!size) break;
-            f.relKind = type == 4 ? 2 : 1;
+            f.relKind = type == SHT_RELA ? 2 : 1;
             const char* base = name;
             if (std::strncmp(base, ".rela", 5) == 0) base += 5;
             else if (std::strncmp(base, ".rel", 4) == 0) base += 4;
@@ -557,13 +561,13 @@ std::vector<std::uint8_t>& RelocatedCopy(int which, const ElfSection& section, c
     }
     buf.assign(g_elf.image.data() + section.offset, g_elf.image.data() + section.offset + size);
     if (g_elf.sec.relKind == 2) LOAD_ErrWrongItem();  // relocations with addends are not supported
-    if (rel.size % 8) LOAD_ErrWrongItem();
+    if (rel.size % ELF_REL_SIZE) LOAD_ErrWrongItem();
     const std::uint8_t* r = Bytes(rel.offset, rel.size);
-    for (std::uint32_t k = 0; k < rel.size; k += 8) {
-        const std::uint32_t offset = U32(r + k), info = U32(r + k + 4);
+    for (std::uint32_t k = 0; k < rel.size; k += ELF_REL_SIZE) {
+        const std::uint32_t offset = U32(r + k + R_OFFSET), info = U32(r + k + R_INFO);
         const std::uint32_t type = info & 0xFF, symbol = info >> 8;
         if (offset >= buf.size() || buf.size() - offset < 4) LOAD_ErrWrongItem();
-        if (type != 1 && type != 2) LOAD_ErrWrongItem();
+        if (type != R_WORD32 && type != R_WORD32_ALT) LOAD_ErrWrongItem();
         if (symbol >= g_elf.symbolOffsets.size()) LOAD_ErrWrongItem();
         std::uint8_t* field = buf.data() + offset;
         std::uint32_t v = g_elf.bigEndian ? U32(field)
@@ -612,9 +616,9 @@ void AddSymbol(char* name, int length, std::uint32_t value, std::uint32_t size, 
     const int type = info & 0xF;
     std::uint32_t access;
     switch (type) {
-        case 0: case 13: access = o.defaultClass; break;
-        case 1: access = o.dataClass; break;
-        case 2: access = o.programClass; break;
+        case STT_NOTYPE: case STT_LOPROC: access = o.defaultClass; break;
+        case STT_OBJECT: access = o.dataClass; break;
+        case STT_FUNC: access = o.programClass; break;
         default: return;
     }
     const ElfOptions& opt = g_elf.options;
@@ -649,21 +653,21 @@ int StateSymbols(std::uint32_t deadline) {
     ElfSections& f = g_elf.sec;
     while (g_elf.nextSymbol < f.symtabCount) {
         const std::uint32_t k = g_elf.nextSymbol++;
-        const std::uint8_t* e = Bytes(f.symtabOffset + k * 16, 16);
-        const std::uint32_t nameOffset = U32(e);
+        const std::uint8_t* e = Bytes(f.symtabOffset + k * ELF_SYM_SIZE, ELF_SYM_SIZE);
+        const std::uint32_t nameOffset = U32(e + ST_NAME);
         if (g_elf.relocCount && k < g_elf.symbolOffsets.size()) {
-            const std::uint32_t shndx = U16(e + 14);
+            const std::uint32_t shndx = U16(e + ST_SHNDX);
             // A relocation names a symbol: its field gets the symbol's value (which a function or
             // variable symbol of an object adds to its section's start) plus its section's move.
             if (shndx < g_elf.shnum)
-                g_elf.symbolOffsets[k] = g_elf.sectionOffsets[shndx] + U32(e + 4);
-            else if (shndx == 0xFFF2) g_elf.symbolOffsets[k] = g_elf.commonStart;
+                g_elf.symbolOffsets[k] = g_elf.sectionOffsets[shndx] + U32(e + ST_VALUE);
+            else if (shndx == SHN_COMMON) g_elf.symbolOffsets[k] = g_elf.commonStart;
         }
         if (!nameOffset) continue;
         if (!g_elf.strtab || nameOffset >= g_elf.strtabSize) LOAD_ErrWrongItem();
         int length = 0;
         TableText(g_elf.strtab, g_elf.strtabSize, nameOffset, &length);
-        AddSymbol(g_elf.strtab + nameOffset, length, U32(e + 4), U32(e + 8), e[12]);
+        AddSymbol(g_elf.strtab + nameOffset, length, U32(e + ST_VALUE), U32(e + ST_SIZE), e[ST_INFO]);
         if (k % 10 == 0 && TimeUp(deadline)) return 1;
     }
     if (!f.debug.size && !f.info.size) {
@@ -697,7 +701,7 @@ void StartDwarf2() {
 int StateDwarf2Info() {
     LoadOptions& o = LOAD_Options();
     if (DW2_ReadInfoStep()) {
-        o.symbolsDone = g_elf.sec.symtabCount * 16 + DW2_BytesConsumed();
+        o.symbolsDone = g_elf.sec.symtabCount * ELF_SYM_SIZE + DW2_BytesConsumed();
         return 1;
     }
     if (!g_elf.sec.dline.size) {
@@ -738,7 +742,7 @@ void StartDwarf1() {
 
 int StateDwarf1() {
     if (DW1_ReadDebugStep()) {
-        LOAD_Options().symbolsDone = g_elf.sec.symtabCount * 16 + DW2_BytesConsumed();
+        LOAD_Options().symbolsDone = g_elf.sec.symtabCount * ELF_SYM_SIZE + DW2_BytesConsumed();
         return 1;
     }
     if (!g_elf.sec.line.size) {
@@ -855,9 +859,9 @@ int Cleanup() {
 
 std::uint32_t ELF_RelocateStabValue(std::uint32_t value, int stabType) {
     switch (stabType & ~1) {
-        case 0x24: case 0x44: case 0xC0: case 0xE0: return value + g_elf.textOffset;
-        case 0x26: return value + g_elf.dataOffset;
-        case 0x28: return value + g_elf.bssOffset;
+        case N_FUN: case N_SLINE: case N_LBRAC: case N_RBRAC: return value + g_elf.textOffset;
+        case N_STSYM: return value + g_elf.dataOffset;
+        case N_LCSYM: return value + g_elf.bssOffset;
         default: return value;
     }
 }

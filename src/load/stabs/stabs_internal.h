@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "load/stabs/stab_types.h"
 #include "sym/sym.h"
 
 struct FileObject;
@@ -101,13 +102,6 @@ struct StabEntry {
     std::uint8_t type;
     std::uint16_t desc;
     std::uint32_t value;
-};
-
-enum : std::uint8_t {
-    N_UNDF = 0x00, N_ABS = 0x02, N_TEXT = 0x04, N_DATA = 0x06, N_BSS = 0x08, N_INDR = 0x0A, N_SETT = 0x16,
-    N_SETV = 0x1C, N_FN = 0x1E, N_GSYM = 0x20, N_FUN = 0x24, N_STSYM = 0x26, N_LCSYM = 0x28, N_OPT = 0x3C,
-    N_RSYM = 0x40, N_SLINE = 0x44, N_DSLINE = 0x46, N_BSLINE = 0x48, N_SO = 0x64, N_LSYM = 0x80,
-    N_BINCL = 0x82, N_SOL = 0x84, N_PSYM = 0xA0, N_EINCL = 0xA2, N_LBRAC = 0xC0, N_EXCL = 0xC2, N_RBRAC = 0xE0,
 };
 
 // Nesting of scopes and sources above the bottom entry.

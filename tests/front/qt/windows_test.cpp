@@ -135,7 +135,11 @@ TEST_F(Windows, BuiltInIconsInFrontOfStop) {
         Run(c.Ops());
         EXPECT_EQ(qtfe::GUI_Slot(icon)->iconText, expected) << icon;
         EXPECT_EQ(qtfe::GUI_Slot(icon)->icon.isNull(), std::string(expected).empty()) << icon;
+        // A window without an icon of its own shows the program's, like the frame.
+        const QIcon wanted = std::string(expected).empty() ? qtfe::GUI_ProgramIcon() : qtfe::GUI_MakeWindowIcon(expected);
+        EXPECT_EQ(qtfe::GUI_Slot(icon)->hwnd->windowIcon().pixmap(16).toImage(), wanted.pixmap(16).toImage()) << icon;
     }
+    EXPECT_EQ(qtfe::GUI_Frame()->windowIcon().pixmap(16).toImage(), qtfe::GUI_ProgramIcon().pixmap(16).toImage());
 }
 
 TEST_F(Windows, PicturesAndPackedIcons) {
@@ -250,6 +254,20 @@ TEST_F(Windows, DataAreaCellsAndDamage) {
     EXPECT_EQ(Events(0x6203).size(), 1u);
 }
 
+// A window made larger keeps what the window system paints into its new cells: it sends a cell
+// once, so a cell lost there would stay blank (or old) until the next full repaint.
+TEST_F(Windows, AGrownDataAreaKeepsWhatIsPaintedIntoItsNewCells) {
+    Child c;
+    c.width = 20, c.height = 5;
+    qtfe::FrameWindow* f = Open(c);
+    qtfe::CellView* area = f->Cell(1);
+    area->resize(40 * 8, 12 * 16);
+    Run({DL_CONTENTS, 1, DL_POSITION, 35, 10, 'x', DL_END_PAINT, DL_END});
+    EXPECT_EQ(area->Grid().At(35, 10) & 0xFF, static_cast<std::uint32_t>('x'));
+    EXPECT_GE(area->Picture().width(), 40 * 8);
+    EXPECT_GE(area->Picture().height(), 12 * 16);
+}
+
 TEST_F(Windows, TooltipAndInlineEdit) {
     Open(Child{});
     Run(Text({DL_TOOLTIP, 1, 0, 2, 3, 4, 5}, "tip"));
@@ -317,6 +335,33 @@ TEST_F(Windows, WindowButtonBar) {
     Posted().clear();
     keys[3]->click();
     EXPECT_EQ(Events(0x620a)[0], (std::vector<std::uint16_t>{0x620a, 1, 0x8003}));
+}
+
+// The captions the debugger's windows give their buttons fit their buttons, which lie side by
+// side without covering one another; a caption too long for its button keeps its start.
+TEST_F(Windows, WindowButtonCaptionsFitTheirButtons) {
+    Child c;
+    c.buttons = 4;
+    Open(c);
+    const char* const captions[] = {"Set here ...", "Modify here", "Disassemble here", "Go Till There"};
+    std::vector<std::uint8_t> ops{DL_LOCAL_MENU, 1};
+    for (const char* caption : captions) {
+        ops.insert(ops.end(), {2, 0, 0});
+        ops = Text(ops, caption);
+    }
+    ops.push_back(0);
+    ops.push_back(DL_END);
+    Run(ops);
+    const auto& keys = qtfe::GUI_Slot(1)->softkeys;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QPushButton* b = keys[i];
+        const QString shown = b->text();
+        EXPECT_TRUE(shown == captions[i] || (shown.endsWith(QChar(0x2026)) && QString(captions[i]).startsWith(shown.chopped(1)))) << shown.toStdString();
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width() - 8) << captions[i];
+        if (i > 0) {
+            EXPECT_GE(b->x(), keys[i - 1]->x() + keys[i - 1]->width());
+        }
+    }
 }
 
 TEST_F(Windows, CommandLineLinesPromptAndKeys) {

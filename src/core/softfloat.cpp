@@ -127,6 +127,10 @@ std::uint64_t FLOAT_DivideFraction(std::uint64_t d, std::uint64_t x) {
 // ---------------------------------------------------------------------------------------------
 // Normalisation and arithmetic
 
+SoftFloat FLOAT_Make(std::uint64_t m, std::int32_t e, std::uint8_t sign, std::uint8_t cls) {
+    return Pack(m, e, sign, cls);
+}
+
 std::uint8_t FLOAT_Normalize(SoftFloat& a) {
     if (IsSpecial(a)) return a.cls;
     a = Pack(a.mantissa, a.exponent, a.sign, a.cls);

@@ -51,6 +51,9 @@ inline constexpr SoftFloat FLOAT_LN10{0x935D8DDDAAA8AC16ull, -62, 0, 20};
 
 // Normalises in place (finite: top mantissa bit set; mantissa 0 becomes zero); returns the class.
 std::uint8_t FLOAT_Normalize(SoftFloat& a);
+// The normalised number m x 2^e of the given sign and class, e taken wide: beyond the exponent
+// field it becomes an infinity or zero; m 0 gives zero.
+SoftFloat FLOAT_Make(std::uint64_t m, std::int32_t e, std::uint8_t sign, std::uint8_t cls);
 
 SoftFloat FLOAT_Add(SoftFloat a, SoftFloat b);        // a + b
 SoftFloat FLOAT_Subtract(SoftFloat s, SoftFloat m);   // m - s: the subtrahend comes first

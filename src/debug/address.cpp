@@ -8,6 +8,7 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/floatformat.h"
 #include "core/module.h"
 #include "debug/device.h"
 #include "expr/expr.h"
@@ -211,6 +212,45 @@ void EMU_AppendDataValue(std::uint64_t value, std::uint64_t mask) {
     l.length += size;
 }
 
+namespace {
+
+constexpr std::uint32_t kIeeeSingleWord = 0x4101;  // the float format of a value in a non-float list
+
+// A float value in the list's float format, as the target stores it; every byte given.
+void AppendFloatValue(const SoftFloat& value) {
+    DataList& l = g_ad.list;
+    const std::uint32_t word = FloatFormatWordIsFloat(l.format) ? l.format : kIeeeSingleWord;
+    const int size = FloatFormatWordWidth(word);
+    if (l.length + size > 256) CBF_RaiseAtArgument("##cbf_toolongspec");
+    std::uint8_t bytes[FLOATFMT_MAX_WIDTH];
+    HLL_ConvertFloatFormat(FloatFormatWordCode(word), bytes, value);
+    for (int i = 0; i < size; ++i) {
+        l.data[l.length + i] = bytes[l.littleEndian ? i : size - 1 - i];
+        l.mask[l.length + i] = 0;
+    }
+    if (l.elementWidth < 0) l.elementWidth = size;
+    l.length += size;
+}
+
+// A decimal float in the list (digits, a point and a digit) must be one whole number: the list
+// refuses "1.5.3" or "2.5e" itself rather than leaving them to the expression syntax.
+void CheckDecimalFloat(const char* text) {
+    if (*text == '-' || *text == '+') ++text;
+    const char* p = text;
+    while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    if (p == text || *p != '.' || !std::isdigit(static_cast<unsigned char>(p[1]))) return;
+    SoftFloat v;
+    const char* end = nullptr;
+    // It ends in a digit: an exponent mark without digits is no number either.
+    if (FLOAT_Parse(text, &v, &end) || !std::isdigit(static_cast<unsigned char>(end[-1])) ||
+        std::isalnum(static_cast<unsigned char>(*end)) || *end == '.' || *end == '_') {
+        CBF_SetCursor(text);
+        CBF_RaiseError("##emu_floatsy");
+    }
+}
+
+}  // namespace
+
 void EMU_ParseDataList(std::uint32_t flags) {
     DataList& l = g_ad.list;
     if (!(flags & 0x20)) {
@@ -237,16 +277,24 @@ void EMU_ParseDataList(std::uint32_t flags) {
         if (*c == 0 || *c == '\n' || (*c == '/' && (flags & 0x1))) break;
         if (*c == '%') {
             const char* at = c + 1;
-            char word[12];
+            char word[24];
             int n = 0;
-            while (*at && *at != ' ' && *at != '\n' && n < 11) word[n++] = static_cast<char>(std::toupper(*at++));
+            while (*at && *at != ' ' && *at != '\n' && n < 23) word[n++] = static_cast<char>(std::toupper(*at++));
             word[n] = 0;
-            const Format* found = nullptr;
-            for (const Format& f : kFormats)
-                if (!std::strcmp(word, f.keyword) || (f.alias && !std::strcmp(word, f.alias))) found = &f;
-            if (!found) CBF_RaiseAtArgument("##cbf_invkeyw");
-            if (found->format) l.format = found->format;
-            else l.littleEndian = found->little;
+            // The Float group: F.<format> or FLOAT.<format>.
+            const char* dot = std::strchr(word, '.');
+            if (dot && (!std::strncmp(word, "F.", 2) || !std::strncmp(word, "FLOAT.", 6))) {
+                const FloatFormatKeyword* k = FLOAT_FindFormatKeyword(dot + 1);
+                if (!k) CBF_RaiseAtArgument("##cbf_invkeyw");
+                l.format = k->word;
+            } else {
+                const Format* found = nullptr;
+                for (const Format& f : kFormats)
+                    if (!std::strcmp(word, f.keyword) || (f.alias && !std::strcmp(word, f.alias))) found = &f;
+                if (!found) CBF_RaiseAtArgument("##cbf_invkeyw");
+                if (found->format) l.format = found->format;
+                else l.littleEndian = found->little;
+            }
             CBF_SetCursor(at);
             while (*CBF_Cursor() == ' ') CBF_SetCursor(CBF_Cursor() + 1);
             continue;
@@ -256,10 +304,11 @@ void EMU_ParseDataList(std::uint32_t flags) {
                                  PAR_BIT_STRING | PAR_BIT_ADDRESS | PAR_BIT_EMPTY;
         if (flags & 0x40) accepted |= PAR_BIT_BITMASK;
         std::uint32_t sw = PAR_SW_NOSYNTAX | ((flags & 2) ? 0 : PAR_SW_SKIPEND);
+        CheckDecimalFloat(c);
         std::uint32_t type = PAR_Evaluate(accepted, sw);
         const ExprValue& r = PAR_Result();
         if (type == PAR_BIT_FLOAT) {
-            CBF_RaiseNotImplemented();   // float formats need the HLL conversions
+            AppendFloatValue(r.value.f);
         } else if (type == PAR_BIT_STRING && (flags & 0x40)) {
             for (const char* s = r.value.s; *s; ++s) EMU_AppendDataValue(static_cast<unsigned char>(*s), ~0ull);
         } else if (type == PAR_BIT_ADDRESS) {

@@ -115,6 +115,8 @@ void EMU_ReplanBreakpoints();
 void EMU_PlanBreakpointsMode2();
 void EMU_ApplyChangesWhileRunning();
 int EMU_BreakConditionFalse(int condition);
+// The evaluator of HLL (/VarCONDition) texts: 1 and the value, 0 when it cannot be evaluated.
+void EMU_SetHllCondition(int (*evaluate)(const char* text, std::int32_t* value));
 int EMU_HasStopBreakpoints();
 void EMU_DisableStopBreakpoints();
 

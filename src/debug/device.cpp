@@ -240,8 +240,15 @@ FunctionEntry g_functions[] = {
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 
+FunctionEntry* g_symbolFunctions = nullptr;  // the symbol group, ahead of the register functions
+
 const FunctionEntry* Functions() {
-    g_functions[sizeof g_functions / sizeof g_functions[0] - 1].link = EMU_RegisterFunctions();
+    FunctionEntry* last = &g_functions[sizeof g_functions / sizeof g_functions[0] - 1];
+    if (g_symbolFunctions) {
+        last->link = g_symbolFunctions;
+        for (last = g_symbolFunctions; last->name[0]; ++last) {}
+    }
+    last->link = EMU_RegisterFunctions();
     // The symbol and segment readers are the symbol database's, or the general table's without it.
     if (!g_functions[0].handler) {
         const FunctionEntry* base = PAR_GeneralBaseTable();
@@ -252,6 +259,8 @@ const FunctionEntry* Functions() {
 }
 
 }  // namespace
+
+void EMU_SetSymbolFunctionTable(FunctionEntry* table) { g_symbolFunctions = table; }
 
 void EMU_SetSymbolFunctions(ParFunctionHandler symbol, ParFunctionHandler segment) {
     const FunctionEntry* base = PAR_GeneralBaseTable();

@@ -48,5 +48,7 @@ void EMU_SetViewsCommands(CommandEntry* table);
 // _SEGMENT functions, first and third record of its table); without them symbols are "not
 // available".
 void EMU_SetSymbolFunctions(ParFunctionHandler symbol, ParFunctionHandler segment);
+// The symbol group of the debugger's expression functions (its end record is linked on here).
+void EMU_SetSymbolFunctionTable(FunctionEntry* table);
 
 void EMU_ResetDeviceForTests();

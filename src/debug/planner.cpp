@@ -396,10 +396,24 @@ void EMU_ApplyChangesWhileRunning() {
     EMU_PlanBreakpoints(1);
 }
 
+namespace {
+// Without the HLL engine an HLL condition cannot be evaluated: the stop stands.
+int NoHllCondition(const char*, std::int32_t*) { return 0; }
+int (*g_hllCondition)(const char*, std::int32_t*) = NoHllCondition;
+}  // namespace
+
+void EMU_SetHllCondition(int (*evaluate)(const char* text, std::int32_t* value)) {
+    g_hllCondition = evaluate ? evaluate : NoHllCondition;
+}
+
 int EMU_BreakConditionFalse(int condition) {
     if (condition < 0) return 0;
     const char* text = EMU_BreakConditionText(condition);
     if (!*text) return 0;
+    if (EMU_BreakConditionIsHll(condition)) {
+        std::int32_t value = 0;
+        return g_hllCondition(text, &value) == 1 && value == 0 ? 1 : 0;
+    }
     std::uint32_t type = EMU_ParseValueString(text, 0x4 | 0x8 | 0x1);
     if (type & 0x20000000u) return 0;
     return PAR_Result().value.u == 0 ? 1 : 0;

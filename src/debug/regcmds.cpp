@@ -669,8 +669,28 @@ void EMU_EndTargetCall() {
 int EMU_RegisterGroup(std::intptr_t) { return CBF_DispatchGroup(CBF_TableValue(kRegisterTable)); }
 CommandEntry* EMU_RegisterTable() { return kRegisterTable; }
 const FunctionEntry* EMU_RegisterFunctions() { return g_regFunctions; }
+namespace {
+const FunctionEntry* g_viewsFunctions = nullptr;
+FunctionEntry* g_hllFunctions = nullptr;
+// The register functions continue with the HLL functions (when there are any), then the views'.
+void LinkFunctionTables() {
+    const FunctionEntry* after = g_viewsFunctions;
+    if (g_hllFunctions) {
+        FunctionEntry* end = g_hllFunctions;
+        while (end->name[0]) ++end;
+        end->link = after;
+        after = g_hllFunctions;
+    }
+    g_regFunctions[sizeof g_regFunctions / sizeof g_regFunctions[0] - 1].link = after;
+}
+}  // namespace
 void EMU_SetViewsFunctions(const FunctionEntry* table) {
-    g_regFunctions[sizeof g_regFunctions / sizeof g_regFunctions[0] - 1].link = table;
+    g_viewsFunctions = table;
+    LinkFunctionTables();
+}
+void EMU_SetHllFunctions(FunctionEntry* table) {
+    g_hllFunctions = table;
+    LinkFunctionTables();
 }
 
 int EMU_StoreRegisterGroup(std::intptr_t) {

@@ -1,8 +1,10 @@
 // HLL errors, the scratch arena of the current expression, target access and integer conversions.
 #include "hll/hll_frame.h"
+#include "hll/hll_value.h"
 
 #include <cstring>
 
+#include "core/cmd.h"
 #include "core/error.h"
 #include "core/timing.h"
 #include "win/msgline.h"
@@ -85,7 +87,8 @@ int HLL_CopyErrorText() {
 void HLL_ReportError() {
     if (!g_hll.error.key) return;
     WIN_SetMessageParameter(g_hll.error.text);
-    CBF_SetErrorColumn(CBF_ErrorColumn() < 0 ? g_hll.error.column : CBF_ErrorColumn() + g_hll.error.column);
+    // The caller left the cursor on the expression's first character; the message marks the column.
+    if (CBF_Cursor()) CBF_SetCursor(CBF_Cursor() + g_hll.error.column);
     CBF_RaiseError(g_hll.error.key);
 }
 
@@ -140,9 +143,13 @@ void HLL_ReleaseToMark() {
 
 void* HLL_ScratchAlloc(std::size_t n) {
     HllExpression& x = Cur();
-    n = (n + 3) & ~std::size_t{3};
+    // Rounded to the host pointer alignment: scratch records hold pointers.
+    n = (n + 7) & ~std::size_t{7};
     if (!x.arena) HLL_RaiseError("!out of memory");
-    void* p = MEM_ArenaAlloc(&x.arena, n ? n : 4);
+    if (const std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(x.arena->free)) & 7;
+        pad && static_cast<std::size_t>(x.arena->end - x.arena->free) >= pad + n)
+        x.arena->free += pad;
+    void* p = MEM_ArenaAlloc(&x.arena, n ? n : 8);
     if (!p) HLL_RaiseError("!out of memory");
     return p;
 }
@@ -452,7 +459,7 @@ std::int64_t HLL_ValueToInteger64(const HllType* t, const std::uint8_t* b, int l
 HllType* HLL_SymbolType(const SymbolItem* item) {
     if (item && (item->kind == SYM_KIND_VARIABLE || item->kind == SYM_KIND_FUNCTION || item->kind == SYM_KIND_BLOCK))
         if (HllType* t = static_cast<const SymbolTyped*>(item)->type) return t;
-    ProgramFormat* f = SYM_Format(SYM_CurrentFormatIndex());
+    ProgramFormat* f = HLL_Language();
     return f ? f->builtin[0] : nullptr;
 }
 

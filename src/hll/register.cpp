@@ -1,10 +1,21 @@
-// The HLL engine's registrations: the symbol database's demangler and manglers, and its resets.
+// The HLL engine's registrations: the symbol database's demangler and manglers, the expression
+// engine, and its resets.
 #include "hll/register.h"
 
 #include "core/reset.h"
 #include "hll/hll_demangle.h"
+#include "hll/hll_entries.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_value.h"
 #include "sym/sym.h"
+
+namespace {
+void ResetEngine() {
+    HLL_ResetFrame();
+    HLL_ResetValueState();
+    HLL_InstallEngine();
+}
+}  // namespace
 
 void HLL_InstallSymbolHooks() {
     SymDemangler& h = SYM_Demangler();
@@ -16,5 +27,6 @@ void HLL_InstallSymbolHooks() {
 
 void HLL_Register() {
     HLL_InstallSymbolHooks();
-    HOST_RegisterReset(HLL_ResetFrame);
+    HLL_InstallEngine();
+    HOST_RegisterReset(ResetEngine);
 }

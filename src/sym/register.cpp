@@ -84,6 +84,7 @@ void SYM_Register() {
     lines.unwind = Unwind;
     lines.nextLineAddress = NextLine;
     EMU_SetSymbolFunctions(SYM_SymbolFunction, SYM_SegmentFunction);
+    EMU_SetSymbolFunctionTable(SYM_ExpressionFunctions());
     AsmLabelSink labels;
     labels.add = SYM_AddUserLabel;
     labels.finish = SYM_FinishUserSymbols;

@@ -354,7 +354,13 @@ struct SymHooks {
     void (*completeType)(HllType* type);
     // The loader's overlap warning: a loaded range at the address overlaps an earlier one.
     void (*warnOverlap)(std::uint32_t address, const char* programName);
+    // The symbol browser offered with an ambiguous name (MATCH Choose): SYM_BROWSE_TAKEN when it
+    // took over, SYM_BROWSE_CANCELLED when the user cancelled.
+    int (*browseWildcard)(const char* name);
 };
+inline constexpr int SYM_BROWSE_NOT_TAKEN = 0;
+inline constexpr int SYM_BROWSE_TAKEN = 1;
+inline constexpr int SYM_BROWSE_CANCELLED = -1;
 SymHooks& SYM_Hooks();
 
 // The C++ demangler and manglers of the HLL layer; without it no name is mangled.

@@ -24,6 +24,7 @@ int NoPatterns(const char*, char (*)[256], int) { return 0; }
 int NoTypeKey(char*, const char*) { return 0; }
 void NoCompletion(HllType*) {}
 void NoOverlapWarning(std::uint32_t, const char*) {}
+int NoBrowser(const char*) { return SYM_BROWSE_NOT_TAKEN; }
 
 void ClearFormats() {
     SymState& s = g_sym;
@@ -61,6 +62,7 @@ void SYM_ResetHooks() {
     g_demangler.mangleQualifiedType = NoTypeKey;
     g_hooks.completeType = NoCompletion;
     g_hooks.warnOverlap = NoOverlapWarning;
+    g_hooks.browseWildcard = NoBrowser;
 }
 
 void SYM_Init() {

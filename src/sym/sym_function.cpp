@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/error.h"
 #include "core/exprvalue.h"
 #include "expr/access_h8.h"
 #include "expr/expr.h"
@@ -27,33 +28,77 @@ void Found(void* result, std::uint32_t offset, std::uint32_t access) {
 
 }  // namespace
 
-void SYM_SymbolFunction(void* result, void* const*) {
-    SymbolItem* item = SYM_ResolvePath(PAR_SymbolPath());
-    if (!item) {
-        if (const LineRecord* line = SYM_PathLineResult()) return Found(result, line->start, SYM_PROGRAM_CLASS);
-        const char* key = SYM_PendingErrorKey();
-        return Fail(result, key ? key : "##sym_notfnd");
-    }
+namespace {
+
+// Where an item is now: its start, end and access class, or the key of why it has no address.
+// A frame variable lives only while its function runs: its address is an offset from the frame
+// register of the current registers.
+const char* Placement(const SymbolItem* item, std::uint32_t* start, std::uint32_t* end, std::uint32_t* access) {
+    *start = item->start;
+    *end = item->end;
+    *access = item->location;
     const bool local = !(item->itemClass & SYM_CLASS_STATIC);
-    if (local && (item->itemClass & SYM_CLASS_REGISTER)) return Fail(result, "##sym_nolvalue");
+    if (local && (item->itemClass & SYM_CLASS_REGISTER)) return "##sym_nolvalue";
     if (local && (item->itemClass & SYM_CLASS_FRAME)) {
-        // A frame variable lives only while its function runs: its address is an offset from the
-        // frame register of the current registers.
         const SymRegisterBlock* b = SYM_TargetAccess().currentRegisters();
         const auto* v = static_cast<const SymbolLocal*>(item);
         const std::uint32_t pc = SYM_CurrentPC();
         if (!b || !b->valid || item->location >= SYM_REG_WORDS || pc < v->liveStart || pc > v->liveEnd)
-            return Fail(result, "##sym_noaccess");
-        return Found(result, item->start + b->r[item->location], b->dataClass);
+            return "##sym_noaccess";
+        *start += b->r[item->location];
+        *end += b->r[item->location];
+        *access = b->dataClass;
     }
-    Found(result, item->start, item->location);
+    return nullptr;
+}
+
+const char* ResolverKey() {
+    const char* key = SYM_PendingErrorKey();
+    return key ? key : "##sym_notfnd";
+}
+
+}  // namespace
+
+void SYM_SymbolFunction(void* result, void* const*) {
+    SymbolItem* item = SYM_ResolvePath(PAR_SymbolPath());
+    if (!item) {
+        if (const LineRecord* line = SYM_PathLineResult()) return Found(result, line->start, SYM_PROGRAM_CLASS);
+        if (SYM_PathChoiceFlag()) {
+            // An ambiguous name under MATCH Choose: the browser may take over (the result is an
+            // empty address) or the user may cancel the command.
+            const int browsed = SYM_Hooks().browseWildcard(PAR_SymbolPath());
+            if (browsed == SYM_BROWSE_TAKEN) return Found(result, 0, 0);
+            if (browsed == SYM_BROWSE_CANCELLED) CBF_StopQuietly();
+        }
+        return Fail(result, ResolverKey());
+    }
+    std::uint32_t start, end, access;
+    if (const char* key = Placement(item, &start, &end, &access)) return Fail(result, key);
+    Found(result, start, access);
+}
+
+bool SYM_ItemRange(const char* path, std::uint32_t* start, std::uint32_t* end, std::uint32_t* access,
+                   const char** key) {
+    *key = nullptr;
+    SymbolItem* item = SYM_ResolvePath(path);
+    if (!item) {
+        const LineRecord* line = SYM_PathLineResult();
+        if (!line) {
+            *key = ResolverKey();
+            return false;
+        }
+        *start = line->start;
+        *end = line->end;
+        *access = SYM_PROGRAM_CLASS;
+    } else if ((*key = Placement(item, start, end, access))) {
+        return false;
+    }
+    if (*end == *start - 1) *end = *start;  // no extent: the one address
+    return true;
 }
 
 void SYM_SegmentFunction(void* result, void* const*) {
     SymbolItem* section = SYM_ResolveSectionPath(PAR_AddressText());
-    if (!section) {
-        const char* key = SYM_PendingErrorKey();
-        return Fail(result, key ? key : "##sym_notfnd");
-    }
+    if (!section) return Fail(result, ResolverKey());
     Found(result, section->start, section->location);
 }

@@ -50,6 +50,8 @@ void RaiseStatus(int status) {
 
 int PointerSize() { return EMU_Settings().addressWidth; }
 
+int WriteRegister(int index, std::uint32_t mask, std::uint32_t value) { return LINK_WriteRegisterValue(0, index, mask, value); }
+
 }  // namespace
 
 void SYM_UseDebuggerTarget() {
@@ -59,6 +61,7 @@ void SYM_UseDebuggerTarget() {
     a.writeMemory = Write;
     a.currentRegisters = Registers;
     a.raiseStatus = RaiseStatus;
+    a.writeRegister = WriteRegister;
     a.pointerSize = PointerSize;
 }
 

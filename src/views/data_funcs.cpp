@@ -1,4 +1,4 @@
-// Expression functions that read target memory (D.B, D.W.LE, D.S, ...), count flag-memory bits,
+// Expression functions that read target memory (D.B, D.W.LE, D.S, D.F, ...), count flag-memory bits,
 // and the EVAL command whose value the EVAL function and other services read back.
 #include "views/data_funcs.h"
 
@@ -7,7 +7,9 @@
 
 #include "core/args.h"
 #include "core/cmd.h"
+#include "core/error.h"
 #include "core/exprvalue.h"
+#include "core/floatformat.h"
 #include "debug/access.h"
 #include "expr/expr.h"
 #include "expr/genfunc.h"
@@ -60,6 +62,19 @@ void FnString(void* r, void* const* a) {
     out[n] = 0;
 }
 
+// D.F(format, address): a float of the named target format; the syntax check reads nothing.
+void FnFloat(void* r, void* const* a) {
+    const FloatFormatKeyword* k = FLOAT_FindFormatKeyword(static_cast<const char*>(a[0]));
+    if (!k) CBF_RaiseError("##EMU_WRONGREG");
+    SoftFloat v = FLOAT_ZERO;
+    if (CBF_ExecuteMode()) {
+        std::uint8_t bytes[FLOATFMT_MAX_WIDTH];
+        if (EMU_ReadValueHostOrder(ArgAddress(a[1]), bytes, FloatFormatWordWidth(k->word)) != 1) EMU_RaiseError();
+        v = HLL_FloatFromTarget(FloatFormatWordCode(k->word), bytes);
+    }
+    std::memcpy(r, &v, sizeof v);
+}
+
 bool HasFlagMemory() { return (LINK_SystemKind() & SK_VOTH) != 0; }
 void FnFlag(void* r, void* const*) { PutU64(r, HasFlagMemory() ? 1 : 0); }
 
@@ -91,7 +106,7 @@ void FnFlagRead(void* r, void* const* a) { PutU64(r, CountFlags(a[0], 1)); }
 void FnFlagWrite(void* r, void* const* a) { PutU64(r, CountFlags(a[0], 2)); }
 
 constexpr std::uint32_t H = PAR_HEX, I = PAR_INTEGER, B = PAR_BOOLEAN, S = PAR_STRING, A = PAR_ADDRESS,
-                        AR = PAR_ADDRRANGE;
+                        AR = PAR_ADDRRANGE, F = PAR_FLOAT;
 
 const FunctionEntry kFunctions[] = {
     {0, "D.B", FnRead<1, 0>, nullptr, H, 1, 0, {A}},
@@ -108,6 +123,8 @@ const FunctionEntry kFunctions[] = {
     {0, "DATA.TBYTE", FnRead<3, 0>, nullptr, H, 1, 0, {A}},
     {0, "D.S", FnString, nullptr, S, 1, 0, {A}},
     {0, "DATA.STRING", FnString, nullptr, S, 1, 0, {A}},
+    {0, "D.F", FnFloat, nullptr, F, 2, 1, {S, A}},
+    {0, "DATA.FLOAT", FnFloat, nullptr, F, 2, 1, {S, A}},
     {0, "D.W.LE", FnRead<2, 1>, nullptr, H, 1, 0, {A}},
     {0, "D.L.LE", FnRead<4, 1>, nullptr, H, 1, 0, {A}},
     {0, "D.Q.LE", FnRead<8, 1>, nullptr, H, 1, 0, {A}},

@@ -24,7 +24,7 @@ TEST_F(RunControl, OptionWordsOfBreakSet) {
         {"B.S 0x1000 /Alpha /Program", 0x200000, "", 0x20},
         {"B.S 0x1000 /Read /Program", 0, "##cbf_lockcomm", 0},
         {"B.S 0x1000 /MemoryRead 0x20", 0, "##cbf_lockcomm", 0},
-        {"B.S 0x1000 /VarRead x", 0x1000, "!!no HLL expression available", 0},
+        {"B.S 0x1000 /VarRead x", 0x1000, "#hll_nolang", 0},  // no program loaded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "e2e_support.h"
+#include "support/tool_output.h"
 
 using namespace e2e;
 
@@ -59,5 +60,44 @@ TEST(Examples, DemoStartScriptLoadsTheDemoProgram) {
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("demo.coff' (COFF) loaded."), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("r0=0CC"), std::string::npos) << r.out << r.err;
+}
+
+// The symbol functions on the demo's COFF symbols, against the H8 binutils' view of the same file:
+// the function's extent (its auxiliary total size) and the source line of an address inside it.
+TEST(Examples, SymbolFunctionsOnTheDemoMatchBinutils) {
+    const std::string demo = ZQ7_DEMO_PROGRAM;
+    std::istringstream syms(TEST_ToolOutput("h8300-hms-objdump -t '" + demo + "'"));
+    unsigned start = 0, size = 0;
+    for (std::string line, aux; std::getline(syms, line);)
+        if (line.size() > 5 && line.compare(line.size() - 5, 5, " _sum") == 0 && std::getline(syms, aux)) {
+            start = static_cast<unsigned>(std::stoul(line.substr(line.rfind(" 0x") + 1, 10), nullptr, 16));
+            size = static_cast<unsigned>(std::stoul(aux.substr(aux.find("ttlsiz ") + 7), nullptr, 16));
+        }
+    ASSERT_GT(size, 4u) << "no _sum in objdump -t";
+    char at[16];
+    std::snprintf(at, sizeof at, "0x%x", start + 4);
+    const std::string where = TEST_ToolOutput("h8300-hms-addr2line -e '" + demo + "' " + at);
+    const std::string line = where.substr(where.rfind(':') + 1, where.find_last_not_of("\n") - where.rfind(':'));
+    ASSERT_FALSE(line.empty()) << where;
+
+    Dir dir;
+    for (const char* f : {"config.zq7", "start.cmm"})
+        std::filesystem::copy_file(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples" / f, dir.path / f);
+    Result r = RunZq7(dir, {"-c", "config.zq7,start.cmm"},
+                      "PRINT \"sz=\" Y.SIZEOF(values) \" ex=\" Y.EXIST(nosuch) \" ty=\" Y.TYPE(nosuch)\n"
+                      "PRINT \"fn=\" Y.FUNCTION(sum+4) \" ln=\" Y.SOURCELINE(sum+4) \" f=\" Y.SOURCEFILE(sum+4)\n"
+                      "PRINT \"end=\" ADDRESS.OFFSET(Y.END(sum)) \" size=\" Y.SIZEOF(sum)\n"
+                      "PRINT Y.RANGE(sum\\s)\nQUIT\n",
+                      {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    // int values[8] of 4-byte ints (-ms); a name that does not exist is no error for Y.TYPE.
+    EXPECT_NE(r.out.find("sz=20 ex=FALSE ty=0"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("fn=\\\\demo\\Global\\_sum ln=" + line + " f=demo.c"), std::string::npos)
+        << r.out << " addr2line: " << where;
+    char extent[64];
+    std::snprintf(extent, sizeof extent, "end=%X size=%X", start + size - 1, size);
+    EXPECT_NE(r.out.find(extent), std::string::npos) << r.out;
+    // A local of sum while the program counter is not in sum.
+    EXPECT_NE(r.out.find("variable not accessible here"), std::string::npos) << r.out;
 }
 #endif

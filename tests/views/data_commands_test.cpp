@@ -212,6 +212,29 @@ TEST_F(MemoryFunctions, StringsAndFlags) {
     EXPECT_EQ(v, 0u);   // the simulator has no flag memory
 }
 
+// Floats in data lists go through the target float formats in the target's (big-endian) order, and
+// D.F reads them back.
+TEST_F(MemoryFunctions, FloatsInDataListsAndDataFloat) {
+    ASSERT_EQ(Run("Data.Set D:0x2000 %F.ID 3.25"), "");
+    EXPECT_EQ(Read(0x2000, 8), (Bytes{0x40, 0x0A, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(Run("PRINT D.F(ID, D:0x2000)"), "");
+    EXPECT_EQ(Message(), "3.25");
+    // A float in a list without a float format is IEEE single; the switches set the order.
+    ASSERT_EQ(Run("Data.Set 0x2010 %Word 7 -1.5 %LE %FLOAT.ieeeext10 1.0"), "");
+    EXPECT_EQ(Read(0x2010, 16),
+              (Bytes{0, 7, 0xBF, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}));
+    ASSERT_EQ(Run("PRINT DATA.FLOAT(i, 0x2012)"), "");
+    EXPECT_EQ(Message(), "-1.5");
+    std::uint64_t v = 0;
+    EXPECT_EQ(Eval("D.F(IEEEX, 0x2000)", &v), "##EMU_WRONGREG");
+    EXPECT_EQ(Run("Data.Set 0x2000 %F.XX 1.0"), "##cbf_invkeyw");
+    // A malformed number writes nothing, also of the values before it.
+    for (const char* bad : {"Data.Set 0x3000 %F.I 1.0 2.5e", "Data.Set 0x3000 %F.I 1.5.3", "Data.Set 0x3000 -2.5x"}) {
+        EXPECT_EQ(Run(bad), "##emu_floatsy") << bad;
+        EXPECT_EQ(Read(0x3000, 4), (Bytes{0, 0, 0, 0})) << bad;
+    }
+}
+
 TEST_F(MemoryFunctions, PrintShowsTheValue) {
     Write(0x1000, {0x12, 0x34});
     ASSERT_EQ(Run("PRINT D.W.LE(0x1000)"), "");

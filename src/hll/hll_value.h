@@ -1,0 +1,145 @@
+// Value objects of the evaluator: where an intermediate result lives (target memory, a register,
+// a host buffer or nowhere), its type, and the window of its bytes read so far; the temporary
+// types and the C operators on such values.
+#pragma once
+#include <cstdint>
+
+#include "core/softfloat.h"
+#include "sym/sym.h"
+
+inline constexpr int HLL_CACHE_SIZE = 128;
+
+enum HllStorage : std::int32_t { HLL_STORE_NONE = 0, HLL_STORE_MEMORY, HLL_STORE_REGISTER, HLL_STORE_HOST };
+
+// Type kinds.
+enum HllKind : std::uint8_t {
+    HK_VOID = 0, HK_POINTER = 1, HK_SIGNED, HK_UNSIGNED, HK_ARRAY, HK_STRUCT = 6, HK_UNION, HK_REAL, HK_ENUM,
+    HK_FUNCTION = 11, HK_TYPEDEF, HK_VOID13, HK_RANGE, HK_SET = 17, HK_CHAR, HK_BOOL, HK_REFERENCE, HK_EXTRACT,
+    HK_RANGEVALUE = 24, HK_MEMBERPTR, HK_METHODPTR, HK_PACKED, HK_MODIFIER, HK_STRING, HK_BIT, HK_BITFIELD = 64
+};
+
+struct HllValue {
+    std::int32_t storage;
+    std::uint32_t address;
+    std::uint32_t accessClass;
+    std::int32_t size;
+    std::int32_t cacheStart;
+    std::int32_t cacheLength;
+    std::int32_t offset;
+    std::int32_t bitWidth;   // 0 none; the member's signed width word
+    std::int32_t bitOffset;
+    HllType* type;
+    std::int32_t reg;        // -1 none
+    std::uint8_t stale;
+    std::uint8_t readStatus;
+    std::uint8_t little;
+    std::uint8_t flags;
+    std::uint8_t cache[HLL_CACHE_SIZE];
+};
+
+// Bounds of an array extract: the array's bounds and the selected indexes.
+struct HllExtractBounds : HllArrayBounds {
+    std::int32_t first;
+    std::int32_t last;
+};
+
+// The current language descriptor (null: none) and its built-in types.
+ProgramFormat* HLL_Language();
+// The type behind typedefs and modifiers.
+HllType* HLL_Resolve(HllType* type);
+HllType* HLL_Builtin(int slot);
+bool HLL_TargetLittle();
+int HLL_SideEffectMode();
+void HLL_SetSideEffectMode(int mode);
+bool HLL_WritesAllowed();
+
+// Temporary types.
+HllType* HLL_NewPointerType(HllType* target);
+HllType* HLL_NewPointerType4(HllType* target);
+HllType* HLL_NewPointerTypeSized(HllType* target, int size);
+HllType* HLL_NewReferenceType(HllType* target);
+HllType* HLL_NewFunctionType(HllType* result);
+HllType* HLL_NewArrayType(HllType* element, int n);
+HllType* HLL_NewExtractType(HllType* base, int first, int last);
+HllType* HLL_NewRangeType(HllType* base);
+HllType* HLL_NewStringType(const char* text, int n);
+
+// Type lookup.
+HllType* HLL_FindType(const char* name, bool nullAllowed);
+HllType* HLL_FindPrefixedType(const char* prefix, const char* name);
+HllType* HLL_FindBuiltinType(const char* name, int length);
+const char* HLL_TypeBaseName(const HllType* type);
+int HLL_FindMemberIndex(const HllType* type, const char* name, bool raise);
+std::int32_t HLL_EnumConstantValue(const HllType* type, const char* name, int length);
+
+// Creation.
+HllValue* HLL_NewValue(HllType* type);
+void HLL_InitValue(HllValue* v, HllType* type);
+HllValue* HLL_NewIntValue(HllType* type, std::int32_t value);
+HllValue* HLL_NewInt64Value(HllType* type, std::int64_t value);
+HllValue* HLL_NewFloatValue(HllType* type, SoftFloat f);
+HllValue* HLL_NewRangeValue(HllType* type, std::int32_t low, std::int32_t high);
+HllValue* HLL_NewTypeOnlyValue(HllType* type, int storage);
+HllValue* HLL_NewMemoryValue(HllType* type, std::uint32_t address, std::uint32_t accessClass);
+HllValue* HLL_NewAddressValue(HllType* type, std::uint32_t address, std::uint32_t accessClass, std::int32_t offset);
+HllValue* HLL_CopyValue(const HllValue* v);
+
+// Symbols.
+HllValue* HLL_SymbolValue(SymbolItem* item);
+HllValue* HLL_SymbolAddress(SymbolItem* item);
+HllValue* HLL_LineValue(const LineRecord* line);
+HllValue* HLL_LineAddress(const LineRecord* line);
+
+// Reading.
+void HLL_ReadValue(HllValue* v, int position);
+// The bytes [q, q + n) of the value from its cache, read again when needed (null: not readable).
+const std::uint8_t* HLL_ValueBytes(HllValue* v, int q, int n);
+std::uint64_t HLL_ValueToInteger(const HllType* type, const std::uint8_t* bytes, int little);
+SoftFloat HLL_BytesToFloat(const HllType* type, const std::uint8_t* bytes, int little);
+void HLL_StoreInt64(HllValue* v, std::int64_t value);
+
+// Conversions of a value object (the value conversions first).
+std::int64_t HLL_ValueObjectToInt64(HllValue* v);
+std::int32_t HLL_ValueObjectToInt32(HllValue* v);
+SoftFloat HLL_ValueObjectToFloat(HllValue* v);
+void HLL_RangeBounds(HllValue* v, std::int32_t* low, std::int32_t* high);
+
+// Derivation.
+HllValue* HLL_MemberValue(HllValue* v, int extraOffset, int index, const HllType* structType);
+HllValue* HLL_MemberByIndex(HllValue* v, int index);
+HllValue* HLL_NewExtractValue(HllValue* array, HllType* extract);
+HllValue* HLL_PointerTarget(HllType* type, HllValue* pointer);
+HllValue* HLL_ArrayToPointer(HllValue* array);
+HllValue* HLL_FunctionToPointer(HllValue* function);
+HllValue* HLL_AddressOf(HllValue* v);
+HllValue* HLL_Dereference(HllValue* v);
+// The value conversions: references followed, arrays and functions to pointers (when `decay`),
+// range, bit and enum values to unsigned int, characters to unsigned char.
+HllValue* HLL_Convert(HllValue* v, bool decay);
+HllValue* HLL_Cast(HllType* type, HllValue* v);
+
+// Writing.
+HllValue* HLL_Assign(HllValue* lvalue, HllValue* source);
+HllValue* HLL_AssignExtract(HllValue* lvalue, HllValue* source);
+
+// Operators.
+HllValue* HLL_Add(HllValue* a, HllValue* b);
+HllValue* HLL_Subtract(HllValue* a, HllValue* b);
+HllValue* HLL_Arithmetic(HllValue* a, HllValue* b, int op);
+HllValue* HLL_Index(HllValue* base, HllValue* index, const std::int32_t* lower);
+int HLL_Equal(HllValue* a, HllValue* b);
+int HLL_Less(HllValue* a, HllValue* b);
+int HLL_ExtractEqual(HllValue* a, HllValue* b);
+int HLL_IsZero(HllValue* v);
+HllValue* HLL_Negate(HllValue* v);
+HllValue* HLL_Complement(HllValue* v);
+
+// Target float bytes (IEEE single, double, 12-byte extended; big-endian) to and from the float record.
+SoftFloat HLL_FloatFromTarget(const std::uint8_t* bytes, int size);
+void HLL_FloatToTarget(SoftFloat f, std::uint8_t* bytes, int size);
+
+// While set (type-only evaluation) values are never read: their zeroed caches stand for them.
+void HLL_SetNoReads(bool on);
+bool HLL_NoReads();
+
+void HLL_ResetValueState();

@@ -1,0 +1,55 @@
+/* C expressions whose results the program stores itself: the HLL engine must give the same values
+   for the same texts. The expressions of results[k] are the k-th texts of the test. */
+
+struct node {
+    int val;
+    struct node *next;
+};
+struct flags {
+    unsigned a : 3;
+    int b : 2;
+    unsigned c : 5;
+};
+enum color { RED, GREEN = 5, BLUE };
+
+struct node n2 = {22, 0};
+struct node n1 = {11, &n2};
+struct node *head = &n1;
+int arr[6] = {3, 1, 4, 1, 5, 9};
+int idx = 2;
+int *p = &arr[1];
+int *q = &arr[4];
+int neg = -40;
+unsigned int big = 40000u;
+struct flags s = {5, -1, 17};
+enum color col = BLUE;
+char ch = 'x';
+long results[16];
+volatile int sink;
+
+void done(void)
+{
+    sink = 1;
+}
+
+int main(void)
+{
+    int local = 7;
+    results[0] = head->next->val;
+    results[1] = arr[idx];
+    results[2] = *(p + 2);
+    results[3] = q - p;
+    results[4] = (unsigned char)neg;
+    results[5] = neg >> 2;
+    results[6] = big >> 3;
+    results[7] = idx > 1 ? arr[0] : arr[5];
+    results[8] = sizeof(struct node);
+    results[9] = s.b;
+    results[10] = s.c;
+    results[11] = col;
+    results[12] = (arr[5] << 2) - idx + arr[4];
+    results[13] = ch;
+    results[14] = local;
+    done();
+    return 0;
+}

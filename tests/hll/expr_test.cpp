@@ -1,0 +1,376 @@
+// The HLL expression engine on a small program of builder-made types in host memory: the code the
+// grammar emits, the values of C expressions, writes, and the keys and columns of bad input.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "hll/hll_code.h"
+#include "hll/hll_entries.h"
+#include "hll/hll_eval.h"
+#include "hll/hll_frame.h"
+#include "hll/hll_parse.h"
+#include "hll/hll_value.h"
+#include "sym/sym_fixture.h"
+
+namespace {
+
+std::vector<std::uint8_t> g_mem;
+int g_reads = 0;
+SymRegisterBlock g_regs;
+
+int ReadHost(std::uint32_t a, std::uint32_t, std::uint8_t* b, int n) {
+    ++g_reads;
+    if (a + static_cast<std::uint32_t>(n) > g_mem.size()) return 16;
+    std::memcpy(b, g_mem.data() + a, static_cast<std::size_t>(n));
+    return 1;
+}
+int WriteHost(std::uint32_t a, std::uint32_t, const std::uint8_t* b, int n) {
+    if (a + static_cast<std::uint32_t>(n) > g_mem.size()) return 16;
+    std::memcpy(g_mem.data() + a, b, static_cast<std::size_t>(n));
+    return 1;
+}
+SymRegisterBlock* Regs() { return &g_regs; }
+[[noreturn]] void RaiseStatus(int) { CBF_RaiseError("#emu_errread"); }
+
+void Put16(std::uint32_t at, std::uint32_t v) {
+    g_mem[at] = static_cast<std::uint8_t>(v >> 8);
+    g_mem[at + 1] = static_cast<std::uint8_t>(v);
+}
+std::uint32_t Get16(std::uint32_t at) { return (g_mem[at] << 8) | g_mem[at + 1]; }
+
+// Types of an H8/300-like C program: 2-byte int and pointers, 4-byte long.
+struct Types {
+    HllType voidT{}, charT{}, shortT{}, intT{}, longT{}, llT{}, ucharT{}, ushortT{}, uintT{}, ulongT{}, ullT{}, floatT{},
+        doubleT{}, pchar{}, arr8{}, node{}, pnode{};
+    HllArrayBounds arrBounds{};
+    HllMember nodeMembers[3]{};
+};
+
+HllType Named(const char* name, std::uint8_t kind, std::uint32_t size, std::uint32_t count = 0) {
+    HllType t{};
+    t.name = name;
+    t.nameLength = static_cast<std::uint16_t>(std::strlen(name));
+    t.typeKind = kind;
+    t.size = size;
+    t.count = count;
+    return t;
+}
+
+class HllExpr : public SymTest {
+  public:
+    void SetUp() override {
+        SymTest::SetUp();
+        HLL_ResetFrame();
+        HLL_ResetValueState();
+        HLL_InstallEngine();
+        g_mem.assign(0x1000, 0);
+        g_reads = 0;
+        g_regs = SymRegisterBlock{};
+        g_regs.valid = 1;
+        SymTargetAccess& a = SYM_TargetAccess();
+        a.readMemory = ReadHost;
+        a.writeMemory = WriteHost;
+        a.currentRegisters = Regs;
+        a.raiseStatus = RaiseStatus;
+        BuildProgram();
+    }
+    void TearDown() override {
+        HLL_ResetFrame();
+        HLL_ResetValueState();
+        SymTest::TearDown();
+    }
+
+    void BuildProgram() {
+        Types& t = types_;
+        t.voidT = Named("void", 13, 0);
+        t.charT = Named("char", 2, 1);
+        t.shortT = Named("short", 2, 2);
+        t.intT = Named("int", 2, 2);
+        t.longT = Named("long", 2, 4);
+        t.llT = Named("long long", 2, 8);
+        t.ucharT = Named("unsigned char", 3, 1);
+        t.ushortT = Named("unsigned short", 3, 2);
+        t.uintT = Named("unsigned int", 3, 2);
+        t.ulongT = Named("unsigned long", 3, 4);
+        t.ullT = Named("unsigned long long", 3, 8);
+        t.floatT = Named("float", 8, 4, 1);
+        t.doubleT = Named("double", 8, 8, 2);
+        t.pchar = Named("char *", 1, 2);
+        t.pchar.kindData = &t.charT;
+        t.arrBounds = HllArrayBounds{0, 7, &t.intT, nullptr};
+        t.arr8 = Named("int[8]", 4, 16, 1);
+        t.arr8.kindData = &t.arrBounds;
+        // struct node { int val; struct node *next; int f : 2; unsigned u : 3; }
+        t.node = Named("struct node", 6, 6, 4);
+        t.pnode = Named("struct node *", 1, 2);
+        t.pnode.kindData = &t.node;
+        t.nodeMembers[0] = HllMember{0, "val", 3, 0, 0, &t.intT};
+        t.nodeMembers[1] = HllMember{16, "next", 4, 0, 0, &t.pnode};
+        t.nodeMembers[2] = HllMember{32, "f", 1, 0, 2, &t.intT};
+        members_[0] = t.nodeMembers[0];
+        members_[1] = t.nodeMembers[1];
+        members_[2] = t.nodeMembers[2];
+        members_[3] = HllMember{34, "u", 1, 0, 3, &t.uintT};
+        t.node.kindData = members_;
+        t.node.count = 4;
+
+        Program("t");
+        SymbolModule* m = Module("t.c", 0x100, 0x1FF);
+        Static("a", SYM_KIND_VARIABLE, 0x41, 0x100, 0x101, m, &t.intT);
+        Static("b", SYM_KIND_VARIABLE, 0x41, 0x102, 0x103, m, &t.intT);
+        Static("c", SYM_KIND_VARIABLE, 0x41, 0x104, 0x105, m, &t.intT);
+        Static("uc", SYM_KIND_VARIABLE, 0x41, 0x106, 0x106, m, &t.ucharT);
+        Static("arr", SYM_KIND_VARIABLE, 0x41, 0x110, 0x11F, m, &t.arr8);
+        Static("p", SYM_KIND_VARIABLE, 0x41, 0x120, 0x121, m, &t.pnode);
+        Static("n1", SYM_KIND_VARIABLE, 0x41, 0x130, 0x135, m, &t.node);
+        Static("ll", SYM_KIND_VARIABLE, 0x41, 0x150, 0x157, m, &t.llT);
+        ProgramFormat fmt{};
+        fmt.languageFlags = 1;
+        std::strcpy(fmt.name, "TEST-C");
+        SYM_SelectFormat(&fmt);
+        HllType* slots[SYM_BUILTIN_TYPES] = {&t.voidT, &t.charT, &t.charT, &t.charT, &t.shortT, &t.intT,
+                                             &t.longT, &t.llT, &t.ucharT, &t.ushortT, &t.uintT, &t.ulongT,
+                                             &t.ullT, &t.floatT, &t.doubleT, &t.pchar, &t.pchar};
+        for (int i = 0; i < SYM_BUILTIN_TYPES; ++i) SYM_Format(SYM_CurrentFormatIndex())->builtin[i] = slots[i];
+        Finish();
+        Put16(0x100, 3);
+        Put16(0x102, 4);
+        Put16(0x104, 5);
+        g_mem[0x106] = 200;
+        for (int i = 0; i < 8; ++i) Put16(0x110 + 2 * static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(10 * i));
+        Put16(0x120, 0x130);
+        Put16(0x130, 11);
+        Put16(0x132, 0x140);
+        g_mem[0x134] = 0xC0 | 0x38;  // f = -1 (bits 11), u = 7
+        Put16(0x140, 22);
+        Put16(0x142, 0);
+        g_mem[0x157] = 1;
+        g_mem[0x153] = 2;  // ll = 0x0000000200000001
+    }
+
+    // Evaluates the text as a value: "" and the value, or the key it raised and its column.
+    struct Outcome {
+        std::string key;
+        int column = -1;
+        std::int64_t value = 0;
+    };
+    Outcome Evaluate(const std::string& text, int sideEffects = -1) {
+        Outcome o;
+        HllExpression x{};
+        std::strcpy(x.text, text.c_str());
+        HLL_SetCurrent(&x);
+        HLL_SetSideEffectMode(sideEffects);
+        EXPECT_EQ(HLL_InitScratch(), 1);
+        const int ok = HLL_RunCatching([&] {
+            HLL_ParseAndEvaluateValue();
+            o.value = HLL_ValueObjectToInt64(static_cast<HllValue*>(x.result));
+        });
+        if (!ok) {
+            o.key = HLL_ErrorState().key ? HLL_ErrorState().key : "(none)";
+            o.column = HLL_ErrorState().column;
+        }
+        HLL_ResetScratch();
+        HLL_SetCurrent(nullptr);
+        return o;
+    }
+    Types types_;
+    HllMember members_[4]{};
+};
+
+TEST_F(HllExpr, PostfixCodeBecomesPrefixWithWholeNodes) {
+    HllExpression x{};
+    HLL_SetCurrent(&x);
+    ASSERT_EQ(HLL_InitScratch(), 1);
+    HllCode* code = nullptr;
+    ASSERT_EQ(HLL_RunCatching([&] { code = HLL_ParseExpression("a + b * c"); }), 1);
+    // 1, a, 3, b, c: each variable a three-cell node.
+    ASSERT_EQ(code->count, 11);
+    const std::uint32_t ops[] = {HOP_ADD, HOP_SYMBOL, 0, HOP_SYMBOL, HOP_MUL, HOP_SYMBOL, 0, HOP_SYMBOL, HOP_SYMBOL, 0, HOP_SYMBOL};
+    for (int i = 0; i < 11; ++i)
+        if (ops[i]) {
+            EXPECT_EQ(code->cells[i].w[0], ops[i]) << i;
+        }
+    EXPECT_STREQ(static_cast<const SymbolItem*>(code->cells[2].p)->name, "a");
+    EXPECT_STREQ(static_cast<const SymbolItem*>(code->cells[6].p)->name, "b");
+    EXPECT_EQ(HLL_PrefixNodeLength(code, 0), 11);
+    // A 15-character literal takes one text cell, one of 16 characters two.
+    ASSERT_EQ(HLL_RunCatching([&] { code = HLL_ParseExpression("\"123456789012345\""); }), 1);
+    EXPECT_EQ(code->count, 4);
+    ASSERT_EQ(HLL_RunCatching([&] { code = HLL_ParseExpression("\"1234567890123456\""); }), 1);
+    EXPECT_EQ(code->count, 5);
+    // More than 32 cells grow the code block.
+    ASSERT_EQ(HLL_RunCatching([&] { code = HLL_ParseExpression("a+b+c+a+b+c+a+b+c+a"); }), 1);
+    EXPECT_EQ(code->count, 39);
+    EXPECT_EQ(code->cells[0].w[0], HOP_ADD);
+    HLL_ResetScratch();
+    HLL_SetCurrent(nullptr);
+}
+
+TEST_F(HllExpr, CExpressionsOnTargetData) {
+    const struct {
+        const char* text;
+        std::int64_t value;
+    } cases[] = {
+        {"a + b * c", 23},
+        {"arr[a]", 30},
+        {"arr[a]*2+1", 61},
+        {"p->next->val", 22},
+        {"p->val + arr[2]", 31},
+        {"n1.next->val", 22},
+        {"(*p).val", 11},
+        {"&arr[3] - &arr[1]", 2},
+        {"*(arr + 4)", 40},
+        {"(char)300", 44},
+        {"(unsigned char)-1", 255},
+        {"-1 >> 1", -1},
+        {"0xFFFFFFFFu >> 1", 0x7FFFFFFF},
+        {"1 << 4 | 3", 19},
+        {"7 / 2 + 7 % 3", 4},
+        {"32767 + 1", 32768},  // int + int is long
+        {"a > 2 ? 10 : 20", 10},
+        {"a > 2 && b < 4", 0},
+        {"!a", 0},
+        {"~0", -1},
+        {"sizeof(int)", 2},
+        {"sizeof(long)", 4},
+        {"sizeof arr", 16},
+        {"sizeof n1", 6},
+        {"sizeof *a", 1},
+        {"sizeof(int *[3])", 6},
+        {"sizeof(int (*)[3])", 2},
+        {"sizeof p->next", 2},
+        {"0y1010.0101", 0xA5},
+        {"4294967296", 4294967296LL},
+        {"40000", 40000},
+        {"'A' + '\\101'", 130},
+        {"ll", 0x200000001LL},
+        {"ll + 1", 0x200000002LL},
+        {"p->f", -1},
+        {"p->u", 7},
+        {"uc", 200},
+        {"-uc", 56},  // negation keeps the unsigned char type
+        {"0 && arr[30000]", 0},
+        {"1 || arr[30000]", 1},
+        {"1 ? 5 : arr[30000]", 5},
+        {"a, b", 4},
+        {"(a)", 3},
+        {"1.5 * 3", 4},
+        {"(int)2.75", 2},
+        {"p == 0x130", 1},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Evaluate(c.text);
+        EXPECT_EQ(o.key, "") << c.text << " column " << o.column;
+        EXPECT_EQ(o.value, c.value) << c.text;
+    }
+}
+
+TEST_F(HllExpr, ShortCircuitAndSkippedBranchesReadNothing) {
+    g_reads = 0;
+    EXPECT_EQ(Evaluate("0 && arr[1]").value, 0);
+    EXPECT_EQ(g_reads, 0);
+    EXPECT_EQ(Evaluate("0 ? arr[1] : 7").value, 7);
+    EXPECT_EQ(g_reads, 0);
+    EXPECT_EQ(Evaluate("sizeof arr[a]").value, 2);
+    EXPECT_EQ(g_reads, 0);
+}
+
+TEST_F(HllExpr, WritesReachTheTargetOnlyInSideEffectMode) {
+    EXPECT_EQ(Evaluate("a = 9").value, 9);
+    EXPECT_EQ(Get16(0x100), 9u);
+    EXPECT_EQ(Evaluate("b++").value, 4);  // the old value
+    EXPECT_EQ(Get16(0x102), 5u);          // the program sees the new one
+    EXPECT_EQ(Evaluate("--c").value, 4);
+    EXPECT_EQ(Get16(0x104), 4u);
+    EXPECT_EQ(Evaluate("arr[1] += 5").value, 15);
+    EXPECT_EQ(Get16(0x112), 15u);
+    EXPECT_EQ(Evaluate("p->next->val = -2").value, -2);
+    EXPECT_EQ(Get16(0x140), 0xFFFEu);
+    // 5 into a 2-bit signed field reads 1; the program sees the low two bits, the other field stays.
+    EXPECT_EQ(Evaluate("p->f = 5").value, 1);
+    EXPECT_EQ(g_mem[0x134] & 0xC0, 0x40);
+    EXPECT_EQ((g_mem[0x134] >> 3) & 7, 7);
+    EXPECT_EQ(Evaluate("p->u").value, 7);
+    // A display evaluation computes the assignment but writes nothing.
+    EXPECT_EQ(Evaluate("a = 1", 0).value, 1);
+    EXPECT_EQ(Get16(0x100), 9u);
+}
+
+TEST_F(HllExpr, BadInputGivesItsKeyAndColumn) {
+    const struct {
+        const char* text;
+        const char* key;
+        int column;
+    } cases[] = {
+        {"a)", "#hll_eolexp", 1},
+        {"0x", "##hll_invdigit", 0},
+        {"a + 0y", "##hll_invdigit", 4},
+        {"08", "##hll_invdigit", 0},
+        {"10UL", "##hll_invdigit", 0},
+        {"a ? b, c : d", "##hll_syntax", 6},
+        {"a +", "##hll_syntax", 3},
+        {"(a", "##hll_syntax", 2},
+        {"a # b", "##hll_invchar", 2},
+        {"'ab'", "##hll_invccons", 0},
+        {"b + \"abc", "##hll_invccons", 4},
+        {"", "#hll_noexpr", 0},
+        {"7 / 0", "#sym_divzero", -1},
+        {"7 % 0", "#sym_divzero", -1},
+        {"1.5 % 2", "#hll_invop", -1},
+        {"p->nofield", "#hll_nofield", -1},
+        {"a.x", "#hll_smnotstr", -1},
+        {"(struct nosuch *)a", "#hll_nostype", -1},
+        {"n1 + 1", "#hll_nonumber", -1},
+        {"p - 1.5", "#hll_incoptr", -1},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Evaluate(c.text);
+        EXPECT_EQ(o.key, c.key) << c.text;
+        if (c.column >= 0) {
+            EXPECT_EQ(o.column, c.column) << c.text;
+        }
+    }
+    // An unknown name gives the resolver's key at the name.
+    const Outcome o = Evaluate("a + nosuch");
+    EXPECT_NE(o.key, "");
+    EXPECT_EQ(o.column, 4) << o.key;
+}
+
+TEST_F(HllExpr, CommandTextsEndAtBlanksButNotInsideAssignments) {
+    const struct {
+        const char* text;
+        int length;
+    } cases[] = {{"a b", 1}, {"x = 5 next", 5}, {"x := 5", 6}, {"f(a, b) c", 7}, {"\"a b\" c", 5}, {"x :", 1}, {"a;b", 1}};
+    for (const auto& c : cases) EXPECT_EQ(HLL_ExpressionLength(c.text, false), c.length) << c.text;
+    EXPECT_EQ(HLL_ExpressionLength("a + b", true), 5);
+}
+
+TEST_F(HllExpr, ConditionTextsAnswerZeroWhenTheyCannotBeEvaluated) {
+    std::int32_t v = -1;
+    EXPECT_EQ(HLL_EvaluateConditionText("a == 3", &v), 1);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(HLL_EvaluateConditionText("a == 4", &v), 1);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(HLL_EvaluateConditionText("nosuch == 4", &v), 0);
+    EXPECT_EQ(HLL_EvaluateConditionText(std::string(5000, 'a').c_str(), &v), 0);
+}
+
+TEST_F(HllExpr, MutatedTextsGiveAValueOrAKey) {
+    const std::vector<std::string> seeds = {"a + b * c",      "arr[a]*2+1",        "p->next->val",     "(char)-1 >> 3",
+                                            "sizeof(int (*)[3])", "a ? b : c = 4",  "0y1010.0101 + 08", "'\\101' == \"A\"",
+                                            "arr[1..3]",       "&arr[2] - &arr[0]", "ll << 63 >> 2",    "p->f = 5, b++"};
+    const std::vector<std::string> dictionary = {"->", "::", "sizeof", "(int)", "[", "]", "..", "++", "--", "&&", "||",
+                                                 "<<=", "?", ":", "0x", "1e9", "\"", "'", "struct node", "*", "&"};
+    fuzz::Mutator mutator(0x11EE33u, seeds, dictionary);
+    const int ran = fuzz::Run(mutator, seeds, {4000, std::chrono::seconds(6)}, [&](const std::string& raw) {
+        const std::string text = raw.substr(0, 4000).c_str();
+        const Outcome o = Evaluate(text, 0);
+        if (!o.key.empty()) {
+            EXPECT_TRUE(o.key[0] == '#' || o.key[0] == '!') << fuzz::Escaped(text) << " " << o.key;
+        }
+    });
+    EXPECT_GT(ran, 500);
+}
+
+}  // namespace

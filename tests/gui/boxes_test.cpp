@@ -8,8 +8,6 @@ namespace {
 
 using guitest::GuiTest;
 
-int Distance(QRgb a, QRgb b) { return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)); }
-
 // The share of the window's pixels that are not black (a window never painted stays black).
 double Painted(const QImage& shot, QRect r) {
     int lit = 0, all = 0;
@@ -26,7 +24,7 @@ std::vector<QPoint> BottomButtons(const QImage& shot, QRect box) {
         std::vector<QPoint> found;
         int start = -1;
         for (int x = box.left() + 2; x < box.left() + box.width() - 2; ++x) {
-            const bool differs = Distance(shot.pixel(x, y), face) > 12;
+            const bool differs = xh::ColourDistance(shot.pixel(x, y), face) > 12;
             if (differs && start < 0) start = x;
             if (!differs && start >= 0) {
                 if (x - start >= 50 && x - start <= 200) found.emplace_back((start + x) / 2, y);

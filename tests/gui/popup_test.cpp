@@ -8,18 +8,16 @@ namespace {
 
 using guitest::GuiTest;
 
-int Distance(QRgb a, QRgb b) { return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)); }
-
 // The vertical centres of the menu's entries: the stretches of rows that carry text or an icon
 // (grayed entries count too); the thin rules of separators are left out.
 std::vector<int> EntryRows(const QImage& shot, QRect menu) {
-    const int left = menu.left() + 4, right = menu.left() + menu.width() - 4;
+    const int left = menu.left() + 4, right = menu.left() + menu.width() - 4, bottom = menu.top() + menu.height() - 2;
     const QRgb face = shot.pixel(menu.left() + 3, menu.top() + 3);
     std::vector<int> centres;
     int start = -1;
-    for (int y = menu.top() + 2; y <= menu.top() + menu.height() - 2; ++y) {
-        bool ink = false;
-        for (int x = left; x < right && !ink && y < menu.top() + menu.height() - 2; ++x) ink = Distance(shot.pixel(x, y), face) > 60;
+    for (int y = menu.top() + 2; y <= bottom; ++y) {
+        bool ink = false;   // the last row closes a stretch that reaches it
+        for (int x = left; x < right && !ink && y < bottom; ++x) ink = xh::ColourDistance(shot.pixel(x, y), face) > 60;
         if (ink && start < 0) start = y;
         if (!ink && start >= 0) {
             if (y - start >= 5) centres.push_back((start + y) / 2);

@@ -353,24 +353,27 @@ int Session::Quit() {
     return -1;
 }
 
+int ColourDistance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
 std::vector<QPoint> CloseButtons(const QImage& shot, QRect within) {
     // The cross of a title bar's close button, in its own colour on the bar's colour.
     static const char* const kCross[] = {"##....##", "###..###", ".######.", "..####..", "..####..", ".######.", "###..###", "##....##"};
-    auto dist = [](QRgb a, QRgb b) { return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)); };
     if (within.isNull()) within = shot.rect();
     within &= shot.rect();
     std::vector<QPoint> found;
     for (int y = within.top(); y + 8 <= within.top() + within.height(); ++y)
         for (int x = within.left(); x + 8 <= within.left() + within.width(); ++x) {
             const QRgb ink = shot.pixel(x, y), bar = shot.pixel(x + 3, y);
-            if (dist(ink, bar) < 150) continue;
+            if (ColourDistance(ink, bar) < 150) continue;
             // Each pixel nearer the cross's colour or the bar's, as the pattern says; the
             // smoothed edges may miss in a pixel or two.
             int misses = 0;
             for (int r = 0; r < 8 && misses <= 2; ++r)
                 for (int c = 0; c < 8 && misses <= 2; ++c) {
                     const QRgb p = shot.pixel(x + c, y + r);
-                    misses += (dist(p, ink) < dist(p, bar)) != (kCross[r][c] == '#');
+                    misses += (ColourDistance(p, ink) < ColourDistance(p, bar)) != (kCross[r][c] == '#');
                 }
             const bool all = misses <= 2;
             if (all) found.emplace_back(x + 4, y + 4);
@@ -433,7 +436,7 @@ int ScreenReader::Distance(const QImage& shot, int x0, int y0, const std::vector
             if (count > most) most = count, bg = px[i];
         }
     }
-    auto dist = [bg](QRgb p) { return std::abs(qRed(p) - qRed(bg)) + std::abs(qGreen(p) - qGreen(bg)) + std::abs(qBlue(p) - qBlue(bg)); };
+    auto dist = [bg](QRgb p) { return ColourDistance(p, bg); };
     int far = 0;
     for (std::size_t i = 0; i < n; ++i) far = std::max(far, dist(px[i]));
     int misses = 0;

@@ -89,6 +89,9 @@ private:
     int exitCode_ = -1;
 };
 
+// The sum of the differences of the colours' red, green and blue.
+int ColourDistance(QRgb a, QRgb b);
+
 // The centres of the close buttons of the windows' title bars (in the Qt style's cross).
 std::vector<QPoint> CloseButtons(const QImage& shot, QRect within = QRect());
 // The close button of the window that shows the point: the nearest one above it to its right.

@@ -2,6 +2,7 @@
 // its own expression record under the HLL recovery point and frees its arena on every exit.
 #include "hll/hll_entries.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -34,6 +35,14 @@ void* Evaluate(void* code, int mode) {
 
 HllValue* Result() { return static_cast<HllValue*>(HLL_Current()->result); }
 
+// The key of the pending error, kept past the arena's reset: a resolver's key can stand in the
+// arena. A fixed buffer, since the error layer keeps the raised key's address.
+char g_keptKey[64];
+void KeepErrorKey() {
+    const char* key = HLL_ErrorState().key;
+    std::snprintf(g_keptKey, sizeof g_keptKey, "%s", key ? key : "#hll_faterr");
+}
+
 // One evaluation with a private record: the text set, the arena created, side effects allowed.
 // Returns 1 when `work` ran to its end, 0 on an HLL error (the record's error state is pending
 // until the next evaluation) and -1 when there was no arena or the text was too long.
@@ -49,6 +58,7 @@ int RunPrivate(const char* text, std::size_t n, F&& work) {
     HLL_SetSideEffectMode(kOpenForEffect);
     int r = -1;
     if (HLL_InitScratch()) r = HLL_RunCatching(work);
+    if (r == 0) KeepErrorKey();
     HLL_SetSideEffectMode(saved);
     HLL_ResetScratch();
     HLL_SetCurrent(outer);
@@ -61,7 +71,7 @@ int RunPrivate(const char* text, std::size_t n, F&& work) {
     const HllErrorState& e = HLL_ErrorState();
     WIN_SetMessageParameter(e.text);
     if (at) CBF_SetCursor(at + e.column);
-    CBF_RaiseError(e.key ? e.key : "#hll_faterr");
+    CBF_RaiseError(g_keptKey);
 }
 
 // Where the function argument stands in the command line, or null.

@@ -31,7 +31,8 @@ TEST(SymWildcard, MatchesIgnoringCaseWithBacktrackingAndQuotes) {
         EXPECT_EQ(SYM_MatchWildcard(c.pattern, c.text) == 0, c.match) << c.pattern << " on " << c.text;
     // A mismatch gives the difference of the folding ranks, text minus pattern.
     const std::uint8_t* rank = SYM_FoldRanks();
-    EXPECT_EQ(SYM_MatchWildcard("mbin", "main"), rank['a'] - rank['b']);
+    const auto rankOf = [rank](char c) { return rank[static_cast<unsigned char>(c)]; };
+    EXPECT_EQ(SYM_MatchWildcard("mbin", "main"), rankOf('a') - rankOf('b'));
 }
 
 class SymPatterns : public SymTest {

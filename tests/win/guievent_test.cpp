@@ -196,11 +196,12 @@ TEST_F(GuiEventTest, CloseRespectsTheCloseQueryAndEventsForEmptySlotsAreIgnored)
 // before the event leaves the queue, so that another window (slot 0 here) stays open.
 TEST_F(GuiEventTest, CloseClosesTheWindowOfItsOwnSlot) {
     WindowRecord* second = WIN_CreateWindow(0, 0, 1, 0, 0, 0);
-    ASSERT_NE(second->slotId, w->slotId);
-    Post({0x6203, static_cast<std::uint16_t>(second->slotId)});
+    const auto secondSlot = second->slotId;   // the record goes with the window
+    ASSERT_NE(secondSlot, w->slotId);
+    Post({0x6203, static_cast<std::uint16_t>(secondSlot)});
     EXPECT_EQ(DispatchNext(), 1);
     EXPECT_EQ(WIN_WindowBySlot(Slot()), w);
-    EXPECT_EQ(WIN_WindowBySlot(second->slotId), nullptr);
+    EXPECT_EQ(WIN_WindowBySlot(secondSlot), nullptr);
     EXPECT_EQ(WIN_QueueLength(), 0);
 }
 

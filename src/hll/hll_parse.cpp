@@ -410,26 +410,32 @@ std::string TakeName() {
     return name;
 }
 
-HllType* IntKind() {
+// The builtin code of an integer keyword sequence (short, int, long, long long, each with an
+// optional trailing int), its tokens taken; 0 when none starts here. The unsigned forms are 5 on.
+constexpr int kUnsignedOffset = 5;
+int IntKindCode() {
     switch (g_lex.token) {
-    case T_KW_INT: Next(); return HLL_Builtin(5);
-    case T_KW_SHORT: Next(); if (g_lex.token == T_KW_INT) Next(); return HLL_Builtin(4);
-    case T_KW_LONG:
+    case T_KW_INT: Next(); return 5;
+    case T_KW_SHORT: Next(); if (g_lex.token == T_KW_INT) Next(); return 4;
+    case T_KW_LONG: {
         Next();
-        if (g_lex.token == T_KW_LONG) {
-            Next();
-            if (g_lex.token == T_KW_INT) Next();
-            return HLL_Builtin(7);
-        }
+        const bool longLong = g_lex.token == T_KW_LONG;
+        if (longLong) Next();
         if (g_lex.token == T_KW_INT) Next();
-        return HLL_Builtin(6);
-    case T_TYPE: {
+        return longLong ? 7 : 6;
+    }
+    default: return 0;
+    }
+}
+
+HllType* IntKind() {
+    if (g_lex.token == T_TYPE) {
         HllType* t = g_lex.value.type;
         Next();
         return t;
     }
-    default: return nullptr;
-    }
+    const int code = IntKindCode();
+    return code ? HLL_Builtin(code) : nullptr;
 }
 
 HllType* TypeSpec() {
@@ -442,31 +448,13 @@ HllType* TypeSpec() {
     }
     case T_KW_UNSIGNED: {
         Next();
-        if (g_lex.token == T_KW_INT) {
-            Next();
-            return HLL_Builtin(10);
-        }
-        if (g_lex.token == T_KW_SHORT) {
-            Next();
-            if (g_lex.token == T_KW_INT) Next();
-            return HLL_Builtin(9);
-        }
-        if (g_lex.token == T_KW_LONG) {
-            Next();
-            if (g_lex.token == T_KW_LONG) {
-                Next();
-                if (g_lex.token == T_KW_INT) Next();
-                return HLL_Builtin(12);
-            }
-            if (g_lex.token == T_KW_INT) Next();
-            return HLL_Builtin(11);
-        }
         if (g_lex.token == T_TYPE) {
             HllType* t = g_lex.value.type;
             Next();
             return HLL_FindPrefixedType("unsigned ", t->name ? t->name : "");
         }
-        return HLL_Builtin(10);
+        const int code = IntKindCode();
+        return HLL_Builtin((code ? code : 5) + kUnsignedOffset);
     }
     case T_KW_SIGNED: {
         Next();

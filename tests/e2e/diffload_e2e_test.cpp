@@ -35,8 +35,7 @@ protected:
     Dir dir;
     void SetUp() override {
         if (!kHaveAgent) GTEST_SKIP() << "the H8 cross tools were not found";
-        for (const char* f : {"config.zq7", "start.cmm"})
-            std::filesystem::copy_file(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples" / f, dir.path / f);
+        dir.CopyDemoStart();
         std::filesystem::copy_file(ZQ7_DIFF_AGENT, dir.path / "agent.bnk");
     }
     Result Job(const std::string& job) {

@@ -38,6 +38,11 @@ struct Dir {
         std::filesystem::remove_all(path, ec);
     }
     void Write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
+    // The demo's configuration and start script, as `make run` starts them.
+    void CopyDemoStart() const {
+        for (const char* f : {"config.zq7", "start.cmm"})
+            std::filesystem::copy_file(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples" / f, path / f);
+    }
 };
 
 // The whole file (empty when it cannot be read).

@@ -29,8 +29,7 @@ TEST(Examples, BatchJobWritesItsTableAndEnds) {
 // SYStem lines that STOre writes bring it up again.
 TEST(Examples, DemoRunsOnTheBuiltInSimulator) {
     Dir dir;
-    for (const char* f : {"config.zq7", "start.cmm"})
-        std::filesystem::copy_file(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples" / f, dir.path / f);
+    dir.CopyDemoStart();
     Result r = RunZq7(dir, {"-c", "config.zq7,start.cmm"},
                       "SYStem.CPU H8S2377\nSYStem.Up\n"
                       "PRINT \"up=\" SYSTEM.UP() \" run=\" STATE.RUN() \" sim=\" SIMULATOR()\n"
@@ -51,8 +50,7 @@ TEST(Examples, DemoRunsOnTheBuiltInSimulator) {
 // program, which runs to its end on the simulator (main returns the sum of the squares of 1..8).
 TEST(Examples, DemoStartScriptLoadsTheDemoProgram) {
     Dir dir;
-    for (const char* f : {"config.zq7", "start.cmm"})
-        std::filesystem::copy_file(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples" / f, dir.path / f);
+    dir.CopyDemoStart();
     Result r = RunZq7(dir, {"-c", "config.zq7,start.cmm"},
                       "Register.Set PC 0x100\nGo\nWAIT !STATE.RUN() 2.s\n"
                       "PRINT \"r0=\" REGISTER(R0)\nQUIT\n",
@@ -81,8 +79,7 @@ TEST(Examples, SymbolFunctionsOnTheDemoMatchBinutils) {
     ASSERT_FALSE(line.empty()) << where;
 
     Dir dir;
-    for (const char* f : {"config.zq7", "start.cmm"})
-        std::filesystem::copy_file(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples" / f, dir.path / f);
+    dir.CopyDemoStart();
     Result r = RunZq7(dir, {"-c", "config.zq7,start.cmm"},
                       "PRINT \"sz=\" Y.SIZEOF(values) \" ex=\" Y.EXIST(nosuch) \" ty=\" Y.TYPE(nosuch)\n"
                       "PRINT \"fn=\" Y.FUNCTION(sum+4) \" ln=\" Y.SOURCELINE(sum+4) \" f=\" Y.SOURCEFILE(sum+4)\n"

@@ -110,8 +110,7 @@ std::map<std::string, std::uint32_t> Marks(const std::string& out) {
 }
 
 Result RunJob(const Dir& dir, const std::string& job) {
-    for (const char* f : {"config.zq7", "start.cmm"})
-        std::filesystem::copy_file(std::filesystem::path(ZQ7_SOURCE_DIR) / "examples" / f, dir.path / f);
+    dir.CopyDemoStart();
     dir.Write("job.cmm", job + "ENDDO\n");
     return RunZq7(dir, {"-c", "config.zq7,start.cmm"}, "DO job.cmm\nQUIT\n",
                   {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);

@@ -260,7 +260,6 @@ const FunctionEntry* Functions() {
 
 }  // namespace
 
-void EMU_SetSymbolFunctionTable(FunctionEntry* table) { g_symbolFunctions = table; }
 
 void EMU_SetSymbolFunctions(ParFunctionHandler symbol, ParFunctionHandler segment) {
     const FunctionEntry* base = PAR_GeneralBaseTable();
@@ -335,6 +334,12 @@ ModuleDescriptor g_debugger = {
 
 }  // namespace
 
+
+// The symbol layer registers after the debugger's descriptor is made: link the chain again.
+void EMU_SetSymbolFunctionTable(FunctionEntry* table) {
+    g_symbolFunctions = table;
+    g_debugger.functionTable = Functions();
+}
 
 ModuleDescriptor* EMU_DebuggerDescriptor() {
     g_debugger.functionTable = Functions();

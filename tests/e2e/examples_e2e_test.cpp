@@ -60,6 +60,18 @@ TEST(Examples, DemoStartScriptLoadsTheDemoProgram) {
     EXPECT_NE(r.out.find("r0=0CC"), std::string::npos) << r.out << r.err;
 }
 
+// The symbol functions from a start script of the user's own: the symbol layer registers after the
+// debugger device is made, and its functions must still join the device's table.
+TEST(Examples, SymbolFunctionsAnswerInAStartScript) {
+    Dir dir;
+    dir.CopyDemoStart();
+    dir.Write("y.cmm", "B::\nSYStem.Up\nData.LOAD.COFF \"" + std::string(ZQ7_DEMO_PROGRAM) +
+                           "\"\nPRINT \"sz=\" Y.SIZEOF(values)\nQUIT\n");
+    Result r = RunZq7(dir, {"-c", "config.zq7,y.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("sz=20"), std::string::npos) << r.out << r.err;
+}
+
 // The symbol functions on the demo's COFF symbols, against the H8 binutils' view of the same file:
 // the function's extent (its auxiliary total size) and the source line of an address inside it.
 TEST(Examples, SymbolFunctionsOnTheDemoMatchBinutils) {

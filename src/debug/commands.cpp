@@ -5,6 +5,7 @@
 #include "core/store.h"
 #include "debug/breakopts.h"
 #include "debug/device.h"
+#include "debug/flagmem.h"
 #include "debug/mapper.h"
 #include "debug/mmu.h"
 #include "debug/regcmds.h"
@@ -55,7 +56,7 @@ int StoreAllGroups(CommandValue) {
 int StoreAll(CommandValue) {
     StoreAllGroups(0);
     EMU_StoreBreakSettings(0);
-    EMU_StandinStoreGroup(LATER("FLAG"));
+    EMU_FlagStore(0);
     EMU_StandinStoreGroup(LATER("SPATH"));
     COM_StoreWinItem(0);
     return 1;
@@ -72,7 +73,7 @@ CommandEntry kStoreItems[] = {
     {K, "MAP", nullptr, "   MAP   ", 0, EMU_MapStore, nullptr},
     {K, "SYS", "SYSTEM", " SYStem  ", 0, StoreSystem, nullptr},
     {K, "B", "BREAK", "  Break  ", 0, EMU_StoreBreakSettings, nullptr},
-    {K, "F", "FLAG", "  Flag   ", LATER("FLAG"), EMU_StandinStoreGroup, nullptr},
+    {K, "F", "FLAG", "  Flag   ", 0, EMU_FlagStore, nullptr},
     {K, "C", "COUNT", "  Count  ", LATER("COUNT"), EMU_StandinStoreGroup, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", LATER("ANALYZER"), EMU_StandinStoreGroup, nullptr},
     {K, "PERF", nullptr, "  PERF   ", LATER("PERF"), EMU_StandinStoreGroup, nullptr},
@@ -117,6 +118,7 @@ CommandEntry kCommands[] = {
     {CMD_GROUP | CMD_LOCKED, "VCO", nullptr, "   VCO   ", 0, EMU_VcoGroup, "emu:vco"},
     {CMD_GROUP | CMD_LOCKED, "JTAG", nullptr, "  JTAG   ", 0, EMU_JtagGroup, "emu:jtag"},
     {CMD_GROUP, "RT", "RUNTIME", " RunTime ", 0, EMU_RunTimeGroup, "emu:rt"},
+    {CMD_GROUP | CMD_LOCKED, "F", "FLAG", "  Flag   ", 0, EMU_FlagGroup, "emu:f"},
     {CMD_GROUP, "MMU", nullptr, "   MMU   ", 0, EMU_MmuGroup, "emu:mmu"},
     {CMD_GROUP, "CACHE", nullptr, "  CACHE  ", 0, EMU_CacheGroup, "emu:cache"},
     {CMD_GROUP | CMD_LOCKED, "FPU", nullptr, "   FPU   ", 0, EMU_FpuGroup, "emu:fpu"},

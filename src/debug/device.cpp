@@ -45,7 +45,7 @@
 #include "debug/runtime.h"
 #include "debug/softstep.h"
 #include "link/standin/synch.h"
-#include "debug/standin/voth.h"
+#include "debug/voth.h"
 #include "link/boot.h"
 #include "link/services.h"
 #include "link/adapter.h"
@@ -201,6 +201,7 @@ FunctionEntry g_functions[] = {
     {0, "FPU", EMU_FnFpu, nullptr, F, 1, 0, {S}},
     {0, "FPUCR", EMU_FnFpuCr, nullptr, H, 1, 0, {S}},
     {0, "VCO", EMU_FnVco, nullptr, I, 0, 0, {}},
+    {0, "MAP.RAMSIZE", EMU_FnMapRamSize, nullptr, I, 0, 0, {}},
     {0, "RUNTIME.REFA", FnRunTime<RT_REFA>, nullptr, T, 0, 0, {}},
     {0, "RUNTIME.REFB", FnRunTime<RT_REFB>, nullptr, T, 0, 0, {}},
     {0, "RUNTIME.LAST", FnRunTime<RT_LASTSTART>, nullptr, T, 0, 0, {}},

@@ -73,10 +73,10 @@ bool Interrupted() {
 
 // ---- Arguments ---------------------------------------------------------------------------------
 
-std::uint8_t g_optionMask = FLAG_BOTH;
+std::uint8_t g_optionMask = 0;   // the flags the /FLAG option named
 
 int FlagReadKeyword(CommandValue v) {
-    g_optionMask = static_cast<std::uint8_t>(v);
+    g_optionMask |= static_cast<std::uint8_t>(v);
     return 1;
 }
 const CommandEntry kFlagKinds[] = {
@@ -101,14 +101,14 @@ const CommandEntry kSetOptions[] = {
 
 // Set (value 1) and Delete (0).
 int SetCommand(CommandValue set) {
-    g_optionMask = FLAG_BOTH;
+    g_optionMask = 0;
     CBF_SkipBlanks();
     const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | CBF_ARG_EMPTY | CBF_ARG_OPTIONS);
     const ExprValue r = PAR_Result();
     CBF_ReadOptions(kSetOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    const std::uint8_t mask = g_optionMask;
+    const std::uint8_t mask = g_optionMask ? g_optionMask : FLAG_BOTH;
     const std::uint8_t value = set ? mask : 0;
     if (type == PAR_BIT_ADDRESS) {
         AddressValue a{static_cast<std::uint32_t>(r.value.adr.address), r.value.adr.access};

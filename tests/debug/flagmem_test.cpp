@@ -37,6 +37,9 @@ TEST_F(FlagMemory, SetAndDeleteSendValueAndMask) {
     EXPECT_EQ(Writes()[3].length, 1u);
     EXPECT_EQ(Writes()[3].mask, 0xFF);
     EXPECT_EQ(LINK_SimVothFlag(0x2000), 3);
+    // Both kinds named: both in the mask.
+    ASSERT_EQ(Run("Flag.Delete 0x1000 /FLAG READ WRITE"), "");
+    EXPECT_EQ(Writes().back().mask, 3);
 }
 
 TEST_F(FlagMemory, WithoutArgumentSetDoesNothingAndDeleteClearsTheMappedRegions) {

@@ -5,6 +5,7 @@
 #include "core/store.h"
 #include "debug/breakopts.h"
 #include "debug/device.h"
+#include "debug/exception.h"
 #include "debug/flagmem.h"
 #include "debug/mapper.h"
 #include "debug/mmu.h"
@@ -37,7 +38,7 @@ const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("NAME")},     {EMU_VcoStore, 0},
     {EMU_MapStore, 0},                          {StoreSystem, 0},
     {EMU_StandinStoreGroup, LATER("TASK")},     {EMU_StandinStoreGroup, LATER("SYNCH")},
-    {EMU_StandinStoreGroup, LATER("EXCEPTION")}, {EMU_StandinStoreGroup, LATER("TRONCHIP")},
+    {EMU_ExceptionStore, 0}, {EMU_StandinStoreGroup, LATER("TRONCHIP")},
     {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
     {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
@@ -69,7 +70,7 @@ CommandEntry kStoreItems[] = {
     {K, "ALL", nullptr, "   ALL   ", 0, StoreAll, nullptr},
     {K, "NAME", nullptr, "  NAME   ", LATER("NAME"), EMU_StandinStoreGroup, nullptr},
     {K, "VCO", nullptr, "   VCO   ", 0, EMU_VcoStore, nullptr},
-    {K, "X", "EXCEPTION", "eXception", LATER("EXCEPTION"), EMU_StandinStoreGroup, nullptr},
+    {K, "X", "EXCEPTION", "eXception", 0, EMU_ExceptionStore, nullptr},
     {K, "MAP", nullptr, "   MAP   ", 0, EMU_MapStore, nullptr},
     {K, "SYS", "SYSTEM", " SYStem  ", 0, StoreSystem, nullptr},
     {K, "B", "BREAK", "  Break  ", 0, EMU_StoreBreakSettings, nullptr},
@@ -119,6 +120,7 @@ CommandEntry kCommands[] = {
     {CMD_GROUP | CMD_LOCKED, "JTAG", nullptr, "  JTAG   ", 0, EMU_JtagGroup, "emu:jtag"},
     {CMD_GROUP, "RT", "RUNTIME", " RunTime ", 0, EMU_RunTimeGroup, "emu:rt"},
     {CMD_GROUP | CMD_LOCKED, "F", "FLAG", "  Flag   ", 0, EMU_FlagGroup, "emu:f"},
+    {CMD_GROUP | CMD_LOCKED, "X", "EXCEPTION", "eXception", 0, EMU_ExceptionGroup, "emu:x"},
     {CMD_GROUP, "MMU", nullptr, "   MMU   ", 0, EMU_MmuGroup, "emu:mmu"},
     {CMD_GROUP, "CACHE", nullptr, "  CACHE  ", 0, EMU_CacheGroup, "emu:cache"},
     {CMD_GROUP | CMD_LOCKED, "FPU", nullptr, "   FPU   ", 0, EMU_FpuGroup, "emu:fpu"},

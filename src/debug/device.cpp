@@ -40,6 +40,7 @@
 #include "debug/mmu.h"
 #include "debug/vco.h"
 #include "debug/trbus.h"
+#include "debug/exception.h"
 #include "debug/flagmem.h"
 #include "debug/standin/resets.h"
 #include "debug/runtime.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/timing.h"
 #include "cpu/iss.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
@@ -231,6 +232,7 @@ void ExceptionLines(LinkMessage* m) {
         const std::vector<std::uint8_t>& l = g_voth.log.lines;
         const std::uint8_t line = l.size() == kLineBytes ? l[kPulseLine] : 0;
         g_voth.log.pulses.push_back(line);
+        g_voth.log.pulseTimes.push_back(HOST_GetTickCount());
         if (line == kLineNmi && l[kEnableNmi]) TakeNmi();
         if (line == kLineReset && l[kEnableReset]) ResetCpu();
         return;

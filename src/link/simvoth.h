@@ -27,6 +27,7 @@ struct SimVothLog {
     int mode = 0;                       // the last system mode
     std::vector<std::uint8_t> lines;    // the last exception-line message's bytes 144-171
     std::vector<std::uint32_t> pulses;  // per single pulse: the line pulsed
+    std::vector<std::uint32_t> pulseTimes;   // and the host milliseconds when it came
     struct FlagWrite {
         std::uint32_t address, length;
         std::uint8_t value, mask;

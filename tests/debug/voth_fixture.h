@@ -1,7 +1,10 @@
 // The debugger on the simulated VOTH emulator: the controller's firmware runs, so that the VOTH
 // messages reach the simulated controller and the simulator behind it.
 #pragma once
+#include "debug/exception.h"
 #include "debug/flagmem.h"
+#include "debug/voth.h"
+#include "link/boot.h"
 #include "link/adapter.h"
 #include "link/scan.h"
 #include "link/simvoth.h"
@@ -18,5 +21,10 @@ inline void VOTH_AttachSimulated() {
     LINK_SendControllerMessage(m, 16);
     EMU_MapInit();
     EMU_FlagLockGroup();
-    LINK_SetSystemMode(11);
+    EMU_ExceptionReset();
+    // The pod of the H8S/2338 family, its defaults, and up.
+    EMU_ResetVothForTests();
+    LINK_SetVothCpuTypeForTests(0xFA);
+    EMU_SystemReset();
+    EMU_VothModeWorker(9);
 }

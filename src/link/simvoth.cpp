@@ -33,6 +33,13 @@ struct Region {
     std::uint32_t start, end;   // inclusive
 };
 
+struct FetchWindow {
+    const std::uint8_t* block = nullptr;   // the simulator's bytes of the window's block
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t base = 0, limit = 0;
+    std::uint64_t generation = 0;
+};
+
 struct VothState {
     SimVothSettings settings;
     SimVothLog log;
@@ -50,6 +57,8 @@ struct VothState {
     IssFetchFn fetch = nullptr;
     IssReadFn read = nullptr;
     IssWriteFn write = nullptr;
+    FetchWindow window;
+    std::uint64_t generation = 1;   // counts the changes that clear flags
 };
 VothState g_voth;
 
@@ -88,6 +97,7 @@ std::uint64_t Needing(std::uint32_t block, std::uint8_t bit) {
 }
 
 void Recompute(std::uint32_t first, std::uint32_t last) {
+    ++g_voth.generation;
     for (std::uint32_t b = first >> ISS_BLOCK_SHIFT; b <= (last >> ISS_BLOCK_SHIFT); ++b) {
         g_voth.needRead[b] = Needing(b, kReadFlag);
         g_voth.needWrite[b] = Needing(b, kWriteFlag);
@@ -116,6 +126,13 @@ void Settle(std::uint32_t a, std::uint8_t bit) {
 }
 
 void Note(std::uint32_t a, int width, std::uint8_t bit) {
+    // Mostly the bytes are recorded already (the granule waits for others).
+    if (const std::uint8_t* f = g_voth.flags[(a & kSpaceMask) >> ISS_BLOCK_SHIFT].get()) {
+        const std::uint32_t off = a & ISS_BLOCK_MASK;
+        if (off + static_cast<std::uint32_t>(width) <= ISS_BLOCK_MASK + 1 && (f[off] & bit) &&
+            (width == 1 || (f[off + 1] & bit)))
+            return;
+    }
     for (int i = 0; i < width; ++i) {
         const std::uint32_t x = (a + static_cast<std::uint32_t>(i)) & kSpaceMask;
         if (!InRegion(x)) continue;
@@ -126,19 +143,76 @@ void Note(std::uint32_t a, int width, std::uint8_t bit) {
     }
 }
 
+// The bytes of an access that the simulator's own direct memory serves (null: its routine must),
+// so that an access recorded here costs no more than the bookkeeping.
+std::uint8_t* PlainBytes(std::uint32_t a, int size, bool write) {
+    const IssPages* plain = SIM_PlainPages();
+    const std::uint32_t b = (a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK, off = a & ISS_BLOCK_MASK;
+    if (!plain || !plain->bytes[b] || off + static_cast<std::uint32_t>(size) > ISS_BLOCK_MASK + 1) return nullptr;
+    const std::uint64_t slow = write ? plain->write_slow[b] : plain->read_slow[b];
+    const std::uint64_t granules = (std::uint64_t{1} << (off >> ISS_GRANULE_SHIFT)) |
+                                   (std::uint64_t{1} << ((off + static_cast<std::uint32_t>(size) - 1) >> ISS_GRANULE_SHIFT));
+    return (slow & granules) ? nullptr : plain->bytes[b] + off;
+}
+
+// Code mostly runs where every byte was fetched before: the interpreter's fetch window may cover
+// the run of read-flagged bytes around PC, as far as the simulator serves them directly. (It is
+// forgotten at every entry into the interpreter, so a cleared flag is seen at the next one.)
+void OpenFetchWindow(IssContext& c, std::uint32_t a) {
+    constexpr std::uint32_t kReach = 256;
+    // The window found last stands while no flag was cleared (new flags only widen a run).
+    FetchWindow& w = g_voth.window;
+    const IssPages* plain = SIM_PlainPages();
+    const std::uint32_t b = (a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK, off = a & ISS_BLOCK_MASK;
+    if (w.bytes && w.generation == g_voth.generation && plain && plain->bytes[b] == w.block && a - w.base < w.limit) {
+        c.fetch_window = w.bytes;
+        c.fetch_base = w.base;
+        c.fetch_limit = w.limit;
+        return;
+    }
+    const std::uint8_t* f = g_voth.flags[b].get();
+    if (!plain || !plain->bytes[b] || !f || off == ISS_BLOCK_MASK) return;
+    const std::uint64_t slow = plain->read[b] ? 0 : plain->read_slow[b];
+    auto served = [&](std::uint32_t o) { return !((slow >> (o >> ISS_GRANULE_SHIFT)) & 1) && (f[o] & kReadFlag); };
+    if (!served(off) || !served(off + 1)) return;
+    std::uint32_t lo = off, hi = off + 1;
+    while (lo > 0 && off - lo < kReach && served(lo - 1)) --lo;
+    while (hi < ISS_BLOCK_MASK && hi - off < kReach && served(hi + 1)) ++hi;
+    w = FetchWindow{plain->bytes[b], plain->bytes[b] + lo, (a & ~ISS_BLOCK_MASK) + lo, hi - lo, g_voth.generation};
+    c.fetch_window = w.bytes;
+    c.fetch_base = w.base;
+    c.fetch_limit = w.limit;
+}
+
 std::int32_t RecordingFetch() {
-    const IssContext& c = ISS_Context();
-    Note(c.reg[ISS_PC] & c.address_mask, 2, kReadFlag);
+    IssContext& c = ISS_Context();
+    const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
+    Note(a, 2, kReadFlag);
+    OpenFetchWindow(c, a);
+    if (const std::uint8_t* p = PlainBytes(a, 2, false)) {
+        c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
+        return static_cast<std::int32_t>(std::uint32_t{p[0]} << 8 | p[1]);
+    }
     return g_voth.fetch();
 }
 
 void RecordingRead(std::uint32_t a, int width, std::uint32_t* value, std::uint32_t known, std::uint32_t* valueKnown) {
     Note(a, width, kReadFlag);
+    if (const std::uint8_t* p = PlainBytes(a, width, false); p && width <= 2) {
+        *value = width == 1 ? p[0] : std::uint32_t{p[0]} << 8 | p[1];
+        *valueKnown = 0xFFFFFFFFu;
+        return;
+    }
     g_voth.read(a, width, value, known, valueKnown);
 }
 
 void RecordingWrite(std::uint32_t a, int width, std::uint32_t value, std::uint32_t known, std::uint32_t valueKnown) {
     Note(a, width, kWriteFlag);
+    if (std::uint8_t* p = PlainBytes(a, width, true); p && width <= 2) {
+        if (width == 1) p[0] = static_cast<std::uint8_t>(value);
+        else p[0] = static_cast<std::uint8_t>(value >> 8), p[1] = static_cast<std::uint8_t>(value);
+        return;
+    }
     g_voth.write(a, width, value, known, valueKnown);
 }
 

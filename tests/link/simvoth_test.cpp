@@ -112,6 +112,11 @@ TEST_F(SimVoth, CodeInFlagMemoryIsRead) {
     RunToSleep();
     for (std::uint32_t a = kCode; a < kCode + 10; ++a) EXPECT_EQ(LINK_SimVothFlag(a) & 1, 1) << a;
     EXPECT_EQ(LINK_SimVothFlag(kCode + 10), 0);
+    // Cleared, the code is recorded again: no window over flagged bytes outlives the clearing.
+    Send(LINK_CMD_FLAG_WRITE, kCode, 10, 0, {0, 0xFF});
+    SetPc(kCode);
+    RunToSleep();
+    for (std::uint32_t a = kCode; a < kCode + 10; ++a) EXPECT_EQ(LINK_SimVothFlag(a) & 1, 1) << a;
 }
 
 TEST_F(SimVoth, CounterFollowsTheInstructionsAtTheClock) {

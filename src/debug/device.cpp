@@ -42,6 +42,7 @@
 #include "debug/trbus.h"
 #include "debug/exception.h"
 #include "debug/flagmem.h"
+#include "debug/hwinfo.h"
 #include "debug/standin/resets.h"
 #include "debug/runtime.h"
 #include "debug/softstep.h"
@@ -486,6 +487,7 @@ int EMU_ModuleInfo(int code) {
                     break;
                 }
         if (text) COM_AddVersionEntry(text);
+        if (k & SK_VOTH) EMU_AddControllerInfoLines(code == -2, false);
         if ((k & (0x100 | 0x8000 | 0x20 | 0x80000)) && g_dev.cableFlag) COM_AddVersionEntry("   Debug Cable V1");
     }
     return 1;

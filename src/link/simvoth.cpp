@@ -459,6 +459,13 @@ int LINK_SimVothAnswer(LinkMessage* m) {
         d[17] = g_voth.settings.cpuType;
         break;
     case LINK_CMD_WRITE_REGISTER: WriteRegister(m); break;
+    case LINK_CMD_CONTROLLER_READ: {
+        const std::uint32_t bank = LINK_Get32(m, LM_ADDRESS) >> 16, length = std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), 256);
+        const auto& banks = g_voth.settings.infoBanks;
+        std::memset(d, 0, length);
+        if (bank < banks.size()) std::memcpy(d, banks[bank].data(), std::min<std::size_t>(length, banks[bank].size()));
+        break;
+    }
     case LINK_CMD_GO:
         Count();
         g_voth.lastStart = g_voth.counter;

@@ -14,6 +14,8 @@ struct SimVothSettings {
     std::uint8_t cpuType = 0xFA;   // the pod's CPU type byte, reported with the version
     // The banks of emulation memory the module list reports (RAM size in bytes each).
     std::vector<std::uint32_t> banks = {0x100000, 0x100000};
+    // The information memory: 256 bytes per bank, bank n at n * 65,536.
+    std::vector<std::vector<std::uint8_t>> infoBanks;
 };
 SimVothSettings& LINK_SimVoth();
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/general_version.h"
+#include "debug/device.h"
 #include "debug/voth.h"
 #include "link/boot.h"
 #include "link/stepping_clock.h"
@@ -135,6 +137,41 @@ TEST_F(VothSystem, StoreWritesTheModeOfTheCpusClass) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2], "SYSTEM.CPU EXP16M8");
     EXPECT_EQ(lines[5], "SYSTEM.OPTION EAE ON");   // 0xFA: no V33 line, an EAE line
+}
+
+}  // namespace
+
+namespace {
+
+// The information memory of the VOTH controller as the version list shows it.
+TEST_F(VothSystem, HardwareInformationLines) {
+    std::vector<std::uint8_t> bank(256, 0);
+    const std::uint8_t records[] = {1, 3, 'A', '1', '0',           // Revision
+                                    7, 4, 0x00, 0x01, 0x5F, 0xCD,  // 90,061 s
+                                    134, 1, 42,                    // Boot Counter
+                                    128, 4, 'H', '8', 'S', 0};     // Processor
+    std::copy(std::begin(records), std::end(records), bank.begin());
+    LINK_SimVoth().infoBanks = {{}, bank};
+    COM_ClearVersionLines();
+    EMU_ModuleInfo(-2);
+    const std::vector<std::string> expected = {"VOTH",
+                                               "  -------- CONTROLLER ---------------",
+                                               "  Revision          : A10",
+                                               "  Operating Time    : 1 days, 1:01:01",
+                                               "  Boot Counter      : 42",
+                                               "  Processor         : H8S",
+                                               "  -----------------------------------"};
+    EXPECT_EQ(COM_VersionLines(), expected);
+    // A bank that starts with kind 0 has no records; without details only the header.
+    bank[0] = 0;
+    LINK_SimVoth().infoBanks = {{}, bank};
+    COM_ClearVersionLines();
+    EMU_ModuleInfo(-2);
+    EXPECT_EQ(COM_VersionLines().size(), 3u);
+    COM_ClearVersionLines();
+    EMU_ModuleInfo(-3);
+    EXPECT_EQ(COM_VersionLines().size(), 3u);
+    COM_ClearVersionLines();
 }
 
 }  // namespace

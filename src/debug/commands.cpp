@@ -7,6 +7,7 @@
 #include "debug/device.h"
 #include "debug/exception.h"
 #include "debug/flagmem.h"
+#include "debug/synch.h"
 #include "debug/mapper.h"
 #include "debug/mmu.h"
 #include "debug/regcmds.h"
@@ -37,7 +38,7 @@ struct StoreStep {
 const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("NAME")},     {EMU_VcoStore, 0},
     {EMU_MapStore, 0},                          {StoreSystem, 0},
-    {EMU_StandinStoreGroup, LATER("TASK")},     {EMU_StandinStoreGroup, LATER("SYNCH")},
+    {EMU_StandinStoreGroup, LATER("TASK")},     {EMU_StoreSynch, 0},
     {EMU_ExceptionStore, 0}, {EMU_StandinStoreGroup, LATER("TRONCHIP")},
     {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
@@ -81,7 +82,7 @@ CommandEntry kStoreItems[] = {
     {K | CMD_DISABLED, "P", "PORT", "  Port   ", LATER("PORT"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "I", "INTEGRATOR", "Integrator", LATER("INTEGRATOR"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "P", "PROBE", "  Probe  ", LATER("PROBE"), EMU_StandinStoreGroup, nullptr},
-    {K, "SY", "SYNCH", "  SYnch  ", LATER("SYNCH"), EMU_StandinStoreGroup, nullptr},
+    {K, "SY", "SYNCH", "  SYnch  ", 0, EMU_StoreSynch, nullptr},
     {K, "TO", "TRONCHIP", "TrOnchip ", LATER("TRONCHIP"), EMU_StandinStoreGroup, nullptr},
     {K, "TP", "TRPOD", "  TrPod  ", LATER("TRPOD"), EMU_StandinStoreGroup, nullptr},
     {K, "PULS", "PULSE", "  PULSE  ", LATER("PULSE"), EMU_StandinStoreGroup, nullptr},
@@ -121,6 +122,7 @@ CommandEntry kCommands[] = {
     {CMD_GROUP, "RT", "RUNTIME", " RunTime ", 0, EMU_RunTimeGroup, "emu:rt"},
     {CMD_GROUP | CMD_LOCKED, "F", "FLAG", "  Flag   ", 0, EMU_FlagGroup, "emu:f"},
     {CMD_GROUP | CMD_LOCKED, "X", "EXCEPTION", "eXception", 0, EMU_ExceptionGroup, "emu:x"},
+    {CMD_GROUP, "SY", "SYNCH", "  SYnch  ", 0, EMU_SynchGroup, "emu:sy"},
     {CMD_GROUP, "MMU", nullptr, "   MMU   ", 0, EMU_MmuGroup, "emu:mmu"},
     {CMD_GROUP, "CACHE", nullptr, "  CACHE  ", 0, EMU_CacheGroup, "emu:cache"},
     {CMD_GROUP | CMD_LOCKED, "FPU", nullptr, "   FPU   ", 0, EMU_FpuGroup, "emu:fpu"},

@@ -46,7 +46,7 @@
 #include "debug/standin/resets.h"
 #include "debug/runtime.h"
 #include "debug/softstep.h"
-#include "link/standin/synch.h"
+#include "debug/synch.h"
 #include "debug/voth.h"
 #include "link/boot.h"
 #include "link/services.h"

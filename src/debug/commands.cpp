@@ -8,6 +8,7 @@
 #include "debug/exception.h"
 #include "debug/flagmem.h"
 #include "debug/synch.h"
+#include "debug/target.h"
 #include "debug/mapper.h"
 #include "debug/mmu.h"
 #include "debug/regcmds.h"
@@ -39,7 +40,7 @@ const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("NAME")},     {EMU_VcoStore, 0},
     {EMU_MapStore, 0},                          {StoreSystem, 0},
     {EMU_StandinStoreGroup, LATER("TASK")},     {EMU_StoreSynch, 0},
-    {EMU_ExceptionStore, 0}, {EMU_StandinStoreGroup, LATER("TRONCHIP")},
+    {EMU_ExceptionStore, 0}, {EMU_TrOnchipStore, 0},
     {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
     {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
@@ -83,7 +84,7 @@ CommandEntry kStoreItems[] = {
     {K | CMD_DISABLED, "I", "INTEGRATOR", "Integrator", LATER("INTEGRATOR"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "P", "PROBE", "  Probe  ", LATER("PROBE"), EMU_StandinStoreGroup, nullptr},
     {K, "SY", "SYNCH", "  SYnch  ", 0, EMU_StoreSynch, nullptr},
-    {K, "TO", "TRONCHIP", "TrOnchip ", LATER("TRONCHIP"), EMU_StandinStoreGroup, nullptr},
+    {K, "TO", "TRONCHIP", "TrOnchip ", 0, EMU_TrOnchipStore, nullptr},
     {K, "TP", "TRPOD", "  TrPod  ", LATER("TRPOD"), EMU_StandinStoreGroup, nullptr},
     {K, "PULS", "PULSE", "  PULSE  ", LATER("PULSE"), EMU_StandinStoreGroup, nullptr},
     {K, "PULS2", "PULSE2", " PULSE2  ", LATER("PULSE2"), EMU_StandinStoreGroup, nullptr},
@@ -123,6 +124,8 @@ CommandEntry kCommands[] = {
     {CMD_GROUP | CMD_LOCKED, "F", "FLAG", "  Flag   ", 0, EMU_FlagGroup, "emu:f"},
     {CMD_GROUP | CMD_LOCKED, "X", "EXCEPTION", "eXception", 0, EMU_ExceptionGroup, "emu:x"},
     {CMD_GROUP, "SY", "SYNCH", "  SYnch  ", 0, EMU_SynchGroup, "emu:sy"},
+    {CMD_GROUP, "TARGET", nullptr, " TARGET  ", 0, EMU_TargetGroup, "emu:target"},
+    {CMD_GROUP, "TO", "TRONCHIP", "TrOnchip ", 0, EMU_TrOnchipGroup, "emu:to"},
     {CMD_GROUP, "MMU", nullptr, "   MMU   ", 0, EMU_MmuGroup, "emu:mmu"},
     {CMD_GROUP, "CACHE", nullptr, "  CACHE  ", 0, EMU_CacheGroup, "emu:cache"},
     {CMD_GROUP | CMD_LOCKED, "FPU", nullptr, "   FPU   ", 0, EMU_FpuGroup, "emu:fpu"},

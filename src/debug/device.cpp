@@ -43,7 +43,7 @@
 #include "debug/exception.h"
 #include "debug/flagmem.h"
 #include "debug/hwinfo.h"
-#include "debug/standin/resets.h"
+#include "debug/target.h"
 #include "debug/runtime.h"
 #include "debug/softstep.h"
 #include "debug/synch.h"

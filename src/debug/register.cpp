@@ -16,6 +16,7 @@
 #include "debug/voth.h"
 #include "debug/exception.h"
 #include "debug/synch.h"
+#include "debug/target.h"
 #include "debug/onchip.h"
 #include "debug/regcmds.h"
 #include "debug/setup.h"
@@ -103,7 +104,7 @@ void EMU_Register() {
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
                            EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,
-                           EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests, EMU_ResetVothForTests, EMU_ResetExceptionForTests, EMU_ResetSynchForTests, EMU_ResetSynchInterCom,
+                           EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests, EMU_ResetVothForTests, EMU_ResetExceptionForTests, EMU_ResetSynchForTests, EMU_ResetSynchInterCom, EMU_ResetTargetForTests,
                            EMU_ResetRunTimeForTests})
         HOST_RegisterReset(fn);
     COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});

@@ -79,7 +79,7 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
-    std::vector<std::string> expected = {"NAME",   "TASK", "TRONCHIP", "TRPOD",
+    std::vector<std::string> expected = {"NAME",   "TASK", "TRPOD",
                                          "PULSE",  "PULSE2", "PULSEP", "POD",    "ANALYZER",  "PERF",     "PORT",
                                          "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);

@@ -1,3 +1,0 @@
-#include "debug/standin/resets.h"
-
-void EMU_TargetReset() {}

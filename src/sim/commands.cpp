@@ -218,6 +218,8 @@ void SIM_Reset() {
     SIM_SetModelArea(0);
 }
 
+void SIM_ResetCommandsForTests() { CBF_LockCommand(kGroup, "SIM", 1); }
+
 void SIM_RunHook() {
     if (SIM_TakeRelocationMark()) SIM_RebuildAccessMap();
     if (SIM_TakePendingStart()) SIM_Hooks().startTarget();

@@ -11,3 +11,6 @@ void SIM_Reset();
 // The debugger's while-running hook: a relocated bus callback rebuilds the map; a start request
 // of another simulator instance starts the target.
 void SIM_RunHook();
+
+// Tests: the group hidden again.
+void SIM_ResetCommandsForTests();

@@ -2,6 +2,7 @@
 
 #include "core/reset.h"
 #include "sim/access_break.h"
+#include "sim/commands.h"
 #include "sim/memmap.h"
 #include "sim/models.h"
 #include "sim/ports.h"
@@ -21,6 +22,7 @@ void ResetSimulation() {
     SIM_ResetPorts();
     SIM_ResetTraceRingsForTests();
     SIM_SetModelArea(0);
+    SIM_ResetCommandsForTests();
     SIM_RefillProcessor(1);
 }
 

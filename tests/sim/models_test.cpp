@@ -1,5 +1,6 @@
 // Simulation models loaded into the debugger on the built-in simulator: the probe model calls the
 // services on command and prints what they answer into the message area.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "link/stepping_clock.h"
 #include "sim/commands.h"
 #include "sim/models.h"
+#include "sim/shared.h"
 #include "sim/simtime.h"
 #include "win/area.h"
 #include "win/msgline.h"
@@ -239,6 +241,46 @@ TEST_F(Models, UnloadAndResetLifecycle) {
     EXPECT_EQ(SIM_Models().size(), 2u);
     ASSERT_EQ(Run("SIM.RESet"), "");
     EXPECT_TRUE(SIM_Models().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The shared resource: one instance never waits; a second process asking for more than the
+// first made is refused.
+TEST_F(Models, SharedResourceOfTwoInstances) {
+    NEEDS_MODELS();
+    const std::string mailbox = std::string(ZQ7_TEST_MODELS) + "/mailbox.so";
+    ASSERT_EQ(Run("SIM.LOAD " + mailbox + " 0x700000 16."), "");
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"mailbox participant 0"}));
+    const std::uint8_t word[4] = {0x12, 0x34, 0x56, 0x78};
+    ASSERT_NE(EMU_WriteMemory(AddressValue{0x700000, ACCESS_D}, 4, 2, word, 0, 0), nullptr);
+    std::uint8_t back[4] = {};
+    ASSERT_EQ(EMU_ReadMemoryBlock(AddressValue{0x700000, ACCESS_D}, 4, 2, back), 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + 4), std::vector<std::uint8_t>(word, word + 4));
+    // Another process joins the living block: participant 1, and a larger request is refused.
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(out[0]);
+        SIM_ResetSharedForTests();   // the parent's mapping is not this process's
+        g_lines.clear();
+        Run("SIM.LOAD " + mailbox + " 0x700100 64.");
+        std::string text = (g_lines.empty() ? std::string() : g_lines.back()) + "|" + Message();
+        if (write(out[1], text.data(), text.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string got;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(got, "mailbox participant -1|trying to enlarge shared memory");
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ std::int64_t EMU_TakeRunTimeReading(int mask) {
             g_rt.slots[RT_LASTSTART] = -Get64(m->data() + kLastStartAt);
         }
         mask &= (1 << RT_ZERO) | (1 << RT_REFA) | (1 << RT_REFB);
-    } else if ((kind & SK_SIMULATOR) && SIM_HasSimTime()) {
+    } else if (kind & SK_SIMULATOR) {
         std::uint64_t now = 0;
         SIM_GetSimTime(&now);
         g_rt.slots[RT_ACTUAL] = -static_cast<std::int64_t>(SIM_TimeStamp(now));

@@ -47,6 +47,7 @@ void InstallRoutines() {
     c.read = ReadData;
     c.write = WriteData;
     c.pages = SIM_PlainPages();
+    SIM_GrantDirectAccesses();
     c.flat = nullptr;
     c.flat_size = 0;
     c.expected_load = 0;
@@ -65,6 +66,7 @@ void Attach(int subCode) {
     c.exr_frame = c.h8s && LINK_DebuggerHooks().cpuHasExr() != 0;
     SIM_OnSimulatorReset(subCode);
     c.pages = SIM_PlainPages();
+    SIM_GrantDirectAccesses();
 }
 
 void Poll(LinkMessage* m) {
@@ -79,6 +81,7 @@ void Poll(LinkMessage* m) {
         std::uint32_t done = 0;
         if (ISS_ExecuteRound(kRound, &done) != 0) Invalid(c);
     }
+    SIM_SyncDirectTime();
 }
 
 // The register word a write index of the debugger's register block changes, and the bits of it.
@@ -113,6 +116,7 @@ void WriteRegister(const LinkMessage* m) {
 
 void ISS_StepOne() {
     if (ISS_Execute() != 0) Invalid(ISS_Context());
+    SIM_SyncDirectTime();
 }
 
 void ISS_SetRunSliceMs(std::uint32_t ms) { g_iss.sliceMs = ms; }

@@ -67,6 +67,9 @@ MemoryAttribute DefaultRecord() {
 // bytes and the (then unaccounted) time. A write breakpoint leaves reads plain, and a read
 // breakpoint writes.
 bool PlainFor(const MemoryAttribute& r, bool write) {
+    // The direct path's time is that of the default record's cycles.
+    if ((write ? r.writeCycles : r.readCycles) != (write ? g_mm.table[0].writeCycles : g_mm.table[0].readCycles))
+        return false;
     if (!r.special) return true;
     if (r.busWidth) return false;
     return write ? !r.writeCallback && !r.writeFlags && !r.writeProtected : !r.readCallback && !r.readFlags;
@@ -349,6 +352,7 @@ int PlainRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std:
 
 int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t* value) {
     bus &= 0xFF;
+    if (kind != SIM_UNTIMED) SIM_SyncDirectTime();
     const MemoryAttribute& entry = g_mm.table[IndexAt(bus, address)];
     if (!entry.special) return PlainRead(bus, address, size, kind, value, entry.readCycles, entry.busWidth);
     // A copy: a model's callback may add records to the table.
@@ -392,6 +396,7 @@ int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind,
 int SIM_AccessWrite(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t value) {
     bus &= 0xFF;
     const bool timed = kind != SIM_UNTIMED;
+    if (timed) SIM_SyncDirectTime();
     PageBlock* b = BlockFor(bus, address);
     if (!b) {
         if (timed) Account(kind | SIM_CALLBACK_ERROR, address, size, 0, value, 0);
@@ -617,9 +622,7 @@ bool SIM_TakeRelocationMark() {
 
 void SIM_SetMapAttributes(std::vector<SimMapRegion> regions) { g_mm.regions = std::move(regions); }
 
-const IssPages* SIM_PlainPages() {
-    return SIM_RecordingBusCycles() || !SIM_Models().empty() ? nullptr : &g_mm.plain;
-}
+const IssPages* SIM_PlainPages() { return SIM_RecordingBusCycles() ? nullptr : &g_mm.plain; }
 
 void SIM_InstallAttributesForTests(const std::vector<MemoryAttribute>& records) {
     g_mm.table = records.empty() ? std::vector<MemoryAttribute>{DefaultRecord()} : records;

@@ -98,8 +98,8 @@ SimBusRegistration* SIM_AddBusCallback(void* model, int direction, std::uint32_t
 void SIM_RelocateBusCallback(SimBusRegistration* r, std::uint32_t bus, std::uint32_t start, std::uint32_t end);
 bool SIM_TakeRelocationMark();
 // The 4 KB blocks of bus 0 whose accesses of a kind may go straight to the bytes (the
-// interpreter's direct path); null while bus cycles are recorded or models are loaded, since every
-// access must then be accounted in time.
+// interpreter's direct path); null while bus cycles are recorded, since every access must then be
+// accounted.
 const IssPages* SIM_PlainPages();
 
 // The callback budget of one access (reset to 10,000 by every timed access).

@@ -42,6 +42,7 @@ struct TimeState {
     std::list<std::unique_ptr<SimTimer>> timers;
     std::vector<SimTimer*> queue;   // by queue time; equal times in start order
     bool started = false;
+    std::uint32_t granted = 0;      // the interpreter's direct accesses at the last grant
     TimeState();
 };
 
@@ -78,7 +79,12 @@ void Unqueue(SimTimer* t) {
     t->queued = false;
 }
 
-void RecomputeNext() { g_time.next = g_time.queue.empty() ? SIM_NO_EVENT : g_time.queue.front()->queueTime; }
+// Every change of the next event or of the time renews the interpreter's grant of direct accesses
+// (only ever made while none of them is uncounted).
+void RecomputeNext() {
+    g_time.next = g_time.queue.empty() ? SIM_NO_EVENT : g_time.queue.front()->queueTime;
+    SIM_GrantDirectAccesses();
+}
 
 void Enqueue(SimTimer* t) {
     auto& q = g_time.queue;
@@ -144,6 +150,7 @@ int SetClockRate(int argument, std::uint64_t hertz, std::uint64_t period) {
     const std::uint64_t r = g_time.ratio;
     if (n == 0 && hertz / r) Reanchor(1, hertz / r, kPicosPerSecond / (hertz / r));
     if (n == 1) Reanchor(0, hertz * r, kPicosPerSecond / (hertz * r) ? kPicosPerSecond / (hertz * r) : 1);
+    SIM_GrantDirectAccesses();
     return 1;
 }
 
@@ -151,7 +158,6 @@ int SetClockRate(int argument, std::uint64_t hertz, std::uint64_t period) {
 
 std::uint64_t SIM_Now() { return g_time.now; }
 void SIM_GetSimTime(std::uint64_t* time) { *time = g_time.now; }
-bool SIM_HasSimTime() { return SIM_PlainPages() == nullptr; }
 std::uint64_t SIM_TimeStamp(std::uint64_t time) {
     return static_cast<std::uint64_t>((static_cast<unsigned __int128>(time) * kStampFraction) >> 64);
 }
@@ -160,12 +166,39 @@ std::uint64_t SIM_NextEventTime() { return g_time.next; }
 void SIM_AdvanceTimeTo(std::uint64_t time) {
     while (g_time.next < time) ExpireHead();
     if (time > g_time.now) g_time.now = time;
+    SIM_GrantDirectAccesses();
 }
 
 void SIM_AdvanceTime(std::uint32_t cycles) {
     const std::uint64_t step = cycles < kCycleTable ? g_time.cycleTime[cycles]
                                                     : std::uint64_t{cycles} * g_time.clocks[0].period;
     SIM_AdvanceTimeTo(g_time.now + step);
+}
+
+namespace {
+
+// The time of one direct access: plain memory of the default record.
+std::uint64_t DirectAccessTime() {
+    const std::uint64_t cycles = std::uint64_t{SIM_BaseAccessCycles()} * SIM_ClockRatio();
+    return cycles < kCycleTable ? g_time.cycleTime[cycles] : cycles * g_time.clocks[0].period;
+}
+
+}  // namespace
+
+void SIM_GrantDirectAccesses() {
+    const std::uint64_t per = DirectAccessTime();
+    std::uint64_t n = 0xFFFFFFFF;
+    if (g_time.next != SIM_NO_EVENT && per)
+        n = g_time.next > g_time.now ? std::min<std::uint64_t>(n, (g_time.next - g_time.now) / per) : 0;
+    g_time.granted = static_cast<std::uint32_t>(n);
+    ISS_Context().direct_left = g_time.granted;
+}
+
+void SIM_SyncDirectTime() {
+    const std::uint32_t left = ISS_Context().direct_left;
+    // Within the grant they end before the next event: no timer to expire.
+    if (left < g_time.granted) g_time.now += std::uint64_t{g_time.granted - left} * DirectAccessTime();
+    g_time.granted = left;
 }
 
 std::uint64_t SIM_GetClockFrequency(int clock) { return g_time.clocks[clock & 15].hertz; }

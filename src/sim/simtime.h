@@ -27,14 +27,16 @@ inline constexpr std::uint64_t SIM_DEFAULT_HZ = 10000000;
 // The current time and the run-time counter's reading of it.
 std::uint64_t SIM_Now();
 void SIM_GetSimTime(std::uint64_t* time);
-// Whether the simulated time counts every access of the run: off while the interpreter serves
-// plain memory on its direct path (no model loaded, no bus cycles recorded).
-bool SIM_HasSimTime();
 // Trace time stamps and the run-time counter: time x 0.0128.
 std::uint64_t SIM_TimeStamp(std::uint64_t time);
 std::uint64_t SIM_NextEventTime();
 
 void SIM_AdvanceTime(std::uint32_t cycles);   // clock-0 cycles
+// The interpreter's direct path serves plain memory without the access path: it may serve as
+// many accesses as end before the next event (the grant), and their time is added when the
+// simulator next looks (the sync: at every timed access and at the end of each run of it).
+void SIM_GrantDirectAccesses();
+void SIM_SyncDirectTime();
 void SIM_AdvanceTimeTo(std::uint64_t time);
 
 // Clocks: frequency in Hz, period in picoseconds. The argument of a set is a clock argument: the

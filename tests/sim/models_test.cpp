@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,11 +18,13 @@
 #include "sim/models.h"
 #include "sim/shared.h"
 #include "sim/simtime.h"
+#include "sim/trace_rings.h"
 #include "win/area.h"
 #include "win/msgline.h"
 
 #ifndef ZQ7_TEST_MODELS
 #define ZQ7_TEST_MODELS ""
+#define ZQ7_MODELS ""
 #endif
 
 namespace {
@@ -281,6 +284,52 @@ TEST_F(Models, SharedResourceOfTwoInstances) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(got, "mailbox participant -1|trying to enlarge shared memory");
+}
+
+}  // namespace
+
+namespace {
+
+// A program of known length with the timer ticking every 10 cycles: the same simulated time and
+// the same expiries whether the accesses go the direct path or, with bus cycles recorded, all the
+// access path.
+TEST_F(Models, TimeIsTheSameOnTheDirectAndTheFullPath) {
+    NEEDS_MODELS();
+    // mov.w #1000,r0; 1: dec.w #1,r0; bne 1b; sleep
+    const std::uint8_t code[] = {0x79, 0x00, 0x03, 0xE8, 0x1B, 0x50, 0x46, 0xFC, 0x01, 0x80};
+    ASSERT_NE(EMU_WriteMemory(AddressValue{0x1000, ACCESS_D}, sizeof code, 1, code, 0, 0), nullptr);
+    ASSERT_EQ(Run("SIM.LOAD " + std::string(ZQ7_MODELS) + "/timer.so 0x400000 10."), "");
+    std::vector<std::string> runs;
+    for (bool recorded : {false, true}) {
+        SIM_SetTraceDepths(recorded ? 100000 : 0, 0);
+        SIM_ResizeTraceRing();
+        SIM_TraceRingSelect(recorded ? 1 : 0, 0);
+        LINK_WriteRegister(0, REG_XPC, 0xFFFFFFFFu, 0x1000, 0);
+        const std::uint8_t start[4] = {0, 0, 0, 1}, zero[4] = {};
+        ASSERT_NE(EMU_WriteMemory(AddressValue{0x400000, ACCESS_D}, 4, 2, zero, 0, 0), nullptr);
+        ASSERT_NE(EMU_WriteMemory(AddressValue{0x400004, ACCESS_D}, 4, 2, start, 0, 0), nullptr);
+        const std::uint64_t from = SIM_Now();
+        Printed();
+        GoAndPoll(100000);
+        ASSERT_EQ(ISS_RunFlag(), 0u);
+        ASSERT_EQ(Run("SIM.TIMER"), "");
+        const std::vector<std::string> lines = Printed();
+        ASSERT_FALSE(lines.empty());
+        unsigned count = 0;
+        unsigned long long started = 0, last = 0;
+        ASSERT_EQ(std::sscanf(lines.back().c_str(), "timer at 0x400000: count %u, started %llu, last %llu", &count,
+                              &started, &last),
+                  3);
+        EXPECT_EQ(last - started, count * 10ull * SIM_GetClockPeriod(0));
+        runs.push_back(std::to_string(SIM_Now() - from) + " " + std::to_string(count) + " " +
+                       std::to_string(last - started));
+        if (recorded) {
+            std::uint32_t n = 0;
+            SIM_TraceRingRange(&n);
+            EXPECT_EQ(n, 2003u);   // every fetch: two for the move, two per pass, the sleep
+        }
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 }  // namespace

@@ -238,10 +238,14 @@ TEST_F(Models, UnloadAndResetLifecycle) {
     ASSERT_EQ(Run("SIM.UNLOAD " + Probe()), "");
     EXPECT_EQ(Printed(), (std::vector<std::string>{"callback 32"}));
     EXPECT_TRUE(SIM_Models().empty());
-    // SIM.RESet unloads every model.
+    // SIM.RESet unloads every model, on the simulator only.
     ASSERT_EQ(Run("SIM.LOAD " + Probe()), "");
     ASSERT_EQ(Run("SIM.LOAD " + Probe()), "");
     EXPECT_EQ(SIM_Models().size(), 2u);
+    LINK_SelectBackEnd(SK_INTERFACE);
+    ASSERT_EQ(Run("SIM.RESet"), "");
+    EXPECT_EQ(SIM_Models().size(), 2u);
+    LINK_SelectBackEnd(SK_SIMULATOR);
     ASSERT_EQ(Run("SIM.RESet"), "");
     EXPECT_TRUE(SIM_Models().empty());
 }

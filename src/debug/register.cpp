@@ -27,10 +27,14 @@
 #include "debug/go.h"
 #include "debug/system.h"
 #include "debug/java_hooks.h"
+#include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/standin/mapper.h"
 #include "sim/hooks.h"
+#include "debug/simlist.h"
+#include "win/area.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -98,7 +102,19 @@ void EMU_InstallLinkHooks() {
 void EMU_Register() {
     EMU_InstallLinkHooks();
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
-    SIM_Hooks().littleEndian = EMU_IsLittleEndian;
+    SimHooks& sim = SIM_Hooks();
+    sim.littleEndian = EMU_IsLittleEndian;
+    sim.systemKind = LINK_SystemKind;
+    sim.startTarget = [] { EMU_StartTarget(0); };
+    sim.findArea = AREA_FindName;
+    sim.printArea = AREA_PrintText;
+    sim.showMessage = [](const char* key) { WIN_ShowMessageKey(key); };
+    sim.openModelList = EMU_OpenModelList;
+    sim.synchOptions = [] {
+        const SynchSettings& y = EMU_Synch();
+        return std::uint32_t{(y.goOut ? SIM_SYNCH_MASTER_GO : 0u) | (y.breakOut ? SIM_SYNCH_MASTER_BRK : 0u) |
+                             (y.goIn ? SIM_SYNCH_SLAVE_GO : 0u) | (y.breakIn ? SIM_SYNCH_SLAVE_BRK : 0u)};
+    };
     for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset, EMU_ResetEmptyForTests,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,

@@ -10,7 +10,9 @@
 #include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "debug/line_hooks.h"
+#include "debug/setup.h"
 #include "sym/sym.h"
+#include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_function.h"
 #include "sym/sym_target.h"
@@ -89,5 +91,9 @@ void SYM_Register() {
     labels.add = SYM_AddUserLabel;
     labels.finish = SYM_FinishUserSymbols;
     EMU_SetAssemblerLabelSink(labels);
+    EMU_SetSymbolCommands(SYM_CommandGroup());
+    EMU_SetSourcePathStore(SYM_StoreSourcePath);
+    EMU_SetSetupCommand("Y", SYM_SetupCommand);
+    SYM_Hooks().selectDefaultLanguage = SYM_SelectDefaultLanguage;
     HOST_RegisterReset(SYM_ResetAll);
 }

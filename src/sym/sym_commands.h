@@ -1,0 +1,21 @@
+// The sYmbol command group of the debugger: its table, the settings commands, SETUP.sYmbol and the
+// state window; the parts of the group that other files of the symbol layer hold.
+#pragma once
+#include <cstdint>
+
+#include "core/cmd.h"
+
+// The group's table record (one CMD_GROUP entry and the end) for the debugger's command table.
+CommandEntry* SYM_CommandGroup();
+int SYM_SetupCommand(CommandValue value);
+// The language record chosen after each load and delete: C++ first, then the other languages.
+void SYM_SelectDefaultLanguage();
+
+// The state window and the source path group (files of their own).
+int SYM_StateWindowCommand(CommandValue value);
+extern CommandEntry SYM_SourcePathTable[];
+int SYM_SourcePathGroup(CommandValue value);
+// STOre SPATH: the user's entries of the source search path.
+int SYM_StoreSourcePath(CommandValue value);
+// Y.SOURCEPATH(dir): TRUE when a command put the directory on the path.
+void SYM_FnSourcePath(void* result, void* const* args);

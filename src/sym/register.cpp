@@ -12,6 +12,7 @@
 #include "debug/line_hooks.h"
 #include "debug/setup.h"
 #include "sym/sym.h"
+#include "sym/sym_autoload.h"
 #include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_function.h"
@@ -94,6 +95,10 @@ void SYM_Register() {
     EMU_SetSymbolCommands(SYM_CommandGroup());
     EMU_SetSourcePathStore(SYM_StoreSourcePath);
     EMU_SetSetupCommand("Y", SYM_SetupCommand);
-    SYM_Hooks().selectDefaultLanguage = SYM_SelectDefaultLanguage;
+    SymHooks& hooks = SYM_Hooks();
+    hooks.selectDefaultLanguage = SYM_SelectDefaultLanguage;
+    hooks.autoLoadReset = SYM_ResetAutoLoad;
+    hooks.autoLoadForAddress = SYM_AutoLoadForAddress;
+    hooks.autoLoadEntriesExist = SYM_AutoLoadEntriesExist;
     HOST_RegisterReset(SYM_ResetAll);
 }

@@ -81,6 +81,7 @@ void Put(const std::string& text) {
 
 int Redraw(WindowRecord* w) {
     const std::vector<Row> rows = Rows();
+    WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
     for (int line = out.clipTop < 0 ? 0 : out.clipTop; line <= out.clipBottom; ++line) {
         const bool row = line < static_cast<int>(rows.size());

@@ -1,0 +1,124 @@
+// The sYmbol group's commands on the simulator: the state window's rows, auto-load ranges with the
+// commands they run, and the directory listings of cached source path entries.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../views/list_fixture.h"
+#include "sym/sym.h"
+#include "sym/sym_autoload.h"
+#include "sym/sym_dirtree.h"
+
+namespace {
+
+class SymbolCommands : public SimViews {
+protected:
+    void SetUp() override {
+        SimViews::SetUp();
+        SYM_ResetAll();
+        SYM_Settings() = SymSettings{};
+        SYM_ResetAutoLoad();
+        ASSERT_EQ(Run("Data.Set D:0x1000 %Byte 0"), "");
+    }
+    void TearDown() override {
+        SYM_ResetAutoLoad();
+        SYM_ResetAll();
+        SimViews::TearDown();
+    }
+    // The count the auto-load commands of these tests add to.
+    int Ran() {
+        std::uint8_t b = 0;
+        EMU_ReadByte(AddressValue{0x1000, ACCESS_D}, &b);
+        return b;
+    }
+    static std::string Counting(const std::string& range) {
+        return "sYmbol.AutoLoad.Create " + range + " \"Data.Set D:0x1000 %Byte Data.Byte(D:0x1000)+1\"";
+    }
+};
+
+TEST_F(SymbolCommands, StateWindowShowsCountsAndTheNameSettings) {
+    ASSERT_EQ(Run("sYmbol.PREFIX _ ."), "");
+    ASSERT_EQ(Run("sYmbol.STRIP 12."), "");
+    WindowRecord* w = Open("sYmbol.STATE");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0, true), "statics  \x10     0");
+    EXPECT_EQ(Line(w, 12, true), "programs \x10     0");
+    EXPECT_EQ(Line(w, 14, true), "prefix   \x10    '_ '.");
+    EXPECT_EQ(Line(w, 15, true), "case     \x10    ON");
+    EXPECT_EQ(Line(w, 16, true), "strip    \x10    12");
+    EXPECT_EQ(Line(w, 17, true), "frame    \x10    R7");
+    EXPECT_EQ(Line(w, 18, true), "static   \x10    none");
+    // The postfix replaces the prefix row; case off shows on the next redraw.
+    ASSERT_EQ(Run("sYmbol.POSTFIX $"), "");
+    ASSERT_EQ(Run("sYmbol.CASE OFF"), "");
+    Draw(w);
+    EXPECT_EQ(Line(w, 14, true), "postfix  \x10    '$");
+    EXPECT_EQ(Line(w, 15, true), "case     \x10    OFF");
+}
+
+TEST_F(SymbolCommands, AutoLoadRunsEachCommandOnceUntilCleared) {
+    ASSERT_EQ(Run(Counting("D:0x2000--0x2FFF")), "");
+    ASSERT_EQ(Run(Counting("D:0x4000--0x4FFF")), "");
+    EXPECT_TRUE(SYM_AutoLoadEntriesExist());
+    // Outside every range nothing runs; inside, once.
+    ASSERT_EQ(Run("sYmbol.AutoLoad.TOUCH 0x3000"), "");
+    EXPECT_EQ(Ran(), 0);
+    EXPECT_EQ(SYM_AutoLoadForAddress(0x2100), 1);
+    ASSERT_EQ(Run("sYmbol.AutoLoad.TOUCH 0x2100"), "");
+    EXPECT_EQ(Ran(), 1);
+    // A line lookup in a range that ran does nothing; in the other it runs that one.
+    SYM_FindLine(0x2200, nullptr, 0);
+    EXPECT_EQ(Ran(), 1);
+    SYM_FindLine(0x4200, nullptr, 0);
+    EXPECT_EQ(Ran(), 2);
+    // CLEAR re-arms, SET with a pattern that matches nothing changes nothing.
+    ASSERT_EQ(Run("sYmbol.AutoLoad.CLEAR 0x2000"), "");
+    ASSERT_EQ(Run("sYmbol.AutoLoad.SET \"*nothing*\""), "");
+    ASSERT_EQ(Run("sYmbol.AutoLoad.TOUCH"), "");
+    EXPECT_EQ(Ran(), 3);
+    ASSERT_EQ(Run("sYmbol.AutoLoad.CLEAR"), "");
+    ASSERT_EQ(Run("sYmbol.AutoLoad.SET \"*D:0x1000*\""), "");
+    ASSERT_EQ(Run("sYmbol.AutoLoad.TOUCH"), "");
+    EXPECT_EQ(Ran(), 3);
+}
+
+TEST_F(SymbolCommands, CreateRemovesTheCommandsOfOverlappingRanges) {
+    ASSERT_EQ(Run(Counting("D:0x2000--0x2FFF")), "");
+    ASSERT_EQ(Run(Counting("D:0x4000--0x4FFF")), "");
+    ASSERT_EQ(Run(Counting("D:0x6000--0x6FFF")), "");
+    // Touching at one address is overlapping; a range without a command adds nothing.
+    ASSERT_EQ(Run("sYmbol.AutoLoad.Create D:0x2FFF--0x3FFF"), "");
+    ASSERT_EQ(Run("sYmbol.AutoLoad.Create D:0x6800--0x7000 \"Data.Set D:0x1000 %Byte 0x40\""), "");
+    WindowRecord* w = Open("sYmbol.AutoLoad.List");
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(Line(w, 0).find("Data.Set D:0x1000 %Byte Data.Byte"), std::string::npos) << Line(w, 0);
+    EXPECT_NE(Line(w, 1).find("%Byte 0x40"), std::string::npos) << Line(w, 1);
+    EXPECT_EQ(Line(w, 2), "");
+    ASSERT_EQ(Run("sYmbol.AutoLoad.TOUCH"), "");
+    EXPECT_EQ(Ran(), 0x41);
+    ASSERT_EQ(Run("sYmbol.AutoLoad.RESet"), "");
+    EXPECT_FALSE(SYM_AutoLoadEntriesExist());
+}
+
+TEST(SymbolDirectoryTree, ListsEveryEntryAndFindsFilesInSubdirectories) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / ("zq7-tree-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root / "sub" / "deeper");
+    // Exactly ten entries at the top: the first batch of the listing is full.
+    for (int i = 0; i < 9; ++i) std::ofstream(root / ("f" + std::to_string(i) + ".c")) << "x\n";
+    std::ofstream(root / "sub" / "deeper" / "hidden.c") << "x\n";
+    void* flat = SYM_ReadDirectoryTree(root.c_str(), false);
+    void* tree = SYM_ReadDirectoryTree(root.c_str(), true);
+    std::string found;
+    EXPECT_GE(SYM_DirectoryTreeCount(flat), 10);
+    EXPECT_EQ(SYM_FindInDirectoryTree(&found, root.c_str(), flat, "f8.c"), 1);
+    EXPECT_EQ(found, (root / "f8.c").string());
+    EXPECT_EQ(SYM_FindInDirectoryTree(&found, root.c_str(), flat, "hidden.c"), 0);
+    EXPECT_EQ(SYM_FindInDirectoryTree(&found, root.c_str(), tree, "hidden.c"), 1);
+    EXPECT_EQ(found, (root / "sub" / "deeper" / "hidden.c").string());
+    EXPECT_EQ(SYM_ReadDirectoryTree((root / "none").c_str(), true), nullptr);
+    SYM_FreeDirectoryTree(flat);
+    SYM_FreeDirectoryTree(tree);
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "debug/line_hooks.h"
 #include "debug/setup.h"
 #include "sym/sym.h"
+#include "sym/sym_addinfo.h"
 #include "sym/sym_autoload.h"
 #include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
@@ -97,6 +98,7 @@ void SYM_Register() {
     EMU_SetSetupCommand("Y", SYM_SetupCommand);
     SymHooks& hooks = SYM_Hooks();
     hooks.selectDefaultLanguage = SYM_SelectDefaultLanguage;
+    hooks.addInfoReset = SYM_ResetAddInfo;
     hooks.autoLoadReset = SYM_ResetAutoLoad;
     hooks.autoLoadForAddress = SYM_AutoLoadForAddress;
     hooks.autoLoadEntriesExist = SYM_AutoLoadEntriesExist;

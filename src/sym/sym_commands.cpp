@@ -12,6 +12,7 @@
 #include "debug/address.h"
 #include "debug/regcmds.h"
 #include "sym/sym.h"
+#include "sym/sym_addinfo.h"
 #include "sym/sym_autoload.h"
 #include "sym/sym_frame.h"
 #include "win/msgline.h"
@@ -339,6 +340,7 @@ CommandEntry kGroup[] = {
     SUB("POINTER", nullptr, " POINTER ", PointerCommand, "emu:y.pointer"),
     SUB("ASMFRAME", nullptr, "ASMFRAME ", AsmFrameCommand, "emu:y.asmframe"),
     {CMD_GROUP, "SPATH", "SOURCEPATH", "SourcePATH", CBF_TableValue(SYM_SourcePathTable), SYM_SourcePathGroup, "emu:y.spath"},
+    {CMD_GROUP, "AI", "ADDINFO", " AddInfo ", CBF_TableValue(SYM_AddInfoTable), SYM_AddInfoGroup, "emu:y.ai"},
     {CMD_GROUP, "AL", "AUTOLOAD", "AutoLoad ", CBF_TableValue(SYM_AutoLoadTable), SYM_AutoLoadGroup, "emu:y.al"},
     SUB("SRELOAD", "SOURCERELOAD", "SourceRELOAD", SourceReloadCommand, "emu:y.sreload"),
     SUB("D", "DELETE", " Delete  ", DeleteCommand, "emu:y.delete"),

@@ -6,6 +6,7 @@
 
 #include "../views/list_fixture.h"
 #include "sym/sym.h"
+#include "sym/sym_addinfo.h"
 #include "sym/sym_autoload.h"
 #include "sym/sym_dirtree.h"
 
@@ -119,6 +120,54 @@ TEST(SymbolDirectoryTree, ListsEveryEntryAndFindsFilesInSubdirectories) {
     SYM_FreeDirectoryTree(flat);
     SYM_FreeDirectoryTree(tree);
     std::filesystem::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SymbolCommands, AddInfoRulesAreFoundByNameAndListed) {
+    ASSERT_EQ(Run("sYmbol.AddInfo.Type ?_t ZSTRING"), "");
+    ASSERT_EQ(Run("sYmbol.AddInfo.Member sensor raw Scaled 0.5 -40. \"degC\""), "");
+    ASSERT_EQ(Run("sYmbol.AddInfo.Var buffer MostDerived \"Derived\""), "");
+    ASSERT_EQ(Run("sYmbol.AddInfo.Type text NSTRING 0x10--0x20"), "");
+    ASSERT_EQ(Run("sYmbol.AddInfo.Address D:0x100--0x1FF Scaled 2."), "");
+    // "?" stands for one character at least.
+    EXPECT_NE(SYM_FindTypeAddInfo("uint8_t"), nullptr);
+    EXPECT_NE(SYM_FindTypeAddInfo("x_t"), nullptr);
+    EXPECT_EQ(SYM_FindTypeAddInfo("_t"), nullptr);
+    EXPECT_EQ(SYM_FindTypeAddInfo("uint8_T"), nullptr);
+    const AddInfoEntry* member = SYM_FindMemberAddInfo("sensor", "raw");
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(SYM_AddInfoRuleOf(*member), SYM_AI_SCALED);
+    EXPECT_EQ(member->text1, "degC");
+    EXPECT_EQ(SYM_FindMemberAddInfo("sensor", "other"), nullptr);
+    EXPECT_EQ(SYM_FindVariableAddInfo("buffer")->text1, "Derived");
+    EXPECT_EQ(SYM_FindVariableAddInfo("raw"), nullptr);
+    EXPECT_NE(SYM_FindAddInfoAt(0x180), nullptr);
+    EXPECT_EQ(SYM_FindAddInfoAt(0x200), nullptr);
+    WindowRecord* w = Open("sYmbol.AddInfo.List");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(HeaderLine(w, 0).substr(0, 26), std::string("name/address") + std::string(14, ' '));
+    const auto row = [&](const std::string& name, const std::string& member, const std::string& info) {
+        std::string r = name;
+        r.resize(26, ' ');
+        std::string m = member;
+        m.resize(26, ' ');
+        return r + m + info;
+    };
+    // By name (upper case first), the address rules last.
+    EXPECT_EQ(Line(w, 0), row("?_t", "(type)", "ZSTRING"));
+    EXPECT_EQ(Line(w, 1), row("buffer", "(variable)", "MostDerived = Derived"));
+    EXPECT_EQ(Line(w, 2), row("sensor", "raw", "Scaled *0.5 -40.0 \"degC\""));
+    EXPECT_EQ(Line(w, 3), row("text", "(type)", "NSTRING 0x10--0x20"));
+    EXPECT_EQ(Line(w, 4).substr(52), "Scaled *2.0");
+    ASSERT_EQ(Run("sYmbol.AddInfo.Delete \"sensor\""), "");
+    EXPECT_EQ(SYM_FindMemberAddInfo("sensor", "raw"), nullptr);
+    ASSERT_EQ(Run("sYmbol.AddInfo.RESet"), "");
+    Draw(w);
+    EXPECT_EQ(Line(w, 0), "");
+    EXPECT_EQ(SYM_FindTypeAddInfo("uint8_t"), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "sym/sym_addinfo.h"
 #include "sym/sym_autoload.h"
 #include "sym/sym_frame.h"
+#include "sym/sym_lists.h"
 #include "win/msgline.h"
 
 namespace {
@@ -326,6 +327,7 @@ int TaskCommand(CommandValue) {
     {CMD_SUBCOMMAND, keyword, alias, label, 0, handler, help}
 CommandEntry kGroup[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_GROUP, "L", "LIST", "  List   ", CBF_TableValue(SYM_ListTable), SYM_ListGroup, "emu:y.l"},
     SUB("STATE", nullptr, "  STATE  ", SYM_StateWindowCommand, "emu:y.state"),
     SUB("MATCH", nullptr, "  MATCH  ", MatchCommand, "emu:y.match"),
     SUB("LANGUAGE", nullptr, "LANGUAGE ", LanguageCommand, "emu:y.language"),

@@ -1,0 +1,19 @@
+// The symbol list windows of the sYmbol.List group and the texts they share with the browser and
+// the symbol information: an item's location column, its scope-kind column and a function's frame.
+#pragma once
+#include <string>
+
+#include "core/cmd.h"
+#include "sym/sym.h"
+
+extern CommandEntry SYM_ListTable[];
+int SYM_ListGroup(CommandValue value);
+
+// The location column of width characters: a register's name, a frame register and offsets, "none",
+// one address for an empty range, else the address range.
+std::string SYM_ItemLocationText(const SymbolItem* item, int width);
+// The scope-kind column: the kind, or the type name of a typed function or variable; padded to the
+// width or cut with the continuation mark.
+std::string SYM_ScopeKindText(const SymbolItem* item, int width);
+// A function's frame description: its kind words, sizes and the pushed and used registers.
+std::string SYM_FrameInfoText(const FunctionFrameInfo* frame);

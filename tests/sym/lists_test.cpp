@@ -1,0 +1,162 @@
+// The sYmbol.List windows over a program of the cross compiler, against the cross tools' own
+// listings: line rows against the disassembly with lines, sections against the section headers,
+// statics and functions against the symbol table.
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../views/list_fixture.h"
+#include "sym/sym.h"
+#include "support/tool_output.h"
+#include "support/tool_rows.h"
+
+namespace {
+
+const std::string kProgram = std::string(ZQ7_SYMFIX_DIR) + "/calls-h8300h-g.coff";
+
+class SymbolLists : public SimViews {
+protected:
+    void SetUp() override {
+        SimViews::SetUp();
+        SYM_ResetAll();
+        SYM_Settings() = SymSettings{};
+    }
+    void TearDown() override {
+        SYM_ResetAll();
+        SimViews::TearDown();
+    }
+    void Load() { ASSERT_EQ(Run("Data.LOAD.COFF " + kProgram + " /NoCODE"), ""); }
+    // The rows of a list window: the address column and the rest, trailing blanks cut.
+    struct Row {
+        std::string address, text;
+    };
+    std::vector<Row> Rows(const std::string& command) {
+        WindowRecord* w = Open(command, 60);
+        std::vector<Row> rows;
+        if (!w) return rows;
+        for (int i = 0; i < w->contentHeight; ++i) {
+            std::string fixed = Line(w, i, true).substr(0, static_cast<std::size_t>(w->maxFixedColumns));
+            while (!fixed.empty() && (fixed.back() == ' ' || fixed.back() == '\x10')) fixed.pop_back();
+            rows.push_back({fixed, Line(w, i)});
+        }
+        return rows;
+    }
+    static std::uint32_t StartOf(const std::string& address) {
+        const std::size_t colon = address.find(':');
+        return static_cast<std::uint32_t>(std::stoul(address.substr(colon == std::string::npos ? 0 : colon + 1), nullptr, 16));
+    }
+};
+
+TEST_F(SymbolLists, WithoutAProgramOnlyHeadersShow) {
+    for (const char* list : {"Program", "Module", "LINE", "SECtion", "SOURCE", "Static", "Function", "Local"}) {
+        WindowRecord* w = Open(std::string("sYmbol.List.") + list);
+        ASSERT_NE(w, nullptr) << list;
+        EXPECT_EQ(w->contentHeight, 0) << list;
+        EXPECT_EQ(Line(w, 0, true), "") << list;
+        EXPECT_NE(HeaderLine(w, 0), "") << list;
+    }
+}
+
+// Every line marker of the disassembly is a line row at the address of the instruction after it.
+TEST_F(SymbolLists, LineRowsAreTheDisassemblysLines) {
+    Load();
+    std::map<std::uint32_t, int> expected;
+    std::istringstream dis(TEST_ToolOutput(std::string(ZQ7_H8_OBJDUMP) + " -d -l " + kProgram));
+    int pending = -1;
+    for (std::string line; std::getline(dis, line);) {
+        const std::size_t at = line.rfind("calls.c:");
+        if (at != std::string::npos && line.find('\t') == std::string::npos) {
+            pending = std::stoi(line.substr(at + 8));
+        } else if (auto insn = TEST_ParseInsnRow(line); insn && pending >= 0) {
+            expected[insn->address] = pending;
+            pending = -1;
+        }
+    }
+    ASSERT_GT(expected.size(), 8u);
+    std::map<std::uint32_t, int> shown;
+    for (const Row& r : Rows("sYmbol.List.LINE")) {
+        const std::size_t slash = r.text.find('\\');
+        ASSERT_NE(slash, std::string::npos) << r.text;
+        EXPECT_EQ(r.text.substr(0, slash), "calls.c") << r.text;
+        shown[StartOf(r.address)] = std::stoi(r.text.substr(slash + 1));
+    }
+    for (const auto& [address, line] : expected) {
+        ASSERT_TRUE(shown.count(address)) << std::hex << address;
+        EXPECT_EQ(shown[address], line) << std::hex << address;
+    }
+}
+
+TEST_F(SymbolLists, SectionsAreTheSectionHeaders) {
+    Load();
+    std::set<std::pair<std::string, std::uint32_t>> expected;
+    std::istringstream headers(TEST_ToolOutput(std::string(ZQ7_H8_OBJDUMP) + " -h " + kProgram));
+    for (std::string line; std::getline(headers, line);) {
+        std::istringstream in(line);
+        std::string index, name, size, vma;
+        if (!(in >> index >> name >> size >> vma) || index.empty() || !std::isdigit(static_cast<unsigned char>(index[0])))
+            continue;
+        if (std::stoul(size, nullptr, 16) != 0) expected.insert({name, static_cast<std::uint32_t>(std::stoul(vma, nullptr, 16))});
+    }
+    ASSERT_FALSE(expected.empty());
+    std::set<std::pair<std::string, std::uint32_t>> shown;
+    for (const Row& r : Rows("sYmbol.List.SECtion")) {
+        const std::string path = r.text.substr(0, r.text.find_first_of(" \x10"));
+        shown.insert({path.substr(path.rfind('\\') + 1), StartOf(r.address)});
+    }
+    for (const auto& s : expected) EXPECT_TRUE(shown.count(s)) << s.first << " " << std::hex << s.second;
+}
+
+TEST_F(SymbolLists, StaticsAndFunctionsAreTheSymbolTables) {
+    Load();
+    std::map<std::string, std::uint32_t> functions, data;
+    std::istringstream nm(TEST_ToolOutput(std::string(ZQ7_H8_NM) + " " + kProgram));
+    for (std::string a, kind, name; nm >> a >> kind >> name;) {
+        if (name.size() < 2 || name[0] != '_' || name.find('.') != std::string::npos) continue;
+        if (kind == "T" && name != "_start_stop" && name != "_inner_stop" && name != "_start")
+            functions[name.substr(1)] = static_cast<std::uint32_t>(std::stoul(a, nullptr, 16));
+        if (kind == "B" || kind == "D") data[name.substr(1)] = static_cast<std::uint32_t>(std::stoul(a, nullptr, 16));
+    }
+    ASSERT_EQ(functions.size(), 4u);
+    std::map<std::string, std::uint32_t> listed;
+    for (const Row& r : Rows("sYmbol.List.Function")) {
+        const std::string path = r.text.substr(0, r.text.find_first_of(" \x10"));
+        const std::string name = path.substr(path.rfind('\\') + 1);
+        listed[name] = StartOf(r.address);
+        // The scope column holds the function's type, the class column its storage class.
+        EXPECT_NE(r.text.find(name == "run" ? "void ()" : "int ()"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("G  "), std::string::npos) << r.text;
+    }
+    for (const auto& [name, address] : functions) EXPECT_EQ(listed[name], address) << name;
+    std::map<std::string, std::string> statics;
+    for (const Row& r : Rows("sYmbol.List.Static")) {
+        const std::string path = r.text.substr(0, r.text.find_first_of(" \x10"));
+        const std::string name = path.substr(path.rfind('\\') + 1);
+        statics[name] = r.text;
+        if (data.count(name)) {
+            EXPECT_EQ(StartOf(r.address), data[name]) << r.text;
+        }
+    }
+    ASSERT_TRUE(statics.count("sink"));
+    EXPECT_NE(statics["sink"].find("G  "), std::string::npos) << statics["sink"];
+}
+
+// Activating a row runs its command as a typed one: a line opens the code list there.
+TEST_F(SymbolLists, ActivatingALineListsItsCode) {
+    Load();
+    WindowRecord* w = Open("sYmbol.List.LINE");
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->contentHeight, 1);
+    w->cursorLine = 1;
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    const int before = WIN_WindowCount();
+    ASSERT_EQ(w->windowProc(w, 4), 1);
+    EXPECT_EQ(WIN_WindowCount(), before + 1);
+    EXPECT_EQ(Newest()->title.rfind("Data.List", 0) == 0 || Newest()->title.rfind("List", 0) == 0 ||
+                  Newest()->title.find("0x") != std::string::npos,
+              true)
+        << Newest()->title;
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // The sYmbol.List windows over a program of the cross compiler, against the cross tools' own
 // listings: line rows against the disassembly with lines, sections against the section headers,
 // statics and functions against the symbol table.
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -157,6 +159,65 @@ TEST_F(SymbolLists, ActivatingALineListsItsCode) {
                   Newest()->title.find("0x") != std::string::npos,
               true)
         << Newest()->title;
+}
+
+}  // namespace
+
+#include "sym_fixture.h"
+
+namespace {
+
+// The database builders of the symbol tests, used here on the simulator's fixture.
+struct Builder : SymTest {
+    void TestBody() override {}
+};
+
+TEST_F(SymbolLists, RowsShowEmptyRangesMissingOffsetsAndSectionFlags) {
+    Builder b;
+    b.Program("edge");
+    SymbolModule* m = b.Module("edge", 0x1000, 0x10FF);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zq7-lists-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    // A source file name with a blank: the EDIT command gets it quoted.
+    const std::string file = (dir / "my file.c").string();
+    std::ofstream(file) << "int x;\n";
+    SourceRecord* src = b.Source("my file.c", m, file.c_str());
+    b.Line(0x1000, 0x1003, 1, 1, src);
+    b.Line(0x1004, 0x10FF, 2, 2, src);
+    b.Label("entry", 0x1010, m);   // a label has an empty range
+    StackRecord missing{0x1000, 0xFFFFFFFFu, nullptr, 0};
+    SYM_AddStackRecord(&missing);
+    SectionRecord sec{};
+    sec.kind = 0;
+    sec.start = 0x1000;
+    sec.end = 0x10FF;
+    sec.location = SYM_PROGRAM_CLASS;
+    sec.words[0] = 0x15;   // read, execute, zero-initialised
+    SYM_AddSection(&sec, ".text", 5);
+    b.Finish();
+    const std::vector<Row> statics = Rows("sYmbol.List.Static");
+    ASSERT_EQ(statics.size(), 1u);
+    EXPECT_EQ(statics[0].address.find("--"), std::string::npos) << statics[0].address;
+    EXPECT_NE(statics[0].address.find("1010"), std::string::npos) << statics[0].address;
+    // A label has no scope kind.
+    EXPECT_NE(statics[0].text.find("entry" + std::string(29 - 5, ' ') + "\x10" + std::string(26, ' ') + "\x10"),
+              std::string::npos) << statics[0].text;
+    const std::vector<Row> stacks = Rows("sYmbol.List.STACK");
+    ASSERT_EQ(stacks.size(), 1u);
+    EXPECT_EQ(stacks[0].text, "");
+    const std::vector<Row> sections = Rows("sYmbol.List.SECtion");
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_NE(sections[0].text.find("\x10R-X\x10-0"), std::string::npos) << sections[0].text;
+    // The source's activation opens the file of the odd name in the editor.
+    WindowRecord* w = Open("sYmbol.List.SOURCE");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->contentHeight, 1);
+    w->cursorLine = 0;
+    const int before = WIN_WindowCount();
+    w->windowProc(w, 4);
+    ASSERT_EQ(WIN_WindowCount(), before + 1) << WIN_MessageLineText();
+    EXPECT_NE(Newest()->title.find("my file.c"), std::string::npos) << Newest()->title;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/reset.h"
 #include "debug/asm_commands.h"
+#include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "debug/line_hooks.h"
@@ -94,6 +95,7 @@ void SYM_Register() {
     labels.finish = SYM_FinishUserSymbols;
     EMU_SetAssemblerLabelSink(labels);
     EMU_SetSymbolCommands(SYM_CommandGroup());
+    EMU_AddBreakCommands(SYM_BreakCommands());
     EMU_SetSourcePathStore(SYM_StoreSourcePath);
     EMU_SetSetupCommand("Y", SYM_SetupCommand);
     SymHooks& hooks = SYM_Hooks();

@@ -19,3 +19,16 @@ int SYM_SourcePathGroup(CommandValue value);
 int SYM_StoreSourcePath(CommandValue value);
 // Y.SOURCEPATH(dir): TRUE when a command put the directory on the path.
 void SYM_FnSourcePath(void* result, void* const* args);
+
+// Break.SetSec, SetFunc, SetLine and SetHll, which the Break group takes in; Y.EXIT.
+CommandEntry* SYM_BreakCommands();
+void SYM_FnExit(void* result, void* const* args);
+
+// A scope argument: a symbol path (its item's range) or an address range; "/" or nothing is the
+// whole address space.
+struct SymScope {
+    std::uint32_t start = 0, end = 0xFFFFFFFFu;
+    std::uint32_t accessClass = 0;
+};
+SymScope SYM_ReadScopeArg();
+bool SYM_ScopeHolds(const SymScope& scope, std::uint32_t address);

@@ -167,6 +167,7 @@ FunctionEntry g_table[] = {
     {0, "Y.SOURCELINE", FnSourceLine, nullptr, I, 1, 0, {A}},
     {0, "Y.IMPORT", FnImport, nullptr, S, 0, 0, {}},
     {0, "Y.SOURCEPATH", SYM_FnSourcePath, nullptr, B, 1, 1, {S}},
+    {0, "Y.EXIT", SYM_FnExit, nullptr, A, 1, 1, {S}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../views/list_fixture.h"
+#include "debug/breakpoints.h"
 #include "sym/sym.h"
 #include "support/tool_output.h"
 #include "support/tool_rows.h"
@@ -218,6 +219,94 @@ TEST_F(SymbolLists, RowsShowEmptyRangesMissingOffsetsAndSectionFlags) {
     ASSERT_EQ(WIN_WindowCount(), before + 1) << WIN_MessageLineText();
     EXPECT_NE(Newest()->title.find("my file.c"), std::string::npos) << Newest()->title;
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+struct MarkRow {
+    std::uint32_t start, end, types;
+};
+std::vector<MarkRow> Marks() {
+    std::vector<MarkRow> out;
+    for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted) out.push_back({r->start.offset, r->end.offset, r->types});
+    return out;
+}
+
+// Entry marks behind the prefetched bytes, exit marks at each function's final return (the last
+// "rts" of the disassembly before the next function).
+TEST_F(SymbolLists, FunctionMarksSitAtTheEntriesAndTheFinalReturns) {
+    Load();
+    std::map<std::uint32_t, std::uint32_t> lastReturn;   // function start -> its last rts
+    std::uint32_t function = 0;
+    std::istringstream dis(TEST_ToolOutput(std::string(ZQ7_H8_OBJDUMP) + " -d " + kProgram));
+    for (std::string line; std::getline(dis, line);) {
+        const std::size_t open = line.find(" <_");
+        if (open != std::string::npos && line.back() == ':' && line.find("_stop>") == std::string::npos)
+            function = static_cast<std::uint32_t>(std::stoul(line.substr(0, open), nullptr, 16));
+        else if (auto insn = TEST_ParseInsnRow(line); insn && insn->text.rfind("rts", 0) == 0)
+            lastReturn[function] = insn->address;
+    }
+    ASSERT_EQ(Run("Break.SetFunc"), "");
+    std::map<std::uint32_t, std::uint32_t> marks;
+    for (const MarkRow& m : Marks()) marks[m.start] |= m.types;
+    int checked = 0;
+    for (const auto& [start, ret] : lastReturn) {
+        if (!SYM_FindFunction(start) || SYM_FindFunction(start)->start != start) continue;
+        EXPECT_EQ(marks[((start + 1) & ~1u) + 2], 0x20u) << std::hex << start;
+        EXPECT_EQ(marks[ret], 0x40u) << std::hex << start;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
+    // Y.EXIT gives the same return; a variable has none.
+    ASSERT_EQ(Run("PRINT ADDRESS.OFFSET(Y.EXIT(inner))"), "");
+    EXPECT_NE(WIN_MessageLineText().find([&] {
+        char t[16];
+        std::snprintf(t, sizeof t, "%X", lastReturn[SYM_FindFunction(0x10E)->start]);
+        return std::string(t);
+    }()), std::string::npos) << WIN_MessageLineText();
+    EXPECT_EQ(Run("PRINT Y.EXIT(sink)"), "##sym_nolvalue");
+}
+
+TEST_F(SymbolLists, LineMarksTakeTheChosenTypeInTheScope) {
+    Load();
+    ASSERT_EQ(Run("Break.SetLine inner /Echo"), "");
+    const FunctionRecord* inner = SYM_FindFunction(0x10E);
+    ASSERT_NE(inner, nullptr);
+    const std::vector<MarkRow> marks = Marks();
+    ASSERT_FALSE(marks.empty());
+    for (const MarkRow& m : marks) {
+        EXPECT_EQ(m.types, 0x200u);
+        EXPECT_GE(m.start, inner->start + 2);
+        EXPECT_LE(m.start, inner->end);
+    }
+}
+
+TEST_F(SymbolLists, SectionGuardsCoverTheSpaceAroundTheSections) {
+    ASSERT_EQ(Run("Break.SetSec"), "");
+    const std::vector<MarkRow> none = Marks();
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].start, 0u);
+    EXPECT_EQ(none[0].end, 0xFFFFFFFEu);
+    EXPECT_EQ(none[0].types, 0x19u);
+}
+
+TEST_F(SymbolLists, ShortFunctionsAndNearReturnsGetNoMarks) {
+    Builder b;
+    b.Program("short");
+    SymbolModule* m = b.Module("short", 0x1000, 0x10FF);
+    b.Function("two", 0x1000, 0x1001, m);      // 2 bytes: the entry lies behind the last unit
+    b.Function("near", 0x1010, 0x1013, m);     // its return within the minimum distance of the entry
+    b.Function("long", 0x1020, 0x103F, m);
+    b.Finish();
+    ASSERT_EQ(Run("Break.SetFunc /ONLYAB"), "");
+    const std::vector<MarkRow> marks = Marks();
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].start, 0x1022u);
+    EXPECT_EQ(marks[0].types, 0x20u);
+    EXPECT_EQ(marks[1].start, 0x103Eu);
+    EXPECT_EQ(marks[1].types, 0x40u);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ protected:
         SYM_ResetAll();
         SYM_Settings() = SymSettings{};
         SYM_ResetAutoLoad();
+        // The database tests before may have left the hooks at their absent answers.
+        SYM_Hooks().autoLoadForAddress = SYM_AutoLoadForAddress;
+        SYM_Hooks().autoLoadEntriesExist = SYM_AutoLoadEntriesExist;
         ASSERT_EQ(Run("Data.Set D:0x1000 %Byte 0"), "");
     }
     void TearDown() override {

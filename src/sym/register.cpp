@@ -15,6 +15,7 @@
 #include "sym/sym.h"
 #include "sym/sym_addinfo.h"
 #include "sym/sym_autoload.h"
+#include "sym/sym_browser.h"
 #include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_function.h"
@@ -88,6 +89,7 @@ void SYM_Register() {
     lines.functionExit = FunctionExit;
     lines.unwind = Unwind;
     lines.nextLineAddress = NextLine;
+    lines.browseWildcard = SYM_BrowseWildcard;
     EMU_SetSymbolFunctions(SYM_SymbolFunction, SYM_SegmentFunction);
     EMU_SetSymbolFunctionTable(SYM_ExpressionFunctions());
     AsmLabelSink labels;
@@ -101,6 +103,7 @@ void SYM_Register() {
     SymHooks& hooks = SYM_Hooks();
     hooks.selectDefaultLanguage = SYM_SelectDefaultLanguage;
     hooks.addInfoReset = SYM_ResetAddInfo;
+    hooks.browseWildcard = SYM_BrowseAmbiguous;
     hooks.autoLoadReset = SYM_ResetAutoLoad;
     hooks.autoLoadForAddress = SYM_AutoLoadForAddress;
     hooks.autoLoadEntriesExist = SYM_AutoLoadEntriesExist;

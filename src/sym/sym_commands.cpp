@@ -14,6 +14,7 @@
 #include "sym/sym.h"
 #include "sym/sym_addinfo.h"
 #include "sym/sym_autoload.h"
+#include "sym/sym_browser.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_lists.h"
 #include "win/msgline.h"
@@ -327,6 +328,9 @@ int TaskCommand(CommandValue) {
     {CMD_SUBCOMMAND, keyword, alias, label, 0, handler, help}
 CommandEntry kGroup[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_SUBCOMMAND, "", "NAME", "  name   ", 0, SYM_NameCommand, "emu:y."},
+    {CMD_GROUP, "B", "BROWSE", " Browse  ", CBF_TableValue(SYM_BrowseTable), SYM_BrowseGroup, "emu:y.b."},
+    SUB("FE", "FOREACH", " ForEach ", SYM_ForEachCommand, "emu:y.fe"),
     {CMD_GROUP, "L", "LIST", "  List   ", CBF_TableValue(SYM_ListTable), SYM_ListGroup, "emu:y.l"},
     SUB("STATE", nullptr, "  STATE  ", SYM_StateWindowCommand, "emu:y.state"),
     SUB("MATCH", nullptr, "  MATCH  ", MatchCommand, "emu:y.match"),

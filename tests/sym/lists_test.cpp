@@ -310,3 +310,75 @@ TEST_F(SymbolLists, ShortFunctionsAndNearReturnsGetNoMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two programs with a main each and a handful of interrupt routines and variables.
+void TwoPrograms() {
+    Builder b;
+    b.Program("app");
+    SymbolModule* m = b.Module("app", 0x1000, 0x1FFF);
+    b.Function("main", 0x1000, 0x103F, m);
+    b.Function("isr_timer", 0x1040, 0x105F, m);
+    b.Function("isr_uart", 0x1060, 0x107F, m);
+    b.Static("isr_count", SYM_KIND_VARIABLE, 0x41, 0x8000, 0x8001, m);
+    b.Static("sum", SYM_KIND_VARIABLE, 0x41, 0x8002, 0x8003, m);
+    b.Finish();
+    b.Program("boot");
+    SymbolModule* n = b.Module("boot", 0x2000, 0x2FFF);
+    b.Function("main", 0x2000, 0x203F, n);
+    b.Finish();
+}
+
+TEST_F(SymbolLists, BrowsingAFunctionNameListsItInEveryProgram) {
+    TwoPrograms();
+    WindowRecord* w = Open("sYmbol.Browse.Function main");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->contentHeight, 2);
+    EXPECT_NE(Line(w, 0, true).find("\\\\app\\app\\"), std::string::npos) << Line(w, 0, true);
+    EXPECT_NE(Line(w, 1, true).find("\\\\boot\\boot\\"), std::string::npos) << Line(w, 1, true);
+    EXPECT_EQ(Line(w, 0).rfind("main", 0), 0u) << Line(w, 0);
+    // Type-ahead: a letter that fits no name keeps the selection.
+    ASSERT_EQ(Run("sYmbol.Browse.sYmbol *"), "");
+    w = Newest();
+    Draw(w);
+    const int rows = w->contentHeight;
+    ASSERT_GE(rows, 5);
+    w->windowProc(w, WIN_MSG_CHAR + 's');
+    const int atS = w->cursorLine;
+    EXPECT_EQ(Line(w, atS).rfind("sum", 0), 0u) << Line(w, atS);
+    w->windowProc(w, WIN_MSG_CHAR + 'q');
+    EXPECT_EQ(w->cursorLine, atS);
+}
+
+TEST_F(SymbolLists, ForEachRunsTheTemplateForEveryMatchOfItsKind) {
+    TwoPrograms();
+    ASSERT_EQ(Run("sYmbol.ForEach \"b.s *\" isr_* /Function"), "");
+    std::set<std::uint32_t> starts;
+    for (const MarkRow& m : Marks()) starts.insert(m.start);
+    EXPECT_EQ(starts, (std::set<std::uint32_t>{0x1040, 0x1060}));
+    ASSERT_EQ(Run("Break.Delete"), "");
+    ASSERT_EQ(Run("sYmbol.ForEach \"Break.Set\" isr_*"), "");
+    EXPECT_EQ(Marks().size(), 3u);
+    EXPECT_EQ(Run("sYmbol.ForEach \"b.s *\" nothing_*"), "##sym_notfnd");
+    EXPECT_EQ(Run("sYmbol.ForEach \"b.s *\" \\\\app\\app\\9"), "##sym_isline");
+}
+
+// A symbol argument ending in '*' opens the browser; choosing a name runs the command with it.
+TEST_F(SymbolLists, AWildcardArgumentIsCompletedInTheBrowser) {
+    TwoPrograms();
+    const int before = WIN_WindowCount();
+    Run("Break.Set su*");
+    ASSERT_EQ(WIN_WindowCount(), before + 1);
+    WindowRecord* w = Newest();
+    Draw(w);
+    ASSERT_EQ(w->contentHeight, 1);
+    EXPECT_TRUE(Marks().empty());
+    w->cursorLine = 0;
+    w->windowProc(w, 2);
+    w->windowProc(w, 4);
+    ASSERT_EQ(Marks().size(), 1u);
+    EXPECT_EQ(Marks()[0].start, 0x8002u);
+}
+
+}  // namespace

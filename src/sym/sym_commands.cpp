@@ -353,6 +353,7 @@ CommandEntry kGroup[] = {
     SUB("RES", "RESET", "  RESet  ", ResetCommand, "emu:y.reset"),
     SUB("GENLINES", nullptr, nullptr, GenLinesCommand, "emu:y.genlines"),
     SUB("TASK", nullptr, nullptr, TaskCommand, "emu:y.task"),
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, CBF_TableValue(SYM_CheckCommands), nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 #undef SUB

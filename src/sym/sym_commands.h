@@ -14,6 +14,8 @@ void SYM_SelectDefaultLanguage();
 // The state window and the source path group (files of their own).
 int SYM_StateWindowCommand(CommandValue value);
 extern CommandEntry SYM_SourcePathTable[];
+// CHECK, MEMory, CLEANUP and SHARESRC.
+extern CommandEntry SYM_CheckCommands[];
 int SYM_SourcePathGroup(CommandValue value);
 // STOre SPATH: the user's entries of the source search path.
 int SYM_StoreSourcePath(CommandValue value);

@@ -174,3 +174,56 @@ TEST_F(SymbolCommands, AddInfoRulesAreFoundByNameAndListed) {
 }
 
 }  // namespace
+
+#include "sym_fixture.h"
+#include "win/area.h"
+
+namespace {
+
+struct Builder : SymTest {
+    void TestBody() override {}
+};
+
+// The last n lines of AREA 0, oldest first.
+std::vector<std::string> AreaLines(int n) {
+    std::vector<std::string> out;
+    for (int j = n - 1; j >= 0; --j) out.push_back(AREA_LineText(0, j));
+    return out;
+}
+
+TEST_F(SymbolCommands, CheckOfAnEmptyDatabaseFindsNothing) {
+    AREA_Resize(0, 80, 40);
+    ASSERT_EQ(Run("sYmbol.CHECK"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "Scan complete, 0 error(s), 0 warning(s)");
+    ASSERT_EQ(Run("sYmbol.MEMory"), "");
+    const std::vector<std::string> lines = AreaLines(12);
+    EXPECT_EQ(lines.front(), "  statics:         0KB");
+    EXPECT_EQ(lines.back(), " sections:         0KB");
+    for (const std::string& l : lines) EXPECT_EQ(l.substr(10), "         0KB") << l;
+}
+
+TEST_F(SymbolCommands, CheckReportsBrokenRecords) {
+    Builder b;
+    b.Program("broken");
+    SymbolModule* m = b.Module("broken", 0x1000, 0x2FFF);
+    b.Function("backwards", 0x2000, 0x1000, m);
+    b.Function("open_end", 0x2100, 0, m);
+    FunctionRecord* f = b.Function("holder", 0x2200, 0x22FF, m);
+    b.Local("stray", 0x24, 2, 3, m, 0, 0);              // a local whose parent is the module
+    b.Local("misplaced", 0x12, 0, 0, f->scope, 0, 0);   // a module register variable in a block
+    b.Static("esc\x1bname", SYM_KIND_VARIABLE, 0x41, 0x2400, 0x2401, m);
+    b.Finish();
+    AREA_Resize(0, 80, 40);
+    ASSERT_EQ(Run("sYmbol.CHECK"), "");
+    std::string all;
+    for (const std::string& l : AreaLines(10)) all += l + "\n";
+    // The function's outermost block has the inverse range too: a warning with the function's name.
+    EXPECT_EQ(WIN_MessageLineText(), "Scan complete, 4 error(s), 2 warning(s)") << all;
+    for (const char* finding : {"ERROR: inverse range: backwards", "ERROR: local father not block: stray",
+                                "ERROR: register father not module: misplaced", "WARNING: symbol contains illegal chars: esc",
+                                "WARNING: inverse range: backwards"})
+        EXPECT_NE(all.find(finding), std::string::npos) << finding << "\n" << all;
+    EXPECT_EQ(all.find("open_end"), std::string::npos) << all;
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // the symbol information: an item's location column, its scope-kind column and a function's frame.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "sym/sym.h"
@@ -17,3 +18,8 @@ std::string SYM_ItemLocationText(const SymbolItem* item, int width);
 std::string SYM_ScopeKindText(const SymbolItem* item, int width);
 // A function's frame description: its kind words, sizes and the pushed and used registers.
 std::string SYM_FrameInfoText(const FunctionFrameInfo* frame);
+// The information text of a symbol (and of the line record given): its lines, scope path, location
+// and storage words, kind, frame and type name.
+std::vector<std::string> SYM_SymbolInfoLines(const char* typed, SymbolItem* item, const LineRecord* line);
+// sYmbol.INFO and its other name VIEW.
+extern CommandEntry SYM_InfoCommands[];

@@ -382,3 +382,19 @@ TEST_F(SymbolLists, AWildcardArgumentIsCompletedInTheBrowser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, InfoOfAFrameLocalShowsItsFrameRegister) {
+    Load();
+    WindowRecord* w = Open("sYmbol.INFO inner\\x");
+    ASSERT_NE(w, nullptr);
+    std::string text;
+    for (int i = 0; i < w->contentHeight; ++i) text += Line(w, i) + "\n";
+    EXPECT_EQ(text.rfind("\\\\calls-h8300h-g\\Global\\inner\\x\n", 0), 0u) << text;
+    // Where it lives, the register its frame offsets count from, and where it is alive.
+    EXPECT_NE(text.find("frame-relative ER6 parameter alive: P:0x10E--0x150"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nint\n"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "sym/sym.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_lists.h"
+#include "sym/sym_tree.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -335,6 +336,25 @@ int LocalCount() {
 }
 Row LocalRow(int line) { return SymbolRow(LocalAt(line), false); }
 
+// The tree of modules opened to their statics, functions to their blocks and locals.
+SymbolTree g_tree;
+std::string TreeHeader() {
+    return Field("name", PathWidth() + 1) + Sep() + Field("type", NameWidth() + 1) + Sep() + "scope" + Sep() + "info";
+}
+int TreeCount() {
+    SYM_TreeBuild(&g_tree);
+    return static_cast<int>(g_tree.entries.size());
+}
+Row TreeRow(int line) {
+    const SymbolItem* item = SYM_TreeItem(&g_tree, line);
+    if (!item) return Row{};
+    Row r = SymbolRow(item, false);
+    const std::size_t sep = r.text.find(kSeparator);
+    r.text = SYM_TreePrefixText(g_tree.entries[static_cast<std::size_t>(line)], PathWidth() + 1, nullptr) +
+             r.text.substr(sep == std::string::npos ? r.text.size() : sep);
+    return r;
+}
+
 // The browser's default command for an item: functions and code labels are listed, variables
 // viewed, data labels dumped.
 std::string ItemCommand(const SymbolItem* item) {
@@ -398,6 +418,8 @@ const ListKind kKinds[] = {
      [](int line) { return ItemCommand(At<SymbolItem>(SYM_IX_FUNCTIONS, line)); }},
     {"L", "sYmbol.List.Local", SYM_IX_COUNT, true, SymbolHeader, LocalCount, LocalRow,
      [](int line) { return ItemCommand(LocalAt(line)); }},
+    {"TREE", "sYmbol.List.TREE", SYM_IX_COUNT, true, TreeHeader, TreeCount, TreeRow,
+     [](int line) { return ItemCommand(SYM_TreeItem(&g_tree, line)); }},
 };
 
 // The list kind of a window is its creator value.
@@ -460,7 +482,17 @@ int WindowProc(WindowRecord* w, int message) {
     const int line = w->cursorLine;
     switch (message) {
         case 2:
-            if (line < k.count()) WIN_ActivateWindow(w);
+            if (line >= k.count()) return 1;
+            WIN_ActivateWindow(w);
+            // A click on a tree entry's marker opens or closes it.
+            if (k.row == TreeRow) {
+                int marker = 0;
+                SYM_TreePrefixText(g_tree.entries[static_cast<std::size_t>(line)], PathWidth() + 1, &marker);
+                if (w->cursorColumn == marker || w->cursorColumn == marker + 1) {
+                    SYM_TreeToggle(&g_tree, line);
+                    w->changeFlags |= WIN_CH_REDRAW;
+                }
+            }
             return 1;
         case 4:
             if (line < k.count()) {
@@ -496,6 +528,7 @@ int OpenList(CommandValue value) {
     }
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
+    if (k.row == TreeRow) SYM_TreeInit(&g_tree, 3);
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, k.fixed ? kAddressColumns + 1 : 0, 1, static_cast<int>(value), 0, 0);
     if (!w) return 1;
     w->title = k.title;
@@ -528,6 +561,7 @@ CommandEntry SYM_ListTable[] = {
     {CMD_SUBCOMMAND, "S", "STATIC", " Static  ", 10, OpenList, "emu:y.l.s"},
     {CMD_SUBCOMMAND, "F", "FUNCTION", "Function ", 11, OpenList, "emu:y.l.f"},
     {CMD_SUBCOMMAND, "L", "LOCAL", "  Local  ", 12, OpenList, "emu:y.l.l"},
+    {CMD_SUBCOMMAND, "TREE", nullptr, "  TREE   ", 13, OpenList, "emu:y.l.tree"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

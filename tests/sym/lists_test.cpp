@@ -398,3 +398,40 @@ TEST_F(SymbolLists, InfoOfAFrameLocalShowsItsFrameRegister) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click on a module's marker opens exactly its statics; a second one closes them again.
+TEST_F(SymbolLists, TreeMarkersOpenAndCloseAModule) {
+    Builder b;
+    b.Program("tree");
+    SymbolModule* first = b.Module("first", 0x1000, 0x1FFF);
+    SymbolModule* second = b.Module("second", 0x2000, 0x2FFF);
+    b.Function("f1", 0x1000, 0x10FF, first);
+    b.Static("v1", SYM_KIND_VARIABLE, 0x41, 0x1800, 0x1801, first);
+    b.Function("f2", 0x2000, 0x20FF, second);
+    b.Finish();
+    WindowRecord* w = Open("sYmbol.List.TREE");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->contentHeight, 2);
+    EXPECT_EQ(Line(w, 0).rfind("+ first", 0), 0u) << Line(w, 0);
+    const auto click = [&](int line, int column) {
+        w->cursorLine = static_cast<std::int16_t>(line);
+        w->cursorColumn = static_cast<std::int16_t>(column);
+        w->windowProc(w, 2);
+        Draw(w);
+    };
+    click(0, 5);   // beside the marker: only selects
+    EXPECT_EQ(w->contentHeight, 2);
+    click(0, 0);
+    ASSERT_EQ(w->contentHeight, 4);
+    EXPECT_EQ(Line(w, 0).rfind("- first", 0), 0u) << Line(w, 0);
+    EXPECT_EQ(Line(w, 1).rfind("  + f1", 0), 0u) << Line(w, 1);
+    EXPECT_EQ(Line(w, 2).rfind("    v1", 0), 0u) << Line(w, 2);
+    EXPECT_EQ(Line(w, 3).rfind("+ second", 0), 0u) << Line(w, 3);
+    click(0, 1);
+    ASSERT_EQ(w->contentHeight, 2);
+    EXPECT_EQ(Line(w, 1).rfind("+ second", 0), 0u) << Line(w, 1);
+}
+
+}  // namespace

@@ -174,7 +174,7 @@ struct SymbolProgram : SymbolItem {
     std::uint32_t cleared;
     std::uint32_t codeBase;
     std::uint32_t magic;
-    std::uint32_t reserved;
+    std::uint32_t dataBase;  // the load address the data symbols assume
     char nameBuffer[256];
     char format[16];
     char origin[257];

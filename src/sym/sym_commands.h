@@ -5,6 +5,8 @@
 
 #include "core/cmd.h"
 
+struct SymbolItem;
+
 // The group's table record (one CMD_GROUP entry and the end) for the debugger's command table.
 CommandEntry* SYM_CommandGroup();
 int SYM_SetupCommand(CommandValue value);
@@ -14,6 +16,12 @@ void SYM_SelectDefaultLanguage();
 // The state window and the source path group (files of their own).
 int SYM_StateWindowCommand(CommandValue value);
 extern CommandEntry SYM_SourcePathTable[];
+// RELOCate, Modify, CREATE and NEW.
+extern CommandEntry SYM_RelocateTable[], SYM_ModifyTable[], SYM_CreateTable[], SYM_NewTable[];
+int SYM_RelocateGroup(CommandValue value);
+int SYM_ModifyGroup(CommandValue value);
+int SYM_CreateGroup(CommandValue value);
+int SYM_NewGroup(CommandValue value);
 // CHECK, MEMory, CLEANUP and SHARESRC.
 extern CommandEntry SYM_CheckCommands[];
 int SYM_SourcePathGroup(CommandValue value);
@@ -31,6 +39,7 @@ void SYM_FnExit(void* result, void* const* args);
 struct SymScope {
     std::uint32_t start = 0, end = 0xFFFFFFFFu;
     std::uint32_t accessClass = 0;
+    const SymbolItem* item = nullptr;  // the symbol the path named
 };
 SymScope SYM_ReadScopeArg();
 bool SYM_ScopeHolds(const SymScope& scope, std::uint32_t address);

@@ -16,7 +16,7 @@ SymScope SYM_ReadScopeArg() {
     if (const SymbolItem* item = SYM_ResolvePath(word.c_str()); item && item->end >= item->start) {
         CBF_SetCursor(at + word.size());
         while (*CBF_Cursor() == ' ' || *CBF_Cursor() == '\t') CBF_SetCursor(CBF_Cursor() + 1);
-        return SymScope{item->start, item->end, item->location};
+        return SymScope{item->start, item->end, item->location, item};
     }
     const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | CBF_ARG_OPTIONS | PAR_BIT_EMPTY);
     const ExprValue& v = CBF_Result();

@@ -435,3 +435,54 @@ TEST_F(SymbolLists, TreeMarkersOpenAndCloseAModule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, RelocatingAProgramMovesOnlyItsItems) {
+    TwoPrograms();
+    ASSERT_EQ(Run("sYmbol.RELOCate P:0x1000 \\\\app"), "");
+    const FunctionRecord* timer = SYM_FindFunction(0x2040);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(std::string(timer->name, timer->nameLength), "isr_timer");
+    EXPECT_EQ(timer->start, 0x2040u);
+    // The other program's main stays; its code base does not move.
+    const FunctionRecord* bootMain = SYM_FindFunction(0x2000);
+    ASSERT_NE(bootMain, nullptr);
+    EXPECT_EQ(SYM_ProgramOf(bootMain), SYM_FindProgramByName("boot"));
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x2000u);
+    EXPECT_EQ(SYM_FindProgramByName("boot")->codeBase, 0x2000u);
+    WindowRecord* w = Open("sYmbol.RELOCate.List");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0).rfind("00002000 00000000", 0), 0u) << Line(w, 0);
+    EXPECT_NE(Line(w, 0).find("app"), std::string::npos) << Line(w, 0);
+}
+
+TEST_F(SymbolLists, ModifyMovesAndCutsFunctions) {
+    TwoPrograms();
+    ASSERT_EQ(Run("sYmbol.Modify.ADDRess isr_uart P:0x1800"), "");
+    const FunctionRecord* uart = SYM_FindFunction(0x1810);
+    ASSERT_NE(uart, nullptr);
+    EXPECT_EQ(uart->start, 0x1800u);
+    EXPECT_EQ(uart->end, 0x181Fu);   // the length kept
+    EXPECT_EQ(SYM_FindFunction(0x1060), nullptr);
+    ASSERT_EQ(Run("sYmbol.Modify.CutFunction isr_timer"), "");
+    EXPECT_EQ(SYM_FindFunction(0x1050), nullptr);
+    EXPECT_EQ(Run("sYmbol.Modify.ADDRess nothing P:0x1800"), "##sym_notfnd");
+    EXPECT_EQ(Run("sYmbol.Modify.SOURCE \\\\app\\app\\main x.c"), "##sym_notmodul");
+}
+
+TEST_F(SymbolLists, CreatedSymbolsAppearAfterDone) {
+    ASSERT_EQ(Run("sYmbol.CREATE.Function handler P:0x3000--0x30FF"), "");
+    EXPECT_EQ(SYM_FindFunction(0x3010), nullptr);
+    ASSERT_EQ(Run("sYmbol.CREATE.Label marker D:0x4000"), "");
+    ASSERT_EQ(Run("sYmbol.CREATE.Done"), "");
+    const FunctionRecord* f = SYM_FindFunction(0x3010);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->name, f->nameLength), "handler");
+    ASSERT_EQ(Run("sYmbol.NEW.Module boot P:0x5000--0x5FFF"), "");
+    EXPECT_NE(SYM_FindModuleAt(0x5100), nullptr);
+    ASSERT_EQ(Run("sYmbol.NEW.RESet"), "");
+    EXPECT_EQ(SYM_FindFunction(0x3010), nullptr);
+}
+
+}  // namespace

@@ -149,15 +149,6 @@ bool Enterable(const SymbolItem* item, std::uint32_t mode) {
 
 // ---- The selector window ----------------------------------------------------------------------------
 
-std::string Fit(std::string text, int width) {
-    if (static_cast<int>(text.size()) > width) {
-        text.resize(static_cast<std::size_t>(width));
-        text.back() = kCut;
-    }
-    text.resize(static_cast<std::size_t>(width), ' ');
-    return text;
-}
-
 // The scope path up to its last backslash, right-aligned and cut at the left.
 std::string PathColumn(const SymbolItem* item) {
     std::string path = ScopePath(item);
@@ -177,11 +168,11 @@ int Redraw(WindowRecord* w) {
     const int nameWidth = SYM_Settings().nameWidth + 1;
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(Fit("symbol", nameWidth) + Fit("type", nameWidth) + "address");
+    Put(SYM_FitText("symbol", nameWidth) + SYM_FitText("type", nameWidth) + "address");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(Fit(std::string(kPathColumns - 4, ' ') + "path", kPathColumns + 1));
+    Put(SYM_FitText(std::string(kPathColumns - 4, ' ') + "path", kPathColumns + 1));
     const int count = static_cast<int>(g_b.matches.size());
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
@@ -195,7 +186,7 @@ int Redraw(WindowRecord* w) {
         WIN_SelectOutputArea(3);
         WIN_SetPosition(0, line);
         if (item) {
-            std::string text = Fit(std::string(item->name, item->nameLength), nameWidth);
+            std::string text = SYM_FitText(std::string(item->name, item->nameLength), nameWidth);
             if (!Enterable(item, g_b.mode)) text += SYM_ScopeKindText(item, nameWidth) + SYM_ItemLocationText(item, 18);
             Put(text);
         }

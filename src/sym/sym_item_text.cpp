@@ -10,21 +10,6 @@
 
 namespace {
 
-std::string Fit(std::string text, int width) {
-    if (width <= 0) return "";
-    if (static_cast<int>(text.size()) > width) {
-        text.resize(static_cast<std::size_t>(width));
-        text.back() = SYM_CUT_MARKER;
-    }
-    text.resize(static_cast<std::size_t>(width), ' ');
-    return text;
-}
-
-std::string Centred(const std::string& text, int width) {
-    const int left = std::max(0, (width - static_cast<int>(text.size())) / 2);
-    return Fit(std::string(static_cast<std::size_t>(left), ' ') + text, width);
-}
-
 std::string RegisterName(std::int64_t reg) {
     char text[128] = {};
     SYM_RegisterLocationName(text, reg);
@@ -45,25 +30,40 @@ std::string RegisterSet(std::uint32_t mask) {
 
 }  // namespace
 
+std::string SYM_FitText(std::string text, int width) {
+    if (width <= 0) return "";
+    if (static_cast<int>(text.size()) > width) {
+        text.resize(static_cast<std::size_t>(width));
+        text.back() = SYM_CUT_MARKER;
+    }
+    text.resize(static_cast<std::size_t>(width), ' ');
+    return text;
+}
+
+std::string SYM_CentredText(const std::string& text, int width) {
+    const int left = std::max(0, (width - static_cast<int>(text.size())) / 2);
+    return SYM_FitText(std::string(static_cast<std::size_t>(left), ' ') + text, width);
+}
+
 std::string SYM_ItemLocationText(const SymbolItem* item, int width) {
     const std::uint8_t cls = item->itemClass;
-    if (item->kind == SYM_KIND_VARIABLE && (cls & SYM_CLASS_REGISTER)) return Centred(RegisterName(item->location), width);
+    if (item->kind == SYM_KIND_VARIABLE && (cls & SYM_CLASS_REGISTER)) return SYM_CentredText(RegisterName(item->location), width);
     if (item->kind == SYM_KIND_VARIABLE && (cls & SYM_CLASS_FRAME) && !(cls & SYM_CLASS_STATIC)) {
         const std::string reg = RegisterName(SYM_Settings().frameRegister);
         const bool narrow = width < static_cast<int>(reg.size()) + 19;
         char offsets[40];
         if (narrow) std::snprintf(offsets, sizeof offsets, "%04X--%04X", item->start & 0xFFFF, item->end & 0xFFFF);
         else std::snprintf(offsets, sizeof offsets, "%08X--%08X", item->start, item->end);
-        return Fit(reg + "+" + offsets, width);
+        return SYM_FitText(reg + "+" + offsets, width);
     }
-    if (item->start == 0xFFFFFFFFu && item->end == 0) return Centred("none", width);
+    if (item->start == 0xFFFFFFFFu && item->end == 0) return SYM_CentredText("none", width);
     char text[64] = {};
     if (item->end + 1 == item->start) {
         EMU_FormatAddress(text, AddressValue{item->start, item->location});
-        return Fit(text, width);
+        return SYM_FitText(text, width);
     }
     const int n = EMU_FormatRangeFixed(text, AddressValue{item->start, item->location}, AddressValue{item->end, item->location});
-    return Fit(std::string(text, static_cast<std::size_t>(n)), width);
+    return SYM_FitText(std::string(text, static_cast<std::size_t>(n)), width);
 }
 
 std::string SYM_ScopeKindText(const SymbolItem* item, int width) {
@@ -88,7 +88,7 @@ std::string SYM_ScopeKindText(const SymbolItem* item, int width) {
         case SYM_KIND_PROGRAM: text = "PROGRAM"; break;
         default: text = "UNKNOWN"; break;
     }
-    return Fit(text, width);
+    return SYM_FitText(text, width);
 }
 
 std::string SYM_FrameInfoText(const FunctionFrameInfo* frame) {

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kAddressColumns = 18;
 constexpr char kSeparator = 0x10;
-constexpr char kCut = SYM_CUT_MARKER;
 constexpr std::uint32_t kPlain = 0x2000000;
 constexpr std::uint32_t kSymbolsChanged = 0x20;
 constexpr std::uint32_t kJava = 0x4A415641;  // "JAVA" in an attribute record's value word
@@ -33,21 +32,7 @@ constexpr std::uint32_t kJava = 0x4A415641;  // "JAVA" in an attribute record's 
 int PathWidth() { return SYM_Settings().pathWidth; }
 int NameWidth() { return SYM_Settings().nameWidth; }
 
-// The text in a column of the width: padded, or cut with the continuation mark.
-std::string Field(std::string text, int width) {
-    if (width <= 0) return "";
-    if (static_cast<int>(text.size()) > width) {
-        text.resize(static_cast<std::size_t>(width));
-        text.back() = kCut;
-    }
-    text.resize(static_cast<std::size_t>(width), ' ');
-    return text;
-}
-
-std::string Centred(const std::string& text, int width) {
-    const int left = std::max(0, (width - static_cast<int>(text.size())) / 2);
-    return Field(std::string(static_cast<std::size_t>(left), ' ') + text, width);
-}
+std::string Field(const std::string& text, int width) { return SYM_FitText(text, width); }
 
 std::string Decimal(std::int64_t v) { return std::to_string(v); }
 std::string Hex8(std::uint32_t v) {
@@ -127,7 +112,7 @@ Row ProgramRow(int line) {
     std::string t = Field(std::string(p->name, p->nameLength), 20) + Field(p->format, 10);
     for (SymListIndex l : {SYM_LIST_STATICS, SYM_LIST_FUNCTIONS, SYM_LIST_LOCALS, SYM_LIST_MODULES, SYM_LIST_TYPES,
                            SYM_LIST_SOURCES, SYM_LIST_LINES, SYM_LIST_SECTIONS, SYM_LIST_STACKS, SYM_LIST_FRAMEOFFSETS})
-        t += Centred(Decimal(p->lists[l].count) + ".", 10);
+        t += SYM_CentredText(Decimal(p->lists[l].count) + ".", 10);
     r.text = t + " " + Hex8(p->magic) + " " + p->origin + " " + '\x0A' + " " + p->loadDirectory;
     return r;
 }
@@ -432,7 +417,7 @@ void Put(const std::string& text) {
 
 std::string AddressText(const Row& r) {
     if (!r.location.empty()) return r.location;
-    if (r.start == 0xFFFFFFFFu && r.end == 0) return Centred("none", kAddressColumns);
+    if (r.start == 0xFFFFFFFFu && r.end == 0) return SYM_CentredText("none", kAddressColumns);
     return Field(Range(r.start, r.end, r.access), kAddressColumns);
 }
 

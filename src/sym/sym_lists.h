@@ -10,6 +10,10 @@
 extern CommandEntry SYM_ListTable[];
 int SYM_ListGroup(CommandValue value);
 
+// A text in a column of the width: padded with blanks, or cut with the continuation mark; and
+// centred in it.
+std::string SYM_FitText(std::string text, int width);
+std::string SYM_CentredText(const std::string& text, int width);
 // The location column of width characters: a register's name, a frame register and offsets, "none",
 // one address for an empty range, else the address range.
 std::string SYM_ItemLocationText(const SymbolItem* item, int width);

@@ -11,9 +11,11 @@
 #include "sym/sym.h"
 #include "sym/sym_commands.h"
 #include "sym/sym_dirtree.h"
+#include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -125,6 +127,20 @@ int ListCheck(WindowRecord* w) {
     return 1;
 }
 
+// A double click shows the directory at the cursor; the delete messages take it off the path.
+int ListProc(WindowRecord* w, int message) {
+    const SymSourcePath* e = SYM_SourcePathEntry(w->cursorLine);
+    if (!e) return 0;
+    const std::string quoted = std::string("\"") + e->directory + "\"";
+    switch (message) {
+        case 2: WIN_ActivateWindow(w); return 1;
+        case 4: WIN_RunWindowCommand(("DIR " + quoted).c_str()); return 1;
+        case 16:
+        case 18: WIN_RunWindowCommand(("Y.SPATH.DELETE " + quoted).c_str()); return 1;
+        default: return 0;
+    }
+}
+
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -133,6 +149,7 @@ int ListCommand(CommandValue) {
     w->title = "Source Path";
     w->checkProc = ListCheck;
     w->redraw = ListRedraw;
+    w->windowProc = ListProc;
     w->contentWidth = 60;
     w->contentHeight = SYM_SourcePathCount();
     w->requestedHeight = std::max(5, SYM_SourcePathCount() + 1);

@@ -302,6 +302,8 @@ void Activate(WindowRecord* w) {
 }
 
 int WindowProc(WindowRecord* w, int message) {
+    // The matches point into the database: a change since the last redraw computes them again.
+    if (g_b.generation != SYM_Generation()) Recompute();
     switch (message) {
         case 2:
             if (w->cursorLine < static_cast<int>(g_b.matches.size())) g_b.selected = w->cursorLine;

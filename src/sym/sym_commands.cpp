@@ -350,6 +350,7 @@ CommandEntry kGroup[] = {
     {CMD_GROUP, "NEW", nullptr, "   NEW   ", CBF_TableValue(SYM_NewTable), SYM_NewGroup, "emu:y.new"},
     {CMD_GROUP, "M", "MODIFY", " Modify  ", CBF_TableValue(SYM_ModifyTable), SYM_ModifyGroup, "emu:y.m"},
     {CMD_GROUP, "RELOC", "RELOCATE", "RELOCate ", CBF_TableValue(SYM_RelocateTable), SYM_RelocateGroup, "emu:y.reloc"},
+    {CMD_GROUP, "LOAD", nullptr, "  LOAD   ", CBF_TableValue(SYM_LoadTable), SYM_LoadGroup, "emu:y.load"},
     {CMD_GROUP, "AI", "ADDINFO", " AddInfo ", CBF_TableValue(SYM_AddInfoTable), SYM_AddInfoGroup, "emu:y.ai"},
     {CMD_GROUP, "AL", "AUTOLOAD", "AutoLoad ", CBF_TableValue(SYM_AutoLoadTable), SYM_AutoLoadGroup, "emu:y.al"},
     SUB("SRELOAD", "SOURCERELOAD", "SourceRELOAD", SourceReloadCommand, "emu:y.sreload"),

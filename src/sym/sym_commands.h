@@ -17,7 +17,8 @@ void SYM_SelectDefaultLanguage();
 int SYM_StateWindowCommand(CommandValue value);
 extern CommandEntry SYM_SourcePathTable[];
 // RELOCate, Modify, CREATE and NEW.
-extern CommandEntry SYM_RelocateTable[], SYM_ModifyTable[], SYM_CreateTable[], SYM_NewTable[];
+extern CommandEntry SYM_RelocateTable[], SYM_ModifyTable[], SYM_CreateTable[], SYM_NewTable[], SYM_LoadTable[];
+int SYM_LoadGroup(CommandValue value);
 int SYM_RelocateGroup(CommandValue value);
 int SYM_ModifyGroup(CommandValue value);
 int SYM_CreateGroup(CommandValue value);

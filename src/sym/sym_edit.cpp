@@ -428,7 +428,38 @@ int UserResetCommand(CommandValue) {
     return 1;
 }
 
+// sYmbol.LOAD: the source of a module read again, from another file when one is given; without a
+// module the texts of all sources.
+int LoadSourceCommand(CommandValue) {
+    const bool all = !*CBF_Cursor() || *CBF_Cursor() == '\n';
+    SymbolItem* item = all ? nullptr : ReadSymbol(kModulePrompt);
+    char file[FILE_PATH_MAX] = {};
+    if (!all) CBF_ReadFileArg(file, CBF_FILE_OPTIONAL);
+    CBF_EndOfArguments();
+    if (item && item->kind != SYM_KIND_MODULE) CBF_RaiseError("##sym_notmodul");
+    SourceRecord* source = item ? static_cast<SymbolModule*>(item)->source : nullptr;
+    if (item && !source) CBF_RaiseError("##sym_nosource");
+    if (!CBF_ExecuteMode()) return 1;
+    SYM_InvalidateCaches();
+    if (!source) {
+        SYM_LoadAllSources();
+        return 1;
+    }
+    if (file[0]) std::snprintf(source->path, sizeof source->path, "%s", file);
+    source->state = -1;
+    SYM_ReloadSourceLines(source);
+    if (SYM_LoadSourceText(source) < 0) CBF_RaiseError("##sym_nosource");
+    return 1;
+}
+
 }  // namespace
+
+CommandEntry SYM_LoadTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_SUBCOMMAND, "", "SOURCE", " source  ", 0, LoadSourceCommand, "emu:y.load"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int SYM_LoadGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(SYM_LoadTable)); }
 
 CommandEntry SYM_RelocateTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},

@@ -486,3 +486,28 @@ TEST_F(SymbolLists, CreatedSymbolsAppearAfterDone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, LoadReadsAModulesSourceFromAnotherFile) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zq7-reload-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "new.c") << "int a;\nint b;\n";
+    Builder b;
+    b.Program("prog");
+    SymbolModule* m = b.Module("mod", 0x1000, 0x10FF);
+    SourceRecord* src = b.Source("old.c", m, (dir / "missing.c").c_str());
+    m->source = src;
+    b.Line(0x1000, 0x1003, 1, 1, src);
+    b.Line(0x1004, 0x10FF, 2, 2, src);
+    b.Function("fn", 0x1000, 0x10FF, m);
+    b.Finish();
+    ASSERT_EQ(Run("sYmbol.LOAD \\\\prog\\mod " + (dir / "new.c").string()), "");
+    EXPECT_EQ(std::string(src->path), (dir / "new.c").string());
+    EXPECT_EQ(src->state, 1);
+    EXPECT_EQ(src->lineCount, 2);
+    EXPECT_EQ(Run("sYmbol.LOAD \\\\prog\\mod\\fn x.c"), "##sym_notmodul");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -232,6 +232,33 @@ Row SourceRow(int line) {
     return r;
 }
 
+// Types: the named ones by name; with /Unnamed every type.
+bool g_unnamedTypes = false;
+std::string TypeHeader() { return Field("type", NameWidth()) + Sep() + "physical"; }
+std::string TypeText(const HllType* t) {
+    if (!t) return "";
+    char text[4096] = {};
+    SYM_TypeCanonicalText(const_cast<HllType*>(t), text);
+    return Field(t->name ? std::string(t->name, t->nameLength) : std::string(), NameWidth()) + Sep() + text;
+}
+int TypeCount() { return static_cast<int>(g_unnamedTypes ? SYM_GetIndex(SYM_IX_TYPES).count : SYM_NamedTypeCount()); }
+Row TypeRow(int line) {
+    Row r;
+    if (line < TypeCount()) r.text = TypeText(At<HllType>(SYM_IX_TYPES, line));
+    return r;
+}
+std::string TypeActivate(int line) {
+    const HllType* t = line < TypeCount() ? At<HllType>(SYM_IX_TYPES, line) : nullptr;
+    return t && t->nameLength ? "v.type % %m %l %hi %sp " + std::string(t->name, t->nameLength) : "";
+}
+// The built-in types of the current language: an empty slot an empty line.
+Row BuiltinRow(int line) {
+    Row r;
+    const ProgramFormat* f = SYM_Format(SYM_CurrentFormatIndex());
+    if (f && line >= 0 && line < SYM_BUILTIN_TYPES && f->builtin[line]) r.text = TypeText(f->builtin[line]);
+    return r;
+}
+
 // ---- The symbol lists: statics, functions, locals ---------------------------------------------------
 
 std::string SymbolHeader() {
@@ -393,6 +420,9 @@ const ListKind kKinds[] = {
     {"MAP", "sYmbol.List.MAP", SYM_IX_RANGES, true, [] { return std::string("load order"); }, CountOf<SYM_IX_RANGES>,
      MapRow, ListActivate<MapRow>},
     {"MACRO", "sYmbol.List.MACRO", SYM_IX_COUNT, false, MacroHeader, CountOf<SYM_IX_MACROS>, MacroRow, NoCommand},
+    {"T", "sYmbol.List.Type", SYM_IX_COUNT, false, TypeHeader, TypeCount, TypeRow, TypeActivate},
+    {"BUILTIN", "sYmbol.List.BUILTIN", SYM_IX_COUNT, false, TypeHeader, [] { return SYM_BUILTIN_TYPES; }, BuiltinRow,
+     NoCommand},
     {"SEC", "sYmbol.List.SECtion", SYM_IX_SECTIONS, true, SectionHeader, CountOf<SYM_IX_SECTIONS>, SectionRow,
      ListActivate<SectionRow>},
     {"SOURCE", "sYmbol.List.SOURCE", SYM_IX_COUNT, false, SourceHeader, CountOf<SYM_IX_SOURCES>, SourceRow,
@@ -499,6 +529,17 @@ int FirstRowAt(const ListKind& k, std::uint32_t address) {
     return count;
 }
 
+bool g_unnamedOption = false;
+int UnnamedOption(CommandValue) {
+    g_unnamedOption = true;
+    return 1;
+}
+const CommandEntry kTypeOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "U", "UNNAMED", " Unnamed ", 0, UnnamedOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 int OpenList(CommandValue value) {
     const ListKind& k = kKinds[value];
     bool at = false;
@@ -511,9 +552,13 @@ int OpenList(CommandValue value) {
             at = true;
         }
     }
+    g_unnamedOption = false;
+    if (k.row == TypeRow) CBF_ReadOption(kTypeOptions);
+    const bool unnamed = g_unnamedOption;
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     if (k.row == TreeRow) SYM_TreeInit(&g_tree, 3);
+    if (k.row == TypeRow) g_unnamedTypes = unnamed;
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, k.fixed ? kAddressColumns + 1 : 0, 1, static_cast<int>(value), 0, 0);
     if (!w) return 1;
     w->title = k.title;
@@ -541,12 +586,14 @@ CommandEntry SYM_ListTable[] = {
     {CMD_SUBCOMMAND, "IMPORT", nullptr, " IMPORT  ", 5, OpenList, "emu:y.l.import"},
     {CMD_SUBCOMMAND, "MAP", nullptr, "   MAP   ", 6, OpenList, "emu:y.l.map"},
     {CMD_SUBCOMMAND, "MACRO", nullptr, "  MACRO  ", 7, OpenList, "emu:y.l.macro"},
-    {CMD_SUBCOMMAND, "SEC", "SECTION", " SECtion ", 8, OpenList, "emu:y.l.section"},
-    {CMD_SUBCOMMAND, "SOURCE", nullptr, " SOURCE  ", 9, OpenList, "emu:y.l.source"},
-    {CMD_SUBCOMMAND, "S", "STATIC", " Static  ", 10, OpenList, "emu:y.l.s"},
-    {CMD_SUBCOMMAND, "F", "FUNCTION", "Function ", 11, OpenList, "emu:y.l.f"},
-    {CMD_SUBCOMMAND, "L", "LOCAL", "  Local  ", 12, OpenList, "emu:y.l.l"},
-    {CMD_SUBCOMMAND, "TREE", nullptr, "  TREE   ", 13, OpenList, "emu:y.l.tree"},
+    {CMD_SUBCOMMAND, "T", "TYPE", "  Type   ", 8, OpenList, "emu:y.l.type"},
+    {CMD_SUBCOMMAND, "BUILTIN", nullptr, " BUILTIN ", 9, OpenList, "emu:y.l.builtin"},
+    {CMD_SUBCOMMAND, "SEC", "SECTION", " SECtion ", 10, OpenList, "emu:y.l.section"},
+    {CMD_SUBCOMMAND, "SOURCE", nullptr, " SOURCE  ", 11, OpenList, "emu:y.l.source"},
+    {CMD_SUBCOMMAND, "S", "STATIC", " Static  ", 12, OpenList, "emu:y.l.s"},
+    {CMD_SUBCOMMAND, "F", "FUNCTION", "Function ", 13, OpenList, "emu:y.l.f"},
+    {CMD_SUBCOMMAND, "L", "LOCAL", "  Local  ", 14, OpenList, "emu:y.l.l"},
+    {CMD_SUBCOMMAND, "TREE", nullptr, "  TREE   ", 15, OpenList, "emu:y.l.tree"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -511,3 +511,31 @@ TEST_F(SymbolLists, LoadReadsAModulesSourceFromAnotherFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, TypeListHidesUnnamedTypesUnlessAsked) {
+    Builder b;
+    b.Program("types");
+    b.Module("types", 0x1000, 0x10FF);
+    HllType word{};
+    word.typeKind = 3;
+    word.size = 2;
+    word.typeFlags = 0x04;   // a name of its own
+    HllType* named = SYM_AddNamedType(&word, "counter_t", 9);
+    HllType pointer{};
+    pointer.typeKind = 1;
+    pointer.size = 4;
+    pointer.kindData = named;
+    SYM_AddType(&pointer);
+    b.Finish();
+    const std::vector<Row> shown = Rows("sYmbol.List.Type");
+    const std::vector<Row> all = Rows("sYmbol.List.Type /Unnamed");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind("counter_t", 0), 0u) << shown[0].text;
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].text.front(), ' ') << all[1].text;
+    EXPECT_NE(all[1].text.find("counter_t"), std::string::npos) << all[1].text;
+}
+
+}  // namespace

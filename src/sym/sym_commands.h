@@ -19,6 +19,9 @@ extern CommandEntry SYM_SourcePathTable[];
 // RELOCate, Modify, CREATE and NEW.
 extern CommandEntry SYM_RelocateTable[], SYM_ModifyTable[], SYM_CreateTable[], SYM_NewTable[], SYM_LoadTable[];
 int SYM_LoadGroup(CommandValue value);
+// Automatic relocation: the task-awareness relocation list applied to the programs; unless forced,
+// only when the list changed since the last pass.
+void SYM_CheckAutoRelocation(bool forced);
 int SYM_RelocateGroup(CommandValue value);
 int SYM_ModifyGroup(CommandValue value);
 int SYM_CreateGroup(CommandValue value);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -14,6 +15,7 @@
 #include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_internal.h"
+#include "sym/standin/task_reloc.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -175,6 +177,104 @@ int BaseCommand(CommandValue magic) {
     return 1;
 }
 
+// ---- Automatic relocation ------------------------------------------------------------------------
+
+struct AutoRelocation {
+    bool on = false;
+    std::uint32_t passiveCode = 0, passiveData = 0;
+    std::vector<TaskRelocEntry> list, previous;  // allocated at first use
+    std::vector<const SymbolProgram*> relocated;  // in the last pass
+} g_auto;
+
+bool Relocated(const SymbolProgram* p) {
+    return std::find(g_auto.relocated.begin(), g_auto.relocated.end(), p) != g_auto.relocated.end();
+}
+
+void EnsureList() {
+    if (g_auto.list.empty()) {
+        g_auto.list.assign(TASK_RELOC_ENTRIES, TaskRelocEntry{});
+        g_auto.previous.assign(TASK_RELOC_ENTRIES, TaskRelocEntry{});
+    }
+}
+
+// Moves a program's items of one class family to a new base; true when it moved.
+bool MoveProgram(SymbolProgram* p, std::uint32_t family, std::uint32_t base) {
+    std::uint32_t& now = family == kProgramFamily ? p->codeBase : p->dataBase;
+    if (base == 0xFFFFFFFFu || base == now) return false;
+    const std::uint32_t accessClass = family == kProgramFamily ? SYM_PROGRAM_CLASS : SYM_DATA_CLASS;
+    Shift s{family, accessClass, base - now, SymScope{}, p};
+    RelocateItems(s);
+    now = base;
+    return true;
+}
+
+bool SameEntry(const TaskRelocEntry& a, const TaskRelocEntry& b) {
+    return a.magic == b.magic && a.codeBase == b.codeBase && a.dataBase == b.dataBase;
+}
+
+}  // namespace
+
+void SYM_CheckAutoRelocation(bool forced) {
+    EnsureList();
+    if (!TASK_RunRelocProgram(g_auto.list.data())) return;
+    if (!forced) {
+        bool same = true;
+        for (int i = 0; i < TASK_RELOC_ENTRIES && same; ++i) {
+            same = SameEntry(g_auto.list[static_cast<std::size_t>(i)], g_auto.previous[static_cast<std::size_t>(i)]);
+            if (!g_auto.list[static_cast<std::size_t>(i)].magic) break;
+        }
+        if (same) return;
+    }
+    SYM_InvalidateCaches();
+    g_auto.relocated.clear();
+    bool code = false, moved = false;
+    for (int i = 0; i < TASK_RELOC_ENTRIES && g_auto.list[static_cast<std::size_t>(i)].magic; ++i) {
+        const TaskRelocEntry e = g_auto.previous[static_cast<std::size_t>(i)] = g_auto.list[static_cast<std::size_t>(i)];
+        for (int k = 0; k < SYM_ProgramCount(); ++k) {
+            SymbolProgram* p = SYM_Program(k);
+            if (!(p->magic ? p->magic == e.magic : p->start <= e.magic && e.magic <= p->end)) continue;
+            if (Relocated(p)) break;
+            if (MoveProgram(p, kProgramFamily, e.codeBase)) moved = code = true;
+            if (MoveProgram(p, kDataFamily, e.dataBase)) moved = true;
+            g_auto.relocated.push_back(p);
+            break;
+        }
+    }
+    for (int k = 0; k < SYM_ProgramCount(); ++k) {
+        SymbolProgram* p = SYM_Program(k);
+        if (Relocated(p)) continue;
+        if (g_auto.passiveData && MoveProgram(p, kDataFamily, g_auto.passiveData)) moved = true;
+        if (g_auto.passiveCode && MoveProgram(p, kProgramFamily, g_auto.passiveCode)) moved = code = true;
+    }
+    if (moved) RelocationDone(code);
+}
+
+namespace {
+
+int PassiveCommand(CommandValue) {
+    EMU_ParseArg(PAR_BIT_ADDRESS);
+    const ParAddress a = CBF_Result().value.adr;
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 1;
+    (a.access & kProgramFamily ? g_auto.passiveCode : g_auto.passiveData) = static_cast<std::uint32_t>(a.address);
+    return 1;
+}
+
+int AutoCommand(CommandValue) {
+    std::uint8_t flag = g_auto.on ? 1 : 0;
+    const bool given = CBF_ReadOnOff(&flag) != 0;
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 1;
+    if (given) g_auto.on = flag != 0;
+    if (!given || g_auto.on) {
+        if (!given && g_auto.on) return SYM_CheckAutoRelocation(true), 1;
+        EnsureList();
+        TASK_RunRelocQuery();
+        SYM_CheckAutoRelocation(true);
+    }
+    return 1;
+}
+
 // The relocation list: the magic, the code and data bases and the name of every program.
 int RelocListRedraw(WindowRecord* w) {
     WIN_SelectOutputArea(1);
@@ -200,8 +300,8 @@ int RelocListRedraw(WindowRecord* w) {
         WIN_SelectOutputArea(3);
         WIN_SetPosition(0, line);
         if (p) {
-            const int n = std::snprintf(text, sizeof text, "%08X %08X       %-20.*s", p->codeBase, p->dataBase,
-                                        static_cast<int>(p->nameLength), p->name);
+            const int n = std::snprintf(text, sizeof text, "%08X %08X   %c   %-20.*s", p->codeBase, p->dataBase,
+                                        Relocated(p) ? 0x1F : ' ', static_cast<int>(p->nameLength), p->name);
             WIN_PutChars(text, n);
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
@@ -467,6 +567,8 @@ CommandEntry SYM_RelocateTable[] = {
     {CMD_SUBCOMMAND, "L", "LIST", "  List   ", 0, RelocListCommand, "emu:y.reloc.list"},
     {CMD_SUBCOMMAND, "B", "BASE", "  Base   ", 0, BaseCommand, "emu:y.reloc.base"},
     {CMD_SUBCOMMAND, "M", "MAGIC", "  Magic  ", 1, BaseCommand, "emu:y.reloc.magic"},
+    {CMD_SUBCOMMAND, "P", "PASSIVE", " Passive ", 0, PassiveCommand, "emu:y.reloc.passive"},
+    {CMD_SUBCOMMAND, "A", "AUTO", "  Auto   ", 0, AutoCommand, "emu:y.reloc.auto"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -539,3 +539,38 @@ TEST_F(SymbolLists, TypeListHidesUnnamedTypesUnlessAsked) {
 }
 
 }  // namespace
+
+#include "sym/sym_commands.h"
+#include "sym/standin/task_reloc.h"
+
+namespace {
+
+TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
+    TwoPrograms();
+    // No relocation program: nothing moves.
+    TASK_StandinSetRelocList({});
+    ASSERT_EQ(Run("sYmbol.RELOCate.Auto ON"), "");
+    EXPECT_NE(SYM_FindFunction(0x1000), nullptr);
+    // The program of magic 0x77 runs at 0x3000.
+    ASSERT_EQ(Run("sYmbol.RELOCate.Magic 0x77 \\\\app"), "");
+    TASK_StandinSetRelocList({{0x77, 0x3000, 0xFFFFFFFFu}});
+    ASSERT_EQ(Run("sYmbol.RELOCate.Auto"), "");
+    const FunctionRecord* main = SYM_FindFunction(0x3000);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(SYM_ProgramOf(main), SYM_FindProgramByName("app"));
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3000u);
+    EXPECT_EQ(SYM_FindFunction(0x2000)->start, 0x2000u);   // boot stays
+    WindowRecord* w = Open("sYmbol.RELOCate.List");
+    EXPECT_NE(Line(w, 0).find("\x1F"), std::string::npos) << Line(w, 0);
+    EXPECT_EQ(Line(w, 1).find("\x1F"), std::string::npos) << Line(w, 1);
+    // An unchanged list does no work unless forced.
+    ASSERT_EQ(Run("sYmbol.RELOCate.Base P:0x3800 \\\\app"), "");
+    SYM_CheckAutoRelocation(false);
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3800u);
+    SYM_CheckAutoRelocation(true);
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3000u);
+    ASSERT_EQ(Run("sYmbol.RELOCate.Auto OFF"), "");
+    TASK_StandinSetRelocList({});
+}
+
+}  // namespace

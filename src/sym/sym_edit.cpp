@@ -428,6 +428,33 @@ int NameCommand(CommandValue) {
     return 1;
 }
 
+// Access: the items of the scope that carry the static class bit take the new class (for a program
+// class also functions, modules, programs and sources); items without an address stay.
+int AccessCommand(CommandValue) {
+    constexpr std::uint32_t kDefaultClass = 0x3F100000u;
+    std::uint32_t accessClass = kDefaultClass;
+    if (EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_EMPTY) == PAR_BIT_ADDRESS) accessClass = CBF_Result().value.adr.access;
+    const SymScope scope = SYM_ReadScopeArg();
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 1;
+    const bool code = (accessClass & kProgramFamily) != 0;
+    const auto take = [&](SymbolItem* i, bool always) {
+        if (NoAddress(i) || !(always || (i->itemClass & SYM_CLASS_STATIC))) return;
+        if (scope.item ? Inside(i, scope.item) : SYM_ScopeHolds(scope, i->start)) i->location = accessClass;
+    };
+    ForIndex(SYM_IX_STATICS, [&](void* p) { take(static_cast<SymbolItem*>(p), true); });
+    ForIndex(SYM_IX_SECTIONS, [&](void* p) { take(static_cast<SymbolItem*>(p), true); });
+    for (SymbolItem* l = SYM_FirstLocal(); l; l = l->next)
+        if (l->kind == SYM_KIND_VARIABLE && (l->itemClass & SYM_CLASS_STATIC)) take(l, true);
+    if (code) {
+        for (SymIndexKind k : {SYM_IX_FUNCTIONS, SYM_IX_MODULES, SYM_IX_SOURCES})
+            ForIndex(k, [&](void* p) { take(static_cast<SymbolItem*>(p), true); });
+        for (int i = 0; i < SYM_ProgramCount(); ++i) take(SYM_Program(i), true);
+    }
+    RelocationDone(code);
+    return 1;
+}
+
 // CutFunction: the functions and statics of the scope cover no address any more.
 int CutFunctionCommand(CommandValue) {
     const SymScope scope = SYM_ReadScopeArg();
@@ -574,6 +601,7 @@ CommandEntry SYM_RelocateTable[] = {
 
 CommandEntry SYM_ModifyTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_SUBCOMMAND, "A", "ACCESS", " Access  ", 0, AccessCommand, "emu:y.m.access"},
     {CMD_SUBCOMMAND, "ADDR", "ADDRESS", " ADDRess ", 0, AddressCommand, "emu:y.m.address"},
     {CMD_SUBCOMMAND, "SOURCE", nullptr, " SOURCE  ", 0, SourceCommand, "emu:y.m.source"},
     {CMD_SUBCOMMAND, "NAME", nullptr, "  NAME   ", 0, NameCommand, "emu:y.m.name"},

@@ -574,3 +574,16 @@ TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, ModifyAccessGivesTheScopeItsClass) {
+    TwoPrograms();
+    ASSERT_EQ(Run("sYmbol.Modify.Access D:0 \\\\boot"), "");
+    // A data class reaches the statics only; the other program keeps its classes.
+    EXPECT_EQ(SYM_ResolvePath("\\\\boot\\boot\\main")->location & 0xF0000000u, 0x20000000u);
+    EXPECT_EQ(SYM_FindFunction(0x2000)->location, SYM_PROGRAM_CLASS);
+    EXPECT_EQ(SYM_ResolvePath("\\\\app\\app\\main")->location, SYM_PROGRAM_CLASS);
+}
+
+}  // namespace

@@ -360,6 +360,7 @@ CommandEntry kGroup[] = {
     SUB("TASK", nullptr, nullptr, TaskCommand, "emu:y.task"),
     {CMD_INCLUDE, nullptr, nullptr, nullptr, CBF_TableValue(SYM_CheckCommands), nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, CBF_TableValue(SYM_InfoCommands), nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, CBF_TableValue(SYM_ClassCommands), nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 #undef SUB

@@ -26,6 +26,8 @@ int SYM_RelocateGroup(CommandValue value);
 int SYM_ModifyGroup(CommandValue value);
 int SYM_CreateGroup(CommandValue value);
 int SYM_NewGroup(CommandValue value);
+// sYmbol.Class.
+extern CommandEntry SYM_ClassCommands[];
 // CHECK, MEMory, CLEANUP and SHARESRC.
 extern CommandEntry SYM_CheckCommands[];
 int SYM_SourcePathGroup(CommandValue value);

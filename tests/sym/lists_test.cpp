@@ -587,3 +587,48 @@ TEST_F(SymbolLists, ModifyAccessGivesTheScopeItsClass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, ClassShowsTheBasesAndWithNestedTheMemberClasses) {
+    Builder b;
+    b.Program("cls");
+    b.Module("cls", 0x1000, 0x10FF);
+    HllType base{};
+    base.typeKind = 6;
+    base.size = 4;
+    base.typeFlags = 0x04;
+    HllType* baseType = SYM_AddNamedType(&base, "Base", 4);
+    HllType* other = SYM_AddNamedType(&base, "Other", 5);
+    HllClassHeader header{};
+    header.baseCount = 1;
+    header.virtualTableMember = -1;
+    HllMember* members = SYM_AllocClassMembers(2, header);
+    members[0].type = baseType;
+    members[0].name = "Base";
+    members[0].nameLength = 4;
+    members[1].type = other;
+    members[1].name = "part";
+    members[1].nameLength = 4;
+    members[1].bitOffset = 32;
+    HllType derived{};
+    derived.typeKind = 6;
+    derived.size = 8;
+    derived.count = 2;
+    derived.typeFlags = 0x04 | 0x08;
+    derived.kindData = members;
+    SYM_AddNamedType(&derived, "Derived", 7);
+    b.Finish();
+    WindowRecord* w = Open("sYmbol.Class Derived");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->contentHeight, 2);
+    EXPECT_EQ(Line(w, 0), "Derived");
+    EXPECT_EQ(Line(w, 1), "\x09\x05\x05" "Base");
+    w = Open("sYmbol.Class Derived /Nested");
+    ASSERT_EQ(w->contentHeight, 3);
+    EXPECT_EQ(Line(w, 1), "\x0B\x05\x05" "Base");
+    EXPECT_EQ(Line(w, 2), "\x09\x05\x05" "Other");
+    EXPECT_EQ(Run("sYmbol.Class Missing"), "##sym_notfnd");
+}
+
+}  // namespace

@@ -543,6 +543,7 @@ CommandEntry kBreakTable[] = {
     {CMD_SUBCOMMAND, "SEL", "SELECT", " SELect  ", 0, BreakSelectCommand, "emu:b.sel"},
     {CMD_SUBCOMMAND, "I", "INIT", "  Init   ", 0, BreakInitCommand, "emu:b.i"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, BreakResetCommand, "emu:b.res"},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the symbol database's marks
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -758,6 +759,9 @@ int EMU_BreakGroup(std::intptr_t) {
     return CBF_DispatchGroup(CBF_TableValue(kBreakTable));
 }
 CommandEntry* EMU_BreakTable() { return kBreakTable; }
+void EMU_AddBreakCommands(const CommandEntry* table) {
+    kBreakTable[sizeof kBreakTable / sizeof kBreakTable[0] - 2].value = CBF_TableValue(table);
+}
 
 int EMU_FormatBreakData(char* buffer, const BreakData& d, int withPrefix) {
     std::string out;

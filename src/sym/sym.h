@@ -174,7 +174,7 @@ struct SymbolProgram : SymbolItem {
     std::uint32_t cleared;
     std::uint32_t codeBase;
     std::uint32_t magic;
-    std::uint32_t reserved;
+    std::uint32_t dataBase;  // the load address the data symbols assume
     char nameBuffer[256];
     char format[16];
     char origin[257];
@@ -276,7 +276,7 @@ struct SymLocationPiece {
     std::uint32_t word;
 };
 
-// --- Settings (owned by the sYmbol command group; plain words until it exists) ---------------------
+// --- Settings (the sYmbol command group's) -----------------------------------------------------
 struct SymSettings {
     bool caseSensitive = true;       // CASE
     int match = 1;                   // MATCH: 0 Exact, 1 Best, 2 Choose
@@ -287,6 +287,8 @@ struct SymSettings {
     char prefix2 = 0;                // second prefix
     char postfix = 0;                // POSTFIX
     int cutLine = 0;                 // CUTLINE 0..100
+    int pathWidth = 40;              // SETUP.sYmbol: the list windows' path column (5..250)
+    int nameWidth = 25;              // SETUP.sYmbol: their name column (5 and up)
     bool leadingBackslash = true;    // SETUP.sYmbol
     bool demangle = false;           // DEMangle
     int demangleArguments = -1;      // 0 with arguments, -1 without
@@ -326,6 +328,8 @@ std::uint32_t SYM_Generation();
 ProgramFormat* SYM_Format(int index);
 int SYM_FormatCount();
 int SYM_CurrentFormatIndex();
+// Makes the language record the current one: its identifier the current language.
+void SYM_SetCurrentFormat(int index);
 std::uint32_t SYM_CurrentLanguageFlags();
 void SYM_SetCurrentLanguageFlags(std::uint32_t flags);
 int SYM_LineMode();

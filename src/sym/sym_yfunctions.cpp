@@ -10,6 +10,8 @@
 #include "debug/setup.h"
 #include "expr/access_h8.h"
 #include "sym/sym.h"
+#include "sym/sym_browser.h"
+#include "sym/sym_commands.h"
 #include "sym/sym_function.h"
 
 namespace {
@@ -165,6 +167,9 @@ FunctionEntry g_table[] = {
     {0, "Y.SOURCEFILE", FnSourceFile, nullptr, S, 1, 0, {A}},
     {0, "Y.SOURCELINE", FnSourceLine, nullptr, I, 1, 0, {A}},
     {0, "Y.IMPORT", FnImport, nullptr, S, 0, 0, {}},
+    {0, "Y.SOURCEPATH", SYM_FnSourcePath, nullptr, B, 1, 1, {S}},
+    {0, "Y.EXIT", SYM_FnExit, nullptr, A, 1, 1, {S}},
+    {0, "Y.MATCHES", SYM_FnMatches, nullptr, I, 0, 0, {}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 

@@ -27,6 +27,7 @@
 #include "link/hooks.h"
 #include "link/standin/mapper.h"
 #include "sim/hooks.h"
+#include "script/vlq_io.h"
 
 namespace {
 
@@ -51,6 +52,11 @@ int FixedFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
 }
 int CompactFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
     return EMU_FormatAddress(buffer, AddressValue{offset, access});
+}
+
+int PrintFormatter(char* buffer, std::uint32_t start, std::uint32_t end, std::uint32_t access, bool range) {
+    return range ? EMU_FormatRange(buffer, AddressValue{start, access}, AddressValue{end, access})
+                 : EMU_FormatAddress(buffer, AddressValue{start, access});
 }
 
 }  // namespace
@@ -87,6 +93,7 @@ void EMU_InstallLinkHooks() {
     h.runTimeInit = EMU_InitRunTimeCounter;
     h.runTimeStop = EMU_NoteRunTimeStart;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
+    VLQ_SetAddressFormatter(PrintFormatter);
 }
 
 

@@ -175,7 +175,18 @@ HllType* HLL_FindPrefixedType(const char* prefix, const char* name) {
     if (np + nn >= sizeof text) HLL_RaiseErrorWithText("#hll_nostype", name);
     std::memcpy(text, prefix, np);
     std::memcpy(text + np, name, nn + 1);
-    return HLL_FindType(text, false);
+    if (HllType* t = HLL_FindType(text, true)) return t;
+    // COFF keeps a C tag under its symbol name, the compiler's prefix character in front.
+    const std::uint8_t kind = !std::strcmp(prefix, "struct ") ? HK_STRUCT : !std::strcmp(prefix, "union ") ? HK_UNION
+                            : !std::strcmp(prefix, "enum ")   ? HK_ENUM : HK_VOID;
+    if (kind != HK_VOID && nn + 1 < sizeof text) {
+        text[0] = SYM_Settings().prefix;
+        std::memcpy(text + 1, name, nn + 1);
+        const char* const candidates[] = {text[0] ? text : name, name};
+        for (const char* candidate : candidates)
+            if (HllType* t = SYM_FindTypeByName(candidate, 0); t && t->typeKind == kind) return t;
+    }
+    HLL_RaiseErrorWithText("#hll_nostype", name);
 }
 
 const char* HLL_TypeBaseName(const HllType* t) {

@@ -13,10 +13,13 @@ using namespace e2e;
 
 namespace {
 
-Result RunOnSimulator(const std::string& input) {
+// The lines typed, or run as the start script (where WAIT waits for a stop).
+Result RunOnSimulator(const std::string& input, bool asScript = false) {
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
-    return RunZq7(dir, {"-c", "c.zq7"}, input);
+    if (!asScript) return RunZq7(dir, {"-c", "c.zq7"}, input);
+    dir.Write("run.cmm", input);
+    return RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "");
 }
 
 #ifdef ZQ7_E2E_PROGRAMS
@@ -24,58 +27,63 @@ Result RunOnSimulator(const std::string& input) {
 // pointer variables.
 struct Text {
     const char* text;
-    bool pointers;
 };
 const Text kTexts[] = {
-    {"head->next->val", true}, {"arr[idx]", false},      {"*(p + 2)", true},   {"q - p", true},
-    {"(unsigned char)neg", false}, {"neg >> 2", false},  {"big >> 3", false},  {"idx > 1 ? arr[0] : arr[5]", false},
-    {"sizeof n1", false},      {"s.b", false},           {"s.c", false},       {"col", false},
-    {"(arr[5] << 2) - idx + arr[4]", false},             {"ch", false},
+    {"head->next->val"}, {"arr[idx]"},  {"*(p + 2)"}, {"q - p"},    {"(unsigned char)neg"},
+    {"neg >> 2"},        {"big >> 3"},  {"idx > 1 ? arr[0] : arr[5]"}, {"sizeof n1"}, {"s.b"},
+    {"s.c"},             {"col"},       {"(arr[5] << 2) - idx + arr[4]"}, {"ch"},
 };
+// The types whose sizes the program stored in sizes[0..4].
+const char* const kSizes[] = {"int", "long", "int *", "void (*)(void)", "struct node"};
 
 struct Class {
     const char* name;
     const char* cpu;
 };
 
+// Each build of the program: the loader takes the sizes of int and of pointers from the file (the
+// CPU variant in its header, the layout of its symbols), so no load option is needed.
 TEST(HllE2e, ValuesOfCExpressionsEqualWhatTheProgramStored) {
-    for (const Class& c : {Class{"h8300", "H8300"}, Class{"h8300h", "H83048"}, Class{"h8300s", "H8S2377"}}) {
-        // The COFF loader gives pointers 4 bytes; on the H8/300 they have 2, so the pointer texts
-        // are left to the 32-bit classes there.
-        const bool pointers = std::string(c.name) != "h8300";
+    for (const Class& c : {Class{"h8300", "H8300"}, Class{"h8300h", "H83048"}, Class{"h8300s", "H8S2377"},
+                           Class{"h8300hn", "H83048"}, Class{"h8300sn", "H8S2377"}, Class{"h8300h32", "H83048"}}) {
         std::string input = "SYStem.CPU " + std::string(c.cpu) + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +
-                            "/hllexpr-" + c.name + ".coff /INT16\nRegister.Set PC _start\nBreak.Set done\nGo\n"
+                            "/hllexpr-" + c.name + ".coff\nRegister.Set PC _start\nBreak.Set done\nGo\n"
                             "WAIT !STATE.RUN() 2.s\n";
         int k = 0;
         for (const Text& t : kTexts) {
-            if (!t.pointers || pointers)
-                input += "PRINT \"r" + std::to_string(k) + "=\" V.VALUE(" + t.text + ") \"/\" V.VALUE(results[" +
-                         std::to_string(k) + "])\n";
+            input += "PRINT \"r" + std::to_string(k) + "=\" V.VALUE(" + t.text + ") \"/\" V.VALUE(results[" +
+                     std::to_string(k) + "])\n";
             ++k;
         }
-        input += "PRINT \"bits=\" V.BITSIZE(s.c) \" \" V.ISBIT(s.c) \" \" V.ISBIT(arr[1]) \" \" V.SIZEOF(arr)\nQUIT\n";
+        k = 0;
+        for (const char* type : kSizes) {
+            input += "PRINT \"z" + std::to_string(k) + "=\" V.VALUE(sizeof(" + type + ")) \"/\" V.VALUE(sizes[" +
+                     std::to_string(k) + "])\n";
+            ++k;
+        }
+        input += "PRINT \"bits=\" V.BITSIZE(s.c) \" \" V.ISBIT(s.c) \" \" V.ISBIT(arr[1])\nQUIT\n";
         Result r = RunOnSimulator(input);
         EXPECT_EQ(r.code, 0) << r.err;
         int compared = 0;
         std::istringstream out(r.out);
         for (std::string line; std::getline(out, line);) {
-            const std::size_t at = line.find("r"), eq = line.find('='), slash = line.find('/');
-            if (at != 0 || eq == std::string::npos || slash == std::string::npos) continue;
+            const std::size_t eq = line.find('='), slash = line.find('/');
+            if ((line[0] != 'r' && line[0] != 'z') || eq == std::string::npos || slash == std::string::npos) continue;
             EXPECT_EQ(line.substr(eq + 1, slash - eq - 1), line.substr(slash + 1)) << c.name << " " << line;
             EXPECT_NE(line.substr(eq + 1, slash - eq - 1), "") << c.name << " " << line;
             ++compared;
         }
-        EXPECT_EQ(compared, pointers ? 14 : 11) << c.name << "\n" << r.out;
-        EXPECT_NE(r.out.find("bits=5 TRUE  FALSE 0C"), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(compared, 19) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find("bits=5 TRUE  FALSE"), std::string::npos) << c.name << "\n" << r.out;
     }
 }
 #endif
 
 #ifdef ZQ7_DEMO_PROGRAM
-std::string DemoRun(const std::string& commands) {
+std::string DemoRun(const std::string& commands, bool asScript = false) {
     const std::string input = std::string("SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF ") + ZQ7_DEMO_PROGRAM +
-                              " /INT16\nRegister.Set PC _start\n" + commands + "QUIT\n";
-    Result r = RunOnSimulator(input);
+                              "\nRegister.Set PC _start\n" + commands + "QUIT\n";
+    Result r = RunOnSimulator(input, asScript);
     EXPECT_EQ(r.code, 0) << r.err;
     return r.out;
 }
@@ -87,13 +95,16 @@ TEST(HllE2e, DemoVariablesThroughTheVFunctions) {
         "PRINT \"t=\" V.VALUE(total=0x1234) \" m=\" Data.Word(D:ADDRESS.OFFSET(V.ADDRESS(total)))\n"
         "PRINT \"i=\" V.VALUE(values[1]++) \" n=\" V.VALUE(values[1])\n"
         "PRINT V.VALUE(values[1] +)\n"
-        "PRINT V.VALUE(values[1] + nosuch)\n");
+        "PRINT V.VALUE(values[1] + nosuch)\n"
+        "PRINT \"at=\" V.ADDRESS(values[3]) \" in=\" V.RANGE(values) \" n=\" 1--5\n");
     // values[1] is square(2) = 4; values lies at 0x270 (the demo's data after its code).
     EXPECT_NE(out.find("v=9 a=276 s=10"), std::string::npos) << out;
     EXPECT_NE(out.find("t=1234 m=1234"), std::string::npos) << out;
     EXPECT_NE(out.find("i=4 n=5"), std::string::npos) << out;
     EXPECT_NE(out.find("HLL expression syntax error"), std::string::npos) << out;
     EXPECT_NE(out.find("symbol not found"), std::string::npos) << out;
+    // Addresses and ranges print as the debugger shows them.
+    EXPECT_NE(out.find("at=D:0x276 in=D:0x270--0x27F n=0x1--0x5"), std::string::npos) << out;
 }
 
 TEST(HllE2e, VarConditionDecidesWhetherTheStopStands) {
@@ -101,9 +112,15 @@ TEST(HllE2e, VarConditionDecidesWhetherTheStopStands) {
     std::string out = DemoRun("Break.Set \\demo\\41 /VarCONDition i==0\nGo\nWAIT !STATE.RUN() 2.s\n"
                               "PRINT \"run=\" STATE.RUN() \" i=\" V.VALUE(i)\n");
     EXPECT_NE(out.find("run=FALSE i=0"), std::string::npos) << out;
-    // False there: the target goes on at once.
+    // False at the first passes: the target goes on at once and stops at the pass where it holds;
+    // so does a counted breakpoint at its fifth pass.
     out = DemoRun("Break.Set \\demo\\41 /VarCONDition i==5\nGo\nPRINT \"run=\" STATE.RUN()\n");
     EXPECT_NE(out.find("run=TRUE"), std::string::npos) << out;
+    for (const char* option : {"/VarCONDition i==5", "/COUNT 6"}) {
+        out = DemoRun(std::string("Break.Set \\demo\\41 ") + option + "\nGo\nWAIT !STATE.RUN() 5.s\n"
+                      "PRINT \"run=\" STATE.RUN() \" i=\" V.VALUE(i)\n", true);
+        EXPECT_NE(out.find("run=FALSE i=5"), std::string::npos) << option << "\n" << out;
+    }
     // A condition that cannot be evaluated lets the stop stand.
     out = DemoRun("Break.Set \\demo\\41 /VarCONDition nosuch==5\nGo\nWAIT !STATE.RUN() 2.s\n"
                   "PRINT \"run=\" STATE.RUN() \" i=\" V.VALUE(i)\n");

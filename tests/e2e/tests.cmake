@@ -36,6 +36,24 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
       list(APPEND _ep_files ${_b}.coff)
     endforeach()
   endforeach()
+  # The HLL program also in the builds whose int or pointers differ: normal mode (2-byte
+  # pointers on the 32-bit CPUs) and 4-byte int.
+  foreach(_variant "h8300hn|h8300hn|-mh;-mn" "h8300sn|h8300sn|-ms;-mn" "h8300h32|h8300h|-mh;-mint32")
+    string(REPLACE "|" ";" _v "${_variant}")
+    list(GET _v 0 _cls)
+    list(GET _v 1 _arch)
+    list(SUBLIST _v 2 -1 _flags)
+    file(WRITE ${_ep}/${_arch}.ld.new "OUTPUT_ARCH(${_arch})\nINCLUDE ${_demo}/demo.ld\n")
+    file(COPY_FILE ${_ep}/${_arch}.ld.new ${_ep}/${_arch}.ld ONLY_IF_DIFFERENT)
+    set(_b ${_ep}/hllexpr-${_cls})
+    add_custom_command(OUTPUT ${_b}.coff
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_b}-start.o
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -g -O0 -c ${CMAKE_CURRENT_LIST_DIR}/programs/hllexpr.c -o ${_b}.o
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -nostdlib -nostartfiles -T ${_ep}/${_arch}.ld ${_b}-start.o ${_b}.o -o ${_b}.coff
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/hllexpr.c ${_demo}/start.S ${_demo}/demo.ld ${_ep}/${_arch}.ld
+      VERBATIM)
+    list(APPEND _ep_files ${_b}.coff)
+  endforeach()
   add_custom_target(e2eprog DEPENDS ${_ep_files})
   add_dependencies(test_e2e e2eprog)
   target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_PROGRAMS="${_ep}")

@@ -257,6 +257,9 @@ TEST_F(HllExpr, CExpressionsOnTargetData) {
         {"(a)", 3},
         {"1.5 * 3", 4},
         {"(int)2.75", 2},
+        {"1e300 > 9.99e299 && 1e300 < 1.001e300", 1},  // a double's exponents, beyond the debugger's 40
+        {"1e-300 > 0 && 1e-300 < 1e-299", 1},
+        {"1e5000 > 1e300", 1},
         {"p == 0x130", 1},
     };
     for (const auto& c : cases) {

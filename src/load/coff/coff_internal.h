@@ -57,6 +57,7 @@ struct CoffState {
     int step = 0;
     bool little = false;
     std::uint32_t flags = COFF_PUZZLED;
+    std::uint32_t pointerSize = 4;   // 2 for the CPU variants with 16-bit addresses
     std::uint32_t fileSize = 0;
     std::uint32_t sectionCount = 0, sectionIndex = 0;
     std::uint32_t headerPosition = 0;

@@ -102,6 +102,8 @@ void Header() {
     if (h[0] == COFF_MAGIC && h[1] <= COFF_MAGIC_LAST_VARIANT) s.little = false;
     else if (h[1] == COFF_MAGIC && h[0] <= COFF_MAGIC_LAST_VARIANT) s.little = true;
     else LOAD_ErrWrongItem();
+    const std::uint8_t variant = s.little ? h[0] : h[1];
+    s.pointerSize = variant == COFF_VARIANT_H8300 || variant == COFF_VARIANT_H8300H_NORMAL || variant == COFF_VARIANT_H8S_NORMAL ? 2 : 4;
     s.sectionCount = COFF_U16(h + F_NSCNS);
     s.symbolOffset = COFF_U32(h + F_SYMPTR);
     s.symbolCount = COFF_U32(h + F_NSYMS);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "hll/hll_call.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_parse.h"
 #include "sym/sym_frame.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr const char* kNoClassObjects = "!!no C++ class objects available";
-constexpr const char* kNoTargetCalls = "!!no target function calls available";
 
 const HllCell* Cells(const HllCode* c) { return c->cells; }
 std::uint32_t Op(const HllCode* c, int pc) {
@@ -238,16 +238,21 @@ HllValue* Indexing(const HllCode* code, int* pc, int mode) {
 HllValue* Call(const HllCode* code, int* pc, int mode) {
     const int n = static_cast<int>(Cells(code)[*pc + 1].w[0]);
     *pc += 3;
-    if (mode == HLL_EVALUATE && !HLL_WritesAllowed()) HLL_RaiseError("#hll_fcnoni");
-    HllValue* callee = HLL_EvalOperand(nullptr, code, pc, mode == HLL_EVALUATE ? HLL_TYPE_ONLY : mode);
-    for (int k = 0; k < n; ++k) HLL_EvalOperand(nullptr, code, pc, HLL_TYPE_ONLY);
-    HllType* t = HLL_Resolve(callee->type);
-    if (t->typeKind == HK_POINTER) t = HLL_Resolve(static_cast<HllType*>(t->kindData));
     if (mode == HLL_TYPE_ONLY) {
+        HllValue* callee = HLL_EvalOperand(nullptr, code, pc, mode);
+        for (int k = 0; k < n; ++k) HLL_EvalOperand(nullptr, code, pc, HLL_TYPE_ONLY);
+        HllType* t = HLL_Resolve(callee->type);
+        if (t->typeKind == HK_POINTER) t = HLL_Resolve(static_cast<HllType*>(t->kindData));
         if (!t->kindData) HLL_RaiseError("#hll_noftype");
         return HLL_NewTypeOnlyValue(static_cast<HllType*>(t->kindData), HLL_STORE_NONE);
     }
-    HLL_RaiseError(kNoTargetCalls);
+    if (!HLL_WritesAllowed()) HLL_RaiseError("#hll_fcnoni");
+    HllValue* callee = HLL_EvalOperand(nullptr, code, pc, mode);
+    // The registers of before the call are kept before the arguments can change them.
+    HLL_SaveRegistersForCall();
+    HllValue** args = static_cast<HllValue**>(HLL_ScratchAlloc(sizeof(HllValue*) * static_cast<std::size_t>(n + 1)));
+    for (int k = 0; k < n; ++k) args[k] = HLL_EvalOperand(nullptr, code, pc, mode);
+    return HLL_CallTargetFunc(callee, n, args);
 }
 
 HllValue* Unresolved(HllType* expected, const HllCode* code, int* pc) {

@@ -182,6 +182,19 @@ struct SymbolProgram : SymbolItem {
 };
 
 inline constexpr int SYM_BUILTIN_TYPES = 17;
+// The calling-convention word of a program format (its loader word): how a target call passes
+// the arguments.
+inline constexpr std::uint32_t SYM_CALL_REGISTERS = 0x1;         // the first arguments in registers
+inline constexpr std::uint32_t SYM_CALL_PROTOTYPES = 0x2;        // converted to the parameters' types
+inline constexpr std::uint32_t SYM_CALL_SOURCE_ORDER = 0x4;      // pushed first argument first
+inline constexpr std::uint32_t SYM_CALL_SHORT_PROMOTION = 0x8;   // narrow integers promoted to short only
+inline constexpr std::uint32_t SYM_CALL_KEEP_REALS = 0x40;       // reals not promoted to double
+// The GNU tools' layout: every argument in CPU-word slots (2 bytes on the H8/300, 4 on the 32-bit
+// CPUs, narrower values in the slot's low end); with SYM_CALL_REGISTERS the first three words go
+// to R0-R2 (ER0-ER2), a long taking a register pair on the H8/300.
+inline constexpr std::uint32_t SYM_CALL_GNU = 0x100;
+inline constexpr std::uint32_t SYM_CALL_SECOND_NUMBERING = 0x10000;
+
 struct ProgramFormat {
     std::uint32_t languageFlags;
     std::uint32_t loaderWord;

@@ -77,6 +77,57 @@ TEST(HllE2e, ValuesOfCExpressionsEqualWhatTheProgramStored) {
         EXPECT_NE(r.out.find("bits=5 TRUE  FALSE"), std::string::npos) << c.name << "\n" << r.out;
     }
 }
+
+// Functions called on the simulator from V.VALUE: each build's own calling convention (R0-R2 or
+// ER0-ER2, a long in R0:R1 on the H8/300, the fourth argument on the stack; or every argument on
+// the stack for builds without register arguments, loaded with STACKCALL), the registers as
+// before afterwards.
+TEST(HllE2e, TargetCallsPassTheArgumentsAsTheProgramExpects) {
+    struct Build {
+        const char* name;
+        const char* cpu;
+        const char* options;
+    };
+    // The normal-mode build runs on the CPU in normal mode, whose calls push 2-byte return addresses.
+    for (const Build& b : {Build{"h8300", "H8300", ""}, Build{"h8300h", "H83048", ""}, Build{"h8300s", "H8S2377", ""},
+                           Build{"h8300hn", "H83048\nSYStem.Option ADVANCED OFF", ""}, Build{"h8300h32", "H83048", ""},
+                           Build{"h8300stk", "H8300", " /STACKCALL"}, Build{"h8300hstk", "H83048", " /STACKCALL"}}) {
+        const std::string regs = "Register(PC) \" \" Register(SP) \" \" Register(R0) \" \" Register(R1) \" \" Register(R2)";
+        const std::string input = "SYStem.CPU " + std::string(b.cpu) + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +
+                                  "/hllexpr-" + b.name + ".coff" + b.options +
+                                  "\nRegister.Set PC _start\nBreak.Set done\nGo\nWAIT !STATE.RUN() 2.s\n"
+                                  "PRINT \"before=\" " + regs + "\n"
+                                  "PRINT \"calls=\" V.VALUE(add(2,3)) \" \" V.VALUE(digits3(1,2,3)) \" \" "
+                                  "V.VALUE(widen(0x10000,5)) \" \" V.VALUE(four(1,2,3,4)) \" \" V.VALUE(add(idx,arr[5])*2)\n"
+                                  "PRINT \"after=\" " + regs + "\nQUIT\n";
+        Result r = RunOnSimulator(input, true);
+        EXPECT_NE(r.out.find("calls=5 123 10005 4123 16"), std::string::npos) << b.name << "\n" << r.out;
+        const std::size_t before = r.out.find("before="), after = r.out.find("after=");
+        ASSERT_NE(before, std::string::npos) << b.name << "\n" << r.out;
+        ASSERT_NE(after, std::string::npos) << b.name << "\n" << r.out;
+        EXPECT_EQ(r.out.substr(before + 7, r.out.find('\n', before) - before - 7),
+                  r.out.substr(after + 6, r.out.find('\n', after) - after - 6)) << b.name;
+    }
+}
+
+// A call that stops elsewhere (a breakpoint in a function it calls) leaves the target there, the
+// registers of before the call in the spare set.
+TEST(HllE2e, ACallStoppedElsewhereLeavesTheTargetThere) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("run.cmm", "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) +
+                             "/hllexpr-h8300s.coff\nRegister.Set PC _start\nBreak.Set done\nGo\nWAIT !STATE.RUN() 2.s\n"
+                             "PRINT \"done=\" Register(PC)==ADDRESS.OFFSET(done)\nBreak.Set digits3\n"
+                             "PRINT V.VALUE(four(1,2,3,4))\n");
+    // The script ends at the failing command; the lines typed then look at the target.
+    Result r = RunZq7(dir, {"-c", "c.zq7,run.cmm"},
+                      "PRINT \"in=\" Register(PC)==ADDRESS.OFFSET(digits3)\nRegister.SWAP\n"
+                      "PRINT \"back=\" Register(PC)==ADDRESS.OFFSET(done)\nQUIT\n");
+    EXPECT_NE(r.out.find("done=TRUE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the called function stopped elsewhere"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("in=TRUE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("back=TRUE"), std::string::npos) << r.out;
+}
 #endif
 
 #ifdef ZQ7_DEMO_PROGRAM

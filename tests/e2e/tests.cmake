@@ -37,8 +37,9 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
     endforeach()
   endforeach()
   # The HLL program also in the builds whose int or pointers differ: normal mode (2-byte
-  # pointers on the 32-bit CPUs) and 4-byte int.
-  foreach(_variant "h8300hn|h8300hn|-mh;-mn" "h8300sn|h8300sn|-ms;-mn" "h8300h32|h8300h|-mh;-mint32")
+  # pointers on the 32-bit CPUs) and 4-byte int; and the builds that pass every argument on the stack.
+  foreach(_variant "h8300hn|h8300hn|-mh;-mn" "h8300sn|h8300sn|-ms;-mn" "h8300h32|h8300h|-mh;-mint32"
+                   "h8300stk|h8300|-mno-quickcall" "h8300hstk|h8300h|-mh;-mno-quickcall")
     string(REPLACE "|" ";" _v "${_variant}")
     list(GET _v 0 _cls)
     list(GET _v 1 _arch)

@@ -61,6 +61,7 @@ CommandEntry g_options[] = {
     {CMD_KEYWORD, "ER7", nullptr, "   ER7   ", COFF_ER7, OptFlag, "emu:d.load.coff.er7"},
     {CMD_KEYWORD, "STABS", nullptr, "  STABS  ", COFF_STABS, OptFlag, "emu:d.load.coff.stabs"},
     {CMD_KEYWORD, "MRIBUGFIX", nullptr, "MRIBUGFIX", COFF_MRIBUGFIX, OptFlag, "emu:d.load.coff.mribugfix"},
+    {CMD_KEYWORD, "STACKCALL", nullptr, "STACKCALL", COFF_STACKCALL, OptFlag, "emu:d.load.coff.stackcall"},
     {CMD_INCLUDE, nullptr, nullptr, "  other  ", 0, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

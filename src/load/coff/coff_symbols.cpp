@@ -84,6 +84,8 @@ void BuiltinTypes(const char* formatName, std::uint32_t languageId) {
     CoffState& s = S();
     ProgramFormat f{};
     f.languageFlags = languageId;
+    // The GNU compilers pass the first arguments in registers unless built without (STACKCALL).
+    f.loaderWord = SYM_CALL_GNU | SYM_CALL_PROTOTYPES | ((s.flags & COFF_STACKCALL) ? 0 : SYM_CALL_REGISTERS);
     std::snprintf(f.name, sizeof f.name, "%s", formatName);
     SYM_SelectFormat(&f);
     const std::uint32_t shortSize = (s.flags & COFF_SHORT8) ? 1 : 2;

@@ -45,6 +45,11 @@ long widen(long a, int b)
     return a + b;
 }
 
+int four(int a, int b, int c, int d)
+{
+    return digits3(a, b, c) + (d << 12);
+}
+
 void done(void)
 {
     sink = 1;

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/memory.h"
 
@@ -150,6 +151,8 @@ struct ImportRecord {
 
 struct SectionRecord : SymbolItem {
     std::uint32_t words[4];
+    // A second range the loader may give the section (its class 0: none), for Y.SECPRANGE.
+    std::uint32_t secondStart, secondEnd, secondClass;
 };
 
 struct SymList {
@@ -692,6 +695,8 @@ int SYM_UserSourcePathCount();
 const SymSourcePath* SYM_SourcePathEntry(int i);
 struct FileObject;
 FileObject* SYM_OpenSourceFromPaths(const char* name, std::uint32_t flags);
+// The full path under which the source search paths find the file; empty when none does.
+std::string SYM_SearchSourceFile(const char* name);
 FileObject* SYM_OpenSourceFile(SourceRecord* source);
 int SYM_ShortenFileName(char* path);
 void SYM_SetAlternativeExtension(const char* extension);

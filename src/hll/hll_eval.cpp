@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "hll/hll_call.h"
+#include "hll/hll_class.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_parse.h"
 #include "sym/sym_frame.h"
@@ -45,18 +46,6 @@ struct NoReads {
     }
     ~NoReads() { HLL_SetNoReads(saved); }
 };
-
-HllValue* Member(HllValue* object, const char* name) {
-    HllType* t = HLL_Resolve(object->type);
-    if (t->typeKind != HK_STRUCT && t->typeKind != HK_UNION) HLL_RaiseErrorWithText("#hll_smnotstr", name);
-    const int i = HLL_FindMemberIndex(t, name, true);
-    const HllMember& m = static_cast<const HllMember*>(t->kindData)[i];
-    if (m.attributes & 0x08) {
-        if (!m.staticItem) HLL_RaiseErrorWithText("#hll_nofield", name);
-        return HLL_SymbolValue(m.staticItem);
-    }
-    return HLL_MemberValue(object, 0, i, t);
-}
 
 void Decode(const char* text, int length, int* n, char** out) {
     char* d = static_cast<char*>(HLL_ScratchAlloc(static_cast<std::size_t>(length) + 1));
@@ -543,7 +532,11 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
     case HOP_DOT: case HOP_ARROW: {
         const char* name = c[start + 1].text;
         *pc += TextCells(name) + 3;
-        if (Op(code, *pc) == HOP_QUALIFIER) HLL_RaiseError(kNoClassObjects);
+        const HllType* qualifier = nullptr;
+        if (Op(code, *pc) == HOP_QUALIFIER) {
+            qualifier = Ptr<HllType>(code, *pc + 1);
+            *pc += 3;
+        }
         HllValue* object = HLL_EvalTree(nullptr, code, pc, mode);
         if (op == HOP_ARROW) {
             HllValue* p = HLL_Convert(object, true);
@@ -552,7 +545,8 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         } else if (object->type->typeKind == HK_REFERENCE) {
             object = HLL_Convert(object, false);
         }
-        return Member(object, name);
+        if (qualifier) object = HLL_CastToBase(object, qualifier);
+        return HLL_MemberOfObject(object, name, "#hll_smnotstr");
     }
     case HOP_GLOBAL: {
         const char* name = c[start + 1].text;
@@ -566,7 +560,10 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
     case HOP_TYPE:
         *pc += 3;
         return HLL_NewTypeOnlyValue(Ptr<HllType>(code, start + 1), HLL_STORE_NONE);
-    case HOP_THIS: case HOP_QUALNAME: case HOP_QUALIFIER: case HOP_DOTSTAR: case HOP_ARROWSTAR: case HOP_DYNDEREF: case HOP_DYNOBJ:
+    case HOP_THIS:
+        *pc += 2;
+        return HLL_ThisValue();
+    case HOP_QUALNAME: case HOP_QUALIFIER: case HOP_DOTSTAR: case HOP_ARROWSTAR: case HOP_DYNDEREF: case HOP_DYNOBJ:
         HLL_RaiseError(kNoClassObjects);
     default: HLL_RaiseError("#hll_faterr");
     }

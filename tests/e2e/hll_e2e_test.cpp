@@ -3,6 +3,7 @@
 // program computed. The demo program answers the V.* functions and the /VarCONDition breakpoints.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,38 @@ TEST(HllE2e, ACallStoppedElsewhereLeavesTheTargetThere) {
     EXPECT_NE(r.out.find("in=TRUE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("back=TRUE"), std::string::npos) << r.out;
 }
+
+#ifdef ZQ7_E2E_GDB
+// What the host's debugger prints for the expression on the file ("$1 = 3" gives "3").
+std::string GdbValue(const std::string& file, const std::string& text) {
+    const std::string command = std::string("'") + ZQ7_E2E_GDB + "' -batch -nx -ex 'print " + text + "' '" + file + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p)) out += buffer;
+        pclose(p);
+    }
+    const std::size_t eq = out.find(" = ");
+    return eq == std::string::npos ? "?" + out : out.substr(eq + 3, out.find('\n', eq) - eq - 3);
+}
+
+// C++ objects of the m68k compiler's DWARF in simulator memory: members through the bases, a
+// shadowing member, base qualifiers, a static member, members of a private base; each value as the
+// host's debugger prints it (decimal), the bases of a private base not searched.
+TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
+    const std::string file = std::string(ZQ7_E2E_PROGRAMS) + "/classes.elf";
+    const char* const texts[] = {"obj.d", "obj.m", "obj.Base::m", "obj.b", "pobj->b", "pobj->Base::m", "obj.count",
+                                 "obj.o", "sizeof(obj)", "sizeof(Base)"};
+    std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + " /GCC3\n";
+    for (const char* t : texts) input += std::string("PRINT \"") + t + "=\" FORMAT.Decimal(1,V.VALUE(" + t + "))\n";
+    input += "PRINT V.VALUE(obj.deep)\nQUIT\n";
+    Result r = RunOnSimulator(input);
+    for (const char* t : texts)
+        EXPECT_NE(r.out.find(std::string(t) + "=" + GdbValue(file, t) + "\n"), std::string::npos) << t << "\n" << r.out;
+    EXPECT_EQ(GdbValue(file, "obj.deep"), "8");
+    EXPECT_NE(r.out.find("no such member of the class or its bases"), std::string::npos) << r.out;
+}
+#endif
 #endif
 
 #ifdef ZQ7_DEMO_PROGRAM

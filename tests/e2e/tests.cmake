@@ -55,6 +55,20 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
       VERBATIM)
     list(APPEND _ep_files ${_b}.coff)
   endforeach()
+  # C++ objects of the m68k compiler (static data only: the image is loaded, not run), with the
+  # debugger of the host as the oracle of their values.
+  find_program(ZQ7_E2E_M68K_GXX m68k-linux-gnu-g++ ${ZQ7_TOOL_REQUIRED})
+  find_program(ZQ7_E2E_GDB NAMES gdb-multiarch gdb ${ZQ7_TOOL_REQUIRED})
+  if(ZQ7_E2E_M68K_GXX AND ZQ7_E2E_GDB)
+    add_custom_command(OUTPUT ${_ep}/classes.elf
+      COMMAND ${ZQ7_E2E_M68K_GXX} -std=c++17 -gdwarf-2 -gstrict-dwarf -gno-as-loc-support -O0 -fno-rtti
+              -fno-exceptions -c ${CMAKE_CURRENT_LIST_DIR}/programs/classes.cc -o ${_ep}/classes.o
+      COMMAND ${ZQ7_E2E_M68K_GXX} -nostdlib -static -Wl,-Ttext=0x1000 -Wl,-e,_start -Wl,--build-id=none
+              -o ${_ep}/classes.elf ${_ep}/classes.o
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/classes.cc VERBATIM)
+    list(APPEND _ep_files ${_ep}/classes.elf)
+    target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_GDB="${ZQ7_E2E_GDB}")
+  endif()
   add_custom_target(e2eprog DEPENDS ${_ep_files})
   add_dependencies(test_e2e e2eprog)
   target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_PROGRAMS="${_ep}")

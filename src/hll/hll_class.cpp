@@ -1,0 +1,94 @@
+// C++ class objects: data members searched through the base classes, base-class qualifiers and this.
+#include "hll/hll_class.h"
+
+#include <cstring>
+
+#include "hll/hll_frame.h"
+
+namespace {
+
+// Where the search of a class stands: its own class, a public base, or a private base (whose
+// bases are not searched).
+enum BaseMode { kOwn = 0, kBase = 1, kPrivateBase = 2 };
+constexpr std::uint8_t kPrivate = 0x02, kVirtual = 0x04, kStatic = 0x08;
+
+const HllMember* Members(const HllType* t) { return static_cast<const HllMember*>(t->kindData); }
+int Count(const HllType* t) { return static_cast<int>(t->count & 0xFFFF); }
+int Bases(const HllType* t) {
+    const HllClassHeader* h = SYM_ClassHeader(t);
+    return h ? h->baseCount : 0;
+}
+bool Named(const HllMember& m, const char* name) {
+    return m.name && HLL_NamesEqual(m.name, m.nameLength, name, static_cast<int>(std::strlen(name)));
+}
+
+HllValue* FindDataMember(HllValue* object, const char* name, int offset, const HllType* t, int mode) {
+    const HllMember* m = Members(t);
+    const int bases = Bases(t);
+    for (int i = Count(t); i-- > bases;) {
+        if (!Named(m[i], name) || (mode != kOwn && (m[i].attributes & kPrivate))) continue;
+        if (m[i].attributes & kStatic) {
+            if (!m[i].staticItem || m[i].bitSize) HLL_RaiseErrorWithText("#hll_smemnfd", name);
+            return HLL_SymbolValue(m[i].staticItem);
+        }
+        return HLL_MemberValue(object, offset, i, t);
+    }
+    if (mode == kPrivateBase) return nullptr;
+    for (int i = bases; i-- > 0;) {
+        // A virtual base sits where the object's base pointer says, which this search cannot follow.
+        if (m[i].attributes & kVirtual) HLL_RaiseError("#hll_faterr");
+        HllType* base = HLL_Resolve(m[i].type);
+        if (!base || (base->typeKind != HK_STRUCT && base->typeKind != HK_UNION)) continue;
+        const int at = offset + static_cast<int>(m[i].bitOffset / 8);
+        if (HllValue* v = FindDataMember(object, name, at, base, (m[i].attributes & kPrivate) ? kPrivateBase : kBase)) return v;
+    }
+    return nullptr;
+}
+
+HllValue* ClassObject(HllValue* object) {
+    HllValue* o = object;
+    for (;;) {
+        HllType* t = HLL_Resolve(o->type);
+        if (t->typeKind == HK_REFERENCE) o = HLL_Convert(o, false);
+        else if (t->typeKind == HK_POINTER) o = HLL_Dereference(o);
+        else return o;
+    }
+}
+
+}  // namespace
+
+HllValue* HLL_MemberOfObject(HllValue* object, const char* name, const char* key) {
+    HllValue* o = ClassObject(object);
+    HllType* t = HLL_Resolve(o->type);
+    if (t->typeKind != HK_STRUCT && t->typeKind != HK_UNION) HLL_RaiseErrorWithText(key, name);
+    if (HllValue* v = FindDataMember(o, name, 0, t, kOwn)) return v;
+    HLL_RaiseErrorWithText(SYM_ClassHeader(t) ? "#hll_nomember" : "#hll_nofield", name);
+}
+
+HllValue* HLL_CastToBase(HllValue* object, const HllType* base) {
+    HllValue* o = ClassObject(object);
+    HllType* t = HLL_Resolve(o->type);
+    if (t->typeKind != HK_STRUCT && t->typeKind != HK_UNION) HLL_RaiseError("#hll_faterr");
+    const HllMember* m = Members(t);
+    const char* name = HLL_TypeBaseName(base);
+    for (int i = Bases(t); i-- > 0;) {
+        HllType* bt = HLL_Resolve(m[i].type);
+        const char* bn = bt ? HLL_TypeBaseName(bt) : nullptr;
+        if (bt != base && !(bn && name && HLL_NamesEqual(bn, static_cast<int>(std::strlen(bn)), name, static_cast<int>(std::strlen(name)))))
+            continue;
+        if (m[i].attributes & kVirtual) HLL_RaiseError("#hll_faterr");
+        HllValue* v = HLL_CopyValue(o);
+        v->type = bt;
+        v->size = static_cast<std::int32_t>(bt->size);
+        v->offset += static_cast<std::int32_t>(m[i].bitOffset / 8);
+        v->stale = 1;
+        return v;
+    }
+    HLL_RaiseErrorWithText("#hll_nosuchbase", name ? name : "");
+}
+
+HllValue* HLL_ThisValue() {
+    if (SymbolItem* item = SYM_FindThis()) return HLL_SymbolValue(item);
+    if (HllType* c = SYM_CurrentMethodClass()) return HLL_NewTypeOnlyValue(c, HLL_STORE_NONE);
+    HLL_RaiseError("#hll_faterr");
+}

@@ -1,0 +1,12 @@
+// C++ class objects: members found through the bases, base-class qualifiers, and this.
+#pragma once
+#include "hll/hll_value.h"
+
+// The data member of the class object (pointers and references followed first): its own members
+// first, then the bases from the last to the first; a base's private members are not found, nor
+// are the bases of a private base. `key` is raised when the object is no class or union.
+HllValue* HLL_MemberOfObject(HllValue* object, const char* name, const char* key);
+// The object moved to its base class of that type ("#hll_nosuchbase" when it has none).
+HllValue* HLL_CastToBase(HllValue* object, const HllType* base);
+// The value of this in the current scope; a type-only value of the class in a method without it.
+HllValue* HLL_ThisValue();

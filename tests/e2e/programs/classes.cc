@@ -1,0 +1,28 @@
+// C++ objects for the HLL engine, initialised at compile time so that the loaded image holds them:
+// a derived class with a public and a private base, a member that shadows its base's, a static
+// member, and a base of the private base.
+struct Inner {
+    int deep;
+};
+struct Base {
+    int b;
+    int m;
+};
+struct Other : Inner {
+    int o;
+};
+struct Derived : Base, private Other {
+    constexpr Derived() : Base{1, 2}, Other{{8}, 9}, d(3), m(4) {}
+    int d;
+    int m;
+    static int count;
+};
+int Derived::count = 7;
+Derived obj;
+Derived *pobj = &obj;
+
+extern "C" void _start()
+{
+    for (;;) {
+    }
+}

@@ -2,6 +2,7 @@
 #include "hll/hll_class.h"
 
 #include <cstring>
+#include <string>
 
 #include "hll/hll_frame.h"
 
@@ -91,4 +92,19 @@ HllValue* HLL_ThisValue() {
     if (SymbolItem* item = SYM_FindThis()) return HLL_SymbolValue(item);
     if (HllType* c = SYM_CurrentMethodClass()) return HLL_NewTypeOnlyValue(c, HLL_STORE_NONE);
     HLL_RaiseError("#hll_faterr");
+}
+
+HllValue* HLL_QualifiedName(HllType* type, const char* name) {
+    HllType* t = HLL_Resolve(type);
+    const char* cls = HLL_TypeBaseName(t);
+    if (cls) {
+        const std::string path = std::string(cls) + "::" + name;
+        if (SymbolItem* item = SYM_ResolvePath(path.c_str()); item && item->kind != SYM_KIND_LABEL) return HLL_SymbolValue(item);
+    }
+    if (t->typeKind == HK_STRUCT || t->typeKind == HK_UNION) {
+        const HllMember* m = Members(t);
+        for (int i = Count(t); i-- > Bases(t);)
+            if (Named(m[i], name) && (m[i].attributes & kStatic) && m[i].staticItem) return HLL_SymbolValue(m[i].staticItem);
+    }
+    HLL_RaiseErrorWithText("#hll_nofield", name);
 }

@@ -10,3 +10,5 @@ HllValue* HLL_MemberOfObject(HllValue* object, const char* name, const char* key
 HllValue* HLL_CastToBase(HllValue* object, const HllType* base);
 // The value of this in the current scope; a type-only value of the class in a method without it.
 HllValue* HLL_ThisValue();
+// Class::name: the symbol of that path, else the class's static member ("#hll_nofield" when none).
+HllValue* HLL_QualifiedName(HllType* type, const char* name);

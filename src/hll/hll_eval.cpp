@@ -563,7 +563,12 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
     case HOP_THIS:
         *pc += 2;
         return HLL_ThisValue();
-    case HOP_QUALNAME: case HOP_QUALIFIER: case HOP_DOTSTAR: case HOP_ARROWSTAR: case HOP_DYNDEREF: case HOP_DYNOBJ:
+    case HOP_QUALNAME: {
+        *pc = start + HLL_PrefixNodeLength(code, start);
+        HllValue* v = HLL_QualifiedName(Ptr<HllType>(code, start + 1), c[start + 2].text);
+        return mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(v->type, v->storage) : v;
+    }
+    case HOP_QUALIFIER: case HOP_DOTSTAR: case HOP_ARROWSTAR: case HOP_DYNDEREF: case HOP_DYNOBJ:
         HLL_RaiseError(kNoClassObjects);
     default: HLL_RaiseError("#hll_faterr");
     }

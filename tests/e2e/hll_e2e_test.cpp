@@ -150,7 +150,7 @@ std::string GdbValue(const std::string& file, const std::string& text) {
 TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
     const std::string file = std::string(ZQ7_E2E_PROGRAMS) + "/classes.elf";
     const char* const texts[] = {"obj.d", "obj.m", "obj.Base::m", "obj.b", "pobj->b", "pobj->Base::m", "obj.count",
-                                 "obj.o", "sizeof(obj)", "sizeof(Base)"};
+                                 "obj.o", "sizeof(obj)", "sizeof(Base)", "Derived::count", "Derived::count * 2"};
     std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + " /GCC3\n";
     for (const char* t : texts) input += std::string("PRINT \"") + t + "=\" FORMAT.Decimal(1,V.VALUE(" + t + "))\n";
     input += "PRINT V.VALUE(obj.deep)\nQUIT\n";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hll/hll_frame.h"
+#include "sym/sym_frame.h"
 
 namespace {
 
@@ -107,4 +108,16 @@ HllValue* HLL_QualifiedName(HllType* type, const char* name) {
             if (Named(m[i], name) && (m[i].attributes & kStatic) && m[i].staticItem) return HLL_SymbolValue(m[i].staticItem);
     }
     HLL_RaiseErrorWithText("#hll_nofield", name);
+}
+
+HllValue* HLL_MostDerivedObject(HllValue* pointer, bool typeOnly) {
+    HllValue* p = HLL_Convert(pointer, true);
+    HllType* t = HLL_Resolve(p->type);
+    if (t->typeKind != HK_POINTER || !t->kindData) HLL_RaiseError("#hll_noptr");
+    HllType* target = static_cast<HllType*>(t->kindData);
+    if (typeOnly) return HLL_NewTypeOnlyValue(target, HLL_STORE_MEMORY);
+    auto at = static_cast<std::uint32_t>(HLL_ValueObjectToInt64(p));
+    const std::uint32_t cls = SYM_TargetAccess().currentRegisters()->dataClass;
+    HllType* dynamic = SYM_MostDerivedType(HLL_Resolve(target), &at, cls);
+    return HLL_NewMemoryValue(dynamic ? dynamic : target, at, cls);
 }

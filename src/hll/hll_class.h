@@ -12,3 +12,6 @@ HllValue* HLL_CastToBase(HllValue* object, const HllType* base);
 HllValue* HLL_ThisValue();
 // Class::name: the symbol of that path, else the class's static member ("#hll_nofield" when none).
 HllValue* HLL_QualifiedName(HllType* type, const char* name);
+// *[p]: the object the pointer points to as what it really is, by its virtual-table pointer (the
+// pointer's own target type when that tells nothing).
+HllValue* HLL_MostDerivedObject(HllValue* pointer, bool typeOnly);

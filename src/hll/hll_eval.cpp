@@ -568,7 +568,12 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         HllValue* v = HLL_QualifiedName(Ptr<HllType>(code, start + 1), c[start + 2].text);
         return mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(v->type, v->storage) : v;
     }
-    case HOP_QUALIFIER: case HOP_DOTSTAR: case HOP_ARROWSTAR: case HOP_DYNDEREF: case HOP_DYNOBJ:
+    case HOP_DYNDEREF: case HOP_DYNOBJ: {
+        ++*pc;
+        HllValue* p = op == HOP_DYNDEREF ? HLL_EvalTree(nullptr, code, pc, mode) : HLL_EvalAddressOperand(code, pc, mode);
+        return HLL_MostDerivedObject(p, mode == HLL_TYPE_ONLY);
+    }
+    case HOP_QUALIFIER: case HOP_DOTSTAR: case HOP_ARROWSTAR:
         HLL_RaiseError(kNoClassObjects);
     default: HLL_RaiseError("#hll_faterr");
     }

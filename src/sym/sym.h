@@ -274,6 +274,12 @@ HllMember* SYM_AllocClassMembers(std::uint32_t entries, const HllClassHeader& he
                                  void* (*alloc)(std::size_t) = SYM_Alloc);
 // The class header of a structure or class type (type flag 0x08), null when it has none.
 HllClassHeader* SYM_ClassHeader(const HllType* type);
+// The byte offset of the named base class inside the class (searched through nested bases, from
+// `offset` on); -1 when it is no base.
+std::int32_t SYM_BaseClassOffset(const HllType* type, const char* name, int length, std::int32_t offset);
+// The dynamic type of the class object at the address, by the symbol its virtual-table pointer
+// points into; the address moves back to the start of that object. Null when none is found.
+HllType* SYM_MostDerivedType(HllType* type, std::uint32_t* address, std::uint32_t accessClass);
 // A copy of a structure's member array with its class header and spare entries (the members' names
 // and types are the caller's to redirect).
 HllMember* SYM_CopyClassMembers(const HllType* type, void* (*alloc)(std::size_t));

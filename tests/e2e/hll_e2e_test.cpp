@@ -145,18 +145,33 @@ std::string GdbValue(const std::string& file, const std::string& text) {
 }
 
 // C++ objects of the m68k compiler's DWARF in simulator memory: members through the bases, a
-// shadowing member, base qualifiers, a static member, members of a private base; each value as the
-// host's debugger prints it (decimal), the bases of a private base not searched.
+// shadowing member, base qualifiers, static members, members of a private base, the most derived
+// object; each value as the host's debugger prints it (decimal), the bases of a private base not
+// searched.
 TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
     const std::string file = std::string(ZQ7_E2E_PROGRAMS) + "/classes.elf";
     const char* const texts[] = {"obj.d", "obj.m", "obj.Base::m", "obj.b", "pobj->b", "pobj->Base::m", "obj.count",
                                  "obj.o", "sizeof(obj)", "sizeof(Base)", "Derived::count", "Derived::count * 2"};
     std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + " /GCC3\n";
     for (const char* t : texts) input += std::string("PRINT \"") + t + "=\" FORMAT.Decimal(1,V.VALUE(" + t + "))\n";
+    // *[p]: the object as what it is, by its virtual-table pointer (a Square starting 8 bytes
+    // before its Shape part), against the host debugger's cast.
+    const struct {
+        const char* ours;
+        const char* gdb;
+    } dynamic[] = {
+        {"V.VALUE((*[shape]).side)", "((Square *)shape)->side"},
+        {"V.VALUE((*[shape]).tag)", "((Square *)shape)->tag"},
+        {"ADDRESS.OFFSET(V.ADDRESS(*[shape]))", "(long)&square"},
+        {"V.VALUE(shape->width)", "shape->width"},
+    };
+    for (const auto& d : dynamic) input += std::string("PRINT \"") + d.gdb + "=\" FORMAT.Decimal(1," + d.ours + ")\n";
     input += "PRINT V.VALUE(obj.deep)\nQUIT\n";
     Result r = RunOnSimulator(input);
     for (const char* t : texts)
         EXPECT_NE(r.out.find(std::string(t) + "=" + GdbValue(file, t) + "\n"), std::string::npos) << t << "\n" << r.out;
+    for (const auto& d : dynamic)
+        EXPECT_NE(r.out.find(std::string(d.gdb) + "=" + GdbValue(file, d.gdb) + "\n"), std::string::npos) << d.ours << "\n" << r.out;
     EXPECT_EQ(GdbValue(file, "obj.deep"), "8");
     EXPECT_NE(r.out.find("no such member of the class or its bases"), std::string::npos) << r.out;
 }

@@ -532,6 +532,12 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
         h.baseCount = static_cast<std::uint16_t>(b.bases);
         h.methodCount = static_cast<std::uint16_t>(b.methods.size());
         h.virtualTableMember = -1;
+        // The compiler's own member that holds the virtual-table pointer ("_vptr.Class").
+        for (std::size_t i = b.bases; i < b.members.size(); ++i)
+            if (b.members[i].nameLength >= 5 && std::memcmp(b.members[i].name, "_vptr", 5) == 0) {
+                h.virtualTableMember = static_cast<std::int16_t>(i);
+                h.virtualTableHolder = record;
+            }
         h.spareCount = static_cast<std::uint8_t>(2 * b.virtualBases);
         if (!b.methods.empty()) {
             h.methods = static_cast<HllMethod*>(DBG_Alloc(sizeof(HllMethod) * b.methods.size()));

@@ -21,6 +21,26 @@ int Derived::count = 7;
 Derived obj;
 Derived *pobj = &obj;
 
+// Polymorphic classes: a pointer of the second base's type to the derived object, which starts
+// before it.
+struct Shape {
+    constexpr Shape(int w) : width(w) {}
+    virtual int area() const { return width; }
+    int width;
+};
+struct Tag {
+    constexpr Tag() : tag(5) {}
+    virtual int id() const { return tag; }
+    int tag;
+};
+struct Square : Tag, Shape {
+    constexpr Square() : Shape(6), side(7) {}
+    int area() const override { return side * side; }
+    int side;
+};
+Square square;
+Shape *shape = &square;
+
 extern "C" void _start()
 {
     for (;;) {

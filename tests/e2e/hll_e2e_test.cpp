@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,31 @@ TEST(HllE2e, ACallStoppedElsewhereLeavesTheTargetThere) {
     EXPECT_NE(r.out.find("the called function stopped elsewhere"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("in=TRUE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("back=TRUE"), std::string::npos) << r.out;
+}
+
+// In a method, this is the object; a method called with the object first runs on the target.
+TEST(HllE2e, ThisInAMethodAndTheMethodCalled) {
+    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/method-h8300h";
+    // The first line of the method's body after its entry code: the second address of its line.
+    std::ifstream lines(base + ".lines");
+    std::string line, at;
+    for (bool in = false; std::getline(lines, line);) {
+        if (line.find("<__ZN7Derived5twiceEi>:") != std::string::npos) in = true;
+        else if (in && line.find("mov.w\t@(0xfffa") != std::string::npos) {
+            at = line.substr(line.find_first_not_of(' '), line.find(':') - line.find_first_not_of(' '));
+            break;
+        }
+    }
+    ASSERT_FALSE(at.empty());
+    const std::string input = "SYStem.CPU H83048\nSYStem.Up\nData.LOAD.COFF " + base +
+                              ".coff /GCC3\nRegister.Set PC _start\nBreak.Set P:0x" + at +
+                              "\nGo\nWAIT !STATE.RUN() 2.s\n"
+                              "PRINT \"in=\" V.VALUE(x) \" \" V.VALUE(this->d) \" \" V.VALUE((*this).m) \" \" V.VALUE(this == &obj)\n"
+                              "Break.Delete\nBreak.Set done\nGo\nWAIT !STATE.RUN() 2.s\n"
+                              "PRINT \"call=\" V.VALUE(_ZN7Derived5twiceEi(&obj, 6))\nQUIT\n";
+    Result r = RunOnSimulator(input, true);
+    EXPECT_NE(r.out.find("in=5 3 4 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("call=11"), std::string::npos) << r.out;  // 6 + 6 + 3 + 2
 }
 
 #ifdef ZQ7_E2E_GDB

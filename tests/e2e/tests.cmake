@@ -55,6 +55,19 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
       VERBATIM)
     list(APPEND _ep_files ${_b}.coff)
   endforeach()
+  # A C++ method for H8/300H (COFF debug information), with its disassembly for the tests'
+  # addresses.
+  find_program(ZQ7_E2E_GXX h8300-hms-g++ ${ZQ7_TOOL_REQUIRED})
+  if(ZQ7_E2E_GXX)
+    set(_b ${_ep}/method-h8300h)
+    add_custom_command(OUTPUT ${_b}.coff ${_b}.lines
+      COMMAND ${ZQ7_E2E_GCC} -mh -c ${_demo}/start.S -o ${_b}-start.o
+      COMMAND ${ZQ7_E2E_GXX} -mh -gcoff -O0 -fno-exceptions -c ${CMAKE_CURRENT_LIST_DIR}/programs/method.cc -o ${_b}.o
+      COMMAND ${ZQ7_E2E_GCC} -mh -nostdlib -nostartfiles -T ${_ep}/h8300h.ld ${_b}-start.o ${_b}.o -o ${_b}.coff
+      COMMAND sh -c "'${ZQ7_E2E_OBJDUMP}' -d -l '${_b}.coff' > '${_b}.lines'"
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/method.cc ${_demo}/start.S ${_ep}/h8300h.ld VERBATIM)
+    list(APPEND _ep_files ${_b}.coff)
+  endif()
   # C++ objects of the m68k compiler (static data only: the image is loaded, not run), with the
   # debugger of the host as the oracle of their values.
   find_program(ZQ7_E2E_M68K_GXX m68k-linux-gnu-g++ ${ZQ7_TOOL_REQUIRED})

@@ -131,6 +131,18 @@ TEST(HllE2e, ACallStoppedElsewhereLeavesTheTargetThere) {
     EXPECT_NE(r.out.find("back=TRUE"), std::string::npos) << r.out;
 }
 
+// A register parameter of an optimised build reads from its register at each stop.
+TEST(HllE2e, RegisterVariableOfAnOptimisedBuild) {
+    for (const Class& c : {Class{"h8300", "H8300"}, Class{"h8300h", "H83048"}}) {
+        std::string input = "SYStem.CPU " + std::string(c.cpu) + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +
+                            "/regvar-" + c.name + ".coff\nRegister.Set PC _start\nBreak.Set done\n";
+        for (int k = 0; k < 3; ++k)
+            input += "Go\nWAIT !STATE.RUN() 2.s\nPRINT \"v=\" FORMAT.Decimal(1,V.VALUE(v)) \" \" FORMAT.Decimal(1,Register(R0))\n";
+        Result r = RunOnSimulator(input + "QUIT\n", true);
+        EXPECT_NE(r.out.find("v=5 5\nv=11 11\nv=18 18\n"), std::string::npos) << c.name << "\n" << r.out;
+    }
+}
+
 // In a method, this is the object; a method called with the object first runs on the target.
 TEST(HllE2e, ThisInAMethodAndTheMethodCalled) {
     const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/method-h8300h";

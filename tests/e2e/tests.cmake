@@ -55,6 +55,20 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
       VERBATIM)
     list(APPEND _ep_files ${_b}.coff)
   endforeach()
+  # A register variable of an optimised build.
+  foreach(_cls h8300 h8300h)
+    set(_flags "")
+    if(_cls STREQUAL "h8300h")
+      set(_flags -mh)
+    endif()
+    set(_b ${_ep}/regvar-${_cls})
+    add_custom_command(OUTPUT ${_b}.coff
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_b}-start.o
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -g -O1 -c ${CMAKE_CURRENT_LIST_DIR}/programs/regvar.c -o ${_b}.o
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -nostdlib -nostartfiles -T ${_ep}/${_cls}.ld ${_b}-start.o ${_b}.o -o ${_b}.coff
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/regvar.c ${_demo}/start.S ${_ep}/${_cls}.ld VERBATIM)
+    list(APPEND _ep_files ${_b}.coff)
+  endforeach()
   # A C++ method for H8/300H (COFF debug information), with its disassembly for the tests'
   # addresses.
   find_program(ZQ7_E2E_GXX h8300-hms-g++ ${ZQ7_TOOL_REQUIRED})

@@ -131,6 +131,19 @@ TEST(HllE2e, ACallStoppedElsewhereLeavesTheTargetThere) {
     EXPECT_NE(r.out.find("back=TRUE"), std::string::npos) << r.out;
 }
 
+// A caller's local with the PC in the callee: loop's i through loop's frame while twice runs.
+TEST(HllE2e, ACallersLocalWithThePcInTheCallee) {
+    for (const Class& c : {Class{"h8300", "H8300"}, Class{"h8300h", "H83048"}, Class{"h8300s", "H8S2377"}}) {
+        std::string input = "SYStem.CPU " + std::string(c.cpu) + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +
+                            "/runctl-" + c.name + ".coff\nRegister.Set PC _start\nBreak.Set twice\n";
+        for (int k = 0; k < 3; ++k) input += "Go\nWAIT !STATE.RUN() 2.s\n";
+        input += "PRINT \"i=\" V.VALUE(loop\\i) \" x=\" V.VALUE(x) \" in=\" Y.FUNCTION(Register(PC))\nQUIT\n";
+        Result r = RunOnSimulator(input, true);
+        EXPECT_NE(r.out.find("i=2 x=2 in="), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find("twice"), std::string::npos) << c.name << "\n" << r.out;
+    }
+}
+
 // A register parameter of an optimised build reads from its register at each stop.
 TEST(HllE2e, RegisterVariableOfAnOptimisedBuild) {
     for (const Class& c : {Class{"h8300", "H8300"}, Class{"h8300h", "H83048"}}) {

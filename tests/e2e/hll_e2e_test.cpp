@@ -3,7 +3,9 @@
 // program computed. The demo program answers the V.* functions and the /VarCONDition breakpoints.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -193,6 +195,36 @@ std::string GdbValue(const std::string& file, const std::string& text) {
     }
     const std::size_t eq = out.find(" = ");
     return eq == std::string::npos ? "?" + out : out.substr(eq + 3, out.find('\n', eq) - eq - 3);
+}
+
+// C texts on the m68k compiler's static data equal the host debugger's values: integers exactly
+// (its leading number), reals to the precision it prints.
+TEST(HllE2e, StaticCDataEqualsTheHostDebugger) {
+    const std::string file = std::string(ZQ7_E2E_PROGRAMS) + "/statics.elf";
+    const char* const integers[] = {"pts[1].y", "pts[0].flags", "pts[0].sign", "pts[2].x - pts[1].x", "*(pa + 1)",
+                                    "pa - arr", "arr[4] >> 2", "(unsigned char)pts[1].x", "sizeof(pts)", "(int)col",
+                                    "name[1]"};
+    const char* const reals[] = {"f", "d", "f * 2", "d / 3"};
+    std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + "\n";
+    for (const char* t : integers) input += std::string("PRINT \"") + t + "=\" FORMAT.Decimal(1,V.VALUE(" + t + "))\n";
+    for (const char* t : reals) input += std::string("PRINT \"") + t + "=\" V.FVALUE(" + t + ")\n";
+    input += "PRINT \"ld=\" V.FVALUE(ld)\nQUIT\n";
+    Result r = RunOnSimulator(input);
+    auto ours = [&](const std::string& t) {
+        const std::size_t at = r.out.find(t + "=");
+        return at == std::string::npos ? std::string("?") : r.out.substr(at + t.size() + 1, r.out.find('\n', at) - at - t.size() - 1);
+    };
+    for (const char* t : integers) {
+        const std::string g = GdbValue(file, t);
+        EXPECT_EQ(ours(t), g.substr(0, g.find(' '))) << t << "\n" << r.out;
+    }
+    for (const char* t : reals) {
+        const double g = std::strtod(GdbValue(file, t).c_str(), nullptr), o = std::strtod(ours(t).c_str(), nullptr);
+        EXPECT_NEAR(o, g, std::abs(g) * 1e-15) << t << " " << ours(t) << "\n" << r.out;
+        EXPECT_NE(g, 0.0) << t;
+    }
+    // The host debugger misreads the 12-byte extended format; the source's value stands for it.
+    EXPECT_EQ(ours("ld"), "2.5") << r.out;
 }
 
 // C++ objects of the m68k compiler's DWARF in simulator memory: members through the bases, a

@@ -94,6 +94,13 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
               -o ${_ep}/classes.elf ${_ep}/classes.o
       DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/classes.cc VERBATIM)
     list(APPEND _ep_files ${_ep}/classes.elf)
+    add_custom_command(OUTPUT ${_ep}/statics.elf
+      COMMAND ${ZQ7_E2E_M68K_GXX} -x c -gdwarf-2 -gstrict-dwarf -gno-as-loc-support -O0
+              -c ${CMAKE_CURRENT_LIST_DIR}/programs/statics.c -o ${_ep}/statics.o
+      COMMAND ${ZQ7_E2E_M68K_GXX} -nostdlib -static -Wl,-Ttext=0x1000 -Wl,-e,_start -Wl,--build-id=none
+              -o ${_ep}/statics.elf ${_ep}/statics.o
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/statics.c VERBATIM)
+    list(APPEND _ep_files ${_ep}/statics.elf)
     target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_GDB="${ZQ7_E2E_GDB}")
   endif()
   add_custom_target(e2eprog DEPENDS ${_ep_files})

@@ -208,7 +208,7 @@ TEST(HllE2e, StaticCDataEqualsTheHostDebugger) {
     std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + "\n";
     for (const char* t : integers) input += std::string("PRINT \"") + t + "=\" FORMAT.Decimal(1,V.VALUE(" + t + "))\n";
     for (const char* t : reals) input += std::string("PRINT \"") + t + "=\" V.FVALUE(" + t + ")\n";
-    input += "PRINT \"ld=\" V.FVALUE(ld)\nQUIT\n";
+    input += "PRINT \"ld=\" V.FVALUE(ld) \" ix=\" D.F(IX, D:ADDRESS.OFFSET(V.ADDRESS(ld)))\nQUIT\n";
     Result r = RunOnSimulator(input);
     auto ours = [&](const std::string& t) {
         const std::size_t at = r.out.find(t + "=");
@@ -224,7 +224,7 @@ TEST(HllE2e, StaticCDataEqualsTheHostDebugger) {
         EXPECT_NE(g, 0.0) << t;
     }
     // The host debugger misreads the 12-byte extended format; the source's value stands for it.
-    EXPECT_EQ(ours("ld"), "2.5") << r.out;
+    EXPECT_NE(r.out.find("ld=2.5 ix=2.5\n"), std::string::npos) << r.out;  // D.F reads the 12-byte layout too
 }
 
 // C++ objects of the m68k compiler's DWARF in simulator memory: members through the bases, a

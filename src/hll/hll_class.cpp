@@ -121,3 +121,21 @@ HllValue* HLL_MostDerivedObject(HllValue* pointer, bool typeOnly) {
     HllType* dynamic = SYM_MostDerivedType(HLL_Resolve(target), &at, cls);
     return HLL_NewMemoryValue(dynamic ? dynamic : target, at, cls);
 }
+
+HllValue* HLL_ApplyMemberPointer(HllValue* objectPointer, HllValue* memberPointer, bool typeOnly) {
+    HllType* wt = HLL_Resolve(memberPointer->type);
+    HllValue* p = HLL_Convert(objectPointer, true);
+    if (wt->typeKind != HK_MEMBERPTR || HLL_Resolve(p->type)->typeKind != HK_POINTER)
+        HLL_RaiseErrorWithText("#hll_noptrtomem", wt->name ? wt->name : "");
+    HllType* member = wt->kindData ? static_cast<HllType*>(wt->kindData) : HLL_Builtin(0);
+    if (typeOnly) return HLL_NewTypeOnlyValue(member, HLL_STORE_MEMORY);
+    // The pointer holds the member's byte offset in the object.
+    const int size = static_cast<int>(wt->size) < 8 ? static_cast<int>(wt->size) : 8;
+    const std::uint8_t* b = HLL_ValueBytes(memberPointer, 0, size);
+    if (!b) HLL_RaiseError("#hll_faterr");
+    HllType word = *HLL_Resolve(HLL_Builtin(5));
+    word.size = static_cast<std::uint32_t>(size);
+    const auto offset = static_cast<std::uint32_t>(HLL_ValueToInteger64(&word, b, memberPointer->little));
+    const auto at = static_cast<std::uint32_t>(HLL_ValueObjectToInt64(p));
+    return HLL_NewMemoryValue(member, at + offset, SYM_TargetAccess().currentRegisters()->dataClass);
+}

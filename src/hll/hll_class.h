@@ -15,3 +15,6 @@ HllValue* HLL_QualifiedName(HllType* type, const char* name);
 // *[p]: the object the pointer points to as what it really is, by its virtual-table pointer (the
 // pointer's own target type when that tells nothing).
 HllValue* HLL_MostDerivedObject(HllValue* pointer, bool typeOnly);
+// o .* w and p ->* w: the member the pointer to data member selects in the object the pointer
+// points to ("#hll_noptrtomem" when w is none or the object is no pointer).
+HllValue* HLL_ApplyMemberPointer(HllValue* objectPointer, HllValue* memberPointer, bool typeOnly);

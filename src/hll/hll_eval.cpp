@@ -573,7 +573,13 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         HllValue* p = op == HOP_DYNDEREF ? HLL_EvalTree(nullptr, code, pc, mode) : HLL_EvalAddressOperand(code, pc, mode);
         return HLL_MostDerivedObject(p, mode == HLL_TYPE_ONLY);
     }
-    case HOP_QUALIFIER: case HOP_DOTSTAR: case HOP_ARROWSTAR:
+    case HOP_DOTSTAR: case HOP_ARROWSTAR: {
+        ++*pc;
+        HllValue* object = op == HOP_DOTSTAR ? HLL_EvalAddressOperand(code, pc, mode) : HLL_EvalTree(nullptr, code, pc, mode);
+        HllValue* w = HLL_EvalTree(nullptr, code, pc, mode);
+        return HLL_ApplyMemberPointer(object, w, mode == HLL_TYPE_ONLY);
+    }
+    case HOP_QUALIFIER:
         HLL_RaiseError(kNoClassObjects);
     default: HLL_RaiseError("#hll_faterr");
     }

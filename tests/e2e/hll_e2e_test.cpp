@@ -186,7 +186,7 @@ TEST(HllE2e, ThisInAMethodAndTheMethodCalled) {
 #ifdef ZQ7_E2E_GDB
 // What the host's debugger prints for the expression on the file ("$1 = 3" gives "3").
 std::string GdbValue(const std::string& file, const std::string& text) {
-    const std::string command = std::string("'") + ZQ7_E2E_GDB + "' -batch -nx -ex 'print " + text + "' '" + file + "' 2>&1";
+    const std::string command = std::string("'") + ZQ7_E2E_GDB + "' -batch -nx -ex 'set language c++' -ex 'print " + text + "' '" + file + "' 2>&1";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buffer[256];
@@ -228,13 +228,14 @@ TEST(HllE2e, StaticCDataEqualsTheHostDebugger) {
 }
 
 // C++ objects of the m68k compiler's DWARF in simulator memory: members through the bases, a
-// shadowing member, base qualifiers, static members, members of a private base, the most derived
-// object; each value as the host's debugger prints it (decimal), the bases of a private base not
+// shadowing member, base qualifiers, static members, members of a private base, pointers to data
+// members, the most derived object; each value as the host's debugger prints it (decimal), the bases of a private base not
 // searched.
 TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
     const std::string file = std::string(ZQ7_E2E_PROGRAMS) + "/classes.elf";
     const char* const texts[] = {"obj.d", "obj.m", "obj.Base::m", "obj.b", "pobj->b", "pobj->Base::m", "obj.count",
-                                 "obj.o", "sizeof(obj)", "sizeof(Base)", "Derived::count", "Derived::count * 2"};
+                                 "obj.o", "sizeof(obj)", "sizeof(Base)", "Derived::count", "Derived::count * 2", "obj.*pm",
+                                 "pobj->*pm + 1"};
     std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + " /GCC3\n";
     for (const char* t : texts) input += std::string("PRINT \"") + t + "=\" FORMAT.Decimal(1,V.VALUE(" + t + "))\n";
     // *[p]: the object as what it is, by its virtual-table pointer (a Square starting 8 bytes

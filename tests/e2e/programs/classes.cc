@@ -20,6 +20,7 @@ struct Derived : Base, private Other {
 int Derived::count = 7;
 Derived obj;
 Derived *pobj = &obj;
+int Derived::*pm = &Derived::d;
 
 // Polymorphic classes: a pointer of the second base's type to the derived object, which starts
 // before it.

@@ -139,3 +139,30 @@ HllValue* HLL_ApplyMemberPointer(HllValue* objectPointer, HllValue* memberPointe
     const auto at = static_cast<std::uint32_t>(HLL_ValueObjectToInt64(p));
     return HLL_NewMemoryValue(member, at + offset, SYM_TargetAccess().currentRegisters()->dataClass);
 }
+
+HllValue* HLL_MemberPointerConstant(HllType* type, const char* name) {
+    HllType* t = HLL_Resolve(type);
+    if (t->typeKind != HK_STRUCT && t->typeKind != HK_UNION) HLL_RaiseErrorWithText("#hll_notclass", t->name ? t->name : "");
+    const HllMember* m = Members(t);
+    for (int i = Count(t); i-- > Bases(t);) {
+        if (!Named(m[i], name)) continue;
+        if (m[i].attributes & kStatic) {
+            if (!m[i].staticItem || m[i].bitSize) HLL_RaiseErrorWithText("#hll_smemnfd", name);
+            return HLL_SymbolAddress(m[i].staticItem);
+        }
+        if (m[i].bitSize) HLL_RaiseError("#hll_nolvalue");
+        auto* pointer = static_cast<HllType*>(HLL_ScratchAlloc(sizeof(HllType)));
+        *pointer = HllType{};
+        pointer->typeKind = HK_MEMBERPTR;
+        pointer->typeFlags = 0x01;
+        pointer->size = HLL_Resolve(HLL_Builtin(15))->size;
+        pointer->kindData = m[i].type;
+        HllValue* v = HLL_NewValue(pointer);
+        HLL_StoreInt64(v, static_cast<std::int64_t>(m[i].bitOffset / 8));
+        v->storage = HLL_STORE_NONE;
+        v->cacheStart = 0;
+        v->cacheLength = v->size;
+        return v;
+    }
+    HLL_RaiseErrorWithText("#hll_nofield", name);
+}

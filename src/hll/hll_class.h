@@ -18,3 +18,5 @@ HllValue* HLL_MostDerivedObject(HllValue* pointer, bool typeOnly);
 // o .* w and p ->* w: the member the pointer to data member selects in the object the pointer
 // points to ("#hll_noptrtomem" when w is none or the object is no pointer).
 HllValue* HLL_ApplyMemberPointer(HllValue* objectPointer, HllValue* memberPointer, bool typeOnly);
+// &Class::member: a pointer to the data member holding its offset, or a static member's address.
+HllValue* HLL_MemberPointerConstant(HllType* type, const char* name);

@@ -523,7 +523,12 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
     }
     case HOP_ADDR:
         ++*pc;
-        if (Op(code, *pc) == HOP_QUALNAME) HLL_RaiseError(kNoClassObjects);
+        if (Op(code, *pc) == HOP_QUALNAME) {
+            const int at = *pc;
+            *pc = at + HLL_PrefixNodeLength(code, at);
+            HllValue* v = HLL_MemberPointerConstant(Ptr<HllType>(code, at + 1), c[at + 2].text);
+            return mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(v->type, HLL_STORE_NONE) : v;
+        }
         return HLL_EvalAddressOperand(code, pc, mode);
     case HOP_PREINC: case HOP_POSTINC: case HOP_PREDEC: case HOP_POSTDEC:
         ++*pc;

@@ -235,7 +235,7 @@ TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
     const std::string file = std::string(ZQ7_E2E_PROGRAMS) + "/classes.elf";
     const char* const texts[] = {"obj.d", "obj.m", "obj.Base::m", "obj.b", "pobj->b", "pobj->Base::m", "obj.count",
                                  "obj.o", "sizeof(obj)", "sizeof(Base)", "Derived::count", "Derived::count * 2", "obj.*pm",
-                                 "pobj->*pm + 1"};
+                                 "pobj->*pm + 1", "obj.*&Derived::d", "pobj->*&Derived::m", "*&Derived::count"};
     std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + " /GCC3\n";
     for (const char* t : texts) input += std::string("PRINT \"") + t + "=\" FORMAT.Decimal(1,V.VALUE(" + t + "))\n";
     // *[p]: the object as what it is, by its virtual-table pointer (a Square starting 8 bytes

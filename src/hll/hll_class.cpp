@@ -47,6 +47,33 @@ HllValue* FindDataMember(HllValue* object, const char* name, int offset, const H
     return nullptr;
 }
 
+// The FUNCTION item of the class's method of that name, or null.
+SymbolItem* MethodFunction(const HllType* t, const char* name) {
+    if (const HllClassHeader* h = SYM_ClassHeader(t)) {
+        for (int i = h->methodCount; i-- > 0;) {
+            const HllMethod& m = h->methods[i];
+            if (!m.name || !HLL_NamesEqual(m.name, m.nameLength, name, static_cast<int>(std::strlen(name))) || !m.linkageName) continue;
+            const std::string linkage(m.linkageName, m.linkageLength);
+            if (SymbolItem* item = SYM_ResolvePath(linkage.c_str()); item && item->kind == SYM_KIND_FUNCTION) return item;
+        }
+    }
+    const char* cls = HLL_TypeBaseName(t);
+    if (!cls) return nullptr;
+    // COFF keeps the tag under its symbol name, the compiler's prefix character in front.
+    const char prefix = SYM_Settings().prefix;
+    if (prefix && cls[0] == prefix && cls[1]) ++cls;
+    const std::string path = std::string(cls) + "::" + name;
+    SymbolItem* item = SYM_ResolvePath(path.c_str());
+    return item && item->kind == SYM_KIND_FUNCTION ? item : nullptr;
+}
+
+// A method takes this as its first parameter; one without it is static.
+bool TakesThis(const SymbolItem* function) {
+    const FunctionRecord* f = SYM_FindFunction(function->start);
+    const SymbolItem* first = f && f->scope ? f->scope->next : nullptr;
+    return first && (first->itemClass & SYM_CLASS_PARAMETER) && first->nameLength == 4 && std::memcmp(first->name, "this", 4) == 0;
+}
+
 HllValue* ClassObject(HllValue* object) {
     HllValue* o = object;
     for (;;) {
@@ -165,4 +192,21 @@ HllValue* HLL_MemberPointerConstant(HllType* type, const char* name) {
         return v;
     }
     HLL_RaiseErrorWithText("#hll_nofield", name);
+}
+
+HllValue* HLL_FindMethod(HllValue* object, const char* name, HllValue** self) {
+    HllValue* o = ClassObject(object);
+    HllType* t = HLL_Resolve(o->type);
+    if (t->typeKind != HK_STRUCT && t->typeKind != HK_UNION) return nullptr;
+    if (SymbolItem* function = MethodFunction(t, name)) {
+        if (self) *self = TakesThis(function) ? HLL_AddressOf(o) : nullptr;
+        return HLL_SymbolValue(function);
+    }
+    const HllMember* m = Members(t);
+    for (int i = Bases(t); i-- > 0;) {
+        HllType* base = HLL_Resolve(m[i].type);
+        if (!base || (m[i].attributes & kVirtual) || (base->typeKind != HK_STRUCT && base->typeKind != HK_UNION)) continue;
+        if (HllValue* f = HLL_FindMethod(HLL_CastToBase(o, base), name, self)) return f;
+    }
+    return nullptr;
 }

@@ -20,3 +20,7 @@ HllValue* HLL_MostDerivedObject(HllValue* pointer, bool typeOnly);
 HllValue* HLL_ApplyMemberPointer(HllValue* objectPointer, HllValue* memberPointer, bool typeOnly);
 // &Class::member: a pointer to the data member holding its offset, or a static member's address.
 HllValue* HLL_MemberPointerConstant(HllType* type, const char* name);
+// The method of that name of the class object (its class's methods by their encoded names, else
+// the function Class::name; then the bases) as a function value, or null. With `self` given it
+// gets the object's address for this, or null when the method takes none (a static one).
+HllValue* HLL_FindMethod(HllValue* object, const char* name, HllValue** self);

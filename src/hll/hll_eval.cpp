@@ -224,11 +224,46 @@ HllValue* Indexing(const HllCode* code, int* pc, int mode) {
     return HLL_Index(a, i, nullptr);
 }
 
+// The object of a member access at pc (a DOT or ARROW node): moved to the qualifier's base when
+// there is one; its member's name goes to `name`.
+HllValue* MemberObject(const HllCode* code, int* pc, int mode, const char** name) {
+    const std::uint32_t op = Op(code, *pc);
+    *name = Cells(code)[*pc + 1].text;
+    *pc += TextCells(*name) + 3;
+    const HllType* qualifier = nullptr;
+    if (Op(code, *pc) == HOP_QUALIFIER) {
+        qualifier = Ptr<HllType>(code, *pc + 1);
+        *pc += 3;
+    }
+    HllValue* object = HLL_EvalTree(nullptr, code, pc, mode);
+    if (op == HOP_ARROW) {
+        HllValue* p = HLL_Convert(object, true);
+        if (p->type->typeKind != HK_POINTER) HLL_RaiseErrorWithText("#hll_smnotstrp", *name);
+        object = mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(static_cast<HllType*>(p->type->kindData), HLL_STORE_MEMORY) : HLL_Dereference(p);
+    } else if (object->type->typeKind == HK_REFERENCE) {
+        object = HLL_Convert(object, false);
+    }
+    return qualifier ? HLL_CastToBase(object, qualifier) : object;
+}
+
+// The function a call names; for a method of an object, `self` gets the pointer passed as this
+// (null for a static method).
+HllValue* Callee(const HllCode* code, int* pc, int mode, HllValue** self) {
+    *self = nullptr;
+    const std::uint32_t op = Op(code, *pc);
+    if (op != HOP_DOT && op != HOP_ARROW) return HLL_EvalOperand(nullptr, code, pc, mode);
+    const char* name = nullptr;
+    HllValue* object = MemberObject(code, pc, mode, &name);
+    if (HllValue* f = HLL_FindMethod(object, name, mode == HLL_TYPE_ONLY ? nullptr : self)) return f;
+    return HLL_MemberOfObject(object, name, "#hll_smnotstr");
+}
+
 HllValue* Call(const HllCode* code, int* pc, int mode) {
     const int n = static_cast<int>(Cells(code)[*pc + 1].w[0]);
     *pc += 3;
+    HllValue* self = nullptr;
     if (mode == HLL_TYPE_ONLY) {
-        HllValue* callee = HLL_EvalOperand(nullptr, code, pc, mode);
+        HllValue* callee = Callee(code, pc, mode, &self);
         for (int k = 0; k < n; ++k) HLL_EvalOperand(nullptr, code, pc, HLL_TYPE_ONLY);
         HllType* t = HLL_Resolve(callee->type);
         if (t->typeKind == HK_POINTER) t = HLL_Resolve(static_cast<HllType*>(t->kindData));
@@ -236,12 +271,14 @@ HllValue* Call(const HllCode* code, int* pc, int mode) {
         return HLL_NewTypeOnlyValue(static_cast<HllType*>(t->kindData), HLL_STORE_NONE);
     }
     if (!HLL_WritesAllowed()) HLL_RaiseError("#hll_fcnoni");
-    HllValue* callee = HLL_EvalOperand(nullptr, code, pc, mode);
+    HllValue* callee = Callee(code, pc, mode, &self);
     // The registers of before the call are kept before the arguments can change them.
     HLL_SaveRegistersForCall();
     HllValue** args = static_cast<HllValue**>(HLL_ScratchAlloc(sizeof(HllValue*) * static_cast<std::size_t>(n + 1)));
-    for (int k = 0; k < n; ++k) args[k] = HLL_EvalOperand(nullptr, code, pc, mode);
-    return HLL_CallTargetFunc(callee, n, args);
+    const int first = self ? 1 : 0;
+    if (self) args[0] = self;
+    for (int k = 0; k < n; ++k) args[first + k] = HLL_EvalOperand(nullptr, code, pc, mode);
+    return HLL_CallTargetFunc(callee, n + first, args);
 }
 
 HllValue* Unresolved(HllType* expected, const HllCode* code, int* pc) {
@@ -535,22 +572,8 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         return IncDec(op, code, pc, mode, expected);
     case HOP_SIZEOF: ++*pc; return HLL_EvalSizeof(code, pc);
     case HOP_DOT: case HOP_ARROW: {
-        const char* name = c[start + 1].text;
-        *pc += TextCells(name) + 3;
-        const HllType* qualifier = nullptr;
-        if (Op(code, *pc) == HOP_QUALIFIER) {
-            qualifier = Ptr<HllType>(code, *pc + 1);
-            *pc += 3;
-        }
-        HllValue* object = HLL_EvalTree(nullptr, code, pc, mode);
-        if (op == HOP_ARROW) {
-            HllValue* p = HLL_Convert(object, true);
-            if (p->type->typeKind != HK_POINTER) HLL_RaiseErrorWithText("#hll_smnotstrp", name);
-            object = mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(static_cast<HllType*>(p->type->kindData), HLL_STORE_MEMORY) : HLL_Dereference(p);
-        } else if (object->type->typeKind == HK_REFERENCE) {
-            object = HLL_Convert(object, false);
-        }
-        if (qualifier) object = HLL_CastToBase(object, qualifier);
+        const char* name = nullptr;
+        HllValue* object = MemberObject(code, pc, mode, &name);
         return HLL_MemberOfObject(object, name, "#hll_smnotstr");
     }
     case HOP_GLOBAL: {

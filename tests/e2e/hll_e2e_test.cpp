@@ -158,7 +158,7 @@ TEST(HllE2e, RegisterVariableOfAnOptimisedBuild) {
     }
 }
 
-// In a method, this is the object; a method called with the object first runs on the target.
+// In a method, this is the object; the method called on the target gets the object as this.
 TEST(HllE2e, ThisInAMethodAndTheMethodCalled) {
     const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/method-h8300h";
     // The first line of the method's body after its entry code: the second address of its line.
@@ -177,10 +177,12 @@ TEST(HllE2e, ThisInAMethodAndTheMethodCalled) {
                               "\nGo\nWAIT !STATE.RUN() 2.s\n"
                               "PRINT \"in=\" V.VALUE(x) \" \" V.VALUE(this->d) \" \" V.VALUE((*this).m) \" \" V.VALUE(this == &obj)\n"
                               "Break.Delete\nBreak.Set done\nGo\nWAIT !STATE.RUN() 2.s\n"
-                              "PRINT \"call=\" V.VALUE(_ZN7Derived5twiceEi(&obj, 6))\nQUIT\n";
+                              "PRINT \"call=\" V.VALUE(_ZN7Derived5twiceEi(&obj, 6)) \" \" V.VALUE(obj.twice(6)) \" \" "
+                              "V.VALUE((&obj)->twice(1)) \" \" V.VALUE(sizeof(obj.twice(1)))\nQUIT\n";
     Result r = RunOnSimulator(input, true);
     EXPECT_NE(r.out.find("in=5 3 4 1"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("call=11"), std::string::npos) << r.out;  // 6 + 6 + 3 + 2
+    // 6 + 6 + 3 + 2 by its encoded name and as a method of the object, 1 + 1 + 3 + 2; an int.
+    EXPECT_NE(r.out.find("call=11 11 7 2"), std::string::npos) << r.out;
 }
 
 #ifdef ZQ7_E2E_GDB

@@ -287,6 +287,15 @@ FileObject* SYM_OpenSourceFromPaths(const char* name, std::uint32_t flags) {
     return Search(name, p ? p->loadDirectory : nullptr, flags | FILE_FLAG_READ, true, &found);
 }
 
+std::string SYM_SearchSourceFile(const char* name) {
+    SymbolProgram* p = SYM_CurrentProgram();
+    std::string found;
+    FileObject* f = Search(name, p ? p->loadDirectory : nullptr, FILE_FLAG_READ, true, &found);
+    if (!f) return std::string();
+    FILE_Close(f);
+    return found;
+}
+
 FileObject* SYM_OpenSourceFile(SourceRecord* source) {
     SymbolProgram* p = SYM_ProgramOf(source);
     std::string found;

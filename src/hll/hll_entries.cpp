@@ -46,8 +46,7 @@ void KeepErrorKey() {
 // One evaluation with a private record: the text set, the arena created, side effects allowed.
 // Returns 1 when `work` ran to its end, 0 on an HLL error (the record's error state is pending
 // until the next evaluation) and -1 when there was no arena or the text was too long.
-template <class F>
-int RunPrivate(const char* text, std::size_t n, F&& work) {
+int RunPrivate(const char* text, std::size_t n, const std::function<void()>& work, int sideEffects = kOpenForEffect) {
     if (n > kTextMax) return -1;
     auto record = std::make_unique<HllExpression>();
     std::memcpy(record->text, text, n);
@@ -55,7 +54,7 @@ int RunPrivate(const char* text, std::size_t n, F&& work) {
     HllExpression* outer = HLL_Current();
     HLL_SetCurrent(record.get());
     const int saved = HLL_SideEffectMode();
-    HLL_SetSideEffectMode(kOpenForEffect);
+    HLL_SetSideEffectMode(sideEffects);
     int r = -1;
     if (HLL_InitScratch()) r = HLL_RunCatching(work);
     if (r == 0) KeepErrorKey();
@@ -273,6 +272,11 @@ int HLL_EvaluateConditionText(const char* text, std::int32_t* out) {
     *out = v;
     return 1;
 }
+
+int HLL_RunExpression(const char* text, std::size_t n, int sideEffects, const std::function<void()>& work) {
+    return RunPrivate(text, n, work, sideEffects);
+}
+void HLL_ReportErrorAt(const char* at) { Report(at); }
 
 int HLL_ScanExprEnd(const char** start) {
     const char* p = CBF_Cursor();

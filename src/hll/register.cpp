@@ -5,8 +5,11 @@
 #include "core/reset.h"
 #include "hll/hll_demangle.h"
 #include "hll/hll_entries.h"
+#include "hll/hll_format.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_print.h"
 #include "hll/hll_value.h"
+#include "hll/hll_varcmds.h"
 #include "sym/sym.h"
 
 namespace {
@@ -14,6 +17,9 @@ void ResetEngine() {
     HLL_ResetFrame();
     HLL_ResetValueState();
     HLL_InstallEngine();
+    HLL_ResetFormats();
+    HLL_ResetPrinter();
+    HLL_ResetVarCommands();
 }
 }  // namespace
 
@@ -28,5 +34,6 @@ void HLL_InstallSymbolHooks() {
 void HLL_Register() {
     HLL_InstallSymbolHooks();
     HLL_InstallEngine();
+    HLL_InstallVarSetup();
     HOST_RegisterReset(ResetEngine);
 }

@@ -1,0 +1,262 @@
+// The Var group's one-shot commands: the evaluation with its result on the message line, Var.Call,
+// Var.Assign, Var.SHADOW, Var.PRINT and Var.WRITE, Var.IF and Var.WHILE, and the SETUP entries
+// of the display format, the pointer ranges and the call address.
+#include "hll/hll_varcmds.h"
+
+#include <cstring>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/exprvalue.h"
+#include "debug/address.h"
+#include "debug/setup.h"
+#include "expr/expr.h"
+#include "hll/hll_entries.h"
+#include "hll/hll_frame.h"
+#include "hll/hll_parse.h"
+#include "hll/hll_print.h"
+#include "hll/hll_value.h"
+#include "script/vlq.h"
+#include "script/vlq_io.h"
+#include "win/area.h"
+#include "win/msgline.h"
+#include "win/output.h"
+
+namespace {
+
+constexpr int kLineCells = 4096;
+constexpr int kMessageCells = 254;
+constexpr int kMaxExpressions = 40;
+
+struct VarCommandState {
+    VarCallAddress call{};
+    ScreenCell message[WIN_ML_CELLS] = {};
+    int messageCount = 0;
+};
+VarCommandState g_var;
+
+HllValue* Result() { return static_cast<HllValue*>(HLL_Current()->result); }
+
+// Prints into a line of cells; the output device is restored afterwards.
+class CellLine {
+  public:
+    explicit CellLine(const HllColourSet& colours) : saved_(WIN_Output()) {
+        std::fill(std::begin(cells_), std::end(cells_), WIN_MakeCell(' ', colours.byFlags[0]));
+        WIN_OutputToCells(cells_, kLineCells);
+        HLL_SetColours(colours);
+        HLL_BeginValueLine();
+    }
+    ~CellLine() { WIN_Output() = saved_; }
+    CellLine(const CellLine&) = delete;
+    CellLine& operator=(const CellLine&) = delete;
+    int Count() const {
+        const int c = WIN_Output().column;
+        return c < 0 ? 0 : c > kLineCells ? kLineCells : c;
+    }
+    const ScreenCell* Cells() const { return cells_; }
+
+  private:
+    OutputDevice saved_;
+    ScreenCell cells_[kLineCells];
+};
+
+void DrawMessageCells() { WIN_PutCells(g_var.message, g_var.messageCount); }
+
+// The line on the message line (cut) and in area 0; into the selected area when one is chosen.
+void ShowLine(const ScreenCell* cells, int count, bool toSelectedArea) {
+    const int area = toSelectedArea ? AREA_Selected() : 0;
+    if (area > 0) {
+        AREA_PutCells(area, cells, count);
+        return;
+    }
+    g_var.messageCount = count < kMessageCells ? count : kMessageCells;
+    std::memcpy(g_var.message, cells, static_cast<std::size_t>(g_var.messageCount) * sizeof(ScreenCell));
+    WIN_SetMessageLineState(DrawMessageCells, WIN_ML_RESULT, "");
+    AREA_PutCells(0, cells, count);
+}
+
+// Evaluates one argument under its format with the side-effect mode of the Open byte and runs
+// `print` on the result; an HLL error is reported at the expression.
+template <class P>
+void EvaluateArgument(const VarArgument& a, int open, P&& print) {
+    HLL_CurrentFormat() = a.format;
+    HLL_CurrentFormat().sw[VF_OPEN] = static_cast<std::int8_t>(open);
+    HLL_CurrentFormat().sw[VF_SPOTLIGHT] = 0;
+    HLL_SetOwningFormat(&HLL_DefaultFormat());
+    const int r = HLL_RunExpression(a.text.c_str(), a.text.size(), open, [&] {
+        HLL_ParseAndEvaluateLvalue();
+        print(Result());
+    });
+    if (r == -1) CBF_RaiseError("!out of memory");
+    if (r == 0) HLL_ReportErrorAt(a.at);
+}
+
+// Var (default), Var.Call, Var.Assign.
+int CmdEvaluate(CommandValue mode) {
+    HLL_ResetFormat();
+    std::vector<VarArgument> args = HLL_ReadVarArguments(1);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode() || args.empty()) return 0;
+    const VarArgument& a = args[0];
+    if (mode == 2) {
+        EvaluateArgument(a, VAR_OPEN_EFFECT, [](HllValue*) {});
+        return 0;
+    }
+    CellLine line(HLL_MessageColours());
+    EvaluateArgument(a, mode == 1 ? VAR_OPEN_CALL : VAR_OPEN_EFFECT, [&](HllValue* v) { HLL_PrintEntryLine(a.text.c_str(), v); });
+    const int n = line.Count() < WIN_ML_CELLS ? line.Count() : WIN_ML_CELLS;
+    ShowLine(line.Cells(), n, false);
+    return 0;
+}
+
+// Var.SHADOW: the expression is only checked.
+int CmdShadow(CommandValue) {
+    HLL_ResetFormat();
+    std::vector<VarArgument> args = HLL_ReadVarArguments(1);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode() || args.empty()) return 0;
+    const VarArgument& a = args[0];
+    const int r = HLL_RunExpression(a.text.c_str(), a.text.size(), VAR_OPEN_EFFECT, [] { HLL_CheckSyntax(); });
+    if (r == -1) CBF_RaiseError("!out of memory");
+    if (r == 0) HLL_ReportErrorAt(a.at);
+    return 0;
+}
+
+// Var.PRINT (0) and Var.WRITE (1): the values one behind the other on one line.
+int CmdPrint(CommandValue write) {
+    const int file = write ? VLQ_ReadFileNumber() : -1;
+    HLL_ResetFormat();
+    std::vector<VarArgument> args = HLL_ReadVarArguments(kMaxExpressions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    std::string text;
+    {
+        CellLine line(HLL_MessageColours());
+        for (const VarArgument& a : args) EvaluateArgument(a, VAR_OPEN_EFFECT, [](HllValue* v) { HLL_PrintFormattedValue(v); });
+        if (!write) {
+            ShowLine(line.Cells(), line.Count(), true);
+            return 0;
+        }
+        char plain[kLineCells];
+        HLL_CellsToText(line.Cells(), line.Count(), plain, kLineCells);
+        text = plain;
+    }
+    VLQ_WriteFileNumber(file, text, true);
+    return 0;
+}
+
+// Var.IF (0) and Var.WHILE (1) on the low 32 bits of the expression's value.
+int CmdIfWhile(CommandValue loop) {
+    HLL_ResetFormat();
+    std::vector<VarArgument> args = HLL_ReadVarArguments(1);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode() || args.empty()) return 0;
+    std::int64_t v = 0;
+    EvaluateArgument(args[0], VAR_OPEN_EFFECT, [&](HllValue* r) { v = HLL_ValueObjectToInt64(r); });
+    const bool condition = static_cast<std::uint32_t>(v) != 0;
+    if (loop) VLQ_ExecuteWhile(condition);
+    else VLQ_ExecuteIf(condition);
+    return 0;
+}
+
+// SETUP.Var: the switches become the default format.
+int SetupVar(CommandValue) {
+    HLL_ResetFormat();
+    const int any = HLL_ReadFormatArgs(1);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (any) HLL_SetDefaultFormat(HLL_CurrentFormat());
+    return 0;
+}
+
+// SETUP.VarPtr: the ranges pointers may be followed into.
+int SetupVarPtr(CommandValue) {
+    const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRRANGE | PAR_BIT_RANGE | CBF_ARG_EMPTY);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode() || !(type & (PAR_BIT_ADDRRANGE | PAR_BIT_RANGE))) return 0;
+    const ExprValue& r = PAR_Result();
+    const std::uint32_t bounds = type & PAR_BIT_ADDRRANGE ? r.value.adrr.elnumber : r.value.r.elnumber;
+    if (bounds > 2 * VAR_PTR_RANGES) CBF_RaiseError("##cbf_valtoolarge");
+    std::uint32_t b[2 * VAR_PTR_RANGES];
+    for (std::uint32_t i = 0; i < bounds; ++i)
+        b[i] = static_cast<std::uint32_t>(type & PAR_BIT_ADDRRANGE ? r.value.adrr.elemente[i].address : r.value.r.elemente[i]);
+    HLL_SetPointerRanges(b, static_cast<int>(bounds / 2));
+    return 0;
+}
+
+// SETUP.VarCall: the address target function calls run at.
+int SetupVarCall(CommandValue) {
+    const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BITS_INTCLASS | CBF_ARG_EMPTY);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    const ExprValue& r = PAR_Result();
+    if (type & PAR_BIT_ADDRESS) {
+        AddressValue a{static_cast<std::uint32_t>(r.value.adr.address), r.value.adr.access};
+        EMU_ApplyProgramClass(&a);
+        g_var.call = VarCallAddress{a.offset, a.access};
+    } else if (type & PAR_BITS_INTCLASS) {
+        AddressValue a{static_cast<std::uint32_t>(r.value.u), 0};
+        EMU_ApplyProgramClass(&a);
+        g_var.call = VarCallAddress{a.offset, a.access};
+    } else {
+        g_var.call = VarCallAddress{};
+    }
+    return 0;
+}
+
+int NotAvailable(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    CBF_RaiseError("!!not available");
+}
+
+constexpr std::uint32_t C = CMD_COMMAND;
+CommandEntry g_varCommands[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {C, "", "SET", "   set   ", 0, CmdEvaluate, "emu:v."},
+    {C, "F", "FRAME", "  Frame  ", 0, NotAvailable, "emu:v.f"},
+    {C, "L", "LOCAL", "  Local  ", 0, NotAvailable, "emu:v.l"},
+    {C, "C", "CALL", "  Call   ", 1, CmdEvaluate, "emu:v.c"},
+    {C, "A", "ASSIGN", " Assign  ", 2, CmdEvaluate, "emu:v.a"},
+    {C, "DUMP", nullptr, "  DUMP   ", 1, nullptr, "emu:v.dump"},
+    {C, "PRINT", nullptr, "  PRINT  ", 0, CmdPrint, "emu:v.print"},
+    {C, "WRITE", nullptr, "  WRITE  ", 1, CmdPrint, "emu:v.write"},
+    {C, "IF", nullptr, "   IF    ", 0, CmdIfWhile, "emu:v.if"},
+    {C, "WHILE", nullptr, "  WHILE  ", 1, CmdIfWhile, "emu:v.while"},
+    {C, "SHADOW", nullptr, nullptr, 0, CmdShadow, "emu:v.shadow"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+std::vector<VarArgument> HLL_ReadVarArguments(int limit) {
+    std::vector<VarArgument> out;
+    while (static_cast<int>(out.size()) < limit) {
+        if (!HLL_ReadFormatArgs(0) || *CBF_Cursor() == '/') break;
+        const char* start = nullptr;
+        const int n = HLL_ScanExprEnd(&start);
+        if (n <= 0) break;
+        out.push_back(VarArgument{std::string(start, static_cast<std::size_t>(n)), start, HLL_CurrentFormat()});
+    }
+    return out;
+}
+
+const CommandEntry* HLL_VarCommands() { return g_varCommands; }
+
+void HLL_SetVarDumpHandler(CommandHandler handler) {
+    for (CommandEntry* e = g_varCommands; e->flags; ++e)
+        if (e->keyword && std::strcmp(e->keyword, "DUMP") == 0) e->handler = handler;
+}
+
+void HLL_InstallVarSetup() {
+    EMU_SetSetupCommand("V", SetupVar);
+    EMU_SetSetupCommand("VP", SetupVarPtr);
+    EMU_SetSetupCommand("VC", SetupVarCall);
+}
+
+VarCallAddress HLL_CallAddress() { return g_var.call; }
+
+void HLL_ResetVarCommands() {
+    g_var.call = VarCallAddress{};
+    g_var.messageCount = 0;
+}

@@ -499,9 +499,10 @@ void PrintPointer(HllValue* v, HllType* t, const std::uint8_t* bytes, int open, 
         PrintTarget(address, accessClass, raw, target, level, recursive, mode);
         return;
     }
-    DrawMarker('+', mode);
+    const bool firstN = (view == VL_FIRST5 || view == VL_FIRST100) && target && raw && HLL_IsPointerAllowed(address);
+    DrawMarker(firstN ? '-' : '+', mode);
     if (view == VL_CONTENT_LINE) PrintTarget(address, accessClass, raw, target, -1, recursive, mode);
-    else if ((view == VL_FIRST5 || view == VL_FIRST100) && target && raw && HLL_IsPointerAllowed(address))
+    else if (firstN)
         PrintFirstN(address, accessClass, target, view == VL_FIRST5 ? 5 : 100, recursive, mode);
     else if (StringTarget(target, mode, view))
         PrintStringForm(address, accessClass, raw, static_cast<int>(target->size));
@@ -567,12 +568,14 @@ void PrintArray(HllValue* v, HllType* t, int offset, int open, int recursive, st
     }
     if (tree) {
         if (!openNode && (view == VL_FIRST5 || view == VL_FIRST100)) {
+            // The first elements as an open node of one level.
             b.upper = std::min(b.upper, b.lower + (view == VL_FIRST5 ? 4 : 99));
             level = 1;
+            DrawMarker('-', mode);
         } else {
             DrawMarker(openNode ? '-' : '+', mode);
+            if (!openNode) level = 0;
         }
-        if (!openNode && level == open) level = open > 0 ? 0 : open;
     }
     Char('(');
     g_pr.indent += 2;

@@ -116,7 +116,11 @@ int CmdShadow(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode() || args.empty()) return 0;
     const VarArgument& a = args[0];
-    const int r = HLL_RunExpression(a.text.c_str(), a.text.size(), VAR_OPEN_EFFECT, [] { HLL_CheckSyntax(); });
+    // Names resolve in the type-only pass, which neither reads nor writes the target.
+    const int r = HLL_RunExpression(a.text.c_str(), a.text.size(), VAR_OPEN_SELECTION, [] {
+        HLL_CheckSyntax();
+        HLL_ParseAndEvaluateTypeOnly();
+    });
     if (r == -1) CBF_RaiseError("!out of memory");
     if (r == 0) HLL_ReportErrorAt(a.at);
     return 0;
@@ -169,18 +173,33 @@ int SetupVar(CommandValue) {
     return 0;
 }
 
-// SETUP.VarPtr: the ranges pointers may be followed into.
+// SETUP.VarPtr: the ranges pointers may be followed into; without a range they stay.
 int SetupVarPtr(CommandValue) {
-    const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRRANGE | PAR_BIT_RANGE | CBF_ARG_EMPTY);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode() || !(type & (PAR_BIT_ADDRRANGE | PAR_BIT_RANGE))) return 0;
-    const ExprValue& r = PAR_Result();
-    const std::uint32_t bounds = type & PAR_BIT_ADDRRANGE ? r.value.adrr.elnumber : r.value.r.elnumber;
-    if (bounds > 2 * VAR_PTR_RANGES) CBF_RaiseError("##cbf_valtoolarge");
     std::uint32_t b[2 * VAR_PTR_RANGES];
-    for (std::uint32_t i = 0; i < bounds; ++i)
-        b[i] = static_cast<std::uint32_t>(type & PAR_BIT_ADDRRANGE ? r.value.adrr.elemente[i].address : r.value.r.elemente[i]);
-    HLL_SetPointerRanges(b, static_cast<int>(bounds / 2));
+    int count = 0;
+    bool tooMany = false;
+    while (*CBF_Cursor()) {
+        const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRRANGE | PAR_BIT_RANGE | CBF_ARG_EMPTY);
+        if (!(type & (PAR_BIT_ADDRRANGE | PAR_BIT_RANGE))) break;
+        const ExprValue& r = PAR_Result();
+        const bool address = type & PAR_BIT_ADDRRANGE;
+        const std::uint32_t bounds = address ? r.value.adrr.elnumber : r.value.r.elnumber;
+        for (std::uint32_t i = 0; i + 1 < bounds; i += 2) {
+            if (count == VAR_PTR_RANGES) {
+                tooMany = true;
+                break;
+            }
+            b[2 * count] = static_cast<std::uint32_t>(address ? r.value.adrr.elemente[i].address : r.value.r.elemente[i]);
+            b[2 * count + 1] = static_cast<std::uint32_t>(address ? r.value.adrr.elemente[i + 1].address : r.value.r.elemente[i + 1]);
+            ++count;
+        }
+        CBF_SkipBlanks();
+        if (*CBF_Cursor() == ',') CBF_SetCursor(CBF_Cursor() + 1);
+    }
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (tooMany) CBF_RaiseError("##cbf_valtoolarge");
+    if (count) HLL_SetPointerRanges(b, count);
     return 0;
 }
 

@@ -35,5 +35,6 @@ void HLL_Register() {
     HLL_InstallSymbolHooks();
     HLL_InstallEngine();
     HLL_InstallVarSetup();
+    HLL_ResetFormats();
     HOST_RegisterReset(ResetEngine);
 }

@@ -3,6 +3,7 @@
 // pointers hold come from the debugger's own V.VALUE of the same variables.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 #ifdef ZQ7_E2E_PROGRAMS
 struct Row {
     const char* command;  // arguments of Var.PRINT (or a whole command line with a leading '!')
-    const char* coff;     // the expected line; {name} is the hex address held by name
+    const char* coff;     // the expected line ("-": none); {name} is the hex address held by name
     const char* elf;      // null: as coff; "" : not in this program
 };
 const Row kRows[] = {
@@ -52,6 +53,15 @@ const Row kRows[] = {
     {"%R.1 edge", "0x6FFF -> 0", nullptr},
     {"!SETUP.VarPtr", nullptr, nullptr},
     {"%R.1 away", "0x7000 -> INVALID", nullptr},
+    {"% ab", "16706 = 0x4142 = 'AB'", nullptr},
+    {"%O.7 total", "unknown command", nullptr},
+    {"!SETUP.VarPtr 1--2 3--4 5--6 7--8 9--10 11--12 13--14 15--16 17--18 19--20 21--22", "value too large", nullptr},
+    {"%R.1 away", "0x7000 -> INVALID", nullptr},
+    {"!Var total=5", "total=5 = 5", nullptr},
+    {"!Var.Assign total=6", "-", nullptr},
+    {"!Var.SHADOW total=9", "-", nullptr},
+    {"!Var.SHADOW nosuch", "symbol not found", nullptr},
+    {"total", "6", nullptr},
     {"yes", "", "TRUE "},
     {"truth.b", "", "2"},
 };
@@ -112,6 +122,10 @@ void CheckProgram(const std::string& load, bool elf) {
         const Row& r = kRows[i];
         const char* expected = elf && r.elf ? r.elf : r.coff;
         if (!expected || !*expected) continue;
+        if (!std::strcmp(expected, "-")) {
+            EXPECT_EQ(lines.count(i), 0u) << r.command << ": " << lines[i];
+            continue;
+        }
         EXPECT_EQ(lines[i], Expand(expected, at)) << (elf ? "elf " : "coff ") << r.command;
     }
     // 10,000 elements in one line end at the line's right edge, without the closing parenthesis.
@@ -128,6 +142,28 @@ TEST(VarPrintE2e, ValuesOfTheH8CoffProgram) {
 #ifdef ZQ7_E2E_M68K
 TEST(VarPrintE2e, ValuesOfTheM68kElfProgram) {
     CheckProgram(std::string("Data.LOAD.Elf ") + ZQ7_E2E_PROGRAMS + "/varprint.elf", true);
+}
+
+// Var.IF in a script takes the low 32 bits of the value; Var.WRITE writes the plain characters.
+TEST(VarPrintE2e, ConditionsAndWrittenLines) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("t.cmm",
+              "OPEN #1 out.txt /Create\n"
+              "Var.WRITE #1 %Hex %Decimal minus %R.1 head\n"
+              "CLOSE #1\n"
+              "Var.IF total==14\n  PRINT \"if=yes\"\nELSE\n  PRINT \"if=no\"\n"
+              "Var.IF wide+2+0x100000000\n  PRINT \"low=yes\"\nELSE\n  PRINT \"low=no\"\n"
+              "ENDDO\n");
+    Result r = RunZq7(dir, {"-c", "c.zq7"},
+                      std::string("SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf ") + ZQ7_E2E_PROGRAMS +
+                          "/varprint.elf\nDO t.cmm\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("if=yes"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("low=no"), std::string::npos) << r.out;
+    const std::string written = Read(dir.path / "out.txt");
+    // The switches hold for the later expression too; n1 lies at 0x2008, n2 at 0x2000.
+    EXPECT_EQ(written.substr(0, written.find('\n')), "-1 = 0xFFFF0x2008 -> (val = 11 = 0x0B, next = 0x2000)") << written;
 }
 #endif
 #endif

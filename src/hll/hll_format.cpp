@@ -174,12 +174,14 @@ void HLL_LoadDefaultFormat() {
 }
 void HLL_ResetFormat() { g_fmt.current = g_fmt.defaults; }
 
+VarFormat HLL_SwitchesOf(const VarFormat& format) {
+    VarFormat f{};
+    std::memcpy(f.sw, format.sw, sizeof f.sw);
+    return f;
+}
+
 void HLL_SetDefaultFormat(const VarFormat& format) {
-    g_fmt.defaults = format;
-    g_fmt.defaults.lineStates = nullptr;
-    g_fmt.defaults.changes = nullptr;
-    g_fmt.defaults.derived = nullptr;
-    g_fmt.defaults.lineCount = 0;
+    g_fmt.defaults = HLL_SwitchesOf(format);
     DeriveAll();
 }
 

@@ -51,6 +51,8 @@ void HLL_SetOwningFormat(VarFormat* format);
 
 void HLL_LoadDefaultFormat();
 void HLL_ResetFormat();
+// The switches of a format, without its line arrays.
+VarFormat HLL_SwitchesOf(const VarFormat& format);
 // The default format becomes `format` (arrays dropped); the all format is derived again.
 void HLL_SetDefaultFormat(const VarFormat& format);
 // Automatic radix from the radix switches; SpotLight forces TREE, TREE forces Compact.

@@ -689,6 +689,8 @@ void PrintAggregate(HllValue* v, HllType* s, int offset, bool basePart, int open
             continue;
         }
         if ((m.attributes & 0x10) && !Sw(VF_HIDDEN)) continue;
+        // A member on a line of its own draws its own markers.
+        const std::uint32_t memberMode = level >= 0 && (!first || Sw(VF_COMPACT)) ? mode & ~HLL_MODE_MARKED : mode;
         between(level);
         if (PastBottom() || (level < 0 && PastRight())) break;
         if (Sw(VF_TYPE)) PrintMemberNote(m);
@@ -704,15 +706,15 @@ void PrintAggregate(HllValue* v, HllType* s, int offset, bool basePart, int open
             continue;
         }
         if (m.attributes & 0x08) {
-            if (m.staticItem) PrintValueOf(HLL_SymbolValue(m.staticItem), HLL_SymbolType(m.staticItem), 0, level, recursive, mode);
+            if (m.staticItem) PrintValueOf(HLL_SymbolValue(m.staticItem), HLL_SymbolType(m.staticItem), 0, level, recursive, memberMode);
             continue;
         }
         if (m.bitSize) {
             HllValue* field = HLL_MemberValue(v, offset, i, s);
-            PrintValueOf(field, field->type, 0, level, recursive, mode);
+            PrintValueOf(field, field->type, 0, level, recursive, memberMode);
             continue;
         }
-        PrintValueOf(v, HLL_Resolve(m.type), offset + static_cast<int>(m.bitOffset / 8), level, recursive, mode);
+        PrintValueOf(v, HLL_Resolve(m.type), offset + static_cast<int>(m.bitOffset / 8), level, recursive, memberMode);
         g_pr.flags = 0;
     }
     if (Sw(VF_METHODS) && (s->typeFlags & 0x08)) {

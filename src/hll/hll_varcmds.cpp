@@ -16,6 +16,7 @@
 #include "hll/hll_parse.h"
 #include "hll/hll_print.h"
 #include "hll/hll_value.h"
+#include "hll/hll_varwin.h"
 #include "script/vlq.h"
 #include "script/vlq_io.h"
 #include "win/area.h"
@@ -235,6 +236,10 @@ CommandEntry g_varCommands[] = {
     {C, "", "SET", "   set   ", 0, CmdEvaluate, "emu:v."},
     {C, "F", "FRAME", "  Frame  ", 0, NotAvailable, "emu:v.f"},
     {C, "L", "LOCAL", "  Local  ", 0, NotAvailable, "emu:v.l"},
+    {C, "V", "VIEW", "  View   ", HLL_VARWIN_VIEW, HLL_OpenVarWindow, "emu:v.v"},
+    {C, "W", "WATCH", "  Watch  ", HLL_VARWIN_WATCH, HLL_OpenVarWindow, "emu:v.w"},
+    {C, "AW", "ADDWATCH", "AddWatch ", 0, HLL_CmdWatchList, "emu:v.aw"},
+    {C, "DW", "DELWATCH", "DelWatch ", 1, HLL_CmdWatchList, "emu:v.dw"},
     {C, "C", "CALL", "  Call   ", 1, CmdEvaluate, "emu:v.c"},
     {C, "A", "ASSIGN", " Assign  ", 2, CmdEvaluate, "emu:v.a"},
     {C, "DUMP", nullptr, "  DUMP   ", 1, nullptr, "emu:v.dump"},

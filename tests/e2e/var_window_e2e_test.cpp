@@ -1,0 +1,87 @@
+// The Var windows in the headless screen model: the view and watch windows of the value printer's
+// program (loaded, not run), the watch list's commands and its stored form replayed by DO.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+#ifdef ZQ7_E2E_PROGRAMS
+const std::string kLoad = std::string("SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF ") + ZQ7_E2E_PROGRAMS +
+                          "/varprint.coff /INT16\n";
+
+// The rows of the window whose title ends with `title`, trailing blank rows dropped.
+std::vector<std::string> WindowRows(const std::string& screen, const std::string& title) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("window ", 0) == 0) {
+            if (inside) break;
+            inside = line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0;
+            continue;
+        }
+        if (inside) rows.push_back(line);
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+std::string RunScreen(Dir& dir, const std::string& commands) {
+    dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    Result r = RunZq7(dir, {"-c", "s.zq7"}, kLoad + commands + "QUIT\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    return Read(dir.path / "screen.txt");
+}
+
+TEST(VarWindowE2e, ViewLinesAndTheTree) {
+    Dir dir;
+    const std::string screen = RunScreen(dir, "Var.View %Hex total fl nosuch\nVar.View %Open values\n");
+    EXPECT_EQ(WindowRows(screen, "Var.View total fl nosuch"),
+              (std::vector<std::string>{"( total = 0x0E", "+ fl = (a = 0x5, b = 0xFFFF)", "  nosuch = ?"}))
+        << screen;
+    EXPECT_EQ(WindowRows(screen, "Var.View values"),
+              (std::vector<std::string>{"- values = (", "  ( 3,", "  ( 1,", "  ( 4,", "  ( 1,", "  ( 5)"}))
+        << screen;
+}
+
+TEST(VarWindowE2e, WatchListKeepsFortyAndStoresWhatWasAdded) {
+    std::string adds;
+    for (int i = 0; i <= 40; ++i) adds += "Var.AddWatch values[2]+" + std::to_string(i) + "\n";
+    Dir dir;
+    const std::string screen = RunScreen(dir, "Var.Watch\n" + adds +
+                                                  "Var.DelWatch values[2]\nVar.DelWatch values[2]+39\n"
+                                                  "Var.AddWatch %Hex total nosuch\nSTOre w.cmm Win\n");
+    const std::vector<std::string> rows = WindowRows(screen, "Var.Watch");
+    ASSERT_GE(rows.size(), 4u) << screen;
+    // The newest first; a 41st entry dropped the oldest, the prefix removed nothing.
+    EXPECT_EQ(rows[0], "  nosuch = ?") << screen;
+    EXPECT_EQ(rows[1], "( total = 0x0E") << screen;
+    EXPECT_EQ(rows[2], "( values[2]+40 = 44") << screen;
+    EXPECT_EQ(rows[3], "( values[2]+38 = 42") << screen;
+    const std::string stored = Read(dir.path / "w.cmm");
+    // The two added last pushed out the oldest one left (+1) as well.
+    for (const char* gone : {"values[2]+0\n", "values[2]+1\n", "values[2]+39\n"})
+        EXPECT_EQ(stored.find(std::string("VAR.ADDWATCH ") + gone), std::string::npos) << gone << stored;
+    EXPECT_LT(stored.find("VAR.ADDWATCH values[2]+2\n"), stored.find("VAR.ADDWATCH total\n")) << stored;
+
+    // Replayed, the list comes back in its order (the lines hold the texts, not the switches).
+    Dir again;
+    again.Write("w.cmm", stored);
+    const std::string replayed = RunScreen(again, "DO w.cmm\n");
+    auto texts = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& l : lines) out.push_back(l.substr(0, l.find(" = ")));
+        return out;
+    };
+    EXPECT_EQ(texts(WindowRows(replayed, "Var.Watch")), texts(rows)) << replayed;
+}
+#endif
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "hll/hll_frame.h"
 #include "hll/hll_parse.h"
 #include "hll/hll_print.h"
+#include "hll/hll_runcond.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varwin.h"
 #include "script/vlq.h"
@@ -231,6 +232,28 @@ int NotAvailable(CommandValue) {
 }
 
 constexpr std::uint32_t C = CMD_COMMAND;
+constexpr std::uint32_t S = CMD_SUBCOMMAND;
+const CommandEntry kVarStep[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "T", "TILL", "  Till   ", 2, HLL_ArmVarTill, "emu:v.s.t"},
+    {S, "C", "CHANGE", " Change  ", 1, HLL_ArmVarChange, "emu:v.s.c"},
+    {S, "BT", "BACKTILL", "BackTill ", 3, HLL_ArmVarTill, "emu:v.s.bt"},
+    {S, "BC", "BACKCHANG", "BackChang", 2, HLL_ArmVarChange, "emu:v.s.bc"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kVarGo[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "T", "TILL", "  Till   ", 1, HLL_ArmVarTill, "emu:v.g.t"},
+    {S, "C", "CHANGE", " Change  ", 0, HLL_ArmVarChange, "emu:v.g.c"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kVarBreak[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "P", "PASS", "  Pass   ", 0, HLL_ArmVarTill, "emu:v.b.p"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int Group(CommandValue table) { return CBF_DispatchGroup(table); }
+
 CommandEntry g_varCommands[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {C, "", "SET", "   set   ", 0, CmdEvaluate, "emu:v."},
@@ -240,6 +263,9 @@ CommandEntry g_varCommands[] = {
     {C, "W", "WATCH", "  Watch  ", HLL_VARWIN_WATCH, HLL_OpenVarWindow, "emu:v.w"},
     {C, "AW", "ADDWATCH", "AddWatch ", 0, HLL_CmdWatchList, "emu:v.aw"},
     {C, "DW", "DELWATCH", "DelWatch ", 1, HLL_CmdWatchList, "emu:v.dw"},
+    {CMD_GROUP, "S", "STEP", "  Step   ", CBF_TableValue(kVarStep), Group, "emu:v.s"},
+    {CMD_GROUP, "G", "GO", "   Go    ", CBF_TableValue(kVarGo), Group, "emu:v.g"},
+    {CMD_GROUP, "B", "BREAK", "  Break  ", CBF_TableValue(kVarBreak), Group, "emu:v.b"},
     {C, "C", "CALL", "  Call   ", 1, CmdEvaluate, "emu:v.c"},
     {C, "A", "ASSIGN", " Assign  ", 2, CmdEvaluate, "emu:v.a"},
     {C, "DUMP", nullptr, "  DUMP   ", 1, nullptr, "emu:v.dump"},

@@ -8,6 +8,7 @@
 #include "hll/hll_format.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_print.h"
+#include "hll/hll_runcond.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varcmds.h"
 #include "sym/sym.h"
@@ -20,6 +21,8 @@ void ResetEngine() {
     HLL_ResetFormats();
     HLL_ResetPrinter();
     HLL_ResetVarCommands();
+    HLL_ResetRunConditions();
+    HLL_InstallRunConditions();
 }
 }  // namespace
 
@@ -35,6 +38,7 @@ void HLL_Register() {
     HLL_InstallSymbolHooks();
     HLL_InstallEngine();
     HLL_InstallVarSetup();
+    HLL_InstallRunConditions();
     HLL_ResetFormats();
     HOST_RegisterReset(ResetEngine);
 }

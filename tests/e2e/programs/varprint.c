@@ -36,6 +36,8 @@ int *away = (int *)0x7000;
 unsigned char *edge = (unsigned char *)0x6FFF;
 int many[10000];
 double half = 0.5;
+char big128[128];
+char big129[129];
 #ifdef __m68k__
 union {
     _Bool b;

@@ -16,6 +16,7 @@
 #include "hll/hll_parse.h"
 #include "hll/hll_print.h"
 #include "hll/hll_runcond.h"
+#include "hll/hll_varbreak.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varwin.h"
 #include "script/vlq.h"
@@ -243,12 +244,16 @@ const CommandEntry kVarStep[] = {
 };
 const CommandEntry kVarGo[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "", "DIRECT", " direct  ", 2, HLL_CmdBreak, "emu:v.g."},
     {S, "T", "TILL", "  Till   ", 1, HLL_ArmVarTill, "emu:v.g.t"},
     {S, "C", "CHANGE", " Change  ", 0, HLL_ArmVarChange, "emu:v.g.c"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 const CommandEntry kVarBreak[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "", "DIRECT", " direct  ", 3, HLL_CmdBreak, "emu:v.b."},
+    {S, "S", "SET", "   Set   ", 0, HLL_CmdBreak, "emu:v.b.s"},
+    {S, "D", "DELETE", " Delete  ", 1, HLL_CmdBreak, "emu:v.b.d"},
     {S, "P", "PASS", "  Pass   ", 0, HLL_ArmVarTill, "emu:v.b.p"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

@@ -11,6 +11,7 @@
 #include "debug/device.h"
 #include "debug/regcmds.h"
 #include "debug/setup.h"
+#include "hll/hll_vardump.h"
 #include "hll/hll_varcmds.h"
 #include "views/data_funcs.h"
 #include "views/data_marks.h"
@@ -74,6 +75,10 @@ void DATA_RegisterViews() {
     EMU_AddDataCommands(EMU_DATA_MEMORY, kDataCommands);
     EMU_SetDataDumpHandler(DATA_ParseDumpArgs);
     HLL_SetVarDumpHandler(DATA_ParseDumpArgs);
+    DumpHllHooks& hll = DATA_DumpHllHooks();
+    hll.parseDumpExpressions = HLL_ParseDumpExpressions;
+    hll.evaluateExpressionList = HLL_EvaluateExpressionList;
+    hll.release = HLL_ReleaseDumpExpressions;
     EMU_SetSetupCommand("DUMP", DATA_SetupDump);
     EMU_SetViewsFunctions(DATA_MemoryFunctions());
     HOST_RegisterReset(ResetAll);

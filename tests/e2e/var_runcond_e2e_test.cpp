@@ -92,6 +92,29 @@ TEST(VarRunConditionE2e, BadConditionsArmNothing) {
     EXPECT_NE(out.find("run=FALSE"), std::string::npos) << out;
 }
 
+// A breakpoint on the variable stops behind each write; the dump of Var.DUMP follows its
+// expression's value from stop to stop.
+TEST(VarRunConditionE2e, BreakpointOnAVariableAndADumpThatFollowsIt) {
+    const Store s = CounterStore();
+    Dir dir;
+    dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    const std::string state = "PRINT \"c=\" V.VALUE(counter) \" pc=\" Register(PC)\n";
+    Result r = RunZq7(dir, {"-c", "s.zq7"},
+                      "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kBase + ".coff /INT16\nRegister.Set PC _start\n"
+                      "Var.Break.Set counter /Write\nGo\nWAIT !STATE.RUN() 2.s\n" + state +
+                      "Go\nWAIT !STATE.RUN() 2.s\n" + state + "Var.DUMP counter*0x100\nGo\nWAIT !STATE.RUN() 2.s\n" + state +
+                      "Var.Break.Delete counter\nGo\nWAIT !STATE.RUN() 2.s\n" + state + "QUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("c=0 pc=" + s.after + "\nc=1 pc=" + s.after + "\nc=2 pc=" + s.after + "\n"), std::string::npos)
+        << r.out;
+    // Deleted: the loop runs to its end.
+    EXPECT_NE(r.out.find("c=3 pc="), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("c=3 pc=" + s.after), std::string::npos) << r.out;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_NE(screen.find("Var.DUMP counter*0x100\n   address."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("  D:000300."), std::string::npos) << screen;  // opened at 0x100, counter is 3 at the end
+}
+
 TEST(VarRunConditionE2e, ChangeValuesUpTo128Bytes) {
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");

@@ -51,16 +51,25 @@ int RunPrivate(const char* text, std::size_t n, const std::function<void()>& wor
     auto record = std::make_unique<HllExpression>();
     std::memcpy(record->text, text, n);
     record->text[n] = 0;
-    HllExpression* outer = HLL_Current();
-    HLL_SetCurrent(record.get());
-    const int saved = HLL_SideEffectMode();
-    HLL_SetSideEffectMode(sideEffects);
+    // Restored on every exit, also when a command error (a failed target access) unwinds `work`.
+    struct Scope {
+        HllExpression* outer = HLL_Current();
+        int saved = HLL_SideEffectMode();
+        explicit Scope(HllExpression* record, int mode) {
+            HLL_SetCurrent(record);
+            HLL_SetSideEffectMode(mode);
+        }
+        ~Scope() {
+            HLL_SetSideEffectMode(saved);
+            HLL_ResetScratch();
+            HLL_SetCurrent(outer);
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    } scope(record.get(), sideEffects);
     int r = -1;
     if (HLL_InitScratch()) r = HLL_RunCatching(work);
     if (r == 0) KeepErrorKey();
-    HLL_SetSideEffectMode(saved);
-    HLL_ResetScratch();
-    HLL_SetCurrent(outer);
     return r;
 }
 

@@ -19,6 +19,7 @@
 #include "hll/hll_frame.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varcmds.h"
+#include "hll/hll_varlog.h"
 #include "link/emu_state.h"
 #include "link/target.h"
 #include "win/msgline.h"
@@ -189,6 +190,7 @@ void HLL_InstallRunConditions() {
     h.armChange = ArmChange;
     h.poll = HLL_PollRunCondition;
     h.cancel = Cancel;
+    h.log = HLL_LogVariables;
 }
 
 void HLL_ResetRunConditions() { g_rc = RunCondition{}; }

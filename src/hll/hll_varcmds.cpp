@@ -17,6 +17,7 @@
 #include "hll/hll_print.h"
 #include "hll/hll_runcond.h"
 #include "hll/hll_varbreak.h"
+#include "hll/hll_varlog.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varwin.h"
 #include "script/vlq.h"
@@ -274,6 +275,7 @@ CommandEntry g_varCommands[] = {
     {C, "C", "CALL", "  Call   ", 1, CmdEvaluate, "emu:v.c"},
     {C, "A", "ASSIGN", " Assign  ", 2, CmdEvaluate, "emu:v.a"},
     {C, "DUMP", nullptr, "  DUMP   ", 1, nullptr, "emu:v.dump"},
+    {C, "LOG", nullptr, "   LOG   ", 0, HLL_CmdLog, "emu:v.log"},
     {C, "PRINT", nullptr, "  PRINT  ", 0, CmdPrint, "emu:v.print"},
     {C, "WRITE", nullptr, "  WRITE  ", 1, CmdPrint, "emu:v.write"},
     {C, "IF", nullptr, "   IF    ", 0, CmdIfWhile, "emu:v.if"},

@@ -11,6 +11,7 @@
 #include "hll/hll_runcond.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varcmds.h"
+#include "hll/hll_varlog.h"
 #include "sym/sym.h"
 
 namespace {
@@ -22,6 +23,7 @@ void ResetEngine() {
     HLL_ResetPrinter();
     HLL_ResetVarCommands();
     HLL_ResetRunConditions();
+    HLL_StopVariableLog();
     HLL_InstallRunConditions();
 }
 }  // namespace

@@ -115,6 +115,23 @@ TEST(VarRunConditionE2e, BreakpointOnAVariableAndADumpThatFollowsIt) {
     EXPECT_NE(screen.find("  D:000300."), std::string::npos) << screen;  // opened at 0x100, counter is 3 at the end
 }
 
+// Var.LOG writes a line at the command and at each stop; with /Changes only when a value changed.
+TEST(VarRunConditionE2e, LogLinesAtStops) {
+    const std::string go = "Go\nWAIT !STATE.RUN() 2.s\n";
+    // The separator cell between the entries as the listings write it.
+    auto plain = [](std::string s) {
+        for (char& c : s) c = c == '\x1B' ? '=' : c;
+        return s;
+    };
+    std::string out = plain(RunAtLoop("Var.LOG counter i\n" + go + go + "Var.LOG\n" + go));
+    EXPECT_NE(out.find("counter = 0 = i = 0\ncounter = 0 = i = 1\ncounter = 1 = i = 2\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("i = 3"), std::string::npos) << out;  // the bare command stopped the log
+    out = RunAtLoop("Var.LOG counter /Changes\n" + go + go + go);
+    EXPECT_NE(out.find("counter = 0\ncounter = 1\ncounter = 2\n"), std::string::npos) << out;
+    out = RunAtLoop("Var.LOG counter /ONFLAG\n");
+    EXPECT_NE(out.find("command locked"), std::string::npos) << out;  // no flag memory on the simulator
+}
+
 TEST(VarRunConditionE2e, ChangeValuesUpTo128Bytes) {
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");

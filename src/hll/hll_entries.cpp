@@ -15,6 +15,7 @@
 #include "debug/regcmds.h"
 #include "expr/expr.h"
 #include "expr/genfunc.h"
+#include "hll/hll_access.h"
 #include "hll/hll_eval.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_parse.h"
@@ -176,6 +177,8 @@ FunctionEntry g_functions[] = {
     {0, "V.BITSIZE", FnBit<2>, nullptr, PAR_HEX, 1, RAW1, {S}},
     {0, "V.VALUE", FnValue, nullptr, PAR_HEX, 1, RAW1, {S}},
     {0, "V.FVALUE", FnFloatValue, nullptr, PAR_FLOAT, 1, RAW1, {S}},
+    {0, "V.STRING", HLL_FnString, nullptr, PAR_STRING, 1, RAW1, {S}},
+    {0, "Y.VARNAME", HLL_FnVarName, nullptr, PAR_STRING, 1, 0, {PAR_ADDRESS}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 

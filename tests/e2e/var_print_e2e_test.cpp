@@ -62,6 +62,9 @@ const Row kRows[] = {
     {"!Var.SHADOW total=9", "-", nullptr},
     {"!Var.SHADOW nosuch", "symbol not found", nullptr},
     {"total", "6", nullptr},
+    {"!PRINT V.STRING(text)", "hi you", nullptr},
+    {"!PRINT Y.VARNAME(V.ADDRESS(values)+5)", "values[2]+0x1", "values[1]+0x1"},
+    {"!PRINT Y.VARNAME(V.ADDRESS(n1)+2)", "n1.next", "n1.val+0x2"},
     {"yes", "", "TRUE "},
     {"truth.b", "", "2"},
 };

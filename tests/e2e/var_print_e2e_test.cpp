@@ -63,8 +63,9 @@ const Row kRows[] = {
     {"!Var.SHADOW nosuch", "symbol not found", nullptr},
     {"total", "6", nullptr},
     {"!PRINT V.STRING(text)", "hi you", nullptr},
-    {"!PRINT Y.VARNAME(V.ADDRESS(values)+5)", "values[2]+0x1", "values[1]+0x1"},
-    {"!PRINT Y.VARNAME(V.ADDRESS(n1)+2)", "n1.next", "n1.val+0x2"},
+    // The COFF loader keeps the compiler's names of the variables.
+    {"!PRINT Y.VARNAME(V.ADDRESS(values)+5)", "_values[2]+0x1", "values[1]+0x1"},
+    {"!PRINT Y.VARNAME(V.ADDRESS(n1)+2)", "_n1.next", "n1.val+0x2"},
     {"yes", "", "TRUE "},
     {"truth.b", "", "2"},
 };

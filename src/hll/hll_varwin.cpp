@@ -17,6 +17,7 @@
 #include "hll/hll_frame.h"
 #include "hll/hll_print.h"
 #include "hll/hll_varcmds.h"
+#include "hll/hll_varwin_internal.h"
 #include "win/output.h"
 #include "win/store_win.h"
 #include "win/window.h"
@@ -26,24 +27,13 @@ namespace {
 constexpr int kWatchCapacity = 40;
 constexpr int kViewClass = 17;
 constexpr int kWatchClass = 42;
+constexpr int kTableClass = 60;
+constexpr int kChainClass = 61;
+constexpr int kIndexColumns = 30;
 constexpr std::uint32_t kWindowFlags = 0x80009;
 constexpr std::uint32_t kBaseAttribute = 0x4000;
 constexpr int kEmulatorTimeout = 6;
 
-struct VarEntry {
-    std::string text;
-    VarFormat format{};
-    int lines = 1;
-    bool added = false;
-    ~VarEntry() { HLL_FreeFormatArrays(&format); }
-};
-
-struct VarWindow {
-    int kind = 0;
-    std::vector<std::unique_ptr<VarEntry>> slots;   // display order; `count` in use
-    int count = 0;
-    std::uint32_t runChanges = 0;                   // the target's change count at the last redraw
-};
 std::map<WindowRecord*, VarWindow> g_windows;
 
 HllValue* Result() { return static_cast<HllValue*>(HLL_Current()->result); }
@@ -80,10 +70,22 @@ int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     VarWindow& v = it->second;
+    if (v.kind == HLL_VARWIN_TABLE || v.kind == HLL_VARWIN_CHAIN) {
+        WIN_SelectOutputArea(2);
+        WIN_SetAttribute(kBaseAttribute);
+        WIN_ClearArea();
+    }
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(kBaseAttribute);
     WIN_ClearArea();
     HLL_SetColours(HLL_WindowColours());
+    if (v.kind == HLL_VARWIN_TABLE || v.kind == HLL_VARWIN_CHAIN) {
+        const int r = v.kind == HLL_VARWIN_TABLE ? HLL_DrawTableWindow(w, v) : HLL_DrawChainWindow(w, v);
+        HLL_SetOwningFormat(&HLL_DefaultFormat());
+        w->contentHeight = std::max(w->contentHeight, w->geometry.height - w->geometry.headerLines);
+        w->contentWidth = std::max(HLL_WidestColumn(), w->geometry.width - w->geometry.fixedColumns);
+        return r;
+    }
     HLL_ResetWidestColumn();
     const std::uint32_t changes = EMU_TargetChangeCount();
     HLL_SetRunStateChanged(changes != v.runChanges);
@@ -158,13 +160,18 @@ WindowRecord* Open(int kind, const std::vector<VarArgument>& args, bool added) {
         e->format = HLL_SwitchesOf(HLL_CurrentFormat());
         v.slots.push_back(std::move(e));
     }
-    WindowRecord* w = WIN_CreateWindow(kWindowFlags, 0, 0, 0, 0, 0);
+    const bool rows = kind == HLL_VARWIN_TABLE || kind == HLL_VARWIN_CHAIN;
+    WindowRecord* w = WIN_CreateWindow(kWindowFlags, rows ? kIndexColumns : 0, 0, 0, 0, 0);
     if (!w) return nullptr;
     // The title re-creates the window when it is stored: the watch window's entries come after it.
-    w->title = std::string(CBF_PromptBuffer()) + (kind == HLL_VARWIN_WATCH ? "Var.Watch" : "Var.View");
+    static const char* const kNames[] = {"Var.View", "Var.Watch", "Var.TABle", "Var.CHAIN"};
+    const int name = kind == HLL_VARWIN_WATCH ? 1 : kind == HLL_VARWIN_TABLE ? 2 : kind == HLL_VARWIN_CHAIN ? 3 : 0;
+    w->title = std::string(CBF_PromptBuffer()) + kNames[name];
     if (kind != HLL_VARWIN_WATCH)
         for (const VarArgument& a : args) w->title += " " + a.text;
-    w->kindNumber = kind == HLL_VARWIN_WATCH ? kWatchClass : kViewClass;
+    w->kindNumber = kind == HLL_VARWIN_WATCH ? kWatchClass : kind == HLL_VARWIN_TABLE ? kTableClass
+                    : kind == HLL_VARWIN_CHAIN                       ? kChainClass
+                                                                      : kViewClass;
     w->redraw = Redraw;
     w->checkProc = Check;
     w->destroyNotify = Destroyed;

@@ -2,9 +2,9 @@
 #pragma once
 #include "core/cmd.h"
 
-enum : int { HLL_VARWIN_VIEW = 1, HLL_VARWIN_WATCH = 2 };
+enum : int { HLL_VARWIN_VIEW = 1, HLL_VARWIN_WATCH = 2, HLL_VARWIN_TABLE = 8, HLL_VARWIN_CHAIN = 0x10 };
 
-// Var.View (1) and Var.Watch (2): a window of the expressions.
+// Var.View, Var.Watch, Var.TABle and Var.CHAIN: a window of the expressions.
 int HLL_OpenVarWindow(CommandValue kind);
 // Var.AddWatch (0) and Var.DelWatch (1).
 int HLL_CmdWatchList(CommandValue remove);

@@ -51,6 +51,27 @@ TEST(VarWindowE2e, ViewLinesAndTheTree) {
         << screen;
 }
 
+// One row per element with its index before the separator cell; the marker cells and the text of
+// a pointer that designates the element behind it.
+TEST(VarWindowE2e, TableAndChainRows) {
+    Dir dir;
+    const std::string screen =
+        RunScreen(dir, "Var.TABle values pv\nVar.CHAIN n1 n1.next head\nVar.CHAIN n1\nVar.CHAIN n1 total\n");
+    const std::string pad(22, ' ');
+    EXPECT_EQ(WindowRows(screen, "Var.TABle values pv"),
+              (std::vector<std::string>{pad + "0x0 (0).( 3", pad + "0x1 (1).( 1 .. pv", pad + "0x2 (2).( 4",
+                                        pad + "0x3 (3).( 1", pad + "0x4 (4).( 5"}))
+        << screen;
+    const std::vector<std::string> chain = WindowRows(screen, "Var.CHAIN n1 n1.next head");
+    ASSERT_EQ(chain.size(), 2u) << screen;
+    EXPECT_EQ(chain[0].rfind(pad + "0x0 (0).+ (val = 11, next = 0x010C)", 0), 0u) << screen;
+    EXPECT_EQ(chain[0].substr(chain[0].size() - 8), " .. head") << screen;
+    EXPECT_EQ(chain[1], pad + "0x1 (1).+ (val = 22, next = 0x0)") << screen;
+    EXPECT_EQ(WindowRows(screen, "Var.CHAIN n1"), (std::vector<std::string>{std::string(30, ' ') + "?too few arguments?"}));
+    EXPECT_EQ(WindowRows(screen, "Var.CHAIN n1 total"),
+              (std::vector<std::string>{std::string(30, ' ') + "?second not member of first?"}));
+}
+
 TEST(VarWindowE2e, WatchListKeepsFortyAndStoresWhatWasAdded) {
     std::string adds;
     for (int i = 0; i <= 40; ++i) adds += "Var.AddWatch values[2]+" + std::to_string(i) + "\n";

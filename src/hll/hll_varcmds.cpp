@@ -268,6 +268,7 @@ CommandEntry g_varCommands[] = {
     {C, "V", "VIEW", "  View   ", HLL_VARWIN_VIEW, HLL_OpenVarWindow, "emu:v.v"},
     {C, "W", "WATCH", "  Watch  ", HLL_VARWIN_WATCH, HLL_OpenVarWindow, "emu:v.w"},
     {C, "AW", "ADDWATCH", "AddWatch ", 0, HLL_CmdWatchList, "emu:v.aw"},
+    {C, "TYPE", nullptr, "  TYPE   ", HLL_VARWIN_TYPE, HLL_OpenVarWindow, "emu:v.type"},
     {C, "TAB", "TABLE", "  TABle  ", HLL_VARWIN_TABLE, HLL_OpenVarWindow, "emu:v.tab"},
     {C, "CHAIN", nullptr, "  CHAIN  ", HLL_VARWIN_CHAIN, HLL_OpenVarWindow, "emu:v.chain"},
     {C, "DW", "DELWATCH", "DelWatch ", 1, HLL_CmdWatchList, "emu:v.dw"},

@@ -16,6 +16,7 @@
 #include "hll/hll_entries.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_print.h"
+#include "hll/hll_typeprint.h"
 #include "hll/hll_varcmds.h"
 #include "hll/hll_varwin_internal.h"
 #include "win/output.h"
@@ -66,6 +67,27 @@ void FillError(const VarEntry& e, int line) {
     WIN_PutString(" = ?");
 }
 
+// Var.TYPE: per entry the type's name, the expression text and the type's description.
+void DrawTypes(VarWindow& v) {
+    int line = 0;
+    for (int i = 0; i < v.count; ++i) {
+        VarEntry& e = *v.slots[static_cast<std::size_t>(i)];
+        WIN_SetPosition(0, line);
+        HLL_CurrentFormat() = e.format;
+        WIN_SetAttribute(kBaseAttribute);
+        const int r = HLL_RunExpression(e.text.c_str(), e.text.size(), VAR_OPEN_SELECTION, [&] {
+            HLL_ParseAndEvaluateTypeOnly();
+            HllType* t = HLL_Resolve(Result()->type);
+            if (t && t->name) WIN_PutChars(t->name, t->nameLength);
+            WIN_PutChar(' ');
+            WIN_PutString(e.text.c_str());
+            HLL_PrintType(t, WIN_Output().clipRight, e.format.sw[VF_OPEN]);
+        });
+        if (r != 1) FillError(e, line);
+        line = WIN_Output().line + 1;
+    }
+}
+
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
@@ -79,6 +101,12 @@ int Redraw(WindowRecord* w) {
     WIN_SetAttribute(kBaseAttribute);
     WIN_ClearArea();
     HLL_SetColours(HLL_WindowColours());
+    if (v.kind == HLL_VARWIN_TYPE) {
+        DrawTypes(v);
+        w->contentHeight = std::max(WIN_Output().line + 1, w->geometry.height - w->geometry.headerLines);
+        w->contentWidth = std::max(HLL_WidestColumn(), w->geometry.width - w->geometry.fixedColumns);
+        return 1;
+    }
     if (v.kind == HLL_VARWIN_TABLE || v.kind == HLL_VARWIN_CHAIN) {
         const int r = v.kind == HLL_VARWIN_TABLE ? HLL_DrawTableWindow(w, v) : HLL_DrawChainWindow(w, v);
         HLL_SetOwningFormat(&HLL_DefaultFormat());
@@ -164,8 +192,12 @@ WindowRecord* Open(int kind, const std::vector<VarArgument>& args, bool added) {
     WindowRecord* w = WIN_CreateWindow(kWindowFlags, rows ? kIndexColumns : 0, 0, 0, 0, 0);
     if (!w) return nullptr;
     // The title re-creates the window when it is stored: the watch window's entries come after it.
-    static const char* const kNames[] = {"Var.View", "Var.Watch", "Var.TABle", "Var.CHAIN"};
-    const int name = kind == HLL_VARWIN_WATCH ? 1 : kind == HLL_VARWIN_TABLE ? 2 : kind == HLL_VARWIN_CHAIN ? 3 : 0;
+    static const char* const kNames[] = {"Var.View", "Var.Watch", "Var.TABle", "Var.CHAIN", "Var.TYPE"};
+    const int name = kind == HLL_VARWIN_WATCH   ? 1
+                     : kind == HLL_VARWIN_TABLE ? 2
+                     : kind == HLL_VARWIN_CHAIN ? 3
+                     : kind == HLL_VARWIN_TYPE  ? 4
+                                                : 0;
     w->title = std::string(CBF_PromptBuffer()) + kNames[name];
     if (kind != HLL_VARWIN_WATCH)
         for (const VarArgument& a : args) w->title += " " + a.text;

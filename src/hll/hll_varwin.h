@@ -2,7 +2,7 @@
 #pragma once
 #include "core/cmd.h"
 
-enum : int { HLL_VARWIN_VIEW = 1, HLL_VARWIN_WATCH = 2, HLL_VARWIN_TABLE = 8, HLL_VARWIN_CHAIN = 0x10 };
+enum : int { HLL_VARWIN_VIEW = 1, HLL_VARWIN_WATCH = 2, HLL_VARWIN_TABLE = 8, HLL_VARWIN_CHAIN = 0x10, HLL_VARWIN_TYPE = 0x100 };
 
 // Var.View, Var.Watch, Var.TABle and Var.CHAIN: a window of the expressions.
 int HLL_OpenVarWindow(CommandValue kind);

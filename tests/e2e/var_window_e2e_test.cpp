@@ -72,6 +72,19 @@ TEST(VarWindowE2e, TableAndChainRows) {
               (std::vector<std::string>{std::string(30, ' ') + "?second not member of first?"}));
 }
 
+// The type's name, the text and the description; with %Open one member a line under the first.
+TEST(VarWindowE2e, TypeLines) {
+    Dir dir;
+    const std::string screen = RunScreen(dir, "Var.TYPE %Type values half fl nosuch\nVar.TYPE %Open fl\n");
+    EXPECT_EQ(WindowRows(screen, "Var.TYPE values half fl nosuch"),
+              (std::vector<std::string>{"int [5] values (array of int, 10 bytes, 0..4)", "float half (real 32 bits,ieee)",
+                                        "_flags fl struct(1 bytes, unsigned int a:3, int b:2)", "  nosuch = ?"}))
+        << screen;
+    EXPECT_EQ(WindowRows(screen, "Var.TYPE fl"),
+              (std::vector<std::string>{"_flags fl struct(unsigned int a:3,", "                 int b:2)"}))
+        << screen;
+}
+
 TEST(VarWindowE2e, WatchListKeepsFortyAndStoresWhatWasAdded) {
     std::string adds;
     for (int i = 0; i <= 40; ++i) adds += "Var.AddWatch values[2]+" + std::to_string(i) + "\n";

@@ -12,6 +12,7 @@
 #include "hll/hll_format.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_print.h"
+#include "hll/hll_typeprint.h"
 #include "hll/hll_value.h"
 #include "sym/sym_fixture.h"
 #include "win/output.h"
@@ -217,6 +218,28 @@ TEST_F(HllPrint, SpotLightFadesALevelPerStopAndSkipsTheSeventeenthValue) {
     EXPECT_EQ(level(Print(&arr, 0x100, sl), 0), 0x58u);
     EXPECT_EQ(level(Print(&arr, 0x100, sl), 0), 0x40u);  // level 1: no highlight
     HLL_SetRunStateChanged(false);
+}
+
+TEST_F(HllPrint, TypeDescriptionsFollowTheCountWordAndTheAccessOfTheMembers) {
+    auto described = [](HllType* t, bool typeSwitch) {
+        HLL_ResetFormat();
+        HLL_CurrentFormat().sw[VF_TYPE] = typeSwitch ? 1 : 0;
+        char text[200] = {};
+        const OutputDevice saved = WIN_Output();
+        WIN_OutputToText(text, 199);
+        HLL_PrintType(t, 199, -1);
+        text[WIN_Output().column] = 0;
+        WIN_Output() = saved;
+        return std::string(text);
+    };
+    HllType odd = Named("odd", HK_REAL, 4, nullptr, 2);  // 4 bytes, but the count word says double
+    EXPECT_EQ(described(&odd, true), " (real 32 bits,ieee-double)");
+    EXPECT_EQ(described(&odd, false), "");
+    HllMember m[] = {{0, "a", 1, 0, 0, &intT}, {16, "b", 1, 0x02, 0, &intT}, {32, "c", 1, 0, 0, &intT}};
+    HllType s = Named("struct s", HK_STRUCT, 6, m, 3);
+    EXPECT_EQ(described(&s, false), " struct(int a, private: int b, public: int c)");
+    HllType sw = Named("short", HK_SIGNED, 2, nullptr, 1);
+    EXPECT_EQ(described(&sw, true), " (signed 16 bits,swapped)");
 }
 
 TEST(HllNumberFormats, CompactAndFixedForms) {

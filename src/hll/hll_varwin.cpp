@@ -51,6 +51,7 @@ std::unique_ptr<VarEntry> NewEntry(const VarArgument& a, bool added, bool* shown
         HLL_ParseAndEvaluateLvalue();
         e->lines = HLL_ValueLineCount(Result()->type, 0);
     });
+    HLL_SetOwningFormat(&HLL_DefaultFormat());   // the entry may go before the next drawing
     if (r != 1 && !*shown) {
         *shown = true;
         if (r == 0) HLL_ShowError();

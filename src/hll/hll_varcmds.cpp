@@ -17,6 +17,7 @@
 #include "hll/hll_print.h"
 #include "hll/hll_runcond.h"
 #include "hll/hll_varbreak.h"
+#include "hll/hll_vardraw.h"
 #include "hll/hll_varlog.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varwin.h"
@@ -269,6 +270,7 @@ CommandEntry g_varCommands[] = {
     {C, "W", "WATCH", "  Watch  ", HLL_VARWIN_WATCH, HLL_OpenVarWindow, "emu:v.w"},
     {C, "AW", "ADDWATCH", "AddWatch ", 0, HLL_CmdWatchList, "emu:v.aw"},
     {C, "TYPE", nullptr, "  TYPE   ", HLL_VARWIN_TYPE, HLL_OpenVarWindow, "emu:v.type"},
+    {C, "INFO", nullptr, "  INFO   ", HLL_VARWIN_INFO, HLL_OpenVarWindow, "emu:v.info"},
     {C, "TAB", "TABLE", "  TABle  ", HLL_VARWIN_TABLE, HLL_OpenVarWindow, "emu:v.tab"},
     {C, "CHAIN", nullptr, "  CHAIN  ", HLL_VARWIN_CHAIN, HLL_OpenVarWindow, "emu:v.chain"},
     {C, "DW", "DELWATCH", "DelWatch ", 1, HLL_CmdWatchList, "emu:v.dw"},
@@ -277,6 +279,7 @@ CommandEntry g_varCommands[] = {
     {CMD_GROUP, "B", "BREAK", "  Break  ", CBF_TableValue(kVarBreak), Group, "emu:v.b"},
     {C, "C", "CALL", "  Call   ", 1, CmdEvaluate, "emu:v.c"},
     {C, "A", "ASSIGN", " Assign  ", 2, CmdEvaluate, "emu:v.a"},
+    {C, "DRAW", nullptr, "  DRAW   ", 0, HLL_CmdDraw, "emu:v.draw"},
     {C, "DUMP", nullptr, "  DUMP   ", 1, nullptr, "emu:v.dump"},
     {C, "LOG", nullptr, "   LOG   ", 0, HLL_CmdLog, "emu:v.log"},
     {C, "PRINT", nullptr, "  PRINT  ", 0, CmdPrint, "emu:v.print"},

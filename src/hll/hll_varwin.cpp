@@ -219,10 +219,11 @@ WindowRecord* Open(int kind, const std::vector<VarArgument>& args, bool added) {
 
 int HLL_OpenVarWindow(CommandValue kind) {
     HLL_ResetFormat();
-    std::vector<VarArgument> args = HLL_ReadVarArguments(kWatchCapacity);
+    // Var.INFO takes one expression: a second one is refused as an extra argument.
+    std::vector<VarArgument> args = HLL_ReadVarArguments(kind == HLL_VARWIN_INFO ? 1 : kWatchCapacity);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    Open(static_cast<int>(kind), args, false);
+    Open(kind == HLL_VARWIN_INFO ? HLL_VARWIN_TYPE : static_cast<int>(kind), args, false);
     return 1;
 }
 

@@ -57,6 +57,10 @@ const Row kRows[] = {
     {"%O.7 total", "unknown command", nullptr},
     {"!SETUP.VarPtr 1--2 3--4 5--6 7--8 9--10 11--12 13--14 15--16 17--18 19--20 21--22", "value too large", nullptr},
     {"%R.1 away", "0x7000 -> INVALID", nullptr},
+    {"!Var.DRAW total", "not an array", nullptr},
+    {"!Var.DRAW values text", "value is no number", nullptr},
+    {"!Var.DRAW values many 0 100 /Steps", "not available", nullptr},  // the arrays pass, no draw window yet
+    {"!Var.INFO total values", "no more arguments expected", nullptr},
     {"!Var total=5", "total=5 = 5", nullptr},
     {"!Var.Assign total=6", "-", nullptr},
     {"!Var.SHADOW total=9", "-", nullptr},

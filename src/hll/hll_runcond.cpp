@@ -156,16 +156,22 @@ int Poll(int stepOverRun) {
         return 0;
     }
     if (stepOverRun && !(g_rc.mode & (RC_STEP | RC_STEPBACK))) return 0;
-    if (!GoOn()) {
+    bool goOn = false;
+    CBF_RunCatching([&] { goOn = GoOn(); });   // a failed target access: the stop stands
+    if (!goOn) {
         if (g_rc.mode & RC_ONESHOT) HLL_CancelRunCondition();
         return 0;
     }
     const int mode = g_rc.mode;
-    struct Guard {
-        Guard() { g_rc.guard = 1; }
-        ~Guard() { g_rc.guard = 0; }
-    } guard;
-    Start(mode & (RC_STEP | RC_STEPBACK) ? mode : RC_GO);
+    g_rc.guard = 1;
+    // The poll runs after a command, outside any command's recovery: a restart that fails ends
+    // the condition and the stop stands.
+    const int started = CBF_RunCatching([mode] { Start(mode & (RC_STEP | RC_STEPBACK) ? mode : RC_GO); });
+    g_rc.guard = 0;
+    if (!started) {
+        HLL_CancelRunCondition();
+        return 0;
+    }
     return mode & (RC_STEP | RC_STEPBACK) ? 2 : 1;
 }
 

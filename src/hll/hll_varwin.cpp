@@ -19,6 +19,7 @@
 #include "hll/hll_typeprint.h"
 #include "hll/hll_varcmds.h"
 #include "hll/hll_varwin_internal.h"
+#include "link/emu_state.h"
 #include "win/output.h"
 #include "win/store_win.h"
 #include "win/window.h"
@@ -135,10 +136,20 @@ int Redraw(WindowRecord* w) {
             HLL_CurrentFormat() = e.format;
             HLL_SetOwningFormat(&e.format);
             WIN_SetAttribute(kBaseAttribute);
-            const int r = HLL_RunExpression(e.text.c_str(), e.text.size(), e.format.sw[VF_OPEN], [&] {
-                HLL_ParseAndEvaluateLvalue();
-                HLL_PrintEntryLine(e.text.c_str(), Result());
-            });
+            int r = -1;
+            // A failed target access is no error of the entry: the drawing ends with its text.
+            if (!CBF_RunCatching([&] {
+                    r = HLL_RunExpression(e.text.c_str(), e.text.size(), e.format.sw[VF_OPEN], [&] {
+                        HLL_ParseAndEvaluateLvalue();
+                        HLL_PrintEntryLine(e.text.c_str(), Result());
+                    });
+                })) {
+                HLL_SetRunStateChanged(false);
+                HLL_SetOwningFormat(&HLL_DefaultFormat());
+                WIN_SetPosition(0, line);
+                EMU_PrintErrorText();
+                return -1;
+            }
             if (r == 1) used = WIN_Output().line - line + 1;
             else FillError(e, line);
         }

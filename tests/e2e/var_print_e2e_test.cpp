@@ -61,6 +61,7 @@ const Row kRows[] = {
     {"!Var.DRAW values text", "value is no number", nullptr},
     {"!Var.DRAW values many 0 100 /Steps", "not available", nullptr},  // the arrays pass, no draw window yet
     {"!Var.INFO total values", "no more arguments expected", nullptr},
+    {"!Var.LOG total /ONTIME 5000000.s", "value too large", nullptr},  // its milliseconds need 32 bits
     {"!Var total=5", "total=5 = 5", nullptr},
     {"!Var.Assign total=6", "-", nullptr},
     {"!Var.SHADOW total=9", "-", nullptr},

@@ -2,6 +2,7 @@
 // (errors, SpotLight levels, tree markers), the cases no C compiler makes (a member of the
 // structure's own type, 3-byte numbers), the number formatters, and the "%" switches as the
 // format reader leaves them.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,8 +22,10 @@ namespace {
 
 std::vector<std::uint8_t> g_mem;
 SymRegisterBlock g_regs;
+std::uint32_t g_highestRead = 0;   // the last byte any read reached
 
 int ReadHost(std::uint32_t a, std::uint32_t, std::uint8_t* b, int n) {
+    g_highestRead = std::max(g_highestRead, a + static_cast<std::uint32_t>(n) - 1);
     if (a + static_cast<std::uint32_t>(n) > g_mem.size()) return 16;
     std::memcpy(b, g_mem.data() + a, static_cast<std::size_t>(n));
     return 1;
@@ -192,6 +195,16 @@ TEST_F(HllPrint, FirstFiveOfAnIntPointerIsAnOpenNodeOfFiveLines) {
     // Closed again: one line.
     HLL_CurrentFormat().lineStates[0] = 0;
     EXPECT_EQ(Print(&pint, 0x50, {}, 2).text, "+ x = 0x60\n");
+}
+
+TEST_F(HllPrint, ElementsBelowTheVisibleRowsAreNotRead) {
+    HllArrayBounds b{0, 199, &intT, nullptr};
+    HllType arr = Named("int[200]", HK_ARRAY, 400, &b);
+    g_highestRead = 0;
+    const Printed p = Print(&arr, 0x100, {{VF_OPEN, 1}}, 4);
+    EXPECT_EQ(p.text, "- x = (\n  ( 0,\n  ( 0,\n  ( 0,");
+    EXPECT_GE(g_highestRead, 0x105u);
+    EXPECT_LT(g_highestRead, 0x180u);  // one cache window holds every visible element
 }
 
 TEST_F(HllPrint, SpotLightFadesALevelPerStopAndSkipsTheSeventeenthValue) {

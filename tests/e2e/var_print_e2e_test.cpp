@@ -153,7 +153,8 @@ TEST(VarPrintE2e, ValuesOfTheM68kElfProgram) {
     CheckProgram(std::string("Data.LOAD.Elf ") + ZQ7_E2E_PROGRAMS + "/varprint.elf", true);
 }
 
-// Var.IF in a script takes the low 32 bits of the value; Var.WRITE writes the plain characters.
+// Var.IF and Var.WHILE in a script take the low 32 bits of the value; Var.WRITE writes the plain
+// characters.
 TEST(VarPrintE2e, ConditionsAndWrittenLines) {
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
@@ -163,6 +164,7 @@ TEST(VarPrintE2e, ConditionsAndWrittenLines) {
               "CLOSE #1\n"
               "Var.IF total==14\n  PRINT \"if=yes\"\nELSE\n  PRINT \"if=no\"\n"
               "Var.IF wide+2+0x100000000\n  PRINT \"low=yes\"\nELSE\n  PRINT \"low=no\"\n"
+              "Var.WHILE total<17\n(\n  Var.Assign total++\n)\nPRINT \"while=\" V.VALUE(total)\n"
               "ENDDO\n");
     Result r = RunZq7(dir, {"-c", "c.zq7"},
                       std::string("SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf ") + ZQ7_E2E_PROGRAMS +
@@ -170,6 +172,7 @@ TEST(VarPrintE2e, ConditionsAndWrittenLines) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("if=yes"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("low=no"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("while=11"), std::string::npos) << r.out;  // 14 counted up to 17 (hex)
     const std::string written = Read(dir.path / "out.txt");
     // The switches hold for the later expression too; n1 lies at 0x2008, n2 at 0x2000.
     EXPECT_EQ(written.substr(0, written.find('\n')), "-1 = 0xFFFF0x2008 -> (val = 11 = 0x0B, next = 0x2000)") << written;

@@ -212,7 +212,11 @@ WindowRecord* Open(int kind, const std::vector<VarArgument>& args, bool added) {
                                                 : 0;
     w->title = std::string(CBF_PromptBuffer()) + kNames[name];
     if (kind != HLL_VARWIN_WATCH)
-        for (const VarArgument& a : args) w->title += " " + a.text;
+        for (const VarArgument& a : args) {
+            w->title += " ";
+            HLL_AppendFormatSwitches(w->title, &a.format, a.text.c_str());
+            w->title += a.text;
+        }
     w->kindNumber = kind == HLL_VARWIN_WATCH ? kWatchClass : kind == HLL_VARWIN_TABLE ? kTableClass
                     : kind == HLL_VARWIN_CHAIN                       ? kChainClass
                                                                       : kViewClass;

@@ -46,7 +46,7 @@ TEST(VarWindowE2e, ViewLinesAndTheTree) {
     EXPECT_EQ(WindowRows(screen, "Var.View total fl nosuch"),
               (std::vector<std::string>{"( total = 0x0E", "+ fl = (a = 0x5, b = 0xFFFF)", "  nosuch = ?"}))
         << screen;
-    EXPECT_EQ(WindowRows(screen, "Var.View values"),
+    EXPECT_EQ(WindowRows(screen, "Var.View %o values"),  // the title re-creates the Open level
               (std::vector<std::string>{"- values = (", "  ( 3,", "  ( 1,", "  ( 4,", "  ( 1,", "  ( 5)"}))
         << screen;
 }
@@ -76,11 +76,11 @@ TEST(VarWindowE2e, TableAndChainRows) {
 TEST(VarWindowE2e, TypeLines) {
     Dir dir;
     const std::string screen = RunScreen(dir, "Var.TYPE %Type values half fl nosuch\nVar.TYPE %Open fl\n");
-    EXPECT_EQ(WindowRows(screen, "Var.TYPE values half fl nosuch"),
+    EXPECT_EQ(WindowRows(screen, "Var.TYPE %t values %t half %t fl %t nosuch"),
               (std::vector<std::string>{"int [5] values (array of int, 10 bytes, 0..4)", "float half (real 32 bits,ieee)",
                                         "_flags fl struct(1 bytes, unsigned int a:3, int b:2)", "  nosuch = ?"}))
         << screen;
-    EXPECT_EQ(WindowRows(screen, "Var.TYPE fl"),
+    EXPECT_EQ(WindowRows(screen, "Var.TYPE %o fl"),
               (std::vector<std::string>{"_flags fl struct(unsigned int a:3,", "                 int b:2)"}))
         << screen;
 }

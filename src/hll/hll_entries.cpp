@@ -290,6 +290,14 @@ int HLL_RunExpression(const char* text, std::size_t n, int sideEffects, const st
 }
 void HLL_ReportErrorAt(const char* at) { Report(at); }
 
+void HLL_ShowLastError() {
+    WIN_SetMessageParameter(HLL_ErrorState().text);
+    const int saved = CBF_ErrorColumn();
+    CBF_SetErrorColumn(-1);
+    CBF_ShowErrorMessage(g_keptKey);
+    CBF_SetErrorColumn(saved);
+}
+
 int HLL_ScanExprEnd(const char** start) {
     const char* p = CBF_Cursor();
     *start = p;

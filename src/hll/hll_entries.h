@@ -29,3 +29,5 @@ int HLL_EvaluateConditionText(const char* text, std::int32_t* out);
 int HLL_RunExpression(const char* text, std::size_t n, int sideEffects, const std::function<void()>& work);
 // Raises the pending HLL error as a command error with the cursor on its column of the text at `at`.
 [[noreturn]] void HLL_ReportErrorAt(const char* at);
+// Shows that error on the message line without ending the command.
+void HLL_ShowLastError();

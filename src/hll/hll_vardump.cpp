@@ -2,6 +2,8 @@
 // read and leaves its value unknown at a redraw.
 #include "hll/hll_vardump.h"
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "core/args.h"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr int kMaxExpressions = 40;
 using Entries = std::vector<VarArgument>;
+// Every list handed out, until the dump releases it (or the program ends).
+std::map<const void*, std::unique_ptr<Entries>> g_lists;
 
 // The value of one entry: 1 and the value, 0 on an HLL error, -1 without memory.
 int Evaluate(const VarArgument& a, std::int64_t* value) {
@@ -42,10 +46,13 @@ void* HLL_ParseDumpExpressions(void (*readOptions)(), int* count, std::uint64_t*
         if (r == -1) CBF_RaiseError("!out of memory");
         if (r == 0 && !shown) {
             shown = true;
-            HLL_ShowError();
+            HLL_ShowLastError();
         }
     }
-    return new Entries(std::move(args));
+    auto list = std::make_unique<Entries>(std::move(args));
+    void* handle = list.get();
+    g_lists[handle] = std::move(list);
+    return handle;
 }
 
 int HLL_EvaluateExpressionList(void* entries, int count, std::uint32_t* values, std::uint64_t* address) {
@@ -64,4 +71,4 @@ int HLL_EvaluateExpressionList(void* entries, int count, std::uint32_t* values, 
     return result;
 }
 
-void HLL_ReleaseDumpExpressions(void* entries) { delete static_cast<Entries*>(entries); }
+void HLL_ReleaseDumpExpressions(void* entries) { g_lists.erase(entries); }

@@ -231,7 +231,7 @@ int HLL_CmdLog(CommandValue) {
         const int r = HLL_RunExpression(a.text.c_str(), a.text.size(), VAR_OPEN_EFFECT, [] { HLL_ParseAndEvaluateLvalue(); });
         if (r != 1 && !failed) {
             failed = true;
-            if (r == 0) HLL_ShowError();
+            if (r == 0) HLL_ShowLastError();
         }
     }
     g_log = g_options;

@@ -55,7 +55,7 @@ std::unique_ptr<VarEntry> NewEntry(const VarArgument& a, bool added, bool* shown
     HLL_SetOwningFormat(&HLL_DefaultFormat());   // the entry may go before the next drawing
     if (r != 1 && !*shown) {
         *shown = true;
-        if (r == 0) HLL_ShowError();
+        if (r == 0) HLL_ShowLastError();
     }
     return e;
 }

@@ -767,6 +767,7 @@ void DATA_ResetDumpForTests() {
     for (auto& [w, d] : g_dump.windows) {
         delete[] d.previous;
         delete[] d.ages;
+        if (d.hllEntries) DATA_DumpHllHooks().release(d.hllEntries);
     }
     g_dump.windows.clear();
     DATA_ResetCursorForTests();

@@ -50,6 +50,7 @@
 #include "link/services.h"
 #include "link/adapter.h"
 #include "link/scan.h"
+#include "sim/commands.h"
 
 namespace {
 
@@ -443,6 +444,7 @@ void EMU_ResetSequence(int mode) {
     EMU_FlagReset();
     EMU_EmptyResetStep();
     EMU_TargetReset();
+    SIM_Reset();
     EMU_JtagReset();
     EMU_JavaVmHooks().javaReset();
     LINK_PollEmulatorState(0);
@@ -555,6 +557,7 @@ void EMU_PollWhileRunning(int) {
             LINK_IdleHook(1);
         }
     }
+    if ((LINK_SystemKind() & SK_SIMULATOR) && st.runState != 0) SIM_RunHook();
     LINK_SignalStateEvents();
 }
 

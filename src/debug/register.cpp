@@ -23,10 +23,14 @@
 #include "debug/go.h"
 #include "debug/system.h"
 #include "debug/java_hooks.h"
+#include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/standin/mapper.h"
 #include "sim/hooks.h"
+#include "debug/simlist.h"
+#include "win/area.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -93,7 +97,14 @@ void EMU_InstallLinkHooks() {
 void EMU_Register() {
     EMU_InstallLinkHooks();
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
-    SIM_Hooks().littleEndian = EMU_IsLittleEndian;
+    SimHooks& sim = SIM_Hooks();
+    sim.littleEndian = EMU_IsLittleEndian;
+    sim.systemKind = LINK_SystemKind;
+    sim.startTarget = [] { EMU_StartTarget(0); };
+    sim.findArea = AREA_FindName;
+    sim.printArea = AREA_PrintText;
+    sim.showMessage = [](const char* key) { WIN_ShowMessageKey(key); };
+    sim.openModelList = EMU_OpenModelList;
     for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset, EMU_ResetEmptyForTests,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,

@@ -7,7 +7,7 @@
 #include "core/cmd.h"
 #include "core/numformat.h"
 #include "core/timing.h"
-#include "sim/standin/clock.h"
+#include "sim/simtime.h"
 #include "link/backend.h"
 #include "link/message.h"
 #include "win/output.h"
@@ -22,7 +22,6 @@ constexpr int kLastStartAt = 8;
 constexpr std::int64_t kWrapTime = 10737418240LL;   // 65,536 counts
 constexpr std::int64_t kCountTime = 163840;
 constexpr std::int64_t kWrapMs = 839, kCountsPerMs = 78;
-constexpr std::uint64_t kPicoToUnits = 0x0346DC5D63886594ULL;   // 0.0128 in 64 fraction bits
 constexpr std::int64_t kInvalidHigh = static_cast<std::int64_t>(0x80000000u);
 
 struct RunTimeState {
@@ -153,9 +152,10 @@ std::int64_t EMU_TakeRunTimeReading(int mask) {
             g_rt.slots[RT_LASTSTART] = -Get64(m->data() + kLastStartAt);
         }
         mask &= (1 << RT_ZERO) | (1 << RT_REFA) | (1 << RT_REFB);
-    } else if ((kind & SK_SIMULATOR) && SIM_HasSimTime()) {
-        const unsigned __int128 product = static_cast<unsigned __int128>(SIM_GetSimTime()) * kPicoToUnits;
-        g_rt.slots[RT_ACTUAL] = -static_cast<std::int64_t>(product >> 64);
+    } else if (kind & SK_SIMULATOR) {
+        std::uint64_t now = 0;
+        SIM_GetSimTime(&now);
+        g_rt.slots[RT_ACTUAL] = -static_cast<std::int64_t>(SIM_TimeStamp(now));
     } else {
         HostClockReading();
     }

@@ -11,7 +11,7 @@
 #include "core/numformat.h"
 #include "core/store.h"
 #include "debug/commands.h"
-#include "sim/standin/clock.h"
+#include "sim/simtime.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
@@ -43,8 +43,8 @@ std::string FrequencyText(std::uint64_t hertz) {
 void ShowFrequency() { WIN_PrintInfo(("vco frequency: " + FrequencyText(static_cast<std::uint64_t>(g_vco.frequency))).c_str()); }
 
 void ApplyToSimulator() {
-    SIM_SetClockFrequency(0, static_cast<std::uint64_t>(g_vco.frequency));
-    SIM_SetClockFrequency(1, static_cast<std::uint64_t>(g_vco.frequency / g_vco.ratio));
+    // Clock 0 with the ratio in the clock argument's upper bits: clock 1 follows at frequency / ratio.
+    SIM_SetClock(static_cast<int>(g_vco.ratio) << 8, static_cast<std::uint64_t>(g_vco.frequency));
 }
 
 // Reads an optional frequency within the limits (scaled by the ratio for the bus); 0 when none.

@@ -12,6 +12,7 @@
 #include "core/store.h"
 #include "debug/go.h"
 #include "debug/line_hooks.h"
+#include "debug/runcond_hooks.h"
 #include "debug/task_hooks.h"
 #include "debug/view_hooks.h"
 #include "debug/regcmds.h"
@@ -472,7 +473,7 @@ int BreakResetCommand(CommandValue) {
 
 int BreakListCommand(CommandValue value) { return EMU_ViewHooks().breakList(value); }
 
-int BreakPassCommand(CommandValue) { CBF_RaiseError("!!no HLL expression available"); }
+int BreakPassCommand(CommandValue) { return EMU_RunConditionHooks().armTill(0); }
 
 CommandEntry kSelectTypes[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},

@@ -104,6 +104,22 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
     list(APPEND _ep_files ${_ep}/statics.elf)
     target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_GDB="${ZQ7_E2E_GDB}")
   endif()
+  # The value printer's program: loaded only, as the H8S's COFF and as an m68k ELF with DWARF.
+  set(_vp ${CMAKE_CURRENT_LIST_DIR}/programs/varprint.c)
+  add_custom_command(OUTPUT ${_ep}/varprint.coff
+    COMMAND ${ZQ7_E2E_GCC} -ms -g -O0 -c ${_vp} -o ${_ep}/varprint.o
+    COMMAND ${ZQ7_E2E_GCC} -ms -nostdlib -nostartfiles -T ${_ep}/h8300s.ld ${_ep}/varprint.o -o ${_ep}/varprint.coff
+    DEPENDS ${_vp} ${_ep}/h8300s.ld VERBATIM)
+  list(APPEND _ep_files ${_ep}/varprint.coff)
+  find_program(ZQ7_E2E_M68K_GCC m68k-linux-gnu-gcc ${ZQ7_TOOL_REQUIRED})
+  if(ZQ7_E2E_M68K_GCC)
+    add_custom_command(OUTPUT ${_ep}/varprint.elf
+      COMMAND ${ZQ7_E2E_M68K_GCC} -gdwarf-2 -gstrict-dwarf -gno-as-loc-support -O0 -nostdlib -static
+              -Wl,-Ttext=0x1000 -Wl,-e,_start -Wl,--build-id=none -o ${_ep}/varprint.elf ${_vp}
+      DEPENDS ${_vp} VERBATIM)
+    list(APPEND _ep_files ${_ep}/varprint.elf)
+    target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_M68K=1)
+  endif()
   add_custom_target(e2eprog DEPENDS ${_ep_files})
   add_dependencies(test_e2e e2eprog)
   target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_PROGRAMS="${_ep}")

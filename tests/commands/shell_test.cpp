@@ -1,0 +1,115 @@
+// The shell's file commands on real files: ComPare's report, COPY (whole or not at all), and the
+// file errors of DEL, REN, MKDIR and RMDIR at the argument they concern.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "commands_fixture.h"
+#include "commands/shell/shell.h"
+#include "core/timing.h"
+
+namespace {
+
+struct Shell : CommandsTest {};
+
+TEST_F(Shell, CompareReportsTheFirstDifferenceWithItsPlace) {
+    struct Case {
+        std::string a, b, options, report;
+    };
+    const Case cases[] = {
+        {"same\ntext\n", "same\ntext\n", "", "no difference found "},
+        {"ABC", "abD", "", "difference 43/44 found  at offset 2. line 1. column 3."},
+        {"ABC", "abD", " /Case", "difference 41/61 found  at offset 0. line 1. column 1."},
+        {"one\ntwo", "one\ntwo and more", "", "difference EOF/20 found  at offset 7. line 2. column 4."},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path("a.txt"), c.a);
+        WriteFile(Path("b.txt"), c.b);
+        shown.clear();
+        ASSERT_EQ(Run("CP a.txt b.txt" + c.options), 1) << RaisedKey();
+        EXPECT_TRUE(ShownContains(c.report)) << c.a << " / " << c.b << c.options << ": " << (shown.empty() ? "" : shown.back());
+    }
+}
+
+TEST_F(Shell, CompareOverManyBlocksFindsALateDifference) {
+    std::string big(3 * 4096 + 100, 'x');
+    WriteFile(Path("a.bin"), big);
+    big[2 * 4096 + 7] = 'y';
+    WriteFile(Path("b.bin"), big);
+    ASSERT_EQ(Run("ComPare a.bin b.bin /C"), 1) << RaisedKey();
+    EXPECT_TRUE(ShownContains("difference 78/79 found  at offset 8199."));
+}
+
+TEST_F(Shell, CopyOfAMegabyteIsEqualByTheSystemsCompare) {
+    std::mt19937 rng(7);
+    std::string data(1 << 20, 0);
+    for (char& c : data) c = static_cast<char>(rng());
+    WriteFile(Path("demo.bin"), data);
+    ASSERT_EQ(Run("MKDIR t"), 1) << RaisedKey();
+    ASSERT_EQ(Run("COPY demo.bin t/a.bin"), 1) << RaisedKey();
+    EXPECT_EQ(std::system(("cmp -s '" + Path("demo.bin") + "' '" + Path("t/a.bin") + "'").c_str()), 0);
+}
+
+TEST_F(Shell, CopyOntoItselfKeepsTheFile) {
+    WriteFile(Path("a.c"), "int main() { return 0; }\n");
+    ASSERT_EQ(Run("COPY a.c a.c"), 1) << RaisedKey();
+    EXPECT_EQ(ReadFile(Path("a.c")), "int main() { return 0; }\n");
+}
+
+TEST_F(Shell, AnInterruptedCopyLeavesTheOldDestinationAndNoTemporary) {
+    WriteFile(Path("src.bin"), std::string(20000, 'n'));
+    WriteFile(Path("dst.bin"), "old contents");
+    HOST_SetBreakPending(true);
+    Run("COPY src.bin dst.bin");
+    EXPECT_EQ(WIN_MessageLineText(), "interrupted");
+    EXPECT_EQ(ReadFile(Path("dst.bin")), "old contents");
+    EXPECT_FALSE(Exists(Path("dst.$$$")));
+}
+
+TEST_F(Shell, RenameDeleteAndDirectoriesOnRealFiles) {
+    WriteFile(Path("demo.c"), "x");
+    ASSERT_EQ(Run("MKDIR t"), 1) << RaisedKey();
+    ASSERT_EQ(Run("COPY demo.c t/a.c"), 1) << RaisedKey();
+    ASSERT_EQ(Run("REN t/a.c t/b.c"), 1) << RaisedKey();
+    EXPECT_FALSE(Exists(Path("t/a.c")));
+    EXPECT_EQ(ReadFile(Path("t/b.c")), "x");
+    ASSERT_EQ(Run("DEL t/b.c"), 1) << RaisedKey();
+    EXPECT_FALSE(Exists(Path("t/b.c")));
+    ASSERT_EQ(Run("RMDIR t"), 1) << RaisedKey();
+    EXPECT_FALSE(Exists(Path("t")));
+}
+
+TEST_F(Shell, FileErrorsNameTheArgumentTheyConcern) {
+    struct Case {
+        std::string line, key, name;
+    };
+    WriteFile(Path("here.c"), "x");
+    const Case cases[] = {
+        {"DEL gone.c", "#FILE_ERRNFD", "gone.c"},
+        {"RMDIR nodir", "#FILE_ERRNFD", "nodir"},
+        {"MKDIR here.c", "#FILE_ERREXIST", "here.c"},
+        {"REN gone.c new.c", "#FILE_ERRNFD", "gone.c"},
+        {"COPY gone.c new.c", "#FILE_ERRNFD", "gone.c"},
+        {"COPY here.c nodir/new.c", "#FILE_ERRNFD", "nodir/new.c"},
+        {"CP here.c gone.c", "#FILE_ERRNFD", "gone.c"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.line), 0) << c.line;
+        EXPECT_EQ(RaisedKey(), c.key) << c.line;
+        EXPECT_EQ(std::string(FILE_LastErrorName()), Path(c.name)) << c.line;
+    }
+    EXPECT_EQ(Run("DEL"), 0);
+    EXPECT_EQ(RaisedKey(), "##cbf_morearg");
+}
+
+TEST(ShellNames, ReplaceExtensionOnlyTouchesTheNamePart) {
+    EXPECT_EQ(COM_ReplaceExtension("file.log", ".bak"), "file.bak");
+    EXPECT_EQ(COM_ReplaceExtension("dir.d/file", ".$$$"), "dir.d/file.$$$");
+    EXPECT_EQ(COM_ReplaceExtension("a.tar", "x"), "a.tarx");
+    EXPECT_TRUE(COM_HasWildcard("*.c"));
+    EXPECT_FALSE(COM_HasWildcard("a.c"));
+}
+
+}  // namespace

@@ -88,14 +88,15 @@ TEST_F(Formats, WordStarFramesEachPageAndSwitchesItsControls) {
 
 TEST_F(Formats, PostScriptPagesRenderAndGiveBackTheirText) {
     InstallProlog();
-    const Cells one(40, {"Hello (world) a\\b", "", "    indented   text"}, {"", "", "    UUUUUUUU"});
+    const Cells one(40, {"Hello (world) a\\b", "", "    indented   text", "        far"}, {"", "", "    UUUUUUUU"});
     const Cells two(40, {"second page"});
     const std::string ps = Print(PRT_FMT_POSTSCRIPT | 1, {one.Page(), two.Page()});
     EXPECT_NE(ps.find("%%Page: 1 1\n"), std::string::npos);
     EXPECT_NE(ps.find("%%Page: 2 2\n"), std::string::npos);
     EXPECT_NE(ps.find("%%Pages: 2\n%%EOF\n"), std::string::npos);
     EXPECT_NE(ps.find("(Hello \\(world\\) a\\\\b) s\n"), std::string::npos);
-    EXPECT_NE(ps.find("4 sc\nu1\n(indented) s\nu0\n(   text) s\ncrlf\n"), std::string::npos);
+    EXPECT_NE(ps.find("crlf\n(    ) s\nu1\n(indented) s\nu0\n(   text) s\ncrlf\n"), std::string::npos);
+    EXPECT_NE(ps.find("crlf\n8 sc\n(far) s\ncrlf\n"), std::string::npos);   // more than four blanks: a move
     WriteFile(Path("out.ps"), ps);
     const std::string gs = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + Path("out.ps") + "' 2>&1";
     EXPECT_EQ(TEST_ToolOutput(gs), "");

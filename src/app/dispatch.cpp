@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "script/vlq.h"
 #include "app/pending_services.h"
+#include "commands/print/prt_job.h"
 #include "win/menu.h"
 #include "win/window_system.h"
 #include "core/timing.h"

@@ -1,9 +1,7 @@
-// Services of units not built yet that the main loop calls: printing and InterCom
-// services. The stand-in in src/app/standin gives them until their units land.
+// Services of units not built yet that the main loop calls: the InterCom services. The
+// stand-in in src/app/standin gives them until their units land.
 #pragma once
 
-// Printing.
-void PRT_StartHardCopy();
 // InterCom services.
 void COM_ShowPingResponse();
 void COM_ServeInterComEval(const char* expression);

@@ -1,17 +1,21 @@
-// The general commands' registration: their printer drivers join the driver list by name, their
-// commands the general command table (through COM_ShellCommandTable).
+// The general commands' registration: their printer drivers join the driver list by name, the
+// printing services the window commands ask for are filled, and their commands join the general
+// command table (through COM_CommandsTable).
 #include "commands/register.h"
 
 #include "commands/print/prt_drivers.h"
+#include "commands/print/prt_job.h"
 #include "commands/print/prt_spool.h"
 #include "commands/shell/shell.h"
 #include "core/cmd.h"
 #include "core/reset.h"
+#include "win/print_hooks.h"
 
-const CommandEntry* COM_ShellCommandTable() {
+const CommandEntry* COM_CommandsTable() {
     static const CommandEntry table[] = {
         {CMD_INCLUDE, nullptr, nullptr, "  files  ", CBF_TableValue(COM_FileCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " packers ", CBF_TableValue(COM_PackCommandTable()), nullptr, nullptr},
+        {CMD_GROUP, "PRT", "PRINTER", " PRinTer ", CBF_TableValue(PRT_GroupTable()), PRT_Group, ":prt"},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
     return table;
@@ -19,5 +23,11 @@ const CommandEntry* COM_ShellCommandTable() {
 
 void COMMANDS_Register() {
     PRT_RegisterDrivers();
+    WinPrintServices& print = WIN_PrintServices();
+    print.printWindow = PRT_PrintCurrentWindow;
+    print.deferWindowPrint = PRT_DeferWindowCommand;
+    print.pageSize = PRT_CurrentPageSize;
+    print.printWindowPages = PRT_PrintWindowByPages;
     HOST_RegisterReset(PRT_ResetSpool);
+    HOST_RegisterReset(PRT_InitPrinterSettings);
 }

@@ -7,8 +7,6 @@
 struct CommandEntry;
 struct FileObject;
 
-// The shell's, the packers' and the version commands, included into the general command table.
-const CommandEntry* COM_ShellCommandTable();
 const CommandEntry* COM_FileCommandTable();   // DEL, REN, MKDIR, RMDIR, ComPare, COPY
 const CommandEntry* COM_PackCommandTable();   // PACK, UNPACK, ZIP, UNZIP
 

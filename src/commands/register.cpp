@@ -7,6 +7,7 @@
 #include "commands/print/prt_job.h"
 #include "commands/print/prt_spool.h"
 #include "commands/shell/shell.h"
+#include "commands/shell/version.h"
 #include "core/cmd.h"
 #include "core/reset.h"
 #include "win/print_hooks.h"
@@ -15,6 +16,7 @@ const CommandEntry* COM_CommandsTable() {
     static const CommandEntry table[] = {
         {CMD_INCLUDE, nullptr, nullptr, "  files  ", CBF_TableValue(COM_FileCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " packers ", CBF_TableValue(COM_PackCommandTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, " version ", CBF_TableValue(COM_VersionCommandTable()), nullptr, nullptr},
         {CMD_GROUP, "PRT", "PRINTER", " PRinTer ", CBF_TableValue(PRT_GroupTable()), PRT_Group, ":prt"},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
@@ -30,4 +32,5 @@ void COMMANDS_Register() {
     print.printWindowPages = PRT_PrintWindowByPages;
     HOST_RegisterReset(PRT_ResetSpool);
     HOST_RegisterReset(PRT_InitPrinterSettings);
+    HOST_RegisterReset(COM_ResetBars);
 }

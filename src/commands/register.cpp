@@ -3,6 +3,7 @@
 // command table (through COM_CommandsTable).
 #include "commands/register.h"
 
+#include "commands/intercom/intercom.h"
 #include "commands/print/prt_drivers.h"
 #include "commands/print/prt_job.h"
 #include "commands/print/prt_spool.h"
@@ -10,6 +11,7 @@
 #include "commands/shell/version.h"
 #include "core/cmd.h"
 #include "core/reset.h"
+#include "script/vlq_io.h"
 #include "win/print_hooks.h"
 
 const CommandEntry* COM_CommandsTable() {
@@ -17,6 +19,7 @@ const CommandEntry* COM_CommandsTable() {
         {CMD_INCLUDE, nullptr, nullptr, "  files  ", CBF_TableValue(COM_FileCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " packers ", CBF_TableValue(COM_PackCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " version ", CBF_TableValue(COM_VersionCommandTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, "intercom ", CBF_TableValue(COM_InterComCommandTable()), nullptr, nullptr},
         {CMD_GROUP, "PRT", "PRINTER", " PRinTer ", CBF_TableValue(PRT_GroupTable()), PRT_Group, ":prt"},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
@@ -33,4 +36,6 @@ void COMMANDS_Register() {
     HOST_RegisterReset(PRT_ResetSpool);
     HOST_RegisterReset(PRT_InitPrinterSettings);
     HOST_RegisterReset(COM_ResetBars);
+    HOST_RegisterReset(COM_ResetInterCom);
+    VLQ_SetPipeWriter(COM_WriteInterComPipe);
 }

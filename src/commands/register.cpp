@@ -17,6 +17,7 @@
 const CommandEntry* COM_CommandsTable() {
     static const CommandEntry table[] = {
         {CMD_INCLUDE, nullptr, nullptr, "  files  ", CBF_TableValue(COM_FileCommandTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, "  shell  ", CBF_TableValue(COM_OsShellCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " packers ", CBF_TableValue(COM_PackCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " version ", CBF_TableValue(COM_VersionCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "intercom ", CBF_TableValue(COM_InterComCommandTable()), nullptr, nullptr},
@@ -34,6 +35,7 @@ void COMMANDS_Register() {
     print.pageSize = PRT_CurrentPageSize;
     print.printWindowPages = PRT_PrintWindowByPages;
     HOST_RegisterReset(PRT_ResetSpool);
+    HOST_RegisterReset(PRT_ResetCharDrivers);
     HOST_RegisterReset(PRT_InitPrinterSettings);
     HOST_RegisterReset(COM_ResetBars);
     HOST_RegisterReset(COM_ResetInterCom);

@@ -237,3 +237,52 @@ TEST_F(SpoolDrivers, PsPassesRawOutputThroughUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CharDrivers : SpoolDrivers {
+    std::string Job(DriverEntry driver, std::uint8_t mode, const std::vector<std::string>& config) {
+        std::vector<std::string> lines = {"DEV=" + Path("out.prn")};
+        lines.insert(lines.end(), config.begin(), config.end());
+        Configure(driver, lines);
+        PrinterStream s(kSlot);
+        s.SendCode(PRT_SELECT_MODE, mode);
+        s.SendCode(PRT_JOB_START);
+        s.BeginPage();
+        s.Attribute(0);
+        for (char c : std::string("ab")) s.Cell(static_cast<std::uint8_t>(c));
+        s.Attribute(0x03);   // underlined
+        for (char c : std::string("cd")) s.Cell(static_cast<std::uint8_t>(c));
+        s.Attribute(0x05);   // underlined too: nothing to send
+        s.Cell('e');
+        s.Attribute(0);
+        s.Cell('f');
+        s.LineEnd();
+        s.CursorMark(2, 1, 0, 0, 1);
+        s.EndPage();
+        s.SendCode(PRT_JOB_END);
+        EXPECT_EQ(s.Error(), 0);
+        return ReadFile(Path("out.prn"));
+    }
+};
+
+TEST_F(CharDrivers, LaserJetStartsEndsAndUnderlinesWithItsSequences) {
+    const std::string esc = "\x1B";
+    const std::string start = esc + "E" + esc + "&l0O" + esc + "&l6C" + esc + "(s16H\r" + esc + "&a0R" + esc + "&a0C";
+    EXPECT_EQ(Job(PRT_LjDriver, 2, {}), start + esc + "&k07H" + "ab" + esc + "&dD" + "cde" + esc + "&d@" + "f\r\n" +
+                                             "\r  \xFC" + "\x0C\r" + esc + "E");
+    PRT_ResetCharDrivers();
+    const std::string ibm = Job(PRT_LjDriver, 2, {"IBM"});
+    EXPECT_EQ(ibm.substr(0, start.size() + 11), start + esc + "(10U" + esc + "&k07H");
+    EXPECT_NE(ibm.find("\r  \xFE"), std::string::npos);
+}
+
+TEST_F(CharDrivers, NecStartsAndEndsWithItsSequences) {
+    const std::string esc = "\x1B";
+    const std::string out = Job(PRT_NecDriver, 3, {});
+    EXPECT_EQ(out.substr(0, 9), std::string("\r") + esc + "@" + esc + "!\x04" + esc + "x" + std::string(1, '\0'));
+    EXPECT_NE(out.find("ab" + esc + "-1cde" + esc + "-0f\r\n"), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 3), esc + "@\r");
+}
+
+}  // namespace

@@ -9,6 +9,8 @@
 #include "commands_fixture.h"
 #include "commands/shell/shell.h"
 #include "core/timing.h"
+#include "expr/genfunc.h"
+#include "win/area.h"
 
 namespace {
 
@@ -101,6 +103,19 @@ TEST_F(Shell, FileErrorsNameTheArgumentTheyConcern) {
         EXPECT_EQ(std::string(FILE_LastErrorName()), Path(c.name)) << c.line;
     }
     EXPECT_EQ(Run("DEL"), 0);
+    EXPECT_EQ(RaisedKey(), "##cbf_morearg");
+}
+
+TEST_F(Shell, OsAreaPrintsTheCommandsLinesAndKeepsItsExitCode) {
+    const std::size_t before = AREA_Text().size();
+    ASSERT_EQ(Run("OS.Area printf 'first\\nsecond\\nno end'; exit 3"), 1) << RaisedKey();
+    EXPECT_EQ(AREA_Text().substr(before), "first\nsecond\nno end\n");
+    ASSERT_EQ(Run("Eval OS.RETURN()"), 1) << RaisedKey();
+    EXPECT_EQ(PAR_GetEvalValue(), 3);
+    ASSERT_EQ(Run("OS.Hidden exit 0"), 1);
+    ASSERT_EQ(Run("Eval OS.RETURN()"), 1);
+    EXPECT_EQ(PAR_GetEvalValue(), 0);
+    EXPECT_EQ(Run("OS.Area"), 0);
     EXPECT_EQ(RaisedKey(), "##cbf_morearg");
 }
 

@@ -116,4 +116,6 @@ void PRT_PsDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
 void PRT_RegisterDrivers() {
     HOST_SetPrinterDriver("RAW", PRT_RawDriver);
     HOST_SetPrinterDriver("PS", PRT_PsDriver);
+    HOST_SetPrinterDriver("LJ", PRT_LjDriver);
+    HOST_SetPrinterDriver("NEC", PRT_NecDriver);
 }

@@ -103,7 +103,8 @@ int Ping(CommandValue) {
 
 // ---- Pipes -------------------------------------------------------------------------------------
 
-// "#n" or "#nxm" (the channel is the last digit), n and m 0-4, then the end of the word or '.'.
+// A '#' and a digit 0-4, or '#', a digit, 'x' and a digit 0-4 (the channel is the last digit);
+// then the end of the word or '.'.
 int ReadChannel() {
     char word[16] = {};
     CBF_ReadWordArg(9, kChannelPrompt, word);

@@ -23,7 +23,7 @@ namespace {
 constexpr int kChannels = 5;
 constexpr int kNameMax = 80;
 constexpr int kPipeRead = 4198;
-constexpr std::uint32_t kPipeRead_ = FILE_FLAG_READ, kPipeWrite = FILE_FLAG_WRITE, kPipeCreate = FILE_FLAG_CREATE;
+constexpr std::uint32_t kReadFlag = FILE_FLAG_READ, kWriteFlag = FILE_FLAG_WRITE, kCreateFlag = FILE_FLAG_CREATE;
 constexpr std::uint32_t kPipeText = 0x80000000u;
 
 struct InterCom {
@@ -124,9 +124,9 @@ int OpenOption(CommandValue bit) {
 }
 const CommandEntry kOpenOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {CMD_KEYWORD, "R", "READ", "  Read   ", kPipeRead_, OpenOption, ":intercom.popen"},
-    {CMD_KEYWORD, "W", "WRITE", "  Write  ", kPipeWrite, OpenOption, ":intercom.popen"},
-    {CMD_KEYWORD, "C", "CREATE", " Create  ", kPipeCreate, OpenOption, ":intercom.popen"},
+    {CMD_KEYWORD, "R", "READ", "  Read   ", kReadFlag, OpenOption, ":intercom.popen"},
+    {CMD_KEYWORD, "W", "WRITE", "  Write  ", kWriteFlag, OpenOption, ":intercom.popen"},
+    {CMD_KEYWORD, "C", "CREATE", " Create  ", kCreateFlag, OpenOption, ":intercom.popen"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -144,7 +144,7 @@ int PipeOpen(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     std::uint32_t flags = g_ic.options;
-    if (!(flags & (kPipeRead_ | kPipeWrite))) flags |= kPipeRead_ | kPipeWrite;
+    if (!(flags & (kReadFlag | kWriteFlag))) flags |= kReadFlag | kWriteFlag;
     flags |= kPipeText;
     if (g_ic.pipes[channel] >= 0) CBF_RaiseError("#vlq_pipeopen");
     const int handle = FILE_PipeOpen(name, flags);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/print/prt_job.h"
+#include "commands/print/prt_settings.h"
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
@@ -12,17 +13,6 @@
 #include "core/files/file.h"
 #include "expr/expr.h"
 #include "win/msgline.h"
-
-namespace prt_detail {
-void Select(PrinterKind kind, int index);
-void SetDestination(PrinterDestination d);
-void SetSize(int columns, int lines);
-void SizeText(char* out, std::size_t n);
-void SetOffset(int columns, int lines);
-void SetFileName(const std::string& name);
-bool FileOpen();
-bool OpenFile(const char* name);
-}  // namespace prt_detail
 
 namespace {
 

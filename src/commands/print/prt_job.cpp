@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "commands/print/prt_format.h"
+#include "commands/print/prt_settings.h"
 #include "core/driver.h"
 #include "core/files/file.h"
 #include "core/store_backup.h"

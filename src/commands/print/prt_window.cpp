@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/print/prt_job.h"
+#include "commands/print/prt_settings.h"
 #include "core/timing.h"
 #include "win/display/screen_image.h"
 #include "win/display/startup.h"
@@ -11,10 +12,6 @@
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
-
-namespace prt_detail {
-void SetDestination(PrinterDestination d);
-}
 
 namespace {
 

@@ -18,6 +18,7 @@ const CommandEntry* COM_CommandsTable() {
     static const CommandEntry table[] = {
         {CMD_INCLUDE, nullptr, nullptr, "  files  ", CBF_TableValue(COM_FileCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "  shell  ", CBF_TableValue(COM_OsShellCommandTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, "   dir   ", CBF_TableValue(COM_DirCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " packers ", CBF_TableValue(COM_PackCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " version ", CBF_TableValue(COM_VersionCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "intercom ", CBF_TableValue(COM_InterComCommandTable()), nullptr, nullptr},

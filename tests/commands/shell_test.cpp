@@ -11,6 +11,7 @@
 #include "core/timing.h"
 #include "expr/genfunc.h"
 #include "win/area.h"
+#include "win/window.h"
 
 namespace {
 
@@ -117,6 +118,35 @@ TEST_F(Shell, OsAreaPrintsTheCommandsLinesAndKeepsItsExitCode) {
     EXPECT_EQ(PAR_GetEvalValue(), 0);
     EXPECT_EQ(Run("OS.Area"), 0);
     EXPECT_EQ(RaisedKey(), "##cbf_morearg");
+}
+
+TEST_F(Shell, DirListsSubDirectoriesFirstThenNamesByteByByte) {
+    for (const char* d : {"zdir", "Adir"}) ASSERT_EQ(Run(std::string("MKDIR ") + d), 1);
+    for (const char* f : {"b.c", "B.c", "a.txt", "_x"}) WriteFile(Path(f), "x");
+    ASSERT_EQ(Run("DIR " + dir.path()), 1) << RaisedKey();
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    w->geometry.height = 8;
+    DrawnWindow(w, 1);   // drawn; the rows read at their whole width below
+    std::string shown;
+    for (int l = 0; l < 6 && l < w->bufferLines; ++l) {
+        for (int c = 0; c < w->bufferColumns; ++c) shown += static_cast<char>(WIN_CellChar(w->bodyOrigin[l * w->bufferColumns + c]));
+        shown += "|";
+    }
+    // Row by row, column by column: the names in their order.
+    std::vector<std::string> names;
+    std::string word;
+    for (char c : shown) {
+        if (c == ' ' || c == '|') {
+            if (!word.empty()) names.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Adir/", "zdir/", "B.c", "_x", "a.txt", "b.c"})) << shown;
+    ASSERT_EQ(Run("LS *.c"), 1) << RaisedKey();
+    EXPECT_EQ(DrawnWindow(WIN_CurrentWindow(), 1).Line(0).substr(0, 3), "B.c");
 }
 
 TEST(ShellNames, ReplaceExtensionOnlyTouchesTheNamePart) {

@@ -10,6 +10,7 @@ struct FileObject;
 const CommandEntry* COM_FileCommandTable();   // DEL, REN, MKDIR, RMDIR, ComPare, COPY
 const CommandEntry* COM_PackCommandTable();   // PACK, UNPACK, ZIP, UNZIP
 const CommandEntry* COM_OsShellCommandTable(); // the OS group (host commands), ChDir and PWD
+const CommandEntry* COM_DirCommandTable();     // DIR, LS
 
 // Appends the suffix; a suffix beginning with '.' first removes the name part's last extension.
 std::string COM_ReplaceExtension(const std::string& name, const char* suffix);

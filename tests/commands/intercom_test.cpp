@@ -16,6 +16,8 @@
 #include "core/services.h"
 #include "expr/genfunc.h"
 #include "platform/clock.h"
+#include "script/vlq.h"
+#include "win/area.h"
 
 namespace {
 
@@ -122,6 +124,23 @@ TEST_F(InterComTest, PipeChannelsOnARealFifo) {
     EXPECT_EQ(RaisedKey(), "#vlq_pipenopen");
     EXPECT_EQ(Run("INTERCOM.PWRITE #2 \"x\""), 0);
     EXPECT_EQ(RaisedKey(), "#vlq_pipenopen");
+}
+
+TEST_F(InterComTest, PipeReadHandsTheTextToTheScriptsMacros) {
+    ASSERT_EQ(Run("INTERCOM.POPEN #2 q.fifo /Create"), 1) << RaisedKey();
+    ASSERT_EQ(std::system(("echo hello > '" + Path("q.fifo") + "'").c_str()), 0);
+    WriteFile(Path("read.cmm"), "LOCAL &line\nINTERCOM.PREAD #2 &line\nPRINT \"got &line\"\nENDDO\n");
+    const std::size_t before = AREA_Text().size();
+    ASSERT_EQ(Run("DO " + Path("read.cmm")), 1) << RaisedKey();
+    for (int i = 0; i < 1000 && VLQ_ScriptRunning(); ++i) {
+        try {
+            VLQ_ExecuteStep();
+        } catch (const CbfUnwind&) {
+            CBF_EndCommand(0);
+        }
+    }
+    EXPECT_NE(AREA_Text().substr(before).find("got hello"), std::string::npos) << AREA_Text().substr(before);
+    ASSERT_EQ(Run("INTERCOM.PCLOSE #2"), 1);
 }
 
 }  // namespace

@@ -165,6 +165,8 @@ int PipeClose(CommandValue) {
 }
 
 int PipeRead(CommandValue) {
+    // Recorded as a control line, as ENTRY is, not as an executed command.
+    VLQ_SetControlLine(true);
     const int channel = ReadChannel();
     std::string text;
     if (CBF_ExecuteMode()) {
@@ -174,6 +176,8 @@ int PipeRead(CommandValue) {
         if (n < 0) RaiseFileError();
         text.assign(buffer.data(), static_cast<std::size_t>(n));
         if (const std::size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+        // A line's end is not part of what the macros receive.
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     }
     // The macros receive the text as ENTRY's parameters.
     VLQ_ReadMacroTargets(text.c_str());

@@ -151,6 +151,7 @@ bool ReadNumber(const char*& p, const char* end, int* value) {
 }  // namespace
 
 bool PRT_ParsePrologPrinters(const std::uint8_t* text, std::size_t n, std::vector<PrinterEntry>* out) {
+    if (!text || n == 0) return false;
     const char* begin = reinterpret_cast<const char*>(text);
     const char* end = begin + n;
     if (const void* zero = std::memchr(begin, 0, n)) end = static_cast<const char*>(zero);

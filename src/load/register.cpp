@@ -6,6 +6,7 @@
 #include "debug/device.h"
 #include "load/coff/coff.h"
 #include "load/flash/flash.h"
+#include "load/ieee695/ieee695.h"
 #include "load/load_internal.h"
 
 namespace {
@@ -28,4 +29,5 @@ void LOAD_Register() {
     flash.reset = FLASH_Reset;
     HOST_RegisterReset(FLASH_ResetForTests);
     COFF_Register();
+    IEEE_Register();
 }

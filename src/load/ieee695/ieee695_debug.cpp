@@ -849,7 +849,6 @@ void IEEE_ReadAttribute() {
 
 void IEEE_BlockBegin() {
     IeeeState& s = S();
-    if (!s.debugStarted) IEEE_StartDebug(s.expected);
     const int type = IEEE_Byte();
     const std::uint32_t size = IEEE_Number();
     char name[IEEE_NAME_MAX + 1];

@@ -120,8 +120,11 @@ void Seek(std::uint32_t position) {
 
 void StartDebugPass() {
     IeeeState& s = g_ieee;
-    IEEE_StartDebug(s.expected);
+    if (!s.debugStarted) IEEE_StartDebug(s.expected);
 }
+
+// Records that need the debug pass: a file may hold them before its restart position.
+bool IsDebugRecord(int c) { return c == IEEE_NN || c == IEEE_AT || c == IEEE_TY || c == IEEE_BB || c == IEEE_BE; }
 
 int Header() {
     IeeeState& s = g_ieee;
@@ -317,7 +320,7 @@ bool IsSectionRecord(int c) {
 void FinishLoad() {
     IeeeState& s = g_ieee;
     FlushFill();
-    if (!s.debugStarted) StartDebugPass();
+    StartDebugPass();
     IEEE_CommitUnitTypes();
     IEEE_FinishTypes();
     IEEE_FinishProgram();
@@ -344,6 +347,7 @@ int Record(int c) {
         return IEEE_Byte();
     }
     if (c != IEEE_AT) s.afterNi = false;
+    if (IsDebugRecord(c)) StartDebugPass();
     switch (c) {
         case IEEE_ME:
             if (s.pass == IEEE_PASS_DATA) {

@@ -48,9 +48,34 @@ struct Snapshot {
     std::set<std::string> lines;
 };
 
-std::string TypeRow(const HllType* t) {
+// A type by kind, size and count, with its members, constants, bounds or target one level down.
+std::string TypeRow(const HllType* t, int depth = 2) {
     if (!t) return "-";
-    return std::to_string(t->typeKind) + "/" + std::to_string(t->size) + "/" + std::to_string(t->count & 0xFFFFFF);
+    std::string row = std::to_string(t->typeKind) + "/" + std::to_string(t->size) + "/" + std::to_string(t->count & 0xFFFFFF);
+    if (!depth || !t->kindData) return row;
+    switch (t->typeKind) {
+        case 1: row += " to " + TypeRow(static_cast<const HllType*>(t->kindData), depth - 1); break;
+        case 4: {
+            const auto* b = static_cast<const HllArrayBounds*>(t->kindData);
+            row += " [" + std::to_string(b->lower) + ".." + std::to_string(b->upper) + "] of " + TypeRow(b->element, depth - 1);
+            break;
+        }
+        case 6: case 7: {
+            const auto* m = static_cast<const HllMember*>(t->kindData);
+            for (std::uint32_t i = 0; i < t->count; ++i)
+                row += " {" + std::string(m[i].name, m[i].nameLength) + "@" + std::to_string(m[i].bitOffset) + ":" +
+                       std::to_string(m[i].bitSize) + " " + TypeRow(m[i].type, depth - 1) + "}";
+            break;
+        }
+        case 9: {
+            const auto* c = static_cast<const HllEnumConstant*>(t->kindData);
+            for (std::uint32_t i = 0; i < (t->count & 0xFFFFFF); ++i)
+                row += " " + std::string(c[i].name, c[i].nameLength) + "=" + std::to_string(c[i].value);
+            break;
+        }
+        default: break;
+    }
+    return row;
 }
 
 Snapshot Take() {
@@ -124,11 +149,19 @@ protected:
     }
 };
 
-// The format gives the returned value a register code of its size where the COFF loader has none.
+// What the formats describe differently: the format gives the returned value a register code of
+// its size where the COFF loader has none, and a pointer to a tag the COFF entry does not name
+// points to the format's unknown type where the COFF loader makes an empty alias.
 std::string Normalised(std::string row) {
     const std::string ret = "return ";
     if (row.rfind(ret, 0) == 0) row = "return <register>" + row.substr(row.find(' ', ret.size()));
+    for (const char* unknown : {"to 12/0/0", "to 0/0/0"})
+        for (std::size_t at; (at = row.find(unknown)) != std::string::npos;) row.replace(at, std::strlen(unknown), "to <unknown>");
     return row;
+}
+std::map<std::string, std::string> Normalised(std::map<std::string, std::string> rows) {
+    for (auto& [name, row] : rows) row = Normalised(row);
+    return rows;
 }
 
 TEST_F(Ieee, ProgramsOfEachClassLoadTheMemoryAndSymbolsOfTheirCoffFile) {
@@ -166,6 +199,23 @@ TEST_F(Ieee, ProgramsOfEachClassLoadTheMemoryAndSymbolsOfTheirCoffFile) {
         EXPECT_EQ(Text(label->parent), "Global");
         EXPECT_EQ(label->start, Find(SYM_IX_FUNCTIONS, "_main")->start);
     }
+}
+
+// Tags, a forward reference, a typedef, a bit field, arrays, pointers, a static local and a
+// nested block: the same variables with the same types.
+TEST_F(Ieee, TypesOfTheCompilerAsTheCoffFileHasThem) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + Fixture("types-h8300h.o") + " /INT16"), "");
+    const Snapshot coff = Take();
+    ASSERT_EQ(Run("Data.LOAD.Ieee " + Fixture("types-h8300h.ieee")), "");
+    const Snapshot ieee = Take();
+    EXPECT_EQ(Normalised(ieee.statics), Normalised(coff.statics));
+    EXPECT_EQ(ieee.functions, coff.functions);
+    ASSERT_EQ(ieee.locals.count("_count"), 1u);
+    std::vector<std::string> want, got;
+    for (const std::string& r : coff.locals.at("_count")) want.push_back(Normalised(r));
+    for (const std::string& r : ieee.locals.at("_count")) got.push_back(Normalised(r));
+    EXPECT_EQ(got, want);
 }
 
 }  // namespace

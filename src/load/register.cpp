@@ -8,6 +8,7 @@
 #include "load/flash/flash.h"
 #include "load/ieee695/ieee695.h"
 #include "load/load_internal.h"
+#include "load/ubrof/ubrof.h"
 
 namespace {
 const CommandEntry kDataCommands[] = {
@@ -30,4 +31,5 @@ void LOAD_Register() {
     HOST_RegisterReset(FLASH_ResetForTests);
     COFF_Register();
     IEEE_Register();
+    UBROF_Register();
 }

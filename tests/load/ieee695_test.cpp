@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "load/ieee695_builder.h"
+#include "load/symbol_snapshot.h"
 #include "load/load_fixture.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
@@ -19,99 +20,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Fixture(const std::string& name) {
-#ifdef ZQ7_COFFFIX_DIR
-    return std::string(ZQ7_COFFFIX_DIR) + "/" + name;
-#else
-    return name;
-#endif
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string Text(const SymbolItem* i) { return std::string(i->name, i->nameLength); }
-
-std::string Hex(std::uint32_t v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%X", v);
-    return b;
-}
-
-// The symbol database as rows of text, by kind: functions, variables, locals, modules and lines.
-struct Snapshot {
-    std::map<std::string, std::string> functions, statics, modules;
-    std::map<std::string, std::vector<std::string>> locals;
-    std::set<std::string> lines;
-};
-
-// A type by kind, size and count, with its members, constants, bounds or target one level down.
-std::string TypeRow(const HllType* t, int depth = 2) {
-    if (!t) return "-";
-    std::string row = std::to_string(t->typeKind) + "/" + std::to_string(t->size) + "/" + std::to_string(t->count & 0xFFFFFF);
-    if (!depth || !t->kindData) return row;
-    switch (t->typeKind) {
-        case 1: row += " to " + TypeRow(static_cast<const HllType*>(t->kindData), depth - 1); break;
-        case 4: {
-            const auto* b = static_cast<const HllArrayBounds*>(t->kindData);
-            row += " [" + std::to_string(b->lower) + ".." + std::to_string(b->upper) + "] of " + TypeRow(b->element, depth - 1);
-            break;
-        }
-        case 6: case 7: {
-            const auto* m = static_cast<const HllMember*>(t->kindData);
-            for (std::uint32_t i = 0; i < t->count; ++i)
-                row += " {" + std::string(m[i].name, m[i].nameLength) + "@" + std::to_string(m[i].bitOffset) + ":" +
-                       std::to_string(m[i].bitSize) + " " + TypeRow(m[i].type, depth - 1) + "}";
-            break;
-        }
-        case 9: {
-            const auto* c = static_cast<const HllEnumConstant*>(t->kindData);
-            for (std::uint32_t i = 0; i < (t->count & 0xFFFFFF); ++i)
-                row += " " + std::string(c[i].name, c[i].nameLength) + "=" + std::to_string(c[i].value);
-            break;
-        }
-        default: break;
-    }
-    return row;
-}
-
-Snapshot Take() {
-    Snapshot s;
-    const SymIndex& fx = SYM_GetIndex(SYM_IX_FUNCTIONS);
-    for (std::uint32_t i = 0; i < fx.count; ++i) {
-        const auto* f = static_cast<const FunctionRecord*>(fx.items[i]);
-        s.functions[Text(f)] = Hex(f->start) + "-" + Hex(f->end);
-        std::vector<std::string>& rows = s.locals[Text(f)];
-        for (const SymbolItem* l = f->scope ? f->scope->next : nullptr; l && !(l->kind == SYM_KIND_BLOCK && l->parent && l->parent->kind == SYM_KIND_FUNCTION);
-             l = l->next) {
-            if (l->kind != SYM_KIND_VARIABLE) continue;
-            rows.push_back(Text(l) + " " + Hex(l->start) + "-" + Hex(l->end) + " class " + Hex(l->itemClass) + " " +
-                           TypeRow(static_cast<const SymbolTyped*>(l)->type));
-        }
-    }
-    const SymIndex& sx = SYM_GetIndex(SYM_IX_STATICS);
-    for (std::uint32_t i = 0; i < sx.count; ++i) {
-        const auto* v = static_cast<const SymbolTyped*>(sx.items[i]);
-        if (v->kind != SYM_KIND_VARIABLE) continue;
-        s.statics[Text(v)] = Hex(v->start) + "-" + Hex(v->end) + " " + TypeRow(v->type);
-    }
-    const SymIndex& mx = SYM_GetIndex(SYM_IX_MODULES);
-    for (std::uint32_t i = 0; i < mx.count; ++i) {
-        const auto* m = static_cast<const SymbolItem*>(mx.items[i]);
-        if (Text(m) != "Global") s.modules[Text(m)] = Hex(m->start) + "-" + Hex(m->end);
-    }
-    const SymIndex& lx = SYM_GetIndex(SYM_IX_LINES);
-    for (std::uint32_t i = 0; i < lx.count; ++i) {
-        const auto* r = static_cast<const LineRecord*>(lx.items[i]);
-        const SourceRecord* src = SYM_LineSource(r);
-        s.lines.insert(Hex(r->start) + " " + std::to_string(r->firstLine) + "-" + std::to_string(r->lastLine) + " " +
-                       (src ? Text(src) : "?"));
-    }
-    return s;
-}
+using namespace snapshot;
 
 class Ieee : public LoadFixture {
 protected:
@@ -119,14 +28,6 @@ protected:
         const std::string path = dir + "/" + name;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
         return path;
-    }
-    Bytes Memory(std::uint32_t address, std::uint32_t n) {
-        LinkMessage* m = LINK_ReadHostMemory(address, 0, n, 1);
-        return Bytes(m->data(), m->data() + n);
-    }
-    void Fill(std::uint32_t address, std::uint32_t n) {
-        const Bytes b(n, 0xEE);
-        LINK_WriteHostMemory(address, 0, n, 1, b.data());
     }
     static const SymbolItem* Find(SymIndexKind kind, const char* name) {
         const SymIndex& ix = SYM_GetIndex(kind);
@@ -142,36 +43,21 @@ protected:
     }
     static bool HaveFixtures() {
 #ifdef ZQ7_IEEEFIX
-        return !ReadFile(Fixture("demo-h8300h.ieee")).empty();
+        return !ReadBytes(CrossFixture("demo-h8300h.ieee")).empty();
 #else
         return false;
 #endif
     }
 };
 
-// What the formats describe differently: the format gives the returned value a register code of
-// its size where the COFF loader has none, and a pointer to a tag the COFF entry does not name
-// points to the format's unknown type where the COFF loader makes an empty alias.
-std::string Normalised(std::string row) {
-    const std::string ret = "return ";
-    if (row.rfind(ret, 0) == 0) row = "return <register>" + row.substr(row.find(' ', ret.size()));
-    for (const char* unknown : {"to 12/0/0", "to 0/0/0"})
-        for (std::size_t at; (at = row.find(unknown)) != std::string::npos;) row.replace(at, std::strlen(unknown), "to <unknown>");
-    return row;
-}
-std::map<std::string, std::string> Normalised(std::map<std::string, std::string> rows) {
-    for (auto& [name, row] : rows) row = Normalised(row);
-    return rows;
-}
-
 TEST_F(Ieee, ProgramsOfEachClassLoadTheMemoryAndSymbolsOfTheirCoffFile) {
     if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
     for (const char* cls : {"h8300", "h8300h", "h8300s"}) {
-        const std::string base = Fixture(std::string("demo-") + cls);
+        const std::string base = CrossFixture(std::string("demo-") + cls);
         // The compiler's int has 2 bytes on every class, as the format's built-in int.
         ASSERT_EQ(Run("Data.LOAD.COFF " + base + ".coff /INT16"), "") << cls;
         const Snapshot coff = Take();
-        const Bytes image = ReadFile(base + ".bin");
+        const Bytes image = ReadBytes(base + ".bin");
         ASSERT_FALSE(image.empty());
         Fill(0x100, static_cast<std::uint32_t>(image.size()));
         ASSERT_EQ(Run("Data.LOAD " + base + ".ieee"), "") << cls;
@@ -205,9 +91,9 @@ TEST_F(Ieee, ProgramsOfEachClassLoadTheMemoryAndSymbolsOfTheirCoffFile) {
 // nested block: the same variables with the same types.
 TEST_F(Ieee, TypesOfTheCompilerAsTheCoffFileHasThem) {
     if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
-    ASSERT_EQ(Run("Data.LOAD.COFF " + Fixture("types-h8300h.o") + " /INT16"), "");
+    ASSERT_EQ(Run("Data.LOAD.COFF " + CrossFixture("types-h8300h.o") + " /INT16"), "");
     const Snapshot coff = Take();
-    ASSERT_EQ(Run("Data.LOAD.Ieee " + Fixture("types-h8300h.ieee")), "");
+    ASSERT_EQ(Run("Data.LOAD.Ieee " + CrossFixture("types-h8300h.ieee")), "");
     const Snapshot ieee = Take();
     EXPECT_EQ(Normalised(ieee.statics), Normalised(coff.statics));
     EXPECT_EQ(ieee.functions, coff.functions);
@@ -323,7 +209,7 @@ TEST_F(Ieee, MalformedModulesFailWithTheirKey) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        ASSERT_EQ(Run("Data.LOAD.COFF " + Fixture("demo-h8300h.coff")), "");
+        ASSERT_EQ(Run("Data.LOAD.COFF " + CrossFixture("demo-h8300h.coff")), "");
         const int programs = SYM_ProgramCount();
         EXPECT_EQ(Run("Data.LOAD.Ieee " + Write(c.file) + " /NoClear"), c.key) << n;
         EXPECT_EQ(SYM_ProgramCount(), programs) << n << ": the program loaded before stays, the broken one goes";

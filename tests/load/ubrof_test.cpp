@@ -64,3 +64,24 @@ TEST_F(Ubrof, ProgramsOfEachClassLoadTheMemoryAndSymbolsOfTheirCoffFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ubrof, TypesOfTheCompilerAsTheCoffFileHasThem) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + CrossFixture("types-h8300h.o") + " /INT16"), "");
+    const Snapshot coff = Take();
+    for (const char* file : {"types-h8300h-v6.dbg", "types-h8300h-v9.dbg"}) {
+        ASSERT_EQ(Run("Data.LOAD.Ubrof " + CrossFixture(file)), "") << file;
+        const Snapshot ubrof = Take();
+        EXPECT_EQ(Normalised(ubrof.statics), Normalised(coff.statics)) << file;
+        EXPECT_EQ(ubrof.functions, coff.functions) << file;
+        ASSERT_EQ(ubrof.locals.count("_count"), 1u);
+        std::vector<std::string> want, got;
+        for (const std::string& r : coff.locals.at("_count")) want.push_back(Normalised(r));
+        for (const std::string& r : ubrof.locals.at("_count")) got.push_back(Normalised(r));
+        EXPECT_EQ(got, want) << file;
+    }
+}
+
+}  // namespace

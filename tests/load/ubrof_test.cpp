@@ -85,3 +85,154 @@ TEST_F(Ubrof, TypesOfTheCompilerAsTheCoffFileHasThem) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+Bytes U16(std::uint32_t v) { return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}; }
+Bytes U32(std::uint32_t v) { return Cat({U16(v >> 16), U16(v)}); }
+Bytes Name(const std::string& s) {
+    Bytes b{static_cast<std::uint8_t>(s.size())};
+    b.insert(b.end(), s.begin(), s.end());
+    return b;
+}
+Bytes Version(std::uint8_t v) { return {0x4D, 0, 0, 0, UB_VERSION, v, 0, 0, 0}; }
+Bytes Module(const std::string& name) { return Cat({{UB_MODULE, 0, 0, 0x10, 0, 0, 0, static_cast<std::uint8_t>(name.size())}, Bytes(name.begin(), name.end())}); }
+Bytes Location(std::uint32_t address) { return Cat({{UB_LOCATION, UB_SEG_CODE}, U32(address)}); }
+Bytes Code(std::uint32_t n, std::uint8_t fill) { return Cat({{UB_CODE, static_cast<std::uint8_t>(n)}, Bytes(n, fill)}); }
+// A symbol: header (kind, segment, value), name, type index (and an empty location list).
+Bytes Symbol(std::uint8_t kind, std::uint8_t segment, std::uint32_t value, const std::string& name, std::uint32_t type) {
+    return Cat({{kind, 0, segment}, U32(value), {static_cast<std::uint8_t>(name.size())}, Bytes(name.begin(), name.end()), U16(type)});
+}
+Bytes Global(std::uint8_t kind, std::uint8_t segment, std::uint32_t value, const std::string& name, std::uint32_t type) {
+    return Cat({{UB_GLOBAL}, Symbol(kind, segment, value, name, type), {0}});
+}
+Bytes Type(std::uint32_t index, std::uint8_t code, const Bytes& body) { return Cat({{UB_TYPES}, U16(index), {code}, body}); }
+// A function f of type 100 (returning the type given, no parameters) at 0x100, its body at `body`.
+Bytes Function(std::uint32_t result, std::uint32_t body, const Bytes& locals = {}, std::uint32_t localCount = 0) {
+    return Cat({Type(100, UB_T_FUNCTION, Cat({U16(result), {0, 0}})), Global(UB_SYM_PUBLIC, UB_SEG_CODE, 0x100, "f", 100),
+                Location(body), {UB_FUNCTION}, Name("f"), Bytes(8, 0), U16(localCount), locals, Code(0x20, 0x01),
+                {UB_BLOCK_END}});
+}
+Bytes End() { return {UB_MODULE_END, 0, 0, UB_END}; }
+
+const SymbolItem* FindIn(SymIndexKind kind, const char* name) {
+    const SymIndex& ix = SYM_GetIndex(kind);
+    for (std::uint32_t i = 0; i < ix.count; ++i) {
+        auto* item = static_cast<const SymbolItem*>(ix.items[i]);
+        if (Text(item) == name) return item;
+    }
+    return nullptr;
+}
+
+TEST_F(Ubrof, CodeRecordsModulesAndMalformedStreams) {
+    Fill(0x2000, 0x30);
+    // Adjacent code records, a gap, and code again.
+    const Bytes code = Cat({Version(6), Module("m"), Location(0x2000), Code(4, 0x11), Code(4, 0x22), Location(0x2010),
+                            Code(2, 0x33), End()});
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(code)), "");
+    Bytes want(0x12, 0xEE);
+    std::fill(want.begin(), want.begin() + 4, 0x11);
+    std::fill(want.begin() + 4, want.begin() + 8, 0x22);
+    want[0x10] = want[0x11] = 0x33;
+    EXPECT_EQ(Memory(0x2000, 0x12), want);
+
+    const struct {
+        Bytes file;
+        const char* key;
+    } cases[] = {
+        {{0x60, 0, 0, 0, UB_END}, "#load_wrongitem"},  // skipped before any skip table
+        {Cat({{0x4D, 0, 0, 0, UB_VERSION, 10, 0, 0, 0}, End()}), "#load_wrongitem"},
+        {Cat({Version(6), {UB_CODE, 0}, End()}), "#load_wrongitem"},
+        {Cat({Version(6), Module("m"), {UB_BLOCK, 0, 0}, End()}), "#load_incons"},  // warned at the module end
+        {Cat({Version(6), Module("m"), {UB_FUNCTION}, Name("g"), Bytes(10, 0), End()}), "#load_incons"},
+        {Cat({Version(6), {UB_SELECT_SOURCE, 0, 5}, End()}), "#load_wrongitem"},
+        {Cat({Version(6), Type(200, 0x77, {}), End()}), "#load_wrongitem"},
+        {Cat({Version(6), Module("m"), Code(4, 0x11)}), "#FILE_ERREOF"},
+    };
+    int n = 0;
+    for (const auto& c : cases) EXPECT_EQ(Run("Data.LOAD.Ubrof " + Write(c.file)), c.key) << n++;
+}
+
+TEST_F(Ubrof, SymbolsScopesAndTypes) {
+    // A structure with a 3-bit field at bit position 2 of a 16-bit base at byte offset 4.
+    const Bytes types = Cat({Type(101, UB_T_BITFIELD, Cat({{3, 2}, U16(UB_TI_SHORT)})),
+                             Type(102, UB_T_STRUCT, Cat({Name("s"), U32(6), U16(1), U32(4), Name("f"), U16(101)})),
+                             // A pointer to a type defined after its use.
+                             Type(103, UB_T_POINTER, U16(104)), Type(104, UB_T_ARRAY, Cat({U16(UB_TI_CHAR), Bytes(4, 0), U16(5)}))});
+    const Bytes file = Cat({Version(6), Module("m"), types,
+                            Global(UB_SYM_PUBLIC, 2, 0x400, "v", 102), Global(UB_SYM_PUBLIC, 2, 0x410, "pa", 103),
+                            Global(UB_SYM_STATIC, 2, 0x420, "?1", UB_TI_INT),
+                            // The body starts 64 bytes behind the symbol: the symbol's address is its entry.
+                            Function(UB_TI_INT, 0x140), Global(UB_SYM_PUBLIC, UB_SEG_CODE, 0x180, "?g", 100), End()});
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(file)), "");
+    const auto* v = static_cast<const SymbolTyped*>(FindIn(SYM_IX_STATICS, "v"));
+    ASSERT_TRUE(v && v->type && v->type->typeKind == 6);
+    const auto* member = static_cast<const HllMember*>(v->type->kindData);
+    EXPECT_EQ(member->bitOffset, 43u);
+    EXPECT_EQ(member->bitSize, 3);
+    const auto* pa = static_cast<const SymbolTyped*>(FindIn(SYM_IX_STATICS, "pa"));
+    ASSERT_TRUE(pa && pa->type);
+    const auto* array = static_cast<const HllType*>(pa->type->kindData);
+    ASSERT_TRUE(array && array->typeKind == 4);
+    EXPECT_EQ(array->size, 5u);
+    EXPECT_EQ(static_cast<const HllArrayBounds*>(array->kindData)->upper, 4);
+    EXPECT_EQ(FindIn(SYM_IX_STATICS, "?1"), nullptr);
+    ASSERT_NE(FindIn(SYM_IX_STATICS, "?g"), nullptr);
+    EXPECT_EQ(FindIn(SYM_IX_STATICS, "?g")->kind, SYM_KIND_LABEL);
+    const auto* f = static_cast<const FunctionRecord*>(FindIn(SYM_IX_FUNCTIONS, "f"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->start, 0x140u);
+    EXPECT_EQ(f->end, 0x15Fu);
+    ASSERT_NE(FindIn(SYM_IX_STATICS, "f_entry"), nullptr);
+    EXPECT_EQ(FindIn(SYM_IX_STATICS, "f_entry")->start, 0x100u);
+    // An int result is returned in register code 9; after record 0xA5 in 0x0E.
+    const SymbolItem* ret = f->scope->next;
+    ASSERT_TRUE(ret && Text(ret) == "return");
+    EXPECT_EQ(ret->start, 9u);
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(Cat({Version(6), {UB_ALT_RETURN, 0, 0, 0, 0, 0, 0}, Module("m"),
+                                                  Function(UB_TI_INT, 0x100), End()}))), "");
+    EXPECT_EQ(static_cast<const FunctionRecord*>(FindIn(SYM_IX_FUNCTIONS, "f"))->scope->next->start, 0x0Eu);
+}
+
+TEST_F(Ubrof, LoadOffsetsAndLowSegments) {
+    const Bytes file = Cat({Version(6), Module("m"),
+                            Cat({{UB_SEGMENTS, 0, 0, 0, 0, 0, 1}, {UB_SEG_LOW, 0, 0, 0, 0, 3}, Bytes{'l', 'o', 'w'}, U16(1), U32(0x7F0), U32(8)}),
+                            Function(UB_TI_VOID, 0x100), End()});
+    const std::string path = Write(file);
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + path), "");
+    const SymIndex& sections = SYM_GetIndex(SYM_IX_SECTIONS);
+    ASSERT_EQ(sections.count, 1u);
+    const std::uint32_t low = static_cast<const SymbolItem*>(sections.items[0])->start;
+    EXPECT_TRUE(low == 0x7FFFFF0u || low == 0x7FFF0u) << std::hex << low;
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + path + " 0x1000"), "");
+    EXPECT_EQ(FindIn(SYM_IX_FUNCTIONS, "f")->start, 0x1100u) << "an offset moves the P: symbols";
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + path + " 0x1000--0x1FFF"), "");
+    EXPECT_EQ(FindIn(SYM_IX_FUNCTIONS, "f")->start, 0x100u) << "a range moves none";
+}
+
+TEST_F(Ubrof, RegisterLocationsAndFixedLifetimes) {
+    // A register variable with three register locations: the item keeps the first from version 7,
+    // each copy's range ends where the next one starts and the last stays open.
+    Bytes entries = U16(3);
+    for (std::uint32_t i = 0; i < 3; ++i) entries = Cat({entries, {0, 0}, U32(0x100 + 0x10 * i), {UB_LOC_REGISTER, 0, 0}, U32(0x31 + i)});
+    const Bytes local = Cat({Symbol(UB_SYM_REGISTER, 0, 0x30, "r", UB_TI_INT), entries});
+    const Bytes file = Cat({Version(7), Module("m"), Type(100, UB_T_FUNCTION, Cat({U16(UB_TI_VOID), {0, 0}})),
+                            Global(UB_SYM_PUBLIC, UB_SEG_CODE, 0x100, "f", 100), Location(0x100),
+                            {UB_FUNCTION_LOCATIONS}, Name("f"), Bytes(8, 0), U16(1), local, Code(0x40, 1), {UB_BLOCK_END}, End()});
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(file)), "");
+    const auto* f = static_cast<const FunctionRecord*>(FindIn(SYM_IX_FUNCTIONS, "f"));
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> ranges;
+    for (const SymbolItem* i = f->scope->next; i && i->kind == SYM_KIND_VARIABLE; i = i->next) {
+        const auto* l = static_cast<const SymbolLocal*>(i);
+        ranges.push_back(Text(l) + " " + std::to_string(l->start) + " " + Hex(l->liveStart) + "-" + Hex(l->liveEnd));
+    }
+    EXPECT_EQ(ranges, (std::vector<std::string>{"r 1 100-10F", "r 2 110-11F", "r 3 120-0"}));
+}
+
+}  // namespace

@@ -159,8 +159,9 @@ void ModuleEnd() {
         const UbScope top = s.scopes.back();
         s.scopes.pop_back();
         if (top.kind != UB_SCOPE_MODULE) {
+            // The module stays open: the end of the file finds it.
             LOAD_WarnWrongItem();
-            s.scopes.resize(1);
+            if (s.scopes.size() > 2) s.scopes.resize(2);
         }
     }
     s.savedLine = s.lastLine && s.module && s.lastLine->start == s.module->end + 1 ? s.lastLine : nullptr;

@@ -1,5 +1,6 @@
-// A bounded fuzz run of the IEEE-695 loader: the written demo modules and a hand-written module
-// with every debug record kind, mutated and loaded one after another. Any result is accepted; a
+// Bounded fuzz runs of the loaders of other compilers' formats: the IEEE-695 loader on the written
+// demo modules and a hand-written module with every debug record kind, the UBROF loader on the
+// written files of both record forms; mutated and loaded one after another. Any result is accepted; a
 // crash, a read outside the file's buffers (the sanitizer build) or a hang is not.
 #include <gtest/gtest.h>
 
@@ -57,9 +58,9 @@ Bytes Seed() {
     return Module(debug, data, sections, externals);
 }
 
-class IeeeFuzz : public LoadFixture {};
+class ObjFormatFuzz : public LoadFixture {};
 
-TEST_F(IeeeFuzz, ModulesOfAnyContent) {
+TEST_F(ObjFormatFuzz, ModulesOfAnyContent) {
     const Bytes seed = Seed();
     std::vector<std::string> seeds{std::string(seed.begin(), seed.end())};
 #if defined(ZQ7_IEEEFIX) && defined(ZQ7_COFFFIX_DIR)
@@ -75,6 +76,25 @@ TEST_F(IeeeFuzz, ModulesOfAnyContent) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << input;
         Run("Data.LOAD.Ieee " + path);
         Run("Data.LOAD.Ieee " + path + " /NoPuzzled /INCLUDE /PACK");
+    });
+    EXPECT_GT(ran, 50);
+}
+
+TEST_F(ObjFormatFuzz, UbrofFilesOfAnyContent) {
+    std::vector<std::string> seeds;
+#if defined(ZQ7_UBROFFIX) && defined(ZQ7_COFFFIX_DIR)
+    for (const char* f : {"demo-h8300-v6.dbg", "demo-h8300s-v9.dbg", "types-h8300h-v9.dbg"})
+        seeds.push_back(ReadText(std::string(ZQ7_COFFFIX_DIR) + "/" + f));
+#endif
+    if (seeds.empty() || seeds[0].empty()) GTEST_SKIP() << "no cross tools";
+    const std::string path = dir + "/f.dbg";
+    const std::vector<std::string> dictionary = {"\x49", "\x48\x00\x01", "\x50", "\x39\xFF", "\x4A\x00\x64",
+                                                 "\x3F\x00\x00", "\xFF\xFF\xFF\xFF"};
+    fuzz::Mutator mutator(0x5EEDB0F0u, seeds, dictionary);
+    const int ran = fuzz::Run(mutator, seeds, {2500, std::chrono::seconds(6)}, [&](const std::string& input) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << input;
+        Run("Data.LOAD.Ubrof " + path);
+        Run("Data.LOAD.Ubrof " + path + " /NOPUZZLED /FIXLIFETIME");
     });
     EXPECT_GT(ran, 50);
 }

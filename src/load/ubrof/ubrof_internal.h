@@ -77,6 +77,9 @@ std::uint32_t UB_U32(const std::uint8_t* p);
 std::uint32_t UB_Vnum();
 // A one-byte length and that many characters into out (at least 256 bytes); the length.
 int UB_Name(char* out);
+// A count of entries of at least `bytesEach` bytes each that the rest of the file cannot hold is
+// a malformed record (not an allocation of its size).
+void UB_CheckCount(std::uint32_t count, std::uint32_t bytesEach);
 SymbolItem* UB_Top();
 
 // ---- Symbols and types (ubrof_symbols.cpp) -------------------------------------------------------------

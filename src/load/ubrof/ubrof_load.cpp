@@ -497,6 +497,11 @@ int UB_Name(char* out) {
     return n;
 }
 
+void UB_CheckCount(std::uint32_t count, std::uint32_t bytesEach) {
+    const std::uint64_t left = FILE_GetSize(LOAD_Context().file) - std::uint64_t{LOAD_FilePosition()};
+    if (std::uint64_t{count} * bytesEach > left) LOAD_ErrWrongItem();
+}
+
 SymbolItem* UB_Top() { return g_ub.scopes.back().item; }
 
 void UB_WidenModule(std::uint32_t start, std::uint32_t end) {

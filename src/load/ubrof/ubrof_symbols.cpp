@@ -300,6 +300,7 @@ void TypeRecord() {
             std::uint8_t n4[4];
             UB_Read(n4, 4);
             const std::uint32_t count = UB_U32(n4);
+            UB_CheckCount(count, 5);
             auto* constants = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (count ? count : 1)));
             for (std::uint32_t i = 0; i < count; ++i) {
                 char text[256];

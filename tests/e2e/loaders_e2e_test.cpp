@@ -21,12 +21,12 @@ struct Class {
 };
 
 // The PCs printed after each stop, in order, and zq7's output.
-std::vector<std::string> Stops(const std::string& load, const char* cpu, std::string* output) {
+std::vector<std::string> Stops(const std::string& load, const char* cpu, const char* start, std::string* output) {
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
     const std::string wait = "WAIT !STATE.RUN() 2.s\nPRINT \"@\" REGISTER(PC)\n";
     std::string script = std::string("SYStem.CPU ") + cpu + "\nSYStem.Up\n" + load +
-                         "\nRegister.Set PC _start\nBreak.Set sum\nGo\n" + wait + "Mode.Hll\n";
+                         "\nRegister.Set PC " + start + "\nBreak.Set sum\nGo\n" + wait + "Mode.Hll\n";
     for (int i = 0; i < 4; ++i) script += "Step.Hll\n" + wait;
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, script + "QUIT\n");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
@@ -42,10 +42,19 @@ TEST(LoadersE2e, DemoStopsWhereItStopsFromItsCoffFile) {
     for (const Class& c : {Class{"h8300", "H8300"}, Class{"h8300h", "H83048"}, Class{"h8300s", "H8S2377"}}) {
         const std::string base = std::string(ZQ7_E2E_LOADERFIX) + "/demo-" + c.name;
         std::string coffOut, out;
-        const std::vector<std::string> coff = Stops("Data.LOAD.COFF " + base + ".coff /INT16", c.cpu, &coffOut);
+        const std::vector<std::string> coff = Stops("Data.LOAD.COFF " + base + ".coff /INT16", c.cpu, "_start", &coffOut);
         ASSERT_EQ(coff.size(), 5u) << coffOut;
-        EXPECT_EQ(Stops("Data.LOAD " + base + ".ieee", c.cpu, &out), coff) << c.name << "\n" << out;
-        EXPECT_NE(out.find("(IEEE) loaded."), std::string::npos) << out;
+        const struct {
+            const char* file;
+            const char* result;
+            const char* start;  // the format's compiler names symbols with or without the prefix
+        } formats[] = {{".ieee", "(IEEE) loaded.", "_start"},
+                       {"-v6.dbg", "(UBROF) loaded.", "start"},
+                       {"-v9.dbg", "(UBROF) loaded.", "start"}};
+        for (const auto& f : formats) {
+            EXPECT_EQ(Stops("Data.LOAD " + base + f.file, c.cpu, f.start, &out), coff) << c.name << f.file << "\n" << out;
+            EXPECT_NE(out.find(f.result), std::string::npos) << out;
+        }
     }
 }
 

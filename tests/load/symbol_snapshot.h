@@ -108,4 +108,18 @@ inline std::map<std::string, std::string> Normalised(std::map<std::string, std::
 }
 
 
+// The snapshot with the prefix character taken off the names of functions and statics, for a
+// format whose compiler names them without it.
+inline Snapshot Unprefixed(const Snapshot& s) {
+    auto strip = [](const std::string& n) { return n.size() > 1 && n[0] == '_' && n[1] != '_' ? n.substr(1) : n; };
+    Snapshot out = s;
+    out.functions.clear();
+    out.statics.clear();
+    out.locals.clear();
+    for (const auto& [n, row] : s.functions) out.functions[strip(n)] = row;
+    for (const auto& [n, row] : s.statics) out.statics[strip(n)] = row;
+    for (const auto& [n, rows] : s.locals) out.locals[strip(n)] = rows;
+    return out;
+}
+
 }  // namespace snapshot

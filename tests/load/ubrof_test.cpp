@@ -39,7 +39,7 @@ TEST_F(Ubrof, ProgramsOfEachClassLoadTheMemoryAndSymbolsOfTheirCoffFile) {
     for (const char* cls : {"h8300", "h8300h", "h8300s"}) {
         const std::string base = CrossFixture(std::string("demo-") + cls);
         ASSERT_EQ(Run("Data.LOAD.COFF " + base + ".coff /INT16"), "") << cls;
-        const Snapshot coff = Take();
+        const Snapshot coff = Unprefixed(Take());
         const Bytes image = ReadBytes(base + ".bin");
         for (const char* version : {"-v6", "-v9"}) {
             SCOPED_TRACE(std::string(cls) + version);
@@ -70,16 +70,16 @@ namespace {
 TEST_F(Ubrof, TypesOfTheCompilerAsTheCoffFileHasThem) {
     if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
     ASSERT_EQ(Run("Data.LOAD.COFF " + CrossFixture("types-h8300h.o") + " /INT16"), "");
-    const Snapshot coff = Take();
+    const Snapshot coff = Unprefixed(Take());
     for (const char* file : {"types-h8300h-v6.dbg", "types-h8300h-v9.dbg"}) {
         ASSERT_EQ(Run("Data.LOAD.Ubrof " + CrossFixture(file)), "") << file;
         const Snapshot ubrof = Take();
         EXPECT_EQ(Normalised(ubrof.statics), Normalised(coff.statics)) << file;
         EXPECT_EQ(ubrof.functions, coff.functions) << file;
-        ASSERT_EQ(ubrof.locals.count("_count"), 1u);
+        ASSERT_EQ(ubrof.locals.count("count"), 1u);
         std::vector<std::string> want, got;
-        for (const std::string& r : coff.locals.at("_count")) want.push_back(Normalised(r));
-        for (const std::string& r : ubrof.locals.at("_count")) got.push_back(Normalised(r));
+        for (const std::string& r : coff.locals.at("count")) want.push_back(Normalised(r));
+        for (const std::string& r : ubrof.locals.at("count")) got.push_back(Normalised(r));
         EXPECT_EQ(got, want) << file;
     }
 }

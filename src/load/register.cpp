@@ -6,6 +6,7 @@
 #include "debug/device.h"
 #include "load/coff/coff.h"
 #include "load/flash/flash.h"
+#include "load/hp64000/hp64000.h"
 #include "load/ieee695/ieee695.h"
 #include "load/load_internal.h"
 #include "load/ubrof/ubrof.h"
@@ -32,4 +33,5 @@ void LOAD_Register() {
     COFF_Register();
     IEEE_Register();
     UBROF_Register();
+    HP_Register();
 }

@@ -86,3 +86,78 @@ TEST_F(Hp, ProgramsOfEachClassLoadTheMemoryLabelsModulesAndLinesOfTheirCoffFile)
 }
 
 }  // namespace
+
+namespace {
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+Bytes Address(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16)};
+}
+Bytes Record(std::uint8_t type, const Bytes& entries) {
+    const std::size_t n = entries.size() + 3;
+    return Cat({{static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n), 0, type}, entries, {0, 0}});
+}
+Bytes Symbol(const std::string& name, std::uint8_t segment, std::uint32_t address) {
+    return Cat({{static_cast<std::uint8_t>((name.size() - 1) << 4 | segment)}, Bytes(name.begin(), name.end()), Address(address)});
+}
+const Bytes kHeader(18, 0);
+// A linker file with 4-byte addresses, one module "m" (source "m.s", program base 0x100, data
+// base 0x2000) and, when asked, its program section 0x100..0x1FF.
+Bytes Linker(bool section) {
+    Bytes header(50, 0);
+    header[47] = 2;
+    const Bytes module = Cat({{0, 'm', 1}, {'m', '.', 's'}, Address(0x100), Address(0x2000), Address(0)});
+    const Bytes sections = Cat({Address(0x100), Address(0x1FF), {0, 1, 0, 0, 0}, {'m'}});
+    return Cat({kHeader, {0, 53, 0, 1}, header, Record(2, Symbol("glob", 1, 0x120)), Record(3, module),
+                section ? Record(4, sections) : Bytes{}});
+}
+
+TEST_F(Hp, AssemblerSymbolsLinesAndCompanionFiles) {
+    Write("t.X", Cat({kHeader, {0, 1, 0, 0}, {0, 9, 0, 4}, Address(0x3000), {1, 2, 3, 4}}));
+    Write("t.L", Linker(true));
+    Write("m.A", Cat({kHeader, Record(6, Cat({Symbol("d", 2, 0x10), Symbol("#  42", 1, 0x10), Symbol("#4a", 1, 0x14),
+                                                 Symbol("#  43", 1, 0x10), Symbol("#  40", 1, 0x18), Symbol("#  44", 1, 0x20)}))}));
+    Fill(0x3000, 4);
+    ASSERT_EQ(Run("Data.LOAD.HP " + dir + "/t.X"), "");
+    EXPECT_EQ(Memory(0x3000, 4), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(Label("d")->start, 0x2010u) << "a data symbol is relocated by its module's data base";
+    ASSERT_NE(Label("#4a"), nullptr) << "not a line number";
+    EXPECT_EQ(Label("#4a")->start, 0x114u);
+    EXPECT_EQ(Label("glob")->start, 0x120u);
+    // 42 and 43 at one address make one record; 40 goes back and is dropped.
+    EXPECT_EQ(Take().lines, (std::set<std::string>{"110 1-43 m.s", "120 44-44 m.s"}));
+    EXPECT_EQ(Take().modules, (std::map<std::string, std::string>{{"m", "100-1FF"}}));
+
+    ASSERT_EQ(Run("Data.LOAD.HP " + dir + "/t.L /NOX"), "");
+    EXPECT_NE(Label("glob"), nullptr) << "the named file is the linker file";
+    ASSERT_EQ(Run("Data.LOAD.HP " + dir + "/t.X /NOL"), "");
+    EXPECT_EQ(Label("glob"), nullptr) << "only the code";
+
+    // Without its program section the module has no range; without its ".A" file it has no lines.
+    Write("t.L", Linker(false));
+    std::filesystem::remove(dir + "/m.A");
+    ASSERT_EQ(Run("Data.LOAD.HP " + dir + "/t.X"), "");
+    EXPECT_EQ(Take().modules, (std::map<std::string, std::string>{{"m", "FFFFFFFF-0"}}));
+    EXPECT_EQ(WIN_MessageLineText().find("with warnings"), std::string::npos);
+    ASSERT_EQ(Run("Data.LOAD.HP " + dir + "/t.X /WARN"), "");
+    EXPECT_NE(WIN_MessageLineText().find("with warnings"), std::string::npos) << WIN_MessageLineText();
+}
+
+TEST_F(Hp, MalformedRecordsFailWithWrongChar) {
+    Write("t.L", Cat({kHeader, {0, 5, 1, 2}, {0, 0, 0, 0}}));
+    EXPECT_EQ(Run("Data.LOAD.HP " + dir + "/t.L /NOX"), "#load_wrongchar") << "header byte 2 not 0";
+    Write("t.L", Cat({kHeader, Record(9, {})}));
+    EXPECT_EQ(Run("Data.LOAD.HP " + dir + "/t.L /NOX"), "#load_wrongchar");
+    Bytes header(50, 0);
+    header[47] = 3;
+    Write("t.L", Cat({kHeader, {0, 53, 0, 1}, header}));
+    EXPECT_EQ(Run("Data.LOAD.HP " + dir + "/t.L /NOX"), "#load_wrongchar") << "an address size of 6";
+    Write("t.X", Cat({kHeader, {0, 1, 0, 0}, {0x20, 0, 0x20, 0}, Bytes(8, 0)}));
+    EXPECT_EQ(Run("Data.LOAD.HP " + dir + "/t.X"), "#load_wrongchar") << "a record above 4,098 bytes";
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Bounded fuzz runs of the loaders of other compilers' formats: the IEEE-695 loader on the written
 // demo modules and a hand-written module with every debug record kind, the UBROF loader on the
-// written files of both record forms; mutated and loaded one after another. Any result is accepted; a
+// written files of both record forms, the HP 64000 loader on a written absolute file and linker
+// symbol file; mutated and loaded one after another. Any result is accepted; a
 // crash, a read outside the file's buffers (the sanitizer build) or a hang is not.
 #include <gtest/gtest.h>
 
@@ -95,6 +96,24 @@ TEST_F(ObjFormatFuzz, UbrofFilesOfAnyContent) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << input;
         Run("Data.LOAD.Ubrof " + path);
         Run("Data.LOAD.Ubrof " + path + " /NOPUZZLED /FIXLIFETIME");
+    });
+    EXPECT_GT(ran, 50);
+}
+
+TEST_F(ObjFormatFuzz, HpFilesOfAnyContent) {
+    std::vector<std::string> seeds;
+#if defined(ZQ7_HPFIX) && defined(ZQ7_COFFFIX_DIR)
+    for (const char* f : {"hp-h8300/demo.X", "hp-h8300s/demo.L", "hp-h8300h/demo.A"})
+        seeds.push_back(ReadText(std::string(ZQ7_COFFFIX_DIR) + "/" + f));
+#endif
+    if (seeds.empty() || seeds[0].empty()) GTEST_SKIP() << "no cross tools";
+    const std::string path = dir + "/f.X";
+    fuzz::Mutator mutator(0x5EED6400u, seeds, {std::string("\0\x05\0\x02", 4), "#  7"});
+    const int ran = fuzz::Run(mutator, seeds, {2500, std::chrono::seconds(6)}, [&](const std::string& input) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << input;
+        std::ofstream(dir + "/f.L", std::ios::binary | std::ios::trunc) << input;
+        Run("Data.LOAD.HP " + path);
+        Run("Data.LOAD.HP " + dir + "/f.L /NOX /PACK");
     });
     EXPECT_GT(ran, 50);
 }

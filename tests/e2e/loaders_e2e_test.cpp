@@ -21,12 +21,13 @@ struct Class {
 };
 
 // The PCs printed after each stop, in order, and zq7's output.
-std::vector<std::string> Stops(const std::string& load, const char* cpu, const char* start, std::string* output) {
+std::vector<std::string> Stops(const std::string& load, const char* cpu, const char* start, std::string* output,
+                               const char* breakAt = "sum") {
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
     const std::string wait = "WAIT !STATE.RUN() 2.s\nPRINT \"@\" REGISTER(PC)\n";
     std::string script = std::string("SYStem.CPU ") + cpu + "\nSYStem.Up\n" + load +
-                         "\nRegister.Set PC " + start + "\nBreak.Set sum\nGo\n" + wait + "Mode.Hll\n";
+                         "\nRegister.Set PC " + start + "\nBreak.Set " + breakAt + "\nGo\n" + wait + "Mode.Hll\n";
     for (int i = 0; i < 4; ++i) script += "Step.Hll\n" + wait;
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, script + "QUIT\n");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
@@ -51,6 +52,12 @@ TEST(LoadersE2e, DemoStopsWhereItStopsFromItsCoffFile) {
         } formats[] = {{".ieee", "(IEEE) loaded.", "_start"},
                        {"-v6.dbg", "(UBROF) loaded.", "start"},
                        {"-v9.dbg", "(UBROF) loaded.", "start"}};
+        // The HP 64000 files need their format keyword; their labels keep the compiler's names.
+        EXPECT_EQ(Stops("Data.LOAD.HP " + std::string(ZQ7_E2E_LOADERFIX) + "/hp-" + c.name + "/demo.X", c.cpu, "_start", &out,
+                        "_sum"),
+                  coff)
+            << c.name << " HP\n" << out;
+        EXPECT_NE(out.find("(HP) loaded."), std::string::npos) << out;
         for (const auto& f : formats) {
             EXPECT_EQ(Stops("Data.LOAD " + base + f.file, c.cpu, f.start, &out), coff) << c.name << f.file << "\n" << out;
             EXPECT_NE(out.find(f.result), std::string::npos) << out;

@@ -236,3 +236,48 @@ TEST_F(Ubrof, RegisterLocationsAndFixedLifetimes) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes NameText(const std::string& text) { return Cat({{UB_NAME, 0, 0, 0, 0, UB_NAME_TEXT}, U32(static_cast<std::uint32_t>(text.size())), Bytes(text.begin(), text.end()), U32(0)}); }
+// Record 0xCE: kind, segment, value, name index, type index, an empty location list.
+Bytes Named(std::uint8_t kind, std::uint8_t segment, std::uint32_t value, std::uint32_t name, std::uint32_t type) {
+    return Cat({{UB_NAMED_SYMBOL, 0, 0, 0, 0, kind, 0, segment}, U32(value), U32(name), U16(type), U16(0), {0}});
+}
+
+// The newer forms: symbols named through the name table (one through an alias), a function and a
+// nested block opened by index, a register variable whose location is a register pair of the map.
+TEST_F(Ubrof, NameTableScopesByIndexAndTheRegisterMap) {
+    const Bytes file = Cat({Version(9), Module("m"), Type(100, UB_T_FUNCTION, Cat({U16(UB_TI_VOID), {0, 0}})),
+                            NameText("f"), NameText("r"), Cat({{UB_NAME, 0, 0, 0, 0, UB_NAME_ALIAS}, U32(1), U16(0)}),
+                            Named(UB_SYM_PUBLIC, UB_SEG_CODE, 0x100, 0, 100),
+                            {UB_REGISTERS, 3, 0x06, 4, 5},  // two registers, 4 and 5
+                            Location(0x100), Cat({{UB_SCOPE_START}, U32(0)}), Named(UB_SYM_REGISTER, 0, 0, 2, UB_TI_INT),
+                            Code(4, 1), Cat({{UB_SCOPE_START}, U32(UB_NESTED_BLOCK)}), Code(4, 2), {UB_BLOCK_END},
+                            Code(4, 3), {UB_BLOCK_END}, End()});
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(file)), "");
+    const auto* f = static_cast<const FunctionRecord*>(FindIn(SYM_IX_FUNCTIONS, "f"));
+    ASSERT_TRUE(f && f->scope);
+    EXPECT_EQ(f->start, 0x100u);
+    EXPECT_EQ(f->end, 0x10Bu);
+    const SymbolItem* r = f->scope->next;
+    ASSERT_TRUE(r && Text(r) == "r");
+    EXPECT_EQ(r->start, 0x20000405u);
+    const SymbolItem* nested = r->next;
+    ASSERT_TRUE(nested && nested->kind == SYM_KIND_BLOCK);
+    EXPECT_EQ(nested->start, 0x104u);
+    EXPECT_EQ(nested->end, 0x107u);
+
+    const struct {
+        Bytes file;
+        const char* what;
+    } bad[] = {
+        {Cat({Version(9), Named(UB_SYM_PUBLIC, UB_SEG_CODE, 0x100, 5, 0), End()}), "a name index outside the table"},
+        {Cat({Version(9), Module("m"), Cat({{UB_SCOPE_START}, U32(UB_NESTED_BLOCK)}), End()}), "a nested block outside a function"},
+        {Cat({Version(9), {UB_REGISTERS, 2, 0x18, 1}, End()}), "six registers"},
+        {Cat({Version(9), {UB_NAME, 0, 0, 0, 0, 7}, End()}), "an entry kind 7"},
+    };
+    for (const auto& c : bad) EXPECT_EQ(Run("Data.LOAD.Ubrof " + Write(c.file)), "#load_wrongitem") << c.what;
+}
+
+}  // namespace

@@ -12,7 +12,8 @@ enum : std::uint8_t {
     UB_GLOBAL_LOCATIONS = 0xA6, UB_FUNCTION_LOCATIONS = 0xA7, UB_BLOCK_LOCATIONS = 0xA8,
     UB_SOURCE = 0xB9, UB_SELECT_SOURCE = 0xBA, UB_VERSION = 0xBD, UB_SKIP6 = 0xBE, UB_SKIP2B = 0xBF,
     UB_SEGMENTS = 0xC0, UB_MEMORY_MODEL = 0xC1, UB_SKIP_C3 = 0xC3, UB_SKIP4 = 0xC4, UB_SKIP_C6 = 0xC6,
-    UB_SKIP_D3 = 0xD3, UB_END = 0xFF,
+    UB_NAME = 0xCD, UB_NAMED_SYMBOL = 0xCE, UB_SCOPE_START = 0xD0, UB_SKIP_D3 = 0xD3, UB_REGISTERS = 0xD9,
+    UB_END = 0xFF,
 };
 
 // Fixed sizes of record parts (bytes after the tag, before a name or a counted tail).
@@ -22,6 +23,15 @@ enum : std::uint32_t {
     UB_SOURCE_HEAD = 4, UB_SOURCE_TAIL = 6, UB_VERSION_HEAD = 4, UB_SEGMENTS_HEAD = 6, UB_SEGMENT_HEAD = 6,
     UB_SEGMENT_PART = 8, UB_MEMORY_MODEL_SIZE = 5, UB_LOCATION_ENTRY = 13, UB_SOURCE_TEXT_HEAD = 3,
 };
+
+// Name-table entries (record 0xCD): a text, an alias of another entry, an empty name; the longest text.
+enum : std::uint8_t { UB_NAME_TEXT = 1, UB_NAME_ALIAS = 2, UB_NAME_EMPTY = 3 };
+inline constexpr std::uint32_t UB_NAME_MAX = 4096, UB_NAME_HEAD = 5, UB_NAMED_SYMBOL_HEAD = 17;
+// Record 0xD0 with this index opens a nested block.
+inline constexpr std::uint32_t UB_NESTED_BLOCK = 0xFFFFFFFFu;
+// The register map of record 0xD9: its capacity, and the tags of two, three and four registers.
+inline constexpr std::uint32_t UB_REGISTER_MAP = 256;
+enum : std::uint32_t { UB_REGS_2 = 0x20000000u, UB_REGS_3 = 0x40000000u, UB_REGS_4 = 0x80000000u };
 
 // Length codes of the skip table: below 0x80 a byte count; the others name the count's form.
 enum : std::uint8_t {

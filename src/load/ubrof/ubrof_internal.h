@@ -36,6 +36,13 @@ struct UbPendingMember {
     std::uint32_t index;
 };
 
+// A name-table entry: a text, or (text null) the index of the entry that holds it; the item made.
+struct UbName {
+    std::uint32_t lengthOrAlias;
+    const char* text;
+    SymbolItem* item;
+};
+
 struct UbState {
     // Options.
     std::uint32_t pointerSize = 2;
@@ -65,6 +72,8 @@ struct UbState {
     std::map<std::pair<std::string, const SymbolItem*>, UbFunction*> functionHash;
     std::vector<UbPendingType> pendingTypes;
     std::vector<UbPendingMember> pendingMembers;
+    std::vector<UbName> names;
+    std::vector<std::uint32_t> registerMap;
     bool exitLines = false, banked = false, clones = false;
 };
 UbState& UB_State();
@@ -93,6 +102,10 @@ void UB_TypeRecords();
 void UB_SizeRecord();
 void UB_MemoryModel();
 void UB_Macro();
+void UB_NameEntry();
+void UB_NamedSymbol();
+void UB_ScopeStart();
+void UB_RegisterDescription();
 void UB_ResolveTypes();
 void UB_FinishProgram();
 void UB_WidenModule(std::uint32_t start, std::uint32_t end);

@@ -80,6 +80,8 @@ void FreeTables() {
     s.sources = {};
     s.pendingTypes = {};
     s.pendingMembers = {};
+    s.names = {};
+    s.registerMap = {};
     s.scopes = {};
     s.code = {};
 }
@@ -424,6 +426,10 @@ bool Record(int tag) {
         case UB_SKIP4: UB_Read(b, 4); return true;
         case UB_SKIP_C6: FixedSkip(10, 9); return true;
         case UB_SKIP_D3: FixedSkip(5, 4); return true;
+        case UB_NAME: UB_NameEntry(); return true;
+        case UB_NAMED_SYMBOL: UB_NamedSymbol(); return true;
+        case UB_SCOPE_START: UB_ScopeStart(); return true;
+        case UB_REGISTERS: UB_RegisterDescription(); return true;
         case UB_END: EndOfLoad(); return false;
         default: SkipUnknown(tag); return true;
     }

@@ -69,6 +69,14 @@ std::uint32_t RegisterCode(std::uint32_t v, std::uint32_t previous) {
     return previous;
 }
 
+// A register value: an index into the register map when the file has one, else its code.
+std::uint32_t RegisterOf(std::uint32_t v, std::uint32_t previous) {
+    const std::vector<std::uint32_t>& map = S().registerMap;
+    if (map.empty()) return RegisterCode(v, previous);
+    if (v >= map.size()) LOAD_ErrWrongItem();
+    return map[v];
+}
+
 std::uint32_t LowAddress(std::uint32_t value) {
     if (value < UB_LOW_LIMIT) return value + (SYM_CpuIs32Bit() ? UB_LOW_SHIFT_WIDE : UB_LOW_SHIFT);
     return value;
@@ -114,7 +122,7 @@ SymbolItem* AddSymbol(const std::uint8_t* h, const char* name, int length) {
             break;
         case UB_SYM_REGISTER:
             itemClass = 0x14;
-            value = RegisterCode(value, value);
+            value = RegisterOf(value, value);
             break;
         default: LOAD_ErrWrongItem();
     }
@@ -191,7 +199,7 @@ void ReadLocations(SymbolItem* item) {
             s.clones = true;
         }
         first = false;
-        target->start = target->end = RegisterCode(UB_U32(e + 9), target->start);
+        target->start = target->end = RegisterOf(UB_U32(e + 9), target->start);
         target->liveStart = address;
         target->liveEnd = 0;
         previous = target;
@@ -761,4 +769,103 @@ void UB_FinishProgram() {
         if (i->kind == SYM_KIND_VARIABLE && i->itemClass != 0x10 && static_cast<SymbolTyped*>(i)->type)
             i->end = i->start + static_cast<SymbolTyped*>(i)->type->size - 1;
     if (s.fixLifetimes) FixLifetimes();
+}
+
+// ---- The name-table record forms ----------------------------------------------------------------------
+
+void UB_NameEntry() {
+    UbState& s = S();
+    if (s.names.size() >= kTypeLimit) LOAD_Error("#load_typeov");
+    std::uint8_t h[UB_NAME_HEAD], b[8];
+    UB_Read(h, UB_NAME_HEAD);
+    UbName n{0, "", nullptr};
+    switch (h[4]) {
+        case UB_NAME_TEXT: {
+            UB_Read(b, 4);
+            const std::uint32_t length = UB_U32(b);
+            if (length > UB_NAME_MAX) LOAD_ErrWrongItem();
+            auto* text = static_cast<char*>(SYM_Alloc(length + 1));
+            UB_Read(reinterpret_cast<std::uint8_t*>(text), length);
+            text[length] = 0;
+            UB_Read(b, 4);
+            n = UbName{length, text, nullptr};
+            break;
+        }
+        case UB_NAME_ALIAS:
+            UB_Read(b, 4);
+            n = UbName{UB_U32(b), nullptr, nullptr};
+            UB_Read(b, 2);
+            break;
+        case UB_NAME_EMPTY: UB_Read(b, 8); break;
+        default: LOAD_ErrWrongItem();
+    }
+    s.names.push_back(n);
+}
+
+void UB_NamedSymbol() {
+    UbState& s = S();
+    std::uint8_t g[UB_NAMED_SYMBOL_HEAD];
+    UB_Read(g, UB_NAMED_SYMBOL_HEAD);
+    std::uint32_t index = UB_U32(g + 11);
+    if (index >= s.names.size()) LOAD_ErrWrongItem();
+    UbName* entry = &s.names[index];
+    const UbName* holder = entry;
+    if (!holder->text) {
+        if (holder->lengthOrAlias >= s.names.size()) LOAD_ErrWrongItem();
+        holder = &s.names[holder->lengthOrAlias];
+        if (!holder->text) LOAD_ErrWrongItem();
+    }
+    // The header of the other symbol records: kind, segment, value, in-block flag, type index.
+    std::uint8_t h[UB_H_SIZE + 1] = {};
+    std::memcpy(h, g + 4, UB_NAMED_SYMBOL_HEAD - 4);
+    h[UB_H_TYPE] = g[15];
+    h[UB_H_TYPE + 1] = g[16];
+    SymbolItem* item = AddSymbol(h, holder->text, static_cast<int>(holder->lengthOrAlias));
+    entry->item = item;
+    ReadLocations(item);
+    if (UB_Byte() != 0) LOAD_ErrWrongItem();
+}
+
+void UB_ScopeStart() {
+    UbState& s = S();
+    std::uint8_t b[4];
+    UB_Read(b, 4);
+    const std::uint32_t index = UB_U32(b);
+    if (index == UB_NESTED_BLOCK) {
+        if (!s.function) LOAD_ErrWrongItem();
+        AddBlock(UB_SCOPE_BLOCK);
+        return;
+    }
+    if (index >= s.names.size()) LOAD_ErrWrongItem();
+    SymbolItem* item = s.names[index].item;
+    if (!item || item->kind != SYM_KIND_FUNCTION) {
+        AddBlock(UB_SCOPE_BLOCK);
+        return;
+    }
+    UbFunction* f = nullptr;
+    for (UbFunction* candidate : s.functions)
+        if (candidate->item == item) f = candidate;
+    if (!f || f->firstBlock) LOAD_Error("#load_incons");
+    s.function = f;
+    s.scopes.push_back({item, UB_SCOPE_FUNCTION});
+    AddBlock(UB_SCOPE_BODY)->parent = item;
+}
+
+void UB_RegisterDescription() {
+    UbState& s = S();
+    if (s.registerMap.size() >= UB_REGISTER_MAP) LOAD_ErrWrongItem();
+    UB_Vnum();
+    const std::uint32_t flags = UB_Vnum();
+    if (flags & 1) UB_Vnum();
+    if (!(flags & 2)) UB_Vnum();
+    std::uint32_t k = (flags >> 2) & 15;
+    if (k > 5) LOAD_ErrWrongItem();
+    if (k == 5) k = UB_Vnum() - 1;
+    if (k > 3) LOAD_ErrWrongItem();
+    std::uint32_t r[4] = {};
+    for (std::uint32_t i = 0; i <= k; ++i) r[i] = UB_Vnum() & 0xFF;
+    static constexpr std::uint32_t kTags[4] = {0, UB_REGS_2, UB_REGS_3, UB_REGS_4};
+    std::uint32_t word = kTags[k];
+    for (std::uint32_t i = 0; i <= k; ++i) word |= r[i] << (8 * (k - i));
+    s.registerMap.push_back(k == 0 ? r[0] : word);
 }

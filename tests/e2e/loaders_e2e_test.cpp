@@ -51,6 +51,7 @@ TEST(LoadersE2e, DemoStopsWhereItStopsFromItsCoffFile) {
             const char* start;  // the format's compiler names symbols with or without the prefix
         } formats[] = {{".ieee", "(IEEE) loaded.", "_start"},
                        {"-v6.dbg", "(UBROF) loaded.", "start"},
+                       {"-v7.dbg", "(UBROF) loaded.", "start"},
                        {"-v9.dbg", "(UBROF) loaded.", "start"}};
         // The HP 64000 files need their format keyword; their labels keep the compiler's names.
         EXPECT_EQ(Stops("Data.LOAD.HP " + std::string(ZQ7_E2E_LOADERFIX) + "/hp-" + c.name + "/demo.X", c.cpu, "_start", &out,

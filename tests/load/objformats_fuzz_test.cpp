@@ -84,13 +84,14 @@ TEST_F(ObjFormatFuzz, ModulesOfAnyContent) {
 TEST_F(ObjFormatFuzz, UbrofFilesOfAnyContent) {
     std::vector<std::string> seeds;
 #if defined(ZQ7_UBROFFIX) && defined(ZQ7_COFFFIX_DIR)
-    for (const char* f : {"demo-h8300-v6.dbg", "demo-h8300s-v9.dbg", "types-h8300h-v9.dbg"})
+    for (const char* f : {"demo-h8300-v6.dbg", "demo-h8300h-v7.dbg", "demo-h8300s-v9.dbg", "types-h8300h-v9.dbg"})
         seeds.push_back(ReadText(std::string(ZQ7_COFFFIX_DIR) + "/" + f));
 #endif
     if (seeds.empty() || seeds[0].empty()) GTEST_SKIP() << "no cross tools";
     const std::string path = dir + "/f.dbg";
-    const std::vector<std::string> dictionary = {"\x49", "\x48\x00\x01", "\x50", "\x39\xFF", "\x4A\x00\x64",
-                                                 "\x3F\x00\x00", "\xFF\xFF\xFF\xFF"};
+    const std::vector<std::string> dictionary = {"\x49", "\xD0\xFF\xFF\xFF\xFF", std::string("\xCD\0\0\0\0\x02", 6),
+                                                 std::string("\x48\x00\x01", 3), "\x50", "\x39\xFF", std::string("\x4A\x00\x64", 3),
+                                                 std::string("\x3F\x00\x00", 3), "\xFF\xFF\xFF\xFF"};
     fuzz::Mutator mutator(0x5EEDB0F0u, seeds, dictionary);
     const int ran = fuzz::Run(mutator, seeds, {2500, std::chrono::seconds(6)}, [&](const std::string& input) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << input;

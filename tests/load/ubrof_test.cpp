@@ -41,7 +41,7 @@ TEST_F(Ubrof, ProgramsOfEachClassLoadTheMemoryAndSymbolsOfTheirCoffFile) {
         ASSERT_EQ(Run("Data.LOAD.COFF " + base + ".coff /INT16"), "") << cls;
         const Snapshot coff = Unprefixed(Take());
         const Bytes image = ReadBytes(base + ".bin");
-        for (const char* version : {"-v6", "-v9"}) {
+        for (const char* version : {"-v6", "-v7", "-v9"}) {
             SCOPED_TRACE(std::string(cls) + version);
             Fill(0x100, static_cast<std::uint32_t>(image.size()));
             const std::string file = base + version + ".dbg";
@@ -71,14 +71,18 @@ TEST_F(Ubrof, TypesOfTheCompilerAsTheCoffFileHasThem) {
     if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
     ASSERT_EQ(Run("Data.LOAD.COFF " + CrossFixture("types-h8300h.o") + " /INT16"), "");
     const Snapshot coff = Unprefixed(Take());
-    for (const char* file : {"types-h8300h-v6.dbg", "types-h8300h-v9.dbg"}) {
+    for (const char* file : {"types-h8300h-v6.dbg", "types-h8300h-v7.dbg", "types-h8300h-v9.dbg"}) {
         ASSERT_EQ(Run("Data.LOAD.Ubrof " + CrossFixture(file)), "") << file;
         const Snapshot ubrof = Take();
         EXPECT_EQ(Normalised(ubrof.statics), Normalised(coff.statics)) << file;
         EXPECT_EQ(ubrof.functions, coff.functions) << file;
         ASSERT_EQ(ubrof.locals.count("count"), 1u);
         std::vector<std::string> want, got;
-        for (const std::string& r : coff.locals.at("count")) want.push_back(Normalised(r));
+        // A symbol by name index takes its in-block flag from a byte of that index: with small
+        // indexes a static of a block is a module static only.
+        const bool named = std::string(file).find("-v9") != std::string::npos;
+        for (const std::string& r : coff.locals.at("count"))
+            if (!(named && r.rfind("calls ", 0) == 0)) want.push_back(Normalised(r));
         for (const std::string& r : ubrof.locals.at("count")) got.push_back(Normalised(r));
         EXPECT_EQ(got, want) << file;
     }

@@ -3,6 +3,7 @@
 // hand-written record streams show code merging, scopes, segments, types and malformed files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -100,8 +101,8 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 Bytes U16(std::uint32_t v) { return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}; }
 Bytes U32(std::uint32_t v) { return Cat({U16(v >> 16), U16(v)}); }
 Bytes Name(const std::string& s) {
-    Bytes b{static_cast<std::uint8_t>(s.size())};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(s.size() + 1, static_cast<std::uint8_t>(s.size()));
+    std::copy(s.begin(), s.end(), b.begin() + 1);
     return b;
 }
 Bytes Version(std::uint8_t v) { return {0x4D, 0, 0, 0, UB_VERSION, v, 0, 0, 0}; }
@@ -282,6 +283,59 @@ TEST_F(Ubrof, NameTableScopesByIndexAndTheRegisterMap) {
         {Cat({Version(9), {UB_NAME, 0, 0, 0, 0, 7}, End()}), "an entry kind 7"},
     };
     for (const auto& c : bad) EXPECT_EQ(Run("Data.LOAD.Ubrof " + Write(c.file)), "#load_wrongitem") << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// A file table of "f.c" (3 lines) and "h.h" (3 lines) with the map program given.
+Bytes LineMap(const Bytes& program) {
+    // No directories; two files {unused, name, directory 0, six unused bytes, line count}.
+    Bytes body = {0, 2, 0, 3, 'f', '.', 'c', 0, 0, 0, 0, 0, 0, 0, 3, 0, 3, 'h', '.', 'h', 0, 0, 0, 0, 0, 0, 0, 3};
+    body.insert(body.end(), program.begin(), program.end());
+    Bytes record = {UB_LINE_MAP, static_cast<std::uint8_t>(body.size())};
+    record.insert(record.end(), body.begin(), body.end());
+    return record;
+}
+// The line-program header (unit 0, step 2, B1 -3 R1 10, B2 0 R2 1, B3 0 R3 1, opcode base 14) and
+// a program of the operations given.
+Bytes LinePrograms(const Bytes& ops) {
+    const Bytes header = {1, 0, 1, 2, 0x7D, 10, 0, 1, 0, 1, 14};
+    const Bytes program = Cat({{2, 0}, Bytes(8, 0), ops});
+    return Cat({{UB_LINE_PROGRAM, static_cast<std::uint8_t>(header.size())}, header,
+                {UB_LINE_PROGRAM, static_cast<std::uint8_t>(program.size())}, program});
+}
+
+TEST_F(Ubrof, LineProgramsIncludeMapsAndFramePrograms) {
+    // Global line 1 is line 1 of f.c; a special operation 0x20 0x05 keeps the line and moves 922.
+    Bytes file = Cat({Version(9), Module("m"), Location(0x100), LineMap({3, 1, 0, 1}),
+                      LinePrograms({3, 5, 1, 0x20, 0x05}), End()});
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(file)), "");
+    std::set<std::string> starts;
+    for (const std::string& l : Take().lines) starts.insert(l.substr(0, l.find('-')));
+    EXPECT_EQ(starts, (std::set<std::string>{"100 5", "49A 5"}));
+
+    // Entering h.h at line 5 of f.c makes global line 6 its first line; after its three lines
+    // global line 9 is line 6 of f.c again.
+    file = Cat({Version(9), Module("m"), Location(0x100), LineMap({1, 5, 1, 2}),
+                LinePrograms({3, 6, 1, 2, 2, 3, 3, 1}), End()});
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(file)), "");
+    starts.clear();
+    for (const std::string& l : Take().lines) starts.insert(l.substr(0, l.find('-')) + l.substr(l.rfind(' ')));
+    EXPECT_EQ(starts, (std::set<std::string>{"100 1 h.h", "104 6 f.c"}));
+
+    // A frame program with code factor 2 and data factor -4: 0x0E 4, 0x42, 0x0E 8.
+    const Bytes frame = {2, 0, 1, 0, 2, 0x7C, 0, 0, 0, 0, 0x0E, 4, 0x42, 0x0E, 8};
+    file = Cat({Version(9), Module("m"), Location(0x200), {UB_FRAMES, static_cast<std::uint8_t>(frame.size())}, frame, End()});
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(file)), "");
+    const SymIndex& stacks = SYM_GetIndex(SYM_IX_STACKS);
+    std::vector<std::string> records;
+    for (std::uint32_t i = 0; i < stacks.count; ++i) {
+        const auto* r = static_cast<const StackRecord*>(stacks.items[i]);
+        records.push_back(Hex(r->address) + " " + std::to_string(static_cast<std::int32_t>(r->value)));
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"200 -16", "204 -32"}));
 }
 
 }  // namespace

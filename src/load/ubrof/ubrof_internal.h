@@ -110,6 +110,12 @@ void UB_ResolveTypes();
 void UB_FinishProgram();
 void UB_WidenModule(std::uint32_t start, std::uint32_t end);
 
+// ---- Line maps, line programs and call frames (ubrof_programs.cpp) -------------------------------------
+void UB_LineMap();
+void UB_LineProgramRecord();
+void UB_FrameRecord();
+void UB_ResetPrograms();
+
 // ---- Lines (ubrof_symbols.cpp) -------------------------------------------------------------------------
 void UB_LineRecord();
 SourceRecord* UB_ImplicitSource();

@@ -366,6 +366,7 @@ void InitProgram() {
     DefaultPointerSizes(s);
     s.types.assign(1024, nullptr);
     s.sources.assign(kSources, nullptr);
+    UB_ResetPrograms();
     UB_BuiltinTypes();
 }
 
@@ -430,6 +431,9 @@ bool Record(int tag) {
         case UB_NAMED_SYMBOL: UB_NamedSymbol(); return true;
         case UB_SCOPE_START: UB_ScopeStart(); return true;
         case UB_REGISTERS: UB_RegisterDescription(); return true;
+        case UB_FRAMES: UB_FrameRecord(); return true;
+        case UB_LINE_PROGRAM: UB_LineProgramRecord(); return true;
+        case UB_LINE_MAP: UB_LineMap(); return true;
         case UB_END: EndOfLoad(); return false;
         default: SkipUnknown(tag); return true;
     }

@@ -339,3 +339,33 @@ TEST_F(Ubrof, LineProgramsIncludeMapsAndFramePrograms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stack analysis on a prologue that pushes two 32-bit registers and calls the frame helper
+// with n = 3: frame size 8 + 6, the stack variable moves down by 14; the stack records follow SP.
+TEST_F(Ubrof, ExtendedStackAnalysesThePrologues) {
+    const Bytes prologue = {0x01, 0x00, 0x6D, 0xF4, 0x01, 0x00, 0x6D, 0xF5, 0xFD, 3, 0x1B, 0x86, 0x69, 0x64, 0x6D, 0xF4, 0x8D, 0xFF, 0x46, 0xF6};
+    const Bytes line = {UB_LINE, 0, 1, 0, 1, 0, 0, 0, 0, 0};
+    const Bytes line2 = {UB_LINE, 0, 2, 0, 2, 0, 0, 0, 0, 0};
+    const Bytes file = Cat({Version(6), Module("m"), Type(100, UB_T_FUNCTION, Cat({U16(UB_TI_VOID), {0, 0}})),
+                            Global(UB_SYM_PUBLIC, UB_SEG_CODE, 0x100, "f", 100), Location(0x100),
+                            {UB_FUNCTION}, Name("f"), Bytes(8, 0), U16(1), Symbol(UB_SYM_STACK, 0, 0xFFFFFFFE, "v", UB_TI_INT),
+                            line, {UB_CODE, static_cast<std::uint8_t>(prologue.size())}, prologue, line2,
+                            Code(4, 0x00), {UB_CODE, 2, 0x54, 0x70}, {UB_BLOCK_END}, End()});
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(file) + " /XSP"), "");
+    const auto* f = static_cast<const FunctionRecord*>(FindIn(SYM_IX_FUNCTIONS, "f"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->scope, nullptr);
+    ASSERT_NE(f->scope->next, nullptr);
+    EXPECT_EQ(static_cast<std::int32_t>(f->scope->next->start), -2 - 14);
+    const SymIndex& stacks = SYM_GetIndex(SYM_IX_STACKS);
+    std::vector<std::string> records;
+    for (std::uint32_t i = 0; i < stacks.count; ++i) {
+        const auto* r = static_cast<const StackRecord*>(stacks.items[i]);
+        records.push_back(Hex(r->address) + " " + std::to_string(static_cast<std::int32_t>(r->value)));
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"100 0", "104 4", "108 8", "114 14"}));
+}
+
+}  // namespace

@@ -115,6 +115,9 @@ void UB_LineMap();
 void UB_LineProgramRecord();
 void UB_FrameRecord();
 void UB_ResetPrograms();
+// With XSP: the stack-offset records of every function from its code, its stack variables moved
+// down by its frame size.
+void UB_AnalyseStack();
 
 // ---- Lines (ubrof_symbols.cpp) -------------------------------------------------------------------------
 void UB_LineRecord();

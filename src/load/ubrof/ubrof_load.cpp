@@ -380,6 +380,7 @@ void EndOfLoad() {
     UB_ResolveTypes();
     UB_FinishProgram();
     if (!o.rangeGiven && o.baseAddress.offset) SYM_RelocateProgram(SYM_PROGRAM_CLASS, o.baseAddress.offset);
+    if (s.extendedStack) UB_AnalyseStack();
 }
 
 // One record; false at the end record.

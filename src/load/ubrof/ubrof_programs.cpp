@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/files/file.h"
+#include "core/timing.h"
+#include "debug/access.h"
+#include "link/emu_state.h"
 #include "load/load.h"
 #include "load/ubrof/ubrof_internal.h"
 
@@ -310,3 +313,86 @@ void UB_FrameRecord() {
 }
 
 void UB_ResetPrograms() { g_p = Programs{}; }
+
+// ---- Stack analysis ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kReadBlock = 4112, kReadAhead = 256, kPatternLength = 12;
+// A frame set up by a helper call: 0xFD n, then these ten bytes; it moves SP by -2n.
+constexpr std::uint8_t kFramePattern[kPatternLength] = {0xFD, 0, 0x1B, 0x86, 0x69, 0x64, 0x6D, 0xF4, 0x8D, 0xFF, 0x46, 0xF6};
+
+void AddStack(std::uint32_t address, std::int32_t offset) {
+    StackRecord r{};
+    r.address = address;
+    r.value = static_cast<std::uint32_t>(offset);
+    SYM_AddStackRecord(&r);
+}
+
+bool IsFramePattern(const std::uint8_t* p) {
+    for (std::uint32_t i = 0; i < kPatternLength; ++i)
+        if (i != 1 && p[i] != kFramePattern[i]) return false;
+    return true;
+}
+
+// The start of the line record behind the one at the function's start; 0 when there is none.
+std::uint32_t PrologueEnd(const FunctionRecord* f) {
+    SymbolProgram* p = SYM_CurrentProgram();
+    const std::uint32_t count = p->lists[SYM_LIST_LINES].count;
+    for (std::uint32_t i = 0; p->lineArray && i < count; ++i) {
+        if (p->lineArray[i]->start != f->start) continue;
+        for (std::uint32_t k = i + 1; k < count; ++k)
+            if (p->lineArray[k]->start > f->start) return p->lineArray[k]->start;
+        return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void UB_AnalyseStack() {
+    const LoadDisassemblerHooks& dis = LOAD_DisassemblerHooks();
+    LOAD_FlushWrites();
+    SymbolProgram* p = SYM_CurrentProgram();
+    std::vector<std::uint8_t> block(kReadBlock + 16);
+    for (auto* f = static_cast<FunctionRecord*>(p->lists[SYM_LIST_FUNCTIONS].head); f; f = static_cast<FunctionRecord*>(f->next)) {
+        AddStack(f->start, 0);
+        if (!dis.instruction || f->end < f->start) continue;
+        const std::uint32_t prologueEnd = PrologueEnd(f);
+        std::int32_t offset = 0, frameSize = 0;
+        std::uint32_t blockStart = 0, blockEnd = 0;
+        for (std::uint32_t at = f->start; at < f->end;) {
+            if (!blockEnd || at < blockStart || blockEnd - at < kReadAhead) {
+                if (HOST_CheckBreak(0)) {
+                    HOST_ReportInterrupted();
+                    return;
+                }
+                blockStart = at & ~7u;
+                blockEnd = blockStart + kReadBlock;
+                const int status = EMU_ReadMemoryAligned(AddressValue{blockStart, LOAD_Options().loadClass}, block.data(), kReadBlock);
+                if (status != 1) LOAD_Error(EMU_ErrorInfo(status).key ? EMU_ErrorInfo(status).key : "#emu_errfatal");
+            }
+            if (at == prologueEnd) frameSize = offset;
+            const std::uint8_t* code = block.data() + (at - blockStart);
+            std::uint32_t length;
+            std::int32_t change;
+            if (IsFramePattern(code)) {
+                length = kPatternLength;
+                change = -2 * code[1];
+            } else {
+                dis.instruction(at, code, &length, &change);
+            }
+            at += length ? length : 2;
+            if (change) {
+                offset -= change;
+                AddStack(at, offset);
+            }
+        }
+        if (!frameSize) continue;
+        for (SymbolItem* i = f->scope; i && !(i->kind == SYM_KIND_BLOCK && i->start > f->end); i = i->next)
+            if (i->kind == SYM_KIND_VARIABLE && (i->itemClass & SYM_CLASS_FRAME)) {
+                i->start -= static_cast<std::uint32_t>(frameSize);
+                i->end -= static_cast<std::uint32_t>(frameSize);
+            }
+    }
+}

@@ -615,13 +615,14 @@ std::uint32_t FetchMiss(IssContext& c) {
     const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
     if (c.fetch == FlatFetch) {
         if (std::size_t(a) + 1 >= c.flat_size) throw FetchFault{};
+        c.direct_left = 0xFFFFFFFF;   // flat memory keeps no time
         c.fetch_window = c.flat;
         c.fetch_base = 0;
         c.fetch_limit = std::uint32_t(c.flat_size - 1);
         c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
         return (std::uint32_t(c.flat[a]) << 8) | c.flat[a + 1];
     }
-    if (c.pages) {
+    if (c.pages && c.direct_left) {
         const std::uint32_t b = (a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK;
         const std::uint32_t block = a & ~std::uint32_t(ISS_BLOCK_MASK);
         const std::uint8_t* p = c.pages->read[b];
@@ -637,6 +638,7 @@ std::uint32_t FetchMiss(IssContext& c) {
             last = ((hi + 1) << ISS_GRANULE_SHIFT) - 1;
         }
         if (p && (a & ISS_BLOCK_MASK) < last) {
+            --c.direct_left;
             c.fetch_window = p + first;
             c.fetch_base = block + first;
             c.fetch_limit = last - first;

@@ -147,7 +147,8 @@ inline bool Condition(std::uint32_t ccr, unsigned cond) {
 std::uint32_t FetchMiss(IssContext& c);
 ISS_HOT std::uint32_t Fetch(IssContext& c) {
     const std::uint32_t off = (c.reg[ISS_PC] & c.address_mask) - c.fetch_base;
-    if (off < c.fetch_limit) {
+    if (off < c.fetch_limit && c.direct_left) {
+        --c.direct_left;
         c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
         return (std::uint32_t(c.fetch_window[off]) << 8) | c.fetch_window[off + 1];
     }
@@ -178,12 +179,14 @@ ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, st
         ++c.flat_faults;
         return 0;
     }
-    if (c.pages) {
+    if (c.pages && c.direct_left) {
         if (const std::uint8_t* p = c.pages->read[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
+            --c.direct_left;
             k = 0xFF;
             return p[a & ISS_BLOCK_MASK];
         }
         if (const std::uint8_t* p = GranuleDirect(*c.pages, c.pages->read_slow, a, 1)) {
+            --c.direct_left;
             k = 0xFF;
             return *p;
         }
@@ -201,13 +204,15 @@ ISS_HOT std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, s
         ++c.flat_faults;
         return 0;
     }
-    if (c.pages) {
+    if (c.pages && c.direct_left) {
         const std::uint8_t* p = c.pages->read[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
         if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
+            --c.direct_left;
             k = 0xFFFF;
             return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
         }
         if (const std::uint8_t* g = GranuleDirect(*c.pages, c.pages->read_slow, a, 2)) {
+            --c.direct_left;
             k = 0xFFFF;
             return (std::uint32_t(g[0]) << 8) | g[1];
         }
@@ -236,12 +241,14 @@ ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint3
         }
         return;
     }
-    if (c.pages) {
+    if (c.pages && c.direct_left) {
         if (std::uint8_t* p = c.pages->write[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
+            --c.direct_left;
             p[a & ISS_BLOCK_MASK] = std::uint8_t(v);
             return;
         }
         if (std::uint8_t* p = GranuleDirect(*c.pages, c.pages->write_slow, a, 1)) {
+            --c.direct_left;
             *p = std::uint8_t(v);
             return;
         }
@@ -260,14 +267,16 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
         }
         return;
     }
-    if (c.pages) {
+    if (c.pages && c.direct_left) {
         std::uint8_t* p = c.pages->write[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
         if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
+            --c.direct_left;
             p[a & ISS_BLOCK_MASK] = std::uint8_t(v >> 8);
             p[(a & ISS_BLOCK_MASK) + 1] = std::uint8_t(v);
             return;
         }
         if (std::uint8_t* g = GranuleDirect(*c.pages, c.pages->write_slow, a, 2)) {
+            --c.direct_left;
             g[0] = std::uint8_t(v >> 8);
             g[1] = std::uint8_t(v);
             return;

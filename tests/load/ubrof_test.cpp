@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,36 @@ TEST_F(Ubrof, ExtendedStackAnalysesThePrologues) {
         records.push_back(Hex(r->address) + " " + std::to_string(static_cast<std::int32_t>(r->value)));
     }
     EXPECT_EQ(records, (std::vector<std::string>{"100 0", "104 4", "108 8", "114 14"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Register variables of one block in register code 5 from 0x100, 0x120 and 0x130: with
+// FIXLIFETIME each ends where the next starts and the last at the latest end of the block's ones.
+TEST_F(Ubrof, FixLifetimeEndsEachRegisterAtItsSuccessor) {
+    const auto located = [](const std::string& name, std::uint32_t from, std::uint32_t to) {
+        Bytes list = Cat({U16(2), {0, 0}, U32(from), {UB_LOC_REGISTER, 0, 0}, U32(0x35), {0, 0}, U32(to), {7, 0, 0}, U32(0)});
+        return Cat({Symbol(UB_SYM_REGISTER, 0, 0x35, name, UB_TI_INT), list});
+    };
+    const Bytes file = Cat({Version(7), Module("m"), Type(100, UB_T_FUNCTION, Cat({U16(UB_TI_VOID), {0, 0}})),
+                            Global(UB_SYM_PUBLIC, UB_SEG_CODE, 0x100, "f", 100), Location(0x100),
+                            {UB_FUNCTION_LOCATIONS}, Name("f"), Bytes(8, 0), U16(3),
+                            located("a", 0x100, 0x140), located("b", 0x120, 0x170), located("c", 0x130, 0x138),
+                            Code(0x80, 1), {UB_BLOCK_END}, End()});
+    for (const bool fix : {false, true}) {
+        ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(file) + (fix ? " /FIXLIFETIME" : "")), "");
+        const auto* f = static_cast<const FunctionRecord*>(FindIn(SYM_IX_FUNCTIONS, "f"));
+        ASSERT_TRUE(f && f->scope);
+        std::map<std::string, std::string> ranges;
+        for (const SymbolItem* i = f->scope->next; i && i->kind == SYM_KIND_VARIABLE; i = i->next) {
+            const auto* l = static_cast<const SymbolLocal*>(i);
+            ranges[Text(l)] = std::to_string(l->start) + " " + Hex(l->liveStart) + "-" + Hex(l->liveEnd);
+        }
+        if (fix) EXPECT_EQ(ranges, (std::map<std::string, std::string>{{"a", "5 100-11F"}, {"b", "5 120-12F"}, {"c", "5 130-16F"}}));
+        else EXPECT_EQ(ranges, (std::map<std::string, std::string>{{"a", "5 100-13F"}, {"b", "5 120-16F"}, {"c", "5 130-137"}}));
+    }
 }
 
 }  // namespace

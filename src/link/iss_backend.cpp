@@ -50,6 +50,7 @@ void InstallRoutines() {
     c.flat_size = 0;
     c.expected_load = 0;
     c.expected_store = 0;
+    c.known_unused = true;   // the routines answer fully known values; nothing here reads them
 }
 
 void Invalid(IssContext& c) {

@@ -179,7 +179,7 @@ ISS_HOT void Shift(C& c, unsigned rd, bool second, int times) {
 }
 
 template <unsigned family, class C>
-int ExecShift(C& c, std::uint32_t lo) {
+ISS_HOT int ExecShift(C& c, std::uint32_t lo) {
     const bool second = (lo & 0x80) != 0;
     const unsigned rd = lo & 0xF;
     switch ((lo >> 4) & 7) {
@@ -357,11 +357,14 @@ int ExecEepmov(C& c, std::uint32_t w1) {
 
 // One instruction whose first byte is HI (a constant, so each table entry below keeps only its
 // own case of the switches).
-template <unsigned HI, class C>
-int ExecFirst(C& c, std::uint32_t w1) {
+template <unsigned HI, class C, unsigned LOH = 16>
+int ExecFirst(C& c, std::uint32_t word) {
+    // Below 16, LOH is the high nibble of the second byte, for which a decoded instruction chose
+    // this handler: every field and check that depends on it folds away.
+    const std::uint32_t lo = LOH < 16 ? ((word & 0x0F) | (LOH << 4)) : (word & 0xFF);
+    const std::uint32_t w1 = (HI << 8) | lo;
     if constexpr ((HI >= 0x68 && HI <= 0x6F) || HI == 0x78) return ExecMoveT<HI, 0>(c, w1);
     constexpr std::uint32_t hi = HI;
-    const std::uint32_t lo = w1 & 0xFF;
     const unsigned rs = lo >> 4, rd = lo & 0xF;
     switch (hi >> 4) {
         case 0x2: {  // MOV.B @aa:8,Rd
@@ -612,6 +615,16 @@ constexpr std::array<Handler<C>, sizeof...(I)> MakeTable(std::index_sequence<I..
 template <class C>
 constexpr std::array<Handler<C>, 256> kFirstByte = MakeTable<C>(std::make_index_sequence<256>{});
 
+// The first bytes whose second byte's high nibble names registers or forms that the handler,
+// inlined whole, decodes: a decoded instruction takes a handler made for its nibble.
+constexpr bool ByNibble(unsigned hi) { return (hi >= 0x02 && hi <= 0x1F) || (hi >= 0x60 && hi <= 0x7A); }
+template <std::size_t... I>
+constexpr std::array<Handler<IssRun>, sizeof...(I)> MakeFormTable(std::index_sequence<I...>) {
+    return {&ExecFirst<unsigned(I >> 4), IssRun, ByNibble(unsigned(I >> 4)) ? unsigned(I & 15) : 16u>...};
+}
+// Indexed by the first word's top twelve bits.
+constexpr std::array<Handler<IssRun>, 4096> kForm = MakeFormTable(std::make_index_sequence<4096>{});
+
 inline int Exec(IssContext& c) {
     const std::uint32_t w1 = Fetch(c);
     return kFirstByte<IssContext>[w1 >> 8](c, w1);
@@ -674,10 +687,10 @@ DecodeCache g_decodes;
 std::uint32_t g_fetched = 0;
 
 void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size) {
-    // An entry holds up to kMaxWords words from its even start address on.
+    // An entry holds up to kMaxWords words from its start address on.
     const std::uint32_t reach = 2 * kMaxWords - 1;
-    const std::uint32_t first = offset > reach ? (offset - reach + 1) / 2 : 0;
-    const std::uint32_t last = std::min((offset + size - 1) / 2, kDecodedPerBlock - 1);
+    const std::uint32_t first = offset > reach ? offset - reach : 0;
+    const std::uint32_t last = std::min(offset + size - 1, kDecodedPerBlock - 1);
     for (std::uint32_t i = first; i <= last; ++i) block[i].run = nullptr;
 }
 
@@ -694,7 +707,7 @@ std::uint32_t DecodeConfig(const IssContext& c) {
 // The instruction at pc (masked, no entry there) on the full path. When it executed, lies wholly
 // inside one block whose bytes the direct path reads, and did not change its own bytes, it is
 // kept for the next time.
-int DecodeAndRun(IssRun& c, std::uint32_t pc) {
+__attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
     const std::uint32_t b = (pc >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK;
     const std::uint32_t off = pc & ISS_BLOCK_MASK;
     const std::uint8_t* bytes = c.pages->bytes[b];
@@ -708,11 +721,7 @@ int DecodeAndRun(IssRun& c, std::uint32_t pc) {
     const int r = Exec(Ctx());
     const std::uint32_t n = g_fetched;
     if (r != 0 || !bytes || (pc & 1) || n == 0 || n > room) return r;
-    if (!c.pages->read[b]) {
-        const std::uint64_t span = (off + 2 * n - 1) / (ISS_GRANULE_MASK + 1) - off / (ISS_GRANULE_MASK + 1) + 1;
-        const std::uint64_t granules = ((std::uint64_t{1} << span) - 1) << (off >> ISS_GRANULE_SHIFT);
-        if (c.pages->read_slow[b] & granules) return r;
-    }
+    if (!c.pages->read[b] && (c.pages->read_slow[b] & GranuleSpan(off, off + 2 * n - 1))) return r;
     for (std::uint32_t i = 0; i < n; ++i)
         if (words[i] != ((bytes[off + 2 * i] << 8) | bytes[off + 2 * i + 1])) return r;
     Decoded*& block = g_decodes.block[b];
@@ -721,10 +730,11 @@ int DecodeAndRun(IssRun& c, std::uint32_t pc) {
         if (!fresh) return r;
         block = fresh;
     }
-    Decoded& e = block[off / 2];
+    g_decodes.granules[b] |= GranuleSpan(off, off + 2 * n - 1);
+    Decoded& e = block[off];
     std::copy(words, words + n, e.words);
     e.bytes = std::uint8_t(2 * n);
-    e.run = kFirstByte<IssRun>[words[0] >> 8];
+    e.run = kForm[words[0] >> 4];
     return r;
 }
 
@@ -737,16 +747,19 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
         ISS_ForgetDecodes();
         g_decodes.config = DecodeConfig(c);
     }
+    // Neither the masks nor the block table move during a round.
+    const std::uint32_t address_mask = c.address_mask, width_mask = c.width_mask;
+    Decoded* const* const blocks = g_decodes.block;
     std::uint32_t n = 0;
     int r = 0;
     try {
         while (n < max) {
             ++n;
             const std::uint32_t raw = c.reg[ISS_PC];
-            const std::uint32_t pc = raw & c.address_mask;
-            const Decoded& e = g_decodes.block[pc >> ISS_BLOCK_SHIFT][(pc & ISS_BLOCK_MASK) >> 1];
-            if (e.run && !(pc & 1)) {
-                c.reg[ISS_PC] = (raw + e.bytes) & c.width_mask;
+            const std::uint32_t pc = raw & address_mask;
+            const Decoded& e = blocks[pc >> ISS_BLOCK_SHIFT][pc & ISS_BLOCK_MASK];
+            if (e.run) {
+                c.reg[ISS_PC] = (raw + e.bytes) & width_mask;
                 c.wp = e.words + 1;
                 r = e.run(c, e.words[0]);
             } else {
@@ -770,6 +783,7 @@ void ISS_ForgetDecodes() {
         delete[] block;
         block = iss::g_undecoded;
     }
+    std::fill(std::begin(iss::g_decodes.granules), std::end(iss::g_decodes.granules), 0);
 }
 
 void ISS_CodeWritten(std::uint32_t address, std::uint32_t length) {

@@ -42,13 +42,15 @@ struct NoKnown {
 // instruction's words (wp); as its IssContext base it is the full interpreter.
 struct IssRun : IssContext {
     NoKnown known;
+    // Rounds with a trace address to check never run as IssRun.
+    static constexpr std::uint32_t expected_load = 0, expected_store = 0;
     const std::uint16_t* wp = nullptr;
 };
 extern IssRun g_run;
 inline IssContext& Ctx() { return g_run; }
 
 // ---- decoded instructions ------------------------------------------------------------------------
-// Per 4 KB block of code, per even address, an instruction executed once: its words, length and
+// Per 4 KB block of code, per address (odd ones stay empty), an instruction executed once: its words, length and
 // the handler of its first byte built for IssRun. Only instructions wholly inside one block whose
 // bytes the direct path reads are kept; every change of those bytes drops the entries over them.
 inline constexpr unsigned kMaxWords = 5;   // the longest instruction: 10 bytes
@@ -57,7 +59,7 @@ struct alignas(32) Decoded {
     std::uint16_t words[kMaxWords] = {};
     std::uint8_t bytes = 0;
 };
-inline constexpr std::uint32_t kDecodedPerBlock = (ISS_BLOCK_MASK + 1) / 2;
+inline constexpr std::uint32_t kDecodedPerBlock = ISS_BLOCK_MASK + 1;
 // Blocks without decoded code share one empty table, so that a lookup needs no test for it.
 extern Decoded g_undecoded[kDecodedPerBlock];
 struct DecodeCache {
@@ -65,7 +67,8 @@ struct DecodeCache {
         for (Decoded*& b : block) b = g_undecoded;
     }
     Decoded* block[ISS_BLOCKS];
-    std::uint32_t config = 0;   // the class the entries were decoded for
+    std::uint64_t granules[ISS_BLOCKS] = {};   // per block, the granules decoded bytes lie in
+    std::uint32_t config = 0;                  // the class the entries were decoded for
 };
 extern DecodeCache g_decodes;
 // Words fetched by the instruction being executed on the full path.
@@ -73,9 +76,16 @@ extern std::uint32_t g_fetched;
 
 void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size);
 // A write of size bytes at the (masked) address: drops the entries the bytes belong to.
+// Granule bits of the bytes [first, last] of a block.
+inline constexpr std::uint64_t GranuleSpan(std::uint32_t first, std::uint32_t last) {
+    return (std::uint64_t{2} << (last >> ISS_GRANULE_SHIFT)) - (std::uint64_t{1} << (first >> ISS_GRANULE_SHIFT));
+}
+// A write of size bytes at the (masked) address, not crossing its block: drops the entries the
+// bytes belong to. Only a granule that holds decoded bytes can hold such an entry.
 ISS_HOT void CodeWritten(std::uint32_t a, std::uint32_t size) {
-    Decoded* d = g_decodes.block[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
-    if (d != g_undecoded) DropDecodesIn(d, a & ISS_BLOCK_MASK, size);
+    const std::uint32_t b = (a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK;
+    const std::uint32_t off = a & ISS_BLOCK_MASK;
+    if (g_decodes.granules[b] & GranuleSpan(off, off + size - 1)) DropDecodesIn(g_decodes.block[b], off, size);
 }
 
 // ---- registers -------------------------------------------------------------------------------

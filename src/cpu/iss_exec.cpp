@@ -682,7 +682,7 @@ std::uint32_t FetchMiss(IssContext& c) {
 
 namespace iss {
 
-Decoded g_undecoded[kDecodedPerBlock];
+Decoded g_undecoded[kDecodedTable];
 DecodeCache g_decodes;
 std::uint32_t g_fetched = 0;
 
@@ -726,7 +726,7 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
         if (words[i] != ((bytes[off + 2 * i] << 8) | bytes[off + 2 * i + 1])) return r;
     Decoded*& block = g_decodes.block[b];
     if (block == g_undecoded) {
-        Decoded* fresh = new (std::nothrow) Decoded[kDecodedPerBlock];
+        Decoded* fresh = new (std::nothrow) Decoded[kDecodedTable];
         if (!fresh) return r;
         block = fresh;
     }
@@ -752,24 +752,47 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     Decoded* const* const blocks = g_decodes.block;
     std::uint32_t n = 0;
     int r = 0;
+    g_decodes.running = true;
+    std::uint32_t raw = c.reg[ISS_PC];
+    const Decoded* e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
     try {
         while (n < max) {
-            ++n;
-            const std::uint32_t raw = c.reg[ISS_PC];
-            const std::uint32_t pc = raw & address_mask;
-            const Decoded& e = blocks[pc >> ISS_BLOCK_SHIFT][pc & ISS_BLOCK_MASK];
-            if (e.run) {
-                c.reg[ISS_PC] = (raw + e.bytes) & width_mask;
-                c.wp = e.words + 1;
-                r = e.run(c, e.words[0]);
-            } else {
-                r = DecodeAndRun(c, pc);
+            if (!e->run) {
+                // Not decoded, or the empty entry behind a block's end: look again from PC.
+                const Decoded* at = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
+                if (at != e && at->run) {
+                    e = at;
+                    continue;
+                }
+                ++n;
+                r = DecodeAndRun(c, raw & address_mask);
+                if (r != 0 || (c.run & c.keep_going) == 0) break;
+                raw = c.reg[ISS_PC];
+                e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
+                continue;
             }
+            ++n;
+            const std::uint32_t next = (raw + e->bytes) & width_mask;
+            const Decoded* const after = e + e->bytes;
+            c.reg[ISS_PC] = next;
+            c.wp = e->words + 1;
+            r = e->run(c, e->words[0]);
             if (r != 0 || (c.run & c.keep_going) == 0) break;
+            // Straight on: the next entry lies behind this one, so that the next instruction
+            // need not wait for PC to come back from memory.
+            const std::uint32_t now = c.reg[ISS_PC];
+            if (now == next) {
+                raw = next;
+                e = after;
+            } else {
+                raw = now;
+                e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
+            }
         }
     } catch (const FetchFault&) {
         r = 1;
     }
+    g_decodes.running = false;
     if (executed) *executed = n;
     return r;
 }
@@ -778,12 +801,18 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
 }  // namespace iss
 
 void ISS_ForgetDecodes() {
-    for (iss::Decoded*& block : iss::g_decodes.block) {
+    iss::DecodeCache& d = iss::g_decodes;
+    for (iss::Decoded*& block : d.block) {
         if (block == iss::g_undecoded) continue;
-        delete[] block;
-        block = iss::g_undecoded;
+        if (d.running) {
+            // A round holds places in the tables: empty them and keep them.
+            std::fill(block, block + iss::kDecodedTable, iss::Decoded{});
+        } else {
+            delete[] block;
+            block = iss::g_undecoded;
+        }
     }
-    std::fill(std::begin(iss::g_decodes.granules), std::end(iss::g_decodes.granules), 0);
+    std::fill(std::begin(d.granules), std::end(d.granules), 0);
 }
 
 void ISS_CodeWritten(std::uint32_t address, std::uint32_t length) {

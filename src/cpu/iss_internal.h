@@ -60,8 +60,11 @@ struct alignas(32) Decoded {
     std::uint8_t bytes = 0;
 };
 inline constexpr std::uint32_t kDecodedPerBlock = ISS_BLOCK_MASK + 1;
+// Each table ends in one entry that stays empty: the place behind an instruction that ends
+// at its block's end.
+inline constexpr std::uint32_t kDecodedTable = kDecodedPerBlock + 1;
 // Blocks without decoded code share one empty table, so that a lookup needs no test for it.
-extern Decoded g_undecoded[kDecodedPerBlock];
+extern Decoded g_undecoded[kDecodedTable];
 struct DecodeCache {
     DecodeCache() {
         for (Decoded*& b : block) b = g_undecoded;
@@ -69,6 +72,7 @@ struct DecodeCache {
     Decoded* block[ISS_BLOCKS];
     std::uint64_t granules[ISS_BLOCKS] = {};   // per block, the granules decoded bytes lie in
     std::uint32_t config = 0;                  // the class the entries were decoded for
+    bool running = false;                      // a round over the tables is under way
 };
 extern DecodeCache g_decodes;
 // Words fetched by the instruction being executed on the full path.
@@ -168,32 +172,44 @@ inline void PutFlagKnown(C& c, std::uint32_t bit, bool known) {
 }
 
 // ---- condition codes -------------------------------------------------------------------------
-template <class C>
-ISS_HOT void SetFlags(C& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
-                     std::uint32_t fw, int kind) {
-    const std::uint32_t s = fw & ~0x7Fu;
+// Bit `from` of v moved to bit `to` (both constants), everything else cleared.
+template <unsigned from, unsigned to>
+ISS_HOT std::uint32_t MoveBit(std::uint32_t v) {
+    if constexpr (from >= to) return (v >> (from - to)) & (1u << to);
+    else return (v << (to - from)) & (1u << to);
+}
+// The flags of a result of `top + 1` bits; upd the flags to change (0x2F) plus 0x10 to set C
+// for kind 0.
+template <unsigned top, class C>
+ISS_HOT void SetFlagsOf(C& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
+                        std::uint32_t fw, int kind) {
     const std::uint32_t upd = fw & 0x2F;
-    std::uint32_t bits = 0;
-    if (kind == 1) {
-        const std::uint32_t carry = ((x | y) & ~a) | (x & y);
-        if (carry & s) bits |= ISS_C;
-        if (carry & (s >> 4)) bits |= ISS_H;
-        if (((~x & ~y & a) | (x & y & ~a)) & s) bits |= ISS_V;
-    } else if (kind == 2) {
-        const std::uint32_t borrow = ((a | y) & ~x) | (a & y);
-        if (borrow & s) bits |= ISS_C;
-        if (borrow & (s >> 4)) bits |= ISS_H;
-        if (((x & ~y & ~a) | (~x & y & a)) & s) bits |= ISS_V;
-    } else if (fw & 0x10) {
-        bits |= ISS_C;
+    std::uint32_t bits;
+    if (kind == 1 || kind == 2) {
+        // The carry (borrow) out of each bit, and the sign overflow.
+        const std::uint32_t carry = kind == 1 ? ((x | y) & ~a) | (x & y) : ((a | y) & ~x) | (a & y);
+        const std::uint32_t over = kind == 1 ? (x ^ a) & (y ^ a) : (x ^ y) & (x ^ a);
+        bits = MoveBit<top, 0>(carry) | MoveBit<top - 4, 5>(carry) | MoveBit<top, 1>(over);
+    } else {
+        bits = (fw & 0x10) ? std::uint32_t{ISS_C} : 0u;
     }
-    if (a == 0) bits |= ISS_Z;
-    if (a & s) bits |= ISS_N;
+    bits |= (a == 0 ? std::uint32_t{ISS_Z} : 0u) | MoveBit<top, 3>(a);
     c.reg[ISS_CCR] = (c.reg[ISS_CCR] & ~upd) | (bits & upd);
     if (known) {
         c.known[ISS_CCR] |= upd;
     } else {
         c.known[ISS_CCR] &= ~upd;
+    }
+}
+// fw: the flags to change plus the sign bit of the operand size (0x80, 0x8000 or 0x80000000);
+// kind 0 logic/move, 1 addition (x + y), 2 subtraction (x - y).
+template <class C>
+ISS_HOT void SetFlags(C& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
+                      std::uint32_t fw, int kind) {
+    switch (fw & ~0x7Fu) {
+        case 0x80: SetFlagsOf<7>(c, a, known, x, y, fw, kind); break;
+        case 0x8000: SetFlagsOf<15>(c, a, known, x, y, fw, kind); break;
+        default: SetFlagsOf<31>(c, a, known, x, y, fw, kind); break;
     }
 }
 // N and Z from a value, V cleared (moves and logic).

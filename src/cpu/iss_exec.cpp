@@ -699,9 +699,9 @@ namespace {
 // The bindings may have changed since the last call.
 void ForgetFetchWindow(IssContext& c) { c.fetch_limit = 0; }
 
-// What decides whether an encoding runs: entries decoded for another class are dropped.
+// What decides whether an encoding runs: entries decoded for another class or mode are dropped.
 std::uint32_t DecodeConfig(const IssContext& c) {
-    return 1u | (c.extended ? 2u : 0u) | (c.h8s ? 4u : 0u);
+    return 1u | (c.extended ? 2u : 0u) | (c.h8s ? 4u : 0u) | (c.advanced ? 8u : 0u);
 }
 
 // The instruction at pc (masked, no entry there) on the full path. When it executed, lies wholly
@@ -743,9 +743,11 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
 int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     IssContext& full = c;
     std::fill(std::begin(full.known), std::end(full.known), kAll);
-    if (g_decodes.config != DecodeConfig(c)) {
+    // Entries hold the bytes of one direct memory.
+    if (g_decodes.config != DecodeConfig(c) || g_decodes.pages != c.pages) {
         ISS_ForgetDecodes();
         g_decodes.config = DecodeConfig(c);
+        g_decodes.pages = c.pages;
     }
     // Neither the masks nor the block table move during a round.
     const std::uint32_t address_mask = c.address_mask, width_mask = c.width_mask;

@@ -72,6 +72,7 @@ struct DecodeCache {
     Decoded* block[ISS_BLOCKS];
     std::uint64_t granules[ISS_BLOCKS] = {};   // per block, the granules decoded bytes lie in
     std::uint32_t config = 0;                  // the class the entries were decoded for
+    const IssPages* pages = nullptr;           // and the direct memory they came from
     bool running = false;                      // a round over the tables is under way
 };
 extern DecodeCache g_decodes;

@@ -22,6 +22,8 @@
 #include "link/target.h"
 #include "sym/sym.h"
 #include "views/disasm.h"
+#include "win/output.h"
+#include "win/window.h"
 
 namespace {
 
@@ -245,9 +247,51 @@ std::string Column(const std::string& text, std::size_t width) {
     return s;
 }
 
+// ---- The map window: the column header and a row per map entry, read from the map at each
+// redraw so that an edit shows at the next refresh.
+
+constexpr std::uint32_t kPlainCells = 0x2000000;
+
+void PutRow(const std::string& text) {
+    WIN_SetAttribute(kPlainCells);
+    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
+    WIN_FillToEndOfLine(WIN_BlankCell());
+}
+
+int MapListRedraw(WindowRecord* w) {
+    const std::vector<std::string> rows = JAVA_MapListRows();
+    WIN_SelectOutputArea(1);
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
+    PutRow(rows.front());
+    WIN_SelectOutputArea(3);
+    const OutputDevice& out = WIN_Output();
+    for (int line = std::max(0, out.clipTop); line <= out.clipBottom; ++line) {
+        WIN_SetPosition(0, line);
+        const std::size_t row = static_cast<std::size_t>(line) + 1;
+        PutRow(row < rows.size() ? rows[row] : std::string());
+    }
+    std::size_t longest = 0;
+    for (const std::string& row : rows) longest = std::max(longest, row.size());
+    w->contentWidth = static_cast<int>(longest);
+    w->contentHeight = static_cast<int>(rows.size() - 1);
+    return 1;
+}
+
+int MapListChanged(WindowRecord* w) {
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
 int MapList(CommandValue) {
     CBF_EndOfArguments();
-    for (const std::string& row : JAVA_MapListRows()) HOST_Display().areaPrint((row + "\n").c_str());
+    if (!CBF_ExecuteMode()) return 0;
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 2, 0, 0, 0);
+    if (!w) return 1;
+    w->title = "Java.MAP.List";
+    w->checkProc = MapListChanged;
+    w->redraw = MapListRedraw;
+    w->requestedHeight = std::max<int>(5, static_cast<int>(JAVA_Map().size()) + 1);
+    WIN_ShowNewWindow();
     return 1;
 }
 

@@ -50,7 +50,7 @@ protected:
                 l += "\nWAIT !STATE.RUN() 2.s";
             script += l + "\n";
         }
-        dir.Write("c.zq7", "SCREEN=\n\nRXN=SIM\n\n");
+        dir.Write("c.zq7", "SCREEN=\nTEXT=screen.txt\n\nRXN=SIM\n\n");
         Result r = RunZq7(dir, {"-c", "c.zq7"}, script + "QUIT\n");
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         ASSERT_NE(r.out.find("(COFF) loaded."), std::string::npos) << r.out;
@@ -96,18 +96,30 @@ TEST_F(JavaVm, GoJavaStopsAtBytecodesAndStepsRunOneEach) {
     EXPECT_EQ(Seen("into"), (V{stop, Code(9), 2, 3})) << out;
 }
 
+// The map window as the screen model holds it at the end: from its title to the next window.
+std::string MapWindow(const std::string& screen) {
+    const auto at = screen.find("Java.MAP.List");
+    if (at == std::string::npos) return "(no window)";
+    const auto next = screen.find("\nwindow ", at);
+    return screen.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
 TEST_F(JavaVm, LoadAttrMarksTheBytecodeSectionAndListShowsTheMap) {
-    Run(Awareness() + "Java.MAP.List\nJava.RESet\nJava.MAP.LOADATTR\nJava.MAP.List\n");
+    Run(Awareness() + "Java.MAP.List\n");
     // The interpreter's range with its descriptor, the stop point, and the bytecode.
-    EXPECT_NE(out.find(std::string(" vm STATIC ") + Hex(sym["_vm_ip"])), std::string::npos) << out;
-    EXPECT_NE(out.find("vmstop"), std::string::npos) << out;
+    const std::string aware = MapWindow(Read(dir.path / "screen.txt"));
+    EXPECT_NE(aware.find(std::string(" vm STATIC ") + Hex(sym["_vm_ip"])), std::string::npos) << aware;
+    EXPECT_NE(aware.find("vmstop"), std::string::npos) << aware;
+    EXPECT_EQ(out.find("vmstop"), std::string::npos) << "the list is a window, not area text";
+
     // After LOADATTR only the section of bytecode is marked: no VM columns.
-    const auto second = out.rfind("address");
-    ASSERT_NE(second, std::string::npos) << out;
-    const std::string last = out.substr(second);
-    EXPECT_EQ(last.find(" vm "), std::string::npos) << last;
-    EXPECT_NE(last.find(Hex(Code(0)).substr(2)), std::string::npos) << last;
-    EXPECT_NE(last.find("bytecode"), std::string::npos) << last;
+    std::filesystem::remove(dir.path / "bcvm.coff");
+    Run(Awareness() + "Java.RESet\nJava.MAP.LOADATTR\nJava.MAP.List\n");
+    const std::string loaded = MapWindow(Read(dir.path / "screen.txt"));
+    EXPECT_NE(loaded.find("address"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find(" vm "), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find(Hex(Code(0)).substr(2)), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("bytecode"), std::string::npos) << loaded;
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ void GUI_SetWindowButtons(int slot, const std::vector<DlEntry>& items) {
         if (n >= s->softkeyCount) continue;
         QPushButton* b = s->softkeys[static_cast<std::size_t>(n)];
         std::string caption = item.text;
-        const ButtonImage image = GUI_MakeButtonImage(caption, kButtonWidth - 2, disabled);
+        const ButtonImage image = GUI_MakeButtonImage(caption, kButtonWidth - kCaptionMargin, disabled);
         b->setEnabled(!disabled);
         if (kind != 2) continue;
         if (image.made) {

@@ -1,5 +1,7 @@
 // Button images: a "[icon]label" caption becomes a 16 x 16 icon, composed with its label when the
 // caller has room, with its mask and an icon made from both.
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -11,10 +13,22 @@
 namespace qtfe {
 namespace {
 
-QFont SmallDialogFont() {
-    QFont f = QApplication::font();
-    f.setPixelSize(11);
-    return f;
+constexpr int kSmallLabelSize = 11;   // the dialog font's size for labels that do not fit
+constexpr int kSmallestLabelSize = 9;  // below this a label is cut instead of shrunk
+
+// The label beside an icon keeps inside the caller's width: the control font, else the dialog
+// font made smaller step by step, and a label too long even then loses its end. A clipped picture
+// would lose the icon on the left and the label's end on the right.
+QFont FittedLabelFont(QString& label, int room) {
+    QFont font = GUI_ControlFont();
+    if (QFontMetrics(font).horizontalAdvance(label) <= room) return font;
+    font = QApplication::font();
+    for (int size = kSmallLabelSize; size >= kSmallestLabelSize; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(label) <= room) return font;
+    }
+    label = QFontMetrics(font).elidedText(label, Qt::ElideRight, room);
+    return font;
 }
 
 }  // namespace
@@ -52,12 +66,9 @@ ButtonImage GUI_MakeButtonImage(std::string& text, int w, bool wantMask) {
             for (int x = 0; x < kIconSize; ++x) mask.setPixel(x, y, (bits[static_cast<std::size_t>(y)] & (0x8000u >> x)) ? 1 : 0);
     }
     if (label) {
-        QFont font = GUI_ControlFont();
-        int width = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
-        if (16 + width > w) {
-            font = SmallDialogFont();
-            width = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
-        }
+        QString shown = QString::fromStdString(text);
+        const QFont font = FittedLabelFont(shown, std::max(0, w - kIconSize));
+        const int width = QFontMetrics(font).horizontalAdvance(shown);
         QImage composed(width + 16, kIconSize, QImage::Format_ARGB32);
         composed.fill(wantMask ? QColor(Qt::black) : face);
         {
@@ -65,7 +76,7 @@ ButtonImage GUI_MakeButtonImage(std::string& text, int w, bool wantMask) {
             p.drawImage(0, 0, image);
             p.setFont(font);
             p.setPen(QApplication::palette().color(QPalette::ButtonText));
-            p.drawText(QRect(16, 0, width, kIconSize), Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(text));
+            p.drawText(QRect(16, 0, width, kIconSize), Qt::AlignVCenter | Qt::TextSingleLine, shown);
         }
         if (wantMask) {
             QImage wide(width + 16, kIconSize, QImage::Format_Mono);
@@ -79,7 +90,7 @@ ButtonImage GUI_MakeButtonImage(std::string& text, int w, bool wantMask) {
                 QPainter p(&ink);
                 p.setFont(font);
                 p.setPen(Qt::black);
-                p.drawText(QRect(16, 0, width, kIconSize), Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(text));
+                p.drawText(QRect(16, 0, width, kIconSize), Qt::AlignVCenter | Qt::TextSingleLine, shown);
             }
             for (int y = 0; y < kIconSize; ++y)
                 for (int x = 16; x < width + 16; ++x)

@@ -364,6 +364,29 @@ TEST_F(Windows, WindowButtonCaptionsFitTheirButtons) {
     }
 }
 
+// An icon with its label, as the list window's buttons have them, stays inside its button: a
+// wider picture is centred and clipped, losing the icon and the label's end.
+TEST_F(Windows, WindowButtonIconsWithLabelsFitTheirButtons) {
+    Child c;
+    c.buttons = 2;
+    Open(c);
+    std::vector<std::uint8_t> ops{DL_LOCAL_MENU, 1};
+    for (const char* caption : {"[:gotill]Go Till There", "[:ilist]List There"}) {
+        ops.insert(ops.end(), {2, 0, 0});
+        ops = Text(ops, caption);
+    }
+    ops.push_back(0);
+    ops.push_back(DL_END);
+    Run(ops);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QPushButton* b = qtfe::GUI_Slot(1)->softkeys[i];
+        ASSERT_FALSE(b->icon().isNull()) << i;
+        EXPECT_TRUE(b->text().isEmpty());
+        EXPECT_GT(b->iconSize().width(), 16) << "the label is part of the picture";
+        EXPECT_LE(b->iconSize().width(), b->width() - 8) << i;
+    }
+}
+
 TEST_F(Windows, CommandLineLinesPromptAndKeys) {
     qtfe::FrameWindow* f = Frame();
     qtfe::GUI_SetDispatchState(qtfe::GUI_STATE_WAITING);

@@ -639,7 +639,8 @@ template int ExecMulDiv<IssRun>(IssRun&, std::uint32_t, std::uint32_t, bool);
 
 namespace iss {
 
-std::uint32_t FetchMiss(IssContext& c) {
+namespace {
+std::uint32_t FetchOutsideWindow(IssContext& c) {
     const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
     if (c.fetch == FlatFetch) {
         if (std::size_t(a) + 1 >= c.flat_size) throw FetchFault{};
@@ -677,6 +678,14 @@ std::uint32_t FetchMiss(IssContext& c) {
     if (w < 0) throw FetchFault{};
     return std::uint32_t(w) & 0xFFFF;
 }
+}  // namespace
+
+std::uint32_t FetchMiss(IssContext& c) {
+    ++g_fetched;
+    const std::uint32_t w = FetchOutsideWindow(c);
+    if (g_counting) c.fetch_limit = 0;
+    return w;
+}
 
 }  // namespace iss
 
@@ -685,6 +694,7 @@ namespace iss {
 Decoded g_undecoded[kDecodedTable];
 DecodeCache g_decodes;
 std::uint32_t g_fetched = 0;
+bool g_counting = false;
 
 void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size) {
     // An entry holds up to kMaxWords words from its start address on.
@@ -717,8 +727,16 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
         for (std::uint32_t i = 0; i < room; ++i)
             words[i] = std::uint16_t((bytes[off + 2 * i] << 8) | bytes[off + 2 * i + 1]);
     }
-    g_fetched = 0;
-    const int r = Exec(Ctx());
+    struct Counting {
+        Counting() { g_counting = true, g_fetched = 0; }
+        ~Counting() { g_counting = false; }
+    };
+    int r;
+    {
+        const Counting counting;
+        ForgetFetchWindow(c);
+        r = Exec(Ctx());
+    }
     const std::uint32_t n = g_fetched;
     if (r != 0 || !bytes || (pc & 1) || n == 0 || n > room) return r;
     if (!c.pages->read[b] && (c.pages->read_slow[b] & GranuleSpan(off, off + 2 * n - 1))) return r;

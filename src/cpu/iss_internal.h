@@ -76,8 +76,9 @@ struct DecodeCache {
     bool running = false;                      // a round over the tables is under way
 };
 extern DecodeCache g_decodes;
-// Words fetched by the instruction being executed on the full path.
+// While an instruction is decoded, every fetch misses the window and counts its word here.
 extern std::uint32_t g_fetched;
+extern bool g_counting;
 
 void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size);
 // A write of size bytes at the (masked) address: drops the entries the bytes belong to.
@@ -243,7 +244,6 @@ inline bool Condition(std::uint32_t ccr, unsigned cond) {
 // fetch routine.
 std::uint32_t FetchMiss(IssContext& c);
 ISS_HOT std::uint32_t Fetch(IssContext& c) {
-    ++g_fetched;
     const std::uint32_t off = (c.reg[ISS_PC] & c.address_mask) - c.fetch_base;
     if (off < c.fetch_limit) {
         c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;

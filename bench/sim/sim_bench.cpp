@@ -5,7 +5,8 @@
 // same program with ten software breakpoints outside its loop and a write breakpoint on an address
 // it never touches: on the page it works in but not in a 4 KB block it uses (page 0), on a page
 // it does not use (page 1), or just in front of its code, in the block its loop runs in and keeps
-// its data in (page 2).
+// its data in (page 2). The model case runs it with the example timer model ticking every 1,000
+// cycles (every access then takes the full path, so that simulated time counts it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "link/iss_backend.h"
 #include "link/message.h"
 #include "link/target.h"
+#include "sim/models.h"
 
 namespace {
 
@@ -134,8 +136,37 @@ void SimulatedBreakpoints(benchmark::State& state) {
     EMU_PushAccessBreakRanges();
 }
 
+void SimulatedModel(benchmark::State& state) {
+    const auto cls = static_cast<CpuClass>(state.range(0));
+    std::vector<std::uint8_t> image;
+    const std::uint64_t perRun = Prepare(state, cls, image);
+    if (perRun == 0) return;
+    const std::string file = std::string(ZQ7_BINARY_DIR) + "/simmodels/timer.so";
+    // SIM.LOAD timer.so 0x400000 1000.
+    const char* argv[] = {file.c_str(), "0x400000", "1000."};
+    simulWord value[] = {0, 0x400000, 1000}, integer[] = {0, 0x400000, 1000}, zero[3] = {};
+    simulWord64 value64[] = {0, 0x400000, 1000}, time[] = {0, 0x400000, 1000};
+    simulInitRecord init{};
+    init.one = 1;
+    init.argumentLine = file.c_str();
+    init.argc = 3;
+    init.argv = argv;
+    init.argpValue = init.argpValue2 = init.argpAddress = value;
+    init.argpValue64 = init.argpAddress64 = value64;
+    init.argpInteger = integer;
+    init.argpZero = zero;
+    init.argpTime = time;
+    if (!SIM_LoadModel(file.c_str(), init)) return state.SkipWithError(("no model " + file).c_str());
+    RunOnSimulator(state, cls, image, perRun, [] {
+        const std::uint8_t start[4] = {0, 0, 0, 1};
+        Send(11, 0x400004, 4, start);
+    });
+    SIM_UnloadModels(nullptr);
+}
+
 BENCHMARK(Bare)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);
 BENCHMARK(Simulated)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);
+BENCHMARK(SimulatedModel)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);
 BENCHMARK(SimulatedBreakpoints)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->ArgNames({"class", "page"})

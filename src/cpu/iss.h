@@ -98,6 +98,10 @@ struct IssContext {
     // Optional direct memory beside the routines. Fetches and data accesses inside a present
     // block (not crossing its end) go straight to it, fully known.
     const IssPages* pages = nullptr;
+    // Accesses the direct memory and the fetch window may still serve; each one counts it down,
+    // and at 0 every access takes the routines. The layer above that keeps simulated time grants
+    // as many as end before its next event, so that the access passing it is one it sees.
+    std::uint32_t direct_left = 0xFFFFFFFF;
     // Optional flat memory (base, size): when set, fetches and data accesses go straight to it
     // (fully known) instead of through the routines. Accesses outside it read 0 and write nothing;
     // fetches outside it make the instruction invalid.

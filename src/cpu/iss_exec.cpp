@@ -644,13 +644,14 @@ std::uint32_t FetchOutsideWindow(IssContext& c) {
     const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
     if (c.fetch == FlatFetch) {
         if (std::size_t(a) + 1 >= c.flat_size) throw FetchFault{};
+        c.direct_left = 0xFFFFFFFF;   // flat memory keeps no time
         c.fetch_window = c.flat;
         c.fetch_base = 0;
         c.fetch_limit = std::uint32_t(c.flat_size - 1);
         c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
         return (std::uint32_t(c.flat[a]) << 8) | c.flat[a + 1];
     }
-    if (c.pages) {
+    if (c.pages && c.direct_left) {
         const std::uint32_t b = (a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK;
         const std::uint32_t block = a & ~std::uint32_t(ISS_BLOCK_MASK);
         const std::uint8_t* p = c.pages->read[b];
@@ -666,6 +667,7 @@ std::uint32_t FetchOutsideWindow(IssContext& c) {
             last = ((hi + 1) << ISS_GRANULE_SHIFT) - 1;
         }
         if (p && (a & ISS_BLOCK_MASK) < last) {
+            --c.direct_left;
             c.fetch_window = p + first;
             c.fetch_base = block + first;
             c.fetch_limit = last - first;
@@ -777,7 +779,9 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     const Decoded* e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
     try {
         while (n < max) {
-            if (!e->run) {
+            // Its words are direct fetches of the budget too; when they would overrun it, the
+            // full path takes the instruction and the routines the rest.
+            if (!e->run || c.direct_left < std::uint32_t(e->bytes >> 1)) {
                 // Not decoded, or the empty entry behind a block's end: look again from PC.
                 const Decoded* at = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
                 if (at != e && at->run) {
@@ -792,6 +796,7 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
                 continue;
             }
             ++n;
+            c.direct_left -= e->bytes >> 1;
             const std::uint32_t next = (raw + e->bytes) & width_mask;
             const Decoded* const after = e + e->bytes;
             c.reg[ISS_PC] = next;

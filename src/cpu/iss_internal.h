@@ -245,7 +245,8 @@ inline bool Condition(std::uint32_t ccr, unsigned cond) {
 std::uint32_t FetchMiss(IssContext& c);
 ISS_HOT std::uint32_t Fetch(IssContext& c) {
     const std::uint32_t off = (c.reg[ISS_PC] & c.address_mask) - c.fetch_base;
-    if (off < c.fetch_limit) {
+    if (off < c.fetch_limit && c.direct_left) {
+        --c.direct_left;
         c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
         return (std::uint32_t(c.fetch_window[off]) << 8) | c.fetch_window[off + 1];
     }
@@ -294,8 +295,9 @@ ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, st
         ++c.flat_faults;
         return 0;
     }
-    if (c.pages) {
+    if (c.pages && c.direct_left) {
         if (const std::uint8_t* p = DirectRead(*c.pages, a, 1)) {
+            --c.direct_left;
             k = 0xFF;
             return *p;
         }
@@ -313,8 +315,9 @@ ISS_HOT std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, s
         ++c.flat_faults;
         return 0;
     }
-    if (c.pages) {
+    if (c.pages && c.direct_left) {
         if (const std::uint8_t* p = DirectRead(*c.pages, a, 2)) {
+            --c.direct_left;
             k = 0xFFFF;
             return (std::uint32_t(p[0]) << 8) | p[1];
         }
@@ -335,8 +338,9 @@ ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint3
         }
         return;
     }
-    if (c.pages) {
+    if (c.pages && c.direct_left) {
         if (std::uint8_t* p = DirectWrite(*c.pages, a, 1)) {
+            --c.direct_left;
             *p = std::uint8_t(v);
             return;
         }
@@ -355,8 +359,9 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
         }
         return;
     }
-    if (c.pages) {
+    if (c.pages && c.direct_left) {
         if (std::uint8_t* p = DirectWrite(*c.pages, a, 2)) {
+            --c.direct_left;
             p[0] = std::uint8_t(v >> 8);
             p[1] = std::uint8_t(v);
             return;
@@ -369,7 +374,10 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
 ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
     a &= c.address_mask;
     k = 0xFF;
-    if (const std::uint8_t* p = DirectRead(*c.pages, a, 1)) return *p;
+    if (const std::uint8_t* p = c.direct_left ? DirectRead(*c.pages, a, 1) : nullptr) {
+        --c.direct_left;
+        return *p;
+    }
     std::uint32_t v = 0, vk = 0;
     if (c.read) c.read(a, 1, &v, ak, &vk);
     return v & 0xFF;
@@ -377,14 +385,18 @@ ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::u
 ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
     a &= c.address_mask;
     k = 0xFFFF;
-    if (const std::uint8_t* p = DirectRead(*c.pages, a, 2)) return (std::uint32_t(p[0]) << 8) | p[1];
+    if (const std::uint8_t* p = c.direct_left ? DirectRead(*c.pages, a, 2) : nullptr) {
+        --c.direct_left;
+        return (std::uint32_t(p[0]) << 8) | p[1];
+    }
     std::uint32_t v = 0, vk = 0;
     if (c.read) c.read(a, 2, &v, ak, &vk);
     return v & 0xFFFF;
 }
 ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v, std::uint32_t) {
     a &= c.address_mask;
-    if (std::uint8_t* p = DirectWrite(*c.pages, a, 1)) {
+    if (std::uint8_t* p = c.direct_left ? DirectWrite(*c.pages, a, 1) : nullptr) {
+        --c.direct_left;
         *p = std::uint8_t(v);
         return;
     }
@@ -392,7 +404,8 @@ ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t 
 }
 ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v, std::uint32_t) {
     a &= c.address_mask;
-    if (std::uint8_t* p = DirectWrite(*c.pages, a, 2)) {
+    if (std::uint8_t* p = c.direct_left ? DirectWrite(*c.pages, a, 2) : nullptr) {
+        --c.direct_left;
         p[0] = std::uint8_t(v >> 8);
         p[1] = std::uint8_t(v);
         return;

@@ -40,15 +40,19 @@
 #include "debug/mmu.h"
 #include "debug/vco.h"
 #include "debug/trbus.h"
-#include "debug/standin/resets.h"
+#include "debug/exception.h"
+#include "debug/flagmem.h"
+#include "debug/hwinfo.h"
+#include "debug/target.h"
 #include "debug/runtime.h"
 #include "debug/softstep.h"
-#include "link/standin/synch.h"
-#include "debug/standin/voth.h"
+#include "debug/synch.h"
+#include "debug/voth.h"
 #include "link/boot.h"
 #include "link/services.h"
 #include "link/adapter.h"
 #include "link/scan.h"
+#include "sim/commands.h"
 
 namespace {
 
@@ -200,6 +204,7 @@ FunctionEntry g_functions[] = {
     {0, "FPU", EMU_FnFpu, nullptr, F, 1, 0, {S}},
     {0, "FPUCR", EMU_FnFpuCr, nullptr, H, 1, 0, {S}},
     {0, "VCO", EMU_FnVco, nullptr, I, 0, 0, {}},
+    {0, "MAP.RAMSIZE", EMU_FnMapRamSize, nullptr, I, 0, 0, {}},
     {0, "RUNTIME.REFA", FnRunTime<RT_REFA>, nullptr, T, 0, 0, {}},
     {0, "RUNTIME.REFB", FnRunTime<RT_REFB>, nullptr, T, 0, 0, {}},
     {0, "RUNTIME.LAST", FnRunTime<RT_LASTSTART>, nullptr, T, 0, 0, {}},
@@ -440,6 +445,7 @@ void EMU_ResetSequence(int mode) {
     EMU_FlagReset();
     EMU_EmptyResetStep();
     EMU_TargetReset();
+    SIM_Reset();
     EMU_JtagReset();
     EMU_JavaVmHooks().javaReset();
     LINK_PollEmulatorState(0);
@@ -483,6 +489,7 @@ int EMU_ModuleInfo(int code) {
                     break;
                 }
         if (text) COM_AddVersionEntry(text);
+        if (k & SK_VOTH) EMU_AddControllerInfoLines(code == -2, false);
         if ((k & (0x100 | 0x8000 | 0x20 | 0x80000)) && g_dev.cableFlag) COM_AddVersionEntry("   Debug Cable V1");
     }
     return 1;
@@ -535,6 +542,7 @@ void EMU_PollWhileRunning(int) {
             LINK_IdleHook(1);
         }
     }
+    if ((LINK_SystemKind() & SK_SIMULATOR) && st.runState != 0) SIM_RunHook();
     LINK_SignalStateEvents();
 }
 

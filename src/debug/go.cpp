@@ -19,7 +19,7 @@
 #include "debug/runtime.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
-#include "link/standin/synch.h"
+#include "debug/synch.h"
 #include "win/msgline.h"
 
 namespace {

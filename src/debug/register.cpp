@@ -13,6 +13,10 @@
 #include "debug/mmu.h"
 #include "debug/runtime.h"
 #include "debug/vco.h"
+#include "debug/voth.h"
+#include "debug/exception.h"
+#include "debug/synch.h"
+#include "debug/target.h"
 #include "debug/onchip.h"
 #include "debug/regcmds.h"
 #include "debug/setup.h"
@@ -23,10 +27,14 @@
 #include "debug/go.h"
 #include "debug/system.h"
 #include "debug/java_hooks.h"
+#include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/standin/mapper.h"
 #include "sim/hooks.h"
+#include "debug/simlist.h"
+#include "win/area.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -86,6 +94,7 @@ void EMU_InstallLinkHooks() {
     h.forgetCpuRecord = EMU_ForgetInterfaceImage;
     h.runTimeInit = EMU_InitRunTimeCounter;
     h.runTimeStop = EMU_NoteRunTimeStart;
+    h.sendOwedAnswer = EMU_SynchSendAnswer;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
 }
 
@@ -93,13 +102,25 @@ void EMU_InstallLinkHooks() {
 void EMU_Register() {
     EMU_InstallLinkHooks();
     HOST_RegisterDevice(EMU_DebuggerDescriptor());
-    SIM_Hooks().littleEndian = EMU_IsLittleEndian;
+    SimHooks& sim = SIM_Hooks();
+    sim.littleEndian = EMU_IsLittleEndian;
+    sim.systemKind = LINK_SystemKind;
+    sim.startTarget = [] { EMU_StartTarget(0); };
+    sim.findArea = AREA_FindName;
+    sim.printArea = AREA_PrintText;
+    sim.showMessage = [](const char* key) { WIN_ShowMessageKey(key); };
+    sim.openModelList = EMU_OpenModelList;
+    sim.synchOptions = [] {
+        const SynchSettings& y = EMU_Synch();
+        return std::uint32_t{(y.goOut ? SIM_SYNCH_MASTER_GO : 0u) | (y.breakOut ? SIM_SYNCH_MASTER_BRK : 0u) |
+                             (y.goIn ? SIM_SYNCH_SLAVE_GO : 0u) | (y.breakIn ? SIM_SYNCH_SLAVE_BRK : 0u)};
+    };
     for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset, EMU_ResetEmptyForTests,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
                            EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,
-                           EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests,
+                           EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests, EMU_ResetVothForTests, EMU_ResetExceptionForTests, EMU_ResetSynchForTests, EMU_ResetSynchInterCom, EMU_ResetTargetForTests,
                            EMU_ResetRunTimeForTests})
         HOST_RegisterReset(fn);
     COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});

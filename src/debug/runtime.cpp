@@ -7,7 +7,7 @@
 #include "core/cmd.h"
 #include "core/numformat.h"
 #include "core/timing.h"
-#include "sim/standin/clock.h"
+#include "sim/simtime.h"
 #include "link/backend.h"
 #include "link/message.h"
 #include "win/output.h"
@@ -16,13 +16,11 @@
 namespace {
 
 constexpr std::uint32_t kOwnCounterKinds = SK_CONTROLLER | SK_VOTH | SK_CONTROLLER37;
-constexpr int kCounterCommand = 4;
 constexpr int kCurrentAt = 0;     // the reply's counters, from its data
 constexpr int kLastStartAt = 8;
 constexpr std::int64_t kWrapTime = 10737418240LL;   // 65,536 counts
 constexpr std::int64_t kCountTime = 163840;
 constexpr std::int64_t kWrapMs = 839, kCountsPerMs = 78;
-constexpr std::uint64_t kPicoToUnits = 0x0346DC5D63886594ULL;   // 0.0128 in 64 fraction bits
 constexpr std::int64_t kInvalidHigh = static_cast<std::int64_t>(0x80000000u);
 
 struct RunTimeState {
@@ -147,15 +145,16 @@ std::int64_t EMU_TakeRunTimeReading(int mask) {
     const std::uint32_t kind = LINK_SystemKind();
     if (kind & kOwnCounterKinds) {
         LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = kCounterCommand;
+        m->bytes[LM_COMMAND] = LINK_CMD_COUNTER;
         if (LINK_Transmit(m, LINK_Lengths(16, LM_DATA + kLastStartAt + 8), 16) == 1) {
             g_rt.slots[RT_ACTUAL] = -Get64(m->data() + kCurrentAt);
             g_rt.slots[RT_LASTSTART] = -Get64(m->data() + kLastStartAt);
         }
         mask &= (1 << RT_ZERO) | (1 << RT_REFA) | (1 << RT_REFB);
-    } else if ((kind & SK_SIMULATOR) && SIM_HasSimTime()) {
-        const unsigned __int128 product = static_cast<unsigned __int128>(SIM_GetSimTime()) * kPicoToUnits;
-        g_rt.slots[RT_ACTUAL] = -static_cast<std::int64_t>(product >> 64);
+    } else if (kind & SK_SIMULATOR) {
+        std::uint64_t now = 0;
+        SIM_GetSimTime(&now);
+        g_rt.slots[RT_ACTUAL] = -static_cast<std::int64_t>(SIM_TimeStamp(now));
     } else {
         HostClockReading();
     }

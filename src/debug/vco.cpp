@@ -11,7 +11,7 @@
 #include "core/numformat.h"
 #include "core/store.h"
 #include "debug/commands.h"
-#include "sim/standin/clock.h"
+#include "sim/simtime.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
@@ -23,7 +23,6 @@
 namespace {
 
 constexpr std::uint32_t SK_EMULATOR400 = 0x400;
-constexpr int kVcoCommand = 7;
 constexpr int kFrequencyAt = LM_DATA;   // u32 in the request and the answer
 constexpr std::int64_t kSimDefault = 10000000, kSimStep = 1000000;
 constexpr std::int64_t kSimLower = 1000, kSimUpper = 2000000000;
@@ -43,8 +42,8 @@ std::string FrequencyText(std::uint64_t hertz) {
 void ShowFrequency() { WIN_PrintInfo(("vco frequency: " + FrequencyText(static_cast<std::uint64_t>(g_vco.frequency))).c_str()); }
 
 void ApplyToSimulator() {
-    SIM_SetClockFrequency(0, static_cast<std::uint64_t>(g_vco.frequency));
-    SIM_SetClockFrequency(1, static_cast<std::uint64_t>(g_vco.frequency / g_vco.ratio));
+    // Clock 0 with the ratio in the clock argument's upper bits: clock 1 follows at frequency / ratio.
+    SIM_SetClock(static_cast<int>(g_vco.ratio) << 8, static_cast<std::uint64_t>(g_vco.frequency));
 }
 
 // Reads an optional frequency within the limits (scaled by the ratio for the bus); 0 when none.
@@ -170,7 +169,7 @@ void EMU_VcoSetFrequency(std::int64_t value) {
     }
     // The controller applies the default and the steps itself and answers the frequency it set.
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = kVcoCommand;
+    m->bytes[LM_COMMAND] = LINK_CMD_VCO;
     LINK_Put32(m, kFrequencyAt, static_cast<std::uint32_t>(value));
     const int status = LINK_Transmit(m, LINK_Lengths(kFrequencyAt + 4, kFrequencyAt + 4), 4);
     if (status != 1) {

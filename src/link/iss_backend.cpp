@@ -10,6 +10,7 @@
 #include "link/message.h"
 #include "link/target.h"
 #include "sim/memmap.h"
+#include "sim/simtime.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr std::uint32_t kAll = 0xFFFFFFFF;
 
 struct IssBackEndState {
     std::uint32_t sliceMs = 0;
+    IssRoutineOverlay overlay = nullptr;
+    std::uint64_t instructions = 0;
 };
 IssBackEndState g_iss;
 
@@ -46,11 +49,13 @@ void InstallRoutines() {
     c.read = ReadData;
     c.write = WriteData;
     c.pages = SIM_PlainPages();
+    SIM_GrantDirectAccesses();
     c.flat = nullptr;
     c.flat_size = 0;
     c.expected_load = 0;
     c.expected_store = 0;
     c.known_unused = true;   // the routines answer fully known values; nothing here reads them
+    if (g_iss.overlay) g_iss.overlay(c);
 }
 
 void Invalid(IssContext& c) {
@@ -65,6 +70,7 @@ void Attach(int subCode) {
     c.exr_frame = c.h8s && LINK_DebuggerHooks().cpuHasExr() != 0;
     SIM_OnSimulatorReset(subCode);
     c.pages = SIM_PlainPages();
+    SIM_GrantDirectAccesses();
 }
 
 void Poll(LinkMessage* m) {
@@ -72,14 +78,15 @@ void Poll(LinkMessage* m) {
     std::uint8_t* d = m->data();
     d[0] = static_cast<std::uint8_t>(c.run);
     d[1] = d[2] = 0;
+    // The models' poll: the slice runs to its deadline (a stopped target gets the stop steps).
+    const std::uint32_t deadline = SIM_PollModels(g_iss.sliceMs);
     if (!c.run) return;
-    const std::uint32_t slice = g_iss.sliceMs ? g_iss.sliceMs : 10;
-    const std::uint32_t deadline = HOST_GetTickCount() + slice;
-    c.keep_going = 1;
     while (c.run && c.keep_going && static_cast<std::int32_t>(HOST_GetTickCount() - deadline) < 0) {
         std::uint32_t done = 0;
         if (ISS_ExecuteRound(kRound, &done) != 0) Invalid(c);
+        g_iss.instructions += done;
     }
+    SIM_SyncDirectTime();
 }
 
 // The register word a write index of the debugger's register block changes, and the bits of it.
@@ -113,8 +120,13 @@ void WriteRegister(const LinkMessage* m) {
 }  // namespace
 
 void ISS_StepOne() {
+    ++g_iss.instructions;
     if (ISS_Execute() != 0) Invalid(ISS_Context());
+    SIM_SyncDirectTime();
 }
+
+void ISS_SetRoutineOverlay(IssRoutineOverlay overlay) { g_iss.overlay = overlay; }
+std::uint64_t ISS_InstructionsRun() { return g_iss.instructions; }
 
 void ISS_SetRunSliceMs(std::uint32_t ms) { g_iss.sliceMs = ms; }
 std::uint32_t ISS_RunSliceMs() { return g_iss.sliceMs; }
@@ -149,10 +161,12 @@ int ISS_HandleMessage(LinkMessage* m, std::uint32_t, std::int32_t) {
         WriteRegister(m);
         return 16;
     case LINK_CMD_STEP:
+        SIM_OnTargetStart();
         c.run = 0;
         ISS_StepOne();
         return 128;
     case LINK_CMD_GO:
+        SIM_OnTargetStart();
         c.run = 1;
         ISS_StepOne();
         return 128;

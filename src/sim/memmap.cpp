@@ -9,9 +9,10 @@
 #include "cpu/iss.h"
 #include "sim/access_break.h"
 #include "sim/hooks.h"
-#include "sim/standin/bus_cycles.h"
-#include "sim/standin/model_errors.h"
-#include "sim/standin/time.h"
+#include "sim/models.h"
+#include "sim/services.h"
+#include "sim/simtime.h"
+#include "sim/trace_rings.h"
 
 namespace {
 
@@ -49,13 +50,16 @@ struct MapState {
     IssPages plain = {};
     std::int32_t budget = 10000;
     std::uint32_t pending = 0;
-    std::uint32_t baseCycles = 1;   // base access cycles x the clock ratio, until simulated time sets them
+    std::list<SimBusRegistration> bus;   // the models' bus callbacks
+    bool relocated = false;
 };
 MapState g_mm;
 
+std::uint32_t CyclesWith(std::uint32_t waits) { return (SIM_BaseAccessCycles() + waits) * SIM_ClockRatio(); }
+
 MemoryAttribute DefaultRecord() {
     MemoryAttribute a;
-    a.readCycles = a.writeCycles = g_mm.baseCycles;
+    a.readCycles = a.writeCycles = CyclesWith(0);
     return a;
 }
 
@@ -63,6 +67,9 @@ MemoryAttribute DefaultRecord() {
 // bytes and the (then unaccounted) time. A write breakpoint leaves reads plain, and a read
 // breakpoint writes.
 bool PlainFor(const MemoryAttribute& r, bool write) {
+    // The direct path's time is that of the default record's cycles.
+    if ((write ? r.writeCycles : r.readCycles) != (write ? g_mm.table[0].writeCycles : g_mm.table[0].readCycles))
+        return false;
     if (!r.special) return true;
     if (r.busWidth) return false;
     return write ? !r.writeCallback && !r.writeFlags && !r.writeProtected : !r.readCallback && !r.readFlags;
@@ -153,7 +160,7 @@ void Account(int kind, std::uint32_t address, int size, std::uint32_t width, std
     if (SIM_RecordingBusCycles()) {
         const std::uint32_t word = static_cast<std::uint32_t>(size) | (width << 8) |
                                    (static_cast<std::uint32_t>(kind) << 16);
-        SIM_RecordBusCycle(SimBusCycle{SIM_Now(), address, value, word});
+        SIM_RecordBusCycle(SIM_Now(), address, value, word);
     }
 }
 
@@ -162,13 +169,13 @@ void CheckAccessBreak(std::uint32_t flags, std::uint32_t address, std::uint32_t 
                       int read, bool timed) {
     if ((flags & SIM_ACCESS_BREAK) && timed &&
         SIM_MatchAccessBreak(address, value, static_cast<std::uint32_t>(size), read ? 0 : 1))
-        ISS_StopSimulation();
+        SIM_StopSimulation();
     if (flags & SIM_ENDS_SLICE) ISS_EndSlice();
 }
 
-int CallBack(SimBusCallback cb, int direction, std::uint32_t privateWord, std::uint32_t address,
+int CallBack(SimBusCallback cb, int direction, std::uintptr_t privateWord, std::uint32_t address,
              int size, int kind, std::uint32_t* data, std::uint32_t* cycles) {
-    if (--g_mm.budget < 0) return -1;
+    if (!SIM_TakeCallback()) return -1;
     const bool timed = kind != SIM_UNTIMED;
     if (timed && g_mm.pending) SIM_AdvanceTime(g_mm.pending);
     SimBusAccess a{direction, SIM_Now(), address, *data, static_cast<std::uint32_t>(size) * 8,
@@ -179,6 +186,28 @@ int CallBack(SimBusCallback cb, int direction, std::uint32_t privateWord, std::u
     if (direction == 1) *data = static_cast<std::uint32_t>(a.data);
     return r;
 }
+
+// A model's bus callback: the access as the model's record, 32- or 64-bit.
+int ModelBusCallback(SimBusAccess& a) {
+    const SimBusRegistration* r = reinterpret_cast<const SimBusRegistration*>(a.privateWord);
+    const simulWord kind = a.direction == 1 ? SIMUL_KIND_BUSREAD : SIMUL_KIND_BUSWRITE;
+    int result;
+    if (r->wide) {
+        simulBusRecord64 rec{{kind, 0, a.time}, a.address, a.data, a.widthBits, a.kind, a.cycles};
+        result = r->callback(SIM_Processor(), &rec, r->privateWord);
+        a.data = rec.data;
+        a.cycles = rec.cycles;
+    } else {
+        simulBusRecord32 rec{{kind, 0, a.time}, static_cast<simulWord>(a.address), static_cast<simulWord>(a.data),
+                             a.widthBits, a.kind, a.cycles};
+        result = r->callback(SIM_Processor(), &rec, r->privateWord);
+        a.data = rec.data;
+        a.cycles = rec.cycles;
+    }
+    return result;
+}
+
+constexpr std::size_t kSliceRanges = 64;
 
 // ---- rebuild ----------------------------------------------------------------------------------
 
@@ -325,6 +354,7 @@ int PlainRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std:
 
 int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t* value) {
     bus &= 0xFF;
+    if (kind != SIM_UNTIMED) SIM_SyncDirectTime();
     const MemoryAttribute& entry = g_mm.table[IndexAt(bus, address)];
     if (!entry.special) return PlainRead(bus, address, size, kind, value, entry.readCycles, entry.busWidth);
     // A copy: a model's callback may add records to the table.
@@ -368,6 +398,7 @@ int SIM_AccessRead(std::uint32_t bus, std::uint32_t address, int size, int kind,
 int SIM_AccessWrite(std::uint32_t bus, std::uint32_t address, int size, int kind, std::uint32_t value) {
     bus &= 0xFF;
     const bool timed = kind != SIM_UNTIMED;
+    if (timed) SIM_SyncDirectTime();
     PageBlock* b = BlockFor(bus, address);
     if (!b) {
         if (timed) Account(kind | SIM_CALLBACK_ERROR, address, size, 0, value, 0);
@@ -511,6 +542,7 @@ int SIM_IssWrite(const std::uint8_t* buffer, std::uint32_t bus, std::uint32_t ad
 }
 
 void SIM_RebuildAccessMap() {
+    g_mm.relocated = false;
     g_mm.table.assign(1, DefaultRecord());
     ResetPages();
     try {
@@ -520,7 +552,7 @@ void SIM_RebuildAccessMap() {
             const std::uint32_t width = r.busBytes != 0 && r.busBytes < 2 ? r.busBytes : 0;
             const std::uint32_t protect = r.writeProtected ? 1 : 0;
             if (!width && !protect && !r.waits) continue;
-            const std::uint32_t cycles = g_mm.baseCycles + r.waits;
+            const std::uint32_t cycles = CyclesWith(r.waits);
             GiveRange(0, r.start, r.end, [&](MemoryAttribute& m) {
                 if (width || protect) m.special = 1;
                 m.busWidth = width;
@@ -528,8 +560,28 @@ void SIM_RebuildAccessMap() {
                 m.readCycles = m.writeCycles = cycles;
             });
         }
-        // The access-break ranges the debugger pushed. (The models' bus callbacks and the
-        // terminal and FDX addresses join here when those units exist.)
+        // The models' bus callbacks, one of a direction per byte.
+        for (const SimBusRegistration& b : g_mm.bus) {
+            const SimBusRegistration* r = &b;
+            GiveRange(b.bus, b.start, b.end < b.start ? b.start : b.end, [r](MemoryAttribute& m) {
+                SimBusCallback& slot = r->direction == 1 ? m.readCallback : m.writeCallback;
+                if (slot) throw MapFailure{"multiple callbacks defined"};
+                slot = ModelBusCallback;
+                m.special = 1;
+                (r->direction == 1 ? m.readPrivate : m.writePrivate) = reinterpret_cast<std::uintptr_t>(r);
+                (r->direction == 1 ? m.readModel : m.writeModel) = r->model;
+                (r->direction == 1 ? m.readWide : m.writeWide) = static_cast<std::uint32_t>(r->wide);
+            });
+        }
+        // Memory-mapped terminal and FDX addresses: a read there ends the time slice.
+        std::uint32_t starts[kSliceRanges], ends[kSliceRanges];
+        const int n = SIM_Hooks().sliceEndingRanges(starts, ends, static_cast<int>(kSliceRanges));
+        for (int i = 0; i < n; ++i)
+            GiveRange(0, starts[i], ends[i] < starts[i] ? starts[i] : ends[i], [](MemoryAttribute& m) {
+                m.special = 1;
+                m.readFlags |= SIM_ENDS_SLICE;
+            });
+        // The access-break ranges the debugger pushed.
         // An access is looked up by its first byte, so the bytes in front of a range from which
         // the widest access still reaches into it are flagged too; the matcher then decides by
         // the range itself.
@@ -554,9 +606,25 @@ void SIM_FreePageMaps() {
     g_mm.plain = IssPages{};
 }
 
-void SIM_OnSimulatorReset(int) {
-    SIM_FreePageMaps();
-    SIM_RebuildAccessMap();
+std::list<SimBusRegistration>& SIM_BusRegistrations() { return g_mm.bus; }
+
+SimBusRegistration* SIM_AddBusCallback(void* model, int direction, std::uint32_t bus, std::uint32_t start,
+                                       std::uint32_t end, simulCallback callback, simulPtr privateWord, int wide) {
+    g_mm.bus.push_back(SimBusRegistration{model, direction, bus, start, end, callback, privateWord, wide});
+    return &g_mm.bus.back();
+}
+
+void SIM_RelocateBusCallback(SimBusRegistration* r, std::uint32_t bus, std::uint32_t start, std::uint32_t end) {
+    r->bus = bus;
+    r->start = start;
+    r->end = end;
+    g_mm.relocated = true;
+}
+
+bool SIM_TakeRelocationMark() {
+    const bool marked = g_mm.relocated;
+    g_mm.relocated = false;
+    return marked;
 }
 
 void SIM_SetMapAttributes(std::vector<SimMapRegion> regions) { g_mm.regions = std::move(regions); }
@@ -583,4 +651,6 @@ void SIM_ResetMemoryMapForTests() {
     g_mm.table.assign(1, DefaultRecord());
     g_mm.budget = 10000;
     g_mm.pending = 0;
+    g_mm.bus.clear();
+    g_mm.relocated = false;
 }

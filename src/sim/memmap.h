@@ -5,9 +5,11 @@
 // the debugger without.
 #pragma once
 #include <cstdint>
+#include <list>
 #include <vector>
 
 #include "cpu/iss.h"
+#include "sim/simul.h"
 
 // Access kinds (also in bus-cycle records).
 enum : int {
@@ -29,7 +31,7 @@ struct SimBusAccess {
     std::uint32_t widthBits;
     std::uint32_t kind;
     std::uint32_t cycles;
-    std::uint32_t privateWord;
+    std::uintptr_t privateWord;
 };
 // 0: the access goes on to the simulated memory; nonzero: served (negative: with an error).
 using SimBusCallback = int (*)(SimBusAccess& access);
@@ -45,11 +47,11 @@ struct MemoryAttribute {
     std::uint32_t start = 0;
     std::uint32_t end = 0xFFFFFFFF;   // inclusive
     SimBusCallback readCallback = nullptr;
-    std::uint32_t readPrivate = 0;
+    std::uintptr_t readPrivate = 0;
     void* readModel = nullptr;
     std::uint32_t readWide = 0;       // the 64-bit callback record
     SimBusCallback writeCallback = nullptr;
-    std::uint32_t writePrivate = 0;
+    std::uintptr_t writePrivate = 0;
     void* writeModel = nullptr;
     std::uint32_t writeWide = 0;
 };
@@ -74,13 +76,30 @@ struct SimMapRegion {
 void SIM_SetMapAttributes(std::vector<SimMapRegion> regions);
 // Rebuilds the attribute table from the map attributes and access-break ranges last pushed.
 void SIM_RebuildAccessMap();
-// The attach and reset step of simulated time: frees every page map (the memory reads as zeros
-// again) and rebuilds the map.
-void SIM_OnSimulatorReset(int real);
+// Frees every page map: the memory reads as zeros again.
 void SIM_FreePageMaps();
+
+// A model's bus callback over an inclusive range of a bus; its address is the model's handle.
+struct SimBusRegistration {
+    void* model;
+    int direction;   // 1 read, 2 write
+    std::uint32_t bus;
+    std::uint32_t start;
+    std::uint32_t end;
+    simulCallback callback;
+    simulPtr privateWord;
+    int wide;        // the 64-bit record
+};
+// In registration order; the rebuild gives their ranges records of their own.
+std::list<SimBusRegistration>& SIM_BusRegistrations();
+SimBusRegistration* SIM_AddBusCallback(void* model, int direction, std::uint32_t bus, std::uint32_t start,
+                                       std::uint32_t end, simulCallback callback, simulPtr privateWord, int wide);
+// Moves a registration; the map is rebuilt at the next run hook.
+void SIM_RelocateBusCallback(SimBusRegistration* r, std::uint32_t bus, std::uint32_t start, std::uint32_t end);
+bool SIM_TakeRelocationMark();
 // The 4 KB blocks of bus 0 whose accesses of a kind may go straight to the bytes (the
-// interpreter's direct path); null while bus cycles are recorded, since every access must then
-// be accounted.
+// interpreter's direct path); null while bus cycles are recorded, since every access must then be
+// accounted.
 const IssPages* SIM_PlainPages();
 
 // The callback budget of one access (reset to 10,000 by every timed access).

@@ -16,22 +16,15 @@
 #include "views/data_search.h"
 #include "views/data_set.h"
 #include "views/dump.h"
+#include "views/flaglist.h"
 
 namespace {
 
 constexpr CommandEntry kEnd{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
 constexpr std::uint32_t C = CMD_COMMAND;
 
-// Data.TestList shows the memory-test source in the range statistics window of the flag-memory
-// commands, a unit not built yet: the command reads its range and answers as that absent unit.
-int TestList(CommandValue) {
-    CBF_SkipBlanks();
-    EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_EMPTY);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    DATA_SelectTestSource();
-    CBF_RaiseError("!!not available");
-}
+// Data.TestList: the memory test's classes as a range list.
+int TestList(CommandValue) { return VIEWS_RangeList(false); }
 
 const CommandEntry kDataCommands[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},

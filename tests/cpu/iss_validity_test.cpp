@@ -80,15 +80,17 @@ struct Outcome {
     int result;
     std::uint32_t reg[ISS_REGS];
     std::uint32_t run;
+    std::uint32_t direct_left;
     std::vector<std::uint64_t> writes;
     bool operator==(const Outcome& o) const {
-        return result == o.result && run == o.run && writes == o.writes &&
+        return result == o.result && run == o.run && direct_left == o.direct_left && writes == o.writes &&
                std::memcmp(reg, o.reg, sizeof reg) == 0;
     }
 };
 
 // Once decoded, an instruction runs as the full interpreter runs it: same registers, flags,
-// run flag and writes, class by class, over the sweep.
+// run flag, writes and direct accesses counted, class by class, over the sweep; also when the
+// direct-access budget runs out inside it.
 TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
     const CpuClass cls = GetParam();
     CPU_Select(cls);
@@ -103,15 +105,17 @@ TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
     start[ISS_SP] = 0x8000;
     start[ISS_PC] = IssMachine::kCode;
     start[ISS_CCR] = 0x0B;
-    auto run = [&](bool known_unused) {
+    auto run = [&](bool known_unused, std::uint32_t budget) {
         std::memcpy(c.reg, start, sizeof start);
         c.run = 1;
         c.known_unused = known_unused;
+        c.direct_left = budget;
         g_writes.clear();
         Outcome o{};
         o.result = ISS_ExecuteRound(1, nullptr);
         std::memcpy(o.reg, c.reg, sizeof o.reg);
         o.run = c.run;
+        o.direct_left = c.direct_left;
         o.writes = g_writes;
         return o;
     };
@@ -119,11 +123,14 @@ TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
     for (const DisSweepCase& k : DisSweepCases()) {
         std::memcpy(&m.bytes[IssMachine::kCode], k.data(), k.size());
         ISS_CodeWritten(IssMachine::kCode, static_cast<std::uint32_t>(k.size()));
-        const Outcome full = run(false);
-        run(true);   // decodes it
-        const Outcome decoded = run(true);
-        if (decoded == full) continue;
-        if (++differences <= 20) ADD_FAILURE() << HexBytes(k.data(), k.size()) << "runs differently once decoded";
+        for (std::uint32_t budget : {1000u, 2u}) {
+            const Outcome full = run(false, budget);
+            run(true, 1000);   // decodes it
+            const Outcome decoded = run(true, budget);
+            if (decoded == full) continue;
+            if (++differences <= 20)
+                ADD_FAILURE() << HexBytes(k.data(), k.size()) << "runs differently once decoded, budget " << budget;
+        }
     }
     EXPECT_EQ(differences, 0);
     ISS_Reset();

@@ -79,7 +79,7 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
-    std::vector<std::string> expected = {"NAME",   "TASK",   "SYNCH",  "EXCEPTION", "TRONCHIP", "TRPOD",
+    std::vector<std::string> expected = {"NAME",   "TASK", "TRPOD",
                                          "PULSE",  "PULSE2", "PULSEP", "POD",    "ANALYZER",  "PERF",     "PORT",
                                          "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
@@ -94,7 +94,6 @@ TEST_F(RunControl, StoreOrderOfTheDebugger) {
     EXPECT_LT(at("MAP.RESET"), at("REGISTER.SET"));
     EXPECT_LT(at("REGISTER.SET"), at("BREAK.RESET"));
     EXPECT_LT(at("BREAK.RESET"), at("B.S"));
-    expected.push_back("FLAG");
     expected.push_back("SPATH");
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();

@@ -1,6 +1,6 @@
 #include "runcontrol_fixture.h"
 
-#include "sim/standin/clock.h"
+#include "sim/simtime.h"
 #include "debug/vco.h"
 
 namespace {

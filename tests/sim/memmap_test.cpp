@@ -12,24 +12,38 @@
 #include "link/message.h"
 #include "sim/access_break.h"
 #include "sim/memmap.h"
-#include "sim/standin/bus_cycles.h"
+#include "sim/simtime.h"
+#include "sim/trace_rings.h"
 #include "support/recorder.h"
 
 namespace {
 
-std::vector<SimBusCycle> g_cycles;
 std::vector<SimBusAccess> g_calls;
+
+// Bus cycles go to a ring of the trace while on.
+void Record(bool on) {
+    SIM_SetTraceDepths(on ? 1024 : 0, 0);
+    SIM_ResizeTraceRing();
+    SIM_TraceRingSelect(on ? 1 : 0, 0);
+}
+
+// The recorded cycles, oldest first.
+std::vector<ModelBusCycle> Cycles() {
+    std::uint32_t n = 0;
+    SIM_TraceRingRange(&n);
+    std::vector<ModelBusCycle> out;
+    for (std::uint32_t age = n; age-- > 0;) out.push_back(*SIM_BusCycleAt(age));
+    return out;
+}
 
 class MemoryMap : public ::testing::Test {
 protected:
     void SetUp() override {
         HOST_ResetAll();
         TEST_ResetRecorders();
-        g_cycles.clear();
         g_calls.clear();
-        SIM_RecordBusCyclesForTests(&g_cycles);
+        Record(true);
     }
-    void TearDown() override { SIM_RecordBusCyclesForTests(nullptr); }
     static MemoryAttribute Region(std::uint32_t start, std::uint32_t end) {
         MemoryAttribute a;
         a.special = 1;
@@ -59,10 +73,10 @@ TEST_F(MemoryMap, NarrowBusJoinsPartsMostSignificantFirst) {
     ASSERT_EQ(SIM_AccessWrite(0, 0x1000, 4, SIM_UNTIMED, 0x11223344), 1);
     EXPECT_EQ(Read(0x1000, 4), 0x11223344u);
     // One bus cycle per byte at rising addresses, each of width 1.
-    ASSERT_EQ(g_cycles.size(), 4u);
+    ASSERT_EQ(Cycles().size(), 4u);
     for (std::uint32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(g_cycles[i].address, 0x1000 + i);
-        EXPECT_EQ(g_cycles[i].word, 1u | 1u << 8 | 4u << 16);
+        EXPECT_EQ(Cycles()[i].address, 0x1000 + i);
+        EXPECT_EQ(Cycles()[i].word, 1u | 1u << 8 | 4u << 16);
     }
     // A read callback sees four byte reads and supplies the parts.
     narrow.readCallback = [](SimBusAccess& a) {
@@ -81,13 +95,13 @@ TEST_F(MemoryMap, ProtectedMemoryKeepsCpuWritesOut) {
     rom.writeProtected = 1;
     SIM_InstallAttributesForTests({MemoryAttribute{}, rom});
     ASSERT_EQ(SIM_AccessWrite(0, 0x10, 2, SIM_UNTIMED, 0x1234), 1);   // the debugger loads it
-    EXPECT_TRUE(g_cycles.empty());
+    EXPECT_TRUE(Cycles().empty());
     ASSERT_EQ(SIM_AccessWrite(0, 0x10, 2, SIM_DATA_WRITE, 0xBEEF), 1);
     EXPECT_EQ(Read(0x10, 2, SIM_UNTIMED), 0x1234u);
-    ASSERT_EQ(g_cycles.size(), 1u);
-    EXPECT_EQ(g_cycles[0].address, 0x10u);
-    EXPECT_EQ(g_cycles[0].value, 0xBEEFu);
-    EXPECT_EQ(g_cycles[0].word, 2u | 5u << 16);
+    ASSERT_EQ(Cycles().size(), 1u);
+    EXPECT_EQ(Cycles()[0].address, 0x10u);
+    EXPECT_EQ(Cycles()[0].value, 0xBEEFu);
+    EXPECT_EQ(Cycles()[0].word, 2u | 5u << 16);
     // Outside the region the write goes through.
     ASSERT_EQ(SIM_AccessWrite(0, 0x1000, 2, SIM_DATA_WRITE, 0xBEEF), 1);
     EXPECT_EQ(Read(0x1000, 2, SIM_UNTIMED), 0xBEEFu);
@@ -103,8 +117,8 @@ TEST_F(MemoryMap, CallbackErrorsAreMarkedInTheRecordedKind) {
     std::uint32_t v = 0;
     EXPECT_EQ(SIM_AccessRead(0, 0x2000, 1, SIM_DATA_READ, &v), -1);
     EXPECT_EQ(v, 0x5Au);
-    ASSERT_EQ(g_cycles.size(), 1u);
-    EXPECT_EQ(g_cycles[0].word >> 16, 4u | SIM_CALLBACK_ERROR);
+    ASSERT_EQ(Cycles().size(), 1u);
+    EXPECT_EQ(Cycles()[0].word >> 16, 4u | SIM_CALLBACK_ERROR);
 }
 
 TEST_F(MemoryMap, AccessBreakpointsFlagTheirRangesAndStopTheProcessor) {
@@ -185,7 +199,7 @@ TEST_F(MemoryMap, AGoTakesTheBreakpointsAsTheyStand) {
 }
 
 TEST_F(MemoryMap, PlainPagesForTheDirectPathOnly) {
-    SIM_RecordBusCyclesForTests(nullptr);
+    Record(false);
     SIM_SetAccessBreakRanges({{0x13010, 0x13011, SIM_BREAK_READ, false, {}},
                               {0x15FFF, 0x15FFF, SIM_BREAK_WRITE, false, {}}}, {});
     SIM_RebuildAccessMap();
@@ -214,10 +228,10 @@ TEST_F(MemoryMap, PlainPagesForTheDirectPathOnly) {
     EXPECT_EQ(pages->read[0x14] - pages->read[0x12], 0x2000);
     EXPECT_EQ(pages->write[0x14], pages->read[0x14]);
     // Recording bus cycles needs every access.
-    SIM_RecordBusCyclesForTests(&g_cycles);
+    Record(true);
     EXPECT_EQ(SIM_PlainPages(), nullptr);
     // The attach step frees the memory (the rebuilt map keeps only the breakpoints' indices).
-    SIM_RecordBusCyclesForTests(nullptr);
+    Record(false);
     SIM_OnSimulatorReset(1);
     EXPECT_EQ(SIM_PlainPages()->read[0], nullptr);
     EXPECT_EQ(Read(0x100, 1, SIM_UNTIMED), 0u);

@@ -1,3 +1,0 @@
-#include "sim/standin/model_errors.h"
-
-void SIM_ReportModelError(const char*) {}

@@ -1,0 +1,245 @@
+#include "sim/trace_rings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "sim/ports.h"
+#include "sim/simtime.h"
+
+namespace {
+
+constexpr std::uint32_t kDecoderBusWidth = 2;   // bytes, where a record keeps no width of its own
+
+template <typename Record>
+struct Ring {
+    std::vector<Record> records;
+    std::uint32_t depth = 0;   // configured
+    std::uint32_t write = 0;
+    bool wrapped = false;
+    bool recording = false;
+    bool stopWhenFull = false;
+
+    std::uint32_t Capacity() const { return static_cast<std::uint32_t>(records.size()); }
+    std::uint32_t Count() const { return wrapped ? Capacity() : write; }
+    // Index of the record age steps back from the newest.
+    std::uint32_t IndexOf(std::uint32_t age) const { return (write + Capacity() - age - 1) % Capacity(); }
+    void Advance() {
+        if (++write < Capacity()) return;
+        wrapped = true;
+        if (stopWhenFull) recording = false;
+        write = 0;
+    }
+    void Resize() {
+        if (depth == 0) {
+            records.clear();
+            recording = false;
+        } else if (records.size() >= depth) {
+            return;
+        }
+        try {
+            records.assign(depth, Record{});
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        write = 0;
+        wrapped = false;
+    }
+};
+
+struct Rings {
+    Ring<ModelBusCycle> bus;
+    Ring<ModelPortEvent> port;
+    std::int32_t newestPort = -1;
+    bool slave = false;
+};
+Rings g_rings;
+
+void AppendPort(std::uint64_t time) {
+    Ring<ModelPortEvent>& r = g_rings.port;
+    ModelPortEvent e{};
+    e.time = time;
+    e.length = static_cast<std::uint32_t>(SIM_PortState(e.state));
+    r.records[r.write] = e;
+    g_rings.newestPort = static_cast<std::int32_t>(r.write);
+    r.Advance();
+}
+
+void SplitPorts(const std::uint8_t* state, std::uint32_t length, std::uint8_t* special, std::uint8_t (*ports)[32]) {
+    *special = length > 0 ? state[0] : 0;
+    for (std::uint32_t g = 0; g < 2; ++g)
+        for (std::uint32_t i = 0; i < 32; ++i) {
+            const std::uint32_t at = 1 + g * 32 + i;
+            ports[g][i] = at < length ? state[at] : 0;
+        }
+}
+
+// Lanes and the lane mask of one bus cycle of size bytes at address a on a bus w bytes wide.
+void PlaceLanes(std::uint32_t size, std::uint32_t a, std::uint32_t w, std::uint32_t v, SimTraceRecord* t) {
+    std::uint8_t* d = t->data;
+    switch (size) {
+    case 1:
+        std::fill(d, d + 4, static_cast<std::uint8_t>(v));
+        t->laneMask = w == 4 ? ~(1u << (a & 3)) : w == 2 ? ~(1u << (a & 1)) : w == 1 ? 0xFEu : ~(1u << (a & 7));
+        break;
+    case 2: {
+        const std::uint32_t lane = (a & 1) ? 1 : 0;
+        for (std::uint32_t k = 0; k < 2; ++k) {
+            d[lane + 2 * k] = static_cast<std::uint8_t>(v >> 8);
+            d[lane + 2 * k + 1] = static_cast<std::uint8_t>(v);
+        }
+        t->laneMask = w == 4 ? ~(3u << (a & 3)) : w == 2 ? 0xFCu : ~(3u << (a & 7));
+        break;
+    }
+    case 3:
+        for (std::uint32_t k = 0; k < 3; ++k) d[(a & 3) + k] = static_cast<std::uint8_t>(v >> (8 * (2 - k)));
+        t->laneMask = w == 4 ? ~(7u << (a & 3)) : ~(7u << (a & 7));
+        break;
+    default:
+        for (std::uint32_t k = 0; k < 4; ++k) d[k] = static_cast<std::uint8_t>(v >> (8 * (3 - k)));
+        t->laneMask = 0xF0;
+        break;
+    }
+}
+
+}  // namespace
+
+void SIM_SetTraceDepths(std::uint32_t busRecords, std::uint32_t portRecords) {
+    g_rings.bus.depth = busRecords;
+    g_rings.port.depth = portRecords;
+}
+
+void SIM_ResizeTraceRing() {
+    g_rings.bus.Resize();
+    const std::uint32_t before = g_rings.port.Capacity();
+    g_rings.port.Resize();
+    if (g_rings.port.Capacity() != before) g_rings.newestPort = -1;
+}
+
+void SIM_TraceRingClear() {
+    g_rings.bus.write = 0;
+    g_rings.bus.wrapped = false;
+    if (g_rings.slave) SIM_PortRingClear();
+}
+
+void SIM_TraceRingSelect(int record, int stopWhenFull) {
+    g_rings.bus.recording = record != 0 && g_rings.bus.Capacity() != 0;
+    g_rings.bus.stopWhenFull = stopWhenFull != 0;
+    SIM_TraceRingSetup(g_rings.slave, record, stopWhenFull);
+}
+
+int SIM_TraceRingRange(std::uint32_t* count) {
+    *count = g_rings.bus.Count();
+    return g_rings.bus.recording ? 1 : 0;
+}
+
+void SIM_TraceRingBuildIndex(std::uint32_t first, std::uint32_t last) {
+    Ring<ModelBusCycle>& b = g_rings.bus;
+    const Ring<ModelPortEvent>& p = g_rings.port;
+    if (b.Capacity() == 0) return;
+    last = std::min(last, b.Count() ? b.Count() - 1 : 0);
+    // Ages of both rings grow towards the past: walk the bus range from its oldest record, the
+    // port ring alongside from its oldest.
+    std::int64_t portAge = static_cast<std::int64_t>(p.Count()) - 1;
+    for (std::int64_t age = last; age >= static_cast<std::int64_t>(first) && b.Count(); --age) {
+        ModelBusCycle& c = b.records[b.IndexOf(static_cast<std::uint32_t>(age))];
+        c.portEvent = -1;
+        if (!g_rings.slave || p.Capacity() == 0) continue;
+        // The newest port record not later than the cycle: the youngest age whose time fits.
+        while (portAge > 0 && p.records[p.IndexOf(static_cast<std::uint32_t>(portAge - 1))].time <= c.time) --portAge;
+        if (portAge >= 0 && p.records[p.IndexOf(static_cast<std::uint32_t>(portAge))].time <= c.time)
+            c.portEvent = static_cast<std::int32_t>(p.IndexOf(static_cast<std::uint32_t>(portAge)));
+    }
+}
+
+const ModelBusCycle* SIM_BusCycleAt(std::uint32_t age) {
+    const Ring<ModelBusCycle>& b = g_rings.bus;
+    if (age >= b.Count()) return nullptr;
+    return &b.records[b.IndexOf(age)];
+}
+
+int SIM_TraceReadRecord(std::uint32_t age, SimTraceRecord* t) {
+    *t = SimTraceRecord{};
+    const ModelBusCycle* c = SIM_BusCycleAt(age);
+    if (!c) return -1;
+    const std::uint32_t size = c->word & 0xFF;
+    const std::uint32_t width = (c->word >> 8) & 0xFF;
+    PlaceLanes(size, c->address, width ? width : kDecoderBusWidth, c->value, t);
+    t->timeStamp = SIM_TimeStamp(c->time);
+    t->address = c->address;
+    t->cycleClass = c->word >> 16;
+    t->size = size;
+    t->valid = 1;
+    if (c->portEvent >= 0 && static_cast<std::uint32_t>(c->portEvent) < g_rings.port.Capacity()) {
+        const ModelPortEvent& e = g_rings.port.records[static_cast<std::uint32_t>(c->portEvent)];
+        SplitPorts(e.state, e.length, &t->specialPins, t->ports);
+    }
+    return static_cast<int>(t->cycleClass);
+}
+
+void SIM_PortRingClear() {
+    g_rings.newestPort = -1;
+    g_rings.port.write = 0;
+    g_rings.port.wrapped = false;
+}
+
+void SIM_TraceRingSetup(int slave, int record, int stopWhenFull) {
+    g_rings.slave = slave != 0;
+    if (g_rings.slave) {
+        record = g_rings.bus.recording;
+        stopWhenFull = g_rings.bus.stopWhenFull;
+    }
+    Ring<ModelPortEvent>& p = g_rings.port;
+    bool on = record != 0 && p.Capacity() != 0;
+    if (on != p.recording && p.Capacity() != 0 && on) {
+        if (p.wrapped && p.stopWhenFull) on = false;
+        else AppendPort(SIM_Now());
+    }
+    p.stopWhenFull = stopWhenFull != 0;
+    p.recording = on;
+}
+
+int SIM_PortRingLatest(std::uint32_t* count, std::uint8_t* ports0, std::uint8_t* ports1, std::uint8_t* special) {
+    std::uint8_t state[SIM_PORT_STATE_BYTES] = {};
+    const int n = SIM_PortState(state);
+    std::uint8_t ports[2][32];
+    SplitPorts(state, static_cast<std::uint32_t>(n), special, ports);
+    std::memcpy(ports0, ports[0], 32);
+    std::memcpy(ports1, ports[1], 32);
+    *count = g_rings.port.Count();
+    return g_rings.port.recording ? 1 : 0;
+}
+
+int SIM_PortRingReadRecord(std::uint32_t age, SimPortRecord* record) {
+    *record = SimPortRecord{};
+    const Ring<ModelPortEvent>& p = g_rings.port;
+    if (age >= p.Count()) return -1;
+    const ModelPortEvent& e = p.records[p.IndexOf(age)];
+    SplitPorts(e.state, e.length, &record->specialPins, record->ports);
+    record->timeStamp = SIM_TimeStamp(e.time);
+    return 1;
+}
+
+bool SIM_RecordingBusCycles() { return g_rings.bus.recording; }
+
+void SIM_RecordBusCycle(std::uint64_t time, std::uint32_t address, std::uint32_t value, std::uint32_t word) {
+    Ring<ModelBusCycle>& b = g_rings.bus;
+    if (!b.recording) return;
+    b.records[b.write] = ModelBusCycle{time, address, value, word, -1};
+    b.Advance();
+}
+
+void SIM_RecordPortEvent() {
+    Ring<ModelPortEvent>& p = g_rings.port;
+    if (!p.recording) return;
+    const std::uint64_t now = SIM_Now();
+    if (g_rings.newestPort >= 0 && p.records[static_cast<std::uint32_t>(g_rings.newestPort)].time == now) {
+        ModelPortEvent& e = p.records[static_cast<std::uint32_t>(g_rings.newestPort)];
+        e.length = static_cast<std::uint32_t>(SIM_PortState(e.state));
+        return;
+    }
+    AppendPort(now);
+}
+
+void SIM_ResetTraceRingsForTests() { g_rings = Rings{}; }

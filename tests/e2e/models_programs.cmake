@@ -1,0 +1,16 @@
+# The program of the simulation-model tests, for the classes with a 24-bit address space (the
+# models' registers lie at 0x400000): built as the run-control programs are.
+foreach(_cls h8300h h8300s)
+  set(_flags $<IF:$<STREQUAL:${_cls},h8300h>,-mh,-ms>)
+  set(_src ${CMAKE_CURRENT_LIST_DIR}/programs/models.c)
+  set(_b ${_ep}/models-${_cls})
+  add_custom_command(OUTPUT ${_b}.coff
+    COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_b}-start.o
+    COMMAND ${ZQ7_E2E_GCC} ${_flags} -O1 -c ${_src} -o ${_b}.o
+    COMMAND ${ZQ7_E2E_GCC} ${_flags} -nostdlib -nostartfiles -T ${_ep}/${_cls}.ld ${_b}-start.o ${_b}.o -o ${_b}.coff
+    DEPENDS ${_src} ${_demo}/start.S ${_demo}/demo.ld ${_ep}/${_cls}.ld
+    VERBATIM)
+  list(APPEND _models_files ${_b}.coff)
+endforeach()
+add_custom_target(e2eprog_models DEPENDS ${_models_files})
+add_dependencies(test_e2e e2eprog_models simmodel_timer simmodel_uart)

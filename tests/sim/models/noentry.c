@@ -1,0 +1,2 @@
+/* A library without the model entry. */
+int SIMUL_Other(void) { return 1; }

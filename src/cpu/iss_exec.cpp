@@ -749,6 +749,7 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
         Decoded* fresh = new (std::nothrow) Decoded[kDecodedTable];
         if (!fresh) return r;
         block = fresh;
+        g_decodes.used[g_decodes.used_count++] = std::uint16_t(b);
     }
     g_decodes.granules[b] |= GranuleSpan(off, off + 2 * n - 1);
     Decoded& e = block[off];
@@ -768,6 +769,14 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
         ISS_ForgetDecodes();
         g_decodes.config = DecodeConfig(c);
         g_decodes.pages = c.pages;
+    }
+    // The direct memory may have sent granules to the routines since (a far end that watches
+    // fetches does): their decoded code must be fetched again.
+    for (std::uint32_t i = 0; i < g_decodes.used_count; ++i) {
+        const std::uint32_t b = g_decodes.used[i];
+        if (c.pages->read[b] || !(c.pages->read_slow[b] & g_decodes.granules[b])) continue;
+        std::fill(g_decodes.block[b], g_decodes.block[b] + kDecodedTable, Decoded{});
+        g_decodes.granules[b] = 0;
     }
     // Neither the masks nor the block table move during a round.
     const std::uint32_t address_mask = c.address_mask, width_mask = c.width_mask;
@@ -838,6 +847,7 @@ void ISS_ForgetDecodes() {
         }
     }
     std::fill(std::begin(d.granules), std::end(d.granules), 0);
+    if (!d.running) d.used_count = 0;
 }
 
 void ISS_CodeWritten(std::uint32_t address, std::uint32_t length) {

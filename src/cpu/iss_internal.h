@@ -71,6 +71,8 @@ struct DecodeCache {
     }
     Decoded* block[ISS_BLOCKS];
     std::uint64_t granules[ISS_BLOCKS] = {};   // per block, the granules decoded bytes lie in
+    std::uint16_t used[ISS_BLOCKS] = {};       // the blocks with a table of their own
+    std::uint32_t used_count = 0;
     std::uint32_t config = 0;                  // the class the entries were decoded for
     const IssPages* pages = nullptr;           // and the direct memory they came from
     bool running = false;                      // a round over the tables is under way

@@ -137,6 +137,45 @@ TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
     CPU_Select(CpuClass::H8S, true);
 }
 
+int g_fetches = 0;
+const std::uint8_t* g_code = nullptr;
+std::int32_t CountedFetch() {
+    IssContext& c = ISS_Context();
+    const std::uint32_t pc = c.reg[ISS_PC] & 0xFFFF;
+    c.reg[ISS_PC] += 2;
+    ++g_fetches;
+    return (g_code[pc] << 8) | g_code[pc + 1];
+}
+
+// A granule of decoded code that leaves the direct path in the same page table (as a far end
+// that records fetches makes it) is fetched through the routine again.
+TEST(IssDecoded, CodeOffTheDirectPathIsFetchedThroughTheRoutineAgain) {
+    CPU_Select(CpuClass::H8S);
+    ISS_Reset();
+    LoggedMemory m;
+    g_code = m.bytes.data();
+    IssContext& c = ISS_Context();
+    c.pages = &m.pages;
+    c.read = ReadNothing;
+    c.write = LogWrite;
+    c.fetch = CountedFetch;
+    c.known_unused = true;
+    g_fetches = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2) {
+            m.pages.read[0] = nullptr;
+            m.pages.read_slow[0] = std::uint64_t{1} << (IssMachine::kCode >> ISS_GRANULE_SHIFT);
+        }
+        c.reg[ISS_PC] = IssMachine::kCode;   // a NOP
+        c.run = 1;
+        ASSERT_EQ(ISS_ExecuteRound(1, nullptr), 0);
+        EXPECT_EQ(c.reg[ISS_PC], IssMachine::kCode + 2);
+        EXPECT_EQ(g_fetches, pass == 2 ? 1 : 0) << pass;
+    }
+    ISS_Reset();
+    CPU_Select(CpuClass::H8S, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, IssValidity,
                          ::testing::Values(CpuClass::H8_300, CpuClass::H8_300H, CpuClass::H8S),
                          [](const auto& info) {

@@ -111,7 +111,9 @@ void UpdatePlain(std::uint32_t page) {
     }
 }
 
+// A new direct path: code decoded over the old one may read other bytes now.
 void UpdateAllPlain() {
+    ISS_ForgetDecodes();
     for (std::uint32_t p = 0; p < kPlainPages; ++p) UpdatePlain(p);
 }
 
@@ -435,6 +437,7 @@ int SIM_AccessWrite(std::uint32_t bus, std::uint32_t address, int size, int kind
             return 1;
         }
     }
+    if (bus == 0) ISS_CodeWritten(address, static_cast<std::uint32_t>(size));
     if ((address & 0xFFFF) + static_cast<std::uint32_t>(size) <= kPageSize) {
         std::uint8_t* p = b->bytes + (address & 0xFFFF);
         std::uint32_t v = value;
@@ -530,7 +533,10 @@ int SIM_IssWrite(const std::uint8_t* buffer, std::uint32_t bus, std::uint32_t ad
     bus &= 0xFF;
     return BlockAccess(
         bus, address, length, unit, true,
-        [&](std::uint8_t* bytes, std::uint32_t offset, std::uint32_t n) { std::memcpy(bytes, buffer + offset, n); },
+        [&](std::uint8_t* bytes, std::uint32_t offset, std::uint32_t n) {
+            if (bus == 0) ISS_CodeWritten(address + offset, n);
+            std::memcpy(bytes, buffer + offset, n);
+        },
         [&](std::uint32_t at, std::uint32_t offset, int size) {
             std::uint32_t v = 0;
             for (int i = 0; i < size; ++i) v = (v << 8) | buffer[offset + static_cast<std::uint32_t>(i)];
@@ -598,6 +604,7 @@ void SIM_RebuildAccessMap() {
 }
 
 void SIM_FreePageMaps() {
+    ISS_ForgetDecodes();
     for (auto& map : g_mm.maps) map.reset();
     g_mm.plain = IssPages{};
 }

@@ -34,7 +34,6 @@ constexpr int kChainClass = 61;
 constexpr int kIndexColumns = 30;
 constexpr std::uint32_t kWindowFlags = 0x80009;
 constexpr std::uint32_t kBaseAttribute = 0x4000;
-constexpr int kEmulatorTimeout = 6;
 
 std::map<WindowRecord*, VarWindow> g_windows;
 

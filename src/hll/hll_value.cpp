@@ -15,10 +15,11 @@ struct ValueState {
     int sideEffects = 0;
     bool noReads = false;
     const SymRegisterBlock* registers = nullptr;  // the set register values are read from
+    const SymRegisterBlock* frame = nullptr;      // a caller's frame symbols are located in
 };
 ValueState g_val;
 
-const SymRegisterBlock* MainRegisters() { return SYM_TargetAccess().currentRegisters(); }
+const SymRegisterBlock* MainRegisters() { return g_val.frame ? g_val.frame : SYM_TargetAccess().currentRegisters(); }
 const SymRegisterBlock* CurrentRegisters() { return g_val.registers ? g_val.registers : MainRegisters(); }
 
 std::uint32_t DataClass() { return MainRegisters()->dataClass; }
@@ -245,6 +246,8 @@ HllValue* HLL_SymbolValue(SymbolItem* item) {
     Locate(item, v);
     return v;
 }
+
+void HLL_SetFrameRegisters(const SymRegisterBlock* frame) { g_val.frame = frame; }
 
 HllValue* HLL_SymbolAddress(SymbolItem* item) {
     HllValue* v = HLL_SymbolValue(item);

@@ -86,7 +86,10 @@ HllValue* HLL_NewAddressValue(HllType* type, std::uint32_t address, std::uint32_
 HllValue* HLL_CopyValue(const HllValue* v);
 
 // Symbols.
+struct SymRegisterBlock;
 HllValue* HLL_SymbolValue(SymbolItem* item);
+// Symbols are located in this register block instead of the current one (null: the current one).
+void HLL_SetFrameRegisters(const SymRegisterBlock* frame);
 HllValue* HLL_SymbolAddress(SymbolItem* item);
 HllValue* HLL_LineValue(const LineRecord* line);
 HllValue* HLL_LineAddress(const LineRecord* line);

@@ -13,6 +13,7 @@
 #include "expr/expr.h"
 #include "hll/hll_entries.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_framewin.h"
 #include "hll/hll_parse.h"
 #include "hll/hll_print.h"
 #include "hll/hll_runcond.h"
@@ -228,12 +229,6 @@ int SetupVarCall(CommandValue) {
     return 0;
 }
 
-int NotAvailable(CommandValue) {
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    CBF_RaiseError("!!not available");
-}
-
 constexpr std::uint32_t C = CMD_COMMAND;
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 const CommandEntry kVarStep[] = {
@@ -264,8 +259,8 @@ int Group(CommandValue table) { return CBF_DispatchGroup(table); }
 CommandEntry g_varCommands[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {C, "", "SET", "   set   ", 0, CmdEvaluate, "emu:v."},
-    {C, "F", "FRAME", "  Frame  ", 0, NotAvailable, "emu:v.f"},
-    {C, "L", "LOCAL", "  Local  ", 0, NotAvailable, "emu:v.l"},
+    {C, "F", "FRAME", "  Frame  ", 0, HLL_OpenFrameWindow, "emu:v.f"},
+    {C, "L", "LOCAL", "  Local  ", 1, HLL_OpenFrameWindow, "emu:v.l"},
     {C, "V", "VIEW", "  View   ", HLL_VARWIN_VIEW, HLL_OpenVarWindow, "emu:v.v"},
     {C, "W", "WATCH", "  Watch  ", HLL_VARWIN_WATCH, HLL_OpenVarWindow, "emu:v.w"},
     {C, "AW", "ADDWATCH", "AddWatch ", 0, HLL_CmdWatchList, "emu:v.aw"},

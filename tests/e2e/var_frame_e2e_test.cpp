@@ -1,0 +1,82 @@
+// The frame windows on the simulator: a program stopped two calls deep, its frames with the
+// arguments as passed, the locals, the calling lines and the end of the chain.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+#ifdef ZQ7_E2E_PROGRAMS
+struct Cpu {
+    const char* name;
+    const char* cpu;
+};
+const Cpu kCpus[] = {{"h8300", "H8300"}, {"h8300h", "H83048"}, {"h8300s", "H8S2377"}};
+
+// The rows of the window whose title is `title`, trailing blank rows dropped.
+std::vector<std::string> WindowRows(const std::string& screen, const std::string& title) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("window ", 0) == 0) {
+            if (inside) break;
+            inside = line.size() >= title.size() && line.compare(line.size() - title.size(), title.size(), title) == 0;
+            continue;
+        }
+        if (inside) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            rows.push_back(line);
+        }
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+std::string StoppedInDone(Dir& dir, const Cpu& c, const std::string& commands) {
+    dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("run.cmm", std::string("SYStem.CPU ") + c.cpu + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +
+                             "/frames-" + c.name + ".coff\nRegister.Set PC _start\nBreak.Set done\nGo\n"
+                             "WAIT !STATE.RUN() 2.s\n" + commands);
+    Result r = RunZq7(dir, {"-c", "s.zq7"}, "DO run.cmm\nQUIT\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    return Read(dir.path / "screen.txt");
+}
+
+// Each frame's level, its arguments as the caller passed them (read through the unwound frame
+// registers) and the source line of its call; /NoVar keeps the parentheses empty.
+TEST(VarFrameE2e, FramesOfACallChain) {
+    const std::string spath = std::string("sYmbol.SourcePATH.Set ") + ZQ7_SOURCE_DIR + "/tests/e2e/programs\n";
+    for (const Cpu& c : kCpus) {
+        Dir dir;
+        const std::string screen = StoppedInDone(dir, c, spath + "Var.Frame /Locals /Caller\nVar.Frame /NoVar\nVar.Local\n");
+        std::vector<std::string> rows = WindowRows(screen, "Var.Frame /LOCALS /CALLER");
+        ASSERT_GE(rows.size(), 11u) << c.name << "\n" << screen;
+        rows.erase(rows.begin());  // the form bar
+        rows.resize(10);
+        EXPECT_EQ(rows, (std::vector<std::string>{"-000 done()",
+                                                  "-001 inner(x=14, y=5)", "-001", "-001     done();", "-002 outer(a=7)",
+                                                  "-002", "-002     return inner(twice, 5) + 1;", "-003 main()", "-003",
+                                                  "-003     result = outer(7);"}))
+            << c.name << "\n" << screen;
+        rows = WindowRows(screen, "Var.Frame /NOVAR");
+        ASSERT_GE(rows.size(), 5u) << screen;
+        EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.begin() + 5),
+                  (std::vector<std::string>{"-000 done()", "-001 inner()", "-002 outer()", "-003 main()"}))
+            << c.name << "\n" << screen;
+        // The chain ends: "end of frame" with its marker in the level column.
+        bool ended = false;
+        for (const std::string& r : rows) ended = ended || r == "---- end of frame";
+        EXPECT_TRUE(ended) << c.name << "\n" << screen;
+        EXPECT_EQ(WindowRows(screen, "Var.Local"), (std::vector<std::string>{"     done()"})) << c.name << "\n" << screen;
+    }
+}
+#endif
+
+}  // namespace

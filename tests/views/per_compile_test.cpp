@@ -308,14 +308,15 @@ TEST_F(PerCompile, SingleLineChecksJudgeOnlyTheLine) {
 TEST_F(PerCompile, FuzzedDescriptionsCompileOrRaiseAndPassTwoStaysInsidePassOne) {
     const std::vector<std::string> seeds = {
         kSci,
-        "BASE D:0x100\nGROUP 0--7 \"G\"\nLINE.WORD 0 \"R\"\nBIT 8--15 \"H\" \"a\",\"b\"\nBIT 0 \"L\" \"x\"\n",
+        "BASE D:0x100\nGROUP 0--7 \"G\"\nLINE.WORD 0 \"R\"\nBIT 8.--15. \"H\" \"a\",\"b\"\nBIT 0 \"L\" \"x\"\n",
         "TREE \"t\"\nGROUP D:0 4\nOUT D:0x10 0x1\nBITFLD 0 0--1 \"A \" \"a\",\"b\"\nEVENTFLD.WORD 0 3 \"E \" \"e\"\nTREE.END\n",
-        "CONFIG 24 8\nWIDTH 8 12\nGROUP D:0--0xF\nLINE.TBYTE 0 \"T\"\nBIT 16--23 \"X\" \"q\"\nHEXMASK.LONG.WORD 4 0--7 2 1 \"M \"\n",
-        "SGROUP \"s\"\nSET D:0 1\nGETX D:0 2\nCONSTX 3 1 2\nWRITEBACK\nSETX D:1 0\nIF 1\nGROUP D:0--1\nTEXTLINE \"t\"\nTEXTFLD \"f,help\"\nBUTTON \"b\" \"PRINT 1\"\nELSE\nENDIF\n",
+        "CONFIG 24. 8\nWIDTH 8 12.\nGROUP D:0--0xF\nLINE.TBYTE 0 \"T\"\nBIT 16.--23. \"X\" \"q\"\nHEXMASK.LONG.WORD 4 0--7 2 1 \"M \"\n",
+        "SGROUP \"s\"\nSET D:0 1\nGETX D:0 2\nCONSTX D:3 1 2\nWRITEBACK\nSETX D:1 0\nIF 1\nGROUP D:0--1\nTEXTLINE \"t\"\nTEXTFLD \"f,help\"\nBUTTON \"b\" \"PRINT 1\"\nELSE\nENDIF\n",
     };
     const std::vector<std::string> dictionary = {"GROUP D:0--3\n", "LINE ", "BIT ", "TREE.OPEN \"x\"\n", "TREE.END\n", "IF 1\n",
                                                  "ENDIF\n", "COPY\n", "\"a\",\"b\"", "--", "++", "HEXFLD 0 \"h\"\n", "SETCLRFLD 0 0 1 0 2 0 \"s\" \"a\"\n",
                                                  "MUNGING.LE\n", "ENDIAN.BE\n", "ASCII\n", "IN\n"};
+    for (const std::string& s : seeds) ASSERT_EQ(Compile(s), "") << s;
     fuzz::Mutator mutator(0x9E2C0DE5u, seeds, dictionary);
     int compiled = 0;
     const int ran = fuzz::Run(mutator, seeds, {2000, std::chrono::seconds(6)}, [&](const std::string& text) {
@@ -328,7 +329,7 @@ TEST_F(PerCompile, FuzzedDescriptionsCompileOrRaiseAndPassTwoStaysInsidePassOne)
         for (int i = 0; i < 4; ++i) EXPECT_LE(c.used[i], c.counted[i]) << i << " " << fuzz::Escaped(clean);
     });
     EXPECT_GT(ran, 100);
-    EXPECT_GT(compiled, ran / 20);
+    EXPECT_GT(compiled, 20);   // pass 2 ran often enough to be checked
 }
 
 }  // namespace

@@ -112,6 +112,8 @@ struct PerBlock {
 // The new description is pending until PER_Install.
 void PER_Compile(const char* fileName, const char* text);
 void PER_Install();
+// The pending description handed to its owner (a window's private one) instead of installed.
+PerBlock PER_TakePending();
 // The description in use (null when none).
 const PerDescription* PER_Current();
 // The editor's check of one line; the typed variant accepts an empty line.

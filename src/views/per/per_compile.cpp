@@ -1134,6 +1134,12 @@ void PER_Install() {
     g_per.pending = PerBlock{};
 }
 
+PerBlock PER_TakePending() {
+    PerBlock b = std::move(g_per.pending);
+    g_per.pending = PerBlock{};
+    return b;
+}
+
 const PerDescription* PER_Current() { return g_per.current.bytes ? g_per.current.Header() : nullptr; }
 
 const PerCompileCounts& PER_LastCompileCounts() { return g_per.counts; }

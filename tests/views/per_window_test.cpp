@@ -1,0 +1,120 @@
+// The PER window on the simulator: the shipped description and private ones drawn from target
+// memory into the headless screen model.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "core/files/hostconv.h"
+#include "data_fixture.h"
+#include "views/per/per.h"
+#include "win/compile_entry.h"
+
+namespace {
+
+class PerWindow : public DataViews {
+protected:
+    std::string dir;
+    std::string savedSystem;
+
+    void SetUp() override {
+        DataViews::SetUp();
+        char tmpl[] = "/tmp/zq7perXXXXXX";
+        dir = mkdtemp(tmpl);
+        savedSystem = FILE_SystemDirectory();
+        FILE_SetDirectories(FILE_CurrentDirectory(), FILE_HomeDirectory(), ZQ7_PER_DIR, FILE_TempDirectory());
+    }
+    void TearDown() override {
+        FILE_SetDirectories(FILE_CurrentDirectory(), FILE_HomeDirectory(), savedSystem.c_str(), FILE_TempDirectory());
+        std::system(("rm -rf " + dir).c_str());
+        DataViews::TearDown();
+    }
+    std::string File(const std::string& name, const std::string& text) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    // The model rows of window `index` (0 the newest), trailing blanks cut.
+    std::vector<std::string> Rows(int index = 0) {
+        Refresh();
+        std::vector<std::string> out;
+        const ScreenModelWindow* m = Model(index);
+        for (int l = 0; m && l < static_cast<int>(m->rows.size()); ++l) {
+            std::string r = Row(m, l);
+            r.erase(r.find_last_not_of(' ') + 1);
+            out.push_back(r);
+        }
+        return out;
+    }
+    static std::string Text(const std::vector<std::string>& rows) {
+        std::string s;
+        for (const std::string& r : rows) s += r + "\n";
+        return s;
+    }
+};
+
+TEST_F(PerWindow, PerAloneCompilesTheCpusDescriptionAndShowsMemory) {
+    Write(0xFFFE00, {0x91, 0x19, 0xB0, 'A', 0x80, 0x42});
+    Write(0xFFFE10, {0x23, 0x02, 0x11, 0x03, 0x12, 0x34, 0, 0, 0, 0});
+    ASSERT_EQ(PER_Current(), nullptr);
+    ASSERT_EQ(Run("PER"), "");
+    ASSERT_NE(PER_Current(), nullptr) << EDIT_LastCompileError().key << " line " << EDIT_LastCompileError().line << " column "
+                                      << EDIT_LastCompileError().column;
+    // Columns: the name, the value at 7, the bit area at 11 with 9 columns per bit; a field's
+    // name takes at least 4 columns and its text follows; BIT 4--5 keeps "none" wide plus a pad.
+    const std::string expected =
+        "- SCI0\n"
+        "\n"
+        "  SCI0 serial channel\n"
+        "SMODE  91  SYNC syncLEN 8bit PAR odd                             CLK /4\n"
+        "BAUD   19\n"
+        "SCTRL  B0  TIE on   RIE off  TE  on   RE  on\n"
+        "TXD    41   A\n"
+        "SSTAT  80  TDRE freeRDRF no  OVR no\n"
+        "RXD    42   B\n"
+        "\n"
+        "- TPU0\n"
+        "\n"
+        "  TPU0 timer channel\n"
+        "TCTRL  23  CLR match A                                  PRE /64\n"
+        "TMODE  02                                      MODE pwm 1\n"
+        "TIEN   11  MA on MB offOV on\n"
+        "TSTAT  03  FA hitFB hitFO -\n"
+        "TCNT   1234\n"
+        "TGRA   0000\n"
+        "TGRB   0000\n";
+    const std::string s = Text(Rows());
+    EXPECT_EQ(s.substr(s.find("- SCI0"), expected.size()), expected);
+    // A value without text shows hex.
+    Write(0xFFFE11, {0x01});
+    EXPECT_NE(Text(Rows()).find("MODE 1\n"), std::string::npos);
+}
+
+TEST_F(PerWindow, PrivateDescriptionsConditionsAndReProgram) {
+    Write(0x2000, {0x05, 0xAA});
+    const std::string a = File("a.per",
+                               "GROUP D:0x2000--0x2001\nLINE 0 \"A\"\n"
+                               "IF D.B(D:0x2000)==5\nGROUP D:0x2001--0x2001\nLINE 0 \"FIRST\"\n"
+                               "ELIF 1==1\nGROUP D:0x2001--0x2001\nLINE 0 \"SECOND\"\nENDIF\n");
+    ASSERT_EQ(Run("PER.ReProgram " + File("i.per", "GROUP D:0x2000--0x2000\nLINE 0 \"INST\"\n")), "");
+    ASSERT_EQ(Run("PER.view"), "");
+    ASSERT_EQ(Run("PER.view " + a), "");
+    std::string priv = Text(Rows(0));
+    EXPECT_NE(priv.find("A      05"), std::string::npos) << priv;
+    // Of two true branches only the first is drawn.
+    EXPECT_NE(priv.find("FIRST  AA"), std::string::npos) << priv;
+    EXPECT_EQ(priv.find("SECOND"), std::string::npos) << priv;
+    Write(0x2000, {0x04});
+    priv = Text(Rows(0));
+    EXPECT_EQ(priv.find("FIRST"), std::string::npos) << priv;
+    EXPECT_NE(priv.find("SECOND AA"), std::string::npos) << priv;
+    // ReProgram reaches the window on the installed description, not the private one.
+    EXPECT_NE(Text(Rows(1)).find("INST   04"), std::string::npos);
+    ASSERT_EQ(Run("PER.ReProgram " + File("j.per", "GROUP D:0x2001--0x2001\nLINE 0 \"NEW\"\n")), "");
+    EXPECT_NE(Text(Rows(1)).find("NEW    AA"), std::string::npos);
+    EXPECT_NE(Text(Rows(0)).find("SECOND"), std::string::npos);
+    // A failing compile keeps the installed description.
+    Run("PER.ReProgram " + File("bad.per", "GROUP D:0x2001--0x2001\nBIT 0 \"X\" \"a\"\n"));
+    EXPECT_NE(Text(Rows(1)).find("NEW    AA"), std::string::npos);
+}
+
+}  // namespace

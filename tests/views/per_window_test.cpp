@@ -7,6 +7,7 @@
 #include "core/files/hostconv.h"
 #include "data_fixture.h"
 #include "views/per/per.h"
+#include "views/per/per_window.h"
 #include "win/compile_entry.h"
 
 namespace {
@@ -115,6 +116,46 @@ TEST_F(PerWindow, PrivateDescriptionsConditionsAndReProgram) {
     // A failing compile keeps the installed description.
     Run("PER.ReProgram " + File("bad.per", "GROUP D:0x2001--0x2001\nBIT 0 \"X\" \"a\"\n"));
     EXPECT_NE(Text(Rows(1)).find("NEW    AA"), std::string::npos);
+}
+
+TEST_F(PerWindow, BitFieldsAreWrittenThroughDataSet) {
+    const std::string f = File("e.per",
+                               "GROUP D:0x2100--0x2107\n"
+                               "LINE 0 \"CTL\"\nBIT 6--7 \"MODE\" \"a\",\"b\",\"c\",\"d\"\nBIT 0 \"EN\" \"off\",\"on\"\n"
+                               "LINE 1 \"STAT\"\nEVENTFLD 1 0 \"F0 \" \"-\",\"hit\"\nEVENTFLD 1 1 \"F1 \" \"-\",\"hit\"\n"
+                               "BITFLD 1 4--5 \"K \" \"0\",\"1\",\"2\",\"3\"\n"
+                               "LINE 2 \"DATA\"\nSETCLRFLD 2 0--1 3 0--1 4 0--1 \"S \" \"0\",\"1\",\"2\",\"3\"\n"
+                               "RGROUP D:0x2108--0x2108\nLINE 0 \"RO\"\nBIT 0--1 \"V\" \"0\",\"1\",\"2\",\"3\"\n");
+    Write(0x2100, {0xC1, 0x33, 0x00, 0x00, 0x00, 0, 0, 0, 0x03});
+    ASSERT_EQ(Run("PER.view " + f), "");
+    Rows();
+    WindowRecord* w = WIN_WindowAt(0);
+    // Incrementing MODE at 3 (bits 6-7) wraps to 0 and leaves the other bits.
+    ASSERT_TRUE(PER_SelectAt(w, 11, 0));
+    w->windowProc(w, 4);
+    EXPECT_EQ(Read(0x2100, 1)[0], 0x01);
+    // A menu choice writes its value.
+    PER_ChooseValue(w, 2);
+    EXPECT_EQ(Read(0x2100, 1)[0], 0x81);
+    // An event field writes 1 to its own bits and 0 to the other event bits; others stay.
+    ASSERT_TRUE(PER_SelectAt(w, 11, 1));
+    PER_ChooseValue(w, 1);
+    EXPECT_EQ(Read(0x2101, 1)[0], 0x31);
+    // BITFLD at bits 4-5 to 1: the event bits are written 0.
+    Write(0x2101, {0x33});
+    ASSERT_TRUE(PER_SelectAt(w, 23, 1));
+    PER_ChooseValue(w, 1);
+    EXPECT_EQ(Read(0x2101, 1)[0], 0x10);
+    // SETCLRFLD: the clear register gets the inverted value, the set register the value.
+    ASSERT_TRUE(PER_SelectAt(w, 11, 2));
+    PER_ChooseValue(w, 2);
+    EXPECT_EQ(Read(0x2103, 2), (std::vector<std::uint8_t>{0x02, 0x01}));
+    EXPECT_EQ(Read(0x2102, 1)[0], 0x00);
+    // A read-only group takes the click but writes nothing.
+    ASSERT_TRUE(PER_SelectAt(w, 65, 3));
+    w->windowProc(w, 4);
+    PER_ChooseValue(w, 0);
+    EXPECT_EQ(Read(0x2108, 1)[0], 0x03);
 }
 
 }  // namespace

@@ -25,8 +25,10 @@
 #include "win/compile_entry.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
+#include "win/marks.h"
 #include "win/output.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ struct PerView {
     bool aging = false;                  // the target's run state changed since the last redraw
     std::uint32_t changesSeen = 0;
     std::uint32_t argument = 0;
+    // The element last clicked: its item and the header of its group.
+    const PerItem* selected = nullptr;
+    const PerItem* selectedHeader = nullptr;
+    std::uint64_t selectedValue = 0;     // what the selected bit field showed
 };
 
 struct PerWindows {
@@ -238,6 +244,7 @@ void DrawItem(const PerView& v, const PerItem& it, int baseLine, const GroupRead
             const int bits = d.highBit - d.lowBit + 1;
             const std::uint64_t reg = Register(g, d.offset, bytes);
             const std::uint64_t value = (reg >> d.lowBit) & (bits >= 64 ? ~0ull : (1ull << bits) - 1);
+            if (&it == v.selected) const_cast<PerView&>(v).selectedValue = value;
             std::string shown = FieldValueText(d, value, d.slotWidth + d.pad);
             shown.resize(static_cast<std::size_t>(std::max(0, width - nameCols)), ' ');
             PutAt(it.left + nameCols, line, shown, ChangeAttribute(v, g, d.offset, bytes, d.lowBit, d.highBit));
@@ -361,6 +368,104 @@ int Check(WindowRecord* w) {
 
 void Destroyed(WindowRecord* w) { g_pw.views.erase(w); }
 
+// ---- Editing -----------------------------------------------------------------------------------
+
+// The element under a content position: the item of a shown group, its header beside it.
+bool SelectAt(PerView& v, int column, int line) {
+    v.selected = v.selectedHeader = nullptr;
+    for (const PerItem& r : v.lines) {
+        if (!r.kind || (r.kind & 0xFF) != PER_KIND_GROUP || !(r.kind & PER_SHOWN) || (r.kind & PER_HIDDEN_TREE) || !r.text) continue;
+        if (line < r.top || line > r.bottom) continue;
+        for (const PerItem* it = static_cast<const PerItem*>(r.text); it->kind; ++it) {
+            if (it->field == PerField::None || r.top + it->top != line || column < it->left || column > it->right) continue;
+            v.selected = it;
+            v.selectedHeader = &r;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string AddressText(AddressValue a) {
+    char b[64];
+    EMU_FormatAddress(b, a);
+    return b;
+}
+
+// The width switch of a register of `bytes` bytes and the byte order of its group.
+std::string FormatText(int bytes, const PerGroup& grp) {
+    static const char* const kWidths[] = {"", "", "%W ", "%TB ", "%L ", "", "", "", "%Q "};
+    std::string s = kWidths[std::min(bytes, 8)];
+    if (grp.byteOrder == 1) s += "%LE ";
+    if (grp.byteOrder == 2) s += "%BE ";
+    return s;
+}
+
+std::string HexNumber(std::uint64_t v) {
+    char b[24];
+    std::snprintf(b, sizeof b, "0x%llX", static_cast<unsigned long long>(v));
+    return b;
+}
+
+std::uint64_t FieldMask(int low, int bits) { return (bits >= 64 ? ~0ull : (1ull << bits) - 1) << low; }
+
+// Writes the selected bit field: to `value`, or its shown value plus one (cut to the field's bits),
+// through Data.Set (Data.Out for a port group) so that the change goes as a typed command goes.
+void WriteField(PerView& v, bool increment, std::uint64_t value) {
+    if (!v.selected || !v.selectedHeader) return;
+    const PerItem& it = *v.selected;
+    if (it.field != PerField::Bit && it.field != PerField::BitField && it.field != PerField::Event && it.field != PerField::SetClear)
+        return;
+    const PerDescription* d = DescriptionOf(v);
+    const auto& grp = *static_cast<const PerGroup*>(v.selectedHeader->help);
+    if (!d || grp.readOnly) return;
+    const auto& f = *static_cast<const PerFieldDesc*>(it.text);
+    const char* rf = reinterpret_cast<const char*>(it.text2);
+    const int bytes = ReadFunctionBytes(rf);
+    const int bits = f.highBit - f.lowBit + 1;
+    const std::string set = grp.port ? "D.O " : "D.S ";
+    const std::string format = FormatText(bytes, grp);
+    const AddressValue base = Resolve(*d, grp.address, grp.access);
+    auto at = [&](std::uint32_t offset) { return AddressValue{grp.port ? base.offset : base.offset + offset, base.access}; };
+    auto shifted = [&](std::uint32_t offset, int low) {
+        return increment ? std::string(rf) + "(" + AddressText(at(offset)) + ")+" + HexNumber(1ull << low)
+                         : HexNumber((value & FieldMask(0, bits)) << low);
+    };
+    if (it.field == PerField::SetClear && (f.setOffset != f.offset || f.clearOffset != f.offset)) {
+        WIN_RunWindowCommand((set + AddressText(at(f.clearOffset)) + " " + format + "(~(" + shifted(f.clearOffset, f.clearLowBit) +
+                              ")&" + HexNumber(FieldMask(f.clearLowBit, bits)) + ")").c_str());
+        WIN_RunWindowCommand((set + AddressText(at(f.setOffset)) + " " + format + "((" + shifted(f.setOffset, f.setLowBit) + ")&" +
+                              HexNumber(FieldMask(f.setLowBit, bits)) + ")").c_str());
+        return;
+    }
+    // The group's event bits of this register are written 0 unless they are the field's own.
+    std::uint64_t events = 0;
+    if (grp.eventMask)
+        for (int i = 0; i < bytes && f.offset + static_cast<std::uint32_t>(i) < grp.length; ++i)
+            events = (events << 8) | grp.eventMask[f.offset + static_cast<std::uint32_t>(i)];
+    const std::uint64_t m = FieldMask(f.lowBit, bits);
+    const std::string x = it.field == PerField::Event ? HexNumber(events & m) : shifted(f.offset, f.lowBit);
+    WIN_RunWindowCommand((set + AddressText(at(f.offset)) + " " + format + "(" + rf + "(" + AddressText(at(f.offset)) + ")&~" +
+                          HexNumber(events | m) + ")|((" + x + ")&" + HexNumber(m) + ")").c_str());
+}
+
+// Messages: 2 a click selects, 4 a double click (or Enter) increments a bit field.
+int WindowProc(WindowRecord* w, int message) {
+    auto found = g_pw.views.find(w);
+    if (found == g_pw.views.end()) return 0;
+    PerView& v = found->second;
+    if (message == 2) {
+        SelectAt(v, w->cursorColumn, w->cursorLine);
+        WIN_ActivateWindow(w);
+        return 1;
+    }
+    if (message == 4 && v.selected) {
+        WriteField(v, true, 0);
+        return 1;
+    }
+    return 0;
+}
+
 // ---- Commands ----------------------------------------------------------------------------------
 
 const char* DefaultName() {
@@ -452,6 +557,7 @@ int ViewCommand(CommandValue) {
     w->redraw = Redraw;
     w->checkProc = Check;
     w->destroyNotify = Destroyed;
+    w->windowProc = WindowProc;
     if (!tree.empty()) w->scrollLine = std::max(0, OpenTree(view, tree) - 0);
     WIN_ShowNewWindow();
     return 1;
@@ -499,6 +605,16 @@ CommandEntry kCommands[] = {
 CommandEntry* PER_CommandTable() { return kCommands; }
 
 std::uint32_t PER_WindowArgument() { return g_pw.drawing ? g_pw.drawing->argument : 0; }
+
+int PER_SelectAt(WindowRecord* w, int column, int line) {
+    auto found = g_pw.views.find(w);
+    return found != g_pw.views.end() && SelectAt(found->second, column, line);
+}
+
+void PER_ChooseValue(WindowRecord* w, std::uint64_t value) {
+    auto found = g_pw.views.find(w);
+    if (found != g_pw.views.end()) WriteField(found->second, false, value);
+}
 
 void PER_ResetWindowsForTests() {
     g_pw.views.clear();

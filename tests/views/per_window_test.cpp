@@ -8,6 +8,8 @@
 #include "data_fixture.h"
 #include "views/per/per.h"
 #include "views/per/per_window.h"
+#include "views/regwin.h"
+#include "win/window.h"
 #include "win/compile_entry.h"
 
 namespace {
@@ -156,6 +158,38 @@ TEST_F(PerWindow, BitFieldsAreWrittenThroughDataSet) {
     w->windowProc(w, 4);
     PER_ChooseValue(w, 0);
     EXPECT_EQ(Read(0x2108, 1)[0], 0x03);
+}
+
+TEST_F(PerWindow, SpotLightKeepsAChangeForFourStopsFadingAtEach) {
+    Write(0x1000, std::vector<std::uint8_t>(16, 0));   // nops to step over
+    ASSERT_EQ(Run("R.S PC 0x1000"), "");
+    Write(0x2200, {0x00});
+    ASSERT_EQ(Run("PER.view " + File("s.per", "GROUP D:0x2200--0x2200\nLINE 0 \"R\"\nBIT 0 \"B\" \"lo\",\"hi\"\n") + " /SpotLight"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto draw = [w] {
+        WindowRecord* saved = WIN_CurrentWindow();
+        WIN_SetCurrentWindow(w);
+        w->checkProc(w);
+        w->redraw(w);
+        WIN_SetCurrentWindow(saved);
+    };
+    // The value at column 7; bit 0 in the last bit column (11 + 7 x 9), its text behind the name at 78.
+    auto age = [w](int column) { return w->bodyOrigin[column] & 0xFFFFFF00u; };
+    draw();
+    EXPECT_EQ(age(7), EMU_RegisterAgeAttribute(0));
+    Write(0x2200, {0x01});
+    ASSERT_EQ(Run("Step"), "");
+    draw();
+    EXPECT_EQ(age(7), EMU_RegisterAgeAttribute(4));
+    EXPECT_EQ(age(78), EMU_RegisterAgeAttribute(4));
+    draw();   // a redraw without a stop does not fade
+    EXPECT_EQ(age(78), EMU_RegisterAgeAttribute(4));
+    for (int level = 3; level >= 0; --level) {
+        ASSERT_EQ(Run("Step"), "");
+        draw();
+        EXPECT_EQ(age(7), EMU_RegisterAgeAttribute(level)) << level;
+        EXPECT_EQ(age(78), EMU_RegisterAgeAttribute(level)) << level;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "views/per/per.h"
+#include "views/regwin.h"
 #include "win/compile_entry.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
@@ -32,9 +33,9 @@
 
 namespace {
 
-constexpr std::uint32_t kPlain = 0x2000000;
-// Change counts 0..4 of a bit: the plain value, then four highlight levels, the newest last.
-constexpr std::uint32_t kChangeAttributes[5] = {0x2000000, 0x2005800, 0x2005A00, 0x2005C00, 0x2005E00};
+// Change counts 0..4 of a bit select the register window's age attributes: 0 the plain value,
+// 4 the newest change.
+const std::uint32_t kPlain = EMU_RegisterAgeAttribute(0);
 constexpr int kChangeNewest = 4;
 
 struct PerView {
@@ -177,7 +178,7 @@ std::uint32_t ChangeAttribute(const PerView& v, const GroupRead& g, std::uint32_
         const std::uint32_t index = (offset + static_cast<std::uint32_t>(byte)) * 8 + static_cast<std::uint32_t>(bit % 8);
         if (offset + static_cast<std::uint32_t>(byte) < g.group->length) most = std::max<int>(most, g.group->changeCounts[index]);
     }
-    return kChangeAttributes[most];
+    return EMU_RegisterAgeAttribute(most);
 }
 
 // The bits of the group buffer against their last values: a changed bit gets the newest count,

@@ -192,4 +192,20 @@ TEST_F(PerWindow, SpotLightKeepsAChangeForFourStopsFadingAtEach) {
     }
 }
 
+TEST_F(PerWindow, OutSelectsBeforeTheReadAndSaveOutPutsTheOldValueBack) {
+    Write(0x2300, {0x77, 0x12, 0xF0});
+    ASSERT_EQ(Run("PER.view " + File("o.per",
+                                     "GROUP D:0x2301--0x2301\nOUT D:0x2300 0x5\nLINE 0 \"A\"\n"
+                                     "GROUP D:0x2302--0x2302\nSAVEOUT D:0x2302 0x0\nLINE 0 \"B\"\n")),
+              "");
+    const std::string s = Text(Rows());
+    EXPECT_NE(s.find("A      12"), std::string::npos) << s;
+    EXPECT_EQ(Read(0x2300, 1)[0], 0x05);
+    // SAVEOUT: the group read what it wrote, and the old value is back after every redraw.
+    EXPECT_NE(s.find("B      00"), std::string::npos) << s;
+    EXPECT_EQ(Read(0x2302, 1)[0], 0xF0);
+    Rows();
+    EXPECT_EQ(Read(0x2302, 1)[0], 0xF0);
+}
+
 }  // namespace

@@ -100,6 +100,8 @@ struct GroupRead {
     bool failed = false;
     bool little = false;
     const PerGroup* group = nullptr;
+    std::uint8_t saved[PER_OUT_MAX] = {};   // the OUT register's value before the group was read
+    AddressValue restore{0, 0};             // SAVEOUT: where it goes back (class 0: nowhere)
 };
 
 // An address whose class is a BASE index is an offset from that entry.
@@ -139,8 +141,24 @@ bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
         return true;
     }
     if (grp.outFlag) {
+        // The first element of the OUT data before the read; a mask keeps the old value's bits,
+        // and SAVEOUT puts the old value back once the group was read.
         const AddressValue o = Resolve(d, grp.outAddress, grp.outAccess);
-        EMU_WriteMemoryBlock(o, grp.outWidth, grp.outWidth, grp.outData, 0);
+        const bool save = grp.outMode & 1;
+        bool masked = false;
+        for (int i = 0; i < grp.outWidth; ++i) masked = masked || grp.outMask[i];
+        std::uint8_t data[PER_OUT_MAX] = {};
+        std::memcpy(data, grp.outData, grp.outWidth);
+        if (save || masked) {
+            if (EMU_ReadMemoryBlock(o, grp.outWidth, grp.outWidth, out->saved) != 1) {
+                out->failed = true;
+                return false;
+            }
+            for (int i = 0; i < grp.outWidth; ++i)
+                data[i] = static_cast<std::uint8_t>((data[i] & ~grp.outMask[i]) | (out->saved[i] & grp.outMask[i]));
+        }
+        EMU_WriteMemoryBlock(o, grp.outWidth, grp.outWidth, data, 0);
+        if (save) out->restore = o;
     }
     const AddressValue a = Resolve(d, grp.address, grp.access);
     int status = 1;
@@ -309,9 +327,9 @@ void DrawGroup(PerView& v, const PerDescription& d, const PerItem& header) {
     if (!header.text || !GroupVisible(v, d, grp)) return;
     static GroupRead read;
     read = GroupRead{};
-    ReadGroup(d, grp, &read);
-    MarkChanges(v, read);
+    if (ReadGroup(d, grp, &read)) MarkChanges(v, read);
     for (const PerItem* it = static_cast<const PerItem*>(header.text); it->kind; ++it) DrawItem(v, *it, header.top, read);
+    if (read.restore.access) EMU_WriteMemoryBlock(read.restore, grp.outWidth, grp.outWidth, read.saved, 0);
 }
 
 int Redraw(WindowRecord* w) {

@@ -33,6 +33,10 @@ int StoreSystem(CommandValue) {
 }
 int NoStoreHook(CommandValue) { return 1; }
 
+// The symbol database's source search path; nothing to write without it.
+CommandHandler g_storeSourcePath = NoStoreHook;
+int StoreSourcePath(CommandValue v) { return g_storeSourcePath(v); }
+
 struct StoreStep {
     CommandHandler handler;
     CommandValue value;
@@ -61,7 +65,7 @@ int StoreAll(CommandValue) {
     StoreAllGroups(0);
     EMU_StoreBreakSettings(0);
     EMU_FlagStore(0);
-    EMU_StandinStoreGroup(LATER("SPATH"));
+    StoreSourcePath(0);
     COM_StoreWinItem(0);
     return 1;
 }
@@ -96,7 +100,7 @@ CommandEntry kStoreItems[] = {
     {K, "O", "ONCHIP", " Onchip  ", LATER("ONCHIP"), EMU_StandinStoreGroup, nullptr},
     {K, "R", "REGISTER", "Register ", 0, EMU_StoreRegisterGroup, nullptr},
     {K, "RS", "REGSET", " RegSet  ", 0, EMU_StoreRegisterSet, nullptr},
-    {K, "SPATH", nullptr, "  SPATH  ", LATER("SPATH"), EMU_StandinStoreGroup, nullptr},
+    {K, "SPATH", nullptr, "  SPATH  ", 0, StoreSourcePath, nullptr},
     {K, "S", "SYMBOLIC", "Symbolic ", 0, COM_StoreItemSymbolic, nullptr},
     {K, "HEX", nullptr, "   HEX   ", 0, COM_StoreItemHex, nullptr},
     {K, "ND", "NODATE", " NoDate  ", 0, COM_StoreItemNoDate, nullptr},
@@ -134,6 +138,7 @@ CommandEntry kCommands[] = {
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, reinterpret_cast<CommandValue>(SIM_CommandTable()), nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the symbol database's group
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the views layer's groups
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -141,6 +146,10 @@ CommandEntry kCommands[] = {
 }  // namespace
 
 CommandEntry* EMU_DebuggerCommands() { return kCommands; }
+void EMU_SetSymbolCommands(CommandEntry* table) {
+    kCommands[sizeof kCommands / sizeof kCommands[0] - 3].value = CBF_TableValue(table);
+}
+void EMU_SetSourcePathStore(int (*store)(std::intptr_t)) { g_storeSourcePath = store ? store : NoStoreHook; }
 void EMU_SetViewsCommands(CommandEntry* table) {
     kCommands[sizeof kCommands / sizeof kCommands[0] - 2].value = CBF_TableValue(table);
 }

@@ -22,6 +22,7 @@
 #include "debug/commands.h"
 #include "debug/go.h"
 #include "debug/java_hooks.h"
+#include "debug/runcond_hooks.h"
 #include "debug/view_hooks.h"
 #include "debug/regcmds.h"
 #include "debug/system.h"
@@ -64,6 +65,8 @@ struct DeviceState {
     int callCounter = 0;
     std::uint32_t targetChanges = 0;
     std::uint32_t lastIdle = 0;
+    int runKind = 1;       // 2 while a step over a call or a go to the return runs
+    int nextRunKind = 1;
 };
 DeviceState g_dev;
 
@@ -501,6 +504,9 @@ void EMU_PreGoHooks() {}
 
 void EMU_BeginRun(std::uint32_t, int) {
     EMU_MarkTargetChanged();
+    g_dev.runKind = g_dev.nextRunKind;
+    g_dev.nextRunKind = 1;
+    EMU_RunConditionHooks().log(3);
     EmulatorState& st = EMU_State();
     if (st.stepState == 0) st.stepState = 1;
     st.runDisplay = st.stepState == 2 ? 2 : 1;
@@ -525,15 +531,29 @@ std::string EMU_StopEventName() {
     return VLQ_FindOnEvent(name) ? name : "PBREAK";
 }
 
+void EMU_SetNextRunKind(int kind) { g_dev.nextRunKind = kind; }
+int EMU_RunKind() { return g_dev.runKind; }
+
 void EMU_PollWhileRunning(int) {
     EmulatorState& st = EMU_State();
-    if (st.stepState != 0 && st.runState == 0) {
-        st.runDisplay = 0;   // without an HLL run condition the go or step ends here
+    // A run condition that goes on restarts the target unseen: no after-stop work, no event. Its
+    // steps end at once, so they are judged here one after the other.
+    while (st.stepState != 0 && st.runState == 0) {
+        EMU_RunConditionHooks().log(4);
+        const int restarted = EMU_RunConditionHooks().poll(g_dev.runKind - 1);
+        if (restarted == 1) break;
+        if (restarted == 2) {
+            if (!HOST_CheckBreak(0)) continue;
+            EMU_RunConditionHooks().cancel();
+        }
+        st.runDisplay = 0;
         st.stepState = 0;
         EMU_BroadcastStop(0);
         EMU_AfterStop(1);
         EMU_LogRegisters(1);
+        EMU_RunConditionHooks().log(1);
         VLQ_TriggerEvent(EMU_StopEventName().c_str());
+        break;
     }
     if (++g_dev.callCounter > 10) {
         g_dev.callCounter = 0;

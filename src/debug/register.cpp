@@ -33,6 +33,7 @@
 #include "link/standin/mapper.h"
 #include "sim/hooks.h"
 #include "debug/simlist.h"
+#include "script/vlq_io.h"
 #include "win/area.h"
 #include "win/msgline.h"
 
@@ -59,6 +60,11 @@ int FixedFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
 }
 int CompactFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
     return EMU_FormatAddress(buffer, AddressValue{offset, access});
+}
+
+int PrintFormatter(char* buffer, std::uint32_t start, std::uint32_t end, std::uint32_t access, bool range) {
+    return range ? EMU_FormatRange(buffer, AddressValue{start, access}, AddressValue{end, access})
+                 : EMU_FormatAddress(buffer, AddressValue{start, access});
 }
 
 }  // namespace
@@ -96,6 +102,7 @@ void EMU_InstallLinkHooks() {
     h.runTimeStop = EMU_NoteRunTimeStart;
     h.sendOwedAnswer = EMU_SynchSendAnswer;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
+    VLQ_SetAddressFormatter(PrintFormatter);
 }
 
 

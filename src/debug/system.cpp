@@ -26,6 +26,7 @@
 #include "link/message.h"
 #include "link/options.h"
 #include "link/target.h"
+#include "debug/runcond_hooks.h"
 #include "debug/trbus.h"
 #include "link/standin/backends.h"
 #include "debug/voth.h"
@@ -522,6 +523,7 @@ int EMU_SystemGroup(std::intptr_t value) {
 
 int EMU_SetModeWorker(std::uint32_t mode) {
     HOST_ShowBusy();
+    EMU_RunConditionHooks().cancel();   // a mode change ends a run condition
     EMU_JavaVmHooks().vmResetFlags();
     g_sys.settings.lock = 0;
     LINK_SetLinkLock(0);

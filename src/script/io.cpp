@@ -10,6 +10,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/files/file.h"
+#include "core/files/hostconv.h"
 #include "core/mainloop.h"
 #include "core/timing.h"
 #include "expr/expr.h"
@@ -81,7 +82,30 @@ FileObject* OpenNumber(int number) {
     CBF_RaiseError(key ? key : "#FILE_ERRPHYSICAL");
 }
 
+int PlainAddress(char* buffer, std::uint32_t start, std::uint32_t end, std::uint32_t, bool range) {
+    int n = WIN_FormatHex0x64(buffer, start);
+    if (range) {
+        buffer[n++] = '-', buffer[n++] = '-';
+        n += WIN_FormatHex0x64(buffer + n, end);
+    }
+    return n;
+}
+VlqAddressFormatter g_addressFormatter = PlainAddress;
+
+// The pairs of a range, each as "from--to", separated by commas.
+template <class Bound>
+std::string RangeText(std::uint32_t count, Bound bound) {
+    std::string text;
+    for (std::uint32_t i = 0; i + 1 < count; i += 2) {
+        if (i) text += ',';
+        text += bound(i);
+    }
+    return text;
+}
+
 }  // namespace
+
+void VLQ_SetAddressFormatter(VlqAddressFormatter formatter) { g_addressFormatter = formatter ? formatter : PlainAddress; }
 
 std::string VLQ_FormatResult(std::uint32_t type, bool macroText) {
     const ExprValue& r = PAR_Result();
@@ -117,6 +141,28 @@ std::string VLQ_FormatResult(std::uint32_t type, bool macroText) {
         case PAR_BIT_BITMASK:
             n = WIN_FormatBitmask64(buf, r.value.bitmask.value_bits, r.value.bitmask.mask_bits);
             break;
+        case PAR_BIT_ADDRESS:
+            n = g_addressFormatter(buf, static_cast<std::uint32_t>(r.value.adr.address), 0, r.value.adr.access, false);
+            break;
+        case PAR_BIT_ADDRRANGE: {
+            const ParAddrRange& a = r.value.adrr;
+            return RangeText(std::min(a.elnumber, PAR_ADDRRANGE_MAX), [&](std::uint32_t i) {
+                char b[64];
+                const int k = g_addressFormatter(b, static_cast<std::uint32_t>(a.elemente[i].address),
+                                                 static_cast<std::uint32_t>(a.elemente[i + 1].address), a.elemente[i].access, true);
+                return std::string(b, static_cast<std::size_t>(k));
+            });
+        }
+        case PAR_BIT_RANGE: {
+            const ParRange& a = r.value.r;
+            return RangeText(std::min(a.elnumber, PAR_RANGE_MAX), [&](std::uint32_t i) {
+                char b[48];
+                int k = WIN_FormatHex0x64(b, a.elemente[i]);
+                b[k++] = '-', b[k++] = '-';
+                k += WIN_FormatHex0x64(b + k, a.elemente[i + 1]);
+                return std::string(b, static_cast<std::size_t>(k));
+            });
+        }
         default:
             return std::string();
     }
@@ -140,7 +186,7 @@ struct OutputValue {
 void ReadOutputList(std::string& text, std::vector<OutputValue>& values) {
     const std::uint32_t types = PAR_BIT_BOOLEAN | PAR_BIT_BINARY | PAR_BIT_HEX | PAR_BIT_INTEGER |
                                 PAR_BIT_FLOAT | PAR_BIT_ASCII | PAR_BIT_STRING | PAR_BIT_TIME |
-                                PAR_BIT_BITMASK | CBF_ARG_EMPTY;
+                                PAR_BIT_BITMASK | PAR_BIT_RANGE | PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | CBF_ARG_EMPTY;
     int attribute = -1;         // %ATTR and %String hold for the following values too
     bool stringMode = false;
     while (static_cast<int>(values.size()) < kMaxValues) {
@@ -277,7 +323,18 @@ int VLQ_ReadFileNumber() {
     return number;
 }
 
+namespace {
+void (*g_pipeWriter)(int, const std::string&) = nullptr;
+}
+void VLQ_SetPipeWriter(void (*writer)(int channel, const std::string& text)) { g_pipeWriter = writer; }
+
 void VLQ_WriteFileNumber(int number, const std::string& text, bool asLine) {
+    if (number >= VLQ_PIPE_NUMBERS && number < VLQ_PIPE_NUMBERS + VLQ_PIPE_CHANNELS) {
+        if (!g_pipeWriter) CBF_RaiseError("#vlq_filenopen");
+        const HostConventions& c = FILE_Conventions();
+        g_pipeWriter(number - VLQ_PIPE_NUMBERS, asLine ? text + std::string(c.lineEnd, static_cast<std::size_t>(c.lineEndLength)) : text);
+        return;
+    }
     FileObject* file = OpenNumber(number);
     const int r = asLine ? FILE_WriteLine(file, text.c_str()) : FILE_Write(file, text.data(), static_cast<int>(text.size()));
     if (r < 0) RaiseFileError();

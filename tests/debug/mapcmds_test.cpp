@@ -94,7 +94,9 @@ TEST_F(RunControl, StoreOrderOfTheDebugger) {
     EXPECT_LT(at("MAP.RESET"), at("REGISTER.SET"));
     EXPECT_LT(at("REGISTER.SET"), at("BREAK.RESET"));
     EXPECT_LT(at("BREAK.RESET"), at("B.S"));
-    expected.push_back("SPATH");
+    // The source search path comes from the symbol database, after the breakpoints.
+    EXPECT_LT(at("B.S"), at("SYMBOL.SPATH.RESET"));
+    EXPECT_LT(at("SYMBOL.SPATH.RESET"), static_cast<std::ptrdiff_t>(lines.size()));
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();
     EXPECT_EQ(Stored("B").front(), "BREAK.RESET");

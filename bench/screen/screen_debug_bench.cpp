@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "counting_screen.h"
+#include "sim_session.h"
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/driver.h"
@@ -31,35 +31,11 @@
 
 namespace {
 
-bool Run(const std::string& line) {
-    HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-    CBF_SelectModule();
-    CBF_ResetErrorState();
-    return CBF_ExecuteCommand(line.c_str()) != 0;
-}
-
-void Refresh() {
-    WIN_CommitRefreshBits();
-    WIN_RefreshAllWindows();
-    WIN_UpdateGuiScreen();
-}
+bool Run(const std::string& line) { return BENCH_Run(line); }
+void Refresh() { BENCH_Refresh(); }
 
 bool Setup(benchmark::State& state, const std::vector<std::uint8_t>& code) {
-    BENCH_CountingScreen(160, 60);
-    CBF_ResetInterpreter();
-    CBF_ResetArgumentStacks();
-    HOST_ResetModules();
-    HOST_NumberDevices();
-    if (LINK_ParseLinkOptions("SIM") != 1) {
-        state.SkipWithError("no simulator link");
-        return false;
-    }
-    EMU_AttachHost(1);
-    if (!Run("SYStem.CPU H8S2377") || !Run("SYStem.Up")) {
-        const char* key = CBF_LastRaisedKey();
-        state.SkipWithError(("the simulator did not come up: " + std::string(key ? key : "")).c_str());
-        return false;
-    }
+    if (!BENCH_StartSimulator(state)) return false;
     for (std::size_t at = 0; at < code.size(); at += 1024) {
         const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(1024, code.size() - at));
         EMU_WriteMemory(AddressValue{0x1000 + static_cast<std::uint32_t>(at), ACCESS_D}, n, 1, code.data() + at, 0, 0);

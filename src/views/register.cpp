@@ -16,6 +16,8 @@
 #include "views/grep.h"
 #include "views/java.h"
 #include "views/list.h"
+#include "views/per/per.h"
+#include "views/per/per_window.h"
 #include "views/regwin.h"
 #include "views/vm.h"
 
@@ -23,6 +25,7 @@ namespace {
 
 // The views layer's commands of the debugger: one include per unit.
 CommandEntry kViewsCommands[] = {
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -62,6 +65,7 @@ void VIEWS_Register() {
     EMU_SetSetupCommand("ST", DIS_StepTraceCommand);
     kViewsCommands[0].value = CBF_TableValue(VM_CommandTable(JAVA_CommandTable()));
     kViewsCommands[1].value = CBF_TableValue(DATA_DebuggerCommands());
+    kViewsCommands[2].value = CBF_TableValue(PER_CommandTable());
     EMU_SetViewsCommands(kViewsCommands);
     EMU_AddDataCommands(EMU_DATA_LIST, LIST_DataCommands());
     DATA_RegisterViews();
@@ -73,4 +77,6 @@ void VIEWS_Register() {
     HOST_RegisterReset(EMU_ResetBreakListForTests);
     HOST_RegisterReset(VM_ResetForTests);
     HOST_RegisterReset(GREP_ResetForTests);
+    HOST_RegisterReset(PER_ResetWindowsForTests);
+    HOST_RegisterReset(PER_ResetForTests);
 }

@@ -42,3 +42,6 @@ if(TARGET listprog)
   endfunction()
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _zq7_listprog_e2e)
 endif()
+
+# The shipped peripheral description of the demo CPU.
+target_compile_definitions(test_views PRIVATE ZQ7_PER_DIR="${PROJECT_SOURCE_DIR}/src/views/per")

@@ -1,0 +1,641 @@
+// The PER window: the PER command group (view, Program, ReProgram), the installed description and
+// the windows that show it or a private one, and the drawing of a description's registers from
+// the target.
+#include "views/per/per_window.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/args.h"
+#include "core/cmd.h"
+#include "core/error.h"
+#include "core/files/file.h"
+#include "debug/access.h"
+#include "debug/address.h"
+#include "debug/device.h"
+#include "debug/system.h"
+#include "expr/expr.h"
+#include "link/emu_state.h"
+#include "views/per/per.h"
+#include "views/regwin.h"
+#include "win/compile_entry.h"
+#include "win/edit_buffer.h"
+#include "win/editor.h"
+#include "win/marks.h"
+#include "win/output.h"
+#include "win/window.h"
+#include "win/winmgr.h"
+
+namespace {
+
+// Change counts 0..4 of a bit select the register window's age attributes: 0 the plain value,
+// 4 the newest change.
+const std::uint32_t kPlain = EMU_RegisterAgeAttribute(0);
+constexpr int kChangeNewest = 4;
+
+struct PerView {
+    bool follows = true;                 // shows the installed description
+    PerBlock own;                        // a private description
+    const PerDescription* shown = nullptr;
+    std::vector<PerItem> lines;          // this window's line records (fold and condition marks)
+    bool spotLight = false;
+    bool aging = false;                  // the target's run state changed since the last redraw
+    std::uint32_t changesSeen = 0;
+    std::uint32_t argument = 0;
+    // The element last clicked: its item and the header of its group.
+    const PerItem* selected = nullptr;
+    const PerItem* selectedHeader = nullptr;
+    std::uint64_t selectedValue = 0;     // what the selected bit field showed
+};
+
+struct PerWindows {
+    std::map<WindowRecord*, PerView> views;
+    std::string defaultName;
+    // The window being drawn, for PER.ARG.
+    const PerView* drawing = nullptr;
+} g_pw;
+
+const PerDescription* DescriptionOf(const PerView& v) {
+    return v.follows ? PER_Current() : v.own.bytes ? v.own.Header() : nullptr;
+}
+
+void TakeLines(PerView& v) {
+    const PerDescription* d = DescriptionOf(v);
+    v.shown = d;
+    v.lines.clear();
+    if (d) v.lines.assign(d->lines, d->lines + d->lineCount);
+}
+
+void SetGeometry(WindowRecord* w, const PerView& v) {
+    const PerDescription* d = DescriptionOf(v);
+    w->contentWidth = d ? static_cast<int>(d->width) : 1;
+    w->contentHeight = d ? static_cast<int>(d->visibleLines) : 0;
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+int RegisterBytes(std::uint32_t sizeCode) {
+    static const int kBytes[] = {1, 2, 4, 3, 8};
+    return kBytes[std::min<std::uint32_t>(sizeCode & 0xFF, 4)];
+}
+
+// The register size of a bit field from its read-function name ("d.b", "d.w.le", ...).
+int ReadFunctionBytes(const char* name) {
+    if (!std::strncmp(name, "d.tb", 4)) return 3;
+    switch (name[2]) {
+        case 'w': return 2;
+        case 'l': return 4;
+        case 'q': return 8;
+        default: return 1;
+    }
+}
+
+struct GroupRead {
+    std::uint8_t buffer[PER_GROUP_MAX] = {};
+    bool failed = false;
+    bool little = false;
+    const PerGroup* group = nullptr;
+    std::uint8_t saved[PER_OUT_MAX] = {};   // the OUT register's value before the group was read
+    AddressValue restore{0, 0};             // SAVEOUT: where it goes back (class 0: nowhere)
+};
+
+// An address whose class is a BASE index is an offset from that entry.
+AddressValue Resolve(const PerDescription& d, std::uint32_t offset, std::uint32_t access) {
+    if (access >= 0x10000) return AddressValue{offset, access};
+    if (access >= d.expressionCount) return AddressValue{offset, ACCESS_D};
+    PerExprEntry& e = d.expressions[access];
+    if (e.pending) {
+        e.pending = 0;
+        if (EMU_ParseValueString(e.text, PAR_BIT_ADDRESS | PAR_BITS_INTCLASS) & (PAR_BIT_ADDRESS | PAR_BITS_INTCLASS)) {
+            const ExprValue& r = PAR_Result();
+            AddressValue a = r.type == PAR_BIT_ADDRESS
+                                 ? AddressValue{static_cast<std::uint32_t>(r.value.adr.address), r.value.adr.access}
+                                 : AddressValue{static_cast<std::uint32_t>(r.value.u), 0};
+            if (r.type != PAR_BIT_ADDRESS) EMU_ApplyDataClass(&a);
+            e.value = a.offset;
+            e.access = a.access;
+        }
+    }
+    return AddressValue{e.value + offset, e.access};
+}
+
+std::uint64_t Register(const GroupRead& g, std::uint32_t offset, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const std::uint32_t at = offset + static_cast<std::uint32_t>(g.little ? bytes - 1 - i : i);
+        v = (v << 8) | (at < PER_GROUP_MAX ? g.buffer[at] : 0);
+    }
+    return v;
+}
+
+bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
+    out->group = &grp;
+    out->little = grp.byteOrder == 1 || (grp.byteOrder == 0 && EMU_IsLittleEndian());
+    if (grp.writeOnly) {
+        out->failed = true;
+        return true;
+    }
+    if (grp.outFlag) {
+        // The first element of the OUT data before the read; a mask keeps the old value's bits,
+        // and SAVEOUT puts the old value back once the group was read.
+        const AddressValue o = Resolve(d, grp.outAddress, grp.outAccess);
+        const bool save = grp.outMode & 1;
+        bool masked = false;
+        for (int i = 0; i < grp.outWidth; ++i) masked = masked || grp.outMask[i];
+        std::uint8_t data[PER_OUT_MAX] = {};
+        std::memcpy(data, grp.outData, grp.outWidth);
+        if (save || masked) {
+            if (EMU_ReadMemoryBlock(o, grp.outWidth, grp.outWidth, out->saved) != 1) {
+                out->failed = true;
+                return false;
+            }
+            for (int i = 0; i < grp.outWidth; ++i)
+                data[i] = static_cast<std::uint8_t>((data[i] & ~grp.outMask[i]) | (out->saved[i] & grp.outMask[i]));
+        }
+        EMU_WriteMemoryBlock(o, grp.outWidth, grp.outWidth, data, 0);
+        if (save) out->restore = o;
+    }
+    const AddressValue a = Resolve(d, grp.address, grp.access);
+    int status = 1;
+    if (grp.port) {
+        for (std::uint32_t at = 0; at < grp.length && status == 1; at += grp.width)
+            status = EMU_ReadMemoryBlock(a, std::min(grp.width, grp.length - at), static_cast<int>(grp.width), out->buffer + at);
+    } else {
+        status = EMU_ReadMemoryBlock(a, grp.length, static_cast<int>(grp.width), out->buffer);
+    }
+    out->failed = status != 1;
+    return true;
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void PutAt(int column, int line, const std::string& text, std::uint32_t attribute) {
+    WIN_SetPosition(column, line);
+    WIN_SetAttribute(attribute);
+    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
+}
+
+std::string Hex(std::uint64_t v, int digits) {
+    char b[20];
+    std::snprintf(b, sizeof b, "%0*llX", digits, static_cast<unsigned long long>(v));
+    std::string s = b;
+    return s.substr(s.size() - static_cast<std::size_t>(digits));
+}
+
+// The highest change count of the bits low..high of a register at offset.
+std::uint32_t ChangeAttribute(const PerView& v, const GroupRead& g, std::uint32_t offset, int bytes, int low, int high) {
+    if (!v.spotLight || !g.group->changeCounts) return kPlain;
+    int most = 0;
+    for (int bit = low; bit <= high && bit < bytes * 8; ++bit) {
+        const int byte = g.little ? bit / 8 : bytes - 1 - bit / 8;
+        const std::uint32_t index = (offset + static_cast<std::uint32_t>(byte)) * 8 + static_cast<std::uint32_t>(bit % 8);
+        if (offset + static_cast<std::uint32_t>(byte) < g.group->length) most = std::max<int>(most, g.group->changeCounts[index]);
+    }
+    return EMU_RegisterAgeAttribute(most);
+}
+
+// The bits of the group buffer against their last values: a changed bit gets the newest count,
+// an unchanged one fades by a level at each redraw after a change of the run state.
+void MarkChanges(const PerView& v, const GroupRead& g) {
+    PerGroup& grp = *const_cast<PerGroup*>(g.group);
+    if (!v.spotLight || !grp.previousBits || g.failed) return;
+    for (std::uint32_t i = 0; i < grp.length * 8; ++i) {
+        const std::uint8_t bit = (g.buffer[i / 8] >> (i % 8)) & 1;
+        if (grp.changeState == 1) {
+            grp.previousBits[i] = bit;
+            grp.changeCounts[i] = 0;
+            continue;
+        }
+        if (bit != grp.previousBits[i]) grp.changeCounts[i] = kChangeNewest;
+        else if (grp.changeCounts[i] && v.aging) --grp.changeCounts[i];
+        grp.previousBits[i] = bit;
+    }
+    grp.changeState = 2;
+}
+
+std::string FieldValueText(const PerFieldDesc& d, std::uint64_t value, int room) {
+    const std::size_t slots = d.mask == 0xFF ? 256 : std::size_t{d.mask} + 1;
+    if (value < slots && d.slotWidth) {
+        std::string slot(d.texts + value * d.slotWidth, d.slotWidth);
+        if (slot.find_first_not_of(' ') != std::string::npos) return slot;
+    }
+    char b[24];
+    std::snprintf(b, sizeof b, "%llX", static_cast<unsigned long long>(value));
+    std::string hex = b;
+    if (std::isalpha(static_cast<unsigned char>(hex[0]))) hex = "0" + hex;
+    return static_cast<int>(hex.size()) > room ? "?" : hex;
+}
+
+void DrawItem(const PerView& v, const PerItem& it, int baseLine, const GroupRead& g) {
+    const int line = baseLine + it.top;
+    const int width = it.right - it.left + 1;
+    switch (it.field) {
+        case PerField::None:
+            PutAt(it.left, line, static_cast<const char*>(it.text), kPlain);
+            return;
+        case PerField::Value:
+        case PerField::Hex: {
+            const int bytes = RegisterBytes(static_cast<std::uint32_t>(it.text2));
+            std::string text;
+            if (it.text2 & PER_SIZE_HIDE) text.assign(static_cast<std::size_t>(bytes * 2), 'X');
+            else if (g.failed) text.assign(static_cast<std::size_t>(bytes * 2), '?');
+            else text = Hex(Register(g, it.parameter, bytes), bytes * 2);
+            PutAt(it.left, line, text, g.failed ? kPlain : ChangeAttribute(v, g, it.parameter, bytes, 0, bytes * 8 - 1));
+            return;
+        }
+        case PerField::Bit:
+        case PerField::BitField:
+        case PerField::Event:
+        case PerField::SetClear: {
+            const auto& d = *static_cast<const PerFieldDesc*>(it.text);
+            const int bytes = ReadFunctionBytes(reinterpret_cast<const char*>(it.text2));
+            const std::string name = d.name;
+            const int nameCols = it.field == PerField::Bit ? std::max(4, static_cast<int>(name.size()) + 1) : static_cast<int>(name.size());
+            std::string text = name;
+            text.resize(static_cast<std::size_t>(nameCols), ' ');
+            PutAt(it.left, line, text, kPlain);
+            if (g.failed) return;
+            const int bits = d.highBit - d.lowBit + 1;
+            const std::uint64_t reg = Register(g, d.offset, bytes);
+            const std::uint64_t value = (reg >> d.lowBit) & (bits >= 64 ? ~0ull : (1ull << bits) - 1);
+            if (&it == v.selected) const_cast<PerView&>(v).selectedValue = value;
+            std::string shown = FieldValueText(d, value, d.slotWidth + d.pad);
+            shown.resize(static_cast<std::size_t>(std::max(0, width - nameCols)), ' ');
+            PutAt(it.left + nameCols, line, shown, ChangeAttribute(v, g, d.offset, bytes, d.lowBit, d.highBit));
+            return;
+        }
+        case PerField::HexMask: {
+            const auto& d = *static_cast<const PerFieldDesc*>(it.text);
+            const std::string name = d.name;
+            PutAt(it.left, line, name, kPlain);
+            if (g.failed) return;
+            const int bytes = RegisterBytes(static_cast<std::uint32_t>(it.text2));
+            const int bits = d.highBit - d.lowBit + 1;
+            const std::uint64_t reg = Register(g, d.offset, bytes);
+            const std::uint64_t value = ((reg >> d.lowBit) & (bits >= 64 ? ~0ull : (1ull << bits) - 1)) * d.multiplier + d.addend;
+            PutAt(it.left + static_cast<int>(name.size()), line, Hex(value, RegisterBytes(d.displaySize) * 2), kPlain);
+            return;
+        }
+        case PerField::Ascii: {
+            const char c = g.failed ? '?' : static_cast<char>(g.buffer[it.parameter % PER_GROUP_MAX]);
+            PutAt(it.left, line, std::string(" ") + (std::isprint(static_cast<unsigned char>(c)) ? c : '.') + " ", kPlain);
+            return;
+        }
+        case PerField::In:
+            PutAt(it.left, line, static_cast<const char*>(it.text), kPlain);
+            return;
+        case PerField::Button:
+            PutAt(it.left, line, std::string("[") + static_cast<const char*>(it.text) + "] ", kPlain);
+            return;
+    }
+}
+
+// The first true branch of an IF statement is drawn; the later ones of the statement vanish.
+bool GroupVisible(PerView& v, const PerDescription& d, const PerGroup& grp) {
+    if (grp.condition < 0 || static_cast<std::uint32_t>(grp.condition) >= d.expressionCount) return true;
+    PerExprEntry& e = d.expressions[grp.condition];
+    if (e.pending) {
+        e.pending = 0;
+        if (e.kind == 2) {
+            e.value = 1;
+        } else {
+            const std::uint32_t type = EMU_ParseValueString(e.text, PAR_BIT_BOOLEAN);
+            if (!(type & PAR_BIT_BOOLEAN)) return true;
+            e.value = PAR_Result().value.u != 0;
+        }
+        if (e.value) {
+            for (PerItem& r : v.lines) {
+                if ((r.kind & 0xFF) != PER_KIND_GROUP || !(r.kind & PER_SHOWN)) continue;
+                const auto* other = static_cast<const PerGroup*>(r.help);
+                if (other->chain == grp.chain && other->condition != grp.condition && other->condition >= 0 &&
+                    other->condition > grp.condition) {
+                    r.kind = static_cast<std::uint16_t>((r.kind & ~PER_SHOWN) | PER_HIDDEN_IF);
+                }
+            }
+        }
+    }
+    return e.value != 0;
+}
+
+void DrawGroup(PerView& v, const PerDescription& d, const PerItem& header) {
+    const auto& grp = *static_cast<const PerGroup*>(header.help);
+    if (!header.text || !GroupVisible(v, d, grp)) return;
+    static GroupRead read;
+    read = GroupRead{};
+    if (ReadGroup(d, grp, &read)) MarkChanges(v, read);
+    for (const PerItem* it = static_cast<const PerItem*>(header.text); it->kind; ++it) DrawItem(v, *it, header.top, read);
+    if (read.restore.access) EMU_WriteMemoryBlock(read.restore, grp.outWidth, grp.outWidth, read.saved, 0);
+}
+
+int Redraw(WindowRecord* w) {
+    auto found = g_pw.views.find(w);
+    if (found == g_pw.views.end()) return 0;
+    PerView& v = found->second;
+    WIN_SelectOutputArea(3);
+    WIN_SetAttribute(kPlain);
+    WIN_ClearArea();
+    const PerDescription* d = DescriptionOf(v);
+    if (!d) return 1;
+    if (EMU_State().runState && !d->runTime) {
+        EMU_SetError(EMU_ERR_RUN);
+        return -1;
+    }
+    for (PerItem& r : v.lines)
+        if (r.kind & PER_HIDDEN_IF) r.kind = static_cast<std::uint16_t>((r.kind & ~PER_HIDDEN_IF) | PER_SHOWN);
+    for (std::uint32_t i = 0; i < d->expressionCount; ++i) d->expressions[i].pending = d->expressions[i].kind;
+    g_pw.drawing = &v;
+    for (const PerItem& r : v.lines) {
+        if (!r.kind || (r.kind & PER_HIDDEN_TREE) || !(r.kind & PER_SHOWN)) continue;
+        switch (r.kind & 0xFF) {
+            case PER_KIND_TREE:
+                PutAt(r.left, r.top, std::string(r.text2 ? "+ " : "- ") + static_cast<const char*>(r.text), kPlain);
+                break;
+            case PER_KIND_TEXT:
+                PutAt(r.left, r.top, static_cast<const char*>(r.text), kPlain);
+                break;
+            case PER_KIND_GROUP:
+                DrawGroup(v, *d, r);
+                break;
+        }
+    }
+    g_pw.drawing = nullptr;
+    v.aging = false;
+    return 1;
+}
+
+int Check(WindowRecord* w) {
+    auto found = g_pw.views.find(w);
+    if (found == g_pw.views.end()) return 1;
+    PerView& v = found->second;
+    if (v.follows && v.shown != PER_Current()) {
+        TakeLines(v);
+        SetGeometry(w, v);
+    }
+    const std::uint32_t changes = EMU_TargetChangeCount();
+    if (changes != v.changesSeen) {
+        v.changesSeen = changes;
+        v.aging = true;
+    }
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
+void Destroyed(WindowRecord* w) { g_pw.views.erase(w); }
+
+// ---- Editing -----------------------------------------------------------------------------------
+
+// The element under a content position: the item of a shown group, its header beside it.
+bool SelectAt(PerView& v, int column, int line) {
+    v.selected = v.selectedHeader = nullptr;
+    for (const PerItem& r : v.lines) {
+        if (!r.kind || (r.kind & 0xFF) != PER_KIND_GROUP || !(r.kind & PER_SHOWN) || (r.kind & PER_HIDDEN_TREE) || !r.text) continue;
+        if (line < r.top || line > r.bottom) continue;
+        for (const PerItem* it = static_cast<const PerItem*>(r.text); it->kind; ++it) {
+            if (it->field == PerField::None || r.top + it->top != line || column < it->left || column > it->right) continue;
+            v.selected = it;
+            v.selectedHeader = &r;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string AddressText(AddressValue a) {
+    char b[64];
+    EMU_FormatAddress(b, a);
+    return b;
+}
+
+// The width switch of a register of `bytes` bytes and the byte order of its group.
+std::string FormatText(int bytes, const PerGroup& grp) {
+    static const char* const kWidths[] = {"", "", "%W ", "%TB ", "%L ", "", "", "", "%Q "};
+    std::string s = kWidths[std::min(bytes, 8)];
+    if (grp.byteOrder == 1) s += "%LE ";
+    if (grp.byteOrder == 2) s += "%BE ";
+    return s;
+}
+
+std::string HexNumber(std::uint64_t v) {
+    char b[24];
+    std::snprintf(b, sizeof b, "0x%llX", static_cast<unsigned long long>(v));
+    return b;
+}
+
+std::uint64_t FieldMask(int low, int bits) { return (bits >= 64 ? ~0ull : (1ull << bits) - 1) << low; }
+
+// Writes the selected bit field: to `value`, or its shown value plus one (cut to the field's bits),
+// through Data.Set (Data.Out for a port group) so that the change goes as a typed command goes.
+void WriteField(PerView& v, bool increment, std::uint64_t value) {
+    if (!v.selected || !v.selectedHeader) return;
+    const PerItem& it = *v.selected;
+    if (it.field != PerField::Bit && it.field != PerField::BitField && it.field != PerField::Event && it.field != PerField::SetClear)
+        return;
+    const PerDescription* d = DescriptionOf(v);
+    const auto& grp = *static_cast<const PerGroup*>(v.selectedHeader->help);
+    if (!d || grp.readOnly) return;
+    const auto& f = *static_cast<const PerFieldDesc*>(it.text);
+    const char* rf = reinterpret_cast<const char*>(it.text2);
+    const int bytes = ReadFunctionBytes(rf);
+    const int bits = f.highBit - f.lowBit + 1;
+    const std::string set = grp.port ? "D.O " : "D.S ";
+    const std::string format = FormatText(bytes, grp);
+    const AddressValue base = Resolve(*d, grp.address, grp.access);
+    auto at = [&](std::uint32_t offset) { return AddressValue{grp.port ? base.offset : base.offset + offset, base.access}; };
+    auto shifted = [&](std::uint32_t offset, int low) {
+        return increment ? std::string(rf) + "(" + AddressText(at(offset)) + ")+" + HexNumber(1ull << low)
+                         : HexNumber((value & FieldMask(0, bits)) << low);
+    };
+    if (it.field == PerField::SetClear && (f.setOffset != f.offset || f.clearOffset != f.offset)) {
+        WIN_RunWindowCommand((set + AddressText(at(f.clearOffset)) + " " + format + "(~(" + shifted(f.clearOffset, f.clearLowBit) +
+                              ")&" + HexNumber(FieldMask(f.clearLowBit, bits)) + ")").c_str());
+        WIN_RunWindowCommand((set + AddressText(at(f.setOffset)) + " " + format + "((" + shifted(f.setOffset, f.setLowBit) + ")&" +
+                              HexNumber(FieldMask(f.setLowBit, bits)) + ")").c_str());
+        return;
+    }
+    // The group's event bits of this register are written 0 unless they are the field's own.
+    std::uint64_t events = 0;
+    if (grp.eventMask)
+        for (int i = 0; i < bytes && f.offset + static_cast<std::uint32_t>(i) < grp.length; ++i)
+            events = (events << 8) | grp.eventMask[f.offset + static_cast<std::uint32_t>(i)];
+    const std::uint64_t m = FieldMask(f.lowBit, bits);
+    const std::string x = it.field == PerField::Event ? HexNumber(events & m) : shifted(f.offset, f.lowBit);
+    WIN_RunWindowCommand((set + AddressText(at(f.offset)) + " " + format + "(" + rf + "(" + AddressText(at(f.offset)) + ")&~" +
+                          HexNumber(events | m) + ")|((" + x + ")&" + HexNumber(m) + ")").c_str());
+}
+
+// Messages: 2 a click selects, 4 a double click (or Enter) increments a bit field.
+int WindowProc(WindowRecord* w, int message) {
+    auto found = g_pw.views.find(w);
+    if (found == g_pw.views.end()) return 0;
+    PerView& v = found->second;
+    if (message == 2) {
+        SelectAt(v, w->cursorColumn, w->cursorLine);
+        WIN_ActivateWindow(w);
+        return 1;
+    }
+    if (message == 4 && v.selected) {
+        WriteField(v, true, 0);
+        return 1;
+    }
+    return 0;
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+const char* DefaultName() {
+    char sub[256] = {};
+    EMU_CopyCpuSubName(sub);
+    g_pw.defaultName = std::string("per") + sub + ".per";
+    std::transform(g_pw.defaultName.begin(), g_pw.defaultName.end(), g_pw.defaultName.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return g_pw.defaultName.c_str();
+}
+
+// Compiles a named file (or the default file when name is empty); false after an error.
+bool CompileFile(const std::string& name, bool defaultFile) {
+    static std::string text;
+    if (!EDIT_ReadSource(name.c_str(), !defaultFile, defaultFile, &text) &&
+        !(defaultFile && EDIT_ReadSource(name.c_str(), true, false, &text))) {
+        CBF_RaiseError(FILE_LastErrorKey());
+    }
+    return EDIT_CompileSource(2, name.c_str(), nullptr, PER_Compile, [](char*) { return text; }, 0, nullptr) != 4;
+}
+
+
+// Unfolds the node whose caption equals the name, else one that holds it, without regard to case.
+int OpenTree(PerView& v, const std::string& name) {
+    auto upper = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string n = upper(name);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const PerItem& r : v.lines) {
+            if ((r.kind & 0xFF) != PER_KIND_TREE || !(r.kind & PER_TREENODE) || !r.text) continue;
+            const std::string caption = upper(static_cast<const char*>(r.text));
+            if (pass == 0 ? caption == n : caption.find(n) != std::string::npos) return r.top;
+        }
+    return 0;
+}
+
+// The option at the cursor: "/SL" or "/SpotLight" alone, not a path that starts with '/'.
+bool AtOption() {
+    const char* p = CBF_Cursor();
+    if (*p != '/') return false;
+    std::string word;
+    for (++p; *p && *p != ' ' && *p != '\t'; ++p) word += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    return word == "SL" || word == "SPOTLIGHT";
+}
+
+int ViewCommand(CommandValue) {
+    char file[FILE_PATH_MAX] = {};
+    CBF_SkipBlanks();
+    if (*CBF_Cursor() && *CBF_Cursor() != '"' && !AtOption() && !std::isdigit(static_cast<unsigned char>(*CBF_Cursor())))
+        CBF_ReadFileArg(file, CBF_FILE_OPTIONAL);
+    std::string tree;
+    std::uint32_t argument = 0;
+    CBF_SkipBlanks();
+    if (*CBF_Cursor() == '"') {
+        CBF_ReadStringArg();
+        tree = PAR_Result().value.s;
+    } else if (*CBF_Cursor() && !AtOption()) {
+        const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS);
+        argument = static_cast<std::uint32_t>(type & PAR_BIT_ADDRESS ? PAR_Result().value.adr.address : PAR_Result().value.u);
+    }
+    bool spotLight = false;
+    CBF_SkipBlanks();
+    while (AtOption()) {
+        spotLight = true;
+        CBF_SetCursor(CBF_Cursor() + std::strcspn(CBF_Cursor(), " \t"));
+        CBF_SkipBlanks();
+    }
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    PerView v;
+    if (*file) {
+        v.follows = false;
+        if (CompileFile(file, false)) v.own = PER_TakePending();
+    } else if (!PER_Current()) {
+        if (CompileFile(DefaultName(), true)) PER_Install();
+    }
+    v.spotLight = spotLight;
+    v.argument = argument;
+    v.changesSeen = EMU_TargetChangeCount();
+    WindowRecord* w = WIN_CreateWindow(0x80009, 0, 0, 0, 0, 0);
+    if (!w) return 1;
+    PerView& view = g_pw.views[w] = std::move(v);
+    TakeLines(view);
+    SetGeometry(w, view);
+    w->title = "PER";
+    w->helpKey = "emu:per.-W";
+    w->redraw = Redraw;
+    w->checkProc = Check;
+    w->destroyNotify = Destroyed;
+    w->windowProc = WindowProc;
+    if (!tree.empty()) w->scrollLine = std::max(0, OpenTree(view, tree) - 0);
+    WIN_ShowNewWindow();
+    return 1;
+}
+
+int ReProgramCommand(CommandValue) {
+    char file[FILE_PATH_MAX] = {};
+    CBF_ReadFileArg(file, CBF_FILE_OPTIONAL);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    const bool named = *file != 0;
+    if (CompileFile(named ? file : DefaultName(), !named)) PER_Install();
+    return 1;
+}
+
+// The editor's compile installs what it compiled, as PER.ReProgram does.
+void EditorCompile(const char* name, const char* text) {
+    PER_Compile(name, text);
+    PER_Install();
+}
+const EditorDescriptor kPerEditor{"PER", CBF_FILE_OPTIONAL, EditorCompile};
+
+int ProgramCommand(CommandValue) {
+    EDIT_OpenEditorWindow(&kPerEditor);
+    return 1;
+}
+
+CommandEntry kPerTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_SUBCOMMAND, "", "VIEW", "  view   ", 0, ViewCommand, "emu:per.view"},
+    {CMD_SUBCOMMAND, "P", "PROGRAM", " Program ", 0, ProgramCommand, "emu:per.program"},
+    {CMD_SUBCOMMAND, "RP", "REPROGRAM", "ReProgram", 0, ReProgramCommand, "emu:per.reprogram"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+int PerGroupCommand(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kPerTable)); }
+
+CommandEntry kCommands[] = {
+    {CMD_GROUP, "PER", nullptr, "   PER   ", 0, PerGroupCommand, "emu:per"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+CommandEntry* PER_CommandTable() { return kCommands; }
+
+std::uint32_t PER_WindowArgument() { return g_pw.drawing ? g_pw.drawing->argument : 0; }
+
+int PER_SelectAt(WindowRecord* w, int column, int line) {
+    auto found = g_pw.views.find(w);
+    return found != g_pw.views.end() && SelectAt(found->second, column, line);
+}
+
+void PER_ChooseValue(WindowRecord* w, std::uint64_t value) {
+    auto found = g_pw.views.find(w);
+    if (found != g_pw.views.end()) WriteField(found->second, false, value);
+}
+
+void PER_ResetWindowsForTests() {
+    g_pw.views.clear();
+    g_pw.drawing = nullptr;
+}

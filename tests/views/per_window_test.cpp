@@ -1,0 +1,211 @@
+// The PER window on the simulator: the shipped description and private ones drawn from target
+// memory into the headless screen model.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "core/files/hostconv.h"
+#include "data_fixture.h"
+#include "views/per/per.h"
+#include "views/per/per_window.h"
+#include "views/regwin.h"
+#include "win/window.h"
+#include "win/compile_entry.h"
+
+namespace {
+
+class PerWindow : public DataViews {
+protected:
+    std::string dir;
+    std::string savedSystem;
+
+    void SetUp() override {
+        DataViews::SetUp();
+        char tmpl[] = "/tmp/zq7perXXXXXX";
+        dir = mkdtemp(tmpl);
+        savedSystem = FILE_SystemDirectory();
+        FILE_SetDirectories(FILE_CurrentDirectory(), FILE_HomeDirectory(), ZQ7_PER_DIR, FILE_TempDirectory());
+    }
+    void TearDown() override {
+        FILE_SetDirectories(FILE_CurrentDirectory(), FILE_HomeDirectory(), savedSystem.c_str(), FILE_TempDirectory());
+        std::system(("rm -rf " + dir).c_str());
+        DataViews::TearDown();
+    }
+    std::string File(const std::string& name, const std::string& text) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    // The model rows of window `index` (0 the newest), trailing blanks cut.
+    std::vector<std::string> Rows(int index = 0) {
+        Refresh();
+        std::vector<std::string> out;
+        const ScreenModelWindow* m = Model(index);
+        for (int l = 0; m && l < static_cast<int>(m->rows.size()); ++l) {
+            std::string r = Row(m, l);
+            r.erase(r.find_last_not_of(' ') + 1);
+            out.push_back(r);
+        }
+        return out;
+    }
+    static std::string Text(const std::vector<std::string>& rows) {
+        std::string s;
+        for (const std::string& r : rows) s += r + "\n";
+        return s;
+    }
+};
+
+TEST_F(PerWindow, PerAloneCompilesTheCpusDescriptionAndShowsMemory) {
+    Write(0xFFFE00, {0x91, 0x19, 0xB0, 'A', 0x80, 0x42});
+    Write(0xFFFE10, {0x23, 0x02, 0x11, 0x03, 0x12, 0x34, 0, 0, 0, 0});
+    ASSERT_EQ(PER_Current(), nullptr);
+    ASSERT_EQ(Run("PER"), "");
+    ASSERT_NE(PER_Current(), nullptr) << EDIT_LastCompileError().key << " line " << EDIT_LastCompileError().line << " column "
+                                      << EDIT_LastCompileError().column;
+    // Columns: the name, the value at 7, the bit area at 11 with 9 columns per bit; a field's
+    // name takes at least 4 columns and its text follows; BIT 4--5 keeps "none" wide plus a pad.
+    const std::string expected =
+        "- SCI0\n"
+        "\n"
+        "  SCI0 serial channel\n"
+        "SMODE  91  SYNC syncLEN 8bit PAR odd                             CLK /4\n"
+        "BAUD   19\n"
+        "SCTRL  B0  TIE on   RIE off  TE  on   RE  on\n"
+        "TXD    41   A\n"
+        "SSTAT  80  TDRE freeRDRF no  OVR no\n"
+        "RXD    42   B\n"
+        "\n"
+        "- TPU0\n"
+        "\n"
+        "  TPU0 timer channel\n"
+        "TCTRL  23  CLR match A                                  PRE /64\n"
+        "TMODE  02                                      MODE pwm 1\n"
+        "TIEN   11  MA on MB offOV on\n"
+        "TSTAT  03  FA hitFB hitFO -\n"
+        "TCNT   1234\n"
+        "TGRA   0000\n"
+        "TGRB   0000\n";
+    const std::string s = Text(Rows());
+    EXPECT_EQ(s.substr(s.find("- SCI0"), expected.size()), expected);
+    // A value without text shows hex.
+    Write(0xFFFE11, {0x01});
+    EXPECT_NE(Text(Rows()).find("MODE 1\n"), std::string::npos);
+}
+
+TEST_F(PerWindow, PrivateDescriptionsConditionsAndReProgram) {
+    Write(0x2000, {0x05, 0xAA});
+    const std::string a = File("a.per",
+                               "GROUP D:0x2000--0x2001\nLINE 0 \"A\"\n"
+                               "IF D.B(D:0x2000)==5\nGROUP D:0x2001--0x2001\nLINE 0 \"FIRST\"\n"
+                               "ELIF 1==1\nGROUP D:0x2001--0x2001\nLINE 0 \"SECOND\"\nENDIF\n");
+    ASSERT_EQ(Run("PER.ReProgram " + File("i.per", "GROUP D:0x2000--0x2000\nLINE 0 \"INST\"\n")), "");
+    ASSERT_EQ(Run("PER.view"), "");
+    ASSERT_EQ(Run("PER.view " + a), "");
+    std::string priv = Text(Rows(0));
+    EXPECT_NE(priv.find("A      05"), std::string::npos) << priv;
+    // Of two true branches only the first is drawn.
+    EXPECT_NE(priv.find("FIRST  AA"), std::string::npos) << priv;
+    EXPECT_EQ(priv.find("SECOND"), std::string::npos) << priv;
+    Write(0x2000, {0x04});
+    priv = Text(Rows(0));
+    EXPECT_EQ(priv.find("FIRST"), std::string::npos) << priv;
+    EXPECT_NE(priv.find("SECOND AA"), std::string::npos) << priv;
+    // ReProgram reaches the window on the installed description, not the private one.
+    EXPECT_NE(Text(Rows(1)).find("INST   04"), std::string::npos);
+    ASSERT_EQ(Run("PER.ReProgram " + File("j.per", "GROUP D:0x2001--0x2001\nLINE 0 \"NEW\"\n")), "");
+    EXPECT_NE(Text(Rows(1)).find("NEW    AA"), std::string::npos);
+    EXPECT_NE(Text(Rows(0)).find("SECOND"), std::string::npos);
+    // A failing compile keeps the installed description.
+    Run("PER.ReProgram " + File("bad.per", "GROUP D:0x2001--0x2001\nBIT 0 \"X\" \"a\"\n"));
+    EXPECT_NE(Text(Rows(1)).find("NEW    AA"), std::string::npos);
+}
+
+TEST_F(PerWindow, BitFieldsAreWrittenThroughDataSet) {
+    const std::string f = File("e.per",
+                               "GROUP D:0x2100--0x2107\n"
+                               "LINE 0 \"CTL\"\nBIT 6--7 \"MODE\" \"a\",\"b\",\"c\",\"d\"\nBIT 0 \"EN\" \"off\",\"on\"\n"
+                               "LINE 1 \"STAT\"\nEVENTFLD 1 0 \"F0 \" \"-\",\"hit\"\nEVENTFLD 1 1 \"F1 \" \"-\",\"hit\"\n"
+                               "BITFLD 1 4--5 \"K \" \"0\",\"1\",\"2\",\"3\"\n"
+                               "LINE 2 \"DATA\"\nSETCLRFLD 2 0--1 3 0--1 4 0--1 \"S \" \"0\",\"1\",\"2\",\"3\"\n"
+                               "RGROUP D:0x2108--0x2108\nLINE 0 \"RO\"\nBIT 0--1 \"V\" \"0\",\"1\",\"2\",\"3\"\n");
+    Write(0x2100, {0xC1, 0x33, 0x00, 0x00, 0x00, 0, 0, 0, 0x03});
+    ASSERT_EQ(Run("PER.view " + f), "");
+    Rows();
+    WindowRecord* w = WIN_WindowAt(0);
+    // Incrementing MODE at 3 (bits 6-7) wraps to 0 and leaves the other bits.
+    ASSERT_TRUE(PER_SelectAt(w, 11, 0));
+    w->windowProc(w, 4);
+    EXPECT_EQ(Read(0x2100, 1)[0], 0x01);
+    // A menu choice writes its value.
+    PER_ChooseValue(w, 2);
+    EXPECT_EQ(Read(0x2100, 1)[0], 0x81);
+    // An event field writes 1 to its own bits and 0 to the other event bits; others stay.
+    ASSERT_TRUE(PER_SelectAt(w, 11, 1));
+    PER_ChooseValue(w, 1);
+    EXPECT_EQ(Read(0x2101, 1)[0], 0x31);
+    // BITFLD at bits 4-5 to 1: the event bits are written 0.
+    Write(0x2101, {0x33});
+    ASSERT_TRUE(PER_SelectAt(w, 23, 1));
+    PER_ChooseValue(w, 1);
+    EXPECT_EQ(Read(0x2101, 1)[0], 0x10);
+    // SETCLRFLD: the clear register gets the inverted value, the set register the value.
+    ASSERT_TRUE(PER_SelectAt(w, 11, 2));
+    PER_ChooseValue(w, 2);
+    EXPECT_EQ(Read(0x2103, 2), (std::vector<std::uint8_t>{0x02, 0x01}));
+    EXPECT_EQ(Read(0x2102, 1)[0], 0x00);
+    // A read-only group takes the click but writes nothing.
+    ASSERT_TRUE(PER_SelectAt(w, 65, 3));
+    w->windowProc(w, 4);
+    PER_ChooseValue(w, 0);
+    EXPECT_EQ(Read(0x2108, 1)[0], 0x03);
+}
+
+TEST_F(PerWindow, SpotLightKeepsAChangeForFourStopsFadingAtEach) {
+    Write(0x1000, std::vector<std::uint8_t>(16, 0));   // nops to step over
+    ASSERT_EQ(Run("R.S PC 0x1000"), "");
+    Write(0x2200, {0x00});
+    ASSERT_EQ(Run("PER.view " + File("s.per", "GROUP D:0x2200--0x2200\nLINE 0 \"R\"\nBIT 0 \"B\" \"lo\",\"hi\"\n") + " /SpotLight"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto draw = [w] {
+        WindowRecord* saved = WIN_CurrentWindow();
+        WIN_SetCurrentWindow(w);
+        w->checkProc(w);
+        w->redraw(w);
+        WIN_SetCurrentWindow(saved);
+    };
+    // The value at column 7; bit 0 in the last bit column (11 + 7 x 9), its text behind the name at 78.
+    auto age = [w](int column) { return w->bodyOrigin[column] & 0xFFFFFF00u; };
+    draw();
+    EXPECT_EQ(age(7), EMU_RegisterAgeAttribute(0));
+    Write(0x2200, {0x01});
+    ASSERT_EQ(Run("Step"), "");
+    draw();
+    EXPECT_EQ(age(7), EMU_RegisterAgeAttribute(4));
+    EXPECT_EQ(age(78), EMU_RegisterAgeAttribute(4));
+    draw();   // a redraw without a stop does not fade
+    EXPECT_EQ(age(78), EMU_RegisterAgeAttribute(4));
+    for (int level = 3; level >= 0; --level) {
+        ASSERT_EQ(Run("Step"), "");
+        draw();
+        EXPECT_EQ(age(7), EMU_RegisterAgeAttribute(level)) << level;
+        EXPECT_EQ(age(78), EMU_RegisterAgeAttribute(level)) << level;
+    }
+}
+
+TEST_F(PerWindow, OutSelectsBeforeTheReadAndSaveOutPutsTheOldValueBack) {
+    Write(0x2300, {0x77, 0x12, 0xF0});
+    ASSERT_EQ(Run("PER.view " + File("o.per",
+                                     "GROUP D:0x2301--0x2301\nOUT D:0x2300 0x5\nLINE 0 \"A\"\n"
+                                     "GROUP D:0x2302--0x2302\nSAVEOUT D:0x2302 0x0\nLINE 0 \"B\"\n")),
+              "");
+    const std::string s = Text(Rows());
+    EXPECT_NE(s.find("A      12"), std::string::npos) << s;
+    EXPECT_EQ(Read(0x2300, 1)[0], 0x05);
+    // SAVEOUT: the group read what it wrote, and the old value is back after every redraw.
+    EXPECT_NE(s.find("B      00"), std::string::npos) << s;
+    EXPECT_EQ(Read(0x2302, 1)[0], 0xF0);
+    Rows();
+    EXPECT_EQ(Read(0x2302, 1)[0], 0xF0);
+}
+
+}  // namespace

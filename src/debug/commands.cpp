@@ -14,6 +14,7 @@
 #include "debug/standin/store_groups.h"
 #include "debug/runtime.h"
 #include "debug/system.h"
+#include "debug/trace_hooks.h"
 #include "debug/vco.h"
 #include "sim/commands.h"
 #include "win/store_win.h"
@@ -28,6 +29,7 @@ int StoreSystem(CommandValue) {
     return 1;
 }
 int NoStoreHook(CommandValue) { return 1; }
+int StoreAnalyzer(CommandValue v) { return EMU_TraceHooks().storeAnalyzer(v); }
 
 struct StoreStep {
     CommandHandler handler;
@@ -41,7 +43,7 @@ const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
     {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
-    {EMU_StandinStoreGroup, LATER("ANALYZER")}, {EMU_StandinStoreGroup, LATER("PERF")},
+    {StoreAnalyzer, 0},                         {EMU_StandinStoreGroup, LATER("PERF")},
     {EMU_StandinStoreGroup, LATER("PORT")},     {EMU_StandinStoreGroup, LATER("POD")},
     {EMU_StandinStoreGroup, LATER("SNOOP")},    {EMU_StandinStoreGroup, LATER("LOGGER")},
     {EMU_StandinStoreGroup, LATER("ONCHIP")},   {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
@@ -75,7 +77,7 @@ CommandEntry kStoreItems[] = {
     {K, "B", "BREAK", "  Break  ", 0, EMU_StoreBreakSettings, nullptr},
     {K, "F", "FLAG", "  Flag   ", LATER("FLAG"), EMU_StandinStoreGroup, nullptr},
     {K, "C", "COUNT", "  Count  ", LATER("COUNT"), EMU_StandinStoreGroup, nullptr},
-    {K, "A", "ANALYZER", "Analyzer ", LATER("ANALYZER"), EMU_StandinStoreGroup, nullptr},
+    {K, "A", "ANALYZER", "Analyzer ", 0, StoreAnalyzer, nullptr},
     {K, "PERF", nullptr, "  PERF   ", LATER("PERF"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "P", "PORT", "  Port   ", LATER("PORT"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "I", "INTEGRATOR", "Integrator", LATER("INTEGRATOR"), EMU_StandinStoreGroup, nullptr},
@@ -125,6 +127,7 @@ CommandEntry kCommands[] = {
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, reinterpret_cast<CommandValue>(SIM_CommandTable()), nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the trace layer's groups
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the views layer's groups
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -134,5 +137,8 @@ CommandEntry kCommands[] = {
 CommandEntry* EMU_DebuggerCommands() { return kCommands; }
 void EMU_SetViewsCommands(CommandEntry* table) {
     kCommands[sizeof kCommands / sizeof kCommands[0] - 2].value = CBF_TableValue(table);
+}
+void EMU_SetTraceCommands(CommandEntry* table) {
+    kCommands[sizeof kCommands / sizeof kCommands[0] - 3].value = CBF_TableValue(table);
 }
 CommandEntry* EMU_DebuggerStoreItems() { return kStoreItems; }

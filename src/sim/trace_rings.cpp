@@ -117,6 +117,8 @@ void SIM_ResizeTraceRing() {
     if (g_rings.port.Capacity() != before) g_rings.newestPort = -1;
 }
 
+std::uint32_t SIM_TraceRingCapacity() { return g_rings.bus.Capacity(); }
+
 void SIM_TraceRingClear() {
     g_rings.bus.write = 0;
     g_rings.bus.wrapped = false;

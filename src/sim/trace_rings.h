@@ -41,6 +41,8 @@ struct SimPortRecord {
 // The configured depths in records (0: no ring): the trace depth and the port analyzer's depth.
 void SIM_SetTraceDepths(std::uint32_t busRecords, std::uint32_t portRecords);
 void SIM_ResizeTraceRing();
+// Records the bus ring holds (a resize the host could not allocate leaves it as it was).
+std::uint32_t SIM_TraceRingCapacity();
 void SIM_TraceRingClear();
 void SIM_TraceRingSelect(int record, int stopWhenFull);
 int SIM_TraceRingRange(std::uint32_t* count);

@@ -39,13 +39,6 @@ TraceRecord Read(std::int32_t n) {
     return r;
 }
 
-std::uint32_t DataValue(const TraceRecord& r) {
-    if (r.laneMask < 0) return 0xFFFFFFFFu;
-    std::uint32_t v = 0;
-    for (int lane = 0; lane < 8; ++lane)
-        if (r.laneMask & (1 << lane)) v = (v << 8) | r.data[lane];
-    return v;
-}
 
 // Per record of first..last: the disassembly when it is the first fetch of an instruction, ""
 // for the further fetches of one, and a null entry for the records that are no fetch.
@@ -117,7 +110,7 @@ std::string Column(int item, std::int32_t n, const TraceRecord& r, const Decoded
         case TI_CYCLE: return CycleText(r);
         case TI_DATA: {
             const int digits = r.width ? 2 * r.width : 2;
-            std::snprintf(buf, sizeof buf, "%0*X", digits, DataValue(r) & (digits >= 8 ? 0xFFFFFFFFu : (1u << (4 * digits)) - 1));
+            std::snprintf(buf, sizeof buf, "%0*X", digits, TRACE_DataValue(r) & (digits >= 8 ? 0xFFFFFFFFu : (1u << (4 * digits)) - 1));
             return buf;
         }
         case TI_SYMBOL: SYM_FormatAddressSymbol(buf, r.address.offset); return buf;

@@ -73,6 +73,14 @@ void TRACE_ReadRange(TraceSource* s, std::uint32_t typeFlags, std::int32_t* star
 
 bool TRACE_HasTime(std::uint64_t time) { return (time >> 32) != 0x80000000u; }
 
+std::uint32_t TRACE_DataValue(const TraceRecord& r) {
+    if (r.laneMask < 0) return 0xFFFFFFFFu;
+    std::uint32_t v = 0;
+    for (int lane = 0; lane < 8; ++lane)
+        if (r.laneMask & (1 << lane)) v = (v << 8) | r.data[lane];
+    return v;
+}
+
 void TRACE_ResetTimeMarks(TraceSource* s) {
     *s->firstTime = *s->lastTime = *s->refTime = TRACE_NO_TIME;
     if (HasZeroMark(s)) *s->zeroTime = TRACE_NO_TIME;

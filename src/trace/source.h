@@ -97,5 +97,7 @@ void TRACE_ReadRange(TraceSource* source, std::uint32_t typeFlags, std::int32_t*
 void TRACE_ResetTimeMarks(TraceSource* source);
 void TRACE_UpdateTimeMarks(TraceSource* source);
 bool TRACE_HasTime(std::uint64_t time);
+// The data value of a record: its valid lanes, first lane highest; all ones without data.
+std::uint32_t TRACE_DataValue(const TraceRecord& r);
 
 void TRACE_ResetSourcesForTests();

@@ -95,27 +95,45 @@ void FnRecords(void* r, void* const*) {
     if (s->queryState(0) == -1) return PutU64(r, 0);
     PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(*s->lastRecord - *s->firstRecord + 1)));
 }
+// Record n of the selected source, or false when the data cannot be read now.
+bool ReadRecordArg(void* const* a, TraceRecord* rec) {
+    std::int64_t n = 0;
+    std::memcpy(&n, a[0], sizeof n);
+    if (!ANA_Present() || !CBF_ExecuteMode()) return false;
+    TraceSource* s = ANA_LiveSource();
+    if (s->queryState(0) == -1) return false;
+    TRACE_DecodeMask() = 15;
+    s->readRecord(static_cast<std::int32_t>(n), rec);
+    return true;
+}
+void FnRecordData(void* r, void* const* a) {
+    TraceRecord rec;
+    if (!ReadRecordArg(a, &rec)) return PutU64(r, 0);
+    PutU64(r, rec.laneMask < 0 ? ~0ull : TRACE_DataValue(rec));
+}
+void FnRecordOffset(void* r, void* const* a) {
+    TraceRecord rec;
+    PutU64(r, ReadRecordArg(a, &rec) ? rec.logicalAddress.offset : 0);
+}
+void FnRef(void* r, void* const*) { PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(*ANA_LiveSource()->refRecord))); }
+void FnFlowMode(void* r, void* const*) { PutU64(r, ANA_Settings().traceKind == 2 ? 1 : 0); }
+void FnZero(void* r, void* const*) { PutU64(r, 0); }
+void FnMinusOne(void* r, void* const*) { PutU64(r, ~0ull); }
 void FnRecordAddress(void* r, void* const* a) {
     ParAddress out{};
     out.type = PAR_ADDRESS;
     out.access = ACCESS_D;
-    std::int64_t n = 0;
-    std::memcpy(&n, a[0], sizeof n);
-    if (ANA_Present() && CBF_ExecuteMode()) {
-        TraceSource* s = ANA_LiveSource();
-        if (s->queryState(0) == -1) {
-            out.address = 0xFFFFFFFFu;
-        } else {
-            TraceRecord rec;
-            s->readRecord(static_cast<std::int32_t>(n), &rec);
-            out.address = rec.address.offset;
-            out.access = rec.address.access ? rec.address.access : ACCESS_D;
-        }
+    TraceRecord rec;
+    if (ReadRecordArg(a, &rec)) {
+        out.address = rec.address.offset;
+        out.access = rec.address.access ? rec.address.access : ACCESS_D;
+    } else if (ANA_Present() && CBF_ExecuteMode()) {
+        out.address = 0xFFFFFFFFu;
     }
     std::memcpy(r, &out, sizeof out);
 }
 
-constexpr std::uint32_t B = PAR_BOOLEAN, I = PAR_INTEGER, A = PAR_ADDRESS;
+constexpr std::uint32_t B = PAR_BOOLEAN, I = PAR_INTEGER, H = PAR_HEX, A = PAR_ADDRESS;
 FunctionEntry kFunctions[] = {
     {0, "T.METHOD.ANALYZER", FnMethod<0>, nullptr, B, 0, 0, {}},
     {0, "T.METHOD.LOGGER", FnMethod<1>, nullptr, B, 0, 0, {}},
@@ -129,6 +147,18 @@ FunctionEntry kFunctions[] = {
     {0, "A.SIZE", FnSize, nullptr, I, 0, 0, {}},
     {0, "A.RECORDS", FnRecords, nullptr, I, 0, 0, {}},
     {0, "A.RECORD.ADDRESS", FnRecordAddress, nullptr, A, 1, 0, {I}},
+    {0, "A.RECORD.DATA", FnRecordData, nullptr, H, 1, 0, {I}},
+    {0, "A.RECORD.OFFSET", FnRecordOffset, nullptr, H, 1, 0, {I}},
+    {0, "A.CONFIG.TSU", FnPresent, nullptr, B, 0, 0, {}},
+    {0, "A.CONFIG.STU", FnZero, nullptr, B, 0, 0, {}},
+    {0, "A.CONFIG.ECC8", FnZero, nullptr, I, 0, 0, {}},
+    {0, "A.CONFIG.HAC", FnZero, nullptr, I, 0, 0, {}},
+    {0, "A.CONFIG.HA120", FnZero, nullptr, I, 0, 0, {}},
+    {0, "A.CONFIG.SA120", FnZero, nullptr, I, 0, 0, {}},
+    {0, "A.REF", FnRef, nullptr, I, 0, 0, {}},
+    {0, "A.MODE.FLOW", FnFlowMode, nullptr, B, 0, 0, {}},
+    {0, "A.TRIGGER.A", FnMinusOne, nullptr, I, 0, 0, {}},
+    {0, "A.TRIGGER.B", FnMinusOne, nullptr, I, 0, 0, {}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 
@@ -139,7 +169,9 @@ std::uint8_t TRACE_Method() { return g_method; }
 void TRACE_SelectDefaultMethod() {
     g_method = TRACE_METHOD_LOGGER;
     CBF_LockCommand(kMethodTable, "A", !ANA_Present());
-    if (ANA_Present()) g_method = TRACE_METHOD_ANALYZER;
+    if (!ANA_Present()) return;
+    g_method = TRACE_METHOD_ANALYZER;
+    TRACE_ListedSource() = TRACE_CurrentSource() = ANA_LiveSource();
 }
 
 int TRACE_Group(CommandValue) {

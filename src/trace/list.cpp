@@ -227,7 +227,6 @@ int TRACE_ListCommand(CommandValue) {
             continue;
         }
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &lw.first, &lw.last);
-        if (lw.last == TRACE_NOT_GIVEN && lw.first != TRACE_NOT_GIVEN) lw.last = lw.first;
     }
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();

@@ -134,6 +134,23 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
   }
 }
 
+TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    WindowRecord* w = Open("Trace.List -200. Address CYcle Data List.Mix /Track", 20);
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::string> want = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, -200, -1);
+    ASSERT_GE(want.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(Line(w, 0).substr(0, 9), "-00000200");
+    // Armed: the list has nothing to read.
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    Draw(w);
+    EXPECT_EQ(Line(w, 0), "     record");
+    EXPECT_EQ(Line(w, 1), "");
+}
+
 TEST_F(AnalyzerRun, RecordingCycleModesAndSize) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     // DISable: a go records nothing and the state stays.

@@ -2,7 +2,11 @@
 // simulator, the refresh and screen update of the register window, a 40-line list window
 // (following the PC) and a 16-line dump of the stack area below the stack pointer; a loop that stays inside the list's visible zone, and straight-line code
 // that scrolls the list every step. Reported: time per step with its update, bytes per update.
+// The watch cases step a loaded C program with a watch window of 0, 1, 20 or 40 entries
+// (members through pointers, array elements, scalars): the difference to 0 is the watch's cost.
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -114,5 +118,29 @@ void BM_DebuggerStepStraightLine(benchmark::State& state) {
 
 BENCHMARK(BM_DebuggerStepLoopInView)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DebuggerStepStraightLine)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// Steps of the value printer's program (its start is a loop on itself) under a watch window.
+void BM_DebuggerStepWithWatch(benchmark::State& state) {
+    const std::string program = std::string(ZQ7_BINARY_DIR) + "/e2eprog/varprint.coff";
+    if (!std::filesystem::exists(program)) return state.SkipWithError("no varprint.coff (build the tests)");
+    if (!Setup(state, {0x40, 0xFE})) return;
+    if (!Run("Data.LOAD.COFF " + program + " /INT16") || !Run("Register.Set PC _start"))
+        return state.SkipWithError("the program did not load");
+    const auto entries = static_cast<int>(state.range(0));
+    if (entries > 0) {
+        Run("WinPOS 92. 0. 60. 42.");
+        Run("Var.Watch");
+    }
+    static const char* const kTexts[] = {"head->next->val", "values[3]", "total", "n1.next->val", "minus"};
+    for (int i = 0; i < entries; ++i) Run(std::string("Var.AddWatch ") + kTexts[i % 5] + "+" + std::to_string(i));
+    Refresh();
+    for (auto _ : state) {
+        if (!Run("Step")) return state.SkipWithError("Step failed");
+        Refresh();
+    }
+    state.SetItemsProcessed(state.iterations());
+    WIN_ResetWindowRecords();
+}
+BENCHMARK(BM_DebuggerStepWithWatch)->Arg(0)->Arg(1)->Arg(20)->Arg(40)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

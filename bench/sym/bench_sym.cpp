@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sym/sym.h"
+#include "bench_program.h"
 
 namespace {
 
@@ -273,3 +274,8 @@ void BM_AscendingAddressToFunction(benchmark::State& state) {
 BENCHMARK(BM_AscendingAddressToFunction);
 
 }  // namespace
+
+void BENCH_SymbolProgramReady(bool rebuild) {
+    if (rebuild) g_built = false;
+    Ready();
+}

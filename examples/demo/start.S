@@ -3,7 +3,11 @@
 #ifndef ENTRY
 #define ENTRY _main
 #endif
-#if defined(__H8300S__)
+#if defined(__H8300S__) && defined(__NORMAL_MODE__)
+        .h8300sn
+#elif defined(__H8300H__) && defined(__NORMAL_MODE__)
+        .h8300hn
+#elif defined(__H8300S__)
         .h8300s
 #elif defined(__H8300H__)
         .h8300h

@@ -348,6 +348,10 @@ constexpr std::int32_t kParseUnderflow = kExponentMin - 128;
 }  // namespace
 
 const char* FLOAT_Parse(const char* text, SoftFloat* result, const char** end) {
+    return FLOAT_ParseWide(text, result, end, kParseExponentMax);
+}
+
+const char* FLOAT_ParseWide(const char* text, SoftFloat* result, const char** end, int exponentLimit) {
     const char* p = text;
     std::uint8_t sign = 0;
     if (*p == '+' || *p == '-') {
@@ -383,7 +387,7 @@ const char* FLOAT_Parse(const char* text, SoftFloat* result, const char** end) {
         }
         for (; IsDigit(*p); ++p) {
             written = written * 10 + (*p - '0');
-            if (written > kParseExponentMax) return p;
+            if (written > exponentLimit) return p;
         }
         if (negative) written = -written;
     }
@@ -408,7 +412,7 @@ const char* FLOAT_Parse(const char* text, SoftFloat* result, const char** end) {
                 m = m / 10 + (rest >= 5 ? 1 : 0);
             }
         } else {
-            for (std::int64_t i = 0; i < decimal; ++i) {
+            for (std::int64_t i = 0; i < decimal && b <= kExponentMax; ++i) {
                 while (m >= (1ull << 60)) {
                     m >>= 1;
                     ++b;

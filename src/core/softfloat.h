@@ -84,6 +84,10 @@ std::uint64_t FLOAT_ToUnsigned64(SoftFloat a);       // truncated; negative and 
 // Reads a decimal number at text. Success: returns null, stores the value and, when end is
 // given, the position after the number. Fault: returns the offending position, stores nothing.
 const char* FLOAT_Parse(const char* text, SoftFloat* result, const char** end);
+// The same with a written decimal exponent of up to `exponentLimit` (FLOAT_Parse allows 40): the
+// literals of a program's source reach the range of its doubles and beyond, where the value
+// becomes infinite or zero.
+const char* FLOAT_ParseWide(const char* text, SoftFloat* result, const char** end, int exponentLimit);
 
 // Writes decimal text (no terminator, at most FLOAT_FORMAT_MAX characters) and returns its length.
 // mode -1: exponential; 0: automatic; r > 0: fixed with r fraction digits in digits + 2 columns.

@@ -1,4 +1,6 @@
 #include "debug/access.h"
+
+#include "debug/flagmem.h"
 #include "debug/java_hooks.h"
 
 #include <cstring>
@@ -116,6 +118,7 @@ LinkMessage* EMU_ReadMemory(AddressValue address, std::uint32_t length, int widt
         TranslateForModules(a, piece, false);
         if (!((LINK_SystemKind() & SK_MEMORY) && (a.access & 0x200000u)))
             EMU_OnchipClassifyRange(&a.offset, &a.access, &piece);
+        EMU_ClassifyAccessRange(&a, &piece);
     }
     return EMU_StartRawRead(a, piece, width, physical, async);
 }
@@ -200,6 +203,7 @@ LinkMessage* EMU_WriteMemory(AddressValue address, std::uint32_t length, int wid
         }
         if (!HostOrUsr(a.access) && !((LINK_SystemKind() & SK_MEMORY) && (a.access & 0x200000u)))
             EMU_OnchipClassifyRange(&a.offset, &a.access, &piece);
+        if (!HostOrUsr(a.access)) EMU_ClassifyAccessRange(&a, &piece);
         LinkMessage* m = nullptr;
         if (checkMode == 0 || checkMode == 1) {
             m = EMU_StartRawWrite(a, piece, width, data, physical, checkMode == 0 ? async : 0);

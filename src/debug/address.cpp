@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/floatformat.h"
 #include "core/module.h"
+#include "debug/line_hooks.h"
 #include "debug/device.h"
 #include "expr/expr.h"
 #include "link/target.h"
@@ -165,7 +166,19 @@ void EMU_PrintRange(AddressValue s, AddressValue e) {
 
 // The core's argument reader already widens the accepted types and makes the debugger's
 // conversions (plain numbers to addresses, integers and floats to times, ranges to address ranges).
-std::uint32_t EMU_ParseArg(std::uint32_t flags) { return CBF_ReadArgument(flags); }
+std::uint32_t EMU_ParseArg(std::uint32_t flags) {
+    // An address argument ending in '*' may be a symbol to choose in the browser.
+    if (flags & (PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE)) {
+        const char* at = CBF_Cursor();
+        while (*at == ' ') ++at;
+        std::string word;
+        for (const char* p = at; *p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '/' && *p != ','; ++p) word += *p;
+        if (word.size() > 1 && word.back() == '*' &&
+            EMU_LineHooks().browseWildcard(word.c_str(), static_cast<int>(at - CBF_LineStart())) == 2)
+            CBF_StopQuietly();
+    }
+    return CBF_ReadArgument(flags);
+}
 
 std::uint32_t EMU_ParseValueString(const char* text, std::uint32_t flags) {
     // A text of its own, executing, with the debugger's functions; the caller's state comes back.

@@ -12,6 +12,7 @@
 #include "core/store.h"
 #include "debug/go.h"
 #include "debug/line_hooks.h"
+#include "debug/runcond_hooks.h"
 #include "debug/task_hooks.h"
 #include "debug/view_hooks.h"
 #include "debug/regcmds.h"
@@ -472,7 +473,7 @@ int BreakResetCommand(CommandValue) {
 
 int BreakListCommand(CommandValue value) { return EMU_ViewHooks().breakList(value); }
 
-int BreakPassCommand(CommandValue) { CBF_RaiseError("!!no HLL expression available"); }
+int BreakPassCommand(CommandValue) { return EMU_RunConditionHooks().armTill(0); }
 
 CommandEntry kSelectTypes[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -543,6 +544,7 @@ CommandEntry kBreakTable[] = {
     {CMD_SUBCOMMAND, "SEL", "SELECT", " SELect  ", 0, BreakSelectCommand, "emu:b.sel"},
     {CMD_SUBCOMMAND, "I", "INIT", "  Init   ", 0, BreakInitCommand, "emu:b.i"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, BreakResetCommand, "emu:b.res"},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the symbol database's marks
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -758,6 +760,9 @@ int EMU_BreakGroup(std::intptr_t) {
     return CBF_DispatchGroup(CBF_TableValue(kBreakTable));
 }
 CommandEntry* EMU_BreakTable() { return kBreakTable; }
+void EMU_AddBreakCommands(const CommandEntry* table) {
+    kBreakTable[sizeof kBreakTable / sizeof kBreakTable[0] - 2].value = CBF_TableValue(table);
+}
 
 int EMU_FormatBreakData(char* buffer, const BreakData& d, int withPrefix) {
     std::string out;

@@ -53,6 +53,8 @@ std::uint32_t EMU_BreakCapabilities();
 
 int EMU_BreakGroup(std::intptr_t value);
 CommandEntry* EMU_BreakTable();
+// The Break commands of the symbol database (a table of sub-commands), after the group's own.
+void EMU_AddBreakCommands(const CommandEntry* table);
 int EMU_StoreBreakSettings(std::intptr_t);
 
 // The Break group's part of the debugger's reset: the SELect masks back to auto.

@@ -5,6 +5,10 @@
 #include "core/store.h"
 #include "debug/breakopts.h"
 #include "debug/device.h"
+#include "debug/exception.h"
+#include "debug/flagmem.h"
+#include "debug/synch.h"
+#include "debug/target.h"
 #include "debug/mapper.h"
 #include "debug/mmu.h"
 #include "debug/regcmds.h"
@@ -31,6 +35,10 @@ int StoreSystem(CommandValue) {
 int NoStoreHook(CommandValue) { return 1; }
 int StoreAnalyzer(CommandValue v) { return EMU_TraceHooks().storeAnalyzer(v); }
 
+// The symbol database's source search path; nothing to write without it.
+CommandHandler g_storeSourcePath = NoStoreHook;
+int StoreSourcePath(CommandValue v) { return g_storeSourcePath(v); }
+
 struct StoreStep {
     CommandHandler handler;
     CommandValue value;
@@ -38,8 +46,8 @@ struct StoreStep {
 const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("NAME")},     {EMU_VcoStore, 0},
     {EMU_MapStore, 0},                          {StoreSystem, 0},
-    {EMU_StandinStoreGroup, LATER("TASK")},     {EMU_StandinStoreGroup, LATER("SYNCH")},
-    {EMU_StandinStoreGroup, LATER("EXCEPTION")}, {EMU_StandinStoreGroup, LATER("TRONCHIP")},
+    {EMU_StandinStoreGroup, LATER("TASK")},     {EMU_StoreSynch, 0},
+    {EMU_ExceptionStore, 0}, {EMU_TrOnchipStore, 0},
     {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
     {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
@@ -58,8 +66,8 @@ int StoreAllGroups(CommandValue) {
 int StoreAll(CommandValue) {
     StoreAllGroups(0);
     EMU_StoreBreakSettings(0);
-    EMU_StandinStoreGroup(LATER("FLAG"));
-    EMU_StandinStoreGroup(LATER("SPATH"));
+    EMU_FlagStore(0);
+    StoreSourcePath(0);
     COM_StoreWinItem(0);
     return 1;
 }
@@ -71,19 +79,19 @@ CommandEntry kStoreItems[] = {
     {K, "ALL", nullptr, "   ALL   ", 0, StoreAll, nullptr},
     {K, "NAME", nullptr, "  NAME   ", LATER("NAME"), EMU_StandinStoreGroup, nullptr},
     {K, "VCO", nullptr, "   VCO   ", 0, EMU_VcoStore, nullptr},
-    {K, "X", "EXCEPTION", "eXception", LATER("EXCEPTION"), EMU_StandinStoreGroup, nullptr},
+    {K, "X", "EXCEPTION", "eXception", 0, EMU_ExceptionStore, nullptr},
     {K, "MAP", nullptr, "   MAP   ", 0, EMU_MapStore, nullptr},
     {K, "SYS", "SYSTEM", " SYStem  ", 0, StoreSystem, nullptr},
     {K, "B", "BREAK", "  Break  ", 0, EMU_StoreBreakSettings, nullptr},
-    {K, "F", "FLAG", "  Flag   ", LATER("FLAG"), EMU_StandinStoreGroup, nullptr},
+    {K, "F", "FLAG", "  Flag   ", 0, EMU_FlagStore, nullptr},
     {K, "C", "COUNT", "  Count  ", LATER("COUNT"), EMU_StandinStoreGroup, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, StoreAnalyzer, nullptr},
     {K, "PERF", nullptr, "  PERF   ", LATER("PERF"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "P", "PORT", "  Port   ", LATER("PORT"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "I", "INTEGRATOR", "Integrator", LATER("INTEGRATOR"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "P", "PROBE", "  Probe  ", LATER("PROBE"), EMU_StandinStoreGroup, nullptr},
-    {K, "SY", "SYNCH", "  SYnch  ", LATER("SYNCH"), EMU_StandinStoreGroup, nullptr},
-    {K, "TO", "TRONCHIP", "TrOnchip ", LATER("TRONCHIP"), EMU_StandinStoreGroup, nullptr},
+    {K, "SY", "SYNCH", "  SYnch  ", 0, EMU_StoreSynch, nullptr},
+    {K, "TO", "TRONCHIP", "TrOnchip ", 0, EMU_TrOnchipStore, nullptr},
     {K, "TP", "TRPOD", "  TrPod  ", LATER("TRPOD"), EMU_StandinStoreGroup, nullptr},
     {K, "PULS", "PULSE", "  PULSE  ", LATER("PULSE"), EMU_StandinStoreGroup, nullptr},
     {K, "PULS2", "PULSE2", " PULSE2  ", LATER("PULSE2"), EMU_StandinStoreGroup, nullptr},
@@ -94,7 +102,7 @@ CommandEntry kStoreItems[] = {
     {K, "O", "ONCHIP", " Onchip  ", LATER("ONCHIP"), EMU_StandinStoreGroup, nullptr},
     {K, "R", "REGISTER", "Register ", 0, EMU_StoreRegisterGroup, nullptr},
     {K, "RS", "REGSET", " RegSet  ", 0, EMU_StoreRegisterSet, nullptr},
-    {K, "SPATH", nullptr, "  SPATH  ", LATER("SPATH"), EMU_StandinStoreGroup, nullptr},
+    {K, "SPATH", nullptr, "  SPATH  ", 0, StoreSourcePath, nullptr},
     {K, "S", "SYMBOLIC", "Symbolic ", 0, COM_StoreItemSymbolic, nullptr},
     {K, "HEX", nullptr, "   HEX   ", 0, COM_StoreItemHex, nullptr},
     {K, "ND", "NODATE", " NoDate  ", 0, COM_StoreItemNoDate, nullptr},
@@ -120,6 +128,11 @@ CommandEntry kCommands[] = {
     {CMD_GROUP | CMD_LOCKED, "VCO", nullptr, "   VCO   ", 0, EMU_VcoGroup, "emu:vco"},
     {CMD_GROUP | CMD_LOCKED, "JTAG", nullptr, "  JTAG   ", 0, EMU_JtagGroup, "emu:jtag"},
     {CMD_GROUP, "RT", "RUNTIME", " RunTime ", 0, EMU_RunTimeGroup, "emu:rt"},
+    {CMD_GROUP | CMD_LOCKED, "F", "FLAG", "  Flag   ", 0, EMU_FlagGroup, "emu:f"},
+    {CMD_GROUP | CMD_LOCKED, "X", "EXCEPTION", "eXception", 0, EMU_ExceptionGroup, "emu:x"},
+    {CMD_GROUP, "SY", "SYNCH", "  SYnch  ", 0, EMU_SynchGroup, "emu:sy"},
+    {CMD_GROUP, "TARGET", nullptr, " TARGET  ", 0, EMU_TargetGroup, "emu:target"},
+    {CMD_GROUP, "TO", "TRONCHIP", "TrOnchip ", 0, EMU_TrOnchipGroup, "emu:to"},
     {CMD_GROUP, "MMU", nullptr, "   MMU   ", 0, EMU_MmuGroup, "emu:mmu"},
     {CMD_GROUP, "CACHE", nullptr, "  CACHE  ", 0, EMU_CacheGroup, "emu:cache"},
     {CMD_GROUP | CMD_LOCKED, "FPU", nullptr, "   FPU   ", 0, EMU_FpuGroup, "emu:fpu"},
@@ -128,6 +141,7 @@ CommandEntry kCommands[] = {
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, reinterpret_cast<CommandValue>(SIM_CommandTable()), nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the trace layer's groups
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the symbol database's group
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the views layer's groups
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -135,10 +149,14 @@ CommandEntry kCommands[] = {
 }  // namespace
 
 CommandEntry* EMU_DebuggerCommands() { return kCommands; }
+void EMU_SetSymbolCommands(CommandEntry* table) {
+    kCommands[sizeof kCommands / sizeof kCommands[0] - 3].value = CBF_TableValue(table);
+}
+void EMU_SetSourcePathStore(int (*store)(std::intptr_t)) { g_storeSourcePath = store ? store : NoStoreHook; }
 void EMU_SetViewsCommands(CommandEntry* table) {
     kCommands[sizeof kCommands / sizeof kCommands[0] - 2].value = CBF_TableValue(table);
 }
 void EMU_SetTraceCommands(CommandEntry* table) {
-    kCommands[sizeof kCommands / sizeof kCommands[0] - 3].value = CBF_TableValue(table);
+    kCommands[sizeof kCommands / sizeof kCommands[0] - 4].value = CBF_TableValue(table);
 }
 CommandEntry* EMU_DebuggerStoreItems() { return kStoreItems; }

@@ -23,6 +23,7 @@
 #include "debug/commands.h"
 #include "debug/go.h"
 #include "debug/java_hooks.h"
+#include "debug/runcond_hooks.h"
 #include "debug/view_hooks.h"
 #include "debug/regcmds.h"
 #include "debug/system.h"
@@ -41,11 +42,14 @@
 #include "debug/mmu.h"
 #include "debug/vco.h"
 #include "debug/trbus.h"
-#include "debug/standin/resets.h"
+#include "debug/exception.h"
+#include "debug/flagmem.h"
+#include "debug/hwinfo.h"
+#include "debug/target.h"
 #include "debug/runtime.h"
 #include "debug/softstep.h"
-#include "link/standin/synch.h"
-#include "debug/standin/voth.h"
+#include "debug/synch.h"
+#include "debug/voth.h"
 #include "link/boot.h"
 #include "link/services.h"
 #include "link/adapter.h"
@@ -62,6 +66,8 @@ struct DeviceState {
     int callCounter = 0;
     std::uint32_t targetChanges = 0;
     std::uint32_t lastIdle = 0;
+    int runKind = 1;       // 2 while a step over a call or a go to the return runs
+    int nextRunKind = 1;
 };
 DeviceState g_dev;
 
@@ -202,6 +208,7 @@ FunctionEntry g_functions[] = {
     {0, "FPU", EMU_FnFpu, nullptr, F, 1, 0, {S}},
     {0, "FPUCR", EMU_FnFpuCr, nullptr, H, 1, 0, {S}},
     {0, "VCO", EMU_FnVco, nullptr, I, 0, 0, {}},
+    {0, "MAP.RAMSIZE", EMU_FnMapRamSize, nullptr, I, 0, 0, {}},
     {0, "RUNTIME.REFA", FnRunTime<RT_REFA>, nullptr, T, 0, 0, {}},
     {0, "RUNTIME.REFB", FnRunTime<RT_REFB>, nullptr, T, 0, 0, {}},
     {0, "RUNTIME.LAST", FnRunTime<RT_LASTSTART>, nullptr, T, 0, 0, {}},
@@ -487,6 +494,7 @@ int EMU_ModuleInfo(int code) {
                     break;
                 }
         if (text) COM_AddVersionEntry(text);
+        if (k & SK_VOTH) EMU_AddControllerInfoLines(code == -2, false);
         if ((k & (0x100 | 0x8000 | 0x20 | 0x80000)) && g_dev.cableFlag) COM_AddVersionEntry("   Debug Cable V1");
     }
     return 1;
@@ -498,6 +506,9 @@ void EMU_PreGoHooks() { EMU_TraceHooks().beforeGo(); }
 
 void EMU_BeginRun(std::uint32_t, int) {
     EMU_MarkTargetChanged();
+    g_dev.runKind = g_dev.nextRunKind;
+    g_dev.nextRunKind = 1;
+    EMU_RunConditionHooks().log(3);
     EmulatorState& st = EMU_State();
     if (st.stepState == 0) st.stepState = 1;
     st.runDisplay = st.stepState == 2 ? 2 : 1;
@@ -526,15 +537,29 @@ std::string EMU_StopEventName() {
     return VLQ_FindOnEvent(name) ? name : "PBREAK";
 }
 
+void EMU_SetNextRunKind(int kind) { g_dev.nextRunKind = kind; }
+int EMU_RunKind() { return g_dev.runKind; }
+
 void EMU_PollWhileRunning(int) {
     EmulatorState& st = EMU_State();
-    if (st.stepState != 0 && st.runState == 0) {
-        st.runDisplay = 0;   // without an HLL run condition the go or step ends here
+    // A run condition that goes on restarts the target unseen: no after-stop work, no event. Its
+    // steps end at once, so they are judged here one after the other.
+    while (st.stepState != 0 && st.runState == 0) {
+        EMU_RunConditionHooks().log(4);
+        const int restarted = EMU_RunConditionHooks().poll(g_dev.runKind - 1);
+        if (restarted == 1) break;
+        if (restarted == 2) {
+            if (!HOST_CheckBreak(0)) continue;
+            EMU_RunConditionHooks().cancel();
+        }
+        st.runDisplay = 0;
         st.stepState = 0;
         EMU_BroadcastStop(0);
         EMU_AfterStop(1);
         EMU_LogRegisters(1);
+        EMU_RunConditionHooks().log(1);
         VLQ_TriggerEvent(EMU_StopEventName().c_str());
+        break;
     }
     if (++g_dev.callCounter > 10) {
         g_dev.callCounter = 0;

@@ -41,6 +41,9 @@ enum EmuDataPart { EMU_DATA_MEMORY, EMU_DATA_LIST, EMU_DATA_LOADERS };
 void EMU_AddDataCommands(EmuDataPart part, const CommandEntry* table);
 // The handler of the group's default entry (the memory dump).
 void EMU_SetDataDumpHandler(int (*dump)(std::intptr_t));
+// The symbol database's sYmbol group (a table of its group record), and its STOre SPATH routine.
+void EMU_SetSymbolCommands(CommandEntry* table);
+void EMU_SetSourcePathStore(int (*store)(std::intptr_t));
 // The views layer's command groups of the debugger (a table of includes).
 void EMU_SetViewsCommands(CommandEntry* table);
 

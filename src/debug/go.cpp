@@ -6,6 +6,7 @@
 #include "core/timing.h"
 #include "debug/breakpoints.h"
 #include "debug/device.h"
+#include "debug/runcond_hooks.h"
 #include "debug/system.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
@@ -19,7 +20,7 @@
 #include "debug/runtime.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
-#include "link/standin/synch.h"
+#include "debug/synch.h"
 #include "win/msgline.h"
 
 namespace {
@@ -281,6 +282,7 @@ int EMU_WaitAndAfterStop(std::uint32_t ms) {
 
 void EMU_Break() {
     if (EMU_Settings().cpuAccess == 2) WIN_RaiseError("#emu_nonstop");
+    EMU_RunConditionHooks().cancel();   // the user's break ends a run condition
     EMU_BreakCore(0);
 }
 

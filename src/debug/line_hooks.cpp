@@ -14,6 +14,7 @@ int NoUnwind(int, const AddressValue*, AddressValue*) { return 0; }
 int NoNextLine(std::uint32_t*, int) { return 0; }
 int NoLvalue(AddressValue, AddressValue*, AddressValue*, int*) { CBF_RaiseError("!!no HLL expression available"); }
 int NoScan(char*, int) { CBF_RaiseError("!!no HLL expression available"); }
+int NoBrowser(const char*, int) { return 0; }
 
 constexpr EmuLineHooks kAbsent{
     .findLine = NoLine,
@@ -24,6 +25,7 @@ constexpr EmuLineHooks kAbsent{
     .nextLineAddress = NoNextLine,
     .hllEvaluateLvalue = NoLvalue,
     .hllScanExprEnd = NoScan,
+    .browseWildcard = NoBrowser,
 };
 EmuLineHooks g_hooks = kAbsent;
 

@@ -20,6 +20,9 @@ struct EmuLineHooks {
     // and the end of an expression; both raise "no HLL expression available" when absent.
     int (*hllEvaluateLvalue)(AddressValue scope, AddressValue* start, AddressValue* end, int* kind);
     int (*hllScanExprEnd)(char* text, int size);
+    // A symbol argument ending in '*' at the column: 2 when the symbol browser took the command
+    // over (the command ends), 1 in the syntax check, 0 not taken.
+    int (*browseWildcard)(const char* text, int column);
 };
 
 EmuLineHooks& EMU_LineHooks();

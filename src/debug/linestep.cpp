@@ -13,6 +13,7 @@
 #include "debug/java_hooks.h"
 #include "debug/line_hooks.h"
 #include "debug/regcmds.h"
+#include "debug/runcond_hooks.h"
 #include "link/emu_state.h"
 #include "link/target.h"
 #include "win/msgline.h"
@@ -248,6 +249,7 @@ void EMU_StepLine(AddressValue address) {
 void EMU_StepLineAtPc() { EMU_StepLine(Pc()); }
 
 void EMU_StepOverCall() {
+    EMU_SetNextRunKind(2);
     // On a VM stop with a known instruction pointer the step goes over a bytecode call.
     if (EMU_JavaVmHooks().javaStepOver()) return;
     CheckBreakpointsValid();
@@ -274,6 +276,7 @@ int EMU_StepOverLineByExits() { return StepLineByExits(Pc(), 2); }
 
 void EMU_GoUntilReturn() {
     if (EMU_VmActive()) EMU_RaiseVmActive();
+    EMU_SetNextRunKind(2);
     CheckBreakpointsValid();
     EMU_SwapBackRegisterView();
     EMU_CountQueuedStepKeys();

@@ -80,6 +80,7 @@ int SendMapperRequest(std::uint32_t subCode, std::uint32_t* start, std::uint32_t
     LINK_Put32(m, LM_LENGTH, *access);
     int status = LINK_TransmitAsync(m, LINK_Lengths(28, 12), 28);
     if (status == 0) status = LINK_Complete(m);
+    else m->bytes[LM_COMMAND] = 0;   // answered at once: the slot is free again
     if (status != 1) {
         EMU_SetError(status);
         EMU_ShowError();

@@ -13,6 +13,10 @@
 #include "debug/mmu.h"
 #include "debug/runtime.h"
 #include "debug/vco.h"
+#include "debug/voth.h"
+#include "debug/exception.h"
+#include "debug/synch.h"
+#include "debug/target.h"
 #include "debug/onchip.h"
 #include "debug/regcmds.h"
 #include "debug/setup.h"
@@ -29,6 +33,7 @@
 #include "link/standin/mapper.h"
 #include "sim/hooks.h"
 #include "debug/simlist.h"
+#include "script/vlq_io.h"
 #include "win/area.h"
 #include "win/msgline.h"
 
@@ -55,6 +60,11 @@ int FixedFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
 }
 int CompactFormatter(char* buffer, std::uint32_t offset, std::uint32_t access) {
     return EMU_FormatAddress(buffer, AddressValue{offset, access});
+}
+
+int PrintFormatter(char* buffer, std::uint32_t start, std::uint32_t end, std::uint32_t access, bool range) {
+    return range ? EMU_FormatRange(buffer, AddressValue{start, access}, AddressValue{end, access})
+                 : EMU_FormatAddress(buffer, AddressValue{start, access});
 }
 
 }  // namespace
@@ -90,7 +100,9 @@ void EMU_InstallLinkHooks() {
     h.forgetCpuRecord = EMU_ForgetInterfaceImage;
     h.runTimeInit = EMU_InitRunTimeCounter;
     h.runTimeStop = EMU_NoteRunTimeStart;
+    h.sendOwedAnswer = EMU_SynchSendAnswer;
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
+    VLQ_SetAddressFormatter(PrintFormatter);
 }
 
 
@@ -105,12 +117,17 @@ void EMU_Register() {
     sim.printArea = AREA_PrintText;
     sim.showMessage = [](const char* key) { WIN_ShowMessageKey(key); };
     sim.openModelList = EMU_OpenModelList;
+    sim.synchOptions = [] {
+        const SynchSettings& y = EMU_Synch();
+        return std::uint32_t{(y.goOut ? SIM_SYNCH_MASTER_GO : 0u) | (y.breakOut ? SIM_SYNCH_MASTER_BRK : 0u) |
+                             (y.goIn ? SIM_SYNCH_SLAVE_GO : 0u) | (y.breakIn ? SIM_SYNCH_SLAVE_BRK : 0u)};
+    };
     for (HostResetFn fn : {EMU_ResetAssemblerCommands, EMU_ResetAddressForTests, EMU_ResetBreakpointsForTests, EMU_ResetGoForTests,
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset, EMU_ResetEmptyForTests,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
                            EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,
-                           EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests,
+                           EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests, EMU_ResetVothForTests, EMU_ResetExceptionForTests, EMU_ResetSynchForTests, EMU_ResetSynchInterCom, EMU_ResetTargetForTests,
                            EMU_ResetRunTimeForTests})
         HOST_RegisterReset(fn);
     COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});

@@ -12,6 +12,7 @@
 #include "debug/go.h"
 #include "debug/java_hooks.h"
 #include "debug/linestep.h"
+#include "debug/runcond_hooks.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
@@ -64,7 +65,9 @@ int StepBackCommand(CommandValue) {
     WIN_RaiseError("#emu_nostepback");
 }
 
-int NoHllCondition(CommandValue) { CBF_RaiseError("!!no HLL expression available"); }
+// The condition forms belong to the HLL layer.
+int TillCommand(CommandValue kind) { return EMU_RunConditionHooks().armTill(kind); }
+int ChangeCommand(CommandValue kind) { return EMU_RunConditionHooks().armChange(kind); }
 
 int GoCommand(CommandValue value) {
     BreakRequest request;
@@ -141,11 +144,11 @@ CommandEntry kStepTable[] = {
     {CMD_SUBCOMMAND, "H", "HLL", "   Hll   ", 3, StepCommand, "emu:s.h"},
     {CMD_SUBCOMMAND, "M", "MIX", "   Mix   ", 2, StepCommand, "emu:s.m"},
     {CMD_SUBCOMMAND, "O", "OVER", "  Over   ", 0, StepOverCommand, "emu:s.o"},
-    {CMD_SUBCOMMAND, "T", "TILL", "  Till   ", 0, NoHllCondition, "emu:s.t"},
-    {CMD_SUBCOMMAND, "C", "CHANGE", " Change  ", 0, NoHllCondition, "emu:s.c"},
+    {CMD_SUBCOMMAND, "T", "TILL", "  Till   ", 2, TillCommand, "emu:s.t"},
+    {CMD_SUBCOMMAND, "C", "CHANGE", " Change  ", 1, ChangeCommand, "emu:s.c"},
     {CMD_SUBCOMMAND, "B", "BACK", "  Back   ", 0, StepBackCommand, "emu:s.b"},
-    {CMD_SUBCOMMAND, "BT", "BACKTILL", "BackTill ", 0, NoHllCondition, "emu:s.bt"},
-    {CMD_SUBCOMMAND, "BC", "BACKCHANGE", "BackChang", 0, NoHllCondition, "emu:s.bc"},
+    {CMD_SUBCOMMAND, "BT", "BACKTILL", "BackTill ", 3, TillCommand, "emu:s.bt"},
+    {CMD_SUBCOMMAND, "BC", "BACKCHANGE", "BackChang", 2, ChangeCommand, "emu:s.bc"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -159,8 +162,8 @@ CommandEntry kGoTable[] = {
     {CMD_SUBCOMMAND, "R", "RETURN", " Return  ", 0, GoReturnCommand, "emu:g.r"},
     {CMD_SUBCOMMAND, "N", "NEXT", "  Next   ", 0, GoNextCommand, "emu:g.n"},
     {CMD_SUBCOMMAND, "U", "UP", "   Up    ", 0, GoUpCommand, "emu:g.u"},
-    {CMD_SUBCOMMAND, "T", "TILL", "  Till   ", 0, NoHllCondition, "emu:g.t"},
-    {CMD_SUBCOMMAND, "C", "CHANGE", " Change  ", 0, NoHllCondition, "emu:g.c"},
+    {CMD_SUBCOMMAND, "T", "TILL", "  Till   ", 1, TillCommand, "emu:g.t"},
+    {CMD_SUBCOMMAND, "C", "CHANGE", " Change  ", 0, ChangeCommand, "emu:g.c"},
     {CMD_SUBCOMMAND | CMD_LOCKED, "J", "JAVA", "  Java   ", 0, GoJavaCommand, "emu:g.j"},
     {CMD_SUBCOMMAND | CMD_LOCKED, "MON", "MONITOR", " MONitor ", 0, EMU_GoMonitorCommand, "emu:g.mon"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::uint32_t kOwnCounterKinds = SK_CONTROLLER | SK_VOTH | SK_CONTROLLER37;
-constexpr int kCounterCommand = 4;
 constexpr int kCurrentAt = 0;     // the reply's counters, from its data
 constexpr int kLastStartAt = 8;
 constexpr std::int64_t kWrapTime = 10737418240LL;   // 65,536 counts
@@ -146,7 +145,7 @@ std::int64_t EMU_TakeRunTimeReading(int mask) {
     const std::uint32_t kind = LINK_SystemKind();
     if (kind & kOwnCounterKinds) {
         LinkMessage* m = LINK_GetMessage();
-        m->bytes[LM_COMMAND] = kCounterCommand;
+        m->bytes[LM_COMMAND] = LINK_CMD_COUNTER;
         if (LINK_Transmit(m, LINK_Lengths(16, LM_DATA + kLastStartAt + 8), 16) == 1) {
             g_rt.slots[RT_ACTUAL] = -Get64(m->data() + kCurrentAt);
             g_rt.slots[RT_LASTSTART] = -Get64(m->data() + kLastStartAt);

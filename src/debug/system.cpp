@@ -26,9 +26,10 @@
 #include "link/message.h"
 #include "link/options.h"
 #include "link/target.h"
+#include "debug/runcond_hooks.h"
 #include "debug/trbus.h"
 #include "link/standin/backends.h"
-#include "debug/standin/voth.h"
+#include "debug/voth.h"
 #include "win/msgline.h"
 
 namespace {
@@ -137,7 +138,6 @@ int MemAccessGroup(CommandValue);
 int CpuAccessGroup(CommandValue);
 int PortCommand(CommandValue);
 int JtagClockCommand(CommandValue);
-int LockCommand(CommandValue);
 int ResetCommand(CommandValue);
 int ViewCommand(CommandValue);
 int SetMemAccess(CommandValue);
@@ -250,7 +250,7 @@ CommandEntry kSystemTable[] = {
     {CMD_SUBCOMMAND | CMD_LOCKED, "MDIC", "MDICOMMAND", "MDICommand", 0, PortCommandSend, "emu:sys.mdic"},
     {CMD_SUBCOMMAND | CMD_LOCKED, "DLLC", "DLLCOMMAND", "DLLCommand", 0, PortCommandSend, "emu:sys.dllc"},
     {CMD_SUBCOMMAND, "MC", "MULTICORE", "MultiCore", 0, MultiCoreGroup, "+SYS_MC"},
-    {CMD_SUBCOMMAND, "LOCK", nullptr, "  LOCK   ", 0, LockCommand, "+SYS_LOCK"},
+    {CMD_SUBCOMMAND, "LOCK", nullptr, "  LOCK   ", 0, EMU_SystemLock, "+SYS_LOCK"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:sys.res"},
     {CMD_SUBCOMMAND, "A", "ACCESS", "         ", 0, MemAccessGroup, "emu:sys.a"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -423,7 +423,9 @@ int PortCommand(CommandValue) {
     return 1;
 }
 
-int LockCommand(CommandValue) {
+}  // namespace
+
+int EMU_SystemLock(CommandValue) {
     std::uint8_t on = g_sys.settings.lock;
     CBF_ReadLastOnOff(&on);
     if (on == g_sys.settings.lock) return 1;
@@ -438,6 +440,8 @@ int LockCommand(CommandValue) {
     LINK_SetLinkLock(on);
     return 1;
 }
+
+namespace {
 
 int ResetCommand(CommandValue) {
     CBF_EndOfArguments();
@@ -519,6 +523,7 @@ int EMU_SystemGroup(std::intptr_t value) {
 
 int EMU_SetModeWorker(std::uint32_t mode) {
     HOST_ShowBusy();
+    EMU_RunConditionHooks().cancel();   // a mode change ends a run condition
     EMU_JavaVmHooks().vmResetFlags();
     g_sys.settings.lock = 0;
     LINK_SetLinkLock(0);
@@ -587,6 +592,16 @@ void EMU_SetCpuProperties() {
 
 const char* EMU_SetupCpu() {
     std::uint32_t kind = LINK_SystemKind();
+    if (kind & SK_VOTH) {
+        g_sys.description = EMU_VothSetupCpu();
+        CpuProperties& p = g_sys.props;
+        p = CpuProperties{};
+        p.breakOpcode[0] = 0x57;
+        p.breakOpcode[1] = 0x70;
+        p.h8sCore = EMU_Voth().h8s ? 1 : 0;
+        p.assemblerClass = p.h8sCore ? 15 : 2;
+        return g_sys.description.c_str();
+    }
     if (g_sys.pendingImageLength) {
         g_sys.pendingImage = Placeholder(LINK_ScanResult().interfaceVariant);
         g_sys.pendingImageLength = 1;
@@ -655,6 +670,8 @@ void EMU_ApplySystemSettings() {
     } else if (kind & (SK_SIMULATOR | 0x80 | SK_INTERFACE | 0x1000)) {
         EMU_SetupCpu();
         SendInterfaceClock();
+    } else if (kind & SK_VOTH) {
+        EMU_VothApply();
     }
 }
 
@@ -706,7 +723,7 @@ void EMU_ApplyCpuRecord(const std::uint8_t* r) {
 int EMU_KeepEmulatorKind() { return 1; }
 
 void EMU_SystemReset() {
-    if (LINK_SystemKind() & SK_VOTH) return;
+    if (LINK_SystemKind() & SK_VOTH) return EMU_VothSystemReset();
     if (EMU_State().systemState != 0) EMU_SetModeWorker(256);
     SystemSettings& s = g_sys.settings;
     std::uint32_t kind = LINK_SystemKind();
@@ -772,6 +789,7 @@ void EMU_ResetSystemForTests() {
 }
 
 int EMU_StoreSystem(CommandValue) {
+    if (LINK_SystemKind() & SK_VOTH) return EMU_StoreVothSystem();
     const SystemSettings& s = g_sys.settings;
     COM_StoreLine("SYSTEM.RESET");
     // Only where the CPU keyword of MemAccess is offered.

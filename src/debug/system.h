@@ -53,6 +53,8 @@ bool EMU_CpuHasExr();
 
 int EMU_SystemGroup(std::intptr_t value);
 int EMU_SetModeWorker(std::uint32_t mode);
+// SYStem.LOCK: the link lock with the trigger-bus message.
+int EMU_SystemLock(std::intptr_t value);
 void EMU_ForceSystemDown();
 void EMU_SystemReset();
 const char* EMU_SetupCpu();

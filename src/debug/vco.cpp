@@ -23,7 +23,6 @@
 namespace {
 
 constexpr std::uint32_t SK_EMULATOR400 = 0x400;
-constexpr int kVcoCommand = 7;
 constexpr int kFrequencyAt = LM_DATA;   // u32 in the request and the answer
 constexpr std::int64_t kSimDefault = 10000000, kSimStep = 1000000;
 constexpr std::int64_t kSimLower = 1000, kSimUpper = 2000000000;
@@ -170,7 +169,7 @@ void EMU_VcoSetFrequency(std::int64_t value) {
     }
     // The controller applies the default and the steps itself and answers the frequency it set.
     LinkMessage* m = LINK_GetMessage();
-    m->bytes[LM_COMMAND] = kVcoCommand;
+    m->bytes[LM_COMMAND] = LINK_CMD_VCO;
     LINK_Put32(m, kFrequencyAt, static_cast<std::uint32_t>(value));
     const int status = LINK_Transmit(m, LINK_Lengths(kFrequencyAt + 4, kFrequencyAt + 4), 4);
     if (status != 1) {

@@ -17,6 +17,7 @@ constexpr EmuViewHooks kAbsent{
     .registerWindow = NoWindow,
     .breakList = NoWindow,
     .stepStarted = NoStepHistory,
+    .flagList = NoWindow,
 };
 EmuViewHooks g_hooks = kAbsent;
 

@@ -14,7 +14,11 @@ struct EmuViewHooks {
     int (*breakList)(std::intptr_t value);
     // A step of the target starts at the PC (the step history of the list windows).
     void (*stepStarted)(std::uint32_t pc, std::uint32_t access);
+    // The flag-memory lists: a command handler reading its own arguments, by its value.
+    int (*flagList)(std::intptr_t value);
 };
+inline constexpr std::intptr_t FLAG_LIST_RUNS = 0, FLAG_LIST_MODULES = 1, FLAG_LIST_FUNCTIONS = 0x100,
+                               FLAG_LIST_VARIABLES = 0x200;
 
 EmuViewHooks& EMU_ViewHooks();
 void EMU_ResetViewHooks();

@@ -15,6 +15,7 @@
 #include "debug/regcmds.h"
 #include "expr/expr.h"
 #include "expr/genfunc.h"
+#include "hll/hll_access.h"
 #include "hll/hll_eval.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_parse.h"
@@ -46,22 +47,30 @@ void KeepErrorKey() {
 // One evaluation with a private record: the text set, the arena created, side effects allowed.
 // Returns 1 when `work` ran to its end, 0 on an HLL error (the record's error state is pending
 // until the next evaluation) and -1 when there was no arena or the text was too long.
-template <class F>
-int RunPrivate(const char* text, std::size_t n, F&& work) {
+int RunPrivate(const char* text, std::size_t n, const std::function<void()>& work, int sideEffects = kOpenForEffect) {
     if (n > kTextMax) return -1;
     auto record = std::make_unique<HllExpression>();
     std::memcpy(record->text, text, n);
     record->text[n] = 0;
-    HllExpression* outer = HLL_Current();
-    HLL_SetCurrent(record.get());
-    const int saved = HLL_SideEffectMode();
-    HLL_SetSideEffectMode(kOpenForEffect);
+    // Restored on every exit, also when a command error (a failed target access) unwinds `work`.
+    struct Scope {
+        HllExpression* outer = HLL_Current();
+        int saved = HLL_SideEffectMode();
+        explicit Scope(HllExpression* record, int mode) {
+            HLL_SetCurrent(record);
+            HLL_SetSideEffectMode(mode);
+        }
+        ~Scope() {
+            HLL_SetSideEffectMode(saved);
+            HLL_ResetScratch();
+            HLL_SetCurrent(outer);
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    } scope(record.get(), sideEffects);
     int r = -1;
     if (HLL_InitScratch()) r = HLL_RunCatching(work);
     if (r == 0) KeepErrorKey();
-    HLL_SetSideEffectMode(saved);
-    HLL_ResetScratch();
-    HLL_SetCurrent(outer);
     return r;
 }
 
@@ -168,6 +177,8 @@ FunctionEntry g_functions[] = {
     {0, "V.BITSIZE", FnBit<2>, nullptr, PAR_HEX, 1, RAW1, {S}},
     {0, "V.VALUE", FnValue, nullptr, PAR_HEX, 1, RAW1, {S}},
     {0, "V.FVALUE", FnFloatValue, nullptr, PAR_FLOAT, 1, RAW1, {S}},
+    {0, "V.STRING", HLL_FnString, nullptr, PAR_STRING, 1, RAW1, {S}},
+    {0, "Y.VARNAME", HLL_FnVarName, nullptr, PAR_STRING, 1, 0, {PAR_ADDRESS}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 
@@ -272,6 +283,19 @@ int HLL_EvaluateConditionText(const char* text, std::int32_t* out) {
     if (r != 1) return 0;
     *out = v;
     return 1;
+}
+
+int HLL_RunExpression(const char* text, std::size_t n, int sideEffects, const std::function<void()>& work) {
+    return RunPrivate(text, n, work, sideEffects);
+}
+void HLL_ReportErrorAt(const char* at) { Report(at); }
+
+void HLL_ShowLastError() {
+    WIN_SetMessageParameter(HLL_ErrorState().text);
+    const int saved = CBF_ErrorColumn();
+    CBF_SetErrorColumn(-1);
+    CBF_ShowErrorMessage(g_keptKey);
+    CBF_SetErrorColumn(saved);
 }
 
 int HLL_ScanExprEnd(const char** start) {

@@ -1,7 +1,9 @@
 // The HLL evaluation entries of commands and conditions, the V.* expression functions, and the
 // hooks through which the debugger reaches the engine.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "debug/address.h"
 
@@ -21,3 +23,11 @@ int HLL_EvaluateInteger(const char* key, std::int64_t* out);
 int HLL_EvaluateLvalue(const char* key, AddressValue pc, int* kind, AddressValue* start, AddressValue* end);
 // Evaluates a stored condition: 1 and its value, 0 on any error.
 int HLL_EvaluateConditionText(const char* text, std::int32_t* out);
+// Runs `work` on a private expression record holding the text, with the side-effect mode given:
+// 1 when it ran to its end, 0 on an HLL error (pending for HLL_ReportErrorAt), -1 when there was
+// no arena or the text was too long.
+int HLL_RunExpression(const char* text, std::size_t n, int sideEffects, const std::function<void()>& work);
+// Raises the pending HLL error as a command error with the cursor on its column of the text at `at`.
+[[noreturn]] void HLL_ReportErrorAt(const char* at);
+// Shows that error on the message line without ending the command.
+void HLL_ShowLastError();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "hll/hll_call.h"
+#include "hll/hll_class.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_parse.h"
 #include "sym/sym_frame.h"
@@ -12,7 +14,6 @@
 namespace {
 
 constexpr const char* kNoClassObjects = "!!no C++ class objects available";
-constexpr const char* kNoTargetCalls = "!!no target function calls available";
 
 const HllCell* Cells(const HllCode* c) { return c->cells; }
 std::uint32_t Op(const HllCode* c, int pc) {
@@ -45,18 +46,6 @@ struct NoReads {
     }
     ~NoReads() { HLL_SetNoReads(saved); }
 };
-
-HllValue* Member(HllValue* object, const char* name) {
-    HllType* t = HLL_Resolve(object->type);
-    if (t->typeKind != HK_STRUCT && t->typeKind != HK_UNION) HLL_RaiseErrorWithText("#hll_smnotstr", name);
-    const int i = HLL_FindMemberIndex(t, name, true);
-    const HllMember& m = static_cast<const HllMember*>(t->kindData)[i];
-    if (m.attributes & 0x08) {
-        if (!m.staticItem) HLL_RaiseErrorWithText("#hll_nofield", name);
-        return HLL_SymbolValue(m.staticItem);
-    }
-    return HLL_MemberValue(object, 0, i, t);
-}
 
 void Decode(const char* text, int length, int* n, char** out) {
     char* d = static_cast<char*>(HLL_ScratchAlloc(static_cast<std::size_t>(length) + 1));
@@ -235,19 +224,61 @@ HllValue* Indexing(const HllCode* code, int* pc, int mode) {
     return HLL_Index(a, i, nullptr);
 }
 
+// The object of a member access at pc (a DOT or ARROW node): moved to the qualifier's base when
+// there is one; its member's name goes to `name`.
+HllValue* MemberObject(const HllCode* code, int* pc, int mode, const char** name) {
+    const std::uint32_t op = Op(code, *pc);
+    *name = Cells(code)[*pc + 1].text;
+    *pc += TextCells(*name) + 3;
+    const HllType* qualifier = nullptr;
+    if (Op(code, *pc) == HOP_QUALIFIER) {
+        qualifier = Ptr<HllType>(code, *pc + 1);
+        *pc += 3;
+    }
+    HllValue* object = HLL_EvalTree(nullptr, code, pc, mode);
+    if (op == HOP_ARROW) {
+        HllValue* p = HLL_Convert(object, true);
+        if (p->type->typeKind != HK_POINTER) HLL_RaiseErrorWithText("#hll_smnotstrp", *name);
+        object = mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(static_cast<HllType*>(p->type->kindData), HLL_STORE_MEMORY) : HLL_Dereference(p);
+    } else if (object->type->typeKind == HK_REFERENCE) {
+        object = HLL_Convert(object, false);
+    }
+    return qualifier ? HLL_CastToBase(object, qualifier) : object;
+}
+
+// The function a call names; for a method of an object, `self` gets the pointer passed as this
+// (null for a static method).
+HllValue* Callee(const HllCode* code, int* pc, int mode, HllValue** self) {
+    *self = nullptr;
+    const std::uint32_t op = Op(code, *pc);
+    if (op != HOP_DOT && op != HOP_ARROW) return HLL_EvalOperand(nullptr, code, pc, mode);
+    const char* name = nullptr;
+    HllValue* object = MemberObject(code, pc, mode, &name);
+    if (HllValue* f = HLL_FindMethod(object, name, mode == HLL_TYPE_ONLY ? nullptr : self)) return f;
+    return HLL_MemberOfObject(object, name, "#hll_smnotstr");
+}
+
 HllValue* Call(const HllCode* code, int* pc, int mode) {
     const int n = static_cast<int>(Cells(code)[*pc + 1].w[0]);
     *pc += 3;
-    if (mode == HLL_EVALUATE && !HLL_WritesAllowed()) HLL_RaiseError("#hll_fcnoni");
-    HllValue* callee = HLL_EvalOperand(nullptr, code, pc, mode == HLL_EVALUATE ? HLL_TYPE_ONLY : mode);
-    for (int k = 0; k < n; ++k) HLL_EvalOperand(nullptr, code, pc, HLL_TYPE_ONLY);
-    HllType* t = HLL_Resolve(callee->type);
-    if (t->typeKind == HK_POINTER) t = HLL_Resolve(static_cast<HllType*>(t->kindData));
+    HllValue* self = nullptr;
     if (mode == HLL_TYPE_ONLY) {
+        HllValue* callee = Callee(code, pc, mode, &self);
+        for (int k = 0; k < n; ++k) HLL_EvalOperand(nullptr, code, pc, HLL_TYPE_ONLY);
+        HllType* t = HLL_Resolve(callee->type);
+        if (t->typeKind == HK_POINTER) t = HLL_Resolve(static_cast<HllType*>(t->kindData));
         if (!t->kindData) HLL_RaiseError("#hll_noftype");
         return HLL_NewTypeOnlyValue(static_cast<HllType*>(t->kindData), HLL_STORE_NONE);
     }
-    HLL_RaiseError(kNoTargetCalls);
+    if (!HLL_WritesAllowed()) HLL_RaiseError("#hll_fcnoni");
+    HllValue* callee = Callee(code, pc, mode, &self);
+    // The registers of before the call are kept before the arguments can change them.
+    HLL_SaveRegistersForCall();
+    HllValue** args = static_cast<HllValue**>(HLL_ScratchAlloc(sizeof(HllValue*) * static_cast<std::size_t>(n + 1)));
+    const int first = self ? 1 : 0;
+    if (self) args[0] = self;
+    for (int k = 0; k < n; ++k) args[first + k] = HLL_EvalOperand(nullptr, code, pc, mode);
+    return HLL_CallTargetFunc(callee, n + first, args);
 }
 
 HllValue* Unresolved(HllType* expected, const HllCode* code, int* pc) {
@@ -529,25 +560,21 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
     }
     case HOP_ADDR:
         ++*pc;
-        if (Op(code, *pc) == HOP_QUALNAME) HLL_RaiseError(kNoClassObjects);
+        if (Op(code, *pc) == HOP_QUALNAME) {
+            const int at = *pc;
+            *pc = at + HLL_PrefixNodeLength(code, at);
+            HllValue* v = HLL_MemberPointerConstant(Ptr<HllType>(code, at + 1), c[at + 2].text);
+            return mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(v->type, HLL_STORE_NONE) : v;
+        }
         return HLL_EvalAddressOperand(code, pc, mode);
     case HOP_PREINC: case HOP_POSTINC: case HOP_PREDEC: case HOP_POSTDEC:
         ++*pc;
         return IncDec(op, code, pc, mode, expected);
     case HOP_SIZEOF: ++*pc; return HLL_EvalSizeof(code, pc);
     case HOP_DOT: case HOP_ARROW: {
-        const char* name = c[start + 1].text;
-        *pc += TextCells(name) + 3;
-        if (Op(code, *pc) == HOP_QUALIFIER) HLL_RaiseError(kNoClassObjects);
-        HllValue* object = HLL_EvalTree(nullptr, code, pc, mode);
-        if (op == HOP_ARROW) {
-            HllValue* p = HLL_Convert(object, true);
-            if (p->type->typeKind != HK_POINTER) HLL_RaiseErrorWithText("#hll_smnotstrp", name);
-            object = mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(static_cast<HllType*>(p->type->kindData), HLL_STORE_MEMORY) : HLL_Dereference(p);
-        } else if (object->type->typeKind == HK_REFERENCE) {
-            object = HLL_Convert(object, false);
-        }
-        return Member(object, name);
+        const char* name = nullptr;
+        HllValue* object = MemberObject(code, pc, mode, &name);
+        return HLL_MemberOfObject(object, name, "#hll_smnotstr");
     }
     case HOP_GLOBAL: {
         const char* name = c[start + 1].text;
@@ -561,7 +588,26 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
     case HOP_TYPE:
         *pc += 3;
         return HLL_NewTypeOnlyValue(Ptr<HllType>(code, start + 1), HLL_STORE_NONE);
-    case HOP_THIS: case HOP_QUALNAME: case HOP_QUALIFIER: case HOP_DOTSTAR: case HOP_ARROWSTAR: case HOP_DYNDEREF: case HOP_DYNOBJ:
+    case HOP_THIS:
+        *pc += 2;
+        return HLL_ThisValue();
+    case HOP_QUALNAME: {
+        *pc = start + HLL_PrefixNodeLength(code, start);
+        HllValue* v = HLL_QualifiedName(Ptr<HllType>(code, start + 1), c[start + 2].text);
+        return mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(v->type, v->storage) : v;
+    }
+    case HOP_DYNDEREF: case HOP_DYNOBJ: {
+        ++*pc;
+        HllValue* p = op == HOP_DYNDEREF ? HLL_EvalTree(nullptr, code, pc, mode) : HLL_EvalAddressOperand(code, pc, mode);
+        return HLL_MostDerivedObject(p, mode == HLL_TYPE_ONLY);
+    }
+    case HOP_DOTSTAR: case HOP_ARROWSTAR: {
+        ++*pc;
+        HllValue* object = op == HOP_DOTSTAR ? HLL_EvalAddressOperand(code, pc, mode) : HLL_EvalTree(nullptr, code, pc, mode);
+        HllValue* w = HLL_EvalTree(nullptr, code, pc, mode);
+        return HLL_ApplyMemberPointer(object, w, mode == HLL_TYPE_ONLY);
+    }
+    case HOP_QUALIFIER:
         HLL_RaiseError(kNoClassObjects);
     default: HLL_RaiseError("#hll_faterr");
     }

@@ -16,6 +16,8 @@ namespace {
 
 // Nesting beyond this fails as a parser stack overflow would.
 constexpr int kMaxDepth = 500;
+// Beyond this written exponent every literal is infinite or zero in all target formats.
+constexpr int kLiteralExponentMax = 9999;
 
 enum Token : int {
     T_END = 0, T_INT = 256, T_LONG_INT, T_UINT, T_LLONG, T_ULLONG, T_CHAR, T_FLOAT, T_STRING, T_IDENT, T_FUNC,
@@ -161,7 +163,7 @@ int LexNumber(const char* s) {
         const std::string text(s, static_cast<std::size_t>(n));
         SoftFloat f;
         const char* end = nullptr;
-        if (FLOAT_Parse(text.c_str(), &f, &end) || !end || *end) RaiseAt("##hll_invdigit", s);
+        if (FLOAT_ParseWide(text.c_str(), &f, &end, kLiteralExponentMax) || !end || *end) RaiseAt("##hll_invdigit", s);
         std::memcpy(g_lex.value.words, &f, sizeof f);
         return T_FLOAT;
     }

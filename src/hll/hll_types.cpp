@@ -34,11 +34,6 @@ std::uint32_t PointerClass(const HllType* target) {
     return target && target->typeKind == HK_FUNCTION ? SYM_PROGRAM_CLASS : SYM_DATA_CLASS;
 }
 
-bool NamesEqual(const char* a, int na, const char* b, int nb) {
-    if (na != nb) return false;
-    return SYM_Settings().caseSensitive ? std::memcmp(a, b, static_cast<std::size_t>(na)) == 0
-                                        : strncasecmp(a, b, static_cast<std::size_t>(na)) == 0;
-}
 
 bool IsInt(const HllType* t) { return t->typeKind == HK_SIGNED || t->typeKind == HK_UNSIGNED; }
 bool IsNumber(const HllType* t) { return IsInt(t) || t->typeKind == HK_REAL; }
@@ -156,9 +151,15 @@ HllType* HLL_FindBuiltinType(const char* name, int length) {
     if (!f) return nullptr;
     for (int i = 0; i <= 14; ++i) {
         const HllType* t = f->builtin[i];
-        if (t && t->name && NamesEqual(t->name, t->nameLength, name, length)) return f->builtin[i];
+        if (t && t->name && HLL_NamesEqual(t->name, t->nameLength, name, length)) return f->builtin[i];
     }
     return nullptr;
+}
+
+bool HLL_NamesEqual(const char* a, int na, const char* b, int nb) {
+    if (na != nb) return false;
+    return SYM_Settings().caseSensitive ? std::memcmp(a, b, static_cast<std::size_t>(na)) == 0
+                                        : strncasecmp(a, b, static_cast<std::size_t>(na)) == 0;
 }
 
 HllType* HLL_FindType(const char* name, bool nullAllowed) {
@@ -175,7 +176,18 @@ HllType* HLL_FindPrefixedType(const char* prefix, const char* name) {
     if (np + nn >= sizeof text) HLL_RaiseErrorWithText("#hll_nostype", name);
     std::memcpy(text, prefix, np);
     std::memcpy(text + np, name, nn + 1);
-    return HLL_FindType(text, false);
+    if (HllType* t = HLL_FindType(text, true)) return t;
+    // COFF keeps a C tag under its symbol name, the compiler's prefix character in front.
+    const std::uint8_t kind = !std::strcmp(prefix, "struct ") ? HK_STRUCT : !std::strcmp(prefix, "union ") ? HK_UNION
+                            : !std::strcmp(prefix, "enum ")   ? HK_ENUM : HK_VOID;
+    if (kind != HK_VOID && nn + 1 < sizeof text) {
+        text[0] = SYM_Settings().prefix;
+        std::memcpy(text + 1, name, nn + 1);
+        const char* const candidates[] = {text[0] ? text : name, name};
+        for (const char* candidate : candidates)
+            if (HllType* t = SYM_FindTypeByName(candidate, 0); t && t->typeKind == kind) return t;
+    }
+    HLL_RaiseErrorWithText("#hll_nostype", name);
 }
 
 const char* HLL_TypeBaseName(const HllType* t) {
@@ -193,7 +205,7 @@ int HLL_FindMemberIndex(const HllType* t, const char* name, bool raise) {
     const int bases = h ? h->baseCount : 0;
     const int len = static_cast<int>(std::strlen(name));
     for (int i = n; i-- > bases;)
-        if (m[i].name && NamesEqual(m[i].name, m[i].nameLength, name, len)) return i;
+        if (m[i].name && HLL_NamesEqual(m[i].name, m[i].nameLength, name, len)) return i;
     if (raise) HLL_RaiseErrorWithText("#hll_nofield", name);
     return -1;
 }
@@ -203,7 +215,7 @@ std::int32_t HLL_EnumConstantValue(const HllType* t, const char* name, int lengt
     if (strip > 0 && length > strip) length = strip;
     const auto* c = static_cast<const HllEnumConstant*>(t->kindData);
     for (std::uint32_t i = 0; c && i < (t->count & 0xFFFF); ++i)
-        if (NamesEqual(c[i].name, c[i].nameLength, name, length)) return c[i].value;
+        if (HLL_NamesEqual(c[i].name, c[i].nameLength, name, length)) return c[i].value;
     HLL_RaiseErrorWithText("#hll_nosenmem", name);
 }
 

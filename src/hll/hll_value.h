@@ -64,7 +64,8 @@ HllType* HLL_NewExtractType(HllType* base, int first, int last);
 HllType* HLL_NewRangeType(HllType* base);
 HllType* HLL_NewStringType(const char* text, int n);
 
-// Type lookup.
+// Type lookup; names compare under the sYmbol.CASE setting.
+bool HLL_NamesEqual(const char* a, int na, const char* b, int nb);
 HllType* HLL_FindType(const char* name, bool nullAllowed);
 HllType* HLL_FindPrefixedType(const char* prefix, const char* name);
 HllType* HLL_FindBuiltinType(const char* name, int length);

@@ -5,8 +5,13 @@
 #include "core/reset.h"
 #include "hll/hll_demangle.h"
 #include "hll/hll_entries.h"
+#include "hll/hll_format.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_print.h"
+#include "hll/hll_runcond.h"
 #include "hll/hll_value.h"
+#include "hll/hll_varcmds.h"
+#include "hll/hll_varlog.h"
 #include "sym/sym.h"
 
 namespace {
@@ -14,6 +19,12 @@ void ResetEngine() {
     HLL_ResetFrame();
     HLL_ResetValueState();
     HLL_InstallEngine();
+    HLL_ResetFormats();
+    HLL_ResetPrinter();
+    HLL_ResetVarCommands();
+    HLL_ResetRunConditions();
+    HLL_StopVariableLog();
+    HLL_InstallRunConditions();
 }
 }  // namespace
 
@@ -28,5 +39,8 @@ void HLL_InstallSymbolHooks() {
 void HLL_Register() {
     HLL_InstallSymbolHooks();
     HLL_InstallEngine();
+    HLL_InstallVarSetup();
+    HLL_InstallRunConditions();
+    HLL_ResetFormats();
     HOST_RegisterReset(ResetEngine);
 }

@@ -35,6 +35,7 @@ struct BootState {
     std::uint8_t version[16] = {};
     std::uint8_t controllerText[16] = {};
     unsigned versionByte = 3;
+    int podCpuType = -1;   // the VOTH pod's CPU type byte
 };
 BootState g_boot;
 // Where the user sends a coredump; a setting of the installation, kept across resets.
@@ -389,6 +390,7 @@ int LINK_BootController(int, int bootOption) {
         if (status == 1) {
             std::memcpy(g_boot.controllerText, m->data(), 16);
             g_boot.versionByte = m->data()[16];
+            g_boot.podCpuType = m->data()[17];
         }
     }
     EMU_State().systemState = 0;
@@ -494,6 +496,8 @@ void LINK_AddControllerVersionLines() {
 }
 
 unsigned LINK_ControllerVersion() { return g_boot.versionByte; }
+int LINK_VothCpuType() { return g_boot.podCpuType; }
+void LINK_SetVothCpuTypeForTests(int type) { g_boot.podCpuType = type; }
 const char* LINK_FirmwareName() { return g_boot.firmware.c_str(); }
 int LINK_CoredumpTaken() { return g_boot.coredumpTaken; }
 int LINK_CoredumpReason() { return g_boot.coredumpReason; }

@@ -29,6 +29,9 @@ void LINK_AddControllerVersionLines();
 // "Jul 11 2003" from the version record of a firmware file.
 void LINK_FormatControllerDate(char* text, const std::uint8_t* record);
 unsigned LINK_ControllerVersion();   // the version byte (3 before any boot)
+// The VOTH pod's CPU type byte from the controller's version answer (0xF6-0xFF; -1 none yet).
+int LINK_VothCpuType();
+void LINK_SetVothCpuTypeForTests(int type);
 const char* LINK_FirmwareName();     // "" before any boot
 
 // Tests.

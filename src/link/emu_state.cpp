@@ -4,7 +4,7 @@
 
 #include "core/error.h"
 #include "link/message.h"
-#include "link/standin/synch.h"
+#include "link/hooks.h"
 #include "win/msgline.h"
 #include "win/window.h"
 #include "win/window_draw.h"
@@ -111,7 +111,7 @@ void EMU_ShowError() {
 
 void EMU_RaiseError() {
     if (g_es.pending <= 1) return;
-    EMU_SynchSendAnswer(1);
+    LINK_DebuggerHooks().sendOwedAnswer(1);
     WIN_SetMessageParameter(g_es.detail.c_str());
     WIN_RaiseError(g_es.key);
 }

@@ -12,6 +12,7 @@ void NoForce() {}
 void NoRegistersRead() {}
 void NoBeginRun(std::uint32_t, int) {}
 void NoAfterStop(int) {}
+void NoAnswer(int) {}
 void NoClassify(int) {}
 void NoBroadcast(int) {}
 void NoDecision(int* restarted) { *restarted = 0; }
@@ -46,7 +47,7 @@ void SwapHere() { std::swap(LINK_Registers(0), LINK_Registers(-2)); }
 const LinkDebuggerHooks kDefaults = {
     NoForce, NoBeginRun, NoAfterStop, NoClassify, NoBroadcast, NoDecision, NoBreak, NoWait, NoStart,
     NoStart, NoRecord, NoRecord, NoApply, Yes, No, Zero, Denied, No, No, NoBreakpoint, NoOptions, NoMap,
-    ZeroRegisters, SwapHere, NoRegistersRead, NoForce, NoForce, NoForce, NoForce,
+    ZeroRegisters, SwapHere, NoRegistersRead, NoForce, NoForce, NoForce, NoForce, NoAnswer,
 };
 
 LinkDebuggerHooks g_hooks = kDefaults;

@@ -45,6 +45,8 @@ struct LinkDebuggerHooks {
     // The run-time counter: started afresh by the mode sequences, and the stop the poll saw.
     void (*runTimeInit)();
     void (*runTimeStop)();
+    // An error ends the command: the answer owed to a SYnch master goes out first (cut short).
+    void (*sendOwedAnswer)(int cut);
 };
 
 LinkDebuggerHooks& LINK_DebuggerHooks();

@@ -19,6 +19,8 @@ constexpr std::uint32_t kAll = 0xFFFFFFFF;
 
 struct IssBackEndState {
     std::uint32_t sliceMs = 0;
+    IssRoutineOverlay overlay = nullptr;
+    std::uint64_t instructions = 0;
 };
 IssBackEndState g_iss;
 
@@ -52,6 +54,7 @@ void InstallRoutines() {
     c.flat_size = 0;
     c.expected_load = 0;
     c.expected_store = 0;
+    if (g_iss.overlay) g_iss.overlay(c);
 }
 
 void Invalid(IssContext& c) {
@@ -80,6 +83,7 @@ void Poll(LinkMessage* m) {
     while (c.run && c.keep_going && static_cast<std::int32_t>(HOST_GetTickCount() - deadline) < 0) {
         std::uint32_t done = 0;
         if (ISS_ExecuteRound(kRound, &done) != 0) Invalid(c);
+        g_iss.instructions += done;
     }
     SIM_SyncDirectTime();
 }
@@ -115,9 +119,13 @@ void WriteRegister(const LinkMessage* m) {
 }  // namespace
 
 void ISS_StepOne() {
+    ++g_iss.instructions;
     if (ISS_Execute() != 0) Invalid(ISS_Context());
     SIM_SyncDirectTime();
 }
+
+void ISS_SetRoutineOverlay(IssRoutineOverlay overlay) { g_iss.overlay = overlay; }
+std::uint64_t ISS_InstructionsRun() { return g_iss.instructions; }
 
 void ISS_SetRunSliceMs(std::uint32_t ms) { g_iss.sliceMs = ms; }
 std::uint32_t ISS_RunSliceMs() { return g_iss.sliceMs; }

@@ -20,6 +20,13 @@ inline int ISS_BackEnd(LinkMessage* message, std::uint32_t lengths, std::int32_t
 // One instruction; an invalid one moves PC back and stops the processor.
 void ISS_StepOne();
 
+// A far end that watches the simulator's accesses (the VOTH controller's flag memory) adjusts
+// the routines and the direct memory after every install; null takes them as they are.
+using IssRoutineOverlay = void (*)(IssContext& context);
+void ISS_SetRoutineOverlay(IssRoutineOverlay overlay);
+// The instructions the back end has run since the program started.
+std::uint64_t ISS_InstructionsRun();
+
 // The run-slice length in milliseconds (the display update interval; 0 unlimited = 10 ms).
 void ISS_SetRunSliceMs(std::uint32_t ms);
 std::uint32_t ISS_RunSliceMs();

@@ -23,9 +23,12 @@ enum LinkCommand : std::uint8_t {
     LINK_CMD_SET_MODE = 1,            // system mode; the configuration record (sub-code 255)
     LINK_CMD_STATUS = 2,              // emulator status; a firmware block in the controller's boot stage
     LINK_CMD_CONTROLLER_MEMORY = 3,   // read controller memory; the power probe of the status poll
+    LINK_CMD_COUNTER = 4,             // the run-time counter: now and at the last go (u64 each)
     LINK_CMD_START_FIRMWARE = 5,
     LINK_CMD_VERIFY_BLOCK = 6,        // a loaded firmware block against its byte sum
+    LINK_CMD_VCO = 7,                 // the emulator clock (u32 frequency in and out)
     LINK_CMD_CONFIG_ALT = 8,          // alternate configuration record, interface clock
+    LINK_CMD_EXCEPTION_LINES = 9,     // sub-code 0 the line record; 1 and 2 a single pulse
     LINK_CMD_READ = 10,               // target memory
     LINK_CMD_WRITE = 11,
     LINK_CMD_MODULE_DATA = 12,        // a block of the interface image; an emulator module's state
@@ -36,8 +39,10 @@ enum LinkCommand : std::uint8_t {
     LINK_CMD_TRBUS_STATUS = 18,
     LINK_CMD_CODE19 = 19,             // sent by other parts; the back ends only acknowledge it
     LINK_CMD_PLAN = 21,               // the breakpoint table; mapper requests
+    LINK_CMD_COUNTER_SELECT = 22,
     LINK_CMD_VOTH = 23,               // the VOTH command at reset and exit
     LINK_CMD_VERSION = 24,            // the controller's version block, the identification text
+    LINK_CMD_MODULE_LIST = 25,        // the emulation-memory banks (16 bytes each)
     LINK_CMD_READ_CPU_STATE = 29,
     LINK_CMD_READ_REGISTERS = 30,
     LINK_CMD_WRITE_REGISTER = 31,
@@ -56,6 +61,7 @@ enum LinkCommand : std::uint8_t {
     LINK_CMD_INTERFACE_OPTIONS = 58,
     LINK_CMD_SOFT_BREAK = 64,
     LINK_CMD_FLAG_READ = 70,
+    LINK_CMD_FLAG_WRITE = 71,         // data: the flag value and mask over the block
     LINK_CMD_ANALYZER = 81,           // sub-code 4: the analyzer head's kind
     LINK_CMD_FDX_SETUP = 93,
     LINK_CMD_BOOT_READ = 210,         // controller memory in the boot space

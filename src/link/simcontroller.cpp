@@ -6,6 +6,8 @@
 
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/scan.h"
+#include "link/simvoth.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ void Control(std::uint32_t action) {
 SimControllerSettings& LINK_SimController() { return g_ctl.settings; }
 
 void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
+    if (g_ctl.firmwareRunning && LINK_ScanResult().controllerKind == 1 && LINK_SimVothAnswer(m)) return;
     const SimControllerSettings& s = g_ctl.settings;
     const std::uint32_t address = LINK_Get32(m, LM_ADDRESS);
     const std::uint32_t access = LINK_Get32(m, LM_ACCESS);
@@ -145,4 +148,7 @@ std::uint32_t LINK_SimControllerSum(std::uint32_t address, std::uint32_t length)
 }
 int LINK_SimControllerBlocks() { return g_ctl.blocks; }
 int LINK_SimControllerIdentReads() { return g_ctl.identReads; }
-void LINK_ResetSimControllerForTests() { g_ctl = ControllerState{}; }
+void LINK_ResetSimControllerForTests() {
+    g_ctl = ControllerState{};
+    LINK_ResetSimVothForTests();
+}

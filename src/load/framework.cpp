@@ -541,6 +541,7 @@ int LOAD_LoadCommand(std::intptr_t) {
     }
     Stamp();
     SYM_SelectFormat(nullptr);
+    SYM_Hooks().selectDefaultLanguage();
     if (LOAD_Writer().writeError) CBF_RaiseError(nullptr);
     s.progressText[0] = 0;
     if (o.diag) PrintTimingLines();

@@ -81,7 +81,30 @@ FileObject* OpenNumber(int number) {
     CBF_RaiseError(key ? key : "#FILE_ERRPHYSICAL");
 }
 
+int PlainAddress(char* buffer, std::uint32_t start, std::uint32_t end, std::uint32_t, bool range) {
+    int n = WIN_FormatHex0x64(buffer, start);
+    if (range) {
+        buffer[n++] = '-', buffer[n++] = '-';
+        n += WIN_FormatHex0x64(buffer + n, end);
+    }
+    return n;
+}
+VlqAddressFormatter g_addressFormatter = PlainAddress;
+
+// The pairs of a range, each as "from--to", separated by commas.
+template <class Bound>
+std::string RangeText(std::uint32_t count, Bound bound) {
+    std::string text;
+    for (std::uint32_t i = 0; i + 1 < count; i += 2) {
+        if (i) text += ',';
+        text += bound(i);
+    }
+    return text;
+}
+
 }  // namespace
+
+void VLQ_SetAddressFormatter(VlqAddressFormatter formatter) { g_addressFormatter = formatter ? formatter : PlainAddress; }
 
 std::string VLQ_FormatResult(std::uint32_t type, bool macroText) {
     const ExprValue& r = PAR_Result();
@@ -117,6 +140,28 @@ std::string VLQ_FormatResult(std::uint32_t type, bool macroText) {
         case PAR_BIT_BITMASK:
             n = WIN_FormatBitmask64(buf, r.value.bitmask.value_bits, r.value.bitmask.mask_bits);
             break;
+        case PAR_BIT_ADDRESS:
+            n = g_addressFormatter(buf, static_cast<std::uint32_t>(r.value.adr.address), 0, r.value.adr.access, false);
+            break;
+        case PAR_BIT_ADDRRANGE: {
+            const ParAddrRange& a = r.value.adrr;
+            return RangeText(std::min(a.elnumber, PAR_ADDRRANGE_MAX), [&](std::uint32_t i) {
+                char b[64];
+                const int k = g_addressFormatter(b, static_cast<std::uint32_t>(a.elemente[i].address),
+                                                 static_cast<std::uint32_t>(a.elemente[i + 1].address), a.elemente[i].access, true);
+                return std::string(b, static_cast<std::size_t>(k));
+            });
+        }
+        case PAR_BIT_RANGE: {
+            const ParRange& a = r.value.r;
+            return RangeText(std::min(a.elnumber, PAR_RANGE_MAX), [&](std::uint32_t i) {
+                char b[48];
+                int k = WIN_FormatHex0x64(b, a.elemente[i]);
+                b[k++] = '-', b[k++] = '-';
+                k += WIN_FormatHex0x64(b + k, a.elemente[i + 1]);
+                return std::string(b, static_cast<std::size_t>(k));
+            });
+        }
         default:
             return std::string();
     }
@@ -140,7 +185,7 @@ struct OutputValue {
 void ReadOutputList(std::string& text, std::vector<OutputValue>& values) {
     const std::uint32_t types = PAR_BIT_BOOLEAN | PAR_BIT_BINARY | PAR_BIT_HEX | PAR_BIT_INTEGER |
                                 PAR_BIT_FLOAT | PAR_BIT_ASCII | PAR_BIT_STRING | PAR_BIT_TIME |
-                                PAR_BIT_BITMASK | CBF_ARG_EMPTY;
+                                PAR_BIT_BITMASK | PAR_BIT_RANGE | PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | CBF_ARG_EMPTY;
     int attribute = -1;         // %ATTR and %String hold for the following values too
     bool stringMode = false;
     while (static_cast<int>(values.size()) < kMaxValues) {

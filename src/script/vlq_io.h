@@ -23,3 +23,7 @@ void VLQ_AreaPrintText(const char* text, std::uint32_t attributeWord);
 int VLQ_ReadFileNumber();
 // "#vlq_filenopen" when the number is not open; a write failure raises the file layer's key.
 void VLQ_WriteFileNumber(int number, const std::string& text, bool asLine);
+// How PRINT shows address values and address ranges: the debugger installs its own printer
+// (`range` false: the address at `start`); without one the offsets are shown in hexadecimal.
+using VlqAddressFormatter = int (*)(char* buffer, std::uint32_t start, std::uint32_t end, std::uint32_t access, bool range);
+void VLQ_SetAddressFormatter(VlqAddressFormatter formatter);

@@ -7,10 +7,16 @@
 
 #include "core/reset.h"
 #include "debug/asm_commands.h"
+#include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "debug/line_hooks.h"
+#include "debug/setup.h"
 #include "sym/sym.h"
+#include "sym/sym_addinfo.h"
+#include "sym/sym_autoload.h"
+#include "sym/sym_browser.h"
+#include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_function.h"
 #include "sym/sym_target.h"
@@ -83,11 +89,23 @@ void SYM_Register() {
     lines.functionExit = FunctionExit;
     lines.unwind = Unwind;
     lines.nextLineAddress = NextLine;
+    lines.browseWildcard = SYM_BrowseWildcard;
     EMU_SetSymbolFunctions(SYM_SymbolFunction, SYM_SegmentFunction);
     EMU_SetSymbolFunctionTable(SYM_ExpressionFunctions());
     AsmLabelSink labels;
     labels.add = SYM_AddUserLabel;
     labels.finish = SYM_FinishUserSymbols;
     EMU_SetAssemblerLabelSink(labels);
+    EMU_SetSymbolCommands(SYM_CommandGroup());
+    EMU_AddBreakCommands(SYM_BreakCommands());
+    EMU_SetSourcePathStore(SYM_StoreSourcePath);
+    EMU_SetSetupCommand("Y", SYM_SetupCommand);
+    SymHooks& hooks = SYM_Hooks();
+    hooks.selectDefaultLanguage = SYM_SelectDefaultLanguage;
+    hooks.addInfoReset = SYM_ResetAddInfo;
+    hooks.browseWildcard = SYM_BrowseAmbiguous;
+    hooks.autoLoadReset = SYM_ResetAutoLoad;
+    hooks.autoLoadForAddress = SYM_AutoLoadForAddress;
+    hooks.autoLoadEntriesExist = SYM_AutoLoadEntriesExist;
     HOST_RegisterReset(SYM_ResetAll);
 }

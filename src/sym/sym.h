@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/memory.h"
 
@@ -150,6 +151,8 @@ struct ImportRecord {
 
 struct SectionRecord : SymbolItem {
     std::uint32_t words[4];
+    // A second range the loader may give the section (its class 0: none), for Y.SECPRANGE.
+    std::uint32_t secondStart, secondEnd, secondClass;
 };
 
 struct SymList {
@@ -174,7 +177,7 @@ struct SymbolProgram : SymbolItem {
     std::uint32_t cleared;
     std::uint32_t codeBase;
     std::uint32_t magic;
-    std::uint32_t reserved;
+    std::uint32_t dataBase;  // the load address the data symbols assume
     char nameBuffer[256];
     char format[16];
     char origin[257];
@@ -182,6 +185,19 @@ struct SymbolProgram : SymbolItem {
 };
 
 inline constexpr int SYM_BUILTIN_TYPES = 17;
+// The calling-convention word of a program format (its loader word): how a target call passes
+// the arguments.
+inline constexpr std::uint32_t SYM_CALL_REGISTERS = 0x1;         // the first arguments in registers
+inline constexpr std::uint32_t SYM_CALL_PROTOTYPES = 0x2;        // converted to the parameters' types
+inline constexpr std::uint32_t SYM_CALL_SOURCE_ORDER = 0x4;      // pushed first argument first
+inline constexpr std::uint32_t SYM_CALL_SHORT_PROMOTION = 0x8;   // narrow integers promoted to short only
+inline constexpr std::uint32_t SYM_CALL_KEEP_REALS = 0x40;       // reals not promoted to double
+// The GNU tools' layout: every argument in CPU-word slots (2 bytes on the H8/300, 4 on the 32-bit
+// CPUs, narrower values in the slot's low end); with SYM_CALL_REGISTERS the first three words go
+// to R0-R2 (ER0-ER2), a long taking a register pair on the H8/300.
+inline constexpr std::uint32_t SYM_CALL_GNU = 0x100;
+inline constexpr std::uint32_t SYM_CALL_SECOND_NUMBERING = 0x10000;
+
 struct ProgramFormat {
     std::uint32_t languageFlags;
     std::uint32_t loaderWord;
@@ -258,6 +274,12 @@ HllMember* SYM_AllocClassMembers(std::uint32_t entries, const HllClassHeader& he
                                  void* (*alloc)(std::size_t) = SYM_Alloc);
 // The class header of a structure or class type (type flag 0x08), null when it has none.
 HllClassHeader* SYM_ClassHeader(const HllType* type);
+// The byte offset of the named base class inside the class (searched through nested bases, from
+// `offset` on); -1 when it is no base.
+std::int32_t SYM_BaseClassOffset(const HllType* type, const char* name, int length, std::int32_t offset);
+// The dynamic type of the class object at the address, by the symbol its virtual-table pointer
+// points into; the address moves back to the start of that object. Null when none is found.
+HllType* SYM_MostDerivedType(HllType* type, std::uint32_t* address, std::uint32_t accessClass);
 // A copy of a structure's member array with its class header and spare entries (the members' names
 // and types are the caller's to redirect).
 HllMember* SYM_CopyClassMembers(const HllType* type, void* (*alloc)(std::size_t));
@@ -276,7 +298,7 @@ struct SymLocationPiece {
     std::uint32_t word;
 };
 
-// --- Settings (owned by the sYmbol command group; plain words until it exists) ---------------------
+// --- Settings (the sYmbol command group's) -----------------------------------------------------
 struct SymSettings {
     bool caseSensitive = true;       // CASE
     int match = 1;                   // MATCH: 0 Exact, 1 Best, 2 Choose
@@ -287,6 +309,8 @@ struct SymSettings {
     char prefix2 = 0;                // second prefix
     char postfix = 0;                // POSTFIX
     int cutLine = 0;                 // CUTLINE 0..100
+    int pathWidth = 40;              // SETUP.sYmbol: the list windows' path column (5..250)
+    int nameWidth = 25;              // SETUP.sYmbol: their name column (5 and up)
     bool leadingBackslash = true;    // SETUP.sYmbol
     bool demangle = false;           // DEMangle
     int demangleArguments = -1;      // 0 with arguments, -1 without
@@ -326,6 +350,8 @@ std::uint32_t SYM_Generation();
 ProgramFormat* SYM_Format(int index);
 int SYM_FormatCount();
 int SYM_CurrentFormatIndex();
+// Makes the language record the current one: its identifier the current language.
+void SYM_SetCurrentFormat(int index);
 std::uint32_t SYM_CurrentLanguageFlags();
 void SYM_SetCurrentLanguageFlags(std::uint32_t flags);
 int SYM_LineMode();
@@ -679,6 +705,8 @@ int SYM_UserSourcePathCount();
 const SymSourcePath* SYM_SourcePathEntry(int i);
 struct FileObject;
 FileObject* SYM_OpenSourceFromPaths(const char* name, std::uint32_t flags);
+// The full path under which the source search paths find the file; empty when none does.
+std::string SYM_SearchSourceFile(const char* name);
 FileObject* SYM_OpenSourceFile(SourceRecord* source);
 int SYM_ShortenFileName(char* path);
 void SYM_SetAlternativeExtension(const char* extension);

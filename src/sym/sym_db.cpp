@@ -216,6 +216,11 @@ ProgramFormat* SYM_Format(int index) {
 }
 int SYM_FormatCount() { return g_sym.formatCount; }
 int SYM_CurrentFormatIndex() { return g_sym.currentFormat; }
+void SYM_SetCurrentFormat(int index) {
+    if (index < 0 || index >= g_sym.formatCount) return;
+    g_sym.currentFormat = index;
+    g_sym.languageFlags = g_sym.formats[index].languageFlags;
+}
 std::uint32_t SYM_CurrentLanguageFlags() { return g_sym.languageFlags; }
 void SYM_SetCurrentLanguageFlags(std::uint32_t flags) { g_sym.languageFlags = flags; }
 int SYM_LineMode() { return g_sym.lineMode; }
@@ -327,6 +332,7 @@ int SYM_LocationTableCapacity() { return g_sym.locationCapacity; }
 
 void SYM_SetCase(bool on) {
     g_settings.caseSensitive = on;
+    SYM_SortNameIndex();
     SYM_InvalidateCaches();
 }
 void SYM_SetMatch(int mode) { g_settings.match = mode; }

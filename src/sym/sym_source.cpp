@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/files/file.h"
 #include "core/timing.h"
+#include "sym/sym_dirtree.h"
 #include "sym/sym_internal.h"
 
 namespace {
@@ -49,6 +50,11 @@ SymSourcePath* NewEntry(const std::string& dir, std::uint32_t mode) {
     e->mode = mode;
     std::memcpy(e->directory, dir.c_str(), dir.size() + 1);
     return e;
+}
+
+void FreeEntry(SymSourcePath* e) {
+    if (e) SYM_FreeDirectoryTree(e->directoryCache);
+    std::free(e);
 }
 
 void MarkWindows() { SYM_InvalidateCaches(); }
@@ -113,6 +119,8 @@ FileObject* Search(const char* stored, const char* loadDir, std::uint32_t flags,
             const bool use = pass == 1 ? ((e->mode & 0x02) || (!hasDir && !fromPaths)) : (e->mode & 0x01) != 0;
             if (!use) continue;
             std::string p = Join(e->directory, name);
+            // A cached entry answers from its listing; a name not in it is not opened at all.
+            if (e->directoryCache && !SYM_FindInDirectoryTree(&p, e->directory, e->directoryCache, namePart)) continue;
             if (FileObject* f = TryOpen(p, flags)) {
                 *found = p;
                 Hit(i);
@@ -195,7 +203,7 @@ int SYM_AddSourcePath(const char* directory) {
         if (std::strcmp(g_src.paths[i]->directory, d.c_str()) != 0) continue;
         if (g_src.paths[i]->mode == 3 && i < loadCount) return i;
         if (i < loadCount) {
-            std::free(g_src.paths[i]);
+            FreeEntry(g_src.paths[i]);
             g_src.paths[i] = NewEntry(d, 3);
             return i;
         }
@@ -214,7 +222,7 @@ int SYM_SetSourcePath(const char* directory, std::uint32_t mode) {
     for (int i = g_src.count - g_src.userCount; i < g_src.count; ++i) {
         if (std::strcmp(g_src.paths[i]->directory, d.c_str()) != 0) continue;
         if (g_src.paths[i]->mode != mode) {
-            std::free(g_src.paths[i]);
+            FreeEntry(g_src.paths[i]);
             g_src.paths[i] = NewEntry(d, mode);
         }
         return i;
@@ -231,7 +239,7 @@ void SYM_DeleteSourcePath(const char* directory) {
     for (int i = 0; i < g_src.count; ++i) {
         if (std::strcmp(g_src.paths[i]->directory, d.c_str()) != 0) continue;
         if (i >= g_src.count - g_src.userCount) --g_src.userCount;
-        std::free(g_src.paths[i]);
+        FreeEntry(g_src.paths[i]);
         for (int k = i; k + 1 < g_src.count; ++k) g_src.paths[k] = g_src.paths[k + 1];
         g_src.paths[--g_src.count] = nullptr;
         MarkWindows();
@@ -241,14 +249,14 @@ void SYM_DeleteSourcePath(const char* directory) {
 
 void SYM_ResetLoadPaths() {
     const int loadCount = g_src.count - g_src.userCount;
-    for (int i = 0; i < loadCount; ++i) std::free(g_src.paths[i]);
+    for (int i = 0; i < loadCount; ++i) FreeEntry(g_src.paths[i]);
     for (int i = 0; i < g_src.userCount; ++i) g_src.paths[i] = g_src.paths[loadCount + i];
     for (int i = g_src.userCount; i < g_src.count; ++i) g_src.paths[i] = nullptr;
     g_src.count = g_src.userCount;
 }
 
 void SYM_ResetSourcePaths() {
-    for (int i = 0; i < g_src.count; ++i) std::free(g_src.paths[i]);
+    for (int i = 0; i < g_src.count; ++i) FreeEntry(g_src.paths[i]);
     for (auto*& p : g_src.paths) p = nullptr;
     g_src.count = g_src.userCount = 0;
     g_src.alternativeExtension[0] = 0;
@@ -277,6 +285,15 @@ FileObject* SYM_OpenSourceFromPaths(const char* name, std::uint32_t flags) {
     SymbolProgram* p = SYM_CurrentProgram();
     std::string found;
     return Search(name, p ? p->loadDirectory : nullptr, flags | FILE_FLAG_READ, true, &found);
+}
+
+std::string SYM_SearchSourceFile(const char* name) {
+    SymbolProgram* p = SYM_CurrentProgram();
+    std::string found;
+    FileObject* f = Search(name, p ? p->loadDirectory : nullptr, FILE_FLAG_READ, true, &found);
+    if (!f) return std::string();
+    FILE_Close(f);
+    return found;
 }
 
 FileObject* SYM_OpenSourceFile(SourceRecord* source) {
@@ -412,4 +429,10 @@ int SYM_SourcePathIsUser(const char* directory) {
     for (int i = g_src.count - g_src.userCount; i < g_src.count; ++i)
         if (std::strcmp(g_src.paths[i]->directory, d.c_str()) == 0) return 1;
     return 0;
+}
+
+void SYM_SetSourcePathListing(int i, void* listing) {
+    if (i < 0 || i >= g_src.count) return SYM_FreeDirectoryTree(listing);
+    SYM_FreeDirectoryTree(g_src.paths[i]->directoryCache);
+    g_src.paths[i]->directoryCache = listing;
 }

@@ -10,6 +10,8 @@
 #include "debug/setup.h"
 #include "expr/access_h8.h"
 #include "sym/sym.h"
+#include "sym/sym_browser.h"
+#include "sym/sym_commands.h"
 #include "sym/sym_function.h"
 
 namespace {
@@ -104,6 +106,11 @@ void FnSecRange(void* r, void* const* a) {
     const SymbolItem* s = Section(a);
     PutRange(r, s->start, s->end, s->location);
 }
+void FnSecPRange(void* r, void* const* a) {
+    const auto* s = static_cast<const SectionRecord*>(Section(a));
+    if (s->secondClass) return PutRange(r, s->secondStart, s->secondEnd, s->secondClass);
+    PutRange(r, s->start, s->end, s->location);
+}
 void FnSecAddress(void* r, void* const* a) {
     const SymbolItem* s = Section(a);
     PutAddress(r, s->start, s->location);
@@ -138,6 +145,13 @@ struct ImportCursor {
     std::uint32_t next = 0;
 } g_imports;
 
+// The search runs only when the expression is evaluated, not during its syntax check.
+void FnSearchFile(void* r, void* const* a) {
+    if (!CBF_ExecuteMode()) return PutText(r, "", 0);
+    const std::string path = SYM_SearchSourceFile(Path(a));
+    PutText(r, path.c_str(), static_cast<int>(path.size()));
+}
+
 void FnImport(void* r, void* const*) {
     if (g_imports.generation != SYM_Generation()) g_imports = ImportCursor{SYM_Generation(), 0};
     const SymIndex& ix = SYM_GetIndex(SYM_IX_IMPORTS);
@@ -158,6 +172,7 @@ FunctionEntry g_table[] = {
     {0, "Y.END", FnEnd, nullptr, A, 1, 1, {S}},
     {0, "Y.SIZEOF", FnSizeof, nullptr, H, 1, 1, {S}},
     {0, "Y.SECRANGE", FnSecRange, nullptr, AR, 1, 1, {S}},
+    {0, "Y.SECPRANGE", FnSecPRange, nullptr, AR, 1, 1, {S}},
     {0, "Y.SECADDRESS", FnSecAddress, nullptr, A, 1, 1, {S}},
     {0, "Y.SECEND", FnSecEnd, nullptr, A, 1, 1, {S}},
     {0, "Y.FUNCTION", FnFunction, nullptr, S, 1, 0, {A}},
@@ -165,6 +180,10 @@ FunctionEntry g_table[] = {
     {0, "Y.SOURCEFILE", FnSourceFile, nullptr, S, 1, 0, {A}},
     {0, "Y.SOURCELINE", FnSourceLine, nullptr, I, 1, 0, {A}},
     {0, "Y.IMPORT", FnImport, nullptr, S, 0, 0, {}},
+    {0, "Y.SOURCEPATH", SYM_FnSourcePath, nullptr, B, 1, 1, {S}},
+    {0, "Y.EXIT", SYM_FnExit, nullptr, A, 1, 1, {S}},
+    {0, "Y.MATCHES", SYM_FnMatches, nullptr, I, 0, 0, {}},
+    {0, "Y.SEARCHFILE", FnSearchFile, nullptr, S, 1, 1, {S}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 

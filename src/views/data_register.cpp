@@ -11,27 +11,22 @@
 #include "debug/device.h"
 #include "debug/regcmds.h"
 #include "debug/setup.h"
+#include "hll/hll_vardump.h"
+#include "hll/hll_varcmds.h"
 #include "views/data_funcs.h"
 #include "views/data_marks.h"
 #include "views/data_search.h"
 #include "views/data_set.h"
 #include "views/dump.h"
+#include "views/flaglist.h"
 
 namespace {
 
 constexpr CommandEntry kEnd{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
 constexpr std::uint32_t C = CMD_COMMAND;
 
-// Data.TestList shows the memory-test source in the range statistics window of the flag-memory
-// commands, a unit not built yet: the command reads its range and answers as that absent unit.
-int TestList(CommandValue) {
-    CBF_SkipBlanks();
-    EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_EMPTY);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    DATA_SelectTestSource();
-    CBF_RaiseError("!!not available");
-}
+// Data.TestList: the memory test's classes as a range list.
+int TestList(CommandValue) { return VIEWS_RangeList(false); }
 
 const CommandEntry kDataCommands[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -47,14 +42,9 @@ const CommandEntry kDataCommands[] = {
     kEnd,
 };
 
-// The Var group of the HLL views: of it the dump is built, which reads its expressions through
-// the HLL evaluator's hooks.
-const CommandEntry kVarCommands[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {C, "DUMP", nullptr, "  DUMP   ", 1, DATA_ParseDumpArgs, "emu:v.dump"},
-    kEnd,
-};
-int VarGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kVarCommands)); }
+// The Var group belongs to the HLL layer; of it the memory views run Var.DUMP, which reads its
+// expressions through the HLL evaluator's hooks.
+int VarGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(HLL_VarCommands())); }
 
 // EVAL is not listed in the command help: it has no label.
 CommandEntry kDebuggerCommands[] = {
@@ -77,6 +67,11 @@ CommandEntry* DATA_DebuggerCommands() { return kDebuggerCommands; }
 void DATA_RegisterViews() {
     EMU_AddDataCommands(EMU_DATA_MEMORY, kDataCommands);
     EMU_SetDataDumpHandler(DATA_ParseDumpArgs);
+    HLL_SetVarDumpHandler(DATA_ParseDumpArgs);
+    DumpHllHooks& hll = DATA_DumpHllHooks();
+    hll.parseDumpExpressions = HLL_ParseDumpExpressions;
+    hll.evaluateExpressionList = HLL_EvaluateExpressionList;
+    hll.release = HLL_ReleaseDumpExpressions;
     EMU_SetSetupCommand("DUMP", DATA_SetupDump);
     EMU_SetViewsFunctions(DATA_MemoryFunctions());
     HOST_RegisterReset(ResetAll);

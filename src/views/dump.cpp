@@ -134,7 +134,7 @@ const CommandEntry kDumpOptions[] = {
     kEnd,
 };
 
-// STAND-IN: until the HLL evaluator fills the hooks, Var.DUMP has no expressions.
+// Until the HLL layer fills the hooks, Var.DUMP has no expressions.
 void* NoHllExpressions(void (*)(), int*, std::uint64_t*) { CBF_RaiseError("!!no HLL expression available"); }
 int NoHllEvaluation(void*, int, std::uint32_t*, std::uint64_t*) { CBF_RaiseError("!!no HLL expression available"); }
 void NoHllRelease(void*) {}
@@ -515,6 +515,12 @@ int Check(WindowRecord* w) {
     if (EMU_TargetChangeCount() != d->runs) {
         d->runs = EMU_TargetChangeCount();
         d->spotStep = 1;
+        if (d->hll) d->hllFollow = true;
+    }
+    // Var.DUMP follows its expressions: once the run has stopped they may name another address.
+    if (d->hllFollow && EMU_State().runState == 0) {
+        d->hllFollow = false;
+        w->changeFlags |= WIN_CH_REDRAW;
     }
     if (SYM_Generation() != d->symbols) {
         d->symbols = SYM_Generation();
@@ -761,6 +767,7 @@ void DATA_ResetDumpForTests() {
     for (auto& [w, d] : g_dump.windows) {
         delete[] d.previous;
         delete[] d.ages;
+        if (d.hllEntries) DATA_DumpHllHooks().release(d.hllEntries);
     }
     g_dump.windows.clear();
     DATA_ResetCursorForTests();

@@ -48,6 +48,7 @@ struct DumpWindow {
     int hll = 0;   // a Var.DUMP: its dialogs take HLL expressions
     void* hllEntries = nullptr;   // its expressions, their count and their last values
     int hllCount = 0;
+    bool hllFollow = false;   // a run ended since the expressions were last evaluated
     std::vector<std::uint32_t> hllValues;
 };
 inline constexpr int DATA_SPOTLIGHT_SIZE = 8192;

@@ -10,6 +10,7 @@
 #include "views/breaklist.h"
 #include "views/data_register.h"
 #include "views/disasm.h"
+#include "views/flaglist.h"
 #include "views/grep.h"
 #include "views/java.h"
 #include "views/list.h"
@@ -37,6 +38,7 @@ void VIEWS_Register() {
     v.registerWindow = EMU_RegisterViewCommand;
     v.breakList = EMU_BreakListCommand;
     v.stepStarted = StepStarted;
+    v.flagList = VIEWS_FlagList;
     EmuJavaVmHooks& j = EMU_JavaVmHooks();
     j.javaAwarenessOn = JAVA_AwarenessOn;
     j.javaUpdateAtStop = JAVA_UpdateAtStop;
@@ -56,6 +58,7 @@ void VIEWS_Register() {
     EMU_AddDataCommands(EMU_DATA_LIST, LIST_DataCommands());
     DATA_RegisterViews();
     HOST_RegisterReset(DIS_ResetForTests);
+    HOST_RegisterReset(VIEWS_ResetRangeListsForTests);
     HOST_RegisterReset(JAVA_ResetForTests);
     HOST_RegisterReset(EMU_ResetRegisterWindowsForTests);
     HOST_RegisterReset(LIST_ResetForTests);

@@ -79,7 +79,7 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
-    std::vector<std::string> expected = {"NAME",   "TASK",   "SYNCH",  "EXCEPTION", "TRONCHIP", "TRPOD",
+    std::vector<std::string> expected = {"NAME",   "TASK", "TRPOD",
                                          "PULSE",  "PULSE2", "PULSEP", "POD",    "ANALYZER",  "PERF",     "PORT",
                                          "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
@@ -94,8 +94,9 @@ TEST_F(RunControl, StoreOrderOfTheDebugger) {
     EXPECT_LT(at("MAP.RESET"), at("REGISTER.SET"));
     EXPECT_LT(at("REGISTER.SET"), at("BREAK.RESET"));
     EXPECT_LT(at("BREAK.RESET"), at("B.S"));
-    expected.push_back("FLAG");
-    expected.push_back("SPATH");
+    // The source search path comes from the symbol database, after the breakpoints.
+    EXPECT_LT(at("B.S"), at("SYMBOL.SPATH.RESET"));
+    EXPECT_LT(at("SYMBOL.SPATH.RESET"), static_cast<std::ptrdiff_t>(lines.size()));
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();
     EXPECT_EQ(Stored("B").front(), "BREAK.RESET");

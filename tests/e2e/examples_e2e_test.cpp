@@ -69,7 +69,7 @@ TEST(Examples, SymbolFunctionsAnswerInAStartScript) {
                            "\"\nPRINT \"sz=\" Y.SIZEOF(values)\nQUIT\n");
     Result r = RunZq7(dir, {"-c", "config.zq7,y.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("sz=20"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("sz=10"), std::string::npos) << r.out << r.err;
 }
 
 // The symbol functions on the demo's COFF symbols, against the H8 binutils' view of the same file:
@@ -99,8 +99,8 @@ TEST(Examples, SymbolFunctionsOnTheDemoMatchBinutils) {
                       "PRINT Y.RANGE(sum\\s)\nQUIT\n",
                       {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    // int values[8] of 4-byte ints (-ms); a name that does not exist is no error for Y.TYPE.
-    EXPECT_NE(r.out.find("sz=20 ex=FALSE ty=0"), std::string::npos) << r.out << r.err;
+    // int values[8] of 2-byte ints (the H8 compilers' int); a name that does not exist is no error for Y.TYPE.
+    EXPECT_NE(r.out.find("sz=10 ex=FALSE ty=0"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("fn=\\\\demo\\Global\\_sum ln=" + line + " f=demo.c"), std::string::npos)
         << r.out << " addr2line: " << where;
     char extent[64];

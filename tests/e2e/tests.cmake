@@ -1,5 +1,6 @@
 # Build steps of the end-to-end tests.
 include(${CMAKE_CURRENT_LIST_DIR}/sim_programs.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/symbol_programs.cmake)
 # The programs the run-control tests debug: built for each CPU class by the cross compiler with the
 # demo's start-up file and linker script, with the cross tools' disassembly with lines and symbol
 # table beside each, which the tests take their addresses from.
@@ -36,6 +37,89 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
       list(APPEND _ep_files ${_b}.coff)
     endforeach()
   endforeach()
+  # The HLL program also in the builds whose int or pointers differ: normal mode (2-byte
+  # pointers on the 32-bit CPUs) and 4-byte int; and the builds that pass every argument on the stack.
+  foreach(_variant "h8300hn|h8300hn|-mh;-mn" "h8300sn|h8300sn|-ms;-mn" "h8300h32|h8300h|-mh;-mint32"
+                   "h8300stk|h8300|-mno-quickcall" "h8300hstk|h8300h|-mh;-mno-quickcall")
+    string(REPLACE "|" ";" _v "${_variant}")
+    list(GET _v 0 _cls)
+    list(GET _v 1 _arch)
+    list(SUBLIST _v 2 -1 _flags)
+    file(WRITE ${_ep}/${_arch}.ld.new "OUTPUT_ARCH(${_arch})\nINCLUDE ${_demo}/demo.ld\n")
+    file(COPY_FILE ${_ep}/${_arch}.ld.new ${_ep}/${_arch}.ld ONLY_IF_DIFFERENT)
+    set(_b ${_ep}/hllexpr-${_cls})
+    add_custom_command(OUTPUT ${_b}.coff
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_b}-start.o
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -g -O0 -c ${CMAKE_CURRENT_LIST_DIR}/programs/hllexpr.c -o ${_b}.o
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -nostdlib -nostartfiles -T ${_ep}/${_arch}.ld ${_b}-start.o ${_b}.o -o ${_b}.coff
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/hllexpr.c ${_demo}/start.S ${_demo}/demo.ld ${_ep}/${_arch}.ld
+      VERBATIM)
+    list(APPEND _ep_files ${_b}.coff)
+  endforeach()
+  # A register variable of an optimised build.
+  foreach(_cls h8300 h8300h)
+    set(_flags "")
+    if(_cls STREQUAL "h8300h")
+      set(_flags -mh)
+    endif()
+    set(_b ${_ep}/regvar-${_cls})
+    add_custom_command(OUTPUT ${_b}.coff
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_b}-start.o
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -g -O1 -c ${CMAKE_CURRENT_LIST_DIR}/programs/regvar.c -o ${_b}.o
+      COMMAND ${ZQ7_E2E_GCC} ${_flags} -nostdlib -nostartfiles -T ${_ep}/${_cls}.ld ${_b}-start.o ${_b}.o -o ${_b}.coff
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/regvar.c ${_demo}/start.S ${_ep}/${_cls}.ld VERBATIM)
+    list(APPEND _ep_files ${_b}.coff)
+  endforeach()
+  # A C++ method for H8/300H (COFF debug information), with its disassembly for the tests'
+  # addresses.
+  find_program(ZQ7_E2E_GXX h8300-hms-g++ ${ZQ7_TOOL_REQUIRED})
+  if(ZQ7_E2E_GXX)
+    set(_b ${_ep}/method-h8300h)
+    add_custom_command(OUTPUT ${_b}.coff ${_b}.lines
+      COMMAND ${ZQ7_E2E_GCC} -mh -c ${_demo}/start.S -o ${_b}-start.o
+      COMMAND ${ZQ7_E2E_GXX} -mh -gcoff -O0 -fno-exceptions -c ${CMAKE_CURRENT_LIST_DIR}/programs/method.cc -o ${_b}.o
+      COMMAND ${ZQ7_E2E_GCC} -mh -nostdlib -nostartfiles -T ${_ep}/h8300h.ld ${_b}-start.o ${_b}.o -o ${_b}.coff
+      COMMAND sh -c "'${ZQ7_E2E_OBJDUMP}' -d -l '${_b}.coff' > '${_b}.lines'"
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/method.cc ${_demo}/start.S ${_ep}/h8300h.ld VERBATIM)
+    list(APPEND _ep_files ${_b}.coff)
+  endif()
+  # C++ objects of the m68k compiler (static data only: the image is loaded, not run), with the
+  # debugger of the host as the oracle of their values.
+  find_program(ZQ7_E2E_M68K_GXX m68k-linux-gnu-g++ ${ZQ7_TOOL_REQUIRED})
+  find_program(ZQ7_E2E_GDB NAMES gdb-multiarch gdb ${ZQ7_TOOL_REQUIRED})
+  if(ZQ7_E2E_M68K_GXX AND ZQ7_E2E_GDB)
+    add_custom_command(OUTPUT ${_ep}/classes.elf
+      COMMAND ${ZQ7_E2E_M68K_GXX} -std=c++17 -gdwarf-2 -gstrict-dwarf -gno-as-loc-support -O0 -fno-rtti
+              -fno-exceptions -c ${CMAKE_CURRENT_LIST_DIR}/programs/classes.cc -o ${_ep}/classes.o
+      COMMAND ${ZQ7_E2E_M68K_GXX} -nostdlib -static -Wl,-Ttext=0x1000 -Wl,-e,_start -Wl,--build-id=none
+              -o ${_ep}/classes.elf ${_ep}/classes.o
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/classes.cc VERBATIM)
+    list(APPEND _ep_files ${_ep}/classes.elf)
+    add_custom_command(OUTPUT ${_ep}/statics.elf
+      COMMAND ${ZQ7_E2E_M68K_GXX} -x c -gdwarf-2 -gstrict-dwarf -gno-as-loc-support -O0
+              -c ${CMAKE_CURRENT_LIST_DIR}/programs/statics.c -o ${_ep}/statics.o
+      COMMAND ${ZQ7_E2E_M68K_GXX} -nostdlib -static -Wl,-Ttext=0x1000 -Wl,-e,_start -Wl,--build-id=none
+              -o ${_ep}/statics.elf ${_ep}/statics.o
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/statics.c VERBATIM)
+    list(APPEND _ep_files ${_ep}/statics.elf)
+    target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_GDB="${ZQ7_E2E_GDB}")
+  endif()
+  # The value printer's program: loaded only, as the H8S's COFF and as an m68k ELF with DWARF.
+  set(_vp ${CMAKE_CURRENT_LIST_DIR}/programs/varprint.c)
+  add_custom_command(OUTPUT ${_ep}/varprint.coff
+    COMMAND ${ZQ7_E2E_GCC} -ms -g -O0 -c ${_vp} -o ${_ep}/varprint.o
+    COMMAND ${ZQ7_E2E_GCC} -ms -nostdlib -nostartfiles -T ${_ep}/h8300s.ld ${_ep}/varprint.o -o ${_ep}/varprint.coff
+    DEPENDS ${_vp} ${_ep}/h8300s.ld VERBATIM)
+  list(APPEND _ep_files ${_ep}/varprint.coff)
+  find_program(ZQ7_E2E_M68K_GCC m68k-linux-gnu-gcc ${ZQ7_TOOL_REQUIRED})
+  if(ZQ7_E2E_M68K_GCC)
+    add_custom_command(OUTPUT ${_ep}/varprint.elf
+      COMMAND ${ZQ7_E2E_M68K_GCC} -gdwarf-2 -gstrict-dwarf -gno-as-loc-support -O0 -nostdlib -static
+              -Wl,-Ttext=0x1000 -Wl,-e,_start -Wl,--build-id=none -o ${_ep}/varprint.elf ${_vp}
+      DEPENDS ${_vp} VERBATIM)
+    list(APPEND _ep_files ${_ep}/varprint.elf)
+    target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_M68K=1)
+  endif()
   add_custom_target(e2eprog DEPENDS ${_ep_files})
   add_dependencies(test_e2e e2eprog)
   target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_PROGRAMS="${_ep}")

@@ -21,12 +21,12 @@ SymRegisterBlock g_regs;
 
 int ReadHost(std::uint32_t a, std::uint32_t, std::uint8_t* b, int n) {
     ++g_reads;
-    if (a + static_cast<std::uint32_t>(n) > g_mem.size()) return 16;
+    if (a >= g_mem.size() || static_cast<std::size_t>(n) > g_mem.size() - a) return 16;
     std::memcpy(b, g_mem.data() + a, static_cast<std::size_t>(n));
     return 1;
 }
 int WriteHost(std::uint32_t a, std::uint32_t, const std::uint8_t* b, int n) {
-    if (a + static_cast<std::uint32_t>(n) > g_mem.size()) return 16;
+    if (a >= g_mem.size() || static_cast<std::size_t>(n) > g_mem.size() - a) return 16;
     std::memcpy(g_mem.data() + a, b, static_cast<std::size_t>(n));
     return 1;
 }
@@ -257,6 +257,9 @@ TEST_F(HllExpr, CExpressionsOnTargetData) {
         {"(a)", 3},
         {"1.5 * 3", 4},
         {"(int)2.75", 2},
+        {"1e300 > 9.99e299 && 1e300 < 1.001e300", 1},  // a double's exponents, beyond the debugger's 40
+        {"1e-300 > 0 && 1e-300 < 1e-299", 1},
+        {"1e5000 > 1e300", 1},
         {"p == 0x130", 1},
     };
     for (const auto& c : cases) {
@@ -274,6 +277,18 @@ TEST_F(HllExpr, ShortCircuitAndSkippedBranchesReadNothing) {
     EXPECT_EQ(g_reads, 0);
     EXPECT_EQ(Evaluate("sizeof arr[a]").value, 2);
     EXPECT_EQ(g_reads, 0);
+}
+
+// Displays (a level 0-5) and the selected-expression display (-3) call nothing, before anything is
+// saved or read; a callee that is no function, pointer or integer is refused.
+TEST_F(HllExpr, CallsOnlyWhereSideEffectsAreAllowed) {
+    for (int mode : {0, 5, -3}) {
+        g_reads = 0;
+        const Outcome o = Evaluate("a(1, 2)", mode);
+        EXPECT_EQ(o.key, "#hll_fcnoni") << mode;
+        EXPECT_EQ(g_reads, 0) << mode;
+    }
+    EXPECT_EQ(Evaluate("n1(1)").key, "#hll_noftype");
 }
 
 TEST_F(HllExpr, WritesReachTheTargetOnlyInSideEffectMode) {

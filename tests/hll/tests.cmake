@@ -22,3 +22,8 @@ list(APPEND _hllouts ${_hllfix}/names_v3.filt)
 add_custom_target(hllfix DEPENDS ${_hllouts})
 add_dependencies(test_hll hllfix)
 target_compile_definitions(test_hll PRIVATE ZQ7_HLLFIX_DIR="${_hllfix}" ZQ7_HLLSRC_DIR="${_hllsrc}")
+# The target-call tests load the demo program for its language and its functions.
+if(TARGET demo)
+  add_dependencies(test_hll demo)
+  target_compile_definitions(test_hll PRIVATE ZQ7_DEMO_PROGRAM="${PROJECT_BINARY_DIR}/demo.coff")
+endif()

@@ -199,8 +199,8 @@ TEST_F(Coff, Int16ParametersReturnValueAndValidity) {
     EXPECT_EQ(LocalNames(Find(SYM_IX_FUNCTIONS, "_fill")), (std::vector<std::string>{"n", "i"}));
 
     ASSERT_EQ(Run("Data.LOAD.COFF " + file), "");
-    EXPECT_EQ(Local(Find(SYM_IX_FUNCTIONS, "_add"), "a")->end - Local(Find(SYM_IX_FUNCTIONS, "_add"), "a")->start, 3u)
-        << "a 4-byte int without INT16";
+    EXPECT_EQ(Local(Find(SYM_IX_FUNCTIONS, "_add"), "a")->end - Local(Find(SYM_IX_FUNCTIONS, "_add"), "a")->start, 1u)
+        << "without INT16 the int the file's own symbols show";
 }
 
 // The validity of parameters (marker 0) and of "return" (marker 1) under ICC and MCS2.

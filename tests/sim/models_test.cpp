@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "sim/trace_rings.h"
 #include "win/area.h"
 #include "win/msgline.h"
+#include "win/output.h"
+#include "win/window.h"
 
 #ifndef ZQ7_TEST_MODELS
 #define ZQ7_TEST_MODELS ""
@@ -248,6 +251,42 @@ TEST_F(Models, UnloadAndResetLifecycle) {
     LINK_SelectBackEnd(SK_SIMULATOR);
     ASSERT_EQ(Run("SIM.RESet"), "");
     EXPECT_TRUE(SIM_Models().empty());
+}
+
+// SIM.List: the file as loaded and the name the model gave itself, in load order, each cut at its
+// 40-character column.
+TEST_F(Models, ListShowsEachModelsFileAndNameInLoadOrder) {
+    NEEDS_MODELS();
+    const std::string timer = std::string(ZQ7_MODELS) + "/timer.so";
+    ASSERT_EQ(Run("SIM.LOAD " + Probe()), "");
+    ASSERT_EQ(Run("SIM.LOAD " + timer + " 0x20000 1000."), "");
+    ASSERT_EQ(SIM_Models().size(), 2u);
+    WIN_NextWindowPos().width = 100;
+    WIN_NextWindowPos().height = 10;
+    ASSERT_EQ(Run("SIM.List"), "");
+    ASSERT_GT(WIN_WindowCount(), 0);
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_EQ(w->title, "SIM.List");
+    const int shown = std::min<int>(80, w->bufferColumns);   // the test screen may be narrower
+    ASSERT_GT(shown, 45);
+    WindowRecord* saved = WIN_CurrentWindow();
+    WIN_SetCurrentWindow(w);
+    w->redraw(w);
+    WIN_SetCurrentWindow(saved);
+    auto text = [&](const ScreenCell* cells, int line) {
+        std::string s;
+        for (int c = 0; c < shown; ++c) s += static_cast<char>(WIN_CellChar(cells[line * w->bufferColumns + c]));
+        return s;
+    };
+    auto row = [&](std::string file, std::string model) {
+        file = file.substr(0, 40);
+        file.resize(40, ' ');
+        return (file + model + std::string(40, ' ')).substr(0, static_cast<std::size_t>(shown));
+    };
+    EXPECT_EQ(text(w->cells, w->maxHeaderLines - 1), row("file", "model"));
+    EXPECT_EQ(text(w->bodyOrigin, 0), row(Probe(), "probe"));
+    EXPECT_EQ(text(w->bodyOrigin, 1), row(timer, "timer"));
+    WIN_DestroyWindow(w);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Wildcard patterns, pattern paths, the pattern search and the symbol group of the debugger's
 // expression functions on a small program.
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,13 @@ class SymPatterns : public SymTest {
         SourceRecord* src = Source("main.c", m, "/src/main.c");
         Line(0x100, 0x10F, 10, 10, src);
         Line(0x110, 0x13F, 11, 12, src);
+        SectionRecord text{};
+        text.start = 0x100, text.end = 0x2FF, text.location = SYM_PROGRAM_CLASS;
+        SYM_AddSection(&text, ".text", 5);
+        SectionRecord data = text;
+        data.start = 0xFF00, data.end = 0xFF7F, data.location = SYM_DATA_CLASS;
+        data.secondStart = 0x8000, data.secondEnd = 0x807F, data.secondClass = SYM_PROGRAM_CLASS;
+        SYM_AddSection(&data, ".data", 5);
         Finish();
     }
     static std::vector<std::string> Find(const char* path, std::uint32_t flags = 0) {
@@ -162,8 +173,27 @@ TEST_F(SymPatterns, SymbolFunctions) {
         {"Y.SOURCEFILE(0x112)", "/src/main.c"},
         {"Y.SOURCELINE(0x112)", "12"},
         {"Y.SOURCELINE(0x1F0)", "0"},
+        {"Y.SECRANGE(.data)", "FF00--FF7F"},
+        {"Y.SECPRANGE(.data)", "8000--807F"},  // the second range the loader gave
+        {"Y.SECPRANGE(.text)", "100--2FF"},    // none: the range itself
+        {"Y.SECPRANGE(.nosuch)", "##sym_notfnd"},
     };
     for (const auto& c : cases) EXPECT_EQ(Eval(c.text), c.expected) << c.text;
+}
+
+// Y.SEARCHFILE finds a file through the program's load directory.
+TEST_F(SymPatterns, SearchFileGivesTheFullPath) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zq7-search-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "found.c") << "int x;\n"; }
+    SymbolProgram* program = SYM_FindProgramByName("demo");
+    ASSERT_NE(program, nullptr);
+    SYM_SetCurrentProgram(program);
+    std::snprintf(program->loadDirectory, sizeof program->loadDirectory, "%s", dir.c_str());
+    EXPECT_EQ(Eval("Y.SEARCHFILE(found.c)"), (dir / "found.c").string());
+    EXPECT_EQ(Eval("Y.SEARCHFILE(missing.c)"), "");
+    SYM_SetCurrentProgram(nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 // An ambiguous name under MATCH Choose goes to the symbol browser: taken, the address is empty;

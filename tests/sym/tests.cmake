@@ -35,7 +35,14 @@ foreach(_cls h8300 h8300h h8300s)
     COMMAND sh -c "'${ZQ7_H8_NM}' -n '${_calls}.coff' > '${_calls}.syms'"
     DEPENDS ${_symsrc}/calls.c ${PROJECT_SOURCE_DIR}/examples/demo/start.S ${PROJECT_SOURCE_DIR}/examples/demo/demo.ld ${_calls}.ld VERBATIM)
   list(APPEND _symbins ${_calls}.bin)
+  # The same chain with debug information, for the list windows against the cross tools' listings.
+  add_custom_command(OUTPUT ${_calls}-g.coff
+    COMMAND ${ZQ7_H8_GCC} ${_flags} -g -O0 -c ${_symsrc}/calls.c -o ${_calls}-g.o
+    COMMAND ${ZQ7_H8_GCC} ${_flags} -nostdlib -nostartfiles -T ${_calls}.ld ${_calls}-start.o ${_calls}-g.o -o ${_calls}-g.coff
+    DEPENDS ${_calls}.bin ${_symsrc}/calls.c VERBATIM)
+  list(APPEND _symbins ${_calls}-g.coff)
 endforeach()
+find_program(ZQ7_H8_OBJDUMP h8300-hms-objdump REQUIRED)
 add_custom_command(OUTPUT ${_symfix}/frame_rows.bin
   COMMAND ${ZQ7_H8_AS} ${_symsrc}/frame_rows.s -o ${_symfix}/frame_rows.o
   COMMAND ${ZQ7_H8_OBJCOPY} -O binary -j .text ${_symfix}/frame_rows.o ${_symfix}/frame_rows.bin
@@ -43,4 +50,5 @@ add_custom_command(OUTPUT ${_symfix}/frame_rows.bin
 list(APPEND _symbins ${_symfix}/frame_rows.bin)
 add_custom_target(symfix DEPENDS ${_symbins})
 add_dependencies(test_sym symfix)
-target_compile_definitions(test_sym PRIVATE ZQ7_SYMFIX_DIR="${_symfix}")
+target_compile_definitions(test_sym PRIVATE ZQ7_SYMFIX_DIR="${_symfix}" ZQ7_H8_OBJDUMP="${ZQ7_H8_OBJDUMP}"
+                           ZQ7_H8_NM="${ZQ7_H8_NM}")

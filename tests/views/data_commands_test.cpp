@@ -139,11 +139,6 @@ TEST_F(DataViews, CopyMovesOverlappingAreasWithoutSmearing) {
     EXPECT_EQ(Read(0x7000, 8), (Bytes{0xB1, 0xA1, 0xA2, 0xA3, 0xA4, 0xB6, 0xB7, 0xB8}));
 }
 
-TEST_F(DataViews, TestListAnswersAsTheAbsentStatisticsWindow) {
-    EXPECT_EQ(Run("Data.TestList 0x1000--0x1FFF"), "!!not available");
-    EXPECT_EQ(DATA_MarkSelection().source, DATA_TestMarkSource());
-}
-
 TEST_F(DataViews, GotoPublishesTheTrackedAddress) {
     ASSERT_EQ(Run("Data.GOTO 0x1234"), "");
     AddressValue p{}, d{};

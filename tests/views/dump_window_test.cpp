@@ -235,11 +235,9 @@ TEST(BreakpointMarks, TextOfTheMarkColumn) {
     }
 }
 
-// Var.DUMP reads its expressions through the HLL evaluator: absent, it answers as such and opens
-// nothing; a filled evaluator gives the dump its address on the command and on every redraw.
+// Var.DUMP reads its expressions through the HLL evaluator's hooks, which give the dump its
+// address on the command and on every redraw.
 TEST_F(DataViews, VarDumpTakesItsAddressFromTheHllEvaluator) {
-    EXPECT_EQ(Run("Var.DUMP values"), "!!no HLL expression available");
-    EXPECT_EQ(WIN_WindowCount(), 0);
 
     const DumpHllHooks saved = DATA_DumpHllHooks();
     static int released = 0;

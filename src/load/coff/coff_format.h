@@ -3,9 +3,11 @@
 #pragma once
 #include <cstdint>
 
-// File header: the magic's first byte (the second, 0 to 2, the processor variant), fields, size.
+// File header: the magic's first byte (the second the processor variant: 0 H8/300, 1 H8/300H,
+// 2 H8S, 3 and 4 the H8/300H and the H8S in normal mode), fields, size.
 enum : std::uint32_t {
-    COFF_MAGIC = 0x83, COFF_MAGIC_LAST_VARIANT = 2,
+    COFF_MAGIC = 0x83, COFF_MAGIC_LAST_VARIANT = 4,
+    COFF_VARIANT_H8300 = 0, COFF_VARIANT_H8300H_NORMAL = 3, COFF_VARIANT_H8S_NORMAL = 4,
     F_NSCNS = 2, F_SYMPTR = 8, F_NSYMS = 12, F_OPTHDR = 16,
     FILHSZ = 20,
 };
@@ -30,6 +32,12 @@ enum : std::uint32_t {
 
 // Line-number entries: the symbol index or address, the line number, the entry size.
 enum : std::uint32_t { L_ADDR = 0, L_LNNO = 6, LINESZ = 8 };
+
+// Fundamental types and derived-type codes of the type word.
+enum : std::uint32_t {
+    T_CHAR = 2, T_SHORT = 3, T_INT = 4, T_UCHAR = 12, T_USHORT = 13, T_UINT = 14,
+    DT_ARY = 3, N_TMASK = 15, N_BTSHFT = 4,
+};
 
 // Storage classes.
 enum : std::uint8_t {

@@ -15,6 +15,7 @@ enum CoffFlag : std::uint32_t {
     COFF_MCS2 = 1u << 0, COFF_ICC = 1u << 1, COFF_PUZZLED = 1u << 2, COFF_INT16 = 1u << 3,
     COFF_SHORT8 = 1u << 4, COFF_ALLLINE = 1u << 5, COFF_LOGLOAD = 1u << 6, COFF_FUNCLINE = 1u << 7,
     COFF_ER7 = 1u << 8, COFF_STABS = 1u << 9, COFF_MRIBUGFIX = 1u << 10, COFF_FPU = 1u << 11,
+    COFF_STACKCALL = 1u << 12,
 };
 
 // What a line-number entry of line 0 names: a function's or a module's start.
@@ -57,6 +58,7 @@ struct CoffState {
     int step = 0;
     bool little = false;
     std::uint32_t flags = COFF_PUZZLED;
+    std::uint32_t pointerSize = 4;   // 2 for the CPU variants with 16-bit addresses
     std::uint32_t fileSize = 0;
     std::uint32_t sectionCount = 0, sectionIndex = 0;
     std::uint32_t headerPosition = 0;

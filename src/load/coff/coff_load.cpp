@@ -61,6 +61,7 @@ CommandEntry g_options[] = {
     {CMD_KEYWORD, "ER7", nullptr, "   ER7   ", COFF_ER7, OptFlag, "emu:d.load.coff.er7"},
     {CMD_KEYWORD, "STABS", nullptr, "  STABS  ", COFF_STABS, OptFlag, "emu:d.load.coff.stabs"},
     {CMD_KEYWORD, "MRIBUGFIX", nullptr, "MRIBUGFIX", COFF_MRIBUGFIX, OptFlag, "emu:d.load.coff.mribugfix"},
+    {CMD_KEYWORD, "STACKCALL", nullptr, "STACKCALL", COFF_STACKCALL, OptFlag, "emu:d.load.coff.stackcall"},
     {CMD_INCLUDE, nullptr, nullptr, "  other  ", 0, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -102,6 +103,8 @@ void Header() {
     if (h[0] == COFF_MAGIC && h[1] <= COFF_MAGIC_LAST_VARIANT) s.little = false;
     else if (h[1] == COFF_MAGIC && h[0] <= COFF_MAGIC_LAST_VARIANT) s.little = true;
     else LOAD_ErrWrongItem();
+    const std::uint8_t variant = s.little ? h[0] : h[1];
+    s.pointerSize = variant == COFF_VARIANT_H8300 || variant == COFF_VARIANT_H8300H_NORMAL || variant == COFF_VARIANT_H8S_NORMAL ? 2 : 4;
     s.sectionCount = COFF_U16(h + F_NSCNS);
     s.symbolOffset = COFF_U32(h + F_SYMPTR);
     s.symbolCount = COFF_U32(h + F_NSYMS);

@@ -49,16 +49,49 @@ HllType* EmptyAlias(std::uint32_t size) { return NewType(12, size, nullptr, 0); 
 
 bool IsEmptyAlias(const HllType* t) { return t && t->typeKind == 12 && !t->kindData; }
 
+// The size of int as the symbol table shows it: an array of int by its total size and element
+// count, or an int member by the distance to what follows it. Padding may follow a member (up to
+// the 4-byte alignment of long and pointers on the 32-bit CPUs), so a distance of 2 always tells,
+// one of 4 only when a member of at most 2-byte alignment follows. The H8 compilers' int is
+// 2 bytes unless told otherwise, which is what a table without such evidence gets.
+std::uint32_t IntSizeFromSymbols() {
+    const auto count = static_cast<std::uint32_t>(g_table.size() / SYMESZ);
+    const std::uint8_t* table = g_table.data();
+    for (std::uint32_t i = 0; i < count;) {
+        const std::uint8_t* p = table + std::size_t{SYMESZ} * i;
+        const std::uint32_t type = COFF_U16(p + N_TYPE);
+        const bool aux = p[N_NUMAUX] != 0 && i + 1 < count;
+        const std::uint32_t next = i + 1 + (aux ? 1 : 0);
+        const bool isInt = (type & N_TMASK) == T_INT || (type & N_TMASK) == T_UINT;
+        std::uint32_t size = 0;
+        if (isInt && (type >> N_BTSHFT) == DT_ARY && aux) {
+            const std::uint32_t dim = COFF_U16(p + SYMESZ + X_DIMEN), total = COFF_U16(p + SYMESZ + X_SIZE);
+            if (dim && total % dim == 0) size = total / dim;
+        } else if (isInt && (type >> N_BTSHFT) == 0 && p[N_SCLASS] == C_MOS && next < count) {
+            const std::uint8_t* q = table + std::size_t{SYMESZ} * next;
+            const std::uint32_t nextType = COFF_U16(q + N_TYPE);
+            const bool narrow = nextType == T_CHAR || nextType == T_SHORT || nextType == T_UCHAR || nextType == T_USHORT;
+            if (q[N_SCLASS] == C_MOS || q[N_SCLASS] == C_EOS) size = COFF_U32(q + N_VALUE) - COFF_U32(p + N_VALUE);
+            if (size == 4 && !(q[N_SCLASS] == C_MOS && narrow)) size = 0;
+        }
+        if (size == 2 || size == 4) return size;
+        i = next;
+    }
+    return 2;
+}
+
 void BuiltinTypes(const char* formatName, std::uint32_t languageId) {
     CoffState& s = S();
     ProgramFormat f{};
     f.languageFlags = languageId;
+    // The GNU compilers pass the first arguments in registers unless built without (STACKCALL).
+    f.loaderWord = SYM_CALL_GNU | SYM_CALL_PROTOTYPES | ((s.flags & COFF_STACKCALL) ? 0 : SYM_CALL_REGISTERS);
     std::snprintf(f.name, sizeof f.name, "%s", formatName);
     SYM_SelectFormat(&f);
     const std::uint32_t shortSize = (s.flags & COFF_SHORT8) ? 1 : 2;
-    const std::uint32_t intSize = (s.flags & COFF_INT16) ? 2 : 4;
+    const std::uint32_t intSize = (s.flags & COFF_INT16) ? 2 : IntSizeFromSymbols();
     s.unknown = NewType(0, 0, nullptr, 0, "UNKNOWN TYPE");
-    NewType(1, 4, s.unknown, 0, "UNKNOWN TYPE *");
+    NewType(1, s.pointerSize, s.unknown, 0, "UNKNOWN TYPE *");
     struct Row {
         int code;
         const char* name;
@@ -78,7 +111,7 @@ void BuiltinTypes(const char* formatName, std::uint32_t languageId) {
     for (const Row& r : rows) {
         char name[32];
         std::snprintf(name, sizeof name, "%s *", r.name);
-        s.pointer[r.code] = NewType(1, 4, s.base[r.code], 0, name);
+        s.pointer[r.code] = NewType(1, s.pointerSize, s.base[r.code], 0, name);
     }
     s.pointer[0] = s.pointer[1];
     ProgramFormat* current = SYM_Format(SYM_CurrentFormatIndex());
@@ -144,7 +177,7 @@ HllType* ResolveType(const Entry& e) {
     for (int i = 0; i < n; ++i) arrays += levels[i] == 3;
     for (int i = n - 1; i >= 0; --i) {
         switch (levels[i]) {
-            case 1: t = NewType(1, 4, t, 0); break;
+            case 1: t = NewType(1, S().pointerSize, t, 0); break;
             case 2: t = NewType(11, 0, t, 1); break;
             case 3: {
                 --arrays;
@@ -658,6 +691,8 @@ Entry Decode(std::uint32_t index) {
 void COFF_BeginSymbols(std::uint32_t count) {
     CoffState& s = S();
     const StabsOptionFlags& f = STABS_Options();
+    g_table.assign(std::size_t{SYMESZ} * count, 0);
+    if (count) LOAD_ReadExact(g_table.data(), SYMESZ * count);
     DBG_CloseTypes();  // the built-in types go straight into the program
     BuiltinTypes((s.flags & COFF_MCS2) ? "COFF-M2" : "COFF-C", (s.flags & COFF_MCS2) ? 4 : 1);
     if (f.cpp) {  // CFRONT, GNUCPP, or GCC3, which names the C++ names' form
@@ -673,8 +708,6 @@ void COFF_BeginSymbols(std::uint32_t count) {
     s.global = SYM_AddGlobalModule();
     s.scopes.clear();
     s.symbolIndex = 0;
-    g_table.assign(std::size_t{SYMESZ} * count, 0);
-    if (count) LOAD_ReadExact(g_table.data(), SYMESZ * count);
     LOAD_Options().symbolsDone += s.stringSize;
 }
 

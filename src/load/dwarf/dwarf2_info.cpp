@@ -302,8 +302,9 @@ void DW2_ReadAttributes(Dw2Cursor& c, const std::uint8_t* spec, Dw2Attributes& a
             case DW_AT_type: a.type = DW2_TypeOfDie(DieOf(v.value)); break;
             case DW_AT_specification: a.specification = static_cast<std::uint32_t>(DieOf(v.value)); break;
             case DW_AT_accessibility:
-                if (v.value == DW_ACCESS_public) a.flags &= ~0x02;
+                if (v.value == DW_ACCESS_public) a.flags &= ~0x03;
                 else if (v.value == DW_ACCESS_protected) a.flags = (a.flags & ~0x02) | 0x01;
+                else if (v.value == DW_ACCESS_private) a.flags = (a.flags & ~0x01) | 0x02;
                 break;
             case DW_AT_artificial: if (v.value) a.flags |= 0x10; break;
             case DW_AT_virtuality:

@@ -412,12 +412,15 @@ struct ClassBuild {
     std::vector<HllMethod> methods;
     std::size_t bases = 0;
     std::size_t virtualBases = 0;
+    // Data members without an accessibility are private only in a class; a struct's or a union's
+    // are public (the compilers leave the attribute out there).
+    std::uint8_t defaultAccess = 0;
 };
 
 void DataMember(Dw2Cursor& c, const std::uint8_t* s, bool children, bool isUnion, const std::string& className,
                 ClassBuild& b) {
     Dw2Attributes m;
-    m.flags = D().unitLanguage < DW_LANG_C_plus_plus ? 0 : 0x02;
+    m.flags = D().unitLanguage < DW_LANG_C_plus_plus ? 0 : b.defaultAccess;
     m.location.value = isUnion ? 0 : 0xFFFFFFFFu;
     m.location.kind = 255;
     m.byteSize = 4;
@@ -458,7 +461,7 @@ void DataMember(Dw2Cursor& c, const std::uint8_t* s, bool children, bool isUnion
 void Inheritance(Dw2Cursor& c, const std::uint8_t* s, bool children, HllType* record, ClassBuild& b) {
     NoChildren(children);
     Dw2Attributes m;
-    m.flags = 0x02;
+    m.flags = 0x02;  // a base without an accessibility is a private one, in a struct too
     m.location.value = 0;
     // A virtual base's offset is computed at run time from the object; the class-layout step gives
     // the member its place, so an expression that is not a plain offset is no fault here.
@@ -487,6 +490,7 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
                                                                   : "class",
                                      a, &t.typeFlags);
     ClassBuild b;
+    b.defaultAccess = tag == DW_TAG_class_type ? 0x02 : 0;
     // Register first, so that members pointing back at the structure find its record.
     HllType* record = Register(index, t, name.c_str(), static_cast<int>(name.size()));
     if (children) {
@@ -528,6 +532,12 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
         h.baseCount = static_cast<std::uint16_t>(b.bases);
         h.methodCount = static_cast<std::uint16_t>(b.methods.size());
         h.virtualTableMember = -1;
+        // The compiler's own member that holds the virtual-table pointer ("_vptr.Class").
+        for (std::size_t i = b.bases; i < b.members.size(); ++i)
+            if (b.members[i].nameLength >= 5 && std::memcmp(b.members[i].name, "_vptr", 5) == 0) {
+                h.virtualTableMember = static_cast<std::int16_t>(i);
+                h.virtualTableHolder = record;
+            }
         h.spareCount = static_cast<std::uint8_t>(2 * b.virtualBases);
         if (!b.methods.empty()) {
             h.methods = static_cast<HllMethod*>(DBG_Alloc(sizeof(HllMethod) * b.methods.size()));

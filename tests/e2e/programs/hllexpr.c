@@ -25,7 +25,30 @@ struct flags s = {5, -1, 17};
 enum color col = BLUE;
 char ch = 'x';
 long results[16];
+/* The compiler's own sizes: int, long, a data pointer, a function pointer, struct node. */
+unsigned char sizes[5] = {sizeof(int), sizeof(long), sizeof(int *), sizeof(void (*)(void)), sizeof(struct node)};
 volatile int sink;
+
+/* Functions the tests call on the target: each argument lands in its own digit. */
+int add(int a, int b)
+{
+    return a + b;
+}
+
+int digits3(int a, int b, int c)
+{
+    return (a << 8) + (b << 4) + c;
+}
+
+long widen(long a, int b)
+{
+    return a + b;
+}
+
+int four(int a, int b, int c, int d)
+{
+    return digits3(a, b, c) + (d << 12);
+}
 
 void done(void)
 {

@@ -1,0 +1,31 @@
+// The target's control lines RESET, STBY, NMI and BRQ (the eXception group): on the VOTH emulator
+// the emulator drives them by the Activate and Enable choices and pulses one of them, singly or
+// periodically; on the module-bus and serial-monitor kinds only their polarities and the serial
+// lines that carry them are set.
+#pragma once
+#include <cstdint>
+
+struct ExceptionLines {
+    std::uint8_t on = 1;
+    std::uint8_t pulseLine = 0;                // 0 none, 1 RESET, 2 STBY, 3 NMI
+    std::int64_t width = 12800, period = 0;    // run-time units
+    std::uint8_t periodic = 0;
+    std::uint8_t activate[3] = {};             // RESET, STBY, NMI
+    std::uint8_t enable[4] = {1, 1, 1, 1};     // RESET, STBY, NMI, BRQ
+    std::uint8_t nmiPolarity = 1;              // 1 "-"
+    std::uint8_t activateSummary = 0, enableSummary = 1;   // 0 none, 1 all, 2 some
+    std::uint8_t linesChanged = 0;
+};
+ExceptionLines& EMU_ExceptionLines();
+
+// After every change: the summaries, the changed word, and the lines to the emulator.
+void EMU_UpdateExceptionLines();
+// One pulse on the pulse line; a value (>= 0) goes in the address word.
+void EMU_SendSinglePulse(std::int64_t value);
+int EMU_ExceptionGroup(std::intptr_t value);
+void EMU_ExceptionReset();
+int EMU_ExceptionStore(std::intptr_t value);
+// The module-bus variant's polarities (1 "-").
+std::uint8_t EMU_ResetPolarity();
+std::uint8_t EMU_NmiPolarity();
+void EMU_ResetExceptionForTests();

@@ -1,5 +1,0 @@
-#include "debug/standin/resets.h"
-
-void EMU_FlagReset() {}
-void EMU_ExceptionReset() {}
-void EMU_TargetReset() {}

@@ -1,7 +1,0 @@
-// Stand-ins for the resets that the debugger's reset sequence calls into modules of later work:
-// flag memory, exception lines, and TARGET and TrOnchip.
-#pragma once
-
-void EMU_FlagReset();
-void EMU_ExceptionReset();
-void EMU_TargetReset();

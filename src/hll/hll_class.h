@@ -1,0 +1,26 @@
+// C++ class objects: members found through the bases, base-class qualifiers, and this.
+#pragma once
+#include "hll/hll_value.h"
+
+// The data member of the class object (pointers and references followed first): its own members
+// first, then the bases from the last to the first; a base's private members are not found, nor
+// are the bases of a private base. `key` is raised when the object is no class or union.
+HllValue* HLL_MemberOfObject(HllValue* object, const char* name, const char* key);
+// The object moved to its base class of that type ("#hll_nosuchbase" when it has none).
+HllValue* HLL_CastToBase(HllValue* object, const HllType* base);
+// The value of this in the current scope; a type-only value of the class in a method without it.
+HllValue* HLL_ThisValue();
+// Class::name: the symbol of that path, else the class's static member ("#hll_nofield" when none).
+HllValue* HLL_QualifiedName(HllType* type, const char* name);
+// *[p]: the object the pointer points to as what it really is, by its virtual-table pointer (the
+// pointer's own target type when that tells nothing).
+HllValue* HLL_MostDerivedObject(HllValue* pointer, bool typeOnly);
+// o .* w and p ->* w: the member the pointer to data member selects in the object the pointer
+// points to ("#hll_noptrtomem" when w is none or the object is no pointer).
+HllValue* HLL_ApplyMemberPointer(HllValue* objectPointer, HllValue* memberPointer, bool typeOnly);
+// &Class::member: a pointer to the data member holding its offset, or a static member's address.
+HllValue* HLL_MemberPointerConstant(HllType* type, const char* name);
+// The method of that name of the class object (its class's methods by their encoded names, else
+// the function Class::name; then the bases) as a function value, or null. With `self` given it
+// gets the object's address for this, or null when the method takes none (a static one).
+HllValue* HLL_FindMethod(HllValue* object, const char* name, HllValue** self);

@@ -1,0 +1,7 @@
+// The type printer: a type described in words after its name.
+#pragma once
+#include "sym/sym.h"
+
+// Prints the description at the output position; a member list stays on one line and stops past
+// column `limit` at a depth below 1, else one member a line. Returns the column reached.
+int HLL_PrintType(HllType* type, int limit, int depth);

@@ -1,0 +1,33 @@
+// The Var command group and the SETUP entries of the variable display: evaluation with and without
+// a shown result, printing and writing values, script tests on HLL conditions, the display-format
+// defaults and the pointer ranges.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "hll/hll_format.h"
+
+// The Var group's table; Var.DUMP runs the handler the memory views give.
+const CommandEntry* HLL_VarCommands();
+void HLL_SetVarDumpHandler(CommandHandler handler);
+// SETUP.Var, SETUP.VarPtr and SETUP.VarCall into the debugger's SETUP group.
+void HLL_InstallVarSetup();
+
+// One expression of a command and the format it was read under.
+struct VarArgument {
+    std::string text;
+    const char* at;   // where it stands in the command line
+    VarFormat format;
+};
+// Reads up to `limit` pairs of "%" switches and expression, stopping at "/" or the end.
+std::vector<VarArgument> HLL_ReadVarArguments(int limit);
+
+// The call address of target function calls (offset and class 0: none).
+struct VarCallAddress {
+    std::uint32_t offset;
+    std::uint32_t access;
+};
+VarCallAddress HLL_CallAddress();
+
+void HLL_ResetVarCommands();

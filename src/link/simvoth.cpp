@@ -1,0 +1,491 @@
+#include "link/simvoth.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "core/timing.h"
+#include "cpu/iss.h"
+#include "link/iss_backend.h"
+#include "link/message.h"
+#include "sim/memmap.h"
+
+namespace {
+
+constexpr std::uint32_t kSpaceMask = 0xFFFFFF;
+constexpr std::uint8_t kReadFlag = 1, kWriteFlag = 2, kNoFlagMemory = 0xFF;
+constexpr std::int64_t kUnitsPerSecond = 12800000000LL;   // run-time units
+constexpr std::uint32_t kDefaultFrequency = 20000000;
+constexpr int kConfigLength = 59;
+constexpr int kLineBytes = 28;        // +144 .. +171 of the exception-line message
+constexpr int kPulseLine = 16;        // of those: the pulse line, then the eight line bytes at 20
+constexpr int kEnableReset = 23, kEnableNmi = 25;
+constexpr std::uint8_t kLineReset = 1, kLineNmi = 3;
+constexpr std::uint32_t kNmiVector = 7;
+constexpr std::int64_t kPulseStep = 12800;   // the pulse generator's resolution: 1 us
+// Mapper sub-codes that mark flag memory, and the one that takes it away.
+constexpr std::uint8_t kMapNoFlag = 16, kMapReadFlag = 17, kMapWriteFlag = 18;
+// Status byte bits of the poll answer.
+constexpr std::uint8_t kRunning = 0x01, kPower = 0x02;
+
+struct Region {
+    std::uint32_t start, end;   // inclusive
+};
+
+struct FetchWindow {
+    const std::uint8_t* block = nullptr;   // the simulator's bytes of the window's block
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t base = 0, limit = 0;
+    std::uint64_t generation = 0;
+};
+
+struct VothState {
+    SimVothSettings settings;
+    SimVothLog log;
+    // The run-time counter: units, the instructions counted into it, the value at the last go.
+    std::int64_t counter = 0, lastStart = 0;
+    std::uint64_t counted = 0;
+    std::uint32_t frequency = kDefaultFrequency;
+    // Flag memory: the regions, the flag bytes per 4 KB block (absent: nothing recorded), and
+    // per block the granules whose bytes still lack a read or a write flag.
+    std::vector<Region> regions;
+    std::array<std::unique_ptr<std::uint8_t[]>, ISS_BLOCKS> flags;
+    std::array<std::uint64_t, ISS_BLOCKS> needRead{}, needWrite{};
+    // The simulator's direct memory with those granules taken off, and its own routines.
+    std::unique_ptr<IssPages> pages;
+    IssFetchFn fetch = nullptr;
+    IssReadFn read = nullptr;
+    IssWriteFn write = nullptr;
+    FetchWindow window;
+    std::uint64_t generation = 1;   // counts the changes that clear flags
+};
+VothState g_voth;
+
+bool InRegion(std::uint32_t a) {
+    for (const Region& r : g_voth.regions)
+        if (a >= r.start && a <= r.end) return true;
+    return false;
+}
+
+std::uint8_t& FlagByte(std::uint32_t a) {
+    auto& block = g_voth.flags[a >> ISS_BLOCK_SHIFT];
+    if (!block) {
+        block = std::make_unique<std::uint8_t[]>(ISS_BLOCK_MASK + 1);
+        std::memset(block.get(), 0, ISS_BLOCK_MASK + 1);
+    }
+    return block[a & ISS_BLOCK_MASK];
+}
+
+// The flag byte of an address, 0xFF outside the flag memory.
+std::uint8_t Peek(std::uint32_t a) {
+    if (!InRegion(a)) return kNoFlagMemory;
+    const std::uint8_t* block = g_voth.flags[a >> ISS_BLOCK_SHIFT].get();
+    return block ? block[a & ISS_BLOCK_MASK] : 0;
+}
+
+// The granules of a block with a flagged byte that lacks the bit.
+std::uint64_t Needing(std::uint32_t block, std::uint8_t bit) {
+    std::uint64_t need = 0;
+    const std::uint32_t base = block << ISS_BLOCK_SHIFT;
+    const std::uint8_t* f = g_voth.flags[block].get();
+    for (std::uint32_t i = 0; i <= ISS_BLOCK_MASK; ++i) {
+        if (need >> (i >> ISS_GRANULE_SHIFT) & 1) continue;
+        if (InRegion(base + i) && !(f && (f[i] & bit))) need |= std::uint64_t{1} << (i >> ISS_GRANULE_SHIFT);
+    }
+    return need;
+}
+
+void Recompute(std::uint32_t first, std::uint32_t last) {
+    ++g_voth.generation;
+    for (std::uint32_t b = first >> ISS_BLOCK_SHIFT; b <= (last >> ISS_BLOCK_SHIFT); ++b) {
+        g_voth.needRead[b] = Needing(b, kReadFlag);
+        g_voth.needWrite[b] = Needing(b, kWriteFlag);
+    }
+}
+
+// Takes a granule back onto the direct path once none of its flagged bytes lacks the bit.
+void Settle(std::uint32_t a, std::uint8_t bit) {
+    const std::uint32_t b = a >> ISS_BLOCK_SHIFT;
+    const std::uint32_t g = (a & ISS_BLOCK_MASK) >> ISS_GRANULE_SHIFT;
+    const std::uint32_t base = (b << ISS_BLOCK_SHIFT) | (g << ISS_GRANULE_SHIFT);
+    for (std::uint32_t i = 0; i <= ISS_GRANULE_MASK; ++i)
+        if (InRegion(base + i) && !(FlagByte(base + i) & bit)) return;
+    std::uint64_t& need = bit == kReadFlag ? g_voth.needRead[b] : g_voth.needWrite[b];
+    need &= ~(std::uint64_t{1} << g);
+    if (!g_voth.pages) return;
+    IssPages& p = *g_voth.pages;
+    const IssPages* plain = SIM_PlainPages();
+    if (bit == kReadFlag) {
+        p.read_slow[b] = (plain ? plain->read_slow[b] : ~std::uint64_t{0}) | need;
+        if (!p.read_slow[b]) p.read[b] = p.bytes[b];
+    } else {
+        p.write_slow[b] = (plain ? plain->write_slow[b] : ~std::uint64_t{0}) | need;
+        if (!p.write_slow[b]) p.write[b] = p.bytes[b];
+    }
+}
+
+void Note(std::uint32_t a, int width, std::uint8_t bit) {
+    // Mostly the bytes are recorded already (the granule waits for others).
+    if (const std::uint8_t* f = g_voth.flags[(a & kSpaceMask) >> ISS_BLOCK_SHIFT].get()) {
+        const std::uint32_t off = a & ISS_BLOCK_MASK;
+        if (off + static_cast<std::uint32_t>(width) <= ISS_BLOCK_MASK + 1 && (f[off] & bit) &&
+            (width == 1 || (f[off + 1] & bit)))
+            return;
+    }
+    for (int i = 0; i < width; ++i) {
+        const std::uint32_t x = (a + static_cast<std::uint32_t>(i)) & kSpaceMask;
+        if (!InRegion(x)) continue;
+        std::uint8_t& f = FlagByte(x);
+        if (f & bit) continue;
+        f |= bit;
+        Settle(x, bit);
+    }
+}
+
+// The bytes of an access that the simulator's own direct memory serves (null: its routine must),
+// so that an access recorded here costs no more than the bookkeeping.
+std::uint8_t* PlainBytes(std::uint32_t a, int size, bool write) {
+    const IssPages* plain = SIM_PlainPages();
+    const std::uint32_t b = (a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK, off = a & ISS_BLOCK_MASK;
+    if (!plain || !plain->bytes[b] || off + static_cast<std::uint32_t>(size) > ISS_BLOCK_MASK + 1) return nullptr;
+    const std::uint64_t slow = write ? plain->write_slow[b] : plain->read_slow[b];
+    const std::uint64_t granules = (std::uint64_t{1} << (off >> ISS_GRANULE_SHIFT)) |
+                                   (std::uint64_t{1} << ((off + static_cast<std::uint32_t>(size) - 1) >> ISS_GRANULE_SHIFT));
+    return (slow & granules) ? nullptr : plain->bytes[b] + off;
+}
+
+// Code mostly runs where every byte was fetched before: the interpreter's fetch window may cover
+// the run of read-flagged bytes around PC, as far as the simulator serves them directly. (It is
+// forgotten at every entry into the interpreter, so a cleared flag is seen at the next one.)
+void OpenFetchWindow(IssContext& c, std::uint32_t a) {
+    constexpr std::uint32_t kReach = 256;
+    // The window found last stands while no flag was cleared (new flags only widen a run).
+    FetchWindow& w = g_voth.window;
+    const IssPages* plain = SIM_PlainPages();
+    const std::uint32_t b = (a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK, off = a & ISS_BLOCK_MASK;
+    if (w.bytes && w.generation == g_voth.generation && plain && plain->bytes[b] == w.block && a - w.base < w.limit) {
+        c.fetch_window = w.bytes;
+        c.fetch_base = w.base;
+        c.fetch_limit = w.limit;
+        return;
+    }
+    const std::uint8_t* f = g_voth.flags[b].get();
+    if (!plain || !plain->bytes[b] || !f || off == ISS_BLOCK_MASK) return;
+    const std::uint64_t slow = plain->read[b] ? 0 : plain->read_slow[b];
+    auto served = [&](std::uint32_t o) { return !((slow >> (o >> ISS_GRANULE_SHIFT)) & 1) && (f[o] & kReadFlag); };
+    if (!served(off) || !served(off + 1)) return;
+    std::uint32_t lo = off, hi = off + 1;
+    while (lo > 0 && off - lo < kReach && served(lo - 1)) --lo;
+    while (hi < ISS_BLOCK_MASK && hi - off < kReach && served(hi + 1)) ++hi;
+    w = FetchWindow{plain->bytes[b], plain->bytes[b] + lo, (a & ~ISS_BLOCK_MASK) + lo, hi - lo, g_voth.generation};
+    c.fetch_window = w.bytes;
+    c.fetch_base = w.base;
+    c.fetch_limit = w.limit;
+}
+
+std::int32_t RecordingFetch() {
+    IssContext& c = ISS_Context();
+    const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
+    Note(a, 2, kReadFlag);
+    OpenFetchWindow(c, a);
+    if (const std::uint8_t* p = PlainBytes(a, 2, false)) {
+        c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
+        return static_cast<std::int32_t>(std::uint32_t{p[0]} << 8 | p[1]);
+    }
+    return g_voth.fetch();
+}
+
+void RecordingRead(std::uint32_t a, int width, std::uint32_t* value, std::uint32_t known, std::uint32_t* valueKnown) {
+    Note(a, width, kReadFlag);
+    if (const std::uint8_t* p = PlainBytes(a, width, false); p && width <= 2) {
+        *value = width == 1 ? p[0] : std::uint32_t{p[0]} << 8 | p[1];
+        *valueKnown = 0xFFFFFFFFu;
+        return;
+    }
+    g_voth.read(a, width, value, known, valueKnown);
+}
+
+void RecordingWrite(std::uint32_t a, int width, std::uint32_t value, std::uint32_t known, std::uint32_t valueKnown) {
+    Note(a, width, kWriteFlag);
+    if (std::uint8_t* p = PlainBytes(a, width, true); p && width <= 2) {
+        if (width == 1) p[0] = static_cast<std::uint8_t>(value);
+        else p[0] = static_cast<std::uint8_t>(value >> 8), p[1] = static_cast<std::uint8_t>(value);
+        return;
+    }
+    g_voth.write(a, width, value, known, valueKnown);
+}
+
+// The simulator's routines as the back end installed them, with the recorders in front; the
+// granules that still have flags to record leave the direct path.
+void Overlay(IssContext& c) {
+    if (g_voth.regions.empty()) return;
+    g_voth.fetch = c.fetch;
+    g_voth.read = c.read;
+    g_voth.write = c.write;
+    c.fetch = RecordingFetch;
+    c.read = RecordingRead;
+    c.write = RecordingWrite;
+    if (!c.pages) return;   // every access takes the routines already
+    if (!g_voth.pages) g_voth.pages = std::make_unique<IssPages>();
+    IssPages& p = *g_voth.pages;
+    std::memcpy(&p, c.pages, sizeof p);
+    for (std::uint32_t b = 0; b < ISS_BLOCKS; ++b) {
+        if (!(g_voth.needRead[b] | g_voth.needWrite[b])) continue;
+        p.read_slow[b] |= g_voth.needRead[b];
+        p.write_slow[b] |= g_voth.needWrite[b];
+        if (p.read_slow[b]) p.read[b] = nullptr;
+        if (p.write_slow[b]) p.write[b] = nullptr;
+    }
+    c.pages = &p;
+}
+
+void SetRegion(std::uint32_t start, std::uint32_t end, bool flagged) {
+    start &= kSpaceMask;
+    end &= kSpaceMask;
+    if (end < start) return;
+    std::vector<Region> kept;
+    for (const Region& r : g_voth.regions) {
+        if (r.end < start || r.start > end) {
+            kept.push_back(r);
+            continue;
+        }
+        if (r.start < start) kept.push_back({r.start, start - 1});
+        if (r.end > end) kept.push_back({end + 1, r.end});
+    }
+    if (flagged) kept.push_back({start, end});
+    g_voth.regions = std::move(kept);
+    // Memory that leaves the flag memory forgets its flags.
+    if (!flagged)
+        for (std::uint32_t a = start;; ++a) {
+            if (g_voth.flags[a >> ISS_BLOCK_SHIFT]) FlagByte(a) = 0;
+            if (a == end) break;
+        }
+    Recompute(start, end);
+}
+
+// ---- The counter -------------------------------------------------------------------------
+
+void Count() {
+    const std::uint64_t now = ISS_InstructionsRun();
+    g_voth.counter += static_cast<std::int64_t>(now - g_voth.counted) * (kUnitsPerSecond / g_voth.frequency);
+    g_voth.counted = now;
+}
+
+// ---- Exceptions --------------------------------------------------------------------------
+
+std::uint32_t Vector(std::uint32_t number) {
+    const IssContext& c = ISS_Context();
+    std::uint32_t v = 0;
+    if (c.advanced) SIM_AccessRead(0, number * 4, 4, SIM_UNTIMED, &v);
+    else SIM_AccessRead(0, number * 2, 2, SIM_UNTIMED, &v);
+    return v & kSpaceMask;
+}
+
+void TakeNmi() {
+    IssContext& c = ISS_Context();
+    ISS_ExecuteFromBuffer(c.reg[ISS_PC], nullptr, 0);   // the exception frame
+    c.reg[ISS_CCR] |= 0x80;
+    c.reg[ISS_PC] = Vector(kNmiVector);
+}
+
+void ResetCpu() {
+    IssContext& c = ISS_Context();
+    c.reg[ISS_CCR] |= 0x80;
+    c.reg[ISS_PC] = Vector(0);
+}
+
+std::int64_t Quantised(std::int64_t t) {
+    if (t < kPulseStep) return kPulseStep;
+    return (t + kPulseStep - 1) / kPulseStep * kPulseStep;
+}
+
+void ExceptionLines(LinkMessage* m) {
+    std::uint8_t* d = m->data();
+    if (m->bytes[LM_SUBCODE] != 0) {
+        const std::vector<std::uint8_t>& l = g_voth.log.lines;
+        const std::uint8_t line = l.size() == kLineBytes ? l[kPulseLine] : 0;
+        g_voth.log.pulses.push_back(line);
+        g_voth.log.pulseTimes.push_back(HOST_GetTickCount());
+        if (line == kLineNmi && l[kEnableNmi]) TakeNmi();
+        if (line == kLineReset && l[kEnableReset]) ResetCpu();
+        return;
+    }
+    // The generator runs in whole microseconds: the width and period it takes go back.
+    for (int at : {0, 8}) {
+        std::int64_t t;
+        std::memcpy(&t, d + at, sizeof t);
+        t = Quantised(t);
+        std::memcpy(d + at, &t, sizeof t);
+    }
+    g_voth.log.lines.assign(d, d + kLineBytes);
+}
+
+// ---- Messages ----------------------------------------------------------------------------
+
+void WriteRegister(const LinkMessage* m) {
+    static const int kWords[] = {0, 1, 2, 3, 4, 5, 6, 7, ISS_PC, ISS_CCR, ISS_EXR, ISS_MACH, ISS_MACL};
+    const std::uint32_t n = LINK_Get32(m, LM_ADDRESS) / 4;
+    if (LINK_Get32(m, LM_LENGTH) == 0 || n >= std::size(kWords)) return;
+    IssContext& c = ISS_Context();
+    c.reg[kWords[n]] = LINK_GetBE32(m->data());
+    c.known[kWords[n]] = 0xFFFFFFFFu;
+}
+
+void SetMode(LinkMessage* m) {
+    const std::uint8_t mode = m->bytes[LM_SUBCODE];
+    if (mode == 255) {
+        g_voth.log.config.assign(m->data(), m->data() + kConfigLength);
+        return;
+    }
+    g_voth.log.mode = mode;
+    Count();
+    if (mode == 0) {
+        ISS_Context().run = 0;
+        return;
+    }
+    ISS_HandleMessage(m, 16, -1);
+    if (mode == 2) {   // Go: out of reset and running
+        ResetCpu();
+        ISS_Context().run = 1;
+        g_voth.lastStart = g_voth.counter;
+    }
+    m->bytes[LM_STATUS] = 1;
+    LINK_Put16(m, LM_ANSWER, 0);
+}
+
+void Poll(LinkMessage* m) {
+    ISS_HandleMessage(m, 16, -1);
+    Count();
+    std::uint8_t* d = m->data();
+    d[0] = static_cast<std::uint8_t>((ISS_Context().run ? kRunning : 0) | kPower);
+    d[1] = d[2] = d[3] = 0;
+}
+
+void FlagRead(LinkMessage* m) {
+    const std::uint32_t start = LINK_Get32(m, LM_ADDRESS) & kSpaceMask;
+    const std::uint32_t length = std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), LINK_DATA_SIZE / 2);
+    // Runs of equal bytes as (0x80 | count, byte), one pair per at most 127 bytes.
+    std::uint8_t* out = m->data();
+    for (std::uint32_t i = 0; i < length;) {
+        const std::uint32_t a = (start + i) & kSpaceMask;
+        const std::uint8_t f = Peek(a);
+        std::uint32_t n = 1;
+        while (i + n < length && n < 127 && Peek((start + i + n) & kSpaceMask) == f) ++n;
+        *out++ = static_cast<std::uint8_t>(0x80 | n);
+        *out++ = f;
+        i += n;
+    }
+}
+
+void FlagWrite(LinkMessage* m) {
+    const std::uint32_t start = LINK_Get32(m, LM_ADDRESS) & kSpaceMask;
+    const std::uint32_t length = LINK_Get32(m, LM_LENGTH);
+    const std::uint8_t value = m->data()[0], mask = m->data()[1];
+    g_voth.log.flagWrites.push_back({start, length, value, mask});
+    if (length == 0) return;
+    const std::uint32_t end = (start + length - 1) & kSpaceMask;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const std::uint32_t a = (start + i) & kSpaceMask;
+        if (!InRegion(a)) continue;
+        std::uint8_t& f = FlagByte(a);
+        f = static_cast<std::uint8_t>((f & ~mask) | (value & mask & (kReadFlag | kWriteFlag)));
+    }
+    Recompute(start, end < start ? kSpaceMask : end);
+}
+
+void MapperRequest(LinkMessage* m) {
+    const std::uint8_t sub = m->bytes[LM_SUBCODE];
+    const std::uint32_t start = LINK_Get32(m, LM_ADDRESS), end = LINK_Get32(m, LM_ACCESS);
+    if (sub == kMapReadFlag || sub == kMapWriteFlag || sub == kMapNoFlag) SetRegion(start, end, sub != kMapNoFlag);
+    // The mapper takes the range as asked.
+    LINK_Put32(m, LM_DATA, start);
+    LINK_Put32(m, LM_DATA + 4, end);
+    LINK_Put32(m, LM_DATA + 8, LINK_Get32(m, LM_LENGTH));
+}
+
+void ModuleList(LinkMessage* m) {
+    std::uint8_t* d = m->data();
+    std::uint16_t length = 0;
+    for (std::uint32_t size : g_voth.settings.banks) {
+        if (length + 16 > LINK_DATA_SIZE) break;
+        std::uint8_t* e = d + length;
+        std::memset(e, 0, 16);
+        std::memcpy(e, &size, 4);
+        e[8] = 10;   // ns
+        e[9] = 0;    // SYNC
+        e[10] = 16;
+        length = static_cast<std::uint16_t>(length + 16);
+    }
+    LINK_Put16(m, LM_ANSWER, length);
+}
+
+}  // namespace
+
+SimVothSettings& LINK_SimVoth() { return g_voth.settings; }
+
+int LINK_SimVothAnswer(LinkMessage* m) {
+    ISS_SetRoutineOverlay(Overlay);
+    m->bytes[LM_STATUS] = 1;
+    std::uint8_t* d = m->data();
+    switch (m->bytes[LM_COMMAND]) {
+    case LINK_CMD_SET_MODE: SetMode(m); break;
+    case LINK_CMD_STATUS: Poll(m); break;
+    case LINK_CMD_COUNTER:
+        Count();
+        std::memcpy(d, &g_voth.counter, 8);
+        std::memcpy(d + 8, &g_voth.lastStart, 8);
+        break;
+    case LINK_CMD_VCO: {
+        const std::uint32_t f = LINK_Get32(m, LM_DATA);
+        Count();
+        if (f) g_voth.frequency = f;
+        g_voth.log.frequency = g_voth.frequency;
+        LINK_Put32(m, LM_DATA, g_voth.frequency);
+        break;
+    }
+    case LINK_CMD_EXCEPTION_LINES: ExceptionLines(m); break;
+    case LINK_CMD_PLAN: MapperRequest(m); break;
+    case LINK_CMD_COUNTER_SELECT:
+        g_voth.log.counterSelects.push_back(std::uint32_t{m->bytes[LM_SUBCODE]} << 8 | m->bytes[LM_PARAM1]);
+        break;
+    case LINK_CMD_MODULE_LIST: ModuleList(m); break;
+    case LINK_CMD_FLAG_READ: FlagRead(m); break;
+    case LINK_CMD_FLAG_WRITE: FlagWrite(m); break;
+    case LINK_CMD_VERSION:
+        std::memset(d, 0, 18);
+        std::strcpy(reinterpret_cast<char*>(d), "SIMULATED VOTH");
+        d[16] = 5;
+        d[17] = g_voth.settings.cpuType;
+        break;
+    case LINK_CMD_WRITE_REGISTER: WriteRegister(m); break;
+    case LINK_CMD_CONTROLLER_READ: {
+        const std::uint32_t bank = LINK_Get32(m, LM_ADDRESS) >> 16, length = std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), 256);
+        const auto& banks = g_voth.settings.infoBanks;
+        std::memset(d, 0, length);
+        if (bank < banks.size()) std::memcpy(d, banks[bank].data(), std::min<std::size_t>(length, banks[bank].size()));
+        break;
+    }
+    case LINK_CMD_GO:
+        Count();
+        g_voth.lastStart = g_voth.counter;
+        ISS_HandleMessage(m, 16, -1);
+        break;
+    case LINK_CMD_READ: case LINK_CMD_WRITE: case LINK_CMD_READ_REGISTERS: case LINK_CMD_STEP:
+    case LINK_CMD_BREAK:
+        ISS_HandleMessage(m, 16, -1);
+        break;
+    default:
+        return 0;
+    }
+    return 1;
+}
+
+const SimVothLog& LINK_SimVothLog() { return g_voth.log; }
+
+std::uint8_t LINK_SimVothFlag(std::uint32_t a) { return Peek(a & kSpaceMask); }
+
+void LINK_ResetSimVothForTests() {
+    g_voth = VothState{};
+    ISS_SetRoutineOverlay(nullptr);
+}

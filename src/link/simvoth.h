@@ -1,0 +1,44 @@
+// The simulated VOTH emulator controller: once its firmware runs, the memory, register and run
+// messages go to the built-in simulator, and the controller answers the VOTH messages itself:
+// the mode and its configuration record, the run-time counter (advancing with the instructions
+// run at its clock), the clock, the exception lines and pulses, the mapper requests, the counter
+// select, the module list and the flag memory, whose read and write flags the simulator's
+// accesses record per byte in the regions the mapper marked.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct LinkMessage;
+
+struct SimVothSettings {
+    std::uint8_t cpuType = 0xFA;   // the pod's CPU type byte, reported with the version
+    // The banks of emulation memory the module list reports (RAM size in bytes each).
+    std::vector<std::uint32_t> banks = {0x100000, 0x100000};
+    // The information memory: 256 bytes per bank, bank n at n * 65,536.
+    std::vector<std::vector<std::uint8_t>> infoBanks;
+};
+SimVothSettings& LINK_SimVoth();
+
+// 1 when the message is one the VOTH controller answers (the firmware then runs); 0 leaves it
+// to the boot stage's answers.
+int LINK_SimVothAnswer(LinkMessage* message);
+
+// What the tests read of the controller.
+struct SimVothLog {
+    std::vector<std::uint8_t> config;   // the last configuration record (59 bytes)
+    int mode = 0;                       // the last system mode
+    std::vector<std::uint8_t> lines;    // the last exception-line message's bytes 144-171
+    std::vector<std::uint32_t> pulses;  // per single pulse: the line pulsed
+    std::vector<std::uint32_t> pulseTimes;   // and the host milliseconds when it came
+    struct FlagWrite {
+        std::uint32_t address, length;
+        std::uint8_t value, mask;
+    };
+    std::vector<FlagWrite> flagWrites;
+    std::vector<std::uint32_t> counterSelects;   // index << 8 | value
+    std::uint32_t frequency = 0;
+};
+const SimVothLog& LINK_SimVothLog();
+// The flag byte of an address (bit 0 read, bit 1 written; 0xFF outside flag memory).
+std::uint8_t LINK_SimVothFlag(std::uint32_t address);
+void LINK_ResetSimVothForTests();

@@ -1,0 +1,51 @@
+// The sYmbol command group of the debugger: its table, the settings commands, SETUP.sYmbol and the
+// state window; the parts of the group that other files of the symbol layer hold.
+#pragma once
+#include <cstdint>
+
+#include "core/cmd.h"
+
+struct SymbolItem;
+
+// The group's table record (one CMD_GROUP entry and the end) for the debugger's command table.
+CommandEntry* SYM_CommandGroup();
+int SYM_SetupCommand(CommandValue value);
+// The language record chosen after each load and delete: C++ first, then the other languages.
+void SYM_SelectDefaultLanguage();
+
+// The state window and the source path group (files of their own).
+int SYM_StateWindowCommand(CommandValue value);
+extern CommandEntry SYM_SourcePathTable[];
+// RELOCate, Modify, CREATE and NEW.
+extern CommandEntry SYM_RelocateTable[], SYM_ModifyTable[], SYM_CreateTable[], SYM_NewTable[], SYM_LoadTable[];
+int SYM_LoadGroup(CommandValue value);
+// Automatic relocation: the task-awareness relocation list applied to the programs; unless forced,
+// only when the list changed since the last pass.
+void SYM_CheckAutoRelocation(bool forced);
+int SYM_RelocateGroup(CommandValue value);
+int SYM_ModifyGroup(CommandValue value);
+int SYM_CreateGroup(CommandValue value);
+int SYM_NewGroup(CommandValue value);
+// sYmbol.Class.
+extern CommandEntry SYM_ClassCommands[];
+// CHECK, MEMory, CLEANUP and SHARESRC.
+extern CommandEntry SYM_CheckCommands[];
+int SYM_SourcePathGroup(CommandValue value);
+// STOre SPATH: the user's entries of the source search path.
+int SYM_StoreSourcePath(CommandValue value);
+// Y.SOURCEPATH(dir): TRUE when a command put the directory on the path.
+void SYM_FnSourcePath(void* result, void* const* args);
+
+// Break.SetSec, SetFunc, SetLine and SetHll, which the Break group takes in; Y.EXIT.
+CommandEntry* SYM_BreakCommands();
+void SYM_FnExit(void* result, void* const* args);
+
+// A scope argument: a symbol path (its item's range) or an address range; "/" or nothing is the
+// whole address space.
+struct SymScope {
+    std::uint32_t start = 0, end = 0xFFFFFFFFu;
+    std::uint32_t accessClass = 0;
+    const SymbolItem* item = nullptr;  // the symbol the path named
+};
+SymScope SYM_ReadScopeArg();
+bool SYM_ScopeHolds(const SymScope& scope, std::uint32_t address);

@@ -1,0 +1,253 @@
+// sYmbol.INFO: everything the database knows about one symbol or address (its line records, its
+// location and storage, its kind, frame and type) in a text window that re-resolves its symbol on
+// every redraw, so that it follows reloads.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/services.h"
+#include "debug/address.h"
+#include "sym/sym.h"
+#include "sym/sym_browser.h"
+#include "sym/sym_commands.h"
+#include "sym/sym_frame.h"
+#include "sym/sym_lists.h"
+#include "win/output.h"
+#include "win/refresh.h"
+#include "win/window.h"
+
+namespace {
+
+constexpr char kRule = 0x05;
+constexpr char kDoubleRule = 0x18;
+constexpr int kRuleWidth = 60;
+constexpr int kLocationColumns = 18;
+constexpr std::uint32_t kPlain = 0x2000000;
+constexpr std::uint32_t kSymbolsChanged = 0x20;
+constexpr std::uint32_t kLocationListFirst = 0x80000000u, kLocationListEnd = 0x80010000u;
+
+std::string Rule(char c) { return std::string(kRuleWidth, c); }
+
+std::string RegisterName(std::int64_t reg) {
+    char text[128] = {};
+    SYM_RegisterLocationName(text, reg);
+    return text;
+}
+
+std::string Range(std::uint32_t start, std::uint32_t end, std::uint32_t access) {
+    char text[64] = {};
+    if (end + 1 == start || end == start) {
+        EMU_FormatAddress(text, AddressValue{start, access});
+        return text;
+    }
+    EMU_FormatRange(text, AddressValue{start, access}, AddressValue{end, access});
+    return text;
+}
+
+std::string LineText(const LineRecord* l) {
+    const SourceRecord* s = SYM_LineSource(l);
+    std::string t = (s ? std::string(s->name, s->nameLength) : std::string()) + "\\" + std::to_string(l->firstLine) + "--" +
+                    std::to_string(l->lastLine);
+    if (s && s->path[0]) t += "     " + std::string(s->path);
+    return t;
+}
+
+// The storage words of an item: scope, static or frame or register, parameter and live range.
+std::string StorageWords(const SymbolItem* item) {
+    const std::uint8_t c = item->itemClass;
+    std::string s;
+    if (c & SYM_CLASS_GLOBAL) s += "global ";
+    if (c & SYM_CLASS_MODULE_LOCAL) s += "modul-local ";
+    if (c & SYM_CLASS_BLOCK_LOCAL) s += "block-local ";
+    if (c & SYM_CLASS_STATIC) s += (c & SYM_CLASS_FRAME) ? "pseudo static " : "static ";
+    else if (c & SYM_CLASS_FRAME) s += "frame-relative " + RegisterName(SYM_Settings().frameRegister) + " ";
+    if (c & SYM_CLASS_REGISTER) s += "register ";
+    if (c & SYM_CLASS_PARAMETER) s += "parameter ";
+    if (item->kind == SYM_KIND_VARIABLE && (c & (SYM_CLASS_FRAME | SYM_CLASS_REGISTER)) && !(c & SYM_CLASS_STATIC)) {
+        const auto* l = static_cast<const SymbolLocal*>(item);
+        if (l->liveEnd >= l->liveStart && l->liveEnd) {
+            const std::uint32_t access = item->parent ? item->parent->location : SYM_PROGRAM_CLASS;
+            s += "alive: " + Range(l->liveStart, l->liveEnd, access);
+        }
+    }
+    return s;
+}
+
+void AppendLocationList(std::vector<std::string>& out, const SymbolItem* item) {
+    if (item->start < kLocationListFirst || item->start >= kLocationListEnd) return;
+    SymLocationPiece pieces[32];
+    const int n = SYM_DecodeRegisterLocation(item->start, pieces, 32);
+    for (int i = 0; i < n && i < 32; ++i) {
+        if (pieces[i].size == 16) out.push_back("  Register " + RegisterName(pieces[i].reg));
+        else out.push_back("  ?");
+    }
+}
+
+std::string TypeName(const HllType* t) {
+    if (!t) return "";
+    if (t->name && t->nameLength) return std::string(t->name, t->nameLength);
+    char canonical[1024] = {};
+    SYM_TypeCanonicalText(const_cast<HllType*>(t), canonical);
+    return canonical;
+}
+
+}  // namespace
+
+std::vector<std::string> SYM_SymbolInfoLines(const char* typed, SymbolItem* item, const LineRecord* line) {
+    std::vector<std::string> out;
+    if (line) {
+        out.push_back(LineText(line));
+        out.push_back(Rule(kRule));
+        // Every record of the same source line.
+        const SymIndex& ix = SYM_GetIndex(SYM_IX_LINES);
+        for (std::uint32_t i = 0; i < ix.count; ++i) {
+            const auto* l = static_cast<const LineRecord*>(ix.items[i]);
+            if (l->sourceId == line->sourceId && l->firstLine == line->firstLine && l->lastLine == line->lastLine)
+                out.push_back(Range(l->start, l->end, SYM_PROGRAM_CLASS));
+        }
+    }
+    if (!item) return out;
+    if (!out.empty()) out.push_back(Rule(kDoubleRule));
+    char path[4096] = {};
+    const int n = SYM_ItemPath(item, path);
+    out.push_back(item->parent ? std::string(path, static_cast<std::size_t>(std::max(n, 0))) : std::string(typed));
+    char demangled[4096] = {};
+    const int d = SYM_FormatItemPathDemangled(item, demangled);
+    if (SYM_Settings().demangle && d > 0 && std::string(demangled, static_cast<std::size_t>(d)) != out.back())
+        out.push_back(demangled);
+    out.push_back(Rule(kRule));
+    std::string location = SYM_ItemLocationText(item, kLocationColumns);
+    while (!location.empty() && location.back() == ' ') location.pop_back();
+    out.push_back(location + "     " + StorageWords(item));
+    AppendLocationList(out, item);
+    out.push_back(Rule(kRule));
+    switch (item->kind) {
+        case SYM_KIND_MODULE: {
+            const auto* m = static_cast<const SymbolModule*>(item);
+            const ProgramFormat* f = SYM_Format(static_cast<int>(m->formatIndex));
+            std::string s = "MODULE";
+            if (f && f->name[0]) s += std::string(" ") + f->name;
+            if (m->source) s += " " + std::string(m->source->name, m->source->nameLength);
+            out.push_back(s);
+            break;
+        }
+        case SYM_KIND_FUNCTION: {
+            if (const FunctionFrameInfo* frame = SYM_GetFrameInfo(item)) {
+                std::string s = SYM_FrameInfoText(frame);
+                if (frame->exits) {
+                    s += " exit:";
+                    for (const FrameExit* e = frame->exits; e; e = e->next) s += " " + Range(e->address, e->address, item->location);
+                }
+                out.push_back(s);
+                out.push_back(Rule(kRule));
+            }
+            out.push_back(TypeName(static_cast<const SymbolTyped*>(item)->type));
+            break;
+        }
+        case SYM_KIND_VARIABLE: out.push_back(TypeName(static_cast<const SymbolTyped*>(item)->type)); break;
+        case SYM_KIND_INC_MODULE: out.push_back("INC-MODULE"); break;
+        case SYM_KIND_PROGRAM: out.push_back("PROGRAM"); break;
+        default: break;
+    }
+    return out;
+}
+
+namespace {
+
+struct InfoWindow {
+    std::string symbol;  // the text the window was opened for
+} g_info;
+
+// What the kept text names now: a symbol, the line a path ends in, or the symbol and line at an
+// address.
+void Resolve(const std::string& text, SymbolItem** item, const LineRecord** line) {
+    *item = SYM_ResolvePath(text.c_str());
+    *line = nullptr;
+    if (*item) return;
+    if ((*line = SYM_PathLineResult())) return;
+    const std::uint32_t type = EMU_ParseValueString(text.c_str(), PAR_BIT_ADDRESS | PAR_BIT_HEX | PAR_BIT_INTEGER);
+    if (type == PAR_BIT_ERROR) return;
+    const ExprValue& v = CBF_Result();
+    const std::uint32_t a = static_cast<std::uint32_t>(type == PAR_BIT_ADDRESS ? v.value.adr.address : v.value.u);
+    const LineRecord* l = SYM_FindLine(a, nullptr, 0);
+    *line = l && l->start <= a && a <= l->end ? l : nullptr;
+    *item = SYM_FindSymbolBelow(a);
+}
+
+std::vector<std::string> Lines() {
+    SymbolItem* item = nullptr;
+    const LineRecord* line = nullptr;
+    Resolve(g_info.symbol, &item, &line);
+    return SYM_SymbolInfoLines(g_info.symbol.c_str(), item, line);
+}
+
+int Redraw(WindowRecord* w) {
+    const std::vector<std::string> lines = Lines();
+    WIN_SelectOutputArea(3);
+    const OutputDevice& out = WIN_Output();
+    int widest = 0;
+    for (int line = out.clipTop < 0 ? 0 : out.clipTop; line <= out.clipBottom; ++line) {
+        WIN_SetPosition(0, line);
+        if (line < static_cast<int>(lines.size())) {
+            const std::string& t = lines[static_cast<std::size_t>(line)];
+            WIN_SetAttribute(kPlain);
+            WIN_PutChars(t.c_str(), static_cast<int>(t.size()));
+            widest = std::max(widest, static_cast<int>(t.size()));
+        }
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
+    w->contentWidth = widest + 1;
+    w->contentHeight = static_cast<int>(lines.size());
+    return 1;
+}
+
+int Check(WindowRecord* w) {
+    if (w->changeFlags & kSymbolsChanged) w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
+const CommandEntry kSymbolPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<symbol> ", 0, nullptr, nullptr},
+                                      {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
+
+int InfoCommand(CommandValue) {
+    while (*CBF_Cursor() == ' ') CBF_SetCursor(CBF_Cursor() + 1);
+    const int column = CBF_CursorColumn();
+    char word[256] = {};
+    if (*CBF_Cursor() != '/') {
+        CBF_PushPromptArg(kSymbolPrompt, word);
+        CBF_ReadNameArg(255, word);
+    }
+    CBF_EndOfArguments();
+    const std::string text = word;
+    if (text.empty()) return 1;
+    if (SYM_BrowseWildcard(text.c_str(), column) == 2) return 1;
+    if (!CBF_ExecuteMode()) return 1;
+    SymbolItem* item = nullptr;
+    const LineRecord* line = nullptr;
+    Resolve(text, &item, &line);
+    if (!item && !line) CBF_RaiseError(SYM_PendingErrorKey() ? SYM_PendingErrorKey() : "##sym_notfnd");
+    g_info.symbol = text;
+    const std::vector<std::string> lines = SYM_SymbolInfoLines(text.c_str(), item, line);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 0, 0, 0, 0);
+    if (!w) return 1;
+    w->title = "sYmbol.INFO " + text;
+    w->checkProc = Check;
+    w->redraw = Redraw;
+    w->contentWidth = kRuleWidth + 1;
+    w->contentHeight = static_cast<int>(lines.size());
+    w->requestedWidth = kRuleWidth + 1;
+    w->requestedHeight = w->contentHeight;
+    WIN_ShowNewWindow();
+    return 1;
+}
+
+}  // namespace
+
+CommandEntry SYM_InfoCommands[] = {
+    {CMD_SUBCOMMAND, "INFO", nullptr, "  INFO   ", 0, InfoCommand, "emu:y.info"},
+    {CMD_SUBCOMMAND, "V", "VIEW", nullptr, 0, InfoCommand, "emu:y.info"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};

@@ -1,0 +1,157 @@
+// SYnch with scripted peers on 127.0.0.1: the InterCom services are a loopback that hands the
+// packets to the peers and delivers their answers while a wait polls.
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/timing.h"
+#include "debug/go.h"
+#include "debug/synch.h"
+#include "runcontrol_fixture.h"
+
+namespace {
+
+struct ScriptedPeer {
+    std::uint16_t port;
+    bool answers = true;
+};
+
+struct Loopback {
+    std::vector<ScriptedPeer> peers;
+    std::vector<std::string> log;   // "port:MG" sent to a peer, "port:AG" delivered from one
+    std::deque<std::pair<SynchAddress, std::vector<std::uint8_t>>> inbox;
+};
+Loopback g_loop;
+
+std::string Text(const std::uint8_t* p) { return std::string{static_cast<char>(p[2]), static_cast<char>(p[3])}; }
+
+int Resolve(const char* name, SynchAddress* a) {
+    unsigned port = 0, sub = 0;
+    if (std::sscanf(name, "127.0.0.1:%u.%u", &port, &sub) < 1) return 0;
+    a->ip = 0x7F000001;
+    a->port = static_cast<std::uint16_t>(port);
+    a->subPort = static_cast<std::uint16_t>(sub);
+    return 1;
+}
+// A peer answers a notice with 'A' and the letter; the release 'X' with eight bytes.
+void Send(const SynchAddress& to, const std::uint8_t* p, int length) {
+    g_loop.log.push_back(std::to_string(to.port) + ":" + Text(p));
+    if (p[2] != 'M') return;
+    for (const ScriptedPeer& peer : g_loop.peers) {
+        if (peer.port != to.port || !peer.answers || p[3] == 'A') continue;
+        std::vector<std::uint8_t> answer = {0x10, 2, 'A', p[3]};
+        if (p[3] == 'X') answer.resize(8, 0);
+        SynchAddress from = to;
+        g_loop.inbox.emplace_back(from, answer);
+    }
+    (void)length;
+}
+void Poll() {
+    while (!g_loop.inbox.empty()) {
+        auto [from, packet] = g_loop.inbox.front();
+        g_loop.inbox.pop_front();
+        g_loop.log.push_back(std::to_string(from.port) + ":" + Text(packet.data()));
+        EMU_SynchReceive(packet.data(), static_cast<int>(packet.size()), from);
+    }
+}
+
+class Synch : public RunControl {
+protected:
+    void SetUp() override {
+        RunControl::SetUp();
+        EMU_ResetSynchForTests();
+        g_loop = Loopback{};
+        SynchInterCom& ic = EMU_SynchInterCom();
+        ic.resolve = Resolve;
+        ic.send = Send;
+        ic.poll = Poll;
+        Up();
+    }
+    void TearDown() override {
+        EMU_ResetSynchInterCom();
+        EMU_ResetSynchForTests();
+        RunControl::TearDown();
+    }
+    static SynchAddress From(std::uint16_t port) {
+        SynchAddress a;
+        a.ip = 0x7F000001;
+        a.port = port;
+        return a;
+    }
+    static void Deliver(const std::vector<std::uint8_t>& packet, std::uint16_t port) {
+        EMU_SynchReceive(packet.data(), static_cast<int>(packet.size()), From(port));
+    }
+};
+
+TEST_F(Synch, NothingGoesOutWhileOffOrUnconnected) {
+    ASSERT_EQ(DebugCommand("SYnch.MasterGo ON"), "");
+    EXPECT_EQ(EMU_SynchNotify('G'), 0);   // not connected
+    ASSERT_EQ(DebugCommand("SYnch.Connect 127.0.0.1:2001"), "");
+    ASSERT_EQ(DebugCommand("SYnch.OFF"), "");
+    EXPECT_EQ(EMU_SynchNotify('G'), 0);
+    EXPECT_TRUE(g_loop.log.empty());
+}
+
+TEST_F(Synch, AMastersGoRunsTheExchangeInOrder) {
+    g_loop.peers = {{2001}, {2002}};
+    ASSERT_EQ(DebugCommand("SYnch.Connect 127.0.0.1:2001 127.0.0.1:2002"), "");
+    ASSERT_EQ(DebugCommand("SYnch.MasterGo ON"), "");
+    EMU_StartTarget(0);
+    const std::vector<std::string> expected = {"2001:MG", "2002:MG", "2001:AG", "2002:AG", "2001:MX", "2002:MX",
+                                               "2001:AX", "2002:AX", "2001:MA", "2002:MA"};
+    EXPECT_EQ(g_loop.log, expected);
+    EXPECT_EQ(EMU_State().runState, 1);
+    EXPECT_EQ(emu.Count(44), 1);
+}
+
+TEST_F(Synch, ASilentPeerEndsTheGoWithTheSynchTimeout) {
+    g_loop.peers = {{2001}, {2002, false}};
+    ASSERT_EQ(DebugCommand("SYnch.Connect 127.0.0.1:2001 127.0.0.1:2002"), "");
+    ASSERT_EQ(DebugCommand("SYnch.MasterGo ON"), "");
+    const std::uint32_t start = HOST_GetTickCount();
+    EXPECT_EQ(Raised([] { EMU_StartTarget(0); }), "#emu_errsyncto");
+    EXPECT_GE(HOST_GetTickCount() - start, 2000u);
+    EXPECT_EQ(emu.Count(44), 0);
+}
+
+TEST_F(Synch, ASlaveObeysOnlyItsPeersAndAnswersWithoutStartingWhenRunning) {
+    ASSERT_EQ(DebugCommand("SYnch.Connect 127.0.0.1:2001"), "");
+    ASSERT_EQ(DebugCommand("SYnch.SlaveGo ON"), "");
+    // A master that is not in the peer list is not obeyed, nor answered.
+    Deliver({0x10, 2, 'M', 'G'}, 3000);
+    EXPECT_TRUE(g_loop.log.empty());
+    EXPECT_EQ(EMU_State().runState, 0);
+    // Running, a slave answers the notice without starting again.
+    EMU_State().runState = 1;
+    Deliver({0x10, 2, 'M', 'G'}, 2001);
+    EXPECT_EQ(g_loop.log, (std::vector<std::string>{"2001:AG"}));
+    EXPECT_EQ(emu.Count(44), 0);
+    // The release always gets its eight-byte answer.
+    EMU_State().runState = 0;
+    Deliver({0x10, 2, 'M', 'X'}, 2001);
+    EXPECT_EQ(g_loop.log.back(), "2001:AX");
+}
+
+TEST_F(Synch, AFailedConnectLeavesNoPeersToWaitFor) {
+    ASSERT_EQ(DebugCommand("SYnch.Connect 127.0.0.1:2001"), "");
+    EXPECT_EQ(EMU_Synch().synchConnected, 1);
+    EXPECT_EQ(DebugCommand("SYnch.Connect nohost"), "#win_icnnf");
+    EXPECT_EQ(EMU_Synch().synchConnected, 0);
+    ASSERT_EQ(DebugCommand("SYnch.MasterGo ON"), "");
+    EXPECT_EQ(EMU_SynchNotify('G'), 0);
+}
+
+TEST_F(Synch, ResetKeepsTheStepSwitchesAndStoreWritesTheBareConnect) {
+    ASSERT_EQ(DebugCommand("SYnch.MasterStep ON"), "");
+    ASSERT_EQ(DebugCommand("SYnch.MasterGo ON"), "");
+    ASSERT_EQ(DebugCommand("SYnch.RESet"), "");
+    EXPECT_EQ(EMU_Synch().masterStep, 1);
+    EXPECT_EQ(EMU_Synch().masterGo, 0);
+    const std::vector<std::string> expected = {"SYNCH.MASTERGO OFF", "SYNCH.MASTERBRK OFF", "SYNCH.MASTERSTEP ON",
+                                               "SYNCH.SLAVEGO OFF",  "SYNCH.SLAVEBRK OFF",  "SYNCH.SLAVESTEP OFF",
+                                               "SYNCH.CONNECT",      "SYNCH.OFF"};
+    EXPECT_EQ(Stored("SYnch"), expected);
+}
+
+}  // namespace

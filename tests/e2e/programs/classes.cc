@@ -1,0 +1,49 @@
+// C++ objects for the HLL engine, initialised at compile time so that the loaded image holds them:
+// a derived class with a public and a private base, a member that shadows its base's, a static
+// member, and a base of the private base.
+struct Inner {
+    int deep;
+};
+struct Base {
+    int b;
+    int m;
+};
+struct Other : Inner {
+    int o;
+};
+struct Derived : Base, private Other {
+    constexpr Derived() : Base{1, 2}, Other{{8}, 9}, d(3), m(4) {}
+    int d;
+    int m;
+    static int count;
+};
+int Derived::count = 7;
+Derived obj;
+Derived *pobj = &obj;
+int Derived::*pm = &Derived::d;
+
+// Polymorphic classes: a pointer of the second base's type to the derived object, which starts
+// before it.
+struct Shape {
+    constexpr Shape(int w) : width(w) {}
+    virtual int area() const { return width; }
+    int width;
+};
+struct Tag {
+    constexpr Tag() : tag(5) {}
+    virtual int id() const { return tag; }
+    int tag;
+};
+struct Square : Tag, Shape {
+    constexpr Square() : Shape(6), side(7) {}
+    int area() const override { return side * side; }
+    int side;
+};
+Square square;
+Shape *shape = &square;
+
+extern "C" void _start()
+{
+    for (;;) {
+    }
+}

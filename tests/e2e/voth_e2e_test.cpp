@@ -1,0 +1,87 @@
+// The debugger on the simulated VOTH emulator as a user meets it: the controller boots from a
+// firmware file of the system folder, the pod's CPUs are offered, and a compiled program run in
+// flag memory leaves the read and write flags of what its source reads and writes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "e2e_support.h"
+#include "link/firmware_file.h"
+
+#ifdef ZQ7_E2E_PROGRAMS
+
+using namespace e2e;
+
+namespace {
+
+class VothE2e : public ::testing::Test {
+protected:
+    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300h";
+    std::map<std::string, std::uint32_t> symbols;
+    Dir dir;
+    std::string out;
+
+    void SetUp() override {
+        std::istringstream nm(Read(base + ".nm"));
+        for (std::string a, kind, name; nm >> a >> kind >> name;) symbols[name] = std::stoul(a, nullptr, 16);
+        ASSERT_TRUE(symbols.count("_last")) << base;
+        std::filesystem::create_directory(dir.path / "sys");
+        WriteFirmware((dir.path / "sys" / "fcch8s.zq7").string(), {}, {});
+        std::filesystem::copy_file(base + ".coff", dir.path / "runctl.coff");
+        dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=\nSIMADAPTER=48\n\n");
+    }
+    void Run(const std::string& lines, int code = 0) {
+        dir.Write("run.cmm", lines + "QUIT\n");
+        Result r = RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "", {"ZQ7SYS=" + (dir.path / "sys").string() + "/"});
+        ASSERT_EQ(r.code, code) << r.out << r.err;
+        out = r.out;
+    }
+    std::string Seen(const std::string& name) const {
+        auto at = out.find("@" + name + " ");
+        if (at == std::string::npos) return "(missing)";
+        std::istringstream s(out.substr(at + name.size() + 2));
+        std::string w;
+        s >> w;
+        return w;
+    }
+    std::string Hex(const char* name, int plus = 0) {
+        std::ostringstream s;
+        s << "0x" << std::hex << std::uppercase << symbols[name] + static_cast<std::uint32_t>(plus);
+        return s.str();
+    }
+};
+
+TEST_F(VothE2e, ARunLeavesTheFlagsOfWhatTheSourceReadsAndWrites) {
+    const std::string counter = "D:" + Hex("_counter") + "--" + Hex("_counter", 1);
+    const std::string last = "D:" + Hex("_last") + "--" + Hex("_last", 1);
+    Run("PRINT \"@voth \" VOTH()\n"
+        "SYStem.CPU H8S2338\nSYStem.Up\n"
+        "PRINT \"@ram \" MAP.RAMSIZE()\n"
+        "MAP.Flag " + Hex("_counter") + "--" + Hex("_last", 1) + "\n"
+        "Data.LOAD runctl.coff\nRegister.Set PC _start\nRegister.Set SP _stack_top\n"
+        "Go\nWAIT !STATE.RUN() 2.s\n"
+        "PRINT \"@cw \" FLAG.WRITE(" + counter + ") \" @cr \" FLAG.READ(" + counter + ")\n"
+        "PRINT \"@lw \" FLAG.WRITE(" + last + ") \" @lr \" FLAG.READ(" + last + ")\n"
+        "STOre f.cmm FLAG\nFlag.Init\n"
+        "PRINT \"@cleared \" FLAG.WRITE(" + counter + ")\n"
+        "DO f.cmm\n"
+        "PRINT \"@replayed \" FLAG.WRITE(" + last + ") FLAG.READ(" + last + ")\n");
+    EXPECT_EQ(Seen("voth"), "TRUE") << out;
+    EXPECT_EQ(Seen("ram"), "2097152") << out;
+    // counter is written on every pass and never read; last is written and read back.
+    EXPECT_EQ(Seen("cw"), "2") << out;
+    EXPECT_EQ(Seen("cr"), "0") << out;
+    EXPECT_EQ(Seen("lw"), "2") << out;
+    EXPECT_EQ(Seen("lr"), "2") << out;
+    EXPECT_EQ(Seen("cleared"), "0") << out;
+    EXPECT_NE(Read(dir.path / "f.cmm").find("F.S P:" + Hex("_last") + "--" + Hex("_last", 1) + " /FLAG READ WRITE"),
+              std::string::npos)
+        << Read(dir.path / "f.cmm");
+    EXPECT_EQ(Seen("replayed"), "22") << out;
+}
+
+}  // namespace
+
+#endif

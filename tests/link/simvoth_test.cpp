@@ -1,0 +1,164 @@
+// The simulated VOTH controller: the simulator behind it records flags per byte where the mapper
+// marked flag memory, its counter follows the instructions at its clock, and its exception lines
+// pulse the CPU.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/reset.h"
+#include "cpu/cpucode.h"
+#include "cpu/iss.h"
+#include "link/message.h"
+#include "link/simvoth.h"
+#include "link/stepping_clock.h"
+#include "link/target.h"
+#include "support/recorder.h"
+
+namespace {
+
+constexpr std::uint32_t kCode = 0x100;
+constexpr std::uint32_t kData = 0x2000;
+
+class SimVoth : public ::testing::Test {
+protected:
+    SteppingClock clock;
+    LinkMessage m{};
+
+    void SetUp() override {
+        HOST_ResetAll();
+        TEST_ResetRecorders();
+        PLAT_SetClock(&clock);
+        CPU_Select(CpuClass::H8S, true);
+        Send(LINK_CMD_SET_MODE, 0, 0, 11);
+    }
+    void TearDown() override { PLAT_SetClock(nullptr); }
+
+    // Header fields: address, access, length; the sub-code; the data.
+    void Send(int command, std::uint32_t address, std::uint32_t length, int sub = 0,
+              const std::vector<std::uint8_t>& data = {}, std::uint32_t access = 0) {
+        std::memset(m.bytes, 0, LINK_HEADER_SIZE + 64);
+        m.bytes[LM_COMMAND] = static_cast<std::uint8_t>(command);
+        m.bytes[LM_SUBCODE] = static_cast<std::uint8_t>(sub);
+        LINK_Put32(&m, LM_ADDRESS, address);
+        LINK_Put32(&m, LM_ACCESS, access);
+        LINK_Put32(&m, LM_LENGTH, length);
+        m.bytes[LM_WIDTH] = 1;
+        std::copy(data.begin(), data.end(), m.data());
+        ASSERT_EQ(LINK_SimVothAnswer(&m), 1) << command;
+        ASSERT_EQ(m.bytes[LM_STATUS], 1) << command;
+    }
+    void Write(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+        Send(LINK_CMD_WRITE, address, static_cast<std::uint32_t>(bytes.size()), 0, bytes);
+    }
+    void SetPc(std::uint32_t pc) {
+        std::vector<std::uint8_t> d(4);
+        LINK_PutBE32(d.data(), pc);
+        Send(LINK_CMD_WRITE_REGISTER, 32, 4, 0, d);
+    }
+    // Go, then polls until the program sleeps; the polls' running bits.
+    void RunToSleep() {
+        Send(LINK_CMD_GO, 0, 0);
+        for (int i = 0; i < 100; ++i) {
+            Send(LINK_CMD_STATUS, 0, 0);
+            EXPECT_TRUE(m.data()[0] & 0x02);   // powered
+            if (!(m.data()[0] & 0x01)) return;
+        }
+        FAIL() << "still running";
+    }
+    std::vector<std::uint8_t> Flags(std::uint32_t address, std::uint32_t length) {
+        Send(LINK_CMD_FLAG_READ, address, length);
+        std::vector<std::uint8_t> out(length);
+        LINK_UnpackFlagAnswer(m.data(), LINK_DATA_SIZE, out.data(), static_cast<int>(length));
+        return out;
+    }
+    // A program that reads the byte at 0x2000 and writes the word at 0x2010, then sleeps.
+    void ReaderWriter() {
+        Write(kCode, {0x6A, 0x08, 0x20, 0x00, 0x6B, 0x80, 0x20, 0x10, 0x01, 0x80});
+        SetPc(kCode);
+    }
+};
+
+TEST_F(SimVoth, AccessesSetFlagsOnlyInFlagMemory) {
+    Send(LINK_CMD_PLAN, kData, 0, 17, {}, kData + 0xFFF);
+    ReaderWriter();
+    RunToSleep();
+    const std::vector<std::uint8_t> f = Flags(kData - 2, 0x14);
+    EXPECT_EQ(f[0], 0xFF);                           // below the flag memory
+    EXPECT_EQ(f[2], 1);                              // read
+    EXPECT_EQ(f[3], 0);
+    EXPECT_EQ(f[0x12], 2);                           // the word written
+    EXPECT_EQ(f[0x13], 2);
+    EXPECT_EQ(LINK_SimVothFlag(kCode), 0xFF);        // code outside: nothing recorded
+    // Cleared, the same bytes are recorded again: the settled granules left the direct path.
+    Send(LINK_CMD_FLAG_WRITE, kData, 0x1000, 0, {0, 0xFF});
+    EXPECT_EQ(LINK_SimVothFlag(kData), 0);
+    SetPc(kCode);
+    RunToSleep();
+    EXPECT_EQ(LINK_SimVothFlag(kData), 1);
+    EXPECT_EQ(LINK_SimVothFlag(kData + 0x10), 2);
+    // A flag write under a mask keeps the other flag.
+    Send(LINK_CMD_FLAG_WRITE, kData, 0x20, 0, {3, 2});
+    EXPECT_EQ(LINK_SimVothFlag(kData), 3);
+    EXPECT_EQ(LINK_SimVothFlag(kData + 1), 2);
+    // Taken out of the flag memory, the range forgets its flags.
+    Send(LINK_CMD_PLAN, kData, 0, 16, {}, kData + 0xFFF);
+    EXPECT_EQ(LINK_SimVothFlag(kData), 0xFF);
+}
+
+TEST_F(SimVoth, CodeInFlagMemoryIsRead) {
+    Send(LINK_CMD_PLAN, 0, 0, 17, {}, 0xFFFF);
+    ReaderWriter();
+    RunToSleep();
+    for (std::uint32_t a = kCode; a < kCode + 10; ++a) EXPECT_EQ(LINK_SimVothFlag(a) & 1, 1) << a;
+    EXPECT_EQ(LINK_SimVothFlag(kCode + 10), 0);
+    // Cleared, the code is recorded again: no window over flagged bytes outlives the clearing.
+    Send(LINK_CMD_FLAG_WRITE, kCode, 10, 0, {0, 0xFF});
+    SetPc(kCode);
+    RunToSleep();
+    for (std::uint32_t a = kCode; a < kCode + 10; ++a) EXPECT_EQ(LINK_SimVothFlag(a) & 1, 1) << a;
+}
+
+TEST_F(SimVoth, CounterFollowsTheInstructionsAtTheClock) {
+    std::vector<std::uint8_t> f(4);
+    std::uint32_t tenMhz = 10000000;
+    std::memcpy(f.data(), &tenMhz, 4);
+    Send(LINK_CMD_VCO, 0, 0, 0, f);
+    EXPECT_EQ(LINK_Get32(&m, LM_DATA), tenMhz);
+    Send(LINK_CMD_COUNTER, 0, 0);
+    std::int64_t before, start, now;
+    std::memcpy(&before, m.data(), 8);
+    ReaderWriter();
+    RunToSleep();
+    Send(LINK_CMD_COUNTER, 0, 0);
+    std::memcpy(&now, m.data(), 8);
+    std::memcpy(&start, m.data() + 8, 8);
+    EXPECT_EQ(start, before);
+    EXPECT_EQ(now - start, 3 * 1280);   // three instructions of 100 ns
+}
+
+TEST_F(SimVoth, NmiPulseTakesTheVectorAndWidthsAreTheGenerators) {
+    Write(7 * 4, {0x00, 0x00, 0x04, 0x00});   // the NMI vector
+    SetPc(kCode);
+    std::vector<std::uint8_t> lines(28, 0);
+    const std::int64_t width = 1000;           // below the generator's microsecond
+    std::memcpy(lines.data(), &width, 8);
+    lines[16] = 3;                             // NMI
+    lines[25] = 1;                             // NMI enabled
+    Send(LINK_CMD_EXCEPTION_LINES, 0, 0, 0, lines);
+    std::int64_t taken;
+    std::memcpy(&taken, m.data(), 8);
+    EXPECT_EQ(taken, 12800);
+    Send(LINK_CMD_EXCEPTION_LINES, 0, 0, 1);
+    EXPECT_EQ(ISS_Context().reg[ISS_PC], 0x400u);
+    EXPECT_TRUE(ISS_Context().reg[ISS_CCR] & 0x80);
+    // Disabled, the pulse changes nothing.
+    lines[25] = 0;
+    Send(LINK_CMD_EXCEPTION_LINES, 0, 0, 0, lines);
+    SetPc(kCode);
+    Send(LINK_CMD_EXCEPTION_LINES, 0, 0, 1);
+    EXPECT_EQ(ISS_Context().reg[ISS_PC], kCode);
+    EXPECT_EQ(LINK_SimVothLog().pulses.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,634 @@
+// The sYmbol.List windows over a program of the cross compiler, against the cross tools' own
+// listings: line rows against the disassembly with lines, sections against the section headers,
+// statics and functions against the symbol table.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../views/list_fixture.h"
+#include "debug/breakpoints.h"
+#include "sym/sym.h"
+#include "support/tool_output.h"
+#include "support/tool_rows.h"
+
+namespace {
+
+const std::string kProgram = std::string(ZQ7_SYMFIX_DIR) + "/calls-h8300h-g.coff";
+
+class SymbolLists : public SimViews {
+protected:
+    void SetUp() override {
+        SimViews::SetUp();
+        SYM_ResetAll();
+        SYM_Settings() = SymSettings{};
+    }
+    void TearDown() override {
+        SYM_ResetAll();
+        SimViews::TearDown();
+    }
+    void Load() { ASSERT_EQ(Run("Data.LOAD.COFF " + kProgram + " /NoCODE"), ""); }
+    // The rows of a list window: the address column and the rest, trailing blanks cut.
+    struct Row {
+        std::string address, text;
+    };
+    std::vector<Row> Rows(const std::string& command) {
+        WindowRecord* w = Open(command, 60);
+        std::vector<Row> rows;
+        if (!w) return rows;
+        for (int i = 0; i < w->contentHeight; ++i) {
+            std::string fixed = Line(w, i, true).substr(0, static_cast<std::size_t>(w->maxFixedColumns));
+            while (!fixed.empty() && (fixed.back() == ' ' || fixed.back() == '\x10')) fixed.pop_back();
+            rows.push_back({fixed, Line(w, i)});
+        }
+        return rows;
+    }
+    static std::uint32_t StartOf(const std::string& address) {
+        const std::size_t colon = address.find(':');
+        return static_cast<std::uint32_t>(std::stoul(address.substr(colon == std::string::npos ? 0 : colon + 1), nullptr, 16));
+    }
+};
+
+TEST_F(SymbolLists, WithoutAProgramOnlyHeadersShow) {
+    for (const char* list : {"Program", "Module", "LINE", "SECtion", "SOURCE", "Static", "Function", "Local"}) {
+        WindowRecord* w = Open(std::string("sYmbol.List.") + list);
+        ASSERT_NE(w, nullptr) << list;
+        EXPECT_EQ(w->contentHeight, 0) << list;
+        EXPECT_EQ(Line(w, 0, true), "") << list;
+        EXPECT_NE(HeaderLine(w, 0), "") << list;
+    }
+}
+
+// Every line marker of the disassembly is a line row at the address of the instruction after it.
+TEST_F(SymbolLists, LineRowsAreTheDisassemblysLines) {
+    Load();
+    std::map<std::uint32_t, int> expected;
+    std::istringstream dis(TEST_ToolOutput(std::string(ZQ7_H8_OBJDUMP) + " -d -l " + kProgram));
+    int pending = -1;
+    for (std::string line; std::getline(dis, line);) {
+        const std::size_t at = line.rfind("calls.c:");
+        if (at != std::string::npos && line.find('\t') == std::string::npos) {
+            pending = std::stoi(line.substr(at + 8));
+        } else if (auto insn = TEST_ParseInsnRow(line); insn && pending >= 0) {
+            expected[insn->address] = pending;
+            pending = -1;
+        }
+    }
+    ASSERT_GT(expected.size(), 8u);
+    std::map<std::uint32_t, int> shown;
+    for (const Row& r : Rows("sYmbol.List.LINE")) {
+        const std::size_t slash = r.text.find('\\');
+        ASSERT_NE(slash, std::string::npos) << r.text;
+        EXPECT_EQ(r.text.substr(0, slash), "calls.c") << r.text;
+        shown[StartOf(r.address)] = std::stoi(r.text.substr(slash + 1));
+    }
+    for (const auto& [address, line] : expected) {
+        ASSERT_TRUE(shown.count(address)) << std::hex << address;
+        EXPECT_EQ(shown[address], line) << std::hex << address;
+    }
+}
+
+TEST_F(SymbolLists, SectionsAreTheSectionHeaders) {
+    Load();
+    std::set<std::pair<std::string, std::uint32_t>> expected;
+    std::istringstream headers(TEST_ToolOutput(std::string(ZQ7_H8_OBJDUMP) + " -h " + kProgram));
+    for (std::string line; std::getline(headers, line);) {
+        std::istringstream in(line);
+        std::string index, name, size, vma;
+        if (!(in >> index >> name >> size >> vma) || index.empty() || !std::isdigit(static_cast<unsigned char>(index[0])))
+            continue;
+        if (std::stoul(size, nullptr, 16) != 0) expected.insert({name, static_cast<std::uint32_t>(std::stoul(vma, nullptr, 16))});
+    }
+    ASSERT_FALSE(expected.empty());
+    std::set<std::pair<std::string, std::uint32_t>> shown;
+    for (const Row& r : Rows("sYmbol.List.SECtion")) {
+        const std::string path = r.text.substr(0, r.text.find_first_of(" \x10"));
+        shown.insert({path.substr(path.rfind('\\') + 1), StartOf(r.address)});
+    }
+    for (const auto& s : expected) EXPECT_TRUE(shown.count(s)) << s.first << " " << std::hex << s.second;
+}
+
+TEST_F(SymbolLists, StaticsAndFunctionsAreTheSymbolTables) {
+    Load();
+    std::map<std::string, std::uint32_t> functions, data;
+    std::istringstream nm(TEST_ToolOutput(std::string(ZQ7_H8_NM) + " " + kProgram));
+    for (std::string a, kind, name; nm >> a >> kind >> name;) {
+        if (name.size() < 2 || name[0] != '_' || name.find('.') != std::string::npos) continue;
+        if (kind == "T" && name != "_start_stop" && name != "_inner_stop" && name != "_start")
+            functions[name.substr(1)] = static_cast<std::uint32_t>(std::stoul(a, nullptr, 16));
+        if (kind == "B" || kind == "D") data[name.substr(1)] = static_cast<std::uint32_t>(std::stoul(a, nullptr, 16));
+    }
+    ASSERT_EQ(functions.size(), 4u);
+    std::map<std::string, std::uint32_t> listed;
+    for (const Row& r : Rows("sYmbol.List.Function")) {
+        const std::string path = r.text.substr(0, r.text.find_first_of(" \x10"));
+        const std::string name = path.substr(path.rfind('\\') + 1);
+        listed[name] = StartOf(r.address);
+        // The scope column holds the function's type, the class column its storage class.
+        EXPECT_NE(r.text.find(name == "run" ? "void ()" : "int ()"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("G  "), std::string::npos) << r.text;
+    }
+    for (const auto& [name, address] : functions) EXPECT_EQ(listed[name], address) << name;
+    std::map<std::string, std::string> statics;
+    for (const Row& r : Rows("sYmbol.List.Static")) {
+        const std::string path = r.text.substr(0, r.text.find_first_of(" \x10"));
+        const std::string name = path.substr(path.rfind('\\') + 1);
+        statics[name] = r.text;
+        if (data.count(name)) {
+            EXPECT_EQ(StartOf(r.address), data[name]) << r.text;
+        }
+    }
+    ASSERT_TRUE(statics.count("sink"));
+    EXPECT_NE(statics["sink"].find("G  "), std::string::npos) << statics["sink"];
+}
+
+// Activating a row runs its command as a typed one: a line opens the code list there.
+TEST_F(SymbolLists, ActivatingALineListsItsCode) {
+    Load();
+    WindowRecord* w = Open("sYmbol.List.LINE");
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->contentHeight, 1);
+    w->cursorLine = 1;
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    const int before = WIN_WindowCount();
+    ASSERT_EQ(w->windowProc(w, 4), 1);
+    EXPECT_EQ(WIN_WindowCount(), before + 1);
+    EXPECT_EQ(Newest()->title.rfind("Data.List", 0) == 0 || Newest()->title.rfind("List", 0) == 0 ||
+                  Newest()->title.find("0x") != std::string::npos,
+              true)
+        << Newest()->title;
+}
+
+}  // namespace
+
+#include "sym_fixture.h"
+
+namespace {
+
+// The database builders of the symbol tests, used here on the simulator's fixture.
+struct Builder : SymTest {
+    void TestBody() override {}
+};
+
+TEST_F(SymbolLists, RowsShowEmptyRangesMissingOffsetsAndSectionFlags) {
+    Builder b;
+    b.Program("edge");
+    SymbolModule* m = b.Module("edge", 0x1000, 0x10FF);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zq7-lists-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    // A source file name with a blank: the EDIT command gets it quoted.
+    const std::string file = (dir / "my file.c").string();
+    std::ofstream(file) << "int x;\n";
+    SourceRecord* src = b.Source("my file.c", m, file.c_str());
+    b.Line(0x1000, 0x1003, 1, 1, src);
+    b.Line(0x1004, 0x10FF, 2, 2, src);
+    b.Label("entry", 0x1010, m);   // a label has an empty range
+    StackRecord missing{0x1000, 0xFFFFFFFFu, nullptr, 0};
+    SYM_AddStackRecord(&missing);
+    SectionRecord sec{};
+    sec.kind = 0;
+    sec.start = 0x1000;
+    sec.end = 0x10FF;
+    sec.location = SYM_PROGRAM_CLASS;
+    sec.words[0] = 0x15;   // read, execute, zero-initialised
+    SYM_AddSection(&sec, ".text", 5);
+    b.Finish();
+    const std::vector<Row> statics = Rows("sYmbol.List.Static");
+    ASSERT_EQ(statics.size(), 1u);
+    EXPECT_EQ(statics[0].address.find("--"), std::string::npos) << statics[0].address;
+    EXPECT_NE(statics[0].address.find("1010"), std::string::npos) << statics[0].address;
+    // A label has no scope kind.
+    EXPECT_NE(statics[0].text.find("entry" + std::string(29 - 5, ' ') + "\x10" + std::string(26, ' ') + "\x10"),
+              std::string::npos) << statics[0].text;
+    const std::vector<Row> stacks = Rows("sYmbol.List.STACK");
+    ASSERT_EQ(stacks.size(), 1u);
+    EXPECT_EQ(stacks[0].text, "");
+    const std::vector<Row> sections = Rows("sYmbol.List.SECtion");
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_NE(sections[0].text.find("\x10R-X\x10-0"), std::string::npos) << sections[0].text;
+    // The source's activation opens the file of the odd name in the editor.
+    WindowRecord* w = Open("sYmbol.List.SOURCE");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->contentHeight, 1);
+    w->cursorLine = 0;
+    const int before = WIN_WindowCount();
+    w->windowProc(w, 4);
+    ASSERT_EQ(WIN_WindowCount(), before + 1) << WIN_MessageLineText();
+    EXPECT_NE(Newest()->title.find("my file.c"), std::string::npos) << Newest()->title;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+struct MarkRow {
+    std::uint32_t start, end, types;
+};
+std::vector<MarkRow> Marks() {
+    std::vector<MarkRow> out;
+    for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted) out.push_back({r->start.offset, r->end.offset, r->types});
+    return out;
+}
+
+// Entry marks behind the prefetched bytes, exit marks at each function's final return (the last
+// "rts" of the disassembly before the next function).
+TEST_F(SymbolLists, FunctionMarksSitAtTheEntriesAndTheFinalReturns) {
+    Load();
+    std::map<std::uint32_t, std::uint32_t> lastReturn;   // function start -> its last rts
+    std::uint32_t function = 0;
+    std::istringstream dis(TEST_ToolOutput(std::string(ZQ7_H8_OBJDUMP) + " -d " + kProgram));
+    for (std::string line; std::getline(dis, line);) {
+        const std::size_t open = line.find(" <_");
+        if (open != std::string::npos && line.back() == ':' && line.find("_stop>") == std::string::npos)
+            function = static_cast<std::uint32_t>(std::stoul(line.substr(0, open), nullptr, 16));
+        else if (auto insn = TEST_ParseInsnRow(line); insn && insn->text.rfind("rts", 0) == 0)
+            lastReturn[function] = insn->address;
+    }
+    ASSERT_EQ(Run("Break.SetFunc"), "");
+    std::map<std::uint32_t, std::uint32_t> marks;
+    for (const MarkRow& m : Marks()) marks[m.start] |= m.types;
+    int checked = 0;
+    for (const auto& [start, ret] : lastReturn) {
+        if (!SYM_FindFunction(start) || SYM_FindFunction(start)->start != start) continue;
+        EXPECT_EQ(marks[((start + 1) & ~1u) + 2], 0x20u) << std::hex << start;
+        EXPECT_EQ(marks[ret], 0x40u) << std::hex << start;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
+    // Y.EXIT gives the same return; a variable has none.
+    ASSERT_EQ(Run("PRINT ADDRESS.OFFSET(Y.EXIT(inner))"), "");
+    EXPECT_NE(WIN_MessageLineText().find([&] {
+        char t[16];
+        std::snprintf(t, sizeof t, "%X", lastReturn[SYM_FindFunction(0x10E)->start]);
+        return std::string(t);
+    }()), std::string::npos) << WIN_MessageLineText();
+    EXPECT_EQ(Run("PRINT Y.EXIT(sink)"), "##sym_nolvalue");
+}
+
+TEST_F(SymbolLists, LineMarksTakeTheChosenTypeInTheScope) {
+    Load();
+    ASSERT_EQ(Run("Break.SetLine inner /Echo"), "");
+    const FunctionRecord* inner = SYM_FindFunction(0x10E);
+    ASSERT_NE(inner, nullptr);
+    const std::vector<MarkRow> marks = Marks();
+    ASSERT_FALSE(marks.empty());
+    for (const MarkRow& m : marks) {
+        EXPECT_EQ(m.types, 0x200u);
+        EXPECT_GE(m.start, inner->start + 2);
+        EXPECT_LE(m.start, inner->end);
+    }
+}
+
+TEST_F(SymbolLists, SectionGuardsCoverTheSpaceAroundTheSections) {
+    ASSERT_EQ(Run("Break.SetSec"), "");
+    const std::vector<MarkRow> none = Marks();
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].start, 0u);
+    EXPECT_EQ(none[0].end, 0xFFFFFFFEu);
+    EXPECT_EQ(none[0].types, 0x19u);
+}
+
+TEST_F(SymbolLists, ShortFunctionsAndNearReturnsGetNoMarks) {
+    Builder b;
+    b.Program("short");
+    SymbolModule* m = b.Module("short", 0x1000, 0x10FF);
+    b.Function("two", 0x1000, 0x1001, m);      // 2 bytes: the entry lies behind the last unit
+    b.Function("near", 0x1010, 0x1013, m);     // its return within the minimum distance of the entry
+    b.Function("long", 0x1020, 0x103F, m);
+    b.Finish();
+    ASSERT_EQ(Run("Break.SetFunc /ONLYAB"), "");
+    const std::vector<MarkRow> marks = Marks();
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].start, 0x1022u);
+    EXPECT_EQ(marks[0].types, 0x20u);
+    EXPECT_EQ(marks[1].start, 0x103Eu);
+    EXPECT_EQ(marks[1].types, 0x40u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two programs with a main each and a handful of interrupt routines and variables.
+void TwoPrograms() {
+    Builder b;
+    b.Program("app");
+    SymbolModule* m = b.Module("app", 0x1000, 0x1FFF);
+    b.Function("main", 0x1000, 0x103F, m);
+    b.Function("isr_timer", 0x1040, 0x105F, m);
+    b.Function("isr_uart", 0x1060, 0x107F, m);
+    b.Static("isr_count", SYM_KIND_VARIABLE, 0x41, 0x8000, 0x8001, m);
+    b.Static("sum", SYM_KIND_VARIABLE, 0x41, 0x8002, 0x8003, m);
+    b.Finish();
+    b.Program("boot");
+    SymbolModule* n = b.Module("boot", 0x2000, 0x2FFF);
+    b.Function("main", 0x2000, 0x203F, n);
+    b.Finish();
+}
+
+TEST_F(SymbolLists, BrowsingAFunctionNameListsItInEveryProgram) {
+    TwoPrograms();
+    WindowRecord* w = Open("sYmbol.Browse.Function main");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->contentHeight, 2);
+    EXPECT_NE(Line(w, 0, true).find("\\\\app\\app\\"), std::string::npos) << Line(w, 0, true);
+    EXPECT_NE(Line(w, 1, true).find("\\\\boot\\boot\\"), std::string::npos) << Line(w, 1, true);
+    EXPECT_EQ(Line(w, 0).rfind("main", 0), 0u) << Line(w, 0);
+    // Type-ahead: a letter that fits no name keeps the selection.
+    ASSERT_EQ(Run("sYmbol.Browse.sYmbol *"), "");
+    w = Newest();
+    Draw(w);
+    const int rows = w->contentHeight;
+    ASSERT_GE(rows, 5);
+    w->windowProc(w, WIN_MSG_CHAR + 's');
+    const int atS = w->cursorLine;
+    EXPECT_EQ(Line(w, atS).rfind("sum", 0), 0u) << Line(w, atS);
+    w->windowProc(w, WIN_MSG_CHAR + 'q');
+    EXPECT_EQ(w->cursorLine, atS);
+}
+
+TEST_F(SymbolLists, ForEachRunsTheTemplateForEveryMatchOfItsKind) {
+    TwoPrograms();
+    ASSERT_EQ(Run("sYmbol.ForEach \"b.s *\" isr_* /Function"), "");
+    std::set<std::uint32_t> starts;
+    for (const MarkRow& m : Marks()) starts.insert(m.start);
+    EXPECT_EQ(starts, (std::set<std::uint32_t>{0x1040, 0x1060}));
+    ASSERT_EQ(Run("Break.Delete"), "");
+    ASSERT_EQ(Run("sYmbol.ForEach \"Break.Set\" isr_*"), "");
+    EXPECT_EQ(Marks().size(), 3u);
+    EXPECT_EQ(Run("sYmbol.ForEach \"b.s *\" nothing_*"), "##sym_notfnd");
+    EXPECT_EQ(Run("sYmbol.ForEach \"b.s *\" \\\\app\\app\\9"), "##sym_isline");
+}
+
+// A symbol argument ending in '*' opens the browser; choosing a name runs the command with it.
+TEST_F(SymbolLists, AWildcardArgumentIsCompletedInTheBrowser) {
+    TwoPrograms();
+    const int before = WIN_WindowCount();
+    Run("Break.Set su*");
+    ASSERT_EQ(WIN_WindowCount(), before + 1);
+    WindowRecord* w = Newest();
+    Draw(w);
+    ASSERT_EQ(w->contentHeight, 1);
+    EXPECT_TRUE(Marks().empty());
+    w->cursorLine = 0;
+    w->windowProc(w, 2);
+    w->windowProc(w, 4);
+    ASSERT_EQ(Marks().size(), 1u);
+    EXPECT_EQ(Marks()[0].start, 0x8002u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, InfoOfAFrameLocalShowsItsFrameRegister) {
+    Load();
+    WindowRecord* w = Open("sYmbol.INFO inner\\x");
+    ASSERT_NE(w, nullptr);
+    std::string text;
+    for (int i = 0; i < w->contentHeight; ++i) text += Line(w, i) + "\n";
+    EXPECT_EQ(text.rfind("\\\\calls-h8300h-g\\Global\\inner\\x\n", 0), 0u) << text;
+    // Where it lives, the register its frame offsets count from, and where it is alive.
+    EXPECT_NE(text.find("frame-relative ER6 parameter alive: P:0x10E--0x150"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nint\n"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A click on a module's marker opens exactly its statics; a second one closes them again.
+TEST_F(SymbolLists, TreeMarkersOpenAndCloseAModule) {
+    Builder b;
+    b.Program("tree");
+    SymbolModule* first = b.Module("first", 0x1000, 0x1FFF);
+    SymbolModule* second = b.Module("second", 0x2000, 0x2FFF);
+    b.Function("f1", 0x1000, 0x10FF, first);
+    b.Static("v1", SYM_KIND_VARIABLE, 0x41, 0x1800, 0x1801, first);
+    b.Function("f2", 0x2000, 0x20FF, second);
+    b.Finish();
+    WindowRecord* w = Open("sYmbol.List.TREE");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->contentHeight, 2);
+    EXPECT_EQ(Line(w, 0).rfind("+ first", 0), 0u) << Line(w, 0);
+    const auto click = [&](int line, int column) {
+        w->cursorLine = static_cast<std::int16_t>(line);
+        w->cursorColumn = static_cast<std::int16_t>(column);
+        w->windowProc(w, 2);
+        Draw(w);
+    };
+    click(0, 5);   // beside the marker: only selects
+    EXPECT_EQ(w->contentHeight, 2);
+    click(0, 0);
+    ASSERT_EQ(w->contentHeight, 4);
+    EXPECT_EQ(Line(w, 0).rfind("- first", 0), 0u) << Line(w, 0);
+    EXPECT_EQ(Line(w, 1).rfind("  + f1", 0), 0u) << Line(w, 1);
+    EXPECT_EQ(Line(w, 2).rfind("    v1", 0), 0u) << Line(w, 2);
+    EXPECT_EQ(Line(w, 3).rfind("+ second", 0), 0u) << Line(w, 3);
+    click(0, 1);
+    ASSERT_EQ(w->contentHeight, 2);
+    EXPECT_EQ(Line(w, 1).rfind("+ second", 0), 0u) << Line(w, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, RelocatingAProgramMovesOnlyItsItems) {
+    TwoPrograms();
+    ASSERT_EQ(Run("sYmbol.RELOCate P:0x1000 \\\\app"), "");
+    const FunctionRecord* timer = SYM_FindFunction(0x2040);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(std::string(timer->name, timer->nameLength), "isr_timer");
+    EXPECT_EQ(timer->start, 0x2040u);
+    // The other program's main stays; its code base does not move.
+    const FunctionRecord* bootMain = SYM_FindFunction(0x2000);
+    ASSERT_NE(bootMain, nullptr);
+    EXPECT_EQ(SYM_ProgramOf(bootMain), SYM_FindProgramByName("boot"));
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x2000u);
+    EXPECT_EQ(SYM_FindProgramByName("boot")->codeBase, 0x2000u);
+    WindowRecord* w = Open("sYmbol.RELOCate.List");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0).rfind("00002000 00000000", 0), 0u) << Line(w, 0);
+    EXPECT_NE(Line(w, 0).find("app"), std::string::npos) << Line(w, 0);
+}
+
+TEST_F(SymbolLists, ModifyMovesAndCutsFunctions) {
+    TwoPrograms();
+    ASSERT_EQ(Run("sYmbol.Modify.ADDRess isr_uart P:0x1800"), "");
+    const FunctionRecord* uart = SYM_FindFunction(0x1810);
+    ASSERT_NE(uart, nullptr);
+    EXPECT_EQ(uart->start, 0x1800u);
+    EXPECT_EQ(uart->end, 0x181Fu);   // the length kept
+    EXPECT_EQ(SYM_FindFunction(0x1060), nullptr);
+    ASSERT_EQ(Run("sYmbol.Modify.CutFunction isr_timer"), "");
+    EXPECT_EQ(SYM_FindFunction(0x1050), nullptr);
+    EXPECT_EQ(Run("sYmbol.Modify.ADDRess nothing P:0x1800"), "##sym_notfnd");
+    EXPECT_EQ(Run("sYmbol.Modify.SOURCE \\\\app\\app\\main x.c"), "##sym_notmodul");
+}
+
+TEST_F(SymbolLists, CreatedSymbolsAppearAfterDone) {
+    ASSERT_EQ(Run("sYmbol.CREATE.Function handler P:0x3000--0x30FF"), "");
+    EXPECT_EQ(SYM_FindFunction(0x3010), nullptr);
+    ASSERT_EQ(Run("sYmbol.CREATE.Label marker D:0x4000"), "");
+    ASSERT_EQ(Run("sYmbol.CREATE.Done"), "");
+    const FunctionRecord* f = SYM_FindFunction(0x3010);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->name, f->nameLength), "handler");
+    ASSERT_EQ(Run("sYmbol.NEW.Module boot P:0x5000--0x5FFF"), "");
+    EXPECT_NE(SYM_FindModuleAt(0x5100), nullptr);
+    ASSERT_EQ(Run("sYmbol.NEW.RESet"), "");
+    EXPECT_EQ(SYM_FindFunction(0x3010), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, LoadReadsAModulesSourceFromAnotherFile) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zq7-reload-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "new.c") << "int a;\nint b;\n";
+    Builder b;
+    b.Program("prog");
+    SymbolModule* m = b.Module("mod", 0x1000, 0x10FF);
+    SourceRecord* src = b.Source("old.c", m, (dir / "missing.c").c_str());
+    m->source = src;
+    b.Line(0x1000, 0x1003, 1, 1, src);
+    b.Line(0x1004, 0x10FF, 2, 2, src);
+    b.Function("fn", 0x1000, 0x10FF, m);
+    b.Finish();
+    ASSERT_EQ(Run("sYmbol.LOAD \\\\prog\\mod " + (dir / "new.c").string()), "");
+    EXPECT_EQ(std::string(src->path), (dir / "new.c").string());
+    EXPECT_EQ(src->state, 1);
+    EXPECT_EQ(src->lineCount, 2);
+    EXPECT_EQ(Run("sYmbol.LOAD \\\\prog\\mod\\fn x.c"), "##sym_notmodul");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, TypeListHidesUnnamedTypesUnlessAsked) {
+    Builder b;
+    b.Program("types");
+    b.Module("types", 0x1000, 0x10FF);
+    HllType word{};
+    word.typeKind = 3;
+    word.size = 2;
+    word.typeFlags = 0x04;   // a name of its own
+    HllType* named = SYM_AddNamedType(&word, "counter_t", 9);
+    HllType pointer{};
+    pointer.typeKind = 1;
+    pointer.size = 4;
+    pointer.kindData = named;
+    SYM_AddType(&pointer);
+    b.Finish();
+    const std::vector<Row> shown = Rows("sYmbol.List.Type");
+    const std::vector<Row> all = Rows("sYmbol.List.Type /Unnamed");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind("counter_t", 0), 0u) << shown[0].text;
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].text.front(), ' ') << all[1].text;
+    EXPECT_NE(all[1].text.find("counter_t"), std::string::npos) << all[1].text;
+}
+
+}  // namespace
+
+#include "sym/sym_commands.h"
+#include "sym/standin/task_reloc.h"
+
+namespace {
+
+TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
+    TwoPrograms();
+    // No relocation program: nothing moves.
+    TASK_StandinSetRelocList({});
+    ASSERT_EQ(Run("sYmbol.RELOCate.Auto ON"), "");
+    EXPECT_NE(SYM_FindFunction(0x1000), nullptr);
+    // The program of magic 0x77 runs at 0x3000.
+    ASSERT_EQ(Run("sYmbol.RELOCate.Magic 0x77 \\\\app"), "");
+    TASK_StandinSetRelocList({{0x77, 0x3000, 0xFFFFFFFFu}});
+    ASSERT_EQ(Run("sYmbol.RELOCate.Auto"), "");
+    const FunctionRecord* main = SYM_FindFunction(0x3000);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(SYM_ProgramOf(main), SYM_FindProgramByName("app"));
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3000u);
+    EXPECT_EQ(SYM_FindFunction(0x2000)->start, 0x2000u);   // boot stays
+    WindowRecord* w = Open("sYmbol.RELOCate.List");
+    EXPECT_NE(Line(w, 0).find("\x1F"), std::string::npos) << Line(w, 0);
+    EXPECT_EQ(Line(w, 1).find("\x1F"), std::string::npos) << Line(w, 1);
+    // An unchanged list does no work unless forced.
+    ASSERT_EQ(Run("sYmbol.RELOCate.Base P:0x3800 \\\\app"), "");
+    SYM_CheckAutoRelocation(false);
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3800u);
+    SYM_CheckAutoRelocation(true);
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3000u);
+    ASSERT_EQ(Run("sYmbol.RELOCate.Auto OFF"), "");
+    TASK_StandinSetRelocList({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, ModifyAccessGivesTheScopeItsClass) {
+    TwoPrograms();
+    ASSERT_EQ(Run("sYmbol.Modify.Access D:0 \\\\boot"), "");
+    // A data class reaches the statics only; the other program keeps its classes.
+    EXPECT_EQ(SYM_ResolvePath("\\\\boot\\boot\\main")->location & 0xF0000000u, 0x20000000u);
+    EXPECT_EQ(SYM_FindFunction(0x2000)->location, SYM_PROGRAM_CLASS);
+    EXPECT_EQ(SYM_ResolvePath("\\\\app\\app\\main")->location, SYM_PROGRAM_CLASS);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SymbolLists, ClassShowsTheBasesAndWithNestedTheMemberClasses) {
+    Builder b;
+    b.Program("cls");
+    b.Module("cls", 0x1000, 0x10FF);
+    HllType base{};
+    base.typeKind = 6;
+    base.size = 4;
+    base.typeFlags = 0x04;
+    HllType* baseType = SYM_AddNamedType(&base, "Base", 4);
+    HllType* other = SYM_AddNamedType(&base, "Other", 5);
+    HllClassHeader header{};
+    header.baseCount = 1;
+    header.virtualTableMember = -1;
+    HllMember* members = SYM_AllocClassMembers(2, header);
+    members[0].type = baseType;
+    members[0].name = "Base";
+    members[0].nameLength = 4;
+    members[1].type = other;
+    members[1].name = "part";
+    members[1].nameLength = 4;
+    members[1].bitOffset = 32;
+    HllType derived{};
+    derived.typeKind = 6;
+    derived.size = 8;
+    derived.count = 2;
+    derived.typeFlags = 0x04 | 0x08;
+    derived.kindData = members;
+    SYM_AddNamedType(&derived, "Derived", 7);
+    b.Finish();
+    WindowRecord* w = Open("sYmbol.Class Derived");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->contentHeight, 2);
+    EXPECT_EQ(Line(w, 0), "Derived");
+    EXPECT_EQ(Line(w, 1), "\x09\x05\x05" "Base");
+    w = Open("sYmbol.Class Derived /Nested");
+    ASSERT_EQ(w->contentHeight, 3);
+    EXPECT_EQ(Line(w, 1), "\x0B\x05\x05" "Base");
+    EXPECT_EQ(Line(w, 2), "\x09\x05\x05" "Other");
+    EXPECT_EQ(Run("sYmbol.Class Missing"), "##sym_notfnd");
+}
+
+}  // namespace

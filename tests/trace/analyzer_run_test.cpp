@@ -143,7 +143,10 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     const std::vector<std::string> want = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, -200, -1);
     ASSERT_GE(want.size(), 10u);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
-    EXPECT_EQ(Line(w, 0).substr(0, 9), "-00000200");
+    // From record -200 on; Mix leaves out the further fetches of an instruction.
+    const int top = std::stoi(Line(w, 0).substr(0, 9));
+    EXPECT_GE(top, -200);
+    EXPECT_LE(top, -196);
     // Armed: the list has nothing to read.
     ASSERT_EQ(Run("Analyzer.Arm"), "");
     Draw(w);

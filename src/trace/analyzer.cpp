@@ -11,6 +11,7 @@
 #include "link/emu_state.h"
 #include "sim/memmap.h"
 #include "sim/trace_rings.h"
+#include "trace/file.h"
 #include "trace/list.h"
 
 namespace {
@@ -77,23 +78,6 @@ std::uint32_t CycleClassOf(std::uint32_t kind) {
     }
 }
 
-// The flow fields of a record from one bus cycle of the simulator.
-void FillFlowRecordFields(const SimTraceRecord& sim, TraceRecord* r) {
-    std::memcpy(r->data, sim.data, sizeof r->data);
-    r->status[0] = 1;
-    r->status[1] = 0x6F;
-    r->rawAddress = sim.address;
-    r->time = sim.timeStamp;
-    r->cycleClass = CycleClassOf(sim.cycleClass);
-    r->laneMask = static_cast<std::int32_t>(~sim.laneMask & 0xFFu);
-    r->width = static_cast<std::uint8_t>(sim.size);
-    const std::uint32_t access = (r->cycleClass & TRACE_CYCLE_PROGRAM) ? TRACE_ACCESS_P : TRACE_ACCESS_D;
-    r->address = r->logicalAddress = AddressValue{sim.address, access};
-    r->secondAddress = AddressValue{0, 0xFFFFFFFFu};
-    r->altAddress = AddressValue{0, 0xFFFFFFFFu};
-    std::memcpy(r->rawData, sim.data, sizeof r->rawData);
-}
-
 void ReadSimRecord(std::int32_t n, TraceRecord* out) {
     std::memset(out, 0, sizeof *out);
     out->time = TRACE_NO_TIME;
@@ -101,7 +85,16 @@ void ReadSimRecord(std::int32_t n, TraceRecord* out) {
     const std::int64_t age = ANA_AgeOf(n);
     SimTraceRecord sim;
     if (age < 0 || SIM_TraceReadRecord(static_cast<std::uint32_t>(age), &sim) < 0) return;
-    FillFlowRecordFields(sim, out);
+    out->rawAddress = sim.address;
+    std::memcpy(out->rawData, sim.data, sizeof out->rawData);
+    out->time = sim.timeStamp;
+    out->status[0] = 1;
+    out->status[1] = 0x6F;
+    out->status[2] = static_cast<std::uint8_t>(sim.cycleClass);
+    out->status[3] = static_cast<std::uint8_t>(sim.size);
+    out->status[4] = static_cast<std::uint8_t>(~sim.laneMask);
+    out->secondAddress = AddressValue{0, 0xFFFFFFFFu};
+    ANA_DecodeSimRecord(out);
 }
 
 // The simulator's ring follows the state: recording while armed, Stack stopping when full.
@@ -288,6 +281,8 @@ CommandEntry kAnalyzerTable[] = {
     {S, "AI", "AUTOINIT", "AutoInit ", 1, AutoCommand, ANA_KEY("autoinit")},
     {S, "ATEST", "AUTOTEST", "AutoTEST ", 2, AutoCommand, ANA_KEY("autotest")},
     {S, "AS", "AUTOSTART", "AutoStart", 3, AutoCommand, ANA_KEY("autostart")},
+    {S, "SAVE", nullptr, "  SAVE   ", 0, ANA_SaveCommand, ANA_KEY("save")},
+    {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -306,6 +301,16 @@ std::int64_t ANA_AgeOf(std::int32_t n) {
     SIM_TraceRingRange(&count);
     if (g_ana.s.fifoMode == ANA_FIFO) return -static_cast<std::int64_t>(n) - 1;
     return static_cast<std::int64_t>(count) - n;
+}
+
+void ANA_DecodeSimRecord(TraceRecord* r) {
+    std::memcpy(r->data, r->rawData, sizeof r->data);
+    r->cycleClass = CycleClassOf(r->status[2]);
+    r->laneMask = r->status[4];
+    r->width = r->status[3];
+    const std::uint32_t access = (r->cycleClass & TRACE_CYCLE_PROGRAM) ? TRACE_ACCESS_P : TRACE_ACCESS_D;
+    r->address = r->logicalAddress = AddressValue{r->rawAddress, access};
+    r->altAddress = AddressValue{0, 0xFFFFFFFFu};
 }
 
 void ANA_InvalidateTraceData() {
@@ -397,9 +402,13 @@ void ANA_AutoStopOnBreak() {
     if (g_ana.s.state != ANA_BREAK && (g_ana.s.autoArm || g_ana.s.autoTest)) ANA_StopRecording(1);
 }
 
+void ANA_SelectSources() {
+    TRACE_ListedSource() = TRACE_CurrentSource() = &g_live;
+    TRACE_MethodFileSource() = ANA_FileSource();
+}
+
 int ANA_Group(CommandValue) {
-    TRACE_ListedSource() = &g_live;
-    TRACE_CurrentSource() = &g_live;
+    ANA_SelectSources();
     return CBF_DispatchGroup(CBF_TableValue(kAnalyzerTable));
 }
 

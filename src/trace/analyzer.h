@@ -44,10 +44,15 @@ void ANA_AutoArmOnGo();
 void ANA_PollWhileRunning();
 void ANA_AutoStopOnBreak();
 
+// The group's pre-handler: the live source current, the file source the method's.
+void ANA_SelectSources();
 int ANA_Group(CommandValue);
 // The Analyzer's command of the keyword given, on the rest of the command line.
 int ANA_RunCommand(const char* keyword);
 int ANA_StoreSettings(CommandValue);
+// The decoded fields of a simulator record from its raw address, data words and status bytes
+// (byte 2 the access kind, 3 the size, 4 the lanes that carry data).
+void ANA_DecodeSimRecord(TraceRecord* r);
 // The record number n as the simulator ring's age (negative: outside the data).
 std::int64_t ANA_AgeOf(std::int32_t n);
 

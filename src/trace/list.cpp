@@ -25,6 +25,7 @@ constexpr int kMaxInstruction = 10;   // bytes of the longest instruction
 constexpr std::uint32_t kPlain = 0x2000000;
 
 struct ListWindow {
+    TraceSource* source = nullptr;
     std::vector<int> items;
     std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
     bool track = false;
@@ -143,7 +144,8 @@ bool Hidden(const std::vector<int>& items, const Decoded& d) {
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
-    TraceSource* s = TRACE_CurrentSource();
+    TraceSource* s = it->second.source;
+    TRACE_CurrentSource() = s;
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
     if (!s || s->queryState(0) == -1) {
@@ -189,9 +191,15 @@ const CommandEntry kItems[] = {
 };
 
 int TrackOption(CommandValue) { return 1; }
+// The source option FILE: the method's file source for this command.
+int FileOption(CommandValue) {
+    TRACE_CurrentSource() = TRACE_MethodFileSource();
+    return 1;
+}
 const CommandEntry kOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "TRACK", nullptr, "  Track  ", 0, TrackOption, nullptr},
+    {K, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -233,6 +241,8 @@ int TRACE_ListCommand(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     if (!ANA_Present()) CBF_RaiseError("no Analyzer");
     if (lw.items.empty()) lw.items = TRACE_DefaultItems();
+    lw.source = TRACE_CurrentSource();
+    if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
     WindowRecord* w = WIN_CreateWindow(0x80008, 0, 0, 0, 0, 0);
     if (!w) return 1;

@@ -4,6 +4,7 @@
 #include "debug/trace_hooks.h"
 #include "link/hostcalls.h"
 #include "trace/analyzer.h"
+#include "trace/file.h"
 #include "trace/list.h"
 #include "trace/source.h"
 #include "trace/trace_group.h"
@@ -18,6 +19,7 @@ void ResetSequence() {
 void ResetForTests() {
     TRACE_ResetListsForTests();
     ANA_ResetForTests();
+    ANA_ResetFileForTests();
     TRACE_ResetMethodForTests();
     TRACE_ResetSourcesForTests();
 }

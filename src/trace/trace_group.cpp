@@ -171,14 +171,11 @@ void TRACE_SelectDefaultMethod() {
     CBF_LockCommand(kMethodTable, "A", !ANA_Present());
     if (!ANA_Present()) return;
     g_method = TRACE_METHOD_ANALYZER;
-    TRACE_ListedSource() = TRACE_CurrentSource() = ANA_LiveSource();
+    ANA_SelectSources();
 }
 
 int TRACE_Group(CommandValue) {
-    if (g_method == TRACE_METHOD_ANALYZER) {
-        TRACE_ListedSource() = ANA_LiveSource();
-        TRACE_CurrentSource() = ANA_LiveSource();
-    }
+    if (g_method == TRACE_METHOD_ANALYZER) ANA_SelectSources();
     return CBF_DispatchGroup(CBF_TableValue(kTraceTable));
 }
 

@@ -1,6 +1,10 @@
 // The Analyzer on the built-in simulator: a C program run to a breakpoint is recorded, and the
 // instructions reconstructed from its fetches must be the program's own control flow.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -10,7 +14,9 @@
 #include "debug/go.h"
 #include "link/target.h"
 #include "sim/trace_rings.h"
+#include "../fuzz_support.h"
 #include "trace/analyzer.h"
+#include "trace/file.h"
 #include "trace/list.h"
 #include "trace/source.h"
 
@@ -198,6 +204,123 @@ TEST_F(AnalyzerRun, RecordingCycleModesAndSize) {
     EXPECT_LT(older.time, r.time);
     TRACE_UpdateTimeMarks(ANA_LiveSource());
     EXPECT_EQ(*ANA_LiveSource()->zeroTime, r.time);
+}
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+class AnalyzerFile : public AnalyzerRun {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zq7-trace-" + std::to_string(getpid()));
+    void SetUp() override {
+        AnalyzerRun::SetUp();
+        std::filesystem::create_directories(dir);
+        ASSERT_EQ(Run("Break.Set _start_stop"), "");
+        GoAndWait();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        AnalyzerRun::TearDown();
+    }
+    std::string P(const std::string& name) const { return (dir / name).string(); }
+};
+
+TEST_F(AnalyzerFile, SaveLoadAndSaveAgainGiveTheSameBytesAndTheSameRecords) {
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("run.ad")), "");
+    const Bytes plain = ReadAll(P("run.ad"));
+    TakeOver();
+    const std::int32_t n = Last() - First() + 1;
+    // The header as the layout gives it.
+    ASSERT_GE(plain.size(), 56u);
+    EXPECT_EQ(std::string(plain.begin(), plain.begin() + 21), "quarnex analyzer data");
+    EXPECT_EQ(plain[30], 0x1A);
+    EXPECT_EQ(plain[32 + 2], 1);                                 // time stamps
+    EXPECT_EQ(plain[32 + 6], ANA_SIM_LAYOUT);
+    EXPECT_EQ(Le32(plain, 40) & 0xFF, static_cast<std::uint32_t>(ANA_SIM_RECORD_SIZE));
+    EXPECT_EQ(Le32(plain, 44), static_cast<std::uint32_t>(n));
+    EXPECT_EQ(static_cast<std::int32_t>(Le32(plain, 48)), -1);
+    EXPECT_EQ(plain.size(), 56u + static_cast<std::size_t>(n) * ANA_SIM_RECORD_SIZE);
+    EXPECT_EQ(Le32(plain, 56), Symbol("_start"));               // the oldest record's address
+    // ZIP: gzip of the same bytes.
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("run.gz.ad") + " /ZIP"), "");
+    ASSERT_EQ(std::system(("zcat " + P("run.gz.ad") + " > " + P("unzipped")).c_str()), 0);
+    EXPECT_EQ(ReadAll(P("unzipped")), plain);
+    // LOAD, then the file source lists as the live one and saves back unchanged.
+    for (const char* file : {"run.ad", "run.gz.ad"}) {
+        ASSERT_EQ(Run(std::string("Analyzer.LOAD ") + P(file)), "") << file;
+        TraceSource* f = ANA_FileSource();
+        EXPECT_EQ(*f->firstRecord, First());
+        EXPECT_EQ(*f->lastRecord, Last());
+        TRACE_CurrentSource() = f;
+        const std::vector<std::string> fromFile = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last());
+        TRACE_CurrentSource() = ANA_LiveSource();
+        EXPECT_EQ(fromFile, TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last())) << file;
+        ASSERT_EQ(Run("Analyzer.SAVE " + P("again.ad") + " /FILE"), "");
+        EXPECT_EQ(ReadAll(P("again.ad")), plain) << file;
+    }
+    // A range wholly outside the data writes no records.
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("empty.ad") + " 5.--9."), "");
+    const Bytes empty = ReadAll(P("empty.ad"));
+    ASSERT_EQ(empty.size(), 56u);
+    EXPECT_EQ(Le32(empty, 44), 0u);
+}
+
+TEST_F(AnalyzerFile, BadFilesAndUnreadableSources) {
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("run.ad")), "");
+    TakeOver();
+    const std::int32_t first = First(), last = Last();
+    // Another file: refused, the live trace untouched.
+    std::ofstream(P("other.ad")) << "not a trace file at all, but long enough to hold a header........";
+    EXPECT_EQ(Run("Analyzer.LOAD " + P("other.ad")), "#ana_invmagic");
+    EXPECT_EQ(First(), first);
+    EXPECT_EQ(Last(), last);
+    // A header that promises more records than the file holds: the missing ones read zeroed.
+    Bytes cut = ReadAll(P("run.ad"));
+    cut.resize(56 + 3 * ANA_SIM_RECORD_SIZE);
+    std::ofstream(P("cut.ad"), std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+    ASSERT_EQ(Run("Analyzer.LOAD " + P("cut.ad")), "");
+    TraceRecord r;
+    ANA_FileSource()->readRecord(*ANA_FileSource()->firstRecord + 2, &r);
+    EXPECT_EQ(r.address.offset, Symbol("_start") + 4);   // the third fetch is there
+    ANA_FileSource()->readRecord(*ANA_FileSource()->firstRecord + 3, &r);
+    EXPECT_EQ(r.address.offset, 0u);
+    EXPECT_LT(r.laneMask, 0);
+    EXPECT_FALSE(TRACE_HasTime(r.time));
+    // LOAD without a name forgets the file; the FILE source then has nothing.
+    ASSERT_EQ(Run("Analyzer.LOAD"), "");
+    EXPECT_EQ(Run("Analyzer.SAVE " + P("x.ad") + " /FILE"), "#ana_notload");
+    EXPECT_EQ(Run("Trace.List /FILE"), "#ana_notload");
+    // Armed: nothing to save, and a failed save leaves the file it would have replaced.
+    const Bytes before = ReadAll(P("run.ad"));
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    EXPECT_EQ(Run("Analyzer.SAVE " + P("run.ad")), "#ana_isarmed");
+    EXPECT_EQ(ReadAll(P("run.ad")), before);
+}
+
+TEST_F(AnalyzerFile, LoadingMutatedFilesNeverReadsOutsideThem) {
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("run.ad") + " -60."), "");
+    const Bytes seed = ReadAll(P("run.ad"));
+    fuzz::Mutator mutator(39, {std::string(seed.begin(), seed.end())});
+    const int ran = fuzz::Run(mutator, {std::string(seed.begin(), seed.end())}, {400, std::chrono::seconds(5)},
+                              [](const std::string& input) {
+        try {
+            ANA_LoadImage(Bytes(input.begin(), input.end()));
+        } catch (...) {
+            return;
+        }
+        TraceSource* f = ANA_FileSource();
+        TraceRecord r;
+        const std::int64_t first = *f->firstRecord, last = *f->lastRecord;
+        for (std::int64_t n = first; n <= last && n < first + 100; ++n) f->readRecord(static_cast<std::int32_t>(n), &r);
+        f->readRecord(static_cast<std::int32_t>(last + 1), &r);
+    });
+    EXPECT_GT(ran, 1);
 }
 #endif
 

@@ -10,6 +10,8 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
+#include "core/files/file.h"
+#include "core/files/packed.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
 
@@ -101,10 +103,35 @@ bool Gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out)
     return status == Z_STREAM_END;
 }
 
-bool g_zip = false;
+// A PackedFile made from a plain one, and the plain bytes of one; both through the file layer.
+bool PackFile(const std::string& plain, const std::string& packed) {
+    FileObject* in = FILE_Open(plain.c_str(), FILE_FLAG_READ);
+    FileObject* out = in ? FILE_Open(packed.c_str(), FILE_FLAG_WRITE | FILE_FLAG_CREATE) : nullptr;
+    const bool ok = out && COM_PackFile(in, out) == 1;
+    if (out && FILE_Close(out) != 0) return false;
+    if (in) FILE_Close(in);
+    return ok;
+}
+
+bool UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain) {
+    const std::string temporary = packed + ".unpacked.tmp";
+    FileObject* in = FILE_Open(packed.c_str(), FILE_FLAG_READ);
+    FileObject* out = in ? FILE_Open(temporary.c_str(), FILE_FLAG_WRITE | FILE_FLAG_CREATE) : nullptr;
+    const bool ok = out && COM_UnpackFile(in, out) == 1;
+    if (out) FILE_Close(out);
+    if (in) FILE_Close(in);
+    if (ok) {
+        std::ifstream t(temporary, std::ios::binary);
+        plain.assign(std::istreambuf_iterator<char>(t), std::istreambuf_iterator<char>());
+    }
+    std::remove(temporary.c_str());
+    return ok;
+}
+
+int g_wrapper = ANA_PLAIN;
 bool g_fromFile = false;
-int ZipOption(CommandValue v) {
-    g_zip = v != 0;
+int WrapperOption(CommandValue v) {
+    g_wrapper = static_cast<int>(v);
     return 1;
 }
 int FileOption(CommandValue) {
@@ -115,8 +142,9 @@ const CommandEntry kSaveOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
     {CMD_KEYWORD, "BT", "BUSTRACE", "BusTrace ", 0, nullptr, nullptr},
-    {CMD_KEYWORD, "ZIP", nullptr, "   ZIP   ", 1, ZipOption, nullptr},
-    {CMD_KEYWORD, "NC", "NOCOMPRESS", "NoCompress", 0, ZipOption, nullptr},
+    {CMD_KEYWORD, "ZIP", nullptr, "   ZIP   ", ANA_ZIP, WrapperOption, nullptr},
+    {CMD_KEYWORD, "PACK", nullptr, "  PACK   ", ANA_PACK, WrapperOption, nullptr},
+    {CMD_KEYWORD, "NC", "NOCOMPRESS", "NoCompress", ANA_PLAIN, WrapperOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -172,6 +200,15 @@ void ANA_WriteFile(const std::string& name, const std::vector<std::uint8_t>& ima
             CBF_RaiseError("#FILE_ERRACCESS");
         }
     }
+    if (wrapper == ANA_PACK) {
+        const std::string packed = name + ".packed.tmp";
+        const bool ok = PackFile(temporary, packed);
+        std::remove(temporary.c_str());
+        if (!ok || std::rename(packed.c_str(), temporary.c_str()) != 0) {
+            std::remove(packed.c_str());
+            CBF_RaiseError("#FILE_ERRACCESS");
+        }
+    }
     if (std::rename(temporary.c_str(), name.c_str()) != 0) {
         std::remove(temporary.c_str());
         CBF_RaiseError("#FILE_ERRACCESS");
@@ -208,7 +245,7 @@ int ANA_SaveCommand(CommandValue) {
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
     CBF_SkipBlanks();
     if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &start, &end);
-    g_zip = false;
+    g_wrapper = ANA_PLAIN;
     g_fromFile = false;
     CBF_ReadOptions(kSaveOptions);
     CBF_EndOfArguments();
@@ -218,7 +255,7 @@ int ANA_SaveCommand(CommandValue) {
     s->queryState(0);
     TRACE_DefaultRecordRange(s, &start, &end);
     TRACE_ClampRecordRange(s, &start, &end);
-    ANA_WriteFile(name, ANA_FileImage(s, start, end), g_zip ? ANA_ZIP : ANA_PLAIN);
+    ANA_WriteFile(name, ANA_FileImage(s, start, end), static_cast<AnaWrapper>(g_wrapper));
     return 1;
 }
 
@@ -232,7 +269,13 @@ int ANA_LoadCommand(CommandValue) {
     if (!named || !name[0]) return 1;
     std::ifstream in(name, std::ios::binary);
     if (!in) CBF_RaiseError("#FILE_ERRNFD");
-    ANA_LoadImage(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() >= COM_PACKED_HEADER && std::memcmp(bytes.data(), COM_PACKED_MAGIC, 4) == 0) {
+        std::vector<std::uint8_t> plain;
+        if (!UnpackFile(name, plain)) CBF_RaiseError("#ana_invmagic");
+        bytes.swap(plain);
+    }
+    ANA_LoadImage(std::move(bytes));
     return 1;
 }
 

@@ -1,5 +1,5 @@
 // The analyzer data file: SAVE writes a record range of the current source (plain, or wrapped by
-// gzip), LOAD reads one back and serves it through the Analyzer's file source.
+// gzip or packed), LOAD reads one back and serves it through the Analyzer's file source.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@ inline constexpr int ANA_SIM_RECORD_SIZE = 26;   // address, two data words, tim
 inline constexpr int ANA_SECOND_ADDRESS_SIZE = 8;
 inline constexpr int ANA_GZIP_LEVEL = 6;
 
-enum AnaWrapper : int { ANA_PLAIN = 0, ANA_ZIP = 1 };
+enum AnaWrapper : int { ANA_PLAIN = 0, ANA_ZIP = 1, ANA_PACK = 2 };
 
 // The 32 magic bytes of a data file.
 std::vector<std::uint8_t> ANA_FileMagic();

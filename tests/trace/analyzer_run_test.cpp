@@ -251,8 +251,11 @@ TEST_F(AnalyzerFile, SaveLoadAndSaveAgainGiveTheSameBytesAndTheSameRecords) {
     ASSERT_EQ(Run("Analyzer.SAVE " + P("run.gz.ad") + " /ZIP"), "");
     ASSERT_EQ(std::system(("zcat " + P("run.gz.ad") + " > " + P("unzipped")).c_str()), 0);
     EXPECT_EQ(ReadAll(P("unzipped")), plain);
+    // PACK: the program's packed form of the same bytes.
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("run.pk.ad") + " /PACK"), "");
+    EXPECT_NE(ReadAll(P("run.pk.ad")), plain);
     // LOAD, then the file source lists as the live one and saves back unchanged.
-    for (const char* file : {"run.ad", "run.gz.ad"}) {
+    for (const char* file : {"run.ad", "run.gz.ad", "run.pk.ad"}) {
         ASSERT_EQ(Run(std::string("Analyzer.LOAD ") + P(file)), "") << file;
         TraceSource* f = ANA_FileSource();
         EXPECT_EQ(*f->firstRecord, First());

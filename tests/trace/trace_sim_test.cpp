@@ -7,6 +7,7 @@
 #include "sim/trace_rings.h"
 #include "trace/analyzer.h"
 #include "trace/source.h"
+#include "trace/trace_group.h"
 
 namespace {
 
@@ -30,6 +31,20 @@ TEST_F(AnalyzerOnSim, SizeBoundsKeepTheOldSizeAndALargerSizeGrowsTheRing) {
     EXPECT_EQ(ANA_Settings().size, 200000u);
     EXPECT_GE(SIM_TraceRingCapacity(), 200000u);
     EXPECT_EQ(ANA_Capacity(), 200000u);
+}
+
+TEST_F(AnalyzerOnSim, ResetPicksTheAnalyzerAndAbsentMethodsAreRefused) {
+    ASSERT_EQ(Run("Trace.METHOD Logger"), "");
+    EXPECT_EQ(TRACE_Method(), TRACE_METHOD_LOGGER);
+    ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
+    ASSERT_EQ(Run("Trace.RESet"), "");
+    EXPECT_EQ(TRACE_Method(), TRACE_METHOD_ANALYZER);
+    EXPECT_EQ(ANA_Settings().fifoMode, ANA_FIFO);   // the Analyzer's reset ran too
+    EXPECT_EQ(Run("Trace.METHOD Onchip"), "##cbf_lockcomm");
+    EXPECT_EQ(TRACE_Method(), TRACE_METHOD_ANALYZER);
+    // The Trace group's recording commands are the Analyzer's.
+    ASSERT_EQ(Run("Trace.DISable"), "");
+    EXPECT_EQ(ANA_Settings().state, ANA_DISABLE);
 }
 
 TEST_F(AnalyzerOnSim, StoreWritesTheSettingsAndDoReplaysThem) {

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev gzip xxd
+  zlib1g-dev gzip zip xxd ghostscript
   gcc-h8300-hms binutils-h8300-hms
   gcc-m68k-linux-gnu g++-m68k-linux-gnu gcc-mips-linux-gnu binutils-multiarch python3
   clang

@@ -11,7 +11,8 @@
 #include "core/module.h"
 #include "core/services.h"
 #include "script/vlq.h"
-#include "app/pending_services.h"
+#include "commands/intercom/intercom.h"
+#include "commands/print/prt_job.h"
 #include "win/menu.h"
 #include "win/window_system.h"
 #include "core/timing.h"
@@ -273,22 +274,25 @@ int HOST_ServeInterComRequest(const std::uint8_t* request, int length, const std
     int kind = length > 0 ? request[0] : -1;
     std::string text = length > 1 ? Text(request + 1, length - 1) : std::string();
     switch (kind) {
-        case 0: {
+        case COM_IC_PING: {
             WIN_ShowMessageText("InterCom PING received");
-            std::uint8_t one = 0;
-            HOST_Link().interComSend(&one, 1, replyInfo);
+            // The answer is a kind of its own: a PING back would have two instances ping each
+            // other for ever.
+            const std::uint8_t answer = COM_IC_PING_ANSWER;
+            HOST_Link().interComSend(&answer, 1, replyInfo);
             return 0;
         }
-        case 1:
+        case COM_IC_PING_ANSWER:
             COM_ShowPingResponse();
             return 0;
-        case 2:
+        case COM_IC_EXECUTE:
             return CBF_ExecuteCommand(text.c_str());
-        case 4:
-            COM_ServeInterComEval(text.c_str());
+        case COM_IC_EVALUATE:
+            COM_ServeInterComEval(text.c_str(), replyInfo);
             return 0;
-        case 5:
-            COM_TakeInterComEvalReply(text.c_str());
+        case COM_IC_EVAL_ANSWER:
+            // Binary: the error flag and the value, zero bytes included.
+            COM_TakeInterComEvalReply(request + 1, length - 1);
             return 0;
         default: {
             HostRemoteHandler h = (instance >= 1 && instance <= 15 && g_rem.handlers[instance])

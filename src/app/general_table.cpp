@@ -1,6 +1,7 @@
 // The general command table: the devices, then every layer's general commands.
 #include "app/app.h"
 
+#include "commands/register.h"
 #include "core/cmd.h"
 #include "core/general.h"
 #include "core/history.h"
@@ -30,6 +31,7 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_INCLUDE, nullptr, nullptr, "   os    ", CBF_TableValue(COM_OsCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " windows ", CBF_TableValue(WIN_WindowCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " viewers ", CBF_TableValue(WIN_ViewerCommandTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, "commands ", CBF_TableValue(COM_CommandsTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "velquist ", CBF_TableValue(VLQ_CommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "  flash  ", CBF_TableValue(FLASH_CommandTable()), nullptr, nullptr},
         {CMD_GROUP, "HIST", "HISTORY", " HISTory ", CBF_TableValue(COM_HistoryGroupTable()), COM_HistoryGroup, ":hist"},

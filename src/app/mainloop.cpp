@@ -19,7 +19,6 @@
 #include "core/memory.h"
 #include "core/module.h"
 #include "script/vlq.h"
-#include "app/pending_services.h"
 #include "win/menu.h"
 #include "win/window_system.h"
 #include "core/timing.h"

@@ -3,6 +3,7 @@
 #include "app/app.h"
 
 #include "app/mainloop.h"
+#include "commands/register.h"
 #include "core/general.h"
 #include "core/register.h"
 #include "core/reset.h"
@@ -40,6 +41,7 @@ void APP_Wire() {
     ELF_Register();
     VIEWS_Register();
     TRACE_Register();
+    COMMANDS_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;
     loop.serveInterComRequests = HOST_ServeInterComRequests;

@@ -16,9 +16,11 @@ const DriverName* HOST_DriverNames();
 DriverEntry HOST_FindNamedDriver(const char* name, int cls);
 // The occupant of slot 3 before the configuration is read.
 DriverEntry HOST_DefaultFileDriver();
-// The printer drivers until printing exists: init, shut-down, configuration lines and the query
-// get empty replies.
+// A printer driver the printing unit has not given: init, shut-down, configuration lines and the
+// query get empty replies.
 void HOST_AbsentPrinterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* slotWord);
+// The printing unit's driver for one of the names "RAW", "NEC", "LJ", "PS", "WINDOWS".
+void HOST_SetPrinterDriver(const char* name, DriverEntry entry);
 
 void HOST_ClearHostDisplayPending();
 void HOST_RemoteStartHook();

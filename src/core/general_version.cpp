@@ -4,14 +4,27 @@
 #include <cstring>
 
 #include "core/driver.h"
+#include "core/files/file.h"
+#include "core/files/hostconv.h"
 
 namespace {
 std::vector<std::string> g_versions;
 constexpr int kCapacity = 4096;
-constexpr const char* kIndent = "    ";
+constexpr const char* kIndent = "   ";
 }  // namespace
 
-void COM_AddVersionEntry(const char* text) { g_versions.emplace_back(text); }
+int COM_AddVersionLine(const char* text) {
+    g_versions.emplace_back(text);
+    return static_cast<int>(g_versions.size());
+}
+void COM_AddVersionEntry(const char* text) { COM_AddVersionLine(text); }
+void COM_AddVersionText(const char* text) { COM_AddVersionLine(text); }
+void COM_AddVersionFileLine(const char* name) {
+    char path[FILE_PATH_MAX];
+    // The expanders answer null when the name expanded.
+    if (FILE_ExpandInSystemDir(path, name)) COM_AddVersionLine((std::string(FILE_SystemDirectory()) + name).c_str());
+    else COM_AddVersionLine(path);
+}
 void COM_AddIndentedVersionLine(const char* text) { g_versions.push_back(std::string(kIndent) + text); }
 const std::vector<std::string>& COM_VersionLines() { return g_versions; }
 void COM_ClearVersionLines() { g_versions.clear(); }

@@ -52,6 +52,12 @@ int COM_StoreOption(const char* text, const CommandEntry* table, int value);
 int COM_FormatOption(char* buffer, const char* text, const CommandEntry* table, int value);
 void COM_StoreSwitchTable(const char* prefix, const CommandEntry* table);
 void COM_StoreWinPan(int x, int y);
+// The tool bar and status bar switches (both on at start; TOOLBAR and STATUSBAR set them) and
+// their lines "TOOLBAR ON|OFF", "STATUSBAR ON|OFF".
+struct BarSwitches {
+    std::uint8_t toolbar = 1, statusBar = 1;
+};
+BarSwitches& COM_BarSwitches();
 void COM_StoreBars();
 // A string literal of the command language: in double quotes, a quote inside doubled.
 std::string COM_QuoteString(const char* text);

@@ -49,6 +49,15 @@ void COM_StoreOnOff(const char* keyword, int flag) {
     COM_StoreLine((std::string(keyword) + (flag ? " ON" : " OFF")).c_str());
 }
 
+BarSwitches& COM_BarSwitches() {
+    static BarSwitches bars;
+    return bars;
+}
+void COM_StoreBars() {
+    COM_StoreOnOff("TOOLBAR", COM_BarSwitches().toolbar);
+    COM_StoreOnOff("STATUSBAR", COM_BarSwitches().statusBar);
+}
+
 void COM_StoreDecimal(const char* keyword, std::int64_t number) {
     COM_StoreLine((std::string(keyword) + " " + COM_DecimalText(number)).c_str());
 }

@@ -199,6 +199,14 @@ void DIFF_EndLoad();
 void DIFF_Reset();   // every Data.LOAD's option defaults
 void DIFF_ResetForTests();
 
+// ---- The disassembler (filled by the views layer at wiring) --------------------------------------
+// Decodes the instruction at `code` (16 readable bytes): its length and its change of SP. Null
+// until wired: the loaders' stack analysis then has no disassembler.
+struct LoadDisassemblerHooks {
+    void (*instruction)(std::uint32_t address, const std::uint8_t* code, std::uint32_t* length, std::int32_t* stackChange);
+};
+LoadDisassemblerHooks& LOAD_DisassemblerHooks();
+
 // ---- Commands and registration ---------------------------------------------------------------
 int LOAD_LoadCommand(std::intptr_t value);
 int LOAD_SaveCommand(std::intptr_t value);

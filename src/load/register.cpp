@@ -6,7 +6,10 @@
 #include "debug/device.h"
 #include "load/coff/coff.h"
 #include "load/flash/flash.h"
+#include "load/hp64000/hp64000.h"
+#include "load/ieee695/ieee695.h"
 #include "load/load_internal.h"
+#include "load/ubrof/ubrof.h"
 
 namespace {
 const CommandEntry kDataCommands[] = {
@@ -28,4 +31,7 @@ void LOAD_Register() {
     flash.reset = FLASH_Reset;
     HOST_RegisterReset(FLASH_ResetForTests);
     COFF_Register();
+    IEEE_Register();
+    UBROF_Register();
+    HP_Register();
 }

@@ -295,3 +295,8 @@ int LOAD_FinishWrites(int interrupted) {
 void LOAD_FlushWrites() {
     if (LOAD_FinishWrites(0)) HOST_ReportInterrupted();
 }
+
+LoadDisassemblerHooks& LOAD_DisassemblerHooks() {
+    static LoadDisassemblerHooks hooks{};
+    return hooks;
+}

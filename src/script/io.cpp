@@ -10,6 +10,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/files/file.h"
+#include "core/files/hostconv.h"
 #include "core/mainloop.h"
 #include "core/timing.h"
 #include "expr/expr.h"
@@ -322,7 +323,18 @@ int VLQ_ReadFileNumber() {
     return number;
 }
 
+namespace {
+void (*g_pipeWriter)(int, const std::string&) = nullptr;
+}
+void VLQ_SetPipeWriter(void (*writer)(int channel, const std::string& text)) { g_pipeWriter = writer; }
+
 void VLQ_WriteFileNumber(int number, const std::string& text, bool asLine) {
+    if (number >= VLQ_PIPE_NUMBERS && number < VLQ_PIPE_NUMBERS + VLQ_PIPE_CHANNELS) {
+        if (!g_pipeWriter) CBF_RaiseError("#vlq_filenopen");
+        const HostConventions& c = FILE_Conventions();
+        g_pipeWriter(number - VLQ_PIPE_NUMBERS, asLine ? text + std::string(c.lineEnd, static_cast<std::size_t>(c.lineEndLength)) : text);
+        return;
+    }
     FileObject* file = OpenNumber(number);
     const int r = asLine ? FILE_WriteLine(file, text.c_str()) : FILE_Write(file, text.data(), static_cast<int>(text.size()));
     if (r < 0) RaiseFileError();

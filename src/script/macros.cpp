@@ -136,7 +136,8 @@ int VLQ_ExpandMacro(const char* name, char* destination, int room, bool inString
 }
 
 int VLQ_ExpandMacros(char* line) {
-    static const char* const kNever[] = {"ENTRY", "INKEY", "LOCAL", "GLOBAL", "ENTER"};
+    // Commands whose macro names are targets (the pipe read of the general commands among them).
+    static const char* const kNever[] = {"ENTRY", "INKEY", "LOCAL", "GLOBAL", "ENTER", "INTERCOM.PREAD", "INTERCOM.PIPEREAD"};
     for (const char* word : kNever)
         if (VLQ_StartWord(line, word)) return 0;
     long budget = kReferenceBudget;

@@ -22,8 +22,13 @@ void VLQ_AreaPrintText(const char* text, std::uint32_t attributeWord);
 // other form is a syntax error at the argument.
 int VLQ_ReadFileNumber();
 // "#vlq_filenopen" when the number is not open; a write failure raises the file layer's key.
+// Numbers from VLQ_PIPE_NUMBERS on are the pipe channels of the general commands.
 void VLQ_WriteFileNumber(int number, const std::string& text, bool asLine);
 // How PRINT shows address values and address ranges: the debugger installs its own printer
 // (`range` false: the address at `start`); without one the offsets are shown in hexadecimal.
 using VlqAddressFormatter = int (*)(char* buffer, std::uint32_t start, std::uint32_t end, std::uint32_t access, bool range);
 void VLQ_SetAddressFormatter(VlqAddressFormatter formatter);
+inline constexpr int VLQ_PIPE_NUMBERS = 1000;
+inline constexpr int VLQ_PIPE_CHANNELS = 5;
+// The writer of the pipe channels (channel, text with its line end); none: "#vlq_filenopen".
+void VLQ_SetPipeWriter(void (*writer)(int channel, const std::string& text));

@@ -89,6 +89,7 @@ DisResult DIS_Disassemble(AddressValue address, const std::uint8_t* code, int bu
         st.access[0] = DisDataAccess{};
     }
     if (flags & DIS_ANALYSIS) {
+        r.stackChange = st.stack_delta;
         ResolveTarget(r, address, DIS_OperandTarget);
         return r;
     }

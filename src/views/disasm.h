@@ -10,6 +10,7 @@
 struct DisResult {
     std::uint32_t length = 0;
     std::uint32_t flow = 0;          // analysis mode
+    std::int32_t stackChange = 0;    // analysis mode: what the instruction adds to SP (a push: negative)
     AddressValue target{};           // for branches and calls with a known target
     bool hasTarget = false;
     std::string text;                // mnemonic padded to 8, then the operands

@@ -7,6 +7,8 @@
 #include "debug/java_hooks.h"
 #include "debug/setup.h"
 #include "debug/view_hooks.h"
+#include "load/load.h"
+#include "sym/sym.h"
 #include "views/breaklist.h"
 #include "views/data_register.h"
 #include "views/disasm.h"
@@ -50,6 +52,12 @@ void VIEWS_Register() {
     j.vmGo = VM_GoUntil;
     j.vmResetFlags = VM_ResetFlags;
     j.vmReadCached = [](AddressValue a, std::uint32_t length, int width) { return VM_ReadMemoryCached(a, &length, width); };
+    LOAD_DisassemblerHooks().instruction = [](std::uint32_t address, const std::uint8_t* code, std::uint32_t* length,
+                                              std::int32_t* stackChange) {
+        const DisResult r = DIS_Disassemble(AddressValue{address, SYM_PROGRAM_CLASS}, code, 0, DIS_ANALYSIS);
+        *length = r.length;
+        *stackChange = r.stackChange;
+    };
     EMU_SetSetupCommand("DIS", DIS_SetupCommand);
     EMU_SetSetupCommand("ST", DIS_StepTraceCommand);
     kViewsCommands[0].value = CBF_TableValue(VM_CommandTable(JAVA_CommandTable()));

@@ -122,6 +122,7 @@ int COM_StoreWinItem(CommandValue) {
     const bool several = visited > 1;
     for (int step = 0; step < 40 && WIN_CurrentPage() != lowest; ++step) WIN_SelectNextPage(true);
     if (WIN_CurrentPage() != lowest) WIN_SelectPage(lowest, true);
+    COM_StoreBars();
     COM_StoreLine("WINPAGE.RESET");
     COM_StoreBlankLine();
     // A single page keeps its name too, so that the closing select finds it after the reset.

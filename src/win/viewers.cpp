@@ -64,6 +64,8 @@ bool Open(Viewer& v) {
         v.size = size;
         v.lines = 0;
         v.countPosition = 0;
+        v.anchorLine = 0;
+        v.anchorPosition = 0;
     }
     return true;
 }
@@ -131,10 +133,16 @@ int TypeRedraw(WindowRecord* w) {
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
     const int first = std::max(0, out.clipTop), last = out.clipBottom;
-    FILE_Seek(v->file, 0);
+    // From the last redraw's first line when this one starts at or below it.
+    const int from = v->anchorLine > 0 && first >= v->anchorLine ? v->anchorLine : 0;
+    FILE_Seek(v->file, from ? v->anchorPosition : 0);
     int moved = 0;
-    if (first > 0) FILE_SeekLines(v->file, first, &moved);
-    else moved = 0;
+    if (first > from) FILE_SeekLines(v->file, first - from, &moved);
+    moved += from;
+    if (moved == first && first > 0) {
+        v->anchorLine = first;
+        v->anchorPosition = FILE_Tell(v->file);
+    }
     std::string line;
     int l = first;
     for (bool more = moved == first; l <= last; ++l) {

@@ -23,6 +23,10 @@ struct Viewer {
     std::int64_t size = -1;
     int lines = 0;                   // counted so far
     std::int64_t countPosition = 0;  // where counting goes on, -1 when complete
+    // TYPE: the first line the last redraw showed and its file position, so that the next one
+    // seeks from there instead of from the start (0: none).
+    int anchorLine = 0;
+    std::int32_t anchorPosition = 0;
     std::uint32_t lastCheck = 0;
     // DUMP's layout.
     int requested = -1;

@@ -287,9 +287,11 @@ TEST_F(MainLoop, InterComRequests) {
     PostRemote(0x7F, {4, 0x33, 0, 0, 0, 0, 0, 0, '1', '+', '1', 0});
     while (!WIN_QueueEmpty()) HOST_MainLoopSteps(1);
     const auto& sent = TEST_RemoteMessages();
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(sent[0].interCom);
-    EXPECT_EQ(sent[0].data.size(), 1u);
+    // The PING is answered by its own kind, the evaluation by its value.
+    EXPECT_EQ(sent[0].data, std::vector<std::uint8_t>{1});
+    EXPECT_EQ(sent[1].data, (std::vector<std::uint8_t>{5, 0, 2, 0, 0, 0}));
     EXPECT_EQ(HOST_CommandLineDevice(), TEST_DebuggerDevice());
 }
 

@@ -64,8 +64,8 @@ TEST_F(DriverLayer, ConfigSectionsFillSlotsAndSendLines) {
     EXPECT_EQ(Log()[0].payload, std::string("ONE\0", 4));
     EXPECT_EQ(Log()[0].length, 5);    // code, text and its zero
     EXPECT_EQ(Log()[1].payload, std::string("TWO=2\0", 6));
-    EXPECT_EQ(HOST_Slot(10).entry, &HOST_AbsentPrinterDriver);
-    EXPECT_EQ(HOST_Slot(11).entry, &HOST_AbsentPrinterDriver);
+    EXPECT_EQ(HOST_Slot(10).entry, HOST_FindNamedDriver("PS", 8));
+    EXPECT_EQ(HOST_Slot(11).entry, HOST_FindNamedDriver("LJ", 8));
     EXPECT_EQ(HOST_Slot(15).entry, &HOST_NullDriver);
 }
 
@@ -136,7 +136,7 @@ TEST_F(DriverLayer, ConfigIncludeReadsOnAndIsBounded) {
     std::string main = tmp.Write("main.zq7", "$INCLUDE " + (tmp.path / "inc.zq7").string() + "\nPRINTER=PS\n");
     EXPECT_EQ(ExitCodeOf([&] { HOST_ReadConfigFile(std::fopen(main.c_str(), "r")); }), -1);
     EXPECT_EQ(Trace(), "7:2");
-    EXPECT_EQ(HOST_Slot(10).entry, &HOST_AbsentPrinterDriver);
+    EXPECT_EQ(HOST_Slot(10).entry, HOST_FindNamedDriver("PS", 8));
 
     // Relative to the system directory when the name alone does not open.
     ResetAll();
@@ -191,7 +191,7 @@ TEST_F(DriverLayer, FindConfigFileNamesAndFallbacks) {
     EnvVar sys("ZQ7SYS", tmp.path.c_str());
     HOST_SetCommandLine((path + ",start.cmm").c_str(), nullptr, 1);
     EXPECT_EQ(HOST_FindConfigFile(), 0);
-    EXPECT_EQ(HOST_Slot(10).entry, &HOST_AbsentPrinterDriver);
+    EXPECT_EQ(HOST_Slot(10).entry, HOST_FindNamedDriver("PS", 8));
     EXPECT_STREQ(HOST_StartScriptName(), "start.cmm");
 
     // No name: ZQ7CONFIG, stored as the given name.
@@ -209,7 +209,7 @@ TEST_F(DriverLayer, FindConfigFileNamesAndFallbacks) {
     TempDir empty;
     std::filesystem::current_path(empty.path);
     EXPECT_EQ(HOST_FindConfigFile(), 0);
-    EXPECT_EQ(HOST_Slot(10).entry, &HOST_AbsentPrinterDriver);
+    EXPECT_EQ(HOST_Slot(10).entry, HOST_FindNamedDriver("LJ", 8));
 
     ResetAll();
     EnvVar nosys("ZQ7SYS", nullptr);

@@ -124,7 +124,7 @@ TEST_F(DriverLayer, SendWithCallbacks) {
 
 TEST_F(DriverLayer, SelectDriverByClass) {
     HOST_SelectDriver("PS", 10);
-    EXPECT_EQ(HOST_Slot(10).entry, &HOST_AbsentPrinterDriver);
+    EXPECT_EQ(HOST_Slot(10).entry, HOST_FindNamedDriver("PS", 8));
     HOST_SelectDriver("NET", 2);
     EXPECT_EQ(HOST_Slot(2).entry, HOST_FindNamedDriver("NET", 2));
     HOST_SelectDriver("NETASSIST", 13);   // slots above 8 use class 8

@@ -250,9 +250,9 @@ TEST_F(General, VersionLinesOfTheGeneralDevice) {
     const std::vector<std::string>& lines = COM_VersionLines();
     ASSERT_GE(lines.size(), 3u);
     // The program path, the Host banner below it, and the device's own banner last, indented.
-    EXPECT_EQ(lines.back(), "    Operation System");
+    EXPECT_EQ(lines.back(), "   Operation System");
     EXPECT_NE(lines[lines.size() - 2].find("Host"), std::string::npos) << lines[lines.size() - 2];
-    EXPECT_EQ(lines[lines.size() - 2].rfind("    ", 0), 0u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("   ", 0), 0u);
     EXPECT_NE(lines[lines.size() - 3].rfind("    ", 0), 0u);
     EXPECT_EQ(GEN_GeneralDescriptor()->eventHook(5), 0);
 }

@@ -91,8 +91,8 @@ TEST_F(Store, WithoutItemTheGeneralDeviceWritesTheWinItem) {
     ASSERT_EQ(CBF_ExecuteCommand(("STO " + (dir / "w.cmm")).c_str()), 1) << CBF_LastRaisedKey();
     std::vector<std::string> lines = Lines("w.cmm");
     std::vector<std::string> body(lines.begin() + 2, lines.end());
-    EXPECT_EQ(body, (std::vector<std::string>{" T::", " ", " WINPAGE.RESET", " ", " WINCLEAR",
-                                              " WINPAGE.SELECT P000", " ", " ENDDO"}));
+    EXPECT_EQ(body, (std::vector<std::string>{" T::", " ", " TOOLBAR ON", " STATUSBAR ON", " WINPAGE.RESET", " ",
+                                              " WINCLEAR", " WINPAGE.SELECT P000", " ", " ENDDO"}));
 }
 
 TEST_F(Store, OptionsApplyToTheItemsBehindThem) {

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/argstack.h"
 #include "core/cmd.h"
@@ -39,6 +42,28 @@ protected:
         LOAD_ResetForTests();
         if (std::system(("rm -rf " + dir).c_str()) != 0) ADD_FAILURE();
         DebugFixture::TearDown();
+    }
+    static std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // A file of the cross compiler's fixtures (the demo of each class, the types object and what
+    // the fixture writers made of them).
+    static std::string CrossFixture(const std::string& name) {
+#ifdef ZQ7_COFFFIX_DIR
+        return std::string(ZQ7_COFFFIX_DIR) + "/" + name;
+#else
+        return name;
+#endif
+    }
+    // Host memory of the back end: read, and filled with 0xEE before a load.
+    std::vector<std::uint8_t> Memory(std::uint32_t address, std::uint32_t n) {
+        LinkMessage* m = LINK_ReadHostMemory(address, 0, n, 1);
+        return std::vector<std::uint8_t>(m->data(), m->data() + n);
+    }
+    void Fill(std::uint32_t address, std::uint32_t n) {
+        const std::vector<std::uint8_t> b(n, 0xEE);
+        LINK_WriteHostMemory(address, 0, n, 1, b.data());
     }
     // Runs a command of the debugger; "" when it completed, else the key raised.
     std::string Run(const std::string& line) {

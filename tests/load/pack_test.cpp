@@ -161,7 +161,8 @@ TEST_F(Pack, StabsAndCoffModulesShareTheirTypes) {
     const bool elf = false;
 #endif
     const Case cases[] = {{"Data.LOAD.Elf ", "pack-stabs.elf", "", "struct record", elf},
-                          {"Data.LOAD.COFF ", "pack.coff", "_", "_record", coff}};
+                          {"Data.LOAD.COFF ", "pack.coff", "_", "_record", coff},
+                          {"Data.LOAD.Ieee ", "pack.ieee", "_", "struct record", coff && std::ifstream(Fixture("pack.ieee")).good()}};
     for (const Case& c : cases) {
         if (!c.present) continue;
         SCOPED_TRACE(c.file);

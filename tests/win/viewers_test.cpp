@@ -49,6 +49,24 @@ TEST_F(Viewers, TypeShowsAChangedFile) {
     EXPECT_EQ(w->contentHeight, 2);
 }
 
+TEST_F(Viewers, TypeShowsTheRightLinesScrollingDownUpAndAfterAChange) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+    WriteFile(Path("n.txt"), text);
+    ASSERT_EQ(Run("TYPE " + Path("n.txt")), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    for (int top : {120, 250, 40, 121, 0, 299}) {
+        w->scrollLine = top;
+        Draw(w);
+        EXPECT_EQ(BodyLine(w, 0), "line " + std::to_string(top)) << top;
+    }
+    // A changed file: its lines from the start again, not from the old position.
+    WriteFile(Path("n.txt"), "x\n" + text);
+    w->scrollLine = 299;
+    Draw(w);
+    EXPECT_EQ(BodyLine(w, 0), "line 298");
+}
+
 // The bytes of the hex column, line after line, as one hexadecimal text.
 std::string DumpedHex(const WindowRecord* w, int lines, int bytesPerLine) {
     std::string hex;

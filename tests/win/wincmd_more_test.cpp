@@ -155,11 +155,15 @@ TEST_F(MoreWindowCommands, PrefixesAffectOnlyTheWindowTheyPrecede) {
 
 TEST_F(MoreWindowCommands, WinPrtAsksThePrintingServices) {
     OpenText("PRT", {"a"});
-    WIN_ResetPrintServices();
+    // The printing unit's entry watched: it is asked for the named window.
+    const WinPrintServices saved = WIN_PrintServices();
+    static std::vector<std::string> asked;
+    asked.clear();
+    WIN_PrintServices().printWindow = [] { asked.push_back(WIN_CurrentWindow() ? WIN_CurrentWindow()->name : "none"); };
     ASSERT_EQ(Run("WINPRT PRT"), "");
-    ASSERT_EQ(WIN_PrintRequests().size(), 1u);
-    EXPECT_EQ(WIN_PrintRequests()[0], "print PRT");
     EXPECT_EQ(Run("WINPRT"), "");
+    WIN_PrintServices() = saved;
+    EXPECT_EQ(asked, (std::vector<std::string>{"PRT", "PRT"}));
     WIN_ResetWindowRecords();
     EXPECT_EQ(Run("WINPRT"), "#com_nowindow");
 }

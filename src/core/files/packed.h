@@ -50,8 +50,9 @@ int COM_LzwPendingInput(const LzwExpander* state);
 // missing memory, a code stream error or a size mismatch; "interrupted" after a user break; the
 // file error's key otherwise).
 int COM_UnpackFile(FileObject* packed, FileObject* output);
-// Writes source (from its current position to its end) as a PackedFile: 1, or -1 on a file error
-// (its key shown) or missing memory.
+// Writes source (from its current position to its end) as a PackedFile, with the busy progress
+// "Packing..." and a break poll after each piece: 1, or -1 on a file error
+// (its key shown), missing memory or a break ("interrupted" shown).
 int COM_PackFile(FileObject* source, FileObject* output);
 
 // Progress of a long operation in two-hundredths of the whole (the busy display's unit).

@@ -93,11 +93,21 @@ int COM_PackFile(FileObject* source, FileObject* output) {
     } endStream;
     std::vector<std::uint8_t> in(COM_LZW_PIECE);
     std::vector<std::uint8_t> out(COM_LzwCompressBound(COM_LZW_PIECE));
+    constexpr const char* kBusy = "Packing...";
+    const std::uint32_t percent = size / 100 ? size / 100 : 1;
+    std::uint64_t done = 1;
+    HOST_ShowBusyMessage(0, kBusy);
     for (;;) {
         int n = FILE_Read(source, in.data(), COM_LZW_PIECE);
         if (n < 0) return FailFile();
         int k = COM_LzwCompress(in.data(), out.data(), n);
         if (k > 0 && FILE_Write(output, out.data(), k) != k) return FailFile();
+        done += static_cast<std::uint64_t>(n);
+        HOST_ShowBusyMessage(static_cast<int>(done / percent), kBusy);
+        if (HOST_CheckBreak(0)) {
+            HOST_ReportInterrupted();
+            return -1;
+        }
         if (n < COM_LZW_PIECE) break;
     }
     int k = COM_LzwEnd(out.data());

@@ -1,9 +1,0 @@
-// Stand-ins for the printing and InterCom services until they exist: each does nothing,
-// as an absent unit does.
-#include "app/pending_services.h"
-
-void PRT_StartHardCopy() {}
-void COM_ShowPingResponse() {}
-void COM_ServeInterComEval(const char*) {}
-void COM_TakeInterComEvalReply(const char*) {}
-

@@ -1,0 +1,209 @@
+// The "LJ" (PCL laser printers) and "NEC" (24-pin dot-matrix printers) drivers: the text of the
+// printer stream with the family's escape sequences for the page set-up and the underline.
+#include <string>
+
+#include "commands/print/prt_drivers.h"
+#include "commands/print/prt_spool.h"
+#include "commands/print/prt_stream.h"
+#include "commands/print/prt_tables.h"
+#include "core/driver.h"
+#include "core/driver_names.h"
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+
+struct Family;
+
+// One driver's job state.
+struct CharJob {
+    const Family* family = nullptr;
+    std::uint8_t mode = 1;
+    bool option = false;       // LJ: the IBM symbol set; NEC: no reverse feed
+    std::uint16_t flags = 0;   // the attribute's flags to print with
+    std::uint16_t sent = 0;    // the flags the printer has
+    int column = 0, line = 0;
+};
+
+struct Family {
+    const char* longName;
+    std::uint8_t b1, b2;
+    const PrinterEntry* entries;
+    int count;
+    const char* optionPrefix;
+    std::string (*start)(const CharJob&);
+    const char* end;
+    const char* underlineOn;
+    const char* underlineOff;
+    bool ibmFold;
+    std::string (*lineEnd)(const CharJob&);
+    std::string (*cursorLead)(const CharJob&);
+};
+
+// ---- LJ ------------------------------------------------------------------------------------
+
+const std::uint8_t kLjCells[12] = {8, 16, 8, 1, 8, 16, 0xFF, 0, 0, 0, 0, 0};
+const PrinterEntry kLjEntries[] = {
+    PRT_MakeEntry(1, 0x01, 92, 64, kLjCells, "LJP", "HP-LJ+ PORTRAIT 12CPI"),
+    PRT_MakeEntry(2, 0, 131, 85, kLjCells, "LJPC", "HP-LJ+ PORTRAIT 17CPI"),
+    PRT_MakeEntry(3, 0, 184, 102, kLjCells, "LJPX", "HP-LJ+ PORTRAIT 24CPI"),
+    PRT_MakeEntry(4, 0, 128, 45, kLjCells, "LJL", "HP-LJ+ LANDSCAPE 12CPI"),
+    PRT_MakeEntry(5, 0, 182, 60, kLjCells, "LJLC", "HP-LJ+ LANDSCAPE 17CPI"),
+    PRT_MakeEntry(6, 0, 255, 70, kLjCells, "LJLX", "HP-LJ+ LANDSCAPE 24CPI"),
+};
+// Per mode: vertical motion index, pitch and horizontal motion index.
+constexpr const char* kLjVmi[3] = {"8", "6", "5"};
+constexpr const char* kLjPitch[3] = {"12", "16", "24"};
+constexpr const char* kLjHmi[3] = {"10", "07", "05"};
+
+int ModeIndex(const CharJob& j, int count) { return j.mode >= 1 && j.mode <= count ? j.mode - 1 : 0; }
+
+std::string LjStart(const CharJob& j) {
+    const int m = ModeIndex(j, 6), pitch = m % 3;
+    std::string s = std::string{kEsc} + "E" + kEsc + "&l" + (m < 3 ? "0" : "1") + "O" + kEsc + "&l" + kLjVmi[pitch] + "C" +
+                    kEsc + "(s" + kLjPitch[pitch] + "H\r" + kEsc + "&a0R" + kEsc + "&a0C";
+    if (j.option) s += std::string{kEsc} + "(10U";
+    return s + kEsc + "&k" + kLjHmi[pitch] + "H";
+}
+std::string LjLineEnd(const CharJob&) { return "\r\n"; }
+std::string LjCursorLead(const CharJob&) { return "\r"; }
+
+// ---- NEC -----------------------------------------------------------------------------------
+
+const std::uint8_t kNecCells[8][12] = {
+    {15, 30, 15, 1, 15, 30, 0xFF}, {30, 30, 30, 1, 30, 30, 0xFF}, {21, 30, 21, 1, 14, 30, 0xFF}, {21, 30, 21, 1, 21, 30, 0xFF},
+    {15, 30, 15, 1, 15, 30, 0xFF}, {30, 30, 30, 1, 30, 30, 0xFF}, {21, 30, 14, 1, 21, 30, 0xFF}, {21, 30, 21, 1, 21, 30, 0xFF},
+};
+const PrinterEntry kNecEntries[] = {
+    PRT_MakeEntry(1, 0x01, 96, 66, kNecCells[0], "P5D", "NEC-P5 12-CPI DRAFT"),
+    PRT_MakeEntry(2, 0, 96, 66, kNecCells[1], "P5LQ", "NEC-P5 12-CPI LQ"),
+    PRT_MakeEntry(3, 0, 132, 66, kNecCells[2], "P5DC", "NEC-P5 17-CPI DRAFT"),
+    PRT_MakeEntry(4, 0, 132, 66, kNecCells[3], "P5LQC", "NEC-P5 17-CPI LQ"),
+    PRT_MakeEntry(5, 0, 150, 66, kNecCells[4], "P9D", "NEC-P9 12-CPI DRAFT"),
+    PRT_MakeEntry(6, 0, 150, 66, kNecCells[5], "P9LQ", "NEC-P9 12-CPI LQ"),
+    PRT_MakeEntry(7, 0, 200, 66, kNecCells[6], "P9DC", "NEC-P9 17-CPI DRAFT"),
+    PRT_MakeEntry(8, 0, 200, 66, kNecCells[7], "P9LQC", "NEC-P9 17-CPI LQ"),
+};
+
+std::string NecStart(const CharJob& j) {
+    const int m = ModeIndex(j, 8);
+    const char pitch = (m % 4) < 2 ? 0x01 : 0x04;   // 12 or 17 characters per inch
+    const char quality = m % 2 ? 1 : 0;              // draft or letter quality
+    return std::string("\r") + kEsc + "@" + kEsc + "!" + pitch + kEsc + "x" + quality;
+}
+std::string NecLineEnd(const CharJob&) { return "\r\n"; }
+std::string NecCursorLead(const CharJob& j) { return j.option ? "\r" : std::string("\r\n") + kEsc + "j" + char(30); }
+
+const Family kLj = {"HP LASERJET+", 0x11, 0x17, kLjEntries, 6, "IBM", LjStart, "\x1B" "E",
+                    "\x1B&dD", "\x1B&d@", false, LjLineEnd, LjCursorLead};
+const Family kNec = {"NEC PRINTER", 0x11, 0x16, kNecEntries, 8, "NOR", NecStart, "\x1B@\r",
+                     "\x1B-1", "\x1B-0", true, NecLineEnd, NecCursorLead};
+
+CharJob g_lj{&kLj}, g_nec{&kNec};
+
+int Text(const std::string& s) { return PRT_SpoolBlock(s.data(), s.size()); }
+
+// Sends the underline change the next character needs; nothing when the printer has it.
+int SyncAttributes(CharJob& j, std::uint16_t wanted) {
+    if ((wanted ^ j.sent) & PRT_ATTR_UNDERLINE) {
+        if (Text(wanted & PRT_ATTR_UNDERLINE ? j.family->underlineOn : j.family->underlineOff) < 0) return -1;
+    }
+    j.sent = wanted;
+    return 0;
+}
+
+int Character(void* context, std::uint8_t v, const std::uint8_t** p, const std::uint8_t* end) {
+    CharJob& j = *static_cast<CharJob*>(context);
+    const std::uint8_t c = j.family->ibmFold || j.option ? PRT_FoldIbm(v) : PRT_FoldPlain(v);
+    if (SyncAttributes(j, j.flags) < 0) return -1;
+    ++j.column;
+    if (c == 0) return 0;
+    if (!(j.flags & PRT_ATTR_DOUBLE)) return PRT_SpoolByte(c);
+    if (*p < end && **p > PRT_SUB_END) ++*p;   // the character's second cell
+    ++j.column;
+    return PRT_SpoolByte(c) < 0 ? -1 : PRT_SpoolByte(' ');
+}
+
+int LineEnd(void* context) {
+    CharJob& j = *static_cast<CharJob*>(context);
+    if (SyncAttributes(j, 0) < 0) return -1;
+    j.column = 0;
+    ++j.line;
+    return Text(j.family->lineEnd(j));
+}
+
+int CursorMark(CharJob& j, const std::uint8_t* mark) {
+    const int column = mark[0], shape = mark[4];
+    if (!shape) return 0;
+    if (Text(j.family->cursorLead(j)) < 0 || Text(std::string(static_cast<std::size_t>(column), ' ')) < 0) return -1;
+    if (SyncAttributes(j, 0) < 0) return -1;
+    j.column = 0;
+    return PRT_SpoolByte(j.family == &kLj && !j.option ? 0xFC : 0xFE);
+}
+
+void Driver(CharJob& j, std::uint8_t* request, std::uint8_t* reply) {
+    PRT_SpoolSelect(HOST_CurrentSlot());
+    PRT_ReplyDone(reply);
+    const std::uint8_t* p = request + 2;
+    const std::uint8_t* end = request + 2 + HOST_GetU16(request);
+    if (p >= end) return;
+    switch (*p) {
+    case DRV_SHUTDOWN: return PRT_SpoolShutdown();
+    case DRV_CONFIG: {
+        const std::string line = HOST_EntryText(request);
+        if (line.rfind(j.family->optionPrefix, 0) == 0) {
+            j.option = true;
+            return;
+        }
+        return PRT_SpoolConfigure(line, reply);
+    }
+    case DRV_QUERY: return PRT_SpoolQuery(reply, j.family->longName, j.family->b1, j.family->b2, j.family->entries, j.family->count);
+    default: break;
+    }
+    const CharDriverSink sink = {
+        &j,
+        [](void* c, std::uint8_t a) { static_cast<CharJob*>(c)->flags = PRT_AttributeFlags(a); return 0; },
+        Character,
+        LineEnd,
+        [](void* c) { return (static_cast<CharJob*>(c)->flags & PRT_ATTR_KEEP_BLANKS) ? 0 : 1; },
+    };
+    while (p < end) {
+        int rc = 0;
+        switch (*p++) {
+        case DRV_INIT: break;
+        case PRT_CURSOR:
+            if (end - p < 5) return;
+            rc = CursorMark(j, p);
+            p += 5;
+            break;
+        case PRT_TEXT:
+        case PRT_TEXT_MORE: rc = PRT_DecodeText(sink, &p, end); break;
+        case PRT_PAGE_START: j.line = 0; break;
+        case PRT_PAGE_END: rc = PRT_SpoolBlock("\x0C\r", 2); break;
+        case PRT_JOB_START:
+            j.flags = j.sent = 0;
+            j.column = j.line = 0;
+            rc = PRT_SpoolOpen() < 0 ? -1 : Text(j.family->start(j));
+            break;
+        case PRT_JOB_END:
+            rc = Text(j.family->end);
+            if (PRT_SpoolClose() < 0) rc = -1;
+            break;
+        case PRT_SELECT_MODE:
+            if (p < end) j.mode = *p++;
+            break;
+        case PRT_ANSWER_ZERO: return PRT_ReplyZeroByte(reply);
+        default: return;
+        }
+        if (rc < 0) return PRT_ReplyFailed(reply);
+    }
+}
+
+}  // namespace
+
+void PRT_LjDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) { Driver(g_lj, request, reply); }
+void PRT_NecDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) { Driver(g_nec, request, reply); }
+void PRT_ResetCharDrivers() {
+    g_lj = CharJob{&kLj};
+    g_nec = CharJob{&kNec};
+}

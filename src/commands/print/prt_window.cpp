@@ -1,0 +1,137 @@
+// The jobs that print what the window system shows: the screen, the current window's visible
+// part, a window's whole contents page by page, and the copy of a window to the clipboard.
+#include <algorithm>
+
+#include "commands/print/prt_job.h"
+#include "commands/print/prt_settings.h"
+#include "core/timing.h"
+#include "win/display/screen_image.h"
+#include "win/display/startup.h"
+#include "win/form.h"
+#include "win/marks.h"
+#include "win/output.h"
+#include "win/window.h"
+#include "win/winmgr.h"
+
+namespace {
+
+int VisibleColumns(const WindowRecord* w) { return std::max(0, std::min<int>(w->geometry.width, w->bufferColumns)); }
+int VisibleRows(const WindowRecord* w) { return std::max(0, std::min<int>(w->geometry.height, w->bufferLines)); }
+
+// Rows from `first` to the last visible one, with the window's marks as the display shows them.
+void PrintRows(WindowRecord* w, int first) {
+    WIN_ApplyPendingMarks(w);
+    PRT_PrintPage(w->cells + static_cast<std::ptrdiff_t>(first) * w->bufferColumns, w->bufferColumns,
+                  VisibleColumns(w), VisibleRows(w) - first);
+    WIN_ApplyPendingMarks(w);
+}
+
+// The window's contents drawn into its cells as the refresh would draw them.
+int Draw(WindowRecord* w) {
+    if (w->form) return WIN_DrawForm(w);
+    if (!w->redraw) return 1;
+    WindowRecord* saved = WIN_CurrentWindow();
+    WIN_SetCurrentWindow(w);
+    WIN_SetAttribute(0);
+    int result;
+    constexpr int kNotFinished = 3;
+    do {
+        result = w->redraw(w);
+    } while (result == kNotFinished);
+    WIN_SetCurrentWindow(saved);
+    return result;
+}
+
+// A row that fills the last visible column may go on beyond it.
+bool FilledToTheRight(const WindowRecord* w) {
+    const int last = VisibleColumns(w) - 1;
+    for (int r = w->geometry.headerLines; last >= 0 && r < VisibleRows(w); ++r)
+        if (WIN_CellChar(w->cells[r * w->bufferColumns + last]) != ' ') return true;
+    return false;
+}
+
+// Scrolls down by rows, or to the top and right by columns; true when it went that way.
+bool ScrollDown(WindowRecord* w, int rows) {
+    if (!w->scrollProc) return false;
+    const int line = w->scrollLine;
+    WIN_SetPendingScroll(0, rows);
+    w->scrollProc(w, 1);
+    return w->scrollLine > line;
+}
+bool ScrollToNextStrip(WindowRecord* w, int columns) {
+    if (!w->scrollProc) return false;
+    const int column = w->scrollColumn;
+    WIN_SetPendingScroll(columns, -w->scrollLine);
+    w->scrollProc(w, 1);
+    return w->scrollColumn > column;
+}
+
+}  // namespace
+
+void PRT_StartHardCopy() {
+    const PrinterListEntry* e = PRT_Selection(PRT_KIND_PRINTER);
+    if (PRT_Destination() == PRT_TO_PRINTER && e && (e->slotFlags & PRT_SEL_DIALOG)) return;   // no print dialog here
+    const ScreenCell* image = WIN_BuildScreenImage();
+    if (!image) return;
+    if (PRT_StartJob()) PRT_PrintPage(image, WIN_Screen().columns, WIN_Screen().columns, WIN_Screen().lines);
+    PRT_EndJob();
+    WIN_FreeScreenImage();
+}
+
+void PRT_PrintCurrentWindow() {
+    WindowRecord* w = WIN_CurrentWindow();
+    if (!w || !w->cells) return;
+    // Drawn now, so that a window made by the command before is printed with its contents.
+    Draw(w);
+    if (PRT_StartJob()) PrintRows(w, 0);
+    PRT_EndJob();
+}
+
+int PRT_DeferWindowCommand() { return 0; }
+
+void PRT_PrintWindowByPages(WindowRecord* w) {
+    if (!w) return;
+    if (PRT_StartJob()) {
+        if (w->checkProc) w->checkProc(w);
+        // Each round prints what the window shows that was not printed yet; the window's end
+        // stops it.
+        int first = 0;
+        bool wider = false;   // the strip has rows that go on to the right
+        for (;;) {
+            constexpr int kMoreContents = 2;
+            const bool more = Draw(w) == kMoreContents;
+            if (HOST_CheckBreak(0)) {
+                HOST_ReportInterrupted();
+                break;
+            }
+            PrintRows(w, first);
+            wider = wider || FilledToTheRight(w);
+            if (PRT_JobError()) break;
+            const int header = w->geometry.headerLines;
+            const int rows = std::max(1, VisibleRows(w) - header);
+            const int line = w->scrollLine;
+            // A window that knows its height has more below while that height is not reached.
+            const bool below = more || (w->contentHeight != WIN_UNKNOWN_SIZE && line + rows < w->contentHeight);
+            if (below && ScrollDown(w, rows)) {
+                first = header + std::max(0, rows - (w->scrollLine - line));
+                continue;
+            }
+            // The window's lower end: the next strip to the right, from the top.
+            const int width = std::max(1, VisibleColumns(w) - w->geometry.fixedColumns);
+            first = 0;
+            const bool right = w->contentWidth == WIN_UNKNOWN_SIZE ? wider : w->contentWidth > w->scrollColumn + width;
+            wider = false;
+            if (right && ScrollToNextStrip(w, width)) continue;
+            break;
+        }
+    }
+    WIN_DestroyWindow(w);
+    PRT_EndJob();
+}
+
+void PRT_CopyWindowToClipboard() {
+    const PrinterDestination before = PRT_Destination();
+    prt_detail::SetDestination(PRT_TO_CLIPBOARD);
+    PRT_PrintCurrentWindow();
+    prt_detail::SetDestination(before == PRT_TO_OPEN_FILE ? PRT_TO_FILE : before);
+}

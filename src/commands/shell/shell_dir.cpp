@@ -1,0 +1,124 @@
+// DIR and LS: a directory's entries in a window, sub-directories first, then by name byte by byte.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "commands/shell/shell.h"
+#include "core/args.h"
+#include "core/cmd.h"
+#include "core/error.h"
+#include "core/files/file.h"
+#include "core/files/hostconv.h"
+#include "win/display/startup.h"
+#include "win/output.h"
+#include "win/window.h"
+#include "win/winmgr.h"
+
+namespace {
+
+constexpr int kFirstEntries = 10, kMoreEntries = 10000, kListing = 50000;
+constexpr std::uint8_t kDirectoryBit = 0x01;
+
+struct DirEntry {
+    bool directory;
+    std::string name;
+};
+struct Listing {
+    std::vector<DirEntry> entries;
+    int columns = 1, width = 1;
+};
+std::map<const WindowRecord*, Listing> g_listings;
+
+const CommandEntry kDirPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "  <dir>  ", 0, nullptr, ":dir"},
+                                   {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
+
+// The packed entries {u8 length = name + 3, u8 attributes, name, 0} of a search buffer.
+void Unpack(const std::uint8_t* p, int n, std::vector<DirEntry>& out) {
+    for (int at = 0; at + 3 <= n && p[at] >= 3 && at + p[at] <= n; at += p[at]) {
+        const char* name = reinterpret_cast<const char*>(p + at + 2);
+        const std::string entry(name, strnlen(name, static_cast<std::size_t>(p[at] - 2)));
+        if (entry != "." && entry != "..") out.push_back({(p[at + 1] & kDirectoryBit) != 0, entry});
+    }
+}
+
+int DirRedraw(WindowRecord* w) {
+    WIN_SelectOutputArea(3);
+    const Listing& l = g_listings[w];
+    const OutputDevice& out = WIN_Output();
+    for (int row = std::max(0, out.clipTop); row <= out.clipBottom; ++row) {
+        WIN_SetPosition(0, row);
+        for (int c = 0; c < l.columns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(row * l.columns + c);
+            if (i >= l.entries.size()) break;
+            WIN_SetPosition(c * l.width, row);
+            WIN_PutString((l.entries[i].name + (l.entries[i].directory ? "/" : "")).c_str());
+        }
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
+    return 1;
+}
+
+int DirCommand(CommandValue) {
+    char path[FILE_PATH_MAX] = {};
+    CBF_ReadWordArg(FILE_PATH_MAX - 1, kDirPrompt, path);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    char expanded[FILE_PATH_MAX], directory[FILE_PATH_MAX], pattern[FILE_PATH_MAX];
+    if (const char* bad = FILE_ExpandInCurrentDir(expanded, path[0] ? path : ".")) {
+        CBF_SetCursor(CBF_Cursor() - std::strlen(bad));
+        CBF_RaiseError("##FILE_SYNTAX");
+    }
+    if (!COM_HasWildcard(expanded) && FILE_Stat(expanded, 0) == 1) {
+        std::snprintf(directory, sizeof directory, "%s", expanded);
+        std::snprintf(pattern, sizeof pattern, "*");
+    } else {
+        FILE_SplitPath(expanded, directory, pattern);
+    }
+    // The search's end is no error; a search that finds nothing at all is.
+    std::vector<std::uint8_t> buffer(kListing);
+    Listing listing;
+    int bytes = 0;
+    const bool found = FILE_FindFirst(directory, pattern, 0) >= 0 && FILE_FindNext(&bytes, buffer.data(), kFirstEntries, kListing) > 0;
+    if (found) {
+        Unpack(buffer.data(), bytes, listing.entries);
+        if (FILE_FindNext(&bytes, buffer.data(), kMoreEntries, kListing) > 0) Unpack(buffer.data(), bytes, listing.entries);
+    }
+    FILE_FindClose();
+    if (!found) CBF_RaiseError(FILE_LastErrorKey());
+    FILE_ClearError();
+    std::sort(listing.entries.begin(), listing.entries.end(), [](const DirEntry& a, const DirEntry& b) {
+        if (a.directory != b.directory) return a.directory;
+        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                            [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+    });
+    std::size_t widest = 1;
+    for (const DirEntry& e : listing.entries) widest = std::max(widest, e.name.size() + 2);
+    listing.width = static_cast<int>(widest);
+    listing.columns = std::max(1, (WIN_Screen().columns - 5) / listing.width);
+    const int rows = static_cast<int>((listing.entries.size() + static_cast<std::size_t>(listing.columns) - 1) /
+                                      static_cast<std::size_t>(listing.columns));
+    WindowRecord* w = WIN_CreateWindow(0, 0, 0, 0, 0, 0);
+    if (!w) return 0;
+    w->requestedWidth = listing.columns * listing.width;
+    w->requestedHeight = std::max(1, rows);
+    w->contentHeight = rows;
+    w->title = std::string("DIR ") + directory;
+    g_listings[w] = std::move(listing);
+    w->redraw = DirRedraw;
+    w->scrollProc = [](WindowRecord* win, int) { WIN_ScrollWindowBy(win); };
+    w->destroyNotify = [](WindowRecord* win) { g_listings.erase(win); };
+    WIN_ShowNewWindow();
+    return 1;
+}
+
+const CommandEntry kTable[] = {
+    {CMD_COMMAND, "DIR", nullptr, "   DIR   ", 0, DirCommand, ":dir"},
+    {CMD_COMMAND, "LS", nullptr, "   LS    ", 0, DirCommand, ":dir"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+const CommandEntry* COM_DirCommandTable() { return kTable; }

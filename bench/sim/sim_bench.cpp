@@ -177,16 +177,13 @@ void SimulatedTraced(benchmark::State& state) {
     SIM_ResizeTraceRing();
     double records = 0;
     RunOnSimulator(state, cls, image, perRun, [&] {
-        std::uint32_t count = 0;
-        SIM_TraceRingRange(&count);
-        records += count;   // the run before this one
+        records += static_cast<double>(SIM_TraceRingRecorded());   // the run before this one
         SIM_TraceRingClear();
         SIM_TraceRingSelect(1, 0);
     });
-    std::uint32_t count = 0;
-    SIM_TraceRingRange(&count);
+    records += static_cast<double>(SIM_TraceRingRecorded());
     SIM_TraceRingSelect(0, 0);
-    state.counters["records"] = benchmark::Counter(records + count, benchmark::Counter::kIsRate);
+    state.counters["records"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(Bare)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);

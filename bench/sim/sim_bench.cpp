@@ -6,7 +6,9 @@
 // it never touches: on the page it works in but not in a 4 KB block it uses (page 0), on a page
 // it does not use (page 1), or just in front of its code, in the block its loop runs in and keeps
 // its data in (page 2). The model case runs it with the example timer model ticking every 1,000
-// cycles (every access then takes the full path, so that simulated time counts it).
+// cycles (every access then takes the full path, so that simulated time counts it). The traced
+// case records every bus cycle into a Fifo trace ring of 1,000,000 records, as the Analyzer's
+// arming does; its records per second count the cycles recorded.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "link/message.h"
 #include "link/target.h"
 #include "sim/models.h"
+#include "sim/trace_rings.h"
 
 namespace {
 
@@ -164,8 +167,28 @@ void SimulatedModel(benchmark::State& state) {
     SIM_UnloadModels(nullptr);
 }
 
+void SimulatedTraced(benchmark::State& state) {
+    const auto cls = static_cast<CpuClass>(state.range(0));
+    std::vector<std::uint8_t> image;
+    const std::uint64_t perRun = Prepare(state, cls, image);
+    if (perRun == 0) return;
+    constexpr std::uint32_t kSize = 1000000;
+    SIM_SetTraceDepths(kSize, 0);
+    SIM_ResizeTraceRing();
+    double records = 0;
+    RunOnSimulator(state, cls, image, perRun, [&] {
+        records += static_cast<double>(SIM_TraceRingRecorded());   // the run before this one
+        SIM_TraceRingClear();
+        SIM_TraceRingSelect(1, 0);
+    });
+    records += static_cast<double>(SIM_TraceRingRecorded());
+    SIM_TraceRingSelect(0, 0);
+    state.counters["records"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(Bare)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);
 BENCHMARK(Simulated)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);
+BENCHMARK(SimulatedTraced)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);
 BENCHMARK(SimulatedModel)->Arg(0)->Arg(1)->Arg(2)->ArgName("class")->Unit(benchmark::kMillisecond);
 BENCHMARK(SimulatedBreakpoints)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})

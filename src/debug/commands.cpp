@@ -18,6 +18,7 @@
 #include "debug/standin/store_groups.h"
 #include "debug/runtime.h"
 #include "debug/system.h"
+#include "debug/trace_hooks.h"
 #include "debug/vco.h"
 #include "sim/commands.h"
 #include "win/store_win.h"
@@ -32,6 +33,7 @@ int StoreSystem(CommandValue) {
     return 1;
 }
 int NoStoreHook(CommandValue) { return 1; }
+int StoreAnalyzer(CommandValue v) { return EMU_TraceHooks().storeAnalyzer(v); }
 
 // The symbol database's source search path; nothing to write without it.
 CommandHandler g_storeSourcePath = NoStoreHook;
@@ -49,7 +51,7 @@ const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
     {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
-    {EMU_StandinStoreGroup, LATER("ANALYZER")}, {EMU_StandinStoreGroup, LATER("PERF")},
+    {StoreAnalyzer, 0},                         {EMU_StandinStoreGroup, LATER("PERF")},
     {EMU_StandinStoreGroup, LATER("PORT")},     {EMU_StandinStoreGroup, LATER("POD")},
     {EMU_StandinStoreGroup, LATER("SNOOP")},    {EMU_StandinStoreGroup, LATER("LOGGER")},
     {EMU_StandinStoreGroup, LATER("ONCHIP")},   {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
@@ -83,7 +85,7 @@ CommandEntry kStoreItems[] = {
     {K, "B", "BREAK", "  Break  ", 0, EMU_StoreBreakSettings, nullptr},
     {K, "F", "FLAG", "  Flag   ", 0, EMU_FlagStore, nullptr},
     {K, "C", "COUNT", "  Count  ", LATER("COUNT"), EMU_StandinStoreGroup, nullptr},
-    {K, "A", "ANALYZER", "Analyzer ", LATER("ANALYZER"), EMU_StandinStoreGroup, nullptr},
+    {K, "A", "ANALYZER", "Analyzer ", 0, StoreAnalyzer, nullptr},
     {K, "PERF", nullptr, "  PERF   ", LATER("PERF"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "P", "PORT", "  Port   ", LATER("PORT"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "I", "INTEGRATOR", "Integrator", LATER("INTEGRATOR"), EMU_StandinStoreGroup, nullptr},
@@ -138,6 +140,7 @@ CommandEntry kCommands[] = {
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, reinterpret_cast<CommandValue>(SIM_CommandTable()), nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the trace layer's groups
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the symbol database's group
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the views layer's groups
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -152,5 +155,8 @@ void EMU_SetSymbolCommands(CommandEntry* table) {
 void EMU_SetSourcePathStore(int (*store)(std::intptr_t)) { g_storeSourcePath = store ? store : NoStoreHook; }
 void EMU_SetViewsCommands(CommandEntry* table) {
     kCommands[sizeof kCommands / sizeof kCommands[0] - 2].value = CBF_TableValue(table);
+}
+void EMU_SetTraceCommands(CommandEntry* table) {
+    kCommands[sizeof kCommands / sizeof kCommands[0] - 4].value = CBF_TableValue(table);
 }
 CommandEntry* EMU_DebuggerStoreItems() { return kStoreItems; }

@@ -1,4 +1,5 @@
 #include "debug/device.h"
+#include "debug/trace_hooks.h"
 #include "debug/register.h"
 #include "debug/onchip.h"
 #include "debug/empty.h"
@@ -449,6 +450,7 @@ void EMU_ResetSequence(int mode) {
     EMU_EmptyResetStep();
     EMU_TargetReset();
     SIM_Reset();
+    EMU_TraceHooks().reset();
     EMU_JtagReset();
     EMU_JavaVmHooks().javaReset();
     LINK_PollEmulatorState(0);
@@ -500,7 +502,7 @@ int EMU_ModuleInfo(int code) {
 
 // ---- Run notifications -------------------------------------------------------------------------
 
-void EMU_PreGoHooks() {}
+void EMU_PreGoHooks() { EMU_TraceHooks().beforeGo(); }
 
 void EMU_BeginRun(std::uint32_t, int) {
     EMU_MarkTargetChanged();
@@ -516,9 +518,13 @@ void EMU_BeginRun(std::uint32_t, int) {
     }
     st.hitKind = 0;
     st.stopText.clear();
+    EMU_TraceHooks().programStarts();
 }
 
-void EMU_BroadcastStop(int) { EMU_EmptyResetStep(); }
+void EMU_BroadcastStop(int) {
+    EMU_EmptyResetStep();
+    EMU_TraceHooks().targetStopped();
+}
 void EMU_CountQueuedStepKeys() {}
 void EMU_ReadRegistersNow() { LINK_ReadRegisters(0, LINK_Registers(0), 0); }
 // Windows that age what changed compare this count with the one of their last draw.
@@ -563,6 +569,7 @@ void EMU_PollWhileRunning(int) {
         }
     }
     if ((LINK_SystemKind() & SK_SIMULATOR) && st.runState != 0) SIM_RunHook();
+    if (st.runState != 0) EMU_TraceHooks().pollWhileRunning();
     LINK_SignalStateEvents();
 }
 

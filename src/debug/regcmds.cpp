@@ -1,5 +1,6 @@
 #include "debug/go.h"
 #include "debug/regcmds.h"
+#include "debug/trace_hooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -672,14 +673,17 @@ const FunctionEntry* EMU_RegisterFunctions() { return g_regFunctions; }
 namespace {
 const FunctionEntry* g_viewsFunctions = nullptr;
 FunctionEntry* g_hllFunctions = nullptr;
-// The register functions continue with the HLL functions (when there are any), then the views'.
+FunctionEntry* g_traceFunctions = nullptr;
+// The register functions continue with the trace and the HLL functions (when there are any), then
+// the views'.
 void LinkFunctionTables() {
     const FunctionEntry* after = g_viewsFunctions;
-    if (g_hllFunctions) {
-        FunctionEntry* end = g_hllFunctions;
+    for (FunctionEntry* table : {g_hllFunctions, g_traceFunctions}) {
+        if (!table) continue;
+        FunctionEntry* end = table;
         while (end->name[0]) ++end;
         end->link = after;
-        after = g_hllFunctions;
+        after = table;
     }
     g_regFunctions[sizeof g_regFunctions / sizeof g_regFunctions[0] - 1].link = after;
 }
@@ -690,6 +694,10 @@ void EMU_SetViewsFunctions(const FunctionEntry* table) {
 }
 void EMU_SetHllFunctions(FunctionEntry* table) {
     g_hllFunctions = table;
+    LinkFunctionTables();
+}
+void EMU_SetTraceFunctions(FunctionEntry* table) {
+    g_traceFunctions = table;
     LinkFunctionTables();
 }
 

@@ -17,6 +17,7 @@ struct Ring {
     std::vector<Record> records;
     std::uint32_t depth = 0;   // configured
     std::uint32_t write = 0;
+    std::uint64_t recorded = 0;   // since the last clear, overwritten ones included
     bool wrapped = false;
     bool recording = false;
     bool stopWhenFull = false;
@@ -117,7 +118,12 @@ void SIM_ResizeTraceRing() {
     if (g_rings.port.Capacity() != before) g_rings.newestPort = -1;
 }
 
+std::uint32_t SIM_TraceRingCapacity() { return g_rings.bus.Capacity(); }
+
+std::uint64_t SIM_TraceRingRecorded() { return g_rings.bus.recorded; }
+
 void SIM_TraceRingClear() {
+    g_rings.bus.recorded = 0;
     g_rings.bus.write = 0;
     g_rings.bus.wrapped = false;
     if (g_rings.slave) SIM_PortRingClear();
@@ -227,6 +233,7 @@ void SIM_RecordBusCycle(std::uint64_t time, std::uint32_t address, std::uint32_t
     Ring<ModelBusCycle>& b = g_rings.bus;
     if (!b.recording) return;
     b.records[b.write] = ModelBusCycle{time, address, value, word, -1};
+    ++b.recorded;
     b.Advance();
 }
 

@@ -41,7 +41,11 @@ struct SimPortRecord {
 // The configured depths in records (0: no ring): the trace depth and the port analyzer's depth.
 void SIM_SetTraceDepths(std::uint32_t busRecords, std::uint32_t portRecords);
 void SIM_ResizeTraceRing();
+// Records the bus ring holds (a resize the host could not allocate leaves it as it was).
+std::uint32_t SIM_TraceRingCapacity();
 void SIM_TraceRingClear();
+// Bus cycles recorded since the last clear, the ones the ring no longer holds included.
+std::uint64_t SIM_TraceRingRecorded();
 void SIM_TraceRingSelect(int record, int stopWhenFull);
 int SIM_TraceRingRange(std::uint32_t* count);
 void SIM_TraceRingBuildIndex(std::uint32_t first, std::uint32_t last);

@@ -79,8 +79,9 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
+    // The Analyzer's lines are the trace layer's (none without the instrument).
     std::vector<std::string> expected = {"NAME",   "TASK", "TRPOD",
-                                         "PULSE",  "PULSE2", "PULSEP", "POD",    "ANALYZER",  "PERF",     "PORT",
+                                         "PULSE",  "PULSE2", "PULSEP", "POD",    "PERF",     "PORT",
                                          "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();

@@ -127,3 +127,8 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
   include(${CMAKE_CURRENT_LIST_DIR}/models_programs.cmake)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/loader_programs.cmake)
+# The trace tests record the run-control programs on the simulator.
+if(TARGET test_trace AND TARGET e2eprog)
+  add_dependencies(test_trace e2eprog)
+  target_compile_definitions(test_trace PRIVATE ZQ7_E2E_PROGRAMS="${PROJECT_BINARY_DIR}/e2eprog")
+endif()

@@ -1,0 +1,16 @@
+#include "debug/trace_hooks.h"
+
+#include "debug/standin/store_groups.h"
+
+namespace {
+
+void Nothing() {}
+int StoreNothing(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
+
+EmuTraceHooks Absent() { return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNothing}; }
+EmuTraceHooks g_trace = Absent();
+
+}  // namespace
+
+EmuTraceHooks& EMU_TraceHooks() { return g_trace; }
+void EMU_ResetTraceHooks() { g_trace = Absent(); }

@@ -1,0 +1,22 @@
+// What the debugger core asks of the trace layer above it around a go and a stop, at its poll
+// while the target runs and in its reset sequence; the trace layer fills the record.
+#pragma once
+#include <cstdint>
+
+struct CommandEntry;
+struct FunctionEntry;
+
+struct EmuTraceHooks {
+    void (*beforeGo)();        // before the go engine starts the target
+    void (*programStarts)();   // the program starts running
+    void (*pollWhileRunning)();
+    void (*targetStopped)();
+    void (*reset)();           // the debugger's reset sequence
+    int (*storeAnalyzer)(std::intptr_t);   // the Analyzer's STOre lines
+};
+EmuTraceHooks& EMU_TraceHooks();
+void EMU_ResetTraceHooks();
+
+// The trace layer's command groups and functions join the debugger's tables.
+void EMU_SetTraceCommands(CommandEntry* table);
+void EMU_SetTraceFunctions(FunctionEntry* table);

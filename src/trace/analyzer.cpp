@@ -1,0 +1,448 @@
+#include "trace/analyzer.h"
+
+#include <cstring>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/services.h"
+#include "core/store.h"
+#include "debug/device.h"
+#include "link/backend.h"
+#include "link/emu_state.h"
+#include "sim/memmap.h"
+#include "sim/trace_rings.h"
+#include "trace/file.h"
+#include "trace/list.h"
+
+namespace {
+
+struct Analyzer {
+    AnalyzerSettings s;
+    std::uint32_t capacity = 0;
+    bool firstResetDone = false;
+    bool armAtStart = false;
+    bool running = false;
+    bool newData = false;
+    // The live source's cells.
+    std::int32_t first = 1, last = 0, ref = 0, current = 0, currentSet = 0;
+    std::uint64_t zeroTime = TRACE_NO_TIME, refTime = TRACE_NO_TIME, firstTime = TRACE_NO_TIME,
+                  lastTime = TRACE_NO_TIME;
+    std::uint8_t* marks = nullptr;
+    std::uint8_t marksFlag = 0;
+    std::uint32_t marksUsers = 0, prepFlags = 0;
+};
+Analyzer g_ana;
+
+// Records in the ring the current numbering shows: Stack and Leach keep the oldest SIZE records,
+// Fifo the newest.
+std::uint32_t ShownRecords() {
+    std::uint32_t count = 0;
+    SIM_TraceRingRange(&count);
+    return count < g_ana.s.size ? count : g_ana.s.size;
+}
+
+void TakeOverRange() {
+    const std::int32_t n = static_cast<std::int32_t>(ShownRecords());
+    if (g_ana.s.fifoMode == ANA_FIFO) {
+        g_ana.first = -n;
+        g_ana.last = -1;
+        if (n == 0) g_ana.first = 0;
+    } else {
+        g_ana.first = 1;
+        g_ana.last = n;
+    }
+}
+
+void ReadSimRecord(std::int32_t n, TraceRecord* out);
+
+int QuerySimState(int) {
+    if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) return -1;
+    if (!g_ana.newData) return 0;
+    g_ana.newData = false;
+    ANA_InvalidateTraceData();
+    TakeOverRange();
+    return 1;
+}
+
+TraceSource g_live = {1, TRACE_KIND_ANALYZER, 0, &g_ana.first, &g_ana.last, &g_ana.ref, ReadSimRecord,
+                      QuerySimState, &g_ana.current, &g_ana.currentSet, nullptr, &g_ana.zeroTime,
+                      &g_ana.refTime, &g_ana.firstTime, &g_ana.lastTime, &g_ana.marks, &g_ana.marksFlag,
+                      &g_ana.marksUsers, &g_ana.capacity, &g_ana.prepFlags, &g_ana.s.size};
+
+std::uint32_t CycleClassOf(std::uint32_t kind) {
+    switch (kind) {
+        case SIM_FETCH: return TRACE_CYCLE_PROGRAM;
+        case SIM_DATA_WRITE:
+        case SIM_MODEL_WRITE: return TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE;
+        default: return TRACE_CYCLE_DATA;
+    }
+}
+
+void ReadSimRecord(std::int32_t n, TraceRecord* out) {
+    std::memset(out, 0, sizeof *out);
+    out->time = TRACE_NO_TIME;
+    out->laneMask = -1;
+    const std::int64_t age = ANA_AgeOf(n);
+    SimTraceRecord sim;
+    if (age < 0 || SIM_TraceReadRecord(static_cast<std::uint32_t>(age), &sim) < 0) return;
+    out->rawAddress = sim.address;
+    std::memcpy(out->rawData, sim.data, sizeof out->rawData);
+    out->time = sim.timeStamp;
+    out->status[0] = 1;
+    out->status[1] = 0x6F;
+    out->status[2] = static_cast<std::uint8_t>(sim.cycleClass);
+    out->status[3] = static_cast<std::uint8_t>(sim.size);
+    out->status[4] = static_cast<std::uint8_t>(~sim.laneMask);
+    out->secondAddress = AddressValue{0, 0xFFFFFFFFu};
+    ANA_DecodeSimRecord(out);
+}
+
+// The simulator's ring follows the state: recording while armed, Stack stopping when full.
+void ControlSimulatorTrace(bool record) {
+    SIM_TraceRingSelect(record ? 1 : 0, g_ana.s.fifoMode != ANA_FIFO ? 1 : 0);
+}
+
+void CheckSimTraceFill() {
+    std::uint32_t count = 0;
+    const int recording = SIM_TraceRingRange(&count);
+    if (g_ana.s.fifoMode != ANA_FIFO && (count >= g_ana.s.size || !recording)) {
+        ControlSimulatorTrace(false);
+        g_ana.s.state = ANA_BREAK;
+        g_ana.newData = true;
+    }
+}
+
+void MarkWindows() { TRACE_MarkListsForUpdate(); }
+
+void RaiseAbsent() {
+    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+}
+
+int EndAndExecute() {
+    CBF_EndOfArguments();
+    return CBF_ExecuteMode();
+}
+
+int DisableCommand(CommandValue) {
+    if (!EndAndExecute()) return 0;
+    RaiseAbsent();
+    ANA_StopRecording(0);
+    g_ana.s.state = ANA_DISABLE;
+    MarkWindows();
+    return 1;
+}
+int OffCommand(CommandValue) {
+    if (!EndAndExecute()) return 0;
+    RaiseAbsent();
+    ANA_StopRecording(0);
+    return 1;
+}
+int ArmCommand(CommandValue) {
+    if (!EndAndExecute()) return 0;
+    RaiseAbsent();
+    ANA_Arm(0, 0);
+    return 1;
+}
+int InitCommand(CommandValue) {
+    if (!EndAndExecute()) return 0;
+    RaiseAbsent();
+    ANA_RecordingOff();
+    return 1;
+}
+int TestCommand(CommandValue) {
+    if (!EndAndExecute()) return 0;
+    RaiseAbsent();
+    ANA_StopRecording(0);
+    ANA_RecordingOff();
+    ANA_Arm(0, 1);
+    return 1;
+}
+
+std::uint8_t* FlagOf(CommandValue v) {
+    AnalyzerSettings& s = g_ana.s;
+    std::uint8_t* flags[] = {&s.autoArm, &s.autoInit, &s.autoTest, &s.autoStart, &s.pcSampling,
+                             &s.poststore, &s.posttrace, &s.prepost, &s.slave};
+    return flags[v];
+}
+int AutoCommand(CommandValue v) {
+    std::uint8_t value = *FlagOf(v) != 0;
+    CBF_ReadOnOff(&value);
+    if (!EndAndExecute()) return 0;
+    *FlagOf(v) = value;
+    MarkWindows();
+    return 1;
+}
+
+const CommandEntry kSizePrompt[] = {
+    {CMD_REMEMBER, nullptr, nullptr, "<records>", 0, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int SizeCommand(CommandValue) {
+    CBF_SkipBlanks();
+    if (CBF_AtArgumentEnd()) {
+        CBF_EndOfArguments();
+        return 1;
+    }
+    CBF_ReadNumberArg(kSizePrompt);
+    const std::int64_t v = CBF_Result().value.i;
+    if (!EndAndExecute()) return 0;
+    RaiseAbsent();
+    if (v < 2) CBF_RaiseError("##cbf_valtoosmall");
+    if (v > static_cast<std::int64_t>(ANA_SIM_SIZE_LIMIT - 1)) CBF_RaiseError("##cbf_valtoolarge");
+    const std::uint32_t size = static_cast<std::uint32_t>(v);
+    if (size > g_ana.capacity) {
+        ANA_StopRecording(0);
+        SIM_SetTraceDepths(size, 0);
+        SIM_ResizeTraceRing();
+        if (SIM_TraceRingCapacity() < size) {
+            SIM_SetTraceDepths(g_ana.capacity, 0);
+            CBF_RaiseError("FATAL ERROR: out of memory");
+        }
+        g_ana.capacity = size;
+    }
+    g_ana.s.size = g_ana.s.depthLimit = size;
+    ANA_RecordingOff();
+    return 1;
+}
+
+int ModeValue(CommandValue v) {
+    if (!EndAndExecute()) return 0;
+    ANA_StopRecording(0);
+    if (v < 3) g_ana.s.fifoMode = static_cast<std::uint8_t>(v);
+    else g_ana.s.traceKind = static_cast<std::uint8_t>(v - 3);
+    ANA_RecordingOff();
+    MarkWindows();
+    g_ana.s.recordMask = g_ana.s.slave ? 2 : 0;
+    return 1;
+}
+int ModeFlag(CommandValue v) {
+    std::uint8_t value = *FlagOf(v) != 0;
+    CBF_ReadOnOff(&value);
+    if (!EndAndExecute()) return 0;
+    ANA_StopRecording(0);
+    *FlagOf(v) = value;
+    MarkWindows();
+    if (v == 5 || v == 6) ANA_RecordingOff();
+    g_ana.s.recordMask = g_ana.s.slave ? 2 : 0;
+    return 1;
+}
+
+constexpr std::uint32_t K = CMD_SUBCOMMAND, KD = CMD_SUBCOMMAND | CMD_DISABLED, KH = CMD_SUBCOMMAND | CMD_HIDDEN;
+const CommandEntry kModeTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "F", "FIFO", "  Fifo   ", ANA_FIFO, ModeValue, nullptr},
+    {K, "S", "STACK", "  Stack  ", ANA_STACK, ModeValue, nullptr},
+    {K, "L", "LEACH", "  Leach  ", ANA_LEACH, ModeValue, nullptr},
+    {KD, "P", "PRESTORE", "Prestore ", 5, ModeFlag, nullptr},
+    {K, "SLAVE", nullptr, "  SLAVE  ", 8, ModeFlag, nullptr},
+    {KH, "PREPOST", nullptr, " PrePost ", 7, ModeFlag, nullptr},
+    {K, "PRESTORE", nullptr, nullptr, 5, ModeFlag, nullptr},
+    {K, "P", "POSTSTORE", "Poststore", 5, ModeFlag, nullptr},
+    {K, "PRETRACE", nullptr, nullptr, 6, ModeFlag, nullptr},
+    {K, "PT", "POSTTRACE", "PostTrace", 6, ModeFlag, nullptr},
+    {K, "BT", "BUSTRACE", "BusTrace ", 3, ModeValue, nullptr},
+    {KD, "CT", "CLOCKTRACE", "ClockTrace", 4, ModeValue, nullptr},
+    {KD, "FT", "FLOWTRACE", "FlowTrace", 5, ModeValue, nullptr},
+    {K, "B", "BUS", nullptr, 3, ModeValue, nullptr},
+    {K, "C", "CLOCK", nullptr, 4, ModeValue, nullptr},
+    {K, "FT", "FLOWT", nullptr, 5, ModeValue, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int ModeGroup(CommandValue) { return CBF_ReadKeywordAndRun(kModeTable); }
+
+int ResetCommand(CommandValue) {
+    if (!EndAndExecute()) return 0;
+    ANA_ResetAnalyzer();
+    return 1;
+}
+
+// The state of the recording as one line: what the state window's state group shows.
+int StateCommand(CommandValue) {
+    if (!EndAndExecute()) return 0;
+    RaiseAbsent();
+    return TRACE_ShowAnalyzerState();
+}
+
+constexpr std::uint32_t S = CMD_SUBCOMMAND;
+#define ANA_KEY(k) "emu:a." k
+CommandEntry kAnalyzerTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "", "STATE", "  state  ", 0, StateCommand, ANA_KEY("state")},
+    {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, ANA_KEY("list")},
+    {S, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, ANA_KEY("size")},
+    {CMD_GROUP, "M", "MODE", "  Mode   ", 0, ModeGroup, ANA_KEY("mode")},
+    {S, "PC", nullptr, "   PC    ", 4, AutoCommand, ANA_KEY("pc")},
+    {S, "DIS", "DISABLE", " DISable ", 0, DisableCommand, ANA_KEY("disable")},
+    {S, "OFF", nullptr, "   OFF   ", 0, OffCommand, ANA_KEY("off")},
+    {S, "A", "ARM", "   Arm   ", 0, ArmCommand, ANA_KEY("arm")},
+    {S, "I", "INIT", "  Init   ", 0, InitCommand, ANA_KEY("init")},
+    {S, "TEST", nullptr, "  TEST   ", 0, TestCommand, ANA_KEY("test")},
+    {S, "AA", "AUTOARM", " AutoArm ", 0, AutoCommand, ANA_KEY("autoarm")},
+    {S, "AI", "AUTOINIT", "AutoInit ", 1, AutoCommand, ANA_KEY("autoinit")},
+    {S, "ATEST", "AUTOTEST", "AutoTEST ", 2, AutoCommand, ANA_KEY("autotest")},
+    {S, "AS", "AUTOSTART", "AutoStart", 3, AutoCommand, ANA_KEY("autostart")},
+    {S, "SAVE", nullptr, "  SAVE   ", 0, ANA_SaveCommand, ANA_KEY("save")},
+    {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
+    {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef ANA_KEY
+
+}  // namespace
+
+bool ANA_Present() { return (LINK_SystemKind() & SK_SIMULATOR) != 0; }
+AnalyzerSettings& ANA_Settings() { return g_ana.s; }
+std::uint32_t ANA_Capacity() { return g_ana.capacity; }
+TraceSource* ANA_LiveSource() { return &g_live; }
+
+std::int64_t ANA_AgeOf(std::int32_t n) {
+    if (n < g_ana.first || n > g_ana.last) return -1;
+    std::uint32_t count = 0;
+    SIM_TraceRingRange(&count);
+    if (g_ana.s.fifoMode == ANA_FIFO) return -static_cast<std::int64_t>(n) - 1;
+    return static_cast<std::int64_t>(count) - n;
+}
+
+void ANA_DecodeSimRecord(TraceRecord* r) {
+    std::memcpy(r->data, r->rawData, sizeof r->data);
+    r->cycleClass = CycleClassOf(r->status[2]);
+    r->laneMask = r->status[4];
+    r->width = r->status[3];
+    const std::uint32_t access = (r->cycleClass & TRACE_CYCLE_PROGRAM) ? TRACE_ACCESS_P : TRACE_ACCESS_D;
+    r->address = r->logicalAddress = AddressValue{r->rawAddress, access};
+    r->altAddress = AddressValue{0, 0xFFFFFFFFu};
+}
+
+void ANA_InvalidateTraceData() {
+    if (g_ana.marks) std::memset(g_ana.marks, 0, g_ana.capacity / 8);
+    g_ana.marksFlag = 0;
+    TRACE_ResetTimeMarks(&g_live);
+    TRACE_ClearRecordCaches();
+}
+
+void ANA_Arm(int, int) {
+    if (!ANA_Present()) return;
+    ControlSimulatorTrace(false);
+    SIM_TraceRingClear();
+    g_ana.s.state = ANA_ARM;
+    g_ana.first = 1;
+    g_ana.last = 0;
+    ControlSimulatorTrace(true);
+    MarkWindows();
+}
+
+void ANA_StopRecording(int) {
+    if (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER) {
+        if (g_ana.s.state != ANA_DISABLE) g_ana.s.state = ANA_OFF;
+        return;
+    }
+    ControlSimulatorTrace(false);
+    g_ana.s.state = ANA_OFF;
+    g_ana.newData = true;
+    MarkWindows();
+}
+
+void ANA_RecordingOff() {
+    if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) ANA_StopRecording(0);
+    SIM_TraceRingClear();
+    g_ana.newData = true;
+    MarkWindows();
+}
+
+void ANA_ConfigureTrace() {
+    if (!ANA_Present()) return;
+    if (g_ana.capacity == 0) g_ana.capacity = ANA_SIM_CAPACITY;
+    SIM_SetTraceDepths(g_ana.capacity, 0);
+    SIM_ResizeTraceRing();
+}
+
+void ANA_ResetAnalyzer() {
+    MarkWindows();
+    g_ana.s = AnalyzerSettings{};
+    ANA_ConfigureTrace();
+    const std::uint32_t capacity = g_ana.capacity ? g_ana.capacity : ANA_SIM_CAPACITY;
+    g_ana.s.size = g_ana.s.depthLimit = capacity - 1;
+    if (ANA_Present()) {
+        ControlSimulatorTrace(false);
+        ANA_RecordingOff();
+    }
+    g_ana.firstResetDone = true;
+}
+
+void ANA_BreakAutoTest() {
+    if (g_ana.s.autoTest == 1 && EMU_State().runState != 0) ANA_StopRecording(0);
+    if (g_ana.s.autoTest) g_ana.s.autoTest = 3;
+}
+
+void ANA_AutoInitBeforeGo() {
+    if (g_ana.s.autoInit && g_ana.s.state != ANA_DISABLE && g_ana.s.state != ANA_ARM) ANA_RecordingOff();
+}
+
+void ANA_AutoArmOnGo() {
+    g_ana.armAtStart = g_ana.s.autoArm && g_ana.s.state != ANA_DISABLE && g_ana.s.state != ANA_ARM;
+    g_ana.running = true;
+    if (g_ana.armAtStart && g_ana.s.state != ANA_DISABLE) ANA_Arm(1, 0);
+}
+
+void ANA_PollWhileRunning() {
+    if (g_ana.currentSet > 0) --g_ana.currentSet;
+    if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) CheckSimTraceFill();
+    if (g_ana.s.autoTest > 1) {
+        --g_ana.s.autoTest;
+    } else if (g_ana.s.autoTest == 1 && g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_DISABLE) {
+        if (g_ana.s.autoInit) ANA_RecordingOff();
+        ANA_Arm(0, g_ana.s.autoInit);
+    }
+}
+
+void ANA_AutoStopOnBreak() {
+    g_ana.running = false;
+    if (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER) return;
+    CheckSimTraceFill();
+    if (g_ana.s.state != ANA_BREAK && (g_ana.s.autoArm || g_ana.s.autoTest)) ANA_StopRecording(1);
+}
+
+void ANA_SelectSources() {
+    TRACE_ListedSource() = TRACE_CurrentSource() = &g_live;
+    TRACE_MethodFileSource() = ANA_FileSource();
+}
+
+int ANA_Group(CommandValue) {
+    ANA_SelectSources();
+    return CBF_DispatchGroup(CBF_TableValue(kAnalyzerTable));
+}
+
+int ANA_RunCommand(const char* keyword) {
+    const CommandEntry* e = CBF_FindCommandEntry(kAnalyzerTable, keyword);
+    return e ? e->handler(e->value) : 0;
+}
+
+int ANA_StoreSettings(CommandValue) {
+    if (!ANA_Present()) return 1;
+    const AnalyzerSettings& s = g_ana.s;
+    COM_StoreLine("IF A.CONFIG()");
+    COM_StoreLine("(");
+    COM_StoreLine("ANALYZER.OFF");
+    static const char* const kFifo[] = {"ANALYZER.MODE FIFO", "ANALYZER.MODE STACK", "ANALYZER.MODE LEACH"};
+    COM_StoreLine(kFifo[s.fifoMode]);
+    static const char* const kKind[] = {"ANALYZER.MODE BUSTRACE", "ANALYZER.MODE CLOCKTRACE",
+                                        "ANALYZER.MODE FLOWTRACE"};
+    COM_StoreLine(kKind[s.traceKind]);
+    COM_StoreOnOff("ANALYZER.MODE.SLAVE", s.slave);
+    COM_StoreOnOff("ANALYZER.MODE.POSTSTORE", s.poststore);
+    COM_StoreOnOff("ANALYZER.MODE.POSTTRACE", s.posttrace);
+    COM_StoreDecimal("ANALYZER.SIZE", s.size);
+    COM_StoreOnOff("ANALYZER.AUTOARM", s.autoArm);
+    COM_StoreOnOff("ANALYZER.AUTOTEST", s.autoTest != 0);
+    COM_StoreOnOff("ANALYZER.AUTOINIT", s.autoInit);
+    COM_StoreOnOff("ANALYZER.AUTOSTART", s.autoStart);
+    COM_StoreOnOff("ANALYZER.PC", s.pcSampling);
+    COM_StoreLine("ANALYZER.INIT");
+    COM_StoreLine(")");
+    COM_StoreBlankLine();
+    return 1;
+}
+
+void ANA_ResetForTests() {
+    g_ana = Analyzer{};
+}

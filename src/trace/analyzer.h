@@ -1,0 +1,59 @@
+// The Analyzer: the bus-trace instrument of the debugger, here on the built-in simulator, whose
+// trace ring it arms, stops and reads; its settings, recording state, automatic cycle around go
+// and break, command group, functions and STOre lines.
+#pragma once
+#include <cstdint>
+
+#include "core/cmd.h"
+#include "trace/source.h"
+
+enum : std::uint8_t { ANA_OFF = 0, ANA_ARM = 1, ANA_BREAK = 2, ANA_TRIGGER = 3, ANA_DISABLE = 4 };
+enum : std::uint8_t { ANA_FIFO = 0, ANA_STACK = 1, ANA_LEACH = 2 };
+
+struct AnalyzerSettings {
+    std::uint8_t state = ANA_OFF;
+    std::uint8_t fifoMode = ANA_FIFO;
+    std::uint8_t traceKind = 0;
+    std::uint8_t poststore = 0, posttrace = 0, prepost = 1, slave = 1;
+    std::uint8_t autoArm = 1, autoInit = 0, autoTest = 0, autoStart = 0, pcSampling = 0;
+    std::uint8_t recordMask = 2;
+    std::uint32_t size = 0;
+    std::uint32_t depthLimit = 0;
+};
+
+inline constexpr std::uint32_t ANA_SIM_CAPACITY = 0x20000;
+inline constexpr std::uint32_t ANA_SIM_SIZE_LIMIT = 0x10000000;
+
+bool ANA_Present();
+AnalyzerSettings& ANA_Settings();
+std::uint32_t ANA_Capacity();
+TraceSource* ANA_LiveSource();
+
+void ANA_Arm(int fromGo, int test);
+void ANA_StopRecording(int atBreak);
+void ANA_RecordingOff();
+void ANA_ResetAnalyzer();
+void ANA_ConfigureTrace();
+void ANA_InvalidateTraceData();
+// Before a trace display reads the data.
+void ANA_BreakAutoTest();
+
+// The debugger's hooks.
+void ANA_AutoInitBeforeGo();
+void ANA_AutoArmOnGo();
+void ANA_PollWhileRunning();
+void ANA_AutoStopOnBreak();
+
+// The group's pre-handler: the live source current, the file source the method's.
+void ANA_SelectSources();
+int ANA_Group(CommandValue);
+// The Analyzer's command of the keyword given, on the rest of the command line.
+int ANA_RunCommand(const char* keyword);
+int ANA_StoreSettings(CommandValue);
+// The decoded fields of a simulator record from its raw address, data words and status bytes
+// (byte 2 the access kind, 3 the size, 4 the lanes that carry data).
+void ANA_DecodeSimRecord(TraceRecord* r);
+// The record number n as the simulator ring's age (negative: outside the data).
+std::int64_t ANA_AgeOf(std::int32_t n);
+
+void ANA_ResetForTests();

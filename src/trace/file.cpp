@@ -1,0 +1,282 @@
+#include "trace/file.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/exprvalue.h"
+#include "core/files/file.h"
+#include "core/files/packed.h"
+#include "trace/analyzer.h"
+#include "trace/list.h"
+
+namespace {
+
+constexpr char kMagicText[] = "quarnex analyzer data";
+constexpr std::uint8_t kMagicEnd = 0x1A;
+
+struct LoadedFile {
+    std::vector<std::uint8_t> bytes;   // unwrapped
+    bool loaded = false;
+    bool secondAddress = false;
+    std::uint32_t recordSize = ANA_SIM_RECORD_SIZE;
+    std::int32_t first = 1, last = 0, ref = 0, current = 0, currentSet = 0;
+    std::uint64_t zeroTime = TRACE_NO_TIME, refTime = TRACE_NO_TIME, firstTime = TRACE_NO_TIME,
+                  lastTime = TRACE_NO_TIME;
+    std::uint32_t capacity = 0, prepFlags = 0, size = 0, marksUsers = 0;
+};
+LoadedFile g_file;
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+std::uint32_t Get32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The status bytes in the order the layout keeps them.
+constexpr int kStatusOrder[] = {0, 1, 5, 2, 4, 3};
+
+void ReadFileRecord(std::int32_t n, TraceRecord* r) {
+    std::uint8_t zero[ANA_SIM_RECORD_SIZE + ANA_SECOND_ADDRESS_SIZE] = {};
+    const std::uint8_t* p = zero;
+    const std::int64_t index = static_cast<std::int64_t>(n) - g_file.first;
+    const std::uint64_t at = ANA_DATA_OFFSET + static_cast<std::uint64_t>(index) * g_file.recordSize;
+    // Numbers outside the file, and records a short file does not hold, read as zeroed records.
+    if (index >= 0 && n <= g_file.last && at + g_file.recordSize <= g_file.bytes.size()) p = &g_file.bytes[at];
+    std::memset(r, 0, sizeof *r);
+    r->rawAddress = Get32(p);
+    std::memcpy(r->rawData, p + 4, 8);
+    r->time = static_cast<std::uint64_t>(Get32(p + 12)) | static_cast<std::uint64_t>(Get32(p + 16)) << 32;
+    for (int i = 0; i < 6; ++i) r->status[kStatusOrder[i]] = p[20 + i];
+    r->secondAddress = g_file.secondAddress ? AddressValue{Get32(p + 26), Get32(p + 30)} : AddressValue{0, 0xFFFFFFFFu};
+    ANA_DecodeSimRecord(r);
+    if (p == zero) {
+        r->time = TRACE_NO_TIME;
+        r->laneMask = -1;
+        r->cycleClass = 0;
+    }
+}
+
+int QueryFile(int) { return g_file.loaded ? 1 : -1; }
+
+TraceSource g_source = {0, TRACE_KIND_ANALYZER, 0, &g_file.first, &g_file.last, &g_file.ref, ReadFileRecord,
+                        QueryFile, &g_file.current, &g_file.currentSet, nullptr, &g_file.zeroTime,
+                        &g_file.refTime, &g_file.firstTime, &g_file.lastTime, nullptr, nullptr,
+                        &g_file.marksUsers, &g_file.capacity, &g_file.prepFlags, &g_file.size};
+
+std::vector<std::uint8_t> Gzip(const std::vector<std::uint8_t>& in) {
+    z_stream z{};
+    if (deflateInit2(&z, ANA_GZIP_LEVEL, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        CBF_RaiseError("FATAL ERROR: out of memory");
+    std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+bool Gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    std::uint8_t chunk[65536];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END;
+}
+
+// A PackedFile made from a plain one, and the plain bytes of one; both through the file layer.
+bool PackFile(const std::string& plain, const std::string& packed) {
+    FileObject* in = FILE_Open(plain.c_str(), FILE_FLAG_READ);
+    FileObject* out = in ? FILE_Open(packed.c_str(), FILE_FLAG_WRITE | FILE_FLAG_CREATE) : nullptr;
+    const bool ok = out && COM_PackFile(in, out) == 1;
+    if (out && FILE_Close(out) != 0) return false;
+    if (in) FILE_Close(in);
+    return ok;
+}
+
+bool UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain) {
+    const std::string temporary = packed + ".unpacked.tmp";
+    FileObject* in = FILE_Open(packed.c_str(), FILE_FLAG_READ);
+    FileObject* out = in ? FILE_Open(temporary.c_str(), FILE_FLAG_WRITE | FILE_FLAG_CREATE) : nullptr;
+    const bool ok = out && COM_UnpackFile(in, out) == 1;
+    if (out) FILE_Close(out);
+    if (in) FILE_Close(in);
+    if (ok) {
+        std::ifstream t(temporary, std::ios::binary);
+        plain.assign(std::istreambuf_iterator<char>(t), std::istreambuf_iterator<char>());
+    }
+    std::remove(temporary.c_str());
+    return ok;
+}
+
+int g_wrapper = ANA_PLAIN;
+bool g_fromFile = false;
+int WrapperOption(CommandValue v) {
+    g_wrapper = static_cast<int>(v);
+    return 1;
+}
+int FileOption(CommandValue) {
+    g_fromFile = true;
+    return 1;
+}
+const CommandEntry kSaveOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
+    {CMD_KEYWORD, "BT", "BUSTRACE", "BusTrace ", 0, nullptr, nullptr},
+    {CMD_KEYWORD, "ZIP", nullptr, "   ZIP   ", ANA_ZIP, WrapperOption, nullptr},
+    {CMD_KEYWORD, "PACK", nullptr, "  PACK   ", ANA_PACK, WrapperOption, nullptr},
+    {CMD_KEYWORD, "NC", "NOCOMPRESS", "NoCompress", ANA_PLAIN, WrapperOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> ANA_FileMagic() {
+    std::vector<std::uint8_t> m(ANA_MAGIC_SIZE, ' ');
+    std::memcpy(m.data(), kMagicText, sizeof kMagicText - 1);
+    m[30] = kMagicEnd;
+    m[31] = 0;
+    return m;
+}
+
+TraceSource* ANA_FileSource() { return &g_source; }
+
+std::vector<std::uint8_t> ANA_FileImage(TraceSource* s, std::int32_t start, std::int32_t end) {
+    std::vector<std::uint8_t> out = ANA_FileMagic();
+    const bool second = ANA_Settings().poststore != 0;
+    const std::uint32_t size = ANA_SIM_RECORD_SIZE + (second ? ANA_SECOND_ADDRESS_SIZE : 0);
+    const std::uint32_t n = end >= start ? static_cast<std::uint32_t>(end - start + 1) : 0;
+    const std::uint8_t head[8] = {0, 0, 1, static_cast<std::uint8_t>(second), 0, 0, ANA_SIM_LAYOUT, 0};
+    out.insert(out.end(), head, head + 8);
+    Put32(out, size | *s->prepFlags << 8);
+    Put32(out, n);
+    Put32(out, static_cast<std::uint32_t>(n ? end : start - 1));
+    Put32(out, static_cast<std::uint32_t>(*s->refRecord));
+    TRACE_DecodeMask() = 15;
+    for (std::int32_t k = start; n && k <= end; ++k) {
+        TraceRecord r;
+        s->readRecord(k, &r);
+        Put32(out, r.rawAddress);
+        out.insert(out.end(), r.rawData, r.rawData + 8);
+        Put32(out, static_cast<std::uint32_t>(r.time));
+        Put32(out, static_cast<std::uint32_t>(r.time >> 32));
+        for (int i : kStatusOrder) out.push_back(r.status[i]);
+        if (second) {
+            Put32(out, r.secondAddress.offset);
+            Put32(out, r.secondAddress.access);
+        }
+    }
+    return out;
+}
+
+void ANA_WriteFile(const std::string& name, const std::vector<std::uint8_t>& image, AnaWrapper wrapper) {
+    const std::vector<std::uint8_t> bytes = wrapper == ANA_ZIP ? Gzip(image) : image;
+    const std::string temporary = name + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.good()) {
+            out.close();
+            std::remove(temporary.c_str());
+            CBF_RaiseError("#FILE_ERRACCESS");
+        }
+    }
+    if (wrapper == ANA_PACK) {
+        const std::string packed = name + ".packed.tmp";
+        const bool ok = PackFile(temporary, packed);
+        std::remove(temporary.c_str());
+        if (!ok || std::rename(packed.c_str(), temporary.c_str()) != 0) {
+            std::remove(packed.c_str());
+            CBF_RaiseError("#FILE_ERRACCESS");
+        }
+    }
+    if (std::rename(temporary.c_str(), name.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        CBF_RaiseError("#FILE_ERRACCESS");
+    }
+}
+
+void ANA_LoadImage(std::vector<std::uint8_t> bytes) {
+    if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
+        std::vector<std::uint8_t> plain;
+        if (!Gunzip(bytes, plain)) CBF_RaiseError("#ana_invmagic");
+        bytes.swap(plain);
+    }
+    const std::vector<std::uint8_t> magic = ANA_FileMagic();
+    if (bytes.size() < ANA_DATA_OFFSET || !std::equal(magic.begin(), magic.end(), bytes.begin()))
+        CBF_RaiseError("#ana_invmagic");
+    const std::uint8_t* h = bytes.data() + ANA_MAGIC_SIZE;
+    LoadedFile f;
+    f.secondAddress = h[3] != 0;
+    f.recordSize = ANA_SIM_RECORD_SIZE + (f.secondAddress ? ANA_SECOND_ADDRESS_SIZE : 0);
+    f.prepFlags = Get32(h + 8) >> 8;
+    const std::uint32_t n = Get32(h + 12);
+    f.last = static_cast<std::int32_t>(Get32(h + 16));
+    f.first = static_cast<std::int32_t>(static_cast<std::int64_t>(f.last) - n + 1);
+    f.capacity = f.size = n;
+    f.bytes = std::move(bytes);
+    f.loaded = true;
+    g_file = std::move(f);
+    TRACE_ResetTimeMarks(&g_source);
+}
+
+int ANA_SaveCommand(CommandValue) {
+    char name[4096] = {};
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
+    CBF_SkipBlanks();
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &start, &end);
+    g_wrapper = ANA_PLAIN;
+    g_fromFile = false;
+    CBF_ReadOptions(kSaveOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    TraceSource* s = g_fromFile ? &g_source : ANA_LiveSource();
+    TRACE_CheckReadable(s);
+    s->queryState(0);
+    TRACE_DefaultRecordRange(s, &start, &end);
+    TRACE_ClampRecordRange(s, &start, &end);
+    ANA_WriteFile(name, ANA_FileImage(s, start, end), static_cast<AnaWrapper>(g_wrapper));
+    return 1;
+}
+
+int ANA_LoadCommand(CommandValue) {
+    char name[4096] = {};
+    const int named = CBF_ReadFileArg(name, CBF_FILE_OPTIONAL);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    g_file = LoadedFile{};
+    TRACE_MarkListsForUpdate();
+    if (!named || !name[0]) return 1;
+    std::ifstream in(name, std::ios::binary);
+    if (!in) CBF_RaiseError("#FILE_ERRNFD");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() >= COM_PACKED_HEADER && std::memcmp(bytes.data(), COM_PACKED_MAGIC, 4) == 0) {
+        std::vector<std::uint8_t> plain;
+        if (!UnpackFile(name, plain)) CBF_RaiseError("#ana_invmagic");
+        bytes.swap(plain);
+    }
+    ANA_LoadImage(std::move(bytes));
+    return 1;
+}
+
+void ANA_ResetFileForTests() { g_file = LoadedFile{}; }

@@ -1,0 +1,33 @@
+// The analyzer data file: SAVE writes a record range of the current source (plain, or wrapped by
+// gzip or packed), LOAD reads one back and serves it through the Analyzer's file source.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "trace/source.h"
+
+inline constexpr int ANA_MAGIC_SIZE = 32;
+inline constexpr int ANA_HEADER_SIZE = 24;
+inline constexpr int ANA_DATA_OFFSET = ANA_MAGIC_SIZE + ANA_HEADER_SIZE;
+inline constexpr int ANA_SIM_LAYOUT = 2;
+inline constexpr int ANA_SIM_RECORD_SIZE = 26;   // address, two data words, time, six status bytes
+inline constexpr int ANA_SECOND_ADDRESS_SIZE = 8;
+inline constexpr int ANA_GZIP_LEVEL = 6;
+
+enum AnaWrapper : int { ANA_PLAIN = 0, ANA_ZIP = 1, ANA_PACK = 2 };
+
+// The 32 magic bytes of a data file.
+std::vector<std::uint8_t> ANA_FileMagic();
+// The file's bytes (unwrapped) for records start..end of the source: header and records.
+std::vector<std::uint8_t> ANA_FileImage(TraceSource* source, std::int32_t start, std::int32_t end);
+// Writes the image through a temporary file renamed over the target only once it is complete.
+void ANA_WriteFile(const std::string& name, const std::vector<std::uint8_t>& image, AnaWrapper wrapper);
+TraceSource* ANA_FileSource();
+
+int ANA_SaveCommand(CommandValue);
+int ANA_LoadCommand(CommandValue);
+// The file's bytes as a data file: "#ana_invmagic" when they are none; the live data untouched.
+void ANA_LoadImage(std::vector<std::uint8_t> bytes);
+void ANA_ResetFileForTests();

@@ -1,0 +1,276 @@
+#include "trace/list.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/exprvalue.h"
+#include "debug/access.h"
+#include "sym/sym.h"
+#include "trace/analyzer.h"
+#include "trace/source.h"
+#include "views/disasm.h"
+#include "win/area.h"
+#include "win/output.h"
+#include "win/window.h"
+#include "win/winmgr.h"
+
+namespace {
+
+constexpr int kWalkBack = 256;        // records searched back for a branch target to decode from
+constexpr int kMaxInstruction = 10;   // bytes of the longest instruction
+constexpr std::uint32_t kPlain = 0x2000000;
+
+struct ListWindow {
+    TraceSource* source = nullptr;
+    std::vector<int> items;
+    std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
+    bool track = false;
+};
+std::map<const WindowRecord*, ListWindow> g_windows;
+
+bool IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
+
+TraceRecord Read(std::int32_t n) {
+    TraceRecord r;
+    TRACE_CurrentSource()->readRecord(n, &r);
+    return r;
+}
+
+
+// Per record of first..last: the disassembly when it is the first fetch of an instruction, ""
+// for the further fetches of one, and a null entry for the records that are no fetch.
+struct Decoded {
+    bool fetch = false, start = false;
+    std::string text;
+};
+
+std::vector<Decoded> DecodeFetches(std::int32_t first, std::int32_t last) {
+    const TraceSource* s = TRACE_CurrentSource();
+    // Decode from a branch target (a fetch not behind the one before), or the oldest record.
+    std::int32_t from = first;
+    for (std::int32_t n = first, left = kWalkBack; n > *s->firstRecord && left > 0; --n, --left) {
+        const TraceRecord r = Read(n);
+        if (!IsFetch(r)) continue;
+        std::int32_t m = n - 1;
+        TraceRecord before{};
+        while (m >= *s->firstRecord && !IsFetch(before = Read(m))) --m;
+        from = n;
+        if (m < *s->firstRecord || before.address.offset + 2 != r.address.offset) break;
+    }
+    std::vector<Decoded> out(static_cast<std::size_t>(std::max(0, last - first + 1)));
+    std::uint32_t next = 0, end = 0;   // the next fetch expected inside the instruction, its end
+    for (std::int32_t n = from; n <= last; ++n) {
+        const TraceRecord r = Read(n);
+        Decoded d;
+        d.fetch = IsFetch(r);
+        if (d.fetch) {
+            const std::uint32_t a = r.address.offset;
+            if (a == next && a < end) {
+                next = a + 2;
+            } else {
+                std::uint8_t code[16] = {};
+                AddressValue at = r.address;
+                at.access = TRACE_ACCESS_P;
+                EMU_ReadMemoryAnyWidth(at, code, sizeof code);
+                const DisResult dr = DIS_Disassemble(at, code, kMaxInstruction, 0);
+                d.start = true;
+                d.text = dr.text;
+                next = a + 2;
+                end = a + std::max<std::uint32_t>(dr.length, 2);
+            }
+        }
+        if (n >= first) out[static_cast<std::size_t>(n - first)] = d;
+    }
+    return out;
+}
+
+std::string CycleText(const TraceRecord& r) {
+    if (IsFetch(r)) return "fetch";
+    const char* size = r.width == 1 ? "byte" : r.width == 2 ? "word" : "long";
+    return std::string((r.cycleClass & TRACE_CYCLE_WRITE) ? "wr-" : "rd-") + size;
+}
+
+std::string TimeText(std::uint64_t t, std::uint64_t before) {
+    if (!TRACE_HasTime(t) || !TRACE_HasTime(before)) return "";
+    const double seconds = static_cast<double>(t - before) / static_cast<double>(TRACE_UNITS_PER_SECOND);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3fus", seconds * 1e6);
+    return buf;
+}
+
+std::string Column(int item, std::int32_t n, const TraceRecord& r, const Decoded& d) {
+    char buf[300] = {};
+    switch (item) {
+        case TI_ADDRESS:
+            std::snprintf(buf, sizeof buf, "%s:%08X", IsFetch(r) ? "P" : "D", r.address.offset);
+            return buf;
+        case TI_CYCLE: return CycleText(r);
+        case TI_DATA: {
+            const int digits = r.width ? 2 * r.width : 2;
+            std::snprintf(buf, sizeof buf, "%0*X", digits, TRACE_DataValue(r) & (digits >= 8 ? 0xFFFFFFFFu : (1u << (4 * digits)) - 1));
+            return buf;
+        }
+        case TI_SYMBOL: SYM_FormatAddressSymbol(buf, r.address.offset); return buf;
+        case TI_TIME_BACK: return n > *TRACE_CurrentSource()->firstRecord ? TimeText(r.time, Read(n - 1).time) : "";
+        case TI_MIX: return d.start ? d.text : "";
+        default: return "";
+    }
+}
+
+constexpr int kWidths[] = {12, 8, 10, 28, 12, 32};
+
+std::string LineText(const std::vector<int>& items, std::int32_t n, const Decoded& d) {
+    const TraceRecord r = Read(n);
+    char number[16];
+    std::snprintf(number, sizeof number, "%+09d", n);
+    std::string line = number;
+    for (int item : items) {
+        std::string c = Column(item, n, r, d);
+        c.resize(static_cast<std::size_t>(kWidths[item]), ' ');
+        line += " " + c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+bool Hidden(const std::vector<int>& items, const Decoded& d) {
+    return std::find(items.begin(), items.end(), TI_MIX) != items.end() && d.fetch && !d.start;
+}
+
+int Redraw(WindowRecord* w) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return 0;
+    TraceSource* s = it->second.source;
+    TRACE_CurrentSource() = s;
+    WIN_SelectOutputArea(3);
+    WIN_ClearArea();
+    if (!s || s->queryState(0) == -1) {
+        WIN_SetPosition(0, 0);
+        WIN_SetAttribute(kPlain);
+        WIN_PutChars("     record", 11);
+        return 1;
+    }
+    std::int32_t first = it->second.first, last = it->second.last;
+    TRACE_DefaultRecordRange(s, &first, &last);
+    TRACE_ClampRecordRange(s, &first, &last);
+    const std::int32_t top = first + w->scrollLine;
+    const std::int32_t bottom = std::min(last, top + w->bufferLines);
+    const std::vector<Decoded> decoded = DecodeFetches(top, bottom);
+    int line = 0;
+    for (std::int32_t n = top; n <= bottom; ++n) {
+        const Decoded& d = decoded[static_cast<std::size_t>(n - top)];
+        if (Hidden(it->second.items, d)) continue;
+        const std::string text = LineText(it->second.items, n, d);
+        WIN_SetPosition(0, line++);
+        WIN_SetAttribute(kPlain);
+        WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
+    w->contentHeight = std::max(1, last - first + 1);
+    w->contentWidth = 120;
+    return 1;
+}
+
+void Destroyed(WindowRecord* w) { g_windows.erase(w); }
+
+constexpr std::uint32_t K = CMD_KEYWORD;
+const CommandEntry kItems[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "DEF", "DEFAULT", " DEFault ", -1, nullptr, nullptr},
+    {K, "A", "ADDRESS", " Address ", TI_ADDRESS, nullptr, nullptr},
+    {K, "CY", "CYCLE", "  CYcle  ", TI_CYCLE, nullptr, nullptr},
+    {K, "D", "DATA", "  Data   ", TI_DATA, nullptr, nullptr},
+    {K, "Y", "SYMBOL", " sYmbol  ", TI_SYMBOL, nullptr, nullptr},
+    {K, "TI.B", "TIME.BACK", " ti.Back ", TI_TIME_BACK, nullptr, nullptr},
+    {K, "L.M", "LIST.MIX", "  List.Mix", TI_MIX, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+int TrackOption(CommandValue) { return 1; }
+// The source option FILE: the method's file source for this command.
+int FileOption(CommandValue) {
+    TRACE_CurrentSource() = TRACE_MethodFileSource();
+    return 1;
+}
+const CommandEntry kOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "TRACK", nullptr, "  Track  ", 0, TrackOption, nullptr},
+    {K, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+std::vector<int> TRACE_DefaultItems() { return {TI_ADDRESS, TI_CYCLE, TI_DATA, TI_SYMBOL, TI_TIME_BACK}; }
+
+std::vector<std::string> TRACE_ListLines(const std::vector<int>& items, std::int32_t first, std::int32_t last) {
+    std::vector<std::string> out;
+    if (last < first) return out;
+    const std::vector<Decoded> decoded = DecodeFetches(first, last);
+    for (std::int32_t n = first; n <= last; ++n) {
+        const Decoded& d = decoded[static_cast<std::size_t>(n - first)];
+        if (!Hidden(items, d)) out.push_back(LineText(items, n, d));
+    }
+    return out;
+}
+
+int TRACE_ListCommand(CommandValue) {
+    ListWindow lw;
+    for (;;) {
+        CBF_SkipBlanks();
+        if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
+        if (CBF_TryKeyword(kItems)) {
+            const std::intptr_t item = CBF_LastKeyword()->value;
+            if (item < 0) {
+                const std::vector<int> d = TRACE_DefaultItems();
+                lw.items.insert(lw.items.end(), d.begin(), d.end());
+            } else {
+                lw.items.push_back(static_cast<int>(item));
+            }
+            if (lw.items.size() > 600) CBF_RaiseError("##cbf_nomorearg");
+            continue;
+        }
+        TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &lw.first, &lw.last);
+    }
+    CBF_ReadOptions(kOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (lw.items.empty()) lw.items = TRACE_DefaultItems();
+    lw.source = TRACE_CurrentSource();
+    if (!lw.source->origin) TRACE_CheckReadable(lw.source);
+    ANA_BreakAutoTest();
+    WindowRecord* w = WIN_CreateWindow(0x80008, 0, 0, 0, 0, 0);
+    if (!w) return 1;
+    g_windows[w] = lw;
+    w->title = "Trace.List";
+    w->contentWidth = 120;
+    w->contentHeight = WIN_UNKNOWN_SIZE;
+    w->redraw = Redraw;
+    w->destroyNotify = Destroyed;
+    WIN_ShowNewWindow();
+    return 1;
+}
+
+void TRACE_MarkListsForUpdate() {
+    for (auto& [w, lw] : g_windows) const_cast<WindowRecord*>(w)->changeFlags |= WIN_CH_REDRAW;
+}
+
+void TRACE_ClearRecordCaches() {}
+
+int TRACE_ShowAnalyzerState() {
+    static const char* const kStates[] = {"OFF", "Arm", "break", "trigger", "DISable"};
+    const AnalyzerSettings& s = ANA_Settings();
+    char text[96];
+    std::snprintf(text, sizeof text, "state %s  records %d  SIZE %u", kStates[s.state],
+                  *ANA_LiveSource()->lastRecord - *ANA_LiveSource()->firstRecord + 1, s.size);
+    AREA_PrintText(AREA_Selected(), text);
+    AREA_NextLine(AREA_Selected());
+    return 1;
+}
+
+void TRACE_ResetListsForTests() { g_windows.clear(); }

@@ -1,0 +1,22 @@
+// The trace list: the records of the current source as lines of the items chosen (record number,
+// address, cycle, data, symbol, time), the fetched instructions disassembled in Mix mode.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+
+enum TraceItemKind : int { TI_ADDRESS, TI_CYCLE, TI_DATA, TI_SYMBOL, TI_TIME_BACK, TI_MIX };
+
+int TRACE_ListCommand(CommandValue);
+void TRACE_MarkListsForUpdate();
+void TRACE_ClearRecordCaches();
+int TRACE_ShowAnalyzerState();
+
+// The text of records first..last as the list shows them (blank-trimmed, one line each);
+// the instruction starts of Mix are reconstructed from the fetches.
+std::vector<std::string> TRACE_ListLines(const std::vector<int>& items, std::int32_t first, std::int32_t last);
+// The items of the default set.
+std::vector<int> TRACE_DefaultItems();
+void TRACE_ResetListsForTests();

@@ -1,0 +1,103 @@
+// The trace source: the descriptor through which every recording instrument publishes its data,
+// the one decoded record layout all of them fill, and the record-range and time-mark routines the
+// trace commands apply to the current source.
+#pragma once
+#include <cstdint>
+
+#include "debug/address.h"
+
+inline constexpr std::int32_t TRACE_NOT_GIVEN = static_cast<std::int32_t>(0xEFFFF000u);
+inline constexpr std::uint64_t TRACE_NO_TIME = 0x8000000000000000ull;   // high word 0x80000000
+inline constexpr std::uint64_t TRACE_UNITS_PER_SECOND = 12800000000ull;
+
+// Cycle classes of a decoded record.
+inline constexpr std::uint32_t TRACE_CYCLE_DATA = 0x1;
+inline constexpr std::uint32_t TRACE_CYCLE_PROGRAM = 0x2;
+inline constexpr std::uint32_t TRACE_CYCLE_WRITE = 0x40;
+inline constexpr std::uint32_t TRACE_CYCLE_NO_BUS = 0x40000;
+inline constexpr std::uint32_t TRACE_CYCLE_ALT_ADDRESS = 0x10000;
+
+inline constexpr std::uint32_t TRACE_ACCESS_P = 0x11000000u;
+inline constexpr std::uint32_t TRACE_ACCESS_D = 0x21000000u;
+
+struct TraceRecord {
+    std::uint8_t status[8];
+    std::uint8_t data[8];
+    std::uint32_t rawAddress;
+    std::uint32_t reserved1;
+    std::uint64_t time;
+    std::uint8_t aux[32];
+    std::uint8_t raw[36];
+    std::uint32_t cycleClass;
+    std::int32_t laneMask;   // bit i: lane i valid; negative: no data
+    std::uint8_t width;
+    std::uint8_t recordState[3];
+    std::uint8_t work[20];
+    AddressValue address;
+    AddressValue logicalAddress;
+    AddressValue secondAddress;   // access -1: none
+    std::uint8_t reserved2[8];
+    std::uint8_t rawData[8];
+    AddressValue altAddress;
+    std::uint32_t reserved3;
+};
+
+struct TraceSource;
+using TraceReadRecord = void (*)(std::int32_t n, TraceRecord* out);
+using TraceQueryState = int (*)(int mode);
+
+enum : std::uint32_t {
+    TRACE_KIND_ANALYZER = 0, TRACE_KIND_PORT = 1, TRACE_KIND_DORORUR = 2, TRACE_KIND_LOGGER = 3,
+    TRACE_KIND_ONCHIP = 4, TRACE_KIND_INTEGRATOR = 5, TRACE_KIND_PROBE = 6,
+};
+inline constexpr std::uint32_t TRACE_VIEW_FLOW = 0x4;
+inline constexpr std::uint32_t TRACE_VIEW_FLOW_FILE = 0x8;
+
+struct TraceSource {
+    std::uint32_t origin;   // 1 live, 0 file
+    std::uint32_t kind;
+    std::uint32_t viewFlags;
+    std::int32_t* firstRecord;
+    std::int32_t* lastRecord;
+    std::int32_t* refRecord;
+    TraceReadRecord readRecord;
+    TraceQueryState queryState;
+    std::int32_t* currentRecord;
+    std::int32_t* currentSet;
+    void (*refreshMarks)(TraceSource* source);
+    std::uint64_t* zeroTime;
+    std::uint64_t* refTime;
+    std::uint64_t* firstTime;
+    std::uint64_t* lastTime;
+    std::uint8_t** recordMarks;
+    std::uint8_t* marksFlag;
+    std::uint32_t* marksUsers;
+    std::uint32_t* capacity;
+    std::uint32_t* prepFlags;
+    std::uint32_t* sizeSetting;
+};
+
+// Which costly parts the readers decode: bit 0 address, classes and marks, bit 1 the time.
+std::uint32_t& TRACE_DecodeMask();
+
+// The source the shared trace commands read, the method's bus source and its file source.
+TraceSource*& TRACE_CurrentSource();
+TraceSource*& TRACE_ListedSource();
+TraceSource*& TRACE_MethodFileSource();
+
+// Range ends of a display command: reads an argument with the type flags given (0: interprets
+// the one read before).
+void TRACE_ParseRecordRange(std::uint32_t typeFlags, std::int32_t* start, std::int32_t* end);
+void TRACE_DefaultRecordRange(const TraceSource* source, std::int32_t* start, std::int32_t* end);
+void TRACE_ClampRecordRange(const TraceSource* source, std::int32_t* start, std::int32_t* end);
+void TRACE_CheckReadable(const TraceSource* source);
+// Parse, check, take over new data, default and clamp, as every display and save command does.
+void TRACE_ReadRange(TraceSource* source, std::uint32_t typeFlags, std::int32_t* start, std::int32_t* end);
+
+void TRACE_ResetTimeMarks(TraceSource* source);
+void TRACE_UpdateTimeMarks(TraceSource* source);
+bool TRACE_HasTime(std::uint64_t time);
+// The data value of a record: its valid lanes, first lane highest; all ones without data.
+std::uint32_t TRACE_DataValue(const TraceRecord& r);
+
+void TRACE_ResetSourcesForTests();

@@ -1,0 +1,184 @@
+#include "trace/trace_group.h"
+
+#include <cstring>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/exprvalue.h"
+#include "trace/analyzer.h"
+#include "trace/list.h"
+
+namespace {
+
+std::uint8_t g_method = TRACE_METHOD_LOGGER;
+
+void PutU64(void* result, std::uint64_t v) { std::memcpy(result, &v, sizeof v); }
+
+int MethodValue(CommandValue v) {
+    CBF_EndOfArguments();
+    if (CBF_ExecuteMode()) g_method = static_cast<std::uint8_t>(v);
+    return 1;
+}
+
+constexpr std::uint32_t K = CMD_KEYWORD;
+CommandEntry kMethodTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K | CMD_LOCKED, "A", "ANALYZER", "Analyzer ", 0, MethodValue, nullptr},
+    {K, "L", "LOGGER", " Logger  ", 1, MethodValue, nullptr},
+    {K, "SNOOP", "DORORUR", " DORORur ", 2, MethodValue, nullptr},
+    {K | CMD_LOCKED, "O", "ONCHIP", " Onchip  ", 3, MethodValue, nullptr},
+    {K | CMD_LOCKED, "I", "INTEGRATOR", "Integrator", 4, MethodValue, nullptr},
+    {K | CMD_LOCKED, "P", "PROBE", "  Probe  ", 5, MethodValue, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+int MethodCommand(CommandValue) {
+    CBF_ReadKeywordAndRun(kMethodTable);
+    return 1;
+}
+
+int ResetCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    TRACE_SelectDefaultMethod();
+    ANA_ResetAnalyzer();
+    return 1;
+}
+
+// The method's own command of the same keyword; methods without a group here do nothing.
+int Dispatch(CommandValue keyword) {
+    if (g_method != TRACE_METHOD_ANALYZER) {
+        CBF_EndOfArguments();
+        return 1;
+    }
+    return ANA_RunCommand(reinterpret_cast<const char*>(keyword));
+}
+#define TO(k) reinterpret_cast<CommandValue>(k)
+
+constexpr std::uint32_t S = CMD_SUBCOMMAND;
+CommandEntry kTraceTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "", "STATE", "  state  ", TO(""), Dispatch, "emu:t"},
+    {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:t.list"},
+    {S, "METHOD", nullptr, " METHOD  ", 0, MethodCommand, "emu:t.method"},
+    {S, "DIS", "DISABLE", " DISable ", TO("DIS"), Dispatch, "emu:t.disable"},
+    {S, "OFF", nullptr, "   OFF   ", TO("OFF"), Dispatch, "emu:t.off"},
+    {S, "A", "ARM", "   Arm   ", TO("A"), Dispatch, "emu:t.arm"},
+    {S, "I", "INIT", "  Init   ", TO("I"), Dispatch, "emu:t.init"},
+    {S, "TEST", nullptr, "  TEST   ", TO("TEST"), Dispatch, "emu:t.test"},
+    {S, "AA", "AUTOARM", " AutoArm ", TO("AA"), Dispatch, "emu:t.autoarm"},
+    {S, "AI", "AUTOINIT", "AutoInit ", TO("AI"), Dispatch, "emu:t.autoinit"},
+    {S, "ATEST", "AUTOTEST", "AutoTEST ", TO("ATEST"), Dispatch, "emu:t.autotest"},
+    {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:t.reset"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+#undef TO
+
+int AnalyzerGroupEntry(CommandValue v) { return ANA_Group(v); }
+
+CommandEntry kGroups[] = {
+    {CMD_GROUP, "T", "TRACE", "  Trace  ", 0, TRACE_Group, "emu:t"},
+    {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+template <int Method>
+void FnMethod(void* r, void* const*) { PutU64(r, g_method == Method ? 1 : 0); }
+
+void FnPresent(void* r, void* const*) { PutU64(r, ANA_Present() ? 1 : 0); }
+void FnState(void* r, void* const*) { PutU64(r, ANA_Settings().state); }
+void FnSize(void* r, void* const*) { PutU64(r, ANA_Settings().size); }
+void FnRecords(void* r, void* const*) {
+    if (!ANA_Present() || !CBF_ExecuteMode()) return PutU64(r, 0);
+    TraceSource* s = ANA_LiveSource();
+    if (s->queryState(0) == -1) return PutU64(r, 0);
+    PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(*s->lastRecord - *s->firstRecord + 1)));
+}
+// Record n of the selected source, or false when the data cannot be read now.
+bool ReadRecordArg(void* const* a, TraceRecord* rec) {
+    std::int64_t n = 0;
+    std::memcpy(&n, a[0], sizeof n);
+    if (!ANA_Present() || !CBF_ExecuteMode()) return false;
+    TraceSource* s = ANA_LiveSource();
+    if (s->queryState(0) == -1) return false;
+    TRACE_DecodeMask() = 15;
+    s->readRecord(static_cast<std::int32_t>(n), rec);
+    return true;
+}
+void FnRecordData(void* r, void* const* a) {
+    TraceRecord rec;
+    if (!ReadRecordArg(a, &rec)) return PutU64(r, 0);
+    PutU64(r, rec.laneMask < 0 ? ~0ull : TRACE_DataValue(rec));
+}
+void FnRecordOffset(void* r, void* const* a) {
+    TraceRecord rec;
+    PutU64(r, ReadRecordArg(a, &rec) ? rec.logicalAddress.offset : 0);
+}
+void FnRef(void* r, void* const*) { PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(*ANA_LiveSource()->refRecord))); }
+void FnFlowMode(void* r, void* const*) { PutU64(r, ANA_Settings().traceKind == 2 ? 1 : 0); }
+void FnZero(void* r, void* const*) { PutU64(r, 0); }
+void FnMinusOne(void* r, void* const*) { PutU64(r, ~0ull); }
+void FnRecordAddress(void* r, void* const* a) {
+    ParAddress out{};
+    out.type = PAR_ADDRESS;
+    out.access = ACCESS_D;
+    TraceRecord rec;
+    if (ReadRecordArg(a, &rec)) {
+        out.address = rec.address.offset;
+        out.access = rec.address.access ? rec.address.access : ACCESS_D;
+    } else if (ANA_Present() && CBF_ExecuteMode()) {
+        out.address = 0xFFFFFFFFu;
+    }
+    std::memcpy(r, &out, sizeof out);
+}
+
+constexpr std::uint32_t B = PAR_BOOLEAN, I = PAR_INTEGER, H = PAR_HEX, A = PAR_ADDRESS;
+FunctionEntry kFunctions[] = {
+    {0, "T.METHOD.ANALYZER", FnMethod<0>, nullptr, B, 0, 0, {}},
+    {0, "T.METHOD.LOGGER", FnMethod<1>, nullptr, B, 0, 0, {}},
+    {0, "T.METHOD.DORORUR", FnMethod<2>, nullptr, B, 0, 0, {}},
+    {0, "T.METHOD.ONCHIP", FnMethod<3>, nullptr, B, 0, 0, {}},
+    {0, "T.METHOD.INTEGRATOR", FnMethod<4>, nullptr, B, 0, 0, {}},
+    {0, "T.METHOD.PROBE", FnMethod<5>, nullptr, B, 0, 0, {}},
+    {0, "ANALYZER", FnPresent, nullptr, B, 0, 0, {}},
+    {0, "A.CONFIG", FnPresent, nullptr, B, 0, 0, {}},
+    {0, "A.STATE", FnState, nullptr, I, 0, 0, {}},
+    {0, "A.SIZE", FnSize, nullptr, I, 0, 0, {}},
+    {0, "A.RECORDS", FnRecords, nullptr, I, 0, 0, {}},
+    {0, "A.RECORD.ADDRESS", FnRecordAddress, nullptr, A, 1, 0, {I}},
+    {0, "A.RECORD.DATA", FnRecordData, nullptr, H, 1, 0, {I}},
+    {0, "A.RECORD.OFFSET", FnRecordOffset, nullptr, H, 1, 0, {I}},
+    {0, "A.CONFIG.TSU", FnPresent, nullptr, B, 0, 0, {}},
+    {0, "A.CONFIG.STU", FnZero, nullptr, B, 0, 0, {}},
+    {0, "A.CONFIG.ECC8", FnZero, nullptr, I, 0, 0, {}},
+    {0, "A.CONFIG.HAC", FnZero, nullptr, I, 0, 0, {}},
+    {0, "A.CONFIG.HA120", FnZero, nullptr, I, 0, 0, {}},
+    {0, "A.CONFIG.SA120", FnZero, nullptr, I, 0, 0, {}},
+    {0, "A.REF", FnRef, nullptr, I, 0, 0, {}},
+    {0, "A.MODE.FLOW", FnFlowMode, nullptr, B, 0, 0, {}},
+    {0, "A.TRIGGER.A", FnMinusOne, nullptr, I, 0, 0, {}},
+    {0, "A.TRIGGER.B", FnMinusOne, nullptr, I, 0, 0, {}},
+    {0, "", nullptr, nullptr, 0, 0, 0, {}},
+};
+
+}  // namespace
+
+std::uint8_t TRACE_Method() { return g_method; }
+
+void TRACE_SelectDefaultMethod() {
+    g_method = TRACE_METHOD_LOGGER;
+    CBF_LockCommand(kMethodTable, "A", !ANA_Present());
+    if (!ANA_Present()) return;
+    g_method = TRACE_METHOD_ANALYZER;
+    ANA_SelectSources();
+}
+
+int TRACE_Group(CommandValue) {
+    if (g_method == TRACE_METHOD_ANALYZER) ANA_SelectSources();
+    return CBF_DispatchGroup(CBF_TableValue(kTraceTable));
+}
+
+CommandEntry* TRACE_CommandTable() { return kGroups; }
+FunctionEntry* TRACE_Functions() { return kFunctions; }
+void TRACE_ResetMethodForTests() { g_method = TRACE_METHOD_LOGGER; }

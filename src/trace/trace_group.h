@@ -1,0 +1,16 @@
+// The Trace group: the instrument-neutral face of the trace methods, dispatching to the chosen
+// method's group; and its method functions.
+#pragma once
+#include <cstdint>
+
+#include "core/cmd.h"
+#include "core/exprvalue.h"
+
+enum : std::uint8_t { TRACE_METHOD_ANALYZER = 0, TRACE_METHOD_LOGGER = 1 };
+
+std::uint8_t TRACE_Method();
+void TRACE_SelectDefaultMethod();
+int TRACE_Group(CommandValue);
+CommandEntry* TRACE_CommandTable();
+FunctionEntry* TRACE_Functions();
+void TRACE_ResetMethodForTests();

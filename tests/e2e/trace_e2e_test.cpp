@@ -1,0 +1,64 @@
+// The Analyzer through the program itself on the simulator: a go to a breakpoint records the run,
+// the record functions read it, and a saved file loads back with the same records.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+#ifdef ZQ7_E2E_PROGRAMS
+std::uint32_t Symbol(const std::string& nm, const std::string& name) {
+    std::ifstream in(nm);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string address, kind, sym;
+        if (f >> address >> kind >> sym && sym == name) return static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+    }
+    return 0;
+}
+
+// The value PRINT wrote behind "key=" (empty when none).
+std::string Value(const std::string& out, const std::string& key) {
+    const std::size_t at = out.find(key + "=");
+    if (at == std::string::npos) return "";
+    const std::size_t end = out.find_first_of(" \n", at);
+    return out.substr(at + key.size() + 1, end - at - key.size() - 1);
+}
+
+TEST(TraceE2e, AGoRecordsTheRunAndASavedFileLoadsBack) {
+    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    const std::string input =
+        "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + base + ".coff /INT16\nRegister.Set PC _start\n"
+        "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\n"
+        "PRINT \"state=\" A.STATE() \" n=\" A.RECORDS() \" last=\" A.RECORD.OFFSET(-1.)\n"
+        "PRINT \"first=\" A.RECORD.OFFSET(-A.RECORDS())\n"
+        "Analyzer.SAVE run.ad /ZIP\nAnalyzer.LOAD run.ad\nAnalyzer.SAVE again.ad /FILE\n"
+        "Analyzer.Arm\nPRINT \"armed=\" A.STATE() \" n=\" A.RECORDS()\nAnalyzer.SAVE x.ad\nQUIT\n";
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Value(r.out, "state"), "0") << r.out;
+    EXPECT_GT(std::stoi("0" + Value(r.out, "n")), 100) << r.out;
+    char stop[16], start[16];
+    std::snprintf(stop, sizeof stop, "%X", Symbol(base + ".nm", "_start_stop"));
+    std::snprintf(start, sizeof start, "%X", Symbol(base + ".nm", "_start"));
+    EXPECT_NE(Value(r.out, "last").find(stop), std::string::npos) << r.out;
+    EXPECT_NE(Value(r.out, "first").find(start), std::string::npos) << r.out;
+    EXPECT_EQ(Value(r.out, "armed"), "1") << r.out;
+    EXPECT_NE(r.out.find("armed"), std::string::npos);
+    // The zipped file unpacks to the bytes the file source saves again.
+    ASSERT_EQ(std::system(("zcat " + (dir.path / "run.ad").string() + " > " + (dir.path / "plain").string()).c_str()), 0);
+    EXPECT_EQ(Read(dir.path / "plain"), Read(dir.path / "again.ad"));
+    EXPECT_GT(Read(dir.path / "again.ad").size(), 56u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "x.ad"));   // armed: nothing saved
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,330 @@
+// The Analyzer on the built-in simulator: a C program run to a breakpoint is recorded, and the
+// instructions reconstructed from its fetches must be the program's own control flow.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../views/list_fixture.h"
+#include "debug/go.h"
+#include "link/target.h"
+#include "sim/trace_rings.h"
+#include "../fuzz_support.h"
+#include "trace/analyzer.h"
+#include "trace/file.h"
+#include "trace/list.h"
+#include "trace/source.h"
+
+namespace {
+
+#ifdef ZQ7_E2E_PROGRAMS
+// The run-control program of a CPU class: its image, symbols and the cross disassembly.
+std::string g_program;
+
+std::uint32_t Symbol(const std::string& name) {
+    std::ifstream in(g_program + ".nm");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string address, kind, sym;
+        if (f >> address >> kind >> sym && sym == name) return static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+    }
+    return 0;
+}
+
+// The disassembler's names of instructions that the cross tools name otherwise.
+std::string CrossName(const std::string& m) {
+    static const std::map<std::string, std::string> kAliases = {
+        {"push.l", "mov.l"}, {"pop.l", "mov.l"}, {"push.w", "mov.w"}, {"pop.w", "mov.w"},
+        {"push", "mov.w"},   {"pop", "mov.w"},    {"adds.l", "adds"}, {"subs.l", "subs"},
+        {"adds.w", "adds"},  {"subs.w", "subs"}};
+    const auto it = kAliases.find(m);
+    return it == kAliases.end() ? m : it->second;
+}
+
+// The mnemonics of the cross disassembler by address.
+std::map<std::uint32_t, std::string> Mnemonics() {
+    std::map<std::uint32_t, std::string> out;
+    std::ifstream in(g_program + ".lines");
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 4 || line[0] != ' ') continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::size_t tab = line.find('\t', colon + 2);
+        if (tab == std::string::npos) continue;
+        std::istringstream mn(line.substr(tab + 1));
+        std::string m;
+        if (mn >> m) out[static_cast<std::uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16))] = m;
+    }
+    return out;
+}
+
+class AnalyzerRun : public SimViews {
+protected:
+    void SetUp() override {
+        SimViews::SetUp();
+        Load("h8300s", "H8S2377");
+    }
+    void Load(const std::string& cls, const std::string& cpu) {
+        Cpu(cpu);
+        g_program = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-" + cls;
+        ASSERT_EQ(Run("Trace.RESet"), "");
+        ASSERT_EQ(Run("Data.LOAD.COFF " + g_program + ".coff /INT16"), "");
+    }
+    static std::uint32_t Pc() { return LINK_Registers(0).w[REG_PC]; }
+    void GoAndWait() {
+        ASSERT_EQ(Run("Register.Set PC _start"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        ASSERT_EQ(EMU_State().runState, 0);
+    }
+    static std::int32_t First() { return *ANA_LiveSource()->firstRecord; }
+    static std::int32_t Last() { return *ANA_LiveSource()->lastRecord; }
+    static void TakeOver() { ANA_LiveSource()->queryState(0); }
+};
+
+struct CpuClass {
+    const char* cls;
+    const char* cpu;
+};
+
+TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorded) {
+  for (const CpuClass& c : {CpuClass{"h8300", "H8300"}, CpuClass{"h8300h", "H83048"}, CpuClass{"h8300s", "H8S2377"}}) {
+    SCOPED_TRACE(c.cls);
+    Load(c.cls, c.cpu);
+    ASSERT_EQ(Run("Break.Delete"), "");
+    const std::uint32_t start = Symbol("_start"), stop = Symbol("_start_stop"), counter = Symbol("_counter");
+    ASSERT_NE(stop, 0u);
+    ASSERT_NE(counter, 0u);
+    // The oracle: the PCs a step-by-step run goes through.
+    ASSERT_EQ(Run("Register.Set PC _start"), "");
+    std::vector<std::uint32_t> stepped;
+    while (Pc() != stop && stepped.size() < 5000) {
+        stepped.push_back(Pc());
+        ASSERT_EQ(Run("Step"), "");
+    }
+    ASSERT_EQ(Pc(), stop);
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    EXPECT_EQ(ANA_Settings().state, ANA_OFF);   // AutoArm: the go armed, the stop ended it
+    TakeOver();
+    ASSERT_LT(First(), 0);
+    EXPECT_EQ(Last(), -1);
+    const std::vector<std::string> lines = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last());
+    const std::map<std::uint32_t, std::string> mnemonics = Mnemonics();
+    std::vector<std::uint32_t> traced;
+    bool wroteCounter = false;
+    for (const std::string& line : lines) {
+        std::istringstream in(line);
+        std::string number, address, cycle, data, mnemonic;
+        in >> number >> address >> cycle >> data >> mnemonic;
+        ASSERT_GT(address.size(), 2u) << line;
+        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
+        if (cycle == "fetch") {
+            if (a == stop) break;   // the breakpoint's own fetch ends the path
+            traced.push_back(a);
+            ASSERT_TRUE(mnemonics.count(a)) << line;
+            EXPECT_EQ(CrossName(mnemonic), mnemonics.at(a)) << line;
+        }
+        if (cycle == "wr-word" && a == counter && data == "0003") wroteCounter = true;
+    }
+    ASSERT_FALSE(traced.empty());
+    EXPECT_EQ(traced.front(), start);
+    ASSERT_EQ(traced.size(), stepped.size());
+    for (std::size_t i = 0; i < traced.size(); ++i) ASSERT_EQ(traced[i], stepped[i]) << "instruction " << i;
+    EXPECT_TRUE(wroteCounter) << "no write of 3 to counter";
+  }
+}
+
+TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    WindowRecord* w = Open("Trace.List -200. Address CYcle Data List.Mix /Track", 20);
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::string> want = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, -200, -1);
+    ASSERT_GE(want.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
+    // From record -200 on; Mix leaves out the further fetches of an instruction.
+    const int top = std::stoi(Line(w, 0).substr(0, 9));
+    EXPECT_GE(top, -200);
+    EXPECT_LE(top, -196);
+    // Armed: the list has nothing to read.
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    Draw(w);
+    EXPECT_EQ(Line(w, 0), "     record");
+    EXPECT_EQ(Line(w, 1), "");
+}
+
+TEST_F(AnalyzerRun, RecordingCycleModesAndSize) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    // DISable: a go records nothing and the state stays.
+    ASSERT_EQ(Run("Analyzer.DISable"), "");
+    GoAndWait();
+    EXPECT_EQ(ANA_Settings().state, ANA_DISABLE);
+    std::uint32_t count = 99;
+    SIM_TraceRingRange(&count);
+    EXPECT_EQ(count, 0u);
+    // Armed without a go: nothing can be read, neither by the list nor by the functions.
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    EXPECT_EQ(ANA_Settings().state, ANA_ARM);
+    EXPECT_EQ(ANA_LiveSource()->queryState(0), -1);
+    // Stack: numbered 1..N, oldest first, and stopping at SIZE.
+    ASSERT_EQ(Run("Analyzer.OFF"), "");
+    ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
+    ASSERT_EQ(Run("Analyzer.SIZE 40."), "");
+    GoAndWait();
+    EXPECT_EQ(ANA_Settings().state, ANA_BREAK);   // the recording filled up before the stop
+    TakeOver();
+    EXPECT_EQ(First(), 1);
+    EXPECT_EQ(Last(), 40);
+    TraceRecord r;
+    ANA_LiveSource()->readRecord(1, &r);
+    EXPECT_EQ(r.address.offset, Symbol("_start"));
+    ANA_LiveSource()->readRecord(41, &r);   // outside the data: a zeroed record
+    EXPECT_EQ(r.address.offset, 0u);
+    EXPECT_LT(r.laneMask, 0);
+    EXPECT_FALSE(TRACE_HasTime(r.time));
+    // Fifo: -N..-1, the newest last: the stop's own fetch.
+    ASSERT_EQ(Run("Analyzer.Mode Fifo"), "");
+    GoAndWait();
+    EXPECT_EQ(ANA_Settings().state, ANA_OFF);
+    TakeOver();
+    EXPECT_EQ(First(), -40);
+    EXPECT_EQ(Last(), -1);
+    ANA_LiveSource()->readRecord(-1, &r);
+    EXPECT_EQ(r.address.offset, Symbol("_start_stop"));
+    // Time stamps grow with the record number; the zero mark of -N..-1 is the last record's.
+    TraceRecord older;
+    ANA_LiveSource()->readRecord(-40, &older);
+    EXPECT_LT(older.time, r.time);
+    TRACE_UpdateTimeMarks(ANA_LiveSource());
+    EXPECT_EQ(*ANA_LiveSource()->zeroTime, r.time);
+}
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+class AnalyzerFile : public AnalyzerRun {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zq7-trace-" + std::to_string(getpid()));
+    void SetUp() override {
+        AnalyzerRun::SetUp();
+        std::filesystem::create_directories(dir);
+        ASSERT_EQ(Run("Break.Set _start_stop"), "");
+        GoAndWait();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        AnalyzerRun::TearDown();
+    }
+    std::string P(const std::string& name) const { return (dir / name).string(); }
+};
+
+TEST_F(AnalyzerFile, SaveLoadAndSaveAgainGiveTheSameBytesAndTheSameRecords) {
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("run.ad")), "");
+    const Bytes plain = ReadAll(P("run.ad"));
+    TakeOver();
+    const std::int32_t n = Last() - First() + 1;
+    // The header as the layout gives it.
+    ASSERT_GE(plain.size(), 56u);
+    EXPECT_EQ(std::string(plain.begin(), plain.begin() + 21), "quarnex analyzer data");
+    EXPECT_EQ(plain[30], 0x1A);
+    EXPECT_EQ(plain[32 + 2], 1);                                 // time stamps
+    EXPECT_EQ(plain[32 + 6], ANA_SIM_LAYOUT);
+    EXPECT_EQ(Le32(plain, 40) & 0xFF, static_cast<std::uint32_t>(ANA_SIM_RECORD_SIZE));
+    EXPECT_EQ(Le32(plain, 44), static_cast<std::uint32_t>(n));
+    EXPECT_EQ(static_cast<std::int32_t>(Le32(plain, 48)), -1);
+    EXPECT_EQ(plain.size(), 56u + static_cast<std::size_t>(n) * ANA_SIM_RECORD_SIZE);
+    EXPECT_EQ(Le32(plain, 56), Symbol("_start"));               // the oldest record's address
+    // ZIP: gzip of the same bytes.
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("run.gz.ad") + " /ZIP"), "");
+    ASSERT_EQ(std::system(("zcat " + P("run.gz.ad") + " > " + P("unzipped")).c_str()), 0);
+    EXPECT_EQ(ReadAll(P("unzipped")), plain);
+    // PACK: the program's packed form of the same bytes.
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("run.pk.ad") + " /PACK"), "");
+    EXPECT_NE(ReadAll(P("run.pk.ad")), plain);
+    // LOAD, then the file source lists as the live one and saves back unchanged.
+    for (const char* file : {"run.ad", "run.gz.ad", "run.pk.ad"}) {
+        ASSERT_EQ(Run(std::string("Analyzer.LOAD ") + P(file)), "") << file;
+        TraceSource* f = ANA_FileSource();
+        EXPECT_EQ(*f->firstRecord, First());
+        EXPECT_EQ(*f->lastRecord, Last());
+        TRACE_CurrentSource() = f;
+        const std::vector<std::string> fromFile = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last());
+        TRACE_CurrentSource() = ANA_LiveSource();
+        EXPECT_EQ(fromFile, TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last())) << file;
+        ASSERT_EQ(Run("Analyzer.SAVE " + P("again.ad") + " /FILE"), "");
+        EXPECT_EQ(ReadAll(P("again.ad")), plain) << file;
+    }
+    // A range wholly outside the data writes no records.
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("empty.ad") + " 5.--9."), "");
+    const Bytes empty = ReadAll(P("empty.ad"));
+    ASSERT_EQ(empty.size(), 56u);
+    EXPECT_EQ(Le32(empty, 44), 0u);
+}
+
+TEST_F(AnalyzerFile, BadFilesAndUnreadableSources) {
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("run.ad")), "");
+    TakeOver();
+    const std::int32_t first = First(), last = Last();
+    // Another file: refused, the live trace untouched.
+    std::ofstream(P("other.ad")) << "not a trace file at all, but long enough to hold a header........";
+    EXPECT_EQ(Run("Analyzer.LOAD " + P("other.ad")), "#ana_invmagic");
+    EXPECT_EQ(First(), first);
+    EXPECT_EQ(Last(), last);
+    // A header that promises more records than the file holds: the missing ones read zeroed.
+    Bytes cut = ReadAll(P("run.ad"));
+    cut.resize(56 + 3 * ANA_SIM_RECORD_SIZE);
+    std::ofstream(P("cut.ad"), std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+    ASSERT_EQ(Run("Analyzer.LOAD " + P("cut.ad")), "");
+    TraceRecord r;
+    ANA_FileSource()->readRecord(*ANA_FileSource()->firstRecord + 2, &r);
+    EXPECT_EQ(r.address.offset, Symbol("_start") + 4);   // the third fetch is there
+    ANA_FileSource()->readRecord(*ANA_FileSource()->firstRecord + 3, &r);
+    EXPECT_EQ(r.address.offset, 0u);
+    EXPECT_LT(r.laneMask, 0);
+    EXPECT_FALSE(TRACE_HasTime(r.time));
+    // LOAD without a name forgets the file; the FILE source then has nothing.
+    ASSERT_EQ(Run("Analyzer.LOAD"), "");
+    EXPECT_EQ(Run("Analyzer.SAVE " + P("x.ad") + " /FILE"), "#ana_notload");
+    EXPECT_EQ(Run("Trace.List /FILE"), "#ana_notload");
+    // Armed: nothing to save, and a failed save leaves the file it would have replaced.
+    const Bytes before = ReadAll(P("run.ad"));
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    EXPECT_EQ(Run("Analyzer.SAVE " + P("run.ad")), "#ana_isarmed");
+    EXPECT_EQ(ReadAll(P("run.ad")), before);
+}
+
+TEST_F(AnalyzerFile, LoadingMutatedFilesNeverReadsOutsideThem) {
+    ASSERT_EQ(Run("Analyzer.SAVE " + P("run.ad") + " -60."), "");
+    const Bytes seed = ReadAll(P("run.ad"));
+    fuzz::Mutator mutator(39, {std::string(seed.begin(), seed.end())});
+    const int ran = fuzz::Run(mutator, {std::string(seed.begin(), seed.end())}, {400, std::chrono::seconds(5)},
+                              [](const std::string& input) {
+        try {
+            ANA_LoadImage(Bytes(input.begin(), input.end()));
+        } catch (...) {
+            return;
+        }
+        TraceSource* f = ANA_FileSource();
+        TraceRecord r;
+        const std::int64_t first = *f->firstRecord, last = *f->lastRecord;
+        for (std::int64_t n = first; n <= last && n < first + 100; ++n) f->readRecord(static_cast<std::int32_t>(n), &r);
+        f->readRecord(static_cast<std::int32_t>(last + 1), &r);
+    });
+    EXPECT_GT(ran, 1);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The Analyzer on the built-in simulator: its SIZE bounds, its STOre lines replayed, and the
+// record-range and time-mark rules of a trace source.
+#include <string>
+#include <vector>
+
+#include "../views/list_fixture.h"
+#include "sim/trace_rings.h"
+#include "trace/analyzer.h"
+#include "trace/source.h"
+#include "trace/trace_group.h"
+
+namespace {
+
+
+class AnalyzerOnSim : public SimViews {
+protected:
+    void SetUp() override {
+        SimViews::SetUp();
+        ASSERT_EQ(Run("Trace.RESet"), "");
+    }
+};
+
+
+TEST_F(AnalyzerOnSim, SizeBoundsKeepTheOldSizeAndALargerSizeGrowsTheRing) {
+    const std::uint32_t before = ANA_Settings().size;
+    EXPECT_EQ(before, ANA_SIM_CAPACITY - 1);
+    EXPECT_EQ(Run("Analyzer.SIZE 1"), "##cbf_valtoosmall");
+    EXPECT_EQ(Run("Analyzer.SIZE 0x10000000"), "##cbf_valtoolarge");
+    EXPECT_EQ(ANA_Settings().size, before);
+    ASSERT_EQ(Run("Analyzer.SIZE 200000."), "");
+    EXPECT_EQ(ANA_Settings().size, 200000u);
+    EXPECT_GE(SIM_TraceRingCapacity(), 200000u);
+    EXPECT_EQ(ANA_Capacity(), 200000u);
+}
+
+TEST_F(AnalyzerOnSim, ResetPicksTheAnalyzerAndAbsentMethodsAreRefused) {
+    ASSERT_EQ(Run("Trace.METHOD Logger"), "");
+    EXPECT_EQ(TRACE_Method(), TRACE_METHOD_LOGGER);
+    ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
+    ASSERT_EQ(Run("Trace.RESet"), "");
+    EXPECT_EQ(TRACE_Method(), TRACE_METHOD_ANALYZER);
+    EXPECT_EQ(ANA_Settings().fifoMode, ANA_FIFO);   // the Analyzer's reset ran too
+    EXPECT_EQ(Run("Trace.METHOD Onchip"), "##cbf_lockcomm");
+    EXPECT_EQ(TRACE_Method(), TRACE_METHOD_ANALYZER);
+    // The Trace group's recording commands are the Analyzer's.
+    ASSERT_EQ(Run("Trace.DISable"), "");
+    EXPECT_EQ(ANA_Settings().state, ANA_DISABLE);
+}
+
+TEST_F(AnalyzerOnSim, StoreWritesTheSettingsAndDoReplaysThem) {
+    ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
+    ASSERT_EQ(Run("Analyzer.SIZE 5000."), "");
+    ASSERT_EQ(Run("Analyzer.AutoArm OFF"), "");
+    const std::vector<std::string> lines = Stored("ANALYZER");
+    const std::vector<std::string> want = {
+        "IF A.CONFIG()", "(", "ANALYZER.OFF", "ANALYZER.MODE STACK", "ANALYZER.MODE BUSTRACE",
+        "ANALYZER.MODE.SLAVE ON", "ANALYZER.MODE.POSTSTORE OFF", "ANALYZER.MODE.POSTTRACE OFF",
+        "ANALYZER.SIZE 5000.", "ANALYZER.AUTOARM OFF", "ANALYZER.AUTOTEST OFF", "ANALYZER.AUTOINIT OFF",
+        "ANALYZER.AUTOSTART OFF", "ANALYZER.PC OFF", "ANALYZER.INIT", ")"};
+    std::vector<std::string> got;
+    for (const std::string& l : lines) {
+        std::string t = l;
+        while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+        if (!t.empty() && t != "B::") got.push_back(t);
+    }
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(Run("Analyzer.RESet"), "");
+    EXPECT_EQ(ANA_Settings().fifoMode, ANA_FIFO);
+    for (std::size_t i = 2; i + 1 < want.size(); ++i) ASSERT_EQ(Run(want[i]), "") << want[i];
+    EXPECT_EQ(ANA_Settings().fifoMode, ANA_STACK);
+    EXPECT_EQ(ANA_Settings().size, 5000u);
+    EXPECT_EQ(ANA_Settings().autoArm, 0);
+}
+
+// A source of records numbered first..last whose time is ten units per record number.
+std::int32_t g_first, g_last, g_ref, g_cur, g_set;
+std::uint64_t g_zero, g_refT, g_firstT, g_lastT;
+std::uint32_t g_cap, g_prep, g_size, g_users;
+int g_reads;
+void ReadFake(std::int32_t n, TraceRecord* r) {
+    ++g_reads;
+    *r = TraceRecord{};
+    r->time = static_cast<std::uint64_t>(static_cast<std::int64_t>(n) * 10 + 1000);
+}
+int QueryFake(int) { return 0; }
+TraceSource Fake(std::int32_t first, std::int32_t last) {
+    g_first = first;
+    g_last = last;
+    g_ref = 0x7FFFFFFF;
+    g_reads = 0;
+    return TraceSource{0, TRACE_KIND_ANALYZER, 0, &g_first, &g_last, &g_ref, ReadFake, QueryFake, &g_cur, &g_set,
+                       nullptr, &g_zero, &g_refT, &g_firstT, &g_lastT, nullptr, nullptr, &g_users, &g_cap, &g_prep,
+                       &g_size};
+}
+
+TEST(TraceSourceRanges, DefaultsClampingAndZeroMarks) {
+    struct Row {
+        std::int32_t first, last, start, end, wantStart, wantEnd;
+    };
+    const Row rows[] = {
+        {-100, -1, TRACE_NOT_GIVEN, TRACE_NOT_GIVEN, -100, -1},
+        {-100, -1, -200, -50, -100, -50},
+        {-100, -1, 5, 10, 0, -1},          // beyond the last: empty at last + 1
+        {-100, -1, -300, -200, -100, -101},  // before the first: end at first - 1
+        {1, 50, TRACE_NOT_GIVEN, 60, 1, 50},
+    };
+    for (const Row& r : rows) {
+        TraceSource s = Fake(r.first, r.last);
+        std::int32_t a = r.start, b = r.end;
+        TRACE_DefaultRecordRange(&s, &a, &b);
+        TRACE_ClampRecordRange(&s, &a, &b);
+        EXPECT_EQ(a, r.wantStart) << r.first << ".." << r.last << " " << r.start;
+        EXPECT_EQ(b, r.wantEnd) << r.first << ".." << r.last << " " << r.start;
+    }
+    struct Mark {
+        std::int32_t first, last;
+        std::uint64_t zero;
+    };
+    for (const Mark& m : {Mark{-100, -1, 990}, Mark{-5, 5, 1000}, Mark{3, 9, 1030}}) {
+        TraceSource s = Fake(m.first, m.last);
+        TRACE_ResetTimeMarks(&s);
+        TRACE_UpdateTimeMarks(&s);
+        EXPECT_EQ(g_zero, m.zero) << m.first;
+        EXPECT_EQ(g_firstT, static_cast<std::uint64_t>(m.first * 10 + 1000));
+        const int reads = g_reads;
+        TRACE_UpdateTimeMarks(&s);   // marks already set: nothing read again
+        EXPECT_EQ(g_reads, reads);
+    }
+}
+
+}  // namespace

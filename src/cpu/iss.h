@@ -114,6 +114,10 @@ struct IssContext {
     const std::uint8_t* fetch_window = nullptr;
     std::uint32_t fetch_base = 0;
     std::uint32_t fetch_limit = 0;  // the window's bytes less one; 0: no window
+    // Set by a binding whose routines answer every value fully known and which never reads the
+    // known words (the simulator): rounds over the direct memory then skip their bookkeeping and
+    // run decoded instructions. Every other binding clears it.
+    bool known_unused = false;
 };
 
 // The one interpreter context.
@@ -152,6 +156,12 @@ std::uint32_t* ISS_Bind(const std::uint32_t* regs, const std::uint32_t* known, I
 void ISS_SaveContext(std::uint32_t* regs, std::uint32_t* known);
 // Set-up from the CPU selection (masks, EXR frames from the H8S flag), trace-register mode off.
 void ISS_LoadContext(const std::uint32_t* regs, const std::uint32_t* known, int kind);
+
+// The decoded instructions kept from earlier rounds over the direct memory. Whoever changes
+// the bytes behind the interpreter's back (the simulation memory's own writes, loads, the
+// debugger's writes) reports them; a change of the memory map drops them all.
+void ISS_CodeWritten(std::uint32_t address, std::uint32_t length);
+void ISS_ForgetDecodes();
 
 // Flat memory: binds base[0..size) as the whole memory, installing fetch, read and write
 // routines over it. Passing null unbinds it.

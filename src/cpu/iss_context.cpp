@@ -6,12 +6,12 @@
 
 namespace iss {
 
-IssContext g_ctx;
+IssRun g_run;
 
 namespace {
 
 std::int32_t BufferFetchImpl() {
-    IssContext& c = g_ctx;
+    IssContext& c = Ctx();
     // Offset of PC inside the code bytes; anything outside them is no code.
     const std::uint32_t off = (c.reg[ISS_PC] - c.code_base) & c.width_mask;
     if (c.code == nullptr || std::size_t(off) + 2 > c.code_size) return -1;
@@ -32,7 +32,7 @@ void SetupFromCpu(IssContext& c) {
 }  // namespace
 
 std::int32_t FlatFetch() {
-    IssContext& c = g_ctx;
+    IssContext& c = Ctx();
     const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
     if (c.flat == nullptr || std::size_t(a) + 2 > c.flat_size) return -1;
     c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
@@ -41,7 +41,7 @@ std::int32_t FlatFetch() {
 
 void FlatRead(std::uint32_t address, int width, std::uint32_t* value, std::uint32_t,
               std::uint32_t* value_known) {
-    IssContext& c = g_ctx;
+    IssContext& c = Ctx();
     *value_known = kAll;
     *value = 0;
     if (c.flat == nullptr || std::size_t(address) + std::size_t(width) > c.flat_size) {
@@ -55,7 +55,7 @@ void FlatRead(std::uint32_t address, int width, std::uint32_t* value, std::uint3
 
 void FlatWrite(std::uint32_t address, int width, std::uint32_t value, std::uint32_t,
                std::uint32_t) {
-    IssContext& c = g_ctx;
+    IssContext& c = Ctx();
     if (c.flat == nullptr || std::size_t(address) + std::size_t(width) > c.flat_size) {
         ++c.flat_faults;
         return;
@@ -66,7 +66,8 @@ void FlatWrite(std::uint32_t address, int width, std::uint32_t value, std::uint3
     }
 }
 
-void TraceCheck(IssContext& c, unsigned reg, std::uint32_t disp, bool store) {
+template <class C>
+void TraceCheck(C& c, unsigned reg, std::uint32_t disp, bool store) {
     const std::uint32_t expected = store ? c.expected_store : c.expected_load;
     if (expected == 0) return;
     const std::uint32_t want = (expected - disp) & c.width_mask;
@@ -82,7 +83,8 @@ void TraceCheck(IssContext& c, unsigned reg, std::uint32_t disp, bool store) {
     c.known[reg] = kAll;
 }
 
-void PushExceptionFrame(IssContext& c) {
+template <class C>
+void PushExceptionFrame(C& c) {
     const std::uint32_t pc = c.reg[ISS_PC], pck = c.known[ISS_PC];
     const std::uint32_t ccr = c.reg[ISS_CCR] & 0xFF, ccrk = c.known[ISS_CCR] & 0xFF;
     if (c.advanced) {
@@ -97,34 +99,40 @@ void PushExceptionFrame(IssContext& c) {
     }
 }
 
+template void TraceCheck<IssContext>(IssContext&, unsigned, std::uint32_t, bool);
+template void TraceCheck<IssRun>(IssRun&, unsigned, std::uint32_t, bool);
+template void PushExceptionFrame<IssContext>(IssContext&);
+template void PushExceptionFrame<IssRun>(IssRun&);
+
 }  // namespace iss
 
 using namespace iss;
 
-IssContext& ISS_Context() { return g_ctx; }
+IssContext& ISS_Context() { return Ctx(); }
 
 std::int32_t ISS_FetchFromBuffer() { return BufferFetchImpl(); }
 
 void ISS_Reset() {
-    g_ctx = IssContext{};
-    SetupFromCpu(g_ctx);
+    Ctx() = IssContext{};
+    SetupFromCpu(Ctx());
+    ISS_ForgetDecodes();
 }
 
-void ISS_EndSlice() { g_ctx.keep_going = 0; }
+void ISS_EndSlice() { Ctx().keep_going = 0; }
 void ISS_StopSimulation() {
-    g_ctx.run = 0;
-    g_ctx.keep_going = 0;
+    Ctx().run = 0;
+    Ctx().keep_going = 0;
 }
-std::uint32_t ISS_RunFlag() { return g_ctx.run; }
-std::uint32_t ISS_KeepGoing() { return g_ctx.keep_going; }
+std::uint32_t ISS_RunFlag() { return Ctx().run; }
+std::uint32_t ISS_KeepGoing() { return Ctx().keep_going; }
 
 void ISS_SetFlags(std::uint32_t result, std::uint32_t result_known, std::uint32_t op1,
                   std::uint32_t op2, std::uint32_t flags, int kind) {
-    SetFlags(g_ctx, result, result_known == kAll, op1, op2, flags, kind);
+    SetFlags(Ctx(), result, result_known == kAll, op1, op2, flags, kind);
 }
 
 int ISS_ExecuteFromBuffer(std::uint32_t address, const std::uint8_t* code, std::size_t size) {
-    IssContext& c = g_ctx;
+    IssContext& c = Ctx();
     if (code == nullptr) {
         PushExceptionFrame(c);
         return 0;
@@ -152,33 +160,36 @@ int ISS_ExecuteFromBuffer(std::uint32_t address, const std::uint8_t* code, std::
 
 std::uint32_t* ISS_Bind(const std::uint32_t* regs, const std::uint32_t* known, IssReadFn read,
                         IssWriteFn write) {
-    std::memcpy(g_ctx.reg, regs, sizeof g_ctx.reg);
-    std::memcpy(g_ctx.known, known, sizeof g_ctx.known);
-    g_ctx.read = read;
-    g_ctx.write = write;
-    g_ctx.pages = nullptr;
-    return g_ctx.reg;
+    std::memcpy(Ctx().reg, regs, sizeof Ctx().reg);
+    std::memcpy(Ctx().known, known, sizeof Ctx().known);
+    Ctx().read = read;
+    Ctx().write = write;
+    Ctx().pages = nullptr;
+    Ctx().known_unused = false;
+    return Ctx().reg;
 }
 
 void ISS_SaveContext(std::uint32_t* regs, std::uint32_t* known) {
-    std::memcpy(regs, g_ctx.reg, sizeof g_ctx.reg);
-    std::memcpy(known, g_ctx.known, sizeof g_ctx.known);
+    std::memcpy(regs, Ctx().reg, sizeof Ctx().reg);
+    std::memcpy(known, Ctx().known, sizeof Ctx().known);
 }
 
 void ISS_LoadContext(const std::uint32_t*, const std::uint32_t*, int) {
     // The register reconciliation of the trace context (kinds 0-2) belongs to it; every kind
     // does this set-up.
-    SetupFromCpu(g_ctx);
-    g_ctx.trace_regs = false;
-    g_ctx.pages = nullptr;
+    SetupFromCpu(Ctx());
+    Ctx().trace_regs = false;
+    Ctx().pages = nullptr;
+    Ctx().known_unused = false;
 }
 
 void ISS_BindFlat(std::uint8_t* base, std::size_t size) {
-    IssContext& c = g_ctx;
+    IssContext& c = Ctx();
     c.flat = base;
     c.flat_size = base ? size : 0;
     c.flat_faults = 0;
     c.pages = nullptr;
+    c.known_unused = false;
     if (base) {
         c.fetch = FlatFetch;
         c.read = FlatRead;

@@ -1,5 +1,8 @@
 // Decoding and the register data instructions of the H8 interpreter.
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <new>
 #include <utility>
 
 #include "cpu/iss_move.h"
@@ -17,28 +20,28 @@ template <int S>
 constexpr std::uint32_t Sign() {
     return S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
 }
-template <int S>
-inline std::uint32_t Get(const IssContext& c, unsigned f) {
+template <int S, class C>
+inline std::uint32_t Get(const C& c, unsigned f) {
     if constexpr (S == 1) return GetB(c, f);
     else if constexpr (S == 2) return GetW(c, f);
     else return c.reg[f & 7];
 }
-template <int S>
-inline std::uint32_t Kn(const IssContext& c, unsigned f) {
+template <int S, class C>
+inline std::uint32_t Kn(const C& c, unsigned f) {
     if constexpr (S == 1) return KnB(c, f);
     else if constexpr (S == 2) return KnW(c, f);
     else return c.known[f & 7];
 }
-template <int S>
-inline void Set(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
+template <int S, class C>
+inline void Set(C& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     if constexpr (S == 1) SetB(c, f, v, k);
     else if constexpr (S == 2) SetW(c, f, v, k);
     else SetL(c, f, v, k);
 }
 
 // Rd = Rd op src for the arithmetic and logic families; src_known is the source's known mask.
-template <int S>
-ISS_HOT void Alu(IssContext& c, unsigned rd, std::uint32_t src, std::uint32_t src_known, AluOp op) {
+template <int S, class C>
+ISS_HOT void Alu(C& c, unsigned rd, std::uint32_t src, std::uint32_t src_known, AluOp op) {
     constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
     const std::uint32_t d = Get<S>(c, rd);
     if (op == kMov) {
@@ -79,8 +82,8 @@ ISS_HOT void Alu(IssContext& c, unsigned rd, std::uint32_t src, std::uint32_t sr
 }
 
 // INC and DEC: N Z V as Rd + n or Rd - n; H and C untouched.
-template <int S>
-ISS_HOT void IncDec(IssContext& c, unsigned rd, std::uint32_t n, bool dec) {
+template <int S, class C>
+ISS_HOT void IncDec(C& c, unsigned rd, std::uint32_t n, bool dec) {
     constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
     const std::uint32_t d = Get<S>(c, rd);
     const bool known = (Kn<S>(c, rd) & m) == m;
@@ -90,14 +93,15 @@ ISS_HOT void IncDec(IssContext& c, unsigned rd, std::uint32_t n, bool dec) {
 }
 
 // ADDS and SUBS: whole address register, no flags.
-inline void AddsSubs(IssContext& c, unsigned r, std::uint32_t n, bool sub) {
+template <class C>
+inline void AddsSubs(C& c, unsigned r, std::uint32_t n, bool sub) {
     r &= 7;
     c.reg[r] = (sub ? c.reg[r] - n : c.reg[r] + n) & c.width_mask;
     c.known[r] = RegKnown(c, r) ? kAll : 0;
 }
 
-template <int S>
-inline void Unary(IssContext& c, unsigned rd, unsigned op) {
+template <int S, class C>
+inline void Unary(C& c, unsigned rd, unsigned op) {
     constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
     const std::uint32_t d = Get<S>(c, rd);
     const bool known = (Kn<S>(c, rd) & m) == m;
@@ -113,8 +117,8 @@ inline void Unary(IssContext& c, unsigned rd, unsigned op) {
 }
 
 // EXTU/EXTS: widen the low half of the operand into the whole.
-template <int S>
-inline void Extend(IssContext& c, unsigned rd, bool sign) {
+template <int S, class C>
+inline void Extend(C& c, unsigned rd, bool sign) {
     constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
     constexpr std::uint32_t half = S == 2 ? 0xFFu : 0xFFFFu;
     constexpr std::uint32_t hsign = S == 2 ? 0x80u : 0x8000u;
@@ -127,8 +131,8 @@ inline void Extend(IssContext& c, unsigned rd, bool sign) {
 
 // One step of a shift or rotate. family 0 SHLL/SHAL, 1 SHLR/SHAR, 2 ROTXL/ROTL, 3 ROTXR/ROTR;
 // second selects the second instruction of the pair.
-template <int S, unsigned family>
-ISS_HOT void Shift1(IssContext& c, unsigned rd, bool second) {
+template <int S, unsigned family, class C>
+ISS_HOT void Shift1(C& c, unsigned rd, bool second) {
     constexpr std::uint32_t m = Mask<S>(), s = Sign<S>();
     const std::uint32_t d = Get<S>(c, rd);
     bool known = (Kn<S>(c, rd) & m) == m;
@@ -168,14 +172,14 @@ ISS_HOT void Shift1(IssContext& c, unsigned rd, bool second) {
     Set<S>(c, rd, r, known ? m : 0);
 }
 
-template <int S, unsigned family>
-ISS_HOT void Shift(IssContext& c, unsigned rd, bool second, int times) {
+template <int S, unsigned family, class C>
+ISS_HOT void Shift(C& c, unsigned rd, bool second, int times) {
     Shift1<S, family>(c, rd, second);
     if (times == 2) Shift1<S, family>(c, rd, second);
 }
 
-template <unsigned family>
-int ExecShift(IssContext& c, std::uint32_t lo) {
+template <unsigned family, class C>
+ISS_HOT int ExecShift(C& c, std::uint32_t lo) {
     const bool second = (lo & 0x80) != 0;
     const unsigned rd = lo & 0xF;
     switch ((lo >> 4) & 7) {
@@ -204,7 +208,8 @@ int ExecShift(IssContext& c, std::uint32_t lo) {
     }
 }
 
-void Daa(IssContext& c, unsigned rd) {
+template <class C>
+void Daa(C& c, unsigned rd) {
     const std::uint32_t v = GetB(c, rd);
     const bool cf = Flag(c, ISS_C), hf = Flag(c, ISS_H);
     const bool low = (v & 0x0F) > 9;
@@ -232,7 +237,8 @@ void Daa(IssContext& c, unsigned rd) {
     SetB(c, rd, r, KB(known));
 }
 
-void Das(IssContext& c, unsigned rd) {
+template <class C>
+void Das(C& c, unsigned rd) {
     const std::uint32_t v = GetB(c, rd);
     std::uint32_t sub = 0;
     if (Flag(c, ISS_H)) sub += 0x06;
@@ -244,9 +250,10 @@ void Das(IssContext& c, unsigned rd) {
 }
 
 // ORC, XORC, ANDC, LDC #xx:8 on CCR (or EXR: only LDC # changes its knownness there).
-void CcrImmediate(IssContext& c, int reg, unsigned op, std::uint32_t imm, bool exr) {
+template <class C>
+void CcrImmediate(C& c, int reg, unsigned op, std::uint32_t imm, bool exr) {
     std::uint32_t& v = c.reg[reg];
-    std::uint32_t& k = c.known[reg];
+    auto&& k = c.known[reg];
     switch (op) {
         case 4: v = (v | imm) & 0xFF; if (!exr) k |= imm; break;
         case 5: v = (v ^ imm) & 0xFF; break;
@@ -256,8 +263,8 @@ void CcrImmediate(IssContext& c, int reg, unsigned op, std::uint32_t imm, bool e
 }
 
 // The bit operations on a register byte (60-63, 67, 70-77).
-template <unsigned hi>
-ISS_HOT int ExecBitRegister(IssContext& c, std::uint32_t lo) {
+template <unsigned hi, class C>
+ISS_HOT int ExecBitRegister(C& c, std::uint32_t lo) {
     const unsigned rd = lo & 0xF;
     if (hi >= 0x70 && hi <= 0x73 && (lo & 0x80)) return 1;
     std::uint32_t bit;
@@ -274,7 +281,8 @@ ISS_HOT int ExecBitRegister(IssContext& c, std::uint32_t lo) {
 
 // MULXU/MULXS/DIVXU/DIVXS: the byte forms (50, 51) take a byte source and a word destination,
 // the word forms (52, 53) a word source and a long destination.
-int ExecMulDiv(IssContext& c, std::uint32_t op, std::uint32_t lo, bool sign) {
+template <class C>
+int ExecMulDiv(C& c, std::uint32_t op, std::uint32_t lo, bool sign) {
     const unsigned rs = lo >> 4, rd = lo & 0xF;
     const bool word = op >= 0x52;
     if (word ? (!c.extended || (rd & 8)) : (!c.extended && rd >= 8)) return 1;
@@ -321,7 +329,8 @@ int ExecMulDiv(IssContext& c, std::uint32_t op, std::uint32_t lo, bool sign) {
 
 namespace {
 
-int ExecEepmov(IssContext& c, std::uint32_t w1) {
+template <class C>
+int ExecEepmov(C& c, std::uint32_t w1) {
     const std::uint32_t w2 = Fetch(c);
     if (w2 != 0x598F) return 1;
     const bool word = w1 == 0x7BD4;
@@ -348,11 +357,14 @@ int ExecEepmov(IssContext& c, std::uint32_t w1) {
 
 // One instruction whose first byte is HI (a constant, so each table entry below keeps only its
 // own case of the switches).
-template <unsigned HI>
-int ExecFirst(IssContext& c, std::uint32_t w1) {
+template <unsigned HI, class C, unsigned LOH = 16>
+int ExecFirst(C& c, std::uint32_t word) {
+    // Below 16, LOH is the high nibble of the second byte, for which a decoded instruction chose
+    // this handler: every field and check that depends on it folds away.
+    const std::uint32_t lo = LOH < 16 ? ((word & 0x0F) | (LOH << 4)) : (word & 0xFF);
+    const std::uint32_t w1 = (HI << 8) | lo;
     if constexpr ((HI >= 0x68 && HI <= 0x6F) || HI == 0x78) return ExecMoveT<HI, 0>(c, w1);
     constexpr std::uint32_t hi = HI;
-    const std::uint32_t lo = w1 & 0xFF;
     const unsigned rs = lo >> 4, rd = lo & 0xF;
     switch (hi >> 4) {
         case 0x2: {  // MOV.B @aa:8,Rd
@@ -593,25 +605,42 @@ int ExecFirst(IssContext& c, std::uint32_t w1) {
     }
 }
 
-using Handler = int (*)(IssContext&, std::uint32_t);
+template <class C>
+using Handler = int (*)(C&, std::uint32_t);
 
-template <std::size_t... I>
-constexpr std::array<Handler, sizeof...(I)> MakeTable(std::index_sequence<I...>) {
-    return {&ExecFirst<unsigned(I)>...};
+template <class C, std::size_t... I>
+constexpr std::array<Handler<C>, sizeof...(I)> MakeTable(std::index_sequence<I...>) {
+    return {&ExecFirst<unsigned(I), C>...};
 }
-constexpr std::array<Handler, 256> kFirstByte = MakeTable(std::make_index_sequence<256>{});
+template <class C>
+constexpr std::array<Handler<C>, 256> kFirstByte = MakeTable<C>(std::make_index_sequence<256>{});
+
+// The first bytes whose second byte's high nibble names registers or forms that the handler,
+// inlined whole, decodes: a decoded instruction takes a handler made for its nibble.
+constexpr bool ByNibble(unsigned hi) { return (hi >= 0x02 && hi <= 0x1F) || (hi >= 0x60 && hi <= 0x7A); }
+template <std::size_t... I>
+constexpr std::array<Handler<IssRun>, sizeof...(I)> MakeFormTable(std::index_sequence<I...>) {
+    return {&ExecFirst<unsigned(I >> 4), IssRun, ByNibble(unsigned(I >> 4)) ? unsigned(I & 15) : 16u>...};
+}
+// Indexed by the first word's top twelve bits.
+constexpr std::array<Handler<IssRun>, 4096> kForm = MakeFormTable(std::make_index_sequence<4096>{});
 
 inline int Exec(IssContext& c) {
     const std::uint32_t w1 = Fetch(c);
-    return kFirstByte[w1 >> 8](c, w1);
+    return kFirstByte<IssContext>[w1 >> 8](c, w1);
 }
 
 }  // namespace
+
+template int ExecMulDiv<IssContext>(IssContext&, std::uint32_t, std::uint32_t, bool);
+template int ExecMulDiv<IssRun>(IssRun&, std::uint32_t, std::uint32_t, bool);
+
 }  // namespace iss
 
 namespace iss {
 
-std::uint32_t FetchMiss(IssContext& c) {
+namespace {
+std::uint32_t FetchOutsideWindow(IssContext& c) {
     const std::uint32_t a = c.reg[ISS_PC] & c.address_mask;
     if (c.fetch == FlatFetch) {
         if (std::size_t(a) + 1 >= c.flat_size) throw FetchFault{};
@@ -651,26 +680,200 @@ std::uint32_t FetchMiss(IssContext& c) {
     if (w < 0) throw FetchFault{};
     return std::uint32_t(w) & 0xFFFF;
 }
+}  // namespace
+
+std::uint32_t FetchMiss(IssContext& c) {
+    ++g_fetched;
+    const std::uint32_t w = FetchOutsideWindow(c);
+    if (g_counting) c.fetch_limit = 0;
+    return w;
+}
 
 }  // namespace iss
 
+namespace iss {
+
+Decoded g_undecoded[kDecodedTable];
+DecodeCache g_decodes;
+std::uint32_t g_fetched = 0;
+bool g_counting = false;
+
+void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size) {
+    // An entry holds up to kMaxWords words from its start address on.
+    const std::uint32_t reach = 2 * kMaxWords - 1;
+    const std::uint32_t first = offset > reach ? offset - reach : 0;
+    const std::uint32_t last = std::min(offset + size - 1, kDecodedPerBlock - 1);
+    for (std::uint32_t i = first; i <= last; ++i) block[i].run = nullptr;
+}
+
 namespace {
+
 // The bindings may have changed since the last call.
 void ForgetFetchWindow(IssContext& c) { c.fetch_limit = 0; }
+
+// What decides whether an encoding runs: entries decoded for another class or mode are dropped.
+std::uint32_t DecodeConfig(const IssContext& c) {
+    return 1u | (c.extended ? 2u : 0u) | (c.h8s ? 4u : 0u) | (c.advanced ? 8u : 0u);
+}
+
+// The instruction at pc (masked, no entry there) on the full path. When it executed, lies wholly
+// inside one block whose bytes the direct path reads, and did not change its own bytes, it is
+// kept for the next time.
+__attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
+    const std::uint32_t b = (pc >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK;
+    const std::uint32_t off = pc & ISS_BLOCK_MASK;
+    const std::uint8_t* bytes = c.pages->bytes[b];
+    std::uint16_t words[kMaxWords] = {};
+    const std::uint32_t room = std::min<std::uint32_t>(kMaxWords, (ISS_BLOCK_MASK + 1 - off) / 2);
+    if (bytes && !(pc & 1)) {
+        for (std::uint32_t i = 0; i < room; ++i)
+            words[i] = std::uint16_t((bytes[off + 2 * i] << 8) | bytes[off + 2 * i + 1]);
+    }
+    struct Counting {
+        Counting() { g_counting = true, g_fetched = 0; }
+        ~Counting() { g_counting = false; }
+    };
+    int r;
+    {
+        const Counting counting;
+        ForgetFetchWindow(c);
+        r = Exec(Ctx());
+    }
+    const std::uint32_t n = g_fetched;
+    if (r != 0 || !bytes || (pc & 1) || n == 0 || n > room) return r;
+    if (!c.pages->read[b] && (c.pages->read_slow[b] & GranuleSpan(off, off + 2 * n - 1))) return r;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (words[i] != ((bytes[off + 2 * i] << 8) | bytes[off + 2 * i + 1])) return r;
+    Decoded*& block = g_decodes.block[b];
+    if (block == g_undecoded) {
+        Decoded* fresh = new (std::nothrow) Decoded[kDecodedTable];
+        if (!fresh) return r;
+        block = fresh;
+        g_decodes.used[g_decodes.used_count++] = std::uint16_t(b);
+    }
+    g_decodes.granules[b] |= GranuleSpan(off, off + 2 * n - 1);
+    Decoded& e = block[off];
+    std::copy(words, words + n, e.words);
+    e.bytes = std::uint8_t(2 * n);
+    e.run = kForm[words[0] >> 4];
+    return r;
+}
+
+// The round without the known words: the simulator's memory answers every value fully known and
+// nothing reads the known words, so every register counts as known throughout.
+int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
+    IssContext& full = c;
+    std::fill(std::begin(full.known), std::end(full.known), kAll);
+    // Entries hold the bytes of one direct memory.
+    if (g_decodes.config != DecodeConfig(c) || g_decodes.pages != c.pages) {
+        ISS_ForgetDecodes();
+        g_decodes.config = DecodeConfig(c);
+        g_decodes.pages = c.pages;
+    }
+    // The direct memory may have sent granules to the routines since (a far end that watches
+    // fetches does): their decoded code must be fetched again.
+    for (std::uint32_t i = 0; i < g_decodes.used_count; ++i) {
+        const std::uint32_t b = g_decodes.used[i];
+        if (c.pages->read[b] || !(c.pages->read_slow[b] & g_decodes.granules[b])) continue;
+        std::fill(g_decodes.block[b], g_decodes.block[b] + kDecodedTable, Decoded{});
+        g_decodes.granules[b] = 0;
+    }
+    // Neither the masks nor the block table move during a round.
+    const std::uint32_t address_mask = c.address_mask, width_mask = c.width_mask;
+    Decoded* const* const blocks = g_decodes.block;
+    std::uint32_t n = 0;
+    int r = 0;
+    g_decodes.running = true;
+    std::uint32_t raw = c.reg[ISS_PC];
+    const Decoded* e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
+    try {
+        while (n < max) {
+            // Its words are direct fetches of the budget too; when they would overrun it, the
+            // full path takes the instruction and the routines the rest.
+            if (!e->run || c.direct_left < std::uint32_t(e->bytes >> 1)) {
+                // Not decoded, or the empty entry behind a block's end: look again from PC.
+                const Decoded* at = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
+                if (at != e && at->run) {
+                    e = at;
+                    continue;
+                }
+                ++n;
+                r = DecodeAndRun(c, raw & address_mask);
+                if (r != 0 || (c.run & c.keep_going) == 0) break;
+                raw = c.reg[ISS_PC];
+                e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
+                continue;
+            }
+            ++n;
+            c.direct_left -= e->bytes >> 1;
+            const std::uint32_t next = (raw + e->bytes) & width_mask;
+            const Decoded* const after = e + e->bytes;
+            c.reg[ISS_PC] = next;
+            c.wp = e->words + 1;
+            r = e->run(c, e->words[0]);
+            if (r != 0 || (c.run & c.keep_going) == 0) break;
+            // Straight on: the next entry lies behind this one, so that the next instruction
+            // need not wait for PC to come back from memory.
+            const std::uint32_t now = c.reg[ISS_PC];
+            if (now == next) {
+                raw = next;
+                e = after;
+            } else {
+                raw = now;
+                e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
+            }
+        }
+    } catch (const FetchFault&) {
+        r = 1;
+    }
+    g_decodes.running = false;
+    if (executed) *executed = n;
+    return r;
+}
+
 }  // namespace
+}  // namespace iss
+
+void ISS_ForgetDecodes() {
+    iss::DecodeCache& d = iss::g_decodes;
+    for (iss::Decoded*& block : d.block) {
+        if (block == iss::g_undecoded) continue;
+        if (d.running) {
+            // A round holds places in the tables: empty them and keep them.
+            std::fill(block, block + iss::kDecodedTable, iss::Decoded{});
+        } else {
+            delete[] block;
+            block = iss::g_undecoded;
+        }
+    }
+    std::fill(std::begin(d.granules), std::end(d.granules), 0);
+    if (!d.running) d.used_count = 0;
+}
+
+void ISS_CodeWritten(std::uint32_t address, std::uint32_t length) {
+    // Only the 24-bit space the interpreter addresses holds decoded code.
+    for (std::uint64_t at = address, end = std::uint64_t{address} + length; at < end && at <= 0xFFFFFF;) {
+        const std::uint64_t next = std::min<std::uint64_t>(end, (at | ISS_BLOCK_MASK) + 1);
+        iss::CodeWritten(std::uint32_t(at), std::uint32_t(next - at));
+        at = next;
+    }
+}
 
 int ISS_Execute() {
-    ForgetFetchWindow(iss::g_ctx);
+    IssContext& c = iss::Ctx();
+    iss::ForgetFetchWindow(c);
     try {
-        return iss::Exec(iss::g_ctx);
+        return iss::Exec(c);
     } catch (const iss::FetchFault&) {
         return 1;
     }
 }
 
 int ISS_ExecuteRound(std::uint32_t max, std::uint32_t* executed) {
-    IssContext& c = iss::g_ctx;
-    ForgetFetchWindow(c);
+    IssContext& c = iss::Ctx();
+    iss::ForgetFetchWindow(c);
+    if (c.known_unused && c.pages && !c.trace_regs && !c.expected_load && !c.expected_store)
+        return iss::RoundWithoutKnown(iss::g_run, max, executed);
     std::uint32_t n = 0;
     int r = 0;
     try {

@@ -1,6 +1,9 @@
 // Inline helpers shared by the interpreter's source files: register fields, known bits, flags,
 // fetches and memory accesses. Not for use outside the interpreter.
 #pragma once
+#include <algorithm>
+#include <iterator>
+
 #include "cpu/iss.h"
 
 // Helpers on the path of every instruction are always inlined.
@@ -20,17 +23,91 @@ void FlatRead(std::uint32_t address, int width, std::uint32_t* value, std::uint3
 void FlatWrite(std::uint32_t address, int width, std::uint32_t value, std::uint32_t address_known,
                std::uint32_t value_known);
 
-extern IssContext g_ctx;
+// Every handler and helper below is a template over the context type: IssContext runs with the
+// known words, IssRun without them and with the instruction's words already fetched.
+
+// The known words of IssRun: every read answers "all known" and every write is dropped, so that
+// the compiler removes the bookkeeping from the handlers built for it.
+struct NoKnownWord {
+    constexpr operator std::uint32_t() const { return kAll; }
+    constexpr NoKnownWord& operator=(std::uint32_t) { return *this; }
+    constexpr NoKnownWord& operator|=(std::uint32_t) { return *this; }
+    constexpr NoKnownWord& operator&=(std::uint32_t) { return *this; }
+};
+struct NoKnown {
+    constexpr NoKnownWord operator[](unsigned) const { return {}; }
+};
+
+// The one context object. As an IssRun it hides the known words and fetches from the decoded
+// instruction's words (wp); as its IssContext base it is the full interpreter.
+struct IssRun : IssContext {
+    NoKnown known;
+    // Rounds with a trace address to check never run as IssRun.
+    static constexpr std::uint32_t expected_load = 0, expected_store = 0;
+    const std::uint16_t* wp = nullptr;
+};
+extern IssRun g_run;
+inline IssContext& Ctx() { return g_run; }
+
+// ---- decoded instructions ------------------------------------------------------------------------
+// Per 4 KB block of code, per address (odd ones stay empty), an instruction executed once: its words, length and
+// the handler of its first byte built for IssRun. Only instructions wholly inside one block whose
+// bytes the direct path reads are kept; every change of those bytes drops the entries over them.
+inline constexpr unsigned kMaxWords = 5;   // the longest instruction: 10 bytes
+struct alignas(32) Decoded {
+    int (*run)(IssRun&, std::uint32_t) = nullptr;   // null: not decoded
+    std::uint16_t words[kMaxWords] = {};
+    std::uint8_t bytes = 0;
+};
+inline constexpr std::uint32_t kDecodedPerBlock = ISS_BLOCK_MASK + 1;
+// Each table ends in one entry that stays empty: the place behind an instruction that ends
+// at its block's end.
+inline constexpr std::uint32_t kDecodedTable = kDecodedPerBlock + 1;
+// Blocks without decoded code share one empty table, so that a lookup needs no test for it.
+extern Decoded g_undecoded[kDecodedTable];
+struct DecodeCache {
+    DecodeCache() {
+        for (Decoded*& b : block) b = g_undecoded;
+    }
+    Decoded* block[ISS_BLOCKS];
+    std::uint64_t granules[ISS_BLOCKS] = {};   // per block, the granules decoded bytes lie in
+    std::uint16_t used[ISS_BLOCKS] = {};       // the blocks with a table of their own
+    std::uint32_t used_count = 0;
+    std::uint32_t config = 0;                  // the class the entries were decoded for
+    const IssPages* pages = nullptr;           // and the direct memory they came from
+    bool running = false;                      // a round over the tables is under way
+};
+extern DecodeCache g_decodes;
+// While an instruction is decoded, every fetch misses the window and counts its word here.
+extern std::uint32_t g_fetched;
+extern bool g_counting;
+
+void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size);
+// A write of size bytes at the (masked) address: drops the entries the bytes belong to.
+// Granule bits of the bytes [first, last] of a block.
+inline constexpr std::uint64_t GranuleSpan(std::uint32_t first, std::uint32_t last) {
+    return (std::uint64_t{2} << (last >> ISS_GRANULE_SHIFT)) - (std::uint64_t{1} << (first >> ISS_GRANULE_SHIFT));
+}
+// A write of size bytes at the (masked) address, not crossing its block: drops the entries the
+// bytes belong to. Only a granule that holds decoded bytes can hold such an entry.
+ISS_HOT void CodeWritten(std::uint32_t a, std::uint32_t size) {
+    const std::uint32_t b = (a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK;
+    const std::uint32_t off = a & ISS_BLOCK_MASK;
+    if (g_decodes.granules[b] & GranuleSpan(off, off + size - 1)) DropDecodesIn(g_decodes.block[b], off, size);
+}
 
 // ---- registers -------------------------------------------------------------------------------
 // Byte field: 0-7 RnH (bits 15-8 of ERn), 8-15 RnL (bits 7-0).
-ISS_HOT std::uint32_t GetB(const IssContext& c, unsigned f) {
+template <class C>
+ISS_HOT std::uint32_t GetB(const C& c, unsigned f) {
     return f < 8 ? (c.reg[f] >> 8) & 0xFF : c.reg[f - 8] & 0xFF;
 }
-ISS_HOT std::uint32_t KnB(const IssContext& c, unsigned f) {
+template <class C>
+ISS_HOT std::uint32_t KnB(const C& c, unsigned f) {
     return f < 8 ? (c.known[f] >> 8) & 0xFF : c.known[f - 8] & 0xFF;
 }
-ISS_HOT void SetB(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
+template <class C>
+ISS_HOT void SetB(C& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     if (f < 8) {
         c.reg[f] = (c.reg[f] & ~0xFF00u) | ((v & 0xFF) << 8);
         c.known[f] = (c.known[f] & ~0xFF00u) | ((k & 0xFF) << 8);
@@ -40,13 +117,16 @@ ISS_HOT void SetB(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     }
 }
 // Word field: 0-7 Rn (bits 15-0), 8-15 En (bits 31-16).
-ISS_HOT std::uint32_t GetW(const IssContext& c, unsigned f) {
+template <class C>
+ISS_HOT std::uint32_t GetW(const C& c, unsigned f) {
     return f < 8 ? c.reg[f] & 0xFFFF : c.reg[f - 8] >> 16;
 }
-ISS_HOT std::uint32_t KnW(const IssContext& c, unsigned f) {
+template <class C>
+ISS_HOT std::uint32_t KnW(const C& c, unsigned f) {
     return f < 8 ? c.known[f] & 0xFFFF : c.known[f - 8] >> 16;
 }
-ISS_HOT void SetW(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
+template <class C>
+ISS_HOT void SetW(C& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     if (f < 8) {
         c.reg[f] = (c.reg[f] & 0xFFFF0000u) | (v & 0xFFFF);
         c.known[f] = (c.known[f] & 0xFFFF0000u) | (k & 0xFFFF);
@@ -55,7 +135,8 @@ ISS_HOT void SetW(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
         c.known[f - 8] = (c.known[f - 8] & 0xFFFF) | (k << 16);
     }
 }
-ISS_HOT void SetL(IssContext& c, unsigned f, std::uint32_t v, std::uint32_t k) {
+template <class C>
+ISS_HOT void SetL(C& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     c.reg[f & 7] = v;
     c.known[f & 7] = k;
 }
@@ -65,23 +146,28 @@ inline std::uint32_t KB(bool known) { return known ? 0xFF : 0; }
 inline std::uint32_t KW(bool known) { return known ? 0xFFFF : 0; }
 inline std::uint32_t KL(bool known) { return known ? kAll : 0; }
 // A register used as an address is fully known (only the low 16 bits count on the H8/300).
-ISS_HOT bool RegKnown(const IssContext& c, unsigned r) {
+template <class C>
+ISS_HOT bool RegKnown(const C& c, unsigned r) {
     return (c.known[r] & c.width_mask) == c.width_mask;
 }
-ISS_HOT bool FlagKnown(const IssContext& c, std::uint32_t bit) {
+template <class C>
+ISS_HOT bool FlagKnown(const C& c, std::uint32_t bit) {
     return (c.known[ISS_CCR] & bit) != 0;
 }
-ISS_HOT std::uint32_t Flag(const IssContext& c, std::uint32_t bit) {
+template <class C>
+ISS_HOT std::uint32_t Flag(const C& c, std::uint32_t bit) {
     return (c.reg[ISS_CCR] & bit) ? 1 : 0;
 }
-ISS_HOT void PutFlag(IssContext& c, std::uint32_t bit, bool on) {
+template <class C>
+ISS_HOT void PutFlag(C& c, std::uint32_t bit, bool on) {
     if (on) {
         c.reg[ISS_CCR] |= bit;
     } else {
         c.reg[ISS_CCR] &= ~bit;
     }
 }
-inline void PutFlagKnown(IssContext& c, std::uint32_t bit, bool known) {
+template <class C>
+inline void PutFlagKnown(C& c, std::uint32_t bit, bool known) {
     if (known) {
         c.known[ISS_CCR] |= bit;
     } else {
@@ -90,26 +176,28 @@ inline void PutFlagKnown(IssContext& c, std::uint32_t bit, bool known) {
 }
 
 // ---- condition codes -------------------------------------------------------------------------
-ISS_HOT void SetFlags(IssContext& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
-                     std::uint32_t fw, int kind) {
-    const std::uint32_t s = fw & ~0x7Fu;
+// Bit `from` of v moved to bit `to` (both constants), everything else cleared.
+template <unsigned from, unsigned to>
+ISS_HOT std::uint32_t MoveBit(std::uint32_t v) {
+    if constexpr (from >= to) return (v >> (from - to)) & (1u << to);
+    else return (v << (to - from)) & (1u << to);
+}
+// The flags of a result of `top + 1` bits; upd the flags to change (0x2F) plus 0x10 to set C
+// for kind 0.
+template <unsigned top, class C>
+ISS_HOT void SetFlagsOf(C& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
+                        std::uint32_t fw, int kind) {
     const std::uint32_t upd = fw & 0x2F;
-    std::uint32_t bits = 0;
-    if (kind == 1) {
-        const std::uint32_t carry = ((x | y) & ~a) | (x & y);
-        if (carry & s) bits |= ISS_C;
-        if (carry & (s >> 4)) bits |= ISS_H;
-        if (((~x & ~y & a) | (x & y & ~a)) & s) bits |= ISS_V;
-    } else if (kind == 2) {
-        const std::uint32_t borrow = ((a | y) & ~x) | (a & y);
-        if (borrow & s) bits |= ISS_C;
-        if (borrow & (s >> 4)) bits |= ISS_H;
-        if (((x & ~y & ~a) | (~x & y & a)) & s) bits |= ISS_V;
-    } else if (fw & 0x10) {
-        bits |= ISS_C;
+    std::uint32_t bits;
+    if (kind == 1 || kind == 2) {
+        // The carry (borrow) out of each bit, and the sign overflow.
+        const std::uint32_t carry = kind == 1 ? ((x | y) & ~a) | (x & y) : ((a | y) & ~x) | (a & y);
+        const std::uint32_t over = kind == 1 ? (x ^ a) & (y ^ a) : (x ^ y) & (x ^ a);
+        bits = MoveBit<top, 0>(carry) | MoveBit<top - 4, 5>(carry) | MoveBit<top, 1>(over);
+    } else {
+        bits = (fw & 0x10) ? std::uint32_t{ISS_C} : 0u;
     }
-    if (a == 0) bits |= ISS_Z;
-    if (a & s) bits |= ISS_N;
+    bits |= (a == 0 ? std::uint32_t{ISS_Z} : 0u) | MoveBit<top, 3>(a);
     c.reg[ISS_CCR] = (c.reg[ISS_CCR] & ~upd) | (bits & upd);
     if (known) {
         c.known[ISS_CCR] |= upd;
@@ -117,8 +205,20 @@ ISS_HOT void SetFlags(IssContext& c, std::uint32_t a, bool known, std::uint32_t 
         c.known[ISS_CCR] &= ~upd;
     }
 }
+// fw: the flags to change plus the sign bit of the operand size (0x80, 0x8000 or 0x80000000);
+// kind 0 logic/move, 1 addition (x + y), 2 subtraction (x - y).
+template <class C>
+ISS_HOT void SetFlags(C& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
+                      std::uint32_t fw, int kind) {
+    switch (fw & ~0x7Fu) {
+        case 0x80: SetFlagsOf<7>(c, a, known, x, y, fw, kind); break;
+        case 0x8000: SetFlagsOf<15>(c, a, known, x, y, fw, kind); break;
+        default: SetFlagsOf<31>(c, a, known, x, y, fw, kind); break;
+    }
+}
 // N and Z from a value, V cleared (moves and logic).
-ISS_HOT void SetNZV0(IssContext& c, std::uint32_t a, bool known, std::uint32_t sign) {
+template <class C>
+ISS_HOT void SetNZV0(C& c, std::uint32_t a, bool known, std::uint32_t sign) {
     SetFlags(c, a, known, 0, 0, sign | ISS_N | ISS_Z | ISS_V, 0);
 }
 
@@ -154,7 +254,10 @@ ISS_HOT std::uint32_t Fetch(IssContext& c) {
     }
     return FetchMiss(c);
 }
-ISS_HOT std::uint32_t Fetch32(IssContext& c) {
+// A decoded instruction: PC already stands behind it.
+ISS_HOT std::uint32_t Fetch(IssRun& c) { return *c.wp++; }
+template <class C>
+ISS_HOT std::uint32_t Fetch32(C& c) {
     const std::uint32_t hi = Fetch(c);
     return (hi << 16) | Fetch(c);
 }
@@ -171,6 +274,21 @@ inline std::uint8_t* GranuleDirect(const IssPages& p, const std::uint64_t* slow,
     return p.bytes[b] + off;
 }
 
+// The direct bytes of a read or write of size 1 or 2 at the masked address; null when the
+// routines serve it.
+ISS_HOT const std::uint8_t* DirectRead(const IssPages& p, std::uint32_t a, std::uint32_t size) {
+    const std::uint8_t* d = p.read[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+    if (d && (a & ISS_BLOCK_MASK) + size <= ISS_BLOCK_MASK + 1) return d + (a & ISS_BLOCK_MASK);
+    return GranuleDirect(p, p.read_slow, a, size);
+}
+ISS_HOT std::uint8_t* DirectWrite(const IssPages& p, std::uint32_t a, std::uint32_t size) {
+    std::uint8_t* d = p.write[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
+    if (d && (a & ISS_BLOCK_MASK) + size <= ISS_BLOCK_MASK + 1) d += a & ISS_BLOCK_MASK;
+    else d = GranuleDirect(p, p.write_slow, a, size);
+    if (d) CodeWritten(a, size);
+    return d;
+}
+
 ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
     a &= c.address_mask;
     if (c.read == FlatRead) {
@@ -180,12 +298,7 @@ ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, st
         return 0;
     }
     if (c.pages && c.direct_left) {
-        if (const std::uint8_t* p = c.pages->read[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
-            --c.direct_left;
-            k = 0xFF;
-            return p[a & ISS_BLOCK_MASK];
-        }
-        if (const std::uint8_t* p = GranuleDirect(*c.pages, c.pages->read_slow, a, 1)) {
+        if (const std::uint8_t* p = DirectRead(*c.pages, a, 1)) {
             --c.direct_left;
             k = 0xFF;
             return *p;
@@ -205,30 +318,16 @@ ISS_HOT std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, s
         return 0;
     }
     if (c.pages && c.direct_left) {
-        const std::uint8_t* p = c.pages->read[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
-        if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
+        if (const std::uint8_t* p = DirectRead(*c.pages, a, 2)) {
             --c.direct_left;
             k = 0xFFFF;
-            return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
-        }
-        if (const std::uint8_t* g = GranuleDirect(*c.pages, c.pages->read_slow, a, 2)) {
-            --c.direct_left;
-            k = 0xFFFF;
-            return (std::uint32_t(g[0]) << 8) | g[1];
+            return (std::uint32_t(p[0]) << 8) | p[1];
         }
     }
     std::uint32_t v = 0, vk = 0;
     if (c.read) c.read(a, 2, &v, ak, &vk);
     k = vk & 0xFFFF;
     return v & 0xFFFF;
-}
-// A long access is two word accesses, high word first.
-inline std::uint32_t Read32(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
-    std::uint32_t kh = 0, kl = 0;
-    const std::uint32_t hi = Read16(c, a, ak, kh);
-    const std::uint32_t lo = Read16(c, a + 2, ak, kl);
-    k = (kh << 16) | kl;
-    return (hi << 16) | lo;
 }
 ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v,
                    std::uint32_t vk) {
@@ -242,12 +341,7 @@ ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint3
         return;
     }
     if (c.pages && c.direct_left) {
-        if (std::uint8_t* p = c.pages->write[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK]) {
-            --c.direct_left;
-            p[a & ISS_BLOCK_MASK] = std::uint8_t(v);
-            return;
-        }
-        if (std::uint8_t* p = GranuleDirect(*c.pages, c.pages->write_slow, a, 1)) {
+        if (std::uint8_t* p = DirectWrite(*c.pages, a, 1)) {
             --c.direct_left;
             *p = std::uint8_t(v);
             return;
@@ -268,43 +362,92 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
         return;
     }
     if (c.pages && c.direct_left) {
-        std::uint8_t* p = c.pages->write[(a >> ISS_BLOCK_SHIFT) & ISS_BLOCK_INDEX_MASK];
-        if (p && (a & ISS_BLOCK_MASK) != ISS_BLOCK_MASK) {
+        if (std::uint8_t* p = DirectWrite(*c.pages, a, 2)) {
             --c.direct_left;
-            p[a & ISS_BLOCK_MASK] = std::uint8_t(v >> 8);
-            p[(a & ISS_BLOCK_MASK) + 1] = std::uint8_t(v);
-            return;
-        }
-        if (std::uint8_t* g = GranuleDirect(*c.pages, c.pages->write_slow, a, 2)) {
-            --c.direct_left;
-            g[0] = std::uint8_t(v >> 8);
-            g[1] = std::uint8_t(v);
+            p[0] = std::uint8_t(v >> 8);
+            p[1] = std::uint8_t(v);
             return;
         }
     }
     if (c.write) c.write(a, 2, v & 0xFFFF, ak, vk & 0xFFFF);
 }
-inline void Write32(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v,
+
+// IssRun runs only over the direct memory (never flat), and what it reads counts as known.
+ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
+    a &= c.address_mask;
+    k = 0xFF;
+    if (const std::uint8_t* p = c.direct_left ? DirectRead(*c.pages, a, 1) : nullptr) {
+        --c.direct_left;
+        return *p;
+    }
+    std::uint32_t v = 0, vk = 0;
+    if (c.read) c.read(a, 1, &v, ak, &vk);
+    return v & 0xFF;
+}
+ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
+    a &= c.address_mask;
+    k = 0xFFFF;
+    if (const std::uint8_t* p = c.direct_left ? DirectRead(*c.pages, a, 2) : nullptr) {
+        --c.direct_left;
+        return (std::uint32_t(p[0]) << 8) | p[1];
+    }
+    std::uint32_t v = 0, vk = 0;
+    if (c.read) c.read(a, 2, &v, ak, &vk);
+    return v & 0xFFFF;
+}
+ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v, std::uint32_t) {
+    a &= c.address_mask;
+    if (std::uint8_t* p = c.direct_left ? DirectWrite(*c.pages, a, 1) : nullptr) {
+        --c.direct_left;
+        *p = std::uint8_t(v);
+        return;
+    }
+    if (c.write) c.write(a, 1, v & 0xFF, ak, 0xFF);
+}
+ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v, std::uint32_t) {
+    a &= c.address_mask;
+    if (std::uint8_t* p = c.direct_left ? DirectWrite(*c.pages, a, 2) : nullptr) {
+        --c.direct_left;
+        p[0] = std::uint8_t(v >> 8);
+        p[1] = std::uint8_t(v);
+        return;
+    }
+    if (c.write) c.write(a, 2, v & 0xFFFF, ak, 0xFFFF);
+}
+template <class C>
+inline std::uint32_t Read32(C& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
+    std::uint32_t kh = 0, kl = 0;
+    const std::uint32_t hi = Read16(c, a, ak, kh);
+    const std::uint32_t lo = Read16(c, a + 2, ak, kl);
+    k = (kh << 16) | kl;
+    return (hi << 16) | lo;
+}
+template <class C>
+inline void Write32(C& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v,
                     std::uint32_t vk) {
     Write16(c, a, ak, v >> 16, vk >> 16);
     Write16(c, a + 2, ak, v, vk);
 }
 
 // ---- stack -----------------------------------------------------------------------------------
-inline void Push16(IssContext& c, std::uint32_t v, std::uint32_t vk) {
+template <class C>
+inline void Push16(C& c, std::uint32_t v, std::uint32_t vk) {
     c.reg[ISS_SP] = (c.reg[ISS_SP] - 2) & c.width_mask;
     Write16(c, c.reg[ISS_SP], c.known[ISS_SP], v, vk);
 }
-inline void Push32(IssContext& c, std::uint32_t v, std::uint32_t vk) {
+template <class C>
+inline void Push32(C& c, std::uint32_t v, std::uint32_t vk) {
     c.reg[ISS_SP] = (c.reg[ISS_SP] - 4) & c.width_mask;
     Write32(c, c.reg[ISS_SP], c.known[ISS_SP], v, vk);
 }
-inline std::uint32_t Pop16(IssContext& c, std::uint32_t& k) {
+template <class C>
+inline std::uint32_t Pop16(C& c, std::uint32_t& k) {
     const std::uint32_t v = Read16(c, c.reg[ISS_SP], c.known[ISS_SP], k);
     c.reg[ISS_SP] = (c.reg[ISS_SP] + 2) & c.width_mask;
     return v;
 }
-inline std::uint32_t Pop32(IssContext& c, std::uint32_t& k) {
+template <class C>
+inline std::uint32_t Pop32(C& c, std::uint32_t& k) {
     const std::uint32_t v = Read32(c, c.reg[ISS_SP], c.known[ISS_SP], k);
     c.reg[ISS_SP] = (c.reg[ISS_SP] + 4) & c.width_mask;
     return v;
@@ -313,7 +456,8 @@ inline std::uint32_t Pop32(IssContext& c, std::uint32_t& k) {
 // ---- bit operations --------------------------------------------------------------------------
 // The bit number of a bit instruction (the low three bits of a register byte for 60-63, else
 // bits 6-4 of the second byte) and the operation word for BitOp (0x100 marks the inverting forms).
-inline std::uint32_t BitDecode(const IssContext& c, std::uint32_t op, std::uint32_t lo,
+template <class C>
+inline std::uint32_t BitDecode(const C& c, std::uint32_t op, std::uint32_t lo,
                                std::uint32_t& bit, bool& known) {
     if (op <= 0x63) {
         const unsigned rn = lo >> 4;
@@ -327,7 +471,8 @@ inline std::uint32_t BitDecode(const IssContext& c, std::uint32_t op, std::uint3
 }
 // One bit operation on the byte v (known mask k): op is the first byte of the bit instruction
 // (60-63, 67, 70-77) plus 0x100 for the inverting forms. write tells that v changed.
-ISS_HOT int BitOp(IssContext& c, std::uint32_t op, std::uint32_t bit, bool bit_known,
+template <class C>
+ISS_HOT int BitOp(C& c, std::uint32_t op, std::uint32_t bit, bool bit_known,
                   std::uint32_t& v, std::uint32_t& k, bool& write) {
     const bool inv = (op & 0x100) != 0;
     const std::uint32_t m = 1u << bit;
@@ -368,16 +513,23 @@ ISS_HOT int BitOp(IssContext& c, std::uint32_t op, std::uint32_t bit, bool bit_k
 }
 
 // ---- family handlers (return 0 executed, 1 invalid) --------------------------------------------
-int ExecPrefix01(IssContext& c, std::uint32_t w1);
-int ExecMove(IssContext& c, std::uint32_t w, int prefix);  // prefixed moves; prefix 1-3
-int ExecControl(IssContext& c, std::uint32_t w1);         // 40-4F, 54-5F
-int ExecBitMemory(IssContext& c, std::uint32_t address, std::uint32_t address_known,
+template <class C>
+int ExecPrefix01(C& c, std::uint32_t w1);
+template <class C>
+int ExecMove(C& c, std::uint32_t w, int prefix);  // prefixed moves; prefix 1-3
+template <class C>
+int ExecControl(C& c, std::uint32_t w1);         // 40-4F, 54-5F
+template <class C>
+int ExecBitMemory(C& c, std::uint32_t address, std::uint32_t address_known,
                   bool writable);
 // MULXU/DIVXU (sign false) and MULXS/DIVXS (true); op is 50-53, lo the register byte.
-int ExecMulDiv(IssContext& c, std::uint32_t op, std::uint32_t lo, bool sign);
-void PushExceptionFrame(IssContext& c);
+template <class C>
+int ExecMulDiv(C& c, std::uint32_t op, std::uint32_t lo, bool sign);
+template <class C>
+void PushExceptionFrame(C& c);
 // Trace address check of a register-based address: fixes the register from the expected
 // address (load or store) when one is set.
-void TraceCheck(IssContext& c, unsigned reg, std::uint32_t disp, bool store);
+template <class C>
+void TraceCheck(C& c, unsigned reg, std::uint32_t disp, bool store);
 
 }  // namespace iss

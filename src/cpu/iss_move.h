@@ -5,9 +5,11 @@
 
 namespace iss {
 
-int ExecBitAbsolute(IssContext& c, std::uint32_t lo);
+template <class C>
+int ExecBitAbsolute(C& c, std::uint32_t lo);
 // LDC.W/STC.W with a memory operand.
-int MoveControl(IssContext& c, bool store, int creg, std::uint32_t a, std::uint32_t ak);
+template <class C>
+int MoveControl(C& c, bool store, int creg, std::uint32_t a, std::uint32_t ak);
 
 inline std::uint32_t Sext16(std::uint32_t v) { return std::uint32_t(std::int32_t(std::int16_t(v))); }
 
@@ -17,7 +19,8 @@ inline std::uint32_t SizeMask(int size) {
 inline std::uint32_t SizeSign(int size) {
     return size == 1 ? 0x80u : size == 2 ? 0x8000u : 0x80000000u;
 }
-inline std::uint32_t GetReg(const IssContext& c, int size, unsigned f, std::uint32_t& k) {
+template <class C>
+inline std::uint32_t GetReg(const C& c, int size, unsigned f, std::uint32_t& k) {
     if (size == 1) {
         k = KnB(c, f);
         return GetB(c, f);
@@ -29,18 +32,21 @@ inline std::uint32_t GetReg(const IssContext& c, int size, unsigned f, std::uint
     k = c.known[f & 7];
     return c.reg[f & 7];
 }
-inline void PutReg(IssContext& c, int size, unsigned f, std::uint32_t v, std::uint32_t k) {
+template <class C>
+inline void PutReg(C& c, int size, unsigned f, std::uint32_t v, std::uint32_t k) {
     if (size == 1) SetB(c, f, v, k);
     else if (size == 2) SetW(c, f, v, k);
     else SetL(c, f, v, k);
 }
-inline std::uint32_t ReadSized(IssContext& c, int size, std::uint32_t a, std::uint32_t ak,
+template <class C>
+inline std::uint32_t ReadSized(C& c, int size, std::uint32_t a, std::uint32_t ak,
                                std::uint32_t& k) {
     if (size == 1) return Read8(c, a, ak, k);
     if (size == 2) return Read16(c, a, ak, k);
     return Read32(c, a, ak, k);
 }
-inline void WriteSized(IssContext& c, int size, std::uint32_t a, std::uint32_t ak,
+template <class C>
+inline void WriteSized(C& c, int size, std::uint32_t a, std::uint32_t ak,
                        std::uint32_t v, std::uint32_t k) {
     if (size == 1) Write8(c, a, ak, v, k);
     else if (size == 2) Write16(c, a, ak, v, k);
@@ -48,8 +54,8 @@ inline void WriteSized(IssContext& c, int size, std::uint32_t a, std::uint32_t a
 }
 
 // w is the move word; PREFIX 0 none, 1 long (0100), 2 CCR (0140), 3 EXR (0141).
-template <unsigned HI, int PREFIX>
-inline int ExecMoveT(IssContext& c, std::uint32_t w) {
+template <unsigned HI, int PREFIX, class C>
+inline int ExecMoveT(C& c, std::uint32_t w) {
     const std::uint32_t lo = w & 0xFF;
     int size;
     std::uint32_t w2 = 0;

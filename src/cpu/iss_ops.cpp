@@ -6,14 +6,16 @@ namespace {
 
 
 // Pushes the return address of a call.
-void PushReturn(IssContext& c) {
+template <class C>
+void PushReturn(C& c) {
     if (c.advanced) {
         Push32(c, c.reg[ISS_PC], c.known[ISS_PC]);
     } else {
         Push16(c, c.reg[ISS_PC] & 0xFFFF, c.known[ISS_PC] & 0xFFFF);
     }
 }
-void JumpTo(IssContext& c, std::uint32_t target, std::uint32_t known) {
+template <class C>
+void JumpTo(C& c, std::uint32_t target, std::uint32_t known) {
     c.reg[ISS_PC] = target & c.address_mask & c.width_mask;
     c.known[ISS_PC] = known == kAll || (known & c.address_mask) == c.address_mask ? kAll : 0;
 }
@@ -22,7 +24,8 @@ void JumpTo(IssContext& c, std::uint32_t target, std::uint32_t known) {
 }  // namespace
 
 // The H8S prefixes 6A1x/6A3x: bit operations on @aa:16 and @aa:32.
-int ExecBitAbsolute(IssContext& c, std::uint32_t lo) {
+template <class C>
+int ExecBitAbsolute(C& c, std::uint32_t lo) {
     if (!c.h8s || (lo & 0x87)) return 1;
     const std::uint32_t a = (lo & 0x20) ? Fetch32(c) : Sext16(Fetch(c));
     return ExecBitMemory(c, a, kAll, (lo & 0x08) != 0);
@@ -30,7 +33,8 @@ int ExecBitAbsolute(IssContext& c, std::uint32_t lo) {
 
 // Control register moves: LDC.W/STC.W with a memory operand carry the register in the word's
 // high byte (and, when stored, in both bytes, as exception frames do).
-int MoveControl(IssContext& c, bool store, int creg, std::uint32_t a, std::uint32_t ak) {
+template <class C>
+int MoveControl(C& c, bool store, int creg, std::uint32_t a, std::uint32_t ak) {
     if (store) {
         const std::uint32_t v = c.reg[creg] & 0xFF, k = c.known[creg] & 0xFF;
         Write16(c, a, ak, (v << 8) | v, (k << 8) | k);
@@ -45,7 +49,8 @@ int MoveControl(IssContext& c, bool store, int creg, std::uint32_t a, std::uint3
 
 namespace {
 
-int ExecLdmStm(IssContext& c, std::uint32_t w1) {
+template <class C>
+int ExecLdmStm(C& c, std::uint32_t w1) {
     const std::uint32_t w2 = Fetch(c);
     if (!c.h8s) return 1;
     const int count = int((w1 >> 4) & 0xF) + 1;
@@ -74,7 +79,8 @@ int ExecLdmStm(IssContext& c, std::uint32_t w1) {
     return 0;
 }
 
-int ExecMac(IssContext& c) {
+template <class C>
+int ExecMac(C& c) {
     const std::uint32_t w2 = Fetch(c);
     if ((w2 & 0xFF88) != 0x6D00) return 1;
     const unsigned n = (w2 >> 4) & 7, m = w2 & 7;
@@ -109,13 +115,15 @@ int ExecMac(IssContext& c) {
     return 0;
 }
 
-int ExecMulDivSigned(IssContext& c, std::uint32_t w1, std::uint32_t w2) {
+template <class C>
+int ExecMulDivSigned(C& c, std::uint32_t w1, std::uint32_t w2) {
     const std::uint32_t op = w2 >> 8;
     const bool ok = w1 == 0x01C0 ? (op == 0x50 || op == 0x52) : (op == 0x51 || op == 0x53);
     return ok ? ExecMulDiv(c, op, w2 & 0xFF, true) : 1;
 }
 
-int ExecTas(IssContext& c, std::uint32_t w2) {
+template <class C>
+int ExecTas(C& c, std::uint32_t w2) {
     if ((w2 & 0xFF8F) != 0x7B0C) return 1;
     const unsigned r = (w2 >> 4) & 7;
     if (c.expected_load) TraceCheck(c, r, 0, false);
@@ -129,7 +137,8 @@ int ExecTas(IssContext& c, std::uint32_t w2) {
 
 }  // namespace
 
-int ExecBitMemory(IssContext& c, std::uint32_t address, std::uint32_t address_known,
+template <class C>
+int ExecBitMemory(C& c, std::uint32_t address, std::uint32_t address_known,
                   bool writable) {
     const std::uint32_t w = Fetch(c);
     const std::uint32_t op = w >> 8, lo = w & 0xFF;
@@ -153,7 +162,8 @@ int ExecBitMemory(IssContext& c, std::uint32_t address, std::uint32_t address_kn
     return 0;
 }
 
-int ExecMove(IssContext& c, std::uint32_t w, int prefix) {
+template <class C>
+int ExecMove(C& c, std::uint32_t w, int prefix) {
     // Only the prefixed forms come here; the plain ones are dispatched directly.
     switch ((w >> 8) | (unsigned(prefix) << 8)) {
         case 0x169: return ExecMoveT<0x69, 1>(c, w);
@@ -175,7 +185,8 @@ int ExecMove(IssContext& c, std::uint32_t w, int prefix) {
     }
 }
 
-int ExecPrefix01(IssContext& c, std::uint32_t w1) {
+template <class C>
+int ExecPrefix01(C& c, std::uint32_t w1) {
     if (w1 == 0x0180) {  // SLEEP
         c.run = 0;
         return 0;
@@ -239,7 +250,8 @@ int ExecPrefix01(IssContext& c, std::uint32_t w1) {
     }
 }
 
-int ExecControl(IssContext& c, std::uint32_t w1) {
+template <class C>
+int ExecControl(C& c, std::uint32_t w1) {
     const std::uint32_t hi = w1 >> 8, lo = w1 & 0xFF;
     if (hi < 0x50) {  // Bcc d:8
         if (Condition(c.reg[ISS_CCR], hi & 0xF)) {
@@ -358,5 +370,16 @@ int ExecControl(IssContext& c, std::uint32_t w1) {
         default: return 1;
     }
 }
+
+#define ISS_BOTH(C)                                                                           \
+    template int ExecBitAbsolute<C>(C&, std::uint32_t);                                       \
+    template int MoveControl<C>(C&, bool, int, std::uint32_t, std::uint32_t);                 \
+    template int ExecBitMemory<C>(C&, std::uint32_t, std::uint32_t, bool);                    \
+    template int ExecMove<C>(C&, std::uint32_t, int);                                         \
+    template int ExecPrefix01<C>(C&, std::uint32_t);                                          \
+    template int ExecControl<C>(C&, std::uint32_t);
+ISS_BOTH(IssContext)
+ISS_BOTH(IssRun)
+#undef ISS_BOTH
 
 }  // namespace iss

@@ -54,6 +54,7 @@ void InstallRoutines() {
     c.flat_size = 0;
     c.expected_load = 0;
     c.expected_store = 0;
+    c.known_unused = true;   // the routines answer fully known values; nothing here reads them
     if (g_iss.overlay) g_iss.overlay(c);
 }
 

@@ -19,6 +19,9 @@ namespace {
 constexpr std::uint32_t kPages = 0x10000;       // 64 KB pages of a 32-bit bus
 constexpr std::uint32_t kPageSize = 0x10000;
 constexpr std::size_t kMaxRecords = 0x10000;    // 16-bit indices
+// Model callbacks a run may make before the next one is refused: a model that calls back without
+// end cannot hang the debugger.
+constexpr std::int32_t kCallbackBudget = 10000;
 constexpr std::uint32_t kPlainPages = 256;      // the 24-bit space the H8 addresses
 constexpr std::uint32_t kWidestAccess = 4;      // bytes of one access of the simulator or a model
 constexpr std::uint32_t kBlocksPerPage = kPageSize >> ISS_BLOCK_SHIFT;   // direct-path blocks
@@ -48,7 +51,7 @@ struct MapState {
     std::vector<MemoryAttribute> table{MemoryAttribute{}};
     std::unique_ptr<PageMap> maps[256];
     IssPages plain = {};
-    std::int32_t budget = 10000;
+    std::int32_t budget = kCallbackBudget;
     std::uint32_t pending = 0;
     std::list<SimBusRegistration> bus;   // the models' bus callbacks
     bool relocated = false;
@@ -108,7 +111,9 @@ void UpdatePlain(std::uint32_t page) {
     }
 }
 
+// A new direct path: code decoded over the old one may read other bytes now.
 void UpdateAllPlain() {
+    ISS_ForgetDecodes();
     for (std::uint32_t p = 0; p < kPlainPages; ++p) UpdatePlain(p);
 }
 
@@ -153,7 +158,7 @@ std::uint8_t ByteAt(std::uint32_t bus, std::uint32_t address) {
 
 void Account(int kind, std::uint32_t address, int size, std::uint32_t width, std::uint32_t value,
              std::uint32_t cycles) {
-    g_mm.budget = 10000;
+    g_mm.budget = kCallbackBudget;
     SIM_AdvanceTime(cycles);
     if (SIM_RecordingBusCycles()) {
         const std::uint32_t word = static_cast<std::uint32_t>(size) | (width << 8) |
@@ -432,6 +437,7 @@ int SIM_AccessWrite(std::uint32_t bus, std::uint32_t address, int size, int kind
             return 1;
         }
     }
+    if (bus == 0) ISS_CodeWritten(address, static_cast<std::uint32_t>(size));
     if ((address & 0xFFFF) + static_cast<std::uint32_t>(size) <= kPageSize) {
         std::uint8_t* p = b->bytes + (address & 0xFFFF);
         std::uint32_t v = value;
@@ -495,7 +501,7 @@ int BlockAccess(std::uint32_t bus, std::uint32_t address, std::uint32_t length, 
         if (n > length - done) n = 1;
         for (std::uint32_t part = 0; part < n; part += 4) {
             const int size = static_cast<int>(n - part < 4 ? n - part : 4);
-            g_mm.budget = 10000;
+            g_mm.budget = kCallbackBudget;
             if (access(address + done + part, done + part, size) < 0) status = 16;
         }
         done += n;
@@ -527,7 +533,10 @@ int SIM_IssWrite(const std::uint8_t* buffer, std::uint32_t bus, std::uint32_t ad
     bus &= 0xFF;
     return BlockAccess(
         bus, address, length, unit, true,
-        [&](std::uint8_t* bytes, std::uint32_t offset, std::uint32_t n) { std::memcpy(bytes, buffer + offset, n); },
+        [&](std::uint8_t* bytes, std::uint32_t offset, std::uint32_t n) {
+            if (bus == 0) ISS_CodeWritten(address + offset, n);
+            std::memcpy(bytes, buffer + offset, n);
+        },
         [&](std::uint32_t at, std::uint32_t offset, int size) {
             std::uint32_t v = 0;
             for (int i = 0; i < size; ++i) v = (v << 8) | buffer[offset + static_cast<std::uint32_t>(i)];
@@ -595,6 +604,7 @@ void SIM_RebuildAccessMap() {
 }
 
 void SIM_FreePageMaps() {
+    ISS_ForgetDecodes();
     for (auto& map : g_mm.maps) map.reset();
     g_mm.plain = IssPages{};
 }
@@ -642,7 +652,7 @@ void SIM_ResetMemoryMapForTests() {
     SIM_FreePageMaps();
     g_mm.regions.clear();
     g_mm.table.assign(1, DefaultRecord());
-    g_mm.budget = 10000;
+    g_mm.budget = kCallbackBudget;
     g_mm.pending = 0;
     g_mm.bus.clear();
     g_mm.relocated = false;

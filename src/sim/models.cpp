@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kBudget = 10000;
 constexpr std::size_t kMessageMax = 4096;
 
 struct Allocation {

@@ -316,4 +316,47 @@ TEST(IssSetFlags, FlagWordSelectsFlagsAndKnownness) {
     EXPECT_EQ(m.Ccr(), ISS_H);
 }
 
+// Every flag of an addition or subtraction with or without a carry in, against the arithmetic
+// itself: all byte operands, and the values at the edges of each nibble and sign for words and longs.
+TEST(IssSetFlags, AdditionAndSubtractionMatchTheArithmetic) {
+    IssMachine m(CpuClass::H8S);
+    for (int bytes : {1, 2, 4}) {
+        const int bits = 8 * bytes;
+        const std::uint64_t mask = (std::uint64_t{1} << bits) - 1, half = (std::uint64_t{1} << (bits - 4)) - 1;
+        const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
+        std::vector<std::uint64_t> values;
+        if (bytes == 1) {
+            for (std::uint64_t v = 0; v <= mask; ++v) values.push_back(v);
+        } else {
+            for (std::uint64_t base : {std::uint64_t{0}, half + 1, sign, mask - half})
+                for (std::uint64_t d : {0, 1, 2, 3})
+                    values.insert(values.end(), {(base + d) & mask, (base - d) & mask});
+        }
+        for (std::uint64_t x : values)
+            for (std::uint64_t y : values)
+                for (std::uint64_t carry : {0, 1})
+                    for (int kind : {1, 2}) {
+                        const bool add = kind == 1;
+                        const std::uint64_t a = (add ? x + y + carry : x - y - carry) & mask;
+                        const auto sx = std::int64_t(x ^ sign) - std::int64_t(sign);
+                        const auto sy = std::int64_t(y ^ sign) - std::int64_t(sign);
+                        const std::int64_t exact = add ? sx + sy + std::int64_t(carry) : sx - sy - std::int64_t(carry);
+                        std::uint32_t want = 0;
+                        if (add ? x + y + carry > mask : x < y + carry) want |= ISS_C;
+                        if (add ? (x & half) + (y & half) + carry > half : (x & half) < (y & half) + carry) want |= ISS_H;
+                        if (exact < -std::int64_t(sign) || exact >= std::int64_t(sign)) want |= ISS_V;
+                        if (a == 0) want |= ISS_Z;
+                        if (a & sign) want |= ISS_N;
+                        m.R(ISS_CCR) = ISS_I;
+                        ISS_SetFlags(std::uint32_t(a), 0xFFFFFFFF, std::uint32_t(x), std::uint32_t(y),
+                                     std::uint32_t(sign) | 0x2F, kind);
+                        if (m.Ccr() != (want | ISS_I)) {
+                            ADD_FAILURE() << bits << "-bit " << (add ? "addition " : "subtraction ") << std::hex << x
+                                          << (add ? " + " : " - ") << y << " carry " << carry << ": " << m.Ccr();
+                            return;
+                        }
+                    }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cpu/cpucode.h"
 #include "cpu/dis.h"
@@ -51,6 +52,128 @@ TEST_P(IssValidity, InterpreterTakesWhatTheDecoderTakes) {
                                                   : "is executed but decodes as invalid");
     }
     EXPECT_EQ(differences, 0);
+}
+
+// The direct memory of the first 64 KB as the simulator gives it, read straight from the bytes;
+// every write goes to the routine, which logs it and leaves the bytes alone, so that one case
+// can run again from the same memory.
+struct LoggedMemory {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(0x10000);
+    IssPages pages{};
+    LoggedMemory() {
+        for (std::uint32_t b = 0; b < 0x10000 >> ISS_BLOCK_SHIFT; ++b) {
+            pages.read[b] = pages.bytes[b] = bytes.data() + (b << ISS_BLOCK_SHIFT);
+            pages.write_slow[b] = ~std::uint64_t{0};
+        }
+    }
+};
+std::vector<std::uint64_t> g_writes;
+void ReadNothing(std::uint32_t, int, std::uint32_t* v, std::uint32_t, std::uint32_t* k) {
+    *v = 0;
+    *k = 0xFFFFFFFF;
+}
+void LogWrite(std::uint32_t a, int width, std::uint32_t v, std::uint32_t, std::uint32_t) {
+    g_writes.push_back((std::uint64_t{a} << 32) ^ (std::uint64_t(width) << 28) ^ v);
+}
+
+struct Outcome {
+    int result;
+    std::uint32_t reg[ISS_REGS];
+    std::uint32_t run;
+    std::uint32_t direct_left;
+    std::vector<std::uint64_t> writes;
+    bool operator==(const Outcome& o) const {
+        return result == o.result && run == o.run && direct_left == o.direct_left && writes == o.writes &&
+               std::memcmp(reg, o.reg, sizeof reg) == 0;
+    }
+};
+
+// Once decoded, an instruction runs as the full interpreter runs it: same registers, flags,
+// run flag, writes and direct accesses counted, class by class, over the sweep; also when the
+// direct-access budget runs out inside it.
+TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
+    const CpuClass cls = GetParam();
+    CPU_Select(cls);
+    ISS_Reset();
+    LoggedMemory m;
+    IssContext& c = ISS_Context();
+    c.pages = &m.pages;
+    c.read = ReadNothing;
+    c.write = LogWrite;
+    std::uint32_t start[ISS_REGS] = {};
+    for (int r = 0; r < 7; ++r) start[r] = 0x2000 + 0x100 * std::uint32_t(r);
+    start[ISS_SP] = 0x8000;
+    start[ISS_PC] = IssMachine::kCode;
+    start[ISS_CCR] = 0x0B;
+    auto run = [&](bool known_unused, std::uint32_t budget) {
+        std::memcpy(c.reg, start, sizeof start);
+        c.run = 1;
+        c.known_unused = known_unused;
+        c.direct_left = budget;
+        g_writes.clear();
+        Outcome o{};
+        o.result = ISS_ExecuteRound(1, nullptr);
+        std::memcpy(o.reg, c.reg, sizeof o.reg);
+        o.run = c.run;
+        o.direct_left = c.direct_left;
+        o.writes = g_writes;
+        return o;
+    };
+    int differences = 0;
+    for (const DisSweepCase& k : DisSweepCases()) {
+        std::memcpy(&m.bytes[IssMachine::kCode], k.data(), k.size());
+        ISS_CodeWritten(IssMachine::kCode, static_cast<std::uint32_t>(k.size()));
+        for (std::uint32_t budget : {1000u, 2u}) {
+            const Outcome full = run(false, budget);
+            run(true, 1000);   // decodes it
+            const Outcome decoded = run(true, budget);
+            if (decoded == full) continue;
+            if (++differences <= 20)
+                ADD_FAILURE() << HexBytes(k.data(), k.size()) << "runs differently once decoded, budget " << budget;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    ISS_Reset();
+    CPU_Select(CpuClass::H8S, true);
+}
+
+int g_fetches = 0;
+const std::uint8_t* g_code = nullptr;
+std::int32_t CountedFetch() {
+    IssContext& c = ISS_Context();
+    const std::uint32_t pc = c.reg[ISS_PC] & 0xFFFF;
+    c.reg[ISS_PC] += 2;
+    ++g_fetches;
+    return (g_code[pc] << 8) | g_code[pc + 1];
+}
+
+// A granule of decoded code that leaves the direct path in the same page table (as a far end
+// that records fetches makes it) is fetched through the routine again.
+TEST(IssDecoded, CodeOffTheDirectPathIsFetchedThroughTheRoutineAgain) {
+    CPU_Select(CpuClass::H8S);
+    ISS_Reset();
+    LoggedMemory m;
+    g_code = m.bytes.data();
+    IssContext& c = ISS_Context();
+    c.pages = &m.pages;
+    c.read = ReadNothing;
+    c.write = LogWrite;
+    c.fetch = CountedFetch;
+    c.known_unused = true;
+    g_fetches = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2) {
+            m.pages.read[0] = nullptr;
+            m.pages.read_slow[0] = std::uint64_t{1} << (IssMachine::kCode >> ISS_GRANULE_SHIFT);
+        }
+        c.reg[ISS_PC] = IssMachine::kCode;   // a NOP
+        c.run = 1;
+        ASSERT_EQ(ISS_ExecuteRound(1, nullptr), 0);
+        EXPECT_EQ(c.reg[ISS_PC], IssMachine::kCode + 2);
+        EXPECT_EQ(g_fetches, pass == 2 ? 1 : 0) << pass;
+    }
+    ISS_Reset();
+    CPU_Select(CpuClass::H8S, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, IssValidity,

@@ -51,6 +51,14 @@ protected:
         ASSERT_EQ(Send(31, index * 4, length, 0, d), 16);
     }
     static std::uint32_t Reg(int word) { return ISS_Context().reg[word]; }
+    // Go, then polls until the program stops.
+    void RunToStop() {
+        Send(44, 0, 0, 0);
+        for (int polls = 0; ISS_RunFlag() != 0; ++polls) {
+            ASSERT_LT(polls, 100);
+            Send(2, 0, 0, 0);
+        }
+    }
 };
 
 TEST_F(IssBackEnd, EveryCodeAnswersItsStatusAndLength) {
@@ -221,6 +229,62 @@ TEST_F(IssBackEnd, ARunningPollLastsOneSlice) {
         EXPECT_NEAR(static_cast<double>(Reg(0)), want * 50, 100) << slice;
         EXPECT_EQ(m.data()[0], 1);
     }
+}
+
+// A loop of two passes stores a word into its own code after the first: the second pass must
+// run the new bytes, both when the word is a whole instruction and when it is the immediate
+// word of one that starts before it.
+TEST_F(IssBackEnd, CodeThatRewritesItselfRunsTheNewBytes) {
+    struct Row {
+        const char* what;
+        std::vector<std::uint8_t> site;
+        std::uint32_t offset;   // where in the site the word goes
+        std::uint16_t word;
+    } rows[] = {
+        {"NOP becomes INC.W #1,R0", {0x00, 0x00}, 0, 0x0B50},
+        {"MOV.W #0,R4 becomes MOV.W #1,R4 before ADD.W R4,R0", {0x79, 0x04, 0x00, 0x00, 0x09, 0x40}, 2, 0x0001},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::uint32_t site = kCode + 18;
+        std::vector<std::uint8_t> code{
+            0x79, 0x00, 0x00, 0x00,                                        // MOV.W #0,R0
+            0x79, 0x03, 0x00, 0x02,                                        // MOV.W #2,R3
+            0x79, 0x02, std::uint8_t(r.word >> 8), std::uint8_t(r.word),   // MOV.W #word,R2
+            0x7A, 0x01, 0x00, 0x00, 0x01, std::uint8_t(site + r.offset),   // MOV.L #site+offset,ER1
+        };
+        code.insert(code.end(), r.site.begin(), r.site.end());
+        const auto back = static_cast<std::uint8_t>(0 - (r.site.size() + 6));
+        for (std::uint8_t b : {0x69, 0x92, 0x1B, 0x53, 0x46}) code.push_back(b);   // MOV.W R2,@ER1; DEC.W #1,R3; BNE
+        code.push_back(back);
+        code.push_back(0x01);   // SLEEP
+        code.push_back(0x80);
+        Send(1, 0, 0, 0);
+        Code(code);
+        RunToStop();
+        EXPECT_EQ(Reg(3) & 0xFFFF, 0u);
+        EXPECT_EQ(Reg(0) & 0xFFFF, 1u);
+        EXPECT_EQ(Reg(ISS_PC), kCode + code.size());
+    }
+}
+
+// The debugger writes over code the simulator has run (as a load or a breakpoint does): the next
+// run executes what it wrote, on every class.
+TEST_F(IssBackEnd, ADebuggerWriteOverRunCodeIsExecuted) {
+    for (CpuClass cls : {CpuClass::H8_300, CpuClass::H8_300H, CpuClass::H8S}) {
+        SCOPED_TRACE(static_cast<int>(cls));
+        CPU_Select(cls, cls != CpuClass::H8_300);
+        Send(1, 0, 0, 0);
+        // Go steps the first instruction itself; the polls run the rest.
+        Code({0x00, 0x00, 0x88, 0x01, 0x01, 0x80});   // NOP; ADD.B #1,R0L; SLEEP
+        RunToStop();
+        EXPECT_EQ(Reg(0) & 0xFF, 1u);
+        Code({0x00, 0x00, 0x88, 0x05});               // now ADD.B #5,R0L
+        RunToStop();
+        EXPECT_EQ(Reg(0) & 0xFF, 6u);
+        EXPECT_EQ(Reg(ISS_PC), kCode + 6);
+    }
+    CPU_Select(CpuClass::H8S, true);
 }
 
 }  // namespace

@@ -307,6 +307,14 @@ void EMU_DeleteOneBreakpoint(BreakpointRecord* r) {
     PlanAndProgram(0);
 }
 
+void EMU_RestoreBreakpoint(const BreakpointRecord& saved) {
+    BreakpointRecord* r = EMU_AllocBreakpointSlot(g_bp.main);
+    *r = saved;
+    r->state = BPS_CREATED | BPS_CHANGED;
+    r->next = nullptr;
+    PlanAndProgram(0);
+}
+
 void EMU_EnableBreakpoint(BreakpointRecord* r, int disable) {
     bool disabled = (r->options & BPO_DISABLED) != 0;
     if (disabled == (disable != 0)) return;

@@ -63,6 +63,8 @@ BreakpointRecord* EMU_AppendBreakpointSlot(BreakpointList& list);
 void EMU_DeleteBreakpointsInRange(AddressValue start, const AddressValue* end, std::uint32_t types, int defer);
 void EMU_DeleteBreakpoint(AddressValue start, const AddressValue* end, std::uint32_t types);
 void EMU_DeleteOneBreakpoint(BreakpointRecord* record);
+// Puts a deleted record back as a new one (its DATA, COUNT, condition and command entries kept).
+void EMU_RestoreBreakpoint(const BreakpointRecord& saved);
 void EMU_EnableBreakpoints(AddressValue start, const AddressValue* end, std::uint32_t types, int disable);
 void EMU_EnableBreakpoint(BreakpointRecord* record, int disable);
 void EMU_DropBreakpoint(BreakpointRecord* record);

@@ -14,12 +14,12 @@
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/task_hooks.h"
-#include "debug/view_hooks.h"
 #include "debug/onchip.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "sym/sym.h"
+#include "views/breakdialog.h"
 #include "win/guievent.h"
 #include "win/marks.h"
 #include "win/output.h"
@@ -363,7 +363,7 @@ int MenuEnable(CommandValue) {
 int MenuChange(CommandValue) {
     WIN_DeselectAllWindows();
     if (BreakpointRecord* r = EMU_CurrentListBreakpoint())
-        EMU_ViewHooks().openBreakDialog("", r->start, r->types, r->options);
+        EMU_OpenBreakDialog(0, "", &r->start, r->types, r->options, r);
     return 1;
 }
 const LocalMenuEntry kMenu[] = {
@@ -409,7 +409,7 @@ int WindowProc(WindowRecord* w, int message) {
         }
         case 20:
             if (BreakpointRecord* r = EMU_CurrentListBreakpoint())
-                EMU_ViewHooks().openBreakDialog("", r->start, r->types, r->options);
+                EMU_OpenBreakDialog(0, "", &r->start, r->types, r->options, r);
             return 1;
         case 106: Dropped(WIN_SharedText()); return 1;
         case 16:

@@ -9,6 +9,7 @@
 #include "debug/view_hooks.h"
 #include "load/load.h"
 #include "sym/sym.h"
+#include "views/breakdialog.h"
 #include "views/breaklist.h"
 #include "views/data_register.h"
 #include "views/disasm.h"
@@ -40,6 +41,9 @@ void StepStarted(std::uint32_t pc, std::uint32_t access) {
 
 void VIEWS_Register() {
     EmuViewHooks& v = EMU_ViewHooks();
+    v.openBreakDialog = [](const char* text, AddressValue address, std::uint32_t types, std::uint32_t options) {
+        EMU_OpenBreakDialog(0, text, &address, types, options, nullptr);
+    };
     v.registerWindow = EMU_RegisterViewCommand;
     v.breakList = EMU_BreakListCommand;
     v.stepStarted = StepStarted;

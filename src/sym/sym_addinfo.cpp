@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "debug/address.h"
 #include "sym/sym.h"
+#include "sym/sym_windows.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -224,7 +225,6 @@ int ResetCommand(CommandValue) {
 // ---- The list window ----------------------------------------------------------------------------
 
 constexpr std::uint32_t kPlain = 0x2000000;
-constexpr std::uint32_t kSymbolsChanged = 0x20;
 // The debugger core's column width for addresses and names.
 constexpr int kCoreNameWidth = 18;
 
@@ -299,18 +299,13 @@ int ListRedraw(WindowRecord* w) {
     return 1;
 }
 
-int ListCheck(WindowRecord* w) {
-    if (w->changeFlags & kSymbolsChanged) w->changeFlags |= WIN_CH_REDRAW;
-    return 1;
-}
-
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.AddInfo.List";
-    w->checkProc = ListCheck;
+    w->checkProc = SYM_RedrawOnSymbolChange;
     w->redraw = ListRedraw;
     w->contentWidth = 100;
     w->contentHeight = static_cast<int>(g_ai.names.size() + g_ai.addresses.size());

@@ -14,6 +14,7 @@
 #include "sym/sym.h"
 #include "sym/sym_autoload.h"
 #include "sym/sym_pattern.h"
+#include "sym/sym_windows.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -150,7 +151,6 @@ int ResetCommand(CommandValue) {
 // ---- The list window ----------------------------------------------------------------------------
 
 constexpr std::uint32_t kPlain = 0x2000000;
-constexpr std::uint32_t kSymbolsChanged = 0x20;
 constexpr int kAddressColumns = 24;
 
 void Put(const std::string& text) {
@@ -181,18 +181,13 @@ int ListRedraw(WindowRecord* w) {
     return 1;
 }
 
-int ListCheck(WindowRecord* w) {
-    if (w->changeFlags & kSymbolsChanged) w->changeFlags |= WIN_CH_REDRAW;
-    return 1;
-}
-
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.AutoLoad.List";
-    w->checkProc = ListCheck;
+    w->checkProc = SYM_RedrawOnSymbolChange;
     w->redraw = ListRedraw;
     w->contentWidth = 80;
     w->contentHeight = static_cast<int>(g_al.index.size());

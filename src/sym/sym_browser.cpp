@@ -32,7 +32,6 @@ constexpr std::size_t kTemplateMax = 38;
 constexpr std::size_t kTypeAheadMax = 38;
 constexpr int kPathColumns = 30;
 constexpr std::uint32_t kAttribute = 0x2000000;
-constexpr std::uint32_t kSymbolsChanged = 0x20;
 constexpr char kCut = SYM_CUT_MARKER;
 
 struct Browser {
@@ -197,7 +196,7 @@ int Redraw(WindowRecord* w) {
 }
 
 int Check(WindowRecord* w) {
-    if ((w->changeFlags & kSymbolsChanged) || g_b.generation != SYM_Generation()) w->changeFlags |= WIN_CH_REDRAW;
+    if ((w->changeFlags & WIN_CH_SYMBOLS) || g_b.generation != SYM_Generation()) w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "sym/sym.h"
 #include "sym/sym_commands.h"
+#include "sym/sym_windows.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -19,7 +20,6 @@ constexpr char kBranch = 0x0B, kLastBranch = 0x09, kHorizontal = 0x05;
 constexpr std::size_t kRemembered = 200;
 constexpr int kMaxDepth = 80;
 constexpr std::uint32_t kPlain = 0x2000000;
-constexpr std::uint32_t kSymbolsChanged = 0x20;
 
 struct ClassWindow {
     std::string name;
@@ -97,11 +97,6 @@ int Redraw(WindowRecord* w) {
     return 1;
 }
 
-int Check(WindowRecord* w) {
-    if (w->changeFlags & kSymbolsChanged) w->changeFlags |= WIN_CH_REDRAW;
-    return 1;
-}
-
 int NestedOption(CommandValue) {
     g_class.nested = true;
     return 1;
@@ -136,7 +131,7 @@ int ClassCommand(CommandValue) {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 0, 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.Class " + name;
-    w->checkProc = Check;
+    w->checkProc = SYM_RedrawOnSymbolChange;
     w->redraw = Redraw;
     w->contentWidth = 60;
     w->contentHeight = static_cast<int>(Text().size());

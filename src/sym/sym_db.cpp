@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "sym/sym_internal.h"
 #include "win/refresh.h"
+#include "win/window.h"
 #include "sym/sym_target.h"
 
 namespace {
@@ -365,7 +366,7 @@ void SYM_SetDemangle(bool on, int arguments) {
 
 void SYM_InvalidateCaches() {
     SymState& s = g_sym;
-    WIN_GatherRefreshBits(0x20);
+    WIN_GatherRefreshBits(WIN_CH_SYMBOLS);
     s.lastFunction = nullptr;
     s.lineCursorValid = false;
     s.lineCursor = 0;

@@ -16,6 +16,7 @@
 #include "sym/sym_frame.h"
 #include "sym/sym_internal.h"
 #include "sym/standin/task_reloc.h"
+#include "sym/sym_windows.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr std::uint32_t kProgramFamily = 0x10000000u, kDataFamily = 0x20000000u;
-constexpr std::uint32_t kSymbolsChanged = 0x20;
 
 bool NoAddress(const SymbolItem* i) { return i->start == 0xFFFFFFFFu && i->end == 0; }
 
@@ -310,18 +310,13 @@ int RelocListRedraw(WindowRecord* w) {
     return 1;
 }
 
-int RelocListCheck(WindowRecord* w) {
-    if (w->changeFlags & kSymbolsChanged) w->changeFlags |= WIN_CH_REDRAW;
-    return 1;
-}
-
 int RelocListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 9, 1, 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.RELOCate.List";
-    w->checkProc = RelocListCheck;
+    w->checkProc = SYM_RedrawOnSymbolChange;
     w->redraw = RelocListRedraw;
     w->contentWidth = 70;
     w->contentHeight = SYM_ProgramCount();

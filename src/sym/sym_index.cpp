@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "sym/sym_internal.h"
 #include "win/refresh.h"
+#include "win/window.h"
 
 namespace {
 
@@ -402,7 +403,7 @@ void SYM_SortNameIndex() {
 void SYM_BuildProgramIndexes() {
     SymState& s = SYM_State();
     SymbolProgram* p = s.current;
-    WIN_GatherRefreshBits(0x20);
+    WIN_GatherRefreshBits(WIN_CH_SYMBOLS);
     SYM_InvalidateCaches();
     const bool sorting = SYM_Settings().sorting;
     s.indexNotReady = !sorting;

@@ -15,6 +15,7 @@
 #include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_lists.h"
+#include "sym/sym_windows.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -26,7 +27,6 @@ constexpr char kDoubleRule = 0x18;
 constexpr int kRuleWidth = 60;
 constexpr int kLocationColumns = 18;
 constexpr std::uint32_t kPlain = 0x2000000;
-constexpr std::uint32_t kSymbolsChanged = 0x20;
 constexpr std::uint32_t kLocationListFirst = 0x80000000u, kLocationListEnd = 0x80010000u;
 
 std::string Rule(char c) { return std::string(kRuleWidth, c); }
@@ -204,11 +204,6 @@ int Redraw(WindowRecord* w) {
     return 1;
 }
 
-int Check(WindowRecord* w) {
-    if (w->changeFlags & kSymbolsChanged) w->changeFlags |= WIN_CH_REDRAW;
-    return 1;
-}
-
 const CommandEntry kSymbolPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<symbol> ", 0, nullptr, nullptr},
                                       {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
@@ -234,7 +229,7 @@ int InfoCommand(CommandValue) {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 0, 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.INFO " + text;
-    w->checkProc = Check;
+    w->checkProc = SYM_RedrawOnSymbolChange;
     w->redraw = Redraw;
     w->contentWidth = kRuleWidth + 1;
     w->contentHeight = static_cast<int>(lines.size());

@@ -15,6 +15,7 @@
 #include "sym/sym_frame.h"
 #include "sym/sym_lists.h"
 #include "sym/sym_tree.h"
+#include "sym/sym_windows.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int kAddressColumns = 18;
 constexpr char kSeparator = 0x10;
 constexpr std::uint32_t kPlain = 0x2000000;
-constexpr std::uint32_t kSymbolsChanged = 0x20;
 constexpr std::uint32_t kJava = 0x4A415641;  // "JAVA" in an attribute record's value word
 
 int PathWidth() { return SYM_Settings().pathWidth; }
@@ -486,11 +486,6 @@ int Redraw(WindowRecord* w) {
     return last >= count - 1 ? 1 : 2;
 }
 
-int Check(WindowRecord* w) {
-    if (w->changeFlags & kSymbolsChanged) w->changeFlags |= WIN_CH_REDRAW;
-    return 1;
-}
-
 // A click selects the row; an activation runs the row's command as a typed one.
 int WindowProc(WindowRecord* w, int message) {
     const ListKind& k = KindOf(w);
@@ -562,7 +557,7 @@ int OpenList(CommandValue value) {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, k.fixed ? kAddressColumns + 1 : 0, 1, static_cast<int>(value), 0, 0);
     if (!w) return 1;
     w->title = k.title;
-    w->checkProc = Check;
+    w->checkProc = SYM_RedrawOnSymbolChange;
     w->redraw = Redraw;
     // The program and import lists only show.
     if (k.row != ProgramRow && k.row != ImportRow) w->windowProc = WindowProc;
@@ -598,3 +593,8 @@ CommandEntry SYM_ListTable[] = {
 };
 
 int SYM_ListGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(SYM_ListTable)); }
+
+int SYM_RedrawOnSymbolChange(WindowRecord* w) {
+    if (w->changeFlags & WIN_CH_SYMBOLS) w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}

@@ -11,6 +11,7 @@
 #include "sym/sym.h"
 #include "sym/sym_commands.h"
 #include "sym/sym_dirtree.h"
+#include "sym/sym_windows.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -81,7 +82,6 @@ int ResetCommand(CommandValue) {
 
 constexpr std::uint32_t kPlain = 0x2000000;
 constexpr char kMark = 0x1F;
-constexpr std::uint32_t kSymbolsChanged = 0x20;
 struct Column {
     const char* title;
     std::uint32_t bit;
@@ -122,11 +122,6 @@ int ListRedraw(WindowRecord* w) {
     return 1;
 }
 
-int ListCheck(WindowRecord* w) {
-    if (w->changeFlags & kSymbolsChanged) w->changeFlags |= WIN_CH_REDRAW;
-    return 1;
-}
-
 // A double click shows the directory at the cursor; the delete messages take it off the path.
 int ListProc(WindowRecord* w, int message) {
     const SymSourcePath* e = SYM_SourcePathEntry(w->cursorLine);
@@ -147,7 +142,7 @@ int ListCommand(CommandValue) {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 1, 0, 0, 0);
     if (!w) return 1;
     w->title = "Source Path";
-    w->checkProc = ListCheck;
+    w->checkProc = SYM_RedrawOnSymbolChange;
     w->redraw = ListRedraw;
     w->windowProc = ListProc;
     w->contentWidth = 60;

@@ -8,6 +8,7 @@
 #include "sym/sym.h"
 #include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
+#include "sym/sym_windows.h"
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
@@ -18,7 +19,6 @@ constexpr int kLabelColumns = 10;
 constexpr char kLabelMark = 0x10;
 constexpr std::uint32_t kPlain = 0x2000000;
 // The refresh bit the symbol database gathers on every change.
-constexpr std::uint32_t kSymbolsChanged = 0x20;
 
 struct Row {
     const char* label;
@@ -102,11 +102,6 @@ int Redraw(WindowRecord* w) {
     return 1;
 }
 
-int Check(WindowRecord* w) {
-    if (w->changeFlags & kSymbolsChanged) w->changeFlags |= WIN_CH_REDRAW;
-    return 1;
-}
-
 }  // namespace
 
 int SYM_StateWindowCommand(CommandValue) {
@@ -115,7 +110,7 @@ int SYM_StateWindowCommand(CommandValue) {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, kLabelColumns, 0, 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.STATE";
-    w->checkProc = Check;
+    w->checkProc = SYM_RedrawOnSymbolChange;
     w->redraw = Redraw;
     w->contentWidth = 20;
     w->contentHeight = static_cast<int>(Rows().size());

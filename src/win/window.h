@@ -52,6 +52,7 @@ enum : std::uint32_t {
     WIN_CH_VISIBILITY = 0x4,
     WIN_CH_CURSOR = 0x8,
     WIN_CH_LOW_PRIORITY = 0x10,
+    WIN_CH_SYMBOLS = 0x20,   // the symbol database changed
     WIN_CH_TITLE = 0x200,
     WIN_CH_STATE1 = 0x800,
     WIN_CH_STATE2 = 0x1000,

@@ -1,6 +1,7 @@
 // The IEEE-695 external and debug-information parts: public labels, modules and sources, functions
 // with their scope blocks and locals, statics, line records, lifetimes, stack records and the
 // miscellaneous records.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -113,8 +114,13 @@ SourceRecord* NewSource(const char* blockName, const char* file, bool pending) {
     SourceRecord src{};
     src.kind = SYM_KIND_MODULE;
     src.parent = S().module;
-    if (pending) std::snprintf(src.path, sizeof src.path, "%s", blockName);
-    else SYM_NormalizeSourcePath(src.path, blockName);
+    if (pending) {
+        // Kept as named until the path is known; a longer name is cut at the record's end.
+        const std::size_t n = std::min(std::strlen(blockName), sizeof src.path - 1);
+        std::memcpy(src.path, blockName, n);
+    } else {
+        SYM_NormalizeSourcePath(src.path, blockName);
+    }
     src.state = -1;
     return SYM_AddSource(&src, file, static_cast<int>(std::strlen(file)));
 }

@@ -1,6 +1,7 @@
 // Hand-written IEEE-695 modules for the loader's tests: the number and name encodings and a module
 // header whose part addresses point at the parts given.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -28,8 +29,9 @@ inline Bytes Num(std::uint32_t v) {
 }
 
 inline Bytes Name(const std::string& s) {
-    Bytes b{static_cast<std::uint8_t>(s.size())};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(s.size() + 1);
+    b[0] = static_cast<std::uint8_t>(s.size());
+    std::copy(s.begin(), s.end(), b.begin() + 1);
     return b;
 }
 

@@ -161,8 +161,7 @@ TEST_F(Ieee, DataRecordsFillsAndStartRegisters) {
                             {IEEE_AS, IEEE_VAR_G, IEEE_OPEN}, Num(0x2004), {IEEE_CLOSE}});
     const Bytes externals = Public(40, Name("????STACKTOP"), IEEE_ATI_WORD, 0xEFF0);
     ASSERT_EQ(Run("Data.LOAD.Ieee " + Write(Module({}, data, {}, externals))), "");
-    Bytes want(22, 0xFF);
-    want.insert(want.end(), {1, 2, 3, 0xAB, 0xCD, 0xAB, 0xCD, 0xEE});
+    const Bytes want = Cat({Bytes(22, 0xFF), {1, 2, 3, 0xAB, 0xCD, 0xAB, 0xCD, 0xEE}});
     EXPECT_EQ(Memory(0x2000, static_cast<std::uint32_t>(want.size())), want);
     LINK_ReadRegisters(0, LINK_Registers(0), 1);
     EXPECT_EQ(LINK_Registers(0).w[24], 0xEFF0u) << "the stack top";

@@ -536,7 +536,7 @@ void UB_FunctionBody(std::uint8_t tag) {
     UbState& s = S();
     if (s.scopes.size() != 2) {
         LOAD_WarnWrongItem();
-        s.scopes.resize(std::min<std::size_t>(s.scopes.size(), 2));
+        if (s.scopes.size() > 2) s.scopes.erase(s.scopes.begin() + 2, s.scopes.end());
     }
     char name[256];
     const int length = UB_Name(name);

@@ -23,7 +23,6 @@ constexpr std::uint32_t kMergeLimit = 3966;
 constexpr std::uint32_t kLdMax = 127;
 // The register numbers of the queued start address and stack top.
 constexpr int kRegisterPc = 27, kRegisterSp = 24;
-constexpr std::uint32_t kMaxExpected = 500000;
 constexpr char kStackTop[] = "????STACKTOP";
 
 enum OptionCode : int {

@@ -1,6 +1,12 @@
 // The IEEE-695 loader: the cross compiler's programs rewritten in the format load the memory and
 // the symbols their COFF files load; hand-written modules show the encodings, the data records,
 // the debug records and the types; malformed modules fail with their key.
+// GCC 12 reports false bounds on the small byte vectors these tests build once its inliner has
+// seen their constant sizes (in the Release and sanitizer builds).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -17,23 +17,17 @@ namespace {
 constexpr int kPins = 298;
 constexpr int kPinCommand = 110;
 constexpr int kWidth = 50;
-constexpr std::uint32_t kPlain = 0x2000000;
-
-void Put(const char* text) {
-    WIN_SetAttribute(kPlain);
-    WIN_PutChars(text, static_cast<int>(std::strlen(text)));
-}
 
 // Reads every pin and prints the visible lines; 1 when the last pin was drawn, 0 partly, -1 on
 // a link error (its text in the window).
 int ShowPins(WindowRecord* w) {
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put("value");
+    WIN_PutText("value");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put("pin");
+    WIN_PutText("pin");
     WIN_FillToEndOfLine(WIN_BlankCell());
     LinkMessage* m = LINK_GetMessage();
     std::memset(m->data(), 0, kPins);
@@ -55,11 +49,11 @@ int ShowPins(WindowRecord* w) {
         std::snprintf(number, sizeof number, "%5d", line);
         WIN_SelectOutputArea(2);
         WIN_SetPosition(0, line);
-        Put(number);
+        WIN_PutText(number);
         WIN_FillToEndOfLine(WIN_BlankCell());
         WIN_SelectOutputArea(3);
         WIN_SetPosition(0, line);
-        Put(m->data()[line] ? "HIGH" : "LOW ");
+        WIN_PutText(m->data()[line] ? "HIGH" : "LOW ");
         WIN_FillToEndOfLine(WIN_BlankCell());
         last = line;
     }

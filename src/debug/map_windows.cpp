@@ -17,13 +17,7 @@
 namespace {
 
 constexpr int kAddressWidth = 22;
-constexpr std::uint32_t kPlain = 0x2000000;
 constexpr std::uint32_t kRule = 0x2001F00;   // the blank between two columns, drawn as a rule
-
-void Put(const std::string& text, std::uint32_t attribute) {
-    WIN_SetAttribute(attribute);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
 
 std::string Padded(std::string text, std::size_t width) {
     text.resize(width, ' ');
@@ -132,15 +126,15 @@ int ListRedraw(WindowRecord* w) {
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     for (std::size_t c = 0; c < std::size(kColumns); ++c) {
         if (!shown[c]) continue;
-        Put(kColumns[c].header, kPlain);
-        Put(" ", kRule);
+        WIN_PutText(kColumns[c].header, WIN_PLAIN_TEXT);
+        WIN_PutText(" ", kRule);
     }
-    Put("attributes", kPlain);
+    WIN_PutText("attributes", WIN_PLAIN_TEXT);
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(Padded(std::string((kAddressWidth - 7) / 2, ' ') + "address", kAddressWidth), kPlain);
-    Put(" ", kRule);
+    WIN_PutText(Padded(std::string((kAddressWidth - 7) / 2, ' ') + "address", kAddressWidth), WIN_PLAIN_TEXT);
+    WIN_PutText(" ", kRule);
 
     int longest = 10;
     const OutputDevice& out = WIN_Output();
@@ -151,8 +145,8 @@ int ListRedraw(WindowRecord* w) {
         WIN_SetPosition(0, line);
         if (row) {
             const MapTableRegion& r = regions[static_cast<std::size_t>(line)];
-            Put(EMU_MapFormatRange(r.start, r.end), kPlain);
-            Put(" ", kRule);
+            WIN_PutText(EMU_MapFormatRange(r.start, r.end), WIN_PLAIN_TEXT);
+            WIN_PutText(" ", kRule);
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
         WIN_SelectOutputArea(3);
@@ -163,12 +157,12 @@ int ListRedraw(WindowRecord* w) {
             for (std::size_t c = 0; c < std::size(kColumns); ++c) {
                 if (!shown[c]) continue;
                 const std::string cell = Padded(kColumns[c].text(r), std::string(kColumns[c].header).size());
-                Put(cell, kPlain);
-                Put(" ", kRule);
+                WIN_PutText(cell, WIN_PLAIN_TEXT);
+                WIN_PutText(" ", kRule);
                 text += cell + " ";
             }
             const std::string attributes = AttributesText(r);
-            Put(attributes, kPlain);
+            WIN_PutText(attributes, WIN_PLAIN_TEXT);
             longest = std::max(longest, static_cast<int>(text.size() + attributes.size()));
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
@@ -193,8 +187,8 @@ int StateRedraw(WindowRecord* w) {
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     const char* const headers[] = {"   ram   used", " break   used", "blocks   used", "         type", "speed"};
     for (std::size_t i = 0; i < std::size(headers); ++i) {
-        if (i) Put(" ", kRule);
-        Put(headers[i], kPlain);
+        if (i) WIN_PutText(" ", kRule);
+        WIN_PutText(headers[i], WIN_PLAIN_TEXT);
     }
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);

@@ -428,14 +428,8 @@ int ScanIdCommand(CommandValue) {
 
 // ---- Windows ------------------------------------------------------------------------------------
 
-constexpr std::uint32_t kPlain = 0x2000000;
 constexpr std::uint32_t kRule = 0x2001F00;
 constexpr int kRangeWidth = 22;
-
-void Put(const std::string& text, std::uint32_t attribute = kPlain) {
-    WIN_SetAttribute(attribute);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
 
 std::string RangeText(std::uint32_t start, std::uint32_t startClass, std::uint32_t end, std::uint32_t endClass) {
     char text[64] = {};
@@ -446,11 +440,11 @@ std::string RangeText(std::uint32_t start, std::uint32_t startClass, std::uint32
 void Header(WindowRecord* w, const char* left, const char* right) {
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(left);
+    WIN_PutText(left);
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(right);
+    WIN_PutText(right);
     WIN_FillToEndOfLine(WIN_BlankCell());
 }
 
@@ -464,13 +458,13 @@ void Rows(std::size_t count, Row row) {
         WIN_SelectOutputArea(2);
         WIN_SetPosition(0, line);
         if (shown) {
-            Put(left);
-            Put(" ", kRule);
+            WIN_PutText(left);
+            WIN_PutText(" ", kRule);
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
         WIN_SelectOutputArea(3);
         WIN_SetPosition(0, line);
-        if (shown) Put(right);
+        if (shown) WIN_PutText(right);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
 }

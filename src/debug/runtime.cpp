@@ -58,24 +58,18 @@ bool Valid(int slot) { return (g_rt.slots[slot] >> 32) != kInvalidHigh; }
 
 // ---- The window ---------------------------------------------------------------------------------
 
-constexpr std::uint32_t kPlain = 0x2000000;
 const char* const kRows[] = {"zero", "ref A", "ref B", "laststart"};
-
-void Put(const std::string& text) {
-    WIN_SetAttribute(kPlain);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
 
 int Redraw(WindowRecord* w) {
     EMU_TakeRunTimeReading(0);
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put("ref A       ref B       laststart   actual");
+    WIN_PutText("ref A       ref B       laststart   actual");
     WIN_FillToEndOfLine(WIN_BlankCell());
     for (int r = 0; r < 4; ++r) {
         WIN_SelectOutputArea(2);
         WIN_SetPosition(0, r);
-        Put(kRows[r]);
+        WIN_PutText(kRows[r]);
         WIN_FillToEndOfLine(WIN_BlankCell());
         WIN_SelectOutputArea(3);
         WIN_SetPosition(0, r);
@@ -94,7 +88,7 @@ int Redraw(WindowRecord* w) {
             }
             line += cell + (c < RT_ACTUAL ? "  " : "");
         }
-        Put(line);
+        WIN_PutText(line);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     return 1;

@@ -9,12 +9,10 @@
 namespace {
 
 constexpr int kColumn = 40;
-constexpr std::uint32_t kPlain = 0x2000000;
 
 void PutCell(const std::string& text) {
     const std::string cut = text.substr(0, kColumn);
-    WIN_SetAttribute(kPlain);
-    WIN_PutChars(cut.c_str(), static_cast<int>(cut.size()));
+    WIN_PutText(cut);
     for (std::size_t i = cut.size(); i < static_cast<std::size_t>(kColumn); ++i) WIN_PutChars(" ", 1);
 }
 

@@ -103,7 +103,6 @@ int ResetCommand(CommandValue) {
 
 // ---- The window ---------------------------------------------------------------------------------
 
-constexpr std::uint32_t kPlain = 0x2000000;
 
 int VcoRedraw(WindowRecord*) {
     const std::uint64_t core = Simulator() ? SIM_GetClockFrequency(0) : static_cast<std::uint64_t>(g_vco.frequency);
@@ -115,8 +114,7 @@ int VcoRedraw(WindowRecord*) {
     for (const auto& [label, hertz] : rows) {
         WIN_SetPosition(0, line++);
         std::string text = std::string(label) + "  " + FrequencyText(hertz);
-        WIN_SetAttribute(kPlain);
-        WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
+        WIN_PutText(text);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     return 1;

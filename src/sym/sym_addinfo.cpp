@@ -224,7 +224,6 @@ int ResetCommand(CommandValue) {
 
 // ---- The list window ----------------------------------------------------------------------------
 
-constexpr std::uint32_t kPlain = 0x2000000;
 // The debugger core's column width for addresses and names.
 constexpr int kCoreNameWidth = 18;
 
@@ -262,11 +261,6 @@ std::string Padded(std::string text, int width) {
     return text;
 }
 
-void Put(const std::string& text) {
-    WIN_SetAttribute(kPlain);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
-
 std::string RowText(std::size_t row, int nameWidth, int memberWidth) {
     if (row < g_ai.names.size()) {
         const AddInfoEntry& e = g_ai.names[row];
@@ -285,14 +279,14 @@ int ListRedraw(WindowRecord* w) {
     const int memberWidth = SYM_Settings().nameWidth + 1;
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(Padded("name/address", nameWidth) + Padded("member", memberWidth) + "info");
+    WIN_PutText(Padded("name/address", nameWidth) + Padded("member", memberWidth) + "info");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
     const std::size_t rows = g_ai.names.size() + g_ai.addresses.size();
     for (int line = out.clipTop < 0 ? 0 : out.clipTop; line <= out.clipBottom; ++line) {
         WIN_SetPosition(0, line);
-        if (static_cast<std::size_t>(line) < rows) Put(RowText(static_cast<std::size_t>(line), nameWidth, memberWidth));
+        if (static_cast<std::size_t>(line) < rows) WIN_PutText(RowText(static_cast<std::size_t>(line), nameWidth, memberWidth));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = static_cast<int>(rows);

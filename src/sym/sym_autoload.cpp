@@ -150,18 +150,12 @@ int ResetCommand(CommandValue) {
 
 // ---- The list window ----------------------------------------------------------------------------
 
-constexpr std::uint32_t kPlain = 0x2000000;
 constexpr int kAddressColumns = 24;
-
-void Put(const std::string& text) {
-    WIN_SetAttribute(kPlain);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
 
 int ListRedraw(WindowRecord* w) {
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(std::string(kAddressColumns, ' ').replace(kAddressColumns / 2 - 3, 7, "address") + "state cmd");
+    WIN_PutText(std::string(kAddressColumns, ' ').replace(kAddressColumns / 2 - 3, 7, "address") + "state cmd");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
@@ -173,7 +167,7 @@ int ListRedraw(WindowRecord* w) {
             EMU_FormatRangeFixed(range, AddressValue{r.start, r.accessClass}, AddressValue{r.end, r.accessClass});
             std::string text = range;
             text.resize(kAddressColumns, ' ');
-            Put(text + (r.done ? "done " : "     ") + " " + r.command);
+            WIN_PutText(text + (r.done ? "done " : "     ") + " " + r.command);
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
     }

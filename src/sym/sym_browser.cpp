@@ -31,7 +31,6 @@ constexpr std::uint32_t kForEach = 0x01, kSymbols = 0x02, kVariables = 0x04, kFu
 constexpr std::size_t kTemplateMax = 38;
 constexpr std::size_t kTypeAheadMax = 38;
 constexpr int kPathColumns = 30;
-constexpr std::uint32_t kAttribute = 0x2000000;
 constexpr char kCut = SYM_CUT_MARKER;
 
 struct Browser {
@@ -157,21 +156,16 @@ std::string PathColumn(const SymbolItem* item) {
     return std::string(static_cast<std::size_t>(kPathColumns - static_cast<int>(path.size())), ' ') + path;
 }
 
-void Put(const std::string& text) {
-    WIN_SetAttribute(kAttribute);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
-
 int Redraw(WindowRecord* w) {
     if (g_b.generation != SYM_Generation()) Recompute();
     const int nameWidth = SYM_Settings().nameWidth + 1;
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(SYM_FitText("symbol", nameWidth) + SYM_FitText("type", nameWidth) + "address");
+    WIN_PutText(SYM_FitText("symbol", nameWidth) + SYM_FitText("type", nameWidth) + "address");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(SYM_FitText(std::string(kPathColumns - 4, ' ') + "path", kPathColumns + 1));
+    WIN_PutText(SYM_FitText(std::string(kPathColumns - 4, ' ') + "path", kPathColumns + 1));
     const int count = static_cast<int>(g_b.matches.size());
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
@@ -180,14 +174,14 @@ int Redraw(WindowRecord* w) {
         const SymbolItem* item = line < count ? g_b.matches[static_cast<std::size_t>(line)] : nullptr;
         WIN_SelectOutputArea(2);
         WIN_SetPosition(0, line);
-        if (item) Put(PathColumn(item) + " ");
+        if (item) WIN_PutText(PathColumn(item) + " ");
         WIN_FillToEndOfLine(WIN_BlankCell());
         WIN_SelectOutputArea(3);
         WIN_SetPosition(0, line);
         if (item) {
             std::string text = SYM_FitText(std::string(item->name, item->nameLength), nameWidth);
             if (!Enterable(item, g_b.mode)) text += SYM_ScopeKindText(item, nameWidth) + SYM_ItemLocationText(item, 18);
-            Put(text);
+            WIN_PutText(text);
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
     }

@@ -19,7 +19,6 @@ constexpr char kVertical = 0x0A;
 constexpr char kBranch = 0x0B, kLastBranch = 0x09, kHorizontal = 0x05;
 constexpr std::size_t kRemembered = 200;
 constexpr int kMaxDepth = 80;
-constexpr std::uint32_t kPlain = 0x2000000;
 
 struct ClassWindow {
     std::string name;
@@ -88,8 +87,7 @@ int Redraw(WindowRecord* w) {
     for (int line = out.clipTop < 0 ? 0 : out.clipTop; line <= out.clipBottom; ++line) {
         WIN_SetPosition(0, line);
         if (line < static_cast<int>(lines.size())) {
-            WIN_SetAttribute(kPlain);
-            WIN_PutChars(lines[static_cast<std::size_t>(line)].c_str(), static_cast<int>(lines[static_cast<std::size_t>(line)].size()));
+            WIN_PutText(lines[static_cast<std::size_t>(line)]);
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
     }

@@ -26,7 +26,6 @@ constexpr char kRule = 0x05;
 constexpr char kDoubleRule = 0x18;
 constexpr int kRuleWidth = 60;
 constexpr int kLocationColumns = 18;
-constexpr std::uint32_t kPlain = 0x2000000;
 constexpr std::uint32_t kLocationListFirst = 0x80000000u, kLocationListEnd = 0x80010000u;
 
 std::string Rule(char c) { return std::string(kRuleWidth, c); }
@@ -193,8 +192,7 @@ int Redraw(WindowRecord* w) {
         WIN_SetPosition(0, line);
         if (line < static_cast<int>(lines.size())) {
             const std::string& t = lines[static_cast<std::size_t>(line)];
-            WIN_SetAttribute(kPlain);
-            WIN_PutChars(t.c_str(), static_cast<int>(t.size()));
+            WIN_PutText(t);
             widest = std::max(widest, static_cast<int>(t.size()));
         }
         WIN_FillToEndOfLine(WIN_BlankCell());

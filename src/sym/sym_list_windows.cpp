@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kAddressColumns = 18;
 constexpr char kSeparator = 0x10;
-constexpr std::uint32_t kPlain = 0x2000000;
 constexpr std::uint32_t kJava = 0x4A415641;  // "JAVA" in an attribute record's value word
 
 int PathWidth() { return SYM_Settings().pathWidth; }
@@ -440,11 +439,6 @@ const ListKind kKinds[] = {
 // The list kind of a window is its creator value.
 const ListKind& KindOf(const WindowRecord* w) { return kKinds[w->creatorValue1]; }
 
-void Put(const std::string& text) {
-    WIN_SetAttribute(kPlain);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
-
 std::string AddressText(const Row& r) {
     if (!r.location.empty()) return r.location;
     if (r.start == 0xFFFFFFFFu && r.end == 0) return SYM_CentredText("none", kAddressColumns);
@@ -455,12 +449,12 @@ int Redraw(WindowRecord* w) {
     const ListKind& k = KindOf(w);
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(k.header());
+    WIN_PutText(k.header());
     WIN_FillToEndOfLine(WIN_BlankCell());
     if (k.fixed) {
         WIN_SelectOutputArea(0);
         WIN_SetPosition(0, w->maxHeaderLines - 1);
-        Put(Field("   address   to", kAddressColumns) + Sep());
+        WIN_PutText(Field("   address   to", kAddressColumns) + Sep());
     }
     const int count = k.count();
     WIN_SelectOutputArea(3);
@@ -472,12 +466,12 @@ int Redraw(WindowRecord* w) {
         if (k.fixed) {
             WIN_SelectOutputArea(2);
             WIN_SetPosition(0, line);
-            if (line < count && r.address) Put(AddressText(r) + Sep());
+            if (line < count && r.address) WIN_PutText(AddressText(r) + Sep());
             WIN_FillToEndOfLine(WIN_BlankCell());
         }
         WIN_SelectOutputArea(3);
         WIN_SetPosition(0, line);
-        if (line < count) Put(r.text);
+        if (line < count) WIN_PutText(r.text);
         WIN_FillToEndOfLine(WIN_BlankCell());
         widest = std::max(widest, static_cast<int>(r.text.size()));
     }

@@ -80,7 +80,6 @@ int ResetCommand(CommandValue) {
 
 // ---- The Source Path window ---------------------------------------------------------------------
 
-constexpr std::uint32_t kPlain = 0x2000000;
 constexpr char kMark = 0x1F;
 struct Column {
     const char* title;
@@ -90,17 +89,12 @@ struct Column {
 const Column kColumns[] = {{"dir ", kDir, false},     {"base", kBase, false},   {"cach", kCached, false},
                            {"rec ", kRecurse, false}, {"dyn ", kDynamic, false}, {"hit ", kHit, true}};
 
-void Put(const std::string& text) {
-    WIN_SetAttribute(kPlain);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
-
 int ListRedraw(WindowRecord* w) {
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     std::string header;
     for (const Column& c : kColumns) header += std::string(c.title) + " ";
-    Put(header + "directory");
+    WIN_PutText(header + "directory");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
@@ -112,7 +106,7 @@ int ListRedraw(WindowRecord* w) {
             for (const Column& c : kColumns)
                 text += (((c.state ? e->state : e->mode) & c.bit) ? std::string(4, kMark) : std::string(4, ' ')) + " ";
             text += e->directory;
-            Put(text);
+            WIN_PutText(text);
             longest = std::max(longest, static_cast<int>(text.size()));
         }
         WIN_FillToEndOfLine(WIN_BlankCell());

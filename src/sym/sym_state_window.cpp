@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kLabelColumns = 10;
 constexpr char kLabelMark = 0x10;
-constexpr std::uint32_t kPlain = 0x2000000;
 // The refresh bit the symbol database gathers on every change.
 
 struct Row {
@@ -74,11 +73,6 @@ std::vector<Row> Rows() {
     return rows;
 }
 
-void Put(const std::string& text) {
-    WIN_SetAttribute(kPlain);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
-
 int Redraw(WindowRecord* w) {
     const std::vector<Row> rows = Rows();
     WIN_SelectOutputArea(3);
@@ -90,12 +84,12 @@ int Redraw(WindowRecord* w) {
         if (row) {
             std::string label = rows[static_cast<std::size_t>(line)].label;
             label.resize(kLabelColumns - 1, ' ');
-            Put(label + kLabelMark);
+            WIN_PutText(label + kLabelMark);
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
         WIN_SelectOutputArea(3);
         WIN_SetPosition(0, line);
-        if (row) Put(rows[static_cast<std::size_t>(line)].value);
+        if (row) WIN_PutText(rows[static_cast<std::size_t>(line)].value);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = static_cast<int>(rows.size());

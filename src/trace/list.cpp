@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kWalkBack = 256;        // records searched back for a branch target to decode from
 constexpr int kMaxInstruction = 10;   // bytes of the longest instruction
-constexpr std::uint32_t kPlain = 0x2000000;
 
 struct ListWindow {
     TraceSource* source = nullptr;
@@ -150,8 +149,7 @@ int Redraw(WindowRecord* w) {
     WIN_ClearArea();
     if (!s || s->queryState(0) == -1) {
         WIN_SetPosition(0, 0);
-        WIN_SetAttribute(kPlain);
-        WIN_PutChars("     record", 11);
+        WIN_PutText("     record");
         return 1;
     }
     std::int32_t first = it->second.first, last = it->second.last;
@@ -166,8 +164,7 @@ int Redraw(WindowRecord* w) {
         if (Hidden(it->second.items, d)) continue;
         const std::string text = LineText(it->second.items, n, d);
         WIN_SetPosition(0, line++);
-        WIN_SetAttribute(kPlain);
-        WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
+        WIN_PutText(text);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = std::max(1, last - first + 1);

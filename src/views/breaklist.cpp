@@ -44,7 +44,6 @@ constexpr ColumnSpec kSpecs[kColumns] = {
 
 constexpr int kRangeWidth = 18;                 // the fixed range field
 constexpr int kFixedColumns = kRangeWidth + 2;  // the address column and its separator
-constexpr std::uint32_t kPlain = 0x2000000;
 constexpr std::uint32_t kSeparator = 0x2001F00;
 constexpr std::uint32_t kError = 0x2000800;
 constexpr std::uint32_t kGreyed = 0x2000700;
@@ -226,11 +225,6 @@ std::string SymbolicAddress(AddressValue a) {
     return buffer;
 }
 
-void Put(const std::string& text, std::uint32_t attribute) {
-    WIN_SetAttribute(attribute);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
-
 bool IsCurrent(const BreakpointRecord* r) {
     return g_bl.current && r->start.offset == g_bl.start.offset && r->start.access == g_bl.start.access &&
            r->end.offset == g_bl.end.offset && r->types == g_bl.types;
@@ -258,14 +252,14 @@ int Redraw(WindowRecord* w) {
         if (!width) continue;
         std::string h = kSpecs[c].header;
         h.resize(static_cast<std::size_t>(std::max(0, width - (c == kCmd ? 2 : 1))), ' ');
-        Put(h, kPlain);
-        Put(c == kCmd ? "  " : " ", kSeparator);
+        WIN_PutText(h, WIN_PLAIN_TEXT);
+        WIN_PutText(c == kCmd ? "  " : " ", kSeparator);
     }
     WIN_FillToEndOfLine(WIN_BlankCell());
     // The header of the address column.
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(std::string(kRangeWidth / 2 - 4, ' ') + "address", kPlain);
+    WIN_PutText(std::string(kRangeWidth / 2 - 4, ' ') + "address", WIN_PLAIN_TEXT);
 
     const EmulatorState& st = EMU_State();
     const BreakpointRecord* hit = EMU_HitBreakpoint();
@@ -276,7 +270,7 @@ int Redraw(WindowRecord* w) {
         const int line = static_cast<int>(i);
         WIN_SelectOutputArea(2);
         WIN_SetPosition(0, line);
-        WIN_SetAttribute(kPlain);
+        WIN_SetAttribute(WIN_PLAIN_TEXT);
         if (r.range || r.end.offset != r.start.offset) {
             EMU_PrintRangeFixed(r.start, r.end);
         } else {
@@ -289,20 +283,20 @@ int Redraw(WindowRecord* w) {
         const std::uint32_t lineAttribute = st.bpValidity < 0 ? kError
                                             : (r.options & BPO_DISABLED) ? kGreyed
                                             : &r == hit ? kHighlight
-                                                        : kPlain;
+                                                        : WIN_PLAIN_TEXT;
         std::string text;
         for (int c = 0; c < kColumns; ++c) {
             const int width = Width(lw->widths[c]);
             if (!width) continue;
             std::string cell = c == kCmd ? CmdCell(r, width) : Padded(ColumnText(r, c), width);
-            Put(cell, c == kTypes ? TypesColour(r) : lineAttribute);
+            WIN_PutText(cell, c == kTypes ? TypesColour(r) : lineAttribute);
             text += cell;
         }
         std::string address = " " + SymbolicAddress(r.start);
         const std::uint32_t access = r.types & 0x3C00;
         if (access == 0x400 || access == 0x800 || access == 0xC00 || access == 0x1000 || access == 0x2000 || access == 0x3000)
             address += " | " + SymbolicAddress(r.accessStart);
-        Put(address, lineAttribute);
+        WIN_PutText(address, lineAttribute);
         WIN_FillToEndOfLine(WIN_BlankCell());
         longest = std::max<int>(longest, static_cast<int>(text.size() + address.size()));
         if (IsCurrent(&r)) currentLine = line;

@@ -35,7 +35,6 @@ constexpr std::size_t kMostLines = 765;          // the lines a list keeps
 constexpr std::uint32_t kNoOptionMask = 0xFFFFFF00u;
 constexpr int kRangeWidth = 18;
 constexpr int kSymbolWidth = 16;
-constexpr std::uint32_t kPlain = 0x2000000;
 
 struct Run {
     AddressValue start, end;
@@ -105,44 +104,39 @@ void Scan(RangeList& l) {
     }
 }
 
-void Put(const std::string& text) {
-    WIN_SetAttribute(kPlain);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
-}
-
 int Redraw(WindowRecord* w) {
     RangeList& l = g_lists[w];
     Scan(l);
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(std::string(kRangeWidth / 2 - 4, ' ') + "address");
+    WIN_PutText(std::string(kRangeWidth / 2 - 4, ' ') + "address");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    Put(std::string(" ") + l.source->caption);
+    WIN_PutText(std::string(" ") + l.source->caption);
     WIN_FillToEndOfLine(WIN_BlankCell());
     const int lines = std::max<int>(w->requestedHeight, static_cast<int>(l.runs.size()) + 1);
     for (int i = 0; i < lines; ++i) {
         const Run* r = static_cast<std::size_t>(i) < l.runs.size() ? &l.runs[static_cast<std::size_t>(i)] : nullptr;
         WIN_SelectOutputArea(2);
         WIN_SetPosition(0, i);
-        WIN_SetAttribute(kPlain);
+        WIN_SetAttribute(WIN_PLAIN_TEXT);
         if (r) EMU_PrintRangeFixed(r->start, r->end);
         WIN_FillToEndOfLine(WIN_BlankCell());
         WIN_SelectOutputArea(3);
         WIN_SetPosition(0, i);
         if (i == 0 && !l.error.empty()) {
-            Put(" " + l.error);
+            WIN_PutText(" " + l.error);
         } else if (r) {
-            Put(" ");
+            WIN_PutText(" ");
             l.source->format(r->start, 1, &r->value, l.mask);
             char symbol[256] = {};
             SYM_FormatAddressSymbol(symbol, r->start.offset);
             std::string text = symbol;
             text.resize(std::max<std::size_t>(text.size(), kSymbolWidth), ' ');
-            Put(" " + text);
+            WIN_PutText(" " + text);
         } else if (!l.finished && l.error.empty()) {
-            Put(" " + std::string(10, '.'));   // not scanned yet
+            WIN_PutText(" " + std::string(10, '.'));   // not scanned yet
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
     }

@@ -250,11 +250,8 @@ std::string Column(const std::string& text, std::size_t width) {
 // ---- The map window: the column header and a row per map entry, read from the map at each
 // redraw so that an edit shows at the next refresh.
 
-constexpr std::uint32_t kPlainCells = 0x2000000;
-
 void PutRow(const std::string& text) {
-    WIN_SetAttribute(kPlainCells);
-    WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
+    WIN_PutText(text);
     WIN_FillToEndOfLine(WIN_BlankCell());
 }
 

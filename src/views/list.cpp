@@ -33,7 +33,6 @@ namespace {
 constexpr int kFixedColumns = 22;   // 10 mark characters, a blank, the 10-character address, a separator
 // The attribute codes have marked forms (code and source rows, the addresses), so the PC row's
 // line mark shows; the margin and step-history codes are the list's own.
-constexpr std::uint32_t kPlain = 0x2000000;
 constexpr std::uint32_t kCodeAttribute = 0x2001000;
 constexpr std::uint32_t kSourceAttribute = 0x2001C00;
 constexpr std::uint32_t kAddressAttribute = 0x200C400;
@@ -318,7 +317,7 @@ bool RowMarked(const ListWindow& lw, const ListRow& row, std::uint32_t access) {
 // The fixed part of a row: the 10-character mark text (the breakpoints by their implementation,
 // or the text of the window's other mark source), the address or line number, the separator.
 void DrawFixed(const ListWindow& lw, int line, const ListRow& row, std::uint32_t access, bool marked) {
-    const std::uint32_t base = marked ? kMarkedAttribute : kPlain;
+    const std::uint32_t base = marked ? kMarkedAttribute : WIN_PLAIN_TEXT;
     WIN_SelectOutputArea(2);
     WIN_SetPosition(0, line);
     if (lw.marks != DATA_BreakpointMarkSource()) {
@@ -386,7 +385,7 @@ void DrawCodeRow(int line, const DisResult& r, const std::uint8_t* code, const s
     WIN_SetAttribute(attribute);
     WIN_PutString(text.c_str());
     WIN_FillToEndOfLine(WIN_BlankCell());
-    WIN_SetAttribute(kPlain);
+    WIN_SetAttribute(WIN_PLAIN_TEXT);
 }
 
 // One source row: the text from the first body column, its line number in the margin.
@@ -398,14 +397,14 @@ void DrawSourceRow(ListWindow& lw, int line, std::uint32_t at, std::uint32_t end
     WIN_SetAttribute(marked ? kMarkedAttribute : kSourceAttribute);
     WIN_PutString(source.second.c_str());
     WIN_FillToEndOfLine(WIN_BlankCell());
-    WIN_SetAttribute(kPlain);
+    WIN_SetAttribute(WIN_PLAIN_TEXT);
     DrawFixed(lw, line, lw.rows.back(), access, marked);
 }
 
 // A row past the end of the listing: empty, its address one unit on.
 void DrawEmptyRow(ListWindow& lw, int line, std::uint32_t* at) {
     WIN_SetPosition(0, line);
-    WIN_SetAttribute(kPlain);
+    WIN_SetAttribute(WIN_PLAIN_TEXT);
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(2);
     WIN_SetPosition(0, line);
@@ -500,7 +499,7 @@ void DrawHeader(WindowRecord* w, const ListWindow& lw) {
     const int line = w->maxHeaderLines - 1;
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, line);
-    WIN_SetAttribute(kPlain);
+    WIN_SetAttribute(WIN_PLAIN_TEXT);
     // The breakpoint marks carry no caption; the other mark sources name their column.
     const bool caption = lw.marks && lw.marks != DATA_BreakpointMarkSource();
     WIN_PutChars(caption ? lw.marks->caption : "          ", 10);
@@ -575,7 +574,7 @@ int Redraw(WindowRecord* w) {
     const AddressValue pc = CurrentPc();
     const bool pcValid = LINK_Registers(0).w[REG_VALID] != 0;
     WIN_SelectOutputArea(3);
-    WIN_SetAttribute(kPlain);
+    WIN_SetAttribute(WIN_PLAIN_TEXT);
     if ((lw->trackExpression || lw->reevaluate) && !lw->scrolled) {
         AddressValue a{};
         if (!Evaluate(*lw, &a)) {
@@ -599,7 +598,7 @@ int Redraw(WindowRecord* w) {
         Track(*lw, tracked, lines);
     }
     WIN_SelectOutputArea(3);
-    WIN_SetAttribute(kPlain);
+    WIN_SetAttribute(WIN_PLAIN_TEXT);
     // A new window whose first block has as many source lines as it has rows starts so far into
     // the block that its last lines and the code behind them show.
     if (!lw->skipKnown && lw->mode != LIST_ASM) {

@@ -171,4 +171,9 @@ void WIN_OutputToText(char* text, int width) {
 
 void WIN_SetAttribute(std::uint32_t attribute) { g_out.attribute = attribute; }
 
+void WIN_PutText(std::string_view text, std::uint32_t attribute) {
+    WIN_SetAttribute(attribute);
+    WIN_PutChars(text.data(), static_cast<int>(text.size()));
+}
+
 void WIN_SetTabWidth(int width) { g_out.tabWidth = width < 1 ? 1 : width > 20 ? 20 : width; }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/screencell.h"
 
@@ -71,6 +72,10 @@ inline void WIN_FillRect(int right, int bottom, int left, int top, ScreenCell ce
 }
 inline ScreenCell WIN_BlankCell() { return WIN_Output().attribute + 32; }
 void WIN_SetAttribute(std::uint32_t attribute);
+// The attribute of plain text in a window's body.
+inline constexpr std::uint32_t WIN_PLAIN_TEXT = 0x2000000;
+// Prints a text in an attribute (plain text unless given) at the current position.
+void WIN_PutText(std::string_view text, std::uint32_t attribute = WIN_PLAIN_TEXT);
 void WIN_SetTabWidth(int width);   // 1..20
 
 // Primitives on the current device.

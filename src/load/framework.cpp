@@ -187,16 +187,23 @@ int LOAD_TakeInPlace(const std::uint8_t** out, int n) {
     return n;
 }
 
-void LOAD_ReadExact(std::uint8_t* out, std::uint32_t n) {
+namespace {
+
+void ReadExactly(std::uint8_t* out, std::uint32_t n, void (*short_read)()) {
     while (n) {
         const std::uint8_t* p;
         const int got = LOAD_TakeInPlace(&p, static_cast<int>(n));
-        if (got <= 0) LOAD_ErrWrongItem();
+        if (got <= 0) short_read();
         std::memcpy(out, p, static_cast<std::size_t>(got));
         out += got;
         n -= static_cast<std::uint32_t>(got);
     }
 }
+
+}  // namespace
+
+void LOAD_ReadExact(std::uint8_t* out, std::uint32_t n) { ReadExactly(out, n, LOAD_ErrWrongItem); }
+void LOAD_ReadExactOrEof(std::uint8_t* out, std::uint32_t n) { ReadExactly(out, n, LOAD_ErrEof); }
 
 std::uint32_t LOAD_FilePosition() {
     FileObject* f = g_load.context.file;

@@ -139,6 +139,8 @@ void LOAD_FillReadBlock();
 int LOAD_TakeInPlace(const std::uint8_t** out, int n);
 // Exactly n bytes of the file into out; the end of the file before them is "#load_wrongitem".
 void LOAD_ReadExact(std::uint8_t* out, std::uint32_t n);
+// The same for formats whose records end early only when the file does: "#FILE_ERREOF".
+void LOAD_ReadExactOrEof(std::uint8_t* out, std::uint32_t n);
 // Repositions the load file (the reader forgets its block); raises on failure.
 void LOAD_SeekFile(std::uint32_t position);
 std::uint32_t LOAD_FilePosition();

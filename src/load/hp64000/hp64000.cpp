@@ -93,21 +93,10 @@ int Cleanup() {
 
 // ---- Reading ------------------------------------------------------------------------------------------
 
-void Read(std::uint8_t* out, std::uint32_t n) {
-    const std::uint8_t* p;
-    while (n) {
-        const int got = LOAD_TakeInPlace(&p, static_cast<int>(n));
-        if (got <= 0) LOAD_ErrEof();
-        std::memcpy(out, p, static_cast<std::size_t>(got));
-        out += got;
-        n -= static_cast<std::uint32_t>(got);
-    }
-}
-
 // A record header; false at the end of the file.
 bool Header(std::uint8_t* h) {
     if (LOAD_PeekChar() < 0) return false;
-    Read(h, HP_RECORD_HEADER);
+    LOAD_ReadExactOrEof(h, HP_RECORD_HEADER);
     return true;
 }
 
@@ -118,7 +107,7 @@ std::uint32_t Address(const std::uint8_t* p) { return g_hp.addressSize == 4 ? Ad
 
 void SkipFileHeader() {
     std::uint8_t h[HP_FILE_HEADER];
-    Read(h, HP_FILE_HEADER);
+    LOAD_ReadExactOrEof(h, HP_FILE_HEADER);
 }
 
 // Opens a file of the family in the load file's place; false when it is not found.
@@ -158,7 +147,7 @@ bool AbsoluteRecord() {
     if (length - 1 > HP_DATA_MAX || count > HP_DATA_MAX || length < 1 || count + HP_DATA_ADDRESS > length - 1)
         LOAD_ErrWrongChar(h[0]);
     std::vector<std::uint8_t> data(length - 1);
-    Read(data.data(), length - 1);
+    LOAD_ReadExactOrEof(data.data(), length - 1);
     const LoadOptions& o = LOAD_Options();
     const AddressValue a{Address32(data.data()) + o.baseAddress.offset, o.loadClass};
     if (count && LOAD_WriteTarget(a, count, data.data() + HP_DATA_ADDRESS) < 0) LOAD_Abort();
@@ -173,9 +162,9 @@ std::vector<std::uint8_t> Entries(const std::uint8_t* h) {
     const std::uint32_t length = U16(h);
     if (length < HP_LENGTH_OVERHEAD) LOAD_ErrWrongChar(h[0]);
     std::vector<std::uint8_t> e(length - HP_LENGTH_OVERHEAD);
-    Read(e.data(), static_cast<std::uint32_t>(e.size()));
+    LOAD_ReadExactOrEof(e.data(), static_cast<std::uint32_t>(e.size()));
     std::uint8_t trailer[HP_RECORD_TRAILER];
-    Read(trailer, HP_RECORD_TRAILER);
+    LOAD_ReadExactOrEof(trailer, HP_RECORD_TRAILER);
     return e;
 }
 
@@ -305,7 +294,7 @@ bool LinkerRecord() {
         case HP_REC_HEADER: {
             if (h[2] != 0) LOAD_ErrWrongChar(h[2]);
             std::uint8_t rest[HP_HEADER_REST];
-            Read(rest, HP_HEADER_REST);
+            LOAD_ReadExactOrEof(rest, HP_HEADER_REST);
             const std::uint32_t size = 2u * rest[HP_HEADER_ADDRESS_SIZE];
             if (size != 2 && size != 4) LOAD_ErrWrongChar(rest[HP_HEADER_ADDRESS_SIZE]);
             g_hp.addressSize = size;
@@ -421,7 +410,7 @@ int LoadStep() {
                 if (Header(h)) {
                     if (h[2] != 0) LOAD_ErrWrongChar(h[2]);
                     std::vector<std::uint8_t> skip(U16(h) ? U16(h) - 1 : 0);
-                    Read(skip.data(), static_cast<std::uint32_t>(skip.size()));
+                    LOAD_ReadExactOrEof(skip.data(), static_cast<std::uint32_t>(skip.size()));
                 }
                 s.step = HP_ABSOLUTE;
                 break;

@@ -475,16 +475,7 @@ int UB_Byte() {
     return c;
 }
 
-void UB_Read(std::uint8_t* out, std::uint32_t n) {
-    const std::uint8_t* p;
-    while (n) {
-        const int got = LOAD_TakeInPlace(&p, static_cast<int>(n));
-        if (got <= 0) LOAD_ErrEof();
-        std::memcpy(out, p, static_cast<std::size_t>(got));
-        out += got;
-        n -= static_cast<std::uint32_t>(got);
-    }
-}
+void UB_Read(std::uint8_t* out, std::uint32_t n) { LOAD_ReadExactOrEof(out, n); }
 
 std::uint16_t UB_U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 std::uint32_t UB_U32(const std::uint8_t* p) {

@@ -48,7 +48,7 @@ constexpr std::uint32_t kSeparator = 0x2001F00;
 constexpr std::uint32_t kError = 0x2000800;
 constexpr std::uint32_t kGreyed = 0x2000700;
 constexpr std::uint32_t kHighlight = 0x2007E00;
-constexpr std::uint32_t kDisabledColour = 0x2004600, kConditionalColour = 0x2004A00, kEventColour = 0x2004C00,
+constexpr std::uint32_t kDisabledColour = 0x2004600, kConditionalColour = 0x2006800, kEventColour = 0x2006A00,
                         kBreakColour = 0x2004400;
 
 struct ListWindow {

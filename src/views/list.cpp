@@ -36,9 +36,10 @@ constexpr int kFixedColumns = 22;   // 10 mark characters, a blank, the 10-chara
 constexpr std::uint32_t kCodeAttribute = 0x2001000;
 constexpr std::uint32_t kSourceAttribute = 0x2001C00;
 constexpr std::uint32_t kAddressAttribute = 0x200C400;
-constexpr std::uint32_t kBreakAttribute = 0x2004000;
-constexpr std::uint32_t kDisabledBreakAttribute = 0x2004200;
-constexpr std::uint32_t kStepAttributes[5] = {0x2004800, 0x2004A00, 0x2004C00, 0x2004E00, 0x2005200};
+// (Codes 0x40-0x4F are the variable printer's: normal, marked, error and string values.)
+constexpr std::uint32_t kBreakAttribute = 0x200A000;
+constexpr std::uint32_t kDisabledBreakAttribute = 0x200A200;
+constexpr std::uint32_t kStepAttributes[5] = {0x200B000, 0x200B200, 0x200B800, 0x200BA00, 0x200BC00};
 constexpr std::uint32_t kMarkedAttribute = 0x2006200;   // a row whose mark word fits the mark mask
 constexpr std::uint32_t kUnit = 2;   // H8 instructions are whole words
 

@@ -42,19 +42,28 @@ constexpr Entry kEntries[] = {
     {0x24, KEYWORDS, BACK, 0},
     {0x28, KEYWORDS2, BACK, 0},
     {0x2C, KEYWORDS3, BACK, 0},
-    // Breakpoints in the margin of the code list: set, and set but disabled.
-    {0x40, WHITE, DARK_RED, 0},
-    {0x42, DARK_RED, SCALE, 0},
+    // Values of the variable printer by their flags (marked, error, string); plain and string
+    // values are normal text.
+    {0x42, MARKED_TEXT, MARKED_BACK, 0},
     {0x44, ERROR_TEXT, BACK, 0},            // error texts
     {0x45, SEL_ERROR, SEL_BACK, 0},
     {0x46, MARKED_ERROR, MARKED_BACK, 0},
     {0x47, SEL_MARKED_ERROR, SEL_BACK, 0},
+    {0x4A, MARKED_TEXT, MARKED_BACK, 0},
+    {0x4C, ERROR_TEXT, BACK, 0},
+    {0x4E, MARKED_ERROR, MARKED_BACK, 0},
+    // The break list's conditional and event breakpoints.
+    {0x68, TEXT, CYAN, 0},
+    {0x6A, TEXT, SHADOWED_DISASM, 0},
+    // Breakpoints in the margin of the code list: set, and set but disabled.
+    {0xA0, WHITE, DARK_RED, 0},
+    {0xA2, DARK_RED, SCALE, 0},
     // Addresses of the code list in the step history, newest first.
-    {0x48, TEXT, GREEN, 0},
-    {0x4A, TEXT, CYAN, 0},
-    {0x4C, TEXT, SHADOWED_DISASM, 0},
-    {0x4E, TEXT, KHAKI, 0},
-    {0x52, TEXT, LIGHT, 0},
+    {0xB0, TEXT, GREEN, 0},
+    {0xB2, TEXT, CYAN, 0},
+    {0xB8, TEXT, SHADOWED_DISASM, 0},
+    {0xBA, TEXT, KHAKI, 0},
+    {0xBC, TEXT, LIGHT, 0},
     {0x56, TEXT, BACK, kGlyphCells},        // bars and tree markers
     // SpotLight: values changed 1 to 4 steps ago (4 the newest).
     {0x58, TEXT, SPOT1, 0},

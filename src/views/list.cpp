@@ -796,7 +796,9 @@ void Scroll(WindowRecord* w, int) {
     if (delta > 0) {
         const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(delta), lw->rows.size() - 1);
         lw->start.offset = lw->rows[i].address;
-        lw->skip = lw->rows[i].line != 0 ? LineInBlock(*lw, i) : 0;
+        // An instruction row below its own source lines skips them all, else the view would
+        // start at its block again and never move.
+        lw->skip = LineInBlock(*lw, i);
     } else if (lw->skip >= -delta) {
         lw->skip += delta;   // up inside the first block's source lines
     } else {

@@ -171,6 +171,28 @@ TEST_F(ListWindowTest, MixedWindowsCountTheirSourceRowsAboveThePc) {
     SYM_Reset();
 }
 
+// Scrolling a mixed window down a row at a time moves it by one row, also onto the first
+// instruction of a block below its source lines.
+TEST_F(ListWindowTest, MixedWindowsScrollDownOneRowAtATime) {
+    LoadProgram();
+    BuildSymbols(ref);
+    WindowRecord* w = Open("Data.ListMix 0x10E", 11);
+    ASSERT_NE(w, nullptr);
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    bool passedABlock = false;
+    for (int step = 0; step < 12; ++step) {
+        const std::pair<std::uint32_t, std::int32_t> next{rows[1].address, rows[1].line};
+        passedABlock |= rows[0].line != 0 && rows[1].line == 0 && rows[1].address == rows[0].address;
+        WIN_SetCurrentWindow(w);
+        WIN_SetPendingScroll(0, 1);
+        w->scrollProc(w, 1);
+        Draw(w);
+        EXPECT_EQ(std::make_pair(rows[0].address, rows[0].line), next) << "step " << step;
+    }
+    EXPECT_TRUE(passedABlock) << "the window never scrolled past a block's source lines";
+    SYM_Reset();
+}
+
 TEST_F(ListWindowTest, APcInsideAnInstructionCutsItIntoSlashes) {
     LoadProgram();
     ASSERT_EQ(Run("R.S PC 0x126"), "");   // inside the 4-byte push at 0x124

@@ -27,7 +27,8 @@ void PodFarEnd(LinkMessage* m, std::uint32_t, std::int32_t) {
 
 class TargetPod : public RunControl {
 protected:
-    std::string file = ::testing::TempDir() + "pod.hex";
+    // One file per test: the tests of this fixture may run at the same time.
+    std::string file = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".hex";
     void SetUp() override {
         RunControl::SetUp();
         g_pod.clear();

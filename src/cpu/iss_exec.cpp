@@ -703,8 +703,10 @@ void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size) {
     const std::uint32_t reach = 2 * kMaxWords - 1;
     const std::uint32_t first = offset > reach ? offset - reach : 0;
     const std::uint32_t last = std::min(offset + size - 1, kDecodedPerBlock - 1);
-    for (std::uint32_t i = first; i <= last; ++i) block[i].run = nullptr;
+    for (std::uint32_t i = first; i <= last; ++i) block[i].run = UndecodedEntry;
 }
+
+int UndecodedEntry(IssRun&, std::uint32_t) { return kNotDecoded; }
 
 namespace {
 
@@ -755,8 +757,18 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
     Decoded& e = block[off];
     std::copy(words, words + n, e.words);
     e.bytes = std::uint8_t(2 * n);
+    e.count = std::uint8_t(n);
+    e.after = &block[off + 2 * n];
+    e.next = (pc + 2 * n) & c.width_mask;
     e.run = kForm[words[0] >> 4];
     return r;
+}
+
+// The entry of the instruction at PC. A PC beyond the address space (a relative branch may wrap
+// past it) takes the full path, so that an entry's PC behind it is always the one it computes.
+inline const Decoded* EntryAt(Decoded* const* blocks, std::uint32_t pc, std::uint32_t address_mask) {
+    if (pc & ~address_mask) return g_undecoded;
+    return &blocks[pc >> ISS_BLOCK_SHIFT][pc & ISS_BLOCK_MASK];
 }
 
 // The round without the known words: the simulator's memory answers every value fully known and
@@ -765,10 +777,13 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     IssContext& full = c;
     std::fill(std::begin(full.known), std::end(full.known), kAll);
     // Entries hold the bytes of one direct memory.
-    if (g_decodes.config != DecodeConfig(c) || g_decodes.pages != c.pages) {
+    if (g_decodes.config != DecodeConfig(c) || g_decodes.pages != c.pages ||
+        g_decodes.address_mask != c.address_mask || g_decodes.width_mask != c.width_mask) {
         ISS_ForgetDecodes();
         g_decodes.config = DecodeConfig(c);
         g_decodes.pages = c.pages;
+        g_decodes.address_mask = c.address_mask;
+        g_decodes.width_mask = c.width_mask;
     }
     // The direct memory may have sent granules to the routines since (a far end that watches
     // fetches does): their decoded code must be fetched again.
@@ -779,55 +794,62 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
         g_decodes.granules[b] = 0;
     }
     // Neither the masks nor the block table move during a round.
-    const std::uint32_t address_mask = c.address_mask, width_mask = c.width_mask;
+    const std::uint32_t address_mask = c.address_mask;
     Decoded* const* const blocks = g_decodes.block;
-    std::uint32_t n = 0;
+    std::uint32_t left = max;
     int r = 0;
     g_decodes.running = true;
-    std::uint32_t raw = c.reg[ISS_PC];
-    const Decoded* e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
+    std::uint32_t pc = c.reg[ISS_PC];
+    const Decoded* e = EntryAt(blocks, pc, address_mask);
     try {
-        while (n < max) {
+        while (left) {
             // Its words are direct fetches of the budget too; when they would overrun it, the
-            // full path takes the instruction and the routines the rest.
-            if (!e->run || c.direct_left < std::uint32_t(e->bytes >> 1)) {
-                // Not decoded, or the empty entry behind a block's end: look again from PC.
-                const Decoded* at = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
-                if (at != e && at->run) {
-                    e = at;
+            // full path takes the instruction and the routines the rest. What follows the call is
+            // read before it: the instruction may drop its own entry.
+            std::uint32_t budget;
+            const std::uint32_t next = e->next;
+            const Decoded* const after = e->after;
+            if (!__builtin_sub_overflow(c.direct_left, std::uint32_t(e->count), &budget)) {
+                --left;
+                c.direct_left = budget;
+                c.reg[ISS_PC] = next;
+                c.wp = e->words + 1;
+                r = e->run(c, e->words[0]);
+                if (r == 0 && (c.run & c.keep_going) != 0) {
+                    // Straight on: the next entry lies behind this one.
+                    if (c.reg[ISS_PC] == next) {
+                        pc = next;
+                        e = after;
+                    } else {
+                        pc = c.reg[ISS_PC];
+                        e = EntryAt(blocks, pc, address_mask);
+                    }
                     continue;
                 }
-                ++n;
-                r = DecodeAndRun(c, raw & address_mask);
-                if (r != 0 || (c.run & c.keep_going) == 0) break;
-                raw = c.reg[ISS_PC];
-                e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
+                if (r != kNotDecoded) break;
+                // The empty entry ran nothing: back to where it stood.
+                ++left;
+                c.direct_left += e->count;
+                c.reg[ISS_PC] = pc;
+                r = 0;
+            }
+            // Not decoded, or the empty entry behind a block's end: look again from PC.
+            const Decoded* const at = EntryAt(blocks, pc, address_mask);
+            if (at != e && at->run != UndecodedEntry) {
+                e = at;
                 continue;
             }
-            ++n;
-            c.direct_left -= e->bytes >> 1;
-            const std::uint32_t next = (raw + e->bytes) & width_mask;
-            const Decoded* const after = e + e->bytes;
-            c.reg[ISS_PC] = next;
-            c.wp = e->words + 1;
-            r = e->run(c, e->words[0]);
+            --left;
+            r = DecodeAndRun(c, pc & address_mask);
             if (r != 0 || (c.run & c.keep_going) == 0) break;
-            // Straight on: the next entry lies behind this one, so that the next instruction
-            // need not wait for PC to come back from memory.
-            const std::uint32_t now = c.reg[ISS_PC];
-            if (now == next) {
-                raw = next;
-                e = after;
-            } else {
-                raw = now;
-                e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
-            }
+            pc = c.reg[ISS_PC];
+            e = EntryAt(blocks, pc, address_mask);
         }
     } catch (const FetchFault&) {
         r = 1;
     }
     g_decodes.running = false;
-    if (executed) *executed = n;
+    if (executed) *executed = max - left;
     return r;
 }
 

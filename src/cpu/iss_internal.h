@@ -54,11 +54,21 @@ inline IssContext& Ctx() { return g_run; }
 // the handler of its first byte built for IssRun. Only instructions wholly inside one block whose
 // bytes the direct path reads are kept; every change of those bytes drops the entries over them.
 inline constexpr unsigned kMaxWords = 5;   // the longest instruction: 10 bytes
+// The handler of an empty entry: it runs nothing and answers kNotDecoded, so that the round needs
+// no test for an empty entry before the call.
+inline constexpr int kNotDecoded = 2;
+int UndecodedEntry(IssRun& c, std::uint32_t word);
 struct alignas(32) Decoded {
-    int (*run)(IssRun&, std::uint32_t) = nullptr;   // null: not decoded
+    int (*run)(IssRun&, std::uint32_t) = UndecodedEntry;
+    // The entry behind this instruction in its table and the PC behind it, so that straight-line
+    // code goes on without a lookup or a sum.
+    const Decoded* after = nullptr;
+    std::uint32_t next = 0;
     std::uint16_t words[kMaxWords] = {};
     std::uint8_t bytes = 0;
+    std::uint8_t count = 0;   // words
 };
+static_assert(sizeof(Decoded) == 32, "an entry fills one half cache line");
 inline constexpr std::uint32_t kDecodedPerBlock = ISS_BLOCK_MASK + 1;
 // Each table ends in one entry that stays empty: the place behind an instruction that ends
 // at its block's end.
@@ -74,6 +84,8 @@ struct DecodeCache {
     std::uint16_t used[ISS_BLOCKS] = {};       // the blocks with a table of their own
     std::uint32_t used_count = 0;
     std::uint32_t config = 0;                  // the class the entries were decoded for
+    std::uint32_t address_mask = 0;            // and its masks, which their PCs behind hold
+    std::uint32_t width_mask = 0;
     const IssPages* pages = nullptr;           // and the direct memory they came from
     bool running = false;                      // a round over the tables is under way
 };

@@ -86,7 +86,7 @@ void TraceCheck(C& c, unsigned reg, std::uint32_t disp, bool store) {
 template <class C>
 void PushExceptionFrame(C& c) {
     const std::uint32_t pc = c.reg[ISS_PC], pck = c.known[ISS_PC];
-    const std::uint32_t ccr = c.reg[ISS_CCR] & 0xFF, ccrk = c.known[ISS_CCR] & 0xFF;
+    const std::uint32_t ccr = Ccr(c) & 0xFF, ccrk = c.known[ISS_CCR] & 0xFF;
     if (c.advanced) {
         Push32(c, (ccr << 24) | (pc & 0xFFFFFF), (ccrk << 24) | (pck & 0xFFFFFF));
     } else {

@@ -249,17 +249,18 @@ void Das(C& c, unsigned rd) {
     SetB(c, rd, r, KB(known));
 }
 
-// ORC, XORC, ANDC, LDC #xx:8 on CCR (or EXR: only LDC # changes its knownness there).
+// ORC, XORC, ANDC, LDC #xx:8 on CCR.
 template <class C>
-void CcrImmediate(C& c, int reg, unsigned op, std::uint32_t imm, bool exr) {
-    std::uint32_t& v = c.reg[reg];
-    auto&& k = c.known[reg];
+void CcrImmediate(C& c, unsigned op, std::uint32_t imm) {
+    std::uint32_t v = Ccr(c);
+    auto&& k = c.known[ISS_CCR];
     switch (op) {
-        case 4: v = (v | imm) & 0xFF; if (!exr) k |= imm; break;
+        case 4: v = (v | imm) & 0xFF; k |= imm; break;
         case 5: v = (v ^ imm) & 0xFF; break;
-        case 6: v = (v & imm) & 0xFF; if (!exr) k |= ~imm & 0xFF; break;
+        case 6: v = (v & imm) & 0xFF; k |= ~imm & 0xFF; break;
         default: v = imm; k = 0xFF; break;
     }
+    SetCcr(c, v);
 }
 
 // The bit operations on a register byte (60-63, 67, 70-77).
@@ -381,7 +382,7 @@ int ExecFirst(C& c, std::uint32_t word) {
             return 0;
         }
         case 0x4:  // Bcc d:8
-            if (Condition(c.reg[ISS_CCR], hi & 0xF)) {
+            if (Condition(c, hi & 0xF)) {
                 c.reg[ISS_PC] = (c.reg[ISS_PC] + Sext8(lo)) & c.width_mask;
             }
             return 0;
@@ -405,10 +406,10 @@ int ExecFirst(C& c, std::uint32_t word) {
             switch (rs) {
                 case 0:
                     if (ld) {
-                        c.reg[ISS_CCR] = GetB(c, rd);
+                        SetCcr(c, GetB(c, rd));
                         c.known[ISS_CCR] = KnB(c, rd);
                     } else {
-                        SetB(c, rd, c.reg[ISS_CCR], c.known[ISS_CCR]);
+                        SetB(c, rd, Ccr(c), c.known[ISS_CCR]);
                     }
                     return 0;
                 case 1:
@@ -439,7 +440,7 @@ int ExecFirst(C& c, std::uint32_t word) {
         case 0x04:
         case 0x05:
         case 0x06:
-        case 0x07: CcrImmediate(c, ISS_CCR, hi, lo, false); return 0;
+        case 0x07: CcrImmediate(c, hi, lo); return 0;
         case 0x08: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kAdd); return 0;
         case 0x09:
             if (ew) return 1;
@@ -738,6 +739,7 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
     int r;
     {
         const Counting counting;
+        const WholeCcr whole(c);
         ForgetFetchWindow(c);
         r = Exec(Ctx());
     }
@@ -801,6 +803,7 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     g_decodes.running = true;
     std::uint32_t pc = c.reg[ISS_PC];
     const Decoded* e = EntryAt(blocks, pc, address_mask);
+    SetCcr(c, c.reg[ISS_CCR]);
     try {
         while (left) {
             // Its words are direct fetches of the budget too; when they would overrun it, the
@@ -848,6 +851,7 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     } catch (const FetchFault&) {
         r = 1;
     }
+    c.reg[ISS_CCR] = Ccr(c);
     g_decodes.running = false;
     if (executed) *executed = max - left;
     return r;

@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 #include "cpu/iss.h"
 
@@ -45,6 +46,10 @@ struct IssRun : IssContext {
     // Rounds with a trace address to check never run as IssRun.
     static constexpr std::uint32_t expected_load = 0, expected_store = 0;
     const std::uint16_t* wp = nullptr;
+    // H, N, Z, V and C as the words an instruction leaves them in, so that setting them costs
+    // no packing into CCR: bit 31 of n, v, c and h is the flag, and Z is set when z is 0. CCR's
+    // word holds the other bits; Ccr() puts them together for whoever reads the whole register.
+    std::uint32_t cc_n = 0, cc_z = 1, cc_v = 0, cc_c = 0, cc_h = 0;
 };
 extern IssRun g_run;
 inline IssContext& Ctx() { return g_run; }
@@ -166,18 +171,63 @@ template <class C>
 ISS_HOT bool FlagKnown(const C& c, std::uint32_t bit) {
     return (c.known[ISS_CCR] & bit) != 0;
 }
-template <class C>
-ISS_HOT std::uint32_t Flag(const C& c, std::uint32_t bit) {
+ISS_HOT std::uint32_t Flag(const IssContext& c, std::uint32_t bit) {
     return (c.reg[ISS_CCR] & bit) ? 1 : 0;
 }
-template <class C>
-ISS_HOT void PutFlag(C& c, std::uint32_t bit, bool on) {
+ISS_HOT void PutFlag(IssContext& c, std::uint32_t bit, bool on) {
     if (on) {
         c.reg[ISS_CCR] |= bit;
     } else {
         c.reg[ISS_CCR] &= ~bit;
     }
 }
+// The flag words of IssRun (bit is one constant flag).
+ISS_HOT std::uint32_t Flag(const IssRun& c, std::uint32_t bit) {
+    switch (bit) {
+        case ISS_C: return c.cc_c >> 31;
+        case ISS_V: return c.cc_v >> 31;
+        case ISS_Z: return c.cc_z == 0 ? 1 : 0;
+        case ISS_N: return c.cc_n >> 31;
+        case ISS_H: return c.cc_h >> 31;
+        default: return (c.reg[ISS_CCR] & bit) ? 1 : 0;
+    }
+}
+ISS_HOT void PutFlag(IssRun& c, std::uint32_t bit, bool on) {
+    const std::uint32_t top = on ? 0x80000000u : 0u;
+    switch (bit) {
+        case ISS_C: c.cc_c = top; break;
+        case ISS_V: c.cc_v = top; break;
+        case ISS_Z: c.cc_z = on ? 0 : 1; break;
+        case ISS_N: c.cc_n = top; break;
+        case ISS_H: c.cc_h = top; break;
+        default: PutFlag(static_cast<IssContext&>(c), bit, on); break;
+    }
+}
+// The whole CCR, and a new value of it.
+ISS_HOT std::uint32_t Ccr(const IssContext& c) { return c.reg[ISS_CCR]; }
+ISS_HOT void SetCcr(IssContext& c, std::uint32_t v) { c.reg[ISS_CCR] = v; }
+ISS_HOT std::uint32_t Ccr(const IssRun& c) {
+    return (c.reg[ISS_CCR] & ~std::uint32_t{ISS_H | ISS_N | ISS_Z | ISS_V | ISS_C}) | ((c.cc_h >> 31) << 5) |
+           ((c.cc_n >> 31) << 3) | (c.cc_z == 0 ? std::uint32_t{ISS_Z} : 0u) | ((c.cc_v >> 31) << 1) |
+           (c.cc_c >> 31);
+}
+ISS_HOT void SetCcr(IssRun& c, std::uint32_t v) {
+    c.reg[ISS_CCR] = v;
+    c.cc_h = v << 26;
+    c.cc_n = v << 28;
+    c.cc_z = ~v & ISS_Z;
+    c.cc_v = v << 30;
+    c.cc_c = v << 31;
+}
+// While an IssRun instruction calls a routine, CCR's word holds the whole register, so that the
+// routine (a model, the controller's overlay) sees and may change it as it stands.
+struct WholeCcr {
+    explicit WholeCcr(IssRun& run) : c(run) { c.reg[ISS_CCR] = Ccr(c); }
+    ~WholeCcr() { SetCcr(c, c.reg[ISS_CCR]); }
+    WholeCcr(const WholeCcr&) = delete;
+    WholeCcr& operator=(const WholeCcr&) = delete;
+    IssRun& c;
+};
 template <class C>
 inline void PutFlagKnown(C& c, std::uint32_t bit, bool known) {
     if (known) {
@@ -200,21 +250,32 @@ template <unsigned top, class C>
 ISS_HOT void SetFlagsOf(C& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
                         std::uint32_t fw, int kind) {
     const std::uint32_t upd = fw & 0x2F;
-    std::uint32_t bits;
-    if (kind == 1 || kind == 2) {
-        // The carry (borrow) out of each bit, and the sign overflow.
-        const std::uint32_t carry = kind == 1 ? ((x | y) & ~a) | (x & y) : ((a | y) & ~x) | (a & y);
-        const std::uint32_t over = kind == 1 ? (x ^ a) & (y ^ a) : (x ^ y) & (x ^ a);
-        bits = MoveBit<top, 0>(carry) | MoveBit<top - 4, 5>(carry) | MoveBit<top, 1>(over);
+    const bool arith = kind == 1 || kind == 2;
+    // The carry (borrow) out of each bit, and the sign overflow.
+    const std::uint32_t carry = kind == 1 ? ((x | y) & ~a) | (x & y) : ((a | y) & ~x) | (a & y);
+    const std::uint32_t over = kind == 1 ? (x ^ a) & (y ^ a) : (x ^ y) & (x ^ a);
+    if constexpr (std::is_same_v<C, IssRun>) {
+        // Each flag word takes its bit at bit 31.
+        constexpr unsigned up = 31 - top;
+        if (upd & ISS_C) c.cc_c = arith ? carry << up : ((fw & 0x10) ? 0x80000000u : 0u);
+        if (upd & ISS_V) c.cc_v = arith ? over << up : 0u;
+        if (upd & ISS_H) c.cc_h = arith ? carry << (up + 4) : 0u;
+        if (upd & ISS_N) c.cc_n = a << up;
+        if (upd & ISS_Z) c.cc_z = a;
     } else {
-        bits = (fw & 0x10) ? std::uint32_t{ISS_C} : 0u;
-    }
-    bits |= (a == 0 ? std::uint32_t{ISS_Z} : 0u) | MoveBit<top, 3>(a);
-    c.reg[ISS_CCR] = (c.reg[ISS_CCR] & ~upd) | (bits & upd);
-    if (known) {
-        c.known[ISS_CCR] |= upd;
-    } else {
-        c.known[ISS_CCR] &= ~upd;
+        std::uint32_t bits;
+        if (arith) {
+            bits = MoveBit<top, 0>(carry) | MoveBit<top - 4, 5>(carry) | MoveBit<top, 1>(over);
+        } else {
+            bits = (fw & 0x10) ? std::uint32_t{ISS_C} : 0u;
+        }
+        bits |= (a == 0 ? std::uint32_t{ISS_Z} : 0u) | MoveBit<top, 3>(a);
+        c.reg[ISS_CCR] = (c.reg[ISS_CCR] & ~upd) | (bits & upd);
+        if (known) {
+            c.known[ISS_CCR] |= upd;
+        } else {
+            c.known[ISS_CCR] &= ~upd;
+        }
     }
 }
 // fw: the flags to change plus the sign bit of the operand size (0x80, 0x8000 or 0x80000000);
@@ -237,18 +298,18 @@ ISS_HOT void SetNZV0(C& c, std::uint32_t a, bool known, std::uint32_t sign) {
 // ---- branches --------------------------------------------------------------------------------
 inline std::uint32_t Sext8(std::uint32_t v) { return std::uint32_t(std::int32_t(std::int8_t(v))); }
 // The sixteen conditions of Bcc (low bit set: the inverse of the even one before it).
-inline bool Condition(std::uint32_t ccr, unsigned cond) {
-    const bool cf = ccr & ISS_C, v = ccr & ISS_V, z = ccr & ISS_Z, n = ccr & ISS_N;
+template <class C>
+ISS_HOT bool Condition(const C& c, unsigned cond) {
     bool r;
     switch (cond >> 1) {
-        case 0: r = true; break;                 // BRA / BRN
-        case 1: r = !(cf || z); break;           // BHI / BLS
-        case 2: r = !cf; break;                  // BCC / BCS
-        case 3: r = !z; break;                   // BNE / BEQ
-        case 4: r = !v; break;                   // BVC / BVS
-        case 5: r = !n; break;                   // BPL / BMI
-        case 6: r = n == v; break;               // BGE / BLT
-        default: r = !(z || (n != v)); break;    // BGT / BLE
+        case 0: r = true; break;                                            // BRA / BRN
+        case 1: r = !(Flag(c, ISS_C) || Flag(c, ISS_Z)); break;             // BHI / BLS
+        case 2: r = !Flag(c, ISS_C); break;                                 // BCC / BCS
+        case 3: r = !Flag(c, ISS_Z); break;                                 // BNE / BEQ
+        case 4: r = !Flag(c, ISS_V); break;                                 // BVC / BVS
+        case 5: r = !Flag(c, ISS_N); break;                                 // BPL / BMI
+        case 6: r = Flag(c, ISS_N) == Flag(c, ISS_V); break;                // BGE / BLT
+        default: r = !(Flag(c, ISS_Z) || Flag(c, ISS_N) != Flag(c, ISS_V)); break;  // BGT / BLE
     }
     return (cond & 1) ? !r : r;
 }
@@ -393,7 +454,10 @@ ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::u
         return *p;
     }
     std::uint32_t v = 0, vk = 0;
-    if (c.read) c.read(a, 1, &v, ak, &vk);
+    if (c.read) {
+        const WholeCcr whole(c);
+        c.read(a, 1, &v, ak, &vk);
+    }
     return v & 0xFF;
 }
 ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
@@ -404,7 +468,10 @@ ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::
         return (std::uint32_t(p[0]) << 8) | p[1];
     }
     std::uint32_t v = 0, vk = 0;
-    if (c.read) c.read(a, 2, &v, ak, &vk);
+    if (c.read) {
+        const WholeCcr whole(c);
+        c.read(a, 2, &v, ak, &vk);
+    }
     return v & 0xFFFF;
 }
 ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v, std::uint32_t) {
@@ -414,7 +481,10 @@ ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t 
         *p = std::uint8_t(v);
         return;
     }
-    if (c.write) c.write(a, 1, v & 0xFF, ak, 0xFF);
+    if (c.write) {
+        const WholeCcr whole(c);
+        c.write(a, 1, v & 0xFF, ak, 0xFF);
+    }
 }
 ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v, std::uint32_t) {
     a &= c.address_mask;
@@ -424,7 +494,10 @@ ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t
         p[1] = std::uint8_t(v);
         return;
     }
-    if (c.write) c.write(a, 2, v & 0xFFFF, ak, 0xFFFF);
+    if (c.write) {
+        const WholeCcr whole(c);
+        c.write(a, 2, v & 0xFFFF, ak, 0xFFFF);
+    }
 }
 template <class C>
 inline std::uint32_t Read32(C& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {

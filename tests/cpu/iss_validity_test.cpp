@@ -90,7 +90,8 @@ struct Outcome {
 
 // Once decoded, an instruction runs as the full interpreter runs it: same registers, flags,
 // run flag, writes and direct accesses counted, class by class, over the sweep; also when the
-// direct-access budget runs out inside it.
+// direct-access budget runs out inside it. It starts from each flag set and from each clear, so
+// that an instruction that reads a flag or leaves one alone sees both values.
 TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
     const CpuClass cls = GetParam();
     CPU_Select(cls);
@@ -104,7 +105,6 @@ TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
     for (int r = 0; r < 7; ++r) start[r] = 0x2000 + 0x100 * std::uint32_t(r);
     start[ISS_SP] = 0x8000;
     start[ISS_PC] = IssMachine::kCode;
-    start[ISS_CCR] = 0x0B;
     auto run = [&](bool known_unused, std::uint32_t budget) {
         std::memcpy(c.reg, start, sizeof start);
         c.run = 1;
@@ -123,13 +123,17 @@ TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
     for (const DisSweepCase& k : DisSweepCases()) {
         std::memcpy(&m.bytes[IssMachine::kCode], k.data(), k.size());
         ISS_CodeWritten(IssMachine::kCode, static_cast<std::uint32_t>(k.size()));
-        for (std::uint32_t budget : {1000u, 2u}) {
-            const Outcome full = run(false, budget);
-            run(true, 1000);   // decodes it
-            const Outcome decoded = run(true, budget);
-            if (decoded == full) continue;
-            if (++differences <= 20)
-                ADD_FAILURE() << HexBytes(k.data(), k.size()) << "runs differently once decoded, budget " << budget;
+        for (std::uint32_t ccr : {0x0Bu, 0xF4u}) {
+            start[ISS_CCR] = ccr;
+            for (std::uint32_t budget : {1000u, 2u}) {
+                const Outcome full = run(false, budget);
+                run(true, 1000);   // decodes it
+                const Outcome decoded = run(true, budget);
+                if (decoded == full) continue;
+                if (++differences <= 20)
+                    ADD_FAILURE() << HexBytes(k.data(), k.size()) << "runs differently once decoded, CCR "
+                                  << ccr << ", budget " << budget;
+            }
         }
     }
     EXPECT_EQ(differences, 0);
@@ -171,6 +175,42 @@ TEST(IssDecoded, CodeOffTheDirectPathIsFetchedThroughTheRoutineAgain) {
         ASSERT_EQ(ISS_ExecuteRound(1, nullptr), 0);
         EXPECT_EQ(c.reg[ISS_PC], IssMachine::kCode + 2);
         EXPECT_EQ(g_fetches, pass == 2 ? 1 : 0) << pass;
+    }
+    ISS_Reset();
+    CPU_Select(CpuClass::H8S, true);
+}
+
+std::uint32_t g_seen_ccr = 0;
+void WriteSeeingCcr(std::uint32_t, int, std::uint32_t, std::uint32_t, std::uint32_t) {
+    IssContext& c = ISS_Context();
+    g_seen_ccr = c.reg[ISS_CCR];
+    c.reg[ISS_CCR] |= ISS_I;   // as a routine that takes an interrupt does
+}
+
+// A routine called from inside a decoded instruction sees the flags the instructions before it
+// left, and what it changes in CCR stays.
+TEST(IssDecoded, ARoutineSeesAndChangesTheWholeCcr) {
+    CPU_Select(CpuClass::H8S);
+    ISS_Reset();
+    LoggedMemory m;
+    const std::uint8_t code[] = {0x18, 0x88,    // SUB.B R0L,R0L: Z
+                                 0x68, 0x98,    // MOV.B R0L,@ER1: the routine, then N Z V again
+                                 0x01, 0x80};   // SLEEP
+    std::memcpy(&m.bytes[IssMachine::kCode], code, sizeof code);
+    IssContext& c = ISS_Context();
+    c.pages = &m.pages;
+    c.read = ReadNothing;
+    c.write = WriteSeeingCcr;
+    c.known_unused = true;
+    for (int pass = 0; pass < 2; ++pass) {   // the second runs the decoded entries
+        c.reg[ISS_PC] = IssMachine::kCode;
+        c.reg[ISS_CCR] = ISS_N | ISS_C | ISS_H;
+        c.reg[1] = 0x3000;
+        c.run = 1;
+        g_seen_ccr = 0;
+        ASSERT_EQ(ISS_ExecuteRound(10, nullptr), 0);
+        EXPECT_EQ(g_seen_ccr, std::uint32_t{ISS_Z}) << pass;
+        EXPECT_EQ(c.reg[ISS_CCR], std::uint32_t{ISS_I | ISS_Z}) << pass;
     }
     ISS_Reset();
     CPU_Select(CpuClass::H8S, true);

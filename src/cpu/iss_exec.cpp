@@ -619,12 +619,46 @@ constexpr std::array<Handler<C>, 256> kFirstByte = MakeTable<C>(std::make_index_
 // The first bytes whose second byte's high nibble names registers or forms that the handler,
 // inlined whole, decodes: a decoded instruction takes a handler made for its nibble.
 constexpr bool ByNibble(unsigned hi) { return (hi >= 0x02 && hi <= 0x1F) || (hi >= 0x60 && hi <= 0x7A); }
+// The entry of the instruction at PC. A PC beyond the address space (a relative branch may wrap
+// past it) takes the full path, so that an entry's PC behind it is always the one it computes.
+inline const Decoded* EntryAt(std::uint32_t pc, std::uint32_t address_mask) {
+    if (pc & ~address_mask) return g_undecoded;
+    return &g_decodes.block[pc >> ISS_BLOCK_SHIFT][pc & ISS_BLOCK_MASK];
+}
+
+// Runs the entry n standing at pc and, through its handler, the chain behind it.
+ISS_HOT int Enter(IssRun& c, const Decoded* n, std::uint32_t pc) {
+    c.at_pc = pc;
+    // Its words are direct fetches of the budget too; when they would overrun it, the full path
+    // takes the instruction and the routines the rest.
+    std::uint32_t budget;
+    if (c.left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) return kChainEnd;
+    --c.left;
+    c.direct_left = budget;
+    c.reg[ISS_PC] = n->next;
+    c.wp = n->words + 1;
+    return n->run(c, n);
+}
+
+// The handler of a decoded instruction: what follows it is read before it runs, since it may
+// drop its own entry; straight-line code takes the entry behind it without a lookup.
+template <unsigned HI, unsigned LOH>
+int Chained(IssRun& c, const Decoded* e) {
+    const std::uint32_t next = e->next;
+    const Decoded* const after = e->after;
+    const int r = ExecFirst<HI, IssRun, LOH>(c, e->words[0]);
+    if (r != 0 || (c.run & c.keep_going) == 0) return r;
+    const std::uint32_t pc = c.reg[ISS_PC];
+    return Enter(c, pc == next ? after : EntryAt(pc, c.address_mask), pc);
+}
+
+using ChainHandler = int (*)(IssRun&, const Decoded*);
 template <std::size_t... I>
-constexpr std::array<Handler<IssRun>, sizeof...(I)> MakeFormTable(std::index_sequence<I...>) {
-    return {&ExecFirst<unsigned(I >> 4), IssRun, ByNibble(unsigned(I >> 4)) ? unsigned(I & 15) : 16u>...};
+constexpr std::array<ChainHandler, sizeof...(I)> MakeFormTable(std::index_sequence<I...>) {
+    return {&Chained<unsigned(I >> 4), ByNibble(unsigned(I >> 4)) ? unsigned(I & 15) : 16u>...};
 }
 // Indexed by the first word's top twelve bits.
-constexpr std::array<Handler<IssRun>, 4096> kForm = MakeFormTable(std::make_index_sequence<4096>{});
+constexpr std::array<ChainHandler, 4096> kForm = MakeFormTable(std::make_index_sequence<4096>{});
 
 inline int Exec(IssContext& c) {
     const std::uint32_t w1 = Fetch(c);
@@ -707,7 +741,13 @@ void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size) {
     for (std::uint32_t i = first; i <= last; ++i) block[i].run = UndecodedEntry;
 }
 
-int UndecodedEntry(IssRun&, std::uint32_t) { return kNotDecoded; }
+int UndecodedEntry(IssRun& c, const Decoded* e) {
+    // Back to where the chain stood before it came here.
+    ++c.left;
+    c.direct_left += e->count;
+    c.reg[ISS_PC] = c.at_pc;
+    return kNotDecoded;
+}
 
 namespace {
 
@@ -766,13 +806,6 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
     return r;
 }
 
-// The entry of the instruction at PC. A PC beyond the address space (a relative branch may wrap
-// past it) takes the full path, so that an entry's PC behind it is always the one it computes.
-inline const Decoded* EntryAt(Decoded* const* blocks, std::uint32_t pc, std::uint32_t address_mask) {
-    if (pc & ~address_mask) return g_undecoded;
-    return &blocks[pc >> ISS_BLOCK_SHIFT][pc & ISS_BLOCK_MASK];
-}
-
 // The round without the known words: the simulator's memory answers every value fully known and
 // nothing reads the known words, so every register counts as known throughout.
 int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
@@ -795,65 +828,43 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
         std::fill(g_decodes.block[b], g_decodes.block[b] + kDecodedTable, Decoded{});
         g_decodes.granules[b] = 0;
     }
-    // Neither the masks nor the block table move during a round.
+    // The mask does not move during a round.
     const std::uint32_t address_mask = c.address_mask;
-    Decoded* const* const blocks = g_decodes.block;
-    std::uint32_t left = max;
+    // Chains are kept short, so that a build without sibling calls stays within a small stack.
+    constexpr std::uint32_t kChain = 64;
+    std::uint32_t rest = max;   // not yet given to a chain
+    c.left = 0;
     int r = 0;
     g_decodes.running = true;
     std::uint32_t pc = c.reg[ISS_PC];
-    const Decoded* e = EntryAt(blocks, pc, address_mask);
     SetCcr(c, c.reg[ISS_CCR]);
     try {
-        while (left) {
-            // Its words are direct fetches of the budget too; when they would overrun it, the
-            // full path takes the instruction and the routines the rest. What follows the call is
-            // read before it: the instruction may drop its own entry.
-            std::uint32_t budget;
-            const std::uint32_t next = e->next;
-            const Decoded* const after = e->after;
-            if (!__builtin_sub_overflow(c.direct_left, std::uint32_t(e->count), &budget)) {
-                --left;
-                c.direct_left = budget;
-                c.reg[ISS_PC] = next;
-                c.wp = e->words + 1;
-                r = e->run(c, e->words[0]);
-                if (r == 0 && (c.run & c.keep_going) != 0) {
-                    // Straight on: the next entry lies behind this one.
-                    if (c.reg[ISS_PC] == next) {
-                        pc = next;
-                        e = after;
-                    } else {
-                        pc = c.reg[ISS_PC];
-                        e = EntryAt(blocks, pc, address_mask);
-                    }
-                    continue;
-                }
-                if (r != kNotDecoded) break;
-                // The empty entry ran nothing: back to where it stood.
-                ++left;
-                c.direct_left += e->count;
-                c.reg[ISS_PC] = pc;
-                r = 0;
+        for (;;) {
+            if (c.left == 0) {
+                if (rest == 0) break;
+                c.left = std::min(rest, kChain);
+                rest -= c.left;
             }
-            // Not decoded, or the empty entry behind a block's end: look again from PC.
-            const Decoded* const at = EntryAt(blocks, pc, address_mask);
-            if (at != e && at->run != UndecodedEntry) {
-                e = at;
-                continue;
-            }
-            --left;
+            const std::uint32_t given = c.left;
+            r = Enter(c, EntryAt(pc, address_mask), pc);
+            if (r != kChainEnd && r != kNotDecoded) break;   // invalid, or the run stopped
+            r = 0;
+            pc = c.at_pc;
+            // After a chain, look again from PC (the empty entry behind a block's end leads to the
+            // next block's); an entry at PC that cannot run itself goes to the full path.
+            if (c.left != given) continue;
+            --c.left;
             r = DecodeAndRun(c, pc & address_mask);
             if (r != 0 || (c.run & c.keep_going) == 0) break;
             pc = c.reg[ISS_PC];
-            e = EntryAt(blocks, pc, address_mask);
         }
     } catch (const FetchFault&) {
         r = 1;
     }
     c.reg[ISS_CCR] = Ccr(c);
     g_decodes.running = false;
-    if (executed) *executed = max - left;
+    if (executed) *executed = max - rest - c.left;
+    c.left = 0;
     return r;
 }
 

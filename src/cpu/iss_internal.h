@@ -50,6 +50,9 @@ struct IssRun : IssContext {
     // no packing into CCR: bit 31 of n, v, c and h is the flag, and Z is set when z is 0. CCR's
     // word holds the other bits; Ccr() puts them together for whoever reads the whole register.
     std::uint32_t cc_n = 0, cc_z = 1, cc_v = 0, cc_c = 0, cc_h = 0;
+    // The instructions the current chain may still run, and the PC of the entry it goes to next.
+    std::uint32_t left = 0;
+    std::uint32_t at_pc = 0;
 };
 extern IssRun g_run;
 inline IssContext& Ctx() { return g_run; }
@@ -59,12 +62,16 @@ inline IssContext& Ctx() { return g_run; }
 // the handler of its first byte built for IssRun. Only instructions wholly inside one block whose
 // bytes the direct path reads are kept; every change of those bytes drops the entries over them.
 inline constexpr unsigned kMaxWords = 5;   // the longest instruction: 10 bytes
-// The handler of an empty entry: it runs nothing and answers kNotDecoded, so that the round needs
-// no test for an empty entry before the call.
+// A decoded instruction's handler runs it and then the handler of the entry behind it, so that
+// a round goes from handler to handler (a chain) until one ends it: kChainEnd when the round's
+// count or the direct-access budget is used up before the next instruction. The handler of an
+// empty entry runs nothing and answers kNotDecoded, so that no one tests for an empty entry.
 inline constexpr int kNotDecoded = 2;
-int UndecodedEntry(IssRun& c, std::uint32_t word);
+inline constexpr int kChainEnd = 3;
+struct Decoded;
+int UndecodedEntry(IssRun& c, const Decoded* e);
 struct alignas(32) Decoded {
-    int (*run)(IssRun&, std::uint32_t) = UndecodedEntry;
+    int (*run)(IssRun&, const Decoded*) = UndecodedEntry;
     // The entry behind this instruction in its table and the PC behind it, so that straight-line
     // code goes on without a lookup or a sum.
     const Decoded* after = nullptr;

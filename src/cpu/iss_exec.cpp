@@ -622,8 +622,8 @@ constexpr bool ByNibble(unsigned hi) { return (hi >= 0x02 && hi <= 0x1F) || (hi 
 // The entry of the instruction at PC. A PC beyond the address space (a relative branch may wrap
 // past it) takes the full path, so that an entry's PC behind it is always the one it computes.
 inline const Decoded* EntryAt(std::uint32_t pc, std::uint32_t address_mask) {
-    if (pc & ~address_mask) return g_undecoded;
-    return &g_decodes.block[pc >> ISS_BLOCK_SHIFT][pc & ISS_BLOCK_MASK];
+    if (pc & (~address_mask | 1)) return g_undecoded;
+    return &g_decodes.block[pc >> ISS_BLOCK_SHIFT][(pc & ISS_BLOCK_MASK) >> 1];
 }
 
 // Runs the entry n standing at pc and, through its handler, the chain behind it.
@@ -632,7 +632,10 @@ ISS_HOT int Enter(IssRun& c, const Decoded* n, std::uint32_t pc) {
     // Its words are direct fetches of the budget too; when they would overrun it, the full path
     // takes the instruction and the routines the rest.
     std::uint32_t budget;
-    if (c.left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) return kChainEnd;
+    if (c.left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) {
+        c.reg[ISS_PC] = pc;
+        return kChainEnd;
+    }
     --c.left;
     c.direct_left = budget;
     c.reg[ISS_PC] = n->next;
@@ -652,6 +655,13 @@ int Chained(IssRun& c, const Decoded* e) {
     return Enter(c, pc == next ? after : EntryAt(pc, c.address_mask), pc);
 }
 
+// Bcc with condition cond: the entry and PC it goes to were worked out when it was decoded.
+template <unsigned cond>
+int Branch(IssRun& c, const Decoded* e) {
+    if (!Condition(c, cond)) return Enter(c, e->after, e->next);
+    return Enter(c, e->taken ? e->taken : EntryAt(e->target, c.address_mask), e->target);
+}
+
 using ChainHandler = int (*)(IssRun&, const Decoded*);
 template <std::size_t... I>
 constexpr std::array<ChainHandler, sizeof...(I)> MakeFormTable(std::index_sequence<I...>) {
@@ -659,6 +669,11 @@ constexpr std::array<ChainHandler, sizeof...(I)> MakeFormTable(std::index_sequen
 }
 // Indexed by the first word's top twelve bits.
 constexpr std::array<ChainHandler, 4096> kForm = MakeFormTable(std::make_index_sequence<4096>{});
+template <std::size_t... I>
+constexpr std::array<ChainHandler, sizeof...(I)> MakeBranchTable(std::index_sequence<I...>) {
+    return {&Branch<unsigned(I)>...};
+}
+constexpr std::array<ChainHandler, 16> kBranch = MakeBranchTable(std::make_index_sequence<16>{});
 
 inline int Exec(IssContext& c) {
     const std::uint32_t w1 = Fetch(c);
@@ -737,8 +752,8 @@ void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size) {
     // An entry holds up to kMaxWords words from its start address on.
     const std::uint32_t reach = 2 * kMaxWords - 1;
     const std::uint32_t first = offset > reach ? offset - reach : 0;
-    const std::uint32_t last = std::min(offset + size - 1, kDecodedPerBlock - 1);
-    for (std::uint32_t i = first; i <= last; ++i) block[i].run = UndecodedEntry;
+    const std::uint32_t last = std::min(offset + size - 1, ISS_BLOCK_MASK);
+    for (std::uint32_t i = first >> 1; i <= last >> 1; ++i) block[i].run = UndecodedEntry;
 }
 
 int UndecodedEntry(IssRun& c, const Decoded* e) {
@@ -796,13 +811,21 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
         g_decodes.used[g_decodes.used_count++] = std::uint16_t(b);
     }
     g_decodes.granules[b] |= GranuleSpan(off, off + 2 * n - 1);
-    Decoded& e = block[off];
+    Decoded& e = block[off >> 1];
     std::copy(words, words + n, e.words);
-    e.bytes = std::uint8_t(2 * n);
     e.count = std::uint8_t(n);
-    e.after = &block[off + 2 * n];
+    e.after = &block[(off >> 1) + n];
     e.next = (pc + 2 * n) & c.width_mask;
     e.run = kForm[words[0] >> 4];
+    // Bcc d:8 and d:16 (it ran, so the class has it) go to their target directly.
+    const unsigned hi = words[0] >> 8;
+    const bool near = hi >= 0x40 && hi <= 0x4F;
+    if (near || hi == 0x58) {
+        e.target = (e.next + (near ? Sext8(words[0]) : Sext16(words[1]))) & c.width_mask;
+        const bool here = !(e.target & (~c.address_mask | 1)) && (e.target >> ISS_BLOCK_SHIFT) == b;
+        e.taken = here ? &block[(e.target & ISS_BLOCK_MASK) >> 1] : nullptr;
+        e.run = kBranch[near ? hi & 0xF : (words[0] >> 4) & 0xF];
+    }
     return r;
 }
 

@@ -58,8 +58,8 @@ extern IssRun g_run;
 inline IssContext& Ctx() { return g_run; }
 
 // ---- decoded instructions ------------------------------------------------------------------------
-// Per 4 KB block of code, per address (odd ones stay empty), an instruction executed once: its words, length and
-// the handler of its first byte built for IssRun. Only instructions wholly inside one block whose
+// Per 4 KB block of code, per word address, an instruction executed once: its words and the
+// handler of its first byte built for IssRun. Only instructions wholly inside one block whose
 // bytes the direct path reads are kept; every change of those bytes drops the entries over them.
 inline constexpr unsigned kMaxWords = 5;   // the longest instruction: 10 bytes
 // A decoded instruction's handler runs it and then the handler of the entry behind it, so that
@@ -70,18 +70,21 @@ inline constexpr int kNotDecoded = 2;
 inline constexpr int kChainEnd = 3;
 struct Decoded;
 int UndecodedEntry(IssRun& c, const Decoded* e);
-struct alignas(32) Decoded {
+struct alignas(64) Decoded {
     int (*run)(IssRun&, const Decoded*) = UndecodedEntry;
     // The entry behind this instruction in its table and the PC behind it, so that straight-line
     // code goes on without a lookup or a sum.
     const Decoded* after = nullptr;
+    // A relative branch's target: its entry when it lies in the same table (null otherwise) and
+    // its PC.
+    const Decoded* taken = nullptr;
     std::uint32_t next = 0;
+    std::uint32_t target = 0;
     std::uint16_t words[kMaxWords] = {};
-    std::uint8_t bytes = 0;
     std::uint8_t count = 0;   // words
 };
-static_assert(sizeof(Decoded) == 32, "an entry fills one half cache line");
-inline constexpr std::uint32_t kDecodedPerBlock = ISS_BLOCK_MASK + 1;
+static_assert(sizeof(Decoded) == 64, "an entry fills one cache line");
+inline constexpr std::uint32_t kDecodedPerBlock = (ISS_BLOCK_MASK + 1) / 2;
 // Each table ends in one entry that stays empty: the place behind an instruction that ends
 // at its block's end.
 inline constexpr std::uint32_t kDecodedTable = kDecodedPerBlock + 1;

@@ -626,21 +626,21 @@ inline const Decoded* EntryAt(std::uint32_t pc, std::uint32_t address_mask) {
     return &g_decodes.block[pc >> ISS_BLOCK_SHIFT][(pc & ISS_BLOCK_MASK) >> 1];
 }
 
-// Runs the entry n standing at pc and, through its handler, the chain behind it.
-ISS_HOT int Enter(IssRun& c, const Decoded* n, std::uint32_t pc) {
-    c.at_pc = pc;
+// Runs the entry n and, through its handler, the chain behind it. PC stands at n.
+ISS_HOT int Enter(IssRun& c, const Decoded* n) {
     // Its words are direct fetches of the budget too; when they would overrun it, the full path
     // takes the instruction and the routines the rest.
     std::uint32_t budget;
-    if (c.left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) {
-        c.reg[ISS_PC] = pc;
-        return kChainEnd;
-    }
+    if (c.left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) return kChainEnd;
     --c.left;
     c.direct_left = budget;
-    c.reg[ISS_PC] = n->next;
-    c.wp = n->words + 1;
     return n->run(c, n);
+}
+
+// The first bytes whose instructions fetch words behind their first.
+constexpr bool MayFetch(unsigned hi) {
+    return hi == 0x01 || hi == 0x58 || hi == 0x5A || hi == 0x5C || hi == 0x5E || hi == 0x6A || hi == 0x6B ||
+           hi == 0x6E || hi == 0x6F || (hi >= 0x78 && hi <= 0x7F);
 }
 
 // The handler of a decoded instruction: what follows it is read before it runs, since it may
@@ -649,17 +649,23 @@ template <unsigned HI, unsigned LOH>
 int Chained(IssRun& c, const Decoded* e) {
     const std::uint32_t next = e->next;
     const Decoded* const after = e->after;
+    c.reg[ISS_PC] = next;
+    if constexpr (MayFetch(HI)) c.wp = e->words + 1;
     const int r = ExecFirst<HI, IssRun, LOH>(c, e->words[0]);
-    if (r != 0 || (c.run & c.keep_going) == 0) return r;
+    if (r != 0) return r;
     const std::uint32_t pc = c.reg[ISS_PC];
-    return Enter(c, pc == next ? after : EntryAt(pc, c.address_mask), pc);
+    return Enter(c, pc == next ? after : EntryAt(pc, c.address_mask));
 }
 
 // Bcc with condition cond: the entry and PC it goes to were worked out when it was decoded.
 template <unsigned cond>
 int Branch(IssRun& c, const Decoded* e) {
-    if (!Condition(c, cond)) return Enter(c, e->after, e->next);
-    return Enter(c, e->taken ? e->taken : EntryAt(e->target, c.address_mask), e->target);
+    if (!Condition(c, cond)) {
+        c.reg[ISS_PC] = e->next;
+        return Enter(c, e->after);
+    }
+    c.reg[ISS_PC] = e->target;
+    return Enter(c, e->taken ? e->taken : EntryAt(e->target, c.address_mask));
 }
 
 using ChainHandler = int (*)(IssRun&, const Decoded*);
@@ -760,7 +766,6 @@ int UndecodedEntry(IssRun& c, const Decoded* e) {
     // Back to where the chain stood before it came here.
     ++c.left;
     c.direct_left += e->count;
-    c.reg[ISS_PC] = c.at_pc;
     return kNotDecoded;
 }
 
@@ -856,10 +861,9 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     // Chains are kept short, so that a build without sibling calls stays within a small stack.
     constexpr std::uint32_t kChain = 64;
     std::uint32_t rest = max;   // not yet given to a chain
-    c.left = 0;
+    c.left = c.stopped = 0;
     int r = 0;
     g_decodes.running = true;
-    std::uint32_t pc = c.reg[ISS_PC];
     SetCcr(c, c.reg[ISS_CCR]);
     try {
         for (;;) {
@@ -869,25 +873,24 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
                 rest -= c.left;
             }
             const std::uint32_t given = c.left;
-            r = Enter(c, EntryAt(pc, address_mask), pc);
-            if (r != kChainEnd && r != kNotDecoded) break;   // invalid, or the run stopped
+            r = Enter(c, EntryAt(c.reg[ISS_PC], address_mask));
+            if (r != kChainEnd && r != kNotDecoded) break;   // invalid
             r = 0;
-            pc = c.at_pc;
+            if ((c.run & c.keep_going) == 0) break;
             // After a chain, look again from PC (the empty entry behind a block's end leads to the
             // next block's); an entry at PC that cannot run itself goes to the full path.
             if (c.left != given) continue;
             --c.left;
-            r = DecodeAndRun(c, pc & address_mask);
+            r = DecodeAndRun(c, c.reg[ISS_PC] & address_mask);
             if (r != 0 || (c.run & c.keep_going) == 0) break;
-            pc = c.reg[ISS_PC];
         }
     } catch (const FetchFault&) {
         r = 1;
     }
     c.reg[ISS_CCR] = Ccr(c);
     g_decodes.running = false;
-    if (executed) *executed = max - rest - c.left;
-    c.left = 0;
+    if (executed) *executed = max - rest - c.left - c.stopped;
+    c.left = c.stopped = 0;
     return r;
 }
 

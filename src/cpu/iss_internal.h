@@ -50,9 +50,9 @@ struct IssRun : IssContext {
     // no packing into CCR: bit 31 of n, v, c and h is the flag, and Z is set when z is 0. CCR's
     // word holds the other bits; Ccr() puts them together for whoever reads the whole register.
     std::uint32_t cc_n = 0, cc_z = 1, cc_v = 0, cc_c = 0, cc_h = 0;
-    // The instructions the current chain may still run, and the PC of the entry it goes to next.
+    // The instructions the current chain may still run, and those a stop took from it.
     std::uint32_t left = 0;
-    std::uint32_t at_pc = 0;
+    std::uint32_t stopped = 0;
 };
 extern IssRun g_run;
 inline IssContext& Ctx() { return g_run; }
@@ -237,6 +237,25 @@ struct WholeCcr {
     WholeCcr(const WholeCcr&) = delete;
     WholeCcr& operator=(const WholeCcr&) = delete;
     IssRun& c;
+};
+// A chain runs no instruction after the current one: only a routine or a stop encoding can
+// clear the run or keep-going flag, so that the handlers need not look at them.
+inline void EndChain(IssRun& c) {
+    c.stopped += c.left;
+    c.left = 0;
+}
+inline void StopRun(IssContext& c) { c.run = 0; }
+inline void StopRun(IssRun& c) {
+    c.run = 0;
+    EndChain(c);
+}
+// A routine called from an IssRun instruction: it sees the whole CCR, and when it stopped the run
+// or ended the slice, the chain ends behind the instruction.
+struct RoutineCall : WholeCcr {
+    using WholeCcr::WholeCcr;
+    ~RoutineCall() {
+        if ((c.run & c.keep_going) == 0) EndChain(c);
+    }
 };
 template <class C>
 inline void PutFlagKnown(C& c, std::uint32_t bit, bool known) {
@@ -465,7 +484,7 @@ ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::u
     }
     std::uint32_t v = 0, vk = 0;
     if (c.read) {
-        const WholeCcr whole(c);
+        const RoutineCall call(c);
         c.read(a, 1, &v, ak, &vk);
     }
     return v & 0xFF;
@@ -479,7 +498,7 @@ ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::
     }
     std::uint32_t v = 0, vk = 0;
     if (c.read) {
-        const WholeCcr whole(c);
+        const RoutineCall call(c);
         c.read(a, 2, &v, ak, &vk);
     }
     return v & 0xFFFF;
@@ -492,7 +511,7 @@ ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t 
         return;
     }
     if (c.write) {
-        const WholeCcr whole(c);
+        const RoutineCall call(c);
         c.write(a, 1, v & 0xFF, ak, 0xFF);
     }
 }
@@ -505,7 +524,7 @@ ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t
         return;
     }
     if (c.write) {
-        const WholeCcr whole(c);
+        const RoutineCall call(c);
         c.write(a, 2, v & 0xFFFF, ak, 0xFFFF);
     }
 }

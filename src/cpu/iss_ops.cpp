@@ -189,7 +189,7 @@ int ExecMove(C& c, std::uint32_t w, int prefix) {
 template <class C>
 int ExecPrefix01(C& c, std::uint32_t w1) {
     if (w1 == 0x0180) {  // SLEEP
-        c.run = 0;
+        StopRun(c);
         return 0;
     }
     if (!c.extended) return 1;
@@ -275,7 +275,7 @@ int ExecControl(C& c, std::uint32_t w1) {
             return 0;
         case 0x56: {
             if (lo == 0xF0) {
-                c.run = 0;
+                StopRun(c);
                 return 0;
             }
             if (lo != 0x70) return 1;
@@ -303,7 +303,7 @@ int ExecControl(C& c, std::uint32_t w1) {
         }
         case 0x57: {
             if (lo == 0x70) {
-                c.run = 0;
+                StopRun(c);
                 return 0;
             }
             if (!c.extended) return 1;

@@ -216,6 +216,51 @@ TEST(IssDecoded, ARoutineSeesAndChangesTheWholeCcr) {
     CPU_Select(CpuClass::H8S, true);
 }
 
+// A routine that stops the run or ends the slice ends a round of decoded instructions behind the
+// instruction that called it; so does a stop encoding among them.
+TEST(IssDecoded, AStopEndsTheRoundBehindItsInstruction) {
+    CPU_Select(CpuClass::H8S);
+    ISS_Reset();
+    LoggedMemory m;
+    const std::uint8_t code[] = {0x0B, 0x50,    // INC.W #1,R0
+                                 0x68, 0x98,    // MOV.B R0L,@ER1: the routine
+                                 0x0B, 0x50,    // INC.W #1,R0
+                                 0x01, 0x80,    // SLEEP
+                                 0x0B, 0x50};   // INC.W #1,R0
+    std::memcpy(&m.bytes[IssMachine::kCode], code, sizeof code);
+    IssContext& c = ISS_Context();
+    c.pages = &m.pages;
+    c.read = ReadNothing;
+    c.known_unused = true;
+    struct Case {
+        IssWriteFn write;
+        std::uint32_t run, done, r0;
+    };
+    const Case cases[] = {
+        {[](std::uint32_t, int, std::uint32_t, std::uint32_t, std::uint32_t) { ISS_StopSimulation(); }, 0, 2, 1},
+        {[](std::uint32_t, int, std::uint32_t, std::uint32_t, std::uint32_t) { ISS_EndSlice(); }, 1, 2, 1},
+        {LogWrite, 0, 4, 2},   // to the SLEEP
+    };
+    // The first run of the last case decodes every instruction up to the SLEEP; the others run
+    // the decoded entries.
+    for (const Case* k : {&cases[2], &cases[0], &cases[1], &cases[2]}) {
+        c.write = k->write;
+        c.reg[ISS_PC] = IssMachine::kCode;
+        c.reg[0] = 0;
+        c.reg[1] = 0x3000;
+        c.run = c.keep_going = 1;
+        std::uint32_t done = 0;
+        ASSERT_EQ(ISS_ExecuteRound(10, &done), 0);
+        EXPECT_EQ(done, k->done) << k - cases;
+        EXPECT_EQ(c.run, k->run) << k - cases;
+        EXPECT_EQ(c.reg[0], k->r0) << k - cases;
+        EXPECT_EQ(c.reg[ISS_PC], IssMachine::kCode + 2 * k->done) << k - cases;
+    }
+    c.keep_going = 1;
+    ISS_Reset();
+    CPU_Select(CpuClass::H8S, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, IssValidity,
                          ::testing::Values(CpuClass::H8_300, CpuClass::H8_300H, CpuClass::H8S),
                          [](const auto& info) {

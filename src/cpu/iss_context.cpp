@@ -99,6 +99,21 @@ void PushExceptionFrame(C& c) {
     }
 }
 
+std::uint32_t RoutineRead(IssRun& c, std::uint32_t a, int width, std::uint32_t ak) {
+    std::uint32_t v = 0, vk = 0;
+    if (c.read) {
+        const RoutineCall call(c);
+        c.read(a, width, &v, ak, &vk);
+    }
+    return width == 1 ? v & 0xFF : v & 0xFFFF;
+}
+
+void RoutineWrite(IssRun& c, std::uint32_t a, int width, std::uint32_t v, std::uint32_t ak) {
+    if (!c.write) return;
+    const RoutineCall call(c);
+    c.write(a, width, v, ak, width == 1 ? 0xFF : 0xFFFF);
+}
+
 template void TraceCheck<IssContext>(IssContext&, unsigned, std::uint32_t, bool);
 template void TraceCheck<IssRun>(IssRun&, unsigned, std::uint32_t, bool);
 template void PushExceptionFrame<IssContext>(IssContext&);

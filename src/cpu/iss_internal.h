@@ -474,7 +474,10 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
     if (c.write) c.write(a, 2, v & 0xFFFF, ak, vk & 0xFFFF);
 }
 
-// IssRun runs only over the direct memory (never flat), and what it reads counts as known.
+// IssRun runs only over the direct memory (never flat), and what it reads counts as known. The
+// routines' calls stay out of line, so that the direct path keeps its registers.
+std::uint32_t RoutineRead(IssRun& c, std::uint32_t a, int width, std::uint32_t ak);
+void RoutineWrite(IssRun& c, std::uint32_t a, int width, std::uint32_t v, std::uint32_t ak);
 ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
     a &= c.address_mask;
     k = 0xFF;
@@ -482,12 +485,7 @@ ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::u
         --c.direct_left;
         return *p;
     }
-    std::uint32_t v = 0, vk = 0;
-    if (c.read) {
-        const RoutineCall call(c);
-        c.read(a, 1, &v, ak, &vk);
-    }
-    return v & 0xFF;
+    return RoutineRead(c, a, 1, ak);
 }
 ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
     a &= c.address_mask;
@@ -496,12 +494,7 @@ ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::
         --c.direct_left;
         return (std::uint32_t(p[0]) << 8) | p[1];
     }
-    std::uint32_t v = 0, vk = 0;
-    if (c.read) {
-        const RoutineCall call(c);
-        c.read(a, 2, &v, ak, &vk);
-    }
-    return v & 0xFFFF;
+    return RoutineRead(c, a, 2, ak);
 }
 ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v, std::uint32_t) {
     a &= c.address_mask;
@@ -510,10 +503,7 @@ ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t 
         *p = std::uint8_t(v);
         return;
     }
-    if (c.write) {
-        const RoutineCall call(c);
-        c.write(a, 1, v & 0xFF, ak, 0xFF);
-    }
+    RoutineWrite(c, a, 1, v & 0xFF, ak);
 }
 ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v, std::uint32_t) {
     a &= c.address_mask;
@@ -523,10 +513,7 @@ ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t
         p[1] = std::uint8_t(v);
         return;
     }
-    if (c.write) {
-        const RoutineCall call(c);
-        c.write(a, 2, v & 0xFFFF, ak, 0xFFFF);
-    }
+    RoutineWrite(c, a, 2, v & 0xFFFF, ak);
 }
 template <class C>
 inline std::uint32_t Read32(C& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {

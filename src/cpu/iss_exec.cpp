@@ -643,6 +643,13 @@ constexpr bool MayFetch(unsigned hi) {
            hi == 0x6E || hi == 0x6F || (hi >= 0x78 && hi <= 0x7F);
 }
 
+// The first bytes whose instructions work on registers alone: neither they nor a routine can
+// move PC.
+constexpr bool RegistersOnly(unsigned hi) {
+    return hi == 0x00 || (hi >= 0x02 && hi <= 0x1F) || (hi >= 0x50 && hi <= 0x53) || (hi >= 0x60 && hi <= 0x67) ||
+           (hi >= 0x70 && hi <= 0x77) || hi == 0x79 || hi == 0x7A || hi >= 0x80;
+}
+
 // The handler of a decoded instruction: what follows it is read before it runs, since it may
 // drop its own entry; straight-line code takes the entry behind it without a lookup.
 template <unsigned HI, unsigned LOH>
@@ -653,6 +660,7 @@ int Chained(IssRun& c, const Decoded* e) {
     if constexpr (MayFetch(HI)) c.wp = e->words + 1;
     const int r = ExecFirst<HI, IssRun, LOH>(c, e->words[0]);
     if (r != 0) return r;
+    if constexpr (RegistersOnly(HI)) return Enter(c, after);
     const std::uint32_t pc = c.reg[ISS_PC];
     return Enter(c, pc == next ? after : EntryAt(pc, c.address_mask));
 }

@@ -2,6 +2,8 @@
 // fetches and memory accesses. Not for use outside the interpreter.
 #pragma once
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 
@@ -166,6 +168,26 @@ template <class C>
 ISS_HOT void SetL(C& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     c.reg[f & 7] = v;
     c.known[f & 7] = k;
+}
+// IssRun reaches a byte or word field by its place in the register words, which the host keeps
+// little-endian, instead of testing the field number and shifting.
+static_assert(std::endian::native == std::endian::little, "register fields by their place in memory");
+inline constexpr std::uint8_t kByteAt[16] = {1, 5, 9, 13, 17, 21, 25, 29, 0, 4, 8, 12, 16, 20, 24, 28};
+inline constexpr std::uint8_t kWordAt[16] = {0, 4, 8, 12, 16, 20, 24, 28, 2, 6, 10, 14, 18, 22, 26, 30};
+ISS_HOT std::uint32_t GetB(const IssRun& c, unsigned f) {
+    return reinterpret_cast<const std::uint8_t*>(c.reg)[kByteAt[f & 15]];
+}
+ISS_HOT void SetB(IssRun& c, unsigned f, std::uint32_t v, std::uint32_t) {
+    reinterpret_cast<std::uint8_t*>(c.reg)[kByteAt[f & 15]] = std::uint8_t(v);
+}
+ISS_HOT std::uint32_t GetW(const IssRun& c, unsigned f) {
+    std::uint16_t w;
+    std::memcpy(&w, reinterpret_cast<const std::uint8_t*>(c.reg) + kWordAt[f & 15], sizeof w);
+    return w;
+}
+ISS_HOT void SetW(IssRun& c, unsigned f, std::uint32_t v, std::uint32_t) {
+    const auto w = std::uint16_t(v);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(c.reg) + kWordAt[f & 15], &w, sizeof w);
 }
 
 // Known masks of an operand size: all ones of the size when every input is fully known.

@@ -626,15 +626,18 @@ inline const Decoded* EntryAt(std::uint32_t pc, std::uint32_t address_mask) {
     return &g_decodes.block[pc >> ISS_BLOCK_SHIFT][(pc & ISS_BLOCK_MASK) >> 1];
 }
 
-// Runs the entry n and, through its handler, the chain behind it. PC stands at n.
-ISS_HOT int Enter(IssRun& c, const Decoded* n) {
+// Runs the entry n and, through its handler, the chain behind it, which may run left
+// instructions in all. PC stands at n.
+ISS_HOT int Enter(IssRun& c, const Decoded* n, std::uint32_t left) {
     // Its words are direct fetches of the budget too; when they would overrun it, the full path
     // takes the instruction and the routines the rest.
     std::uint32_t budget;
-    if (c.left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) return kChainEnd;
-    --c.left;
+    if (left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) {
+        c.left = left;
+        return kChainEnd;
+    }
     c.direct_left = budget;
-    return n->run(c, n);
+    return n->run(c, n, left - 1);
 }
 
 // The first bytes whose instructions fetch words behind their first.
@@ -653,30 +656,33 @@ constexpr bool RegistersOnly(unsigned hi) {
 // The handler of a decoded instruction: what follows it is read before it runs, since it may
 // drop its own entry; straight-line code takes the entry behind it without a lookup.
 template <unsigned HI, unsigned LOH>
-int Chained(IssRun& c, const Decoded* e) {
+int Chained(IssRun& c, const Decoded* e, std::uint32_t left) {
     const std::uint32_t next = e->next;
     const Decoded* const after = e->after;
     c.reg[ISS_PC] = next;
     if constexpr (MayFetch(HI)) c.wp = e->words + 1;
     const int r = ExecFirst<HI, IssRun, LOH>(c, e->words[0]);
-    if (r != 0) return r;
-    if constexpr (RegistersOnly(HI)) return Enter(c, after);
+    if (r != 0 || (!RegistersOnly(HI) && c.end_chain)) {
+        c.left = left;
+        return r != 0 ? r : kChainEnd;
+    }
+    if constexpr (RegistersOnly(HI)) return Enter(c, after, left);
     const std::uint32_t pc = c.reg[ISS_PC];
-    return Enter(c, pc == next ? after : EntryAt(pc, c.address_mask));
+    return Enter(c, pc == next ? after : EntryAt(pc, c.address_mask), left);
 }
 
 // Bcc with condition cond: the entry and PC it goes to were worked out when it was decoded.
 template <unsigned cond>
-int Branch(IssRun& c, const Decoded* e) {
+int Branch(IssRun& c, const Decoded* e, std::uint32_t left) {
     if (!Condition(c, cond)) {
         c.reg[ISS_PC] = e->next;
-        return Enter(c, e->after);
+        return Enter(c, e->after, left);
     }
     c.reg[ISS_PC] = e->target;
-    return Enter(c, e->taken ? e->taken : EntryAt(e->target, c.address_mask));
+    return Enter(c, e->taken ? e->taken : EntryAt(e->target, c.address_mask), left);
 }
 
-using ChainHandler = int (*)(IssRun&, const Decoded*);
+using ChainHandler = int (*)(IssRun&, const Decoded*, std::uint32_t);
 template <std::size_t... I>
 constexpr std::array<ChainHandler, sizeof...(I)> MakeFormTable(std::index_sequence<I...>) {
     return {&Chained<unsigned(I >> 4), ByNibble(unsigned(I >> 4)) ? unsigned(I & 15) : 16u>...};
@@ -770,9 +776,9 @@ void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size) {
     for (std::uint32_t i = first >> 1; i <= last >> 1; ++i) block[i].run = UndecodedEntry;
 }
 
-int UndecodedEntry(IssRun& c, const Decoded* e) {
+int UndecodedEntry(IssRun& c, const Decoded* e, std::uint32_t left) {
     // Back to where the chain stood before it came here.
-    ++c.left;
+    c.left = left + 1;
     c.direct_left += e->count;
     return kNotDecoded;
 }
@@ -869,7 +875,7 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     // Chains are kept short, so that a build without sibling calls stays within a small stack.
     constexpr std::uint32_t kChain = 64;
     std::uint32_t rest = max;   // not yet given to a chain
-    c.left = c.stopped = 0;
+    c.left = 0;
     int r = 0;
     g_decodes.running = true;
     SetCcr(c, c.reg[ISS_CCR]);
@@ -881,7 +887,8 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
                 rest -= c.left;
             }
             const std::uint32_t given = c.left;
-            r = Enter(c, EntryAt(c.reg[ISS_PC], address_mask));
+            c.end_chain = false;
+            r = Enter(c, EntryAt(c.reg[ISS_PC], address_mask), given);
             if (r != kChainEnd && r != kNotDecoded) break;   // invalid
             r = 0;
             if ((c.run & c.keep_going) == 0) break;
@@ -897,8 +904,9 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     }
     c.reg[ISS_CCR] = Ccr(c);
     g_decodes.running = false;
-    if (executed) *executed = max - rest - c.left - c.stopped;
-    c.left = c.stopped = 0;
+    if (executed) *executed = max - rest - c.left;
+    c.left = 0;
+    c.end_chain = false;
     return r;
 }
 

@@ -52,9 +52,10 @@ struct IssRun : IssContext {
     // no packing into CCR: bit 31 of n, v, c and h is the flag, and Z is set when z is 0. CCR's
     // word holds the other bits; Ccr() puts them together for whoever reads the whole register.
     std::uint32_t cc_n = 0, cc_z = 1, cc_v = 0, cc_c = 0, cc_h = 0;
-    // The instructions the current chain may still run, and those a stop took from it.
+    // The instructions a chain could still have run when it ended, and a stop's request to end
+    // the current chain.
     std::uint32_t left = 0;
-    std::uint32_t stopped = 0;
+    bool end_chain = false;
 };
 extern IssRun g_run;
 inline IssContext& Ctx() { return g_run; }
@@ -71,9 +72,10 @@ inline constexpr unsigned kMaxWords = 5;   // the longest instruction: 10 bytes
 inline constexpr int kNotDecoded = 2;
 inline constexpr int kChainEnd = 3;
 struct Decoded;
-int UndecodedEntry(IssRun& c, const Decoded* e);
+int UndecodedEntry(IssRun& c, const Decoded* e, std::uint32_t left);
 struct alignas(64) Decoded {
-    int (*run)(IssRun&, const Decoded*) = UndecodedEntry;
+    // Runs the entry and the chain behind it, which may run left more instructions.
+    int (*run)(IssRun&, const Decoded*, std::uint32_t left) = UndecodedEntry;
     // The entry behind this instruction in its table and the PC behind it, so that straight-line
     // code goes on without a lookup or a sum.
     const Decoded* after = nullptr;
@@ -262,10 +264,7 @@ struct WholeCcr {
 };
 // A chain runs no instruction after the current one: only a routine or a stop encoding can
 // clear the run or keep-going flag, so that the handlers need not look at them.
-inline void EndChain(IssRun& c) {
-    c.stopped += c.left;
-    c.left = 0;
-}
+inline void EndChain(IssRun& c) { c.end_chain = true; }
 inline void StopRun(IssContext& c) { c.run = 0; }
 inline void StopRun(IssRun& c) {
     c.run = 0;

@@ -54,12 +54,12 @@ ISS_HOT void Alu(C& c, unsigned rd, std::uint32_t src, std::uint32_t src_known, 
     switch (op) {
         case kAdd:
             r = (d + src) & m;
-            SetFlags(c, r, known, d, src, s | 0x2F, 1);
+            SetFlags(c, r, known, d, src, s | 0x2F, kPlainAddition);
             break;
         case kSub:
         case kCmp:
             r = (d - src) & m;
-            SetFlags(c, r, known, d, src, s | 0x2F, 2);
+            SetFlags(c, r, known, d, src, s | 0x2F, kPlainSubtraction);
             if (op == kCmp) return;
             break;
         case kAddx:
@@ -70,7 +70,7 @@ ISS_HOT void Alu(C& c, unsigned rd, std::uint32_t src, std::uint32_t src_known, 
             // The older classes leave Z alone for a zero result (so that a chain of bytes tests
             // the whole value) and clear it for any other; the H8S sets it from the result.
             const std::uint32_t fw = (!c.h8s && r == 0) ? (s | 0x2B) : (s | 0x2F);
-            SetFlags(c, r, known, d, src, fw, op == kAddx ? 1 : 2);
+            SetFlags(c, r, known, d, src, fw, op == kAddx ? kAddition : kSubtraction);
             break;
         }
         case kOr: r = d | src; SetNZV0(c, r, known, s); break;
@@ -88,7 +88,7 @@ ISS_HOT void IncDec(C& c, unsigned rd, std::uint32_t n, bool dec) {
     const std::uint32_t d = Get<S>(c, rd);
     const bool known = (Kn<S>(c, rd) & m) == m;
     const std::uint32_t r = (dec ? d - n : d + n) & m;
-    SetFlags(c, r, known, d, n, s | ISS_N | ISS_Z | ISS_V, dec ? 2 : 1);
+    SetFlags(c, r, known, d, n, s | ISS_N | ISS_Z | ISS_V, dec ? kPlainSubtraction : kPlainAddition);
     Set<S>(c, rd, r, known ? m : 0);
 }
 
@@ -111,7 +111,7 @@ inline void Unary(C& c, unsigned rd, unsigned op) {
         SetNZV0(c, r, known, s);
     } else {  // NEG
         r = (0 - d) & m;
-        SetFlags(c, r, known, 0, d, s | 0x2F, 2);
+        SetFlags(c, r, known, 0, d, s | 0x2F, kPlainSubtraction);
     }
     Set<S>(c, rd, r, known ? m : 0);
 }
@@ -232,7 +232,7 @@ void Daa(C& c, unsigned rd) {
     }
     const std::uint32_t r = (v + add) & 0xFF;
     const bool known = KnB(c, rd) == 0xFF && FlagKnown(c, ISS_C) && FlagKnown(c, ISS_H);
-    SetFlags(c, r, known, 0, 0, 0x80 | ISS_N | ISS_Z, 0);
+    SetFlags(c, r, known, 0, 0, 0x80 | ISS_N | ISS_Z, kLogic);
     PutFlag(c, ISS_C, cout);
     SetB(c, rd, r, KB(known));
 }
@@ -245,7 +245,7 @@ void Das(C& c, unsigned rd) {
     if (Flag(c, ISS_C)) sub += 0x60;
     const std::uint32_t r = (v - sub) & 0xFF;
     const bool known = KnB(c, rd) == 0xFF && FlagKnown(c, ISS_C) && FlagKnown(c, ISS_H);
-    SetFlags(c, r, known, 0, 0, 0x80 | ISS_N | ISS_Z, 0);
+    SetFlags(c, r, known, 0, 0, 0x80 | ISS_N | ISS_Z, kLogic);
     SetB(c, rd, r, KB(known));
 }
 
@@ -308,7 +308,7 @@ int ExecMulDiv(C& c, std::uint32_t op, std::uint32_t lo, bool sign) {
         const bool k = sk && (dk & sm) == sm;
         const std::uint32_t p =
             (sign ? std::uint32_t(sx(d & sm, bits) * sx(s, bits)) : (d & sm) * s) & dm;
-        if (sign) SetFlags(c, p, k, 0, 0, (word ? 0x80000000u : 0x8000u) | ISS_N | ISS_Z, 0);
+        if (sign) SetFlags(c, p, k, 0, 0, (word ? 0x80000000u : 0x8000u) | ISS_N | ISS_Z, kLogic);
         put(p, k);
         return 0;
     }

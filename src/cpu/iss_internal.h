@@ -288,6 +288,9 @@ inline void PutFlagKnown(C& c, std::uint32_t bit, bool known) {
 }
 
 // ---- condition codes -------------------------------------------------------------------------
+// The kinds of a flag-setting result: logic and moves, addition x + y and subtraction x - y
+// (with a carry or borrow in), and the plain ones, a = x + y or x - y exactly.
+enum FlagKind : int { kLogic = 0, kAddition = 1, kSubtraction = 2, kPlainAddition = 3, kPlainSubtraction = 4 };
 // Bit `from` of v moved to bit `to` (both constants), everything else cleared.
 template <unsigned from, unsigned to>
 ISS_HOT std::uint32_t MoveBit(std::uint32_t v) {
@@ -300,13 +303,26 @@ template <unsigned top, class C>
 ISS_HOT void SetFlagsOf(C& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
                         std::uint32_t fw, int kind) {
     const std::uint32_t upd = fw & 0x2F;
-    const bool arith = kind == 1 || kind == 2;
+    const bool add = kind == kAddition || kind == kPlainAddition;
+    const bool arith = kind != kLogic;
     // The carry (borrow) out of each bit, and the sign overflow.
-    const std::uint32_t carry = kind == 1 ? ((x | y) & ~a) | (x & y) : ((a | y) & ~x) | (a & y);
-    const std::uint32_t over = kind == 1 ? (x ^ a) & (y ^ a) : (x ^ y) & (x ^ a);
+    const std::uint32_t carry = add ? ((x | y) & ~a) | (x & y) : ((a | y) & ~x) | (a & y);
+    const std::uint32_t over = add ? (x ^ a) & (y ^ a) : (x ^ y) & (x ^ a);
     if constexpr (std::is_same_v<C, IssRun>) {
         // Each flag word takes its bit at bit 31.
         constexpr unsigned up = 31 - top;
+        if (kind == kPlainAddition || kind == kPlainSubtraction) {
+            // With the operands at the top of the word, the carry out is the host's, and the
+            // carry into bit 28 (out of the operand's bit top - 4) is H.
+            const std::uint32_t hx = x << up, hy = y << up;
+            const std::uint32_t ha = add ? hx + hy : hx - hy;
+            if (upd & ISS_C) c.cc_c = (add ? ha < hx : hx < hy) ? 0x80000000u : 0u;
+            if (upd & ISS_V) c.cc_v = add ? (hx ^ ha) & (hy ^ ha) : (hx ^ hy) & (hx ^ ha);
+            if (upd & ISS_H) c.cc_h = (hx ^ hy ^ ha) << 3;
+            if (upd & ISS_N) c.cc_n = ha;
+            if (upd & ISS_Z) c.cc_z = ha;
+            return;
+        }
         if (upd & ISS_C) c.cc_c = arith ? carry << up : ((fw & 0x10) ? 0x80000000u : 0u);
         if (upd & ISS_V) c.cc_v = arith ? over << up : 0u;
         if (upd & ISS_H) c.cc_h = arith ? carry << (up + 4) : 0u;
@@ -329,7 +345,7 @@ ISS_HOT void SetFlagsOf(C& c, std::uint32_t a, bool known, std::uint32_t x, std:
     }
 }
 // fw: the flags to change plus the sign bit of the operand size (0x80, 0x8000 or 0x80000000);
-// kind 0 logic/move, 1 addition (x + y), 2 subtraction (x - y).
+// kind one of the below (a the result of the size, x and y the operands of the size).
 template <class C>
 ISS_HOT void SetFlags(C& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
                       std::uint32_t fw, int kind) {
@@ -342,7 +358,7 @@ ISS_HOT void SetFlags(C& c, std::uint32_t a, bool known, std::uint32_t x, std::u
 // N and Z from a value, V cleared (moves and logic).
 template <class C>
 ISS_HOT void SetNZV0(C& c, std::uint32_t a, bool known, std::uint32_t sign) {
-    SetFlags(c, a, known, 0, 0, sign | ISS_N | ISS_Z | ISS_V, 0);
+    SetFlags(c, a, known, 0, 0, sign | ISS_N | ISS_Z | ISS_V, kLogic);
 }
 
 // ---- branches --------------------------------------------------------------------------------

@@ -653,20 +653,40 @@ constexpr bool RegistersOnly(unsigned hi) {
            (hi >= 0x70 && hi <= 0x77) || hi == 0x79 || hi == 0x7A || hi >= 0x80;
 }
 
+// Goes on behind e, an instruction on registers alone, which leaves PC's word where it was: PC
+// is set only where the chain ends, since nothing reads it on the way.
+ISS_HOT int Straight(IssRun& c, const Decoded* e, std::uint32_t left) {
+    const Decoded* const n = e->after;
+    std::uint32_t budget;
+    if (left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) {
+        c.reg[ISS_PC] = e->next;
+        c.left = left;
+        return kChainEnd;
+    }
+    c.direct_left = budget;
+    return n->run(c, n, left - 1);
+}
+
 // The handler of a decoded instruction: what follows it is read before it runs, since it may
 // drop its own entry; straight-line code takes the entry behind it without a lookup.
 template <unsigned HI, unsigned LOH>
 int Chained(IssRun& c, const Decoded* e, std::uint32_t left) {
+    if constexpr (MayFetch(HI)) c.wp = e->words + 1;
+    if constexpr (RegistersOnly(HI)) {
+        const int r = ExecFirst<HI, IssRun, LOH>(c, e->words[0]);
+        if (r == 0) return Straight(c, e, left);
+        c.reg[ISS_PC] = e->next;
+        c.left = left;
+        return r;
+    }
     const std::uint32_t next = e->next;
     const Decoded* const after = e->after;
     c.reg[ISS_PC] = next;
-    if constexpr (MayFetch(HI)) c.wp = e->words + 1;
     const int r = ExecFirst<HI, IssRun, LOH>(c, e->words[0]);
-    if (r != 0 || (!RegistersOnly(HI) && c.end_chain)) {
+    if (r != 0 || c.end_chain) {
         c.left = left;
         return r != 0 ? r : kChainEnd;
     }
-    if constexpr (RegistersOnly(HI)) return Enter(c, after, left);
     const std::uint32_t pc = c.reg[ISS_PC];
     return Enter(c, pc == next ? after : EntryAt(pc, c.address_mask), left);
 }
@@ -773,15 +793,32 @@ void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size) {
     const std::uint32_t reach = 2 * kMaxWords - 1;
     const std::uint32_t first = offset > reach ? offset - reach : 0;
     const std::uint32_t last = std::min(offset + size - 1, ISS_BLOCK_MASK);
-    for (std::uint32_t i = first >> 1; i <= last >> 1; ++i) block[i].run = UndecodedEntry;
+    for (std::uint32_t i = (first + 1) >> 1; i <= last >> 1; ++i) block[i].run = UndecodedEntry;
 }
 
 int UndecodedEntry(IssRun& c, const Decoded* e, std::uint32_t left) {
-    // Back to where the chain stood before it came here.
+    // Back to where the chain stood before it came here; an instruction on registers alone
+    // before it left PC's word behind.
+    c.reg[ISS_PC] = e->pc;
+    return UnknownEntry(c, e, left);
+}
+
+int UnknownEntry(IssRun& c, const Decoded* e, std::uint32_t left) {
     c.left = left + 1;
     c.direct_left += e->count;
     return kNotDecoded;
 }
+
+namespace {
+// Empties a table of decoded instructions; its entries keep their PCs.
+void ClearTable(Decoded* table) {
+    for (Decoded* e = table; e != table + kDecodedTable; ++e) {
+        const std::uint32_t pc = e->pc;
+        *e = Decoded{};
+        e->pc = pc;
+    }
+}
+}  // namespace
 
 namespace {
 
@@ -826,6 +863,8 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
     if (block == g_undecoded) {
         Decoded* fresh = new (std::nothrow) Decoded[kDecodedTable];
         if (!fresh) return r;
+        const std::uint32_t base = pc & ~ISS_BLOCK_MASK;
+        for (std::uint32_t i = 0; i < kDecodedTable; ++i) fresh[i].pc = (base + 2 * i) & c.width_mask;
         block = fresh;
         g_decodes.used[g_decodes.used_count++] = std::uint16_t(b);
     }
@@ -867,7 +906,7 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     for (std::uint32_t i = 0; i < g_decodes.used_count; ++i) {
         const std::uint32_t b = g_decodes.used[i];
         if (c.pages->read[b] || !(c.pages->read_slow[b] & g_decodes.granules[b])) continue;
-        std::fill(g_decodes.block[b], g_decodes.block[b] + kDecodedTable, Decoded{});
+        ClearTable(g_decodes.block[b]);
         g_decodes.granules[b] = 0;
     }
     // The mask does not move during a round.
@@ -919,7 +958,7 @@ void ISS_ForgetDecodes() {
         if (block == iss::g_undecoded) continue;
         if (d.running) {
             // A round holds places in the tables: empty them and keep them.
-            std::fill(block, block + iss::kDecodedTable, iss::Decoded{});
+            iss::ClearTable(block);
         } else {
             delete[] block;
             block = iss::g_undecoded;

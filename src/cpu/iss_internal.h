@@ -73,6 +73,8 @@ inline constexpr int kNotDecoded = 2;
 inline constexpr int kChainEnd = 3;
 struct Decoded;
 int UndecodedEntry(IssRun& c, const Decoded* e, std::uint32_t left);
+// The same for the shared table of blocks without decoded code, whose entries stand at no address.
+int UnknownEntry(IssRun& c, const Decoded* e, std::uint32_t left);
 struct alignas(64) Decoded {
     // Runs the entry and the chain behind it, which may run left more instructions.
     int (*run)(IssRun&, const Decoded*, std::uint32_t left) = UndecodedEntry;
@@ -84,6 +86,8 @@ struct alignas(64) Decoded {
     const Decoded* taken = nullptr;
     std::uint32_t next = 0;
     std::uint32_t target = 0;
+    // The entry's own PC, kept through every change of the entry (in the shared empty table: 0).
+    std::uint32_t pc = 0;
     std::uint16_t words[kMaxWords] = {};
     std::uint8_t count = 0;   // words
 };
@@ -97,6 +101,7 @@ extern Decoded g_undecoded[kDecodedTable];
 struct DecodeCache {
     DecodeCache() {
         for (Decoded*& b : block) b = g_undecoded;
+        for (Decoded& e : g_undecoded) e.run = UnknownEntry;
     }
     Decoded* block[ISS_BLOCKS];
     std::uint64_t granules[ISS_BLOCKS] = {};   // per block, the granules decoded bytes lie in

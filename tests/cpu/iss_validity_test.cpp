@@ -313,6 +313,35 @@ TEST(IssDecoded, AStopEndsTheRoundBehindItsInstruction) {
     CPU_Select(CpuClass::H8S, true);
 }
 
+// Instructions on registers alone leave PC's word behind while a chain runs them; wherever the
+// chain ends after one (the round's count, an entry that was dropped), PC stands behind it.
+TEST(IssDecoded, PcStandsBehindTheLastInstructionWhereverAChainEnds) {
+    OneInstruction one(CpuClass::H8S);
+    std::uint8_t code[18];
+    for (int i = 0; i < 8; ++i) code[2 * i] = 0x0B, code[2 * i + 1] = 0x50;   // INC.W #1,R0
+    code[16] = 0x01, code[17] = 0x80;                                          // SLEEP
+    one.Code(code, sizeof code);
+    IssContext& c = ISS_Context();
+    auto round = [&](std::uint32_t max, std::uint32_t from, std::uint32_t r0) {
+        c.known_unused = true;
+        c.run = 1;
+        c.reg[ISS_PC] = from;
+        c.reg[0] = r0;
+        std::uint32_t done = 0;
+        EXPECT_EQ(ISS_ExecuteRound(max, &done), 0);
+        return done;
+    };
+    EXPECT_EQ(round(20, IssMachine::kCode, 0), 9u);   // decodes them
+    EXPECT_EQ(round(2, IssMachine::kCode, 0), 2u);
+    EXPECT_EQ(c.reg[ISS_PC], IssMachine::kCode + 4);
+    // A write to the last INC drops the entries that may reach it: all but the first two.
+    ISS_CodeWritten(IssMachine::kCode + 14, 2);
+    EXPECT_EQ(round(20, IssMachine::kCode, 0), 9u);
+    EXPECT_EQ(c.reg[0], 8u);
+    EXPECT_EQ(c.reg[ISS_PC], IssMachine::kCode + 18);
+    EXPECT_EQ(c.run, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, IssValidity,
                          ::testing::Values(CpuClass::H8_300, CpuClass::H8_300H, CpuClass::H8S),
                          [](const auto& info) {

@@ -667,6 +667,10 @@ ISS_HOT int Straight(IssRun& c, const Decoded* e, std::uint32_t left) {
     return n->run(c, n, left - 1);
 }
 
+// The first bytes whose instructions, unless a routine does, never move PC themselves: all but
+// the branches, calls, returns and exceptions, and EEPMOV, which runs itself again.
+constexpr bool KeepsPc(unsigned hi) { return (hi < 0x40 || hi > 0x5F) && hi != 0x7B; }
+
 // The handler of a decoded instruction: what follows it is read before it runs, since it may
 // drop its own entry; straight-line code takes the entry behind it without a lookup.
 template <unsigned HI, unsigned LOH>
@@ -687,6 +691,7 @@ int Chained(IssRun& c, const Decoded* e, std::uint32_t left) {
         c.left = left;
         return r != 0 ? r : kChainEnd;
     }
+    if constexpr (KeepsPc(HI)) return Enter(c, after, left);
     const std::uint32_t pc = c.reg[ISS_PC];
     return Enter(c, pc == next ? after : EntryAt(pc, c.address_mask), left);
 }

@@ -268,20 +268,19 @@ struct WholeCcr {
     IssRun& c;
 };
 // A chain runs no instruction after the current one: only a routine or a stop encoding can
-// clear the run or keep-going flag, so that the handlers need not look at them.
+// clear the run or keep-going flag or move PC behind an instruction's back.
 inline void EndChain(IssRun& c) { c.end_chain = true; }
 inline void StopRun(IssContext& c) { c.run = 0; }
 inline void StopRun(IssRun& c) {
     c.run = 0;
     EndChain(c);
 }
-// A routine called from an IssRun instruction: it sees the whole CCR, and when it stopped the run
-// or ended the slice, the chain ends behind the instruction.
+// A routine called from an IssRun instruction: it sees the whole CCR, and the chain ends behind
+// the instruction, so that the round looks at what the routine may have changed (the run, the
+// slice, PC) and the handlers need not.
 struct RoutineCall : WholeCcr {
     using WholeCcr::WholeCcr;
-    ~RoutineCall() {
-        if ((c.run & c.keep_going) == 0) EndChain(c);
-    }
+    ~RoutineCall() { EndChain(c); }
 };
 template <class C>
 inline void PutFlagKnown(C& c, std::uint32_t bit, bool known) {

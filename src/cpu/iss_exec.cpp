@@ -917,7 +917,7 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     // The mask does not move during a round.
     const std::uint32_t address_mask = c.address_mask;
     // Chains are kept short, so that a build without sibling calls stays within a small stack.
-    constexpr std::uint32_t kChain = 64;
+    constexpr std::uint32_t kChain = 256;
     std::uint32_t rest = max;   // not yet given to a chain
     c.left = 0;
     int r = 0;

@@ -619,6 +619,7 @@ constexpr std::array<Handler<C>, 256> kFirstByte = MakeTable<C>(std::make_index_
 // The first bytes whose second byte's high nibble names registers or forms that the handler,
 // inlined whole, decodes: a decoded instruction takes a handler made for its nibble.
 constexpr bool ByNibble(unsigned hi) { return (hi >= 0x02 && hi <= 0x1F) || (hi >= 0x60 && hi <= 0x7A); }
+
 // The entry of the instruction at PC. A PC beyond the address space (a relative branch may wrap
 // past it) takes the full path, so that an entry's PC behind it is always the one it computes.
 inline const Decoded* EntryAt(std::uint32_t pc, std::uint32_t address_mask) {
@@ -823,9 +824,7 @@ void ClearTable(Decoded* table) {
         e->pc = pc;
     }
 }
-}  // namespace
 
-namespace {
 
 // The bindings may have changed since the last call.
 void ForgetFetchWindow(IssContext& c) { c.fetch_limit = 0; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/system.h"
 #include "fuzz_support.h"
 #include "hll/hll_code.h"
 #include "hll/hll_entries.h"
@@ -31,6 +32,10 @@ int WriteHost(std::uint32_t a, std::uint32_t, const std::uint8_t* b, int n) {
     return 1;
 }
 SymRegisterBlock* Regs() { return &g_regs; }
+int WriteReg(int index, std::uint32_t mask, std::uint32_t value) {
+    g_regs.r[index] = (g_regs.r[index] & ~mask) | (value & mask);
+    return 1;
+}
 [[noreturn]] void RaiseStatus(int) { CBF_RaiseError("#emu_errread"); }
 
 void Put16(std::uint32_t at, std::uint32_t v) {
@@ -72,6 +77,7 @@ class HllExpr : public SymTest {
         a.readMemory = ReadHost;
         a.writeMemory = WriteHost;
         a.currentRegisters = Regs;
+        a.writeRegister = WriteReg;
         a.raiseStatus = RaiseStatus;
         BuildProgram();
     }
@@ -125,6 +131,16 @@ class HllExpr : public SymTest {
         Static("p", SYM_KIND_VARIABLE, 0x41, 0x120, 0x121, m, &t.pnode);
         Static("n1", SYM_KIND_VARIABLE, 0x41, 0x130, 0x135, m, &t.node);
         Static("ll", SYM_KIND_VARIABLE, 0x41, 0x150, 0x157, m, &t.llT);
+        // Register variables of fn: a long long in ER2 and a word of fn's frame (the table's
+        // pieces), a long in the pair R4, R5 (a packed word), both low part first.
+        FunctionRecord* fn = Function("fn", 0x180, 0x1FF, m);
+        SYM_GrowLocationTable(3);
+        SymLocationPiece* table = SYM_LocationTable();
+        table[0] = SymLocationPiece{16, SYM_REG_ER0 + 2, {}, 0, 0};
+        table[1] = SymLocationPiece{32, SYM_REG_ER7, {}, 8, 0};
+        table[2] = SymLocationPiece{255, 0, {}, 0, 0};
+        Local("pieces", 0x14, 0x80000000u, 0x80000000u, fn->scope, 0x180, 0x1FF, &t.llT);
+        Local("pair", 0x14, 0x20000000u | (SYM_REG_R0 + 4) | (SYM_REG_R0 + 5) << 8, 0, fn->scope, 0x180, 0x1FF, &t.longT);
         ProgramFormat fmt{};
         fmt.languageFlags = 1;
         std::strcpy(fmt.name, "TEST-C");
@@ -267,6 +283,45 @@ TEST_F(HllExpr, CExpressionsOnTargetData) {
         EXPECT_EQ(o.key, "") << c.text << " column " << o.column;
         EXPECT_EQ(o.value, c.value) << c.text;
     }
+}
+
+// A value split over registers and frame memory: each piece a register wide, the first the low
+// part; an assignment writes each piece back; a piece that cannot be read shortens the value.
+TEST_F(HllExpr, RegisterPiecesReadAndWritten) {
+    g_regs.r[SYM_REG_PC] = g_regs.r[SYM_REG_PP] = 0x190;
+    g_regs.r[SYM_REG_ER0 + 2] = 0x11223344;
+    g_regs.r[SYM_REG_ER7] = 0x300;
+    for (int i = 0; i < 4; ++i) g_mem[0x308 + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(0x55 + 0x11 * i);
+    g_regs.r[SYM_REG_R0 + 4] = 0xBEEF;
+    g_regs.r[SYM_REG_R0 + 5] = 0x1234;
+    const std::uint8_t cpu = EMU_Settings().extendedCpu;
+    EMU_Settings().extendedCpu = 1;
+    EXPECT_EQ(Evaluate("pieces").value, 0x5566778811223344);
+    EXPECT_EQ(Evaluate("pieces = 0x0102030405060708").value, 0x0102030405060708);
+    EXPECT_EQ(g_regs.r[SYM_REG_ER0 + 2], 0x05060708u);
+    EXPECT_EQ(std::vector<std::uint8_t>(g_mem.begin() + 0x308, g_mem.begin() + 0x30C), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    // The frame word out of memory: only the register piece is known, the high part not.
+    g_regs.r[SYM_REG_ER7] = 0xFFFF00;
+    HllExpression x{};
+    std::strcpy(x.text, "pieces");
+    HLL_SetCurrent(&x);
+    ASSERT_EQ(HLL_InitScratch(), 1);
+    EXPECT_TRUE(HLL_RunCatching([&] {
+        HLL_ParseAndEvaluateValue();
+        auto* v = static_cast<HllValue*>(x.result);
+        HLL_ReadValue(v, 0);
+        EXPECT_EQ(v->cacheLength, 4);
+        EXPECT_EQ(v->readStatus, 46);
+        EXPECT_EQ(std::vector<std::uint8_t>(v->cache, v->cache + 4), (std::vector<std::uint8_t>{5, 6, 7, 8}));
+    }));
+    HLL_ResetScratch();
+    HLL_SetCurrent(nullptr);
+    EMU_Settings().extendedCpu = 0;
+    EXPECT_EQ(Evaluate("pair").value, 0x1234BEEF);
+    EXPECT_EQ(Evaluate("pair = 0x7FFF0001").value, 0x7FFF0001);
+    EXPECT_EQ(g_regs.r[SYM_REG_R0 + 4], 0x0001u);
+    EXPECT_EQ(g_regs.r[SYM_REG_R0 + 5], 0x7FFFu);
+    EMU_Settings().extendedCpu = cpu;
 }
 
 TEST_F(HllExpr, ShortCircuitAndSkippedBranchesReadNothing) {

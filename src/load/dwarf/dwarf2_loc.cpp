@@ -90,7 +90,11 @@ bool LocationTable(Expr e, int frameRegister, Dw2Location* out) {
         if (op == DW_OP_nop) continue;
         Piece piece{0, 0, 0, 4};
         if (IsReg(op)) {
-            piece = {0x10, static_cast<std::uint8_t>(op - DW_OP_reg0), static_cast<std::uint32_t>(op - DW_OP_reg0), 4};
+            // The first register of the group stands as it is, the later ones are mapped.
+            const int n = op - DW_OP_reg0;
+            const int reg = pieces.empty() ? n : DW2_MapRegister(static_cast<std::uint32_t>(n));
+            if (reg < 0) return false;
+            piece = {0x10, static_cast<std::uint8_t>(reg), static_cast<std::uint32_t>(reg), 4};
             op = static_cast<int>(e.U8());
         } else if (op == DW_OP_fbreg) {
             piece = {0x20, static_cast<std::uint8_t>(frameRegister), static_cast<std::uint32_t>(e.SLEB()), 4};

@@ -442,6 +442,22 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         if (mode == HLL_TYPE_ONLY && (op == HOP_DIV || op == HOP_MOD)) return HLL_NewTypeOnlyValue(a->type, HLL_STORE_NONE);
         return HLL_Arithmetic(a, b, static_cast<int>(op));
     }
+    case HOP_DIVKW: {
+        // Pascal's DIV: the integer quotient, for integers only.
+        ++*pc;
+        HllValue* a = HLL_EvalTree(nullptr, code, pc, mode);
+        HllValue* b = HLL_EvalTree(nullptr, code, pc, mode);
+        if (mode == HLL_TYPE_ONLY) return HLL_NewTypeOnlyValue(a->type, HLL_STORE_NONE);
+        if (HLL_Resolve(HLL_Convert(a, true)->type)->typeKind == HK_REAL || HLL_Resolve(HLL_Convert(b, true)->type)->typeKind == HK_REAL)
+            HLL_RaiseError("#hll_invop");
+        return HLL_Arithmetic(a, b, HOP_DIV);
+    }
+    case HOP_UPLUS: {
+        // A unary plus gives its operand's value.
+        ++*pc;
+        HllValue* v = HLL_EvalTree(expected, code, pc, mode);
+        return mode == HLL_EVALUATE ? HLL_Convert(v, true) : v;
+    }
     case HOP_ANDAND: case HOP_OROR: case HOP_LXOR: {
         ++*pc;
         HllValue* a = HLL_EvalTree(nullptr, code, pc, mode);

@@ -324,6 +324,49 @@ TEST_F(HllExpr, RegisterPiecesReadAndWritten) {
     EMU_Settings().extendedCpu = cpu;
 }
 
+// Pascal's DIV and unary plus in the postfix code their grammar emits: DIV the integer quotient,
+// truncated as the C division, refused for reals; a unary plus the operand's value.
+TEST_F(HllExpr, PascalDivAndUnaryPlus) {
+    auto run = [&](const std::vector<std::uint32_t>& postfix, std::int64_t* value) {
+        HllExpression x{};
+        HLL_SetCurrent(&x);
+        EXPECT_EQ(HLL_InitScratch(), 1);
+        const int ok = HLL_RunCatching([&] {
+            HLL_BeginCode();
+            for (std::size_t i = 0; i < postfix.size(); ++i) {
+                const std::uint32_t w = postfix[i];
+                if (w == HOP_INT) {
+                    HLL_EmitWord(HOP_INT);
+                    HLL_EmitPointer(&types_.intT);
+                    HLL_EmitWord(postfix[++i]);
+                    HLL_EmitWord(HOP_INT);
+                } else if (w == HOP_CAST) {
+                    HLL_EmitWord(HOP_CAST);
+                    HLL_EmitPointer(&types_.doubleT);
+                    HLL_EmitWord(HOP_CAST);
+                } else {
+                    HLL_EmitWord(w);
+                }
+            }
+            *value = HLL_ValueObjectToInt64(HLL_EvalCodeToValue(HLL_ReorderCode(HLL_CurrentCode())));
+        });
+        const std::string key = ok ? "" : HLL_ErrorState().key;
+        HLL_ResetScratch();
+        HLL_SetCurrent(nullptr);
+        return key;
+    };
+    const std::uint32_t minus17 = static_cast<std::uint32_t>(-17);
+    std::int64_t v = 0;
+    EXPECT_EQ(run({HOP_INT, 17, HOP_INT, 5, HOP_DIVKW}, &v), "");
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(run({HOP_INT, minus17, HOP_INT, 5, HOP_DIVKW}, &v), "");
+    EXPECT_EQ(v, -3);
+    EXPECT_EQ(run({HOP_INT, 7, HOP_UPLUS, HOP_INT, 2, HOP_MUL}, &v), "");
+    EXPECT_EQ(v, 14);
+    EXPECT_EQ(run({HOP_INT, 17, HOP_CAST, HOP_INT, 5, HOP_DIVKW}, &v), "#hll_invop");
+    EXPECT_EQ(run({HOP_INT, 17, HOP_INT, 0, HOP_DIVKW}, &v), "#sym_divzero");
+}
+
 TEST_F(HllExpr, ShortCircuitAndSkippedBranchesReadNothing) {
     g_reads = 0;
     EXPECT_EQ(Evaluate("0 && arr[1]").value, 0);

@@ -475,3 +475,28 @@ HllValue* HLL_ResolveMethodPointer(HllValue* methodPointer, HllValue* objectPoin
     HLL_StoreInt64(fn, static_cast<std::uint32_t>(HLL_ValueToInteger32(word, b, entry->little)));
     return fn;
 }
+
+namespace {
+
+// A mangled name's demangled form without the parameter list (COFF's underscore in front
+// dropped), or empty when it is not mangled.
+std::string PlainName(const SymbolItem* item) {
+    const char* name = item->name;
+    if (std::strncmp(name, "__Z", 3) == 0) ++name;
+    const char* text = HLL_Demangle(name, -1);
+    return text ? std::string(text) : std::string();
+}
+
+}  // namespace
+
+SymbolItem* HLL_ChooseOverload(SymbolItem* function, HllValue* const* args, int n) {
+    if (!function || function->kind != SYM_KIND_FUNCTION || HLL_MatchSignature(function->name, function->nameLength, args, n))
+        return function;
+    const std::string plain = PlainName(function);
+    SymbolProgram* program = SYM_ProgramOf(function);
+    if (plain.empty() || !program) return function;
+    for (auto* i = static_cast<SymbolItem*>(program->lists[SYM_LIST_STATICS].head); i; i = i->next)
+        if (i != function && i->kind == SYM_KIND_FUNCTION && HLL_MatchSignature(i->name, i->nameLength, args, n) && PlainName(i) == plain)
+            return i;
+    return function;
+}

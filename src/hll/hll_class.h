@@ -26,6 +26,9 @@ HllValue* HLL_MemberPointerConstant(HllType* type, const char* name);
 // virtual-function table; then the function Class::name; then the bases. With `self` given it
 // gets the object's address for this, or null when the method takes none (a static one).
 HllValue* HLL_FindMethod(HllValue* object, const char* name, HllValue* const* args, int n, HllValue** self);
+// The function of the same name (demangled, without its parameters) whose parameter list fits the
+// arguments, the given one when it fits itself or none does.
+SymbolItem* HLL_ChooseOverload(SymbolItem* function, HllValue* const* args, int n);
 // Whether the demangled parameter list of the encoded method name fits the arguments' type names.
 bool HLL_MatchSignature(const char* encoded, int length, HllValue* const* args, int n);
 // (o .* w)(...) and (p ->* w)(...): the function a pointer to a member function names for the

@@ -249,11 +249,23 @@ HllValue* Callee(const HllCode* code, int* pc, int mode, HllValue* const* types,
         HllValue* w = HLL_EvalTree(nullptr, code, pc, mode);
         return HLL_ResolveMethodPointer(w, object, self, mode == HLL_TYPE_ONLY);
     }
+    if (op == HOP_SYMBOL && types) {
+        // A C++ function among overloads of its name: the one whose parameters fit.
+        SymbolItem* item = HLL_ChooseOverload(Ptr<SymbolItem>(code, *pc + 1), types, n);
+        *pc += 3;
+        return mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(HLL_SymbolType(item), HLL_STORE_MEMORY) : HLL_SymbolValue(item);
+    }
     if (op != HOP_DOT && op != HOP_ARROW) return HLL_EvalOperand(nullptr, code, pc, mode);
     const char* name = nullptr;
     HllValue* object = MemberObject(code, pc, mode, &name);
     if (HllValue* f = HLL_FindMethod(object, name, types, n, mode == HLL_TYPE_ONLY ? nullptr : self)) return f;
     return HLL_MemberOfObject(object, name, "#hll_smnotstr");
+}
+
+// A function whose name is mangled may have overloads.
+bool IsCppFunction(const SymbolItem* item) {
+    const char* name = item->name;
+    return item->kind == SYM_KIND_FUNCTION && (std::strncmp(name, "_Z", 2) == 0 || std::strncmp(name, "__Z", 3) == 0);
 }
 
 // The types of a call's arguments, from a type-only pass over them; the counter stays.
@@ -270,7 +282,9 @@ HllValue* Call(const HllCode* code, int* pc, int mode) {
     *pc += 3;
     HllValue* self = nullptr;
     const std::uint32_t op = Op(code, *pc);
-    HllValue** types = op == HOP_DOT || op == HOP_ARROW ? ArgumentTypes(code, *pc, n) : nullptr;
+    HllValue** types = op == HOP_DOT || op == HOP_ARROW || (op == HOP_SYMBOL && IsCppFunction(Ptr<SymbolItem>(code, *pc + 1)))
+                           ? ArgumentTypes(code, *pc, n)
+                           : nullptr;
     if (mode == HLL_TYPE_ONLY) {
         HllValue* callee = Callee(code, pc, mode, types, n, &self);
         for (int k = 0; k < n; ++k) HLL_EvalOperand(nullptr, code, pc, HLL_TYPE_ONLY);

@@ -186,12 +186,12 @@ TEST(HllE2e, ThisInAMethodAndTheMethodCalled) {
 }
 
 // C++ calls on each CPU class's stabs build, stopped after the program stored its own results of
-// the same texts: overloads chosen by their parameter lists, operator functions, pointers to
+// the same texts: overloaded methods and functions chosen by their parameter lists, operator functions, pointers to
 // member functions, members of a virtual base found through the object's table. A g++ virtual
 // call is refused: its table holds plain function pointers, no adjustments.
 TEST(HllE2e, CppCallsEqualWhatTheProgramStored) {
     const char* const texts[] = {"va.f(1)",   "va.f('a')", "va.g(1,'b')",  "va.g(1,2)",        "va+vb",   "va-1",   "-va",
-                                 "va==5",     "(va.*pf)(3)", "((&va)->*pf)(4)", "mid->r", "leaf->r"};
+                                 "va==5",     "(va.*pf)(3)", "((&va)->*pf)(4)", "mid->r", "leaf->r", "h(2)", "h('a')"};
     for (const Class& c : {Class{"h8300", "H8300"}, Class{"h8300h", "H83048"}, Class{"h8300s", "H8S2377"}}) {
         const std::string stack = std::string(c.name) == "h8300h" ? " /STACKCALL" : "";
         std::string input = "SYStem.CPU " + std::string(c.cpu) + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +

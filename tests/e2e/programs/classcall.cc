@@ -1,4 +1,4 @@
-// Overloaded methods, operator functions, a pointer to a member function, a virtual method and a
+// Overloaded functions and methods, operator functions, a pointer to a member function, a virtual method and a
 // virtual base, for the calls of the HLL engine on the simulator. The polymorphic objects live in
 // main's frame, where their constructors set their table pointers (no static constructors run).
 struct Vec {
@@ -13,6 +13,14 @@ struct Vec {
     int operator-() const { return -x - y; }
     int operator==(int k) const { return x + y == k; }
 };
+int h(int v)
+{
+    return v * 3;
+}
+int h(char c)
+{
+    return c + 1;
+}
 struct Shape {
     virtual int area() { return w; }
     int w;
@@ -38,7 +46,7 @@ Shape* shape;
 Mid* mid;
 Leaf* leaf;
 // The program's own results of the texts the test evaluates, in its order.
-int results[13];
+int results[15];
 
 extern "C" void done(void)
 {
@@ -72,7 +80,9 @@ int main(void)
     results[9] = ((&va)->*pf)(4);
     results[10] = mid->r;
     results[11] = leaf->r;
-    results[12] = shape->area();
+    results[12] = h(2);
+    results[13] = h('a');
+    results[14] = shape->area();
     done();
     return 0;
 }

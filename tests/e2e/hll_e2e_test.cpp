@@ -284,7 +284,7 @@ TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
         {"V.VALUE(shape->width)", "shape->width"},
     };
     for (const auto& d : dynamic) input += std::string("PRINT \"") + d.gdb + "=\" FORMAT.Decimal(1," + d.ours + ")\n";
-    input += "PRINT V.VALUE(obj.deep)\nQUIT\n";
+    input += "PRINT V.VALUE(obj.deep)\nPRINT V.VALUE(shape->area())\nQUIT\n";
     Result r = RunOnSimulator(input);
     for (const char* t : texts)
         EXPECT_NE(r.out.find(std::string(t) + "=" + GdbValue(file, t) + "\n"), std::string::npos) << t << "\n" << r.out;
@@ -292,6 +292,23 @@ TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
         EXPECT_NE(r.out.find(std::string(d.gdb) + "=" + GdbValue(file, d.gdb) + "\n"), std::string::npos) << d.ours << "\n" << r.out;
     EXPECT_EQ(GdbValue(file, "obj.deep"), "8");
     EXPECT_NE(r.out.find("no such member of the class or its bases"), std::string::npos) << r.out;
+    // A virtual method is called through the table, which g++ fills with plain function pointers.
+    EXPECT_NE(r.out.find("not a pointer to a member function"), std::string::npos) << r.out;
+}
+
+// A virtual base of the m68k compiler's DWARF: reached through the base-offset entry of the
+// object's table, the distance the host debugger reads from that table; an assignment writes there.
+TEST(HllE2e, VirtualBaseThroughTheObjectsTable) {
+    const std::string file = std::string(ZQ7_E2E_PROGRAMS) + "/classes.elf";
+    const std::string leaf = GdbValue(file, "(long)&leaf"), table = GdbValue(file, "(long)&_ZTV4Leaf + 12");
+    const std::string offset = GdbValue(file, "((long*)&_ZTV4Leaf)[0]");
+    const std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + " /GCC3\nData.Set D:" + leaf + ". %Long " +
+                              table + ".\nPRINT \"off=\" FORMAT.Decimal(1,ADDRESS.OFFSET(V.ADDRESS(leaf.r))-" + leaf +
+                              ".)\nPRINT \"w=\" FORMAT.Decimal(1,V.VALUE(leaf.r=77)) \" \" FORMAT.Decimal(1,Data.Long(D:" + leaf + ".+" +
+                              offset + ".)) \" \" FORMAT.Decimal(1,V.VALUE(mid->r))\nQUIT\n";
+    Result r = RunOnSimulator(input);
+    EXPECT_NE(r.out.find("off=" + offset + "\n"), std::string::npos) << input << r.out;
+    EXPECT_NE(r.out.find("w=77 77 77\n"), std::string::npos) << r.out;
 }
 #endif
 #endif

@@ -147,6 +147,16 @@ bool LocationTable(Expr e, int frameRegister, Dw2Location* out) {
 
 }  // namespace
 
+bool DW2_VirtualBaseEntry(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t* distance) {
+    Expr e{p, end};
+    if (e.U8() != DW_OP_dup || e.U8() != DW_OP_deref) return false;
+    const std::uint32_t op = e.U8();
+    if (op >= DW_OP_lit0 && op <= DW_OP_lit31) *distance = op - DW_OP_lit0;
+    else if (op == DW_OP_constu) *distance = e.ULEB();
+    else return false;
+    return e.U8() == DW_OP_minus && e.U8() == DW_OP_deref && e.U8() == DW_OP_plus && e.ok && !e.More();
+}
+
 const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* start, const std::uint8_t* end, bool, int frameRegister,
                                        Dw2Location* out) {
     Expr e{start, end};

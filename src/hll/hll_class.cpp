@@ -229,8 +229,9 @@ HllValue* HLL_ApplyMemberPointer(HllValue* objectPointer, HllValue* memberPointe
     return HLL_NewMemoryValue(member, at + offset, SYM_TargetAccess().currentRegisters()->dataClass);
 }
 
-HllValue* HLL_MemberPointerConstant(HllType* type, const char* name) {
+HllValue* HLL_MemberPointerConstant(HllType* type, const char* name, HllType* expected) {
     HllType* t = HLL_Resolve(type);
+    HllType* x = expected ? HLL_Resolve(expected) : nullptr;
     if (t->typeKind != HK_STRUCT && t->typeKind != HK_UNION) HLL_RaiseErrorWithText("#hll_notclass", t->name ? t->name : "");
     const HllMember* m = Members(t);
     for (int i = Count(t); i-- > Bases(t);) {
@@ -240,6 +241,19 @@ HllValue* HLL_MemberPointerConstant(HllType* type, const char* name) {
             return HLL_SymbolAddress(m[i].staticItem);
         }
         if (m[i].bitSize) HLL_RaiseError("#hll_nolvalue");
+        if (x && x->typeKind == HK_MEMBERPTR) {
+            // A pointer to a member of a derived class: the member's offset there, its class being
+            // a base of that one (a class that is none keeps the member's own offset).
+            std::int64_t d = m[i].bitOffset / 8;
+            const HllType* r = x->memberClass ? HLL_Resolve(x->memberClass) : nullptr;
+            if (r && r != t && t->name) {
+                const std::int32_t at = SYM_BaseClassOffset(r, t->name, t->nameLength, 0);
+                if (at > 0) d += at;
+            }
+            HllValue* v = HLL_NewValue(x);
+            HLL_StoreInt64(v, d);
+            return v;
+        }
         auto* pointer = static_cast<HllType*>(HLL_ScratchAlloc(sizeof(HllType)));
         *pointer = HllType{};
         pointer->typeKind = HK_MEMBERPTR;

@@ -19,7 +19,8 @@ HllValue* HLL_MostDerivedObject(HllValue* pointer, bool typeOnly);
 // points to ("#hll_noptrtomem" when w is none or the object is no pointer).
 HllValue* HLL_ApplyMemberPointer(HllValue* objectPointer, HllValue* memberPointer, bool typeOnly);
 // &Class::member: a pointer to the data member holding its offset, or a static member's address.
-HllValue* HLL_MemberPointerConstant(HllType* type, const char* name);
+// An expected pointer to a member of a class derived from it gets the offset in that class.
+HllValue* HLL_MemberPointerConstant(HllType* type, const char* name, HllType* expected);
 // The method of that name of the class object as a function value, or null: its class's methods
 // from the last declared to the first, among several of the name the one whose parameter list
 // fits the argument types (else the last declared), a virtual one through the object's

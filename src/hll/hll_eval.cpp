@@ -606,7 +606,7 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         if (Op(code, *pc) == HOP_QUALNAME) {
             const int at = *pc;
             *pc = at + HLL_PrefixNodeLength(code, at);
-            HllValue* v = HLL_MemberPointerConstant(Ptr<HllType>(code, at + 1), c[at + 2].text);
+            HllValue* v = HLL_MemberPointerConstant(Ptr<HllType>(code, at + 1), c[at + 2].text, expected);
             return mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(v->type, HLL_STORE_NONE) : v;
         }
         return HLL_EvalAddressOperand(code, pc, mode);

@@ -284,6 +284,9 @@ TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
         {"V.VALUE(shape->width)", "shape->width"},
     };
     for (const auto& d : dynamic) input += std::string("PRINT \"") + d.gdb + "=\" FORMAT.Decimal(1," + d.ours + ")\n";
+    // A member of the private base Other as a pointer to a member of Derived: Other's offset added.
+    input += "PRINT \"pm=\" FORMAT.Decimal(1,V.VALUE(pm = &Other::o)) \" \" FORMAT.Decimal(1,V.VALUE(obj.*pm)) \" \" "
+             "FORMAT.Decimal(1,V.VALUE(pobj->*pm))\n";
     input += "PRINT V.VALUE(obj.deep)\nPRINT V.VALUE(shape->area())\nQUIT\n";
     Result r = RunOnSimulator(input);
     for (const char* t : texts)
@@ -292,6 +295,8 @@ TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
         EXPECT_NE(r.out.find(std::string(d.gdb) + "=" + GdbValue(file, d.gdb) + "\n"), std::string::npos) << d.ours << "\n" << r.out;
     EXPECT_EQ(GdbValue(file, "obj.deep"), "8");
     EXPECT_NE(r.out.find("no such member of the class or its bases"), std::string::npos) << r.out;
+    const std::string o = GdbValue(file, "obj.o");
+    EXPECT_NE(r.out.find("pm=" + GdbValue(file, "(long)&obj.o - (long)&obj") + " " + o + " " + o + "\n"), std::string::npos) << r.out;
     // A virtual method is called through the table, which g++ fills with plain function pointers.
     EXPECT_NE(r.out.find("not a pointer to a member function"), std::string::npos) << r.out;
 }

@@ -143,7 +143,8 @@ void PointerLike(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uin
         case DW_TAG_ptr_to_member_type:
             t.typeKind = a.type && a.type->typeKind == 11 ? 26 : 25;
             t.kindData = a.type;
-            t.count = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(a.containingType) ? 1 : 0);
+            t.count = a.containingType ? 1 : 0;
+            t.memberClass = a.containingType;
             t.size = D().pointerSize;
             break;
         default:  // DW_TAG_set_type

@@ -686,8 +686,10 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 t.kindData = target;
                 if (d == '*' && target->typeKind == 22) {
                     t.typeKind = 25;
+                    t.memberClass = target->memberClass;
                 } else if (d == '*' && target->typeKind == 23) {
                     t.typeKind = 26;
+                    t.memberClass = target->memberClass;
                     if (t.size == 4) t.typeFlags |= 8;
                 }
                 return Store(number, t, name, nameLength, c);
@@ -705,6 +707,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                         return nullptr;
                     }
                     t.kindData = STABS_ReadType(c);
+                    t.memberClass = cls;
                     while (c.Eat(',')) STABS_ReadType(c);
                     if (!c.Eat(';')) {
                         Malformed(c);
@@ -738,7 +741,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 HllType t{};
                 t.typeKind = 22;
                 t.kindData = STABS_ReadType(c);
-                (void)cls;
+                t.memberClass = cls;
                 if (!c.Eat(';')) {
                     Malformed(c);
                     return nullptr;

@@ -6,6 +6,7 @@
 
 #include "debug/system.h"
 #include "fuzz_support.h"
+#include "hll/hll_class.h"
 #include "hll/hll_code.h"
 #include "hll/hll_entries.h"
 #include "hll/hll_eval.h"
@@ -365,6 +366,87 @@ TEST_F(HllExpr, PascalDivAndUnaryPlus) {
     EXPECT_EQ(v, 14);
     EXPECT_EQ(run({HOP_INT, 17, HOP_CAST, HOP_INT, 5, HOP_DIVKW}, &v), "#hll_invop");
     EXPECT_EQ(run({HOP_INT, 17, HOP_INT, 0, HOP_DIVKW}, &v), "#sym_divzero");
+}
+
+// Class members of the test's own: a header with the method table in front of the members.
+alignas(16) std::uint8_t g_classArea[512];
+void* ClassAlloc(std::size_t n) {
+    static std::size_t used = 0;
+    used = (used + 15) & ~std::size_t{15};
+    if (used + n > sizeof g_classArea) used = 0;
+    void* p = g_classArea + used;
+    used += n;
+    return p;
+}
+
+// A virtual method through a table of {adjustment, index, function} records: the entry's function
+// with this moved by its adjustment; pointers to member functions by their stored forms.
+TEST_F(HllExpr, VirtualMethodsAndMethodPointersByTheirTables) {
+    HllType fn = Named("int ()", 11, 0);
+    fn.kindData = &types_.intT;
+    HllType pfn = Named("int (*)()", 1, 2);
+    pfn.kindData = &fn;
+    HllType entry = Named("struct entry", 6, 6, 3);
+    HllMember entryMembers[3] = {{0, "delta", 5, 0, 0, &types_.shortT}, {16, "index", 5, 0, 0, &types_.shortT},
+                                 {32, "pfn", 3, 0, 0, &pfn}};
+    entry.kindData = entryMembers;
+    HllType table = Named("struct entry *", 1, 2);
+    table.kindData = &entry;
+    HllMethod methods[1] = {{"area", "area", 4, 4, 2, 0x04, 1, &fn, nullptr}};
+    HllClassHeader header{};
+    header.methodCount = 1;
+    header.virtualTableMember = 0;
+    header.methods = methods;
+    HllMember* members = SYM_AllocClassMembers(2, header, ClassAlloc);
+    members[0] = HllMember{0, "vptr", 4, 0x10, 0, &table};
+    members[1] = HllMember{16, "w", 1, 0, 0, &types_.intT};
+    HllType cls = Named("struct V", 6, 4, 2);
+    cls.typeFlags = 0x08;
+    cls.kindData = members;
+    Put16(0x200, 0x280);  // the object's table
+    Put16(0x286, 2);      // entry 1: adjustment 2, index 1, function 0x1234
+    Put16(0x288, 1);
+    Put16(0x28A, 0x1234);
+    // {function, adjustment} and the 8-byte {delta, index, function} forms of member-function pointers.
+    HllType twoWords = Named("", HK_METHODPTR, 4);
+    twoWords.typeFlags = 16;
+    twoWords.kindData = &fn;
+    twoWords.memberClass = &cls;
+    Put16(0x300, 0x4321);
+    Put16(0x302, 6);
+    HllType eight = twoWords;
+    eight.typeFlags = 0;
+    eight.size = 8;
+    Put16(0x310, 0);
+    Put16(0x312, 0);  // no virtual index: the function's address
+    Put16(0x314, 0x5678);
+    HllExpression x{};
+    HLL_SetCurrent(&x);
+    ASSERT_EQ(HLL_InitScratch(), 1);
+    EXPECT_TRUE(HLL_RunCatching([&] {
+        HllValue* object = HLL_NewMemoryValue(&cls, 0x200, 0);
+        HllValue* self = nullptr;
+        HllValue* f = HLL_FindMethod(object, "area", nullptr, 0, &self);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(HLL_ValueObjectToInt64(f) & 0xFFFF, 0x1234);
+        ASSERT_NE(self, nullptr);
+        EXPECT_EQ(HLL_ValueObjectToInt64(self) & 0xFFFF, 0x202);
+        HllValue* p = HLL_AddressOf(object);
+        f = HLL_ResolveMethodPointer(HLL_NewMemoryValue(&twoWords, 0x300, 0), p, &self, false);
+        EXPECT_EQ(HLL_ValueObjectToInt64(f) & 0xFFFF, 0x4321);
+        EXPECT_EQ(HLL_ValueObjectToInt64(self) & 0xFFFF, 0x200) << "the stored adjustment leaves this";
+        f = HLL_ResolveMethodPointer(HLL_NewMemoryValue(&eight, 0x310, 0), p, &self, false);
+        EXPECT_EQ(HLL_ValueObjectToInt64(f) & 0xFFFF, 0x5678);
+    }));
+    // A table of plain function pointers carries no adjustment: refused.
+    members[0].type = HLL_NewPointerType(&pfn);
+    EXPECT_FALSE(HLL_RunCatching([&] {
+        HllValue* self = nullptr;
+        HLL_FindMethod(HLL_NewMemoryValue(&cls, 0x200, 0), "area", nullptr, 0, &self);
+    }));
+    EXPECT_STREQ(HLL_ErrorState().key, "#hll_notptm");
+    HLL_ResetScratch();
+    HLL_SetCurrent(nullptr);
 }
 
 TEST_F(HllExpr, ShortCircuitAndSkippedBranchesReadNothing) {

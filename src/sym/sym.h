@@ -217,6 +217,7 @@ struct HllType {
     std::uint32_t size;
     std::uint32_t spare;
     HllType* next;  // after indexing: the owning program (as a SymbolProgram*)
+    HllType* memberClass;  // a pointer to a member (kinds 25, 26): the class it belongs to, or null
 };
 struct HllArrayBounds {
     std::int32_t lower;

@@ -549,7 +549,8 @@ HllValue* HLL_Convert(HllValue* v, bool decay) {
     if (k == HK_RANGE || k == HK_BIT || k == HK_ENUM) {
         return HLL_NewInt64Value(HLL_Builtin(10), HLL_ValueToInteger64(v->type, WholeBytes(v), v->little));
     }
-    if (k == HK_CHAR) return HLL_NewInt64Value(HLL_Builtin(8), HLL_ValueToInteger32(v->type, WholeBytes(v), v->little));
+    // A character counts as an int, so that a negative character keeps its sign.
+    if (k == HK_CHAR) return HLL_NewInt64Value(HLL_Builtin(5), HLL_ValueToInteger32(v->type, WholeBytes(v), v->little));
     return v;
 }
 

@@ -46,7 +46,17 @@ const Row kRows[] = {
     {"%Hex values[2] total", "0x40x0E", nullptr},
     {"%S name", "0x{name} -> \"zq7\"", nullptr},
     {"%S text", "\"hi you\"", nullptr},
-    {"text", "(104, 105, 32, 121, 111, 117, 0, 0)", nullptr},
+    // A char is a character: quoted alone, its number and its quoted form as switched; arithmetic
+    // takes it as a signed int.
+    {"%Decimal text", "(104, 105, 32, 121, 111, 117, 0, 0)", nullptr},
+    {"letter", "'A'", nullptr},
+    {"schar", "'z'", nullptr},
+    {"%D %A letter", "65 = 'A'", nullptr},
+    {"%Hex minusc", "0xFF", nullptr},
+    {"%Decimal minusc", "-1", nullptr},
+    {"minusc+1", "0", nullptr},
+    {"text[1]=='i'", "1", nullptr},
+    {"seven", "7", nullptr},
     {"%R.1 pv", "0x{pv} -> 1", nullptr},
     {"!SETUP.VarPtr 0x6000--0x6FFF", nullptr, nullptr},
     {"%R.1 away", "0x7000 -> INVALID", nullptr},

@@ -11,6 +11,7 @@
 #include "core/softfloat.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_value.h"
+#include "hll/hll_varnew.h"
 
 namespace {
 
@@ -632,6 +633,10 @@ void PrimaryName() {
     }
     if (v.item) {
         EmitBracket(v.item->kind == SYM_KIND_VARIABLE || v.item->kind == SYM_KIND_FUNCTION ? HOP_SYMBOL : HOP_UNTYPED, v.item);
+        return;
+    }
+    if (const std::uint32_t id = HLL_FindDebuggerVariable(v.text, v.length)) {
+        EmitBracket(HOP_DEBUGVAR, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
         return;
     }
     // Unresolved: the resolver's key and column, and the name, for resolution by the expected type.

@@ -6,6 +6,7 @@
 
 #include "debug/address.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_varnew.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_target.h"
 
@@ -643,7 +644,7 @@ HllValue* HLL_Assign(HllValue* l, HllValue* s) {
                 for (int i = 0; i < w; ++i) be[i] = bytes[c->little ? w - 1 - i : i];
                 HLL_WriteRegister(l->reg, be, w);
             }
-        } else {
+        } else if (l->storage != HLL_STORE_HOST || l->bitWidth || !HLL_WriteDebuggerVariable(l->address, l->offset, bytes, n)) {
             HLL_RaiseError("#hll_nolvalue");
         }
     }

@@ -20,6 +20,7 @@
 #include "hll/hll_varbreak.h"
 #include "hll/hll_vardraw.h"
 #include "hll/hll_varlog.h"
+#include "hll/hll_varnew.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varwin.h"
 #include "script/vlq.h"
@@ -264,10 +265,13 @@ CommandEntry g_varCommands[] = {
     {C, "V", "VIEW", "  View   ", HLL_VARWIN_VIEW, HLL_OpenVarWindow, "emu:v.v"},
     {C, "W", "WATCH", "  Watch  ", HLL_VARWIN_WATCH, HLL_OpenVarWindow, "emu:v.w"},
     {C, "AW", "ADDWATCH", "AddWatch ", 0, HLL_CmdWatchList, "emu:v.aw"},
+    {C, "R", "REF", "   Ref   ", HLL_VARWIN_REF, HLL_OpenVarWindow, "emu:v.r"},
     {C, "TYPE", nullptr, "  TYPE   ", HLL_VARWIN_TYPE, HLL_OpenVarWindow, "emu:v.type"},
     {C, "INFO", nullptr, "  INFO   ", HLL_VARWIN_INFO, HLL_OpenVarWindow, "emu:v.info"},
     {C, "TAB", "TABLE", "  TABle  ", HLL_VARWIN_TABLE, HLL_OpenVarWindow, "emu:v.tab"},
+    {C, "FTAB", "FIXEDTABLE", "FixedTABle", HLL_VARWIN_FTABLE, HLL_OpenVarWindow, "emu:v.ftab"},
     {C, "CHAIN", nullptr, "  CHAIN  ", HLL_VARWIN_CHAIN, HLL_OpenVarWindow, "emu:v.chain"},
+    {C, "FCHAIN", "FIXEDCHAIN", "FixedCHAIN", HLL_VARWIN_FCHAIN, HLL_OpenVarWindow, "emu:v.fchain"},
     {C, "DW", "DELWATCH", "DelWatch ", 1, HLL_CmdWatchList, "emu:v.dw"},
     {CMD_GROUP, "S", "STEP", "  Step   ", CBF_TableValue(kVarStep), Group, "emu:v.s"},
     {CMD_GROUP, "G", "GO", "   Go    ", CBF_TableValue(kVarGo), Group, "emu:v.g"},
@@ -281,6 +285,7 @@ CommandEntry g_varCommands[] = {
     {C, "WRITE", nullptr, "  WRITE  ", 1, CmdPrint, "emu:v.write"},
     {C, "IF", nullptr, "   IF    ", 0, CmdIfWhile, "emu:v.if"},
     {C, "WHILE", nullptr, "  WHILE  ", 1, CmdIfWhile, "emu:v.while"},
+    {C, "NEW", nullptr, "   NEW   ", 0, HLL_CmdNew, "emu:v.new"},
     {C, "SHADOW", nullptr, nullptr, 0, CmdShadow, "emu:v.shadow"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

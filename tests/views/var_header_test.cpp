@@ -1,0 +1,123 @@
+// The watch window's header form: the typed expression added as an entry or opened in a view,
+// an assignment run instead of watched, and every entry removed.
+#include <cstring>
+
+#include "data_fixture.h"
+#include "core/cmdline.h"
+#include "core/history.h"
+#include "win/form.h"
+
+namespace {
+
+const FormField* Field(WindowRecord* w, const char* label) {
+    for (const FormField* f = static_cast<const FormField*>(w->form); f && f->mask; ++f)
+        if (f->text && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
+    return nullptr;
+}
+
+// The field as the form activates it, with the typed text on the command line.
+void Activate(WindowRecord* w, const char* label, const char* typed = "") {
+    CBF_SetCommandLine(typed, static_cast<int>(std::strlen(typed)));
+    const FormField* f = Field(w, label);
+    ASSERT_NE(f, nullptr) << label;
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, f);
+}
+
+class VarHeader : public DataViews {
+protected:
+    // The index column of a body row, without its blanks and separator.
+    std::string FixedText(WindowRecord* w, int line) {
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        std::string r = Row(m, line + w->geometry.headerLines);
+        r = r.substr(0, std::min<std::size_t>(r.size(), static_cast<std::size_t>(w->geometry.fixedColumns) - 1));
+        r.erase(0, r.find_first_not_of(' '));
+        return r;
+    }
+    // The rows of the watch window's body that hold text.
+    std::vector<std::string> Rows(WindowRecord* w) {
+        Refresh();
+        std::vector<std::string> out;
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        for (int line = 0; m && line < static_cast<int>(m->rows.size()); ++line) {
+            std::string r = Row(m, line);
+            r.erase(r.find_last_not_of(' ') + 1);
+            if (!r.empty()) out.push_back(r);
+        }
+        return out;
+    }
+};
+
+TEST_F(VarHeader, WatchViewAssignmentAndRemoveAll) {
+    ASSERT_EQ(Run("Var.Watch"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w->form, nullptr);
+    Refresh();
+    ASSERT_NE(Model(), nullptr);
+    EXPECT_EQ(Model()->headerFormLines, 1);
+
+    // Typed, then Watch: a new entry (no program: its value is unknown); the field is emptied.
+    Activate(w, "", "a+1");
+    Activate(w, "[:varwatchex]Watch");
+    Activate(w, "", "b");
+    Activate(w, "[:varwatchex]Watch");
+    EXPECT_EQ(Rows(w), (std::vector<std::string>{"  b = ?", "  a+1 = ?"}));
+    char recalled[257] = {};
+    COM_GetHllRecall(0, recalled);
+    EXPECT_STREQ(recalled, "b");
+
+    // An assignment is run as a Var command, not watched.
+    Activate(w, "", "x=5");
+    Activate(w, "[:varwatchex]Watch");
+    EXPECT_EQ(Rows(w).size(), 2u);
+
+    // View opens a view window of the text.
+    Activate(w, "", "c");
+    Activate(w, "[:varviewex]View");
+    ASSERT_EQ(WIN_WindowCount(), 2);
+    EXPECT_NE(WIN_WindowAt(0)->title.find("Var.View"), std::string::npos) << WIN_WindowAt(0)->title;
+
+    Activate(w, "[:removeall]");
+    EXPECT_TRUE(Rows(w).empty());
+}
+
+#ifdef ZQ7_E2E_PROGRAMS
+// Compress merges the runs of equal elements into one row each; the search for them takes 50 ms
+// a drawing and goes on at the next one, a row of "..." standing for what is not searched yet.
+TEST_F(VarHeader, CompressMergesEqualElementsAndResumes) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.TABle many"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    Refresh();
+    EXPECT_EQ(FixedText(w, 1), "0x1 (1)");
+    stepping.stepUs = 0;
+    Activate(w, "Compress");
+    Refresh();
+    EXPECT_EQ(FixedText(w, 0), "0x0..0x270F (0..9999)");
+    EXPECT_EQ(Rows(w).size(), 1u);
+
+    // A millisecond a look at the clock: the first drawing gets through part of the array only.
+    stepping.stepUs = 1000;
+    Activate(w, "Compress");
+    Activate(w, "Compress");
+    Refresh();
+    EXPECT_NE(Rows(w).back().find("..."), std::string::npos);
+    EXPECT_NE(FixedText(w, 0), "0x0..0x270F (0..9999)");
+    for (int pass = 0; pass < 400 && FixedText(w, 0) != "0x0..0x270F (0..9999)"; ++pass) Refresh();
+    EXPECT_EQ(FixedText(w, 0), "0x0..0x270F (0..9999)");
+
+    // The index field goes to an element; the up and down buttons to the first and the last.
+    Activate(w, "Compress");
+    Activate(w, "", "0x100");
+    EXPECT_EQ(w->scrollLine, 0x100);
+    Activate(w, "[:FULLDOWN3D]");
+    EXPECT_EQ(w->scrollLine, 9999);
+    Activate(w, "[:FULLUP3D]");
+    EXPECT_EQ(w->scrollLine, 0);
+    Activate(w, "", "twelve");
+    EXPECT_EQ(w->scrollLine, 0);
+}
+
+#endif
+
+}  // namespace

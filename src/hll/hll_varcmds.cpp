@@ -116,6 +116,8 @@ int CmdEvaluate(CommandValue mode) {
     return 0;
 }
 
+std::string g_selected;
+
 // Var.SHADOW: the expression is only checked.
 int CmdShadow(CommandValue) {
     HLL_ResetFormat();
@@ -306,6 +308,27 @@ std::vector<VarArgument> HLL_ReadVarArguments(int limit) {
 
 const CommandEntry* HLL_VarCommands() { return g_varCommands; }
 
+int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format) {
+    g_selected = text;
+    HLL_CurrentFormat() = HLL_SwitchesOf(format);
+    HLL_CurrentFormat().sw[VF_OPEN] = static_cast<std::int8_t>(VAR_OPEN_SELECTION);
+    HLL_CurrentFormat().sw[VF_SPOTLIGHT] = 0;
+    HLL_SetOwningFormat(&HLL_DefaultFormat());
+    CellLine line(HLL_MessageColours());
+    const int r = HLL_RunExpression(text.c_str(), text.size(), VAR_OPEN_SELECTION, [&] {
+        HLL_ParseAndEvaluateLvalue();
+        HLL_PrintEntryLine(text.c_str(), Result());
+    });
+    if (r != 1) {
+        WIN_ClearMessageLine();
+        return -1;
+    }
+    ShowLine(line.Cells(), line.Count() < WIN_ML_CELLS ? line.Count() : WIN_ML_CELLS, false);
+    return 0;
+}
+
+const std::string& HLL_SelectedExpression() { return g_selected; }
+
 void HLL_SetVarDumpHandler(CommandHandler handler) {
     for (CommandEntry* e = g_varCommands; e->flags; ++e)
         if (e->keyword && std::strcmp(e->keyword, "DUMP") == 0) e->handler = handler;
@@ -320,6 +343,7 @@ void HLL_InstallVarSetup() {
 VarCallAddress HLL_CallAddress() { return g_var.call; }
 
 void HLL_ResetVarCommands() {
+    g_selected.clear();
     g_var.call = VarCallAddress{};
     g_var.messageCount = 0;
 }

@@ -29,5 +29,9 @@ struct VarCallAddress {
     std::uint32_t access;
 };
 VarCallAddress HLL_CallAddress();
+// The selected expression (from a click in a value display) and its value on the message line
+// and in area 0 under the format it came from: -1 after an error, else 0.
+int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format);
+const std::string& HLL_SelectedExpression();
 
 void HLL_ResetVarCommands();

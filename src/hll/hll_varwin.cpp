@@ -4,6 +4,7 @@
 #include "hll/hll_varwin.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -29,6 +30,7 @@
 #include "win/output.h"
 #include "win/store_win.h"
 #include "win/form.h"
+#include "win/guievent.h"
 #include "win/window.h"
 
 namespace {
@@ -45,6 +47,7 @@ constexpr int kIndexColumns = 30;
 constexpr int kHeaderLines = 2;
 constexpr std::uint32_t kWindowFlags = 0x80009;
 constexpr std::uint32_t kBaseAttribute = 0x4000;
+constexpr std::uint8_t kClosedNode = 2;   // an even code: a node the user closed
 
 std::map<WindowRecord*, VarWindow> g_windows;
 
@@ -193,6 +196,56 @@ int Redraw(WindowRecord* w) {
     w->contentHeight = std::max(line, w->geometry.height - w->geometry.headerLines);
     w->contentWidth = std::max(HLL_WidestColumn(), w->geometry.width - w->geometry.fixedColumns);
     return result;
+}
+
+// A C-like language has none of the Modula-2, Pascal, PL/M, Ada and CHILL flags.
+constexpr std::uint32_t kPascalLikeFlags = 0xBC;
+bool PascalLike() {
+    const ProgramFormat* f = HLL_Language();
+    return f && (f->languageFlags & kPascalLikeFlags);
+}
+
+// A press in a view, watch or reference window: on a node's tree markers it opens or closes the
+// node; elsewhere the element under the cell becomes the selected expression, its value shown.
+int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cell) {
+    int first = 0, slot = 0;
+    for (; slot < v.count && line >= first + v.slots[static_cast<std::size_t>(slot)]->lines; ++slot)
+        first += v.slots[static_cast<std::size_t>(slot)]->lines;
+    if (slot >= v.count) return 0;
+    VarEntry& e = *v.slots[static_cast<std::size_t>(slot)];
+    if (e.text.empty()) return 0;
+    const bool marker = (cell >> 24) == HLL_TREE_TAG;
+    HLL_ArmHitTest(line, column, marker, PascalLike());
+    Redraw(w);
+    const HllHit hit = HLL_TakeHitTest();
+    if (marker) {
+        if (!hit.found || !hit.node) return 1;
+        // The marker shows the node's state: '-' open, '+' closed; a state of 0 is untouched.
+        HLL_SetOwningFormat(&e.format);
+        if (HLL_GrowLineState(hit.lineIndex)) {
+            std::uint8_t& state = e.format.lineStates[hit.lineIndex];
+            state = static_cast<std::uint8_t>((state & VL_RADIX_MASK) | (WIN_CellChar(cell) == '-' ? kClosedNode : static_cast<std::uint8_t>(VL_CONTENT)));
+        }
+        HLL_SetOwningFormat(&HLL_DefaultFormat());
+        w->changeFlags |= WIN_CH_REDRAW;
+        return 1;
+    }
+    const unsigned char c0 = static_cast<unsigned char>(e.text[0]);
+    const std::string text = std::isalpha(c0) || c0 == '_' || c0 == '\\' ? e.text : "(" + e.text + ")";
+    HLL_ShowExpressionValue(hit.found ? hit.prefix + text + hit.suffix : e.text, e.format);
+    return 1;
+}
+
+int WindowProc(WindowRecord* w, int message) {
+    if (message != WIN_MSG_PRESS) return 0;
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return 0;
+    VarWindow& v = it->second;
+    if (v.kind != HLL_VARWIN_VIEW && v.kind != HLL_VARWIN_WATCH && v.kind != HLL_VARWIN_REF) return 0;
+    int column = 0, line = 0;
+    ScreenCell cell = 0;
+    if (!WIN_CursorContentCell(w, &column, &line, &cell)) return 0;
+    return SelectAt(w, v, column, line, cell);
 }
 
 int Check(WindowRecord* w) {
@@ -370,6 +423,7 @@ WindowRecord* Open(int command, std::vector<VarArgument> args, bool added, bool 
     w->kindNumber = info.displayClass;
     w->redraw = Redraw;
     w->checkProc = Check;
+    w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
     if (kind == HLL_VARWIN_WATCH) w->storeWriter = StoreWatch;
     v.runChanges = EMU_TargetChangeCount();

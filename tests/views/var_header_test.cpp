@@ -5,9 +5,15 @@
 #include "data_fixture.h"
 #include "core/cmdline.h"
 #include "core/history.h"
+#include "hll/hll_varcmds.h"
+#include "sym/sym.h"
 #include "win/form.h"
+#include "win/mouse_event.h"
+#include "win/window.h"
 
 namespace {
+
+constexpr std::uint32_t kPascalFlag = 0x08;
 
 const FormField* Field(WindowRecord* w, const char* label) {
     for (const FormField* f = static_cast<const FormField*>(w->form); f && f->mask; ++f)
@@ -26,6 +32,12 @@ void Activate(WindowRecord* w, const char* label, const char* typed = "") {
 
 class VarHeader : public DataViews {
 protected:
+    // The message line as the display shows it.
+    static std::string ModelMessage() {
+        const std::string text = GUI_ModelText();
+        const std::size_t at = text.find("message: ");
+        return at == std::string::npos ? "" : text.substr(at + 9, text.find('\n', at) - at - 9);
+    }
     // The index column of a body row, without its blanks and separator.
     std::string FixedText(WindowRecord* w, int line) {
         const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
@@ -118,6 +130,80 @@ TEST_F(VarHeader, CompressMergesEqualElementsAndResumes) {
     EXPECT_EQ(w->scrollLine, 0);
 }
 
+
+// A press and release of the mouse on a cell of the window's body.
+void Press(WindowRecord* w, int row, int column) {
+    const int x = (w->geometry.fixedColumns + column) * w->cellWidth + 1;
+    const int y = (w->geometry.headerLines + row) * w->cellHeight + 1;
+    WIN_HandleMouseEvent(w->slotId, 2, x, y);
+    WIN_HandleMouseEvent(w->slotId, 3, x, y);
+}
+
+// A press on an element of a printed value selects its access expression and shows its value.
+TEST_F(VarHeader, APressSelectsTheElementUnderIt) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    struct Case {
+        const char* command;
+        const char* at;    // the text pressed (its first occurrence behind " = ")
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"Var.View %R.1 head", "0x010C", "(*(head)).next = 0x010C .. (val = 22, next = 0x0)"},
+        {"Var.View %R.1 head", "val = 11", "(*(head)).val = 11"},
+        {"Var.View values", "5", "values[4] = 5"},
+        {"Var.View *&values", "4", "(*&values)[2] = 4"},
+        {"Var.View fl", "-1", "fl.b = -1"},
+        {"Var.View total", "14", "total = 14"},
+    };
+    for (const Case& c : cases) {
+        WIN_ResetWindowRecords();
+        ASSERT_EQ(Run(c.command), "");
+        WindowRecord* w = WIN_WindowAt(0);
+        Refresh();
+        const std::string row = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines);
+        const std::size_t at = row.find(c.at, row.find(" = ") + 3);
+        ASSERT_NE(at, std::string::npos) << row;
+        Press(w, 0, static_cast<int>(at));
+        Refresh();
+        EXPECT_EQ(ModelMessage(), c.selected) << c.command << " at " << c.at << ": " << row;
+    }
+    // In a Pascal-like language the pointer's target reads "(p)^".
+    ProgramFormat* f = SYM_Format(SYM_CurrentFormatIndex());
+    ASSERT_NE(f, nullptr);
+    f->languageFlags |= kPascalFlag;
+    WIN_ResetWindowRecords();
+    ASSERT_EQ(Run("Var.View %R.1 head"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    Refresh();
+    const std::string row = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines);
+    Press(w, 0, static_cast<int>(row.find("= 11") + 2));
+    EXPECT_EQ(HLL_SelectedExpression(), "(head)^.val") << row;
+    f->languageFlags &= ~kPascalFlag;
+}
+
+// The tree markers of a node close and open it; the lines below follow.
+TEST_F(VarHeader, APressOnTheMarkersClosesAndOpensANode) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.View %Open values total"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto rows = [&] {
+        Refresh();
+        std::vector<std::string> out;
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        for (int line = w->geometry.headerLines; line < static_cast<int>(m->rows.size()); ++line) {
+            std::string r = Row(m, line);
+            r.erase(r.find_last_not_of(' ') + 1);
+            if (!r.empty()) out.push_back(r);
+        }
+        return out;
+    };
+    ASSERT_EQ(rows().size(), 7u);
+    Press(w, 0, 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"+ values = (3, 1, 4, 1, 5)", "( total = 14"}));
+    Press(w, 0, 1);
+    EXPECT_EQ(rows().size(), 7u);
+    EXPECT_EQ(rows()[0], "- values = (");
+}
 #endif
 
 }  // namespace

@@ -328,6 +328,7 @@ int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format) {
 }
 
 const std::string& HLL_SelectedExpression() { return g_selected; }
+void HLL_SelectExpression(const std::string& text) { g_selected = text; }
 
 void HLL_SetVarDumpHandler(CommandHandler handler) {
     for (CommandEntry* e = g_varCommands; e->flags; ++e)

@@ -33,5 +33,7 @@ VarCallAddress HLL_CallAddress();
 // and in area 0 under the format it came from: -1 after an error, else 0.
 int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format);
 const std::string& HLL_SelectedExpression();
+// A clicked expression (a variable in a source row) becomes the selection, not yet evaluated.
+void HLL_SelectExpression(const std::string& text);
 
 void HLL_ResetVarCommands();

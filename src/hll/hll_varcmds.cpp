@@ -28,6 +28,7 @@
 #include "win/area.h"
 #include "win/msgline.h"
 #include "win/output.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ int CmdEvaluate(CommandValue mode) {
 }
 
 std::string g_selected;
+// The Modula-2, Pascal, PL/M, Ada and CHILL flags of a language.
+constexpr std::uint32_t kPascalLikeFlags = 0xBC;
 
 // Var.SHADOW: the expression is only checked.
 int CmdShadow(CommandValue) {
@@ -329,6 +332,34 @@ int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format) {
 
 const std::string& HLL_SelectedExpression() { return g_selected; }
 void HLL_SelectExpression(const std::string& text) { g_selected = text; }
+
+bool HLL_SelectionValueText(std::string* out) {
+    if (g_selected.empty()) return false;
+    HLL_ResetFormat();
+    HLL_CurrentFormat().sw[VF_OPEN] = static_cast<std::int8_t>(VAR_OPEN_SELECTION);
+    HLL_CurrentFormat().sw[VF_SPOTLIGHT] = 0;
+    HLL_SetOwningFormat(&HLL_DefaultFormat());
+    CellLine line(HLL_MessageColours());
+    const int r = HLL_RunExpression(g_selected.c_str(), g_selected.size(), VAR_OPEN_SELECTION, [&] {
+        HLL_ParseAndEvaluateLvalue();
+        HLL_PrintEntryLine(g_selected.c_str(), Result());
+    });
+    if (r != 1) return false;
+    char text[kLineCells + 1];
+    HLL_CellsToText(line.Cells(), line.Count(), text, sizeof text);
+    *out = text;
+    return true;
+}
+
+bool HLL_PascalLike() {
+    const ProgramFormat* f = HLL_Language();
+    return f && (f->languageFlags & kPascalLikeFlags);
+}
+
+void HLL_EditSelectionValue() {
+    if (g_selected.empty()) return;
+    WIN_EditCommandText("V ", (g_selected + (HLL_PascalLike() ? " := " : " = ")).c_str(), -1);
+}
 
 void HLL_SetVarDumpHandler(CommandHandler handler) {
     for (CommandEntry* e = g_varCommands; e->flags; ++e)

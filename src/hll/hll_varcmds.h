@@ -35,5 +35,12 @@ int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format);
 const std::string& HLL_SelectedExpression();
 // A clicked expression (a variable in a source row) becomes the selection, not yet evaluated.
 void HLL_SelectExpression(const std::string& text);
+// The selection's value as plain text ("expr = value", one line); false when it does not evaluate.
+bool HLL_SelectionValueText(std::string* out);
+// The current language is one of the Pascal-like ones (Modula-2, Pascal, PL/M, Ada, CHILL).
+bool HLL_PascalLike();
+// Opens the command line to set the selection's value: "V " and "expr = " (":= " in a
+// Pascal-like language).
+void HLL_EditSelectionValue();
 
 void HLL_ResetVarCommands();

@@ -198,13 +198,6 @@ int Redraw(WindowRecord* w) {
     return result;
 }
 
-// A C-like language has none of the Modula-2, Pascal, PL/M, Ada and CHILL flags.
-constexpr std::uint32_t kPascalLikeFlags = 0xBC;
-bool PascalLike() {
-    const ProgramFormat* f = HLL_Language();
-    return f && (f->languageFlags & kPascalLikeFlags);
-}
-
 // A press in a view, watch or reference window: on a node's tree markers it opens or closes the
 // node; elsewhere the element under the cell becomes the selected expression, its value shown.
 int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cell) {
@@ -215,7 +208,7 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
     VarEntry& e = *v.slots[static_cast<std::size_t>(slot)];
     if (e.text.empty()) return 0;
     const bool marker = (cell >> 24) == HLL_TREE_TAG;
-    HLL_ArmHitTest(line, column, marker, PascalLike());
+    HLL_ArmHitTest(line, column, marker, HLL_PascalLike());
     Redraw(w);
     const HllHit hit = HLL_TakeHitTest();
     if (marker) {

@@ -1064,8 +1064,17 @@ int WindowProc(WindowRecord* w, int message) {
         case 115: FindText(w, *lw); return 1;
         case 4:
             Select(w);
-            ToggleBreakpoint();
+            // On a variable: its value to be set in the command line.
+            if (g_sel.kind == 3) HLL_EditSelectionValue();
+            else ToggleBreakpoint();
             return 1;
+        case 3: {
+            // The pointer rests on a variable: its value as the tooltip.
+            std::string text;
+            if (g_sel.kind == 3 && HLL_SelectionValueText(&text))
+                WIN_SetTooltip(w, text.c_str(), 0, w->cursorRange[0], w->cursorRange[2], w->cursorRange[1], w->cursorRange[2]);
+            return 1;
+        }
         case 100:
             if (g_sel.kind) {
                 EMU_SetTrackProgramAddress(g_sel.address);

@@ -14,6 +14,7 @@
 #include "win/marks.h"
 #include "win/winmgr.h"
 #include "hll/hll_varcmds.h"
+#include "core/cmdline.h"
 
 namespace {
 
@@ -234,6 +235,12 @@ TEST_F(ListWindowTest, APressOnASourceRowSelectsTheVariableUnderIt) {
         EXPECT_EQ(HLL_SelectedExpression(), c.selected) << text << " at " << c.column;
         EXPECT_EQ(LIST_Selection().kind, *c.selected ? 3 : 2);
     }
+    // A double click on a variable edits its value.
+    w->cursorColumn = static_cast<std::int16_t>(text.find("table"));
+    WIN_SetCurrentWindow(w);
+    w->windowProc(w, 4);
+    EXPECT_EQ(WIN_CommandEditPrompt(), "V ");
+    EXPECT_EQ(std::string(CBF_CommandLineText()).rfind("table = ", 0), 0u) << CBF_CommandLineText();
     SYM_Reset();
 }
 

@@ -179,6 +179,13 @@ TEST_F(VarHeader, APressSelectsTheElementUnderIt) {
     Press(w, 0, static_cast<int>(row.find("= 11") + 2));
     EXPECT_EQ(HLL_SelectedExpression(), "(head)^.val") << row;
     f->languageFlags &= ~kPascalFlag;
+    // The selection's value as one plain line (the tooltip of a source window).
+    HLL_SelectExpression("values");
+    std::string value;
+    ASSERT_TRUE(HLL_SelectionValueText(&value));
+    EXPECT_EQ(value, "values = (3, 1, 4, 1, 5)");
+    HLL_SelectExpression("nosuch");
+    EXPECT_FALSE(HLL_SelectionValueText(&value));
 }
 
 // The tree markers of a node close and open it; the lines below follow.

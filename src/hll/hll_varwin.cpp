@@ -22,6 +22,7 @@
 #include "hll/hll_frame.h"
 #include "hll/hll_print.h"
 #include "hll/hll_typeprint.h"
+#include "hll/hll_vardialog.h"
 #include "hll/hll_varcmds.h"
 #include "hll/hll_varref.h"
 #include "hll/hll_varwin_internal.h"
@@ -48,6 +49,7 @@ constexpr int kHeaderLines = 2;
 constexpr std::uint32_t kWindowFlags = 0x80009;
 constexpr std::uint32_t kBaseAttribute = 0x4000;
 constexpr std::uint8_t kClosedNode = 2;   // an even code: a node the user closed
+constexpr int kMsgFormat = 20;            // the window's format request
 
 std::map<WindowRecord*, VarWindow> g_windows;
 
@@ -207,6 +209,7 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
     if (slot >= v.count) return 0;
     VarEntry& e = *v.slots[static_cast<std::size_t>(slot)];
     if (e.text.empty()) return 0;
+    v.selectedSlot = slot;
     const bool marker = (cell >> 24) == HLL_TREE_TAG;
     HLL_ArmHitTest(line, column, marker, HLL_PascalLike());
     Redraw(w);
@@ -230,11 +233,16 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
 }
 
 int WindowProc(WindowRecord* w, int message) {
-    if (message != WIN_MSG_PRESS) return 0;
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     VarWindow& v = it->second;
     if (v.kind != HLL_VARWIN_VIEW && v.kind != HLL_VARWIN_WATCH && v.kind != HLL_VARWIN_REF) return 0;
+    if (message == kMsgFormat) {
+        // The format dialog of the selected entry.
+        if (v.selectedSlot >= 0 && v.selectedSlot < v.count) HLL_FormatDialog(v.slots[static_cast<std::size_t>(v.selectedSlot)].get(), w);
+        return 1;
+    }
+    if (message != WIN_MSG_PRESS) return 0;
     int column = 0, line = 0;
     ScreenCell cell = 0;
     if (!WIN_CursorContentCell(w, &column, &line, &cell)) return 0;
@@ -246,7 +254,10 @@ int Check(WindowRecord* w) {
     return 1;
 }
 
-void Destroyed(WindowRecord* w) { g_windows.erase(w); }
+void Destroyed(WindowRecord* w) {
+    HLL_ForgetFormatDialogOwner(w);
+    g_windows.erase(w);
+}
 
 // Before the lines of the entries that Var.AddWatch made, the window's position line; last to
 // first, so that replaying them rebuilds the order.

@@ -46,6 +46,7 @@ struct VarWindow {
     int tableCount = 0;                             // and the number of elements
     bool runOpen = false;                           // the last run may go on
     bool hexIndex = false;                          // the index field's last input was hexadecimal
+    int selectedSlot = -1;                          // the entry the last press selected
     std::vector<int> columnStart;
     std::vector<std::string> columnTitle;
 };

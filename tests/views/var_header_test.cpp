@@ -211,6 +211,46 @@ TEST_F(VarHeader, APressOnTheMarkersClosesAndOpensANode) {
     EXPECT_EQ(rows().size(), 7u);
     EXPECT_EQ(rows()[0], "- values = (");
 }
+
+// The format dialog of the pressed entry: a switch applied redraws the entry and keeps its opened
+// lines; a changed Open level drops them; Cancel leaves the entry as it is.
+TEST_F(VarHeader, TheFormatDialogChangesTheSelectedEntry) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.View %Open values total"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto rows = [&] {
+        Refresh();
+        std::vector<std::string> out;
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        for (int line = w->geometry.headerLines; line < static_cast<int>(m->rows.size()); ++line) {
+            std::string r = Row(m, line);
+            r.erase(r.find_last_not_of(' ') + 1);
+            if (!r.empty()) out.push_back(r);
+        }
+        return out;
+    };
+    ASSERT_EQ(rows().size(), 7u);
+    Press(w, 0, 0);   // the node closes and its entry is selected
+    ASSERT_EQ(rows().size(), 2u);
+    WIN_SetCurrentWindow(w);
+    w->windowProc(w, 20);
+    ASSERT_EQ(WIN_WindowCount(), 2);
+    WindowRecord* dialog = WIN_WindowAt(0);
+    EXPECT_EQ(dialog->title, "Change Variable Format");
+    Activate(dialog, "   Hex   ");
+    Activate(dialog, "  Apply  ");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"+ values = (0x3, 0x1, 0x4, 0x1, 0x5)", "( total = 14"}));
+    // A level: the line the press closed is forgotten, the level decides again.
+    Activate(dialog, "OFF,1,2,3,4,5", "2");
+    Activate(dialog, "   Ok    ");
+    EXPECT_EQ(WIN_WindowCount(), 1);
+    EXPECT_EQ(rows().size(), 7u);
+    w->windowProc(w, 20);
+    Activate(WIN_WindowAt(0), "   Hex   ");
+    Activate(WIN_WindowAt(0), " Cancel  ");
+    EXPECT_EQ(WIN_WindowCount(), 1);
+    EXPECT_EQ(rows()[1], "  ( 0x3,");
+}
 #endif
 
 }  // namespace

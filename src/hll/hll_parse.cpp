@@ -10,6 +10,7 @@
 
 #include "core/softfloat.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_parse_pascal.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varnew.h"
 
@@ -937,6 +938,8 @@ HllCode* HLL_ParseExpr(const char** cursor) {
     Sync();
     if (!HLL_Language()) HLL_RaiseErrorAt("#hll_nolang", 0);
     if (!*text) HLL_RaiseErrorAt("#hll_noexpr", 0);
+    const std::uint32_t flags = HLL_Language()->languageFlags;
+    if (flags & (HLL_LANG_PLM | HLL_LANG_PASCAL_GRAMMAR)) return HLL_ParsePascalExpr(cursor, (flags & HLL_LANG_PLM) != 0);
     HLL_ResetParseStacks(std::strlen(text));
     HLL_BeginCode();
     Next();

@@ -118,6 +118,7 @@ int CmdEvaluate(CommandValue mode) {
 }
 
 std::string g_selected;
+bool g_selectedPointer = false;
 // The Modula-2, Pascal, PL/M, Ada and CHILL flags of a language.
 constexpr std::uint32_t kPascalLikeFlags = 0xBC;
 
@@ -313,6 +314,7 @@ const CommandEntry* HLL_VarCommands() { return g_varCommands; }
 
 int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format) {
     g_selected = text;
+    g_selectedPointer = false;
     HLL_CurrentFormat() = HLL_SwitchesOf(format);
     HLL_CurrentFormat().sw[VF_OPEN] = static_cast<std::int8_t>(VAR_OPEN_SELECTION);
     HLL_CurrentFormat().sw[VF_SPOTLIGHT] = 0;
@@ -320,6 +322,8 @@ int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format) {
     CellLine line(HLL_MessageColours());
     const int r = HLL_RunExpression(text.c_str(), text.size(), VAR_OPEN_SELECTION, [&] {
         HLL_ParseAndEvaluateLvalue();
+        const HllType* t = HLL_Resolve(Result()->type);
+        g_selectedPointer = t && t->typeKind == HK_POINTER;
         HLL_PrintEntryLine(text.c_str(), Result());
     });
     if (r != 1) {
@@ -331,7 +335,11 @@ int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format) {
 }
 
 const std::string& HLL_SelectedExpression() { return g_selected; }
-void HLL_SelectExpression(const std::string& text) { g_selected = text; }
+void HLL_SelectExpression(const std::string& text) {
+    g_selected = text;
+    g_selectedPointer = false;
+}
+bool HLL_SelectionIsPointer() { return g_selectedPointer; }
 
 bool HLL_SelectionValueText(std::string* out) {
     if (g_selected.empty()) return false;
@@ -376,6 +384,7 @@ VarCallAddress HLL_CallAddress() { return g_var.call; }
 
 void HLL_ResetVarCommands() {
     g_selected.clear();
+    g_selectedPointer = false;
     g_var.call = VarCallAddress{};
     g_var.messageCount = 0;
 }

@@ -37,6 +37,8 @@ const std::string& HLL_SelectedExpression();
 void HLL_SelectExpression(const std::string& text);
 // The selection's value as plain text ("expr = value", one line); false when it does not evaluate.
 bool HLL_SelectionValueText(std::string* out);
+// The selection's value is a pointer (as its last evaluation found).
+bool HLL_SelectionIsPointer();
 // The current language is one of the Pascal-like ones (Modula-2, Pascal, PL/M, Ada, CHILL).
 bool HLL_PascalLike();
 // Opens the command line to set the selection's value: "V " and "expr = " (":= " in a

@@ -33,6 +33,7 @@
 #include "win/form.h"
 #include "win/guievent.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ constexpr std::uint8_t kClosedNode = 2;   // an even code: a node the user close
 constexpr int kMsgFormat = 20;            // the window's format request
 
 std::map<WindowRecord*, VarWindow> g_windows;
+
+WindowRecord* FindWatch() { return WIN_FindWindowOfKind(kWatchClass); }
 
 HllValue* Result() { return static_cast<HllValue*>(HLL_Current()->result); }
 
@@ -232,6 +235,53 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
     return 1;
 }
 
+// The "Variable" menu: commands on the selected expression, under the switches of the entry it
+// came from.
+std::string Switched(const std::string& command, bool open) {
+    std::string text = command;
+    const VarWindow* v = HLL_VarWindowOf(WIN_CurrentWindow());
+    const VarFormat* f = v && v->selectedSlot >= 0 && v->selectedSlot < v->count
+                             ? &v->slots[static_cast<std::size_t>(v->selectedSlot)]->format
+                             : nullptr;
+    HLL_AppendFormatSwitches(text, f, HLL_SelectedExpression().c_str());
+    if (open) text += "%open ";
+    return text + HLL_SelectedExpression();
+}
+int RunSelected(const std::string& command) {
+    if (HLL_SelectedExpression().empty()) return 1;
+    WIN_RunWindowCommand(command.c_str());
+    return 1;
+}
+int MenuAddToWatch(CommandValue) {
+    if (!FindWatch() && !HLL_SelectedExpression().empty()) WIN_RunWindowCommand("Var.Watch");
+    return RunSelected(Switched("V.AW ", false));
+}
+int MenuView(CommandValue) { return RunSelected(Switched("Var.View ", true)); }
+int MenuSetValue(CommandValue) {
+    HLL_EditSelectionValue();
+    return 1;
+}
+int MenuTable(CommandValue) {
+    // A pointer is shown as the first elements it points to.
+    std::string command = Switched("Var.TAB ", false);
+    if (HLL_SelectionIsPointer()) command += "[0..10000]";
+    return RunSelected(command);
+}
+int MenuFormat(CommandValue) {
+    WindowRecord* w = WIN_CurrentWindow();
+    if (VarWindow* v = HLL_VarWindowOf(w); v && v->selectedSlot >= 0 && v->selectedSlot < v->count)
+        HLL_FormatDialog(v->slots[static_cast<std::size_t>(v->selectedSlot)].get(), w);
+    return 1;
+}
+const LocalMenuEntry kVariableMenu[] = {
+    {CMD_SOFTKEY, "", "", "  V.AW   ", 10, MenuAddToWatch, "[:varwatch]&Add to Watch Window"},
+    {CMD_SOFTKEY, "", "", "  V.V    ", 3, MenuView, "[:var]&View in Window"},
+    {CMD_SOFTKEY, "", "", "  V.SET  ", 2, MenuSetValue, "[:varsetex]Set Value..."},
+    {CMD_SOFTKEY, "", "", "  V.TAB  ", 43, MenuTable, "[:vartab]View &Table"},
+    {CMD_SOFTKEY, "", "", " Format  ", 21, MenuFormat, "[:wconfig]Format..."},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 int WindowProc(WindowRecord* w, int message) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
@@ -242,11 +292,13 @@ int WindowProc(WindowRecord* w, int message) {
         if (v.selectedSlot >= 0 && v.selectedSlot < v.count) HLL_FormatDialog(v.slots[static_cast<std::size_t>(v.selectedSlot)].get(), w);
         return 1;
     }
-    if (message != WIN_MSG_PRESS) return 0;
+    if (message != WIN_MSG_PRESS && message != WIN_MSG_CONTEXT) return 0;
     int column = 0, line = 0;
     ScreenCell cell = 0;
     if (!WIN_CursorContentCell(w, &column, &line, &cell)) return 0;
-    return SelectAt(w, v, column, line, cell);
+    const int r = SelectAt(w, v, column, line, cell);
+    // The local menu opens on what the press selected.
+    return message == WIN_MSG_CONTEXT ? 0 : r;
 }
 
 int Check(WindowRecord* w) {
@@ -274,7 +326,6 @@ void StoreWatch(WindowRecord* w) {
     COM_StoreBlankLine();
 }
 
-WindowRecord* FindWatch() { return WIN_FindWindowOfKind(kWatchClass); }
 
 // The watch window's header: an input field for an expression, the symbol browser, Watch and
 // View of the typed expression, and the removal of every entry.
@@ -428,6 +479,7 @@ WindowRecord* Open(int command, std::vector<VarArgument> args, bool added, bool 
     w->redraw = Redraw;
     w->checkProc = Check;
     w->windowProc = WindowProc;
+    if (kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH || kind == HLL_VARWIN_REF) w->localMenu = kVariableMenu;
     w->destroyNotify = Destroyed;
     if (kind == HLL_VARWIN_WATCH) w->storeWriter = StoreWatch;
     v.runChanges = EMU_TargetChangeCount();

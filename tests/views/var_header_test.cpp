@@ -8,6 +8,7 @@
 #include "hll/hll_varcmds.h"
 #include "sym/sym.h"
 #include "win/form.h"
+#include "front/headless/menu_model.h"
 #include "win/mouse_event.h"
 #include "win/window.h"
 
@@ -250,6 +251,39 @@ TEST_F(VarHeader, TheFormatDialogChangesTheSelectedEntry) {
     Activate(WIN_WindowAt(0), " Cancel  ");
     EXPECT_EQ(WIN_WindowCount(), 1);
     EXPECT_EQ(rows()[1], "  ( 0x3,");
+}
+
+// The local menu of a Var window acts on what the press under it selected.
+TEST_F(VarHeader, TheVariableMenuActsOnTheSelection) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.View %R.1 head pv"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    Refresh();
+    const std::string row = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines);
+    const int x = (w->geometry.fixedColumns + static_cast<int>(row.find("= 11") + 2)) * w->cellWidth + 1;
+    WIN_HandleMouseEvent(w->slotId, 1, x, w->geometry.headerLines * w->cellHeight + 1);
+    Refresh();
+    const std::string popup = GUI_MenuText(GUI_MenuModel().popup);
+    EXPECT_NE(popup.find("View in Window"), std::string::npos) << popup;
+    EXPECT_EQ(HLL_SelectedExpression(), "(*(head)).val");
+    auto item = [&](const char* text) {
+        for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e)
+            if (std::strstr(e->help, text)) return e;
+        return static_cast<const LocalMenuEntry*>(nullptr);
+    };
+    WIN_SetCurrentWindow(w);
+    item("View in Window")->handler(0);
+    ASSERT_EQ(WIN_WindowCount(), 2);
+    EXPECT_NE(WIN_WindowAt(0)->title.find("Var.View %o (*(head)).val"), std::string::npos) << WIN_WindowAt(0)->title;
+    WIN_SetCurrentWindow(w);
+    item("Add to Watch")->handler(0);
+    ASSERT_NE(WIN_FindWindowOfKind(42), nullptr);
+    // A pointer's table shows what it points to.
+    WIN_SetCurrentWindow(w);
+    Press(w, 1, static_cast<int>(Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines + 1).find("pv")));
+    EXPECT_EQ(HLL_SelectedExpression(), "pv");
+    item("View &Table")->handler(0);
+    EXPECT_NE(WIN_WindowAt(0)->title.find("Var.TABle pv[0..10000]"), std::string::npos) << WIN_WindowAt(0)->title;
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include "hll/hll_class.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_parse.h"
+#include "hll/hll_varnew.h"
 #include "sym/sym_frame.h"
 
 namespace {
@@ -559,6 +560,12 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         HllValue* v = HLL_SymbolValue(item);
         if (op == HOP_UNTYPED) v->type = HLL_Builtin(0);
         return v;
+    }
+    case HOP_DEBUGVAR: {
+        *pc += 3;
+        const auto id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Ptr<void>(code, start + 1)));
+        if (mode == HLL_TYPE_ONLY && HLL_DebuggerVariableType(id)) return HLL_NewTypeOnlyValue(HLL_DebuggerVariableType(id), HLL_STORE_HOST);
+        return HLL_DebuggerVariableValue(id);
     }
     case HOP_LINE: {
         *pc += 3;

@@ -7,6 +7,7 @@
 
 #include "debug/address.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_varnew.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_target.h"
 
@@ -628,7 +629,8 @@ HllValue* HLL_Convert(HllValue* v, bool decay) {
     if (k == HK_RANGE || k == HK_BIT || k == HK_ENUM) {
         return HLL_NewInt64Value(HLL_Builtin(10), HLL_ValueToInteger64(v->type, WholeBytes(v), v->little));
     }
-    if (k == HK_CHAR) return HLL_NewInt64Value(HLL_Builtin(8), HLL_ValueToInteger32(v->type, WholeBytes(v), v->little));
+    // A character counts as an int, so that a negative character keeps its sign.
+    if (k == HK_CHAR) return HLL_NewInt64Value(HLL_Builtin(5), HLL_ValueToInteger32(v->type, WholeBytes(v), v->little));
     return v;
 }
 
@@ -723,7 +725,7 @@ HllValue* HLL_Assign(HllValue* l, HllValue* s) {
                 for (int i = 0; i < w; ++i) be[i] = bytes[c->little ? w - 1 - i : i];
                 HLL_WriteRegister(l->reg, be, w);
             }
-        } else {
+        } else if (l->storage != HLL_STORE_HOST || l->bitWidth || !HLL_WriteDebuggerVariable(l->address, l->offset, bytes, n)) {
             HLL_RaiseError("#hll_nolvalue");
         }
     }

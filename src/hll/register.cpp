@@ -12,6 +12,7 @@
 #include "hll/hll_value.h"
 #include "hll/hll_varcmds.h"
 #include "hll/hll_varlog.h"
+#include "hll/hll_varnew.h"
 #include "sym/sym.h"
 
 namespace {
@@ -24,6 +25,7 @@ void ResetEngine() {
     HLL_ResetVarCommands();
     HLL_ResetRunConditions();
     HLL_StopVariableLog();
+    HLL_ResetDebuggerVariables();
     HLL_InstallRunConditions();
 }
 }  // namespace

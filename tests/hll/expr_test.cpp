@@ -551,6 +551,129 @@ TEST_F(HllExpr, ConditionTextsAnswerZeroWhenTheyCannotBeEvaluated) {
     EXPECT_EQ(HLL_EvaluateConditionText(std::string(5000, 'a').c_str(), &v), 0);
 }
 
+// The Pascal/Modula-2 and PL/M notations, chosen by the program's language flags.
+class HllPascal : public HllExpr {
+  public:
+    void Flags(std::uint32_t flags) { SYM_Format(SYM_CurrentFormatIndex())->languageFlags = flags; }
+    // The type of the first integer constant the text's code holds.
+    const HllType* ConstantType(const std::string& text) {
+        HllExpression x{};
+        HLL_SetCurrent(&x);
+        EXPECT_EQ(HLL_InitScratch(), 1);
+        const HllType* type = nullptr;
+        HllCode* code = nullptr;
+        EXPECT_EQ(HLL_RunCatching([&] { code = HLL_ParseExpression(text.c_str()); }), 1) << text;
+        for (int i = 0; code && i < code->count && !type; ++i)
+            if (code->cells[i].w[0] == HOP_INT) type = static_cast<const HllType*>(code->cells[i + 1].p);
+        HLL_ResetScratch();
+        HLL_SetCurrent(nullptr);
+        return type;
+    }
+};
+
+constexpr std::uint32_t kPascal = 0x08, kPlm = 0x10;
+
+TEST_F(HllPascal, ConstantsOperatorsAndErrors) {
+    struct Case {
+        std::uint32_t flags;
+        const char* text;
+        std::int64_t value;
+        const char* key;   // "" : evaluates to the value
+    };
+    const Case cases[] = {
+        {kPascal, "-5", -5, ""},
+        {kPascal, "'A'", 65, ""},
+        {kPascal, "\"A\"", 65, ""},
+        {kPascal, "101C", 65, ""},
+        {kPascal, "17B", 15, ""},
+        {kPascal, "0FFH", 255, ""},
+        {kPascal, "0x1F", 31, ""},
+        {kPascal, "1.0E2", 100, ""},
+        {kPascal, "1E2", 0, "##hll_invdigit"},
+        {kPascal, "19B", 0, "##hll_invdigit"},
+        {kPascal, "a + b * c", 23, ""},
+        {kPascal, "1 = b AND c", 1, ""},     // the logical operators bind tighter: 1 = (b AND c)
+        {kPascal, "a <> 3 OR b # 4", 1, ""},   // (a <> (3 OR b)) # 4
+        {kPascal, "NOT (a < b)", 0, ""},
+        {kPascal, "arr[3]", 30, ""},
+        {kPascal, "p^.val", 11, ""},
+        {kPascal, "p^.next^.val", 22, ""},
+        {kPascal, "n1.val + SIZE(int)", 13, ""},
+        {kPascal, "ABS(a)", 0, "##hll_syntax"},
+        {kPascal, "a := b := c", 0, "##hll_syntax"},
+        {kPascal, "a == b", 0, "##hll_syntax"},
+        {kPascal, "a ; b", 0, "##hll_invchar"},
+        {kPascal, "'ab", 0, "##hll_invccons"},
+        {kPlm, "1010B", 10, ""},
+        {kPlm, "17Q", 15, ""},
+        {kPlm, "17O", 15, ""},
+        {kPlm, "99D", 99, ""},
+        {kPlm, ".a", 0x100, ""},
+        {kPlm, "@b", 0x102, ""},
+        {kPlm, "a PLUS b MINUS 1", 6, ""},
+        {kPlm, "a XOR b", 0, ""},
+        {kPlm, "a MOD 2", 1, ""},
+    };
+    for (const Case& c : cases) {
+        Flags(c.flags);
+        const Outcome o = Evaluate(c.text);
+        EXPECT_EQ(o.key, c.key) << c.text;
+        if (!*c.key) {
+            EXPECT_EQ(o.value, c.value) << c.text;
+        }
+    }
+}
+
+// Integer constants are unsigned, and int where they are the operand of a unary minus.
+TEST_F(HllPascal, TheSignOfAConstantFollowsAUnaryMinus) {
+    Flags(kPascal);
+    EXPECT_EQ(ConstantType("5"), &types_.uintT);
+    EXPECT_EQ(ConstantType("-5"), &types_.intT);
+    EXPECT_EQ(ConstantType("-(a + 5)"), &types_.intT);
+    EXPECT_EQ(ConstantType("-a + 5"), &types_.uintT);
+    Flags(kPlm);
+    EXPECT_EQ(ConstantType("-7"), &types_.intT);
+}
+
+// One character between either quotes is a character; two, or none, a string.
+TEST_F(HllPascal, QuotesGiveACharacterOrAString) {
+    Flags(kPascal);
+    EXPECT_EQ(ConstantType("'A'"), &types_.charT);
+    EXPECT_EQ(ConstantType("\"A\""), &types_.charT);
+    for (const char* text : {"'AB'", "\"AB\"", "''"}) EXPECT_EQ(ConstantType(text), nullptr) << text;
+    Flags(kPlm);
+    EXPECT_EQ(ConstantType("'z'"), &types_.charT);
+}
+
+// Mutated Pascal and PL/M texts end in a value or a key, never a crash.
+TEST_F(HllPascal, MutatedTextsGiveAValueOrAKey) {
+    const std::vector<std::string> seeds = {"p^.next^.val", "arr[a, b]", "INC(a, 2)", "17B + 0FFH", "[1, 3..5, 9]",
+                                            "a := b AND NOT c", "SIZE(int)", ".a + @b", "1010B XOR 17Q"};
+    const std::vector<std::string> dictionary = {"^", ":=", "..", "DIV", "MOD", "AND", "OR", "XOR", "NOT", "IN",
+                                                 "'", "\"", "(", ")", "[", "]", "1.5E3", "0x", "H", "B", "@", "."};
+    fuzz::Mutator mutator(0x5A5CA1u, seeds, dictionary);
+    int round = 0;
+    const int ran = fuzz::Run(mutator, seeds, {2000, std::chrono::seconds(4)}, [&](const std::string& raw) {
+        Flags(++round % 2 ? kPascal : kPlm);
+        const Outcome o = Evaluate(raw.substr(0, 2000), 0);
+        if (!o.key.empty()) {
+            EXPECT_TRUE(o.key[0] == '#' || o.key[0] == '!') << fuzz::Escaped(raw) << " " << o.key;
+        }
+    });
+    EXPECT_GT(ran, 200);
+}
+
+// INC and DEC with a step assign through the compound assignment.
+TEST_F(HllPascal, IncAndDecAssign) {
+    Flags(kPascal);
+    EXPECT_EQ(Evaluate("INC(a, 2)").key, "");
+    EXPECT_EQ(Get16(0x100), 5u);
+    EXPECT_EQ(Evaluate("DEC(a, 4)").key, "");
+    EXPECT_EQ(Get16(0x100), 1u);
+    EXPECT_EQ(Evaluate("b := 9").key, "");
+    EXPECT_EQ(Get16(0x102), 9u);
+}
+
 TEST_F(HllExpr, MutatedTextsGiveAValueOrAKey) {
     const std::vector<std::string> seeds = {"a + b * c",      "arr[a]*2+1",        "p->next->val",     "(char)-1 >> 3",
                                             "sizeof(int (*)[3])", "a ? b : c = 4",  "0y1010.0101 + 08", "'\\101' == \"A\"",

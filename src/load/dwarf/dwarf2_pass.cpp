@@ -31,7 +31,7 @@ void FundamentalTypes() {
     HllType** f = d.fundamental;
     HllType* unknown = Named(13, 0, "UNKNOWN");
     for (int i = 0; i < 32; ++i) f[i] = unknown;
-    f[1] = f[2] = Named(2, 1, "char");
+    f[1] = f[2] = Named(18, 1, "char");
     f[3] = Named(3, 1, "unsigned char");
     f[4] = f[5] = Named(2, 2, "short");
     f[6] = Named(3, 2, "unsigned short");

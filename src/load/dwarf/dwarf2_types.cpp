@@ -111,7 +111,8 @@ void BaseType(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32
             generated = a.byteSize == 4 ? "float" : "double";
             break;
         case DW_ATE_signed: case DW_ATE_signed_char:
-            t.typeKind = a.byteSize ? 2 : 13;
+            // A signed character keeps the character kind, so that its value shows as a character.
+            t.typeKind = a.byteSize == 0 ? 13 : a.encoding == DW_ATE_signed_char && a.byteSize == 1 ? 18 : 2;
             generated = a.byteSize == 0 ? "void" : a.byteSize == 1 ? "char" : a.byteSize == 2 ? "short" : "int";
             break;
         case DW_ATE_unsigned: case DW_ATE_unsigned_char:

@@ -247,10 +247,11 @@ void LOAD_LinkOptionTable(CommandEntry* includeRecord, const CommandEntry* commo
 
 // ---- Front-end operations ---------------------------------------------------------------------
 
-void LOAD_ParseFileName(bool save) {
+void LOAD_ParseFileName(bool save, int extensionKind) {
     const char* before = CBF_Cursor();
     while (*before == ' ') ++before;
-    if (!CBF_ReadFileArg(g_load.context.fileName, CBF_FILE_OPTIONAL | (save ? 0x800u : 0u))) {
+    if (!CBF_ReadFileArg(g_load.context.fileName,
+                         CBF_FILE_OPTIONAL | (save ? 0x800u : 0u) | static_cast<std::uint32_t>(extensionKind))) {
         g_load.context.fileName[0] = 0;
         g_load.shownName[0] = 0;
         return;

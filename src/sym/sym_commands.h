@@ -19,6 +19,13 @@ extern CommandEntry SYM_SourcePathTable[];
 // RELOCate, Modify, CREATE and NEW.
 extern CommandEntry SYM_RelocateTable[], SYM_ModifyTable[], SYM_CreateTable[], SYM_NewTable[], SYM_LoadTable[];
 int SYM_LoadGroup(CommandValue value);
+// The listing formats of sYmbol.LOAD (the command value of their entries) and the loader that reads
+// them, which the program-loading layer gives; without it the commands only check their arguments.
+enum SymListingFormat { SYM_LISTING_HPASM, SYM_LISTING_HPASM2, SYM_LISTING_IAR, SYM_LISTING_GHILLS };
+void SYM_SetListingLoader(int (*loader)(CommandValue format));
+// A module or program argument (the prompt " <modul> "): the item its path names; the resolver's
+// message at the argument when it names nothing.
+SymbolItem* SYM_ReadModuleArg();
 // Automatic relocation: the task-awareness relocation list applied to the programs; unless forced,
 // only when the list changed since the last pass.
 void SYM_CheckAutoRelocation(bool forced);

@@ -269,6 +269,50 @@ TEST_F(SymbolLists, FunctionMarksSitAtTheEntriesAndTheFinalReturns) {
     EXPECT_EQ(Run("PRINT Y.EXIT(sink)"), "##sym_nolvalue");
 }
 
+// ALLRET finds the returns in the code: a Beta mark on every "rts" and "rte" of the disassembly.
+TEST_F(SymbolLists, AllReturnsMarksEveryReturnOfTheCode) {
+    ASSERT_EQ(Run("Data.LOAD.COFF " + kProgram), "");
+    std::set<std::uint32_t> returns;
+    std::istringstream dis(TEST_ToolOutput(std::string(ZQ7_H8_OBJDUMP) + " -d " + kProgram));
+    for (std::string line; std::getline(dis, line);)
+        if (auto insn = TEST_ParseInsnRow(line); insn && (insn->text.rfind("rts", 0) == 0 || insn->text.rfind("rte", 0) == 0))
+            if (const FunctionRecord* f = SYM_FindFunction(insn->address); f && insn->address <= f->end) returns.insert(insn->address);
+    ASSERT_GE(returns.size(), 4u);
+    ASSERT_EQ(Run("Break.SetFunc /ALLRET"), "");
+    std::set<std::uint32_t> betas, alphas;
+    for (const MarkRow& m : Marks()) (m.types == 0x40 ? betas : alphas).insert(m.start);
+    EXPECT_EQ(betas, returns);
+    const SymIndex& ix = SYM_GetIndex(SYM_IX_FUNCTIONS);
+    for (std::uint32_t i = 0; i < ix.count; ++i) {
+        const auto* f = static_cast<const SymbolItem*>(ix.items[i]);
+        EXPECT_EQ(alphas.count(((f->start + 1) & ~1u) + 2), 1u) << std::hex << f->start;
+    }
+}
+
+// Returns in the middle of a function are marked too; with ONLYAB not one at the function's start.
+TEST_F(SymbolLists, AllReturnsFindsReturnsInsideAFunction) {
+    Builder b;
+    b.Program("rets");
+    SymbolModule* m = b.Module("rets", 0x1000, 0x10FF);
+    b.Function("twice", 0x1000, 0x100B, m);
+    b.Function("first", 0x1020, 0x1027, m);
+    b.Finish();
+    // nop, rts, nop, nop, rts, nop; rts, nop, rte, nop
+    ASSERT_EQ(Run("Data.Set P:0x1000 %Word 0x0000 0x5470 0x0000 0x0000 0x5470 0x0000"), "");
+    ASSERT_EQ(Run("Data.Set P:0x1020 %Word 0x5470 0x0000 0x5670 0x0000"), "");
+    ASSERT_EQ(Run("Break.SetFunc /ALLRET"), "");
+    std::set<std::uint32_t> betas;
+    for (const MarkRow& m : Marks())
+        if (m.types == 0x40) betas.insert(m.start);
+    EXPECT_EQ(betas, (std::set<std::uint32_t>{0x1002, 0x1008, 0x1020, 0x1024}));
+    ASSERT_EQ(Run("Break.Delete /ALL"), "");
+    ASSERT_EQ(Run("Break.SetFunc /ALLRET /ONLYAB"), "");
+    betas.clear();
+    for (const MarkRow& m : Marks())
+        if (m.types == 0x40) betas.insert(m.start);
+    EXPECT_EQ(betas, (std::set<std::uint32_t>{0x1002, 0x1008, 0x1024}));
+}
+
 TEST_F(SymbolLists, LineMarksTakeTheChosenTypeInTheScope) {
     Load();
     ASSERT_EQ(Run("Break.SetLine inner /Echo"), "");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../views/list_fixture.h"
+#include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "sym/sym.h"
 #include "support/tool_output.h"
@@ -439,6 +440,44 @@ TEST_F(SymbolLists, InfoOfAFrameLocalShowsItsFrameRegister) {
     // Where it lives, the register its frame offsets count from, and where it is alive.
     EXPECT_NE(text.find("frame-relative ER6 parameter alive: P:0x10E--0x150"), std::string::npos) << text;
     EXPECT_NE(text.find("\nint\n"), std::string::npos) << text;
+}
+
+// With /Track the window follows the address another window selects; while it is active, not.
+TEST_F(SymbolLists, InfoTracksTheSelectedAddress) {
+    Load();
+    EMU_SetTrackProgramAddress(AddressValue{0, SYM_PROGRAM_CLASS});
+    WindowRecord* info = Open("sYmbol.INFO /Track");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->requestedHeight, 12);
+    const FunctionRecord* inner = SYM_FindFunction(0x10E);
+    ASSERT_NE(inner, nullptr);
+    EMU_SetTrackProgramAddress(AddressValue{inner->start, SYM_PROGRAM_CLASS});
+    WIN_SetActiveWindow(info);
+    info->checkProc(info);
+    Draw(info);
+    EXPECT_EQ(Line(info, 0), "");
+    WindowRecord* other = Open("sYmbol.List.Function");
+    ASSERT_NE(other, nullptr);
+    WIN_SetActiveWindow(other);
+    info->checkProc(info);
+    Draw(info);
+    // It shows what an INFO of the address shows.
+    EXPECT_EQ(info->title, "sYmbol.INFO P:0x10E");
+    const int height = info->contentHeight;
+    const std::string first = Line(info, 0);
+    WindowRecord* direct = Open("sYmbol.INFO P:0x10E");
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(height, direct->contentHeight);
+    EXPECT_EQ(first, Line(direct, 0));
+    EXPECT_NE(Lines(direct, direct->contentHeight).find("\\Global\\inner\n"), std::string::npos);
+    // Without /Track it keeps its symbol.
+    WindowRecord* fixed = Open("sYmbol.INFO sink");
+    ASSERT_NE(fixed, nullptr);
+    WIN_SetActiveWindow(other);
+    EMU_SetTrackProgramAddress(AddressValue{inner->start + 2, SYM_PROGRAM_CLASS});
+    fixed->checkProc(fixed);
+    Draw(fixed);
+    EXPECT_EQ(Line(fixed, 0), "\\\\calls-h8300h-g\\Global\\sink");
 }
 
 }  // namespace

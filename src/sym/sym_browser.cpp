@@ -18,6 +18,7 @@
 #include "sym/sym_lists.h"
 #include "sym/sym_pattern.h"
 #include "debug/address.h"
+#include "win/form.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -320,6 +321,109 @@ int WindowProc(WindowRecord* w, int message) {
     }
 }
 
+// ---- The form line -------------------------------------------------------------------------------
+
+WindowRecord* g_window = nullptr;  // the selector window the form belongs to
+
+enum FormRole : std::int32_t { kPathField = 1, kBackTree, kDownTree, kTypeField, kKindChoice, kSourceBox };
+constexpr const char* kKindNames[] = {"Symbols", "Variables", "Functions", "Modules"};
+constexpr std::uint32_t kKindModes[] = {kSymbols, kVariables, kFunctions, kModules};
+constexpr std::uint32_t kKindBits = kSymbols | kVariables | kFunctions | kModules;
+
+std::string PathText() {
+    std::string text = "\\\\";
+    for (std::size_t i = 0; i < g_b.levels.size(); ++i) text += (i ? "\\" : "") + g_b.levels[i];
+    return text;
+}
+
+int CopyText(char* buffer, const std::string& text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), WIN_FORM_TEXT_MAX);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+// A change of the form: the matches again, from the top, the whole window drawn again.
+void Changed(WindowRecord* w) {
+    g_b.typed.clear();
+    Recompute();
+    w->scrollLine = 0;
+    w->changeFlags |= WIN_CH_REDRAW;
+}
+
+int FormProc(const FormField* f, char* buffer, std::uint8_t* state) {
+    WindowRecord* w = WIN_CurrentWindow();
+    if (!w || w != g_window) {
+        if (buffer) buffer[0] = 0;
+        return 0;
+    }
+    if (!buffer) return f->parameter == kSourceBox && (g_b.mode & kSource) ? 1 : 0;
+    if (*state != 1) {
+        *state = 3;
+        switch (f->parameter) {
+            case kPathField: return CopyText(buffer, PathText());
+            case kTypeField: return CopyText(buffer, g_b.typeFilter);
+            case kKindChoice:
+                for (std::size_t i = 0; i < std::size(kKindModes); ++i)
+                    if (g_b.mode & kKindModes[i]) return CopyText(buffer, kKindNames[i]);
+                return CopyText(buffer, kKindNames[0]);
+            default: return CopyText(buffer, static_cast<const char*>(f->text));
+        }
+    }
+    switch (f->parameter) {
+        case kPathField: {
+            // A pattern that does not parse leaves the levels as they were.
+            std::vector<std::string> levels;
+            const std::string text = buffer;
+            if (!CBF_RunCatching([&] { levels = Levels(text, g_b.mode, 0); })) {
+                CBF_ShowErrorMessage(CBF_LastRaisedKey());
+                return 0;
+            }
+            g_b.levels = levels;
+            Changed(w);
+            break;
+        }
+        case kBackTree: Back(w); break;
+        case kDownTree:
+            if (g_b.levels.size() < static_cast<std::size_t>(SYM_PATTERN_LEVELS)) g_b.levels.push_back("*");
+            Changed(w);
+            break;
+        case kTypeField:
+            g_b.typeFilter = buffer;
+            while (!g_b.typeFilter.empty() && g_b.typeFilter.back() == ' ') g_b.typeFilter.pop_back();
+            Changed(w);
+            break;
+        case kKindChoice:
+            for (std::size_t i = 0; i < std::size(kKindModes); ++i)
+                if (std::strcmp(buffer, kKindNames[i]) == 0) g_b.mode = (g_b.mode & ~kKindBits) | kKindModes[i];
+            Changed(w);
+            break;
+        case kSourceBox:
+            g_b.mode ^= kSource;
+            Changed(w);
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+constexpr FormField FormItem(int column, int right, std::intptr_t kind, FormRole role, std::uint32_t value, const char* text) {
+    return FormField{1, static_cast<std::int16_t>(right), static_cast<std::int16_t>(right < 0 ? -1 : 0),
+                     static_cast<std::int16_t>(column), 0, kind, FormProc, role, value, text, nullptr, nullptr, nullptr};
+}
+
+constexpr std::intptr_t kEdit = 16, kButton = 14, kLabel = 0, kList = 20, kCheck = 12;
+const FormField kForm[] = {
+    FormItem(0, 21, kEdit, kPathField, 4095, ""),
+    FormItem(23, -1, kButton, kBackTree, 0, "[:BACKTREE]"),
+    FormItem(27, -1, kButton, kDownTree, 0, "[:DOWNTREE]"),
+    FormItem(31, -1, kLabel, FormRole{}, 0, "Type:"),
+    FormItem(37, 52, kEdit, kTypeField, 255, ""),
+    FormItem(54, 65, kList, kKindChoice, 64, "Symbols,Variables,Functions,Modules"),
+    FormItem(67, -1, kCheck, kSourceBox, 0, "Source"),
+    FormField{},
+};
+
 void OpenWindow() {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE | WIN_CF_TYPED_CHARS, kPathColumns + 1, 1, 0, 0, 0);
     if (!w) {
@@ -333,6 +437,8 @@ void OpenWindow() {
     w->contentWidth = 2 * (SYM_Settings().nameWidth + 1) + 20;
     w->contentHeight = static_cast<int>(g_b.matches.size());
     w->requestedHeight = 20;
+    g_window = w;
+    if (!(g_b.mode & kPlain)) WIN_AttachHeaderForm(w, kForm, 0);
     WIN_ShowNewWindow();
 }
 

@@ -12,6 +12,7 @@
 #include "../views/list_fixture.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "win/form.h"
 #include "sym/sym.h"
 #include "support/tool_output.h"
 #include "support/tool_rows.h"
@@ -394,6 +395,61 @@ TEST_F(SymbolLists, BrowsingAFunctionNameListsItInEveryProgram) {
     EXPECT_EQ(Line(w, atS).rfind("sum", 0), 0u) << Line(w, atS);
     w->windowProc(w, WIN_MSG_CHAR + 'q');
     EXPECT_EQ(w->cursorLine, atS);
+}
+
+// The form line: the path, one level up and down, the type filter, the kind and the source switch.
+TEST_F(SymbolLists, TheBrowsersFormLineNarrowsTheSearch) {
+    TwoPrograms();
+    WindowRecord* w = Open("sYmbol.Browse.sYmbol \\\\app\\*\\*");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->form, nullptr);
+    const auto* form = static_cast<const FormField*>(w->form);
+    const auto field = [&](const char* text, int kind) -> const FormField* {
+        for (const FormField* f = form; f->mask; ++f)
+            if (f->kind == kind && std::string(static_cast<const char*>(f->text)) == text) return f;
+        return nullptr;
+    };
+    const FormField* path = field("", 16);
+    const FormField* kinds = field("Symbols,Variables,Functions,Modules", 20);
+    const FormField* source = field("Source", 12);
+    ASSERT_TRUE(path && kinds && source && field("[:BACKTREE]", 14) && field("[:DOWNTREE]", 14) && field("Type:", 0));
+    WIN_SetCurrentWindow(w);
+    const auto shown = [&](const FormField* f) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        f->procedure(f, buffer, &state);
+        return std::string(buffer);
+    };
+    const auto enter = [&](const FormField* f, const char* text) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+        std::uint8_t state = 1;
+        f->procedure(f, buffer, &state);
+        Draw(w);
+    };
+    EXPECT_EQ(shown(path), "\\\\app\\*\\*");
+    EXPECT_EQ(shown(kinds), "Symbols");
+    EXPECT_EQ(source->procedure(source, nullptr, nullptr), 0);
+    const int all = w->contentHeight;
+    enter(path, "\\\\app\\*\\isr_*");
+    EXPECT_EQ(w->contentHeight, 3);  // isr_timer, isr_uart, isr_count
+    enter(kinds, "Functions");
+    EXPECT_EQ(shown(kinds), "Functions");
+    EXPECT_EQ(w->contentHeight, 2);
+    // A pattern that does not parse leaves the search as it was.
+    enter(path, "\\\\app\\\\x");
+    EXPECT_EQ(shown(path), "\\\\app\\*\\isr_*");
+    enter(kinds, "Symbols");
+    enter(path, "\\\\app\\*\\*");
+    EXPECT_EQ(w->contentHeight, all);
+    enter(source, "");
+    EXPECT_EQ(source->procedure(source, nullptr, nullptr), 1);
+    enter(source, "");
+    EXPECT_EQ(source->procedure(source, nullptr, nullptr), 0);
+    // Another window's form procedures answer nothing for this one.
+    WindowRecord* other = Open("sYmbol.List.Function");
+    WIN_SetCurrentWindow(other);
+    EXPECT_EQ(shown(path), "");
 }
 
 TEST_F(SymbolLists, ForEachRunsTheTemplateForEveryMatchOfItsKind) {

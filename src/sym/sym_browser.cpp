@@ -15,6 +15,7 @@
 #include "core/timing.h"
 #include "sym/sym.h"
 #include "sym/sym_browser.h"
+#include "sym/sym_commands.h"
 #include "sym/sym_lists.h"
 #include "sym/sym_pattern.h"
 #include "debug/address.h"
@@ -119,13 +120,23 @@ std::string ScopePath(const SymbolItem* item) {
     return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
 }
 
-// The template with the symbol in place of its first '*' (a blank and the symbol behind a
-// template without one); "`*`" takes the full scope path.
-std::string Expand(const std::string& templ, const SymbolItem* item) {
+// Whether the template takes the full scope path ("`*`") in place of the quoted name.
+bool TakesPath(const std::string& templ) {
     const std::size_t star = templ.find('*');
-    if (star == std::string::npos) return templ + " " + Quoted(item);
-    const bool path = star + 1 < templ.size() && templ[star + 1] == '`';
-    return templ.substr(0, star) + (path ? ScopePath(item) : Quoted(item)) + templ.substr(star + 1);
+    return star != std::string::npos && star + 1 < templ.size() && templ[star + 1] == '`';
+}
+
+// The template with the text in place of its first '*' (a blank and the text behind a template
+// without one).
+std::string ExpandText(const std::string& templ, const std::string& text) {
+    const std::size_t star = templ.find('*');
+    if (star == std::string::npos) return templ + " " + text;
+    return templ.substr(0, star) + text + templ.substr(star + 1);
+}
+
+// The template with the symbol: its quoted name, or its full scope path for "`*`".
+std::string Expand(const std::string& templ, const SymbolItem* item) {
+    return ExpandText(templ, TakesPath(templ) ? ScopePath(item) : Quoted(item));
 }
 
 // The browser's default command: functions and code labels listed, variables viewed, data labels
@@ -462,8 +473,14 @@ const CommandEntry kBrowseOptions[] = {
 };
 
 std::uint32_t g_kinds = 0;  // ForEach: 1 variables, 2 functions, 4 static variables, 8 global items
+int g_subObjects = 0;       // ForEach: SYM_SUBOBJECT_* bits
+SymSubObjectLister g_lister = nullptr;
 int KindOption(CommandValue bit) {
     g_kinds |= static_cast<std::uint32_t>(bit);
+    return 1;
+}
+int SubObjectOption(CommandValue bit) {
+    g_subObjects |= static_cast<int>(bit);
     return 1;
 }
 const CommandEntry kForEachOptions[] = {
@@ -472,6 +489,9 @@ const CommandEntry kForEachOptions[] = {
     {CMD_KEYWORD, "SV", "STATICVAR", "StaticVar", 4, KindOption, nullptr},
     {CMD_KEYWORD, "F", "FUNCTION", "Function ", 2, KindOption, nullptr},
     {CMD_KEYWORD, "G", "GLOBAL", " Global  ", 8, KindOption, nullptr},
+    {CMD_KEYWORD, "M", "MEMBERS", " Members ", SYM_SUBOBJECT_MEMBERS, SubObjectOption, nullptr},
+    {CMD_KEYWORD, "P", "POINTERS", "Pointers ", SYM_SUBOBJECT_POINTERS, SubObjectOption, nullptr},
+    {CMD_KEYWORD, "A", "ARRAYS", " Arrays  ", SYM_SUBOBJECT_ARRAYS, SubObjectOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -523,8 +543,18 @@ bool KindAllowed(const SymbolItem* item) {
     return false;
 }
 
+// The commands of one match: the template with the symbol, or with each of its sub-objects.
+std::vector<std::string> Commands(const std::string& templ, const SymbolItem* item) {
+    if (!g_subObjects) return {Expand(templ, item)};
+    std::vector<std::string> parts;
+    if (g_lister) g_lister(item, TakesPath(templ) ? ScopePath(item) : Quoted(item), g_subObjects, &parts);
+    for (std::string& p : parts) p = ExpandText(templ, p);
+    return parts;
+}
+
 int ForEachCommand(CommandValue) {
     g_kinds = 0;
+    g_subObjects = 0;
     std::string templ = "b.s `*`";
     if (EMU_ParseArg(PAR_BIT_STRING | PAR_BIT_EMPTY) == PAR_BIT_STRING) templ = CBF_Result().value.s;
     std::string pattern, type;
@@ -543,7 +573,8 @@ int ForEachCommand(CommandValue) {
             HOST_ReportInterrupted();
             CBF_StopQuietly();
         }
-        if (KindAllowed(item)) CBF_ExecuteCommand(Expand(templ, item).c_str());
+        if (!KindAllowed(item)) continue;
+        for (const std::string& command : Commands(templ, item)) CBF_ExecuteCommand(command.c_str());
     }
     return 1;
 }
@@ -565,6 +596,7 @@ CommandEntry SYM_BrowseTable[] = {
 int SYM_BrowseGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(SYM_BrowseTable)); }
 int SYM_NameCommand(CommandValue) { return BrowseCommand(kPlain); }
 int SYM_ForEachCommand(CommandValue value) { return ForEachCommand(value); }
+void SYM_SetSubObjectLister(SymSubObjectLister lister) { g_lister = lister; }
 
 int SYM_BrowseWildcard(const char* text, int column) {
     const std::size_t n = std::strlen(text);

@@ -16,6 +16,7 @@
 #include "load/load_fixture.h"
 #include "support/tool_rows.h"
 #include "sym/sym.h"
+#include "win/area.h"
 #include "win/msgline.h"
 
 namespace {
@@ -770,6 +771,44 @@ TEST_F(Coff, MalformedHeadersAreRefused) {
             EXPECT_EQ(Memory(0, 4), (Bytes{1, 2, 3, 4})) << r.what;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// sYmbol.ForEach /Members, /Pointers and /Arrays run the template for each sub-object of a match
+// (on its quoted name) instead of the match itself: the members of a structure or union, a
+// pointer's target, an array's elements.
+TEST_F(Coff, ForEachDescendsIntoTheSubObjectsOfEachMatch) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + Fixture("types-h8300h.o")), "");
+    AREA_Resize(0, 80, 40);
+    const auto printed = [](int n) {
+        std::vector<std::string> out;
+        for (int j = n - 1; j >= 0; --j) out.push_back(AREA_LineText(0, j));
+        return out;
+    };
+    struct Case {
+        const char* options;
+        const char* pattern;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"/Members", "things", {"\\Global\\_things.first", "\\Global\\_things.count"}},
+        {"/Members", "w", {"\\Global\\_w.l", "\\Global\\_w.c"}},
+        {"/Pointers", "ip*", {"*\\Global\\_ip", "*\\Global\\_ipp"}},
+        {"/Arrays", "grid", {"\\Global\\_grid[0]", "\\Global\\_grid[1]"}},
+        {"/Members /Arrays", "state", {"\\Global\\_state.ready", "\\Global\\_state.mode", "\\Global\\_state.level"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ASSERT_EQ(Run(std::string("sYmbol.ForEach \"PRINT \"\"*\"\"\" ") + c.pattern + " " + c.options), "");
+        EXPECT_EQ(printed(static_cast<int>(c.expected.size())), c.expected);
+    }
+    // A function has no sub-objects: nothing runs for it.
+    ASSERT_EQ(Run("PRINT \"mark\""), "");
+    ASSERT_EQ(Run("sYmbol.ForEach \"PRINT \"\"*\"\"\" count /Members"), "");
+    EXPECT_EQ(printed(1), std::vector<std::string>{"mark"});
 }
 
 }  // namespace

@@ -435,6 +435,19 @@ const FormField kForm[] = {
     FormField{},
 };
 
+// The local menu: the detailed view of the selected variable.
+constexpr const char* kDetailsView = "Var.View %open %y %i %t %l %me %hi %in ";
+int ViewDetails(CommandValue) {
+    if (g_b.selected < 0 || g_b.selected >= static_cast<int>(g_b.matches.size())) return 1;
+    const SymbolItem* item = g_b.matches[static_cast<std::size_t>(g_b.selected)];
+    if (item->kind == SYM_KIND_VARIABLE) WIN_RunWindowCommand((kDetailsView + Quoted(item)).c_str());
+    return 1;
+}
+const LocalMenuEntry kMenu[] = {
+    {CMD_SOFTKEY, "", "", " Details ", 0, ViewDetails, "[:symbols]View Details"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 void OpenWindow() {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE | WIN_CF_TYPED_CHARS, kPathColumns + 1, 1, 0, 0, 0);
     if (!w) {
@@ -449,6 +462,7 @@ void OpenWindow() {
     w->contentHeight = static_cast<int>(g_b.matches.size());
     w->requestedHeight = 20;
     g_window = w;
+    w->localMenu = kMenu;
     if (!(g_b.mode & kPlain)) WIN_AttachHeaderForm(w, kForm, 0);
     WIN_ShowNewWindow();
 }

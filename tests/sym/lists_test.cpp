@@ -452,6 +452,34 @@ TEST_F(SymbolLists, TheBrowsersFormLineNarrowsTheSearch) {
     EXPECT_EQ(shown(path), "");
 }
 
+// The local menu's "View Details" opens the detailed Var view of the selected variable only.
+TEST_F(SymbolLists, TheBrowsersMenuViewsTheSelectedVariable) {
+    TwoPrograms();
+    WindowRecord* w = Open("sYmbol.Browse.sYmbol \\\\app\\*\\*");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->localMenu, nullptr);
+    const LocalMenuEntry& details = w->localMenu[0];
+    EXPECT_EQ(std::string(details.help), "[:symbols]View Details");
+    const auto select = [&](const char* name) {
+        for (int i = 0; i < w->contentHeight; ++i)
+            if (Line(w, i).rfind(name, 0) == 0) {
+                w->cursorLine = static_cast<std::int16_t>(i);
+                w->windowProc(w, 2);
+                return true;
+            }
+        return false;
+    };
+    const int windows = WIN_WindowCount();
+    ASSERT_TRUE(select("main"));
+    details.handler(details.value);
+    EXPECT_EQ(WIN_WindowCount(), windows);
+    ASSERT_TRUE(select("isr_count"));
+    details.handler(details.value);
+    ASSERT_EQ(WIN_WindowCount(), windows + 1);
+    EXPECT_NE(Newest()->title.find("Var.View"), std::string::npos) << Newest()->title;
+    EXPECT_NE(Newest()->title.find("isr_count"), std::string::npos) << Newest()->title;
+}
+
 TEST_F(SymbolLists, ForEachRunsTheTemplateForEveryMatchOfItsKind) {
     TwoPrograms();
     ASSERT_EQ(Run("sYmbol.ForEach \"b.s *\" isr_* /Function"), "");

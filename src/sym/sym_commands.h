@@ -37,6 +37,8 @@ SymbolItem* SYM_ReadModuleArg();
 // Automatic relocation: the task-awareness relocation list applied to the programs; unless forced,
 // only when the list changed since the last pass.
 void SYM_CheckAutoRelocation(bool forced);
+// The debugger's poll of the running target: the check, unforced, while automatic relocation is on.
+void SYM_PollAutoRelocation();
 int SYM_RelocateGroup(CommandValue value);
 int SYM_ModifyGroup(CommandValue value);
 int SYM_CreateGroup(CommandValue value);

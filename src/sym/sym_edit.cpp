@@ -249,6 +249,10 @@ void SYM_CheckAutoRelocation(bool forced) {
     if (moved) RelocationDone(code);
 }
 
+void SYM_PollAutoRelocation() {
+    if (g_auto.on) SYM_CheckAutoRelocation(false);
+}
+
 namespace {
 
 int PassiveCommand(CommandValue) {

@@ -707,6 +707,8 @@ TEST_F(SymbolLists, TypeListHidesUnnamedTypesUnlessAsked) {
 
 }  // namespace
 
+#include "debug/device.h"
+#include "link/emu_state.h"
 #include "sym/sym_commands.h"
 #include "sym/standin/task_reloc.h"
 
@@ -736,7 +738,20 @@ TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
     EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3800u);
     SYM_CheckAutoRelocation(true);
     EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3000u);
+    // While the target runs the debugger's poll follows a changed list, while automatic
+    // relocation is on.
+    TASK_StandinSetRelocList({{0x77, 0x5000, 0xFFFFFFFFu}});
+    const auto pollRunning = [] {
+        EMU_State().runState = 1;
+        EMU_PollWhileRunning(0);
+        EMU_State().runState = 0;
+    };
+    pollRunning();
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x5000u);
     ASSERT_EQ(Run("sYmbol.RELOCate.Auto OFF"), "");
+    TASK_StandinSetRelocList({{0x77, 0x6000, 0xFFFFFFFFu}});
+    pollRunning();
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x5000u);
     TASK_StandinSetRelocList({});
 }
 

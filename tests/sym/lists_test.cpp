@@ -814,3 +814,63 @@ TEST_F(SymbolLists, ClassShowsTheBasesAndWithNestedTheMemberClasses) {
 }
 
 }  // namespace
+
+#include "hll/hll_framewin.h"
+#include "sym/sym_frame.h"
+#include "sym/sym_target.h"
+
+namespace {
+
+// Stack reads that fail end the frame list with the failure's text; the form bar's Args box takes
+// the locals with it.
+int g_failStatus = 0;
+std::uint32_t g_stackFrom = 0;
+int (*g_realRead)(std::uint32_t, std::uint32_t, std::uint8_t*, int) = nullptr;
+int FailingStackRead(std::uint32_t address, std::uint32_t access, std::uint8_t* buffer, int length) {
+    if (address >= g_stackFrom && address < 0xF000) return g_failStatus;
+    return g_realRead(address, access, buffer, length);
+}
+
+TEST_F(SymbolLists, FramesEndWithTheStackReadsFailureAndArgsTakeTheLocals) {
+    Cpu("H83048");
+    ASSERT_EQ(Run("Data.LOAD.COFF " + kProgram), "");
+    ASSERT_EQ(Run("R.S PC 0x100"), "");
+    ASSERT_EQ(Run("R.S SP 0xEFF0"), "");
+    ASSERT_EQ(Run("Break.Set inner_stop"), "");
+    EMU_StartTarget(0);
+    for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000) << "the program did not stop";
+    WindowRecord* w = Open("Var.Frame /Locals /Caller");
+    ASSERT_NE(w, nullptr);
+    const std::string whole = Lines(w, 12);
+    ASSERT_NE(whole.find("inner(x=6)"), std::string::npos) << whole;
+    ASSERT_NE(whole.find("middle(x=5)"), std::string::npos) << whole;
+    // The first frame's return address is on the stack: every read there fails.
+    g_stackFrom = SYM_TargetAccess().currentRegisters()->r[7];
+    g_realRead = SYM_TargetAccess().readMemory;
+    SYM_TargetAccess().readMemory = FailingStackRead;
+    for (const auto& [status, text] : {std::pair<int, std::string>{16, "BUSERR"}, {17, "DTACKERR"}, {37, "data not available"}}) {
+        g_failStatus = status;
+        Draw(w);
+        const std::string shown = Lines(w, 12);
+        EXPECT_NE(shown.find(text), std::string::npos) << status << "\n" << shown;
+        EXPECT_EQ(shown.find("middle"), std::string::npos) << status << "\n" << shown;
+    }
+    SYM_TargetAccess().readMemory = g_realRead;
+    // Unchecking Args drops the locals as well.
+    const auto* form = static_cast<const FormField*>(w->form);
+    ASSERT_NE(form, nullptr);
+    const FormField* args = nullptr;
+    for (const FormField* f = form; f->mask; ++f)
+        if (f->text && std::string(static_cast<const char*>(f->text)) == "Args") args = f;
+    ASSERT_NE(args, nullptr);
+    EXPECT_EQ(HLL_FrameOptions(w) & (HLL_FRAME_ARGS | HLL_FRAME_LOCALS), HLL_FRAME_ARGS | HLL_FRAME_LOCALS);
+    WIN_SetCurrentWindow(w);
+    char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+    std::uint8_t state = 1;
+    args->procedure(args, buffer, &state);
+    EXPECT_EQ(HLL_FrameOptions(w) & (HLL_FRAME_ARGS | HLL_FRAME_LOCALS), 0);
+    Draw(w);
+    EXPECT_NE(Lines(w, 12).find("inner()"), std::string::npos) << Lines(w, 12);
+}
+
+}  // namespace

@@ -832,6 +832,7 @@ int FailingStackRead(std::uint32_t address, std::uint32_t access, std::uint8_t* 
 }
 
 TEST_F(SymbolLists, FramesEndWithTheStackReadsFailureAndArgsTakeTheLocals) {
+    SYM_UseDebuggerTarget();  // the database tests before may have left their own seam
     Cpu("H83048");
     ASSERT_EQ(Run("Data.LOAD.COFF " + kProgram), "");
     ASSERT_EQ(Run("R.S PC 0x100"), "");

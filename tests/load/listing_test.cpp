@@ -3,6 +3,7 @@
 // hand-written listings show the text of the last line, the bad fields and the arguments.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/files/file.h"
+#include "fuzz_support.h"
 #include "load/load_fixture.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
@@ -240,6 +242,31 @@ TEST_F(Listing, TheFirstArgumentNamesAModuleOrAProgram) {
     ASSERT_EQ(Run("sYmbol.LOAD.HPASM \\\\User " + dir + "/one"), "");
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_NE(Module("one"), nullptr);
+}
+
+// Listings of any content, mutated from the four layouts, loaded one after another into a module
+// made for them: any result is accepted; a crash, a read outside a line or a hang is not.
+TEST_F(Listing, ListingsOfAnyContentInEveryLayout) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross assembler";
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(l.command);
+        std::ifstream in(Fixture(l.file));
+        std::stringstream seed;
+        seed << in.rdbuf();
+        fuzz::Mutator mutator(0x5EED0123u, {seed.str()}, {"ZQ7-OFF", "ZQ7-ON", "ZQ7-ORG", ";", "*", "#", "+", "\t"});
+        fuzz::Watchdog watchdog(std::chrono::seconds(10));
+        SYM_Reset();
+        ASSERT_EQ(Run("sYmbol.NEW.Module fuzz 0x1000--0x1FFF"), "");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        int ran = 0;
+        for (; ran < 300 && std::chrono::steady_clock::now() < end; ++ran) {
+            Write("f.lst", mutator.Next());
+            watchdog.Start(std::to_string(ran));
+            Run(std::string("sYmbol.LOAD.") + l.command + " \\\\User\\fuzz " + dir + "/f.lst");
+            watchdog.Done();
+        }
+        EXPECT_GT(ran, 20);
+    }
 }
 
 }  // namespace

@@ -875,3 +875,30 @@ TEST_F(SymbolLists, FramesEndWithTheStackReadsFailureAndArgsTakeTheLocals) {
 }
 
 }  // namespace
+
+namespace {
+
+#ifdef ZQ7_LISTINGFIX_DIR
+// The assembled program stepped on the simulator by the line records of its listing: each HLL step
+// ends at the next listed address.
+TEST_F(SymbolLists, HllStepsFollowTheLinesOfAnAssemblerListing) {
+    SYM_UseDebuggerTarget();
+    Cpu("H83048");
+    const std::string dir = ZQ7_LISTINGFIX_DIR;
+    ASSERT_EQ(Run("Data.LOAD.COFF " + dir + "/listing.o"), "");
+    ASSERT_EQ(Run("sYmbol.NEW.Module listing 0x0--0x4F"), "");
+    ASSERT_EQ(Run("sYmbol.LOAD.IAR \\\\User\\listing " + dir + "/listing.iar.lst"), "");
+    ASSERT_EQ(Run("R.S PC 0"), "");
+    ASSERT_EQ(Run("R.S SP 0xEFF0"), "");
+    std::vector<std::uint32_t> stops;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Run("Step.Hll"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        stops.push_back(SYM_CurrentPC());
+    }
+    // mov.w r0,r1 (line 11), then loop: inc.w (lines 12-13), then the macro's first expansion (line 14).
+    EXPECT_EQ(stops, (std::vector<std::uint32_t>{0x4, 0x6, 0x8}));
+}
+#endif
+
+}  // namespace

@@ -286,6 +286,9 @@ void LOAD_UseDescriptor(const LoaderDescriptor* descriptor) {
 void LOAD_OpenFile() {
     LoadContext& c = g_load.context;
     LOAD_ResetReader();
+    // A file error an earlier command left is not this load's: the readers tell the end of the
+    // file from a read error by it.
+    FILE_ClearError();
     c.file = FILE_Open(c.fileName, kOpenRead | (c.textMode ? FILE_FLAG_TEXT : 0));
     if (!c.file) LOAD_ErrFile();
 }

@@ -17,7 +17,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
-#include "link/standin/mapper.h"
+#include "link/modules.h"
 #include "win/msgline.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct VothSettings {
     std::uint8_t vothCpu = 40;
@@ -34,8 +35,8 @@ int EMU_StoreVothSystem();
 void EMU_SendVothCommand23();
 // The counter select of the counter commands (LinkCommand 22).
 void EMU_SendCounterSelect(int index, int value);
-// The module state lines of the MAP group; the sum of the banks' RAM (MAP.RAMSIZE()).
-void EMU_PrintVothModules();
+// The bank lines of the MAP group's module state window; the sum of the banks' RAM (MAP.RAMSIZE()).
+std::vector<std::string> EMU_VothModuleLines();
 std::uint64_t EMU_VothRamSize();
 void EMU_FnMapRamSize(void* result, void* const* args);
 

@@ -17,6 +17,7 @@
 #include "debug/mapper.h"
 #include "debug/runtime.h"
 #include "debug/system.h"
+#include "debug/system_windows.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/boot.h"
@@ -329,7 +330,7 @@ int ResetCommand(CommandValue) {
 }
 int ViewCommand(CommandValue) {
     CBF_EndOfArguments();
-    PrintMode();
+    if (CBF_ExecuteMode()) EMU_VothSystemWindow();
     return 1;
 }
 
@@ -441,6 +442,7 @@ std::uint32_t Le32(const std::uint8_t* p) {
 }  // namespace
 
 VothSettings& EMU_Voth() { return g_v.settings; }
+const CommandEntry* EMU_VothCpuTable() { return Cpus().Cpu(0); }
 
 int EMU_VothSystemGroup() {
     SetVisibility();

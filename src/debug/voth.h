@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct CommandEntry;
+
 struct VothSettings {
     std::uint8_t vothCpu = 40;
     std::uint8_t operatingMode = 1;
@@ -21,6 +23,8 @@ struct VothSettings {
     bool h8s = true;
 };
 VothSettings& EMU_Voth();
+// The CPU records of this variant's CPU table (after its operating modes).
+const CommandEntry* EMU_VothCpuTable();
 
 inline constexpr int VOTH_CONFIG_LENGTH = 59;
 

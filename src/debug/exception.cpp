@@ -40,8 +40,9 @@ struct PulseGenerator {
 struct ExceptionState {
     ExceptionLines v;
     PulseGenerator pulse, pulse2;
-    // The module-bus variant.
-    std::uint8_t resetPol = 1, nmiPol = 1, nmiBreak = 0, resDtr = 0, resRts = 0, nmiDtr = 0, nmiRts = 0;
+    // The serial lines of the serial-monitor variant; the module-bus variant's polarities belong to
+    // the modules that drive the lines.
+    std::uint8_t resDtr = 0, resRts = 0, nmiDtr = 0, nmiRts = 0;
 };
 ExceptionState g_x;
 
@@ -278,8 +279,9 @@ void ReadPolarity(std::uint8_t* at) {
 }
 
 int NmiPolCommand(CommandValue) {
-    ReadPolarity(Voth() ? &g_x.v.nmiPolarity : &g_x.nmiPol);
+    ReadPolarity(Voth() ? &g_x.v.nmiPolarity : &EMU_Modules().nmiPol);
     if (Voth()) EMU_UpdateExceptionLines();
+    else EMU_ApplyNmiPolarity();
     return 1;
 }
 
@@ -315,12 +317,16 @@ const CommandEntry kVothTable[] = {
 // ---- The module-bus variant ---------------------------------------------------------------------
 
 int ResetPolCommand(CommandValue) {
-    ReadPolarity(&g_x.resetPol);
+    ReadPolarity(&EMU_Modules().resetPol);
     EMU_ForceSystemDown();
     return 1;
 }
 int EsiOnOff(CommandValue v) {
     CBF_ReadLastOnOff(reinterpret_cast<std::uint8_t*>(&g_x) + v);
+    return 1;
+}
+int NmiBreakCommand(CommandValue) {
+    CBF_ReadLastOnOff(&EMU_Modules().nmiBreak);
     return 1;
 }
 #define XO(field) static_cast<CommandValue>(offsetof(ExceptionState, field))
@@ -329,7 +335,7 @@ CommandEntry kEsiTable[] = {
     {C, "", "STATE", "  state  ", 0, StateCommand, "esi:x."},
     {C, "RESETPOL", "RESPOL", "RESETPOL ", 0, ResetPolCommand, "esi:x.respol"},
     {C, "NMIPOL", nullptr, " NMIPOL  ", 0, NmiPolCommand, "esi:x.nmipol"},
-    {C | CMD_LOCKED, "NMIBREAK", nullptr, "NMIBREAK ", XO(nmiBreak), EsiOnOff, "esi:x.nmibreak"},
+    {C | CMD_LOCKED, "NMIBREAK", nullptr, "NMIBREAK ", 0, NmiBreakCommand, "esi:x.nmibreak"},
     {C | CMD_LOCKED, "RESDTR", nullptr, " RESDTR  ", XO(resDtr), EsiOnOff, "esi:x.resdtr"},
     {C | CMD_LOCKED, "RESRTS", nullptr, " RESRTS  ", XO(resRts), EsiOnOff, "esi:x.resrts"},
     {C | CMD_LOCKED, "NMIDTR", nullptr, " NMIDTR  ", XO(nmiDtr), EsiOnOff, "esi:x.nmidtr"},
@@ -375,8 +381,8 @@ int EMU_ExceptionGroup(std::intptr_t) {
 void EMU_ExceptionReset() {
     const std::uint32_t kind = LINK_SystemKind();
     CBF_LockCommand(EMU_DebuggerCommands(), "X", !(kind & (SK_MEMORY | SK_MONITOR | SK_VOTH)));
-    g_x.resetPol = g_x.nmiPol = 1;
-    g_x.nmiBreak = g_x.resDtr = g_x.resRts = g_x.nmiDtr = g_x.nmiRts = 0;
+    EMU_Modules().resetPol = EMU_Modules().nmiPol = 1;
+    EMU_Modules().nmiBreak = g_x.resDtr = g_x.resRts = g_x.nmiDtr = g_x.nmiRts = 0;
     EMU_SelectMapperModule(0);
     if (!(kind & SK_VOTH)) return;
     g_x.v = ExceptionLines{};
@@ -403,9 +409,10 @@ int EMU_ExceptionStore(std::intptr_t) {
     } else if (kind & (SK_MEMORY | SK_MONITOR)) {
         COM_StoreLine("EXCEPTION.RESET");
         if (kind & SK_MEMORY) {
-            COM_StoreLine(g_x.resetPol ? "EXCEPTION.RESETPOL - " : "EXCEPTION.RESETPOL + ");
-            COM_StoreLine(g_x.nmiPol ? "EXCEPTION.NMIPOL - " : "EXCEPTION.NMIPOL + ");
-            COM_StoreOnOff("EXCEPTION.NMIBREAK", g_x.nmiBreak);
+            const ModuleState& m = EMU_Modules();
+            COM_StoreLine(m.resetPol ? "EXCEPTION.RESETPOL - " : "EXCEPTION.RESETPOL + ");
+            COM_StoreLine(m.nmiPol ? "EXCEPTION.NMIPOL - " : "EXCEPTION.NMIPOL + ");
+            COM_StoreOnOff("EXCEPTION.NMIBREAK", m.nmiBreak);
         } else {
             COM_StoreOnOff("EXCEPTION.RESDTR", g_x.resDtr);
             COM_StoreOnOff("EXCEPTION.RESRTS", g_x.resRts);
@@ -417,7 +424,5 @@ int EMU_ExceptionStore(std::intptr_t) {
     return 1;
 }
 
-std::uint8_t EMU_ResetPolarity() { return g_x.resetPol; }
-std::uint8_t EMU_NmiPolarity() { return g_x.nmiPol; }
 
 void EMU_ResetExceptionForTests() { g_x = ExceptionState{}; }

@@ -147,6 +147,14 @@ TEST_F(Modules, SelectingProgramsTheWordsAndReleasesReset) {
     EXPECT_EQ(g_sent[2].param1, 0x38);
     EMU_SelectMapperModule(0);
     EXPECT_EQ(g_sent.back().subCode, 0);   // the words go out unselected
+    // NMIBREAK: a break pulses NMI (active low) through the modules.
+    EXPECT_EQ(EMU_PulseNmiBreak(), 0);
+    EMU_Modules().nmiBreak = 1;
+    g_sent.clear();
+    EXPECT_EQ(EMU_PulseNmiBreak(), 1);
+    ASSERT_EQ(g_sent.size(), 2u);
+    EXPECT_EQ(g_sent[0].param1, 0x30);
+    EXPECT_EQ(g_sent[1].param1, 0x38);
 }
 
 TEST_F(Modules, ReversedLanesOverFourInterleavedModules) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/args.h"
 #include "core/cmd.h"
@@ -12,6 +13,7 @@
 #include "core/timing.h"
 #include "debug/address.h"
 #include "debug/commands.h"
+#include "debug/form_builder.h"
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "link/backend.h"
@@ -291,9 +293,74 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+// ---- The state windows ---------------------------------------------------------------------
+
+enum TimeField : std::int32_t { kWidthField, kPeriodField };
+int TimeFieldText(const FormField* f, char* buffer, std::uint8_t* state) {
+    return EMU_FormFieldText(buffer, state, TimeText(f->parameter == kWidthField ? g_x.v.width : g_x.v.period));
+}
+
+std::vector<FormField> g_form;
+
+FormField* VothForm() {
+    g_form.clear();
+    ExceptionLines& v = g_x.v;
+    DebugForm f{g_form};
+    f.Frame(0, 0, 10, 4, " exception");
+    f.Radio(1, 1, "   OFF   ", "X.OFF", &v.on, 0);
+    f.Radio(1, 2, "   ON    ", "X.ON", &v.on, 1);
+    f.Button(1, 3, "  RESet  ", "X.RES");
+    f.Frame(12, 0, 22, 5, " Activate");
+    f.Radio(13, 1, "   OFF   ", "X.A.OFF", &v.activateSummary, 0);
+    static const char* const kActivate[] = {"X.A.RESET", "X.A.STBY", "X.A.NMI"};
+    static const char* const kActivateLabels[] = {"  RESET  ", "  STBY   ", "   NMI   "};
+    for (int i = 0; i < 3; ++i) f.Check(13, 2 + i, kActivateLabels[i], kActivate[i], &v.activate[i]);
+    f.Frame(24, 0, 34, 7, "  Enable");
+    f.Radio(25, 1, "   OFF   ", "X.E.OFF", &v.enableSummary, 0);
+    f.Radio(25, 2, "   ON    ", "X.E.ON", &v.enableSummary, 1);
+    static const char* const kEnable[] = {"X.E.RESET", "X.E.STBY", "X.E.NMI", "X.E.BRQ"};
+    static const char* const kEnableLabels[] = {"  RESET  ", "  STBY   ", "   NMI   ", "   BRQ   "};
+    for (int i = 0; i < 4; ++i) f.Check(25, 3 + i, kEnableLabels[i], kEnable[i], &v.enable[i]);
+    f.Frame(36, 0, 46, 5, "  Pulse");
+    static const char* const kPulse[] = {"X.P.OFF", "X.P.RESET", "X.P.STBY", "X.P.NMI"};
+    for (int i = 0; i < 4; ++i) f.Radio(37, 1 + i, kLineLabels[i], kPulse[i], &v.pulseLine, static_cast<std::uint32_t>(i));
+    f.Frame(48, 0, 70, 5, "  Pulse");
+    f.Button(49, 1, " Single  ", "X.S");
+    f.Label(49, 2, "  Width  ");
+    f.Text(59, 2, 69, "X.W ", TimeFieldText, kWidthField);
+    f.Radio(49, 3, "   OFF   ", "X.PER OFF", &v.periodic, 0);
+    f.Radio(59, 3, "   ON    ", "X.PER ON", &v.periodic, 1);
+    f.Label(49, 4, " PERiod  ");
+    f.Text(59, 4, 69, "X.PER ", TimeFieldText, kPeriodField);
+    f.Frame(0, 8, 22, 10, "  NMIPOL");
+    f.Radio(1, 9, "[:pulsehigh]    +    ", "X.NMIPOL +", &v.nmiPolarity, 0);
+    f.Radio(11, 9, "[:pulselow]    -    ", "X.NMIPOL -", &v.nmiPolarity, 1);
+    return f.Done();
+}
+
+FormField* ModuleBusForm() {
+    g_form.clear();
+    ModuleState& m = EMU_Modules();
+    DebugForm f{g_form};
+    f.Frame(0, 0, 22, 3, "  RESPOL");
+    f.Radio(1, 1, "+", "X.RESPOL +", &m.resetPol, 0);
+    f.Radio(6, 1, "-", "X.RESPOL -", &m.resetPol, 1);
+    f.Check(1, 2, "RESDTR", "X.RESDTR", &g_x.resDtr);
+    f.Check(11, 2, "RESRTS", "X.RESRTS", &g_x.resRts);
+    f.Frame(24, 0, 46, 4, "  NMIPOL");
+    f.Radio(25, 1, "+", "X.NMIPOL +", &m.nmiPol, 0);
+    f.Radio(30, 1, "-", "X.NMIPOL -", &m.nmiPol, 1);
+    f.Check(25, 2, "NMIBREAK", "X.NMIBREAK", &m.nmiBreak);
+    f.Check(25, 3, "NMIDTR", "X.NMIDTR", &g_x.nmiDtr);
+    f.Check(35, 3, "NMIRTS", "X.NMIRTS", &g_x.nmiRts);
+    return f.Done();
+}
+
 int StateCommand(CommandValue) {
     CBF_EndOfArguments();
-    if (Voth()) ShowPulse();
+    if (!CBF_ExecuteMode()) return 0;
+    if (Voth()) EMU_OpenFormWindow(VothForm(), "eXception", -1, nullptr);
+    else EMU_OpenFormWindow(ModuleBusForm(), "eXception", -1, nullptr);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/cmd.h"
 #include "core/numformat.h"
+#include "debug/form_builder.h"
 #include "debug/system.h"
 #include "debug/voth.h"
 #include "link/backend.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr std::intptr_t kLabel = 0, kFrame = 4, kCheck = 12, kRadio = 13, kButton = 14, kEdit = 16, kPullDown = 20;
-constexpr std::uint16_t kAlways = 0xFFFF & ~WIN_FORM_NESTED;
-constexpr std::uint32_t kTextCapacity = 256;
 // Multi-device chain kinds: the MultiCore numbers are shown only there.
 constexpr std::uint32_t kChainKinds = SK_CONTROLLER | 0x40000 | 0x80000;
 
@@ -69,77 +67,15 @@ std::string ShownText(std::int32_t what) {
     }
 }
 
-// A text field shows its setting; a typed text runs behind the field's command.
 int TextField(const FormField* f, char* buffer, std::uint8_t* state) {
-    if (!buffer) return 0;
-    if (*state == 1) return 1;
-    *state = 3;
-    const std::string text = ShownText(f->parameter);
-    const std::size_t n = std::min<std::size_t>(text.size(), kTextCapacity - 1);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
+    return EMU_FormFieldText(buffer, state, ShownText(f->parameter));
 }
 
-struct Builder {
-    std::vector<FormField>& out;
-    FormField Make(std::uint16_t mask, int column, int line, int right, int bottom, std::intptr_t kind) {
-        FormField f{};
-        f.mask = mask;
-        f.column = static_cast<std::int16_t>(column);
-        f.line = static_cast<std::int16_t>(line);
-        f.rightEdge = static_cast<std::int16_t>(right);
-        f.bottomEdge = static_cast<std::int16_t>(bottom);
-        f.kind = kind;
-        return f;
-    }
-    void Frame(int column, int line, int right, int bottom, const char* title, std::uint16_t mask = kAlways) {
-        FormField f = Make(mask, column, line, right, bottom, kFrame);
-        f.text = title;
-        out.push_back(f);
-    }
-    void Label(int column, int line, const char* text, std::uint16_t mask = kAlways) {
-        FormField f = Make(mask, column, line, -1, -1, kLabel);
-        f.text = text;
-        out.push_back(f);
-    }
-    void Radio(int column, int line, const char* label, const char* command, void* variable, std::uint32_t value,
-               std::uint16_t mask = kAlways) {
-        FormField f = Make(mask, column, line, -1, -1, kRadio);
-        f.text = label;
-        f.command = command;
-        f.variable = variable;
-        f.value = value;
-        out.push_back(f);
-    }
-    void Check(int column, int line, const char* label, const char* command, void* variable,
-               std::uint16_t mask = kAlways) {
-        FormField f = Make(mask, column, line, -1, -1, kCheck);
-        f.text = label;
-        f.command = command;
-        f.variable = variable;
-        f.value = 1;
-        out.push_back(f);
-    }
-    void Button(int column, int line, const char* label, const char* command) {
-        FormField f = Make(kAlways, column, line, -1, -1, kButton);
-        f.text = label;
-        f.command = command;
-        out.push_back(f);
-    }
-    void Text(int column, int line, int right, const char* command, Shown shown, std::uint16_t mask = kAlways,
-              std::intptr_t kind = kEdit, const char* choices = "") {
-        FormField f = Make(mask, column, line, right, line, kind);
-        f.text = choices;
-        f.command = command;
-        f.procedure = TextField;
-        f.parameter = shown;
-        f.value = kTextCapacity;
-        out.push_back(f);
-    }
-    FormField* Done() {
-        out.push_back(FormField{});
-        return out.data();
+// A text field of the SYStem windows: its setting's text.
+struct Builder : DebugForm {
+    void Text(int column, int line, int right, const char* command, Shown shown, std::uint16_t mask = FORM_ALWAYS,
+              std::intptr_t kind = 16, const char* choices = "") {
+        DebugForm::Text(column, line, right, command, TextField, shown, mask, kind, choices);
     }
 };
 
@@ -148,7 +84,7 @@ void* Setting(std::uint8_t SystemSettings::*field) { return &(EMU_Settings().*fi
 FormField* SystemForm() {
     g_w.system.clear();
     g_w.cpuChoices = EMU_BuildCpuChoiceList(EMU_CpuTable() + 1);
-    Builder b{g_w.system};
+    Builder b{{g_w.system}};
     b.Frame(0, 0, 15, 8, "   Mode");
     b.Radio(1, 1, "DOWN", "SYS.M DOWN", &g_w.mode, 0);
     b.Radio(1, 2, "ND", "SYS.M ND", &g_w.mode, 10);
@@ -158,7 +94,7 @@ FormField* SystemForm() {
     b.Radio(1, 6, "Up (StandBy)", nullptr, &g_w.mode, 12);
     b.Radio(1, 7, "UP", "SYS.M UP", &g_w.mode, 11);
     b.Frame(17, 0, 40, 2, "    CPU");
-    b.Text(18, 1, 39, "SYS.CPU ", kCpuName, kAlways, kPullDown, g_w.cpuChoices.c_str());
+    b.Text(18, 1, 39, "SYS.CPU ", kCpuName, FORM_ALWAYS, FORM_PULL_DOWN, g_w.cpuChoices.c_str());
     b.Frame(17, 3, 40, 8, " MemAccess");
     b.Radio(18, 4, "CPU", "SYS.MA CPU", Setting(&SystemSettings::memAccess), 2);
     b.Radio(27, 4, "D", "SYS.MA D", Setting(&SystemSettings::memAccess), 3);
@@ -188,7 +124,7 @@ FormField* VothForm() {
     g_w.voth.clear();
     g_w.vothCpuChoices = EMU_BuildCpuChoiceList(EMU_VothCpuTable());
     VothSettings& v = EMU_Voth();
-    Builder b{g_w.voth};
+    Builder b{{g_w.voth}};
     b.Frame(0, 0, 12, 4, "  system");
     b.Radio(1, 1, "  Down   ", "SYS.D", &v.upFlag, 0);
     b.Radio(1, 2, "   Up    ", "SYS.U", &v.upFlag, 1);
@@ -200,7 +136,7 @@ FormField* VothForm() {
     b.Radio(15, 4, "EI", "SYS.M EI", &g_w.mode, 8);
     b.Radio(15, 5, "EE", "SYS.M EE", &g_w.mode, 9);
     b.Frame(26, 0, 48, 2, "    CPU");
-    b.Text(27, 1, 47, "SYS.CPU ", kCpuName, kAlways, kPullDown, g_w.vothCpuChoices.c_str());
+    b.Text(27, 1, 47, "SYS.CPU ", kCpuName, FORM_ALWAYS, FORM_PULL_DOWN, g_w.vothCpuChoices.c_str());
     b.Frame(26, 3, 48, 8, " MemAccess");
     b.Radio(27, 4, "R", "SYS.MA R", Setting(&SystemSettings::memAccess), 2);
     b.Radio(33, 4, "D", "SYS.MA D", Setting(&SystemSettings::memAccess), 3);
@@ -227,7 +163,7 @@ FormField* VothForm() {
     for (int i = 0; i < 6; ++i) b.Check(65, 1 + i, kTpu[i], kTpuCommands[i], &v.optTpu[i]);
     static const char* const kT8[] = {"T8_0", "T8_1", "T8_2", "T8_3"};
     static const char* const kT8Commands[] = {"SYS.O T8_0", "SYS.O T8_1", "SYS.O T8_2", "SYS.O T8_3"};
-    for (int i = 0; i < 4; ++i) b.Check(70, 1 + i, kT8[i], kT8Commands[i], &v.optT8[i], i >= 2 ? 0x8 : kAlways);
+    for (int i = 0; i < 4; ++i) b.Check(70, 1 + i, kT8[i], kT8Commands[i], &v.optT8[i], i >= 2 ? 0x8 : FORM_ALWAYS);
     b.Frame(0, 11, 74, 13, "    CPU", 0x10);
     static const char* const kH300[] = {"EXP1M8", "EXP1M16", "EXP16M8", "EXP16M16",
                                         "ROM1M8", "ROM16M8", "SINGLE64K", "SINGLE1M"};
@@ -246,7 +182,7 @@ FormField* VothForm() {
 
 FormField* MultiCoreForm() {
     g_w.multiCore.clear();
-    Builder b{g_w.multiCore};
+    Builder b{{g_w.multiCore}};
     const bool numbers = (LINK_SystemKind() & kChainKinds) != 0;
     b.Label(0, 1, "TDI");
     b.Frame(5, 0, 22, 3, "");
@@ -275,30 +211,11 @@ FormField* MultiCoreForm() {
 }
 
 // Every check copies the system state into the Mode fields, so that they follow changes made
-// elsewhere, and redraws.
-int CheckSystemWindow(WindowRecord* w) {
+// elsewhere.
+void CopySystemState() {
     const int state = EMU_State().systemState;
     g_w.mode = static_cast<std::uint8_t>(state);
     if (LINK_SystemKind() & SK_VOTH) EMU_Voth().upFlag = state != 0;
-    w->changeFlags |= WIN_CH_REDRAW;
-    return 1;
-}
-
-WindowRecord* OpenForm(FormField* form, const char* title, int mask) {
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM | WIN_CF_REUSE, 0, 0, 0, 0, 0);
-    if (!w) return nullptr;
-    w->form = form;
-    WIN_InstallFormProcedures(w);
-    w->checkProc = CheckSystemWindow;
-    w->title = title;
-    w->changeFlags |= WIN_CH_TITLE;
-    WIN_SetFormMask(w, static_cast<std::uint16_t>(mask < 0 ? kAlways : mask));
-    CheckSystemWindow(w);
-    const WinFormSize size = WIN_MeasureForm(w);
-    w->contentWidth = w->requestedWidth = size.width;
-    w->contentHeight = w->requestedHeight = size.height;
-    WIN_ShowNewWindow();
-    return w;
 }
 
 }  // namespace
@@ -323,10 +240,10 @@ std::string EMU_BuildCpuChoiceList(const CommandEntry* e) {
 // The field masks come from the CPU set-up, which has not run while they are -1.
 WindowRecord* EMU_SystemWindow() {
     if (EMU_Settings().formMask < 0) EMU_SetupCpu();
-    return OpenForm(SystemForm(), "SYStem", EMU_Settings().formMask);
+    return EMU_OpenFormWindow(SystemForm(), "SYStem", EMU_Settings().formMask, CopySystemState);
 }
 WindowRecord* EMU_VothSystemWindow() {
     if (EMU_Voth().windowMask < 0) EMU_SetupCpu();
-    return OpenForm(VothForm(), "SYStem", EMU_Voth().windowMask);
+    return EMU_OpenFormWindow(VothForm(), "SYStem", EMU_Voth().windowMask, CopySystemState);
 }
-WindowRecord* EMU_MultiCoreWindow() { return OpenForm(MultiCoreForm(), "SYStem.MultiCore", -1); }
+WindowRecord* EMU_MultiCoreWindow() { return EMU_OpenFormWindow(MultiCoreForm(), "SYStem.MultiCore", -1, CopySystemState); }

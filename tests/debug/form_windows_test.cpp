@@ -1,11 +1,13 @@
-// The SYStem windows: the form of each variant runs the SYStem command a field shows and follows
-// the state, the CPU field offers the CPUs the table holds, and the MultiCore window shows the
-// chain settings; SYStem.PLOAD and ALOAD read Intel-hex images.
+// The debugger's form windows: the SYStem form of each variant runs the SYStem command a field
+// shows and follows the state, the CPU field offers the CPUs the table holds, the MultiCore window
+// shows the chain settings, the eXception window drives the lines; SYStem.PLOAD and ALOAD read
+// Intel-hex images.
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "debug/exception.h"
 #include "debug/system_windows.h"
 #include "link/stepping_clock.h"
 #include "voth_fixture.h"
@@ -151,6 +153,35 @@ TEST_F(VothSystemWindow, ModesCpusAndOptionsOfThePod) {
     EXPECT_EQ(WIN_FieldChoiceState(single), 1);
     Press(w, "RAME");
     EXPECT_EQ(EMU_Voth().optRame, 0);
+}
+
+TEST_F(VothSystemWindow, TheExceptionWindowDrivesTheLines) {
+    ASSERT_EQ(Run("eXception.RESet"), "");
+    ASSERT_EQ(Run("eXception"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title, "eXception");
+    const ExceptionLines& v = EMU_ExceptionLines();
+    // Enable OFF, then RESET on: some lines enabled.
+    Press(w, "   OFF   ");   // the first OFF: exception off
+    EXPECT_EQ(v.on, 0);
+    Press(w, "   ON    ");
+    EXPECT_EQ(v.on, 1);
+    const FormField* enableOff = ByCommand(w, "X.E.OFF");
+    ASSERT_NE(enableOff, nullptr);
+    WIN_ActivateField(w, enableOff);
+    EXPECT_EQ(v.enableSummary, 0);
+    WIN_ActivateField(w, ByCommand(w, "X.E.RESET"));
+    EXPECT_EQ(v.enable[0], 1);
+    EXPECT_EQ(v.enableSummary, 2);
+    WIN_ActivateField(w, ByCommand(w, "X.A.NMI"));
+    EXPECT_EQ(v.activate[2], 1);
+    EXPECT_EQ(WIN_FieldChoiceState(ByCommand(w, "X.A.OFF")), 0);
+    WIN_ActivateField(w, ByCommand(w, "X.P.NMI"));
+    EXPECT_EQ(v.pulseLine, 3);
+    EXPECT_EQ(Shown(ByCommand(w, "X.W ")), "1.000us");
+    WIN_ActivateField(w, ByCommand(w, "X.NMIPOL +"));
+    EXPECT_EQ(v.nmiPolarity, 0);
 }
 
 class ImageLoad : public RunControl {

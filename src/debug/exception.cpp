@@ -306,10 +306,7 @@ FormField* VothForm() {
     g_form.clear();
     ExceptionLines& v = g_x.v;
     DebugForm f{g_form};
-    f.Frame(0, 0, 10, 4, " exception");
-    f.Radio(1, 1, "   OFF   ", "X.OFF", &v.on, 0);
-    f.Radio(1, 2, "   ON    ", "X.ON", &v.on, 1);
-    f.Button(1, 3, "  RESet  ", "X.RES");
+    f.OffOnReset(0, 10, " exception", "X.OFF", "X.ON", "X.RES", &v.on);
     f.Frame(12, 0, 22, 5, " Activate");
     f.Radio(13, 1, "   OFF   ", "X.A.OFF", &v.activateSummary, 0);
     static const char* const kActivate[] = {"X.A.RESET", "X.A.STBY", "X.A.NMI"};

@@ -83,6 +83,14 @@ void DebugForm::Text(int column, int line, int right, const char* command, FormF
     out.push_back(f);
 }
 
+void DebugForm::OffOnReset(int column, int right, const char* title, const char* offCommand, const char* onCommand,
+                           const char* resetCommand, void* variable, const char* offLabel, const char* onLabel) {
+    Frame(column, 0, right, 4, title);
+    Radio(column + 1, 1, offLabel, offCommand, variable, 0);
+    Radio(column + 1, 2, onLabel, onCommand, variable, 1);
+    Button(column + 1, 3, "  RESet  ", resetCommand);
+}
+
 FormField* DebugForm::Done() {
     out.push_back(FormField{});
     return out.data();

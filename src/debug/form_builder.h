@@ -25,6 +25,10 @@ struct DebugForm {
     // A text field whose procedure shows its text; a typed text runs behind the command.
     void Text(int column, int line, int right, const char* command, FormFieldProc procedure, std::int32_t parameter,
               std::uint16_t mask = FORM_ALWAYS, std::intptr_t kind = 16, const char* choices = "");
+    // A box at the top with two choices of a byte (0 and 1) and a RESet button under them.
+    void OffOnReset(int column, int right, const char* title, const char* offCommand, const char* onCommand,
+                    const char* resetCommand, void* variable, const char* offLabel = "   OFF   ",
+                    const char* onLabel = "   ON    ");
     FormField* Done();
 };
 

@@ -147,10 +147,7 @@ FormField* SynchForm() {
     g_form.clear();
     SynchSettings& s = g_sy.s;
     DebugForm f{g_form};
-    f.Frame(0, 0, 11, 4, "   synch");
-    f.Radio(1, 1, "   OFF   ", "SY.OFF", &s.synchOn, 0);
-    f.Radio(1, 2, "   ON    ", "SY.ON", &s.synchOn, 1);
-    f.Button(1, 3, "  RESet  ", "SY.RES");
+    f.OffOnReset(0, 11, "   synch", "SY.OFF", "SY.ON", "SY.RES", &s.synchOn);
     f.Frame(13, 0, 24, 4, "   master");
     f.Check(14, 1, "MasterGo ", "SY.MG", &s.masterGo);
     f.Check(14, 2, "MasterBrk", "SY.MB", &s.masterBrk);

@@ -81,6 +81,17 @@ struct Builder : DebugForm {
 
 void* Setting(std::uint8_t SystemSettings::*field) { return &(EMU_Settings().*field); }
 
+// The MemAccess box of either variant: its "while running" choice, Denied, and the CPU access.
+void Access(Builder& b, int column, const char* running, const char* runningCommand) {
+    b.Frame(column, 3, column + 23, 8, " MemAccess");
+    b.Radio(column + 1, 4, running, runningCommand, Setting(&SystemSettings::memAccess), 2);
+    b.Radio(column + 10, 4, "D", "SYS.MA D", Setting(&SystemSettings::memAccess), 3);
+    b.Label(column + 1, 5, "CpuAccess");
+    b.Radio(column + 1, 6, "E", "SYS.CA E", Setting(&SystemSettings::cpuAccess), 1);
+    b.Radio(column + 7, 6, "D", "SYS.CA D", Setting(&SystemSettings::cpuAccess), 0);
+    b.Radio(column + 13, 6, "N", "SYS.CA N", Setting(&SystemSettings::cpuAccess), 2);
+}
+
 FormField* SystemForm() {
     g_w.system.clear();
     g_w.cpuChoices = EMU_BuildCpuChoiceList(EMU_CpuTable() + 1);
@@ -95,13 +106,7 @@ FormField* SystemForm() {
     b.Radio(1, 7, "UP", "SYS.M UP", &g_w.mode, 11);
     b.Frame(17, 0, 40, 2, "    CPU");
     b.Text(18, 1, 39, "SYS.CPU ", kCpuName, FORM_ALWAYS, FORM_PULL_DOWN, g_w.cpuChoices.c_str());
-    b.Frame(17, 3, 40, 8, " MemAccess");
-    b.Radio(18, 4, "CPU", "SYS.MA CPU", Setting(&SystemSettings::memAccess), 2);
-    b.Radio(27, 4, "D", "SYS.MA D", Setting(&SystemSettings::memAccess), 3);
-    b.Label(18, 5, "CpuAccess");
-    b.Radio(18, 6, "E", "SYS.CA E", Setting(&SystemSettings::cpuAccess), 1);
-    b.Radio(24, 6, "D", "SYS.CA D", Setting(&SystemSettings::cpuAccess), 0);
-    b.Radio(30, 6, "N", "SYS.CA N", Setting(&SystemSettings::cpuAccess), 2);
+    Access(b, 17, "CPU", "SYS.MA CPU");
     b.Frame(42, 0, 62, 2, " JtagClock", 0x8);
     b.Text(43, 1, 61, "SYS.JC ", kJtagClock, 0x8);
     b.Frame(42, 3, 62, 10, "  Option");
@@ -125,10 +130,7 @@ FormField* VothForm() {
     g_w.vothCpuChoices = EMU_BuildCpuChoiceList(EMU_VothCpuTable());
     VothSettings& v = EMU_Voth();
     Builder b{{g_w.voth}};
-    b.Frame(0, 0, 12, 4, "  system");
-    b.Radio(1, 1, "  Down   ", "SYS.D", &v.upFlag, 0);
-    b.Radio(1, 2, "   Up    ", "SYS.U", &v.upFlag, 1);
-    b.Button(1, 3, "  RESet  ", "SYS.RES");
+    b.OffOnReset(0, 12, "  system", "SYS.D", "SYS.U", "SYS.RES", &v.upFlag, "  Down   ", "   Up    ");
     b.Frame(14, 0, 24, 6, "   Mode");
     b.Radio(15, 1, "RES", "SYS.M RES", &g_w.mode, 0);
     b.Radio(15, 2, "AI", "SYS.M AI", &g_w.mode, 6);
@@ -137,13 +139,7 @@ FormField* VothForm() {
     b.Radio(15, 5, "EE", "SYS.M EE", &g_w.mode, 9);
     b.Frame(26, 0, 48, 2, "    CPU");
     b.Text(27, 1, 47, "SYS.CPU ", kCpuName, FORM_ALWAYS, FORM_PULL_DOWN, g_w.vothCpuChoices.c_str());
-    b.Frame(26, 3, 48, 8, " MemAccess");
-    b.Radio(27, 4, "R", "SYS.MA R", Setting(&SystemSettings::memAccess), 2);
-    b.Radio(33, 4, "D", "SYS.MA D", Setting(&SystemSettings::memAccess), 3);
-    b.Label(27, 5, "CpuAccess");
-    b.Radio(27, 6, "E", "SYS.CA E", Setting(&SystemSettings::cpuAccess), 1);
-    b.Radio(33, 6, "D", "SYS.CA D", Setting(&SystemSettings::cpuAccess), 0);
-    b.Radio(39, 6, "N", "SYS.CA N", Setting(&SystemSettings::cpuAccess), 2);
+    Access(b, 26, "R", "SYS.MA R");
     b.Label(27, 7, " TimeReq ");
     b.Text(37, 7, 47, "SYS.TR ", kTimeReq);
     b.Frame(50, 0, 62, 10, "  Option");

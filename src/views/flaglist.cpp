@@ -106,17 +106,22 @@ void Scan(RangeList& l) {
     }
 }
 
-int Redraw(WindowRecord* w) {
-    RangeList& l = g_lists[w];
-    Scan(l);
+// "address" centred over the range column, the source's caption over the rest.
+void Headers(WindowRecord* w, const std::string& caption) {
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     WIN_PutText(std::string(kRangeWidth / 2 - 4, ' ') + "address");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    WIN_PutText(std::string(" ") + l.source->caption);
+    WIN_PutText(" " + caption);
     WIN_FillToEndOfLine(WIN_BlankCell());
+}
+
+int Redraw(WindowRecord* w) {
+    RangeList& l = g_lists[w];
+    Scan(l);
+    Headers(w, l.source->caption);
     const int lines = std::max<int>(w->requestedHeight, static_cast<int>(l.runs.size()) + 1);
     for (int i = 0; i < lines; ++i) {
         const Run* r = static_cast<std::size_t>(i) < l.runs.size() ? &l.runs[static_cast<std::size_t>(i)] : nullptr;
@@ -261,14 +266,7 @@ int SymbolRedraw(WindowRecord* w) {
     SymbolList& l = g_symbolLists[w];
     SYM_TreeBuild(&l.tree, l.low, l.high);
     Summarise(l);
-    WIN_SelectOutputArea(0);
-    WIN_SetPosition(0, w->maxHeaderLines - 1);
-    WIN_PutText(std::string(kRangeWidth / 2 - 4, ' ') + "address");
-    WIN_FillToEndOfLine(WIN_BlankCell());
-    WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, w->maxHeaderLines - 1);
-    WIN_PutText(std::string(" ") + DATA_FlagMarkSource()->caption + " name");
-    WIN_FillToEndOfLine(WIN_BlankCell());
+    Headers(w, std::string(DATA_FlagMarkSource()->caption) + " name");
     const int count = static_cast<int>(l.tree.entries.size());
     const int lines = std::max<int>(w->requestedHeight, count + 1);
     for (int i = 0; i < lines; ++i) {

@@ -180,22 +180,20 @@ FormField* MultiCoreForm() {
     g_w.multiCore.clear();
     Builder b{{g_w.multiCore}};
     const bool numbers = (LINK_SystemKind() & kChainKinds) != 0;
+    // The devices before and after the core in the chain, each a box of its bit counts.
+    auto devices = [&](int column, int width, const char* ir, const char* irCommand, Shown irBits, const char* dr,
+                       const char* drCommand, Shown drBits) {
+        b.Frame(column, 0, column + width, 3, "");
+        if (!numbers) return;
+        b.Label(column + 1, 1, ir);
+        b.Text(column + 9, 1, column + width - 1, irCommand, irBits);
+        b.Label(column + 1, 2, dr);
+        b.Text(column + 9, 2, column + width - 1, drCommand, drBits);
+    };
     b.Label(0, 1, "TDI");
-    b.Frame(5, 0, 22, 3, "");
-    if (numbers) {
-        b.Label(6, 1, "IRPRE");
-        b.Text(13, 1, 21, "SYS.MC IRPRE ", kIrPre);
-        b.Label(6, 2, "DRPRE");
-        b.Text(13, 2, 21, "SYS.MC DRPRE ", kDrPre);
-    }
+    devices(5, 17, "IRPRE", "SYS.MC IRPRE ", kIrPre, "DRPRE", "SYS.MC DRPRE ", kDrPre);
     b.Label(24, 1, "core");
-    b.Frame(30, 0, 48, 3, "");
-    if (numbers) {
-        b.Label(31, 1, "IRPOST");
-        b.Text(39, 1, 47, "SYS.MC IRPOST ", kIrPost);
-        b.Label(31, 2, "DRPOST");
-        b.Text(39, 2, 47, "SYS.MC DRPOST ", kDrPost);
-    }
+    devices(30, 18, "IRPOST", "SYS.MC IRPOST ", kIrPost, "DRPOST", "SYS.MC DRPOST ", kDrPost);
     b.Label(50, 1, "TDO");
     b.Check(0, 5, "TriState", "SYS.MC TS ", Setting(&SystemSettings::triState));
     b.Check(12, 5, "Slave", "SYS.MC S ", Setting(&SystemSettings::slave));

@@ -138,6 +138,14 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
     list(APPEND _ep_files ${_ep}/varprint.elf)
     target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_M68K=1)
   endif()
+  # An Intel-hex image of a program placed far above its own size (the image loaders' bound).
+  find_program(ZQ7_E2E_OBJCOPY h8300-hms-objcopy ${ZQ7_TOOL_REQUIRED})
+  if(ZQ7_E2E_OBJCOPY)
+    add_custom_command(OUTPUT ${_ep}/runctl-high.hex
+      COMMAND ${ZQ7_E2E_OBJCOPY} -O ihex --change-addresses 0x200000 ${_ep}/runctl-h8300h.coff ${_ep}/runctl-high.hex
+      DEPENDS ${_ep}/runctl-h8300h.coff VERBATIM)
+    list(APPEND _ep_files ${_ep}/runctl-high.hex)
+  endif()
   add_custom_target(e2eprog DEPENDS ${_ep_files})
   add_dependencies(test_e2e e2eprog)
   target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_PROGRAMS="${_ep}")

@@ -31,12 +31,14 @@ constexpr int kBarColumns = 50;
 constexpr std::uint8_t kWrittenFlag = 0x2;
 constexpr std::uint32_t kRunningDataClass = 0xA1000000u;
 constexpr std::uint32_t kFlagSystems = 0x400 | SK_VOTH;
-const char kHeader[] =
-    "                            name"
-    "low      high    "
-    "sp          %"
-    "low      spare    max "
-    "0   10   20   30   40   50   60   70   80   90  100";
+// The columns: name, range, stack pointer with its share, coverage (lowest used address, spare
+// bytes, maximum share) and its bar under the scale.
+constexpr int kRangeColumn = kNameColumns, kSpColumn = kRangeColumn + 18, kCoverageColumn = kSpColumn + 14,
+              kBarColumn = kCoverageColumn + 23;
+const char* const kHeaders[] = {"                            name", "low      high    ", "sp          %",
+                                "low      spare    max ", "0   10   20   30   40   50   60   70   80   90  100"};
+constexpr int kHeaderColumns[] = {0, kRangeColumn, kSpColumn, kCoverageColumn, kBarColumn};
+constexpr int kWidth = kBarColumn + 51;
 
 enum class Mode { Automatic, Pattern, Flag };
 
@@ -154,7 +156,7 @@ void PutColumn(int column, const std::string& text) {
 int Redraw(WindowRecord* w) {
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, 0);
-    WIN_PutText(kHeader);
+    for (int k = 0; k < 5; ++k) PutColumn(kHeaderColumns[k], kHeaders[k]);
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(0);
@@ -179,10 +181,12 @@ int Redraw(WindowRecord* w) {
     for (const TaskStackEntry& e : g_st.entries) {
         if (!e.inUse) continue;
         WIN_SetPosition(0, line);
+        WIN_FillToEndOfLine(WIN_BlankCell());   // the columns are placed, the gaps blank
+        WIN_SetPosition(0, line);
         std::string name = TASK_TaskName(e.id).substr(0, kNameColumns);
         name.resize(kNameColumns, ' ');
         WIN_PutText(name);
-        if (e.hasRange) WIN_PutText(Hex8(e.low) + " " + Hex8(e.high) + " ");
+        if (e.hasRange) PutColumn(kRangeColumn, Hex8(e.low) + " " + Hex8(e.high));
         std::uint32_t sp = 0;
         bool spKnown = false;
         if (stopped && running == &e) {
@@ -192,7 +196,7 @@ int Redraw(WindowRecord* w) {
             sp = a.sp;
             spKnown = true;
         }
-        if (spKnown) PutColumn(kNameColumns + 17, Hex8(sp) + " " + Percent(e, sp));
+        if (spKnown) PutColumn(kSpColumn, Hex8(sp) + " " + Percent(e, sp));
         if (e.scanDone && e.hasRange) {
             const std::uint32_t used = e.used ? e.scanPosition : e.high;
             int max = 0;
@@ -200,7 +204,8 @@ int Redraw(WindowRecord* w) {
             char spare[16];
             std::snprintf(spare, sizeof spare, "%8X", used - e.low);
             text += std::string(spare) + " " + Percent(e, used, &max);
-            PutColumn(kNameColumns + 30, text);
+            PutColumn(kCoverageColumn, text);
+            WIN_SetPosition(kBarColumn, WIN_Output().line);
             const int cells = max >= 102 ? kBarColumns : max / 2;
             if (cells > 0) WIN_PutText(std::string(static_cast<std::size_t>(cells), '#'));
             else if (max == 1) WIN_PutChar(WIN_GLYPH_MINIMAL_BAR);
@@ -213,7 +218,7 @@ int Redraw(WindowRecord* w) {
         std::string other = "(other)";
         other.resize(kNameColumns, ' ');
         WIN_PutText(other);
-        PutColumn(kNameColumns + 17, Hex8(cpuSp));
+        PutColumn(kSpColumn, Hex8(cpuSp));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     WIN_SetPosition(0, line);
@@ -247,7 +252,7 @@ int ViewCommand(CommandValue) {
     g_st.nextScan = 0;
     if (one) g_st.entries.push_back(EntryOf(id, ranged ? &low : nullptr, ranged ? &high : nullptr));
     else FillAllTasks();
-    WindowRecord* w = TASK_CreateListWindow("TASK.STacK", Redraw, static_cast<int>(sizeof kHeader - 1));
+    WindowRecord* w = TASK_CreateListWindow("TASK.STacK", Redraw, kWidth);
     if (!w) return 1;
     w->destroyNotify = [](WindowRecord* r) {
         if (g_st.window == r) g_st.window = nullptr;

@@ -191,7 +191,7 @@ WindowRecord* TASK_CreateListWindow(const char* title, int (*redraw)(WindowRecor
         r->changeFlags |= WIN_CH_REDRAW;
         return 1;
     };
-    w->requestedWidth = width;
+    w->requestedWidth = w->contentWidth = width;
     return w;
 }
 

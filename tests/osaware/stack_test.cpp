@@ -4,6 +4,11 @@
 
 #include "osaware/stack.h"
 #include "osaware_fixture.h"
+#include <fstream>
+
+#include "debug/access.h"
+#include "debug/go.h"
+#include "kernel_config.h"
 #include "task_encoder.h"
 
 namespace {
@@ -47,15 +52,15 @@ TEST_F(Stacks, CoverageFromTheFillPatternAndAStackWithoutSize) {
     const std::string first = Line(w, 0);
     EXPECT_EQ(first.substr(0, 32), "00000010" + std::string(24, ' '));
     EXPECT_EQ(first.substr(32, 17), "00004000 00004100");
-    EXPECT_EQ(first.substr(49, 13), "000040F0   6%");
-    EXPECT_EQ(first.substr(62, 22), "000040C0       C0  25%");
-    EXPECT_EQ(first.substr(84), std::string(12, '#'));   // under the scale, 2% a cell
+    EXPECT_EQ(first.substr(50, 13), "000040F0   6%");
+    EXPECT_EQ(first.substr(64, 22), "000040C0       C0  25%");
+    EXPECT_EQ(first.substr(87), std::string(12, '#'));   // under the scale, 2% a cell
     const std::string second = Line(w, 1);
     EXPECT_EQ(second.substr(32, 17), "00005000 00005000");
-    EXPECT_EQ(second.substr(49, 12), "00005000   -");
-    EXPECT_EQ(second.substr(62), std::string(16, ' ') + "0   -");
+    EXPECT_EQ(second.substr(50, 12), "00005000   -");
+    EXPECT_EQ(second.substr(64), std::string(16, ' ') + "0   -");
     EXPECT_EQ(Line(w, 2).substr(0, 7), "(other)");   // the CPU's SP is in no task's stack
-    EXPECT_EQ(Line(w, 2).substr(49, 8), "0000EFF0");
+    EXPECT_EQ(Line(w, 2).substr(50, 8), "0000EFF0");
 }
 
 TEST_F(Stacks, ATwoBytePatternIsComparedInItsSteps) {
@@ -66,12 +71,12 @@ TEST_F(Stacks, ATwoBytePatternIsComparedInItsSteps) {
     EXPECT_EQ(WIN_MessageLineText(), "Task Stack Coverage Pattern is AA 55");
     WindowRecord* w = Open("TASK.STacK");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Line(w, 0).substr(62, 8), "00004080");
+    EXPECT_EQ(Line(w, 0).substr(64, 8), "00004080");
     ASSERT_EQ(TASK_StackEntries().size(), 2u);
     ASSERT_EQ(Run("TASK.STacK.PATtern 0x1AA"), "");
     EXPECT_EQ(WIN_MessageLineText(), "Task Stack Coverage Pattern is AA");
     Draw(w);
-    EXPECT_EQ(Line(w, 0).substr(62, 8), "00004001");
+    EXPECT_EQ(Line(w, 0).substr(64, 8), "00004001");
 }
 
 TEST_F(Stacks, TheCommandsOnTheWindowNeedIt) {
@@ -97,5 +102,54 @@ TEST_F(Stacks, TheCommandsOnTheWindowNeedIt) {
     ASSERT_EQ(Run("TASK.STacK.ADD 0x999"), "");
     EXPECT_EQ(WIN_MessageLineText(), "maximum task stacks exceeded");
 }
+
+#ifdef ZQ7_OSA_KERNELS
+// The test kernel after every task has run to its depth: the fill pattern's coverage finds each
+// task's stack used down to where it called yield, one recursion level deeper than the one
+// before; the ranges are the blocks' own, and the stack pointer of the running task is the CPU's.
+TEST_F(Stacks, CoverageOfTheKernelsStacksFollowsEachTasksRecursionDepth) {
+    ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_OSA_KERNELS) + "/kernel-h8300s.coff"), "");
+    ASSERT_EQ(Run("Register.Set PC _start"), "");
+    ASSERT_EQ(Run("Break.Set yield"), "");
+    // Four switches: t0 to t2 have switched out at their depth, t3 stands at its call of yield.
+    const std::string kernel = std::string(ZQ7_OSA_KERNELS) + "/kernel-h8300s";
+    std::uint32_t switches = 0;
+    std::ifstream nm(kernel + ".nm");
+    for (std::string address, kind, name; nm >> address >> kind >> name;)
+        if (name == "_switches") switches = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+    ASSERT_NE(switches, 0u);
+    for (std::uint32_t done = 0, goes = 0; done < 4; ++goes) {
+        ASSERT_LT(goes, 40u);
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        std::uint8_t b[4] = {};
+        ASSERT_EQ(EMU_ReadMemoryBlock(AddressValue{switches, ACCESS_D}, 4, 1, b), 1);
+        done = static_cast<std::uint32_t>(b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3]);
+    }
+    ASSERT_EQ(Run("Break.Delete"), "");
+    ASSERT_EQ(Load(kernelcfg::File(), "current_tcb"), "");
+    ASSERT_EQ(Run("TASK.STacK.PATtern 0xAA"), "");
+    WIN_NextWindowPos().width = 150;
+    WindowRecord* w = Open("TASK.STacK");
+    ASSERT_NE(w, nullptr);
+    char sp[12];
+    std::snprintf(sp, sizeof sp, "%08X", LINK_Registers(0).w[REG_SP]);
+    std::vector<long> spare;
+    for (int t = 0; t < 4; ++t) {
+        const std::string row = Line(w, t);
+        ASSERT_EQ(row.substr(0, 2), "t" + std::to_string(t)) << row;
+        ASSERT_GT(row.size(), 90u) << row;
+        const unsigned long low = std::stoul(row.substr(32, 8), nullptr, 16);
+        EXPECT_EQ(std::stoul(row.substr(41, 8), nullptr, 16), low + 256) << row;
+        // The deepest point of each is the call of yield: the lowest used byte is its stack pointer.
+        EXPECT_EQ(row.substr(64, 8), row.substr(50, 8)) << row;
+        spare.push_back(std::stol(row.substr(73, 8), nullptr, 16));
+    }
+    EXPECT_EQ(Line(w, 3).substr(50, 8), sp);   // the running task's is the CPU's
+    const long step = spare[0] - spare[1];
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(spare[1] - spare[2], step);
+}
+#endif
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "expr/expr.h"
 #include "osaware/standin/extension.h"
 #include "osaware/machine.h"
+#include "osaware/orti.h"
 #include "osaware/task.h"
 #include "osaware/windows.h"
 
@@ -110,6 +111,7 @@ TaskConfiguration& TASK_Config() { return g_config; }
 
 void TASK_ClearConfig() {
     g_config = TaskConfiguration{};
+    ORTI_Free();
     TASK_SetCodeArea(nullptr, 0);
     EMU_RestoreTaskFunctions();
     g_other.flags |= CMD_DISABLED;

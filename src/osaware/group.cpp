@@ -1,5 +1,6 @@
 #include "osaware/group.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/args.h"
@@ -11,7 +12,10 @@
 #include "expr/expr.h"
 #include "link/target.h"
 #include "osaware/config.h"
+#include "core/files/file.h"
 #include "osaware/machine.h"
+#include "osaware/orti.h"
+#include "osaware/standin/extension.h"
 #include "osaware/stack.h"
 #include "osaware/task.h"
 #include "osaware/windows.h"
@@ -19,11 +23,39 @@
 
 namespace {
 
+// The reserved task ids while an ORTI file describes the tasks.
+constexpr std::uint32_t kOrtiOther = 0x80000000u, kOrtiKernel = 0x80000001u;
+
 int AccessCommand(CommandValue) {
     const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_EMPTY);
     const std::uint32_t access = type == PAR_BIT_ADDRESS ? PAR_Result().value.adr.access : 0;
     CBF_EndOfArguments();
     TASK_ProgramAccessClass() = access;
+    return 1;
+}
+
+int OrtiCommand(CommandValue) {
+    char name[FILE_PATH_MAX] = {};
+    CBF_ReadFileArg(name, CBF_FILE_OPTIONAL);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    TASK_NextGeneration();
+    const bool extension = TASK_Config().extensionLoaded;
+    TASK_ClearConfig();
+    TASK_Names().clear();
+    if (extension) EXT_Reset();
+    TASK_SetReservedIds(kOrtiOther, kOrtiKernel);
+    ORTI_Load(name);
+    TASK_EnableOtherGroup(ORTI_DisplayCommands());
+    // The first task function answers TASK.CONFIG("magic") and its kin from the file.
+    FunctionEntry& f = EMU_TaskFunctions()[0];
+    std::snprintf(f.name, sizeof f.name, "TASK.CONFIG");
+    f.result_type = PAR_HEX;
+    f.argcount = 1;
+    f.rawmask = 1;
+    f.argtypes[0] = PAR_STRING;
+    TASK_NextGeneration();
+    std::memset(TASK_ConfigArgs(), 0, 3 * sizeof(std::uint32_t));
     return 1;
 }
 
@@ -85,6 +117,7 @@ int NameGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kNameTable
 CommandEntry kTaskTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {C, "CONFIG", nullptr, " CONFIG  ", 0, TASK_ConfigCommand, "emu:task.config"},
+    {C, "ORTI", nullptr, "  ORTI   ", 0, OrtiCommand, "emu:task.orti"},
     {C, "ACCESS", nullptr, " ACCESS  ", 0, AccessCommand, "emu:task.access"},
     {CMD_GROUP, "STK", "STACK", "  STacK  ", 0, TASK_StackGroup, "emu:task.stk"},
     {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NameGroup, "emu:task.name"},
@@ -109,6 +142,7 @@ void PutNumber(void* result, std::uint64_t v) { std::memcpy(result, &v, sizeof v
 // A task function: its program on a frame with the numeric arguments at 0 and 4 and a string at 8.
 template <int N>
 void TaskFunction(void* result, void* const* args) {
+    if (N == 0 && ORTI_Loaded()) return PutNumber(result, ORTI_ConfigFunctionValue(static_cast<const char*>(args[0])));
     const TaskFunctionDefinition& d = TASK_Config().functions[N];
     if (N >= TASK_Config().functionCount || !d.program) CBF_RaiseError("#task_fndef");
     std::uint8_t frame[TASK_FRAME_SIZE] = {};

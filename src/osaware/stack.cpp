@@ -17,6 +17,7 @@
 #include "link/target.h"
 #include "osaware/config.h"
 #include "osaware/machine.h"
+#include "osaware/orti.h"
 #include "osaware/task.h"
 #include "osaware/windows.h"
 #include "win/msgline.h"
@@ -91,6 +92,10 @@ TaskStackEntry EntryOf(std::uint32_t id, const std::uint32_t* low, const std::ui
     } else if (const StackAnswer a = AskStack(id); a.known && a.id == id) {
         e.low = a.low;
         e.high = a.high;
+    } else if (ORTI_Loaded() && !TASK_Config().stack) {
+        std::vector<std::uint8_t> pattern;
+        ORTI_GetStack(static_cast<int>(id), &e.low, &e.high, &pattern);
+        if (!pattern.empty()) g_st.pattern = pattern;
     }
     e.hasRange = e.low || e.high;
     e.scanPosition = e.low;
@@ -98,6 +103,13 @@ TaskStackEntry EntryOf(std::uint32_t id, const std::uint32_t* low, const std::ui
 }
 
 void FillAllTasks() {
+    if (!TASK_Config().stack && ORTI_Loaded()) {
+        for (int object : ORTI_GetStackObjects()) {
+            if (g_st.entries.size() >= TASK_MAX_STACKS) break;
+            g_st.entries.push_back(EntryOf(static_cast<std::uint32_t>(object), nullptr, nullptr));
+        }
+        return;
+    }
     for (std::uint32_t id : TASK_TaskList()) {
         if (g_st.entries.size() >= TASK_MAX_STACKS) break;
         g_st.entries.push_back(EntryOf(id, nullptr, nullptr));
@@ -183,7 +195,10 @@ int Redraw(WindowRecord* w) {
         WIN_SetPosition(0, line);
         WIN_FillToEndOfLine(WIN_BlankCell());   // the columns are placed, the gaps blank
         WIN_SetPosition(0, line);
-        std::string name = TASK_TaskName(e.id).substr(0, kNameColumns);
+        std::string name = (ORTI_Loaded() && !TASK_Config().stack && e.id < ORTI_Items().size()
+                                ? ORTI_Items()[e.id].name
+                                : TASK_TaskName(e.id))
+                               .substr(0, kNameColumns);
         name.resize(kNameColumns, ' ');
         WIN_PutText(name);
         if (e.hasRange) PutColumn(kRangeColumn, Hex8(e.low) + " " + Hex8(e.high));

@@ -12,6 +12,7 @@
 #include "expr/expr.h"
 #include "osaware/config.h"
 #include "osaware/machine.h"
+#include "osaware/orti.h"
 #include "osaware/standin/extension.h"
 #include "win/output.h"
 
@@ -82,6 +83,7 @@ std::string Name(std::uint32_t id, bool* isText) {
     *isText = false;
     std::int32_t number = 0;
     if (c.names[0] && RunNameProgram(c.names[0], id, nullptr, &number)) return std::to_string(number) + ".";
+    if (ORTI_Loaded()) return ORTI_FormatTaskValue(id, isText);
     return Hex8(id);
 }
 
@@ -126,7 +128,7 @@ int TASK_GetTaskName(char* buffer, std::uint32_t id) {
 std::vector<std::uint32_t> TASK_TaskList() {
     std::vector<std::uint32_t> ids;
     const TaskProgram stack = TASK_Config().stack;
-    if (!stack) return ids;
+    if (!stack) return ORTI_GetTaskIds();
     // The stack program answers for one task and names the next: word 0 in and out, word 4 the next.
     std::uint32_t id = g_task.other;
     while (ids.size() < TASK_LIST_MAX) {
@@ -165,6 +167,10 @@ std::uint32_t TASK_ParseTaskArg() {
 }
 
 int TASK_GetMagic(AddressValue* address) {
+    if (ORTI_HasOs()) {
+        *address = AddressValue{ORTI_RunningTask().address.offset, ACCESS_D};
+        return static_cast<int>(ORTI_RunningTask().size);
+    }
     const TaskConfiguration& c = TASK_Config();
     for (int k = 0; k < c.functionCount; ++k) {
         if (std::strcmp(EMU_TaskFunctions()[k].name, "TASK.CONFIG") != 0 || !c.functions[k].program) continue;
@@ -211,7 +217,7 @@ void TASK_ListTaskNames(char* buffer, int size) {
     if (size > 0) std::snprintf(buffer, static_cast<std::size_t>(size), "%s", out.c_str());
 }
 
-bool TASK_IsConfigured() { return TASK_Config().slots[1] != 0; }
+bool TASK_IsConfigured() { return TASK_Config().slots[1] != 0 || ORTI_HasOs(); }
 
 void TASK_Reset() {
     const bool extension = TASK_Config().extensionLoaded;

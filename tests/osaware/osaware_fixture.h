@@ -11,6 +11,7 @@
 #include "../views/list_fixture.h"
 #include "core/reset.h"
 #include "osaware/config.h"
+#include "osaware/stack.h"
 #include "osaware/task.h"
 
 class TaskFixture : public SimViews {
@@ -22,6 +23,7 @@ protected:
         std::filesystem::create_directories(dir);
         ASSERT_EQ(Run("TASK.RESet"), "");
         TASK_SetReservedIds(0, 0);   // as at start, before any extension or ORTI file
+        TASK_ResetStacks();          // the one-byte pattern 0x00, no stack window
     }
     void TearDown() override {
         Run("TASK.RESet");

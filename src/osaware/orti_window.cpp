@@ -137,6 +137,7 @@ int DisplayCommandHandler(CommandValue type) {
     w->destroyNotify = [](WindowRecord* r) { g_windows.erase(r); };
     w->requestedWidth = w->contentWidth = width;
     w->contentHeight = lines;
+    w->requestedHeight = lines + 1;   // the objects under the header line
     g_windows[w] = std::move(o);
     WIN_ShowNewWindow();
     return 1;

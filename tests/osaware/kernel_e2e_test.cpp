@@ -111,6 +111,61 @@ TEST_P(KernelE2e, ABreakpointBoundToATaskStopsOnlyInIt) {
     EXPECT_NE(Read(dir.path / "s.cmm").find("TASK.RESET"), std::string::npos);
 }
 
+// kernel.orti: the task window decodes each task's state by its enumeration and shows its saved
+// stack pointer as the control blocks hold them, from go to go; the OS window names the running
+// task; the stacks are the blocks' own; after TASK.RESet the window is left empty with its mark.
+TEST_P(KernelE2e, TheOrtiWindowsFollowTheKernel) {
+    const std::string orti = std::string(ZQ7_SOURCE_DIR) + "/tests/osaware/kernel/kernel.orti";
+    std::string commands = "TASK.ORTI " + orti + "\nPRINT \"size=\" TASK.CONFIG(magicsize)\n"
+                           "PRinTer.FileType ASCIIE\nPRinTer.FILE o01.lst\nTASK.DSTACK\nWinPRT\n";
+    for (int go = 0; go < 3; ++go) {
+        commands += "Break.Set yield\nGo\nWAIT !STATE.RUN() 2.s\nBreak.Delete\nTASK.DOS\nWinPRT\nTASK.DTASK\nWinPRT\n"
+                    "PRINT \"cur=\" D.L(D:current_tcb)\n";
+        for (int t = 0; t < 4; ++t) {
+            const std::string tcb = "tcb" + std::to_string(t);
+            commands += "PRINT \"sp" + std::to_string(t) + "=\" D.L(D:" + tcb + "+8) \" st" + std::to_string(t) +
+                        "=\" D.W(D:" + tcb + "+0x14) \" low" + std::to_string(t) + "=\" D.L(D:" + tcb + "+0xC)\n";
+        }
+    }
+    commands += "TASK.RESet\nWinPRT\n";
+    const Result r = Session(commands);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Values(r.out, "size").at(0), "4") << r.out;
+    auto row = [](const std::string& listing, const std::string& name) {
+        const std::size_t at = listing.find("\n" + name + " ");
+        return at == std::string::npos ? std::string() : listing.substr(at + 1, listing.find('\n', at + 1) - at - 1);
+    };
+    const std::string stacks = Read(dir.path / "o01.lst");
+    for (int t = 0; t < 4; ++t) {
+        const std::string line = row("\n" + stacks, "stack" + std::to_string(t));
+        const std::uint32_t low = static_cast<std::uint32_t>(std::stoul(Values(r.out, "low" + std::to_string(t)).at(0), nullptr, 16));
+        EXPECT_NE(line.find("0x" + Hex(low) + "|0x00000100|0xAA"), std::string::npos) << stacks;
+    }
+    for (int go = 0; go < 3; ++go) {
+        char name[16];
+        std::snprintf(name, sizeof name, "o%02d.lst", 2 + 2 * go);
+        const std::string os = Read(dir.path / name);
+        std::snprintf(name, sizeof name, "o%02d.lst", 3 + 2 * go);
+        const std::string tasks = "\n" + Read(dir.path / name);
+        const std::uint32_t cur = static_cast<std::uint32_t>(std::stoul(Values(r.out, "cur").at(static_cast<std::size_t>(go)), nullptr, 16));
+        for (int t = 0; t < 4; ++t) {
+            const std::string n = std::to_string(t);
+            const std::string line = row(tasks, "t" + n);
+            ASSERT_FALSE(line.empty()) << tasks;
+            const unsigned long state = std::stoul(Values(r.out, "st" + n).at(static_cast<std::size_t>(go)), nullptr, 16);
+            EXPECT_NE(line.find(state == 1 ? "|RUNNING|" : "|READY  |"), std::string::npos) << line;
+            const std::uint32_t sp = static_cast<std::uint32_t>(std::stoul(Values(r.out, "sp" + n).at(static_cast<std::size_t>(go)), nullptr, 16));
+            EXPECT_NE(line.find("|0x" + Hex(sp) + "|"), std::string::npos) << line;
+            if (Symbol(variant, "tcb" + n) == cur) {
+                EXPECT_NE(row("\n" + os, "kernel").find("|t" + n + " "), std::string::npos) << os;
+            }
+        }
+        // A free block (VALID 0) shows nothing after VALID.
+        EXPECT_NE(row(tasks, "spare").find("|0x00 |          |"), std::string::npos) << tasks;
+    }
+    EXPECT_NE(Read(dir.path / "o08.lst").find("ORTI file changed"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cpus, KernelE2e, ::testing::Values("h8300s", "h8300h"));
 #endif
 

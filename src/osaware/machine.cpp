@@ -17,6 +17,7 @@
 #include "link/target.h"
 #include "osaware/task.h"
 #include "sym/sym.h"
+#include "trace/source.h"
 #include "views/data_funcs.h"
 #include "win/output.h"
 
@@ -34,6 +35,11 @@ struct MachineState {
     int accessStatus = 1;
     std::uint32_t args[TASK_CONFIG_ARGS] = {};
     std::uint32_t programClass = 0;
+    std::int32_t record = 0;
+    TaskTraceReader reader = nullptr;
+    std::int32_t cachedRecord = 0;
+    bool cached = false;
+    TraceRecord cache{};
     std::vector<TaskTraceStep> ring;
     std::size_t ringHead = 0;   // next slot to write once the ring is full
     bool recording = false;
@@ -562,6 +568,60 @@ Flow AddItem(Step& s, std::uint32_t value, const char* first, const char* second
     return Flow::Next;
 }
 
+// The current record (read once per number); false without a reader.
+const TraceRecord* CurrentRecord() {
+    if (!g_m.reader) return nullptr;
+    if (!g_m.cached || g_m.cachedRecord != g_m.record) {
+        g_m.cache = TraceRecord{};
+        g_m.reader(g_m.record, &g_m.cache);
+        g_m.cachedRecord = g_m.record;
+        g_m.cached = true;
+    }
+    return &g_m.cache;
+}
+// A record the reader left without a cycle is no record.
+bool Valid(const TraceRecord& r) { return r.cycleClass != 0; }
+
+Flow Trace(Step& s) {
+    const TraceRecord* r = CurrentRecord();
+    if (!r) return s.Fail("no trace record");
+    switch (s.i[1]) {
+        case 1:
+            switch (s.i[4]) {
+                case 0: Acc() = !Valid(*r) ? 0 : (r->cycleClass & TRACE_CYCLE_WRITE) ? 2 : 1; break;
+                case 1: Acc() = static_cast<std::int32_t>(r->address.offset); break;
+                case 2: Acc() = r->width; break;
+                case 3: Acc() = static_cast<std::int32_t>(TASK_RecordData(*r)); break;
+                case 4:
+                case 5: {
+                    // Gathered from this and the following records until the width is complete.
+                    const int want = s.i[4] == 4 ? 4 : 2;
+                    std::uint32_t v = 0;
+                    int have = 0;
+                    for (int guard = 0; have < want && guard < want; ++guard) {
+                        const TraceRecord* c = CurrentRecord();
+                        if (!Valid(*c)) {
+                            v = 0;
+                            break;
+                        }
+                        for (int k = 0; k < std::max<int>(1, c->width) && have < want; ++k, ++have) v = (v << 8) | c->data[k];
+                        ++g_m.record;   // past each record used
+                    }
+                    Acc() = static_cast<std::int32_t>(v);
+                    break;
+                }
+                case 6: Acc() = r->recordState[0]; break;
+                case 7: Acc() = r->status[0] >> 4; break;
+                default: return s.Fail("undefined trace field");
+            }
+            break;
+        case 2: g_m.cache.recordState[0] = static_cast<std::uint8_t>(Acc()); break;
+        case 3: ++g_m.record; break;
+        default: return s.Fail("undefined trace request");
+    }
+    return Flow::Next;
+}
+
 Flow Execute(Run& r, std::size_t pc, TaskFrame f);
 
 // One instruction at pc; *next is where the run goes on.
@@ -627,7 +687,8 @@ Flow Do(Run& r, TaskFrame f, std::size_t pc, std::size_t* next) {
         }
         case CMD_TRACE:
             if (!fixed(8)) break;
-            return s.Fail("no trace record");   // trace programs run only over the trace's records
+            flow = Trace(s);
+            break;
         case CMD_SETBREAK:
             if (!fixed(8)) break;
             if (s.i[1] != 1) return s.Fail("undefined breakpoint request");
@@ -794,6 +855,18 @@ void TASK_RaiseProgramError(const TaskRun& run) {
 }
 
 std::size_t TASK_RunCmdProgram(std::size_t entry, TaskFrame frame) { return TASK_RunProgram(entry, frame).next; }
+
+void TASK_SetTraceRecord(std::int32_t record, TaskTraceReader reader) {
+    g_m.record = record;
+    g_m.reader = reader;
+    g_m.cached = false;
+}
+std::int32_t TASK_TraceRecordNumber() { return g_m.record; }
+std::uint32_t TASK_RecordData(const TraceRecord& r) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < std::clamp<int>(r.width, 1, 4); ++k) v = (v << 8) | r.data[k];
+    return v;
+}
 
 std::int32_t TASK_Accumulator() { return g_m.accumulator; }
 void TASK_SetAccumulator(std::int32_t value) { g_m.accumulator = value; }

@@ -99,6 +99,14 @@ inline constexpr int TASK_CONFIG_ARGS = 20;
 // The access class programs start with (TASK.ACCESS; 0: the debugger's data class).
 std::uint32_t& TASK_ProgramAccessClass();
 
+// The trace record that trace programs read (CMD_TRACE): its number and the trace's reader.
+struct TraceRecord;
+using TaskTraceReader = void (*)(std::int32_t record, TraceRecord* out);
+void TASK_SetTraceRecord(std::int32_t record, TaskTraceReader reader);
+std::int32_t TASK_TraceRecordNumber();
+// The value of a record's data bytes (by its width, most significant first).
+std::uint32_t TASK_RecordData(const TraceRecord& r);
+
 // The ring of traced steps (MTXTRC): recording on or off, the steps oldest first.
 struct TaskTraceStep {
     std::uint8_t code[8];

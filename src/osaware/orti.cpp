@@ -368,6 +368,8 @@ bool ORTI_Loaded() { return g_orti.loaded; }
 const std::vector<OrtiItem>& ORTI_Items() { return g_orti.items; }
 bool ORTI_HasOs() { return g_orti.running.present || g_orti.service.present || g_orti.trace.present; }
 const OrtiOsVariable& ORTI_RunningTask() { return g_orti.running; }
+const OrtiOsVariable& ORTI_CurrentService() { return g_orti.service; }
+const OrtiOsVariable& ORTI_ServiceTrace() { return g_orti.trace; }
 
 int ORTI_EvaluateItem(int index, std::int64_t* value) {
     if (index < ORTI_FIRST_ITEM || index >= static_cast<int>(g_orti.items.size())) return -1;
@@ -421,6 +423,14 @@ std::string ORTI_FormatTaskValue(std::uint32_t value, bool* isText) {
         return b;
     }
     return ORTI_FormatValue(g_orti.running.enumeration, value);
+}
+
+std::string ORTI_FormatServiceValue(std::uint32_t value) {
+    const int enumeration = g_orti.trace.present ? g_orti.trace.enumeration : g_orti.service.present ? g_orti.service.enumeration : 0;
+    if (enumeration) return ORTI_FormatValue(enumeration, value);
+    char b[12];
+    std::snprintf(b, sizeof b, "%08X", value);
+    return b;
 }
 
 std::uint64_t ORTI_ConfigFunctionValue(const char* key) {

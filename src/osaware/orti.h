@@ -45,6 +45,8 @@ const std::vector<OrtiItem>& ORTI_Items();
 // Any of RUNNINGTASK, CURRENTSERVICE or SERVICETRACE was found.
 bool ORTI_HasOs();
 const OrtiOsVariable& ORTI_RunningTask();
+const OrtiOsVariable& ORTI_CurrentService();
+const OrtiOsVariable& ORTI_ServiceTrace();
 
 // The value of an attribute value or enumeration element: 1, or -1 when it cannot be evaluated.
 int ORTI_EvaluateItem(int index, std::int64_t* value);
@@ -52,6 +54,8 @@ int ORTI_EvaluateItem(int index, std::int64_t* value);
 std::string ORTI_FormatValue(int link, std::int64_t value);
 // The running task's name by its enumeration, or 8 hexadecimal digits (then `isText` is false).
 std::string ORTI_FormatTaskValue(std::uint32_t value, bool* isText = nullptr);
+// A service's name by the service trace's enumeration, else the current service's, else 8 digits.
+std::string ORTI_FormatServiceValue(std::uint32_t value);
 // The answers of TASK.CONFIG("magic"), ("magicsize"), ("magic_service").
 std::uint64_t ORTI_ConfigFunctionValue(const char* key);
 // The task ids of the running task's enumeration (empty without one).

@@ -239,9 +239,15 @@ Flow Load(Step& s) {
             const int n = s.i[1] == 7 ? 4 : s.i[1] == 8 ? 2 : 1;
             ok = ok && at(indirect, n);
             if (!ok) break;
-            if (n == 4) std::memcpy(&Acc(), b, 4);
-            else if (n == 2) Acc() = static_cast<std::int32_t>(*reinterpret_cast<std::uint16_t*>(b));
-            else Acc() = b[0];
+            if (n == 4) {
+                std::memcpy(&Acc(), b, 4);
+            } else if (n == 2) {
+                std::uint16_t h = 0;
+                std::memcpy(&h, b, 2);
+                Acc() = h;
+            } else {
+                Acc() = b[0];
+            }
             break;
         }
         case 10: ok = at(Acc(), 4); if (ok) std::memcpy(&Acc(), b, 4); break;

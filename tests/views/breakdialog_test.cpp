@@ -142,6 +142,8 @@ TEST_F(BreakDialog, TheTaskFieldTakesTheTaskAwarenessNames) {
             if (f->kind == 4 && f->text && std::strcmp(static_cast<const char*>(f->text), "TASK") == 0) return f + 1;
         return nullptr;
     };
+    // Without task awareness a task is a number.
+    EMU_ResetTaskHooks();
     ASSERT_EQ(Run("Break.Set 0x1000 /TASK 5."), "");
     ASSERT_EQ(Run("Break.Set 0x1000 /DIALOG"), "");
     WindowRecord* w = Dialog();

@@ -267,12 +267,12 @@ int MenuTable(CommandValue) {
     if (HLL_SelectionIsPointer()) command += "[0..10000]";
     return RunSelected(command);
 }
-int MenuFormat(CommandValue) {
-    WindowRecord* w = WIN_CurrentWindow();
+int FormatDialogOf(WindowRecord* w) {
     if (VarWindow* v = HLL_VarWindowOf(w); v && v->selectedSlot >= 0 && v->selectedSlot < v->count)
         HLL_FormatDialog(v->slots[static_cast<std::size_t>(v->selectedSlot)].get(), w);
     return 1;
 }
+int MenuFormat(CommandValue) { return FormatDialogOf(WIN_CurrentWindow()); }
 const LocalMenuEntry kVariableMenu[] = {
     {CMD_SOFTKEY, "", "", "  V.AW   ", 10, MenuAddToWatch, "[:varwatch]&Add to Watch Window"},
     {CMD_SOFTKEY, "", "", "  V.V    ", 3, MenuView, "[:var]&View in Window"},
@@ -287,11 +287,7 @@ int WindowProc(WindowRecord* w, int message) {
     if (it == g_windows.end()) return 0;
     VarWindow& v = it->second;
     if (v.kind != HLL_VARWIN_VIEW && v.kind != HLL_VARWIN_WATCH && v.kind != HLL_VARWIN_REF) return 0;
-    if (message == kMsgFormat) {
-        // The format dialog of the selected entry.
-        if (v.selectedSlot >= 0 && v.selectedSlot < v.count) HLL_FormatDialog(v.slots[static_cast<std::size_t>(v.selectedSlot)].get(), w);
-        return 1;
-    }
+    if (message == kMsgFormat) return FormatDialogOf(w);   // the format dialog of the selected entry
     if (message != WIN_MSG_PRESS && message != WIN_MSG_CONTEXT) return 0;
     int column = 0, line = 0;
     ScreenCell cell = 0;

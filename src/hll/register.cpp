@@ -9,11 +9,13 @@
 #include "hll/hll_frame.h"
 #include "hll/hll_print.h"
 #include "hll/hll_runcond.h"
+#include "hll/hll_subobjects.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varcmds.h"
 #include "hll/hll_varlog.h"
 #include "hll/hll_varnew.h"
 #include "sym/sym.h"
+#include "sym/sym_commands.h"
 
 namespace {
 void ResetEngine() {
@@ -36,6 +38,7 @@ void HLL_InstallSymbolHooks() {
     h.demangleType = HLL_DemangleForDisplay;
     h.mangleName = HLL_ManglePatterns;
     h.mangleQualifiedType = HLL_MangleQualifiedType;
+    SYM_SetSubObjectLister(HLL_ListSubObjects);
 }
 
 void HLL_Register() {

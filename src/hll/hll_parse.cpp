@@ -284,6 +284,8 @@ int LexName(const char* s) {
     g_lex.value.text = HLL_ScratchCopyText(name, static_cast<std::size_t>(n));
     g_lex.value.length = n;
     if (n == 4 && std::memcmp(s, "this", 4) == 0 && SYM_FindThis()) return T_THIS;
+    // A debugger variable goes before a symbol path of the same name.
+    if (s[0] == '\\' && !std::memchr(s + 1, '\\', static_cast<std::size_t>(n - 1)) && HLL_FindDebuggerVariable(s, n)) return T_IDENT;
     SymbolItem* item = SYM_ResolvePath(name);
     if (item) {
         g_lex.value.item = item;

@@ -267,12 +267,12 @@ int MenuTable(CommandValue) {
     if (HLL_SelectionIsPointer()) command += "[0..10000]";
     return RunSelected(command);
 }
-int MenuFormat(CommandValue) {
-    WindowRecord* w = WIN_CurrentWindow();
+int FormatDialogOf(WindowRecord* w) {
     if (VarWindow* v = HLL_VarWindowOf(w); v && v->selectedSlot >= 0 && v->selectedSlot < v->count)
         HLL_FormatDialog(v->slots[static_cast<std::size_t>(v->selectedSlot)].get(), w);
     return 1;
 }
+int MenuFormat(CommandValue) { return FormatDialogOf(WIN_CurrentWindow()); }
 const LocalMenuEntry kVariableMenu[] = {
     {CMD_SOFTKEY, "", "", "  V.AW   ", 10, MenuAddToWatch, "[:varwatch]&Add to Watch Window"},
     {CMD_SOFTKEY, "", "", "  V.V    ", 3, MenuView, "[:var]&View in Window"},
@@ -282,16 +282,33 @@ const LocalMenuEntry kVariableMenu[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// A press on a table row selects the element of the array shown there (a compressed row: the
+// first of its run).
+int SelectTableRow(WindowRecord* w, VarWindow& v) {
+    int column = 0, line = 0;
+    if (v.count < 1 || !WIN_CursorContentCell(w, &column, &line, nullptr)) return 0;
+    std::int64_t index = v.tableLower + line;
+    if (v.compress) {
+        if (line >= static_cast<int>(v.runs.size())) return 0;
+        index = v.tableLower + v.runs[static_cast<std::size_t>(line)].first;
+    } else if (line >= v.tableCount) {
+        return 0;
+    }
+    const VarEntry& e = *v.slots[0];
+    const unsigned char c0 = e.text.empty() ? 0 : static_cast<unsigned char>(e.text[0]);
+    const std::string text = std::isalpha(c0) || c0 == '_' || c0 == '\\' ? e.text : "(" + e.text + ")";
+    v.selectedSlot = 0;
+    HLL_ShowExpressionValue(text + "[" + std::to_string(index) + "]", e.format);
+    return 1;
+}
+
 int WindowProc(WindowRecord* w, int message) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     VarWindow& v = it->second;
+    if (v.kind == HLL_VARWIN_TABLE && message == WIN_MSG_PRESS) return SelectTableRow(w, v);
     if (v.kind != HLL_VARWIN_VIEW && v.kind != HLL_VARWIN_WATCH && v.kind != HLL_VARWIN_REF) return 0;
-    if (message == kMsgFormat) {
-        // The format dialog of the selected entry.
-        if (v.selectedSlot >= 0 && v.selectedSlot < v.count) HLL_FormatDialog(v.slots[static_cast<std::size_t>(v.selectedSlot)].get(), w);
-        return 1;
-    }
+    if (message == kMsgFormat) return FormatDialogOf(w);   // the format dialog of the selected entry
     if (message != WIN_MSG_PRESS && message != WIN_MSG_CONTEXT) return 0;
     int column = 0, line = 0;
     ScreenCell cell = 0;

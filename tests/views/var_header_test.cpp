@@ -31,6 +31,14 @@ void Activate(WindowRecord* w, const char* label, const char* typed = "") {
     WIN_ActivateField(w, f);
 }
 
+// A press and release of the mouse on a cell of the window's body.
+void Press(WindowRecord* w, int row, int column) {
+    const int x = (w->geometry.fixedColumns + column) * w->cellWidth + 1;
+    const int y = (w->geometry.headerLines + row) * w->cellHeight + 1;
+    WIN_HandleMouseEvent(w->slotId, 2, x, y);
+    WIN_HandleMouseEvent(w->slotId, 3, x, y);
+}
+
 class VarHeader : public DataViews {
 protected:
     // The message line as the display shows it.
@@ -120,6 +128,9 @@ TEST_F(VarHeader, CompressMergesEqualElementsAndResumes) {
     EXPECT_EQ(FixedText(w, 0), "0x0..0x270F (0..9999)");
 
     // The index field goes to an element; the up and down buttons to the first and the last.
+    // A press on a row selects its element.
+    Press(w, 0, 2);
+    EXPECT_EQ(HLL_SelectedExpression(), "many[0]");
     Activate(w, "Compress");
     Activate(w, "", "0x100");
     EXPECT_EQ(w->scrollLine, 0x100);
@@ -132,13 +143,6 @@ TEST_F(VarHeader, CompressMergesEqualElementsAndResumes) {
 }
 
 
-// A press and release of the mouse on a cell of the window's body.
-void Press(WindowRecord* w, int row, int column) {
-    const int x = (w->geometry.fixedColumns + column) * w->cellWidth + 1;
-    const int y = (w->geometry.headerLines + row) * w->cellHeight + 1;
-    WIN_HandleMouseEvent(w->slotId, 2, x, y);
-    WIN_HandleMouseEvent(w->slotId, 3, x, y);
-}
 
 // A press on an element of a printed value selects its access expression and shows its value.
 TEST_F(VarHeader, APressSelectsTheElementUnderIt) {

@@ -672,7 +672,9 @@ std::uint32_t FetchOutsideWindow(IssContext& c) {
             c.fetch_base = block + first;
             c.fetch_limit = last - first;
             c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
-            return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
+            const std::uint32_t w = (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
+            if (c.recorder) [[unlikely]] Record(c, a, w, c.recorder->fetch | 2);
+            return w;
         }
     }
     if (c.fetch == nullptr) throw FetchFault{};
@@ -806,6 +808,10 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
             }
             ++n;
             c.direct_left -= e->bytes >> 1;
+            // Its words' fetches, as the full path would have recorded them.
+            if (c.recorder) [[unlikely]]
+                for (unsigned k = 0; k < unsigned(e->bytes >> 1); ++k)
+                    Record(c, (raw + 2 * k) & address_mask, e->words[k], c.recorder->fetch | 2);
             const std::uint32_t next = (raw + e->bytes) & width_mask;
             const Decoded* const after = e + e->bytes;
             c.reg[ISS_PC] = next;

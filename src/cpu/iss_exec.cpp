@@ -808,9 +808,10 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
             }
             ++n;
             c.direct_left -= e->bytes >> 1;
-            // Its words' fetches, as the full path would have recorded them.
+            // Its words' fetches, as the full path would have recorded them (a ring that stops
+            // when full may stop in between).
             if (c.recorder) [[unlikely]]
-                for (unsigned k = 0; k < unsigned(e->bytes >> 1); ++k)
+                for (unsigned k = 0; c.recorder && k < unsigned(e->bytes >> 1); ++k)
                     Record(c, (raw + 2 * k) & address_mask, e->words[k], c.recorder->fetch | 2);
             const std::uint32_t next = (raw + e->bytes) & width_mask;
             const Decoded* const after = e + e->bytes;

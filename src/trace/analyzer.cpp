@@ -93,6 +93,9 @@ void ReadSimRecord(std::int32_t n, TraceRecord* out) {
     out->status[2] = static_cast<std::uint8_t>(sim.cycleClass);
     out->status[3] = static_cast<std::uint8_t>(sim.size);
     out->status[4] = static_cast<std::uint8_t>(~sim.laneMask);
+    // The port state at the cycle: what the port lines and the named words read.
+    std::memcpy(out->raw, sim.ports[0], sizeof sim.ports[0]);
+    std::memcpy(out->aux, sim.ports[1], sizeof sim.ports[1]);
     out->secondAddress = AddressValue{0, 0xFFFFFFFFu};
     ANA_DecodeSimRecord(out);
 }

@@ -11,6 +11,7 @@
 #include "debug/access.h"
 #include "sym/sym.h"
 #include "trace/analyzer.h"
+#include "trace/names.h"
 #include "trace/source.h"
 #include "views/disasm.h"
 #include "win/area.h"
@@ -101,6 +102,24 @@ std::string TimeText(std::uint64_t t, std::uint64_t before) {
     return buf;
 }
 
+// The word of a word item; null when the names no longer hold it.
+const NameWord* WordOf(int item) {
+    const std::size_t at = static_cast<std::size_t>(item - TI_WORD);
+    return item >= TI_WORD && at < NAME_Words().size() ? &NAME_Words()[at] : nullptr;
+}
+
+// A word shows 8, 16 or 32 bits by its number of lines, as hexadecimal digits.
+int WordDigits(const NameWord& w) { return w.lines.size() <= 8 ? 2 : w.lines.size() <= 16 ? 4 : 8; }
+
+std::string WordColumn(const NameWord& w, const TraceRecord& r) {
+    std::uint8_t ports[2][32];
+    std::memcpy(ports[0], r.raw, sizeof ports[0]);
+    std::memcpy(ports[1], r.aux, sizeof ports[1]);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*X", WordDigits(w), NAME_WordValue(w, ports));
+    return buf;
+}
+
 std::string Column(int item, std::int32_t n, const TraceRecord& r, const Decoded& d) {
     char buf[300] = {};
     switch (item) {
@@ -116,11 +135,21 @@ std::string Column(int item, std::int32_t n, const TraceRecord& r, const Decoded
         case TI_SYMBOL: SYM_FormatAddressSymbol(buf, r.address.offset); return buf;
         case TI_TIME_BACK: return n > *TRACE_CurrentSource()->firstRecord ? TimeText(r.time, Read(n - 1).time) : "";
         case TI_MIX: return d.start ? d.text : "";
-        default: return "";
+        default: {
+            const NameWord* w = WordOf(item);
+            return w ? WordColumn(*w, r) : "";
+        }
     }
 }
 
 constexpr int kWidths[] = {12, 8, 10, 28, 12, 32};
+
+int Width(int item) {
+    if (item < TI_WORD) return kWidths[item];
+    const NameWord* w = WordOf(item);
+    return w ? std::max(WordDigits(*w), static_cast<int>(w->name.size())) : 0;
+}
+
 
 std::string LineText(const std::vector<int>& items, std::int32_t n, const Decoded& d) {
     const TraceRecord r = Read(n);
@@ -129,7 +158,7 @@ std::string LineText(const std::vector<int>& items, std::int32_t n, const Decode
     std::string line = number;
     for (int item : items) {
         std::string c = Column(item, n, r, d);
-        c.resize(static_cast<std::size_t>(kWidths[item]), ' ');
+        c.resize(static_cast<std::size_t>(Width(item)), ' ');
         line += " " + c;
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -215,11 +244,27 @@ std::vector<std::string> TRACE_ListLines(const std::vector<int>& items, std::int
     return out;
 }
 
+namespace {
+
+// A named word at the cursor ("w." and its name): its item, or -1 when no word starts there.
+int WordItem() {
+    const char* c = CBF_Cursor();
+    if ((c[0] != 'w' && c[0] != 'W') || c[1] != '.') return -1;
+    char word[64] = {};
+    CBF_ReadWordArg(sizeof word - 1, nullptr, word);
+    const NameWord* w = NAME_FindWord(word);
+    if (!w) CBF_RaiseError("##cbf_serror");
+    return TI_WORD + static_cast<int>(w - NAME_Words().data());
+}
+
+}  // namespace
+
 int TRACE_ListCommand(CommandValue) {
     ListWindow lw;
     for (;;) {
         CBF_SkipBlanks();
         if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
+        const std::size_t before = lw.items.size();
         if (CBF_TryKeyword(kItems)) {
             const std::intptr_t item = CBF_LastKeyword()->value;
             if (item < 0) {
@@ -228,9 +273,11 @@ int TRACE_ListCommand(CommandValue) {
             } else {
                 lw.items.push_back(static_cast<int>(item));
             }
-            if (lw.items.size() > 600) CBF_RaiseError("##cbf_nomorearg");
-            continue;
+        } else if (const int word = WordItem(); word >= 0) {
+            lw.items.push_back(word);
         }
+        if (lw.items.size() > 600) CBF_RaiseError("##cbf_nomorearg");
+        if (lw.items.size() != before) continue;
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &lw.first, &lw.last);
     }
     CBF_ReadOptions(kOptions);

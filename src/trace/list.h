@@ -7,7 +7,8 @@
 
 #include "core/cmd.h"
 
-enum TraceItemKind : int { TI_ADDRESS, TI_CYCLE, TI_DATA, TI_SYMBOL, TI_TIME_BACK, TI_MIX };
+// A named word's column is TI_WORD plus the word's place among the names' words.
+enum TraceItemKind : int { TI_ADDRESS, TI_CYCLE, TI_DATA, TI_SYMBOL, TI_TIME_BACK, TI_MIX, TI_WORD = 0x100 };
 
 int TRACE_ListCommand(CommandValue);
 void TRACE_MarkListsForUpdate();

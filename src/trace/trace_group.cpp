@@ -7,6 +7,7 @@
 #include "core/exprvalue.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
+#include "trace/names.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ int AnalyzerGroupEntry(CommandValue v) { return ANA_Group(v); }
 CommandEntry kGroups[] = {
     {CMD_GROUP, "T", "TRACE", "  Trace  ", 0, TRACE_Group, "emu:t"},
     {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
+    {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

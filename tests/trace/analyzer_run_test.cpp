@@ -160,6 +160,21 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     EXPECT_EQ(Line(w, 1), "");
 }
 
+TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    ASSERT_EQ(Run("NAME.Word w.LOW P.0 P.1 P.2 P.3"), "");
+    EXPECT_EQ(Run("Trace.List Address w.NONE"), "##cbf_serror");
+    WindowRecord* w = Open("Trace.List -5. Address w.low", 10);
+    ASSERT_NE(w, nullptr);
+    // The word's four port lines as two digits, in a column as wide as its name; the simulator
+    // records no port state here, so every line reads 0.
+    const std::string line = Line(w, 0);
+    ASSERT_GE(line.size(), 10u + 12u + 3u) << line;
+    EXPECT_EQ(line.substr(10 + 12 + 1), "00") << line;
+}
+
 TEST_F(AnalyzerRun, RecordingCycleModesAndSize) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     // DISable: a go records nothing and the state stays.

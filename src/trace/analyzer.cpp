@@ -286,6 +286,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "AS", "AUTOSTART", "AutoStart", 3, AutoCommand, ANA_KEY("autostart")},
     {S, "SAVE", nullptr, "  SAVE   ", 0, ANA_SaveCommand, ANA_KEY("save")},
     {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
+    {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr char kMagicText[] = "quarnex analyzer data";
+constexpr char kExportMagicText[] = "quarnex analyzer export data";
 constexpr std::uint8_t kMagicEnd = 0x1A;
 
 struct LoadedFile {
@@ -148,20 +149,30 @@ const CommandEntry kSaveOptions[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-}  // namespace
+bool g_allFields = false;
+int AllOption(CommandValue) {
+    g_allFields = true;
+    return 1;
+}
+const CommandEntry kExportOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
+    {CMD_KEYWORD, "ALL", nullptr, "   ALL   ", 0, AllOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
 
-std::vector<std::uint8_t> ANA_FileMagic() {
+std::vector<std::uint8_t> Magic(const char* text, std::size_t length) {
     std::vector<std::uint8_t> m(ANA_MAGIC_SIZE, ' ');
-    std::memcpy(m.data(), kMagicText, sizeof kMagicText - 1);
+    std::memcpy(m.data(), text, length);
     m[30] = kMagicEnd;
     m[31] = 0;
     return m;
 }
 
-TraceSource* ANA_FileSource() { return &g_source; }
-
-std::vector<std::uint8_t> ANA_FileImage(TraceSource* s, std::int32_t start, std::int32_t end) {
-    std::vector<std::uint8_t> out = ANA_FileMagic();
+// The magic and the header of records start..end of the source (n = 0 for an empty range).
+std::vector<std::uint8_t> Head(const char* magic, std::size_t length, const TraceSource* s, std::int32_t start,
+                               std::int32_t end) {
+    std::vector<std::uint8_t> out = Magic(magic, length);
     const bool second = ANA_Settings().poststore != 0;
     const std::uint32_t size = ANA_SIM_RECORD_SIZE + (second ? ANA_SECOND_ADDRESS_SIZE : 0);
     const std::uint32_t n = end >= start ? static_cast<std::uint32_t>(end - start + 1) : 0;
@@ -172,7 +183,19 @@ std::vector<std::uint8_t> ANA_FileImage(TraceSource* s, std::int32_t start, std:
     Put32(out, static_cast<std::uint32_t>(n ? end : start - 1));
     Put32(out, static_cast<std::uint32_t>(*s->refRecord));
     TRACE_DecodeMask() = 15;
-    for (std::int32_t k = start; n && k <= end; ++k) {
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ANA_FileMagic() { return Magic(kMagicText, sizeof kMagicText - 1); }
+
+TraceSource* ANA_FileSource() { return &g_source; }
+
+std::vector<std::uint8_t> ANA_FileImage(TraceSource* s, std::int32_t start, std::int32_t end) {
+    std::vector<std::uint8_t> out = Head(kMagicText, sizeof kMagicText - 1, s, start, end);
+    const bool second = out[ANA_MAGIC_SIZE + 3] != 0;
+    for (std::int32_t k = start; k <= end; ++k) {
         TraceRecord r;
         s->readRecord(k, &r);
         Put32(out, r.rawAddress);
@@ -239,22 +262,75 @@ void ANA_LoadImage(std::vector<std::uint8_t> bytes) {
     TRACE_ResetTimeMarks(&g_source);
 }
 
+std::vector<std::uint8_t> ANA_ExportImage(TraceSource* s, std::int32_t start, std::int32_t end, bool all) {
+    std::vector<std::uint8_t> out = Head(kExportMagicText, sizeof kExportMagicText - 1, s, start, end);
+    out.resize(ANA_EXPORT_HEAD_SIZE, 0);
+    TRACE_UpdateTimeMarks(s);
+    const std::uint64_t zero = *s->zeroTime;
+    for (std::int32_t k = start; k <= end; ++k) {
+        TraceRecord r;
+        s->readRecord(k, &r);
+        Put32(out, r.cycleClass);
+        out.push_back(static_cast<std::uint8_t>(r.laneMask));
+        out.insert(out.end(), 3, 0);
+        Put32(out, r.logicalAddress.offset);
+        Put32(out, r.logicalAddress.offset);
+        out.insert(out.end(), r.data, r.data + 8);
+        // Nanoseconds from the zero mark, 64 time units to 5 ns; records before the mark (all but
+        // the newest of a Fifo trace) are negative, so the difference is shifted with its sign.
+        const std::int64_t ns = (static_cast<std::int64_t>(r.time - zero) >> 6) * 5;
+        Put32(out, static_cast<std::uint32_t>(ns));
+        Put32(out, static_cast<std::uint32_t>(ns >> 32));
+        if (!all) continue;
+        for (int i : kStatusOrder) out.push_back(r.status[i]);
+        for (int i = 0; i < 4; ++i) Put32(out, Get32(r.aux + 4 * i));
+        Put32(out, r.secondAddress.offset);
+        Put32(out, r.secondAddress.access);
+    }
+    return out;
+}
+
+namespace {
+
+// The file name, the record range and the options of SAVE and EXPORT; the source checked and
+// the range defaulted and clamped. False in check mode.
+bool ReadFileRange(const CommandEntry* options, char* name, TraceSource** source, std::int32_t* start,
+                   std::int32_t* end) {
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    CBF_SkipBlanks();
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, start, end);
+    g_wrapper = ANA_PLAIN;
+    g_fromFile = g_allFields = false;
+    CBF_SkipBlanks();
+    // Items make the testbench export, which this system has not.
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') CBF_RaiseError("not available");
+    CBF_ReadOptions(options);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return false;
+    *source = g_fromFile ? &g_source : ANA_LiveSource();
+    TRACE_CheckReadable(*source);
+    (*source)->queryState(0);
+    TRACE_DefaultRecordRange(*source, start, end);
+    TRACE_ClampRecordRange(*source, start, end);
+    return true;
+}
+
+}  // namespace
+
+int ANA_ExportCommand(CommandValue) {
+    char name[4096] = {};
+    TraceSource* s = nullptr;
+    std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
+    if (!ReadFileRange(kExportOptions, name, &s, &start, &end)) return 0;
+    ANA_WriteFile(name, ANA_ExportImage(s, start, end, g_allFields), ANA_PLAIN);
+    return 1;
+}
+
 int ANA_SaveCommand(CommandValue) {
     char name[4096] = {};
-    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    TraceSource* s = nullptr;
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
-    CBF_SkipBlanks();
-    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &start, &end);
-    g_wrapper = ANA_PLAIN;
-    g_fromFile = false;
-    CBF_ReadOptions(kSaveOptions);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    TraceSource* s = g_fromFile ? &g_source : ANA_LiveSource();
-    TRACE_CheckReadable(s);
-    s->queryState(0);
-    TRACE_DefaultRecordRange(s, &start, &end);
-    TRACE_ClampRecordRange(s, &start, &end);
+    if (!ReadFileRange(kSaveOptions, name, &s, &start, &end)) return 0;
     ANA_WriteFile(name, ANA_FileImage(s, start, end), static_cast<AnaWrapper>(g_wrapper));
     return 1;
 }

@@ -1,5 +1,6 @@
 // The analyzer data file: SAVE writes a record range of the current source (plain, or wrapped by
-// gzip or packed), LOAD reads one back and serves it through the Analyzer's file source.
+// gzip or packed), LOAD reads one back and serves it through the Analyzer's file source; EXPORT
+// writes the decoded records for other tools.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,7 +27,16 @@ std::vector<std::uint8_t> ANA_FileImage(TraceSource* source, std::int32_t start,
 void ANA_WriteFile(const std::string& name, const std::vector<std::uint8_t>& image, AnaWrapper wrapper);
 TraceSource* ANA_FileSource();
 
+// The export file's bytes for records start..end: the export header, then per record its class,
+// lanes, address, data and the time in nanoseconds from the zero mark; all adds the status bytes,
+// the auxiliary words and the second address.
+std::vector<std::uint8_t> ANA_ExportImage(TraceSource* source, std::int32_t start, std::int32_t end, bool all);
+inline constexpr int ANA_EXPORT_HEAD_SIZE = ANA_DATA_OFFSET + 8;
+inline constexpr int ANA_EXPORT_RECORD_SIZE = 32;
+inline constexpr int ANA_EXPORT_ALL_SIZE = 62;
+
 int ANA_SaveCommand(CommandValue);
+int ANA_ExportCommand(CommandValue);
 int ANA_LoadCommand(CommandValue);
 // The file's bytes as a data file: "#ana_invmagic" when they are none; the live data untouched.
 void ANA_LoadImage(std::vector<std::uint8_t> bytes);

@@ -70,6 +70,7 @@ CommandEntry kTraceTable[] = {
     {S, "AA", "AUTOARM", " AutoArm ", TO("AA"), Dispatch, "emu:t.autoarm"},
     {S, "AI", "AUTOINIT", "AutoInit ", TO("AI"), Dispatch, "emu:t.autoinit"},
     {S, "ATEST", "AUTOTEST", "AutoTEST ", TO("ATEST"), Dispatch, "emu:t.autotest"},
+    {S, "EXPORT", nullptr, " EXPORT  ", TO("EXPORT"), Dispatch, "emu:t.export"},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:t.reset"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

@@ -289,6 +289,60 @@ TEST_F(AnalyzerFile, SaveLoadAndSaveAgainGiveTheSameBytesAndTheSameRecords) {
     EXPECT_EQ(Le32(empty, 44), 0u);
 }
 
+std::uint64_t Le64(const Bytes& b, std::size_t at) { return Le32(b, at) | static_cast<std::uint64_t>(Le32(b, at + 4)) << 32; }
+
+TEST_F(AnalyzerFile, TheExportHoldsTheDecodedRecordsWithNanosecondTimes) {
+    TakeOver();
+    ASSERT_EQ(Run("Trace.EXPORT " + P("run.ax") + " (-30.)--(-1.)"), "");
+    ASSERT_EQ(Run("Analyzer.EXPORT " + P("all.ax") + " (-30.)--(-1.) /ALL"), "");
+    const Bytes plain = ReadAll(P("run.ax")), all = ReadAll(P("all.ax"));
+    ASSERT_EQ(plain.size(), static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE + 30 * ANA_EXPORT_RECORD_SIZE));
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE + 30 * ANA_EXPORT_ALL_SIZE));
+    EXPECT_EQ(std::string(plain.begin(), plain.begin() + 28), "quarnex analyzer export data");
+    EXPECT_EQ(plain[29], ' ');
+    EXPECT_EQ(plain[30], 0x1A);
+    EXPECT_EQ(Le32(plain, 44), 30u);
+    EXPECT_EQ(static_cast<std::int32_t>(Le32(plain, 48)), -1);
+    EXPECT_EQ(Le64(plain, 56), 0u);   // the zero bytes behind the header
+    TRACE_UpdateTimeMarks(ANA_LiveSource());
+    const std::uint64_t zero = *ANA_LiveSource()->zeroTime;
+    for (int i = 0; i < 30; ++i) {
+        TraceRecord r;
+        ANA_LiveSource()->readRecord(-30 + i, &r);
+        const std::size_t at = static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE + i * ANA_EXPORT_RECORD_SIZE);
+        EXPECT_EQ(Le32(plain, at), r.cycleClass) << i;
+        EXPECT_EQ(plain[at + 4], static_cast<std::uint8_t>(r.laneMask)) << i;
+        EXPECT_EQ(Le32(plain, at + 8), r.address.offset) << i;
+        EXPECT_EQ(Le32(plain, at + 12), r.address.offset) << i;
+        EXPECT_TRUE(std::equal(r.data, r.data + 8, plain.begin() + static_cast<std::ptrdiff_t>(at + 16))) << i;
+        // Time units of 1/12.8 ns, counted back from the zero mark (the newest record).
+        const auto ns = static_cast<std::int64_t>(Le64(plain, at + 24));
+        EXPECT_EQ(ns, (static_cast<std::int64_t>(r.time) - static_cast<std::int64_t>(zero)) / 64 * 5 -
+                          ((static_cast<std::int64_t>(r.time) - static_cast<std::int64_t>(zero)) % 64 ? 5 : 0))
+            << i;
+        EXPECT_LE(ns, 0) << i;
+        if (i == 29) {
+            EXPECT_EQ(ns, 0u);
+        }
+        const std::size_t wide = static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE + i * ANA_EXPORT_ALL_SIZE);
+        EXPECT_TRUE(std::equal(plain.begin() + static_cast<std::ptrdiff_t>(at),
+                               plain.begin() + static_cast<std::ptrdiff_t>(at + ANA_EXPORT_RECORD_SIZE),
+                               all.begin() + static_cast<std::ptrdiff_t>(wide)))
+            << i;
+        EXPECT_EQ(all[wide + 32], r.status[0]) << i;
+        EXPECT_EQ(all[wide + 34], r.status[5]) << i;
+        EXPECT_EQ(all[wide + 35], r.status[2]) << i;
+        EXPECT_EQ(Le32(all, wide + 58), 0xFFFFFFFFu) << i;   // no second address
+    }
+    // The times grow in record order.
+    EXPECT_LT(static_cast<std::int64_t>(Le64(plain, ANA_EXPORT_HEAD_SIZE + 24)),
+              static_cast<std::int64_t>(Le64(plain, ANA_EXPORT_HEAD_SIZE + ANA_EXPORT_RECORD_SIZE + 24)));
+    // An empty range writes the header alone; items would make the testbench, which is not here.
+    ASSERT_EQ(Run("Analyzer.EXPORT " + P("empty.ax") + " 5.--9."), "");
+    EXPECT_EQ(ReadAll(P("empty.ax")).size(), static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE));
+    EXPECT_EQ(Run("Analyzer.EXPORT " + P("items.ax") + " (-30.)--(-1.) Address"), "not available");
+}
+
 TEST_F(AnalyzerFile, BadFilesAndUnreadableSources) {
     ASSERT_EQ(Run("Analyzer.SAVE " + P("run.ad")), "");
     TakeOver();

@@ -15,6 +15,7 @@ inline constexpr int ANA_DATA_OFFSET = ANA_MAGIC_SIZE + ANA_HEADER_SIZE;
 inline constexpr int ANA_SIM_LAYOUT = 2;
 inline constexpr int ANA_SIM_RECORD_SIZE = 26;   // address, two data words, time, six status bytes
 inline constexpr int ANA_SECOND_ADDRESS_SIZE = 8;
+inline constexpr int ANA_LINE_MAP_SIZE = 2112;   // the port analyzer's line map behind the header
 inline constexpr int ANA_GZIP_LEVEL = 6;
 
 enum AnaWrapper : int { ANA_PLAIN = 0, ANA_ZIP = 1, ANA_PACK = 2 };

@@ -2,6 +2,7 @@
 // instructions reconstructed from its fetches must be the program's own control flow.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "trace/analyzer.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/packed.h"
 #include "trace/source.h"
 
 namespace {
@@ -341,6 +343,30 @@ TEST_F(AnalyzerFile, TheExportHoldsTheDecodedRecordsWithNanosecondTimes) {
     ASSERT_EQ(Run("Analyzer.EXPORT " + P("empty.ax") + " 5.--9."), "");
     EXPECT_EQ(ReadAll(P("empty.ax")).size(), static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE));
     EXPECT_EQ(Run("Analyzer.EXPORT " + P("items.ax") + " (-30.)--(-1.) Address"), "not available");
+}
+
+TEST_F(AnalyzerFile, ARealTracePacksSmallerAndUnpacksUnchanged) {
+    TakeOver();
+    std::vector<PackedRecord> all;
+    for (std::int32_t n = First(); n <= Last(); ++n) {
+        TraceRecord r;
+        ANA_LiveSource()->readRecord(n, &r);
+        std::uint32_t data = 0, status = 0;
+        std::memcpy(&data, r.rawData, 4);
+        std::memcpy(&status, r.status, 4);
+        all.push_back({static_cast<std::uint32_t>(r.time), static_cast<std::uint32_t>(r.time >> 32), r.rawAddress,
+                       data, status});
+    }
+    ASSERT_GT(all.size(), 100u);
+    std::size_t packed = 0;
+    for (std::size_t at = 0; at < all.size(); at += TRACE_PACK_BLOCK) {
+        const std::vector<PackedRecord> block(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                              all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), at + TRACE_PACK_BLOCK)));
+        const std::vector<std::uint8_t> coded = TRACE_PackBlock(block);
+        packed += coded.size();
+        ASSERT_EQ(TRACE_UnpackBlock(coded.data(), coded.size(), TRACE_PACK_BLOCK), block) << "block at " << at;
+    }
+    EXPECT_LT(packed, all.size() * 20 / 2);
 }
 
 TEST_F(AnalyzerFile, BadFilesAndUnreadableSources) {

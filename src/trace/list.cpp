@@ -14,6 +14,7 @@
 #include "trace/names.h"
 #include "trace/source.h"
 #include "views/disasm.h"
+#include "views/list.h"
 #include "win/area.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -46,9 +47,10 @@ TraceRecord Read(std::int32_t n) {
 struct Decoded {
     bool fetch = false, start = false;
     std::string text;
+    std::vector<std::string> source;   // the source lines that begin at the instruction
 };
 
-std::vector<Decoded> DecodeFetches(std::int32_t first, std::int32_t last) {
+std::vector<Decoded> DecodeFetches(std::int32_t first, std::int32_t last, bool withSource) {
     const TraceSource* s = TRACE_CurrentSource();
     // Decode from a branch target (a fetch not behind the one before), or the oldest record.
     std::int32_t from = first;
@@ -79,6 +81,10 @@ std::vector<Decoded> DecodeFetches(std::int32_t first, std::int32_t last) {
                 const DisResult dr = DIS_Disassemble(at, code, kMaxInstruction, 0);
                 d.start = true;
                 d.text = dr.text;
+                std::vector<std::pair<int, std::string>> lines;
+                std::uint32_t lineEnd = 0;
+                if (withSource && n >= first && LIST_SourceLines(a, &lines, &lineEnd))
+                    for (const auto& l : lines) d.source.push_back(l.second);
                 next = a + 2;
                 end = a + std::max<std::uint32_t>(dr.length, 2);
             }
@@ -165,8 +171,21 @@ std::string LineText(const std::vector<int>& items, std::int32_t n, const Decode
     return line;
 }
 
-bool Hidden(const std::vector<int>& items, const Decoded& d) {
-    return std::find(items.begin(), items.end(), TI_MIX) != items.end() && d.fetch && !d.start;
+bool Mixed(const std::vector<int>& items) { return std::find(items.begin(), items.end(), TI_MIX) != items.end(); }
+
+constexpr int kSourceIndent = 10;   // source rows start behind the record number
+
+// The rows of a record: none for the further fetches of an instruction in Mix, the source lines
+// that begin at an instruction in front of it.
+std::vector<std::string> Rows(const std::vector<int>& items, std::int32_t n, const Decoded& d) {
+    if (Mixed(items) && d.fetch && !d.start) return {};
+    std::vector<std::string> rows;
+    for (const std::string& s : d.source) {
+        rows.push_back(std::string(kSourceIndent, ' ') + s);
+        while (rows.back().back() == ' ') rows.back().pop_back();
+    }
+    rows.push_back(LineText(items, n, d));
+    return rows;
 }
 
 int Redraw(WindowRecord* w) {
@@ -186,16 +205,14 @@ int Redraw(WindowRecord* w) {
     TRACE_ClampRecordRange(s, &first, &last);
     const std::int32_t top = first + w->scrollLine;
     const std::int32_t bottom = std::min(last, top + w->bufferLines);
-    const std::vector<Decoded> decoded = DecodeFetches(top, bottom);
+    const std::vector<Decoded> decoded = DecodeFetches(top, bottom, Mixed(it->second.items));
     int line = 0;
-    for (std::int32_t n = top; n <= bottom; ++n) {
-        const Decoded& d = decoded[static_cast<std::size_t>(n - top)];
-        if (Hidden(it->second.items, d)) continue;
-        const std::string text = LineText(it->second.items, n, d);
-        WIN_SetPosition(0, line++);
-        WIN_PutText(text);
-        WIN_FillToEndOfLine(WIN_BlankCell());
-    }
+    for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n)
+        for (const std::string& text : Rows(it->second.items, n, decoded[static_cast<std::size_t>(n - top)])) {
+            WIN_SetPosition(0, line++);
+            WIN_PutText(text);
+            WIN_FillToEndOfLine(WIN_BlankCell());
+        }
     w->contentHeight = std::max(1, last - first + 1);
     w->contentWidth = 120;
     return 1;
@@ -236,10 +253,10 @@ std::vector<int> TRACE_DefaultItems() { return {TI_ADDRESS, TI_CYCLE, TI_DATA, T
 std::vector<std::string> TRACE_ListLines(const std::vector<int>& items, std::int32_t first, std::int32_t last) {
     std::vector<std::string> out;
     if (last < first) return out;
-    const std::vector<Decoded> decoded = DecodeFetches(first, last);
+    const std::vector<Decoded> decoded = DecodeFetches(first, last, Mixed(items));
     for (std::int32_t n = first; n <= last; ++n) {
-        const Decoded& d = decoded[static_cast<std::size_t>(n - first)];
-        if (!Hidden(items, d)) out.push_back(LineText(items, n, d));
+        const std::vector<std::string> rows = Rows(items, n, decoded[static_cast<std::size_t>(n - first)]);
+        out.insert(out.end(), rows.begin(), rows.end());
     }
     return out;
 }

@@ -1,5 +1,6 @@
 // The Analyzer on the built-in simulator: a C program run to a breakpoint is recorded, and the
 // instructions reconstructed from its fetches must be the program's own control flow.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,11 +8,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "../views/list_fixture.h"
+#include "trace_fixture.h"
 #include "debug/go.h"
 #include "link/target.h"
 #include "sim/trace_rings.h"
@@ -65,10 +67,55 @@ std::map<std::uint32_t, std::string> Mnemonics() {
     return out;
 }
 
-class AnalyzerRun : public SimViews {
+// The addresses at which the cross disassembler with -l starts a source line, the first range of
+// each line only (a loop's increment shows its line again there, which the list's source rows,
+// like Data.List's, leave out).
+std::vector<std::uint32_t> LineStarts() {
+    std::vector<std::uint32_t> out;
+    std::set<std::string> seen;
+    std::ifstream in(g_program + ".lines");
+    bool marker = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(".c:") != std::string::npos && line[0] != ' ') {
+            marker = seen.insert(line).second;
+        } else if (marker && line.size() > 4 && line[0] == ' ' && line.find(':') != std::string::npos) {
+            out.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(0, line.find(':')), nullptr, 16)));
+            marker = false;
+        }
+    }
+    return out;
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(s.begin());
+    return s;
+}
+
+// The text of the source line the cross tools' address-to-line converter names for an address.
+std::string CrossSourceLine(std::uint32_t address) {
+    char command[512];
+    std::snprintf(command, sizeof command, "h8300-hms-addr2line -e '%s.coff' 0x%x", g_program.c_str(), address);
+    FILE* p = popen(command, "r");
+    if (!p) return "";
+    char out[1024] = {};
+    const bool read = std::fgets(out, sizeof out, p) != nullptr;
+    pclose(p);
+    std::string where = read ? Trimmed(std::string(out, std::strcspn(out, "\n"))) : "";
+    const std::size_t colon = where.rfind(':');
+    if (colon == std::string::npos) return "";
+    std::string file = where.substr(0, colon);
+    if (!file.empty() && file[0] != '/') file = ZQ7_SOURCE_DIR "/tests/e2e/programs/" + file;
+    std::ifstream source(file);
+    std::string line;
+    for (int n = std::stoi(where.substr(colon + 1)); n > 0 && std::getline(source, line); --n) {}
+    return line;
+}
+
+class AnalyzerRun : public TraceViews {
 protected:
     void SetUp() override {
-        SimViews::SetUp();
+        TraceViews::SetUp();
         Load("h8300s", "H8S2377");
     }
     void Load(const std::string& cls, const std::string& cpu) {
@@ -76,6 +123,8 @@ protected:
         g_program = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-" + cls;
         ASSERT_EQ(Run("Trace.RESet"), "");
         ASSERT_EQ(Run("Data.LOAD.COFF " + g_program + ".coff /INT16"), "");
+        // The program names its source without a directory.
+        ASSERT_EQ(Run("sYmbol.SourcePATH.SetDir " ZQ7_SOURCE_DIR "/tests/e2e/programs"), "");
     }
     static std::uint32_t Pc() { return LINK_Registers(0).w[REG_PC]; }
     void GoAndWait() {
@@ -119,8 +168,14 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     const std::vector<std::string> lines = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last());
     const std::map<std::uint32_t, std::string> mnemonics = Mnemonics();
     std::vector<std::uint32_t> traced;
+    std::map<std::uint32_t, std::string> sourced;   // an instruction's address: its source line
+    std::string pending;
     bool wroteCounter = false;
     for (const std::string& line : lines) {
+        if (line.empty() || line[0] == ' ') {   // a source row (or a blank one) of the next instruction
+            pending = line.size() > 10 ? line.substr(10) : "";
+            continue;
+        }
         std::istringstream in(line);
         std::string number, address, cycle, data, mnemonic;
         in >> number >> address >> cycle >> data >> mnemonic;
@@ -129,6 +184,8 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
         if (cycle == "fetch") {
             if (a == stop) break;   // the breakpoint's own fetch ends the path
             traced.push_back(a);
+            if (!pending.empty()) sourced[a] = pending;
+            pending.clear();
             ASSERT_TRUE(mnemonics.count(a)) << line;
             EXPECT_EQ(CrossName(mnemonic), mnemonics.at(a)) << line;
         }
@@ -139,6 +196,14 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     ASSERT_EQ(traced.size(), stepped.size());
     for (std::size_t i = 0; i < traced.size(); ++i) ASSERT_EQ(traced[i], stepped[i]) << "instruction " << i;
     EXPECT_TRUE(wroteCounter) << "no write of 3 to counter";
+    // Mix puts the source line in front of each instruction the cross disassembler starts a line
+    // at, and it is the line the cross tools give for that address.
+    for (std::uint32_t a : LineStarts()) {
+        const bool ran = std::find(traced.begin(), traced.end(), a) != traced.end();
+        EXPECT_TRUE(!ran || sourced.count(a)) << c.cls << " " << std::hex << a;
+    }
+    ASSERT_FALSE(sourced.empty());
+    for (const auto& [a, text] : sourced) EXPECT_EQ(Trimmed(text), Trimmed(CrossSourceLine(a))) << std::hex << a;
   }
 }
 

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "../views/list_fixture.h"
+#include "trace_fixture.h"
 #include "trace/names.h"
 
 namespace {
 
-class Names : public SimViews {
+class Names : public TraceViews {
 protected:
     void SetUp() override {
-        SimViews::SetUp();
+        TraceViews::SetUp();
         ASSERT_EQ(Run("NAME.RESet"), "");
     }
     // The STOre lines of the names without blanks and device prefixes.

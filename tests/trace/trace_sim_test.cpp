@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../views/list_fixture.h"
+#include "trace_fixture.h"
 #include "sim/trace_rings.h"
 #include "trace/analyzer.h"
 #include "trace/source.h"
@@ -12,10 +12,10 @@
 namespace {
 
 
-class AnalyzerOnSim : public SimViews {
+class AnalyzerOnSim : public TraceViews {
 protected:
     void SetUp() override {
-        SimViews::SetUp();
+        TraceViews::SetUp();
         ASSERT_EQ(Run("Trace.RESet"), "");
     }
 };

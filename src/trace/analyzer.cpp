@@ -13,6 +13,7 @@
 #include "sim/trace_rings.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/state_window.h"
 
 namespace {
 
@@ -259,11 +260,10 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
-// The state of the recording as one line: what the state window's state group shows.
 int StateCommand(CommandValue) {
     if (!EndAndExecute()) return 0;
     RaiseAbsent();
-    return TRACE_ShowAnalyzerState();
+    return ANA_StateWindow();
 }
 
 constexpr std::uint32_t S = CMD_SUBCOMMAND;

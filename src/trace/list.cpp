@@ -15,7 +15,6 @@
 #include "trace/source.h"
 #include "views/disasm.h"
 #include "views/list.h"
-#include "win/area.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -322,16 +321,5 @@ void TRACE_MarkListsForUpdate() {
 }
 
 void TRACE_ClearRecordCaches() {}
-
-int TRACE_ShowAnalyzerState() {
-    static const char* const kStates[] = {"OFF", "Arm", "break", "trigger", "DISable"};
-    const AnalyzerSettings& s = ANA_Settings();
-    char text[96];
-    std::snprintf(text, sizeof text, "state %s  records %d  SIZE %u", kStates[s.state],
-                  *ANA_LiveSource()->lastRecord - *ANA_LiveSource()->firstRecord + 1, s.size);
-    AREA_PrintText(AREA_Selected(), text);
-    AREA_NextLine(AREA_Selected());
-    return 1;
-}
 
 void TRACE_ResetListsForTests() { g_windows.clear(); }

@@ -13,7 +13,6 @@ enum TraceItemKind : int { TI_ADDRESS, TI_CYCLE, TI_DATA, TI_SYMBOL, TI_TIME_BAC
 int TRACE_ListCommand(CommandValue);
 void TRACE_MarkListsForUpdate();
 void TRACE_ClearRecordCaches();
-int TRACE_ShowAnalyzerState();
 
 // The text of records first..last as the list shows them (blank-trimmed, one line each);
 // the instruction starts of Mix are reconstructed from the fetches.

@@ -8,6 +8,7 @@
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/names.h"
+#include "trace/state_window.h"
 
 namespace {
 
@@ -46,6 +47,12 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+int StateCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return TRACE_StateWindow();
+}
+
 // The method's own command of the same keyword; methods without a group here do nothing.
 int Dispatch(CommandValue keyword) {
     if (g_method != TRACE_METHOD_ANALYZER) {
@@ -59,7 +66,7 @@ int Dispatch(CommandValue keyword) {
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kTraceTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {S, "", "STATE", "  state  ", TO(""), Dispatch, "emu:t"},
+    {S, "", "STATE", "  state  ", 0, StateCommand, "emu:t"},
     {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:t.list"},
     {S, "METHOD", nullptr, " METHOD  ", 0, MethodCommand, "emu:t.method"},
     {S, "DIS", "DISABLE", " DISable ", TO("DIS"), Dispatch, "emu:t.disable"},

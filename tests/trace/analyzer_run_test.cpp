@@ -23,6 +23,7 @@
 #include "trace/list.h"
 #include "trace/packed.h"
 #include "trace/source.h"
+#include "win/form.h"
 
 namespace {
 
@@ -240,6 +241,65 @@ TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {
     const std::string line = Line(w, 0);
     ASSERT_GE(line.size(), 10u + 12u + 3u) << line;
     EXPECT_EQ(line.substr(10 + 12 + 1), "00") << line;
+}
+
+// What a form shows: each field's label and the text its procedure gives, one per line.
+std::string FormText(WindowRecord* w) {
+    std::string out;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        std::string text = f->text ? static_cast<const char*>(f->text) : "";
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        if (f->procedure && f->kind != 18 && f->procedure(f, buffer, &state) > 0) text = buffer;
+        out += text + "\n";
+    }
+    return out;
+}
+
+const FormField* FieldLabelled(WindowRecord* w, const char* label) {
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->text && f->kind != 4 && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
+    return nullptr;
+}
+
+TEST_F(AnalyzerRun, TheStateWindowsShowTheRecordingAndRunTheirCommands) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    const int records = Last() - First() + 1;
+    ASSERT_EQ(Run("Analyzer"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title, "Analyzer");
+    const std::string shown = FormText(w);
+    for (const char* text : {"state", "DISable", "commands", "AutoArm", "used", "SIZE", "Mode", "Stack"})
+        EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+    EXPECT_NE(shown.find(std::to_string(records) + "."), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::to_string(ANA_Settings().size) + "."), std::string::npos) << shown;
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "OFF")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "Arm")), 0);
+    // Its fields run the Analyzer's commands; break and trigger are only shown.
+    WIN_ActivateField(w, FieldLabelled(w, "break"));
+    EXPECT_EQ(ANA_Settings().state, ANA_OFF);
+    WIN_ActivateField(w, FieldLabelled(w, "Stack"));
+    EXPECT_EQ(ANA_Settings().fifoMode, ANA_STACK);
+    WIN_ActivateField(w, FieldLabelled(w, "AutoArm"));
+    EXPECT_EQ(ANA_Settings().autoArm, 0);
+    WIN_ActivateField(w, FieldLabelled(w, "Arm"));
+    EXPECT_EQ(ANA_Settings().state, ANA_ARM);
+    // Armed, nothing can be read: no records used.
+    w->checkProc(w);
+    EXPECT_EQ(FormText(w).find("\n" + std::to_string(records) + ".\n"), std::string::npos);
+    EXPECT_NE(FormText(w).find("\n0.\n"), std::string::npos);
+    // Trace alone: the method choice above the Analyzer's form.
+    ASSERT_EQ(Run("Trace"), "");
+    WindowRecord* t = Newest();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->title, "Trace");
+    const std::string trace = FormText(t);
+    EXPECT_EQ(trace.rfind("METHOD\n", 0), 0u) << trace;
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(t, "Analyzer")), 1);
+    EXPECT_NE(trace.find("DISable"), std::string::npos);
 }
 
 TEST_F(AnalyzerRun, RecordingCycleModesAndSize) {

@@ -497,7 +497,8 @@ bool CellPainter::ReadCell(DlReader& r, int h, GraphicCell& c) {
             if ((m >> 4) < 16 && (m & 7) < cw) c.px[m >> 4][m & 7] |= 0x100;
         }
         if (options & 0x20) flagColumns(r.U8(), 0x200, 0xFFFF);
-        if (!(options & 0x40)) {
+        // Palette cells carry eight planes and no marker bytes.
+        if (mode_ != 5 && !(options & 0x40)) {
             const int g = r.U8();
             if (g & 1) flagColumns(r.U8(), 0x400, 0xFFFF);
             if (g & 2) flagColumns(r.U8(), 0x800, 0xFFFF);
@@ -661,12 +662,13 @@ void CellPainter::PaintLineCells(const std::vector<GraphicCell>& cells) {
 }
 
 QImage GUI_PaintToImage(const std::vector<std::uint8_t>& list, int columns, int lines, int cellWidth, int cellHeight,
-                        CellGrid* grid) {
+                        CellGrid* grid, const QColor* brushes) {
     QImage image(columns * cellWidth, lines * cellHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     if (grid) grid->Resize(columns, lines);
     QPainter painter(&image);
     CellPainter cp(painter, cellWidth, cellHeight, grid);
+    cp.SetBrushes(brushes);
     DlReader r(list.data(), list.size());
     cp.Run(r);
     return image;

@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kWalkBack = 256;        // records searched back for a branch target to decode from
 constexpr int kMaxInstruction = 10;   // bytes of the longest instruction
+constexpr int kBusLanes = 2;          // the simulator's bus, for records that give no width
 
 struct ListWindow {
     TraceSource* source = nullptr;
@@ -94,13 +95,18 @@ std::vector<Decoded> DecodeFetches(std::int32_t first, std::int32_t last, bool w
 }
 
 std::string CycleText(const TraceRecord& r) {
+    if (r.cycleClass & TRACE_CYCLE_NO_BUS) return "";   // a sample without a bus cycle
     if (IsFetch(r)) return "fetch";
     const char* size = r.width == 1 ? "byte" : r.width == 2 ? "word" : "long";
     return std::string((r.cycleClass & TRACE_CYCLE_WRITE) ? "wr-" : "rd-") + size;
 }
 
+// The time since the record before: "ERROR" for a record without a time stamp, nothing when the
+// one before has none, and for the same stamp the resolution of the simulator's time.
 std::string TimeText(std::uint64_t t, std::uint64_t before) {
-    if (!TRACE_HasTime(t) || !TRACE_HasTime(before)) return "";
+    if (!TRACE_HasTime(t)) return "ERROR";
+    if (!TRACE_HasTime(before)) return "";
+    if (t == before) return "  <0.100us";
     const double seconds = static_cast<double>(t - before) / static_cast<double>(TRACE_UNITS_PER_SECOND);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3fus", seconds * 1e6);
@@ -133,7 +139,8 @@ std::string Column(int item, std::int32_t n, const TraceRecord& r, const Decoded
             return buf;
         case TI_CYCLE: return CycleText(r);
         case TI_DATA: {
-            const int digits = r.width ? 2 * r.width : 2;
+            const int digits = 2 * (r.width ? r.width : kBusLanes);
+            if (r.laneMask < 0) return std::string(static_cast<std::size_t>(digits), 'X');   // no data
             std::snprintf(buf, sizeof buf, "%0*X", digits, TRACE_DataValue(r) & (digits >= 8 ? 0xFFFFFFFFu : (1u << (4 * digits)) - 1));
             return buf;
         }
@@ -304,16 +311,21 @@ int TRACE_ListCommand(CommandValue) {
     lw.source = TRACE_CurrentSource();
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
-    WindowRecord* w = WIN_CreateWindow(0x80008, 0, 0, 0, 0, 0);
-    if (!w) return 1;
-    g_windows[w] = lw;
-    w->title = "Trace.List";
-    w->contentWidth = 120;
-    w->contentHeight = WIN_UNKNOWN_SIZE;
-    w->redraw = Redraw;
-    w->destroyNotify = Destroyed;
-    WIN_ShowNewWindow();
+    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 0, 120, Redraw, Destroyed)) g_windows[w] = lw;
     return 1;
+}
+
+WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int headerLines, int width,
+                                   int (*redraw)(WindowRecord*), void (*destroyed)(WindowRecord*)) {
+    WindowRecord* w = WIN_CreateWindow(0x80008, fixedColumns, headerLines, 0, 0, 0);
+    if (!w) return nullptr;
+    w->title = title;
+    w->contentWidth = width;
+    w->contentHeight = WIN_UNKNOWN_SIZE;
+    w->redraw = redraw;
+    w->destroyNotify = destroyed;
+    WIN_ShowNewWindow();
+    return w;
 }
 
 void TRACE_MarkListsForUpdate() {

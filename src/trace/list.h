@@ -12,6 +12,10 @@ enum TraceItemKind : int { TI_ADDRESS, TI_CYCLE, TI_DATA, TI_SYMBOL, TI_TIME_BAC
 
 int TRACE_ListCommand(CommandValue);
 void TRACE_MarkListsForUpdate();
+struct WindowRecord;
+// A text window of the trace layer (shown at once); null when none could be made.
+WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int headerLines, int width,
+                                   int (*redraw)(WindowRecord*), void (*destroyed)(WindowRecord*));
 void TRACE_ClearRecordCaches();
 
 // The text of records first..last as the list shows them (blank-trimmed, one line each);

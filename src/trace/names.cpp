@@ -8,6 +8,7 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/store.h"
+#include "trace/list.h"
 #include "win/output.h"
 #include "win/window.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kLabelWidth = 12;
 constexpr int kFixedColumns = 13;   // the identifier right-aligned, then the separator
+constexpr int kWidth = 80;
 constexpr int kLongestName = 12;    // with the class prefix
 constexpr int kWordLength = 64;     // longer words are read whole to be refused as names
 constexpr ScreenCell kSeparator = 0xC400u | 0x10u;
@@ -294,7 +296,7 @@ int Redraw(WindowRecord* w) {
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = static_cast<std::int32_t>(rows.size());
-    w->contentWidth = 80;
+    w->contentWidth = kWidth;
     return 1;
 }
 
@@ -303,15 +305,7 @@ void Destroyed(WindowRecord* w) { g_windows.erase(w); }
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    WindowRecord* w = WIN_CreateWindow(0x80008, kFixedColumns, 1, 0, 0, 0);
-    if (!w) return 1;
-    g_windows[w] = 0;
-    w->title = "NAME";
-    w->contentWidth = 80;
-    w->contentHeight = WIN_UNKNOWN_SIZE;
-    w->redraw = Redraw;
-    w->destroyNotify = Destroyed;
-    WIN_ShowNewWindow();
+    if (WindowRecord* w = TRACE_OpenTextWindow("NAME", kFixedColumns, 1, kWidth, Redraw, Destroyed)) g_windows[w] = 0;
     return 1;
 }
 

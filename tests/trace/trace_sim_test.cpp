@@ -6,6 +6,7 @@
 #include "trace_fixture.h"
 #include "sim/trace_rings.h"
 #include "trace/analyzer.h"
+#include "trace/list.h"
 #include "trace/source.h"
 #include "trace/trace_group.h"
 
@@ -126,6 +127,39 @@ TEST(TraceSourceRanges, DefaultsClampingAndZeroMarks) {
         TRACE_UpdateTimeMarks(&s);   // marks already set: nothing read again
         EXPECT_EQ(g_reads, reads);
     }
+}
+
+// Records 0..3 of a source of crafted records, for the list's columns.
+TraceRecord g_crafted[4];
+void ReadCrafted(std::int32_t n, TraceRecord* r) { *r = n >= 0 && n < 4 ? g_crafted[n] : TraceRecord{}; }
+
+TEST(TraceListColumns, RecordsWithoutDataBusCycleOrTimeStamp) {
+    for (TraceRecord& r : g_crafted) {
+        r = TraceRecord{};
+        r.cycleClass = TRACE_CYCLE_DATA;
+        r.width = 2;
+        r.laneMask = 0x3;
+        r.data[0] = 0x12, r.data[1] = 0x34;
+        r.time = 12800;
+    }
+    g_crafted[1].laneMask = -1;                 // no data: a lane shows XX
+    g_crafted[1].width = 0;                     // no width: the 16-bit bus
+    g_crafted[2].cycleClass = TRACE_CYCLE_NO_BUS | 0x8;
+    g_crafted[2].time = TRACE_NO_TIME;          // no time stamp: ERROR, and nothing behind it
+    g_first = 0, g_last = 3;
+    TraceSource s = Fake(0, 3);
+    s.readRecord = ReadCrafted;
+    TraceSource* saved = TRACE_CurrentSource();
+    TRACE_CurrentSource() = &s;
+    const std::vector<std::string> lines = TRACE_ListLines({TI_DATA, TI_CYCLE, TI_TIME_BACK}, 0, 3);
+    TRACE_CurrentSource() = saved;
+    const std::vector<std::string> want = {
+        "+00000000 1234       rd-word",
+        "+00000001 XXXX       rd-long    <0.100us",   // the same time stamp as the record before
+        "+00000002 1234                ERROR",
+        "+00000003 1234       rd-word",
+    };
+    EXPECT_EQ(lines, want);
 }
 
 }  // namespace

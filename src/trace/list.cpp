@@ -1,6 +1,7 @@
 #include "trace/list.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -269,6 +270,22 @@ std::vector<std::string> TRACE_ListLines(const std::vector<int>& items, std::int
 
 namespace {
 
+// An item keyword (its short or long form) with ".OFF" behind it at the cursor: the item, the
+// cursor moved behind the word; -1 when the word is none.
+int OffItem() {
+    const char* c = CBF_Cursor();
+    const char* end = c;
+    while (*end && *end != ' ' && *end != '\t' && *end != '/') ++end;
+    std::string word(c, end);
+    for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    constexpr std::size_t kOff = 4;   // ".OFF"
+    if (word.size() <= kOff || word.compare(word.size() - kOff, kOff, ".OFF") != 0) return -1;
+    const CommandEntry* e = CBF_FindCommandEntry(kItems, word.substr(0, word.size() - kOff).c_str());
+    if (!e || e->value < 0) return -1;
+    CBF_SetCursor(end);
+    return static_cast<int>(e->value);
+}
+
 // A named word at the cursor ("w." and its name): its item, or -1 when no word starts there.
 int WordItem() {
     const char* c = CBF_Cursor();
@@ -288,6 +305,11 @@ int TRACE_ListCommand(CommandValue) {
         CBF_SkipBlanks();
         if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
         const std::size_t before = lw.items.size();
+        if (const int off = OffItem(); off >= 0) {
+            // "item.OFF" takes the item out of the columns chosen so far.
+            std::erase(lw.items, off);
+            continue;
+        }
         if (CBF_TryKeyword(kItems)) {
             const std::intptr_t item = CBF_LastKeyword()->value;
             if (item < 0) {

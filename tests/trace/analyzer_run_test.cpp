@@ -228,6 +228,25 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     EXPECT_EQ(Line(w, 1), "");
 }
 
+TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    WindowRecord* w = Open("Trace.List -3. DEFault Address.OFF", 10);
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::string> all = TRACE_ListLines(TRACE_DefaultItems(), -3, -1);
+    std::vector<int> items = TRACE_DefaultItems();
+    items.erase(items.begin());   // the address column
+    const std::vector<std::string> want = TRACE_ListLines(items, -3, -1);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(Line(w, 0), want[0]);
+    EXPECT_NE(Line(w, 0), all[0]);
+    // .OFF of an item not chosen changes nothing.
+    w = Open("Trace.List -3. Data.OFF Address", 10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0), TRACE_ListLines({TI_ADDRESS}, -3, -1)[0]);
+}
+
 TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();

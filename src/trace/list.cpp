@@ -104,63 +104,122 @@ std::string CycleText(const TraceRecord& r) {
 
 // The time since the record before: "ERROR" for a record without a time stamp, nothing when the
 // one before has none, and for the same stamp the resolution of the simulator's time.
-std::string TimeText(std::uint64_t t, std::uint64_t before) {
+// The fixed format (20 columns) gives seconds with eight fraction digits.
+std::string TimeText(std::uint64_t t, std::uint64_t before, bool fixed) {
     if (!TRACE_HasTime(t)) return "ERROR";
     if (!TRACE_HasTime(before)) return "";
-    if (t == before) return "  <0.100us";
+    if (t == before) return fixed ? "       <0.000000100s" : "  <0.100us";
     const double seconds = static_cast<double>(t - before) / static_cast<double>(TRACE_UNITS_PER_SECOND);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3fus", seconds * 1e6);
+    char buf[48];
+    if (fixed) std::snprintf(buf, sizeof buf, "%19.8fs", seconds);
+    else std::snprintf(buf, sizeof buf, "%.3fus", seconds * 1e6);
     return buf;
 }
 
+// The width a number format gives a value of `bytes` bytes; 0 for the item's own width.
+int NumberWidth(int item, int bytes) {
+    switch (item & TI_NUMBER_MASK) {
+        case TI_HEX: return 2 * bytes;
+        case TI_DECIMAL: return 3 * bytes + ((item & TI_SIGNED) ? 1 : 0);
+        case TI_BINARY: return 8 * bytes;
+        case TI_ASCII: return bytes + 2;
+        default: return 0;
+    }
+}
+
+// A value of `bytes` bytes in the item's number format: hexadecimal by default, decimal (with
+// the sign when signed), binary digits, or the bytes as characters in quotes.
+std::string NumberText(std::uint32_t v, int bytes, int item) {
+    char buf[48];
+    const std::uint32_t mask = bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+    v &= mask;
+    switch (item & TI_NUMBER_MASK) {
+        case TI_DECIMAL: {
+            std::string s = std::to_string(v);
+            if (item & TI_SIGNED) {
+                const std::uint32_t sign = 1u << (8 * bytes - 1);
+                const std::int64_t x = (v & sign) ? static_cast<std::int64_t>(v) - (static_cast<std::int64_t>(mask) + 1) : v;
+                s = (x < 0 ? "-" : "+") + std::to_string(x < 0 ? -x : x);
+            }
+            const std::size_t width = static_cast<std::size_t>(NumberWidth(item, bytes));
+            return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
+        }
+        case TI_BINARY: {
+            std::string s;
+            for (int i = 8 * bytes - 1; i >= 0; --i) s += ((v >> i) & 1) ? '1' : '0';
+            return s;
+        }
+        case TI_ASCII: {
+            std::string s = "'";
+            for (int i = bytes - 1; i >= 0; --i) {
+                const char ch = static_cast<char>(v >> (8 * i));
+                s += std::isprint(static_cast<unsigned char>(ch)) ? ch : '.';
+            }
+            return s + "'";
+        }
+        default:
+            std::snprintf(buf, sizeof buf, "%0*X", 2 * bytes, v);
+            return buf;
+    }
+}
+
+
 // The word of a word item; null when the names no longer hold it.
 const NameWord* WordOf(int item) {
-    const std::size_t at = static_cast<std::size_t>(item - TI_WORD);
-    return item >= TI_WORD && at < NAME_Words().size() ? &NAME_Words()[at] : nullptr;
+    const int kind = item & TI_KIND_MASK;
+    const std::size_t at = static_cast<std::size_t>(kind - TI_WORD);
+    return kind >= TI_WORD && at < NAME_Words().size() ? &NAME_Words()[at] : nullptr;
 }
 
 // A word shows 8, 16 or 32 bits by its number of lines, as hexadecimal digits.
 int WordDigits(const NameWord& w) { return w.lines.size() <= 8 ? 2 : w.lines.size() <= 16 ? 4 : 8; }
 
-std::string WordColumn(const NameWord& w, const TraceRecord& r) {
+std::string WordColumn(const NameWord& w, const TraceRecord& r, int item) {
     std::uint8_t ports[2][32];
     std::memcpy(ports[0], r.raw, sizeof ports[0]);
     std::memcpy(ports[1], r.aux, sizeof ports[1]);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*X", WordDigits(w), NAME_WordValue(w, ports));
-    return buf;
+    return NumberText(NAME_WordValue(w, ports), WordDigits(w) / 2, item);
 }
 
 std::string Column(int item, std::int32_t n, const TraceRecord& r, const Decoded& d) {
     char buf[300] = {};
-    switch (item) {
+    switch (item & TI_KIND_MASK) {
         case TI_ADDRESS:
             std::snprintf(buf, sizeof buf, "%s:%08X", IsFetch(r) ? "P" : "D", r.address.offset);
             return buf;
         case TI_CYCLE: return CycleText(r);
         case TI_DATA: {
-            const int digits = 2 * (r.width ? r.width : kBusLanes);
-            if (r.laneMask < 0) return std::string(static_cast<std::size_t>(digits), 'X');   // no data
-            std::snprintf(buf, sizeof buf, "%0*X", digits, TRACE_DataValue(r) & (digits >= 8 ? 0xFFFFFFFFu : (1u << (4 * digits)) - 1));
-            return buf;
+            const int bytes = r.width ? r.width : kBusLanes;
+            if (r.laneMask < 0) return std::string(static_cast<std::size_t>(2 * bytes), 'X');   // no data
+            return NumberText(TRACE_DataValue(r), bytes, item);
         }
         case TI_SYMBOL: SYM_FormatAddressSymbol(buf, r.address.offset); return buf;
-        case TI_TIME_BACK: return n > *TRACE_CurrentSource()->firstRecord ? TimeText(r.time, Read(n - 1).time) : "";
+        case TI_TIME_BACK:
+            return n > *TRACE_CurrentSource()->firstRecord ? TimeText(r.time, Read(n - 1).time, item & TI_TIME_FIXED) : "";
         case TI_MIX: return d.start ? d.text : "";
         default: {
             const NameWord* w = WordOf(item);
-            return w ? WordColumn(*w, r) : "";
+            return w ? WordColumn(*w, r, item) : "";
         }
     }
 }
 
 constexpr int kWidths[] = {12, 8, 10, 28, 12, 32};
 
+constexpr int kFixedTimeWidth = 20;
+
 int Width(int item) {
-    if (item < TI_WORD) return kWidths[item];
+    const int kind = item & TI_KIND_MASK;
+    if (kind == TI_TIME_BACK && (item & TI_TIME_FIXED)) return kFixedTimeWidth;
+    if (kind == TI_DATA) {
+        const int w = NumberWidth(item, kBusLanes);
+        return w ? w : kWidths[kind];
+    }
+    if (kind < TI_WORD) return kWidths[kind];
     const NameWord* w = WordOf(item);
-    return w ? std::max(WordDigits(*w), static_cast<int>(w->name.size())) : 0;
+    if (!w) return 0;
+    const int formatted = NumberWidth(item, WordDigits(*w) / 2);
+    return std::max(formatted ? formatted : WordDigits(*w), static_cast<int>(w->name.size()));
 }
 
 
@@ -270,6 +329,49 @@ std::vector<std::string> TRACE_ListLines(const std::vector<int>& items, std::int
 
 namespace {
 
+enum FormatKeyword : int { kFmtDefault = -1, kFmtSigned = -2, kFmtUnsigned = -3, kFmtTimeAuto = -4, kFmtTimeFixed = -5 };
+const CommandEntry kFormats[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "DEF", "DEFAULT", " DEFault ", kFmtDefault, nullptr, nullptr},
+    {K, "H", "HEX", "   Hex   ", TI_HEX, nullptr, nullptr},
+    {K, "D", "DECIMAL", " Decimal ", TI_DECIMAL, nullptr, nullptr},
+    {K, "BIN", "BINARY", " BINary  ", TI_BINARY, nullptr, nullptr},
+    {K, "A", "ASCII", "  Ascii  ", TI_ASCII, nullptr, nullptr},
+    {K, "S", "SIGNED", " Signed  ", kFmtSigned, nullptr, nullptr},
+    {K, "U", "UNSIGNED", "Unsigned ", kFmtUnsigned, nullptr, nullptr},
+    {K, "TA", "TIMEAUTO", "TimeAuto ", kFmtTimeAuto, nullptr, nullptr},
+    {K, "TF", "TIMEFIXED", "TimeFixed", kFmtTimeFixed, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// A format at the cursor ('%' and a format keyword, or '%' alone, which goes back to the items'
+// own formats) applied to the format in force.
+void ReadFormat(int* format) {
+    const char* c = CBF_Cursor() + 1;
+    CBF_SetCursor(c);
+    if (!*c || *c == ' ' || *c == '\t') {
+        *format = 0;
+        return;
+    }
+    if (!CBF_TryKeyword(kFormats)) CBF_RaiseError("##cbf_serror");
+    switch (const int v = static_cast<int>(CBF_LastKeyword()->value)) {
+        case kFmtDefault: *format = 0; break;
+        case kFmtSigned: *format |= TI_SIGNED; break;
+        case kFmtUnsigned: *format &= ~TI_SIGNED; break;
+        case kFmtTimeAuto: *format &= ~TI_TIME_FIXED; break;
+        case kFmtTimeFixed: *format |= TI_TIME_FIXED; break;
+        default: *format = (*format & ~TI_NUMBER_MASK) | v; break;
+    }
+}
+
+// An item with the parts of the format in force that concern it: numbers for data and words,
+// the time format for time columns.
+int Formatted(int item, int format) {
+    if (item == TI_DATA || item >= TI_WORD) return item | (format & (TI_NUMBER_MASK | TI_SIGNED));
+    if (item == TI_TIME_BACK) return item | (format & TI_TIME_FIXED);
+    return item;
+}
+
 // An item keyword (its short or long form) with ".OFF" behind it at the cursor: the item, the
 // cursor moved behind the word; -1 when the word is none.
 int OffItem() {
@@ -301,25 +403,29 @@ int WordItem() {
 
 int TRACE_ListCommand(CommandValue) {
     ListWindow lw;
+    int format = 0;
     for (;;) {
         CBF_SkipBlanks();
         if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
         const std::size_t before = lw.items.size();
+        if (*CBF_Cursor() == '%') {
+            ReadFormat(&format);
+            continue;
+        }
         if (const int off = OffItem(); off >= 0) {
             // "item.OFF" takes the item out of the columns chosen so far.
-            std::erase(lw.items, off);
+            std::erase_if(lw.items, [&](int item) { return (item & TI_KIND_MASK) == off; });
             continue;
         }
         if (CBF_TryKeyword(kItems)) {
             const std::intptr_t item = CBF_LastKeyword()->value;
             if (item < 0) {
-                const std::vector<int> d = TRACE_DefaultItems();
-                lw.items.insert(lw.items.end(), d.begin(), d.end());
+                for (int d : TRACE_DefaultItems()) lw.items.push_back(Formatted(d, format));
             } else {
-                lw.items.push_back(static_cast<int>(item));
+                lw.items.push_back(Formatted(static_cast<int>(item), format));
             }
         } else if (const int word = WordItem(); word >= 0) {
-            lw.items.push_back(word);
+            lw.items.push_back(Formatted(word, format));
         }
         if (lw.items.size() > 600) CBF_RaiseError("##cbf_nomorearg");
         if (lw.items.size() != before) continue;

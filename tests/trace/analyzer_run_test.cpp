@@ -241,6 +241,11 @@ TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(Line(w, 0), want[0]);
     EXPECT_NE(Line(w, 0), all[0]);
+    // A format applies to the items behind it; a lone % goes back to their own.
+    w = Open("Trace.List -3. %Decimal %Signed Data %TimeFixed TI.B % Data", 10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0), TRACE_ListLines({TI_DATA | TI_DECIMAL | TI_SIGNED, TI_TIME_BACK | TI_TIME_FIXED, TI_DATA}, -3, -1)[0]);
+    EXPECT_EQ(Run("Trace.List %Purple Data"), "##cbf_serror");
     // .OFF of an item not chosen changes nothing.
     w = Open("Trace.List -3. Data.OFF Address", 10);
     ASSERT_NE(w, nullptr);

@@ -162,4 +162,44 @@ TEST(TraceListColumns, RecordsWithoutDataBusCycleOrTimeStamp) {
     EXPECT_EQ(lines, want);
 }
 
+TEST(TraceListColumns, NumberAndTimeFormatsGiveTheirWidths) {
+    for (TraceRecord& r : g_crafted) {
+        r = TraceRecord{};
+        r.cycleClass = TRACE_CYCLE_DATA;
+        r.width = 2;
+        r.laneMask = 0x3;
+        r.data[0] = 0x12, r.data[1] = 0x34;
+    }
+    g_crafted[0].time = 0;
+    g_crafted[1].time = 128;   // 10 ns later
+    g_crafted[1].data[0] = 0xFF, g_crafted[1].data[1] = 0xFE;
+    TraceSource s = Fake(0, 1);
+    s.readRecord = ReadCrafted;
+    TraceSource* saved = TRACE_CurrentSource();
+    TRACE_CurrentSource() = &s;
+    struct Row {
+        int item;
+        const char* first;   // the column of record 0, as wide as the format makes it
+        const char* second;  // and of record 1
+    };
+    const Row rows[] = {
+        {TI_DATA, "1234      ", "FFFE      "},                           // the item's own width
+        {TI_DATA | TI_HEX, "1234", "FFFE"},                              // two per byte
+        {TI_DATA | TI_DECIMAL, "  4660", " 65534"},                      // three per byte
+        {TI_DATA | TI_DECIMAL | TI_SIGNED, "  +4660", "     -2"},        // and the sign
+        {TI_DATA | TI_BINARY, "0001001000110100", "1111111111111110"},
+        {TI_DATA | TI_ASCII, "'.4'", "'..'"},                            // the bytes and the quotes
+        {TI_TIME_BACK, "            ", "0.010us     "},
+        {TI_TIME_BACK | TI_TIME_FIXED, "                    ", "         0.00000001s"},
+    };
+    for (const Row& r : rows) {
+        // A column behind it keeps the width visible.
+        const std::vector<std::string> lines = TRACE_ListLines({r.item, TI_CYCLE}, 0, 1);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], std::string("+00000000 ") + r.first + " rd-word") << std::hex << r.item;
+        EXPECT_EQ(lines[1], std::string("+00000001 ") + r.second + " rd-word") << std::hex << r.item;
+    }
+    TRACE_CurrentSource() = saved;
+}
+
 }  // namespace

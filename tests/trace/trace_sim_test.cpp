@@ -132,8 +132,8 @@ TEST(TraceSourceRanges, DefaultsClampingAndZeroMarks) {
 // Records 0..3 of a source of crafted records, for the list's columns.
 TraceRecord g_crafted[4];
 void ReadCrafted(std::int32_t n, TraceRecord* r) { *r = n >= 0 && n < 4 ? g_crafted[n] : TraceRecord{}; }
-
-TEST(TraceListColumns, RecordsWithoutDataBusCycleOrTimeStamp) {
+// Each a word read of 0x1234, all at the same time.
+void Craft() {
     for (TraceRecord& r : g_crafted) {
         r = TraceRecord{};
         r.cycleClass = TRACE_CYCLE_DATA;
@@ -142,6 +142,10 @@ TEST(TraceListColumns, RecordsWithoutDataBusCycleOrTimeStamp) {
         r.data[0] = 0x12, r.data[1] = 0x34;
         r.time = 12800;
     }
+}
+
+TEST(TraceListColumns, RecordsWithoutDataBusCycleOrTimeStamp) {
+    Craft();
     g_crafted[1].laneMask = -1;                 // no data: a lane shows XX
     g_crafted[1].width = 0;                     // no width: the 16-bit bus
     g_crafted[2].cycleClass = TRACE_CYCLE_NO_BUS | 0x8;
@@ -163,13 +167,7 @@ TEST(TraceListColumns, RecordsWithoutDataBusCycleOrTimeStamp) {
 }
 
 TEST(TraceListColumns, NumberAndTimeFormatsGiveTheirWidths) {
-    for (TraceRecord& r : g_crafted) {
-        r = TraceRecord{};
-        r.cycleClass = TRACE_CYCLE_DATA;
-        r.width = 2;
-        r.laneMask = 0x3;
-        r.data[0] = 0x12, r.data[1] = 0x34;
-    }
+    Craft();
     g_crafted[0].time = 0;
     g_crafted[1].time = 128;   // 10 ns later
     g_crafted[1].data[0] = 0xFF, g_crafted[1].data[1] = 0xFE;

@@ -11,6 +11,7 @@
 #include "front/headless/screen_model.h"
 #include "views/graph/image.h"
 #include "win/display/palette_field.h"
+#include "win/display/startup.h"
 #include "win/plot.h"
 #include "win/refresh.h"
 
@@ -27,6 +28,8 @@ protected:
     void SetUp() override {
         DebugFixture::SetUp();
         winsupport::FreshDisplay(true, 132, 40);
+        WIN_Screen().graphicCellOption = 1;   // full graphic cells, as the headless and Qt displays ask
+        GUI_ModelReset();
         DATA_ResetImagesForTests();
         Up();
         emu.onMessage = [this](LinkMessage* m) {
@@ -66,6 +69,13 @@ protected:
         for (int x = 0; x < n; ++x) s += static_cast<char>("0123456789ABCDEF"[DATA_ImagePixel(w, x, y) & 0xF]);
         return s;
     }
+    // The same row as the headless screen model received it.
+    static std::string ModelPixels(const WindowRecord* w, int y, int n) {
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        std::string s;
+        for (int x = 0; m && x < n; ++x) s += static_cast<char>("0123456789ABCDEF"[m->Pixel(x, y) & 0xF]);
+        return s;
+    }
     static std::vector<int> Entry(const WindowRecord* w, int n) {
         const std::int32_t* p = DATA_ImagePalette(w);
         return {p[3 * n], p[3 * n + 1], p[3 * n + 2]};
@@ -91,7 +101,9 @@ TEST_F(DataImage, EachFormatPutsItsPixelsIntoTheCellPlanes) {
     for (const Case& c : cases) {
         Poke(0x1000, c.line);
         WindowRecord* w = Open("0x1000 " + std::to_string(c.width) + ". 1. " + c.options);
-        EXPECT_EQ(Pixels(w, 0, static_cast<int>(std::string(c.pixels).size())), c.pixels) << c.options;
+        const int n = static_cast<int>(std::string(c.pixels).size());
+        EXPECT_EQ(Pixels(w, 0, n), c.pixels) << c.options;
+        EXPECT_EQ(ModelPixels(w, 0, n), c.pixels) << c.options;
         ASSERT_EQ(reads.size(), 1u) << c.options;
         EXPECT_EQ(reads[0].address, 0x1000u);
         EXPECT_EQ(reads[0].length, c.readLength) << c.options;
@@ -119,6 +131,10 @@ TEST_F(DataImage, PalettesListedAndFromTargetMemory) {
     EXPECT_EQ(Entry(w, 0), (std::vector<int>{255, 0, 0}));
     EXPECT_EQ(Entry(w, 1), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(Pixels(w, 0, 2), "01");
+    EXPECT_EQ(ModelPixels(w, 0, 2), "01");
+    const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+    ASSERT_EQ(m->palette.size(), 768u);
+    EXPECT_EQ(std::vector<int>(m->palette.begin(), m->palette.begin() + 4), (std::vector<int>{255, 0, 0, 0}));
     // A 769th value is not stored.
     std::string many;
     for (int i = 0; i < 769; ++i) many += " 7";

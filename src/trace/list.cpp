@@ -193,7 +193,7 @@ std::string Column(int item, std::int32_t n, const TraceRecord& r, const Decoded
             if (r.laneMask < 0) return std::string(static_cast<std::size_t>(2 * bytes), 'X');   // no data
             return NumberText(TRACE_DataValue(r), bytes, item);
         }
-        case TI_SYMBOL: SYM_FormatAddressSymbol(buf, r.address.offset); return buf;
+        case TI_SYMBOL: SYM_FormatAccessSymbol(buf, r.address.offset, r.width ? r.width : 1, 0); return buf;
         case TI_TIME_BACK:
             return n > *TRACE_CurrentSource()->firstRecord ? TimeText(r.time, Read(n - 1).time, item & TI_TIME_FIXED) : "";
         case TI_MIX: return d.start ? d.text : "";

@@ -1,6 +1,7 @@
 // The Analyzer on the built-in simulator: a C program run to a breakpoint is recorded, and the
 // instructions reconstructed from its fetches must be the program's own control flow.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +251,44 @@ TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     w = Open("Trace.List -3. Data.OFF Address", 10);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Line(w, 0), TRACE_ListLines({TI_ADDRESS}, -3, -1)[0]);
+}
+
+// The program's functions from the cross tools' symbol table (name, address), by address.
+std::map<std::uint32_t, std::string> Functions() {
+    std::map<std::uint32_t, std::string> out;
+    std::ifstream in(g_program + ".nm");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string address, kind, name;
+        if (f >> address >> kind >> name && (kind == "T" || kind == "t") && name.size() > 1 && name[0] == '_')
+            out[static_cast<std::uint32_t>(std::stoul(address, nullptr, 16))] = name;
+    }
+    return out;
+}
+
+TEST_F(AnalyzerRun, TheSymbolColumnIsTheFunctionAndTheOffsetTheCrossToolsGive) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    const std::map<std::uint32_t, std::string> functions = Functions();
+    const std::uint32_t first = Symbol("_twice"), end = Symbol("_main") + 0x30;
+    int checked = 0;
+    for (const std::string& line : TRACE_ListLines({TI_ADDRESS, TI_SYMBOL}, First(), Last())) {
+        std::istringstream in(line);
+        std::string number, address, symbol;
+        in >> number >> address >> symbol;
+        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
+        if (address[0] != 'P' || a < first || a >= end) continue;
+        const auto f = std::prev(functions.upper_bound(a));
+        // The symbol database names the C functions without the compiler's underscore; an offset
+        // starting with a letter digit gets a 0 in front.
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%X", a - f->first);
+        const std::string digits = std::isalpha(static_cast<unsigned char>(offset[0])) ? std::string("0") + offset : offset;
+        EXPECT_EQ(symbol, f->second.substr(1) + (a == f->first ? "" : "+0x" + digits)) << line;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
 }
 
 TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {

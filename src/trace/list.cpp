@@ -193,7 +193,10 @@ std::string Column(int item, std::int32_t n, const TraceRecord& r, const Decoded
             if (r.laneMask < 0) return std::string(static_cast<std::size_t>(2 * bytes), 'X');   // no data
             return NumberText(TRACE_DataValue(r), bytes, item);
         }
-        case TI_SYMBOL: SYM_FormatAccessSymbol(buf, r.address.offset, r.width ? r.width : 1, 0); return buf;
+        case TI_SYMBOL:
+        case TI_SYMBOL_PATH:
+            SYM_FormatAccessSymbol(buf, r.address.offset, r.width ? r.width : 1, (item & TI_KIND_MASK) == TI_SYMBOL_PATH);
+            return buf;
         case TI_TIME_BACK:
             return n > *TRACE_CurrentSource()->firstRecord ? TimeText(r.time, Read(n - 1).time, item & TI_TIME_FIXED) : "";
         case TI_MIX: return d.start ? d.text : "";
@@ -204,7 +207,7 @@ std::string Column(int item, std::int32_t n, const TraceRecord& r, const Decoded
     }
 }
 
-constexpr int kWidths[] = {12, 8, 10, 28, 12, 32};
+constexpr int kWidths[] = {12, 8, 10, 28, 12, 32, 40};
 
 constexpr int kFixedTimeWidth = 20;
 
@@ -294,6 +297,7 @@ const CommandEntry kItems[] = {
     {K, "CY", "CYCLE", "  CYcle  ", TI_CYCLE, nullptr, nullptr},
     {K, "D", "DATA", "  Data   ", TI_DATA, nullptr, nullptr},
     {K, "Y", "SYMBOL", " sYmbol  ", TI_SYMBOL, nullptr, nullptr},
+    {K, "YN", "SYMBOLN", " sYmbolN ", TI_SYMBOL_PATH, nullptr, nullptr},
     {K, "TI.B", "TIME.BACK", " ti.Back ", TI_TIME_BACK, nullptr, nullptr},
     {K, "L.M", "LIST.MIX", "  List.Mix", TI_MIX, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

@@ -8,7 +8,7 @@
 #include "core/cmd.h"
 
 // A named word's column is TI_WORD plus the word's place among the names' words.
-enum TraceItemKind : int { TI_ADDRESS, TI_CYCLE, TI_DATA, TI_SYMBOL, TI_TIME_BACK, TI_MIX, TI_WORD = 0x100 };
+enum TraceItemKind : int { TI_ADDRESS, TI_CYCLE, TI_DATA, TI_SYMBOL, TI_TIME_BACK, TI_MIX, TI_SYMBOL_PATH, TI_WORD = 0x100 };
 // An item of a list is its kind with the format given in front of it ("%Decimal" and the like):
 // the number format of a numeric item (data, words) and the time format of a time item.
 inline constexpr int TI_KIND_MASK = 0xFFFF;

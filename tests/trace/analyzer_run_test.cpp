@@ -289,6 +289,11 @@ TEST_F(AnalyzerRun, TheSymbolColumnIsTheFunctionAndTheOffsetTheCrossToolsGive) {
         ++checked;
     }
     EXPECT_GT(checked, 50);
+    // sYmbolN: the same with the program and module path in front.
+    const std::vector<std::string> full = TRACE_ListLines({TI_SYMBOL_PATH}, -1, -1);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_NE(full[0].find("\\\\runctl-h8300s\\"), std::string::npos) << full[0];
+    EXPECT_NE(full[0].find("start_stop"), std::string::npos) << full[0];
 }
 
 TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {

@@ -8,6 +8,7 @@
 #include "load/flash/flash.h"
 #include "load/hp64000/hp64000.h"
 #include "load/ieee695/ieee695.h"
+#include "load/listing/listing.h"
 #include "load/load_internal.h"
 #include "load/ubrof/ubrof.h"
 
@@ -34,4 +35,5 @@ void LOAD_Register() {
     IEEE_Register();
     UBROF_Register();
     HP_Register();
+    LISTING_Register();
 }

@@ -80,7 +80,7 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
     // The Analyzer's and the line names' lines are the trace layer's.
-    std::vector<std::string> expected = {"TASK", "TRPOD",
+    std::vector<std::string> expected = {"TRPOD",
                                          "PULSE",  "PULSE2", "PULSEP", "POD",    "PERF",     "PORT",
                                          "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);

@@ -27,9 +27,10 @@ inline void BENCH_Refresh() {
     WIN_UpdateGuiScreen();
 }
 
-// A counting screen of 160 x 60 and the simulator up; false (the case skipped) when it is not.
-inline bool BENCH_StartSimulator(benchmark::State& state) {
-    BENCH_CountingScreen(160, 60);
+// A counting screen (160 x 60 unless given) and the simulator up; false (the case skipped) when it
+// is not.
+inline bool BENCH_StartSimulator(benchmark::State& state, int columns = 160, int lines = 60) {
+    BENCH_CountingScreen(columns, lines);
     CBF_ResetInterpreter();
     CBF_ResetArgumentStacks();
     HOST_ResetModules();

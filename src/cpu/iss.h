@@ -69,6 +69,29 @@ struct IssPages {
     std::uint64_t write_slow[ISS_BLOCKS];
 };
 
+// A bus cycle as the trace ring keeps it: the end of the access in picoseconds, the address, the
+// value, size | bus width << 8 | access kind << 16, and the port-event record valid at it (-1 none).
+struct IssBusCycle {
+    std::uint64_t time;
+    std::uint32_t address;
+    std::uint32_t value;
+    std::uint32_t word;
+    std::int32_t portEvent;
+};
+
+// While the simulator's bus cycles are traced, the direct memory records its own accesses here,
+// so that tracing keeps the direct path. The ring's owner keeps time and step in line with the
+// time it grants the direct accesses.
+struct IssRecorder {
+    IssBusCycle* next = nullptr;   // where the next cycle goes
+    IssBusCycle* end = nullptr;    // reaching it calls wrap
+    std::uint64_t time = 0;        // the end of the last access
+    std::uint64_t step = 0;        // the time of one direct access
+    // The word of a fetch, read and write without their size.
+    std::uint32_t fetch = 0, read = 0, write = 0;
+    void (*wrap)() = nullptr;
+};
+
 struct IssContext {
     IssFetchFn fetch = nullptr;
     std::uint32_t reg[ISS_REGS] = {};
@@ -102,6 +125,8 @@ struct IssContext {
     // and at 0 every access takes the routines. The layer above that keeps simulated time grants
     // as many as end before its next event, so that the access passing it is one it sees.
     std::uint32_t direct_left = 0xFFFFFFFF;
+    // Set while bus cycles are traced: every access the direct memory serves is recorded there.
+    IssRecorder* recorder = nullptr;
     // Optional flat memory (base, size): when set, fetches and data accesses go straight to it
     // (fully known) instead of through the routines. Accesses outside it read 0 and write nothing;
     // fetches outside it make the instruction invalid.

@@ -654,6 +654,14 @@ constexpr bool RegistersOnly(unsigned hi) {
            (hi >= 0x70 && hi <= 0x77) || hi == 0x79 || hi == 0x7A || hi >= 0x80;
 }
 
+// The words of a decoded instruction, recorded as the full path's fetches would be while bus
+// cycles are traced (a ring that stops when full may stop in between).
+ISS_HOT void RecordFetches(const IssRun& c, const Decoded* e) {
+    if (!c.recorder) [[likely]] return;
+    for (unsigned k = 0; c.recorder && k < e->count; ++k)
+        Record(c, (e->pc + 2 * k) & c.address_mask, e->words[k], c.recorder->fetch | 2);
+}
+
 // Goes on behind e, an instruction on registers alone, which leaves PC's word where it was: PC
 // is set only where the chain ends, since nothing reads it on the way.
 ISS_HOT int Straight(IssRun& c, const Decoded* e, std::uint32_t left) {
@@ -676,6 +684,7 @@ constexpr bool KeepsPc(unsigned hi) { return (hi < 0x40 || hi > 0x5F) && hi != 0
 // drop its own entry; straight-line code takes the entry behind it without a lookup.
 template <unsigned HI, unsigned LOH>
 int Chained(IssRun& c, const Decoded* e, std::uint32_t left) {
+    RecordFetches(c, e);
     if constexpr (MayFetch(HI)) c.wp = e->words + 1;
     if constexpr (RegistersOnly(HI)) {
         const int r = ExecFirst<HI, IssRun, LOH>(c, e->words[0]);
@@ -700,6 +709,7 @@ int Chained(IssRun& c, const Decoded* e, std::uint32_t left) {
 // Bcc with condition cond: the entry and PC it goes to were worked out when it was decoded.
 template <unsigned cond>
 int Branch(IssRun& c, const Decoded* e, std::uint32_t left) {
+    RecordFetches(c, e);
     if (!Condition(c, cond)) {
         c.reg[ISS_PC] = e->next;
         return Enter(c, e->after, left);
@@ -768,7 +778,9 @@ std::uint32_t FetchOutsideWindow(IssContext& c) {
             c.fetch_base = block + first;
             c.fetch_limit = last - first;
             c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
-            return (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
+            const std::uint32_t w = (std::uint32_t(p[a & ISS_BLOCK_MASK]) << 8) | p[(a & ISS_BLOCK_MASK) + 1];
+            if (c.recorder) [[unlikely]] Record(c, a, w, c.recorder->fetch | 2);
+            return w;
         }
     }
     if (c.fetch == nullptr) throw FetchFault{};

@@ -384,6 +384,15 @@ ISS_HOT bool Condition(const C& c, unsigned cond) {
     return (cond & 1) ? !r : r;
 }
 
+// ---- trace -----------------------------------------------------------------------------------
+// An access the direct memory served, into the trace ring (word: the kind's word with the size).
+ISS_HOT void Record(const IssContext& c, std::uint32_t a, std::uint32_t v, std::uint32_t word) {
+    IssRecorder& r = *c.recorder;
+    r.time += r.step;
+    *r.next = IssBusCycle{r.time, a, v, word, -1};
+    if (++r.next == r.end) r.wrap();
+}
+
 // ---- fetches ---------------------------------------------------------------------------------
 // Fetches outside the window: flat memory, a direct block (either becomes the window) or the
 // fetch routine.
@@ -393,7 +402,10 @@ ISS_HOT std::uint32_t Fetch(IssContext& c) {
     if (off < c.fetch_limit && c.direct_left) {
         --c.direct_left;
         c.reg[ISS_PC] = (c.reg[ISS_PC] + 2) & c.width_mask;
-        return (std::uint32_t(c.fetch_window[off]) << 8) | c.fetch_window[off + 1];
+        const std::uint32_t w = (std::uint32_t(c.fetch_window[off]) << 8) | c.fetch_window[off + 1];
+        // The window of flat memory keeps no trace.
+        if (c.recorder && c.pages) [[unlikely]] Record(c, c.fetch_base + off, w, c.recorder->fetch | 2);
+        return w;
     }
     return FetchMiss(c);
 }
@@ -444,6 +456,7 @@ ISS_HOT std::uint32_t Read8(IssContext& c, std::uint32_t a, std::uint32_t ak, st
         if (const std::uint8_t* p = DirectRead(*c.pages, a, 1)) {
             --c.direct_left;
             k = 0xFF;
+            if (c.recorder) [[unlikely]] Record(c, a, *p, c.recorder->read | 1);
             return *p;
         }
     }
@@ -464,7 +477,9 @@ ISS_HOT std::uint32_t Read16(IssContext& c, std::uint32_t a, std::uint32_t ak, s
         if (const std::uint8_t* p = DirectRead(*c.pages, a, 2)) {
             --c.direct_left;
             k = 0xFFFF;
-            return (std::uint32_t(p[0]) << 8) | p[1];
+            const std::uint32_t v = (std::uint32_t(p[0]) << 8) | p[1];
+            if (c.recorder) [[unlikely]] Record(c, a, v, c.recorder->read | 2);
+            return v;
         }
     }
     std::uint32_t v = 0, vk = 0;
@@ -487,6 +502,7 @@ ISS_HOT void Write8(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint3
         if (std::uint8_t* p = DirectWrite(*c.pages, a, 1)) {
             --c.direct_left;
             *p = std::uint8_t(v);
+            if (c.recorder) [[unlikely]] Record(c, a, v & 0xFF, c.recorder->write | 1);
             return;
         }
     }
@@ -509,6 +525,7 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
             --c.direct_left;
             p[0] = std::uint8_t(v >> 8);
             p[1] = std::uint8_t(v);
+            if (c.recorder) [[unlikely]] Record(c, a, v & 0xFFFF, c.recorder->write | 2);
             return;
         }
     }
@@ -524,6 +541,7 @@ ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::u
     k = 0xFF;
     if (const std::uint8_t* p = c.direct_left ? DirectRead(*c.pages, a, 1) : nullptr) {
         --c.direct_left;
+        if (c.recorder) [[unlikely]] Record(c, a, *p, c.recorder->read | 1);
         return *p;
     }
     return RoutineRead(c, a, 1, ak);
@@ -533,7 +551,9 @@ ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::
     k = 0xFFFF;
     if (const std::uint8_t* p = c.direct_left ? DirectRead(*c.pages, a, 2) : nullptr) {
         --c.direct_left;
-        return (std::uint32_t(p[0]) << 8) | p[1];
+        const std::uint32_t v = (std::uint32_t(p[0]) << 8) | p[1];
+        if (c.recorder) [[unlikely]] Record(c, a, v, c.recorder->read | 2);
+        return v;
     }
     return RoutineRead(c, a, 2, ak);
 }
@@ -542,6 +562,7 @@ ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t 
     if (std::uint8_t* p = c.direct_left ? DirectWrite(*c.pages, a, 1) : nullptr) {
         --c.direct_left;
         *p = std::uint8_t(v);
+        if (c.recorder) [[unlikely]] Record(c, a, v & 0xFF, c.recorder->write | 1);
         return;
     }
     RoutineWrite(c, a, 1, v & 0xFF, ak);
@@ -552,6 +573,7 @@ ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t
         --c.direct_left;
         p[0] = std::uint8_t(v >> 8);
         p[1] = std::uint8_t(v);
+        if (c.recorder) [[unlikely]] Record(c, a, v & 0xFFFF, c.recorder->write | 2);
         return;
     }
     RoutineWrite(c, a, 2, v & 0xFFFF, ak);

@@ -35,6 +35,7 @@ int StoreSystem(CommandValue) {
 }
 int NoStoreHook(CommandValue) { return 1; }
 int StoreAnalyzer(CommandValue v) { return EMU_TraceHooks().storeAnalyzer(v); }
+int StoreNames(CommandValue v) { return EMU_TraceHooks().storeNames(v); }
 int StoreTask(CommandValue) {
     EMU_TaskHooks().storeSettings();
     return 1;
@@ -49,7 +50,7 @@ struct StoreStep {
     CommandValue value;
 };
 const StoreStep kDefaultOrder[] = {
-    {EMU_StandinStoreGroup, LATER("NAME")},     {EMU_VcoStore, 0},
+    {StoreNames, 0},                            {EMU_VcoStore, 0},
     {EMU_MapStore, 0},                          {StoreSystem, 0},
     {StoreTask, 0},                             {EMU_StoreSynch, 0},
     {EMU_ExceptionStore, 0}, {EMU_TrOnchipStore, 0},
@@ -82,7 +83,7 @@ CommandEntry kStoreItems[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "", "DEFAULT", " default ", 0, StoreAllGroups, nullptr},
     {K, "ALL", nullptr, "   ALL   ", 0, StoreAll, nullptr},
-    {K, "NAME", nullptr, "  NAME   ", LATER("NAME"), EMU_StandinStoreGroup, nullptr},
+    {K, "NAME", nullptr, "  NAME   ", 0, StoreNames, nullptr},
     {K, "VCO", nullptr, "   VCO   ", 0, EMU_VcoStore, nullptr},
     {K, "X", "EXCEPTION", "eXception", 0, EMU_ExceptionStore, nullptr},
     {K, "MAP", nullptr, "   MAP   ", 0, EMU_MapStore, nullptr},

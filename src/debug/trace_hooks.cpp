@@ -5,9 +5,12 @@
 namespace {
 
 void Nothing() {}
-int StoreNothing(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
+int StoreNoAnalyzer(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
+int StoreNoNames(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("NAME")); }
 
-EmuTraceHooks Absent() { return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNothing}; }
+EmuTraceHooks Absent() {
+    return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNoAnalyzer, StoreNoNames};
+}
 EmuTraceHooks g_trace = Absent();
 
 }  // namespace

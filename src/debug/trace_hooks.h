@@ -13,6 +13,7 @@ struct EmuTraceHooks {
     void (*targetStopped)();
     void (*reset)();           // the debugger's reset sequence
     int (*storeAnalyzer)(std::intptr_t);   // the Analyzer's STOre lines
+    int (*storeNames)(std::intptr_t);      // the line names' STOre lines
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

@@ -11,6 +11,7 @@
 #include "link/target.h"
 #include "sim/memmap.h"
 #include "sim/simtime.h"
+#include "sim/trace_rings.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ void InstallRoutines() {
     c.fetch = FetchWord;
     c.read = ReadData;
     c.write = WriteData;
-    c.pages = SIM_PlainPages();
+    c.pages = SIM_DirectPages();
+    c.recorder = SIM_DirectRecorder();
     SIM_GrantDirectAccesses();
     c.flat = nullptr;
     c.flat_size = 0;
@@ -69,7 +71,7 @@ void Attach(int subCode) {
     IssContext& c = ISS_Context();
     c.exr_frame = c.h8s && LINK_DebuggerHooks().cpuHasExr() != 0;
     SIM_OnSimulatorReset(subCode);
-    c.pages = SIM_PlainPages();
+    c.pages = SIM_DirectPages();
     SIM_GrantDirectAccesses();
 }
 

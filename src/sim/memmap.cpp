@@ -633,6 +633,7 @@ bool SIM_TakeRelocationMark() {
 void SIM_SetMapAttributes(std::vector<SimMapRegion> regions) { g_mm.regions = std::move(regions); }
 
 const IssPages* SIM_PlainPages() { return SIM_RecordingBusCycles() ? nullptr : &g_mm.plain; }
+const IssPages* SIM_DirectPages() { return &g_mm.plain; }
 
 void SIM_InstallAttributesForTests(const std::vector<MemoryAttribute>& records) {
     g_mm.table = records.empty() ? std::vector<MemoryAttribute>{DefaultRecord()} : records;

@@ -101,6 +101,9 @@ bool SIM_TakeRelocationMark();
 // interpreter's direct path); null while bus cycles are recorded, since every access must then be
 // accounted.
 const IssPages* SIM_PlainPages();
+// The same blocks for the interpreter itself, which records its direct accesses while bus cycles
+// are recorded (SIM_DirectRecorder).
+const IssPages* SIM_DirectPages();
 
 // The callback budget of one access (reset to 10,000 by every timed access).
 std::int32_t& SIM_CallbackBudget();

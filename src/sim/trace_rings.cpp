@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "sim/memmap.h"
 #include "sim/ports.h"
 #include "sim/simtime.h"
 
@@ -17,7 +18,6 @@ struct Ring {
     std::vector<Record> records;
     std::uint32_t depth = 0;   // configured
     std::uint32_t write = 0;
-    std::uint64_t recorded = 0;   // since the last clear, overwritten ones included
     bool wrapped = false;
     bool recording = false;
     bool stopWhenFull = false;
@@ -49,13 +49,74 @@ struct Ring {
     }
 };
 
+void Wrapped();
+
+// The bus ring writes through the direct memory's recorder, whose next place is its write
+// position for both the interpreter and the memory map.
+struct BusRing {
+    std::vector<ModelBusCycle> records;
+    IssRecorder at{nullptr, nullptr, 0, 0, std::uint32_t{SIM_FETCH} << 16, std::uint32_t{SIM_DATA_READ} << 16,
+                   std::uint32_t{SIM_DATA_WRITE} << 16, Wrapped};
+    std::uint32_t depth = 0;
+    std::uint64_t laps = 0;   // times it filled up since the last clear
+    bool recording = false;
+    bool stopWhenFull = false;
+
+    std::uint32_t Capacity() const { return static_cast<std::uint32_t>(records.size()); }
+    std::uint32_t Write() const { return static_cast<std::uint32_t>(at.next - records.data()); }
+    std::uint32_t Count() const { return laps ? Capacity() : Write(); }
+    std::uint32_t IndexOf(std::uint32_t age) const { return (Write() + Capacity() - age - 1) % Capacity(); }
+    void Rewind() {
+        at.next = records.data();
+        at.end = records.data() + records.size();
+        laps = 0;
+    }
+};
+
 struct Rings {
-    Ring<ModelBusCycle> bus;
+    BusRing bus;
     Ring<ModelPortEvent> port;
     std::int32_t newestPort = -1;
     bool slave = false;
 };
 Rings g_rings;
+
+// The interpreter records on the direct path while the ring does, from the next access on.
+void SyncRecorder() {
+    IssContext& c = ISS_Context();
+    if ((c.recorder != nullptr) == g_rings.bus.recording) return;
+    SIM_SyncDirectTime();
+    c.recorder = g_rings.bus.recording ? &g_rings.bus.at : nullptr;
+    SIM_GrantDirectAccesses();
+}
+
+void Wrapped() {
+    BusRing& b = g_rings.bus;
+    b.at.next = b.records.data();
+    ++b.laps;
+    if (!b.stopWhenFull) return;
+    b.recording = false;
+    // From inside the interpreter's access: the ones that follow take no records.
+    ISS_Context().recorder = nullptr;
+}
+
+void ResizeBus() {
+    BusRing& b = g_rings.bus;
+    if (b.depth == 0) {
+        b.records.clear();
+        b.recording = false;
+    } else if (b.records.size() < b.depth) {
+        try {
+            b.records.assign(b.depth, ModelBusCycle{});
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    } else {
+        return;
+    }
+    b.Rewind();
+    SyncRecorder();
+}
 
 void AppendPort(std::uint64_t time) {
     Ring<ModelPortEvent>& r = g_rings.port;
@@ -112,7 +173,7 @@ void SIM_SetTraceDepths(std::uint32_t busRecords, std::uint32_t portRecords) {
 }
 
 void SIM_ResizeTraceRing() {
-    g_rings.bus.Resize();
+    ResizeBus();
     const std::uint32_t before = g_rings.port.Capacity();
     g_rings.port.Resize();
     if (g_rings.port.Capacity() != before) g_rings.newestPort = -1;
@@ -120,18 +181,19 @@ void SIM_ResizeTraceRing() {
 
 std::uint32_t SIM_TraceRingCapacity() { return g_rings.bus.Capacity(); }
 
-std::uint64_t SIM_TraceRingRecorded() { return g_rings.bus.recorded; }
+std::uint64_t SIM_TraceRingRecorded() {
+    return g_rings.bus.laps * g_rings.bus.Capacity() + g_rings.bus.Write();
+}
 
 void SIM_TraceRingClear() {
-    g_rings.bus.recorded = 0;
-    g_rings.bus.write = 0;
-    g_rings.bus.wrapped = false;
+    g_rings.bus.Rewind();
     if (g_rings.slave) SIM_PortRingClear();
 }
 
 void SIM_TraceRingSelect(int record, int stopWhenFull) {
     g_rings.bus.recording = record != 0 && g_rings.bus.Capacity() != 0;
     g_rings.bus.stopWhenFull = stopWhenFull != 0;
+    SyncRecorder();
     SIM_TraceRingSetup(g_rings.slave, record, stopWhenFull);
 }
 
@@ -141,7 +203,7 @@ int SIM_TraceRingRange(std::uint32_t* count) {
 }
 
 void SIM_TraceRingBuildIndex(std::uint32_t first, std::uint32_t last) {
-    Ring<ModelBusCycle>& b = g_rings.bus;
+    BusRing& b = g_rings.bus;
     const Ring<ModelPortEvent>& p = g_rings.port;
     if (b.Capacity() == 0) return;
     last = std::min(last, b.Count() ? b.Count() - 1 : 0);
@@ -160,7 +222,7 @@ void SIM_TraceRingBuildIndex(std::uint32_t first, std::uint32_t last) {
 }
 
 const ModelBusCycle* SIM_BusCycleAt(std::uint32_t age) {
-    const Ring<ModelBusCycle>& b = g_rings.bus;
+    const BusRing& b = g_rings.bus;
     if (age >= b.Count()) return nullptr;
     return &b.records[b.IndexOf(age)];
 }
@@ -229,12 +291,13 @@ int SIM_PortRingReadRecord(std::uint32_t age, SimPortRecord* record) {
 
 bool SIM_RecordingBusCycles() { return g_rings.bus.recording; }
 
+IssRecorder* SIM_DirectRecorder() { return g_rings.bus.recording ? &g_rings.bus.at : nullptr; }
+
 void SIM_RecordBusCycle(std::uint64_t time, std::uint32_t address, std::uint32_t value, std::uint32_t word) {
-    Ring<ModelBusCycle>& b = g_rings.bus;
+    BusRing& b = g_rings.bus;
     if (!b.recording) return;
-    b.records[b.write] = ModelBusCycle{time, address, value, word, -1};
-    ++b.recorded;
-    b.Advance();
+    *b.at.next = ModelBusCycle{time, address, value, word, -1};
+    if (++b.at.next == b.at.end) Wrapped();
 }
 
 void SIM_RecordPortEvent() {
@@ -249,4 +312,7 @@ void SIM_RecordPortEvent() {
     AppendPort(now);
 }
 
-void SIM_ResetTraceRingsForTests() { g_rings = Rings{}; }
+void SIM_ResetTraceRingsForTests() {
+    g_rings = Rings{};
+    ISS_Context().recorder = nullptr;
+}

@@ -3,13 +3,10 @@
 #pragma once
 #include <cstdint>
 
-struct ModelBusCycle {
-    std::uint64_t time;      // at the end of the access, picoseconds
-    std::uint32_t address;
-    std::uint32_t value;
-    std::uint32_t word;      // size | bus width << 8 | access kind << 16
-    std::int32_t portEvent;  // the port-event record valid at this cycle, -1 none
-};
+#include "cpu/iss.h"
+
+// The interpreter's direct memory writes them too (its recorder).
+using ModelBusCycle = IssBusCycle;
 
 struct ModelPortEvent {
     std::uint64_t time;
@@ -59,6 +56,8 @@ int SIM_PortRingReadRecord(std::uint32_t age, SimPortRecord* record);
 
 // The recorders of the memory map and the ports.
 bool SIM_RecordingBusCycles();
+// The recorder of the interpreter's direct memory: null while no bus cycles are recorded.
+IssRecorder* SIM_DirectRecorder();
 void SIM_RecordBusCycle(std::uint64_t time, std::uint32_t address, std::uint32_t value, std::uint32_t word);
 void SIM_RecordPortEvent();
 

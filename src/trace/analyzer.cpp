@@ -13,6 +13,7 @@
 #include "sim/trace_rings.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/state_window.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ void ReadSimRecord(std::int32_t n, TraceRecord* out) {
     out->status[2] = static_cast<std::uint8_t>(sim.cycleClass);
     out->status[3] = static_cast<std::uint8_t>(sim.size);
     out->status[4] = static_cast<std::uint8_t>(~sim.laneMask);
+    // The port state at the cycle: what the port lines and the named words read.
+    std::memcpy(out->raw, sim.ports[0], sizeof sim.ports[0]);
+    std::memcpy(out->aux, sim.ports[1], sizeof sim.ports[1]);
     out->secondAddress = AddressValue{0, 0xFFFFFFFFu};
     ANA_DecodeSimRecord(out);
 }
@@ -256,11 +260,10 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
-// The state of the recording as one line: what the state window's state group shows.
 int StateCommand(CommandValue) {
     if (!EndAndExecute()) return 0;
     RaiseAbsent();
-    return TRACE_ShowAnalyzerState();
+    return ANA_StateWindow();
 }
 
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
@@ -283,6 +286,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "AS", "AUTOSTART", "AutoStart", 3, AutoCommand, ANA_KEY("autostart")},
     {S, "SAVE", nullptr, "  SAVE   ", 0, ANA_SaveCommand, ANA_KEY("save")},
     {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
+    {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,17 +15,43 @@
 #include "core/files/packed.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
+#include "trace/packed.h"
 
 namespace {
 
 constexpr char kMagicText[] = "quarnex analyzer data";
+constexpr char kExportMagicText[] = "quarnex analyzer export data";
 constexpr std::uint8_t kMagicEnd = 0x1A;
+
+constexpr int kTimeRawLayouts = 4;
+// The layouts that keep a time and raw bytes (the decoders of their hardware read no more here):
+// the raw byte spans behind the time, then whether the first two status bytes follow.
+struct TimeRawLayout {
+    std::uint8_t layout, size;
+    struct {
+        std::uint8_t from, count;
+    } spans[2];
+};
+constexpr TimeRawLayout kTimeRaw[kTimeRawLayouts] = {
+    {3, 25, {{0, 15}, {0, 0}}}, {4, 22, {{0, 12}, {0, 0}}}, {5, 34, {{0, 12}, {16, 12}}}, {7, 20, {{0, 12}, {0, 0}}}};
+constexpr int kPackedLayout = 7;
+constexpr std::size_t kCacheSlots = 256;   // unpacked blocks kept
+
+struct CacheSlot {
+    std::int64_t block = -1;
+    std::vector<std::uint8_t> records;   // the records the block held, recordSize bytes each
+};
 
 struct LoadedFile {
     std::vector<std::uint8_t> bytes;   // unwrapped
     bool loaded = false;
     bool secondAddress = false;
+    std::uint8_t layout = ANA_SIM_LAYOUT;
+    const TimeRawLayout* timeRaw = nullptr;   // null: the simulator's layout
     std::uint32_t recordSize = ANA_SIM_RECORD_SIZE;
+    std::uint64_t dataOffset = ANA_DATA_OFFSET, dataEnd = 0;
+    std::vector<std::uint32_t> blockIndex;    // packed: block offsets from the data, then the total
+    std::vector<CacheSlot> cache;
     std::int32_t first = 1, last = 0, ref = 0, current = 0, currentSet = 0;
     std::uint64_t zeroTime = TRACE_NO_TIME, refTime = TRACE_NO_TIME, firstTime = TRACE_NO_TIME,
                   lastTime = TRACE_NO_TIME;
@@ -43,24 +70,76 @@ std::uint32_t Get32(const std::uint8_t* p) {
 // The status bytes in the order the layout keeps them.
 constexpr int kStatusOrder[] = {0, 1, 5, 2, 4, 3};
 
-void ReadFileRecord(std::int32_t n, TraceRecord* r) {
-    std::uint8_t zero[ANA_SIM_RECORD_SIZE + ANA_SECOND_ADDRESS_SIZE] = {};
-    const std::uint8_t* p = zero;
-    const std::int64_t index = static_cast<std::int64_t>(n) - g_file.first;
-    const std::uint64_t at = ANA_DATA_OFFSET + static_cast<std::uint64_t>(index) * g_file.recordSize;
-    // Numbers outside the file, and records a short file does not hold, read as zeroed records.
-    if (index >= 0 && n <= g_file.last && at + g_file.recordSize <= g_file.bytes.size()) p = &g_file.bytes[at];
-    std::memset(r, 0, sizeof *r);
+// The records of a packed block, unpacked into its cache slot: what the index and the bytes
+// hold of it, no more (a block whose index points outside the data holds none).
+const CacheSlot& PackedBlock(std::int64_t block) {
+    CacheSlot& slot = g_file.cache[static_cast<std::size_t>(block) % kCacheSlots];
+    if (slot.block == block) return slot;
+    slot.block = block;
+    slot.records.clear();
+    const std::size_t b = static_cast<std::size_t>(block);
+    if (b + 1 >= g_file.blockIndex.size()) return slot;
+    const std::uint64_t from = g_file.dataOffset + g_file.blockIndex[b];
+    const std::uint64_t to = g_file.dataOffset + g_file.blockIndex[b + 1];
+    if (from > to || to > g_file.dataEnd) return slot;
+    const std::uint64_t left = g_file.capacity - block * TRACE_PACK_BLOCK;
+    for (const PackedRecord& r : TRACE_UnpackBlock(g_file.bytes.data() + from, to - from,
+                                                   std::min<std::uint64_t>(TRACE_PACK_BLOCK, left)))
+        for (std::uint32_t w : r) Put32(slot.records, w);
+    return slot;
+}
+
+// The bytes of record index of the data; null for an index outside it or a record the file
+// does not hold.
+const std::uint8_t* RecordBytes(std::int64_t index) {
+    if (index < 0 || index >= static_cast<std::int64_t>(g_file.capacity)) return nullptr;
+    if (!g_file.blockIndex.empty()) {
+        const CacheSlot& slot = PackedBlock(index / TRACE_PACK_BLOCK);
+        const std::uint64_t at = static_cast<std::uint64_t>(index % TRACE_PACK_BLOCK) * g_file.recordSize;
+        return at + g_file.recordSize <= slot.records.size() ? slot.records.data() + at : nullptr;
+    }
+    const std::uint64_t at = g_file.dataOffset + static_cast<std::uint64_t>(index) * g_file.recordSize;
+    return at + g_file.recordSize <= g_file.dataEnd ? g_file.bytes.data() + at : nullptr;
+}
+
+void DecodeTimeRaw(const std::uint8_t* p, TraceRecord* r) {
+    r->time = static_cast<std::uint64_t>(Get32(p)) | static_cast<std::uint64_t>(Get32(p + 4)) << 32;
+    const std::uint8_t* q = p + 8;
+    for (const auto& span : g_file.timeRaw->spans) {
+        std::memcpy(r->raw + span.from, q, span.count);
+        q += span.count;
+    }
+    if (g_file.layout != kPackedLayout) {
+        r->status[0] = q[0];
+        r->status[1] = q[1];
+    }
+    r->secondAddress = AddressValue{0, 0xFFFFFFFFu};
+    r->altAddress = AddressValue{0, 0xFFFFFFFFu};
+    r->laneMask = -1;
+}
+
+void DecodeSim(const std::uint8_t* p, TraceRecord* r) {
     r->rawAddress = Get32(p);
     std::memcpy(r->rawData, p + 4, 8);
     r->time = static_cast<std::uint64_t>(Get32(p + 12)) | static_cast<std::uint64_t>(Get32(p + 16)) << 32;
     for (int i = 0; i < 6; ++i) r->status[kStatusOrder[i]] = p[20 + i];
     r->secondAddress = g_file.secondAddress ? AddressValue{Get32(p + 26), Get32(p + 30)} : AddressValue{0, 0xFFFFFFFFu};
     ANA_DecodeSimRecord(r);
-    if (p == zero) {
+}
+
+void ReadFileRecord(std::int32_t n, TraceRecord* r) {
+    std::memset(r, 0, sizeof *r);
+    const std::uint8_t* p = RecordBytes(static_cast<std::int64_t>(n) - g_file.first);
+    // Numbers outside the file, and records it does not hold, read as zeroed records.
+    if (!p) {
+        DecodeSim(std::vector<std::uint8_t>(ANA_SIM_RECORD_SIZE + ANA_SECOND_ADDRESS_SIZE).data(), r);
         r->time = TRACE_NO_TIME;
         r->laneMask = -1;
         r->cycleClass = 0;
+    } else if (g_file.timeRaw) {
+        DecodeTimeRaw(p, r);
+    } else {
+        DecodeSim(p, r);
     }
 }
 
@@ -148,39 +227,127 @@ const CommandEntry kSaveOptions[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-}  // namespace
+bool g_allFields = false;
+int AllOption(CommandValue) {
+    g_allFields = true;
+    return 1;
+}
+const CommandEntry kExportOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
+    {CMD_KEYWORD, "ALL", nullptr, "   ALL   ", 0, AllOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
 
-std::vector<std::uint8_t> ANA_FileMagic() {
+std::vector<std::uint8_t> Magic(const char* text, std::size_t length) {
     std::vector<std::uint8_t> m(ANA_MAGIC_SIZE, ' ');
-    std::memcpy(m.data(), kMagicText, sizeof kMagicText - 1);
+    std::memcpy(m.data(), text, length);
     m[30] = kMagicEnd;
     m[31] = 0;
     return m;
 }
 
-TraceSource* ANA_FileSource() { return &g_source; }
+// The magic and the header of records start..end of the source (n = 0 for an empty range).
+// The layout records of the source are saved in: a loaded file's own (so that it saves back
+// unchanged), else the simulator's.
+struct SavedLayout {
+    const TimeRawLayout* timeRaw = nullptr;
+    bool packed = false, second = false;
+    std::uint32_t size = ANA_SIM_RECORD_SIZE;
+};
+SavedLayout LayoutOf(const TraceSource* s) {
+    SavedLayout l;
+    if (s == &g_source && g_file.timeRaw) {
+        l.timeRaw = g_file.timeRaw;
+        l.packed = !g_file.blockIndex.empty();
+        l.size = l.timeRaw->size;
+        return l;
+    }
+    l.second = ANA_Settings().poststore != 0;
+    l.size += l.second ? ANA_SECOND_ADDRESS_SIZE : 0;
+    return l;
+}
 
-std::vector<std::uint8_t> ANA_FileImage(TraceSource* s, std::int32_t start, std::int32_t end) {
-    std::vector<std::uint8_t> out = ANA_FileMagic();
-    const bool second = ANA_Settings().poststore != 0;
-    const std::uint32_t size = ANA_SIM_RECORD_SIZE + (second ? ANA_SECOND_ADDRESS_SIZE : 0);
+std::vector<std::uint8_t> Head(const char* magic, std::size_t length, const TraceSource* s, std::int32_t start,
+                               std::int32_t end) {
+    std::vector<std::uint8_t> out = Magic(magic, length);
+    const SavedLayout l = LayoutOf(s);
+    const std::uint32_t size = l.size;
     const std::uint32_t n = end >= start ? static_cast<std::uint32_t>(end - start + 1) : 0;
-    const std::uint8_t head[8] = {0, 0, 1, static_cast<std::uint8_t>(second), 0, 0, ANA_SIM_LAYOUT, 0};
+    const std::uint8_t head[8] = {static_cast<std::uint8_t>(l.packed ? 2 : 0), 0, 1, static_cast<std::uint8_t>(l.second), 0, 0,
+                                  l.timeRaw ? l.timeRaw->layout : static_cast<std::uint8_t>(ANA_SIM_LAYOUT), 0};
     out.insert(out.end(), head, head + 8);
     Put32(out, size | *s->prepFlags << 8);
     Put32(out, n);
     Put32(out, static_cast<std::uint32_t>(n ? end : start - 1));
     Put32(out, static_cast<std::uint32_t>(*s->refRecord));
     TRACE_DecodeMask() = 15;
-    for (std::int32_t k = start; n && k <= end; ++k) {
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ANA_FileMagic() { return Magic(kMagicText, sizeof kMagicText - 1); }
+
+TraceSource* ANA_FileSource() { return &g_source; }
+
+namespace {
+
+// A record of a time-and-raw layout: the inverse of its decoding.
+void EncodeTimeRaw(const TraceRecord& r, const TimeRawLayout& l, std::vector<std::uint8_t>& out) {
+    Put32(out, static_cast<std::uint32_t>(r.time));
+    Put32(out, static_cast<std::uint32_t>(r.time >> 32));
+    for (const auto& span : l.spans) out.insert(out.end(), r.raw + span.from, r.raw + span.from + span.count);
+    if (l.layout != kPackedLayout) out.insert(out.end(), r.status, r.status + 2);
+}
+
+// Records of the layout in packed blocks of 512 (its bytes are the coding's five words), the block
+// index behind them.
+void PackRecords(TraceSource* s, std::int32_t start, std::int32_t end, const TimeRawLayout& l,
+                 std::vector<std::uint8_t>& out) {
+    std::vector<std::uint32_t> index;
+    const std::size_t data = out.size();
+    for (std::int64_t at = start; at <= end; at += TRACE_PACK_BLOCK) {
+        index.push_back(static_cast<std::uint32_t>(out.size() - data));
+        std::vector<PackedRecord> block;
+        for (std::int64_t k = at; k <= end && k < at + TRACE_PACK_BLOCK; ++k) {
+            TraceRecord r;
+            s->readRecord(static_cast<std::int32_t>(k), &r);
+            std::vector<std::uint8_t> raw;
+            EncodeTimeRaw(r, l, raw);
+            PackedRecord p;
+            for (std::size_t w = 0; w < p.size(); ++w) p[w] = Get32(raw.data() + 4 * w);
+            block.push_back(p);
+        }
+        const std::vector<std::uint8_t> coded = TRACE_PackBlock(block);
+        out.insert(out.end(), coded.begin(), coded.end());
+    }
+    index.push_back(static_cast<std::uint32_t>(out.size() - data));
+    for (std::uint32_t v : index) Put32(out, v);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ANA_FileImage(TraceSource* s, std::int32_t start, std::int32_t end) {
+    std::vector<std::uint8_t> out = Head(kMagicText, sizeof kMagicText - 1, s, start, end);
+    const SavedLayout l = LayoutOf(s);
+    if (l.packed) {
+        PackRecords(s, start, end, *l.timeRaw, out);
+        return out;
+    }
+    for (std::int32_t k = start; k <= end; ++k) {
         TraceRecord r;
         s->readRecord(k, &r);
+        if (l.timeRaw) {
+            EncodeTimeRaw(r, *l.timeRaw, out);
+            continue;
+        }
         Put32(out, r.rawAddress);
         out.insert(out.end(), r.rawData, r.rawData + 8);
         Put32(out, static_cast<std::uint32_t>(r.time));
         Put32(out, static_cast<std::uint32_t>(r.time >> 32));
         for (int i : kStatusOrder) out.push_back(r.status[i]);
-        if (second) {
+        if (l.second) {
             Put32(out, r.secondAddress.offset);
             Put32(out, r.secondAddress.access);
         }
@@ -226,35 +393,103 @@ void ANA_LoadImage(std::vector<std::uint8_t> bytes) {
         CBF_RaiseError("#ana_invmagic");
     const std::uint8_t* h = bytes.data() + ANA_MAGIC_SIZE;
     LoadedFile f;
-    f.secondAddress = h[3] != 0;
-    f.recordSize = ANA_SIM_RECORD_SIZE + (f.secondAddress ? ANA_SECOND_ADDRESS_SIZE : 0);
+    f.layout = h[6];
+    for (const TimeRawLayout& l : kTimeRaw)
+        if (l.layout == f.layout) f.timeRaw = &l;
+    if (!f.timeRaw && f.layout != 1 && f.layout != ANA_SIM_LAYOUT) CBF_RaiseError("#ana_invmagic");
+    f.secondAddress = !f.timeRaw && h[3] != 0;
+    f.recordSize = f.timeRaw ? f.timeRaw->size : ANA_SIM_RECORD_SIZE + (f.secondAddress ? ANA_SECOND_ADDRESS_SIZE : 0);
     f.prepFlags = Get32(h + 8) >> 8;
     const std::uint32_t n = Get32(h + 12);
     f.last = static_cast<std::int32_t>(Get32(h + 16));
     f.first = static_cast<std::int32_t>(static_cast<std::int64_t>(f.last) - n + 1);
     f.capacity = f.size = n;
+    if (h[5] > 1) f.dataOffset += ANA_LINE_MAP_SIZE;
+    f.dataEnd = bytes.size();
+    // Packed blocks (of the layout the coding's five words make): their index ends the file.
+    if ((h[0] & 2) && f.layout == kPackedLayout) {
+        const std::uint64_t entries = (static_cast<std::uint64_t>(n) + TRACE_PACK_BLOCK - 1) / TRACE_PACK_BLOCK + 1;
+        const std::uint64_t indexAt = f.dataEnd >= entries * 4 ? f.dataEnd - entries * 4 : 0;
+        if (indexAt < f.dataOffset) CBF_RaiseError("#ana_invmagic");
+        for (std::uint64_t k = 0; k < entries; ++k) f.blockIndex.push_back(Get32(bytes.data() + indexAt + 4 * k));
+        f.dataEnd = indexAt;
+        f.cache.resize(kCacheSlots);
+    }
     f.bytes = std::move(bytes);
     f.loaded = true;
     g_file = std::move(f);
     TRACE_ResetTimeMarks(&g_source);
 }
 
+std::vector<std::uint8_t> ANA_ExportImage(TraceSource* s, std::int32_t start, std::int32_t end, bool all) {
+    std::vector<std::uint8_t> out = Head(kExportMagicText, sizeof kExportMagicText - 1, s, start, end);
+    out.resize(ANA_EXPORT_HEAD_SIZE, 0);
+    TRACE_UpdateTimeMarks(s);
+    const std::uint64_t zero = *s->zeroTime;
+    for (std::int32_t k = start; k <= end; ++k) {
+        TraceRecord r;
+        s->readRecord(k, &r);
+        Put32(out, r.cycleClass);
+        out.push_back(static_cast<std::uint8_t>(r.laneMask));
+        out.insert(out.end(), 3, 0);
+        Put32(out, r.logicalAddress.offset);
+        Put32(out, r.logicalAddress.offset);
+        out.insert(out.end(), r.data, r.data + 8);
+        // Nanoseconds from the zero mark, 64 time units to 5 ns; records before the mark (all but
+        // the newest of a Fifo trace) are negative, so the difference is shifted with its sign.
+        const std::int64_t ns = (static_cast<std::int64_t>(r.time - zero) >> 6) * 5;
+        Put32(out, static_cast<std::uint32_t>(ns));
+        Put32(out, static_cast<std::uint32_t>(ns >> 32));
+        if (!all) continue;
+        for (int i : kStatusOrder) out.push_back(r.status[i]);
+        for (int i = 0; i < 4; ++i) Put32(out, Get32(r.aux + 4 * i));
+        Put32(out, r.secondAddress.offset);
+        Put32(out, r.secondAddress.access);
+    }
+    return out;
+}
+
+namespace {
+
+// The file name, the record range and the options of SAVE and EXPORT; the source checked and
+// the range defaulted and clamped. False in check mode.
+bool ReadFileRange(const CommandEntry* options, char* name, TraceSource** source, std::int32_t* start,
+                   std::int32_t* end) {
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    CBF_SkipBlanks();
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, start, end);
+    g_wrapper = ANA_PLAIN;
+    g_fromFile = g_allFields = false;
+    CBF_SkipBlanks();
+    // Items make the testbench export, which this system has not.
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') CBF_RaiseError("not available");
+    CBF_ReadOptions(options);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return false;
+    *source = g_fromFile ? &g_source : ANA_LiveSource();
+    TRACE_CheckReadable(*source);
+    (*source)->queryState(0);
+    TRACE_DefaultRecordRange(*source, start, end);
+    TRACE_ClampRecordRange(*source, start, end);
+    return true;
+}
+
+}  // namespace
+
+int ANA_ExportCommand(CommandValue) {
+    char name[4096] = {};
+    TraceSource* s = nullptr;
+    std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
+    if (!ReadFileRange(kExportOptions, name, &s, &start, &end)) return 0;
+    ANA_WriteFile(name, ANA_ExportImage(s, start, end, g_allFields), ANA_PLAIN);
+    return 1;
+}
+
 int ANA_SaveCommand(CommandValue) {
     char name[4096] = {};
-    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    TraceSource* s = nullptr;
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
-    CBF_SkipBlanks();
-    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &start, &end);
-    g_wrapper = ANA_PLAIN;
-    g_fromFile = false;
-    CBF_ReadOptions(kSaveOptions);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    TraceSource* s = g_fromFile ? &g_source : ANA_LiveSource();
-    TRACE_CheckReadable(s);
-    s->queryState(0);
-    TRACE_DefaultRecordRange(s, &start, &end);
-    TRACE_ClampRecordRange(s, &start, &end);
+    if (!ReadFileRange(kSaveOptions, name, &s, &start, &end)) return 0;
     ANA_WriteFile(name, ANA_FileImage(s, start, end), static_cast<AnaWrapper>(g_wrapper));
     return 1;
 }

@@ -1,5 +1,6 @@
 // The analyzer data file: SAVE writes a record range of the current source (plain, or wrapped by
-// gzip or packed), LOAD reads one back and serves it through the Analyzer's file source.
+// gzip or packed), LOAD reads one back and serves it through the Analyzer's file source; EXPORT
+// writes the decoded records for other tools.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@ inline constexpr int ANA_DATA_OFFSET = ANA_MAGIC_SIZE + ANA_HEADER_SIZE;
 inline constexpr int ANA_SIM_LAYOUT = 2;
 inline constexpr int ANA_SIM_RECORD_SIZE = 26;   // address, two data words, time, six status bytes
 inline constexpr int ANA_SECOND_ADDRESS_SIZE = 8;
+inline constexpr int ANA_LINE_MAP_SIZE = 2112;   // the port analyzer's line map behind the header
 inline constexpr int ANA_GZIP_LEVEL = 6;
 
 enum AnaWrapper : int { ANA_PLAIN = 0, ANA_ZIP = 1, ANA_PACK = 2 };
@@ -26,7 +28,16 @@ std::vector<std::uint8_t> ANA_FileImage(TraceSource* source, std::int32_t start,
 void ANA_WriteFile(const std::string& name, const std::vector<std::uint8_t>& image, AnaWrapper wrapper);
 TraceSource* ANA_FileSource();
 
+// The export file's bytes for records start..end: the export header, then per record its class,
+// lanes, address, data and the time in nanoseconds from the zero mark; all adds the status bytes,
+// the auxiliary words and the second address.
+std::vector<std::uint8_t> ANA_ExportImage(TraceSource* source, std::int32_t start, std::int32_t end, bool all);
+inline constexpr int ANA_EXPORT_HEAD_SIZE = ANA_DATA_OFFSET + 8;
+inline constexpr int ANA_EXPORT_RECORD_SIZE = 32;
+inline constexpr int ANA_EXPORT_ALL_SIZE = 62;
+
 int ANA_SaveCommand(CommandValue);
+int ANA_ExportCommand(CommandValue);
 int ANA_LoadCommand(CommandValue);
 // The file's bytes as a data file: "#ana_invmagic" when they are none; the live data untouched.
 void ANA_LoadImage(std::vector<std::uint8_t> bytes);

@@ -6,6 +6,7 @@
 #include "trace/analyzer.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/names.h"
 #include "trace/source.h"
 #include "trace/trace_group.h"
 
@@ -14,10 +15,12 @@ namespace {
 void ResetSequence() {
     TRACE_SelectDefaultMethod();
     ANA_ResetAnalyzer();
+    NAME_Reset();
 }
 
 void ResetForTests() {
     TRACE_ResetListsForTests();
+    NAME_ResetForTests();
     ANA_ResetForTests();
     ANA_ResetFileForTests();
     TRACE_ResetMethodForTests();
@@ -34,6 +37,7 @@ void TRACE_Register() {
     h.targetStopped = ANA_AutoStopOnBreak;
     h.reset = ResetSequence;
     h.storeAnalyzer = ANA_StoreSettings;
+    h.storeNames = NAME_StoreSettings;
     LINK_UnitHooks().anaConfigureTrace = ANA_ConfigureTrace;
     EMU_SetTraceCommands(TRACE_CommandTable());
     EMU_SetTraceFunctions(TRACE_Functions());

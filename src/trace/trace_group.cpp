@@ -7,6 +7,8 @@
 #include "core/exprvalue.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
+#include "trace/names.h"
+#include "trace/state_window.h"
 
 namespace {
 
@@ -45,6 +47,12 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+int StateCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return TRACE_StateWindow();
+}
+
 // The method's own command of the same keyword; methods without a group here do nothing.
 int Dispatch(CommandValue keyword) {
     if (g_method != TRACE_METHOD_ANALYZER) {
@@ -58,7 +66,7 @@ int Dispatch(CommandValue keyword) {
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kTraceTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {S, "", "STATE", "  state  ", TO(""), Dispatch, "emu:t"},
+    {S, "", "STATE", "  state  ", 0, StateCommand, "emu:t"},
     {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:t.list"},
     {S, "METHOD", nullptr, " METHOD  ", 0, MethodCommand, "emu:t.method"},
     {S, "DIS", "DISABLE", " DISable ", TO("DIS"), Dispatch, "emu:t.disable"},
@@ -69,6 +77,7 @@ CommandEntry kTraceTable[] = {
     {S, "AA", "AUTOARM", " AutoArm ", TO("AA"), Dispatch, "emu:t.autoarm"},
     {S, "AI", "AUTOINIT", "AutoInit ", TO("AI"), Dispatch, "emu:t.autoinit"},
     {S, "ATEST", "AUTOTEST", "AutoTEST ", TO("ATEST"), Dispatch, "emu:t.autotest"},
+    {S, "EXPORT", nullptr, " EXPORT  ", TO("EXPORT"), Dispatch, "emu:t.export"},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:t.reset"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -80,6 +89,7 @@ int AnalyzerGroupEntry(CommandValue v) { return ANA_Group(v); }
 CommandEntry kGroups[] = {
     {CMD_GROUP, "T", "TRACE", "  Trace  ", 0, TRACE_Group, "emu:t"},
     {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
+    {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -148,28 +148,6 @@ void HeadAndBottom(int lines, int headPercent, int bottomPercent, int* head, int
     *bottom = b;
 }
 
-// The source lines of the line record that starts at the address (with the lines before it that
-// belong to no other record) and the end of its address range; false when none starts there.
-bool SourceLines(std::uint32_t address, std::vector<std::pair<int, std::string>>* lines, std::uint32_t* end) {
-    if (!SYM_Hooks().autoLoadEntriesExist) return false;
-    int count = 0;
-    const LineRecord* l = SYM_FindLine(address, &count, 1);
-    if (!l || l->start != address) return false;
-    LineRecord* record = nullptr;
-    int line = SYM_SourceSeekLine(address, nullptr, &record, 0, 0);
-    if (line <= 0 || !record) return false;
-    *end = l->end + 1;
-    for (int guard = 0; line > 0 && guard < 255; ++guard) {
-        char text[512] = {};
-        WIN_OutputToText(text, 400);
-        const int next = SYM_SourceReadLine(0, nullptr);
-        lines->push_back({line, std::string(text, static_cast<std::size_t>(WIN_Output().column))});
-        line = next;
-    }
-    WIN_SelectOutputArea(3);
-    return true;
-}
-
 // Where a window starts that shows a row: the address, and how many source lines of the block
 // there lie above the window (the block's size for the instruction row itself).
 struct RowStart {
@@ -197,7 +175,7 @@ RowStart RowsBefore(std::uint32_t target, std::uint32_t access, int n, bool exac
     std::uint32_t end = 0;
     auto blockAt = [&](std::uint32_t at) {
         source.clear();
-        return mix && SourceLines(at, &source, &end) ? static_cast<int>(source.size()) : 0;
+        return mix && LIST_SourceLines(at, &source, &end) ? static_cast<int>(source.size()) : 0;
     };
     for (int attempt = 0; attempt < 4; ++attempt, from += kUnit) {
         CodeBlock block;
@@ -446,7 +424,7 @@ void DrawHll(WindowRecord* w, ListWindow& lw, int lines, AddressValue pc, bool p
         if (lw.range && record->start > lw.rangeEnd) break;
         std::vector<std::pair<int, std::string>> source;
         std::uint32_t end = 0;
-        if (SourceLines(record->start, &source, &end)) {
+        if (LIST_SourceLines(record->start, &source, &end)) {
             const bool hasPc = pcValid && pc.access == access && pc.offset >= record->start && pc.offset < end;
             for (std::size_t i = static_cast<std::size_t>(std::max(skip, 0)); i < source.size() && line < lines; ++i, ++line) {
                 DrawSourceRow(lw, line, record->start, end, source[i], access);
@@ -611,7 +589,7 @@ int Redraw(WindowRecord* w) {
         std::uint32_t end = 0;
         int head = 0, bottom = 0;
         HeadAndBottom(lines, lw->head, lw->bottom, &head, &bottom);
-        if (lw->skip == 0 && SourceLines(lw->start.offset, &source, &end) && static_cast<int>(source.size()) >= lines)
+        if (lw->skip == 0 && LIST_SourceLines(lw->start.offset, &source, &end) && static_cast<int>(source.size()) >= lines)
             lw->skip = static_cast<int>(source.size()) - head;
     }
     if (lw->mode == LIST_HLL) {
@@ -676,7 +654,7 @@ int Redraw(WindowRecord* w) {
             std::vector<std::pair<int, std::string>> source;
             std::uint32_t end = 0;
             const bool fresh = lw->rows.empty() || lw->rows.back().line == 0 || lw->rows.back().address != at;
-            if (fresh && SourceLines(at, &source, &end) && static_cast<int>(source.size()) > skip) {
+            if (fresh && LIST_SourceLines(at, &source, &end) && static_cast<int>(source.size()) > skip) {
                 for (std::size_t i = static_cast<std::size_t>(std::max(skip, 0)); i < source.size() && line < lines; ++i, ++line)
                     DrawSourceRow(*lw, line, at, end, source[i], block.start.access);
                 skip = 0;
@@ -1201,6 +1179,29 @@ CommandEntry kDataCommands[] = {
 };
 
 }  // namespace
+
+// The source lines of the line record that starts at the address (with the lines before it that
+// belong to no other record) and the end of its address range; false when none starts there.
+bool LIST_SourceLines(std::uint32_t address, std::vector<std::pair<int, std::string>>* lines, std::uint32_t* end) {
+    if (!SYM_Hooks().autoLoadEntriesExist) return false;
+    int count = 0;
+    const LineRecord* l = SYM_FindLine(address, &count, 1);
+    if (!l || l->start != address) return false;
+    LineRecord* record = nullptr;
+    int line = SYM_SourceSeekLine(address, nullptr, &record, 0, 0);
+    if (line <= 0 || !record) return false;
+    *end = l->end + 1;
+    for (int guard = 0; line > 0 && guard < 255; ++guard) {
+        char text[512] = {};
+        WIN_OutputToText(text, 400);
+        const int next = SYM_SourceReadLine(0, nullptr);
+        lines->push_back({line, std::string(text, static_cast<std::size_t>(WIN_Output().column))});
+        line = next;
+    }
+    WIN_SelectOutputArea(3);
+    return true;
+}
+
 
 const CommandEntry* LIST_DataCommands() { return kDataCommands; }
 

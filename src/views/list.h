@@ -2,6 +2,8 @@
 // their addresses; it follows the program counter, marks breakpoints, the PC and the last steps.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "debug/address.h"
@@ -22,6 +24,10 @@ struct ListRow {
 const CommandEntry* LIST_DataCommands();
 
 const std::vector<ListRow>& LIST_Rows(const WindowRecord* window);
+// The source lines (number, text) of the line record that starts at the address, with the lines
+// before it that belong to no other record, and the end of its address range; false when none
+// starts there.
+bool LIST_SourceLines(std::uint32_t address, std::vector<std::pair<int, std::string>>* lines, std::uint32_t* end);
 // The attributes the fixed part uses: a program breakpoint, a disabled one, a step-history age.
 std::uint32_t LIST_BreakpointAttribute();
 std::uint32_t LIST_StepAttribute(int age);

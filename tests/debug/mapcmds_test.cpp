@@ -79,8 +79,8 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
-    // The Analyzer's lines are the trace layer's (none without the instrument).
-    std::vector<std::string> expected = {"NAME",   "TRPOD",
+    // The Analyzer's and the line names' lines are the trace layer's.
+    std::vector<std::string> expected = {"TRPOD",
                                          "PULSE",  "PULSE2", "PULSEP", "POD",    "PERF",     "PORT",
                                          "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
@@ -92,6 +92,7 @@ TEST_F(RunControl, StoreOrderOfTheDebugger) {
         return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(text, 0) == 0; }) -
                lines.begin();
     };
+    EXPECT_EQ(at("NAME.RESET"), 0);
     EXPECT_LT(at("MAP.RESET"), at("REGISTER.SET"));
     EXPECT_LT(at("REGISTER.SET"), at("BREAK.RESET"));
     EXPECT_LT(at("BREAK.RESET"), at("B.S"));

@@ -59,6 +59,45 @@ TEST(TraceE2e, AGoRecordsTheRunAndASavedFileLoadsBack) {
     EXPECT_GT(Read(dir.path / "again.ad").size(), 56u);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "x.ad"));   // armed: nothing saved
 }
+
+// The lines of a STOre file that set the names and the Analyzer.
+std::string NameAndAnalyzerLines(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("NAME.") != std::string::npos || line.find("ANALYZER.") != std::string::npos) out += line + "\n";
+    return out;
+}
+
+TEST(TraceE2e, NamesTheExportAndTheStoredSettingsReplay) {
+    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    const std::string input =
+        "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + base + ".coff /INT16\nRegister.Set PC _start\n"
+        "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\n"
+        "PRINT \"n=\" A.RECORDS()\n"
+        "Analyzer.EXPORT run.ax\n"
+        "NAME.Set P.3 clk-\nNAME.Word w.LOW P.0 P.1 P.2 P.3\nAnalyzer.Mode Stack\nAnalyzer.SIZE 5000.\n"
+        "STOre s.cmm ANALYZER NAME\n"
+        "NAME.RESet\nAnalyzer.RESet\nDO s.cmm\nSTOre t.cmm ANALYZER NAME\nQUIT\n";
+    Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const int n = std::stoi("0" + Value(r.out, "n"));
+    ASSERT_GT(n, 100) << r.out;
+    // The export: its 64-byte head, then 32 bytes per record.
+    const std::string ax = Read(dir.path / "run.ax");
+    EXPECT_EQ(ax.substr(0, 28), "quarnex analyzer export data");
+    EXPECT_EQ(ax.size(), 64u + 32u * static_cast<std::size_t>(n));
+    const std::string stored = NameAndAnalyzerLines(Read(dir.path / "s.cmm"));
+    EXPECT_NE(stored.find("NAME.RESET\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("NAME.SET P.3 p.CLK -\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("NAME.WORD w.LOW p.0 p.1 p.2 p.CLK\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("ANALYZER.MODE STACK"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("ANALYZER.SIZE 5000."), std::string::npos) << stored;
+    // Replayed by DO after the resets, the settings store the same lines again.
+    EXPECT_EQ(NameAndAnalyzerLines(Read(dir.path / "t.cmm")), stored);
+}
 #endif
 
 }  // namespace

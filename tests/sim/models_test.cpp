@@ -333,17 +333,22 @@ TEST_F(Models, SharedResourceOfTwoInstances) {
 
 namespace {
 
+// Every access on the memory map's path.
+void NoDirectMemory(IssContext& c) { c.pages = nullptr; }
+
 // A program of known length with the timer ticking every 10 cycles: the same simulated time and
-// the same expiries whether the accesses go the direct path or, with bus cycles recorded, all the
-// access path.
+// the same expiries whether the accesses go the direct path, with or without bus cycles recorded,
+// or all the access path.
 TEST_F(Models, TimeIsTheSameOnTheDirectAndTheFullPath) {
     NEEDS_MODELS();
     // mov.w #1000,r0; 1: dec.w #1,r0; bne 1b; sleep
     const std::uint8_t code[] = {0x79, 0x00, 0x03, 0xE8, 0x1B, 0x50, 0x46, 0xFC, 0x01, 0x80};
     ASSERT_NE(EMU_WriteMemory(AddressValue{0x1000, ACCESS_D}, sizeof code, 1, code, 0, 0), nullptr);
     ASSERT_EQ(Run("SIM.LOAD " + std::string(ZQ7_MODELS) + "/timer.so 0x400000 10."), "");
-    std::vector<std::string> runs;
-    for (bool recorded : {false, true}) {
+    std::vector<std::string> runs, cycles[3];
+    for (int pass = 0; pass < 3; ++pass) {
+        const bool recorded = pass > 0;
+        ISS_SetRoutineOverlay(pass == 2 ? NoDirectMemory : nullptr);
         SIM_SetTraceDepths(recorded ? 100000 : 0, 0);
         SIM_ResizeTraceRing();
         SIM_TraceRingSelect(recorded ? 1 : 0, 0);
@@ -370,9 +375,18 @@ TEST_F(Models, TimeIsTheSameOnTheDirectAndTheFullPath) {
             std::uint32_t n = 0;
             SIM_TraceRingRange(&n);
             EXPECT_EQ(n, 2003u);   // every fetch: two for the move, two per pass, the sleep
+            // The cycles themselves, timed from the start of the run.
+            for (std::uint32_t age = n; age-- > 0;) {
+                const ModelBusCycle* b = SIM_BusCycleAt(age);
+                cycles[pass].push_back(std::to_string(b->time - from) + " " + std::to_string(b->address) + " " +
+                                       std::to_string(b->value) + " " + std::to_string(b->word));
+            }
         }
     }
+    ISS_SetRoutineOverlay(nullptr);
     EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+    EXPECT_EQ(cycles[1], cycles[2]);
 }
 
 }  // namespace

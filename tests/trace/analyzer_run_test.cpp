@@ -1,16 +1,20 @@
 // The Analyzer on the built-in simulator: a C program run to a breakpoint is recorded, and the
 // instructions reconstructed from its fetches must be the program's own control flow.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "../views/list_fixture.h"
+#include "trace_fixture.h"
 #include "debug/go.h"
 #include "link/target.h"
 #include "sim/trace_rings.h"
@@ -18,7 +22,9 @@
 #include "trace/analyzer.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/packed.h"
 #include "trace/source.h"
+#include "win/form.h"
 
 namespace {
 
@@ -63,10 +69,55 @@ std::map<std::uint32_t, std::string> Mnemonics() {
     return out;
 }
 
-class AnalyzerRun : public SimViews {
+// The addresses at which the cross disassembler with -l starts a source line, the first range of
+// each line only (a loop's increment shows its line again there, which the list's source rows,
+// like Data.List's, leave out).
+std::vector<std::uint32_t> LineStarts() {
+    std::vector<std::uint32_t> out;
+    std::set<std::string> seen;
+    std::ifstream in(g_program + ".lines");
+    bool marker = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(".c:") != std::string::npos && line[0] != ' ') {
+            marker = seen.insert(line).second;
+        } else if (marker && line.size() > 4 && line[0] == ' ' && line.find(':') != std::string::npos) {
+            out.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(0, line.find(':')), nullptr, 16)));
+            marker = false;
+        }
+    }
+    return out;
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(s.begin());
+    return s;
+}
+
+// The text of the source line the cross tools' address-to-line converter names for an address.
+std::string CrossSourceLine(std::uint32_t address) {
+    char command[512];
+    std::snprintf(command, sizeof command, "h8300-hms-addr2line -e '%s.coff' 0x%x", g_program.c_str(), address);
+    FILE* p = popen(command, "r");
+    if (!p) return "";
+    char out[1024] = {};
+    const bool read = std::fgets(out, sizeof out, p) != nullptr;
+    pclose(p);
+    std::string where = read ? Trimmed(std::string(out, std::strcspn(out, "\n"))) : "";
+    const std::size_t colon = where.rfind(':');
+    if (colon == std::string::npos) return "";
+    std::string file = where.substr(0, colon);
+    if (!file.empty() && file[0] != '/') file = ZQ7_SOURCE_DIR "/tests/e2e/programs/" + file;
+    std::ifstream source(file);
+    std::string line;
+    for (int n = std::stoi(where.substr(colon + 1)); n > 0 && std::getline(source, line); --n) {}
+    return line;
+}
+
+class AnalyzerRun : public TraceViews {
 protected:
     void SetUp() override {
-        SimViews::SetUp();
+        TraceViews::SetUp();
         Load("h8300s", "H8S2377");
     }
     void Load(const std::string& cls, const std::string& cpu) {
@@ -74,6 +125,8 @@ protected:
         g_program = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-" + cls;
         ASSERT_EQ(Run("Trace.RESet"), "");
         ASSERT_EQ(Run("Data.LOAD.COFF " + g_program + ".coff /INT16"), "");
+        // The program names its source without a directory.
+        ASSERT_EQ(Run("sYmbol.SourcePATH.SetDir " ZQ7_SOURCE_DIR "/tests/e2e/programs"), "");
     }
     static std::uint32_t Pc() { return LINK_Registers(0).w[REG_PC]; }
     void GoAndWait() {
@@ -117,8 +170,14 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     const std::vector<std::string> lines = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last());
     const std::map<std::uint32_t, std::string> mnemonics = Mnemonics();
     std::vector<std::uint32_t> traced;
+    std::map<std::uint32_t, std::string> sourced;   // an instruction's address: its source line
+    std::string pending;
     bool wroteCounter = false;
     for (const std::string& line : lines) {
+        if (line.empty() || line[0] == ' ') {   // a source row (or a blank one) of the next instruction
+            pending = line.size() > 10 ? line.substr(10) : "";
+            continue;
+        }
         std::istringstream in(line);
         std::string number, address, cycle, data, mnemonic;
         in >> number >> address >> cycle >> data >> mnemonic;
@@ -127,6 +186,8 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
         if (cycle == "fetch") {
             if (a == stop) break;   // the breakpoint's own fetch ends the path
             traced.push_back(a);
+            if (!pending.empty()) sourced[a] = pending;
+            pending.clear();
             ASSERT_TRUE(mnemonics.count(a)) << line;
             EXPECT_EQ(CrossName(mnemonic), mnemonics.at(a)) << line;
         }
@@ -137,6 +198,14 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     ASSERT_EQ(traced.size(), stepped.size());
     for (std::size_t i = 0; i < traced.size(); ++i) ASSERT_EQ(traced[i], stepped[i]) << "instruction " << i;
     EXPECT_TRUE(wroteCounter) << "no write of 3 to counter";
+    // Mix puts the source line in front of each instruction the cross disassembler starts a line
+    // at, and it is the line the cross tools give for that address.
+    for (std::uint32_t a : LineStarts()) {
+        const bool ran = std::find(traced.begin(), traced.end(), a) != traced.end();
+        EXPECT_TRUE(!ran || sourced.count(a)) << c.cls << " " << std::hex << a;
+    }
+    ASSERT_FALSE(sourced.empty());
+    for (const auto& [a, text] : sourced) EXPECT_EQ(Trimmed(text), Trimmed(CrossSourceLine(a))) << std::hex << a;
   }
 }
 
@@ -158,6 +227,147 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     Draw(w);
     EXPECT_EQ(Line(w, 0), "     record");
     EXPECT_EQ(Line(w, 1), "");
+}
+
+TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    WindowRecord* w = Open("Trace.List -3. DEFault Address.OFF", 10);
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::string> all = TRACE_ListLines(TRACE_DefaultItems(), -3, -1);
+    std::vector<int> items = TRACE_DefaultItems();
+    items.erase(items.begin());   // the address column
+    const std::vector<std::string> want = TRACE_ListLines(items, -3, -1);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(Line(w, 0), want[0]);
+    EXPECT_NE(Line(w, 0), all[0]);
+    // A format applies to the items behind it; a lone % goes back to their own.
+    w = Open("Trace.List -3. %Decimal %Signed Data %TimeFixed TI.B % Data", 10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0), TRACE_ListLines({TI_DATA | TI_DECIMAL | TI_SIGNED, TI_TIME_BACK | TI_TIME_FIXED, TI_DATA}, -3, -1)[0]);
+    EXPECT_EQ(Run("Trace.List %Purple Data"), "##cbf_serror");
+    // .OFF of an item not chosen changes nothing.
+    w = Open("Trace.List -3. Data.OFF Address", 10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0), TRACE_ListLines({TI_ADDRESS}, -3, -1)[0]);
+}
+
+// The program's functions from the cross tools' symbol table (name, address), by address.
+std::map<std::uint32_t, std::string> Functions() {
+    std::map<std::uint32_t, std::string> out;
+    std::ifstream in(g_program + ".nm");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string address, kind, name;
+        if (f >> address >> kind >> name && (kind == "T" || kind == "t") && name.size() > 1 && name[0] == '_')
+            out[static_cast<std::uint32_t>(std::stoul(address, nullptr, 16))] = name;
+    }
+    return out;
+}
+
+TEST_F(AnalyzerRun, TheSymbolColumnIsTheFunctionAndTheOffsetTheCrossToolsGive) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    const std::map<std::uint32_t, std::string> functions = Functions();
+    const std::uint32_t first = Symbol("_twice"), end = Symbol("_main") + 0x30;
+    int checked = 0;
+    for (const std::string& line : TRACE_ListLines({TI_ADDRESS, TI_SYMBOL}, First(), Last())) {
+        std::istringstream in(line);
+        std::string number, address, symbol;
+        in >> number >> address >> symbol;
+        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
+        if (address[0] != 'P' || a < first || a >= end) continue;
+        const auto f = std::prev(functions.upper_bound(a));
+        // The symbol database names the C functions without the compiler's underscore; an offset
+        // starting with a letter digit gets a 0 in front.
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%X", a - f->first);
+        const std::string digits = std::isalpha(static_cast<unsigned char>(offset[0])) ? std::string("0") + offset : offset;
+        EXPECT_EQ(symbol, f->second.substr(1) + (a == f->first ? "" : "+0x" + digits)) << line;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+    // sYmbolN: the same with the program and module path in front.
+    const std::vector<std::string> full = TRACE_ListLines({TI_SYMBOL_PATH}, -1, -1);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_NE(full[0].find("\\\\runctl-h8300s\\"), std::string::npos) << full[0];
+    EXPECT_NE(full[0].find("start_stop"), std::string::npos) << full[0];
+}
+
+TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    ASSERT_EQ(Run("NAME.Word w.LOW P.0 P.1 P.2 P.3"), "");
+    EXPECT_EQ(Run("Trace.List Address w.NONE"), "##cbf_serror");
+    WindowRecord* w = Open("Trace.List -5. Address w.low", 10);
+    ASSERT_NE(w, nullptr);
+    // The word's four port lines as two digits, in a column as wide as its name; the simulator
+    // records no port state here, so every line reads 0.
+    const std::string line = Line(w, 0);
+    ASSERT_GE(line.size(), 10u + 12u + 3u) << line;
+    EXPECT_EQ(line.substr(10 + 12 + 1), "00") << line;
+}
+
+// What a form shows: each field's label and the text its procedure gives, one per line.
+std::string FormText(WindowRecord* w) {
+    std::string out;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        std::string text = f->text ? static_cast<const char*>(f->text) : "";
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        if (f->procedure && f->kind != 18 && f->procedure(f, buffer, &state) > 0) text = buffer;
+        out += text + "\n";
+    }
+    return out;
+}
+
+const FormField* FieldLabelled(WindowRecord* w, const char* label) {
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->text && f->kind != 4 && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
+    return nullptr;
+}
+
+TEST_F(AnalyzerRun, TheStateWindowsShowTheRecordingAndRunTheirCommands) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    const int records = Last() - First() + 1;
+    ASSERT_EQ(Run("Analyzer"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title, "Analyzer");
+    const std::string shown = FormText(w);
+    for (const char* text : {"state", "DISable", "commands", "AutoArm", "used", "SIZE", "Mode", "Stack"})
+        EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+    EXPECT_NE(shown.find(std::to_string(records) + "."), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::to_string(ANA_Settings().size) + "."), std::string::npos) << shown;
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "OFF")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(w, "Arm")), 0);
+    // Its fields run the Analyzer's commands; break and trigger are only shown.
+    WIN_ActivateField(w, FieldLabelled(w, "break"));
+    EXPECT_EQ(ANA_Settings().state, ANA_OFF);
+    WIN_ActivateField(w, FieldLabelled(w, "Stack"));
+    EXPECT_EQ(ANA_Settings().fifoMode, ANA_STACK);
+    WIN_ActivateField(w, FieldLabelled(w, "AutoArm"));
+    EXPECT_EQ(ANA_Settings().autoArm, 0);
+    WIN_ActivateField(w, FieldLabelled(w, "Arm"));
+    EXPECT_EQ(ANA_Settings().state, ANA_ARM);
+    // Armed, nothing can be read: no records used.
+    w->checkProc(w);
+    EXPECT_EQ(FormText(w).find("\n" + std::to_string(records) + ".\n"), std::string::npos);
+    EXPECT_NE(FormText(w).find("\n0.\n"), std::string::npos);
+    // Trace alone: the method choice above the Analyzer's form.
+    ASSERT_EQ(Run("Trace"), "");
+    WindowRecord* t = Newest();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->title, "Trace");
+    const std::string trace = FormText(t);
+    EXPECT_EQ(trace.rfind("METHOD\n", 0), 0u) << trace;
+    EXPECT_EQ(WIN_FieldChoiceState(FieldLabelled(t, "Analyzer")), 1);
+    EXPECT_NE(trace.find("DISable"), std::string::npos);
 }
 
 TEST_F(AnalyzerRun, RecordingCycleModesAndSize) {
@@ -272,6 +482,84 @@ TEST_F(AnalyzerFile, SaveLoadAndSaveAgainGiveTheSameBytesAndTheSameRecords) {
     const Bytes empty = ReadAll(P("empty.ad"));
     ASSERT_EQ(empty.size(), 56u);
     EXPECT_EQ(Le32(empty, 44), 0u);
+}
+
+std::uint64_t Le64(const Bytes& b, std::size_t at) { return Le32(b, at) | static_cast<std::uint64_t>(Le32(b, at + 4)) << 32; }
+
+TEST_F(AnalyzerFile, TheExportHoldsTheDecodedRecordsWithNanosecondTimes) {
+    TakeOver();
+    ASSERT_EQ(Run("Trace.EXPORT " + P("run.ax") + " (-30.)--(-1.)"), "");
+    ASSERT_EQ(Run("Analyzer.EXPORT " + P("all.ax") + " (-30.)--(-1.) /ALL"), "");
+    const Bytes plain = ReadAll(P("run.ax")), all = ReadAll(P("all.ax"));
+    ASSERT_EQ(plain.size(), static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE + 30 * ANA_EXPORT_RECORD_SIZE));
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE + 30 * ANA_EXPORT_ALL_SIZE));
+    EXPECT_EQ(std::string(plain.begin(), plain.begin() + 28), "quarnex analyzer export data");
+    EXPECT_EQ(plain[29], ' ');
+    EXPECT_EQ(plain[30], 0x1A);
+    EXPECT_EQ(Le32(plain, 44), 30u);
+    EXPECT_EQ(static_cast<std::int32_t>(Le32(plain, 48)), -1);
+    EXPECT_EQ(Le64(plain, 56), 0u);   // the zero bytes behind the header
+    TRACE_UpdateTimeMarks(ANA_LiveSource());
+    const std::uint64_t zero = *ANA_LiveSource()->zeroTime;
+    for (int i = 0; i < 30; ++i) {
+        TraceRecord r;
+        ANA_LiveSource()->readRecord(-30 + i, &r);
+        const std::size_t at = static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE + i * ANA_EXPORT_RECORD_SIZE);
+        EXPECT_EQ(Le32(plain, at), r.cycleClass) << i;
+        EXPECT_EQ(plain[at + 4], static_cast<std::uint8_t>(r.laneMask)) << i;
+        EXPECT_EQ(Le32(plain, at + 8), r.address.offset) << i;
+        EXPECT_EQ(Le32(plain, at + 12), r.address.offset) << i;
+        EXPECT_TRUE(std::equal(r.data, r.data + 8, plain.begin() + static_cast<std::ptrdiff_t>(at + 16))) << i;
+        // Time units of 1/12.8 ns, counted back from the zero mark (the newest record).
+        const auto ns = static_cast<std::int64_t>(Le64(plain, at + 24));
+        EXPECT_EQ(ns, (static_cast<std::int64_t>(r.time) - static_cast<std::int64_t>(zero)) / 64 * 5 -
+                          ((static_cast<std::int64_t>(r.time) - static_cast<std::int64_t>(zero)) % 64 ? 5 : 0))
+            << i;
+        EXPECT_LE(ns, 0) << i;
+        if (i == 29) {
+            EXPECT_EQ(ns, 0u);
+        }
+        const std::size_t wide = static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE + i * ANA_EXPORT_ALL_SIZE);
+        EXPECT_TRUE(std::equal(plain.begin() + static_cast<std::ptrdiff_t>(at),
+                               plain.begin() + static_cast<std::ptrdiff_t>(at + ANA_EXPORT_RECORD_SIZE),
+                               all.begin() + static_cast<std::ptrdiff_t>(wide)))
+            << i;
+        EXPECT_EQ(all[wide + 32], r.status[0]) << i;
+        EXPECT_EQ(all[wide + 34], r.status[5]) << i;
+        EXPECT_EQ(all[wide + 35], r.status[2]) << i;
+        EXPECT_EQ(Le32(all, wide + 58), 0xFFFFFFFFu) << i;   // no second address
+    }
+    // The times grow in record order.
+    EXPECT_LT(static_cast<std::int64_t>(Le64(plain, ANA_EXPORT_HEAD_SIZE + 24)),
+              static_cast<std::int64_t>(Le64(plain, ANA_EXPORT_HEAD_SIZE + ANA_EXPORT_RECORD_SIZE + 24)));
+    // An empty range writes the header alone; items would make the testbench, which is not here.
+    ASSERT_EQ(Run("Analyzer.EXPORT " + P("empty.ax") + " 5.--9."), "");
+    EXPECT_EQ(ReadAll(P("empty.ax")).size(), static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE));
+    EXPECT_EQ(Run("Analyzer.EXPORT " + P("items.ax") + " (-30.)--(-1.) Address"), "not available");
+}
+
+TEST_F(AnalyzerFile, ARealTracePacksSmallerAndUnpacksUnchanged) {
+    TakeOver();
+    std::vector<PackedRecord> all;
+    for (std::int32_t n = First(); n <= Last(); ++n) {
+        TraceRecord r;
+        ANA_LiveSource()->readRecord(n, &r);
+        std::uint32_t data = 0, status = 0;
+        std::memcpy(&data, r.rawData, 4);
+        std::memcpy(&status, r.status, 4);
+        all.push_back({static_cast<std::uint32_t>(r.time), static_cast<std::uint32_t>(r.time >> 32), r.rawAddress,
+                       data, status});
+    }
+    ASSERT_GT(all.size(), 100u);
+    std::size_t packed = 0;
+    for (std::size_t at = 0; at < all.size(); at += TRACE_PACK_BLOCK) {
+        const std::vector<PackedRecord> block(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                              all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), at + TRACE_PACK_BLOCK)));
+        const std::vector<std::uint8_t> coded = TRACE_PackBlock(block);
+        packed += coded.size();
+        ASSERT_EQ(TRACE_UnpackBlock(coded.data(), coded.size(), TRACE_PACK_BLOCK), block) << "block at " << at;
+    }
+    EXPECT_LT(packed, all.size() * 20 / 2);
 }
 
 TEST_F(AnalyzerFile, BadFilesAndUnreadableSources) {

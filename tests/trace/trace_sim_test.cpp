@@ -3,19 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "../views/list_fixture.h"
+#include "trace_fixture.h"
 #include "sim/trace_rings.h"
 #include "trace/analyzer.h"
+#include "trace/list.h"
 #include "trace/source.h"
 #include "trace/trace_group.h"
 
 namespace {
 
 
-class AnalyzerOnSim : public SimViews {
+class AnalyzerOnSim : public TraceViews {
 protected:
     void SetUp() override {
-        SimViews::SetUp();
+        TraceViews::SetUp();
         ASSERT_EQ(Run("Trace.RESet"), "");
     }
 };
@@ -126,6 +127,77 @@ TEST(TraceSourceRanges, DefaultsClampingAndZeroMarks) {
         TRACE_UpdateTimeMarks(&s);   // marks already set: nothing read again
         EXPECT_EQ(g_reads, reads);
     }
+}
+
+// Records 0..3 of a source of crafted records, for the list's columns.
+TraceRecord g_crafted[4];
+void ReadCrafted(std::int32_t n, TraceRecord* r) { *r = n >= 0 && n < 4 ? g_crafted[n] : TraceRecord{}; }
+// Each a word read of 0x1234, all at the same time.
+void Craft() {
+    for (TraceRecord& r : g_crafted) {
+        r = TraceRecord{};
+        r.cycleClass = TRACE_CYCLE_DATA;
+        r.width = 2;
+        r.laneMask = 0x3;
+        r.data[0] = 0x12, r.data[1] = 0x34;
+        r.time = 12800;
+    }
+}
+
+TEST(TraceListColumns, RecordsWithoutDataBusCycleOrTimeStamp) {
+    Craft();
+    g_crafted[1].laneMask = -1;                 // no data: a lane shows XX
+    g_crafted[1].width = 0;                     // no width: the 16-bit bus
+    g_crafted[2].cycleClass = TRACE_CYCLE_NO_BUS | 0x8;
+    g_crafted[2].time = TRACE_NO_TIME;          // no time stamp: ERROR, and nothing behind it
+    g_first = 0, g_last = 3;
+    TraceSource s = Fake(0, 3);
+    s.readRecord = ReadCrafted;
+    TraceSource* saved = TRACE_CurrentSource();
+    TRACE_CurrentSource() = &s;
+    const std::vector<std::string> lines = TRACE_ListLines({TI_DATA, TI_CYCLE, TI_TIME_BACK}, 0, 3);
+    TRACE_CurrentSource() = saved;
+    const std::vector<std::string> want = {
+        "+00000000 1234       rd-word",
+        "+00000001 XXXX       rd-long    <0.100us",   // the same time stamp as the record before
+        "+00000002 1234                ERROR",
+        "+00000003 1234       rd-word",
+    };
+    EXPECT_EQ(lines, want);
+}
+
+TEST(TraceListColumns, NumberAndTimeFormatsGiveTheirWidths) {
+    Craft();
+    g_crafted[0].time = 0;
+    g_crafted[1].time = 128;   // 10 ns later
+    g_crafted[1].data[0] = 0xFF, g_crafted[1].data[1] = 0xFE;
+    TraceSource s = Fake(0, 1);
+    s.readRecord = ReadCrafted;
+    TraceSource* saved = TRACE_CurrentSource();
+    TRACE_CurrentSource() = &s;
+    struct Row {
+        int item;
+        const char* first;   // the column of record 0, as wide as the format makes it
+        const char* second;  // and of record 1
+    };
+    const Row rows[] = {
+        {TI_DATA, "1234      ", "FFFE      "},                           // the item's own width
+        {TI_DATA | TI_HEX, "1234", "FFFE"},                              // two per byte
+        {TI_DATA | TI_DECIMAL, "  4660", " 65534"},                      // three per byte
+        {TI_DATA | TI_DECIMAL | TI_SIGNED, "  +4660", "     -2"},        // and the sign
+        {TI_DATA | TI_BINARY, "0001001000110100", "1111111111111110"},
+        {TI_DATA | TI_ASCII, "'.4'", "'..'"},                            // the bytes and the quotes
+        {TI_TIME_BACK, "            ", "0.010us     "},
+        {TI_TIME_BACK | TI_TIME_FIXED, "                    ", "         0.00000001s"},
+    };
+    for (const Row& r : rows) {
+        // A column behind it keeps the width visible.
+        const std::vector<std::string> lines = TRACE_ListLines({r.item, TI_CYCLE}, 0, 1);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], std::string("+00000000 ") + r.first + " rd-word") << std::hex << r.item;
+        EXPECT_EQ(lines[1], std::string("+00000001 ") + r.second + " rd-word") << std::hex << r.item;
+    }
+    TRACE_CurrentSource() = saved;
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// The trace layer on the built-in simulator, driven by commands as a user drives it. The run case
+// loads the compute-bound program (sieve and CRC-32) and runs it to its SLEEP with a Go, once with
+// the Analyzer armed by the go (Fifo, SIZE 1,000,000.) and once with Analyzer.DISable: items per
+// second are the instructions the simulator ran. The list cases open Trace.List on the headless
+// 80 x 25 screen over the 1,000,000 records of such a run and time one redraw after a page scroll
+// at the start, the middle and the end of the records, and after a thumb jump to a random place.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../screen/sim_session.h"
+#include "cpu/iss_runner.h"
+#include "debug/access.h"
+#include "debug/go.h"
+#include "link/iss_backend.h"
+#include "trace/analyzer.h"
+#include "trace/list.h"
+#include "win/window.h"
+
+namespace {
+
+constexpr std::uint32_t kRecords = 1000000;
+
+bool LoadProgram(benchmark::State& state) {
+    std::vector<std::uint8_t> image;
+    const std::string path = std::string(ZQ7_BINARY_DIR) + "/h8prog/bench-h8300s.bin";
+    if (!issrun::ReadImage(path, image)) {
+        state.SkipWithError(("no image " + path).c_str());
+        return false;
+    }
+    for (std::size_t at = 0; at < image.size(); at += 1024) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(1024, image.size() - at));
+        EMU_WriteMemory(AddressValue{issrun::kLoad + static_cast<std::uint32_t>(at), ACCESS_D}, n, 1,
+                        image.data() + at, 0, 0);
+    }
+    return true;
+}
+
+// One run of the program from its start to its SLEEP; the instructions it took (0: it failed).
+std::uint64_t GoToSleep() {
+    if (!BENCH_Run("Register.Set PC " + std::to_string(issrun::kLoad) + ".") || !BENCH_Run("Go")) return 0;
+    const std::uint64_t before = ISS_InstructionsRun();
+    for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls)
+        if (polls > 1000000) return 0;
+    return ISS_InstructionsRun() - before;
+}
+
+bool StartTraced(benchmark::State& state, bool traced, int columns = 160, int lines = 60) {
+    if (!BENCH_StartSimulator(state, columns, lines) || !LoadProgram(state)) return false;
+    if (!BENCH_Run("Trace.RESet") || !BENCH_Run("Analyzer.SIZE " + std::to_string(kRecords) + ".") ||
+        !BENCH_Run(traced ? "Analyzer.AutoArm ON" : "Analyzer.DISable")) {
+        state.SkipWithError("the Analyzer was not set up");
+        return false;
+    }
+    return true;
+}
+
+void Run(benchmark::State& state) {
+    const bool traced = state.range(0) != 0;
+    if (!StartTraced(state, traced)) return;
+    std::uint64_t steps = 0;
+    for (auto _ : state) {
+        const std::uint64_t n = GoToSleep();
+        if (n == 0) return state.SkipWithError("the program did not reach SLEEP");
+        steps += n;
+    }
+    if (traced && (ANA_LiveSource()->queryState(0), *ANA_LiveSource()->firstRecord) != -static_cast<std::int32_t>(kRecords))
+        return state.SkipWithError("the run did not fill the trace");
+    state.SetItemsProcessed(static_cast<std::int64_t>(steps));
+}
+
+void Draw(WindowRecord* w) {
+    WindowRecord* saved = WIN_CurrentWindow();
+    WIN_SetCurrentWindow(w);
+    w->redraw(w);
+    WIN_SetCurrentWindow(saved);
+}
+
+// where: 0 start, 1 middle, 2 end (page scrolls from there), 3 thumb jumps.
+void List(benchmark::State& state) {
+    if (!StartTraced(state, true, 80, 25)) return;
+    if (GoToSleep() == 0) return state.SkipWithError("the program did not reach SLEEP");
+    WIN_NextWindowPos().width = 80;
+    WIN_NextWindowPos().height = 25;
+    if (!BENCH_Run("Trace.List") || WIN_WindowCount() == 0) return state.SkipWithError("no Trace.List window");
+    WindowRecord* w = WIN_WindowAt(0);
+    Draw(w);
+    const std::int32_t page = w->bufferLines - 1, lastTop = static_cast<std::int32_t>(kRecords) - page;
+    const int where = static_cast<int>(state.range(0));
+    const std::int32_t from = where == 0 ? 0 : where == 1 ? lastTop / 2 : lastTop - 1000 * page;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::int32_t> anywhere(0, lastTop);
+    std::int32_t top = from;
+    for (auto _ : state) {
+        top = where == 3 ? anywhere(random) : top + page;
+        if (top > lastTop) top = from;
+        w->scrollLine = top;
+        Draw(w);
+    }
+    WIN_ResetWindowRecords();
+    TRACE_ResetListsForTests();
+}
+
+BENCHMARK(Run)->Arg(0)->Arg(1)->ArgName("traced")->Unit(benchmark::kMillisecond);
+BENCHMARK(List)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgName("where")->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The user names of the analyzer's input lines: on the simulator its 512 numbered port lines
+// p.0 to p.511, each with a name, polarity, configuration and colour; words (ordered lines read
+// as one value) and groups (sets of words and lines). The NAME group, its list window and its
+// STOre lines.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+
+inline constexpr int NAME_PORT_LINES = 512;
+
+enum : std::uint8_t {
+    NAME_TRANSIENT = 1, NAME_SYNC = 2, NAME_NOTRANSIENT = 3, NAME_FALLING = 4, NAME_RISING = 5,
+};
+enum : std::uint8_t { NAME_NORMAL = 0, NAME_RED = 1, NAME_MARK = 2 };
+
+struct NameLine {
+    std::string name;   // the user's name without the class prefix; empty: none
+    bool inverted = false;
+    std::uint8_t configuration = NAME_TRANSIENT;
+    std::uint8_t colour = NAME_NORMAL;
+};
+
+struct NameWord {
+    std::string name;          // with its prefix, "w.LOW"
+    std::vector<int> lines;    // port line numbers, most significant first
+};
+
+// A member of a group: a word by its name, or a line.
+struct NameMember {
+    std::string word;
+    int line = -1;
+};
+
+struct NameGroup {
+    std::string name;   // "g.BUS"
+    std::vector<NameMember> members;
+};
+
+const NameLine& NAME_Line(int line);
+const std::vector<NameWord>& NAME_Words();
+const std::vector<NameGroup>& NAME_Groups();
+// The name a line shows: "p." and the user's name, else its number.
+std::string NAME_LineName(int line);
+// A word by its name ("w." given or not, any case); null when there is none.
+const NameWord* NAME_FindWord(const std::string& name);
+// The value of a word from the port bytes of a record (lines 0-255 in ports[0], 256-511 in ports[1]).
+std::uint32_t NAME_WordValue(const NameWord& word, const std::uint8_t (*ports)[32]);
+
+// All lines back to their defaults, every word and group deleted.
+void NAME_Reset();
+int NAME_Group(CommandValue);
+int NAME_StoreSettings(CommandValue);
+void NAME_ResetForTests();

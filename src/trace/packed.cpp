@@ -1,0 +1,132 @@
+#include "trace/packed.h"
+
+namespace {
+
+constexpr int kTable = 64;
+constexpr std::uint8_t kNewTriple = 3;
+constexpr std::uint8_t kStep = 1, kWhole = 2;   // the time part of a table hit (bits 0-1)
+
+using Triple = std::array<std::uint32_t, 3>;
+
+struct Coder {
+    Triple table[kTable] = {};
+    Triple previous = {};
+    std::uint32_t a = 0, b = 0;
+};
+
+// XOR of the six 6-bit groups of X ^ Y ^ Z.
+unsigned Hash(const Triple& t) {
+    const std::uint32_t v = t[0] ^ t[1] ^ t[2];
+    unsigned h = 0;
+    for (int shift = 0; shift < 32; shift += 6) h ^= (v >> shift) & 0x3F;
+    return h;
+}
+
+void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// The time part: 0 nothing, kStep a 16-bit step of A, kWhole both words; written behind.
+std::uint8_t TimeCode(const Coder& c, const PackedRecord& r, std::vector<std::uint8_t>& tail) {
+    if (r[0] == c.a && r[1] == c.b) return 0;
+    if (r[1] == c.b && (r[0] & 0xFFFF0000u) == (c.a & 0xFFFF0000u)) {
+        PutLe(tail, (r[0] - c.a) & 0xFFFF, 2);
+        return kStep;
+    }
+    PutLe(tail, r[0], 4);
+    PutLe(tail, r[1], 4);
+    return kWhole;
+}
+
+struct Reader {
+    const std::uint8_t* p;
+    std::size_t left;
+    bool Take(std::uint32_t* v, int bytes) {
+        if (left < static_cast<std::size_t>(bytes)) return false;
+        std::uint32_t x = 0;
+        for (int i = 0; i < bytes; ++i) x |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+        p += bytes;
+        left -= static_cast<std::size_t>(bytes);
+        *v = x;
+        return true;
+    }
+};
+
+bool ReadTime(Reader& in, unsigned code, Coder& c) {
+    std::uint32_t v = 0;
+    if (code == kStep) {
+        if (!in.Take(&v, 2)) return false;
+        c.a = (c.a & 0xFFFF0000u) | ((c.a + v) & 0xFFFF);
+    } else if (code == kWhole) {
+        if (!in.Take(&c.a, 4) || !in.Take(&c.b, 4)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> TRACE_PackBlock(const std::vector<PackedRecord>& records) {
+    std::vector<std::uint8_t> out;
+    Coder c;
+    for (const PackedRecord& r : records) {
+        const Triple t = {r[2], r[3], r[4]};
+        const unsigned h = Hash(t);
+        std::vector<std::uint8_t> tail;
+        if (c.table[h] == t) {
+            out.push_back(static_cast<std::uint8_t>(h << 2 | TimeCode(c, r, tail)));
+        } else {
+            c.table[h] = t;
+            std::uint8_t code = kNewTriple, m = 0;
+            std::vector<std::uint8_t> changed;
+            for (int w = 0; w < 3; ++w)
+                for (int i = 0; i < 4; ++i) {
+                    const auto byte = static_cast<std::uint8_t>(t[w] >> (8 * i));
+                    if (byte == static_cast<std::uint8_t>(c.previous[w] >> (8 * i))) continue;
+                    if (w == 0) code |= static_cast<std::uint8_t>(0x10 << i);
+                    else m |= static_cast<std::uint8_t>((w == 1 ? 0x01 : 0x10) << i);
+                    changed.push_back(byte);
+                }
+            code |= static_cast<std::uint8_t>(TimeCode(c, r, tail) << 2);
+            out.push_back(code);
+            out.push_back(m);
+            out.insert(out.end(), changed.begin(), changed.end());
+        }
+        out.insert(out.end(), tail.begin(), tail.end());
+        c.previous = t;
+        c.a = r[0];
+        c.b = r[1];
+    }
+    return out;
+}
+
+std::vector<PackedRecord> TRACE_UnpackBlock(const std::uint8_t* bytes, std::size_t length, std::size_t max) {
+    std::vector<PackedRecord> out;
+    Coder c;
+    Reader in{bytes, length};
+    while (out.size() < max && in.left > 0) {
+        std::uint32_t code = 0;
+        in.Take(&code, 1);
+        Triple t = c.previous;
+        if ((code & 3) != kNewTriple) {
+            t = c.table[code >> 2];
+            if (!ReadTime(in, code & 3, c)) break;
+        } else {
+            std::uint32_t m = 0;
+            if (!in.Take(&m, 1)) break;
+            const std::uint32_t masks[3] = {code >> 4, m & 0xF, m >> 4};
+            bool whole = true;
+            for (int w = 0; w < 3 && whole; ++w)
+                for (int i = 0; i < 4 && whole; ++i) {
+                    if (!((masks[w] >> i) & 1)) continue;
+                    std::uint32_t byte = 0;
+                    whole = in.Take(&byte, 1);
+                    t[w] = (t[w] & ~(0xFFu << (8 * i))) | byte << (8 * i);
+                }
+            if (!whole || !ReadTime(in, (code >> 2) & 3, c)) break;
+            c.table[Hash(t)] = t;
+        }
+        c.previous = t;
+        out.push_back(PackedRecord{c.a, c.b, t[0], t[1], t[2]});
+    }
+    return out;
+}

@@ -1,0 +1,160 @@
+#include "trace/state_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "trace/analyzer.h"
+#include "trace/trace_group.h"
+#include "win/form.h"
+#include "win/window.h"
+
+namespace {
+
+constexpr std::uint16_t kAll = 1;
+constexpr std::uint32_t kStateWindowId = 0x7A510001u, kTraceWindowId = 0x7A510002u;
+constexpr int kGaugeSteps = 200;
+enum FieldKind : std::intptr_t { kGroup = 4, kFlag = 12, kChoice = 13, kButton = 14, kEdit = 16, kPlain = 17, kGauge = 18 };
+
+// The recorded records the window shows, taken over at every update.
+std::int32_t g_records = 0;
+
+FormField Field(int column, int line, FieldKind kind, const char* label, const char* command = nullptr,
+                void* variable = nullptr, std::uint32_t value = 0, FormFieldProc procedure = nullptr) {
+    return FormField{kAll, -1, -1, static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kind,
+                     procedure, 0, value, label, command, variable, nullptr};
+}
+FormField Group(int column, int line, int width, int height, const char* label) {
+    return FormField{kAll, static_cast<std::int16_t>(column + width - 1), static_cast<std::int16_t>(line + height - 1),
+                     static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kGroup, nullptr, 0, 0, label,
+                     nullptr, nullptr, nullptr};
+}
+FormField Sized(FormField f, int width) {
+    f.rightEdge = static_cast<std::int16_t>(f.column + width - 1);
+    return f;
+}
+
+// trigger and break are states the recording reaches, not ones to choose.
+int DisplayOnly(const FormField* f, char* buffer, std::uint8_t* state) {
+    if (!buffer) return *static_cast<const std::uint8_t*>(f->variable) == f->value ? 1 : 0;
+    if (*state == 1) return 0;
+    *state = 3;
+    return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", static_cast<const char*>(f->text));
+}
+
+// The used part of SIZE in 200 steps: at least one step once anything is recorded, never the last
+// before SIZE is reached.
+int Used(const FormField*, char* buffer, std::uint8_t*) {
+    if (!buffer) return 0;
+    const std::uint32_t size = ANA_Settings().size ? ANA_Settings().size : 1;
+    const std::uint64_t records = g_records > 0 ? static_cast<std::uint64_t>(g_records) : 0;
+    std::uint64_t steps = records * kGaugeSteps / size;
+    if (records && steps == 0) steps = 1;
+    if (records < size && steps >= kGaugeSteps) steps = kGaugeSteps - 1;
+    buffer[0] = 0;
+    buffer[1] = static_cast<char>(steps > kGaugeSteps ? kGaugeSteps : steps);
+    return 2;
+}
+
+std::vector<FormField> AnalyzerFields(int top) {
+    AnalyzerSettings& s = ANA_Settings();
+    std::vector<FormField> f = {
+        Group(0, top, 13, 7, "state"),
+        Field(1, top + 1, kChoice, "DISable", "A.DIS", &s.state, ANA_DISABLE),
+        Field(1, top + 2, kChoice, "OFF", "A.OFF", &s.state, ANA_OFF),
+        Field(1, top + 3, kChoice, "Arm", "A.A", &s.state, ANA_ARM),
+        Field(1, top + 4, kChoice, "trigger", nullptr, &s.state, ANA_TRIGGER, DisplayOnly),
+        Field(1, top + 5, kChoice, "break", nullptr, &s.state, ANA_BREAK, DisplayOnly),
+        Group(14, top, 14, 10, "commands"),
+        Field(15, top + 1, kButton, "RESet", "A.RES"),
+        Field(15, top + 2, kButton, "Init", "A.I"),
+        Field(15, top + 3, kButton, "TEST", "A.TEST"),
+        Field(15, top + 4, kButton, "List", "A.List"),
+        Field(15, top + 5, kFlag, "AutoArm", "A.AA", &s.autoArm, 1),
+        Field(15, top + 6, kFlag, "AutoInit", "A.AI", &s.autoInit, 1),
+        Field(15, top + 7, kFlag, "AutoTEST", "A.ATEST", &s.autoTest, 1),
+        Field(15, top + 8, kFlag, "PC", "A.PC", &s.pcSampling, 1),
+        Group(29, top, 26, 4, "used"),
+        Field(30, top + 1, kGauge, "", nullptr, nullptr, 0, Used),
+        Sized(Field(42, top + 1, kPlain, "", nullptr, &g_records, 0, WIN_FieldDecimalText), 12),
+        Field(30, top + 2, kPlain, "SIZE"),
+        Sized(Field(36, top + 2, kEdit, "", "A.SIZE ", &s.size, 0, WIN_FieldDecimalText), 12),
+        Group(29, top + 4, 26, 6, "Mode"),
+        Field(30, top + 5, kChoice, "Fifo", "A.M.F", &s.fifoMode, ANA_FIFO),
+        Field(30, top + 6, kChoice, "Stack", "A.M.S", &s.fifoMode, ANA_STACK),
+        Field(30, top + 7, kChoice, "Leach", "A.M.L", &s.fifoMode, ANA_LEACH),
+        Field(42, top + 5, kChoice, "BusTrace", "A.M.B", &s.traceKind, 0),
+        Field(42, top + 6, kChoice, "ClockTrace", "A.M.C", &s.traceKind, 1),
+        Field(42, top + 7, kChoice, "FlowTrace", "A.M.FT", &s.traceKind, 2),
+        Field(30, top + 8, kFlag, "Poststore", "A.M.P", &s.poststore, 1),
+        Field(42, top + 8, kFlag, "PostTrace", "A.M.PT", &s.posttrace, 1),
+    };
+    return f;
+}
+
+std::vector<FormField> Ended(std::vector<FormField> f) {
+    f.push_back(FormField{});
+    return f;
+}
+
+const FormField* AnalyzerForm() {
+    static const std::vector<FormField> form = Ended(AnalyzerFields(0));
+    return form.data();
+}
+
+// The METHOD row on the method byte, then the Analyzer's form: the only method of the simulator.
+const FormField* TraceForm() {
+    static std::uint8_t method = 0;
+    static const std::vector<FormField> form = [] {
+        std::vector<FormField> f = {
+            Field(0, 0, kPlain, "METHOD"),
+            Field(8, 0, kChoice, "Analyzer", "T.METHOD A", &method, TRACE_METHOD_ANALYZER),
+            Field(20, 0, kChoice, "Logger", "T.METHOD L", &method, TRACE_METHOD_LOGGER),
+            Field(30, 0, kChoice, "DORORur", "T.METHOD SNOOP", &method, 2),
+            Field(40, 0, kChoice, "Onchip", "T.METHOD O", &method, 3),
+            Field(50, 0, kChoice, "Integrator", "T.METHOD I", &method, 4),
+            Field(63, 0, kChoice, "Probe", "T.METHOD P", &method, 5),
+        };
+        const std::vector<FormField> a = AnalyzerFields(2);
+        f.insert(f.end(), a.begin(), a.end());
+        return Ended(f);
+    }();
+    method = TRACE_Method();
+    return form.data();
+}
+
+int (*g_formCheck)(WindowRecord*) = nullptr;   // the form's own check procedure
+
+// Every update takes over new data, as the state window polls the recording.
+int Update(WindowRecord* w) {
+    TraceSource* s = ANA_LiveSource();
+    g_records = s->queryState(1) == -1 ? 0 : std::max(0, *s->lastRecord - *s->firstRecord + 1);
+    if (w->windowId == kTraceWindowId) TraceForm();
+    w->changeFlags |= WIN_CH_REDRAW;
+    return g_formCheck ? g_formCheck(w) : 0;
+}
+
+int Open(const FormField* form, const char* title, std::uint32_t id) {
+    for (int i = WIN_WindowCount() - 1; i >= 0; --i)
+        if (WindowRecord* o = WIN_WindowAt(i); o && o->windowId == id) WIN_DestroyWindow(o);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM, 0, 0, 0, 0, 0);
+    if (!w) return 1;
+    w->windowId = id;
+    w->form = const_cast<FormField*>(form);
+    WIN_InstallFormProcedures(w);
+    g_formCheck = w->checkProc;
+    w->checkProc = Update;
+    Update(w);
+    const WinFormSize size = WIN_MeasureForm(w);
+    w->contentWidth = size.width;
+    w->contentHeight = size.height;
+    w->title = title;
+    w->changeFlags |= WIN_CH_TITLE;
+    WIN_ShowNewWindow();
+    return 1;
+}
+
+}  // namespace
+
+int ANA_StateWindow() { return Open(AnalyzerForm(), "Analyzer", kStateWindowId); }
+int TRACE_StateWindow() { return Open(TraceForm(), "Trace", kTraceWindowId); }

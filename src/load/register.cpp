@@ -9,6 +9,7 @@
 #include "load/hp64000/hp64000.h"
 #include "load/ieee695/ieee695.h"
 #include "load/load_internal.h"
+#include "load/sysrof/sysrof.h"
 #include "load/ubrof/ubrof.h"
 
 namespace {
@@ -34,4 +35,5 @@ void LOAD_Register() {
     IEEE_Register();
     UBROF_Register();
     HP_Register();
+    SYSROF_Register();
 }

@@ -16,6 +16,8 @@ namespace {
 SrState& S() { return SR_State(); }
 
 constexpr std::uint32_t kTypeTable = 1000, kTypeLimit = 100000;
+// Descriptions nest by recursion: deeper than this they are malformed, not a stack to exhaust.
+constexpr int kNestingLimit = 256;
 constexpr std::uint8_t kUntyped = 0x20;
 constexpr std::uint32_t kEnumUnsigned = 0x2000000u;
 constexpr std::uint8_t kOwnName = 0x04, kClassFlags = 0x38;
@@ -285,8 +287,17 @@ HllType* Members(HllType* base) {
     return ReadDerivations(base);
 }
 
+struct Nesting {
+    Nesting() {
+        if (S().nesting >= kNestingLimit) LOAD_ErrWrongItem();
+        ++S().nesting;
+    }
+    ~Nesting() { --S().nesting; }
+};
+
 HllType* ReadDerivations(HllType* base) {
     SrState& s = S();
+    const Nesting nesting;
     SR_Next();
     switch (s.record.type) {
         case SR_TYPE:

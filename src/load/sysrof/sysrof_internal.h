@@ -63,6 +63,7 @@ struct SrState {
     HllType* voidFunctionType = nullptr;
     HllType* builtin[SYM_BUILTIN_TYPES] = {};
     std::uint32_t pointerSize = 4;
+    int nesting = 0;  // type descriptions being read inside each other
 };
 SrState& SR_State();
 

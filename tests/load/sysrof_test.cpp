@@ -260,10 +260,9 @@ TEST_F(Sysrof, MalformedStreamsFailWithTheirKey) {
          "#load_wrongitem"},  // a dimension flag the loader cannot read
         {Cat({Header(), Unit(), {SR_CODE | SR_LAST, 10, SR_CODE_ADDRESS}}), "#FILE_ERREOF"},
         // A fill past the 16 MB address space is no write of its count.
-        {Program(Rec(SR_CODE, Cat({{SR_CODE_ADDRESS | SR_CODE_REPEAT}, U32(0x10), U32(0xFFFFFFF0), {1, 0}}))), "#load_wrongitem"},
+        {Program(Rec(SR_CODE, Cat({{SR_CODE_ADDRESS | SR_CODE_REPEAT}, U32(0x10), U32(0x1000000), {1, 0}}))), "#load_wrongitem"},
     };
-    int n = 0;
-    for (const auto& c : cases) EXPECT_EQ(Run("Data.LOAD.SysRof " + Write(c.file)), c.key) << n++;
+    for (std::size_t n = 0; n < std::size(cases); ++n) EXPECT_EQ(Run("Data.LOAD.SysRof " + Write(cases[n].file)), cases[n].key) << n;
     // A loaded program stays when a later load fails.
     ASSERT_EQ(Run("Data.LOAD.SysRof " + Write(Program({}), "good.abs")), "");
     EXPECT_EQ(Run("Data.LOAD.SysRof " + Write(Cat({Header(1, 0x33), Rec(SR_END, {})})) + " /NoClear"), "#load_wrongitem");

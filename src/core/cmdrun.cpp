@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/services.h"
 #include "core/argstack.h"
@@ -135,16 +136,32 @@ namespace {
 
 // A run inside a running command: its own argument stack and recovery point; the caller's parse
 // state, failed flag, argument stack and current device come back when it ends (also on unwinding).
+// The snapshot and argument stack of a nested run, kept per nesting depth for the next run there:
+// compilers run one nested run per statement, and allocating and clearing 7 KB for each cost more
+// than the statement.
+struct NestedBuffers {
+    ParseSnapshot snapshot;
+    ArgumentStack stack;
+};
+struct NestedPool {
+    std::vector<std::unique_ptr<NestedBuffers>> buffers;
+    std::size_t depth = 0;
+};
+NestedPool g_nested;
+
 class NestedRun {
 public:
-    NestedRun() : snapshot_(std::make_unique<ParseSnapshot>()), stack_(std::make_unique<ArgumentStack>()) {
+    NestedRun() {
+        if (g_nested.buffers.size() <= g_nested.depth) g_nested.buffers.push_back(std::make_unique<NestedBuffers>());
+        buffers_ = g_nested.buffers[g_nested.depth++].get();
         device_ = HOST_CurrentDevice();
-        Save(*snapshot_);
-        CBF_BeginNestedArguments(&outer_, stack_.get());
+        Save(buffers_->snapshot);
+        CBF_BeginNestedArguments(&outer_, &buffers_->stack);
     }
     ~NestedRun() {
         CBF_EndNestedArguments(&outer_);
-        Restore(*snapshot_);
+        Restore(buffers_->snapshot);
+        --g_nested.depth;
         if (HOST_CurrentDevice() != device_) {
             HOST_SetCurrentDevice(device_);
             CBF_UseModuleFunctions();
@@ -154,8 +171,7 @@ public:
     NestedRun& operator=(const NestedRun&) = delete;
 
 private:
-    std::unique_ptr<ParseSnapshot> snapshot_;
-    std::unique_ptr<ArgumentStack> stack_;
+    NestedBuffers* buffers_ = nullptr;
     OuterArguments outer_;
     ModuleDescriptor* device_ = nullptr;
 };

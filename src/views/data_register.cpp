@@ -19,6 +19,7 @@
 #include "views/data_set.h"
 #include "views/dump.h"
 #include "views/flaglist.h"
+#include "views/graph/image.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ const CommandEntry kDataCommands[] = {
     {C, "CP", "COMPARE", " ComPare ", 0, DATA_CompareCommand, "emu:d.cp"},
     {C, "GOTO", nullptr, "  GOTO   ", 0, DATA_GotoCommand, "emu:d.goto"},
     {C, "TL", "TESTLIST", "TestList ", 0, TestList, "emu:d.tl"},
+    {C, "IMAGE", nullptr, "  IMAGE  ", 0, DATA_ImageCommand, "emu:d.image"},
     kEnd,
 };
 
@@ -58,6 +60,7 @@ void ResetAll() {
     DATA_ResetMarksForTests();
     DATA_ResetSetForTests();
     DATA_ResetSearchForTests();
+    DATA_ResetImagesForTests();
 }
 
 }  // namespace

@@ -39,6 +39,30 @@ void Paint(DlReader& r, std::vector<std::vector<std::uint32_t>>* rows) {
     });
 }
 
+constexpr std::uint32_t kGraphicAttribute = 0xF0, kPaletteAttribute = 0xFF;
+constexpr std::uint32_t kGraphicCellShown = 0x1A;
+
+// A window's contents: graphic cells of graphic windows keep their pixels.
+void PaintWindow(DlReader& r, ScreenModelWindow& w) {
+    DlGraphicCell last;
+    const auto graphic = [&](int column, int line, std::uint32_t attribute, int header) {
+        const std::uint32_t code = attribute & 0xFF;
+        if (code < kGraphicAttribute || !(w.creationFlags & DL_CHILD_GRAPHIC)) return false;
+        if (header >= 0) {
+            last = DlGraphicCell{};
+            DL_ReadGraphicCell(r, header, code == kPaletteAttribute, last);
+        }
+        w.graphic[{line, column}] = last;
+        Put(&w.rows, column, line, (attribute << 8) | kGraphicCellShown);
+        return true;
+    };
+    DL_ReadPaint(
+        r, [&w](int column, int line, std::uint32_t attribute, int ch) {
+            Put(&w.rows, column, line, (attribute << 8) | static_cast<std::uint32_t>(ch));
+        },
+        graphic);
+}
+
 void CreateChild(DlReader& r) {
     DlChildWindow c;
     DL_ReadChildWindow(r, c);
@@ -169,8 +193,7 @@ bool Opcode(DlReader& r, int op) {
         }
         case DL_CREATE_CHILD: CreateChild(r); break;
         case DL_CONTENTS: {
-            ScreenModelWindow& w = Window(r.U8());
-            Paint(r, &w.rows);
+            PaintWindow(r, Window(r.U8()));
             break;
         }
         case DL_FIXED_PARTS: {
@@ -182,6 +205,12 @@ bool Opcode(DlReader& r, int op) {
             break;
         }
         case DL_CLOSE_CHILD: g_model.windows.erase(r.U8()); break;
+        case DL_PALETTE: {
+            ScreenModelWindow& w = Window(r.U8());
+            w.palette.resize(3 * DL_PALETTE_ENTRIES);
+            for (std::uint8_t& b : w.palette) b = static_cast<std::uint8_t>(r.U8());
+            break;
+        }
         case DL_FORM_CONTROLS: FormControls(r); break;
         case DL_FORM_UPDATE: FormUpdate(r); break;
         case DL_COMMAND_LINE: {
@@ -270,6 +299,15 @@ std::uint32_t ScreenModelWindow::Cell(int column, int line) const {
     if (line < 0 || column < 0 || line >= static_cast<int>(rows.size())) return 32;
     const std::vector<std::uint32_t>& row = rows[static_cast<std::size_t>(line)];
     return column < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(column)] : 32;
+}
+
+int ScreenModelWindow::Pixel(int x, int y) const {
+    const auto it = graphic.find({y / 16, x / 8});
+    if (x < 0 || y < 0 || it == graphic.end()) return -1;
+    int index = 0;
+    for (int plane = 0; plane < 8; ++plane)
+        if (it->second.rows[plane][y % 16] & (0x80 >> (x % 8))) index |= 1 << plane;
+    return index;
 }
 
 void GUI_ModelReset() {

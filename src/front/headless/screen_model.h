@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "win/display/protocol.h"
 
 // A control of a window's form as the create request and the state updates describe it: its
 // kind code, place (half columns, quarter lines), definition text, state and shown value.
@@ -34,6 +38,12 @@ struct ScreenModelWindow {
     // Cells by line: character in bits 0-7, attribute in bits 8-23; lines grow as they are painted.
     std::vector<std::vector<std::uint32_t>> rows;
     std::uint32_t Cell(int column, int line) const;
+    // Graphic cells (attribute 0xF0 and above, shown in rows as the character 0x1A) by line and
+    // column, and the palette of the window's 256-colour cells (768 bytes; empty when none).
+    std::map<std::pair<int, int>, DlGraphicCell> graphic;
+    std::vector<std::uint8_t> palette;
+    // The colour index of a pixel of the graphic cells (8 x 16 pixels a cell), -1 outside them.
+    int Pixel(int x, int y) const;
 };
 
 struct ScreenModelFrame {

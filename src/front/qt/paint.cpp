@@ -466,54 +466,30 @@ bool CellPainter::ReadCell(DlReader& r, int h, GraphicCell& c) {
             if (bits & (1 << (top - col))) apply(col);
     };
     if (mode_ >= 2) {
-        const int mask = mode_ == 5 ? h : (h & 15), options = mode_ == 5 ? 0 : (h & 0xF0);
-        for (int plane = 1; plane <= 128 && !r.bad; plane <<= 1) {
-            if (!(mask & plane)) continue;
-            int row = 0, last = 0;
-            for (int b = r.U8(); b != 0xF0 && !r.bad; b = r.U8()) {
-                if (b < 0xF2) {
-                    row = b >> 4;
-                    int count = b & 15;
-                    if (!count) count = 16;
-                    for (int k = 0; k < count && !r.bad; ++k, ++row) {
-                        last = r.U8();
-                        if (row < 16) columns(last, [&](int col) { c.px[row][col] = static_cast<std::uint16_t>(c.px[row][col] + plane); });
-                    }
-                } else {
-                    for (int k = 0; k < b - 0xF0; ++k, ++row)
-                        if (row < 16) columns(last, [&](int col) { c.px[row][col] = static_cast<std::uint16_t>(c.px[row][col] + plane); });
-                }
-            }
-        }
+        DlGraphicCell g;
+        DL_ReadGraphicCell(r, h, mode_ == 5, g);
+        for (int plane = 0; plane < 8; ++plane)
+            for (int row = 0; row < 16; ++row)
+                columns(g.rows[plane][row], [&](int col) { c.px[row][col] = static_cast<std::uint16_t>(c.px[row][col] + (1 << plane)); });
         auto flagColumns = [&](int bits, std::uint16_t flag, int rows) {
             columns(bits, [&](int col) {
                 for (int row = 0; row < 16; ++row)
                     if (rows & (1 << row)) c.px[row][col] |= flag;
             });
         };
-        if (options & 0x80) c.character = r.U8();
-        if (options & 0x10) {
-            const int m = r.U8();
-            if ((m >> 4) < 16 && (m & 7) < cw) c.px[m >> 4][m & 7] |= 0x100;
+        c.character = g.character;
+        if (const int m = g.markPoint; m >= 0 && (m >> 4) < 16 && (m & 7) < cw) c.px[m >> 4][m & 7] |= 0x100;
+        if (g.markColumns >= 0) flagColumns(g.markColumns, 0x200, 0xFFFF);
+        if (g.groups & 1) flagColumns(g.groupColumns[0], 0x400, 0xFFFF);
+        if (g.groups & 2) flagColumns(g.groupColumns[1], 0x800, 0xFFFF);
+        if (g.groups & 4) flagColumns(g.groupColumns[2], 0x1000, 0xFFFF);
+        if (g.groups & 8) {
+            flagColumns(g.groupColumns[3], 0x2000, 0xFFFF);
+            for (int row = 0; row < 16; ++row)
+                if (g.groupRows[0] & (1 << row))
+                    for (int col = 0; col < cw; ++col) c.px[row][col] |= 0x2000;
         }
-        if (options & 0x20) flagColumns(r.U8(), 0x200, 0xFFFF);
-        if (!(options & 0x40)) {
-            const int g = r.U8();
-            if (g & 1) flagColumns(r.U8(), 0x400, 0xFFFF);
-            if (g & 2) flagColumns(r.U8(), 0x800, 0xFFFF);
-            if (g & 4) flagColumns(r.U8(), 0x1000, 0xFFFF);
-            if (g & 8) {
-                const int cols = r.U8(), rows = r.U16();
-                flagColumns(cols, 0x2000, 0xFFFF);
-                for (int row = 0; row < 16; ++row)
-                    if (rows & (1 << row))
-                        for (int col = 0; col < cw; ++col) c.px[row][col] |= 0x2000;
-            }
-            if (g & 16) {
-                const int cols = r.U8(), rows = r.U16();
-                flagColumns(cols, 0x4000, rows);
-            }
-        }
+        if (g.groups & 16) flagColumns(g.groupColumns[4], 0x4000, g.groupRows[1]);
     } else {
         // Line cells: one code per pixel column, in row 0.
         auto layer = [&](int bit) { columns(r.U8(), [&](int col) { c.px[0][col] |= static_cast<std::uint16_t>(1 << bit); }); };
@@ -661,12 +637,13 @@ void CellPainter::PaintLineCells(const std::vector<GraphicCell>& cells) {
 }
 
 QImage GUI_PaintToImage(const std::vector<std::uint8_t>& list, int columns, int lines, int cellWidth, int cellHeight,
-                        CellGrid* grid) {
+                        CellGrid* grid, const QColor* brushes) {
     QImage image(columns * cellWidth, lines * cellHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     if (grid) grid->Resize(columns, lines);
     QPainter painter(&image);
     CellPainter cp(painter, cellWidth, cellHeight, grid);
+    cp.SetBrushes(brushes);
     DlReader r(list.data(), list.size());
     cp.Run(r);
     return image;

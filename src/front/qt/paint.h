@@ -71,8 +71,8 @@ private:
 };
 
 // Paints a whole paint list into an image of the given size in cells (the bench and the pixel
-// tests use it); returns the image.
+// tests use it), with the brushes of a palette window when given; returns the image.
 QImage GUI_PaintToImage(const std::vector<std::uint8_t>& paintList, int columns, int lines, int cellWidth,
-                        int cellHeight, CellGrid* grid = nullptr);
+                        int cellHeight, CellGrid* grid = nullptr, const QColor* brushes = nullptr);
 
 }  // namespace qtfe

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/args.h"
@@ -1001,6 +1003,82 @@ void ReadKeyword(std::string* word, Options* o) {
     o->second = parts[2];
 }
 
+// The statements by keyword: what a keyword allows after its dots, and what it runs.
+enum KeywordRule : std::uint8_t {
+    KW_ONE_OPTION,    // keyword.option at most
+    KW_NO_OPTION,     // no option at all
+    KW_SIZE,          // keyword.size, the size being one of the size words
+    KW_GROUP_SIZE,    // as KW_SIZE, or AUTO
+    KW_MASK_SIZES,    // HEXMASK.size.size
+};
+struct Keyword {
+    const char* word;
+    KeywordRule rule;
+    void (*run)(const std::string& keyword, const Options& o);
+};
+const Keyword kKeywords[] = {
+    {"GROUP", KW_GROUP_SIZE, [](const std::string& k, const Options& o) { DoGroup(k, o); }},
+    {"WGROUP", KW_GROUP_SIZE, [](const std::string& k, const Options& o) { DoGroup(k, o); }},
+    {"RGROUP", KW_GROUP_SIZE, [](const std::string& k, const Options& o) { DoGroup(k, o); }},
+    {"SGROUP", KW_GROUP_SIZE, [](const std::string& k, const Options& o) { DoGroup(k, o); }},
+    {"OUT", KW_NO_OPTION, [](const std::string& k, const Options&) { DoOut(k); }},
+    {"SAVEOUT", KW_NO_OPTION, [](const std::string& k, const Options&) { DoOut(k); }},
+    {"SET", KW_ONE_OPTION, [](const std::string&, const Options&) { DoStep(1); }},
+    {"GETX", KW_ONE_OPTION, [](const std::string&, const Options&) { DoStep(2); }},
+    {"SETX", KW_ONE_OPTION, [](const std::string&, const Options&) { DoStep(3); }},
+    {"CONSTX", KW_ONE_OPTION, [](const std::string&, const Options&) { DoStep(4); }},
+    {"WRITEBACK", KW_ONE_OPTION, [](const std::string&, const Options&) { DoWriteBack(); }},
+    {"LINE", KW_SIZE, [](const std::string&, const Options& o) { DoLine(o, false); }},
+    {"HIDE", KW_SIZE, [](const std::string&, const Options& o) { DoLine(o, true); }},
+    {"BIT", KW_NO_OPTION, [](const std::string&, const Options&) { DoBit(); }},
+    {"BITFLD", KW_SIZE, [](const std::string& k, const Options& o) { DoBitField(k, o); }},
+    {"EVENTFLD", KW_SIZE, [](const std::string& k, const Options& o) { DoBitField(k, o); }},
+    {"SETCLRFLD", KW_SIZE, [](const std::string& k, const Options& o) { DoBitField(k, o); }},
+    {"HEXFLD", KW_SIZE, [](const std::string&, const Options& o) { DoHexField(o); }},
+    {"HEXMASK", KW_MASK_SIZES, [](const std::string&, const Options& o) { DoHexMask(o); }},
+    {"ASCII", KW_NO_OPTION, [](const std::string&, const Options&) { DoAsciiOrIn(true); }},
+    {"IN", KW_NO_OPTION, [](const std::string&, const Options&) { DoAsciiOrIn(false); }},
+    {"TEXTLINE", KW_ONE_OPTION, [](const std::string&, const Options&) { DoTextLine(); }},
+    {"TEXTFLD", KW_ONE_OPTION, [](const std::string&, const Options&) { DoTextField(); }},
+    {"BUTTON", KW_ONE_OPTION, [](const std::string&, const Options&) { DoButton(); }},
+    {"COPY", KW_NO_OPTION, [](const std::string&, const Options&) { DoCopy(); }},
+    {"TREE", KW_ONE_OPTION, [](const std::string&, const Options& o) { DoTree(o); }},
+    {"HELP", KW_ONE_OPTION, [](const std::string&, const Options& o) { DoHelp(o); }},
+    {"IF", KW_ONE_OPTION, [](const std::string& k, const Options&) { DoIf(k); }},
+    {"ELIF", KW_ONE_OPTION, [](const std::string& k, const Options&) { DoIf(k); }},
+    {"ELSE", KW_ONE_OPTION, [](const std::string& k, const Options&) { DoIf(k); }},
+    {"ENDIF", KW_ONE_OPTION, [](const std::string& k, const Options&) { DoIf(k); }},
+    {"BASE", KW_ONE_OPTION, [](const std::string&, const Options&) { DoBase(); }},
+    {"ENDIAN", KW_ONE_OPTION, [](const std::string&, const Options& o) { DoOrder(o, false); }},
+    {"MUNGING", KW_ONE_OPTION, [](const std::string&, const Options& o) { DoOrder(o, true); }},
+    {"CONFIG", KW_ONE_OPTION, [](const std::string&, const Options&) { DoConfig(); }},
+    {"WIDTH", KW_ONE_OPTION, [](const std::string&, const Options&) { DoWidth(); }},
+};
+
+const Keyword* FindKeyword(const std::string& word) {
+    // Descriptions are thousands of statements long: one hash lookup instead of a compare chain.
+    static const std::unordered_map<std::string_view, const Keyword*> byWord = [] {
+        std::unordered_map<std::string_view, const Keyword*> m;
+        for (const Keyword& k : kKeywords) m.emplace(k.word, &k);
+        return m;
+    }();
+    const auto it = byWord.find(word);
+    return it == byWord.end() ? nullptr : it->second;
+}
+
+bool OptionsAllowed(const Keyword& k, const Options& o) {
+    if (k.rule != KW_MASK_SIZES && !o.second.empty()) return false;
+    switch (k.rule) {
+        case KW_NO_OPTION: return o.first.empty();
+        case KW_SIZE: return o.first.empty() || FindSize(o.first);
+        case KW_GROUP_SIZE: return o.first.empty() || o.first == "AUTO" || FindSize(o.first);
+        case KW_MASK_SIZES:
+            return (o.first.empty() || FindSize(o.first)) &&
+                   (o.second.empty() || o.second == "DEFAULT" || FindSize(o.second));
+        default: return true;
+    }
+}
+
 void Statement(void*) {
     std::string k;
     Options o;
@@ -1011,41 +1089,13 @@ void Statement(void*) {
         CBF_SetCursor(start);
         Fail(key);
     };
-    if (k == "HEXMASK" ? false : !o.second.empty()) fail("##cbf_invkeyw");
-    if (!o.first.empty() && (k == "BIT" || k == "OUT" || k == "SAVEOUT" || k == "ASCII" || k == "IN" || k == "COPY"))
-        fail("##cbf_invkeyw");
-    static const char* const kWithSize[] = {"GROUP", "WGROUP", "RGROUP", "SGROUP", "LINE", "HIDE", "BITFLD",
-                                            "EVENTFLD", "SETCLRFLD", "HEXFLD", "HEXMASK"};
-    for (const char* w : kWithSize) {
-        if (k != w || o.first.empty()) continue;
-        if (o.first == "AUTO" ? k.find("GROUP") == std::string::npos : !FindSize(o.first)) fail("##cbf_invkeyw");
+    const Keyword* keyword = FindKeyword(k);
+    if (keyword && !OptionsAllowed(*keyword, o)) fail("##cbf_invkeyw");
+    if (!keyword) {
+        if (!o.second.empty()) fail("##cbf_invkeyw");
+        fail("##cbf_invcomm");
     }
-    if (k == "HEXMASK" && !o.second.empty() && o.second != "DEFAULT" && !FindSize(o.second)) fail("##cbf_invkeyw");
-    if (k == "GROUP" || k == "WGROUP" || k == "RGROUP" || k == "SGROUP") DoGroup(k, o);
-    else if (k == "OUT" || k == "SAVEOUT") DoOut(k);
-    else if (k == "SET") DoStep(1);
-    else if (k == "GETX") DoStep(2);
-    else if (k == "SETX") DoStep(3);
-    else if (k == "CONSTX") DoStep(4);
-    else if (k == "WRITEBACK") DoWriteBack();
-    else if (k == "LINE" || k == "HIDE") DoLine(o, k == "HIDE");
-    else if (k == "BIT") DoBit();
-    else if (k == "BITFLD" || k == "EVENTFLD" || k == "SETCLRFLD") DoBitField(k, o);
-    else if (k == "HEXFLD") DoHexField(o);
-    else if (k == "HEXMASK") DoHexMask(o);
-    else if (k == "ASCII" || k == "IN") DoAsciiOrIn(k == "ASCII");
-    else if (k == "TEXTLINE") DoTextLine();
-    else if (k == "TEXTFLD") DoTextField();
-    else if (k == "BUTTON") DoButton();
-    else if (k == "COPY") DoCopy();
-    else if (k == "TREE") DoTree(o);
-    else if (k == "HELP") DoHelp(o);
-    else if (k == "IF" || k == "ELIF" || k == "ELSE" || k == "ENDIF") DoIf(k);
-    else if (k == "BASE") DoBase();
-    else if (k == "ENDIAN" || k == "MUNGING") DoOrder(o, k == "MUNGING");
-    else if (k == "CONFIG") DoConfig();
-    else if (k == "WIDTH") DoWidth();
-    else fail("##cbf_invcomm");
+    keyword->run(k, o);
 }
 
 bool Ignored(const std::string& line, std::size_t* start) {

@@ -8,13 +8,14 @@
 #include "core/driver.h"
 #include "win/display/dlist.h"
 #include "win/display/graphic.h"
+#include "win/display/protocol.h"
 #include "win/display/screen_state.h"
 #include "win/display/startup.h"
 
 namespace {
 
 constexpr int kPlaneBytes = 16;
-constexpr int kPlaneEnd = 0xF0;
+constexpr int kPlaneEnd = DL_PLANE_END;
 
 std::vector<std::uint8_t>* g_printStream = nullptr;
 

@@ -316,6 +316,39 @@ void DL_ReadStateItems(DlReader& r, std::vector<DlStateItem>& out, bool* continu
     });
 }
 
+void DL_ReadGraphicCell(DlReader& r, int header, bool palette, DlGraphicCell& c) {
+    const int mask = palette ? header : header & 15, options = palette ? 0 : header & 0xF0;
+    for (int plane = 0; plane < 8 && !r.bad; ++plane) {
+        if (!(mask & (1 << plane))) continue;
+        int row = 0, last = 0;
+        for (int b = r.U8(); b != DL_PLANE_END && !r.bad; b = r.U8()) {
+            if (b < DL_PLANE_END + 2) {
+                // A group: its first row and its row count (0: 16), then a byte per row.
+                row = b >> 4;
+                const int count = (b & 15) ? b & 15 : 16;
+                for (int k = 0; k < count && !r.bad; ++k, ++row) {
+                    last = r.U8();
+                    if (row < 16) c.rows[plane][row] = static_cast<std::uint8_t>(last);
+                }
+            } else {
+                // The last row again, b - 0xF0 times.
+                for (int k = 0; k < b - DL_PLANE_END; ++k, ++row)
+                    if (row < 16) c.rows[plane][row] = static_cast<std::uint8_t>(last);
+            }
+        }
+    }
+    if (options & 0x80) c.character = r.U8();
+    if (options & 0x10) c.markPoint = r.U8();
+    if (options & 0x20) c.markColumns = r.U8();
+    if (palette || (options & 0x40)) return;
+    c.groups = r.U8();
+    for (int k = 0; k < 5; ++k) {
+        if (!(c.groups & (1 << k))) continue;
+        c.groupColumns[k] = r.U8();
+        if (k >= 3) c.groupRows[k - 3] = r.U16();
+    }
+}
+
 bool DL_SkipOperands(DlReader& r, int op) {
     const auto paint = [&r] { DL_ReadPaint(r, [](int, int, std::uint32_t, int) {}); };
     switch (op) {

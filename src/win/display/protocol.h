@@ -153,6 +153,7 @@ enum : std::uint8_t {
     DL_CHILD_BLOCK = 20,       // bytes of the fixed block
 };
 constexpr std::uint32_t DL_CHILD_HEADER_FORM = 0x8;   // creation flag: header-form lines follow
+constexpr std::uint32_t DL_CHILD_GRAPHIC = 0x20;      // creation flag: a graphic window of larger cells
 constexpr int DL_CHILD_HEADER_FORM_VERSION = 48;
 constexpr int DL_CHILD_ICON_TEXT_VERSION = 48;
 // Whether the header-form lines byte is present for these creation flags on that display.
@@ -299,17 +300,42 @@ enum class DlKind : std::uint8_t { Unknown, Continues, Ends };
 DlKind DL_OpcodeKind(int op);   // GUI mode
 const char* DL_OpcodeName(int op);   // for messages; "unknown" outside the table
 
+// One larger graphic cell as it follows its header byte: the pixel rows of the planes the header
+// selects (each a sequence of row groups up to DL_PLANE_END), then the option bytes. Palette cells
+// carry eight planes and no options; the others up to four planes and the options of the header's
+// high bits.
+constexpr int DL_PLANE_END = 0xF0;
+struct DlGraphicCell {
+    std::uint8_t rows[8][16] = {};   // plane k, pixel row r: its pixel bits, the leftmost highest
+    int character = -1;              // option 0x80: a character over the cell
+    int markPoint = -1;              // option 0x10: row << 4 | column of a marked pixel
+    int markColumns = -1;            // option 0x20: the columns of a full-height marker
+    int groups = 0;                  // the marker groups (absent with option 0x40)
+    int groupColumns[5] = {};
+    int groupRows[2] = {};           // of groups 8 and 16
+};
+void DL_ReadGraphicCell(DlReader& r, int header, bool palette, DlGraphicCell& cell);
+
 // A paint list up to and including its DL_END_PAINT; draw(column, line, attribute, character) for
-// every cell, the attribute 16 bits wide.
-template <class Draw>
-void DL_ReadPaint(DlReader& r, Draw&& draw) {
+// every cell, the attribute 16 bits wide. A reader that knows graphic cells passes graphic(column,
+// line, attribute, header), which returns false for an attribute that is no graphic cell and
+// otherwise reads the cell behind its header.
+struct DlNoGraphic {
+    bool operator()(int, int, std::uint32_t, int) const { return false; }
+};
+template <class Draw, class Graphic = DlNoGraphic>
+void DL_ReadPaint(DlReader& r, Draw&& draw, Graphic&& graphic = Graphic{}) {
     int column = 0, line = 0;
     std::uint32_t attribute = 0;
+    const auto cell = [&](int value) {
+        if (graphic(column, line, attribute, value)) ++column;
+        else draw(column++, line, attribute, value);
+    };
     while (!r.bad) {
         const int code = r.U8();
         switch (code) {
             case DL_CHAR_ESCAPE:
-                draw(column++, line, attribute, r.U8());
+                cell(r.U8());
                 break;
             case DL_ATTRIBUTE: {
                 const int b = r.U8();
@@ -328,13 +354,19 @@ void DL_ReadPaint(DlReader& r, Draw&& draw) {
             case DL_REPEAT: {
                 const int count = r.U8();
                 const int value = r.U8();
+                if (count > 0 && graphic(column, line, attribute, value)) {
+                    // A repeated graphic cell: the decoded one stands in every column.
+                    for (int i = 1; i < count; ++i) graphic(column + i, line, attribute, -1);
+                    column += count;
+                    break;
+                }
                 for (int i = 0; i < count && !r.bad; ++i) draw(column++, line, attribute, value);
                 break;
             }
             case DL_END_PAINT:
                 return;
             default:
-                draw(column++, line, attribute, code);
+                cell(code);
                 break;
         }
     }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "front/headless/screen_model.h"
+#include "win/display/graphic.h"
+#include "win/window.h"
 #include "qt_fixture.h"
 
 using qttest::QtFront;
@@ -206,4 +208,40 @@ TEST_F(QtFront, TheDefaultAttributeTableGivesEachUseItsOwnColours) {
     Config("ATTR 88 = " + std::to_string(Word(0, 60)));
     const QImage replaced = Paint({DL_ATTRIBUTE, 0x58, 'M', DL_END_PAINT});
     EXPECT_EQ(QColor(replaced.pixel(0, 0)), QColor(0, 0, 255));
+}
+
+// Picture cells as the window system encodes them for this display (the full cell form): each kind shows its colour indexes in the
+// colours of its kind, the palette kind through the window's brushes.
+TEST_F(QtFront, PictureCellsShowTheColoursOfTheirKind) {
+    const QColor text = qtfe::GUI_PaletteColour(0), back = qtfe::GUI_PaletteColour(1);
+    QColor brushes[256];
+    for (int i = 0; i < 256; ++i) brushes[i] = QColor(i, 255 - i, 7);
+    struct Kind {
+        int code, cellSize;
+        std::vector<int> indexes;   // of pixel columns 0..
+        std::vector<QColor> colours;
+    };
+    const Kind kinds[] = {
+        {0xF8, 28, {0, 1}, {back, text}},
+        {0xFC, 60, {0, 1, 6, 7}, {back, QColor(128, 0, 0), QColor(0, 128, 128), text}},
+        {0xFE, 76, {0, 1, 9, 15}, {QColor(0, 0, 0), QColor(128, 0, 0), QColor(255, 0, 0), kWhite}},
+        {0xFF, 128, {0, 5, 200, 255}, {brushes[0], brushes[5], brushes[200], brushes[255]}},
+    };
+    for (const Kind& k : kinds) {
+        WindowRecord w;
+        w.graphicCellSize = k.cellSize;
+        std::vector<std::uint8_t> cell(static_cast<std::size_t>(k.cellSize), 0);
+        for (std::size_t x = 0; x < k.indexes.size(); ++x)
+            for (int plane = 0; plane < 8; ++plane)
+                if (k.indexes[x] & (1 << plane))
+                    for (int row = 0; row < 16; ++row) cell[static_cast<std::size_t>(plane * 16 + row)] |= static_cast<std::uint8_t>(0x80 >> x);
+        std::vector<std::uint8_t> list = {DL_ATTRIBUTE, static_cast<std::uint8_t>(k.code)};
+        std::uint8_t encoded[WIN_WIDE_CELL_MAX];
+        const std::size_t n = WIN_EncodeGraphicCellWideAs(cell.data(), WIN_GraphicPlaneMask(&w), &w, false, encoded);
+        list.insert(list.end(), encoded, encoded + n);
+        list.push_back(DL_END_PAINT);
+        const QImage img = qtfe::GUI_PaintToImage(list, 4, 1, W, H, nullptr, brushes);
+        for (std::size_t x = 0; x < k.indexes.size(); ++x)
+            EXPECT_EQ(QColor(img.pixel(static_cast<int>(x), 5)), k.colours[x]) << std::hex << k.code << " index " << k.indexes[x];
+    }
 }

@@ -354,16 +354,6 @@ namespace {
 
 // ---- C++ class records ------------------------------------------------------------------------------
 
-Bytes Value(std::uint32_t v) { return Cat({{IEEE_AS, IEEE_VAR_N}, Num(0), Num(v)}); }
-Bytes Field(const std::string& s) { return Cat({{IEEE_AT, IEEE_VAR_N}, Num(0), {0, 0}, Name(s)}); }
-// A miscellaneous record of code 80: its count of fields (itself, the empty optional number and
-// the letter among them), the letter and the fields.
-Bytes ClassRecord(char letter, std::initializer_list<Bytes> fields, std::uint8_t attribute = IEEE_ATN_MISC_MODULE) {
-    Bytes body;
-    for (const Bytes& f : fields) body = Cat({body, f});
-    return Cat({{IEEE_AT, IEEE_VAR_N, 0, 0, attribute}, Num(IEEE_MISC_CLASS), Num(static_cast<std::uint32_t>(fields.size() + 3)), Num(0),
-                Value(static_cast<std::uint8_t>(letter)), body});
-}
 const SymbolItem* Static(const char* name) {
     const SymIndex& ix = SYM_GetIndex(SYM_IX_STATICS);
     for (std::uint32_t i = 0; i < ix.count; ++i)

@@ -22,8 +22,8 @@ std::string ReadText(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Types, a function with locals, lifetimes, lines in nested sources, a stack record and the
-// miscellaneous records, behind a data part.
+// Types, a function with locals, lifetimes, lines in nested sources, a stack record, the
+// miscellaneous records and C++ class records, behind a data part.
 Bytes Seed() {
     const Bytes debug = Cat({
         Block(IEEE_BB_GLOBAL_TYPES, "g"), Type(256, "", 'X', Cat({Num(0), Num(IEEE_T_INT), Num(1), Num(IEEE_T_INT)})), End(),
@@ -50,6 +50,10 @@ Bytes Seed() {
         Block(IEEE_BB_SOURCE, "h.h"), Line(1, 0, 0x108), End(), End(),
         {IEEE_AT, IEEE_VAR_N, 0, 0, IEEE_ATN_MISC_MODULE, IEEE_MISC_COMPILER, 3}, Asn(0, 1), Asn(0, 0), Asn(0, 0),
         Block(IEEE_BB_SECTION, "", Cat({{1}, Num(1), Num(0x100)})), End(0x20),
+        // C++ class records: a class description of the structure p, references.
+        ClassRecord('T', {Value('s'), Field("p"), Value('d'), Value(2), Field("x"), Field("x"), Value('b'), Value(0), Field("q"),
+                          Value(0), Field("y"), Value('m'), Value(0), Field("__ct"), Field("__ct__1pFv"), Value(0)}),
+        ClassRecord('R', {Value(0), Field("_g")}),
         End()});
     const Bytes data = Cat({{IEEE_SB, 1, IEEE_AS, IEEE_VAR_P, 1}, Num(0x100), {IEEE_LD, 4, 1, 2, 3, 4},
                             {IEEE_RE, 20, IEEE_LD, 1, 0}, {IEEE_AS, IEEE_VAR_G, IEEE_OPEN, 0x10, IEEE_CLOSE}});

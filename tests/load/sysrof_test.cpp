@@ -490,3 +490,44 @@ TEST_F(Sysrof, DeeplyNestedDescriptionsAreMalformed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The C++ compiler's classes in C++ mode: a class is named by its name alone and carries the class
+// header in front of its members.
+TEST_F(Sysrof, ClassesOfTheCppCompilerInCppMode) {
+#ifdef ZQ7_COFFCPPFIX_DIR
+    const std::string file = std::string(ZQ7_COFFCPPFIX_DIR) + "/classes.abs";
+    if (ReadBytes(file).empty()) GTEST_SKIP() << "no cross tools";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_COFFCPPFIX_DIR) + "/classes.o /INT16"), "");
+    std::map<std::string, std::string> coff;
+    const auto classes = [](std::map<std::string, std::string>* rows) {
+        const SymIndex& tx = SYM_GetIndex(SYM_IX_TYPES);
+        for (std::uint32_t i = 0; i < tx.count; ++i) {
+            const auto* t = static_cast<const HllType*>(tx.items[i]);
+            std::string name(t->name, t->nameLength);
+            if (name.rfind("struct ", 0) == 0) name = name.substr(7);
+            if ((name == "Shape" || name == "Square") && t->typeKind == 6) (*rows)[name] = TypeRow(t, 1);
+        }
+    };
+    classes(&coff);
+    ASSERT_EQ(Run("Data.LOAD.SysRof " + file + " /CFRONT"), "") << LOAD_MessageArgument(1);
+    std::map<std::string, std::string> sysrof;
+    classes(&sysrof);
+    EXPECT_EQ(sysrof, coff);
+    const SymIndex& tx = SYM_GetIndex(SYM_IX_TYPES);
+    const HllType* shape = nullptr;
+    for (std::uint32_t i = 0; i < tx.count; ++i)
+        if (const auto* t = static_cast<const HllType*>(tx.items[i]); std::string(t->name, t->nameLength) == "Shape") shape = t;
+    ASSERT_NE(shape, nullptr) << "named without the keyword";
+    const HllClassHeader* h = SYM_ClassHeader(shape);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->kind, 4);
+    EXPECT_EQ(h->virtualTableMember, -1);
+    EXPECT_EQ(shape->typeFlags & 0x38, 0x38);
+#else
+    GTEST_SKIP() << "no cross tools";
+#endif
+}
+
+}  // namespace

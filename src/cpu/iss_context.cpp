@@ -86,7 +86,7 @@ void TraceCheck(C& c, unsigned reg, std::uint32_t disp, bool store) {
 template <class C>
 void PushExceptionFrame(C& c) {
     const std::uint32_t pc = c.reg[ISS_PC], pck = c.known[ISS_PC];
-    const std::uint32_t ccr = c.reg[ISS_CCR] & 0xFF, ccrk = c.known[ISS_CCR] & 0xFF;
+    const std::uint32_t ccr = Ccr(c) & 0xFF, ccrk = c.known[ISS_CCR] & 0xFF;
     if (c.advanced) {
         Push32(c, (ccr << 24) | (pc & 0xFFFFFF), (ccrk << 24) | (pck & 0xFFFFFF));
     } else {
@@ -97,6 +97,21 @@ void PushExceptionFrame(C& c) {
         const std::uint32_t exr = c.reg[ISS_EXR] & 0xFF, exrk = c.known[ISS_EXR] & 0xFF;
         Push16(c, (exr << 8) | exr, (exrk << 8) | exrk);
     }
+}
+
+std::uint32_t RoutineRead(IssRun& c, std::uint32_t a, int width, std::uint32_t ak) {
+    std::uint32_t v = 0, vk = 0;
+    if (c.read) {
+        const RoutineCall call(c);
+        c.read(a, width, &v, ak, &vk);
+    }
+    return width == 1 ? v & 0xFF : v & 0xFFFF;
+}
+
+void RoutineWrite(IssRun& c, std::uint32_t a, int width, std::uint32_t v, std::uint32_t ak) {
+    if (!c.write) return;
+    const RoutineCall call(c);
+    c.write(a, width, v, ak, width == 1 ? 0xFF : 0xFFFF);
 }
 
 template void TraceCheck<IssContext>(IssContext&, unsigned, std::uint32_t, bool);

@@ -54,12 +54,12 @@ ISS_HOT void Alu(C& c, unsigned rd, std::uint32_t src, std::uint32_t src_known, 
     switch (op) {
         case kAdd:
             r = (d + src) & m;
-            SetFlags(c, r, known, d, src, s | 0x2F, 1);
+            SetFlags(c, r, known, d, src, s | 0x2F, kPlainAddition);
             break;
         case kSub:
         case kCmp:
             r = (d - src) & m;
-            SetFlags(c, r, known, d, src, s | 0x2F, 2);
+            SetFlags(c, r, known, d, src, s | 0x2F, kPlainSubtraction);
             if (op == kCmp) return;
             break;
         case kAddx:
@@ -70,7 +70,7 @@ ISS_HOT void Alu(C& c, unsigned rd, std::uint32_t src, std::uint32_t src_known, 
             // The older classes leave Z alone for a zero result (so that a chain of bytes tests
             // the whole value) and clear it for any other; the H8S sets it from the result.
             const std::uint32_t fw = (!c.h8s && r == 0) ? (s | 0x2B) : (s | 0x2F);
-            SetFlags(c, r, known, d, src, fw, op == kAddx ? 1 : 2);
+            SetFlags(c, r, known, d, src, fw, op == kAddx ? kAddition : kSubtraction);
             break;
         }
         case kOr: r = d | src; SetNZV0(c, r, known, s); break;
@@ -88,7 +88,7 @@ ISS_HOT void IncDec(C& c, unsigned rd, std::uint32_t n, bool dec) {
     const std::uint32_t d = Get<S>(c, rd);
     const bool known = (Kn<S>(c, rd) & m) == m;
     const std::uint32_t r = (dec ? d - n : d + n) & m;
-    SetFlags(c, r, known, d, n, s | ISS_N | ISS_Z | ISS_V, dec ? 2 : 1);
+    SetFlags(c, r, known, d, n, s | ISS_N | ISS_Z | ISS_V, dec ? kPlainSubtraction : kPlainAddition);
     Set<S>(c, rd, r, known ? m : 0);
 }
 
@@ -111,7 +111,7 @@ inline void Unary(C& c, unsigned rd, unsigned op) {
         SetNZV0(c, r, known, s);
     } else {  // NEG
         r = (0 - d) & m;
-        SetFlags(c, r, known, 0, d, s | 0x2F, 2);
+        SetFlags(c, r, known, 0, d, s | 0x2F, kPlainSubtraction);
     }
     Set<S>(c, rd, r, known ? m : 0);
 }
@@ -232,7 +232,7 @@ void Daa(C& c, unsigned rd) {
     }
     const std::uint32_t r = (v + add) & 0xFF;
     const bool known = KnB(c, rd) == 0xFF && FlagKnown(c, ISS_C) && FlagKnown(c, ISS_H);
-    SetFlags(c, r, known, 0, 0, 0x80 | ISS_N | ISS_Z, 0);
+    SetFlags(c, r, known, 0, 0, 0x80 | ISS_N | ISS_Z, kLogic);
     PutFlag(c, ISS_C, cout);
     SetB(c, rd, r, KB(known));
 }
@@ -245,21 +245,22 @@ void Das(C& c, unsigned rd) {
     if (Flag(c, ISS_C)) sub += 0x60;
     const std::uint32_t r = (v - sub) & 0xFF;
     const bool known = KnB(c, rd) == 0xFF && FlagKnown(c, ISS_C) && FlagKnown(c, ISS_H);
-    SetFlags(c, r, known, 0, 0, 0x80 | ISS_N | ISS_Z, 0);
+    SetFlags(c, r, known, 0, 0, 0x80 | ISS_N | ISS_Z, kLogic);
     SetB(c, rd, r, KB(known));
 }
 
-// ORC, XORC, ANDC, LDC #xx:8 on CCR (or EXR: only LDC # changes its knownness there).
+// ORC, XORC, ANDC, LDC #xx:8 on CCR.
 template <class C>
-void CcrImmediate(C& c, int reg, unsigned op, std::uint32_t imm, bool exr) {
-    std::uint32_t& v = c.reg[reg];
-    auto&& k = c.known[reg];
+void CcrImmediate(C& c, unsigned op, std::uint32_t imm) {
+    std::uint32_t v = Ccr(c);
+    auto&& k = c.known[ISS_CCR];
     switch (op) {
-        case 4: v = (v | imm) & 0xFF; if (!exr) k |= imm; break;
+        case 4: v = (v | imm) & 0xFF; k |= imm; break;
         case 5: v = (v ^ imm) & 0xFF; break;
-        case 6: v = (v & imm) & 0xFF; if (!exr) k |= ~imm & 0xFF; break;
+        case 6: v = (v & imm) & 0xFF; k |= ~imm & 0xFF; break;
         default: v = imm; k = 0xFF; break;
     }
+    SetCcr(c, v);
 }
 
 // The bit operations on a register byte (60-63, 67, 70-77).
@@ -307,7 +308,7 @@ int ExecMulDiv(C& c, std::uint32_t op, std::uint32_t lo, bool sign) {
         const bool k = sk && (dk & sm) == sm;
         const std::uint32_t p =
             (sign ? std::uint32_t(sx(d & sm, bits) * sx(s, bits)) : (d & sm) * s) & dm;
-        if (sign) SetFlags(c, p, k, 0, 0, (word ? 0x80000000u : 0x8000u) | ISS_N | ISS_Z, 0);
+        if (sign) SetFlags(c, p, k, 0, 0, (word ? 0x80000000u : 0x8000u) | ISS_N | ISS_Z, kLogic);
         put(p, k);
         return 0;
     }
@@ -381,7 +382,7 @@ int ExecFirst(C& c, std::uint32_t word) {
             return 0;
         }
         case 0x4:  // Bcc d:8
-            if (Condition(c.reg[ISS_CCR], hi & 0xF)) {
+            if (Condition(c, hi & 0xF)) {
                 c.reg[ISS_PC] = (c.reg[ISS_PC] + Sext8(lo)) & c.width_mask;
             }
             return 0;
@@ -405,10 +406,10 @@ int ExecFirst(C& c, std::uint32_t word) {
             switch (rs) {
                 case 0:
                     if (ld) {
-                        c.reg[ISS_CCR] = GetB(c, rd);
+                        SetCcr(c, GetB(c, rd));
                         c.known[ISS_CCR] = KnB(c, rd);
                     } else {
-                        SetB(c, rd, c.reg[ISS_CCR], c.known[ISS_CCR]);
+                        SetB(c, rd, Ccr(c), c.known[ISS_CCR]);
                     }
                     return 0;
                 case 1:
@@ -439,7 +440,7 @@ int ExecFirst(C& c, std::uint32_t word) {
         case 0x04:
         case 0x05:
         case 0x06:
-        case 0x07: CcrImmediate(c, ISS_CCR, hi, lo, false); return 0;
+        case 0x07: CcrImmediate(c, hi, lo); return 0;
         case 0x08: Alu<1>(c, rd, GetB(c, rs), KnB(c, rs), kAdd); return 0;
         case 0x09:
             if (ew) return 1;
@@ -618,12 +619,107 @@ constexpr std::array<Handler<C>, 256> kFirstByte = MakeTable<C>(std::make_index_
 // The first bytes whose second byte's high nibble names registers or forms that the handler,
 // inlined whole, decodes: a decoded instruction takes a handler made for its nibble.
 constexpr bool ByNibble(unsigned hi) { return (hi >= 0x02 && hi <= 0x1F) || (hi >= 0x60 && hi <= 0x7A); }
+
+// The entry of the instruction at PC. A PC beyond the address space (a relative branch may wrap
+// past it) takes the full path, so that an entry's PC behind it is always the one it computes.
+inline const Decoded* EntryAt(std::uint32_t pc, std::uint32_t address_mask) {
+    if (pc & (~address_mask | 1)) return g_undecoded;
+    return &g_decodes.block[pc >> ISS_BLOCK_SHIFT][(pc & ISS_BLOCK_MASK) >> 1];
+}
+
+// Runs the entry n and, through its handler, the chain behind it, which may run left
+// instructions in all. PC stands at n.
+ISS_HOT int Enter(IssRun& c, const Decoded* n, std::uint32_t left) {
+    // Its words are direct fetches of the budget too; when they would overrun it, the full path
+    // takes the instruction and the routines the rest.
+    std::uint32_t budget;
+    if (left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) {
+        c.left = left;
+        return kChainEnd;
+    }
+    c.direct_left = budget;
+    return n->run(c, n, left - 1);
+}
+
+// The first bytes whose instructions fetch words behind their first.
+constexpr bool MayFetch(unsigned hi) {
+    return hi == 0x01 || hi == 0x58 || hi == 0x5A || hi == 0x5C || hi == 0x5E || hi == 0x6A || hi == 0x6B ||
+           hi == 0x6E || hi == 0x6F || (hi >= 0x78 && hi <= 0x7F);
+}
+
+// The first bytes whose instructions work on registers alone: neither they nor a routine can
+// move PC.
+constexpr bool RegistersOnly(unsigned hi) {
+    return hi == 0x00 || (hi >= 0x02 && hi <= 0x1F) || (hi >= 0x50 && hi <= 0x53) || (hi >= 0x60 && hi <= 0x67) ||
+           (hi >= 0x70 && hi <= 0x77) || hi == 0x79 || hi == 0x7A || hi >= 0x80;
+}
+
+// Goes on behind e, an instruction on registers alone, which leaves PC's word where it was: PC
+// is set only where the chain ends, since nothing reads it on the way.
+ISS_HOT int Straight(IssRun& c, const Decoded* e, std::uint32_t left) {
+    const Decoded* const n = e->after;
+    std::uint32_t budget;
+    if (left == 0 || __builtin_sub_overflow(c.direct_left, std::uint32_t(n->count), &budget)) {
+        c.reg[ISS_PC] = e->next;
+        c.left = left;
+        return kChainEnd;
+    }
+    c.direct_left = budget;
+    return n->run(c, n, left - 1);
+}
+
+// The first bytes whose instructions, unless a routine does, never move PC themselves: all but
+// the branches, calls, returns and exceptions, and EEPMOV, which runs itself again.
+constexpr bool KeepsPc(unsigned hi) { return (hi < 0x40 || hi > 0x5F) && hi != 0x7B; }
+
+// The handler of a decoded instruction: what follows it is read before it runs, since it may
+// drop its own entry; straight-line code takes the entry behind it without a lookup.
+template <unsigned HI, unsigned LOH>
+int Chained(IssRun& c, const Decoded* e, std::uint32_t left) {
+    if constexpr (MayFetch(HI)) c.wp = e->words + 1;
+    if constexpr (RegistersOnly(HI)) {
+        const int r = ExecFirst<HI, IssRun, LOH>(c, e->words[0]);
+        if (r == 0) return Straight(c, e, left);
+        c.reg[ISS_PC] = e->next;
+        c.left = left;
+        return r;
+    }
+    const std::uint32_t next = e->next;
+    const Decoded* const after = e->after;
+    c.reg[ISS_PC] = next;
+    const int r = ExecFirst<HI, IssRun, LOH>(c, e->words[0]);
+    if (r != 0 || c.end_chain) {
+        c.left = left;
+        return r != 0 ? r : kChainEnd;
+    }
+    if constexpr (KeepsPc(HI)) return Enter(c, after, left);
+    const std::uint32_t pc = c.reg[ISS_PC];
+    return Enter(c, pc == next ? after : EntryAt(pc, c.address_mask), left);
+}
+
+// Bcc with condition cond: the entry and PC it goes to were worked out when it was decoded.
+template <unsigned cond>
+int Branch(IssRun& c, const Decoded* e, std::uint32_t left) {
+    if (!Condition(c, cond)) {
+        c.reg[ISS_PC] = e->next;
+        return Enter(c, e->after, left);
+    }
+    c.reg[ISS_PC] = e->target;
+    return Enter(c, e->taken ? e->taken : EntryAt(e->target, c.address_mask), left);
+}
+
+using ChainHandler = int (*)(IssRun&, const Decoded*, std::uint32_t);
 template <std::size_t... I>
-constexpr std::array<Handler<IssRun>, sizeof...(I)> MakeFormTable(std::index_sequence<I...>) {
-    return {&ExecFirst<unsigned(I >> 4), IssRun, ByNibble(unsigned(I >> 4)) ? unsigned(I & 15) : 16u>...};
+constexpr std::array<ChainHandler, sizeof...(I)> MakeFormTable(std::index_sequence<I...>) {
+    return {&Chained<unsigned(I >> 4), ByNibble(unsigned(I >> 4)) ? unsigned(I & 15) : 16u>...};
 }
 // Indexed by the first word's top twelve bits.
-constexpr std::array<Handler<IssRun>, 4096> kForm = MakeFormTable(std::make_index_sequence<4096>{});
+constexpr std::array<ChainHandler, 4096> kForm = MakeFormTable(std::make_index_sequence<4096>{});
+template <std::size_t... I>
+constexpr std::array<ChainHandler, sizeof...(I)> MakeBranchTable(std::index_sequence<I...>) {
+    return {&Branch<unsigned(I)>...};
+}
+constexpr std::array<ChainHandler, 16> kBranch = MakeBranchTable(std::make_index_sequence<16>{});
 
 inline int Exec(IssContext& c) {
     const std::uint32_t w1 = Fetch(c);
@@ -702,11 +798,33 @@ void DropDecodesIn(Decoded* block, std::uint32_t offset, std::uint32_t size) {
     // An entry holds up to kMaxWords words from its start address on.
     const std::uint32_t reach = 2 * kMaxWords - 1;
     const std::uint32_t first = offset > reach ? offset - reach : 0;
-    const std::uint32_t last = std::min(offset + size - 1, kDecodedPerBlock - 1);
-    for (std::uint32_t i = first; i <= last; ++i) block[i].run = nullptr;
+    const std::uint32_t last = std::min(offset + size - 1, ISS_BLOCK_MASK);
+    for (std::uint32_t i = (first + 1) >> 1; i <= last >> 1; ++i) block[i].run = UndecodedEntry;
+}
+
+int UndecodedEntry(IssRun& c, const Decoded* e, std::uint32_t left) {
+    // Back to where the chain stood before it came here; an instruction on registers alone
+    // before it left PC's word behind.
+    c.reg[ISS_PC] = e->pc;
+    return UnknownEntry(c, e, left);
+}
+
+int UnknownEntry(IssRun& c, const Decoded* e, std::uint32_t left) {
+    c.left = left + 1;
+    c.direct_left += e->count;
+    return kNotDecoded;
 }
 
 namespace {
+// Empties a table of decoded instructions; its entries keep their PCs.
+void ClearTable(Decoded* table) {
+    for (Decoded* e = table; e != table + kDecodedTable; ++e) {
+        const std::uint32_t pc = e->pc;
+        *e = Decoded{};
+        e->pc = pc;
+    }
+}
+
 
 // The bindings may have changed since the last call.
 void ForgetFetchWindow(IssContext& c) { c.fetch_limit = 0; }
@@ -736,6 +854,7 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
     int r;
     {
         const Counting counting;
+        const WholeCcr whole(c);
         ForgetFetchWindow(c);
         r = Exec(Ctx());
     }
@@ -748,14 +867,27 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
     if (block == g_undecoded) {
         Decoded* fresh = new (std::nothrow) Decoded[kDecodedTable];
         if (!fresh) return r;
+        const std::uint32_t base = pc & ~ISS_BLOCK_MASK;
+        for (std::uint32_t i = 0; i < kDecodedTable; ++i) fresh[i].pc = (base + 2 * i) & c.width_mask;
         block = fresh;
         g_decodes.used[g_decodes.used_count++] = std::uint16_t(b);
     }
     g_decodes.granules[b] |= GranuleSpan(off, off + 2 * n - 1);
-    Decoded& e = block[off];
+    Decoded& e = block[off >> 1];
     std::copy(words, words + n, e.words);
-    e.bytes = std::uint8_t(2 * n);
+    e.count = std::uint8_t(n);
+    e.after = &block[(off >> 1) + n];
+    e.next = (pc + 2 * n) & c.width_mask;
     e.run = kForm[words[0] >> 4];
+    // Bcc d:8 and d:16 (it ran, so the class has it) go to their target directly.
+    const unsigned hi = words[0] >> 8;
+    const bool near = hi >= 0x40 && hi <= 0x4F;
+    if (near || hi == 0x58) {
+        e.target = (e.next + (near ? Sext8(words[0]) : Sext16(words[1]))) & c.width_mask;
+        const bool here = !(e.target & (~c.address_mask | 1)) && (e.target >> ISS_BLOCK_SHIFT) == b;
+        e.taken = here ? &block[(e.target & ISS_BLOCK_MASK) >> 1] : nullptr;
+        e.run = kBranch[near ? hi & 0xF : (words[0] >> 4) & 0xF];
+    }
     return r;
 }
 
@@ -765,69 +897,59 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     IssContext& full = c;
     std::fill(std::begin(full.known), std::end(full.known), kAll);
     // Entries hold the bytes of one direct memory.
-    if (g_decodes.config != DecodeConfig(c) || g_decodes.pages != c.pages) {
+    if (g_decodes.config != DecodeConfig(c) || g_decodes.pages != c.pages ||
+        g_decodes.address_mask != c.address_mask || g_decodes.width_mask != c.width_mask) {
         ISS_ForgetDecodes();
         g_decodes.config = DecodeConfig(c);
         g_decodes.pages = c.pages;
+        g_decodes.address_mask = c.address_mask;
+        g_decodes.width_mask = c.width_mask;
     }
     // The direct memory may have sent granules to the routines since (a far end that watches
     // fetches does): their decoded code must be fetched again.
     for (std::uint32_t i = 0; i < g_decodes.used_count; ++i) {
         const std::uint32_t b = g_decodes.used[i];
         if (c.pages->read[b] || !(c.pages->read_slow[b] & g_decodes.granules[b])) continue;
-        std::fill(g_decodes.block[b], g_decodes.block[b] + kDecodedTable, Decoded{});
+        ClearTable(g_decodes.block[b]);
         g_decodes.granules[b] = 0;
     }
-    // Neither the masks nor the block table move during a round.
-    const std::uint32_t address_mask = c.address_mask, width_mask = c.width_mask;
-    Decoded* const* const blocks = g_decodes.block;
-    std::uint32_t n = 0;
+    // The mask does not move during a round.
+    const std::uint32_t address_mask = c.address_mask;
+    // Chains are kept short, so that a build without sibling calls stays within a small stack.
+    constexpr std::uint32_t kChain = 256;
+    std::uint32_t rest = max;   // not yet given to a chain
+    c.left = 0;
     int r = 0;
     g_decodes.running = true;
-    std::uint32_t raw = c.reg[ISS_PC];
-    const Decoded* e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
+    SetCcr(c, c.reg[ISS_CCR]);
     try {
-        while (n < max) {
-            // Its words are direct fetches of the budget too; when they would overrun it, the
-            // full path takes the instruction and the routines the rest.
-            if (!e->run || c.direct_left < std::uint32_t(e->bytes >> 1)) {
-                // Not decoded, or the empty entry behind a block's end: look again from PC.
-                const Decoded* at = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
-                if (at != e && at->run) {
-                    e = at;
-                    continue;
-                }
-                ++n;
-                r = DecodeAndRun(c, raw & address_mask);
-                if (r != 0 || (c.run & c.keep_going) == 0) break;
-                raw = c.reg[ISS_PC];
-                e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
-                continue;
+        for (;;) {
+            if (c.left == 0) {
+                if (rest == 0) break;
+                c.left = std::min(rest, kChain);
+                rest -= c.left;
             }
-            ++n;
-            c.direct_left -= e->bytes >> 1;
-            const std::uint32_t next = (raw + e->bytes) & width_mask;
-            const Decoded* const after = e + e->bytes;
-            c.reg[ISS_PC] = next;
-            c.wp = e->words + 1;
-            r = e->run(c, e->words[0]);
+            const std::uint32_t given = c.left;
+            c.end_chain = false;
+            r = Enter(c, EntryAt(c.reg[ISS_PC], address_mask), given);
+            if (r != kChainEnd && r != kNotDecoded) break;   // invalid
+            r = 0;
+            if ((c.run & c.keep_going) == 0) break;
+            // After a chain, look again from PC (the empty entry behind a block's end leads to the
+            // next block's); an entry at PC that cannot run itself goes to the full path.
+            if (c.left != given) continue;
+            --c.left;
+            r = DecodeAndRun(c, c.reg[ISS_PC] & address_mask);
             if (r != 0 || (c.run & c.keep_going) == 0) break;
-            // Straight on: the next entry lies behind this one, so that the next instruction
-            // need not wait for PC to come back from memory.
-            const std::uint32_t now = c.reg[ISS_PC];
-            if (now == next) {
-                raw = next;
-                e = after;
-            } else {
-                raw = now;
-                e = &blocks[(raw & address_mask) >> ISS_BLOCK_SHIFT][raw & ISS_BLOCK_MASK];
-            }
         }
     } catch (const FetchFault&) {
         r = 1;
     }
+    c.reg[ISS_CCR] = Ccr(c);
     g_decodes.running = false;
-    if (executed) *executed = n;
+    if (executed) *executed = max - rest - c.left;
+    c.left = 0;
+    c.end_chain = false;
     return r;
 }
 
@@ -840,7 +962,7 @@ void ISS_ForgetDecodes() {
         if (block == iss::g_undecoded) continue;
         if (d.running) {
             // A round holds places in the tables: empty them and keep them.
-            std::fill(block, block + iss::kDecodedTable, iss::Decoded{});
+            iss::ClearTable(block);
         } else {
             delete[] block;
             block = iss::g_undecoded;

@@ -2,7 +2,10 @@
 // fetches and memory accesses. Not for use outside the interpreter.
 #pragma once
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "cpu/iss.h"
 
@@ -45,21 +48,51 @@ struct IssRun : IssContext {
     // Rounds with a trace address to check never run as IssRun.
     static constexpr std::uint32_t expected_load = 0, expected_store = 0;
     const std::uint16_t* wp = nullptr;
+    // H, N, Z, V and C as the words an instruction leaves them in, so that setting them costs
+    // no packing into CCR: bit 31 of n, v, c and h is the flag, and Z is set when z is 0. CCR's
+    // word holds the other bits; Ccr() puts them together for whoever reads the whole register.
+    std::uint32_t cc_n = 0, cc_z = 1, cc_v = 0, cc_c = 0, cc_h = 0;
+    // The instructions a chain could still have run when it ended, and a stop's request to end
+    // the current chain.
+    std::uint32_t left = 0;
+    bool end_chain = false;
 };
 extern IssRun g_run;
 inline IssContext& Ctx() { return g_run; }
 
 // ---- decoded instructions ------------------------------------------------------------------------
-// Per 4 KB block of code, per address (odd ones stay empty), an instruction executed once: its words, length and
-// the handler of its first byte built for IssRun. Only instructions wholly inside one block whose
+// Per 4 KB block of code, per word address, an instruction executed once: its words and the
+// handler of its first byte built for IssRun. Only instructions wholly inside one block whose
 // bytes the direct path reads are kept; every change of those bytes drops the entries over them.
 inline constexpr unsigned kMaxWords = 5;   // the longest instruction: 10 bytes
-struct alignas(32) Decoded {
-    int (*run)(IssRun&, std::uint32_t) = nullptr;   // null: not decoded
+// A decoded instruction's handler runs it and then the handler of the entry behind it, so that
+// a round goes from handler to handler (a chain) until one ends it: kChainEnd when the round's
+// count or the direct-access budget is used up before the next instruction. The handler of an
+// empty entry runs nothing and answers kNotDecoded, so that no one tests for an empty entry.
+inline constexpr int kNotDecoded = 2;
+inline constexpr int kChainEnd = 3;
+struct Decoded;
+int UndecodedEntry(IssRun& c, const Decoded* e, std::uint32_t left);
+// The same for the shared table of blocks without decoded code, whose entries stand at no address.
+int UnknownEntry(IssRun& c, const Decoded* e, std::uint32_t left);
+struct alignas(64) Decoded {
+    // Runs the entry and the chain behind it, which may run left more instructions.
+    int (*run)(IssRun&, const Decoded*, std::uint32_t left) = UndecodedEntry;
+    // The entry behind this instruction in its table and the PC behind it, so that straight-line
+    // code goes on without a lookup or a sum.
+    const Decoded* after = nullptr;
+    // A relative branch's target: its entry when it lies in the same table (null otherwise) and
+    // its PC.
+    const Decoded* taken = nullptr;
+    std::uint32_t next = 0;
+    std::uint32_t target = 0;
+    // The entry's own PC, kept through every change of the entry (in the shared empty table: 0).
+    std::uint32_t pc = 0;
     std::uint16_t words[kMaxWords] = {};
-    std::uint8_t bytes = 0;
+    std::uint8_t count = 0;   // words
 };
-inline constexpr std::uint32_t kDecodedPerBlock = ISS_BLOCK_MASK + 1;
+static_assert(sizeof(Decoded) == 64, "an entry fills one cache line");
+inline constexpr std::uint32_t kDecodedPerBlock = (ISS_BLOCK_MASK + 1) / 2;
 // Each table ends in one entry that stays empty: the place behind an instruction that ends
 // at its block's end.
 inline constexpr std::uint32_t kDecodedTable = kDecodedPerBlock + 1;
@@ -68,12 +101,15 @@ extern Decoded g_undecoded[kDecodedTable];
 struct DecodeCache {
     DecodeCache() {
         for (Decoded*& b : block) b = g_undecoded;
+        for (Decoded& e : g_undecoded) e.run = UnknownEntry;
     }
     Decoded* block[ISS_BLOCKS];
     std::uint64_t granules[ISS_BLOCKS] = {};   // per block, the granules decoded bytes lie in
     std::uint16_t used[ISS_BLOCKS] = {};       // the blocks with a table of their own
     std::uint32_t used_count = 0;
     std::uint32_t config = 0;                  // the class the entries were decoded for
+    std::uint32_t address_mask = 0;            // and its masks, which their PCs behind hold
+    std::uint32_t width_mask = 0;
     const IssPages* pages = nullptr;           // and the direct memory they came from
     bool running = false;                      // a round over the tables is under way
 };
@@ -140,6 +176,26 @@ ISS_HOT void SetL(C& c, unsigned f, std::uint32_t v, std::uint32_t k) {
     c.reg[f & 7] = v;
     c.known[f & 7] = k;
 }
+// IssRun reaches a byte or word field by its place in the register words, which the host keeps
+// little-endian, instead of testing the field number and shifting.
+static_assert(std::endian::native == std::endian::little, "register fields by their place in memory");
+inline constexpr std::uint8_t kByteAt[16] = {1, 5, 9, 13, 17, 21, 25, 29, 0, 4, 8, 12, 16, 20, 24, 28};
+inline constexpr std::uint8_t kWordAt[16] = {0, 4, 8, 12, 16, 20, 24, 28, 2, 6, 10, 14, 18, 22, 26, 30};
+ISS_HOT std::uint32_t GetB(const IssRun& c, unsigned f) {
+    return reinterpret_cast<const std::uint8_t*>(c.reg)[kByteAt[f & 15]];
+}
+ISS_HOT void SetB(IssRun& c, unsigned f, std::uint32_t v, std::uint32_t) {
+    reinterpret_cast<std::uint8_t*>(c.reg)[kByteAt[f & 15]] = std::uint8_t(v);
+}
+ISS_HOT std::uint32_t GetW(const IssRun& c, unsigned f) {
+    std::uint16_t w;
+    std::memcpy(&w, reinterpret_cast<const std::uint8_t*>(c.reg) + kWordAt[f & 15], sizeof w);
+    return w;
+}
+ISS_HOT void SetW(IssRun& c, unsigned f, std::uint32_t v, std::uint32_t) {
+    const auto w = std::uint16_t(v);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(c.reg) + kWordAt[f & 15], &w, sizeof w);
+}
 
 // Known masks of an operand size: all ones of the size when every input is fully known.
 inline std::uint32_t KB(bool known) { return known ? 0xFF : 0; }
@@ -154,18 +210,78 @@ template <class C>
 ISS_HOT bool FlagKnown(const C& c, std::uint32_t bit) {
     return (c.known[ISS_CCR] & bit) != 0;
 }
-template <class C>
-ISS_HOT std::uint32_t Flag(const C& c, std::uint32_t bit) {
+ISS_HOT std::uint32_t Flag(const IssContext& c, std::uint32_t bit) {
     return (c.reg[ISS_CCR] & bit) ? 1 : 0;
 }
-template <class C>
-ISS_HOT void PutFlag(C& c, std::uint32_t bit, bool on) {
+ISS_HOT void PutFlag(IssContext& c, std::uint32_t bit, bool on) {
     if (on) {
         c.reg[ISS_CCR] |= bit;
     } else {
         c.reg[ISS_CCR] &= ~bit;
     }
 }
+// The flag words of IssRun (bit is one constant flag).
+ISS_HOT std::uint32_t Flag(const IssRun& c, std::uint32_t bit) {
+    switch (bit) {
+        case ISS_C: return c.cc_c >> 31;
+        case ISS_V: return c.cc_v >> 31;
+        case ISS_Z: return c.cc_z == 0 ? 1 : 0;
+        case ISS_N: return c.cc_n >> 31;
+        case ISS_H: return c.cc_h >> 31;
+        default: return (c.reg[ISS_CCR] & bit) ? 1 : 0;
+    }
+}
+ISS_HOT void PutFlag(IssRun& c, std::uint32_t bit, bool on) {
+    const std::uint32_t top = on ? 0x80000000u : 0u;
+    switch (bit) {
+        case ISS_C: c.cc_c = top; break;
+        case ISS_V: c.cc_v = top; break;
+        case ISS_Z: c.cc_z = on ? 0 : 1; break;
+        case ISS_N: c.cc_n = top; break;
+        case ISS_H: c.cc_h = top; break;
+        default: PutFlag(static_cast<IssContext&>(c), bit, on); break;
+    }
+}
+// The whole CCR, and a new value of it.
+ISS_HOT std::uint32_t Ccr(const IssContext& c) { return c.reg[ISS_CCR]; }
+ISS_HOT void SetCcr(IssContext& c, std::uint32_t v) { c.reg[ISS_CCR] = v; }
+ISS_HOT std::uint32_t Ccr(const IssRun& c) {
+    return (c.reg[ISS_CCR] & ~std::uint32_t{ISS_H | ISS_N | ISS_Z | ISS_V | ISS_C}) | ((c.cc_h >> 31) << 5) |
+           ((c.cc_n >> 31) << 3) | (c.cc_z == 0 ? std::uint32_t{ISS_Z} : 0u) | ((c.cc_v >> 31) << 1) |
+           (c.cc_c >> 31);
+}
+ISS_HOT void SetCcr(IssRun& c, std::uint32_t v) {
+    c.reg[ISS_CCR] = v;
+    c.cc_h = v << 26;
+    c.cc_n = v << 28;
+    c.cc_z = ~v & ISS_Z;
+    c.cc_v = v << 30;
+    c.cc_c = v << 31;
+}
+// While an IssRun instruction calls a routine, CCR's word holds the whole register, so that the
+// routine (a model, the controller's overlay) sees and may change it as it stands.
+struct WholeCcr {
+    explicit WholeCcr(IssRun& run) : c(run) { c.reg[ISS_CCR] = Ccr(c); }
+    ~WholeCcr() { SetCcr(c, c.reg[ISS_CCR]); }
+    WholeCcr(const WholeCcr&) = delete;
+    WholeCcr& operator=(const WholeCcr&) = delete;
+    IssRun& c;
+};
+// A chain runs no instruction after the current one: only a routine or a stop encoding can
+// clear the run or keep-going flag or move PC behind an instruction's back.
+inline void EndChain(IssRun& c) { c.end_chain = true; }
+inline void StopRun(IssContext& c) { c.run = 0; }
+inline void StopRun(IssRun& c) {
+    c.run = 0;
+    EndChain(c);
+}
+// A routine called from an IssRun instruction: it sees the whole CCR, and the chain ends behind
+// the instruction, so that the round looks at what the routine may have changed (the run, the
+// slice, PC) and the handlers need not.
+struct RoutineCall : WholeCcr {
+    using WholeCcr::WholeCcr;
+    ~RoutineCall() { EndChain(c); }
+};
 template <class C>
 inline void PutFlagKnown(C& c, std::uint32_t bit, bool known) {
     if (known) {
@@ -176,6 +292,9 @@ inline void PutFlagKnown(C& c, std::uint32_t bit, bool known) {
 }
 
 // ---- condition codes -------------------------------------------------------------------------
+// The kinds of a flag-setting result: logic and moves, addition x + y and subtraction x - y
+// (with a carry or borrow in), and the plain ones, a = x + y or x - y exactly.
+enum FlagKind : int { kLogic = 0, kAddition = 1, kSubtraction = 2, kPlainAddition = 3, kPlainSubtraction = 4 };
 // Bit `from` of v moved to bit `to` (both constants), everything else cleared.
 template <unsigned from, unsigned to>
 ISS_HOT std::uint32_t MoveBit(std::uint32_t v) {
@@ -188,25 +307,49 @@ template <unsigned top, class C>
 ISS_HOT void SetFlagsOf(C& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
                         std::uint32_t fw, int kind) {
     const std::uint32_t upd = fw & 0x2F;
-    std::uint32_t bits;
-    if (kind == 1 || kind == 2) {
-        // The carry (borrow) out of each bit, and the sign overflow.
-        const std::uint32_t carry = kind == 1 ? ((x | y) & ~a) | (x & y) : ((a | y) & ~x) | (a & y);
-        const std::uint32_t over = kind == 1 ? (x ^ a) & (y ^ a) : (x ^ y) & (x ^ a);
-        bits = MoveBit<top, 0>(carry) | MoveBit<top - 4, 5>(carry) | MoveBit<top, 1>(over);
+    const bool add = kind == kAddition || kind == kPlainAddition;
+    const bool arith = kind != kLogic;
+    // The carry (borrow) out of each bit, and the sign overflow.
+    const std::uint32_t carry = add ? ((x | y) & ~a) | (x & y) : ((a | y) & ~x) | (a & y);
+    const std::uint32_t over = add ? (x ^ a) & (y ^ a) : (x ^ y) & (x ^ a);
+    if constexpr (std::is_same_v<C, IssRun>) {
+        // Each flag word takes its bit at bit 31.
+        constexpr unsigned up = 31 - top;
+        if (kind == kPlainAddition || kind == kPlainSubtraction) {
+            // With the operands at the top of the word, the carry out is the host's, and the
+            // carry into bit 28 (out of the operand's bit top - 4) is H.
+            const std::uint32_t hx = x << up, hy = y << up;
+            const std::uint32_t ha = add ? hx + hy : hx - hy;
+            if (upd & ISS_C) c.cc_c = (add ? ha < hx : hx < hy) ? 0x80000000u : 0u;
+            if (upd & ISS_V) c.cc_v = add ? (hx ^ ha) & (hy ^ ha) : (hx ^ hy) & (hx ^ ha);
+            if (upd & ISS_H) c.cc_h = (hx ^ hy ^ ha) << 3;
+            if (upd & ISS_N) c.cc_n = ha;
+            if (upd & ISS_Z) c.cc_z = ha;
+            return;
+        }
+        if (upd & ISS_C) c.cc_c = arith ? carry << up : ((fw & 0x10) ? 0x80000000u : 0u);
+        if (upd & ISS_V) c.cc_v = arith ? over << up : 0u;
+        if (upd & ISS_H) c.cc_h = arith ? carry << (up + 4) : 0u;
+        if (upd & ISS_N) c.cc_n = a << up;
+        if (upd & ISS_Z) c.cc_z = a;
     } else {
-        bits = (fw & 0x10) ? std::uint32_t{ISS_C} : 0u;
-    }
-    bits |= (a == 0 ? std::uint32_t{ISS_Z} : 0u) | MoveBit<top, 3>(a);
-    c.reg[ISS_CCR] = (c.reg[ISS_CCR] & ~upd) | (bits & upd);
-    if (known) {
-        c.known[ISS_CCR] |= upd;
-    } else {
-        c.known[ISS_CCR] &= ~upd;
+        std::uint32_t bits;
+        if (arith) {
+            bits = MoveBit<top, 0>(carry) | MoveBit<top - 4, 5>(carry) | MoveBit<top, 1>(over);
+        } else {
+            bits = (fw & 0x10) ? std::uint32_t{ISS_C} : 0u;
+        }
+        bits |= (a == 0 ? std::uint32_t{ISS_Z} : 0u) | MoveBit<top, 3>(a);
+        c.reg[ISS_CCR] = (c.reg[ISS_CCR] & ~upd) | (bits & upd);
+        if (known) {
+            c.known[ISS_CCR] |= upd;
+        } else {
+            c.known[ISS_CCR] &= ~upd;
+        }
     }
 }
 // fw: the flags to change plus the sign bit of the operand size (0x80, 0x8000 or 0x80000000);
-// kind 0 logic/move, 1 addition (x + y), 2 subtraction (x - y).
+// kind one of the below (a the result of the size, x and y the operands of the size).
 template <class C>
 ISS_HOT void SetFlags(C& c, std::uint32_t a, bool known, std::uint32_t x, std::uint32_t y,
                       std::uint32_t fw, int kind) {
@@ -219,24 +362,24 @@ ISS_HOT void SetFlags(C& c, std::uint32_t a, bool known, std::uint32_t x, std::u
 // N and Z from a value, V cleared (moves and logic).
 template <class C>
 ISS_HOT void SetNZV0(C& c, std::uint32_t a, bool known, std::uint32_t sign) {
-    SetFlags(c, a, known, 0, 0, sign | ISS_N | ISS_Z | ISS_V, 0);
+    SetFlags(c, a, known, 0, 0, sign | ISS_N | ISS_Z | ISS_V, kLogic);
 }
 
 // ---- branches --------------------------------------------------------------------------------
 inline std::uint32_t Sext8(std::uint32_t v) { return std::uint32_t(std::int32_t(std::int8_t(v))); }
 // The sixteen conditions of Bcc (low bit set: the inverse of the even one before it).
-inline bool Condition(std::uint32_t ccr, unsigned cond) {
-    const bool cf = ccr & ISS_C, v = ccr & ISS_V, z = ccr & ISS_Z, n = ccr & ISS_N;
+template <class C>
+ISS_HOT bool Condition(const C& c, unsigned cond) {
     bool r;
     switch (cond >> 1) {
-        case 0: r = true; break;                 // BRA / BRN
-        case 1: r = !(cf || z); break;           // BHI / BLS
-        case 2: r = !cf; break;                  // BCC / BCS
-        case 3: r = !z; break;                   // BNE / BEQ
-        case 4: r = !v; break;                   // BVC / BVS
-        case 5: r = !n; break;                   // BPL / BMI
-        case 6: r = n == v; break;               // BGE / BLT
-        default: r = !(z || (n != v)); break;    // BGT / BLE
+        case 0: r = true; break;                                            // BRA / BRN
+        case 1: r = !(Flag(c, ISS_C) || Flag(c, ISS_Z)); break;             // BHI / BLS
+        case 2: r = !Flag(c, ISS_C); break;                                 // BCC / BCS
+        case 3: r = !Flag(c, ISS_Z); break;                                 // BNE / BEQ
+        case 4: r = !Flag(c, ISS_V); break;                                 // BVC / BVS
+        case 5: r = !Flag(c, ISS_N); break;                                 // BPL / BMI
+        case 6: r = Flag(c, ISS_N) == Flag(c, ISS_V); break;                // BGE / BLT
+        default: r = !(Flag(c, ISS_Z) || Flag(c, ISS_N) != Flag(c, ISS_V)); break;  // BGT / BLE
     }
     return (cond & 1) ? !r : r;
 }
@@ -372,7 +515,10 @@ ISS_HOT void Write16(IssContext& c, std::uint32_t a, std::uint32_t ak, std::uint
     if (c.write) c.write(a, 2, v & 0xFFFF, ak, vk & 0xFFFF);
 }
 
-// IssRun runs only over the direct memory (never flat), and what it reads counts as known.
+// IssRun runs only over the direct memory (never flat), and what it reads counts as known. The
+// routines' calls stay out of line, so that the direct path keeps its registers.
+std::uint32_t RoutineRead(IssRun& c, std::uint32_t a, int width, std::uint32_t ak);
+void RoutineWrite(IssRun& c, std::uint32_t a, int width, std::uint32_t v, std::uint32_t ak);
 ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
     a &= c.address_mask;
     k = 0xFF;
@@ -380,9 +526,7 @@ ISS_HOT std::uint32_t Read8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::u
         --c.direct_left;
         return *p;
     }
-    std::uint32_t v = 0, vk = 0;
-    if (c.read) c.read(a, 1, &v, ak, &vk);
-    return v & 0xFF;
+    return RoutineRead(c, a, 1, ak);
 }
 ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {
     a &= c.address_mask;
@@ -391,9 +535,7 @@ ISS_HOT std::uint32_t Read16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::
         --c.direct_left;
         return (std::uint32_t(p[0]) << 8) | p[1];
     }
-    std::uint32_t v = 0, vk = 0;
-    if (c.read) c.read(a, 2, &v, ak, &vk);
-    return v & 0xFFFF;
+    return RoutineRead(c, a, 2, ak);
 }
 ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v, std::uint32_t) {
     a &= c.address_mask;
@@ -402,7 +544,7 @@ ISS_HOT void Write8(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t 
         *p = std::uint8_t(v);
         return;
     }
-    if (c.write) c.write(a, 1, v & 0xFF, ak, 0xFF);
+    RoutineWrite(c, a, 1, v & 0xFF, ak);
 }
 ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t v, std::uint32_t) {
     a &= c.address_mask;
@@ -412,7 +554,7 @@ ISS_HOT void Write16(IssRun& c, std::uint32_t a, std::uint32_t ak, std::uint32_t
         p[1] = std::uint8_t(v);
         return;
     }
-    if (c.write) c.write(a, 2, v & 0xFFFF, ak, 0xFFFF);
+    RoutineWrite(c, a, 2, v & 0xFFFF, ak);
 }
 template <class C>
 inline std::uint32_t Read32(C& c, std::uint32_t a, std::uint32_t ak, std::uint32_t& k) {

@@ -36,12 +36,13 @@ int ExecBitAbsolute(C& c, std::uint32_t lo) {
 template <class C>
 int MoveControl(C& c, bool store, int creg, std::uint32_t a, std::uint32_t ak) {
     if (store) {
-        const std::uint32_t v = c.reg[creg] & 0xFF, k = c.known[creg] & 0xFF;
+        const std::uint32_t v = (creg == ISS_CCR ? Ccr(c) : c.reg[creg]) & 0xFF, k = c.known[creg] & 0xFF;
         Write16(c, a, ak, (v << 8) | v, (k << 8) | k);
     } else {
         std::uint32_t k = 0;
         const std::uint32_t v = Read16(c, a, ak, k);
-        c.reg[creg] = v >> 8;
+        if (creg == ISS_CCR) SetCcr(c, v >> 8);
+        else c.reg[creg] = v >> 8;
         c.known[creg] = k >> 8;
     }
     return 0;
@@ -188,7 +189,7 @@ int ExecMove(C& c, std::uint32_t w, int prefix) {
 template <class C>
 int ExecPrefix01(C& c, std::uint32_t w1) {
     if (w1 == 0x0180) {  // SLEEP
-        c.run = 0;
+        StopRun(c);
         return 0;
     }
     if (!c.extended) return 1;
@@ -254,7 +255,7 @@ template <class C>
 int ExecControl(C& c, std::uint32_t w1) {
     const std::uint32_t hi = w1 >> 8, lo = w1 & 0xFF;
     if (hi < 0x50) {  // Bcc d:8
-        if (Condition(c.reg[ISS_CCR], hi & 0xF)) {
+        if (Condition(c, hi & 0xF)) {
             c.reg[ISS_PC] = (c.reg[ISS_PC] + Sext8(lo)) & c.width_mask;
         }
         return 0;
@@ -274,7 +275,7 @@ int ExecControl(C& c, std::uint32_t w1) {
             return 0;
         case 0x56: {
             if (lo == 0xF0) {
-                c.run = 0;
+                StopRun(c);
                 return 0;
             }
             if (lo != 0x70) return 1;
@@ -288,12 +289,12 @@ int ExecControl(C& c, std::uint32_t w1) {
             }
             if (c.advanced) {
                 v = Pop32(c, k);
-                c.reg[ISS_CCR] = v >> 24;
+                SetCcr(c, v >> 24);
                 c.known[ISS_CCR] = k >> 24;
                 JumpTo(c, v & 0xFFFFFF, (k & 0xFFFFFF) | 0xFF000000u);
             } else {
                 v = Pop16(c, k);
-                c.reg[ISS_CCR] = v & 0xFF;
+                SetCcr(c, v & 0xFF);
                 c.known[ISS_CCR] = k & 0xFF;
                 v = Pop16(c, k);
                 JumpTo(c, v, k | 0xFFFF0000u);
@@ -302,7 +303,7 @@ int ExecControl(C& c, std::uint32_t w1) {
         }
         case 0x57: {
             if (lo == 0x70) {
-                c.run = 0;
+                StopRun(c);
                 return 0;
             }
             if (!c.extended) return 1;
@@ -322,7 +323,7 @@ int ExecControl(C& c, std::uint32_t w1) {
         case 0x58: {  // Bcc d:16
             const std::uint32_t d = Fetch(c);
             if (!c.extended || (lo & 0x0F)) return 1;
-            if (Condition(c.reg[ISS_CCR], lo >> 4)) {
+            if (Condition(c, lo >> 4)) {
                 c.reg[ISS_PC] = (c.reg[ISS_PC] + Sext16(d)) & c.width_mask;
             }
             return 0;

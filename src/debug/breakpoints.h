@@ -36,6 +36,7 @@ struct BreakpointRecord {
     std::uint8_t accessFlag;
     std::uint8_t state;
     std::uint8_t range;
+    std::uint8_t flagByte;   // of a break-memory plan record
     std::uint8_t savedCode[16];
     std::uint8_t breakCode[16];
     BreakpointRecord* next;

@@ -1,4 +1,5 @@
 #include "debug/device.h"
+#include "debug/line_hooks.h"
 #include "debug/trace_hooks.h"
 #include "debug/register.h"
 #include "debug/onchip.h"
@@ -569,7 +570,10 @@ void EMU_PollWhileRunning(int) {
         }
     }
     if ((LINK_SystemKind() & SK_SIMULATOR) && st.runState != 0) SIM_RunHook();
-    if (st.runState != 0) EMU_TraceHooks().pollWhileRunning();
+    if (st.runState != 0) {
+        EMU_TraceHooks().pollWhileRunning();
+        EMU_LineHooks().pollWhileRunning();
+    }
     LINK_SignalStateEvents();
 }
 

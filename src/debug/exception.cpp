@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/args.h"
 #include "core/cmd.h"
@@ -12,12 +13,13 @@
 #include "core/timing.h"
 #include "debug/address.h"
 #include "debug/commands.h"
+#include "debug/form_builder.h"
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
-#include "link/standin/mapper.h"
+#include "link/modules.h"
 #include "win/msgline.h"
 
 namespace {
@@ -40,8 +42,9 @@ struct PulseGenerator {
 struct ExceptionState {
     ExceptionLines v;
     PulseGenerator pulse, pulse2;
-    // The module-bus variant.
-    std::uint8_t resetPol = 1, nmiPol = 1, nmiBreak = 0, resDtr = 0, resRts = 0, nmiDtr = 0, nmiRts = 0;
+    // The serial lines of the serial-monitor variant; the module-bus variant's polarities belong to
+    // the modules that drive the lines.
+    std::uint8_t resDtr = 0, resRts = 0, nmiDtr = 0, nmiRts = 0;
 };
 ExceptionState g_x;
 
@@ -278,8 +281,9 @@ void ReadPolarity(std::uint8_t* at) {
 }
 
 int NmiPolCommand(CommandValue) {
-    ReadPolarity(Voth() ? &g_x.v.nmiPolarity : &g_x.nmiPol);
+    ReadPolarity(Voth() ? &g_x.v.nmiPolarity : &EMU_Modules().nmiPol);
     if (Voth()) EMU_UpdateExceptionLines();
+    else EMU_ApplyNmiPolarity();
     return 1;
 }
 
@@ -289,9 +293,71 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+// ---- The state windows ---------------------------------------------------------------------
+
+enum TimeField : std::int32_t { kWidthField, kPeriodField };
+int TimeFieldText(const FormField* f, char* buffer, std::uint8_t* state) {
+    return EMU_FormFieldText(buffer, state, TimeText(f->parameter == kWidthField ? g_x.v.width : g_x.v.period));
+}
+
+std::vector<FormField> g_form;
+
+FormField* VothForm() {
+    g_form.clear();
+    ExceptionLines& v = g_x.v;
+    DebugForm f{g_form};
+    f.OffOnReset(0, 10, " exception", "X.OFF", "X.ON", "X.RES", &v.on);
+    f.Frame(12, 0, 22, 5, " Activate");
+    f.Radio(13, 1, "   OFF   ", "X.A.OFF", &v.activateSummary, 0);
+    static const char* const kActivate[] = {"X.A.RESET", "X.A.STBY", "X.A.NMI"};
+    static const char* const kActivateLabels[] = {"  RESET  ", "  STBY   ", "   NMI   "};
+    for (int i = 0; i < 3; ++i) f.Check(13, 2 + i, kActivateLabels[i], kActivate[i], &v.activate[i]);
+    f.Frame(24, 0, 34, 7, "  Enable");
+    f.Radio(25, 1, "   OFF   ", "X.E.OFF", &v.enableSummary, 0);
+    f.Radio(25, 2, "   ON    ", "X.E.ON", &v.enableSummary, 1);
+    static const char* const kEnable[] = {"X.E.RESET", "X.E.STBY", "X.E.NMI", "X.E.BRQ"};
+    static const char* const kEnableLabels[] = {"  RESET  ", "  STBY   ", "   NMI   ", "   BRQ   "};
+    for (int i = 0; i < 4; ++i) f.Check(25, 3 + i, kEnableLabels[i], kEnable[i], &v.enable[i]);
+    f.Frame(36, 0, 46, 5, "  Pulse");
+    static const char* const kPulse[] = {"X.P.OFF", "X.P.RESET", "X.P.STBY", "X.P.NMI"};
+    for (int i = 0; i < 4; ++i) f.Radio(37, 1 + i, kLineLabels[i], kPulse[i], &v.pulseLine, static_cast<std::uint32_t>(i));
+    f.Frame(48, 0, 70, 5, "  Pulse");
+    f.Button(49, 1, " Single  ", "X.S");
+    f.Label(49, 2, "  Width  ");
+    f.Text(59, 2, 69, "X.W ", TimeFieldText, kWidthField);
+    f.Radio(49, 3, "   OFF   ", "X.PER OFF", &v.periodic, 0);
+    f.Radio(59, 3, "   ON    ", "X.PER ON", &v.periodic, 1);
+    f.Label(49, 4, " PERiod  ");
+    f.Text(59, 4, 69, "X.PER ", TimeFieldText, kPeriodField);
+    f.Frame(0, 8, 22, 10, "  NMIPOL");
+    f.Radio(1, 9, "[:pulsehigh]    +    ", "X.NMIPOL +", &v.nmiPolarity, 0);
+    f.Radio(11, 9, "[:pulselow]    -    ", "X.NMIPOL -", &v.nmiPolarity, 1);
+    return f.Done();
+}
+
+FormField* ModuleBusForm() {
+    g_form.clear();
+    ModuleState& m = EMU_Modules();
+    DebugForm f{g_form};
+    f.Frame(0, 0, 22, 3, "  RESPOL");
+    f.Radio(1, 1, "+", "X.RESPOL +", &m.resetPol, 0);
+    f.Radio(6, 1, "-", "X.RESPOL -", &m.resetPol, 1);
+    f.Check(1, 2, "RESDTR", "X.RESDTR", &g_x.resDtr);
+    f.Check(11, 2, "RESRTS", "X.RESRTS", &g_x.resRts);
+    f.Frame(24, 0, 46, 4, "  NMIPOL");
+    f.Radio(25, 1, "+", "X.NMIPOL +", &m.nmiPol, 0);
+    f.Radio(30, 1, "-", "X.NMIPOL -", &m.nmiPol, 1);
+    f.Check(25, 2, "NMIBREAK", "X.NMIBREAK", &m.nmiBreak);
+    f.Check(25, 3, "NMIDTR", "X.NMIDTR", &g_x.nmiDtr);
+    f.Check(35, 3, "NMIRTS", "X.NMIRTS", &g_x.nmiRts);
+    return f.Done();
+}
+
 int StateCommand(CommandValue) {
     CBF_EndOfArguments();
-    if (Voth()) ShowPulse();
+    if (!CBF_ExecuteMode()) return 0;
+    if (Voth()) EMU_OpenFormWindow(VothForm(), "eXception", -1, nullptr);
+    else EMU_OpenFormWindow(ModuleBusForm(), "eXception", -1, nullptr);
     return 1;
 }
 
@@ -315,12 +381,16 @@ const CommandEntry kVothTable[] = {
 // ---- The module-bus variant ---------------------------------------------------------------------
 
 int ResetPolCommand(CommandValue) {
-    ReadPolarity(&g_x.resetPol);
+    ReadPolarity(&EMU_Modules().resetPol);
     EMU_ForceSystemDown();
     return 1;
 }
 int EsiOnOff(CommandValue v) {
     CBF_ReadLastOnOff(reinterpret_cast<std::uint8_t*>(&g_x) + v);
+    return 1;
+}
+int NmiBreakCommand(CommandValue) {
+    CBF_ReadLastOnOff(&EMU_Modules().nmiBreak);
     return 1;
 }
 #define XO(field) static_cast<CommandValue>(offsetof(ExceptionState, field))
@@ -329,7 +399,7 @@ CommandEntry kEsiTable[] = {
     {C, "", "STATE", "  state  ", 0, StateCommand, "esi:x."},
     {C, "RESETPOL", "RESPOL", "RESETPOL ", 0, ResetPolCommand, "esi:x.respol"},
     {C, "NMIPOL", nullptr, " NMIPOL  ", 0, NmiPolCommand, "esi:x.nmipol"},
-    {C | CMD_LOCKED, "NMIBREAK", nullptr, "NMIBREAK ", XO(nmiBreak), EsiOnOff, "esi:x.nmibreak"},
+    {C | CMD_LOCKED, "NMIBREAK", nullptr, "NMIBREAK ", 0, NmiBreakCommand, "esi:x.nmibreak"},
     {C | CMD_LOCKED, "RESDTR", nullptr, " RESDTR  ", XO(resDtr), EsiOnOff, "esi:x.resdtr"},
     {C | CMD_LOCKED, "RESRTS", nullptr, " RESRTS  ", XO(resRts), EsiOnOff, "esi:x.resrts"},
     {C | CMD_LOCKED, "NMIDTR", nullptr, " NMIDTR  ", XO(nmiDtr), EsiOnOff, "esi:x.nmidtr"},
@@ -375,8 +445,8 @@ int EMU_ExceptionGroup(std::intptr_t) {
 void EMU_ExceptionReset() {
     const std::uint32_t kind = LINK_SystemKind();
     CBF_LockCommand(EMU_DebuggerCommands(), "X", !(kind & (SK_MEMORY | SK_MONITOR | SK_VOTH)));
-    g_x.resetPol = g_x.nmiPol = 1;
-    g_x.nmiBreak = g_x.resDtr = g_x.resRts = g_x.nmiDtr = g_x.nmiRts = 0;
+    EMU_Modules().resetPol = EMU_Modules().nmiPol = 1;
+    EMU_Modules().nmiBreak = g_x.resDtr = g_x.resRts = g_x.nmiDtr = g_x.nmiRts = 0;
     EMU_SelectMapperModule(0);
     if (!(kind & SK_VOTH)) return;
     g_x.v = ExceptionLines{};
@@ -403,9 +473,10 @@ int EMU_ExceptionStore(std::intptr_t) {
     } else if (kind & (SK_MEMORY | SK_MONITOR)) {
         COM_StoreLine("EXCEPTION.RESET");
         if (kind & SK_MEMORY) {
-            COM_StoreLine(g_x.resetPol ? "EXCEPTION.RESETPOL - " : "EXCEPTION.RESETPOL + ");
-            COM_StoreLine(g_x.nmiPol ? "EXCEPTION.NMIPOL - " : "EXCEPTION.NMIPOL + ");
-            COM_StoreOnOff("EXCEPTION.NMIBREAK", g_x.nmiBreak);
+            const ModuleState& m = EMU_Modules();
+            COM_StoreLine(m.resetPol ? "EXCEPTION.RESETPOL - " : "EXCEPTION.RESETPOL + ");
+            COM_StoreLine(m.nmiPol ? "EXCEPTION.NMIPOL - " : "EXCEPTION.NMIPOL + ");
+            COM_StoreOnOff("EXCEPTION.NMIBREAK", m.nmiBreak);
         } else {
             COM_StoreOnOff("EXCEPTION.RESDTR", g_x.resDtr);
             COM_StoreOnOff("EXCEPTION.RESRTS", g_x.resRts);
@@ -417,7 +488,5 @@ int EMU_ExceptionStore(std::intptr_t) {
     return 1;
 }
 
-std::uint8_t EMU_ResetPolarity() { return g_x.resetPol; }
-std::uint8_t EMU_NmiPolarity() { return g_x.nmiPol; }
 
 void EMU_ResetExceptionForTests() { g_x = ExceptionState{}; }

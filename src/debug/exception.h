@@ -25,7 +25,4 @@ void EMU_SendSinglePulse(std::int64_t value);
 int EMU_ExceptionGroup(std::intptr_t value);
 void EMU_ExceptionReset();
 int EMU_ExceptionStore(std::intptr_t value);
-// The module-bus variant's polarities (1 "-").
-std::uint8_t EMU_ResetPolarity();
-std::uint8_t EMU_NmiPolarity();
 void EMU_ResetExceptionForTests();

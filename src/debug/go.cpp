@@ -11,6 +11,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/modules.h"
 #include "link/target.h"
 #include "debug/java_hooks.h"
 #include "debug/linestep.h"
@@ -310,6 +311,8 @@ void EMU_BreakCore(int mode) {
         return;
     }
     g_go.stopRequested = 1;
+    // On the module-bus emulator the modules may break the target by an NMI pulse themselves.
+    if ((LINK_SystemKind() & SK_MODULE_EMU) && EMU_PulseNmiBreak()) return;
     LinkMessage* m = LINK_GetMessage();
     m->bytes[LM_COMMAND] = LINK_CMD_BREAK;
     m->bytes[LM_SUBCODE] = 0;

@@ -15,6 +15,7 @@ int NoNextLine(std::uint32_t*, int) { return 0; }
 int NoLvalue(AddressValue, AddressValue*, AddressValue*, int*) { CBF_RaiseError("!!no HLL expression available"); }
 int NoScan(char*, int) { CBF_RaiseError("!!no HLL expression available"); }
 int NoBrowser(const char*, int) { return 0; }
+void NoPoll() {}
 
 constexpr EmuLineHooks kAbsent{
     .findLine = NoLine,
@@ -26,6 +27,7 @@ constexpr EmuLineHooks kAbsent{
     .hllEvaluateLvalue = NoLvalue,
     .hllScanExprEnd = NoScan,
     .browseWildcard = NoBrowser,
+    .pollWhileRunning = NoPoll,
 };
 EmuLineHooks g_hooks = kAbsent;
 

@@ -1,5 +1,5 @@
 // What the debugger's commands ask of the symbol database above it: lines, functions, the frames
-// to unwind and HLL expressions. The symbol layer fills this record when it registers; until then
+// to unwind, HLL expressions and the automatic relocation while the target runs. The symbol layer fills this record when it registers; until then
 // each entry answers as a debugger without symbols does.
 #pragma once
 #include <cstdint>
@@ -23,6 +23,9 @@ struct EmuLineHooks {
     // A symbol argument ending in '*' at the column: 2 when the symbol browser took the command
     // over (the command ends), 1 in the syntax check, 0 not taken.
     int (*browseWildcard)(const char* text, int column);
+    // The poll of the running target: the symbol database follows the programs the target's
+    // operating system has moved (automatic relocation, when it is on).
+    void (*pollWhileRunning)();
 };
 
 EmuLineHooks& EMU_LineHooks();

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/args.h"
 #include "core/cmd.h"
 #include "debug/address.h"
 #include "debug/mapper.h"
+#include "debug/voth.h"
+#include "link/modules.h"
 #include "win/output.h"
 #include "win/window.h"
 
@@ -56,9 +59,26 @@ std::string WaitsText(const MapTableRegion& r) {
     return std::to_string(static_cast<std::int32_t>(r.waits)) + ".";
 }
 
-// Where the region's memory comes from: on-chip kinds, RAM inside or outside, and for emulation
-// ROM its width, its bank, gap or fragment and the modules that serve it.
-std::string AttributesText(const MapTableRegion& r) {
+// The modules serving an emulation-ROM region: their count and size and each module's class
+// prefix, or "ERROR" when none could be given to it.
+std::string ModulesText(const MapTableRegion& r) {
+    if (!r.moduleCount) return "ERROR";
+    char text[48];
+    const bool word = r.flags & MAPF_WORD;
+    if (r.sizeIndex < 64)
+        std::snprintf(text, sizeof text, "%u*%uK*%s", word ? r.moduleCount / 2 : r.moduleCount, 4u << r.sizeIndex,
+                      word ? "16" : "8");
+    else
+        std::snprintf(text, sizeof text, "%uK*8", 32u << (r.sizeIndex - 64));
+    std::string s = std::string(text) + ", ";
+    for (std::uint32_t n = r.firstModule; n < r.firstModule + r.moduleCount; ++n)
+        s += "E" + std::to_string((n + 1) / 2) + ((n & 1) ? "L: " : "H: ");
+    return s;
+}
+
+}  // namespace
+
+std::string EMU_MapAttributesText(const MapTableRegion& r) {
     std::string s;
     if (r.flags & MAPF_INTERNAL) s += " intern ";
     if (r.flags & MAPF_SHADOW) s += " shadow ";
@@ -75,11 +95,13 @@ std::string AttributesText(const MapTableRegion& r) {
             std::snprintf(base, sizeof base, "%08X", r.moduleBase);
             s += "frag " + Hex2(static_cast<std::uint32_t>(r.group)) + "/" + base + ", ";
         }
-        s += "ERROR";   // this system has no emulation-memory module to serve it
+        s += ModulesText(r);
     }
     if (r.flags & MAPF_PROTECT) s += "protect ";
     return s;
 }
+
+namespace {
 
 bool HasFlag(const MapTableRegion& r) { return EMU_MapHasFlagMemory() && (r.flags & (MAPF_READFLAG | MAPF_WRITEFLAG)); }
 
@@ -161,7 +183,7 @@ int ListRedraw(WindowRecord* w) {
                 WIN_PutText(" ", kRule);
                 text += cell + " ";
             }
-            const std::string attributes = AttributesText(r);
+            const std::string attributes = EMU_MapAttributesText(r);
             WIN_PutText(attributes, WIN_PLAIN_TEXT);
             longest = std::max(longest, static_cast<int>(text.size() + attributes.size()));
         }
@@ -179,8 +201,20 @@ int Changed(WindowRecord* w) {
 // ---- The module state window --------------------------------------------------------------------
 
 constexpr int kStateWidth = 61;
-// The module list: empty, no emulation-memory module is ever found in this system.
-constexpr int kModuleCount = 0;
+// One line per module entry, then the VOTH emulator's own banks.
+std::vector<std::string> StateLines() {
+    std::vector<std::string> lines;
+    const std::vector<std::uint32_t>& entries = EMU_Modules().entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::uint32_t e = entries[i];
+        const char* size = (e & MOD_8MB) ? " 8192K" : (e & MOD_KIND4) ? " 2048K" : (e & MOD_1MB) ? " 1024K" : "  256K";
+        const char* lanes = (e & MOD_LANE16) ? " 16-bit" : (e & MOD_LANE8) ? "  8-bit" : "       ";
+        lines.push_back(std::string(size) + std::string(7, ' ') + std::string(13, ' ') + std::string(13, ' ') + " ESI" +
+                        std::to_string(i / 2 + 1) + ((i & 1) ? "H" : "L") + lanes);
+    }
+    for (const std::string& l : EMU_VothModuleLines()) lines.push_back(l);
+    return lines;
+}
 
 int StateRedraw(WindowRecord* w) {
     WIN_SelectOutputArea(1);
@@ -193,8 +227,10 @@ int StateRedraw(WindowRecord* w) {
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
+    const std::vector<std::string> lines = StateLines();
     for (int line = out.clipTop < 0 ? 0 : out.clipTop; line <= out.clipBottom; ++line) {
         WIN_SetPosition(0, line);
+        if (line < static_cast<int>(lines.size())) WIN_PutText(lines[static_cast<std::size_t>(line)], WIN_PLAIN_TEXT);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     return 1;
@@ -224,9 +260,10 @@ int EMU_MapStateWindow(std::intptr_t) {
     WindowRecord* w = OpenWindow(0, "MAP");
     if (!w) return 1;
     w->contentWidth = kStateWidth;
-    w->contentHeight = kModuleCount + 4;
+    const int count = static_cast<int>(StateLines().size());
+    w->contentHeight = count + 4;
     w->requestedWidth = kStateWidth;
-    w->requestedHeight = kModuleCount + 4;
+    w->requestedHeight = count + 4;
     w->redraw = StateRedraw;
     WIN_ShowNewWindow();
     return 1;

@@ -7,5 +7,9 @@
 int EMU_MapStateWindow(std::intptr_t value);
 // MAP.List: every region of the map with its attributes, a column for each attribute in use.
 int EMU_MapListWindow(std::intptr_t value);
+struct MapTableRegion;
+// Where a region's memory comes from: on-chip kinds, RAM inside or outside, and for emulation
+// ROM its width, its bank, gap or fragment and the modules that serve it.
+std::string EMU_MapAttributesText(const MapTableRegion& region);
 // The list's address column: the range right-aligned in 22 columns.
 std::string EMU_MapFormatRange(std::uint32_t start, std::uint32_t end);

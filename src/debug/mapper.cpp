@@ -17,10 +17,12 @@
 #include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "debug/map_windows.h"
+#include "debug/modalloc.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/modules.h"
 #include "sim/memmap.h"
 
 namespace {
@@ -182,6 +184,7 @@ void Recompute() {
             ++j;
         }
     }
+    EMU_AllocateModules(rs);
     EMU_ReplanBreakpoints();
     // The simulator times, narrows and protects its accesses by the map: it gets the map as it
     // stands whatever the system, so that a later attach of the simulator starts with it.
@@ -307,11 +310,13 @@ int NoModulesCommand(CommandValue) {
 
 int ResetCommand(CommandValue) {
     CBF_EndOfArguments();
+    // The module-bus emulators find and test their modules again.
+    if (Kind() & SK_MODULE_EMU) EMU_ScanModules();
     EMU_MapInit();
     return 1;
 }
 
-// Lock classes: V locked unless VOTH, M while no emulation-memory module exists (always here),
+// Lock classes: V locked unless VOTH, M while no emulation-memory module exists,
 // W unless the simulator, P unless the simulator or VOTH.
 enum Lock : std::uint32_t { L_NONE = 0, L_V = 1, L_M = 2, L_W = 3, L_P = 4, L_FLAG = 5 };
 struct MapEntry {
@@ -378,7 +383,7 @@ CommandEntry* MapTable() {
         bool locked = false;
         switch (kMapEntries[i].lock) {
             case L_V: locked = !(kind & SK_VOTH); break;
-            case L_M: locked = true; break;
+            case L_M: locked = EMU_Modules().entries.empty(); break;
             case L_W: locked = !(kind & SK_SIMULATOR); break;
             case L_P: locked = !(kind & (SK_SIMULATOR | SK_VOTH)); break;
             case L_FLAG: locked = !(kind & SK_VOTH); break;

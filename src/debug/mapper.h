@@ -24,6 +24,9 @@ struct MapTableRegion {
     std::int32_t group;
     std::uint32_t bank;
     std::uint32_t changed = 0;   // flag bits changed since the hardware mapper was last programmed
+    // The emulation-memory modules serving an emulation-ROM region: how many entries from the
+    // first (1-based, 0 none), their size index (64 + bank bits for page modules) and type word.
+    std::uint32_t moduleCount = 0, sizeIndex = 0, moduleType = 0, firstModule = 0;
 };
 
 // The regions in address order; together they cover 0 to the address mask.

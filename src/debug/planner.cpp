@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "debug/access.h"
+#include "debug/breakmem.h"
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
@@ -19,7 +20,6 @@
 #include "link/message.h"
 #include "link/target.h"
 #include "debug/onchip.h"
-#include "link/standin/mapper.h"
 #include "win/msgline.h"
 
 namespace {
@@ -78,7 +78,7 @@ void Classify(BreakpointRecord* r, bool running) {
         bool events = (r->types & BP_EVENTS) != 0;
         if (!events && (flags & 0x100)) r->state |= BPS_ONCHIP;
         else if (program) r->state |= r->range ? BPS_ONCHIP : BPS_SOFT;
-        else if (EMU_HardwareRoutine()) r->state |= BPS_HARD;
+        else if (EMU_HardwareRoutine() || EMU_HasBreakMemory()) r->state |= BPS_HARD;
         else r->state |= events ? BPS_CHECKED : BPS_ONCHIP;
     }
 }
@@ -152,25 +152,13 @@ void BuildMarks(BreakpointList& main) {
     EMU_SortBreakpointList(g_plan.marks, ByClassStart);
 }
 
-// Stops the running target for a change it cannot take while running; false when it may not be
-// stopped (CPU access not Enable) or did not stop: error 6, shown unless quiet.
-bool StopForChange(int mode) {
-    if (EMU_Settings().cpuAccess == 1) {
-        EMU_BreakCore(-1);
-        if (!EMU_WaitForStop(100)) return true;
-    }
-    EMU_SetError(EMU_ERR_TIME);
-    if (!(mode & 1)) EMU_ShowError();
-    return false;
-}
-
-// The on-chip data breakpoints share one comparator's extras: spot, command, condition, count
-// and task must be the same for all of them.
-bool SameAdvancedSettings(const BreakpointList& main) {
+// The advanced breakpoints (the on-chip data breakpoints, the events in break memory) share one
+// comparator's extras: spot, command, condition, count and task must be the same for all of them.
+bool SameAdvancedSettings(const BreakpointList& main, std::uint8_t implementation, std::uint32_t types) {
     const BreakpointRecord* first = nullptr;
     constexpr std::uint32_t kExtras = BPO_SPOT | BPO_CMD | BPO_COND | BPO_COUNT | BPO_TASK;
     for (const BreakpointRecord* r : main.sorted) {
-        if (!(r->state & BPS_ONCHIP) || !(r->types & BP_DATA_TYPES) || Disabled(r)) continue;
+        if (!(r->state & implementation) || !(r->types & types) || Disabled(r)) continue;
         if (!first) {
             first = r;
             continue;
@@ -203,7 +191,7 @@ int ProgramOnchip(int mode, bool& running, bool& stopped) {
         bool changed = false;
         for (const BreakpointRecord* r : l.sorted) changed = changed || (r->state & (BPS_CHANGED | BPS_CREATED));
         if (changed) {
-            if (!StopForChange(mode)) return -1;
+            if (!EMU_StopTargetForChange(mode)) return -1;
             running = false;
             stopped = true;
         }
@@ -255,7 +243,7 @@ int ProgramSoftware(int mode, BreakpointList& main, bool& running, bool& stopped
     if (fresh.empty()) return 1;
     // Writing a break opcode into a running target needs it stopped first.
     if (running) {
-        if (!StopForChange(mode)) return -1;
+        if (!EMU_StopTargetForChange(mode)) return -1;
         running = false;
         stopped = true;
     }
@@ -276,6 +264,16 @@ int ProgramSoftware(int mode, BreakpointList& main, bool& running, bool& stopped
 }
 
 }  // namespace
+
+bool EMU_StopTargetForChange(int mode) {
+    if (EMU_Settings().cpuAccess == 1) {
+        EMU_BreakCore(-1);
+        if (!EMU_WaitForStop(100)) return true;
+    }
+    EMU_SetError(EMU_ERR_TIME);
+    if (!(mode & 1)) EMU_ShowError();
+    return false;
+}
 
 BreakpointList& EMU_MarksList() { return g_plan.marks; }
 
@@ -326,9 +324,14 @@ int EMU_PlanBreakpoints(int mode) {
             if ((r->state & (BPS_SOFT | BPS_CHECKED)) && (r->options & 0x7E00C000u)) return Fail(mode, "#emu_nocsoft");
         }
         if (ProgramOnchip(mode, running, stopped) < 0) return -1;
-        if (!SameAdvancedSettings(main)) return Fail(mode, "#emu_onlyoneadvbp");
-        for (BreakpointRecord* r : main.sorted)
-            if ((r->state & BPS_HARD) && !EMU_HardwareRoutine()) return Fail(mode, "#emu_nohard");
+        if (!SameAdvancedSettings(main, BPS_ONCHIP, BP_DATA_TYPES)) return Fail(mode, "#emu_onlyoneadvbp");
+        if (EMU_HasBreakMemory()) {
+            if (!SameAdvancedSettings(main, BPS_HARD, BP_EVENTS)) return Fail(mode, "#emu_onlyoneadvbp");
+            if (EMU_PlanBreakMemory(mode, running, stopped) < 0) return -1;
+        } else {
+            for (BreakpointRecord* r : main.sorted)
+                if ((r->state & BPS_HARD) && !EMU_HardwareRoutine()) return Fail(mode, "#emu_nohard");
+        }
         if (ProgramSoftware(mode, main, running, stopped) < 0) return -1;
         for (BreakpointRecord* r : main.sorted) r->state &= static_cast<std::uint8_t>(~BPS_CHANGED);
         return static_cast<int>(main.sorted.size());

@@ -236,15 +236,19 @@ int CopyCommand(CommandValue) {
     return 1;
 }
 
+// The status of a register set that no context gives (a task without a saved context, the
+// background context).
+constexpr std::uint32_t kNoContextStatus = 14;
+
 // The registers a task saved, read through its context list into `set`: 1, or the status of the
-// failure (14 when the task has no context).
+// failure (kNoContextStatus when the task has no context).
 int ReadTaskRegisters(RegisterBlock& set, std::uint32_t task) {
     set = LINK_Registers(0);
     const TaskRegister* list = EMU_TaskHooks().readTaskContext(task);
     if (!list) {
         set.w[REG_VALID] = 0;
-        set.w[REG_LASTSTATUS] = 14;
-        return 14;
+        set.w[REG_LASTSTATUS] = kNoContextStatus;
+        return kNoContextStatus;
     }
     EMU_LockMissingRegisters();
     for (const TaskRegister* e = list; e->name; ++e) {
@@ -584,6 +588,29 @@ bool EMU_RegisterTaskShown(std::uint32_t* task) {
     return g_rc.taskView != 0;
 }
 std::uint32_t EMU_RegisterStackTop() { return g_rc.stackTop; }
+
+RegisterBlock& EMU_RegistersOfFrame(int context, std::uint32_t task) {
+    static RegisterBlock taskSet{};
+    if (context == -2) return LINK_Registers(-2);
+    if (context == 0) {
+        RegisterBlock& block = LINK_Registers(0);
+        if (!block.w[REG_VALID]) LINK_ReadRegisters(0, block, 0);
+        return block;
+    }
+    std::uint32_t shown = 0;
+    if (context == 1 && EMU_RegisterTaskShown(&shown) && shown == task) {
+        taskSet = LINK_Registers(0);
+        return taskSet;
+    }
+    if (context == 1) {
+        EMU_ReadTaskRegisters(taskSet, task);
+        return taskSet;
+    }
+    taskSet = RegisterBlock{};
+    taskSet.w[REG_VALID] = 0;
+    taskSet.w[REG_LASTSTATUS] = kNoContextStatus;
+    return taskSet;
+}
 
 void EMU_InitRegisterBlock(RegisterBlock& block) {
     std::memset(block.w, 0, kSetWords * sizeof(std::uint32_t));

@@ -32,6 +32,11 @@ bool EMU_RegisterTaskShown(std::uint32_t* task);
 // The registers a task saved, through task awareness's context list: 1, or the failure's status
 // (14 when the task has no known context); the set is marked invalid on failure.
 int EMU_ReadTaskRegisters(RegisterBlock& set, std::uint32_t task);
+// The register set a register or frame window shows for its context: the current set (read when it
+// is not valid) for 0, the spare set for the system context (-2), a task's saved registers for 1
+// (the current set while Register.TASK shows that task); the background context has none (an
+// invalid set, status 14). A task's set stays until the next call.
+RegisterBlock& EMU_RegistersOfFrame(int context, std::uint32_t task);
 
 // Target-routine calls: routine, return address, argument (ER0 and data area), stack offset and
 // size; the initial SP is argument + offset + size - 4.

@@ -8,6 +8,7 @@
 #include "debug/address.h"
 #include "debug/breakopts.h"
 #include "debug/asm_commands.h"
+#include "debug/breakmem.h"
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
 #include "debug/mmu.h"
@@ -30,7 +31,6 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
-#include "link/standin/mapper.h"
 #include "sim/hooks.h"
 #include "debug/simlist.h"
 #include "script/vlq_io.h"
@@ -128,7 +128,7 @@ void EMU_Register() {
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
                            EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,
                            EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests, EMU_ResetVothForTests, EMU_ResetExceptionForTests, EMU_ResetSynchForTests, EMU_ResetSynchInterCom, EMU_ResetTargetForTests,
-                           EMU_ResetRunTimeForTests})
+                           EMU_ResetRunTimeForTests, EMU_ResetBreakMemoryForTests})
         HOST_RegisterReset(fn);
     COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});
 }

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/store.h"
 #include "core/timing.h"
+#include "debug/form_builder.h"
 #include "debug/go.h"
 #include "debug/system.h"
 #include "link/emu_state.h"
@@ -130,9 +131,39 @@ int Switch(CommandValue value) {
     return 1;
 }
 
+// ---- The window ------------------------------------------------------------------------------
+
+// The peers' addresses as typed, each followed by a blank, while connected.
+int ConnectText(const FormField*, char* buffer, std::uint8_t* state) {
+    std::string text;
+    if (g_sy.s.synchConnected)
+        for (const Peer& p : g_sy.peers) text += p.address.text + " ";
+    return EMU_FormFieldText(buffer, state, text);
+}
+
+std::vector<FormField> g_form;
+
+FormField* SynchForm() {
+    g_form.clear();
+    SynchSettings& s = g_sy.s;
+    DebugForm f{g_form};
+    f.OffOnReset(0, 11, "   synch", "SY.OFF", "SY.ON", "SY.RES", &s.synchOn);
+    f.Frame(13, 0, 24, 4, "   master");
+    f.Check(14, 1, "MasterGo ", "SY.MG", &s.masterGo);
+    f.Check(14, 2, "MasterBrk", "SY.MB", &s.masterBrk);
+    f.Check(14, 3, "MasterStep", "SY.MS", &s.masterStep);
+    f.Frame(26, 0, 37, 4, "   slave");
+    f.Check(27, 1, " SlaveGo ", "SY.SG", &s.slaveGo);
+    f.Check(27, 2, " SlaveBrk", "SY.SB", &s.slaveBrk);
+    f.Check(27, 3, "SlaveStep", "SY.SS", &s.slaveStep);
+    f.Frame(0, 5, 37, 7, "      Connect");
+    f.Text(1, 6, 36, "SY.C ", ConnectText, 0);
+    return f.Done();
+}
+
 int StateCommand(CommandValue) {
     CBF_EndOfArguments();
-    PrintSwitches();
+    if (CBF_ExecuteMode()) EMU_OpenFormWindow(SynchForm(), "SYnch", -1, nullptr);
     return 1;
 }
 

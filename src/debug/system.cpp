@@ -10,6 +10,7 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/files/file.h"
 #include "core/store.h"
 #include "core/timing.h"
 #include "cpu/cpucode.h"
@@ -22,6 +23,8 @@
 #include "link/services.h"
 #include "debug/empty.h"
 #include "debug/onchip.h"
+#include "debug/system_windows.h"
+#include "debug/target.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/options.h"
@@ -90,6 +93,8 @@ struct SystemState {
     const std::uint8_t* pendingImage = nullptr;
     std::uint32_t pendingImageLength = 1;
     const std::uint8_t* loadedImage = nullptr;
+    // The images PLOAD and ALOAD read last (the trace module's waits for the analyzer unit).
+    std::vector<std::uint8_t> interfaceImage, traceImage;
     std::string gdiConfig, mdiConfig;
 };
 SystemState g_sys;
@@ -147,6 +152,8 @@ int OptionOnOff(CommandValue);
 int OptionBrkVector(CommandValue);
 int OptionKeyCode(CommandValue);
 int MultiCoreGroup(CommandValue);
+int MultiCoreView(CommandValue);
+int LoadImageFile(CommandValue);
 int MultiCoreNumber(CommandValue);
 int MultiCoreOnOff(CommandValue);
 int ConfigText(CommandValue);
@@ -221,6 +228,7 @@ const MultiCoreWord kMultiCoreWords[] = {
 
 const CommandEntry kMultiCoreTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_SUBCOMMAND, "", "VIEW", "  view   ", 0, MultiCoreView, nullptr},
     {CMD_SUBCOMMAND, "IRPRE", nullptr, "  IRPRE  ", 0, MultiCoreNumber, nullptr},
     {CMD_SUBCOMMAND, "IRPOST", nullptr, " IRPOST  ", 1, MultiCoreNumber, nullptr},
     {CMD_SUBCOMMAND, "DRPRE", nullptr, "  DRPRE  ", 2, MultiCoreNumber, nullptr},
@@ -251,6 +259,8 @@ CommandEntry kSystemTable[] = {
     {CMD_SUBCOMMAND | CMD_LOCKED, "DLLC", "DLLCOMMAND", "DLLCommand", 0, PortCommandSend, "emu:sys.dllc"},
     {CMD_SUBCOMMAND, "MC", "MULTICORE", "MultiCore", 0, MultiCoreGroup, "+SYS_MC"},
     {CMD_SUBCOMMAND, "LOCK", nullptr, "  LOCK   ", 0, EMU_SystemLock, "+SYS_LOCK"},
+    {CMD_SUBCOMMAND, "PLOAD", nullptr, "         ", 0, LoadImageFile, nullptr},
+    {CMD_SUBCOMMAND, "ALOAD", nullptr, "         ", 1, LoadImageFile, nullptr},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:sys.res"},
     {CMD_SUBCOMMAND, "A", "ACCESS", "         ", 0, MemAccessGroup, "emu:sys.a"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -288,7 +298,7 @@ int CpuAccessGroup(CommandValue) { return CBF_ReadKeywordAndRun(kCpuAccessTable)
 
 int ViewCommand(CommandValue) {
     CBF_EndOfArguments();
-    PrintSystemMode();
+    if (CBF_ExecuteMode()) EMU_SystemWindow();
     return 1;
 }
 
@@ -363,12 +373,35 @@ int OptionKeyCode(CommandValue) {
     return 1;
 }
 
-int MultiCoreGroup(CommandValue) {
-    if (*CBF_Cursor() == 0) {
-        CBF_EndOfArguments();
+int MultiCoreView(CommandValue) {
+    CBF_EndOfArguments();
+    if (CBF_ExecuteMode()) EMU_MultiCoreWindow();
+    return 1;
+}
+
+int MultiCoreGroup(CommandValue value) {
+    if (*CBF_Cursor() == 0) return MultiCoreView(value);
+    return CBF_ReadKeywordAndRun(kMultiCoreTable);
+}
+
+// PLOAD and ALOAD: an Intel-hex image for the debug interface, or the trace module's.
+int LoadImageFile(CommandValue value) {
+    char name[FILE_PATH_MAX] = {};
+    CBF_ReadFileArg(name, 0);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    std::vector<std::uint8_t> image;
+    image.resize(EMU_ReadIntelHexImage(name, image));
+    if (value == 1) {
+        g_sys.traceImage = std::move(image);
         return 1;
     }
-    return CBF_ReadKeywordAndRun(kMultiCoreTable);
+    g_sys.interfaceImage = std::move(image);
+    g_sys.pendingImage = nullptr;
+    g_sys.pendingImageLength = 0;
+    g_sys.loadedImage = nullptr;
+    EMU_DownloadInterfaceImage(g_sys.interfaceImage.data(), static_cast<std::uint32_t>(g_sys.interfaceImage.size()));
+    return 1;
 }
 
 int MultiCoreNumber(CommandValue value) {
@@ -782,6 +815,7 @@ void EMU_LoadInterfaceImage() {
 
 void EMU_ForgetInterfaceImage() { g_sys.loadedImage = nullptr; }
 const std::uint8_t* EMU_LoadedInterfaceImage() { return g_sys.loadedImage; }
+const std::vector<std::uint8_t>& EMU_TraceModuleImage() { return g_sys.traceImage; }
 
 void EMU_ResetSystemForTests() {
     g_sys = SystemState{};

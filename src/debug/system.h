@@ -2,6 +2,7 @@
 // JTAG settings, and the mode worker every mode change passes through.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct CommandEntry;
 
@@ -73,6 +74,8 @@ void EMU_DownloadInterfaceImage(const std::uint8_t* image, std::uint32_t length)
 void EMU_LoadInterfaceImage();
 void EMU_ForgetInterfaceImage();
 const std::uint8_t* EMU_LoadedInterfaceImage();
+// The image SYStem.ALOAD read for the trace module.
+const std::vector<std::uint8_t>& EMU_TraceModuleImage();
 // The SYStem lines of STOre.
 int EMU_StoreSystem(std::intptr_t value);
 

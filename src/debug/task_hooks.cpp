@@ -18,12 +18,19 @@ void NumberTaskName(std::uint32_t task, char* buffer, int size) {
 }
 std::uint32_t NoCurrentTask() { return 0; }
 const TaskRegister* NoTaskContext(std::uint32_t) { return nullptr; }
+int NoCurrentTaskVariable() { return 0; }
+int NoTaskNames(char* buffer, int size) {
+    if (size > 0) buffer[0] = 0;
+    return 0;
+}
 
 constexpr EmuTaskHooks kAbsent{
     .parseTask = NumberTask,
     .taskName = NumberTaskName,
     .currentTask = NoCurrentTask,
     .readTaskContext = NoTaskContext,
+    .knowsCurrentTask = NoCurrentTaskVariable,
+    .listTaskNames = NoTaskNames,
 };
 EmuTaskHooks g_hooks = kAbsent;
 

@@ -1,6 +1,6 @@
 // What the debugger's commands ask of task awareness above it: a task argument, a task's name and
-// its saved registers. Until task awareness fills this record a task is given by its number and
-// has no saved context.
+// its saved registers. Until task awareness fills this record a task is given by its number, has
+// no saved context, and no task is known by name.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +18,10 @@ struct EmuTaskHooks {
     std::uint32_t (*currentTask)();
     // The saved registers of a task (null when the task has no known context).
     const TaskRegister* (*readTaskContext)(std::uint32_t task);
+    // Whether the current-task variable is known (only then can a breakpoint name its task).
+    int (*knowsCurrentTask)();
+    // The names of all tasks, comma-separated, into the buffer: the length written.
+    int (*listTaskNames)(char* buffer, int size);
 };
 
 EmuTaskHooks& EMU_TaskHooks();

@@ -17,6 +17,7 @@
 #include "debug/mapper.h"
 #include "debug/runtime.h"
 #include "debug/system.h"
+#include "debug/system_windows.h"
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "link/boot.h"
@@ -329,7 +330,7 @@ int ResetCommand(CommandValue) {
 }
 int ViewCommand(CommandValue) {
     CBF_EndOfArguments();
-    PrintMode();
+    if (CBF_ExecuteMode()) EMU_VothSystemWindow();
     return 1;
 }
 
@@ -441,6 +442,7 @@ std::uint32_t Le32(const std::uint8_t* p) {
 }  // namespace
 
 VothSettings& EMU_Voth() { return g_v.settings; }
+const CommandEntry* EMU_VothCpuTable() { return Cpus().Cpu(0); }
 
 int EMU_VothSystemGroup() {
     SetVisibility();
@@ -672,16 +674,18 @@ void EMU_SendCounterSelect(int index, int value) {
     }
 }
 
-void EMU_PrintVothModules() {
+std::vector<std::string> EMU_VothModuleLines() {
     static const char* const kTypes[] = {"         SYNC", "          ZBT", "        ASYNC"};
+    std::vector<std::string> lines;
     const std::vector<std::uint8_t> list = ModuleList();
     for (std::size_t at = 0; at < list.size(); at += 16) {
         const std::uint8_t* e = list.data() + at;
         char line[128];
         std::snprintf(line, sizeof line, "%5uK %5uK %5uK %5uK %5u  %5u%s%3uns", Le32(e) >> 10, Le32(e + 12) >> 10,
                       Le32(e) >> 10, Le32(e + 4) >> 10, e[10], e[11], e[9] < 3 ? kTypes[e[9]] : "      UNKNOWN", e[8]);
-        WIN_PrintText(line, nullptr, 0, true, 0);
+        lines.push_back(line);
     }
+    return lines;
 }
 
 std::uint64_t EMU_VothRamSize() {

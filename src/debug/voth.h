@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct CommandEntry;
 
 struct VothSettings {
     std::uint8_t vothCpu = 40;
@@ -20,6 +23,8 @@ struct VothSettings {
     bool h8s = true;
 };
 VothSettings& EMU_Voth();
+// The CPU records of this variant's CPU table (after its operating modes).
+const CommandEntry* EMU_VothCpuTable();
 
 inline constexpr int VOTH_CONFIG_LENGTH = 59;
 
@@ -34,8 +39,8 @@ int EMU_StoreVothSystem();
 void EMU_SendVothCommand23();
 // The counter select of the counter commands (LinkCommand 22).
 void EMU_SendCounterSelect(int index, int value);
-// The module state lines of the MAP group; the sum of the banks' RAM (MAP.RAMSIZE()).
-void EMU_PrintVothModules();
+// The bank lines of the MAP group's module state window; the sum of the banks' RAM (MAP.RAMSIZE()).
+std::vector<std::string> EMU_VothModuleLines();
 std::uint64_t EMU_VothRamSize();
 void EMU_FnMapRamSize(void* result, void* const* args);
 

@@ -24,6 +24,8 @@ constexpr std::uint32_t kWaitMs = 1000;
 constexpr int kWaits = 12;
 constexpr int kArgumentWords = 3;  // R0-R2 (ER0-ER2) of the GNU register convention
 constexpr int kPairBase = 56;      // register index of the pair Rn:Rn+1 is this plus n
+constexpr int kResultByte = 40;    // register index of R0L
+constexpr std::uint8_t kMethodKind = 23;
 
 std::uint32_t Convention() {
     const ProgramFormat* f = HLL_Language();
@@ -50,7 +52,10 @@ Callee CalleeAddress(HllValue* c) {
                 static_cast<HllType*>(t->kindData)};
     case HK_POINTER: {
         HllType* target = t->kindData ? HLL_Resolve(static_cast<HllType*>(t->kindData)) : nullptr;
-        HllType* result = target && target->typeKind == HK_FUNCTION ? static_cast<HllType*>(target->kindData) : nullptr;
+        // A method's type (of a pointer to a member function) gives its result like a function's.
+        HllType* result = target && (target->typeKind == HK_FUNCTION || target->typeKind == kMethodKind)
+                              ? static_cast<HllType*>(target->kindData)
+                              : nullptr;
         return {static_cast<std::uint32_t>(HLL_ValueObjectToInt64(c)), regs->programClass, result ? result : HLL_Builtin(0)};
     }
     case HK_SIGNED: case HK_UNSIGNED:
@@ -190,21 +195,30 @@ SymbolItem* ReturnItem(const FunctionRecord* function) {
     return nullptr;
 }
 
+// The register the GNU compilers return a value of that size in: R0L, R0, ER0 (R0:R1 on the H8/300).
+int GnuResultRegister(std::uint32_t size) {
+    if (size == 1) return kResultByte;
+    if (size == 2) return SYM_REG_R0;
+    return SYM_CpuIs32Bit() ? SYM_REG_ER0 : kPairBase;
+}
+
 HllValue* ReadResult(const FunctionRecord* function, HllType* result, bool viaMemory, std::uint32_t area,
-                     std::uint32_t dataClass) {
+                     std::uint32_t dataClass, std::uint32_t cc) {
     HllType* r = HLL_Resolve(result);
     if (r->typeKind == HK_VOID || r->typeKind == HK_VOID13) return HLL_NewTypeOnlyValue(HLL_Builtin(0), HLL_STORE_NONE);
     SymbolItem* item = ReturnItem(function);
-    if (!item) return HLL_NewTypeOnlyValue(HLL_Builtin(0), HLL_STORE_NONE);
+    // Without a "return" variable (stabs have none) the GNU convention says where the result is.
+    const bool gnu = !item && (cc & SYM_CALL_GNU);
+    if (!item && !gnu) return HLL_NewTypeOnlyValue(HLL_Builtin(0), HLL_STORE_NONE);
     HllValue* v;
     if (viaMemory) {
         v = HLL_NewMemoryValue(result, area, dataClass);
-    } else if (item->itemClass & SYM_CLASS_REGISTER) {
+    } else if (gnu || (item->itemClass & SYM_CLASS_REGISTER)) {
         v = HLL_NewValue(result);
         v->storage = HLL_STORE_REGISTER;
-        v->reg = static_cast<std::int32_t>(item->start);
+        v->reg = gnu ? GnuResultRegister(r->size) : static_cast<std::int32_t>(item->start);
         // On the H8/300 a 4-byte result is a register pair.
-        if (!SYM_CpuIs32Bit() && r->size > 2 && v->reg < 8) v->reg += kPairBase;
+        if (!gnu && !SYM_CpuIs32Bit() && r->size > 2 && v->reg < 8) v->reg += kPairBase;
     } else {
         auto* copy = static_cast<SymbolLocal*>(HLL_ScratchAlloc(sizeof(SymbolLocal)));
         std::memcpy(copy, item, sizeof(SymbolLocal));
@@ -236,8 +250,10 @@ HllValue* HLL_CallTargetFunc(HllValue* callee, int n, HllValue** args) {
         if (at->typeKind == HK_ARRAY || at->typeKind == HK_EXTRACT || at->typeKind == HK_PACKED) HLL_RaiseError("#hll_callipar");
         const bool isParam = param && (param->itemClass & SYM_CLASS_PARAMETER);
         HllType* pt = isParam ? HLL_SymbolType(param) : nullptr;
-        if (pt && HLL_Resolve(pt)->typeKind == HK_REFERENCE && at->typeKind != HK_REFERENCE && a->storage == HLL_STORE_MEMORY)
-            a = HLL_AddressOf(a);
+        HllType* rt = pt ? HLL_Resolve(pt) : nullptr;
+        // A reference parameter gets the object's address, as wide as the program's references.
+        if (rt && rt->typeKind == HK_REFERENCE && at->typeKind != HK_REFERENCE && a->storage == HLL_STORE_MEMORY)
+            a = HLL_Cast(HLL_NewPointerTypeSized(static_cast<HllType*>(rt->kindData), static_cast<int>(rt->size)), HLL_AddressOf(a));
         else if (pt && (cc & SYM_CALL_PROTOTYPES) && HLL_Resolve(pt)->typeKind != HK_REFERENCE)
             a = HLL_Cast(pt, a);
         else
@@ -282,7 +298,7 @@ HllValue* HLL_CallTargetFunc(HllValue* callee, int n, HllValue** args) {
         if (++waits >= kWaits) HLL_RaiseError("#hll_timeout");
     }
     if (SYM_TargetAccess().currentRegisters()->r[SYM_REG_PC] != stub) HLL_RaiseError("#hll_callfail");
-    HllValue* result = ReadResult(function, c.result, viaMemory, area, f.dataClass);
+    HllValue* result = ReadResult(function, c.result, viaMemory, area, f.dataClass, cc);
     EMU_SwapRegisterSets();
     EMU_ReadRegistersNow();
     HOST_BroadcastCommandDone(1);

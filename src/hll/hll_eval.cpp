@@ -9,11 +9,10 @@
 #include "hll/hll_class.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_parse.h"
+#include "hll/hll_varnew.h"
 #include "sym/sym_frame.h"
 
 namespace {
-
-constexpr const char* kNoClassObjects = "!!no C++ class objects available";
 
 const HllCell* Cells(const HllCode* c) { return c->cells; }
 std::uint32_t Op(const HllCode* c, int pc) {
@@ -29,14 +28,7 @@ int TextCells(const char* text) { return (static_cast<int>(std::strlen(text)) + 
 HllValue* Placeholder() { return HLL_NewIntValue(HLL_Builtin(6), 1); }
 HllValue* Bool(int v) { return HLL_NewIntValue(HLL_Builtin(5), v ? 1 : 0); }
 
-// A class operand of an operator calls an operator function, which only C++ has.
-bool IsClass(const HllValue* v) {
-    const ProgramFormat* language = HLL_Language();
-    if (!language || !(language->languageFlags & 0x02)) return false;
-    const HllType* t = v->type;
-    if (t->typeKind == HK_REFERENCE) t = HLL_Resolve(static_cast<HllType*>(t->kindData));
-    return t && t->typeKind == HK_STRUCT;
-}
+bool IsClass(const HllValue* v) { return HLL_IsClassOperand(v); }
 
 // Type-only evaluation reads nothing: values stand for themselves by their zeroed caches.
 struct NoReads {
@@ -119,7 +111,7 @@ HllValue* Equality(HllType* expected, const HllCode* code, int* pc, int mode, bo
     if (mode != HLL_EVALUATE) return Bool(0);
     int eq;
     if (lt->typeKind == HK_EXTRACT) eq = HLL_ExtractEqual(l, r);
-    else if (IsClass(l) || IsClass(r)) HLL_RaiseError(kNoClassObjects);
+    else if (IsClass(l) || IsClass(r)) return HLL_CallBinaryOperator(l, r, negate ? HOP_NE : HOP_EQ, 0, false);
     else eq = HLL_Equal(l, r);
     return Bool(negate ? !eq : eq);
 }
@@ -170,7 +162,8 @@ HllValue* Assignment(const HllCode* code, int* pc, int mode) {
     HllValue* r = HLL_EvalTree(l->type, code, pc, mode);
     if (mode != HLL_EVALUATE) return l;
     if (lt->typeKind == HK_EXTRACT) return HLL_AssignExtract(l, r);
-    if (IsClass(l) && IsClass(r) && HLL_Resolve(r->type)->size != lt->size) HLL_RaiseError(kNoClassObjects);
+    // A class object of the same class is copied; any other class operand takes the operator.
+    if (IsClass(l) && !(IsClass(r) && HLL_Resolve(r->type)->size == lt->size)) return HLL_CallBinaryOperator(l, r, HOP_ASSIGN, 0, false);
     return HLL_Assign(l, r);
 }
 
@@ -215,7 +208,7 @@ HllValue* Indexing(const HllCode* code, int* pc, int mode) {
         else e = HLL_Builtin(3);
         return HLL_NewTypeOnlyValue(e, a->storage == HLL_STORE_HOST ? HLL_STORE_HOST : HLL_STORE_MEMORY);
     }
-    if (IsClass(a)) HLL_RaiseError(kNoClassObjects);
+    if (IsClass(a)) return HLL_CallBinaryOperator(a, i, HOP_INDEX, 0, false);
     if (at->typeKind == HK_UNION) {
         const std::int64_t k = HLL_ValueObjectToInt64(i);
         if (k >= 0 && k < static_cast<std::int64_t>(at->count & 0xFFFF)) return HLL_MemberByIndex(a, static_cast<int>(k));
@@ -247,23 +240,54 @@ HllValue* MemberObject(const HllCode* code, int* pc, int mode, const char** name
 }
 
 // The function a call names; for a method of an object, `self` gets the pointer passed as this
-// (null for a static method).
-HllValue* Callee(const HllCode* code, int* pc, int mode, HllValue** self) {
+// (null for a static method). The arguments' types choose among overloaded methods.
+HllValue* Callee(const HllCode* code, int* pc, int mode, HllValue* const* types, int n, HllValue** self) {
     *self = nullptr;
     const std::uint32_t op = Op(code, *pc);
+    if (op == HOP_DOTSTAR || op == HOP_ARROWSTAR) {
+        ++*pc;
+        HllValue* object = op == HOP_DOTSTAR ? HLL_EvalAddressOperand(code, pc, mode) : HLL_EvalTree(nullptr, code, pc, mode);
+        HllValue* w = HLL_EvalTree(nullptr, code, pc, mode);
+        return HLL_ResolveMethodPointer(w, object, self, mode == HLL_TYPE_ONLY);
+    }
+    if (op == HOP_SYMBOL && types) {
+        // A C++ function among overloads of its name: the one whose parameters fit.
+        SymbolItem* item = HLL_ChooseOverload(Ptr<SymbolItem>(code, *pc + 1), types, n);
+        *pc += 3;
+        return mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(HLL_SymbolType(item), HLL_STORE_MEMORY) : HLL_SymbolValue(item);
+    }
     if (op != HOP_DOT && op != HOP_ARROW) return HLL_EvalOperand(nullptr, code, pc, mode);
     const char* name = nullptr;
     HllValue* object = MemberObject(code, pc, mode, &name);
-    if (HllValue* f = HLL_FindMethod(object, name, mode == HLL_TYPE_ONLY ? nullptr : self)) return f;
+    if (HllValue* f = HLL_FindMethod(object, name, types, n, mode == HLL_TYPE_ONLY ? nullptr : self)) return f;
     return HLL_MemberOfObject(object, name, "#hll_smnotstr");
+}
+
+// A function whose name is mangled may have overloads.
+bool IsCppFunction(const SymbolItem* item) {
+    const char* name = item->name;
+    return item->kind == SYM_KIND_FUNCTION && (std::strncmp(name, "_Z", 2) == 0 || std::strncmp(name, "__Z", 3) == 0);
+}
+
+// The types of a call's arguments, from a type-only pass over them; the counter stays.
+HllValue** ArgumentTypes(const HllCode* code, int at, int n) {
+    HllValue** types = static_cast<HllValue**>(HLL_ScratchAlloc(sizeof(HllValue*) * static_cast<std::size_t>(n + 1)));
+    int pc = at;
+    HLL_EvalTree(nullptr, code, &pc, HLL_SKIP);
+    for (int k = 0; k < n; ++k) types[k] = HLL_EvalOperand(nullptr, code, &pc, HLL_TYPE_ONLY);
+    return types;
 }
 
 HllValue* Call(const HllCode* code, int* pc, int mode) {
     const int n = static_cast<int>(Cells(code)[*pc + 1].w[0]);
     *pc += 3;
     HllValue* self = nullptr;
+    const std::uint32_t op = Op(code, *pc);
+    HllValue** types = op == HOP_DOT || op == HOP_ARROW || (op == HOP_SYMBOL && IsCppFunction(Ptr<SymbolItem>(code, *pc + 1)))
+                           ? ArgumentTypes(code, *pc, n)
+                           : nullptr;
     if (mode == HLL_TYPE_ONLY) {
-        HllValue* callee = Callee(code, pc, mode, &self);
+        HllValue* callee = Callee(code, pc, mode, types, n, &self);
         for (int k = 0; k < n; ++k) HLL_EvalOperand(nullptr, code, pc, HLL_TYPE_ONLY);
         HllType* t = HLL_Resolve(callee->type);
         if (t->typeKind == HK_POINTER) t = HLL_Resolve(static_cast<HllType*>(t->kindData));
@@ -271,7 +295,7 @@ HllValue* Call(const HllCode* code, int* pc, int mode) {
         return HLL_NewTypeOnlyValue(static_cast<HllType*>(t->kindData), HLL_STORE_NONE);
     }
     if (!HLL_WritesAllowed()) HLL_RaiseError("#hll_fcnoni");
-    HllValue* callee = Callee(code, pc, mode, &self);
+    HllValue* callee = Callee(code, pc, mode, types, n, &self);
     // The registers of before the call are kept before the arguments can change them.
     HLL_SaveRegistersForCall();
     HllValue** args = static_cast<HllValue**>(HLL_ScratchAlloc(sizeof(HllValue*) * static_cast<std::size_t>(n + 1)));
@@ -301,6 +325,7 @@ HllValue* Unresolved(HllType* expected, const HllCode* code, int* pc) {
 
 HllValue* IncDec(std::uint32_t op, const HllCode* code, int* pc, int mode, HllType* expected) {
     HllValue* v = HLL_EvalTree(expected, code, pc, mode);
+    if (IsClass(v)) return HLL_CallUnaryOperator(v, static_cast<int>(op), mode == HLL_TYPE_ONLY);
     if (mode != HLL_EVALUATE) return v;
     HllValue* one = HLL_NewIntValue(HLL_Builtin(3), 1);
     const bool up = op == HOP_PREINC || op == HOP_POSTINC;
@@ -420,21 +445,39 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         ++*pc;
         HllValue* a = HLL_EvalOperand(nullptr, code, pc, mode);
         HllValue* b = HLL_EvalOperand(nullptr, code, pc, mode);
-        if (IsClass(a) || IsClass(b)) HLL_RaiseError(kNoClassObjects);
+        if (IsClass(a) || IsClass(b)) return HLL_CallBinaryOperator(a, b, static_cast<int>(op), 0, mode == HLL_TYPE_ONLY);
         return op == HOP_ADD ? HLL_Add(a, b) : HLL_Subtract(a, b);
     }
     case HOP_MUL: case HOP_DIV: case HOP_MOD: case HOP_SHL: case HOP_SHR: case HOP_AND: case HOP_OR: case HOP_XOR: {
         ++*pc;
         HllValue* a = HLL_EvalTree(nullptr, code, pc, mode);
         HllValue* b = HLL_EvalTree(nullptr, code, pc, mode);
+        if (IsClass(a) || IsClass(b)) return HLL_CallBinaryOperator(a, b, static_cast<int>(op), 0, mode == HLL_TYPE_ONLY);
         // No division by zero can occur when only the type is wanted.
         if (mode == HLL_TYPE_ONLY && (op == HOP_DIV || op == HOP_MOD)) return HLL_NewTypeOnlyValue(a->type, HLL_STORE_NONE);
-        if (IsClass(a) || IsClass(b)) HLL_RaiseError(kNoClassObjects);
         return HLL_Arithmetic(a, b, static_cast<int>(op));
+    }
+    case HOP_DIVKW: {
+        // Pascal's DIV: the integer quotient, for integers only.
+        ++*pc;
+        HllValue* a = HLL_EvalTree(nullptr, code, pc, mode);
+        HllValue* b = HLL_EvalTree(nullptr, code, pc, mode);
+        if (mode == HLL_TYPE_ONLY) return HLL_NewTypeOnlyValue(a->type, HLL_STORE_NONE);
+        if (HLL_Resolve(HLL_Convert(a, true)->type)->typeKind == HK_REAL || HLL_Resolve(HLL_Convert(b, true)->type)->typeKind == HK_REAL)
+            HLL_RaiseError("#hll_invop");
+        return HLL_Arithmetic(a, b, HOP_DIV);
+    }
+    case HOP_UPLUS: {
+        // A unary plus gives its operand's value.
+        ++*pc;
+        HllValue* v = HLL_EvalTree(expected, code, pc, mode);
+        return mode == HLL_EVALUATE ? HLL_Convert(v, true) : v;
     }
     case HOP_ANDAND: case HOP_OROR: case HOP_LXOR: {
         ++*pc;
         HllValue* a = HLL_EvalTree(nullptr, code, pc, mode);
+        // A class operand's operator takes both operands, without a short circuit.
+        if (IsClass(a)) return HLL_CallBinaryOperator(a, HLL_EvalTree(nullptr, code, pc, mode), static_cast<int>(op), 0, mode == HLL_TYPE_ONLY);
         const bool left = mode == HLL_EVALUATE ? !HLL_IsZero(a) : false;
         if (op == HOP_ANDAND && mode == HLL_EVALUATE && !left) {
             HLL_EvalTree(nullptr, code, pc, HLL_SKIP);
@@ -455,7 +498,7 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         HllValue* a = HLL_EvalTree(nullptr, code, pc, mode);
         HllValue* b = HLL_EvalTree(a->type, code, pc, mode);
         if (mode != HLL_EVALUATE) return Bool(0);
-        if (IsClass(a) || IsClass(b)) HLL_RaiseError(kNoClassObjects);
+        if (IsClass(a) || IsClass(b)) return HLL_CallBinaryOperator(a, b, static_cast<int>(op), 0, false);
         switch (op) {
         case HOP_LT: return Bool(HLL_Less(a, b));
         case HOP_GT: return Bool(HLL_Less(b, a));
@@ -475,7 +518,7 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         HllValue* a = HLL_EvalTree(nullptr, code, pc, mode);
         HllValue* b = HLL_EvalTree(a->type, code, pc, mode);
         if (mode != HLL_EVALUATE) return a;
-        if (IsClass(a)) HLL_RaiseError(kNoClassObjects);
+        if (IsClass(a)) return HLL_CallBinaryOperator(a, b, HOP_OPASSIGN, sub, false);
         HllValue* r = sub == 1 ? HLL_Add(a, b) : sub == 2 ? HLL_Subtract(a, b) : HLL_Arithmetic(a, b, sub);
         return HLL_Assign(a, r);
     }
@@ -518,6 +561,12 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         if (op == HOP_UNTYPED) v->type = HLL_Builtin(0);
         return v;
     }
+    case HOP_DEBUGVAR: {
+        *pc += 3;
+        const auto id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Ptr<void>(code, start + 1)));
+        if (mode == HLL_TYPE_ONLY && HLL_DebuggerVariableType(id)) return HLL_NewTypeOnlyValue(HLL_DebuggerVariableType(id), HLL_STORE_HOST);
+        return HLL_DebuggerVariableValue(id);
+    }
     case HOP_LINE: {
         *pc += 3;
         if (mode == HLL_TYPE_ONLY) return HLL_NewTypeOnlyValue(HLL_Builtin(0), HLL_STORE_MEMORY);
@@ -536,12 +585,13 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         HllValue* v = HLL_EvalTree(t, code, pc, mode);
         return HLL_Cast(t, v);
     }
-    case HOP_NEG: ++*pc; return HLL_Negate(HLL_EvalTree(nullptr, code, pc, mode));
-    case HOP_NOT: ++*pc; return Bool(HLL_IsZero(HLL_EvalTree(nullptr, code, pc, mode)));
-    case HOP_COMPL:
+    case HOP_NEG: case HOP_NOT: case HOP_COMPL: {
         ++*pc;
-        if (Op(code, *pc) == HOP_QUALNAME) HLL_RaiseError("#hll_nolvalue");
-        return HLL_Complement(HLL_EvalTree(nullptr, code, pc, mode));
+        if (op == HOP_COMPL && Op(code, *pc) == HOP_QUALNAME) HLL_RaiseError("#hll_nolvalue");
+        HllValue* v = HLL_EvalTree(nullptr, code, pc, mode);
+        if (IsClass(v)) return HLL_CallUnaryOperator(v, static_cast<int>(op), mode == HLL_TYPE_ONLY);
+        return op == HOP_NEG ? HLL_Negate(v) : op == HOP_NOT ? Bool(HLL_IsZero(v)) : HLL_Complement(v);
+    }
     case HOP_DEREF: {
         ++*pc;
         HllType* e = expected ? HLL_Resolve(expected) : nullptr;
@@ -563,7 +613,7 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         if (Op(code, *pc) == HOP_QUALNAME) {
             const int at = *pc;
             *pc = at + HLL_PrefixNodeLength(code, at);
-            HllValue* v = HLL_MemberPointerConstant(Ptr<HllType>(code, at + 1), c[at + 2].text);
+            HllValue* v = HLL_MemberPointerConstant(Ptr<HllType>(code, at + 1), c[at + 2].text, expected);
             return mode == HLL_TYPE_ONLY ? HLL_NewTypeOnlyValue(v->type, HLL_STORE_NONE) : v;
         }
         return HLL_EvalAddressOperand(code, pc, mode);
@@ -607,8 +657,6 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         HllValue* w = HLL_EvalTree(nullptr, code, pc, mode);
         return HLL_ApplyMemberPointer(object, w, mode == HLL_TYPE_ONLY);
     }
-    case HOP_QUALIFIER:
-        HLL_RaiseError(kNoClassObjects);
     default: HLL_RaiseError("#hll_faterr");
     }
 }

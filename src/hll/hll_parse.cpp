@@ -10,7 +10,9 @@
 
 #include "core/softfloat.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_parse_pascal.h"
 #include "hll/hll_value.h"
+#include "hll/hll_varnew.h"
 
 namespace {
 
@@ -634,6 +636,10 @@ void PrimaryName() {
         EmitBracket(v.item->kind == SYM_KIND_VARIABLE || v.item->kind == SYM_KIND_FUNCTION ? HOP_SYMBOL : HOP_UNTYPED, v.item);
         return;
     }
+    if (const std::uint32_t id = HLL_FindDebuggerVariable(v.text, v.length)) {
+        EmitBracket(HOP_DEBUGVAR, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+        return;
+    }
     // Unresolved: the resolver's key and column, and the name, for resolution by the expected type.
     const char* key = v.key ? v.key : "##sym_notfnd";
     HLL_EmitWord(HOP_UNRESOLVED);
@@ -932,6 +938,8 @@ HllCode* HLL_ParseExpr(const char** cursor) {
     Sync();
     if (!HLL_Language()) HLL_RaiseErrorAt("#hll_nolang", 0);
     if (!*text) HLL_RaiseErrorAt("#hll_noexpr", 0);
+    const std::uint32_t flags = HLL_Language()->languageFlags;
+    if (flags & (HLL_LANG_PLM | HLL_LANG_PASCAL_GRAMMAR)) return HLL_ParsePascalExpr(cursor, (flags & HLL_LANG_PLM) != 0);
     HLL_ResetParseStacks(std::strlen(text));
     HLL_BeginCode();
     Next();

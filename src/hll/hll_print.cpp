@@ -45,6 +45,36 @@ struct Printer {
 };
 Printer g_pr;
 
+// The armed hit test and the access-expression parts of the value being printed.
+struct HitTest {
+    bool armed = false, marker = false, pascal = false;
+    int line = 0, column = 0;
+    int nameLine = -1, nameColumn = -1;   // where the name of the member printed next starts
+    std::vector<std::pair<std::string, std::string>> parts;   // prefix and suffix per level
+    HllHit hit;
+} g_hit;
+
+// Runs `print` with one more access-expression part while a hit test is armed.
+template <class P>
+void WithPart(const char* prefix, const std::string& suffix, P&& print) {
+    if (!g_hit.armed) {
+        print();
+        return;
+    }
+    g_hit.parts.emplace_back(prefix, suffix);
+    print();
+    g_hit.parts.pop_back();
+}
+
+void NoteHit(bool node, int lineIndex) {
+    g_hit.hit.found = true;
+    g_hit.hit.node = node;
+    g_hit.hit.lineIndex = lineIndex;
+    // The inner prefixes come first, the suffixes in their order.
+    for (auto it = g_hit.parts.rbegin(); it != g_hit.parts.rend(); ++it) g_hit.hit.prefix += it->first;
+    for (const auto& part : g_hit.parts) g_hit.hit.suffix += part.second;
+}
+
 const VarFormat& F() { return HLL_CurrentFormat(); }
 int Sw(int s) { return F().sw[s]; }
 
@@ -419,7 +449,9 @@ bool StringTarget(const HllType* target, std::uint32_t mode, std::uint8_t view) 
 void PrintPointed(HllValue* target, int open, int recursive, std::uint32_t mode) {
     const int saved = g_pr.pathLength;
     g_pr.pathLength = 0;
-    PrintValueOf(target, target->type, 0, open, recursive, (mode | HLL_MODE_MARKED) & ~HLL_MODE_REFERENCE);
+    WithPart(g_hit.pascal ? "(" : "(*(", g_hit.pascal ? ")^" : "))", [&] {
+        PrintValueOf(target, target->type, 0, open, recursive, (mode | HLL_MODE_MARKED) & ~HLL_MODE_REFERENCE);
+    });
     g_pr.pathLength = saved;
     g_pr.slot = ((g_pr.slot & ~kSlotMask) + kAfterTarget) | (g_pr.slot & kTrackable);
 }
@@ -612,7 +644,8 @@ void PrintArray(HllValue* v, HllType* t, int offset, int open, int recursive, st
             }
         }
         if (Sw(VF_INDEX)) PrintIndex(i);
-        PrintValueOf(v, b.element, offset + (i - b.lower) * es, level, recursive, mode & ~HLL_MODE_MARKED);
+        WithPart("", "[" + std::to_string(i) + "]",
+                 [&] { PrintValueOf(v, b.element, offset + (i - b.lower) * es, level, recursive, mode & ~HLL_MODE_MARKED); });
     }
     g_pr.indent -= 2;
     if (complete) Char(')');
@@ -695,6 +728,9 @@ void PrintAggregate(HllValue* v, HllType* s, int offset, bool basePart, int open
         if (PastBottom() || (level < 0 && PastRight())) break;
         if (Sw(VF_TYPE)) PrintMemberNote(m);
         if (Sw(VF_NAME)) {
+            // A click on the member's name picks the member.
+            g_hit.nameLine = Line();
+            g_hit.nameColumn = Column();
             Chars(g_pr.path, g_pr.pathLength);
             Chars(m.name, m.nameLength);
             Text(" = ");
@@ -709,12 +745,15 @@ void PrintAggregate(HllValue* v, HllType* s, int offset, bool basePart, int open
             if (m.staticItem) PrintValueOf(HLL_SymbolValue(m.staticItem), HLL_SymbolType(m.staticItem), 0, level, recursive, memberMode);
             continue;
         }
+        const std::string member = "." + std::string(m.name ? m.name : "", m.nameLength);
         if (m.bitSize) {
             HllValue* field = HLL_MemberValue(v, offset, i, s);
-            PrintValueOf(field, field->type, 0, level, recursive, memberMode);
+            WithPart("", member, [&] { PrintValueOf(field, field->type, 0, level, recursive, memberMode); });
             continue;
         }
-        PrintValueOf(v, HLL_Resolve(m.type), offset + static_cast<int>(m.bitOffset / 8), level, recursive, memberMode);
+        WithPart("", member, [&] {
+            PrintValueOf(v, HLL_Resolve(m.type), offset + static_cast<int>(m.bitOffset / 8), level, recursive, memberMode);
+        });
         g_pr.flags = 0;
     }
     if (Sw(VF_METHODS) && (s->typeFlags & 0x08)) {
@@ -756,6 +795,11 @@ void PrintValueOf(HllValue* v, HllType* type, int offset, int open, int recursiv
     const std::uint8_t k = t->typeKind;
     const std::uint8_t radix = Sw(VF_TREE) ? static_cast<std::uint8_t>(LineState(index) & VL_RADIX_MASK) : 0;
     if (Markers(open)) DrawMarker(radix ? '[' : '(', mode);
+    const bool nodeKind = k == HK_POINTER || k == HK_ARRAY || k == HK_EXTRACT || k == HK_STRUCT || k == HK_UNION;
+    if (g_hit.armed && g_hit.marker && !g_hit.hit.found && line == g_hit.line && Markers(open) && !(mode & HLL_MODE_MARKED))
+        NoteHit(nodeKind, index);
+    const int startColumn = g_hit.nameLine == line && g_hit.nameColumn >= 0 ? g_hit.nameColumn : Column();
+    g_hit.nameLine = g_hit.nameColumn = -1;
     const std::uint8_t* bytes = nullptr;
     if (NeedsBytes(k)) {
         bytes = HLL_ValueBytes(v, offset, static_cast<int>(t->size));
@@ -836,10 +880,33 @@ void PrintValueOf(HllValue* v, HllType* type, int offset, int open, int recursiv
     default:
         break;
     }
+    // The innermost value covering the clicked cell is found first, on its way back up.
+    if (g_hit.armed && !g_hit.marker && !g_hit.hit.found && line == g_hit.line && g_hit.column >= startColumn &&
+        (Line() > line || g_hit.column < Column()))
+        NoteHit(false, index);
     NextSlot();
     g_pr.flags = 0;
     g_pr.levelAttribute = 0;
 }
+
+}  // namespace
+
+void HLL_ArmHitTest(int line, int column, bool marker, bool pascal) {
+    g_hit = HitTest{};
+    g_hit.armed = true;
+    g_hit.line = line;
+    g_hit.column = column;
+    g_hit.marker = marker;
+    g_hit.pascal = pascal;
+}
+
+HllHit HLL_TakeHitTest() {
+    HllHit h = g_hit.armed ? g_hit.hit : HllHit{};
+    g_hit = HitTest{};
+    return h;
+}
+
+namespace {
 
 // --- Heights ------------------------------------------------------------------------------------
 
@@ -1010,4 +1077,7 @@ int HLL_CellsToText(const std::uint32_t* cells, int count, char* text, int size)
     return n;
 }
 
-void HLL_ResetPrinter() { g_pr = Printer{}; }
+void HLL_ResetPrinter() {
+    g_pr = Printer{};
+    g_hit = HitTest{};
+}

@@ -4,6 +4,8 @@
 // number formatters; and the line printers that put an expression text and " = " before a value.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/softfloat.h"
 #include "hll/hll_value.h"
@@ -52,6 +54,20 @@ int HLL_WidestColumn();
 void HLL_ResetWidestColumn();
 // Marks that this redraw follows a stop of the target (SpotLight levels fade by one).
 void HLL_SetRunStateChanged(bool changed);
+
+// Picking a printed element: while a hit test is armed, the printer notes the innermost value
+// whose cells cover the clicked cell (or, for a click on tree markers, the value whose node marker
+// stands on the clicked line) with the parts its access expression puts before and after the
+// entry's text: "(*(" and "))" (Pascal-like: "(" and ")^") for a pointer's target, "[i]" for an
+// array element, ".name" for a member. Line counts from the output's first line.
+struct HllHit {
+    bool found = false;
+    bool node = false;            // a marker click on a pointer, array or structure
+    int lineIndex = 0;            // the node's line counted from the entry's first line
+    std::string prefix, suffix;
+};
+void HLL_ArmHitTest(int line, int column, bool marker, bool pascal);
+HllHit HLL_TakeHitTest();
 
 // The slot of a cell's attribute word: bits 16-23 count the values on the line.
 inline int HLL_CellSlot(std::uint32_t cell) { return static_cast<int>((cell >> 16) & 0xFF); }

@@ -2,10 +2,12 @@
 // conversions and writes.
 #include "hll/hll_value.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "debug/address.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_varnew.h"
 #include "sym/sym_frame.h"
 #include "sym/sym_target.h"
 
@@ -275,6 +277,87 @@ HllValue* HLL_LineAddress(const LineRecord* line) {
 
 // --- Reading ------------------------------------------------------------------------------------
 
+namespace {
+
+// A register word from 0x10000000 on (unsigned; -1 is none) is a packed location: pieces in
+// registers and frame memory.
+bool IsPacked(std::int32_t reg) { return reg != -1 && static_cast<std::uint32_t>(reg) >= 0x10000000u; }
+constexpr std::uint8_t kPieceRegister = 16, kPieceMemory = 32, kPieceEnd = 255;
+constexpr int kMaxPieces = 32;
+constexpr std::uint8_t kValueNotKnown = 46;
+
+int RegisterWidth() { return SYM_CpuIs32Bit() ? 4 : 2; }
+
+// Where a memory piece lies: its base register's value in the main register block plus its offset.
+std::uint32_t PieceAddress(const SymLocationPiece& piece) {
+    std::uint8_t b[4] = {};
+    HLL_RegisterBytes(MainRegisters(), piece.reg, b, 4);
+    const std::uint32_t base = static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+    return base + piece.registerSet;
+}
+
+// Pieces are register-wide and the first holds the low-order part: a big-endian image fills
+// from its end.
+void ReadPieces(HllValue* v, int p) {
+    SymLocationPiece pieces[kMaxPieces + 1];
+    SYM_DecodeRegisterLocation(static_cast<std::uint32_t>(v->reg), pieces, kMaxPieces + 1);
+    const int w = RegisterWidth();
+    int remaining = v->size - p < HLL_CACHE_SIZE ? v->size - p : HLL_CACHE_SIZE;
+    std::uint8_t status = 1;
+    while (remaining > 0) {
+        const int count = remaining / w;
+        int k = 0;
+        for (int skip = (p + v->offset) / w; skip > 0 && pieces[k].size != kPieceEnd; --skip) ++k;
+        if (count <= 0) {
+            status = kValueNotKnown;
+            remaining -= w;
+            continue;
+        }
+        bool read = true;
+        for (int i = 0; i < count && read; ++i, ++k) {
+            const int at = v->little ? i * w : remaining - (i + 1) * w;
+            std::uint8_t* out = v->cache + at;
+            const SymLocationPiece& piece = pieces[k];
+            if (piece.size == kPieceRegister) {
+                read = HLL_ReadRegister(CurrentRegisters(), nullptr, piece.reg, out, w) == 1;
+                if (read && v->little) std::reverse(out, out + w);
+            } else if (piece.size == kPieceMemory) {
+                read = HLL_ReadTargetChecked(PieceAddress(piece), MainRegisters()->dataClass, out, w) == 0;
+            } else {
+                read = false;
+            }
+        }
+        if (read) break;
+        status = kValueNotKnown;
+        remaining -= w;
+    }
+    v->cacheStart = p;
+    v->cacheLength = remaining > 0 ? remaining : 0;
+    v->readStatus = status;
+    v->stale = 0;
+}
+
+// The value's bytes into its pieces, in the order the reader takes them.
+void WritePieces(const HllValue* l, const std::uint8_t* bytes, int n, int little) {
+    SymLocationPiece pieces[kMaxPieces + 1];
+    SYM_DecodeRegisterLocation(static_cast<std::uint32_t>(l->reg), pieces, kMaxPieces + 1);
+    const int w = RegisterWidth();
+    int k = 0;
+    for (int skip = l->offset / w; skip > 0 && pieces[k].size != kPieceEnd; --skip) ++k;
+    for (int i = 0; (i + 1) * w <= n && pieces[k].size != kPieceEnd; ++i, ++k) {
+        std::uint8_t b[4];
+        std::memcpy(b, bytes + (little ? i * w : n - (i + 1) * w), static_cast<std::size_t>(w));
+        if (pieces[k].size == kPieceRegister) {
+            if (little) std::reverse(b, b + w);
+            HLL_WriteRegister(pieces[k].reg, b, w);
+        } else if (pieces[k].size == kPieceMemory) {
+            HLL_WriteTarget(PieceAddress(pieces[k]), MainRegisters()->dataClass, b, w);
+        }
+    }
+}
+
+}  // namespace
+
 void HLL_ReadValue(HllValue* v, int p) {
     const int left = v->size - p;
     const int n = left < HLL_CACHE_SIZE ? left : HLL_CACHE_SIZE;
@@ -303,11 +386,8 @@ void HLL_ReadValue(HllValue* v, int p) {
     case HLL_STORE_REGISTER: {
         v->stale = 0;
         if (n <= 0) return;
-        if (v->reg >= 0x10000000) {
-            // Register pieces are left to the register-location reader; a value there reads as unknown.
-            v->cacheStart = p;
-            v->cacheLength = 0;
-            v->readStatus = 46;
+        if (IsPacked(v->reg)) {
+            ReadPieces(v, p);
             return;
         }
         const int width = v->size >= 1 && v->size <= 4 ? v->size : 4;
@@ -549,7 +629,8 @@ HllValue* HLL_Convert(HllValue* v, bool decay) {
     if (k == HK_RANGE || k == HK_BIT || k == HK_ENUM) {
         return HLL_NewInt64Value(HLL_Builtin(10), HLL_ValueToInteger64(v->type, WholeBytes(v), v->little));
     }
-    if (k == HK_CHAR) return HLL_NewInt64Value(HLL_Builtin(8), HLL_ValueToInteger32(v->type, WholeBytes(v), v->little));
+    // A character counts as an int, so that a negative character keeps its sign.
+    if (k == HK_CHAR) return HLL_NewInt64Value(HLL_Builtin(5), HLL_ValueToInteger32(v->type, WholeBytes(v), v->little));
     return v;
 }
 
@@ -630,8 +711,10 @@ HllValue* HLL_Assign(HllValue* l, HllValue* s) {
                 }
             }
         } else if (l->storage == HLL_STORE_REGISTER) {
-            if (l->reg >= 0x10000000) HLL_RaiseError("#hll_nolvalue");
-            if (l->bitWidth) {
+            if (IsPacked(l->reg) && l->bitWidth) HLL_RaiseError("#hll_nolvalue");
+            if (IsPacked(l->reg)) {
+                WritePieces(l, bytes, n < HLL_CACHE_SIZE ? n : HLL_CACHE_SIZE, c->little);
+            } else if (l->bitWidth) {
                 std::uint8_t box[8] = {};
                 HLL_ReadRegister(MainRegisters(), nullptr, l->reg, box, 4);
                 InsertBits(box, static_cast<std::uint64_t>(fieldValue), l->bitOffset, l->bitWidth);
@@ -642,7 +725,7 @@ HllValue* HLL_Assign(HllValue* l, HllValue* s) {
                 for (int i = 0; i < w; ++i) be[i] = bytes[c->little ? w - 1 - i : i];
                 HLL_WriteRegister(l->reg, be, w);
             }
-        } else {
+        } else if (l->storage != HLL_STORE_HOST || l->bitWidth || !HLL_WriteDebuggerVariable(l->address, l->offset, bytes, n)) {
             HLL_RaiseError("#hll_nolvalue");
         }
     }

@@ -20,6 +20,7 @@
 #include "hll/hll_varbreak.h"
 #include "hll/hll_vardraw.h"
 #include "hll/hll_varlog.h"
+#include "hll/hll_varnew.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varwin.h"
 #include "script/vlq.h"
@@ -27,6 +28,7 @@
 #include "win/area.h"
 #include "win/msgline.h"
 #include "win/output.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -114,6 +116,11 @@ int CmdEvaluate(CommandValue mode) {
     ShowLine(line.Cells(), n, false);
     return 0;
 }
+
+std::string g_selected;
+bool g_selectedPointer = false;
+// The Modula-2, Pascal, PL/M, Ada and CHILL flags of a language.
+constexpr std::uint32_t kPascalLikeFlags = 0xBC;
 
 // Var.SHADOW: the expression is only checked.
 int CmdShadow(CommandValue) {
@@ -264,10 +271,13 @@ CommandEntry g_varCommands[] = {
     {C, "V", "VIEW", "  View   ", HLL_VARWIN_VIEW, HLL_OpenVarWindow, "emu:v.v"},
     {C, "W", "WATCH", "  Watch  ", HLL_VARWIN_WATCH, HLL_OpenVarWindow, "emu:v.w"},
     {C, "AW", "ADDWATCH", "AddWatch ", 0, HLL_CmdWatchList, "emu:v.aw"},
+    {C, "R", "REF", "   Ref   ", HLL_VARWIN_REF, HLL_OpenVarWindow, "emu:v.r"},
     {C, "TYPE", nullptr, "  TYPE   ", HLL_VARWIN_TYPE, HLL_OpenVarWindow, "emu:v.type"},
     {C, "INFO", nullptr, "  INFO   ", HLL_VARWIN_INFO, HLL_OpenVarWindow, "emu:v.info"},
     {C, "TAB", "TABLE", "  TABle  ", HLL_VARWIN_TABLE, HLL_OpenVarWindow, "emu:v.tab"},
+    {C, "FTAB", "FIXEDTABLE", "FixedTABle", HLL_VARWIN_FTABLE, HLL_OpenVarWindow, "emu:v.ftab"},
     {C, "CHAIN", nullptr, "  CHAIN  ", HLL_VARWIN_CHAIN, HLL_OpenVarWindow, "emu:v.chain"},
+    {C, "FCHAIN", "FIXEDCHAIN", "FixedCHAIN", HLL_VARWIN_FCHAIN, HLL_OpenVarWindow, "emu:v.fchain"},
     {C, "DW", "DELWATCH", "DelWatch ", 1, HLL_CmdWatchList, "emu:v.dw"},
     {CMD_GROUP, "S", "STEP", "  Step   ", CBF_TableValue(kVarStep), Group, "emu:v.s"},
     {CMD_GROUP, "G", "GO", "   Go    ", CBF_TableValue(kVarGo), Group, "emu:v.g"},
@@ -281,6 +291,7 @@ CommandEntry g_varCommands[] = {
     {C, "WRITE", nullptr, "  WRITE  ", 1, CmdPrint, "emu:v.write"},
     {C, "IF", nullptr, "   IF    ", 0, CmdIfWhile, "emu:v.if"},
     {C, "WHILE", nullptr, "  WHILE  ", 1, CmdIfWhile, "emu:v.while"},
+    {C, "NEW", nullptr, "   NEW   ", 0, HLL_CmdNew, "emu:v.new"},
     {C, "SHADOW", nullptr, nullptr, 0, CmdShadow, "emu:v.shadow"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -301,6 +312,63 @@ std::vector<VarArgument> HLL_ReadVarArguments(int limit) {
 
 const CommandEntry* HLL_VarCommands() { return g_varCommands; }
 
+int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format) {
+    g_selected = text;
+    g_selectedPointer = false;
+    HLL_CurrentFormat() = HLL_SwitchesOf(format);
+    HLL_CurrentFormat().sw[VF_OPEN] = static_cast<std::int8_t>(VAR_OPEN_SELECTION);
+    HLL_CurrentFormat().sw[VF_SPOTLIGHT] = 0;
+    HLL_SetOwningFormat(&HLL_DefaultFormat());
+    CellLine line(HLL_MessageColours());
+    const int r = HLL_RunExpression(text.c_str(), text.size(), VAR_OPEN_SELECTION, [&] {
+        HLL_ParseAndEvaluateLvalue();
+        const HllType* t = HLL_Resolve(Result()->type);
+        g_selectedPointer = t && t->typeKind == HK_POINTER;
+        HLL_PrintEntryLine(text.c_str(), Result());
+    });
+    if (r != 1) {
+        WIN_ClearMessageLine();
+        return -1;
+    }
+    ShowLine(line.Cells(), line.Count() < WIN_ML_CELLS ? line.Count() : WIN_ML_CELLS, false);
+    return 0;
+}
+
+const std::string& HLL_SelectedExpression() { return g_selected; }
+void HLL_SelectExpression(const std::string& text) {
+    g_selected = text;
+    g_selectedPointer = false;
+}
+bool HLL_SelectionIsPointer() { return g_selectedPointer; }
+
+bool HLL_SelectionValueText(std::string* out) {
+    if (g_selected.empty()) return false;
+    HLL_ResetFormat();
+    HLL_CurrentFormat().sw[VF_OPEN] = static_cast<std::int8_t>(VAR_OPEN_SELECTION);
+    HLL_CurrentFormat().sw[VF_SPOTLIGHT] = 0;
+    HLL_SetOwningFormat(&HLL_DefaultFormat());
+    CellLine line(HLL_MessageColours());
+    const int r = HLL_RunExpression(g_selected.c_str(), g_selected.size(), VAR_OPEN_SELECTION, [&] {
+        HLL_ParseAndEvaluateLvalue();
+        HLL_PrintEntryLine(g_selected.c_str(), Result());
+    });
+    if (r != 1) return false;
+    char text[kLineCells + 1];
+    HLL_CellsToText(line.Cells(), line.Count(), text, sizeof text);
+    *out = text;
+    return true;
+}
+
+bool HLL_PascalLike() {
+    const ProgramFormat* f = HLL_Language();
+    return f && (f->languageFlags & kPascalLikeFlags);
+}
+
+void HLL_EditSelectionValue() {
+    if (g_selected.empty()) return;
+    WIN_EditCommandText("V ", (g_selected + (HLL_PascalLike() ? " := " : " = ")).c_str(), -1);
+}
+
 void HLL_SetVarDumpHandler(CommandHandler handler) {
     for (CommandEntry* e = g_varCommands; e->flags; ++e)
         if (e->keyword && std::strcmp(e->keyword, "DUMP") == 0) e->handler = handler;
@@ -315,6 +383,8 @@ void HLL_InstallVarSetup() {
 VarCallAddress HLL_CallAddress() { return g_var.call; }
 
 void HLL_ResetVarCommands() {
+    g_selected.clear();
+    g_selectedPointer = false;
     g_var.call = VarCallAddress{};
     g_var.messageCount = 0;
 }

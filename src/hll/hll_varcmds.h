@@ -29,5 +29,20 @@ struct VarCallAddress {
     std::uint32_t access;
 };
 VarCallAddress HLL_CallAddress();
+// The selected expression (from a click in a value display) and its value on the message line
+// and in area 0 under the format it came from: -1 after an error, else 0.
+int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format);
+const std::string& HLL_SelectedExpression();
+// A clicked expression (a variable in a source row) becomes the selection, not yet evaluated.
+void HLL_SelectExpression(const std::string& text);
+// The selection's value as plain text ("expr = value", one line); false when it does not evaluate.
+bool HLL_SelectionValueText(std::string* out);
+// The selection's value is a pointer (as its last evaluation found).
+bool HLL_SelectionIsPointer();
+// The current language is one of the Pascal-like ones (Modula-2, Pascal, PL/M, Ada, CHILL).
+bool HLL_PascalLike();
+// Opens the command line to set the selection's value: "V " and "expr = " (":= " in a
+// Pascal-like language).
+void HLL_EditSelectionValue();
 
 void HLL_ResetVarCommands();

@@ -1,16 +1,24 @@
 // Var.TABle and Var.CHAIN: an array element by element, or a linked list followed through its
 // link member, one row per element with its index in the window's fixed column; the further
 // expressions mark the elements a pointer or an index designates.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "debug/device.h"
 #include "hll/hll_entries.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_print.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varcmds.h"
+#include "hll/hll_varwin.h"
 #include "hll/hll_varwin_internal.h"
 #include "platform/clock.h"
+#include "win/form.h"
 #include "win/output.h"
 #include "win/window.h"
 
@@ -19,8 +27,12 @@ namespace {
 constexpr int kIndexEnd = 29;   // the index column ends here; the separator cell follows
 constexpr std::uint32_t kBaseAttribute = 0x4000;
 constexpr std::uint32_t kChainWalkMs = 50;
+constexpr std::uint32_t kCompressMs = 50;
 constexpr std::uint8_t kMarker1 = 4, kMarker2 = 5;
 constexpr std::uint8_t kColumnSeparator = 29;
+constexpr std::uint8_t kArtificial = 0x10;
+constexpr const char* kIndexTitle = "index";
+
 
 HllValue* Result() { return static_cast<HllValue*>(HLL_Current()->result); }
 
@@ -59,18 +71,108 @@ void PrintElement(HllValue* element, int line) {
     HLL_PrintFormattedValue(element);
 }
 
-// The markers of the entries from `first` on whose pointer is the element's address or whose
-// integer is its index.
-void PrintMarkers(const VarWindow& v, int first, std::uint32_t address, std::int64_t index) {
+// The parts of an element that a fixed table shows in columns: the members of a structure (the
+// artificial ones only with HIdden), else the element itself under the entry's text.
+std::vector<std::pair<std::string, HllValue*>> Columns(HllValue* element, const std::string& text) {
+    std::vector<std::pair<std::string, HllValue*>> out;
+    HllType* t = HLL_Resolve(element->type);
+    if (t && (t->typeKind == HK_STRUCT || t->typeKind == HK_UNION)) {
+        const auto* members = static_cast<const HllMember*>(t->kindData);
+        const HllClassHeader* h = SYM_ClassHeader(t);
+        for (int i = h ? h->baseCount : 0; i < static_cast<int>(t->count & 0xFFFF); ++i) {
+            if ((members[i].attributes & kArtificial) && !HLL_CurrentFormat().sw[VF_HIDDEN]) continue;
+            out.emplace_back(std::string(members[i].name ? members[i].name : "", members[i].nameLength),
+                             HLL_MemberByIndex(element, i));
+        }
+    }
+    if (out.empty()) out.emplace_back(text, element);
+    return out;
+}
+
+// A fixed table's row: each column behind its separator cell at the column the first row of the
+// drawing measured (as wide as its value or its title); the first row measures them anew.
+void PrintFixedRow(VarWindow& v, HllValue* element, int line, bool measure, const std::string& text) {
+    WIN_SelectOutputArea(3);
+    WIN_SetAttribute(kBaseAttribute);
+    HLL_SetColours(HLL_WindowColours());
+    if (measure) {
+        v.columnStart.clear();
+        v.columnTitle.clear();
+    }
+    int next = 0;
+    const auto columns = Columns(element, text);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const int start = measure || k >= v.columnStart.size() ? next : v.columnStart[k];
+        WIN_SetPosition(start, line);
+        WIN_PutChar(kColumnSeparator);
+        HLL_BeginValueLine();
+        HLL_PrintFormattedValue(columns[k].second);
+        const int end = WIN_Output().column;
+        if (measure) {
+            const int width = std::max(end - start - 1, static_cast<int>(columns[k].first.size()) + 1);
+            v.columnStart.push_back(start);
+            v.columnTitle.push_back(" " + columns[k].first);
+            next = start + 1 + width + 1;
+        } else {
+            next = std::max(end, k + 1 < v.columnStart.size() ? v.columnStart[k + 1] : end);
+        }
+    }
+    WIN_SetPosition(std::max(next, WIN_Output().column), line);
+}
+
+// The header line of a fixed table: "index" over the index column, then each column's title
+// behind its separator cell.
+void PrintFixedHeader(const WindowRecord* w, const VarWindow& v) {
+    const int line = w->maxHeaderLines - 1;
+    WIN_SelectOutputArea(0);
+    WIN_SetAttribute(kBaseAttribute);
+    WIN_SetPosition(kIndexEnd - static_cast<int>(std::strlen(kIndexTitle)), line);
+    WIN_PutString(kIndexTitle);
+    WIN_SetPosition(kIndexEnd, line);
+    WIN_PutChar(kColumnSeparator);
+    WIN_SelectOutputArea(1);
+    WIN_SetAttribute(kBaseAttribute);
+    WIN_ClearArea();
+    for (std::size_t k = 0; k < v.columnStart.size(); ++k) {
+        WIN_SetPosition(v.columnStart[k], line);
+        WIN_PutChar(kColumnSeparator);
+        WIN_PutString(v.columnTitle[k].c_str());
+    }
+}
+
+// The element of a row, plain or in the fixed table's columns.
+void PrintRow(VarWindow& v, const VarEntry& first, HllValue* element, int line, bool* measured) {
+    HLL_CurrentFormat() = first.format;
+    if (!v.fixed) {
+        PrintElement(element, line);
+        return;
+    }
+    PrintFixedRow(v, element, line, !*measured, first.text);
+    *measured = true;
+}
+
+// The span of elements a row stands for: one, or a run of equal ones in a compressed table.
+struct RowSpan {
+    std::uint32_t address, end;   // the first element's address and the address behind the last
+    std::int64_t first, last;     // their indexes
+};
+
+// The markers of the entries from `first` on whose pointer lies in the row's elements or whose
+// integer is one of its indexes; in a compressed row with the value when it is not the first.
+void PrintMarkers(const VarWindow& v, int first, const RowSpan& span) {
     for (int i = first; i < v.count; ++i) {
         const VarEntry& e = *v.slots[static_cast<std::size_t>(i)];
-        bool hit = false;
+        bool hit = false, pointer = false;
+        std::int64_t n = 0;
         const int column = WIN_Output().column, line = WIN_Output().line;
         WithValue(e, [&](HllValue* m) {
             HllType* t = HLL_Resolve(m->type);
             if (!t) return;
-            const std::int64_t n = HLL_ValueObjectToInt64(m);
-            hit = t->typeKind == HK_POINTER ? static_cast<std::uint32_t>(n) == address : t->size <= 4 && n == index;
+            n = HLL_ValueObjectToInt64(m);
+            pointer = t->typeKind == HK_POINTER;
+            const auto at = static_cast<std::uint32_t>(n);
+            hit = pointer ? (span.last == span.first ? at == span.address : at >= span.address && at < span.end)
+                          : t->size <= 4 && n >= span.first && n <= span.last;
         });
         WIN_SetPosition(column, line);
         if (!hit) continue;
@@ -80,7 +182,66 @@ void PrintMarkers(const VarWindow& v, int first, std::uint32_t address, std::int
         WIN_PutChar(kMarker2);
         WIN_PutChar(' ');
         WIN_PutString(e.text.c_str());
+        char value[32] = "";
+        if (pointer && static_cast<std::uint32_t>(n) != span.address)
+            std::snprintf(value, sizeof value, " = 0x%08X", static_cast<unsigned>(n));
+        else if (!pointer && n != span.first)
+            std::snprintf(value, sizeof value, " = %lld", static_cast<long long>(n));
+        WIN_PutString(value);
     }
+}
+
+// "0x" first ".." "0x" last, " (" first ".." last ")": the index column of a compressed row.
+void PrintRange(int line, std::int64_t first, std::int64_t last) {
+    char text[96];
+    std::snprintf(text, sizeof text, "0x%llX..0x%llX (%lld..%lld)", static_cast<unsigned long long>(first),
+                  static_cast<unsigned long long>(last), static_cast<long long>(first), static_cast<long long>(last));
+    WIN_SelectOutputArea(2);
+    WIN_SetAttribute(kBaseAttribute);
+    const int n = static_cast<int>(std::strlen(text));
+    WIN_SetPosition(kIndexEnd - n > 0 ? kIndexEnd - n : 0, line);
+    WIN_PutString(text);
+    WIN_SetPosition(kIndexEnd, line);
+    WIN_PutChar(kColumnSeparator);
+}
+
+// Goes on with the search for runs of equal elements for at most 50 ms; true when every element
+// belongs to a run. A run starts again after each change of the target.
+template <class ElementAt>
+bool FindRuns(VarWindow& v, int count, int size, ElementAt&& elementAt) {
+    if (v.runsChanges != EMU_TargetChangeCount()) {
+        v.runs.clear();
+        v.runsNext = 0;
+        v.runOpen = false;
+        v.runsChanges = EMU_TargetChangeCount();
+    }
+    const std::uint32_t started = PLAT_Clock().TickMs();
+    std::vector<std::uint8_t> first;
+    while (v.runsNext < count) {
+        // A run the last drawing left open goes on from its first element's bytes.
+        const int i = v.runOpen ? v.runs.back().first : v.runsNext;
+        const std::uint8_t* bytes = size <= HLL_CACHE_SIZE ? HLL_ValueBytes(elementAt(i), 0, size) : nullptr;
+        if (!v.runOpen) v.runs.emplace_back(i, i);
+        v.runOpen = false;
+        int j = v.runs.back().second + 1;
+        if (bytes) {
+            first.assign(bytes, bytes + size);
+            for (; j < count; ++j) {
+                if (PLAT_Clock().TickMs() - started > kCompressMs) {
+                    v.runs.back().second = j - 1;
+                    v.runsNext = j;
+                    v.runOpen = true;
+                    return false;
+                }
+                const std::uint8_t* next = HLL_ValueBytes(elementAt(j), 0, size);
+                if (!next || std::memcmp(next, first.data(), static_cast<std::size_t>(size)) != 0) break;
+            }
+        }
+        v.runs.back().second = j - 1;
+        v.runsNext = j;
+        if (v.runsNext < count && PLAT_Clock().TickMs() - started > kCompressMs) return false;
+    }
+    return true;
 }
 
 void BodyText(const char* text) {
@@ -95,7 +256,7 @@ void BodyText(const char* text) {
 int HLL_DrawTableWindow(WindowRecord* w, VarWindow& v) {
     if (v.count < 1) return 1;
     const VarEntry& array = *v.slots[0];
-    int rows = 0;
+    int rows = 0, result = 1;
     WithValue(array, [&](HllValue* a) {
         HllType* t = HLL_Resolve(a->type);
         if (!t || (t->typeKind != HK_ARRAY && t->typeKind != HK_EXTRACT)) return;
@@ -109,23 +270,55 @@ int HLL_DrawTableWindow(WindowRecord* w, VarWindow& v) {
             lower = x->first;
             upper = x->last;
         }
-        rows = upper - lower + 1;
-        WIN_SelectOutputArea(3);
-        const int top = WIN_Output().clipTop, bottom = WIN_Output().clipBottom;
-        for (int r = top; r <= bottom && r < rows; ++r) {
+        const int count = upper - lower + 1;
+        v.tableLower = lower;
+        v.tableCount = count;
+        auto elementAt = [&](int k) {
             HllValue* e = HLL_CopyValue(a);
             e->type = element;
             e->size = static_cast<std::int32_t>(element->size);
-            e->offset = a->offset + offset + r * e->size;
+            e->offset = a->offset + offset + k * e->size;
             e->stale = 1;
-            PrintIndex(r, lower + r);
-            HLL_CurrentFormat() = array.format;
-            PrintElement(e, r);
-            PrintMarkers(v, 1, a->address + static_cast<std::uint32_t>(e->offset), lower + r);
+            return e;
+        };
+        WIN_SelectOutputArea(3);
+        const int top = WIN_Output().clipTop, bottom = WIN_Output().clipBottom;
+        bool measured = false;
+        if (!v.compress) {
+            rows = count;
+            for (int r = top; r <= bottom && r < rows; ++r) {
+                HllValue* e = elementAt(r);
+                PrintIndex(r, lower + r);
+                PrintRow(v, array, e, r, &measured);
+                const std::uint32_t at = a->address + static_cast<std::uint32_t>(e->offset);
+                PrintMarkers(v, 1, RowSpan{at, at + element->size, lower + r, lower + r});
+            }
+            return;
+        }
+        const bool complete = FindRuns(v, count, static_cast<int>(element->size), elementAt);
+        rows = static_cast<int>(v.runs.size()) + (complete ? 0 : 1);
+        for (int r = top; r <= bottom && r < rows; ++r) {
+            if (r == static_cast<int>(v.runs.size())) {
+                // Not searched yet: the search goes on at the next drawing.
+                PrintIndex(r, lower + v.runsNext);
+                WIN_SelectOutputArea(3);
+                WIN_SetPosition(0, r);
+                WIN_PutString("...");
+                result = 3;
+                break;
+            }
+            const auto [first, last] = v.runs[static_cast<std::size_t>(r)];
+            HllValue* e = elementAt(first);
+            if (first == last) PrintIndex(r, lower + first);
+            else PrintRange(r, lower + first, lower + last);
+            PrintRow(v, array, e, r, &measured);
+            const std::uint32_t at = a->address + static_cast<std::uint32_t>(e->offset);
+            PrintMarkers(v, 1, RowSpan{at, at + element->size * static_cast<std::uint32_t>(last - first + 1), lower + first, lower + last});
         }
     });
+    if (v.fixed) PrintFixedHeader(w, v);
     w->contentHeight = rows;
-    return 1;
+    return result;
 }
 
 int HLL_DrawChainWindow(WindowRecord* w, VarWindow& v) {
@@ -160,14 +353,14 @@ int HLL_DrawChainWindow(WindowRecord* w, VarWindow& v) {
     std::uint32_t address = head;
     const std::uint32_t offset = link - head;
     const VarEntry& first = *v.slots[0];
+    bool measured = false;
     while (address && row <= bottom && PLAT_Clock().TickMs() - started <= kChainWalkMs) {
         std::uint32_t next = 0;
         const bool read = WithValue(first, [&](HllValue*) {
             HllValue* element = HLL_NewMemoryValue(type, address, accessClass);
             if (row >= top) {
                 PrintIndex(row, row);
-                HLL_CurrentFormat() = first.format;
-                PrintElement(element, row);
+                PrintRow(v, first, element, row, &measured);
             }
             HllValue* l = HLL_NewMemoryValue(HLL_Resolve(type), address, accessClass);
             l->offset = static_cast<std::int32_t>(offset);
@@ -176,10 +369,114 @@ int HLL_DrawChainWindow(WindowRecord* w, VarWindow& v) {
             next = static_cast<std::uint32_t>(HLL_ValueObjectToInt64(l));
         });
         if (!read) break;
-        if (row >= top) PrintMarkers(v, 2, address, row);
+        if (row >= top) PrintMarkers(v, 2, RowSpan{address, address + 1, row, row});
         address = next;
         ++row;
     }
+    if (v.fixed) PrintFixedHeader(w, v);
     w->contentHeight = row + (address ? 1 : 0);
     return 1;
 }
+
+namespace {
+
+// The table and chain headers: an index to go to, the first and the last element, and Compress
+// (tables) or the scan mode (chains).
+enum Role : std::int32_t { kIndex = 1, kFirst, kLast, kCompress, kScanLabel, kScan };
+constexpr const char* kScanNames[] = {"Auto", "Partial", "Full"};
+constexpr int kLastElement = 0x7FFFFFFF;
+
+// The row of an element's index: its place in the table (in a compressed one the run holding it),
+// or its number in a chain; the last row for kLastElement.
+int RowOf(const WindowRecord* w, const VarWindow& v, std::int64_t index) {
+    if (v.kind == HLL_VARWIN_CHAIN) return index == kLastElement ? std::max(0, w->contentHeight - 1) : static_cast<int>(std::max<std::int64_t>(index, 0));
+    if (index == kLastElement) return std::max(0, (v.compress ? static_cast<int>(v.runs.size()) : v.tableCount) - 1);
+    const std::int64_t k = index - v.tableLower;
+    if (!v.compress) return static_cast<int>(std::max<std::int64_t>(k, 0));
+    for (std::size_t r = 0; r < v.runs.size(); ++r)
+        if (k <= v.runs[r].second) return static_cast<int>(r);
+    return static_cast<int>(v.runs.size());
+}
+
+void Seek(WindowRecord* w, VarWindow& v, std::int64_t index) {
+    w->scrollLine = RowOf(w, v, index);
+    w->changeFlags |= WIN_CH_REDRAW;
+}
+
+int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
+    WindowRecord* w = WIN_CurrentWindow();
+    VarWindow* vp = HLL_VarWindowOf(w);
+    if (!vp) {
+        if (buffer) buffer[0] = 0;
+        return 0;
+    }
+    VarWindow& v = *vp;
+    if (!buffer) return f->parameter == kCompress ? (v.compress ? 1 : 0) : 0;
+    if (*state != 1) {
+        *state = 3;
+        if (f->parameter == kIndex) {
+            // The index of the top row.
+            const std::int64_t top = v.kind == HLL_VARWIN_TABLE && v.compress && w->scrollLine < static_cast<int>(v.runs.size())
+                                         ? v.tableLower + v.runs[static_cast<std::size_t>(w->scrollLine)].first
+                                         : (v.kind == HLL_VARWIN_TABLE ? v.tableLower : 0) + w->scrollLine;
+            if (v.hexIndex) return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "0x%llX", static_cast<unsigned long long>(top));
+            return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%lld", static_cast<long long>(top));
+        }
+        const char* text = f->parameter == kScan ? kScanNames[v.scanMode] : static_cast<const char*>(f->text);
+        return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text);
+    }
+    switch (f->parameter) {
+        case kIndex: {
+            char* end = nullptr;
+            const bool hex = buffer[0] == '0' && (buffer[1] == 'x' || buffer[1] == 'X');
+            const long long n = std::strtoll(buffer, &end, hex ? 16 : 10);
+            if (end == buffer || *end) break;   // not a number: the field shows the top index again
+            v.hexIndex = hex;
+            Seek(w, v, n);
+            break;
+        }
+        case kFirst: Seek(w, v, v.kind == HLL_VARWIN_TABLE ? v.tableLower : 0); break;
+        case kLast: Seek(w, v, kLastElement); break;
+        case kCompress:
+            v.compress = !v.compress;
+            v.runs.clear();
+            v.runsNext = 0;
+            v.runOpen = false;
+            w->scrollLine = 0;
+            w->changeFlags |= WIN_CH_REDRAW;
+            break;
+        case kScan:
+            for (int i = 0; i < 3; ++i)
+                if (std::strcmp(buffer, kScanNames[i]) == 0) v.scanMode = i;
+            w->changeFlags |= WIN_CH_REDRAW;
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+constexpr FormField Item(int column, int right, std::intptr_t kind, Role role, std::uint32_t value, const char* text) {
+    return FormField{1, static_cast<std::int16_t>(right), static_cast<std::int16_t>(right < 0 ? -1 : 0),
+                     static_cast<std::int16_t>(column), 0, kind, HeaderField, role, value, text, nullptr, nullptr, nullptr};
+}
+constexpr std::uint32_t kIndexCapacity = 32;
+const FormField kTableHeader[] = {
+    Item(0, 15, 16, kIndex, kIndexCapacity, ""),
+    Item(17, -1, 14, kFirst, 0, "[:FULLUP3D]"),
+    Item(21, -1, 14, kLast, 0, "[:FULLDOWN3D]"),
+    Item(25, -1, 12, kCompress, 0, "Compress"),
+    FormField{},
+};
+const FormField kChainHeader[] = {
+    Item(0, 15, 16, kIndex, kIndexCapacity, ""),
+    Item(17, -1, 14, kFirst, 0, "[:FULLUP3D]"),
+    Item(21, -1, 14, kLast, 0, "[:FULLDOWN3D]"),
+    Item(25, -1, 0, kScanLabel, 0, "Scan:"),
+    Item(31, 39, 20, kScan, 0, "Auto,Partial,Full"),
+    FormField{},
+};
+
+}  // namespace
+
+const FormField* HLL_TableHeaderForm() { return kTableHeader; }
+const FormField* HLL_ChainHeaderForm() { return kChainHeader; }

@@ -4,6 +4,9 @@
 #include "hll/hll_varwin.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -11,31 +14,47 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/history.h"
 #include "core/store.h"
+#include "debug/address.h"
 #include "debug/device.h"
 #include "hll/hll_entries.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_print.h"
 #include "hll/hll_typeprint.h"
+#include "hll/hll_vardialog.h"
 #include "hll/hll_varcmds.h"
+#include "hll/hll_varref.h"
 #include "hll/hll_varwin_internal.h"
 #include "link/emu_state.h"
+#include "sym/sym.h"
 #include "win/output.h"
 #include "win/store_win.h"
+#include "win/form.h"
+#include "win/guievent.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
 constexpr int kWatchCapacity = 40;
+constexpr int kRefCapacity = 20;
 constexpr int kViewClass = 17;
+constexpr int kRefClass = 35;
 constexpr int kWatchClass = 42;
 constexpr int kTableClass = 60;
 constexpr int kChainClass = 61;
 constexpr int kIndexColumns = 30;
+// A fixed table's header line, in the window system's count (the GUI shows one line less).
+constexpr int kHeaderLines = 2;
 constexpr std::uint32_t kWindowFlags = 0x80009;
 constexpr std::uint32_t kBaseAttribute = 0x4000;
+constexpr std::uint8_t kClosedNode = 2;   // an even code: a node the user closed
+constexpr int kMsgFormat = 20;            // the window's format request
 
 std::map<WindowRecord*, VarWindow> g_windows;
+
+WindowRecord* FindWatch() { return WIN_FindWindowOfKind(kWatchClass); }
 
 HllValue* Result() { return static_cast<HllValue*>(HLL_Current()->result); }
 
@@ -89,6 +108,26 @@ void DrawTypes(VarWindow& v) {
     }
 }
 
+// Var.Ref: the variables the source from the address on refers to, each new name in a new entry
+// at the front (the oldest falls out); scanned again when the address moves.
+void TakeReferencedNames(VarWindow& v) {
+    AddressValue tracked{};
+    const std::uint32_t address = v.track && EMU_TrackDataAddress(&tracked) ? tracked.offset : SYM_CurrentPC();
+    if (v.scanned && address == v.scanAddress) return;
+    v.scanned = true;
+    v.scanAddress = address;
+    for (const std::string& name : HLL_ScanReferencedNames(address, false)) {
+        const bool held = std::any_of(v.slots.begin(), v.slots.begin() + v.count,
+                                      [&](const std::unique_ptr<VarEntry>& e) { return e->text == name; });
+        if (held) continue;
+        std::rotate(v.slots.rbegin(), v.slots.rbegin() + 1, v.slots.rend());
+        auto e = std::make_unique<VarEntry>();
+        e->text = name;
+        e->format = HLL_SwitchesOf(v.refFormat);
+        v.slots[0] = std::move(e);
+    }
+}
+
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
@@ -115,6 +154,7 @@ int Redraw(WindowRecord* w) {
         w->contentWidth = std::max(HLL_WidestColumn(), w->geometry.width - w->geometry.fixedColumns);
         return r;
     }
+    if (v.kind == HLL_VARWIN_REF) TakeReferencedNames(v);
     HLL_ResetWidestColumn();
     const std::uint32_t changes = EMU_TargetChangeCount();
     HLL_SetRunStateChanged(changes != v.runChanges);
@@ -163,12 +203,113 @@ int Redraw(WindowRecord* w) {
     return result;
 }
 
+// A press in a view, watch or reference window: on a node's tree markers it opens or closes the
+// node; elsewhere the element under the cell becomes the selected expression, its value shown.
+int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cell) {
+    int first = 0, slot = 0;
+    for (; slot < v.count && line >= first + v.slots[static_cast<std::size_t>(slot)]->lines; ++slot)
+        first += v.slots[static_cast<std::size_t>(slot)]->lines;
+    if (slot >= v.count) return 0;
+    VarEntry& e = *v.slots[static_cast<std::size_t>(slot)];
+    if (e.text.empty()) return 0;
+    v.selectedSlot = slot;
+    const bool marker = (cell >> 24) == HLL_TREE_TAG;
+    HLL_ArmHitTest(line, column, marker, HLL_PascalLike());
+    Redraw(w);
+    const HllHit hit = HLL_TakeHitTest();
+    if (marker) {
+        if (!hit.found || !hit.node) return 1;
+        // The marker shows the node's state: '-' open, '+' closed; a state of 0 is untouched.
+        HLL_SetOwningFormat(&e.format);
+        if (HLL_GrowLineState(hit.lineIndex)) {
+            std::uint8_t& state = e.format.lineStates[hit.lineIndex];
+            state = static_cast<std::uint8_t>((state & VL_RADIX_MASK) | (WIN_CellChar(cell) == '-' ? kClosedNode : static_cast<std::uint8_t>(VL_CONTENT)));
+        }
+        HLL_SetOwningFormat(&HLL_DefaultFormat());
+        w->changeFlags |= WIN_CH_REDRAW;
+        return 1;
+    }
+    const unsigned char c0 = static_cast<unsigned char>(e.text[0]);
+    const std::string text = std::isalpha(c0) || c0 == '_' || c0 == '\\' ? e.text : "(" + e.text + ")";
+    HLL_ShowExpressionValue(hit.found ? hit.prefix + text + hit.suffix : e.text, e.format);
+    return 1;
+}
+
+// The "Variable" menu: commands on the selected expression, under the switches of the entry it
+// came from.
+std::string Switched(const std::string& command, bool open) {
+    std::string text = command;
+    const VarWindow* v = HLL_VarWindowOf(WIN_CurrentWindow());
+    const VarFormat* f = v && v->selectedSlot >= 0 && v->selectedSlot < v->count
+                             ? &v->slots[static_cast<std::size_t>(v->selectedSlot)]->format
+                             : nullptr;
+    HLL_AppendFormatSwitches(text, f, HLL_SelectedExpression().c_str());
+    if (open) text += "%open ";
+    return text + HLL_SelectedExpression();
+}
+int RunSelected(const std::string& command) {
+    if (HLL_SelectedExpression().empty()) return 1;
+    WIN_RunWindowCommand(command.c_str());
+    return 1;
+}
+int MenuAddToWatch(CommandValue) {
+    if (!FindWatch() && !HLL_SelectedExpression().empty()) WIN_RunWindowCommand("Var.Watch");
+    return RunSelected(Switched("V.AW ", false));
+}
+int MenuView(CommandValue) { return RunSelected(Switched("Var.View ", true)); }
+int MenuSetValue(CommandValue) {
+    HLL_EditSelectionValue();
+    return 1;
+}
+int MenuTable(CommandValue) {
+    // A pointer is shown as the first elements it points to.
+    std::string command = Switched("Var.TAB ", false);
+    if (HLL_SelectionIsPointer()) command += "[0..10000]";
+    return RunSelected(command);
+}
+int MenuFormat(CommandValue) {
+    WindowRecord* w = WIN_CurrentWindow();
+    if (VarWindow* v = HLL_VarWindowOf(w); v && v->selectedSlot >= 0 && v->selectedSlot < v->count)
+        HLL_FormatDialog(v->slots[static_cast<std::size_t>(v->selectedSlot)].get(), w);
+    return 1;
+}
+const LocalMenuEntry kVariableMenu[] = {
+    {CMD_SOFTKEY, "", "", "  V.AW   ", 10, MenuAddToWatch, "[:varwatch]&Add to Watch Window"},
+    {CMD_SOFTKEY, "", "", "  V.V    ", 3, MenuView, "[:var]&View in Window"},
+    {CMD_SOFTKEY, "", "", "  V.SET  ", 2, MenuSetValue, "[:varsetex]Set Value..."},
+    {CMD_SOFTKEY, "", "", "  V.TAB  ", 43, MenuTable, "[:vartab]View &Table"},
+    {CMD_SOFTKEY, "", "", " Format  ", 21, MenuFormat, "[:wconfig]Format..."},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+int WindowProc(WindowRecord* w, int message) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return 0;
+    VarWindow& v = it->second;
+    if (v.kind != HLL_VARWIN_VIEW && v.kind != HLL_VARWIN_WATCH && v.kind != HLL_VARWIN_REF) return 0;
+    if (message == kMsgFormat) {
+        // The format dialog of the selected entry.
+        if (v.selectedSlot >= 0 && v.selectedSlot < v.count) HLL_FormatDialog(v.slots[static_cast<std::size_t>(v.selectedSlot)].get(), w);
+        return 1;
+    }
+    if (message != WIN_MSG_PRESS && message != WIN_MSG_CONTEXT) return 0;
+    int column = 0, line = 0;
+    ScreenCell cell = 0;
+    if (!WIN_CursorContentCell(w, &column, &line, &cell)) return 0;
+    const int r = SelectAt(w, v, column, line, cell);
+    // The local menu opens on what the press selected.
+    return message == WIN_MSG_CONTEXT ? 0 : r;
+}
+
 int Check(WindowRecord* w) {
     w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
 
-void Destroyed(WindowRecord* w) { g_windows.erase(w); }
+void Destroyed(WindowRecord* w) {
+    HLL_ForgetFormatDialogOwner(w);
+    g_windows.erase(w);
+}
 
 // Before the lines of the entries that Var.AddWatch made, the window's position line; last to
 // first, so that replaying them rebuilds the order.
@@ -185,12 +326,129 @@ void StoreWatch(WindowRecord* w) {
     COM_StoreBlankLine();
 }
 
-WindowRecord* FindWatch() { return WIN_FindWindowOfKind(kWatchClass); }
 
-WindowRecord* Open(int kind, const std::vector<VarArgument>& args, bool added) {
-    const int capacity = kind == HLL_VARWIN_WATCH ? kWatchCapacity : static_cast<int>(args.size());
+// The watch window's header: an input field for an expression, the symbol browser, Watch and
+// View of the typed expression, and the removal of every entry.
+enum Role : std::int32_t { kInput = 1, kSymbols, kWatch, kView, kRemoveAll };
+
+// True for a text that assigns: an '=' not part of "==", "<=", ">=", "!=" or "=>"/"=<", or
+// ":=", outside back-quoted parts.
+bool IsAssignment(const std::string& text) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '`') quoted = !quoted;
+        if (quoted || c != '=') continue;
+        const char before = i ? text[i - 1] : 0, after = i + 1 < text.size() ? text[i + 1] : 0;
+        if (after == '=' || after == '<' || after == '>') {
+            ++i;
+            continue;
+        }
+        if (before == '=' || before == '<' || before == '>' || before == '!') continue;
+        return true;
+    }
+    return false;
+}
+
+int WatchHeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
+    WindowRecord* w = WIN_CurrentWindow();
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) {
+        if (buffer) buffer[0] = 0;
+        return 0;
+    }
+    VarWindow& v = it->second;
+    if (!buffer) return 0;
+    if (*state != 1) {
+        *state = 3;
+        const char* text = f->parameter == kInput ? v.input.c_str() : static_cast<const char*>(f->text);
+        std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text);
+        return static_cast<int>(std::strlen(buffer));
+    }
+    // The buttons hand back the command the form runs in the window's device.
+    std::string command;
+    switch (f->parameter) {
+        case kInput: v.input = buffer; break;
+        case kSymbols:
+            command = v.input.find_first_of("*?") != std::string::npos ? "sYmbol.Browse " + v.input : "sYmbol.Browse";
+            break;
+        case kWatch: case kView: {
+            const std::string text = v.input;
+            if (!text.empty()) COM_AddHllRecall(text.c_str());
+            v.input.clear();
+            const std::string shown = text.empty() ? "*" : text;
+            command = f->parameter == kView ? "Var.View %sp " + shown : IsAssignment(text) ? "V %sp " + text : "V.AW %sp " + shown;
+            break;
+        }
+        case kRemoveAll:
+            v.count = 0;
+            w->changeFlags |= WIN_CH_REDRAW;
+            break;
+        default: break;
+    }
+    if (command.empty()) return 0;
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", command.c_str());
+    return 1;
+}
+
+constexpr FormField HeaderItem(int column, int right, std::intptr_t kind, Role role, std::uint32_t value, const char* text) {
+    return FormField{1, static_cast<std::int16_t>(right), static_cast<std::int16_t>(right < 0 ? -1 : 0),
+                     static_cast<std::int16_t>(column), 0, kind, WatchHeaderField, role, value, text, nullptr, nullptr, nullptr};
+}
+constexpr int kInputCapacity = 4096;
+const FormField kWatchHeader[] = {
+    HeaderItem(0, 29, 16, kInput, kInputCapacity, ""),
+    HeaderItem(31, -1, 14, kSymbols, 0, "[:symbols]"),
+    HeaderItem(35, -1, 14, kWatch, 0, "[:varwatchex]Watch"),
+    HeaderItem(43, -1, 14, kView, 0, "[:varviewex]View"),
+    HeaderItem(50, -1, 14, kRemoveAll, 0, "[:removeall]"),
+    FormField{},
+};
+
+// What each window command makes: its title, display class, capacity (0: one entry per
+// expression), and the table or chain drawing it uses (fixed: in columns under a header line).
+struct KindInfo {
+    int command;
+    const char* name;
+    int displayClass;
+    int capacity;
+    int drawing;
+    bool fixed;
+};
+constexpr KindInfo kKinds[] = {
+    {HLL_VARWIN_VIEW, "Var.View", kViewClass, 0, HLL_VARWIN_VIEW, false},
+    {HLL_VARWIN_WATCH, "Var.Watch", kWatchClass, kWatchCapacity, HLL_VARWIN_WATCH, false},
+    {HLL_VARWIN_REF, "Var.Ref", kRefClass, kRefCapacity, HLL_VARWIN_REF, false},
+    {HLL_VARWIN_TABLE, "Var.TABle", kTableClass, 0, HLL_VARWIN_TABLE, false},
+    {HLL_VARWIN_FTABLE, "Var.FixedTABle", kTableClass, 0, HLL_VARWIN_TABLE, true},
+    {HLL_VARWIN_CHAIN, "Var.CHAIN", kChainClass, 0, HLL_VARWIN_CHAIN, false},
+    {HLL_VARWIN_FCHAIN, "Var.FixedCHAIN", kChainClass, 0, HLL_VARWIN_CHAIN, true},
+    {HLL_VARWIN_TYPE, "Var.TYPE", kViewClass, 0, HLL_VARWIN_TYPE, false},
+};
+
+const KindInfo& Kind(int command) {
+    for (const KindInfo& k : kKinds)
+        if (k.command == command) return k;
+    return kKinds[0];
+}
+
+WindowRecord* Open(int command, std::vector<VarArgument> args, bool added, bool track = false) {
+    const KindInfo& info = Kind(command);
+    const int kind = info.drawing;
+    const int capacity = info.capacity ? info.capacity : static_cast<int>(args.size());
+    // A fixed table's first expression prints its numbers at fixed widths, flat.
+    if (info.fixed && !args.empty()) {
+        VarFormat& f = args[0].format;
+        f.sw[VF_FIXED] = 1;
+        f.sw[VF_TREE] = 0;
+        f.sw[VF_OPEN] = 0;
+        f.sw[VF_NAME] = 0;
+    }
     VarWindow v;
     v.kind = kind;
+    v.fixed = info.fixed;
+    v.track = track;
+    v.refFormat = HLL_SwitchesOf(HLL_CurrentFormat());
     bool shown = false;
     for (const VarArgument& a : args) v.slots.push_back(NewEntry(a, added, &shown));
     v.count = static_cast<int>(v.slots.size());
@@ -199,40 +457,71 @@ WindowRecord* Open(int kind, const std::vector<VarArgument>& args, bool added) {
         e->format = HLL_SwitchesOf(HLL_CurrentFormat());
         v.slots.push_back(std::move(e));
     }
+    if (kind == HLL_VARWIN_REF) v.count = capacity;
     const bool rows = kind == HLL_VARWIN_TABLE || kind == HLL_VARWIN_CHAIN;
-    WindowRecord* w = WIN_CreateWindow(kWindowFlags, rows ? kIndexColumns : 0, 0, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(kWindowFlags, rows ? kIndexColumns : 0, info.fixed ? kHeaderLines : 0, 0, 0, 0);
     if (!w) return nullptr;
     // The title re-creates the window when it is stored: the watch window's entries come after it.
-    static const char* const kNames[] = {"Var.View", "Var.Watch", "Var.TABle", "Var.CHAIN", "Var.TYPE"};
-    const int name = kind == HLL_VARWIN_WATCH   ? 1
-                     : kind == HLL_VARWIN_TABLE ? 2
-                     : kind == HLL_VARWIN_CHAIN ? 3
-                     : kind == HLL_VARWIN_TYPE  ? 4
-                                                : 0;
-    w->title = std::string(CBF_PromptBuffer()) + kNames[name];
+    w->title = std::string(CBF_PromptBuffer()) + info.name;
+    if (kind == HLL_VARWIN_REF) {
+        std::string switches;
+        HLL_AppendFormatSwitches(switches, &v.refFormat, "");
+        if (!switches.empty()) w->title += " " + switches.substr(0, switches.size() - 1);
+        if (track) w->title += " /Track";
+    }
     if (kind != HLL_VARWIN_WATCH)
         for (const VarArgument& a : args) {
             w->title += " ";
             HLL_AppendFormatSwitches(w->title, &a.format, a.text.c_str());
             w->title += a.text;
         }
-    w->kindNumber = kind == HLL_VARWIN_WATCH ? kWatchClass : kind == HLL_VARWIN_TABLE ? kTableClass
-                    : kind == HLL_VARWIN_CHAIN                       ? kChainClass
-                                                                      : kViewClass;
+    w->kindNumber = info.displayClass;
     w->redraw = Redraw;
     w->checkProc = Check;
+    w->windowProc = WindowProc;
+    if (kind == HLL_VARWIN_VIEW || kind == HLL_VARWIN_WATCH || kind == HLL_VARWIN_REF) w->localMenu = kVariableMenu;
     w->destroyNotify = Destroyed;
     if (kind == HLL_VARWIN_WATCH) w->storeWriter = StoreWatch;
     v.runChanges = EMU_TargetChangeCount();
     g_windows[w] = std::move(v);
+    if (kind == HLL_VARWIN_WATCH) WIN_AttachHeaderForm(w, kWatchHeader, 0);
+    if (kind == HLL_VARWIN_TABLE) WIN_AttachHeaderForm(w, HLL_TableHeaderForm(), 0);
+    if (kind == HLL_VARWIN_CHAIN) WIN_AttachHeaderForm(w, HLL_ChainHeaderForm(), 0);
     WIN_ShowNewWindow();
     return w;
 }
 
+bool g_track = false;
+int SetTrack(CommandValue) {
+    g_track = true;
+    return 0;
+}
+const CommandEntry kRefOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "T", "TRACK", "  Track  ", 0, SetTrack, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 }  // namespace
+
+VarWindow* HLL_VarWindowOf(WindowRecord* window) {
+    auto it = g_windows.find(window);
+    return it == g_windows.end() ? nullptr : &it->second;
+}
 
 int HLL_OpenVarWindow(CommandValue kind) {
     HLL_ResetFormat();
+    if (kind == HLL_VARWIN_REF) {
+        // Switches only; the names come from the source.
+        HLL_ReadFormatArgs(1);
+        g_track = false;
+        while (CBF_ReadOption(kRefOptions)) {
+        }
+        CBF_EndOfArguments();
+        if (!CBF_ExecuteMode()) return 0;
+        Open(HLL_VARWIN_REF, {}, false, g_track);
+        return 1;
+    }
     // Var.INFO takes one expression: a second one is refused as an extra argument.
     std::vector<VarArgument> args = HLL_ReadVarArguments(kind == HLL_VARWIN_INFO ? 1 : kWatchCapacity);
     CBF_EndOfArguments();

@@ -3,10 +3,12 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hll/hll_format.h"
 
+struct FormField;
 struct WindowRecord;
 
 struct VarEntry {
@@ -22,8 +24,38 @@ struct VarWindow {
     std::vector<std::unique_ptr<VarEntry>> slots;   // display order; `count` in use
     int count = 0;
     std::uint32_t runChanges = 0;                   // the target's change count at the last redraw
+    // Var.Ref: the format of the names it finds, whether it follows the tracked data address, and
+    // the address its names were last scanned from.
+    VarFormat refFormat{};
+    bool track = false;
+    bool scanned = false;
+    std::uint32_t scanAddress = 0;
+    // Var.FixedTABle and Var.FixedCHAIN: the start column of each member column in the body and
+    // its title, measured on the first row of each drawing.
+    bool fixed = false;
+    std::string input;                              // the watch header's input field
+    // Var.TABle with Compress: the runs of equal elements found so far (first and last index
+    // from 0), where the search goes on at the next drawing, and the target change it belongs to.
+    bool compress = false;
+    std::vector<std::pair<int, int>> runs;
+    int runsNext = 0;
+    std::uint32_t runsChanges = 0;
+    // Var.CHAIN: 0 Auto, 1 Partial, 2 Full.
+    int scanMode = 0;
+    int tableLower = 0;                             // Var.TABle: the index of the first element
+    int tableCount = 0;                             // and the number of elements
+    bool runOpen = false;                           // the last run may go on
+    bool hexIndex = false;                          // the index field's last input was hexadecimal
+    int selectedSlot = -1;                          // the entry the last press selected
+    std::vector<int> columnStart;
+    std::vector<std::string> columnTitle;
 };
 
+// The Var window record of a window, null for other windows.
+VarWindow* HLL_VarWindowOf(WindowRecord* window);
+// The header forms of Var.TABle and Var.CHAIN (and their fixed variants).
+const FormField* HLL_TableHeaderForm();
+const FormField* HLL_ChainHeaderForm();
 // The redraw procedures of Var.TABle and Var.CHAIN.
 int HLL_DrawTableWindow(WindowRecord* window, VarWindow& v);
 int HLL_DrawChainWindow(WindowRecord* window, VarWindow& v);

@@ -9,10 +9,13 @@
 #include "hll/hll_frame.h"
 #include "hll/hll_print.h"
 #include "hll/hll_runcond.h"
+#include "hll/hll_subobjects.h"
 #include "hll/hll_value.h"
 #include "hll/hll_varcmds.h"
 #include "hll/hll_varlog.h"
+#include "hll/hll_varnew.h"
 #include "sym/sym.h"
+#include "sym/sym_commands.h"
 
 namespace {
 void ResetEngine() {
@@ -24,6 +27,7 @@ void ResetEngine() {
     HLL_ResetVarCommands();
     HLL_ResetRunConditions();
     HLL_StopVariableLog();
+    HLL_ResetDebuggerVariables();
     HLL_InstallRunConditions();
 }
 }  // namespace
@@ -34,6 +38,7 @@ void HLL_InstallSymbolHooks() {
     h.demangleType = HLL_DemangleForDisplay;
     h.mangleName = HLL_ManglePatterns;
     h.mangleQualifiedType = HLL_MangleQualifiedType;
+    SYM_SetSubObjectLister(HLL_ListSubObjects);
 }
 
 void HLL_Register() {

@@ -12,7 +12,7 @@
 #include "link/message.h"
 #include "link/target.h"
 #include "script/vlq.h"
-#include "link/standin/mapper.h"
+#include "link/modules.h"
 #include "win/display/startup.h"
 #include "win/msgline.h"
 

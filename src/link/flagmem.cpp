@@ -7,7 +7,6 @@
 #include "link/hooks.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "link/standin/mapper.h"
 
 namespace {
 

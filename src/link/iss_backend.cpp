@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::uint32_t kRound = 100;   // instructions between two looks at the clock
+constexpr std::uint32_t kRound = 1000;   // instructions between two looks at the clock
 constexpr std::uint32_t kAll = 0xFFFFFFFF;
 
 struct IssBackEndState {

@@ -9,7 +9,7 @@
 #include "link/hooks.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "link/standin/mapper.h"
+#include "link/modules.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "link/hostcalls.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
+#include "link/modules.h"
 #include "link/options.h"
 #include "link/target.h"
 #include "link/adapter.h"
@@ -21,7 +22,7 @@ void LINK_Register() {
                            LINK_ResetDebuggerHooks, LINK_ResetBackEndForTests, EMU_ResetStateForTests,
                            LINK_ResetAdapterForTests, LINK_ResetScanForTests, LINK_ResetBootForTests,
                            ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests, LINK_ResetUnitHooks,
-                           LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests})
+                           LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests})
         HOST_RegisterReset(fn);
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;

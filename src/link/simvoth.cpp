@@ -9,6 +9,7 @@
 #include "cpu/iss.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
+#include "sim/access_break.h"
 #include "sim/memmap.h"
 
 namespace {
@@ -24,13 +25,21 @@ constexpr int kEnableReset = 23, kEnableNmi = 25;
 constexpr std::uint8_t kLineReset = 1, kLineNmi = 3;
 constexpr std::uint32_t kNmiVector = 7;
 constexpr std::int64_t kPulseStep = 12800;   // the pulse generator's resolution: 1 us
-// Mapper sub-codes that mark flag memory, and the one that takes it away.
-constexpr std::uint8_t kMapNoFlag = 16, kMapReadFlag = 17, kMapWriteFlag = 18;
+// Mapper sub-codes that mark flag memory, and the one that takes it away; the break-memory table.
+constexpr std::uint8_t kMapNoFlag = 16, kMapReadFlag = 17, kMapWriteFlag = 18, kMapBreakTable = 4;
+constexpr std::uint32_t kBreakEntrySize = 20;
+// The break-memory flag codes the controller's own trigger stops on.
+constexpr std::uint8_t kBreakRead = 1, kBreakWrite = 2;
 // Status byte bits of the poll answer.
 constexpr std::uint8_t kRunning = 0x01, kPower = 0x02;
 
 struct Region {
     std::uint32_t start, end;   // inclusive
+};
+
+struct BreakRange {
+    std::uint32_t start, end;   // inclusive
+    std::uint8_t flag;
 };
 
 struct FetchWindow {
@@ -59,6 +68,7 @@ struct VothState {
     IssWriteFn write = nullptr;
     FetchWindow window;
     std::uint64_t generation = 1;   // counts the changes that clear flags
+    std::vector<BreakRange> breakMemory;   // non-overlapping, any order
 };
 VothState g_voth;
 
@@ -394,8 +404,58 @@ void FlagWrite(LinkMessage* m) {
     Recompute(start, end < start ? kSpaceMask : end);
 }
 
+// The simulator stops at the accesses the break memory's read and write codes mark.
+void PushBreakMemory() {
+    std::vector<SimAccessBreak> ranges;
+    for (const BreakRange& r : g_voth.breakMemory) {
+        const std::uint32_t kinds = ((r.flag & kBreakRead) ? SIM_BREAK_READ : 0) | ((r.flag & kBreakWrite) ? SIM_BREAK_WRITE : 0);
+        if (!kinds) continue;
+        SimAccessBreak b;
+        b.start = r.start;
+        b.end = r.end;
+        b.kinds = kinds;
+        ranges.push_back(std::move(b));
+    }
+    SIM_SetAccessBreakRanges(std::move(ranges), {});
+    SIM_RebuildAccessMap();
+}
+
+void SetBreakRange(std::uint32_t start, std::uint32_t end, std::uint8_t flag) {
+    std::vector<BreakRange> kept;
+    for (const BreakRange& r : g_voth.breakMemory) {
+        if (r.end < start || r.start > end) {
+            kept.push_back(r);
+            continue;
+        }
+        if (r.start < start) kept.push_back({r.start, start - 1, r.flag});
+        if (r.end > end) kept.push_back({end + 1, r.end, r.flag});
+    }
+    if (flag) kept.push_back({start, end, flag});
+    g_voth.breakMemory = std::move(kept);
+}
+
+void BreakTable(const LinkMessage* m) {
+    const std::uint32_t kind = LINK_Get32(m, LM_ADDRESS);
+    const std::uint32_t n = std::min<std::uint32_t>(LINK_Get32(m, LM_ACCESS), LINK_DATA_SIZE / kBreakEntrySize);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = m->data() + kBreakEntrySize * i;
+        std::uint32_t w[4];
+        for (int k = 0; k < 4; ++k)
+            w[k] = std::uint32_t{p[4 * k]} | std::uint32_t{p[4 * k + 1]} << 8 | std::uint32_t{p[4 * k + 2]} << 16 |
+                   std::uint32_t{p[4 * k + 3]} << 24;
+        const std::uint16_t id = static_cast<std::uint16_t>(p[18] | p[19] << 8);
+        g_voth.log.breakEntries.push_back({kind, w[0], w[1], w[2], w[3], p[16], p[17], id});
+        if (w[1] >= w[0]) SetBreakRange(w[0] & kSpaceMask, std::min(w[1], kSpaceMask), p[16]);
+    }
+    PushBreakMemory();
+}
+
 void MapperRequest(LinkMessage* m) {
     const std::uint8_t sub = m->bytes[LM_SUBCODE];
+    if (sub == kMapBreakTable) {
+        BreakTable(m);
+        return;
+    }
     const std::uint32_t start = LINK_Get32(m, LM_ADDRESS), end = LINK_Get32(m, LM_ACCESS);
     if (sub == kMapReadFlag || sub == kMapWriteFlag || sub == kMapNoFlag) SetRegion(start, end, sub != kMapNoFlag);
     // The mapper takes the range as asked.

@@ -3,7 +3,9 @@
 // the mode and its configuration record, the run-time counter (advancing with the instructions
 // run at its clock), the clock, the exception lines and pulses, the mapper requests, the counter
 // select, the module list and the flag memory, whose read and write flags the simulator's
-// accesses record per byte in the regions the mapper marked.
+// accesses record per byte in the regions the mapper marked, and the break memory, whose flag
+// codes 1 (read) and 2 (write) stop the run at the access as its trigger does without an
+// analyzer program.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -36,6 +38,13 @@ struct SimVothLog {
     };
     std::vector<FlagWrite> flagWrites;
     std::vector<std::uint32_t> counterSelects;   // index << 8 | value
+    // Per break-memory table entry: its memory kind, range and flag bytes.
+    struct BreakEntry {
+        std::uint32_t kind, first, last, holderStart, holderEnd;
+        std::uint8_t newFlag, oldFlag;
+        std::uint16_t dataId;
+    };
+    std::vector<BreakEntry> breakEntries;
     std::uint32_t frequency = 0;
 };
 const SimVothLog& LINK_SimVothLog();

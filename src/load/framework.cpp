@@ -247,10 +247,11 @@ void LOAD_LinkOptionTable(CommandEntry* includeRecord, const CommandEntry* commo
 
 // ---- Front-end operations ---------------------------------------------------------------------
 
-void LOAD_ParseFileName(bool save) {
+void LOAD_ParseFileName(bool save, int extensionKind) {
     const char* before = CBF_Cursor();
     while (*before == ' ') ++before;
-    if (!CBF_ReadFileArg(g_load.context.fileName, CBF_FILE_OPTIONAL | (save ? 0x800u : 0u))) {
+    if (!CBF_ReadFileArg(g_load.context.fileName,
+                         CBF_FILE_OPTIONAL | (save ? 0x800u : 0u) | static_cast<std::uint32_t>(extensionKind))) {
         g_load.context.fileName[0] = 0;
         g_load.shownName[0] = 0;
         return;
@@ -285,6 +286,9 @@ void LOAD_UseDescriptor(const LoaderDescriptor* descriptor) {
 void LOAD_OpenFile() {
     LoadContext& c = g_load.context;
     LOAD_ResetReader();
+    // A file error an earlier command left is not this load's: the readers tell the end of the
+    // file from a read error by it.
+    FILE_ClearError();
     c.file = FILE_Open(c.fileName, kOpenRead | (c.textMode ? FILE_FLAG_TEXT : 0));
     if (!c.file) LOAD_ErrFile();
 }

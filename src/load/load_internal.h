@@ -36,7 +36,7 @@ const CommandEntry* LOAD_CommonSaveOptions();
 void LOAD_ResetCommonOptions();
 
 // Framework services (framework.cpp).
-void LOAD_ParseFileName(bool save);
+void LOAD_ParseFileName(bool save, int extensionKind = 0);  // the kind's default extension
 void LOAD_UseDescriptor(const LoaderDescriptor* descriptor);
 void LOAD_OpenFile();
 void LOAD_OpenSaveFile();

@@ -8,6 +8,7 @@
 #include "load/flash/flash.h"
 #include "load/hp64000/hp64000.h"
 #include "load/ieee695/ieee695.h"
+#include "load/listing/listing.h"
 #include "load/load_internal.h"
 #include "load/sysrof/sysrof.h"
 #include "load/ubrof/ubrof.h"
@@ -36,4 +37,5 @@ void LOAD_Register() {
     UBROF_Register();
     HP_Register();
     SYSROF_Register();
+    LISTING_Register();
 }

@@ -90,6 +90,7 @@ void SYM_Register() {
     lines.unwind = Unwind;
     lines.nextLineAddress = NextLine;
     lines.browseWildcard = SYM_BrowseWildcard;
+    lines.pollWhileRunning = SYM_PollAutoRelocation;
     EMU_SetSymbolFunctions(SYM_SymbolFunction, SYM_SegmentFunction);
     EMU_SetSymbolFunctionTable(SYM_ExpressionFunctions());
     AsmLabelSink labels;

@@ -217,6 +217,7 @@ struct HllType {
     std::uint32_t size;
     std::uint32_t spare;
     HllType* next;  // after indexing: the owning program (as a SymbolProgram*)
+    HllType* memberClass;  // a pointer to a member (kinds 25, 26): the class it belongs to, or null
 };
 struct HllArrayBounds {
     std::int32_t lower;
@@ -448,6 +449,14 @@ void SYM_AddLoadedRange(std::uint32_t address, std::uint32_t accessClass, std::u
 // Ends the build: the build arena becomes the program's.
 void SYM_FinishProgramArena();
 
+// Further modules, sources and lines for an indexed program (an assembler listing's): it becomes the
+// current program with empty module, source and line lists, its arena the build arena. Finish
+// indexes what was added (the earlier items stay where they are) and counts it in; Cancel gives the
+// arena back as it was, with nothing indexed.
+void SYM_BeginProgramExtension(SymbolProgram* program);
+void SYM_FinishProgramExtension();
+void SYM_CancelProgramExtension();
+
 // User-defined symbols (sYmbol.CREATE and friends).
 void SYM_FindOrCreateProgram(const char* name);
 void SYM_OpenUserProgram(const char* name);
@@ -563,6 +572,9 @@ std::uint32_t SYM_NamedTypeCount();
 SymbolItem* SYM_FirstLocal();
 bool SYM_IndexNotReady();
 void SYM_BuildProgramIndexes();
+// Joins the current program's new sources, sections, modules and lines to their indexes (its other
+// lists stay as they are).
+void SYM_IndexProgramAdditions();
 void SYM_BuildNameIndex();
 void SYM_SortSections();
 void SYM_SortModules();

@@ -18,6 +18,7 @@
 #include "win/output.h"
 #include "win/refresh.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -175,6 +176,44 @@ int ListRedraw(WindowRecord* w) {
     return 1;
 }
 
+// The row the last click selected, and the command a row's activation or the local menu runs on
+// its start address.
+int g_selectedRow = -1;
+
+void RunOnSelected(const char* command) {
+    if (g_selectedRow < 0 || g_selectedRow >= static_cast<int>(g_al.index.size())) return;
+    const AutoLoadRange& r = g_al.records[g_al.index[static_cast<std::size_t>(g_selectedRow)]];
+    char address[64] = {};
+    EMU_FormatAddress(address, AddressValue{r.start, r.accessClass});
+    WIN_RunWindowCommand((std::string(command) + address).c_str());
+}
+
+int MenuCommand(CommandValue command) {
+    RunOnSelected(reinterpret_cast<const char*>(command));
+    return 1;
+}
+#define AL_MENU(label, command) \
+    {CMD_SOFTKEY, "", "", "         ", reinterpret_cast<CommandValue>(command), MenuCommand, label}
+const LocalMenuEntry kMenu[] = {
+    AL_MENU("Touch", "y.autoload.touch "),
+    AL_MENU("Set", "y.autoload.set "),
+    AL_MENU("Clear", "y.autoload.clear "),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef AL_MENU
+
+int ListProc(WindowRecord* w, int message) {
+    switch (message) {
+        case 2:
+            g_selectedRow = w->cursorLine < static_cast<int>(g_al.index.size()) ? w->cursorLine : -1;
+            return 1;
+        case 4:
+            RunOnSelected("Data.List ");
+            return 1;
+        default: return 0;
+    }
+}
+
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -183,6 +222,8 @@ int ListCommand(CommandValue) {
     w->title = "sYmbol.AutoLoad.List";
     w->checkProc = SYM_RedrawOnSymbolChange;
     w->redraw = ListRedraw;
+    w->windowProc = ListProc;
+    w->localMenu = kMenu;
     w->contentWidth = 80;
     w->contentHeight = static_cast<int>(g_al.index.size());
     w->requestedHeight = std::max(5, w->contentHeight + 1);

@@ -1,6 +1,7 @@
 // Breakpoints set in numbers from the symbol database: guards around the sections, entry and exit
 // marks of functions, a mark or an HLL breakpoint per source line (Break.SetSec, SetFunc, SetLine,
 // SetHll), and Y.EXIT, a function's single return instruction.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,9 +10,12 @@
 #include "core/error.h"
 #include "core/services.h"
 #include "core/timing.h"
+#include "cpu/dis.h"
+#include "debug/access.h"
 #include "debug/breakpoints.h"
 #include "debug/setup.h"
 #include "expr/access_h8.h"
+#include "link/emu_state.h"
 #include "sym/sym.h"
 #include "sym/sym_commands.h"
 #include "sym/sym_frame.h"
@@ -24,10 +28,11 @@ constexpr int kMaxExits = 1024;
 constexpr int kKeepAliveEvery = 16;
 // The debugger core's minimum distance between two marks.
 constexpr std::uint32_t kMinimumDistance = 2;
+constexpr std::uint32_t kDecodeForFlow = 0x1;  // the decoder's analysis mode
 
 struct MarkOptions {
     std::uint32_t prefetch = 2, alignment = 2;
-    bool tags = false, simple = false, onlyAB = false;
+    bool tags = false, allReturns = false, simple = false, onlyAB = false;
     int interrupts = 0;  // 0 default, 1 INTR, 2 NOINTR
     std::uint32_t lineType = kAlpha;
 } g_opt;
@@ -74,8 +79,9 @@ int Prefetch(CommandValue) {
     if (g_opt.alignment == 0 || (g_opt.alignment & (g_opt.alignment - 1))) CBF_RaiseValueTooLarge();
     return 1;
 }
+enum MethodOption { kTags, kSimple, kOnlyAB, kAllReturns };
 int Method(CommandValue which) {
-    (which == 0 ? g_opt.tags : which == 1 ? g_opt.simple : g_opt.onlyAB) = true;
+    (which == kTags ? g_opt.tags : which == kSimple ? g_opt.simple : which == kOnlyAB ? g_opt.onlyAB : g_opt.allReturns) = true;
     return 1;
 }
 int Interrupts(CommandValue mode) {
@@ -89,9 +95,10 @@ int LineType(CommandValue type) {
 
 const CommandEntry kFuncOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {CMD_KEYWORD, "TAGS", nullptr, "  TAGS   ", 0, Method, nullptr},
-    {CMD_KEYWORD, "SIMPLE", nullptr, " SIMPLE  ", 1, Method, nullptr},
-    {CMD_KEYWORD, "ONLYAB", nullptr, " ONLYAB  ", 2, Method, nullptr},
+    {CMD_KEYWORD, "TAGS", nullptr, "  TAGS   ", kTags, Method, nullptr},
+    {CMD_KEYWORD, "ALLRET", nullptr, " ALLRET  ", kAllReturns, Method, nullptr},
+    {CMD_KEYWORD, "SIMPLE", nullptr, " SIMPLE  ", kSimple, Method, nullptr},
+    {CMD_KEYWORD, "ONLYAB", nullptr, " ONLYAB  ", kOnlyAB, Method, nullptr},
     {CMD_KEYWORD, "NPF", "NPREFETCH", "NPreFetch", 0, NoPrefetch, nullptr},
     {CMD_KEYWORD, "PF", "PREFETCH", "PreFetch ", 0, Prefetch, nullptr},
     {CMD_KEYWORD, "INTR", nullptr, "  INTR   ", 1, Interrupts, nullptr},
@@ -163,6 +170,45 @@ void MarkFunction(SymbolItem* f, const MarkTypes& t) {
     for (std::uint32_t x : exits) Mark(x, f->location, kBeta);
 }
 
+// The code of a function read in blocks that start at an 8-byte boundary, each block after the
+// first a little before the instruction that needs it, so that the decoder always sees enough bytes.
+constexpr std::uint32_t kReadBlock = 4096, kBlockAlign = 8, kBlockLead = 32, kDecodeBytes = 16;
+
+// The return instructions of a function's code, decoded instruction by instruction from its start.
+std::vector<std::uint32_t> Returns(const SymbolItem* f) {
+    std::vector<std::uint32_t> out;
+    std::vector<std::uint8_t> block;
+    std::uint32_t from = 0;
+    bool first = true;
+    int n = 0;
+    for (std::uint32_t pc = f->start; pc >= f->start && pc <= f->end;) {
+        if (first || pc + kDecodeBytes > from + block.size()) {
+            from = (first ? pc : pc - kBlockLead) & ~(kBlockAlign - 1);
+            first = false;
+            block.resize(std::min<std::uint64_t>(kReadBlock, std::uint64_t{f->end} + kDecodeBytes - from + 1));
+            if (EMU_ReadMemoryAligned(AddressValue{from, f->location}, block.data(), static_cast<std::uint32_t>(block.size())) != 1)
+                EMU_RaiseError();
+        }
+        DisDecodeState& st = DIS_State();
+        st = DisDecodeState{};
+        st.code = block.data() + (pc - from);
+        st.caller_flags = kDecodeForFlow;
+        DIS_DecodeH8();
+        if (!st.invalid && (st.flow & DIS_FLOW_RETURN) == DIS_FLOW_RETURN) out.push_back(pc);
+        pc += st.length ? st.length : 2;
+        if (++n % kKeepAliveEvery == 0) PollBreak();
+    }
+    return out;
+}
+
+// An entry mark and a Beta mark on every return instruction the function's code holds.
+void MarkReturns(SymbolItem* f, const MarkTypes& t) {
+    const std::uint32_t entry = AlignUp(f->start) + g_opt.prefetch;
+    if (entry <= f->end) Mark(entry, f->location, t.entry);
+    for (std::uint32_t r : Returns(f))
+        if (!(g_opt.onlyAB && r == f->start)) Mark(r, f->location, kBeta);
+}
+
 // The marks of the symbols that name their own places: the prefix character and "r_".
 void MarkTags(const SymScope& scope, const MarkTypes& t) {
     const char prefix = SYM_Settings().prefix;
@@ -194,7 +240,8 @@ int SetFuncCommand(CommandValue) {
             auto* f = static_cast<SymbolItem*>(ix.items[i]);
             KeepAlive(static_cast<int>(i));
             if (f->start == 0xFFFFFFFFu || !SYM_ScopeHolds(scope, f->start)) continue;
-            MarkFunction(f, t);
+            if (g_opt.allReturns) MarkReturns(f, t);
+            else MarkFunction(f, t);
         }
     }
     EMU_ReplanBreakpoints();

@@ -15,9 +15,11 @@
 #include "core/timing.h"
 #include "sym/sym.h"
 #include "sym/sym_browser.h"
+#include "sym/sym_commands.h"
 #include "sym/sym_lists.h"
 #include "sym/sym_pattern.h"
 #include "debug/address.h"
+#include "win/form.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -118,13 +120,23 @@ std::string ScopePath(const SymbolItem* item) {
     return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
 }
 
-// The template with the symbol in place of its first '*' (a blank and the symbol behind a
-// template without one); "`*`" takes the full scope path.
-std::string Expand(const std::string& templ, const SymbolItem* item) {
+// Whether the template takes the full scope path ("`*`") in place of the quoted name.
+bool TakesPath(const std::string& templ) {
     const std::size_t star = templ.find('*');
-    if (star == std::string::npos) return templ + " " + Quoted(item);
-    const bool path = star + 1 < templ.size() && templ[star + 1] == '`';
-    return templ.substr(0, star) + (path ? ScopePath(item) : Quoted(item)) + templ.substr(star + 1);
+    return star != std::string::npos && star + 1 < templ.size() && templ[star + 1] == '`';
+}
+
+// The template with the text in place of its first '*' (a blank and the text behind a template
+// without one).
+std::string ExpandText(const std::string& templ, const std::string& text) {
+    const std::size_t star = templ.find('*');
+    if (star == std::string::npos) return templ + " " + text;
+    return templ.substr(0, star) + text + templ.substr(star + 1);
+}
+
+// The template with the symbol: its quoted name, or its full scope path for "`*`".
+std::string Expand(const std::string& templ, const SymbolItem* item) {
+    return ExpandText(templ, TakesPath(templ) ? ScopePath(item) : Quoted(item));
 }
 
 // The browser's default command: functions and code labels listed, variables viewed, data labels
@@ -320,6 +332,122 @@ int WindowProc(WindowRecord* w, int message) {
     }
 }
 
+// ---- The form line -------------------------------------------------------------------------------
+
+WindowRecord* g_window = nullptr;  // the selector window the form belongs to
+
+enum FormRole : std::int32_t { kPathField = 1, kBackTree, kDownTree, kTypeField, kKindChoice, kSourceBox };
+constexpr const char* kKindNames[] = {"Symbols", "Variables", "Functions", "Modules"};
+constexpr std::uint32_t kKindModes[] = {kSymbols, kVariables, kFunctions, kModules};
+constexpr std::uint32_t kKindBits = kSymbols | kVariables | kFunctions | kModules;
+
+std::string PathText() {
+    std::string text = "\\\\";
+    for (std::size_t i = 0; i < g_b.levels.size(); ++i) text += (i ? "\\" : "") + g_b.levels[i];
+    return text;
+}
+
+int CopyText(char* buffer, const std::string& text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), WIN_FORM_TEXT_MAX);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+// A change of the form: the matches again, from the top, the whole window drawn again.
+void Changed(WindowRecord* w) {
+    g_b.typed.clear();
+    Recompute();
+    w->scrollLine = 0;
+    w->changeFlags |= WIN_CH_REDRAW;
+}
+
+int FormProc(const FormField* f, char* buffer, std::uint8_t* state) {
+    WindowRecord* w = WIN_CurrentWindow();
+    if (!w || w != g_window) {
+        if (buffer) buffer[0] = 0;
+        return 0;
+    }
+    if (!buffer) return f->parameter == kSourceBox && (g_b.mode & kSource) ? 1 : 0;
+    if (*state != 1) {
+        *state = 3;
+        switch (f->parameter) {
+            case kPathField: return CopyText(buffer, PathText());
+            case kTypeField: return CopyText(buffer, g_b.typeFilter);
+            case kKindChoice:
+                for (std::size_t i = 0; i < std::size(kKindModes); ++i)
+                    if (g_b.mode & kKindModes[i]) return CopyText(buffer, kKindNames[i]);
+                return CopyText(buffer, kKindNames[0]);
+            default: return CopyText(buffer, static_cast<const char*>(f->text));
+        }
+    }
+    switch (f->parameter) {
+        case kPathField: {
+            // A pattern that does not parse leaves the levels as they were.
+            std::vector<std::string> levels;
+            const std::string text = buffer;
+            if (!CBF_RunCatching([&] { levels = Levels(text, g_b.mode, 0); })) {
+                CBF_ShowErrorMessage(CBF_LastRaisedKey());
+                return 0;
+            }
+            g_b.levels = levels;
+            Changed(w);
+            break;
+        }
+        case kBackTree: Back(w); break;
+        case kDownTree:
+            if (g_b.levels.size() < static_cast<std::size_t>(SYM_PATTERN_LEVELS)) g_b.levels.push_back("*");
+            Changed(w);
+            break;
+        case kTypeField:
+            g_b.typeFilter = buffer;
+            while (!g_b.typeFilter.empty() && g_b.typeFilter.back() == ' ') g_b.typeFilter.pop_back();
+            Changed(w);
+            break;
+        case kKindChoice:
+            for (std::size_t i = 0; i < std::size(kKindModes); ++i)
+                if (std::strcmp(buffer, kKindNames[i]) == 0) g_b.mode = (g_b.mode & ~kKindBits) | kKindModes[i];
+            Changed(w);
+            break;
+        case kSourceBox:
+            g_b.mode ^= kSource;
+            Changed(w);
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+constexpr FormField FormItem(int column, int right, std::intptr_t kind, FormRole role, std::uint32_t value, const char* text) {
+    return FormField{1, static_cast<std::int16_t>(right), static_cast<std::int16_t>(right < 0 ? -1 : 0),
+                     static_cast<std::int16_t>(column), 0, kind, FormProc, role, value, text, nullptr, nullptr, nullptr};
+}
+
+constexpr std::intptr_t kEdit = 16, kButton = 14, kLabel = 0, kList = 20, kCheck = 12;
+const FormField kForm[] = {
+    FormItem(0, 21, kEdit, kPathField, 4095, ""),
+    FormItem(23, -1, kButton, kBackTree, 0, "[:BACKTREE]"),
+    FormItem(27, -1, kButton, kDownTree, 0, "[:DOWNTREE]"),
+    FormItem(31, -1, kLabel, FormRole{}, 0, "Type:"),
+    FormItem(37, 52, kEdit, kTypeField, 255, ""),
+    FormItem(54, 65, kList, kKindChoice, 64, "Symbols,Variables,Functions,Modules"),
+    FormItem(67, -1, kCheck, kSourceBox, 0, "Source"),
+    FormField{},
+};
+
+// The local menu: the detailed view of the selected variable.
+constexpr const char* kDetailsView = "Var.View %open %y %i %t %l %me %hi %in ";
+int ViewDetails(CommandValue) {
+    if (g_b.selected < 0 || g_b.selected >= static_cast<int>(g_b.matches.size())) return 1;
+    const SymbolItem* item = g_b.matches[static_cast<std::size_t>(g_b.selected)];
+    if (item->kind == SYM_KIND_VARIABLE) WIN_RunWindowCommand((kDetailsView + Quoted(item)).c_str());
+    return 1;
+}
+const LocalMenuEntry kMenu[] = {
+    {CMD_SOFTKEY, "", "", " Details ", 0, ViewDetails, "[:symbols]View Details"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 void OpenWindow() {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE | WIN_CF_TYPED_CHARS, kPathColumns + 1, 1, 0, 0, 0);
     if (!w) {
@@ -333,6 +461,9 @@ void OpenWindow() {
     w->contentWidth = 2 * (SYM_Settings().nameWidth + 1) + 20;
     w->contentHeight = static_cast<int>(g_b.matches.size());
     w->requestedHeight = 20;
+    g_window = w;
+    w->localMenu = kMenu;
+    if (!(g_b.mode & kPlain)) WIN_AttachHeaderForm(w, kForm, 0);
     WIN_ShowNewWindow();
 }
 
@@ -356,8 +487,14 @@ const CommandEntry kBrowseOptions[] = {
 };
 
 std::uint32_t g_kinds = 0;  // ForEach: 1 variables, 2 functions, 4 static variables, 8 global items
+int g_subObjects = 0;       // ForEach: SYM_SUBOBJECT_* bits
+SymSubObjectLister g_lister = nullptr;
 int KindOption(CommandValue bit) {
     g_kinds |= static_cast<std::uint32_t>(bit);
+    return 1;
+}
+int SubObjectOption(CommandValue bit) {
+    g_subObjects |= static_cast<int>(bit);
     return 1;
 }
 const CommandEntry kForEachOptions[] = {
@@ -366,6 +503,9 @@ const CommandEntry kForEachOptions[] = {
     {CMD_KEYWORD, "SV", "STATICVAR", "StaticVar", 4, KindOption, nullptr},
     {CMD_KEYWORD, "F", "FUNCTION", "Function ", 2, KindOption, nullptr},
     {CMD_KEYWORD, "G", "GLOBAL", " Global  ", 8, KindOption, nullptr},
+    {CMD_KEYWORD, "M", "MEMBERS", " Members ", SYM_SUBOBJECT_MEMBERS, SubObjectOption, nullptr},
+    {CMD_KEYWORD, "P", "POINTERS", "Pointers ", SYM_SUBOBJECT_POINTERS, SubObjectOption, nullptr},
+    {CMD_KEYWORD, "A", "ARRAYS", " Arrays  ", SYM_SUBOBJECT_ARRAYS, SubObjectOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -417,8 +557,18 @@ bool KindAllowed(const SymbolItem* item) {
     return false;
 }
 
+// The commands of one match: the template with the symbol, or with each of its sub-objects.
+std::vector<std::string> Commands(const std::string& templ, const SymbolItem* item) {
+    if (!g_subObjects) return {Expand(templ, item)};
+    std::vector<std::string> parts;
+    if (g_lister) g_lister(item, TakesPath(templ) ? ScopePath(item) : Quoted(item), g_subObjects, &parts);
+    for (std::string& p : parts) p = ExpandText(templ, p);
+    return parts;
+}
+
 int ForEachCommand(CommandValue) {
     g_kinds = 0;
+    g_subObjects = 0;
     std::string templ = "b.s `*`";
     if (EMU_ParseArg(PAR_BIT_STRING | PAR_BIT_EMPTY) == PAR_BIT_STRING) templ = CBF_Result().value.s;
     std::string pattern, type;
@@ -437,7 +587,8 @@ int ForEachCommand(CommandValue) {
             HOST_ReportInterrupted();
             CBF_StopQuietly();
         }
-        if (KindAllowed(item)) CBF_ExecuteCommand(Expand(templ, item).c_str());
+        if (!KindAllowed(item)) continue;
+        for (const std::string& command : Commands(templ, item)) CBF_ExecuteCommand(command.c_str());
     }
     return 1;
 }
@@ -459,6 +610,7 @@ CommandEntry SYM_BrowseTable[] = {
 int SYM_BrowseGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(SYM_BrowseTable)); }
 int SYM_NameCommand(CommandValue) { return BrowseCommand(kPlain); }
 int SYM_ForEachCommand(CommandValue value) { return ForEachCommand(value); }
+void SYM_SetSubObjectLister(SymSubObjectLister lister) { g_lister = lister; }
 
 int SYM_BrowseWildcard(const char* text, int column) {
     const std::size_t n = std::strlen(text);

@@ -2,6 +2,8 @@
 // state window; the parts of the group that other files of the symbol layer hold.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/cmd.h"
 
@@ -19,9 +21,24 @@ extern CommandEntry SYM_SourcePathTable[];
 // RELOCate, Modify, CREATE and NEW.
 extern CommandEntry SYM_RelocateTable[], SYM_ModifyTable[], SYM_CreateTable[], SYM_NewTable[], SYM_LoadTable[];
 int SYM_LoadGroup(CommandValue value);
+// The listing formats of sYmbol.LOAD (the command value of their entries) and the loader that reads
+// them, which the program-loading layer gives; without it the commands only check their arguments.
+enum SymListingFormat { SYM_LISTING_HPASM, SYM_LISTING_HPASM2, SYM_LISTING_IAR, SYM_LISTING_GHILLS };
+void SYM_SetListingLoader(int (*loader)(CommandValue format));
+// sYmbol.ForEach's sub-objects of a match (/Members, /Pointers, /Arrays), which the HLL layer lists
+// from the variable's type as expressions on the text given; without it a match has none.
+inline constexpr int SYM_SUBOBJECT_MEMBERS = 1, SYM_SUBOBJECT_POINTERS = 2, SYM_SUBOBJECT_ARRAYS = 4;
+using SymSubObjectLister = void (*)(const SymbolItem* variable, const std::string& expression, int kinds,
+                                    std::vector<std::string>* out);
+void SYM_SetSubObjectLister(SymSubObjectLister lister);
+// A module or program argument (the prompt " <modul> "): the item its path names; the resolver's
+// message at the argument when it names nothing.
+SymbolItem* SYM_ReadModuleArg();
 // Automatic relocation: the task-awareness relocation list applied to the programs; unless forced,
 // only when the list changed since the last pass.
 void SYM_CheckAutoRelocation(bool forced);
+// The debugger's poll of the running target: the check, unforced, while automatic relocation is on.
+void SYM_PollAutoRelocation();
 int SYM_RelocateGroup(CommandValue value);
 int SYM_ModifyGroup(CommandValue value);
 int SYM_CreateGroup(CommandValue value);

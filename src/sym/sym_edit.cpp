@@ -249,6 +249,10 @@ void SYM_CheckAutoRelocation(bool forced) {
     if (moved) RelocationDone(code);
 }
 
+void SYM_PollAutoRelocation() {
+    if (g_auto.on) SYM_CheckAutoRelocation(false);
+}
+
 namespace {
 
 int PassiveCommand(CommandValue) {
@@ -574,11 +578,26 @@ int LoadSourceCommand(CommandValue) {
     return 1;
 }
 
+int (*g_listingLoader)(CommandValue) = nullptr;
+
+int ListingCommand(CommandValue format) {
+    if (g_listingLoader) return g_listingLoader(format);
+    CBF_EndOfArguments();
+    return 1;
+}
+
 }  // namespace
+
+void SYM_SetListingLoader(int (*loader)(CommandValue format)) { g_listingLoader = loader; }
+SymbolItem* SYM_ReadModuleArg() { return ReadSymbol(kModulePrompt); }
 
 CommandEntry SYM_LoadTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {CMD_SUBCOMMAND, "", "SOURCE", " source  ", 0, LoadSourceCommand, "emu:y.load"},
+    {CMD_SUBCOMMAND, "HPASM", nullptr, "  HPASM  ", SYM_LISTING_HPASM, ListingCommand, "emu:y.load"},
+    {CMD_SUBCOMMAND, "HPASM2", nullptr, " HPASM2  ", SYM_LISTING_HPASM2, ListingCommand, "emu:y.load"},
+    {CMD_SUBCOMMAND, "IAR", nullptr, "   IAR   ", SYM_LISTING_IAR, ListingCommand, "emu:y.load"},
+    {CMD_SUBCOMMAND, "GHILLS", nullptr, " GHILLS  ", SYM_LISTING_GHILLS, ListingCommand, "emu:y.load"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 int SYM_LoadGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(SYM_LoadTable)); }

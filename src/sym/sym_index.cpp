@@ -400,6 +400,56 @@ void SYM_SortNameIndex() {
     SortByName(src.items, src.count, SYM_NameIndexCompare, ItemName, ItemTie);
 }
 
+namespace {
+// The program's new sources, sections, modules and lines joined to their indexes.
+void IndexSourcesModulesLines(SymbolProgram* p, bool sorting) {
+    SymState& s = SYM_State();
+    Append(SYM_IX_SOURCES, CollectItems(p->lists[SYM_LIST_SOURCES]));
+    if (sorting) {
+        SymIndex& ix = s.index[SYM_IX_SOURCES];
+        SortByName(ix.items, ix.count, SYM_NameIndexCompare, ItemName, ItemTie);
+    }
+    Append(SYM_IX_SECTIONS, CollectItems(p->lists[SYM_LIST_SECTIONS]));
+    SortAddress(SYM_IX_SECTIONS, nullptr, false);
+    RelinkItems(s.index[SYM_IX_SECTIONS]);
+    Append(SYM_IX_MODULES, CollectItems(p->lists[SYM_LIST_MODULES]));
+    SortAddress(SYM_IX_MODULES, ModuleTie, false);
+    RelinkItems(s.index[SYM_IX_MODULES]);
+    // Lines.
+    if (p->lineArray) {
+        std::vector<void*> v(p->lineArray, p->lineArray + p->lists[SYM_LIST_LINES].count);
+        Append(SYM_IX_LINES, v);
+        std::free(p->lineArray);
+        p->lineArray = nullptr;
+        p->lineArrayCapacity = 0;
+    }
+    SortAddress(SYM_IX_LINES, SYM_LineTieBreak, true);
+    {
+        // Records of one source stay together at one address.
+        SymIndex& ix = s.index[SYM_IX_LINES];
+        for (std::uint32_t i = 1; i + 1 < ix.count; ++i) {
+            auto* prev = static_cast<LineRecord*>(ix.items[i - 1]);
+            auto* cur = static_cast<LineRecord*>(ix.items[i]);
+            auto* nxt = static_cast<LineRecord*>(ix.items[i + 1]);
+            if (nxt->start == cur->start && nxt->sourceId != cur->sourceId && prev->sourceId == nxt->sourceId)
+                std::swap(ix.items[i], ix.items[i + 1]);
+        }
+    }
+}
+}  // namespace
+
+void SYM_IndexProgramAdditions() {
+    SymState& s = SYM_State();
+    SYM_InvalidateCaches();
+    ++s.generation;
+    if (!s.current) return;
+    WIN_GatherRefreshBits(WIN_CH_SYMBOLS);
+    IndexSourcesModulesLines(s.current, true);
+    for (SymIndexKind k : {SYM_IX_SECTIONS, SYM_IX_MODULES, SYM_IX_LINES}) SYM_IndexRebuildKeys(k);
+    SYM_BuildNameIndex();
+    SYM_InvalidateCaches();
+}
+
 void SYM_BuildProgramIndexes() {
     SymState& s = SYM_State();
     SymbolProgram* p = s.current;
@@ -443,38 +493,7 @@ void SYM_BuildProgramIndexes() {
             len = static_cast<MacroRecord*>(q)->nameLength;
         }, NoTie);
     }
-    // Sources, sections, modules.
-    Append(SYM_IX_SOURCES, CollectItems(p->lists[SYM_LIST_SOURCES]));
-    if (sorting) {
-        SymIndex& ix = s.index[SYM_IX_SOURCES];
-        SortByName(ix.items, ix.count, SYM_NameIndexCompare, ItemName, ItemTie);
-    }
-    Append(SYM_IX_SECTIONS, CollectItems(p->lists[SYM_LIST_SECTIONS]));
-    SortAddress(SYM_IX_SECTIONS, nullptr, false);
-    RelinkItems(s.index[SYM_IX_SECTIONS]);
-    Append(SYM_IX_MODULES, CollectItems(p->lists[SYM_LIST_MODULES]));
-    SortAddress(SYM_IX_MODULES, ModuleTie, false);
-    RelinkItems(s.index[SYM_IX_MODULES]);
-    // Lines.
-    if (p->lineArray) {
-        std::vector<void*> v(p->lineArray, p->lineArray + p->lists[SYM_LIST_LINES].count);
-        Append(SYM_IX_LINES, v);
-        std::free(p->lineArray);
-        p->lineArray = nullptr;
-        p->lineArrayCapacity = 0;
-    }
-    SortAddress(SYM_IX_LINES, SYM_LineTieBreak, true);
-    {
-        // Records of one source stay together at one address.
-        SymIndex& ix = s.index[SYM_IX_LINES];
-        for (std::uint32_t i = 1; i + 1 < ix.count; ++i) {
-            auto* prev = static_cast<LineRecord*>(ix.items[i - 1]);
-            auto* cur = static_cast<LineRecord*>(ix.items[i]);
-            auto* nxt = static_cast<LineRecord*>(ix.items[i + 1]);
-            if (nxt->start == cur->start && nxt->sourceId != cur->sourceId && prev->sourceId == nxt->sourceId)
-                std::swap(ix.items[i], ix.items[i + 1]);
-        }
-    }
+    IndexSourcesModulesLines(p, sorting);
     // Stacks and frame offsets.
     Append(SYM_IX_STACKS, Collect<StackRecord>(p->lists[SYM_LIST_STACKS].head, [](StackRecord* r) { return r->next; }));
     SortAddress(SYM_IX_STACKS, nullptr, true);

@@ -25,6 +25,7 @@ namespace {
 constexpr char kRule = 0x05;
 constexpr char kDoubleRule = 0x18;
 constexpr int kRuleWidth = 60;
+constexpr int kTrackStartHeight = 12;  // a tracking window that shows nothing yet
 constexpr int kLocationColumns = 18;
 constexpr std::uint32_t kLocationListFirst = 0x80000000u, kLocationListEnd = 0x80010000u;
 
@@ -158,22 +159,37 @@ namespace {
 
 struct InfoWindow {
     std::string symbol;  // the text the window was opened for
+    bool track = false;  // follow the address selected in other windows
+    // The code and data selections last seen, so that only a new one is taken.
+    AddressValue seen[2] = {};
+    bool seenValid[2] = {};
+    bool tracked = false;  // the text is a selected address
+    std::uint32_t address = 0;
 } g_info;
 
+bool (*const kSelections[2])(AddressValue*) = {EMU_TrackProgramAddress, EMU_TrackDataAddress};
+
+// The line record at an address (only when the address lies inside it) and the symbol at or below.
+void ResolveAddress(std::uint32_t a, SymbolItem** item, const LineRecord** line) {
+    const LineRecord* l = SYM_FindLine(a, nullptr, 0);
+    *line = l && l->start <= a && a <= l->end ? l : nullptr;
+    *item = SYM_FindSymbolBelow(a);
+}
+
 // What the kept text names now: a symbol, the line a path ends in, or the symbol and line at an
-// address.
+// address; a tracked address is taken as it is.
 void Resolve(const std::string& text, SymbolItem** item, const LineRecord** line) {
-    *item = SYM_ResolvePath(text.c_str());
+    if (g_info.tracked) return ResolveAddress(g_info.address, item, line);
+    *item = nullptr;
     *line = nullptr;
+    if (text.empty()) return;
+    *item = SYM_ResolvePath(text.c_str());
     if (*item) return;
     if ((*line = SYM_PathLineResult())) return;
     const std::uint32_t type = EMU_ParseValueString(text.c_str(), PAR_BIT_ADDRESS | PAR_BIT_HEX | PAR_BIT_INTEGER);
     if (type == PAR_BIT_ERROR) return;
     const ExprValue& v = CBF_Result();
-    const std::uint32_t a = static_cast<std::uint32_t>(type == PAR_BIT_ADDRESS ? v.value.adr.address : v.value.u);
-    const LineRecord* l = SYM_FindLine(a, nullptr, 0);
-    *line = l && l->start <= a && a <= l->end ? l : nullptr;
-    *item = SYM_FindSymbolBelow(a);
+    ResolveAddress(static_cast<std::uint32_t>(type == PAR_BIT_ADDRESS ? v.value.adr.address : v.value.u), item, line);
 }
 
 std::vector<std::string> Lines() {
@@ -205,6 +221,40 @@ int Redraw(WindowRecord* w) {
 const CommandEntry kSymbolPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<symbol> ", 0, nullptr, nullptr},
                                       {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
+int TrackOption(CommandValue) {
+    g_info.track = true;
+    return 1;
+}
+const CommandEntry kInfoOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "T", "TRACK", "  Track  ", 0, TrackOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+bool SameAddress(const AddressValue& a, const AddressValue& b) { return a.offset == b.offset && a.access == b.access; }
+
+// While tracking, an address selected in another window (the code's first, then the data's)
+// becomes the shown one when it is new.
+int Check(WindowRecord* w) {
+    SYM_RedrawOnSymbolChange(w);
+    if (!g_info.track || WIN_ActiveWindow() == w) return 1;
+    for (int k = 0; k < 2; ++k) {
+        AddressValue a{};
+        if (!kSelections[k](&a) || (g_info.seenValid[k] && SameAddress(a, g_info.seen[k]))) continue;
+        g_info.seen[k] = a;
+        g_info.seenValid[k] = true;
+        char text[64];
+        EMU_FormatAddress(text, a);
+        g_info.symbol = text;
+        g_info.tracked = true;
+        g_info.address = a.offset;
+        w->title = "sYmbol.INFO " + g_info.symbol;
+        w->changeFlags |= WIN_CH_REDRAW;
+        break;
+    }
+    return 1;
+}
+
 int InfoCommand(CommandValue) {
     while (*CBF_Cursor() == ' ') CBF_SetCursor(CBF_Cursor() + 1);
     const int column = CBF_CursorColumn();
@@ -213,26 +263,33 @@ int InfoCommand(CommandValue) {
         CBF_PushPromptArg(kSymbolPrompt, word);
         CBF_ReadNameArg(255, word);
     }
+    const bool wasTracking = g_info.track;
+    g_info.track = false;
+    CBF_ReadSlashOptions(kInfoOptions);
     CBF_EndOfArguments();
+    const bool track = g_info.track;
+    g_info.track = wasTracking;
     const std::string text = word;
-    if (text.empty()) return 1;
-    if (SYM_BrowseWildcard(text.c_str(), column) == 2) return 1;
+    if (text.empty() && !track) return 1;
+    if (!text.empty() && SYM_BrowseWildcard(text.c_str(), column) == 2) return 1;
     if (!CBF_ExecuteMode()) return 1;
     SymbolItem* item = nullptr;
     const LineRecord* line = nullptr;
-    Resolve(text, &item, &line);
-    if (!item && !line) CBF_RaiseError(SYM_PendingErrorKey() ? SYM_PendingErrorKey() : "##sym_notfnd");
-    g_info.symbol = text;
+    if (!text.empty()) Resolve(text, &item, &line);
+    if (!item && !line && !track) CBF_RaiseError(SYM_PendingErrorKey() ? SYM_PendingErrorKey() : "##sym_notfnd");
+    g_info = InfoWindow{text, track};
+    // A tracking window starts from the selection there is now; only a later one replaces the text.
+    for (int k = 0; k < 2; ++k) g_info.seenValid[k] = kSelections[k](&g_info.seen[k]);
     const std::vector<std::string> lines = SYM_SymbolInfoLines(text.c_str(), item, line);
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 0, 0, 0, 0);
     if (!w) return 1;
     w->title = "sYmbol.INFO " + text;
-    w->checkProc = SYM_RedrawOnSymbolChange;
+    w->checkProc = Check;
     w->redraw = Redraw;
     w->contentWidth = kRuleWidth + 1;
     w->contentHeight = static_cast<int>(lines.size());
     w->requestedWidth = kRuleWidth + 1;
-    w->requestedHeight = w->contentHeight;
+    w->requestedHeight = !item && !line ? kTrackStartHeight : w->contentHeight;
     WIN_ShowNewWindow();
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "debug/access.h"
 #include "debug/breakpoints.h"
 #include "debug/system.h"
+#include "debug/regcmds.h"
 #include "link/emu_state.h"
 #include "link/target.h"
 #include "sym/sym_frame.h"
@@ -32,13 +33,13 @@ int Write(std::uint32_t address, std::uint32_t accessClass, const std::uint8_t* 
 // (the first 32 words have the same indexes in both).
 SymRegisterBlock* Registers() {
     static SymRegisterBlock block;
-    RegisterBlock& regs = LINK_Registers(0);
-    const int status = LINK_ReadRegisters(0, regs, 0);
+    // The frames start from the current context's registers (the frame windows show no task's).
+    const RegisterBlock& regs = EMU_RegistersOfFrame(0, 0);
     std::memcpy(block.r, regs.w, sizeof block.r);
     block.programClass = regs.w[REG_PCLASS] ? regs.w[REG_PCLASS] : SYM_PROGRAM_CLASS;
     block.dataClass = regs.w[REG_DCLASS] ? regs.w[REG_DCLASS] : SYM_DATA_CLASS;
-    block.valid = status == 1 && regs.w[REG_VALID] != 0;
-    block.lastStatus = status == 1 ? static_cast<int>(regs.w[REG_LASTSTATUS]) : status;
+    block.valid = regs.w[REG_VALID] != 0;
+    block.lastStatus = static_cast<int>(regs.w[REG_LASTSTATUS]);
     if (block.valid) SYM_DeriveRegisterViews(&block);
     return &block;
 }

@@ -1,6 +1,8 @@
 // Symbols made by hand (sYmbol.CREATE, sYmbol.NEW, the line assembler, Data.TAG): an edit on a
-// program of user-defined symbols, indexed when it is finished.
+// program of user-defined symbols, indexed when it is finished; and the extension of a loaded
+// program by the lines of an assembler listing.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/error.h"
@@ -202,4 +204,64 @@ void SYM_DeleteUserProgram(SymbolProgram* program) {
 
 void SYM_DeleteUserProgramByName(const char* name) {
     UnderLoadRecovery([&] { SYM_DeleteUserProgram(FindUserProgram(name)); });
+}
+
+// --- Extending an indexed program -------------------------------------------------------------
+
+namespace {
+
+constexpr SymListIndex kExtendedLists[] = {SYM_LIST_MODULES, SYM_LIST_SOURCES, SYM_LIST_LINES};
+
+struct Extension {
+    SymbolProgram* program = nullptr;
+    SymList saved[3] = {};
+    void* mark = nullptr;  // the arena's free position when the extension began
+    std::size_t sources = 0;
+} g_extension;
+
+// The extension over: the program's arena is its own again and no program is being built.
+void EndExtension() {
+    SymState& s = SYM_State();
+    g_extension.program->arena = s.buildArena;
+    s.buildArena = nullptr;
+    s.current = nullptr;
+    g_extension = Extension{};
+}
+
+}  // namespace
+
+void SYM_BeginProgramExtension(SymbolProgram* program) {
+    SymState& s = SYM_State();
+    g_extension.program = program;
+    for (int i = 0; i < 3; ++i) {
+        g_extension.saved[i] = program->lists[kExtendedLists[i]];
+        program->lists[kExtendedLists[i]] = SymList{};
+    }
+    g_extension.mark = program->arena ? program->arena->free : nullptr;
+    g_extension.sources = s.sources.size();
+    s.current = program;
+    s.buildArena = program->arena;
+    program->arena = nullptr;
+}
+
+void SYM_FinishProgramExtension() {
+    SymbolProgram* p = g_extension.program;
+    if (!p) return;
+    SYM_IndexProgramAdditions();
+    for (int i = 0; i < 3; ++i) p->lists[kExtendedLists[i]].count += g_extension.saved[i].count;
+    EndExtension();
+}
+
+void SYM_CancelProgramExtension() {
+    SymbolProgram* p = g_extension.program;
+    if (!p) return;
+    SymState& s = SYM_State();
+    std::free(p->lineArray);
+    p->lineArray = nullptr;
+    p->lineArrayCapacity = 0;
+    for (int i = 0; i < 3; ++i) p->lists[kExtendedLists[i]] = g_extension.saved[i];
+    s.sources.resize(g_extension.sources);
+    if (s.buildArena && g_extension.mark) MEM_ReleaseArenaTo(&s.buildArena, g_extension.mark);
+    SYM_InvalidateCaches();
+    EndExtension();
 }

@@ -1,13 +1,16 @@
 #include "views/breakdialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "core/history.h"
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
+#include "debug/task_hooks.h"
 #include "win/form.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -16,6 +19,7 @@ namespace {
 
 constexpr std::uint32_t kDialogId = 0x42524B44;   // "BRKD"
 constexpr int kWidth = 51, kBasicHeight = 11, kAdvancedHeight = 22;
+constexpr std::size_t kTaskTextMax = 255, kTaskListMax = 2046;
 constexpr std::uint32_t kAccessTypes = 0x3C00, kMarkerTypes = 0x3E0, kDirectTypes = 0x19;
 constexpr std::uint32_t kMemoryAccess = 0x1000, kRegisterAccess = 0x2000, kMarkersCombine = 0x200000,
                         kDataFeature = 0x400000;
@@ -51,9 +55,9 @@ const char* const kWidthNames[] = {"", "Byte", "Word", "TByte", "Long", "", "TWo
 struct Dialog {
     BreakDialogState state;
     BreakpointRecord* current = nullptr;   // the breakpoint being changed
-    std::string actionList;
+    std::string actionList, taskList;
     WindowRecord* window = nullptr;
-    FormField form[48] = {};
+    FormField form[52] = {};
 };
 Dialog g_dialog;
 
@@ -150,6 +154,12 @@ void FillFromRecord(BreakDialogState& s, const BreakpointRecord& r) {
             s.dataWidth = static_cast<std::uint8_t>(d->width);
         }
     }
+    if (r.options & BPO_TASK) {
+        char name[256] = {};
+        EMU_TaskHooks().taskName(r.task, name, sizeof name);
+        s.task = name[0] >= '0' && name[0] <= '9' ? std::string(name) : "\"" + std::string(name) + "\"";
+        s.advanced = 1;
+    }
     if (r.options & BPO_COND) {
         if (const char* c = EMU_BreakConditionText(r.condition)) s.condition = c;
         s.vcond = static_cast<std::uint8_t>(EMU_BreakConditionIsHll(r.condition) ? 1 : 0);
@@ -171,6 +181,14 @@ BreakpointRecord* RecordStartingAt(AddressValue address) {
     return nullptr;
 }
 
+// A blank entry and the names of the tasks.
+void BuildTaskList() {
+    std::vector<char> names(kTaskListMax + 1, 0);
+    const int n = EMU_TaskHooks().listTaskNames(names.data(), static_cast<int>(names.size()));
+    g_dialog.taskList = " ";
+    if (n > 0) g_dialog.taskList += "," + std::string(names.data(), std::min<std::size_t>(static_cast<std::size_t>(n), kTaskListMax));
+}
+
 void BuildActionList(std::uint32_t caps) {
     std::string& list = g_dialog.actionList;
     list.clear();
@@ -185,7 +203,7 @@ void BuildActionList(std::uint32_t caps) {
 
 enum Role : std::int32_t {
     kText = 1, kFlag, kType, kAddressHll, kImplementation, kAction, kDataWidth, kCount, kAdvanced,
-    kOk, kSet, kDelete, kCancel
+    kOk, kSet, kDelete, kCancel, kTask
 };
 
 int Copy(char* buffer, const std::string& text) {
@@ -203,6 +221,8 @@ bool Enabled(const FormField* f) {
     if (f->variable == &s.accessHll) return (caps & (kMemoryAccess | kRegisterAccess)) != 0;
     if (f->variable == &s.data || f->parameter == kDataWidth) return (caps & kDataFeature) != 0;
     if (f->parameter == kCount) return s.advanced != 0;
+    // A breakpoint names its task only where task awareness knows which task runs.
+    if (f->parameter == kTask) return s.advanced && EMU_TaskHooks().knowsCurrentTask();
     if (f->variable == &s.condition || f->variable == &s.vcond || f->variable == &s.command || f->variable == &s.resume)
         return s.advanced && s.action == 0;
     return true;
@@ -216,6 +236,7 @@ std::string Shown(const FormField* f) {
         case kAction: return ActionByValue(s.action) ? ActionByValue(s.action)->name : "stop";
         case kDataWidth: return kWidthNames[s.dataWidth <= 8 ? s.dataWidth : 0];
         case kCount: return CountText(s);
+        case kTask: return s.task;
         default: return static_cast<const char*>(f->text);
     }
 }
@@ -277,6 +298,7 @@ void Change(const FormField* f, const std::string& typed) {
             s.countRadix = hex ? 16 : 10;
             break;
         }
+        case kTask: s.task = typed.substr(0, kTaskTextMax); break;
         case kAdvanced:
             s.advanced = s.advanced ? 0 : 1;
             Resize();
@@ -373,6 +395,8 @@ void BuildForm() {
     form[n++] = Frame(13, 11, 50, 13, "memory / register / var");
     text(14, 12, 40, &s.access);
     check(45, 12, "HLL", &s.accessHll);
+    form[n++] = Frame(13, 14, 37, 16, "TASK");
+    form[n++] = Item(14, 15, 37, kPullDownKind, kTask, kTaskTextMax + 1, g_dialog.taskList.c_str());
     form[n++] = Frame(39, 14, 50, 16, "COUNT");
     form[n++] = Item(40, 15, 50, kEditKind, kCount, 32, "");
     form[n++] = Frame(13, 17, 50, 21, "CONDition");
@@ -461,6 +485,7 @@ WindowRecord* EMU_OpenBreakDialog(int hll, const char* addressText, const Addres
     }
     const std::uint32_t caps = EMU_BreakCapabilities();
     BuildActionList(caps);
+    BuildTaskList();
     // One dialog for new breakpoints; a change gets a window of its own.
     if (!record) {
         for (int i = WIN_WindowCount() - 1; i >= 0; --i)

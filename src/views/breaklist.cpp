@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "debug/address.h"
+#include "debug/breakmem.h"
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/task_hooks.h"
@@ -459,7 +460,9 @@ BreakpointList& EMU_BreakListSource(const WindowRecord* w) {
     const int kind = lw ? lw->kind : 0;
     if (kind == 1) return EMU_OnchipPlanList();
     if (kind == 2) return EMU_MarksList();
-    // Without a hardware break unit the hardware lists are the on-chip plan's.
+    // HARD 0 to 2 on break-memory emulators: the last programmed plan of that list. Without a
+    // hardware break unit the hardware lists are the on-chip plan's.
+    if (kind >= 10 && kind < 10 + BREAKMEM_LISTS && EMU_HasBreakMemory()) return EMU_BreakMemoryPlan(kind - 10);
     if (kind >= 10) return EMU_OnchipPlanList();
     return EMU_MainBreakpointList();
 }

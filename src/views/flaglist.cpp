@@ -20,6 +20,8 @@
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "sym/sym.h"
+#include "sym/sym_lists.h"
+#include "sym/sym_tree.h"
 #include "views/data_marks.h"
 #include "win/marks.h"
 #include "win/output.h"
@@ -104,17 +106,22 @@ void Scan(RangeList& l) {
     }
 }
 
-int Redraw(WindowRecord* w) {
-    RangeList& l = g_lists[w];
-    Scan(l);
+// "address" centred over the range column, the source's caption over the rest.
+void Headers(WindowRecord* w, const std::string& caption) {
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     WIN_PutText(std::string(kRangeWidth / 2 - 4, ' ') + "address");
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
-    WIN_PutText(std::string(" ") + l.source->caption);
+    WIN_PutText(" " + caption);
     WIN_FillToEndOfLine(WIN_BlankCell());
+}
+
+int Redraw(WindowRecord* w) {
+    RangeList& l = g_lists[w];
+    Scan(l);
+    Headers(w, l.source->caption);
     const int lines = std::max<int>(w->requestedHeight, static_cast<int>(l.runs.size()) + 1);
     for (int i = 0; i < lines; ++i) {
         const Run* r = static_cast<std::size_t>(i) < l.runs.size() ? &l.runs[static_cast<std::size_t>(i)] : nullptr;
@@ -203,6 +210,134 @@ const CommandEntry kFlagOptions[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// ---- The flag summaries of symbols ----------------------------------------------------------
+
+// Flag.ListModule, ListFunc and ListVar: the modules, functions or variables over the range as a
+// symbol tree, each with the flag summary of its whole range (the OR of its masked words).
+constexpr int kTreeWidth = 32;
+constexpr std::uint32_t kSymbolMask = 0xFFFF;
+struct SymbolList {
+    SymbolTree tree;
+    std::intptr_t kind = 0;
+    std::uint32_t option = 0, mask = kSymbolMask;
+    std::uint32_t low = 0, high = 0xFFFFFF;
+    // Per tree entry: the summary, the offset read so far, whether it is complete.
+    struct Summary {
+        std::uint32_t value = 0;
+        std::uint64_t done = 0;
+        bool complete = false;
+    };
+    std::vector<Summary> summaries;
+    std::uint32_t generation = 0;
+};
+std::map<const WindowRecord*, SymbolList> g_symbolLists;
+
+// Reads the entries' ranges for at most the slice, in blocks.
+void Summarise(SymbolList& l) {
+    if (l.summaries.size() != l.tree.entries.size() || l.generation != l.tree.generation) {
+        l.summaries.assign(l.tree.entries.size(), SymbolList::Summary{});
+        l.generation = l.tree.generation;
+    }
+    const std::uint32_t deadline = HOST_GetTickCount() + kSliceMs;
+    std::vector<std::uint32_t> words(kBlock);
+    for (std::size_t i = 0; i < l.summaries.size(); ++i) {
+        SymbolList::Summary& s = l.summaries[i];
+        std::uint32_t start = 0, end = 0, access = 0;
+        if (s.complete) continue;
+        if (!SYM_TreeEntryRange(&l.tree, static_cast<int>(i), &start, &end, &access) || end < start) {
+            s.complete = true;
+            continue;
+        }
+        const std::uint64_t span = std::uint64_t{end} - start + 1;
+        while (s.done < span) {
+            if (static_cast<std::int32_t>(HOST_GetTickCount() - deadline) >= 0) return;
+            const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlock, span - s.done));
+            AddressValue at{static_cast<std::uint32_t>(start + s.done), access};
+            EMU_ApplyDataClass(&at);
+            DATA_FlagMarkSource()->query(at, static_cast<int>(n), words.data(), 0);
+            for (std::uint32_t k = 0; k < n; ++k) s.value |= words[k] & l.mask;
+            s.done += n;
+        }
+        s.complete = true;
+    }
+}
+
+int SymbolRedraw(WindowRecord* w) {
+    SymbolList& l = g_symbolLists[w];
+    SYM_TreeBuild(&l.tree, l.low, l.high);
+    Summarise(l);
+    Headers(w, std::string(DATA_FlagMarkSource()->caption) + " name");
+    const int count = static_cast<int>(l.tree.entries.size());
+    const int lines = std::max<int>(w->requestedHeight, count + 1);
+    for (int i = 0; i < lines; ++i) {
+        std::uint32_t start = 0, end = 0, access = 0;
+        const bool entry = i < count;
+        const bool located = entry && SYM_TreeEntryRange(&l.tree, i, &start, &end, &access) && end >= start;
+        WIN_SelectOutputArea(2);
+        WIN_SetPosition(0, i);
+        WIN_SetAttribute(WIN_PLAIN_TEXT);
+        if (located) {
+            AddressValue a{start, access}, b{end, access};
+            EMU_ApplyDataClass(&a);
+            EMU_ApplyDataClass(&b);
+            EMU_PrintRangeFixed(a, b);
+        } else if (entry) {
+            WIN_PutText(SYM_CentredText("none", kRangeWidth));
+        }
+        WIN_FillToEndOfLine(WIN_BlankCell());
+        WIN_SelectOutputArea(3);
+        WIN_SetPosition(0, i);
+        if (entry) {
+            const SymbolList::Summary& s = l.summaries[static_cast<std::size_t>(i)];
+            WIN_PutText(" ");
+            if (located && s.complete) DATA_FlagMarkSource()->format(AddressValue{start, access}, 1, &s.value, l.mask);
+            else WIN_PutText(std::string(10, ' '));
+            WIN_PutText(" " + SYM_TreePrefixText(l.tree.entries[static_cast<std::size_t>(i)], kTreeWidth, nullptr));
+        }
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
+    return 1;
+}
+
+int SymbolWindowProc(WindowRecord* w, int message) {
+    auto it = g_symbolLists.find(w);
+    if (it == g_symbolLists.end()) return 0;
+    SymbolList& l = it->second;
+    const int line = w->cursorLine;
+    if (line < 0 || line >= static_cast<int>(l.tree.entries.size())) return 0;
+    if (message == 2) {
+        WIN_ActivateWindow(w);
+        // The tree marker stands behind the range and summary columns.
+        int marker = 0;
+        SYM_TreePrefixText(l.tree.entries[static_cast<std::size_t>(line)], kTreeWidth, &marker);
+        marker += 12;
+        if (w->cursorColumn == marker || w->cursorColumn == marker + 1) {
+            SYM_TreeToggle(&l.tree, line);
+            w->changeFlags |= WIN_CH_REDRAW;
+        }
+        return 1;
+    }
+    std::uint32_t start = 0, end = 0, access = 0;
+    if (message != 4 || !SYM_TreeEntryRange(&l.tree, line, &start, &end, &access)) return 0;
+    AddressValue a{start, access};
+    EMU_ApplyDataClass(&a);
+    char address[64];
+    EMU_FormatAddress(address, a);
+    RangeList options;
+    options.source = DATA_FlagMarkSource();
+    options.option = l.option;
+    const char* command = l.kind == FLAG_LIST_VARIABLES ? "Data.View %var " : "Data.List ";
+    WIN_RunWindowCommand((command + std::string(address) + OptionText(options)).c_str());
+    return 1;
+}
+
+void SymbolListDestroyed(WindowRecord* w) {
+    auto it = g_symbolLists.find(w);
+    if (it == g_symbolLists.end()) return;
+    SYM_TreeFree(&it->second.tree);
+    g_symbolLists.erase(it);
+}
+
 }  // namespace
 
 int VIEWS_RangeList(bool flags) {
@@ -256,13 +391,43 @@ int VIEWS_RangeList(bool flags) {
 
 int VIEWS_FlagList(std::intptr_t value) {
     if (value == FLAG_LIST_RUNS) return VIEWS_RangeList(true);
-    // The per-symbol summaries need the symbol tree of the symbol windows.
     CBF_SkipBlanks();
-    EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | CBF_ARG_EMPTY | CBF_ARG_SIMPLE | CBF_ARG_OPTIONS);
+    const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | CBF_ARG_EMPTY | CBF_ARG_SIMPLE | CBF_ARG_OPTIONS);
+    const ExprValue arg = PAR_Result();
+    MarkSelection& selection = DATA_MarkSelection();
+    selection = MarkSelection{DATA_FlagMarkSource(), 0};
     CBF_ReadOptions(kFlagOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    CBF_RaiseError("!!not available");
+    SymbolList l;
+    l.kind = value;
+    l.option = selection.mask;
+    l.mask = selection.mask ? (selection.mask & kSymbolMask) : kSymbolMask;
+    if (type == PAR_BIT_ADDRESS) {
+        l.low = static_cast<std::uint32_t>(arg.value.adr.address);
+    } else if (type == PAR_BIT_ADDRRANGE) {
+        l.low = static_cast<std::uint32_t>(arg.value.adrr.elemente[0].address);
+        l.high = static_cast<std::uint32_t>(arg.value.adrr.elemente[1].address);
+    }
+    if (l.high < l.low) CBF_RaiseError("##cbf_serror");
+    SYM_TreeInit(&l.tree, value == FLAG_LIST_MODULES ? 0 : value == FLAG_LIST_FUNCTIONS ? 1 : 2);
+    WindowRecord* w = WIN_CreateWindow(0x80008, kRangeWidth, 2, 0, 0, 0);
+    if (!w) return 1;
+    g_symbolLists[w] = std::move(l);
+    w->title = value == FLAG_LIST_MODULES ? "Flag.ListModule" : value == FLAG_LIST_FUNCTIONS ? "Flag.ListFunc" : "Flag.ListVar";
+    w->contentWidth = 12 + kTreeWidth;
+    w->contentHeight = WIN_UNKNOWN_SIZE;
+    w->requestedHeight = 10;
+    w->redraw = SymbolRedraw;
+    w->checkProc = Check;
+    w->windowProc = SymbolWindowProc;
+    w->destroyNotify = SymbolListDestroyed;
+    w->localMenu = kFlagMenu;
+    WIN_ShowNewWindow();
+    return 1;
 }
 
-void VIEWS_ResetRangeListsForTests() { g_lists.clear(); }
+void VIEWS_ResetRangeListsForTests() {
+    g_lists.clear();
+    g_symbolLists.clear();
+}

@@ -14,12 +14,15 @@
 #include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "expr/expr.h"
+#include "hll/hll_select.h"
+#include "hll/hll_varcmds.h"
 #include "link/emu_state.h"
 #include "link/target.h"
 #include "sym/sym.h"
 #include "views/data_marks.h"
 #include "views/disasm.h"
 #include "views/grep.h"
+#include "win/form.h"
 #include "win/guievent.h"
 #include "win/marks.h"
 #include "win/msgline.h"
@@ -913,14 +916,38 @@ int RowAt(WindowRecord* w) {
     return row;
 }
 
+// Source text in the colours of code: keywords of the first three classes and comments hold no
+// expression.
+bool CodeCell(ScreenCell c) {
+    const std::uint32_t colour = c & 0xFF00u;
+    return colour != 0x0100u && colour != 0x0200u && colour != 0x0300u && colour != 0x0500u;
+}
+
+// On a source row, the HLL expression under the cursor: its text becomes the HLL selection.
+bool SelectExpression(WindowRecord* w) {
+    int column = 0, line = 0;
+    if (!WIN_CursorContentCell(w, &column, &line, nullptr)) return false;
+    const ScreenCell* cells = w->bodyOrigin + static_cast<long>(line - w->scrollLine) * w->bufferColumns;
+    const int p = column - w->scrollColumn, last = w->bufferColumns - w->maxFixedColumns - 1;
+    int first = 0, end = 0;
+    if (!HLL_ExpressionAtCursor(cells, p, last, CodeCell, &first, &end)) return false;
+    std::string text;
+    for (int c = first; c <= std::min(end, last); ++c) text += static_cast<char>(WIN_CellChar(cells[c]));
+    HLL_SelectExpression(text);
+    g_sel.kind = 3;
+    WIN_SetCursorRange(w, first + w->scrollColumn, end + w->scrollColumn, line);
+    return true;
+}
+
 void Select(WindowRecord* w) {
     g_sel = ListSelection{};
     const int row = RowAt(w);
     if (row < 0) return;
     const ListWindow* lw = WindowOf(w);
     const ListRow& r = lw->rows[static_cast<std::size_t>(row)];
-    g_sel.kind = r.line == 0 ? 1 : 2;
     g_sel.address = AddressValue{r.address, lw->start.access};
+    if (r.line != 0 && SelectExpression(w)) return;
+    g_sel.kind = r.line == 0 ? 1 : 2;
     WIN_SetCursorRange(w, -1, 0x10001000, w->cursorLine);
 }
 
@@ -1037,8 +1064,17 @@ int WindowProc(WindowRecord* w, int message) {
         case 115: FindText(w, *lw); return 1;
         case 4:
             Select(w);
-            ToggleBreakpoint();
+            // On a variable: its value to be set in the command line.
+            if (g_sel.kind == 3) HLL_EditSelectionValue();
+            else ToggleBreakpoint();
             return 1;
+        case 3: {
+            // The pointer rests on a variable: its value as the tooltip.
+            std::string text;
+            if (g_sel.kind == 3 && HLL_SelectionValueText(&text))
+                WIN_SetTooltip(w, text.c_str(), 0, w->cursorRange[0], w->cursorRange[2], w->cursorRange[1], w->cursorRange[2]);
+            return 1;
+        }
         case 100:
             if (g_sel.kind) {
                 EMU_SetTrackProgramAddress(g_sel.address);

@@ -74,7 +74,6 @@ struct RegisterWindows {
     bool spotLight = false;
     int context = 0;
     std::uint32_t task = 0;
-    RegisterBlock taskSet{};   // the registers of the task a window shows, as last read
 };
 RegisterWindows g_rw;
 
@@ -205,39 +204,13 @@ void DrawStack(const RegisterView& v, int lines, std::uint32_t length, const std
     }
 }
 
-// The set a view shows: the current set for the current context; the spare set for the system
-// context; a task's saved registers for a task (the set Register.TASK shows when it is that
-// task); the background context has no set of its own (invalid, status 14).
-RegisterBlock& RegistersOfView(const RegisterView& v) {
-    if (v.context == -2) return LINK_Registers(-2);
-    if (v.context == 0) {
-        RegisterBlock& block = LINK_Registers(0);
-        if (!block.w[REG_VALID]) LINK_ReadRegisters(0, block, 0);
-        return block;
-    }
-    RegisterBlock& set = g_rw.taskSet;
-    std::uint32_t shown = 0;
-    if (v.context == 1 && EMU_RegisterTaskShown(&shown) && shown == v.task) {
-        set = LINK_Registers(0);
-        return set;
-    }
-    if (v.context == 1) {
-        EMU_ReadTaskRegisters(set, v.task);
-        return set;
-    }
-    set = RegisterBlock{};
-    set.w[REG_VALID] = 0;
-    set.w[REG_LASTSTATUS] = 14;
-    return set;
-}
-
 int Redraw(WindowRecord* w) {
     RegisterView* v = ViewOf(w);
     if (!v) return 0;
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(kAgeAttributes[0]);
     WIN_ClearArea();
-    RegisterBlock& block = RegistersOfView(*v);
+    RegisterBlock& block = EMU_RegistersOfFrame(v->context, v->task);
     if (!block.w[REG_VALID]) {
         EMU_SetError(static_cast<int>(block.w[REG_LASTSTATUS] ? block.w[REG_LASTSTATUS] : EMU_ERR_NOTDEF));
         return -1;

@@ -139,7 +139,20 @@ void Put16(std::uint8_t* p, int v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
+// The fields' procedures answer for the current window: the window whose states are built.
+class CurrentWindowScope {
+public:
+    explicit CurrentWindowScope(WindowRecord* w) : saved_(WIN_CurrentWindow()) { WIN_SetCurrentWindow(w); }
+    ~CurrentWindowScope() { WIN_SetCurrentWindow(saved_); }
+    CurrentWindowScope(const CurrentWindowScope&) = delete;
+    CurrentWindowScope& operator=(const CurrentWindowScope&) = delete;
+
+private:
+    WindowRecord* saved_;
+};
+
 void BuildStates(WindowRecord* w, const FormField* form, std::uint16_t mask, std::uint8_t* out, std::size_t cap) {
+    const CurrentWindowScope current(w);
     const int v = Version();
     std::size_t at = 0;
     int index = 0;

@@ -13,6 +13,7 @@
 #include "debug/device.h"
 #include "link/emu_state.h"
 #include "win/msgline.h"
+#include "win/window.h"
 #include "log_fixture.h"
 
 namespace {
@@ -270,9 +271,11 @@ TEST_F(Interp, DevicePrefixAloneSwitchesTheCommandLine) {
     // The general device's own prefix switches back.
     EXPECT_EQ(CBF_ExecuteWithPrompt("::"), 1);
     EXPECT_STREQ(CBF_PromptBuffer(), "::");
-    // A group of the debugger alone runs its default record.
+    // A group of the debugger alone runs its default record: the SYStem window.
+    const int windows = WIN_WindowCount();
     EXPECT_EQ(CBF_ExecuteWithPrompt("B::SYS"), 1);
-    EXPECT_NE(WIN_MessageLineText().find("emulation mode: "), std::string::npos);
+    ASSERT_EQ(WIN_WindowCount(), windows + 1);
+    EXPECT_EQ(WIN_WindowAt(0)->title, "SYStem");
 }
 
 TEST_F(Interp, GeneralCommandBehindDevicePromptIsFound) {

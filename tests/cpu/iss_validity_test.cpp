@@ -88,24 +88,32 @@ struct Outcome {
     }
 };
 
-// Once decoded, an instruction runs as the full interpreter runs it: same registers, flags,
-// run flag, writes and direct accesses counted, class by class, over the sweep; also when the
-// direct-access budget runs out inside it.
-TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
-    const CpuClass cls = GetParam();
-    CPU_Select(cls);
-    ISS_Reset();
+// One instruction at kCode over the logged memory, run from the start registers by the full
+// interpreter or, with the known words unused, as a decoded entry.
+struct OneInstruction {
     LoggedMemory m;
-    IssContext& c = ISS_Context();
-    c.pages = &m.pages;
-    c.read = ReadNothing;
-    c.write = LogWrite;
     std::uint32_t start[ISS_REGS] = {};
-    for (int r = 0; r < 7; ++r) start[r] = 0x2000 + 0x100 * std::uint32_t(r);
-    start[ISS_SP] = 0x8000;
-    start[ISS_PC] = IssMachine::kCode;
-    start[ISS_CCR] = 0x0B;
-    auto run = [&](bool known_unused, std::uint32_t budget) {
+    explicit OneInstruction(CpuClass cls) {
+        CPU_Select(cls);
+        ISS_Reset();
+        IssContext& c = ISS_Context();
+        c.pages = &m.pages;
+        c.read = ReadNothing;
+        c.write = LogWrite;
+        for (int r = 0; r < 7; ++r) start[r] = 0x2000 + 0x100 * std::uint32_t(r);
+        start[ISS_SP] = 0x8000;
+        start[ISS_PC] = IssMachine::kCode;
+    }
+    ~OneInstruction() {
+        ISS_Reset();
+        CPU_Select(CpuClass::H8S, true);
+    }
+    void Code(const std::uint8_t* code, std::size_t size) {
+        std::memcpy(&m.bytes[IssMachine::kCode], code, size);
+        ISS_CodeWritten(IssMachine::kCode, static_cast<std::uint32_t>(size));
+    }
+    Outcome Run(bool known_unused, std::uint32_t budget) {
+        IssContext& c = ISS_Context();
         std::memcpy(c.reg, start, sizeof start);
         c.run = 1;
         c.known_unused = known_unused;
@@ -118,23 +126,71 @@ TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
         o.direct_left = c.direct_left;
         o.writes = g_writes;
         return o;
-    };
+    }
+    // The full run against the decoded one (the run between decodes it).
+    bool Same(std::uint32_t budget) {
+        const Outcome full = Run(false, budget);
+        Run(true, 1000);
+        return Run(true, budget) == full;
+    }
+};
+
+// Once decoded, an instruction runs as the full interpreter runs it: same registers, flags,
+// run flag, writes and direct accesses counted, class by class, over the sweep; also when the
+// direct-access budget runs out inside it. It starts from each flag set and from each clear, so
+// that an instruction that reads a flag or leaves one alone sees both values.
+TEST_P(IssValidity, DecodedInstructionsRunAsTheFullPath) {
+    OneInstruction one(GetParam());
     int differences = 0;
     for (const DisSweepCase& k : DisSweepCases()) {
-        std::memcpy(&m.bytes[IssMachine::kCode], k.data(), k.size());
-        ISS_CodeWritten(IssMachine::kCode, static_cast<std::uint32_t>(k.size()));
-        for (std::uint32_t budget : {1000u, 2u}) {
-            const Outcome full = run(false, budget);
-            run(true, 1000);   // decodes it
-            const Outcome decoded = run(true, budget);
-            if (decoded == full) continue;
-            if (++differences <= 20)
-                ADD_FAILURE() << HexBytes(k.data(), k.size()) << "runs differently once decoded, budget " << budget;
+        one.Code(k.data(), k.size());
+        for (std::uint32_t ccr : {0x0Bu, 0xF4u}) {
+            one.start[ISS_CCR] = ccr;
+            for (std::uint32_t budget : {1000u, 2u}) {
+                if (one.Same(budget)) continue;
+                if (++differences <= 20)
+                    ADD_FAILURE() << HexBytes(k.data(), k.size()) << "runs differently once decoded, CCR "
+                                  << ccr << ", budget " << budget;
+            }
         }
     }
     EXPECT_EQ(differences, 0);
-    ISS_Reset();
-    CPU_Select(CpuClass::H8S, true);
+}
+
+// The arithmetic of each size sets the same flags once decoded over the operands where carries,
+// half carries and overflows begin: ER0 op ER1 (or its byte and word parts), carry in clear and set.
+TEST_P(IssValidity, DecodedArithmeticFlagsOverOperandEdges) {
+    OneInstruction one(GetParam());
+    const std::vector<std::vector<std::uint8_t>> codes = {
+        {0x08, 0x98}, {0x09, 0x10}, {0x0A, 0x90},   // ADD.B R1L,R0L  ADD.W R1,R0  ADD.L ER1,ER0
+        {0x18, 0x98}, {0x19, 0x10}, {0x1A, 0x90},   // SUB
+        {0x1C, 0x98}, {0x1D, 0x10}, {0x1F, 0x90},   // CMP
+        {0x0E, 0x98}, {0x1E, 0x98},                 // ADDX, SUBX
+        {0x88, 0x0F}, {0xA8, 0x80},                 // ADD.B #0x0F,R0L  CMP.B #0x80,R0L
+        {0x79, 0x10, 0x7F, 0xF0},                   // ADD.W #0x7FF0,R0
+        {0x7A, 0x30, 0x80, 0x00, 0x00, 0x00},       // SUB.L #0x80000000,ER0
+        {0x0A, 0x08}, {0x1A, 0x08}, {0x0B, 0x50}, {0x1B, 0xD0}, {0x0B, 0x70},   // INC, DEC
+        {0x17, 0x88}, {0x17, 0x90}, {0x17, 0xB0},   // NEG.B R0L, NEG.W R0, NEG.L ER0
+    };
+    const std::uint32_t edges[] = {0,          1,          0x0F,       0x10,       0x7F,       0x80,
+                                   0xFF,       0x0FFF,     0x7FFF,     0x8000,     0xFFFF,     0x0FFFFFFF,
+                                   0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12345678};
+    int differences = 0;
+    for (const auto& code : codes) {
+        one.Code(code.data(), code.size());
+        for (const std::uint32_t a : edges)
+            for (const std::uint32_t b : edges)
+                for (const std::uint32_t ccr : {0x00u, 0xFFu}) {
+                    one.start[0] = a;
+                    one.start[1] = b;
+                    one.start[ISS_CCR] = ccr;
+                    if (one.Same(1000)) continue;
+                    if (++differences <= 20)
+                        ADD_FAILURE() << HexBytes(code.data(), code.size()) << "sets other flags once decoded: "
+                                      << std::hex << a << ", " << b << ", CCR " << ccr;
+                }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 int g_fetches = 0;
@@ -174,6 +230,116 @@ TEST(IssDecoded, CodeOffTheDirectPathIsFetchedThroughTheRoutineAgain) {
     }
     ISS_Reset();
     CPU_Select(CpuClass::H8S, true);
+}
+
+std::uint32_t g_seen_ccr = 0;
+void WriteSeeingCcr(std::uint32_t, int, std::uint32_t, std::uint32_t, std::uint32_t) {
+    IssContext& c = ISS_Context();
+    g_seen_ccr = c.reg[ISS_CCR];
+    c.reg[ISS_CCR] |= ISS_I;   // as a routine that takes an interrupt does
+}
+
+// A routine called from inside a decoded instruction sees the flags the instructions before it
+// left, and what it changes in CCR stays.
+TEST(IssDecoded, ARoutineSeesAndChangesTheWholeCcr) {
+    CPU_Select(CpuClass::H8S);
+    ISS_Reset();
+    LoggedMemory m;
+    const std::uint8_t code[] = {0x18, 0x88,    // SUB.B R0L,R0L: Z
+                                 0x68, 0x98,    // MOV.B R0L,@ER1: the routine, then N Z V again
+                                 0x01, 0x80};   // SLEEP
+    std::memcpy(&m.bytes[IssMachine::kCode], code, sizeof code);
+    IssContext& c = ISS_Context();
+    c.pages = &m.pages;
+    c.read = ReadNothing;
+    c.write = WriteSeeingCcr;
+    c.known_unused = true;
+    for (int pass = 0; pass < 2; ++pass) {   // the second runs the decoded entries
+        c.reg[ISS_PC] = IssMachine::kCode;
+        c.reg[ISS_CCR] = ISS_N | ISS_C | ISS_H;
+        c.reg[1] = 0x3000;
+        c.run = 1;
+        g_seen_ccr = 0;
+        ASSERT_EQ(ISS_ExecuteRound(10, nullptr), 0);
+        EXPECT_EQ(g_seen_ccr, std::uint32_t{ISS_Z}) << pass;
+        EXPECT_EQ(c.reg[ISS_CCR], std::uint32_t{ISS_I | ISS_Z}) << pass;
+    }
+    ISS_Reset();
+    CPU_Select(CpuClass::H8S, true);
+}
+
+// A routine that stops the run or ends the slice ends a round of decoded instructions behind the
+// instruction that called it; so does a stop encoding among them.
+TEST(IssDecoded, AStopEndsTheRoundBehindItsInstruction) {
+    CPU_Select(CpuClass::H8S);
+    ISS_Reset();
+    LoggedMemory m;
+    const std::uint8_t code[] = {0x0B, 0x50,    // INC.W #1,R0
+                                 0x68, 0x98,    // MOV.B R0L,@ER1: the routine
+                                 0x0B, 0x50,    // INC.W #1,R0
+                                 0x01, 0x80,    // SLEEP
+                                 0x0B, 0x50};   // INC.W #1,R0
+    std::memcpy(&m.bytes[IssMachine::kCode], code, sizeof code);
+    IssContext& c = ISS_Context();
+    c.pages = &m.pages;
+    c.read = ReadNothing;
+    c.known_unused = true;
+    struct Case {
+        IssWriteFn write;
+        std::uint32_t run, done, r0;
+    };
+    const Case cases[] = {
+        {[](std::uint32_t, int, std::uint32_t, std::uint32_t, std::uint32_t) { ISS_StopSimulation(); }, 0, 2, 1},
+        {[](std::uint32_t, int, std::uint32_t, std::uint32_t, std::uint32_t) { ISS_EndSlice(); }, 1, 2, 1},
+        {LogWrite, 0, 4, 2},   // to the SLEEP
+    };
+    // The first run of the last case decodes every instruction up to the SLEEP; the others run
+    // the decoded entries.
+    for (const Case* k : {&cases[2], &cases[0], &cases[1], &cases[2]}) {
+        c.write = k->write;
+        c.reg[ISS_PC] = IssMachine::kCode;
+        c.reg[0] = 0;
+        c.reg[1] = 0x3000;
+        c.run = c.keep_going = 1;
+        std::uint32_t done = 0;
+        ASSERT_EQ(ISS_ExecuteRound(10, &done), 0);
+        EXPECT_EQ(done, k->done) << k - cases;
+        EXPECT_EQ(c.run, k->run) << k - cases;
+        EXPECT_EQ(c.reg[0], k->r0) << k - cases;
+        EXPECT_EQ(c.reg[ISS_PC], IssMachine::kCode + 2 * k->done) << k - cases;
+    }
+    c.keep_going = 1;
+    ISS_Reset();
+    CPU_Select(CpuClass::H8S, true);
+}
+
+// Instructions on registers alone leave PC's word behind while a chain runs them; wherever the
+// chain ends after one (the round's count, an entry that was dropped), PC stands behind it.
+TEST(IssDecoded, PcStandsBehindTheLastInstructionWhereverAChainEnds) {
+    OneInstruction one(CpuClass::H8S);
+    std::uint8_t code[18];
+    for (int i = 0; i < 8; ++i) code[2 * i] = 0x0B, code[2 * i + 1] = 0x50;   // INC.W #1,R0
+    code[16] = 0x01, code[17] = 0x80;                                          // SLEEP
+    one.Code(code, sizeof code);
+    IssContext& c = ISS_Context();
+    auto round = [&](std::uint32_t max, std::uint32_t from, std::uint32_t r0) {
+        c.known_unused = true;
+        c.run = 1;
+        c.reg[ISS_PC] = from;
+        c.reg[0] = r0;
+        std::uint32_t done = 0;
+        EXPECT_EQ(ISS_ExecuteRound(max, &done), 0);
+        return done;
+    };
+    EXPECT_EQ(round(20, IssMachine::kCode, 0), 9u);   // decodes them
+    EXPECT_EQ(round(2, IssMachine::kCode, 0), 2u);
+    EXPECT_EQ(c.reg[ISS_PC], IssMachine::kCode + 4);
+    // A write to the last INC drops the entries that may reach it: all but the first two.
+    ISS_CodeWritten(IssMachine::kCode + 14, 2);
+    EXPECT_EQ(round(20, IssMachine::kCode, 0), 9u);
+    EXPECT_EQ(c.reg[0], 8u);
+    EXPECT_EQ(c.reg[ISS_PC], IssMachine::kCode + 18);
+    EXPECT_EQ(c.run, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, IssValidity,

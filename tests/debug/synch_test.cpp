@@ -2,12 +2,15 @@
 // packets to the peers and delivers their answers while a wait polls.
 #include <cstdio>
 #include <deque>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/timing.h"
 #include "debug/go.h"
 #include "debug/synch.h"
+#include "win/form.h"
+#include "win/window.h"
 #include "runcontrol_fixture.h"
 
 namespace {
@@ -103,6 +106,32 @@ TEST_F(Synch, AMastersGoRunsTheExchangeInOrder) {
     EXPECT_EQ(g_loop.log, expected);
     EXPECT_EQ(EMU_State().runState, 1);
     EXPECT_EQ(emu.Count(44), 1);
+}
+
+// The SYnch window: its fields run the SYnch commands and the Connect field lists the peers.
+TEST_F(Synch, TheWindowRunsItsFieldsAndListsThePeers) {
+    ASSERT_EQ(DebugCommand("SYnch.Connect 127.0.0.1:2001 127.0.0.1:2002"), "");
+    ASSERT_EQ(DebugCommand("SYnch"), "");
+    WindowRecord* w = WIN_WindowCount() ? WIN_WindowAt(0) : nullptr;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title, "SYnch");
+    auto field = [&](const char* command) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->command && std::strcmp(f->command, command) == 0) return f;
+        return nullptr;
+    };
+    const FormField* connect = field("SY.C ");
+    ASSERT_NE(connect, nullptr);
+    char text[300] = {};
+    std::uint8_t state = 0;
+    connect->procedure(connect, text, &state);
+    EXPECT_STREQ(text, "127.0.0.1:2001 127.0.0.1:2002 ");
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, field("SY.MG"));
+    EXPECT_EQ(EMU_Synch().masterGo, 1);
+    WIN_ActivateField(w, field("SY.OFF"));
+    EXPECT_EQ(EMU_Synch().synchOn, 0);
+    EXPECT_EQ(WIN_FieldChoiceState(field("SY.OFF")), 1);
 }
 
 TEST_F(Synch, ASilentPeerEndsTheGoWithTheSynchTimeout) {

@@ -107,6 +107,15 @@ TEST_F(DebugUnits, RunTimeGrowsWhileRunningAndStaysAfterTheStop) {
     EXPECT_EQ(seconds("again"), 0.0) << out;
 }
 
+// The cross tools' image of the program placed at 0x200000: its extended address lies past the
+// image a file of its size can hold.
+TEST_F(DebugUnits, PloadRefusesAnImagePlacedPastItsSize) {
+    std::filesystem::copy_file(std::string(ZQ7_E2E_PROGRAMS) + "/runctl-high.hex", dir.path / "high.hex",
+                               std::filesystem::copy_options::overwrite_existing);
+    Run("SYStem.PLOAD high.hex\n", 3);
+    EXPECT_NE(out.find("illegal file"), std::string::npos) << out;
+}
+
 }  // namespace
 
 #endif

@@ -185,6 +185,38 @@ TEST(HllE2e, ThisInAMethodAndTheMethodCalled) {
     EXPECT_NE(r.out.find("call=11 11 7 2"), std::string::npos) << r.out;
 }
 
+// C++ calls on each CPU class's stabs build, stopped after the program stored its own results of
+// the same texts: overloaded methods and functions chosen by their parameter lists, operator functions, pointers to
+// member functions, members of a virtual base found through the object's table. A g++ virtual
+// call is refused: its table holds plain function pointers, no adjustments.
+TEST(HllE2e, CppCallsEqualWhatTheProgramStored) {
+    const char* const texts[] = {"va.f(1)",   "va.f('a')", "va.g(1,'b')",  "va.g(1,2)",        "va+vb",   "va-1",   "-va",
+                                 "va==5",     "(va.*pf)(3)", "((&va)->*pf)(4)", "mid->r", "leaf->r", "h(2)", "h('a')"};
+    for (const Class& c : {Class{"h8300", "H8300"}, Class{"h8300h", "H83048"}, Class{"h8300s", "H8S2377"}}) {
+        const std::string stack = std::string(c.name) == "h8300h" ? " /STACKCALL" : "";
+        std::string input = "SYStem.CPU " + std::string(c.cpu) + "\nSYStem.Up\nData.LOAD.COFF " + ZQ7_E2E_PROGRAMS +
+                            "/classcall-" + c.name + ".coff /GCC3 /STABS" + stack +
+                            "\nRegister.Set PC _start\nBreak.Set done\nGo\nWAIT !STATE.RUN() 2.s\n"
+                            "PRINT \"pc=\" Register(PC) \" sp=\" Register(SP)\n";
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            input += "PRINT \"" + std::to_string(i) + ":\" V.VALUE(" + texts[i] + ") \"=\" V.VALUE(results[" + std::to_string(i) + "])\n";
+        input += "PRINT \"pc=\" Register(PC) \" sp=\" Register(SP)\nPRINT V.VALUE(shape->area())\nQUIT\n";
+        Result r = RunOnSimulator(input);
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            const std::string tag = std::to_string(i) + ":";
+            const std::size_t at = r.out.find(tag);
+            ASSERT_NE(at, std::string::npos) << c.name << " " << texts[i] << "\n" << r.out;
+            const std::string line = r.out.substr(at + tag.size(), r.out.find('\n', at) - at - tag.size());
+            const std::size_t eq = line.find('=');
+            EXPECT_EQ(line.substr(0, eq), line.substr(eq + 1)) << c.name << " " << texts[i];
+        }
+        // The calls leave the registers as they were.
+        const std::size_t first = r.out.find("pc="), last = r.out.rfind("pc=");
+        EXPECT_EQ(r.out.substr(first, r.out.find('\n', first) - first), r.out.substr(last, r.out.find('\n', last) - last)) << r.out;
+        EXPECT_NE(r.out.find("not a pointer to a member function"), std::string::npos) << c.name << "\n" << r.out;
+    }
+}
+
 #ifdef ZQ7_E2E_GDB
 // What the host's debugger prints for the expression on the file ("$1 = 3" gives "3").
 std::string GdbValue(const std::string& file, const std::string& text) {
@@ -252,7 +284,10 @@ TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
         {"V.VALUE(shape->width)", "shape->width"},
     };
     for (const auto& d : dynamic) input += std::string("PRINT \"") + d.gdb + "=\" FORMAT.Decimal(1," + d.ours + ")\n";
-    input += "PRINT V.VALUE(obj.deep)\nQUIT\n";
+    // A member of the private base Other as a pointer to a member of Derived: Other's offset added.
+    input += "PRINT \"pm=\" FORMAT.Decimal(1,V.VALUE(pm = &Other::o)) \" \" FORMAT.Decimal(1,V.VALUE(obj.*pm)) \" \" "
+             "FORMAT.Decimal(1,V.VALUE(pobj->*pm))\n";
+    input += "PRINT V.VALUE(obj.deep)\nPRINT V.VALUE(shape->area())\nQUIT\n";
     Result r = RunOnSimulator(input);
     for (const char* t : texts)
         EXPECT_NE(r.out.find(std::string(t) + "=" + GdbValue(file, t) + "\n"), std::string::npos) << t << "\n" << r.out;
@@ -260,6 +295,25 @@ TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
         EXPECT_NE(r.out.find(std::string(d.gdb) + "=" + GdbValue(file, d.gdb) + "\n"), std::string::npos) << d.ours << "\n" << r.out;
     EXPECT_EQ(GdbValue(file, "obj.deep"), "8");
     EXPECT_NE(r.out.find("no such member of the class or its bases"), std::string::npos) << r.out;
+    const std::string o = GdbValue(file, "obj.o");
+    EXPECT_NE(r.out.find("pm=" + GdbValue(file, "(long)&obj.o - (long)&obj") + " " + o + " " + o + "\n"), std::string::npos) << r.out;
+    // A virtual method is called through the table, which g++ fills with plain function pointers.
+    EXPECT_NE(r.out.find("not a pointer to a member function"), std::string::npos) << r.out;
+}
+
+// A virtual base of the m68k compiler's DWARF: reached through the base-offset entry of the
+// object's table, the distance the host debugger reads from that table; an assignment writes there.
+TEST(HllE2e, VirtualBaseThroughTheObjectsTable) {
+    const std::string file = std::string(ZQ7_E2E_PROGRAMS) + "/classes.elf";
+    const std::string leaf = GdbValue(file, "(long)&leaf"), table = GdbValue(file, "(long)&_ZTV4Leaf + 12");
+    const std::string offset = GdbValue(file, "((long*)&_ZTV4Leaf)[0]");
+    const std::string input = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Elf " + file + " /GCC3\nData.Set D:" + leaf + ". %Long " +
+                              table + ".\nPRINT \"off=\" FORMAT.Decimal(1,ADDRESS.OFFSET(V.ADDRESS(leaf.r))-" + leaf +
+                              ".)\nPRINT \"w=\" FORMAT.Decimal(1,V.VALUE(leaf.r=77)) \" \" FORMAT.Decimal(1,Data.Long(D:" + leaf + ".+" +
+                              offset + ".)) \" \" FORMAT.Decimal(1,V.VALUE(mid->r))\nQUIT\n";
+    Result r = RunOnSimulator(input);
+    EXPECT_NE(r.out.find("off=" + offset + "\n"), std::string::npos) << input << r.out;
+    EXPECT_NE(r.out.find("w=77 77 77\n"), std::string::npos) << r.out;
 }
 #endif
 #endif

@@ -83,6 +83,24 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
       DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/method.cc ${_demo}/start.S ${_ep}/h8300h.ld VERBATIM)
     list(APPEND _ep_files ${_b}.coff)
   endif()
+  # C++ calls (overloads, operator functions, member-function pointers, virtual bases) with stabs
+  # in COFF, per CPU class; the H8/300 takes its multiplications from the compiler's library, and
+  # the H8/300H build passes its arguments on the stack.
+  if(ZQ7_E2E_GXX)
+    foreach(_v "h8300;;-lgcc" "h8300h;-mh -mno-quickcall;" "h8300s;-ms;")
+      list(GET _v 0 _cls)
+      list(GET _v 1 _flags)
+      list(GET _v 2 _libs)
+      separate_arguments(_flags)
+      set(_b ${_ep}/classcall-${_cls})
+      add_custom_command(OUTPUT ${_b}.coff
+        COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_b}-start.o
+        COMMAND ${ZQ7_E2E_GXX} ${_flags} -gstabs+ -O0 -fno-exceptions -fno-rtti -c ${CMAKE_CURRENT_LIST_DIR}/programs/classcall.cc -o ${_b}.o
+        COMMAND ${ZQ7_E2E_GCC} ${_flags} -nostdlib -nostartfiles -T ${_ep}/${_cls}.ld ${_b}-start.o ${_b}.o ${_libs} -o ${_b}.coff
+        DEPENDS ${CMAKE_CURRENT_LIST_DIR}/programs/classcall.cc ${_demo}/start.S ${_ep}/${_cls}.ld VERBATIM)
+      list(APPEND _ep_files ${_b}.coff)
+    endforeach()
+  endif()
   # C++ objects of the m68k compiler (static data only: the image is loaded, not run), with the
   # debugger of the host as the oracle of their values.
   find_program(ZQ7_E2E_M68K_GXX m68k-linux-gnu-g++ ${ZQ7_TOOL_REQUIRED})
@@ -120,9 +138,23 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
     list(APPEND _ep_files ${_ep}/varprint.elf)
     target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_M68K=1)
   endif()
+  # An Intel-hex image of a program placed far above its own size (the image loaders' bound).
+  find_program(ZQ7_E2E_OBJCOPY h8300-hms-objcopy ${ZQ7_TOOL_REQUIRED})
+  if(ZQ7_E2E_OBJCOPY)
+    add_custom_command(OUTPUT ${_ep}/runctl-high.hex
+      COMMAND ${ZQ7_E2E_OBJCOPY} -O ihex --change-addresses 0x200000 ${_ep}/runctl-h8300h.coff ${_ep}/runctl-high.hex
+      DEPENDS ${_ep}/runctl-h8300h.coff VERBATIM)
+    list(APPEND _ep_files ${_ep}/runctl-high.hex)
+  endif()
   add_custom_target(e2eprog DEPENDS ${_ep_files})
   add_dependencies(test_e2e e2eprog)
   target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_PROGRAMS="${_ep}")
+  target_compile_definitions(test_e2e PRIVATE ZQ7_E2E_SOURCES="${CMAKE_CURRENT_LIST_DIR}/programs")
+  # The Var window header tests of the views load the value printer's program.
+  if(TARGET test_views)
+    add_dependencies(test_views e2eprog)
+    target_compile_definitions(test_views PRIVATE ZQ7_E2E_PROGRAMS="${_ep}")
+  endif()
   include(${CMAKE_CURRENT_LIST_DIR}/java_programs.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/models_programs.cmake)
 endif()

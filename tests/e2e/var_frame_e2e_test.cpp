@@ -50,23 +50,26 @@ std::string StoppedInDone(Dir& dir, const Cpu& c, const std::string& commands) {
 }
 
 // Each frame's level, its arguments as the caller passed them (read through the unwound frame
-// registers) and the source line of its call; /NoVar keeps the parentheses empty.
+// registers), its locals and the source line of its call; /NoVar keeps the parentheses empty.
 TEST(VarFrameE2e, FramesOfACallChain) {
     const std::string spath = std::string("sYmbol.SourcePATH.Set ") + ZQ7_SOURCE_DIR + "/tests/e2e/programs\n";
     for (const Cpu& c : kCpus) {
         Dir dir;
         const std::string screen = StoppedInDone(dir, c, spath + "Var.Frame /Locals /Caller\nVar.Frame /NoVar\nVar.Local\n");
         std::vector<std::string> rows = WindowRows(screen, "Var.Frame /LOCALS /CALLER");
-        ASSERT_GE(rows.size(), 11u) << c.name << "\n" << screen;
-        rows.erase(rows.begin());  // the form bar
-        rows.resize(10);
-        EXPECT_EQ(rows, (std::vector<std::string>{"-000 done()",
-                                                  "-001 inner(x=14, y=5)", "-001", "-001     done();", "-002 outer(a=7)",
+        ASSERT_GE(rows.size(), 13u) << c.name << "\n" << screen;
+        // The form bar ticks the window's own options.
+        EXPECT_EQ(rows.front(), "form: [Up] [Down] [x] Args [x] Locals [x] Caller") << c.name;
+        rows.erase(rows.begin());
+        rows.resize(12);
+        EXPECT_EQ(rows, (std::vector<std::string>{"-000 done()", "-001 inner(x=14, y=5)", "-001   sum=19", "-001   copy=19",
+                                                  "-001", "-001         done();", "-002 outer(a=7)",
                                                   "-002", "-002     return inner(twice, 5) + 1;", "-003 main()", "-003",
                                                   "-003     result = outer(7);"}))
             << c.name << "\n" << screen;
         rows = WindowRows(screen, "Var.Frame /NOVAR");
         ASSERT_GE(rows.size(), 5u) << screen;
+        EXPECT_EQ(rows.front(), "form: [Up] [Down] [ ] Args [ ] Locals [ ] Caller") << c.name;
         EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.begin() + 5),
                   (std::vector<std::string>{"-000 done()", "-001 inner()", "-002 outer()", "-003 main()"}))
             << c.name << "\n" << screen;

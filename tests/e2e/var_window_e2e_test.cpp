@@ -2,6 +2,7 @@
 // program (loaded, not run), the watch list's commands and its stored form replayed by DO.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ std::vector<std::string> WindowRows(const std::string& screen, const std::string
     return rows;
 }
 
+// The rows below the window's header form.
+std::vector<std::string> BodyRows(const std::string& screen, const std::string& title) {
+    std::vector<std::string> rows = WindowRows(screen, title);
+    if (!rows.empty() && rows[0].rfind("form: ", 0) == 0) rows.erase(rows.begin());
+    return rows;
+}
+
 std::string RunScreen(Dir& dir, const std::string& commands) {
     dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
     Result r = RunZq7(dir, {"-c", "s.zq7"}, kLoad + commands + "QUIT\n");
@@ -58,17 +66,20 @@ TEST(VarWindowE2e, TableAndChainRows) {
     const std::string screen =
         RunScreen(dir, "Var.TABle values pv\nVar.CHAIN n1 n1.next head\nVar.CHAIN n1\nVar.CHAIN n1 total\n");
     const std::string pad(22, ' ');
-    EXPECT_EQ(WindowRows(screen, "Var.TABle values pv"),
+    // The headers: the top index, the first and the last element, and Compress or the scan mode.
+    EXPECT_EQ(WindowRows(screen, "Var.TABle values pv")[0], "form: <0> [] [] [ ] Compress");
+    EXPECT_EQ(WindowRows(screen, "Var.CHAIN n1 n1.next head")[0], "form: <0> [] [] Scan: <Auto>");
+    EXPECT_EQ(BodyRows(screen, "Var.TABle values pv"),
               (std::vector<std::string>{pad + "0x0 (0).( 3", pad + "0x1 (1).( 1 .. pv", pad + "0x2 (2).( 4",
                                         pad + "0x3 (3).( 1", pad + "0x4 (4).( 5"}))
         << screen;
-    const std::vector<std::string> chain = WindowRows(screen, "Var.CHAIN n1 n1.next head");
+    const std::vector<std::string> chain = BodyRows(screen, "Var.CHAIN n1 n1.next head");
     ASSERT_EQ(chain.size(), 2u) << screen;
     EXPECT_EQ(chain[0].rfind(pad + "0x0 (0).+ (val = 11, next = 0x010C)", 0), 0u) << screen;
     EXPECT_EQ(chain[0].substr(chain[0].size() - 8), " .. head") << screen;
     EXPECT_EQ(chain[1], pad + "0x1 (1).+ (val = 22, next = 0x0)") << screen;
-    EXPECT_EQ(WindowRows(screen, "Var.CHAIN n1"), (std::vector<std::string>{std::string(30, ' ') + "?too few arguments?"}));
-    EXPECT_EQ(WindowRows(screen, "Var.CHAIN n1 total"),
+    EXPECT_EQ(BodyRows(screen, "Var.CHAIN n1"), (std::vector<std::string>{std::string(30, ' ') + "?too few arguments?"}));
+    EXPECT_EQ(BodyRows(screen, "Var.CHAIN n1 total"),
               (std::vector<std::string>{std::string(30, ' ') + "?second not member of first?"}));
 }
 
@@ -92,7 +103,9 @@ TEST(VarWindowE2e, WatchListKeepsFortyAndStoresWhatWasAdded) {
     const std::string screen = RunScreen(dir, "Var.Watch\n" + adds +
                                                   "Var.DelWatch values[2]\nVar.DelWatch values[2]+39\n"
                                                   "Var.AddWatch %Hex total nosuch\nSTOre w.cmm Win\n");
-    const std::vector<std::string> rows = WindowRows(screen, "Var.Watch");
+    // The header: the input field and the buttons (the symbols and remove-all ones are images).
+    EXPECT_EQ(WindowRows(screen, "Var.Watch")[0], "form: <> [] [Watch] [View] []") << screen;
+    const std::vector<std::string> rows = BodyRows(screen, "Var.Watch");
     ASSERT_GE(rows.size(), 4u) << screen;
     // The newest first; a 41st entry dropped the oldest, the prefix removed nothing.
     EXPECT_EQ(rows[0], "  nosuch = ?") << screen;
@@ -114,7 +127,64 @@ TEST(VarWindowE2e, WatchListKeepsFortyAndStoresWhatWasAdded) {
         for (const std::string& l : lines) out.push_back(l.substr(0, l.find(" = ")));
         return out;
     };
-    EXPECT_EQ(texts(WindowRows(replayed, "Var.Watch")), texts(rows)) << replayed;
+    EXPECT_EQ(texts(BodyRows(replayed, "Var.Watch")), texts(rows)) << replayed;
+}
+
+// Var.Ref at the loop's write to counter: the variables of the source from that line on, the one
+// found last at the front; "return" is no variable of the program.
+TEST(VarWindowE2e, RefShowsTheVariablesOfTheSourceFromThePcOn) {
+    Dir dir;
+    dir.Write("s.zq7", "SCREEN=\nTEXT=screen.txt\n\nKEY=\n\nRXN=SIM\n\n");
+    const std::string base = std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s";
+    std::string store;
+    std::ifstream lines(base + ".lines");
+    for (std::string line; std::getline(lines, line) && store.empty();)
+        if (line.find("r2,@0x1e8:32") != std::string::npos) {
+            const std::size_t first = line.find_first_not_of(' ');
+            store = line.substr(first, line.find(':') - first);
+        }
+    ASSERT_FALSE(store.empty());
+    Result r = RunZq7(dir, {"-c", "s.zq7"},
+                      "SYStem.CPU H8S2377\nSYStem.Up\nsYmbol.SourcePATH.Set " + std::string(ZQ7_E2E_SOURCES) +
+                          "\nData.LOAD.COFF " + base + ".coff /INT16\nRegister.Set PC _start\nBreak.Set 0x" + store +
+                          "\nGo\nWAIT !STATE.RUN() 2.s\nVar.Ref\nQUIT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string screen = Read(dir.path / "screen.txt");
+    EXPECT_EQ(WindowRows(screen, "Var.Ref"),
+              (std::vector<std::string>{"( last = 0", "( s = 1", "  return = ?", "( i = 0", "( counter = 0"}))
+        << screen;
+}
+
+// A debugger variable in the macro listing, out of date once the program is loaded again.
+TEST(VarWindowE2e, NewVariablesAreListedAndGoOutOfDateWithTheProgram) {
+    Dir dir;
+    const std::string screen =
+        RunScreen(dir, "Var.NEW unsigned char \\flag\n" + kLoad + "Var.NEW \\count\nPMACRO\n");
+    const std::vector<std::string> rows = WindowRows(screen, "PMACRO");
+    ASSERT_FALSE(rows.empty()) << screen;
+    const std::string text = [&] {
+        std::string all;
+        for (const std::string& l : rows) all += l + "\n";
+        return all;
+    }();
+    EXPECT_NE(text.find("(unsigned char) \\flag (out of date)"), std::string::npos) << screen;
+    EXPECT_NE(text.find("(int) \\count\n"), std::string::npos) << screen;
+}
+
+// The fixed table: the members in columns behind separator cells under a header line of their
+// names, "index" over the index column.
+TEST(VarWindowE2e, FixedTableAndChainColumns) {
+    Dir dir;
+    const std::string screen = RunScreen(dir, "Var.FixedTABle pairs\nVar.FixedCHAIN n1 n1.next\n");
+    const std::string pad(22, ' ');
+    // Each member behind its separator (the cell after the index's), numbers at their fixed widths.
+    EXPECT_EQ(BodyRows(screen, "Var.FixedTABle pairs"),
+              (std::vector<std::string>{pad + "  index.. val   . next", pad + "0x0 (0)..     1 .0x00000000", pad + "0x1 (1)..    20 .0x0000010C",
+                                        pad + "0x2 (2)..   300 .0x00000000"}))
+        << screen;
+    EXPECT_EQ(BodyRows(screen, "Var.FixedCHAIN n1 n1.next"),
+              (std::vector<std::string>{pad + "  index.. val   . next", pad + "0x0 (0)..    11 .0x0000010C", pad + "0x1 (1)..    22 .0x00000000"}))
+        << screen;
 }
 #endif
 

@@ -82,6 +82,22 @@ TEST_F(VothE2e, ARunLeavesTheFlagsOfWhatTheSourceReadsAndWrites) {
     EXPECT_EQ(Seen("replayed"), "22") << out;
 }
 
+// A write breakpoint goes into the break memory: the program stops at its first write of counter,
+// before it writes last; without it the program runs to its end.
+TEST_F(VothE2e, AWriteBreakpointStopsTheProgramAtTheAccess) {
+    const std::string counter = "D:" + Hex("_counter") + "--" + Hex("_counter", 1);
+    const std::string start = "SYStem.CPU H8S2338\nSYStem.Up\nData.LOAD runctl.coff\nRegister.Set PC _start\n"
+                              "Register.Set SP _stack_top\nData.Set " + counter + " %Word 0x55\n";
+    const std::string report = "WAIT !STATE.RUN() 2.s\nPRINT \"@counter \" Data.Word(D:" + Hex("_counter") +
+                               ") \" @last \" Data.Word(D:" + Hex("_last") + ")\n";
+    Run(start + "Break.Set " + counter + " /Write\nGo\n" + report);
+    EXPECT_EQ(Seen("counter"), "0") << out;
+    EXPECT_EQ(Seen("last"), "0") << out;
+    Run(start + "Go\n" + report);
+    EXPECT_EQ(Seen("counter"), "3") << out;
+    EXPECT_EQ(Seen("last"), "10") << out;   // 16, printed in hexadecimal
+}
+
 }  // namespace
 
 #endif

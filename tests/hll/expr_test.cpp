@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "debug/system.h"
 #include "fuzz_support.h"
+#include "hll/hll_class.h"
 #include "hll/hll_code.h"
 #include "hll/hll_entries.h"
 #include "hll/hll_eval.h"
@@ -31,6 +33,10 @@ int WriteHost(std::uint32_t a, std::uint32_t, const std::uint8_t* b, int n) {
     return 1;
 }
 SymRegisterBlock* Regs() { return &g_regs; }
+int WriteReg(int index, std::uint32_t mask, std::uint32_t value) {
+    g_regs.r[index] = (g_regs.r[index] & ~mask) | (value & mask);
+    return 1;
+}
 [[noreturn]] void RaiseStatus(int) { CBF_RaiseError("#emu_errread"); }
 
 void Put16(std::uint32_t at, std::uint32_t v) {
@@ -72,6 +78,7 @@ class HllExpr : public SymTest {
         a.readMemory = ReadHost;
         a.writeMemory = WriteHost;
         a.currentRegisters = Regs;
+        a.writeRegister = WriteReg;
         a.raiseStatus = RaiseStatus;
         BuildProgram();
     }
@@ -125,6 +132,16 @@ class HllExpr : public SymTest {
         Static("p", SYM_KIND_VARIABLE, 0x41, 0x120, 0x121, m, &t.pnode);
         Static("n1", SYM_KIND_VARIABLE, 0x41, 0x130, 0x135, m, &t.node);
         Static("ll", SYM_KIND_VARIABLE, 0x41, 0x150, 0x157, m, &t.llT);
+        // Register variables of fn: a long long in ER2 and a word of fn's frame (the table's
+        // pieces), a long in the pair R4, R5 (a packed word), both low part first.
+        FunctionRecord* fn = Function("fn", 0x180, 0x1FF, m);
+        SYM_GrowLocationTable(3);
+        SymLocationPiece* table = SYM_LocationTable();
+        table[0] = SymLocationPiece{16, SYM_REG_ER0 + 2, {}, 0, 0};
+        table[1] = SymLocationPiece{32, SYM_REG_ER7, {}, 8, 0};
+        table[2] = SymLocationPiece{255, 0, {}, 0, 0};
+        Local("pieces", 0x14, 0x80000000u, 0x80000000u, fn->scope, 0x180, 0x1FF, &t.llT);
+        Local("pair", 0x14, 0x20000000u | (SYM_REG_R0 + 4) | (SYM_REG_R0 + 5) << 8, 0, fn->scope, 0x180, 0x1FF, &t.longT);
         ProgramFormat fmt{};
         fmt.languageFlags = 1;
         std::strcpy(fmt.name, "TEST-C");
@@ -269,6 +286,169 @@ TEST_F(HllExpr, CExpressionsOnTargetData) {
     }
 }
 
+// A value split over registers and frame memory: each piece a register wide, the first the low
+// part; an assignment writes each piece back; a piece that cannot be read shortens the value.
+TEST_F(HllExpr, RegisterPiecesReadAndWritten) {
+    g_regs.r[SYM_REG_PC] = g_regs.r[SYM_REG_PP] = 0x190;
+    g_regs.r[SYM_REG_ER0 + 2] = 0x11223344;
+    g_regs.r[SYM_REG_ER7] = 0x300;
+    for (int i = 0; i < 4; ++i) g_mem[0x308 + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(0x55 + 0x11 * i);
+    g_regs.r[SYM_REG_R0 + 4] = 0xBEEF;
+    g_regs.r[SYM_REG_R0 + 5] = 0x1234;
+    const std::uint8_t cpu = EMU_Settings().extendedCpu;
+    EMU_Settings().extendedCpu = 1;
+    EXPECT_EQ(Evaluate("pieces").value, 0x5566778811223344);
+    EXPECT_EQ(Evaluate("pieces = 0x0102030405060708").value, 0x0102030405060708);
+    EXPECT_EQ(g_regs.r[SYM_REG_ER0 + 2], 0x05060708u);
+    EXPECT_EQ(std::vector<std::uint8_t>(g_mem.begin() + 0x308, g_mem.begin() + 0x30C), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    // The frame word out of memory: only the register piece is known, the high part not.
+    g_regs.r[SYM_REG_ER7] = 0xFFFF00;
+    HllExpression x{};
+    std::strcpy(x.text, "pieces");
+    HLL_SetCurrent(&x);
+    ASSERT_EQ(HLL_InitScratch(), 1);
+    EXPECT_TRUE(HLL_RunCatching([&] {
+        HLL_ParseAndEvaluateValue();
+        auto* v = static_cast<HllValue*>(x.result);
+        HLL_ReadValue(v, 0);
+        EXPECT_EQ(v->cacheLength, 4);
+        EXPECT_EQ(v->readStatus, 46);
+        EXPECT_EQ(std::vector<std::uint8_t>(v->cache, v->cache + 4), (std::vector<std::uint8_t>{5, 6, 7, 8}));
+    }));
+    HLL_ResetScratch();
+    HLL_SetCurrent(nullptr);
+    EMU_Settings().extendedCpu = 0;
+    EXPECT_EQ(Evaluate("pair").value, 0x1234BEEF);
+    EXPECT_EQ(Evaluate("pair = 0x7FFF0001").value, 0x7FFF0001);
+    EXPECT_EQ(g_regs.r[SYM_REG_R0 + 4], 0x0001u);
+    EXPECT_EQ(g_regs.r[SYM_REG_R0 + 5], 0x7FFFu);
+    EMU_Settings().extendedCpu = cpu;
+}
+
+// Pascal's DIV and unary plus in the postfix code their grammar emits: DIV the integer quotient,
+// truncated as the C division, refused for reals; a unary plus the operand's value.
+TEST_F(HllExpr, PascalDivAndUnaryPlus) {
+    auto run = [&](const std::vector<std::uint32_t>& postfix, std::int64_t* value) {
+        HllExpression x{};
+        HLL_SetCurrent(&x);
+        EXPECT_EQ(HLL_InitScratch(), 1);
+        const int ok = HLL_RunCatching([&] {
+            HLL_BeginCode();
+            for (std::size_t i = 0; i < postfix.size(); ++i) {
+                const std::uint32_t w = postfix[i];
+                if (w == HOP_INT) {
+                    HLL_EmitWord(HOP_INT);
+                    HLL_EmitPointer(&types_.intT);
+                    HLL_EmitWord(postfix[++i]);
+                    HLL_EmitWord(HOP_INT);
+                } else if (w == HOP_CAST) {
+                    HLL_EmitWord(HOP_CAST);
+                    HLL_EmitPointer(&types_.doubleT);
+                    HLL_EmitWord(HOP_CAST);
+                } else {
+                    HLL_EmitWord(w);
+                }
+            }
+            *value = HLL_ValueObjectToInt64(HLL_EvalCodeToValue(HLL_ReorderCode(HLL_CurrentCode())));
+        });
+        const std::string key = ok ? "" : HLL_ErrorState().key;
+        HLL_ResetScratch();
+        HLL_SetCurrent(nullptr);
+        return key;
+    };
+    const std::uint32_t minus17 = static_cast<std::uint32_t>(-17);
+    std::int64_t v = 0;
+    EXPECT_EQ(run({HOP_INT, 17, HOP_INT, 5, HOP_DIVKW}, &v), "");
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(run({HOP_INT, minus17, HOP_INT, 5, HOP_DIVKW}, &v), "");
+    EXPECT_EQ(v, -3);
+    EXPECT_EQ(run({HOP_INT, 7, HOP_UPLUS, HOP_INT, 2, HOP_MUL}, &v), "");
+    EXPECT_EQ(v, 14);
+    EXPECT_EQ(run({HOP_INT, 17, HOP_CAST, HOP_INT, 5, HOP_DIVKW}, &v), "#hll_invop");
+    EXPECT_EQ(run({HOP_INT, 17, HOP_INT, 0, HOP_DIVKW}, &v), "#sym_divzero");
+}
+
+// Class members of the test's own: a header with the method table in front of the members.
+alignas(16) std::uint8_t g_classArea[512];
+void* ClassAlloc(std::size_t n) {
+    static std::size_t used = 0;
+    used = (used + 15) & ~std::size_t{15};
+    if (used + n > sizeof g_classArea) used = 0;
+    void* p = g_classArea + used;
+    used += n;
+    return p;
+}
+
+// A virtual method through a table of {adjustment, index, function} records: the entry's function
+// with this moved by its adjustment; pointers to member functions by their stored forms.
+TEST_F(HllExpr, VirtualMethodsAndMethodPointersByTheirTables) {
+    HllType fn = Named("int ()", 11, 0);
+    fn.kindData = &types_.intT;
+    HllType pfn = Named("int (*)()", 1, 2);
+    pfn.kindData = &fn;
+    HllType entry = Named("struct entry", 6, 6, 3);
+    HllMember entryMembers[3] = {{0, "delta", 5, 0, 0, &types_.shortT}, {16, "index", 5, 0, 0, &types_.shortT},
+                                 {32, "pfn", 3, 0, 0, &pfn}};
+    entry.kindData = entryMembers;
+    HllType table = Named("struct entry *", 1, 2);
+    table.kindData = &entry;
+    HllMethod methods[1] = {{"area", "area", 4, 4, 2, 0x04, 1, &fn, nullptr}};
+    HllClassHeader header{};
+    header.methodCount = 1;
+    header.virtualTableMember = 0;
+    header.methods = methods;
+    HllMember* members = SYM_AllocClassMembers(2, header, ClassAlloc);
+    members[0] = HllMember{0, "vptr", 4, 0x10, 0, &table};
+    members[1] = HllMember{16, "w", 1, 0, 0, &types_.intT};
+    HllType cls = Named("struct V", 6, 4, 2);
+    cls.typeFlags = 0x08;
+    cls.kindData = members;
+    Put16(0x200, 0x280);  // the object's table
+    Put16(0x286, 2);      // entry 1: adjustment 2, index 1, function 0x1234
+    Put16(0x288, 1);
+    Put16(0x28A, 0x1234);
+    // {function, adjustment} and the 8-byte {delta, index, function} forms of member-function pointers.
+    HllType twoWords = Named("", HK_METHODPTR, 4);
+    twoWords.typeFlags = 16;
+    twoWords.kindData = &fn;
+    twoWords.memberClass = &cls;
+    Put16(0x300, 0x4321);
+    Put16(0x302, 6);
+    HllType eight = twoWords;
+    eight.typeFlags = 0;
+    eight.size = 8;
+    Put16(0x310, 0);
+    Put16(0x312, 0);  // no virtual index: the function's address
+    Put16(0x314, 0x5678);
+    HllExpression x{};
+    HLL_SetCurrent(&x);
+    ASSERT_EQ(HLL_InitScratch(), 1);
+    EXPECT_TRUE(HLL_RunCatching([&] {
+        HllValue* object = HLL_NewMemoryValue(&cls, 0x200, 0);
+        HllValue* self = nullptr;
+        HllValue* f = HLL_FindMethod(object, "area", nullptr, 0, &self);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(HLL_ValueObjectToInt64(f) & 0xFFFF, 0x1234);
+        ASSERT_NE(self, nullptr);
+        EXPECT_EQ(HLL_ValueObjectToInt64(self) & 0xFFFF, 0x202);
+        HllValue* p = HLL_AddressOf(object);
+        f = HLL_ResolveMethodPointer(HLL_NewMemoryValue(&twoWords, 0x300, 0), p, &self, false);
+        EXPECT_EQ(HLL_ValueObjectToInt64(f) & 0xFFFF, 0x4321);
+        EXPECT_EQ(HLL_ValueObjectToInt64(self) & 0xFFFF, 0x200) << "the stored adjustment leaves this";
+        f = HLL_ResolveMethodPointer(HLL_NewMemoryValue(&eight, 0x310, 0), p, &self, false);
+        EXPECT_EQ(HLL_ValueObjectToInt64(f) & 0xFFFF, 0x5678);
+    }));
+    // A table of plain function pointers carries no adjustment: refused.
+    members[0].type = HLL_NewPointerType(&pfn);
+    EXPECT_FALSE(HLL_RunCatching([&] {
+        HllValue* self = nullptr;
+        HLL_FindMethod(HLL_NewMemoryValue(&cls, 0x200, 0), "area", nullptr, 0, &self);
+    }));
+    EXPECT_STREQ(HLL_ErrorState().key, "#hll_notptm");
+    HLL_ResetScratch();
+    HLL_SetCurrent(nullptr);
+}
+
 TEST_F(HllExpr, ShortCircuitAndSkippedBranchesReadNothing) {
     g_reads = 0;
     EXPECT_EQ(Evaluate("0 && arr[1]").value, 0);
@@ -369,6 +549,129 @@ TEST_F(HllExpr, ConditionTextsAnswerZeroWhenTheyCannotBeEvaluated) {
     EXPECT_EQ(v, 0);
     EXPECT_EQ(HLL_EvaluateConditionText("nosuch == 4", &v), 0);
     EXPECT_EQ(HLL_EvaluateConditionText(std::string(5000, 'a').c_str(), &v), 0);
+}
+
+// The Pascal/Modula-2 and PL/M notations, chosen by the program's language flags.
+class HllPascal : public HllExpr {
+  public:
+    void Flags(std::uint32_t flags) { SYM_Format(SYM_CurrentFormatIndex())->languageFlags = flags; }
+    // The type of the first integer constant the text's code holds.
+    const HllType* ConstantType(const std::string& text) {
+        HllExpression x{};
+        HLL_SetCurrent(&x);
+        EXPECT_EQ(HLL_InitScratch(), 1);
+        const HllType* type = nullptr;
+        HllCode* code = nullptr;
+        EXPECT_EQ(HLL_RunCatching([&] { code = HLL_ParseExpression(text.c_str()); }), 1) << text;
+        for (int i = 0; code && i < code->count && !type; ++i)
+            if (code->cells[i].w[0] == HOP_INT) type = static_cast<const HllType*>(code->cells[i + 1].p);
+        HLL_ResetScratch();
+        HLL_SetCurrent(nullptr);
+        return type;
+    }
+};
+
+constexpr std::uint32_t kPascal = 0x08, kPlm = 0x10;
+
+TEST_F(HllPascal, ConstantsOperatorsAndErrors) {
+    struct Case {
+        std::uint32_t flags;
+        const char* text;
+        std::int64_t value;
+        const char* key;   // "" : evaluates to the value
+    };
+    const Case cases[] = {
+        {kPascal, "-5", -5, ""},
+        {kPascal, "'A'", 65, ""},
+        {kPascal, "\"A\"", 65, ""},
+        {kPascal, "101C", 65, ""},
+        {kPascal, "17B", 15, ""},
+        {kPascal, "0FFH", 255, ""},
+        {kPascal, "0x1F", 31, ""},
+        {kPascal, "1.0E2", 100, ""},
+        {kPascal, "1E2", 0, "##hll_invdigit"},
+        {kPascal, "19B", 0, "##hll_invdigit"},
+        {kPascal, "a + b * c", 23, ""},
+        {kPascal, "1 = b AND c", 1, ""},     // the logical operators bind tighter: 1 = (b AND c)
+        {kPascal, "a <> 3 OR b # 4", 1, ""},   // (a <> (3 OR b)) # 4
+        {kPascal, "NOT (a < b)", 0, ""},
+        {kPascal, "arr[3]", 30, ""},
+        {kPascal, "p^.val", 11, ""},
+        {kPascal, "p^.next^.val", 22, ""},
+        {kPascal, "n1.val + SIZE(int)", 13, ""},
+        {kPascal, "ABS(a)", 0, "##hll_syntax"},
+        {kPascal, "a := b := c", 0, "##hll_syntax"},
+        {kPascal, "a == b", 0, "##hll_syntax"},
+        {kPascal, "a ; b", 0, "##hll_invchar"},
+        {kPascal, "'ab", 0, "##hll_invccons"},
+        {kPlm, "1010B", 10, ""},
+        {kPlm, "17Q", 15, ""},
+        {kPlm, "17O", 15, ""},
+        {kPlm, "99D", 99, ""},
+        {kPlm, ".a", 0x100, ""},
+        {kPlm, "@b", 0x102, ""},
+        {kPlm, "a PLUS b MINUS 1", 6, ""},
+        {kPlm, "a XOR b", 0, ""},
+        {kPlm, "a MOD 2", 1, ""},
+    };
+    for (const Case& c : cases) {
+        Flags(c.flags);
+        const Outcome o = Evaluate(c.text);
+        EXPECT_EQ(o.key, c.key) << c.text;
+        if (!*c.key) {
+            EXPECT_EQ(o.value, c.value) << c.text;
+        }
+    }
+}
+
+// Integer constants are unsigned, and int where they are the operand of a unary minus.
+TEST_F(HllPascal, TheSignOfAConstantFollowsAUnaryMinus) {
+    Flags(kPascal);
+    EXPECT_EQ(ConstantType("5"), &types_.uintT);
+    EXPECT_EQ(ConstantType("-5"), &types_.intT);
+    EXPECT_EQ(ConstantType("-(a + 5)"), &types_.intT);
+    EXPECT_EQ(ConstantType("-a + 5"), &types_.uintT);
+    Flags(kPlm);
+    EXPECT_EQ(ConstantType("-7"), &types_.intT);
+}
+
+// One character between either quotes is a character; two, or none, a string.
+TEST_F(HllPascal, QuotesGiveACharacterOrAString) {
+    Flags(kPascal);
+    EXPECT_EQ(ConstantType("'A'"), &types_.charT);
+    EXPECT_EQ(ConstantType("\"A\""), &types_.charT);
+    for (const char* text : {"'AB'", "\"AB\"", "''"}) EXPECT_EQ(ConstantType(text), nullptr) << text;
+    Flags(kPlm);
+    EXPECT_EQ(ConstantType("'z'"), &types_.charT);
+}
+
+// Mutated Pascal and PL/M texts end in a value or a key, never a crash.
+TEST_F(HllPascal, MutatedTextsGiveAValueOrAKey) {
+    const std::vector<std::string> seeds = {"p^.next^.val", "arr[a, b]", "INC(a, 2)", "17B + 0FFH", "[1, 3..5, 9]",
+                                            "a := b AND NOT c", "SIZE(int)", ".a + @b", "1010B XOR 17Q"};
+    const std::vector<std::string> dictionary = {"^", ":=", "..", "DIV", "MOD", "AND", "OR", "XOR", "NOT", "IN",
+                                                 "'", "\"", "(", ")", "[", "]", "1.5E3", "0x", "H", "B", "@", "."};
+    fuzz::Mutator mutator(0x5A5CA1u, seeds, dictionary);
+    int round = 0;
+    const int ran = fuzz::Run(mutator, seeds, {2000, std::chrono::seconds(4)}, [&](const std::string& raw) {
+        Flags(++round % 2 ? kPascal : kPlm);
+        const Outcome o = Evaluate(raw.substr(0, 2000), 0);
+        if (!o.key.empty()) {
+            EXPECT_TRUE(o.key[0] == '#' || o.key[0] == '!') << fuzz::Escaped(raw) << " " << o.key;
+        }
+    });
+    EXPECT_GT(ran, 200);
+}
+
+// INC and DEC with a step assign through the compound assignment.
+TEST_F(HllPascal, IncAndDecAssign) {
+    Flags(kPascal);
+    EXPECT_EQ(Evaluate("INC(a, 2)").key, "");
+    EXPECT_EQ(Get16(0x100), 5u);
+    EXPECT_EQ(Evaluate("DEC(a, 4)").key, "");
+    EXPECT_EQ(Get16(0x100), 1u);
+    EXPECT_EQ(Evaluate("b := 9").key, "");
+    EXPECT_EQ(Get16(0x102), 9u);
 }
 
 TEST_F(HllExpr, MutatedTextsGiveAValueOrAKey) {

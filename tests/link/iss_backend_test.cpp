@@ -225,8 +225,8 @@ TEST_F(IssBackEnd, ARunningPollLastsOneSlice) {
         const double want = slice ? slice : 10;
         EXPECT_GE(ms, want) << slice;
         EXPECT_LE(ms, want + 2) << slice;
-        // One round of 100 instructions per millisecond of this clock, two per count.
-        EXPECT_NEAR(static_cast<double>(Reg(0)), want * 50, 100) << slice;
+        // One round of 1,000 instructions per millisecond of this clock, two per count.
+        EXPECT_NEAR(static_cast<double>(Reg(0)), want * 500, 1000) << slice;
         EXPECT_EQ(m.data()[0], 1);
     }
 }

@@ -11,7 +11,6 @@
 #include "link/scripted_emulator.h"
 #include "link/target.h"
 #include "platform/clock.h"
-#include "link/standin/mapper.h"
 #include "link/adapter.h"
 #include "link/boot.h"
 #include "link/scan.h"

@@ -4,15 +4,19 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "load/load_fixture.h"
 #include "support/tool_rows.h"
 #include "sym/sym.h"
+#include "win/area.h"
 #include "win/msgline.h"
 
 namespace {
@@ -166,6 +170,57 @@ TEST_F(Coff, MultiLineKeepsTheFurtherRangesOfALine) {
                 if (SYM_LineSource(r) && std::string(SYM_LineSource(r)->path) == "demo.c") kept.insert({r->start, r->lastLine});
             }
             EXPECT_EQ(kept, multi ? tool : firstRanges) << cls << (multi ? " /MultiLine" : "");
+        }
+    }
+}
+
+// The locals of each function in `objdump --syms`: between its .bf and .ef, the auto, static,
+// argument and register entries as (name without its '_', storage class, value).
+using LocalRow = std::tuple<std::string, int, std::int32_t>;
+std::map<std::string, std::set<LocalRow>> ObjdumpLocals(const std::string& path) {
+    std::ifstream in(path);
+    std::map<std::string, std::set<LocalRow>> out;
+    const std::regex row(R"(^\[ *\d+\]\(sec +-?\d+\)\(fl 0x[0-9a-f]+\)\(ty +[0-9a-f]+\)\(scl +(\d+)\) \(nx \d\) 0x([0-9a-f]+) (\S+)$)");
+    std::string last, current;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row)) continue;
+        const int scl = std::stoi(m[1]);
+        const std::string name = m[3];
+        if (name == ".bf") current = last;
+        else if (name == ".ef") current.clear();
+        else if ((scl == 2 || scl == 3) && name[0] != '.') last = name;
+        if (!current.empty() && (scl == 1 || scl == 3 || scl == 4 || scl == 9 || scl == 17))
+            out[current].insert({name.substr(name[0] == '_' ? 1 : 0), scl,
+                                 static_cast<std::int32_t>(std::stoul(m[2], nullptr, 16))});
+    }
+    return out;
+}
+
+TEST_F(Coff, TheLocalsOfEveryFunctionAreTheSymbolTablesOwn) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    for (const std::string base : {"demo-h8300", "demo-h8300h", "demo-h8300s", "types-h8300h"}) {
+        SCOPED_TRACE(base);
+        const bool object = base.rfind("types", 0) == 0;
+        ASSERT_EQ(Run("Data.LOAD.COFF " + Fixture(base + (object ? ".o" : ".coff"))), "");
+        const auto oracle = ObjdumpLocals(Fixture(base + ".syms"));
+        ASSERT_FALSE(oracle.empty());
+        for (const auto& [function, expected] : oracle) {
+            const auto* f = static_cast<const FunctionRecord*>(Find(SYM_IX_FUNCTIONS, function.c_str()));
+            ASSERT_NE(f, nullptr) << function;
+            std::set<LocalRow> loaded;
+            for (const SymbolItem* i = f->scope ? f->scope->next : nullptr;
+                 i && !(i->kind == SYM_KIND_BLOCK && (i->start < f->start || i->start > f->end)); i = i->next) {
+                const std::string name(i->name, i->nameLength);
+                if (i->kind != SYM_KIND_VARIABLE || name == "return") continue;
+                const int scl = i->itemClass & SYM_CLASS_STATIC ? 3
+                                : i->itemClass == 0x24 ? 1
+                                : i->itemClass == 0xA4 ? 9
+                                : i->itemClass == 0x14 ? 4
+                                                       : 17;
+                loaded.insert({name, scl, static_cast<std::int32_t>(i->start)});
+            }
+            EXPECT_EQ(loaded, expected) << function;
         }
     }
 }
@@ -716,6 +771,44 @@ TEST_F(Coff, MalformedHeadersAreRefused) {
             EXPECT_EQ(Memory(0, 4), (Bytes{1, 2, 3, 4})) << r.what;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// sYmbol.ForEach /Members, /Pointers and /Arrays run the template for each sub-object of a match
+// (on its quoted name) instead of the match itself: the members of a structure or union, a
+// pointer's target, an array's elements.
+TEST_F(Coff, ForEachDescendsIntoTheSubObjectsOfEachMatch) {
+    if (!HaveFixtures()) GTEST_SKIP() << "no cross tools";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + Fixture("types-h8300h.o")), "");
+    AREA_Resize(0, 80, 40);
+    const auto printed = [](int n) {
+        std::vector<std::string> out;
+        for (int j = n - 1; j >= 0; --j) out.push_back(AREA_LineText(0, j));
+        return out;
+    };
+    struct Case {
+        const char* options;
+        const char* pattern;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"/Members", "things", {"\\Global\\_things.first", "\\Global\\_things.count"}},
+        {"/Members", "w", {"\\Global\\_w.l", "\\Global\\_w.c"}},
+        {"/Pointers", "ip*", {"*\\Global\\_ip", "*\\Global\\_ipp"}},
+        {"/Arrays", "grid", {"\\Global\\_grid[0]", "\\Global\\_grid[1]"}},
+        {"/Members /Arrays", "state", {"\\Global\\_state.ready", "\\Global\\_state.mode", "\\Global\\_state.level"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ASSERT_EQ(Run(std::string("sYmbol.ForEach \"PRINT \"\"*\"\"\" ") + c.pattern + " " + c.options), "");
+        EXPECT_EQ(printed(static_cast<int>(c.expected.size())), c.expected);
+    }
+    // A function has no sub-objects: nothing runs for it.
+    ASSERT_EQ(Run("PRINT \"mark\""), "");
+    ASSERT_EQ(Run("sYmbol.ForEach \"PRINT \"\"*\"\"\" count /Members"), "");
+    EXPECT_EQ(printed(1), std::vector<std::string>{"mark"});
 }
 
 }  // namespace

@@ -194,20 +194,22 @@ TEST_F(DwarfCpp, ClassHeadersCarryBasesMethodsAndTheVirtualBaseLayout) {
     ASSERT_EQ(methods["area"]->type->typeKind, 11);
     EXPECT_EQ(Name(static_cast<const HllType*>(methods["area"]->type->kindData)), "int");
     EXPECT_EQ(Text(methods["grow"]->linkageName, methods["grow"]->linkageLength), "_ZN6Square4growEi");
-    // The virtual base Counted got its two spare entries behind the members: the base object and
-    // the pointer to it, placed behind the last data member (tag at byte 14, one byte).
+    // The virtual base Counted lies where the object's table says: the base entry names the member
+    // holding the table pointer (the primary base Shape's, copied hidden behind the members) and
+    // the index of the base-offset entry, 12 bytes before where the pointer points.
     auto* m = static_cast<const HllMember*>(square->kindData);
-    ASSERT_EQ(square->count, 6u);
+    ASSERT_EQ(square->count, 5u);
     EXPECT_EQ(h->spareCount, 0);
-    EXPECT_EQ(Name(m[4]), "__O_Counted");
-    EXPECT_EQ(m[4].type, m[1].type);
-    EXPECT_EQ(Name(m[5]), "__P_Counted");
-    EXPECT_EQ(m[5].bitOffset, 15u * 8);
-    ASSERT_EQ(m[5].type->typeKind, 1);
-    EXPECT_EQ(m[5].type->kindData, m[1].type);
-    EXPECT_EQ(m[5].type->size, 4u);
+    const HllClassHeader* sh = SYM_ClassHeader(m[0].type);
+    ASSERT_NE(sh, nullptr);
+    ASSERT_GE(sh->virtualTableMember, 0);
+    const HllMember& vptr = static_cast<const HllMember*>(m[0].type->kindData)[sh->virtualTableMember];
+    EXPECT_EQ(m[4].type, vptr.type);
+    EXPECT_EQ(m[4].bitOffset, 0u);
     EXPECT_EQ(m[4].attributes & 0x10, 0x10);
-    EXPECT_EQ(m[1].bitOffset, 4u * 65536 + 5) << "the base names its object and pointer entries";
+    EXPECT_EQ(m[1].attributes & 0x44, 0x44);
+    EXPECT_EQ(m[1].bitOffset, 0xFFFF0000u | 4) << "the base names the table-pointer entry";
+    EXPECT_EQ(m[1].bitSize, -3);
     EXPECT_EQ(m[0].bitOffset, 0u) << "the ordinary base stays where it is";
     // A class with methods but no bases has a header without spare entries; one with neither none.
     const HllClassHeader* shape = SYM_ClassHeader(Class("Shape"));

@@ -599,6 +599,19 @@ TEST(DwarfLocation, ExpressionsOfTheH8Compilers) {
     }
     DW2_Options().ghills = false;
     Dw2Location l;
+    // Register, frame slot and register: pieces of the location table, later registers mapped.
+    const Bytes mixed = {0x50, 0x93, 0x02, 0x91, 0x04, 0x93, 0x02, 0x51, 0x93, 0x02};
+    ASSERT_EQ(DW2_DecodeLocation(mixed.data(), mixed.data() + mixed.size(), true, 6, &l), mixed.data() + mixed.size());
+    ASSERT_EQ(l.kind, 0x10);
+    SymLocationPiece pieces[8];
+    ASSERT_EQ(SYM_DecodeRegisterLocation(l.value, pieces, 8), 3);
+    EXPECT_EQ(pieces[0].size, 16);
+    EXPECT_EQ(pieces[0].reg, 0);
+    EXPECT_EQ(pieces[1].size, 32);
+    EXPECT_EQ(pieces[1].reg, 6);
+    EXPECT_EQ(pieces[1].registerSet, 4u);
+    EXPECT_EQ(pieces[2].size, 16);
+    EXPECT_EQ(pieces[2].reg, 42);
     const Bytes unsupported = {0x94, 0x04};
     EXPECT_EQ(DW2_DecodeLocation(unsupported.data(), unsupported.data() + 2, true, 6, &l), nullptr);
     EXPECT_EQ(DW2_MapRegister(1), 42);

@@ -104,6 +104,40 @@ TEST_F(SymbolCommands, CreateRemovesTheCommandsOfOverlappingRanges) {
     EXPECT_FALSE(SYM_AutoLoadEntriesExist());
 }
 
+// The list's local menu runs TOUCH, SET and CLEAR on the row clicked; activating a row lists its code.
+TEST_F(SymbolCommands, TheListsMenuActsOnTheSelectedRange) {
+    ASSERT_EQ(Run(Counting("D:0x2000--0x2FFF")), "");
+    ASSERT_EQ(Run(Counting("D:0x4000--0x4FFF")), "");
+    WindowRecord* w = Open("sYmbol.AutoLoad.List");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->localMenu, nullptr);
+    const auto entry = [&](const char* label) -> const LocalMenuEntry* {
+        for (const LocalMenuEntry* e = w->localMenu; e->flags; ++e)
+            if (std::string(e->help) == label) return e;
+        return nullptr;
+    };
+    const LocalMenuEntry* touch = entry("Touch");
+    const LocalMenuEntry* set = entry("Set");
+    const LocalMenuEntry* clear = entry("Clear");
+    ASSERT_TRUE(touch && set && clear);
+    w->cursorLine = 1;
+    w->windowProc(w, 2);
+    touch->handler(touch->value);
+    EXPECT_EQ(Ran(), 1);
+    Draw(w);
+    EXPECT_NE(Line(w, 1).find("done"), std::string::npos) << Line(w, 1);
+    EXPECT_EQ(Line(w, 0).find("done"), std::string::npos) << Line(w, 0);
+    clear->handler(clear->value);
+    touch->handler(touch->value);
+    EXPECT_EQ(Ran(), 2);
+    set->handler(set->value);
+    touch->handler(touch->value);
+    EXPECT_EQ(Ran(), 2);
+    const int windows = WIN_WindowCount();
+    w->windowProc(w, 4);
+    EXPECT_EQ(WIN_WindowCount(), windows + 1);
+}
+
 TEST(SymbolDirectoryTree, ListsEveryEntryAndFindsFilesInSubdirectories) {
     const std::filesystem::path root = std::filesystem::temp_directory_path() / ("zq7-tree-" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "sub" / "deeper");

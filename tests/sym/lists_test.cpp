@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "../views/list_fixture.h"
+#include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "win/form.h"
 #include "sym/sym.h"
 #include "support/tool_output.h"
 #include "support/tool_rows.h"
@@ -269,6 +271,50 @@ TEST_F(SymbolLists, FunctionMarksSitAtTheEntriesAndTheFinalReturns) {
     EXPECT_EQ(Run("PRINT Y.EXIT(sink)"), "##sym_nolvalue");
 }
 
+// ALLRET finds the returns in the code: a Beta mark on every "rts" and "rte" of the disassembly.
+TEST_F(SymbolLists, AllReturnsMarksEveryReturnOfTheCode) {
+    ASSERT_EQ(Run("Data.LOAD.COFF " + kProgram), "");
+    std::set<std::uint32_t> returns;
+    std::istringstream dis(TEST_ToolOutput(std::string(ZQ7_H8_OBJDUMP) + " -d " + kProgram));
+    for (std::string line; std::getline(dis, line);)
+        if (auto insn = TEST_ParseInsnRow(line); insn && (insn->text.rfind("rts", 0) == 0 || insn->text.rfind("rte", 0) == 0))
+            if (const FunctionRecord* f = SYM_FindFunction(insn->address); f && insn->address <= f->end) returns.insert(insn->address);
+    ASSERT_GE(returns.size(), 4u);
+    ASSERT_EQ(Run("Break.SetFunc /ALLRET"), "");
+    std::set<std::uint32_t> betas, alphas;
+    for (const MarkRow& m : Marks()) (m.types == 0x40 ? betas : alphas).insert(m.start);
+    EXPECT_EQ(betas, returns);
+    const SymIndex& ix = SYM_GetIndex(SYM_IX_FUNCTIONS);
+    for (std::uint32_t i = 0; i < ix.count; ++i) {
+        const auto* f = static_cast<const SymbolItem*>(ix.items[i]);
+        EXPECT_EQ(alphas.count(((f->start + 1) & ~1u) + 2), 1u) << std::hex << f->start;
+    }
+}
+
+// Returns in the middle of a function are marked too; with ONLYAB not one at the function's start.
+TEST_F(SymbolLists, AllReturnsFindsReturnsInsideAFunction) {
+    Builder b;
+    b.Program("rets");
+    SymbolModule* m = b.Module("rets", 0x1000, 0x10FF);
+    b.Function("twice", 0x1000, 0x100B, m);
+    b.Function("first", 0x1020, 0x1027, m);
+    b.Finish();
+    // nop, rts, nop, nop, rts, nop; rts, nop, rte, nop
+    ASSERT_EQ(Run("Data.Set P:0x1000 %Word 0x0000 0x5470 0x0000 0x0000 0x5470 0x0000"), "");
+    ASSERT_EQ(Run("Data.Set P:0x1020 %Word 0x5470 0x0000 0x5670 0x0000"), "");
+    ASSERT_EQ(Run("Break.SetFunc /ALLRET"), "");
+    std::set<std::uint32_t> betas;
+    for (const MarkRow& m : Marks())
+        if (m.types == 0x40) betas.insert(m.start);
+    EXPECT_EQ(betas, (std::set<std::uint32_t>{0x1002, 0x1008, 0x1020, 0x1024}));
+    ASSERT_EQ(Run("Break.Delete /ALL"), "");
+    ASSERT_EQ(Run("Break.SetFunc /ALLRET /ONLYAB"), "");
+    betas.clear();
+    for (const MarkRow& m : Marks())
+        if (m.types == 0x40) betas.insert(m.start);
+    EXPECT_EQ(betas, (std::set<std::uint32_t>{0x1002, 0x1008, 0x1024}));
+}
+
 TEST_F(SymbolLists, LineMarksTakeTheChosenTypeInTheScope) {
     Load();
     ASSERT_EQ(Run("Break.SetLine inner /Echo"), "");
@@ -351,6 +397,89 @@ TEST_F(SymbolLists, BrowsingAFunctionNameListsItInEveryProgram) {
     EXPECT_EQ(w->cursorLine, atS);
 }
 
+// The form line: the path, one level up and down, the type filter, the kind and the source switch.
+TEST_F(SymbolLists, TheBrowsersFormLineNarrowsTheSearch) {
+    TwoPrograms();
+    WindowRecord* w = Open("sYmbol.Browse.sYmbol \\\\app\\*\\*");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->form, nullptr);
+    const auto* form = static_cast<const FormField*>(w->form);
+    const auto field = [&](const char* text, int kind) -> const FormField* {
+        for (const FormField* f = form; f->mask; ++f)
+            if (f->kind == kind && std::string(static_cast<const char*>(f->text)) == text) return f;
+        return nullptr;
+    };
+    const FormField* path = field("", 16);
+    const FormField* kinds = field("Symbols,Variables,Functions,Modules", 20);
+    const FormField* source = field("Source", 12);
+    ASSERT_TRUE(path && kinds && source && field("[:BACKTREE]", 14) && field("[:DOWNTREE]", 14) && field("Type:", 0));
+    WIN_SetCurrentWindow(w);
+    const auto shown = [&](const FormField* f) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        f->procedure(f, buffer, &state);
+        return std::string(buffer);
+    };
+    const auto enter = [&](const FormField* f, const char* text) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+        std::uint8_t state = 1;
+        f->procedure(f, buffer, &state);
+        Draw(w);
+    };
+    EXPECT_EQ(shown(path), "\\\\app\\*\\*");
+    EXPECT_EQ(shown(kinds), "Symbols");
+    EXPECT_EQ(source->procedure(source, nullptr, nullptr), 0);
+    const int all = w->contentHeight;
+    enter(path, "\\\\app\\*\\isr_*");
+    EXPECT_EQ(w->contentHeight, 3);  // isr_timer, isr_uart, isr_count
+    enter(kinds, "Functions");
+    EXPECT_EQ(shown(kinds), "Functions");
+    EXPECT_EQ(w->contentHeight, 2);
+    // A pattern that does not parse leaves the search as it was.
+    enter(path, "\\\\app\\\\x");
+    EXPECT_EQ(shown(path), "\\\\app\\*\\isr_*");
+    enter(kinds, "Symbols");
+    enter(path, "\\\\app\\*\\*");
+    EXPECT_EQ(w->contentHeight, all);
+    enter(source, "");
+    EXPECT_EQ(source->procedure(source, nullptr, nullptr), 1);
+    enter(source, "");
+    EXPECT_EQ(source->procedure(source, nullptr, nullptr), 0);
+    // Another window's form procedures answer nothing for this one.
+    WindowRecord* other = Open("sYmbol.List.Function");
+    WIN_SetCurrentWindow(other);
+    EXPECT_EQ(shown(path), "");
+}
+
+// The local menu's "View Details" opens the detailed Var view of the selected variable only.
+TEST_F(SymbolLists, TheBrowsersMenuViewsTheSelectedVariable) {
+    TwoPrograms();
+    WindowRecord* w = Open("sYmbol.Browse.sYmbol \\\\app\\*\\*");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->localMenu, nullptr);
+    const LocalMenuEntry& details = w->localMenu[0];
+    EXPECT_EQ(std::string(details.help), "[:symbols]View Details");
+    const auto select = [&](const char* name) {
+        for (int i = 0; i < w->contentHeight; ++i)
+            if (Line(w, i).rfind(name, 0) == 0) {
+                w->cursorLine = static_cast<std::int16_t>(i);
+                w->windowProc(w, 2);
+                return true;
+            }
+        return false;
+    };
+    const int windows = WIN_WindowCount();
+    ASSERT_TRUE(select("main"));
+    details.handler(details.value);
+    EXPECT_EQ(WIN_WindowCount(), windows);
+    ASSERT_TRUE(select("isr_count"));
+    details.handler(details.value);
+    ASSERT_EQ(WIN_WindowCount(), windows + 1);
+    EXPECT_NE(Newest()->title.find("Var.View"), std::string::npos) << Newest()->title;
+    EXPECT_NE(Newest()->title.find("isr_count"), std::string::npos) << Newest()->title;
+}
+
 TEST_F(SymbolLists, ForEachRunsTheTemplateForEveryMatchOfItsKind) {
     TwoPrograms();
     ASSERT_EQ(Run("sYmbol.ForEach \"b.s *\" isr_* /Function"), "");
@@ -395,6 +524,44 @@ TEST_F(SymbolLists, InfoOfAFrameLocalShowsItsFrameRegister) {
     // Where it lives, the register its frame offsets count from, and where it is alive.
     EXPECT_NE(text.find("frame-relative ER6 parameter alive: P:0x10E--0x150"), std::string::npos) << text;
     EXPECT_NE(text.find("\nint\n"), std::string::npos) << text;
+}
+
+// With /Track the window follows the address another window selects; while it is active, not.
+TEST_F(SymbolLists, InfoTracksTheSelectedAddress) {
+    Load();
+    EMU_SetTrackProgramAddress(AddressValue{0, SYM_PROGRAM_CLASS});
+    WindowRecord* info = Open("sYmbol.INFO /Track");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->requestedHeight, 12);
+    const FunctionRecord* inner = SYM_FindFunction(0x10E);
+    ASSERT_NE(inner, nullptr);
+    EMU_SetTrackProgramAddress(AddressValue{inner->start, SYM_PROGRAM_CLASS});
+    WIN_SetActiveWindow(info);
+    info->checkProc(info);
+    Draw(info);
+    EXPECT_EQ(Line(info, 0), "");
+    WindowRecord* other = Open("sYmbol.List.Function");
+    ASSERT_NE(other, nullptr);
+    WIN_SetActiveWindow(other);
+    info->checkProc(info);
+    Draw(info);
+    // It shows what an INFO of the address shows.
+    EXPECT_EQ(info->title, "sYmbol.INFO P:0x10E");
+    const int height = info->contentHeight;
+    const std::string first = Line(info, 0);
+    WindowRecord* direct = Open("sYmbol.INFO P:0x10E");
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(height, direct->contentHeight);
+    EXPECT_EQ(first, Line(direct, 0));
+    EXPECT_NE(Lines(direct, direct->contentHeight).find("\\Global\\inner\n"), std::string::npos);
+    // Without /Track it keeps its symbol.
+    WindowRecord* fixed = Open("sYmbol.INFO sink");
+    ASSERT_NE(fixed, nullptr);
+    WIN_SetActiveWindow(other);
+    EMU_SetTrackProgramAddress(AddressValue{inner->start + 2, SYM_PROGRAM_CLASS});
+    fixed->checkProc(fixed);
+    Draw(fixed);
+    EXPECT_EQ(Line(fixed, 0), "\\\\calls-h8300h-g\\Global\\sink");
 }
 
 }  // namespace
@@ -540,6 +707,8 @@ TEST_F(SymbolLists, TypeListHidesUnnamedTypesUnlessAsked) {
 
 }  // namespace
 
+#include "debug/device.h"
+#include "link/emu_state.h"
 #include "sym/sym_commands.h"
 #include "sym/standin/task_reloc.h"
 
@@ -569,7 +738,20 @@ TEST_F(SymbolLists, AutomaticRelocationFollowsTheTaskList) {
     EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3800u);
     SYM_CheckAutoRelocation(true);
     EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x3000u);
+    // While the target runs the debugger's poll follows a changed list, while automatic
+    // relocation is on.
+    TASK_StandinSetRelocList({{0x77, 0x5000, 0xFFFFFFFFu}});
+    const auto pollRunning = [] {
+        EMU_State().runState = 1;
+        EMU_PollWhileRunning(0);
+        EMU_State().runState = 0;
+    };
+    pollRunning();
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x5000u);
     ASSERT_EQ(Run("sYmbol.RELOCate.Auto OFF"), "");
+    TASK_StandinSetRelocList({{0x77, 0x6000, 0xFFFFFFFFu}});
+    pollRunning();
+    EXPECT_EQ(SYM_FindProgramByName("app")->codeBase, 0x5000u);
     TASK_StandinSetRelocList({});
 }
 
@@ -630,5 +812,93 @@ TEST_F(SymbolLists, ClassShowsTheBasesAndWithNestedTheMemberClasses) {
     EXPECT_EQ(Line(w, 2), "\x09\x05\x05" "Other");
     EXPECT_EQ(Run("sYmbol.Class Missing"), "##sym_notfnd");
 }
+
+}  // namespace
+
+#include "hll/hll_framewin.h"
+#include "sym/sym_frame.h"
+#include "sym/sym_target.h"
+
+namespace {
+
+// Stack reads that fail end the frame list with the failure's text; the form bar's Args box takes
+// the locals with it.
+int g_failStatus = 0;
+std::uint32_t g_stackFrom = 0;
+int (*g_realRead)(std::uint32_t, std::uint32_t, std::uint8_t*, int) = nullptr;
+int FailingStackRead(std::uint32_t address, std::uint32_t access, std::uint8_t* buffer, int length) {
+    if (address >= g_stackFrom && address < 0xF000) return g_failStatus;
+    return g_realRead(address, access, buffer, length);
+}
+
+TEST_F(SymbolLists, FramesEndWithTheStackReadsFailureAndArgsTakeTheLocals) {
+    SYM_UseDebuggerTarget();  // the database tests before may have left their own seam
+    Cpu("H83048");
+    ASSERT_EQ(Run("Data.LOAD.COFF " + kProgram), "");
+    ASSERT_EQ(Run("R.S PC 0x100"), "");
+    ASSERT_EQ(Run("R.S SP 0xEFF0"), "");
+    ASSERT_EQ(Run("Break.Set inner_stop"), "");
+    EMU_StartTarget(0);
+    for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000) << "the program did not stop";
+    WindowRecord* w = Open("Var.Frame /Locals /Caller");
+    ASSERT_NE(w, nullptr);
+    const std::string whole = Lines(w, 12);
+    ASSERT_NE(whole.find("inner(x=6)"), std::string::npos) << whole;
+    ASSERT_NE(whole.find("middle(x=5)"), std::string::npos) << whole;
+    // The first frame's return address is on the stack: every read there fails.
+    g_stackFrom = SYM_TargetAccess().currentRegisters()->r[7];
+    g_realRead = SYM_TargetAccess().readMemory;
+    SYM_TargetAccess().readMemory = FailingStackRead;
+    for (const auto& [status, text] : {std::pair<int, std::string>{16, "BUSERR"}, {17, "DTACKERR"}, {37, "data not available"}}) {
+        g_failStatus = status;
+        Draw(w);
+        const std::string shown = Lines(w, 12);
+        EXPECT_NE(shown.find(text), std::string::npos) << status << "\n" << shown;
+        EXPECT_EQ(shown.find("middle"), std::string::npos) << status << "\n" << shown;
+    }
+    SYM_TargetAccess().readMemory = g_realRead;
+    // Unchecking Args drops the locals as well.
+    const auto* form = static_cast<const FormField*>(w->form);
+    ASSERT_NE(form, nullptr);
+    const FormField* args = nullptr;
+    for (const FormField* f = form; f->mask; ++f)
+        if (f->text && std::string(static_cast<const char*>(f->text)) == "Args") args = f;
+    ASSERT_NE(args, nullptr);
+    EXPECT_EQ(HLL_FrameOptions(w) & (HLL_FRAME_ARGS | HLL_FRAME_LOCALS), HLL_FRAME_ARGS | HLL_FRAME_LOCALS);
+    WIN_SetCurrentWindow(w);
+    char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+    std::uint8_t state = 1;
+    args->procedure(args, buffer, &state);
+    EXPECT_EQ(HLL_FrameOptions(w) & (HLL_FRAME_ARGS | HLL_FRAME_LOCALS), 0);
+    Draw(w);
+    EXPECT_NE(Lines(w, 12).find("inner()"), std::string::npos) << Lines(w, 12);
+}
+
+}  // namespace
+
+namespace {
+
+#ifdef ZQ7_LISTINGFIX_DIR
+// The assembled program stepped on the simulator by the line records of its listing: each HLL step
+// ends at the next listed address.
+TEST_F(SymbolLists, HllStepsFollowTheLinesOfAnAssemblerListing) {
+    SYM_UseDebuggerTarget();
+    Cpu("H83048");
+    const std::string dir = ZQ7_LISTINGFIX_DIR;
+    ASSERT_EQ(Run("Data.LOAD.COFF " + dir + "/listing.o"), "");
+    ASSERT_EQ(Run("sYmbol.NEW.Module listing 0x0--0x4F"), "");
+    ASSERT_EQ(Run("sYmbol.LOAD.IAR \\\\User\\listing " + dir + "/listing.iar.lst"), "");
+    ASSERT_EQ(Run("R.S PC 0"), "");
+    ASSERT_EQ(Run("R.S SP 0xEFF0"), "");
+    std::vector<std::uint32_t> stops;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Run("Step.Hll"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        stops.push_back(SYM_CurrentPC());
+    }
+    // mov.w r0,r1 (line 11), then loop: inc.w (lines 12-13), then the macro's first expansion (line 14).
+    EXPECT_EQ(stops, (std::vector<std::uint32_t>{0x4, 0x6, 0x8}));
+}
+#endif
 
 }  // namespace

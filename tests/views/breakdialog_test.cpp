@@ -5,6 +5,7 @@
 #include "data_fixture.h"
 #include "core/cmdline.h"
 #include "debug/breakpoints.h"
+#include "debug/task_hooks.h"
 #include "views/breakdialog.h"
 #include "views/register.h"
 #include "win/form.h"
@@ -130,6 +131,49 @@ TEST_F(BreakDialog, OpeningOnABreakpointEditsItAndOkReplacesIt) {
     EXPECT_TRUE(after[0]->options & BPO_DISABLED);
     ASSERT_TRUE(after[0]->options & BPO_COUNT);
     EXPECT_EQ(EMU_BreakCountEntry(after[0]->count)->value, 3u);
+}
+
+// The task field follows the task awareness: disabled while it does not know the running task,
+// else a choice of the task names; a breakpoint's task comes back by name.
+TEST_F(BreakDialog, TheTaskFieldTakesTheTaskAwarenessNames) {
+    auto taskField = [](WindowRecord* w) -> const FormField* {
+        const FormField* f = static_cast<const FormField*>(w->form);
+        for (; f->mask; ++f)
+            if (f->kind == 4 && f->text && std::strcmp(static_cast<const char*>(f->text), "TASK") == 0) return f + 1;
+        return nullptr;
+    };
+    ASSERT_EQ(Run("Break.Set 0x1000 /TASK 5."), "");
+    ASSERT_EQ(Run("Break.Set 0x1000 /DIALOG"), "");
+    WindowRecord* w = Dialog();
+    ASSERT_NE(w, nullptr);
+    const FormField* task = taskField(w);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(EMU_BreakDialogState().task, "0x5");   // a number stays unquoted
+    EXPECT_EQ(EMU_BreakDialogState().advanced, 1);
+    EXPECT_TRUE(WIN_FieldDisabled(task) || task->procedure(task, nullptr, nullptr) == 2);
+    Press(w, "Cancel");
+
+    EMU_TaskHooks().knowsCurrentTask = [] { return 1; };
+    EMU_TaskHooks().listTaskNames = [](char* buffer, int size) {
+        return std::snprintf(buffer, static_cast<std::size_t>(size), "idle,worker");
+    };
+    EMU_TaskHooks().taskName = [](std::uint32_t, char* buffer, int size) {
+        std::snprintf(buffer, static_cast<std::size_t>(size), "worker");
+    };
+    ASSERT_EQ(Run("Break.Set 0x1000 /DIALOG"), "");
+    w = Dialog();
+    ASSERT_NE(w, nullptr);
+    task = taskField(w);
+    ASSERT_NE(task, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(task->text), " ,idle,worker");
+    EXPECT_EQ(EMU_BreakDialogState().task, "\"worker\"");
+    EXPECT_NE(task->procedure(task, nullptr, nullptr), 2);
+    CBF_SetCommandLine("5.", 2);
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, task);
+    EXPECT_EQ(EMU_BreakDialogState().task, "5.");
+    EXPECT_NE(EMU_BreakDialogText(EMU_BreakDialogState(), BREAK_DIALOG_OK, 0).find(" /TASK 5."), std::string::npos);
+    EMU_ResetTaskHooks();
 }
 
 TEST_F(BreakDialog, AChangeTheCommandRefusesKeepsTheOldBreakpoint) {

@@ -13,6 +13,8 @@
 #include "views/disasm.h"
 #include "win/marks.h"
 #include "win/winmgr.h"
+#include "hll/hll_varcmds.h"
+#include "core/cmdline.h"
 
 namespace {
 
@@ -204,6 +206,42 @@ TEST_F(ListWindowTest, APcInsideAnInstructionCutsItIntoSlashes) {
     EXPECT_EQ(RowText(w, 1), "////////////////");
     EXPECT_EQ(rows[2].address, 0x126u);   // the PC row lands on the head margin
     EXPECT_EQ(w->lineMark[2] - w->maxHeaderLines, 2);
+}
+
+// A press on a source row selects the HLL expression under the cursor; off any expression the
+// row itself.
+TEST_F(ListWindowTest, APressOnASourceRowSelectsTheVariableUnderIt) {
+    LoadProgram();
+    BuildSymbols(ref);
+    WindowRecord* w = Open("Data.ListMix 0x100", 70);
+    ASSERT_NE(w, nullptr);
+    int row = -1;
+    for (int r = 0; r < 70 && row < 0; ++r)
+        if (Line(w, r).find("table[i] = sum;") != std::string::npos) row = r;
+    ASSERT_GE(row, 0);
+    const std::string text = Line(w, row);
+    struct Case {
+        std::size_t column;
+        const char* selected;   // "" : the row
+    };
+    const Case cases[] = {
+        {text.find("table"), "table"}, {text.find('['), "table[i]"}, {text.find("sum"), "sum"}, {text.find(" = "), ""}};
+    for (const Case& c : cases) {
+        HLL_SelectExpression("");
+        w->cursorLine = static_cast<std::int16_t>(row);
+        w->cursorColumn = static_cast<std::int16_t>(c.column);
+        WIN_SetCurrentWindow(w);
+        w->windowProc(w, 2);
+        EXPECT_EQ(HLL_SelectedExpression(), c.selected) << text << " at " << c.column;
+        EXPECT_EQ(LIST_Selection().kind, *c.selected ? 3 : 2);
+    }
+    // A double click on a variable edits its value.
+    w->cursorColumn = static_cast<std::int16_t>(text.find("table"));
+    WIN_SetCurrentWindow(w);
+    w->windowProc(w, 4);
+    EXPECT_EQ(WIN_CommandEditPrompt(), "V ");
+    EXPECT_EQ(std::string(CBF_CommandLineText()).rfind("table = ", 0), 0u) << CBF_CommandLineText();
+    SYM_Reset();
 }
 
 TEST_F(ListWindowTest, ARangeWindowListsNothingPastItsEnd) {

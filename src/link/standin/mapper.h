@@ -1,11 +1,7 @@
-// Stand-in for the emulation-memory modules: there are none.
+// Stand-in for the mapper's module translation: no address becomes a module's, and no emulation
+// memory is detected.
 #pragma once
 #include <cstdint>
 
-struct LinkMessage;
-
-int EMU_SelectMapperModule(int linkMode);
 std::uint32_t EMU_TranslateAddress(std::uint32_t* offset, std::uint32_t* access, std::uint32_t* remaining);
-void EMU_SendMemoryToModules(LinkMessage* message);
-int EMU_MemoryModulesConfigured();
 int EMU_DetectEmulationMemory();

@@ -70,7 +70,7 @@ struct CoffState {
     AddressValue downloadAddress{};
     bool downloadStarted = false;
     std::uint32_t stabOffset = 0, stabSize = 0, stabstrOffset = 0, stabstrSize = 0;
-    bool stabsPresent = false;
+    bool stabsPresent = false, stabsOpen = false;
     bool debugInfo = false, dwarfOpen = false;
     Dw2FileSections dwarf;  // the .debug_* sections by file offset, size and address
     std::uint32_t codeTotal = 0, symbolTotal = 0;

@@ -12,6 +12,7 @@
 #include "load/dwarf/dwarf_names.h"
 #include "load/load_internal.h"
 #include "load/stabs/stabs.h"
+#include "sym/sym_dwarf_support.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ CommandEntry g_options[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 constexpr int kOtherRecord = sizeof g_options / sizeof g_options[0] - 2;
+constexpr int kStabsStep = 10;
 
 int Reset() {
     COFF_FreeSymbolState();
@@ -82,6 +84,7 @@ int ReadOptions() {
 }
 
 int Cleanup() {
+    if (g_coff.stabsOpen) STABS_Cleanup();
     DBG_CloseTypes();
     if (g_coff.dwarfOpen) DW2_Cleanup();
     COFF_FreeSymbolState();
@@ -349,6 +352,28 @@ int DwarfStep() {
     return 0;
 }
 
+// The stabs of a GNU compiler's -gstabs build, after the COFF symbols whose addresses they take.
+void StartStabs() {
+    CoffState& s = g_coff;
+    std::snprintf(LOAD_Context().formatName, sizeof LOAD_Context().formatName, "COFF/STABS");
+    SYM_RepairListTails();
+    STABS_Reset();
+    STABS_Options().pointerSize = static_cast<int>(s.pointerSize);
+    STABS_SetGlobalModule(s.global);
+    STABS_Open(s.stabSize, s.stabstrOffset);
+    STABS_SetStringTableSize(s.stabstrSize);
+    s.stabsOpen = true;
+    COFF_Seek(s.stabOffset);
+    s.step = kStabsStep;
+}
+
+int StabsStep() {
+    if (STABS_SectionStep(!g_coff.little)) return 1;
+    const LoadOptions& o = LOAD_Options();
+    LOAD_SortLines(8u | (o.include ? 2u : 0u) | o.columns);
+    return 0;
+}
+
 int LoadStep() {
     CoffState& s = g_coff;
     const std::uint32_t deadline = HOST_GetTickCount() + LOAD_Context().stepBudget;
@@ -365,8 +390,11 @@ int LoadStep() {
                 break;
             case 4:
                 if (!COFF_LineStep(deadline)) return 1;
-                return 0;
+                if (!s.stabsPresent || !s.stabstrOffset) return 0;
+                StartStabs();
+                return 1;
             case 7: case 8: case 9: return DwarfStep();
+            case kStabsStep: return StabsStep();
             default: return 0;
         }
         if (COFF_TimeUp(deadline)) return 1;

@@ -99,7 +99,7 @@ void BuiltinTypes(const char* formatName, std::uint32_t languageId) {
         std::uint32_t size;
         std::uint32_t count;
     } rows[] = {
-        {2, "char", 2, 1, 0},          {3, "short", 2, shortSize, 0},        {4, "int", 2, intSize, 0},
+        {2, "char", 18, 1, 0},         {3, "short", 2, shortSize, 0},        {4, "int", 2, intSize, 0},
         {5, "long", 2, 4, 0},          {12, "unsigned char", 3, 1, 0},       {13, "unsigned short", 3, shortSize, 0},
         {14, "unsigned int", 3, intSize, 0}, {15, "unsigned long", 3, 4, 0}, {6, "float", 8, 4, 1},
         {7, "double", 8, 8, 2},        {1, "void", 13, 0, 0},

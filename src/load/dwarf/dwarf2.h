@@ -108,5 +108,9 @@ struct Dw2Location {
 // frameRegister is the register DW_OP_fbreg counts from.
 const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* p, const std::uint8_t* end, bool bigEndian,
                                        int frameRegister, Dw2Location* out);
+// The location of a virtual base as the current C++ compilers give it (the object's table pointer
+// read, the base's offset read from the table that many bytes before where it points, added to
+// the object's address): true with that distance.
+bool DW2_VirtualBaseEntry(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t* distance);
 // A DWARF register number as a register index of the register model; -1 when it has none.
 int DW2_MapRegister(std::uint32_t n);

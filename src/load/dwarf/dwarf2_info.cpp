@@ -232,7 +232,9 @@ void DecodeLocationBlock(Dw2Attributes& a, std::uint32_t length) {
     Dw2Location loc = a.location;
     const std::uint8_t* end = g_block + length;
     const std::uint8_t* stop = DW2_DecodeLocation(g_block, end, g_dw.s.bigEndian, g_dw.frameRegister, &loc);
-    if (!stop || stop != end) {
+    if ((!stop || stop != end) && a.quietLocation && DW2_VirtualBaseEntry(g_block, end, &loc.value)) {
+        a.virtualBaseEntry = true;
+    } else if (!stop || stop != end) {
         if (a.quietLocation) a.locationFailed = true;
         else LOAD_WarnWrongItem();
         loc.kind = 0x40;
@@ -309,6 +311,17 @@ void DW2_ReadAttributes(Dw2Cursor& c, const std::uint8_t* spec, Dw2Attributes& a
             case DW_AT_artificial: if (v.value) a.flags |= 0x10; break;
             case DW_AT_virtuality:
                 if (v.value == DW_VIRTUALITY_virtual || v.value == DW_VIRTUALITY_pure_virtual) a.flags |= 0x04;
+                break;
+            case DW_AT_vtable_elem_location:
+                // DW_OP_constu with the entry's index.
+                if (v.block && v.blockLength >= 2 && g_block[0] == DW_OP_constu) {
+                    std::uint32_t index = 0;
+                    for (std::uint32_t i = 1, shift = 0; i < v.blockLength && shift < 28; ++i, shift += 7) {
+                        index |= static_cast<std::uint32_t>(g_block[i] & 0x7F) << shift;
+                        if (!(g_block[i] & 0x80)) break;
+                    }
+                    a.vtableIndex = static_cast<std::int32_t>(index);
+                }
                 break;
             case DW_AT_frame_base:
                 DW2_ReadFrameBase(a, v.block, g_block, v.blockLength, v.reference ? v.raw : v.value);
@@ -505,6 +518,8 @@ void Subprogram(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint
                 m.linkage = a.linkage ? CopyText(a.linkage, a.linkageLength) : m.name;
                 m.linkageLength = a.linkage ? a.linkageLength : a.nameLength;
                 m.type = ftype;
+                m.flags = a.flags & 0x07;
+                m.vtableIndex = a.vtableIndex;
             }
             g_dw.function = nullptr;
         } else {
@@ -526,6 +541,8 @@ void Subprogram(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint
                     m.linkageLength = made->nameLength;
                     if (a.linkage) m.name = CopyText(a.name, a.nameLength), m.nameLength = a.nameLength;
                     m.type = ftype;
+                    m.flags = a.flags & 0x07;
+                    m.vtableIndex = a.vtableIndex;
                 }
             }
         }

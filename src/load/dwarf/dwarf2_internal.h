@@ -84,6 +84,7 @@ struct Dw2Attributes {
     HllType* abstractOrigin = nullptr;
     HllType* containingType = nullptr;
     std::uint8_t flags = 0;
+    std::int32_t vtableIndex = -1;  // a virtual method's entry in the virtual-function table
     Dw2Location location;
     bool hasLocation = false;
     bool signedConstant = false;
@@ -92,6 +93,7 @@ struct Dw2Attributes {
     // decides about the warning.
     bool quietLocation = false;
     bool locationFailed = false;
+    bool virtualBaseEntry = false;  // the location is the distance of a virtual base's table entry
     std::string* compDir = nullptr;  // provided only for a compilation unit
 };
 
@@ -102,6 +104,8 @@ struct Dw2MethodNote {
     const char* linkage = nullptr;
     int nameLength = 0, linkageLength = 0;
     HllType* type = nullptr;
+    std::uint8_t flags = 0;  // the method entry's virtual and access bits
+    std::int32_t vtableIndex = -1;
 };
 
 struct Dw2State {

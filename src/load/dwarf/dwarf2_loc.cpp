@@ -90,7 +90,11 @@ bool LocationTable(Expr e, int frameRegister, Dw2Location* out) {
         if (op == DW_OP_nop) continue;
         Piece piece{0, 0, 0, 4};
         if (IsReg(op)) {
-            piece = {0x10, static_cast<std::uint8_t>(op - DW_OP_reg0), static_cast<std::uint32_t>(op - DW_OP_reg0), 4};
+            // The first register of the group stands as it is, the later ones are mapped.
+            const int n = op - DW_OP_reg0;
+            const int reg = pieces.empty() ? n : DW2_MapRegister(static_cast<std::uint32_t>(n));
+            if (reg < 0) return false;
+            piece = {0x10, static_cast<std::uint8_t>(reg), static_cast<std::uint32_t>(reg), 4};
             op = static_cast<int>(e.U8());
         } else if (op == DW_OP_fbreg) {
             piece = {0x20, static_cast<std::uint8_t>(frameRegister), static_cast<std::uint32_t>(e.SLEB()), 4};
@@ -142,6 +146,16 @@ bool LocationTable(Expr e, int frameRegister, Dw2Location* out) {
 }
 
 }  // namespace
+
+bool DW2_VirtualBaseEntry(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t* distance) {
+    Expr e{p, end};
+    if (e.U8() != DW_OP_dup || e.U8() != DW_OP_deref) return false;
+    const std::uint32_t op = e.U8();
+    if (op >= DW_OP_lit0 && op <= DW_OP_lit31) *distance = op - DW_OP_lit0;
+    else if (op == DW_OP_constu) *distance = e.ULEB();
+    else return false;
+    return e.U8() == DW_OP_minus && e.U8() == DW_OP_deref && e.U8() == DW_OP_plus && e.ok && !e.More();
+}
 
 const std::uint8_t* DW2_DecodeLocation(const std::uint8_t* start, const std::uint8_t* end, bool, int frameRegister,
                                        Dw2Location* out) {

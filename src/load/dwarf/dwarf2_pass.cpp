@@ -31,7 +31,7 @@ void FundamentalTypes() {
     HllType** f = d.fundamental;
     HllType* unknown = Named(13, 0, "UNKNOWN");
     for (int i = 0; i < 32; ++i) f[i] = unknown;
-    f[1] = f[2] = Named(2, 1, "char");
+    f[1] = f[2] = Named(18, 1, "char");
     f[3] = Named(3, 1, "unsigned char");
     f[4] = f[5] = Named(2, 2, "short");
     f[6] = Named(3, 2, "unsigned short");
@@ -229,6 +229,21 @@ HllMember SpareEntry(const std::string& name, HllType* type, std::uint32_t bitOf
     return e;
 }
 
+// The table-pointer member of the class's first base (at the class's start), searched down.
+bool InheritedTablePointer(const HllType* t, HllMember* out, int depth = 0) {
+    const HllClassHeader* h = SYM_ClassHeader(t);
+    const auto* m = static_cast<const HllMember*>(t->kindData);
+    if (!h || h->baseCount == 0 || depth > 16 || (m[0].attributes & 0x04) || m[0].bitOffset != 0) return false;
+    const HllType* base = ThroughReferences(m[0].type);
+    const HllClassHeader* bh = base && base->typeKind == 6 ? SYM_ClassHeader(base) : nullptr;
+    if (!bh) return false;
+    if (bh->virtualTableMember >= 0) {
+        *out = static_cast<const HllMember*>(base->kindData)[bh->virtualTableMember];
+        return true;
+    }
+    return InheritedTablePointer(base, out, depth + 1);
+}
+
 // Fills the spare entries of a class with virtual bases: for each virtual base an entry for the
 // base object (__O_) and one for the pointer to it (__P_, or the compiler's own _vb$ member).
 void LayOutVirtualBases(HllType* t, bool gnu, std::uint32_t pointerSize) {
@@ -246,6 +261,19 @@ void LayOutVirtualBases(HllType* t, bool gnu, std::uint32_t pointerSize) {
     const std::uint32_t limit = count + h->spareCount;
     for (std::uint32_t i = 0; i < bases && i < count && next < limit; ++i) {
         if (!(m[i].attributes & 0x04)) continue;
+        if (m[i].attributes & 0x40) {
+            // Through the object's table: the class's own table pointer, else its first base's,
+            // which lies at the class's start.
+            int holder = h->virtualTableMember;
+            HllMember inherited{};
+            if (holder < 0 && InheritedTablePointer(t, &inherited)) {
+                inherited.attributes |= 0x10;
+                m[next] = inherited;
+                holder = static_cast<int>(next++);
+            }
+            m[i].bitOffset = 0xFFFF0000u | (holder < 0 ? 0xFFFFu : static_cast<std::uint32_t>(holder));
+            continue;
+        }
         HllType* base = m[i].type;
         const std::string baseName = NameOf(base);
         const std::uint32_t baseSize = base ? ThroughReferences(base)->size : 0;

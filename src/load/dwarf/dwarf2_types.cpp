@@ -111,7 +111,8 @@ void BaseType(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint32
             generated = a.byteSize == 4 ? "float" : "double";
             break;
         case DW_ATE_signed: case DW_ATE_signed_char:
-            t.typeKind = a.byteSize ? 2 : 13;
+            // A signed character keeps the character kind, so that its value shows as a character.
+            t.typeKind = a.byteSize == 0 ? 13 : a.encoding == DW_ATE_signed_char && a.byteSize == 1 ? 18 : 2;
             generated = a.byteSize == 0 ? "void" : a.byteSize == 1 ? "char" : a.byteSize == 2 ? "short" : "int";
             break;
         case DW_ATE_unsigned: case DW_ATE_unsigned_char:
@@ -143,7 +144,8 @@ void PointerLike(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uin
         case DW_TAG_ptr_to_member_type:
             t.typeKind = a.type && a.type->typeKind == 11 ? 26 : 25;
             t.kindData = a.type;
-            t.count = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(a.containingType) ? 1 : 0);
+            t.count = a.containingType ? 1 : 0;
+            t.memberClass = a.containingType;
             t.size = D().pointerSize;
             break;
         default:  // DW_TAG_set_type
@@ -473,6 +475,14 @@ void Inheritance(Dw2Cursor& c, const std::uint8_t* s, bool children, HllType* re
     r.name = "";
     r.attributes = m.flags;
     r.type = m.type;
+    if ((m.flags & 0x04) && m.virtualBaseEntry) {
+        // Reached through the object's table: the entry's index there (the table pointer's member
+        // is the class-layout step's to name).
+        const int entry = static_cast<int>(D().pointerSize ? D().pointerSize : 4);
+        r.attributes |= 0x40;
+        r.bitSize = static_cast<std::int8_t>(-static_cast<int>(m.location.value) / entry);
+        r.bitOffset = 0xFFFFFFFFu;
+    }
     b.members.insert(b.members.begin() + static_cast<std::ptrdiff_t>(b.bases), r);
     ++b.bases;
     if (m.flags & 0x04) ++b.virtualBases;
@@ -516,6 +526,8 @@ void Structure(Dw2Cursor& c, const std::uint8_t* spec, bool children, std::uint3
                     r.linkageLength = static_cast<std::uint16_t>(m.linkageLength);
                     r.kind = 2;
                     r.type = m.type;
+                    r.flags = m.flags;
+                    r.vtableIndex = static_cast<std::int16_t>(m.vtableIndex);
                     b.methods.push_back(r);
                 }
                 D().method = Dw2MethodNote{};

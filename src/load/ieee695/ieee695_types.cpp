@@ -52,7 +52,7 @@ HllType* Builtin(std::uint32_t index) {
     switch (index) {
         case IEEE_T_UNKNOWN: name = "UNKNOWN"; break;
         case IEEE_T_VOID: case IEEE_T_VOID2: name = "void", t.typeKind = K_VOID; break;
-        case IEEE_T_CHAR: case IEEE_T_CHAR2: name = "char", t.typeKind = K_SIGNED, t.size = 1; break;
+        case IEEE_T_CHAR: case IEEE_T_CHAR2: name = "char", t.typeKind = K_CHARACTER, t.size = 1; break;
         case IEEE_T_UCHAR: name = "unsigned char", t.typeKind = K_UNSIGNED, t.size = 1; break;
         case IEEE_T_SHORT: case IEEE_T_SHORT2: case IEEE_T_SHORT3: case IEEE_T_SHORT4:
             name = "short", t.typeKind = K_SIGNED, t.size = 2;

@@ -27,6 +27,7 @@ struct StabsOptionFlags {
     bool limited = false;      // DBX: globals, functions, modules and lines only
     bool packedEnum = false;   // DBX: enumerations as small as their values allow
     bool gnuC2 = false;        // a marker symbol of GNU C 2 was seen
+    int pointerSize = 0;       // bytes of a pointer when the object format says (0: 4)
 };
 StabsOptionFlags& STABS_Options();
 

@@ -595,8 +595,9 @@ void BuiltinTypes(const char* formatName, std::uint32_t languageId) {
     s.unsignedIntType = make("unsigned int", 3, 4);
     s.voidType = make("void", 13, 0);
     s.functionType = make("function", 11, 0, s.voidType, 1);
-    s.pointerType = make("", 1, 4, s.voidType);
-    HllType* code = make("", 1, 4, s.voidType);
+    const int pointer = STABS_Options().pointerSize ? STABS_Options().pointerSize : 4;
+    s.pointerType = make("", 1, static_cast<std::uint32_t>(pointer), s.voidType);
+    HllType* code = make("", 1, static_cast<std::uint32_t>(pointer), s.voidType);
     s.floatType = make("float", 8, 4, nullptr, 1);
     s.doubleType = make("double", 8, 8, nullptr, 2);
     ProgramFormat* current = SYM_Format(SYM_CurrentFormatIndex());

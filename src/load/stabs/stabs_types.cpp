@@ -250,6 +250,39 @@ std::string GnuC2Physical(const std::string& physical, const std::string& method
     return out;
 }
 
+// The member holding the virtual-table pointer of a class, its own or its first base's (which lies
+// at the class's start); false when it has none.
+bool TablePointerMember(const HllType* t, HllMember* out, int depth = 0) {
+    const HllClassHeader* h = t && t->typeKind == 6 ? SYM_ClassHeader(t) : nullptr;
+    if (!h || depth > 16) return false;
+    const auto* m = static_cast<const HllMember*>(t->kindData);
+    if (h->virtualTableMember >= 0) {
+        *out = m[h->virtualTableMember];
+        return true;
+    }
+    if (h->baseCount == 0 || (m[0].attributes & 4) || m[0].bitOffset != 0) return false;
+    return TablePointerMember(m[0].type, out, depth + 1);
+}
+
+// A virtual base of the current compilers' table form: its offset word is the bit distance of
+// the base's offset entry before the entry the object's table pointer addresses. The base gets
+// the table-pointer member's index and the entry's index in the table.
+void TableVirtualBase(std::vector<HllMember>& members, const HllClassHeader& header, std::size_t b) {
+    int holder = header.virtualTableMember;
+    HllMember inherited{};
+    if (holder < 0 && header.baseCount && TablePointerMember(members[0].type, &inherited)) {
+        inherited.attributes |= 0x10;
+        members.push_back(inherited);
+        holder = static_cast<int>(members.size() - 1);
+    }
+    if (holder < 0) return;
+    const HllType* pointer = S().pointerType;
+    const int entry = static_cast<int>(pointer && pointer->size ? pointer->size : 4);
+    members[b].attributes |= 0x40;
+    members[b].bitSize = static_cast<std::int8_t>(static_cast<std::int32_t>(members[b].bitOffset) / 8 / entry);
+    members[b].bitOffset = 0xFFFF0000u | static_cast<std::uint32_t>(holder);
+}
+
 // The method list of a class: per name its overloads, until the ';' that ends the list.
 bool Methods(StabsCursor& c, const char* cls, int clsLength, std::vector<HllMethod>& out) {
     while (!c.failed && c.Peek() && c.Peek() != ';') {
@@ -379,7 +412,7 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
         m.name = STABS_KeepName(c.p, static_cast<int>(colon - c.p), &n);
         m.nameLength = static_cast<std::uint16_t>(n);
         if (n && (m.name[0] == '$' || m.name[0] == '.')) m.attributes |= 0x10;
-        if (n >= 3 && std::memcmp(m.name, ".vf", 3) == 0)
+        if ((n >= 3 && std::memcmp(m.name, ".vf", 3) == 0) || (n >= 5 && std::memcmp(m.name, "_vptr", 5) == 0))
             header.virtualTableMember = static_cast<std::int16_t>(members.size());
         c.p = colon + 1;
         if (c.Eat('/')) {
@@ -453,6 +486,7 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
     // Virtual bases: the compiler's pointer member to each one.
     for (std::size_t b = 0; b < header.baseCount && b < members.size(); ++b) {
         if (!(members[b].attributes & 4) || !members[b].type) continue;
+        bool pointerFound = false;
         const HllType* base = members[b].type;
         const std::string baseName(base->name ? base->name : "", base->nameLength);
         const std::string numbered = "$vb" + std::to_string(number & 0xFFFF);
@@ -468,8 +502,10 @@ HllType* Structure(StabsCursor& c, std::int32_t number, bool isUnion, const char
             members[i].attributes |= 0x10;
             // The base's offset word has no meaning for a virtual base: it carries the index.
             members[b].bitOffset = 0xFFFF0000u | static_cast<std::uint32_t>(i);
+            pointerFound = true;
             break;
         }
+        if (!pointerFound && static_cast<std::int32_t>(members[b].bitOffset) < 0) TableVirtualBase(members, header, b);
     }
     if (STABS_Options().cfront && !(t.typeFlags & 8)) {
         t.typeFlags |= isUnion ? 0x30 : 0x38;
@@ -650,8 +686,10 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 t.kindData = target;
                 if (d == '*' && target->typeKind == 22) {
                     t.typeKind = 25;
+                    t.memberClass = target->memberClass;
                 } else if (d == '*' && target->typeKind == 23) {
                     t.typeKind = 26;
+                    t.memberClass = target->memberClass;
                     if (t.size == 4) t.typeFlags |= 8;
                 }
                 return Store(number, t, name, nameLength, c);
@@ -669,6 +707,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                         return nullptr;
                     }
                     t.kindData = STABS_ReadType(c);
+                    t.memberClass = cls;
                     while (c.Eat(',')) STABS_ReadType(c);
                     if (!c.Eat(';')) {
                         Malformed(c);
@@ -702,7 +741,7 @@ HllType* ParseDefinition(StabsCursor& c, std::int32_t number, const char* name, 
                 HllType t{};
                 t.typeKind = 22;
                 t.kindData = STABS_ReadType(c);
-                (void)cls;
+                t.memberClass = cls;
                 if (!c.Eat(';')) {
                     Malformed(c);
                     return nullptr;

@@ -581,7 +581,7 @@ void UB_BuiltinTypes() {
         std::uint32_t indexes[3];
     };
     const Row rows[] = {
-        {"char", 2, 1, 0, {UB_TI_CHAR3, UB_TI_CHAR2, UB_TI_CHAR}}, {"short", 2, 2, 0, {UB_TI_SHORT2, UB_TI_SHORT, 0}},
+        {"char", 18, 1, 0, {UB_TI_CHAR3, UB_TI_CHAR2, UB_TI_CHAR}}, {"short", 2, 2, 0, {UB_TI_SHORT2, UB_TI_SHORT, 0}},
         {"int", 2, 2, 0, {UB_TI_INT, 0, 0}},                         {"long", 2, 4, 0, {UB_TI_LONG, 0, 0}},
         {"long long", 2, 8, 0, {UB_TI_LLONG, 0, 0}},                 {"unsigned char", 3, 1, 0, {UB_TI_UCHAR, 0, 0}},
         {"unsigned short", 3, 2, 0, {UB_TI_USHORT, 0, 0}},           {"unsigned int", 3, 2, 0, {UB_TI_UINT, 0, 0}},

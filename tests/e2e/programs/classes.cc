@@ -42,6 +42,20 @@ struct Square : Tag, Shape {
 Square square;
 Shape *shape = &square;
 
+// A virtual base, found through the object's table (the test gives leaf its table pointer: no
+// constructor runs).
+struct Root {
+    int r;
+};
+struct Mid : virtual Root {
+    int m;
+};
+struct Leaf : Mid {
+    int l;
+};
+Leaf leaf;
+Mid *mid = &leaf;
+
 extern "C" void _start()
 {
     for (;;) {

@@ -1,5 +1,7 @@
 /* A call chain to look at from its innermost frame: main calls outer, outer calls inner, and a
-   breakpoint on done stops inside inner with every caller's arguments still on the stack. */
+   breakpoint on done stops inside inner with every caller's arguments still on the stack. The
+   compiler's COFF symbols keep a function's locals only when its body holds an inner block: inner
+   has one, outer's local is not in the file. */
 
 int result;
 
@@ -8,7 +10,11 @@ void done(void) {}
 int inner(int x, int y)
 {
     int sum = x + y;
-    done();
+    {
+        int copy = sum;
+        done();
+        sum = copy;
+    }
     return sum;
 }
 

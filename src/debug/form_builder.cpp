@@ -1,0 +1,126 @@
+#include "debug/form_builder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "win/window.h"
+
+namespace {
+
+constexpr std::intptr_t kLabel = 0, kFrame = 4, kCheck = 12, kRadio = 13, kButton = 14;
+constexpr std::uint32_t kTextCapacity = 256;
+
+FormField Make(std::uint16_t mask, int column, int line, int right, int bottom, std::intptr_t kind) {
+    FormField f{};
+    f.mask = mask;
+    f.column = static_cast<std::int16_t>(column);
+    f.line = static_cast<std::int16_t>(line);
+    f.rightEdge = static_cast<std::int16_t>(right);
+    f.bottomEdge = static_cast<std::int16_t>(bottom);
+    f.kind = kind;
+    return f;
+}
+
+// The state copy of each open form window.
+std::map<const WindowRecord*, void (*)()> g_checks;
+
+int Check(WindowRecord* w) {
+    if (auto it = g_checks.find(w); it != g_checks.end() && it->second) it->second();
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
+}  // namespace
+
+void DebugForm::Frame(int column, int line, int right, int bottom, const char* title, std::uint16_t mask) {
+    FormField f = Make(mask, column, line, right, bottom, kFrame);
+    f.text = title;
+    out.push_back(f);
+}
+
+void DebugForm::Label(int column, int line, const char* text, std::uint16_t mask) {
+    FormField f = Make(mask, column, line, -1, -1, kLabel);
+    f.text = text;
+    out.push_back(f);
+}
+
+void DebugForm::Radio(int column, int line, const char* label, const char* command, void* variable,
+                      std::uint32_t value, std::uint16_t mask) {
+    FormField f = Make(mask, column, line, -1, -1, kRadio);
+    f.text = label;
+    f.command = command;
+    f.variable = variable;
+    f.value = value;
+    out.push_back(f);
+}
+
+void DebugForm::Check(int column, int line, const char* label, const char* command, void* variable,
+                      std::uint16_t mask) {
+    FormField f = Make(mask, column, line, -1, -1, kCheck);
+    f.text = label;
+    f.command = command;
+    f.variable = variable;
+    f.value = 1;
+    out.push_back(f);
+}
+
+void DebugForm::Button(int column, int line, const char* label, const char* command) {
+    FormField f = Make(FORM_ALWAYS, column, line, -1, -1, kButton);
+    f.text = label;
+    f.command = command;
+    out.push_back(f);
+}
+
+void DebugForm::Text(int column, int line, int right, const char* command, FormFieldProc procedure,
+                     std::int32_t parameter, std::uint16_t mask, std::intptr_t kind, const char* choices) {
+    FormField f = Make(mask, column, line, right, line, kind);
+    f.text = choices;
+    f.command = command;
+    f.procedure = procedure;
+    f.parameter = parameter;
+    f.value = kTextCapacity;
+    out.push_back(f);
+}
+
+void DebugForm::OffOnReset(int column, int right, const char* title, const char* offCommand, const char* onCommand,
+                           const char* resetCommand, void* variable, const char* offLabel, const char* onLabel) {
+    Frame(column, 0, right, 4, title);
+    Radio(column + 1, 1, offLabel, offCommand, variable, 0);
+    Radio(column + 1, 2, onLabel, onCommand, variable, 1);
+    Button(column + 1, 3, "  RESet  ", resetCommand);
+}
+
+FormField* DebugForm::Done() {
+    out.push_back(FormField{});
+    return out.data();
+}
+
+int EMU_FormFieldText(char* buffer, std::uint8_t* state, const std::string& text) {
+    if (!buffer) return 0;
+    if (*state == 1) return 1;
+    *state = 3;
+    const std::size_t n = std::min<std::size_t>(text.size(), kTextCapacity - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+WindowRecord* EMU_OpenFormWindow(FormField* form, const char* title, int mask, void (*check)()) {
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM | WIN_CF_REUSE, 0, 0, 0, 0, 0);
+    if (!w) return nullptr;
+    w->form = form;
+    WIN_InstallFormProcedures(w);
+    g_checks[w] = check;
+    w->checkProc = Check;
+    w->destroyNotify = [](WindowRecord* r) { g_checks.erase(r); };
+    w->title = title;
+    w->changeFlags |= WIN_CH_TITLE;
+    WIN_SetFormMask(w, static_cast<std::uint16_t>(mask < 0 ? FORM_ALWAYS : mask));
+    Check(w);
+    const WinFormSize size = WIN_MeasureForm(w);
+    w->contentWidth = w->requestedWidth = size.width;
+    w->contentHeight = w->requestedHeight = size.height;
+    WIN_ShowNewWindow();
+    return w;
+}

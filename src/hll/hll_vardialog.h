@@ -1,0 +1,11 @@
+// The "Change Variable Format" dialog: the switches and levels of one display format, applied to
+// the entry of a Var window it was opened for.
+#pragma once
+
+struct VarEntry;
+struct WindowRecord;
+
+// Opens the dialog for the entry of the window (an open one closes first).
+void HLL_FormatDialog(VarEntry* entry, WindowRecord* owner);
+// Closes the dialog when it belongs to the window (the window goes).
+void HLL_ForgetFormatDialogOwner(const WindowRecord* owner);

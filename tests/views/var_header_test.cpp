@@ -1,0 +1,290 @@
+// The watch window's header form: the typed expression added as an entry or opened in a view,
+// an assignment run instead of watched, and every entry removed.
+#include <cstring>
+
+#include "data_fixture.h"
+#include "core/cmdline.h"
+#include "core/history.h"
+#include "hll/hll_varcmds.h"
+#include "sym/sym.h"
+#include "win/form.h"
+#include "front/headless/menu_model.h"
+#include "win/mouse_event.h"
+#include "win/window.h"
+
+namespace {
+
+constexpr std::uint32_t kPascalFlag = 0x08;
+
+const FormField* Field(WindowRecord* w, const char* label) {
+    for (const FormField* f = static_cast<const FormField*>(w->form); f && f->mask; ++f)
+        if (f->text && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
+    return nullptr;
+}
+
+// The field as the form activates it, with the typed text on the command line.
+void Activate(WindowRecord* w, const char* label, const char* typed = "") {
+    CBF_SetCommandLine(typed, static_cast<int>(std::strlen(typed)));
+    const FormField* f = Field(w, label);
+    ASSERT_NE(f, nullptr) << label;
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, f);
+}
+
+class VarHeader : public DataViews {
+protected:
+    // The message line as the display shows it.
+    static std::string ModelMessage() {
+        const std::string text = GUI_ModelText();
+        const std::size_t at = text.find("message: ");
+        return at == std::string::npos ? "" : text.substr(at + 9, text.find('\n', at) - at - 9);
+    }
+    // The index column of a body row, without its blanks and separator.
+    std::string FixedText(WindowRecord* w, int line) {
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        std::string r = Row(m, line + w->geometry.headerLines);
+        r = r.substr(0, std::min<std::size_t>(r.size(), static_cast<std::size_t>(w->geometry.fixedColumns) - 1));
+        r.erase(0, r.find_first_not_of(' '));
+        return r;
+    }
+    // The rows of the watch window's body that hold text.
+    std::vector<std::string> Rows(WindowRecord* w) {
+        Refresh();
+        std::vector<std::string> out;
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        for (int line = 0; m && line < static_cast<int>(m->rows.size()); ++line) {
+            std::string r = Row(m, line);
+            r.erase(r.find_last_not_of(' ') + 1);
+            if (!r.empty()) out.push_back(r);
+        }
+        return out;
+    }
+};
+
+TEST_F(VarHeader, WatchViewAssignmentAndRemoveAll) {
+    ASSERT_EQ(Run("Var.Watch"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w->form, nullptr);
+    Refresh();
+    ASSERT_NE(Model(), nullptr);
+    EXPECT_EQ(Model()->headerFormLines, 1);
+
+    // Typed, then Watch: a new entry (no program: its value is unknown); the field is emptied.
+    Activate(w, "", "a+1");
+    Activate(w, "[:varwatchex]Watch");
+    Activate(w, "", "b");
+    Activate(w, "[:varwatchex]Watch");
+    EXPECT_EQ(Rows(w), (std::vector<std::string>{"  b = ?", "  a+1 = ?"}));
+    char recalled[257] = {};
+    COM_GetHllRecall(0, recalled);
+    EXPECT_STREQ(recalled, "b");
+
+    // An assignment is run as a Var command, not watched.
+    Activate(w, "", "x=5");
+    Activate(w, "[:varwatchex]Watch");
+    EXPECT_EQ(Rows(w).size(), 2u);
+
+    // View opens a view window of the text.
+    Activate(w, "", "c");
+    Activate(w, "[:varviewex]View");
+    ASSERT_EQ(WIN_WindowCount(), 2);
+    EXPECT_NE(WIN_WindowAt(0)->title.find("Var.View"), std::string::npos) << WIN_WindowAt(0)->title;
+
+    Activate(w, "[:removeall]");
+    EXPECT_TRUE(Rows(w).empty());
+}
+
+#ifdef ZQ7_E2E_PROGRAMS
+// Compress merges the runs of equal elements into one row each; the search for them takes 50 ms
+// a drawing and goes on at the next one, a row of "..." standing for what is not searched yet.
+TEST_F(VarHeader, CompressMergesEqualElementsAndResumes) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.TABle many"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    Refresh();
+    EXPECT_EQ(FixedText(w, 1), "0x1 (1)");
+    stepping.stepUs = 0;
+    Activate(w, "Compress");
+    Refresh();
+    EXPECT_EQ(FixedText(w, 0), "0x0..0x270F (0..9999)");
+    EXPECT_EQ(Rows(w).size(), 1u);
+
+    // A millisecond a look at the clock: the first drawing gets through part of the array only.
+    stepping.stepUs = 1000;
+    Activate(w, "Compress");
+    Activate(w, "Compress");
+    Refresh();
+    EXPECT_NE(Rows(w).back().find("..."), std::string::npos);
+    EXPECT_NE(FixedText(w, 0), "0x0..0x270F (0..9999)");
+    for (int pass = 0; pass < 400 && FixedText(w, 0) != "0x0..0x270F (0..9999)"; ++pass) Refresh();
+    EXPECT_EQ(FixedText(w, 0), "0x0..0x270F (0..9999)");
+
+    // The index field goes to an element; the up and down buttons to the first and the last.
+    Activate(w, "Compress");
+    Activate(w, "", "0x100");
+    EXPECT_EQ(w->scrollLine, 0x100);
+    Activate(w, "[:FULLDOWN3D]");
+    EXPECT_EQ(w->scrollLine, 9999);
+    Activate(w, "[:FULLUP3D]");
+    EXPECT_EQ(w->scrollLine, 0);
+    Activate(w, "", "twelve");
+    EXPECT_EQ(w->scrollLine, 0);
+}
+
+
+// A press and release of the mouse on a cell of the window's body.
+void Press(WindowRecord* w, int row, int column) {
+    const int x = (w->geometry.fixedColumns + column) * w->cellWidth + 1;
+    const int y = (w->geometry.headerLines + row) * w->cellHeight + 1;
+    WIN_HandleMouseEvent(w->slotId, 2, x, y);
+    WIN_HandleMouseEvent(w->slotId, 3, x, y);
+}
+
+// A press on an element of a printed value selects its access expression and shows its value.
+TEST_F(VarHeader, APressSelectsTheElementUnderIt) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    struct Case {
+        const char* command;
+        const char* at;    // the text pressed (its first occurrence behind " = ")
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"Var.View %R.1 head", "0x010C", "(*(head)).next = 0x010C .. (val = 22, next = 0x0)"},
+        {"Var.View %R.1 head", "val = 11", "(*(head)).val = 11"},
+        {"Var.View values", "5", "values[4] = 5"},
+        {"Var.View *&values", "4", "(*&values)[2] = 4"},
+        {"Var.View fl", "-1", "fl.b = -1"},
+        {"Var.View total", "14", "total = 14"},
+    };
+    for (const Case& c : cases) {
+        WIN_ResetWindowRecords();
+        ASSERT_EQ(Run(c.command), "");
+        WindowRecord* w = WIN_WindowAt(0);
+        Refresh();
+        const std::string row = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines);
+        const std::size_t at = row.find(c.at, row.find(" = ") + 3);
+        ASSERT_NE(at, std::string::npos) << row;
+        Press(w, 0, static_cast<int>(at));
+        Refresh();
+        EXPECT_EQ(ModelMessage(), c.selected) << c.command << " at " << c.at << ": " << row;
+    }
+    // In a Pascal-like language the pointer's target reads "(p)^".
+    ProgramFormat* f = SYM_Format(SYM_CurrentFormatIndex());
+    ASSERT_NE(f, nullptr);
+    f->languageFlags |= kPascalFlag;
+    WIN_ResetWindowRecords();
+    ASSERT_EQ(Run("Var.View %R.1 head"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    Refresh();
+    const std::string row = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines);
+    Press(w, 0, static_cast<int>(row.find("= 11") + 2));
+    EXPECT_EQ(HLL_SelectedExpression(), "(head)^.val") << row;
+    f->languageFlags &= ~kPascalFlag;
+    // The selection's value as one plain line (the tooltip of a source window).
+    HLL_SelectExpression("values");
+    std::string value;
+    ASSERT_TRUE(HLL_SelectionValueText(&value));
+    EXPECT_EQ(value, "values = (3, 1, 4, 1, 5)");
+    HLL_SelectExpression("nosuch");
+    EXPECT_FALSE(HLL_SelectionValueText(&value));
+}
+
+// The tree markers of a node close and open it; the lines below follow.
+TEST_F(VarHeader, APressOnTheMarkersClosesAndOpensANode) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.View %Open values total"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto rows = [&] {
+        Refresh();
+        std::vector<std::string> out;
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        for (int line = w->geometry.headerLines; line < static_cast<int>(m->rows.size()); ++line) {
+            std::string r = Row(m, line);
+            r.erase(r.find_last_not_of(' ') + 1);
+            if (!r.empty()) out.push_back(r);
+        }
+        return out;
+    };
+    ASSERT_EQ(rows().size(), 7u);
+    Press(w, 0, 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"+ values = (3, 1, 4, 1, 5)", "( total = 14"}));
+    Press(w, 0, 1);
+    EXPECT_EQ(rows().size(), 7u);
+    EXPECT_EQ(rows()[0], "- values = (");
+}
+
+// The format dialog of the pressed entry: a switch applied redraws the entry and keeps its opened
+// lines; a changed Open level drops them; Cancel leaves the entry as it is.
+TEST_F(VarHeader, TheFormatDialogChangesTheSelectedEntry) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.View %Open values total"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto rows = [&] {
+        Refresh();
+        std::vector<std::string> out;
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        for (int line = w->geometry.headerLines; line < static_cast<int>(m->rows.size()); ++line) {
+            std::string r = Row(m, line);
+            r.erase(r.find_last_not_of(' ') + 1);
+            if (!r.empty()) out.push_back(r);
+        }
+        return out;
+    };
+    ASSERT_EQ(rows().size(), 7u);
+    Press(w, 0, 0);   // the node closes and its entry is selected
+    ASSERT_EQ(rows().size(), 2u);
+    WIN_SetCurrentWindow(w);
+    w->windowProc(w, 20);
+    ASSERT_EQ(WIN_WindowCount(), 2);
+    WindowRecord* dialog = WIN_WindowAt(0);
+    EXPECT_EQ(dialog->title, "Change Variable Format");
+    Activate(dialog, "   Hex   ");
+    Activate(dialog, "  Apply  ");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"+ values = (0x3, 0x1, 0x4, 0x1, 0x5)", "( total = 14"}));
+    // A level: the line the press closed is forgotten, the level decides again.
+    Activate(dialog, "OFF,1,2,3,4,5", "2");
+    Activate(dialog, "   Ok    ");
+    EXPECT_EQ(WIN_WindowCount(), 1);
+    EXPECT_EQ(rows().size(), 7u);
+    w->windowProc(w, 20);
+    Activate(WIN_WindowAt(0), "   Hex   ");
+    Activate(WIN_WindowAt(0), " Cancel  ");
+    EXPECT_EQ(WIN_WindowCount(), 1);
+    EXPECT_EQ(rows()[1], "  ( 0x3,");
+}
+
+// The local menu of a Var window acts on what the press under it selected.
+TEST_F(VarHeader, TheVariableMenuActsOnTheSelection) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.View %R.1 head pv"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    Refresh();
+    const std::string row = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines);
+    const int x = (w->geometry.fixedColumns + static_cast<int>(row.find("= 11") + 2)) * w->cellWidth + 1;
+    WIN_HandleMouseEvent(w->slotId, 1, x, w->geometry.headerLines * w->cellHeight + 1);
+    Refresh();
+    const std::string popup = GUI_MenuText(GUI_MenuModel().popup);
+    EXPECT_NE(popup.find("View in Window"), std::string::npos) << popup;
+    EXPECT_EQ(HLL_SelectedExpression(), "(*(head)).val");
+    auto item = [&](const char* text) {
+        for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e)
+            if (std::strstr(e->help, text)) return e;
+        return static_cast<const LocalMenuEntry*>(nullptr);
+    };
+    WIN_SetCurrentWindow(w);
+    item("View in Window")->handler(0);
+    ASSERT_EQ(WIN_WindowCount(), 2);
+    EXPECT_NE(WIN_WindowAt(0)->title.find("Var.View %o (*(head)).val"), std::string::npos) << WIN_WindowAt(0)->title;
+    WIN_SetCurrentWindow(w);
+    item("Add to Watch")->handler(0);
+    ASSERT_NE(WIN_FindWindowOfKind(42), nullptr);
+    // A pointer's table shows what it points to.
+    WIN_SetCurrentWindow(w);
+    Press(w, 1, static_cast<int>(Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines + 1).find("pv")));
+    EXPECT_EQ(HLL_SelectedExpression(), "pv");
+    item("View &Table")->handler(0);
+    EXPECT_NE(WIN_WindowAt(0)->title.find("Var.TABle pv[0..10000]"), std::string::npos) << WIN_WindowAt(0)->title;
+}
+#endif
+
+}  // namespace

@@ -401,7 +401,7 @@ TEST_F(Sysrof, TypeDescriptions) {
     const SymIndex& tx = SYM_GetIndex(SYM_IX_TYPES);
     for (std::uint32_t i = 0; i < tx.count; ++i)
         if (const auto* t = static_cast<const HllType*>(tx.items[i]); std::string(t->name, t->nameLength) == "byte")
-            copied = t != TypeOf("_c") && t->typeKind == 2 && (t->typeFlags & 4);
+            copied = t != TypeOf("_c") && t->typeKind == 18 && (t->typeFlags & 4);
     EXPECT_TRUE(copied);
     // In C++ mode a tag is named by its name alone; the union keeps its keyword.
     ASSERT_EQ(Run("Data.LOAD.SysRof " + Write(file) + " /CFRONT"), "");

@@ -334,9 +334,10 @@ HllType* ReadType(std::uint32_t index) {
     HllType* base;
     switch (kind) {
         case SR_B_VOID: case SR_B_VOID2: base = b[SLOT_VOID]; break;
-        case SR_B_CHAR: base = b[isUnsigned ? SLOT_UCHAR : SLOT_CHAR]; break;
+        // A plain char is a character, as the other loaders give it (its value shows quoted).
+        case SR_B_CHAR: base = b[isUnsigned ? SLOT_UCHAR : SLOT_CHARACTER]; break;
         case SR_B_INTEGER:
-            if (size == 1) base = b[isUnsigned ? SLOT_UCHAR : SLOT_CHAR];
+            if (size == 1) base = b[isUnsigned ? SLOT_UCHAR : SLOT_CHARACTER];
             else if (size == 2) base = b[isUnsigned ? SLOT_USHORT : SLOT_SHORT];
             else if (size == 4) base = b[isUnsigned ? SLOT_ULONG : SLOT_LONG];
             else base = s.unknownType;

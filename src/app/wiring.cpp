@@ -17,6 +17,7 @@
 #include "link/register.h"
 #include "load/elf/elf.h"
 #include "load/load.h"
+#include "osaware/register.h"
 #include "trace/register.h"
 #include "views/register.h"
 #include "win/register.h"
@@ -41,6 +42,7 @@ void APP_Wire() {
     ELF_Register();
     VIEWS_Register();
     TRACE_Register();
+    TASK_Register();
     COMMANDS_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;

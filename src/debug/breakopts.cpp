@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
@@ -520,11 +522,41 @@ int BreakSelectCommand(CommandValue) {
     return 1;
 }
 
+// Where a task's switch-in shows: 1 its saved program counter (read when the kernel restores the
+// task), 2 the current-task word (written with the task's id), 0 no way; the address and the
+// word's size.
+int FindTaskBreakAddress(std::uint32_t task, AddressValue* address, int* size) {
+    if (const TaskRegister* list = EMU_TaskHooks().readTaskContext(task)) {
+        for (const TaskRegister* e = list; e->name; ++e) {
+            if (e->kind < 0 || (strcasecmp(e->name, "pc") != 0 && strcasecmp(e->name, "ip") != 0)) continue;
+            if (e->kind == 0) break;
+            *address = AddressValue{e->value, ACCESS_D};
+            *size = e->kind;
+            return 1;
+        }
+    }
+    *size = EMU_TaskHooks().getMagic(address);
+    return *size ? 2 : 0;
+}
+
 int BreakSetTaskCommand(CommandValue) {
-    std::uint32_t task = EMU_TaskHooks().parseTask();
-    (void)task;
+    const std::uint32_t task = EMU_TaskHooks().parseTask();
     CBF_EndOfArguments();
-    WIN_RaiseError("#task_noway");   // without task awareness there is no way to detect the task
+    AddressValue at{};
+    int size = 0;
+    const int how = FindTaskBreakAddress(task, &at, &size);
+    if (how == 0) CBF_RaiseError("#task_noway");
+    if (how == 1) {
+        EMU_AddBreakpoint(at, nullptr, BP_READ, 0, nullptr, nullptr, nullptr, nullptr, 0, 0);
+        return 1;
+    }
+    BreakData data{};
+    data.count = 1;
+    data.width = static_cast<std::uint32_t>(size);
+    data.entries[0][1] = task;
+    EMU_SetBreakExtras(&data, 0, 0);
+    EMU_AddBreakpoint(at, nullptr, BP_WRITE, BPO_DATA, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    return 1;
 }
 
 CommandEntry kBreakTable[] = {

@@ -18,6 +18,7 @@
 #include "debug/standin/store_groups.h"
 #include "debug/runtime.h"
 #include "debug/system.h"
+#include "debug/task_hooks.h"
 #include "debug/trace_hooks.h"
 #include "debug/vco.h"
 #include "sim/commands.h"
@@ -34,6 +35,10 @@ int StoreSystem(CommandValue) {
 }
 int NoStoreHook(CommandValue) { return 1; }
 int StoreAnalyzer(CommandValue v) { return EMU_TraceHooks().storeAnalyzer(v); }
+int StoreTask(CommandValue) {
+    EMU_TaskHooks().storeSettings();
+    return 1;
+}
 
 // The symbol database's source search path; nothing to write without it.
 CommandHandler g_storeSourcePath = NoStoreHook;
@@ -46,7 +51,7 @@ struct StoreStep {
 const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("NAME")},     {EMU_VcoStore, 0},
     {EMU_MapStore, 0},                          {StoreSystem, 0},
-    {EMU_StandinStoreGroup, LATER("TASK")},     {EMU_StoreSynch, 0},
+    {StoreTask, 0},                             {EMU_StoreSynch, 0},
     {EMU_ExceptionStore, 0}, {EMU_TrOnchipStore, 0},
     {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
@@ -140,6 +145,7 @@ CommandEntry kCommands[] = {
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, reinterpret_cast<CommandValue>(SIM_CommandTable()), nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // task awareness's groups
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the trace layer's groups
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the symbol database's group
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the views layer's groups
@@ -158,5 +164,8 @@ void EMU_SetViewsCommands(CommandEntry* table) {
 }
 void EMU_SetTraceCommands(CommandEntry* table) {
     kCommands[sizeof kCommands / sizeof kCommands[0] - 4].value = CBF_TableValue(table);
+}
+void EMU_SetTaskCommands(CommandEntry* table) {
+    kCommands[sizeof kCommands / sizeof kCommands[0] - 5].value = CBF_TableValue(table);
 }
 CommandEntry* EMU_DebuggerStoreItems() { return kStoreItems; }

@@ -1,5 +1,6 @@
 #include "debug/device.h"
 #include "debug/line_hooks.h"
+#include "debug/task_hooks.h"
 #include "debug/trace_hooks.h"
 #include "debug/register.h"
 #include "debug/onchip.h"
@@ -432,6 +433,7 @@ void EMU_ResetSequence(int mode) {
     EMU_State().debugMode = 1;
     EMU_SystemReset();
     EMU_ExceptionReset();
+    EMU_TaskHooks().reset();
     EMU_MmuReset();
     EMU_EmptyCpuHookB();
     EMU_EmptyCpuHookA();

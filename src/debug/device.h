@@ -44,6 +44,8 @@ void EMU_SetDataDumpHandler(int (*dump)(std::intptr_t));
 // The symbol database's sYmbol group (a table of its group record), and its STOre SPATH routine.
 void EMU_SetSymbolCommands(CommandEntry* table);
 void EMU_SetSourcePathStore(int (*store)(std::intptr_t));
+// Task awareness's command groups of the debugger (a table of its group records).
+void EMU_SetTaskCommands(CommandEntry* table);
 // The views layer's command groups of the debugger (a table of includes).
 void EMU_SetViewsCommands(CommandEntry* table);
 

@@ -22,6 +22,7 @@
 #include "debug/setup.h"
 #include "debug/softstep.h"
 #include "debug/synch.h"
+#include "debug/task_hooks.h"
 #include "win/msgline.h"
 
 namespace {
@@ -328,6 +329,36 @@ void EMU_ScheduleStatePoll(int, int keep) {
     g_go.fastPollDeadline = HOST_GetTickCount() + 1000;
 }
 
+namespace {
+// A task-bound breakpoint stands only in its task: true when the current-task word names another.
+// Without the word, or when it cannot be read (the error shown), the stop stands.
+bool OtherTaskRuns(std::uint32_t task) {
+    AddressValue at{};
+    const int size = EMU_TaskHooks().getMagic(&at);
+    std::uint32_t current = 0;
+    int status = 0;
+    if (size == 1) {
+        std::uint8_t b = 0;
+        status = EMU_ReadMemoryBlock(at, 1, 1, &b);
+        current = b;
+    } else if (size == 2) {
+        std::uint16_t w = 0;
+        status = EMU_ReadWord(at, &w);
+        current = w;
+    } else if (size == 4) {
+        status = EMU_ReadLong(at, &current);
+    } else {
+        return false;
+    }
+    if (status != 1) {
+        EMU_SetError(status);
+        EMU_ShowError();
+        return false;
+    }
+    return current != task;
+}
+}  // namespace
+
 // The decision whether a stop stands (called by the status poll).
 void EMU_AfterStopDecision(int* restarted) {
     *restarted = 0;
@@ -337,8 +368,8 @@ void EMU_AfterStopDecision(int* restarted) {
     }
     BreakpointRecord* hit = g_go.hit;
     if (!hit) return;
-    bool restart = false;
-    if ((hit->options & BPO_COND) && EMU_BreakConditionFalse(hit->condition)) restart = true;
+    bool restart = (hit->options & BPO_TASK) && OtherTaskRuns(hit->task);
+    if (!restart && (hit->options & BPO_COND) && EMU_BreakConditionFalse(hit->condition)) restart = true;
     if (!restart && (hit->options & BPO_COUNT)) {
         if (BreakCount* c = EMU_BreakCountEntry(hit->count)) {
             if (++c->current < c->value) restart = true;

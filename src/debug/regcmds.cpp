@@ -490,9 +490,21 @@ void FnRegister(void* result, void* const* args) {
     std::memcpy(result, &value, sizeof value);
 }
 
+// The current register context (0: the foreground) and the background task word.
+void FnTaskFore(void* result, void* const*) {
+    const std::int64_t value = 0;
+    std::memcpy(result, &value, sizeof value);
+}
+void FnTaskBack(void* result, void* const*) {
+    const std::int64_t value = EMU_TaskBackground();
+    std::memcpy(result, &value, sizeof value);
+}
+
 FunctionEntry g_regFunctions[] = {
     {0, "REGISTER", FnRegister, nullptr, PAR_HEX, 1, 1, {PAR_STRING}},
     {0, "R", FnRegister, nullptr, PAR_HEX, 1, 1, {PAR_STRING}},
+    {0, "TASK.FORE", FnTaskFore, nullptr, PAR_INTEGER, 0, 0, {}},
+    {0, "TASK.BACK", FnTaskBack, nullptr, PAR_INTEGER, 0, 0, {}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 
@@ -696,16 +708,15 @@ void EMU_EndTargetCall() {
 
 int EMU_RegisterGroup(std::intptr_t) { return CBF_DispatchGroup(CBF_TableValue(kRegisterTable)); }
 CommandEntry* EMU_RegisterTable() { return kRegisterTable; }
-const FunctionEntry* EMU_RegisterFunctions() { return g_regFunctions; }
 namespace {
 const FunctionEntry* g_viewsFunctions = nullptr;
 FunctionEntry* g_hllFunctions = nullptr;
 FunctionEntry* g_traceFunctions = nullptr;
-// The register functions continue with the trace and the HLL functions (when there are any), then
-// the views'.
+// The register functions continue with the task functions, the trace and the HLL functions (when
+// there are any), then the views'.
 void LinkFunctionTables() {
     const FunctionEntry* after = g_viewsFunctions;
-    for (FunctionEntry* table : {g_hllFunctions, g_traceFunctions}) {
+    for (FunctionEntry* table : {g_hllFunctions, g_traceFunctions, EMU_TaskFunctions()}) {
         if (!table) continue;
         FunctionEntry* end = table;
         while (end->name[0]) ++end;
@@ -715,6 +726,10 @@ void LinkFunctionTables() {
     g_regFunctions[sizeof g_regFunctions / sizeof g_regFunctions[0] - 1].link = after;
 }
 }  // namespace
+const FunctionEntry* EMU_RegisterFunctions() {
+    LinkFunctionTables();
+    return g_regFunctions;
+}
 void EMU_SetViewsFunctions(const FunctionEntry* table) {
     g_viewsFunctions = table;
     LinkFunctionTables();

@@ -1,8 +1,12 @@
-// What the debugger's commands ask of task awareness above it: a task argument, a task's name and
-// its saved registers. Until task awareness fills this record a task is given by its number, has
-// no saved context, and no task is known by name.
+// What the debugger's commands ask of task awareness above it: a task argument, a task's name,
+// its saved registers, the current-task word, the task names for a choice list, and its reset and
+// STOre lines. Until task awareness fills this record a task is given by its number, has no saved
+// context and there is no current-task word.
 #pragma once
 #include <cstdint>
+
+#include "core/exprvalue.h"
+#include "debug/address.h"
 
 // One register of a task's saved context: kind 0 the value itself, 1, 2 or 4 a byte, word or long
 // at the value as a data address; a negative kind is skipped.
@@ -18,11 +22,25 @@ struct EmuTaskHooks {
     std::uint32_t (*currentTask)();
     // The saved registers of a task (null when the task has no known context).
     const TaskRegister* (*readTaskContext)(std::uint32_t task);
-    // Whether the current-task variable is known (only then can a breakpoint name its task).
-    int (*knowsCurrentTask)();
-    // The names of all tasks, comma-separated, into the buffer: the length written.
-    int (*listTaskNames)(char* buffer, int size);
+    // The current-task word: its size (1, 2 or 4) with its address, 0 when there is none.
+    int (*getMagic)(AddressValue* address);
+    // The names of all tasks, each text name in double quotes, separated by the byte 1.
+    void (*listTaskNames)(char* buffer, int size);
+    void (*reset)();
+    void (*storeSettings)();
 };
 
 EmuTaskHooks& EMU_TaskHooks();
 void EMU_ResetTaskHooks();
+
+// The word TASK.BACK() returns (1 from start-up; task awareness sets it again at its reset).
+void EMU_SetTaskBackground(std::int32_t value);
+std::int32_t EMU_TaskBackground();
+
+// The four configurable task functions of the debugger's function table (TASK.F1 to TASK.F4):
+// task awareness renames them and gives them their types and handler. Until it does each raises
+// "#task_fndef".
+FunctionEntry* EMU_TaskFunctions();
+inline constexpr int EMU_TASK_FUNCTIONS = 4;
+// Their names back to TASK.F1 .. TASK.F4, without arguments, numeric, the handler kept.
+void EMU_RestoreTaskFunctions();

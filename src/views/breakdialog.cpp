@@ -181,12 +181,15 @@ BreakpointRecord* RecordStartingAt(AddressValue address) {
     return nullptr;
 }
 
-// A blank entry and the names of the tasks.
+// A blank entry and the names of the tasks (task awareness separates them by the byte 1 and
+// quotes the text names, which is how /TASK takes them).
 void BuildTaskList() {
     std::vector<char> names(kTaskListMax + 1, 0);
-    const int n = EMU_TaskHooks().listTaskNames(names.data(), static_cast<int>(names.size()));
+    EMU_TaskHooks().listTaskNames(names.data(), static_cast<int>(names.size()));
+    std::string list(names.data());
+    std::replace(list.begin(), list.end(), '\x01', ',');
     g_dialog.taskList = " ";
-    if (n > 0) g_dialog.taskList += "," + std::string(names.data(), std::min<std::size_t>(static_cast<std::size_t>(n), kTaskListMax));
+    if (!list.empty()) g_dialog.taskList += "," + list;
 }
 
 void BuildActionList(std::uint32_t caps) {
@@ -222,7 +225,8 @@ bool Enabled(const FormField* f) {
     if (f->variable == &s.data || f->parameter == kDataWidth) return (caps & kDataFeature) != 0;
     if (f->parameter == kCount) return s.advanced != 0;
     // A breakpoint names its task only where task awareness knows which task runs.
-    if (f->parameter == kTask) return s.advanced && EMU_TaskHooks().knowsCurrentTask();
+    AddressValue currentTask{0, 0};
+    if (f->parameter == kTask) return s.advanced && EMU_TaskHooks().getMagic(&currentTask) != 0;
     if (f->variable == &s.condition || f->variable == &s.vcond || f->variable == &s.command || f->variable == &s.resume)
         return s.advanced && s.action == 0;
     return true;

@@ -80,7 +80,7 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
     // The Analyzer's lines are the trace layer's (none without the instrument).
-    std::vector<std::string> expected = {"NAME",   "TASK", "TRPOD",
+    std::vector<std::string> expected = {"NAME",   "TRPOD",
                                          "PULSE",  "PULSE2", "PULSEP", "POD",    "PERF",     "PORT",
                                          "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);

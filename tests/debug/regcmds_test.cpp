@@ -60,6 +60,8 @@ TEST_F(Registers, ResetFromTheResetVector) {
 // Another task's registers need task awareness: without it no task has a known context, and the
 // real registers stay as they are. A task's context, where known, is a temporary view.
 TEST_F(Registers, TaskViewsNeedTaskAwareness) {
+    const EmuTaskHooks awareness = EMU_TaskHooks();
+    EMU_ResetTaskHooks();
     LINK_Registers(0).w[3] = 0x1234;
     EXPECT_EQ(Run("Register.TASK 0"), "");   // the current task: nothing to show
     EXPECT_EQ(W(3), 0x1234u);
@@ -72,7 +74,7 @@ TEST_F(Registers, TaskViewsNeedTaskAwareness) {
     ASSERT_EQ(EMU_WriteMemoryBlock(AddressValue{0x2000, ACCESS_D}, 4, 1, saved, 0), 1);
     LINK_Registers(0).w[REG_VALID] = 1;
     EXPECT_EQ(Run("Register.TASK 5"), "");
-    EMU_ResetTaskHooks();
+    EMU_TaskHooks() = awareness;
     EXPECT_EQ(W(3), 0x5555u);
     EXPECT_EQ(W(REG_PC), 0x3000u);
     EXPECT_EQ(std::string(EMU_RegisterTaskTitle()), "0x5");

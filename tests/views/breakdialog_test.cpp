@@ -142,6 +142,8 @@ TEST_F(BreakDialog, TheTaskFieldTakesTheTaskAwarenessNames) {
             if (f->kind == 4 && f->text && std::strcmp(static_cast<const char*>(f->text), "TASK") == 0) return f + 1;
         return nullptr;
     };
+    // Without task awareness a task is a number.
+    EMU_ResetTaskHooks();
     ASSERT_EQ(Run("Break.Set 0x1000 /TASK 5."), "");
     ASSERT_EQ(Run("Break.Set 0x1000 /DIALOG"), "");
     WindowRecord* w = Dialog();
@@ -153,9 +155,12 @@ TEST_F(BreakDialog, TheTaskFieldTakesTheTaskAwarenessNames) {
     EXPECT_TRUE(WIN_FieldDisabled(task) || task->procedure(task, nullptr, nullptr) == 2);
     Press(w, "Cancel");
 
-    EMU_TaskHooks().knowsCurrentTask = [] { return 1; };
+    EMU_TaskHooks().getMagic = [](AddressValue* a) {
+        *a = AddressValue{0x1000, ACCESS_D};
+        return 2;
+    };
     EMU_TaskHooks().listTaskNames = [](char* buffer, int size) {
-        return std::snprintf(buffer, static_cast<std::size_t>(size), "idle,worker");
+        std::snprintf(buffer, static_cast<std::size_t>(size), "\"idle\"\x01" "5.");
     };
     EMU_TaskHooks().taskName = [](std::uint32_t, char* buffer, int size) {
         std::snprintf(buffer, static_cast<std::size_t>(size), "worker");
@@ -165,7 +170,7 @@ TEST_F(BreakDialog, TheTaskFieldTakesTheTaskAwarenessNames) {
     ASSERT_NE(w, nullptr);
     task = taskField(w);
     ASSERT_NE(task, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(task->text), " ,idle,worker");
+    EXPECT_STREQ(static_cast<const char*>(task->text), " ,\"idle\",5.");
     EXPECT_EQ(EMU_BreakDialogState().task, "\"worker\"");
     EXPECT_NE(task->procedure(task, nullptr, nullptr), 2);
     CBF_SetCommandLine("5.", 2);

@@ -251,7 +251,7 @@ TEST_F(RegisterWindow, BackgroundAndTaskViews) {
     EmuTaskHooks& tasks = EMU_TaskHooks();
     const EmuTaskHooks saved = tasks;
     tasks.readTaskContext = [](std::uint32_t task) { return task == 5 ? kContext : nullptr; };
-    WindowRecord* w = Open("Register /Task 5.");
+    WindowRecord* w = Open("Register /Task 0x5");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Line(w, 1).substr(8, 12), "ER1 00000055");
     EXPECT_EQ(Line(w, 9).substr(0, 5), "Tsk 1");   // the context of any task

@@ -290,10 +290,10 @@ int LISTING_LoadCommand(CommandValue value) {
     std::snprintf(c.formatName, sizeof c.formatName, "%s", kFormatNames[format]);
     const std::uint32_t base = given ? static_cast<std::uint32_t>(address.address) : item->start;
     const std::uint32_t accessClass = given && address.access ? address.access : item->location;
-    c.textMode = 1;
-    LOAD_OpenFile();
     FileObject* text = SYM_OpenSourceTemp();
     if (!text) LOAD_ErrFile();
+    c.textMode = 1;
+    LOAD_OpenFile();
     SymbolProgram* program = SYM_ProgramOf(item);
     SymbolModule* module = item->kind == SYM_KIND_MODULE ? static_cast<SymbolModule*>(item) : nullptr;
     SourceRecord* const earlierSource = module ? module->source : nullptr;

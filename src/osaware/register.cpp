@@ -1,0 +1,45 @@
+#include "osaware/register.h"
+
+#include <cstdio>
+
+#include "core/reset.h"
+#include "debug/device.h"
+#include "debug/task_hooks.h"
+#include "osaware/config.h"
+#include "osaware/group.h"
+#include "osaware/machine.h"
+#include "osaware/stack.h"
+#include "osaware/standin/extension.h"
+#include "osaware/task.h"
+#include "osaware/windows.h"
+
+namespace {
+
+void TaskName(std::uint32_t task, char* buffer, int size) {
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%s", TASK_TaskName(task).c_str());
+}
+
+void ResetForTests() {
+    TASK_Reset();
+    TASK_SetReservedIds(0, 0);
+    TASK_ResetMachine();
+    TASK_ResetWindowsForTests();
+    TASK_ResetStacks();
+    EXT_StandinResetRequests();
+}
+
+}  // namespace
+
+void TASK_Register() {
+    EmuTaskHooks& h = EMU_TaskHooks();
+    h.parseTask = TASK_ParseTaskArg;
+    h.taskName = TaskName;
+    h.currentTask = TASK_CurrentTask;
+    h.getMagic = TASK_GetMagic;
+    h.listTaskNames = TASK_ListTaskNames;
+    h.reset = TASK_Reset;
+    h.storeSettings = TASK_StoreSettings;
+    TASK_InstallFunctions();
+    EMU_SetTaskCommands(TASK_CommandGroups());
+    HOST_RegisterReset(ResetForTests);
+}

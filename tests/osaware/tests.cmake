@@ -1,0 +1,34 @@
+# The kernel the task-awareness tests debug: built for the H8S and the H8/300H with the demo's
+# start-up file and layout, 4 tasks, and 64 for the benchmark; with its symbol table beside each.
+find_program(ZQ7_OSA_GCC h8300-hms-gcc ${ZQ7_TOOL_REQUIRED})
+find_program(ZQ7_OSA_NM h8300-hms-nm ${ZQ7_TOOL_REQUIRED})
+if(ZQ7_OSA_GCC AND ZQ7_OSA_NM)
+  set(_kd ${PROJECT_BINARY_DIR}/osakernel)
+  set(_ks ${CMAKE_CURRENT_LIST_DIR}/kernel)
+  set(_demo ${PROJECT_SOURCE_DIR}/examples/demo)
+  file(MAKE_DIRECTORY ${_kd})
+  set(_kernels "")
+  foreach(_variant "h8300s|-ms|4" "h8300h|-mh|4" "h8300s-64|-ms|64")
+    string(REPLACE "|" ";" _v "${_variant}")
+    list(GET _v 0 _name)
+    list(GET _v 1 _flag)
+    list(GET _v 2 _tasks)
+    string(REGEX REPLACE "-.*" "" _arch ${_name})
+    file(WRITE ${_kd}/${_arch}.ld.new "OUTPUT_ARCH(${_arch})\nINCLUDE ${_demo}/demo.ld\n")
+    file(COPY_FILE ${_kd}/${_arch}.ld.new ${_kd}/${_arch}.ld ONLY_IF_DIFFERENT)
+    set(_b ${_kd}/kernel-${_name})
+    add_custom_command(OUTPUT ${_b}.coff ${_b}.nm
+      COMMAND ${ZQ7_OSA_GCC} ${_flag} -c ${_demo}/start.S -o ${_b}-start.o
+      COMMAND ${ZQ7_OSA_GCC} ${_flag} -g -O0 -DNTASKS=${_tasks} -c ${_ks}/kernel.c -o ${_b}.o
+      COMMAND ${ZQ7_OSA_GCC} ${_flag} -c ${_ks}/kernel_yield.S -o ${_b}-yield.o
+      COMMAND ${ZQ7_OSA_GCC} ${_flag} -nostdlib -nostartfiles -T ${_kd}/${_arch}.ld
+              ${_b}-start.o ${_b}.o ${_b}-yield.o -o ${_b}.coff
+      COMMAND sh -c "'${ZQ7_OSA_NM}' '${_b}.coff' > '${_b}.nm'"
+      DEPENDS ${_ks}/kernel.c ${_ks}/kernel_yield.S ${_demo}/start.S ${_demo}/demo.ld ${_kd}/${_arch}.ld
+      VERBATIM)
+    list(APPEND _kernels ${_b}.coff)
+  endforeach()
+  add_custom_target(osakernel DEPENDS ${_kernels})
+  add_dependencies(test_osaware osakernel zq7)
+  target_compile_definitions(test_osaware PRIVATE ZQ7_OSA_KERNELS="${_kd}" ZQ7_PROGRAM="$<TARGET_FILE:zq7>")
+endif()

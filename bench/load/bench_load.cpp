@@ -1,6 +1,8 @@
 // Loading a 4 MB S-record file into the target (the host-memory back end), beside the cross tools'
-// conversion of the same file into a binary image as the reference.
+// conversion of the same file into a binary image as the reference; a generated ELF/DWARF program;
+// one large program of the cross compiler in each object format with debug information.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -233,5 +235,63 @@ void BM_ReadelfDwarf2(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadelfDwarf2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ---- Object formats of other compilers -------------------------------------------------------
+
+// Loading one large program of the cross compiler (2,000 functions over 20 modules, with locals,
+// structures and about 40,000 line rows) in each object format: its COFF file and what the load
+// tests' fixture writers make of it in IEEE-695, UBROF, SYSROF and the HP 64000 family. Each load
+// writes the code, builds the symbols and their indexes; the bytes per second are the file's.
+
+// The program's folder, made once (empty when the cross tools fail).
+const std::string& ProgramDir() {
+    static std::string dir;
+    static bool made = false;
+    if (made) return dir;
+    made = true;
+    char pattern[] = "/tmp/zq7benchobjXXXXXX";
+    const std::string d = mkdtemp(pattern);
+    const std::string cmd = std::string("python3 ") + ZQ7_SOURCE_DIR + "/bench/load/objformat_program.py " + ZQ7_SOURCE_DIR + " " + d;
+    if (std::system(cmd.c_str()) == 0) dir = d;
+    else std::fprintf(stderr, "cannot build the program in every object format\n");
+    return dir;
+}
+
+struct Format {
+    const char* name;
+    const char* command;
+    const char* file;  // in the program's folder; its size counts
+    const char* options;
+};
+const Format kFormats[] = {
+    {"COFF", "Data.LOAD.COFF", "prog.coff", " /INT16"}, {"IEEE-695", "Data.LOAD.Ieee", "prog.ieee", ""},
+    {"UBROF", "Data.LOAD.Ubrof", "prog.dbg", ""},      {"SYSROF", "Data.LOAD.SysRof", "prog.abs", ""},
+    {"HP 64000", "Data.LOAD.HP", "hp/prog.X", ""},
+};
+
+// The format as the argument, in the order of the table.
+void BM_LoadObjectFormat(benchmark::State& state) {
+    const Format& f = kFormats[state.range(0)];
+    state.SetLabel(f.name);
+    const std::string& dir = ProgramDir();
+    if (dir.empty()) {
+        state.SkipWithError("no cross tools");
+        return;
+    }
+    const std::string path = dir + "/" + f.file;
+    struct stat st {};
+    stat(path.c_str(), &st);
+    const std::string command = std::string(f.command) + " " + path + f.options;
+    Prepare();
+    for (auto _ : state) {
+        if (!CBF_ExecuteCommand(command.c_str())) state.SkipWithError(CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "load failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * st.st_size);
+    // Every function and line row of the program arrived.
+    state.counters["functions"] = static_cast<double>(SYM_GetIndex(SYM_IX_FUNCTIONS).count);
+    state.counters["rows"] = static_cast<double>(SYM_GetIndex(SYM_IX_LINES).count);
+    if (SYM_GetIndex(SYM_IX_LINES).count < 40000) state.SkipWithError("line rows missing");
+}
+BENCHMARK(BM_LoadObjectFormat)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace

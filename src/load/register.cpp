@@ -10,6 +10,7 @@
 #include "load/ieee695/ieee695.h"
 #include "load/listing/listing.h"
 #include "load/load_internal.h"
+#include "load/sysrof/sysrof.h"
 #include "load/ubrof/ubrof.h"
 
 namespace {
@@ -35,5 +36,6 @@ void LOAD_Register() {
     IEEE_Register();
     UBROF_Register();
     HP_Register();
+    SYSROF_Register();
     LISTING_Register();
 }

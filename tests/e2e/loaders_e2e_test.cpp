@@ -52,7 +52,8 @@ TEST(LoadersE2e, DemoStopsWhereItStopsFromItsCoffFile) {
         } formats[] = {{".ieee", "(IEEE) loaded.", "_start"},
                        {"-v6.dbg", "(UBROF) loaded.", "start"},
                        {"-v7.dbg", "(UBROF) loaded.", "start"},
-                       {"-v9.dbg", "(UBROF) loaded.", "start"}};
+                       {"-v9.dbg", "(UBROF) loaded.", "start"},
+                       {".abs", "(SYSROF) loaded.", "_start"}};
         // The HP 64000 files need their format keyword; their labels keep the compiler's names.
         EXPECT_EQ(Stops("Data.LOAD.HP " + std::string(ZQ7_E2E_LOADERFIX) + "/hp-" + c.name + "/demo.X", c.cpu, "_start", &out,
                         "_sum"),

@@ -55,6 +55,18 @@ inline Bytes Type(std::uint32_t index, const std::string& name, char letter, con
     return Cat({nn, {IEEE_TY}, Num(index), {IEEE_TY_FORM}, Num(index), {static_cast<std::uint8_t>(letter)}, fields});
 }
 
+// The fields of a C++ class record: a value, a name.
+inline Bytes Value(std::uint32_t v) { return Cat({{IEEE_AS, IEEE_VAR_N}, Num(0), Num(v)}); }
+inline Bytes Field(const std::string& s) { return Cat({{IEEE_AT, IEEE_VAR_N}, Num(0), {0, 0}, Name(s)}); }
+// A miscellaneous record of code 80: its count of fields (itself, the empty optional number and
+// the letter among them), the letter and the fields.
+inline Bytes ClassRecord(char letter, std::initializer_list<Bytes> fields, std::uint8_t attribute = IEEE_ATN_MISC_MODULE) {
+    Bytes body;
+    for (const Bytes& f : fields) body = Cat({body, f});
+    return Cat({{IEEE_AT, IEEE_VAR_N, 0, 0, attribute}, Num(IEEE_MISC_CLASS), Num(static_cast<std::uint32_t>(fields.size() + 3)), Num(0),
+                Value(static_cast<std::uint8_t>(letter)), body});
+}
+
 // A module: header, section, external, debug and data parts (empty ones get address 0), ME.
 inline Bytes Module(const Bytes& debug, const Bytes& data = {}, const Bytes& sections = {}, const Bytes& externals = {}) {
     Bytes head = Cat({{IEEE_MB}, Name("H8/300H"), Name("t"), {IEEE_AD, 8, 4}});

@@ -349,3 +349,96 @@ TEST_F(Ieee, TypeRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- C++ class records ------------------------------------------------------------------------------
+
+const SymbolItem* Static(const char* name) {
+    const SymIndex& ix = SYM_GetIndex(SYM_IX_STATICS);
+    for (std::uint32_t i = 0; i < ix.count; ++i)
+        if (Text(static_cast<const SymbolItem*>(ix.items[i])) == name) return static_cast<const SymbolItem*>(ix.items[i]);
+    return nullptr;
+}
+
+TEST_F(Ieee, ClassRecordsRewriteStructuresReferencesAndMemberFunctions) {
+    const Bytes types = Cat({
+        Type(300, "Shape", 'S', Cat({Num(4), Name("x"), Num(IEEE_T_INT), Num(0), Name("y"), Num(IEEE_T_INT), Num(2)})),
+        Type(301, "Square", 'S', Cat({Num(6), Name("__b_Shape"), Num(300), Num(0), Name("side"), Num(IEEE_T_INT), Num(4)})),
+        Type(302, "", 'x', Cat({Num(0), Num(0), Num(0), Num(IEEE_T_VOID), Num(0), Num(0), Name("Shape")})),
+        Type(303, "", 'P', Num(300)), Type(304, "", 'X', Cat({Num(0), Num(IEEE_T_VOID), Num(0)})),
+    });
+    const Bytes classes = Cat({
+        ClassRecord('T', {Value('s'), Field("Shape"), Value('d'), Value(0), Field("x"), Field("x"), Value('d'), Value(2), Field("y"),
+                          Field("y"), Value('m'), Value(0), Field("__ct"), Field("__ct__5ShapeFv"), Value(0), Value('m'), Value(0),
+                          Field("__dt"), Field("__dt__5ShapeFv"), Value(1), Value('v'), Value(0), Field("area"),
+                          Field("area__5ShapeFv"), Value(1), Value(0)}),
+        ClassRecord('T', {Value('s'), Field("Square"), Value('b'), Value(0), Field("Shape"), Value(0), Field("__b_Shape"), Value('d'),
+                          Value(0), Field("side"), Field("side"), Value('d'), Value(0), Field("gone"), Field("gone")}),
+        // A class whose structure is missing is read over.
+        ClassRecord('T', {Value('s'), Field("Circle"), Value('d'), Value(0), Field("r"), Field("r")}),
+        ClassRecord('R', {Value(0), Field("_shape")}),
+    });
+    const Bytes debug = Cat({Block(IEEE_BB_MODULE, "shapes.cc"), types, Global(40, "_shape", 303, 0x400),
+                             Block(IEEE_BB_FUNCTION, "Shape", Cat({Num(0), Num(304), Num(0x200)})), End(0x20F),
+                             Block(IEEE_BB_FUNCTION, "_area", Cat({Num(0), Num(302), Num(0x100)})),
+                             Atn(41, "p", 303, IEEE_ATN_AUTO, Num(4)),
+                             // Reference parameters: one entry of kind 4 (no value from this compiler), parameter 1.
+                             ClassRecord('B', {Field("_area"), Value(1), Value(4), Value(1)}, IEEE_ATN_MISC_PROCEDURE), End(0x11F),
+                             classes, End()});
+    ASSERT_EQ(LoadDebug(debug), "") << LOAD_MessageArgument(1);
+    EXPECT_NE(WIN_MessageLineText().find("with warnings"), std::string::npos) << "the member gone is not in Square";
+    const auto* shape = static_cast<const SymbolTyped*>(Static("_shape"));
+    ASSERT_TRUE(shape && shape->type);
+    EXPECT_EQ(shape->type->typeKind, 20) << "a reference to Shape";
+    const auto* cls = static_cast<const HllType*>(shape->type->kindData);
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(std::string(cls->name, cls->nameLength), "Shape");
+    const HllClassHeader* h = SYM_ClassHeader(cls);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->baseCount, 0);
+    ASSERT_EQ(h->methodCount, 3);
+    std::vector<std::string> methods;
+    for (int i = 0; i < h->methodCount; ++i)
+        methods.push_back(std::string(h->methods[i].name, h->methods[i].nameLength) + "/" + std::to_string(h->methods[i].flags) + "/" +
+                          std::to_string(h->methods[i].vtableIndex));
+    EXPECT_EQ(methods, (std::vector<std::string>{"Shape/0/0", "~Shape/2/0", "area/4/1"}));
+    ASSERT_EQ(cls->count, 2u);
+    const auto* m = static_cast<const HllMember*>(cls->kindData);
+    EXPECT_EQ(std::string(m[1].name, m[1].nameLength), "y");
+    EXPECT_EQ(m[1].attributes, 0x01) << "protected";
+    EXPECT_EQ(m[1].bitOffset, 16u);
+
+    const SymIndex& tx = SYM_GetIndex(SYM_IX_TYPES);
+    const HllType* square = nullptr;
+    for (std::uint32_t i = 0; i < tx.count; ++i)
+        if (const auto* t = static_cast<const HllType*>(tx.items[i]); std::string(t->name, t->nameLength) == "Square") square = t;
+    ASSERT_NE(square, nullptr);
+    const HllClassHeader* sh = SYM_ClassHeader(square);
+    ASSERT_NE(sh, nullptr);
+    EXPECT_EQ(sh->baseCount, 1);
+    const auto* sm = static_cast<const HllMember*>(square->kindData);
+    ASSERT_GE(square->count, 2u);
+    EXPECT_EQ(std::string(sm[0].name, sm[0].nameLength) + " " + TypeRow(sm[0].type, 0), "Shape 6/4/2");
+    EXPECT_EQ(std::string(sm[1].name, sm[1].nameLength) + " @" + std::to_string(sm[1].bitOffset), "side @32");
+
+    // The function of the member function type is bound to its class's item.
+    const SymbolItem* area = Static("_area");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->itemClass, 68);
+    ASSERT_NE(area->parent, nullptr);
+    EXPECT_EQ(Text(area->parent), "Shape");
+    // The reference parameter.
+    const SymbolItem* p = nullptr;
+    for (const SymbolItem* i = SYM_FirstLocal(); i; i = i->next)
+        if (Text(i) == "p") p = i;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<const SymbolTyped*>(p)->type->typeKind, 20);
+
+    // A field that is neither a value nor a name is malformed.
+    EXPECT_EQ(LoadDebug(Cat({types, Cat({{IEEE_AT, IEEE_VAR_N, 0, 0, IEEE_ATN_MISC_MODULE}, Num(IEEE_MISC_CLASS), Num(5), Num(0), Value('T'),
+                                        Value('s'), {IEEE_NN}})})),
+              "#load_wrongitem");
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // Bounded fuzz runs of the loaders of other compilers' formats: the IEEE-695 loader on the written
 // demo modules and a hand-written module with every debug record kind, the UBROF loader on the
 // written files of both record forms, the HP 64000 loader on a written absolute file and linker
-// symbol file; mutated and loaded one after another. Any result is accepted; a
+// symbol file, the SYSROF loader on the written files of both address widths; mutated and loaded one after another. Any result is accepted; a
 // crash, a read outside the file's buffers (the sanitizer build) or a hang is not.
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ std::string ReadText(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Types, a function with locals, lifetimes, lines in nested sources, a stack record and the
-// miscellaneous records, behind a data part.
+// Types, a function with locals, lifetimes, lines in nested sources, a stack record, the
+// miscellaneous records and C++ class records, behind a data part.
 Bytes Seed() {
     const Bytes debug = Cat({
         Block(IEEE_BB_GLOBAL_TYPES, "g"), Type(256, "", 'X', Cat({Num(0), Num(IEEE_T_INT), Num(1), Num(IEEE_T_INT)})), End(),
@@ -50,6 +50,10 @@ Bytes Seed() {
         Block(IEEE_BB_SOURCE, "h.h"), Line(1, 0, 0x108), End(), End(),
         {IEEE_AT, IEEE_VAR_N, 0, 0, IEEE_ATN_MISC_MODULE, IEEE_MISC_COMPILER, 3}, Asn(0, 1), Asn(0, 0), Asn(0, 0),
         Block(IEEE_BB_SECTION, "", Cat({{1}, Num(1), Num(0x100)})), End(0x20),
+        // C++ class records: a class description of the structure p, references.
+        ClassRecord('T', {Value('s'), Field("p"), Value('d'), Value(2), Field("x"), Field("x"), Value('b'), Value(0), Field("q"),
+                          Value(0), Field("y"), Value('m'), Value(0), Field("__ct"), Field("__ct__1pFv"), Value(0)}),
+        ClassRecord('R', {Value(0), Field("_g")}),
         End()});
     const Bytes data = Cat({{IEEE_SB, 1, IEEE_AS, IEEE_VAR_P, 1}, Num(0x100), {IEEE_LD, 4, 1, 2, 3, 4},
                             {IEEE_RE, 20, IEEE_LD, 1, 0}, {IEEE_AS, IEEE_VAR_G, IEEE_OPEN, 0x10, IEEE_CLOSE}});
@@ -115,6 +119,27 @@ TEST_F(ObjFormatFuzz, HpFilesOfAnyContent) {
         std::ofstream(dir + "/f.L", std::ios::binary | std::ios::trunc) << input;
         Run("Data.LOAD.HP " + path);
         Run("Data.LOAD.HP " + dir + "/f.L /NOX /PACK");
+    });
+    EXPECT_GT(ran, 50);
+}
+
+TEST_F(ObjFormatFuzz, SysrofFilesOfAnyContent) {
+    std::vector<std::string> seeds;
+#if defined(ZQ7_SYSROFFIX) && defined(ZQ7_COFFFIX_DIR)
+    for (const char* f : {"demo-h8300.abs", "demo-h8300h.abs", "types-h8300h.abs"})
+        seeds.push_back(ReadText(std::string(ZQ7_COFFFIX_DIR) + "/" + f));
+#endif
+    if (seeds.empty() || seeds[0].empty()) GTEST_SKIP() << "no cross tools";
+    const std::string path = dir + "/f.abs";
+    // Record headers of the debug part and fills of the code records.
+    const std::vector<std::string> dictionary = {"\xB6\x04\x80", "\x36\x04\x00", "\xC4\x08\x0A", std::string("\xCC\x04\x00", 3),
+                                                 "\xB4", "\xB2\x05\x84", "\x9C\x0B\xC0", "\xFF\xFF\xFF\xFF",
+                                                 std::string("\x10\x01", 2)};
+    fuzz::Mutator mutator(0x5EED5A0Fu, seeds, dictionary);
+    const int ran = fuzz::Run(mutator, seeds, {2500, std::chrono::seconds(6)}, [&](const std::string& input) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << input;
+        Run("Data.LOAD.SysRof " + path);
+        Run("Data.LOAD.SysRof " + path + " /CFRONT /SHORTINT");
     });
     EXPECT_GT(ran, 50);
 }

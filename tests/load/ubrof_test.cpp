@@ -290,6 +290,50 @@ TEST_F(Ubrof, NameTableScopesByIndexAndTheRegisterMap) {
 
 namespace {
 
+// Types named through the name table: a structure and an enumeration whose tag, members and
+// enumerators are name indexes, a typedef that takes over its target at the end of the load, and
+// a tag typedef of the older forms that names its structure in place.
+TEST_F(Ubrof, TypesNamedByNameIndex) {
+    const Bytes members = Cat({U32(0), U32(1), U16(UB_TI_INT), U32(0), U32(2), U32(2), U16(UB_TI_LONG), U32(0)});
+    const Bytes file = Cat({
+        Version(9), Module("m"), NameText("pt"), NameText("x"), NameText("y"), NameText("colour"), NameText("RED"),
+        NameText("list_t"), Cat({{UB_NAME, 0, 0, 0, 0, UB_NAME_EMPTY}, Bytes(8, 0)}),
+        Type(101, UB_T_NAMED_STRUCT, Cat({U32(0), {0, 0, 0, 0}, U32(6), U32(2), members})),
+        Type(102, UB_T_NAMED_ENUM, Cat({U16(UB_TI_UCHAR), U32(3), U32(1), U32(4), U32(7)})),
+        Type(103, UB_T_NAMED, Cat({U16(101), U32(5)})),
+        Type(104, UB_T_NAMED_STRUCT, Cat({U32(6), {0, 0, 0, UB_NAMED_UNION}, U32(4), U32(0)})),
+        Named(UB_SYM_PUBLIC, 2, 0x400, 1, 103), Named(UB_SYM_PUBLIC, 2, 0x410, 2, 102), Named(UB_SYM_PUBLIC, 2, 0x420, 3, 104),
+        End()});
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(file)), "");
+    const auto* x = static_cast<const SymbolTyped*>(FindIn(SYM_IX_STATICS, "x"));
+    ASSERT_TRUE(x && x->type);
+    EXPECT_EQ(std::string(x->type->name, x->type->nameLength), "list_t");
+    EXPECT_EQ(TypeRow(x->type), "6/6/2 {x@0:0 2/2/0} {y@16:0 2/4/0}");
+    const auto* y = static_cast<const SymbolTyped*>(FindIn(SYM_IX_STATICS, "y"));
+    ASSERT_TRUE(y && y->type);
+    EXPECT_EQ(std::string(y->type->name, y->type->nameLength), "enum colour");
+    EXPECT_EQ(TypeRow(y->type), "9/1/1 RED=7");
+    EXPECT_TRUE(y->type->count & 0x2000000u) << "an unsigned base";
+    const auto* u = static_cast<const SymbolTyped*>(FindIn(SYM_IX_STATICS, "colour"));
+    ASSERT_TRUE(u && u->type);
+    EXPECT_EQ(std::string(u->type->name, u->type->nameLength), "union");
+    EXPECT_EQ(u->type->typeKind, 7);
+
+    const Bytes tagged = Cat({Version(6), Module("m"), Type(101, UB_T_STRUCT, Cat({Name("s"), U32(2), U16(1), U32(0), Name("a"), U16(UB_TI_INT)})),
+                              Global(UB_SYM_TYPENAME, 0, 0, "struct s", 101), Global(UB_SYM_PUBLIC, 2, 0x400, "v", 101), End()});
+    ASSERT_EQ(Run("Data.LOAD.Ubrof " + Write(tagged)), "");
+    const auto* v = static_cast<const SymbolTyped*>(FindIn(SYM_IX_STATICS, "v"));
+    ASSERT_TRUE(v && v->type);
+    EXPECT_EQ(std::string(v->type->name, v->type->nameLength), "struct s");
+    EXPECT_EQ(TypeRow(v->type), "6/2/1 {a@0:0 2/2/0}") << "the structure keeps its members";
+    EXPECT_EQ(Run("Data.LOAD.Ubrof " + Write(Cat({Version(9), Module("m"), Type(101, UB_T_NAMED, Cat({U16(1), U32(9)})), End()}))),
+              "#load_wrongitem") << "a name index outside the table";
+}
+
+}  // namespace
+
+namespace {
+
 // A file table of "f.c" (3 lines) and "h.h" (3 lines) with the map program given.
 Bytes LineMap(const Bytes& program) {
     // No directories; two files {unused, name, directory 0, six unused bytes, line count}.

@@ -259,6 +259,7 @@ void BeginFunction(int type, const char* name, int nameLength) {
         auto* fn = static_cast<SymbolTyped*>(SYM_AddStatic(&f, name, nameLength));
         s.function = fn;
         s.frames.push_back({fn, frame});
+        if (const auto member = s.classMembers.find(typeIndex); member != s.classMembers.end()) member->second.function = fn;
         scope->parent = fn;
         if (IsProcedure(t) && t->kindData) {
             auto* result = static_cast<HllType*>(t->kindData);
@@ -613,6 +614,7 @@ void Miscellaneous(std::uint32_t attribute) {
             }
             return;
         case IEEE_MISC_ASM_FUNCTION: AsmFunction(); return;
+        case IEEE_MISC_CLASS: IEEE_ClassRecord(); return;
         case IEEE_MISC_INLINE:
             IEEE_Byte();
             IEEE_Name(text);
@@ -947,6 +949,7 @@ void IEEE_BlockEnd() {
         case IEEE_BB_GLOBAL_TYPES: s.firstUnitType = s.highestType + 1; break;
         case IEEE_BB_SOURCE: if (s.options.include) s.previousLine = nullptr, s.lineMarker = 1; break;
         case IEEE_BB_ASM_MODULE: s.module = nullptr; break;
+        case IEEE_BB_MODULE: IEEE_BindMemberFunctions(); break;
         default: break;
     }
     std::uint32_t x;
@@ -1009,4 +1012,5 @@ void IEEE_FreeDebug() {
     s.names = {};
     s.frames = {};
     s.sectionIsCode = {};
+    s.classMembers = {};
 }

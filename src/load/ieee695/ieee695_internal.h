@@ -2,6 +2,8 @@
 // byte-level readers of its number and name encodings.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "debug/address.h"
@@ -37,6 +39,12 @@ struct IeeeBlock {
 struct IeeeFrame {
     SymbolItem* function;
     FunctionFrameInfo* frame;
+};
+
+// A procedure type that names its class: the class and the function whose type it is.
+struct IeeeClassMember {
+    std::string className;
+    SymbolItem* function = nullptr;
 };
 
 enum IeeePass : int { IEEE_PASS_SECTIONS, IEEE_PASS_DATA, IEEE_PASS_SECOND, IEEE_PASS_SINGLE };
@@ -85,6 +93,9 @@ struct IeeeState {
     std::vector<HllType*> types;
     std::uint32_t highestType = 0, firstUnitType = 0;
     bool unitOpen = false;
+    // C++: member-function types by type index, and the class named by the last 'x' type read.
+    std::map<std::uint32_t, IeeeClassMember> classMembers;
+    std::string procedureClass;
 };
 IeeeState& IEEE_State();
 
@@ -112,6 +123,11 @@ void IEEE_BlockBegin();
 void IEEE_BlockEnd();
 void IEEE_SelectLanguage();
 void IEEE_FinishProgram();
+// ---- C++ class records (ieee695_classes.cpp) ----------------------------------------------------------
+// A miscellaneous record of code 80 (behind its code).
+void IEEE_ClassRecord();
+// At the end of a module: its member functions bound to their classes.
+void IEEE_BindMemberFunctions();
 void IEEE_FreeDebug();
 // The symbol of the last NI record, with its ATI basic type, count and address.
 void IEEE_PublicLabel(std::uint8_t typeByte, std::uint32_t count, std::uint32_t address);

@@ -276,14 +276,13 @@ void Procedure(NewType& n, bool extended) {
     if (extended) {
         IEEE_Number();
         char text[IEEE_NAME_MAX + 1];
-        if (IsIeeeNameStart(IEEE_Peek())) IEEE_Name(text);
+        if (IsIeeeNameStart(IEEE_Peek())) s.procedureClass.assign(text, static_cast<std::size_t>(IEEE_Name(text)));
     }
     n.t.typeKind = K_PROCEDURE;
     n.t.size = (attribute & 0xFFFF) | (attributeByte & 0xFF) << 16 | (stored & 0xFF) << 24;
     n.t.count = count;
     n.t.kindData = result;
     n.t.typeFlags = 0;
-    (void)s;
 }
 
 void Range(NewType& n) {
@@ -487,6 +486,8 @@ void IEEE_ReadType() {
     const int letter = IEEE_Byte();
     const bool defines = Letter(n, letter);
     s.nameLength = 0;
+    if (!s.procedureClass.empty()) s.classMembers[index].className = std::move(s.procedureClass);
+    s.procedureClass.clear();
     if (!defines || s.options.limited || index >= s.types.size()) return;
     Store(index, n);
 }

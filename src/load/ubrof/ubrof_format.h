@@ -72,7 +72,15 @@ enum : std::uint8_t {
     UB_T_CODE_POINTER_FIRST = 0x1F, UB_T_CODE_POINTER_LAST = 0x22, UB_T_FUNCTION2 = 0x23, UB_T_QUALIFIER2 = 0x24,
     UB_T_CODE_POINTER2_FIRST = 0x25, UB_T_CODE_POINTER2_LAST = 0x28, UB_T_ARRAY2 = 0x29,
     UB_T_DATA_ATTRIBUTE = 0x2A, UB_T_CODE_ATTRIBUTE = 0x2B, UB_T_ENUM = 0x2C, UB_T_REFERENCE = 0x35,
+    // The forms that name their types, members and enumerators by name-table index.
+    UB_T_NAMED = 0x31, UB_T_NAMED_ENUM = 0x33, UB_T_NAMED_STRUCT = 0x34,
 };
+// Fixed parts of the name-indexed type forms: head and entry sizes; a structure head's union marker.
+enum : std::uint32_t {
+    UB_NAMED_HEAD = 6, UB_NAMED_ENUM_HEAD = 10, UB_NAMED_ENUM_ENTRY = 8, UB_NAMED_STRUCT_HEAD = 16,
+    UB_NAMED_MEMBER = 14,
+};
+inline constexpr std::uint8_t UB_NAMED_UNION = 2;
 // Memory attributes of pointer types: the first data and code attribute numbers.
 inline constexpr std::uint32_t UB_ATTR_DATA = 23, UB_ATTR_CODE = 31, UB_ATTR_CODE_END = 40;
 

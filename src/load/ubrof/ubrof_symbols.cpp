@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "load/load.h"
 #include "load/ubrof/ubrof_internal.h"
@@ -17,6 +19,8 @@ UbState& S() { return UB_State(); }
 constexpr std::uint32_t kTypeLimit = 1000000;
 // Loader-only type kinds: a reference to another index, a bit field.
 constexpr std::uint8_t kKindIndex = 28, kKindBitField = 64, kKindPlaceholder = 15;
+// A type named by a typedef of the name-table forms: it takes over its target at the end.
+constexpr std::uint8_t kKindNamed = 12;
 constexpr std::uint32_t kEnumUnsigned = 0x2000000u;
 constexpr std::uint32_t kBankBits = 0x200200u;
 // "return" register codes by the value's size, with and without the alternative registers.
@@ -106,7 +110,12 @@ SymbolItem* AddSymbol(const std::uint8_t* h, const char* name, int length) {
         case UB_SYM_TYPENAME: {
             const bool tagged = length >= 6 && (name[6 < length ? 6 : 5] == ' ' || name[5] == ' ');
             if (tagged) {
-                SYM_SetName(reinterpret_cast<SymbolItem*>(type), name, length);
+                // The tag names the type itself (a type record is no item: its name is set here).
+                auto* text = static_cast<char*>(SYM_Alloc(static_cast<std::size_t>(length) + 1));
+                std::memcpy(text, name, static_cast<std::size_t>(length));
+                text[length] = 0;
+                type->name = text;
+                type->nameLength = static_cast<std::uint16_t>(length);
                 type->typeFlags |= 4;
             } else {
                 HllType copy = *type;
@@ -279,6 +288,89 @@ HllType* Aggregate(bool isUnion) {
     return length ? SYM_AddNamedType(&t, tag, length) : SYM_AddNamedType(&t, keyword, static_cast<int>(std::strlen(keyword)));
 }
 
+// The text of a name-table entry for a type record: an index at the table's allocated size names
+// nothing; `aliases` follows an entry that holds another entry's index to the text.
+std::pair<const char*, std::uint32_t> TypeName(std::uint32_t index, bool aliases) {
+    const std::vector<UbName>& names = S().names;
+    if (index == std::max(names.size(), names.capacity())) return {"", 0};
+    if (index >= names.size()) LOAD_ErrWrongItem();
+    const UbName* n = &names[index];
+    if (!n->text && aliases) {
+        if (n->lengthOrAlias >= names.size()) LOAD_ErrWrongItem();
+        n = &names[n->lengthOrAlias];
+    }
+    if (!n->text) return {"", 0};
+    return {n->text, n->lengthOrAlias};
+}
+
+HllType* KeywordNamed(HllType& t, const char* keyword, std::uint32_t nameIndex) {
+    const auto [text, length] = TypeName(nameIndex, true);
+    if (!length) return SYM_AddNamedType(&t, keyword, static_cast<int>(std::strlen(keyword)));
+    t.typeFlags |= 4;
+    const std::string full = std::string(keyword) + " " + std::string(text, length);
+    return SYM_AddNamedType(&t, full.data(), static_cast<int>(full.size()));
+}
+
+HllType* NamedAggregate() {
+    UbState& s = S();
+    std::uint8_t h[UB_NAMED_STRUCT_HEAD];
+    UB_Read(h, UB_NAMED_STRUCT_HEAD);
+    const bool isUnion = (h[7] & 3) == UB_NAMED_UNION;
+    const std::uint32_t count = UB_U32(h + 12);
+    UB_CheckCount(count, UB_NAMED_MEMBER);
+    auto* members = static_cast<HllMember*>(SYM_Alloc(sizeof(HllMember) * (count ? count : 1)));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t e[UB_NAMED_MEMBER];
+        UB_Read(e, UB_NAMED_MEMBER);
+        const auto [text, length] = TypeName(UB_U32(e + 4), false);
+        HllMember& m = members[i];
+        m = HllMember{};
+        m.bitOffset = 8 * UB_U32(e);
+        m.name = length ? text : "untagged";
+        m.nameLength = static_cast<std::uint16_t>(length ? length : std::strlen("untagged"));
+        s.pendingMembers.push_back({&m, UB_U16(e + 8)});
+    }
+    HllType t{};
+    t.typeKind = isUnion ? 7 : 6;
+    t.size = UB_U32(h + 8);
+    t.count = count;
+    t.kindData = members;
+    return KeywordNamed(t, isUnion ? "union" : "struct", UB_U32(h));
+}
+
+HllType* NamedEnumeration() {
+    UbState& s = S();
+    std::uint8_t h[UB_NAMED_ENUM_HEAD];
+    UB_Read(h, UB_NAMED_ENUM_HEAD);
+    const std::uint32_t count = UB_U32(h + 6);
+    UB_CheckCount(count, UB_NAMED_ENUM_ENTRY);
+    auto* constants = static_cast<HllEnumConstant*>(SYM_Alloc(sizeof(HllEnumConstant) * (count ? count : 1)));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t e[UB_NAMED_ENUM_ENTRY];
+        UB_Read(e, UB_NAMED_ENUM_ENTRY);
+        const auto [text, length] = TypeName(UB_U32(e), false);
+        constants[i] = HllEnumConstant{static_cast<std::int32_t>(UB_U32(e + 4)), text, static_cast<std::uint16_t>(length)};
+    }
+    HllType e{};
+    e.typeKind = 9;
+    e.count = count;
+    e.kindData = constants;
+    HllType* t = KeywordNamed(e, "enum", UB_U32(h + 2));
+    s.pendingTypes.push_back({t, UB_U16(h), false});
+    return t;
+}
+
+HllType* NamedReference() {
+    std::uint8_t h[UB_NAMED_HEAD];
+    UB_Read(h, UB_NAMED_HEAD);
+    const auto [text, length] = TypeName(UB_U32(h + 2), true);
+    HllType* t = Pending(kKindNamed, 0, UB_U16(h), "");
+    t->name = text;
+    t->nameLength = static_cast<std::uint16_t>(length);
+    t->typeFlags = 4;
+    return t;
+}
+
 void TypeRecord() {
     UbState& s = S();
     const std::uint32_t index = Index16();
@@ -301,6 +393,9 @@ void TypeRecord() {
         }
         case UB_T_STRUCT: t = Aggregate(false); break;
         case UB_T_UNION: t = Aggregate(true); break;
+        case UB_T_NAMED_STRUCT: t = NamedAggregate(); break;
+        case UB_T_NAMED_ENUM: t = NamedEnumeration(); break;
+        case UB_T_NAMED: t = NamedReference(); break;
         case UB_T_ENUM: {
             UB_Read(b, 3);
             char name[256];
@@ -720,6 +815,18 @@ void UB_ResolveTypes() {
             case 11: t->kindData = target; break;
             default: break;
         }
+    }
+    // Named references last: their targets are complete by now.
+    for (const UbPendingType& p : s.pendingTypes) {
+        HllType* t = p.type;
+        if (t->typeKind != kKindNamed) continue;
+        const HllType* target = Resolve(p.index);
+        if (target == t) continue;
+        t->typeKind = target->typeKind;
+        t->typeFlags = static_cast<std::uint8_t>(target->typeFlags | 4);
+        t->size = target->size;
+        t->count = target->count;
+        t->kindData = target->kindData;
     }
     for (const UbPendingMember& p : s.pendingMembers) {
         HllType* m = Resolve(p.index);

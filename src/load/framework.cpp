@@ -245,6 +245,13 @@ void LOAD_LinkOptionTable(CommandEntry* includeRecord, const CommandEntry* commo
     else includeRecord->flags = CMD_INCLUDE | CMD_DISABLED;
 }
 
+int LOAD_ReadObjectOptions(const CommandEntry* options, CommandEntry* includeRecord) {
+    LOAD_ParseAddressArg(7);
+    LOAD_LinkOptionTable(includeRecord, LOAD_Context().loadOptionTable);
+    CBF_ReadOptions(options);
+    return 0;
+}
+
 // ---- Front-end operations ---------------------------------------------------------------------
 
 void LOAD_ParseFileName(bool save, int extensionKind) {

@@ -152,6 +152,9 @@ void LOAD_LinkOptionTable(CommandEntry* includeRecord, const CommandEntry* commo
 
 // ---- Format selection -----------------------------------------------------------------------
 int LOAD_ParseAddressArg(int flags);
+// The arguments of an object format's load: the address argument, then the format's options
+// with its include record ("other") pointed at the common load options.
+int LOAD_ReadObjectOptions(const CommandEntry* options, CommandEntry* includeRecord);
 void LOAD_DetectFormat();
 const LoaderDescriptor* LOAD_DescriptorFor(int format, bool save);
 

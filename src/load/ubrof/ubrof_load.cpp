@@ -94,12 +94,7 @@ int Reset() {
     return 4;
 }
 
-int ReadOptions() {
-    LOAD_ParseAddressArg(7);
-    LOAD_LinkOptionTable(&g_options[kOtherRecord], LOAD_Context().loadOptionTable);
-    CBF_ReadOptions(g_options);
-    return 0;
-}
+int ReadOptions() { return LOAD_ReadObjectOptions(g_options, &g_options[kOtherRecord]); }
 
 int Cleanup() {
     FreeTables();

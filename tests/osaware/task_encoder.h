@@ -1,8 +1,8 @@
 // Writes task configurations for the tests: programs of the task machine instruction by
 // instruction, and configuration files of records around them.
 #pragma once
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,8 +133,8 @@ struct File {
         return Record(TASK_REC_FUNCTION, {result, textFlags, arg1, arg2}, data.bytes);
     }
     std::vector<std::uint8_t> Bytes(bool withEnd = true) const {
-        std::vector<std::uint8_t> out(TASK_CONFIG_SIGNATURE, TASK_CONFIG_SIGNATURE + sizeof TASK_CONFIG_SIGNATURE);
-        out.resize(TASK_CONFIG_HEADER, 0);
+        std::vector<std::uint8_t> out(TASK_CONFIG_HEADER, 0);
+        std::copy_n(TASK_CONFIG_SIGNATURE, sizeof TASK_CONFIG_SIGNATURE, out.begin());
         out[TASK_CONFIG_COMMAND_COUNT] = maxCommands;
         out.insert(out.end(), records.begin(), records.end());
         if (withEnd) out.insert(out.end(), {0, 0, 8, 0, 0, 0, 0, 0});

@@ -1,6 +1,12 @@
 // Writes task configurations for the tests: programs of the task machine instruction by
 // instruction, and configuration files of records around them.
 #pragma once
+// GCC 12 at -O3 takes the byte vectors these writers grow for overruns (false -Warray-bounds and
+// -Wstringop-overflow in the tests that include them).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

@@ -2,10 +2,11 @@
 // instruction, and configuration files of records around them.
 #pragma once
 // GCC 12 at -O3 takes the byte vectors these writers grow for overruns (false -Warray-bounds and
-// -Wstringop-overflow in the tests that include them).
+// -Wstringop-overflow and -Wstringop-overread in the tests that include them).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
 #include <algorithm>
 #include <cstdint>

@@ -47,11 +47,8 @@ bool WithValue(const VarEntry& e, F&& use) {
            }) == 1;
 }
 
-// "0x" and the index in hex, " (" and the index in decimal ")", ending before the separator.
-void PrintIndex(int line, std::int64_t index) {
-    char hex[24], text[64];
-    std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(index));
-    std::snprintf(text, sizeof text, "0x%s%s (%lld)", hex[0] > '9' ? "0" : "", hex, static_cast<long long>(index));
+// A text right-aligned in the index column, then the column's separator.
+void PrintIndexText(int line, const char* text) {
     WIN_SelectOutputArea(2);
     WIN_SetAttribute(kBaseAttribute);
     const int n = static_cast<int>(std::strlen(text));
@@ -59,6 +56,14 @@ void PrintIndex(int line, std::int64_t index) {
     WIN_PutString(text);
     WIN_SetPosition(kIndexEnd, line);
     WIN_PutChar(kColumnSeparator);
+}
+
+// "0x" and the index in hex, " (" and the index in decimal ")", ending before the separator.
+void PrintIndex(int line, std::int64_t index) {
+    char hex[24], text[64];
+    std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(index));
+    std::snprintf(text, sizeof text, "0x%s%s (%lld)", hex[0] > '9' ? "0" : "", hex, static_cast<long long>(index));
+    PrintIndexText(line, text);
 }
 
 // The element's value at the row, from column 0 of the body (the markers of the tree before it).
@@ -196,13 +201,7 @@ void PrintRange(int line, std::int64_t first, std::int64_t last) {
     char text[96];
     std::snprintf(text, sizeof text, "0x%llX..0x%llX (%lld..%lld)", static_cast<unsigned long long>(first),
                   static_cast<unsigned long long>(last), static_cast<long long>(first), static_cast<long long>(last));
-    WIN_SelectOutputArea(2);
-    WIN_SetAttribute(kBaseAttribute);
-    const int n = static_cast<int>(std::strlen(text));
-    WIN_SetPosition(kIndexEnd - n > 0 ? kIndexEnd - n : 0, line);
-    WIN_PutString(text);
-    WIN_SetPosition(kIndexEnd, line);
-    WIN_PutChar(kColumnSeparator);
+    PrintIndexText(line, text);
 }
 
 // Goes on with the search for runs of equal elements for at most 50 ms; true when every element

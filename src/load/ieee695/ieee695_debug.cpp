@@ -270,9 +270,11 @@ void BeginFunction(int type, const char* name, int nameLength) {
     s.clearHolders = true;
 }
 
+// A function ends right after it began, so its frame is one of the last ones: search from there.
 FunctionFrameInfo* FrameOf(const SymbolItem* fn) {
-    for (const IeeeFrame& f : S().frames)
-        if (f.function == fn) return f.frame;
+    const std::vector<IeeeFrame>& frames = S().frames;
+    for (auto f = frames.rbegin(); f != frames.rend(); ++f)
+        if (f->function == fn) return f->frame;
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 
 #include "debug/address.h"
 #include "load/ieee695/ieee695_format.h"
+#include "load/load.h"
 #include "sym/sym.h"
 
 struct FunctionFrameInfo;
@@ -100,10 +101,18 @@ struct IeeeState {
 IeeeState& IEEE_State();
 
 // ---- Byte-level readers (the load file through the framework's reader) ----------------------------
-int IEEE_Byte();         // the next byte; the end of the file raises "#file_erreof"
-int IEEE_Peek();         // the next byte without taking it; -1 at the end
-std::uint32_t IEEE_NumberFrom(int first);
-std::uint32_t IEEE_Number();
+// The readers run once per byte of the file, so the common case stays inline.
+inline int IEEE_Byte() {  // the next byte; the end of the file raises "#file_erreof"
+    const int c = LOAD_GetChar();
+    if (c < 0) LOAD_ErrEof();
+    return c;
+}
+inline int IEEE_Peek() { return LOAD_PeekChar(); }  // the next byte without taking it; -1 at the end
+std::uint32_t IEEE_LongNumber(int first);
+inline std::uint32_t IEEE_NumberFrom(int first) {
+    return first <= IEEE_NUMBER_SHORT_LAST ? static_cast<std::uint32_t>(first) : IEEE_LongNumber(first);
+}
+inline std::uint32_t IEEE_Number() { return IEEE_NumberFrom(IEEE_Byte()); }
 // An optional number: false (nothing taken) when the next byte is above the number forms.
 bool IEEE_OptionalNumber(std::uint32_t* value);
 void IEEE_SkipOptionalNumbers(int most);

@@ -230,7 +230,14 @@ int LoadData() {
     for (;;) {
         const int n = IEEE_Byte();
         if (static_cast<std::uint32_t>(n) > kLdMax) LOAD_ErrWrongItem();
-        for (int i = 0; i < n; ++i) buffer[used++] = static_cast<std::uint8_t>(IEEE_Byte());
+        LoadReader& r = LOAD_Reader();
+        if (r.end - r.p >= n) {  // the usual case: the record lies in the block read
+            std::memcpy(buffer + used, r.p, static_cast<std::size_t>(n));
+            r.p += n;
+            used += static_cast<std::uint32_t>(n);
+        } else {
+            for (int i = 0; i < n; ++i) buffer[used++] = static_cast<std::uint8_t>(IEEE_Byte());
+        }
         next = IEEE_Byte();
         if (next != IEEE_LD || used >= kMergeLimit) break;
     }
@@ -410,24 +417,13 @@ IeeeState& IEEE_State() { return g_ieee; }
 
 // ---- Byte readers --------------------------------------------------------------------------------------
 
-int IEEE_Byte() {
-    const int c = LOAD_GetChar();
-    if (c < 0) LOAD_ErrEof();
-    return c;
-}
-
-int IEEE_Peek() { return LOAD_PeekChar(); }
-
-std::uint32_t IEEE_NumberFrom(int first) {
-    if (first <= IEEE_NUMBER_SHORT_LAST) return static_cast<std::uint32_t>(first);
+std::uint32_t IEEE_LongNumber(int first) {
     if (first == IEEE_NUMBER_OMITTED) return 0;
     if (first > IEEE_NUMBER_4) LOAD_ErrWrongItem();
     std::uint32_t v = 0;
     for (int n = first - IEEE_NUMBER_OMITTED; n > 0; --n) v = v << 8 | static_cast<std::uint32_t>(IEEE_Byte());
     return v;
 }
-
-std::uint32_t IEEE_Number() { return IEEE_NumberFrom(IEEE_Byte()); }
 
 bool IEEE_OptionalNumber(std::uint32_t* value) {
     const int c = IEEE_Peek();

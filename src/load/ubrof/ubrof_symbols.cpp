@@ -949,9 +949,10 @@ void UB_ScopeStart() {
         AddBlock(UB_SCOPE_BLOCK);
         return;
     }
+    // The latest function of the item: its scope usually follows its record closely, so from the back.
     UbFunction* f = nullptr;
-    for (UbFunction* candidate : s.functions)
-        if (candidate->item == item) f = candidate;
+    for (auto c = s.functions.rbegin(); c != s.functions.rend() && !f; ++c)
+        if ((*c)->item == item) f = *c;
     if (!f || f->firstBlock) LOAD_Error("#load_incons");
     s.function = f;
     s.scopes.push_back({item, UB_SCOPE_FUNCTION});

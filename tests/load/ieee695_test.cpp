@@ -441,4 +441,56 @@ TEST_F(Ieee, ClassRecordsRewriteStructuresReferencesAndMemberFunctions) {
               "#load_wrongitem");
 }
 
+TEST_F(Ieee, VirtualBasesAndPointersToMembers) {
+    const Bytes types = Cat({
+        Type(310, "Base", 'S', Cat({Num(2), Name("a"), Num(IEEE_T_INT), Num(0)})),
+        Type(312, "", 'P', Num(310)),
+        // Derived reaches its virtual base through PBase and holds its object as OBase.
+        Type(311, "Derived", 'S', Cat({Num(8), Name("PBase"), Num(312), Num(0), Name("d"), Num(IEEE_T_INT), Num(2), Name("OBase"),
+                                       Num(310), Num(4)})),
+        Type(313, "", 'P', Num(IEEE_T_INT)),
+    });
+    const Bytes classes = Cat({
+        ClassRecord('T', {Value('s'), Field("Derived"), Value('b'), Value(2), Field("Base"), Value(0), Field("PBase"), Value('d'),
+                          Value(0), Field("d"), Field("d")}),
+        ClassRecord('z', {Field("_pm"), Field("pm"), Field("Base"), Value(0)}),
+        ClassRecord('z', {Field("_pf"), Field("pf"), Field("Base"), Value(10)}),
+        ClassRecord('z', {Field("_px"), Field("px"), Field("Base"), Value(5)}),  // no kind of pointer to member
+        ClassRecord('z', {Field("__pm"), Field("pm"), Field("Base"), Value(0)}),  // the compiler's own
+    });
+    const Bytes debug = Cat({Block(IEEE_BB_MODULE, "vb.cc"), types, Global(40, "_pm", 313, 0x400), Global(41, "_pf", 313, 0x404),
+                             Global(42, "_px", 313, 0x408), Global(43, "__pm", 313, 0x40C), classes, End()});
+    ASSERT_EQ(LoadDebug(debug), "") << LOAD_MessageArgument(1);
+
+    const SymIndex& tx = SYM_GetIndex(SYM_IX_TYPES);
+    const HllType* derived = nullptr;
+    const HllType* base = nullptr;
+    for (std::uint32_t i = 0; i < tx.count; ++i) {
+        const auto* t = static_cast<const HllType*>(tx.items[i]);
+        if (TypeName(t) == "Derived") derived = t;
+        if (TypeName(t) == "struct Base") base = t;  // no class record names it
+    }
+    ASSERT_TRUE(derived && base);
+    const auto* m = static_cast<const HllMember*>(derived->kindData);
+    std::vector<std::string> rows;
+    for (std::uint32_t i = 0; i < derived->count; ++i)
+        rows.push_back(std::string(m[i].name, m[i].nameLength) + "/" + std::to_string(m[i].attributes));
+    // The base first, the data member, then what the base is reached through, as generated entries.
+    EXPECT_EQ(rows, (std::vector<std::string>{"Base/4", "d/0", "PBase/16", "OBase/16"}));
+    EXPECT_EQ(m[0].type, base) << "the pointer's target";
+    EXPECT_EQ(m[0].bitOffset, 2u | 3u << 16) << "the pointer member's index, the object entry's above";
+
+    const HllType* pm = TypeOfStatic("_pm");
+    const HllType* pf = TypeOfStatic("_pf");
+    ASSERT_TRUE(pm && pf);
+    EXPECT_EQ(pm->typeKind, 25);
+    EXPECT_EQ(pm->memberClass, base);
+    ASSERT_NE(pm->kindData, nullptr);
+    EXPECT_EQ(static_cast<const HllType*>(pm->kindData)->typeKind, 2) << "still pointing at int";
+    EXPECT_EQ(pf->typeKind, 26);
+    EXPECT_EQ(pf->memberClass, base);
+    EXPECT_EQ(TypeOfStatic("_px")->typeKind, 1);
+    EXPECT_EQ(TypeOfStatic("__pm")->typeKind, 1);
+}
+
 }  // namespace

@@ -22,6 +22,8 @@ constexpr std::uint8_t kAttrProtected = 0x01, kAttrPrivate = 0x02, kAttrVirtual 
                        kAttrStatic = 0x28;
 constexpr std::uint8_t kClassInfo = 0x08;
 constexpr std::uint8_t kMemberFunctionClass = 68;
+// A pointer-to-member record holds exactly its variable, a second name, the class and the kind.
+constexpr std::int64_t kPointerToMemberFields = 4;
 
 // ---- Fields -----------------------------------------------------------------------------------------
 
@@ -141,8 +143,8 @@ struct ClassBuilder {
         e.name = Copy(base);
         e.nameLength = static_cast<std::uint16_t>(base.size());
         e.attributes = flags & 0x01 ? kAttrPrivate : 0;
+        // The member a base is found through stays in the class, as a generated entry.
         const HllMember& found = old[static_cast<std::size_t>(i)];
-        taken[static_cast<std::size_t>(i)] = true;
         if (isVirtual && found.type && found.type->typeKind == K_POINTER) {
             e.type = static_cast<HllType*>(found.type->kindData);
             e.bitOffset = static_cast<std::uint32_t>(i);
@@ -216,8 +218,33 @@ struct ClassBuilder {
         methods.push_back(m);
     }
 
+    // The index in the new list of the entry named as the old member, or of a generated one.
+    int NewIndex(const char* name, std::uint16_t length, bool generated) const {
+        for (std::size_t j = 0; j < members.size(); ++j)
+            if (members[j].nameLength == length && std::memcmp(members[j].name, name, length) == 0 &&
+                (!generated || members[j].attributes & kAttrCopied))
+                return static_cast<int>(j);
+        return -1;
+    }
+
+    // A virtual base's offset word: the index of the pointer member it is reached through, and in
+    // the upper half the index of the generated 'O' entry of the base, when the class has one.
+    void ResolveVirtualBases() {
+        for (HllMember& e : members) {
+            if (!(e.attributes & kAttrVirtual)) continue;
+            const HllMember& through = old[e.bitOffset];
+            const int pointer = NewIndex(through.name, through.nameLength, false);
+            if (pointer < 0) continue;
+            e.bitOffset = static_cast<std::uint32_t>(pointer);
+            const std::string object = "O" + std::string(e.name, e.nameLength);
+            const int entry = NewIndex(object.c_str(), static_cast<std::uint16_t>(object.size()), true);
+            if (entry >= 0) e.bitOffset |= static_cast<std::uint32_t>(entry) << 16;
+        }
+    }
+
     void Finish() {
         if (!methodSeen) CopyUntaken();
+        ResolveVirtualBases();
         const auto count = static_cast<std::uint32_t>(members.size());
         HllMember* array;
         if (bases || !methods.empty()) {
@@ -297,6 +324,35 @@ void ClassDescription(Fields& f) {
         }
     }
     b.Finish();
+}
+
+// ---- Pointers to members ----------------------------------------------------------------------------
+
+// A global pointer variable becomes a pointer to a data member (kind 0) or to a member function
+// (kinds 10 and 20) of the class.
+void PointerToMember(Fields& f) {
+    constexpr std::uint8_t kDataMember = 25, kMemberFunction = 26;
+    const std::string variable = f.TakeName();
+    f.TakeName();
+    const std::string className = f.TakeName();
+    const std::uint32_t kind = f.TakeValue();
+    if (kind != 0 && kind != 10 && kind != 20) {
+        f.SkipRest();
+        return;
+    }
+    if (variable.rfind("__", 0) == 0) return;
+    SymbolTyped* v = nullptr;
+    for (auto* i = static_cast<SymbolItem*>(SYM_CurrentProgram()->lists[SYM_LIST_STATICS].head); i && !v; i = i->next)
+        if (i->kind == SYM_KIND_VARIABLE && (i->itemClass & SYM_CLASS_GLOBAL) && Named(i->name, i->nameLength, variable))
+            v = static_cast<SymbolTyped*>(i);
+    HllType* cls = FindClassType(className, false);
+    if (!v || !v->type || v->type->typeKind != K_POINTER || !cls) return;
+    HllType t = *v->type;
+    t.next = nullptr;
+    t.typeKind = kind == 0 ? kDataMember : kMemberFunction;
+    t.memberClass = cls;
+    if (kind == 0 || t.size == 4) t.typeFlags |= kClassInfo;
+    v->type = SYM_AddType(&t);
 }
 
 // ---- References -----------------------------------------------------------------------------------
@@ -380,6 +436,7 @@ void IEEE_ClassRecord() {
     else if (letter == 'T') ClassDescription(f);
     else if (letter == 'B') ReferenceParameters(f);
     else if (letter == 'R') References(f);
+    else if (letter == 'z' && f.left == kPointerToMemberFields) PointerToMember(f);
     else f.SkipRest();
     char text[IEEE_NAME_MAX + 1];
     if (IsIeeeNameStart(IEEE_Peek())) IEEE_Name(text);

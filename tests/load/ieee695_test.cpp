@@ -9,6 +9,7 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -491,6 +492,49 @@ TEST_F(Ieee, VirtualBasesAndPointersToMembers) {
     EXPECT_EQ(pf->memberClass, base);
     EXPECT_EQ(TypeOfStatic("_px")->typeKind, 1);
     EXPECT_EQ(TypeOfStatic("__pm")->typeKind, 1);
+}
+
+
+// The cross compiler's classes (an object file) with the class records the writer makes of them.
+TEST_F(Ieee, ClassesOfTheCrossCompiler) {
+#ifndef ZQ7_COFFCPPFIX_DIR
+    GTEST_SKIP() << "the H8 C++ compiler is not installed";
+#else
+    const std::string f = std::string(ZQ7_COFFCPPFIX_DIR) + "/classes.ieee";
+    ASSERT_EQ(Run("Data.LOAD.Ieee " + f), "") << LOAD_MessageArgument(1);
+    const SymIndex& tx = SYM_GetIndex(SYM_IX_TYPES);
+    auto find = [&](const char* name) -> const HllType* {
+        for (std::uint32_t i = 0; i < tx.count; ++i)
+            if (const auto* t = static_cast<const HllType*>(tx.items[i]); TypeName(t) == name && t->typeKind == 6) return t;
+        return nullptr;
+    };
+    const HllType* shape = find("Shape");
+    const HllType* square = find("Square");
+    ASSERT_TRUE(shape && square) << "the classes lose their keyword";
+    auto members = [](const HllType* t) {
+        std::vector<std::string> rows;
+        const auto* m = static_cast<const HllMember*>(t->kindData);
+        for (std::uint32_t i = 0; i < t->count; ++i) rows.push_back(std::string(m[i].name, m[i].nameLength) + "/" + std::to_string(m[i].attributes));
+        return rows;
+    };
+    auto methods = [](const HllType* t) {
+        std::vector<std::string> rows;
+        const HllClassHeader* h = SYM_ClassHeader(t);
+        for (int i = 0; h && i < h->methodCount; ++i)
+            rows.push_back(std::string(h->methods[i].name, h->methods[i].nameLength) + "/" + std::to_string(h->methods[i].flags & 0x04));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    EXPECT_EQ(members(shape), (std::vector<std::string>{"__vptr/16", "width/0", "tag/0", "count/40"}));
+    EXPECT_EQ(methods(shape), (std::vector<std::string>{"Shape/0", "area/4", "getWidth/0"})) << "the constructor takes the class's name";
+    ASSERT_NE(SYM_ClassHeader(shape), nullptr);
+    EXPECT_EQ(SYM_ClassHeader(shape)->virtualTableMember, 0);
+    EXPECT_EQ(SYM_ClassHeader(square)->baseCount, 1);
+    // The member the base is found through stays behind, as a generated entry.
+    EXPECT_EQ(members(square), (std::vector<std::string>{"Shape/0", "height/0", "Shape/16"}));
+    EXPECT_EQ(static_cast<const HllMember*>(square->kindData)[0].type, shape) << "the base's type";
+    EXPECT_EQ(methods(square), (std::vector<std::string>{"Square/0", "area/4"}));
+#endif
 }
 
 }  // namespace

@@ -293,6 +293,8 @@ int Redraw(WindowRecord* w) {
     HLL_SetColours(HLL_WindowColours());
     const VarFormat saved = HLL_SwitchesOf(HLL_CurrentFormat());
     HLL_CurrentFormat() = HLL_SwitchesOf(fw.format);
+    // Values stand inline behind their names: these windows have no column for tree markers.
+    HLL_CurrentFormat().sw[VF_TREE] = 0;
     HLL_SetOwningFormat(&fw.format);
     g_firstLine = true;
     const bool ok = CBF_RunCatching([&] { fw.local ? ShowLocals(*current) : ShowFrames(fw, *current); });

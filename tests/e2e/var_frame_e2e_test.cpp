@@ -80,6 +80,16 @@ TEST(VarFrameE2e, FramesOfACallChain) {
         EXPECT_EQ(WindowRows(screen, "Var.Local"), (std::vector<std::string>{"     done()"})) << c.name << "\n" << screen;
     }
 }
+
+// A watch window drawn before them leaves the frame windows' values inline, with no tree marker
+// over the function's name.
+TEST(VarFrameE2e, ValuesStayInlineBehindTheirNames) {
+    Dir dir;
+    const std::string screen = StoppedInDone(dir, kCpus[1], "Var.Frame\nVar.View &result\n");
+    const std::vector<std::string> frames = WindowRows(screen, "Var.Frame");
+    ASSERT_GE(frames.size(), 3u) << screen;
+    EXPECT_EQ(frames[2], "-001 inner(x=14, y=5)") << screen;
+}
 #endif
 
 }  // namespace

@@ -78,6 +78,12 @@ CommandEntry kTraceTable[] = {
     {S, "AI", "AUTOINIT", "AutoInit ", TO("AI"), Dispatch, "emu:t.autoinit"},
     {S, "ATEST", "AUTOTEST", "AutoTEST ", TO("ATEST"), Dispatch, "emu:t.autotest"},
     {S, "EXPORT", nullptr, " EXPORT  ", TO("EXPORT"), Dispatch, "emu:t.export"},
+    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", TO("STAT"), Dispatch, "emu:t.stat"},
+    {S, "REF", nullptr, "   REF   ", TO("REF"), Dispatch, "emu:t.ref"},
+    {S, "GOTO", nullptr, "  GOTO   ", TO("GOTO"), Dispatch, "emu:t.goto"},
+    {S, "F", "FIND", "  Find   ", TO("F"), Dispatch, "emu:t.f"},
+    {S, "FA", "FINDALL", " FindAll ", TO("FA"), Dispatch, "emu:t.fa"},
+    {S, "CP", "COMPARE", " ComPare ", TO("CP"), Dispatch, "emu:t.cp"},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:t.reset"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };

@@ -13,6 +13,7 @@
 #include "sim/memmap.h"
 #include "sim/trace_rings.h"
 #include "trace/analysis/statistic.h"
+#include "trace/coverage/coverage.h"
 #include "trace/file.h"
 #include "trace/search/search.h"
 #include "trace/list.h"
@@ -300,6 +301,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "ATEST", "AUTOTEST", "AutoTEST ", 2, AutoCommand, ANA_KEY("autotest")},
     {S, "AS", "AUTOSTART", "AutoStart", 3, AutoCommand, ANA_KEY("autostart")},
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, ANA_KEY("stat")},
+    {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, ANA_KEY("cov")},
     {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, ANA_KEY("ref")},
     {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, ANA_KEY("goto")},
     {S, "F", "FIND", "  Find   ", 0, TRACE_FindCommand, ANA_KEY("f")},

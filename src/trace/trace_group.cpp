@@ -79,6 +79,7 @@ CommandEntry kTraceTable[] = {
     {S, "ATEST", "AUTOTEST", "AutoTEST ", TO("ATEST"), Dispatch, "emu:t.autotest"},
     {S, "EXPORT", nullptr, " EXPORT  ", TO("EXPORT"), Dispatch, "emu:t.export"},
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", TO("STAT"), Dispatch, "emu:t.stat"},
+    {CMD_GROUP, "COV", "COVERAGE", "COVerage ", TO("COV"), Dispatch, "emu:t.cov"},
     {S, "REF", nullptr, "   REF   ", TO("REF"), Dispatch, "emu:t.ref"},
     {S, "GOTO", nullptr, "  GOTO   ", TO("GOTO"), Dispatch, "emu:t.goto"},
     {S, "F", "FIND", "  Find   ", TO("F"), Dispatch, "emu:t.f"},

@@ -138,6 +138,195 @@ TEST(AnalysisE2e, FunctionStatisticsCountTheCallsAndTimeThemAsTheRecordsDo) {
     EXPECT_EQ(link.count("leaf"), 0u);
 }
 
+// The text behind the last line of the output that begins with a prefix.
+std::string LastLine(const std::string& out, const std::string& prefix) {
+    std::istringstream in(out);
+    std::string found;
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0) found = line;
+    return found;
+}
+
+TEST(AnalysisE2e, SearchesFindTheAccessesAndTheEntriesTheStatisticCounts) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    char fact[32], leaf[32];
+    std::snprintf(fact, sizeof fact, "P:0x%X", Symbol("_fact") + 2);   // the entry marks of Break.SetFunc
+    std::snprintf(leaf, sizeof leaf, "P:0x%X", Symbol("_leaf") + 2);
+    const std::string input = Session(
+        std::string("Trace.Find Address counter\nPRINT \"f1=\" FOUND()\nTrace.Find\nTrace.Find Address 0x9999\n"
+                    "PRINT \"f2=\" FOUND()\nAnalyzer.FindSet\nTrace.GOTO -100.\nTrace.REF -50.\nPRINT \"ref=\" A.REF()\n"
+                    "PRinTer.FILE all.lst\nTrace.FindAll Address counter\nWinPRT\n"
+                    "PRinTer.FILE fact.lst\nTrace.FindAll Address ") + fact + "\nWinPRT\n"
+        "PRinTer.FILE leaf.lst\nTrace.FindAll Address " + leaf + "\nWinPRT\n"
+        "PRinTer.FILE or.lst\nTrace.FindAll Address " + fact + " OR Address " + leaf + "\nWinPRT\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The first access of the counter, then the next one after it.
+    const std::string first = LastLine(r.out, "found in (");
+    std::istringstream out(r.out);
+    std::vector<std::string> reports;
+    for (std::string line; std::getline(out, line);)
+        if (line.find("found in (") != std::string::npos) reports.push_back(line);
+    ASSERT_EQ(reports.size(), 4u) << r.out;
+    const auto at = [](const std::string& line) { return std::stoi(line.substr(line.find(" at ") + 4)); };
+    EXPECT_EQ(reports[0].rfind("found in (-", 0), 0u) << reports[0];
+    EXPECT_GT(at(reports[1]), at(reports[0]));
+    EXPECT_EQ(reports[1].find("found in (" + std::to_string(at(reports[0]) + 1) + ".)"), 0u) << reports[1];
+    EXPECT_EQ(reports[2].rfind("not found in (", 0), 0u) << reports[2];
+    EXPECT_NE(reports[3].find(" set of 1."), std::string::npos) << reports[3];
+    EXPECT_NE(r.out.find("f1=TRUE"), std::string::npos);
+    EXPECT_NE(r.out.find("f2=FALSE"), std::string::npos);
+    EXPECT_NE(r.out.find("ref=-50"), std::string::npos);
+    // FindAll lists the accesses in record order, the first the one Find found.
+    std::istringstream all(Read(dir.path / "all.lst"));
+    std::string head;
+    std::getline(all, head);
+    std::vector<int> records;
+    for (std::string line; std::getline(all, line);)
+        if (line.find("counter") != std::string::npos) records.push_back(std::stoi(line));
+    ASSERT_GE(records.size(), 20u) << Read(dir.path / "all.lst");
+    EXPECT_EQ(records[0], at(reports[0]));
+    EXPECT_EQ(records[1], at(reports[1]));
+    EXPECT_TRUE(std::is_sorted(records.begin(), records.end()));
+    // The entry fetches number the calls the function statistic counts; OR takes either.
+    EXPECT_EQ(Read(dir.path / "fact.lst").substr(0, 11), "found: 12.\n");
+    EXPECT_EQ(Read(dir.path / "leaf.lst").substr(0, 11), "found: 10.\n");
+    EXPECT_EQ(Read(dir.path / "or.lst").substr(0, 11), "found: 22.\n");
+}
+
+TEST(AnalysisE2e, ComPareFindsTheFirstDifferenceOfAnotherRun) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    // The second run starts with the counter the first one left: its reads of it differ.
+    const std::string input = Session(
+        "Analyzer.SAVE c.ad\nAnalyzer.SAVE part.ad (-100.)--(-1.)\nAnalyzer.LOAD c.ad\nTrace.ComPare /FILE\n"
+        "Trace.ComPare Address /FILE\nRegister.Set PC _start\nGo\nWAIT !STATE.RUN() 2.s\n"
+        "Trace.Find Address counter\nTrace.ComPare Data /FILE\nTrace.ComPare Data /FILE /Tolerance 2.\n"
+        "Trace.ComPare Address\nAnalyzer.LOAD part.ad\nTrace.ComPare /FILE\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream out(r.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        if (line.find("difference") != std::string::npos || line.find("found in") == 0 || line == "not setup" ||
+            line == "sizes not equal" || line == "comparing trace with itself")
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    EXPECT_EQ(lines[0], "not setup");
+    EXPECT_EQ(lines[1].rfind("no difference found in (", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" with file"), std::string::npos);
+    const std::string firstRead = lines[2].substr(lines[2].find(" at ") + 4);
+    EXPECT_EQ(lines[3].rfind("difference   Data    found in (", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find(" at " + firstRead.substr(0, firstRead.size() - 1) + "./" + firstRead), std::string::npos) << lines[3];
+    EXPECT_EQ(lines[4].rfind("no difference", 0), 0u) << lines[4];   // never three differing pairs in a row
+    EXPECT_EQ(lines[5], "comparing trace with itself");
+    EXPECT_EQ(lines[6], "sizes not equal");
+}
+
+std::string Hex(std::uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X", v);
+    return buf;
+}
+
+// The address ranges the cross disassembler gives a source line (each stretch behind its marker).
+std::vector<std::pair<std::uint32_t, std::uint32_t>> LineRanges(int wanted) {
+    std::ifstream in(kBase + ".lines");
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("analysis.c:", 0) == 0) {
+            inside = std::stoi(line.substr(11)) == wanted;
+            if (inside) out.push_back({0xFFFFFFFFu, 0});
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (line.size() < 4 || line[0] != ' ' || colon == std::string::npos) {
+            inside = inside && line.empty() == false && line[0] != '0';
+            continue;
+        }
+        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16));
+        const std::size_t tab = line.find('\t', colon + 2);
+        std::istringstream bytes(line.substr(colon + 1, tab == std::string::npos ? std::string::npos : tab - colon - 1));
+        std::uint32_t n = 0;
+        for (std::string b; bytes >> b;) ++n;
+        if (inside && n) {
+            out.back().first = std::min(out.back().first, a);
+            out.back().second = std::max(out.back().second, a + n - 1);
+        }
+    }
+    return out;
+}
+
+TEST(AnalysisE2e, CoverageRatesTheFunctionsBranchesAndLinesOfTheRun) {
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("other.acd", "not a coverage file at all, but long enough to hold its header...");
+    const std::string input = Session(
+        "Trace.COVerage.ADD\nTrace.COVerage.SAVE once.acd\nTrace.COVerage.ADD\nTrace.COVerage.SAVE twice.acd\n"
+        "Trace.COVerage.LOAD twice.acd\nTrace.COVerage.SAVE again.acd\nTrace.COVerage.LOAD other.acd\n"
+        "Trace.COVerage.SAVE kept.acd\n"
+        "PRinTer.FILE func.lst\nTrace.COVerage.ListFunc\nWinPRT\nPRinTer.FILE runs.lst\nTrace.COVerage.List\nWinPRT\n"
+        "PRinTer.FILE data.lst\nData.List main /COVerage\nWinPRT\n"
+        "PRinTer.FILE branch.lst\nData.List P:0x" + Hex(LineRanges(43).front().first) + " /COVerage\nWinPRT\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string once = Read(dir.path / "once.acd");
+    ASSERT_GT(once.size(), 48u);
+    EXPECT_EQ(Read(dir.path / "twice.acd"), once);
+    EXPECT_EQ(Read(dir.path / "again.acd"), once);
+    EXPECT_NE(r.out.find("no analyzer data file"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(dir.path / "kept.acd"), once);   // the wrong file left the map as it was
+
+    auto func = Lines(Read(dir.path / "func.lst"));   // by range: the name is the second word
+    std::map<std::string, std::vector<std::string>> byName;
+    for (const auto& [range, words] : func)
+        if (words.size() >= 4) byName[words[1]] = words;
+    ASSERT_EQ(byName.count("unused"), 1u) << Read(dir.path / "func.lst");
+    EXPECT_EQ(byName["unused"][2], "never");
+    EXPECT_EQ(byName["unused"][3], "0.000%");
+    EXPECT_EQ(byName["leaf"][2], "ok");
+    EXPECT_EQ(byName["leaf"][3], "100.000%");
+    EXPECT_EQ(byName["classify"][2], "ok");   // x & 1 went both ways
+    EXPECT_EQ(byName["main"][2], "partial");
+
+    // The body of the branch that is never true: never executed over its lines' addresses, the
+    // branch before it taken one way only.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> body = LineRanges(44), more = LineRanges(45);
+    body.insert(body.end(), more.begin(), more.end());
+    ASSERT_FALSE(body.empty());
+    const std::string runs = Read(dir.path / "runs.lst");
+    std::istringstream in(runs);
+    int covered = 0;
+    std::uint32_t branchEnd = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("P:", 0) != 0) continue;
+        const std::uint32_t from = static_cast<std::uint32_t>(std::stoul(line.substr(2, 8), nullptr, 16));
+        const std::uint32_t to = static_cast<std::uint32_t>(std::stoul(line.substr(12, 8), nullptr, 16));
+        if (line.find("branch taken") != std::string::npos) branchEnd = to;
+        if (line.find("never executed") == std::string::npos) continue;
+        for (const auto& [a, b] : body)
+            if (a >= from && b <= to) ++covered;
+    }
+    EXPECT_EQ(covered, static_cast<int>(body.size())) << runs;
+    EXPECT_EQ(branchEnd + 1, body.front().first) << runs;
+
+    // Data.List shows the ratings beside the code.
+    char never[16], branch[16];
+    std::snprintf(never, sizeof never, "P:%06X", body.front().first);
+    std::snprintf(branch, sizeof branch, "P:%06X", branchEnd - 1);
+    std::istringstream data(Read(dir.path / "branch.lst"));
+    std::string neverLine, branchLine, firstLine;
+    for (std::string line; std::getline(data, line);) {
+        if (line.find(never) != std::string::npos) neverLine = line;
+        if (line.find(branch) != std::string::npos) branchLine = line;
+    }
+    EXPECT_EQ(neverLine.substr(0, 10), "     never") << Read(dir.path / "branch.lst");
+    EXPECT_EQ(branchLine.substr(0, 10), "     taken") << Read(dir.path / "branch.lst");
+    EXPECT_NE(Read(dir.path / "data.lst").find("        ok   P:"), std::string::npos);
+}
+
 TEST(AnalysisE2e, TheSortSettingsAreStoredAndReplayed) {
     Dir dir;
     dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");

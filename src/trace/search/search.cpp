@@ -136,13 +136,14 @@ int TryItem() {
     return static_cast<int>(CBF_LastKeyword()->value);
 }
 
-// The terms from an item already read (or -1) to the options.
-std::vector<SearchTerm> ReadTerms(int item) {
+// The terms from an item already read (or -1) to the options; the items of a compare take no
+// operand.
+std::vector<SearchTerm> ReadTerms(int item, bool operands) {
     std::vector<SearchTerm> terms;
     for (; item >= 0 || !AtTermsEnd(); item = -1) {
         if (item < 0 && (item = TryItem()) < 0) CBF_RaiseError("##cbf_serror");
         SearchTerm t{static_cast<std::uint8_t>(item)};
-        switch (item) {
+        switch (operands ? item : -1) {
             case SI_ADDRESS: ReadAddress(t); break;
             case SI_DATA:
                 CBF_ReadArgument(PAR_BITS_INTCLASS | CBF_ARG_OPTIONS);
@@ -444,7 +445,7 @@ std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t*
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, start, end);
         item = TryItem();
     }
-    return ReadTerms(item);
+    return ReadTerms(item, true);
 }
 
 bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std::int32_t n, const TraceRecord& r) {
@@ -571,7 +572,7 @@ int TRACE_CompareCommand(CommandValue) {
             item = TryItem();
         }
     }
-    std::vector<SearchTerm> items = ReadTerms(item);
+    std::vector<SearchTerm> items = ReadTerms(item, false);
     CBF_ReadOptions(kCompareOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;

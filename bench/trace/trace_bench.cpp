@@ -154,7 +154,7 @@ void StatisticFunc(benchmark::State& state) {
     for (auto _ : state) {
         StatContext c;
         TRACE_InitStatContext(c, ANA_LiveSource(), STAT_FUNC, false);
-        TRACE_AnalyseNestingFully(c);
+        TRACE_AnalyseFully(c);
         functions = c.order.size();
     }
     if (functions == 0) return state.SkipWithError("no function was counted");

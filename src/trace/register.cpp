@@ -6,6 +6,7 @@
 #include "core/reset.h"
 #include "debug/trace_hooks.h"
 #include "link/hostcalls.h"
+#include "trace/analysis/duration.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analysis/statistic.h"
 #include "trace/analyzer.h"
@@ -34,6 +35,7 @@ void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
 void ResetForTests() {
     TRACE_ResetListsForTests();
     TRACE_ResetStatisticsForTests();
+    TRACE_ResetHistogramsForTests();
     TRACE_ResetSearchForTests();
     TRACE_ResetCoverage();
     TRACE_ResetBitmapsForTests();

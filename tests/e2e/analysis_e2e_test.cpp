@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ namespace {
 
 #ifdef ZQ7_E2E_PROGRAMS
 const std::string kBase = std::string(ZQ7_E2E_PROGRAMS) + "/analysis-h8300s";
+// A screen tall enough for the windows the tests print whole.
+const char kConfig[] = "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=SIM\n\n";
 
 std::uint32_t Symbol(const std::string& name) {
     std::ifstream in(kBase + ".nm");
@@ -31,12 +34,20 @@ std::uint32_t Symbol(const std::string& name) {
     return 0;
 }
 
-// The session up to the recorded run of the whole program with every function marked, the print
-// file selected and the window wide enough for the columns the tests read.
+// Each window printed to a file of its own opens big enough to show all the tests read.
+std::string Printed(std::string commands) {
+    const std::string file = "PRinTer.FILE ", pos = "WinPOS 0. 0. 156. 90.\n";
+    for (std::size_t at = commands.find(file); at != std::string::npos; at = commands.find(file, at + pos.size() + file.size()))
+        commands.insert(at, pos);
+    return commands;
+}
+
+// The session up to the recorded run of the whole program with every function marked and the
+// print file type chosen.
 std::string Session(const std::string& commands) {
     return "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kBase + ".coff /INT16\nRegister.Set PC _start\n"
            "Break.SetFunc\nBreak.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\n"
-           "PRinTer.FileType ASCIIE\nWinPOS 0 0 160 50\n" + commands + "QUIT\n";
+           "PRinTer.FileType ASCIIE\n" + Printed(commands) + "QUIT\n";
 }
 
 // The lines of a printed statistic by their name (the first word), each split into its words.
@@ -68,7 +79,7 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
 
 TEST(AnalysisE2e, FunctionStatisticsCountTheCallsAndTimeThemAsTheRecordsDo) {
     Dir dir;
-    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("c.zq7", kConfig);
     const std::string input = Session(
         "PRinTer.FILE func.lst\nTrace.STATistic.Func Count TIme MIN MAX\nWinPRT\n"
         "PRinTer.FILE tree.lst\nTrace.STATistic.TREE Count\nWinPRT\n"
@@ -149,7 +160,7 @@ std::string LastLine(const std::string& out, const std::string& prefix) {
 
 TEST(AnalysisE2e, SearchesFindTheAccessesAndTheEntriesTheStatisticCounts) {
     Dir dir;
-    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("c.zq7", kConfig);
     char fact[32], leaf[32];
     std::snprintf(fact, sizeof fact, "P:0x%X", Symbol("_fact") + 2);   // the entry marks of Break.SetFunc
     std::snprintf(leaf, sizeof leaf, "P:0x%X", Symbol("_leaf") + 2);
@@ -197,7 +208,7 @@ TEST(AnalysisE2e, SearchesFindTheAccessesAndTheEntriesTheStatisticCounts) {
 
 TEST(AnalysisE2e, ComPareFindsTheFirstDifferenceOfAnotherRun) {
     Dir dir;
-    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("c.zq7", kConfig);
     // The second run starts with the counter the first one left: its reads of it differ.
     const std::string input = Session(
         "Analyzer.SAVE c.ad\nAnalyzer.SAVE part.ad (-100.)--(-1.)\nAnalyzer.LOAD c.ad\nTrace.ComPare /FILE\n"
@@ -222,6 +233,17 @@ TEST(AnalysisE2e, ComPareFindsTheFirstDifferenceOfAnotherRun) {
     EXPECT_EQ(lines[4].rfind("no difference", 0), 0u) << lines[4];   // never three differing pairs in a row
     EXPECT_EQ(lines[5], "comparing trace with itself");
     EXPECT_EQ(lines[6], "sizes not equal");
+}
+
+// The standard output of a shell command.
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
 }
 
 std::string Hex(std::uint32_t v) {
@@ -261,7 +283,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> LineRanges(int wanted) {
 
 TEST(AnalysisE2e, CoverageRatesTheFunctionsBranchesAndLinesOfTheRun) {
     Dir dir;
-    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("c.zq7", kConfig);
     dir.Write("other.acd", "not a coverage file at all, but long enough to hold its header...");
     const std::string input = Session(
         "Trace.COVerage.ADD\nTrace.COVerage.SAVE once.acd\nTrace.COVerage.ADD\nTrace.COVerage.SAVE twice.acd\n"
@@ -327,9 +349,81 @@ TEST(AnalysisE2e, CoverageRatesTheFunctionsBranchesAndLinesOfTheRun) {
     EXPECT_NE(Read(dir.path / "data.lst").find("        ok   P:"), std::string::npos);
 }
 
+// The return instruction of a function, from the cross disassembly.
+std::uint32_t ReturnOf(const std::string& function) {
+    std::ifstream in(kBase + ".lines");
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        // Function headers, not the compiler's local labels.
+        if (line.find(" <") != std::string::npos && line.back() == ':' && line.find(" <.L") == std::string::npos)
+            inside = line.find("<" + function + ">") != std::string::npos;
+        if (inside && line.find("\trts") != std::string::npos) return static_cast<std::uint32_t>(std::stoul(line, nullptr, 16));
+    }
+    return 0;
+}
+
+TEST(AnalysisE2e, DistributionsCountVisitsAndHistogramsTheLeafsCalls) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    const std::string leaf = Hex(Symbol("_leaf") + 2), ret = Hex(ReturnOf("_leaf"));
+    // main's fetches: their line classes fit one window.
+    const std::uint32_t mainStart = Symbol("_main"), mainEnd = ReturnOf("_main") + 1;
+    ASSERT_NE(ReturnOf("_leaf"), 0u);
+    const std::string input =
+        "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kBase + ".coff /INT16\nRegister.Set PC _start\n"
+        "Break.Set P:0x" + leaf + " /Alpha\nBreak.Set P:0x" + ret + " /Beta\nBreak.Set _start_stop\nGo\n"
+        "WAIT !STATE.RUN() 2.s\nPRinTer.FileType ASCIIE\n" +
+        Printed("PRinTer.FILE sym.lst\nTrace.STATistic.sYmbol /List Count\nWinPRT\n"
+                "PRinTer.FILE line.lst\nTrace.STATistic.Line /List Count /Filter Address P:0x" + Hex(mainStart) + "--0x" + Hex(mainEnd) + "\nWinPRT\n"
+                "PRinTer.FILE dur.lst\nTrace.STATistic.DURation /ATOB\nWinPRT\n"
+                "PRinTer.FILE dis.lst\nTrace.STATistic.DIStance\nWinPRT\n") +
+        "PRINT \"n=\" A.RECORDS()\nAnalyzer.EXPORT run.ax\nQUIT\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto sym = Lines(Read(dir.path / "sym.lst"));
+    EXPECT_EQ(sym["leaf"][1], "10.") << Read(dir.path / "sym.lst");
+    EXPECT_EQ(sym["classify"][1], "10.");
+    EXPECT_EQ(sym["fact"][1], "2.");   // the recursion stays in one visit
+
+    // The line classes are the lines the cross tools give the executed fetches.
+    const std::string ax = Read(dir.path / "run.ax");
+    std::set<std::uint32_t> fetched;
+    for (std::size_t at = 64; at + 32 <= ax.size(); at += 32)
+        if ((Le32(ax, at) & 0x2) && Le32(ax, at + 8) >= mainStart && Le32(ax, at + 8) <= mainEnd) fetched.insert(Le32(ax, at + 8));
+    std::string addresses;
+    for (std::uint32_t a : fetched) addresses += " 0x" + Hex(a);
+    const std::string lines = Capture("h8300-hms-addr2line -e " + kBase + ".coff" + addresses);
+    std::set<int> given;
+    std::istringstream al(lines);
+    for (std::string l; std::getline(al, l);)
+        if (l.find("analysis.c:") != std::string::npos && std::stoi(l.substr(l.rfind(':') + 1)) > 0)
+            given.insert(std::stoi(l.substr(l.rfind(':') + 1)));
+    ASSERT_FALSE(given.empty());
+    std::vector<std::pair<int, int>> classes;
+    std::istringstream ll(Read(dir.path / "line.lst"));
+    for (std::string l; std::getline(ll, l);) {
+        const std::size_t at = l.find("\\analysis.c\\");
+        if (at == std::string::npos) continue;
+        const std::string range = l.substr(at + 12, l.find(' ', at) - at - 12);
+        const std::size_t dash = range.find("--");
+        classes.push_back({std::stoi(range), std::stoi(dash == std::string::npos ? range : range.substr(dash + 2))});
+    }
+    for (int line : given)
+        EXPECT_TRUE(std::any_of(classes.begin(), classes.end(), [&](const auto& c) { return c.first <= line && line <= c.second; }))
+            << line << "\n" << Read(dir.path / "line.lst");
+    for (const auto& [from, to] : classes)
+        EXPECT_TRUE(std::any_of(given.begin(), given.end(), [&](int line) { return from <= line && line <= to; })) << from;
+
+    // ATOB over the leaf's marks: its ten calls; DIStance: every record after the first.
+    EXPECT_NE(Read(dir.path / "dur.lst").find("samples: 10."), std::string::npos) << Read(dir.path / "dur.lst");
+    const int n = std::stoi(r.out.substr(r.out.find("n=") + 2));
+    EXPECT_NE(Read(dir.path / "dis.lst").find("samples: " + std::to_string(n - 1) + "."), std::string::npos)
+        << Read(dir.path / "dis.lst");
+}
+
 TEST(AnalysisE2e, TheSortSettingsAreStoredAndReplayed) {
     Dir dir;
-    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("c.zq7", kConfig);
     const std::string input = Session(
         "PRinTer.FILE sort.lst\nTrace.STATistic.Sort Count\nTrace.STATistic Count\nWinPRT\n"
         "Trace.STATistic.Sort sYmbol a*\nTrace.STATistic.PreFetch ON\nSTOre s.cmm ANALYZER\n"

@@ -25,7 +25,7 @@ protected:
         StatContext c;
         TRACE_InitStatContext(c, src.source(), kind, false);
         c.intrMode = intr;
-        TRACE_AnalyseNestingFully(c);
+        TRACE_AnalyseFully(c);
         return c;
     }
     static const StatEntry* At(const StatContext& c, std::uint32_t address) {
@@ -158,7 +158,7 @@ TEST_F(Nesting, LinkageCountsTheCallersOfOneFunction) {
     c.linkage = true;
     c.linkStart = 0x200;
     c.linkEnd = 0x2FF;
-    TRACE_AnalyseNestingFully(c);
+    TRACE_AnalyseFully(c);
     ASSERT_EQ(c.order.size(), 2u);
     EXPECT_EQ(At(c, 0x100)->count, 2u);
     EXPECT_EQ(At(c, 0x200)->count, 1u);

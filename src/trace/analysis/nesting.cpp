@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/timing.h"
+#include "trace/analysis/distribution.h"
 
 namespace {
 
@@ -259,8 +260,9 @@ int TRACE_AnalyseNesting(StatContext& c, bool forced) {
     return e.Run(forced);
 }
 
-void TRACE_AnalyseNestingFully(StatContext& c) {
-    while (!TRACE_AnalyseNesting(c, true)) {
+void TRACE_AnalyseFully(StatContext& c) {
+    const auto step = [&] { return c.kind == STAT_DISTRIBUTION ? TRACE_AnalyseDistribution(c) : TRACE_AnalyseNesting(c, true); };
+    while (!step()) {
         if (HOST_CheckBreakSilent(0)) {
             c.interrupted = true;
             c.closed = true;   // what was counted so far stays

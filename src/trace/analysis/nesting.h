@@ -10,8 +10,9 @@
 // 1 done, 0 the slice of 100 ms is used up (call again). Only one context analyses at a time: a
 // call for another returns 1 at once unless forced.
 int TRACE_AnalyseNesting(StatContext& c, bool forced);
-// Runs slices until done or a user break ("interrupted", the results so far kept).
-void TRACE_AnalyseNestingFully(StatContext& c);
+// Runs the context's engine in slices until done or a user break ("interrupted", the results so
+// far kept).
+void TRACE_AnalyseFully(StatContext& c);
 // The settings all statistics share.
 struct StatSettings {
     std::uint8_t sortMode = 0;      // 0 OFF, 1 Address, 2 sYmbol, 3 Ratio, 4 Count

@@ -33,7 +33,9 @@ void TRACE_ResetStatContext(StatContext& c, bool full) {
         c.entries.clear();
         c.hash.clear();
         c.analysed = c.intrTotal = 0;
+        c.samples = 0;
     }
+    c.current = -1;
     c.order.clear();
     c.frames.assign(STAT_FRAMES + 1, NestingFrame{});
     c.depth = 1;

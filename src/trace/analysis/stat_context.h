@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "trace/search/search.h"
 #include "trace/source.h"
 
 inline constexpr std::uint64_t STAT_NO_MINIMUM = 0x7FFFFFFFFFFFFFFFull;
@@ -26,6 +27,7 @@ enum StatTreeState : std::uint8_t { STAT_COLLAPSED = 0, STAT_EXPANDED = 1, STAT_
 
 struct StatEntry {
     std::uint32_t address = 0, cls = 0;
+    std::vector<std::uint32_t> values;   // the item values of a distribution class
     std::uint32_t lastExit = 0xFFFFFFFFu;
     std::uint32_t symStart = 0, symEnd = 0;
     std::string name;
@@ -69,6 +71,15 @@ struct StatContext {
     std::int32_t next = TRACE_NOT_GIVEN;   // the next record to analyse
     bool closed = false;                   // open calls credited: the analysis is complete
     std::uint64_t analysed = 0, intrTotal = 0, lastEnd = TRACE_NO_TIME, lastTime = TRACE_NO_TIME;
+    // Distributions: the class kind, AFTER or BEFORE, the items of the item kind with their widths
+    // in bytes, the records they take (FilterA), the class now running and the records counted.
+    std::uint8_t distKind = 1;   // 0 items, 1 address, 3 line, 7 symbol
+    bool before = false;
+    std::vector<SearchTerm> items;
+    std::vector<std::uint8_t> itemWidths;
+    std::vector<SearchTerm> filter;
+    int current = -1;
+    std::uint32_t samples = 0;
     std::uint8_t status = STAT_OK;
     std::int32_t statusRecord = TRACE_NOT_GIVEN;
     bool interrupted = false;

@@ -12,6 +12,8 @@
 #include "core/services.h"
 #include "core/store.h"
 #include "sym/sym.h"
+#include "trace/analysis/distribution.h"
+#include "trace/analysis/duration.h"
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_columns.h"
 #include "trace/analyzer.h"
@@ -28,7 +30,8 @@ constexpr int kStatusColumn = 20, kMessageColumn = 56;
 enum : std::uint8_t { kNoTasks = 0, kPerTask = 1, kTasksOnly = 2, kServices = 3 };
 
 struct Options {
-    bool accumulate = false, track = false, cts = false;
+    bool accumulate = false, track = false, cts = false, before = false;
+    std::vector<SearchTerm> filter;
     std::uint8_t intrMode = STAT_INTR_DEFAULT;
     StatView view;
     bool columnsGiven = false;
@@ -47,8 +50,21 @@ int SetOption(CommandValue v) {
         case 4: g_opt.intrMode = STAT_INTR; break;
         case 5: g_opt.intrMode = STAT_INTRTASK; break;
         case 6: TRACE_CurrentSource() = TRACE_MethodFileSource(); break;
+        case 7: g_opt.before = true; break;
+        case 8: g_opt.before = false; break;
         default: break;
     }
+    return 1;
+}
+
+void ReadColumns(bool tree);
+// The columns of a distribution follow its List option.
+int ListOption(CommandValue) {
+    ReadColumns(false);
+    return 1;
+}
+int FilterOption(CommandValue) {
+    g_opt.filter = TRACE_ReadSearchItems(true);
     return 1;
 }
 
@@ -59,6 +75,19 @@ const CommandEntry kOptions[] = {
     {K, "CTS", nullptr, "   CTS   ", 3, SetOption, nullptr},
     {K, "INTR", nullptr, "  INTR   ", 4, SetOption, nullptr},
     {K, "INTRTASK", nullptr, "INTRTASK ", 5, SetOption, nullptr},
+    {K, "A", "ACCUMULATE", "Accumulate", 0, SetOption, nullptr},
+    {K, "INC", "INCREMENTAL", "INCremental", 1, SetOption, nullptr},
+    {K, "FULL", nullptr, "  FULL   ", 1, SetOption, nullptr},
+    {K, "T", "TRACK", "  Track  ", 2, SetOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kDistributionOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "FILE", nullptr, "  FILE   ", 6, SetOption, nullptr},
+    {K, "BEFORE", nullptr, " BEFORE  ", 7, SetOption, nullptr},
+    {K, "AFTER", nullptr, "  AFTER  ", 8, SetOption, nullptr},
+    {K, "L", "LIST", "  List   ", 0, ListOption, nullptr},
+    {K, "F", "FILTER", " Filter  ", 0, FilterOption, nullptr},
     {K, "A", "ACCUMULATE", "Accumulate", 0, SetOption, nullptr},
     {K, "INC", "INCREMENTAL", "INCremental", 1, SetOption, nullptr},
     {K, "FULL", nullptr, "  FULL   ", 1, SetOption, nullptr},
@@ -90,6 +119,9 @@ const CommandEntry kColumns[] = {
     {K, "C", "COUNT", "  Count  ", SC_COUNT, nullptr, nullptr},
     {K, "TR", "TRATIO", " TRatio  ", SC_TRATIO, nullptr, nullptr},
     {K, "R", "RATIO", "  Ratio  ", SC_RATIO, nullptr, nullptr},
+    {K, "CR", "CRATIO", " CRatio  ", SC_CRATIO, nullptr, nullptr},
+    {K, "CBAR.LIN", "CBAR.LINEAR", nullptr, SC_CBAR_LIN, nullptr, nullptr},
+    {K, "CBAR", nullptr, "  CBAR   ", SC_CBAR_LOG, nullptr, nullptr},
     {K, "TBAR.LIN", "TBAR.LINEAR", nullptr, SC_TBAR_LIN, nullptr, nullptr},
     {K, "TBAR", nullptr, "  TBAR   ", SC_TBAR_LOG, nullptr, nullptr},
     {K, "BAR.LIN", "BAR.LINEAR", nullptr, SC_BAR_LIN, nullptr, nullptr},
@@ -184,6 +216,8 @@ const char* TitleOf(std::uint8_t kind, bool linkage) {
     return kind == STAT_TREE ? "Trace.STATistic.TREE" : "Trace.STATistic.Func";
 }
 
+void OpenView(StatView&& view, const char* title);
+
 // The function statistic kinds: the tree flag and the task mode in the command's value.
 enum : std::intptr_t { kFlat = 0, kLinkage = 1, kTree = 8 };
 
@@ -226,9 +260,62 @@ int FunctionStatistic(CommandValue v) {
     view.ctx.linkStart = linkStart;
     view.ctx.linkEnd = linkEnd;
     view.ctx.taskMode = static_cast<std::uint8_t>((v >> 1) & 3);
-    WindowRecord* w = TRACE_OpenTextWindow(TitleOf(view.ctx.kind, linkage), 0, 0, 120, Redraw, Destroyed);
-    if (!w) return 1;
-    g_last = &(g_windows[w] = std::move(view));
+    OpenView(std::move(view), TitleOf(view.ctx.kind, linkage));
+    return 1;
+}
+
+// The items a distribution classifies by, with the bytes their values take.
+const CommandEntry kDistItems[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "A", "ADDRESS", " Address ", SI_ADDRESS | (4 << 8), nullptr, nullptr},
+    {K, "D.B", "DATA.BYTE", " Data.Byte", SI_DATA | (1 << 8), nullptr, nullptr},
+    {K, "D", "DATA", "  Data   ", SI_DATA | (2 << 8), nullptr, nullptr},
+    {K, "CY", "CYCLE", "  CYcle  ", SI_CYCLE | (1 << 8), nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// Opens the window of a prepared view.
+void OpenView(StatView&& view, const char* title) {
+    WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 120, Redraw, Destroyed);
+    if (w) g_last = &(g_windows[w] = std::move(view));
+}
+
+int DistributionStatistic(CommandValue kind) {
+    ResetOptions();
+    StatView view;
+    if (kind == DIST_ITEMS) {
+        for (;;) {
+            CBF_SkipBlanks();
+            if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/' || !CBF_TryKeyword(kDistItems)) break;
+            if (view.ctx.items.size() >= DIST_MAX_ITEMS) CBF_RaiseError("#ana_overflow");
+            const std::intptr_t v = CBF_LastKeyword()->value;
+            view.ctx.items.push_back(SearchTerm{static_cast<std::uint8_t>(v & 0xFF)});
+            view.ctx.itemWidths.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+    }
+    CBF_ReadOptions(kDistributionOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    ANA_BreakAutoTest();
+    std::vector<SearchTerm> items = std::move(view.ctx.items);
+    std::vector<std::uint8_t> widths = std::move(view.ctx.itemWidths);
+    view = g_opt.view;
+    if (view.columns.empty()) view.columns = kDefaultColumns;
+    if (!SourceHasTime(s))
+        std::erase_if(view.columns, [](int c) { return (TRACE_ColumnItem(c).flags & 8) == 0; });
+    view.accumulate = g_opt.accumulate;
+    TRACE_InitStatContext(view.ctx, s, STAT_DISTRIBUTION, g_opt.accumulate);
+    view.ctx.distKind = kind == DIST_ITEMS && items.empty() ? DIST_ADDRESS : static_cast<std::uint8_t>(kind);
+    view.ctx.items = std::move(items);
+    view.ctx.itemWidths = std::move(widths);
+    view.ctx.before = g_opt.before;
+    view.ctx.filter = g_opt.filter;
+    static const char* const kTitles[] = {"Trace.STATistic.DistriB", "Trace.STATistic.DistriB", "",
+                                          "Trace.STATistic.Line", "", "", "", "Trace.STATistic.sYmbol"};
+    OpenView(std::move(view), kTitles[kind]);
     return 1;
 }
 
@@ -335,6 +422,11 @@ CommandEntry kStatTable[] = {
     {S, "TASKTREE", nullptr, "TASKTREE ", kTree | 2, FunctionStatistic, "emu:a.stat.tasktree"},
     {S, "TASK", nullptr, "  TASK   ", 4, FunctionStatistic, "emu:a.stat.task"},
     {S, "TASKSRV", nullptr, " TASKSRV ", 6, FunctionStatistic, "emu:a.stat.tasksrv"},
+    {S, "DUR", "DURATION", "DURation ", 0, TRACE_DurationCommand, "emu:a.stat.dur"},
+    {S, "DIS", "DISTANCE", "DIStance ", 1, TRACE_DurationCommand, "emu:a.stat.dis"},
+    {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, DistributionStatistic, "emu:a.stat.db"},
+    {S, "L", "LINE", "  Line   ", DIST_LINE, DistributionStatistic, "emu:a.stat.l"},
+    {S, "Y", "SYMBOL", " sYmbol  ", DIST_SYMBOL, DistributionStatistic, "emu:a.stat.l"},
     {S, "S", "SORT", "  Sort   ", 0, SortCommand, "emu:a.stat.sort"},
     {S, "PF", "PREFETCH", "PreFetch ", 0, PreFetchCommand, "emu:a.stat.prefetch"},
     {S, "I", "IGNORE", " Ignore  ", 1, MarkCommand, "emu:a.stat.ignore"},
@@ -405,12 +497,14 @@ std::vector<std::string> TRACE_StatViewLines(StatView& v) {
     TraceSource* s = v.ctx.source;
     std::vector<std::string> out;
     if (s->queryState(0) == -1) return out;
-    if (!v.ctx.closed) TRACE_AnalyseNestingFully(v.ctx);
+    if (!v.ctx.closed) TRACE_AnalyseFully(v.ctx);
+    v.samples = v.ctx.samples;
     const std::vector<int> cols = ShownColumns(v);
     std::string title;
     for (int c : cols) {
         const int width = TRACE_ColumnWidth(c, v.len, v.timeFixed);
-        std::string t = c == SC_NAME ? "range" : TRACE_ColumnItem(c).title;
+        const char* name = v.ctx.kind != STAT_DISTRIBUTION ? "range" : v.ctx.distKind == DIST_ITEMS ? "  class" : "address";
+        std::string t = c == SC_NAME ? name : TRACE_ColumnItem(c).title;
         title += Padded(t, width, c == SC_NAME) + " ";
     }
     out.push_back(title);

@@ -448,6 +448,8 @@ std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t*
     return ReadTerms(item, true);
 }
 
+std::vector<SearchTerm> TRACE_ReadSearchItems(bool operands) { return ReadTerms(-1, operands); }
+
 bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std::int32_t n, const TraceRecord& r) {
     bool failed = false;
     TraceRecord at;

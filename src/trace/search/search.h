@@ -20,6 +20,8 @@ struct SearchTerm {
 
 // The terms at the cursor up to the options; a leading record or range goes to start and end.
 std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t* end);
+// Terms up to the options (or the next option); compare items take no operand.
+std::vector<SearchTerm> TRACE_ReadSearchItems(bool operands);
 // Whether a record (and the source around it, for AT) satisfies the terms.
 bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std::int32_t n, const TraceRecord& r);
 

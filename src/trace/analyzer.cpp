@@ -14,6 +14,7 @@
 #include "sim/trace_rings.h"
 #include "trace/analysis/statistic.h"
 #include "trace/coverage/coverage.h"
+#include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/search/search.h"
 #include "trace/list.h"
@@ -303,6 +304,8 @@ CommandEntry kAnalyzerTable[] = {
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, ANA_KEY("stat")},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, ANA_KEY("cov")},
     {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, ANA_KEY("ref")},
+    {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, ANA_KEY("v")},
+    {S, "G", "GET", "   Get   ", 1, TRACE_GetCommand, ANA_KEY("g")},
     {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, ANA_KEY("goto")},
     {S, "F", "FIND", "  Find   ", 0, TRACE_FindCommand, ANA_KEY("f")},
     {S, "FS", "FINDSET", " FindSet ", 1, TRACE_FindCommand, ANA_KEY("fs")},

@@ -11,6 +11,7 @@
 #include "trace/analysis/statistic.h"
 #include "trace/analyzer.h"
 #include "trace/coverage/coverage.h"
+#include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/list.h"
 #include "trace/names.h"
@@ -38,6 +39,7 @@ void ResetForTests() {
     TRACE_ResetHistogramsForTests();
     TRACE_ResetSearchForTests();
     TRACE_ResetCoverage();
+    TRACE_ResetViewsForTests();
     TRACE_ResetBitmapsForTests();
     NAME_ResetForTests();
     ANA_ResetForTests();

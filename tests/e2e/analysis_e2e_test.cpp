@@ -421,6 +421,50 @@ TEST(AnalysisE2e, DistributionsCountVisitsAndHistogramsTheLeafsCalls) {
         << Read(dir.path / "dis.lst");
 }
 
+TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    std::string columns, items;
+    for (int i = 0; i < 41; ++i) columns += " TIme";
+    for (int i = 0; i < 17; ++i) items += " Address";
+    const std::string input = Session(
+        "PRinTer.FILE v.lst\nTrace.View -5.\nWinPRT\nPRinTer.FILE out.lst\nTrace.View -100000.\nWinPRT\n"
+        "PRinTer.FILE ig.lst\nTrace.STATistic.Ignore (-10.)--(-1.)\nTrace.STATistic.Func Count\nWinPRT\n"
+        "PRinTer.FILE use.lst\nTrace.STATistic.Use\nTrace.STATistic.Func Count\nWinPRT\n"
+        "PRINT \"bad:\"\nTrace.STATistic.Func %LEN 3.\nTrace.STATistic.Func %LEN 81.\nTrace.STATistic.PreFetch ON 11.\n"
+        "Trace.STATistic.DURation /Number 0.\nTrace.STATistic.DURation /Number 257.\nTrace.ComPare /Tolerance 0.\n"
+        "Trace.ComPare /Tolerance 1001.\nTrace.STATistic.Func" + columns + "\nTrace.STATistic.DistriB" + items + "\n"
+        "Analyzer.Arm\nTrace.STATistic.Func\nTrace.Find Address counter\nTrace.COVerage.ADD\nTrace.GOTO 0.\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The record's number and its list columns; a number outside the records shows stars alone.
+    std::istringstream view(Read(dir.path / "v.lst"));
+    std::string head, values;
+    std::getline(view, head);
+    std::getline(view, values);
+    EXPECT_EQ(head.rfind("record  address", 0), 0u) << head;
+    EXPECT_EQ(values.rfind("-000005  ", 0), 0u) << values;
+    EXPECT_GT(values.size(), 20u);
+    EXPECT_NE(Read(dir.path / "out.lst").find("\n-******\n"), std::string::npos) << Read(dir.path / "out.lst");
+    // The last records ignored take main's return: its call stays open.
+    EXPECT_EQ(Lines(Read(dir.path / "ig.lst"))["main"][1], "1.(-1)") << Read(dir.path / "ig.lst");
+    EXPECT_EQ(Lines(Read(dir.path / "use.lst"))["main"][1], "1.");
+    const std::string bad = r.out.substr(r.out.find("bad:"));
+    const std::vector<std::string> want = {"value too small", "value too large", "value too large", "value too small",
+                                           "value too large", "value too small", "value too large", "too many items",
+                                           "too many items for the analysis", "analyzer is armed: stop the recording first",
+                                           "analyzer is armed: stop the recording first",
+                                           "analyzer is armed: stop the recording first",
+                                           "analyzer is armed: stop the recording first"};
+    std::istringstream got(bad);
+    std::string line;
+    std::getline(got, line);
+    for (const std::string& w : want) {
+        ASSERT_TRUE(std::getline(got, line)) << bad;
+        EXPECT_EQ(line, w) << bad;
+    }
+}
+
 TEST(AnalysisE2e, TheSortSettingsAreStoredAndReplayed) {
     Dir dir;
     dir.Write("c.zq7", kConfig);

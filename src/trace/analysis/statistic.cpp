@@ -18,6 +18,7 @@
 #include "trace/analysis/stat_columns.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
+#include "trace/display/text_lines.h"
 #include "win/output.h"
 #include "win/window.h"
 
@@ -470,16 +471,7 @@ int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     const std::vector<std::string> lines = TRACE_StatViewLines(it->second);
-    WIN_SelectOutputArea(3);
-    WIN_ClearArea();
-    const std::size_t top = static_cast<std::size_t>(std::max(0, w->scrollLine));
-    for (std::size_t k = top; k < lines.size() && static_cast<int>(k - top) < w->bufferLines; ++k) {
-        WIN_SetPosition(0, static_cast<int>(k - top));
-        WIN_PutText(lines[k]);
-        WIN_FillToEndOfLine(WIN_BlankCell());
-    }
-    w->contentHeight = static_cast<int>(lines.size());
-    return 1;
+    return TRACE_DrawLines(w, lines);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/source.h"
+#include "trace/display/text_lines.h"
 #include "win/output.h"
 #include "win/window.h"
 
@@ -78,16 +79,8 @@ int Redraw(WindowRecord* w) {
     auto it = g_views.find(w);
     if (it == g_views.end()) return 0;
     const std::vector<std::string> lines = Lines(it->second);
-    WIN_SelectOutputArea(3);
-    WIN_ClearArea();
-    if (lines.empty()) return -1;   // nothing readable: the window stays grey
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        WIN_SetPosition(0, static_cast<int>(k));
-        WIN_PutText(lines[k]);
-        WIN_FillToEndOfLine(WIN_BlankCell());
-    }
-    w->contentHeight = static_cast<int>(lines.size());
-    return 1;
+    TRACE_DrawLines(w, lines);
+    return lines.empty() ? -1 : 1;   // nothing readable: the window stays grey
 }
 
 void Destroyed(WindowRecord* w) { g_views.erase(w); }

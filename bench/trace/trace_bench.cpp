@@ -4,8 +4,12 @@
 // second are the instructions the simulator ran. The list cases open Trace.List on the headless
 // 80 x 25 screen over the 1,000,000 records of such a run and time one redraw after a page scroll
 // at the start, the middle and the end of the records, and after a thumb jump to a random place.
+// The analysis cases take the 1,000,000 records of a run with every function marked (the
+// program's symbols loaded, Break.SetFunc) and time the function statistic and the coverage
+// ADD over them: items per second are records.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,7 +19,10 @@
 #include "debug/access.h"
 #include "debug/go.h"
 #include "link/iss_backend.h"
+#include "trace/analysis/nesting.h"
 #include "trace/analyzer.h"
+#include "trace/coverage/coverage.h"
+#include "trace/coverage/coverage_map.h"
 #include "trace/list.h"
 #include "win/window.h"
 
@@ -103,6 +110,71 @@ void List(benchmark::State& state) {
     TRACE_ResetListsForTests();
 }
 
+// Entry marks (Alpha) at the functions' first instructions and exit marks (Beta) at their
+// returns, as the cross disassembly of the image gives them.
+bool MarkFunctions() {
+    std::ifstream in(std::string(ZQ7_BINARY_DIR) + "/h8prog/bench-h8300s.dis");
+    int marks = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t open = line.find(" <");
+        if (open != std::string::npos && line.back() == ':' && line.compare(open, 4, " <.L") != 0) {
+            marks += BENCH_Run("Break.Set P:0x" + line.substr(0, open) + " /Alpha");
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos && line.find("\trts") != std::string::npos)
+            marks += BENCH_Run("Break.Set P:0x" + line.substr(0, colon) + " /Beta");
+    }
+    return marks > 2;
+}
+
+// A traced run of the program with its functions marked: false when it did not fill the trace.
+bool MarkedRun(benchmark::State& state) {
+    if (!StartTraced(state, true)) return false;
+    if (!MarkFunctions()) {
+        state.SkipWithError("the functions were not marked");
+        return false;
+    }
+    if (GoToSleep() == 0) {
+        state.SkipWithError("the program did not reach SLEEP");
+        return false;
+    }
+    TraceSource* s = ANA_LiveSource();
+    s->queryState(0);
+    if (*s->lastRecord - *s->firstRecord + 1 != static_cast<std::int32_t>(kRecords)) {
+        state.SkipWithError("the run did not fill the trace");
+        return false;
+    }
+    return true;
+}
+
+void StatisticFunc(benchmark::State& state) {
+    if (!MarkedRun(state)) return;
+    std::size_t functions = 0;
+    for (auto _ : state) {
+        StatContext c;
+        TRACE_InitStatContext(c, ANA_LiveSource(), STAT_FUNC, false);
+        TRACE_AnalyseFully(c);
+        functions = c.order.size();
+    }
+    if (functions == 0) return state.SkipWithError("no function was counted");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords);
+}
+
+void CoverageAdd(benchmark::State& state) {
+    if (!MarkedRun(state)) return;
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        CoverageMap m;
+        COV_AddTrace(ANA_LiveSource(), m);
+        pages = m.pages.size();
+    }
+    if (pages == 0) return state.SkipWithError("nothing was covered");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords);
+}
+
+BENCHMARK(StatisticFunc)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(CoverageAdd)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Run)->Arg(0)->Arg(1)->ArgName("traced")->Unit(benchmark::kMillisecond);
 BENCHMARK(List)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgName("where")->Iterations(1000)->Unit(benchmark::kMicrosecond);
 

@@ -6,12 +6,17 @@
 #include "core/error.h"
 #include "core/services.h"
 #include "core/store.h"
+#include "debug/breakpoints.h"
 #include "debug/device.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "sim/memmap.h"
 #include "sim/trace_rings.h"
+#include "trace/analysis/statistic.h"
+#include "trace/coverage/coverage.h"
+#include "trace/display/view.h"
 #include "trace/file.h"
+#include "trace/search/search.h"
 #include "trace/list.h"
 #include "trace/state_window.h"
 
@@ -79,6 +84,14 @@ std::uint32_t CycleClassOf(std::uint32_t kind) {
     }
 }
 
+// The marker breakpoints planned at a fetched address, as the record's marks.
+std::uint8_t MarksAt(std::uint32_t address) {
+    constexpr std::uint32_t kAlpha = 0x20, kBeta = 0x40, kCharly = 0x80;
+    const std::uint32_t t = EMU_BreakpointTypesAt(AddressValue{address, TRACE_ACCESS_P}, 1);
+    return static_cast<std::uint8_t>(((t & kAlpha) ? TRACE_MARK_A : 0) | ((t & kBeta) ? TRACE_MARK_B : 0) |
+                                     ((t & kCharly) ? TRACE_MARK_C : 0));
+}
+
 void ReadSimRecord(std::int32_t n, TraceRecord* out) {
     std::memset(out, 0, sizeof *out);
     out->time = TRACE_NO_TIME;
@@ -99,6 +112,7 @@ void ReadSimRecord(std::int32_t n, TraceRecord* out) {
     std::memcpy(out->aux, sim.ports[1], sizeof sim.ports[1]);
     out->secondAddress = AddressValue{0, 0xFFFFFFFFu};
     ANA_DecodeSimRecord(out);
+    if (out->cycleClass & TRACE_CYCLE_PROGRAM) out->status[TRACE_FLAG_BYTE] = MarksAt(sim.address);
 }
 
 // The simulator's ring follows the state: recording while armed, Stack stopping when full.
@@ -203,6 +217,9 @@ int SizeCommand(CommandValue) {
             CBF_RaiseError("FATAL ERROR: out of memory");
         }
         g_ana.capacity = size;
+        // The record bitmap was sized for the old capacity: its owner sizes it anew at its next use.
+        g_ana.marks = nullptr;
+        g_ana.marksFlag = 0;
     }
     g_ana.s.size = g_ana.s.depthLimit = size;
     ANA_RecordingOff();
@@ -284,6 +301,16 @@ CommandEntry kAnalyzerTable[] = {
     {S, "AI", "AUTOINIT", "AutoInit ", 1, AutoCommand, ANA_KEY("autoinit")},
     {S, "ATEST", "AUTOTEST", "AutoTEST ", 2, AutoCommand, ANA_KEY("autotest")},
     {S, "AS", "AUTOSTART", "AutoStart", 3, AutoCommand, ANA_KEY("autostart")},
+    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, ANA_KEY("stat")},
+    {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, ANA_KEY("cov")},
+    {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, ANA_KEY("ref")},
+    {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, ANA_KEY("v")},
+    {S, "G", "GET", "   Get   ", 1, TRACE_GetCommand, ANA_KEY("g")},
+    {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, ANA_KEY("goto")},
+    {S, "F", "FIND", "  Find   ", 0, TRACE_FindCommand, ANA_KEY("f")},
+    {S, "FS", "FINDSET", " FindSet ", 1, TRACE_FindCommand, ANA_KEY("fs")},
+    {S, "FA", "FINDALL", " FindAll ", 0, TRACE_FindAllCommand, ANA_KEY("fa")},
+    {S, "CP", "COMPARE", " ComPare ", 0, TRACE_CompareCommand, ANA_KEY("cp")},
     {S, "SAVE", nullptr, "  SAVE   ", 0, ANA_SaveCommand, ANA_KEY("save")},
     {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
@@ -363,6 +390,7 @@ void ANA_ConfigureTrace() {
 void ANA_ResetAnalyzer() {
     MarkWindows();
     g_ana.s = AnalyzerSettings{};
+    TRACE_ResetStatisticSettings();
     ANA_ConfigureTrace();
     const std::uint32_t capacity = g_ana.capacity ? g_ana.capacity : ANA_SIM_CAPACITY;
     g_ana.s.size = g_ana.s.depthLimit = capacity - 1;
@@ -441,6 +469,7 @@ int ANA_StoreSettings(CommandValue) {
     COM_StoreOnOff("ANALYZER.AUTOINIT", s.autoInit);
     COM_StoreOnOff("ANALYZER.AUTOSTART", s.autoStart);
     COM_StoreOnOff("ANALYZER.PC", s.pcSampling);
+    ANA_StoreStatisticSettings();
     COM_StoreLine("ANALYZER.INIT");
     COM_StoreLine(")");
     COM_StoreBlankLine();

@@ -1,14 +1,24 @@
 #include "trace/register.h"
 
+#include <cstdio>
+#include <string>
+
 #include "core/reset.h"
 #include "debug/trace_hooks.h"
 #include "link/hostcalls.h"
+#include "trace/analysis/duration.h"
+#include "trace/analysis/stat_context.h"
+#include "trace/analysis/statistic.h"
 #include "trace/analyzer.h"
+#include "trace/coverage/coverage.h"
+#include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/list.h"
 #include "trace/names.h"
+#include "trace/search/search.h"
 #include "trace/source.h"
 #include "trace/trace_group.h"
+#include "views/data_marks.h"
 
 namespace {
 
@@ -18,8 +28,19 @@ void ResetSequence() {
     NAME_Reset();
 }
 
+void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
+    const std::string r = TRACE_CoverageRating(a.offset, static_cast<std::uint32_t>(n), ok);
+    std::snprintf(text, 11, "%s", r.c_str());
+}
+
 void ResetForTests() {
     TRACE_ResetListsForTests();
+    TRACE_ResetStatisticsForTests();
+    TRACE_ResetHistogramsForTests();
+    TRACE_ResetSearchForTests();
+    TRACE_ResetCoverage();
+    TRACE_ResetViewsForTests();
+    TRACE_ResetBitmapsForTests();
     NAME_ResetForTests();
     ANA_ResetForTests();
     ANA_ResetFileForTests();
@@ -41,5 +62,6 @@ void TRACE_Register() {
     LINK_UnitHooks().anaConfigureTrace = ANA_ConfigureTrace;
     EMU_SetTraceCommands(TRACE_CommandTable());
     EMU_SetTraceFunctions(TRACE_Functions());
+    DATA_SetCoverageHooks(DataCoverageHooks{CoverageRating});
     HOST_RegisterReset(ResetForTests);
 }

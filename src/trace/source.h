@@ -17,6 +17,12 @@ inline constexpr std::uint32_t TRACE_CYCLE_WRITE = 0x40;
 inline constexpr std::uint32_t TRACE_CYCLE_NO_BUS = 0x40000;
 inline constexpr std::uint32_t TRACE_CYCLE_ALT_ADDRESS = 0x10000;
 
+// The marks of the marker breakpoints Alpha, Beta and Charly, in a record's flag byte (status[5]):
+// function entry, function exit, interrupt entry.
+inline constexpr std::uint8_t TRACE_MARK_A = 0x10, TRACE_MARK_B = 0x20, TRACE_MARK_C = 0x40;
+inline constexpr std::uint8_t TRACE_MARKS = TRACE_MARK_A | TRACE_MARK_B | TRACE_MARK_C;
+inline constexpr int TRACE_FLAG_BYTE = 5;
+
 inline constexpr std::uint32_t TRACE_ACCESS_P = 0x11000000u;
 inline constexpr std::uint32_t TRACE_ACCESS_D = 0x21000000u;
 

@@ -90,13 +90,23 @@ void FlagCount(AddressValue a, int n, MarkCounters* c) {
     }
 }
 
-// ---- Coverage: its query and format belong to the coverage commands ------------------------
+// ---- Coverage: the rating comes from the coverage map; without it the column stays blank ----
 
-int NoMarks(AddressValue, int n, std::uint32_t* words, int) {
-    std::memset(words, 0, static_cast<std::size_t>(n) * sizeof *words);
-    return 0;
+DataCoverageHooks g_coverage;
+
+// A range that is not fully covered is shown in the attribute of a mark.
+constexpr std::uint32_t kNotCovered = 0x400;
+
+void CoverageFormat(AddressValue a, int n, const std::uint32_t*, std::uint32_t) {
+    if (!g_coverage.rating) return Put("          ");
+    char text[16] = {};
+    bool ok = false;
+    g_coverage.rating(a, n, text, &ok);
+    const std::uint32_t saved = WIN_Output().attribute;
+    if (!ok) WIN_SetAttribute(saved | kNotCovered);
+    Put(text);
+    WIN_SetAttribute(saved);
 }
-void BlankFormat(AddressValue, int, const std::uint32_t*, std::uint32_t) { Put("          "); }
 
 // ---- Memory test ---------------------------------------------------------------------------
 
@@ -128,7 +138,7 @@ void TestCount(AddressValue a, int n, MarkCounters* c) {
 
 const MarkSource kBreakpoints{BreakQuery, BreakFormat, "wrCBAWRSHP", 0, nullptr, nullptr, 0, nullptr, 0};
 const MarkSource kFlag{FlagQuery, FlagFormat, "write read", 1, FlagCount, nullptr, 0, "FLAG", 0};
-const MarkSource kCoverage{NoMarks, BlankFormat, "  coverage", 1, nullptr, nullptr, 0, "COV", 0};
+const MarkSource kCoverage{BreakQuery, CoverageFormat, "  coverage", 1, nullptr, nullptr, 0, "COV", 0};
 const MarkSource kTest{TestQuery, TestFormat, "   memory ", 1, TestCount, nullptr, 0, "DATATEST", 1};
 
 // ---- Option keyword lists --------------------------------------------------------------------
@@ -175,6 +185,7 @@ void ReadKeywordList(const CommandEntry* table) {
 const MarkSource* DATA_BreakpointMarkSource() { return &kBreakpoints; }
 const MarkSource* DATA_FlagMarkSource() { return &kFlag; }
 const MarkSource* DATA_CoverageMarkSource() { return &kCoverage; }
+void DATA_SetCoverageHooks(const DataCoverageHooks& hooks) { g_coverage = hooks; }
 const MarkSource* DATA_TestMarkSource() { return &kTest; }
 MarkSelection& DATA_MarkSelection() { return g_marks.selection; }
 

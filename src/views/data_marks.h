@@ -25,6 +25,13 @@ struct MarkSource {
     int testSource;
 };
 
+// The coverage column rates the trace layer's coverage map, which sits above this layer: its
+// rating of n bytes (10 characters and a terminating zero) and whether it is the good one.
+struct DataCoverageHooks {
+    void (*rating)(AddressValue address, int n, char* text, bool* ok) = nullptr;
+};
+void DATA_SetCoverageHooks(const DataCoverageHooks& hooks);
+
 const MarkSource* DATA_BreakpointMarkSource();
 const MarkSource* DATA_FlagMarkSource();
 const MarkSource* DATA_CoverageMarkSource();

@@ -1,0 +1,279 @@
+#include "trace/analysis/nesting.h"
+
+#include <algorithm>
+
+#include "core/timing.h"
+#include "trace/analysis/distribution.h"
+
+namespace {
+
+constexpr std::uint32_t kSliceMs = 100;
+constexpr int kBatch = 100;
+constexpr int kMaxDepth = STAT_FRAMES - 1;   // the frame that would be the 200th is refused
+
+const StatContext* g_claim = nullptr;
+
+bool IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
+
+std::uint64_t TimeOf(const TraceRecord& r) { return TRACE_HasTime(r.time) ? r.time : 0; }
+
+// Whether n sequential fetches follow the marked fetch (an instruction executed behind it);
+// a mark without them was set by a fetch the processor only prefetched.
+bool FollowedByFetches(const TraceSource* s, std::int32_t n, const TraceRecord& marked, int wanted) {
+    std::uint32_t expected = marked.address.offset + std::max<std::uint32_t>(marked.width, 1);
+    TraceRecord r;
+    for (std::int32_t k = n + 1; k <= *s->lastRecord && wanted > 0; ++k) {
+        s->readRecord(k, &r);
+        if (!IsFetch(r)) continue;
+        if (r.address.offset != expected) return false;
+        expected = r.address.offset + std::max<std::uint32_t>(r.width, 1);
+        --wanted;
+    }
+    return wanted == 0;
+}
+
+struct Engine {
+    StatContext& c;
+    bool marksValid;
+
+    // The marks that stand for record n: none for records that are no program fetch, for records
+    // the bitmap leaves out, and for prefetched ones.
+    std::uint8_t Marks(const TraceRecord& r, std::int32_t n) {
+        if (!IsFetch(r)) return 0;
+        const std::uint8_t m = r.status[TRACE_FLAG_BYTE] & TRACE_MARKS;
+        if (!m) return 0;
+        if (marksValid) return TRACE_IsRecordMarked(c.source, n) == 1 ? 0 : m;
+        const int cycles = TRACE_StatSettings().prefetchCycles;
+        if (cycles > 0 && (m & (TRACE_MARK_A | TRACE_MARK_B)) && !FollowedByFetches(c.source, n, r, cycles)) {
+            if (!TRACE_GetRecordBitmap(c.source)) {
+                c.status = STAT_MEMORY_RESIZED;
+                return 0;
+            }
+            TRACE_SetRecordMarks(c.source, n, 1, true);
+            return 0;
+        }
+        return m;
+    }
+
+    void Stop(std::uint8_t status, std::int32_t n) {
+        c.status = status;
+        c.statusRecord = n;
+    }
+
+    void Enter(const TraceRecord& r, std::int32_t n, bool interrupt) {
+        if (c.depth >= kMaxDepth) return Stop(STAT_STACK_OVERFLOW, n);
+        const int treeParent = interrupt && c.intrMode != STAT_INTR ? -1 : c.frames[static_cast<std::size_t>(c.depth)].entry;
+        const int e = TRACE_NewStatEntry(c, r.address.offset, r.address.access, treeParent);
+        if (e < 0) return Stop(STAT_FUNCTION_OVERFLOW, n);
+        StatEntry& entry = c.entries[static_cast<std::size_t>(e)];
+        if (entry.firstRecord == TRACE_NOT_GIVEN) entry.firstRecord = n;
+        entry.interrupt = interrupt;
+        NestingFrame& f = c.frames[static_cast<std::size_t>(++c.depth)];
+        f = NestingFrame{};
+        f.entry = e;
+        f.entryRecord = n;
+        f.function = r.address.offset;
+        f.interrupt = interrupt;
+        f.entryTime = TimeOf(r);
+    }
+
+    // The trace began inside the function that returns here: its call lasts from the start of the
+    // trace and takes the calls made so far at the root as its children.
+    bool OpenRootCall(const TraceRecord& r) {
+        const int e = TRACE_NewStatEntry(c, r.address.offset, r.address.access, -1);
+        if (e < 0) return false;
+        for (std::size_t i = 0; i < c.entries.size(); ++i)
+            if (static_cast<int>(i) != e && c.entries[i].treeParent == -1 && !c.entries[i].byExit) c.entries[i].treeParent = e;
+        StatEntry& entry = c.entries[static_cast<std::size_t>(e)];
+        entry.byExit = true;
+        entry.incomplete += 1;
+        RebuildHash();
+        NestingFrame& root = c.frames[1];
+        c.frames[2] = root;
+        c.frames[2].entry = e;
+        c.frames[2].function = r.address.offset;
+        root.called = root.intr = root.task = 0;
+        c.depth = 2;
+        return true;
+    }
+
+    void RebuildHash() {
+        c.hash.clear();
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            const StatEntry& e = c.entries[i];
+            c.hash.emplace(std::make_tuple(e.address, e.cls, c.kind == STAT_TREE ? e.treeParent : -2), static_cast<int>(i));
+        }
+    }
+
+    // The call time of the top frame ending at a time, without interrupts (unless INTR) and
+    // without the time other tasks ran.
+    std::uint64_t CallTime(const NestingFrame& f, std::uint64_t end) const {
+        std::uint64_t t = end > f.entryTime ? end - f.entryTime : 0;
+        const std::uint64_t minus = (c.intrMode != STAT_INTR ? f.intr : 0) + f.task;
+        return t > minus ? t - minus : 0;
+    }
+
+    void Credit(StatEntry& e, const NestingFrame& f, std::uint64_t call, bool complete, std::uint32_t exit) {
+        const std::uint64_t ext = std::min(f.called, call), internal = call - ext;
+        e.lastExit = exit;
+        e.sum += call;
+        e.max = std::max(e.max, call);
+        e.maxIntr = std::max(e.maxIntr, f.intr);
+        e.emax = std::max(e.emax, ext);
+        if (internal > e.imax || e.maxRecord == TRACE_NOT_GIVEN) {
+            e.imax = std::max(e.imax, internal);
+            e.maxRecord = f.entryRecord;
+        }
+        if (complete) {
+            e.min = std::min(e.min, call);
+            e.emin = std::min(e.emin, ext);
+            e.imin = std::min(e.imin, internal);
+        } else {
+            e.incomplete += 1;
+        }
+        e.esum += ext;
+        e.count += 1;
+    }
+
+    // Ends the top frame at a time: credits its entry (with LINKage the caller's, for calls of
+    // the function asked for) and hands its times to the frame below.
+    void Leave(std::uint64_t end, std::uint32_t exit, bool complete) {
+        const NestingFrame& f = c.frames[static_cast<std::size_t>(c.depth)];
+        NestingFrame& p = c.frames[static_cast<std::size_t>(c.depth - 1)];
+        const std::uint64_t call = CallTime(f, end);
+        int credited = f.entry;
+        if (c.linkage) {
+            const std::uint32_t at = c.entries[static_cast<std::size_t>(f.entry)].address;
+            credited = at >= c.linkStart && at <= c.linkEnd ? p.entry : -1;
+            if (credited >= 0) c.analysed += call;
+        }
+        if (credited >= 0) Credit(c.entries[static_cast<std::size_t>(credited)], f, call, complete, exit);
+        if (f.interrupt) {
+            p.intr += call;
+        } else {
+            p.called += call;
+            p.intr += f.intr;
+        }
+        p.task += f.task;
+        --c.depth;
+    }
+
+    void Exit(const TraceRecord& r, std::int32_t n) {
+        if (c.depth <= 1 && !OpenRootCall(r)) return Stop(STAT_FUNCTION_OVERFLOW, n);
+        Leave(TimeOf(r), r.address.offset, true);
+    }
+
+    void AddAnalysedTime() {
+        if (c.linkage || c.lastTime == TRACE_NO_TIME) return;
+        const std::uint64_t from = c.lastEnd == TRACE_NO_TIME ? c.frames[1].entryTime : c.lastEnd;
+        if (c.lastTime > from) c.analysed += c.lastTime - from;
+        c.lastEnd = c.lastTime;
+    }
+
+    // Entries made at an exit (the function the trace began in) join the entry of the same
+    // function, and their children with them.
+    void MergeExitEntries() {
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            StatEntry& x = c.entries[i];
+            if (!x.byExit || x.mergedInto >= 0) continue;
+            for (std::size_t j = 0; j < c.entries.size(); ++j) {
+                StatEntry& y = c.entries[j];
+                if (j == i || y.byExit || y.mergedInto >= 0 || y.symStart != x.symStart || y.cls != x.cls ||
+                    (c.kind == STAT_TREE && y.treeParent != x.treeParent))
+                    continue;
+                y.sum += x.sum;
+                y.esum += x.esum;
+                y.count += x.count;
+                y.incomplete += x.incomplete;
+                y.max = std::max(y.max, x.max);
+                y.min = std::min(y.min, x.min);
+                y.imax = std::max(y.imax, x.imax);
+                y.imin = std::min(y.imin, x.imin);
+                y.emax = std::max(y.emax, x.emax);
+                y.emin = std::min(y.emin, x.emin);
+                y.maxIntr = std::max(y.maxIntr, x.maxIntr);
+                x.mergedInto = static_cast<int>(j);
+                for (StatEntry& child : c.entries)
+                    if (child.treeParent == static_cast<int>(i)) child.treeParent = static_cast<int>(j);
+                break;
+            }
+        }
+    }
+
+    void Finish() {
+        if (!c.closed) {
+            c.closed = true;
+            if (c.status == STAT_OK)
+                while (c.depth > 1) Leave(c.lastTime == TRACE_NO_TIME ? 0 : c.lastTime, 0xFFFFFFFFu, false);
+            c.intrTotal += c.frames[1].intr;
+        }
+        MergeExitEntries();
+        TRACE_ReleaseStatClaim(c);
+        TRACE_ComputeStatRatios(c);
+        TRACE_SortStatEntries(c);
+    }
+
+    int Run(bool forced) {
+        if (g_claim && g_claim != &c && !forced) return 1;
+        g_claim = &c;
+        TraceSource* s = c.source;
+        if (c.status == STAT_MEMORY_OVERFLOW || c.status == STAT_MEMORY_RESIZED || c.closed) {
+            if (!c.closed) Finish();
+            return 1;
+        }
+        const std::int32_t first = *s->firstRecord, last = *s->lastRecord;
+        TraceRecord r;
+        if (c.next == TRACE_NOT_GIVEN) {
+            c.next = first;
+            if (first <= last) {
+                s->readRecord(first, &r);
+                c.frames[1].entryTime = TimeOf(r);
+            }
+        }
+        const std::uint32_t start = HOST_GetTickCount();
+        for (int k = 0; c.next <= last; ++k, ++c.next) {
+            if (k > 0 && k % kBatch == 0 && HOST_GetTickCount() - start >= kSliceMs) {
+                AddAnalysedTime();
+                return 0;
+            }
+            const std::int32_t n = c.next;
+            s->readRecord(n, &r);
+            if (TRACE_HasTime(r.time)) c.lastTime = r.time;
+            // Without task awareness there are no switch records: the task-only kinds count nothing.
+            const std::uint8_t m = c.taskMode >= 2 ? 0 : Marks(r, n);
+            if (m & TRACE_MARK_A) Enter(r, n, (m & TRACE_MARK_C) != 0);
+            if (c.status == STAT_OK && (m & TRACE_MARK_B)) Exit(r, n);
+            if (c.status != STAT_OK) break;
+        }
+        c.next = last + 1;
+        AddAnalysedTime();
+        if (TRACE_IsRecordMarked(s, first) >= 0 && s->marksFlag) *s->marksFlag = 1;
+        Finish();
+        return 1;
+    }
+};
+
+}  // namespace
+
+int TRACE_AnalyseNesting(StatContext& c, bool forced) {
+    Engine e{c, c.source->marksFlag && *c.source->marksFlag != 0 && TRACE_IsRecordMarked(c.source, *c.source->firstRecord) >= 0};
+    return e.Run(forced);
+}
+
+void TRACE_AnalyseFully(StatContext& c) {
+    const auto step = [&] { return c.kind == STAT_DISTRIBUTION ? TRACE_AnalyseDistribution(c) : TRACE_AnalyseNesting(c, true); };
+    while (!step()) {
+        if (HOST_CheckBreakSilent(0)) {
+            c.interrupted = true;
+            c.closed = true;   // what was counted so far stays
+            TRACE_ReleaseStatClaim(c);
+            TRACE_ComputeStatRatios(c);
+            TRACE_SortStatEntries(c);
+            return;
+        }
+    }
+}
+
+void TRACE_ReleaseStatClaim(const StatContext& c) {
+    if (g_claim == &c) g_claim = nullptr;
+}

@@ -1,0 +1,109 @@
+// The statistic context: the lines (StatisticEntry) an analysis of the trace fills, keyed by
+// address and class, with the nesting frames of the function engine, the totals, the status of the
+// last run and the display order; and the record bitmap of a source through which prefetched and
+// ignored records are left out.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "trace/search/search.h"
+#include "trace/source.h"
+
+inline constexpr std::uint64_t STAT_NO_MINIMUM = 0x7FFFFFFFFFFFFFFFull;
+inline constexpr std::size_t STAT_ENTRIES = 275, STAT_ENTRIES_ACCUMULATE = 8800;
+inline constexpr int STAT_FRAMES = 200;
+inline constexpr std::uint32_t STAT_RATIO_WHOLE = 100000;   // 100.000 %
+
+enum StatKind : std::uint8_t { STAT_FUNC = 0, STAT_DISTRIBUTION = 1, STAT_TREE = 7 };
+enum StatStatus : std::uint8_t {
+    STAT_OK = 0, STAT_FUNCTION_OVERFLOW = 1, STAT_STACK_OVERFLOW = 2, STAT_STACK_UNDERFLOW = 3,
+    STAT_TASK_OVERFLOW = 4, STAT_MEMORY_OVERFLOW = 10, STAT_MEMORY_RESIZED = 11,
+};
+enum StatIntrMode : std::uint8_t { STAT_INTRTASK = 0, STAT_INTR = 1, STAT_INTR_DEFAULT = 2 };
+enum StatTreeState : std::uint8_t { STAT_COLLAPSED = 0, STAT_EXPANDED = 1, STAT_LEAF = 2 };
+
+struct StatEntry {
+    std::uint32_t address = 0, cls = 0;
+    std::vector<std::uint32_t> values;   // the item values of a distribution class
+    std::uint32_t lastExit = 0xFFFFFFFFu;
+    std::uint32_t symStart = 0, symEnd = 0;
+    std::string name;
+    int treeParent = -1, mergedInto = -1, nextSibling = -1;
+    std::uint8_t treeState = STAT_EXPANDED;
+    bool interrupt = false;
+    bool byExit = false;   // made at the exit of a function the trace began in
+    std::int32_t firstRecord = TRACE_NOT_GIVEN, maxRecord = TRACE_NOT_GIVEN;
+    std::uint64_t sum = 0, min = STAT_NO_MINIMUM, max = 0;
+    std::uint64_t imin = STAT_NO_MINIMUM, imax = 0, emin = STAT_NO_MINIMUM, emax = 0, esum = 0;
+    std::uint64_t maxIntr = 0, maxTask = 0;
+    std::uint32_t count = 0, incomplete = 0, ratio = 0, tratio = 0;
+
+    std::uint64_t Internal() const { return sum - esum; }
+};
+
+struct NestingFrame {
+    int entry = -1;
+    std::int32_t entryRecord = TRACE_NOT_GIVEN;
+    std::uint32_t function = 0, exitNoted = 1;
+    bool interrupt = false;
+    std::uint64_t entryTime = 0, called = 0, intr = 0, task = 0;
+};
+
+struct StatContext {
+    std::uint8_t kind = STAT_FUNC;
+    TraceSource* source = nullptr;
+    std::uint8_t intrMode = STAT_INTR_DEFAULT;
+    std::uint8_t taskMode = 0;   // 0 none, 1 per task, 2 tasks only, 3 services per task
+    bool linkage = false;
+    std::uint32_t linkStart = 0, linkEnd = 0;   // the LINKage function's range
+    std::size_t capacity = STAT_ENTRIES;
+    bool accumulate = false;
+
+    std::vector<StatEntry> entries;
+    std::map<std::tuple<std::uint32_t, std::uint32_t, int>, int> hash;   // address, class, tree parent
+    std::vector<int> order;
+
+    std::vector<NestingFrame> frames = std::vector<NestingFrame>(STAT_FRAMES + 1);
+    int depth = 1;
+    std::int32_t next = TRACE_NOT_GIVEN;   // the next record to analyse
+    bool closed = false;                   // open calls credited: the analysis is complete
+    std::uint64_t analysed = 0, intrTotal = 0, lastEnd = TRACE_NO_TIME, lastTime = TRACE_NO_TIME;
+    // Distributions: the class kind, AFTER or BEFORE, the items of the item kind with their widths
+    // in bytes, the records they take (FilterA), the class now running and the records counted.
+    std::uint8_t distKind = 1;   // 0 items, 1 address, 3 line, 7 symbol
+    bool before = false;
+    std::vector<SearchTerm> items;
+    std::vector<std::uint8_t> itemWidths;
+    std::vector<SearchTerm> filter;
+    int current = -1;
+    std::uint32_t samples = 0;
+    std::uint8_t status = STAT_OK;
+    std::int32_t statusRecord = TRACE_NOT_GIVEN;
+    bool interrupted = false;
+};
+
+// A new context of a kind over a source (capacity 8800 with Accumulate, else 275).
+void TRACE_InitStatContext(StatContext& c, TraceSource* source, std::uint8_t kind, bool accumulate);
+// Before an analysis: the entries kept (not full) as the base the new run adds to.
+void TRACE_ResetStatContext(StatContext& c, bool full);
+// The entry of a key under a tree parent: found, or made with its symbol name; -1 when full.
+int TRACE_NewStatEntry(StatContext& c, std::uint32_t address, std::uint32_t cls, int treeParent);
+// The entry's name: the function (or nearest symbol) holding the address, else the address.
+void TRACE_NameStatEntry(StatEntry& e);
+// Ratios of the entries to the analysed time.
+void TRACE_ComputeStatRatios(StatContext& c);
+// The status text ("stack overflow at -123." and the like), empty when fine.
+std::string TRACE_StatStatusText(const StatContext& c);
+
+// ---- The record bitmap of a source ---------------------------------------------------------
+// The bitmap, made (all clear) on first use; null when it could not be made.
+std::uint8_t* TRACE_GetRecordBitmap(TraceSource* s);
+void TRACE_ClearRecordBitmap(TraceSource* s);
+// 1 marked, 0 not, -1 no bitmap or outside the records.
+int TRACE_IsRecordMarked(const TraceSource* s, std::int32_t record);
+// Sets or clears the bits of count records from first (clipped to the records).
+void TRACE_SetRecordMarks(TraceSource* s, std::int32_t first, std::int32_t count, bool set);
+void TRACE_ResetBitmapsForTests();

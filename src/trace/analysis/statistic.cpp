@@ -1,0 +1,554 @@
+#include "trace/analysis/statistic.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/exprvalue.h"
+#include "core/numformat.h"
+#include "core/services.h"
+#include "core/store.h"
+#include "sym/sym.h"
+#include "trace/analysis/distribution.h"
+#include "trace/analysis/duration.h"
+#include "trace/analysis/nesting.h"
+#include "trace/analysis/stat_columns.h"
+#include "trace/analyzer.h"
+#include "trace/list.h"
+#include "trace/display/text_lines.h"
+#include "win/output.h"
+#include "win/window.h"
+
+namespace {
+
+constexpr int kStatusColumn = 20, kMessageColumn = 56;
+
+// Task modes of the function statistics (task awareness gives the tasks; without it there are
+// no switch records, so the per-task kinds count nothing).
+enum : std::uint8_t { kNoTasks = 0, kPerTask = 1, kTasksOnly = 2, kServices = 3 };
+
+struct Options {
+    bool accumulate = false, track = false, cts = false, before = false;
+    std::vector<SearchTerm> filter;
+    std::uint8_t intrMode = STAT_INTR_DEFAULT;
+    StatView view;
+    bool columnsGiven = false;
+};
+Options g_opt;
+
+std::map<const WindowRecord*, StatView> g_windows;
+StatView* g_last = nullptr;
+
+int SetOption(CommandValue v) {
+    switch (v) {
+        case 0: g_opt.accumulate = true; break;
+        case 1: g_opt.accumulate = false; break;   // INCremental and FULL: how the window draws
+        case 2: g_opt.track = true; break;
+        case 3: g_opt.cts = true; break;
+        case 4: g_opt.intrMode = STAT_INTR; break;
+        case 5: g_opt.intrMode = STAT_INTRTASK; break;
+        case 6: TRACE_CurrentSource() = TRACE_MethodFileSource(); break;
+        case 7: g_opt.before = true; break;
+        case 8: g_opt.before = false; break;
+        default: break;
+    }
+    return 1;
+}
+
+void ReadColumns(bool tree);
+// The columns of a distribution follow its List option.
+int ListOption(CommandValue) {
+    ReadColumns(false);
+    return 1;
+}
+int FilterOption(CommandValue) {
+    g_opt.filter = TRACE_ReadSearchItems(true);
+    return 1;
+}
+
+constexpr std::uint32_t K = CMD_KEYWORD;
+const CommandEntry kOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "FILE", nullptr, "  FILE   ", 6, SetOption, nullptr},
+    {K, "CTS", nullptr, "   CTS   ", 3, SetOption, nullptr},
+    {K, "INTR", nullptr, "  INTR   ", 4, SetOption, nullptr},
+    {K, "INTRTASK", nullptr, "INTRTASK ", 5, SetOption, nullptr},
+    {K, "A", "ACCUMULATE", "Accumulate", 0, SetOption, nullptr},
+    {K, "INC", "INCREMENTAL", "INCremental", 1, SetOption, nullptr},
+    {K, "FULL", nullptr, "  FULL   ", 1, SetOption, nullptr},
+    {K, "T", "TRACK", "  Track  ", 2, SetOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kDistributionOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "FILE", nullptr, "  FILE   ", 6, SetOption, nullptr},
+    {K, "BEFORE", nullptr, " BEFORE  ", 7, SetOption, nullptr},
+    {K, "AFTER", nullptr, "  AFTER  ", 8, SetOption, nullptr},
+    {K, "L", "LIST", "  List   ", 0, ListOption, nullptr},
+    {K, "F", "FILTER", " Filter  ", 0, FilterOption, nullptr},
+    {K, "A", "ACCUMULATE", "Accumulate", 0, SetOption, nullptr},
+    {K, "INC", "INCREMENTAL", "INCremental", 1, SetOption, nullptr},
+    {K, "FULL", nullptr, "  FULL   ", 1, SetOption, nullptr},
+    {K, "T", "TRACK", "  Track  ", 2, SetOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+enum : int { kColDefault = -1, kColAll = -2 };
+const CommandEntry kColumns[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "DEF", "DEFAULT", " DEFault ", kColDefault, nullptr, nullptr},
+    {K, "ALL", nullptr, "   ALL   ", kColAll, nullptr, nullptr},
+    {K, "NAME", nullptr, "  NAME   ", SC_NAME, nullptr, nullptr},
+    {K, "TREE", nullptr, "  TREE   ", SC_TREE, nullptr, nullptr},
+    {K, "TI", "TIME", "  TIme   ", SC_TIME, nullptr, nullptr},
+    {K, "MIN", nullptr, "   MIN   ", SC_MIN, nullptr, nullptr},
+    {K, "MAX", nullptr, "   MAX   ", SC_MAX, nullptr, nullptr},
+    {K, "AVR", "AVERAGE", " AVeRage ", SC_AVR, nullptr, nullptr},
+    {K, "I", "INTERNAL", "Internal ", SC_INTERNAL, nullptr, nullptr},
+    {K, "IAVR", "IAVERAGE", "IAVeRage ", SC_IAVR, nullptr, nullptr},
+    {K, "IMIN", nullptr, "  IMIN   ", SC_IMIN, nullptr, nullptr},
+    {K, "IMAX", nullptr, "  IMAX   ", SC_IMAX, nullptr, nullptr},
+    {K, "E", "EXTERNAL", "External ", SC_EXTERNAL, nullptr, nullptr},
+    {K, "EAVR", "EAVERAGE", "EAVeRage ", SC_EAVR, nullptr, nullptr},
+    {K, "EMIN", nullptr, "  EMIN   ", SC_EMIN, nullptr, nullptr},
+    {K, "EMAX", nullptr, "  EMAX   ", SC_EMAX, nullptr, nullptr},
+    {K, "MAXI", "MAXINTR", " MAXIntr ", SC_MAXINTR, nullptr, nullptr},
+    {K, "MAXT", "MAXTASK", " MAXTask ", SC_MAXTASK, nullptr, nullptr},
+    {K, "C", "COUNT", "  Count  ", SC_COUNT, nullptr, nullptr},
+    {K, "TR", "TRATIO", " TRatio  ", SC_TRATIO, nullptr, nullptr},
+    {K, "R", "RATIO", "  Ratio  ", SC_RATIO, nullptr, nullptr},
+    {K, "CR", "CRATIO", " CRatio  ", SC_CRATIO, nullptr, nullptr},
+    {K, "CBAR.LIN", "CBAR.LINEAR", nullptr, SC_CBAR_LIN, nullptr, nullptr},
+    {K, "CBAR", nullptr, "  CBAR   ", SC_CBAR_LOG, nullptr, nullptr},
+    {K, "TBAR.LIN", "TBAR.LINEAR", nullptr, SC_TBAR_LIN, nullptr, nullptr},
+    {K, "TBAR", nullptr, "  TBAR   ", SC_TBAR_LOG, nullptr, nullptr},
+    {K, "BAR.LIN", "BAR.LINEAR", nullptr, SC_BAR_LIN, nullptr, nullptr},
+    {K, "BAR", nullptr, "   BAR   ", SC_BAR_LOG, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+enum : int { kFmtDefault, kFmtLen, kFmtTimeAuto, kFmtTimeFixed };
+const CommandEntry kFormats[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "DEF", "DEFAULT", " DEFault ", kFmtDefault, nullptr, nullptr},
+    {K, "LEN", nullptr, "   LEN   ", kFmtLen, nullptr, nullptr},
+    {K, "TA", "TIMEAUTO", "TimeAuto ", kFmtTimeAuto, nullptr, nullptr},
+    {K, "TF", "TIMEFIXED", "TimeFixed", kFmtTimeFixed, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kLenPrompt[] = {
+    {CMD_REMEMBER, nullptr, nullptr, " <width> ", 0, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+constexpr int kMinLen = 4, kMaxLen = 80;
+
+const std::vector<int> kDefaultColumns = {SC_TIME, SC_MIN, SC_MAX, SC_AVR, SC_COUNT, SC_RATIO, SC_BAR_LOG};
+const std::vector<int> kAllColumns = {SC_TIME, SC_MIN,     SC_MAX,   SC_AVR,   SC_INTERNAL, SC_IAVR,
+                                      SC_EXTERNAL, SC_EAVR, SC_MAXINTR, SC_MAXTASK, SC_COUNT, SC_RATIO,
+                                      SC_BAR_LOG, SC_TRATIO, SC_TBAR_LOG};
+
+void AddColumns(const std::vector<int>& columns) {
+    for (int c : columns) {
+        if (static_cast<int>(g_opt.view.columns.size()) >= STAT_MAX_COLUMNS) CBF_RaiseError("##cbf_tmitems");
+        g_opt.view.columns.push_back(c);
+    }
+}
+
+void ReadFormat() {
+    CBF_SetCursor(CBF_Cursor() + 1);
+    if (!CBF_TryKeyword(kFormats)) CBF_RaiseError("##cbf_serror");
+    switch (CBF_LastKeyword()->value) {
+        case kFmtDefault: g_opt.view.len = 0; g_opt.view.timeFixed = false; break;
+        case kFmtLen: {
+            CBF_ReadNumberArg(kLenPrompt);
+            const std::int64_t v = CBF_Result().value.i;
+            if (v < kMinLen) CBF_RaiseError("##cbf_valtoosmall");
+            if (v > kMaxLen) CBF_RaiseError("##cbf_valtoolarge");
+            g_opt.view.len = static_cast<int>(v);
+            break;
+        }
+        case kFmtTimeAuto: g_opt.view.timeFixed = false; break;
+        default: g_opt.view.timeFixed = true; break;
+    }
+}
+
+// Columns and formats up to the options.
+void ReadColumns(bool tree) {
+    for (;;) {
+        CBF_SkipBlanks();
+        if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
+        if (*CBF_Cursor() == '%') {
+            ReadFormat();
+            continue;
+        }
+        if (!CBF_TryKeyword(kColumns)) CBF_RaiseError("##cbf_serror");
+        g_opt.columnsGiven = true;
+        const int c = static_cast<int>(CBF_LastKeyword()->value);
+        if (c == kColDefault || c == kColAll) {
+            if (tree) AddColumns({SC_TREE});
+            AddColumns(c == kColAll ? kAllColumns : kDefaultColumns);
+        } else {
+            AddColumns({c});
+        }
+    }
+}
+
+void ResetOptions() {
+    g_opt = Options{};
+    g_opt.view.columns.clear();
+}
+
+bool SourceHasTime(const TraceSource* s) { return TRACE_HasTimeStamps(s); }
+
+int Redraw(WindowRecord* w);
+void Destroyed(WindowRecord* w) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return;
+    TRACE_ReleaseStatClaim(it->second.ctx);
+    if (g_last == &it->second) g_last = nullptr;
+    g_windows.erase(it);
+}
+
+const char* TitleOf(std::uint8_t kind, bool linkage) {
+    if (linkage) return "Trace.STATistic.LINKage";
+    return kind == STAT_TREE ? "Trace.STATistic.TREE" : "Trace.STATistic.Func";
+}
+
+void OpenView(StatView&& view, const char* title);
+
+// The function statistic kinds: the tree flag and the task mode in the command's value.
+enum : std::intptr_t { kFlat = 0, kLinkage = 1, kTree = 8 };
+
+int FunctionStatistic(CommandValue v) {
+    ResetOptions();
+    const bool tree = (v & kTree) != 0;
+    const bool linkage = (v & kLinkage) != 0;
+    std::uint32_t linkStart = 0, linkEnd = 0;
+    if (linkage) {
+        CBF_ReadArgument(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | PAR_BITS_INTCLASS);
+        const ExprValue& a = CBF_Result();
+        linkStart = static_cast<std::uint32_t>(a.type == PAR_BIT_ADDRRANGE ? a.value.adrr.elemente[0].address
+                                               : a.type == PAR_BIT_ADDRESS ? a.value.adr.address
+                                                                           : a.value.u);
+        linkEnd = a.type == PAR_BIT_ADDRRANGE ? static_cast<std::uint32_t>(a.value.adrr.elemente[1].address) : linkStart;
+        if (const FunctionRecord* f = SYM_FindFunction(linkStart)) {
+            linkStart = f->start;
+            linkEnd = f->end;
+        }
+    }
+    ReadColumns(tree);
+    CBF_ReadOptions(kOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    ANA_BreakAutoTest();
+    StatView view = g_opt.view;
+    if (view.columns.empty()) {
+        if (tree) view.columns.push_back(SC_TREE);
+        view.columns.insert(view.columns.end(), kDefaultColumns.begin(), kDefaultColumns.end());
+    }
+    if (!SourceHasTime(s))
+        std::erase_if(view.columns, [](int c) { return (TRACE_ColumnItem(c).flags & 8) == 0; });
+    view.accumulate = g_opt.accumulate;
+    TRACE_InitStatContext(view.ctx, s, tree ? STAT_TREE : STAT_FUNC, g_opt.accumulate);
+    view.ctx.intrMode = g_opt.intrMode;
+    view.ctx.linkage = linkage;
+    view.ctx.linkStart = linkStart;
+    view.ctx.linkEnd = linkEnd;
+    view.ctx.taskMode = static_cast<std::uint8_t>((v >> 1) & 3);
+    OpenView(std::move(view), TitleOf(view.ctx.kind, linkage));
+    return 1;
+}
+
+// The items a distribution classifies by, with the bytes their values take.
+const CommandEntry kDistItems[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "A", "ADDRESS", " Address ", SI_ADDRESS | (4 << 8), nullptr, nullptr},
+    {K, "D.B", "DATA.BYTE", " Data.Byte", SI_DATA | (1 << 8), nullptr, nullptr},
+    {K, "D", "DATA", "  Data   ", SI_DATA | (2 << 8), nullptr, nullptr},
+    {K, "CY", "CYCLE", "  CYcle  ", SI_CYCLE | (1 << 8), nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// Opens the window of a prepared view.
+void OpenView(StatView&& view, const char* title) {
+    WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 120, Redraw, Destroyed);
+    if (w) g_last = &(g_windows[w] = std::move(view));
+}
+
+int DistributionStatistic(CommandValue kind) {
+    ResetOptions();
+    StatView view;
+    if (kind == DIST_ITEMS) {
+        for (;;) {
+            CBF_SkipBlanks();
+            if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/' || !CBF_TryKeyword(kDistItems)) break;
+            if (view.ctx.items.size() >= DIST_MAX_ITEMS) CBF_RaiseError("#ana_overflow");
+            const std::intptr_t v = CBF_LastKeyword()->value;
+            view.ctx.items.push_back(SearchTerm{static_cast<std::uint8_t>(v & 0xFF)});
+            view.ctx.itemWidths.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+    }
+    CBF_ReadOptions(kDistributionOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    ANA_BreakAutoTest();
+    std::vector<SearchTerm> items = std::move(view.ctx.items);
+    std::vector<std::uint8_t> widths = std::move(view.ctx.itemWidths);
+    view = g_opt.view;
+    if (view.columns.empty()) view.columns = kDefaultColumns;
+    if (!SourceHasTime(s))
+        std::erase_if(view.columns, [](int c) { return (TRACE_ColumnItem(c).flags & 8) == 0; });
+    view.accumulate = g_opt.accumulate;
+    TRACE_InitStatContext(view.ctx, s, STAT_DISTRIBUTION, g_opt.accumulate);
+    view.ctx.distKind = kind == DIST_ITEMS && items.empty() ? DIST_ADDRESS : static_cast<std::uint8_t>(kind);
+    view.ctx.items = std::move(items);
+    view.ctx.itemWidths = std::move(widths);
+    view.ctx.before = g_opt.before;
+    view.ctx.filter = g_opt.filter;
+    static const char* const kTitles[] = {"Trace.STATistic.DistriB", "Trace.STATistic.DistriB", "",
+                                          "Trace.STATistic.Line", "", "", "", "Trace.STATistic.sYmbol"};
+    OpenView(std::move(view), kTitles[kind]);
+    return 1;
+}
+
+const CommandEntry kSortModes[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "OFF", nullptr, "   OFF   ", 0, nullptr, nullptr},
+    {K, "A", "ADDRESS", " Address ", 1, nullptr, nullptr},
+    {K, "Y", "SYMBOL", " sYmbol  ", 2, nullptr, nullptr},
+    {K, "R", "RATIO", "  Ratio  ", 3, nullptr, nullptr},
+    {K, "C", "COUNT", "  Count  ", 4, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+void MarkWindows(std::uint32_t) {
+    for (auto& [w, v] : g_windows) const_cast<WindowRecord*>(w)->changeFlags |= WIN_CH_REDRAW;
+}
+
+void Resort() {
+    for (auto& [w, v] : g_windows) TRACE_SortStatEntries(v.ctx);
+    MarkWindows(0x1000);
+}
+
+// Every window computes anew (new prefetch or ignore marks).
+void Recompute() {
+    for (auto& [w, v] : g_windows) TRACE_ResetStatContext(v.ctx, !v.accumulate);
+    MarkWindows(0x20);
+}
+
+int SortCommand(CommandValue) {
+    const CommandEntry* mode = CBF_ReadKeywordArg(kSortModes);
+    CBF_SkipBlanks();
+    std::string rest = CBF_Cursor();
+    CBF_SetCursor(CBF_Cursor() + rest.size());
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    TRACE_StatSettings().sortMode = static_cast<std::uint8_t>(mode->value);
+    TRACE_StatSettings().pattern = rest;
+    Resort();
+    return 1;
+}
+
+const CommandEntry kCyclesPrompt[] = {
+    {CMD_REMEMBER, nullptr, nullptr, "<cycles> ", 0, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+constexpr std::int64_t kMaxPrefetchCycles = 10;
+
+int PreFetchCommand(CommandValue) {
+    std::uint8_t on = TRACE_StatSettings().prefetch;
+    CBF_ReadOnOff(&on);
+    std::int64_t cycles = 0;
+    CBF_SkipBlanks();
+    if (!CBF_AtArgumentEnd()) {
+        CBF_ReadNumberArg(kCyclesPrompt);
+        cycles = CBF_Result().value.i;
+        if (cycles < 0) CBF_RaiseError("##cbf_valtoosmall");
+        if (cycles > kMaxPrefetchCycles) CBF_RaiseError("##cbf_valtoolarge");
+    }
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    TRACE_StatSettings().prefetch = on;
+    TRACE_StatSettings().prefetchCycles = static_cast<std::uint8_t>(cycles);
+    TRACE_ClearRecordBitmap(ANA_LiveSource());
+    if (TraceSource* f = TRACE_MethodFileSource()) TRACE_ClearRecordBitmap(f);
+    Recompute();
+    return 1;
+}
+
+const CommandEntry kSourceOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "FILE", nullptr, "  FILE   ", 6, SetOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// Ignore (set) or Use (clear) the marks of records: all, one, or a range.
+int MarkCommand(CommandValue set) {
+    std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
+    CBF_SkipBlanks();
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &start, &end);
+    CBF_ReadOptions(kSourceOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    TraceSource* s = TRACE_CurrentSource();
+    if (!s->recordMarks || !s->marksFlag) CBF_RaiseError("##cbf_lockcomm");
+    TRACE_CheckReadable(s);
+    s->queryState(0);
+    if (start != TRACE_NOT_GIVEN && end == TRACE_NOT_GIVEN) end = start;
+    TRACE_DefaultRecordRange(s, &start, &end);
+    TRACE_ClampRecordRange(s, &start, &end);
+    if (end >= start) TRACE_SetRecordMarks(s, start, end - start + 1, set != 0);
+    *s->marksFlag = 1;
+    Recompute();
+    return 1;
+}
+
+constexpr std::uint32_t S = CMD_SUBCOMMAND;
+CommandEntry kStatTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "F", "FUNC", "  Func   ", kFlat, FunctionStatistic, "emu:a.stat.func"},
+    {S, "TREE", nullptr, "  TREE   ", kTree, FunctionStatistic, "emu:a.stat.tree"},
+    {S, "LINK", "LINKAGE", " LINKage ", kLinkage, FunctionStatistic, "emu:a.stat.linkage"},
+    {S, "TASKF", "TASKFUNC", "TASKFunc ", 2, FunctionStatistic, "emu:a.stat.taskfunc"},
+    {S, "TASKTREE", nullptr, "TASKTREE ", kTree | 2, FunctionStatistic, "emu:a.stat.tasktree"},
+    {S, "TASK", nullptr, "  TASK   ", 4, FunctionStatistic, "emu:a.stat.task"},
+    {S, "TASKSRV", nullptr, " TASKSRV ", 6, FunctionStatistic, "emu:a.stat.tasksrv"},
+    {S, "DUR", "DURATION", "DURation ", 0, TRACE_DurationCommand, "emu:a.stat.dur"},
+    {S, "DIS", "DISTANCE", "DIStance ", 1, TRACE_DurationCommand, "emu:a.stat.dis"},
+    {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, DistributionStatistic, "emu:a.stat.db"},
+    {S, "L", "LINE", "  Line   ", DIST_LINE, DistributionStatistic, "emu:a.stat.l"},
+    {S, "Y", "SYMBOL", " sYmbol  ", DIST_SYMBOL, DistributionStatistic, "emu:a.stat.l"},
+    {S, "S", "SORT", "  Sort   ", 0, SortCommand, "emu:a.stat.sort"},
+    {S, "PF", "PREFETCH", "PreFetch ", 0, PreFetchCommand, "emu:a.stat.prefetch"},
+    {S, "I", "IGNORE", " Ignore  ", 1, MarkCommand, "emu:a.stat.ignore"},
+    {S, "U", "USE", "   Use   ", 0, MarkCommand, "emu:a.stat.use"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+std::string Padded(std::string s, int width, bool right) {
+    const std::size_t w = static_cast<std::size_t>(width);
+    if (s.size() > w) return right ? "\x1D" + s.substr(s.size() - w + 1) : s.substr(0, w);
+    return right ? std::string(w - s.size(), ' ') + s : s + std::string(w - s.size(), ' ');
+}
+
+int TreeDepth(const StatContext& c, int i) {
+    int depth = 0;
+    for (int p = c.entries[static_cast<std::size_t>(i)].treeParent; p >= 0 && depth < STAT_FRAMES;
+         p = c.entries[static_cast<std::size_t>(p)].treeParent)
+        ++depth;
+    return depth;
+}
+
+std::string NameColumn(const StatView& v, int i, int column) {
+    const StatEntry& e = v.ctx.entries[static_cast<std::size_t>(i)];
+    const int width = TRACE_ColumnWidth(column, v.len, v.timeFixed) - 1;
+    std::string name = (e.interrupt ? "!" : "") + e.name;
+    if (column == SC_TREE) {
+        const char* box = e.treeState == STAT_LEAF ? "  " : e.treeState == STAT_COLLAPSED ? "+ " : "- ";
+        return Padded(std::string(static_cast<std::size_t>(2 * TreeDepth(v.ctx, i)), ' ') + box + name, width, false);
+    }
+    return Padded(name, width, true);
+}
+
+std::vector<int> ShownColumns(const StatView& v) {
+    std::vector<int> cols = v.columns;
+    if (std::find(cols.begin(), cols.end(), SC_NAME) == cols.end() && std::find(cols.begin(), cols.end(), SC_TREE) == cols.end())
+        cols.insert(cols.begin(), v.ctx.kind == STAT_TREE ? SC_TREE : SC_NAME);
+    return cols;
+}
+
+int Redraw(WindowRecord* w) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return 0;
+    const std::vector<std::string> lines = TRACE_StatViewLines(it->second);
+    return TRACE_DrawLines(w, lines);
+}
+
+}  // namespace
+
+bool TRACE_HasTimeStamps(const TraceSource* s) {
+    switch (s->kind) {
+        case TRACE_KIND_ANALYZER: return (s->viewFlags & 3) == 0;
+        case TRACE_KIND_LOGGER:
+        case TRACE_KIND_ONCHIP: return false;
+        default: return true;
+    }
+}
+
+std::vector<std::string> TRACE_StatViewLines(StatView& v) {
+    TraceSource* s = v.ctx.source;
+    std::vector<std::string> out;
+    if (s->queryState(0) == -1) return out;
+    if (!v.ctx.closed) TRACE_AnalyseFully(v.ctx);
+    v.samples = v.ctx.samples;
+    const std::vector<int> cols = ShownColumns(v);
+    std::string title;
+    for (int c : cols) {
+        const int width = TRACE_ColumnWidth(c, v.len, v.timeFixed);
+        const char* name = v.ctx.kind != STAT_DISTRIBUTION ? "range" : v.ctx.distKind == DIST_ITEMS ? "  class" : "address";
+        std::string t = c == SC_NAME ? name : TRACE_ColumnItem(c).title;
+        title += Padded(t, width, c == SC_NAME) + " ";
+    }
+    out.push_back(title);
+    for (int i : v.ctx.order) {
+        std::string line;
+        for (int c : cols) {
+            const int width = TRACE_ColumnWidth(c, v.len, v.timeFixed);
+            if (c == SC_NAME || c == SC_TREE) line += NameColumn(v, i, c) + "  ";
+            else line += Padded(TRACE_ColumnText(c, v.ctx.entries[static_cast<std::size_t>(i)], v.samples, v.timeFixed), width, c != SC_COUNT && c != SC_BAR_LOG && c != SC_BAR_LIN && c != SC_TBAR_LOG && c != SC_TBAR_LIN) + " ";
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out.push_back(line);
+    }
+    std::string status = (v.ctx.taskMode == kTasksOnly ? "tasks: " : "funcs: ") + std::to_string(v.ctx.order.size()) + ".";
+    if (TRACE_HasTimeStamps(s)) {
+        char buf[64] = {};
+        WIN_FormatTime(buf, static_cast<std::int64_t>(v.ctx.analysed));
+        status = Padded(status, kStatusColumn, false) + "total: " + buf;
+        if (v.ctx.intrTotal) {
+            WIN_FormatTime(buf, static_cast<std::int64_t>(v.ctx.intrTotal));
+            status += std::string("  intr:") + buf;
+        }
+    }
+    const std::string message = v.accumulate && v.ctx.status == STAT_OK ? "ACCUMULATE" : TRACE_StatStatusText(v.ctx);
+    if (!message.empty()) status = Padded(status, kMessageColumn, false) + message;
+    out.push_back(status);
+    return out;
+}
+
+StatView* TRACE_LastStatView() { return g_last; }
+
+int TRACE_StatisticGroup(CommandValue) {
+    const bool hide = !TRACE_HasTimeStamps(TRACE_CurrentSource());
+    for (CommandEntry* e = kStatTable + 1; e->flags; ++e)
+        if (hide && e->keyword && std::strncmp(e->keyword, "TASK", 4) == 0) e->flags |= CMD_HIDDEN;
+    return CBF_DispatchGroup(CBF_TableValue(kStatTable));
+}
+
+void ANA_StoreStatisticSettings() {
+    static const char* const kModes[] = {"OFF", "ADDRESS", "SYMBOL", "RATIO", "COUNT"};
+    const StatSettings& st = TRACE_StatSettings();
+    std::string line = std::string("ANALYZER.STATISTIC.SORT ") + kModes[st.sortMode];
+    if (!st.pattern.empty()) line += " " + st.pattern;
+    COM_StoreLine(line.c_str());
+    COM_StoreLine(st.prefetch ? "ANALYZER.STATISTIC.PREFETCH ON" : "ANALYZER.STATISTIC.PREFETCH OFF");
+}
+
+void TRACE_ResetStatisticSettings() { TRACE_StatSettings() = StatSettings{}; }
+
+void TRACE_ResetStatisticsForTests() {
+    g_windows.clear();
+    g_last = nullptr;
+    TRACE_ResetStatisticSettings();
+    for (CommandEntry* e = kStatTable + 1; e->flags; ++e) e->flags &= ~CMD_HIDDEN;
+}

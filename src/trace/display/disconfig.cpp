@@ -1,0 +1,406 @@
+#include "trace/display/disconfig.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/exprvalue.h"
+#include "core/services.h"
+#include "trace/names.h"
+
+namespace {
+
+// Where a decoded record keeps its cycle number (0: no cycle).
+constexpr int kCycleByte = 0;
+constexpr std::uint32_t kNoCycle = 0x08, kNoAddress = 0x40000;
+
+struct State {
+    std::vector<DcDefinition> defs;
+    std::uint8_t mode = 0;   // DEFault or BURST: kept only
+} g_dc;
+
+DcDefinition g_work;
+
+int Level(const TraceRecord& r, int line) {
+    const std::uint8_t* bytes = line < 256 ? r.raw : r.aux;
+    const int k = line % 256;
+    return (bytes[k / 8] >> (k % 8)) & 1;
+}
+
+bool Holds(const DcLineList& l, const TraceRecord& now, const TraceRecord* before) {
+    for (std::size_t i = 0; i < l.lines.size(); ++i) {
+        const int v = Level(now, l.lines[i]);
+        switch (l.conditions[i]) {
+            case DC_LOW: if (v != 0) return false; break;
+            case DC_HIGH: if (v != 1) return false; break;
+            case DC_FALLING: if (!before || Level(*before, l.lines[i]) != 1 || v != 0) return false; break;
+            case DC_RISING: if (!before || Level(*before, l.lines[i]) != 0 || v != 1) return false; break;
+            default: break;
+        }
+    }
+    return true;
+}
+
+std::uint32_t Bits(const DcLineList& l, const TraceRecord& r) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < l.lines.size() && i < 32; ++i) v |= static_cast<std::uint32_t>(Level(r, l.lines[i])) << i;
+    return v;
+}
+
+// The sample a selector picks for record n.
+bool Select(const DcSelector& s, std::int32_t n, DcSampleReader read, TraceRecord* out) {
+    if (s.byTime) {
+        TraceRecord at;
+        if (!read(n, &at)) return false;
+        *out = at;
+        TraceRecord next;
+        for (int k = 1; k <= DC_SEARCH; ++k) {
+            if (!read(n + k, &next) || next.time > at.time + s.time) return true;
+            *out = next;
+        }
+        return false;
+    }
+    if (s.offset) return read(n + s.offset, out);
+    if (s.step == 0) return read(n, out);
+    TraceRecord before;
+    for (int k = 1; k <= DC_SEARCH; ++k) {
+        const std::int32_t m = n + s.step * k;
+        if (!read(m, out)) return false;
+        const bool hasBefore = read(m - 1, &before);
+        if (Holds(s.pattern, *out, hasBefore ? &before : nullptr)) return true;
+    }
+    return false;
+}
+
+void PutData(TraceRecord* r, std::uint32_t v, std::size_t lines, int byte) {
+    const int bytes = lines <= 8 ? 1 : lines <= 16 ? 2 : 4;
+    for (int i = 0; i < bytes && byte + i < 8; ++i) r->data[byte + i] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - i)));
+    r->laneMask |= ((1 << bytes) - 1) << byte;
+    r->width = static_cast<std::uint8_t>(r->width + bytes);
+}
+
+bool Matches(const DcDefinition& d, std::int32_t n, DcSampleReader read, TraceRecord* r) {
+    TraceRecord now, before;
+    if (!read(n, &now)) return false;
+    const bool hasBefore = read(n - 1, &before);
+    if (!d.strobe.lines.empty() && !Holds(d.strobe, now, hasBefore ? &before : nullptr)) return false;
+    if (!d.transient.lines.empty()) {
+        if (!hasBefore || Bits(d.transient, before) == Bits(d.transient, now)) return false;
+        TraceRecord later;
+        for (int k = 1; k < DC_SEARCH && read(n + k, &later) && later.time < now.time + d.transientTime; ++k)
+            if (Bits(d.transient, later) != Bits(d.transient, now)) return false;
+    }
+    TraceRecord s;
+    if (!d.strobe2.lines.empty() && (!Select(d.strobe2Sample, n, read, &s) || !Holds(d.strobe2, s, &s))) return false;
+    if (!d.address.lines.empty()) {
+        TraceRecord a2;
+        if (!Select(d.addressSample, n, read, &s)) return false;
+        std::uint32_t address = Bits(d.address, s) << d.addressShift;
+        if (!d.address2.lines.empty()) {
+            if (!Select(d.address2Sample, n, read, &a2)) return false;
+            address += Bits(d.address2, a2) << d.address2Shift;
+        }
+        address += d.addressBase;
+        r->rawAddress = address;
+        r->address = r->logicalAddress = AddressValue{address, d.kind == DC_FETCH ? TRACE_ACCESS_P : TRACE_ACCESS_D};
+        r->cycleClass &= ~kNoAddress;
+    }
+    if (!d.data.lines.empty() && d.data.lines.size() <= 32) {
+        if (!Select(d.dataSample, n, read, &s)) return false;
+        PutData(r, Bits(d.data, s), d.data.lines.size(), d.dataByte);
+    }
+    if (!d.data2.lines.empty() && d.data2.lines.size() <= 32) {
+        if (!Select(d.data2Sample, n, read, &s)) return false;
+        PutData(r, Bits(d.data2, s), d.data2.lines.size(), d.data2Byte);
+    }
+    return true;
+}
+
+struct KindClass {
+    std::uint32_t access, flags;
+};
+KindClass ClassOf(std::int32_t kind) {
+    switch (kind) {
+        case DC_WRITE: return {0x21000000u, 0x41};
+        case DC_READ_OR_FETCH: return {0x21000000u, 0x2001};
+        case DC_READ_SPECIAL: return {0x3f100000u, 0x100};
+        case DC_WRITE_SPECIAL: return {0x3f100000u, 0x140};
+        case DC_FETCH: return {0x11000000u, 0x02};
+        default: return {0x21000000u, 0x01};
+    }
+}
+
+// ---- CYcle -------------------------------------------------------------------------------------
+
+// A line: "p." and its number or its user name.
+int TryLine() {
+    CBF_SkipBlanks();
+    const char* c = CBF_Cursor();
+    if ((c[0] != 'p' && c[0] != 'P') || c[1] != '.') return -1;
+    const char* end = c + 2;
+    while (*end && *end != ' ' && *end != '\t' && *end != ',' && *end != '/') ++end;
+    const std::string word(c + 2, end);
+    int line = -1;
+    if (!word.empty() && std::all_of(word.begin(), word.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
+        line = std::stoi(word);
+    for (int k = 0; line < 0 && k < DC_LINES; ++k)
+        if (!NAME_Line(k).name.empty() && strcasecmp(NAME_Line(k).name.c_str(), word.c_str()) == 0) line = k;
+    if (line < 0 || line >= DC_LINES) CBF_RaiseError("##cbf_serror");
+    CBF_SetCursor(end);
+    return line;
+}
+
+void ReadLines(DcLineList& l) {
+    for (int line; (line = TryLine()) >= 0;) {
+        if (l.lines.size() >= DC_MAX_LIST) CBF_RaiseError("##cbf_tmitems");
+        l.lines.push_back(line);
+        l.conditions.push_back(DC_NONE);
+    }
+}
+
+constexpr std::uint32_t K = CMD_KEYWORD;
+const CommandEntry kConditions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "L", "LOW", "   Low   ", DC_LOW, nullptr, nullptr},
+    {K, "H", "HIGH", "  High   ", DC_HIGH, nullptr, nullptr},
+    {K, "F", "FALLING", " Falling ", DC_FALLING, nullptr, nullptr},
+    {K, "R", "RISING", " Rising  ", DC_RISING, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// Lines with their levels: one condition for all of them, or a number whose bit i is the level
+// of the i-th line (a bit mask leaves its masked lines without condition).
+void ReadConditionLines(DcLineList& l) {
+    const std::size_t from = l.lines.size();
+    ReadLines(l);
+    CBF_SkipBlanks();
+    if (CBF_TryKeyword(kConditions)) {
+        const auto c = static_cast<std::int32_t>(CBF_LastKeyword()->value);
+        for (std::size_t i = from; i < l.lines.size(); ++i) l.conditions[i] = c;
+    } else if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') {
+        CBF_ReadArgument(PAR_BITS_INTCLASS | PAR_BIT_BITMASK);
+        const ExprValue& v = CBF_Result();
+        const std::uint64_t bits = v.type == PAR_BIT_BITMASK ? v.value.bitmask.value_bits : v.value.u;
+        const std::uint64_t mask = v.type == PAR_BIT_BITMASK ? v.value.bitmask.mask_bits : 0;
+        for (std::size_t i = from; i < l.lines.size(); ++i)
+            l.conditions[i] = ((mask >> (i - from)) & 1) ? DC_NONE : static_cast<std::int32_t>((bits >> (i - from)) & 1);
+    }
+    l.edges = std::any_of(l.conditions.begin(), l.conditions.end(), [](std::int32_t c) { return c == DC_FALLING || c == DC_RISING; });
+}
+
+const CommandEntry kSelectorWords[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "L", "LAST", "  Last   ", -1, nullptr, nullptr},
+    {K, "N", "NEXT", "  Next   ", 1, nullptr, nullptr},
+    {K, "AT", nullptr, "   AT    ", 0, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+void ReadSelector(DcSelector& s) {
+    s = DcSelector{};
+    s.step = static_cast<int>(CBF_ReadKeywordArg(kSelectorWords)->value);
+    if (s.step != 0) return ReadConditionLines(s.pattern);
+    CBF_ReadArgument(PAR_BITS_INTCLASS | PAR_BIT_TIME);
+    const ExprValue& v = CBF_Result();
+    if (v.type == PAR_BIT_TIME) {
+        s.byTime = true;
+        s.time = static_cast<std::uint64_t>(std::max<std::int64_t>(v.value.t.time, 0));
+    } else {
+        s.offset = static_cast<std::int32_t>(v.value.i);
+    }
+}
+
+int ReadNumber() {
+    CBF_ReadArgument(PAR_BITS_INTCLASS);
+    return static_cast<int>(CBF_Result().value.i);
+}
+
+enum Item : int {
+    kStrobe, kStrobe2, kTransient, kAddress, kAddress2, kData, kData2, kAddressShift, kAddress2Shift, kDataShift,
+    kData2Shift, kAddressBase, kWidthUnknown, kStrobe2Sample, kAddressSample, kAddress2Sample, kDataSample, kData2Sample,
+};
+const CommandEntry kItems[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "S2S", "STROBE2SAMPLE", "Strobe2Sample", kStrobe2Sample, nullptr, nullptr},
+    {K, "S2", "STROBE2", " Strobe2 ", kStrobe2, nullptr, nullptr},
+    {K, "S", "STROBE", " Strobe  ", kStrobe, nullptr, nullptr},
+    {K, "TS", "TRANSIENTSTROBE", "TransientStrobe", kTransient, nullptr, nullptr},
+    {K, "A2SH", "ADDRESS2SHIFT", "Address2SHift", kAddress2Shift, nullptr, nullptr},
+    {K, "A2S", "ADDRESS2SAMPLE", "Address2Sample", kAddress2Sample, nullptr, nullptr},
+    {K, "A2", "ADDRESS2", "Address2 ", kAddress2, nullptr, nullptr},
+    {K, "ASH", "ADDRESSSHIFT", "AddressSHift", kAddressShift, nullptr, nullptr},
+    {K, "AS", "ADDRESSSAMPLE", "AddressSample", kAddressSample, nullptr, nullptr},
+    {K, "AB", "ADDRESSBASE", "AddressBase", kAddressBase, nullptr, nullptr},
+    {K, "A", "ADDRESS", " Address ", kAddress, nullptr, nullptr},
+    {K, "D2SH", "DATA2SHIFT", "Data2SHift", kData2Shift, nullptr, nullptr},
+    {K, "D2S", "DATA2SAMPLE", "Data2Sample", kData2Sample, nullptr, nullptr},
+    {K, "D2", "DATA2", "  Data2  ", kData2, nullptr, nullptr},
+    {K, "DSH", "DATASHIFT", "DataSHift", kDataShift, nullptr, nullptr},
+    {K, "DS", "DATASAMPLE", "DataSample", kDataSample, nullptr, nullptr},
+    {K, "DWU", "DATAWIDTHUNKNOWN", "DataWidthUnknown", kWidthUnknown, nullptr, nullptr},
+    {K, "D", "DATA", "  Data   ", kData, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kKinds[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "ROF", "READORFETCH", "ReadOrFetch", DC_READ_OR_FETCH, nullptr, nullptr},
+    {K, "RS", "READSPECIAL", "ReadSpecial", DC_READ_SPECIAL, nullptr, nullptr},
+    {K, "R", "READ", "  Read   ", DC_READ, nullptr, nullptr},
+    {K, "WS", "WRITESPECIAL", "WriteSpecial", DC_WRITE_SPECIAL, nullptr, nullptr},
+    {K, "W", "WRITE", "  Write  ", DC_WRITE, nullptr, nullptr},
+    {K, "F", "FETCH", "  Fetch  ", DC_FETCH, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+void ReadItem(int item) {
+    DcDefinition& d = g_work;
+    switch (item) {
+        case kStrobe: return ReadConditionLines(d.strobe);
+        case kStrobe2: return ReadConditionLines(d.strobe2);
+        case kTransient: {
+            CBF_ReadArgument(PAR_BIT_TIME | PAR_BITS_INTCLASS);
+            const ExprValue& v = CBF_Result();
+            d.transientTime = static_cast<std::uint64_t>(std::max<std::int64_t>(v.type == PAR_BIT_TIME ? v.value.t.time : v.value.i, 0));
+            return ReadLines(d.transient);
+        }
+        case kAddress: return ReadLines(d.address);
+        case kAddress2: return ReadLines(d.address2);
+        case kData: return ReadLines(d.data);
+        case kData2: return ReadLines(d.data2);
+        case kAddressShift: d.addressShift = ReadNumber(); return;
+        case kAddress2Shift: d.address2Shift = ReadNumber(); return;
+        case kDataShift: d.dataByte = ReadNumber() / 8; return;
+        case kData2Shift: d.data2Byte = ReadNumber() / 8; return;
+        case kAddressBase: {
+            CBF_ReadArgument(PAR_BIT_ADDRESS | PAR_BITS_INTCLASS);
+            const ExprValue& v = CBF_Result();
+            d.addressBase = static_cast<std::uint32_t>(v.type == PAR_BIT_ADDRESS ? v.value.adr.address : v.value.u);
+            return;
+        }
+        case kWidthUnknown: d.dataWidthUnknown = true; return;
+        case kStrobe2Sample: return ReadSelector(d.strobe2Sample);
+        case kAddressSample: return ReadSelector(d.addressSample);
+        case kAddress2Sample: return ReadSelector(d.address2Sample);
+        case kDataSample: return ReadSelector(d.dataSample);
+        default: return ReadSelector(d.data2Sample);
+    }
+}
+
+// The name: up to 8 characters before an optional comma, padded to 7, and the part after it.
+bool ReadName(std::string* out) {
+    CBF_SkipBlanks();
+    const char* start = CBF_Cursor();
+    const char* end = start;
+    while (*end && *end != ' ' && *end != '\t' && *end != '/') ++end;
+    if (end == start) return false;
+    const std::string text(start, end);
+    const std::size_t comma = text.find(',');
+    std::string head = text.substr(0, comma), tail = comma == std::string::npos ? "" : text.substr(comma + 1);
+    if (head.empty() || head.size() > DC_NAME_HEAD) CBF_RaiseError("##cbf_serror");
+    std::string name = tail.empty() ? head : head + std::string(head.size() < DC_NAME_PAD ? DC_NAME_PAD - head.size() : 0, ' ') + tail;
+    if (name.size() > DC_NAME_MAX) CBF_RaiseError("##cbf_serror");
+    CBF_SetCursor(end);
+    *out = name;
+    return true;
+}
+
+int CycleCommand(CommandValue) {
+    g_work = DcDefinition{};
+    std::string name;
+    if (!ReadName(&name)) {
+        CBF_EndOfArguments();
+        return 1;
+    }
+    CBF_SkipBlanks();
+    if (CBF_TryKeyword(kKinds)) g_work.kind = static_cast<std::int32_t>(CBF_LastKeyword()->value);
+    for (;;) {
+        CBF_SkipBlanks();
+        if (CBF_AtArgumentEnd() || !CBF_TryKeyword(kItems)) break;
+        ReadItem(static_cast<int>(CBF_LastKeyword()->value));
+    }
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    g_work.name = name;
+    TRACE_StoreDisConfig(g_work);
+    return 1;
+}
+
+const CommandEntry kModes[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "DEF", "DEFAULT", " DEFault ", 0, nullptr, nullptr},
+    {K, "BURST", nullptr, "  BURST  ", 1, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int ModeCommand(CommandValue) {
+    const CommandEntry* e = CBF_ReadKeywordArg(kModes);
+    CBF_EndOfArguments();
+    if (CBF_ExecuteMode()) g_dc.mode = static_cast<std::uint8_t>(e->value);
+    return 1;
+}
+int ResetCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (CBF_ExecuteMode()) TRACE_ResetDisConfig();
+    return 1;
+}
+int ViewCommand(CommandValue) {
+    CBF_EndOfArguments();
+    return 1;
+}
+
+constexpr std::uint32_t S = CMD_SUBCOMMAND;
+const CommandEntry kTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S | CMD_HIDDEN, "", "VIEW", nullptr, 0, ViewCommand, "zb:a.dc"},
+    {S, "CY", "CYCLE", "  CYcle  ", 0, CycleCommand, "zb:a.proto.c"},
+    {S, "M", "MODE", "  Mode   ", 0, ModeCommand, "zb:a.proto.export"},
+    {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "zb:a.proto.export"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+void TRACE_StoreDisConfig(const DcDefinition& d) {
+    auto it = std::find_if(g_dc.defs.begin(), g_dc.defs.end(), [&](const DcDefinition& e) { return e.name == d.name; });
+    if (d.kind == DC_KIND_NONE) {
+        if (it != g_dc.defs.end()) g_dc.defs.erase(it);
+    } else if (it != g_dc.defs.end()) {
+        *it = d;
+    } else {
+        g_dc.defs.push_back(d);
+    }
+}
+
+int TRACE_DisConfigGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kTable)); }
+
+void TRACE_DecodeDisConfig(TraceRecord* r, std::int32_t n, DcSampleReader read) {
+    r->work[kCycleByte] = 0;
+    r->cycleClass = kNoCycle | kNoAddress;
+    r->laneMask = 0;
+    r->width = 0;
+    for (std::size_t i = 0; i < g_dc.defs.size(); ++i) {
+        const DcDefinition& d = g_dc.defs[i];
+        TraceRecord out = *r;
+        if (!Matches(d, n, read, &out)) continue;
+        const KindClass k = ClassOf(d.kind);
+        out.cycleClass = (out.cycleClass & ~kNoCycle) | k.flags;
+        if (!(out.cycleClass & kNoAddress)) out.address.access = out.logicalAddress.access = k.access;
+        out.work[kCycleByte] = static_cast<std::uint8_t>(i + 1);
+        *r = out;
+        return;
+    }
+}
+
+std::string TRACE_ProtocolCycleText(const TraceRecord& r) {
+    const std::size_t n = r.work[kCycleByte];
+    if (n == 0) return std::string(7, ' ');
+    if (n > g_dc.defs.size()) return "undef  ";
+    std::string name = g_dc.defs[n - 1].name.substr(0, 7);
+    return name + std::string(7 - name.size(), ' ');
+}
+
+const std::vector<DcDefinition>& TRACE_DisConfigDefinitions() { return g_dc.defs; }
+
+void TRACE_ResetDisConfig() { g_dc = State{}; }

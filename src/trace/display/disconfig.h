@@ -1,0 +1,58 @@
+// Bus definitions over the raw samples of a logic analyzer: which line pattern marks a bus cycle,
+// which lines carry its address and data and what kind of cycle it is, so that the readers of
+// such sources turn samples into bus cycles. A sample is the levels of 512 lines (line k: byte
+// k / 8, bit k mod 8 of raw[0..31] and then aux[0..31] of a TraceRecord) and a time stamp.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "trace/source.h"
+
+inline constexpr int DC_LINES = 512, DC_MAX_LIST = 64, DC_SEARCH = 1024;
+inline constexpr std::size_t DC_NAME_MAX = 15, DC_NAME_HEAD = 8, DC_NAME_PAD = 7;
+enum DcCondition : std::int32_t { DC_NONE = -1, DC_LOW = 0, DC_HIGH = 1, DC_FALLING = 2, DC_RISING = 3 };
+enum DcKind : std::int32_t {
+    DC_KIND_NONE = -1, DC_READ = 0, DC_WRITE = 1, DC_READ_OR_FETCH = 2, DC_READ_SPECIAL = 4, DC_WRITE_SPECIAL = 5, DC_FETCH = 16,
+};
+
+struct DcLineList {
+    std::vector<int> lines;
+    std::vector<std::int32_t> conditions;   // per line, DC_NONE in address and data lists
+    bool edges = false;
+};
+
+// Which sample an item is read from: the strobe sample itself, the sample a count or a time after
+// it, or the last or next sample on which the conditions hold.
+struct DcSelector {
+    int step = 0;                 // -1 Last, +1 Next, 0 AT
+    std::int32_t offset = 0;
+    bool byTime = false;
+    std::uint64_t time = 0;
+    DcLineList pattern;
+};
+
+struct DcDefinition {
+    std::string name;
+    std::int32_t kind = DC_KIND_NONE;
+    DcLineList strobe, transient, strobe2, address, address2, data, data2;
+    std::uint64_t transientTime = 0;
+    DcSelector strobe2Sample, addressSample, address2Sample, dataSample, data2Sample;
+    int addressShift = 0, address2Shift = 0, dataByte = 0, data2Byte = 0;
+    std::uint32_t addressBase = 0;
+    bool dataWidthUnknown = false;
+};
+
+// The raw sample i of the source being decoded; false when there is none.
+using DcSampleReader = bool (*)(std::int32_t i, TraceRecord* out);
+
+int TRACE_DisConfigGroup(CommandValue);
+// A definition with a kind replaces the one of its name or is added; one without deletes it.
+void TRACE_StoreDisConfig(const DcDefinition& d);
+// Fills the record of sample n from the definitions (the first that matches).
+void TRACE_DecodeDisConfig(TraceRecord* r, std::int32_t n, DcSampleReader read);
+// Seven characters: blanks for no cycle, "undef  " for an unknown one, else the definition's name.
+std::string TRACE_ProtocolCycleText(const TraceRecord& r);
+const std::vector<DcDefinition>& TRACE_DisConfigDefinitions();
+void TRACE_ResetDisConfig();

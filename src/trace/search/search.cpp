@@ -1,0 +1,622 @@
+#include "trace/search/search.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/exprvalue.h"
+#include "core/services.h"
+#include "core/timing.h"
+#include "expr/genfunc_neighbours.h"
+#include "trace/analyzer.h"
+#include "trace/list.h"
+#include "win/msgline.h"
+#include "win/output.h"
+#include "win/window.h"
+
+namespace {
+
+constexpr std::int32_t kProgressEvery = 256;
+constexpr std::size_t kFindAllCapacity = 10000;
+constexpr std::uint32_t kSliceMs = 100;
+constexpr std::int64_t kMaxTolerance = 1000;
+
+struct SearchState {
+    std::vector<SearchTerm> terms;
+    std::unique_ptr<DistinctValueSet> set;
+    std::int32_t position = TRACE_NOT_GIVEN, low = TRACE_NOT_GIVEN, high = TRACE_NOT_GIVEN;
+    bool back = false;
+    TraceSource* source = nullptr;
+} g_search;
+
+struct CompareState {
+    bool setUp = false;
+    std::vector<SearchTerm> items;
+    std::int32_t position = TRACE_NOT_GIVEN, start = 0, end = 0, target = 0, offset = 0;
+    std::int64_t tolerance = 0;
+    bool back = false;
+    TraceSource* second = nullptr;
+} g_compare;
+
+struct Flags {
+    bool back = false, noFind = false;
+    std::int64_t tolerance = 0;
+} g_flags;
+
+void SetFound(bool found) { PAR_Neighbours().found = found ? 1 : 0; }
+
+int Option(CommandValue v) {
+    switch (v) {
+        case 0: g_flags.back = true; break;
+        case 1: g_flags.noFind = true; break;
+        case 2: TRACE_CurrentSource() = TRACE_MethodFileSource(); break;
+        default: break;
+    }
+    return 1;
+}
+
+const CommandEntry kTolerancePrompt[] = {
+    {CMD_REMEMBER, nullptr, nullptr, "<records>", 0, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int ToleranceOption(CommandValue) {
+    g_flags.tolerance = 1;
+    char buf[64] = {};
+    if (CBF_ReadOptionalNumber(kTolerancePrompt, buf) != PAR_BIT_EMPTY) {
+        const std::int64_t v = CBF_Result().value.i;
+        if (v < 1) CBF_RaiseError("##cbf_valtoosmall");
+        if (v > kMaxTolerance) CBF_RaiseError("##cbf_valtoolarge");
+        g_flags.tolerance = v;
+    }
+    return 1;
+}
+
+constexpr std::uint32_t K = CMD_KEYWORD;
+const CommandEntry kFindOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "FILE", nullptr, "  FILE   ", 2, Option, nullptr},
+    {K, "B", "BACK", "  Back   ", 0, Option, nullptr},
+    {K, "NF", "NOFIND", " NoFind  ", 1, Option, nullptr},
+    {K, "L", "LIST", "  List   ", 3, Option, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kCompareOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "FILE", nullptr, "  FILE   ", 2, Option, nullptr},
+    {K, "B", "BACK", "  Back   ", 0, Option, nullptr},
+    {K, "T", "TOLERANCE", "Tolerance", 0, ToleranceOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+const CommandEntry kItems[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "A", "ADDRESS", " Address ", SI_ADDRESS, nullptr, nullptr},
+    {K, "D", "DATA", "  Data   ", SI_DATA, nullptr, nullptr},
+    {K, "CY", "CYCLE", "  CYcle  ", SI_CYCLE, nullptr, nullptr},
+    {K, "OR", nullptr, "   OR    ", SI_OR, nullptr, nullptr},
+    {K, "AT", nullptr, "   AT    ", SI_AT, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const char* const kLabels[] = {" Address ", "  Data   ", "  CYcle  "};
+const CommandEntry kCycles[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "R", "READ", "  Read   ", SC_READ, nullptr, nullptr},
+    {K, "W", "WRITE", "  Write  ", SC_WRITE, nullptr, nullptr},
+    {K, "F", "FETCH", "  Fetch  ", SC_FETCH, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kOffsetPrompt[] = {
+    {CMD_REMEMBER, nullptr, nullptr, "<offset> ", 0, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+bool AtTermsEnd() {
+    CBF_SkipBlanks();
+    return CBF_AtArgumentEnd() || *CBF_Cursor() == '/';
+}
+
+// An address or an address range operand: its bounds.
+void ReadAddress(SearchTerm& t) {
+    CBF_ReadArgument(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS);
+    const ExprValue& v = CBF_Result();
+    if (v.type == PAR_BIT_ADDRRANGE) {
+        t.lo = static_cast<std::uint32_t>(v.value.adrr.elemente[0].address);
+        t.hi = static_cast<std::uint32_t>(v.value.adrr.elemente[v.value.adrr.elnumber > 1 ? 1 : 0].address);
+    } else {
+        t.lo = t.hi = static_cast<std::uint32_t>(v.type == PAR_BIT_ADDRESS ? v.value.adr.address : v.value.u);
+    }
+}
+
+// An item keyword at the cursor: the item, or -1 with the cursor unchanged.
+int TryItem() {
+    if (AtTermsEnd() || !CBF_TryKeyword(kItems)) return -1;
+    return static_cast<int>(CBF_LastKeyword()->value);
+}
+
+// The terms from an item already read (or -1) to the options; the items of a compare take no
+// operand.
+std::vector<SearchTerm> ReadTerms(int item, bool operands) {
+    std::vector<SearchTerm> terms;
+    for (; item >= 0 || !AtTermsEnd(); item = -1) {
+        if (item < 0 && (item = TryItem()) < 0) CBF_RaiseError("##cbf_serror");
+        SearchTerm t{static_cast<std::uint8_t>(item)};
+        switch (operands ? item : -1) {
+            case SI_ADDRESS: ReadAddress(t); break;
+            case SI_DATA:
+                CBF_ReadArgument(PAR_BITS_INTCLASS | CBF_ARG_OPTIONS);
+                t.lo = static_cast<std::uint32_t>(CBF_Result().value.u);
+                break;
+            case SI_CYCLE: t.lo = static_cast<std::uint32_t>(CBF_ReadKeywordArg(kCycles)->value); break;
+            case SI_AT: {
+                char buf[64] = {};
+                t.lo = 1;
+                if (!AtTermsEnd() && CBF_ReadOptionalNumber(kOffsetPrompt, buf) != PAR_BIT_EMPTY)
+                    t.lo = static_cast<std::uint32_t>(CBF_Result().value.i);
+                break;
+            }
+            default: break;
+        }
+        terms.push_back(t);
+    }
+    return terms;
+}
+
+bool IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
+
+std::uint8_t CycleOf(const TraceRecord& r) {
+    if (IsFetch(r)) return SC_FETCH;
+    return (r.cycleClass & TRACE_CYCLE_WRITE) ? SC_WRITE : SC_READ;
+}
+
+bool Matches(const SearchTerm& t, const TraceRecord& r) {
+    switch (t.item) {
+        case SI_ADDRESS: return r.address.offset >= t.lo && r.address.offset <= t.hi;
+        case SI_DATA: return r.laneMask >= 0 && TRACE_DataValue(r) == t.lo;
+        case SI_CYCLE: return CycleOf(r) == t.lo;
+        default: return true;
+    }
+}
+
+std::uint32_t ValueOf(const SearchTerm& t, const TraceRecord& r) {
+    switch (t.item) {
+        case SI_DATA: return TRACE_DataValue(r);
+        case SI_CYCLE: return CycleOf(r);
+        default: return r.address.offset;
+    }
+}
+
+bool Differs(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
+    switch (t.item) {
+        case SI_ADDRESS: return a.address.offset != b.address.offset;
+        case SI_DATA: return (a.laneMask < 0) != (b.laneMask < 0) || TRACE_DataValue(a) != TRACE_DataValue(b);
+        case SI_CYCLE: return CycleOf(a) != CycleOf(b);
+        default: return false;
+    }
+}
+
+void Show(const std::string& text) { WIN_ShowMessageText(text.c_str()); }
+
+std::string N(std::int64_t v) { return std::to_string(v) + "."; }
+
+// A user break every 256 records: "interrupted", the position kept.
+bool Interrupted(std::int64_t done) {
+    if (done % kProgressEvery != 0 || !HOST_CheckBreakSilent(0)) return false;
+    Show("interrupted");
+    return true;
+}
+
+void SearchNext() {
+    SearchState& st = g_search;
+    if (st.terms.empty() && !st.set) {
+        Show("not setup");
+        SetFound(true);
+        return;
+    }
+    TraceSource* s = st.source;
+    s->queryState(0);
+    if (st.position == TRACE_NOT_GIVEN) st.position = st.back ? st.high + 1 : st.low - 1;
+    const std::int32_t step = st.back ? -1 : 1;
+    const std::int32_t firstExamined = st.position + step, limit = st.back ? st.low : st.high;
+    bool found = false;
+    TraceRecord r;
+    for (std::int64_t done = 1;; ++done) {
+        st.position += step;
+        if (st.back ? st.position < limit : st.position > limit) {
+            st.position = TRACE_NOT_GIVEN;
+            break;
+        }
+        s->readRecord(st.position, &r);
+        if (st.set) {
+            if (st.terms.empty() && !IsFetch(r)) continue;
+            const std::uint32_t v = st.terms.empty() ? r.logicalAddress.offset : ValueOf(st.terms[0], r);
+            if (st.set->Insert(v) == DistinctValueSet::kNew) found = true;
+        } else {
+            found = TRACE_MatchTerms(st.terms, s, st.position, r);
+        }
+        if (found) break;
+        if (Interrupted(done)) return;
+    }
+    std::string text = std::string(found ? "" : "not ") + "found in (" + N(firstExamined) + ")--(" + N(limit) + ")";
+    if (found) text += " at " + N(st.position);
+    if (st.set) text += " set of " + N(st.set->count());
+    Show(text);
+    SetFound(found);
+    if (found) TRACE_SetCurrentRecord(s, st.position);
+    else *s->currentRecord = TRACE_NOT_GIVEN;
+}
+
+// The record or time argument of REF and GOTO: empty (nothing), a record number clamped to the
+// records, or a time, looked up as the last record at or before it.
+bool ReadRecordArg(std::int32_t* out) {
+    CBF_ReadArgument(PAR_BITS_INTCLASS | PAR_BIT_TIME | CBF_ARG_EMPTY | CBF_ARG_OPTIONS);
+    const ExprValue v = CBF_Result();
+    CBF_ReadOptions(kFindOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode() || v.type == PAR_BIT_EMPTY) return false;
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    s->queryState(0);
+    const std::int32_t first = *s->firstRecord, last = *s->lastRecord;
+    if (v.type == PAR_BIT_TIME) {
+        const std::uint64_t zero = s->zeroTime && TRACE_HasTime(*s->zeroTime) ? *s->zeroTime : 0;
+        const std::uint64_t t = static_cast<std::uint64_t>(v.value.t.time) + zero;
+        std::int32_t at = first;
+        TraceRecord r;
+        for (std::int32_t n = first; n <= last; ++n) {
+            s->readRecord(n, &r);
+            if (TRACE_HasTime(r.time) && r.time > t) break;
+            at = n;
+        }
+        *out = at;
+        return true;
+    }
+    *out = static_cast<std::int32_t>(std::clamp<std::int64_t>(v.value.i, first, last));
+    return true;
+}
+
+// ---- FindAll: a list of the matching records ---------------------------------------------------
+
+struct FindAllWindow {
+    TraceSource* source = nullptr;
+    std::vector<SearchTerm> terms;
+    std::int32_t low = TRACE_NOT_GIVEN, high = TRACE_NOT_GIVEN, position = TRACE_NOT_GIVEN;
+    bool back = false, done = false;
+    std::vector<std::int32_t> found;
+};
+std::map<const WindowRecord*, FindAllWindow> g_findAll;
+const FindAllWindow* g_lastFindAll = nullptr;
+
+// One slice of the search: 1 when complete.
+int FindAllStep(FindAllWindow& f) {
+    TraceSource* s = f.source;
+    if (s->queryState(0) == -1) return 0;
+    if (f.done) return 1;
+    if (f.high == TRACE_NOT_GIVEN) f.high = *s->lastRecord;
+    if (f.low == TRACE_NOT_GIVEN) f.low = *s->firstRecord;
+    if (f.position == TRACE_NOT_GIVEN) f.position = f.back ? f.high + 1 : f.low - 1;
+    const std::uint32_t start = HOST_GetTickCount();
+    TraceRecord r;
+    for (;;) {
+        f.position += f.back ? -1 : 1;
+        if (f.back ? f.position < f.low : f.position > f.high) {
+            f.done = true;
+            return 1;
+        }
+        s->readRecord(f.position, &r);
+        if (TRACE_MatchTerms(f.terms, s, f.position, r)) {
+            if (f.found.size() >= kFindAllCapacity) {
+                f.done = true;
+                return 1;
+            }
+            f.found.push_back(f.position);
+        }
+        if (HOST_GetTickCount() - start >= kSliceMs) return 0;
+    }
+}
+
+int FindAllRedraw(WindowRecord* w) {
+    auto it = g_findAll.find(w);
+    if (it == g_findAll.end()) return 0;
+    FindAllWindow& f = it->second;
+    while (!FindAllStep(f))
+        if (HOST_CheckBreakSilent(0)) break;
+    TraceSource* saved = TRACE_CurrentSource();
+    TRACE_CurrentSource() = f.source;
+    WIN_SelectOutputArea(3);
+    WIN_ClearArea();
+    WIN_SetPosition(0, 0);
+    WIN_PutText("found: " + N(static_cast<std::int64_t>(f.found.size())));
+    const std::size_t top = static_cast<std::size_t>(std::max(0, w->scrollLine));
+    int line = 1;
+    for (std::size_t k = top; k < f.found.size() && line < w->bufferLines; ++k) {
+        for (const std::string& text : TRACE_ListLines(TRACE_DefaultItems(), f.found[k], f.found[k])) {
+            WIN_SetPosition(0, line++);
+            WIN_PutText(text);
+            WIN_FillToEndOfLine(WIN_BlankCell());
+        }
+    }
+    TRACE_CurrentSource() = saved;
+    w->contentHeight = static_cast<int>(f.found.size()) + 1;
+    return 1;
+}
+
+void FindAllDestroyed(WindowRecord* w) {
+    auto it = g_findAll.find(w);
+    if (it == g_findAll.end()) return;
+    if (g_lastFindAll == &it->second) g_lastFindAll = nullptr;
+    g_findAll.erase(it);
+}
+
+// ---- ComPare -----------------------------------------------------------------------------------
+
+void CompareNext() {
+    CompareState& st = g_compare;
+    if (!st.setUp) {
+        Show("not setup");
+        SetFound(true);
+        return;
+    }
+    TraceSource* ref = ANA_LiveSource();
+    TraceSource* second = st.second;
+    ref->queryState(0);
+    if (st.position == TRACE_NOT_GIVEN) {
+        st.offset = st.back ? st.target - st.end : st.target - st.start;
+        st.position = st.back ? st.end + 1 : st.start - 1;
+    }
+    const std::int32_t step = st.back ? -1 : 1;
+    const std::int32_t firstExamined = st.position + step, limit = st.back ? st.start : st.end;
+    if (st.offset == 0 && second->readRecord == ref->readRecord) {
+        Show("comparing trace with itself");
+        SetFound(true);
+        return;
+    }
+    std::int64_t differences = 0;
+    std::string what;
+    bool found = false;
+    TraceRecord a, b;
+    for (std::int64_t done = 1;; ++done) {
+        st.position += step;
+        if (st.back ? st.position < limit : st.position > limit) {
+            st.position = TRACE_NOT_GIVEN;
+            break;
+        }
+        const std::int64_t other = std::int64_t{st.position} + st.offset;
+        if (other < *second->firstRecord || other > *second->lastRecord) {
+            what = "out of border";
+            found = true;
+            break;
+        }
+        ref->readRecord(st.position, &a);
+        second->readRecord(static_cast<std::int32_t>(other), &b);
+        const auto differing = std::find_if(st.items.begin(), st.items.end(), [&](const SearchTerm& t) { return Differs(t, a, b); });
+        if (differing != st.items.end()) {
+            what = kLabels[differing->item];
+            ++differences;
+        } else if (differences > 0) {
+            --differences;
+        }
+        if (differences > st.tolerance) {
+            found = true;
+            break;
+        }
+        if (Interrupted(done)) return;
+    }
+    std::string text = found ? "difference " + what : "no difference";
+    text += " found in (" + N(firstExamined) + ")--(" + N(limit) + ")/" + N(std::int64_t{firstExamined} + st.offset);
+    if (!second->origin) text += " with file";
+    if (found) text += " at " + N(st.position) + "/" + N(std::int64_t{st.position} + st.offset);
+    Show(text);
+    SetFound(found);
+    TRACE_SetCurrentRecord(second, found ? st.position : TRACE_NOT_GIVEN);
+}
+
+}  // namespace
+
+DistinctValueSet::Result DistinctValueSet::Insert(std::uint32_t v) {
+    if (v == 0) {
+        if (zero_) return kSeen;
+        zero_ = true;
+        ++count_;
+        return kNew;
+    }
+    std::uint32_t slot = v % kSlots;
+    // Probe until the value or an empty slot: never store over another value; a full table
+    // takes nothing more (FindSet then reports only the values it could keep).
+    for (std::uint32_t probes = 0; probes <= stored_ && probes < kSlots; ++probes) {
+        if (slots_[slot] == v) return kSeen;
+        if (slots_[slot] == 0) {
+            slots_[slot] = v;
+            ++stored_;
+            ++count_;
+            return kNew;
+        }
+        slot = (slot + kStep) % kSlots;
+    }
+    return kFull;
+}
+
+std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t* end) {
+    *start = *end = TRACE_NOT_GIVEN;
+    int item = TryItem();
+    if (item < 0 && !AtTermsEnd()) {
+        TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, start, end);
+        item = TryItem();
+    }
+    return ReadTerms(item, true);
+}
+
+std::vector<SearchTerm> TRACE_ReadSearchItems(bool operands) { return ReadTerms(-1, operands); }
+
+bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std::int32_t n, const TraceRecord& r) {
+    bool failed = false;
+    TraceRecord at;
+    const TraceRecord* tested = &r;
+    for (const SearchTerm& t : terms) {
+        if (t.item == SI_OR) {
+            if (!failed) return true;
+            failed = false;
+            tested = &r;
+            continue;
+        }
+        if (failed) continue;
+        if (t.item == SI_AT) {
+            const std::int64_t k = std::int64_t{n} + static_cast<std::int32_t>(t.lo);
+            if (k < *s->firstRecord || k > *s->lastRecord) {
+                failed = true;
+                continue;
+            }
+            s->readRecord(static_cast<std::int32_t>(k), &at);
+            tested = &at;
+            continue;
+        }
+        if (!Matches(t, *tested)) failed = true;
+    }
+    return !failed;
+}
+
+void TRACE_SetCurrentRecord(TraceSource* s, std::int32_t record) {
+    *s->currentRecord = record;
+    if (s->currentSet) *s->currentSet = 1;
+    if (s->queryState(0) != -1 && record >= *s->firstRecord && record <= *s->lastRecord) TRACE_MarkListsForUpdate();
+}
+
+int TRACE_RefCommand(CommandValue) {
+    std::int32_t n = 0;
+    if (!ReadRecordArg(&n)) return 0;
+    TraceSource* s = TRACE_CurrentSource();
+    *s->refRecord = n;
+    TRACE_ResetTimeMarks(s);
+    TRACE_UpdateTimeMarks(s);
+    TRACE_MarkListsForUpdate();
+    return 1;
+}
+
+int TRACE_GotoCommand(CommandValue) {
+    std::int32_t n = 0;
+    if (!ReadRecordArg(&n)) return 0;
+    TRACE_SetCurrentRecord(TRACE_CurrentSource(), n);
+    return 1;
+}
+
+int TRACE_FindCommand(CommandValue set) {
+    g_flags = Flags{};
+    std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
+    std::vector<SearchTerm> terms = TRACE_ReadSearchTerms(&start, &end);
+    CBF_ReadOptions(kFindOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    SetFound(false);
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    s->queryState(0);
+    SearchState& st = g_search;
+    const bool fresh = !terms.empty() || set;
+    if (start != TRACE_NOT_GIVEN && end != TRACE_NOT_GIVEN) {
+        st.low = start;
+        st.high = end;
+        st.position = TRACE_NOT_GIVEN;
+    } else if (start != TRACE_NOT_GIVEN) {
+        st.position = start;
+        if (fresh) {
+            st.low = *s->firstRecord;
+            st.high = *s->lastRecord;
+        }
+    } else if (fresh) {
+        st.low = *s->firstRecord;
+        st.high = *s->lastRecord;
+        st.position = TRACE_NOT_GIVEN;
+    } else {
+        st.position = *s->currentRecord;
+    }
+    if (st.low == TRACE_NOT_GIVEN) st.low = *s->firstRecord;
+    if (st.high == TRACE_NOT_GIVEN) st.high = *s->lastRecord;
+    st.back = g_flags.back;
+    st.source = s;
+    if (fresh) {
+        st.terms = std::move(terms);
+        st.set.reset(set ? new DistinctValueSet : nullptr);
+    }
+    if (g_flags.noFind) {
+        st.position = *s->currentRecord;
+        return 1;
+    }
+    SearchNext();
+    return 1;
+}
+
+int TRACE_FindAllCommand(CommandValue) {
+    g_flags = Flags{};
+    FindAllWindow f;
+    f.terms = TRACE_ReadSearchTerms(&f.low, &f.high);
+    CBF_ReadOptions(kFindOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    f.source = TRACE_CurrentSource();
+    TRACE_CheckReadable(f.source);
+    f.back = g_flags.back;
+    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.FindAll", 0, 0, 120, FindAllRedraw, FindAllDestroyed))
+        g_lastFindAll = &(g_findAll[w] = std::move(f));
+    return 1;
+}
+
+int TRACE_CompareCommand(CommandValue) {
+    g_flags = Flags{};
+    std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN, target = TRACE_NOT_GIVEN, unused = TRACE_NOT_GIVEN;
+    int item = TryItem();
+    if (item < 0 && !AtTermsEnd()) {
+        TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &start, &end);
+        item = TryItem();
+        if (item < 0 && !AtTermsEnd()) {
+            TRACE_ParseRecordRange(PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &target, &unused);
+            item = TryItem();
+        }
+    }
+    std::vector<SearchTerm> items = ReadTerms(item, false);
+    CBF_ReadOptions(kCompareOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    const bool nothing = start == TRACE_NOT_GIVEN && end == TRACE_NOT_GIVEN && target == TRACE_NOT_GIVEN;
+    if (items.empty() && !nothing) items = {{SI_ADDRESS}, {SI_CYCLE}, {SI_DATA}};
+    std::erase_if(items, [](const SearchTerm& t) { return t.item == SI_OR || t.item == SI_AT; });
+    SetFound(false);
+    TraceSource* s = TRACE_CurrentSource();
+    TraceSource* ref = ANA_LiveSource();
+    TRACE_CheckReadable(s);
+    TRACE_CheckReadable(ref);
+    s->queryState(0);
+    ref->queryState(0);
+    if (start == TRACE_NOT_GIVEN) start = *ref->firstRecord;
+    if (end == TRACE_NOT_GIVEN) end = *ref->lastRecord;
+    if (target == TRACE_NOT_GIVEN) target = g_flags.back ? *s->lastRecord : *s->firstRecord;
+    if (end < start) {
+        Show("analyzer empty");
+        SetFound(true);
+        return 1;
+    }
+    if (nothing && std::int64_t{end} - start != std::int64_t{*s->lastRecord} - *s->firstRecord) {
+        Show("sizes not equal");
+        SetFound(true);
+        return 1;
+    }
+    CompareState& st = g_compare;
+    if (items.empty()) {
+        st.back = g_flags.back;
+        st.position = *s->currentRecord;
+    } else {
+        st = CompareState{true, std::move(items), TRACE_NOT_GIVEN, start, end, target, 0, g_flags.tolerance, g_flags.back, s};
+    }
+    CompareNext();
+    return 1;
+}
+
+const std::vector<std::int32_t>* TRACE_LastFindAll() { return g_lastFindAll ? &g_lastFindAll->found : nullptr; }
+
+void TRACE_ResetSearchForTests() {
+    g_search = SearchState{};
+    g_compare = CompareState{};
+    g_findAll.clear();
+    g_lastFindAll = nullptr;
+}

@@ -1,0 +1,51 @@
+// Moving through the records of the current source by content: REF, GOTO, Find, FindSet, FindAll
+// and ComPare, with the search terms they share and the current-record setter every trace command
+// uses.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "trace/source.h"
+
+// One search term: an item with its operand, the OR between groups, or AT (the terms behind it
+// test the record at an offset from the searched one).
+enum SearchItem : std::uint8_t { SI_ADDRESS, SI_DATA, SI_CYCLE, SI_OR, SI_AT };
+enum SearchCycle : std::uint8_t { SC_READ = 1, SC_WRITE = 2, SC_FETCH = 3 };
+struct SearchTerm {
+    std::uint8_t item;
+    std::uint32_t lo = 0, hi = 0;   // address range, data value (lo), cycle (lo), AT offset (lo)
+};
+
+// The terms at the cursor up to the options; a leading record or range goes to start and end.
+std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t* end);
+// Terms up to the options (or the next option); compare items take no operand.
+std::vector<SearchTerm> TRACE_ReadSearchItems(bool operands);
+// Whether a record (and the source around it, for AT) satisfies the terms.
+bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std::int32_t n, const TraceRecord& r);
+
+// The distinct 32-bit values FindSet has seen: open addressing over a fixed table, value 0 by a
+// flag of its own. A full table takes no new value.
+class DistinctValueSet {
+public:
+    static constexpr std::uint32_t kSlots = 32779, kStep = 9337;
+    enum Result { kSeen, kNew, kFull };
+    Result Insert(std::uint32_t v);
+    std::uint32_t count() const { return count_; }
+
+private:
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(kSlots, 0);
+    std::uint32_t count_ = 0, stored_ = 0;
+    bool zero_ = false;
+};
+
+void TRACE_SetCurrentRecord(TraceSource* s, std::int32_t record);
+int TRACE_RefCommand(CommandValue);
+int TRACE_GotoCommand(CommandValue);
+int TRACE_FindCommand(CommandValue set);
+int TRACE_FindAllCommand(CommandValue);
+int TRACE_CompareCommand(CommandValue);
+// The records the last FindAll window lists.
+const std::vector<std::int32_t>* TRACE_LastFindAll();
+void TRACE_ResetSearchForTests();

@@ -1,0 +1,491 @@
+// Trace analysis through the program itself on the simulator: the function marks of Break.SetFunc
+// recorded by a go give the function statistics, whose counts and times must be those of the
+// exported records between the entry and exit marks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+#ifdef ZQ7_E2E_PROGRAMS
+const std::string kBase = std::string(ZQ7_E2E_PROGRAMS) + "/analysis-h8300s";
+// A screen tall enough for the windows the tests print whole.
+const char kConfig[] = "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=SIM\n\n";
+
+std::uint32_t Symbol(const std::string& name) {
+    std::ifstream in(kBase + ".nm");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string address, kind, sym;
+        if (f >> address >> kind >> sym && sym == name) return static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+    }
+    return 0;
+}
+
+// Each window printed to a file of its own opens big enough to show all the tests read.
+std::string Printed(std::string commands) {
+    const std::string file = "PRinTer.FILE ", pos = "WinPOS 0. 0. 156. 90.\n";
+    for (std::size_t at = commands.find(file); at != std::string::npos; at = commands.find(file, at + pos.size() + file.size()))
+        commands.insert(at, pos);
+    return commands;
+}
+
+// The session up to the recorded run of the whole program with every function marked and the
+// print file type chosen.
+std::string Session(const std::string& commands) {
+    return "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kBase + ".coff /INT16\nRegister.Set PC _start\n"
+           "Break.SetFunc\nBreak.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\n"
+           "PRinTer.FileType ASCIIE\n" + Printed(commands) + "QUIT\n";
+}
+
+// The lines of a printed statistic by their name (the first word), each split into its words.
+std::map<std::string, std::vector<std::string>> Lines(const std::string& text) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream w(line);
+        std::vector<std::string> words;
+        for (std::string s; w >> s;) words.push_back(s);
+        if (!words.empty()) out[words[0]] = words;
+    }
+    return out;
+}
+
+// A printed time in nanoseconds.
+std::int64_t Ns(const std::string& t) {
+    const std::size_t unit = t.find_first_not_of("0123456789.");
+    const double v = std::stod(t.substr(0, unit));
+    const std::string u = t.substr(unit);
+    const double scale = u == "s" ? 1e9 : u == "ms" ? 1e6 : u == "us" ? 1e3 : 1;
+    return static_cast<std::int64_t>(v * scale + 0.5);
+}
+
+std::uint32_t Le32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+TEST(AnalysisE2e, FunctionStatisticsCountTheCallsAndTimeThemAsTheRecordsDo) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    const std::string input = Session(
+        "PRinTer.FILE func.lst\nTrace.STATistic.Func Count TIme MIN MAX\nWinPRT\n"
+        "PRinTer.FILE tree.lst\nTrace.STATistic.TREE Count\nWinPRT\n"
+        "PRinTer.FILE link.lst\nTrace.STATistic.LINKage fact Count\nWinPRT\n"
+        "Analyzer.EXPORT run.ax /ALL\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto func = Lines(Read(dir.path / "func.lst"));
+    ASSERT_EQ(func["fact"].size(), 5u) << Read(dir.path / "func.lst");
+    EXPECT_EQ(func["fact"][1], "12.");
+    EXPECT_EQ(func["leaf"][1], "10.");
+    EXPECT_EQ(func["classify"][1], "10.");
+    EXPECT_EQ(func.count("unused"), 0u);
+
+    // The leaf's calls from the exported records: each from its entry mark to its exit mark.
+    const std::string ax = Read(dir.path / "run.ax");
+    constexpr std::size_t kHead = 64, kRecord = 62, kMarks = 34, kAddress = 8, kTime = 24;
+    const std::uint32_t leaf = Symbol("_leaf"), classify = Symbol("_classify");
+    ASSERT_NE(leaf, 0u);
+    std::vector<std::int64_t> calls;
+    std::int64_t entered = 0;
+    bool inside = false;   // the times count back from the newest record: all negative
+    for (std::size_t at = kHead; at + kRecord <= ax.size(); at += kRecord) {
+        const std::uint32_t address = Le32(ax, at + kAddress);
+        const auto marks = static_cast<unsigned char>(ax[at + kMarks]);
+        std::int64_t t = 0;
+        std::memcpy(&t, ax.data() + at + kTime, sizeof t);
+        if (address < leaf || address >= classify) continue;
+        if (marks & 0x10) {
+            entered = t;
+            inside = true;
+        }
+        if ((marks & 0x20) && inside) {
+            calls.push_back(t - entered);
+            inside = false;
+        }
+    }
+    ASSERT_EQ(calls.size(), 10u);
+    std::int64_t sum = 0, lo = calls[0], hi = calls[0];
+    for (std::int64_t c : calls) {
+        sum += c;
+        lo = std::min(lo, c);
+        hi = std::max(hi, c);
+    }
+    EXPECT_EQ(Ns(func["leaf"][2]), sum);
+    EXPECT_EQ(Ns(func["leaf"][3]), lo);
+    EXPECT_EQ(Ns(func["leaf"][4]), hi);
+
+    // The tree: main at the root, fact six deep below it.
+    std::istringstream tree(Read(dir.path / "tree.lst"));
+    int deepest = 0, mainIndent = -1;
+    for (std::string line; std::getline(tree, line);) {
+        const std::size_t at = line.find_first_not_of(" -+");
+        if (at == std::string::npos) continue;
+        const int indent = static_cast<int>(at / 2) - 1;   // two cells per level, then the box
+        if (line.compare(at, 5, "main ") == 0) mainIndent = indent;
+        if (line.compare(at, 5, "fact ") == 0) deepest = std::max(deepest, indent);
+    }
+    EXPECT_EQ(mainIndent, 0) << Read(dir.path / "tree.lst");
+    EXPECT_EQ(deepest, 6) << Read(dir.path / "tree.lst");
+
+    // The callers of fact: main twice, fact ten times.
+    auto link = Lines(Read(dir.path / "link.lst"));
+    EXPECT_EQ(link["main"].size(), 2u);
+    EXPECT_EQ(link["main"][1], "2.");
+    EXPECT_EQ(link["fact"][1], "10.");
+    EXPECT_EQ(link.count("leaf"), 0u);
+}
+
+// The text behind the last line of the output that begins with a prefix.
+std::string LastLine(const std::string& out, const std::string& prefix) {
+    std::istringstream in(out);
+    std::string found;
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0) found = line;
+    return found;
+}
+
+TEST(AnalysisE2e, SearchesFindTheAccessesAndTheEntriesTheStatisticCounts) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    char fact[32], leaf[32];
+    std::snprintf(fact, sizeof fact, "P:0x%X", Symbol("_fact") + 2);   // the entry marks of Break.SetFunc
+    std::snprintf(leaf, sizeof leaf, "P:0x%X", Symbol("_leaf") + 2);
+    const std::string input = Session(
+        std::string("Trace.Find Address counter\nPRINT \"f1=\" FOUND()\nTrace.Find\nTrace.Find Address 0x9999\n"
+                    "PRINT \"f2=\" FOUND()\nAnalyzer.FindSet\nTrace.GOTO -100.\nTrace.REF -50.\nPRINT \"ref=\" A.REF()\n"
+                    "PRinTer.FILE all.lst\nTrace.FindAll Address counter\nWinPRT\n"
+                    "PRinTer.FILE fact.lst\nTrace.FindAll Address ") + fact + "\nWinPRT\n"
+        "PRinTer.FILE leaf.lst\nTrace.FindAll Address " + leaf + "\nWinPRT\n"
+        "PRinTer.FILE or.lst\nTrace.FindAll Address " + fact + " OR Address " + leaf + "\nWinPRT\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The first access of the counter, then the next one after it.
+    const std::string first = LastLine(r.out, "found in (");
+    std::istringstream out(r.out);
+    std::vector<std::string> reports;
+    for (std::string line; std::getline(out, line);)
+        if (line.find("found in (") != std::string::npos) reports.push_back(line);
+    ASSERT_EQ(reports.size(), 4u) << r.out;
+    const auto at = [](const std::string& line) { return std::stoi(line.substr(line.find(" at ") + 4)); };
+    EXPECT_EQ(reports[0].rfind("found in (-", 0), 0u) << reports[0];
+    EXPECT_GT(at(reports[1]), at(reports[0]));
+    EXPECT_EQ(reports[1].find("found in (" + std::to_string(at(reports[0]) + 1) + ".)"), 0u) << reports[1];
+    EXPECT_EQ(reports[2].rfind("not found in (", 0), 0u) << reports[2];
+    EXPECT_NE(reports[3].find(" set of 1."), std::string::npos) << reports[3];
+    EXPECT_NE(r.out.find("f1=TRUE"), std::string::npos);
+    EXPECT_NE(r.out.find("f2=FALSE"), std::string::npos);
+    EXPECT_NE(r.out.find("ref=-50"), std::string::npos);
+    // FindAll lists the accesses in record order, the first the one Find found.
+    std::istringstream all(Read(dir.path / "all.lst"));
+    std::string head;
+    std::getline(all, head);
+    std::vector<int> records;
+    for (std::string line; std::getline(all, line);)
+        if (line.find("counter") != std::string::npos) records.push_back(std::stoi(line));
+    ASSERT_GE(records.size(), 20u) << Read(dir.path / "all.lst");
+    EXPECT_EQ(records[0], at(reports[0]));
+    EXPECT_EQ(records[1], at(reports[1]));
+    EXPECT_TRUE(std::is_sorted(records.begin(), records.end()));
+    // The entry fetches number the calls the function statistic counts; OR takes either.
+    EXPECT_EQ(Read(dir.path / "fact.lst").substr(0, 11), "found: 12.\n");
+    EXPECT_EQ(Read(dir.path / "leaf.lst").substr(0, 11), "found: 10.\n");
+    EXPECT_EQ(Read(dir.path / "or.lst").substr(0, 11), "found: 22.\n");
+}
+
+TEST(AnalysisE2e, ComPareFindsTheFirstDifferenceOfAnotherRun) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    // The second run starts with the counter the first one left: its reads of it differ.
+    const std::string input = Session(
+        "Analyzer.SAVE c.ad\nAnalyzer.SAVE part.ad (-100.)--(-1.)\nAnalyzer.LOAD c.ad\nTrace.ComPare /FILE\n"
+        "Trace.ComPare Address /FILE\nRegister.Set PC _start\nGo\nWAIT !STATE.RUN() 2.s\n"
+        "Trace.Find Address counter\nTrace.ComPare Data /FILE\nTrace.ComPare Data /FILE /Tolerance 2.\n"
+        "Trace.ComPare Address\nAnalyzer.LOAD part.ad\nTrace.ComPare /FILE\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream out(r.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        if (line.find("difference") != std::string::npos || line.find("found in") == 0 || line == "not setup" ||
+            line == "sizes not equal" || line == "comparing trace with itself")
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    EXPECT_EQ(lines[0], "not setup");
+    EXPECT_EQ(lines[1].rfind("no difference found in (", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" with file"), std::string::npos);
+    const std::string firstRead = lines[2].substr(lines[2].find(" at ") + 4);
+    EXPECT_EQ(lines[3].rfind("difference   Data    found in (", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find(" at " + firstRead.substr(0, firstRead.size() - 1) + "./" + firstRead), std::string::npos) << lines[3];
+    EXPECT_EQ(lines[4].rfind("no difference", 0), 0u) << lines[4];   // never three differing pairs in a row
+    EXPECT_EQ(lines[5], "comparing trace with itself");
+    EXPECT_EQ(lines[6], "sizes not equal");
+}
+
+// The standard output of a shell command.
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string Hex(std::uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X", v);
+    return buf;
+}
+
+// The address ranges the cross disassembler gives a source line (each stretch behind its marker).
+std::vector<std::pair<std::uint32_t, std::uint32_t>> LineRanges(int wanted) {
+    std::ifstream in(kBase + ".lines");
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("analysis.c:", 0) == 0) {
+            inside = std::stoi(line.substr(11)) == wanted;
+            if (inside) out.push_back({0xFFFFFFFFu, 0});
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (line.size() < 4 || line[0] != ' ' || colon == std::string::npos) {
+            inside = inside && line.empty() == false && line[0] != '0';
+            continue;
+        }
+        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16));
+        const std::size_t tab = line.find('\t', colon + 2);
+        std::istringstream bytes(line.substr(colon + 1, tab == std::string::npos ? std::string::npos : tab - colon - 1));
+        std::uint32_t n = 0;
+        for (std::string b; bytes >> b;) ++n;
+        if (inside && n) {
+            out.back().first = std::min(out.back().first, a);
+            out.back().second = std::max(out.back().second, a + n - 1);
+        }
+    }
+    return out;
+}
+
+TEST(AnalysisE2e, CoverageRatesTheFunctionsBranchesAndLinesOfTheRun) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    dir.Write("other.acd", "not a coverage file at all, but long enough to hold its header...");
+    const std::string input = Session(
+        "Trace.COVerage.ADD\nTrace.COVerage.SAVE once.acd\nTrace.COVerage.ADD\nTrace.COVerage.SAVE twice.acd\n"
+        "Trace.COVerage.LOAD twice.acd\nTrace.COVerage.SAVE again.acd\nTrace.COVerage.LOAD other.acd\n"
+        "Trace.COVerage.SAVE kept.acd\n"
+        "PRinTer.FILE func.lst\nTrace.COVerage.ListFunc\nWinPRT\nPRinTer.FILE runs.lst\nTrace.COVerage.List\nWinPRT\n"
+        "PRinTer.FILE data.lst\nData.List main /COVerage\nWinPRT\n"
+        "PRinTer.FILE branch.lst\nData.List P:0x" + Hex(LineRanges(43).front().first) + " /COVerage\nWinPRT\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string once = Read(dir.path / "once.acd");
+    ASSERT_GT(once.size(), 48u);
+    EXPECT_EQ(Read(dir.path / "twice.acd"), once);
+    EXPECT_EQ(Read(dir.path / "again.acd"), once);
+    EXPECT_NE(r.out.find("no analyzer data file"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(dir.path / "kept.acd"), once);   // the wrong file left the map as it was
+
+    auto func = Lines(Read(dir.path / "func.lst"));   // by range: the name is the second word
+    std::map<std::string, std::vector<std::string>> byName;
+    for (const auto& [range, words] : func)
+        if (words.size() >= 4) byName[words[1]] = words;
+    ASSERT_EQ(byName.count("unused"), 1u) << Read(dir.path / "func.lst");
+    EXPECT_EQ(byName["unused"][2], "never");
+    EXPECT_EQ(byName["unused"][3], "0.000%");
+    EXPECT_EQ(byName["leaf"][2], "ok");
+    EXPECT_EQ(byName["leaf"][3], "100.000%");
+    EXPECT_EQ(byName["classify"][2], "ok");   // x & 1 went both ways
+    EXPECT_EQ(byName["main"][2], "partial");
+
+    // The body of the branch that is never true: never executed over its lines' addresses, the
+    // branch before it taken one way only.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> body = LineRanges(44), more = LineRanges(45);
+    body.insert(body.end(), more.begin(), more.end());
+    ASSERT_FALSE(body.empty());
+    const std::string runs = Read(dir.path / "runs.lst");
+    std::istringstream in(runs);
+    int covered = 0;
+    std::uint32_t branchEnd = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("P:", 0) != 0) continue;
+        const std::uint32_t from = static_cast<std::uint32_t>(std::stoul(line.substr(2, 8), nullptr, 16));
+        const std::uint32_t to = static_cast<std::uint32_t>(std::stoul(line.substr(12, 8), nullptr, 16));
+        if (line.find("branch taken") != std::string::npos) branchEnd = to;
+        if (line.find("never executed") == std::string::npos) continue;
+        for (const auto& [a, b] : body)
+            if (a >= from && b <= to) ++covered;
+    }
+    EXPECT_EQ(covered, static_cast<int>(body.size())) << runs;
+    EXPECT_EQ(branchEnd + 1, body.front().first) << runs;
+
+    // Data.List shows the ratings beside the code.
+    char never[16], branch[16];
+    std::snprintf(never, sizeof never, "P:%06X", body.front().first);
+    std::snprintf(branch, sizeof branch, "P:%06X", branchEnd - 1);
+    std::istringstream data(Read(dir.path / "branch.lst"));
+    std::string neverLine, branchLine, firstLine;
+    for (std::string line; std::getline(data, line);) {
+        if (line.find(never) != std::string::npos) neverLine = line;
+        if (line.find(branch) != std::string::npos) branchLine = line;
+    }
+    EXPECT_EQ(neverLine.substr(0, 10), "     never") << Read(dir.path / "branch.lst");
+    EXPECT_EQ(branchLine.substr(0, 10), "     taken") << Read(dir.path / "branch.lst");
+    EXPECT_NE(Read(dir.path / "data.lst").find("        ok   P:"), std::string::npos);
+}
+
+// The return instruction of a function, from the cross disassembly.
+std::uint32_t ReturnOf(const std::string& function) {
+    std::ifstream in(kBase + ".lines");
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        // Function headers, not the compiler's local labels.
+        if (line.find(" <") != std::string::npos && line.back() == ':' && line.find(" <.L") == std::string::npos)
+            inside = line.find("<" + function + ">") != std::string::npos;
+        if (inside && line.find("\trts") != std::string::npos) return static_cast<std::uint32_t>(std::stoul(line, nullptr, 16));
+    }
+    return 0;
+}
+
+TEST(AnalysisE2e, DistributionsCountVisitsAndHistogramsTheLeafsCalls) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    const std::string leaf = Hex(Symbol("_leaf") + 2), ret = Hex(ReturnOf("_leaf"));
+    // main's fetches: their line classes fit one window.
+    const std::uint32_t mainStart = Symbol("_main"), mainEnd = ReturnOf("_main") + 1;
+    ASSERT_NE(ReturnOf("_leaf"), 0u);
+    const std::string input =
+        "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kBase + ".coff /INT16\nRegister.Set PC _start\n"
+        "Break.Set P:0x" + leaf + " /Alpha\nBreak.Set P:0x" + ret + " /Beta\nBreak.Set _start_stop\nGo\n"
+        "WAIT !STATE.RUN() 2.s\nPRinTer.FileType ASCIIE\n" +
+        Printed("PRinTer.FILE sym.lst\nTrace.STATistic.sYmbol /List Count\nWinPRT\n"
+                "PRinTer.FILE line.lst\nTrace.STATistic.Line /List Count /Filter Address P:0x" + Hex(mainStart) + "--0x" + Hex(mainEnd) + "\nWinPRT\n"
+                "PRinTer.FILE dur.lst\nTrace.STATistic.DURation /ATOB\nWinPRT\n"
+                "PRinTer.FILE dis.lst\nTrace.STATistic.DIStance\nWinPRT\n") +
+        "PRINT \"n=\" A.RECORDS()\nAnalyzer.EXPORT run.ax\nQUIT\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto sym = Lines(Read(dir.path / "sym.lst"));
+    EXPECT_EQ(sym["leaf"][1], "10.") << Read(dir.path / "sym.lst");
+    EXPECT_EQ(sym["classify"][1], "10.");
+    EXPECT_EQ(sym["fact"][1], "2.");   // the recursion stays in one visit
+
+    // The line classes are the lines the cross tools give the executed fetches.
+    const std::string ax = Read(dir.path / "run.ax");
+    std::set<std::uint32_t> fetched;
+    for (std::size_t at = 64; at + 32 <= ax.size(); at += 32)
+        if ((Le32(ax, at) & 0x2) && Le32(ax, at + 8) >= mainStart && Le32(ax, at + 8) <= mainEnd) fetched.insert(Le32(ax, at + 8));
+    std::string addresses;
+    for (std::uint32_t a : fetched) addresses += " 0x" + Hex(a);
+    const std::string lines = Capture("h8300-hms-addr2line -e " + kBase + ".coff" + addresses);
+    std::set<int> given;
+    std::istringstream al(lines);
+    for (std::string l; std::getline(al, l);)
+        if (l.find("analysis.c:") != std::string::npos && std::stoi(l.substr(l.rfind(':') + 1)) > 0)
+            given.insert(std::stoi(l.substr(l.rfind(':') + 1)));
+    ASSERT_FALSE(given.empty());
+    std::vector<std::pair<int, int>> classes;
+    std::istringstream ll(Read(dir.path / "line.lst"));
+    for (std::string l; std::getline(ll, l);) {
+        const std::size_t at = l.find("\\analysis.c\\");
+        if (at == std::string::npos) continue;
+        const std::string range = l.substr(at + 12, l.find(' ', at) - at - 12);
+        const std::size_t dash = range.find("--");
+        classes.push_back({std::stoi(range), std::stoi(dash == std::string::npos ? range : range.substr(dash + 2))});
+    }
+    for (int line : given)
+        EXPECT_TRUE(std::any_of(classes.begin(), classes.end(), [&](const auto& c) { return c.first <= line && line <= c.second; }))
+            << line << "\n" << Read(dir.path / "line.lst");
+    for (const auto& [from, to] : classes)
+        EXPECT_TRUE(std::any_of(given.begin(), given.end(), [&](int line) { return from <= line && line <= to; })) << from;
+
+    // ATOB over the leaf's marks: its ten calls; DIStance: every record after the first.
+    EXPECT_NE(Read(dir.path / "dur.lst").find("samples: 10."), std::string::npos) << Read(dir.path / "dur.lst");
+    const int n = std::stoi(r.out.substr(r.out.find("n=") + 2));
+    EXPECT_NE(Read(dir.path / "dis.lst").find("samples: " + std::to_string(n - 1) + "."), std::string::npos)
+        << Read(dir.path / "dis.lst");
+}
+
+TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    std::string columns, items;
+    for (int i = 0; i < 41; ++i) columns += " TIme";
+    for (int i = 0; i < 17; ++i) items += " Address";
+    const std::string input = Session(
+        "PRinTer.FILE v.lst\nTrace.View -5.\nWinPRT\nPRinTer.FILE out.lst\nTrace.View -100000.\nWinPRT\n"
+        "PRinTer.FILE ig.lst\nTrace.STATistic.Ignore (-10.)--(-1.)\nTrace.STATistic.Func Count\nWinPRT\n"
+        "PRinTer.FILE use.lst\nTrace.STATistic.Use\nTrace.STATistic.Func Count\nWinPRT\n"
+        "PRINT \"bad:\"\nTrace.STATistic.Func %LEN 3.\nTrace.STATistic.Func %LEN 81.\nTrace.STATistic.PreFetch ON 11.\n"
+        "Trace.STATistic.DURation /Number 0.\nTrace.STATistic.DURation /Number 257.\nTrace.ComPare /Tolerance 0.\n"
+        "Trace.ComPare /Tolerance 1001.\nTrace.STATistic.Func" + columns + "\nTrace.STATistic.DistriB" + items + "\n"
+        "Analyzer.Arm\nTrace.STATistic.Func\nTrace.Find Address counter\nTrace.COVerage.ADD\nTrace.GOTO 0.\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The record's number and its list columns; a number outside the records shows stars alone.
+    std::istringstream view(Read(dir.path / "v.lst"));
+    std::string head, values;
+    std::getline(view, head);
+    std::getline(view, values);
+    EXPECT_EQ(head.rfind("record  address", 0), 0u) << head;
+    EXPECT_EQ(values.rfind("-000005  ", 0), 0u) << values;
+    EXPECT_GT(values.size(), 20u);
+    EXPECT_NE(Read(dir.path / "out.lst").find("\n-******\n"), std::string::npos) << Read(dir.path / "out.lst");
+    // The last records ignored take main's return: its call stays open.
+    EXPECT_EQ(Lines(Read(dir.path / "ig.lst"))["main"][1], "1.(-1)") << Read(dir.path / "ig.lst");
+    EXPECT_EQ(Lines(Read(dir.path / "use.lst"))["main"][1], "1.");
+    const std::string bad = r.out.substr(r.out.find("bad:"));
+    const std::vector<std::string> want = {"value too small", "value too large", "value too large", "value too small",
+                                           "value too large", "value too small", "value too large", "too many items",
+                                           "too many items for the analysis", "analyzer is armed: stop the recording first",
+                                           "analyzer is armed: stop the recording first",
+                                           "analyzer is armed: stop the recording first",
+                                           "analyzer is armed: stop the recording first"};
+    std::istringstream got(bad);
+    std::string line;
+    std::getline(got, line);
+    for (const std::string& w : want) {
+        ASSERT_TRUE(std::getline(got, line)) << bad;
+        EXPECT_EQ(line, w) << bad;
+    }
+}
+
+TEST(AnalysisE2e, TheSortSettingsAreStoredAndReplayed) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    const std::string input = Session(
+        "PRinTer.FILE sort.lst\nTrace.STATistic.Sort Count\nTrace.STATistic Count\nWinPRT\n"
+        "Trace.STATistic.Sort sYmbol a*\nTrace.STATistic.PreFetch ON\nSTOre s.cmm ANALYZER\n"
+        "Analyzer.RESet\nSTOre r.cmm ANALYZER\nDO s.cmm\nSTOre t.cmm ANALYZER\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string s = Read(dir.path / "s.cmm");
+    EXPECT_NE(s.find("ANALYZER.STATISTIC.SORT SYMBOL a*\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("ANALYZER.STATISTIC.PREFETCH ON\n"), std::string::npos) << s;
+    EXPECT_NE(Read(dir.path / "r.cmm").find("ANALYZER.STATISTIC.SORT OFF\n"), std::string::npos);
+    EXPECT_EQ(Read(dir.path / "t.cmm"), s);
+    // STATistic alone is the function statistic; by count fact comes first.
+    std::istringstream sorted(Read(dir.path / "sort.lst"));
+    std::string title, first;
+    std::getline(sorted, title);
+    sorted >> first;
+    EXPECT_EQ(first, "fact") << Read(dir.path / "sort.lst");
+}
+#endif
+
+}  // namespace

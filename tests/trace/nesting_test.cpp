@@ -1,0 +1,201 @@
+// The function nesting engine and the statistic context on records the test builds: call and
+// exit marks with known times give known counts, sums, minima and the tree of calls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/reset.h"
+#include "test_source.h"
+#include "trace/analysis/nesting.h"
+#include "trace/analysis/stat_columns.h"
+#include "trace/analysis/statistic.h"
+
+namespace {
+
+constexpr std::uint8_t A = TRACE_MARK_A, B = TRACE_MARK_B, C = TRACE_MARK_C;
+
+class Nesting : public ::testing::Test {
+protected:
+    void SetUp() override { HOST_ResetAll(); }   // no symbols: the lines are named by address
+    void TearDown() override {
+        TRACE_ResetBitmapsForTests();
+        TRACE_ResetStatisticSettings();
+    }
+    static StatContext Run(TestSource& src, std::uint8_t kind = STAT_FUNC, std::uint8_t intr = STAT_INTR_DEFAULT) {
+        StatContext c;
+        TRACE_InitStatContext(c, src.source(), kind, false);
+        c.intrMode = intr;
+        TRACE_AnalyseFully(c);
+        return c;
+    }
+    static const StatEntry* At(const StatContext& c, std::uint32_t address) {
+        for (int i : c.order)
+            if (c.entries[static_cast<std::size_t>(i)].address == address) return &c.entries[static_cast<std::size_t>(i)];
+        return nullptr;
+    }
+};
+
+TEST_F(Nesting, CallsCountTheirTimesAndTheTimeInCalledFunctions) {
+    TestSource src({{0x100, 0, A}, {0x200, 10, A}, {0x210, 30, B}, {0x200, 40, A}, {0x210, 45, B}, {0x110, 100, B}});
+    const StatContext c = Run(src);
+    ASSERT_EQ(c.order.size(), 2u);
+    const StatEntry* main = At(c, 0x100);
+    const StatEntry* f = At(c, 0x200);
+    ASSERT_TRUE(main && f);
+    EXPECT_EQ(f->count, 2u);
+    EXPECT_EQ(f->sum, 25u);
+    EXPECT_EQ(f->min, 5u);
+    EXPECT_EQ(f->max, 20u);
+    EXPECT_EQ(main->sum, 100u);
+    EXPECT_EQ(main->esum, 25u);
+    EXPECT_EQ(main->Internal(), 75u);
+    EXPECT_EQ(c.analysed, 100u);
+    EXPECT_EQ(main->ratio, 75000u);
+    EXPECT_EQ(main->tratio, 100000u);
+    EXPECT_EQ(f->ratio, 25000u);
+}
+
+TEST_F(Nesting, ATraceStartingInsideAFunctionOpensItsCallAtTheStart) {
+    TestSource src({{0x50, 0}, {0x200, 10, A}, {0x210, 20, B}, {0x120, 50, B}});
+    const StatContext c = Run(src, STAT_TREE);
+    const StatEntry* outer = At(c, 0x120);
+    const StatEntry* f = At(c, 0x200);
+    ASSERT_TRUE(outer && f);
+    EXPECT_EQ(outer->count, 1u);
+    EXPECT_EQ(outer->incomplete, 1u);
+    EXPECT_EQ(outer->sum, 50u);
+    EXPECT_EQ(outer->esum, 10u);
+    EXPECT_EQ(c.entries[static_cast<std::size_t>(f->treeParent)].address, 0x120u);
+    EXPECT_EQ(c.status, STAT_OK);
+}
+
+TEST_F(Nesting, ACallOpenAtTheEndIsCountedIncompleteWithoutTouchingTheMinima) {
+    TestSource src({{0x100, 0, A}, {0x200, 10, A}, {0x210, 15, B}, {0x150, 40}});
+    const StatContext c = Run(src);
+    const StatEntry* main = At(c, 0x100);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->count, 1u);
+    EXPECT_EQ(main->incomplete, 1u);
+    EXPECT_EQ(main->sum, 40u);
+    EXPECT_EQ(main->min, STAT_NO_MINIMUM);
+    EXPECT_EQ(TRACE_CountText(12, 2), "     12.(-2)");
+    EXPECT_EQ(TRACE_CountText(12, 0), "     12.");
+}
+
+TEST_F(Nesting, InterruptsAreRootsWithTheirTimeTakenOutUnlessIntr) {
+    const std::vector<TestRecord> records = {{0x100, 0, A}, {0x300, 10, A | C}, {0x310, 14, B}, {0x110, 20, B}};
+    struct Case {
+        std::uint8_t mode;
+        std::uint64_t mainSum;
+        bool isrUnderMain;
+    } cases[] = {{STAT_INTR_DEFAULT, 16, false}, {STAT_INTRTASK, 16, false}, {STAT_INTR, 20, true}};
+    for (const Case& k : cases) {
+        TestSource src(records);
+        const StatContext c = Run(src, STAT_TREE, k.mode);
+        const StatEntry* main = At(c, 0x100);
+        const StatEntry* isr = At(c, 0x300);
+        ASSERT_TRUE(main && isr) << int(k.mode);
+        EXPECT_EQ(main->sum, k.mainSum) << int(k.mode);
+        EXPECT_TRUE(isr->interrupt);
+        EXPECT_EQ(isr->sum, 4u);
+        EXPECT_EQ(isr->treeParent >= 0, k.isrUnderMain) << int(k.mode);
+    }
+}
+
+TEST_F(Nesting, TheTwoHundredthFrameIsAStackOverflowAndTheResultsStay) {
+    std::vector<TestRecord> records;
+    for (int i = 0; i < 205; ++i) records.push_back({0x100, static_cast<std::uint64_t>(i), A});
+    TestSource src(records);
+    StatView v;
+    TRACE_InitStatContext(v.ctx, src.source(), STAT_FUNC, false);
+    v.columns = {SC_COUNT};
+    const std::vector<std::string> lines = TRACE_StatViewLines(v);
+    EXPECT_EQ(v.ctx.status, STAT_STACK_OVERFLOW);
+    EXPECT_EQ(v.ctx.statusRecord, 199);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("stack overflow at 199."), std::string::npos) << lines.back();
+    EXPECT_EQ(v.ctx.order.size(), 1u);
+}
+
+TEST_F(Nesting, AnEmptyTraceAndAZeroTimeCompleteWithoutRatios) {
+    TestSource empty({});
+    const StatContext e = Run(empty);
+    EXPECT_TRUE(e.closed);
+    EXPECT_TRUE(e.order.empty());
+    TestSource still({{0x100, 0, A}, {0x110, 0, B}});
+    const StatContext z = Run(still);
+    ASSERT_EQ(z.order.size(), 1u);
+    EXPECT_EQ(z.entries[0].ratio, 0u);
+    EXPECT_EQ(z.analysed, 0u);
+}
+
+TEST_F(Nesting, PrefetchedEntriesLoseTheirMarksAndAreSkippedLater) {
+    // The mark at 0x200 has one sequential fetch behind it before a jump: only prefetched.
+    TestSource src({{0x100, 0, A}, {0x102, 1}, {0x104, 2}, {0x200, 5, A}, {0x202, 6}, {0x400, 7}, {0x106, 8},
+                    {0x110, 20, B}, {0x112, 21}, {0x114, 22}});
+    TRACE_StatSettings().prefetchCycles = 2;
+    const StatContext c = Run(src);
+    EXPECT_EQ(At(c, 0x200), nullptr);
+    EXPECT_EQ(TRACE_IsRecordMarked(src.source(), 4), 1);
+    EXPECT_EQ(TRACE_IsRecordMarked(src.source(), 1), 0);
+    ASSERT_NE(At(c, 0x100), nullptr);
+    EXPECT_EQ(At(c, 0x100)->count, 1u);
+    // The marks are now valid: a second analysis takes them without looking ahead, even after
+    // the fetches behind the mark were changed.
+    src.records()[5].address = 0x204;
+    const StatContext again = Run(src);
+    EXPECT_EQ(At(again, 0x200), nullptr);
+    ASSERT_NE(At(again, 0x100), nullptr);
+    EXPECT_EQ(At(again, 0x100)->count, 1u);
+}
+
+TEST_F(Nesting, LinkageCountsTheCallersOfOneFunction) {
+    // main calls f twice, f calls f once; g calls nothing.
+    TestSource src({{0x100, 0, A}, {0x200, 1, A}, {0x200, 2, A}, {0x210, 4, B}, {0x210, 6, B},
+                    {0x300, 7, A}, {0x310, 8, B}, {0x200, 9, A}, {0x210, 10, B}, {0x110, 20, B}});
+    StatContext c;
+    TRACE_InitStatContext(c, src.source(), STAT_FUNC, false);
+    c.linkage = true;
+    c.linkStart = 0x200;
+    c.linkEnd = 0x2FF;
+    TRACE_AnalyseFully(c);
+    ASSERT_EQ(c.order.size(), 2u);
+    EXPECT_EQ(At(c, 0x100)->count, 2u);
+    EXPECT_EQ(At(c, 0x200)->count, 1u);
+    EXPECT_EQ(At(c, 0x300), nullptr);
+    EXPECT_EQ(c.analysed, 5u + 2u + 1u);
+}
+
+TEST_F(Nesting, SortModesAndPatternsOrderTheLines) {
+    // Entries in creation order 0x300, 0x100, 0x200 with counts 1, 3, 3 and internal times 1, 6, 3.
+    TestSource src({{0x300, 0, A}, {0x310, 1, B}, {0x100, 1, A}, {0x110, 3, B}, {0x100, 3, A}, {0x110, 5, B},
+                    {0x100, 5, A}, {0x110, 7, B}, {0x200, 7, A}, {0x210, 8, B}, {0x200, 8, A}, {0x210, 9, B},
+                    {0x200, 9, A}, {0x210, 10, B}});
+    StatContext c = Run(src);
+    auto addresses = [&] {
+        std::vector<std::uint32_t> out;
+        for (int i : c.order) out.push_back(c.entries[static_cast<std::size_t>(i)].address);
+        return out;
+    };
+    struct Case {
+        std::uint8_t mode;
+        const char* pattern;
+        std::vector<std::uint32_t> order;
+    } cases[] = {
+        {0, "", {0x300, 0x100, 0x200}},
+        {1, "", {0x100, 0x200, 0x300}},
+        {3, "", {0x100, 0x200, 0x300}},
+        {4, "", {0x100, 0x200, 0x300}},
+        {0, "P:00000200", {0x200, 0x300, 0x100}},
+        {0, "* P:00000300", {0x100, 0x200, 0x300}},
+        {2, "*2?? P:*1*", {0x200, 0x100, 0x300}},
+    };
+    for (const Case& k : cases) {
+        TRACE_StatSettings().sortMode = k.mode;
+        TRACE_StatSettings().pattern = k.pattern;
+        TRACE_SortStatEntries(c);
+        EXPECT_EQ(addresses(), k.order) << int(k.mode) << " " << k.pattern;
+    }
+}
+
+}  // namespace

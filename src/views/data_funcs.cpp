@@ -16,6 +16,7 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/target.h"
+#include "views/data/sum.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ std::uint64_t CountFlags(const void* arg, std::uint8_t bit) {
     }
     return count;
 }
+void FnSum(void* r, void* const*) { PutU64(r, DATA_SumValue()); }
 void FnFlagRead(void* r, void* const* a) { PutU64(r, CountFlags(a[0], 1)); }
 void FnFlagWrite(void* r, void* const* a) { PutU64(r, CountFlags(a[0], 2)); }
 
@@ -131,6 +133,7 @@ const FunctionEntry kFunctions[] = {
     {0, "D.W.BE", FnRead<2, 2>, nullptr, H, 1, 0, {A}},
     {0, "D.L.BE", FnRead<4, 2>, nullptr, H, 1, 0, {A}},
     {0, "D.Q.BE", FnRead<8, 2>, nullptr, H, 1, 0, {A}},
+    {0, "DATA.SUM", FnSum, nullptr, H, 0, 0, {}},
     {0, "FLAG", FnFlag, nullptr, B, 0, 0, {}},
     {0, "FLAG.READ", FnFlagRead, nullptr, I, 1, 0, {AR}},
     {0, "FLAG.WRITE", FnFlagWrite, nullptr, I, 1, 0, {AR}},

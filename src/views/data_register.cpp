@@ -15,6 +15,11 @@
 #include "hll/hll_varcmds.h"
 #include "views/data_funcs.h"
 #include "views/data_marks.h"
+#include "views/data/draw.h"
+#include "views/data/pattern.h"
+#include "views/data/sum.h"
+#include "views/data/table.h"
+#include "views/data/values.h"
 #include "views/data_search.h"
 #include "views/data_set.h"
 #include "views/dump.h"
@@ -41,6 +46,16 @@ const CommandEntry kDataCommands[] = {
     {C, "GOTO", nullptr, "  GOTO   ", 0, DATA_GotoCommand, "emu:d.goto"},
     {C, "TL", "TESTLIST", "TestList ", 0, TestList, "emu:d.tl"},
     {C, "IMAGE", nullptr, "  IMAGE  ", 0, DATA_ImageCommand, "emu:d.image"},
+    {C, "V", "VIEW", "  View   ", 0, DATA_ViewCommand, "emu:d.v"},
+    {C, "P", "PRINT", "  Print  ", 0, DATA_PrintCommand, "emu:d.p"},
+    {C, "REF", nullptr, "   REF   ", 0, DATA_RefCommand, "emu:d.ref"},
+    {C, "TAB", "TABLE", "  TABle  ", 0, DATA_TableCommand, "emu:d.tab"},
+    {C, "BDTAB", nullptr, "  BDTAB  ", 1, DATA_TableCommand, "emu:d.bdtab"},
+    {C, "CHAIN", nullptr, "  CHAIN  ", 0, DATA_ChainCommand, "emu:d.chain"},
+    {C, "CHAINFIND", nullptr, "CHAINFIND", 0, DATA_ChainFindCommand, "emu:d.chainfind"},
+    {C, "DRAW", nullptr, "  DRAW   ", 0, DATA_DrawCommand, "emu:d.draw"},
+    {C, "PATTERN", nullptr, " PATTERN ", 0, DATA_PatternCommand, "emu:d.pattern"},
+    {C, "SUM", nullptr, "   SUM   ", 0, DATA_SumCommand, "emu:d.sum"},
     kEnd,
 };
 
@@ -61,6 +76,9 @@ void ResetAll() {
     DATA_ResetSetForTests();
     DATA_ResetSearchForTests();
     DATA_ResetImagesForTests();
+    DATA_ResetValueViewsForTests();
+    DATA_ResetDrawForTests();
+    DATA_ResetSumForTests();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "hll/hll_varcmds.h"
 #include "views/data_funcs.h"
 #include "views/data_marks.h"
+#include "views/data/datatest.h"
 #include "views/data/draw.h"
 #include "views/data/pattern.h"
 #include "views/data/sum.h"
@@ -56,6 +57,7 @@ const CommandEntry kDataCommands[] = {
     {C, "DRAW", nullptr, "  DRAW   ", 0, DATA_DrawCommand, "emu:d.draw"},
     {C, "PATTERN", nullptr, " PATTERN ", 0, DATA_PatternCommand, "emu:d.pattern"},
     {C, "SUM", nullptr, "   SUM   ", 0, DATA_SumCommand, "emu:d.sum"},
+    {C, "T", "TEST", "  Test   ", 0, DATA_TestCommand, "emu:d.t"},
     kEnd,
 };
 

@@ -15,6 +15,7 @@
 #include "hll/hll_varcmds.h"
 #include "views/data_funcs.h"
 #include "views/data_marks.h"
+#include "views/data/accesslog.h"
 #include "views/data/datatest.h"
 #include "views/data/draw.h"
 #include "views/data/pattern.h"
@@ -58,6 +59,7 @@ const CommandEntry kDataCommands[] = {
     {C, "PATTERN", nullptr, " PATTERN ", 0, DATA_PatternCommand, "emu:d.pattern"},
     {C, "SUM", nullptr, "   SUM   ", 0, DATA_SumCommand, "emu:d.sum"},
     {C, "T", "TEST", "  Test   ", 0, DATA_TestCommand, "emu:d.t"},
+    {C, "LOG", nullptr, "   LOG   ", 0, DATA_LogCommand, "emu:d.log"},
     kEnd,
 };
 
@@ -81,6 +83,7 @@ void ResetAll() {
     DATA_ResetValueViewsForTests();
     DATA_ResetDrawForTests();
     DATA_ResetSumForTests();
+    DATA_ResetLogForTests();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/cmd.h"
 #include "core/reset.h"
 #include "debug/breakpoints.h"
+#include "debug/data_hooks.h"
 #include "debug/device.h"
 #include "debug/java_hooks.h"
 #include "debug/setup.h"
@@ -10,6 +11,7 @@
 #include "load/load.h"
 #include "sym/sym.h"
 #include "views/breakdialog.h"
+#include "views/data/accesslog.h"
 #include "views/breaklist.h"
 #include "views/data_register.h"
 #include "views/disasm.h"
@@ -48,6 +50,10 @@ void VIEWS_Register() {
     v.breakList = EMU_BreakListCommand;
     v.stepStarted = StepStarted;
     v.flagList = VIEWS_FlagList;
+    EmuDataHooks& data = EMU_DataHooks();
+    data.logAccess = DATA_LogAccess;
+    data.logAccessData = DATA_LogAccessData;
+    data.logNoteError = DATA_LogNoteError;
     EmuJavaVmHooks& j = EMU_JavaVmHooks();
     j.javaAwarenessOn = JAVA_AwarenessOn;
     j.javaUpdateAtStop = JAVA_UpdateAtStop;

@@ -18,6 +18,7 @@
 #include "views/data/accesslog.h"
 #include "views/data/datatest.h"
 #include "views/data/draw.h"
+#include "views/data/heaplist.h"
 #include "views/data/pattern.h"
 #include "views/data/sum.h"
 #include "views/data/table.h"
@@ -60,6 +61,7 @@ const CommandEntry kDataCommands[] = {
     {C, "SUM", nullptr, "   SUM   ", 0, DATA_SumCommand, "emu:d.sum"},
     {C, "T", "TEST", "  Test   ", 0, DATA_TestCommand, "emu:d.t"},
     {C, "LOG", nullptr, "   LOG   ", 0, DATA_LogCommand, "emu:d.log"},
+    {C, "AL", "ALLOCLIST", "AllocList", 0, DATA_AllocListCommand, "emu:d.al"},
     kEnd,
 };
 
@@ -84,6 +86,7 @@ void ResetAll() {
     DATA_ResetDrawForTests();
     DATA_ResetSumForTests();
     DATA_ResetLogForTests();
+    DATA_ResetHeapListsForTests();
 }
 
 }  // namespace

@@ -24,4 +24,52 @@ struct record table[4] = {{0, -1, 10}, {1, -2, 20}, {2, -3, 30}, {3, -4, 40}};
 
 volatile int done;
 
-void run(void) { done = first.value + first.next->value + first.next->next->value; }
+void make_heap(void);
+void run(void) {
+    done = first.value + first.next->value + first.next->next->value;
+    make_heap();
+}
+
+/* A heap of nodes with guard bytes: a 16-byte header {unused, next, caller, size}, the head guard
+   1..16, the data, the tail guard 1..16. The list starts at ZQ7_FirstNode and ends at a node whose
+   next field is 0. */
+#define GUARD 16
+struct heapnode {
+    unsigned long unused, next, caller, size;
+};
+struct heapnode ZQ7_FirstNode;
+unsigned char heap[512];
+static struct heapnode* end_node;
+
+static void guard(unsigned char* p) {
+    int i;
+    for (i = 0; i < GUARD; ++i) p[i] = (unsigned char)(i + 1);
+}
+
+static void* allocate(unsigned long size, unsigned long caller) {
+    struct heapnode* n = end_node;
+    unsigned char* data = (unsigned char*)(n + 1) + GUARD;
+    n->caller = caller;
+    n->size = size;
+    guard((unsigned char*)(n + 1));
+    guard(data + size);
+    end_node = (struct heapnode*)(data + ((size + 1) & ~1UL) + GUARD);
+    end_node->next = 0;
+    n->next = (unsigned long)end_node;
+    return data;
+}
+
+/* Each allocating function gives an address inside itself as the caller. */
+void* small_block(void) { return allocate(8, (unsigned long)&small_block + 2); }
+void* large_block(unsigned long size) { return allocate(size, (unsigned long)&large_block + 2); }
+
+void make_heap(void) {
+    unsigned char* third;
+    end_node = (struct heapnode*)heap;
+    end_node->next = 0;
+    ZQ7_FirstNode.next = (unsigned long)end_node;
+    small_block();
+    large_block(20);
+    third = small_block();
+    third[8] = 0;   /* writes over the tail guard */
+}

@@ -1,11 +1,15 @@
 // The Data views' test program of one CPU class: its image loaded at its link address and its
 // symbols from the cross tools' nm.
 #pragma once
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "sym/sym.h"
 
 #ifdef ZQ7_DATAPROG
 namespace dataprog {
@@ -29,6 +33,37 @@ inline Program Load(const std::string& cls) {
         p.symbols[name] = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
     }
     return p;
+}
+
+// The program's nm symbols as labels of one module, as a loader would enter them.
+inline void AddSymbols(const Program& p, const char* name) {
+    SYM_NewProgram();
+    SymbolProgram* program = SYM_CurrentProgram();
+    std::snprintf(program->nameBuffer, sizeof program->nameBuffer, "%s", name);
+    program->nameLength = static_cast<std::uint16_t>(std::strlen(program->nameBuffer));
+    SymbolModule m{};
+    m.kind = SYM_KIND_MODULE;
+    m.itemClass = 0x41;
+    m.start = 0x100;
+    m.end = 0x100 + static_cast<std::uint32_t>(p.image.size()) - 1;
+    m.location = SYM_PROGRAM_CLASS;
+    m.parent = program;
+    program->start = m.start;
+    program->end = m.end;
+    SymbolModule* module = SYM_AddModule(&m, name, static_cast<int>(std::strlen(name)));
+    for (const auto& [symbol, address] : p.symbols) {
+        SymbolFunctionStatic t{};
+        t.kind = SYM_KIND_LABEL;
+        t.itemClass = 0x41;
+        t.start = address;
+        t.end = address - 1;
+        t.location = SYM_PROGRAM_CLASS;
+        t.parent = module;
+        SYM_AddStatic(&t, symbol.c_str(), static_cast<int>(symbol.size()));
+    }
+    SYM_FinishProgramArena();
+    SYM_BuildProgramIndexes();
+    SYM_SetCurrentProgram(nullptr);
 }
 
 }  // namespace dataprog

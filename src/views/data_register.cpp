@@ -21,6 +21,7 @@
 #include "views/data/heaplist.h"
 #include "views/data/pattern.h"
 #include "views/data/sum.h"
+#include "views/data/usraccess.h"
 #include "views/data/table.h"
 #include "views/data/values.h"
 #include "views/data_search.h"
@@ -62,6 +63,7 @@ const CommandEntry kDataCommands[] = {
     {C, "T", "TEST", "  Test   ", 0, DATA_TestCommand, "emu:d.t"},
     {C, "LOG", nullptr, "   LOG   ", 0, DATA_LogCommand, "emu:d.log"},
     {C, "AL", "ALLOCLIST", "AllocList", 0, DATA_AllocListCommand, "emu:d.al"},
+    {C, "USRACCESS", nullptr, "USRACCESS", 0, DATA_UsrAccessCommand, "emu:d.usraccess"},
     kEnd,
 };
 
@@ -87,6 +89,7 @@ void ResetAll() {
     DATA_ResetSumForTests();
     DATA_ResetLogForTests();
     DATA_ResetHeapListsForTests();
+    DATA_ResetUsrAccessForTests();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "sym/sym.h"
 #include "views/breakdialog.h"
 #include "views/data/accesslog.h"
+#include "views/data/usraccess.h"
 #include "views/breaklist.h"
 #include "views/data_register.h"
 #include "views/disasm.h"
@@ -54,6 +55,9 @@ void VIEWS_Register() {
     data.logAccess = DATA_LogAccess;
     data.logAccessData = DATA_LogAccessData;
     data.logNoteError = DATA_LogNoteError;
+    data.usrRead = DATA_UsrAccessRead;
+    data.usrWrite = DATA_UsrAccessWrite;
+    data.systemModeChanged = DATA_UsrAccessSystemUp;
     EmuJavaVmHooks& j = EMU_JavaVmHooks();
     j.javaAwarenessOn = JAVA_AwarenessOn;
     j.javaUpdateAtStop = JAVA_UpdateAtStop;

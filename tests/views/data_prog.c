@@ -73,3 +73,33 @@ void make_heap(void) {
     third = small_block();
     third[8] = 0;   /* writes over the tail guard */
 }
+
+/* The routine behind the USR: access class: a device of 12,000 bytes reached only through it. */
+struct usr_request {
+    unsigned long zero, width, width2, zero2, address, length, zero3, command;
+    unsigned char data[4];
+};
+unsigned char device[12000];
+unsigned long usr_runs, usr_last_length;
+
+void usr_serve(struct usr_request* r) {
+    unsigned long i;
+    ++usr_runs;
+    usr_last_length = r->length;
+    if (r->address + r->length > sizeof device) {
+        r->address = 0x55;   /* the error's detail */
+        r->command = 9;
+        return;
+    }
+    for (i = 0; i < r->length; ++i) {
+        if (r->command == 5) r->data[i] = device[r->address + i];
+        else device[r->address + i] = r->data[i];
+    }
+    r->command = 0;
+}
+
+/* A routine that never returns. */
+void usr_hang(void) {
+    for (;;) {
+    }
+}

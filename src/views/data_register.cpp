@@ -19,6 +19,7 @@
 #include "views/data/datatest.h"
 #include "views/data/draw.h"
 #include "views/data/heaplist.h"
+#include "views/data/msys.h"
 #include "views/data/pattern.h"
 #include "views/data/sum.h"
 #include "views/data/usraccess.h"
@@ -64,6 +65,7 @@ const CommandEntry kDataCommands[] = {
     {C, "LOG", nullptr, "   LOG   ", 0, DATA_LogCommand, "emu:d.log"},
     {C, "AL", "ALLOCLIST", "AllocList", 0, DATA_AllocListCommand, "emu:d.al"},
     {C, "USRACCESS", nullptr, "USRACCESS", 0, DATA_UsrAccessCommand, "emu:d.usraccess"},
+    {C, "MSYS", nullptr, "  MSYS   ", 0, DATA_MsysCommand, "emu:d.msys"},
     kEnd,
 };
 

@@ -73,3 +73,16 @@ if(ZQ7_H8_GCC AND ZQ7_H8_OBJCOPY AND ZQ7_H8_OBJDUMP AND TARGET h8prog)
   add_dependencies(test_views dataprog)
   target_compile_definitions(test_views PRIVATE ZQ7_DATAPROG="${_dp_dir}/data_prog")
 endif()
+
+# The formatter libraries of the Data.MSYS tests: one with every entry, one without its first.
+set(_msys_dir ${PROJECT_BINARY_DIR}/msys-test)
+foreach(_variant full noinit)
+  add_library(msystest_${_variant} MODULE ${CMAKE_CURRENT_LIST_DIR}/msys/fmtlib.c)
+  set_target_properties(msystest_${_variant} PROPERTIES PREFIX "" OUTPUT_NAME fmt${_variant}
+                        LIBRARY_OUTPUT_DIRECTORY ${_msys_dir})
+  target_include_directories(msystest_${_variant} PRIVATE ${PROJECT_SOURCE_DIR}/src/sim)
+  target_compile_options(msystest_${_variant} PRIVATE ${ZQ7_WARNINGS})
+  add_dependencies(test_views msystest_${_variant})
+endforeach()
+target_compile_definitions(msystest_noinit PRIVATE NO_INIT)
+target_compile_definitions(test_views PRIVATE ZQ7_MSYS_LIBS="${_msys_dir}")

@@ -21,6 +21,7 @@
 #include "views/data/heaplist.h"
 #include "views/data/msys.h"
 #include "views/data/pattern.h"
+#include "views/data/sequences.h"
 #include "views/data/sum.h"
 #include "views/data/usraccess.h"
 #include "views/data/table.h"
@@ -66,6 +67,9 @@ const CommandEntry kDataCommands[] = {
     {C, "AL", "ALLOCLIST", "AllocList", 0, DATA_AllocListCommand, "emu:d.al"},
     {C, "USRACCESS", nullptr, "USRACCESS", 0, DATA_UsrAccessCommand, "emu:d.usraccess"},
     {C, "MSYS", nullptr, "  MSYS   ", 0, DATA_MsysCommand, "emu:d.msys"},
+    {CMD_GROUP, "TIMER", nullptr, "  TIMER  ", 0, DATA_TimerCommand, "emu:d.timer.seq"},
+    {CMD_GROUP, "PROLOG", nullptr, " PROLOG  ", 0, DATA_PrologCommand, "emu:d.prolog.seq"},
+    {CMD_GROUP, "EPILOG", nullptr, " EPILOG  ", 0, DATA_EpilogCommand, "emu:d.epilog.seq"},
     kEnd,
 };
 
@@ -92,6 +96,7 @@ void ResetAll() {
     DATA_ResetLogForTests();
     DATA_ResetHeapListsForTests();
     DATA_ResetUsrAccessForTests();
+    DATA_ResetSequencesForTests();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "sym/sym.h"
 #include "views/breakdialog.h"
 #include "views/data/accesslog.h"
+#include "views/data/sequences.h"
 #include "views/data/usraccess.h"
 #include "views/breaklist.h"
 #include "views/data_register.h"
@@ -57,7 +58,16 @@ void VIEWS_Register() {
     data.logNoteError = DATA_LogNoteError;
     data.usrRead = DATA_UsrAccessRead;
     data.usrWrite = DATA_UsrAccessWrite;
-    data.systemModeChanged = DATA_UsrAccessSystemUp;
+    data.systemModeChanged = [] {
+        DATA_UsrAccessSystemUp();
+        DATA_ResetSequenceCounts();
+    };
+    data.runProlog = DATA_RunProlog;
+    data.runEpilog = DATA_RunEpilog;
+    data.timerPoll = DATA_TimerPoll;
+    data.timerTrackWrite = [](AddressValue a, std::uint32_t length, const std::uint8_t* bytes) {
+        DATA_TimerTrackWrite(a.offset, a.access, length, bytes);
+    };
     EmuJavaVmHooks& j = EMU_JavaVmHooks();
     j.javaAwarenessOn = JAVA_AwarenessOn;
     j.javaUpdateAtStop = JAVA_UpdateAtStop;

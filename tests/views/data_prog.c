@@ -103,3 +103,15 @@ void usr_hang(void) {
     for (;;) {
     }
 }
+
+/* Sleeps once its watchdog word has counted down to 0; the debugger's timer keeps it up. */
+volatile unsigned short watchdog;
+void watch(void) {
+    watchdog = 400;
+    while (watchdog != 0) {
+        volatile int i;
+        for (i = 0; i < 2000; ++i) {
+        }
+        --watchdog;
+    }
+}

@@ -1,5 +1,6 @@
 #include "debug/access.h"
 
+#include "debug/data_hooks.h"
 #include "debug/flagmem.h"
 #include "debug/java_hooks.h"
 
@@ -72,7 +73,7 @@ int EMU_AutoWidth(std::uint32_t offset, std::uint32_t length, int width) {
 LinkMessage* EMU_StartRawRead(AddressValue a, std::uint32_t length, int width, AddressValue logAddress, int async) {
     std::uint32_t c = a.access & 0xBFFF0000u;
     if (c == ACCESS_HOST) return LINK_ReadHostMemory(a.offset, a.access, length, static_cast<std::uint32_t>(width));
-    (void)logAddress;   // the access log of the Data windows is not kept yet
+    EMU_DataHooks().logAccess(&logAddress, length, width, LOG_READ);
     return LINK_ReadMemoryMessage(a.offset, a.access, logAddress.offset, logAddress.access, length,
                                   static_cast<std::uint32_t>(width), async);
 }
@@ -82,6 +83,10 @@ LinkMessage* EMU_StartRawWrite(AddressValue a, std::uint32_t length, int width, 
     std::uint32_t c = a.access & 0xBF9F0000u;
     if (c == ACCESS_HOST)
         return LINK_WriteHostMemory(a.offset, a.access, length, static_cast<std::uint32_t>(width), data);
+    EmuDataHooks& hooks = EMU_DataHooks();
+    hooks.logAccess(&logAddress, length, width, LOG_WRITE);
+    hooks.logAccessData(data, length);
+    hooks.timerTrackWrite(logAddress, length, data);
     return LINK_WriteMemoryMessage(a.offset, a.access, logAddress.offset, logAddress.access, length,
                                    static_cast<std::uint32_t>(width), data, async);
 }
@@ -94,6 +99,9 @@ EmuFlashHooks& EMU_FlashHooks() {
 LinkMessage* EMU_ReadMemory(AddressValue address, std::uint32_t length, int width, int async) {
     length = ClampLength(length);
     width = EMU_AutoWidth(address.offset, length, width);
+    // The USR: class is served by a routine in the target before any other route.
+    if ((address.access & 0xBF9F0000u) == ACCESS_USR)
+        if (LinkMessage* answer = EMU_DataHooks().usrRead(address, length, width)) return answer;
     if (EMU_FlashHooks().read)
         if (LinkMessage* answer = EMU_FlashHooks().read(address, length, width)) return answer;
     // In VM mode the program runs from the host image: what it holds is read there.
@@ -135,6 +143,7 @@ int EMU_ReadMemoryContinue(AddressValue address, std::uint32_t length, LinkMessa
         int width = static_cast<int>(LINK_Get32(m, LM_WIDTH));
         if (piece > length) piece = length;
         std::memcpy(destination, m->data(), piece);
+        EMU_DataHooks().logAccessData(destination, piece);
         LINK_Complete(m);
         if (piece >= length) return 1;
         address.offset += piece;
@@ -173,6 +182,8 @@ int EMU_ReadMemoryWithStatus(AddressValue address, std::uint32_t length, LinkMes
 LinkMessage* EMU_WriteMemory(AddressValue address, std::uint32_t length, int width, const std::uint8_t* data,
                              int checkMode, int async) {
     width = EMU_AutoWidth(address.offset, length, width);
+    if ((address.access & 0xBF9F0000u) == ACCESS_USR)
+        if (LinkMessage* answer = EMU_DataHooks().usrWrite(address, length, width, data)) return answer;
     if (EMU_FlashHooks().write && checkMode != 2)
         if (LinkMessage* answer = EMU_FlashHooks().write(address, length, width, data)) return answer;
     std::vector<std::uint8_t> readBack;
@@ -247,6 +258,7 @@ LinkMessage* EMU_ReadMemoryRaw(AddressValue address, std::uint32_t length, int w
     LinkMessage* m = EMU_StartRawRead(address, ClampLength(length), width, address, 0);
     if (LINK_WaitResult(m) != 1) return m;
     std::memcpy(destination, m->data(), ClampLength(length));
+    EMU_DataHooks().logAccessData(destination, ClampLength(length));
     LINK_Complete(m);
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "debug/go.h"
 
 #include "debug/access.h"
+#include "debug/data_hooks.h"
 
 #include "core/error.h"
 #include "core/timing.h"
@@ -114,6 +115,8 @@ void EMU_StartTarget(std::uint32_t flags) {
     if (st.runState != 0) Raise(EMU_ERR_RUN);
     if (st.systemState == 0) Raise(EMU_ERR_RESET);
     if (st.bpValidity < 0) WIN_RaiseError("#emu_bpinvalid");
+    // Routines the debugger calls (kinds 7 and 8) start without the user's sequences and hooks.
+    if (type != 7 && type != 8) EMU_DataHooks().runProlog(flags);
     if (type != 7 && type != 8 && EMU_FlashHooks().beforeStart) EMU_FlashHooks().beforeStart();
     if (type == 0) EMU_PreGoHooks();
     bool stepped = false;
@@ -156,6 +159,7 @@ void EMU_Go(std::uint32_t flags) {
     g_go.stopRequested = 0;
     st.systemReady = 0;
     g_go.stepFlag = (type == 2 || type == 3) ? 1 : 0;
+    EMU_DataHooks().logAccess(nullptr, 0, 0, LOG_GO);
     EMU_BeginRun(flags, type);
     if (g_go.stepFlag || type == 1) EMU_CountQueuedStepKeys();
 
@@ -291,6 +295,7 @@ void EMU_Break() {
 void EMU_BreakCore(int mode) {
     EmulatorState& st = EMU_State();
     if (st.systemState == 0) Raise(EMU_ERR_RESET);
+    if (st.runState != 0) EMU_DataHooks().logAccess(nullptr, 0, 0, LOG_BREAK);
     if (st.runState == 0) {
         if (st.spotted) {
             st.spotted = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "debug/data_hooks.h"
 #include "debug/access.h"
 #include "debug/breakmem.h"
 #include "debug/breakopts.h"
@@ -460,6 +461,7 @@ int EMU_AfterStop(int clearTemporaries) {
         r->state &= static_cast<std::uint8_t>(~BPS_WRITTEN);
     }
     if (clearTemporaries) EMU_ClearTemporaryBreakpoints();
+    EMU_DataHooks().runEpilog();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The debugger core's registrations: the debugger device, its operations in the link's hook
 // record, and its resets.
+#include "debug/data_hooks.h"
 #include "debug/register.h"
 
 #include "core/module.h"
@@ -77,6 +78,8 @@ void EMU_InstallLinkHooks() {
     h.classifyStop = [](int reason) { EMU_ClassifyStop(reason); };
     h.broadcastStop = EMU_BroadcastStop;
     h.afterStopDecision = EMU_AfterStopDecision;
+    h.errorSet = [](int code) { EMU_DataHooks().logNoteError(code); };
+    h.statePolled = [] { EMU_DataHooks().timerPoll(); };
     h.breakCore = BreakCoreHook;
     h.waitForStop = EMU_WaitForStop;
     h.startTarget = EMU_StartTarget;

@@ -1,3 +1,4 @@
+#include "debug/data_hooks.h"
 #include "debug/system.h"
 #include "debug/java_hooks.h"
 
@@ -566,6 +567,7 @@ int EMU_SetModeWorker(std::uint32_t mode) {
     }
     EnsureInterfaceImage();
     EMU_ApplySystemSettings();
+    EMU_DataHooks().systemModeChanged();
     return LINK_SetSystemMode(mode);
 }
 

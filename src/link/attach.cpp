@@ -359,6 +359,7 @@ int LINK_PollEmulatorState(int flags) {
         st.accessBreakPending = 0;
         st.accessBreakMark = 0;
     }
+    LINK_DebuggerHooks().statePolled();
     return result;
 }
 

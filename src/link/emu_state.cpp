@@ -52,6 +52,7 @@ EmulatorErrorInfo EMU_ErrorInfo(int code) {
 }
 
 int EMU_SetError(int code) {
+    LINK_DebuggerHooks().errorSet(code);
     if (code == 0) {
         g_es.pending = 1;
         return 0;

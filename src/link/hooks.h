@@ -47,6 +47,9 @@ struct LinkDebuggerHooks {
     void (*runTimeStop)();
     // An error ends the command: the answer owed to a SYnch master goes out first (cut short).
     void (*sendOwedAnswer)(int cut);
+    // The emulator error code just set, and the periodic poll of the emulator's state.
+    void (*errorSet)(int code);
+    void (*statePolled)();
 };
 
 LinkDebuggerHooks& LINK_DebuggerHooks();

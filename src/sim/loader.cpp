@@ -18,26 +18,37 @@ void ShowSystemError() {
     HOST_Display().showFatalError(text.c_str());
 }
 
+// A bare name is a file of the current directory, not one of the library search path.
+void* Open(const char* file) {
+    const std::string path = std::strchr(file, '/') ? std::string(file) : "./" + std::string(file);
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+// The entry as a function pointer of its type; null when the library lacks it.
+template <class Fn>
+Fn Entry(void* handle, const char* name) {
+    dlerror();
+    void* entry = dlsym(handle, name);
+    Fn fn = nullptr;
+    static_assert(sizeof fn == sizeof entry);
+    if (entry) std::memcpy(&fn, &entry, sizeof fn);
+    return fn;
+}
+
 }  // namespace
 
 void* LINK_LoadSimulatorDll(simulProcessor* processor, simulInitRecord* init, const char* file) {
-    // A bare name is a file of the current directory, not one of the library search path.
-    const std::string path = std::strchr(file, '/') ? std::string(file) : "./" + std::string(file);
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = Open(file);
     if (!handle) {
         ShowSystemError();
         return nullptr;
     }
-    dlerror();
-    void* entry = dlsym(handle, kEntry);
-    if (!entry) {
+    const auto fn = Entry<simulInterfaceFn>(handle, kEntry);
+    if (!fn) {
         ShowSystemError();
         dlclose(handle);
         return nullptr;
     }
-    simulInterfaceFn fn;
-    static_assert(sizeof fn == sizeof entry);
-    std::memcpy(&fn, &entry, sizeof fn);
     if (fn(processor, init) != 1) {
         dlclose(handle);
         return nullptr;
@@ -47,4 +58,31 @@ void* LINK_LoadSimulatorDll(simulProcessor* processor, simulInitRecord* init, co
 
 void LINK_FreeSimulatorDll(void* handle) {
     if (handle) dlclose(handle);
+}
+
+int LINK_LoadDformatDll(const char* file, const char* arguments, const DformatCallbacks& callbacks) {
+    void* handle = Open(file);
+    if (!handle) {
+        ShowSystemError();
+        return 0;
+    }
+    struct Unload {
+        void* handle;
+        ~Unload() { dlclose(handle); }
+    } unload{handle};
+    const auto init = Entry<dformatInitApi>(handle, DFORMAT_INIT_API);
+    const auto print = init ? Entry<dformatSetPrint>(handle, DFORMAT_SET_PRINT) : nullptr;
+    const auto progress = print ? Entry<dformatSetProgress>(handle, DFORMAT_SET_PROGRESS) : nullptr;
+    const auto entry = progress ? Entry<dformatJob>(handle, DFORMAT_ENTRY) : nullptr;
+    if (!entry) {
+        ShowSystemError();
+        return 0;
+    }
+    init(callbacks.writeWord, callbacks.readWord);
+    print(callbacks.print);
+    progress(callbacks.progress);
+    if (const auto blocks = Entry<dformatInitBlockApi>(handle, DFORMAT_INIT_BLOCK_API))
+        blocks(callbacks.writeBlock, callbacks.readBlock);
+    const auto msys = Entry<dformatJob>(handle, DFORMAT_MSYS_ENTRY);
+    return (msys ? msys : entry)(arguments);
 }

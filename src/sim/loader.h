@@ -1,5 +1,6 @@
 // The model loader: a host library opened by name, its entry called once.
 #pragma once
+#include "sim/dformat.h"
 #include "sim/simul.h"
 
 // The library handle, or null: a library that cannot be loaded or lacks "SIMUL_Interface" shows
@@ -7,3 +8,17 @@
 // without a message.
 void* LINK_LoadSimulatorDll(simulProcessor* processor, simulInitRecord* init, const char* file);
 void LINK_FreeSimulatorDll(void* handle);
+
+// What the debugger offers a formatter library.
+struct DformatCallbacks {
+    dformatWriteWord writeWord;
+    dformatReadWord readWord;
+    dformatWriteBlock writeBlock;
+    dformatReadBlock readBlock;
+    dformatPrint print;
+    dformatProgress progress;
+};
+// Loads a formatter library, hands it the callbacks, runs its job with the argument text and
+// unloads it: the job's result, or 0 (the system's error text shown) when the library or one of
+// its required entries is missing.
+int LINK_LoadDformatDll(const char* file, const char* arguments, const DformatCallbacks& callbacks);

@@ -16,6 +16,8 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/target.h"
+#include "views/data/heaplist.h"
+#include "views/data/sum.h"
 
 namespace {
 
@@ -102,6 +104,8 @@ std::uint64_t CountFlags(const void* arg, std::uint8_t bit) {
     }
     return count;
 }
+void FnSum(void* r, void* const*) { PutU64(r, DATA_SumValue()); }
+void FnHeapErrors(void* r, void* const*) { PutU64(r, DATA_HeapErrorCount()); }
 void FnFlagRead(void* r, void* const* a) { PutU64(r, CountFlags(a[0], 1)); }
 void FnFlagWrite(void* r, void* const* a) { PutU64(r, CountFlags(a[0], 2)); }
 
@@ -131,6 +135,8 @@ const FunctionEntry kFunctions[] = {
     {0, "D.W.BE", FnRead<2, 2>, nullptr, H, 1, 0, {A}},
     {0, "D.L.BE", FnRead<4, 2>, nullptr, H, 1, 0, {A}},
     {0, "D.Q.BE", FnRead<8, 2>, nullptr, H, 1, 0, {A}},
+    {0, "DATA.SUM", FnSum, nullptr, H, 0, 0, {}},
+    {0, "D.AL.ERRORS", FnHeapErrors, nullptr, I, 0, 0, {}},
     {0, "FLAG", FnFlag, nullptr, B, 0, 0, {}},
     {0, "FLAG.READ", FnFlagRead, nullptr, I, 1, 0, {AR}},
     {0, "FLAG.WRITE", FnFlagWrite, nullptr, I, 1, 0, {AR}},

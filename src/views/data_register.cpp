@@ -15,6 +15,17 @@
 #include "hll/hll_varcmds.h"
 #include "views/data_funcs.h"
 #include "views/data_marks.h"
+#include "views/data/accesslog.h"
+#include "views/data/datatest.h"
+#include "views/data/draw.h"
+#include "views/data/heaplist.h"
+#include "views/data/msys.h"
+#include "views/data/pattern.h"
+#include "views/data/sequences.h"
+#include "views/data/sum.h"
+#include "views/data/usraccess.h"
+#include "views/data/table.h"
+#include "views/data/values.h"
 #include "views/data_search.h"
 #include "views/data_set.h"
 #include "views/dump.h"
@@ -41,6 +52,24 @@ const CommandEntry kDataCommands[] = {
     {C, "GOTO", nullptr, "  GOTO   ", 0, DATA_GotoCommand, "emu:d.goto"},
     {C, "TL", "TESTLIST", "TestList ", 0, TestList, "emu:d.tl"},
     {C, "IMAGE", nullptr, "  IMAGE  ", 0, DATA_ImageCommand, "emu:d.image"},
+    {C, "V", "VIEW", "  View   ", 0, DATA_ViewCommand, "emu:d.v"},
+    {C, "P", "PRINT", "  Print  ", 0, DATA_PrintCommand, "emu:d.p"},
+    {C, "REF", nullptr, "   REF   ", 0, DATA_RefCommand, "emu:d.ref"},
+    {C, "TAB", "TABLE", "  TABle  ", 0, DATA_TableCommand, "emu:d.tab"},
+    {C, "BDTAB", nullptr, "  BDTAB  ", 1, DATA_TableCommand, "emu:d.bdtab"},
+    {C, "CHAIN", nullptr, "  CHAIN  ", 0, DATA_ChainCommand, "emu:d.chain"},
+    {C, "CHAINFIND", nullptr, "CHAINFIND", 0, DATA_ChainFindCommand, "emu:d.chainfind"},
+    {C, "DRAW", nullptr, "  DRAW   ", 0, DATA_DrawCommand, "emu:d.draw"},
+    {C, "PATTERN", nullptr, " PATTERN ", 0, DATA_PatternCommand, "emu:d.pattern"},
+    {C, "SUM", nullptr, "   SUM   ", 0, DATA_SumCommand, "emu:d.sum"},
+    {C, "T", "TEST", "  Test   ", 0, DATA_TestCommand, "emu:d.t"},
+    {C, "LOG", nullptr, "   LOG   ", 0, DATA_LogCommand, "emu:d.log"},
+    {C, "AL", "ALLOCLIST", "AllocList", 0, DATA_AllocListCommand, "emu:d.al"},
+    {C, "USRACCESS", nullptr, "USRACCESS", 0, DATA_UsrAccessCommand, "emu:d.usraccess"},
+    {C, "MSYS", nullptr, "  MSYS   ", 0, DATA_MsysCommand, "emu:d.msys"},
+    {CMD_GROUP, "TIMER", nullptr, "  TIMER  ", 0, DATA_TimerCommand, "emu:d.timer.seq"},
+    {CMD_GROUP, "PROLOG", nullptr, " PROLOG  ", 0, DATA_PrologCommand, "emu:d.prolog.seq"},
+    {CMD_GROUP, "EPILOG", nullptr, " EPILOG  ", 0, DATA_EpilogCommand, "emu:d.epilog.seq"},
     kEnd,
 };
 
@@ -61,6 +90,13 @@ void ResetAll() {
     DATA_ResetSetForTests();
     DATA_ResetSearchForTests();
     DATA_ResetImagesForTests();
+    DATA_ResetValueViewsForTests();
+    DATA_ResetDrawForTests();
+    DATA_ResetSumForTests();
+    DATA_ResetLogForTests();
+    DATA_ResetHeapListsForTests();
+    DATA_ResetUsrAccessForTests();
+    DATA_ResetSequencesForTests();
 }
 
 }  // namespace

@@ -80,30 +80,6 @@ const CommandEntry kCompareOptions[] = {
     kEnd,
 };
 
-struct Range {
-    bool given = false;
-    AddressValue start{0, 0};
-    std::uint32_t end = 0;
-};
-
-Range ReadRange() {
-    Range out;
-    CBF_SkipBlanks();
-    const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRRANGE | PAR_BIT_RANGE | CBF_ARG_SIMPLE | CBF_ARG_EMPTY | CBF_ARG_OPTIONS);
-    const ExprValue& r = PAR_Result();
-    if (type & PAR_BIT_ADDRRANGE) {
-        out.start = AddressValue{static_cast<std::uint32_t>(r.value.adrr.elemente[0].address), r.value.adrr.elemente[0].access};
-        out.end = static_cast<std::uint32_t>(r.value.adrr.elemente[1].address);
-        out.given = true;
-    } else if (type & PAR_BIT_RANGE) {
-        out.start = AddressValue{static_cast<std::uint32_t>(r.value.r.elemente[0]), 0};
-        out.end = static_cast<std::uint32_t>(r.value.r.elemente[1]);
-        out.given = true;
-    }
-    if (out.given) EMU_ApplyDataClass(&out.start);
-    return out;
-}
-
 // An optional address; an access class alone keeps the offset `same`.
 bool ReadAddress(AddressValue* out, std::uint32_t same) {
     CBF_SkipBlanks();
@@ -181,7 +157,7 @@ void CopyBlock(AddressValue from, AddressValue to, std::uint32_t n, int width) {
 
 int Copy(CommandValue) {
     g_search.copyWidth = 0;
-    const Range source = ReadRange();
+    const DataRange source = DATA_ReadRange();
     if (!source.given) CBF_RaiseError("##cbf_morearg");
     AddressValue to = source.start;
     ReadAddress(&to, source.start.offset);
@@ -249,7 +225,7 @@ std::int64_t Search(FindState& f, int backward) {
 
 int Find(CommandValue) {
     g_search.back = g_search.noFind = 0;
-    const Range range = ReadRange();
+    const DataRange range = DATA_ReadRange();
     FindState& f = g_search.find;
     FindState next = f;
     bool hasData = false;
@@ -324,7 +300,7 @@ std::int64_t Difference(CompareState& c, std::uint8_t* a, std::uint8_t* b) {
 
 int Compare(CommandValue) {
     g_search.back = 0;
-    const Range range = ReadRange();
+    const DataRange range = DATA_ReadRange();
     CompareState next = g_search.compare;
     if (range.given) {
         AddressValue second{range.start.offset, range.start.access};

@@ -274,15 +274,6 @@ void DrawColumnHeader(WindowRecord* w, const DumpWindow& d) {
     WIN_FillToEndOfLine(WIN_BlankCell());
 }
 
-std::uint32_t SeparatorColour(std::uint32_t o) {
-    if (LINK_SystemKind() & 0x400) o &= 0xFF00FDu;
-    if (o & 0x880000u) return kSeparatorColours[0];
-    if (o & 0x110000u) return kSeparatorColours[1];
-    if (o & 0x440000u) return kSeparatorColours[2];
-    if (o & 0x220000u) return kSeparatorColours[3];
-    return kAddressAttribute;
-}
-
 // The fixed part of one body row: mark text, address and separator.
 void DrawFixedRow(WindowRecord* w, const DumpWindow& d, int row, std::uint32_t lineAddress, int first, int n) {
     WIN_SelectOutputArea(2);
@@ -300,7 +291,7 @@ void DrawFixedRow(WindowRecord* w, const DumpWindow& d, int row, std::uint32_t l
     EMU_FormatAddressFixed(text, a);
     WIN_SetAttribute(kAddressAttribute << 8);
     WIN_PutChars(text, kAddressWidth);
-    WIN_PutCell((SeparatorColour(n > 0 ? DATA_OrWords(g_dump.marks + first, n) : 0) << 8) | 0x10u);
+    WIN_PutCell((DATA_SeparatorColour(n > 0 ? DATA_OrWords(g_dump.marks + first, n) : 0) << 8) | 0x10u);
 }
 
 struct LineSpan {
@@ -576,6 +567,15 @@ void Destroyed(WindowRecord* w) {
 }
 
 }  // namespace
+
+std::uint32_t DATA_SeparatorColour(std::uint32_t o) {
+    if (LINK_SystemKind() & 0x400) o &= 0xFF00FDu;
+    if (o & 0x880000u) return kSeparatorColours[0];
+    if (o & 0x110000u) return kSeparatorColours[1];
+    if (o & 0x440000u) return kSeparatorColours[2];
+    if (o & 0x220000u) return kSeparatorColours[3];
+    return kAddressAttribute;
+}
 
 const DumpCellKind& DATA_CellKind(int kind) { return kCellKinds[std::clamp(kind, 0, 11)]; }
 int DATA_CellKindOf(int widthKind, int littleEndian) {

@@ -18,6 +18,8 @@ struct DumpCellKind {
 };
 const DumpCellKind& DATA_CellKind(int kind);
 int DATA_CellKindOf(int widthKind, int littleEndian);
+// The attribute of a line's address separator from the OR of its bytes' mark words.
+std::uint32_t DATA_SeparatorColour(std::uint32_t marks);
 // The hex digits of one cell of `kind` from its bytes (in memory order).
 void DATA_FormatCell(char* out, const std::uint8_t* bytes, int kind);
 

@@ -3,6 +3,7 @@
 #include "core/cmd.h"
 #include "core/reset.h"
 #include "debug/breakpoints.h"
+#include "debug/data_hooks.h"
 #include "debug/device.h"
 #include "debug/java_hooks.h"
 #include "debug/setup.h"
@@ -10,6 +11,9 @@
 #include "load/load.h"
 #include "sym/sym.h"
 #include "views/breakdialog.h"
+#include "views/data/accesslog.h"
+#include "views/data/sequences.h"
+#include "views/data/usraccess.h"
 #include "views/breaklist.h"
 #include "views/data_register.h"
 #include "views/disasm.h"
@@ -48,6 +52,22 @@ void VIEWS_Register() {
     v.breakList = EMU_BreakListCommand;
     v.stepStarted = StepStarted;
     v.flagList = VIEWS_FlagList;
+    EmuDataHooks& data = EMU_DataHooks();
+    data.logAccess = DATA_LogAccess;
+    data.logAccessData = DATA_LogAccessData;
+    data.logNoteError = DATA_LogNoteError;
+    data.usrRead = DATA_UsrAccessRead;
+    data.usrWrite = DATA_UsrAccessWrite;
+    data.systemModeChanged = [] {
+        DATA_UsrAccessSystemUp();
+        DATA_ResetSequenceCounts();
+    };
+    data.runProlog = DATA_RunProlog;
+    data.runEpilog = DATA_RunEpilog;
+    data.timerPoll = DATA_TimerPoll;
+    data.timerTrackWrite = [](AddressValue a, std::uint32_t length, const std::uint8_t* bytes) {
+        DATA_TimerTrackWrite(a.offset, a.access, length, bytes);
+    };
     EmuJavaVmHooks& j = EMU_JavaVmHooks();
     j.javaAwarenessOn = JAVA_AwarenessOn;
     j.javaUpdateAtStop = JAVA_UpdateAtStop;

@@ -45,3 +45,44 @@ endif()
 
 # The shipped peripheral description of the demo CPU.
 target_compile_definitions(test_views PRIVATE ZQ7_PER_DIR="${PROJECT_SOURCE_DIR}/src/views/per")
+
+# The Data views' program for a 16-bit and a 32-bit pointer class: its flat image and symbols.
+if(ZQ7_H8_GCC AND ZQ7_H8_OBJCOPY AND ZQ7_H8_OBJDUMP AND TARGET h8prog)
+  set(_dp_dir ${PROJECT_BINARY_DIR}/dataprog)
+  file(MAKE_DIRECTORY ${_dp_dir})
+  get_filename_component(_dp_bin_dir ${ZQ7_H8_OBJDUMP} DIRECTORY)
+  set(_dp_outputs "")
+  foreach(_cls h8300 h8300s)
+    set(_flags "")
+    if(_cls STREQUAL "h8300s")
+      set(_flags -ms)
+    endif()
+    set(_dp ${_dp_dir}/data_prog-${_cls})
+    add_custom_command(OUTPUT ${_dp}.bin ${_dp}.nm
+      COMMAND ${ZQ7_H8_GCC} ${_flags} -O1 -c ${CMAKE_CURRENT_LIST_DIR}/data_prog.c -o ${_dp}.o
+      COMMAND ${ZQ7_H8_GCC} ${_flags} -nostdlib -nostartfiles -T ${ZQ7_H8PROG_DIR}/${_cls}.ld
+              ${ZQ7_H8PROG_DIR}/start-${_cls}.o ${_dp}.o ${ZQ7_H8PROG_DIR}/support-${_cls}.o -o ${_dp}.coff
+      COMMAND ${ZQ7_H8_OBJCOPY} -O binary ${_dp}.coff ${_dp}.bin
+      COMMAND sh -c "'${_dp_bin_dir}/h8300-hms-nm' '${_dp}.coff' > '${_dp}.nm'"
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/data_prog.c ${ZQ7_H8PROG_DIR}/start-${_cls}.o ${ZQ7_H8PROG_DIR}/support-${_cls}.o
+              ${ZQ7_H8PROG_DIR}/${_cls}.ld
+      VERBATIM)
+    list(APPEND _dp_outputs ${_dp}.bin ${_dp}.nm)
+  endforeach()
+  add_custom_target(dataprog DEPENDS ${_dp_outputs})
+  add_dependencies(test_views dataprog)
+  target_compile_definitions(test_views PRIVATE ZQ7_DATAPROG="${_dp_dir}/data_prog")
+endif()
+
+# The formatter libraries of the Data.MSYS tests: one with every entry, one without its first.
+set(_msys_dir ${PROJECT_BINARY_DIR}/msys-test)
+foreach(_variant full noinit)
+  add_library(msystest_${_variant} MODULE ${CMAKE_CURRENT_LIST_DIR}/msys/fmtlib.c)
+  set_target_properties(msystest_${_variant} PROPERTIES PREFIX "" OUTPUT_NAME fmt${_variant}
+                        LIBRARY_OUTPUT_DIRECTORY ${_msys_dir})
+  target_include_directories(msystest_${_variant} PRIVATE ${PROJECT_SOURCE_DIR}/src/sim)
+  target_compile_options(msystest_${_variant} PRIVATE ${ZQ7_WARNINGS})
+  add_dependencies(test_views msystest_${_variant})
+endforeach()
+target_compile_definitions(msystest_noinit PRIVATE NO_INIT)
+target_compile_definitions(test_views PRIVATE ZQ7_MSYS_LIBS="${_msys_dir}")

@@ -1,0 +1,70 @@
+// The Data views' test program of one CPU class: its image loaded at its link address and its
+// symbols from the cross tools' nm.
+#pragma once
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sym/sym.h"
+
+#ifdef ZQ7_DATAPROG
+namespace dataprog {
+
+struct Program {
+    std::vector<std::uint8_t> image;
+    std::map<std::string, std::uint32_t> symbols;   // without the leading '_'
+};
+
+inline Program Load(const std::string& cls) {
+    Program p;
+    const std::string base = std::string(ZQ7_DATAPROG) + "-" + cls;
+    std::ifstream in(base + ".bin", std::ios::binary);
+    p.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream nm(base + ".nm");
+    for (std::string line; std::getline(nm, line);) {
+        std::istringstream s(line);
+        std::string address, kind, name;
+        if (!(s >> address >> kind >> name)) continue;
+        if (!name.empty() && name[0] == '_') name = name.substr(1);
+        p.symbols[name] = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+    }
+    return p;
+}
+
+// The program's nm symbols as labels of one module, as a loader would enter them.
+inline void AddSymbols(const Program& p, const char* name) {
+    SYM_NewProgram();
+    SymbolProgram* program = SYM_CurrentProgram();
+    std::snprintf(program->nameBuffer, sizeof program->nameBuffer, "%s", name);
+    program->nameLength = static_cast<std::uint16_t>(std::strlen(program->nameBuffer));
+    SymbolModule m{};
+    m.kind = SYM_KIND_MODULE;
+    m.itemClass = 0x41;
+    m.start = 0x100;
+    m.end = 0x100 + static_cast<std::uint32_t>(p.image.size()) - 1;
+    m.location = SYM_PROGRAM_CLASS;
+    m.parent = program;
+    program->start = m.start;
+    program->end = m.end;
+    SymbolModule* module = SYM_AddModule(&m, name, static_cast<int>(std::strlen(name)));
+    for (const auto& [symbol, address] : p.symbols) {
+        SymbolFunctionStatic t{};
+        t.kind = SYM_KIND_LABEL;
+        t.itemClass = 0x41;
+        t.start = address;
+        t.end = address - 1;
+        t.location = SYM_PROGRAM_CLASS;
+        t.parent = module;
+        SYM_AddStatic(&t, symbol.c_str(), static_cast<int>(symbol.size()));
+    }
+    SYM_FinishProgramArena();
+    SYM_BuildProgramIndexes();
+    SYM_SetCurrentProgram(nullptr);
+}
+
+}  // namespace dataprog
+#endif

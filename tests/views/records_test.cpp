@@ -1,0 +1,155 @@
+// Records, buffer descriptors and linked lists (Data.TABle, Data.BDTAB, Data.CHAIN, Data.CHAINFIND)
+// over the data of a program built by the cross compiler for a 16-bit and a 32-bit pointer class;
+// Data.DRAW's parameter block.
+#include "core/timing.h"
+#include "data_fixture.h"
+#include "data_prog.h"
+#include "views/data/draw.h"
+#include "views/data/table.h"
+#include "views/data/values.h"
+#include "win/form.h"
+#include "win/winmgr.h"
+
+namespace {
+
+class RecordViews : public DataViews {
+protected:
+    // Opens a window of 30 lines and draws it.
+    static const ScreenModelWindow* Show(const std::string& line) {
+        WIN_ResetWindowRecords();
+        GUI_ModelReset();
+        WIN_NextWindowPos().height = 30;
+        EXPECT_EQ(Run(line), "");
+        Refresh();
+        return Model();
+    }
+    // The text of the row below the first row holding `text`.
+    static std::string Below(const ScreenModelWindow* m, const std::string& text) {
+        const int row = FindRow(m, text);
+        return row < 0 ? "<no " + text + ">" : Row(m, row + 1);
+    }
+};
+
+TEST_F(RecordViews, TableShowsWholeRecordsAndItsHeaderScrolls) {
+    const ScreenModelWindow* m = Show("Data.TABle 0x1000--0x103F 0x10");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->contentHeight, 8);   // four records of a header and a dump line
+    EXPECT_GE(FindRow(m, "0x3 (3.)"), 0) << GUI_ModelText();
+    EXPECT_LT(FindRow(m, "0x4 (4.)"), 0);
+    EXPECT_NE(Below(m, "0x1 (1.)").find("D:001010"), std::string::npos) << GUI_ModelText();
+    // Typing 3 into the index field scrolls to the fourth record.
+    WIN_SetCurrentWindow(w);
+    const FormField* index = &DATA_TableHeaderForm()[0];
+    char typed[WIN_FORM_TEXT_MAX] = "3.";
+    std::uint8_t state = 1;
+    index->procedure(index, typed, &state);
+    EXPECT_EQ(w->scrollLine, 6);
+    EXPECT_EQ(Run("Data.TABle 0x1000--0x103F 0"), "##cbf_valtoosmall");
+}
+
+TEST_F(RecordViews, DescriptorsEndAtTheWrapBit) {
+    // 8-byte descriptors: status, length, buffer; the third has the wrap bit.
+    Write(0x3000, {0x80, 0, 0, 4, 0, 0, 0x40, 0});
+    Write(0x3008, {0x80, 0, 0, 4, 0, 0, 0x40, 0x10});
+    Write(0x3010, {0x20, 0, 0, 4, 0, 0, 0x40, 0x20});
+    Write(0x3018, {0x80, 0, 0, 4, 0, 0, 0x40, 0x30});
+    Write(0x4010, {0xAB});
+    const ScreenModelWindow* m = Show("Data.BDTAB 0x3000 8 %HEX 0");
+    EXPECT_GE(FindRow(m, "00003000"), 0) << GUI_ModelText();
+    EXPECT_GE(FindRow(m, "00003010"), 0);
+    EXPECT_LT(FindRow(m, "00003018"), 0);
+    EXPECT_NE(Below(m, "00003008").find("D:004010"), std::string::npos);
+    EXPECT_NE(Row(m, FindRow(m, "00003010")).find("2000"), std::string::npos);
+    EXPECT_EQ(WIN_WindowAt(0)->contentHeight, 6);
+}
+
+TEST_F(RecordViews, DrawHandsOverItsRangesFormatAndStyle) {
+    ASSERT_EQ(Run("Data.DRAW %DECIMAL %WORD 0x1000--0x100F 0x2000--0x201F 2.5 /STEPS"), "");
+    const DrawParameters& p = DATA_LastDrawParameters();
+    EXPECT_EQ(p.count, 2);
+    EXPECT_EQ(p.ranges[1].start.offset, 0x2000u);
+    EXPECT_EQ(p.ranges[1].end, 0x201Fu);
+    EXPECT_EQ(p.format, DATA_FMT_DECIMAL);
+    EXPECT_EQ(p.elementSize, 2);
+    EXPECT_EQ(p.style, DRAW_STEPS);
+    EXPECT_TRUE(p.scaleGiven);
+    EXPECT_FALSE(p.offsetGiven);
+    EXPECT_EQ(p.offset.cls, FLOAT_CLASS_ZERO);
+    ASSERT_EQ(Run("Data.DRAW 0x1000--0x100F"), "");
+    EXPECT_FALSE(DATA_LastDrawParameters().scaleGiven);
+    EXPECT_EQ(DATA_LastDrawParameters().scale.cls, FLOAT_CLASS_NAN);
+    EXPECT_EQ(DATA_LastDrawParameters().style, DRAW_VECTOR);
+    for (const char* hidden : {"%ASCII", "%BINARY", "%DUMP", "%SYMBOL", "%VAR"}) {
+        SCOPED_TRACE(hidden);
+        EXPECT_EQ(Run(std::string("Data.DRAW ") + hidden + " 0x1000--0x100F"), "##cbf_invkeyw");
+    }
+}
+
+#ifdef ZQ7_DATAPROG
+struct Class {
+    const char* cpu;
+    const char* name;
+    int pointer;
+};
+
+class ProgramRecords : public RecordViews, public ::testing::WithParamInterface<Class> {
+protected:
+    dataprog::Program program;
+    void SetUp() override {
+        RecordViews::SetUp();
+        ASSERT_EQ(Run("SYStem.Down"), "");
+        ASSERT_EQ(Run(std::string("SYStem.CPU ") + GetParam().cpu), "");
+        ASSERT_EQ(Run("SYStem.Up"), "");
+        program = dataprog::Load(GetParam().name);
+        ASSERT_FALSE(program.image.empty());
+        Write(0x100, program.image);
+    }
+    std::string At(const char* symbol) { return "0x" + Hex(program.symbols.at(symbol)); }
+    static std::string Hex(std::uint32_t v) {
+        char t[16];
+        std::snprintf(t, sizeof t, "%X", v);
+        return t;
+    }
+};
+
+TEST_P(ProgramRecords, ChainShowsTheNodesAndTheirValues) {
+    const std::string valueOffset = std::to_string(GetParam().pointer) + ".";
+    const ScreenModelWindow* m = Show("Data.CHAIN " + At("first") + " 0 %DECIMAL %WORD " + valueOffset);
+    EXPECT_NE(Below(m, "0x0 (0.)").find("100."), std::string::npos) << GUI_ModelText();
+    EXPECT_NE(Below(m, "0x1 (1.)").find("200."), std::string::npos);
+    EXPECT_NE(Below(m, "0x2 (2.)").find("300."), std::string::npos);
+    EXPECT_LT(FindRow(m, "0x3 (3.)"), 0);
+    EXPECT_EQ(WIN_WindowAt(0)->contentHeight, 6);
+    // A list that comes back to its start fills the window.
+    m = Show("Data.CHAIN " + At("ring_a") + " 0 %DECIMAL %WORD " + valueOffset);
+    EXPECT_EQ(WIN_WindowAt(0)->contentHeight, WIN_UNKNOWN_SIZE);
+    EXPECT_GE(FindRow(m, "0xE (14.)"), 0) << GUI_ModelText();
+    // The program's records as a table: the second field of each.
+    m = Show("Data.TABle " + At("table") + "++0x1F 8 %DECIMAL %WORD 2");
+    EXPECT_NE(Below(m, "0x2 (2.)").find("-3."), std::string::npos) << GUI_ModelText();
+    EXPECT_NE(Below(m, "0x3 (3.)").find("-4."), std::string::npos);
+}
+
+TEST_P(ProgramRecords, ChainFindReportsHowFarItGot) {
+    const std::uint32_t second = program.symbols.at("n1");
+    ASSERT_EQ(Run("Data.CHAINFIND " + At("first") + " 0 /ADDRESS 0x" + Hex(second) + "--0x" + Hex(second + 3)), "");
+    EXPECT_NE(Message().find("address found at "), std::string::npos) << Message();
+    EXPECT_NE(Message().find("element 0x1 (1.)"), std::string::npos) << Message();
+    AddressValue t{};
+    ASSERT_TRUE(EMU_TrackDataAddress(&t));
+    EXPECT_EQ(t.offset, second);
+    ASSERT_EQ(Run("Data.CHAINFIND " + At("first") + " 0 /ADDRESS 0xE000--0xE0FF"), "");
+    EXPECT_EQ(Message(), "not found, number of elements: 0x3 (3.)");
+    HOST_SetBreakPending(true);
+    ASSERT_EQ(Run("Data.CHAINFIND " + At("ring_a") + " 0 /ADDRESS 0xE000--0xE0FF"), "");
+    HOST_SetBreakPending(false);
+    EXPECT_EQ(Message().rfind("stopped at ", 0), 0u) << Message();
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ProgramRecords,
+                         ::testing::Values(Class{"H8300", "h8300", 2}, Class{"H8S2377", "h8300s", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+}  // namespace

@@ -45,3 +45,9 @@ endif()
 
 # The shipped peripheral description of the demo CPU.
 target_compile_definitions(test_views PRIVATE ZQ7_PER_DIR="${PROJECT_SOURCE_DIR}/src/views/per")
+# The terminal emulation's reference: pyte under the distribution's Python.
+find_program(ZQ7_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(ZQ7_SYSTEM_PYTHON)
+  target_compile_definitions(test_views PRIVATE ZQ7_SYSTEM_PYTHON="${ZQ7_SYSTEM_PYTHON}"
+                                                ZQ7_TERM_PYTE="${CMAKE_CURRENT_LIST_DIR}/term_pyte.py")
+endif()

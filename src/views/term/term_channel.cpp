@@ -361,6 +361,8 @@ int BackgroundPoll(int) {
 
 }  // namespace
 
+void TERM_StopBackgroundPoll() { HOST_RemovePollCallback(HOST_FindPollCallback(BackgroundPoll)); }
+
 void TERM_EnsureBackgroundPoll() {
     int slot = HOST_FindPollCallback(BackgroundPoll);
     if (slot < 0) slot = HOST_AddPollCallback(BackgroundPoll);

@@ -668,4 +668,5 @@ void TERM_ResetForTests() {
         }
     g_term = TermState{};
     g_term.settings = Defaults();
+    TERM_StopBackgroundPoll();
 }

@@ -22,7 +22,8 @@ enum : std::uint8_t {
     kOpen = 1, kClose = 2, kRead = 3, kWrite = 4, kSeek = 5, kTell = 6, kLength = 7, kTempName = 8,
     kRemove = 17, kRename = 18, kTicks = 33, kTime = 34,
 };
-enum : int { kIdle = 0, kLengthNext = 1, kPayload = 2, kEndNext = 3 };
+// A frame whose checksum failed still owns its end byte: frame bytes are never shown.
+enum : int { kIdle = 0, kLengthNext = 1, kPayload = 2, kEndNext = 3, kBadEndNext = 4 };
 constexpr std::uint32_t kSeekOrigin = 0xC0000000u, kSeekValue = 0x3FFFFFFFu;
 
 struct Reply {
@@ -205,11 +206,12 @@ bool TERM_FrameByte(TermChannel& t, std::uint8_t byte) {
             t.frameChecksum += byte;
             return true;
         }
-        t.frameState = byte == (t.frameChecksum & 0xFF) ? kEndNext : kIdle;
+        t.frameState = byte == (t.frameChecksum & 0xFF) ? kEndNext : kBadEndNext;
         return true;
-    default:
+    default: {
+        const bool good = t.frameState == kEndNext;
         t.frameState = kIdle;
-        if (byte == kEtx) {
+        if (good && byte == kEtx) {
             Reply r;
             FILE_ClearError();
             if (!Serve(t, t.request, t.frameLength, r)) {
@@ -219,6 +221,7 @@ bool TERM_FrameByte(TermChannel& t, std::uint8_t byte) {
             QueueReply(t, r);
         }
         return true;
+    }
     }
 }
 

@@ -110,6 +110,7 @@ int TERM_Send(TermChannel& t, int n);
 int TERM_ServiceChannel(TermChannel& t, std::uint32_t ms);
 void TERM_ServiceAll(std::uint32_t ms);
 void TERM_EnsureBackgroundPoll();
+void TERM_StopBackgroundPoll();
 // Opening and closing the far end of the channel transports: false when it failed (shown).
 bool TERM_OpenTransport(TermChannel& t);
 void TERM_CloseTransport(TermChannel& t);

@@ -31,7 +31,7 @@ const ClassRow kClasses[] = {{"h8300", "H8300"}, {"h8300s", "H8S2377"}};
 std::string Job(const ClassRow& c, int mode, const std::string& body) {
     return "SYStem.Down\nSYStem.CPU " + std::string(c.cpu) + "\nSYStem.Up\n" + "Data.LOAD.COFF " +
            std::string(ZQ7_E2E_PROGRAMS) + "/channels-" + c.suffix + ".coff\n" + "Register.Set PC 0x100\n" +
-           "Data.Set D:0xB000 %Byte " + std::to_string(mode) + "\n" + body + "PRINT \"DONE\"\nPRINT Data.Word(D:0xB002)\nENDDO\n";
+           "Data.Set D:0xE000 %Byte " + std::to_string(mode) + "\n" + body + "PRINT \"DONE\"\nPRINT Data.Word(D:0xE002)\nENDDO\n";
 }
 
 Result RunJob(const Dir& dir) {
@@ -67,7 +67,7 @@ TEST(ChannelsE2e, TerminalShowsTheVt100StreamAndServesTheHostRequests) {
         dir.Write("job.cmm", Job(c, 1,
                                  "TERM.Mode VT100\nTERM.Protocol BUFFERE\nTERM.GATE D:0xA600 D:0xA800\n"
                                  "TERM.WRITE D:0xA600 out.txt\nGo\nWAIT !STATE.RUN() 30.s\n" +
-                                     prints + "TERM.CLOSE\nData.SAVE.Binary replies.bin 0xB100--0xB33F\n"));
+                                     prints + "TERM.CLOSE\nData.SAVE.Binary replies.bin 0xE100--0xE33F\n"));
         const Result r = RunJob(dir);
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_EQ(After(r.out, "DONE"), "600D") << r.out;

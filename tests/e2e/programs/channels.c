@@ -2,15 +2,19 @@
    1  terminal writer: a VT100 stream through a buffered terminal, then host-service requests
       whose replies it keeps at REPLIES;
    2  FDX streamer: MESSAGES messages of the generator below into the OutChannel;
-   3  FDX echo: every message of the InChannel back into the OutChannel, until ECHO_TOTAL bytes.
+   3  FDX echo: every message of the InChannel back into the OutChannel, until ECHO_TOTAL bytes;
+   4  FDX load: COUNT messages of 4,096 bytes into an OutChannel of OUT_SIZE data bytes;
+   5  terminal load: COUNT times a VT100 screen of text and cursor sequences.
    The layout fits the 16-bit address space of the H8/300. */
 
-#define MODE (*(volatile unsigned char *)0xB000)
-#define DONE (*(volatile unsigned short *)0xB002)
-#define REPLIES ((volatile unsigned char *)0xB100)
+#define MODE (*(volatile unsigned char *)0xE000)
+#define DONE (*(volatile unsigned short *)0xE002)
+#define OUT_SIZE (*(volatile unsigned short *)0xE004)
+#define COUNT (*(volatile unsigned short *)0xE006)
+#define REPLIES ((volatile unsigned char *)0xE100)
 
 #define FDX_OUT ((volatile unsigned char *)0x8000)
-#define FDX_OUT_SIZE 0x2000   /* data area: the buffer less its 16-byte header */
+#define FDX_OUT_SIZE (OUT_SIZE ? OUT_SIZE : 0x2000)   /* data area: the buffer less its 16-byte header */
 #define FDX_IN ((volatile unsigned char *)0xA100)
 #define FDX_IN_SIZE 0x400   /* data area: the buffer less its 16-byte header */
 #define TERM_OUT ((volatile unsigned char *)0xA600)
@@ -92,6 +96,13 @@ static void stream(void)
     unsigned short k;
     for (k = 0; k < MESSAGES; k++)
         fdx_put(0, k, length_of(k));
+}
+
+static void load(void)
+{
+    unsigned short k, n = COUNT;
+    for (k = 0; k < n; k++)
+        fdx_put(0, k, 4096);
 }
 
 /* The InChannel's reader: messages downwards from the read position, which it reports at 6. */
@@ -209,6 +220,20 @@ static void terminal(void)
     term_text("\r\nbye\r");
 }
 
+static void screens(void)
+{
+    static const char *const lines[] = {
+        "\x1b[H\x1b[2Jzq7 terminal load: a screen of text with cursor sequences\r\n",
+        "\x1b[3;1Hline three of the screen, then a jump\x1b[10;20Hto line ten\r\n",
+        "\x1b[5Aup five\x1b[2Bdown two\x1b[8Cright\x1b[3Dleft\x1b[K erased tail\r\n",
+        "\x1b[1mbold\x1b[0m plain\t\ttabs\x1b[24;1Hthe last line\x1b[1;70Hcorner\r\n",
+    };
+    unsigned short k, i, n = COUNT;
+    for (k = 0; k < n; k++)
+        for (i = 0; i < 4; i++)
+            term_text(lines[i]);
+}
+
 int main(void)
 {
     if (MODE == 1)
@@ -217,6 +242,10 @@ int main(void)
         stream();
     else if (MODE == 3)
         echo();
+    else if (MODE == 4)
+        load();
+    else if (MODE == 5)
+        screens();
     DONE = 0x600D;
     return 0;
 }

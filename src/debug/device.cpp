@@ -456,6 +456,7 @@ void EMU_ResetSequence(int mode) {
     EMU_TraceHooks().reset();
     EMU_JtagReset();
     EMU_JavaVmHooks().javaReset();
+    EMU_ViewHooks().channelsReset();
     LINK_PollEmulatorState(0);
 }
 
@@ -527,6 +528,7 @@ void EMU_BeginRun(std::uint32_t, int) {
 void EMU_BroadcastStop(int) {
     EMU_EmptyResetStep();
     EMU_TraceHooks().targetStopped();
+    EMU_ViewHooks().channelsAtStop();
 }
 void EMU_CountQueuedStepKeys() {}
 void EMU_ReadRegistersNow() { LINK_ReadRegisters(0, LINK_Registers(0), 0); }

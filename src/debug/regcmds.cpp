@@ -712,11 +712,12 @@ namespace {
 const FunctionEntry* g_viewsFunctions = nullptr;
 FunctionEntry* g_hllFunctions = nullptr;
 FunctionEntry* g_traceFunctions = nullptr;
-// The register functions continue with the task functions, the trace and the HLL functions (when
-// there are any), then the views'.
+FunctionEntry* g_channelFunctions = nullptr;
+// The register functions continue with the task functions, the trace, the HLL and the terminal
+// and FDX functions (when there are any), then the views'.
 void LinkFunctionTables() {
     const FunctionEntry* after = g_viewsFunctions;
-    for (FunctionEntry* table : {g_hllFunctions, g_traceFunctions, EMU_TaskFunctions()}) {
+    for (FunctionEntry* table : {g_channelFunctions, g_hllFunctions, g_traceFunctions, EMU_TaskFunctions()}) {
         if (!table) continue;
         FunctionEntry* end = table;
         while (end->name[0]) ++end;
@@ -736,6 +737,10 @@ void EMU_SetViewsFunctions(const FunctionEntry* table) {
 }
 void EMU_SetHllFunctions(FunctionEntry* table) {
     g_hllFunctions = table;
+    LinkFunctionTables();
+}
+void EMU_SetChannelFunctions(FunctionEntry* table) {
+    g_channelFunctions = table;
     LinkFunctionTables();
 }
 void EMU_SetTraceFunctions(FunctionEntry* table) {

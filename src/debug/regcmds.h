@@ -56,6 +56,8 @@ CommandEntry* EMU_RegisterTable();
 const FunctionEntry* EMU_RegisterFunctions();
 // The functions of the views layer (memory reads and the like) follow the register functions.
 void EMU_SetViewsFunctions(const FunctionEntry* table);
+// The terminal and FDX functions (TERM.LINE, FDX.INSTRING), chained in before the views'.
+void EMU_SetChannelFunctions(FunctionEntry* table);
 // The HLL layer's functions (V.*): chained in before the views' (the table's end record is set).
 void EMU_SetHllFunctions(FunctionEntry* table);
 int EMU_StoreRegisterGroup(std::intptr_t);

@@ -11,6 +11,7 @@ int NoWindow(std::intptr_t) {
     return 1;
 }
 void NoStepHistory(std::uint32_t, std::uint32_t) {}
+void NoChannels() {}
 
 constexpr EmuViewHooks kAbsent{
     .openBreakDialog = NoDialog,
@@ -18,6 +19,8 @@ constexpr EmuViewHooks kAbsent{
     .breakList = NoWindow,
     .stepStarted = NoStepHistory,
     .flagList = NoWindow,
+    .channelsAtStop = NoChannels,
+    .channelsReset = NoChannels,
 };
 EmuViewHooks g_hooks = kAbsent;
 

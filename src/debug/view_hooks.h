@@ -16,6 +16,10 @@ struct EmuViewHooks {
     void (*stepStarted)(std::uint32_t pc, std::uint32_t access);
     // The flag-memory lists: a command handler reading its own arguments, by its value.
     int (*flagList)(std::intptr_t value);
+    // The terminal and FDX channels: served after the target stopped, back to their defaults at
+    // the system reset.
+    void (*channelsAtStop)();
+    void (*channelsReset)();
 };
 inline constexpr std::intptr_t FLAG_LIST_RUNS = 0, FLAG_LIST_MODULES = 1, FLAG_LIST_FUNCTIONS = 0x100,
                                FLAG_LIST_VARIABLES = 0x200;

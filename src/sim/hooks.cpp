@@ -12,10 +12,10 @@ void NoText(const char*) {}
 int NoInput(int) { return -1; }
 int NoOutput(int, int) { return -1; }
 int NoChannel(int) { return 16; }
-int NoRanges(std::uint32_t*, std::uint32_t*, int) { return 0; }
+int NoWords(std::uint32_t*, int) { return 0; }
 
 SimHooks g_hooks{BigEndian, NoKind, Nothing, NoOptions, NoArea, NoPrint, NoText,
-                 Nothing, NoInput, NoOutput, NoChannel, NoRanges};
+                 Nothing, NoInput, NoOutput, NoChannel, NoWords, NoWords};
 
 }  // namespace
 

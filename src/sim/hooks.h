@@ -29,8 +29,9 @@ struct SimHooks {
     int (*terminalGetInput)(int channel);
     int (*terminalPutOutput)(int channel, int character);
     int (*terminalStatus)(int channel);
-    // Memory-mapped terminal and FDX addresses that end a time slice when read: ranges into
-    // the arrays (at most max), their count.
-    int (*sliceEndingRanges)(std::uint32_t* starts, std::uint32_t* ends, int max);
+    // The memory-mapped terminal channels ({input, output} address pairs) and FDX buffers
+    // ({start, end} pairs), whose reads end a time slice: the words written, at most max.
+    int (*terminalChannels)(std::uint32_t* words, int max);
+    int (*fdxBuffers)(std::uint32_t* words, int max);
 };
 SimHooks& SIM_Hooks();

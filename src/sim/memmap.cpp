@@ -210,7 +210,8 @@ int ModelBusCallback(SimBusAccess& a) {
     return result;
 }
 
-constexpr std::size_t kSliceRanges = 64;
+// Room for the words of every terminal (two each) and every FDX channel (two each).
+constexpr std::size_t kSliceWords = 64;
 
 // ---- rebuild ----------------------------------------------------------------------------------
 
@@ -576,14 +577,18 @@ void SIM_RebuildAccessMap() {
                 (r->direction == 1 ? m.readWide : m.writeWide) = static_cast<std::uint32_t>(r->wide);
             });
         }
-        // Memory-mapped terminal and FDX addresses: a read there ends the time slice.
-        std::uint32_t starts[kSliceRanges], ends[kSliceRanges];
-        const int n = SIM_Hooks().sliceEndingRanges(starts, ends, static_cast<int>(kSliceRanges));
-        for (int i = 0; i < n; ++i)
-            GiveRange(0, starts[i], ends[i] < starts[i] ? starts[i] : ends[i], [](MemoryAttribute& m) {
-                m.special = 1;
-                m.readFlags |= SIM_ENDS_SLICE;
-            });
+        // Memory-mapped terminal addresses and FDX buffers: a read there ends the time slice, so
+        // that the host serves the channel as soon as the target looks at it.
+        const auto endsSlice = [](MemoryAttribute& m) {
+            m.special = 1;
+            m.readFlags |= SIM_ENDS_SLICE;
+        };
+        std::uint32_t words[kSliceWords];
+        const int terminals = SIM_Hooks().terminalChannels(words, static_cast<int>(kSliceWords));
+        for (int i = 0; i < terminals; ++i) GiveRange(0, words[i], words[i], endsSlice);
+        const int buffers = SIM_Hooks().fdxBuffers(words, static_cast<int>(kSliceWords));
+        for (int i = 0; i + 1 < buffers; i += 2)
+            GiveRange(0, words[i], words[i + 1] < words[i] ? words[i] : words[i + 1], endsSlice);
         // The access-break ranges the debugger pushed.
         // An access is looked up by its first byte, so the bytes in front of a range from which
         // the widest access still reaches into it are flagged too; the matcher then decides by

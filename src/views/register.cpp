@@ -1,14 +1,17 @@
 #include "views/register.h"
 
 #include "core/cmd.h"
+#include "core/exprvalue.h"
 #include "core/reset.h"
 #include "debug/breakpoints.h"
 #include "debug/data_hooks.h"
 #include "debug/device.h"
 #include "debug/java_hooks.h"
+#include "debug/regcmds.h"
 #include "debug/setup.h"
 #include "debug/view_hooks.h"
 #include "load/load.h"
+#include "sim/hooks.h"
 #include "sym/sym.h"
 #include "views/breakdialog.h"
 #include "views/data/accesslog.h"
@@ -17,6 +20,7 @@
 #include "views/breaklist.h"
 #include "views/data_register.h"
 #include "views/disasm.h"
+#include "views/fdx/fdx.h"
 #include "views/flaglist.h"
 #include "views/grep.h"
 #include "views/java.h"
@@ -24,6 +28,7 @@
 #include "views/per/per.h"
 #include "views/per/per_window.h"
 #include "views/regwin.h"
+#include "views/term/term.h"
 #include "views/vm.h"
 
 namespace {
@@ -33,8 +38,26 @@ CommandEntry kViewsCommands[] = {
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
+
+// The channel functions of the terminal and FDX windows.
+FunctionEntry kChannelFunctions[] = {
+    {0, "TERM.LINE", TERM_LineFunction, nullptr, PAR_STRING, 2, 0, {PAR_ADDRESS, PAR_INTEGER}},
+    {0, "FDX.INSTRING", FDX_InString, nullptr, PAR_STRING, 1, 0, {PAR_ADDRESS}},
+    {0, "", nullptr, nullptr, 0, 0, 0, {}},
+};
+
+void ChannelsAtStop() {
+    TERM_ServiceAtStop(1);
+    FDX_ServiceAtStop();
+}
+void ChannelsReset() {
+    TERM_Reset();
+    FDX_Reset();
+}
 
 // The list windows colour the rows of the last steps while the step trace is on.
 void StepStarted(std::uint32_t pc, std::uint32_t access) {
@@ -90,6 +113,19 @@ void VIEWS_Register() {
     kViewsCommands[0].value = CBF_TableValue(VM_CommandTable(JAVA_CommandTable()));
     kViewsCommands[1].value = CBF_TableValue(DATA_DebuggerCommands());
     kViewsCommands[2].value = CBF_TableValue(PER_CommandTable());
+    kViewsCommands[3].value = CBF_TableValue(FDX_CommandTable());
+    EMU_SetChannelFunctions(kChannelFunctions);
+    v.channelsAtStop = ChannelsAtStop;
+    v.channelsReset = ChannelsReset;
+    kViewsCommands[4].value = CBF_TableValue(TERM_CommandTable());
+    SimHooks& sim = SIM_Hooks();
+    sim.terminalGetInput = [](int channel) { return TERM_SimGetInput(static_cast<std::uint32_t>(channel)); };
+    sim.terminalPutOutput = [](int channel, int c) { return TERM_SimPutOutput(static_cast<std::uint32_t>(channel), c); };
+    sim.terminalStatus = [](int channel) { return TERM_SimChannelStatus(static_cast<std::uint32_t>(channel)); };
+    sim.terminalChannels = TERM_GetMappedChannels;
+    sim.fdxBuffers = FDX_GetMappedBuffers;
+    HOST_RegisterReset(FDX_ResetForTests);
+    HOST_RegisterReset(TERM_ResetForTests);
     EMU_SetViewsCommands(kViewsCommands);
     EMU_AddDataCommands(EMU_DATA_LIST, LIST_DataCommands());
     DATA_RegisterViews();

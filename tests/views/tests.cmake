@@ -86,3 +86,9 @@ foreach(_variant full noinit)
 endforeach()
 target_compile_definitions(msystest_noinit PRIVATE NO_INIT)
 target_compile_definitions(test_views PRIVATE ZQ7_MSYS_LIBS="${_msys_dir}")
+# The terminal emulation's reference: pyte under the distribution's Python.
+find_program(ZQ7_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(ZQ7_SYSTEM_PYTHON)
+  target_compile_definitions(test_views PRIVATE ZQ7_SYSTEM_PYTHON="${ZQ7_SYSTEM_PYTHON}"
+                                                ZQ7_TERM_PYTE="${CMAKE_CURRENT_LIST_DIR}/term_pyte.py")
+endif()

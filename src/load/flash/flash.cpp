@@ -18,6 +18,7 @@
 #include "debug/system.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "load/flash/target.h"
 #include "win/area.h"
 #include "win/msgline.h"
 
@@ -166,6 +167,24 @@ void EndAll() {
         }
     }
     FLASH_ClearProgramState();
+    FLASH_TargetRestore();
+}
+
+// Runs a pass of the target routine between its preparation and restore; a pass that fails still
+// gives the user's RAM back before its error goes on.
+template <typename Pass>
+void WithTargetRoutine(Pass pass) {
+    FLASH_TargetPrepare();
+    try {
+        pass();
+    } catch (...) {
+        try {
+            FLASH_TargetRestore();
+        } catch (...) {
+        }
+        throw;
+    }
+    FLASH_TargetRestore();
 }
 
 // ---- Commands -------------------------------------------------------------------------------
@@ -294,6 +313,7 @@ int CmdProgram(CommandValue value) {
         WIN_PrintStatus("FLASH programming finished.");
         return 0;
     }
+    if (state == 1) FLASH_TargetPrepare();
     for (FlashSector* s : sel.sectors) BeginSector(*s, sel.mode, state);
     WIN_PrintStatus(state == 2 ? "FLASH programming enabled ..." : "FLASH programming ready ...");
     return 0;
@@ -305,6 +325,7 @@ void EraseCall(FlashSector& s, std::uint32_t start, std::uint32_t end, bool bulk
     AddressValue a{start, s.start.access};
     EMU_ApplyDataClass(&a);
     std::uint32_t flags = (d.flags & ~0x40000u) | (bulk ? 0x40000u : 0);
+    FLASH_BulkNote() = false;
     d.erase(&s, a, end - start + 1, static_cast<int>(s.busWidth), flags);
 }
 
@@ -313,12 +334,7 @@ bool IsBulk(const FlashSector& s) {
     return (f & 0x40000) || ((f & 0x200000) && s.unit == 1);
 }
 
-int CmdErase(CommandValue) {
-    Selection sel = ReadSelection();
-    if (!CBF_EndOfArguments()) return 0;
-    EndAll();
-    if (sel.empty()) return 0;
-    HOST_ShowBusyMessage(-1, "Erasing Flash...");
+void EraseSelection(Selection& sel) {
     std::vector<FlashSector*>& list = sel.sectors;
     for (std::size_t i = 0; i < list.size();) {
         FlashSector& s = *list[i];
@@ -337,13 +353,23 @@ int CmdErase(CommandValue) {
                    s.end.offset == FLASH_GetUnitEnd(&s)) {
             CBF_RaiseError("#flash_errnobulk");
         }
-        if (bulk) {
-            EraseCall(s, s.start.offset, end, true);
-        } else {
+        if (bulk) EraseCall(s, s.start.offset, end, true);
+        // A routine that declined the bulk erase leaves its note: then sector by sector.
+        if (!bulk || FLASH_BulkNote())
             for (std::size_t k = i; k < j; ++k) EraseCall(*list[k], list[k]->start.offset, list[k]->end.offset, false);
-        }
         i = j;
     }
+}
+
+int CmdErase(CommandValue) {
+    Selection sel = ReadSelection();
+    if (!CBF_EndOfArguments()) return 0;
+    EndAll();
+    if (sel.empty()) return 0;
+    WithTargetRoutine([&] {
+        HOST_ShowBusyMessage(-1, "Erasing Flash...");
+        EraseSelection(sel);
+    });
     WIN_PrintStatus("FLASH erase done.");
     return 0;
 }
@@ -379,8 +405,27 @@ int CmdList(CommandValue) {
     return 0;
 }
 
+int CmdLock(CommandValue value) {
+    const int lock = static_cast<int>(value);
+    Selection sel = ReadSelection();
+    if (!CBF_EndOfArguments()) return 0;
+    EndAll();
+    if (sel.empty()) return 0;
+    WithTargetRoutine([&] {
+        HOST_ShowBusyMessage(-1, lock ? "Locking Flash..." : "Unlocking Flash...");
+        for (FlashSector* s : sel.sectors) {
+            const FlashDeviceType& d = Device(*s);
+            if (!d.lock) continue;
+            AddressValue a = s->start;
+            EMU_ApplyDataClass(&a);
+            EMU_CompleteOrRaise(d.lock(s, a, static_cast<int>(s->busWidth), d.flags, lock));
+        }
+    });
+    WIN_PrintStatus(lock ? "FLASH lock done." : "FLASH unlock done.");
+    return 0;
+}
+
 int CmdMultiProgram(CommandValue) { CBF_RaiseError("##notimp"); }
-int CmdNotYet(CommandValue) { CBF_RaiseError("#notimp"); }
 int CmdNothing(CommandValue) { return 0; }
 
 CommandEntry kFlashTable[] = {
@@ -393,10 +438,10 @@ CommandEntry kFlashTable[] = {
     {CMD_SUBCOMMAND, "E", "ERASE", "  Erase  ", 0, CmdErase, "emu:flash.e"},
     {CMD_SUBCOMMAND, "MP", "MULTIPROGRAM", "MultiProgram", 0, CmdMultiProgram, "emu:flash.mp"},
     {CMD_SUBCOMMAND, "OFFSET", nullptr, " OFFSET  ", 0, CmdOffset, "emu:flash.offset"},
-    {CMD_SUBCOMMAND, "TARGET", nullptr, " TARGET  ", 0, CmdNotYet, "emu:flash.target"},
+    {CMD_SUBCOMMAND, "TARGET", nullptr, " TARGET  ", 0, FLASH_CmdTarget, "emu:flash.target"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, CmdReset, "emu:flash.res"},
-    {CMD_SUBCOMMAND, "UNLOCK", nullptr, " UNLOCK  ", 0, CmdNotYet, "emu:flash.unlock"},
-    {CMD_SUBCOMMAND, "LOCK", nullptr, "  LOCK   ", 1, CmdNotYet, "emu:flash.lock"},
+    {CMD_SUBCOMMAND, "UNLOCK", nullptr, " UNLOCK  ", 0, CmdLock, "emu:flash.unlock"},
+    {CMD_SUBCOMMAND, "LOCK", nullptr, "  LOCK   ", 1, CmdLock, "emu:flash.lock"},
     {CMD_SUBCOMMAND, nullptr, "VIEW", "  view   ", 0, CmdNothing, "emu:flash."},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -440,6 +485,8 @@ bool SectorPending(FlashSector& s) {
 }  // namespace
 
 std::uint8_t FLASH_Mode() { return g_f.mode; }
+bool FLASH_Updating() { return g_f.updating; }
+void FLASH_SetMode(std::uint8_t mode) { g_f.mode = mode; }
 std::uint32_t FLASH_AddressOffset() { return g_f.offset; }
 
 std::uint32_t FLASH_GetUnitStart(const FlashSector* s) {
@@ -530,8 +577,11 @@ void FLASH_UpdateAuto() {
     for (int i = 0; i < static_cast<int>(g_f.index.size()); ++i) any |= At(i).state == 2 && SectorPending(At(i));
     if (!any) return;
     HOST_ShowBusyMessage(-1, "Updating FLASH ...");
-    g_f.updating = true;
-    try {
+    struct Updating {
+        Updating() { g_f.updating = true; }
+        ~Updating() { g_f.updating = false; }
+    } updating;
+    WithTargetRoutine([] {
         for (int i = 0; i < static_cast<int>(g_f.index.size()); ++i) {
             FlashSector& s = At(i);
             if (s.state != 2 || !SectorPending(s)) continue;
@@ -545,15 +595,12 @@ void FLASH_UpdateAuto() {
                                                n, w, d.flags))
                     EMU_CompleteOrRaise(m);
             }
+            if (FLASH_TargetRegisterSave() && d.end) d.end(&s, -1, d.flags);
             g_f.mode = 2;
             std::memcpy(s.targetCopy, s.image, s.size);
             s.dirty = 0;
         }
-    } catch (...) {
-        g_f.updating = false;
-        throw;
-    }
-    g_f.updating = false;
+    });
 }
 
 int FLASH_PrepareGo() {
@@ -572,6 +619,7 @@ void FLASH_ClearProgramState() {
 
 void FLASH_Reset() {
     g_f.offset = 0;
+    FLASH_TargetReset();
     g_f.unitCounter = 0;
     for (FlashSector& s : g_f.sectors) FreeBuffers(s);
     g_f.sectors.clear();

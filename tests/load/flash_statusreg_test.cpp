@@ -2,6 +2,7 @@
 // the command values of the variants, the write buffer's boundaries, the two page buffers, the
 // 256-byte pages, locking, and failures that leave the chip in read mode.
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,51 @@ TEST_F(StatusFlash, ErrorBitsFailAndLeaveTheChipInReadMode) {
         EXPECT_EQ(EMU_ReadByte(AddressValue{0x10, ACCESS_D}, &b), 1);
         EXPECT_EQ(b, 0x5A);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A preparation that fails after it wrote the routine into the code area gives that RAM back
+// before its error goes on: the data area cannot be read here.
+class TargetPreparation : public LoadFixture {
+protected:
+    void SetUp() override {
+        LoadFixture::SetUp();
+        FLASH_ResetForTests();
+        Up();
+    }
+    void TearDown() override {
+        FLASH_ResetForTests();
+        LoadFixture::TearDown();
+    }
+};
+
+TEST_F(TargetPreparation, FailureRestoresTheCodeArea) {
+    std::ofstream(dir + "/r.bnk", std::ios::binary) << std::string(16, '\x01');
+    for (std::uint32_t a = 0x1000; a < 0x1100; ++a) emu.memory[a] = 0xEE;
+    emu.statusFor[0] = 16;
+    emu.onMessage = [](LinkMessage* m) {
+        const std::uint32_t a = LINK_Get32(m, LM_ADDRESS);
+        if (m->bytes[LM_COMMAND] == 10 && a >= 0x8000 && a < 0x8400) m->bytes[LM_COMMAND] = 0;   // failed
+    };
+    ASSERT_EQ(Run("FLASH.TARGET 0x1000--0x10FF 0x8000--0x83FF " + dir + "/r.bnk"), "");
+    ASSERT_EQ(Run("FLASH.Create 0x400000--0x40FFFF TARGET"), "");
+    const int writes = emu.Count(11);
+    Run("FLASH.Erase ALL");
+    EXPECT_EQ(emu.Count(11) - writes, 3);   // the image, the trap and the code area put back
+    bool same = true;
+    for (std::uint32_t a = 0x1000; a < 0x1100; ++a) same &= emu.memory[a] == 0xEE;
+    EXPECT_TRUE(same);
+    // With the data area readable the same pass writes the image and the trap and puts both back.
+    emu.onMessage = nullptr;
+    const int before = emu.Count(11);
+    Run("FLASH.Erase ALL");   // whatever the scripted target answers for the routine
+    EXPECT_GT(emu.Count(11), before + 3);
+    same = true;
+    for (std::uint32_t a = 0x1000; a < 0x1100; ++a) same &= emu.memory[a] == 0xEE;
+    EXPECT_TRUE(same);
 }
 
 }  // namespace

@@ -222,23 +222,64 @@ std::uint32_t SimFlashChip::Read(std::uint32_t address, int width) {
     return v;
 }
 
+// ---- The on-chip flash -------------------------------------------------------------------------
+
+SimOnchipFlash::SimOnchipFlash(std::uint32_t size) : cells(size, 0xFF) {}
+
+std::uint32_t SimOnchipFlash::BlockStart(std::uint32_t address) {
+    return address < 0x8000 ? address & ~0xFFFu : address < 0x10000 ? 0x8000 : address & ~0xFFFFu;
+}
+std::uint32_t SimOnchipFlash::BlockSize(std::uint32_t address) {
+    return address < 0x8000 ? 0x1000 : address < 0x10000 ? 0x8000 : 0x10000;
+}
+
+void SimOnchipFlash::Write(std::uint32_t address, std::uint32_t value, int width) {
+    std::uint8_t bytes[4];
+    ToBytes(value, width, bytes);
+    for (int i = 0; i < width; ++i) {
+        const std::uint32_t a = address + static_cast<std::uint32_t>(i);
+        if (a < cells.size()) {
+            const bool programming = ((control_[0] | control_[1]) & (kWriteEnable | kProgram)) == (kWriteEnable | kProgram);
+            if (programming) {
+                cells[a] &= bytes[i];
+                ++programmedBytes;
+            }
+        } else if (a >= kEraseAddress && a <= kRegistersEnd) {
+            eraseAddress_[a - kEraseAddress] = bytes[i];
+        } else if (a == kControl1 || a == kControl2) {
+            std::uint8_t& c = control_[a - kControl1];
+            const bool erase = (bytes[i] & (kWriteEnable | kErase)) == (kWriteEnable | kErase) && !(c & kErase);
+            c = bytes[i];
+            if (erase) {
+                const std::uint32_t at = std::uint32_t{eraseAddress_[0]} << 24 | std::uint32_t{eraseAddress_[1]} << 16 |
+                                         std::uint32_t{eraseAddress_[2]} << 8 | eraseAddress_[3];
+                if (at < cells.size()) {
+                    const std::uint32_t start = BlockStart(at);
+                    std::fill(cells.begin() + start, cells.begin() + std::min<std::size_t>(start + BlockSize(at), cells.size()),
+                              0xFF);
+                    ++erases;
+                }
+            }
+        }
+    }
+}
+
+std::uint32_t SimOnchipFlash::Read(std::uint32_t address, int width) const {
+    std::uint32_t v = 0;
+    for (int i = 0; i < width; ++i) {
+        const std::uint32_t a = address + static_cast<std::uint32_t>(i);
+        std::uint8_t b = 0;
+        if (a < cells.size()) b = cells[a];
+        else if (a >= kEraseAddress && a <= kRegistersEnd) b = eraseAddress_[a - kEraseAddress];
+        else if (a == kControl1 || a == kControl2) b = control_[a - kControl1];
+        v = (v << 8) | b;
+    }
+    return v;
+}
+
 // ---- The simulator's bus -------------------------------------------------------------------------
 
 namespace {
-
-int BusRead(simulProcessor*, void* record, simulPtr privateWord) {
-    auto* chip = static_cast<SimFlashChip*>(privateWord);
-    auto* r = static_cast<simulBusRecord32*>(record);
-    r->data = chip->Read(r->address, static_cast<int>(r->width / 8));
-    return 1;
-}
-
-int BusWrite(simulProcessor*, void* record, simulPtr privateWord) {
-    auto* chip = static_cast<SimFlashChip*>(privateWord);
-    auto* r = static_cast<simulBusRecord32*>(record);
-    chip->Write(r->address, r->data, static_cast<int>(r->width / 8));
-    return 1;
-}
 
 struct ChipName {
     const char* name;
@@ -247,16 +288,45 @@ struct ChipName {
 };
 // The chips whose layout differs from the plain one by the page-buffer status addresses.
 constexpr ChipName kPageVariant2[] = {{"I28F016", 0x200000, true}};
+constexpr std::uint32_t kOnchipSize = 0x80000;
+
+std::unique_ptr<SimOnchipFlash> g_onchip;
+
+template <typename Model>
+int ModelRead(simulProcessor*, void* record, simulPtr privateWord) {
+    auto* r = static_cast<simulBusRecord32*>(record);
+    r->data = static_cast<Model*>(privateWord)->Read(r->address, static_cast<int>(r->width / 8));
+    return 1;
+}
+template <typename Model>
+int ModelWrite(simulProcessor*, void* record, simulPtr privateWord) {
+    auto* r = static_cast<simulBusRecord32*>(record);
+    static_cast<Model*>(privateWord)->Write(r->address, r->data, static_cast<int>(r->width / 8));
+    return 1;
+}
+template <typename Model>
+void OnBus(Model* m, std::uint32_t start, std::uint32_t end) {
+    SIM_AddBusCallback(m, 1, 0, start, end, ModelRead<Model>, m, 0);
+    SIM_AddBusCallback(m, 2, 0, start, end, ModelWrite<Model>, m, 0);
+}
 
 }  // namespace
 
 std::vector<std::unique_ptr<SimFlashChip>>& SIM_FlashChips() { return g_chips; }
+SimOnchipFlash* SIM_OnchipFlash() { return g_onchip.get(); }
+
+SimOnchipFlash* SIM_AttachOnchipFlash(std::uint32_t size) {
+    g_onchip = std::make_unique<SimOnchipFlash>(size);
+    OnBus(g_onchip.get(), 0, size - 1);
+    OnBus(g_onchip.get(), SimOnchipFlash::kControl1, SimOnchipFlash::kRegistersEnd);
+    SIM_RebuildAccessMap();
+    return g_onchip.get();
+}
 
 SimFlashChip* SIM_AttachFlashChip(std::uint32_t base, std::uint32_t size, int busWidth, bool pageVariant2) {
     g_chips.push_back(std::make_unique<SimFlashChip>(base, size, busWidth, pageVariant2));
     SimFlashChip* chip = g_chips.back().get();
-    SIM_AddBusCallback(chip, 1, 0, base, base + size - 1, BusRead, chip, 0);
-    SIM_AddBusCallback(chip, 2, 0, base, base + size - 1, BusWrite, chip, 0);
+    OnBus(chip, base, base + size - 1);
     SIM_RebuildAccessMap();
     return chip;
 }
@@ -265,6 +335,12 @@ int SIM_FlashConfigLine(const char* line) {
     static const char kKey[] = "SIMFLASH=";
     if (std::strncmp(line, kKey, sizeof kKey - 1) != 0) return 0;
     const char* p = line + sizeof kKey - 1;
+    static const char kOnchip[] = "ONCHIP";
+    if (!std::strncmp(p, kOnchip, sizeof kOnchip - 1)) {
+        const std::uint32_t size = static_cast<std::uint32_t>(std::strtoul(p + sizeof kOnchip - 1, nullptr, 0));
+        SIM_AttachOnchipFlash(size ? size : kOnchipSize);
+        return 1;
+    }
     const char* nameEnd = std::strchr(p, ' ');
     if (!nameEnd) return 1;
     const std::string name(p, nameEnd);
@@ -290,5 +366,7 @@ int SIM_FlashConfigLine(const char* line) {
 void SIM_ResetFlashChipsForTests() {
     for (const auto& chip : g_chips)
         SIM_BusRegistrations().remove_if([&](const SimBusRegistration& r) { return r.model == chip.get(); });
+    SIM_BusRegistrations().remove_if([](const SimBusRegistration& r) { return r.model == g_onchip.get(); });
     g_chips.clear();
+    g_onchip.reset();
 }

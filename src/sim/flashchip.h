@@ -59,10 +59,40 @@ private:
     void Command(std::uint32_t offset, std::uint8_t c, std::uint32_t value, int width);
 };
 
+// The on-chip flash of the flash CPUs from address 0: it reads as memory, and only the CPU's own
+// routine changes it, through the control registers. In either control register (0xFFFFC8,
+// 0xFFFFC9) bit 0x40 enables writing; with 0x01 beside it each write into the array programs
+// (clears bits), and setting 0x02 erases at once the block holding the erase address (the long at
+// 0xFFFFCC). Any other write into the array is lost, as on the part itself.
+class SimOnchipFlash {
+public:
+    explicit SimOnchipFlash(std::uint32_t size);
+    static constexpr std::uint32_t kControl1 = 0xFFFFC8, kControl2 = 0xFFFFC9, kEraseAddress = 0xFFFFCC,
+                                   kRegistersEnd = 0xFFFFCF;
+    static constexpr std::uint8_t kWriteEnable = 0x40, kProgram = 0x01, kErase = 0x02;
+
+    void Write(std::uint32_t address, std::uint32_t value, int width);
+    std::uint32_t Read(std::uint32_t address, int width) const;
+    // The erase block of an address: 4 KB blocks up to 0x8000, one of 32 KB, then 64 KB blocks.
+    static std::uint32_t BlockStart(std::uint32_t address);
+    static std::uint32_t BlockSize(std::uint32_t address);
+
+    std::vector<std::uint8_t> cells;
+    int erases = 0;
+    std::uint32_t programmedBytes = 0;
+
+private:
+    std::uint8_t control_[2] = {};
+    std::uint8_t eraseAddress_[4] = {};
+};
+
 // The chips on the simulator's bus in attachment order.
 std::vector<std::unique_ptr<SimFlashChip>>& SIM_FlashChips();
 SimFlashChip* SIM_AttachFlashChip(std::uint32_t base, std::uint32_t size, int busWidth, bool pageVariant2);
-// A "SIMFLASH=" line of the adapter's configuration: "<chip> <base> BYTE|WORD|LONG [size]"; 1 when the
-// line was one (a chip the model does not know is attached with the plain command set).
+SimOnchipFlash* SIM_OnchipFlash();   // null until attached
+SimOnchipFlash* SIM_AttachOnchipFlash(std::uint32_t size);
+// A "SIMFLASH=" line of the adapter's configuration: "<chip> <base> BYTE|WORD|LONG [size]", or
+// "ONCHIP [size]" (512 KB by default); 1 when the line was one (a chip the model does not know by
+// name gets the common layout).
 int SIM_FlashConfigLine(const char* line);
 void SIM_ResetFlashChipsForTests();

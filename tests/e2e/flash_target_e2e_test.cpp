@@ -48,7 +48,8 @@ protected:
         dir.Write("ram.bin", RandomBytes(0x2000, 9));
     }
     Result Job(const std::string& job) {
-        dir.Write("job.cmm", "SYStem.Down\nSYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.Binary ram.bin 0x200000\n"
+        // A CPU without on-chip flash: ALL then means the chip's sectors only.
+        dir.Write("job.cmm", "SYStem.Down\nSYStem.CPU H8S2338\nSYStem.Up\nData.LOAD.Binary ram.bin 0x200000\n"
                              "FLASH.Create 0x400000--0x43FFFF 0x10000 TARGET WORD\n" +
                                  job + "PRINT \"all=done\"\nENDDO\n");
         return RunZq7(dir, {"-c", "config.zq7,start.cmm"}, "DO job.cmm\nQUIT\n",

@@ -11,6 +11,7 @@
 #include "link/message.h"
 #include "load/flash/flash.h"
 #include "load/flash/flash_bus.h"
+#include "load/flash/fztat.h"
 #include "load/flash/statusreg.h"
 #include "load/flash/target.h"
 
@@ -276,8 +277,8 @@ LinkMessage* Succeed(FlashSector*, AddressValue, const std::uint8_t*, std::uint3
 void Nothing(FlashSector*, AddressValue, std::uint32_t, int, std::uint32_t) {}
 void NothingBeginEnd(FlashSector*, int, std::uint32_t) {}
 
-// The rows whose operations belong to the on-chip routines have none here: the sector logic skips
-// a missing operation. The forwarding rows hand their programming to the target routine.
+// The CMF and C3F rows, whose routines run on other CPU families, have no operations here: the
+// sector logic skips a missing operation. The forwarding rows hand their programming to the target routine.
 const FlashDeviceType kRows[FLASH_DEVICE_ROWS] = {
     {"TARGET    ", "TARGET", FLASH_TargetErase, FLASH_TargetProgramOp, FLASH_TargetBegin, FLASH_TargetEnd, FLASH_TargetLock, 0x40000},
     {"IMBFLASH  ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
@@ -318,7 +319,7 @@ const FlashDeviceType kRows[FLASH_DEVICE_ROWS] = {
     {"AM29BDDW  ", "AM29BDDW", JedecErase, JedecProgram, JedecReset, JedecReset, nullptr, 0x4007A},
     {"M58L064B  ", "M58L064B", FLASH_BufferedErase, FLASH_BufferedProgram, FLASH_BufferedReset, FLASH_BufferedReset, FLASH_BufferedLock, 0x24},
     {"C9FLASH   ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x50000},
-    {"FZTAT     ", "FZTAT", nullptr, nullptr, nullptr, nullptr, nullptr, 0x80000},
+    {"FZTAT     ", "FZTAT", FLASH_FztatErase, FLASH_FztatProgram, FLASH_FztatBegin, FLASH_FztatEnd, nullptr, 0x80000},
     {"PCD8071X  ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x10000},
     {"I28F001J3 ", "I28F001J3", FLASH_BufferedErase, FLASH_BufferedProgram, FLASH_BufferedReset, FLASH_BufferedReset, FLASH_BufferedLock, 0x29},
     {"I28F200J3 ", "I28F200J3", FLASH_BufferedErase, FLASH_BufferedProgram, FLASH_BufferedReset, FLASH_BufferedReset, FLASH_BufferedLock, 0x22},

@@ -18,6 +18,7 @@
 #include "debug/system.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "load/flash/fztat.h"
 #include "load/flash/target.h"
 #include "win/area.h"
 #include "win/msgline.h"
@@ -292,7 +293,7 @@ int CmdDelete(CommandValue) {
 }
 
 void BeginSector(FlashSector& s, int mode, std::uint32_t state) {
-    if (Device(s).begin) Device(s).begin(&s, mode, Device(s).flags);
+    if (Device(s).begin) Device(s).begin(&s, mode, Device(s).flags | (state == 2 ? FLASH_BEGIN_AUTO : 0));
     if (g_f.mode == 0 || g_f.mode == 1) g_f.mode = static_cast<std::uint8_t>(state);
     s.programmingWidth = s.busWidth;
     s.state = state;
@@ -620,6 +621,7 @@ void FLASH_ClearProgramState() {
 void FLASH_Reset() {
     g_f.offset = 0;
     FLASH_TargetReset();
+    FLASH_FztatReset();
     g_f.unitCounter = 0;
     for (FlashSector& s : g_f.sectors) FreeBuffers(s);
     g_f.sectors.clear();

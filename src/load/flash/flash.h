@@ -15,6 +15,8 @@ using FlashErase = void (*)(FlashSector* s, AddressValue start, std::uint32_t le
 using FlashProgram = LinkMessage* (*)(FlashSector* s, AddressValue address, const std::uint8_t* data,
                                       std::uint32_t length, int width, std::uint32_t flags);
 using FlashBeginEnd = void (*)(FlashSector* s, int mode, std::uint32_t flags);
+// In the flags of a begin operation: the sector begins AUTO mode (whose update does the work).
+inline constexpr std::uint32_t FLASH_BEGIN_AUTO = 0x80000000u;
 // lock 1 locks, 0 unlocks; a failed reply stops FLASH.LOCK and FLASH.UNLOCK.
 using FlashLock = LinkMessage* (*)(FlashSector* s, AddressValue address, int width, std::uint32_t flags, int lock);
 

@@ -166,6 +166,7 @@ void FLASH_TargetSetAreas(AddressValue code, AddressValue data, std::uint32_t bu
     g_t.data = data;
     g_t.codeSet = g_t.dataSet = true;
     g_t.bufferSize = bufferSize;
+    g_t.managed = false;   // the caller keeps the RAM and loads the routine itself
 }
 
 // ---- Preparation and restore --------------------------------------------------------------------
@@ -363,15 +364,20 @@ LinkMessage* FLASH_TargetProgram(FlashSector* s, AddressValue address, const std
     return RunAndCheck(address, command, kProgramWaitMs);
 }
 
-LinkMessage* FLASH_TargetProgramOp(FlashSector* s, AddressValue address, const std::uint8_t* data,
-                                   std::uint32_t length, int width, std::uint32_t) {
+LinkMessage* FLASH_TargetProgramPieces(FlashSector* s, AddressValue address, const std::uint8_t* data,
+                                       std::uint32_t length, int width, std::uint32_t parameter) {
     // A piece longer than the routine's buffer goes in calls of the buffer's size.
     for (std::uint32_t done = 0; done < length;) {
         const std::uint32_t n = std::min(Buffer(), length - done);
-        if (LinkMessage* m = FLASH_TargetProgram(s, Plus(address, done), data + done, n, width, 0)) return m;
+        if (LinkMessage* m = FLASH_TargetProgram(s, Plus(address, done), data + done, n, width, parameter)) return m;
         done += n;
     }
     return nullptr;
+}
+
+LinkMessage* FLASH_TargetProgramOp(FlashSector* s, AddressValue address, const std::uint8_t* data,
+                                   std::uint32_t length, int width, std::uint32_t) {
+    return FLASH_TargetProgramPieces(s, address, data, length, width, 0);
 }
 
 std::uint32_t FLASH_TargetCommand(FlashSector* s, AddressValue address, std::uint32_t length, int width,

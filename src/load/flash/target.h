@@ -36,6 +36,9 @@ LinkMessage* FLASH_TargetLock(FlashSector* s, AddressValue address, int width, s
 // word; the extra word is the calibration word when data is given.
 LinkMessage* FLASH_TargetProgram(FlashSector* s, AddressValue address, const std::uint8_t* data,
                                  std::uint32_t length, int width, std::uint32_t parameter);
+// Program calls of at most the buffer's size each.
+LinkMessage* FLASH_TargetProgramPieces(FlashSector* s, AddressValue address, const std::uint8_t* data,
+                                       std::uint32_t length, int width, std::uint32_t parameter);
 // An erase-type call; its result word.
 std::uint32_t FLASH_TargetCommand(FlashSector* s, AddressValue address, std::uint32_t length, int width,
                                   std::uint32_t parameter, std::uint32_t command);

@@ -1,12 +1,15 @@
-// The status-register flash algorithms against the simulated chip behind the scripted emulator:
-// the command values of the variants, the write buffer's boundaries, the two page buffers, the
-// 256-byte pages, locking, and failures that leave the chip in read mode.
+// The host's flash algorithms against the simulated status-register chip behind the scripted
+// emulator: the command values of the variants, the write buffer's boundaries, the two page
+// buffers, the 256-byte pages, locking, and failures that leave the chip in read mode; the target
+// routine's preparation and the on-chip routine's calibration.
 #include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "load/flash/flash.h"
+#include "load/flash/fztat.h"
+#include "load/flash/target.h"
 #include "load/load_fixture.h"
 #include "sim/flashchip.h"
 
@@ -247,6 +250,22 @@ TEST_F(TargetPreparation, FailureRestoresTheCodeArea) {
     same = true;
     for (std::uint32_t a = 0x1000; a < 0x1100; ++a) same &= emu.memory[a] == 0xEE;
     EXPECT_TRUE(same);
+}
+
+// The on-chip routine's calibration: t is the run time of the timing call in microseconds, and
+// each delay of the table becomes t-scaled turns of the routine's loop, rounded.
+TEST_F(TargetPreparation, OnChipCalibrationCountsAndLimits) {
+    EXPECT_EQ(FLASH_FztatCalibration(-2000 * 12800), 2000u);
+    EXPECT_EQ(FLASH_CalibrationWord(), 2000u);
+    const std::vector<std::uint32_t> counts = FLASH_FztatCounts(2000);
+    ASSERT_EQ(counts.size(), 17u);
+    EXPECT_EQ(counts[12], 225000u);   // 9000 us
+    EXPECT_EQ(counts[0], 25u);        // 1 us
+    for (std::int64_t t : {1000, 200000, 0}) {
+        EXPECT_EQ(Raised([t] { FLASH_FztatCalibration(-t * 12800); }), "#emu_errfltim") << t;
+        EXPECT_EQ(FLASH_CalibrationWord(), 0u);
+    }
+    EXPECT_EQ(FLASH_FztatCalibration(-1001 * 12800 - 12799), 1001u);   // the division truncates
 }
 
 }  // namespace

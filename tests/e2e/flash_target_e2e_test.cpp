@@ -169,6 +169,19 @@ TEST_F(FlashTarget, BufferSizesAndTheAddressForm) {
     EXPECT_NE(r.out.find("addr=400000 res=0 sp=201F00"), std::string::npos) << r.out;
 }
 
+// A step of an instruction that AUTO mode holds for flash: it runs from a slot of the routine's
+// code area, the PC goes on behind the original, the flash stays pending and the slot's RAM is back.
+TEST_F(FlashTarget, StepOutOfPendingFlashRunsFromTheScratchArea) {
+    const Result r = Job("FLASH.TARGET 0x200000--0x201FFF flashalg.bnk\nFLASH.AUTO ALL\n"
+                         "Data.Set 0x400000 %Long 0x79031234\nRegister.Set PC 0x400000\nRegister.Set ER3 0\nStep\n"
+                         "PRINT \"pc=\" Register(PC) \" er3=\" Register(ER3) \" chip=\" Data.Long(D:0x400000)\n"
+                         "FLASH.List\nData.SAVE.Binary ram.res 0x200000--0x201FFF\n");
+    ASSERT_NE(r.out.find("all=done"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("pc=400004 er3=1234 chip=79031234"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pending"), std::string::npos) << r.out;
+    EXPECT_TRUE(Read(dir.path / "ram.res") == Read(dir.path / "ram.bin"));
+}
+
 // The argument checks and the routine's own failures.
 TEST_F(FlashTarget, ErrorsOfTheSettingsAndOfTheRoutine) {
     dir.Write("rts.bnk", std::string("\x54\x70", 2));   // returns at once: the result word stays

@@ -15,9 +15,12 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "debug/access.h"
+#include "debug/device.h"
+#include "debug/scratchstep.h"
 #include "debug/system.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/target.h"
 #include "load/flash/fztat.h"
 #include "load/flash/target.h"
 #include "win/area.h"
@@ -29,6 +32,7 @@ namespace {
 
 constexpr std::uint32_t kAnyClass = 0x3F100000u;
 constexpr int kMaxSelection = 256;
+constexpr std::uint32_t kStepBytes = 16;   // the longest instruction, with room
 
 struct FlashState {
     std::vector<FlashSector> sectors;
@@ -605,9 +609,16 @@ void FLASH_UpdateAuto() {
 }
 
 int FLASH_PrepareGo() {
-    // The step relocation into the target algorithm's code area belongs to the target-resident
-    // algorithms; without it pending data is programmed before the step.
     if (g_f.mode != 2) return 0;
+    EMU_ReadRegistersNow();
+    const RegisterBlock& r = LINK_Registers(0);
+    const AddressValue pc{r.w[REG_XPC], r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
+    if (!FLASH_RangeHasPending(pc, kStepBytes)) return 0;
+    // The step runs the instruction from the routine's code area; without one (or for a flow
+    // instruction) the pending data is programmed first.
+    AddressValue scratch{0, 0};
+    std::uint32_t size = 0;
+    if (FLASH_TargetCodeArea(&scratch, &size) && EMU_RelocateStepToScratch(scratch, size)) return 1;
     FLASH_UpdateAuto();
     return 0;
 }

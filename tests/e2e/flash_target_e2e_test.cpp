@@ -195,6 +195,9 @@ TEST_F(FlashTarget, ErrorsOfTheSettingsAndOfTheRoutine) {
         {"FLASH.TARGET 0x200000--0x201FFF missing.bnk\n", "file not found"},
         {"FLASH.TARGET 0x200000--0x201FFF rts.bnk\nFLASH.Erase 0x400000--0x40FFFF\n",
          "flash routine stopped without a result"},
+        // The chip refuses to erase a locked block, and the routine reports it.
+        {"FLASH.TARGET 0x200000--0x201FFF flashalg.bnk\nFLASH.LOCK 0x410000--0x41FFFF\nFLASH.Erase 0x410000--0x41FFFF\n",
+         "emulator flash erase error"},
     };
     for (const Row& row : rows) {
         const Result r = Job(row.job);

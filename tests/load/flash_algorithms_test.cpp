@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "load/flash/cmf.h"
 #include "load/flash/flash.h"
 #include "load/flash/fztat.h"
 #include "load/flash/target.h"
 #include "load/load_fixture.h"
 #include "sim/flashchip.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -266,6 +268,70 @@ TEST_F(TargetPreparation, OnChipCalibrationCountsAndLimits) {
         EXPECT_EQ(FLASH_CalibrationWord(), 0u);
     }
     EXPECT_EQ(FLASH_FztatCalibration(-1001 * 12800 - 12799), 1001u);   // the division truncates
+}
+
+// The CMF timing words of the three version groups; Q stays where the group has none.
+TEST_F(TargetPreparation, CmfTimingOfEachVersionGroup) {
+    struct Row {
+        std::uint32_t version, t, p, e, q;
+    } rows[] = {
+        {0x400, 100, 0x28000000, 0x28000000, 0x5A5A5A5A},
+        {0x400, 400, 0x08000000, 0x08000000, 0x5A5A5A5A},
+        {0x3010, 100, 0x29030000, 0x2B250000, 0x5A5A5A5A},
+        {0x3021, 85, 0x29040000, 0x2B2C0000, 0x5A5A5A5A},
+        {0x3100, 150, 0x21230000, 0x23020000, 0x21060000},   // the two-thirds division
+        {0x3100, 200, 0x19270000, 0x1B030000, 0x19070000},
+    };
+    for (const Row& r : rows) {
+        const CmfTiming t = FLASH_CmfTimingFor(r.version, r.t, 0x5A5A5A5A);
+        EXPECT_EQ(t.p, r.p) << std::hex << r.version << " " << std::dec << r.t;
+        EXPECT_EQ(t.e, r.e) << std::hex << r.version << " " << std::dec << r.t;
+        EXPECT_EQ(t.q, r.q) << std::hex << r.version << " " << std::dec << r.t;
+    }
+}
+
+// The module's begin with the scripted back end as module and routine: the configuration word
+// is marked, all blocks unprotected, the routine timed once (a run outside 85 to 535 ms is shown
+// and clamped) and the control word gets the program timing; the end protects every block again.
+TEST_F(TargetPreparation, CmfBeginCalibratesAndEndProtects) {
+    struct Row {
+        std::uint32_t ms, control;
+        bool shown;
+    } rows[] = {{60, 0xED84FFFB, true}, {700, 0xCD82FFFB, true}, {200, 0xDD83FFFB, false}};   // a few ms more pass
+    auto put = [this](std::uint32_t a, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) emu.memory[a + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    auto get = [this](std::uint32_t a) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | emu.memory[a + static_cast<std::uint32_t>(i)];
+        return v;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.ms);
+        FLASH_ResetForTests();
+        put(0x9F8, 0x30100002);   // version 0x3010, block base 0x400000
+        put(0x1000, 0x123456AB);  // MCR
+        put(0x1008, 0xFFFFFFFF);  // CTL
+        const std::uint32_t ms = r.ms;
+        emu.onMessage = [this, ms, put](LinkMessage* m) {
+            if (m->bytes[LM_COMMAND] != 44) return;
+            clock.AdvanceMs(ms);
+            emu.stopAfterPolls = 0;
+            put(0x400000 + 0x3FD800 + 28, 0);   // the routine's result
+        };
+        ASSERT_EQ(Run("FLASH.Create 0x0--0x3FFFF CMFFLASH 0x1000"), "");
+        WIN_ResetMessageLine();
+        EXPECT_EQ(Raised([] { FLASH_CmfBegin(FLASH_Sector(0), 0, 0); }), "");
+        EXPECT_EQ(WIN_MessageHelpKey() == "#emu_errfltim", r.shown) << WIN_MessageHelpKey();
+        EXPECT_EQ(get(0x9F8), 0x30100802u);
+        EXPECT_EQ(get(0x8C0), 0x04000000u);
+        EXPECT_EQ(get(0x1000), 0x12345600u);
+        EXPECT_EQ(get(0x1008), r.control);
+        EXPECT_EQ(Raised([] { FLASH_CmfEnd(FLASH_Sector(0), -1, 0); }), "");
+        EXPECT_EQ(get(0x1000), 0x123456FFu);
+        EXPECT_EQ(get(0x1008), r.control & 0xFFFF00FF);
+        emu.onMessage = nullptr;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "load/flash/flash.h"
+#include "load/flash/cmf.h"
 #include "load/flash/flash_bus.h"
 #include "load/flash/fztat.h"
 #include "load/flash/statusreg.h"
@@ -277,8 +278,8 @@ LinkMessage* Succeed(FlashSector*, AddressValue, const std::uint8_t*, std::uint3
 void Nothing(FlashSector*, AddressValue, std::uint32_t, int, std::uint32_t) {}
 void NothingBeginEnd(FlashSector*, int, std::uint32_t) {}
 
-// The CMF and C3F rows, whose routines run on other CPU families, have no operations here: the
-// sector logic skips a missing operation. The forwarding rows hand their programming to the target routine.
+// The C3F row, whose routine runs on another CPU family, has no operations yet: the sector logic
+// skips a missing operation. The forwarding rows hand their programming to the target routine.
 const FlashDeviceType kRows[FLASH_DEVICE_ROWS] = {
     {"TARGET    ", "TARGET", FLASH_TargetErase, FLASH_TargetProgramOp, FLASH_TargetBegin, FLASH_TargetEnd, FLASH_TargetLock, 0x40000},
     {"IMBFLASH  ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
@@ -299,7 +300,7 @@ const FlashDeviceType kRows[FLASH_DEVICE_ROWS] = {
     {"T28F033   ", "T28F033", FLASH_PlainErase, FLASH_PlainProgram, FLASH_IntelReset, FLASH_IntelReset, nullptr, 0x3},
     {"T28F033O  ", "T28F033O", FLASH_PlainErase, FLASH_PlainProgram, FLASH_IntelReset, FLASH_IntelReset, nullptr, 0x4},
     {"M29F800A  ", "M29F800A", FLASH_PlainErase, FLASH_Page256Program, FLASH_IntelReset, FLASH_IntelReset, nullptr, 0x2},
-    {"CMFFLASH  ", "CMFFLASH", nullptr, nullptr, nullptr, nullptr, nullptr, 0x80000},
+    {"CMFFLASH  ", "CMFFLASH", FLASH_CmfErase, FLASH_CmfProgram, FLASH_CmfBegin, FLASH_CmfEnd, nullptr, 0x80000},
     {"EEPROM    ", "EEPROM", Nothing, EepromProgram, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
     {"NOP       ", "NOP", Nothing, Succeed, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
     {"I28F016B  ", "I28F016B", FLASH_PageBufferErase, FLASH_PageBufferProgram, FLASH_IntelReset, FLASH_IntelReset, nullptr, 0x40001},

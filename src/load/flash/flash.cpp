@@ -21,6 +21,7 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
+#include "load/flash/cmf.h"
 #include "load/flash/fztat.h"
 #include "load/flash/target.h"
 #include "win/area.h"
@@ -32,6 +33,7 @@ namespace {
 
 constexpr std::uint32_t kAnyClass = 0x3F100000u;
 constexpr int kMaxSelection = 256;
+constexpr int kCmfRow = 19, kCmfiRow = 24;
 constexpr std::uint32_t kStepBytes = 16;   // the longest instruction, with room
 
 struct FlashState {
@@ -260,8 +262,11 @@ int CmdCreate(CommandValue) {
     const int device = static_cast<int>(CBF_LastKeyword()->value);
     int width = 1;
     if (CBF_TryKeyword(kWidths)) width = static_cast<int>(CBF_LastKeyword()->value);
+    // TARGET and the CMF modules take an address: the routine's parameter, the module's registers.
+    const bool module = device == kCmfRow || device == kCmfiRow;
     std::uint32_t parameter0 = 0;
-    if (device == 0 && CBF_ReadValue() != PAR_BIT_EMPTY) parameter0 = static_cast<std::uint32_t>(CBF_Result().value.u);
+    if ((device == 0 || module) && CBF_ReadValue() != PAR_BIT_EMPTY)
+        parameter0 = static_cast<std::uint32_t>(CBF_Result().value.u);
     if (!CBF_EndOfArguments()) return 0;
     int first = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -274,6 +279,10 @@ int CmdCreate(CommandValue) {
         s.inUse = 1;
         s.deviceType = static_cast<std::uint8_t>(device);
         s.parameter[0] = parameter0;
+        if (module) {
+            s.parameter[1] = static_cast<std::uint32_t>(rangeLength);
+            s.parameter[2] = 1;
+        }
         s.unit = ++g_f.unitCounter;
         if (i == 0) first = s.unit;
         s.unit = unit ? unit : first;
@@ -669,4 +678,7 @@ int FLASH_SectorCount() { return static_cast<int>(g_f.index.size()); }
 FlashSector* FLASH_Sector(int i) { return &At(i); }
 const CommandEntry* FLASH_CommandTable() { return kGeneral; }
 
-void FLASH_ResetForTests() { FLASH_Reset(); }
+void FLASH_ResetForTests() {
+    FLASH_Reset();
+    FLASH_CmfResetForTests();
+}

@@ -161,6 +161,8 @@ bool FLASH_TargetCodeArea(AddressValue* start, std::uint32_t* size) {
     return true;
 }
 
+AddressValue FLASH_TargetDataArea() { return g_t.data; }
+
 void FLASH_TargetSetAreas(AddressValue code, AddressValue data, std::uint32_t bufferSize) {
     g_t.code = code;
     g_t.data = data;

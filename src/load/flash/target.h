@@ -51,6 +51,7 @@ std::uint32_t& FLASH_CalibrationWord();
 std::uint32_t FLASH_TargetElapsed();
 // The code area, which is also the scratch area of a step out of pending flash: false when unset.
 bool FLASH_TargetCodeArea(AddressValue* start, std::uint32_t* size);
+AddressValue FLASH_TargetDataArea();
 
 // The fixed areas of the built-in on-chip routines (they overwrite the user's unless explicit).
 bool FLASH_TargetExplicit();

@@ -49,12 +49,17 @@ void EMU_FillMemoryChecked(AddressValue start, std::uint32_t end, int patternLen
 
 // Flash programming's hooks on the memory path, filled by the layer that programs flash: an
 // answer replaces the access, null lets it go on as usual; beforeStart runs before every start of
-// the target but the starts of flash routines (kinds 7 and 8).
+// the target but the starts of flash routines (kinds 7 and 8). The planner asks whether AUTO mode
+// holds sectors and whether a range has data not yet programmed there.
 struct EmuFlashHooks {
     LinkMessage* (*write)(AddressValue address, std::uint32_t length, int width, const std::uint8_t* data) = nullptr;
     LinkMessage* (*read)(AddressValue address, std::uint32_t length, int width) = nullptr;
     void (*beforeStart)() = nullptr;
     void (*reset)() = nullptr;   // CPU selection
+    bool (*autoActive)() = nullptr;
+    // Before a single step: 1 when the instruction at the PC was moved to scratch RAM for it.
+    int (*prepareStep)() = nullptr;
+    int (*rangeHasPending)(AddressValue address, std::uint32_t length) = nullptr;
 };
 EmuFlashHooks& EMU_FlashHooks();
 

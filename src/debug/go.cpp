@@ -2,6 +2,7 @@
 
 #include "debug/access.h"
 #include "debug/data_hooks.h"
+#include "debug/scratchstep.h"
 
 #include "core/error.h"
 #include "core/timing.h"
@@ -229,11 +230,16 @@ void EMU_SendGo(int command, int subCode) {
 }
 
 void EMU_StepCore(std::uint32_t flags) {
+    const int moved = EMU_FlashHooks().prepareStep ? EMU_FlashHooks().prepareStep() : 0;
     g_go.stepFlag = 1;
     EMU_SoftwareStep(flags);
     EMU_State().spotted = 0;
     if (EMU_WaitForStop(100)) Raise(EMU_ERR_RUN);
     EMU_BroadcastStop(0);
+    if (moved) {
+        EMU_ReadRegistersNow();
+        EMU_UndoScratchStep();
+    }
 }
 
 void EMU_StepOneInstruction() { EMU_StepCore(3); }

@@ -84,6 +84,28 @@ void Classify(BreakpointRecord* r, bool running) {
     }
 }
 
+// A software program breakpoint the planner chose by itself (no option or selection forced it).
+bool AutomaticSoftware(const BreakpointRecord* r) {
+    return (r->state & BPS_SOFT) && (r->types & BP_PROGRAM) && !(r->options & (BPO_ONCHIP | BPO_HARD | BPO_SOFT)) &&
+           !(r->types & (EMU_BreakSelectMasks().onchip | EMU_BreakSelectMasks().hard | EMU_BreakSelectMasks().soft));
+}
+
+// A break instruction cannot go into flash whose data the AUTO update has not programmed yet: when
+// every automatic software breakpoint lies there and the on-chip unit is free, it takes them all.
+void PreferOnchipInFlash(BreakpointList& main) {
+    const EmuFlashHooks& flash = EMU_FlashHooks();
+    if (!flash.autoActive || !flash.rangeHasPending || !flash.autoActive() || (EMU_CpuProperties().breakCapabilities & 1))
+        return;
+    std::vector<BreakpointRecord*> chosen;
+    for (BreakpointRecord* r : main.sorted) {
+        if (r->state & BPS_ONCHIP) return;
+        if (!AutomaticSoftware(r)) continue;
+        if (!flash.rangeHasPending(r->start, static_cast<std::uint32_t>(EMU_BreakOpcodeLength()))) return;
+        chosen.push_back(r);
+    }
+    for (BreakpointRecord* r : chosen) r->state = static_cast<std::uint8_t>((r->state & ~0x0F) | BPS_ONCHIP);
+}
+
 std::uint32_t MarkWord(const BreakpointRecord* r, std::uint32_t* options) {
     bool disabled = Disabled(r);
     bool actions = (r->options & 0x7F00C000u) != 0 || (r->types & BP_EVENTS);
@@ -297,6 +319,7 @@ int EMU_PlanBreakpoints(int mode) {
     EMU_LinkBreakpointList(main);
     bool running = st.runState != 0;
     for (BreakpointRecord* r : main.sorted) Classify(r, running);
+    PreferOnchipInFlash(main);
 
     int result = 0;
     bool stopped = false;

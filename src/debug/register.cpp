@@ -10,6 +10,7 @@
 #include "debug/breakopts.h"
 #include "debug/asm_commands.h"
 #include "debug/breakmem.h"
+#include "debug/scratchstep.h"
 #include "debug/breakpoints.h"
 #include "debug/mapper.h"
 #include "debug/mmu.h"
@@ -129,7 +130,7 @@ void EMU_Register() {
                            EMU_ResetSystemForTests, EMU_ResetDeviceForTests, EMU_MapperReset, EMU_ResetEmptyForTests,
                            EMU_ResetBreakOptionsForTests, EMU_ResetRegisterCommandsForTests,
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
-                           EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,
+                           EMU_ResetSoftStepForTests, EMU_ResetScratchStepForTests, EMU_ResetOnchipForTests,
                            EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests, EMU_ResetVothForTests, EMU_ResetExceptionForTests, EMU_ResetSynchForTests, EMU_ResetSynchInterCom, EMU_ResetTargetForTests,
                            EMU_ResetRunTimeForTests, EMU_ResetBreakMemoryForTests})
         HOST_RegisterReset(fn);

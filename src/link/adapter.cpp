@@ -16,6 +16,7 @@
 #include "link/options.h"
 #include "link/scan.h"
 #include "link/simcontroller.h"
+#include "sim/flashchip.h"
 
 namespace {
 
@@ -360,7 +361,7 @@ void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_
     // A request reaches the driver as length, code, text.
     if (request[2] == DRV_CONFIG) {
         const char* line = reinterpret_cast<const char*>(request + 3);
-        if (!LINK_SimAdapterConfigLine(line)) LINK_AdapterKeyword(line);
+        if (!LINK_SimAdapterConfigLine(line) && !SIM_FlashConfigLine(line)) LINK_AdapterKeyword(line);
     }
     HOST_PutU16(reply, 0);
 }

@@ -147,6 +147,10 @@ std::uint32_t LOAD_FilePosition();
 // Reads a whole file into a buffer made up to a multiple of 8 (freeing what *buffer held); 0 for
 // an empty name.
 std::uint32_t LOAD_ReadFileToBuffer(const char* name, std::uint8_t** buffer);
+// Whether the next argument names a file that opens (as given or with the routine images' ".bnk"):
+// such an argument is a routine's file, not an address; a file name like "agent.bnk" reads as a
+// symbol expression otherwise, and its lookup fails the command.
+bool LOAD_NextArgumentIsFile();
 // An option table's include record ("other") pointed at a common table, or locked without one.
 void LOAD_LinkOptionTable(CommandEntry* includeRecord, const CommandEntry* common);
 

@@ -31,6 +31,9 @@ void LOAD_Register() {
     flash.read = FLASH_ReadThroughBuffers;
     flash.beforeStart = FLASH_UpdateAuto;
     flash.reset = FLASH_Reset;
+    flash.autoActive = [] { return FLASH_Mode() == 2; };
+    flash.rangeHasPending = FLASH_RangeHasPending;
+    flash.prepareStep = FLASH_PrepareGo;
     HOST_RegisterReset(FLASH_ResetForTests);
     COFF_Register();
     IEEE_Register();

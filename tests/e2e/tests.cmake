@@ -1,6 +1,10 @@
 # Build steps of the end-to-end tests.
 include(${CMAKE_CURRENT_LIST_DIR}/sim_programs.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/symbol_programs.cmake)
+# The flash routine that records its calls, for the FLASH.TARGET tests.
+zq7_h8_routine(flashlog ${CMAKE_CURRENT_LIST_DIR}/programs/flashlog.s h8300s ZQ7_FLASH_LOG)
+# The program that the on-chip flash tests program into two blocks and run.
+zq7_h8_routine(flashrun ${CMAKE_CURRENT_LIST_DIR}/programs/flashrun.s h8300s ZQ7_FLASH_RUN)
 # The programs the run-control tests debug: built for each CPU class by the cross compiler with the
 # demo's start-up file and linker script, with the cross tools' disassembly with lines and symbol
 # table beside each, which the tests take their addresses from.

@@ -11,6 +11,8 @@
 #include "core/argstack.h"
 #include "core/cmd.h"
 #include "core/module.h"
+#include "debug/breakpoints.h"
+#include "debug/onchip.h"
 #include "load/load_fixture.h"
 #include "load/flash/flash.h"
 #include "load/load.h"
@@ -189,6 +191,32 @@ TEST_F(Flash, CpuWithOnChipFlashHasItsBlocksPredefined) {
         EXPECT_EQ(FLASH_Sector(r.sectors - 1)->parameter[0], r.sectors == 16 ? 0xFFFFC9u : 0xFFFFC8u);
         EXPECT_EQ(FLASH_Sector(r.sectors - 1)->unit, r.sectors);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A software breakpoint cannot go into flash that the AUTO update has not programmed yet: when
+// all automatic ones lie there, the on-chip unit takes them; one elsewhere keeps them software.
+TEST_F(Flash, BreakpointsInPendingFlashBecomeOnchip) {
+    ASSERT_EQ(Run("FLASH.Create 0x0--0xFFFF 0x4000 AM29F010"), "");
+    ASSERT_EQ(Run("FLASH.AUTO ALL"), "");
+    ASSERT_EQ(Write(0x4010, {0x01, 0x02, 0x03, 0x04}), 1);
+    EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int, int*) { return 1; });
+    auto kindAt = [](std::uint32_t a) {
+        for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted)
+            if (r->start.offset == a) return r->state & 0x0F;
+        return -1;
+    };
+    EMU_AddBreakpoint(AddressValue{0x4010, ACCESS_P}, nullptr, BP_PROGRAM, 0, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    EMU_ReplanBreakpoints();
+    EXPECT_EQ(kindAt(0x4010), BPS_ONCHIP);
+    EMU_AddBreakpoint(AddressValue{0x8000, ACCESS_P}, nullptr, BP_PROGRAM, 0, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    EMU_ReplanBreakpoints();
+    EXPECT_EQ(kindAt(0x4010), BPS_SOFT);
+    EXPECT_EQ(kindAt(0x8000), BPS_SOFT);
+    EMU_SetOnchipRoutineForTests(nullptr);
 }
 
 }  // namespace

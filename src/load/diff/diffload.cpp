@@ -203,12 +203,7 @@ std::vector<std::vector<std::uint8_t>> DIFF_EncodeNew(std::uint32_t destination,
 
 // ---- The option and the writer's side -------------------------------------------------------------
 
-namespace {
-
-// Whether the next argument names a file that opens (as given or with the agent's ".bnk"): such
-// an argument is the agent file, not a range; a file name like "agent.bnk" reads as a symbol
-// expression otherwise, and its lookup fails the command.
-bool NextArgumentIsFile() {
+bool LOAD_NextArgumentIsFile() {
     const char* p = CBF_Cursor();
     while (*p == ' ' || *p == '\t') ++p;
     std::string name;
@@ -229,8 +224,6 @@ bool NextArgumentIsFile() {
     return false;
 }
 
-}  // namespace
-
 int LOAD_OptDiffLoad(CommandValue) {
     g_d.option = true;
     g_d.agent = AddressValue{0, 0};
@@ -238,7 +231,7 @@ int LOAD_OptDiffLoad(CommandValue) {
     g_d.buffer = AddressValue{0, 0};
     g_d.bufferSize = 61440;
     int ranges = 0;
-    for (int i = 0; i < 2 && !NextArgumentIsFile(); ++i) {
+    for (int i = 0; i < 2 && !LOAD_NextArgumentIsFile(); ++i) {
         std::uint32_t type = CBF_ReadArgument(PAR_BIT_ADDRRANGE | CBF_ARG_EMPTY | CBF_ARG_SIMPLE | CBF_ARG_OPTIONS);
         if (type != PAR_BIT_ADDRRANGE) break;
         const ExprValue& r = CBF_Result();

@@ -10,65 +10,15 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "load/flash/flash.h"
+#include "load/flash/cmf.h"
+#include "load/flash/flash_bus.h"
+#include "load/flash/fztat.h"
+#include "load/flash/statusreg.h"
+#include "load/flash/target.h"
 
 namespace {
 
-// A W-byte bus value, most significant byte first.
-using Bus = std::uint64_t;
-
-Bus Pattern(std::uint8_t command, int deviceWidth) {
-    Bus v = 0;
-    int d = deviceWidth == 2 || deviceWidth == 4 ? deviceWidth : 1;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | ((i % d) == d - 1 ? command : 0);
-    return v;
-}
-Bus Take(Bus pattern, int w) { return w >= 8 ? pattern : pattern >> (8 * (8 - w)); }
-
-void ToBytes(Bus v, int w, std::uint8_t* out) {
-    for (int i = w - 1; i >= 0; --i) {
-        out[i] = static_cast<std::uint8_t>(v);
-        v >>= 8;
-    }
-}
-Bus FromBytes(const std::uint8_t* in, int w) {
-    Bus v = 0;
-    for (int i = 0; i < w; ++i) v = (v << 8) | in[i];
-    return v;
-}
-
-// Direct accesses; null on success, else the failed reply.
-LinkMessage* Put(AddressValue a, Bus v, int w) {
-    std::uint8_t b[8];
-    ToBytes(v, w, b);
-    return EMU_WriteMemoryRaw(a, static_cast<std::uint32_t>(w), w, b);
-}
-LinkMessage* Get(AddressValue a, int w, Bus* out) {
-    std::uint8_t b[8];
-    LinkMessage* m = EMU_ReadMemoryRaw(a, static_cast<std::uint32_t>(w), w, b);
-    if (!m) *out = FromBytes(b, w);
-    return m;
-}
-// In erase, begin and end a failed access raises its link error.
-void PutOrRaise(AddressValue a, Bus v, int w) {
-    if (LinkMessage* m = Put(a, v, w)) EMU_CompleteOrRaise(m);
-}
-Bus GetOrRaise(AddressValue a, int w) {
-    Bus v = 0;
-    if (LinkMessage* m = Get(a, w, &v)) EMU_CompleteOrRaise(m);
-    return v;
-}
-
-AddressValue At(const FlashSector* s, std::uint32_t offset) { return AddressValue{offset, s->start.access}; }
-AddressValue ResetAddress(const FlashSector* s) {
-    AddressValue a{s->start.offset + FLASH_AddressOffset(), s->start.access};
-    EMU_ApplyDataClass(&a);
-    return a;
-}
-int Width(const FlashSector* s) { return static_cast<int>(s->busWidth > 8 ? 8 : s->busWidth); }
-
-void Progress(std::uint32_t remaining) {
-    if ((remaining & 15) == 0) HOST_RefreshDisplay();
-}
+using namespace flashbus;
 
 // ---- Quick-pulse devices -------------------------------------------------------------------------
 
@@ -328,54 +278,54 @@ LinkMessage* Succeed(FlashSector*, AddressValue, const std::uint8_t*, std::uint3
 void Nothing(FlashSector*, AddressValue, std::uint32_t, int, std::uint32_t) {}
 void NothingBeginEnd(FlashSector*, int, std::uint32_t) {}
 
-// The rows whose operations belong to the target-resident, on-chip and status-register algorithms
-// have none here: the sector logic skips a missing operation.
+// The C3F row, whose routine runs on another CPU family, has no operations yet: the sector logic
+// skips a missing operation. The forwarding rows hand their programming to the target routine.
 const FlashDeviceType kRows[FLASH_DEVICE_ROWS] = {
-    {"TARGET    ", "TARGET", nullptr, nullptr, nullptr, nullptr, 0x40000},
-    {"IMBFLASH  ", nullptr, Nothing, nullptr, NothingBeginEnd, NothingBeginEnd, 0x80000},
-    {"AM28F256  ", "AM28F256", QuickPulseErase, QuickPulseProgram, QuickPulseReset, QuickPulseReset, 0x40000},
-    {"AM28F256A ", "AM28F256A", JedecErase, JedecProgram, QuickPulseReset, QuickPulseReset, 0x40001},
-    {"AM29F010  ", "AM29F010", JedecErase, JedecProgram, JedecReset, JedecReset, 0x40011},
-    {"AM29F100  ", "AM29F100", JedecErase, JedecProgram, JedecReset, JedecReset, 0x40012},
-    {"AM29F100B ", "AM29F100B", JedecErase, JedecProgram, JedecReset, JedecReset, 0x40019},
-    {"I28F512   ", "I28F512", QuickPulseErase, QuickPulseProgram, QuickPulseReset, QuickPulseReset, 0x40000},
-    {"I28F001B  ", "I28F001B", nullptr, nullptr, nullptr, nullptr, 0x1},
-    {"I28F200B  ", "I28F200B", nullptr, nullptr, nullptr, nullptr, 0x2},
-    {"I28F016   ", "I28F016", nullptr, nullptr, nullptr, nullptr, 0x40002},
-    {"AT29C256  ", "AT29C256", NotImplementedErase, PageProgram, nullptr, nullptr, 0x80040},
-    {"AT29C512  ", "AT29C512", NotImplementedErase, PageProgram, nullptr, nullptr, 0x80080},
-    {"M28F256   ", "M28F256", QuickPulseErase, QuickPulseProgram, QuickPulseReset, QuickPulseReset, 0x40000},
-    {"M28F210   ", "M28F210", nullptr, nullptr, nullptr, nullptr, 0x2},
-    {"M29F040   ", "M29F040", JedecErase, JedecProgram, JedecReset, JedecReset, 0x40011},
-    {"T28F033   ", "T28F033", nullptr, nullptr, nullptr, nullptr, 0x3},
-    {"T28F033O  ", "T28F033O", nullptr, nullptr, nullptr, nullptr, 0x4},
-    {"M29F800A  ", "M29F800A", nullptr, nullptr, nullptr, nullptr, 0x2},
-    {"CMFFLASH  ", "CMFFLASH", nullptr, nullptr, nullptr, nullptr, 0x80000},
-    {"EEPROM    ", "EEPROM", Nothing, EepromProgram, NothingBeginEnd, NothingBeginEnd, 0x80000},
-    {"NOP       ", "NOP", Nothing, Succeed, NothingBeginEnd, NothingBeginEnd, 0x80000},
-    {"I28F016B  ", "I28F016B", nullptr, nullptr, nullptr, nullptr, 0x40001},
-    {"AT29C020  ", "AT29C020", NotImplementedErase, PageProgram, nullptr, nullptr, 0x80100},
-    {"CMFI      ", "CMFI", Nothing, Succeed, NothingBeginEnd, NothingBeginEnd, 0x80000},
-    {"HC12G     ", nullptr, Nothing, nullptr, NothingBeginEnd, NothingBeginEnd, 0x80000},
-    {"HC12DT    ", nullptr, Nothing, nullptr, NothingBeginEnd, NothingBeginEnd, 0x80000},
-    {"AM29LV010 ", "AM29LV010", JedecErase, JedecProgram, JedecReset, JedecReset, 0x40031},
-    {"AM29LV100 ", "AM29LV100", JedecErase, JedecProgram, JedecReset, JedecReset, 0x40032},
-    {"AM29LV100B ", "AM29LV100B", JedecErase, JedecProgram, JedecReset, JedecReset, 0x40039},
-    {"I28F001S3 ", "I28F001S3", nullptr, nullptr, nullptr, nullptr, 0x40029},
-    {"I28F200S3 ", "I28F200S3", nullptr, nullptr, nullptr, nullptr, 0x40022},
-    {"C3FFLASH  ", nullptr, nullptr, nullptr, nullptr, nullptr, 0x80000},
-    {"MCS12DP   ", nullptr, Nothing, nullptr, NothingBeginEnd, NothingBeginEnd, 0x310000},
-    {"HC12D60A  ", nullptr, Nothing, nullptr, NothingBeginEnd, NothingBeginEnd, 0x80000},
-    {"AM29BDD   ", "AM29BDD", JedecErase, JedecProgram, JedecReset, JedecReset, 0x40074},
-    {"AM29BDDW  ", "AM29BDDW", JedecErase, JedecProgram, JedecReset, JedecReset, 0x4007A},
-    {"M58L064B  ", "M58L064B", nullptr, nullptr, nullptr, nullptr, 0x24},
-    {"C9FLASH   ", nullptr, Nothing, nullptr, NothingBeginEnd, NothingBeginEnd, 0x50000},
-    {"FZTAT     ", "FZTAT", nullptr, nullptr, nullptr, nullptr, 0x80000},
-    {"PCD8071X  ", nullptr, Nothing, nullptr, NothingBeginEnd, NothingBeginEnd, 0x10000},
-    {"I28F001J3 ", "I28F001J3", nullptr, nullptr, nullptr, nullptr, 0x29},
-    {"I28F200J3 ", "I28F200J3", nullptr, nullptr, nullptr, nullptr, 0x22},
-    {"ARGUS     ", nullptr, Nothing, nullptr, NothingBeginEnd, NothingBeginEnd, 0x0},
-    {"I28F200K3 ", "I28F200K3", nullptr, nullptr, nullptr, nullptr, 0x42},
+    {"TARGET    ", "TARGET", FLASH_TargetErase, FLASH_TargetProgramOp, FLASH_TargetBegin, FLASH_TargetEnd, FLASH_TargetLock, 0x40000},
+    {"IMBFLASH  ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
+    {"AM28F256  ", "AM28F256", QuickPulseErase, QuickPulseProgram, QuickPulseReset, QuickPulseReset, nullptr, 0x40000},
+    {"AM28F256A ", "AM28F256A", JedecErase, JedecProgram, QuickPulseReset, QuickPulseReset, nullptr, 0x40001},
+    {"AM29F010  ", "AM29F010", JedecErase, JedecProgram, JedecReset, JedecReset, nullptr, 0x40011},
+    {"AM29F100  ", "AM29F100", JedecErase, JedecProgram, JedecReset, JedecReset, nullptr, 0x40012},
+    {"AM29F100B ", "AM29F100B", JedecErase, JedecProgram, JedecReset, JedecReset, nullptr, 0x40019},
+    {"I28F512   ", "I28F512", QuickPulseErase, QuickPulseProgram, QuickPulseReset, QuickPulseReset, nullptr, 0x40000},
+    {"I28F001B  ", "I28F001B", FLASH_PlainErase, FLASH_PlainProgram, FLASH_IntelReset, FLASH_IntelReset, FLASH_PlainLock, 0x1},
+    {"I28F200B  ", "I28F200B", FLASH_PlainErase, FLASH_PlainProgram, FLASH_IntelReset, FLASH_IntelReset, FLASH_PlainLock, 0x2},
+    {"I28F016   ", "I28F016", FLASH_PageBufferErase, FLASH_PageBufferProgram, FLASH_IntelReset, FLASH_IntelReset, nullptr, 0x40002},
+    {"AT29C256  ", "AT29C256", NotImplementedErase, PageProgram, nullptr, nullptr, nullptr, 0x80040},
+    {"AT29C512  ", "AT29C512", NotImplementedErase, PageProgram, nullptr, nullptr, nullptr, 0x80080},
+    {"M28F256   ", "M28F256", QuickPulseErase, QuickPulseProgram, QuickPulseReset, QuickPulseReset, nullptr, 0x40000},
+    {"M28F210   ", "M28F210", FLASH_PlainErase, FLASH_PlainProgram, FLASH_IntelReset, FLASH_IntelReset, nullptr, 0x2},
+    {"M29F040   ", "M29F040", JedecErase, JedecProgram, JedecReset, JedecReset, nullptr, 0x40011},
+    {"T28F033   ", "T28F033", FLASH_PlainErase, FLASH_PlainProgram, FLASH_IntelReset, FLASH_IntelReset, nullptr, 0x3},
+    {"T28F033O  ", "T28F033O", FLASH_PlainErase, FLASH_PlainProgram, FLASH_IntelReset, FLASH_IntelReset, nullptr, 0x4},
+    {"M29F800A  ", "M29F800A", FLASH_PlainErase, FLASH_Page256Program, FLASH_IntelReset, FLASH_IntelReset, nullptr, 0x2},
+    {"CMFFLASH  ", "CMFFLASH", FLASH_CmfErase, FLASH_CmfProgram, FLASH_CmfBegin, FLASH_CmfEnd, nullptr, 0x80000},
+    {"EEPROM    ", "EEPROM", Nothing, EepromProgram, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
+    {"NOP       ", "NOP", Nothing, Succeed, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
+    {"I28F016B  ", "I28F016B", FLASH_PageBufferErase, FLASH_PageBufferProgram, FLASH_IntelReset, FLASH_IntelReset, nullptr, 0x40001},
+    {"AT29C020  ", "AT29C020", NotImplementedErase, PageProgram, nullptr, nullptr, nullptr, 0x80100},
+    {"CMFI      ", "CMFI", Nothing, Succeed, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
+    {"HC12G     ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
+    {"HC12DT    ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
+    {"AM29LV010 ", "AM29LV010", JedecErase, JedecProgram, JedecReset, JedecReset, nullptr, 0x40031},
+    {"AM29LV100 ", "AM29LV100", JedecErase, JedecProgram, JedecReset, JedecReset, nullptr, 0x40032},
+    {"AM29LV100B ", "AM29LV100B", JedecErase, JedecProgram, JedecReset, JedecReset, nullptr, 0x40039},
+    {"I28F001S3 ", "I28F001S3", FLASH_BufferedErase, FLASH_BufferedProgram, FLASH_BufferedReset, FLASH_BufferedReset, FLASH_BufferedLock, 0x40029},
+    {"I28F200S3 ", "I28F200S3", FLASH_BufferedErase, FLASH_BufferedProgram, FLASH_BufferedReset, FLASH_BufferedReset, FLASH_BufferedLock, 0x40022},
+    {"C3FFLASH  ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x80000},
+    {"MCS12DP   ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x310000},
+    {"HC12D60A  ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x80000},
+    {"AM29BDD   ", "AM29BDD", JedecErase, JedecProgram, JedecReset, JedecReset, nullptr, 0x40074},
+    {"AM29BDDW  ", "AM29BDDW", JedecErase, JedecProgram, JedecReset, JedecReset, nullptr, 0x4007A},
+    {"M58L064B  ", "M58L064B", FLASH_BufferedErase, FLASH_BufferedProgram, FLASH_BufferedReset, FLASH_BufferedReset, FLASH_BufferedLock, 0x24},
+    {"C9FLASH   ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x50000},
+    {"FZTAT     ", "FZTAT", FLASH_FztatErase, FLASH_FztatProgram, FLASH_FztatBegin, FLASH_FztatEnd, nullptr, 0x80000},
+    {"PCD8071X  ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x10000},
+    {"I28F001J3 ", "I28F001J3", FLASH_BufferedErase, FLASH_BufferedProgram, FLASH_BufferedReset, FLASH_BufferedReset, FLASH_BufferedLock, 0x29},
+    {"I28F200J3 ", "I28F200J3", FLASH_BufferedErase, FLASH_BufferedProgram, FLASH_BufferedReset, FLASH_BufferedReset, FLASH_BufferedLock, 0x22},
+    {"ARGUS     ", nullptr, Nothing, FLASH_TargetProgramOp, NothingBeginEnd, NothingBeginEnd, nullptr, 0x0},
+    {"I28F200K3 ", "I28F200K3", FLASH_BufferedErase, FLASH_BufferedProgram, FLASH_BufferedReset, FLASH_BufferedReset, FLASH_BufferedLock, 0x42},
 };
 
 }  // namespace

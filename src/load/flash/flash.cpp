@@ -15,9 +15,15 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "debug/access.h"
+#include "debug/device.h"
+#include "debug/scratchstep.h"
 #include "debug/system.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/target.h"
+#include "load/flash/cmf.h"
+#include "load/flash/fztat.h"
+#include "load/flash/target.h"
 #include "win/area.h"
 #include "win/msgline.h"
 
@@ -27,6 +33,8 @@ namespace {
 
 constexpr std::uint32_t kAnyClass = 0x3F100000u;
 constexpr int kMaxSelection = 256;
+constexpr int kCmfRow = 19, kCmfiRow = 24;
+constexpr std::uint32_t kStepBytes = 16;   // the longest instruction, with room
 
 struct FlashState {
     std::vector<FlashSector> sectors;
@@ -166,6 +174,24 @@ void EndAll() {
         }
     }
     FLASH_ClearProgramState();
+    FLASH_TargetRestore();
+}
+
+// Runs a pass of the target routine between its preparation and restore; a pass that fails still
+// gives the user's RAM back before its error goes on.
+template <typename Pass>
+void WithTargetRoutine(Pass pass) {
+    FLASH_TargetPrepare();
+    try {
+        pass();
+    } catch (...) {
+        try {
+            FLASH_TargetRestore();
+        } catch (...) {
+        }
+        throw;
+    }
+    FLASH_TargetRestore();
 }
 
 // ---- Commands -------------------------------------------------------------------------------
@@ -236,8 +262,11 @@ int CmdCreate(CommandValue) {
     const int device = static_cast<int>(CBF_LastKeyword()->value);
     int width = 1;
     if (CBF_TryKeyword(kWidths)) width = static_cast<int>(CBF_LastKeyword()->value);
+    // TARGET and the CMF modules take an address: the routine's parameter, the module's registers.
+    const bool module = device == kCmfRow || device == kCmfiRow;
     std::uint32_t parameter0 = 0;
-    if (device == 0 && CBF_ReadValue() != PAR_BIT_EMPTY) parameter0 = static_cast<std::uint32_t>(CBF_Result().value.u);
+    if ((device == 0 || module) && CBF_ReadValue() != PAR_BIT_EMPTY)
+        parameter0 = static_cast<std::uint32_t>(CBF_Result().value.u);
     if (!CBF_EndOfArguments()) return 0;
     int first = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -250,6 +279,10 @@ int CmdCreate(CommandValue) {
         s.inUse = 1;
         s.deviceType = static_cast<std::uint8_t>(device);
         s.parameter[0] = parameter0;
+        if (module) {
+            s.parameter[1] = static_cast<std::uint32_t>(rangeLength);
+            s.parameter[2] = 1;
+        }
         s.unit = ++g_f.unitCounter;
         if (i == 0) first = s.unit;
         s.unit = unit ? unit : first;
@@ -273,7 +306,7 @@ int CmdDelete(CommandValue) {
 }
 
 void BeginSector(FlashSector& s, int mode, std::uint32_t state) {
-    if (Device(s).begin) Device(s).begin(&s, mode, Device(s).flags);
+    if (Device(s).begin) Device(s).begin(&s, mode, Device(s).flags | (state == 2 ? FLASH_BEGIN_AUTO : 0));
     if (g_f.mode == 0 || g_f.mode == 1) g_f.mode = static_cast<std::uint8_t>(state);
     s.programmingWidth = s.busWidth;
     s.state = state;
@@ -294,6 +327,7 @@ int CmdProgram(CommandValue value) {
         WIN_PrintStatus("FLASH programming finished.");
         return 0;
     }
+    if (state == 1) FLASH_TargetPrepare();
     for (FlashSector* s : sel.sectors) BeginSector(*s, sel.mode, state);
     WIN_PrintStatus(state == 2 ? "FLASH programming enabled ..." : "FLASH programming ready ...");
     return 0;
@@ -305,6 +339,7 @@ void EraseCall(FlashSector& s, std::uint32_t start, std::uint32_t end, bool bulk
     AddressValue a{start, s.start.access};
     EMU_ApplyDataClass(&a);
     std::uint32_t flags = (d.flags & ~0x40000u) | (bulk ? 0x40000u : 0);
+    FLASH_BulkNote() = false;
     d.erase(&s, a, end - start + 1, static_cast<int>(s.busWidth), flags);
 }
 
@@ -313,12 +348,7 @@ bool IsBulk(const FlashSector& s) {
     return (f & 0x40000) || ((f & 0x200000) && s.unit == 1);
 }
 
-int CmdErase(CommandValue) {
-    Selection sel = ReadSelection();
-    if (!CBF_EndOfArguments()) return 0;
-    EndAll();
-    if (sel.empty()) return 0;
-    HOST_ShowBusyMessage(-1, "Erasing Flash...");
+void EraseSelection(Selection& sel) {
     std::vector<FlashSector*>& list = sel.sectors;
     for (std::size_t i = 0; i < list.size();) {
         FlashSector& s = *list[i];
@@ -337,13 +367,23 @@ int CmdErase(CommandValue) {
                    s.end.offset == FLASH_GetUnitEnd(&s)) {
             CBF_RaiseError("#flash_errnobulk");
         }
-        if (bulk) {
-            EraseCall(s, s.start.offset, end, true);
-        } else {
+        if (bulk) EraseCall(s, s.start.offset, end, true);
+        // A routine that declined the bulk erase leaves its note: then sector by sector.
+        if (!bulk || FLASH_BulkNote())
             for (std::size_t k = i; k < j; ++k) EraseCall(*list[k], list[k]->start.offset, list[k]->end.offset, false);
-        }
         i = j;
     }
+}
+
+int CmdErase(CommandValue) {
+    Selection sel = ReadSelection();
+    if (!CBF_EndOfArguments()) return 0;
+    EndAll();
+    if (sel.empty()) return 0;
+    WithTargetRoutine([&] {
+        HOST_ShowBusyMessage(-1, "Erasing Flash...");
+        EraseSelection(sel);
+    });
     WIN_PrintStatus("FLASH erase done.");
     return 0;
 }
@@ -379,8 +419,27 @@ int CmdList(CommandValue) {
     return 0;
 }
 
+int CmdLock(CommandValue value) {
+    const int lock = static_cast<int>(value);
+    Selection sel = ReadSelection();
+    if (!CBF_EndOfArguments()) return 0;
+    EndAll();
+    if (sel.empty()) return 0;
+    WithTargetRoutine([&] {
+        HOST_ShowBusyMessage(-1, lock ? "Locking Flash..." : "Unlocking Flash...");
+        for (FlashSector* s : sel.sectors) {
+            const FlashDeviceType& d = Device(*s);
+            if (!d.lock) continue;
+            AddressValue a = s->start;
+            EMU_ApplyDataClass(&a);
+            EMU_CompleteOrRaise(d.lock(s, a, static_cast<int>(s->busWidth), d.flags, lock));
+        }
+    });
+    WIN_PrintStatus(lock ? "FLASH lock done." : "FLASH unlock done.");
+    return 0;
+}
+
 int CmdMultiProgram(CommandValue) { CBF_RaiseError("##notimp"); }
-int CmdNotYet(CommandValue) { CBF_RaiseError("#notimp"); }
 int CmdNothing(CommandValue) { return 0; }
 
 CommandEntry kFlashTable[] = {
@@ -393,10 +452,10 @@ CommandEntry kFlashTable[] = {
     {CMD_SUBCOMMAND, "E", "ERASE", "  Erase  ", 0, CmdErase, "emu:flash.e"},
     {CMD_SUBCOMMAND, "MP", "MULTIPROGRAM", "MultiProgram", 0, CmdMultiProgram, "emu:flash.mp"},
     {CMD_SUBCOMMAND, "OFFSET", nullptr, " OFFSET  ", 0, CmdOffset, "emu:flash.offset"},
-    {CMD_SUBCOMMAND, "TARGET", nullptr, " TARGET  ", 0, CmdNotYet, "emu:flash.target"},
+    {CMD_SUBCOMMAND, "TARGET", nullptr, " TARGET  ", 0, FLASH_CmdTarget, "emu:flash.target"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, CmdReset, "emu:flash.res"},
-    {CMD_SUBCOMMAND, "UNLOCK", nullptr, " UNLOCK  ", 0, CmdNotYet, "emu:flash.unlock"},
-    {CMD_SUBCOMMAND, "LOCK", nullptr, "  LOCK   ", 1, CmdNotYet, "emu:flash.lock"},
+    {CMD_SUBCOMMAND, "UNLOCK", nullptr, " UNLOCK  ", 0, CmdLock, "emu:flash.unlock"},
+    {CMD_SUBCOMMAND, "LOCK", nullptr, "  LOCK   ", 1, CmdLock, "emu:flash.lock"},
     {CMD_SUBCOMMAND, nullptr, "VIEW", "  view   ", 0, CmdNothing, "emu:flash."},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -440,6 +499,8 @@ bool SectorPending(FlashSector& s) {
 }  // namespace
 
 std::uint8_t FLASH_Mode() { return g_f.mode; }
+bool FLASH_Updating() { return g_f.updating; }
+void FLASH_SetMode(std::uint8_t mode) { g_f.mode = mode; }
 std::uint32_t FLASH_AddressOffset() { return g_f.offset; }
 
 std::uint32_t FLASH_GetUnitStart(const FlashSector* s) {
@@ -530,8 +591,11 @@ void FLASH_UpdateAuto() {
     for (int i = 0; i < static_cast<int>(g_f.index.size()); ++i) any |= At(i).state == 2 && SectorPending(At(i));
     if (!any) return;
     HOST_ShowBusyMessage(-1, "Updating FLASH ...");
-    g_f.updating = true;
-    try {
+    struct Updating {
+        Updating() { g_f.updating = true; }
+        ~Updating() { g_f.updating = false; }
+    } updating;
+    WithTargetRoutine([] {
         for (int i = 0; i < static_cast<int>(g_f.index.size()); ++i) {
             FlashSector& s = At(i);
             if (s.state != 2 || !SectorPending(s)) continue;
@@ -545,21 +609,25 @@ void FLASH_UpdateAuto() {
                                                n, w, d.flags))
                     EMU_CompleteOrRaise(m);
             }
+            if (FLASH_TargetRegisterSave() && d.end) d.end(&s, -1, d.flags);
             g_f.mode = 2;
             std::memcpy(s.targetCopy, s.image, s.size);
             s.dirty = 0;
         }
-    } catch (...) {
-        g_f.updating = false;
-        throw;
-    }
-    g_f.updating = false;
+    });
 }
 
 int FLASH_PrepareGo() {
-    // The step relocation into the target algorithm's code area belongs to the target-resident
-    // algorithms; without it pending data is programmed before the step.
     if (g_f.mode != 2) return 0;
+    EMU_ReadRegistersNow();
+    const RegisterBlock& r = LINK_Registers(0);
+    const AddressValue pc{r.w[REG_XPC], r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
+    if (!FLASH_RangeHasPending(pc, kStepBytes)) return 0;
+    // The step runs the instruction from the routine's code area; without one (or for a flow
+    // instruction) the pending data is programmed first.
+    AddressValue scratch{0, 0};
+    std::uint32_t size = 0;
+    if (FLASH_TargetCodeArea(&scratch, &size) && EMU_RelocateStepToScratch(scratch, size)) return 1;
     FLASH_UpdateAuto();
     return 0;
 }
@@ -572,6 +640,8 @@ void FLASH_ClearProgramState() {
 
 void FLASH_Reset() {
     g_f.offset = 0;
+    FLASH_TargetReset();
+    FLASH_FztatReset();
     g_f.unitCounter = 0;
     for (FlashSector& s : g_f.sectors) FreeBuffers(s);
     g_f.sectors.clear();
@@ -608,4 +678,7 @@ int FLASH_SectorCount() { return static_cast<int>(g_f.index.size()); }
 FlashSector* FLASH_Sector(int i) { return &At(i); }
 const CommandEntry* FLASH_CommandTable() { return kGeneral; }
 
-void FLASH_ResetForTests() { FLASH_Reset(); }
+void FLASH_ResetForTests() {
+    FLASH_Reset();
+    FLASH_CmfResetForTests();
+}

@@ -15,6 +15,10 @@ using FlashErase = void (*)(FlashSector* s, AddressValue start, std::uint32_t le
 using FlashProgram = LinkMessage* (*)(FlashSector* s, AddressValue address, const std::uint8_t* data,
                                       std::uint32_t length, int width, std::uint32_t flags);
 using FlashBeginEnd = void (*)(FlashSector* s, int mode, std::uint32_t flags);
+// In the flags of a begin operation: the sector begins AUTO mode (whose update does the work).
+inline constexpr std::uint32_t FLASH_BEGIN_AUTO = 0x80000000u;
+// lock 1 locks, 0 unlocks; a failed reply stops FLASH.LOCK and FLASH.UNLOCK.
+using FlashLock = LinkMessage* (*)(FlashSector* s, AddressValue address, int width, std::uint32_t flags, int lock);
 
 struct FlashDeviceType {
     const char* name;       // padded to 10 characters
@@ -23,6 +27,7 @@ struct FlashDeviceType {
     FlashProgram program;
     FlashBeginEnd begin;
     FlashBeginEnd end;
+    FlashLock lock;
     std::uint32_t flags;
 };
 
@@ -47,6 +52,10 @@ const FlashDeviceType& FLASH_Device(int row);
 int FLASH_DeviceCount();
 
 std::uint8_t FLASH_Mode();
+// Reset operations clear the mode; the sector logic sets it again where programming goes on.
+void FLASH_SetMode(std::uint8_t mode);
+// Whether the AUTO update runs (flash routines then start without breakpoints).
+bool FLASH_Updating();
 std::uint32_t FLASH_AddressOffset();
 std::uint32_t FLASH_GetUnitStart(const FlashSector* s);
 std::uint32_t FLASH_GetUnitEnd(const FlashSector* s);

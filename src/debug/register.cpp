@@ -101,6 +101,7 @@ void EMU_InstallLinkHooks() {
     h.runTimeInit = EMU_InitRunTimeCounter;
     h.runTimeStop = EMU_NoteRunTimeStart;
     h.sendOwedAnswer = EMU_SynchSendAnswer;
+    h.timeoutFactor = [] { return static_cast<int>(EMU_Setup().timeoutFactor); };
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
     VLQ_SetAddressFormatter(PrintFormatter);
 }

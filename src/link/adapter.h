@@ -68,9 +68,8 @@ void LINK_SimAdapterSetFarEnd(LinkFarEnd controller, LinkFarEnd modules);
 int LINK_SimAdapterSelects();
 // The configuration line of the RXN= section: 1 when it was the simulated adapter's.
 int LINK_SimAdapterConfigLine(const char* line);
-// The adapter keywords of the RXN= section: DIAG, DEBUG (a long mutex wait), NOCOMPRESS,
-// COMPRESS, USE= (the sharing mask from 0/1 digits, bit 0 first) and SUPPORT= (the address the
-// coredump window names). 1 when the line was one.
+// The adapter keywords of the RXN= section (transport/adapter_driver.cpp): 1 when the line was
+// one, 0 when it is a syntax error.
 int LINK_AdapterKeyword(const char* line);
 // The driver of the adapter slot, which receives the lines of the RXN= section.
 void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* word);

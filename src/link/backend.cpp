@@ -7,6 +7,7 @@
 #include "link/message.h"
 #include "link/options.h"
 #include "link/adapter.h"
+#include "link/backends/monitor.h"
 #include "link/standin/backends.h"
 #include "link/scan.h"
 #include "win/msgline.h"

@@ -47,6 +47,8 @@ struct LinkDebuggerHooks {
     void (*runTimeStop)();
     // An error ends the command: the answer owed to a SYnch master goes out first (cut short).
     void (*sendOwedAnswer)(int cut);
+    // The SETUP.TIMEOUT factor that stretches the waits of a monitor line (1-15).
+    int (*timeoutFactor)();
 };
 
 LinkDebuggerHooks& LINK_DebuggerHooks();

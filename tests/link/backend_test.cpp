@@ -1,6 +1,7 @@
 #include "link/link_fixture.h"
 #include "link/iss_backend.h"
 #include "link/options.h"
+#include "link/backends/monitor.h"
 #include "link/standin/backends.h"
 
 namespace {

@@ -32,6 +32,7 @@
 #include "expr/access_h8.h"
 #include "expr/expr.h"
 #include "expr/genfunc.h"
+#include "link/transport/adapter_driver.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
@@ -470,6 +471,7 @@ int EMU_ModuleInfo(int code) {
     if (code == -4) {
         COM_AddIndentedVersionLine(g_debugger.banner);
         LINK_AddControllerVersionLines();
+        LINK_AddAdapterVersionLines();
     } else if (code == -3 || code == -2) {
         std::uint32_t k = LINK_SystemKind();
         struct Line {

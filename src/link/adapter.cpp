@@ -39,6 +39,7 @@ struct AdapterState {
     bool mutexHeld = false;
     bool compress = true;
     std::FILE* diag = nullptr;         // the DIAG trace file
+    AdapterTransport transport = nullptr;   // a debug interface's link, once connected
 };
 AdapterState g_ad;
 
@@ -103,7 +104,7 @@ int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::in
         }
         g_ad.mutexHeld = true;
     }
-    const int n = Exchange(code, m, lengths, address);
+    const int n = g_ad.transport ? g_ad.transport(code, m, lengths, address) : Exchange(code, m, lengths, address);
     if (m->bytes[LM_STATUS] != 0 && g_ad.mutexHeld) {
         g_adapterMutex.unlock();
         g_ad.mutexHeld = false;
@@ -296,6 +297,18 @@ int LINK_ExpandWords(const std::uint32_t* in, int bytes, std::uint32_t* out, int
         for (int k = 0; k < repeats && o > 0 && o < maxWords; ++k, ++o) out[o] = out[o - 1];
     }
     return o * 4;
+}
+
+int LINK_SimAdapterExchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
+    return Exchange(code, m, lengths, address);
+}
+
+void LINK_AdapterSetTransport(AdapterTransport transport) {
+    g_ad.transport = transport;
+    if (transport) {
+        g_ad.present = true;
+        g_ad.debugInterface = 1;
+    }
 }
 
 void LINK_SimAdapterSetModules(const std::vector<int>& types) {

@@ -6,9 +6,13 @@
 #include <cstring>
 
 #include "core/driver.h"
+#include "core/general_version.h"
 #include "link/adapter.h"
 #include "link/boot.h"
+#include "link/options.h"
+#include "link/transport/interface.h"
 #include "link/transport/named_lock.h"
+#include "link/transport/udp.h"
 
 namespace {
 
@@ -195,9 +199,18 @@ void Open(std::uint8_t* reply) {
         const int result = TakeInstanceLocks(&failure);
         if (result != ADAPTER_OPEN_OK) return PutResult(reply, result, failure);
     }
+    if (c.ethernet && LINK_AdapterEnabled()) {
+        const LinkOpenResult r = LINK_UdpConnect(g_drv.instance, c.sharingMask);
+        if (r.result != ADAPTER_OPEN_OK) return PutResult(reply, r.result, r.text);
+        LINK_AdapterSetTransport(LINK_UdpAdapterRequest);
+    }
 }
 
 void Close(std::uint8_t* reply) {
+    if (LINK_UdpConnected()) {
+        LINK_AdapterSetTransport(nullptr);
+        LINK_UdpDisconnect();
+    }
     LINK_ReleaseNamedLock(g_drv.instanceLock);
     LINK_ReleaseNamedLock(g_drv.adapterLock);
     HOST_PutU16(reply, 2);
@@ -252,6 +265,41 @@ void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_
         reply[2] = request[2];
         break;
     }
+}
+
+void LINK_AddAdapterVersionLines() {
+    // Only an adapter that is there has lines (the hardware adapters are simulated here).
+    if (!LINK_AdapterEnabled() || !LINK_AdapterConfigured()) return;
+    const AdapterConfig& c = g_drv.config;
+    char line[96];
+    if (c.kind == ADAPTER_KIND_DEBUG_INTERFACE) {
+        if (!c.ethernet) return;
+        static const char* const kNames[] = {"Dravik/ETH", "Dravik/ETH", "TARVEN", "LUDMER"};
+        const int kind = LINK_UdpInterfaceKind();
+        COM_AddVersionLine(kNames[kind >= 0 && kind <= 3 ? kind : 0]);
+        if (LINK_UdpConnected()) {
+            std::uint8_t record[UDP_MAX_PAYLOAD] = {};
+            const int n = LINK_UdpReadVersionText(record);
+            record[n > IF_VERSION_TEXT_AT ? n : IF_VERSION_TEXT_AT] = 0;
+            COM_AddVersionLine((std::string("   Flash V") + reinterpret_cast<const char*>(record + IF_VERSION_TEXT_AT)).c_str());
+        }
+        for (const auto& [file, version] : LINK_DriverVersions()) {
+            COM_AddVersionEntry(file.c_str());
+            COM_AddIndentedVersionLine(version.c_str());
+        }
+        return;
+    }
+    if (c.kind == ADAPTER_KIND_ISA) {
+        COM_AddVersionLine("VIMRA");
+    } else {
+        std::snprintf(line, sizeof line, "SOLTIX%s", LINK_AdapterGeneration() == 2 ? " V2" : "");
+        COM_AddVersionLine(line);
+        static const char* const kModes[] = {"", "   SPP mode SLOW access", "   EPP mode", "   SPP mode", "", "   ECP mode"};
+        COM_AddVersionLine(kModes[c.kind]);
+    }
+    if (c.parallelPort) std::snprintf(line, sizeof line, "   PARPORT=%d (0x%x,0x%x)", c.parallelPort, c.portAddress, c.portAddress + 0x400);
+    else std::snprintf(line, sizeof line, "   ADDRESS=0x%04x", c.portAddress);
+    COM_AddVersionLine(line);
 }
 
 void LINK_ResetAdapterDriverForTests() {

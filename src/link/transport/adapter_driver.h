@@ -43,4 +43,7 @@ int LINK_AdapterInstance();
 // The lock names: the adapter's and, for a further instance, the instance's.
 std::string LINK_AdapterLockName(int instance);
 
+// The adapter's lines of the version display.
+void LINK_AddAdapterVersionLines();
+
 void LINK_ResetAdapterDriverForTests();

@@ -4,6 +4,9 @@
 #include "core/reset.h"
 #include "core/services.h"
 #include "link/backend.h"
+#include "link/backends/dll.h"
+#include "link/backends/monitor.h"
+#include "link/transport/udp.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/hostcalls.h"
@@ -22,7 +25,8 @@ void LINK_Register() {
                            LINK_ResetDebuggerHooks, LINK_ResetBackEndForTests, EMU_ResetStateForTests,
                            LINK_ResetAdapterForTests, LINK_ResetScanForTests, LINK_ResetBootForTests,
                            ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests, LINK_ResetUnitHooks,
-                           LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests})
+                           LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
+                           LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests})
         HOST_RegisterReset(fn);
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;

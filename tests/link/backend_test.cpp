@@ -2,7 +2,7 @@
 #include "link/iss_backend.h"
 #include "link/options.h"
 #include "link/backends/monitor.h"
-#include "link/standin/backends.h"
+#include "link/backends/dll.h"
 
 namespace {
 

@@ -282,8 +282,13 @@ TEST_F(UdpTransport, TheAdapterDriverOpensTheInterfaceAndSendsThroughIt) {
 
     EXPECT_EQ(driver(DRV_SHUTDOWN, ""), 2);
     EXPECT_FALSE(LINK_UdpConnected());
+    // The far end takes the datagrams in its own time.
     int disconnects = 0;
-    for (const auto& f : far.Fragments()) disconnects += f.type == UDP_DISCONNECT;
+    for (int wait = 0; wait < 100 && disconnects < 5; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        disconnects = 0;
+        for (const auto& f : far.Fragments()) disconnects += f.type == UDP_DISCONNECT;
+    }
     EXPECT_EQ(disconnects, 5);
 }
 

@@ -13,6 +13,7 @@
 #include "link/transport/interface.h"
 #include "link/transport/named_lock.h"
 #include "link/transport/udp.h"
+#include "link/transport/usb.h"
 
 namespace {
 
@@ -144,6 +145,12 @@ int Keyword(const char* line) {
         c.etherGiven = true;
     } else if ((v = value("BIND="))) {
         c.bind = v;
+    } else if ((v = value("USBID="))) {
+        unsigned vendor = 0, product = 0;
+        char rest = 0;
+        if (std::sscanf(v, "%4x:%4x%c", &vendor, &product, &rest) != 2) return 0;
+        c.usbVendor = static_cast<std::uint16_t>(vendor);
+        c.usbProduct = static_cast<std::uint16_t>(product);
     } else if (is("DIAG")) {
         LINK_AdapterOpenDiag("diag.zq7");
     } else if ((v = value("SUPPORT="))) {
@@ -199,18 +206,18 @@ void Open(std::uint8_t* reply) {
         const int result = TakeInstanceLocks(&failure);
         if (result != ADAPTER_OPEN_OK) return PutResult(reply, result, failure);
     }
-    if (c.ethernet && LINK_AdapterEnabled()) {
-        const LinkOpenResult r = LINK_UdpConnect(g_drv.instance, c.sharingMask);
+    if (c.debugInterface && LINK_AdapterEnabled()) {
+        const LinkOpenResult r = c.usb ? LINK_UsbConnect(g_drv.instance, c.sharingMask)
+                                       : LINK_UdpConnect(g_drv.instance, c.sharingMask);
         if (r.result != ADAPTER_OPEN_OK) return PutResult(reply, r.result, r.text);
-        LINK_AdapterSetTransport(LINK_UdpAdapterRequest);
+        LINK_AdapterSetTransport(c.usb ? LINK_UsbAdapterRequest : LINK_UdpAdapterRequest);
     }
 }
 
 void Close(std::uint8_t* reply) {
-    if (LINK_UdpConnected()) {
-        LINK_AdapterSetTransport(nullptr);
-        LINK_UdpDisconnect();
-    }
+    LINK_AdapterSetTransport(nullptr);
+    if (g_drv.config.usb) LINK_UsbDisconnect(g_drv.instance);
+    else LINK_UdpDisconnect();
     LINK_ReleaseNamedLock(g_drv.instanceLock);
     LINK_ReleaseNamedLock(g_drv.adapterLock);
     HOST_PutU16(reply, 2);
@@ -273,15 +280,21 @@ void LINK_AddAdapterVersionLines() {
     const AdapterConfig& c = g_drv.config;
     char line[96];
     if (c.kind == ADAPTER_KIND_DEBUG_INTERFACE) {
-        if (!c.ethernet) return;
-        static const char* const kNames[] = {"Dravik/ETH", "Dravik/ETH", "TARVEN", "LUDMER"};
-        const int kind = LINK_UdpInterfaceKind();
-        COM_AddVersionLine(kNames[kind >= 0 && kind <= 3 ? kind : 0]);
-        if (LINK_UdpConnected()) {
-            std::uint8_t record[UDP_MAX_PAYLOAD] = {};
-            const int n = LINK_UdpReadVersionText(record);
-            record[n > IF_VERSION_TEXT_AT ? n : IF_VERSION_TEXT_AT] = 0;
-            COM_AddVersionLine((std::string("   Flash V") + reinterpret_cast<const char*>(record + IF_VERSION_TEXT_AT)).c_str());
+        // The interface's flash version is the text at byte 52 of its version record.
+        auto flashLine = [](const char* label, int (*read)(std::uint8_t*)) {
+            std::vector<std::uint8_t> record(UDP_MAX_PAYLOAD + 1, 0);
+            const int n = read(record.data());
+            record[static_cast<std::size_t>(n > IF_VERSION_TEXT_AT ? n : IF_VERSION_TEXT_AT)] = 0;
+            COM_AddVersionLine((std::string(label) + reinterpret_cast<const char*>(record.data() + IF_VERSION_TEXT_AT)).c_str());
+        };
+        if (c.usb) {
+            COM_AddVersionLine("Dravik/USB");
+            if (LINK_UsbConnected()) flashLine("   USB-Flash V", LINK_UsbReadVersionText);
+        } else {
+            static const char* const kNames[] = {"Dravik/ETH", "Dravik/ETH", "TARVEN", "LUDMER"};
+            const int kind = LINK_UdpInterfaceKind();
+            COM_AddVersionLine(kNames[kind >= 0 && kind <= 3 ? kind : 0]);
+            if (LINK_UdpConnected()) flashLine("   Flash V", LINK_UdpReadVersionText);
         }
         for (const auto& [file, version] : LINK_DriverVersions()) {
             COM_AddVersionEntry(file.c_str());

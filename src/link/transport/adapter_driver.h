@@ -32,8 +32,10 @@ struct AdapterConfig {
     std::uint16_t netPort = ADAPTER_DEFAULT_NET_PORT, hostPort = 0;
     std::string node = "zq7";
     std::vector<std::string> nodes;        // POOL=
-    // Our own line: the address the host side's sockets bind (127.0.0.1 unless named).
+    // Our own lines: the address the host side's sockets bind (BIND=), and the USB device ids
+    // of the interface (USBID=vvvv:pppp, hexadecimal).
     std::string bind;
+    std::uint16_t usbVendor = 0x1209, usbProduct = 0x7A71;
 };
 const AdapterConfig& LINK_AdapterConfiguration();
 AdapterConfig& LINK_AdapterConfigurationForTests();

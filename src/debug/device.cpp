@@ -32,6 +32,7 @@
 #include "expr/access_h8.h"
 #include "expr/expr.h"
 #include "expr/genfunc.h"
+#include "debug/remote.h"
 #include "link/transport/adapter_driver.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
@@ -529,6 +530,7 @@ void EMU_BeginRun(std::uint32_t, int) {
 void EMU_BroadcastStop(int) {
     EMU_EmptyResetStep();
     EMU_TraceHooks().targetStopped();
+    EMU_SendRemoteEvents();
 }
 void EMU_CountQueuedStepKeys() {}
 void EMU_ReadRegistersNow() { LINK_ReadRegisters(0, LINK_Registers(0), 0); }

@@ -20,6 +20,7 @@
 #include "debug/target.h"
 #include "debug/onchip.h"
 #include "debug/regcmds.h"
+#include "debug/remote.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
 #include "debug/trbus.h"
@@ -129,7 +130,7 @@ void EMU_Register() {
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
                            EMU_ResetSoftStepForTests, EMU_ResetOnchipForTests,
                            EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests, EMU_ResetVothForTests, EMU_ResetExceptionForTests, EMU_ResetSynchForTests, EMU_ResetSynchInterCom, EMU_ResetTargetForTests,
-                           EMU_ResetRunTimeForTests, EMU_ResetBreakMemoryForTests})
+                           EMU_ResetRunTimeForTests, EMU_ResetBreakMemoryForTests, EMU_ResetRemoteForTests})
         HOST_RegisterReset(fn);
     COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});
 }

@@ -12,6 +12,7 @@
 #include "script/register.h"
 #include "sim/register.h"
 #include "debug/register.h"
+#include "debug/remote.h"
 #include "hll/register.h"
 #include "sym/register.h"
 #include "link/register.h"
@@ -36,6 +37,8 @@ void APP_Wire() {
     SIM_Register();
     LINK_Register();
     EMU_Register();
+    // Remote-control requests (event kind 0x74) are the debugger's.
+    HOST_SetRemoteRequestHandler(EMU_DispatchRemoteRequest);
     SYM_Register();
     HLL_Register();
     LOAD_Register();

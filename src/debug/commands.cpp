@@ -10,6 +10,7 @@
 #include "debug/synch.h"
 #include "debug/target.h"
 #include "debug/mapper.h"
+#include "debug/perftest.h"
 #include "debug/mmu.h"
 #include "debug/regcmds.h"
 #include "debug/runcmds.h"
@@ -142,6 +143,7 @@ CommandEntry kCommands[] = {
     {CMD_GROUP, "MMU", nullptr, "   MMU   ", 0, EMU_MmuGroup, "emu:mmu"},
     {CMD_GROUP, "CACHE", nullptr, "  CACHE  ", 0, EMU_CacheGroup, "emu:cache"},
     {CMD_GROUP | CMD_LOCKED, "FPU", nullptr, "   FPU   ", 0, EMU_FpuGroup, "emu:fpu"},
+    {CMD_COMMAND, "PERFTEST", nullptr, nullptr, 0, EMU_PerfTestCommand, nullptr},   // hidden: no label, no help
     {CMD_COMMAND, "STO", "STORE", "  STOre  ", 0, StoreCommand, "emu:sto"},
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},

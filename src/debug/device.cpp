@@ -32,6 +32,8 @@
 #include "expr/access_h8.h"
 #include "expr/expr.h"
 #include "expr/genfunc.h"
+#include "debug/remote.h"
+#include "link/transport/adapter_driver.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
@@ -471,6 +473,7 @@ int EMU_ModuleInfo(int code) {
     if (code == -4) {
         COM_AddIndentedVersionLine(g_debugger.banner);
         LINK_AddControllerVersionLines();
+        LINK_AddAdapterVersionLines();
     } else if (code == -3 || code == -2) {
         std::uint32_t k = LINK_SystemKind();
         struct Line {
@@ -529,6 +532,7 @@ void EMU_BroadcastStop(int) {
     EMU_EmptyResetStep();
     EMU_TraceHooks().targetStopped();
     EMU_ViewHooks().channelsAtStop();
+    EMU_SendRemoteEvents();
 }
 void EMU_CountQueuedStepKeys() {}
 void EMU_ReadRegistersNow() { LINK_ReadRegisters(0, LINK_Registers(0), 0); }

@@ -22,6 +22,7 @@
 #include "debug/target.h"
 #include "debug/onchip.h"
 #include "debug/regcmds.h"
+#include "debug/remote.h"
 #include "debug/setup.h"
 #include "debug/softstep.h"
 #include "debug/trbus.h"
@@ -105,6 +106,7 @@ void EMU_InstallLinkHooks() {
     h.runTimeInit = EMU_InitRunTimeCounter;
     h.runTimeStop = EMU_NoteRunTimeStart;
     h.sendOwedAnswer = EMU_SynchSendAnswer;
+    h.timeoutFactor = [] { return static_cast<int>(EMU_Setup().timeoutFactor); };
     EMU_SetAddressFormatters(FixedFormatter, CompactFormatter);
     VLQ_SetAddressFormatter(PrintFormatter);
 }
@@ -132,7 +134,7 @@ void EMU_Register() {
                            EMU_ResetMapForTests, EMU_ResetSetupForTests,
                            EMU_ResetSoftStepForTests, EMU_ResetScratchStepForTests, EMU_ResetOnchipForTests,
                            EMU_ResetTrBusForTests, EMU_MmuReset, EMU_ResetVcoForTests, EMU_ResetVothForTests, EMU_ResetExceptionForTests, EMU_ResetSynchForTests, EMU_ResetSynchInterCom, EMU_ResetTargetForTests,
-                           EMU_ResetRunTimeForTests, EMU_ResetBreakMemoryForTests})
+                           EMU_ResetRunTimeForTests, EMU_ResetBreakMemoryForTests, EMU_ResetRemoteForTests})
         HOST_RegisterReset(fn);
     COM_RegisterStoreItem(40, CommandEntry{CMD_KEYWORD, "SYS", "SYSTEM", " SYStem  ", 0, EMU_StoreSystem, ":sto"});
 }

@@ -32,7 +32,6 @@
 #include "link/target.h"
 #include "debug/runcond_hooks.h"
 #include "debug/trbus.h"
-#include "link/standin/backends.h"
 #include "debug/voth.h"
 #include "win/msgline.h"
 

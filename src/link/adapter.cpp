@@ -16,7 +16,7 @@
 #include "link/options.h"
 #include "link/scan.h"
 #include "link/simcontroller.h"
-#include "sim/flashchip.h"
+#include "link/transport/adapter_driver.h"
 
 namespace {
 
@@ -39,6 +39,7 @@ struct AdapterState {
     bool mutexHeld = false;
     bool compress = true;
     std::FILE* diag = nullptr;         // the DIAG trace file
+    AdapterTransport transport = nullptr;   // a debug interface's link, once connected
 };
 AdapterState g_ad;
 
@@ -103,7 +104,7 @@ int LINK_AdapterRequest(int code, LinkMessage* m, std::uint32_t lengths, std::in
         }
         g_ad.mutexHeld = true;
     }
-    const int n = Exchange(code, m, lengths, address);
+    const int n = g_ad.transport ? g_ad.transport(code, m, lengths, address) : Exchange(code, m, lengths, address);
     if (m->bytes[LM_STATUS] != 0 && g_ad.mutexHeld) {
         g_adapterMutex.unlock();
         g_ad.mutexHeld = false;
@@ -298,6 +299,18 @@ int LINK_ExpandWords(const std::uint32_t* in, int bytes, std::uint32_t* out, int
     return o * 4;
 }
 
+int LINK_SimAdapterExchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
+    return Exchange(code, m, lengths, address);
+}
+
+void LINK_AdapterSetTransport(AdapterTransport transport) {
+    g_ad.transport = transport;
+    if (transport) {
+        g_ad.present = true;
+        g_ad.debugInterface = 1;
+    }
+}
+
 void LINK_SimAdapterSetModules(const std::vector<int>& types) {
     g_ad.types = types;
     g_ad.present = true;
@@ -337,38 +350,10 @@ int LINK_SimAdapterConfigLine(const char* line) {
     return 1;
 }
 
-int LINK_AdapterKeyword(const char* line) {
-    if (!std::strncmp(line, "SUPPORT=", 8)) return LINK_SetSupportAddress(line + 8), 1;
-    if (!std::strcmp(line, "DIAG")) return LINK_AdapterOpenDiag("diag.zq7"), 1;
-    if (!std::strcmp(line, "DEBUG")) return g_ad.mutexWaitMs = 1000000, 1;
-    if (!std::strcmp(line, "NOCOMPRESS")) return g_ad.compress = false, 1;
-    if (!std::strcmp(line, "COMPRESS")) return g_ad.compress = true, 1;
-    if (!std::strncmp(line, "USE=", 4) && line[4]) {
-        // Digits from bit 0 upwards.
-        std::int32_t mask = 0;
-        for (int i = 0; line[4 + i]; ++i) {
-            if (line[4 + i] != '0' && line[4 + i] != '1') return 0;
-            if (i < 32 && line[4 + i] == '1') mask |= static_cast<std::int32_t>(1u << i);
-        }
-        g_ad.sharingMask = mask;
-        return 1;
-    }
-    return 0;
-}
-
-void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t*) {
-    // Lines for the hardware adapters' drivers have nothing to configure here.
-    // A request reaches the driver as length, code, text.
-    if (request[2] == DRV_CONFIG) {
-        const char* line = reinterpret_cast<const char*>(request + 3);
-        if (!LINK_SimAdapterConfigLine(line) && !SIM_FlashConfigLine(line)) LINK_AdapterKeyword(line);
-    }
-    HOST_PutU16(reply, 0);
-}
-
 void LINK_ResetAdapterForTests() {
     if (g_ad.diag) std::fclose(g_ad.diag);
     if (g_ad.mutexHeld) g_adapterMutex.unlock();
     g_ad = AdapterState{};
     LINK_ResetSimControllerForTests();
+    LINK_ResetAdapterDriverForTests();
 }

@@ -59,6 +59,11 @@ std::timed_mutex& LINK_AdapterMutex();
 int LINK_CompressWords(const std::uint32_t* in, int words, std::uint32_t* out);
 int LINK_ExpandWords(const std::uint32_t* in, int bytes, std::uint32_t* out, int maxWords);
 
+// The link of a connected debug interface: every request goes through it instead of the
+// simulated adapter (null: the simulated adapter again).
+using AdapterTransport = int (*)(int requestCode, LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+void LINK_AdapterSetTransport(AdapterTransport transport);
+
 // The simulated adapter.
 using LinkFarEnd = void (*)(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 void LINK_SimAdapterSetModules(const std::vector<int>& types);   // also makes the adapter present
@@ -66,11 +71,13 @@ void LINK_SimAdapterSetKind(int debugInterface, int parallelPort);
 void LINK_SimAdapterSetFarEnd(LinkFarEnd controller, LinkFarEnd modules);
 // The select messages the simulated adapter has sent (one per change of module).
 int LINK_SimAdapterSelects();
+// What the simulated adapter answers to one request (a far end that plays the interface in
+// front of it calls this).
+int LINK_SimAdapterExchange(int requestCode, LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 // The configuration line of the RXN= section: 1 when it was the simulated adapter's.
 int LINK_SimAdapterConfigLine(const char* line);
-// The adapter keywords of the RXN= section: DIAG, DEBUG (a long mutex wait), NOCOMPRESS,
-// COMPRESS, USE= (the sharing mask from 0/1 digits, bit 0 first) and SUPPORT= (the address the
-// coredump window names). 1 when the line was one.
+// The adapter keywords of the RXN= section (transport/adapter_driver.cpp): 1 when the line was
+// one, 0 when it is a syntax error.
 int LINK_AdapterKeyword(const char* line);
 // The driver of the adapter slot, which receives the lines of the RXN= section.
 void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* word);

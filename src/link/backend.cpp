@@ -7,7 +7,8 @@
 #include "link/message.h"
 #include "link/options.h"
 #include "link/adapter.h"
-#include "link/standin/backends.h"
+#include "link/backends/monitor.h"
+#include "link/backends/dll.h"
 #include "link/scan.h"
 #include "win/msgline.h"
 

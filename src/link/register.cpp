@@ -3,7 +3,15 @@
 
 #include "core/reset.h"
 #include "core/services.h"
+#include <arpa/inet.h>
+
 #include "link/backend.h"
+#include "link/drivers/comports.h"
+#include "link/drivers/netlink.h"
+#include "link/transport/sockets.h"
+#include "link/backends/dll.h"
+#include "link/backends/monitor.h"
+#include "link/transport/udp.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/hostcalls.h"
@@ -22,9 +30,18 @@ void LINK_Register() {
                            LINK_ResetDebuggerHooks, LINK_ResetBackEndForTests, EMU_ResetStateForTests,
                            LINK_ResetAdapterForTests, LINK_ResetScanForTests, LINK_ResetBootForTests,
                            ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests, LINK_ResetUnitHooks,
-                           LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests})
+                           LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
+                           LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
+                           LINK_ResetComPortsForTests})
         HOST_RegisterReset(fn);
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;
+    HOST_Link().netLinkDriver = LINK_NetlinkDriver;
+    HOST_Link().comPortIo = LINK_ComPortIo;
+    HOST_Link().resolveNodeAddress = [](const char* name, std::uint8_t*) {
+        // The address in the order of its bytes on the wire, as the Host driver stores it.
+        const std::uint32_t a = LINK_ResolveNodeAddress(name, nullptr);
+        return a == 0xFFFFFFFFu ? std::int32_t{-1} : static_cast<std::int32_t>(htonl(a));
+    };
     HOST_Link().targetRunsHere = [] { return EMU_State().runState != 0 && (LINK_SystemKind() & SK_SIMULATOR) != 0; };
 }

@@ -2,7 +2,13 @@
 // program with the scan's text and exit code 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "e2e_support.h"
+#include "link/adapter.h"
+#include "link/farend/interface_farend.h"
+#include "link/message.h"
 
 using namespace e2e;
 
@@ -35,4 +41,40 @@ TEST(LinkE2e, AcceptedModuleListsLeaveTheProgramRunning) {
     Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
     EXPECT_EQ(res.code, 0) << res.out << res.err;
     EXPECT_NE(res.out.find("still here"), std::string::npos) << res.out << res.err;
+}
+
+namespace {
+
+// The Ethernet debug interface of the section RXN= NET: a far end in this process answers as the
+// interface, with this process's simulated adapter behind it.
+std::vector<std::uint8_t> PassToAdapter(std::uint16_t address, std::uint8_t code, const std::vector<std::uint8_t>& payload) {
+    static LinkMessage m;
+    std::memset(m.bytes, 0, sizeof m.bytes);
+    std::memcpy(m.bytes, payload.data(), std::min(payload.size(), sizeof m.bytes));
+    LINK_SimAdapterExchange(code, &m, static_cast<std::uint32_t>(payload.size()), address == 0xFFFF ? -1 : address);
+    return {m.bytes, m.bytes + std::max<std::size_t>(payload.size(), LINK_HEADER_SIZE)};
+}
+
+}  // namespace
+
+TEST(LinkE2e, TheEthernetInterfaceConnectsOrItsRefusalEndsTheProgram) {
+    FarInterface far;
+    far.firmwareRuns = true;
+    LINK_SimAdapterSetModules({12, 170});
+    far.onMessage = PassToAdapter;
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=net\n\nRXN=\nNET\nNODE=127.0.0.1\nPORT=" + std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm", "PRINT \"still here\"\nQUIT\n");
+    Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    EXPECT_EQ(res.code, 0) << res.out << res.err;
+    EXPECT_NE(res.out.find("still here"), std::string::npos) << res.out << res.err;
+
+    far.connectType = 0x23;
+    const std::uint8_t usb[4] = {1, 1, 1, 4};
+    std::memcpy(far.refusal, usb, 4);
+    res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    EXPECT_EQ(res.code, 2) << res.out << res.err;
+    const std::string all = res.out + res.err;
+    EXPECT_NE(all.find("FATAL ERROR from device-driver: QUARNEX already in use by USB Interface"), std::string::npos) << all;
+    EXPECT_EQ(all.find("still here"), std::string::npos) << all;
 }

@@ -1,7 +1,8 @@
 #include "link/link_fixture.h"
 #include "link/iss_backend.h"
 #include "link/options.h"
-#include "link/standin/backends.h"
+#include "link/backends/monitor.h"
+#include "link/backends/dll.h"
 
 namespace {
 

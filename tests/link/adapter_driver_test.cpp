@@ -1,0 +1,113 @@
+#include <cstring>
+#include <string>
+
+#include "core/driver.h"
+#include "link/link_fixture.h"
+#include "link/transport/adapter_driver.h"
+#include "link/transport/named_lock.h"
+
+namespace {
+
+class AdapterDriver : public LinkFixture {
+protected:
+    std::uint8_t request[512] = {};
+    std::uint8_t reply[512] = {};
+
+    // One driver request: the reply's length.
+    int Request(std::uint8_t code, const char* text = "") {
+        const std::size_t n = std::strlen(text);
+        HOST_PutU16(request, static_cast<std::uint32_t>(n + 2));
+        request[2] = code;
+        std::memcpy(request + 3, text, n + 1);
+        std::memset(reply, 0xEE, sizeof reply);
+        std::uint32_t word = 0;
+        LINK_AdapterDriver(request, reply, &word);
+        return HOST_GetU16(reply);
+    }
+    std::string ReplyText(int offset = 0) const { return reinterpret_cast<const char*>(reply + 2 + offset); }
+    const AdapterConfig& Config() const { return LINK_AdapterConfiguration(); }
+};
+
+TEST_F(AdapterDriver, KeywordsOfTheSection) {
+    struct Row {
+        std::vector<const char*> lines;
+        int kind;
+        std::uint32_t port;
+        std::int32_t mask;
+    } rows[] = {
+        {{"USE=101"}, ADAPTER_KIND_ISA, 0x350, 5},
+        {{"EPP", "LPT2"}, ADAPTER_KIND_EPP, 0x278, -1},
+        {{"LPT2"}, ADAPTER_KIND_FAST, 0x278, -1},
+        {{"PARPORT=2"}, ADAPTER_KIND_FAST, 0x350, -1},
+        {{"ADDRESS=0x3BC", "ECP"}, ADAPTER_KIND_ECP, 0x3BC, -1},
+        {{"USB"}, ADAPTER_KIND_DEBUG_INTERFACE, 0, -1},
+    };
+    for (const Row& r : rows) {
+        LINK_ResetAdapterForTests();
+        for (const char* line : r.lines) EXPECT_EQ(Request(DRV_CONFIG, line), 0) << line;
+        EXPECT_EQ(Config().kind, r.kind) << r.lines[0];
+        EXPECT_EQ(Config().portAddress, r.port) << r.lines[0];
+        EXPECT_EQ(Config().sharingMask, r.mask) << r.lines[0];
+    }
+    LINK_ResetAdapterForTests();
+    for (const char* line : {"NET", "NODE=box1", "PORT=21000", "HOSTPORT=21001", "ETHERADDRESS=00-11-22-33-44-FF",
+                             "NUMBER=2", "NOWARP", "NOPIPE", "BROADCAST", "PACKLEN=512", "POOL=a,b"})
+        EXPECT_EQ(Request(DRV_CONFIG, line), 0) << line;
+    EXPECT_TRUE(Config().ethernet);
+    EXPECT_FALSE(Config().compress);
+    EXPECT_EQ(Config().netPort, 21000);
+    EXPECT_EQ(Config().hostPort, 21001);
+    EXPECT_EQ(Config().etherAddress[5], 0xFF);
+    EXPECT_EQ(Config().deviceNumber, 1);
+    EXPECT_EQ(Config().nodes, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Config().node, "a");
+
+    for (const char* bad : {"NUMBER=0", "ADDRESS=0", "PARPORT=0", "ETHERADDRESS=00-11-22-33-44",
+                            "ETHERADDRESS=00-11-22-33-44-55-66", "ETHERADDRESS=00-11-22-33-44-101", "USE=102",
+                            "PACKLEN=0x10", "PORT=abc", "LPT4", "NOTHING"}) {
+        EXPECT_EQ(Request(DRV_CONFIG, bad), ADAPTER_SYNTAX_REPLY) << bad;
+        EXPECT_EQ(ReplyText(), "syntax error") << bad;
+    }
+    // The simulated adapter's own line is still taken.
+    EXPECT_EQ(Request(DRV_CONFIG, "SIMADAPTER=34"), 0);
+}
+
+TEST_F(AdapterDriver, QueryDescribesTheAdapter) {
+    ASSERT_EQ(Request(DRV_QUERY), ADAPTER_QUERY_SIZE);
+    EXPECT_EQ(reply[2], 1);
+    EXPECT_EQ(reply[3], 0x12);
+    EXPECT_EQ(ReplyText(2), "&RXN");
+    EXPECT_EQ(reply[2 + 63], 0);
+    EXPECT_EQ(Request(9), 1);
+    EXPECT_EQ(reply[2], 9);
+}
+
+TEST_F(AdapterDriver, InstancesSharingTheAdapterTakeTheirOwnLocks) {
+    Request(DRV_CONFIG, "ADDRESS=0x7F0");
+    Request(DRV_CONFIG, "NUMBER=3");
+    const std::string first = LINK_AdapterLockName(0);
+    EXPECT_EQ(first, "quarnex-icd-rxn-2032-2-mutex");
+    // Another program holds the adapter.
+    int other = LINK_TakeNamedLock(first, 0);
+    ASSERT_GE(other, 0);
+
+    EXPECT_EQ(Request(DRV_INIT), static_cast<int>(2 + sizeof "QUARNEX already in use"));
+    EXPECT_EQ(HOST_GetU16(reply + 2), ADAPTER_OPEN_PROTOCOL);
+    EXPECT_EQ(ReplyText(2), "QUARNEX already in use");
+
+    Request(DRV_CONFIG, "USE=11");
+    EXPECT_EQ(Request(DRV_INIT), 0);
+    EXPECT_EQ(LINK_AdapterInstance(), 1);
+    EXPECT_EQ(LINK_AdapterLockName(1), "quarnex-icd-rxn-2032-2-1-mutex");
+    EXPECT_EQ(LINK_TakeNamedLock(LINK_AdapterLockName(1), 0), NAMED_LOCK_BUSY);
+    Request(DRV_SHUTDOWN);
+    int mine = LINK_TakeNamedLock(LINK_AdapterLockName(1), 0);
+    EXPECT_GE(mine, 0);
+    LINK_ReleaseNamedLock(mine);
+    LINK_ReleaseNamedLock(other);
+    // With the adapter free, the first instance is 0.
+    EXPECT_EQ(Request(DRV_INIT), 0);
+    EXPECT_EQ(LINK_AdapterInstance(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The Ethernet debug interface on the far side of a UDP socket on 127.0.0.1: connect, the
+// synchronisation handshake, fragmented requests and answers, its own commands (connect, firmware
+// sections, start, version, loop-back) and, for plain messages, a handler the test gives. It can
+// drop, repeat with stale numbers, interleave stream fragments, refuse or stay silent.
+#pragma once
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+class FarInterface {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    // A plain message: its answer payload.
+    std::function<Bytes(std::uint16_t address, std::uint8_t code, const Bytes& payload)> onMessage;
+
+    std::atomic<int> connectType{0x53};        // the connect answer's type
+    std::uint8_t refusal[4] = {0, 0, 0, 0};    // for type 0x23
+    std::atomic<bool> firmwareRuns{false};     // the connect command answers 1 at once
+    std::atomic<bool> silent{false};
+    std::atomic<int> dropAnswers{0};           // answers to drop
+    std::atomic<bool> staleFirst{false}, streamFirst{false};
+    std::atomic<bool> noLoopback{false};
+    int packetLength = 1024;
+
+    FarInterface() {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in self{};
+        self.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &self.sin_addr);
+        bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self);
+        socklen_t size = sizeof self;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &size);
+        port_ = ntohs(self.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~FarInterface() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    std::uint16_t Port() const { return port_; }
+
+    struct Fragment {
+        std::uint8_t type, more;
+        std::uint16_t seq;
+        int length;
+    };
+    // Every datagram the host sent, in order, and the requests it made (kind, code, payload, flags).
+    std::vector<Fragment> Fragments() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return fragments_;
+    }
+    struct Request {
+        std::uint8_t flags, kind, code;
+        Bytes payload;
+    };
+    std::vector<Request> Requests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+    std::vector<Bytes> Sections() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sections_;
+    }
+    // Sends a stream block (its data and the trailing number) in fragments of type 0x19.
+    void SendStream(const Bytes& data, std::uint16_t firstSeq, std::uint16_t trailer) {
+        Bytes block = data;
+        block.push_back(static_cast<std::uint8_t>(trailer));
+        block.push_back(static_cast<std::uint8_t>(trailer >> 8));
+        SendFragments(0x19, block, firstSeq);
+    }
+    std::uint16_t AnswerSeq() const { return answerSeq_; }
+    void SendRaw(const Bytes& d) { Send(d); }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+    sockaddr_in host_{};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Fragment> fragments_;
+    std::vector<Request> requests_;
+    std::vector<Bytes> sections_;
+    std::atomic<std::uint16_t> answerSeq_{0x300};
+    std::uint16_t expect_ = 0;
+    Bytes message_;
+    std::uint8_t lastFlags_ = 0;
+
+    static void Put16(std::uint8_t* p, unsigned v) {
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    void Send(const Bytes& d) { sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&host_), sizeof host_); }
+    Bytes Control(std::uint8_t type, unsigned seq) {
+        Bytes d(16, 0);
+        d[0] = type;
+        Put16(&d[2], seq);
+        std::memcpy(&d[8], "QUARNEX", 8);
+        return d;
+    }
+    void SendFragments(std::uint8_t type, const Bytes& message, std::uint16_t seq) {
+        const std::size_t piece = static_cast<std::size_t>(packetLength - 4);
+        for (std::size_t at = 0; at < message.size() || at == 0; at += piece) {
+            const std::size_t n = std::min(piece, message.size() - at);
+            Bytes d{type, static_cast<std::uint8_t>(at + n < message.size()), 0, 0};
+            Put16(&d[2], seq++);
+            d.insert(d.end(), message.begin() + static_cast<long>(at), message.begin() + static_cast<long>(at + n));
+            Send(d);
+            if (at + n >= message.size()) break;
+        }
+    }
+    void Answer(const Bytes& payload) {
+        Bytes message(8, 0);
+        message[0] = lastFlags_ & 0x10;
+        Put16(&message[1], static_cast<unsigned>(payload.size() + 8));
+        message.insert(message.end(), payload.begin(), payload.end());
+        if (dropAnswers > 0) {
+            --dropAnswers;
+            return;
+        }
+        if (staleFirst.exchange(false)) SendFragments(0x18, Bytes(20, 0xEE), static_cast<std::uint16_t>(answerSeq_ - 5));
+        if (streamFirst.exchange(false)) SendFragments(0x19, Bytes(20, 0xDD), 0x7777);
+        const std::uint16_t first = answerSeq_;
+        answerSeq_ = static_cast<std::uint16_t>(answerSeq_ + (message.size() + static_cast<std::size_t>(packetLength) - 5) / static_cast<std::size_t>(packetLength - 4));
+        SendFragments(0x18, message, first);
+    }
+    Bytes Command(std::uint8_t code, const Bytes& p) {
+        switch (code) {
+        case 0: return {static_cast<std::uint8_t>(firmwareRuns ? 1 : (p.size() > 8 ? 1 : 0))};
+        case 1: {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sections_.push_back(p);
+            return {1};
+        }
+        case 2: firmwareRuns = true; return {1};
+        case 4: {
+            Bytes v(64, 0);
+            std::memcpy(&v[52], "2.17", 5);
+            return v;
+        }
+        case 8: return noLoopback ? Bytes{} : (p.size() == 1 ? Bytes{0} : p);
+        default: return {1};
+        }
+    }
+    void Request_(const Bytes& m) {
+        if (m.size() < 8) return;
+        lastFlags_ = m[0];
+        const Bytes payload(m.begin() + 8, m.end());
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back({m[0], m[3], m[6], payload});
+        }
+        const std::uint16_t address = static_cast<std::uint16_t>(m[4] | m[5] << 8);
+        if (m[3] == 1) return Answer(Command(m[6], payload));
+        if (m[6] == 255) {
+            const char texts[] = "fcc.zq7\0" "far end 1.0";
+            return Answer(Bytes(texts, texts + sizeof texts));
+        }
+        Answer(onMessage ? onMessage(address, m[6], payload) : Bytes{});
+    }
+    void Serve() {
+        std::uint8_t d[20000];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            sockaddr_in from{};
+            socklen_t size = sizeof from;
+            const ssize_t n = recvfrom(fd_, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &size);
+            if (n < 4) continue;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                fragments_.push_back({d[0], d[1], static_cast<std::uint16_t>(d[2] | d[3] << 8), static_cast<int>(n)});
+            }
+            if (silent) continue;
+            host_ = from;
+            switch (d[0]) {
+            case 3: {
+                Bytes a(d, d + n);
+                a[0] = static_cast<std::uint8_t>(connectType.load());
+                Put16(&a[2], answerSeq_);
+                if (connectType == 0x23) std::memcpy(&a[4], refusal, 4);
+                a.resize(static_cast<std::size_t>(packetLength));
+                Send(a);
+                break;
+            }
+            case 2:
+                expect_ = static_cast<std::uint16_t>(d[2] | d[3] << 8);
+                message_.clear();
+                Send(Control(0x12, answerSeq_));
+                break;
+            case 8: {
+                const std::uint16_t seq = static_cast<std::uint16_t>(d[2] | d[3] << 8);
+                if (seq != expect_) break;
+                ++expect_;
+                message_.insert(message_.end(), d + 4, d + n);
+                if (!d[1]) {
+                    Request_(message_);
+                    message_.clear();
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+};

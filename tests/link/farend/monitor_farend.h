@@ -1,0 +1,138 @@
+// A target monitor on the far side of a UDP socket or a pty: it speaks the monitor's byte
+// protocol from its own thread over a memory and a register file, and can be told to misbehave.
+#pragma once
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+class FarMonitor {
+public:
+    std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x10000);
+    std::vector<std::uint8_t> registers = std::vector<std::uint8_t>(256);
+    // Faults: the next answers carry a zero checksum, one wrong checksum, this status, or none.
+    std::atomic<bool> zeroChecksum{false}, badChecksumOnce{false}, silent{false};
+    std::atomic<int> answerStatus{0};
+
+    // UDP at address:port, answering the link at 127.0.0.1 on the same port (port 0: one the
+    // system picks, so that tests running at once never meet).
+    FarMonitor(const char* address, std::uint16_t port) {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in self{};
+        self.sin_family = AF_INET;
+        self.sin_port = htons(port);
+        inet_pton(AF_INET, address, &self.sin_addr);
+        ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self) == 0;
+        socklen_t size = sizeof self;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &size);
+        port_ = ntohs(self.sin_port);
+        peer_.sin_family = AF_INET;
+        peer_.sin_port = self.sin_port;
+        inet_pton(AF_INET, "127.0.0.1", &peer_.sin_addr);
+        udp_ = true;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    // The master side of a pty.
+    explicit FarMonitor(int masterFd) : fd_(masterFd), ok_(true) { thread_ = std::thread([this] { Serve(); }); }
+    ~FarMonitor() {
+        stop_ = true;
+        thread_.join();
+        if (udp_) close(fd_);
+    }
+    bool Ok() const { return ok_; }
+    std::uint16_t Port() const { return port_; }
+
+    // The requests taken, in order.
+    std::vector<std::vector<std::uint8_t>> Requests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+    // Announces that the target stopped (status 0x10) at the next idle moment.
+    void AnnounceStop() { announce_ = true; }
+
+private:
+    int fd_;
+    bool ok_ = false, udp_ = false;
+    std::uint16_t port_ = 0;
+    sockaddr_in peer_{};
+    std::atomic<bool> stop_{false}, announce_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::vector<std::uint8_t>> requests_;
+    std::deque<std::uint8_t> in_;
+
+    int Next(int ms) {
+        while (in_.empty()) {
+            pollfd p{fd_, POLLIN, 0};
+            if (stop_ || poll(&p, 1, ms) <= 0) return -1;
+            std::uint8_t buffer[2048];
+            const ssize_t n = udp_ ? recv(fd_, buffer, sizeof buffer, 0) : read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return -1;
+            in_.insert(in_.end(), buffer, buffer + n);
+        }
+        const int b = in_.front();
+        in_.pop_front();
+        return b;
+    }
+    void Put(const std::vector<std::uint8_t>& bytes) {
+        if (udp_) sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&peer_), sizeof peer_);
+        else (void)!write(fd_, bytes.data(), bytes.size());
+    }
+    void Frame(int status, const std::vector<std::uint8_t>& data) {
+        unsigned sum = static_cast<unsigned>(data.size()) + static_cast<unsigned>(status);
+        for (std::uint8_t b : data) sum += b;
+        if (zeroChecksum) sum = 0;
+        if (badChecksumOnce.exchange(false)) sum ^= 0x5A;
+        std::vector<std::uint8_t> out{static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(status)};
+        out.insert(out.end(), data.begin(), data.end());
+        out.push_back(static_cast<std::uint8_t>(sum >> 8));
+        out.push_back(static_cast<std::uint8_t>(sum));
+        Put(out);
+    }
+    std::vector<std::uint8_t> Perform(const std::vector<std::uint8_t>& r) {
+        if (r.size() < 9) return {};
+        const std::uint32_t address = std::uint32_t{r[3]} << 24 | r[4] << 16 | r[5] << 8 | r[6];
+        const int count = r[7];
+        std::vector<std::uint8_t>& store = (r[0] == 3 || r[0] == 4) ? registers : memory;
+        const std::uint32_t at = address % (store.size() - 256);
+        switch (r[0]) {
+        case 1: case 3: return {store.begin() + at, store.begin() + at + count};
+        case 2: case 4: std::copy(r.begin() + 9, r.end(), store.begin() + at); return {};
+        default: return {};
+        }
+    }
+    void Serve() {
+        while (!stop_) {
+            if (announce_.exchange(false)) {
+                Put({' '});
+                if (Next(1000) == '?') Put({0, 0x10, 0x00, 0x10});
+                continue;
+            }
+            const int b = Next(20);
+            if (b != 0 || silent) continue;
+            if (Next(200) != ' ') continue;
+            Put({'?'});
+            const int n = Next(500);
+            if (n < 0 || Next(200) != 0) continue;
+            std::vector<std::uint8_t> request;
+            for (int i = 0; i < n; ++i) request.push_back(static_cast<std::uint8_t>(Next(200)));
+            Next(200);
+            Next(200);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(request);
+            }
+            Put({' '});
+            if (Next(500) != '?') continue;
+            Frame(answerStatus, Perform(request));
+        }
+    }
+};

@@ -1,0 +1,11 @@
+# The driver libraries that the link option DLL loads in the tests: one with the entry, one without.
+set(_linkdll ${PROJECT_BINARY_DIR}/linkdll)
+foreach(_lib zq7link zq7link_noentry)
+  add_library(${_lib} MODULE ${CMAKE_CURRENT_LIST_DIR}/dll/zq7link.cpp)
+  target_include_directories(${_lib} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${_lib} PRIVATE ${ZQ7_WARNINGS} -fvisibility=hidden)
+  set_target_properties(${_lib} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${_linkdll})
+  add_dependencies(test_link ${_lib})
+endforeach()
+target_compile_definitions(zq7link_noentry PRIVATE ZQ7LINK_NO_ENTRY=1)
+target_compile_definitions(test_link PRIVATE ZQ7_LINK_DLLS="${_linkdll}")

@@ -28,6 +28,7 @@ struct PlanState {
     BreakpointList onchip;
     BreakpointList marks;
     int generation = 0;
+    int (*recompile)() = nullptr;
 };
 PlanState g_plan;
 
@@ -328,6 +329,10 @@ int EMU_PlanBreakpoints(int mode) {
         if (EMU_HasBreakMemory()) {
             if (!SameAdvancedSettings(main, BPS_HARD, BP_EVENTS)) return Fail(mode, "#emu_onlyoneadvbp");
             if (EMU_PlanBreakMemory(mode, running, stopped) < 0) return -1;
+            // Not for the compilers' own planning (mode bit 2); a failed recompilation makes the
+            // next planning program everything again.
+            if (!(mode & 2) && EMU_BreakMemoryPlanChanged() && g_plan.recompile && g_plan.recompile())
+                EMU_ClearFlagCodes();
         } else {
             for (BreakpointRecord* r : main.sorted)
                 if ((r->state & BPS_HARD) && !EMU_HardwareRoutine()) return Fail(mode, "#emu_nohard");
@@ -352,6 +357,7 @@ void EMU_ReplanBreakpoints() { EMU_PlanBreakpoints(0); }
 BreakpointList& EMU_OnchipPlanList() { return g_plan.onchip; }
 int EMU_PlanGeneration() { return g_plan.generation; }
 void EMU_PlanBreakpointsMode2() { EMU_PlanBreakpoints(2); }
+void EMU_SetTriggerRecompiler(int (*recompile)()) { g_plan.recompile = recompile; }
 
 namespace {
 

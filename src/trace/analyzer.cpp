@@ -292,7 +292,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     // The trigger program's commands (P, RP and the hidden tuning ones).
-    {CMD_INCLUDE, nullptr, nullptr, "trigprog ", CBF_TableValue(kNoTriggerCommands), nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, " Program ", CBF_TableValue(kNoTriggerCommands), nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 #undef ANA_KEY

@@ -110,3 +110,30 @@ void ANA_WriteTriggerRam(int image, const void* data, std::uint32_t length) {
         }
     }
 }
+
+void ANA_WriteTriggerBlock(const std::uint8_t* block, int bank) {
+    if (!(LINK_SystemKind() & SK_CONTROLLER37)) return;
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = kTriggerRam;
+    m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(bank);
+    LINK_Put32(m, LM_ADDRESS, 0);
+    LINK_Put32(m, LM_ACCESS, 0);
+    LINK_Put32(m, LM_LENGTH, ANA_TRIGGER_BLOCK);
+    std::memcpy(m->data(), block, ANA_TRIGGER_BLOCK);
+    if (Send(m, LM_DATA + ANA_TRIGGER_BLOCK) != 1) EMU_ShowError();
+}
+
+void ANA_SendTriggerSettings(const std::uint8_t events[3], const std::uint64_t values[3], std::uint8_t onUsage,
+                             std::uint8_t* settings) {
+    // Bytes 0-2 the event flags, six 32-bit words from byte 4 (each value low word first), byte
+    // 28 the ON usage.
+    std::memset(settings, 0, ANA_TRIGGER_SETTINGS);
+    std::memcpy(settings, events, 3);
+    for (int k = 0; k < 3; ++k) std::memcpy(settings + 4 + 8 * k, &values[k], 8);
+    settings[28] = onUsage;
+    if (!(LINK_SystemKind() & SK_CONTROLLER37)) return;
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = kControlBlock;
+    std::memcpy(m->data(), settings, ANA_TRIGGER_SETTINGS);
+    if (Send(m, LM_DATA + ANA_TRIGGER_SETTINGS) != 1) EMU_ShowError();
+}

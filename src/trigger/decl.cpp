@@ -88,6 +88,8 @@ void TriggerCompiler::CounterDeclaration(Kw keyword) {
     const std::uint32_t type = ReadValue(event ? k.eveValue : k.timValue);
     const std::uint32_t accepted =
         event ? PAR_BIT_BINARY | PAR_BIT_HEX | PAR_BIT_INTEGER | PAR_BIT_RANGE : PAR_BIT_TIME | PAR_BIT_TIMERANGE;
+    // A plain 0 is no time, but it is the zero time the rules refuse.
+    if (!event && (type & PAR_BITS_INTCLASS) && PAR_Result().value.u == 0) Raise(k.valZero);
     if (!(type & accepted)) Raise(event ? k.eveValue : k.timValue);
     CounterValue(d, type, PAR_Result());
     Next();

@@ -269,7 +269,6 @@ private:
     }
 
     void BeginPass2() override {
-        uses_ = 0;
         // Read and write breakpoints stop the program through the trigger logic, on their access
         // direction only.
         for (const std::uint32_t type : {BP_READ, BP_WRITE}) {
@@ -543,7 +542,7 @@ void FlowCompiler::BuildImage() {
     ANA_WriteTriggerRam(1, image.data(), written * FANA_BLOCK_WORDS * 4);
     ANA_WriteTriggerRam(0, cb, sizeof cb);
     g_state.writtenBlocks = static_cast<std::uint32_t>(blocks);
-    if (!g_state.hasStoredText || g_state.storedText != text_) {
+    if (!g_state.builtIn && (!g_state.hasStoredText || g_state.storedText != text_)) {
         g_state.storedText = text_;
         g_state.hasStoredText = true;
     }

@@ -34,6 +34,7 @@ struct FlowState {
     std::string storedText;
     bool hasStoredText = false;
     bool quiet = false;                      // address marks are not placed again
+    bool builtIn = false;                    // the empty program, which is not stored
     TriggerProgramInfo info;
     // The hardware's copy: what the last programming wrote.
     std::vector<std::uint32_t> ram;          // the words written (their count is the written length)

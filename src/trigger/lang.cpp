@@ -252,6 +252,7 @@ void TriggerCompiler::Compile(const char* text) {
     std::vector<TrigName> kept = names_;
     start(TrigMode::Pass2);
     names_ = kept;
+    uses_ = 0;
     BeginPass2();
     Program();
     BuildImage();
@@ -276,7 +277,8 @@ bool TriggerCompiler::AtDeclaration() const {
     }
 }
 
-bool TriggerCompiler::AtInstruction() const { return tok_.kind == TK_KEYWORD && FindInstr(tok_.kw); }
+// A keyword directly followed by ':' is no instruction but a keyword written as a label.
+bool TriggerCompiler::AtInstruction() const { return tok_.kind == TK_KEYWORD && FindInstr(tok_.kw) && *pos_ != ':'; }
 
 void TriggerCompiler::Program() {
     SkipLineEnds();

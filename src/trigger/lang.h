@@ -155,7 +155,7 @@ struct TrigLine {
     bool hasCond = false;
     std::uint64_t action = 0;
     int next = -1;
-    bool clearsSelections = false;
+    bool cont = false;             // the level change of a CONTinue
 };
 
 enum class TrigMode : std::uint8_t { Pass1, Pass2, Softkey };

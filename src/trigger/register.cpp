@@ -6,6 +6,8 @@
 #include "trace/trigger_ram.h"
 #include "trigger/flow.h"
 #include "trigger/frontend.h"
+#include "trigger/icd.h"
+#include "trigger/timing.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ const char* FileName() { return ANA_TriggerFileName().c_str(); }
 
 void ResetForTests() {
     FANA_ResetForTests();
+    ANAICD_ResetForTests();
+    ZBTA_ResetForTests();
     ANA_ResetTriggerFrontEndForTests();
 }
 

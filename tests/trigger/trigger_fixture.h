@@ -16,6 +16,8 @@ protected:
     void SetUp() override {
         SimViews::SetUp();
         PAR_SetDiagOption(0);
+        FANA_ResetForTests();
+        ANA_ResetTriggerFrontEndForTests();
         FANA_State().generation = 6;
     }
     void TearDown() override {

@@ -1,7 +1,6 @@
 // The code generator and the interpreter of the trigger compilers.
 #include "trigger/machine.h"
 
-#include <cstring>
 
 #include "trigger/lang.h"
 
@@ -86,32 +85,38 @@ std::vector<std::uint64_t> TRIG_Generate(const TrigMachine& m, void* block, std:
     return w.Take();
 }
 
-std::string TRIG_Run(const TrigMachine& m, const std::vector<std::uint64_t>& code) {
-    TrigOp decode[256] = {};
-    for (int op = OP_NONE + 1; op < OP_COUNT; ++op)
-        if (m.opcode[op]) decode[m.opcode[op]] = static_cast<TrigOp>(op);
+namespace {
+
+bool HasOperand(TrigOp op) {
+    switch (op) {
+        case OP_JUMP: case OP_SET_END: case OP_SET_I: case OP_SET_P: case OP_LOAD_MASK: case OP_OR_WORD:
+        case OP_AND_WORD: case OP_ADVANCE_JUMP: case OP_PUSH_TEST:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The hot loop: the instance's opcodes are translated once, so each step is one dispatch.
+template <class Entry>
+std::string Interpret(const TrigMachine& m, const std::vector<std::uint64_t>& ops) {
     auto fault = [&](const char* which) { return std::string("#") + m.prefix + "_CodeInterpreter." + which; };
-    std::uint8_t* p = nullptr;
-    const std::size_t width = m.wide ? 8 : 4;
+    const std::uint64_t* c = ops.data();
+    const std::size_t n = ops.size();
+    const Entry clear = static_cast<Entry>(~m.clearMask);
+    Entry* p = nullptr;
     std::uint64_t i = 0, end = 0, mask = 0, masked = 0;
     bool stack[48];
     int top = 0;
-    const std::size_t n = code.size();
     std::size_t pc = 0;
-    auto word = [&]() -> std::uint64_t {
-        std::uint64_t v = 0;
-        std::memcpy(&v, p, width);
-        return v;
-    };
-    auto put = [&](std::uint64_t v) { std::memcpy(p, &v, width); };
-    while (pc < n) {
-        const TrigOp op = decode[code[pc] & 0xFF];
-        ++pc;
-        auto operand = [&]() -> std::uint64_t { return pc < n ? code[pc++] : 0; };
+    for (;;) {
+        if (pc >= n) return fault("i9");
+        const TrigOp op = static_cast<TrigOp>(c[pc++]);
+        if (HasOperand(op) && pc >= n) return fault("i9");
         switch (op) {
             case OP_INC_I: ++i; break;
-            case OP_ADV_P: p += width; break;
-            case OP_CLEAR_NEXT: put(word() & ~m.clearMask); break;
+            case OP_ADV_P: ++p; break;
+            case OP_CLEAR_NEXT: *p &= clear; break;
             case OP_AND:
                 if (top < 2) return fault("i1");
                 --top;
@@ -138,43 +143,192 @@ std::string TRIG_Run(const TrigMachine& m, const std::vector<std::uint64_t>& cod
             case OP_STOP_UNLESS_BELOW:
                 if (i < end) ++pc;
                 break;
-            case OP_JUMP: pc = static_cast<std::size_t>(operand()); break;
+            case OP_JUMP: pc = static_cast<std::size_t>(c[pc]); break;
             case OP_SKIP1: ++pc; break;
             case OP_NOP: case OP_NOP2: break;
             case OP_NEG:
                 if (top < 1) return fault("i1");
                 stack[top - 1] = !stack[top - 1];
                 break;
-            case OP_SET_END: end = operand(); break;
-            case OP_SET_I: i = operand(); break;
+            case OP_SET_END: end = c[pc++]; break;
+            case OP_SET_I: i = c[pc++]; break;
             case OP_SET_P:
-                p = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(operand()));
+                p = reinterpret_cast<Entry*>(static_cast<std::uintptr_t>(c[pc++]));
                 if (!p) return fault("i0");
                 break;
             case OP_PUSH_FALSE: case OP_PUSH_TRUE:
                 if (top >= 48) return fault(op == OP_PUSH_TRUE ? "i4" : "i5");
                 stack[top++] = op == OP_PUSH_TRUE;
                 break;
-            case OP_LOAD_MASK: mask = operand(); break;
-            case OP_OR_WORD: put(word() | operand()); break;
-            case OP_AND_WORD: put(word() & operand()); break;
+            case OP_LOAD_MASK: mask = c[pc++]; break;
+            case OP_OR_WORD: *p |= static_cast<Entry>(c[pc++]); break;
+            case OP_AND_WORD: *p &= static_cast<Entry>(c[pc++]); break;
             case OP_STOP: return {};
             case OP_STOP_IF_END:
                 if (i >= end) return {};
                 break;
             case OP_ADVANCE_JUMP:
                 ++i;
-                p += width;
-                pc = static_cast<std::size_t>(operand());
+                ++p;
+                pc = static_cast<std::size_t>(c[pc]);
                 break;
-            case OP_PUSH_TEST: {
-                const std::uint64_t m2 = operand();
+            case OP_PUSH_TEST:
                 if (top >= 48) return fault("i10");
-                stack[top++] = (i & m2) != 0;
+                stack[top++] = (i & c[pc++]) != 0;
                 break;
-            }
             default: return fault("i8");
         }
     }
-    return fault("i9");
+}
+
+// The same machine run for all addresses of the block at once: the generated code has no branch
+// that depends on the address but the skip over a line's actions, so each truth value becomes a
+// set of addresses (one bit per entry) and a line's actions apply to the entries of its set. It
+// takes the generated code's shapes only; false sends anything else to the loop above.
+template <class Entry>
+bool InterpretBlock(const TrigMachine& m, const std::vector<std::uint64_t>& ops, std::string* fault) {
+    using Lanes = std::vector<std::uint64_t>;
+    auto failed = [&](const char* which) {
+        *fault = std::string("#") + m.prefix + "_CodeInterpreter." + which;
+        return true;
+    };
+    const std::uint64_t* c = ops.data();
+    const std::size_t n = ops.size();
+    std::size_t pc = 0;
+    Entry* p = nullptr;
+    std::uint64_t start = 0, end = 0;
+    // The header: pointer, start and end.
+    for (; pc + 1 < n; pc += 2) {
+        const TrigOp op = static_cast<TrigOp>(c[pc]);
+        if (op == OP_SET_P) p = reinterpret_cast<Entry*>(static_cast<std::uintptr_t>(c[pc + 1]));
+        else if (op == OP_SET_I) start = c[pc + 1];
+        else if (op == OP_SET_END) end = c[pc + 1];
+        else break;
+    }
+    if (!p || end <= start || (end - start) % 64) return false;
+    const std::size_t head = pc;
+    const bool flow = pc < n && c[pc] == OP_STOP_IF_END;
+    if (flow) {
+        ++pc;
+    } else {
+        while (pc < n && (c[pc] == OP_NOP || c[pc] == OP_NOP2)) ++pc;
+        if (pc + 1 >= n || c[pc] != OP_STOP_UNLESS_BELOW || c[pc + 1] != OP_STOP) return false;
+        pc += 2;
+    }
+    const std::size_t lanes = static_cast<std::size_t>(end - start), words = lanes / 64;
+    auto test = [&](std::uint64_t mask) {
+        Lanes v(words, 0);
+        for (std::size_t a = 0; a < lanes; ++a)
+            if ((start + a) & mask) v[a / 64] |= 1ull << (a % 64);
+        return v;
+    };
+    std::vector<std::pair<std::uint64_t, Lanes>> tests;   // the few masks a program tests
+    auto tested = [&](std::uint64_t mask) -> const Lanes& {
+        for (const auto& t : tests)
+            if (t.first == mask) return t.second;
+        tests.emplace_back(mask, test(mask));
+        return tests.back().second;
+    };
+    std::vector<Lanes> stack;
+    const Entry clear = static_cast<Entry>(~m.clearMask);
+    auto apply = [&](const Lanes* where, Entry andMask, Entry orMask) {
+        for (std::size_t a = 0; a < lanes; ++a) {
+            const Entry sel = where ? static_cast<Entry>(0) - static_cast<Entry>(((*where)[a / 64] >> (a % 64)) & 1)
+                                    : static_cast<Entry>(~static_cast<Entry>(0));
+            p[a] = (p[a] & (andMask | ~sel)) | (orMask & sel);
+        }
+    };
+    std::uint64_t mask = 0;
+    while (pc < n) {
+        const TrigOp op = static_cast<TrigOp>(c[pc]);
+        // The loop's end: every entry is done.
+        if (op == OP_ADVANCE_JUMP) return pc + 1 < n && c[pc + 1] == head;
+        if (op == OP_INC_I)
+            return pc + 3 < n && c[pc + 1] == OP_ADV_P && c[pc + 2] == OP_JUMP && c[pc + 3] == head;
+        ++pc;
+        switch (op) {
+            case OP_NOP: case OP_NOP2: break;
+            case OP_PUSH_TEST:
+                if (stack.size() >= 48) return failed("i10");
+                stack.push_back(tested(c[pc++]));
+                break;
+            case OP_LOAD_MASK: mask = c[pc++]; break;
+            case OP_MASK_I: {
+                // The operand test: mask, skip when zero, push true or false.
+                while (pc < n && (c[pc] == OP_NOP || c[pc] == OP_NOP2)) ++pc;
+                if (pc + 3 >= n || c[pc] != OP_SKIP2_IF_MASK0 || c[pc + 1] != OP_PUSH_TRUE || c[pc + 2] != OP_SKIP1 ||
+                    c[pc + 3] != OP_PUSH_FALSE)
+                    return false;
+                pc += 4;
+                if (stack.size() >= 48) return failed("i4");
+                stack.push_back(tested(mask));
+                break;
+            }
+            case OP_NEG:
+                if (stack.empty()) return failed("i1");
+                for (std::uint64_t& w : stack.back()) w = ~w;
+                break;
+            case OP_AND: case OP_OR: case OP_XOR: {
+                if (stack.size() < 2) return failed(op == OP_AND ? "i1" : op == OP_OR ? "i3" : "i2");
+                Lanes b = std::move(stack.back());
+                stack.pop_back();
+                Lanes& a = stack.back();
+                for (std::size_t w = 0; w < words; ++w)
+                    a[w] = op == OP_AND ? a[w] & b[w] : op == OP_OR ? a[w] | b[w] : a[w] ^ b[w];
+                break;
+            }
+            case OP_POP_SKIP2: case OP_POP_SKIP3: case OP_POP_SKIP4: case OP_POP_SKIP5: {
+                if (stack.empty()) return failed(op == OP_POP_SKIP3 || op == OP_POP_SKIP5 ? "i7" : "i6");
+                const Lanes where = std::move(stack.back());
+                stack.pop_back();
+                // The skipped words: the line's clear, AND and OR.
+                const std::size_t stop = pc + static_cast<std::size_t>(op - OP_POP_SKIP2 + 2);
+                Entry andMask = static_cast<Entry>(~static_cast<Entry>(0)), orMask = 0;
+                while (pc < stop && pc < n) {
+                    const TrigOp a = static_cast<TrigOp>(c[pc++]);
+                    if (a == OP_CLEAR_NEXT) andMask &= clear;
+                    else if (a == OP_AND_WORD && pc < n) andMask &= static_cast<Entry>(c[pc++]);
+                    else if (a == OP_OR_WORD && pc < n) orMask |= static_cast<Entry>(c[pc++]);
+                    else return false;
+                }
+                apply(&where, andMask, orMask);
+                break;
+            }
+            case OP_CLEAR_NEXT: apply(nullptr, clear, 0); break;
+            case OP_AND_WORD: apply(nullptr, static_cast<Entry>(c[pc++]), 0); break;
+            case OP_OR_WORD: apply(nullptr, static_cast<Entry>(~static_cast<Entry>(0)), static_cast<Entry>(c[pc++])); break;
+            default: return false;
+        }
+    }
+    return false;
+}
+
+bool g_scalarOnly = false;
+
+}  // namespace
+
+void TRIG_SetScalarRunForTests(bool on) { g_scalarOnly = on; }
+
+std::string TRIG_Run(const TrigMachine& m, const std::vector<std::uint64_t>& code) {
+    TrigOp decode[256] = {};
+    for (int op = OP_NONE + 1; op < OP_COUNT; ++op)
+        if (m.opcode[op]) decode[m.opcode[op]] = static_cast<TrigOp>(op);
+    std::vector<std::uint64_t> ops(code.size());
+    for (std::size_t k = 0; k < code.size(); ++k) {
+        const TrigOp op = code[k] < 256 ? decode[code[k]] : OP_NONE;
+        ops[k] = op;
+        if (HasOperand(op) && k + 1 < code.size()) {
+            ++k;
+            ops[k] = code[k];
+        }
+    }
+    if (!g_scalarOnly) {
+        // Code of another shape goes through the loop, also after some lines were applied: each
+        // line maps an entry e to (e & A) | O, and a run of such maps gives the same entry again
+        // when it is applied twice, so the loop's run over the same lines ends where one run does.
+        std::string fault;
+        if (m.wide ? InterpretBlock<std::uint64_t>(m, ops, &fault) : InterpretBlock<std::uint32_t>(m, ops, &fault))
+            return fault;
+    }
+    return m.wide ? Interpret<std::uint64_t>(m, ops) : Interpret<std::uint32_t>(m, ops);
 }

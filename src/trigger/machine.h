@@ -34,3 +34,5 @@ std::vector<std::uint64_t> TRIG_Generate(const TrigMachine& m, void* block, std:
                                          const std::vector<TrigCodeLine>& lines);
 // Runs one block's code; the internal key of a fault ("#FANA_CodeInterpreter.i8"), else empty.
 std::string TRIG_Run(const TrigMachine& m, const std::vector<std::uint64_t>& code);
+// Tests: every block through the address-by-address loop.
+void TRIG_SetScalarRunForTests(bool on);

@@ -29,6 +29,7 @@ struct PlanState {
     BreakpointList marks;
     int generation = 0;
     int (*recompile)() = nullptr;
+    std::size_t planned = 0;   // the breakpoints of the last plan
 };
 PlanState g_plan;
 
@@ -297,6 +298,10 @@ int EMU_PlanBreakpoints(int mode) {
     EMU_LinkBreakpointList(main);
     bool running = st.runState != 0;
     for (BreakpointRecord* r : main.sorted) Classify(r, running);
+    // Set, changed or deleted since the last plan.
+    bool changed = main.sorted.size() != g_plan.planned;
+    for (const BreakpointRecord* r : main.sorted) changed = changed || (r->state & (BPS_CHANGED | BPS_CREATED));
+    g_plan.planned = main.sorted.size();
 
     int result = 0;
     bool stopped = false;
@@ -331,7 +336,7 @@ int EMU_PlanBreakpoints(int mode) {
             if (EMU_PlanBreakMemory(mode, running, stopped) < 0) return -1;
             // Not for the compilers' own planning (mode bit 2); a failed recompilation makes the
             // next planning program everything again.
-            if (!(mode & 2) && EMU_BreakMemoryPlanChanged() && g_plan.recompile && g_plan.recompile())
+            if (!(mode & 2) && (changed || EMU_BreakMemoryPlanChanged()) && g_plan.recompile && g_plan.recompile())
                 EMU_ClearFlagCodes();
         } else {
             for (BreakpointRecord* r : main.sorted)

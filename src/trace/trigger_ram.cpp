@@ -9,13 +9,11 @@
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "link/trigger_coding.h"
 
 namespace {
 
-constexpr std::uint8_t kTriggerRam = 83, kControlBlock = 84;
-constexpr std::size_t kMinRun = 3;
-
-std::uint32_t Swap(std::uint32_t v) { return __builtin_bswap32(v); }
+constexpr std::uint8_t kTriggerRam = LINK_CMD_TRIGGER_RAM, kControlBlock = LINK_CMD_TRIGGER_BLOCK;
 
 int Send(LinkMessage* m, std::uint32_t length) {
     int status = LINK_Transmit(m, LINK_Lengths(length, 16), 16);
@@ -25,48 +23,6 @@ int Send(LinkMessage* m, std::uint32_t length) {
 }
 
 }  // namespace
-
-std::vector<std::uint32_t> ANA_PackTriggerWords(const std::uint32_t* words, std::size_t count) {
-    std::vector<std::uint32_t> out;
-    std::size_t i = 0, literalHead = SIZE_MAX;
-    while (i < count) {
-        std::size_t run = 1;
-        while (i + run < count && words[i + run] == words[i] && run < 0x7FFF) ++run;
-        if (run >= kMinRun) {
-            out.push_back(Swap(static_cast<std::uint32_t>(ANA_TRIGGER_RUN | run)));
-            out.push_back(words[i]);
-            literalHead = SIZE_MAX;
-            i += run;
-            continue;
-        }
-        if (literalHead == SIZE_MAX || Swap(out[literalHead]) >= 0x7FFF) {
-            literalHead = out.size();
-            out.push_back(0);
-        }
-        out.push_back(words[i]);
-        out[literalHead] = Swap(Swap(out[literalHead]) + 1);
-        ++i;
-    }
-    return out;
-}
-
-std::vector<std::uint32_t> ANA_UnpackTriggerWords(const std::uint32_t* coded, std::size_t count, std::size_t limit) {
-    std::vector<std::uint32_t> out;
-    std::size_t i = 0;
-    while (i < count) {
-        const std::uint32_t head = Swap(coded[i++]);
-        const std::size_t n = head & 0x7FFF;
-        if (head & ANA_TRIGGER_RUN) {
-            if (i >= count || out.size() + n > limit) return {};
-            out.insert(out.end(), n, coded[i++]);
-        } else {
-            if (i + n > count || out.size() + n > limit) return {};
-            out.insert(out.end(), coded + i, coded + i + n);
-            i += n;
-        }
-    }
-    return out;
-}
 
 namespace {
 const CommandEntry kNoCommands[] = {{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
@@ -82,21 +38,21 @@ void ANA_WriteTriggerRam(int image, const void* data, std::uint32_t length) {
     if (!(LINK_SystemKind() & SK_VOTH)) return;
     const std::uint8_t* bytes = static_cast<const std::uint8_t*>(data);
     if (!image) {
-        if (length != ANA_TRIGGER_CONTROL) return;
+        if (length != LINK_TRIGGER_CONTROL) return;
         LinkMessage* m = LINK_GetMessage();
         m->bytes[LM_COMMAND] = kControlBlock;
         LINK_Put32(m, LM_ADDRESS, 0);
         LINK_Put32(m, LM_ACCESS, 0);
-        LINK_Put32(m, LM_LENGTH, ANA_TRIGGER_CONTROL);
-        std::memcpy(m->data(), bytes, ANA_TRIGGER_CONTROL);
-        if (Send(m, LM_DATA + ANA_TRIGGER_CONTROL) != 1) EMU_ShowError();
+        LINK_Put32(m, LM_LENGTH, LINK_TRIGGER_CONTROL);
+        std::memcpy(m->data(), bytes, LINK_TRIGGER_CONTROL);
+        if (Send(m, LM_DATA + LINK_TRIGGER_CONTROL) != 1) EMU_ShowError();
         return;
     }
-    for (std::uint32_t offset = 0; offset < length; offset += ANA_TRIGGER_CHUNK) {
-        const std::uint32_t n = std::min(ANA_TRIGGER_CHUNK, length - offset);
+    for (std::uint32_t offset = 0; offset < length; offset += LINK_TRIGGER_CHUNK) {
+        const std::uint32_t n = std::min(LINK_TRIGGER_CHUNK, length - offset);
         std::vector<std::uint32_t> words(n / 4);
         std::memcpy(words.data(), bytes + offset, words.size() * 4);
-        const std::vector<std::uint32_t> coded = ANA_PackTriggerWords(words.data(), words.size());
+        const std::vector<std::uint32_t> coded = LINK_PackTriggerWords(words.data(), words.size());
         LinkMessage* m = LINK_GetMessage();
         m->bytes[LM_COMMAND] = kTriggerRam;
         LINK_Put32(m, LM_ADDRESS, offset);

@@ -4,14 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr std::uint32_t ANA_TRIGGER_CHUNK = 8192, ANA_TRIGGER_CONTROL = 56;
-inline constexpr std::uint32_t ANA_TRIGGER_RUN = 0x8000;   // header bit of a run block
-
-// The coding of the image: 32-bit words in blocks with a big-endian 32-bit header, a run (bit 15,
-// the length in the low bits, the word once) or that many literal words.
-std::vector<std::uint32_t> ANA_PackTriggerWords(const std::uint32_t* words, std::size_t count);
-// The decoder of the same coding (the emulator's side): the words, empty when malformed.
-std::vector<std::uint32_t> ANA_UnpackTriggerWords(const std::uint32_t* coded, std::size_t count, std::size_t limit);
 // With the image flag writes `length` bytes of image in chunks; without it and with length 56
 // sends the control block; other lengths send nothing. Only emulators with the analyzer take it.
 void ANA_WriteTriggerRam(int image, const void* data, std::uint32_t length);

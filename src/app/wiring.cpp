@@ -20,6 +20,7 @@
 #include "load/load.h"
 #include "osaware/register.h"
 #include "trace/register.h"
+#include "trigger/register.h"
 #include "views/register.h"
 #include "win/register.h"
 
@@ -45,6 +46,7 @@ void APP_Wire() {
     ELF_Register();
     VIEWS_Register();
     TRACE_Register();
+    TRIG_Register();
     TASK_Register();
     COMMANDS_Register();
     HostLoopServices& loop = HOST_Loop();

@@ -1,6 +1,7 @@
 #include "core/services.h"
 #include "core/args.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/cmd.h"
@@ -669,6 +670,10 @@ int CBF_ReadFileArg(char* destination, std::uint32_t flags) {
     }
     std::strcpy(g_rd.last_file, destination);
     return 1;
+}
+
+void CBF_SetLastFileName(const char* name) {
+    std::snprintf(g_rd.last_file, sizeof g_rd.last_file, "%s", name);
 }
 
 int CBF_ReadDirectoryArg(char* destination) {

@@ -78,6 +78,8 @@ constexpr std::uint32_t CBF_FILE_DEFAULTNAME = 0x100;  // "zq7" with the default
 constexpr std::uint32_t CBF_FILE_OPTIONAL = 0x200;     // an empty name and result 0
 constexpr std::uint32_t CBF_FILE_LASTNAME = 0x300;     // the last file name
 int CBF_ReadFileArg(char* destination, std::uint32_t flags);
+// The name an absent file name gives with CBF_FILE_LASTNAME (an editor offers its last file).
+void CBF_SetLastFileName(const char* name);
 int CBF_ReadDirectoryArg(char* destination);
 void CBF_GetDefaultExtension(int kind, char* out);
 

@@ -31,6 +31,7 @@ struct BreakMemoryState {
     std::array<BreakpointList, BREAKMEM_LISTS> old;   // the last programmed plan
     std::array<std::uint8_t, kCodedCount> codes{};    // per coded type, 0 when unused
     bool codesCleared = false;
+    bool planChanged = false;
 };
 BreakMemoryState g_bm;
 
@@ -334,6 +335,10 @@ int EMU_PlanBreakMemory(int mode, bool& running, bool& stopped) {
     }
     const int changed = AssignFlagCodes(lists);
     if (changed < 0) return Fail(mode, "#emu_toomanybpt");
+    g_bm.planChanged = changed != 0;
+    for (int i = 0; i < BREAKMEM_LISTS; ++i)
+        g_bm.planChanged = g_bm.planChanged ||
+                           !SamePlan(lists[static_cast<std::size_t>(i)], g_bm.old[static_cast<std::size_t>(i)]);
     // With memory-access mode 1 the break memory cannot change under the running target.
     if (running && EMU_Settings().memAccess == 1) {
         bool differs = changed != 0;
@@ -370,5 +375,32 @@ std::uint8_t EMU_BreakMemoryFlagCode(std::uint32_t type) {
 }
 
 void EMU_ClearFlagCodes() { g_bm.codesCleared = true; }
+
+int EMU_BreakTypeToTriggerCode(std::uint32_t types, int* code, int* extra) {
+    for (std::uint32_t bit = BP_READ; bit <= 0x200; bit <<= 1) {
+        if (!(types & bit)) continue;
+        switch (EMU_BreakMemoryFlagCode(bit)) {
+            case 1: *code = 526; break;
+            case 2: *code = 532; break;
+            case 4: *code = 539; break;
+            case 8: *code = 545; break;
+            default: *code = -1; break;
+        }
+        *extra = -1;
+        return 1;
+    }
+    return 0;
+}
+
+int EMU_EventTypeToTriggerCode(std::uint32_t types, int* code) {
+    for (int n = 0; n < 5; ++n)
+        if (types & (0x20u << n)) {
+            *code = 513 + n;
+            return 1;
+        }
+    return 0;
+}
+
+bool EMU_BreakMemoryPlanChanged() { return g_bm.planChanged; }
 
 void EMU_ResetBreakMemoryForTests() { g_bm = BreakMemoryState{}; }

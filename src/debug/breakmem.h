@@ -28,6 +28,17 @@ int EMU_PlanBreakMemory(int mode, bool& running, bool& stopped);
 BreakpointList& EMU_BreakMemoryPlan(int list);
 // The flag code a data or event type has in the current plan, 0 when none.
 std::uint8_t EMU_BreakMemoryFlagCode(std::uint32_t type);
+// The input line code of the trigger programs for the lowest read to E type bit in `types`:
+// 526, 532, 539 or 545 for flag code 1, 2, 4 or 8, -1 when the type has no code; `extra` is
+// always -1. 0 with nothing written when `types` holds no such bit.
+int EMU_BreakTypeToTriggerCode(std::uint32_t types, int* code, int* extra);
+// 513 to 517 for the lowest event type bit A to E; 0 with nothing written when there is none.
+int EMU_EventTypeToTriggerCode(std::uint32_t types, int* code);
+// Whether the last planning changed the break memory (its flag codes or its ranges).
+bool EMU_BreakMemoryPlanChanged();
+// The trigger program's recompilation after a changed plan, so that the breakpoint marks it tests
+// follow the breakpoints; nonzero when it failed. Without it nothing is recompiled.
+void EMU_SetTriggerRecompiler(int (*recompile)());
 // Forgets the codes, so that the next planning reprograms everything.
 void EMU_ClearFlagCodes();
 // LinkCommand 21 sub-code 4 with `length` bytes of entries for a memory kind; the status.

@@ -29,6 +29,8 @@ struct PlanState {
     BreakpointList onchip;
     BreakpointList marks;
     int generation = 0;
+    int (*recompile)() = nullptr;
+    std::size_t planned = 0;   // the breakpoints of the last plan
 };
 PlanState g_plan;
 
@@ -320,6 +322,10 @@ int EMU_PlanBreakpoints(int mode) {
     bool running = st.runState != 0;
     for (BreakpointRecord* r : main.sorted) Classify(r, running);
     PreferOnchipInFlash(main);
+    // Set, changed or deleted since the last plan.
+    bool changed = main.sorted.size() != g_plan.planned;
+    for (const BreakpointRecord* r : main.sorted) changed = changed || (r->state & (BPS_CHANGED | BPS_CREATED));
+    g_plan.planned = main.sorted.size();
 
     int result = 0;
     bool stopped = false;
@@ -352,6 +358,10 @@ int EMU_PlanBreakpoints(int mode) {
         if (EMU_HasBreakMemory()) {
             if (!SameAdvancedSettings(main, BPS_HARD, BP_EVENTS)) return Fail(mode, "#emu_onlyoneadvbp");
             if (EMU_PlanBreakMemory(mode, running, stopped) < 0) return -1;
+            // Not for the compilers' own planning (mode bit 2); a failed recompilation makes the
+            // next planning program everything again.
+            if (!(mode & 2) && (changed || EMU_BreakMemoryPlanChanged()) && g_plan.recompile && g_plan.recompile())
+                EMU_ClearFlagCodes();
         } else {
             for (BreakpointRecord* r : main.sorted)
                 if ((r->state & BPS_HARD) && !EMU_HardwareRoutine()) return Fail(mode, "#emu_nohard");
@@ -376,6 +386,7 @@ void EMU_ReplanBreakpoints() { EMU_PlanBreakpoints(0); }
 BreakpointList& EMU_OnchipPlanList() { return g_plan.onchip; }
 int EMU_PlanGeneration() { return g_plan.generation; }
 void EMU_PlanBreakpointsMode2() { EMU_PlanBreakpoints(2); }
+void EMU_SetTriggerRecompiler(int (*recompile)()) { g_plan.recompile = recompile; }
 
 namespace {
 

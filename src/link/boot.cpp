@@ -496,6 +496,7 @@ void LINK_AddControllerVersionLines() {
 }
 
 unsigned LINK_ControllerVersion() { return g_boot.versionByte; }
+unsigned LINK_AnalyzerGeneration() { return g_boot.versionByte; }
 int LINK_VothCpuType() { return g_boot.podCpuType; }
 void LINK_SetVothCpuTypeForTests(int type) { g_boot.podCpuType = type; }
 const char* LINK_FirmwareName() { return g_boot.firmware.c_str(); }

@@ -29,6 +29,9 @@ void LINK_AddControllerVersionLines();
 // "Jul 11 2003" from the version record of a firmware file.
 void LINK_FormatControllerDate(char* text, const std::uint8_t* record);
 unsigned LINK_ControllerVersion();   // the version byte (3 before any boot)
+// The analyzer's generation, which the trigger compilers read: the VOTH controller reports it as
+// the version byte of its identification (byte 16), so it is 3 until such a controller booted.
+unsigned LINK_AnalyzerGeneration();
 // The VOTH pod's CPU type byte from the controller's version answer (0xF6-0xFF; -1 none yet).
 int LINK_VothCpuType();
 void LINK_SetVothCpuTypeForTests(int type);

@@ -9,6 +9,7 @@
 #include "cpu/iss.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
+#include "link/trigger_coding.h"
 #include "sim/access_break.h"
 #include "sim/memmap.h"
 
@@ -480,6 +481,22 @@ void ModuleList(LinkMessage* m) {
     LINK_Put16(m, LM_ANSWER, length);
 }
 
+// A coded chunk of the trigger RAM at its byte offset; a malformed one is refused.
+void TriggerRam(LinkMessage* m) {
+    const std::uint32_t offset = LINK_Get32(m, LM_ADDRESS), length = LINK_Get32(m, LM_LENGTH);
+    std::vector<std::uint32_t> coded(LINK_DATA_SIZE / 4);
+    std::memcpy(coded.data(), m->data(), coded.size() * 4);
+    const std::vector<std::uint32_t> words = LINK_UnpackTriggerWords(coded.data(), coded.size(), length / 4);
+    if (words.empty() || length > LINK_TRIGGER_CHUNK || offset % 4) {
+        m->bytes[LM_STATUS] = 0xFF;
+        return;
+    }
+    auto& ram = g_voth.log.triggerRam;
+    if (ram.size() < (offset + length) / 4) ram.resize((offset + length) / 4);
+    std::copy(words.begin(), words.end(), ram.begin() + offset / 4);
+    ++g_voth.log.triggerChunks;
+}
+
 }  // namespace
 
 SimVothSettings& LINK_SimVoth() { return g_voth.settings; }
@@ -515,10 +532,14 @@ int LINK_SimVothAnswer(LinkMessage* m) {
     case LINK_CMD_VERSION:
         std::memset(d, 0, 18);
         std::strcpy(reinterpret_cast<char*>(d), "SIMULATED VOTH");
-        d[16] = 5;
+        d[16] = g_voth.settings.version;
         d[17] = g_voth.settings.cpuType;
         break;
     case LINK_CMD_WRITE_REGISTER: WriteRegister(m); break;
+    case LINK_CMD_TRIGGER_RAM: TriggerRam(m); break;
+    case LINK_CMD_TRIGGER_BLOCK:
+        g_voth.log.controlBlock.assign(d, d + std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), LINK_TRIGGER_CONTROL));
+        break;
     case LINK_CMD_CONTROLLER_READ: {
         const std::uint32_t bank = LINK_Get32(m, LM_ADDRESS) >> 16, length = std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), 256);
         const auto& banks = g_voth.settings.infoBanks;

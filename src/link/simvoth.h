@@ -14,6 +14,8 @@ struct LinkMessage;
 
 struct SimVothSettings {
     std::uint8_t cpuType = 0xFA;   // the pod's CPU type byte, reported with the version
+    // The version byte of the identification, which also tells the analyzer's generation.
+    std::uint8_t version = 5;
     // The banks of emulation memory the module list reports (RAM size in bytes each).
     std::vector<std::uint32_t> banks = {0x100000, 0x100000};
     // The information memory: 256 bytes per bank, bank n at n * 65,536.
@@ -46,6 +48,11 @@ struct SimVothLog {
     };
     std::vector<BreakEntry> breakEntries;
     std::uint32_t frequency = 0;
+    // The analyzer's trigger RAM as messages 83 wrote it (chunks at their offsets) and the last
+    // control block of message 84.
+    std::vector<std::uint32_t> triggerRam;
+    int triggerChunks = 0;
+    std::vector<std::uint8_t> controlBlock;
 };
 const SimVothLog& LINK_SimVothLog();
 // The flag byte of an address (bit 0 read, bit 1 written; 0xFF outside flag memory).

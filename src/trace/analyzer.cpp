@@ -1,6 +1,7 @@
 #include "trace/analyzer.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -19,6 +20,7 @@
 #include "trace/search/search.h"
 #include "trace/list.h"
 #include "trace/state_window.h"
+#include "trace/trigger_ram.h"
 
 namespace {
 
@@ -284,6 +286,7 @@ int StateCommand(CommandValue) {
 }
 
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
+const CommandEntry kNoTriggerCommands[] = {{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 #define ANA_KEY(k) "emu:a." k
 CommandEntry kAnalyzerTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -315,6 +318,8 @@ CommandEntry kAnalyzerTable[] = {
     {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
+    // The trigger program's commands (P, RP and the hidden tuning ones).
+    {CMD_INCLUDE, nullptr, nullptr, " Program ", CBF_TableValue(kNoTriggerCommands), nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 #undef ANA_KEY
@@ -398,6 +403,7 @@ void ANA_ResetAnalyzer() {
         ControlSimulatorTrace(false);
         ANA_RecordingOff();
     }
+    if (ANA_TriggerHooks().compileDefault) ANA_TriggerHooks().compileDefault();
     g_ana.firstResetDone = true;
 }
 
@@ -441,6 +447,8 @@ void ANA_SelectSources() {
 
 int ANA_Group(CommandValue) {
     ANA_SelectSources();
+    for (CommandEntry* e = kAnalyzerTable; e->flags; ++e)
+        if (e->flags == CMD_INCLUDE) e->value = CBF_TableValue(ANA_TriggerHooks().commands);
     return CBF_DispatchGroup(CBF_TableValue(kAnalyzerTable));
 }
 
@@ -449,8 +457,8 @@ int ANA_RunCommand(const char* keyword) {
     return e ? e->handler(e->value) : 0;
 }
 
-int ANA_StoreSettings(CommandValue) {
-    if (!ANA_Present()) return 1;
+namespace {
+void StoreRecordingSettings() {
     const AnalyzerSettings& s = g_ana.s;
     COM_StoreLine("IF A.CONFIG()");
     COM_StoreLine("(");
@@ -473,9 +481,20 @@ int ANA_StoreSettings(CommandValue) {
     COM_StoreLine("ANALYZER.INIT");
     COM_StoreLine(")");
     COM_StoreBlankLine();
+}
+}  // namespace
+
+int ANA_StoreSettings(CommandValue) {
+    if (ANA_Present()) StoreRecordingSettings();
+    if (ANA_TriggerHooks().compileDefault) {
+        // The trigger program is compiled again from its file.
+        const std::string name = ANA_TriggerHooks().fileName();
+        COM_StoreLine("IF A.CONFIG.STU()");
+        COM_StoreLine((" ANALYZER.REPROGRAM" + (name.empty() ? name : " " + name)).c_str());
+        COM_StoreBlankLine();
+    }
     return 1;
 }
-
 void ANA_ResetForTests() {
     g_ana = Analyzer{};
 }

@@ -58,7 +58,9 @@ TEST_F(AnalyzerOnSim, StoreWritesTheSettingsAndDoReplaysThem) {
         "ANALYZER.MODE.SLAVE ON", "ANALYZER.MODE.POSTSTORE OFF", "ANALYZER.MODE.POSTTRACE OFF",
         "ANALYZER.SIZE 5000.", "ANALYZER.AUTOARM OFF", "ANALYZER.AUTOTEST OFF", "ANALYZER.AUTOINIT OFF",
         "ANALYZER.AUTOSTART OFF", "ANALYZER.PC OFF", "ANALYZER.STATISTIC.SORT OFF",
-        "ANALYZER.STATISTIC.PREFETCH OFF", "ANALYZER.INIT", ")"};
+        "ANALYZER.STATISTIC.PREFETCH OFF", "ANALYZER.INIT", ")",
+        // The trigger program's line: none was compiled from a file.
+        "IF A.CONFIG.STU()", "ANALYZER.REPROGRAM"};
     std::vector<std::string> got;
     for (const std::string& l : lines) {
         std::string t = l;
@@ -68,7 +70,7 @@ TEST_F(AnalyzerOnSim, StoreWritesTheSettingsAndDoReplaysThem) {
     EXPECT_EQ(got, want);
     ASSERT_EQ(Run("Analyzer.RESet"), "");
     EXPECT_EQ(ANA_Settings().fifoMode, ANA_FIFO);
-    for (std::size_t i = 2; i + 1 < want.size(); ++i) ASSERT_EQ(Run(want[i]), "") << want[i];
+    for (std::size_t i = 2; i + 3 < want.size(); ++i) ASSERT_EQ(Run(want[i]), "") << want[i];
     EXPECT_EQ(ANA_Settings().fifoMode, ANA_STACK);
     EXPECT_EQ(ANA_Settings().size, 5000u);
     EXPECT_EQ(ANA_Settings().autoArm, 0);

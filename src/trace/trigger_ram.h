@@ -1,0 +1,24 @@
+// The analyzer's trigger RAM and its control block on the emulator: link message 83 carries the
+// image in coded chunks, message 84 the 56-byte control block.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// With the image flag writes `length` bytes of image in chunks; without it and with length 56
+// sends the control block; other lengths send nothing. Only emulators with the analyzer take it.
+void ANA_WriteTriggerRam(int image, const void* data, std::uint32_t length);
+// The icd analyser's 4,096-byte block (the bank byte set for the reset's default program) and its
+// counter settings: per counter whether it counts events and its value, and the ON-usage byte.
+inline constexpr std::uint32_t ANA_TRIGGER_BLOCK = 4096, ANA_TRIGGER_SETTINGS = 33;
+void ANA_WriteTriggerBlock(const std::uint8_t* block, int bank);
+void ANA_SendTriggerSettings(const std::uint8_t events[3], const std::uint64_t values[3], std::uint8_t onUsage,
+                             std::uint8_t* settings);
+
+struct CommandEntry;
+// What the Analyzer asks of the trigger-program compilers above it; the trigger layer fills it.
+struct AnaTriggerHooks {
+    void (*compileDefault)();             // the reset's program (the empty or default program)
+    const char* (*fileName)();            // the file the current program came from, "" for none
+    const CommandEntry* commands;         // Program, ReProgram and the hidden tuning commands
+};
+AnaTriggerHooks& ANA_TriggerHooks();

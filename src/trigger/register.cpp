@@ -1,0 +1,32 @@
+// Registration of the trigger-program compilers.
+#include "trigger/register.h"
+
+#include "core/reset.h"
+#include "debug/breakmem.h"
+#include "trace/trigger_ram.h"
+#include "trigger/flow.h"
+#include "trigger/frontend.h"
+#include "trigger/icd.h"
+#include "trigger/timing.h"
+
+namespace {
+
+const char* FileName() { return ANA_TriggerFileName().c_str(); }
+
+void ResetForTests() {
+    FANA_ResetForTests();
+    ANAICD_ResetForTests();
+    ZBTA_ResetForTests();
+    ANA_ResetTriggerFrontEndForTests();
+}
+
+}  // namespace
+
+void TRIG_Register() {
+    AnaTriggerHooks& h = ANA_TriggerHooks();
+    h.compileDefault = ANA_CompileTriggerProgram;
+    h.fileName = FileName;
+    h.commands = ANA_TriggerCommands();
+    EMU_SetTriggerRecompiler(ANA_RecompileTriggerProgram);
+    HOST_RegisterReset(ResetForTests);
+}

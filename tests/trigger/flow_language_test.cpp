@@ -1,0 +1,134 @@
+// The trigger language on the flow analyser: texts and the key each raises, at its column.
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "debug/breakpoints.h"
+#include "trigger_fixture.h"
+
+namespace {
+
+using FlowLanguage = TriggerTest;
+
+TEST_F(FlowLanguage, EachFaultRaisesItsKeyAtItsColumn) {
+    struct Case {
+        const char* text;
+        const char* key;
+        int line, column;   // -1: not checked
+    } cases[] = {
+        {"Trigger.A IF FETCH&&READ\n", "", -1, -1},
+        {"Sample\n; no line end", "##FANA_GetSymbol.4", 1, -1},
+        {"Sample\nL1: Sample\nEVENT ev\n", "##FANA_Mod_TrProg.2", 2, 0},
+        {"L1: Sample\nGOTO:\n", "##FANA_Mod_TrProg.3", 1, 0},
+        {"Sample,\n", "##FANA_Mod_Comlst.3", 0, 7},
+        {"Sample IF\n", "##FANA_Mod_Comlst.2", 0, 9},
+        {"CONT\n", "##FANA_CmdCont.1", -1, -1},
+        {"EVENT ev 0\nSample IF ev\n", "##FANA_IsDeclTyp.10", 0, 9},
+        {"TIME x1\nTIME x2\nTIME x3\n", "#FANA_2P1.31", -1, -1},
+        {"TIME x1 1.us--2.us\nTIME x2\n", "#FANA_2P1.31", -1, -1},
+        {"Sample IF (FETCH\n", "##FANA_Mod_T3.4", 0, 16},
+        {"Sample IF FETCH & READ\n", "##FANA_GetSymbol.7", 0, 16},
+        {"Sample IF nothere\n", "##FANA_3P1.1", 0, 10},
+        {"Break.FOO\n", "##FANA_CmdBreak.4", 0, 6},
+        {"Break\n", "##FANA_CmdBreak.1", 0, 5},
+        {"Count.E\n", "##FANA_CommandCnt.3", 0, 7},
+        {"GOTO L9\n", "#FANA_2P1.1", -1, -1},
+        {"Sample 1\n", "##FANA_GetSymbol.1", 0, 7},
+        {"Sample\r\n", "##FANA_GetSymbol.3", 0, 6},
+        {"L1:\nL1:\n", "##FANA_4P1.1", 1, 0},
+        {"L1:\nL2:\nL3:\nL4:\nL5:\n", "##FANA_4P1.2", 4, 0},
+    };
+    FANA_State().generation = 3;
+    for (const Case& c : cases) {
+        int line = -9, column = -9;
+        EXPECT_EQ(Flow(c.text, &line, &column), c.key) << c.text;
+        if (c.line >= 0) {
+            EXPECT_EQ(line, c.line) << c.text;
+        }
+        if (c.column >= 0) {
+            EXPECT_EQ(column, c.column) << c.text;
+        }
+    }
+}
+
+TEST_F(FlowLanguage, TheColonOperatorsNeedTheClassicRadix) {
+    PAR_SetRadixMode(0);
+    EXPECT_EQ(Flow("Sample IF FETCH:A:READ\nTrigger.A IF N:READ\n"), "");
+    PAR_SetRadixMode(16);
+    EXPECT_EQ(Flow("Sample IF FETCH:A:READ\n"), "##FANA_GetSymbol.9");
+    EXPECT_EQ(Flow("Sample IF FETCH&&READ\n"), "");
+    // A label NX is a label; N: is the operator.
+    EXPECT_EQ(Flow("NX: Sample\n"), "");
+}
+
+TEST_F(FlowLanguage, DataNeedsTheComparatorsOfALaterGeneration) {
+    FANA_State().generation = 3;
+    EXPECT_EQ(Flow("DATA.B d 0x12\nSample IF d\n"), "##FANA_Mod_Decls.1");
+    FANA_State().generation = 4;
+    int column = 0;
+    EXPECT_EQ(Flow("DATA.B dv 0y1x1x1x1x\nSample IF dv\n", nullptr, &column), "##FANA_IsDeclType.3");
+    EXPECT_EQ(column, 10);
+    EXPECT_EQ(Flow("DATA.B dv 0x100\nSample IF dv\n"), "##FANA_IsDeclType.2");
+    EXPECT_EQ(Flow("DATA.W0 dv 0x1234\nSample IF dv\n"), "");
+    // Comparator 0: width class 2, lanes 0 and 1 compared with the value's bytes.
+    EXPECT_EQ(FANA_State().control[18], 2);
+    EXPECT_EQ(FANA_State().control[19], 0x10 | 0x20 | 0x04 | 0x08);
+    EXPECT_EQ(FANA_State().control[20], 0x34);
+    EXPECT_EQ(FANA_State().control[21], 0x12);
+}
+
+TEST_F(FlowLanguage, TheNameTableHolds127Names) {
+    std::string text;
+    for (int i = 1; i <= 127; ++i) text += "DATA.B d" + std::to_string(i) + " 1\n";
+    EXPECT_EQ(Flow(text), "");
+    EXPECT_TRUE(HasWarning("#FANA_2P1.2"));
+    EXPECT_EQ(Flow(text + "DATA.B d128 1\n"), "##FANA_NameNr.2");
+}
+
+TEST_F(FlowLanguage, ALongerNameThanTheBufferIsRefused) {
+    int line = 0, column = 0;
+    EXPECT_EQ(Flow("EVENT " + std::string(327, 'E') + "\n"), "");
+    EXPECT_EQ(Flow("EVENT " + std::string(328, 'E') + "\n", &line, &column), "##FANA_GetSymbol.3");
+    EXPECT_EQ(column, 6);
+}
+
+TEST_F(FlowLanguage, WarningsAreShownOnlyToTheEditor) {
+    const char* text = "EVENT ev\n";
+    CBF_ResetErrorState();
+    ASSERT_EQ(CBF_RunCatching([&] { FANA_CompileText(text, false); }), 1);
+    EXPECT_STREQ(CBF_ShownKey(), "#FANA_2P1.6");
+    WIN_ResetMessageLine();
+    CBF_ClearShownMessage();
+    ASSERT_EQ(CBF_RunCatching([&] { FANA_CompileText(text, true); }), 1);
+    EXPECT_EQ(CBF_ShownKey(), nullptr);
+}
+
+// Breakpoints of a type over the program space.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Marks(std::uint32_t type) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted)
+        if (r->types & type) out.push_back({r->start.offset, r->range ? r->end.offset : r->start.offset});
+    return out;
+}
+
+TEST_F(FlowLanguage, AddressDeclarationsPlaceTheirMarks) {
+    using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    ASSERT_EQ(Flow("ADDR AB 0x1000--0x10FF\nTrigger.A IF AB\n"), "");
+    EXPECT_EQ(Marks(0x20), (Ranges{{0x1000, 0x10FF}}));
+    // Twice: a warning, and both declarations place their marks.
+    ASSERT_EQ(Flow("ADDR AB 0x2000\nADDR ALPHABREAK 0x3000\nTrigger.A IF AB\n"), "");
+    EXPECT_TRUE(HasWarning("##FANA_9P1.4"));
+    EXPECT_EQ(Marks(0x20), (Ranges{{0x2000, 0x2000}, {0x3000, 0x3000}}));
+    // The quiet recompilation leaves the breakpoints as they are.
+    ASSERT_EQ(Run("Break.Delete /ALL"), "");
+    EXPECT_EQ(ANA_RecompileTriggerProgram(), 0);
+    EXPECT_TRUE(Marks(0x20).empty());
+}
+
+TEST_F(FlowLanguage, TheRecompilationWithoutAStoredTextFailsAtOnce) {
+    ANA_CompileTriggerProgram();
+    const std::vector<std::uint32_t> before = FANA_State().ram;
+    EXPECT_EQ(ANA_RecompileTriggerProgram(), 1);
+    EXPECT_EQ(FANA_State().ram, before);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The bus analyzer's trigger-program front end on the simulator: Program and ReProgram, the
+// editor's compile, the recording around a compile, the dumps and the STOre line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "trace/analyzer.h"
+#include "trigger_fixture.h"
+#include "win/edit_buffer.h"
+#include "win/editor.h"
+
+namespace {
+
+using FrontEnd = TriggerTest;
+
+bool AllDefault() {
+    for (std::uint32_t a = 0; a < FANA_State().ram.size(); ++a)
+        if (FANA_State().ram[a] != 0x100) return false;
+    return true;
+}
+
+TEST_F(FrontEnd, ReProgramCompilesAFileAndWithoutANameLoadsTheEmptyProgram) {
+    InTempDir tmp;
+    std::ofstream("prog.ts") << "Sample\n";
+    ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
+    EXPECT_NE(ANA_TriggerFileName().find("prog.ts"), std::string::npos);
+    EXPECT_FALSE(AllDefault());
+    ASSERT_EQ(Run("Analyzer.ReProgram"), "");
+    EXPECT_EQ(ANA_TriggerFileName(), "");
+    EXPECT_TRUE(AllDefault());
+    // A file that cannot be read fails before the compiler is touched.
+    ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
+    const std::vector<std::uint32_t> before = FANA_State().ram;
+    EXPECT_NE(Run("Analyzer.ReProgram missing.ts"), "");
+    EXPECT_EQ(FANA_State().ram, before);
+    EXPECT_NE(ANA_TriggerFileName().find("prog.ts"), std::string::npos);
+}
+
+TEST_F(FrontEnd, AnEditorCompileWithAnErrorLeavesTheEmptyProgram) {
+    InTempDir tmp;
+    std::ofstream("bad.ts") << "Sample\nSample IF nothere\n";
+    ASSERT_EQ(Run("Analyzer.Program bad.ts"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(EDIT_WindowBuffer(w), nullptr);
+    WIN_SetCurrentWindow(w);
+    EXPECT_EQ(EDIT_CompileBuffer(), 0);
+    EXPECT_STREQ(EDIT_LastCompileError().key, "##FANA_3P1.1");
+    EXPECT_EQ(EDIT_LastCompileError().line, 1);
+    EXPECT_EQ(EDIT_LastCompileError().column, 10);
+    EXPECT_EQ(w->cursorLine, 1);
+    EXPECT_TRUE(AllDefault());
+    EXPECT_EQ(ANA_TriggerFileName(), "");
+    // The next Program offers the default name, not the failed file.
+    ASSERT_EQ(Run("Analyzer.Program"), "");
+    ASSERT_NE(EDIT_WindowBuffer(Newest()), nullptr);
+    EXPECT_NE(EDIT_WindowBuffer(Newest())->name.find("zq7.ts"), std::string::npos);
+}
+
+TEST_F(FrontEnd, AnArmedRecordingIsArmedAgainAfterACompile) {
+    InTempDir tmp;
+    std::ofstream("prog.ts") << "Sample\n";
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    ASSERT_EQ(ANA_Settings().state, ANA_ARM);
+    ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
+    EXPECT_EQ(ANA_Settings().state, ANA_ARM);
+    ASSERT_EQ(Run("Analyzer.OFF"), "");
+    ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
+    EXPECT_EQ(ANA_Settings().state, ANA_OFF);
+}
+
+TEST_F(FrontEnd, TheDumpOptionWritesTheControlBlockAndTheImage) {
+    InTempDir tmp;
+    std::ofstream("prog.ts") << "Sample\n";
+    PAR_SetDiagOption(TRIG_DIAG_FLOW_DUMP);
+    ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
+    EXPECT_EQ(tmp.Size("TM"), 56u);
+    EXPECT_EQ(tmp.Size("TM2"), FANA_State().ram.size() * 4);
+    PAR_SetDiagOption(0);
+    std::filesystem::remove(tmp.dir + "/TM");
+    ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
+    EXPECT_FALSE(std::filesystem::exists(tmp.dir + "/TM"));
+}
+
+TEST_F(FrontEnd, StoreRecompilesTheProgramFromItsFile) {
+    InTempDir tmp;
+    std::ofstream("prog.ts") << "Sample\n";
+    ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
+    const std::vector<std::string> lines = Stored("ANALYZER");
+    bool found = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].find("IF A.CONFIG.STU()") != std::string::npos &&
+            lines[i + 1].find(" ANALYZER.REPROGRAM ") != std::string::npos &&
+            lines[i + 1].find("prog.ts") != std::string::npos)
+            found = true;
+    EXPECT_TRUE(found);
+}
+
+}  // namespace

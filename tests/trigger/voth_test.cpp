@@ -1,0 +1,62 @@
+// The flow analyser on the simulated VOTH emulator: the controller keeps what messages 83 and 84
+// write, and breakpoint changes recompile the stored program.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../debug/voth_fixture.h"
+#include "debug/trace_hooks.h"
+#include "link/simvoth.h"
+#include "trigger_fixture.h"
+
+namespace {
+
+class TriggerOnVoth : public TriggerTest {
+protected:
+    void SetUp() override {
+        TriggerTest::SetUp();
+        // What the controller's identification reports once it booted (the fixture does not boot).
+        FANA_State().generation = LINK_SimVoth().version;
+        VOTH_AttachSimulated();
+        EMU_TraceHooks().reset();   // the analyzer's part of the attach's reset sequence
+    }
+    void TearDown() override {
+        LINK_ResetSimVothForTests();
+        TriggerTest::TearDown();
+    }
+};
+
+TEST_F(TriggerOnVoth, TheResetWritesTheEmptyProgramAndReProgramItsImage) {
+    // Generation 5: eight levels, active-low bus outputs.
+    const SimVothLog& log = LINK_SimVothLog();
+    ASSERT_EQ(log.triggerRam.size(), 8u * FANA_BLOCK_WORDS);
+    for (const std::uint32_t w : log.triggerRam) ASSERT_EQ(w, 0xF00100u);
+    InTempDir tmp;
+    std::ofstream("prog.ts") << "EVENT ev 10.\nSample IF ev\nL1: GOTO L2 IF FETCH\nL2: Out.A\n";
+    const int before = log.triggerChunks;
+    ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
+    // The image was written whole in 8,192-byte chunks; the model decoded each.
+    EXPECT_EQ(log.triggerChunks - before, static_cast<int>(FANA_State().ram.size() * 4 / 8192));
+    EXPECT_TRUE(std::equal(FANA_State().ram.begin(), FANA_State().ram.end(), log.triggerRam.begin()));
+    EXPECT_EQ(log.controlBlock, std::vector<std::uint8_t>(FANA_State().control, FANA_State().control + 56));
+}
+
+TEST_F(TriggerOnVoth, ABreakpointChangeRecompilesTheStoredProgram) {
+    const SimVothLog& log = LINK_SimVothLog();
+    // No program compiled yet: the recompilation fails at once and writes nothing.
+    int chunks = log.triggerChunks;
+    ASSERT_EQ(Run("Break.Set 0x1000"), "");
+    EXPECT_EQ(log.triggerChunks, chunks);
+    InTempDir tmp;
+    std::ofstream("prog.ts") << "ADDR AB 0x2000\nTrigger.A IF AB\n";
+    ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
+    chunks = log.triggerChunks;
+    ASSERT_EQ(Run("Break.Set 0x1100"), "");
+    EXPECT_GT(log.triggerChunks, chunks);
+    // The quiet recompilation places no marks again.
+    ASSERT_EQ(Run("Break.Delete 0x2000"), "");
+    ASSERT_EQ(Run("Break.Set 0x1200"), "");
+    for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted) EXPECT_FALSE(r->types & 0x20);
+}
+
+}  // namespace

@@ -364,6 +364,24 @@ TEST_F(Windows, WindowButtonCaptionsFitTheirButtons) {
     }
 }
 
+// A button shows its menu label without the mnemonic markers the pop-up menu underlines by ("&&"
+// is an '&' of the label, which the button escapes in turn).
+TEST_F(Windows, WindowButtonCaptionsDropTheMenuMnemonics) {
+    Child c;
+    c.buttons = 3;
+    Open(c);
+    const std::pair<const char*, const char*> cases[] = {{"&View", "View"}, {"Vie&w", "View"}, {"A && B", "A && B"}};
+    std::vector<std::uint8_t> ops{DL_LOCAL_MENU, 1};
+    for (const auto& [label, shown] : cases) {
+        ops.insert(ops.end(), {2, 0, 0});
+        ops = Text(ops, label);
+    }
+    ops.push_back(0);
+    ops.push_back(DL_END);
+    Run(ops);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(qtfe::GUI_Slot(1)->softkeys[i]->text().toStdString(), cases[i].second);
+}
+
 // An icon with its label, as the list window's buttons have them, stays inside its button: a
 // wider picture is centred and clipped, losing the icon and the label's end.
 TEST_F(Windows, WindowButtonIconsWithLabelsFitTheirButtons) {

@@ -412,7 +412,7 @@ int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
     VarWindow& v = *vp;
     if (!buffer) return f->parameter == kCompress ? (v.compress ? 1 : 0) : 0;
     if (*state != 1) {
-        *state = 3;
+        *state = f->parameter == kIndex ? 0 : 3;   // the index field takes input, the rest only shows
         if (f->parameter == kIndex) {
             // The index of the top row.
             const std::int64_t top = v.kind == HLL_VARWIN_TABLE && v.compress && w->scrollLine < static_cast<int>(v.runs.size())

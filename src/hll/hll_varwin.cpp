@@ -347,6 +347,8 @@ void StoreWatch(WindowRecord* w) {
 // The watch window's header: an input field for an expression, the symbol browser, Watch and
 // View of the typed expression, and the removal of every entry.
 enum Role : std::int32_t { kInput = 1, kSymbols, kWatch, kView, kRemoveAll };
+// A text field's state 0 takes input (a clickable value, an enabled edit control); 3 only shows.
+constexpr std::uint8_t kEditable = 0;
 
 // True for a text that assigns: an '=' not part of "==", "<=", ">=", "!=" or "=>"/"=<", or
 // ":=", outside back-quoted parts.
@@ -377,7 +379,7 @@ int WatchHeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
     VarWindow& v = it->second;
     if (!buffer) return 0;
     if (*state != 1) {
-        *state = 3;
+        *state = f->parameter == kInput ? kEditable : 3;
         const char* text = f->parameter == kInput ? v.input.c_str() : static_cast<const char*>(f->text);
         std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text);
         return static_cast<int>(std::strlen(buffer));

@@ -734,3 +734,34 @@ TEST_F(Windows, AHeaderFormStandsAboveTheCells) {
     ASSERT_NE(s->dataHwnd, nullptr);
     EXPECT_GE(s->dataHwnd->geometry().top(), s->controlParent->geometry().bottom());
 }
+
+// Controls whose form left their right and bottom edges unset (255) are as wide as their captions
+// and a line high, side by side as their columns place them.
+TEST_F(Windows, ControlsWithoutEdgesTakeTheirOwnSize) {
+    Child c;
+    c.flags = 0x0C;
+    c.width = 60;
+    c.height = 10;
+    std::vector<std::uint8_t> ops = c.Ops();
+    ops.insert(ops.begin() + static_cast<long>(ops.size() - c.title.size() - 2), 1);
+    Frame(1000, 800);
+    Run(ops);
+    std::vector<std::uint8_t> controls{DL_FORM_CONTROLS, 1};
+    controls = Item(controls, 3, 255, 255, 0, 0, "Watch");
+    controls = Item(controls, 1, 255, 255, 16, 0, "Compress");
+    controls = Item(controls, 3, 255, 255, 40, 0, "View");
+    controls.push_back(0);
+    controls.push_back(DL_END);
+    Run(controls);
+    QApplication::processEvents();
+    std::vector<QAbstractButton*> buttons;
+    for (int field = 0; field < 3; ++field) {
+        auto* b = qobject_cast<QAbstractButton*>(qtfe::GUI_DialogControl(1, 0x6000 + field));
+        ASSERT_NE(b, nullptr) << field;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << field;
+        EXPECT_LE(b->height(), 20) << field;
+        buttons.push_back(b);
+    }
+    EXPECT_LE(buttons[0]->geometry().right(), buttons[1]->x());
+    EXPECT_LE(buttons[1]->geometry().right(), buttons[2]->x());
+}

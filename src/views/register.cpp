@@ -7,10 +7,12 @@
 #include "debug/java_hooks.h"
 #include "debug/setup.h"
 #include "debug/view_hooks.h"
+#include "hll/view_hooks.h"
 #include "load/load.h"
 #include "sym/sym.h"
 #include "views/breakdialog.h"
 #include "views/breaklist.h"
+#include "views/data_dialogs.h"
 #include "views/data_register.h"
 #include "views/disasm.h"
 #include "views/flaglist.h"
@@ -48,6 +50,7 @@ void VIEWS_Register() {
     v.breakList = EMU_BreakListCommand;
     v.stepStarted = StepStarted;
     v.flagList = VIEWS_FlagList;
+    HLL_ViewHooks().openFindDialog = DATA_OpenFindDialog;
     EmuJavaVmHooks& j = EMU_JavaVmHooks();
     j.javaAwarenessOn = JAVA_AwarenessOn;
     j.javaUpdateAtStop = JAVA_UpdateAtStop;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/timing.h"
+#include "debug/address.h"
 #include "debug/device.h"
 #include "hll/hll_entries.h"
 #include "hll/hll_frame.h"
@@ -17,16 +19,20 @@
 #include "hll/hll_varcmds.h"
 #include "hll/hll_varwin.h"
 #include "hll/hll_varwin_internal.h"
+#include "hll/view_hooks.h"
 #include "platform/clock.h"
 #include "win/form.h"
 #include "win/output.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
 constexpr int kIndexEnd = 29;   // the index column ends here; the separator cell follows
 constexpr std::uint32_t kBaseAttribute = 0x4000;
-constexpr std::uint32_t kChainWalkMs = 50;
+constexpr std::uint32_t kChainWalkMs = 50;     // Auto, a drawing
+constexpr std::uint32_t kChainScanMs = 5000;   // Full and Partial
+constexpr int kScanAuto = 0, kScanPartial = 1, kScanFull = 2;
 constexpr std::uint32_t kCompressMs = 50;
 constexpr std::uint8_t kMarker1 = 4, kMarker2 = 5;
 constexpr std::uint8_t kColumnSeparator = 29;
@@ -243,6 +249,45 @@ bool FindRuns(VarWindow& v, int count, int size, ElementAt&& elementAt) {
     return true;
 }
 
+// A chain: the head element's type and address, and the link member's offset and size in it.
+struct ChainShape {
+    HllType* type = nullptr;
+    std::uint32_t head = 0, accessClass = 0, offset = 0;
+    int linkSize = 0;
+};
+
+// The chain of the first two entries; the text that stands in the body when they make none.
+const char* ShapeOf(const VarWindow& v, ChainShape* s) {
+    if (v.count < 2) return "?too few arguments?";
+    std::uint32_t link = 0;
+    const bool ok = WithValue(*v.slots[0], [&](HllValue* h) {
+        s->type = h->type;
+        s->head = h->address + static_cast<std::uint32_t>(h->offset);
+        s->accessClass = h->accessClass;
+    }) && WithValue(*v.slots[1], [&](HllValue* l) {
+        link = l->address + static_cast<std::uint32_t>(l->offset);
+        s->linkSize = l->size;
+    });
+    if (!ok || !s->type) {
+        s->type = nullptr;
+        return nullptr;
+    }
+    if (link < s->head || link >= s->head + HLL_Resolve(s->type)->size) return "?second not member of first?";
+    if (s->linkSize > 4) return "?second not pointer?";
+    s->offset = link - s->head;
+    return nullptr;
+}
+
+// The link of the element at the address, read as a pointer to the element's type whatever its
+// declared type (inside an HLL run).
+std::uint32_t LinkOf(const ChainShape& s, std::uint32_t address) {
+    HllValue* l = HLL_NewMemoryValue(HLL_Resolve(s.type), address, s.accessClass);
+    l->offset = static_cast<std::int32_t>(s.offset);
+    l->size = s.linkSize;
+    l->type = HLL_NewPointerTypeSized(HLL_Resolve(s.type), s.linkSize);
+    return static_cast<std::uint32_t>(HLL_ValueObjectToInt64(l));
+}
+
 void BodyText(const char* text) {
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(kBaseAttribute);
@@ -272,6 +317,8 @@ int HLL_DrawTableWindow(WindowRecord* w, VarWindow& v) {
         const int count = upper - lower + 1;
         v.tableLower = lower;
         v.tableCount = count;
+        v.rangeStart = AddressValue{a->address + static_cast<std::uint32_t>(a->offset + offset), a->accessClass};
+        v.rangeBytes = static_cast<std::uint32_t>(count) * element->size;
         auto elementAt = [&](int k) {
             HllValue* e = HLL_CopyValue(a);
             e->type = element;
@@ -321,74 +368,102 @@ int HLL_DrawTableWindow(WindowRecord* w, VarWindow& v) {
 }
 
 int HLL_DrawChainWindow(WindowRecord* w, VarWindow& v) {
-    if (v.count < 2) {
-        BodyText("?too few arguments?");
+    v.shownRows.clear();
+    ChainShape shape;
+    if (const char* error = ShapeOf(v, &shape)) {
+        BodyText(error);
         return 1;
     }
-    HllType* type = nullptr;
-    std::uint32_t head = 0, accessClass = 0, link = 0;
-    int linkSize = 0;
-    const bool ok = WithValue(*v.slots[0], [&](HllValue* h) {
-        type = h->type;
-        head = h->address + static_cast<std::uint32_t>(h->offset);
-        accessClass = h->accessClass;
-    }) && WithValue(*v.slots[1], [&](HllValue* l) {
-        link = l->address + static_cast<std::uint32_t>(l->offset);
-        linkSize = l->size;
-    });
-    if (!ok || !type) return 1;
-    if (link < head || link >= head + HLL_Resolve(type)->size) {
-        BodyText("?second not member of first?");
-        return 1;
-    }
-    if (linkSize > 4) {
-        BodyText("?second not pointer?");
-        return 1;
+    if (!shape.type) return 1;
+    v.rangeStart = AddressValue{shape.head, shape.accessClass};
+    v.linkOffset = shape.offset;
+    if (v.resumeChanges != EMU_TargetChangeCount()) {
+        v.resumeIndex = 0;
+        v.resumeChanges = EMU_TargetChangeCount();
     }
     WIN_SelectOutputArea(3);
     const int top = WIN_Output().clipTop, bottom = WIN_Output().clipBottom;
-    const std::uint32_t started = PLAT_Clock().TickMs();
+    // Auto walks a slice a drawing and goes on from where an earlier one stopped, when that lies
+    // above the window; Full walks from the head and Partial from its own start, for longer.
     int row = 0;
-    std::uint32_t address = head;
-    const std::uint32_t offset = link - head;
+    std::uint32_t address = shape.head;
+    if (v.scanMode == kScanPartial) {
+        row = v.partialIndex;
+        address = v.partialAddress;
+    } else if (v.scanMode == kScanAuto && v.resumeIndex > 0 && v.resumeIndex <= top) {
+        row = v.resumeIndex;
+        address = v.resumeAddress;
+    }
+    const std::uint32_t limit = v.scanMode == kScanAuto ? kChainWalkMs : kChainScanMs;
+    const std::uint32_t started = PLAT_Clock().TickMs();
     const VarEntry& first = *v.slots[0];
-    bool measured = false;
-    while (address && row <= bottom && PLAT_Clock().TickMs() - started <= kChainWalkMs) {
+    bool measured = false, interrupted = false;
+    v.shownTop = top;
+    while (address && row <= bottom) {
+        if (PLAT_Clock().TickMs() - started > limit) {
+            interrupted = true;
+            break;
+        }
         std::uint32_t next = 0;
         const bool read = WithValue(first, [&](HllValue*) {
-            HllValue* element = HLL_NewMemoryValue(type, address, accessClass);
             if (row >= top) {
                 PrintIndex(row, row);
-                PrintRow(v, first, element, row, &measured);
+                PrintRow(v, first, HLL_NewMemoryValue(shape.type, address, shape.accessClass), row, &measured);
             }
-            HllValue* l = HLL_NewMemoryValue(HLL_Resolve(type), address, accessClass);
-            l->offset = static_cast<std::int32_t>(offset);
-            l->size = linkSize;
-            l->type = HLL_NewPointerTypeSized(HLL_Resolve(type), linkSize);
-            next = static_cast<std::uint32_t>(HLL_ValueObjectToInt64(l));
+            next = LinkOf(shape, address);
         });
         if (!read) break;
-        if (row >= top) PrintMarkers(v, 2, RowSpan{address, address + 1, row, row});
+        if (row >= top) {
+            PrintMarkers(v, 2, RowSpan{address, address + 1, row, row});
+            v.shownRows.push_back(address);
+        }
         address = next;
         ++row;
+    }
+    if (interrupted) {
+        v.resumeIndex = row;
+        v.resumeAddress = address;
+        // Rows not reached yet stand as their index and "...", until a later pass gets there.
+        for (int r = std::max(row, top); r <= bottom; ++r) {
+            PrintIndex(r, r);
+            WIN_SelectOutputArea(3);
+            WIN_SetPosition(0, r);
+            WIN_PutString("...");
+        }
+        if (v.fixed) PrintFixedHeader(w, v);
+        w->contentHeight = bottom + 2;
+        return 3;
     }
     if (v.fixed) PrintFixedHeader(w, v);
     w->contentHeight = row + (address ? 1 : 0);
     return 1;
 }
 
+std::string HLL_ChainElementText(const VarWindow& v, int row) {
+    const int k = row - v.shownTop;
+    if (v.count < 1 || k < 0 || k >= static_cast<int>(v.shownRows.size())) return {};
+    std::string type;
+    WithValue(*v.slots[0], [&](HllValue* h) {
+        if (const HllType* t = HLL_Resolve(h->type); t && t->name) type.assign(t->name, t->nameLength);
+    });
+    if (type.empty()) return {};
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(v.shownRows[static_cast<std::size_t>(k)]));
+    if (HLL_PascalLike()) return "(^" + type + "(" + (hex[0] > '9' ? "0" : "") + hex + "H)^)";
+    return "(*(" + type + "*)0x" + hex + ")";
+}
+
 namespace {
 
-// The table and chain headers: an index to go to, the first and the last element, and Compress
-// (tables) or the scan mode (chains).
-enum Role : std::int32_t { kIndex = 1, kFirst, kLast, kCompress, kScanLabel, kScan };
+// The table and chain headers: an index to go to, the first and the last element, the search,
+// Compress (tables) or the scan mode (chains), and where an interrupted drawing goes on.
+enum Role : std::int32_t { kIndex = 1, kFirst, kLast, kFind, kCompress, kScanLabel, kScan, kResume };
 constexpr const char* kScanNames[] = {"Auto", "Partial", "Full"};
 constexpr int kLastElement = 0x7FFFFFFF;
 
-// The row of an element's index: its place in the table (in a compressed one the run holding it),
-// or its number in a chain; the last row for kLastElement.
-int RowOf(const WindowRecord* w, const VarWindow& v, std::int64_t index) {
-    if (v.kind == HLL_VARWIN_CHAIN) return index == kLastElement ? std::max(0, w->contentHeight - 1) : static_cast<int>(std::max<std::int64_t>(index, 0));
+// The row of an element's index in a table: its place (in a compressed one the run holding it);
+// the last row for kLastElement.
+int TableRowOf(const VarWindow& v, std::int64_t index) {
     if (index == kLastElement) return std::max(0, (v.compress ? static_cast<int>(v.runs.size()) : v.tableCount) - 1);
     const std::int64_t k = index - v.tableLower;
     if (!v.compress) return static_cast<int>(std::max<std::int64_t>(k, 0));
@@ -397,9 +472,72 @@ int RowOf(const WindowRecord* w, const VarWindow& v, std::int64_t index) {
     return static_cast<int>(v.runs.size());
 }
 
+// A chain is walked from its head to the element (the last one for kLastElement); the user can
+// break the walk. The element reached is where the next drawing goes on.
+int ChainSeek(VarWindow& v, std::int64_t index) {
+    v.resumeIndex = 0;
+    ChainShape shape;
+    if (ShapeOf(v, &shape) || !shape.type) return 0;
+    int row = 0;
+    std::uint32_t address = shape.head;
+    WithValue(*v.slots[0], [&](HllValue*) {
+        while (address && row < index) {
+            if (HOST_CheckBreak(0)) {
+                HOST_ReportInterrupted();
+                break;
+            }
+            const std::uint32_t next = LinkOf(shape, address);
+            if (!next) break;
+            address = next;
+            ++row;
+        }
+    });
+    v.resumeIndex = row;
+    v.resumeAddress = address;
+    v.resumeChanges = EMU_TargetChangeCount();
+    return row;
+}
+
 void Seek(WindowRecord* w, VarWindow& v, std::int64_t index) {
-    w->scrollLine = RowOf(w, v, index);
+    w->scrollLine = v.kind == HLL_VARWIN_CHAIN ? ChainSeek(v, index) : TableRowOf(v, index);
     w->changeFlags |= WIN_CH_REDRAW;
+}
+
+// Find: the memory find dialog over the table's array; for a chain the search command for the
+// list from its head, to complete in the command line.
+void Find(const VarWindow& v) {
+    if (v.kind == HLL_VARWIN_TABLE) {
+        if (!v.rangeBytes) return;
+        const AddressValue end{v.rangeStart.offset + v.rangeBytes - 1, v.rangeStart.access};
+        HLL_ViewHooks().openFindDialog(&v.rangeStart, &end);
+        return;
+    }
+    char head[64] = {}, text[128];
+    EMU_FormatAddress(head, v.rangeStart);
+    std::snprintf(text, sizeof text, "D.CHAINFIND %s 0x%X ", head, static_cast<unsigned>(v.linkOffset));
+    WIN_PromptCommandText("", text, -1);
+}
+
+// The scan mode chosen: Partial starts at the element on top of the window, shown by the title's
+// brackets; Auto starts again from the head.
+void ChooseScan(WindowRecord* w, VarWindow& v, int mode) {
+    v.scanMode = mode;
+    if (mode == kScanPartial) {
+        v.partialIndex = v.shownTop;
+        v.partialAddress = v.shownRows.empty() ? v.rangeStart.offset : v.shownRows.front();
+        if (v.shownRows.empty()) v.partialIndex = 0;
+        WIN_SetTitleBrackets();
+    } else {
+        WIN_ClearTitleBrackets();
+    }
+    if (mode == kScanAuto) v.resumeIndex = 0;
+    w->changeFlags |= WIN_CH_REDRAW;
+}
+
+// Where an interrupted drawing goes on (a table's compression, a chain's walk); empty while none.
+std::int64_t ResumeIndex(const VarWindow& v) {
+    if (v.kind == HLL_VARWIN_CHAIN) return v.resumeIndex;
+    return v.compress && v.runsNext < v.tableCount ? v.tableLower + v.runsNext : 0;
 }
 
 int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
@@ -412,7 +550,7 @@ int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
     VarWindow& v = *vp;
     if (!buffer) return f->parameter == kCompress ? (v.compress ? 1 : 0) : 0;
     if (*state != 1) {
-        *state = 3;
+        *state = f->parameter == kIndex ? 0 : 3;   // the index field takes input, the rest only shows
         if (f->parameter == kIndex) {
             // The index of the top row.
             const std::int64_t top = v.kind == HLL_VARWIN_TABLE && v.compress && w->scrollLine < static_cast<int>(v.runs.size())
@@ -420,6 +558,10 @@ int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
                                          : (v.kind == HLL_VARWIN_TABLE ? v.tableLower : 0) + w->scrollLine;
             if (v.hexIndex) return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "0x%llX", static_cast<unsigned long long>(top));
             return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%lld", static_cast<long long>(top));
+        }
+        if (f->parameter == kResume) {
+            const std::int64_t at = ResumeIndex(v);
+            return at ? std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%lld", static_cast<long long>(at)) : (buffer[0] = 0);
         }
         const char* text = f->parameter == kScan ? kScanNames[v.scanMode] : static_cast<const char*>(f->text);
         return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text);
@@ -436,6 +578,7 @@ int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
         }
         case kFirst: Seek(w, v, v.kind == HLL_VARWIN_TABLE ? v.tableLower : 0); break;
         case kLast: Seek(w, v, kLastElement); break;
+        case kFind: Find(v); break;
         case kCompress:
             v.compress = !v.compress;
             v.runs.clear();
@@ -446,8 +589,7 @@ int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
             break;
         case kScan:
             for (int i = 0; i < 3; ++i)
-                if (std::strcmp(buffer, kScanNames[i]) == 0) v.scanMode = i;
-            w->changeFlags |= WIN_CH_REDRAW;
+                if (std::strcmp(buffer, kScanNames[i]) == 0) ChooseScan(w, v, i);
             break;
         default: break;
     }
@@ -459,19 +601,24 @@ constexpr FormField Item(int column, int right, std::intptr_t kind, Role role, s
                      static_cast<std::int16_t>(column), 0, kind, HeaderField, role, value, text, nullptr, nullptr, nullptr};
 }
 constexpr std::uint32_t kIndexCapacity = 32;
+constexpr std::uint32_t kResumeCapacity = 16;
 const FormField kTableHeader[] = {
     Item(0, 15, 16, kIndex, kIndexCapacity, ""),
     Item(17, -1, 14, kFirst, 0, "[:FULLUP3D]"),
     Item(21, -1, 14, kLast, 0, "[:FULLDOWN3D]"),
-    Item(25, -1, 12, kCompress, 0, "Compress"),
+    Item(25, -1, 14, kFind, 0, "[:FIND]Find..."),
+    Item(35, -1, 12, kCompress, 0, "Compress"),
+    Item(46, 57, 5, kResume, kResumeCapacity, ""),
     FormField{},
 };
 const FormField kChainHeader[] = {
     Item(0, 15, 16, kIndex, kIndexCapacity, ""),
     Item(17, -1, 14, kFirst, 0, "[:FULLUP3D]"),
     Item(21, -1, 14, kLast, 0, "[:FULLDOWN3D]"),
-    Item(25, -1, 0, kScanLabel, 0, "Scan:"),
-    Item(31, 39, 20, kScan, 0, "Auto,Partial,Full"),
+    Item(25, -1, 14, kFind, 0, "[:FIND]Find..."),
+    Item(35, -1, 0, kScanLabel, 0, "Scan:"),
+    Item(41, 49, 20, kScan, 0, "Full,Partial,Auto"),
+    Item(51, 62, 5, kResume, kResumeCapacity, ""),
     FormField{},
 };
 

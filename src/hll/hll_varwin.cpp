@@ -28,6 +28,7 @@
 #include "hll/hll_varwin_internal.h"
 #include "link/emu_state.h"
 #include "sym/sym.h"
+#include "sym/sym_browser.h"
 #include "win/output.h"
 #include "win/store_win.h"
 #include "win/form.h"
@@ -302,11 +303,28 @@ int SelectTableRow(WindowRecord* w, VarWindow& v) {
     return 1;
 }
 
+// A press on a chain row selects the element there, as an object of the head's type at its
+// address, or the part of it under the press.
+int SelectChainRow(WindowRecord* w, VarWindow& v, int column, int line) {
+    const std::string element = HLL_ChainElementText(v, line);
+    if (element.empty()) return 0;
+    v.selectedSlot = 0;
+    HLL_ArmHitTest(line, column, false, HLL_PascalLike());
+    Redraw(w);
+    const HllHit hit = HLL_TakeHitTest();
+    HLL_ShowExpressionValue(hit.found ? hit.prefix + element + hit.suffix : element, v.slots[0]->format);
+    return 1;
+}
+
 int WindowProc(WindowRecord* w, int message) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     VarWindow& v = it->second;
     if (v.kind == HLL_VARWIN_TABLE && message == WIN_MSG_PRESS) return SelectTableRow(w, v);
+    if (v.kind == HLL_VARWIN_CHAIN && message == WIN_MSG_PRESS) {
+        int column = 0, line = 0;
+        return WIN_CursorContentCell(w, &column, &line, nullptr) ? SelectChainRow(w, v, column, line) : 0;
+    }
     if (v.kind != HLL_VARWIN_VIEW && v.kind != HLL_VARWIN_WATCH && v.kind != HLL_VARWIN_REF) return 0;
     if (message == kMsgFormat) return FormatDialogOf(w);   // the format dialog of the selected entry
     if (message != WIN_MSG_PRESS && message != WIN_MSG_CONTEXT) return 0;
@@ -347,6 +365,8 @@ void StoreWatch(WindowRecord* w) {
 // The watch window's header: an input field for an expression, the symbol browser, Watch and
 // View of the typed expression, and the removal of every entry.
 enum Role : std::int32_t { kInput = 1, kSymbols, kWatch, kView, kRemoveAll };
+// A text field's state 0 takes input (a clickable value, an enabled edit control); 3 only shows.
+constexpr std::uint8_t kEditable = 0;
 
 // True for a text that assigns: an '=' not part of "==", "<=", ">=", "!=" or "=>"/"=<", or
 // ":=", outside back-quoted parts.
@@ -367,6 +387,14 @@ bool IsAssignment(const std::string& text) {
     return false;
 }
 
+// The symbol the browser gave back becomes the watch header's input.
+void TakeBrowsedName(const char* name) {
+    WindowRecord* w = FindWatch();
+    if (!w) return;
+    g_windows[w].input = name;
+    w->changeFlags |= WIN_CH_REDRAW;
+}
+
 int WatchHeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
     WindowRecord* w = WIN_CurrentWindow();
     auto it = g_windows.find(w);
@@ -377,7 +405,7 @@ int WatchHeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
     VarWindow& v = it->second;
     if (!buffer) return 0;
     if (*state != 1) {
-        *state = 3;
+        *state = f->parameter == kInput ? kEditable : 3;
         const char* text = f->parameter == kInput ? v.input.c_str() : static_cast<const char*>(f->text);
         std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text);
         return static_cast<int>(std::strlen(buffer));
@@ -387,7 +415,7 @@ int WatchHeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
     switch (f->parameter) {
         case kInput: v.input = buffer; break;
         case kSymbols:
-            command = v.input.find_first_of("*?") != std::string::npos ? "sYmbol.Browse " + v.input : "sYmbol.Browse";
+            SYM_BrowseForName(v.input.find_first_of("*?") != std::string::npos ? v.input.c_str() : "", TakeBrowsedName);
             break;
         case kWatch: case kView: {
             const std::string text = v.input;

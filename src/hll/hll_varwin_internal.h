@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "debug/address.h"
 #include "hll/hll_format.h"
 
 struct FormField;
@@ -42,6 +43,19 @@ struct VarWindow {
     std::uint32_t runsChanges = 0;
     // Var.CHAIN: 0 Auto, 1 Partial, 2 Full.
     int scanMode = 0;
+    // Var.TABle: the array's memory (the find dialog's range); Var.CHAIN: the head element and the
+    // link's offset in it (the chain search's arguments).
+    AddressValue rangeStart{};
+    std::uint32_t rangeBytes = 0, linkOffset = 0;
+    // Var.CHAIN: the element an interrupted walk reached (index 0: none), where the walks go on
+    // while the target does not change; the element a Partial scan starts at; the addresses of the
+    // rows the last drawing showed, from its top row on.
+    int resumeIndex = 0;
+    std::uint32_t resumeAddress = 0, resumeChanges = 0;
+    int partialIndex = 0;
+    std::uint32_t partialAddress = 0;
+    int shownTop = 0;
+    std::vector<std::uint32_t> shownRows;
     int tableLower = 0;                             // Var.TABle: the index of the first element
     int tableCount = 0;                             // and the number of elements
     bool runOpen = false;                           // the last run may go on
@@ -53,6 +67,8 @@ struct VarWindow {
 
 // The Var window record of a window, null for other windows.
 VarWindow* HLL_VarWindowOf(WindowRecord* window);
+// The expression of the chain element at a row the last drawing showed (empty: none).
+std::string HLL_ChainElementText(const VarWindow& v, int row);
 // The header forms of Var.TABle and Var.CHAIN (and their fixed variants).
 const FormField* HLL_TableHeaderForm();
 const FormField* HLL_ChainHeaderForm();

@@ -41,6 +41,7 @@ struct Browser {
     std::string typeFilter;
     std::string command;       // the template ("" the default command)
     bool closeAfter = false;   // /Delete
+    void (*take)(const char* name) = nullptr;   // who asked for a name, instead of a command
     std::string callerLine;    // the command whose wildcard argument opened the browser
     int callerColumn = -1;
     std::size_t callerLength = 0;
@@ -299,6 +300,13 @@ void Activate(WindowRecord* w) {
     const SymbolItem* item = g_b.matches[static_cast<std::size_t>(g_b.selected)];
     if (Enterable(item, g_b.mode)) return Enter(w, item);
     if (g_b.callerColumn >= 0) return CompleteCaller(w, item);
+    if (g_b.take) {
+        void (*take)(const char*) = g_b.take;
+        g_b.take = nullptr;
+        const std::string name = Quoted(item);
+        WIN_DestroyWindow(w);
+        return take(name.c_str());
+    }
     const std::string command = g_b.command.empty() ? DefaultCommand(item) : Expand(g_b.command, item);
     const bool close = g_b.closeAfter;
     if (g_b.command.find('?') != std::string::npos) CBF_SetCommandLine(command.c_str());
@@ -633,6 +641,15 @@ int SYM_BrowseWildcard(const char* text, int column) {
     Recompute();
     OpenWindow();
     return 2;
+}
+
+void SYM_BrowseForName(const char* filter, void (*take)(const char* name)) {
+    g_b = Browser{};
+    g_b.mode = kSymbols;
+    g_b.levels = Levels(filter, g_b.mode, 0);
+    g_b.take = take;
+    Recompute();
+    OpenWindow();
 }
 
 int SYM_BrowseAmbiguous(const char* name) {

@@ -10,6 +10,9 @@ int SYM_ForEachCommand(CommandValue value);
 // syntax check, 2 the browser opened (the caller ends its command; choosing a symbol runs the
 // command again with the name in the argument's place).
 int SYM_BrowseWildcard(const char* text, int column);
+// The browser on the symbols the filter fits (every symbol for an empty one): choosing one hands
+// its name, quoted where the expression reader needs it, to `take` and closes the browser.
+void SYM_BrowseForName(const char* filter, void (*take)(const char* name));
 // The browser on the symbols an ambiguous name fits (MATCH Choose).
 int SYM_BrowseAmbiguous(const char* name);
 // Y.MATCHES: the matches of the last browser, list or ForEach.

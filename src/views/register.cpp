@@ -10,6 +10,7 @@
 #include "debug/regcmds.h"
 #include "debug/setup.h"
 #include "debug/view_hooks.h"
+#include "hll/view_hooks.h"
 #include "load/load.h"
 #include "sim/hooks.h"
 #include "sym/sym.h"
@@ -18,6 +19,7 @@
 #include "views/data/sequences.h"
 #include "views/data/usraccess.h"
 #include "views/breaklist.h"
+#include "views/data_dialogs.h"
 #include "views/data_register.h"
 #include "views/disasm.h"
 #include "views/fdx/fdx.h"
@@ -91,6 +93,7 @@ void VIEWS_Register() {
     data.timerTrackWrite = [](AddressValue a, std::uint32_t length, const std::uint8_t* bytes) {
         DATA_TimerTrackWrite(a.offset, a.access, length, bytes);
     };
+    HLL_ViewHooks().openFindDialog = DATA_OpenFindDialog;
     EmuJavaVmHooks& j = EMU_JavaVmHooks();
     j.javaAwarenessOn = JAVA_AwarenessOn;
     j.javaUpdateAtStop = JAVA_UpdateAtStop;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint32_t kUrgent = WIN_CH_REDRAW | WIN_CH_VISIBILITY | WIN_CH_CURSOR;
 constexpr std::uint32_t kChanged = kUrgent | WIN_CH_LOW_PRIORITY;
+constexpr std::uint8_t kTemporaryFreeze = 2;   // the freeze byte's bit 1
 
 struct RefreshState {
     std::uint32_t pending = 0, gathered = 0;
@@ -41,6 +42,10 @@ void Check(WindowRecord* w) {
 
 void Redraw(WindowRecord* w) {
     if (Frozen(w)) return;
+    // A window held by a text in place of its contents (its target running, its file closed) is
+    // held only while that lasts: its redraw holds it again when the reason is still there, and
+    // otherwise it takes scroll events again.
+    w->freeze &= static_cast<std::uint8_t>(~kTemporaryFreeze);
     const int result = w->redraw ? w->redraw(w) : 0;
     WIN_AfterRedraw(w, result);
 }

@@ -67,8 +67,8 @@ TEST(VarWindowE2e, TableAndChainRows) {
         RunScreen(dir, "Var.TABle values pv\nVar.CHAIN n1 n1.next head\nVar.CHAIN n1\nVar.CHAIN n1 total\n");
     const std::string pad(22, ' ');
     // The headers: the top index, the first and the last element, and Compress or the scan mode.
-    EXPECT_EQ(WindowRows(screen, "Var.TABle values pv")[0], "form: <0> [] [] [ ] Compress");
-    EXPECT_EQ(WindowRows(screen, "Var.CHAIN n1 n1.next head")[0], "form: <0> [] [] Scan: <Auto>");
+    EXPECT_EQ(WindowRows(screen, "Var.TABle values pv")[0], "form: <0> [] [] [Find...] [ ] Compress <>");
+    EXPECT_EQ(WindowRows(screen, "Var.CHAIN n1 n1.next head")[0], "form: <0> [] [] [Find...] Scan: <Auto> <>");
     EXPECT_EQ(BodyRows(screen, "Var.TABle values pv"),
               (std::vector<std::string>{pad + "0x0 (0).( 3", pad + "0x1 (1).( 1 .. pv", pad + "0x2 (2).( 4",
                                         pad + "0x3 (3).( 1", pad + "0x4 (4).( 5"}))

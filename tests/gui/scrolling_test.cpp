@@ -1,6 +1,8 @@
 // Scrolling the dump and list windows with the wheel, the scroll bar's arrow, the page button of
-// the right bar, Page Down and Down: the window's first address moves by the step each means.
+// the right bar, Page Down and Down: the window's first address moves by the step each means, also
+// in a list that follows the PC and was drawn while the target ran.
 #include <cstdio>
+#include <optional>
 
 #include "gui/gui_fixture.h"
 
@@ -29,8 +31,9 @@ std::string Hex(const char* form, std::uint32_t v) {
 struct Window {
     const char* command;
     const char* form;        // the address column's form
-    std::uint32_t first;     // the address the window starts at
-    int arrowUpLine;         // the data line beside the scroll bar's arrow up
+    std::uint32_t first;     // the address of the first row the test reads
+    int arrowUpLine;         // the line of the scroll bar's arrow up, counted from the first address's
+    const char* typed;       // typed once the window is up, before the test reads it (or null)
 };
 
 class Scrolling : public GuiTest, public ::testing::WithParamInterface<std::tuple<int, ScrollCase>> {};
@@ -44,15 +47,27 @@ long long AddressAt(const xh::ScreenReader& reader, const QImage& shot, QPoint r
 
 TEST_P(Scrolling, MovesTheFirstAddressByItsStep) {
     const std::uint32_t values = xh::Symbol(ZQ7_DEMO_PROGRAM, "_values"), start = xh::Symbol(ZQ7_DEMO_PROGRAM, "_start");
-    const Window windows[] = {{"Data.dump values", "D:%06X", values, 3}, {"Data.List _start", "P:%06X", start, 0}};
+    // The list without an address follows the PC and is drawn while the demo runs after the Go
+    // (its code unreadable then); the demo stops behind the SLEEP at _start_stop, and the window
+    // shows that row under its head margin of one row.
+    const std::uint32_t stopped = xh::Symbol(ZQ7_DEMO_PROGRAM, "_start_stop") + 2;
+    const Window windows[] = {{"Data.dump values", "D:%06X", values, 3, nullptr},
+                              {"Data.List _start", "P:%06X", start, 0, nullptr},
+                              {"Register.Set PC _start\nData.ListAsm", "P:%06X", stopped, -1, "Go"}};
     const Window& w = windows[std::get<0>(GetParam())];
     const ScrollCase& c = std::get<1>(GetParam());
     xh::SessionOptions o;
     o.startScript = guitest::DemoScript("WinPOS 0. 0. 40. " + std::to_string(kLines) + ".\n" + w.command + "\n");
     GUI_START(o);
     const QRect frame = session->FrameRect();
-    const QImage before = session->Shot();
-    const auto first = reader.Find(before, Hex(w.form, w.first), frame);
+    if (w.typed) session->Command(w.typed);
+    QImage before;
+    std::optional<QPoint> first;
+    session->WaitForShot([&](const QImage& s) {
+        before = s;
+        first = reader.Find(s, Hex(w.form, w.first), frame);
+        return first.has_value();
+    });
     ASSERT_TRUE(first) << w.command << " does not start at " << Hex(w.form, w.first);
     // The addresses of the lines in sight; list lines differ in length, so a move is counted in
     // lines: after moving by k lines, the old line k is the first one (or the old first line is
@@ -98,14 +113,15 @@ const ScrollCase kWheel{"Wheel", Action::WheelDown, kWheelLines}, kArrowUp{"Arro
     kDown{"Down", Action::DownKey, 1};
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, ScrollCase>>& info) {
-    return std::string(std::get<0>(info.param) == 0 ? "Dump" : "List") + std::get<1>(info.param).name;
+    constexpr const char* kNames[] = {"Dump", "List", "PcList"};
+    return kNames[std::get<0>(info.param)] + std::string(std::get<1>(info.param).name);
 }
 
 // The list window has no page buttons.
 INSTANTIATE_TEST_SUITE_P(Dump, Scrolling,
                          ::testing::Combine(::testing::Values(0), ::testing::Values(kWheel, kArrowUp, kPageButton, kPageDown, kDown)),
                          CaseName);
-INSTANTIATE_TEST_SUITE_P(List, Scrolling, ::testing::Combine(::testing::Values(1), ::testing::Values(kWheel, kArrowUp, kPageDown, kDown)),
+INSTANTIATE_TEST_SUITE_P(List, Scrolling, ::testing::Combine(::testing::Values(1, 2), ::testing::Values(kWheel, kArrowUp, kPageDown, kDown)),
                          CaseName);
 
 }  // namespace

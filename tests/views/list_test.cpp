@@ -12,6 +12,8 @@
 #include "sym/sym.h"
 #include "views/disasm.h"
 #include "win/marks.h"
+#include "win/guievent.h"
+#include "win/input_queue.h"
 #include "win/winmgr.h"
 #include "hll/hll_varcmds.h"
 #include "core/cmdline.h"
@@ -206,6 +208,29 @@ TEST_F(ListWindowTest, APcInsideAnInstructionCutsItIntoSlashes) {
     EXPECT_EQ(RowText(w, 1), "////////////////");
     EXPECT_EQ(rows[2].address, 0x126u);   // the PC row lands on the head margin
     EXPECT_EQ(w->lineMark[2] - w->maxHeaderLines, 2);
+}
+
+// A window drawn while the target ran only marked itself held (its code could not be read); once
+// the target stopped and the window drew again, the wheel moves it, as it moves any list.
+TEST_F(ListWindowTest, APcListDrawnWhileTheTargetRanScrollsAfterTheStop) {
+    LoadProgram();
+    WindowRecord* w = Open("Data.List", 11);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Run("Go"), "");
+    WIN_RefreshAllWindows();
+    EXPECT_EQ(w->freeze, 2) << "the running target's read error holds the window";
+    ASSERT_EQ(Run("Break"), "");
+    ASSERT_EQ(EMU_WaitForStop(1000), 0);
+    WIN_RefreshAllWindows();
+    EXPECT_EQ(w->freeze, 0);
+    const std::vector<ListRow>& rows = LIST_Rows(w);
+    ASSERT_GT(rows.size(), 3u);
+    const std::uint32_t third = rows[3].address;
+    const std::uint16_t wheel[] = {0x6204, static_cast<std::uint16_t>(w->slotId), 52, 120};
+    ASSERT_TRUE(WIN_PostEvent(wheel, 4));
+    WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    WIN_RefreshAllWindows();
+    EXPECT_EQ(rows[0].address, third);
 }
 
 // A press on a source row selects the HLL expression under the cursor; off any expression the

@@ -7,6 +7,7 @@
 #include "core/history.h"
 #include "hll/hll_varcmds.h"
 #include "sym/sym.h"
+#include "views/data_search.h"
 #include "win/form.h"
 #include "front/headless/menu_model.h"
 #include "win/mouse_event.h"
@@ -143,6 +144,106 @@ TEST_F(VarHeader, CompressMergesEqualElementsAndResumes) {
 }
 
 
+
+// A chain that loops back to its head: Auto walks 50 ms a drawing and goes on where the last one
+// stopped, rows not reached yet standing as "..."; Full walks far enough at once; Partial starts
+// at the element on top and brackets the title. A press selects the element under it; Find puts
+// the chain search into the command line.
+TEST_F(VarHeader, ChainScanModesSelectionAndFind) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.Assign n2.next = &n1"), "");
+    ASSERT_EQ(Run("Var.CHAIN n1 n1.next"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto resume = [&] {
+        const FormField* f = static_cast<const FormField*>(w->form);
+        while (f->mask && f[1].mask) ++f;   // the last field
+        WIN_SetCurrentWindow(w);
+        char text[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        f->procedure(f, text, &state);
+        return std::string(text);
+    };
+    // The body of the first row shown, behind the index column.
+    auto top = [&] {
+        const std::string r = Rows(w).front();
+        return r.substr(r.find('\x1D') + 1);
+    };
+    stepping.stepUs = 1000;   // a millisecond a look at the clock
+    w->scrollLine = 200;
+    EXPECT_EQ(top(), "...") << "the first drawing does not get that far";
+    EXPECT_EQ(FixedText(w, 0), "0x0C8 (200)");
+    const std::string stopped = resume();
+    EXPECT_NE(stopped, "");
+    for (int pass = 0; pass < 10 && top() == "..."; ++pass) {
+    }
+    EXPECT_EQ(top(), "+ (val = 11, next = 0x010C)") << "later drawings go on from " << stopped;
+
+    WIN_ResetWindowRecords();
+    ASSERT_EQ(Run("Var.CHAIN n1 n1.next"), "");
+    w = WIN_WindowAt(0);
+    Activate(w, "Full,Partial,Auto", "Full");
+    w->scrollLine = 201;
+    EXPECT_EQ(top(), "+ (val = 22, next = 0x0114)") << "Full reaches the rows in one drawing";
+    Activate(w, "Full,Partial,Auto", "Partial");
+    EXPECT_TRUE(WIN_TitleBracketsShown(w));
+    w->scrollLine = 199;
+    Refresh();
+    EXPECT_EQ(FixedText(w, 0), "") << "Partial starts at element 201";
+    EXPECT_EQ(FixedText(w, 2), "0x0C9 (201)");
+    Activate(w, "Full,Partial,Auto", "Auto");
+    EXPECT_FALSE(WIN_TitleBracketsShown(w));
+
+    // A press on the element of row 2 selects it; on its member the member.
+    w->scrollLine = 0;
+    Refresh();
+    const std::string row = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines + 1);
+    Press(w, 1, 1);
+    EXPECT_EQ(HLL_SelectedExpression(), "(*(_node*)0x10C)");
+    Refresh();
+    EXPECT_EQ(ModelMessage(), "(*(_node*)0x10C) = (val = 22, next = 0x0114)");
+    Press(w, 1, static_cast<int>(row.find("22") - w->geometry.fixedColumns));
+    EXPECT_EQ(HLL_SelectedExpression(), "(*(_node*)0x10C).val") << row;
+    ProgramFormat* f = SYM_Format(SYM_CurrentFormatIndex());
+    ASSERT_NE(f, nullptr);
+    f->languageFlags |= kPascalFlag;
+    Press(w, 1, 1);
+    EXPECT_EQ(HLL_SelectedExpression(), "(^_node(10CH)^)");
+    f->languageFlags &= ~kPascalFlag;
+    Activate(w, "[:FIND]Find...");
+    EXPECT_STREQ(CBF_CommandLineText(), "D.CHAINFIND D:0x114 0x4 ");
+}
+
+// The symbol button opens the browser on the typed pattern; the symbol chosen there comes back
+// as the watch header's input.
+TEST_F(VarHeader, TheBrowsedSymbolBecomesTheInput) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.Watch"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    Activate(w, "", "tot*");
+    Activate(w, "[:symbols]");
+    ASSERT_EQ(WIN_WindowCount(), 2);
+    WindowRecord* browser = WIN_WindowAt(0);
+    Refresh();
+    browser->cursorLine = 0;
+    WIN_SetCurrentWindow(browser);
+    browser->windowProc(browser, 2);
+    browser->windowProc(browser, 4);
+    EXPECT_EQ(WIN_WindowCount(), 1) << "the choice closes the browser";
+    Activate(w, "[:varwatchex]Watch");
+    EXPECT_EQ(Rows(w), (std::vector<std::string>{"( \\Global\\_total = 14"}));
+}
+
+// Find opens the memory find dialog over the table's array.
+TEST_F(VarHeader, TableFindSearchesTheArray) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.TABle values"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    Refresh();
+    Activate(w, "[:FIND]Find...");
+    ASSERT_EQ(WIN_WindowCount(), 2);
+    EXPECT_EQ(WIN_WindowAt(0)->title, "Find in Memory");
+    EXPECT_EQ(DATA_FindRangeText(), "D:0x12A--0x133") << "the array of five 2-byte elements";
+}
 
 // A press on an element of a printed value selects its access expression and shows its value.
 TEST_F(VarHeader, APressSelectsTheElementUnderIt) {

@@ -161,6 +161,14 @@ TEST_F(Refresh, FreezeBitsAndFlagsAfterRedraw) {
     EXPECT_EQ(w->freeze, 1);
     EXPECT_EQ(w->changeFlags, WIN_CH_FIXED_PARTS | WIN_CH_STATE1);
 
+    // A temporary hold (a text shown in place of the contents) ends with the next redraw unless
+    // that redraw holds the window again.
+    w->freeze = 2;
+    w->changeFlags = WIN_CH_REDRAW;
+    WIN_RefreshWindows(1);
+    EXPECT_EQ(redrawn.size(), 2u);
+    EXPECT_EQ(w->freeze, 0);
+
     // A redraw that reports -1 keeps its flags; the state is sent all the same.
     w->freeze = 0;
     w->changeFlags = WIN_CH_CURSOR;

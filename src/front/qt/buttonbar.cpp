@@ -74,6 +74,17 @@ void ShowCaption(QPushButton* b, const QString& caption) {
     b->setText(QFontMetrics(f).elidedText(caption, Qt::ElideRight, room).replace("&", "&&"));
 }
 
+// A button shows a local menu's label without its mnemonic markers: "&x" marks the menu's key x,
+// "&&" stands for an '&'.
+std::string WithoutMnemonics(const std::string& label) {
+    std::string out;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (label[i] == '&' && i + 1 < label.size()) ++i;
+        out += label[i];
+    }
+    return out;
+}
+
 void Clicked(int slot, int id) {
     FrameWindow* f = GUI_Frame();
     if (f && f->helpMode) {
@@ -148,7 +159,7 @@ void GUI_SetWindowButtons(int slot, const std::vector<DlEntry>& items) {
         }
         if (n >= s->softkeyCount) continue;
         QPushButton* b = s->softkeys[static_cast<std::size_t>(n)];
-        std::string caption = item.text;
+        std::string caption = WithoutMnemonics(item.text);
         const ButtonImage image = GUI_MakeButtonImage(caption, kButtonWidth - kCaptionMargin, disabled);
         b->setEnabled(!disabled);
         if (kind != 2) continue;

@@ -19,6 +19,7 @@ namespace qtfe {
 namespace {
 
 constexpr int kCw = 8, kLh = 20, kMargin = 2;
+constexpr int kUnsetEdge = 255;   // a right or bottom edge the form did not set
 constexpr std::size_t kImageLimit = 1000;
 
 struct DialogState {
@@ -626,6 +627,14 @@ void GUI_BuildDialogControls(int slot, const std::vector<DlControlItem>& items, 
                 break;
             }
         }
+        // An edge the form left unset: the control keeps its own width and a line's height; a push
+        // button is as wide as its caption and the two edge cells the character form draws.
+        if (item.right == kUnsetEdge) {
+            auto* push = qobject_cast<QPushButton*>(w);
+            const int icon = push && !push->icon().isNull() ? push->iconSize().width() : 0;
+            r.setWidth(push ? push->fontMetrics().horizontalAdvance(push->text()) + 2 * kCw + icon : w->sizeHint().width());
+        }
+        if (item.bottom == kUnsetEdge) r.setHeight(kLh);
         w->setProperty("id", id);
         w->setObjectName(QString("c%1").arg(id, 4, 16, QChar('0')));
         w->setGeometry(r);

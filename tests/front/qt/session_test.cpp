@@ -2,22 +2,15 @@
 // toolbar, the command line's prompt and recall, and the message line after typed commands.
 #include <QAction>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTest>
 #include <QToolBar>
 
 #include <filesystem>
 
-#include "core/module.h"
 #include "debug/breakpoints.h"
-#include "debug/device.h"
-#include "front/qt/desktop.h"
-#include "gui_fixture.h"
 #include "posted_events.h"
-#include "link/options.h"
-#include "link/target.h"
+#include "session_fixture.h"
 #include "win/menu.h"
 
 namespace {
@@ -46,42 +39,6 @@ QAction* Item(QMenu* m, const QString& text) {
         if (a->text() == text) return a;
     return nullptr;
 }
-
-// The program as it starts: its devices numbered (the debugger is B::) and the built-in simulator
-// as the target.
-struct Session : QtGui {
-    void SetUp() override {
-        QtGui::SetUp();
-        HOST_NumberDevices();
-        LINK_ResetLinkOptionsForTests();
-        ASSERT_EQ(LINK_ParseLinkOptions("SIM"), 1);
-        EMU_AttachHost(1);
-    }
-    void TearDown() override {
-        LINK_ResetLinkOptionsForTests();
-        QtGui::TearDown();
-    }
-    // The demo program loaded and stopped at its entry.
-    void Demo() {
-        ASSERT_TRUE(Cmd("B::SYStem.CPU H8S2377")) << Key();
-        ASSERT_TRUE(Cmd("B::SYStem.Up")) << Key();
-        ASSERT_TRUE(Cmd(std::string("B::Data.LOAD ") + ZQ7_DEMO_PROGRAM)) << Key();
-    }
-    QLineEdit* Line() { return frame->Command()->line; }
-    // Typed key by key into the command line, then Enter; the events reach the core in between.
-    void Type(const QString& text) {
-        for (QChar c : text) {
-            QTest::keyClicks(Line(), QString(c));
-            Events();
-        }
-        QTest::keyClick(Line(), Qt::Key_Return);
-        Events();
-    }
-    std::uint32_t Pc() {
-        LINK_ReadRegisters(0, LINK_Registers(0), 0);
-        return LINK_Registers(0).w[REG_PC];
-    }
-};
 
 }  // namespace
 

@@ -364,6 +364,24 @@ TEST_F(Windows, WindowButtonCaptionsFitTheirButtons) {
     }
 }
 
+// A button shows its menu label without the mnemonic markers the pop-up menu underlines by ("&&"
+// is an '&' of the label, which the button escapes in turn).
+TEST_F(Windows, WindowButtonCaptionsDropTheMenuMnemonics) {
+    Child c;
+    c.buttons = 3;
+    Open(c);
+    const std::pair<const char*, const char*> cases[] = {{"&View", "View"}, {"Vie&w", "View"}, {"A && B", "A && B"}};
+    std::vector<std::uint8_t> ops{DL_LOCAL_MENU, 1};
+    for (const auto& [label, shown] : cases) {
+        ops.insert(ops.end(), {2, 0, 0});
+        ops = Text(ops, label);
+    }
+    ops.push_back(0);
+    ops.push_back(DL_END);
+    Run(ops);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(qtfe::GUI_Slot(1)->softkeys[i]->text().toStdString(), cases[i].second);
+}
+
 // An icon with its label, as the list window's buttons have them, stays inside its button: a
 // wider picture is centred and clipped, losing the icon and the label's end.
 TEST_F(Windows, WindowButtonIconsWithLabelsFitTheirButtons) {
@@ -715,4 +733,35 @@ TEST_F(Windows, AHeaderFormStandsAboveTheCells) {
     EXPECT_EQ(button->parentWidget(), s->controlParent.data());
     ASSERT_NE(s->dataHwnd, nullptr);
     EXPECT_GE(s->dataHwnd->geometry().top(), s->controlParent->geometry().bottom());
+}
+
+// Controls whose form left their right and bottom edges unset (255) are as wide as their captions
+// and a line high, side by side as their columns place them.
+TEST_F(Windows, ControlsWithoutEdgesTakeTheirOwnSize) {
+    Child c;
+    c.flags = 0x0C;
+    c.width = 60;
+    c.height = 10;
+    std::vector<std::uint8_t> ops = c.Ops();
+    ops.insert(ops.begin() + static_cast<long>(ops.size() - c.title.size() - 2), 1);
+    Frame(1000, 800);
+    Run(ops);
+    std::vector<std::uint8_t> controls{DL_FORM_CONTROLS, 1};
+    controls = Item(controls, 3, 255, 255, 0, 0, "Watch");
+    controls = Item(controls, 1, 255, 255, 16, 0, "Compress");
+    controls = Item(controls, 3, 255, 255, 40, 0, "View");
+    controls.push_back(0);
+    controls.push_back(DL_END);
+    Run(controls);
+    QApplication::processEvents();
+    std::vector<QAbstractButton*> buttons;
+    for (int field = 0; field < 3; ++field) {
+        auto* b = qobject_cast<QAbstractButton*>(qtfe::GUI_DialogControl(1, 0x6000 + field));
+        ASSERT_NE(b, nullptr) << field;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << field;
+        EXPECT_LE(b->height(), 20) << field;
+        buttons.push_back(b);
+    }
+    EXPECT_LE(buttons[0]->geometry().right(), buttons[1]->x());
+    EXPECT_LE(buttons[1]->geometry().right(), buttons[2]->x());
 }

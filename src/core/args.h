@@ -78,6 +78,9 @@ constexpr std::uint32_t CBF_FILE_DEFAULTNAME = 0x100;  // "zq7" with the default
 constexpr std::uint32_t CBF_FILE_OPTIONAL = 0x200;     // an empty name and result 0
 constexpr std::uint32_t CBF_FILE_LASTNAME = 0x300;     // the last file name
 int CBF_ReadFileArg(char* destination, std::uint32_t flags);
+// While on (CD.<command>, execute mode), the next file name read first changes to its directory
+// and leaves the name alone to the command; the flag goes off with it.
+void CBF_SetChangeToFileDirectory(bool on);
 int CBF_ReadDirectoryArg(char* destination);
 void CBF_GetDefaultExtension(int kind, char* out);
 

@@ -35,8 +35,12 @@ void COMMANDS_Register() {
     print.deferWindowPrint = PRT_DeferWindowCommand;
     print.pageSize = PRT_CurrentPageSize;
     print.printWindowPages = PRT_PrintWindowByPages;
+    print.fillPrinterRecord = PRT_FillPrinterRecord;
+    print.printerDialogAnswer = PRT_OnPrinterDialogAnswer;
     HOST_RegisterReset(PRT_ResetSpool);
     HOST_RegisterReset(PRT_ResetCharDrivers);
+    HOST_RegisterReset(PRT_ResetWindowsDriver);
+    HOST_RegisterReset(PRT_ResetPrinterDialog);
     HOST_RegisterReset(PRT_InitPrinterSettings);
     HOST_RegisterReset(COM_ResetBars);
     HOST_RegisterReset(COM_ResetInterCom);

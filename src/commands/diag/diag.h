@@ -1,0 +1,7 @@
+// The DIAG command set: the hidden service commands that the general table includes inline.
+#pragma once
+
+struct CommandEntry;
+
+const CommandEntry* DIAG_CommandTable();
+void DIAG_ResetCommands();   // no list, the service access closed

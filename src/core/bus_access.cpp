@@ -78,7 +78,10 @@ void DIAG_FillBusPiece(const BusAddress& start, const BusAddress& end, int patte
     const int n = static_cast<int>(std::min<std::int64_t>(n64, BUS_PIECE));
     std::uint8_t buffer[BUS_PIECE];
     // The pattern repeats in memory order; the tail takes its leading bytes.
-    for (int i = 0; i < n; ++i) buffer[i] = pattern[i % patternWidth];
+    int filled = std::min(patternWidth, n);
+    std::memcpy(buffer, pattern, static_cast<std::size_t>(filled));
+    for (; filled < n; filled *= 2)
+        std::memcpy(buffer + filled, buffer, static_cast<std::size_t>(std::min(filled, n - filled)));
     int width = accessWidth;
     const bool wide = patternWidth == 2 || patternWidth == 4 || patternWidth == 8;
     if (patternWidth == 1) width = accessWidth;

@@ -28,4 +28,5 @@ void DIAG_ShowLine(const std::string& text);
 
 const CommandEntry* DIAG_BusCommandTable();   // BUS .. BUSSAVE
 int DIAG_BusTest(std::intptr_t value);        // BUSTEST
+int DIAG_BusWindow(std::intptr_t value);      // BUS
 void DIAG_ResetBus();

@@ -191,6 +191,7 @@ int BusSave(CommandValue) {
 }
 
 const CommandEntry kTable[] = {
+    {CMD_COMMAND, "BUS", nullptr, "   BUS   ", 0, DIAG_BusWindow, nullptr},
     {CMD_COMMAND, "BUSSET", nullptr, " BUSSET  ", 0, BusSet, nullptr},
     {CMD_COMMAND, "BUSGET", nullptr, " BUSGET  ", 0, BusGet, nullptr},
     {CMD_COMMAND, "BUSBEGIN", nullptr, "BUSBEGIN ", 0, BusBegin, nullptr},

@@ -3,6 +3,7 @@
 // spaces, a stuck byte to fail on, and a record of every access.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,8 +19,9 @@ struct BusAccess {
 };
 
 struct BusModel {
-    // Memories by (read slot, sub-code); the write slot of a pair shares its read slot's memory.
-    std::map<std::pair<int, std::uint32_t>, std::map<std::uint32_t, std::uint8_t>> memory;
+    // Flat memories by (read slot, sub-code), grown to the highest byte used and zero beyond it;
+    // the write slot of a pair shares its read slot's memory.
+    std::map<std::pair<int, std::uint32_t>, std::vector<std::uint8_t>> memory;
     std::vector<BusAccess> accesses;
     bool stuck = false;
     int stuckSlot = 0;
@@ -46,16 +48,15 @@ struct BusModel {
                     std::uint32_t width) {
         BusModel& m = *Current();
         m.accesses.push_back({Slot, word, address, length, width});
-        auto& mem = m.memory[{ReadSlotOf(Slot), word}];
-        for (std::uint32_t i = 0; i < length; ++i) {
-            if (Write) {
-                mem[address + i] = buffer[i];
-            } else {
-                const auto it = mem.find(address + i);
-                buffer[i] = it == mem.end() ? 0 : it->second;
-                if (m.stuck && m.stuckSlot == Slot && m.stuckWord == word && m.stuckAddress == address + i)
-                    buffer[i] = m.stuckValue;
-            }
+        std::vector<std::uint8_t>& mem = m.memory[{ReadSlotOf(Slot), word}];
+        const std::size_t end = std::size_t{address} + length;
+        if (mem.size() < end) mem.resize(end);
+        if (Write) {
+            std::memcpy(mem.data() + address, buffer, length);
+        } else {
+            std::memcpy(buffer, mem.data() + address, length);
+            if (m.stuck && m.stuckSlot == Slot && m.stuckWord == word && m.stuckAddress - address < length)
+                buffer[m.stuckAddress - address] = m.stuckValue;
         }
         if (!Write && m.breakAfterReads >= 0 && --m.breakAfterReads < 0) HOST_SetBreakPending(true);
         return 1;
@@ -77,8 +78,13 @@ struct BusModel {
         HOST_ResetHostCallbacks();
         Current() = nullptr;
     }
+    std::uint8_t& At(int slot, std::uint32_t word, std::uint32_t address) {
+        std::vector<std::uint8_t>& mem = memory[{slot, word}];
+        if (mem.size() <= address) mem.resize(std::size_t{address} + 1);
+        return mem[address];
+    }
     // The controller space's bytes (FD: is sub-code 0).
-    std::uint8_t& Fd(std::uint32_t address) { return memory[{BUS_CONTROLLER_SPACE_READ, 0}][address]; }
+    std::uint8_t& Fd(std::uint32_t address) { return At(BUS_CONTROLLER_SPACE_READ, 0, address); }
     std::vector<BusAccess> Writes() const {
         std::vector<BusAccess> out;
         for (const BusAccess& a : accesses)

@@ -10,6 +10,7 @@
 #include "core/cmdline.h"
 #include "core/diag.h"
 #include "expr/genfunc.h"
+#include "win/window.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(Bus, EachKindReachesItsHookWithItsSubCode) {
 }
 
 TEST_F(Bus, ReadFunctionsAccessOnlyWhenTheLineRuns) {
-    model.memory[{BUS_CONTROLLER_MEMORY_READ, 0}][0x10] = 0x5A;
+    model.At(BUS_CONTROLLER_MEMORY_READ, 0, 0x10) = 0x5A;
     model.Fd(0x20) = 0x01;
     model.Fd(0x23) = 0x80;
     const std::string typed = "Eval BUS_EEREAD(0x10)";
@@ -124,7 +125,7 @@ TEST_F(Bus, ARecordedListRunsOnlyWhenRepeated) {
     ASSERT_EQ(Run("BUSSET FI:100 0x12"), 1) << RaisedKey();
     EXPECT_TRUE(model.accesses.empty());
     EXPECT_EQ(Value("BUS_DATA(0,0)"), 0x12);
-    model.memory[{BUS_CONTROLLER_MEMORY_READ, 0}][0x10] = 0x5A;
+    model.At(BUS_CONTROLLER_MEMORY_READ, 0, 0x10) = 0x5A;
     ASSERT_EQ(Run("BUSGET EE:10"), 1) << RaisedKey();
     ASSERT_EQ(Run("BUSSET FD:0--0F 0xAA"), 1) << RaisedKey();
     ASSERT_EQ(Run("BUSREPEAT 3"), 1) << RaisedKey();
@@ -173,6 +174,43 @@ TEST_F(Bus, BusSaveWritesTheRangeAndReplacesAFileOnlyWhenComplete) {
     model.accesses.clear();
     EXPECT_EQ(Run("BUSSAVE nodir/x.bin FD:0--0F"), 0);
     EXPECT_TRUE(model.accesses.empty());   // the open failed before anything was read
+}
+
+// ---- The BUS window ----------------------------------------------------------------------------
+
+// The text of a window row as drawn, trailing blanks dropped.
+std::string RowText(const WindowRecord* w, int row) {
+    std::string s;
+    for (int c = 0; c < w->bufferColumns; ++c) s += static_cast<char>(w->cells[row * w->bufferColumns + c] & 0xFF);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+TEST_F(Bus, TheWindowShowsUnitsInTheChosenOrderAndComposesTheirBusSet) {
+    for (std::uint32_t i = 0; i < 0x40; ++i) model.At(BUS_MODULE_SPACE_READ, 0, 0x1200 + i) = static_cast<std::uint8_t>(i);
+    ASSERT_EQ(Run("BUS PB:1234 /Long /BE"), 1) << RaisedKey();
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_TRUE(w && w->redraw);
+    w->redraw(w);
+    // Two longs a line at this width: the top is aligned down to a line of 8 bytes.
+    const std::string first = RowText(w, 1);
+    EXPECT_EQ(first.substr(11, 13), "PB:000001230\x10") << first;
+    EXPECT_EQ(first.substr(24), " 30313233 34353637 01234567") << first;
+    EXPECT_EQ(RowText(w, 2).substr(11, 12), "PB:000001238");
+    EXPECT_EQ(model.Reads().front().width, 4u);
+    // The cursor on the second long's last byte.
+    w->cursorLine = 1;
+    w->cursorColumn = static_cast<std::int16_t>(24 + 9 + 1 + 7);
+    ASSERT_EQ(w->windowProc(w, 4), 1);
+    EXPECT_EQ(std::string(CBF_CommandLineText()), "BUSSET PB:000001234 %BE %LONG ");
+    // Little-endian words show the highest-addressed byte first.
+    ASSERT_EQ(Run("BUS PB:1200 /Word"), 1) << RaisedKey();
+    w = WIN_CurrentWindow();
+    w->redraw(w);
+    EXPECT_EQ(RowText(w, 1).substr(24, 10), " 0100 0302");
+    w->cursorLine = 1;
+    w->cursorColumn = 24 + 1;
+    ASSERT_EQ(w->windowProc(w, 4), 1);
+    EXPECT_EQ(std::string(CBF_CommandLineText()), "BUSSET PB:000001200 %WORD ");
 }
 
 // ---- BUSTEST -----------------------------------------------------------------------------------

@@ -4,4 +4,5 @@
 struct CommandEntry;
 
 const CommandEntry* DIAG_CommandTable();
-void DIAG_ResetCommands();   // no list, the service access closed
+void DIAG_ResetCommands();
+const CommandEntry* DIAG_InspectionWindowTable();   // COLOR, CHSET   // no list, the service access closed

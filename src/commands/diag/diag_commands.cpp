@@ -205,6 +205,7 @@ const CommandEntry kTable[] = {
     {CMD_COMMAND, "TDIAG", nullptr, "  TDIAG  ", 0, Tdiag, nullptr},
     {CMD_COMMAND, "FDIAGW", nullptr, " FDIAGW  ", 0, FdiagWrite, nullptr},
     {CMD_COMMAND, "FDIAGR", nullptr, " FDIAGR  ", 0, FdiagRead, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, " windows ", CBF_TableValue(DIAG_InspectionWindowTable()), nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, "   bus   ", CBF_TableValue(DIAG_BusCommandTable()), nullptr, nullptr},
     {CMD_COMMAND, "DIAG", nullptr, "  DIAG   ", 0, Diag, nullptr},
     {CMD_COMMAND, "FLASHPROG", nullptr, "FLASHPROG", 0, FlashProg, nullptr},

@@ -12,6 +12,7 @@
 #include "expr/par_diag.h"
 #include "platform/clock.h"
 #include "win/area.h"
+#include "win/window.h"
 
 namespace {
 
@@ -121,6 +122,33 @@ TEST_F(DiagTest, TheLinksDiagnosticHookGetsTheFourValues) {
     });
     ASSERT_EQ(Run("DIAG 5 6 7 8"), 1) << RaisedKey();
     EXPECT_EQ(got, (std::vector<std::uint32_t>{5, 6, 7, 8}));
+}
+
+std::string Row(const WindowRecord* w, int row, int from, int count) {
+    std::string s;
+    for (int c = from; c < from + count && c < w->bufferColumns; ++c) s += static_cast<char>(w->cells[row * w->bufferColumns + c] & 0xFF);
+    return s;
+}
+int AttributeAt(const WindowRecord* w, int row, int column) {
+    return static_cast<int>((w->cells[row * w->bufferColumns + column] >> 8) & 0xFF);
+}
+
+TEST_F(DiagTest, ColorAndChsetShowAttributesAndCharactersInThemselves) {
+    ASSERT_EQ(Run("COLOR"), 1) << RaisedKey();
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_TRUE(w && w->redraw);
+    w->redraw(w);
+    EXPECT_EQ(Row(w, 0, 3, 12), "00 01 02 03 ");
+    EXPECT_EQ(Row(w, 2, 0, 3), "10\x10");
+    EXPECT_EQ(Row(w, 2, 3 + 3 * 0xF, 2), "1F");
+    EXPECT_EQ(AttributeAt(w, 2, 3 + 3 * 0xF), 0x1F);
+    EXPECT_EQ(w->contentHeight, 15);
+    ASSERT_EQ(Run("CHSET"), 1) << RaisedKey();
+    w = WIN_CurrentWindow();
+    w->redraw(w);
+    EXPECT_EQ(w->contentHeight, 3840);
+    EXPECT_EQ(Row(w, 1, 0, 6), "00/10\x10");
+    EXPECT_EQ(Row(w, 1, 6, 3), "\x10\x11\x12");
 }
 
 }  // namespace

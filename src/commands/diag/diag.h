@@ -5,4 +5,6 @@ struct CommandEntry;
 
 const CommandEntry* DIAG_CommandTable();
 void DIAG_ResetCommands();
-const CommandEntry* DIAG_InspectionWindowTable();   // COLOR, CHSET   // no list, the service access closed
+const CommandEntry* DIAG_InspectionWindowTable();   // COLOR, CHSET
+const CommandEntry* DIAG_JamCommandTable();          // LOADJAM, LOADJBC
+void DIAG_ResetJam();                                // the ports and options as at start   // no list, the service access closed

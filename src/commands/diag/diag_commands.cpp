@@ -207,6 +207,7 @@ const CommandEntry kTable[] = {
     {CMD_COMMAND, "FDIAGR", nullptr, " FDIAGR  ", 0, FdiagRead, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, " windows ", CBF_TableValue(DIAG_InspectionWindowTable()), nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, "   bus   ", CBF_TableValue(DIAG_BusCommandTable()), nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, "   jam   ", CBF_TableValue(DIAG_JamCommandTable()), nullptr, nullptr},
     {CMD_COMMAND, "DIAG", nullptr, "  DIAG   ", 0, Diag, nullptr},
     {CMD_COMMAND, "FLASHPROG", nullptr, "FLASHPROG", 0, FlashProg, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -217,6 +218,7 @@ const CommandEntry kTable[] = {
 const CommandEntry* DIAG_CommandTable() { return kTable; }
 
 void DIAG_ResetCommands() {
+    DIAG_ResetJam();
     BUS_SetServiceAccess(false);
     DIAG_ResetBus();
 }

@@ -3,6 +3,7 @@
 // command table (through COM_CommandsTable).
 #include "commands/register.h"
 
+#include "commands/diag/diag.h"
 #include "commands/intercom/intercom.h"
 #include "commands/print/prt_drivers.h"
 #include "commands/print/prt_job.h"
@@ -22,6 +23,7 @@ const CommandEntry* COM_CommandsTable() {
         {CMD_INCLUDE, nullptr, nullptr, " packers ", CBF_TableValue(COM_PackCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, " version ", CBF_TableValue(COM_VersionCommandTable()), nullptr, nullptr},
         {CMD_INCLUDE, nullptr, nullptr, "intercom ", CBF_TableValue(COM_InterComCommandTable()), nullptr, nullptr},
+        {CMD_INCLUDE, nullptr, nullptr, "  diag   ", CBF_TableValue(DIAG_CommandTable()), nullptr, nullptr},
         {CMD_GROUP, "PRT", "PRINTER", " PRinTer ", CBF_TableValue(PRT_GroupTable()), PRT_Group, ":prt"},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
@@ -35,10 +37,15 @@ void COMMANDS_Register() {
     print.deferWindowPrint = PRT_DeferWindowCommand;
     print.pageSize = PRT_CurrentPageSize;
     print.printWindowPages = PRT_PrintWindowByPages;
+    print.fillPrinterRecord = PRT_FillPrinterRecord;
+    print.printerDialogAnswer = PRT_OnPrinterDialogAnswer;
     HOST_RegisterReset(PRT_ResetSpool);
     HOST_RegisterReset(PRT_ResetCharDrivers);
+    HOST_RegisterReset(PRT_ResetWindowsDriver);
+    HOST_RegisterReset(PRT_ResetPrinterDialog);
     HOST_RegisterReset(PRT_InitPrinterSettings);
     HOST_RegisterReset(COM_ResetBars);
     HOST_RegisterReset(COM_ResetInterCom);
+    HOST_RegisterReset(DIAG_ResetCommands);
     VLQ_SetPipeWriter(COM_WriteInterComPipe);
 }

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/files/file.h"
 #include "core/files/hostconv.h"
 #include <initializer_list>
 
@@ -64,6 +66,7 @@ struct ReaderState {
     const CommandEntry* keyword = nullptr;
     int keyword_index = -1;
     char last_file[256] = {};
+    bool change_to_file_directory = false;   // CD.<command>
 };
 ReaderState g_rd;
 
@@ -630,6 +633,25 @@ static void Expand(char* destination, const char* name, const char* start, const
     std::strcpy(destination, out);
 }
 
+namespace {
+
+// The command runs in the file's directory and gets its name alone, so that the names it reads
+// relative to that file are found beside it.
+void ChangeToFileDirectory(char* path) {
+    g_rd.change_to_file_directory = false;
+    const char* name = FILE_GetNamePart(path);
+    if (name == path) return;
+    std::string directory(path, static_cast<std::size_t>(name - path));
+    if (directory.size() > 1) directory.pop_back();   // the separator, but of the root
+    FILE_ChangeDirectory(directory.c_str(), FILE_RAISE_MASK);
+    FILE_GetCurrentDirectory();
+    std::memmove(path, name, std::strlen(name) + 1);
+}
+
+}  // namespace
+
+void CBF_SetChangeToFileDirectory(bool on) { g_rd.change_to_file_directory = on; }
+
 int CBF_ReadFileArg(char* destination, std::uint32_t flags) {
     int kind = static_cast<int>(flags & 0xFF);
     CBF_PushArgument(CBF_FilePrompt);
@@ -667,6 +689,7 @@ int CBF_ReadFileArg(char* destination, std::uint32_t flags) {
             std::strcat(name, ext);
         }
         Expand(destination, name, start, typed);
+        if (g_rd.change_to_file_directory && CBF_ExecuteMode()) ChangeToFileDirectory(destination);
     }
     std::strcpy(g_rd.last_file, destination);
     return 1;

@@ -80,6 +80,9 @@ constexpr std::uint32_t CBF_FILE_LASTNAME = 0x300;     // the last file name
 int CBF_ReadFileArg(char* destination, std::uint32_t flags);
 // The name an absent file name gives with CBF_FILE_LASTNAME (an editor offers its last file).
 void CBF_SetLastFileName(const char* name);
+// While on (CD.<command>, execute mode), the next file name read first changes to its directory
+// and leaves the name alone to the command; the flag goes off with it.
+void CBF_SetChangeToFileDirectory(bool on);
 int CBF_ReadDirectoryArg(char* destination);
 void CBF_GetDefaultExtension(int kind, char* out);
 

@@ -1,5 +1,6 @@
 // The Host driver of slot 0: configuration, query, exit, pipes, date and time, parameters,
 // environment, addresses, version texts and the display and poll forwarding.
+#include "core/diag.h"
 #include "core/services.h"
 #include "core/hostdriver.h"
 
@@ -65,6 +66,18 @@ bool ConfigLine(const std::string& line) {
     } else if (const char* v = value("TMP=")) {
         if (std::strlen(v) >= 80) return false;
         HOST_SetTempDir(v);
+    } else if (const char* v = value("DIAGSERVICE=")) {
+        // Four numbers (C notation) separated by commas.
+        std::uint32_t values[4];
+        const char* p = v;
+        for (int i = 0; i < 4; ++i) {
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(p, &end, 0);
+            if (end == p || n > 0xFFFFFFFFul || *end != (i < 3 ? ',' : '\0')) return false;
+            values[i] = static_cast<std::uint32_t>(n);
+            p = end + 1;
+        }
+        COM_SetDiagServiceCombination(values);
     } else {
         return false;
     }

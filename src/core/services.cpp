@@ -46,6 +46,7 @@ HostDisplayServices AbsentDisplay() {
     d.messageState = [] { return 0; };
     d.beep = [] {};
     d.areaPrint = [](const char*) {};
+    d.areaPrintTo = [](int, const char*) {};
     d.printInfo = [](const char*) { return 0; };
     d.closeScreenLog = [] {};
     d.displayPoll = [] {};

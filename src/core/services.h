@@ -49,6 +49,7 @@ struct HostDisplayServices {
     int (*messageState)();
     void (*beep)();
     void (*areaPrint)(const char* text);
+    void (*areaPrintTo)(int area, const char* text);   // one line into a message area by index
     int (*printInfo)(const char* text);        // the message line's information output (and AREA 0)
     void (*closeScreenLog)();                  // the screen log, at the general device's exit
     void (*displayPoll)();

@@ -145,5 +145,19 @@ GENF_HANDLER(GENF_JamExitCode);
 GENF_HANDLER(GENF_BusData);
 GENF_HANDLER(GENF_DiagTdiag);
 
+// The buses of the emulator (genfunc_bus.cpp).
+GENF_HANDLER(GENF_BusFiRead);
+GENF_HANDLER(GENF_BusFmRead);
+GENF_HANDLER(GENF_BusFcRead);
+GENF_HANDLER(GENF_BusEeRead);
+GENF_HANDLER(GENF_BusPbRead);
+GENF_HANDLER(GENF_BusPaRead);
+GENF_HANDLER(GENF_BusFdRead);
+GENF_HANDLER(GENF_BusFrRead);
+GENF_HANDLER(GENF_BusFtRead);
+GENF_HANDLER(GENF_BusFbRead);
+GENF_HANDLER(GENF_BusFdDword);
+GENF_HANDLER(GENF_BusFrDword);
+
 // Clears the neighbour values (genfunc_neighbours.cpp).
 void GENF_ResetNeighbours();

@@ -108,6 +108,18 @@ const FunctionEntry kGeneral[] = {
     {0, "JAM_EXIT_CODE", GENF_JamExitCode, nullptr, H, 0, 0, {}},
     {0, "BUS_DATA", GENF_BusData, nullptr, H, 2, 0, {H, H}},
     {0, "DIAG.TDIAG", GENF_DiagTdiag, nullptr, I, 0, 0, {}},
+    {0, "BUS_FIREAD", GENF_BusFiRead, nullptr, H, 1, 0, {H}},
+    {0, "BUS_FMREAD", GENF_BusFmRead, nullptr, H, 1, 0, {H}},
+    {0, "BUS_FCREAD", GENF_BusFcRead, nullptr, H, 1, 0, {H}},
+    {0, "BUS_EEREAD", GENF_BusEeRead, nullptr, H, 1, 0, {H}},
+    {0, "BUS_PBREAD", GENF_BusPbRead, nullptr, H, 1, 0, {H}},
+    {0, "BUS_PAREAD", GENF_BusPaRead, nullptr, H, 1, 0, {H}},
+    {0, "BUS_FDREAD", GENF_BusFdRead, nullptr, H, 1, 0, {H}},
+    {0, "BUS_FRREAD", GENF_BusFrRead, nullptr, H, 1, 0, {H}},
+    {0, "BUS_FTREAD", GENF_BusFtRead, nullptr, H, 1, 0, {H}},
+    {0, "BUS_FBREAD", GENF_BusFbRead, nullptr, H, 1, 0, {H}},
+    {0, "BUS_FDDWORD", GENF_BusFdDword, nullptr, H, 1, 0, {H}},
+    {0, "BUS_FRDWORD", GENF_BusFrDword, nullptr, H, 1, 0, {H}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 

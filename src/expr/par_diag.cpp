@@ -6,13 +6,12 @@
 #include <vector>
 #include <string>
 
+#include "core/diag.h"
 #include "core/numformat.h"
 #include "core/services.h"
 #include "expr/par_internal.h"
 
 namespace {
-
-std::uint32_t g_option = 0;
 
 void Line(const std::string& text) { HOST_Display().printInfo(text.c_str()); }
 
@@ -196,8 +195,8 @@ void ValueLines(const ExprValue& r, const char* input) {
 
 }  // namespace
 
-void PAR_SetDiagOption(std::uint32_t option) { g_option = option; }
-std::uint32_t PAR_DiagOption() { return g_option & 0xFF; }
+void PAR_SetDiagOption(std::uint32_t option) { COM_SetDiagOption(static_cast<std::int32_t>(option)); }
+std::uint32_t PAR_DiagOption() { return static_cast<std::uint32_t>(COM_DiagOption()); }
 
 void PAR_DIAG(int kind, const char* input, std::uint32_t switches) {
     const ExprValue& r = g_par.result;

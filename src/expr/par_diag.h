@@ -7,7 +7,7 @@
 
 enum : int { PAR_DIAG_SYNTAX = 1, PAR_DIAG_INTERPRET = 2, PAR_DIAG_COMPILER = 3 };
 
-// The diagnostic option word (the hidden diagnostic command sets it); the dump reads its low byte.
+// The diagnostic option word of the core (core/diag.h), all 32 bits; the dump reads bit 0.
 void PAR_SetDiagOption(std::uint32_t option);
 std::uint32_t PAR_DiagOption();
 

@@ -12,6 +12,7 @@
 #include "script/vlq.h"
 #include "win/guievent.h"
 #include "win/input_queue.h"
+#include "win/print_hooks.h"
 #include "win/window.h"
 
 namespace {
@@ -63,8 +64,14 @@ void WIN_ApplyDialogAnswer(int length) {
                 proc(answer);
             }
             break;
+        case 5:
+            // The OK flag, then the chosen printer's eight page bytes.
+            if (bytes >= 1)
+                WIN_PrintServices().printerDialogAnswer(bytes >= 9 && text[0],
+                                                        reinterpret_cast<const std::uint8_t*>(text + 1));
+            break;
         default:
-            break;   // colour and printer dialogs answer SETUP and printing
+            break;   // the colour dialog answers SETUP
     }
 }
 

@@ -1,6 +1,8 @@
 // The absent printing unit's answers.
 #include "win/print_hooks.h"
 
+#include <algorithm>
+
 #include "win/window.h"
 
 namespace {
@@ -23,13 +25,35 @@ WinPrintServices Absent() {
         if (lines) *lines = 66;
     };
     s.printWindowPages = [](WindowRecord* w) { g_requests.push_back("pages " + NameOf(w)); };
+    s.fillPrinterRecord = [](int, std::uint8_t* page8) {
+        const std::uint8_t page[8] = {80, 66, 24, 24, 24, 1, 24, 24};
+        std::copy(page, page + 8, page8);
+    };
+    s.printerDialogAnswer = [](int, const std::uint8_t*) { g_requests.push_back("dialog answer"); };
     return s;
 }
 
 WinPrintServices g_services = Absent();
+
+const PrintCanvas kNoPrinter = {
+    [](const char*) { return false; },
+    [] { return false; },
+    [] { return false; },
+    [] { return false; },
+    [](int* w, int* h, int* dpi) { *w = *h = 0; *dpi = 72; },
+    [](const char*, int, int) {},
+    [](const char*, int* w, int* h) { *w = *h = 0; },
+    [](int, int, const char*, bool) {},
+    [](int, int, int, int, int) {},
+    [](const int*, int, int) {},
+    [](int, int, int) {},
+};
+PrintCanvas g_canvas = kNoPrinter;
 
 }  // namespace
 
 WinPrintServices& WIN_PrintServices() { return g_services; }
 const std::vector<std::string>& WIN_PrintRequests() { return g_requests; }
 void WIN_ResetPrintServices() { g_requests.clear(); }
+PrintCanvas& WIN_PrintCanvas() { return g_canvas; }
+void WIN_ResetPrintCanvas() { g_canvas = kNoPrinter; }

@@ -54,6 +54,9 @@ void InstallDisplayServices() {
     d.messageState = WIN_MessageState;
     d.beep = WIN_Beep;
     d.areaPrint = AREA_Print;
+    d.areaPrintTo = [](int area, const char* text) {
+        if (area >= 0 && area < AREA_Count()) AREA_PrintText(area, text);
+    };
     d.printInfo = WIN_PrintInfo;
     d.closeScreenLog = COM_SlogClose;
     d.displayPoll = WIN_DisplayPoll;

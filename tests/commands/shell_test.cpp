@@ -84,6 +84,20 @@ TEST_F(Shell, RenameDeleteAndDirectoriesOnRealFiles) {
     EXPECT_FALSE(Exists(Path("t")));
 }
 
+TEST_F(Shell, CdPrefixRunsTheCommandInItsFirstFilesDirectory) {
+    ASSERT_EQ(Run("MKDIR t"), 1) << RaisedKey();
+    WriteFile(Path("t/a.c"), "in t");
+    // The second name is read after the change: it lands beside the first, not in the old directory.
+    ASSERT_EQ(Run("CD.COPY t/a.c b.c"), 1) << RaisedKey();
+    EXPECT_EQ(ReadFile(Path("t/b.c")), "in t");
+    EXPECT_FALSE(Exists(Path("b.c")));
+    // Only the prefixed command changes the directory: a plain one reads names where it is.
+    ASSERT_EQ(Run("COPY a.c c.c"), 1) << RaisedKey();
+    EXPECT_EQ(ReadFile(Path("t/c.c")), "in t");
+    EXPECT_EQ(Run("CD.COPY nowhere/a.c d.c"), 0);
+    EXPECT_EQ(ReadFile(Path("t/c.c")), "in t");
+}
+
 TEST_F(Shell, FileErrorsNameTheArgumentTheyConcern) {
     struct Case {
         std::string line, key, name;

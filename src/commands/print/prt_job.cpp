@@ -227,6 +227,15 @@ PrinterDestination PRT_Destination() { return g_job.destination; }
 const std::string& PRT_FileName() { return g_job.fileName; }
 std::uint16_t PRT_JobError() { return g_job.error; }
 
+void PRT_ApplyDialogPage(const std::uint8_t* page8) {
+    BuildLists();
+    const int i = g_job.selected[PRT_KIND_PRINTER];
+    if (i < 0 || i >= static_cast<int>(g_job.lists[PRT_KIND_PRINTER].size())) return;
+    PrinterEntry& e = g_job.lists[PRT_KIND_PRINTER][static_cast<std::size_t>(i)].entry;
+    std::memcpy(e.bytes + PRT_E_COLUMNS, page8, 8);
+    if (g_job.destination == PRT_TO_PRINTER) ApplyPage(e);
+}
+
 void PRT_CurrentPageSize(int* columns, int* lines) {
     BuildLists();
     if (columns) *columns = g_job.columns;

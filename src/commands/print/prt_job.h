@@ -37,6 +37,10 @@ void PRT_PrintWindowByPages(WindowRecord* window);
 void PRT_CopyWindowToClipboard();
 void PRT_ClosePrinterOutput();
 void PRT_CurrentPageSize(int* columns, int* lines);
+// The print dialog: the page of the chosen printer, and its answer, which runs what waited for it.
+void PRT_ApplyDialogPage(const std::uint8_t* page8);
+void PRT_OnPrinterDialogAnswer(int ok, const std::uint8_t* page8);
+void PRT_ResetPrinterDialog();
 void PRT_InitPrinterSettings();
 
 // ---- For the job's own units and the tests ---------------------------------------------------

@@ -118,4 +118,5 @@ void PRT_RegisterDrivers() {
     HOST_SetPrinterDriver("PS", PRT_PsDriver);
     HOST_SetPrinterDriver("LJ", PRT_LjDriver);
     HOST_SetPrinterDriver("NEC", PRT_NecDriver);
+    HOST_SetPrinterDriver("WINDOWS", PRT_WindowsDriver);
 }

@@ -1,11 +1,16 @@
 // The jobs that print what the window system shows: the screen, the current window's visible
 // part, a window's whole contents page by page, and the copy of a window to the clipboard.
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "commands/print/prt_job.h"
 #include "commands/print/prt_settings.h"
+#include "core/cmd.h"
 #include "core/timing.h"
+#include "win/display/dlist.h"
 #include "win/display/screen_image.h"
+#include "win/display/screen_state.h"
 #include "win/display/startup.h"
 #include "win/form.h"
 #include "win/marks.h"
@@ -66,11 +71,73 @@ bool ScrollToNextStrip(WindowRecord* w, int columns) {
     return w->scrollColumn > column;
 }
 
+// What waits for the print dialog's answer: a hard copy, a window, or a command line that prints.
+struct PendingDialog {
+    bool hardCopy = false;
+    WindowRecord* window = nullptr;
+    std::string windowName;   // the window may be closed before the answer comes
+    std::string commandLine;
+    bool answering = false;   // the answer runs what waited: it prints without asking again
+} g_dialog;
+
+constexpr std::size_t kDeferredLineMax = 4200;
+constexpr int kPrintDialogKind = 5;
+
+// The print dialog comes first when the printer is the destination and its entry asks for it.
+// Without a GUI there is no dialog, and such an entry prints nothing.
+bool NeedsDialog() {
+    const PrinterListEntry* e = PRT_Selection(PRT_KIND_PRINTER);   // builds the lists first
+    if (g_dialog.answering || PRT_Destination() != PRT_TO_PRINTER) return false;
+    return e && (e->slotFlags & PRT_SEL_DIALOG);
+}
+
+bool StillOpen(const WindowRecord* w, const std::string& name) {
+    for (int i = 0; const WindowRecord* open = WIN_WindowAt(i); ++i)
+        if (open == w) return w->name == name;
+    return false;
+}
+
+void RequestDialog() {
+    const PrinterListEntry* e = PRT_Selection(PRT_KIND_PRINTER);
+    const char mode[2] = {static_cast<char>(e ? e->entry.bytes[PRT_E_MODE] : 1), 0};
+    WIN_RequestFileDialog("", "", "", mode, kPrintDialogKind, nullptr);
+}
+
 }  // namespace
 
+void PRT_OnPrinterDialogAnswer(int ok, const std::uint8_t* page8) {
+    PendingDialog pending = std::move(g_dialog);
+    g_dialog = PendingDialog{};
+    if (!ok) return;
+    PRT_ApplyDialogPage(page8);
+    struct Answering {
+        Answering() { g_dialog.answering = true; }
+        ~Answering() { g_dialog.answering = false; }
+    } answering;
+    if (pending.hardCopy) {
+        PRT_StartHardCopy();
+    } else if (pending.window) {
+        if (StillOpen(pending.window, pending.windowName)) {
+            WindowRecord* before = WIN_CurrentWindow();
+            WIN_SetCurrentWindow(pending.window);
+            PRT_PrintCurrentWindow();
+            WIN_SetCurrentWindow(before);
+        }
+    } else if (!pending.commandLine.empty()) {
+        CBF_ExecuteCommand(pending.commandLine.c_str());
+    }
+}
+
+void PRT_ResetPrinterDialog() { g_dialog = PendingDialog{}; }
+
 void PRT_StartHardCopy() {
-    const PrinterListEntry* e = PRT_Selection(PRT_KIND_PRINTER);
-    if (PRT_Destination() == PRT_TO_PRINTER && e && (e->slotFlags & PRT_SEL_DIALOG)) return;   // no print dialog here
+    if (NeedsDialog()) {
+        if (WIN_DisplayGui()) {
+            g_dialog.hardCopy = true;
+            RequestDialog();
+        }
+        return;
+    }
     const ScreenCell* image = WIN_BuildScreenImage();
     if (!image) return;
     if (PRT_StartJob()) PRT_PrintPage(image, WIN_Screen().columns, WIN_Screen().columns, WIN_Screen().lines);
@@ -81,13 +148,26 @@ void PRT_StartHardCopy() {
 void PRT_PrintCurrentWindow() {
     WindowRecord* w = WIN_CurrentWindow();
     if (!w || !w->cells) return;
+    if (NeedsDialog()) {
+        if (WIN_DisplayGui()) {
+            g_dialog.window = w;
+            g_dialog.windowName = w->name;
+            RequestDialog();
+        }
+        return;
+    }
     // Drawn now, so that a window made by the command before is printed with its contents.
     Draw(w);
     if (PRT_StartJob()) PrintRows(w, 0);
     PRT_EndJob();
 }
 
-int PRT_DeferWindowCommand() { return 0; }
+int PRT_DeferWindowCommand() {
+    if (!CBF_ExecuteMode() || !NeedsDialog() || !WIN_DisplayGui() || !g_dialog.commandLine.empty()) return 0;
+    g_dialog.commandLine.assign(CBF_LineStart(), strnlen(CBF_LineStart(), kDeferredLineMax));
+    RequestDialog();
+    return 1;
+}
 
 void PRT_PrintWindowByPages(WindowRecord* w) {
     if (!w) return;

@@ -93,8 +93,20 @@ int ChangeDirectory(CommandValue) {
     return 1;
 }
 
+// CD.<command>: the command runs in the directory of its first file name.
+int InFileDirectory(CommandValue) {
+    const CommandEntry* table = CBF_TopArgument()->description;
+    if (!CBF_ExecuteMode()) return CBF_DispatchCommand(table);
+    struct Clear {
+        ~Clear() { CBF_SetChangeToFileDirectory(false); }
+    } clear;
+    CBF_SetChangeToFileDirectory(true);
+    return CBF_DispatchCommand(table);
+}
+
 const CommandEntry kTable[] = {
     {CMD_GROUP, "OS", nullptr, "   OS    ", CBF_TableValue(kOsTable), CBF_DispatchGroup, ":os."},
+    {CMD_PREFIX, "CD", "CHDIR", "  ChDir  ", 0, InFileDirectory, ":cd"},
     {CMD_COMMAND, "CD", "CHDIR", "  ChDir  ", 0, ChangeDirectory, ":cd"},
     {CMD_COMMAND, "PWD", nullptr, "   PWD   ", 0, ChangeDirectory, ":cd"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

@@ -19,6 +19,8 @@ class QPlainTextEdit;
 class QToolBar;
 class QWidget;
 
+class QPrinter;
+
 namespace qtfe {
 
 class FrameWindow;
@@ -72,8 +74,12 @@ FileDialogStart GUI_FileDialogStart(const std::string& file, const std::string& 
 // Runs the pending modal kind; false when none was pending.
 bool GUI_RunModalKind();
 void GUI_PostModalAnswer(int kind, const std::string& data);
-// The printer record of the print dialog (the printing layer fills it in later).
-void PRT_FillPrinterRecord(int printKind, std::uint8_t* record8);
+// The print dialog's printer, kept for the document its answer prints (the drawing surface of
+// print_canvas.cpp); a cancelled dialog drops it. Tests make it write a PDF file.
+QPrinter* GUI_NewDialogPrinter();
+void GUI_DropDialogPrinter();
+void GUI_SetPrintFileForTests(const std::string& pdf);
+void GUI_InstallPrintCanvas();
 void GUI_ResetModal();
 // The pending edit-text transfer (sent by the deferred step, or by the next display list when
 // the core waits for the text in a loop of lists) and the pending focus.

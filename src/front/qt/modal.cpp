@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
-#include <QPrinter>
 #include <unistd.h>
 
 #include "front/qt/frame.h"
@@ -14,6 +13,7 @@
 #include "front/qt/qt_front.h"
 #include "front/qt/services25.h"
 #include "front/qt/settings.h"
+#include "win/print_hooks.h"
 
 namespace qtfe {
 namespace {
@@ -135,12 +135,6 @@ void GUI_PostModalAnswer(int kind, const std::string& data) {
     GUI_PostWithText({0x620c, static_cast<std::uint16_t>((kind << 8) | text.size()), 0}, text);
 }
 
-// STAND-IN: the printing layer answers the page of the chosen printer; until then a fixed page.
-void PRT_FillPrinterRecord(int, std::uint8_t* record8) {
-    const std::uint8_t fixed[8] = {80, 66, 24, 24, 24, 1, 24, 24};
-    std::copy(fixed, fixed + 8, record8);
-}
-
 bool GUI_RunModalKind() {
     const int kind = g_modal.kind;
     if (!kind) return false;
@@ -172,17 +166,17 @@ bool GUI_RunModalKind() {
             break;
         }
         case 5: {
-            QPrinter printer;
-            QPrintDialog d(&printer, GUI_Frame());
+            QPrintDialog d(GUI_NewDialogPrinter(), GUI_Frame());
             d.setObjectName("printdialog");
-            d.setOption(QAbstractPrintDialog::PrintToFile, false);
             d.setOption(QAbstractPrintDialog::PrintPageRange, false);
             if (d.exec() != QDialog::Accepted) {
+                GUI_DropDialogPrinter();
                 GUI_PostModalAnswer(5, std::string(1, '\0'));
                 break;
             }
+            // The printer stays for the document the answer prints.
             std::uint8_t record[8];
-            PRT_FillPrinterRecord(g_modal.printKind, record);
+            WIN_PrintServices().fillPrinterRecord(g_modal.printKind, record);
             GUI_PostModalAnswer(5, std::string(1, '\1') + std::string(reinterpret_cast<char*>(record), 8));
             break;
         }

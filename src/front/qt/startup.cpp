@@ -90,6 +90,7 @@ void GUI_Register() {
     f.mouseDriver = GUI_MouseDriver;
     f.keyDriver = GUI_KeyDriver;
     f.soundDriver = GUI_SoundDriver;
+    GUI_InstallPrintCanvas();
     static bool resetRegistered = false;
     if (!resetRegistered) HOST_RegisterReset(GUI_ResetFrontEnd);
     resetRegistered = true;

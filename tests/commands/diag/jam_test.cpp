@@ -1,0 +1,209 @@
+// LOADJAM and LOADJBC on a model of a JTAG chain behind the controller's port: one device with a
+// 4-bit instruction register, BYPASS, IDCODE and a data word to program and verify. The fixtures
+// are written by jam_fixtures.py.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../commands_fixture.h"
+#include "commands/diag/jam_player.h"
+#include "core/hostcalls.h"
+#include "core/timing.h"
+#include "expr/genfunc.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr std::uint32_t kPort = 0x1000;
+constexpr std::uint32_t kIdcode = 0x1234A0DD;
+
+// The IEEE 1149.1 TAP states and their successors for TMS 0 and 1.
+enum State { Reset, Idle, SelDr, CapDr, ShDr, Ex1Dr, PauseDr, Ex2Dr, UpdDr, SelIr, CapIr, ShIr, Ex1Ir, PauseIr, Ex2Ir, UpdIr };
+constexpr State kNext[16][2] = {
+    {Idle, Reset}, {Idle, SelDr}, {CapDr, SelIr}, {ShDr, Ex1Dr}, {ShDr, Ex1Dr}, {PauseDr, UpdDr},
+    {PauseDr, Ex2Dr}, {ShDr, UpdDr}, {Idle, SelDr}, {CapIr, Reset}, {ShIr, Ex1Ir}, {ShIr, Ex1Ir},
+    {PauseIr, UpdIr}, {PauseIr, Ex2Ir}, {ShIr, UpdIr}, {Idle, SelDr},
+};
+enum : std::uint32_t { kProgram = 0x2, kVerify = 0x3, kIdcodeIr = 0x6, kBypass = 0xF };
+
+struct Chain {
+    State state = Reset;
+    std::uint32_t ir = kIdcodeIr, irShift = 0;
+    std::uint64_t dr = 0;
+    int drLength = 32;
+    std::uint32_t flash = 0;
+    struct Send {
+        std::uint32_t word, length, last;
+        bool operator==(const Send&) const = default;
+    };
+    std::vector<Send> sends;
+    std::uint32_t port = 0;
+
+    int Cycle(int tms, int tdi) {
+        int tdo = 0;
+        if (state == ShDr) {
+            tdo = static_cast<int>(dr & 1);
+            dr = (dr >> 1) | (static_cast<std::uint64_t>(tdi) << (drLength - 1));
+        } else if (state == ShIr) {
+            tdo = static_cast<int>(irShift & 1);
+            irShift = (irShift >> 1) | (static_cast<std::uint32_t>(tdi) << 3);
+        }
+        state = kNext[state][tms];
+        switch (state) {
+        case Reset: ir = kIdcodeIr; break;
+        case CapIr: irShift = 1; break;
+        case UpdIr: ir = irShift; break;
+        case CapDr:
+            drLength = ir == kBypass ? 1 : 32;
+            dr = ir == kIdcodeIr ? kIdcode : ir == kVerify ? flash : 0;
+            break;
+        case UpdDr:
+            if (ir == kProgram) flash = static_cast<std::uint32_t>(dr);
+            break;
+        default: break;
+        }
+        return tdo;
+    }
+    static Chain*& Current() {
+        static Chain* chain = nullptr;
+        return chain;
+    }
+    static int Hook(std::uint32_t address, std::uint32_t word, std::uint8_t* bytes, std::uint32_t length, std::uint32_t last) {
+        Chain& c = *Current();
+        c.port = address;
+        c.sends.push_back({word, length, last});
+        if (word != 1) return 1;
+        for (std::uint32_t i = 0; i < length; ++i) {
+            const int tdo = c.Cycle((bytes[i] >> 1) & 1, (bytes[i] >> 2) & 1);
+            if (last) bytes[i] = static_cast<std::uint8_t>((bytes[i] & ~1) | tdo);
+        }
+        return 1;
+    }
+};
+
+struct Jam : CommandsTest {
+    Chain chain;
+    void SetUp() override {
+        CommandsTest::SetUp();
+        Chain::Current() = &chain;
+        HOST_SetHostCallback(13, Chain::Hook);
+    }
+    void TearDown() override {
+        HOST_ResetHostCallbacks();
+        PLAT_SetClock(nullptr);
+        CommandsTest::TearDown();
+    }
+    static std::string Fixture(const char* name) { return std::string(ZQ7_JAM_DIR) + "/" + name; }
+    std::int64_t Value(const std::string& expression) {
+        EXPECT_EQ(Run("Eval " + expression), 1) << RaisedKey();
+        return PAR_GetEvalValue();
+    }
+};
+
+TEST_F(Jam, AStaplProgramReadsTheIdcodeProgramsAndVerifies) {
+    ASSERT_EQ(Run("LOADJAM " + Fixture("chain.jam") + " 0x1000 /A PROGRAM"), 1) << RaisedKey();
+    EXPECT_EQ(chain.flash, 0xC0FFEE42u);
+    EXPECT_EQ(chain.port, kPort);
+    EXPECT_TRUE(ShownContains("Exit code = 0 ... Success"));
+    EXPECT_TRUE(ShownContains("DO_PROGRAM=1 DO_VERIFY=1 total=10"));
+    EXPECT_EQ(Value("JAM_EXIT_CODE()"), 0);
+    EXPECT_EQ(Value("JAM_EXPORT_VALUE(0)"), static_cast<std::int32_t>(kIdcode));
+    EXPECT_EQ(Value("JAM_EXPORT_VALUE(1)"), static_cast<std::int32_t>(0xC0FFEE42u));
+    EXPECT_EQ(Value("JAM_EXPORT_VALUE(2)"), 0);
+    ASSERT_EQ(Run("PRINT JAM_EXPORT_STRING(1)+\"/\"+JAM_EXPORT_STRING(0)"), 1) << RaisedKey();
+    EXPECT_TRUE(ShownContains("WORD/IDCODE"));
+    // Port access begins (with a zero byte written) and ends around the run; the IDCODE comes in
+    // one batch with read-back.
+    ASSERT_GE(chain.sends.size(), 3u);
+    EXPECT_EQ(chain.sends[0], (Chain::Send{2, 0, 1}));
+    EXPECT_EQ(chain.sends[1], (Chain::Send{1, 1, 0}));
+    EXPECT_EQ(chain.sends.back(), (Chain::Send{2, 0, 0}));
+    EXPECT_NE(std::find(chain.sends.begin(), chain.sends.end(), Chain::Send{1, 32, 1}), chain.sends.end());
+    // The compiled form runs the same cycles.
+    const std::vector<Chain::Send> source = chain.sends;
+    chain = Chain{};
+    ASSERT_EQ(Run("LOADJBC " + Fixture("chain.jbc") + " 0x1000 /A PROGRAM"), 1) << RaisedKey();
+    EXPECT_EQ(chain.sends, source);
+    EXPECT_EQ(chain.flash, 0xC0FFEE42u);
+}
+
+TEST_F(Jam, TheInitialisationListIsTheDefaultOrWhatDGives) {
+    ASSERT_EQ(Run("LOADJAM " + Fixture("chain.jam") + " 0x1000 /A PROGRAM /D DO_PROGRAM=1"), 1) << RaisedKey();
+    EXPECT_TRUE(ShownContains("DO_PROGRAM=1 DO_VERIFY=0"));
+    EXPECT_EQ(chain.flash, 0xC0FFEE42u);
+    // The port is kept from the last run; an erased word fails the verification.
+    chain.flash = 0;
+    ASSERT_EQ(Run("LOADJAM " + Fixture("chain.jam") + " /A VERIFY /D DO_VERIFY=1"), 1) << RaisedKey();
+    EXPECT_TRUE(ShownContains("Exit code = 11 ... Device verify failure"));
+    EXPECT_EQ(Value("JAM_EXIT_CODE()"), 11);
+}
+
+TEST_F(Jam, ActionsPortsAndFilesThatCannotRun) {
+    EXPECT_EQ(Run("LOADJAM " + Fixture("chain.jam")), 0);
+    EXPECT_EQ(RaisedKey(), "##cbf_morearg");
+    EXPECT_EQ(Run("LOADJAM " + Fixture("chain.jam") + " 0x1000 /A ERASE"), 0);
+    EXPECT_EQ(RaisedKey(), "!!Error: action \"ERASE\" is not supported for this Jam file. Program terminated.");
+    EXPECT_EQ(Run("LOADJAM " + Fixture("chain.jam") + " 0x1000"), 0);
+    EXPECT_EQ(RaisedKey(), "!!Error: no action specified for Jam file. Program terminated.");
+    EXPECT_EQ(Run("LOADJAM missing.jam 0x1000 /A PROGRAM"), 0);
+    EXPECT_NE(RaisedKey(), "");
+    // A changed byte fails the CRC before anything runs.
+    std::string text = ReadFile(Fixture("chain.jam"));
+    text[text.find("$C0FFEE42") + 1] = 'D';
+    WriteFile(Path("changed.jam"), text);
+    chain.sends.clear();
+    EXPECT_EQ(Run("LOADJAM changed.jam 0x1000 /A PROGRAM"), 0);
+    EXPECT_EQ(RaisedKey(), "!!CRC Error");
+    EXPECT_TRUE(chain.sends.empty());
+    EXPECT_EQ(Value("JAM_EXIT_CODE()"), -1);
+    WriteFile(Path("bad.jam"), "ACTION RUN = P;\nPROCEDURE P;\nLET nothing = 1;\nENDPROC;\n");
+    EXPECT_EQ(Run("LOADJAM bad.jam 0x1000 /A RUN"), 0);
+    EXPECT_EQ(RaisedKey(), "!!Error on line 3: undefined symbol NOTHING.");
+}
+
+TEST_F(Jam, AJamOneFileRunsFromTheTopAndNamesItsExitCodes) {
+    ASSERT_EQ(Run("LOADJAM " + Fixture("legacy.jam") + " 0x1000"), 1) << RaisedKey();
+    EXPECT_TRUE(ShownContains("Exit code = 3 ... Device revision is not supported"));
+}
+
+TEST_F(Jam, LongScansGoInBatchesOf256) {
+    ASSERT_EQ(Run("LOADJAM " + Fixture("bypass.jam") + " 0x1000 /A RUN"), 1) << RaisedKey();
+    const auto at = std::find(chain.sends.begin(), chain.sends.end(), Chain::Send{1, 256, 1});
+    ASSERT_NE(at, chain.sends.end());
+    EXPECT_EQ(*(at + 1), (Chain::Send{1, 44, 1}));
+    // Through the one-bit BYPASS register the first bit comes out one cycle late.
+    EXPECT_EQ(Value("JAM_EXPORT_VALUE(0)"), 1);
+    EXPECT_EQ(Value("JAM_EXPORT_VALUE(1)"), 0);
+}
+
+TEST_F(Jam, ShortDelaysBusyWaitAndLongOnesSleep) {
+    HOST_CalibrateDelay();   // on the real clock, before the injected one
+    ManualClock clock;
+    PLAT_SetClock(&clock);
+    ASSERT_EQ(Run("LOADJAM " + Fixture("waits.jam") + " 0x1000 /A RUN"), 1) << RaisedKey();
+    EXPECT_EQ(clock.us, 20000u);   // only the 20,001 us wait slept: 20 ms
+}
+
+TEST(JamPlayerFuzz, ArbitraryBytesNeitherCrashNorHang) {
+    std::mt19937 random(7);
+    JamHooks hooks;
+    static int statements;
+    hooks.breakRequested = [] { return ++statements > 100000; };   // a loop the bytes made ends here
+    const std::string base = "ACTION A = P;\nPROCEDURE P;\nINTEGER i;\nFOR i = 1 TO 3;\nLET i = i;\nNEXT i;\n"
+                             "BOOLEAN b[8] = $A5;\nIF b[7..0] == $A5 THEN EXIT 1;\nENDPROC;\n";
+    for (int round = 0; round < 300; ++round) {
+        std::string text = base;
+        for (int k = 0; k < 4; ++k) text[random() % text.size()] = static_cast<char>(random() % 128);
+        JamProgram program;
+        JamResult error;
+        if (!JAM_Load(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &program, &error)) continue;
+        statements = 0;
+        const JamResult r = JAM_Run(program, "A", {}, true, hooks);
+        EXPECT_GE(r.error, 0);
+    }
+}
+
+}  // namespace

@@ -406,7 +406,7 @@ int CmdList(CommandValue) {
     for (int i = 0; i < static_cast<int>(g_f.index.size()); ++i) {
         FlashSector& s = At(i);
         char range[64];
-        EMU_FormatRangeFixed(range, s.start, s.end);
+        range[EMU_FormatRangeFixed(range, s.start, s.end)] = 0;   // the fixed form has no end mark
         const char* width = s.busWidth == 2 ? "word " : s.busWidth == 3 ? "tbyte" : s.busWidth == 4 ? "long "
                             : s.busWidth == 8 ? "quad " : "byte ";
         const char* state = s.state == 1 ? "program"

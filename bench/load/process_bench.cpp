@@ -13,6 +13,9 @@
 //   bytes_per_byte, bytes_per_function   the load's peak memory less the start-up's (0 without
 //            /usr/bin/time)
 //   growth   the net time of 20,000 functions over that of 5,000
+//   kb_per_s, host_kb_per_s   flash programming of 1 MB into the simulated status-register chip:
+//            through the example FLASH.TARGET routine on the simulator, and by the host's own
+//            algorithm for the chip
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -194,5 +197,43 @@ void BM_ProcessLoadElfDwarf2(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProcessLoadElfDwarf2)->Apply(Median);
+
+// ---- Flash programming -----------------------------------------------------------------------
+
+constexpr std::uint32_t kFlashBytes = 1u << 20;
+
+void BM_ProcessFlashProgram(benchmark::State& state) {
+    const std::string& dir = Folder();
+    const std::string routine = std::string(ZQ7_BINARY_DIR) + "/flashalg.bnk";
+    if (access(routine.c_str(), R_OK) != 0) return state.SkipWithError("no flashalg.bnk in the build folder");
+    static bool made = false;
+    if (!made) {
+        std::vector<char> image(kFlashBytes);
+        std::mt19937 g(11);
+        for (char& b : image) b = static_cast<char>(g());
+        std::ofstream(dir + "/flash.bin", std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+        WriteFile(dir + "/flash.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\nSIMFLASH=I28F200S3 0x400000 WORD 0x100000\n\n");
+        made = true;
+    }
+    // Only the chip's sectors: the CPU's own flash blocks stay out of the selection.
+    auto program = [&](const std::string& name, const std::string& setup) {
+        return Script(name, setup + "FLASH.Program 0x400000--0x4FFFFF\nData.LOAD.Binary flash.bin 0x400000\n"
+                                    "FLASH.Program\n");
+    };
+    const std::string up = Script("flashup", ""),
+                      target = program("flashtarget", "FLASH.Create 0x400000--0x4FFFFF 0x10000 TARGET WORD\n"
+                                                      "FLASH.TARGET 0x200000--0x205FFF " + routine + "\n"),
+                      host = program("flashhost", "FLASH.Create 0x400000--0x4FFFFF 0x10000 I28F200S3 WORD\n");
+    auto run = [&](const std::string& script) { return RunProcess(dir, {Zq7(), "-c", "flash.zq7," + script}); };
+    for (auto _ : state) {
+        const Run start = run(up), a = run(target), b = run(host);
+        if (!start.ok || !a.ok || !b.ok) return state.SkipWithError("a process failed");
+        const double netTarget = a.time - start.time, netHost = b.time - start.time;
+        state.SetIterationTime(netTarget);
+        state.counters["kb_per_s"] = kFlashBytes / 1024.0 / netTarget;
+        state.counters["host_kb_per_s"] = kFlashBytes / 1024.0 / netHost;
+    }
+}
+BENCHMARK(BM_ProcessFlashProgram)->Apply(Median);
 
 }  // namespace

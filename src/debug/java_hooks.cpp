@@ -6,6 +6,7 @@ int NoJava() { return 0; }
 void NoJavaWork() {}
 void NoVmGo(const AddressValue*, int) {}
 LinkMessage* NoVmRead(AddressValue, std::uint32_t, int) { return nullptr; }
+bool NoHostStep(AddressValue, const std::uint8_t*) { return false; }
 
 constexpr EmuJavaVmHooks kAbsent{
     .javaAwarenessOn = NoJava,
@@ -18,6 +19,7 @@ constexpr EmuJavaVmHooks kAbsent{
     .vmGo = NoVmGo,
     .vmReadCached = NoVmRead,
     .vmResetFlags = NoJavaWork,
+    .stepOnHost = NoHostStep,
 };
 EmuJavaVmHooks g_hooks = kAbsent;
 

@@ -26,6 +26,9 @@ struct EmuJavaVmHooks {
     LinkMessage* (*vmReadCached)(AddressValue address, std::uint32_t length, int width);
     // A system mode change ends VM mode without writing its registers back.
     void (*vmResetFlags)();
+    // Runs one instruction, given as its bytes at an address, on the host's interpreter over the
+    // target's registers and memory (false when there is no host interpreter).
+    bool (*stepOnHost)(AddressValue address, const std::uint8_t* bytes);
 };
 
 EmuJavaVmHooks& EMU_JavaVmHooks();

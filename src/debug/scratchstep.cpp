@@ -5,6 +5,7 @@
 #include "cpu/dis.h"
 #include "debug/access.h"
 #include "debug/device.h"
+#include "debug/java_hooks.h"
 #include "link/emu_state.h"
 #include "link/target.h"
 
@@ -35,8 +36,18 @@ int EMU_RelocateStepToScratch(AddressValue scratch, std::uint32_t scratchSize) {
     st.code = code;
     st.caller_flags = 1;
     DIS_DecodeH8();
-    const std::uint32_t length = st.length ? st.length : 2;
-    if (st.flow || st.invalid || scratchSize < kSlot) return 0;
+    std::uint32_t length = st.length ? st.length : 2;
+    if (st.invalid || scratchSize < kSlot) return 0;
+    std::uint32_t continuation = pc.offset + length;
+    if (st.flow) {
+        // A jump, call or return cannot run elsewhere: the host's interpreter runs it, and the
+        // slot gets an instruction that does nothing, after which the PC goes where it led.
+        if (!EMU_JavaVmHooks().stepOnHost(pc, code)) return 0;
+        EMU_ReadRegistersNow();
+        continuation = LINK_Registers(0).w[REG_XPC];
+        std::memset(code, 0, sizeof code);
+        length = 2;
+    }
     if (g_sc.offset + kSlot >= scratchSize) g_sc.offset = 0;
     const AddressValue slot{scratch.offset + g_sc.offset, pc.access};
     if (EMU_ReadMemoryAligned(slot, g_sc.saved, kSlot) != 1) EMU_RaiseError();
@@ -44,7 +55,7 @@ int EMU_RelocateStepToScratch(AddressValue scratch, std::uint32_t scratchSize) {
     g_sc.moved = true;
     g_sc.slot = slot;
     g_sc.end = slot.offset + length;
-    g_sc.continuation = pc.offset + length;
+    g_sc.continuation = continuation;
     g_sc.offset += length;
     LINK_WriteRegister(0, REG_XPC, 0xFFFFFFFFu, slot.offset, 0);
     return 1;

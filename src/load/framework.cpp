@@ -455,6 +455,7 @@ void RunLoadSteps() {
     LoadContext& c = g_load.context;
     for (;;) {
         if (!c.ops.loadStep()) break;
+        if (LOAD_WritesQueued() && LOAD_DrainQueue() < 0) LOAD_Abort();
         LOAD_UpdateProgress();
         if (HOST_CheckBreak(1)) throw 1;   // the break path below
     }
@@ -513,6 +514,8 @@ int LOAD_LoadCommand(std::intptr_t) {
             interrupted = true;
         }
         if (!interrupted && LOAD_FinishWrites(0)) interrupted = true;
+        // A write whose failure its completion reported late ends the load as one that failed at once.
+        if (!interrupted && LOAD_Writer().writeError) LOAD_Abort();
     } catch (CbfUnwind&) {
         UndoLoad();
         throw;

@@ -195,6 +195,9 @@ int LOAD_ClipAddress(AddressValue* address, std::uint32_t* length, const std::ui
 int LOAD_QueueRegister(int index, std::uint32_t value);
 void LOAD_WriteRegisters();
 int LOAD_FinishWrites(int interrupted);
+// Sends queued writes while the link takes them: 1, or -1 after a failure.
+int LOAD_DrainQueue();
+bool LOAD_WritesQueued();
 void LOAD_FlushWrites();
 void LOAD_SetAsyncWrites(int on);
 

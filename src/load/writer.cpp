@@ -1,9 +1,12 @@
 // The target memory writer: loaders hand their decoded blocks here, and the writer applies the
 // write options of the load (verify, partial verify, access width, byte split and swap, dual-port
 // access, virtual memory) and writes through the debugger core's memory access layer; savers take
-// target memory from it. Writes are synchronous: the access layer answers each block before the
-// loader goes on, so the first failure stops the load at once.
+// target memory from it. Where the link works asynchronously a block's write is started and the
+// loader goes on; a block that would have to wait for the link joins a queue, which the load
+// driver drains between the loader's steps, in order. The first failure a completion reports
+// stops the load.
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "core/timing.h"
@@ -12,14 +15,29 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
+#include "load/flash/flash.h"
 #include "load/load_internal.h"
 #include "sym/sym.h"
 #include "win/msgline.h"
 
 namespace {
 
+// A write waiting for the link: a block, or a piece smaller than its unit (read, patched, written).
+struct QueuedWrite {
+    enum Kind { kBlock = 1, kUnit = 3 };
+    Kind kind;
+    AddressValue address;
+    std::uint32_t length;
+    int width;
+    int verify;   // as when it was queued; 1 goes as a write, then again as a compare (2)
+    std::vector<std::uint8_t> data;
+};
+
+constexpr std::uint32_t kQueuedStepMs = 30, kStepMs = 1000;
+
 struct WriterState {
     LoadWriterSettings settings{};
+    std::deque<QueuedWrite> queue;
     int registerCount = 0;
     int registerIndex[16] = {};
     std::uint32_t registerValue[16] = {};
@@ -49,27 +67,84 @@ int Write(AddressValue a, std::uint32_t length, int width, const std::uint8_t* d
     return 1;
 }
 
-int WriteUnits(AddressValue a, std::uint32_t length, int width, const std::uint8_t* data) {
-    if (g_w.settings.writeError) return -1;
-    if (HIPER_Active()) {
-        if (HIPER_SendBlock(a.offset, length, data) < 0) return -1;
-    } else if (Write(a, length, width, data) < 0) {
-        return -1;
+void OnWriteDone(LinkMessage* m, std::uintptr_t) {
+    if (LINK_Status(m) != 1) Failed(m);
+}
+
+// A block's write: started, its completion reports a failure, when writes go asynchronously.
+int Send(AddressValue a, std::uint32_t length, int width, const std::uint8_t* data, int verify) {
+    if (!g_w.settings.asyncWrites) {
+        LinkMessage* m = EMU_WriteMemory(a, length, width, data, verify, 0);
+        return LINK_Status(m) != 1 ? Failed(m) : 1;
     }
+    LINK_SetCompletion(EMU_WriteMemory(a, length, width, data, verify, 1), OnWriteDone, 0);
+    return g_w.settings.writeError ? -1 : 1;
+}
+
+int SendBlock(AddressValue a, std::uint32_t length, int width, const std::uint8_t* data, int verify) {
+    if (HIPER_Active() ? HIPER_SendBlock(a.offset, length, data) < 0 : Send(a, length, width, data, verify) < 0)
+        return -1;
     LOAD_Options().codeDone += length;
     return 1;
 }
 
 // A piece smaller than the access width: read the unit around it, patch, write the unit.
-int WritePartialUnit(AddressValue a, std::uint32_t length, int width, const std::uint8_t* data) {
-    if (g_w.settings.writeError) return -1;
+int SendPartialUnit(AddressValue a, std::uint32_t length, int width, const std::uint8_t* data, int verify) {
     std::uint8_t unit[8];
     AddressValue base{a.offset & ~static_cast<std::uint32_t>(width - 1), a.access};
     LinkMessage* m = EMU_ReadMemory(base, static_cast<std::uint32_t>(width), width, 0);
     if (LINK_Status(m) != 1) return Failed(m);
     std::memcpy(unit, m->data(), static_cast<std::size_t>(width));
     std::memcpy(unit + (a.offset - base.offset), data, length);
-    return Write(base, static_cast<std::uint32_t>(width), width, unit);
+    return Send(base, static_cast<std::uint32_t>(width), width, unit, verify);
+}
+
+void SetQueueEmpty() {
+    g_w.queue.clear();
+    LOAD_Context().stepBudget = kStepMs;
+}
+
+// Sends the queue's head: 1, or -1 after a failure.
+int SendQueued() {
+    if (g_w.settings.writeError) return -1;
+    QueuedWrite& q = g_w.queue.front();
+    const int verify = q.verify == 1 ? 0 : q.verify;
+    const int r = q.kind == QueuedWrite::kUnit ? SendPartialUnit(q.address, q.length, q.width, q.data.data(), verify)
+                                                : SendBlock(q.address, q.length, q.width, q.data.data(), verify);
+    if (q.verify == 1) {
+        q.verify = 2;   // the same data once more, compared
+        return r;
+    }
+    g_w.queue.pop_front();
+    if (g_w.queue.empty()) SetQueueEmpty();
+    return r;
+}
+
+// A write that cannot go now (the link still works on one, or it must be verified) joins the
+// queue: 1 queued, 0 the caller writes it itself, -1 a failure.
+int Queue(QueuedWrite::Kind kind, AddressValue a, std::uint32_t length, int width, const std::uint8_t* data) {
+    const bool queued = !g_w.queue.empty();
+    if (!queued && !(g_w.settings.asyncWrites &&
+                     (LINK_IsMessagePending() || g_w.settings.verifyMode != 0 || HIPER_Active())))
+        return 0;
+    if (LOAD_DrainQueue() < 0) return -1;
+    if (queued && g_w.queue.empty()) return 0;
+    g_w.queue.push_back(QueuedWrite{kind, a, length, width, g_w.settings.verifyMode,
+                                    std::vector<std::uint8_t>(data, data + length)});
+    LOAD_Context().stepBudget = kQueuedStepMs;
+    return 1;
+}
+
+int WriteUnits(AddressValue a, std::uint32_t length, int width, const std::uint8_t* data) {
+    if (g_w.settings.writeError) return -1;
+    if (const int q = Queue(QueuedWrite::kBlock, a, length, width, data)) return q;
+    return SendBlock(a, length, width, data, g_w.settings.verifyMode);
+}
+
+int WritePartialUnit(AddressValue a, std::uint32_t length, int width, const std::uint8_t* data) {
+    if (g_w.settings.writeError) return -1;
+    if (const int q = Queue(QueuedWrite::kUnit, a, length, width, data)) return q;
+    return SendPartialUnit(a, length, width, data, g_w.settings.verifyMode);
 }
 
 int WriteWithWidth(AddressValue a, std::uint32_t length, const std::uint8_t* data) {
@@ -109,11 +184,24 @@ LoadWriterSettings& LOAD_Writer() { return g_w.settings; }
 
 void LOAD_ResetWriter() {
     g_w.settings = LoadWriterSettings{};
-    g_w.settings.asyncWrites = 0;
+    // Flash programming answers each write itself: its writes go one by one.
+    g_w.settings.asyncWrites = LINK_AsyncMode() && FLASH_Mode() == 0;
     g_w.registerCount = 0;
     g_w.warned = false;
-    LOAD_Context().stepBudget = 1000;
+    SetQueueEmpty();
 }
+
+int LOAD_DrainQueue() {
+    if (g_w.settings.writeError) return -1;
+    while (!g_w.queue.empty()) {
+        if (LINK_IsMessagePending()) return 1;
+        if (SendQueued() < 0) return -1;
+        HOST_RefreshDisplay();
+    }
+    return 1;
+}
+
+bool LOAD_WritesQueued() { return !g_w.queue.empty(); }
 
 void LOAD_SetAsyncWrites(int on) { g_w.settings.asyncWrites = on; }
 
@@ -286,6 +374,18 @@ void LOAD_WriteRegisters() {
 }
 
 int LOAD_FinishWrites(int interrupted) {
+    if (interrupted) SetQueueEmpty();
+    while (!g_w.queue.empty() && SendQueued() > 0) {
+        LOAD_UpdateProgress();
+        if (HOST_CheckBreak(1)) {
+            SetQueueEmpty();
+            LINK_DrainCompletions();
+            DIFF_EndLoad();
+            return 1;
+        }
+    }
+    SetQueueEmpty();
+    LINK_DrainCompletions();
     int result = 0;
     if (!interrupted && DIFF_Mode() == 2) result = DIFF_Transfer();
     DIFF_EndLoad();

@@ -50,6 +50,65 @@ void ToBytes(std::uint32_t v, int width, std::uint8_t* out) {
 SimFlashChip::SimFlashChip(std::uint32_t base, std::uint32_t size, int busWidth, bool pageVariant2)
     : cells(size, 0xFF), locked((size + kBlock - 1) / kBlock, 0), base_(base), w_(busWidth), v2_(pageVariant2) {}
 
+std::unique_ptr<SimFlashChip> SimFlashChip::Jedec(std::uint32_t base, std::uint32_t size, int busWidth,
+                                                  std::uint32_t sector) {
+    auto chip = std::make_unique<SimFlashChip>(base, size, busWidth);
+    chip->jedec_ = true;
+    chip->sector_ = sector;
+    return chip;
+}
+
+// The JEDEC command cycles: AA and 55 at the two command addresses (0x5555 and 0x2AAA units from
+// the chip's start, or 0xAAAA and 0x5554 for a chip run narrower than its own width), then A0 and
+// the data, or 80, AA, 55 and 30 at a sector or 10 for the whole chip; 20 enters unlock-bypass
+// mode, in which A0 and the data program and 90 then 00 leave; F0 resets.
+void SimFlashChip::JedecWrite(std::uint32_t offset, std::uint32_t value, int width) {
+    const std::uint8_t c = static_cast<std::uint8_t>(value);
+    const std::uint32_t unit = offset / static_cast<std::uint32_t>(w_);
+    const bool a1 = unit == 0x5555 || unit == 0xAAAA, a2 = unit == 0x2AAA || unit == 0x5554;
+    std::uint8_t bytes[4];
+    ToBytes(value, width, bytes);
+    if (jstate_ == JedecState::Program) {
+        Program(offset, bytes, static_cast<std::uint32_t>(width));
+        jstate_ = JedecState::Idle;
+        return;
+    }
+    if (c == 0xF0) {
+        jstate_ = JedecState::Idle;
+        return;
+    }
+    if (bypass_) {
+        if (c == 0xA0) jstate_ = JedecState::Program;
+        else if (c == 0x90) jstate_ = JedecState::Setup;   // the exit's first cycle
+        else if (jstate_ == JedecState::Setup && c == 0x00) bypass_ = false, jstate_ = JedecState::Idle;
+        return;
+    }
+    switch (jstate_) {
+    case JedecState::Idle: jstate_ = a1 && c == 0xAA ? JedecState::Unlocked1 : JedecState::Idle; break;
+    case JedecState::Unlocked1: jstate_ = a2 && c == 0x55 ? JedecState::Unlocked2 : JedecState::Idle; break;
+    case JedecState::Unlocked2:
+        jstate_ = JedecState::Idle;
+        if (a1 && c == 0xA0) jstate_ = JedecState::Program;
+        else if (a1 && c == 0x80) jstate_ = JedecState::Setup;
+        else if (a1 && c == 0x20) bypass_ = true;
+        break;
+    case JedecState::Setup: jstate_ = a1 && c == 0xAA ? JedecState::Setup1 : JedecState::Idle; break;
+    case JedecState::Setup1: jstate_ = a2 && c == 0x55 ? JedecState::Setup2 : JedecState::Idle; break;
+    case JedecState::Setup2:
+        if (c == 0x30) {
+            const std::uint32_t start = offset / sector_ * sector_;
+            std::fill(cells.begin() + start, cells.begin() + std::min<std::size_t>(start + sector_, cells.size()), 0xFF);
+            ++erases;
+        } else if (a1 && c == 0x10) {
+            std::fill(cells.begin(), cells.end(), 0xFF);
+            ++erases;
+        }
+        jstate_ = JedecState::Idle;
+        break;
+    case JedecState::Program: break;
+    }
+}
+
 std::uint32_t SimFlashChip::Lanes(std::uint8_t byte, int width) const {
     std::uint32_t v = 0;
     for (int i = 0; i < width; ++i) v = (v << 8) | ((i % w_) == w_ - 1 ? byte : 0);
@@ -123,6 +182,7 @@ void SimFlashChip::Command(std::uint32_t offset, std::uint8_t c, std::uint32_t, 
 void SimFlashChip::Write(std::uint32_t address, std::uint32_t value, int width) {
     const std::uint32_t offset = Offset(address);
     if (recordCycles) cycles.push_back({true, offset, value, width});
+    if (jedec_) return JedecWrite(offset, value, width);
     std::uint8_t bytes[4];
     ToBytes(value, width, bytes);
     const std::uint8_t c = static_cast<std::uint8_t>(value);
@@ -199,7 +259,7 @@ void SimFlashChip::Write(std::uint32_t address, std::uint32_t value, int width) 
 std::uint32_t SimFlashChip::Read(std::uint32_t address, int width) {
     const std::uint32_t offset = Offset(address);
     std::uint32_t v = 0;
-    switch (mode_) {
+    switch (jedec_ ? Mode::Array : mode_) {   // a JEDEC chip's operations end at once: its array reads
     case Mode::Array:
         for (int i = 0; i < width; ++i)
             v = (v << 8) | (offset + static_cast<std::uint32_t>(i) < cells.size() ? cells[offset + static_cast<std::uint32_t>(i)] : 0xFF);
@@ -288,7 +348,7 @@ struct ChipName {
 };
 // The chips whose layout differs from the plain one by the page-buffer status addresses.
 constexpr ChipName kPageVariant2[] = {{"I28F016", 0x200000, true}};
-constexpr std::uint32_t kOnchipSize = 0x80000;
+constexpr std::uint32_t kOnchipSize = 0x80000, kDefaultSize = 0x40000;
 
 std::unique_ptr<SimOnchipFlash> g_onchip;
 
@@ -323,10 +383,10 @@ SimOnchipFlash* SIM_AttachOnchipFlash(std::uint32_t size) {
     return g_onchip.get();
 }
 
-SimFlashChip* SIM_AttachFlashChip(std::uint32_t base, std::uint32_t size, int busWidth, bool pageVariant2) {
-    g_chips.push_back(std::make_unique<SimFlashChip>(base, size, busWidth, pageVariant2));
+SimFlashChip* SIM_AttachFlashChip(std::unique_ptr<SimFlashChip> made) {
+    g_chips.push_back(std::move(made));
     SimFlashChip* chip = g_chips.back().get();
-    OnBus(chip, base, base + size - 1);
+    OnBus(chip, chip->base(), chip->base() + static_cast<std::uint32_t>(chip->cells.size()) - 1);
     SIM_RebuildAccessMap();
     return chip;
 }
@@ -351,15 +411,18 @@ int SIM_FlashConfigLine(const char* line) {
     if (!std::strncmp(end, "WORD", 4)) width = 2;
     else if (!std::strncmp(end, "LONG", 4)) width = 4;
     while (*end && *end != ' ') ++end;
-    std::uint32_t size = static_cast<std::uint32_t>(std::strtoul(end, nullptr, 0));
+    std::uint32_t size = static_cast<std::uint32_t>(std::strtoul(end, &end, 0));
+    const std::uint32_t sector = static_cast<std::uint32_t>(std::strtoul(end, nullptr, 0));
     bool v2 = false;
     for (const ChipName& c : kPageVariant2)
         if (name == c.name) {
             v2 = c.pageVariant2;
             if (!size) size = c.size;
         }
-    if (!size) size = 0x40000;
-    SIM_AttachFlashChip(base, size, width, v2);
+    if (!size) size = kDefaultSize;
+    const bool jedec = name.rfind("AM29", 0) == 0 || name.rfind("M29F0", 0) == 0;
+    SIM_AttachFlashChip(jedec ? SimFlashChip::Jedec(base, size, width, sector ? sector : SimFlashChip::kBlock)
+                              : std::make_unique<SimFlashChip>(base, size, width, v2));
     return 1;
 }
 

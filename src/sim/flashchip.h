@@ -1,6 +1,7 @@
 // A simulated flash chip with the status-register command set: plain word programming, the write
 // buffer, the two page buffers with their extended status, 256-byte pages, block and chip erase,
-// block locking and the identifier mode. Programming only clears bits; every operation finishes at
+// block locking and the identifier mode; or, made so, with the JEDEC command set: the unlock
+// cycles, programming (also in unlock-bypass mode), sector and chip erase and the reset. Programming only clears bits; every operation finishes at
 // once, so the status reads ready right after its command. Tests inject error bits into the next
 // program or erase and read back the bus cycles the chip saw. `SIM_AttachFlashChip` puts a chip on
 // the simulator's bus, where the debugger's and the CPU's accesses both reach it.
@@ -20,6 +21,9 @@ class SimFlashChip {
 public:
     // `pageVariant2`: the page-buffer status addresses of the 16-bit layout (global 2W, block W).
     SimFlashChip(std::uint32_t base, std::uint32_t size, int busWidth, bool pageVariant2 = false);
+    // A JEDEC chip with sectors of the given size.
+    static std::unique_ptr<SimFlashChip> Jedec(std::uint32_t base, std::uint32_t size, int busWidth,
+                                               std::uint32_t sector);
 
     void Write(std::uint32_t address, std::uint32_t value, int width);
     std::uint32_t Read(std::uint32_t address, int width);
@@ -51,6 +55,13 @@ private:
     std::vector<std::uint8_t> buffer_;         // write buffer or the loaded page
     std::vector<std::uint8_t> loaded_;         // the page-buffer chip's loaded page
     std::uint32_t loadedCount_ = 0;
+
+    enum class JedecState { Idle, Unlocked1, Unlocked2, Program, Setup, Setup1, Setup2 };
+    bool jedec_ = false;
+    bool bypass_ = false;
+    std::uint32_t sector_ = kBlock;
+    JedecState jstate_ = JedecState::Idle;
+    void JedecWrite(std::uint32_t offset, std::uint32_t value, int width);
 
     std::uint32_t Offset(std::uint32_t address) const { return address - base_; }
     void Program(std::uint32_t offset, const std::uint8_t* bytes, std::uint32_t n);
@@ -88,10 +99,11 @@ private:
 
 // The chips on the simulator's bus in attachment order.
 std::vector<std::unique_ptr<SimFlashChip>>& SIM_FlashChips();
-SimFlashChip* SIM_AttachFlashChip(std::uint32_t base, std::uint32_t size, int busWidth, bool pageVariant2);
+SimFlashChip* SIM_AttachFlashChip(std::unique_ptr<SimFlashChip> chip);
 SimOnchipFlash* SIM_OnchipFlash();   // null until attached
 SimOnchipFlash* SIM_AttachOnchipFlash(std::uint32_t size);
-// A "SIMFLASH=" line of the adapter's configuration: "<chip> <base> BYTE|WORD|LONG [size]", or
+// A "SIMFLASH=" line of the adapter's configuration: "<chip> <base> BYTE|WORD|LONG [size [sector]]"
+// (256 KB, 64 KB sectors by default; the AM29... and M29F0... chips speak the JEDEC commands), or
 // "ONCHIP [size]" (512 KB by default); 1 when the line was one (a chip the model does not know by
 // name gets the common layout).
 int SIM_FlashConfigLine(const char* line);

@@ -104,6 +104,10 @@ void VIEWS_Register() {
     j.vmStep = VM_StepOnce;
     j.vmGo = VM_GoUntil;
     j.vmResetFlags = VM_ResetFlags;
+    j.stepOnHost = [](AddressValue a, const std::uint8_t* bytes) {
+        VM_StepInstruction(a, bytes);
+        return true;
+    };
     j.vmReadCached = [](AddressValue a, std::uint32_t length, int width) { return VM_ReadMemoryCached(a, &length, width); };
     LOAD_DisassemblerHooks().instruction = [](std::uint32_t address, const std::uint8_t* code, std::uint32_t* length,
                                               std::int32_t* stackChange) {

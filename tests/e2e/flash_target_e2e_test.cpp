@@ -182,6 +182,19 @@ TEST_F(FlashTarget, StepOutOfPendingFlashRunsFromTheScratchArea) {
     EXPECT_TRUE(Read(dir.path / "ram.res") == Read(dir.path / "ram.bin"));
 }
 
+// A call runs on the host's interpreter instead: it pushes its return address and the PC goes
+// to its target, while the flash stays pending.
+TEST_F(FlashTarget, StepOfACallInPendingFlashRunsOnTheHost) {
+    const Result r = Job("FLASH.TARGET 0x200000--0x201FFF flashalg.bnk\nFLASH.AUTO ALL\n"
+                         "Data.Set 0x400000 %Long 0x5E401000\nRegister.Set PC 0x400000\nRegister.Set SP 0x210000\n"
+                         "Step\nPRINT \"pc=\" Register(PC) \" sp=\" Register(SP) \" ret=\" Data.Long(D:0x20FFFC)\n"
+                         "FLASH.List\nData.SAVE.Binary ram.res 0x200000--0x201FFF\n");
+    ASSERT_NE(r.out.find("all=done"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("pc=401000 sp=20FFFC ret=400004"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pending"), std::string::npos) << r.out;
+    EXPECT_TRUE(Read(dir.path / "ram.res") == Read(dir.path / "ram.bin"));
+}
+
 // The argument checks and the routine's own failures.
 TEST_F(FlashTarget, ErrorsOfTheSettingsAndOfTheRoutine) {
     dir.Write("rts.bnk", std::string("\x54\x70", 2));   // returns at once: the result word stays

@@ -33,7 +33,10 @@ protected:
     }
     // The chip at address 0, answering the emulator's reads and writes unit by unit.
     SimFlashChip& Attach(int busWidth, bool pageVariant2 = false, std::uint32_t size = 0x20000) {
-        chip = std::make_unique<SimFlashChip>(0, size, busWidth, pageVariant2);
+        return Attach(std::make_unique<SimFlashChip>(0, size, busWidth, pageVariant2));
+    }
+    SimFlashChip& Attach(std::unique_ptr<SimFlashChip> made) {
+        chip = std::move(made);
         emu.onMessage = [this](LinkMessage* m) {
             const int command = m->bytes[LM_COMMAND];
             const std::uint32_t address = LINK_Get32(m, LM_ADDRESS), length = LINK_Get32(m, LM_LENGTH);
@@ -172,6 +175,29 @@ TEST_F(StatusFlash, LockingALockedBlockOnlyReadsItsState) {
     ASSERT_EQ(Run("FLASH.Create 0x0--0x1FFFF 0x10000 I28F001B"), "");
     EXPECT_EQ(Run("FLASH.LOCK ALL"), "");
     EXPECT_EQ(chip->locked, (Bytes{1, 1}));
+}
+
+// The host's JEDEC algorithms on the chip model in its JEDEC form: with unlock cycles before each
+// unit and in unlock-bypass mode, sector and chip erase.
+TEST_F(StatusFlash, JedecChipProgramsAndErases) {
+    for (const char* device : {"AM29F010", "AM29LV010"}) {
+        SCOPED_TRACE(device);
+        Attach(SimFlashChip::Jedec(0, 0x20000, 1, 0x4000));
+        ASSERT_EQ(Run("FLASH.Delete ALL"), "");
+        ASSERT_EQ(Run(std::string("FLASH.Create 0x0--0x1FFFF 0x4000 ") + device), "");
+        ASSERT_EQ(Run("FLASH.Program ALL"), "");
+        const Bytes data = Pattern(64);
+        EXPECT_EQ(Write(0x4010, data), 1);
+        EXPECT_EQ(Cells(0x4010, 64), data);
+        EXPECT_EQ(chip->programs, 64);
+        ASSERT_EQ(Run("FLASH.Program"), "");
+        chip->cells[0x100] = 0;
+        EXPECT_EQ(Run("FLASH.Erase 0x4000--0x7FFF"), "");
+        EXPECT_EQ(Cells(0x4010, 2), (Bytes{0xFF, 0xFF}));
+        EXPECT_EQ(chip->cells[0x100], 0);
+        EXPECT_EQ(Run("FLASH.Erase ALL"), "");
+        EXPECT_EQ(chip->cells[0x100], 0xFF);
+    }
 }
 
 // Error bits of each family end program and erase with their errors (status 20 is the memory

@@ -111,6 +111,8 @@ TEST_F(Flash, CreateMakesSectorsOfOneUnit) {
     EXPECT_EQ(Run("FLASH.Create 0x20000--0x2FFFF 0x20000 AM29F010"), "##cbf_valtoolarge");
     AREA_ResetForTests();
     EXPECT_EQ(Run("FLASH.List"), "");
+    // The newest line is the last sector's: its range, type, width, state and unit, nothing else.
+    EXPECT_EQ(AREA_LineText(0, 0), "  C:010000--01FFFF AM29F010  byte          2.");
 }
 
 TEST_F(Flash, ProgramModeSendsTheJedecSequencePerByte) {

@@ -406,7 +406,7 @@ int CmdList(CommandValue) {
     for (int i = 0; i < static_cast<int>(g_f.index.size()); ++i) {
         FlashSector& s = At(i);
         char range[64];
-        EMU_FormatRangeFixed(range, s.start, s.end);
+        range[EMU_FormatRangeFixed(range, s.start, s.end)] = 0;   // the fixed form has no end mark
         const char* width = s.busWidth == 2 ? "word " : s.busWidth == 3 ? "tbyte" : s.busWidth == 4 ? "long "
                             : s.busWidth == 8 ? "quad " : "byte ";
         const char* state = s.state == 1 ? "program"
@@ -624,7 +624,7 @@ int FLASH_PrepareGo() {
     const AddressValue pc{r.w[REG_XPC], r.w[REG_PCLASS] ? r.w[REG_PCLASS] : ACCESS_P};
     if (!FLASH_RangeHasPending(pc, kStepBytes)) return 0;
     // The step runs the instruction from the routine's code area; without one (or for a flow
-    // instruction) the pending data is programmed first.
+    // instruction the host cannot run) the pending data is programmed first.
     AddressValue scratch{0, 0};
     std::uint32_t size = 0;
     if (FLASH_TargetCodeArea(&scratch, &size) && EMU_RelocateStepToScratch(scratch, size)) return 1;

@@ -164,6 +164,12 @@ void WIN_ReleaseGuiEvents() { WIN_SetGuiEventHold(false); }
 
 // ---- Reading -------------------------------------------------------------------------------
 
+namespace {
+WinInputEventObserver g_eventObserver = nullptr;
+}  // namespace
+
+void WIN_SetInputEventObserver(WinInputEventObserver observer) { g_eventObserver = observer; }
+
 std::uint16_t WIN_GetInputEvent() {
     WinScreenState& s = WIN_Screen();
     g_q.moveColumns = g_q.moveLines = 0;
@@ -243,6 +249,7 @@ std::uint16_t WIN_GetInputEvent() {
         break;
     }
     if (g_q.w[1] == WIN_EV_NONE) g_q.nothingTyped = true;
+    else if (g_eventObserver) g_eventObserver(g_q.w[1]);
     if (moveTime > 0) {
         const int mx = WIN_AbsolutePointer() ? g_q.moveColumns : deltaX;
         const int my = WIN_AbsolutePointer() ? g_q.moveLines : deltaY;

@@ -44,6 +44,10 @@ bool WIN_DisplayAnswered();
 // Takes the next event (0x6101 when none is pending) into the current event, merging pointer moves
 // and cursor keys and normalising button codes. Returns the new current code.
 std::uint16_t WIN_GetInputEvent();
+// Told of every event taken (but "none", 0x6101), with its words still in the queue (the input
+// trace of the diagnostic commands); null: nobody.
+using WinInputEventObserver = void (*)(std::uint16_t code);
+void WIN_SetInputEventObserver(WinInputEventObserver observer);
 std::uint16_t WIN_CurrentEvent();
 std::uint16_t WIN_PreviousEvent();
 void WIN_SetCurrentEvent(std::uint16_t code);

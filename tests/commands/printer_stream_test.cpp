@@ -277,6 +277,46 @@ TEST_F(CharDrivers, LaserJetStartsEndsAndUnderlinesWithItsSequences) {
     EXPECT_NE(ibm.find("\r  \xFE"), std::string::npos);
 }
 
+TEST_F(CharDrivers, LaserJetDrawsGraphicCodesAsDotGlyphs) {
+    const std::string esc = "\x1B";
+    Configure(PRT_LjDriver, {"DEV=" + Path("box.prn")});
+    PrinterStream s(kSlot);
+    s.SendCode(PRT_SELECT_MODE, 1);
+    s.SendCode(PRT_JOB_START);
+    s.BeginPage();
+    s.Attribute(0x03);   // underlined: reset for the glyph
+    s.Cell('a');
+    s.Cell(5);           // a horizontal line through the cell's middle
+    s.LineEnd();
+    s.Cell(10);          // a vertical one, on the second line, in the second column
+    s.Cell(10);
+    s.LineEnd();
+    s.EndPage();
+    s.SendCode(PRT_JOB_END);
+    ASSERT_EQ(s.Error(), 0);
+    const std::string out = ReadFile(Path("box.prn"));
+    std::string horizontal = esc + "*t100R" + esc + "&a0V" + esc + "*r1A";
+    for (int row = 0; row < 17; ++row) horizontal += esc + "*b2W" + (row == 8 ? std::string("\xFF\xFF") : std::string(2, '\0'));
+    horizontal += esc + "*rB" + esc + "&a0R" + esc + "&a1C ";
+    EXPECT_NE(out.find(esc + "&dDa" + esc + "&d@" + horizontal + "\r\n"), std::string::npos);
+    const std::string vertical = esc + "&a120V" + esc + "*r1A" + esc + "*b2W" + std::string("\x00\xC0", 2);
+    EXPECT_NE(out.find(vertical), std::string::npos);
+    EXPECT_NE(out.find(esc + "*rB" + esc + "&a1R" + esc + "&a1C "), std::string::npos);
+    // With the printer's own box characters (the IBM symbol set) the code is printed.
+    PRT_ResetCharDrivers();
+    Configure(PRT_LjDriver, {"DEV=" + Path("ibm.prn"), "IBM"});
+    PrinterStream t(kSlot);
+    t.SendCode(PRT_JOB_START);
+    t.BeginPage();
+    t.Cell(5);
+    t.LineEnd();
+    t.EndPage();
+    t.SendCode(PRT_JOB_END);
+    const std::string ibm = ReadFile(Path("ibm.prn"));
+    EXPECT_EQ(ibm.find(esc + "*r1A"), std::string::npos);
+    EXPECT_NE(ibm.find("\xC4\r\n"), std::string::npos);
+}
+
 TEST_F(CharDrivers, NecStartsAndEndsWithItsSequences) {
     const std::string esc = "\x1B";
     const std::string out = Job(PRT_NecDriver, 3, {});

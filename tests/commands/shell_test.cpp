@@ -8,9 +8,11 @@
 
 #include "commands_fixture.h"
 #include "commands/shell/shell.h"
+#include "core/files/hostconv.h"
 #include "core/timing.h"
 #include "expr/genfunc.h"
 #include "win/area.h"
+#include "win/msgline.h"
 #include "win/window.h"
 
 namespace {
@@ -161,6 +163,33 @@ TEST_F(Shell, DirListsSubDirectoriesFirstThenNamesByteByByte) {
     EXPECT_EQ(names, (std::vector<std::string>{"Adir/", "zdir/", "B.c", "_x", "a.txt", "b.c"})) << shown;
     ASSERT_EQ(Run("LS *.c"), 1) << RaisedKey();
     EXPECT_EQ(DrawnWindow(WIN_CurrentWindow(), 1).Line(0).substr(0, 3), "B.c");
+}
+
+TEST_F(Shell, TheDirWindowTellsAboutAnEntryAndRunsItsMenuOnIt) {
+    ASSERT_EQ(Run("MKDIR sub"), 1);
+    WriteFile(Path("f.c"), "abc");
+    ASSERT_EQ(Run("DIR " + dir.path()), 1) << RaisedKey();
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_TRUE(w && w->windowProc && w->localMenu);
+    DrawnWindow(w, 1);
+    // "sub/" first, then "f.c" in the next column of five cells.
+    w->cursorColumn = 5;
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(WIN_MessageLineText().rfind(Path("f.c") + ", 3 bytes, ", 0), 0u) << WIN_MessageLineText();
+    w->cursorColumn = 0;
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(WIN_MessageLineText(), Path("sub") + " directory");
+    // The menu's "Chdir Here" changes to the entry; opening it lists it.
+    ASSERT_EQ(w->localMenu[1].handler(0), 1) << RaisedKey();
+    EXPECT_EQ(std::string(FILE_CurrentDirectory()), Path("sub"));
+    ASSERT_EQ(w->windowProc(w, 4), 1);
+    EXPECT_NE(WIN_CurrentWindow(), w);
+    EXPECT_EQ(WIN_CurrentWindow()->title, "DIR " + Path("sub"));
+    // "Type" on the file opens its text window.
+    WIN_SetCurrentWindow(w);
+    w->cursorColumn = 5;
+    ASSERT_EQ(w->localMenu[4].handler(0), 1) << RaisedKey();
+    EXPECT_NE(WIN_CurrentWindow(), w);
 }
 
 TEST(ShellNames, ReplaceExtensionOnlyTouchesTheNamePart) {

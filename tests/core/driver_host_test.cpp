@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "core/diag.h"
 #include "core/hostdriver.h"
 #include "driver_test_support.h"
 
@@ -33,8 +34,17 @@ TEST_F(DriverLayer, HostConfigurationLines) {
     EXPECT_TRUE(HOST_SelfTestFlag());
     EXPECT_EQ(HostConfig("SHELL=/bin/dash"), 0);
     EXPECT_EQ(HOST_ShellCommand(), "/bin/dash");
+    // The values of DIAG that open the controller memory: there are none until this line.
+    std::uint32_t service[4];
+    EXPECT_FALSE(COM_DiagServiceCombination(service));
+    EXPECT_EQ(HostConfig("DIAGSERVICE=0x5A,1,2,0xFFFFFFFF"), 0);
+    ASSERT_TRUE(COM_DiagServiceCombination(service));
+    EXPECT_EQ(service[0], 0x5Au);
+    EXPECT_EQ(service[3], 0xFFFFFFFFu);
+    COM_ResetDiagForTests();
 
-    for (const std::string& bad : std::vector<std::string>{"BOGUS", "ID=" + std::string(40, 'x'), "SYS=" + std::string(80, 'd')}) {
+    for (const std::string& bad : std::vector<std::string>{"BOGUS", "ID=" + std::string(40, 'x'), "SYS=" + std::string(80, 'd'),
+                                                           "DIAGSERVICE=1,2,3", "DIAGSERVICE=1,2,3,4,5", "DIAGSERVICE=1,x,3,4"}) {
         EXPECT_EQ(HostConfig(bad), 32) << bad;
         EXPECT_EQ(HOST_GetU16(ReplyPayload()), 0);
         EXPECT_STREQ(reinterpret_cast<const char*>(ReplyPayload() + 2), "syntax error");

@@ -20,6 +20,7 @@
 #include "core/timing.h"
 #include "expr/genfunc_neighbours.h"
 #include "win/area.h"
+#include "win/input_queue.h"
 #include "win/msgline.h"
 #include "win/window.h"
 
@@ -180,6 +181,36 @@ int FdiagRead(CommandValue) {
     return 1;
 }
 
+// QDIAG: every input event the window system takes goes into the trace file as a line.
+FileObject* g_trace = nullptr;
+
+void TraceEvent(std::uint16_t code) {
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "time: %u %04x", HOST_GetTickCount(), code);
+    for (int i = 0; i < 7; ++i) n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " %04x", WIN_PeekQueue(i));
+    FILE_WriteLine(g_trace, line);
+}
+
+void CloseTrace() {
+    WIN_SetInputEventObserver(nullptr);
+    if (g_trace) FILE_Close(g_trace);
+    g_trace = nullptr;
+}
+
+int Qdiag(CommandValue) {
+    FileArgument file;
+    COM_ReadFileArgument(file, CBF_FILE_OPTIONAL);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    CloseTrace();
+    if (!file.name[0]) return 1;
+    FILE_ClearError();
+    g_trace = FILE_Open(file.name, FILE_FLAG_WRITE | FILE_FLAG_CREATE);
+    if (!g_trace) COM_RaiseFileError(file);
+    WIN_SetInputEventObserver(TraceEvent);
+    return 1;
+}
+
 int FlashProg(CommandValue) {
     ReadRequiredNumber("<section> ");
     ReadRequiredNumber("  <crc>  ");
@@ -203,6 +234,7 @@ const CommandEntry kTable[] = {
     {CMD_COMMAND, "DIAGOPT", nullptr, " DIAGOPT ", 0, DiagOpt, nullptr},
     {CMD_COMMAND, "UDIAG", nullptr, "  UDIAG  ", 0, Udiag, nullptr},
     {CMD_COMMAND, "TDIAG", nullptr, "  TDIAG  ", 0, Tdiag, nullptr},
+    {CMD_COMMAND, "QDIAG", nullptr, "  QDIAG  ", 0, Qdiag, nullptr},
     {CMD_COMMAND, "FDIAGW", nullptr, " FDIAGW  ", 0, FdiagWrite, nullptr},
     {CMD_COMMAND, "FDIAGR", nullptr, " FDIAGR  ", 0, FdiagRead, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, " windows ", CBF_TableValue(DIAG_InspectionWindowTable()), nullptr, nullptr},
@@ -218,6 +250,7 @@ const CommandEntry kTable[] = {
 const CommandEntry* DIAG_CommandTable() { return kTable; }
 
 void DIAG_ResetCommands() {
+    CloseTrace();
     DIAG_ResetJam();
     BUS_SetServiceAccess(false);
     DIAG_ResetBus();

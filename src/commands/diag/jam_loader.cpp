@@ -40,7 +40,6 @@ struct LoaderState {
     std::uint32_t outPort = 0, inPort = 0, tmsPort = 0, tckPort = 0;   // kept from run to run
     std::vector<std::string> initialisation;
     std::string action;
-    std::int64_t workspace = 0;
     bool reset = true;
     std::vector<std::uint8_t> batch;
 } g_jam;
@@ -136,10 +135,10 @@ int Option(CommandValue v) {
         g_jam.action = text;
         break;
     case 2: {
+        // The workspace size: this player takes its memory as it goes, so the size is read only.
         static const CommandEntry kSize[] = {{CMD_REMEMBER, nullptr, nullptr, " <size>  ", 0, nullptr, nullptr},
                                              {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
         CBF_ReadNumberArg(kSize);
-        g_jam.workspace = CBF_Result().value.i;
         break;
     }
     default: g_jam.reset = false; break;
@@ -211,7 +210,6 @@ void Run(const JamProgram& program) {
 int LoadJam(CommandValue) {
     g_jam.initialisation.clear();
     g_jam.action.clear();
-    g_jam.workspace = 0;
     g_jam.reset = true;
     FileArgument file;
     COM_ReadFileArgument(file, CBF_FILE_OPTIONAL);

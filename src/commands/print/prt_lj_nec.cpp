@@ -1,6 +1,8 @@
 // The "LJ" (PCL laser printers) and "NEC" (24-pin dot-matrix printers) drivers: the text of the
 // printer stream with the family's escape sequences for the page set-up and the underline.
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "commands/print/prt_drivers.h"
 #include "commands/print/prt_spool.h"
@@ -66,6 +68,48 @@ std::string LjStart(const CharJob& j) {
     return s + kEsc + "&k" + kLjHmi[pitch] + "H";
 }
 std::string LjLineEnd(const CharJob&) { return "\r\n"; }
+
+// A graphic code as a dot glyph in raster graphics at the character's place, the cursor put back
+// after it. Per mode: the raster resolution, decipoints per line, whether the column is set, the
+// bytes of a raster row, and which glyph rows make the raster rows (each dot widened to fill the
+// row's bytes).
+struct LjRaster {
+    int resolution, decipointsPerLine;
+    bool column;
+    int bytes;
+    std::vector<int> rows;
+};
+std::vector<int> Rows(std::initializer_list<int> rows) { return rows; }
+const LjRaster& RasterOf(const CharJob& j) {
+    static const LjRaster kModes[6] = {
+        {100, 120, false, 2, Rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15})},
+        {300, 90, false, 3, Rows({0, 0, 1, 2, 2, 3, 4, 4, 5, 6, 6, 7, 8, 8, 9, 10, 10, 11, 12, 12, 13, 14, 14, 15})},
+        {300, 75, false, 2, Rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
+        {100, 120, true, 3, Rows({0, 2, 4, 6, 8, 10, 12, 14, 15})},
+        {300, 90, true, 5, Rows({0, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13, 14, 15})},
+        {300, 75, true, 4, Rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
+    };
+    return kModes[ModeIndex(j, 6)];
+}
+
+std::string LjGlyph(const CharJob& j, std::uint8_t code, int column) {
+    const LjRaster& r = RasterOf(j);
+    std::uint8_t glyph[16];
+    PRT_BoxGlyph(code, glyph);
+    const std::string esc(1, kEsc);
+    std::string s = esc + "*t" + std::to_string(r.resolution) + "R" + esc + "&a" + std::to_string(j.line * r.decipointsPerLine) + "V";
+    if (r.column) s += esc + "&a" + std::to_string(column + 1) + "C";
+    s += esc + "*r1A";
+    const int dots = 8 * r.bytes;
+    for (int row : r.rows) {
+        s += esc + "*b" + std::to_string(r.bytes) + "W";
+        std::string bytes(static_cast<std::size_t>(r.bytes), '\0');
+        for (int d = 0; d < dots; ++d)
+            if (glyph[row] & (0x80 >> (d * 8 / dots))) bytes[static_cast<std::size_t>(d / 8)] |= static_cast<char>(0x80 >> (d % 8));
+        s += bytes;
+    }
+    return s + esc + "*rB" + esc + "&a" + std::to_string(j.line) + "R" + esc + "&a" + std::to_string(column) + "C";
+}
 std::string LjCursorLead(const CharJob&) { return "\r"; }
 
 // ---- NEC -----------------------------------------------------------------------------------
@@ -115,6 +159,12 @@ int SyncAttributes(CharJob& j, std::uint16_t wanted) {
 int Character(void* context, std::uint8_t v, const std::uint8_t** p, const std::uint8_t* end) {
     CharJob& j = *static_cast<CharJob*>(context);
     const std::uint8_t c = j.family->ibmFold || j.option ? PRT_FoldIbm(v) : PRT_FoldPlain(v);
+    // Without the printer's own box characters a graphic code is drawn, and a blank printed over it.
+    if (j.family == &kLj && !j.option && v < 32) {
+        if (SyncAttributes(j, 0) < 0 || Text(LjGlyph(j, v, j.column)) < 0) return -1;
+        ++j.column;
+        return PRT_SpoolByte(' ');
+    }
     if (SyncAttributes(j, j.flags) < 0) return -1;
     ++j.column;
     if (c == 0) return 0;

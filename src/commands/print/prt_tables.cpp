@@ -1,5 +1,8 @@
 #include "commands/print/prt_tables.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr char kAccented[] = "CueaaaaceeeiiiAAEaAooouuyOUc";   // 128-155
@@ -43,4 +46,51 @@ std::uint8_t PRT_FoldIbm(std::uint8_t c) {
     if (c < 32) return kIbmGraphic[c];
     if (c == 127) return ' ';
     return c;
+}
+
+const PrtBoxStroke PRT_BOX_STROKE[PRT_BOX_STROKES] = {
+    {0, {}},
+    {6, {0, 50, 30, 50, 30, 80, 80, 50, 30, 20, 30, 50}},
+    {6, {50, 0, 50, 30, 80, 30, 50, 80, 20, 30, 50, 30}},
+    {3, {100, 50, 50, 50, 50, 100}},
+    {6, {100, 50, 70, 50, 70, 80, 20, 50, 70, 20, 70, 50}},
+    {2, {0, 50, 100, 50}},
+    {3, {0, 50, 50, 50, 50, 100}},
+    {4, {0, 50, 100, 50, 50, 50, 50, 100}},
+    {6, {50, 100, 50, 70, 80, 70, 50, 20, 20, 70, 50, 70}},
+    {3, {50, 0, 50, 50, 100, 50}},
+    {2, {50, 0, 50, 100}},
+    {4, {50, 0, 50, 100, 50, 50, 100, 50}},
+    {3, {50, 0, 50, 50, 0, 50}},
+    {4, {50, 0, 50, 50, 0, 50, 100, 50}},
+    {4, {50, 0, 50, 100, 50, 50, 0, 50}},
+    {5, {50, 0, 50, 100, 50, 50, 0, 50, 100, 50}},
+    {2, {50, 0, 50, 100}},
+    {4, {50, 0, 50, 100, 50, 50, 30, 50}},
+    {4, {50, 0, 50, 100, 50, 50, 15, 50}},
+    {5, {20, 0, 50, 0, 50, 100, 20, 100, 20, 0}},
+};
+
+void PRT_BoxGlyph(std::uint8_t code, std::uint8_t rows[16]) {
+    constexpr int kWidth = 8, kHeight = 16, kSteps = 64;
+    std::memset(rows, 0, kHeight);
+    auto dot = [rows](int x, int y) {
+        rows[std::clamp(y, 0, kHeight - 1)] |= static_cast<std::uint8_t>(0x80 >> std::clamp(x, 0, kWidth - 1));
+    };
+    if (code == PRT_BOX_CIRCLE) {
+        for (int y = 5; y <= 10; ++y)
+            for (int x = 2; x <= 5; ++x) dot(x, y);
+    } else if (code == PRT_BOX_HORIZONTAL_BAR) {
+        for (int y = 7; y <= 8; ++y) rows[y] = 0xFF;
+    } else if (code == PRT_BOX_VERTICAL_BAR) {
+        for (int y = 0; y < kHeight; ++y) rows[y] = 0x18;
+    } else if (code < PRT_BOX_STROKES) {
+        const PrtBoxStroke& s = PRT_BOX_STROKE[code];
+        for (int i = 0; i + 1 < s.points; ++i)
+            for (int k = 0; k <= kSteps; ++k) {
+                const int x = s.xy[2 * i] + (s.xy[2 * i + 2] - s.xy[2 * i]) * k / kSteps;
+                const int y = s.xy[2 * i + 1] + (s.xy[2 * i + 3] - s.xy[2 * i + 1]) * k / kSteps;
+                dot(x * kWidth / 100 - (x == 100), y * kHeight / 100 - (y == 100));
+            }
+    }
 }

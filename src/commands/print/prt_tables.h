@@ -24,3 +24,16 @@ inline constexpr char PRT_FOLD_SECOND[] = "O+ + -    +-+   +-+ | | |X|||  v";
 std::uint8_t PRT_FoldPlain(std::uint8_t c);
 // The same on a printer with code page 437 (the IBM family): graphic codes as its box characters.
 std::uint8_t PRT_FoldIbm(std::uint8_t c);
+
+// The screen's graphic codes 0-31 as drawings into a character cell: polylines through points in
+// percent of the cell's width and height (codes 1-19), a filled circle (0), a horizontal (24) and
+// a vertical bar (25); the other codes are empty.
+struct PrtBoxStroke {
+    int points;
+    int xy[12];
+};
+inline constexpr int PRT_BOX_STROKES = 20;
+enum : std::uint8_t { PRT_BOX_CIRCLE = 0, PRT_BOX_HORIZONTAL_BAR = 24, PRT_BOX_VERTICAL_BAR = 25 };
+extern const PrtBoxStroke PRT_BOX_STROKE[PRT_BOX_STROKES];
+// The drawing of a graphic code as an 8 x 16 dot glyph: one byte per dot row, bit 7 the left dot.
+void PRT_BoxGlyph(std::uint8_t code, std::uint8_t rows[16]);

@@ -84,45 +84,16 @@ void Flush() {
     g_win.line.clear();
 }
 
-// The graphic codes' strokes through the cell, in percent of its width and height.
-struct Stroke {
-    int points;
-    int xy[12];
-};
-constexpr Stroke kStrokes[20] = {
-    {0, {}},
-    {6, {0, 50, 30, 50, 30, 80, 80, 50, 30, 20, 30, 50}},
-    {6, {50, 0, 50, 30, 80, 30, 50, 80, 20, 30, 50, 30}},
-    {3, {100, 50, 50, 50, 50, 100}},
-    {6, {100, 50, 70, 50, 70, 80, 20, 50, 70, 20, 70, 50}},
-    {2, {0, 50, 100, 50}},
-    {3, {0, 50, 50, 50, 50, 100}},
-    {4, {0, 50, 100, 50, 50, 50, 50, 100}},
-    {6, {50, 100, 50, 70, 80, 70, 50, 20, 20, 70, 50, 70}},
-    {3, {50, 0, 50, 50, 100, 50}},
-    {2, {50, 0, 50, 100}},
-    {4, {50, 0, 50, 100, 50, 50, 100, 50}},
-    {3, {50, 0, 50, 50, 0, 50}},
-    {4, {50, 0, 50, 50, 0, 50, 100, 50}},
-    {4, {50, 0, 50, 100, 50, 50, 0, 50}},
-    {5, {50, 0, 50, 100, 50, 50, 0, 50, 100, 50}},
-    {2, {50, 0, 50, 100}},
-    {4, {50, 0, 50, 100, 50, 50, 30, 50}},
-    {4, {50, 0, 50, 100, 50, 50, 15, 50}},
-    {5, {20, 0, 50, 0, 50, 100, 20, 100, 20, 0}},
-};
-enum : std::uint8_t { kCircle = 0, kHorizontalBar = 24, kVerticalBar = 25 };
-
 void DrawBox(std::uint8_t code) {
     const int cw = g_win.cellWidth, ch = g_win.cellHeight, x = g_win.x, y = g_win.y;
-    if (code == kCircle) {
+    if (code == PRT_BOX_CIRCLE) {
         Canvas().fillCircle(x + cw / 2, y + ch / 2, std::min(cw, ch) / 2 * 7 / 10);
-    } else if (code == kHorizontalBar) {
+    } else if (code == PRT_BOX_HORIZONTAL_BAR) {
         Canvas().fillRect(x, y + ch / 2 - ch / 10, cw, 2 * (ch / 10), kBlack);
-    } else if (code == kVerticalBar) {
+    } else if (code == PRT_BOX_VERTICAL_BAR) {
         Canvas().fillRect(x + cw / 2 - cw / 7, y, 2 * (cw / 7), ch, kBlack);
-    } else if (code < 20) {
-        const Stroke& s = kStrokes[code];
+    } else if (code < PRT_BOX_STROKES) {
+        const PrtBoxStroke& s = PRT_BOX_STROKE[code];
         int points[12];
         for (int i = 0; i < s.points; ++i) {
             points[2 * i] = x + s.xy[2 * i] * cw / 100;

@@ -12,6 +12,7 @@
 #include "core/files/file.h"
 #include "core/files/hostconv.h"
 #include "win/display/startup.h"
+#include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -26,6 +27,7 @@ struct DirEntry {
     std::string name;
 };
 struct Listing {
+    std::string directory;
     std::vector<DirEntry> entries;
     int columns = 1, width = 1;
 };
@@ -57,6 +59,67 @@ int DirRedraw(WindowRecord* w) {
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
+    return 1;
+}
+
+// The entry under the window's cursor, or null.
+const DirEntry* EntryAtCursor(const WindowRecord* w) {
+    const auto it = g_listings.find(w);
+    if (it == g_listings.end()) return nullptr;
+    const Listing& l = it->second;
+    const int column = (w->cursorColumn + w->scrollColumn) / l.width;
+    const int row = w->cursorLine + w->scrollLine;
+    if (column < 0 || column >= l.columns || row < 0) return nullptr;
+    const std::size_t i = static_cast<std::size_t>(row * l.columns + column);
+    return i < l.entries.size() ? &l.entries[i] : nullptr;
+}
+
+std::string PathOf(const WindowRecord* w, const DirEntry& e) {
+    const std::string& d = g_listings.at(w).directory;
+    return d.empty() || d.back() == '/' ? d + e.name : d + "/" + e.name;
+}
+
+// "path directory", or "path, size bytes, date".
+void ShowInfo(const WindowRecord* w, const DirEntry& e) {
+    const std::string path = PathOf(w, e);
+    FileStatus st;
+    if (e.directory || FILE_Stat(path.c_str(), 0, &st) < 0) {
+        WIN_PrintInfo((path + (e.directory ? " directory" : "")).c_str());
+        return;
+    }
+    WIN_PrintInfo((path + ", " + std::to_string(st.size) + " bytes, " + st.dateText).c_str());
+}
+
+// Runs the command on the entry under the current window's cursor.
+int OnEntry(const char* command, bool directoryOnly) {
+    WindowRecord* w = WIN_CurrentWindow();
+    const DirEntry* e = w ? EntryAtCursor(w) : nullptr;
+    if (!e) return 0;
+    // "Info", and "Show Dir" on a file, tell about the entry.
+    if (!command || (directoryOnly && !e->directory)) {
+        ShowInfo(w, *e);
+        return 1;
+    }
+    return CBF_ExecuteCommand((std::string(command) + PathOf(w, *e)).c_str());
+}
+
+const CommandEntry kLocalMenu[] = {
+    {CMD_SOFTKEY, "", "", "Show Dir ", 0, [](CommandValue) { return OnEntry("dir ", true); }, "Directory"},
+    {CMD_SOFTKEY, "", "", "Chdir Here", 0, [](CommandValue) { return OnEntry("cd ", false); }, "Directory"},
+    {CMD_SOFTKEY, "", "", "  Info   ", 0, [](CommandValue) { return OnEntry(nullptr, false); }, "File"},
+    {CMD_SOFTKEY, "", "", "  Dump   ", 0, [](CommandValue) { return OnEntry("dump ", false); }, "File"},
+    {CMD_SOFTKEY, "", "", "  Type   ", 0, [](CommandValue) { return OnEntry("type ", false); }, "File"},
+    {CMD_SOFTKEY, "", "", "   Do    ", 0, [](CommandValue) { return OnEntry("cd.do ", false); }, "File"},
+    {CMD_SOFTKEY, "", "", "  Edit   ", 0, [](CommandValue) { return OnEntry("edit ", false); }, "File"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// Selecting an entry shows what it is; opening one lists a directory or shows a file's facts.
+int DirWindowProc(WindowRecord* w, int message) {
+    const DirEntry* e = EntryAtCursor(w);
+    if (!e || (message != 2 && message != 4)) return 0;
+    if (message == 4 && e->directory) return CBF_ExecuteCommand(("dir " + PathOf(w, *e)).c_str());
+    ShowInfo(w, *e);
     return 1;
 }
 
@@ -105,7 +168,10 @@ int DirCommand(CommandValue) {
     w->requestedHeight = std::max(1, rows);
     w->contentHeight = rows;
     w->title = std::string("DIR ") + directory;
+    listing.directory = directory;
     g_listings[w] = std::move(listing);
+    w->windowProc = DirWindowProc;
+    w->localMenu = kLocalMenu;
     w->redraw = DirRedraw;
     w->scrollProc = [](WindowRecord* win, int) { WIN_ScrollWindowBy(win); };
     w->destroyNotify = [](WindowRecord* win) { g_listings.erase(win); };

@@ -12,6 +12,8 @@
 #include "expr/par_diag.h"
 #include "platform/clock.h"
 #include "win/area.h"
+#include "win/guievent.h"
+#include "win/input_queue.h"
 #include "win/window.h"
 
 namespace {
@@ -122,6 +124,23 @@ TEST_F(DiagTest, TheLinksDiagnosticHookGetsTheFourValues) {
     });
     ASSERT_EQ(Run("DIAG 5 6 7 8"), 1) << RaisedKey();
     EXPECT_EQ(got, (std::vector<std::uint32_t>{5, 6, 7, 8}));
+}
+
+TEST_F(DiagTest, QdiagTracesEveryEventTakenButNone) {
+    ASSERT_EQ(Run("QDIAG q.log"), 1) << RaisedKey();
+    WIN_PostKey(0x41);
+    const std::uint16_t words[3] = {0x2011, 5, 6};
+    WIN_PostEvent(words, 3);
+    EXPECT_EQ(WIN_GetInputEvent(), 0x41);
+    EXPECT_EQ(WIN_GetInputEvent(), 0x2011);
+    WIN_ConsumeGuiEvent(2);
+    EXPECT_EQ(WIN_GetInputEvent(), WIN_EV_NONE);
+    ASSERT_EQ(Run("QDIAG"), 1);
+    const std::string log = ReadFile(Path("q.log"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_NE(log.find(" 0041 2011 0005 0006 0000 0000 0000 0000\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" 2011 0005 0006 0000 0000 0000 0000 0000\n"), std::string::npos) << log;
+    EXPECT_EQ(log.rfind("time: ", 0), 0u);
 }
 
 std::string Row(const WindowRecord* w, int row, int from, int count) {

@@ -20,6 +20,7 @@
 #include "debug/device.h"
 #include "hll/hll_entries.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_popup.h"
 #include "hll/hll_print.h"
 #include "hll/hll_typeprint.h"
 #include "hll/hll_vardialog.h"
@@ -33,6 +34,7 @@
 #include "win/store_win.h"
 #include "win/form.h"
 #include "win/guievent.h"
+#include "win/msgline.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -236,49 +238,23 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
     return 1;
 }
 
-// The "Variable" menu: commands on the selected expression, under the switches of the entry it
-// came from.
-std::string Switched(const std::string& command, bool open) {
-    std::string text = command;
-    const VarWindow* v = HLL_VarWindowOf(WIN_CurrentWindow());
-    const VarFormat* f = v && v->selectedSlot >= 0 && v->selectedSlot < v->count
-                             ? &v->slots[static_cast<std::size_t>(v->selectedSlot)]->format
-                             : nullptr;
-    HLL_AppendFormatSwitches(text, f, HLL_SelectedExpression().c_str());
-    if (open) text += "%open ";
-    return text + HLL_SelectedExpression();
-}
-int RunSelected(const std::string& command) {
-    if (HLL_SelectedExpression().empty()) return 1;
-    WIN_RunWindowCommand(command.c_str());
-    return 1;
-}
-int MenuAddToWatch(CommandValue) {
-    if (!FindWatch() && !HLL_SelectedExpression().empty()) WIN_RunWindowCommand("Var.Watch");
-    return RunSelected(Switched("V.AW ", false));
-}
-int MenuView(CommandValue) { return RunSelected(Switched("Var.View ", true)); }
-int MenuSetValue(CommandValue) {
-    HLL_EditSelectionValue();
-    return 1;
-}
-int MenuTable(CommandValue) {
-    // A pointer is shown as the first elements it points to.
-    std::string command = Switched("Var.TAB ", false);
-    if (HLL_SelectionIsPointer()) command += "[0..10000]";
-    return RunSelected(command);
-}
 int FormatDialogOf(WindowRecord* w) {
     if (VarWindow* v = HLL_VarWindowOf(w); v && v->selectedSlot >= 0 && v->selectedSlot < v->count)
         HLL_FormatDialog(v->slots[static_cast<std::size_t>(v->selectedSlot)].get(), w);
     return 1;
 }
 int MenuFormat(CommandValue) { return FormatDialogOf(WIN_CurrentWindow()); }
+int MenuAction(CommandValue code) { return HLL_PopupCommand(static_cast<int>(code)); }
+// The "Variable" menu: actions on the selected expression, under the switches of the entry it
+// came from.
 const LocalMenuEntry kVariableMenu[] = {
-    {CMD_SOFTKEY, "", "", "  V.AW   ", 10, MenuAddToWatch, "[:varwatch]&Add to Watch Window"},
-    {CMD_SOFTKEY, "", "", "  V.V    ", 3, MenuView, "[:var]&View in Window"},
-    {CMD_SOFTKEY, "", "", "  V.SET  ", 2, MenuSetValue, "[:varsetex]Set Value..."},
-    {CMD_SOFTKEY, "", "", "  V.TAB  ", 43, MenuTable, "[:vartab]View &Table"},
+    {CMD_SOFTKEY, "", "", "  V.AW   ", 10, MenuAction, "[:varwatch]&Add to Watch Window"},
+    {CMD_SOFTKEY, "", "", "  V.V    ", 3, MenuAction, "[:var]&View in Window"},
+    {CMD_SOFTKEY, "", "", "  V.SET  ", 2, MenuAction, "[:varsetex]Set Value..."},
+    {CMD_SOFTKEY, "", "", "  V.MOD  ", 50, MenuAction, "[:varmodifyex]Modify Value..."},
+    {CMD_SOFTKEY, "", "", "  V.B.S  ", 48, MenuAction, "[:breaknew]Breakpoint..."},
+    {CMD_SOFTKEY, "", "", "  V.TAB  ", 43, MenuAction, "[:vartab]View &Table"},
+    {CMD_SOFTKEY, "", "", " V.CHAIN ", 44, MenuAction, "[:varchain]View &Chain"},
     {CMD_SOFTKEY, "", "", " Format  ", 21, MenuFormat, "[:wconfig]Format..."},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -548,6 +524,38 @@ const CommandEntry kRefOptions[] = {
 };
 
 }  // namespace
+
+namespace {
+
+// The menu of a function selected in a source: its lines, its symbol information, its name in
+// the sources.
+const LocalMenuEntry kFunctionMenu[] = {
+    {CMD_SOFTKEY, "", "", "  D.L    ", 11, MenuAction, "[:ilist]&List"},
+    {CMD_SOFTKEY, "", "", " V.INFO  ", 42, MenuAction, "[:symbols]View &Info"},
+    {CMD_SOFTKEY, "", "", " D.GREP  ", 41, MenuAction, "[:find]Grep in Sourcefiles"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+const LocalMenuEntry* HLL_PrepareSourceMenu(std::uint32_t programAddress) {
+    // A call is not run to show its value: its function is what was pointed at.
+    const std::string text = HLL_SelectedExpression();
+    const std::size_t call = text.find('(');
+    if (HLL_ShowExpressionValue(text, HLL_DefaultFormat()) < 0 && call != std::string::npos && call > 0)
+        HLL_ShowExpressionValue(text.substr(0, call), HLL_DefaultFormat());
+    HLL_SetSelectionProgramAddress(programAddress);
+    return HLL_SelectionFacts().resultKind == HK_FUNCTION ? kFunctionMenu : kVariableMenu;
+}
+
+int HLL_PopupCommand(int code) {
+    const PopupAction a = HLL_PopupAction(code);
+    if (a.mode == PopupMode::kEdit) WIN_EditCommandText("V ", a.text.c_str(), -1);
+    if (a.mode != PopupMode::kRun && a.mode != PopupMode::kEcho) return 1;
+    if (a.watchFirst && !FindWatch()) WIN_RunWindowCommand("Var.Watch");
+    if (WIN_RunWindowCommand(a.text.c_str()) && a.mode == PopupMode::kEcho) WIN_PrintWarning(a.text.c_str());
+    return 1;
+}
 
 VarWindow* HLL_VarWindowOf(WindowRecord* window) {
     auto it = g_windows.find(window);

@@ -266,6 +266,23 @@ TEST_F(ListWindowTest, APressOnASourceRowSelectsTheVariableUnderIt) {
     w->windowProc(w, 4);
     EXPECT_EQ(WIN_CommandEditPrompt(), "V ");
     EXPECT_EQ(std::string(CBF_CommandLineText()).rfind("table = ", 0), 0u) << CBF_CommandLineText();
+    // The local menu on a variable holds the actions on variables; on an instruction row the
+    // list's own.
+    auto menuOn = [&](int r, std::size_t column) {
+        w->cursorLine = static_cast<std::int16_t>(r);
+        w->cursorColumn = static_cast<std::int16_t>(column);
+        WIN_SetCurrentWindow(w);
+        w->windowProc(w, 2);
+        w->windowProc(w, 1);
+        std::string items;
+        for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e) items += std::string(e->help) + "|";
+        return items;
+    };
+    EXPECT_NE(menuOn(row, text.find("table")).find("[:varwatch]&Add to Watch Window|"), std::string::npos);
+    int code = -1;
+    for (int r = 0; r < 70 && code < 0; ++r)
+        if (LIST_Rows(w)[static_cast<std::size_t>(r)].line == 0) code = r;
+    EXPECT_EQ(menuOn(code, 0).find("Add to Watch"), std::string::npos);
     SYM_Reset();
 }
 

@@ -167,9 +167,7 @@ HllValue* Assignment(const HllCode* code, int* pc, int mode) {
     return HLL_Assign(l, r);
 }
 
-HllValue* Indexing(const HllCode* code, int* pc, int mode) {
-    HllValue* a = HLL_EvalOperand(nullptr, code, pc, mode);
-    HllValue* i = HLL_EvalOperand(nullptr, code, pc, mode);
+HllValue* IndexValue(HllValue* a, HllValue* i, int mode) {
     HllType* at = HLL_Resolve(a->type);
     if (i->type->typeKind == HK_RANGEVALUE || at->typeKind == HK_EXTRACT) {
         HllValue* b = HLL_PointerTarget(nullptr, a);
@@ -215,6 +213,31 @@ HllValue* Indexing(const HllCode* code, int* pc, int mode) {
         return a;
     }
     return HLL_Index(a, i, nullptr);
+}
+
+HllValue* Indexing(const HllCode* code, int* pc, int mode) {
+    HllValue* a = HLL_EvalOperand(nullptr, code, pc, mode);
+    HllValue* i = HLL_EvalOperand(nullptr, code, pc, mode);
+    return IndexValue(a, i, mode);
+}
+
+// a[i, j] (also a(i, j) in PL/M): each subscript indexes what the one before selected.
+HllValue* MultiIndexing(const HllCode* code, int* pc, int mode) {
+    const int n = static_cast<int>(Cells(code)[*pc + 1].w[0]);
+    *pc += 3;
+    HllValue* a = HLL_EvalOperand(nullptr, code, pc, mode);
+    for (int k = 0; k < n; ++k) a = IndexValue(a, HLL_EvalOperand(nullptr, code, pc, mode), mode);
+    return a;
+}
+
+HllValue* Call(const HllCode* code, int* pc, int mode);
+
+// PL/M's f(a) calls f, or indexes it when it is an array.
+HllValue* CallOrIndex(const HllCode* code, int* pc, int mode) {
+    int at = *pc + 3;
+    HllType* t = HLL_Resolve(HLL_EvalTree(nullptr, code, &at, HLL_TYPE_ONLY)->type);
+    const bool array = t && (t->typeKind == HK_ARRAY || t->typeKind == HK_PACKED || t->typeKind == HK_EXTRACT);
+    return array ? MultiIndexing(code, pc, mode) : Call(code, pc, mode);
 }
 
 // The object of a member access at pc (a DOT or ARROW node): moved to the qualifier's base when
@@ -512,6 +535,8 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         HLL_EvalTree(nullptr, code, pc, mode);
         return HLL_EvalTree(expected, code, pc, mode);
     case HOP_INDEX: ++*pc; return Indexing(code, pc, mode);
+    case HOP_MINDEX: return MultiIndexing(code, pc, mode);
+    case HOP_CALLINDEX: return CallOrIndex(code, pc, mode);
     case HOP_OPASSIGN: {
         const int sub = static_cast<int>(c[start + 1].w[0]);
         *pc += 3;

@@ -602,6 +602,12 @@ TEST_F(HllPascal, ConstantsOperatorsAndErrors) {
         {kPascal, "a <> 3 OR b # 4", 1, ""},   // (a <> (3 OR b)) # 4
         {kPascal, "NOT (a < b)", 0, ""},
         {kPascal, "arr[3]", 30, ""},
+        {kPascal, "3 IN [1, 3..5, 9]", 1, ""},  // a set of elements and ranges
+        {kPascal, "2 IN [1, 3..5, 9]", 0, ""},
+        {kPascal, "a + 6 IN [1, 3..5, 9]", 1, ""},
+        {kPascal, "300 IN [1, 3..5, 9]", 0, ""},   // beyond what a set holds
+        {kPascal, "a IN b", 0, "#hll_notset"},
+        {kPascal, "[1, 2]", 0, "#hll_notset"},      // no set type to build
         {kPascal, "grid[1, 2]", 110, ""},       // each subscript indexes what the one before selected
         {kPascal, "grid[1][2] + grid[0, 7]", 217, ""},
         {kPascal, "p^.val", 11, ""},

@@ -34,6 +34,7 @@
 #include "win/store_win.h"
 #include "win/form.h"
 #include "win/guievent.h"
+#include "win/menu.h"
 #include "win/msgline.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -208,7 +209,79 @@ int Redraw(WindowRecord* w) {
 
 // A press in a view, watch or reference window: on a node's tree markers it opens or closes the
 // node; elsewhere the element under the cell becomes the selected expression, its value shown.
-int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cell) {
+// The format menu of a node line and the line it acts on.
+struct FormatSelection {
+    WindowRecord* window = nullptr;
+    int slot = -1, line = 0;
+    std::uint32_t views = 0;
+    bool leaf = false;
+};
+FormatSelection g_formatSelection;
+
+int ApplyFormat(CommandValue kind);
+#define FORMAT_ITEM(kind, label) {CMD_SOFTKEY, "", "", "         ", kind, ApplyFormat, label}
+LocalMenuEntry kFormatMenu[] = {
+    FORMAT_ITEM(VL_CONTENT, "Content"),  FORMAT_ITEM(VL_CONTENT_LINE, "Content Line"), FORMAT_ITEM(VL_DERIVED, "Derived"),
+    FORMAT_ITEM(VL_STRING, "String"),    FORMAT_ITEM(VL_FIRST5, "First 5"),           FORMAT_ITEM(VL_FIRST100, "First 100"),
+    FORMAT_ITEM(VL_DUMP, "Dump"),        FORMAT_ITEM(VL_DECIMAL, "Decimal"),          FORMAT_ITEM(VL_HEX, "Hex"),
+    FORMAT_ITEM(VL_ASCII, "Ascii"),      {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef FORMAT_ITEM
+
+bool Offered(std::uint32_t views, std::uint32_t kind) { return (views >> kind) & 1; }
+
+// The line's state byte of the selected node, grown when needed; null when the entry is gone.
+std::uint8_t* SelectedLineState() {
+    const FormatSelection& s = g_formatSelection;
+    VarWindow* v = HLL_VarWindowOf(s.window);
+    if (!v || s.slot < 0 || s.slot >= v->count) return nullptr;
+    VarEntry& e = *v->slots[static_cast<std::size_t>(s.slot)];
+    HLL_SetOwningFormat(&e.format);
+    const int grown = HLL_GrowLineState(s.line);
+    HLL_SetOwningFormat(&HLL_DefaultFormat());
+    return grown ? &e.format.lineStates[s.line] : nullptr;
+}
+
+// Items the line does not offer are greyed; its view and its radix are ticked.
+void PrepareFormatMenu() {
+    const std::uint8_t* state = SelectedLineState();
+    const std::uint8_t view = state ? static_cast<std::uint8_t>(*state & VL_VIEW_MASK) : 0;
+    const std::uint8_t radix = state ? static_cast<std::uint8_t>(*state & VL_RADIX_MASK) : 0;
+    for (LocalMenuEntry& e : kFormatMenu) {
+        if (!e.flags) break;
+        const auto kind = static_cast<std::uint32_t>(e.value);
+        e.flags = CMD_SOFTKEY;
+        const bool isRadix = kind & VL_RADIX_MASK;
+        if (!isRadix && !Offered(g_formatSelection.views, kind) && !(kind == VL_CONTENT && g_formatSelection.leaf))
+            e.flags |= CMD_LOCKED;
+        if (isRadix ? kind == radix : kind == view) e.flags |= WIN_MENU_ENTRY_CHECKED;
+    }
+}
+
+// A view the line has goes off, another one replaces it; Content opens or closes a node and
+// steps a leaf's radix; a radix item sets the line's radix or takes it back.
+int ApplyFormat(CommandValue value) {
+    std::uint8_t* state = SelectedLineState();
+    if (!state) return 1;
+    const auto kind = static_cast<std::uint8_t>(value);
+    std::uint8_t view = static_cast<std::uint8_t>(*state & VL_VIEW_MASK), radix = static_cast<std::uint8_t>(*state & VL_RADIX_MASK);
+    const FormatSelection& s = g_formatSelection;
+    if (kind & VL_RADIX_MASK) {
+        radix = radix == kind ? 0 : kind;
+    } else if (kind == VL_CONTENT && !Offered(s.views, VL_CONTENT)) {
+        radix = static_cast<std::uint8_t>((radix + VL_DECIMAL) & VL_RADIX_MASK);
+    } else if (kind == VL_CONTENT) {
+        view = view == VL_CONTENT ? kClosedNode : static_cast<std::uint8_t>(VL_CONTENT);
+    } else if (Offered(s.views, kind)) {
+        view = view == kind ? 0 : kind;
+    }
+    *state = static_cast<std::uint8_t>(view | radix);
+    if (*state == 0) *state = kClosedNode;
+    s.window->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
+int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cell, bool context) {
     int first = 0, slot = 0;
     for (; slot < v.count && line >= first + v.slots[static_cast<std::size_t>(slot)]->lines; ++slot)
         first += v.slots[static_cast<std::size_t>(slot)]->lines;
@@ -220,6 +293,14 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
     HLL_ArmHitTest(line, column, marker, HLL_PascalLike());
     Redraw(w);
     const HllHit hit = HLL_TakeHitTest();
+    if (marker && context) {
+        // The local menu of a node line changes how that line shows.
+        if (!hit.found) return 1;
+        g_formatSelection = FormatSelection{w, slot, hit.lineIndex, hit.views, hit.leaf};
+        PrepareFormatMenu();
+        w->localMenu = kFormatMenu;
+        return 1;
+    }
     if (marker) {
         if (!hit.found || !hit.node) return 1;
         // The marker shows the node's state: '-' open, '+' closed; a state of 0 is untouched.
@@ -307,7 +388,9 @@ int WindowProc(WindowRecord* w, int message) {
     int column = 0, line = 0;
     ScreenCell cell = 0;
     if (!WIN_CursorContentCell(w, &column, &line, &cell)) return 0;
-    const int r = SelectAt(w, v, column, line, cell);
+    // A node line's menu is the format menu (SelectAt puts it in place), any other the Variable menu.
+    if (message == WIN_MSG_CONTEXT) w->localMenu = kVariableMenu;
+    const int r = SelectAt(w, v, column, line, cell, message == WIN_MSG_CONTEXT);
     // The local menu opens on what the press selected.
     return message == WIN_MSG_CONTEXT ? 0 : r;
 }

@@ -455,6 +455,46 @@ TEST_F(VarHeader, TheFormatDialogChangesTheSelectedEntry) {
     EXPECT_EQ(rows()[1], "  ( 0x3,");
 }
 
+// The local menu on a node line's markers is the format menu: the views the line offers, String
+// twice back to what it was; a leaf takes a radix.
+TEST_F(VarHeader, TheFormatMenuChangesTheNodeLine) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.View values total"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto row = [&](int line) {
+        Refresh();
+        std::string r = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines + line);
+        return r.erase(r.find_last_not_of(' ') + 1);
+    };
+    auto menuOn = [&](int line) {
+        WIN_HandleMouseEvent(w->slotId, 1, w->geometry.fixedColumns * w->cellWidth + 1, (w->geometry.headerLines + line) * w->cellHeight + 1);
+        Refresh();
+        return GUI_MenuText(GUI_MenuModel().popup);
+    };
+    auto choose = [&](const char* label) {
+        for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e)
+            if (std::strcmp(e->help, label) == 0) return e->handler(e->value);
+        ADD_FAILURE() << "no item " << label;
+        return 0;
+    };
+    const std::string plain = row(0);
+    const std::string menu = menuOn(0);
+    EXPECT_NE(menu.find("String"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("Add to Watch"), std::string::npos) << "the format menu, not the Variable menu";
+    choose("String");
+    EXPECT_NE(row(0), plain);
+    menuOn(0);
+    choose("String");
+    EXPECT_EQ(row(0), plain);
+    menuOn(1);
+    choose("Hex");
+    EXPECT_EQ(row(1), "[ total = 0x0E") << "the marker shows the line's own radix";
+    // Elsewhere the Variable menu.
+    WIN_HandleMouseEvent(w->slotId, 1, (w->geometry.fixedColumns + 4) * w->cellWidth + 1, (w->geometry.headerLines + 1) * w->cellHeight + 1);
+    Refresh();
+    EXPECT_NE(GUI_MenuText(GUI_MenuModel().popup).find("Add to Watch"), std::string::npos);
+}
+
 // The local menu of a Var window acts on what the press under it selected.
 TEST_F(VarHeader, TheVariableMenuActsOnTheSelection) {
     ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");

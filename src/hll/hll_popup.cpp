@@ -168,10 +168,13 @@ PopupAction HLL_PopupAction(int code) {
             if (!f.hasProgramAddress) return {};
             SYM_FormatAddressLine(line, f.programAddress);
             return run("Var.Break.Set " + std::string(line) + (code == 53 ? "; /VarRead " : "; /VarWrite ") + expr + "; /DIALOG");
-        case 55:
-            if (!f.hasProgramAddress) return {};
-            SYM_FormatAddressLine(line, f.programAddress);
+        case 55: case 56: {
+            // Here: the line of the program address; Next: the line after it, when there is one.
+            std::uint32_t at = f.programAddress;
+            if (!f.hasProgramAddress || (code == 56 && !SYM_NextLineAddress(&at, 0))) return {};
+            SYM_FormatAddressLine(line, at);
             return run("Break.Set " + std::string(line) + " /VCOND " + expr + "; /DIALOG");
+        }
         case 57: return run("Var.Break.Set " + sw + expr + "; /R /VCOND " + expr + "; /DIALOG");
         case 58: return run("Var.Break.Set " + sw + expr + "; /W /VCOND " + expr + "; /DIALOG");
         default: return {};

@@ -15,6 +15,7 @@
 #include "win/guievent.h"
 #include "win/input_queue.h"
 #include "win/winmgr.h"
+#include "hll/hll_popup.h"
 #include "hll/hll_varcmds.h"
 #include "core/cmdline.h"
 
@@ -279,6 +280,13 @@ TEST_F(ListWindowTest, APressOnASourceRowSelectsTheVariableUnderIt) {
         return items;
     };
     EXPECT_NE(menuOn(row, text.find("table")).find("[:varwatch]&Add to Watch Window|"), std::string::npos);
+    // Its breakpoints with a condition go to the row's line, or to the line after it.
+    const std::string here = HLL_PopupAction(55).text, next = HLL_PopupAction(56).text;
+    for (const std::string& b : {here, next}) {
+        EXPECT_EQ(b.rfind("Break.Set ", 0), 0u) << b;
+        EXPECT_NE(b.find(" /VCOND table; /DIALOG"), std::string::npos) << b;
+    }
+    EXPECT_NE(here, next);
     int code = -1;
     for (int r = 0; r < 70 && code < 0; ++r)
         if (LIST_Rows(w)[static_cast<std::size_t>(r)].line == 0) code = r;

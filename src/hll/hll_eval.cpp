@@ -167,9 +167,7 @@ HllValue* Assignment(const HllCode* code, int* pc, int mode) {
     return HLL_Assign(l, r);
 }
 
-HllValue* Indexing(const HllCode* code, int* pc, int mode) {
-    HllValue* a = HLL_EvalOperand(nullptr, code, pc, mode);
-    HllValue* i = HLL_EvalOperand(nullptr, code, pc, mode);
+HllValue* IndexValue(HllValue* a, HllValue* i, int mode) {
     HllType* at = HLL_Resolve(a->type);
     if (i->type->typeKind == HK_RANGEVALUE || at->typeKind == HK_EXTRACT) {
         HllValue* b = HLL_PointerTarget(nullptr, a);
@@ -215,6 +213,79 @@ HllValue* Indexing(const HllCode* code, int* pc, int mode) {
         return a;
     }
     return HLL_Index(a, i, nullptr);
+}
+
+HllValue* Indexing(const HllCode* code, int* pc, int mode) {
+    HllValue* a = HLL_EvalOperand(nullptr, code, pc, mode);
+    HllValue* i = HLL_EvalOperand(nullptr, code, pc, mode);
+    return IndexValue(a, i, mode);
+}
+
+// a[i, j] (also a(i, j) in PL/M): each subscript indexes what the one before selected.
+HllValue* MultiIndexing(const HllCode* code, int* pc, int mode) {
+    const int n = static_cast<int>(Cells(code)[*pc + 1].w[0]);
+    *pc += 3;
+    HllValue* a = HLL_EvalOperand(nullptr, code, pc, mode);
+    for (int k = 0; k < n; ++k) a = IndexValue(a, HLL_EvalOperand(nullptr, code, pc, mode), mode);
+    return a;
+}
+
+HllValue* Call(const HllCode* code, int* pc, int mode);
+
+constexpr std::uint32_t kSetBytes = 32;   // a set holds the members 0 to 255
+
+// The set of the values of a type, for a constructor on the right of IN.
+HllType* SetOf(HllType* element) {
+    auto* t = static_cast<HllType*>(HLL_ScratchAlloc(sizeof(HllType)));
+    std::memset(t, 0, sizeof *t);
+    t->typeKind = HK_SET;
+    t->size = kSetBytes;
+    t->kindData = element;
+    return t;
+}
+
+// [e0, e1..e2, ...]: the set of the expected set type with the bits of every element or range.
+HllValue* SetConstructor(HllType* expected, const HllCode* code, int* pc, int mode) {
+    const int n = static_cast<int>(Cells(code)[*pc + 1].w[0]) + 1;
+    *pc += 3;
+    HllType* t = expected ? HLL_Resolve(expected) : nullptr;
+    if (!t || t->typeKind != HK_SET) HLL_RaiseError("#hll_notset");
+    HllValue* set = mode == HLL_EVALUATE ? HLL_NewValue(t) : HLL_NewTypeOnlyValue(t, HLL_STORE_NONE);
+    const int capacity = 8 * static_cast<int>(std::min<std::uint32_t>(t->size, HLL_CACHE_SIZE));
+    for (int k = 0; k < n; ++k) {
+        HllValue* e = HLL_EvalTree(static_cast<HllType*>(t->kindData), code, pc, mode);
+        if (mode != HLL_EVALUATE) continue;
+        std::int32_t low = 0, high = 0;
+        if (HLL_Resolve(e->type)->typeKind == HK_RANGEVALUE) HLL_RangeBounds(e, &low, &high);
+        else low = high = HLL_ValueObjectToInt32(e);
+        for (std::int32_t b = std::max(low, 0); b <= high && b < capacity; ++b)
+            set->cache[b / 8] = static_cast<std::uint8_t>(set->cache[b / 8] | (1u << (b % 8)));
+    }
+    return set;
+}
+
+// e IN s: whether bit e of the set is set.
+HllValue* Membership(const HllCode* code, int* pc, int mode) {
+    ++*pc;
+    HllValue* e = HLL_EvalTree(nullptr, code, pc, mode);
+    HllValue* s = HLL_EvalTree(SetOf(e->type), code, pc, mode);
+    if (mode == HLL_SKIP) return Placeholder();
+    HllType* t = HLL_Resolve(s->type);
+    if (!t || t->typeKind != HK_SET) HLL_RaiseError("#hll_notset");
+    if (mode == HLL_TYPE_ONLY) return HLL_NewTypeOnlyValue(HLL_Builtin(1), e->storage);
+    const std::int64_t k = HLL_ValueObjectToInt64(e);
+    const int size = static_cast<int>(std::min<std::uint32_t>(t->size, HLL_CACHE_SIZE));
+    const std::uint8_t* bytes = HLL_ValueBytes(s, 0, size);
+    const bool member = bytes && k >= 0 && k < 8 * size && (bytes[k / 8] >> (k % 8)) & 1;
+    return HLL_NewIntValue(HLL_Builtin(1), member ? 1 : 0);
+}
+
+// PL/M's f(a) calls f, or indexes it when it is an array.
+HllValue* CallOrIndex(const HllCode* code, int* pc, int mode) {
+    int at = *pc + 3;
+    HllType* t = HLL_Resolve(HLL_EvalTree(nullptr, code, &at, HLL_TYPE_ONLY)->type);
+    const bool array = t && (t->typeKind == HK_ARRAY || t->typeKind == HK_PACKED || t->typeKind == HK_EXTRACT);
+    return array ? MultiIndexing(code, pc, mode) : Call(code, pc, mode);
 }
 
 // The object of a member access at pc (a DOT or ARROW node): moved to the qualifier's base when
@@ -512,6 +583,10 @@ HllValue* HLL_EvalTree(HllType* expected, const HllCode* code, int* pc, int mode
         HLL_EvalTree(nullptr, code, pc, mode);
         return HLL_EvalTree(expected, code, pc, mode);
     case HOP_INDEX: ++*pc; return Indexing(code, pc, mode);
+    case HOP_MINDEX: return MultiIndexing(code, pc, mode);
+    case HOP_SET: return SetConstructor(expected, code, pc, mode);
+    case HOP_IN: return Membership(code, pc, mode);
+    case HOP_CALLINDEX: return CallOrIndex(code, pc, mode);
     case HOP_OPASSIGN: {
         const int sub = static_cast<int>(c[start + 1].w[0]);
         *pc += 3;

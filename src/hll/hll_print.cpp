@@ -777,6 +777,26 @@ void PrintAggregate(HllValue* v, HllType* s, int offset, bool basePart, int open
 
 // --- Dispatch -----------------------------------------------------------------------------------
 
+// The views a node's line offers: a pointer its content, its first elements and a dump; an
+// array its content and first elements; either a string of 1- or 2-byte elements. A structure
+// opens and closes by its marker alone; anything else is a leaf.
+void NoteNodeViews(const HllType* t) {
+    constexpr auto bit = [](int kind) { return 1u << kind; };
+    const HllType* element = nullptr;
+    std::uint32_t views = 0;
+    if (t->typeKind == HK_POINTER) {
+        element = Target(t);
+        views = bit(VL_CONTENT) | bit(VL_CONTENT_LINE) | bit(VL_FIRST5) | bit(VL_FIRST100) | bit(VL_DUMP);
+    } else if (t->typeKind == HK_ARRAY || t->typeKind == HK_EXTRACT || t->typeKind == HK_PACKED) {
+        element = HLL_Resolve(static_cast<const HllArrayBounds*>(t->kindData)->element);
+        views = bit(VL_CONTENT) | bit(VL_CONTENT_LINE) | bit(VL_FIRST5) | bit(VL_FIRST100);
+    }
+    if (element && (element->size == 1 || element->size == 2)) views |= bit(VL_STRING);
+    g_hit.hit.views = views;
+    g_hit.hit.leaf = t->typeKind != HK_POINTER && t->typeKind != HK_ARRAY && t->typeKind != HK_EXTRACT &&
+                     t->typeKind != HK_PACKED && t->typeKind != HK_STRUCT && t->typeKind != HK_UNION;
+}
+
 bool NeedsBytes(std::uint8_t k) {
     return k != HK_ARRAY && k != HK_EXTRACT && k != HK_PACKED && k != HK_STRUCT && k != HK_UNION && k != HK_STRING;
 }
@@ -796,8 +816,10 @@ void PrintValueOf(HllValue* v, HllType* type, int offset, int open, int recursiv
     const std::uint8_t radix = Sw(VF_TREE) ? static_cast<std::uint8_t>(LineState(index) & VL_RADIX_MASK) : 0;
     if (Markers(open)) DrawMarker(radix ? '[' : '(', mode);
     const bool nodeKind = k == HK_POINTER || k == HK_ARRAY || k == HK_EXTRACT || k == HK_STRUCT || k == HK_UNION;
-    if (g_hit.armed && g_hit.marker && !g_hit.hit.found && line == g_hit.line && Markers(open) && !(mode & HLL_MODE_MARKED))
+    if (g_hit.armed && g_hit.marker && !g_hit.hit.found && line == g_hit.line && Markers(open) && !(mode & HLL_MODE_MARKED)) {
         NoteHit(nodeKind, index);
+        NoteNodeViews(t);
+    }
     const int startColumn = g_hit.nameLine == line && g_hit.nameColumn >= 0 ? g_hit.nameColumn : Column();
     g_hit.nameLine = g_hit.nameColumn = -1;
     const std::uint8_t* bytes = nullptr;

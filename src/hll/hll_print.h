@@ -64,6 +64,10 @@ struct HllHit {
     bool found = false;
     bool node = false;            // a marker click on a pointer, array or structure
     int lineIndex = 0;            // the node's line counted from the entry's first line
+    // A marker click: the views the node's line offers (VL_* kinds as bits 1 << kind); a scalar's
+    // line is a leaf, which only takes a radix.
+    std::uint32_t views = 0;
+    bool leaf = false;
     std::string prefix, suffix;
 };
 void HLL_ArmHitTest(int line, int column, bool marker, bool pascal);

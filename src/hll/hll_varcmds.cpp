@@ -118,7 +118,7 @@ int CmdEvaluate(CommandValue mode) {
 }
 
 std::string g_selected;
-bool g_selectedPointer = false;
+HllSelectionFacts g_facts;
 // The Modula-2, Pascal, PL/M, Ada and CHILL flags of a language.
 constexpr std::uint32_t kPascalLikeFlags = 0xBC;
 
@@ -312,9 +312,48 @@ std::vector<VarArgument> HLL_ReadVarArguments(int limit) {
 
 const CommandEntry* HLL_VarCommands() { return g_varCommands; }
 
+namespace {
+
+// What the evaluated selection is: its kind, the bounds and element of an array, extract or packed
+// array, the target of a pointer, and where it lies in memory.
+void TakeFacts(HllValue* v) {
+    const HllType* t = HLL_Resolve(v->type);
+    if (!t) return;
+    g_facts.resultKind = t->typeKind;
+    if (t->typeKind == HK_ARRAY || t->typeKind == HK_PACKED || t->typeKind == HK_EXTRACT) {
+        const auto* b = static_cast<const HllArrayBounds*>(t->kindData);
+        g_facts.lower = b->lower;
+        g_facts.count = static_cast<std::int64_t>(b->upper) - b->lower + 1;
+        if (t->typeKind == HK_EXTRACT) {
+            const auto* x = static_cast<const HllExtractBounds*>(t->kindData);
+            g_facts.lower = x->first;
+            g_facts.count = static_cast<std::int64_t>(x->last) - x->first + 1;
+        }
+        if (const HllType* e = HLL_Resolve(b->element)) {
+            g_facts.elementKind = e->typeKind;
+            g_facts.elementSize = e->size;
+        }
+    } else if (t->typeKind == HK_POINTER) {
+        if (const HllType* e = HLL_Resolve(static_cast<HllType*>(t->kindData))) {
+            g_facts.elementKind = e->typeKind;
+            g_facts.elementSize = e->size;
+        }
+    }
+    AddressValue start{};
+    if (const std::uint32_t size = HLL_GetLvalueRange(&start)) {
+        g_facts.memory = true;
+        g_facts.start = start;
+        g_facts.end = AddressValue{start.offset + size - 1, start.access};
+    }
+}
+
+}  // namespace
+
 int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format) {
     g_selected = text;
-    g_selectedPointer = false;
+    g_facts = HllSelectionFacts{};
+    g_facts.format = HLL_SwitchesOf(format);
+    g_facts.hasFormat = true;
     HLL_CurrentFormat() = HLL_SwitchesOf(format);
     HLL_CurrentFormat().sw[VF_OPEN] = static_cast<std::int8_t>(VAR_OPEN_SELECTION);
     HLL_CurrentFormat().sw[VF_SPOTLIGHT] = 0;
@@ -322,8 +361,7 @@ int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format) {
     CellLine line(HLL_MessageColours());
     const int r = HLL_RunExpression(text.c_str(), text.size(), VAR_OPEN_SELECTION, [&] {
         HLL_ParseAndEvaluateLvalue();
-        const HllType* t = HLL_Resolve(Result()->type);
-        g_selectedPointer = t && t->typeKind == HK_POINTER;
+        TakeFacts(Result());
         HLL_PrintEntryLine(text.c_str(), Result());
     });
     if (r != 1) {
@@ -337,9 +375,14 @@ int HLL_ShowExpressionValue(const std::string& text, const VarFormat& format) {
 const std::string& HLL_SelectedExpression() { return g_selected; }
 void HLL_SelectExpression(const std::string& text) {
     g_selected = text;
-    g_selectedPointer = false;
+    g_facts = HllSelectionFacts{};
 }
-bool HLL_SelectionIsPointer() { return g_selectedPointer; }
+bool HLL_SelectionIsPointer() { return g_facts.resultKind == HK_POINTER; }
+const HllSelectionFacts& HLL_SelectionFacts() { return g_facts; }
+void HLL_SetSelectionProgramAddress(std::uint32_t address) {
+    g_facts.hasProgramAddress = true;
+    g_facts.programAddress = address;
+}
 
 bool HLL_SelectionValueText(std::string* out) {
     if (g_selected.empty()) return false;
@@ -364,11 +407,6 @@ bool HLL_PascalLike() {
     return f && (f->languageFlags & kPascalLikeFlags);
 }
 
-void HLL_EditSelectionValue() {
-    if (g_selected.empty()) return;
-    WIN_EditCommandText("V ", (g_selected + (HLL_PascalLike() ? " := " : " = ")).c_str(), -1);
-}
-
 void HLL_SetVarDumpHandler(CommandHandler handler) {
     for (CommandEntry* e = g_varCommands; e->flags; ++e)
         if (e->keyword && std::strcmp(e->keyword, "DUMP") == 0) e->handler = handler;
@@ -384,7 +422,7 @@ VarCallAddress HLL_CallAddress() { return g_var.call; }
 
 void HLL_ResetVarCommands() {
     g_selected.clear();
-    g_selectedPointer = false;
+    g_facts = HllSelectionFacts{};
     g_var.call = VarCallAddress{};
     g_var.messageCount = 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "debug/address.h"
 #include "hll/hll_format.h"
 
 // The Var group's table; Var.DUMP runs the handler the memory views give.
@@ -39,10 +40,22 @@ void HLL_SelectExpression(const std::string& text);
 bool HLL_SelectionValueText(std::string* out);
 // The selection's value is a pointer (as its last evaluation found).
 bool HLL_SelectionIsPointer();
+// What the last evaluation of the selection found, and what its window told of it.
+struct HllSelectionFacts {
+    int resultKind = -1;                 // the kind of the value's type; -1 not evaluated
+    std::int64_t lower = 0, count = 0;   // an array, extract or packed array: its bounds
+    int elementKind = -1;                // an array's element, a pointer's target
+    std::uint32_t elementSize = 0;
+    bool memory = false;                 // an object in memory, from start to end
+    AddressValue start{}, end{};
+    bool hasFormat = false;              // the format of the entry it came from
+    VarFormat format{};
+    bool hasProgramAddress = false;      // the program address of the source line it was taken from
+    std::uint32_t programAddress = 0;
+};
+const HllSelectionFacts& HLL_SelectionFacts();
+void HLL_SetSelectionProgramAddress(std::uint32_t address);
 // The current language is one of the Pascal-like ones (Modula-2, Pascal, PL/M, Ada, CHILL).
 bool HLL_PascalLike();
-// Opens the command line to set the selection's value: "V " and "expr = " (":= " in a
-// Pascal-like language).
-void HLL_EditSelectionValue();
 
 void HLL_ResetVarCommands();

@@ -20,6 +20,7 @@
 #include "debug/device.h"
 #include "hll/hll_entries.h"
 #include "hll/hll_frame.h"
+#include "hll/hll_popup.h"
 #include "hll/hll_print.h"
 #include "hll/hll_typeprint.h"
 #include "hll/hll_vardialog.h"
@@ -33,6 +34,8 @@
 #include "win/store_win.h"
 #include "win/form.h"
 #include "win/guievent.h"
+#include "win/menu.h"
+#include "win/msgline.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -206,7 +209,79 @@ int Redraw(WindowRecord* w) {
 
 // A press in a view, watch or reference window: on a node's tree markers it opens or closes the
 // node; elsewhere the element under the cell becomes the selected expression, its value shown.
-int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cell) {
+// The format menu of a node line and the line it acts on.
+struct FormatSelection {
+    WindowRecord* window = nullptr;
+    int slot = -1, line = 0;
+    std::uint32_t views = 0;
+    bool leaf = false;
+};
+FormatSelection g_formatSelection;
+
+int ApplyFormat(CommandValue kind);
+#define FORMAT_ITEM(kind, label) {CMD_SOFTKEY, "", "", "         ", kind, ApplyFormat, label}
+LocalMenuEntry kFormatMenu[] = {
+    FORMAT_ITEM(VL_CONTENT, "Content"),  FORMAT_ITEM(VL_CONTENT_LINE, "Content Line"), FORMAT_ITEM(VL_DERIVED, "Derived"),
+    FORMAT_ITEM(VL_STRING, "String"),    FORMAT_ITEM(VL_FIRST5, "First 5"),           FORMAT_ITEM(VL_FIRST100, "First 100"),
+    FORMAT_ITEM(VL_DUMP, "Dump"),        FORMAT_ITEM(VL_DECIMAL, "Decimal"),          FORMAT_ITEM(VL_HEX, "Hex"),
+    FORMAT_ITEM(VL_ASCII, "Ascii"),      {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef FORMAT_ITEM
+
+bool Offered(std::uint32_t views, std::uint32_t kind) { return (views >> kind) & 1; }
+
+// The line's state byte of the selected node, grown when needed; null when the entry is gone.
+std::uint8_t* SelectedLineState() {
+    const FormatSelection& s = g_formatSelection;
+    VarWindow* v = HLL_VarWindowOf(s.window);
+    if (!v || s.slot < 0 || s.slot >= v->count) return nullptr;
+    VarEntry& e = *v->slots[static_cast<std::size_t>(s.slot)];
+    HLL_SetOwningFormat(&e.format);
+    const int grown = HLL_GrowLineState(s.line);
+    HLL_SetOwningFormat(&HLL_DefaultFormat());
+    return grown ? &e.format.lineStates[s.line] : nullptr;
+}
+
+// Items the line does not offer are greyed; its view and its radix are ticked.
+void PrepareFormatMenu() {
+    const std::uint8_t* state = SelectedLineState();
+    const std::uint8_t view = state ? static_cast<std::uint8_t>(*state & VL_VIEW_MASK) : 0;
+    const std::uint8_t radix = state ? static_cast<std::uint8_t>(*state & VL_RADIX_MASK) : 0;
+    for (LocalMenuEntry& e : kFormatMenu) {
+        if (!e.flags) break;
+        const auto kind = static_cast<std::uint32_t>(e.value);
+        e.flags = CMD_SOFTKEY;
+        const bool isRadix = kind & VL_RADIX_MASK;
+        if (!isRadix && !Offered(g_formatSelection.views, kind) && !(kind == VL_CONTENT && g_formatSelection.leaf))
+            e.flags |= CMD_LOCKED;
+        if (isRadix ? kind == radix : kind == view) e.flags |= WIN_MENU_ENTRY_CHECKED;
+    }
+}
+
+// A view the line has goes off, another one replaces it; Content opens or closes a node and
+// steps a leaf's radix; a radix item sets the line's radix or takes it back.
+int ApplyFormat(CommandValue value) {
+    std::uint8_t* state = SelectedLineState();
+    if (!state) return 1;
+    const auto kind = static_cast<std::uint8_t>(value);
+    std::uint8_t view = static_cast<std::uint8_t>(*state & VL_VIEW_MASK), radix = static_cast<std::uint8_t>(*state & VL_RADIX_MASK);
+    const FormatSelection& s = g_formatSelection;
+    if (kind & VL_RADIX_MASK) {
+        radix = radix == kind ? 0 : kind;
+    } else if (kind == VL_CONTENT && !Offered(s.views, VL_CONTENT)) {
+        radix = static_cast<std::uint8_t>((radix + VL_DECIMAL) & VL_RADIX_MASK);
+    } else if (kind == VL_CONTENT) {
+        view = view == VL_CONTENT ? kClosedNode : static_cast<std::uint8_t>(VL_CONTENT);
+    } else if (Offered(s.views, kind)) {
+        view = view == kind ? 0 : kind;
+    }
+    *state = static_cast<std::uint8_t>(view | radix);
+    if (*state == 0) *state = kClosedNode;
+    s.window->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
+int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cell, bool context) {
     int first = 0, slot = 0;
     for (; slot < v.count && line >= first + v.slots[static_cast<std::size_t>(slot)]->lines; ++slot)
         first += v.slots[static_cast<std::size_t>(slot)]->lines;
@@ -218,6 +293,14 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
     HLL_ArmHitTest(line, column, marker, HLL_PascalLike());
     Redraw(w);
     const HllHit hit = HLL_TakeHitTest();
+    if (marker && context) {
+        // The local menu of a node line changes how that line shows.
+        if (!hit.found) return 1;
+        g_formatSelection = FormatSelection{w, slot, hit.lineIndex, hit.views, hit.leaf};
+        PrepareFormatMenu();
+        w->localMenu = kFormatMenu;
+        return 1;
+    }
     if (marker) {
         if (!hit.found || !hit.node) return 1;
         // The marker shows the node's state: '-' open, '+' closed; a state of 0 is untouched.
@@ -236,49 +319,23 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
     return 1;
 }
 
-// The "Variable" menu: commands on the selected expression, under the switches of the entry it
-// came from.
-std::string Switched(const std::string& command, bool open) {
-    std::string text = command;
-    const VarWindow* v = HLL_VarWindowOf(WIN_CurrentWindow());
-    const VarFormat* f = v && v->selectedSlot >= 0 && v->selectedSlot < v->count
-                             ? &v->slots[static_cast<std::size_t>(v->selectedSlot)]->format
-                             : nullptr;
-    HLL_AppendFormatSwitches(text, f, HLL_SelectedExpression().c_str());
-    if (open) text += "%open ";
-    return text + HLL_SelectedExpression();
-}
-int RunSelected(const std::string& command) {
-    if (HLL_SelectedExpression().empty()) return 1;
-    WIN_RunWindowCommand(command.c_str());
-    return 1;
-}
-int MenuAddToWatch(CommandValue) {
-    if (!FindWatch() && !HLL_SelectedExpression().empty()) WIN_RunWindowCommand("Var.Watch");
-    return RunSelected(Switched("V.AW ", false));
-}
-int MenuView(CommandValue) { return RunSelected(Switched("Var.View ", true)); }
-int MenuSetValue(CommandValue) {
-    HLL_EditSelectionValue();
-    return 1;
-}
-int MenuTable(CommandValue) {
-    // A pointer is shown as the first elements it points to.
-    std::string command = Switched("Var.TAB ", false);
-    if (HLL_SelectionIsPointer()) command += "[0..10000]";
-    return RunSelected(command);
-}
 int FormatDialogOf(WindowRecord* w) {
     if (VarWindow* v = HLL_VarWindowOf(w); v && v->selectedSlot >= 0 && v->selectedSlot < v->count)
         HLL_FormatDialog(v->slots[static_cast<std::size_t>(v->selectedSlot)].get(), w);
     return 1;
 }
 int MenuFormat(CommandValue) { return FormatDialogOf(WIN_CurrentWindow()); }
+int MenuAction(CommandValue code) { return HLL_PopupCommand(static_cast<int>(code)); }
+// The "Variable" menu: actions on the selected expression, under the switches of the entry it
+// came from.
 const LocalMenuEntry kVariableMenu[] = {
-    {CMD_SOFTKEY, "", "", "  V.AW   ", 10, MenuAddToWatch, "[:varwatch]&Add to Watch Window"},
-    {CMD_SOFTKEY, "", "", "  V.V    ", 3, MenuView, "[:var]&View in Window"},
-    {CMD_SOFTKEY, "", "", "  V.SET  ", 2, MenuSetValue, "[:varsetex]Set Value..."},
-    {CMD_SOFTKEY, "", "", "  V.TAB  ", 43, MenuTable, "[:vartab]View &Table"},
+    {CMD_SOFTKEY, "", "", "  V.AW   ", 10, MenuAction, "[:varwatch]&Add to Watch Window"},
+    {CMD_SOFTKEY, "", "", "  V.V    ", 3, MenuAction, "[:var]&View in Window"},
+    {CMD_SOFTKEY, "", "", "  V.SET  ", 2, MenuAction, "[:varsetex]Set Value..."},
+    {CMD_SOFTKEY, "", "", "  V.MOD  ", 50, MenuAction, "[:varmodifyex]Modify Value..."},
+    {CMD_SOFTKEY, "", "", "  V.B.S  ", 48, MenuAction, "[:breaknew]Breakpoint..."},
+    {CMD_SOFTKEY, "", "", "  V.TAB  ", 43, MenuAction, "[:vartab]View &Table"},
+    {CMD_SOFTKEY, "", "", " V.CHAIN ", 44, MenuAction, "[:varchain]View &Chain"},
     {CMD_SOFTKEY, "", "", " Format  ", 21, MenuFormat, "[:wconfig]Format..."},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -331,7 +388,9 @@ int WindowProc(WindowRecord* w, int message) {
     int column = 0, line = 0;
     ScreenCell cell = 0;
     if (!WIN_CursorContentCell(w, &column, &line, &cell)) return 0;
-    const int r = SelectAt(w, v, column, line, cell);
+    // A node line's menu is the format menu (SelectAt puts it in place), any other the Variable menu.
+    if (message == WIN_MSG_CONTEXT) w->localMenu = kVariableMenu;
+    const int r = SelectAt(w, v, column, line, cell, message == WIN_MSG_CONTEXT);
     // The local menu opens on what the press selected.
     return message == WIN_MSG_CONTEXT ? 0 : r;
 }
@@ -548,6 +607,38 @@ const CommandEntry kRefOptions[] = {
 };
 
 }  // namespace
+
+namespace {
+
+// The menu of a function selected in a source: its lines, its symbol information, its name in
+// the sources.
+const LocalMenuEntry kFunctionMenu[] = {
+    {CMD_SOFTKEY, "", "", "  D.L    ", 11, MenuAction, "[:ilist]&List"},
+    {CMD_SOFTKEY, "", "", " V.INFO  ", 42, MenuAction, "[:symbols]View &Info"},
+    {CMD_SOFTKEY, "", "", " D.GREP  ", 41, MenuAction, "[:find]Grep in Sourcefiles"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+const LocalMenuEntry* HLL_PrepareSourceMenu(std::uint32_t programAddress) {
+    // A call is not run to show its value: its function is what was pointed at.
+    const std::string text = HLL_SelectedExpression();
+    const std::size_t call = text.find('(');
+    if (HLL_ShowExpressionValue(text, HLL_DefaultFormat()) < 0 && call != std::string::npos && call > 0)
+        HLL_ShowExpressionValue(text.substr(0, call), HLL_DefaultFormat());
+    HLL_SetSelectionProgramAddress(programAddress);
+    return HLL_SelectionFacts().resultKind == HK_FUNCTION ? kFunctionMenu : kVariableMenu;
+}
+
+int HLL_PopupCommand(int code) {
+    const PopupAction a = HLL_PopupAction(code);
+    if (a.mode == PopupMode::kEdit) WIN_EditCommandText("V ", a.text.c_str(), -1);
+    if (a.mode != PopupMode::kRun && a.mode != PopupMode::kEcho) return 1;
+    if (a.watchFirst && !FindWatch()) WIN_RunWindowCommand("Var.Watch");
+    if (WIN_RunWindowCommand(a.text.c_str()) && a.mode == PopupMode::kEcho) WIN_PrintWarning(a.text.c_str());
+    return 1;
+}
 
 VarWindow* HLL_VarWindowOf(WindowRecord* window) {
     auto it = g_windows.find(window);

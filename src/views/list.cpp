@@ -14,6 +14,7 @@
 #include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "expr/expr.h"
+#include "hll/hll_popup.h"
 #include "hll/hll_select.h"
 #include "hll/hll_varcmds.h"
 #include "link/emu_state.h"
@@ -868,8 +869,15 @@ const LocalMenuEntry kVmButtons[] = {
 // The button bar of the debugger's mode: VM mode has its own.
 const LocalMenuEntry* ButtonBar() { return EMU_VmActive() ? kVmButtons : kButtons; }
 
-// Before the menu opens: the instruction at the selection decides which entries make sense.
-void PrepareMenu() {
+// Before the menu opens: a variable or function in a source row gets the HLL actions on it (its
+// value on the message line); otherwise the instruction at the selection decides which entries
+// make sense.
+void PrepareMenu(WindowRecord* w) {
+    w->localMenu = kLocalMenu;
+    if (g_sel.kind == 3) {
+        w->localMenu = HLL_PrepareSourceMenu(g_sel.address.offset);
+        return;
+    }
     g_sel.hasThere = false;
     for (LocalMenuEntry& e : kLocalMenu)
         if (e.flags) e.flags |= CMD_DISABLED;
@@ -1007,7 +1015,7 @@ int WindowProc(WindowRecord* w, int message) {
     ListWindow* lw = WindowOf(w);
     if (!lw) return 0;
     switch (message) {
-        case 1: PrepareMenu(); return 0;   // left unhandled: the window system opens the pop-up
+        case 1: PrepareMenu(w); return 0;   // left unhandled: the window system opens the pop-up
         case 2: case 5: Select(w); return 1;
         case 13:
             Select(w);
@@ -1043,7 +1051,7 @@ int WindowProc(WindowRecord* w, int message) {
         case 4:
             Select(w);
             // On a variable: its value to be set in the command line.
-            if (g_sel.kind == 3) HLL_EditSelectionValue();
+            if (g_sel.kind == 3) HLL_PopupCommand(HLL_POPUP_SET_VALUE);
             else ToggleBreakpoint();
             return 1;
         case 3: {

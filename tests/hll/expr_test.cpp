@@ -6,6 +6,7 @@
 
 #include "debug/system.h"
 #include "fuzz_support.h"
+#include "hll/hll_format.h"
 #include "hll/hll_class.h"
 #include "hll/hll_code.h"
 #include "hll/hll_entries.h"
@@ -48,8 +49,8 @@ std::uint32_t Get16(std::uint32_t at) { return (g_mem[at] << 8) | g_mem[at + 1];
 // Types of an H8/300-like C program: 2-byte int and pointers, 4-byte long.
 struct Types {
     HllType voidT{}, charT{}, shortT{}, intT{}, longT{}, llT{}, ucharT{}, ushortT{}, uintT{}, ulongT{}, ullT{}, floatT{},
-        doubleT{}, pchar{}, arr8{}, node{}, pnode{};
-    HllArrayBounds arrBounds{};
+        doubleT{}, pchar{}, arr8{}, grid{}, node{}, pnode{};
+    HllArrayBounds arrBounds{}, gridBounds{};
     HllMember nodeMembers[3]{};
 };
 
@@ -108,6 +109,9 @@ class HllExpr : public SymTest {
         t.arrBounds = HllArrayBounds{0, 7, &t.intT, nullptr};
         t.arr8 = Named("int[8]", 4, 16, 1);
         t.arr8.kindData = &t.arrBounds;
+        t.gridBounds = HllArrayBounds{0, 1, &t.arr8, nullptr};   // int[2][8]
+        t.grid = Named("int[2][8]", 4, 32, 1);
+        t.grid.kindData = &t.gridBounds;
         // struct node { int val; struct node *next; int f : 2; unsigned u : 3; }
         t.node = Named("struct node", 6, 6, 4);
         t.pnode = Named("struct node *", 1, 2);
@@ -129,6 +133,7 @@ class HllExpr : public SymTest {
         Static("c", SYM_KIND_VARIABLE, 0x41, 0x104, 0x105, m, &t.intT);
         Static("uc", SYM_KIND_VARIABLE, 0x41, 0x106, 0x106, m, &t.ucharT);
         Static("arr", SYM_KIND_VARIABLE, 0x41, 0x110, 0x11F, m, &t.arr8);
+        Static("grid", SYM_KIND_VARIABLE, 0x41, 0x160, 0x17F, m, &t.grid);
         Static("p", SYM_KIND_VARIABLE, 0x41, 0x120, 0x121, m, &t.pnode);
         Static("n1", SYM_KIND_VARIABLE, 0x41, 0x130, 0x135, m, &t.node);
         Static("ll", SYM_KIND_VARIABLE, 0x41, 0x150, 0x157, m, &t.llT);
@@ -156,6 +161,7 @@ class HllExpr : public SymTest {
         Put16(0x104, 5);
         g_mem[0x106] = 200;
         for (int i = 0; i < 8; ++i) Put16(0x110 + 2 * static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(10 * i));
+        for (int i = 0; i < 16; ++i) Put16(0x160 + 2 * static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(100 + i));
         Put16(0x120, 0x130);
         Put16(0x130, 11);
         Put16(0x132, 0x140);
@@ -596,6 +602,14 @@ TEST_F(HllPascal, ConstantsOperatorsAndErrors) {
         {kPascal, "a <> 3 OR b # 4", 1, ""},   // (a <> (3 OR b)) # 4
         {kPascal, "NOT (a < b)", 0, ""},
         {kPascal, "arr[3]", 30, ""},
+        {kPascal, "3 IN [1, 3..5, 9]", 1, ""},  // a set of elements and ranges
+        {kPascal, "2 IN [1, 3..5, 9]", 0, ""},
+        {kPascal, "a + 6 IN [1, 3..5, 9]", 1, ""},
+        {kPascal, "300 IN [1, 3..5, 9]", 0, ""},   // beyond what a set holds
+        {kPascal, "a IN b", 0, "#hll_notset"},
+        {kPascal, "[1, 2]", 0, "#hll_notset"},      // no set type to build
+        {kPascal, "grid[1, 2]", 110, ""},       // each subscript indexes what the one before selected
+        {kPascal, "grid[1][2] + grid[0, 7]", 217, ""},
         {kPascal, "p^.val", 11, ""},
         {kPascal, "p^.next^.val", 22, ""},
         {kPascal, "n1.val + SIZE(int)", 13, ""},
@@ -613,6 +627,8 @@ TEST_F(HllPascal, ConstantsOperatorsAndErrors) {
         {kPlm, "a PLUS b MINUS 1", 6, ""},
         {kPlm, "a XOR b", 0, ""},
         {kPlm, "a MOD 2", 1, ""},
+        {kPlm, "arr(3)", 30, ""},               // an array is indexed by parentheses too
+        {kPlm, "grid(1, 2) + arr(1)", 120, ""},
     };
     for (const Case& c : cases) {
         Flags(c.flags);
@@ -622,6 +638,14 @@ TEST_F(HllPascal, ConstantsOperatorsAndErrors) {
             EXPECT_EQ(o.value, c.value) << c.text;
         }
     }
+}
+
+// In PL/M a name that is no array is called by its parentheses: without side effects allowed the
+// call is refused.
+TEST_F(HllPascal, PlmParenthesesCallWhatIsNoArray) {
+    Flags(kPlm);
+    EXPECT_EQ(Evaluate("a(1)", VAR_OPEN_SELECTION).key, "#hll_fcnoni");
+    EXPECT_EQ(Evaluate("arr(2)", VAR_OPEN_SELECTION).value, 20);
 }
 
 // Integer constants are unsigned, and int where they are the operand of a unary minus.

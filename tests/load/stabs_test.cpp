@@ -314,7 +314,8 @@ TEST_F(Stabs, SectionStabsWithFunctionRelativeValues) {
     EXPECT_EQ(outer->end, scale->end - 4);
 }
 
-// The type strings of the H8 cross compiler, one LSYM entry each.
+// The type strings of the H8 cross compiler, one LSYM entry each (char and signed char are
+// characters whatever their bounds).
 TEST_F(Stabs, H8CompilerTypeStrings) {
     Aout a;
     a.Stab(0x64, 0, 0, "t.c");
@@ -332,7 +333,7 @@ TEST_F(Stabs, H8CompilerTypeStrings) {
         std::uint32_t size;
     } rowsExpected[] = {
         {"int", 2, 2},           {"unsigned int", 3, 2},           {"long int", 2, 4},
-        {"char", 3, 1},          {"signed char", 2, 1},            {"long long unsigned int", 3, 8},
+        {"char", 18, 1},         {"signed char", 18, 1},           {"long long unsigned int", 3, 8},
         {"long long int", 3, 8}, {"short int", 2, 2},              {"float", 8, 4},
         {"double", 8, 4},        {"struct point", 6, 4},           {"union number", 7, 4},
         {"enum mode", 9, 4},     {"point_t", 6, 4},                {"_Bool", 9, 4},

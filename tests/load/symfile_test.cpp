@@ -38,6 +38,11 @@ TEST_F(SymFile, EmptyFileGivesTheBuiltInTypesAndTheGlobalModule) {
     EXPECT_NE(Find(SYM_IX_MODULES, "Global"), nullptr);
     ProgramFormat* f = SYM_Format(SYM_CurrentFormatIndex());
     ASSERT_NE(f, nullptr);
+    // The language's character slot holds C's char, a character.
+    const HllType* ch = f->builtin[2];
+    ASSERT_NE(ch, nullptr);
+    EXPECT_EQ(std::string(ch->name, ch->nameLength), "char");
+    EXPECT_EQ(ch->typeKind, 18);
 }
 
 TEST_F(SymFile, SymbolLinesAndTheirValues) {

@@ -15,6 +15,7 @@
 #include "win/guievent.h"
 #include "win/input_queue.h"
 #include "win/winmgr.h"
+#include "hll/hll_popup.h"
 #include "hll/hll_varcmds.h"
 #include "core/cmdline.h"
 
@@ -266,6 +267,30 @@ TEST_F(ListWindowTest, APressOnASourceRowSelectsTheVariableUnderIt) {
     w->windowProc(w, 4);
     EXPECT_EQ(WIN_CommandEditPrompt(), "V ");
     EXPECT_EQ(std::string(CBF_CommandLineText()).rfind("table = ", 0), 0u) << CBF_CommandLineText();
+    // The local menu on a variable holds the actions on variables; on an instruction row the
+    // list's own.
+    auto menuOn = [&](int r, std::size_t column) {
+        w->cursorLine = static_cast<std::int16_t>(r);
+        w->cursorColumn = static_cast<std::int16_t>(column);
+        WIN_SetCurrentWindow(w);
+        w->windowProc(w, 2);
+        w->windowProc(w, 1);
+        std::string items;
+        for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e) items += std::string(e->help) + "|";
+        return items;
+    };
+    EXPECT_NE(menuOn(row, text.find("table")).find("[:varwatch]&Add to Watch Window|"), std::string::npos);
+    // Its breakpoints with a condition go to the row's line, or to the line after it.
+    const std::string here = HLL_PopupAction(55).text, next = HLL_PopupAction(56).text;
+    for (const std::string& b : {here, next}) {
+        EXPECT_EQ(b.rfind("Break.Set ", 0), 0u) << b;
+        EXPECT_NE(b.find(" /VCOND table; /DIALOG"), std::string::npos) << b;
+    }
+    EXPECT_NE(here, next);
+    int code = -1;
+    for (int r = 0; r < 70 && code < 0; ++r)
+        if (LIST_Rows(w)[static_cast<std::size_t>(r)].line == 0) code = r;
+    EXPECT_EQ(menuOn(code, 0).find("Add to Watch"), std::string::npos);
     SYM_Reset();
 }
 

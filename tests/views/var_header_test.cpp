@@ -5,6 +5,7 @@
 #include "data_fixture.h"
 #include "core/cmdline.h"
 #include "core/history.h"
+#include "hll/hll_popup.h"
 #include "hll/hll_varcmds.h"
 #include "sym/sym.h"
 #include "views/data_search.h"
@@ -233,6 +234,102 @@ TEST_F(VarHeader, TheBrowsedSymbolBecomesTheInput) {
     EXPECT_EQ(Rows(w), (std::vector<std::string>{"( \\Global\\_total = 14"}));
 }
 
+// The actions on a selection build their commands from its expression, its entry's switches and
+// what its evaluation found: an array is shown whole, a pointer by its first elements, a member
+// as a chain from its object.
+TEST_F(VarHeader, PopupActionsBuildTheirCommands) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    VarFormat typed = HLL_DefaultFormat();   // an entry that shows its type
+    typed.sw[VF_TYPE] = 1;
+    struct Case {
+        const char* expr;
+        bool typed;
+        int code;
+        PopupMode mode;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"total", false, 1, PopupMode::kRun, "V total"},
+        {"total", true, 3, PopupMode::kRun, "Var.View %t %open total"},
+        {"total", false, 2, PopupMode::kEdit, "total = "},
+        {"total", false, 50, PopupMode::kEdit, "total = 14"},
+        {"total", false, 5, PopupMode::kEcho, "V.B.S total; /R"},
+        {"total", false, 8, PopupMode::kEcho, "V.B.D total"},
+        {"total", false, 44, PopupMode::kNone, ""},
+        {"total", false, 43, PopupMode::kRun, "Var.TAB total[0..10000]"},
+        {"values", false, 43, PopupMode::kRun, "Var.TAB values"},
+        {"values", false, 45, PopupMode::kRun, "V.DRAW values"},
+        {"values", false, 47, PopupMode::kRun, "Var.DUMP values; /DIALOG /Word"},
+        {"values", false, 50, PopupMode::kEdit, "values[0..4] = (3, 1, 4, 1, 5)"},
+        {"values[2]", false, 51, PopupMode::kRun, "Var.View %open values"},
+        {"pv", false, 43, PopupMode::kRun, "Var.TAB pv[0..10000]"},
+        {"pv", false, 33, PopupMode::kRun, "Data.dump v.address(\"*pv\") /DIALOG"},
+        {"pv", false, 32, PopupMode::kRun, "Data.List v.address(\"pv\")"},
+        {"head->next", false, 44, PopupMode::kRun, "Var.CHAIN *(head) ;head->next"},
+        {"n1.next", false, 52, PopupMode::kRun, "Var.FCHAIN n1 ;n1.next"},
+        {"n1.next", false, 51, PopupMode::kRun, "Var.View %open n1"},
+        {"n1", false, 41, PopupMode::kRun, "Data.GREP \"n1\" \"\" /Word /Case"},
+        {"n1", false, 53, PopupMode::kNone, ""},   // no program address: no line to break at
+        {"n1", false, 58, PopupMode::kRun, "Var.Break.Set n1; /W /VCOND n1; /DIALOG"},
+        {"n1", false, 99, PopupMode::kNone, ""},
+    };
+    for (const Case& c : cases) {
+        HLL_ShowExpressionValue(c.expr, c.typed ? typed : HLL_DefaultFormat());
+        const PopupAction a = HLL_PopupAction(c.code);
+        EXPECT_EQ(a.mode, c.mode) << c.expr << " " << c.code;
+        EXPECT_EQ(a.text, c.text) << c.expr << " " << c.code;
+    }
+    // The watch action opens the watch window first.
+    HLL_ShowExpressionValue("total", HLL_DefaultFormat());
+    EXPECT_TRUE(HLL_PopupAction(10).watchFirst);
+    HLL_PopupCommand(10);
+    ASSERT_EQ(WIN_WindowCount(), 1);
+    EXPECT_EQ(Rows(WIN_WindowAt(0)), (std::vector<std::string>{"( total = 14"}));
+    // In a Pascal-like language values are assigned with ":=" and targets read "^".
+    ProgramFormat* f = SYM_Format(SYM_CurrentFormatIndex());
+    ASSERT_NE(f, nullptr);
+    f->languageFlags |= kPascalFlag;
+    HLL_ShowExpressionValue("pv", HLL_DefaultFormat());
+    EXPECT_EQ(HLL_PopupAction(2).text, "pv := ");
+    EXPECT_EQ(HLL_PopupAction(34).text, "Data.View %var v.address(\"pv^\")");
+    f->languageFlags &= ~kPascalFlag;
+}
+
+// A selection taken in a source line: a call is not run, its function gets the actions on
+// functions; a variable those on variables, with the line's program address for its breakpoints.
+TEST_F(VarHeader, TheSourceMenuFitsTheSelection) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    auto items = [](const CommandEntry* menu) {
+        std::string out;
+        for (const CommandEntry* e = menu; e && e->flags; ++e) out += std::string(e->help) + "|";
+        return out;
+    };
+    HLL_SelectExpression("_start()");
+    EXPECT_EQ(items(HLL_PrepareSourceMenu(0x100)), "[:ilist]&List|[:symbols]View &Info|[:find]Grep in Sourcefiles|");
+    EXPECT_EQ(HLL_SelectedExpression(), "_start");
+    HLL_SelectExpression("total");
+    EXPECT_NE(items(HLL_PrepareSourceMenu(0x100)).find("[:varwatch]&Add to Watch Window|"), std::string::npos);
+    EXPECT_TRUE(HLL_SelectionFacts().hasProgramAddress);
+    EXPECT_EQ(HLL_SelectionFacts().programAddress, 0x100u);
+    EXPECT_EQ(HLL_PopupAction(57).text, "Var.Break.Set total; /R /VCOND total; /DIALOG");
+}
+
+// The object around an access expression: the array of an element, the structure of a member,
+// the pointer of a target; a plain name has none.
+TEST(BaseExpression, EnclosingObjects) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a[3]", "a"}, {"a[i][j]", "a[i]"}, {"s.b", "s"}, {"p->x", "p"}, {"*p", "p"},
+        {"(*p)", "p"}, {"*s.t.b", "s.t"}, {"s.b ", "s"}, {"x", nullptr}, {"", nullptr}, {"(x)", nullptr},
+    };
+    for (const auto& [text, base] : cases) {
+        std::string out;
+        EXPECT_EQ(HLL_BaseExpression(text, &out), base != nullptr) << text;
+        if (base) {
+            EXPECT_EQ(out, base) << text;
+        }
+    }
+}
+
 // Find opens the memory find dialog over the table's array.
 TEST_F(VarHeader, TableFindSearchesTheArray) {
     ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
@@ -358,6 +455,46 @@ TEST_F(VarHeader, TheFormatDialogChangesTheSelectedEntry) {
     EXPECT_EQ(rows()[1], "  ( 0x3,");
 }
 
+// The local menu on a node line's markers is the format menu: the views the line offers, String
+// twice back to what it was; a leaf takes a radix.
+TEST_F(VarHeader, TheFormatMenuChangesTheNodeLine) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.View values total"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto row = [&](int line) {
+        Refresh();
+        std::string r = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines + line);
+        return r.erase(r.find_last_not_of(' ') + 1);
+    };
+    auto menuOn = [&](int line) {
+        WIN_HandleMouseEvent(w->slotId, 1, w->geometry.fixedColumns * w->cellWidth + 1, (w->geometry.headerLines + line) * w->cellHeight + 1);
+        Refresh();
+        return GUI_MenuText(GUI_MenuModel().popup);
+    };
+    auto choose = [&](const char* label) {
+        for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e)
+            if (std::strcmp(e->help, label) == 0) return e->handler(e->value);
+        ADD_FAILURE() << "no item " << label;
+        return 0;
+    };
+    const std::string plain = row(0);
+    const std::string menu = menuOn(0);
+    EXPECT_NE(menu.find("String"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("Add to Watch"), std::string::npos) << "the format menu, not the Variable menu";
+    choose("String");
+    EXPECT_NE(row(0), plain);
+    menuOn(0);
+    choose("String");
+    EXPECT_EQ(row(0), plain);
+    menuOn(1);
+    choose("Hex");
+    EXPECT_EQ(row(1), "[ total = 0x0E") << "the marker shows the line's own radix";
+    // Elsewhere the Variable menu.
+    WIN_HandleMouseEvent(w->slotId, 1, (w->geometry.fixedColumns + 4) * w->cellWidth + 1, (w->geometry.headerLines + 1) * w->cellHeight + 1);
+    Refresh();
+    EXPECT_NE(GUI_MenuText(GUI_MenuModel().popup).find("Add to Watch"), std::string::npos);
+}
+
 // The local menu of a Var window acts on what the press under it selected.
 TEST_F(VarHeader, TheVariableMenuActsOnTheSelection) {
     ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
@@ -371,23 +508,25 @@ TEST_F(VarHeader, TheVariableMenuActsOnTheSelection) {
     const std::string popup = GUI_MenuText(GUI_MenuModel().popup);
     EXPECT_NE(popup.find("View in Window"), std::string::npos) << popup;
     EXPECT_EQ(HLL_SelectedExpression(), "(*(head)).val");
-    auto item = [&](const char* text) {
+    // An item runs as the window system runs it: its handler with its value.
+    auto choose = [&](const char* text) {
         for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e)
-            if (std::strstr(e->help, text)) return e;
-        return static_cast<const LocalMenuEntry*>(nullptr);
+            if (std::strstr(e->help, text)) return e->handler(e->value);
+        ADD_FAILURE() << "no item " << text;
+        return 0;
     };
     WIN_SetCurrentWindow(w);
-    item("View in Window")->handler(0);
+    choose("View in Window");
     ASSERT_EQ(WIN_WindowCount(), 2);
     EXPECT_NE(WIN_WindowAt(0)->title.find("Var.View %o (*(head)).val"), std::string::npos) << WIN_WindowAt(0)->title;
     WIN_SetCurrentWindow(w);
-    item("Add to Watch")->handler(0);
+    choose("Add to Watch");
     ASSERT_NE(WIN_FindWindowOfKind(42), nullptr);
     // A pointer's table shows what it points to.
     WIN_SetCurrentWindow(w);
     Press(w, 1, static_cast<int>(Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines + 1).find("pv")));
     EXPECT_EQ(HLL_SelectedExpression(), "pv");
-    item("View &Table")->handler(0);
+    choose("View &Table");
     EXPECT_NE(WIN_WindowAt(0)->title.find("Var.TABle pv[0..10000]"), std::string::npos) << WIN_WindowAt(0)->title;
 }
 #endif

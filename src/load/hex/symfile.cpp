@@ -9,6 +9,7 @@
 #include "core/args.h"
 #include "core/files/file.h"
 #include "core/timing.h"
+#include "hll/hll_value.h"
 #include "load/hex/hexio.h"
 #include "load/hex/srec.h"
 #include "load/load_internal.h"
@@ -64,7 +65,7 @@ void InitTypes() {
             const char* name;
             std::uint8_t kind;
             std::uint32_t size;
-        } rows[] = {{"void", 13, 0},           {"char", 2, 1},           {"short", 2, 2},
+        } rows[] = {{"void", 13, 0},           {"char", HK_CHAR, 1},     {"short", 2, 2},
                     {"int", 2, 2},             {"long", 2, 4},           {"unsigned char", 3, 1},
                     {"unsigned short", 3, 2},  {"unsigned int", 3, 2},   {"unsigned long", 3, 4},
                     {"float", 8, 4},           {"double", 8, 4},         {"void *", 1, 2}};

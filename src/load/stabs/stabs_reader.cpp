@@ -8,6 +8,7 @@
 #include "core/files/file.h"
 #include "core/timing.h"
 #include "hll/hll_demangle.h"
+#include "hll/hll_value.h"
 #include "load/dwarf/dbg_types.h"
 #include "load/load.h"
 #include "load/stabs/stabs.h"
@@ -583,7 +584,7 @@ void BuiltinTypes(const char* formatName, std::uint32_t languageId) {
         t.count = count;
         return SYM_AddNamedType(&t, name, static_cast<int>(std::strlen(name)));
     };
-    HllType* ch = make("char", 2, 1);
+    HllType* ch = make("char", HK_CHAR, 1);
     HllType* uch = make("unsigned char", 3, 1);
     HllType* sh = make("short", 2, 2);
     HllType* ush = make("unsigned short", 3, 2);

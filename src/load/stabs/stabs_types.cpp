@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "hll/hll_demangle.h"
+#include "hll/hll_value.h"
 #include "load/dwarf/dbg_types.h"
 #include "load/load.h"
 #include "load/stabs/stabs.h"
@@ -165,6 +167,9 @@ HllType* Range(StabsCursor& c, std::int32_t number, const char* name, int nameLe
         else t.size = 8;
     }
     if (sizeAttribute > 0) t.size = static_cast<std::uint32_t>(sizeAttribute);
+    // C's char and signed char are characters, whatever bounds the compiler wrote for them.
+    const std::string_view named(name ? name : "", name ? static_cast<std::size_t>(nameLength) : 0);
+    if (t.size == 1 && (named == "char" || named == "signed char")) t.typeKind = HK_CHAR;
     return Store(number, t, name, nameLength, c);
 }
 

@@ -1,11 +1,12 @@
-// The Var windows in the Qt front end with the program behind them: the watch window's header as
-// Qt controls.
+// The Var windows in the Qt front end with the program behind them: the watch window's header and
+// the format dialog as Qt controls.
 #include <QAbstractButton>
 #include <QLineEdit>
 
 #include "front/qt/dialog.h"
 #include "front/qt/slots.h"
 #include "session_fixture.h"
+#include "win/mouse_event.h"
 #include "win/window.h"
 
 namespace {
@@ -20,6 +21,15 @@ std::string BodyLine(const WindowRecord* w, int line) {
         s += static_cast<char>(WIN_CellChar(row[c]));
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+// The button or check box of a window's form with that caption, or null.
+QAbstractButton* Control(const WindowRecord* w, const QString& caption) {
+    const qtfe::GuiSlot* s = qtfe::GUI_Slot(w->slotId);
+    if (!s || !s->controlParent) return nullptr;
+    for (QAbstractButton* b : s->controlParent->findChildren<QAbstractButton*>())
+        if (b->text() == caption) return b;
+    return nullptr;
 }
 
 }  // namespace
@@ -64,5 +74,41 @@ TEST_F(Session, TheWatchHeaderAddsViewsAndRemovesTheTypedExpressions) {
     buttons[3]->click();
     Events();
     EXPECT_EQ(BodyLine(watch, 0), "");
+}
+
+// The format dialog of a selected entry: Hex ticked and applied redraws the entry in hex, Ok
+// closes the dialog.
+TEST_F(Session, TheFormatDialogAppliesItsSwitchesToTheEntry) {
+    Demo();
+    Type("B::");
+    Type("Var.View values total");
+    WindowRecord* view = WIN_WindowAt(0);
+    Events();
+    // A press on the entry's text selects it; the window's format request opens the dialog.
+    const int x = (view->geometry.fixedColumns + 3) * view->cellWidth + 1;
+    const int y = view->geometry.headerLines * view->cellHeight + 1;
+    WIN_HandleMouseEvent(view->slotId, 2, x, y);
+    WIN_HandleMouseEvent(view->slotId, 3, x, y);
+    WIN_SetCurrentWindow(view);
+    view->windowProc(view, 20);
+    Events();
+    ASSERT_EQ(WIN_WindowCount(), 2);
+    WindowRecord* dialog = WIN_WindowAt(0);
+    EXPECT_EQ(dialog->title, "Change Variable Format");
+    QAbstractButton* hex = Control(dialog, "Hex");
+    ASSERT_NE(hex, nullptr);
+    EXPECT_TRUE(hex->isCheckable());
+    EXPECT_FALSE(hex->isChecked());
+    hex->click();
+    Events();
+    EXPECT_TRUE(hex->isChecked()) << "the tick comes back from the dialog's state";
+    ASSERT_NE(Control(dialog, "Apply"), nullptr);
+    Control(dialog, "Apply")->click();
+    Events();
+    EXPECT_EQ(BodyLine(view, 0), "values = (0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0)");
+    EXPECT_EQ(BodyLine(view, 1), "total = 0") << "the other entry keeps its format";
+    Control(dialog, "Ok")->click();
+    Events();
+    EXPECT_EQ(WIN_WindowCount(), 1);
 }
 #endif

@@ -8,6 +8,8 @@
 
 #include "data_fixture.h"
 #include "debug/access.h"
+#include "debug/view_hooks.h"
+#include "link/target.h"
 #include "sim/memmap.h"
 #include "views/fdx/fdx.h"
 #include "views/fdx/fdx_internal.h"
@@ -263,6 +265,20 @@ TEST_F(Fdx, FileCapturesMessagesInOrderAndResetEndsTheRedirection) {
     EXPECT_EQ(c.file, nullptr);
     EXPECT_EQ(WIN_WindowCount(), 1);
     std::filesystem::remove(file);
+}
+
+TEST_F(Fdx, BufferCChannelsAreServedWhenTheTargetStopsAtTheirPc) {
+    ASSERT_EQ(Run("FDX.Protocol BufferC 0x1234"), "");
+    FdxChannel& c = Open("OutChannel", kOut, 0x100);
+    Write(kOut + 16, Frame({{'s', 't', 'o', 'p'}}));
+    LINK_Registers(0).w[REG_PC] = 0x2000;
+    EMU_ViewHooks().channelsAtStop();
+    EXPECT_EQ(c.queuedMessages, 0);
+    LINK_Registers(0).w[REG_PC] = 0x1234;
+    EMU_ViewHooks().channelsAtStop();
+    EXPECT_EQ(c.queuedMessages, 1);
+    // BufferC writes the state word of the channel.
+    EXPECT_EQ(Read(kOut, 2), (Bytes{0, 1}));
 }
 
 TEST_F(Fdx, RemoteReadsAndWritesCheckTheirChannel) {

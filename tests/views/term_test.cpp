@@ -12,6 +12,7 @@
 #include "data_fixture.h"
 #include "core/files/file.h"
 #include "core/timing.h"
+#include "sim/memmap.h"
 #include "views/term/term.h"
 #include "views/term/term_internal.h"
 
@@ -445,6 +446,11 @@ TEST_F(Term, OpeningChecksSlotsAddressesAndProtocols) {
     EXPECT_EQ(TERM_GetMappedChannels(words, 40), 20);
     EXPECT_EQ(words[0], kIn);
     EXPECT_EQ(words[1], kOut);
+    // Both addresses of a memory terminal end the simulator's time slice when the target reads them.
+    int marked = 0;
+    for (const MemoryAttribute& m : SIM_Attributes())
+        if ((m.start == kIn || m.start == kOut) && m.end == m.start) marked += (m.readFlags & SIM_ENDS_SLICE) ? 1 : 0;
+    EXPECT_EQ(marked, 2);
 }
 
 TEST_F(Term, SettingsLineAndRates) {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "data_fixture.h"
+#include "channel_fixture.h"
 #include "debug/access.h"
 #include "debug/view_hooks.h"
 #include "link/target.h"
@@ -21,15 +21,15 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kOut = 0x4000, kIn = 0x5000;
 
-class Fdx : public DataViews {
+class Fdx : public ChannelViews {
 protected:
     void SetUp() override {
-        DataViews::SetUp();
+        ChannelViews::SetUp();
         FDX_ResetForTests();
     }
     void TearDown() override {
         FDX_ResetForTests();
-        DataViews::TearDown();
+        ChannelViews::TearDown();
     }
     FdxChannel& Open(const std::string& kind, std::uint32_t at, std::uint32_t size) {
         char line[96];
@@ -54,15 +54,6 @@ protected:
         }
         b.push_back(0);
         return b;
-    }
-    // A command line as typed, for what it prints on the message line.
-    static std::string Typed(const std::string& text) {
-        WIN_ResetMessageLine();
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        CBF_ExecuteWithPrompt(text.c_str());
-        return Message();
     }
     std::string Take(std::uint32_t at) {
         std::uint8_t buffer[4096];

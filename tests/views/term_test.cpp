@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "data_fixture.h"
+#include "channel_fixture.h"
 #include "core/files/file.h"
 #include "core/timing.h"
 #include "sim/memmap.h"
@@ -336,23 +336,15 @@ TEST_F(TermGate, ParserFuzzKeepsTheScreenAndRepliesWhole) {
 
 constexpr std::uint32_t kOut = 0x6000, kIn = 0x6100;
 
-class Term : public DataViews {
+class Term : public ChannelViews {
 protected:
     void SetUp() override {
-        DataViews::SetUp();
+        ChannelViews::SetUp();
         TERM_ResetForTests();
     }
     void TearDown() override {
         TERM_ResetForTests();
-        DataViews::TearDown();
-    }
-    static std::string Typed(const std::string& text) {
-        WIN_ResetMessageLine();
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        CBF_ExecuteWithPrompt(text.c_str());
-        return Message();
+        ChannelViews::TearDown();
     }
     void Open(const std::string& protocol = "BUFFERE") {
         ASSERT_EQ(Run("TERM.Protocol " + protocol), "");

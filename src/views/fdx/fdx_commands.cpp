@@ -13,6 +13,7 @@
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "sym/sym.h"
+#include "views/channel_args.h"
 #include "views/fdx/fdx.h"
 #include "views/fdx/fdx_settings.h"
 #include "win/msgline.h"
@@ -44,16 +45,6 @@ void PrintSettings() {
     WIN_PrintStatus(line);
 }
 
-// An optional number within [low, high]; false when absent.
-bool OptionalNumber(const CommandEntry* prompt, std::int64_t low, std::int64_t high, std::int64_t* out) {
-    const std::uint32_t t = CBF_ReadOptionalValue(PAR_BITS_INTCLASS, prompt);
-    if (t & PAR_BIT_EMPTY) return false;
-    const std::int64_t v = PAR_Result().value.i;
-    if (v < low) CBF_RaiseValueTooSmall();
-    if (v > high) CBF_RaiseValueTooLarge();
-    *out = v;
-    return true;
-}
 
 // The channel named by its buffer address; optional: null when absent, meaning all channels.
 FdxChannel* ChannelArgument(bool optional) {
@@ -100,7 +91,7 @@ void BufferArgument(AddressValue* start, int* size) {
         if (!item) {
             CBF_SetCursor(from);
             const char* key = SYM_PendingErrorKey();
-            CBF_RaiseAtArgument(key ? key : "#sym_notfound");
+            CBF_RaiseAtArgument(key ? key : "##sym_notfnd");
         }
         *start = AddressValue{item->start, 0};
         end = item->end;
@@ -129,7 +120,7 @@ int OpenChannel(CommandValue direction) {
         FDX_RemoveChannel(*c);
         return 1;
     }
-    FDX_ChannelOpened();
+    FDX_ChannelOpened(*c);
     return 1;
 }
 
@@ -153,7 +144,7 @@ int FileCommand(CommandValue pipe) {
     char name[FILE_PATH_MAX] = {};
     CBF_ReadFileArg(name, CBF_FILE_OPTIONAL | (c->direction == FDX_IN ? kFileIn : kFileOut));
     std::int64_t chunk = c->chunkSize;
-    OptionalNumber(kChunkPrompt, 1, FDX_MAX_MESSAGE, &chunk);
+    VIEWS_OptionalNumber(kChunkPrompt, 1, FDX_MAX_MESSAGE, &chunk);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     c->chunkSize = static_cast<int>(chunk);
@@ -212,7 +203,7 @@ int SetProtocol(CommandValue word) {
 
 int SetProtocolBufferC(CommandValue word) {
     std::int64_t pc = 0;
-    OptionalNumber(kPcPrompt, 0, 0xFFFFFFFFll, &pc);
+    VIEWS_OptionalNumber(kPcPrompt, 0, 0xFFFFFFFFll, &pc);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     FDX_Settings().protocol = static_cast<std::uint32_t>(word);
@@ -247,8 +238,8 @@ int ProtocolCommand(CommandValue) {
 int RateCommand(CommandValue) {
     FdxSettings& s = FDX_Settings();
     std::int64_t rate = s.rate, queue = 0;
-    OptionalNumber(kRatePrompt, 0, kMaxRate, &rate);
-    const bool sized = OptionalNumber(kBufferPrompt, kMinQueue, kMaxQueue, &queue);
+    VIEWS_OptionalNumber(kRatePrompt, 0, kMaxRate, &rate);
+    const bool sized = VIEWS_OptionalNumber(kBufferPrompt, kMinQueue, kMaxQueue, &queue);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     if (rate == 1) rate = 0;

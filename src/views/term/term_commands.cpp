@@ -19,6 +19,7 @@
 #include "link/emu_state.h"
 #include "link/target.h"
 #include "sim/memmap.h"
+#include "views/channel_args.h"
 #include "views/term/term.h"
 #include "views/term/term_internal.h"
 #include "win/msgline.h"
@@ -111,13 +112,7 @@ TermChannel* TerminalArgument(bool input) {
 }
 
 bool OptionalNumber(std::int64_t low, std::int64_t high, std::int64_t* out) {
-    const std::uint32_t t = CBF_ReadOptionalValue(PAR_BITS_INTCLASS, kNumberPrompt);
-    if (t & PAR_BIT_EMPTY) return false;
-    const std::int64_t v = PAR_Result().value.i;
-    if (v < low) CBF_RaiseValueTooSmall();
-    if (v > high) CBF_RaiseValueTooLarge();
-    *out = v;
-    return true;
+    return VIEWS_OptionalNumber(kNumberPrompt, low, high, out);
 }
 
 // ---- The window ---------------------------------------------------------------------------------

@@ -1,6 +1,10 @@
 // FDX channels on the built-in simulator, the test writing the target program's side of the
 // buffers: the OutChannel's decoder, the InChannel's writer, the host queue, the commands with
 // their settings and limits, files, the remote services and the simulation map's records.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +274,24 @@ TEST_F(Fdx, BufferCChannelsAreServedWhenTheTargetStopsAtTheirPc) {
     EXPECT_EQ(c.queuedMessages, 1);
     // BufferC writes the state word of the channel.
     EXPECT_EQ(Read(kOut, 2), (Bytes{0, 1}));
+}
+
+TEST_F(Fdx, PipeFeedsAnInChannelInChunks) {
+    const std::filesystem::path fifo = std::filesystem::temp_directory_path() / ("zq7_fdx_fifo_" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    FdxChannel& c = Open("InChannel", kIn, 0x100);
+    ASSERT_EQ(Run("FDX.PIPE D:0x5000 " + fifo.string() + " 4."), "");
+    ASSERT_EQ(::write(writer, "abcdefgh", 8), 8);
+    Refresh();
+    const int top = 0x100 - 16 - 1;
+    // Two messages of the chunk size, the first just below the top.
+    EXPECT_EQ(Read(kIn + 16 + top - 10, 11), (Bytes{0, 'e', 'f', 'g', 'h', 4, 'a', 'b', 'c', 'd', 4}));
+    EXPECT_EQ(c.unconfirmedMessages, 2);
+    ASSERT_EQ(Run("FDX.CLOSE"), "");
+    ::close(writer);
+    std::filesystem::remove(fifo);
 }
 
 TEST_F(Fdx, RemoteReadsAndWritesCheckTheirChannel) {

@@ -377,8 +377,11 @@ TEST_F(Term, SingleCharactersAndInputBoundedTo252Bytes) {
     Write(kOut, {'Q'});
     EXPECT_EQ(ScreenLine(0), "Q");
     EXPECT_EQ(Read(kOut, 1), Bytes{0});
-    ASSERT_EQ(Run("TERM.Out D:0x6100 \"ab\""), "");   // the first went in, the second waits
+    // The first went in; the target never takes it, so the second is not delivered in time.
+    const int beeps = WIN_BeepCount();
+    ASSERT_EQ(Run("TERM.Out D:0x6100 \"ab\""), "");
     EXPECT_EQ(Read(kIn, 1), Bytes{'a'});
+    EXPECT_EQ(WIN_BeepCount(), beeps + 1);
     ASSERT_EQ(Run("TERM.RESet"), "");
     TERM_ResetForTests();
     Write(kIn, {0});

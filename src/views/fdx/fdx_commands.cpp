@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kMaxRate = 50000;
-constexpr int kMinQueue = 256, kMaxQueue = 10000000, kSmallQueue = 4096;
 constexpr int kOutWait = 1000, kInStringWait = 100, kInStringMax = 256;
 constexpr int kDccChannel = 1;
 constexpr std::uint32_t kFileIn = 0x200, kFileOut = 0xA00;
@@ -237,15 +235,7 @@ int ProtocolCommand(CommandValue) {
 
 int RateCommand(CommandValue) {
     FdxSettings& s = FDX_Settings();
-    std::int64_t rate = s.rate, queue = 0;
-    VIEWS_OptionalNumber(kRatePrompt, 0, kMaxRate, &rate);
-    const bool sized = VIEWS_OptionalNumber(kBufferPrompt, kMinQueue, kMaxQueue, &queue);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    if (rate == 1) rate = 0;
-    s.rate = static_cast<int>(rate);
-    s.queueSize = sized ? static_cast<int>(queue) : rate >= kSmallQueue ? static_cast<int>(rate) : kSmallQueue;
-    return 1;
+    return VIEWS_RateCommand(kRatePrompt, kBufferPrompt, &s.rate, &s.queueSize) ? 1 : 0;
 }
 
 int ResetCommand(CommandValue) {

@@ -1,13 +1,19 @@
 // FDX channels on the built-in simulator, the test writing the target program's side of the
 // buffers: the OutChannel's decoder, the InChannel's writer, the host queue, the commands with
 // their settings and limits, files, the remote services and the simulation map's records.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
-#include "data_fixture.h"
+#include "channel_fixture.h"
 #include "debug/access.h"
+#include "debug/view_hooks.h"
+#include "link/target.h"
 #include "sim/memmap.h"
 #include "views/fdx/fdx.h"
 #include "views/fdx/fdx_internal.h"
@@ -19,15 +25,15 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kOut = 0x4000, kIn = 0x5000;
 
-class Fdx : public DataViews {
+class Fdx : public ChannelViews {
 protected:
     void SetUp() override {
-        DataViews::SetUp();
+        ChannelViews::SetUp();
         FDX_ResetForTests();
     }
     void TearDown() override {
         FDX_ResetForTests();
-        DataViews::TearDown();
+        ChannelViews::TearDown();
     }
     FdxChannel& Open(const std::string& kind, std::uint32_t at, std::uint32_t size) {
         char line[96];
@@ -52,15 +58,6 @@ protected:
         }
         b.push_back(0);
         return b;
-    }
-    // A command line as typed, for what it prints on the message line.
-    static std::string Typed(const std::string& text) {
-        WIN_ResetMessageLine();
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        CBF_ExecuteWithPrompt(text.c_str());
-        return Message();
     }
     std::string Take(std::uint32_t at) {
         std::uint8_t buffer[4096];
@@ -263,6 +260,38 @@ TEST_F(Fdx, FileCapturesMessagesInOrderAndResetEndsTheRedirection) {
     EXPECT_EQ(c.file, nullptr);
     EXPECT_EQ(WIN_WindowCount(), 1);
     std::filesystem::remove(file);
+}
+
+TEST_F(Fdx, BufferCChannelsAreServedWhenTheTargetStopsAtTheirPc) {
+    ASSERT_EQ(Run("FDX.Protocol BufferC 0x1234"), "");
+    FdxChannel& c = Open("OutChannel", kOut, 0x100);
+    Write(kOut + 16, Frame({{'s', 't', 'o', 'p'}}));
+    LINK_Registers(0).w[REG_PC] = 0x2000;
+    EMU_ViewHooks().channelsAtStop();
+    EXPECT_EQ(c.queuedMessages, 0);
+    LINK_Registers(0).w[REG_PC] = 0x1234;
+    EMU_ViewHooks().channelsAtStop();
+    EXPECT_EQ(c.queuedMessages, 1);
+    // BufferC writes the state word of the channel.
+    EXPECT_EQ(Read(kOut, 2), (Bytes{0, 1}));
+}
+
+TEST_F(Fdx, PipeFeedsAnInChannelInChunks) {
+    const std::filesystem::path fifo = std::filesystem::temp_directory_path() / ("zq7_fdx_fifo_" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    FdxChannel& c = Open("InChannel", kIn, 0x100);
+    ASSERT_EQ(Run("FDX.PIPE D:0x5000 " + fifo.string() + " 4."), "");
+    ASSERT_EQ(::write(writer, "abcdefgh", 8), 8);
+    Refresh();
+    const int top = 0x100 - 16 - 1;
+    // Two messages of the chunk size, the first just below the top.
+    EXPECT_EQ(Read(kIn + 16 + top - 10, 11), (Bytes{0, 'e', 'f', 'g', 'h', 4, 'a', 'b', 'c', 'd', 4}));
+    EXPECT_EQ(c.unconfirmedMessages, 2);
+    ASSERT_EQ(Run("FDX.CLOSE"), "");
+    ::close(writer);
+    std::filesystem::remove(fifo);
 }
 
 TEST_F(Fdx, RemoteReadsAndWritesCheckTheirChannel) {

@@ -9,9 +9,10 @@
 #include <random>
 #include <sstream>
 
-#include "data_fixture.h"
+#include "channel_fixture.h"
 #include "core/files/file.h"
 #include "core/timing.h"
+#include "sim/memmap.h"
 #include "views/term/term.h"
 #include "views/term/term_internal.h"
 
@@ -335,23 +336,15 @@ TEST_F(TermGate, ParserFuzzKeepsTheScreenAndRepliesWhole) {
 
 constexpr std::uint32_t kOut = 0x6000, kIn = 0x6100;
 
-class Term : public DataViews {
+class Term : public ChannelViews {
 protected:
     void SetUp() override {
-        DataViews::SetUp();
+        ChannelViews::SetUp();
         TERM_ResetForTests();
     }
     void TearDown() override {
         TERM_ResetForTests();
-        DataViews::TearDown();
-    }
-    static std::string Typed(const std::string& text) {
-        WIN_ResetMessageLine();
-        HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        CBF_ExecuteWithPrompt(text.c_str());
-        return Message();
+        ChannelViews::TearDown();
     }
     void Open(const std::string& protocol = "BUFFERE") {
         ASSERT_EQ(Run("TERM.Protocol " + protocol), "");
@@ -384,8 +377,11 @@ TEST_F(Term, SingleCharactersAndInputBoundedTo252Bytes) {
     Write(kOut, {'Q'});
     EXPECT_EQ(ScreenLine(0), "Q");
     EXPECT_EQ(Read(kOut, 1), Bytes{0});
-    ASSERT_EQ(Run("TERM.Out D:0x6100 \"ab\""), "");   // the first went in, the second waits
+    // The first went in; the target never takes it, so the second is not delivered in time.
+    const int beeps = WIN_BeepCount();
+    ASSERT_EQ(Run("TERM.Out D:0x6100 \"ab\""), "");
     EXPECT_EQ(Read(kIn, 1), Bytes{'a'});
+    EXPECT_EQ(WIN_BeepCount(), beeps + 1);
     ASSERT_EQ(Run("TERM.RESet"), "");
     TERM_ResetForTests();
     Write(kIn, {0});
@@ -445,6 +441,11 @@ TEST_F(Term, OpeningChecksSlotsAddressesAndProtocols) {
     EXPECT_EQ(TERM_GetMappedChannels(words, 40), 20);
     EXPECT_EQ(words[0], kIn);
     EXPECT_EQ(words[1], kOut);
+    // Both addresses of a memory terminal end the simulator's time slice when the target reads them.
+    int marked = 0;
+    for (const MemoryAttribute& m : SIM_Attributes())
+        if ((m.start == kIn || m.start == kOut) && m.end == m.start) marked += (m.readFlags & SIM_ENDS_SLICE) ? 1 : 0;
+    EXPECT_EQ(marked, 2);
 }
 
 TEST_F(Term, SettingsLineAndRates) {

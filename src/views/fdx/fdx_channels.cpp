@@ -20,6 +20,7 @@ namespace {
 constexpr int kRemoteWait = 50;
 constexpr int kAtStopWait = 2;
 constexpr int kPollAfterPut = 8192;
+constexpr int kEmulatorBufferMin = 262144, kEmulatorBufferMax = 2097152;
 
 struct FdxState {
     std::unique_ptr<FdxChannel> channels[FDX_MAX_CHANNELS];
@@ -98,19 +99,22 @@ FdxChannel* FDX_AddChannel(int direction, AddressValue buffer, int size) {
     c->dataSize = size > FDX_HEADER ? size - FDX_HEADER : 0;
     c->queue.assign(static_cast<std::size_t>(s.queueSize), 0);
     c->mirror.assign(static_cast<std::size_t>(c->dataSize), 0);
+    c->emulatorBufferSize = std::clamp(s.queueSize, kEmulatorBufferMin, kEmulatorBufferMax);
     FDX_InitChannel(*c);
     g_fdx.channels[slot] = std::move(c);
     RecountSlots();
     return g_fdx.channels[slot].get();
 }
 
-void FDX_ChannelOpened() {
+void FDX_ChannelOpened(FdxChannel& c) {
+    if (c.mode == 1 && FDX_AnnounceChannel(c, 1)) FDX_InitChannel(c);
     FDX_EnsureIdlePoll();
     if (LINK_SystemKind() & SK_SIMULATOR) SIM_RebuildAccessMap();
 }
 
 void FDX_RemoveChannel(FdxChannel& c) {
     FDX_CloseRedirection(c);
+    if (c.mode == 1 && c.emulatorChannel) FDX_AnnounceChannel(c, 2);
     const int slot = c.slot;
     g_fdx.channels[slot].reset();
     RecountSlots();

@@ -13,14 +13,13 @@
 #include "expr/expr.h"
 #include "link/backend.h"
 #include "sym/sym.h"
+#include "views/channel_args.h"
 #include "views/fdx/fdx.h"
 #include "views/fdx/fdx_settings.h"
 #include "win/msgline.h"
 
 namespace {
 
-constexpr int kMaxRate = 50000;
-constexpr int kMinQueue = 256, kMaxQueue = 10000000, kSmallQueue = 4096;
 constexpr int kOutWait = 1000, kInStringWait = 100, kInStringMax = 256;
 constexpr int kDccChannel = 1;
 constexpr std::uint32_t kFileIn = 0x200, kFileOut = 0xA00;
@@ -44,16 +43,6 @@ void PrintSettings() {
     WIN_PrintStatus(line);
 }
 
-// An optional number within [low, high]; false when absent.
-bool OptionalNumber(const CommandEntry* prompt, std::int64_t low, std::int64_t high, std::int64_t* out) {
-    const std::uint32_t t = CBF_ReadOptionalValue(PAR_BITS_INTCLASS, prompt);
-    if (t & PAR_BIT_EMPTY) return false;
-    const std::int64_t v = PAR_Result().value.i;
-    if (v < low) CBF_RaiseValueTooSmall();
-    if (v > high) CBF_RaiseValueTooLarge();
-    *out = v;
-    return true;
-}
 
 // The channel named by its buffer address; optional: null when absent, meaning all channels.
 FdxChannel* ChannelArgument(bool optional) {
@@ -100,7 +89,7 @@ void BufferArgument(AddressValue* start, int* size) {
         if (!item) {
             CBF_SetCursor(from);
             const char* key = SYM_PendingErrorKey();
-            CBF_RaiseAtArgument(key ? key : "#sym_notfound");
+            CBF_RaiseAtArgument(key ? key : "##sym_notfnd");
         }
         *start = AddressValue{item->start, 0};
         end = item->end;
@@ -129,7 +118,7 @@ int OpenChannel(CommandValue direction) {
         FDX_RemoveChannel(*c);
         return 1;
     }
-    FDX_ChannelOpened();
+    FDX_ChannelOpened(*c);
     return 1;
 }
 
@@ -153,7 +142,7 @@ int FileCommand(CommandValue pipe) {
     char name[FILE_PATH_MAX] = {};
     CBF_ReadFileArg(name, CBF_FILE_OPTIONAL | (c->direction == FDX_IN ? kFileIn : kFileOut));
     std::int64_t chunk = c->chunkSize;
-    OptionalNumber(kChunkPrompt, 1, FDX_MAX_MESSAGE, &chunk);
+    VIEWS_OptionalNumber(kChunkPrompt, 1, FDX_MAX_MESSAGE, &chunk);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     c->chunkSize = static_cast<int>(chunk);
@@ -212,7 +201,7 @@ int SetProtocol(CommandValue word) {
 
 int SetProtocolBufferC(CommandValue word) {
     std::int64_t pc = 0;
-    OptionalNumber(kPcPrompt, 0, 0xFFFFFFFFll, &pc);
+    VIEWS_OptionalNumber(kPcPrompt, 0, 0xFFFFFFFFll, &pc);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     FDX_Settings().protocol = static_cast<std::uint32_t>(word);
@@ -246,15 +235,7 @@ int ProtocolCommand(CommandValue) {
 
 int RateCommand(CommandValue) {
     FdxSettings& s = FDX_Settings();
-    std::int64_t rate = s.rate, queue = 0;
-    OptionalNumber(kRatePrompt, 0, kMaxRate, &rate);
-    const bool sized = OptionalNumber(kBufferPrompt, kMinQueue, kMaxQueue, &queue);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    if (rate == 1) rate = 0;
-    s.rate = static_cast<int>(rate);
-    s.queueSize = sized ? static_cast<int>(queue) : rate >= kSmallQueue ? static_cast<int>(rate) : kSmallQueue;
-    return 1;
+    return VIEWS_RateCommand(kRatePrompt, kBufferPrompt, &s.rate, &s.queueSize) ? 1 : 0;
 }
 
 int ResetCommand(CommandValue) {

@@ -59,6 +59,12 @@ struct FdxChannel {
     int unconfirmedBytes = 0, unconfirmedMessages = 0;
     std::uint32_t targetTotalBytes = 0, targetTotalMessages = 0;
     std::vector<std::uint8_t> mirror;
+    // Mode 1: the emulator's number of the channel (0 before it was announced), its buffer, what
+    // it holds and the room it has for new data.
+    int emulatorChannel = 0;
+    int emulatorBufferSize = 0;
+    int emulatorHeldBytes = 0, emulatorHeldMessages = 0;
+    int emulatorFree = 0;
     FileObject* file = nullptr;
     int pipe = -1;
     std::string redirectName;
@@ -86,6 +92,10 @@ int FDX_WriteTargetIn(FdxChannel& c);
 // Poll cycles of every channel, the requesting one first, for up to wait milliseconds.
 void FDX_Poll(FdxChannel* requesting, std::uint32_t wait);
 void FDX_InitChannel(FdxChannel& c);
+// Mode 1: the channel announced to the emulator (operation 1 open, 2 release, 3 init); false when
+// it failed (shown). One exchange message for all mode-1 channels, the requesting one first.
+bool FDX_AnnounceChannel(FdxChannel& c, int operation);
+int FDX_Exchange(FdxChannel* requesting, std::uint32_t wait);
 
 // ---- The channel table -----------------------------------------------------------------------
 FdxChannel* FDX_ChannelAt(int slot);

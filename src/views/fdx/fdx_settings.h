@@ -24,7 +24,7 @@ void FDX_FormatProtocol(char* out, std::size_t size, std::uint32_t protocol, std
 // A new channel in the first free slot (null when all are taken), positions and queue cleared.
 FdxChannel* FDX_AddChannel(int direction, AddressValue buffer, int size);
 // After a channel got its window: the idle poll runs, the simulator's map learns the buffer.
-void FDX_ChannelOpened();
+void FDX_ChannelOpened(FdxChannel& c);
 void FDX_RemoveChannel(FdxChannel& c);
 FdxChannel* FDX_ChannelOfWindow(const WindowRecord* w);
 void FDX_CloseRedirection(FdxChannel& c);

@@ -274,6 +274,8 @@ void FDX_InitChannel(FdxChannel& c) {
     c.reportedPosition = -1;
     c.chunkPending = false;
     std::fill(c.mirror.begin(), c.mirror.end(), 0);
+    c.emulatorHeldBytes = c.emulatorHeldMessages = 0;
+    if (c.mode == 1 && c.emulatorChannel) FDX_AnnounceChannel(c, 3);
     c.changed = 1;
 }
 
@@ -290,7 +292,8 @@ void ShiftStrips(FdxChannel& c, std::uint32_t now) {
 }
 
 // One cycle over the channels, the requesting one first; done is set when the request is met.
-int Cycle(FdxChannel* requesting, bool* done) {
+int Cycle(FdxChannel* requesting, std::uint32_t wait, bool* done) {
+    FDX_Exchange(requesting, wait);
     FdxChannel* order[FDX_MAX_CHANNELS];
     int n = 0;
     if (requesting) order[n++] = requesting;
@@ -323,7 +326,7 @@ void FDX_Poll(FdxChannel* requesting, std::uint32_t wait) {
     const std::uint32_t deadline = HOST_GetTickCount() + wait;
     for (;;) {
         bool done = false;
-        const int result = Cycle(requesting, &done);
+        const int result = Cycle(requesting, wait, &done);
         if (done || wait == 0 || result == 0) break;
         if (static_cast<std::int32_t>(HOST_GetTickCount() - deadline) >= 0) break;
     }

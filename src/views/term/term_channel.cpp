@@ -49,18 +49,16 @@ bool ReadFailed(int status) {
 
 // ---- The host gate -------------------------------------------------------------------------------
 
-// A request to the Host driver's serial gate; the reply's payload length, -1 without a reply.
+// A request to the Host driver's serial gate; the reply's payload length (0: no reply).
 int GateRequest(const std::uint8_t* body, int n, std::uint8_t* reply, int max) {
     std::uint8_t* r = HOST_GetRequestBuffer();
     HOST_PutU16(r, static_cast<std::uint32_t>(n + 2));
     r[2] = HOST_SLOT_HOST;
     r[3] = kGateCode;
     std::memcpy(r + 4, body, static_cast<std::size_t>(n));
-    const int got = HOST_SendDriverRequest(r);
-    if (got < 2) return -1;
+    const int length = std::min(HOST_SendDriverRequest(r), max);
     const std::uint8_t* answer = HOST_GetReplyBuffer();
-    const int length = std::min<int>(HOST_GetU16(answer), max);
-    std::memcpy(reply, answer + 2, static_cast<std::size_t>(std::max(0, length)));
+    std::memcpy(reply, answer + 2, static_cast<std::size_t>(length));
     return length;
 }
 

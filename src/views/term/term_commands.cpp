@@ -19,6 +19,7 @@
 #include "link/emu_state.h"
 #include "link/target.h"
 #include "sim/memmap.h"
+#include "views/channel_args.h"
 #include "views/term/term.h"
 #include "views/term/term_internal.h"
 #include "win/msgline.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int kMaxRate = 50000, kMinBuffer = 256, kMaxBuffer = 10000000, kSmallBuffer = 4096;
 constexpr int kMaxSize = 1000;
 constexpr std::uint32_t kOutTime = 1000;
 constexpr std::uint32_t kCheckTime = 2, kRedrawTime = 50;
@@ -111,13 +111,7 @@ TermChannel* TerminalArgument(bool input) {
 }
 
 bool OptionalNumber(std::int64_t low, std::int64_t high, std::int64_t* out) {
-    const std::uint32_t t = CBF_ReadOptionalValue(PAR_BITS_INTCLASS, kNumberPrompt);
-    if (t & PAR_BIT_EMPTY) return false;
-    const std::int64_t v = PAR_Result().value.i;
-    if (v < low) CBF_RaiseValueTooSmall();
-    if (v > high) CBF_RaiseValueTooLarge();
-    *out = v;
-    return true;
+    return VIEWS_OptionalNumber(kNumberPrompt, low, high, out);
 }
 
 // ---- The window ---------------------------------------------------------------------------------
@@ -398,15 +392,7 @@ int FlagCommand(CommandValue pulse) {
 
 int RateCommand(CommandValue) {
     TermSettings& s = g_term.settings;
-    std::int64_t rate = s.rate, buffer = 0;
-    OptionalNumber(0, kMaxRate, &rate);
-    const bool sized = OptionalNumber(kMinBuffer, kMaxBuffer, &buffer);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    if (rate == 1) rate = 0;
-    s.rate = static_cast<int>(rate);
-    s.buffer = sized ? static_cast<int>(buffer) : rate >= kSmallBuffer ? static_cast<int>(rate) : kSmallBuffer;
-    return 1;
+    return VIEWS_RateCommand(kNumberPrompt, kNumberPrompt, &s.rate, &s.buffer) ? 1 : 0;
 }
 
 int ResetCommand(CommandValue) {

@@ -276,9 +276,22 @@ const CommandEntry kDistItems[] = {
 };
 
 // Opens the window of a prepared view.
+// New trace data make a window compute anew (on top of its results with Accumulate).
+int Check(WindowRecord* w) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end() || !it->second.ctx.closed) return 0;
+    StatView& v = it->second;
+    if (TRACE_SourceStamp(v.ctx.source) == v.stamp) return 0;
+    TRACE_ResetStatContext(v.ctx, !v.accumulate);
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
 void OpenView(StatView&& view, const char* title) {
     WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 120, Redraw, Destroyed);
-    if (w) g_last = &(g_windows[w] = std::move(view));
+    if (!w) return;
+    w->checkProc = Check;
+    g_last = &(g_windows[w] = std::move(view));
 }
 
 int DistributionStatistic(CommandValue kind) {
@@ -489,7 +502,10 @@ std::vector<std::string> TRACE_StatViewLines(StatView& v) {
     TraceSource* s = v.ctx.source;
     std::vector<std::string> out;
     if (s->queryState(0) == -1) return out;
-    if (!v.ctx.closed) TRACE_AnalyseFully(v.ctx);
+    if (!v.ctx.closed) {
+        v.stamp = TRACE_SourceStamp(s);
+        TRACE_AnalyseFully(v.ctx);
+    }
     v.samples = v.ctx.samples;
     const std::vector<int> cols = ShownColumns(v);
     std::string title;

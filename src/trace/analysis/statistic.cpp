@@ -202,8 +202,6 @@ void ResetOptions() {
     g_opt.view.columns.clear();
 }
 
-bool SourceHasTime(const TraceSource* s) { return TRACE_HasTimeStamps(s); }
-
 int Redraw(WindowRecord* w);
 void Destroyed(WindowRecord* w) {
     auto it = g_windows.find(w);
@@ -255,8 +253,6 @@ int FunctionStatistic(CommandValue v) {
         if (tree) view.columns.push_back(SC_TREE);
         view.columns.insert(view.columns.end(), kDefaultColumns.begin(), kDefaultColumns.end());
     }
-    if (!SourceHasTime(s))
-        std::erase_if(view.columns, [](int c) { return (TRACE_ColumnItem(c).flags & 8) == 0; });
     view.accumulate = g_opt.accumulate;
     TRACE_InitStatContext(view.ctx, s, tree ? STAT_TREE : STAT_FUNC, g_opt.accumulate);
     view.ctx.intrMode = g_opt.intrMode;
@@ -321,8 +317,6 @@ int DistributionStatistic(CommandValue kind) {
     std::vector<std::uint8_t> widths = std::move(view.ctx.itemWidths);
     view = g_opt.view;
     if (view.columns.empty()) view.columns = kDefaultColumns;
-    if (!SourceHasTime(s))
-        std::erase_if(view.columns, [](int c) { return (TRACE_ColumnItem(c).flags & 8) == 0; });
     view.accumulate = g_opt.accumulate;
     TRACE_InitStatContext(view.ctx, s, STAT_DISTRIBUTION, g_opt.accumulate);
     view.ctx.distKind = kind == DIST_ITEMS && items.empty() ? DIST_ADDRESS : static_cast<std::uint8_t>(kind);
@@ -547,8 +541,11 @@ std::string NameColumn(const StatView& v, int i, int column) {
     return Padded(name, width, true);
 }
 
+// Without time stamps only the columns that need none are shown.
 std::vector<int> ShownColumns(const StatView& v) {
     std::vector<int> cols = v.columns;
+    if (!TRACE_HasTimeStamps(v.ctx.source))
+        std::erase_if(cols, [](int c) { return (TRACE_ColumnItem(c).flags & 8) == 0; });
     if (std::find(cols.begin(), cols.end(), SC_NAME) == cols.end() && std::find(cols.begin(), cols.end(), SC_TREE) == cols.end())
         cols.insert(cols.begin(), v.ctx.kind == STAT_TREE ? SC_TREE : SC_NAME);
     return cols;
@@ -590,6 +587,7 @@ std::vector<std::string> TRACE_StatViewLines(StatView& v) {
         std::string t = c == SC_NAME ? name : TRACE_ColumnItem(c).title;
         title += Padded(t, width, c == SC_NAME) + " ";
     }
+    while (!title.empty() && title.back() == ' ') title.pop_back();
     out.push_back(title);
     for (int i : v.ctx.order) {
         std::string line;

@@ -62,4 +62,27 @@ TEST(DistinctValues, ValuesAreNewOnceZeroIncludedAndNeverOverwritten) {
     EXPECT_EQ(set.Insert(1234567), DistinctValueSet::kFull);
 }
 
+TEST(FindAllList, KeepsItsFirstTenThousandRecordsAndStartsOverOnNewData) {
+    std::vector<TestRecord> records(10050, TestRecord{0x200, 0, 0, false, 1});
+    for (std::size_t i = 0; i < records.size(); ++i) records[i].time = i;
+    records[5].address = 0x300;
+    TestSource src(records);
+    FindAllState f;
+    f.source = src.source();
+    f.stamp = TRACE_SourceStamp(f.source);
+    f.terms = {Address(0x200, 0x200)};
+    while (!TRACE_FindAllStep(f)) {
+    }
+    ASSERT_EQ(f.found.size(), TRACE_FINDALL_CAPACITY);
+    EXPECT_EQ(f.found[4], 5);
+    EXPECT_EQ(f.found[5], 7);   // record 6 is elsewhere
+    EXPECT_EQ(f.found.back(), 10001);
+    // A new recording: the list is searched again over the new records.
+    src.records().resize(20);
+    src.Resize();
+    while (!TRACE_FindAllStep(f)) {
+    }
+    EXPECT_EQ(f.found.size(), 19u);
+}
+
 }  // namespace

@@ -111,19 +111,6 @@ std::string TRACE_StatStatusText(const StatContext& c) {
     return std::string(text) + " at " + std::to_string(c.statusRecord) + ".";
 }
 
-SourceStamp TRACE_SourceStamp(TraceSource* s) {
-    SourceStamp st;
-    if (s->queryState(0) == -1) return st;
-    st.first = *s->firstRecord;
-    st.last = *s->lastRecord;
-    if (st.first <= st.last) {
-        TraceRecord r;
-        s->readRecord(st.last, &r);
-        st.lastTime = r.time;
-    }
-    return st;
-}
-
 std::uint8_t* TRACE_GetRecordBitmap(TraceSource* s) {
     if (!s->recordMarks) return nullptr;
     std::vector<std::uint8_t>& bits = g_bitmaps[s];

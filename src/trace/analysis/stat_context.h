@@ -104,15 +104,6 @@ void TRACE_ComputeStatRatios(StatContext& c);
 // The status text ("stack overflow at -123." and the like), empty when fine.
 std::string TRACE_StatStatusText(const StatContext& c);
 
-// What identifies the data of a source: a new recording or load changes it.
-struct SourceStamp {
-    std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
-    std::uint64_t lastTime = TRACE_NO_TIME;
-    bool operator==(const SourceStamp&) const = default;
-};
-// The stamp of a source's data now (taking new data over); all fields unset while it cannot be read.
-SourceStamp TRACE_SourceStamp(TraceSource* s);
-
 // ---- The record bitmap of a source ---------------------------------------------------------
 // The bitmap, made (all clear) on first use; null when it could not be made.
 std::uint8_t* TRACE_GetRecordBitmap(TraceSource* s);

@@ -465,6 +465,34 @@ TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
     }
 }
 
+TEST(AnalysisE2e, AnOpenStatisticComputesAnewForTheNextRecording) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    // The first run stops behind the first fact(6), the second goes on from there to the end.
+    std::ifstream lines(kBase + ".lines");
+    std::uint32_t second = 0;
+    int calls = 0;
+    char call[32];
+    std::snprintf(call, sizeof call, "jsr\t@0x%x", Symbol("_fact"));
+    for (std::string line; std::getline(lines, line) && !second;)
+        if (line.find(call) != std::string::npos && std::stoul(line, nullptr, 16) >= Symbol("_main") && ++calls == 2)
+            second = static_cast<std::uint32_t>(std::stoul(line, nullptr, 16));
+    ASSERT_NE(second, 0u);
+    const std::string input =
+        "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + kBase + ".coff /INT16\nRegister.Set PC _start\n"
+        "Break.SetFunc\nBreak.Set P:0x" + Hex(second) + "\nGo\nWAIT !STATE.RUN() 2.s\nPRinTer.FileType ASCIIE\n"
+        "PRinTer.FILE a.lst\nTrace.STATistic.Func Count\nWinPRT\nBreak.Delete P:0x" + Hex(second) + "\n"
+        "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 2.s\nPRinTer.FILE b.lst\nWinPRT\nQUIT\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto a = Lines(Read(dir.path / "a.lst")), b = Lines(Read(dir.path / "b.lst"));
+    EXPECT_EQ(a["fact"][1], "6.") << Read(dir.path / "a.lst");
+    EXPECT_EQ(a.count("leaf"), 0u);
+    EXPECT_EQ(b["fact"][1], "6.") << Read(dir.path / "b.lst");
+    EXPECT_EQ(b["leaf"][1], "10.");
+    EXPECT_EQ(b["main"][1], "1.(-1)");   // the second recording begins inside main
+}
+
 TEST(AnalysisE2e, TheSortSettingsAreStoredAndReplayed) {
     Dir dir;
     dir.Write("c.zq7", kConfig);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/reset.h"
+#include "core/timing.h"
+#include "platform/clock.h"
 #include "test_source.h"
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_columns.h"
@@ -164,6 +166,50 @@ TEST_F(Nesting, LinkageCountsTheCallersOfOneFunction) {
     EXPECT_EQ(At(c, 0x200)->count, 1u);
     EXPECT_EQ(At(c, 0x300), nullptr);
     EXPECT_EQ(c.analysed, 5u + 2u + 1u);
+}
+
+TEST_F(Nesting, WithoutTimeStampsOnlyTheColumnsThatNeedNoneShow) {
+    TestSource src({{0x100, 0, A}, {0x110, 9, B}});
+    src.WithoutTimeStamps();
+    StatView v;
+    TRACE_InitStatContext(v.ctx, src.source(), STAT_FUNC, false);
+    v.columns = {SC_TIME, SC_COUNT, SC_RATIO, SC_MAXINTR};
+    const std::vector<std::string> lines = TRACE_StatViewLines(v);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(26, ' ') + "range count         maxintr");
+    EXPECT_EQ(lines.back(), "funcs: 1.");   // no total
+}
+
+// A clock whose every reading lies a slice after the one before.
+struct RacingClock final : PlatformClock {
+    std::uint64_t us = 0;
+    std::uint32_t TickMs() override { return static_cast<std::uint32_t>((us += 150000) / 1000); }
+    std::uint64_t Microseconds() override { return us; }
+    void SleepMs(std::uint32_t ms) override { us += std::uint64_t{ms} * 1000; }
+};
+
+TEST_F(Nesting, ABreakEndsTheAnalysisWithTheResultsSoFar) {
+    std::vector<TestRecord> records;
+    for (int i = 0; i < 1000; ++i) {
+        records.push_back({0x200, static_cast<std::uint64_t>(2 * i), A});
+        records.push_back({0x210, static_cast<std::uint64_t>(2 * i + 1), B});
+    }
+    TestSource src(records);
+    RacingClock clock;
+    PLAT_SetClock(&clock);
+    HOST_SetBreakPending(true);
+    StatView v;
+    TRACE_InitStatContext(v.ctx, src.source(), STAT_FUNC, false);
+    v.columns = {SC_COUNT};
+    const std::vector<std::string> lines = TRACE_StatViewLines(v);
+    PLAT_SetClock(nullptr);
+    HOST_SetBreakPending(false);
+    EXPECT_TRUE(v.ctx.interrupted);
+    ASSERT_EQ(v.ctx.order.size(), 1u);
+    const std::uint32_t counted = v.ctx.entries[0].count;
+    EXPECT_GT(counted, 0u);
+    EXPECT_LT(counted, 1000u);
+    EXPECT_NE(lines.back().find("interrupted"), std::string::npos) << lines.back();
 }
 
 TEST_F(Nesting, SortModesAndPatternsOrderTheLines) {

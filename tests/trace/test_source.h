@@ -33,6 +33,8 @@ public:
         if (Current() == this) Current() = nullptr;
     }
     TraceSource* source() { return &source_; }
+    // A source whose records carry no time stamps.
+    void WithoutTimeStamps() { source_.viewFlags |= 1; }
     std::vector<TestRecord>& records() { return records_; }
     void Resize() { last_ = static_cast<std::int32_t>(records_.size()); }
     bool withoutBitmap = false;

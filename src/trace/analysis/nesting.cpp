@@ -4,6 +4,7 @@
 
 #include "core/timing.h"
 #include "trace/analysis/distribution.h"
+#include "trace/analysis/task_states.h"
 
 namespace {
 
@@ -261,7 +262,11 @@ int TRACE_AnalyseNesting(StatContext& c, bool forced) {
 }
 
 void TRACE_AnalyseFully(StatContext& c) {
-    const auto step = [&] { return c.kind == STAT_DISTRIBUTION ? TRACE_AnalyseDistribution(c) : TRACE_AnalyseNesting(c, true); };
+    const auto step = [&] {
+        if (c.kind == STAT_DISTRIBUTION) return TRACE_AnalyseDistribution(c);
+        if (c.kind == STAT_TASK_STATES) return TRACE_AnalyseTaskStates(c);
+        return TRACE_AnalyseNesting(c, true);
+    };
     while (!step()) {
         if (HOST_CheckBreakSilent(0)) {
             c.interrupted = true;

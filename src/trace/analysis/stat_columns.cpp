@@ -96,6 +96,20 @@ std::string TRACE_ColumnText(int index, const StatEntry& e, std::uint32_t sample
         case SC_IMAX: return Time(e.imax, timeFixed);
         case SC_EMIN: return Time(Min(e.emin), timeFixed);
         case SC_EMAX: return Time(e.emax, timeFixed);
-        default: return "";   // the task-state columns belong to the task statistic
+        default: break;
+    }
+    if (index < 13 || index > 32) return "";
+    // The task-state columns: time, longest stay, average and entries of each state.
+    const int state = (index - 13) % 5;
+    const std::uint64_t entered = e.stateCount[state] ? e.stateCount[state] : 1;
+    switch ((index - 13) / 5) {
+        case 0: return Time(e.stateTime[state], timeFixed);
+        case 1: return Time(e.stateMax[state], timeFixed);
+        case 2: return Time(e.stateTime[state] / entered, timeFixed);
+        default: {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%5u.", e.stateCount[state]);
+            return buf;
+        }
     }
 }

@@ -17,7 +17,7 @@ inline constexpr std::size_t STAT_ENTRIES = 275, STAT_ENTRIES_ACCUMULATE = 8800;
 inline constexpr int STAT_FRAMES = 200;
 inline constexpr std::uint32_t STAT_RATIO_WHOLE = 100000;   // 100.000 %
 
-enum StatKind : std::uint8_t { STAT_FUNC = 0, STAT_DISTRIBUTION = 1, STAT_TREE = 7 };
+enum StatKind : std::uint8_t { STAT_FUNC = 0, STAT_DISTRIBUTION = 1, STAT_TASK_STATES = 5, STAT_TREE = 7 };
 enum StatStatus : std::uint8_t {
     STAT_OK = 0, STAT_FUNCTION_OVERFLOW = 1, STAT_STACK_OVERFLOW = 2, STAT_STACK_UNDERFLOW = 3,
     STAT_TASK_OVERFLOW = 4, STAT_MEMORY_OVERFLOW = 10, STAT_MEMORY_RESIZED = 11,
@@ -40,6 +40,12 @@ struct StatEntry {
     std::uint64_t imin = STAT_NO_MINIMUM, imax = 0, emin = STAT_NO_MINIMUM, emax = 0, esum = 0;
     std::uint64_t maxIntr = 0, maxTask = 0;
     std::uint32_t count = 0, incomplete = 0, ratio = 0, tratio = 0;
+    // Task states (one entry per task): entries into, time in and longest stay in each state, the
+    // state now and the time of its last change.
+    std::uint32_t stateCount[5] = {};
+    std::uint64_t stateTime[5] = {}, stateMax[5] = {};
+    std::uint8_t state = 0;
+    std::uint64_t changed = 0;
 
     std::uint64_t Internal() const { return sum - esum; }
 };

@@ -16,6 +16,7 @@
 #include "trace/analysis/duration.h"
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_columns.h"
+#include "trace/analysis/task_states.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/display/text_lines.h"
@@ -201,8 +202,6 @@ void ResetOptions() {
     g_opt.view.columns.clear();
 }
 
-bool SourceHasTime(const TraceSource* s) { return TRACE_HasTimeStamps(s); }
-
 int Redraw(WindowRecord* w);
 void Destroyed(WindowRecord* w) {
     auto it = g_windows.find(w);
@@ -224,6 +223,8 @@ enum : std::intptr_t { kFlat = 0, kLinkage = 1, kTree = 8 };
 
 int FunctionStatistic(CommandValue v) {
     ResetOptions();
+    // With the task awareness the function statistics are per task.
+    if ((v == kFlat || v == kTree) && TRACE_TaskAwarenessConfigured()) v |= 2;
     const bool tree = (v & kTree) != 0;
     const bool linkage = (v & kLinkage) != 0;
     std::uint32_t linkStart = 0, linkEnd = 0;
@@ -252,8 +253,6 @@ int FunctionStatistic(CommandValue v) {
         if (tree) view.columns.push_back(SC_TREE);
         view.columns.insert(view.columns.end(), kDefaultColumns.begin(), kDefaultColumns.end());
     }
-    if (!SourceHasTime(s))
-        std::erase_if(view.columns, [](int c) { return (TRACE_ColumnItem(c).flags & 8) == 0; });
     view.accumulate = g_opt.accumulate;
     TRACE_InitStatContext(view.ctx, s, tree ? STAT_TREE : STAT_FUNC, g_opt.accumulate);
     view.ctx.intrMode = g_opt.intrMode;
@@ -276,9 +275,22 @@ const CommandEntry kDistItems[] = {
 };
 
 // Opens the window of a prepared view.
+// New trace data make a window compute anew (on top of its results with Accumulate).
+int Check(WindowRecord* w) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end() || !it->second.ctx.closed) return 0;
+    StatView& v = it->second;
+    if (TRACE_SourceStamp(v.ctx.source) == v.stamp) return 0;
+    TRACE_ResetStatContext(v.ctx, !v.accumulate);
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
 void OpenView(StatView&& view, const char* title) {
     WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 120, Redraw, Destroyed);
-    if (w) g_last = &(g_windows[w] = std::move(view));
+    if (!w) return;
+    w->checkProc = Check;
+    g_last = &(g_windows[w] = std::move(view));
 }
 
 int DistributionStatistic(CommandValue kind) {
@@ -305,8 +317,6 @@ int DistributionStatistic(CommandValue kind) {
     std::vector<std::uint8_t> widths = std::move(view.ctx.itemWidths);
     view = g_opt.view;
     if (view.columns.empty()) view.columns = kDefaultColumns;
-    if (!SourceHasTime(s))
-        std::erase_if(view.columns, [](int c) { return (TRACE_ColumnItem(c).flags & 8) == 0; });
     view.accumulate = g_opt.accumulate;
     TRACE_InitStatContext(view.ctx, s, STAT_DISTRIBUTION, g_opt.accumulate);
     view.ctx.distKind = kind == DIST_ITEMS && items.empty() ? DIST_ADDRESS : static_cast<std::uint8_t>(kind);
@@ -317,6 +327,76 @@ int DistributionStatistic(CommandValue kind) {
     static const char* const kTitles[] = {"Trace.STATistic.DistriB", "Trace.STATistic.DistriB", "",
                                           "Trace.STATistic.Line", "", "", "", "Trace.STATistic.sYmbol"};
     OpenView(std::move(view), kTitles[kind]);
+    return 1;
+}
+
+// The columns of the task-state statistic: a state measure with a state behind a period (all five
+// without one), the ratio and its bar.
+enum : int { kStateTime = 13, kStateMax = 18, kStateAvr = 23, kStateCount = 28 };
+const std::vector<CommandEntry>& TaskStateColumns() {
+    static std::vector<std::string> words;
+    static std::vector<CommandEntry> table;
+    if (!table.empty()) return table;
+    const char* const kMeasures[][3] = {{"TI", "TIME", "  TIme   "}, {"MAX", "MAX", "   MAX   "},
+                                        {"AVR", "AVERAGE", " AVeRage "}, {"C", "COUNT", "  Count  "}};
+    const char* const kStates[] = {"UND", "RUN", "RDY", "WAIT", "SUSP"};
+    words.reserve(64);
+    table.push_back({CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"});
+    table.push_back({K, "DEF", "DEFAULT", " DEFault ", kColDefault, nullptr, nullptr});
+    table.push_back({K, "ALL", nullptr, "   ALL   ", kColAll, nullptr, nullptr});
+    for (int m = 0; m < 4; ++m) {
+        for (int st = 0; st < 5; ++st) {
+            words.push_back(std::string(kMeasures[m][0]) + "." + kStates[st]);
+            const char* shortForm = words.back().c_str();
+            words.push_back(std::string(kMeasures[m][1]) + "." + kStates[st]);
+            table.push_back({K, shortForm, words.back().c_str(), nullptr, kStateTime + 5 * m + st, nullptr, nullptr});
+        }
+        table.push_back({K, kMeasures[m][0], kMeasures[m][1], kMeasures[m][2], -(100 + kStateTime + 5 * m), nullptr, nullptr});
+    }
+    table.push_back({K, "R", "RATIO", "  Ratio  ", SC_RATIO, nullptr, nullptr});
+    table.push_back({K, "BAR.LIN", "BAR.LINEAR", nullptr, SC_BAR_LIN, nullptr, nullptr});
+    table.push_back({K, "BAR", nullptr, "   BAR   ", SC_BAR_LOG, nullptr, nullptr});
+    table.push_back({0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
+    return table;
+}
+
+std::vector<int> AllStateColumns() {
+    std::vector<int> cols;
+    for (int c = kStateTime; c < kStateCount + 5; ++c) cols.push_back(c);
+    cols.push_back(SC_RATIO);
+    cols.push_back(SC_BAR_LOG);
+    return cols;
+}
+
+int TaskStateStatistic(CommandValue) {
+    ResetOptions();
+    const CommandEntry* table = TaskStateColumns().data();
+    for (;;) {
+        CBF_SkipBlanks();
+        if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
+        if (*CBF_Cursor() == '%') {
+            ReadFormat();
+            continue;
+        }
+        if (!CBF_TryKeyword(table)) CBF_RaiseError("##cbf_serror");
+        const int c = static_cast<int>(CBF_LastKeyword()->value);
+        if (c == kColDefault || c == kColAll) AddColumns(AllStateColumns());
+        else if (c <= -100) AddColumns({-c - 100, -c - 99, -c - 98, -c - 97, -c - 96});
+        else AddColumns({c});
+    }
+    CBF_ReadOptions(kOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    ANA_BreakAutoTest();
+    StatView view = g_opt.view;
+    if (view.columns.empty()) view.columns = AllStateColumns();
+    view.accumulate = g_opt.accumulate;
+    TRACE_InitStatContext(view.ctx, s, STAT_TASK_STATES, g_opt.accumulate);
+    view.ctx.taskMode = kTasksOnly;
+    OpenView(std::move(view), "Trace.STATistic.TASKState");
     return 1;
 }
 
@@ -423,6 +503,7 @@ CommandEntry kStatTable[] = {
     {S, "TASKTREE", nullptr, "TASKTREE ", kTree | 2, FunctionStatistic, "emu:a.stat.tasktree"},
     {S, "TASK", nullptr, "  TASK   ", 4, FunctionStatistic, "emu:a.stat.task"},
     {S, "TASKSRV", nullptr, " TASKSRV ", 6, FunctionStatistic, "emu:a.stat.tasksrv"},
+    {S, "TASKS", "TASKSTATE", "TASKState", 0, TaskStateStatistic, "emu:a.stat.tasks"},
     {S, "DUR", "DURATION", "DURation ", 0, TRACE_DurationCommand, "emu:a.stat.dur"},
     {S, "DIS", "DISTANCE", "DIStance ", 1, TRACE_DurationCommand, "emu:a.stat.dis"},
     {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, DistributionStatistic, "emu:a.stat.db"},
@@ -460,8 +541,11 @@ std::string NameColumn(const StatView& v, int i, int column) {
     return Padded(name, width, true);
 }
 
+// Without time stamps only the columns that need none are shown.
 std::vector<int> ShownColumns(const StatView& v) {
     std::vector<int> cols = v.columns;
+    if (!TRACE_HasTimeStamps(v.ctx.source))
+        std::erase_if(cols, [](int c) { return (TRACE_ColumnItem(c).flags & 8) == 0; });
     if (std::find(cols.begin(), cols.end(), SC_NAME) == cols.end() && std::find(cols.begin(), cols.end(), SC_TREE) == cols.end())
         cols.insert(cols.begin(), v.ctx.kind == STAT_TREE ? SC_TREE : SC_NAME);
     return cols;
@@ -489,16 +573,21 @@ std::vector<std::string> TRACE_StatViewLines(StatView& v) {
     TraceSource* s = v.ctx.source;
     std::vector<std::string> out;
     if (s->queryState(0) == -1) return out;
-    if (!v.ctx.closed) TRACE_AnalyseFully(v.ctx);
+    if (!v.ctx.closed) {
+        v.stamp = TRACE_SourceStamp(s);
+        TRACE_AnalyseFully(v.ctx);
+    }
     v.samples = v.ctx.samples;
     const std::vector<int> cols = ShownColumns(v);
     std::string title;
     for (int c : cols) {
         const int width = TRACE_ColumnWidth(c, v.len, v.timeFixed);
-        const char* name = v.ctx.kind != STAT_DISTRIBUTION ? "range" : v.ctx.distKind == DIST_ITEMS ? "  class" : "address";
+        const char* name = v.ctx.kind == STAT_TASK_STATES ? "task" : v.ctx.kind != STAT_DISTRIBUTION ? "range"
+                           : v.ctx.distKind == DIST_ITEMS ? "  class" : "address";
         std::string t = c == SC_NAME ? name : TRACE_ColumnItem(c).title;
         title += Padded(t, width, c == SC_NAME) + " ";
     }
+    while (!title.empty() && title.back() == ' ') title.pop_back();
     out.push_back(title);
     for (int i : v.ctx.order) {
         std::string line;
@@ -510,7 +599,7 @@ std::vector<std::string> TRACE_StatViewLines(StatView& v) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out.push_back(line);
     }
-    std::string status = (v.ctx.taskMode == kTasksOnly ? "tasks: " : "funcs: ") + std::to_string(v.ctx.order.size()) + ".";
+    std::string status = (v.ctx.taskMode == kTasksOnly || v.ctx.kind == STAT_TASK_STATES ? "tasks: " : "funcs: ") + std::to_string(v.ctx.order.size()) + ".";
     if (TRACE_HasTimeStamps(s)) {
         char buf[64] = {};
         WIN_FormatTime(buf, static_cast<std::int64_t>(v.ctx.analysed));

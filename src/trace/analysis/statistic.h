@@ -29,6 +29,7 @@ struct StatView {
     bool timeFixed = false;
     bool accumulate = false;
     std::uint32_t samples = 0;   // the count ratio's whole (distributions)
+    SourceStamp stamp;           // the data the results are of
 };
 
 int TRACE_StatisticGroup(CommandValue);

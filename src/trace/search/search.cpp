@@ -20,7 +20,6 @@
 namespace {
 
 constexpr std::int32_t kProgressEvery = 256;
-constexpr std::size_t kFindAllCapacity = 10000;
 constexpr std::uint32_t kSliceMs = 100;
 constexpr std::int64_t kMaxTolerance = 1000;
 
@@ -279,20 +278,20 @@ bool ReadRecordArg(std::int32_t* out) {
 
 // ---- FindAll: a list of the matching records ---------------------------------------------------
 
-struct FindAllWindow {
-    TraceSource* source = nullptr;
-    std::vector<SearchTerm> terms;
-    std::int32_t low = TRACE_NOT_GIVEN, high = TRACE_NOT_GIVEN, position = TRACE_NOT_GIVEN;
-    bool back = false, done = false;
-    std::vector<std::int32_t> found;
-};
-std::map<const WindowRecord*, FindAllWindow> g_findAll;
-const FindAllWindow* g_lastFindAll = nullptr;
+std::map<const WindowRecord*, FindAllState> g_findAll;
+const FindAllState* g_lastFindAll = nullptr;
 
-// One slice of the search: 1 when complete.
-int FindAllStep(FindAllWindow& f) {
+}  // namespace
+
+int TRACE_FindAllStep(FindAllState& f) {
     TraceSource* s = f.source;
     if (s->queryState(0) == -1) return 0;
+    if (const SourceStamp now = TRACE_SourceStamp(s); now != f.stamp) {
+        f.stamp = now;
+        f.low = f.high = f.position = TRACE_NOT_GIVEN;
+        f.done = false;
+        f.found.clear();
+    }
     if (f.done) return 1;
     if (f.high == TRACE_NOT_GIVEN) f.high = *s->lastRecord;
     if (f.low == TRACE_NOT_GIVEN) f.low = *s->firstRecord;
@@ -307,7 +306,7 @@ int FindAllStep(FindAllWindow& f) {
         }
         s->readRecord(f.position, &r);
         if (TRACE_MatchTerms(f.terms, s, f.position, r)) {
-            if (f.found.size() >= kFindAllCapacity) {
+            if (f.found.size() >= TRACE_FINDALL_CAPACITY) {
                 f.done = true;
                 return 1;
             }
@@ -317,11 +316,13 @@ int FindAllStep(FindAllWindow& f) {
     }
 }
 
+namespace {
+
 int FindAllRedraw(WindowRecord* w) {
     auto it = g_findAll.find(w);
     if (it == g_findAll.end()) return 0;
-    FindAllWindow& f = it->second;
-    while (!FindAllStep(f))
+    FindAllState& f = it->second;
+    while (!TRACE_FindAllStep(f))
         if (HOST_CheckBreakSilent(0)) break;
     TraceSource* saved = TRACE_CurrentSource();
     TRACE_CurrentSource() = f.source;
@@ -340,6 +341,14 @@ int FindAllRedraw(WindowRecord* w) {
     }
     TRACE_CurrentSource() = saved;
     w->contentHeight = static_cast<int>(f.found.size()) + 1;
+    return 1;
+}
+
+// New trace data search anew.
+int FindAllCheck(WindowRecord* w) {
+    auto it = g_findAll.find(w);
+    if (it == g_findAll.end() || TRACE_SourceStamp(it->second.source) == it->second.stamp) return 0;
+    w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
 
@@ -477,6 +486,19 @@ bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std:
     return !failed;
 }
 
+SourceStamp TRACE_SourceStamp(TraceSource* s) {
+    SourceStamp st;
+    if (s->queryState(0) == -1) return st;
+    st.first = *s->firstRecord;
+    st.last = *s->lastRecord;
+    if (st.first <= st.last) {
+        TraceRecord r;
+        s->readRecord(st.last, &r);
+        st.lastTime = r.time;
+    }
+    return st;
+}
+
 void TRACE_SetCurrentRecord(TraceSource* s, std::int32_t record) {
     *s->currentRecord = record;
     if (s->currentSet) *s->currentSet = 1;
@@ -549,16 +571,19 @@ int TRACE_FindCommand(CommandValue set) {
 
 int TRACE_FindAllCommand(CommandValue) {
     g_flags = Flags{};
-    FindAllWindow f;
+    FindAllState f;
     f.terms = TRACE_ReadSearchTerms(&f.low, &f.high);
     CBF_ReadOptions(kFindOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     f.source = TRACE_CurrentSource();
     TRACE_CheckReadable(f.source);
+    f.stamp = TRACE_SourceStamp(f.source);
     f.back = g_flags.back;
-    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.FindAll", 0, 0, 120, FindAllRedraw, FindAllDestroyed))
+    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.FindAll", 0, 0, 120, FindAllRedraw, FindAllDestroyed)) {
+        w->checkProc = FindAllCheck;
         g_lastFindAll = &(g_findAll[w] = std::move(f));
+    }
     return 1;
 }
 

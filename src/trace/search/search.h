@@ -40,6 +40,28 @@ private:
     bool zero_ = false;
 };
 
+// What identifies the data of a source: a new recording or load changes it.
+struct SourceStamp {
+    std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
+    std::uint64_t lastTime = TRACE_NO_TIME;
+    bool operator==(const SourceStamp&) const = default;
+};
+// The stamp of a source's data now (taking new data over); all fields unset while it cannot be read.
+SourceStamp TRACE_SourceStamp(TraceSource* s);
+
+// A FindAll list: its search, where it stands and the records found (at most 10,000).
+struct FindAllState {
+    TraceSource* source = nullptr;
+    SourceStamp stamp;
+    std::vector<SearchTerm> terms;
+    std::int32_t low = TRACE_NOT_GIVEN, high = TRACE_NOT_GIVEN, position = TRACE_NOT_GIVEN;
+    bool back = false, done = false;
+    std::vector<std::int32_t> found;
+};
+inline constexpr std::size_t TRACE_FINDALL_CAPACITY = 10000;
+// One slice of the search: 1 when complete, 0 when more is to do. New data restart it.
+int TRACE_FindAllStep(FindAllState& f);
+
 void TRACE_SetCurrentRecord(TraceSource* s, std::int32_t record);
 int TRACE_RefCommand(CommandValue);
 int TRACE_GotoCommand(CommandValue);

@@ -1,0 +1,26 @@
+// The task-state statistic: how often and how long each task of the target's operating system
+// was undefined, running, ready, waiting or suspended, from the OS service records that the
+// task awareness recognises in the trace.
+#pragma once
+#include <cstdint>
+
+#include "trace/analysis/stat_context.h"
+
+enum TaskState : std::uint8_t { TS_UND = 0, TS_RUN = 1, TS_RDY = 2, TS_WAIT = 3, TS_SUSP = 4, TS_COUNT = 5 };
+inline constexpr std::uint32_t TS_NO_TASK = 0xFFFFFFFFu;
+inline constexpr std::size_t TS_MAX_TASKS = 256;
+
+// The task awareness sits above the trace layer: it tells whether it is configured and reads the
+// service records. Until it fills the record it is absent: no tasks, no service records.
+struct TraceTaskHooks {
+    bool (*isConfigured)() = nullptr;
+    // The records a service record at n consumes (0: none), the task and the state it reports.
+    int (*serviceTest)(TraceSource* s, std::int32_t n, const TraceRecord& r, std::uint32_t* task, int* state) = nullptr;
+    // The task's name, empty for none.
+    void (*taskName)(std::uint32_t task, char* buffer, int size) = nullptr;
+};
+TraceTaskHooks& TRACE_TaskHooks();
+bool TRACE_TaskAwarenessConfigured();
+
+// 1 done, 0 the slice is used up.
+int TRACE_AnalyseTaskStates(StatContext& c);

@@ -59,6 +59,7 @@ enum LinkCommand : std::uint8_t {
     LINK_CMD_CONTROLLER_READ = 56,
     LINK_CMD_CONTROLLER_WRITE = 57,
     LINK_CMD_INTERFACE_OPTIONS = 58,
+    LINK_CMD_SEQUENCE = 59,           // an access sequence the controller runs itself
     LINK_CMD_SOFT_BREAK = 64,
     LINK_CMD_FLAG_READ = 70,
     LINK_CMD_FLAG_WRITE = 71,         // data: the flag value and mask over the block

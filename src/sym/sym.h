@@ -471,6 +471,8 @@ void SYM_CancelUserSymbols();
 // that name (none: nothing), under the load recovery point.
 void SYM_DeleteUserProgram(SymbolProgram* program);
 void SYM_DeleteUserProgramByName(const char* name);
+// The code-tagging labels ("@" + function name) out of every index, and their program freed.
+void SYM_RemoveTagLabels(SymbolProgram* program);
 
 // --- Type merging while a loader runs -----------------------------------------------------------
 void SYM_TypeHashOpen(int expected, int probeLimit, int mode);

@@ -202,6 +202,9 @@ void SYM_DeleteUserProgram(SymbolProgram* program) {
     SYM_DeleteProgram(program);
 }
 
+// The tagging program holds nothing but its labels: dropping it takes them out of every index.
+void SYM_RemoveTagLabels(SymbolProgram* program) { SYM_DeleteUserProgram(program); }
+
 void SYM_DeleteUserProgramByName(const char* name) {
     UnderLoadRecovery([&] { SYM_DeleteUserProgram(FindUserProgram(name)); });
 }

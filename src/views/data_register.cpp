@@ -23,6 +23,7 @@
 #include "views/data/pattern.h"
 #include "views/data/sequences.h"
 #include "views/data/sum.h"
+#include "views/data/tagging.h"
 #include "views/data/usraccess.h"
 #include "views/data/table.h"
 #include "views/data/values.h"
@@ -67,6 +68,10 @@ const CommandEntry kDataCommands[] = {
     {C, "AL", "ALLOCLIST", "AllocList", 0, DATA_AllocListCommand, "emu:d.al"},
     {C, "USRACCESS", nullptr, "USRACCESS", 0, DATA_UsrAccessCommand, "emu:d.usraccess"},
     {C, "MSYS", nullptr, "  MSYS   ", 0, DATA_MsysCommand, "emu:d.msys"},
+    {C, "TAG", nullptr, "   TAG   ", 0, DATA_TagCommand, "emu:d.tag"},
+    {C, "TAGF", "TAGFUNC", " TAGFunc ", 0, DATA_TagFuncCommand, "emu:d.tagf"},
+    {C, "UNTAGF", "UNTAGFUNC", "UNTAGFunc", 0, DATA_UntagFuncCommand, "emu:d.untagf"},
+    {C, "RR", "REROUTE", " ReRoute ", 0, DATA_ReRouteCommand, "emu:d.rr"},
     {CMD_GROUP, "TIMER", nullptr, "  TIMER  ", 0, DATA_TimerCommand, "emu:d.timer.seq"},
     {CMD_GROUP, "PROLOG", nullptr, " PROLOG  ", 0, DATA_PrologCommand, "emu:d.prolog.seq"},
     {CMD_GROUP, "EPILOG", nullptr, " EPILOG  ", 0, DATA_EpilogCommand, "emu:d.epilog.seq"},
@@ -97,6 +102,7 @@ void ResetAll() {
     DATA_ResetHeapListsForTests();
     DATA_ResetUsrAccessForTests();
     DATA_ResetSequencesForTests();
+    DATA_ResetTaggingForTests();
 }
 
 }  // namespace

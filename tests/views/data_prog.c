@@ -115,3 +115,12 @@ void watch(void) {
         --watchdog;
     }
 }
+
+/* Functions to tag: two plain ones, a caller of both, and one that starts with a relative call. */
+__attribute__((noinline)) long square(long x) { return x * x; }
+__attribute__((noinline)) long add(long a, long b) { return a + b; }
+volatile long tag_result, seven = 7, three = 3;
+void tag_main(void) { tag_result = add(square(seven), square(three)) + add(1, 2); }
+#if defined(__H8300S__)
+__asm__(".global _bsr_first\n_bsr_first:\n\tbsr _square\n\trts\n");
+#endif

@@ -17,6 +17,8 @@ namespace dataprog {
 struct Program {
     std::vector<std::uint8_t> image;
     std::map<std::string, std::uint32_t> symbols;   // without the leading '_'
+    std::vector<std::pair<std::uint32_t, std::string>> code;   // the text symbols in address order
+    std::string disassembly;                                   // objdump -d
 };
 
 inline Program Load(const std::string& cls) {
@@ -31,7 +33,10 @@ inline Program Load(const std::string& cls) {
         if (!(s >> address >> kind >> name)) continue;
         if (!name.empty() && name[0] == '_') name = name.substr(1);
         p.symbols[name] = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+        if (kind == "T" || kind == "t") p.code.emplace_back(p.symbols[name], name);
     }
+    std::ifstream dis(base + ".dis");
+    p.disassembly.assign(std::istreambuf_iterator<char>(dis), std::istreambuf_iterator<char>());
     return p;
 }
 
@@ -51,6 +56,22 @@ inline void AddSymbols(const Program& p, const char* name) {
     program->start = m.start;
     program->end = m.end;
     SymbolModule* module = SYM_AddModule(&m, name, static_cast<int>(std::strlen(name)));
+    // Each text symbol a function up to the next one.
+    for (std::size_t i = 0; i + 1 < p.code.size(); ++i) {
+        if (p.code[i].first == p.code[i + 1].first) continue;
+        SymbolFunctionStatic f{};
+        f.kind = SYM_KIND_FUNCTION;
+        f.itemClass = 0x41;
+        f.start = p.code[i].first;
+        f.end = p.code[i + 1].first - 1;
+        f.location = SYM_PROGRAM_CLASS;
+        f.parent = module;
+        SymbolItem* item = SYM_AddStatic(&f, p.code[i].second.c_str(), static_cast<int>(p.code[i].second.size()));
+        FunctionRecord r{};
+        static_cast<SymbolTyped&>(r) = *static_cast<SymbolTyped*>(item);
+        r.next = nullptr;
+        SYM_AddFunction(&r);
+    }
     for (const auto& [symbol, address] : p.symbols) {
         SymbolFunctionStatic t{};
         t.kind = SYM_KIND_LABEL;

@@ -5,6 +5,7 @@
 #include "data_prog.h"
 #include "debug/go.h"
 #include "link/emu_state.h"
+#include "link/message.h"
 #include "views/data/sequences.h"
 
 namespace {
@@ -128,5 +129,54 @@ TEST_F(Sequences, TheTimerKeepsTheWatchdogUpWhileTheProgramRuns) {
     EXPECT_EQ(EMU_State().runState, 0);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// A controller that runs sequences itself gets each group's settings after every change.
+class LoadedSequences : public DebugFixture {
+protected:
+    struct Sent {
+        int subcode;
+        std::uint32_t steps;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Sent> sent;
+    void SetUp() override {
+        DebugFixture::SetUp();
+        Up();
+        DATA_ResetSequencesForTests();
+        emu.onMessage = [this](LinkMessage* m) {
+            if (m->bytes[LM_COMMAND] != LINK_CMD_SEQUENCE) return;
+            const std::uint32_t steps = LINK_Get32(m, LM_ADDRESS);
+            sent.push_back({m->bytes[LM_SUBCODE], steps, std::vector<std::uint8_t>(m->data(), m->data() + 32 + 40 * steps)});
+        };
+    }
+};
+
+TEST_F(LoadedSequences, TheStepsGoToTheControllerAsRecords) {
+    ASSERT_EQ(DebugCommand("Data.PROLOG.SEQuence SET 0x3000 %Word 0x1234 SETI 0x3002 %Byte 1 2"), "");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].subcode, 2);
+    EXPECT_EQ(sent[0].steps, 0u);   // off: no steps
+    ASSERT_EQ(DebugCommand("Data.PROLOG.ON"), "");
+    ASSERT_EQ(sent.size(), 2u);
+    const Sent& s = sent[1];
+    ASSERT_EQ(s.steps, 2u);
+    ASSERT_EQ(s.data.size(), 32u + 2 * 40);
+    EXPECT_EQ(s.data[32], 1);        // SET
+    EXPECT_EQ(s.data[33], 2);        // two bytes
+    EXPECT_EQ(s.data[32 + 11], 0x00);
+    EXPECT_EQ(s.data[32 + 10], 0x30);   // the offset, after the class
+    EXPECT_EQ(s.data[32 + 16], 0x12);
+    EXPECT_EQ(s.data[32 + 17], 0x34);
+    EXPECT_EQ(s.data[72], 2);        // SETI
+    EXPECT_EQ(s.data[72 + 32], 2);   // its increment
+    // The controller runs it: the host does not.
+    emu.memory[0x3000] = 0;
+    DATA_RunProlog(0);
+    EXPECT_EQ(emu.memory[0x3000], 0);
+}
 
 }  // namespace

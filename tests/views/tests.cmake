@@ -58,12 +58,13 @@ if(ZQ7_H8_GCC AND ZQ7_H8_OBJCOPY AND ZQ7_H8_OBJDUMP AND TARGET h8prog)
       set(_flags -ms)
     endif()
     set(_dp ${_dp_dir}/data_prog-${_cls})
-    add_custom_command(OUTPUT ${_dp}.bin ${_dp}.nm
+    add_custom_command(OUTPUT ${_dp}.bin ${_dp}.nm ${_dp}.dis
       COMMAND ${ZQ7_H8_GCC} ${_flags} -O1 -c ${CMAKE_CURRENT_LIST_DIR}/data_prog.c -o ${_dp}.o
       COMMAND ${ZQ7_H8_GCC} ${_flags} -nostdlib -nostartfiles -T ${ZQ7_H8PROG_DIR}/${_cls}.ld
               ${ZQ7_H8PROG_DIR}/start-${_cls}.o ${_dp}.o ${ZQ7_H8PROG_DIR}/support-${_cls}.o -o ${_dp}.coff
       COMMAND ${ZQ7_H8_OBJCOPY} -O binary ${_dp}.coff ${_dp}.bin
-      COMMAND sh -c "'${_dp_bin_dir}/h8300-hms-nm' '${_dp}.coff' > '${_dp}.nm'"
+      COMMAND sh -c "'${_dp_bin_dir}/h8300-hms-nm' -n '${_dp}.coff' > '${_dp}.nm'"
+      COMMAND sh -c "'${ZQ7_H8_OBJDUMP}' -d '${_dp}.coff' > '${_dp}.dis'"
       DEPENDS ${CMAKE_CURRENT_LIST_DIR}/data_prog.c ${ZQ7_H8PROG_DIR}/start-${_cls}.o ${ZQ7_H8PROG_DIR}/support-${_cls}.o
               ${ZQ7_H8PROG_DIR}/${_cls}.ld
       VERBATIM)

@@ -2,6 +2,7 @@
 // model.
 #include "core/cmd.h"
 #include "data_fixture.h"
+#include "link/message.h"
 #include "views/data/values.h"
 #include "win/winmgr.h"
 
@@ -99,6 +100,44 @@ TEST_F(ValueViews, RefListsNoReferencesOnThisFamily) {
     ASSERT_EQ(Run("Step"), "");
     Refresh();
     EXPECT_EQ(w->contentHeight, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// On the scripted controller one address answers with a bus error.
+class ValueErrors : public DataViews {
+protected:
+    void SetUp() override {
+        DebugFixture::SetUp();
+        winsupport::FreshDisplay(true, 132, 60);
+        GUI_ModelReset();
+        Up();
+        emu.onMessage = [this](LinkMessage* m) {
+            const std::uint32_t a = LINK_Get32(m, LM_ADDRESS), n = LINK_Get32(m, LM_LENGTH);
+            if (m->bytes[LM_COMMAND] == 10) emu.statusFor[10] = a <= 0x2002 && a + n > 0x2002 ? 16 : 1;
+        };
+    }
+    void TearDown() override {
+        winsupport::FreshDisplay();
+        DebugFixture::TearDown();
+    }
+};
+
+TEST_F(ValueErrors, ABusErrorShowsOnItsElementOnly) {
+    emu.memory[0x2000] = 0x12;
+    emu.memory[0x2004] = 0x56;
+    ASSERT_EQ(Run("Data.Print %HEX %BYTE 0x2000 %HEX %BYTE 0x2002 %HEX %BYTE 0x2004"), "");
+    Refresh();
+    const ScreenModelWindow* m = Model();
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(Row(m, FindRow(m, "D:002002")).find("BUSERR"), std::string::npos) << GUI_ModelText();
+    EXPECT_EQ(Row(m, FindRow(m, "D:002000")).find("BUSERR"), std::string::npos);
+    EXPECT_NE(Row(m, FindRow(m, "D:002004")).find("56"), std::string::npos);
+    const int row = FindRow(m, "D:002002");
+    const int column = static_cast<int>(Row(m, row).find("BUSERR"));
+    EXPECT_EQ(Attribute(m, column, row), 0x44);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
+#include "link/backend.h"
 #include "link/message.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -298,6 +299,78 @@ void Run(int group) {
     if (s->code.start.offset || s->code.start.access) CallTarget(*s);
 }
 
+// ---- Loading into the controller ------------------------------------------------------------
+
+constexpr std::uint32_t kTimerByteKind = 0x400;
+constexpr std::uint32_t kSequenceHeader = 32, kStepRecord = 40;
+enum State : int { kHost = 0, kLoaded = 1, kTimerByte = 2 };
+
+void PutBe32(std::uint8_t* b, std::uint32_t v) { PutBigEndian(b, 4, v); }
+
+// Controllers that run sequences themselves get each group's settings after every change.
+void Load(int group) {
+    Group& g = g_seq.groups[group];
+    Sequence* s = g.sequence.get();
+    if (!s) return;
+    const std::uint32_t kind = LINK_SystemKind();
+    const bool call = s->code.start.offset || s->code.start.access;
+    LinkMessage* m = nullptr;
+    std::uint32_t length = 0;
+    if (group == SEQ_TIMER && (kind & kTimerByteKind) && !s->width && s->steps.size() == 1 && s->steps[0].length == 1) {
+        const Step& st = s->steps[0];
+        s->state = kTimerByte;
+        m = LINK_GetMessage();
+        m->bytes[LM_SUBCODE] = g.on ? 1 : 0;
+        LINK_Put32(m, LM_ADDRESS, st.address.offset);
+        LINK_Put32(m, LM_ACCESS, st.address.access);
+        std::uint8_t* d = m->data();
+        PutBe32(d, st.increment[0]);
+        PutBe32(d + 4, static_cast<std::uint32_t>(g.period / kTimeUnitsPerMs));
+        PutBe32(d + 8, st.data[0]);
+        length = 12;
+    } else if ((kind & SK_RING) && !call) {
+        s->state = kLoaded;
+        s->runs = 0;
+        m = LINK_GetMessage();
+        const std::uint32_t steps = g.on ? static_cast<std::uint32_t>(s->steps.size()) : 0;
+        m->bytes[LM_SUBCODE] = static_cast<std::uint8_t>(group + 1);
+        LINK_Put32(m, LM_ADDRESS, steps);
+        const std::uint64_t period = g_seq.groups[SEQ_TIMER].period;
+        LINK_Put32(m, LM_LENGTH, static_cast<std::uint32_t>(period));
+        LINK_Put32(m, LM_WIDTH, static_cast<std::uint32_t>(period >> 32));
+        std::uint8_t* d = m->data();
+        length = kSequenceHeader + kStepRecord * steps;
+        std::memset(d, 0, length);
+        d[0] = static_cast<std::uint8_t>(s->width);
+        d[1] = static_cast<std::uint8_t>(s->sense);
+        PutBe32(d + 4, s->conditionAddress.access);
+        PutBe32(d + 8, s->conditionAddress.offset);
+        PutBe32(d + 16, s->mask);
+        PutBe32(d + 24, s->value);
+        for (std::uint32_t i = 0; i < steps; ++i) {
+            const Step& st = s->steps[i];
+            std::uint8_t* r = d + kSequenceHeader + kStepRecord * i;
+            r[0] = static_cast<std::uint8_t>(st.kind);
+            r[1] = static_cast<std::uint8_t>(st.length);
+            r[2] = st.masked ? 1 : 0;
+            PutBe32(r + 4, st.address.access);
+            PutBe32(r + 8, st.address.offset);
+            std::memcpy(r + 16, st.data, kStepBytes);
+            std::memcpy(r + 24, st.mask, kStepBytes);
+            std::memcpy(r + 32, st.increment, kStepBytes);
+        }
+    } else {
+        s->state = kHost;
+        return;
+    }
+    m->bytes[LM_COMMAND] = LINK_CMD_SEQUENCE;
+    const int status = LINK_Transmit(m, LINK_Lengths(length, 16), 16);
+    if (status != 1) {
+        EMU_SetError(status);
+        EMU_RaiseError();
+    }
+}
+
 // ---- Commands ------------------------------------------------------------------------------
 
 int g_group = SEQ_TIMER;
@@ -305,6 +378,7 @@ int g_group = SEQ_TIMER;
 void Changed(int group) {
     if (group == SEQ_PROLOG) g_seq.saved.clear();
     g_seq.groups[group].deadline = 0;
+    Load(group);
 }
 
 int SequenceCommand(CommandValue) {
@@ -371,6 +445,7 @@ int TargetCommand(CommandValue) {
     Sequence& s = Record(g_group);
     if (!given) {
         s.code = s.data = Area{};
+        Changed(g_group);
         return 1;
     }
     EMU_ApplyProgramClass(&code.start);
@@ -384,6 +459,7 @@ int TargetCommand(CommandValue) {
     if (data.size < kStack) CBF_RaiseError("##cbf_valtoosmall");
     s.code = code;
     s.data = data;
+    Changed(g_group);
     return 1;
 }
 
@@ -391,7 +467,7 @@ int OnOff(CommandValue v) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     g_seq.groups[g_group].on = v != 0;
-    g_seq.groups[g_group].deadline = 0;
+    Changed(g_group);
     return 1;
 }
 
@@ -409,7 +485,7 @@ int TimeCommand(CommandValue) {
     if (ms > kMostPeriodMs) CBF_RaiseError("##cbf_valtoolarge");
     if (!CBF_ExecuteMode()) return 0;
     g_seq.groups[SEQ_TIMER].period = value;
-    g_seq.groups[SEQ_TIMER].deadline = 0;
+    Changed(SEQ_TIMER);
     return 1;
 }
 

@@ -97,7 +97,8 @@ int Keyword(const char* line) {
         c.compress = false;
         c.kind = ADAPTER_KIND_DEBUG_INTERFACE;
     } else if ((v = value("PACKLEN="))) {
-        if (!Digits(v)) return 0;
+        if (!Digits(v) || std::atoi(v) < 64 || std::atoi(v) > 65000) return 0;
+        c.packetLength = std::atoi(v);
     } else if ((v = value("PORT="))) {
         if (!Digits(v)) return 0;
         c.netPort = static_cast<std::uint16_t>(std::atoi(v));

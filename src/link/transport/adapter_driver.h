@@ -30,6 +30,9 @@ struct AdapterConfig {
     bool etherGiven = false;
     std::uint8_t etherAddress[6] = {};
     std::uint16_t netPort = ADAPTER_DEFAULT_NET_PORT, hostPort = 0;
+    // PACKLEN=: the datagram length the Ethernet interface's connect starts from (the
+    // interface's connect answer may shorten it).
+    int packetLength = 1024;
     std::string node = "zq7";
     std::vector<std::string> nodes;        // POOL=
     // Our own lines: the address the host side's sockets bind (BIND=), and the USB device ids

@@ -189,6 +189,7 @@ LinkOpenResult LINK_UdpConnect(int, std::int32_t mask) {
     const AdapterConfig& c = LINK_AdapterConfiguration();
     LinkOpenResult r;
     if (g_udp.fd < 0) {
+        g_udp.packetLength = c.packetLength;
         LINK_NetStartup(&r);
         r = OpenSocket(c);
         if (r.result != 0) {

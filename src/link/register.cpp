@@ -8,7 +8,9 @@
 #include "link/backend.h"
 #include "link/drivers/comports.h"
 #include "link/drivers/netlink.h"
+#include "link/transport/adapter_driver.h"
 #include "link/transport/sockets.h"
+#include "win/profile.h"
 #include "link/backends/dll.h"
 #include "link/backends/monitor.h"
 #include "link/transport/udp.h"
@@ -37,6 +39,10 @@ void LINK_Register() {
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;
     HOST_Link().netLinkDriver = LINK_NetlinkDriver;
+    // The PROfile charts of the link's statistics read the debug interface's counters.
+    PRO_SetCounterSource(ProfileCounterSource{LINK_ReadInterfaceStatistics, [](int statistic) {
+        return LINK_InterfaceStatistic(statistic);
+    }});
     HOST_Link().comPortIo = LINK_ComPortIo;
     HOST_Link().resolveNodeAddress = [](const char* name, std::uint8_t*) {
         // The address in the order of its bytes on the wire, as the Host driver stores it.

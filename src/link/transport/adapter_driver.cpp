@@ -24,6 +24,7 @@ constexpr char kQueryName[] = "&RXN";
 
 struct DriverState {
     AdapterConfig config;
+    std::uint32_t statistics[ADAPTER_STATISTICS] = {};
     int instance = 0;
     int adapterLock = -1, instanceLock = -1;
 };
@@ -273,6 +274,28 @@ void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_
         reply[2] = request[2];
         break;
     }
+}
+
+void LINK_ReadInterfaceStatistics() {
+    std::uint8_t record[UDP_MAX_PAYLOAD] = {};
+    int n = 0, hostResyncs = 0;
+    if (g_drv.config.usb && LINK_UsbConnected()) {
+        n = LINK_UsbExchange(IF_KIND_COMMAND, IF_NO_ADDRESS, IF_CMD_STATISTICS, record, 1, 0);
+        hostResyncs = LINK_UsbResyncCount();
+    } else if (g_drv.config.ethernet && LINK_UdpConnected()) {
+        n = LINK_UdpExchange(IF_KIND_COMMAND, IF_NO_ADDRESS, IF_CMD_STATISTICS, record, 1);
+        hostResyncs = LINK_UdpResyncCount();
+    } else {
+        return;
+    }
+    for (int i = 0; i < ADAPTER_STATISTICS; ++i)
+        g_drv.statistics[i] = 4 * i + 4 <= n ? HOST_GetU32(record + 4 * i) : 0;
+    g_drv.statistics[1] += static_cast<std::uint32_t>(hostResyncs);
+    g_drv.statistics[6] /= 1024;
+}
+
+std::uint32_t LINK_InterfaceStatistic(int index) {
+    return index >= 0 && index < ADAPTER_STATISTICS ? g_drv.statistics[index] : 0;
 }
 
 void LINK_AddAdapterVersionLines() {

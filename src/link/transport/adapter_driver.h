@@ -48,6 +48,13 @@ int LINK_AdapterInstance();
 // The lock names: the adapter's and, for a further instance, the instance's.
 std::string LINK_AdapterLockName(int instance);
 
+// The debug interface's statistics (interface command 5): resyncs, retries (the host's own
+// resynchronisations added), errors, sent and received packets, collisions, kilobytes; all 0
+// without a debug interface.
+inline constexpr int ADAPTER_STATISTICS = 7;
+void LINK_ReadInterfaceStatistics();
+std::uint32_t LINK_InterfaceStatistic(int index);
+
 // The adapter's lines of the version display.
 void LINK_AddAdapterVersionLines();
 

@@ -148,6 +148,14 @@ private:
             std::memcpy(&v[52], "2.17", 5);
             return v;
         }
+        case 5: {
+            // Its counters: resyncs 1, retries 2, errors 3, sent 4, received 5, collisions 6, bytes 7 KB.
+            Bytes v(28, 0);
+            for (int i = 0; i < 7; ++i) v[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(i + 1);
+            v[24] = 0;
+            v[25] = 7 * 4;   // 7,168 bytes
+            return v;
+        }
         case 8: return noLoopback ? Bytes{} : (p.size() == 1 ? Bytes{0} : p);
         default: return {1};
         }

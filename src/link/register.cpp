@@ -7,6 +7,7 @@
 
 #include "link/backend.h"
 #include "link/drivers/comports.h"
+#include "link/drivers/netassist.h"
 #include "link/drivers/netlink.h"
 #include "link/transport/adapter_driver.h"
 #include "link/transport/sockets.h"
@@ -34,11 +35,14 @@ void LINK_Register() {
                            ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests, LINK_ResetUnitHooks,
                            LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
                            LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
-                           LINK_ResetComPortsForTests})
+                           LINK_ResetComPortsForTests, LINK_ResetAssistForTests})
         HOST_RegisterReset(fn);
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;
     HOST_Link().netLinkDriver = LINK_NetlinkDriver;
+    HOST_Link().netAssistDriver = LINK_AssistDriver;
+    HOST_Link().assistReceive = LINK_AssistReceive;
+    HOST_Link().interComSend = LINK_InterComSend;
     // The PROfile charts of the link's statistics read the debug interface's counters.
     PRO_SetCounterSource(ProfileCounterSource{LINK_ReadInterfaceStatistics, [](int statistic) {
         return LINK_InterfaceStatistic(statistic);

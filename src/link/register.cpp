@@ -41,6 +41,7 @@ void LINK_Register() {
     HOST_Link().openAdapter = LINK_AdapterDriver;
     HOST_Link().netLinkDriver = LINK_NetlinkDriver;
     HOST_Link().netAssistDriver = LINK_AssistDriver;
+    HOST_Link().assistSend = LINK_AssistSend;
     HOST_Link().assistReceive = LINK_AssistReceive;
     HOST_Link().interComSend = LINK_InterComSend;
     // The PROfile charts of the link's statistics read the debug interface's counters.

@@ -93,7 +93,14 @@ TEST_F(InterCom, ADatagramBecomesAnInputEvent) {
     peer.SendTo(port, {0x11, 0, 0, 0, 9});                                    // no InterCom datagram
     peer.SendTo(port, {INTERCOM_DATAGRAM, 0x25, 0x39, 0x30, 1, 2, 3, 4, 5});  // instance 2, sub-port 5, port 12345
     usleep(20000);
+    // The reply of a request that is no Host poll keeps its shape.
+    const std::uint8_t screenRequest[4] = {2, 0, 4, 5};
+    LINK_AssistSend(ASSIST_IC, screenRequest);
     HOST_PutU16(reply, 0);
+    LINK_AssistReceive(ASSIST_IC, reply, 0);
+    EXPECT_EQ(HOST_GetU16(reply), 0);
+    const std::uint8_t poll[4] = {2, 0, 0, 32};
+    LINK_AssistSend(ASSIST_IC, poll);
     LINK_AssistReceive(ASSIST_IC, reply, 0);
     ASSERT_EQ(HOST_GetU16(reply), 16);
     const Bytes expected{0x0D, 0x7E, 127, 0, 0, 1, 0x05, 0x02, 0x39, 0x30, 1, 2, 3, 4, 5, 0};

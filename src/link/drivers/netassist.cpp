@@ -27,6 +27,8 @@ struct Instance {
     int packetLength = 1024;             // PACKLEN=
 };
 Instance g_instances[ASSIST_INSTANCES];
+bool g_hostPoll = false;   // the request being routed is the Host driver's poll
+constexpr std::uint8_t kHostSlot = 0, kHostPoll = 32;
 
 int ModeOf(int instance) {
     if (instance == ASSIST_IC) return 3;
@@ -127,8 +129,13 @@ void LINK_AssistDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t
     }
 }
 
+void LINK_AssistSend(int instance, const std::uint8_t* request) {
+    if (instance == ASSIST_IC) g_hostPoll = request[2] == kHostSlot && request[3] == kHostPoll;
+}
+
 void LINK_AssistReceive(int instance, std::uint8_t* reply, int) {
-    if (instance != ASSIST_IC || g_instances[ASSIST_IC].fd < 0) return;
+    // Only a poll's reply is a list of input events: any other reply keeps its own shape.
+    if (instance != ASSIST_IC || g_instances[ASSIST_IC].fd < 0 || !g_hostPoll) return;
     Instance& in = g_instances[ASSIST_IC];
     std::uint8_t d[UDP_MAX_MESSAGE];
     for (;;) {
@@ -201,6 +208,7 @@ std::uint16_t LINK_AssistPort(int instance) {
 }
 
 void LINK_ResetAssistForTests() {
+    g_hostPoll = false;
     for (Instance& in : g_instances) {
         if (in.fd >= 0) LINK_NetCloseSocket(in.fd);
         in = Instance{};

@@ -177,9 +177,11 @@ void PutResult(std::uint8_t* reply, int result, const std::string& text) {
     HOST_PutU16(reply, static_cast<std::uint32_t>(2 + text.size() + 1));
 }
 
+}  // namespace
+
 // The locks that tell program instances apart: the adapter's, and with shared use one per
 // further instance, the first free number being this instance's.
-int TakeInstanceLocks(std::string* failure) {
+int LINK_AdapterTakeInstanceLocks(std::string* failure) {
     const AdapterConfig& c = g_drv.config;
     g_drv.adapterLock = LINK_TakeNamedLock(LINK_AdapterLockName(0), 0);
     if (g_drv.adapterLock == NAMED_LOCK_ERROR) return *failure = "CANNOT ACCESS MUTEX", ADAPTER_OPEN_PROTOCOL;
@@ -199,13 +201,18 @@ int TakeInstanceLocks(std::string* failure) {
     }
 }
 
+namespace {
+
 void Open(std::uint8_t* reply) {
     const AdapterConfig& c = g_drv.config;
     LINK_AdapterSetSharing(c.sharingMask, c.mutexWaitMs);
     LINK_AdapterSetCompression(c.compress);
+    // Only the USB interface is a device that other programs on this machine share: the card
+    // and parallel-port adapters are simulated in each program, and the Ethernet interface
+    // refuses a second host itself.
     std::string failure;
-    if (!c.ethernet) {
-        const int result = TakeInstanceLocks(&failure);
+    if (c.usb) {
+        const int result = LINK_AdapterTakeInstanceLocks(&failure);
         if (result != ADAPTER_OPEN_OK) return PutResult(reply, result, failure);
     }
     if (c.debugInterface && LINK_AdapterEnabled()) {

@@ -43,6 +43,9 @@ struct AdapterConfig {
 const AdapterConfig& LINK_AdapterConfiguration();
 AdapterConfig& LINK_AdapterConfigurationForTests();
 
+// Takes the adapter's lock (and with shared use an instance's); 0, or the open result with the
+// failure text.
+int LINK_AdapterTakeInstanceLocks(std::string* failure);
 // The open adapter: the instance number among the programs that share it.
 int LINK_AdapterInstance();
 // The lock names: the adapter's and, for a further instance, the instance's.

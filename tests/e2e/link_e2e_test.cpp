@@ -78,3 +78,17 @@ TEST(LinkE2e, TheEthernetInterfaceConnectsOrItsRefusalEndsTheProgram) {
     EXPECT_NE(all.find("FATAL ERROR from device-driver: QUARNEX already in use by USB Interface"), std::string::npos) << all;
     EXPECT_EQ(all.find("still here"), std::string::npos) << all;
 }
+
+TEST(LinkE2e, AnInterfaceThatFallsSilentAsksAndTheKeySectionAborts) {
+    FarInterface far;
+    far.silentAfterConnect = true;
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=net\n\nKEY=\nLINKERROR=ABORT\n\nRXN=\nNET\nNODE=127.0.0.1\nPORT=" +
+                           std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm", "PRINT \"still here\"\nQUIT\n");
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    EXPECT_EQ(res.code, 1) << res.out << res.err;
+    const std::string all = res.out + res.err;
+    EXPECT_NE(all.find("Communication with QUARNEX failed, trying..."), std::string::npos) << all;
+    EXPECT_EQ(all.find("still here"), std::string::npos) << all;
+}

@@ -25,7 +25,7 @@ public:
     std::atomic<int> connectType{0x53};        // the connect answer's type
     std::uint8_t refusal[4] = {0, 0, 0, 0};    // for type 0x23
     std::atomic<bool> firmwareRuns{false};     // the connect command answers 1 at once
-    std::atomic<bool> silent{false};
+    std::atomic<bool> silent{false}, silentAfterConnect{false};
     std::atomic<int> dropAnswers{0};           // answers to drop
     std::atomic<bool> staleFirst{false}, streamFirst{false};
     std::atomic<bool> noLoopback{false};
@@ -199,6 +199,7 @@ private:
                 if (connectType == 0x23) std::memcpy(&a[4], refusal, 4);
                 a.resize(static_cast<std::size_t>(packetLength));
                 Send(a);
+                if (silentAfterConnect) silent = true;
                 break;
             }
             case 2:

@@ -92,3 +92,14 @@ TEST(LinkE2e, AnInterfaceThatFallsSilentAsksAndTheKeySectionAborts) {
     EXPECT_NE(all.find("Communication with QUARNEX failed, trying..."), std::string::npos) << all;
     EXPECT_EQ(all.find("still here"), std::string::npos) << all;
 }
+
+#ifdef ZQ7_LINK_DLLS
+TEST(LinkE2e, ADriverLibraryTakesTheLink) {
+    Dir dir;
+    dir.Write("c.zq7", std::string("OS=\nID=dll\n\nRXN=DLL ") + ZQ7_LINK_DLLS + "/libzq7link.so fast\n\n");
+    dir.Write("j.cmm", "SYStem.Up\nData.Set 0x400 %Byte 0x5A\nPRINT \"byte \" Data.Byte(0x400)\nQUIT\n");
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    EXPECT_EQ(res.code, 0) << res.out << res.err;
+    EXPECT_NE(res.out.find("byte 5A"), std::string::npos) << res.out << res.err;
+}
+#endif

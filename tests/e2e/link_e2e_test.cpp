@@ -8,6 +8,7 @@
 #include "e2e_support.h"
 #include "link/adapter.h"
 #include "link/farend/interface_farend.h"
+#include "link/farend/monitor_farend.h"
 #include "link/message.h"
 
 using namespace e2e;
@@ -103,3 +104,16 @@ TEST(LinkE2e, ADriverLibraryTakesTheLink) {
     EXPECT_NE(res.out.find("byte 5A"), std::string::npos) << res.out << res.err;
 }
 #endif
+
+TEST(LinkE2e, AMonitorOverUdpTakesTheLink) {
+    FarMonitor far("127.0.0.2", 0);
+    ASSERT_TRUE(far.Ok());
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=mon\n\nRXN=NET 127.0.0.2:" + std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm", "SYStem.Up\nData.Set 0x400 %Byte 0x5A\nPRINT \"byte \" Data.Byte(0x401)\nQUIT\n");
+    far.memory[0x401] = 0xA5;
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    EXPECT_EQ(res.code, 0) << res.out << res.err;
+    EXPECT_NE(res.out.find("byte 0A5"), std::string::npos) << res.out << res.err;
+    EXPECT_EQ(far.memory[0x400], 0x5A);
+}

@@ -1,5 +1,6 @@
-// The module-bus scan as the program meets it: a module list the scan cannot trust ends the
-// program with the scan's text and exit code 2.
+// The link as the program meets it: a module list the scan cannot trust ends the program with
+// the scan's text and exit code 2; the Ethernet interface, a monitor and a driver library take
+// the link; refusals and a silent interface end the program with their exit codes.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -3,6 +3,9 @@
 // the link; refusals and a silent interface end the program with their exit codes.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -117,4 +120,22 @@ TEST(LinkE2e, AMonitorOverUdpTakesTheLink) {
     EXPECT_EQ(res.code, 0) << res.out << res.err;
     EXPECT_NE(res.out.find("byte 0A5"), std::string::npos) << res.out << res.err;
     EXPECT_EQ(far.memory[0x400], 0x5A);
+}
+
+TEST(LinkE2e, AMonitorOnASerialLine) {
+    int master = -1, slave = -1;
+    char name[64];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    {
+        FarMonitor far(master);
+        far.memory[0x10] = 0x3C;
+        Dir dir;
+        dir.Write("c.zq7", std::string("OS=\nID=ser\n\nRXN=") + name + " baud=115200\n\n");
+        dir.Write("j.cmm", "SYStem.Up\nPRINT \"byte \" Data.Byte(0x10)\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+        EXPECT_EQ(res.code, 0) << res.out << res.err;
+        EXPECT_NE(res.out.find("byte 3C"), std::string::npos) << res.out << res.err;
+    }
+    close(slave);
+    close(master);
 }

@@ -9,6 +9,7 @@
 #include "core/module.h"
 #include "core/store.h"
 #include "expr/radix_cmd.h"
+#include "link/drivers/iftest.h"
 #include "load/flash/flash.h"
 #include "script/vlq.h"
 #include "win/area.h"
@@ -50,6 +51,7 @@ const CommandEntry* APP_GeneralCommandTable() {
         {CMD_COMMAND, "ZERO", nullptr, "  ZERO   ", 0, COM_ZeroCommand, ":zero"},
         {CMD_COMMAND, "CLOCK", nullptr, "  CLOCK  ", 0, COM_ClockCommand, ":clock"},
         {CMD_COMMAND, "RADIX", nullptr, "  RADIX  ", 0, PAR_RadixCommand, ":radix"},
+        {CMD_INCLUDE, nullptr, nullptr, "  link   ", CBF_TableValue(LINK_GeneralCommandTable()), nullptr, nullptr},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
     return table;

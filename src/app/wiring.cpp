@@ -13,6 +13,8 @@
 #include "sim/register.h"
 #include "debug/register.h"
 #include "debug/remote.h"
+#include "commands/intercom/intercom.h"
+#include "link/drivers/netassist.h"
 #include "hll/register.h"
 #include "sym/register.h"
 #include "link/register.h"
@@ -40,6 +42,8 @@ void APP_Wire() {
     EMU_Register();
     // Remote-control requests (event kind 0x74) are the debugger's.
     HOST_SetRemoteRequestHandler(EMU_DispatchRemoteRequest);
+    // InterCom names ("node:port.subport") are the link's.
+    COM_InterComNames().resolve = LINK_InterComResolve;
     SYM_Register();
     HLL_Register();
     LOAD_Register();

@@ -1,15 +1,18 @@
 // The attach sequence that puts the emulator into a system mode, and the status poll that notices
 // a stop of a running target and collects the errors the emulator reports on its own.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/timing.h"
+
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
 #include "link/hostcalls.h"
 #include "link/message.h"
+#include "link/options.h"
 #include "link/target.h"
 #include "script/vlq.h"
 #include "link/modules.h"
@@ -35,6 +38,8 @@ int GenericSend(int linkMode, int options) {
     int recordLength = 0;
     if (LINK_SystemKind() & SK_CONTROLLER)
         recordLength = LINK_DebuggerHooks().fillModeRecord(m->data());
+    else if (LINK_SystemKind() & SK_MONITOR)   // the monitor line or driver library it names
+        std::snprintf(reinterpret_cast<char*>(m->data()), LINK_DATA_SIZE, "%s", LINK_LinkName());
     int status = LINK_Transmit(m, LINK_Lengths(LINK_HEADER_SIZE + static_cast<std::uint32_t>(recordLength), 0), parlen);
     if (status == 0) status = LINK_WaitResult(m);
     if ((LINK_SystemKind() & SK_CONTROLLER) && status == 1 && LINK_Get16(m, LM_ANSWER) != 0)

@@ -7,8 +7,11 @@
 
 #include "link/backend.h"
 #include "link/drivers/comports.h"
+#include "link/drivers/netassist.h"
 #include "link/drivers/netlink.h"
+#include "link/transport/adapter_driver.h"
 #include "link/transport/sockets.h"
+#include "win/profile.h"
 #include "link/backends/dll.h"
 #include "link/backends/monitor.h"
 #include "link/transport/udp.h"
@@ -32,11 +35,19 @@ void LINK_Register() {
                            ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests, LINK_ResetUnitHooks,
                            LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
                            LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
-                           LINK_ResetComPortsForTests})
+                           LINK_ResetComPortsForTests, LINK_ResetAssistForTests})
         HOST_RegisterReset(fn);
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;
     HOST_Link().netLinkDriver = LINK_NetlinkDriver;
+    HOST_Link().netAssistDriver = LINK_AssistDriver;
+    HOST_Link().assistSend = LINK_AssistSend;
+    HOST_Link().assistReceive = LINK_AssistReceive;
+    HOST_Link().interComSend = LINK_InterComSend;
+    // The PROfile charts of the link's statistics read the debug interface's counters.
+    PRO_SetCounterSource(ProfileCounterSource{LINK_ReadInterfaceStatistics, [](int statistic) {
+        return LINK_InterfaceStatistic(statistic);
+    }});
     HOST_Link().comPortIo = LINK_ComPortIo;
     HOST_Link().resolveNodeAddress = [](const char* name, std::uint8_t*) {
         // The address in the order of its bytes on the wire, as the Host driver stores it.

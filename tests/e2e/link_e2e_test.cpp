@@ -1,6 +1,10 @@
-// The module-bus scan as the program meets it: a module list the scan cannot trust ends the
-// program with the scan's text and exit code 2.
+// The link as the program meets it: a module list the scan cannot trust ends the program with
+// the scan's text and exit code 2; the Ethernet interface, a monitor and a driver library take
+// the link; refusals and a silent interface end the program with their exit codes.
 #include <gtest/gtest.h>
+
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +12,7 @@
 #include "e2e_support.h"
 #include "link/adapter.h"
 #include "link/farend/interface_farend.h"
+#include "link/farend/monitor_farend.h"
 #include "link/message.h"
 
 using namespace e2e;
@@ -77,4 +82,60 @@ TEST(LinkE2e, TheEthernetInterfaceConnectsOrItsRefusalEndsTheProgram) {
     const std::string all = res.out + res.err;
     EXPECT_NE(all.find("FATAL ERROR from device-driver: QUARNEX already in use by USB Interface"), std::string::npos) << all;
     EXPECT_EQ(all.find("still here"), std::string::npos) << all;
+}
+
+TEST(LinkE2e, AnInterfaceThatFallsSilentAsksAndTheKeySectionAborts) {
+    FarInterface far;
+    far.silentAfterConnect = true;
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=net\n\nKEY=\nLINKERROR=ABORT\n\nRXN=\nNET\nNODE=127.0.0.1\nPORT=" +
+                           std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm", "PRINT \"still here\"\nQUIT\n");
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    EXPECT_EQ(res.code, 1) << res.out << res.err;
+    const std::string all = res.out + res.err;
+    EXPECT_NE(all.find("Communication with QUARNEX failed, trying..."), std::string::npos) << all;
+    EXPECT_EQ(all.find("still here"), std::string::npos) << all;
+}
+
+#ifdef ZQ7_LINK_DLLS
+TEST(LinkE2e, ADriverLibraryTakesTheLink) {
+    Dir dir;
+    dir.Write("c.zq7", std::string("OS=\nID=dll\n\nRXN=DLL ") + ZQ7_LINK_DLLS + "/libzq7link.so fast\n\n");
+    dir.Write("j.cmm", "SYStem.Up\nData.Set 0x400 %Byte 0x5A\nPRINT \"byte \" Data.Byte(0x400)\nQUIT\n");
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    EXPECT_EQ(res.code, 0) << res.out << res.err;
+    EXPECT_NE(res.out.find("byte 5A"), std::string::npos) << res.out << res.err;
+}
+#endif
+
+TEST(LinkE2e, AMonitorOverUdpTakesTheLink) {
+    FarMonitor far("127.0.0.2", 0);
+    ASSERT_TRUE(far.Ok());
+    Dir dir;
+    dir.Write("c.zq7", "OS=\nID=mon\n\nRXN=NET 127.0.0.2:" + std::to_string(far.Port()) + "\n\n");
+    dir.Write("j.cmm", "SYStem.Up\nData.Set 0x400 %Byte 0x5A\nPRINT \"byte \" Data.Byte(0x401)\nQUIT\n");
+    far.memory[0x401] = 0xA5;
+    const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+    EXPECT_EQ(res.code, 0) << res.out << res.err;
+    EXPECT_NE(res.out.find("byte 0A5"), std::string::npos) << res.out << res.err;
+    EXPECT_EQ(far.memory[0x400], 0x5A);
+}
+
+TEST(LinkE2e, AMonitorOnASerialLine) {
+    int master = -1, slave = -1;
+    char name[64];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    {
+        FarMonitor far(master);
+        far.memory[0x10] = 0x3C;
+        Dir dir;
+        dir.Write("c.zq7", std::string("OS=\nID=ser\n\nRXN=") + name + " baud=115200\n\n");
+        dir.Write("j.cmm", "SYStem.Up\nPRINT \"byte \" Data.Byte(0x10)\nQUIT\n");
+        const Result res = RunZq7(dir, {"-c", "c.zq7,j.cmm"}, "");
+        EXPECT_EQ(res.code, 0) << res.out << res.err;
+        EXPECT_NE(res.out.find("byte 3C"), std::string::npos) << res.out << res.err;
+    }
+    close(slave);
+    close(master);
 }

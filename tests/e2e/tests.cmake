@@ -168,3 +168,8 @@ if(TARGET test_trace AND TARGET e2eprog)
   add_dependencies(test_trace e2eprog)
   target_compile_definitions(test_trace PRIVATE ZQ7_E2E_PROGRAMS="${PROJECT_BINARY_DIR}/e2eprog")
 endif()
+# The driver library that a link option DLL names.
+if(TARGET zq7link)
+  add_dependencies(test_e2e zq7link)
+  target_compile_definitions(test_e2e PRIVATE ZQ7_LINK_DLLS="${PROJECT_BINARY_DIR}/linkdll")
+endif()

@@ -90,13 +90,12 @@ TEST_F(AdapterDriver, InstancesSharingTheAdapterTakeTheirOwnLocks) {
     // Another program holds the adapter.
     int other = LINK_TakeNamedLock(first, 0);
     ASSERT_GE(other, 0);
-
-    EXPECT_EQ(Request(DRV_INIT), static_cast<int>(2 + sizeof "QUARNEX already in use"));
-    EXPECT_EQ(HOST_GetU16(reply + 2), ADAPTER_OPEN_PROTOCOL);
-    EXPECT_EQ(ReplyText(2), "QUARNEX already in use");
+    std::string failure;
+    EXPECT_EQ(LINK_AdapterTakeInstanceLocks(&failure), ADAPTER_OPEN_PROTOCOL);
+    EXPECT_EQ(failure, "QUARNEX already in use");
 
     Request(DRV_CONFIG, "USE=11");
-    EXPECT_EQ(Request(DRV_INIT), 0);
+    EXPECT_EQ(LINK_AdapterTakeInstanceLocks(&failure), 0);
     EXPECT_EQ(LINK_AdapterInstance(), 1);
     EXPECT_EQ(LINK_AdapterLockName(1), "quarnex-icd-rxn-2032-2-1-mutex");
     EXPECT_EQ(LINK_TakeNamedLock(LINK_AdapterLockName(1), 0), NAMED_LOCK_BUSY);
@@ -106,8 +105,13 @@ TEST_F(AdapterDriver, InstancesSharingTheAdapterTakeTheirOwnLocks) {
     LINK_ReleaseNamedLock(mine);
     LINK_ReleaseNamedLock(other);
     // With the adapter free, the first instance is 0.
-    EXPECT_EQ(Request(DRV_INIT), 0);
+    EXPECT_EQ(LINK_AdapterTakeInstanceLocks(&failure), 0);
     EXPECT_EQ(LINK_AdapterInstance(), 0);
+    // A simulated adapter opens without any lock: every program has its own.
+    Request(DRV_SHUTDOWN);
+    other = LINK_TakeNamedLock(first, 0);
+    EXPECT_EQ(Request(DRV_INIT), 0);
+    LINK_ReleaseNamedLock(other);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "link/transport/adapter_driver.h"
 #include "link/transport/interface.h"
 #include "link/transport/udp.h"
+#include "win/profile.h"
 
 namespace {
 
@@ -118,6 +119,18 @@ TEST_F(UdpTransport, ALongMessageGoesInFragments) {
     EXPECT_EQ(b.more, 0);
     EXPECT_EQ(b.seq, static_cast<std::uint16_t>(a.seq + 1));
     ExpectRoundTrip(UDP_MAX_PAYLOAD);
+}
+
+TEST_F(UdpTransport, TheInterfaceStatisticsFeedTheProfileCounters) {
+    LINK_ReadInterfaceStatistics();   // not connected: nothing
+    EXPECT_EQ(LINK_InterfaceStatistic(3), 0u);
+    Connect();
+    far.dropAnswers = 1;
+    ExpectRoundTrip(8);   // one resynchronisation of the host's own
+    LINK_ReadInterfaceStatistics();
+    const std::uint32_t expected[ADAPTER_STATISTICS] = {1, 2 + 1, 3, 4, 5, 6, 7};
+    for (int i = 0; i < ADAPTER_STATISTICS; ++i) EXPECT_EQ(LINK_InterfaceStatistic(i), expected[i]) << i;
+    EXPECT_EQ(PRO_GetLinkStatistic(4), 5);
 }
 
 TEST_F(UdpTransport, StaleAnswersAndStreamFragmentsAreSkipped) {

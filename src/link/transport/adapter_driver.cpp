@@ -25,6 +25,7 @@ constexpr char kQueryName[] = "&RXN";
 
 struct DriverState {
     AdapterConfig config;
+    std::uint32_t statistics[ADAPTER_STATISTICS] = {};
     int instance = 0;
     int adapterLock = -1, instanceLock = -1;
 };
@@ -98,7 +99,8 @@ int Keyword(const char* line) {
         c.compress = false;
         c.kind = ADAPTER_KIND_DEBUG_INTERFACE;
     } else if ((v = value("PACKLEN="))) {
-        if (!Digits(v)) return 0;
+        if (!Digits(v) || std::atoi(v) < 64 || std::atoi(v) > 65000) return 0;
+        c.packetLength = std::atoi(v);
     } else if ((v = value("PORT="))) {
         if (!Digits(v)) return 0;
         c.netPort = static_cast<std::uint16_t>(std::atoi(v));
@@ -176,9 +178,11 @@ void PutResult(std::uint8_t* reply, int result, const std::string& text) {
     HOST_PutU16(reply, static_cast<std::uint32_t>(2 + text.size() + 1));
 }
 
+}  // namespace
+
 // The locks that tell program instances apart: the adapter's, and with shared use one per
 // further instance, the first free number being this instance's.
-int TakeInstanceLocks(std::string* failure) {
+int LINK_AdapterTakeInstanceLocks(std::string* failure) {
     const AdapterConfig& c = g_drv.config;
     g_drv.adapterLock = LINK_TakeNamedLock(LINK_AdapterLockName(0), 0);
     if (g_drv.adapterLock == NAMED_LOCK_ERROR) return *failure = "CANNOT ACCESS MUTEX", ADAPTER_OPEN_PROTOCOL;
@@ -198,13 +202,18 @@ int TakeInstanceLocks(std::string* failure) {
     }
 }
 
+namespace {
+
 void Open(std::uint8_t* reply) {
     const AdapterConfig& c = g_drv.config;
     LINK_AdapterSetSharing(c.sharingMask, c.mutexWaitMs);
     LINK_AdapterSetCompression(c.compress);
+    // Only the USB interface is a device that other programs on this machine share: the card
+    // and parallel-port adapters are simulated in each program, and the Ethernet interface
+    // refuses a second host itself.
     std::string failure;
-    if (!c.ethernet) {
-        const int result = TakeInstanceLocks(&failure);
+    if (c.usb) {
+        const int result = LINK_AdapterTakeInstanceLocks(&failure);
         if (result != ADAPTER_OPEN_OK) return PutResult(reply, result, failure);
     }
     if (c.debugInterface && LINK_AdapterEnabled()) {
@@ -273,6 +282,28 @@ void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_
         reply[2] = request[2];
         break;
     }
+}
+
+void LINK_ReadInterfaceStatistics() {
+    std::uint8_t record[UDP_MAX_PAYLOAD] = {};
+    int n = 0, hostResyncs = 0;
+    if (g_drv.config.usb && LINK_UsbConnected()) {
+        n = LINK_UsbExchange(IF_KIND_COMMAND, IF_NO_ADDRESS, IF_CMD_STATISTICS, record, 1, 0);
+        hostResyncs = LINK_UsbResyncCount();
+    } else if (g_drv.config.ethernet && LINK_UdpConnected()) {
+        n = LINK_UdpExchange(IF_KIND_COMMAND, IF_NO_ADDRESS, IF_CMD_STATISTICS, record, 1);
+        hostResyncs = LINK_UdpResyncCount();
+    } else {
+        return;
+    }
+    for (int i = 0; i < ADAPTER_STATISTICS; ++i)
+        g_drv.statistics[i] = 4 * i + 4 <= n ? HOST_GetU32(record + 4 * i) : 0;
+    g_drv.statistics[1] += static_cast<std::uint32_t>(hostResyncs);
+    g_drv.statistics[6] /= 1024;
+}
+
+std::uint32_t LINK_InterfaceStatistic(int index) {
+    return index >= 0 && index < ADAPTER_STATISTICS ? g_drv.statistics[index] : 0;
 }
 
 void LINK_AddAdapterVersionLines() {

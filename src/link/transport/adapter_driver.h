@@ -30,6 +30,9 @@ struct AdapterConfig {
     bool etherGiven = false;
     std::uint8_t etherAddress[6] = {};
     std::uint16_t netPort = ADAPTER_DEFAULT_NET_PORT, hostPort = 0;
+    // PACKLEN=: the datagram length the Ethernet interface's connect starts from (the
+    // interface's connect answer may shorten it).
+    int packetLength = 1024;
     std::string node = "zq7";
     std::vector<std::string> nodes;        // POOL=
     // Our own lines: the address the host side's sockets bind (BIND=), and the USB device ids
@@ -40,10 +43,20 @@ struct AdapterConfig {
 const AdapterConfig& LINK_AdapterConfiguration();
 AdapterConfig& LINK_AdapterConfigurationForTests();
 
+// Takes the adapter's lock (and with shared use an instance's); 0, or the open result with the
+// failure text.
+int LINK_AdapterTakeInstanceLocks(std::string* failure);
 // The open adapter: the instance number among the programs that share it.
 int LINK_AdapterInstance();
 // The lock names: the adapter's and, for a further instance, the instance's.
 std::string LINK_AdapterLockName(int instance);
+
+// The debug interface's statistics (interface command 5): resyncs, retries (the host's own
+// resynchronisations added), errors, sent and received packets, collisions, kilobytes; all 0
+// without a debug interface.
+inline constexpr int ADAPTER_STATISTICS = 7;
+void LINK_ReadInterfaceStatistics();
+std::uint32_t LINK_InterfaceStatistic(int index);
 
 // The adapter's lines of the version display.
 void LINK_AddAdapterVersionLines();

@@ -72,6 +72,19 @@ std::string LINK_BootInterfaceFirmware(InterfaceExchange exchange, int interface
     return path;
 }
 
+int LINK_InterfaceConnectCommand(InterfaceExchange exchange, std::int32_t mask, const std::string* path, int* state) {
+    std::uint8_t payload[8 + 512] = {};
+    HOST_PutU32(payload + 4, static_cast<std::uint32_t>(mask));
+    int n = 8;
+    if (path) {
+        std::snprintf(reinterpret_cast<char*>(payload + 8), 512, "%s", path->c_str());
+        n += static_cast<int>(std::strlen(reinterpret_cast<char*>(payload + 8))) + 1;
+    }
+    const int got = exchange(IF_KIND_COMMAND, IF_NO_ADDRESS, IF_CMD_CONNECT, payload, n);
+    *state = payload[0];
+    return got;
+}
+
 const char* LINK_InterfaceLoopbackTest(InterfaceExchange exchange) {
     std::vector<std::uint8_t> buffer(kLoopbackBlock + 16);
     buffer[0] = 0;

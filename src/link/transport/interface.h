@@ -32,6 +32,9 @@ using InterfaceExchange = int (*)(int kind, std::uint16_t address, std::uint8_t 
 // section more). A missing or broken file ends the program; a start without answer leaves
 // "synchronization problem 08" in failure. The file's path.
 std::string LINK_BootInterfaceFirmware(InterfaceExchange exchange, int interfaceKind, std::string* failure);
+// Command 0 with the sharing mask, and the firmware's path behind it when one is given: the
+// answer's length, its first byte in state.
+int LINK_InterfaceConnectCommand(InterfaceExchange exchange, std::int32_t mask, const std::string* path, int* state);
 // Null when every pattern came back, else the failure text.
 const char* LINK_InterfaceLoopbackTest(InterfaceExchange exchange);
 // The version query: the two texts of a non-empty answer join the driver versions.

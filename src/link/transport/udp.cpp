@@ -166,19 +166,8 @@ int Exchange(int kind, std::uint16_t address, std::uint8_t code, std::uint8_t* b
     return LINK_UdpExchange(kind, address, code, buffer, length);
 }
 
-// The connect command, with the firmware's path behind the sharing mask when asked: the answer
-// length, the answer byte in state.
 int ConnectCommand(std::int32_t mask, const std::string* path, int* state) {
-    std::uint8_t payload[8 + 512] = {};
-    HOST_PutU32(payload + 4, static_cast<std::uint32_t>(mask));
-    int n = 8;
-    if (path) {
-        std::snprintf(reinterpret_cast<char*>(payload + 8), 512, "%s", path->c_str());
-        n += static_cast<int>(std::strlen(reinterpret_cast<char*>(payload + 8))) + 1;
-    }
-    const int got = LINK_UdpExchange(IF_KIND_COMMAND, IF_NO_ADDRESS, IF_CMD_CONNECT, payload, n);
-    *state = payload[0];
-    return got;
+    return LINK_InterfaceConnectCommand(Exchange, mask, path, state);
 }
 
 LinkOpenResult Protocol(const std::string& text) { return {ADAPTER_OPEN_PROTOCOL, text}; }
@@ -189,6 +178,7 @@ LinkOpenResult LINK_UdpConnect(int, std::int32_t mask) {
     const AdapterConfig& c = LINK_AdapterConfiguration();
     LinkOpenResult r;
     if (g_udp.fd < 0) {
+        g_udp.packetLength = c.packetLength;
         LINK_NetStartup(&r);
         r = OpenSocket(c);
         if (r.result != 0) {

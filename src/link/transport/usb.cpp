@@ -103,18 +103,8 @@ bool StatusHandshake(LinkOpenResult* r) {
     return true;
 }
 
-// Command 0 with the sharing mask (and the firmware's path): the answer length, its byte in state.
 int ConnectCommand(const std::string* path, int* state) {
-    std::uint8_t payload[8 + 512] = {};
-    HOST_PutU32(payload + 4, static_cast<std::uint32_t>(g_usb.mask));
-    int n = 8;
-    if (path) {
-        std::snprintf(reinterpret_cast<char*>(payload + 8), 512, "%s", path->c_str());
-        n += static_cast<int>(std::strlen(reinterpret_cast<char*>(payload + 8))) + 1;
-    }
-    const int got = Exchange(IF_KIND_COMMAND, IF_NO_ADDRESS, IF_CMD_CONNECT, payload, n);
-    *state = payload[0];
-    return got;
+    return LINK_InterfaceConnectCommand(Exchange, g_usb.mask, path, state);
 }
 
 }  // namespace

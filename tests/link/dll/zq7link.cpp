@@ -36,6 +36,13 @@ extern "C" __attribute__((visibility("default"))) int QUARNEX_Link(LinkMessage* 
     case LINK_CMD_WRITE:
         std::memcpy(g_memory + address, m->data(), length);
         return 16;
+    case LINK_CMD_READ_CPU_STATE: case LINK_CMD_READ_REGISTERS:
+        // A target at rest: every register 0.
+        std::memset(m->data(), 0, length);
+        return static_cast<int>(LINK_HEADER_SIZE + length);
+    case LINK_CMD_WRITE_REGISTER: case LINK_CMD_STEP: case LINK_CMD_GO: case LINK_CMD_BREAK:
+    case LINK_CMD_CONFIG_ALT: case LINK_CMD_MODULE_DATA: case LINK_CMD_CODE19:
+        return 16;
     default:
         m->bytes[LM_STATUS] = 255;
         return static_cast<int>(lengths & 0) + 16;

@@ -25,7 +25,7 @@ public:
     std::atomic<int> connectType{0x53};        // the connect answer's type
     std::uint8_t refusal[4] = {0, 0, 0, 0};    // for type 0x23
     std::atomic<bool> firmwareRuns{false};     // the connect command answers 1 at once
-    std::atomic<bool> silent{false};
+    std::atomic<bool> silent{false}, silentAfterConnect{false};
     std::atomic<int> dropAnswers{0};           // answers to drop
     std::atomic<bool> staleFirst{false}, streamFirst{false};
     std::atomic<bool> noLoopback{false};
@@ -148,6 +148,14 @@ private:
             std::memcpy(&v[52], "2.17", 5);
             return v;
         }
+        case 5: {
+            // Its counters: resyncs 1, retries 2, errors 3, sent 4, received 5, collisions 6, bytes 7 KB.
+            Bytes v(28, 0);
+            for (int i = 0; i < 7; ++i) v[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(i + 1);
+            v[24] = 0;
+            v[25] = 7 * 4;   // 7,168 bytes
+            return v;
+        }
         case 8: return noLoopback ? Bytes{} : (p.size() == 1 ? Bytes{0} : p);
         default: return {1};
         }
@@ -191,6 +199,7 @@ private:
                 if (connectType == 0x23) std::memcpy(&a[4], refusal, 4);
                 a.resize(static_cast<std::size_t>(packetLength));
                 Send(a);
+                if (silentAfterConnect) silent = true;
                 break;
             }
             case 2:

@@ -1,0 +1,12 @@
+// IFTEST: the debug interface's throughput and latency, measured with adapter messages that the
+// interface answers itself, printed on the message line.
+#pragma once
+#include "core/cmd.h"
+
+// The adapter's test messages (command byte).
+enum : std::uint8_t { IFTEST_UPLOAD = 21, IFTEST_DOWNLOAD = 22, IFTEST_WARP = 23, IFTEST_ECHO = 24 };
+inline constexpr int IFTEST_BLOCK = 15360;
+
+int LINK_IfTestCommand(CommandValue value);
+// The link's general commands (IFTEST).
+const CommandEntry* LINK_GeneralCommandTable();

@@ -1,0 +1,216 @@
+#include "link/drivers/netassist.h"
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+
+#include "core/driver.h"
+#include "link/transport/sockets.h"
+#include "link/transport/udp.h"
+
+namespace {
+
+constexpr std::uint16_t kDefaultPort = 20000;
+constexpr int kMinBuffer = 6000;
+constexpr int kSyntaxReply = 32;
+constexpr int kHostRoom = 16000;   // the part of the host's reply InterCom events may fill
+const char* const kModeNames[] = {"REMOTE", "ASSIST", "RCL", "IC"};
+
+struct Instance {
+    int fd = -1;
+    std::uint16_t port = kDefaultPort;   // PORT=
+    std::uint16_t bound = 0;
+    std::string bind = "127.0.0.1";      // BIND=: where peers may reach this instance
+    int packetLength = 1024;             // PACKLEN=
+};
+Instance g_instances[ASSIST_INSTANCES];
+bool g_hostPoll = false;   // the request being routed is the Host driver's poll
+constexpr std::uint8_t kHostSlot = 0, kHostPoll = 32;
+
+int ModeOf(int instance) {
+    if (instance == ASSIST_IC) return 3;
+    if (instance == 9) return 1;
+    if (instance == 8) return 0;
+    return 2;
+}
+
+Instance* Of(std::uint32_t* word) { return *word < ASSIST_INSTANCES ? &g_instances[*word] : nullptr; }
+
+void SetLength(std::uint8_t* reply, int n) { HOST_PutU16(reply, static_cast<std::uint32_t>(n)); }
+
+void Failure(std::uint8_t* reply, Instance& in, int code, std::string text) {
+    LINK_AppendSocketError(text);
+    LINK_NetCloseSocket(in.fd);
+    HOST_PutU16(reply + 2, static_cast<std::uint32_t>(code));
+    std::snprintf(reinterpret_cast<char*>(reply + 4), 64, "%s", text.c_str());
+    SetLength(reply, static_cast<int>(2 + text.size() + 1));
+}
+
+void Init(Instance& in, std::uint8_t* reply) {
+    if (in.fd >= 0) return;
+    LinkOpenResult r;
+    LINK_NetStartup(&r);
+    in.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (in.fd < 0) return Failure(reply, in, 20, "cannot create read socket");
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(in.port);
+    if (inet_pton(AF_INET, in.bind.c_str(), &local.sin_addr) != 1 ||
+        bind(in.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+        return Failure(reply, in, 20, "cannot bind read socket");
+    socklen_t size = sizeof local;
+    if (getsockname(in.fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) return Failure(reply, in, 20, "cannot identify port");
+    in.bound = ntohs(local.sin_port);
+    const int receive = LINK_SocketBufferSize(in.fd, SO_RCVBUF);
+    if (receive > 0 && receive < in.packetLength) in.packetLength = receive;
+    if (!LINK_RaiseSocketBuffer(in.fd, SO_RCVBUF, kMinBuffer)) return Failure(reply, in, 20, "cannot allocate buffer for socket");
+}
+
+bool Config(Instance& in, const std::string& line) {
+    auto digits = [](const char* p) { return *p && std::strspn(p, "0123456789") == std::strlen(p); };
+    if (line.rfind("PORT=", 0) == 0 && digits(line.c_str() + 5)) in.port = static_cast<std::uint16_t>(std::atoi(line.c_str() + 5));
+    else if (line.rfind("PACKLEN=", 0) == 0 && digits(line.c_str() + 8)) in.packetLength = std::atoi(line.c_str() + 8);
+    else if (line.rfind("BIND=", 0) == 0) in.bind = line.substr(5);
+    else return line == "DIAG" || line.rfind("DIAG=", 0) == 0;
+    return true;
+}
+
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+}  // namespace
+
+void LINK_AssistDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* word) {
+    SetLength(reply, 0);
+    Instance* in = Of(word);
+    if (!in) return;
+    const int length = HOST_GetU16(request) - 1;
+    const std::uint8_t* payload = request + 3;
+    switch (request[2]) {
+    case DRV_INIT: Init(*in, reply); break;
+    case DRV_SHUTDOWN:
+        if (in->fd >= 0) LINK_NetCloseSocket(in->fd);
+        break;
+    case DRV_CONFIG:
+        if (!Config(*in, HOST_EntryText(request))) {
+            std::memset(reply + 2, 0, kSyntaxReply);
+            std::memcpy(reply + 2, "syntax error", 12);
+            SetLength(reply, kSyntaxReply);
+        }
+        break;
+    case DRV_QUERY: {
+        std::memset(reply + 2, 0, ASSIST_QUERY_SIZE);
+        const int mode = ModeOf(static_cast<int>(*word));
+        std::snprintf(reinterpret_cast<char*>(reply + 2), 60, "%c$@Sockets-%s", '0' + mode, kModeNames[mode]);
+        const std::uint8_t tail[4] = {0x00, 0x11, 0x00, 0x64};
+        std::memcpy(reply + 2 + 64, tail, 4);
+        SetLength(reply, ASSIST_QUERY_SIZE);
+        break;
+    }
+    case ASSIST_RESOLVE: {
+        const std::string name(reinterpret_cast<const char*>(payload), strnlen(reinterpret_cast<const char*>(payload), static_cast<std::size_t>(length > 0 ? length : 0)));
+        const std::uint32_t a = LINK_ResolveNodeAddress(name.c_str(), nullptr);
+        if (a == 0xFFFFFFFFu) break;
+        const std::uint32_t network = htonl(a);
+        std::memcpy(reply + 2, &network, 4);
+        SetLength(reply, 4);
+        break;
+    }
+    case ASSIST_INTERCOM:
+        // {target (8 bytes), the packet}
+        if (length >= 8) LINK_InterComSend(payload + 8, length - 8, payload);
+        break;
+    default:
+        SetLength(reply, 1);
+        reply[2] = request[2];
+        break;
+    }
+}
+
+void LINK_AssistSend(int instance, const std::uint8_t* request) {
+    if (instance == ASSIST_IC) g_hostPoll = request[2] == kHostSlot && request[3] == kHostPoll;
+}
+
+void LINK_AssistReceive(int instance, std::uint8_t* reply, int) {
+    // Only a poll's reply is a list of input events: any other reply keeps its own shape.
+    if (instance != ASSIST_IC || g_instances[ASSIST_IC].fd < 0 || !g_hostPoll) return;
+    Instance& in = g_instances[ASSIST_IC];
+    std::uint8_t d[UDP_MAX_MESSAGE];
+    for (;;) {
+        int pos = HOST_GetU16(reply);
+        sockaddr_in from{};
+        const int n = LINK_ReceiveDatagram(in.fd, d, in.packetLength, 0, &from);
+        if (n < 0) return;
+        // Not an InterCom datagram, or one longer than an input event holds: skipped.
+        if (n < 4 || d[0] != INTERCOM_DATAGRAM || INTERCOM_EVENT + n > 0x7EFF) continue;
+        const int record = (2 + 4 + 2 + 2 + (n - 4) + 1) & ~1;
+        if (pos + record > kHostRoom) return;                 // the rest waits for the next reply
+        std::uint8_t* out = reply + 2 + pos;
+        HOST_PutU16(out, static_cast<std::uint32_t>(INTERCOM_EVENT + n));
+        std::memcpy(out + 2, &from.sin_addr.s_addr, 4);
+        HOST_PutU16(out + 6, static_cast<std::uint32_t>((d[1] >> 4) << 8 | (d[1] & 0x0F)));
+        HOST_PutU16(out + 8, Get16(d + 2));
+        std::memcpy(out + 10, d + 4, static_cast<std::size_t>(n - 4));
+        if ((n - 4) & 1) out[10 + n - 4] = 0;
+        SetLength(reply, pos + record);
+    }
+}
+
+void LINK_InterComSend(const std::uint8_t* packet, int length, const std::uint8_t* target) {
+    Instance& in = g_instances[ASSIST_IC];
+    std::uint32_t network;
+    std::memcpy(&network, target, 4);
+    if (in.fd < 0 || network == 0xFFFFFFFFu || length < 0 || length + 4 > UDP_MAX_MESSAGE) return;
+    std::uint8_t d[UDP_MAX_MESSAGE];
+    const int subport = target[4] & 0x0F;
+    const int ownInstance = 0;   // the current module's index: the debugger is instance 0
+    d[0] = INTERCOM_DATAGRAM;
+    d[1] = static_cast<std::uint8_t>(ownInstance << 4 | subport);
+    HOST_PutU16(d + 2, in.port);
+    std::memcpy(d + 4, packet, static_cast<std::size_t>(length));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = network;
+    to.sin_port = htons(Get16(target + 6));
+    sendto(in.fd, d, static_cast<std::size_t>(length + 4), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+bool LINK_InterComResolve(const char* text, std::uint8_t* target) {
+    std::memset(target, 0xFF, 4);
+    const char* colon = std::strchr(text, ':');
+    if (!colon) return false;
+    const std::string name(text, static_cast<std::size_t>(colon - text));
+    const char* p = colon + 1;
+    if (*p < '0' || *p > '9') return false;
+    unsigned port = 0, subport = 0;
+    while (*p >= '0' && *p <= '9') port = port * 10 + static_cast<unsigned>(*p++ - '0');
+    if (*p == '.') {
+        ++p;
+        while (*p == '0' || *p == '1') subport = subport * 2 + static_cast<unsigned>(*p++ - '0');
+    } else {
+        subport = 0;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p || port > 0xFFFF) return false;
+    const std::uint32_t a = LINK_ResolveNodeAddress(name.c_str(), nullptr);
+    if (a == 0xFFFFFFFFu) return false;
+    const std::uint32_t network = htonl(a);
+    std::memcpy(target, &network, 4);
+    HOST_PutU16(target + 4, subport & 0x0F);
+    HOST_PutU16(target + 6, port);
+    return true;
+}
+
+std::uint16_t LINK_AssistPort(int instance) {
+    return instance >= 0 && instance < ASSIST_INSTANCES && g_instances[instance].fd >= 0 ? g_instances[instance].bound : 0;
+}
+
+void LINK_ResetAssistForTests() {
+    g_hostPoll = false;
+    for (Instance& in : g_instances) {
+        if (in.fd >= 0) LINK_NetCloseSocket(in.fd);
+        in = Instance{};
+    }
+}

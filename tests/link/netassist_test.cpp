@@ -1,0 +1,137 @@
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/driver.h"
+#include "link/drivers/netassist.h"
+#include "link/link_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Another program instance: a socket on 127.0.0.1.
+struct Peer {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    std::uint16_t port = 0;
+    Peer() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        timeval tv{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~Peer() { close(fd); }
+    void SendTo(std::uint16_t to, const Bytes& d) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(to);
+        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    Bytes Take() {
+        std::uint8_t b[2048];
+        const ssize_t n = recv(fd, b, sizeof b, 0);
+        return n > 0 ? Bytes(b, b + n) : Bytes{};
+    }
+};
+
+class InterCom : public LinkFixture {
+protected:
+    std::uint8_t request[512] = {};
+    std::uint8_t reply[17000] = {};
+    std::uint32_t word = ASSIST_IC;
+
+    void SetUp() override {
+        LinkFixture::SetUp();
+        LINK_ResetAssistForTests();
+    }
+    void TearDown() override {
+        LINK_ResetAssistForTests();
+        LinkFixture::TearDown();
+    }
+    int Driver(std::uint8_t code, const std::string& text = "") {
+        HOST_PutU16(request, static_cast<std::uint32_t>(text.size() + 2));
+        request[2] = code;
+        std::memcpy(request + 3, text.c_str(), text.size() + 1);
+        LINK_AssistDriver(request, reply, &word);
+        return HOST_GetU16(reply);
+    }
+    std::uint16_t Open() {
+        EXPECT_EQ(Driver(DRV_CONFIG, "PORT=0"), 0);
+        EXPECT_EQ(Driver(DRV_INIT), 0);
+        return LINK_AssistPort(ASSIST_IC);
+    }
+};
+
+TEST_F(InterCom, QueryAndConfiguration) {
+    ASSERT_EQ(Driver(DRV_QUERY), ASSIST_QUERY_SIZE);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(reply + 2)), "3$@Sockets-IC");
+    EXPECT_EQ(Bytes(reply + 2 + 64, reply + 2 + 68), (Bytes{0x00, 0x11, 0x00, 0x64}));
+    word = 0;
+    Driver(DRV_QUERY);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(reply + 2)), "2$@Sockets-RCL");
+    word = ASSIST_IC;
+    EXPECT_EQ(Driver(DRV_CONFIG, "PORT=12x"), 32);
+    EXPECT_EQ(Driver(DRV_CONFIG, "NODE=x"), 32);
+    EXPECT_NE(Open(), 0);
+    ASSERT_EQ(Driver(ASSIST_RESOLVE, "127.0.0.1"), 4);
+    EXPECT_EQ(Bytes(reply + 2, reply + 6), (Bytes{127, 0, 0, 1}));
+}
+
+TEST_F(InterCom, ADatagramBecomesAnInputEvent) {
+    const std::uint16_t port = Open();
+    Peer peer;
+    peer.SendTo(port, {0x11, 0, 0, 0, 9});                                    // no InterCom datagram
+    peer.SendTo(port, {INTERCOM_DATAGRAM, 0x25, 0x39, 0x30, 1, 2, 3, 4, 5});  // instance 2, sub-port 5, port 12345
+    usleep(20000);
+    // The reply of a request that is no Host poll keeps its shape.
+    const std::uint8_t screenRequest[4] = {2, 0, 4, 5};
+    LINK_AssistSend(ASSIST_IC, screenRequest);
+    HOST_PutU16(reply, 0);
+    LINK_AssistReceive(ASSIST_IC, reply, 0);
+    EXPECT_EQ(HOST_GetU16(reply), 0);
+    const std::uint8_t poll[4] = {2, 0, 0, 32};
+    LINK_AssistSend(ASSIST_IC, poll);
+    LINK_AssistReceive(ASSIST_IC, reply, 0);
+    ASSERT_EQ(HOST_GetU16(reply), 16);
+    const Bytes expected{0x0D, 0x7E, 127, 0, 0, 1, 0x05, 0x02, 0x39, 0x30, 1, 2, 3, 4, 5, 0};
+    EXPECT_EQ(Bytes(reply + 2, reply + 18), expected);
+    // Other instances than the IC one take no datagrams.
+    HOST_PutU16(reply, 0);
+    LINK_AssistReceive(0, reply, 0);
+    EXPECT_EQ(HOST_GetU16(reply), 0);
+}
+
+TEST_F(InterCom, NamesAndSending) {
+    std::uint8_t target[8];
+    ASSERT_TRUE(LINK_InterComResolve("127.0.0.1:1234.101", target));
+    EXPECT_EQ(Bytes(target, target + 4), (Bytes{127, 0, 0, 1}));
+    EXPECT_EQ(HOST_GetU16(target + 4), 5);
+    EXPECT_EQ(HOST_GetU16(target + 6), 1234);
+    ASSERT_TRUE(LINK_InterComResolve("127.0.0.1:99", target));
+    EXPECT_EQ(HOST_GetU16(target + 4), 0);
+    for (const char* bad : {"127.0.0.1", "127.0.0.1:", "127.0.0.1:12x", "no-such-node.invalid:5"}) {
+        EXPECT_FALSE(LINK_InterComResolve(bad, target)) << bad;
+    }
+    EXPECT_FALSE(LINK_InterComResolve("nocolon", target));
+    EXPECT_EQ(Bytes(target, target + 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+
+    Open();
+    Peer peer;
+    ASSERT_TRUE(LINK_InterComResolve(("127.0.0.1:" + std::to_string(peer.port) + ".11").c_str(), target));
+    const std::uint8_t packet[] = {0, 'h', 'i'};
+    LINK_InterComSend(packet, 3, target);
+    // Instance 0 to sub-port 3, the configured port (0 here), the packet.
+    EXPECT_EQ(peer.Take(), (Bytes{INTERCOM_DATAGRAM, 0x03, 0, 0, 0, 'h', 'i'}));
+}
+
+}  // namespace

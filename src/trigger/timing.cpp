@@ -121,7 +121,7 @@ const TrigKeys kKeys = {
 
 const TrigLanguage kTiming = {
     "ZBTA", kKeywords, kSignals, 512, kSymbols, kInstrs, nullptr, nullptr, 0,
-    true, true, true, true, true, false, false, true, true, true, &kKeys,
+    true, true, true, true, true, false, false, true, true, true, &kKeys, nullptr,
 };
 
 constexpr std::uint64_t kTimeTicks = 256;

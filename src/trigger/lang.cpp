@@ -676,13 +676,13 @@ void TriggerCompiler::BuildConditionMenus() {
     }
     operandMenu_.push_back(end);
     operatorMenu_.push_back(end);
-    conditionMenu_ = {
-        {CMD_GROUP, nullptr, nullptr, "<usrdefined>", CBF_TableValue(userMenu_.data()), nullptr, nullptr},
-        {CMD_GROUP, nullptr, nullptr, " cpuspec ", CBF_TableValue(cpuspecMenu_.data()), nullptr, nullptr},
-        {CMD_GROUP, nullptr, nullptr, " general ", CBF_TableValue(generalMenu_.data()), nullptr, nullptr},
-        {CMD_GROUP, nullptr, nullptr, " operator", CBF_TableValue(operandMenu_.data()), nullptr, t.conditionHelp},
-        end,
-    };
+    conditionMenu_ = {{CMD_GROUP, nullptr, nullptr, t.userGroup, CBF_TableValue(userMenu_.data()), nullptr, nullptr}};
+    if (t.cpuspec)
+        conditionMenu_.push_back({CMD_GROUP, nullptr, nullptr, " cpuspec ", CBF_TableValue(cpuspecMenu_.data()), nullptr, nullptr});
+    conditionMenu_.push_back({CMD_GROUP, nullptr, nullptr, " general ", CBF_TableValue(generalMenu_.data()), nullptr, nullptr});
+    conditionMenu_.push_back(
+        {CMD_GROUP, nullptr, nullptr, " operator", CBF_TableValue(operandMenu_.data()), nullptr, t.conditionHelp});
+    conditionMenu_.push_back(end);
 }
 
 TriggerCompiler::Context TriggerCompiler::ContextParse(const std::string& textToCursor) {

@@ -105,8 +105,9 @@ struct TrigSoftkeyTables {
     const TrigInstrSoftkeys* decls;    // the declaration keywords' value prompts and help
     const char* ifHelp;
     const char* conditionHelp;
-    const char* const* cpuspec;        // the inline events of the " cpuspec " group (null ended)
-    int generalCount;                  // the symbols before the internal names form " general "
+    const char* userGroup;             // the label of the group of the program's names
+    const char* const* cpuspec;        // the inline events of the " cpuspec " group (null: none)
+    int generalCount;                  // the first symbols form the " general " group
 };
 
 struct TrigLanguage {

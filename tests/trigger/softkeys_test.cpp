@@ -75,3 +75,16 @@ TEST_F(Softkeys, TypingInTheEditorChangesTheSoftkeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Softkeys, TheTimingAnalysersTables) {
+    using L = std::vector<std::string>;
+    EXPECT_EQ(Labels(ZBTA_ContextParse("Flag.").table), (L{"ON", "OFF", "Toggle"}));
+    const TriggerCompiler::Context c = ZBTA_ContextParse("FLAGS fl\nGOTO L1 IF ");
+    EXPECT_EQ(Labels(c.table), (L{"usernames", "general", "operator"}));
+    EXPECT_EQ(Labels(Group(c.table, "usernames")), (L{"FL"}));
+    EXPECT_STREQ(ZBTA_ContextParse("Count").help, "_TAP_CMD_COUNT");
+}
+
+}  // namespace

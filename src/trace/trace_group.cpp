@@ -9,6 +9,7 @@
 #include "trace/list.h"
 #include "trace/names.h"
 #include "trace/state_window.h"
+#include "trace/trigger_ram.h"
 
 namespace {
 
@@ -136,6 +137,10 @@ void FnRecordOffset(void* r, void* const* a) {
 void FnRef(void* r, void* const*) { PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(*ANA_LiveSource()->refRecord))); }
 void FnFlowMode(void* r, void* const*) { PutU64(r, ANA_Settings().traceKind == 2 ? 1 : 0); }
 void FnZero(void* r, void* const*) { PutU64(r, 0); }
+void FnDataWidths(void* r, void* const*) {
+    const char* text = ANA_TriggerHooks().dataWidths();
+    std::memcpy(r, text, std::strlen(text) + 1);
+}
 void FnMinusOne(void* r, void* const*) { PutU64(r, ~0ull); }
 void FnRecordAddress(void* r, void* const* a) {
     ParAddress out{};
@@ -175,6 +180,7 @@ FunctionEntry kFunctions[] = {
     {0, "A.CONFIG.SA120", FnZero, nullptr, I, 0, 0, {}},
     {0, "A.REF", FnRef, nullptr, I, 0, 0, {}},
     {0, "A.MODE.FLOW", FnFlowMode, nullptr, B, 0, 0, {}},
+    {0, "A.DSEL", FnDataWidths, nullptr, PAR_STRING, 0, 0, {}},
     {0, "A.TRIGGER.A", FnMinusOne, nullptr, I, 0, 0, {}},
     {0, "A.TRIGGER.B", FnMinusOne, nullptr, I, 0, 0, {}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},

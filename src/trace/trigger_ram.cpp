@@ -27,10 +27,11 @@ int Send(LinkMessage* m, std::uint32_t length) {
 namespace {
 const CommandEntry kNoCommands[] = {{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const char* NoName() { return ""; }
+const char* NoWidths() { return " "; }
 }  // namespace
 
 AnaTriggerHooks& ANA_TriggerHooks() {
-    static AnaTriggerHooks h{nullptr, NoName, kNoCommands};
+    static AnaTriggerHooks h{nullptr, NoName, kNoCommands, NoWidths};
     return h;
 }
 

@@ -58,7 +58,8 @@ int TriggerCompiler::DeclareName(Kw keyword, const char* keyNotName, const char*
 }
 
 void TriggerCompiler::Declare(Kw keyword, int name) {
-    if (mode != TrigMode::Pass1) return;
+    // The editor's context parse offers the declared names too.
+    if (mode == TrigMode::Pass2) return;
     TrigName& n = Name(name);
     if (!newName_ && n.kind) Raise(L.keys->p1DeclTwice);
     n.kind |= keyword == Kw::DATA ? TN_DATA : keyword == Kw::EVENT ? TN_EVENT : keyword == Kw::TIME ? TN_TIME : TN_FLAG;

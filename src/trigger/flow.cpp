@@ -148,9 +148,58 @@ const TrigKeys kKeys = {
 #undef PATTERN4
 #undef FK
 
+// The editor's softkeys.
+constexpr std::uint32_t SK = CMD_SOFTKEY;
+#define SOFTKEY(word, label, help) {SK, word, nullptr, label, 0, nullptr, help}
+constexpr CommandEntry kEnd{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+const CommandEntry kDeclKeys[] = {
+    SOFTKEY("ADDR", "  ADDR   ", "_APE_DECL_ADDR"), SOFTKEY("DATA", "  DATA   ", "_APE_DECL_DATA"),
+    SOFTKEY("EVENT", "  EVENT  ", "_APE_DECL_EVENT"), SOFTKEY("TIME", "  TIME   ", "_APE_DECL_TIME"),
+    SOFTKEY("VDATA", "  VDATA  ", nullptr), kEnd};
+const CommandEntry kInstrKeys[] = {
+    SOFTKEY("BREAK", "  BREAK  ", "_APE_CMD_BREAK"), SOFTKEY("BUS", "   Bus   ", "_APE_CMD_BUS"),
+    SOFTKEY("CONTINUE", "CONTinue ", "_APE_CMD_CONT"), SOFTKEY("COUNT", "  Count  ", "_APE_CMD_COUNT"),
+    SOFTKEY("GOTO", "  GOTO   ", "_APE_CMD_GOTO"), SOFTKEY("MARK", "  Mark   ", "_APE_CMD_MARK"),
+    SOFTKEY("OUT", "   Out   ", "_APE_CMD_OUT"), SOFTKEY("SAMPLE", " Sample  ", "_APE_CMD_SAMPLE"),
+    SOFTKEY("TRIGGER", " Trigger ", "_APE_CMD_TRIG"), kEnd};
+const CommandEntry kLocalKeys[] = {
+    SOFTKEY(nullptr, " <label> ", "_APE_LABEL"), SOFTKEY(nullptr, " <name:> ", "_APE_LABEL"),
+    SOFTKEY("START:", " START:  ", "_APE_LABEL"), {CMD_INCLUDE, nullptr, nullptr, nullptr, CBF_TableValue(kInstrKeys), nullptr, nullptr},
+    kEnd};
+const CommandEntry kTopKeys[] = {
+    {CMD_GROUP, nullptr, nullptr, "  decl   ", CBF_TableValue(kDeclKeys), nullptr, nullptr},
+    {CMD_GROUP, nullptr, nullptr, "glob inst", CBF_TableValue(kInstrKeys), nullptr, nullptr},
+    {CMD_GROUP, nullptr, nullptr, "loc instr", CBF_TableValue(kLocalKeys), nullptr, nullptr}, kEnd};
+const CommandEntry kBreakKeys[] = {SOFTKEY("PROGRAM", " PROGRAM ", "_APE_CMD_BREAK"), SOFTKEY("TRACE", "  TRACE  ", "_APE_CMD_BREAK"), kEnd};
+const CommandEntry kBusKeys[] = {SOFTKEY("A", "    A    ", "_APE_CMD_BUS"), SOFTKEY("B", "    B    ", "_APE_CMD_BUS"),
+                                 SOFTKEY("C", "    C    ", "_APE_CMD_BUS"), SOFTKEY("D", "    D    ", "_APE_CMD_BUS"), kEnd};
+const CommandEntry kCountKeys[] = {SOFTKEY("ENABLE", " Enable  ", "_APE_CMD_COUNT"),
+                                   SOFTKEY("RESTART", " Restart ", "_APE_CMD_COUNT"), kEnd};
+const CommandEntry kSampleKeys[] = {SOFTKEY("ENABLE", " Enable  ", "_APE_CMD_SAMPLE"), kEnd};
+const CommandEntry kMarkKeys[] = {SOFTKEY("A", "    A    ", "_APE_CMD_MARK"), SOFTKEY("B", "    B    ", "_APE_CMD_MARK"),
+                                  SOFTKEY("C", "    C    ", "_APE_CMD_MARK"), kEnd};
+const CommandEntry kOutKeys[] = {SOFTKEY("A", "    A    ", "_APE_CMD_OUT"), kEnd};
+const CommandEntry kTriggerKeys[] = {
+    SOFTKEY("A", "    A    ", "_APE_CMD_TRIG"), SOFTKEY("FSTOP", " FSTOP   ", "_APE_CMD_TRIG"),
+    SOFTKEY("PULSE", "  Pulse  ", "_APE_CMD_TRIG"), SOFTKEY("PULSEHIGH", "PULSEHIGH", "_APE_CMD_TRIG"),
+    SOFTKEY("TETRIG", "  TETRIG ", "_APE_CMD_TRIG"), SOFTKEY("TRCNT", "  TRCNT  ", "_APE_CMD_TRIG"), kEnd};
+#undef SOFTKEY
+const TrigInstrSoftkeys kInstrSoftkeys[] = {
+    {Kw::BREAK, kBreakKeys, "_APE_CMD_BREAK"}, {Kw::BUS, kBusKeys, "_APE_CMD_BUS"}, {Kw::B, kBusKeys, "_APE_CMD_BUS"},
+    {Kw::CONT, nullptr, "_APE_CMD_CONT"}, {Kw::COUNT, kCountKeys, "_APE_CMD_COUNT"}, {Kw::C, kCountKeys, "_APE_CMD_COUNT"},
+    {Kw::GOTO, nullptr, "_APE_CMD_GOTO"}, {Kw::MARK, kMarkKeys, "_APE_CMD_MARK"}, {Kw::OUT, kOutKeys, "_APE_CMD_OUT"},
+    {Kw::SAMPLE, kSampleKeys, "_APE_CMD_SAMPLE"}, {Kw::TRIGGER, kTriggerKeys, "_APE_CMD_TRIG"}, {Kw::None, nullptr, nullptr}};
+const TrigInstrSoftkeys kDeclSoftkeys[] = {
+    {Kw::ADDR, nullptr, "_APE_DECL_ADDR"}, {Kw::DATA, nullptr, "_APE_DECL_DATA"},
+    {Kw::EVENT, nullptr, "_APE_DECL_EVENT"}, {Kw::TIME, nullptr, "_APE_DECL_TIME"}, {Kw::None, nullptr, nullptr}};
+const char* const kCpuspec[] = {"BTA", "BTB", "DATA", "FETCH", "R", "READ", "W", "WRITE", nullptr};
+constexpr int kGeneralSymbols = 25;   // the symbols before the internal names
+const TrigSoftkeyTables kSoftkeys = {kTopKeys,         kInstrSoftkeys, kDeclSoftkeys,  "_EMH8S_FANA",
+                                     "_APE_CONDITIONS", "<usrdefined>", kCpuspec,       kGeneralSymbols};
+
 const TrigLanguage kFlow = {
     "FANA", kKeywords, kSignals, 512, kSymbols, kInstrs, TRIG_MarkerNames, TRIG_MarkerTypes, 8,
-    false, false, false, false, false, true, true, true, true, false, &kKeys,
+    false, false, false, false, false, true, true, true, true, false, &kKeys, &kSoftkeys,
 };
 
 // The windows of the multiplexers and pre-multiplexers (input lines), and the pre-multiplexers'
@@ -575,5 +624,9 @@ void FANA_CompileText(const char* text, bool nonEditor) {
 }
 
 const std::vector<TriggerCompiler::Warning>& FANA_Warnings() { return Compiler().Warnings(); }
+
+TriggerCompiler::Context FANA_ContextParse(const std::string& textToCursor) {
+    return Compiler().ContextParse(textToCursor);
+}
 
 void FANA_ResetForTests() { g_state = FlowState{}; }

@@ -47,4 +47,6 @@ void FANA_CompileText(const char* text, bool nonEditor);
 // The warnings of the last compile.
 const std::vector<TriggerCompiler::Warning>& FANA_Warnings();
 int FANA_Generation();
+// The editor's softkeys and help topic for a text that ends at the cursor.
+TriggerCompiler::Context FANA_ContextParse(const std::string& textToCursor);
 void FANA_ResetForTests();

@@ -11,6 +11,7 @@
 #include "win/compile_entry.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -19,8 +20,15 @@ constexpr char kDefaultFile[] = "zq7.ts";
 // The empty program: a text of blank lines, so that every block holds the default word.
 constexpr char kEmptyProgram[] = "\n\n\n";
 
+// The editor's softkeys follow the caret.
+void FlowChange(WindowRecord*, const std::string& textToCaret) {
+    const TriggerCompiler::Context c = FANA_ContextParse(textToCaret);
+    if (c.table) WIN_ShowModeSoftkeys(c.table);
+    if (c.help) CBF_SetHelpTopic(c.help);
+}
+
 std::string g_fileName;
-EditorDescriptor g_flowEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, FANA_CompileFromEditor};
+EditorDescriptor g_flowEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, FANA_CompileFromEditor, FlowChange};
 EditorDescriptor g_icdEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, ANAICD_CompileFromEditor};
 
 bool IcdSystem() { return (LINK_SystemKind() & TRIG_ICD_SYSTEM) != 0; }

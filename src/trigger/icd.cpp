@@ -133,7 +133,7 @@ const TrigKeys kKeys = {
 
 const TrigLanguage kIcd = {
     "ANAICD", kKeywords, kSignals, 512, kSymbols, kInstrs, TRIG_MarkerNames, TRIG_MarkerTypes, 5,
-    true, false, false, true, true, true, false, true, true, true, &kKeys,
+    true, false, false, true, true, true, false, true, true, true, &kKeys, nullptr,
 };
 
 constexpr std::uint64_t kTimeTicks = 256;

@@ -29,6 +29,8 @@ bool Classic() { return PAR_RadixMode() == 0; }
 // ---- Errors ------------------------------------------------------------------------------------
 
 void TriggerCompiler::Raise(const char* key) {
+    // The context parse stops at an error in the text before the cursor, with what it found.
+    if (mode == TrigMode::Softkey) CBF_Unwind();
     // Inside a replacement text the error points at the symbol in the program text.
     const char* at = anchor_ ? anchor_ : tokStart_;
     const char* ls = anchor_ ? anchorLineStart_ : lineStart_;
@@ -161,10 +163,8 @@ void TriggerCompiler::Next() {
         if (name.size() >= kNameBufferSize) Raise(L.keys->getBadChar);
         name += Upper(*pos_++);
     }
-    if (AtEnd(*pos_) && !expansion_) {
-        if (mode == TrigMode::Softkey) CBF_Unwind();
-        Raise(L.keys->getEnd);
-    }
+    const bool endsText = AtEnd(*pos_) && !expansion_;
+    if (endsText && mode != TrigMode::Softkey) Raise(L.keys->getEnd);
     if (name == "N" && *pos_ == ':') {
         ++pos_;
         if (!Classic()) Raise(L.keys->getRadix);
@@ -210,8 +210,14 @@ void TriggerCompiler::Next() {
         if (expansion_ && signal()) return;
         if (L.keywordsInConditions && keyword(false)) return;
     } else if (keyword(false) || symbol()) {
+        // A word typed up to the cursor still selects its help topic.
+        if (endsText) {
+            if (tok_.kind == TK_KEYWORD) InstructionContext(tok_.kw, false);
+            CBF_Unwind();
+        }
         return;
     }
+    if (endsText) CBF_Unwind();
     tok_.kind = TK_NAME;
     tok_.index = NameNr(name);
 }
@@ -281,6 +287,7 @@ bool TriggerCompiler::AtDeclaration() const {
 bool TriggerCompiler::AtInstruction() const { return tok_.kind == TK_KEYWORD && FindInstr(tok_.kw) && *pos_ != ':'; }
 
 void TriggerCompiler::Program() {
+    if (L.softkeys) SetContext(L.softkeys->top);
     SkipLineEnds();
     SkipBlank();
     if (AtDeclaration()) {
@@ -323,6 +330,7 @@ void TriggerCompiler::Declarations() {
         }
         SkipBlank();
         if (tok_.kind != TK_EOL) Raise(L.keys->declsText);
+        if (L.softkeys) SetContext(L.softkeys->top);
         SkipLineEnds();
         SkipBlank();
     }
@@ -332,6 +340,7 @@ void TriggerCompiler::InstructionLines() {
     while (AtInstruction()) {
         InstructionList();
         if (tok_.kind != TK_EOL) Raise(L.keys->instrText);
+        if (L.softkeys) SetContext(L.softkeys->top);
         SkipLineEnds();
         SkipBlank();
     }
@@ -365,9 +374,11 @@ void TriggerCompiler::InstructionList() {
     if (tok_.kind == TK_KEYWORD && tok_.kw == Kw::IF) {
         inCondition_ = true;
         NewCondition();
+        if (L.softkeys) SetHelp(L.softkeys->ifHelp);
         Next();
         if (tok_.kind == TK_EOL) RaiseAtLineEnd(L.keys->comlstEol);
         if (tok_.kind != TK_BLANK) Raise(L.keys->comlstBlank);
+        ConditionContext(true);
         Next();
         Condition();
         if (mode == TrigMode::Pass2 && Qualified()) QualifyCondition();
@@ -397,6 +408,7 @@ void TriggerCompiler::Instruction() {
     if (!in) Raise(L.keys->cmdBad);
     instr_ = in;
     const TrigInstrKeys& k = in->keys;
+    InstructionContext(in->kw, false);
     Next();
     if (in->kind == InstrKind::Goto) {
         if (tok_.kind == TK_EOL) RaiseAtLineEnd(k.eolBeforeNames);
@@ -422,6 +434,7 @@ void TriggerCompiler::Instruction() {
     // The suffix.
     int suffix = in->defaultSuffix;
     if (tok_.kind == TK_DOT) {
+        InstructionContext(in->kw, true);
         Next();
         if (tok_.kind == TK_EOL) RaiseAtLineEnd(k.eolAfterDot);
         suffix = -1;
@@ -489,6 +502,7 @@ void TriggerCompiler::Condition() {
 void TriggerCompiler::OrLevel() {
     XorLevel();
     while (tok_.kind == TK_OR) {
+        ConditionContext(true);
         Next();
         SkipBlank();
         XorLevel();
@@ -500,6 +514,7 @@ void TriggerCompiler::OrLevel() {
 void TriggerCompiler::XorLevel() {
     AndLevel();
     while (tok_.kind == TK_XOR) {
+        ConditionContext(true);
         Next();
         SkipBlank();
         AndLevel();
@@ -511,6 +526,7 @@ void TriggerCompiler::AndLevel() {
     Term();
     SkipBlank();
     while (tok_.kind == TK_AND) {
+        ConditionContext(true);
         Next();
         SkipBlank();
         Term();
@@ -522,12 +538,14 @@ void TriggerCompiler::AndLevel() {
 void TriggerCompiler::Term() {
     switch (tok_.kind) {
         case TK_NOT:
+            ConditionContext(true);
             Next();
             SkipBlank();
             Term();
             PushUPN(TC_NOT);
             return;
         case TK_LPAREN:
+            ConditionContext(true);
             Next();
             SkipBlank();
             OrLevel();
@@ -565,6 +583,7 @@ void TriggerCompiler::Term() {
         default:
             Raise(L.keys->t3Term);
     }
+    ConditionContext(false);
     Next();
 }
 
@@ -594,4 +613,109 @@ void TriggerCompiler::ExpandSymbol(int position) {
     tokStart_ = saveStart;
     tok_ = saveTok;
     prev_ = savePrev;
+}
+
+// ---- The editor's context parse -----------------------------------------------------------------
+
+void TriggerCompiler::InstructionContext(Kw kw, bool suffixes) {
+    if (mode != TrigMode::Softkey || !L.softkeys) return;
+    for (const TrigInstrSoftkeys* t : {L.softkeys->instrs, L.softkeys->decls})
+        for (const TrigInstrSoftkeys* i = t; i && i->kw != Kw::None; ++i)
+            if (i->kw == kw) {
+                SetHelp(i->help);
+                if (suffixes && i->suffixes) SetContext(i->suffixes);
+            }
+    if (kw == Kw::IF) SetHelp(L.softkeys->ifHelp);
+}
+
+void TriggerCompiler::BuildConditionMenus() {
+    const TrigSoftkeyTables& t = *L.softkeys;
+    const CommandEntry end{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+    auto key = [&](const char* keyword, const char* label, bool greyed, bool hidden) {
+        return CommandEntry{CMD_SOFTKEY | (greyed ? CMD_DISABLED : 0u) | (hidden ? CMD_HIDDEN : 0u), keyword, nullptr,
+                            label, 0, nullptr, t.conditionHelp};
+    };
+    userNames_.clear();
+    for (const TrigName& n : names_)
+        if (n.kind & (TN_DATA | TN_EVENT | TN_TIME | TN_FLAG)) userNames_.push_back(n.text);
+    userMenu_.clear();
+    for (const std::string& n : userNames_) userMenu_.push_back(key(n.c_str(), n.c_str(), false, false));
+    userMenu_.push_back(end);
+    // A symbol without a label of its own is offered greyed.
+    static constexpr char kEvent[] = " <event> ";
+    generalMenu_.clear();
+    for (int i = 0; i < t.generalCount && L.symbols[i].name; ++i)
+        generalMenu_.push_back(key(L.symbols[i].name, L.symbols[i].label ? L.symbols[i].label : kEvent,
+                                   !L.symbols[i].label, false));
+    generalMenu_.push_back(end);
+    cpuspecMenu_.clear();
+    for (const char* const* c = t.cpuspec; c && *c; ++c)
+        for (const TrigSymbol* s = L.symbols; s->name; ++s)
+            if (!std::strcmp(s->name, *c)) cpuspecMenu_.push_back(key(s->name, s->label ? s->label : kEvent, !s->label, false));
+    cpuspecMenu_.push_back(end);
+    struct Op {
+        const char *keyword, *label;
+        bool binary, colon, close;
+    };
+    static const Op kOps[] = {
+        {"!", "    !    ", false, false, false},  {"&&", "    &&   ", true, false, false},
+        {"^^", "    ^^   ", true, false, false},  {"||", "    ||   ", true, false, false},
+        {"(", "    (    ", false, false, false},  {")", "    )    ", false, false, true},
+        {"N:", "    N:   ", false, true, false},  {":A:", "   :A:   ", true, true, false},
+        {":X:", "   :X:   ", true, true, false}, {":O:", "   :O:   ", true, true, false},
+    };
+    // The colon spellings need the Classic radix; an operand is followed by a binary operator or
+    // ')', an operator by an operand.
+    const bool classic = PAR_RadixMode() == 0;
+    operandMenu_.clear();
+    operatorMenu_.clear();
+    for (const Op& o : kOps) {
+        const bool unavailable = o.colon && !classic;
+        operandMenu_.push_back(key(o.keyword, o.label, false, unavailable || o.binary || o.close));
+        operatorMenu_.push_back(key(o.keyword, o.label, false, unavailable || !(o.binary || o.close)));
+    }
+    operandMenu_.push_back(end);
+    operatorMenu_.push_back(end);
+    conditionMenu_ = {{CMD_GROUP, nullptr, nullptr, t.userGroup, CBF_TableValue(userMenu_.data()), nullptr, nullptr}};
+    if (t.cpuspec)
+        conditionMenu_.push_back({CMD_GROUP, nullptr, nullptr, " cpuspec ", CBF_TableValue(cpuspecMenu_.data()), nullptr, nullptr});
+    conditionMenu_.push_back({CMD_GROUP, nullptr, nullptr, " general ", CBF_TableValue(generalMenu_.data()), nullptr, nullptr});
+    conditionMenu_.push_back(
+        {CMD_GROUP, nullptr, nullptr, " operator", CBF_TableValue(operandMenu_.data()), nullptr, t.conditionHelp});
+    conditionMenu_.push_back(end);
+}
+
+TriggerCompiler::Context TriggerCompiler::ContextParse(const std::string& textToCursor) {
+    context_ = Context{};
+    pending_ = Pending::Table;
+    if (!L.softkeys) return context_;
+    capacity_ = LevelCapacity();
+    const std::string text = textToCursor;
+    mode = TrigMode::Softkey;
+    text_ = pos_ = lineStart_ = text.c_str();
+    prevLineEnd_ = anchor_ = nullptr;
+    line_ = 0;
+    inCondition_ = false;
+    expansion_ = 0;
+    names_.clear();
+    decls_.clear();
+    markerDeclared_.assign(static_cast<std::size_t>(L.markerCount), 0);
+    markerUsed_.assign(static_cast<std::size_t>(L.markerCount), 0);
+    global_ = true;
+    level_ = -1;
+    levelCount_ = 0;
+    current_ = nullptr;
+    for (auto& l : lines_) l.clear();
+    tok_ = prev_ = TrigToken{};
+    CBF_RunCatching([&] {
+        Next();
+        Program();
+    });
+    mode = TrigMode::Pass1;
+    if (pending_ != Pending::Table) {
+        BuildConditionMenus();
+        context_.table = pending_ == Pending::Operand ? conditionMenu_.data() : operatorMenu_.data();
+        if (pending_ == Pending::Operator) SetHelp(L.softkeys->conditionHelp);
+    }
+    return context_;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cmd.h"
+
 struct ExprValue;
 
 // What a keyword means to the parser; the spellings and codes are the instance's.
@@ -90,6 +92,24 @@ struct TrigKeys {
     const char *internal;          // the key raised with an internal key as its parameter
 };
 
+// The editor's softkeys of an instance: the top level, each instruction's suffixes and help
+// topic, the declarations' help topics, and the condition's groups.
+struct TrigInstrSoftkeys {
+    Kw kw;
+    const CommandEntry* suffixes;   // null: no suffix table
+    const char* help;
+};
+struct TrigSoftkeyTables {
+    const CommandEntry* top;
+    const TrigInstrSoftkeys* instrs;   // ended by Kw::None
+    const TrigInstrSoftkeys* decls;    // the declaration keywords' value prompts and help
+    const char* ifHelp;
+    const char* conditionHelp;
+    const char* userGroup;             // the label of the group of the program's names
+    const char* const* cpuspec;        // the inline events of the " cpuspec " group (null: none)
+    int generalCount;                  // the first symbols form the " general " group
+};
+
 struct TrigLanguage {
     const char* prefix;            // "FANA"
     const TrigKeyword* keywords;   // ended by a null spelling
@@ -107,6 +127,7 @@ struct TrigLanguage {
     bool expandInPass1;            // replacement texts are read in pass 1 too
     bool hasAddr, hasData, hasEvent, hasTime, hasFlags;
     const TrigKeys* keys;
+    const TrigSoftkeyTables* softkeys;   // null: the editor offers none
 };
 
 // Tokens.
@@ -301,7 +322,34 @@ protected:
     virtual bool Qualified() const { return false; }
     virtual void QualifyCondition() {}
 
-    friend struct TrigSoftkeys;
+public:
+    // The context parse of the editor: the softkeys of what may follow the end of the text and
+    // the help topic of the last word.
+    struct Context {
+        const CommandEntry* table = nullptr;
+        const char* help = nullptr;
+    };
+    Context ContextParse(const std::string& textToCursor);
+
+protected:
+    Context context_;
+    enum class Pending : std::uint8_t { Table, Operand, Operator };
+    Pending pending_ = Pending::Table;
+    std::vector<CommandEntry> operandMenu_, operatorMenu_, userMenu_, generalMenu_, cpuspecMenu_, conditionMenu_;
+    void SetContext(const CommandEntry* table) {
+        if (mode != TrigMode::Softkey) return;
+        context_.table = table;
+        pending_ = Pending::Table;
+    }
+    void SetHelp(const char* help) {
+        if (mode == TrigMode::Softkey && help) context_.help = help;
+    }
+    std::vector<std::string> userNames_;
+    void ConditionContext(bool operand) {
+        if (mode == TrigMode::Softkey) pending_ = operand ? Pending::Operand : Pending::Operator;
+    }
+    void InstructionContext(Kw kw, bool suffixes);
+    void BuildConditionMenus();
 };
 
 // The diagnostic option word's bits the compilers read.

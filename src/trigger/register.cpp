@@ -12,6 +12,8 @@
 namespace {
 
 const char* FileName() { return ANA_TriggerFileName().c_str(); }
+// The data comparators come with the analyzers after generation 3.
+const char* DataWidths() { return FANA_Generation() > 3 ? "B,B0,B1,W0" : " "; }
 
 void ResetForTests() {
     FANA_ResetForTests();
@@ -27,6 +29,7 @@ void TRIG_Register() {
     h.compileDefault = ANA_CompileTriggerProgram;
     h.fileName = FileName;
     h.commands = ANA_TriggerCommands();
+    h.dataWidths = DataWidths;
     EMU_SetTriggerRecompiler(ANA_RecompileTriggerProgram);
     HOST_RegisterReset(ResetForTests);
 }

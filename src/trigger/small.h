@@ -46,7 +46,7 @@ struct SmallTables {
 
 // What a compile produces: the image and the counter settings.
 struct SmallResult {
-    std::uint8_t image[SMALL_IMAGE_SIZE] = {};
+    alignas(8) std::uint8_t image[SMALL_IMAGE_SIZE] = {};   // run as 64-bit entries
     Kw kinds[3] = {Kw::None, Kw::None, Kw::None};
     std::uint64_t presets[3] = {};
 };

@@ -10,6 +10,7 @@
 #include "win/compile_entry.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -119,9 +120,57 @@ const TrigKeys kKeys = {
     ZK("INTERNAL_ERR"),
 };
 
+// The editor's softkeys.
+#define SOFTKEY(word, label, help) {CMD_SOFTKEY, word, nullptr, label, 0, nullptr, help}
+constexpr CommandEntry kEnd{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+const CommandEntry kDeclKeys[] = {SOFTKEY("EVENT", "  EVENT  ", "_TAP_DECL_EVENT"),
+                                  SOFTKEY("FLAGS", "  FLAGS  ", "_TAP_DECL_FLAGS"),
+                                  SOFTKEY("TIME", "  TIME   ", "_TAP_DECL_TIME"), kEnd};
+const CommandEntry kInstrKeys[] = {
+    SOFTKEY("CONTINUE", "CONTinue ", "_TAP_CMD_CONT"), SOFTKEY("GOTO", "  GOTO   ", "_TAP_CMD_GOTO"),
+    SOFTKEY("BREAK.", " BREAK.  ", "_ZBTAP_CMD_BREAK"), SOFTKEY("BUS.", "  Bus.   ", "_TAP_CMD_BUS"),
+    SOFTKEY("COUNT.", " Count.  ", "_TAP_CMD_COUNT"), SOFTKEY("FLAG.", "  Flag.  ", "_TAP_CMD_FLAG"),
+    SOFTKEY("OUT.", "  OUT.   ", "_ZBTAP_CMD_OUT"), SOFTKEY("SAMPLE.", " Sample. ", "_TAP_CMD_SAMPLE"),
+    SOFTKEY("TRIGGER.", "Trigger. ", "_TAP_CMD_TRIGGER"), kEnd};
+const CommandEntry kLocalKeys[] = {
+    SOFTKEY(nullptr, " <label> ", "_TAP_STARTLEV"), SOFTKEY(nullptr, " <name:> ", "_TAP_STARTLEV"),
+    SOFTKEY("START:", " START:  ", "_TAP_STARTLEV"),
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, CBF_TableValue(kInstrKeys), nullptr, nullptr}, kEnd};
+const CommandEntry kTopKeys[] = {
+    {CMD_GROUP, nullptr, nullptr, "  decl   ", CBF_TableValue(kDeclKeys), nullptr, nullptr},
+    {CMD_GROUP, nullptr, nullptr, "glob inst", CBF_TableValue(kInstrKeys), nullptr, nullptr},
+    {CMD_GROUP, nullptr, nullptr, "loc instr", CBF_TableValue(kLocalKeys), nullptr, nullptr}, kEnd};
+const CommandEntry kBreakKeys[] = {SOFTKEY("TRACE", "  TRACE  ", "_ZBTAP_CMD_BREAK"), kEnd};
+const CommandEntry kBusKeys[] = {SOFTKEY("A", "    A    ", "_TAP_CMD_BUS"), kEnd};
+const CommandEntry kCountKeys[] = {
+    SOFTKEY("ENABLE", " Enable  ", "_ZBTAP_CMD_COUNT"), SOFTKEY("ON", "   ON    ", "_ZBTAP_CMD_COUNT"),
+    SOFTKEY("OFF", "   OFF   ", "_ZBTAP_CMD_COUNT"), SOFTKEY("RESTART", " Restart ", "_ZBTAP_CMD_COUNT"), kEnd};
+const CommandEntry kFlagKeys[] = {SOFTKEY("ON", "   ON    ", "_TAP_CMD_FLAG"), SOFTKEY("OFF", "   OFF   ", "_TAP_CMD_FLAG"),
+                                  SOFTKEY("TOGGLE", " Toggle  ", "_TAP_CMD_FLAG"), kEnd};
+const CommandEntry kOutKeys[] = {SOFTKEY("A", "    A    ", "_ZBTAP_CMD_OUT"), SOFTKEY("B", "    B    ", "_ZBTAP_CMD_OUT"),
+                                 SOFTKEY("C", "    C    ", "_ZBTAP_CMD_OUT"), SOFTKEY("D", "    D    ", "_ZBTAP_CMD_OUT"), kEnd};
+const CommandEntry kSampleKeys[] = {SOFTKEY("ENABLE", " Enable  ", "_TAP_CMD_SAMPLE"), SOFTKEY("ON", "   ON    ", "_TAP_CMD_SAMPLE"),
+                                    SOFTKEY("OFF", "   OFF   ", "_TAP_CMD_SAMPLE"), kEnd};
+const CommandEntry kTriggerKeys[] = {
+    SOFTKEY("A", "    A    ", "_ZBTAP_CMD_TRIGGER"), SOFTKEY("PATTERN", " Pattern ", "_ZBTAP_CMD_TRIGGER"),
+    SOFTKEY("PULS", "  PULS   ", "_ZBTAP_CMD_TRIGGER"), SOFTKEY("TRCNT", "  TRCNT  ", "_ZBTAP_CMD_TRIGGER"), kEnd};
+#undef SOFTKEY
+const TrigInstrSoftkeys kInstrSoftkeys[] = {
+    {Kw::BREAK, kBreakKeys, "_ZBTAP_CMD_BREAK"}, {Kw::BUS, kBusKeys, "_TAP_CMD_BUS"}, {Kw::B, kBusKeys, "_TAP_CMD_BUS"},
+    {Kw::CONT, nullptr, "_TAP_CMD_CONT"}, {Kw::COUNT, kCountKeys, "_TAP_CMD_COUNT"}, {Kw::C, kCountKeys, "_TAP_CMD_COUNT"},
+    {Kw::FLAG, kFlagKeys, "_TAP_CMD_FLAG"}, {Kw::GOTO, nullptr, "_TAP_CMD_GOTO"}, {Kw::OUT, kOutKeys, "_ZBTAP_CMD_OUT"},
+    {Kw::SAMPLE, kSampleKeys, "_TAP_CMD_SAMPLE"}, {Kw::TRIGGER, kTriggerKeys, "_TAP_CMD_TRIGGER"},
+    {Kw::T, kTriggerKeys, "_TAP_CMD_TRIGGER"}, {Kw::None, nullptr, nullptr}};
+const TrigInstrSoftkeys kDeclSoftkeys[] = {{Kw::EVENT, nullptr, "_TAP_DECL_EVENT"},
+                                           {Kw::FLAGS, nullptr, "_TAP_DECL_FLAGS"},
+                                           {Kw::TIME, nullptr, "_TAP_DECL_TIME"},
+                                           {Kw::None, nullptr, nullptr}};
+const TrigSoftkeyTables kSoftkeys = {kTopKeys, kInstrSoftkeys, kDeclSoftkeys, "_TAP_IF", "_ZBTAP_CONDITIONS",
+                                     "usernames", nullptr, 27};
+
 const TrigLanguage kTiming = {
     "ZBTA", kKeywords, kSignals, 512, kSymbols, kInstrs, nullptr, nullptr, 0,
-    true, true, true, true, true, false, false, true, true, true, &kKeys,
+    true, true, true, true, true, false, false, true, true, true, &kKeys, &kSoftkeys,
 };
 
 constexpr std::uint64_t kTimeTicks = 256;
@@ -147,7 +196,14 @@ constexpr char kDefaultFile[] = "zq7.tap";
 constexpr std::uint32_t kFileKind = 15;   // ".tap"
 constexpr char kUnsupported[] = "momentan nicht kpl. unterstuetzt";
 
-EditorDescriptor g_editor{"TIMING", 0x300 | kFileKind, ZBTA_CompileEditor};
+// The editor's softkeys follow the caret.
+void Change(WindowRecord*, const std::string& textToCaret) {
+    const TriggerCompiler::Context c = Compiler().ContextParse(textToCaret);
+    if (c.table) WIN_ShowModeSoftkeys(c.table);
+    if (c.help) CBF_SetHelpTopic(c.help);
+}
+
+EditorDescriptor g_editor{"TIMING", 0x300 | kFileKind, ZBTA_CompileEditor, Change};
 
 std::uint8_t KindByte(Kw k) { return k == Kw::EVENT ? ZBTA_KIND_EVENT : k == Kw::TIME ? ZBTA_KIND_TIME : 0; }
 
@@ -231,6 +287,10 @@ void ZBTA_CompileText(const char* text, bool fromFile) {
 }
 
 const std::vector<TriggerCompiler::Warning>& ZBTA_Warnings() { return Compiler().Warnings(); }
+
+TriggerCompiler::Context ZBTA_ContextParse(const std::string& textToCursor) {
+    return Compiler().ContextParse(textToCursor);
+}
 
 void ZBTA_CompileFile(const char* name, const char* text) { Drive(name, text, true); }
 void ZBTA_CompileEditor(const char* name, const char* text) { Drive(name, text, false); }

@@ -41,6 +41,8 @@ void ZBTA_LoadDefaultProgram();
 // The compile alone (raises on the first error); the image goes through callbacks 4 and 5.
 void ZBTA_CompileText(const char* text, bool fromFile);
 const std::vector<TriggerCompiler::Warning>& ZBTA_Warnings();
+// The "TIMING" editor's softkeys and help topic for a text that ends at the cursor.
+TriggerCompiler::Context ZBTA_ContextParse(const std::string& textToCursor);
 // SET_ZBTA_DT_CR ... SET_ZBTA_DT_DEFAULTS, the table the analyzer groups include as "timectrl".
 const CommandEntry* ZBTA_TimingCommands();
 void ZBTA_ResetForTests();

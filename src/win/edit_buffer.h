@@ -42,6 +42,9 @@ struct EditorDescriptor {
     const char* name;
     std::uint32_t fileKind;
     EditCompiler compile;
+    // Called after each change of the current line with the text up to the caret: a language's
+    // editor offers the softkeys of what may follow there.
+    void (*change)(WindowRecord* window, const std::string& textToCaret) = nullptr;
 };
 inline constexpr std::uint32_t EDIT_KIND_SEARCH_PATH = 0x400;
 extern const EditorDescriptor EDIT_TextDescriptor;   // "TEXT"

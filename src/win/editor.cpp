@@ -216,6 +216,12 @@ int RawInput(WindowRecord* w, std::uint16_t code) {
     }
     w->cursorLine = static_cast<std::int16_t>(line);
     w->cursorColumn = static_cast<std::int16_t>(column);
+    if (changed && e->descriptor && e->descriptor->change) {
+        std::string before;
+        for (int n = 0; n < line && n < static_cast<int>(lines.size()); ++n) before += lines[static_cast<std::size_t>(n)] + "\n";
+        before += at(line).substr(0, std::min<std::size_t>(static_cast<std::size_t>(column), at(line).size()));
+        e->descriptor->change(w, before);
+    }
     return 1;
 }
 

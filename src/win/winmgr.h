@@ -160,3 +160,5 @@ int WIN_HandlePageKeys(std::uint16_t code);
 // Character mode: the window under the cursor, the command line, the device's state-line keys,
 // the page keys. 1 when one of them consumed the event.
 int WIN_DispatchCharEvent(std::uint16_t code);
+// Shows a softkey table for the window mode at the top of the stack (an editor's language).
+void WIN_ShowModeSoftkeys(const CommandEntry* table);

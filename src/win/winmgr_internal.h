@@ -18,4 +18,3 @@ bool WIN_NeighboursFollow();
 bool WIN_PanByMouse();
 void WIN_ResetModeSoftkeys();
 // Replaces the softkeys of the mode in force (the WinFIND keys after a further second press).
-void WIN_ShowModeSoftkeys(const CommandEntry* table);

@@ -132,3 +132,23 @@ TEST_F(FlowLanguage, TheRecompilationWithoutAStoredTextFailsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Dsel() {
+    std::string out;
+    CBF_RunOverText("A.DSEL()", [](void* p) {
+        PAR_Evaluate(PAR_BIT_STRING, 0);
+        *static_cast<std::string*>(p) = PAR_Result().value.s;
+    }, &out);
+    return out;
+}
+
+TEST_F(FlowLanguage, TheDataWidthsFollowTheGeneration) {
+    FANA_State().generation = 3;
+    EXPECT_EQ(Dsel(), " ");
+    FANA_State().generation = 4;
+    EXPECT_EQ(Dsel(), "B,B0,B1,W0");
+}
+
+}  // namespace

@@ -17,6 +17,8 @@
 #include "trigger/small.h"
 #include "trigger/timing.h"
 #include "win/compile_entry.h"
+#include "win/edit_buffer.h"
+#include "win/editor.h"
 
 class TriggerTest : public SimViews {
 protected:
@@ -30,6 +32,9 @@ protected:
         FANA_State().generation = 6;
     }
     void TearDown() override {
+        // The editors' buffers would stand in for the files of the next test.
+        EDIT_ResetEditors();
+        EDIT_ResetBuffers();
         PAR_SetDiagOption(0);
         PAR_SetRadixMode(16);
         SimViews::TearDown();

@@ -1,7 +1,9 @@
-// The Var windows in the Qt front end with the program behind them: the watch window's header and
-// the format dialog as Qt controls.
+// The Var windows in the Qt front end with the program behind them: the watch window's header,
+// the Variable menu and the format dialog as Qt widgets.
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 
 #include "front/qt/dialog.h"
 #include "front/qt/slots.h"
@@ -110,5 +112,38 @@ TEST_F(Session, TheFormatDialogAppliesItsSwitchesToTheEntry) {
     Control(dialog, "Ok")->click();
     Events();
     EXPECT_EQ(WIN_WindowCount(), 1);
+}
+
+// The local menu of a Var window is a Qt pop-up of the Variable menu; its Add to Watch Window
+// item opens the watch window with the selected element.
+TEST_F(Session, TheVariableMenuIsAQtPopup) {
+    Demo();
+    Type("B::");
+    Type("Var.View values");
+    WindowRecord* view = WIN_WindowAt(0);
+    Events();
+    const int x = (view->geometry.fixedColumns + 3) * view->cellWidth + 1;
+    const int y = view->geometry.headerLines * view->cellHeight + 1;
+    WIN_HandleMouseEvent(view->slotId, 1, x, y);
+    Events();
+    QMenu* popup = qtfe::GUI_PendingPopup();
+    ASSERT_NE(popup, nullptr);
+    QStringList items;
+    for (QAction* a : popup->actions()) items << a->text();
+    EXPECT_TRUE(items.contains("&Add to Watch Window")) << items.join('|').toStdString();
+    EXPECT_TRUE(items.contains("View &Chain")) << items.join('|').toStdString();
+    QTimer::singleShot(50, [] {
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : m->actions())
+                if (a->text() == "&Add to Watch Window") a->trigger();
+            m->close();
+        }
+    });
+    qtfe::GUI_SetDispatchState(qtfe::GUI_STATE_WAITING);
+    qtfe::GUI_RunPendingModal();
+    Events();
+    WindowRecord* watch = WIN_FindWindowOfKind(42);
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(BodyLine(watch, 0), "values = (0, 0, 0, 0, 0, 0, 0, 0)");
 }
 #endif

@@ -232,7 +232,8 @@ void TriggerCompiler::DefineLevel(int name) {
         TrigName& n = Name(name);
         n.kind |= TN_DEFINED;
         n.level = level_;
-        if (continue_) n.used |= 1u << (level_ - 1);
+        // A CONTinue of the global part is refused in pass 2; it reaches no level.
+        if (continue_ && level_ > 0) n.used |= 1u << (level_ - 1);
     }
     continue_ = false;
     levelLabels_.push_back(name);

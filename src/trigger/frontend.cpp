@@ -21,15 +21,16 @@ constexpr char kDefaultFile[] = "zq7.ts";
 constexpr char kEmptyProgram[] = "\n\n\n";
 
 // The editor's softkeys follow the caret.
-void FlowChange(WindowRecord*, const std::string& textToCaret) {
-    const TriggerCompiler::Context c = FANA_ContextParse(textToCaret);
+void Show(const TriggerCompiler::Context& c) {
     if (c.table) WIN_ShowModeSoftkeys(c.table);
     if (c.help) CBF_SetHelpTopic(c.help);
 }
+void FlowChange(WindowRecord*, const std::string& textToCaret) { Show(FANA_ContextParse(textToCaret)); }
+void IcdChange(WindowRecord*, const std::string& textToCaret) { Show(ANAICD_ContextParse(textToCaret)); }
 
 std::string g_fileName;
 EditorDescriptor g_flowEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, FANA_CompileFromEditor, FlowChange};
-EditorDescriptor g_icdEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, ANAICD_CompileFromEditor};
+EditorDescriptor g_icdEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, ANAICD_CompileFromEditor, IcdChange};
 
 bool IcdSystem() { return (LINK_SystemKind() & TRIG_ICD_SYSTEM) != 0; }
 

@@ -131,9 +131,49 @@ const TrigKeys kKeys = {
 #undef OPTIONAL2
 #undef PATTERN4
 
+// The editor's softkeys.
+#define SOFTKEY(word, label) {CMD_SOFTKEY, word, nullptr, label, 0, nullptr, nullptr}
+constexpr CommandEntry kEnd{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+const CommandEntry kDeclKeys[] = {SOFTKEY("ADDR", "  ADDR   "),        SOFTKEY("EVENT", "  EVENT  "),
+                                  SOFTKEY("FLAGS", "  FLAGS  "),       SOFTKEY("TIME", "  TIME   "),
+                                  SOFTKEY("EVENTCOUNTER", "EVENTCNT "), SOFTKEY("TIMECOUNTER", " TIMECNT "), kEnd};
+const CommandEntry kInstrKeys[] = {SOFTKEY("BREAK", "  BREAK  "), SOFTKEY("BUS", "   Bus   "),
+                                   SOFTKEY("CONTINUE", "CONTinue "), SOFTKEY("COUNT", "  Count  "),
+                                   SOFTKEY("FLAG", "  Flag   "), SOFTKEY("GOTO", "  GOTO   "),
+                                   SOFTKEY("MARK", "  Mark   "), SOFTKEY("OUT", "   Out   "),
+                                   SOFTKEY("SAMPLE", " Sample  "), SOFTKEY("TRIGGER", " Trigger "), kEnd};
+const CommandEntry kLocalKeys[] = {SOFTKEY(nullptr, " <label> "), SOFTKEY(nullptr, " <name:> "), SOFTKEY("START:", " START:  "),
+                                   {CMD_INCLUDE, nullptr, nullptr, nullptr, CBF_TableValue(kInstrKeys), nullptr, nullptr},
+                                   kEnd};
+const CommandEntry kTopKeys[] = {
+    {CMD_GROUP, nullptr, nullptr, "  decl   ", CBF_TableValue(kDeclKeys), nullptr, nullptr},
+    {CMD_GROUP, nullptr, nullptr, "glob inst", CBF_TableValue(kInstrKeys), nullptr, nullptr},
+    {CMD_GROUP, nullptr, nullptr, "loc instr", CBF_TableValue(kLocalKeys), nullptr, nullptr}, kEnd};
+const CommandEntry kBreakKeys[] = {SOFTKEY("PROGRAM", " PROGRAM "), SOFTKEY("TRACE", "  TRACE  "), kEnd};
+const CommandEntry kBusKeys[] = {SOFTKEY("A", "    A    "), kEnd};
+const CommandEntry kCountKeys[] = {SOFTKEY("INCREMENT", "Increment"), SOFTKEY("ON", "   ON    "), SOFTKEY("OFF", "   OFF   "),
+                                   SOFTKEY("RESTART", " Restart "), kEnd};
+const CommandEntry kFlagKeys[] = {SOFTKEY("ON", "   ON    "), SOFTKEY("OFF", "   OFF   "), SOFTKEY("TOGGLE", " Toggle  "), kEnd};
+const CommandEntry kMarkKeys[] = {SOFTKEY("A", "    A    "), SOFTKEY("B", "    B    "), kEnd};
+const CommandEntry kOutKeys[] = {SOFTKEY("A", "    A    "), SOFTKEY("B", "    B    "), SOFTKEY("C", "    C    "),
+                                 SOFTKEY("D", "    D    "), kEnd};
+const CommandEntry kSampleKeys[] = {SOFTKEY("ENABLE", " Enable  "), SOFTKEY("ON", "   ON    "), SOFTKEY("OFF", "   OFF   "), kEnd};
+const CommandEntry kTriggerKeys[] = {SOFTKEY("A", "    A    "), SOFTKEY("PATTERN", " Pattern "), SOFTKEY("KORVEL", " KORVEL  "),
+                                     SOFTKEY("PULSE", "  Pulse  "), SOFTKEY("TRCNT", "  TRCNT  "), SOFTKEY("TRACE", "  TRACE  "),
+                                     kEnd};
+#undef SOFTKEY
+const TrigInstrSoftkeys kInstrSoftkeys[] = {
+    {Kw::BREAK, kBreakKeys, nullptr}, {Kw::BUS, kBusKeys, nullptr},     {Kw::B, kBusKeys, nullptr},
+    {Kw::COUNT, kCountKeys, nullptr}, {Kw::C, kCountKeys, nullptr},     {Kw::FLAG, kFlagKeys, nullptr},
+    {Kw::MARK, kMarkKeys, nullptr},   {Kw::OUT, kOutKeys, nullptr},     {Kw::SAMPLE, kSampleKeys, nullptr},
+    {Kw::TRIGGER, kTriggerKeys, nullptr}, {Kw::T, kTriggerKeys, nullptr}, {Kw::None, nullptr, nullptr}};
+constexpr int kGeneralSymbols = 47;   // every predefined symbol
+const TrigSoftkeyTables kSoftkeys = {kTopKeys, kInstrSoftkeys, nullptr, nullptr, nullptr, "usernames", nullptr,
+                                     kGeneralSymbols};
+
 const TrigLanguage kIcd = {
     "ANAICD", kKeywords, kSignals, 512, kSymbols, kInstrs, TRIG_MarkerNames, TRIG_MarkerTypes, 5,
-    true, false, false, true, true, true, false, true, true, true, &kKeys, nullptr,
+    true, false, false, true, true, true, false, true, true, true, &kKeys, &kSoftkeys,
 };
 
 constexpr std::uint64_t kTimeTicks = 256;
@@ -233,6 +273,10 @@ void ANAICD_CompileText(const char* text, bool nonEditor) {
 }
 
 const std::vector<TriggerCompiler::Warning>& ANAICD_Warnings() { return Compiler().Warnings(); }
+
+TriggerCompiler::Context ANAICD_ContextParse(const std::string& textToCursor) {
+    return Compiler().ContextParse(textToCursor);
+}
 
 void ANAICD_Compile() {
     g_state.holds = SmallHolds{};

@@ -152,3 +152,19 @@ TEST_F(FlowLanguage, TheDataWidthsFollowTheGeneration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FlowLanguage, ALabelOnlyContinueReachesIsNoUnreachedLevel) {
+    ASSERT_EQ(Flow("L1: Sample\nCONT\nL2: Sample\nL3: Sample\n"), "");
+    bool l3 = false;
+    for (const auto& w : FANA_Warnings()) {
+        EXPECT_NE(w.parameter, "L2");
+        l3 = l3 || (w.key == "#FANA_2P1.24" && w.parameter == "L3");
+    }
+    EXPECT_TRUE(l3);
+    // A CONTinue before the first label is refused.
+    EXPECT_EQ(Flow("CONT\nL1: Sample\n"), "##FANA_CmdCont.1");
+}
+
+}  // namespace

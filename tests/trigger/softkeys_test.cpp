@@ -78,8 +78,10 @@ TEST_F(Softkeys, TypingInTheEditorChangesTheSoftkeys) {
 
 namespace {
 
-TEST_F(Softkeys, TheTimingAnalysersTables) {
+TEST_F(Softkeys, TheTimingAndIcdAnalysersTables) {
     using L = std::vector<std::string>;
+    EXPECT_EQ(Labels(ANAICD_ContextParse("Trigger.").table), (L{"A", "Pattern", "KORVEL", "Pulse", "TRCNT", "TRACE"}));
+    EXPECT_EQ(Labels(ANAICD_ContextParse("FLAGS fl\nL0: GOTO L0 IF ").table), (L{"usernames", "general", "operator"}));
     EXPECT_EQ(Labels(ZBTA_ContextParse("Flag.").table), (L{"ON", "OFF", "Toggle"}));
     const TriggerCompiler::Context c = ZBTA_ContextParse("FLAGS fl\nGOTO L1 IF ");
     EXPECT_EQ(Labels(c.table), (L{"usernames", "general", "operator"}));

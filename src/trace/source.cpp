@@ -100,3 +100,8 @@ void TRACE_UpdateTimeMarks(TraceSource* s) {
 }
 
 void TRACE_ResetSourcesForTests() { g_src = Sources{}; }
+
+int TRACE_FileSourceOption(std::intptr_t) {
+    TRACE_CurrentSource() = TRACE_MethodFileSource();
+    return 1;
+}

@@ -83,6 +83,8 @@ struct TraceSource {
     std::uint32_t* sizeSetting;
 };
 
+inline bool TRACE_IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
+
 // Which costly parts the readers decode: bit 0 address, classes and marks, bit 1 the time.
 std::uint32_t& TRACE_DecodeMask();
 
@@ -90,6 +92,8 @@ std::uint32_t& TRACE_DecodeMask();
 TraceSource*& TRACE_CurrentSource();
 TraceSource*& TRACE_ListedSource();
 TraceSource*& TRACE_MethodFileSource();
+// The source option FILE: the method's file source for the command being read.
+int TRACE_FileSourceOption(std::intptr_t);
 
 // Range ends of a display command: reads an argument with the type flags given (0: interprets
 // the one read before).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "trace/analysis/stat_context.h"
 #include "trace/source.h"
 
 struct TestRecord {
@@ -30,6 +31,7 @@ public:
                               &marksFlag_, &users_, &capacity_, &prep_, &size_};
     }
     ~TestSource() {
+        TRACE_ReleaseRecordBitmap(&source_);
         if (Current() == this) Current() = nullptr;
     }
     TraceSource* source() { return &source_; }

@@ -14,16 +14,6 @@ constexpr int kBatch = 100;
 constexpr std::uint32_t kOtherAddress = 0xFFFFFFFFu;
 constexpr char kOther[] = "(other)";
 
-bool IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
-
-std::uint32_t ItemValue(const SearchTerm& t, const TraceRecord& r) {
-    switch (t.item) {
-        case SI_DATA: return TRACE_DataValue(r);
-        case SI_CYCLE: return (r.cycleClass & TRACE_CYCLE_PROGRAM) ? SC_FETCH : (r.cycleClass & TRACE_CYCLE_WRITE) ? SC_WRITE : SC_READ;
-        default: return r.address.offset;
-    }
-}
-
 const char* ItemKeyword(std::uint8_t item) {
     switch (item) {
         case SI_DATA: return "Data";
@@ -50,7 +40,7 @@ int OtherClass(StatContext& c) {
 int ClassOf(StatContext& c, const TraceRecord& r) {
     if (c.distKind == DIST_ITEMS) {
         std::vector<std::uint32_t> values;
-        for (const SearchTerm& t : c.items) values.push_back(ItemValue(t, r));
+        for (const SearchTerm& t : c.items) values.push_back(TRACE_TermValue(t, r));
         for (std::size_t i = 0; i < c.entries.size(); ++i)
             if (c.entries[i].values == values && c.entries[i].address != kOtherAddress) return static_cast<int>(i);
         if (c.entries.size() >= c.capacity && c.capacity >= STAT_ENTRIES_ACCUMULATE) return -1;
@@ -62,7 +52,7 @@ int ClassOf(StatContext& c, const TraceRecord& r) {
         c.entries.push_back(std::move(e));
         return static_cast<int>(c.entries.size() - 1);
     }
-    if (!IsFetch(r)) return -2;   // only program fetches have a class
+    if (!TRACE_IsFetch(r)) return -2;   // only program fetches have a class
     const std::uint32_t a = r.address.offset;
     if (c.distKind == DIST_ADDRESS) return TRACE_NewStatEntry(c, a, r.address.access, -1);
     if (c.distKind == DIST_SYMBOL) {

@@ -23,10 +23,8 @@ constexpr std::uint32_t kSliceMs = 100;
 constexpr int kPollEvery = 16;
 constexpr int kBarCells = 50;
 
-bool IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
-
 std::uint32_t EventFlags(const Histogram& h, std::int32_t n, const TraceRecord& r) {
-    const std::uint8_t marks = IsFetch(r) ? r.status[TRACE_FLAG_BYTE] : 0;
+    const std::uint8_t marks = TRACE_IsFetch(r) ? r.status[TRACE_FLAG_BYTE] : 0;
     std::uint32_t f = 0;
     const bool a = h.filterA.empty() ? (marks & TRACE_MARK_A) != 0 : TRACE_MatchTerms(h.filterA, h.source, n, r);
     const bool b = h.filterB.empty() ? (marks & TRACE_MARK_B) != 0 : TRACE_MatchTerms(h.filterB, h.source, n, r);

@@ -14,8 +14,6 @@ constexpr int kMaxDepth = STAT_FRAMES - 1;   // the frame that would be the 200t
 
 const StatContext* g_claim = nullptr;
 
-bool IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
-
 std::uint64_t TimeOf(const TraceRecord& r) { return TRACE_HasTime(r.time) ? r.time : 0; }
 
 // Whether n sequential fetches follow the marked fetch (an instruction executed behind it);
@@ -25,7 +23,7 @@ bool FollowedByFetches(const TraceSource* s, std::int32_t n, const TraceRecord& 
     TraceRecord r;
     for (std::int32_t k = n + 1; k <= *s->lastRecord && wanted > 0; ++k) {
         s->readRecord(k, &r);
-        if (!IsFetch(r)) continue;
+        if (!TRACE_IsFetch(r)) continue;
         if (r.address.offset != expected) return false;
         expected = r.address.offset + std::max<std::uint32_t>(r.width, 1);
         --wanted;
@@ -40,7 +38,7 @@ struct Engine {
     // The marks that stand for record n: none for records that are no program fetch, for records
     // the bitmap leaves out, and for prefetched ones.
     std::uint8_t Marks(const TraceRecord& r, std::int32_t n) {
-        if (!IsFetch(r)) return 0;
+        if (!TRACE_IsFetch(r)) return 0;
         const std::uint8_t m = r.status[TRACE_FLAG_BYTE] & TRACE_MARKS;
         if (!m) return 0;
         if (marksValid) return TRACE_IsRecordMarked(c.source, n) == 1 ? 0 : m;

@@ -148,6 +148,12 @@ void TRACE_SetRecordMarks(TraceSource* s, std::int32_t first, std::int32_t count
     }
 }
 
+void TRACE_ReleaseRecordBitmap(TraceSource* s) {
+    if (s->recordMarks) *s->recordMarks = nullptr;
+    if (s->marksFlag) *s->marksFlag = 0;
+    g_bitmaps.erase(s);
+}
+
 void TRACE_ResetBitmapsForTests() {
     for (auto& [s, bits] : g_bitmaps)
         if (s->recordMarks && *s->recordMarks == bits.data()) *s->recordMarks = nullptr;

@@ -112,4 +112,6 @@ void TRACE_ClearRecordBitmap(TraceSource* s);
 int TRACE_IsRecordMarked(const TraceSource* s, std::int32_t record);
 // Sets or clears the bits of count records from first (clipped to the records).
 void TRACE_SetRecordMarks(TraceSource* s, std::int32_t first, std::int32_t count, bool set);
+// A source that goes away drops its bitmap.
+void TRACE_ReleaseRecordBitmap(TraceSource* s);
 void TRACE_ResetBitmapsForTests();

@@ -49,8 +49,6 @@ void FreeMap() {
     ++g_generation;
 }
 
-bool IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
-
 struct Instruction {
     std::uint32_t length, flow;
 };
@@ -77,16 +75,12 @@ private:
 
 void Show(const std::string& text) { WIN_ShowMessageText(text.c_str()); }
 
-int SourceOption(CommandValue) {
-    TRACE_CurrentSource() = TRACE_MethodFileSource();
-    return 1;
-}
 int IgnoredOption(CommandValue) { return 1; }
 
 constexpr std::uint32_t K = CMD_KEYWORD;
 const CommandEntry kAddOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "FILE", nullptr, "  FILE   ", 0, SourceOption, nullptr},
+    {K, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
     {K | CMD_HIDDEN, "DIAG", nullptr, "  DIAG   ", 0, IgnoredOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -283,7 +277,7 @@ void COV_AddTrace(TraceSource* s, CoverageMap& map) {
             return;
         }
         s->readRecord(n, &r);
-        if (!IsFetch(r)) continue;
+        if (!TRACE_IsFetch(r)) continue;
         const std::uint32_t a = r.address.offset;
         if (started && a == next && a < end) {
             next = a + 2;

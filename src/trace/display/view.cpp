@@ -33,15 +33,11 @@ int TrackOption(CommandValue) {
     g_track = true;
     return 1;
 }
-int FileOption(CommandValue) {
-    TRACE_CurrentSource() = TRACE_MethodFileSource();
-    return 1;
-}
 constexpr std::uint32_t K = CMD_KEYWORD;
 const CommandEntry kOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "T", "TRACK", "  Track  ", 0, TrackOption, nullptr},
-    {K, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
+    {K, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 const CommandEntry kNoOptions[] = {

@@ -163,10 +163,8 @@ std::vector<SearchTerm> ReadTerms(int item, bool operands) {
     return terms;
 }
 
-bool IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
-
 std::uint8_t CycleOf(const TraceRecord& r) {
-    if (IsFetch(r)) return SC_FETCH;
+    if (TRACE_IsFetch(r)) return SC_FETCH;
     return (r.cycleClass & TRACE_CYCLE_WRITE) ? SC_WRITE : SC_READ;
 }
 
@@ -179,13 +177,6 @@ bool Matches(const SearchTerm& t, const TraceRecord& r) {
     }
 }
 
-std::uint32_t ValueOf(const SearchTerm& t, const TraceRecord& r) {
-    switch (t.item) {
-        case SI_DATA: return TRACE_DataValue(r);
-        case SI_CYCLE: return CycleOf(r);
-        default: return r.address.offset;
-    }
-}
 
 bool Differs(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
     switch (t.item) {
@@ -229,8 +220,8 @@ void SearchNext() {
         }
         s->readRecord(st.position, &r);
         if (st.set) {
-            if (st.terms.empty() && !IsFetch(r)) continue;
-            const std::uint32_t v = st.terms.empty() ? r.logicalAddress.offset : ValueOf(st.terms[0], r);
+            if (st.terms.empty() && !TRACE_IsFetch(r)) continue;
+            const std::uint32_t v = st.terms.empty() ? r.logicalAddress.offset : TRACE_TermValue(st.terms[0], r);
             if (st.set->Insert(v) == DistinctValueSet::kNew) found = true;
         } else {
             found = TRACE_MatchTerms(st.terms, s, st.position, r);
@@ -455,6 +446,14 @@ std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t*
         item = TryItem();
     }
     return ReadTerms(item, true);
+}
+
+std::uint32_t TRACE_TermValue(const SearchTerm& t, const TraceRecord& r) {
+    switch (t.item) {
+        case SI_DATA: return TRACE_DataValue(r);
+        case SI_CYCLE: return CycleOf(r);
+        default: return r.address.offset;
+    }
 }
 
 std::vector<SearchTerm> TRACE_ReadSearchItems(bool operands) { return ReadTerms(-1, operands); }

@@ -22,6 +22,8 @@ struct SearchTerm {
 std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t* end);
 // Terms up to the options (or the next option); compare items take no operand.
 std::vector<SearchTerm> TRACE_ReadSearchItems(bool operands);
+// The value of an item for a record: its address, data or cycle kind.
+std::uint32_t TRACE_TermValue(const SearchTerm& t, const TraceRecord& r);
 // Whether a record (and the source around it, for AT) satisfies the terms.
 bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std::int32_t n, const TraceRecord& r);
 

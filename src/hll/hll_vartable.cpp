@@ -421,8 +421,11 @@ int HLL_DrawChainWindow(WindowRecord* w, VarWindow& v) {
         ++row;
     }
     if (interrupted) {
-        v.resumeIndex = row;
-        v.resumeAddress = address;
+        // Cut inside the window, the next drawing starts again at its first row: going on behind
+        // it would leave the window's top to a walk from the head.
+        const bool inside = row > top && !v.shownRows.empty();
+        v.resumeIndex = inside ? top : row;
+        v.resumeAddress = inside ? v.shownRows.front() : address;
         // Rows not reached yet stand as their index and "...", until a later pass gets there.
         for (int r = std::max(row, top); r <= bottom; ++r) {
             PrintIndex(r, r);

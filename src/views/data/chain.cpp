@@ -116,7 +116,6 @@ int ChainRedraw(WindowRecord* w) {
             return -1;
         }
         if (Ends(link)) {
-            v.chainCount = index + 1;
             w->contentHeight = line;
             return 1;
         }
@@ -145,18 +144,15 @@ void Report(const std::string& text, AddressValue node, std::uint32_t index, Add
 struct ChainArgs {
     AddressValue start{0, 0};
     std::uint32_t offset = 0;
-    std::string text;
 };
 ChainArgs ReadStartAndOffset() {
     ChainArgs a;
     CBF_SkipBlanks();
-    const char* from = CBF_Cursor();
     const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BITS_INTCLASS | CBF_ARG_EMPTY);
     const ExprValue& r = PAR_Result();
     if (type & PAR_BIT_ADDRESS) a.start = AddressValue{static_cast<std::uint32_t>(r.value.adr.address), r.value.adr.access};
     else if (type & PAR_BITS_INTCLASS) a.start = AddressValue{static_cast<std::uint32_t>(r.value.u), 0};
     else CBF_RaiseError("##cbf_morearg");
-    a.text.assign(from, static_cast<std::size_t>(CBF_Cursor() - from));
     EMU_ApplyDataClass(&a.start);
     CBF_ReadNumberArg(kOffsetPrompt);
     a.offset = static_cast<std::uint32_t>(PAR_Result().value.u);
@@ -186,7 +182,6 @@ int DATA_ChainCommand(std::intptr_t) {
     v.kind = kKindChain;
     v.first = a.start;
     v.linkOffset = a.offset;
-    v.addressText = a.text;
     v.marks = marks.source;
     v.markMask = marks.mask;
     v.track = g_track ? 3 : 0;

@@ -12,7 +12,6 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "debug/access.h"
-#include "debug/device.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "link/message.h"
@@ -306,9 +305,10 @@ int Check(WindowRecord* w) {
     ValueView* v = DATA_ValueViewOf(w);
     if (!v) return 0;
     w->changeFlags |= WIN_CH_LOW_PRIORITY;
+    // New symbols change the symbol column.
     if (SYM_Generation() != v->symbols) {
         v->symbols = SYM_Generation();
-        if (v->reevaluate == 0) v->reevaluate = 2;
+        w->changeFlags |= WIN_CH_REDRAW;
     }
     if (v->track && DATA_MemoryCursor().window != w) {
         AddressValue t{};
@@ -510,7 +510,6 @@ WindowRecord* DATA_OpenValueView(ValueView view, const char* title, int (*redraw
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE | (form ? WIN_CF_HEADER_FORM : 0u), kFixedColumns, 2, 0, 0, 0);
     if (!w) return nullptr;
     view.symbols = SYM_Generation();
-    view.runs = EMU_TargetChangeCount();
     g_views.windows[w] = std::move(view);
     w->title = title;
     w->contentWidth = kDataColumn + kValueColumn + 20;
@@ -578,15 +577,10 @@ void DATA_PrintIndexHeader(ValueView& v, int line, std::uint32_t index) {
 int DATA_ViewCommand(std::intptr_t) {
     ResetSelection();
     g_views.formatWord = DATA_FORMAT_DEFAULT;
-    CBF_SkipBlanks();
-    const char* from = CBF_Cursor();
-    std::uint32_t type = ReadFormattedArg();
+    const std::uint32_t type = ReadFormattedArg();
     ValueFormat e;
     const bool given = TakeEntry(type, false, &e);
-    const char* to = CBF_Cursor();
     ValueView v;
-    v.reevaluate = given && PAR_Result().s_variable ? 1 : 0;
-    v.addressText.assign(from, static_cast<std::size_t>(to - from));
     const int track = TrackOptions();
     if (!CBF_ExecuteMode()) return 0;
     const bool range = (type & (PAR_BIT_ADDRRANGE | PAR_BIT_RANGE)) != 0;

@@ -56,9 +56,6 @@ struct ValueView {
     std::uint32_t markMask = 0;
     const MarkSource* marks = nullptr;
     std::vector<ValueFormat> entries;
-    std::string addressText;
-    int reevaluate = 0;
-    bool centre = false;
     AddressValue cursor{0, 0};
     bool moveToCursor = false;
     std::uint32_t top = 0;   // View: the address of the first line
@@ -76,9 +73,7 @@ struct ValueView {
     std::uint32_t linkOffset = 0;
     int linesPerRecord = 1;
     std::int32_t headerIndex = -1;   // the record or element the header form shows
-    std::int64_t chainCount = -1;    // elements found in a complete walk, -1 unknown
-    std::uint32_t runs = 0, symbols = 0;
-    std::uint32_t chainRuns = 0;
+    std::uint32_t symbols = 0;
 };
 
 ValueView* DATA_ValueViewOf(const WindowRecord* window);

@@ -27,7 +27,7 @@ struct Request {
     int Send(void (*driver)(std::uint8_t*, std::uint8_t*, std::uint32_t*), std::uint8_t code, const Bytes& payload) {
         HOST_PutU16(bytes, static_cast<std::uint32_t>(payload.size() + 1));
         bytes[2] = code;
-        std::memcpy(bytes + 3, payload.data(), payload.size());
+        if (!payload.empty()) std::memcpy(bytes + 3, payload.data(), payload.size());
         bytes[3 + payload.size()] = 0;
         HOST_PutU16(reply, 0xFFFF);
         std::uint32_t word = 0;

@@ -13,6 +13,7 @@
 #include "core/driver.h"
 #include "link/drivers/comports.h"
 #include "link/drivers/netlink.h"
+#include "link/farend/loopback_socket.h"
 #include "link/link_fixture.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct Request {
     int Send(void (*driver)(std::uint8_t*, std::uint8_t*, std::uint32_t*), std::uint8_t code, const Bytes& payload) {
         HOST_PutU16(bytes, static_cast<std::uint32_t>(payload.size() + 1));
         bytes[2] = code;
-        std::memcpy(bytes + 3, payload.data(), payload.size());
+        if (!payload.empty()) std::memcpy(bytes + 3, payload.data(), payload.size());
         bytes[3 + payload.size()] = 0;
         HOST_PutU16(reply, 0xFFFF);
         std::uint32_t word = 0;
@@ -37,31 +38,8 @@ struct Request {
 };
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// The node a transfer goes to: a socket on 127.0.0.1.
-struct Node {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    std::uint16_t port = 0;
-    Node() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-    }
-    ~Node() { close(fd); }
-    Bytes Take(sockaddr_in* from = nullptr) {
-        std::uint8_t b[2048];
-        sockaddr_in f{};
-        socklen_t n = sizeof f;
-        timeval tv{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        const ssize_t got = recvfrom(fd, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&f), &n);
-        if (from) *from = f;
-        return got > 0 ? Bytes(b, b + got) : Bytes{};
-    }
-};
+// The node a transfer goes to.
+using Node = LoopbackSocket;
 
 using Netlink = LinkFixture;
 

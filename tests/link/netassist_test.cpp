@@ -8,41 +8,15 @@
 
 #include "core/driver.h"
 #include "link/drivers/netassist.h"
+#include "link/farend/loopback_socket.h"
 #include "link/link_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Another program instance: a socket on 127.0.0.1.
-struct Peer {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    std::uint16_t port = 0;
-    Peer() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-        timeval tv{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    ~Peer() { close(fd); }
-    void SendTo(std::uint16_t to, const Bytes& d) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(to);
-        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    Bytes Take() {
-        std::uint8_t b[2048];
-        const ssize_t n = recv(fd, b, sizeof b, 0);
-        return n > 0 ? Bytes(b, b + n) : Bytes{};
-    }
-};
+// Another program instance.
+using Peer = LoopbackSocket;
 
 class InterCom : public LinkFixture {
 protected:

@@ -8,6 +8,8 @@
 
 #include "core/config.h"
 #include "core/driver.h"
+#include "core/general_version.h"
+#include "link/adapter.h"
 #include "link/farend/usb_farend.h"
 #include "link/link_fixture.h"
 #include "link/transport/adapter_driver.h"
@@ -170,6 +172,20 @@ TEST_F(UsbTransport, AFirmwareWithoutLoopbackAndHighSpeed) {
     std::uint8_t record[64];
     EXPECT_EQ(LINK_UsbReadVersionText(record), 64);
     EXPECT_STREQ(reinterpret_cast<const char*>(record + 52), "3.05");
+}
+
+TEST_F(UsbTransport, TheVersionLinesOfTheInterface) {
+    far.firmwareRuns = true;
+    ASSERT_EQ(LINK_UsbConnect(0, -1).result, 0);
+    LINK_AdapterConfigurationForTests().kind = ADAPTER_KIND_DEBUG_INTERFACE;
+    LINK_AdapterSetTransport(LINK_UsbAdapterRequest);
+    COM_ClearVersionLines();
+    LINK_AddAdapterVersionLines();
+    const auto& lines = COM_VersionLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Dravik/USB");
+    EXPECT_EQ(lines[1], "   USB-Flash V3.05");
+    LINK_AdapterSetTransport(nullptr);
 }
 
 TEST_F(UsbTransport, TheSystemsUsbFindsNoInterfaceHere) {

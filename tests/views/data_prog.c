@@ -34,6 +34,10 @@ void run(void) {
    1..16, the data, the tail guard 1..16. The list starts at ZQ7_FirstNode and ends at a node whose
    next field is 0. */
 #define GUARD 16
+/* An address as the heap's 32-bit words hold it, through the integer of a pointer's width (a
+   function: the old compiler cannot fold the casts of a code address into a constant). */
+static unsigned long address_of(const void* p) { return (unsigned long)(__SIZE_TYPE__)p; }
+#define ADDRESS(p) address_of((const void*)(p))
 struct heapnode {
     unsigned long unused, next, caller, size;
 };
@@ -55,19 +59,19 @@ static void* allocate(unsigned long size, unsigned long caller) {
     guard(data + size);
     end_node = (struct heapnode*)(data + ((size + 1) & ~1UL) + GUARD);
     end_node->next = 0;
-    n->next = (unsigned long)end_node;
+    n->next = ADDRESS(end_node);
     return data;
 }
 
 /* Each allocating function gives an address inside itself as the caller. */
-void* small_block(void) { return allocate(8, (unsigned long)&small_block + 2); }
-void* large_block(unsigned long size) { return allocate(size, (unsigned long)&large_block + 2); }
+void* small_block(void) { return allocate(8, ADDRESS(&small_block) + 2); }
+void* large_block(unsigned long size) { return allocate(size, ADDRESS(&large_block) + 2); }
 
 void make_heap(void) {
     unsigned char* third;
     end_node = (struct heapnode*)heap;
     end_node->next = 0;
-    ZQ7_FirstNode.next = (unsigned long)end_node;
+    ZQ7_FirstNode.next = ADDRESS(end_node);
     small_block();
     large_block(20);
     third = small_block();

@@ -24,6 +24,7 @@
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
+#include "win/scroll_lines.h"
 #include "win/window.h"
 #include "win/window_draw.h"
 #include "win/winmgr.h"
@@ -246,16 +247,6 @@ void PutHexPair(std::uint8_t b) {
     WIN_PutChar(kHex[b & 15]);
 }
 
-void DrawFixedHeader(WindowRecord* w, const DumpWindow& d) {
-    WIN_SelectOutputArea(0);
-    const int line = w->maxHeaderLines - 1;
-    WIN_SetPosition(0, line);
-    WIN_SetAttribute(0xCC00);
-    WIN_PutChars(d.marks->caption, 10);
-    WIN_PutString("    address");
-    WIN_SetPosition(w->maxFixedColumns - 1, line);
-    WIN_PutCell(0xC400u | 0x10u);
-}
 
 void DrawColumnHeader(WindowRecord* w, const DumpWindow& d) {
     WIN_SelectOutputArea(1);
@@ -459,7 +450,7 @@ int Redraw(WindowRecord* w) {
     }
     d.marks->query(AddressValue{d.top, d.start.access}, bytes, g_dump.marks, -1);
     if (full) {
-        DrawFixedHeader(w, d);
+        DATA_DrawAddressHeader(w, d.marks->caption);
         DrawColumnHeader(w, d);
     }
     const MemoryCursor& mc = DATA_MemoryCursor();
@@ -538,15 +529,7 @@ void Scroll(WindowRecord* w, int) {
     DumpWindow* d = DATA_DumpOf(w);
     if (!d) return;
     // The window keeps no scroll line of its own: the delta moves the top address.
-    constexpr std::int32_t kMiddle = 0x20000000;
-    const std::int32_t savedLine = w->scrollLine, savedHeight = w->contentHeight;
-    w->scrollLine = kMiddle;
-    w->contentHeight = 0x7FFFFFFF;
-    WIN_ScrollWindowBy(w);
-    std::int64_t dy = static_cast<std::int64_t>(w->scrollLine) - kMiddle;
-    w->scrollLine = savedLine;
-    w->contentHeight = savedHeight;
-    if (dy == WIN_SCROLL_END || dy == -WIN_SCROLL_END) dy = 0;
+    std::int64_t dy = WIN_TakeScrollLines(w);
     const std::int64_t bpl = d->bytesPerLine;
     if (dy < 0 && -dy * bpl > static_cast<std::int64_t>(d->top)) dy = -static_cast<std::int64_t>(d->top) / bpl;
     if (dy == 0) return;
@@ -581,6 +564,18 @@ const DumpCellKind& DATA_CellKind(int kind) { return kCellKinds[std::clamp(kind,
 int DATA_CellKindOf(int widthKind, int littleEndian) {
     return widthKind + (littleEndian && widthKind > 1 ? 5 : 0);
 }
+
+void DATA_DrawAddressHeader(WindowRecord* w, const char* caption) {
+    WIN_SelectOutputArea(0);
+    const int line = w->maxHeaderLines - 1;
+    WIN_SetPosition(0, line);
+    WIN_SetAttribute(0xCC00);
+    WIN_PutChars(caption, 10);
+    WIN_PutString("    address");
+    WIN_SetPosition(w->maxFixedColumns - 1, line);
+    WIN_PutCell(0xC400u | 0x10u);
+}
+
 void DATA_FormatCell(char* out, const std::uint8_t* bytes, int kind) {
     static const char kHex[] = "0123456789ABCDEF";
     const DumpCellKind& k = DATA_CellKind(kind);

@@ -22,6 +22,9 @@ int DATA_CellKindOf(int widthKind, int littleEndian);
 std::uint32_t DATA_SeparatorColour(std::uint32_t marks);
 // The hex digits of one cell of `kind` from its bytes (in memory order).
 void DATA_FormatCell(char* out, const std::uint8_t* bytes, int kind);
+// The fixed columns' header of an address column: the mark source's caption, "address" and the
+// separator cell.
+void DATA_DrawAddressHeader(WindowRecord* w, const char* caption);
 
 struct DumpWindow {
     int track = 0;

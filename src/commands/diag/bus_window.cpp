@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "win/marks.h"
 #include "win/output.h"
+#include "win/scroll_lines.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -152,15 +153,7 @@ int Redraw(WindowRecord* w) {
 // The window keeps no scroll line of its own: a delta moves the top address by whole lines.
 void Scroll(WindowRecord* w, int) {
     BusWindow& b = g_windows[w];
-    constexpr std::int32_t kMiddle = 0x20000000;
-    const std::int32_t savedLine = w->scrollLine, savedHeight = w->contentHeight;
-    w->scrollLine = kMiddle;
-    w->contentHeight = 0x7FFFFFFF;
-    WIN_ScrollWindowBy(w);
-    std::int64_t dy = static_cast<std::int64_t>(w->scrollLine) - kMiddle;
-    w->scrollLine = savedLine;
-    w->contentHeight = savedHeight;
-    if (dy == WIN_SCROLL_END || dy == -WIN_SCROLL_END) dy = 0;
+    std::int64_t dy = WIN_TakeScrollLines(w);
     if (dy < 0 && -dy * b.bytesPerLine > static_cast<std::int64_t>(b.top)) dy = -static_cast<std::int64_t>(b.top) / b.bytesPerLine;
     if (dy == 0) return;
     b.top += static_cast<std::uint32_t>(dy * b.bytesPerLine);

@@ -22,6 +22,7 @@
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/refresh.h"
+#include "win/scroll_lines.h"
 #include "win/window.h"
 #include "win/window_draw.h"
 #include "win/winmgr.h"
@@ -236,14 +237,8 @@ void EmptyLine(int line) {
 }
 
 void Headers(WindowRecord* w, const ValueView& v) {
-    WIN_SelectOutputArea(0);
+    DATA_DrawAddressHeader(w, v.marks->caption);
     const int line = w->maxHeaderLines - 1;
-    WIN_SetPosition(0, line);
-    WIN_SetAttribute(0xCC00);
-    WIN_PutChars(v.marks->caption, 10);
-    WIN_PutString("    address");
-    WIN_SetPosition(w->maxFixedColumns - 1, line);
-    WIN_PutCell(0xC400u | 0x10u);
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, line);
     WIN_FillToEndOfLine(WIN_BlankCell());
@@ -401,15 +396,8 @@ void ViewScroll(WindowRecord* w, int) {
     ValueView* v = DATA_ValueViewOf(w);
     if (!v || v->entries.empty()) return;
     // The window keeps no scroll line: the delta moves the top by elements.
-    constexpr std::int32_t kMiddle = 0x20000000;
-    const std::int32_t savedLine = w->scrollLine, savedHeight = w->contentHeight;
-    w->scrollLine = kMiddle;
-    w->contentHeight = 0x7FFFFFFF;
-    WIN_ScrollWindowBy(w);
-    std::int64_t dy = static_cast<std::int64_t>(w->scrollLine) - kMiddle;
-    w->scrollLine = savedLine;
-    w->contentHeight = savedHeight;
-    if (dy == WIN_SCROLL_END || dy == -WIN_SCROLL_END || dy == 0) return;
+    std::int64_t dy = WIN_TakeScrollLines(w);
+    if (dy == 0) return;
     const std::int64_t width = v->entries[0].width;
     const std::int64_t top = std::max<std::int64_t>(0, static_cast<std::int64_t>(v->top) + dy * width);
     v->top = static_cast<std::uint32_t>(std::min<std::int64_t>(top, 0xFFFFFFFF));

@@ -32,7 +32,7 @@ constexpr int kIndexEnd = 29;   // the index column ends here; the separator cel
 constexpr std::uint32_t kBaseAttribute = 0x4000;
 constexpr std::uint32_t kChainWalkMs = 50;     // Auto, a drawing
 constexpr std::uint32_t kChainScanMs = 5000;   // Full and Partial
-constexpr int kScanAuto = 0, kScanPartial = 1, kScanFull = 2;
+constexpr int kScanAuto = 0, kScanPartial = 1;   // and 2, Full
 constexpr std::uint32_t kCompressMs = 50;
 constexpr std::uint8_t kMarker1 = 4, kMarker2 = 5;
 constexpr std::uint8_t kColumnSeparator = 29;

@@ -239,13 +239,13 @@ class Player {
         std::vector<ActionStep>& steps = actions_[t[k++].text];
         if (t[k].kind == Tok::String) ++k;
         if (t[k].text != "=") Fail(JAM_SYNTAX, "'=' expected");
-        for (++k; t[k].kind == Tok::Name; ++k) {
+        // Each step is a name, perhaps its kind, and a comma before the next one.
+        for (++k; t[k].kind == Tok::Name; k += 2) {
             ActionStep step{t[k].text, 0};
             if (t[k + 1].text == "RECOMMENDED") step.kind = 1, ++k;
             else if (t[k + 1].text == "OPTIONAL") step.kind = 2, ++k;
             steps.push_back(step);
             if (t[k + 1].text != ",") break;
-            ++k;
         }
     }
 

@@ -19,7 +19,7 @@ constexpr const char* kCellText = "XXXXXXXXXX";
 constexpr int kCellTextLength = 10;
 constexpr int kMaxDrawn = 512;
 constexpr int kPointsPerInch = 72;
-constexpr int kBlack = 0, kWhite = 255;
+constexpr int kBlack = 0;
 
 struct Mode {
     const char* name;

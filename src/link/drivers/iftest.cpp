@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint32_t kTestMs = 1000;
 constexpr std::int32_t kInterface = 0x7FFFFFFF;   // the adapter itself: all ones but bit 31
-constexpr int kEchoBytes = 20, kPattern = 16528, kDownloadAnswer = 32;
+constexpr int kEchoBytes = 20, kDownloadAnswer = 32;
 enum : int { TEST_DOWNLOAD = 1, TEST_UPLOAD = 2, TEST_LATENCY = 4, TEST_WARP = 8, TEST_ALL = 15 };
 
 int g_tests = TEST_ALL;

@@ -472,7 +472,6 @@ int OnOff(CommandValue v) {
 }
 
 const CommandEntry kEnd{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
-const CommandEntry kTimePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <time> ", 0, nullptr, nullptr}, kEnd};
 
 int TimeCommand(CommandValue) {
     CBF_SkipBlanks();

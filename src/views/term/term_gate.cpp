@@ -24,7 +24,7 @@ enum : std::uint8_t {
 };
 // A frame whose checksum failed still owns its end byte: frame bytes are never shown.
 enum : int { kIdle = 0, kLengthNext = 1, kPayload = 2, kEndNext = 3, kBadEndNext = 4 };
-constexpr std::uint32_t kSeekOrigin = 0xC0000000u, kSeekValue = 0x3FFFFFFFu;
+constexpr std::uint32_t kSeekValue = 0x3FFFFFFFu;   // under the origin bits 31-30
 
 struct Reply {
     std::uint8_t data[255];

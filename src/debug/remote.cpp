@@ -111,12 +111,14 @@ void Memory(std::uint8_t code, std::uint8_t id, Params& in) {
     // A length past the reply's room, or data past the request's end, is refused, never read.
     if (code == REMOTE_READ) {
         if (length > REMOTE_REPLY_ROOM) return Reply(id, REMOTE_REFUSED);
+        if (length == 0) return Reply(id, 1);
         std::vector<std::uint8_t> data(length);
         const int status = EMU_ReadMemoryAnyWidth(a, data.data(), length);
         return Reply(id, status, data.data(), static_cast<int>(length));
     }
     const bool withData = in.Has(1);
-    if (withData && !in.Has(static_cast<int>(length))) return Reply(id, REMOTE_REFUSED);
+    // A write's data must all lie in the request (the asynchronous one may come without data).
+    if ((withData || code == REMOTE_WRITE) && !in.Has(static_cast<int>(length))) return Reply(id, REMOTE_REFUSED);
     const std::uint8_t* data = in.p + in.at;
     if (code == REMOTE_WRITE) return Reply(id, EMU_WriteMemoryBlock(a, length, 0, data, (options & 0x80) ? 1 : 0));
     // The asynchronous write: this request completes the one before and may start the next.

@@ -85,6 +85,7 @@ TEST_F(RemoteRequests, MemoryReadsWritesAndTheAsynchronousWrite) {
     EXPECT_EQ(Request(REMOTE_READ, 4, {0x1000, 0, 2, 5000}).code, 0x04FF);
     EXPECT_TRUE(g_sent.back().data.empty());
     EXPECT_EQ(Request(REMOTE_WRITE, 5, {0x1000, 0, 2, 100}, {1, 2}).code, 0x05FF);
+    EXPECT_EQ(Request(REMOTE_WRITE, 9, {0x1000, 0, 2, 100}).code, 0x09FF);   // no data at all
 
     EXPECT_EQ(Request(REMOTE_WRITE_ASYNC, 6, {0x2000, 0, 2, 2}, {0x12, 0x34}).code, 0x0600);
     EXPECT_EQ(Request(REMOTE_WRITE_ASYNC, 7, {0x2000, 0, 2, 0}).code, 0x0700);   // completes it

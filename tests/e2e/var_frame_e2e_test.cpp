@@ -90,6 +90,15 @@ TEST(VarFrameE2e, ValuesStayInlineBehindTheirNames) {
     ASSERT_GE(frames.size(), 3u) << screen;
     EXPECT_EQ(frames[2], "-001 inner(x=14, y=5)") << screen;
 }
+
+// A frame window with its form bar prints its frames.
+TEST(VarFrameE2e, WinPrintPrintsTheFrames) {
+    Dir dir;
+    StoppedInDone(dir, kCpus[1], "PRinTer.FileType ASCII\nPRinTer.FILE frames.lst\nWinPrint.Var.Frame\n");
+    const std::string printed = Read(dir.path / "frames.lst");
+    EXPECT_NE(printed.find("-000 done()"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("-001 inner(x=14, y=5)"), std::string::npos) << printed;
+}
 #endif
 
 }  // namespace

@@ -33,7 +33,8 @@ void PrintRows(WindowRecord* w, int first) {
 
 // The window's contents drawn into its cells as the refresh would draw them.
 int Draw(WindowRecord* w) {
-    if (w->form) return WIN_DrawForm(w);
+    // A form bar above the contents draws nothing into the cells: the contents are what prints.
+    if (w->form && !(w->creationFlags & WIN_CF_HEADER_FORM)) return WIN_DrawForm(w);
     if (!w->redraw) return 1;
     WindowRecord* saved = WIN_CurrentWindow();
     WIN_SetCurrentWindow(w);

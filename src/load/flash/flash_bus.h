@@ -36,7 +36,7 @@ inline Bus FromBytes(const std::uint8_t* in, int w) {
 
 // Direct accesses; null on success, else the failed reply.
 inline LinkMessage* Put(AddressValue a, Bus v, int w) {
-    std::uint8_t b[8];
+    std::uint8_t b[8] = {};   // (GCC cannot see that ToBytes fills the w bytes written)
     ToBytes(v, w, b);
     return EMU_WriteMemoryRaw(a, static_cast<std::uint32_t>(w), w, b);
 }

@@ -1,6 +1,7 @@
 // Loading a 4 MB S-record file into the target (the host-memory back end), beside the cross tools'
 // conversion of the same file into a binary image as the reference; a generated ELF/DWARF program;
-// one large program of the cross compiler in each object format with debug information.
+// one large program of the cross compiler in each object format with debug information; a
+// generated ASAP2 description read into add-info entries.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "load/elf_builder.h"
 #include "load/load.h"
 #include "sym/sym.h"
+#include "sym/sym_addinfo.h"
 
 namespace {
 
@@ -293,5 +295,51 @@ void BM_LoadObjectFormat(benchmark::State& state) {
     if (SYM_GetIndex(SYM_IX_LINES).count < 40000) state.SkipWithError("line rows missing");
 }
 BENCHMARK(BM_LoadObjectFormat)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// An ASAP2 description of about 20 MB: 50,000 objects (measurements and curves over 500
+// conversions and two layouts) with the long identifiers, annotations and comments of real files.
+const std::string& Asap2File() {
+    static std::string path;
+    if (!path.empty()) return path;
+    char dir[] = "/tmp/zq7benchasapXXXXXX";
+    path = std::string(mkdtemp(dir)) + "/big.a2l";
+    std::ofstream out(path, std::ios::binary);
+    out << "ASAP2_VERSION 1 31\n/begin PROJECT bench \"generated\"\n/begin MODULE main \"\"\n"
+        << "/begin RECORD_LAYOUT curve NO_AXIS_PTS_X 1 UBYTE FNC_VALUES 2 SWORD COLUMN_DIR DIRECT /end RECORD_LAYOUT\n";
+    for (int m = 0; m < 500; ++m)
+        out << "/begin COMPU_METHOD conv" << m << " \"conversion " << m << "\" RAT_FUNC \"%8.3\" \"mV\"\n  COEFFS 0 " << m + 1
+            << " 0 0 0 1\n/end COMPU_METHOD\n";
+    const std::string pad(180, 'x');
+    for (int i = 0; i < 50000; ++i) {
+        const unsigned address = 0x10000u + static_cast<unsigned>(i) * 32u;
+        if (i % 2) {
+            out << "/begin MEASUREMENT meas" << i << " \"measured value " << i << " " << pad << "\" UWORD conv" << i % 500
+                << " 1 0 -100 100\n  ARRAY_SIZE 4 /* four channels */\n  ECU_ADDRESS 0x" << std::hex << address << std::dec
+                << "\n  DISPLAY_IDENTIFIER meas_" << i << "\n  /begin ANNOTATION ANNOTATION_LABEL \"note\" /end ANNOTATION\n"
+                << "/end MEASUREMENT\n";
+        } else {
+            out << "/begin CHARACTERISTIC curve" << i << " \"calibrated curve " << i << " " << pad << "\" CURVE 0x" << std::hex
+                << address << std::dec << " curve 0 conv" << i % 500 << " -10 10\n  /begin AXIS_DESCR STD_AXIS none conv0 8 0 100"
+                << " /end AXIS_DESCR\n  FUNCTION_LIST f" << i % 7 << "\n/end CHARACTERISTIC\n";
+        }
+    }
+    out << "/end MODULE\n/end PROJECT\n";
+    return path;
+}
+
+// Reading, resolving and exporting it into add-info entries: the ASAP2 reader's throughput.
+void BM_LoadAsap2(benchmark::State& state) {
+    const std::string file = Asap2File();
+    struct stat st {};
+    stat(file.c_str(), &st);
+    Prepare();
+    for (auto _ : state) {
+        SYM_ResetAddInfo();
+        if (!CBF_ExecuteCommand(("sYmbol.AddInfo.LOADASAP2 " + file).c_str())) state.SkipWithError("the ASAP2 load failed");
+    }
+    if (!SYM_FindAddInfoAt(0x10000u + 49999u * 32u)) state.SkipWithError("the last object has no entry");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * st.st_size);
+}
+BENCHMARK(BM_LoadAsap2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

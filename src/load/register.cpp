@@ -4,6 +4,7 @@
 #include "core/reset.h"
 #include "debug/access.h"
 #include "debug/device.h"
+#include "load/asap2/asap2.h"
 #include "load/coff/coff.h"
 #include "load/flash/flash.h"
 #include "load/hp64000/hp64000.h"
@@ -41,4 +42,5 @@ void LOAD_Register() {
     HP_Register();
     SYSROF_Register();
     LISTING_Register();
+    ASAP_Register();
 }

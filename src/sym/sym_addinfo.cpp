@@ -8,6 +8,7 @@
 
 #include "core/args.h"
 #include "core/error.h"
+#include "core/files/file.h"
 #include "core/services.h"
 #include "debug/address.h"
 #include "sym/sym.h"
@@ -216,6 +217,16 @@ int DeleteCommand(CommandValue) {
     if (CBF_ExecuteMode()) SYM_DeleteAddInfoEntries(name.c_str());
     return 1;
 }
+int (*g_asap2Loader)(CommandValue) = nullptr;
+
+int LoadAsap2Command(CommandValue value) {
+    if (g_asap2Loader) return g_asap2Loader(value);
+    char file[FILE_PATH_MAX] = {};
+    CBF_ReadFileArg(file, CBF_FILE_OPTIONAL);
+    CBF_EndOfArguments();
+    return 1;
+}
+
 int ResetCommand(CommandValue) {
     CBF_EndOfArguments();
     if (CBF_ExecuteMode()) SYM_ResetAddInfo();
@@ -319,6 +330,7 @@ CommandEntry SYM_AddInfoTable[] = {
     {CMD_SUBCOMMAND, "L", "LIST", "  List   ", 0, ListCommand, "emu:y.ai.list"},
     {CMD_SUBCOMMAND, "D", "DELETE", " Delete  ", 0, DeleteCommand, "emu:y.ai.delete"},
     {CMD_SUBCOMMAND, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:y.ai.reset"},
+    {CMD_SUBCOMMAND, "LOADASAP2", nullptr, "LOADASAP2", 0, LoadAsap2Command, "emu:y.ai.loadasap2"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -328,6 +340,19 @@ void SYM_AddAddInfoEntry(const AddInfoEntry& entry) {
     g_ai.names.push_back(entry);
     Rebuild();
 }
+
+AddInfoEntry& SYM_AddScalingNode(std::uint32_t kind, AddressValue start, std::uint32_t end) {
+    AddInfoEntry& e = g_ai.addresses.emplace_back();
+    e.kind = kind;
+    e.start = start.offset;
+    e.end = end;
+    e.accessClass = start.access;
+    return e;
+}
+
+void SYM_RebuildAddInfoIndex() { Rebuild(); }
+
+void SYM_SetAsap2Loader(int (*loader)(CommandValue value)) { g_asap2Loader = loader; }
 
 void SYM_DeleteAddInfoEntries(const char* name) {
     std::erase_if(g_ai.names, [&](const AddInfoEntry& e) { return e.name == name; });

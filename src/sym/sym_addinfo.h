@@ -7,6 +7,7 @@
 
 #include "core/cmd.h"
 #include "core/softfloat.h"
+#include "debug/address.h"
 
 enum SymAddInfoRule : std::uint32_t {
     SYM_AI_ZSTRING = 1, SYM_AI_NSTRING = 2, SYM_AI_MOSTDERIVED = 3, SYM_AI_DESCRIPTOR = 4, SYM_AI_SCALED = 5
@@ -32,6 +33,13 @@ extern CommandEntry SYM_AddInfoTable[];
 int SYM_AddInfoGroup(CommandValue value);
 
 void SYM_AddAddInfoEntry(const AddInfoEntry& entry);
+// Appends an address rule of the kind over start--end for the caller to fill (factor, offset, text1);
+// SYM_RebuildAddInfoIndex sorts it in once a batch of them is made.
+AddInfoEntry& SYM_AddScalingNode(std::uint32_t kind, AddressValue start, std::uint32_t end);
+void SYM_RebuildAddInfoIndex();
+// sYmbol.AddInfo.LOADASAP2, which the program-loading layer gives; without it the command only
+// checks its arguments.
+void SYM_SetAsap2Loader(int (*loader)(CommandValue value));
 void SYM_DeleteAddInfoEntries(const char* name);
 void SYM_ResetAddInfo();
 // The first rule for a type name, a member of a type, a variable, or an address; null when none.

@@ -173,3 +173,18 @@ if(TARGET zq7link)
   add_dependencies(test_e2e zq7link)
   target_compile_definitions(test_e2e PRIVATE ZQ7_LINK_DLLS="${PROJECT_BINARY_DIR}/linkdll")
 endif()
+# An ASAP2 description of the demo's variables, at the addresses the cross tools' symbol table of
+# the demo program gives.
+find_package(Python3 COMPONENTS Interpreter ${ZQ7_TOOL_REQUIRED})
+if(ZQ7_E2E_NM AND TARGET demo AND Python3_Interpreter_FOUND)
+  set(_a2l ${PROJECT_BINARY_DIR}/e2eprog/demo.a2l)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/e2eprog)
+  add_custom_command(OUTPUT ${_a2l}
+    COMMAND sh -c "'${ZQ7_E2E_NM}' '${PROJECT_BINARY_DIR}/demo.coff' > '${PROJECT_BINARY_DIR}/e2eprog/demo.nm'"
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/programs/demo_a2l.py ${PROJECT_BINARY_DIR}/e2eprog/demo.nm ${_a2l}
+    DEPENDS ${PROJECT_BINARY_DIR}/demo.coff ${CMAKE_CURRENT_LIST_DIR}/programs/demo_a2l.py VERBATIM)
+  add_custom_target(demoa2l DEPENDS ${_a2l})
+  add_dependencies(demoa2l demo)
+  add_dependencies(test_e2e demoa2l)
+  target_compile_definitions(test_e2e PRIVATE ZQ7_DEMO_A2L="${_a2l}" ZQ7_DEMO_NM="${PROJECT_BINARY_DIR}/e2eprog/demo.nm")
+endif()

@@ -411,8 +411,8 @@ TEST(AnalysisE2e, DistributionsCountVisitsAndHistogramsTheLeafsCalls) {
     for (int line : given)
         EXPECT_TRUE(std::any_of(classes.begin(), classes.end(), [&](const auto& c) { return c.first <= line && line <= c.second; }))
             << line << "\n" << Read(dir.path / "line.lst");
-    for (const auto& [from, to] : classes)
-        EXPECT_TRUE(std::any_of(given.begin(), given.end(), [&](int line) { return from <= line && line <= to; })) << from;
+    for (const auto& c : classes)   // (a lambda may not capture a structured binding in clang 14)
+        EXPECT_TRUE(std::any_of(given.begin(), given.end(), [&](int line) { return c.first <= line && line <= c.second; })) << c.first;
 
     // ATOB over the leaf's marks: its ten calls; DIStance: every record after the first.
     EXPECT_NE(Read(dir.path / "dur.lst").find("samples: 10."), std::string::npos) << Read(dir.path / "dur.lst");

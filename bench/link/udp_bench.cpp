@@ -1,6 +1,13 @@
 // The Ethernet debug interface's transport on loopback against the far-end model: small
 // exchanges (packets per second), 4 KB answers (upload) and 4 KB requests (download), with the
 // default packet length of 1,024 bytes and with 8,192 (PACKLEN=, the far end's longest).
+// GCC 12 reports false bounds on the small byte vectors these tests build once its inliner has
+// seen their constant sizes (in the Release and sanitizer builds).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -1,3 +1,10 @@
+// GCC 12 reports false bounds on the small byte vectors these tests build once its inliner has
+// seen their constant sizes (in the Release and sanitizer builds).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <cstdio>
 #include <string>
 

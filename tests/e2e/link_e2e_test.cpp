@@ -1,6 +1,13 @@
 // The link as the program meets it: a module list the scan cannot trust ends the program with
 // the scan's text and exit code 2; the Ethernet interface, a monitor and a driver library take
 // the link; refusals and a silent interface end the program with their exit codes.
+// GCC 12 reports false bounds on the small byte vectors these tests build once its inliner has
+// seen their constant sizes (in the Release and sanitizer builds).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <gtest/gtest.h>
 
 #include <pty.h>

@@ -1,6 +1,12 @@
 // Terminal windows: the screen emulation against pyte's screens and the rules of our own, the
 // host services of TERM.GATE terminals with their frames, and the commands on the built-in
 // simulator, the test writing the target program's side of the buffers.
+// GCC 12 reports false bounds on the small byte vectors these tests build once its inliner has
+// seen their constant sizes (in the Release and sanitizer builds).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 #include <sys/stat.h>
 
 #include <cstdio>

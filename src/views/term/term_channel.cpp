@@ -84,7 +84,7 @@ int GateTransfer(TermChannel& t, const std::uint8_t* data, int n, std::uint8_t* 
     HOST_PutU32(body + 2, t.method);
     HOST_PutU16(body + 6, static_cast<std::uint32_t>(n));
     HOST_PutU16(body + 8, static_cast<std::uint32_t>(max));
-    std::memcpy(body + 10, data, static_cast<std::size_t>(n));
+    if (n > 0) std::memcpy(body + 10, data, static_cast<std::size_t>(n));   // a poll sends nothing
     static std::uint8_t reply[2 + kGateReplyMax];
     const int length = GateRequest(body, 10 + n, reply, static_cast<int>(sizeof reply));
     if (length < 4) {

@@ -130,6 +130,19 @@ struct OpenFile {
     CBF_RaiseError(key && *key ? key : "#FILE_ERRPHYSICAL");
 }
 
+// The file argument opened for reading into f; false, with nothing opened, while the line is
+// only checked.
+bool OpenArgumentForReading(OpenFile& f) {
+    FileArgument file;
+    COM_ReadFileArgument(file, CBF_FILE_DEFAULTNAME);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return false;
+    FILE_ClearError();
+    f.file = FILE_Open(file.name, FILE_FLAG_READ);
+    if (!f.file) RaiseLastFileError();
+    return true;
+}
+
 void MarkBlock(std::uint8_t* block, std::uint32_t i) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", i);
@@ -161,13 +174,8 @@ int FdiagWrite(CommandValue) {
 }
 
 int FdiagRead(CommandValue) {
-    FileArgument file;
-    COM_ReadFileArgument(file, CBF_FILE_DEFAULTNAME);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    FILE_ClearError();
-    OpenFile f{FILE_Open(file.name, FILE_FLAG_READ)};
-    if (!f.file) RaiseLastFileError();
+    OpenFile f;
+    if (!OpenArgumentForReading(f)) return 0;
     std::vector<std::uint8_t> block(kFileBlock);
     for (std::uint32_t i = 0;; ++i) {
         const int n = FILE_Read(f.file, block.data(), kFileBlock);
@@ -214,13 +222,8 @@ int Qdiag(CommandValue) {
 int FlashProg(CommandValue) {
     ReadRequiredNumber("<section> ");
     ReadRequiredNumber("  <crc>  ");
-    FileArgument file;
-    COM_ReadFileArgument(file, CBF_FILE_DEFAULTNAME);
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    FILE_ClearError();
-    OpenFile f{FILE_Open(file.name, FILE_FLAG_READ)};
-    if (!f.file) RaiseLastFileError();
+    OpenFile f;
+    if (!OpenArgumentForReading(f)) return 0;
     std::vector<std::uint8_t> image(kFirmwareReadMax);
     const int n = FILE_Read(f.file, image.data(), kFirmwareReadMax);
     if (n < 0) RaiseLastFileError();

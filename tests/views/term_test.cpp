@@ -483,4 +483,20 @@ TEST_F(Term, SimServicesAndThePoll) {
     EXPECT_EQ(HOST_FindPollCallback(nullptr), freeSlot);
 }
 
+// A break request first serves the terminals that talk at a stop; finding the target stopped, it
+// is done instead of refusing a break of a target that does not run.
+TEST_F(Term, ABreakServesTheStopTerminalsFirst) {
+    ASSERT_EQ(Run("Register.Set PC 0x1234"), "");
+    Run("Break");
+    const std::string refused = Message();
+    EXPECT_NE(refused, "");
+    ASSERT_EQ(Run("TERM.Protocol BUFFERC 0x1234"), "");
+    ASSERT_EQ(Run("TERM.view D:0x6000 D:0x6100"), "");
+    TargetWrites("at stop");
+    EXPECT_EQ(Run("Break"), "");
+    EXPECT_EQ(Message(), "");
+    EXPECT_EQ(Read(kOut, 1), Bytes{0});   // served: the count taken
+    EXPECT_EQ(ScreenLine(0), "at stop");
+}
+
 }  // namespace

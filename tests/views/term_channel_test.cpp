@@ -98,6 +98,22 @@ TEST_F(TermKinds, RatesAndDefaultsOfTheKinds) {
     EXPECT_EQ(TERM_Settings().protocol, TERM_ESI2);
 }
 
+// On a monitor the terminal is read only while the target runs: a stopped target leaves printable
+// keys to the command line, other keys are still the terminal's.
+TEST_F(TermKinds, AStoppedMonitorLeavesPrintableKeysToTheCommandLine) {
+    AttachController(SK_MONITOR);
+    emu.msPerMessage = 1;
+    ASSERT_EQ(DebugCommand("TERM.RESet"), "");
+    ASSERT_EQ(DebugCommand("TERM.view"), "");
+    WindowRecord* w = TERM_At(0)->window;
+    ASSERT_EQ(EMU_State().runState, 0);
+    EXPECT_EQ(w->rawInput(w, 'A'), 0);
+    EXPECT_EQ(w->rawInput(w, 0x0D), 1);
+    EMU_State().runState = 1;
+    EXPECT_EQ(w->rawInput(w, 'A'), 1);
+    EMU_State().runState = 0;
+}
+
 // The serial port lives behind the host gate; its far end answers the open with a handle and
 // each transfer with the pending count and the received bytes.
 std::string g_gateOut;

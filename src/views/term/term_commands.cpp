@@ -175,6 +175,8 @@ void Scrolled(WindowRecord* w, int) {
 int Typed(WindowRecord* w, std::uint16_t event) {
     TermChannel* t = ByWindow(w);
     if (!t || event > 0xFF) return 0;
+    // A stopped monitor does not read its terminal: printable keys go to the command line.
+    if ((t->method & TERM_M_MONITOR) && EMU_State().runState == 0 && std::isprint(event)) return 0;
     if (!TERM_SendTyped(*t, event)) WIN_Beep();
     w->changeFlags |= WIN_CH_REDRAW;
     return 1;

@@ -99,7 +99,9 @@ FormField* FormBuilder::Done() {
 int WIN_FormFieldText(char* buffer, std::uint8_t* state, const std::string& text) {
     if (!buffer) return 0;
     if (*state == 1) return 1;
-    *state = 3;
+    // State 0: the value is the user's to edit. State 3 would show it plain, and the GUI would
+    // disable the control.
+    *state = 0;
     const std::size_t n = std::min<std::size_t>(text.size(), kTextCapacity - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;

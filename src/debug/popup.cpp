@@ -137,11 +137,6 @@ CommandEntry kMenu[] = {
 #undef MENU_END
 
 void SetFlag(CommandEntry& e, std::uint32_t flag, bool on) { e.flags = on ? e.flags | flag : e.flags & ~flag; }
-template <std::size_t N>
-void SetAll(CommandEntry (&table)[N], std::uint32_t flag, bool on) {
-    for (CommandEntry& e : table)
-        if (e.flags) SetFlag(e, flag, on);
-}
 
 // Checks and hides the breakpoint entries of a sub-menu; true when any stays visible.
 bool PrepareBreakMenu(CommandEntry* table, bool programMenu, bool dataMenu) {

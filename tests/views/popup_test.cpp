@@ -16,6 +16,7 @@ class AddressPopup : public SimViews {
 protected:
     void TearDown() override {
         EMU_ClearPopupSelection();
+        EXPECT_EQ(Run("Break.Delete"), "");   // the simulator forgets the access ranges
         SimViews::TearDown();
     }
     // The entries shown, a sub-menu's in parentheses; "~" marks a locked one, "*" a checked one.

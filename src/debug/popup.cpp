@@ -278,6 +278,14 @@ const CommandEntry* EMU_AddressPopupMenu() { return kMenu; }
 const CommandEntry* EMU_ProgramBreakMenu() { return kProgramBreaks; }
 bool EMU_PopupHasSourceLine() { return g_selection.state && g_sourceLine; }
 
+const CommandEntry* EMU_MenuWithAddressPopup(const CommandEntry* own, std::vector<CommandEntry>& menu) {
+    menu.clear();
+    for (const CommandEntry* e = own; e->flags; ++e) menu.push_back(*e);
+    for (const CommandEntry* e = kMenu; e->flags; ++e) menu.push_back(*e);
+    menu.push_back(CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
+    return menu.data();
+}
+
 int EMU_PopupAddressCommand(const char* prefix, const char* suffix) {
     if (!g_selection.state) return 0;
     char text[96];

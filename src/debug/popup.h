@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "debug/address.h"
@@ -30,6 +31,9 @@ const CommandEntry* EMU_AddressPopupMenu();
 const CommandEntry* EMU_ProgramBreakMenu();
 // A source line exists at the selected address (as found by the last preparation).
 bool EMU_PopupHasSourceLine();
+// The local menu of a window with entries of its own: `own` (up to its end record), then the
+// address pop-up as prepared last, built in `menu`.
+const CommandEntry* EMU_MenuWithAddressPopup(const CommandEntry* own, std::vector<CommandEntry>& menu);
 
 // The kinds of the breakpoint entries by menu index: checked when the marks hold the kind; the
 // option text its commands append.

@@ -375,10 +375,8 @@ constexpr std::size_t kEnableEntry = 2;
 std::vector<LocalMenuEntry> g_popup;
 const LocalMenuEntry* PrepareMenu() {
     EMU_OpenAddressPopup();
-    g_popup.assign(kMenu, kMenu + kEnableEntry + 1);
+    EMU_MenuWithAddressPopup(kMenu, g_popup);
     if (g_bl.current && !(g_bl.options & BPO_DISABLED)) g_popup[kEnableEntry].flags |= WIN_MENU_ENTRY_CHECKED;
-    for (const LocalMenuEntry* e = EMU_AddressPopupMenu(); e->flags; ++e) g_popup.push_back(*e);
-    g_popup.push_back(kMenu[kEnableEntry + 1]);
     return g_popup.data();
 }
 int Button(CommandValue value) {

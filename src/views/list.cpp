@@ -901,11 +901,7 @@ void PrepareMenu(WindowRecord* w) {
     }
     PrepareOwnMenu();
     EMU_OpenAddressPopup();
-    g_menu.clear();
-    for (const LocalMenuEntry* e = kLocalMenu; e->flags; ++e) g_menu.push_back(*e);
-    for (const LocalMenuEntry* e = EMU_AddressPopupMenu(); e->flags; ++e) g_menu.push_back(*e);
-    g_menu.push_back(LocalMenuEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
-    w->localMenu = g_menu.data();
+    w->localMenu = EMU_MenuWithAddressPopup(kLocalMenu, g_menu);
 }
 
 int RowAt(WindowRecord* w) {

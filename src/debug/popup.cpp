@@ -16,8 +16,6 @@ namespace {
 PopupSelection g_selection;
 bool g_sourceLine = false;
 
-// The emulator kind whose break unit marks every kind at the address itself.
-constexpr std::uint32_t SK_EMULATOR400 = 0x400;
 constexpr std::uint32_t kMarks400 = 0xFF00FF;
 constexpr std::uint32_t kActionMarks = BPO_SPOT | 0x7E00C000;   // the action options that count as marks
 constexpr CommandValue kGoTill = 0x100;                           // an entry of a Go Till sub-menu

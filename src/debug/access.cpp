@@ -12,7 +12,6 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "link/standin/mapper.h"
 #include "debug/mmu.h"
 #include "debug/onchip.h"
 

@@ -42,7 +42,6 @@
 #include "link/options.h"
 #include "link/target.h"
 #include "script/vlq.h"
-#include "link/standin/mapper.h"
 #include "debug/mmu.h"
 #include "debug/vco.h"
 #include "debug/trbus.h"

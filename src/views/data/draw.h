@@ -23,8 +23,8 @@ struct DrawParameters {
 };
 
 int DATA_DrawCommand(std::intptr_t);
-// Opens the graph window of the curves; until it is built, the block is kept and nothing opens.
+// Opens the graph window of the curves (views/graph).
 void DATA_OpenDrawWindow(const DrawParameters& parameters);
-// The block of the last opening (tests).
+// The block of the last Data.DRAW (tests).
 const DrawParameters& DATA_LastDrawParameters();
 void DATA_ResetDrawForTests();

@@ -61,12 +61,31 @@ std::string RunDrawn(const Dir& dir, const std::string& lines) {
     return Read(dir.path / "screen.txt");
 }
 
+struct Chart {
+    std::string command, labels, marks;
+};
+// Both tables span 256 pixels: the ramp one element a pixel (marks every 10, labels every 100),
+// the wave two pixels an element (marks every 5, labels every 50), so their marks fall alike.
+const char* const kRampLabels = "        <          100.         200.";
+const char* const kWaveLabels = "        <           50.         100.";
+const char* const kRulerMarks = "        @bdf `bdf `bDf `bdf `bdf @bdf `b";
+
+// Each chart's window shows its element ruler and a body of graphic cells read from the program's
+// memory (no emulator error in their place).
+void CheckCharts(const std::string& screen, const std::vector<Chart>& charts) {
+    for (const Chart& c : charts) {
+        SCOPED_TRACE(c.command);
+        const std::vector<std::string> w = WindowLines(screen, c.command, 18);
+        ASSERT_EQ(w.size(), 18u) << screen;
+        EXPECT_EQ(w[0], c.labels) << screen;
+        EXPECT_EQ(w[1], c.marks) << screen;
+        for (int row = 2; row < 18; ++row) EXPECT_EQ(w[static_cast<std::size_t>(row)].substr(8), std::string(32, '.')) << row;
+    }
+}
+
 }  // namespace
 
-// Two charts: 256 bytes at one element a pixel, 128 words at two pixels an element. Each shows
-// its element ruler (marks every 10 and 5 elements, labels every 100 and 50: the same pixels) and
-// a body of graphic
-// cells read from the program's memory (no emulator error in their place).
+// Two charts: 256 bytes at one element a pixel, 128 words at two pixels an element.
 TEST(DrawE2e, TheProgramsTablesDrawIntoGraphWindows) {
     if (!kHavePrograms) GTEST_SKIP() << "the H8 cross tools were not found";
     const std::uint32_t ramp = Symbol("_ramp"), wave = Symbol("_wave");
@@ -77,19 +96,13 @@ TEST(DrawE2e, TheProgramsTablesDrawIntoGraphWindows) {
     const std::string waveDraw = "Data.DRAW %Decimal %Word D:" + Hex(wave) + "++0xFF /Steps";
     const std::string screen =
         RunDrawn(dir, "WinPOS 0. 0. 40. 18.\n" + rampDraw + "\nWinPOS 50. 0. 40. 18.\n" + waveDraw + "\n");
-    struct Chart {
-        std::string command, labels, marks;
-    };
-    const Chart charts[] = {
-        {rampDraw, "        <          100.         200.", "        @bdf `bdf `bDf `bdf `bdf @bdf `b"},
-        {waveDraw, "        <           50.         100.", "        @bdf `bdf `bDf `bdf `bdf @bdf `b"},
-    };
-    for (const Chart& c : charts) {
-        SCOPED_TRACE(c.command);
-        const std::vector<std::string> w = WindowLines(screen, c.command, 18);
-        ASSERT_EQ(w.size(), 18u) << screen;
-        EXPECT_EQ(w[0], c.labels) << screen;
-        EXPECT_EQ(w[1], c.marks) << screen;
-        for (int row = 2; row < 18; ++row) EXPECT_EQ(w[static_cast<std::size_t>(row)].substr(8), std::string(32, '.')) << row;
-    }
+    CheckCharts(screen, {{rampDraw, kRampLabels, kRulerMarks}, {waveDraw, kWaveLabels, kRulerMarks}});
+}
+
+// Var.DRAW takes the same tables by their names: the same charts.
+TEST(DrawE2e, VarDrawTakesTheTablesByTheirNames) {
+    if (!kHavePrograms) GTEST_SKIP() << "the H8 cross tools were not found";
+    Dir dir;
+    const std::string screen = RunDrawn(dir, "WinPOS 0. 0. 40. 18.\nVar.DRAW ramp /Points\nWinPOS 50. 0. 40. 18.\nVar.DRAW wave /Steps\n");
+    CheckCharts(screen, {{"Var.DRAW ramp", kRampLabels, kRulerMarks}, {"Var.DRAW wave", kWaveLabels, kRulerMarks}});
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../win/win_support.h"
+#include "core/floatformat.h"
 #include "debug/address.h"
 #include "debug/debug_fixture.h"
 #include "front/headless/screen_model.h"
@@ -203,6 +204,31 @@ TEST_F(GraphWindowTest, ElementValuesSignAndLog) {
     w = Open("%Byte 0x1000--0x1001 /LOG /Points");
     EXPECT_TRUE(WIN_PixelSet(w, 0, 255 - 32, 0));
     EXPECT_EQ(Column(w, 0, 0, 255).find('#'), static_cast<std::size_t>(255 - 32));
+}
+
+// Var.DRAW's float channels: the target's IEEE bytes, most significant first, as values.
+TEST_F(GraphWindowTest, FloatChannelsReadTheTargetFormat) {
+    Poke(0x1000, {0x3F, 0xC0, 0, 0, 0xC0, 0, 0, 0});   // 1.5, -2.0
+    DrawParameters p;
+    p.count = 1;
+    p.ranges[0] = {AddressValue{0x1000, ACCESS_D}, 0x1004};
+    p.elementSize = p.step = 4;
+    p.format = DRAW_FORMAT_FLOAT | FLOATFMT_IEEE;
+    p.scale = FLOAT_ONE;
+    p.offset = FLOAT_FromInt(-10);
+    p.scaleGiven = p.offsetGiven = p.variable = true;
+    p.style = DRAW_POINTS;
+    WIN_NextWindowPos().width = kChartColumns + 8;
+    WIN_NextWindowPos().height = kChartRows + 2;
+    DATA_OpenDrawWindow(p);
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(DATA_GraphOf(w), nullptr);
+    EXPECT_EQ(G(w).bits, 0);
+    Pass(w);
+    EXPECT_TRUE(WIN_PixelSet(w, 0, 255 - 11, 0));
+    ASSERT_EQ(G(w).zoom, 32);   // two elements, 64 pixels apart
+    EXPECT_TRUE(WIN_PixelSet(w, 64, 255 - 8, 0));
+    EXPECT_EQ(FLOAT_ToInt(G(w).minimum), -2);
 }
 
 TEST_F(GraphWindowTest, ChannelsDrawIntoTheirPlanes) {

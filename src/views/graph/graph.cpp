@@ -424,9 +424,9 @@ void DATA_OpenDrawWindow(const DrawParameters& p) {
     d.format = p.format & 0xFFF;
     d.size = std::max(1, p.elementSize);
     d.stride = std::max(1, p.step);
-    d.bits = d.format & GRAPH_FLOAT_FORMAT ? 0 : d.size * 8;
-    d.isSigned = d.bits && (d.format & 0xFF) == GRAPH_SIGNED_FORMAT;
-    d.signedDisplay = d.format == GRAPH_SIGNED_FORMAT || d.format == GRAPH_UNSIGNED_FORMAT;
+    d.bits = d.format & DRAW_FORMAT_FLOAT ? 0 : d.size * 8;
+    d.isSigned = d.bits && (d.format & 0xFF) == DRAW_FORMAT_SIGNED;
+    d.signedDisplay = d.format == DRAW_FORMAT_SIGNED || d.format == DRAW_FORMAT_UNSIGNED;
     d.log = p.log;
     d.mode = p.style;
     d.trackState = p.track ? GRAPH_TRACK_FOLLOW : GRAPH_TRACK_NONE;
@@ -438,7 +438,7 @@ void DATA_OpenDrawWindow(const DrawParameters& p) {
     d.scale = FLOAT_ScalePower2(d.exponent, FLOAT_ONE);
     d.offset = p.scaleGiven ? p.offset : FLOAT_ZERO;
     d.cellWord = static_cast<std::uint32_t>(w->slotId) + (channels > 1 ? kChannelCells : kOneChannelCells);
-    w->helpKey = "emu:d.draw-W";
+    w->helpKey = p.variable ? "emu:v.draw-W" : "emu:d.draw-W";
     w->contentHeight = d.bits && !p.scaleGiven ? (kContentPixels + WIN_RowsPerCell(w) - 1) / WIN_RowsPerCell(w) : 0;
     w->redraw = DATA_DrawDraw;
     w->checkProc = Check;

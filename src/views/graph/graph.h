@@ -21,10 +21,6 @@ inline constexpr int GRAPH_ZOOM_MIN = 32, GRAPH_ZOOM_MAX = 240, GRAPH_ZOOM_FULL_
 inline constexpr int GRAPH_EXPONENT_LIMIT = 56;
 // The element axis counts in 1/256 elements.
 inline constexpr std::int64_t GRAPH_ELEMENT_UNIT = 256;
-// Display format bit of floating-point channels (the target format's code in the low byte), and
-// the signed decimal format.
-inline constexpr int GRAPH_FLOAT_FORMAT = 0x100;
-inline constexpr int GRAPH_SIGNED_FORMAT = 2, GRAPH_UNSIGNED_FORMAT = 5;
 
 enum GraphTrack : int { GRAPH_TRACK_NONE = 0, GRAPH_TRACK_FOLLOW = 1, GRAPH_TRACK_GOTO = 2 };
 

@@ -14,6 +14,7 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/exprvalue.h"
 #include "core/files/file.h"
 #include "debug/access.h"
 #include "debug/address.h"
@@ -27,6 +28,7 @@
 #include "win/edit_buffer.h"
 #include "win/editor.h"
 #include "win/marks.h"
+#include "win/menu.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -51,6 +53,7 @@ struct PerView {
     const PerItem* selected = nullptr;
     const PerItem* selectedHeader = nullptr;
     std::uint64_t selectedValue = 0;     // what the selected bit field showed
+    int selectedTree = -1;               // the line record of a tree node clicked
 };
 
 struct PerWindows {
@@ -342,7 +345,11 @@ int Redraw(WindowRecord* w) {
     const PerDescription* d = DescriptionOf(v);
     if (!d) return 1;
     if (EMU_State().runState && !d->runTime) {
+        // Registers of a running target cannot be read: the window says why and tries again.
         EMU_SetError(EMU_ERR_RUN);
+        WIN_SetPosition(WIN_Output().clipLeft, WIN_Output().clipTop);
+        WIN_SetAttribute(WIN_PLAIN_TEXT);
+        EMU_PrintErrorText();
         return -1;
     }
     for (PerItem& r : v.lines)
@@ -468,21 +475,219 @@ void WriteField(PerView& v, bool increment, std::uint64_t value) {
                           HexNumber(events | m) + ")|((" + x + ")&" + HexNumber(m) + ")").c_str());
 }
 
-// Messages: 2 a click selects, 4 a double click (or Enter) increments a bit field.
+// ---- Trees --------------------------------------------------------------------------------------
+
+bool IsNode(const PerItem& r) { return (r.kind & 0xFF) == PER_KIND_TREE && (r.kind & PER_TREENODE); }
+std::size_t SubtreeEnd(const PerView& v, std::size_t node) {
+    return std::min(v.lines.size(), node + 1 + (v.lines[node].parameter & 0xFFFF));
+}
+
+// Folds or unfolds a node of this window's line records: its subtree's records are hidden or shown
+// (nested closed nodes stay folded) and the records below move by the subtree's height.
+void ToggleTree(WindowRecord* w, PerView& v, std::size_t node) {
+    PerItem& n = v.lines[node];
+    const std::size_t end = SubtreeEnd(v, node);
+    const bool closing = n.text2 == 0;
+    int last = n.bottom;
+    for (std::size_t i = node + 1; i < end; ++i) {
+        PerItem& r = v.lines[i];
+        if (!r.kind) continue;
+        if (closing) {
+            if (r.kind & PER_HIDDEN_TREE) continue;
+            last = std::max<int>(last, r.bottom);
+            r.kind = static_cast<std::uint16_t>(r.kind | PER_HIDDEN_TREE);
+        } else {
+            r.kind = static_cast<std::uint16_t>(r.kind & ~PER_HIDDEN_TREE);
+            last = std::max<int>(last, r.bottom);
+            if (IsNode(r) && r.text2) i = SubtreeEnd(v, i) - 1;
+        }
+    }
+    const int height = (last - n.bottom) * (closing ? -1 : 1);
+    for (std::size_t i = end; i < v.lines.size(); ++i) {
+        v.lines[i].top = static_cast<std::int16_t>(v.lines[i].top + height);
+        v.lines[i].bottom = static_cast<std::int16_t>(v.lines[i].bottom + height);
+    }
+    n.text2 = closing;
+    w->contentHeight = std::max(0, w->contentHeight + height);
+    w->changeFlags |= WIN_CH_REDRAW;
+}
+
+// The shown tree node whose marker or caption lies at a content position (-1 none).
+int TreeAt(const PerView& v, int column, int line) {
+    for (std::size_t i = 0; i < v.lines.size(); ++i) {
+        const PerItem& r = v.lines[i];
+        if (IsNode(r) && !(r.kind & PER_HIDDEN_TREE) && r.top == line && column >= r.left && column <= r.right) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Folds every open node at the top level; unfolds closed nodes pass after pass until none is left.
+void FoldAll(WindowRecord* w, PerView& v, bool fold) {
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < v.lines.size(); ++i) {
+            const PerItem& r = v.lines[i];
+            if (!IsNode(r) || (r.kind & PER_HIDDEN_TREE) || (r.text2 != 0) != !fold) continue;
+            ToggleTree(w, v, i);
+            again = !fold;
+            if (fold) i = SubtreeEnd(v, i) - 1;
+        }
+    }
+}
+
+// ---- Register values, IN and buttons --------------------------------------------------------------
+
+const PerGroup* SelectedGroup(const PerView& v) {
+    return v.selectedHeader ? static_cast<const PerGroup*>(v.selectedHeader->help) : nullptr;
+}
+bool IsValue(const PerItem* it) { return it && (it->field == PerField::Value || it->field == PerField::Hex); }
+bool IsBitField(const PerItem* it) {
+    return it && (it->field == PerField::Bit || it->field == PerField::BitField || it->field == PerField::Event ||
+                  it->field == PerField::SetClear);
+}
+
+// The register address of the selected element: the group's for a port group.
+AddressValue SelectedAddress(const PerView& v, const PerDescription& d) {
+    const PerGroup& grp = *SelectedGroup(v);
+    const AddressValue base = Resolve(d, grp.address, grp.access);
+    return AddressValue{grp.port ? base.offset : base.offset + v.selected->parameter, base.access};
+}
+
+// Puts a Data.Set (Data.Out for a port group) of the selected register on the command line, for
+// the user to complete; nothing for read-only groups and sequences.
+void EditValue(PerView& v) {
+    const PerDescription* d = DescriptionOf(v);
+    const PerGroup* grp = SelectedGroup(v);
+    if (!d || !grp || !IsValue(v.selected) || grp->readOnly || grp->readSequence) return;
+    const int bytes = RegisterBytes(static_cast<std::uint32_t>(v.selected->text2));
+    const std::string line = (grp->port ? "D.O " : "D.S ") + AddressText(SelectedAddress(v, *d)) + " " + FormatText(bytes, *grp);
+    CBF_SetCommandLine(line.c_str(), static_cast<int>(line.size()));
+}
+
+// The IN button reads its register on demand (not in sequences).
+void ReadIn(PerView& v) {
+    const PerDescription* d = DescriptionOf(v);
+    const PerGroup* grp = SelectedGroup(v);
+    if (!d || !grp || grp->readSequence) return;
+    static const char* const kWidths[] = {"", "", " /W", " /TB", " /L", "", "", "", " /Q"};
+    const std::string command = "D.I " + AddressText(SelectedAddress(v, *d)) + kWidths[std::min<std::uint32_t>(grp->width, 8)];
+    WIN_RunWindowCommand(command.c_str());
+}
+
+// ---- Local menus ----------------------------------------------------------------------------------
+
+constexpr int kValueMenuEntries = 64, kValueTextMax = 49;
+int MenuSet(CommandValue);
+int MenuValue(CommandValue);
+int MenuFold(CommandValue);
+const CommandEntry kSetMenu[] = {
+    {CMD_SOFTKEY, "", "", "  Set    ", 0, MenuSet, "Set..."},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kTreeMenu[] = {
+    {CMD_SOFTKEY, "", "", "Hide all ", 1, MenuFold, "Hide all"},
+    {CMD_SOFTKEY, "", "", "Show all ", 0, MenuFold, "Show all"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+struct ValueMenu {
+    std::string texts[kValueMenuEntries];
+    CommandEntry entries[kValueMenuEntries + 1] = {};
+} g_valueMenu;
+
+PerView* CurrentView() {
+    auto found = g_pw.views.find(WIN_CurrentWindow());
+    return found == g_pw.views.end() ? nullptr : &found->second;
+}
+int MenuSet(CommandValue) {
+    if (PerView* v = CurrentView()) EditValue(*v);
+    return 1;
+}
+int MenuValue(CommandValue value) {
+    if (PerView* v = CurrentView()) WriteField(*v, false, static_cast<std::uint64_t>(value));
+    return 1;
+}
+int MenuFold(CommandValue fold) {
+    if (PerView* v = CurrentView()) FoldAll(WIN_CurrentWindow(), *v, fold != 0);
+    return 1;
+}
+
+// The value texts of the selected bit field, the shown one checked, locked in read-only groups.
+const CommandEntry* BuildValueMenu(const PerView& v) {
+    const auto& f = *static_cast<const PerFieldDesc*>(v.selected->text);
+    const PerGroup& grp = *SelectedGroup(v);
+    const int bits = f.highBit - f.lowBit + 1;
+    const int values = bits >= 6 ? kValueMenuEntries : 1 << bits;
+    int n = 0;
+    for (int value = 0; value < values && f.slotWidth; ++value) {
+        const std::string slot(f.texts + static_cast<std::size_t>(value) * f.slotWidth, f.slotWidth);
+        const std::size_t used = slot.find_last_not_of(' ');
+        if (used == std::string::npos) continue;
+        std::string text;
+        for (std::size_t k = 0; k <= used && text.size() < kValueTextMax; ++k) {
+            const char c = slot[k];
+            if (c == '&' || (c == '[' && k == 0)) text += c;
+            text += c;
+        }
+        g_valueMenu.texts[n] = text.substr(0, kValueTextMax);
+        std::uint32_t flags = CMD_SOFTKEY;
+        if (static_cast<std::uint64_t>(value) == v.selectedValue) flags |= WIN_MENU_ENTRY_CHECKED;
+        if (grp.readOnly) flags |= CMD_LOCKED;
+        g_valueMenu.entries[n] = CommandEntry{flags, "", "", "         ", value, MenuValue, g_valueMenu.texts[n].c_str()};
+        ++n;
+    }
+    g_valueMenu.entries[n] = CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+    return n ? g_valueMenu.entries : nullptr;
+}
+
+const CommandEntry* MenuFor(const PerView& v) {
+    if (v.selectedTree >= 0) return kTreeMenu;
+    const PerGroup* grp = SelectedGroup(v);
+    if (!grp) return nullptr;
+    if (IsValue(v.selected)) return grp->readOnly ? nullptr : kSetMenu;
+    if (IsBitField(v.selected)) return BuildValueMenu(v);
+    return nullptr;
+}
+
+// Messages: 1 the local menu is about to open, 2 a click selects (a tree node folds, an IN button
+// reads, a button runs its command), 4 a double click (or Enter) edits a value or increments a bit
+// field, 100 the selected register becomes the tracked address.
 int WindowProc(WindowRecord* w, int message) {
     auto found = g_pw.views.find(w);
     if (found == g_pw.views.end()) return 0;
     PerView& v = found->second;
-    if (message == 2) {
-        SelectAt(v, w->cursorColumn, w->cursorLine);
-        WIN_ActivateWindow(w);
-        return 1;
+    const int column = w->cursorColumn + w->scrollColumn, line = w->cursorLine + w->scrollLine;
+    switch (message) {
+        case 1:
+            w->localMenu = MenuFor(v);
+            return 0;
+        case 2: {
+            v.selectedTree = TreeAt(v, column, line);
+            if (v.selectedTree >= 0) {
+                v.selected = v.selectedHeader = nullptr;
+                ToggleTree(w, v, static_cast<std::size_t>(v.selectedTree));
+                return 1;
+            }
+            SelectAt(v, column, line);
+            WIN_ActivateWindow(w);
+            if (v.selected && v.selected->field == PerField::In) ReadIn(v);
+            if (v.selected && v.selected->field == PerField::Button && v.selected->extra) WIN_RunWindowCommand(v.selected->extra);
+            return 1;
+        }
+        case 4:
+            if (IsValue(v.selected)) EditValue(v);
+            else if (IsBitField(v.selected)) WriteField(v, true, 0);
+            return 1;
+        case 100: {
+            const PerDescription* d = DescriptionOf(v);
+            if (!d || !IsValue(v.selected)) return 1;
+            const AddressValue a = SelectedAddress(v, *d);
+            EMU_SetTrackProgramAddress(a);
+            EMU_SetTrackDataAddress(a);
+            return 1;
+        }
+        default:
+            return 0;
     }
-    if (message == 4 && v.selected) {
-        WriteField(v, true, 0);
-        return 1;
-    }
-    return 0;
 }
 
 // ---- Commands ----------------------------------------------------------------------------------
@@ -507,18 +712,22 @@ bool CompileFile(const std::string& name, bool defaultFile) {
 }
 
 
-// Unfolds the node whose caption equals the name, else one that holds it, without regard to case.
-int OpenTree(PerView& v, const std::string& name) {
+// The node whose caption equals the name, else one that holds it, without regard to case: it is
+// unfolded when closed and its line returned (0 when none matches).
+int OpenTree(WindowRecord* w, PerView& v, const std::string& name) {
     auto upper = [](std::string s) {
         for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return s;
     };
     const std::string n = upper(name);
     for (int pass = 0; pass < 2; ++pass)
-        for (const PerItem& r : v.lines) {
-            if ((r.kind & 0xFF) != PER_KIND_TREE || !(r.kind & PER_TREENODE) || !r.text) continue;
+        for (std::size_t i = 0; i < v.lines.size(); ++i) {
+            const PerItem& r = v.lines[i];
+            if (!IsNode(r) || !r.text) continue;
             const std::string caption = upper(static_cast<const char*>(r.text));
-            if (pass == 0 ? caption == n : caption.find(n) != std::string::npos) return r.top;
+            if (pass == 0 ? caption != n : caption.find(n) == std::string::npos) continue;
+            if (r.text2) ToggleTree(w, v, i);
+            return r.top;
         }
     return 0;
 }
@@ -577,7 +786,7 @@ int ViewCommand(CommandValue) {
     w->checkProc = Check;
     w->destroyNotify = Destroyed;
     w->windowProc = WindowProc;
-    if (!tree.empty()) w->scrollLine = std::max(0, OpenTree(view, tree) - 0);
+    if (!tree.empty()) w->scrollLine = OpenTree(w, view, tree);
     WIN_ShowNewWindow();
     return 1;
 }
@@ -624,6 +833,24 @@ CommandEntry kCommands[] = {
 CommandEntry* PER_CommandTable() { return kCommands; }
 
 std::uint32_t PER_WindowArgument() { return g_pw.drawing ? g_pw.drawing->argument : 0; }
+
+void PER_ArgFunction(void* result, void* const*) {
+    const std::uint64_t v = PER_WindowArgument();
+    std::memcpy(result, &v, sizeof v);
+}
+
+void PER_EvalFunction(void* result, void* const* args) {
+    std::int64_t index = 0;
+    std::memcpy(&index, args[0], sizeof index);
+    ParAddress out{PAR_ADDRESS, 0, 0, 0};
+    auto found = g_pw.views.find(WIN_CurrentWindow());
+    const PerDescription* d = found == g_pw.views.end() ? nullptr : DescriptionOf(found->second);
+    if (d && index >= 0 && static_cast<std::uint64_t>(index) < d->expressionCount) {
+        out.address = d->expressions[index].value;
+        out.access = d->expressions[index].access;
+    }
+    std::memcpy(result, &out, sizeof out);
+}
 
 int PER_SelectAt(WindowRecord* w, int column, int line) {
     auto found = g_pw.views.find(w);

@@ -6,6 +6,10 @@
 
 #include "core/files/hostconv.h"
 #include "data_fixture.h"
+#include "win/refresh.h"
+#include <unistd.h>
+#include "../win/win_support.h"
+#include "debug/debug_fixture.h"
 #include "views/data_funcs.h"
 #include "views/per/per.h"
 #include "views/per/per_window.h"
@@ -339,6 +343,75 @@ TEST_F(PerWindow, ARunningTargetShowsTheErrorText) {
     EMU_State().runState = 0;
     EXPECT_EQ(running.find("V      42"), std::string::npos) << running;
     EXPECT_NE(running.find_first_not_of(" \n"), std::string::npos) << running;
+}
+
+// A sequence group reads through its steps; a write-only group outside the shadowed regions shows
+// "?".
+TEST_F(PerWindow, SequencesWriteOnlyGroupsAndFailedReads) {
+    Write(0x2900, {0x00, 0xAB, 0xCD});
+    ASSERT_EQ(Run("PER.view " + File("q.per",
+                                     "SGROUP \"seq\"\nSET D:0x2900 %B 3\nGETX D:0x2901 %B 0 0\nLINE 0 \"S0\"\nLINE 1 \"S1\"\n"
+                                     "WGROUP D:0x2A00--0x2A00\nLINE 0 \"W\"\n")),
+              "");
+    const std::string s = Text(Rows());
+    EXPECT_NE(s.find("S0     AB"), std::string::npos) << s;
+    EXPECT_NE(s.find("S1     CD"), std::string::npos) << s;
+    EXPECT_EQ(Read(0x2900, 1)[0], 0x03);
+    EXPECT_NE(s.find("W      ??"), std::string::npos) << s;
+}
+
+// On the scripted controller, whose reads answer the status a test gives: an unreadable register
+// shows "?" and the next group is drawn; any other failed read ends the drawing with the error text.
+class PerOnController : public DebugFixture {
+protected:
+    void SetUp() override {
+        DebugFixture::SetUp();
+        winsupport::FreshDisplay(true, 132, 40);
+        PER_ResetWindowsForTests();
+        Up();
+    }
+    void TearDown() override {
+        PER_ResetWindowsForTests();
+        winsupport::FreshDisplay();
+        DebugFixture::TearDown();
+    }
+    static std::string Body(WindowRecord* w) {
+        w->changeFlags |= WIN_CH_REDRAW;
+        WIN_RefreshAllWindows();
+        std::string s;
+        constexpr char kUnused = 0x1A;
+        for (int l = 0; l < 2; ++l) {
+            std::string line;
+            for (int c = 0; c < 20; ++c) line += static_cast<char>(WIN_CellChar(w->bodyOrigin[l * w->bufferColumns + c]));
+            line.erase(std::min(line.size(), line.find(kUnused)));
+            line.erase(line.find_last_not_of(' ') + 1);
+            s += line + '\n';
+        }
+        return s;
+    }
+};
+
+TEST_F(PerOnController, UnreadableRegistersAndFailedReads) {
+    char path[] = "/tmp/zq7perXXXXXX.per";
+    const int fd = mkstemps(path, 4);
+    ASSERT_GE(fd, 0);
+    const std::string text = "GROUP D:0x100--0x100\nLINE 0 \"A\"\nGROUP D:0x101--0x101\nLINE 0 \"B\"\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    emu.memory[0x100] = 0x12;
+    emu.memory[0x101] = 0x34;
+    EXPECT_EQ(DebugCommand(std::string("PER.view ") + path), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    EXPECT_EQ(Body(w), "A      12\nB      34\n");
+    emu.statusFor[10] = 16;
+    EXPECT_EQ(Body(w), "A      ??\nB      ??\n");
+    emu.statusFor[10] = 3;
+    const std::string failed = Body(w);
+    EXPECT_EQ(failed.find("A      "), std::string::npos) << failed;
+    EXPECT_NE(failed.find_first_not_of(" \n"), std::string::npos) << failed;
+    emu.statusFor[10] = 1;
+    EXPECT_EQ(Body(w), "A      12\nB      34\n");
+    std::remove(path);
 }
 
 }  // namespace

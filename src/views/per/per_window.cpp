@@ -22,6 +22,7 @@
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
+#include "link/target.h"
 #include "views/per/per.h"
 #include "views/regwin.h"
 #include "win/compile_entry.h"
@@ -136,10 +137,48 @@ std::uint64_t Register(const GroupRead& g, std::uint32_t offset, int bytes) {
     return v;
 }
 
+// Runs a sequence of an SGROUP: SET writes its data to its address, GETX reads into the group
+// buffer at the offset its first data byte gives, SETX writes from there, CONSTX copies its data
+// into the buffer at the offset its address's low byte gives. 1, or the first failing status.
+int RunSequence(const PerDescription& d, const PerSeqStep* step, std::uint8_t* buffer) {
+    for (; step; step = step->next) {
+        const AddressValue a = Resolve(d, step->address, step->access);
+        const int width = static_cast<int>(step->width);
+        const std::uint32_t at = step->data[0], n = std::min<std::uint32_t>(step->length, PER_OUT_MAX);
+        int status = 1;
+        switch (step->kind) {
+            case 1: status = EMU_WriteMemoryBlock(a, n, width, step->data, 0); break;
+            case 2:
+                if (at + n <= PER_GROUP_MAX) status = EMU_ReadMemoryBlock(a, n, width, buffer + at);
+                break;
+            case 3:
+                if (at + n <= PER_GROUP_MAX) status = EMU_WriteMemoryBlock(a, n, width, buffer + at, 0);
+                break;
+            case 4: {
+                const std::uint32_t to = step->address & 0xFF;
+                std::memcpy(buffer + to, step->data, n);
+                break;
+            }
+        }
+        if (status != 1) return status;
+    }
+    return 1;
+}
+
+// Statuses that leave a group unreadable and let the next one be drawn; any other ends the redraw.
+bool Unreadable(int status) { return status == 16 || status == 17 || status == 22 || status == 37; }
+
 bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
     out->group = &grp;
     out->little = grp.byteOrder == 1 || (grp.byteOrder == 0 && EMU_IsLittleEndian());
-    if (grp.writeOnly) {
+    if (grp.readSequence) {
+        const int status = RunSequence(d, grp.readSequence, out->buffer);
+        out->failed = status != 1;
+        return status == 1 || Unreadable(status);
+    }
+    // A write-only register reads back only where the debugger keeps a shadow of it.
+    const AddressValue where = Resolve(d, grp.address, grp.access);
+    if (grp.writeOnly && !LINK_IsShadowedAddress(where.offset, where.access | 0x80000000u, grp.length)) {
         out->failed = true;
         return true;
     }
@@ -153,9 +192,10 @@ bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
         std::uint8_t data[PER_OUT_MAX] = {};
         std::memcpy(data, grp.outData, grp.outWidth);
         if (save || masked) {
-            if (EMU_ReadMemoryBlock(o, grp.outWidth, grp.outWidth, out->saved) != 1) {
+            const int status = EMU_ReadMemoryBlock(o, grp.outWidth, grp.outWidth, out->saved);
+            if (status != 1) {
                 out->failed = true;
-                return false;
+                return Unreadable(status);
             }
             for (int i = 0; i < grp.outWidth; ++i)
                 data[i] = static_cast<std::uint8_t>((data[i] & ~grp.outMask[i]) | (out->saved[i] & grp.outMask[i]));
@@ -163,7 +203,7 @@ bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
         EMU_WriteMemoryBlock(o, grp.outWidth, grp.outWidth, data, 0);
         if (save) out->restore = o;
     }
-    const AddressValue a = Resolve(d, grp.address, grp.access);
+    const AddressValue a = where;
     int status = 1;
     if (grp.port) {
         for (std::uint32_t at = 0; at < grp.length && status == 1; at += grp.width)
@@ -172,7 +212,7 @@ bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
         status = EMU_ReadMemoryBlock(a, grp.length, static_cast<int>(grp.width), out->buffer);
     }
     out->failed = status != 1;
-    return true;
+    return status == 1 || Unreadable(status);
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
@@ -325,14 +365,23 @@ bool GroupVisible(PerView& v, const PerDescription& d, const PerGroup& grp) {
     return e.value != 0;
 }
 
-void DrawGroup(PerView& v, const PerDescription& d, const PerItem& header) {
+// Draws a shown group from the target; false when its read failed for the whole redraw.
+bool DrawGroup(PerView& v, const PerDescription& d, const PerItem& header) {
     const auto& grp = *static_cast<const PerGroup*>(header.help);
-    if (!header.text || !GroupVisible(v, d, grp)) return;
+    if (!header.text || !GroupVisible(v, d, grp)) return true;
     static GroupRead read;
     read = GroupRead{};
-    if (ReadGroup(d, grp, &read)) MarkChanges(v, read);
+    if (!ReadGroup(d, grp, &read)) return false;
+    MarkChanges(v, read);
     for (const PerItem* it = static_cast<const PerItem*>(header.text); it->kind; ++it) DrawItem(v, *it, header.top, read);
     if (read.restore.access) EMU_WriteMemoryBlock(read.restore, grp.outWidth, grp.outWidth, read.saved, 0);
+    return true;
+}
+
+void ShowErrorText() {
+    WIN_SetPosition(WIN_Output().clipLeft, WIN_Output().clipTop);
+    WIN_SetAttribute(WIN_PLAIN_TEXT);
+    EMU_PrintErrorText();
 }
 
 int Redraw(WindowRecord* w) {
@@ -347,9 +396,7 @@ int Redraw(WindowRecord* w) {
     if (EMU_State().runState && !d->runTime) {
         // Registers of a running target cannot be read: the window says why and tries again.
         EMU_SetError(EMU_ERR_RUN);
-        WIN_SetPosition(WIN_Output().clipLeft, WIN_Output().clipTop);
-        WIN_SetAttribute(WIN_PLAIN_TEXT);
-        EMU_PrintErrorText();
+        ShowErrorText();
         return -1;
     }
     for (PerItem& r : v.lines)
@@ -366,8 +413,11 @@ int Redraw(WindowRecord* w) {
                 PutAt(r.left, r.top, static_cast<const char*>(r.text), kPlain);
                 break;
             case PER_KIND_GROUP:
-                DrawGroup(v, *d, r);
-                break;
+                if (DrawGroup(v, *d, r)) break;
+                g_pw.drawing = nullptr;
+                WIN_ClearArea();
+                ShowErrorText();
+                return -1;
         }
     }
     g_pw.drawing = nullptr;

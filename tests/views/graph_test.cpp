@@ -12,6 +12,7 @@
 #include "debug/debug_fixture.h"
 #include "front/headless/screen_model.h"
 #include "views/data/draw.h"
+#include "views/data_search.h"
 #include "views/dump.h"
 #include "views/graph/graph.h"
 #include "views/graph/value_axis.h"
@@ -432,6 +433,24 @@ TEST_F(GraphWindowTest, AZoomWindowSelectionFillsTheChart) {
     Menu(w, DATA_DrawZoomWindow);
     DATA_DrawWindowProc(w, 7);
     EXPECT_FALSE(G(w).xSelecting);
+}
+
+// Goto edits "D.GOTO " for the window, which follows the address while the edit is open; Find
+// takes channel 0's range as the find range.
+TEST_F(GraphWindowTest, GotoFollowsWhileItsEditIsOpenAndFindTakesTheChannel) {
+    WindowRecord* w = Open("%Word 0x1000--0x11FF");
+    Menu(w, DATA_DrawGoto);
+    EXPECT_EQ(G(w).trackState, GRAPH_TRACK_GOTO);
+    EXPECT_EQ(WIN_WindowMode(), WIN_MODE_COMMAND_EDIT);
+    EXPECT_STREQ(CBF_CommandLineText(), "D.GOTO ");
+    EMU_SetTrackDataAddress(AddressValue{0x1000 + 2 * 60, G(w).starts[0].access});
+    Pass(w);
+    EXPECT_EQ(G(w).cursorColumn, 60);
+    WIN_LeaveWindowMode();
+    EXPECT_EQ(G(w).trackState, GRAPH_TRACK_NONE);
+    EXPECT_FALSE(WIN_TitleBracketsShown(w));
+    Menu(w, DATA_DrawFind);
+    EXPECT_EQ(DATA_FindRangeText(), "D:0x1000--0x11FE");   // up to the last element
 }
 
 TEST_F(GraphWindowTest, AFailedReadShowsTheErrorAndTheNextUpdateRetries) {

@@ -345,6 +345,27 @@ TEST_F(PerWindow, ARunningTargetShowsTheErrorText) {
     EXPECT_NE(running.find_first_not_of(" \n"), std::string::npos) << running;
 }
 
+// An OUT of two elements selects with the first for reading and with the second for writing: an
+// edit and a bit field's write run the second before their Data.Set.
+TEST_F(PerWindow, AnOutOfTwoElementsSelectsWithTheSecondBeforeAWrite) {
+    Write(0x2B00, {0x00, 0x10});
+    ASSERT_EQ(Run("PER.view " + File("x.per", "GROUP D:0x2B01--0x2B01\nOUT D:0x2B00 %B 0x5 0x6\nLINE 0 \"R\"\nBIT 0--1 \"F\" \"a\",\"b\",\"c\",\"d\"\n")),
+              "");
+    Rows();
+    EXPECT_EQ(Read(0x2B00, 1)[0], 0x05);
+    WindowRecord* w = WIN_WindowAt(0);
+    WIN_SetCurrentWindow(w);
+    ASSERT_TRUE(PER_SelectAt(w, 7, 0));
+    CBF_SetCommandLine("", 0);
+    w->windowProc(w, 4);
+    EXPECT_EQ(Read(0x2B00, 1)[0], 0x06);
+    EXPECT_STREQ(CBF_CommandLineText(), "D.S D:0x2B01 ");
+    Write(0x2B00, {0x00});
+    ASSERT_TRUE(PER_SelectAt(w, 74, 0));
+    PER_ChooseValue(w, 3);
+    EXPECT_EQ(Read(0x2B00, 2), (std::vector<std::uint8_t>{0x06, 0x13}));
+}
+
 // A sequence group reads through its steps; a write-only group outside the shadowed regions shows
 // "?".
 TEST_F(PerWindow, SequencesWriteOnlyGroupsAndFailedReads) {

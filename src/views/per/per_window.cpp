@@ -16,6 +16,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/files/file.h"
+#include "core/numformat.h"
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/device.h"
@@ -485,6 +486,28 @@ std::string HexNumber(std::uint64_t v) {
 
 std::uint64_t FieldMask(int low, int bits) { return (bits >= 64 ? ~0ull : (1ull << bits) - 1) << low; }
 
+// Selects the register behind the selected group's OUT: "D.O" of its first element, or of the
+// second when asked and there is one; masked bits go as don't-care bits. False without an OUT.
+bool RunOut(const PerView& v, bool second) {
+    const PerDescription* d = DescriptionOf(v);
+    const PerGroup* grp = v.selectedHeader ? static_cast<const PerGroup*>(v.selectedHeader->help) : nullptr;
+    if (!d || !grp || !grp->outFlag) return false;
+    const int width = grp->outWidth, first = second && (grp->outMode & 2) ? width : 0;
+    const bool little = grp->byteOrder == 1 || (grp->byteOrder == 0 && EMU_IsLittleEndian());
+    std::uint64_t value = 0, mask = 0;
+    for (int i = 0; i < width && first + i < PER_OUT_MAX; ++i) {
+        const int at = first + (little ? width - 1 - i : i);
+        value = (value << 8) | grp->outData[at];
+        mask = (mask << 8) | grp->outMask[at];
+    }
+    char number[80];
+    if (mask) number[WIN_FormatBitmask64(number, value, mask)] = 0;
+    else std::snprintf(number, sizeof number, "0x%llX", static_cast<unsigned long long>(value));
+    WIN_RunWindowCommand(("D.O " + AddressText(Resolve(*d, grp->outAddress, grp->outAccess)) + " " + FormatText(width, *grp) +
+                          number).c_str());
+    return true;
+}
+
 // Writes the selected bit field: to `value`, or its shown value plus one (cut to the field's bits),
 // through Data.Set (Data.Out for a port group) so that the change goes as a typed command goes.
 void WriteField(PerView& v, bool increment, std::uint64_t value) {
@@ -521,8 +544,20 @@ void WriteField(PerView& v, bool increment, std::uint64_t value) {
             events = (events << 8) | grp.eventMask[f.offset + static_cast<std::uint32_t>(i)];
     const std::uint64_t m = FieldMask(f.lowBit, bits);
     const std::string x = it.field == PerField::Event ? HexNumber(events & m) : shifted(f.offset, f.lowBit);
-    WIN_RunWindowCommand((set + AddressText(at(f.offset)) + " " + format + "(" + rf + "(" + AddressText(at(f.offset)) + ")&~" +
-                          HexNumber(events | m) + ")|((" + x + ")&" + HexNumber(m) + ")").c_str());
+    const std::string expression = "(" + std::string(rf) + "(" + AddressText(at(f.offset)) + ")&~" + HexNumber(events | m) + ")|((" + x +
+                                   ")&" + HexNumber(m) + ")";
+    const std::string target = set + AddressText(at(f.offset)) + " " + format;
+    // An OUT of several elements reads with the first and writes with the second: the value is
+    // computed before the second is selected.
+    if (grp.outFlag && (grp.outMode & 2)) {
+        RunOut(v, false);
+        WIN_RunWindowCommand(("E " + expression).c_str());
+        RunOut(v, true);
+        WIN_RunWindowCommand((target + "eval()").c_str());
+        return;
+    }
+    RunOut(v, false);
+    WIN_RunWindowCommand((target + expression).c_str());
 }
 
 // ---- Trees --------------------------------------------------------------------------------------
@@ -609,6 +644,7 @@ void EditValue(PerView& v) {
     const PerDescription* d = DescriptionOf(v);
     const PerGroup* grp = SelectedGroup(v);
     if (!d || !grp || !IsValue(v.selected) || grp->readOnly || grp->readSequence) return;
+    RunOut(v, true);
     const int bytes = RegisterBytes(static_cast<std::uint32_t>(v.selected->text2));
     const std::string line = (grp->port ? "D.O " : "D.S ") + AddressText(SelectedAddress(v, *d)) + " " + FormatText(bytes, *grp);
     CBF_SetCommandLine(line.c_str(), static_cast<int>(line.size()));
@@ -619,6 +655,7 @@ void ReadIn(PerView& v) {
     const PerDescription* d = DescriptionOf(v);
     const PerGroup* grp = SelectedGroup(v);
     if (!d || !grp || grp->readSequence) return;
+    RunOut(v, false);
     static const char* const kWidths[] = {"", "", " /W", " /TB", " /L", "", "", "", " /Q"};
     const std::string command = "D.I " + AddressText(SelectedAddress(v, *d)) + kWidths[std::min<std::uint32_t>(grp->width, 8)];
     WIN_RunWindowCommand(command.c_str());

@@ -345,6 +345,26 @@ TEST_F(PerWindow, ARunningTargetShowsTheErrorText) {
     EXPECT_NE(running.find_first_not_of(" \n"), std::string::npos) << running;
 }
 
+// The status line names the selected element's address, a bit field's bits and its description.
+TEST_F(PerWindow, TheStatusLineNamesTheSelectedElement) {
+    ASSERT_EQ(Run("PER.view " + File("st.per", "GROUP D:0x2C00--0x2C01\nLINE 1 \"CTL,control\"\nBIT 2--3 \"M,mode bits\" \"a\",\"b\",\"c\",\"d\"\n")),
+              "");
+    Rows();
+    WindowRecord* w = WIN_WindowAt(0);
+    auto status = [w] {
+        char text[256] = {};
+        WIN_OutputToText(text, 255);
+        w->infoPrinter(w);
+        std::string s(text);
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    };
+    ASSERT_TRUE(PER_SelectAt(w, 7, 0));
+    EXPECT_EQ(status(), "D:0x2C01  control");
+    ASSERT_TRUE(PER_SelectAt(w, 11 + 4 * 9, 0));
+    EXPECT_EQ(status(), "D:0x2C01  2--3  mode bits");
+}
+
 // An OUT of two elements selects with the first for reading and with the second for writing: an
 // edit and a bit field's write run the second before their Data.Set.
 TEST_F(PerWindow, AnOutOfTwoElementsSelectsWithTheSecondBeforeAWrite) {

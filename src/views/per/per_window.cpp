@@ -735,6 +735,32 @@ const CommandEntry* MenuFor(const PerView& v) {
     return nullptr;
 }
 
+// The status line of the selected element: its address (an SGROUP's offset, a port group's
+// address with "/" and the offset), a bit field's bit range, then the element's description.
+void StatusLine(WindowRecord* w) {
+    auto found = g_pw.views.find(w);
+    if (found == g_pw.views.end()) return;
+    const PerView& v = found->second;
+    const PerDescription* d = DescriptionOf(v);
+    const PerGroup* grp = SelectedGroup(v);
+    if (!d || !grp || !v.selected) return;
+    const PerItem& it = *v.selected;
+    const std::uint32_t offset = IsBitField(&it) ? static_cast<const PerFieldDesc*>(it.text)->offset : it.parameter;
+    std::string text;
+    if (grp->readSequence) {
+        text = HexNumber(offset);
+    } else {
+        const AddressValue base = Resolve(*d, grp->address, grp->access);
+        text = grp->port ? AddressText(base) + "/" + std::to_string(offset) : AddressText(AddressValue{base.offset + offset, base.access});
+    }
+    if (IsBitField(&it)) {
+        const auto& f = *static_cast<const PerFieldDesc*>(it.text);
+        text += "  " + std::to_string(f.lowBit) + "--" + std::to_string(f.highBit);
+    }
+    if (it.help) text += "  " + std::string(static_cast<const char*>(it.help));
+    WIN_PutString(text.c_str());
+}
+
 // Messages: 1 the local menu is about to open, 2 a click selects (a tree node folds, an IN button
 // reads, a button runs its command), 4 a double click (or Enter) edits a value or increments a bit
 // field, 100 the selected register becomes the tracked address.
@@ -873,6 +899,7 @@ int ViewCommand(CommandValue) {
     w->checkProc = Check;
     w->destroyNotify = Destroyed;
     w->windowProc = WindowProc;
+    w->infoPrinter = StatusLine;
     if (!tree.empty()) w->scrollLine = OpenTree(w, view, tree);
     WIN_ShowNewWindow();
     return 1;

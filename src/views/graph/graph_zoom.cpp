@@ -427,7 +427,7 @@ void DATA_DrawStatus(WindowRecord* w) {
         WIN_PrintDecimal(static_cast<std::uint32_t>(kOneElementPerPixel / d->xScale));
         WIN_PutString(" pixels/entry");
     } else {
-        WIN_PrintDecimal(static_cast<std::uint32_t>(d->xScale / kOneElementPerPixel));
+        WIN_PrintDecimal64(static_cast<std::uint64_t>(d->xScale / kOneElementPerPixel));
         WIN_PutString(" entries/pixel");
     }
 }

@@ -380,6 +380,12 @@ TEST_F(PerWindow, AnOutOfTwoElementsSelectsWithTheSecondBeforeAWrite) {
     w->windowProc(w, 4);
     EXPECT_EQ(Read(0x2B00, 1)[0], 0x06);
     EXPECT_STREQ(CBF_CommandLineText(), "D.S D:0x2B01 ");
+    // While the edit waits the window is not redrawn, which would select with the first again.
+    Rows();
+    EXPECT_EQ(Read(0x2B00, 1)[0], 0x06);
+    CBF_SetCommandLine("", 0);
+    Rows();
+    EXPECT_EQ(Read(0x2B00, 1)[0], 0x05);
     Write(0x2B00, {0x00});
     ASSERT_TRUE(PER_SelectAt(w, 74, 0));
     PER_ChooseValue(w, 3);

@@ -56,6 +56,7 @@ struct PerView {
     const PerItem* selectedHeader = nullptr;
     std::uint64_t selectedValue = 0;     // what the selected bit field showed
     int selectedTree = -1;               // the line record of a tree node clicked
+    bool editHold = false;               // an edit prepared after an OUT waits on the command line
 };
 
 struct PerWindows {
@@ -389,6 +390,9 @@ int Redraw(WindowRecord* w) {
     auto found = g_pw.views.find(w);
     if (found == g_pw.views.end()) return 0;
     PerView& v = found->second;
+    // A redraw would run the OUT again under the user's edit: the window waits for the line.
+    if (v.editHold && *CBF_CommandLineText()) return 1;
+    v.editHold = false;
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(kPlain);
     WIN_ClearArea();
@@ -644,7 +648,7 @@ void EditValue(PerView& v) {
     const PerDescription* d = DescriptionOf(v);
     const PerGroup* grp = SelectedGroup(v);
     if (!d || !grp || !IsValue(v.selected) || grp->readOnly || grp->readSequence) return;
-    RunOut(v, true);
+    v.editHold = RunOut(v, true);
     const int bytes = RegisterBytes(static_cast<std::uint32_t>(v.selected->text2));
     const std::string line = (grp->port ? "D.O " : "D.S ") + AddressText(SelectedAddress(v, *d)) + " " + FormatText(bytes, *grp);
     CBF_SetCommandLine(line.c_str(), static_cast<int>(line.size()));

@@ -8,6 +8,7 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/store.h"
+#include "trace/items.h"
 #include "trace/list.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -95,6 +96,7 @@ T* Find(std::vector<T>& list, const std::string& name) {
 }
 
 void Changed() {
+    TRACE_RefreshNameItems();
     for (auto& [w, unused] : g_windows) const_cast<WindowRecord*>(w)->changeFlags |= WIN_CH_REDRAW;
 }
 
@@ -355,6 +357,7 @@ void NAME_Reset() {
 void NAME_ResetForTests() {
     g_names = Names{};
     g_windows.clear();
+    TRACE_RefreshNameItems();
 }
 
 int NAME_Group(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kNameTable)); }

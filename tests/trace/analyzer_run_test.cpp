@@ -167,7 +167,7 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     TakeOver();
     ASSERT_LT(First(), 0);
     EXPECT_EQ(Last(), -1);
-    const std::vector<std::string> lines = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last());
+    const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), First(), Last());
     const std::map<std::uint32_t, std::string> mnemonics = Mnemonics();
     std::vector<std::uint32_t> traced;
     std::map<std::uint32_t, std::string> sourced;   // an instruction's address: its source line
@@ -215,7 +215,7 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     TakeOver();
     WindowRecord* w = Open("Trace.List -200. Address CYcle Data List.Mix /Track", 20);
     ASSERT_NE(w, nullptr);
-    const std::vector<std::string> want = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, -200, -1);
+    const std::vector<std::string> want = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), -200, -1);
     ASSERT_GE(want.size(), 10u);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
     // From record -200 on; Mix leaves out the further fetches of an instruction.
@@ -236,7 +236,7 @@ TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     WindowRecord* w = Open("Trace.List -3. DEFault Address.OFF", 10);
     ASSERT_NE(w, nullptr);
     const std::vector<std::string> all = TRACE_ListLines(TRACE_DefaultItems(), -3, -1);
-    std::vector<int> items = TRACE_DefaultItems();
+    std::vector<TraceItem> items = TRACE_DefaultItems();
     items.erase(items.begin());   // the address column
     const std::vector<std::string> want = TRACE_ListLines(items, -3, -1);
     ASSERT_FALSE(want.empty());
@@ -245,12 +245,12 @@ TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     // A format applies to the items behind it; a lone % goes back to their own.
     w = Open("Trace.List -3. %Decimal %Signed Data %TimeFixed TI.B % Data", 10);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Line(w, 0), TRACE_ListLines({TI_DATA | TI_DECIMAL | TI_SIGNED, TI_TIME_BACK | TI_TIME_FIXED, TI_DATA}, -3, -1)[0]);
+    EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("%D %S Data %TF ti.Back % Data"), -3, -1)[0]);
     EXPECT_EQ(Run("Trace.List %Purple Data"), "##cbf_serror");
     // .OFF of an item not chosen changes nothing.
     w = Open("Trace.List -3. Data.OFF Address", 10);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Line(w, 0), TRACE_ListLines({TI_ADDRESS}, -3, -1)[0]);
+    EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address"), -3, -1)[0]);
 }
 
 // The program's functions from the cross tools' symbol table (name, address), by address.
@@ -273,7 +273,7 @@ TEST_F(AnalyzerRun, TheSymbolColumnIsTheFunctionAndTheOffsetTheCrossToolsGive) {
     const std::map<std::uint32_t, std::string> functions = Functions();
     const std::uint32_t first = Symbol("_twice"), end = Symbol("_main") + 0x30;
     int checked = 0;
-    for (const std::string& line : TRACE_ListLines({TI_ADDRESS, TI_SYMBOL}, First(), Last())) {
+    for (const std::string& line : TRACE_ListLines(TRACE_ItemsOf("Address sYmbol"), First(), Last())) {
         std::istringstream in(line);
         std::string number, address, symbol;
         in >> number >> address >> symbol;
@@ -290,7 +290,7 @@ TEST_F(AnalyzerRun, TheSymbolColumnIsTheFunctionAndTheOffsetTheCrossToolsGive) {
     }
     EXPECT_GT(checked, 50);
     // sYmbolN: the same with the program and module path in front.
-    const std::vector<std::string> full = TRACE_ListLines({TI_SYMBOL_PATH}, -1, -1);
+    const std::vector<std::string> full = TRACE_ListLines(TRACE_ItemsOf("sYmbolN"), -1, -1);
     ASSERT_EQ(full.size(), 1u);
     EXPECT_NE(full[0].find("\\\\runctl-h8300s\\"), std::string::npos) << full[0];
     EXPECT_NE(full[0].find("start_stop"), std::string::npos) << full[0];
@@ -471,9 +471,9 @@ TEST_F(AnalyzerFile, SaveLoadAndSaveAgainGiveTheSameBytesAndTheSameRecords) {
         EXPECT_EQ(*f->firstRecord, First());
         EXPECT_EQ(*f->lastRecord, Last());
         TRACE_CurrentSource() = f;
-        const std::vector<std::string> fromFile = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last());
+        const std::vector<std::string> fromFile = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), First(), Last());
         TRACE_CurrentSource() = ANA_LiveSource();
-        EXPECT_EQ(fromFile, TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last())) << file;
+        EXPECT_EQ(fromFile, TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), First(), Last())) << file;
         ASSERT_EQ(Run("Analyzer.SAVE " + P("again.ad") + " /FILE"), "");
         EXPECT_EQ(ReadAll(P("again.ad")), plain) << file;
     }

@@ -217,10 +217,10 @@ int TRACE_ListCommand(CommandValue) {
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    lw.source = TRACE_CurrentSource();
+    if (!ANA_Present() || !lw.source) CBF_RaiseError("no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
-    lw.source = TRACE_CurrentSource();
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
     if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 0, 120, Redraw, Destroyed)) g_windows[w] = lw;

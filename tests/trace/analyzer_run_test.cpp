@@ -253,6 +253,31 @@ TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address"), -3, -1)[0]);
 }
 
+TEST_F(AnalyzerRun, ANegativeRecordRangeIsOneRange) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    ASSERT_LT(First(), -40);
+    struct Case {
+        const char* range;
+        int top, bottom;   // the records the list shows first and last
+    };
+    const Case cases[] = {
+        {"-30.--1.", -30, -1},       // -30 to 1, the end clamped to the last record
+        {"(-30.)--(-1.)", -30, -1},
+        {"(-30.)--(-20.)", -30, -20},
+        {"-5.", -5, -1},
+    };
+    for (const Case& c : cases) {
+        WindowRecord* w = Open(std::string("Trace.List ") + c.range + " Address", 40);
+        ASSERT_NE(w, nullptr) << c.range;
+        const int rows = c.bottom - c.top + 1;
+        EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 9)), c.top) << c.range;
+        EXPECT_EQ(std::stoi(Line(w, rows - 1).substr(0, 9)), c.bottom) << c.range;
+        EXPECT_EQ(Line(w, rows), "") << c.range;
+    }
+}
+
 // The program's functions from the cross tools' symbol table (name, address), by address.
 std::map<std::uint32_t, std::string> Functions() {
     std::map<std::uint32_t, std::string> out;

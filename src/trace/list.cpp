@@ -23,6 +23,7 @@
 
 namespace {
 
+constexpr std::size_t kRecordWidth = 9;   // the record-number column: sign and eight digits
 constexpr int kWalkBack = 256;        // records searched back for a branch target to decode from
 constexpr int kMaxInstruction = 10;   // bytes of the longest instruction
 
@@ -117,7 +118,7 @@ std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, const 
     if (hasAfter) after = Read(n + 1);
     const ItemRow row{s, n, &r, hasBefore ? &before : nullptr, hasAfter ? &after : nullptr};
     char number[16];
-    std::snprintf(number, sizeof number, "%+09d", n);
+    std::snprintf(number, sizeof number, "%+0*d", static_cast<int>(kRecordWidth), n);
     std::string line = number;
     for (const TraceItem& item : items) {
         if ((item.flags & TI_LIST_MODE) || !item.print) continue;
@@ -145,18 +146,31 @@ std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t 
     return rows;
 }
 
+constexpr const char* kStatusRecord = "     record";
+
+// The header line: the column labels over their columns, and at the right the status corner.
+void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items) {
+    WIN_SelectOutputArea(1);
+    WIN_ClearArea();
+    WIN_SetPosition(0, w->maxHeaderLines - 1);
+    const std::string labels = TRACE_ListHeader(items);
+    WIN_PutText(labels);
+    const int corner = static_cast<int>(std::char_traits<char>::length(kStatusRecord));
+    // The right edge of what the window shows.
+    const int right = w->scrollColumn + std::min<int>(w->geometry.width - w->geometry.fixedColumns, w->contentWidth);
+    WIN_SetPosition(std::max(static_cast<int>(labels.size()) + 1, right - corner), w->maxHeaderLines - 1);
+    WIN_PutText(kStatusRecord);
+}
+
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     TraceSource* s = it->second.source;
     TRACE_CurrentSource() = s;
+    DrawHeader(w, it->second.items);
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    if (!s || s->queryState(0) == -1) {
-        WIN_SetPosition(0, 0);
-        WIN_PutText("     record");
-        return 1;
-    }
+    if (!s || s->queryState(0) == -1) return 1;   // nothing to read: the header's status alone
     std::int32_t first = it->second.first, last = it->second.last;
     TRACE_DefaultRecordRange(s, &first, &last);
     TRACE_ClampRecordRange(s, &first, &last);
@@ -195,6 +209,18 @@ const CommandEntry kOptions[] = {
 
 std::vector<TraceItem> TRACE_DefaultItems() { return TRACE_ItemsOf("DEFault"); }
 
+std::string TRACE_ListHeader(const std::vector<TraceItem>& items) {
+    std::string line(kRecordWidth, ' ');
+    for (const TraceItem& item : items) {
+        if ((item.flags & TI_LIST_MODE) || !item.print) continue;
+        std::string label(item.label, strnlen(item.label, TI_LABEL_SIZE));
+        label.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
+        line += " " + label;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
 std::vector<std::string> TRACE_ListLines(const std::vector<TraceItem>& items, std::int32_t first, std::int32_t last) {
     std::vector<std::string> out;
     if (last < first) return out;
@@ -223,7 +249,7 @@ int TRACE_ListCommand(CommandValue) {
     lw.items = items.slots;
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
-    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 0, 120, Redraw, Destroyed)) g_windows[w] = lw;
+    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) g_windows[w] = lw;
     return 1;
 }
 

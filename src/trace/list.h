@@ -19,6 +19,8 @@ void TRACE_ClearRecordCaches();
 // The text of records first..last as the list shows them (blank-trimmed, one line each);
 // the instruction starts of Mix are reconstructed from the fetches.
 std::vector<std::string> TRACE_ListLines(const std::vector<TraceItem>& items, std::int32_t first, std::int32_t last);
+// The header line of a list of those items: the labels over their columns.
+std::string TRACE_ListHeader(const std::vector<TraceItem>& items);
 // The items of the default set.
 std::vector<TraceItem> TRACE_DefaultItems();
 void TRACE_ResetListsForTests();

@@ -222,11 +222,16 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     const int top = std::stoi(Line(w, 0).substr(0, 9));
     EXPECT_GE(top, -200);
     EXPECT_LE(top, -196);
+    // The header: the labels over their columns, the status at the right.
+    const std::string header = HeaderLine(w, 0);
+    EXPECT_EQ(header.substr(0, 35), "          address      cycle    d.w") << header;
+    EXPECT_EQ(header.substr(header.size() - 11), "     record");
+    EXPECT_EQ(Line(w, 0)[header.find("address") + 1], ':');   // over the column: "P:" or "D:"
     // Armed: the list has nothing to read.
     ASSERT_EQ(Run("Analyzer.Arm"), "");
     Draw(w);
-    EXPECT_EQ(Line(w, 0), "     record");
-    EXPECT_EQ(Line(w, 1), "");
+    EXPECT_EQ(Line(w, 0), "");
+    EXPECT_EQ(HeaderLine(w, 0).substr(HeaderLine(w, 0).size() - 11), "     record");
 }
 
 TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {

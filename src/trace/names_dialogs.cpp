@@ -9,6 +9,7 @@
 
 #include "trace/names.h"
 #include "win/form.h"
+#include "win/form_dialog.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -32,11 +33,6 @@ struct DialogState {
 };
 DialogState g_dlg;
 FormField g_change[kFields], g_word[kFields];
-
-int CopyText(char* buffer, const char* text) {
-    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text);
-    return static_cast<int>(std::strlen(buffer));
-}
 
 std::string Channel(const NameSelection& s) { return s.letter ? std::string(1, s.letter) + "." + s.id : ""; }
 
@@ -113,32 +109,7 @@ void WordButton(FieldRole role) {
 }
 
 int Field(const FormField* f, char* buffer, std::uint8_t* state) {
-    const char* label = static_cast<const char*>(f->text);
-    auto* byte = static_cast<std::uint8_t*>(f->variable);
-    if (f->parameter == kText) {
-        char* text = static_cast<char*>(f->variable);
-        if (!buffer) return 0;
-        if (*state != 1) {
-            *state = 3;
-            return CopyText(buffer, text);
-        }
-        std::snprintf(text, kTextSize, "%s", buffer);
-        return 0;
-    }
-    if (f->parameter == kChoice) {
-        if (!buffer) return *byte == f->value ? 1 : 0;
-        if (*state != 1) {
-            *state = 3;
-            return CopyText(buffer, label);
-        }
-        *byte = static_cast<std::uint8_t>(f->value);
-        return 0;
-    }
-    if (!buffer) return 0;
-    if (*state != 1) {
-        *state = 3;
-        return CopyText(buffer, label);
-    }
+    if (int shown = 0; WIN_DialogStandardField(f, buffer, state, &shown)) return shown;
     const FieldRole role = static_cast<FieldRole>(f->parameter);
     if (role >= kCreate) WordButton(role);
     else ChangeButton(role);
@@ -146,37 +117,14 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     return 0;
 }
 
-std::int16_t I16(int v) { return static_cast<std::int16_t>(v); }
 FormField Text(int column, int line, int width, char* text) {
-    return FormField{2, I16(column + width - 1), I16(line), I16(column), I16(line), 16, Field, kText, kTextSize, "",
-                     nullptr, text, nullptr};
+    return WIN_DialogText(column, line, width, text, kTextSize, Field, kText);
 }
 FormField Choice(int column, int line, const char* label, std::uint8_t* byte, std::uint32_t value) {
-    return FormField{2, -1, -1, I16(column), I16(line), 13, Field, kChoice, value, label, nullptr, byte, nullptr};
+    return WIN_DialogChoice(column, line, label, byte, value, Field, kChoice);
 }
 FormField Button(int column, int line, const char* label, FieldRole role) {
-    return FormField{2, -1, -1, I16(column), I16(line), 14, Field, role, 0, label, nullptr, nullptr, nullptr};
-}
-FormField Frame(int column, int line, int width, int height, const char* label) {
-    return FormField{2, I16(column + width - 1), I16(line + height - 1), I16(column), I16(line), 4, nullptr, 0, 0, label,
-                     nullptr, nullptr, nullptr};
-}
-
-WindowRecord* OpenForm(const FormField* form, const char* title, std::uint32_t id) {
-    for (int i = WIN_WindowCount() - 1; i >= 0; --i)
-        if (WindowRecord* o = WIN_WindowAt(i); o && o->windowId == id) WIN_DestroyWindow(o);
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM, 0, 0, 0, 0, 0);
-    if (!w) return nullptr;
-    w->windowId = id;
-    w->form = const_cast<FormField*>(form);
-    WIN_InstallFormProcedures(w);
-    const WinFormSize size = WIN_MeasureFormArray(form, false);
-    w->contentWidth = size.width;
-    w->contentHeight = size.height;
-    w->title = title;
-    w->changeFlags |= WIN_CH_TITLE;
-    WIN_ShowNewWindow();
-    return w;
+    return WIN_DialogButton(column, line, label, Field, role);
 }
 
 const char* const kConfigurationCodes[] = {"", " T", " S", " NT", " FT", " RT"};
@@ -220,12 +168,12 @@ void NAME_OpenChangeDialog() {
     TakeSelection();
     const char letter = NAME_Selected().letter;
     int n = 0;
-    g_change[n++] = Frame(0, 0, 44, 2, g_dlg.channel);
+    g_change[n++] = WIN_DialogFrame(0, 0, 44, 2, g_dlg.channel);
     g_change[n++] = Text(1, 1, 20, g_dlg.name);
-    g_change[n++] = Frame(0, 2, 44, 2, "polarity");
+    g_change[n++] = WIN_DialogFrame(0, 2, 44, 2, "polarity");
     g_change[n++] = Choice(1, 3, "[:pulsehigh]+", &g_dlg.polarity, 0);
     g_change[n++] = Choice(11, 3, "[:pulselow]-", &g_dlg.polarity, 1);
-    g_change[n++] = Frame(0, 4, 44, 2, "configuration");
+    g_change[n++] = WIN_DialogFrame(0, 4, 44, 2, "configuration");
     // The configurations the line's class has: every class the transient ones, the integrator's
     // lines the falling and rising ones, extension lines Sync.
     int column = 1;
@@ -237,7 +185,7 @@ void NAME_OpenChangeDialog() {
     if (letter == 'i') offer("FallingTransient", NAME_FALLING), offer("RisingTransient", NAME_RISING);
     offer("NoTransient", NAME_NOTRANSIENT);
     if (letter == 'x') offer("Sync", NAME_SYNC);
-    g_change[n++] = Frame(0, 6, 44, 2, "color");
+    g_change[n++] = WIN_DialogFrame(0, 6, 44, 2, "color");
     g_change[n++] = Choice(1, 7, "[:colorblack]Normal", &g_dlg.colour, NAME_NORMAL);
     g_change[n++] = Choice(11, 7, "[:colorred]Red", &g_dlg.colour, NAME_RED);
     g_change[n++] = Choice(21, 7, "[:coloryellow]Mark", &g_dlg.colour, NAME_MARK);
@@ -247,7 +195,7 @@ void NAME_OpenChangeDialog() {
     g_change[n++] = Button(21, 9, "Clear", kClear);
     g_change[n++] = Button(29, 9, "Cancel", kCancel);
     g_change[n] = FormField{};
-    OpenForm(g_change, "Change Name", kChangeDialogId);
+    WIN_OpenDialogForm(g_change, "Change Name", kChangeDialogId);
 }
 
 void NAME_OpenWordDialog(bool group, const std::string& name) {
@@ -261,15 +209,15 @@ void NAME_OpenWordDialog(bool group, const std::string& name) {
     }
     std::snprintf(g_dlg.available, sizeof g_dlg.available, "%s", available.c_str());
     int n = 0;
-    g_word[n++] = Frame(0, 0, 44, 2, "name");
+    g_word[n++] = WIN_DialogFrame(0, 0, 44, 2, "name");
     g_word[n++] = Text(1, 1, 20, g_dlg.wordName);
-    g_word[n++] = Frame(0, 2, 44, 2, "available");
-    g_word[n++] = Frame(1, 3, 42, 1, g_dlg.available);
-    g_word[n++] = Frame(0, 4, 44, 2, "selected");
+    g_word[n++] = WIN_DialogFrame(0, 2, 44, 2, "available");
+    g_word[n++] = WIN_DialogFrame(1, 3, 42, 1, g_dlg.available);
+    g_word[n++] = WIN_DialogFrame(0, 4, 44, 2, "selected");
     g_word[n++] = Text(1, 5, 40, g_dlg.members);
     g_word[n++] = Button(1, 7, "Create", kCreate);
     g_word[n++] = Button(11, 7, "Delete", kDelete);
     g_word[n++] = Button(21, 7, "Cancel", kWordCancel);
     g_word[n] = FormField{};
-    OpenForm(g_word, group ? "NAME.Group" : "NAME.Word", kWordDialogId);
+    WIN_OpenDialogForm(g_word, group ? "NAME.Group" : "NAME.Word", kWordDialogId);
 }

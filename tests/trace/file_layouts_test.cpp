@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../fuzz_support.h"
+#include "file_fixture.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/reset.h"
@@ -49,15 +50,8 @@ void Trailer(Bytes& out) {
     out.insert(out.end(), magic.begin(), magic.end());
 }
 
-class FileLayouts : public ::testing::Test {
+class FileLayouts : public FileSourceTest {
 protected:
-    void SetUp() override { HOST_ResetAll(); }
-    void TearDown() override { HOST_ResetAll(); }
-    static TraceRecord Read(std::int32_t n) {
-        TraceRecord r;
-        ANA_FileSource()->readRecord(n, &r);
-        return r;
-    }
     // Loads the bytes; the key it raised, "" when none.
     static std::string Load(const Bytes& bytes) {
         static Bytes s_bytes;

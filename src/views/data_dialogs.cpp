@@ -71,7 +71,7 @@ int FindField(const FormField* f, char* buffer, std::uint8_t* state) {
     const char* label = static_cast<const char*>(f->text);
     if (!buffer) return f->parameter == kFindDirection ? (g_dlg.up == f->value ? 1 : 0) : 0;
     if (*state != 1) {
-        *state = 3;
+        *state = 0;   // editable: the plain state greys a GUI control
         if (f->parameter == kFindPattern) return CopyText(buffer, DATA_FindPatternText().c_str());
         if (f->parameter == kFindRange) return CopyText(buffer, DATA_FindRangeText().c_str());
         return CopyText(buffer, label);

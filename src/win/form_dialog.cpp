@@ -47,7 +47,8 @@ bool WIN_DialogStandardField(const FormField* f, char* buffer, std::uint8_t* sta
         return true;
     }
     if (*state != 1) {
-        *state = 3;
+        // Texts and buttons are editable: the plain state would grey their GUI controls.
+        *state = f->kind == kFlag || f->kind == kChoice ? 3 : 0;
         const char* shown = f->kind == kText ? static_cast<const char*>(f->variable) : static_cast<const char*>(f->text);
         std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", shown ? shown : "");
         *result = static_cast<int>(std::strlen(buffer));

@@ -14,6 +14,7 @@
 #include "trace/analyzer.h"
 #include "trace/names.h"
 #include "trace/source.h"
+#include "trace/timing/timing.h"
 #include "views/disasm.h"
 #include "views/list.h"
 #include "win/output.h"
@@ -462,6 +463,7 @@ WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int head
 
 void TRACE_MarkListsForUpdate() {
     for (auto& [w, lw] : g_windows) const_cast<WindowRecord*>(w)->changeFlags |= WIN_CH_REDRAW;
+    TRACE_MarkTimingForUpdate();
 }
 
 void TRACE_ClearRecordCaches() {}

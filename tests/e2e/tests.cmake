@@ -165,7 +165,8 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/loader_programs.cmake)
 # The trace tests record the run-control programs on the simulator.
 if(TARGET test_trace AND TARGET e2eprog)
-  add_dependencies(test_trace e2eprog)
+  # The Timing tests record the timer model's pin under the models' program.
+  add_dependencies(test_trace e2eprog e2eprog_models simmodel_timer)
   target_compile_definitions(test_trace PRIVATE ZQ7_E2E_PROGRAMS="${PROJECT_BINARY_DIR}/e2eprog")
 endif()
 # The driver library that a link option DLL names.

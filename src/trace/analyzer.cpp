@@ -315,6 +315,7 @@ CommandEntry kAnalyzerTable[] = {
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, ANA_KEY("cov")},
     {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, ANA_KEY("ref")},
     {S, "T", "TIMING", " Timing  ", 0, TRACE_TimingCommand, ANA_KEY("t")},
+    {CMD_GROUP, "C", "CHART", "  Chart  ", 0, TRACE_ChartCommand, ANA_KEY("c")},
     {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, ANA_KEY("v")},
     {S, "G", "GET", "   Get   ", 1, TRACE_GetCommand, ANA_KEY("g")},
     {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, ANA_KEY("goto")},

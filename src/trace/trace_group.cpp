@@ -83,6 +83,7 @@ CommandEntry kTraceTable[] = {
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", TO("COV"), Dispatch, "emu:t.cov"},
     {S, "REF", nullptr, "   REF   ", TO("REF"), Dispatch, "emu:t.ref"},
     {S, "T", "TIMING", " Timing  ", TO("T"), Dispatch, "emu:t.t"},
+    {CMD_GROUP, "C", "CHART", "  Chart  ", TO("C"), Dispatch, "emu:t.c"},
     {S, "V", "VIEW", "  View   ", TO("V"), Dispatch, "emu:t.v"},
     {S, "GOTO", nullptr, "  GOTO   ", TO("GOTO"), Dispatch, "emu:t.goto"},
     {S, "F", "FIND", "  Find   ", TO("F"), Dispatch, "emu:t.f"},

@@ -11,6 +11,7 @@
 #include "trace/analyzer.h"
 #include "trace/timing/timing.h"
 #include "trace_fixture.h"
+#include "win/plot.h"
 
 namespace {
 
@@ -49,6 +50,43 @@ TEST_F(TimingOnSim, TimingAloneShowsTheDefaultLinesInTimeScale) {
     EXPECT_EQ(v->lines[0].name, "Address");
     EXPECT_EQ(v->lines[1].name, "Data");
     EXPECT_EQ(v->scale, TS_TIME);
+}
+
+TEST_F(TimingOnSim, ChartModesTakeTheirOwnOptionsAndScales) {
+    struct Case {
+        const char* command;
+        const char* error;
+        int kind, style, exponent;
+    } cases[] = {
+        {"Analyzer.Chart.Draw /Steps", "", CHART_DRAW, 0xA, 24},
+        {"Trace.Chart.Draw Data 1.us 3.", "", CHART_DRAW, 2, 2},
+        {"Analyzer.Chart.Draw Data 1.us 1.0e20 /Points", "", CHART_DRAW, 0, 56},
+        {"Analyzer.Chart.DURation /ATOA", "", CHART_DURATION, 2, 8},
+        {"Analyzer.Chart.Rate /ATOA", "##cbf_lockcomm", 0, 0, 0},
+        {"Analyzer.Chart.Rate /Steps", "##cbf_lockcomm", 0, 0, 0},
+        {"Analyzer.Chart.DIStance /CTS /Track", "", CHART_DISTANCE, 2, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const int before = WIN_WindowCount();
+        ASSERT_EQ(Run(c.command), c.error);
+        if (*c.error) {
+            EXPECT_EQ(WIN_WindowCount(), before);
+            continue;
+        }
+        const TimingView* v = TRACE_TimingViewOf(WIN_WindowAt(0));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->chartKind, c.kind);
+        EXPECT_EQ(v->drawStyle, c.style);
+        EXPECT_EQ(v->valueExponent, c.exponent);
+    }
+    // A time per column makes the first view that long per pixel column, records or not.
+    WindowRecord* w = Open("Analyzer.Chart.Rate 1ms", 20);
+    ASSERT_NE(w, nullptr);
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    constexpr std::int64_t kMs = 12800000;
+    EXPECT_GE(v.timePerPixel, kMs);
+    EXPECT_LT(static_cast<std::int64_t>(WIN_ZoomScale(v.zoom - 1, 1)), kMs);
 }
 
 #ifdef ZQ7_E2E_PROGRAMS

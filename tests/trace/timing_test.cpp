@@ -2,6 +2,7 @@
 // text, zoom, the paint state across scrolls and the header.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct PortRecord {
     std::int64_t time;
     std::uint8_t ports = 0;
     std::uint32_t address = 0;
+    std::uint16_t data = 0;
+    std::uint8_t marks = 0;
 };
 
 class PortSource {
@@ -50,6 +53,11 @@ private:
         out->time = static_cast<std::uint64_t>(r.time);
         out->raw[0] = r.ports;
         out->address = AddressValue{r.address, TRACE_ACCESS_D};
+        out->width = 2;
+        out->laneMask = 3;
+        out->data[0] = static_cast<std::uint8_t>(r.data >> 8);
+        out->data[1] = static_cast<std::uint8_t>(r.data);
+        out->status[TRACE_FLAG_BYTE] = r.marks;
     }
     static int Query(int) {
         TRACE_DecodeMask() |= Current()->stateBits;
@@ -94,14 +102,14 @@ protected:
         WIN_ResetWindowRecords();
     }
     // A window over the source at 16 time units per pixel from the first record's time.
-    WindowRecord* Open(PortSource& src, std::vector<TimingLine> lines) {
+    WindowRecord* Open(PortSource& src, std::vector<TimingLine> lines, const ChartRequest& chart = {}) {
         WIN_NextWindowPos().width = 17 + kColumns + 2;
         WIN_NextWindowPos().height = 12;
-        WindowRecord* w = TRACE_CreateTimingWindow(src.source(), 1, *src.source()->lastRecord, std::move(lines), 0, TS_TIME, kTpp);
+        WindowRecord* w =
+            TRACE_CreateTimingWindow(src.source(), 1, *src.source()->lastRecord, std::move(lines), 0, TS_TIME, kTpp, chart);
         if (!w) return nullptr;
         TimingView& v = *TRACE_TimingViewOf(w);
         v.bodyColumnsOverride = kColumns;
-        v.requestedEnd = v.requestedStart + kColumns * TRACE_CellPixels(w) * kTpp;
         return w;
     }
     static int Paint(WindowRecord* w) {
@@ -320,6 +328,122 @@ TEST_F(TimingWindows, AnEmptyRecordingPaintsNothingAndZoomsWhenRecordsCome) {
     EXPECT_EQ(Paint(w), 2);
     EXPECT_EQ(v.pendingZoom, 2);
     EXPECT_EQ(Planes(w, 0, 0), "");
+}
+
+TimingLine DataLine() {
+    TimingLine l;
+    l.kind = TL_DATA;
+    l.bytes = 2;
+    l.name = "Data";
+    return l;
+}
+
+// The pixel rows set in column x of a value chart, from the top.
+std::vector<int> Column(WindowRecord* w, int x) {
+    std::vector<int> rows;
+    const int height = (w->bufferLines - w->maxHeaderLines) * WIN_RowsPerCell(w);
+    for (int y = 0; y < height; ++y)
+        if (WIN_PixelSet(w, x, y, 0)) rows.push_back(y);
+    return rows;
+}
+
+TEST(ChartValueAxis, TheExponentIsTheFirstPowerOfTwoNotBelowTheRequest) {
+    struct Case {
+        double request;
+        int exponent;
+    } cases[] = {{3, 2}, {4, 2}, {1, 0}, {0.3, -1}, {1e-30, -56}, {std::ldexp(1.5, 55), 56}, {1e300, 56}};
+    for (const Case& c : cases) EXPECT_EQ(TRACE_ValueExponent(c.request), c.exponent) << c.request;
+}
+
+TEST_F(TimingWindows, DrawPlotsSignedValuesAroundTheZeroRowAndStepsBetweenThem) {
+    const std::int64_t t0 = 1600;
+    PortSource src({{t0, 0, 0, 0x0000}, {t0 + 20 * kTpp, 0, 0, 0xFFFF}, {t0 + 40 * kTpp, 0, 0, 0x0004}, {t0 + 60 * kTpp, 0, 0, 0x0004}});
+    ChartRequest c;
+    c.kind = CHART_DRAW;
+    c.drawStyle = 0xA;   // Steps
+    c.format = 2;        // signed decimal
+    c.scaleGiven = true;
+    c.valueScale = 1;
+    c.valueBase = -10;   // the zero row 10 rows above the bottom
+    WindowRecord* w = Open(src, {DataLine()}, c);
+    ASSERT_EQ(Paint(w), 2);
+    const int height = (w->bufferLines - w->maxHeaderLines) * WIN_RowsPerCell(w);
+    const int zero = height - 1 - 10;
+    // At 0 until pixel 20, a step down to -1 (one row below the zero row), up to 4 at pixel 40.
+    EXPECT_EQ(Column(w, 10), std::vector<int>{zero});
+    EXPECT_EQ(Column(w, 20), (std::vector<int>{zero, zero + 1}));
+    EXPECT_EQ(Column(w, 30), std::vector<int>{zero + 1});
+    EXPECT_EQ(Column(w, 40), (std::vector<int>{zero - 4, zero - 3, zero - 2, zero - 1, zero, zero + 1}));
+    EXPECT_EQ(Column(w, 50), std::vector<int>{zero - 4});
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    EXPECT_EQ(v.valueMinimum, -1);
+    EXPECT_EQ(v.valueMaximum, 4);
+    // Unsigned, the same word is the top of the 16-bit range, far above the body.
+    c.format = 5;
+    WindowRecord* u = Open(src, {DataLine()}, c);
+    ASSERT_EQ(Paint(u), 2);
+    EXPECT_EQ(TRACE_TimingViewOf(u)->valueMaximum, 0xFFFF);
+    EXPECT_TRUE(Column(u, 30).empty());
+}
+
+TEST_F(TimingWindows, RateBarsCountRecordsPerSecondAndSkipBlocksWithoutTime) {
+    // Blocks of 10 pixels, each timed to the first record after it: 5 records over 10 pixels,
+    // then 4 records at pixel 10 and the next one at pixel 40.
+    std::vector<PortRecord> records;
+    for (int i = 0; i < 5; ++i) records.push_back({1600 + i * 2 * kTpp});
+    for (int i = 0; i < 4; ++i) records.push_back({1600 + 10 * kTpp});
+    records.push_back({1600 + 40 * kTpp});
+    PortSource src(records);
+    ChartRequest c;
+    c.kind = CHART_RATE;
+    WindowRecord* w = Open(src, {}, c);
+    ASSERT_EQ(Paint(w), 2);
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    EXPECT_DOUBLE_EQ(v.valueMaximum, 5 * 12800000000.0 / (10 * kTpp));
+    EXPECT_DOUBLE_EQ(v.valueMinimum, 4 * 12800000000.0 / (30 * kTpp));
+    EXPECT_FALSE(Column(w, 1).empty());    // a bar's side
+    EXPECT_TRUE(Column(w, 40).empty());    // the last record starts no timed block
+    // In record scale records of one time make blocks without time: nothing is drawn.
+    PortSource same({{1600}, {1600}, {1600}, {1600}});
+    WIN_NextWindowPos().width = 17 + kColumns + 2;
+    WIN_NextWindowPos().height = 12;
+    WindowRecord* r = TRACE_CreateTimingWindow(same.source(), 1, 4, {}, 0, TS_RECORDS, 0, c);
+    ASSERT_EQ(Paint(r), 2);
+    EXPECT_GT(TRACE_TimingViewOf(r)->valueMinimum, TRACE_TimingViewOf(r)->valueMaximum);
+    for (int x = 0; x < kColumns * 8; ++x) ASSERT_TRUE(Column(r, x).empty()) << x;
+}
+
+TEST_F(TimingWindows, DurationMeasuresFromMarkAToMarkBAndNeverFromTimeZero) {
+    PortSource src({{0, 0, 0, 0, TRACE_MARK_A},
+                    {8 * kTpp, 0, 0, 0, TRACE_MARK_B},
+                    {30 * kTpp, 0, 0, 0, TRACE_MARK_A},
+                    {33 * kTpp, 0, 0, 0, TRACE_MARK_B},
+                    {60 * kTpp, 0, 0, 0, 0}});
+    ChartRequest c;
+    c.kind = CHART_DURATION;
+    c.interval = 1;   // ATOB
+    WindowRecord* w = Open(src, {}, c);
+    ASSERT_EQ(Paint(w), 2);
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    // Only the interval opened at a nonzero time closes: 3 pixels of 16 units, in units of 256.
+    EXPECT_DOUBLE_EQ(v.valueMinimum, 3.0 * kTpp / 256);
+    EXPECT_DOUBLE_EQ(v.valueMaximum, 3.0 * kTpp / 256);
+}
+
+TEST_F(TimingWindows, ValueZoomFullBeforeAnyPaintIsScaleOneAtZero) {
+    PortSource src({{1600}, {3200}});
+    ChartRequest c;
+    c.kind = CHART_DRAW;
+    WindowRecord* w = Open(src, {AddressLine()}, c);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    EXPECT_EQ(v.valueExponent, 24);   // 32-bit values: 2^24 per row at first
+    TRACE_ZoomValueFull(w);
+    EXPECT_EQ(v.valueExponent, 0);
+    EXPECT_EQ(v.valueScale, 1);
+    EXPECT_EQ(v.valueBase, 0);
+    v.valueExponent = -56;
+    TRACE_ZoomValueIn(w);
+    EXPECT_EQ(v.valueExponent, -56);
 }
 
 }  // namespace

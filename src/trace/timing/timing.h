@@ -54,6 +54,7 @@ struct TimingView {
     bool recompute = true;
     int pendingZoom = 2;   // 0 none, 1 the requested range, 2 the whole recording
     std::int64_t requestedStart = 0, requestedEnd = 0;
+    std::int64_t requestedScale = 0;   // a time per pixel column given at creation; 0 none
     int completion = 0;    // 0 nothing painted, 255 partly, 1 complete
     std::array<std::uint8_t, TIMING_MAX_COLUMNS> done{};
     std::array<std::uint8_t, TIMING_MAX_COLUMNS> columnGrid{};
@@ -71,6 +72,28 @@ struct TimingView {
     int selectedLine = -1;
     std::uint32_t bodyAttribute = 0;
     int bodyColumnsOverride = 0;   // tests: a body narrower than the window
+    // Value charts: what is drawn (0 the waveforms), how, and the value axis.
+    int chartKind = 0;
+    int drawStyle = 0;
+    int valueBits = 0, valueExponent = 0;
+    bool valueSigned = false, valueDecimal = false, valueLog = false;
+    double valueBase = 0, valueScale = 1;
+    double valueMinimum = 1e300, valueMaximum = -1e300;   // met while painting; minimum > maximum: none
+    int startMask = 0, endMask = 0;   // the record classes that open and close an interval
+};
+
+// Chart kinds of a value chart.
+enum : int { CHART_TIMING = 0, CHART_DRAW = 1, CHART_RATE = 4, CHART_DISTANCE = 5, CHART_DURATION = 6 };
+
+// What a window shows besides its lines: the chart kind and its value axis request.
+struct ChartRequest {
+    int kind = CHART_TIMING;
+    int drawStyle = 0;
+    int format = 0;            // low byte 2 signed decimal, 5 decimal
+    bool log = false;
+    bool scaleGiven = false;   // a value per pixel row was asked for
+    double valueScale = 0, valueBase = 0;
+    int interval = -1;         // -1 none, 0 ATOA, 1 ATOB, 2 BTOA, 3 BTOB
 };
 
 // ---- Axis ----------------------------------------------------------------------------------
@@ -107,7 +130,23 @@ int TRACE_RedrawTimingWindow(WindowRecord* w);
 // Moves the view by whole cells (positive: later), keeping the painted columns that stay.
 void TRACE_ScrollTimingWindow(WindowRecord* w, int cells);
 WindowRecord* TRACE_CreateTimingWindow(TraceSource* source, std::int32_t first, std::int32_t last,
-                                       std::vector<TimingLine> lines, int tracking, int scale, std::int64_t timePerPixel);
+                                       std::vector<TimingLine> lines, int tracking, int scale, std::int64_t timePerPixel,
+                                       const ChartRequest& chart = {});
+
+// ---- Value charts --------------------------------------------------------------------------
+// The painter of a value chart's kind; returns the columns finished from the start column.
+int TRACE_PaintChart(WindowRecord* w, int endColumn, int startColumn);
+// The value axis: the exponent whose power of two is the first not below the request (-56..56).
+int TRACE_ValueExponent(double request);
+// The labels of the value scale in the fixed columns, bottom line first.
+void TRACE_PaintValueScale(WindowRecord* w);
+void TRACE_UpdateValueScrollBar(WindowRecord* w);
+void TRACE_ZoomValueIn(WindowRecord* w);
+void TRACE_ZoomValueOut(WindowRecord* w);
+void TRACE_ZoomValueFull(WindowRecord* w);
+int TRACE_ChartCommand(CommandValue);
+// The value axis a new chart window starts with.
+void TRACE_SetUpValueAxis(WindowRecord* w, TimingView& v, const ChartRequest& chart);
 
 // New data or settings of the sources: every Timing window is drawn again.
 void TRACE_MarkTimingForUpdate();

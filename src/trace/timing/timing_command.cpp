@@ -2,6 +2,7 @@
 // the record range and time per pixel column, and the options Timing shares with the charts.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -9,6 +10,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/services.h"
+#include "core/softfloat.h"
 #include "trace/analyzer.h"
 #include "trace/names.h"
 #include "trace/timing/timing.h"
@@ -123,6 +125,12 @@ const CommandEntry kItemTable[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+double ToDouble(const SoftFloat& f) {
+    char buf[96] = {};
+    FLOAT_FormatDefault(buf, f);
+    return std::strtod(buf, nullptr);
+}
+
 TimingLine FieldLine(TimingLineKind kind) {
     TimingLine l;
     l.kind = kind;
@@ -177,6 +185,7 @@ bool TryWord(std::vector<TimingLine>* out) {
 }  // namespace
 
 TimingOptions& TRACE_TimingOptions() { return g_opt; }
+TimingLine TRACE_AddressLine() { return FieldLine(TL_ADDRESS); }
 CommandEntry* TRACE_TimingOptionTable() { return kOptionTable; }
 
 void TRACE_LockTimingOptions(const std::vector<const char*>& unlocked) {
@@ -197,6 +206,7 @@ void TRACE_ResetTimingOptions() {
 
 TimingArgs TRACE_ReadTimingArgs(bool withItems) {
     TimingArgs a;
+    bool scaleSeen = false, rangeSeen = false;
     for (;;) {
         CBF_SkipBlanks();
         if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
@@ -212,10 +222,19 @@ TimingArgs TRACE_ReadTimingArgs(bool withItems) {
         }
         if (a.lines.size() > kMaxLines) CBF_RaiseError("##cbf_nomorearg");
         if (a.lines.size() != before) continue;
-        CBF_ReadArgument(PAR_BIT_RANGE | PAR_BIT_TIME | PAR_BIT_FLOAT | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS);
+        CBF_ReadArgument(PAR_BIT_RANGE | PAR_BIT_TIME | PAR_BIT_FLOAT | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS | CBF_ARG_EMPTY);
         const ExprValue& v = CBF_Result();
-        if (v.type == PAR_BIT_TIME) a.scale = std::max<std::int64_t>(0, v.value.t.time);
-        else if (v.type == PAR_BIT_RANGE || (v.type & PAR_BITS_INTCLASS)) TRACE_ParseRecordRange(0, &a.first, &a.last);
+        if (v.type == PAR_BIT_TIME) {
+            a.scale = std::max<std::int64_t>(0, v.value.t.time);
+            scaleSeen = true;
+        } else if (scaleSeen && v.type == PAR_BIT_FLOAT) {
+            a.values.push_back(ToDouble(v.value.f));
+        } else if (scaleSeen && (v.type & PAR_BITS_INTCLASS)) {
+            a.values.push_back(static_cast<double>(v.value.i));
+        } else if (!rangeSeen && (v.type == PAR_BIT_RANGE || (v.type & PAR_BITS_INTCLASS))) {
+            TRACE_ParseRecordRange(0, &a.first, &a.last);
+            rangeSeen = true;
+        }
     }
     return a;
 }

@@ -27,7 +27,9 @@ struct TimingArgs {
     std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
     std::vector<TimingLine> lines;
     std::int64_t scale = 0;   // time per pixel column; 0 none
+    std::vector<double> values;   // the numbers after the scale: value per pixel row, bottom value
 };
+TimingLine TRACE_AddressLine();
 
 TimingOptions& TRACE_TimingOptions();
 CommandEntry* TRACE_TimingOptionTable();

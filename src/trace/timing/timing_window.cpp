@@ -34,6 +34,11 @@ int BodyRows(const WindowRecord* w) { return std::max(0, w->bufferLines - w->max
 
 // The lines with a row in the body: first..last, none when last < first.
 void VisibleLines(const WindowRecord* w, const TimingView& v, int* first, int* last) {
+    if (v.chartKind != CHART_TIMING) {
+        *first = 0;
+        *last = BodyRows(w) - 1;
+        return;
+    }
     *first = w->scrollLine;
     *last = std::min<int>(static_cast<int>(v.lines.size()), w->scrollLine + BodyRows(w)) - 1;
 }
@@ -83,32 +88,36 @@ std::int64_t RulerZero(const TimingView& v) {
     }
 }
 
-void ClearCell(std::uint8_t* c, std::uint8_t grid) {
-    std::memset(c, 0, TIMING_CELL);
-    c[TIMING_CELL - 1] = grid;
+// A cleared cell keeps its column's ruler tick: the last byte of a waveform cell.
+void ClearCell(std::uint8_t* c, int size, std::uint8_t grid) {
+    std::memset(c, 0, static_cast<std::size_t>(size));
+    if (size == TIMING_CELL) c[TIMING_CELL - 1] = grid;
 }
 
 void ClearColumns(WindowRecord* w, TimingView& v, int from, int to) {
     for (int row = 0; row < BodyRows(w); ++row)
         for (int c = from; c < to; ++c)
-            if (std::uint8_t* cell = TRACE_TimingCell(w, row + w->scrollLine, c)) ClearCell(cell, v.columnGrid[static_cast<std::size_t>(c)]);
+            if (std::uint8_t* cell = TRACE_TimingCell(w, row + w->scrollLine, c))
+                    ClearCell(cell, w->graphicCellSize, v.columnGrid[static_cast<std::size_t>(c)]);
     for (int c = from; c < to; ++c) v.done[static_cast<std::size_t>(c)] = 0;
 }
 
 void ResetPaint(WindowRecord* w, TimingView& v) {
     ClearColumns(w, v, 0, TRACE_BodyColumns(w));
     v.completion = 0;
+    v.valueMinimum = 1e300;
+    v.valueMaximum = -1e300;
 }
 
 // Shifts the painted body d cells to the left (right for negative d); the vacated columns are
 // to be painted again.
 void ShiftBody(WindowRecord* w, TimingView& v, int d) {
-    const int columns = TRACE_BodyColumns(w);
+    const int columns = TRACE_BodyColumns(w), size = w->graphicCellSize;
     for (int row = 0; row < BodyRows(w); ++row) {
         std::uint8_t* base = TRACE_TimingCell(w, row + w->scrollLine, 0);
         if (!base) continue;
-        if (d > 0) std::memmove(base, base + d * TIMING_CELL, static_cast<std::size_t>(columns - d) * TIMING_CELL);
-        else std::memmove(base - d * TIMING_CELL, base, static_cast<std::size_t>(columns + d) * TIMING_CELL);
+        if (d > 0) std::memmove(base, base + d * size, static_cast<std::size_t>((columns - d) * size));
+        else std::memmove(base - d * size, base, static_cast<std::size_t>((columns + d) * size));
     }
     if (d > 0) std::memmove(v.done.data(), v.done.data() + d, static_cast<std::size_t>(columns - d));
     else std::memmove(v.done.data() - d, v.done.data(), static_cast<std::size_t>(columns + d));
@@ -209,7 +218,10 @@ void PaintStatus(WindowRecord* w, const TimingView& v, const std::string& tag, s
     }
     if (w->bufferLines > kTitleRow) {
         FillRow(w, kTitleRow, 0, w->bufferColumns, kTitleFill);
-        const std::string title = "line";
+        const std::string title = v.chartKind == CHART_RATE ? " events/s"
+                                  : v.chartKind == CHART_DISTANCE || v.chartKind == CHART_DURATION ? "     time"
+                                  : v.chartKind == CHART_DRAW && !v.lines.empty() ? v.lines[0].name
+                                                                                  : "line";
         PutAt(w, x - 1 - static_cast<int>(title.size()), kTitleRow, title, kStatus);
     }
 }
@@ -260,6 +272,8 @@ void ApplyPendingZoom(WindowRecord* w, TimingView& v) {
         if (v.scale == TS_RECORDS) TRACE_ZoomToRange(v, 0, (static_cast<std::int64_t>(*s->lastRecord) - *s->firstRecord) * kRecordUnits, static_cast<int>(pixels));
         else TRACE_ZoomToRange(v, static_cast<std::int64_t>(*s->firstTime), static_cast<std::int64_t>(*s->lastTime), static_cast<int>(pixels));
     } else {
+        // A time per column given spans the body as it is shown now.
+        if (v.requestedScale > 0) v.requestedEnd = v.requestedStart + pixels * v.requestedScale;
         TRACE_ZoomToRange(v, v.requestedStart, v.requestedEnd, static_cast<int>(pixels));
     }
     v.lastBase = AxisBase(v);
@@ -303,9 +317,10 @@ int TRACE_BodyColumns(const WindowRecord* w) {
 std::uint8_t* TRACE_TimingCell(WindowRecord* w, int line, int column) {
     const int row = line - w->scrollLine;
     if (row < 0 || row >= BodyRows(w) || column < 0 || column >= TRACE_BodyColumns(w)) return nullptr;
+    const auto size = static_cast<std::size_t>(w->graphicCellSize);
     const std::size_t at = (static_cast<std::size_t>(row) * static_cast<std::size_t>(w->bufferColumns) +
-                            static_cast<std::size_t>(column)) * TIMING_CELL;
-    return at + TIMING_CELL <= w->graphicBuffer.size() ? &w->graphicBuffer[at] : nullptr;
+                            static_cast<std::size_t>(column)) * size;
+    return size && at + size <= w->graphicBuffer.size() ? &w->graphicBuffer[at] : nullptr;
 }
 
 int TRACE_CheckTimingWindow(WindowRecord* w) {
@@ -343,12 +358,17 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     ApplyPendingZoom(w, v);
     full = full || pendingBefore != v.pendingZoom;
     v.rulerZero = RulerZero(v);
-    w->contentHeight = static_cast<std::int32_t>(v.lines.size());
+    w->contentHeight = v.chartKind == CHART_TIMING ? static_cast<std::int32_t>(v.lines.size()) : BodyRows(w);
     w->contentWidth = TRACE_BodyColumns(w);
     WIN_SetCurrentWindow(w);
-    WIN_SetVScrollRange(static_cast<std::int32_t>(v.lines.size()), w->scrollLine, BodyRows(w));
+    if (v.chartKind == CHART_TIMING) WIN_SetVScrollRange(static_cast<std::int32_t>(v.lines.size()), w->scrollLine, BodyRows(w));
     PaintRuler(w, v);
-    PaintNames(w, v);
+    if (v.chartKind == CHART_TIMING) {
+        PaintNames(w, v);
+    } else {
+        TRACE_UpdateValueScrollBar(w);
+        TRACE_PaintValueScale(w);
+    }
     const std::uint32_t decode = TRACE_DecodeMask();
     if (decode & kDecodeTracking) {
         PaintStatus(w, v, (decode & kDecodeNoAccess) ? "  NOACCESS  " : "  TRACKING  ", kTag);
@@ -360,7 +380,9 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     int start = 0, end = 0, first = 0, last = -1;
     VisibleLines(w, v, &first, &last);
     if (NextSpan(v, columns, &start, &end)) {
-        const int finished = last >= first ? TRACE_PaintTimingLines(w, end, last, start, first) : end - start;
+        const int finished = v.chartKind != CHART_TIMING ? TRACE_PaintChart(w, end, start)
+                             : last >= first                ? TRACE_PaintTimingLines(w, end, last, start, first)
+                                                            : end - start;
         for (int c = start; c < std::min(end, start + finished); ++c) v.done[static_cast<std::size_t>(c)] = 1;
     }
     v.completion = NextSpan(v, columns, &start, &end) ? 255 : 1;
@@ -388,17 +410,21 @@ int Redraw(WindowRecord* w) { return TRACE_RedrawTimingWindow(w) < 0 ? 0 : 1; }
 }  // namespace
 
 WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::int32_t last, std::vector<TimingLine> lines,
-                                       int tracking, int scale, std::int64_t timePerPixel) {
-    constexpr std::uint32_t kFlags = WIN_CF_GRAPHIC12 | WIN_CF_REUSE | WIN_CF_SCROLLBAR_OPT1;
-    constexpr int kFixed = 17, kHeader = 4;
+                                       int tracking, int scale, std::int64_t timePerPixel, const ChartRequest& chart) {
+    constexpr std::uint32_t kTimingFlags = WIN_CF_GRAPHIC12 | WIN_CF_REUSE | WIN_CF_SCROLLBAR_OPT1;
+    constexpr std::uint32_t kChartFlags = WIN_CF_GRAPHIC28 | WIN_CF_REUSE | WIN_CF_SCROLLBAR_OPT1 | WIN_CF_SCROLLBAR_OPT2;
+    constexpr int kHeader = 4;
+    const bool value = chart.kind != CHART_TIMING;
+    const int fixed = value ? 16 : 17;
     TRACE_DecodeMask() = 15;
-    WindowRecord* w = WIN_CreateWindow(kFlags, kFixed, kHeader, kFixed, 2, 0);
+    WindowRecord* w = WIN_CreateWindow(value ? kChartFlags : kTimingFlags, fixed, kHeader, fixed, 2, 0);
     if (!w) return nullptr;
     TimingView& v = g_views[w] = TimingView{};
     g_seen.erase(w);
     v.source = s;
     v.lines = std::move(lines);
     v.tracking = tracking;
+    if (value) TRACE_SetUpValueAxis(w, v, chart);
     v.scale = TRACE_HasTimeStamps(s) ? scale : TS_RECORDS;
     TRACE_ResetZoom(v);
     bool valid = s->queryState(1) != -1 && *s->lastRecord >= *s->firstRecord;
@@ -417,7 +443,7 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
         end = last >= first ? position(last, *s->lastTime) : (valid = false, static_cast<std::int64_t>(*s->lastTime));
     }
     if (timePerPixel > 0) {
-        end = start + static_cast<std::int64_t>(TRACE_BodyColumns(w)) * TRACE_CellPixels(w) * timePerPixel;
+        v.requestedScale = timePerPixel;
         valid = true;
     }
     v.pendingZoom = valid ? 1 : 2;
@@ -425,8 +451,9 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     v.requestedEnd = end;
     v.lastBase = !valid ? start : v.scale == TS_RECORDS ? -static_cast<std::int64_t>(*s->firstRecord) * kRecordUnits
                                                         : static_cast<std::int64_t>(*s->zeroTime);
-    v.bodyAttribute = static_cast<std::uint32_t>(w->slotId & 0xFF) + 0xF000;
-    w->title = "Trace.Timing";
+    v.bodyAttribute = static_cast<std::uint32_t>(w->slotId & 0xFF) + (value ? 0xF800 : 0xF000);
+    w->title = value ? "Trace.Chart" : "Trace.Timing";
+    if (value) v.horizontalReuse = false;
     w->redraw = Redraw;
     w->checkProc = TRACE_CheckTimingWindow;
     w->destroyNotify = Destroyed;

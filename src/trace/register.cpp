@@ -15,8 +15,10 @@
 #include "trace/file.h"
 #include "trace/list.h"
 #include "trace/names.h"
+#include "trace/perf/perf.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
+#include "trace/timing/timing.h"
 #include "trace/trace_group.h"
 #include "views/data_marks.h"
 
@@ -26,6 +28,7 @@ void ResetSequence() {
     TRACE_SelectDefaultMethod();
     ANA_ResetAnalyzer();
     NAME_Reset();
+    PERF_ResetSettings();
 }
 
 void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
@@ -46,6 +49,8 @@ void ResetForTests() {
     ANA_ResetFileForTests();
     TRACE_ResetMethodForTests();
     TRACE_ResetSourcesForTests();
+    TRACE_ResetTimingForTests();
+    PERF_ResetForTests();
 }
 
 }  // namespace
@@ -59,6 +64,7 @@ void TRACE_Register() {
     h.reset = ResetSequence;
     h.storeAnalyzer = ANA_StoreSettings;
     h.storeNames = NAME_StoreSettings;
+    h.storePerf = PERF_StoreSettings;
     LINK_UnitHooks().anaConfigureTrace = ANA_ConfigureTrace;
     EMU_SetTraceCommands(TRACE_CommandTable());
     EMU_SetTraceFunctions(TRACE_Functions());

@@ -8,6 +8,7 @@
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/names.h"
+#include "trace/perf/perf.h"
 #include "trace/state_window.h"
 #include "trace/trigger_ram.h"
 
@@ -101,6 +102,7 @@ CommandEntry kGroups[] = {
     {CMD_GROUP, "T", "TRACE", "  Trace  ", 0, TRACE_Group, "emu:t"},
     {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
     {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
+    {CMD_GROUP, "PERF", nullptr, "  PERF   ", 0, PERF_Group, "emu:perf"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

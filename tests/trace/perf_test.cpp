@@ -2,6 +2,7 @@
 // the gates' arithmetic and the counter replies; and a measurement of a running program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -215,28 +216,55 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
     const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
     ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
     ASSERT_NE(Symbol(program, "_hot"), 0u);
-    ASSERT_EQ(Run("PERF.Mode Function"), "");
-    ASSERT_EQ(Run("PERF.Gate 100ms"), "");
-    const PerfTable& t = *PERF_Table();
-    int hot = -1, cold = -1;
-    for (int i = 0; i < t.count; ++i) {
-        if (t.ranges[static_cast<std::size_t>(i)].name == "_hot") hot = i;
-        if (t.ranges[static_cast<std::size_t>(i)].name == "_cold") cold = i;
+    ASSERT_EQ(Run("Analyzer.Mode Fifo"), "");   // the trace records as long as the program runs
+    for (const char* method : {"Analyzer", "StopAndGo"}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(Run(std::string("PERF.METHOD ") + method), "");
+        ASSERT_EQ(Run("PERF.Mode Function"), "");
+        ASSERT_EQ(Run("PERF.Gate 100ms"), "");
+        EXPECT_EQ(PERF_Settings().traceInUse, std::string(method) == "Analyzer");
+        const PerfTable& t = *PERF_Table();
+        int hot = -1, cold = -1;
+        for (int i = 0; i < t.count; ++i) {
+            if (t.ranges[static_cast<std::size_t>(i)].name == "_hot") hot = i;
+            if (t.ranges[static_cast<std::size_t>(i)].name == "_cold") cold = i;
+        }
+        ASSERT_GE(hot, 1);
+        ASSERT_GE(cold, 1);
+        ASSERT_EQ(Run("Register.Set PC _start"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int i = 0; i < 400; ++i) PERF_Update();
+        ASSERT_EQ(EMU_State().runState, 1);
+        ASSERT_EQ(Run("Break"), "");
+        const std::int64_t hits = t.ranges[static_cast<std::size_t>(hot)].passes + t.ranges[static_cast<std::size_t>(cold)].passes;
+        ASSERT_GT(hits, 50);
+        const double share = 100.0 * static_cast<double>(t.ranges[static_cast<std::size_t>(hot)].passes) / static_cast<double>(hits);
+        EXPECT_NEAR(share, 70, 5);
+        const std::vector<std::string> lines = PERF_ListLines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0].substr(0, 5), "range");
     }
-    ASSERT_GE(hot, 1);
-    ASSERT_GE(cold, 1);
+}
+
+TEST_F(Perf, DistributionCountsTheValuesOfAVariable) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    char sink[32];
+    std::snprintf(sink, sizeof sink, "D:0x%X--0x%X", Symbol(program, "_sink"), Symbol(program, "_sink") + 1);
+    ASSERT_EQ(Run(std::string("PERF.SnoopAddress ") + sink), "");
+    ASSERT_EQ(Run("PERF.Mode DistriBution"), "");
+    EXPECT_EQ(PERF_Settings().method, PERF_STOPANDGO);
+    ASSERT_EQ(Run("PERF.Gate 100ms"), "");
     ASSERT_EQ(Run("Register.Set PC _start"), "");
     ASSERT_EQ(Run("Go"), "");
-    for (int i = 0; i < 400; ++i) PERF_Update();
-    ASSERT_EQ(EMU_State().runState, 1);
+    for (int i = 0; i < 100; ++i) PERF_Update();
     ASSERT_EQ(Run("Break"), "");
-    const std::int64_t hits = t.ranges[static_cast<std::size_t>(hot)].passes + t.ranges[static_cast<std::size_t>(cold)].passes;
-    ASSERT_GT(hits, 50);
-    const double share = 100.0 * static_cast<double>(t.ranges[static_cast<std::size_t>(hot)].passes) / static_cast<double>(hits);
-    EXPECT_NEAR(share, 70, 5);
-    const std::vector<std::string> lines = PERF_ListLines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0].substr(0, 5), "range");
+    const PerfTable& t = *PERF_Table();
+    // "(other)" and one range for each value the stopped target showed, named in hexadecimal.
+    ASSERT_GT(t.count, 3);
+    EXPECT_EQ(t.ranges[0].name, "(other)");
+    EXPECT_EQ(t.ranges[1].name.substr(0, 2), "0x");
+    for (int i = 2; i < t.count; ++i) EXPECT_NE(t.ranges[static_cast<std::size_t>(i)].name, t.ranges[1].name) << i;
 }
 #endif
 

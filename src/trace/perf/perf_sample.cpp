@@ -6,7 +6,10 @@
 #include "core/timing.h"
 #include "debug/go.h"
 #include "link/emu_state.h"
+#include "debug/access.h"
 #include "link/target.h"
+#include "sim/memmap.h"
+#include "sim/trace_rings.h"
 #include "trace/perf/perf.h"
 #include "trace/source.h"
 #include "views/data/pattern.h"
@@ -20,10 +23,12 @@ constexpr std::uint32_t kSliceMs = 100;
 constexpr std::uint32_t kStopWaitMs = 100;
 constexpr std::int64_t kStopAndGoPeriod = 9488;   // plus up to 1,023 us of jitter
 constexpr std::int64_t kRatioUnits = 100000;
+constexpr std::uint32_t kTraceLookBack = 1024;   // records searched back for a fetch or a write
 
 struct Measurement {
     std::uint32_t lastUpdate = 0;
     std::int32_t interval = kResetInterval;
+    std::uint64_t recorded = 0;   // the bus trace's count at the last Analyzer sample
 };
 Measurement g_m;
 
@@ -32,6 +37,9 @@ void Count(PerfTable& t, int range) {
     if (i < t.count) ++t.samples[static_cast<std::size_t>(i)];
 }
 
+bool ReadSnoopValue(std::uint32_t classBits, std::uint32_t* value);
+int ValueRange(PerfTable& t, std::uint32_t value);
+
 // One StopAndGo sample: the program counter of the stopped target, which then goes on.
 void SampleStopAndGo(PerfTable& t) {
     EMU_Break();
@@ -39,6 +47,13 @@ void SampleStopAndGo(PerfTable& t) {
     while (EMU_WaitForStop(1) != 0 && static_cast<std::int32_t>(HOST_GetTickCount() - until) < 0) {
     }
     if (EMU_State().runState != 0) return Count(t, 0);
+    if (PERF_Settings().mode & PERF_VALUE_MODES) {
+        // A value that cannot be read leaves the target stopped, which ends the slice.
+        std::uint32_t v = 0;
+        if (!ReadSnoopValue(0, &v)) return Count(t, 0);
+        EMU_Go(0);
+        return Count(t, ValueRange(t, v));
+    }
     const std::uint32_t pc = LINK_Registers(0).w[REG_PC];
     EMU_Go(0);
     Count(t, PERF_FindRange(t, pc));
@@ -54,6 +69,94 @@ void SampleSlice(PerfTable& t) {
         next = HOST_GetMicroseconds() + static_cast<std::uint64_t>(kStopAndGoPeriod + (DATA_Random() & 0x3FF));
         SampleStopAndGo(t);
     }
+}
+
+bool ValueMode() { return (PERF_Settings().mode & PERF_VALUE_MODES) != 0; }
+
+// The range of a sampled value; a new value gets a range of its own (not the tasks').
+int ValueRange(PerfTable& t, std::uint32_t value) {
+    const int r = PERF_FindRange(t, value);
+    if (r >= 0 || PERF_Settings().mode == PERF_TASK) return r;
+    return PERF_AddValueRange(t, value);
+}
+
+// The enabled lanes of a traced cycle, first lane highest.
+std::uint32_t LaneValue(const SimTraceRecord& r) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        if (!(r.laneMask & (1u << i))) v = v << 8 | r.data[i];
+    return v;
+}
+
+// Analyzer: the newest program fetch of the bus trace, or in the value modes the newest write of
+// the value address among the last records.
+bool SampleAnalyzer(PerfTable& t) {
+    const PerfSettings& p = PERF_Settings();
+    // The simulator runs in slices between two looks at it, so its newest record always ends a
+    // slice; a record picked at random among those of the last interval samples the run itself.
+    const std::uint64_t recorded = SIM_TraceRingRecorded();
+    std::uint32_t held = 0;
+    const bool recording = SIM_TraceRingRange(&held) != 0;
+    const std::uint64_t fresh = std::min<std::uint64_t>(recorded - std::min(recorded, g_m.recorded), held);
+    g_m.recorded = recorded;
+    // A trace that no longer records holds nothing of the run now.
+    if (!recording || fresh == 0) return false;
+    const auto from = static_cast<std::uint32_t>(fresh > 1 ? static_cast<std::uint64_t>(DATA_Random() & 0x7FFFFFFF) % fresh : 0);
+    SimTraceRecord r;
+    for (std::uint32_t age = from; age < from + kTraceLookBack; ++age) {
+        if (SIM_TraceReadRecord(age, &r) < 0) return false;
+        if (!ValueMode() && r.cycleClass == SIM_FETCH) {
+            Count(t, PERF_FindRange(t, r.address));
+            return true;
+        }
+        if (ValueMode() && (r.cycleClass == SIM_DATA_WRITE || r.cycleClass == SIM_MODEL_WRITE) && r.address == p.snoopAddress) {
+            Count(t, ValueRange(t, LaneValue(r)));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The value at the snooped location, most significant byte first; false when it cannot be read.
+bool ReadSnoopValue(std::uint32_t classBits, std::uint32_t* value) {
+    const PerfSettings& p = PERF_Settings();
+    std::uint8_t bytes[4] = {};
+    const std::uint32_t size = p.snoopSize == 2 || p.snoopSize == 4 ? p.snoopSize : 1;
+    if (EMU_ReadMemoryAnyWidth(AddressValue{p.snoopAddress, ACCESS_D | classBits}, bytes, size) != 1) return false;
+    *value = 0;
+    for (std::uint32_t i = 0; i < size; ++i) *value = *value << 8 | bytes[i];
+    return true;
+}
+
+// Snoop: the value read while the target runs (the class's top bit asks for that access).
+bool SampleSnoop(PerfTable& t) {
+    constexpr std::uint32_t kWhileRunning = 0x80000000u;
+    std::uint32_t v = 0;
+    if (!ReadSnoopValue(kWhileRunning, &v)) return false;
+    Count(t, ValueRange(t, v));
+    return true;
+}
+
+// A slice of samples taken while the target runs, spaced by the interval and its jitter, the
+// interval then adapted to the cost of a sample.
+void SampleTimed(PerfTable& t, bool (*take)(PerfTable&)) {
+    const std::uint32_t deadline = HOST_GetTickCount() + kSliceMs;
+    std::uint64_t next = HOST_GetMicroseconds();
+    int samples = 0;
+    std::int64_t cost = 0;
+    while (EMU_State().runState != 0 && static_cast<std::int32_t>(HOST_GetTickCount() - deadline) < 0) {
+        while (HOST_GetMicroseconds() < next && EMU_State().runState != 0) EMU_WaitForStop(0);
+        if (EMU_State().runState == 0) break;
+        const std::uint64_t s = HOST_GetMicroseconds();
+        next = s + static_cast<std::uint64_t>(PERF_Jittered(g_m.interval, DATA_Random()));
+        if (take(t)) {
+            ++samples;
+            cost += static_cast<std::int64_t>(HOST_GetMicroseconds() - s);
+        } else {
+            Count(t, 0);
+        }
+    }
+    g_m.interval = PERF_NextInterval(samples, cost);
 }
 
 void ComputeAverages(PerfTable& t) {
@@ -162,7 +265,12 @@ int PERF_Update() {
     if (!t) return 0;
     const std::uint32_t now = HOST_GetTickCount();
     if (static_cast<std::int32_t>(now - t->nextUpdate) < 0 && t->nextUpdate != 0) {
-        if (PERF_Settings().method == PERF_STOPANDGO) SampleSlice(*t);
+        switch (PERF_Settings().method) {
+            case PERF_STOPANDGO: SampleSlice(*t); break;
+            case PERF_ANALYZER: SampleTimed(*t, SampleAnalyzer); break;
+            case PERF_SNOOP: SampleTimed(*t, SampleSnoop); break;
+            default: break;
+        }
         return 0;
     }
     const std::uint32_t elapsed = now - g_m.lastUpdate;

@@ -9,6 +9,7 @@
 #include "core/numformat.h"
 #include "core/timing.h"
 #include "trace/analysis/statistic.h"
+#include "trace/perf/perf.h"
 #include "trace/timing/timing.h"
 #include "win/output.h"
 #include "win/plot.h"
@@ -374,7 +375,8 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
         PaintStatus(w, v, (decode & kDecodeNoAccess) ? "  NOACCESS  " : "  TRACKING  ", kTag);
         return 3;
     }
-    PaintStatus(w, v, "", kTag);
+    // The bus trace serves the performance analysis while it samples from it.
+    PaintStatus(w, v, PERF_Settings().traceInUse ? "performance " : "", kTag);
     PrepareBody(w, v, full);
     const int columns = TRACE_BodyColumns(w);
     int start = 0, end = 0, first = 0, last = -1;

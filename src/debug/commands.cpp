@@ -37,6 +37,7 @@ int StoreSystem(CommandValue) {
 int NoStoreHook(CommandValue) { return 1; }
 int StoreAnalyzer(CommandValue v) { return EMU_TraceHooks().storeAnalyzer(v); }
 int StoreNames(CommandValue v) { return EMU_TraceHooks().storeNames(v); }
+int StorePerf(CommandValue v) { return EMU_TraceHooks().storePerf(v); }
 int StoreTask(CommandValue) {
     EMU_TaskHooks().storeSettings();
     return 1;
@@ -58,7 +59,7 @@ const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
     {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
-    {StoreAnalyzer, 0},                         {EMU_StandinStoreGroup, LATER("PERF")},
+    {StoreAnalyzer, 0},                         {StorePerf, 0},
     {EMU_StandinStoreGroup, LATER("PORT")},     {EMU_StandinStoreGroup, LATER("POD")},
     {EMU_StandinStoreGroup, LATER("SNOOP")},    {EMU_StandinStoreGroup, LATER("LOGGER")},
     {EMU_StandinStoreGroup, LATER("ONCHIP")},   {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
@@ -93,7 +94,7 @@ CommandEntry kStoreItems[] = {
     {K, "F", "FLAG", "  Flag   ", 0, EMU_FlagStore, nullptr},
     {K, "C", "COUNT", "  Count  ", LATER("COUNT"), EMU_StandinStoreGroup, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, StoreAnalyzer, nullptr},
-    {K, "PERF", nullptr, "  PERF   ", LATER("PERF"), EMU_StandinStoreGroup, nullptr},
+    {K, "PERF", nullptr, "  PERF   ", 0, StorePerf, nullptr},
     {K | CMD_DISABLED, "P", "PORT", "  Port   ", LATER("PORT"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "I", "INTEGRATOR", "Integrator", LATER("INTEGRATOR"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "P", "PROBE", "  Probe  ", LATER("PROBE"), EMU_StandinStoreGroup, nullptr},

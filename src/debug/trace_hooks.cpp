@@ -7,9 +7,10 @@ namespace {
 void Nothing() {}
 int StoreNoAnalyzer(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
 int StoreNoNames(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("NAME")); }
+int StoreNoPerf(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("PERF")); }
 
 EmuTraceHooks Absent() {
-    return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNoAnalyzer, StoreNoNames};
+    return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNoAnalyzer, StoreNoNames, StoreNoPerf};
 }
 EmuTraceHooks g_trace = Absent();
 

@@ -20,9 +20,12 @@
 #include "trace/search/search.h"
 #include "trace/list.h"
 #include "trace/state_window.h"
+#include "trace/timing/timing.h"
 #include "trace/trigger_ram.h"
 
 namespace {
+
+constexpr std::uint32_t kPortRingStandin = 65536;
 
 struct Analyzer {
     AnalyzerSettings s;
@@ -69,6 +72,10 @@ int QuerySimState(int) {
     g_ana.newData = false;
     ANA_InvalidateTraceData();
     TakeOverRange();
+    // Each bus cycle takes the port state of its time from the port ring that followed it.
+    std::uint32_t count = 0;
+    SIM_TraceRingRange(&count);
+    if (count) SIM_TraceRingBuildIndex(0, count - 1);
     return 1;
 }
 
@@ -307,6 +314,8 @@ CommandEntry kAnalyzerTable[] = {
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, ANA_KEY("stat")},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, ANA_KEY("cov")},
     {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, ANA_KEY("ref")},
+    {S, "T", "TIMING", " Timing  ", 0, TRACE_TimingCommand, ANA_KEY("t")},
+    {CMD_GROUP, "C", "CHART", "  Chart  ", 0, TRACE_ChartCommand, ANA_KEY("c")},
     {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, ANA_KEY("v")},
     {S, "G", "GET", "   Get   ", 1, TRACE_GetCommand, ANA_KEY("g")},
     {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, ANA_KEY("goto")},
@@ -388,8 +397,11 @@ void ANA_RecordingOff() {
 void ANA_ConfigureTrace() {
     if (!ANA_Present()) return;
     if (g_ana.capacity == 0) g_ana.capacity = ANA_SIM_CAPACITY;
-    SIM_SetTraceDepths(g_ana.capacity, 0);
+    // Until the port analyzer resets the simulator, its ring follows the bus trace, so that the
+    // simulator's records carry the pins.
+    SIM_SetTraceDepths(g_ana.capacity, kPortRingStandin);
     SIM_ResizeTraceRing();
+    SIM_TraceRingSetup(1, 0, 0);
 }
 
 void ANA_ResetAnalyzer() {

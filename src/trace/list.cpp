@@ -15,6 +15,7 @@
 #include "trace/items.h"
 #include "trace/names.h"
 #include "trace/source.h"
+#include "trace/timing/timing.h"
 #include "views/disasm.h"
 #include "views/list.h"
 #include "win/output.h"
@@ -268,6 +269,7 @@ WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int head
 
 void TRACE_MarkListsForUpdate() {
     for (auto& [w, lw] : g_windows) const_cast<WindowRecord*>(w)->changeFlags |= WIN_CH_REDRAW;
+    TRACE_MarkTimingForUpdate();
 }
 
 void TRACE_ClearRecordCaches() {}

@@ -15,8 +15,10 @@
 #include "trace/file.h"
 #include "trace/list.h"
 #include "trace/names.h"
+#include "trace/perf/perf.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
+#include "trace/timing/timing.h"
 #include "trace/trace_group.h"
 #include "views/data_marks.h"
 #include "views/term/term.h"
@@ -27,6 +29,7 @@ void ResetSequence() {
     TRACE_SelectDefaultMethod();
     ANA_ResetAnalyzer();
     NAME_Reset();
+    PERF_ResetSettings();
 }
 
 void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
@@ -47,6 +50,8 @@ void ResetForTests() {
     ANA_ResetFileForTests();
     TRACE_ResetMethodForTests();
     TRACE_ResetSourcesForTests();
+    TRACE_ResetTimingForTests();
+    PERF_ResetForTests();
 }
 
 }  // namespace
@@ -60,6 +65,7 @@ void TRACE_Register() {
     h.reset = ResetSequence;
     h.storeAnalyzer = ANA_StoreSettings;
     h.storeNames = NAME_StoreSettings;
+    h.storePerf = PERF_StoreSettings;
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.termStateFlag = TERM_StateFlag;

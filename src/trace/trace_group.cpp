@@ -8,6 +8,7 @@
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/names.h"
+#include "trace/perf/perf.h"
 #include "trace/state_window.h"
 #include "trace/trigger_ram.h"
 
@@ -82,6 +83,8 @@ CommandEntry kTraceTable[] = {
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", TO("STAT"), Dispatch, "emu:t.stat"},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", TO("COV"), Dispatch, "emu:t.cov"},
     {S, "REF", nullptr, "   REF   ", TO("REF"), Dispatch, "emu:t.ref"},
+    {S, "T", "TIMING", " Timing  ", TO("T"), Dispatch, "emu:t.t"},
+    {CMD_GROUP, "C", "CHART", "  Chart  ", TO("C"), Dispatch, "emu:t.c"},
     {S, "V", "VIEW", "  View   ", TO("V"), Dispatch, "emu:t.v"},
     {S, "GOTO", nullptr, "  GOTO   ", TO("GOTO"), Dispatch, "emu:t.goto"},
     {S, "F", "FIND", "  Find   ", TO("F"), Dispatch, "emu:t.f"},
@@ -99,6 +102,7 @@ CommandEntry kGroups[] = {
     {CMD_GROUP, "T", "TRACE", "  Trace  ", 0, TRACE_Group, "emu:t"},
     {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
     {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
+    {CMD_GROUP, "PERF", nullptr, "  PERF   ", 0, PERF_Group, "emu:perf"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -11,6 +11,7 @@
 #include "trace/analysis/statistic.h"
 #include "trace/analyzer.h"
 #include "trace/coverage/coverage.h"
+#include "trace/cts/cts.h"
 #include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/list.h"
@@ -23,6 +24,7 @@
 namespace {
 
 void ResetSequence() {
+    CTS_Reset();
     TRACE_SelectDefaultMethod();
     ANA_ResetAnalyzer();
     NAME_Reset();
@@ -34,6 +36,7 @@ void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
 }
 
 void ResetForTests() {
+    CTS_Reset();
     TRACE_ResetListsForTests();
     TRACE_ResetStatisticsForTests();
     TRACE_ResetHistogramsForTests();
@@ -60,6 +63,7 @@ void TRACE_Register() {
     h.storeAnalyzer = ANA_StoreSettings;
     h.storeNames = NAME_StoreSettings;
     LINK_UnitHooks().anaConfigureTrace = ANA_ConfigureTrace;
+    CTS_Register();
     EMU_SetTraceCommands(TRACE_CommandTable());
     EMU_SetTraceFunctions(TRACE_Functions());
     DATA_SetCoverageHooks(DataCoverageHooks{CoverageRating});

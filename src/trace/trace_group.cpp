@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "trace/analyzer.h"
+#include "trace/cts/cts.h"
 #include "trace/list.h"
 #include "trace/names.h"
 #include "trace/state_window.h"
@@ -70,6 +71,7 @@ CommandEntry kTraceTable[] = {
     {S, "", "STATE", "  state  ", 0, StateCommand, "emu:t"},
     {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:t.list"},
     {S, "METHOD", nullptr, " METHOD  ", 0, MethodCommand, "emu:t.method"},
+    {S, "CTS", nullptr, "   CTS   ", 0, CTS_Group, "emu:a.cts"},
     {S, "DIS", "DISABLE", " DISable ", TO("DIS"), Dispatch, "emu:t.disable"},
     {S, "OFF", nullptr, "   OFF   ", TO("OFF"), Dispatch, "emu:t.off"},
     {S, "A", "ARM", "   Arm   ", TO("A"), Dispatch, "emu:t.arm"},

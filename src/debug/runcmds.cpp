@@ -75,11 +75,8 @@ int StepBackCommand(CommandValue) {
     std::uint32_t count = type == PAR_BIT_EMPTY ? 1 : static_cast<std::uint32_t>(PAR_Result().value.u);
     CBF_EndOfArguments();
     const int line = (EMU_State().debugMode & 3) == 2;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const bool shown = EMU_CtsActive();
+    for (std::uint32_t i = 0; i < count; ++i)
         if (!EMU_CtsHooks().stepBack(line)) WIN_RaiseError("#emu_nostepback");
-        if (!shown) EMU_CtsHooks().stepBack(line);
-    }
     return 1;
 }
 

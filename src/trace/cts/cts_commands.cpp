@@ -219,6 +219,8 @@ void Step(int line) { Go(line ? RUN_STEP_LINE : RUN_STEP, ShownRecord()); }
 void StepOver(int line) { Go(line ? RUN_OVER_LINE : RUN_OVER, ShownRecord()); }
 
 int StepBack(int line) {
+    const TraceSource* source = TRACE_CurrentSource();
+    if (!Shown() && (!source || *source->lastRecord < *source->firstRecord)) return 0;
     if (!Shown()) {
         Go(RUN_GOTO, kTraceEnd);
         return 1;

@@ -60,8 +60,8 @@ const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
     {StoreAnalyzer, 0},                         {EMU_StandinStoreGroup, LATER("PERF")},
     {EMU_StandinStoreGroup, LATER("PORT")},     {EMU_StandinStoreGroup, LATER("POD")},
-    {EMU_StandinStoreGroup, LATER("SNOOP")},    {EMU_StandinStoreGroup, LATER("LOGGER")},
-    {EMU_StandinStoreGroup, LATER("ONCHIP")},   {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
+    {EMU_StandinStoreGroup, LATER("SNOOP")},    {NoStoreHook, 0},
+    {NoStoreHook, 0},                           {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
     {EMU_StandinStoreGroup, LATER("PROBE")},    {EMU_StoreRegisterGroup, 0},
 };
 
@@ -105,8 +105,8 @@ CommandEntry kStoreItems[] = {
     {K, "PULSP", "PULSEP", " PULSEP  ", LATER("PULSEP"), EMU_StandinStoreGroup, nullptr},
     {K, "POD", nullptr, "   POD   ", LATER("POD"), EMU_StandinStoreGroup, nullptr},
     {K, "SNOOP", nullptr, "  SNOOP  ", LATER("SNOOP"), EMU_StandinStoreGroup, nullptr},
-    {K, "L", "LOGGER", " Logger  ", LATER("LOGGER"), EMU_StandinStoreGroup, nullptr},
-    {K, "O", "ONCHIP", " Onchip  ", LATER("ONCHIP"), EMU_StandinStoreGroup, nullptr},
+    {K, "L", "LOGGER", " Logger  ", 0, NoStoreHook, nullptr},   // the Logger stores nothing
+    {K, "O", "ONCHIP", " Onchip  ", 0, NoStoreHook, nullptr},   // nor does the on-chip trace
     {K, "R", "REGISTER", "Register ", 0, EMU_StoreRegisterGroup, nullptr},
     {K, "RS", "REGSET", " RegSet  ", 0, EMU_StoreRegisterSet, nullptr},
     {K, "SPATH", nullptr, "  SPATH  ", 0, StoreSourcePath, nullptr},

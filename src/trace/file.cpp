@@ -514,4 +514,6 @@ int ANA_LoadCommand(CommandValue) {
     return 1;
 }
 
+bool ANA_UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain) { return UnpackFile(packed, plain); }
+
 void ANA_ResetFileForTests() { g_file = LoadedFile{}; }

@@ -18,6 +18,7 @@
 #include "trace/names.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
+#include "trace/sources/logger.h"
 #include "trace/trace_group.h"
 #include "views/data_marks.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 void ResetSequence() {
     CTS_Reset();
+    LOGGER_Reset();
     TRACE_SelectDefaultMethod();
     ANA_ResetAnalyzer();
     NAME_Reset();
@@ -37,6 +39,8 @@ void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
 
 void ResetForTests() {
     CTS_Reset();
+    LOGGER_Reset();
+    LOGGER_ResetFileForTests();
     TRACE_ResetListsForTests();
     TRACE_ResetStatisticsForTests();
     TRACE_ResetHistogramsForTests();
@@ -56,9 +60,18 @@ void ResetForTests() {
 void TRACE_Register() {
     EmuTraceHooks& h = EMU_TraceHooks();
     h.beforeGo = ANA_AutoInitBeforeGo;
-    h.programStarts = ANA_AutoArmOnGo;
-    h.pollWhileRunning = ANA_PollWhileRunning;
-    h.targetStopped = ANA_AutoStopOnBreak;
+    h.programStarts = [] {
+        ANA_AutoArmOnGo();
+        LOGGER_AutoArmOnGo();
+    };
+    h.pollWhileRunning = [] {
+        ANA_PollWhileRunning();
+        LOGGER_PollWhileRunning();
+    };
+    h.targetStopped = [] {
+        ANA_AutoStopOnBreak();
+        LOGGER_StopRecording();
+    };
     h.reset = ResetSequence;
     h.storeAnalyzer = ANA_StoreSettings;
     h.storeNames = NAME_StoreSettings;

@@ -9,6 +9,7 @@
 #include "trace/cts/cts.h"
 #include "trace/list.h"
 #include "trace/names.h"
+#include "trace/sources/logger.h"
 #include "trace/state_window.h"
 #include "trace/trigger_ram.h"
 
@@ -57,6 +58,7 @@ int StateCommand(CommandValue) {
 
 // The method's own command of the same keyword; methods without a group here do nothing.
 int Dispatch(CommandValue keyword) {
+    if (g_method == TRACE_METHOD_LOGGER) return LOGGER_RunCommand(reinterpret_cast<const char*>(keyword));
     if (g_method != TRACE_METHOD_ANALYZER) {
         CBF_EndOfArguments();
         return 1;
@@ -100,6 +102,7 @@ int AnalyzerGroupEntry(CommandValue v) { return ANA_Group(v); }
 CommandEntry kGroups[] = {
     {CMD_GROUP, "T", "TRACE", "  Trace  ", 0, TRACE_Group, "emu:t"},
     {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
+    {CMD_GROUP, "L", "LOGGER", " Logger  ", 0, LOGGER_Group, "emu:l"},
     {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -185,6 +188,9 @@ FunctionEntry kFunctions[] = {
     {0, "A.DSEL", FnDataWidths, nullptr, PAR_STRING, 0, 0, {}},
     {0, "A.TRIGGER.A", FnMinusOne, nullptr, I, 0, 0, {}},
     {0, "A.TRIGGER.B", FnMinusOne, nullptr, I, 0, 0, {}},
+    {0, "L.RECORDS", LOGGER_FnRecords, nullptr, I, 0, 0, {}},
+    {0, "L.STATE", LOGGER_FnState, nullptr, I, 0, 0, {}},
+    {0, "L.REF", LOGGER_FnRef, nullptr, I, 0, 0, {}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 
@@ -202,6 +208,7 @@ void TRACE_SelectDefaultMethod() {
 
 int TRACE_Group(CommandValue) {
     if (g_method == TRACE_METHOD_ANALYZER) ANA_SelectSources();
+    if (g_method == TRACE_METHOD_LOGGER) LOGGER_SelectSources();
     return CBF_DispatchGroup(CBF_TableValue(kTraceTable));
 }
 

@@ -6,7 +6,10 @@
 // at the start, the middle and the end of the records, and after a thumb jump to a random place.
 // The analysis cases take the 1,000,000 records of a run with every function marked (the
 // program's symbols loaded, Break.SetFunc) and time the function statistic and the coverage
-// ADD over them: items per second are records.
+// ADD over them: items per second are records. The trace-context cases take the 1,000,000
+// records of an unmarked run: the first processing of the whole trace (records per second) and,
+// once it is processed, a CTS.GOTO to a record 100,000 before the end, alternating between two
+// neighbours so that each one restores a snapshot and replays to its record.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -23,6 +26,7 @@
 #include "trace/analyzer.h"
 #include "trace/coverage/coverage.h"
 #include "trace/coverage/coverage_map.h"
+#include "trace/cts/cts.h"
 #include "trace/list.h"
 #include "win/window.h"
 
@@ -173,6 +177,44 @@ void CoverageAdd(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords);
 }
 
+// A traced run of the unmarked program: false when it did not fill the trace.
+bool FullRun(benchmark::State& state) {
+    if (!StartTraced(state, true)) return false;
+    if (GoToSleep() == 0) {
+        state.SkipWithError("the program did not reach SLEEP");
+        return false;
+    }
+    TraceSource* s = ANA_LiveSource();
+    s->queryState(0);
+    if (*s->lastRecord - *s->firstRecord + 1 != static_cast<std::int32_t>(kRecords)) {
+        state.SkipWithError("the run did not fill the trace");
+        return false;
+    }
+    return true;
+}
+
+void CtsFirstProcessing(benchmark::State& state) {
+    if (!FullRun(state)) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CTS_Reset();
+        state.ResumeTiming();
+        if (!BENCH_Run("Trace.CTS.GOTO -1.")) return state.SkipWithError("CTS.GOTO failed");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords);
+}
+
+void CtsGoto(benchmark::State& state) {
+    if (!FullRun(state) || !BENCH_Run("Trace.CTS.GOTO -1.")) return;
+    bool odd = false;
+    for (auto _ : state) {
+        if (!BENCH_Run((odd = !odd) ? "Trace.CTS.GOTO -100000." : "Trace.CTS.GOTO -100001."))
+            return state.SkipWithError("CTS.GOTO failed");
+    }
+}
+
+BENCHMARK(CtsFirstProcessing)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(CtsGoto)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(StatisticFunc)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(CoverageAdd)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Run)->Arg(0)->Arg(1)->ArgName("traced")->Unit(benchmark::kMillisecond);

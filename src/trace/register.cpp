@@ -19,6 +19,7 @@
 #include "trace/search/search.h"
 #include "trace/source.h"
 #include "trace/sources/logger.h"
+#include "trace/sources/onchip.h"
 #include "trace/trace_group.h"
 #include "views/data_marks.h"
 
@@ -27,6 +28,7 @@ namespace {
 void ResetSequence() {
     CTS_Reset();
     LOGGER_Reset();
+    ONCHIP_Reset();
     TRACE_SelectDefaultMethod();
     ANA_ResetAnalyzer();
     NAME_Reset();
@@ -41,6 +43,7 @@ void ResetForTests() {
     CTS_Reset();
     LOGGER_Reset();
     LOGGER_ResetFileForTests();
+    ONCHIP_Reset();
     TRACE_ResetListsForTests();
     TRACE_ResetStatisticsForTests();
     TRACE_ResetHistogramsForTests();
@@ -63,6 +66,7 @@ void TRACE_Register() {
     h.programStarts = [] {
         ANA_AutoArmOnGo();
         LOGGER_AutoArmOnGo();
+        ONCHIP_AutoArmOnGo();
     };
     h.pollWhileRunning = [] {
         ANA_PollWhileRunning();
@@ -71,6 +75,7 @@ void TRACE_Register() {
     h.targetStopped = [] {
         ANA_AutoStopOnBreak();
         LOGGER_StopRecording();
+        ONCHIP_AutoStopOnBreak();
     };
     h.reset = ResetSequence;
     h.storeAnalyzer = ANA_StoreSettings;

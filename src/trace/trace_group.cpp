@@ -10,6 +10,7 @@
 #include "trace/list.h"
 #include "trace/names.h"
 #include "trace/sources/logger.h"
+#include "trace/sources/onchip.h"
 #include "trace/state_window.h"
 #include "trace/trigger_ram.h"
 
@@ -103,6 +104,7 @@ CommandEntry kGroups[] = {
     {CMD_GROUP, "T", "TRACE", "  Trace  ", 0, TRACE_Group, "emu:t"},
     {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
     {CMD_GROUP, "L", "LOGGER", " Logger  ", 0, LOGGER_Group, "emu:l"},
+    {CMD_GROUP | CMD_LOCKED, "O", "ONCHIP", " Onchip  ", 0, ONCHIP_Group, "emu:o"},
     {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -209,6 +211,7 @@ void TRACE_SelectDefaultMethod() {
 int TRACE_Group(CommandValue) {
     if (g_method == TRACE_METHOD_ANALYZER) ANA_SelectSources();
     if (g_method == TRACE_METHOD_LOGGER) LOGGER_SelectSources();
+    if (g_method == TRACE_METHOD_ONCHIP) ONCHIP_SelectSources();
     return CBF_DispatchGroup(CBF_TableValue(kTraceTable));
 }
 

@@ -115,6 +115,18 @@ TEST(LoggerE2e, StatesRatesAndFilesRefuseWhatTheyCannotDo) {
     ASSERT_GE(f.size(), 64u + 32u);
     EXPECT_EQ(static_cast<std::int64_t>(Le64(f, 64 + 24)), -100ll * 12800ll);
 }
+
+// The on-chip trace exists on no H8: after the reset its group is hidden; neither it nor the
+// Logger stores anything.
+TEST(LoggerE2e, TheOnchipTraceIsHiddenAndNeitherStoresSettings) {
+    Dir dir;
+    Result r = LoggerRun(dir, std::string(kSetUp) + "Onchip.SIZE 10.\nSTOre s.cmm LOGGER ONCHIP\nPRINT \"done\"\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("command locked\ndone"), std::string::npos) << r.out;
+    const std::string stored = Read(dir.path / "s.cmm");
+    EXPECT_EQ(stored.find("LOGGER."), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("ONCHIP."), std::string::npos) << stored;
+}
 #endif
 
 }  // namespace

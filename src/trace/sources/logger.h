@@ -38,7 +38,9 @@ struct LoggerSettings {
 
 LoggerSettings& LOGGER_Settings();
 TraceSource* LOGGER_LiveSource();
-TraceSource* LOGGER_FileSource();
+// The file sources of LOAD: the Logger's and the on-chip trace's, which share the file format.
+enum : int { LOG_FILE_LOGGER = 0, LOG_FILE_ONCHIP = 1 };
+TraceSource* LOGGER_FileSource(int which = LOG_FILE_LOGGER);
 // The live and the file source's record: the fields of a 16-byte target record.
 void LOGGER_DecodeRecord(const std::uint8_t* raw, bool file, TraceRecord* out);
 // The time of a counter value with the current time base (TRACE_NO_TIME when none).
@@ -58,7 +60,9 @@ void LOGGER_FnRecords(void* result, void* const* args);
 void LOGGER_FnState(void* result, void* const* args);
 void LOGGER_FnRef(void* result, void* const* args);
 
-// SAVE, EXPORT and LOAD of the Logger's data files.
-int LOGGER_SaveCommand(CommandValue export_);
-int LOGGER_LoadCommand(CommandValue);
+// SAVE and EXPORT (LOG_FILE_EXPORT) of the current source, from the Logger's or the on-chip
+// trace's file source with /FILE (LOG_FILE_ONCHIP_BIT); LOAD into the file source given.
+inline constexpr CommandValue LOG_FILE_EXPORT = 1, LOG_FILE_ONCHIP_BIT = 2;
+int LOGGER_SaveCommand(CommandValue how);
+int LOGGER_LoadCommand(CommandValue which);
 void LOGGER_ResetFileForTests();

@@ -82,7 +82,7 @@ std::vector<std::uint8_t> Image(TraceSource* s, std::int32_t start, std::int32_t
     return out;
 }
 
-// The loaded file.
+// A loaded file and the source that serves it: the Logger's and the on-chip trace's.
 struct LoadedFile {
     std::vector<std::uint8_t> bytes;
     bool loaded = false;
@@ -93,17 +93,19 @@ struct LoadedFile {
     std::uint8_t marksFlag = 0;
     std::uint32_t marksUsers = 0, prepFlags = 0, capacity = LOG_MAX_SIZE, size = 0;
 };
-LoadedFile g_file;
+LoadedFile g_files[2];
 
+template <int F>
 void ReadFile(std::int32_t n, TraceRecord* out) {
+    const LoadedFile& file = g_files[F];
     std::memset(out, 0, sizeof *out);
     out->time = TRACE_NO_TIME;
     out->laneMask = -1;
-    if (!g_file.loaded || n < g_file.first || n > g_file.last) return;
-    const std::uint8_t* p = g_file.bytes.data() + kDataOffset + static_cast<std::size_t>(n - g_file.first) * kRecordSize;
+    if (!file.loaded || n < file.first || n > file.last) return;
+    const std::uint8_t* p = file.bytes.data() + kDataOffset + static_cast<std::size_t>(n - file.first) * kRecordSize;
     out->status[0] = 1;
     out->status[1] = 111;
-    out->status[2] = 131;
+    out->status[2] = static_cast<std::uint8_t>(0x80 | (F == LOG_FILE_ONCHIP ? TRACE_KIND_ONCHIP : TRACE_KIND_LOGGER));
     out->rawAddress = Get32(p);
     out->address = out->logicalAddress = AddressValue{Get32(p), Get32(p + 8)};
     out->secondAddress = out->altAddress = AddressValue{0, 0xFFFFFFFFu};
@@ -114,12 +116,17 @@ void ReadFile(std::int32_t n, TraceRecord* out) {
     out->time = static_cast<std::uint64_t>(Get32(p + 24)) | static_cast<std::uint64_t>(Get32(p + 28)) << 32;
     out->cycleClass = TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE;
 }
-int QueryFile(int) { return g_file.loaded ? 1 : -1; }
+template <int F>
+int QueryFile(int) { return g_files[F].loaded ? 1 : -1; }
 
-TraceSource g_source = {0, TRACE_KIND_LOGGER, 0, &g_file.first, &g_file.last, &g_file.ref, ReadFile, QueryFile,
-                        &g_file.current, &g_file.currentSet, nullptr, &g_file.zeroTime, &g_file.refTime,
-                        &g_file.firstTime, &g_file.lastTime, &g_file.marks, &g_file.marksFlag, &g_file.marksUsers,
-                        &g_file.capacity, &g_file.prepFlags, &g_file.size};
+template <int F>
+TraceSource FileSource(std::uint32_t kind) {
+    LoadedFile& f = g_files[F];
+    return TraceSource{0, kind, 0, &f.first, &f.last, &f.ref, ReadFile<F>, QueryFile<F>, &f.current, &f.currentSet,
+                       nullptr, &f.zeroTime, &f.refTime, &f.firstTime, &f.lastTime, &f.marks, &f.marksFlag,
+                       &f.marksUsers, &f.capacity, &f.prepFlags, &f.size};
+}
+TraceSource g_sources[2] = {FileSource<LOG_FILE_LOGGER>(TRACE_KIND_LOGGER), FileSource<LOG_FILE_ONCHIP>(TRACE_KIND_ONCHIP)};
 
 int g_wrapper = ANA_PLAIN;
 bool g_fromFile = false;
@@ -140,9 +147,11 @@ const CommandEntry kOptions[] = {
 
 }  // namespace
 
-TraceSource* LOGGER_FileSource() { return &g_source; }
+TraceSource* LOGGER_FileSource(int which) { return &g_sources[which]; }
 
-int LOGGER_SaveCommand(CommandValue exportFile) {
+int LOGGER_SaveCommand(CommandValue how) {
+    const bool exportFile = (how & LOG_FILE_EXPORT) != 0;
+    const int which = (how & LOG_FILE_ONCHIP_BIT) ? LOG_FILE_ONCHIP : LOG_FILE_LOGGER;
     char name[4096] = {};
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
@@ -153,23 +162,24 @@ int LOGGER_SaveCommand(CommandValue exportFile) {
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    TraceSource* s = g_fromFile ? &g_source : LOGGER_LiveSource();
+    TraceSource* s = g_fromFile ? &g_sources[which] : TRACE_CurrentSource();
     TRACE_CheckReadable(s);
     s->queryState(0);
     TRACE_DefaultRecordRange(s, &start, &end);
     TRACE_ClampRecordRange(s, &start, &end);
-    ANA_WriteFile(name, Image(s, start, end, exportFile != 0), static_cast<AnaWrapper>(g_wrapper));
+    ANA_WriteFile(name, Image(s, start, end, exportFile), static_cast<AnaWrapper>(g_wrapper));
     return 1;
 }
 
-int LOGGER_LoadCommand(CommandValue) {
+int LOGGER_LoadCommand(CommandValue which) {
+    LoadedFile& file = g_files[which];
     char name[4096] = {};
     const int named = CBF_ReadFileArg(name, CBF_FILE_OPTIONAL);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     TRACE_MarkListsForUpdate();
     if (!named || !name[0]) {
-        g_file = LoadedFile{};
+        file = LoadedFile{};
         return 1;
     }
     std::ifstream in(name, std::ios::binary);
@@ -186,15 +196,17 @@ int LOGGER_LoadCommand(CommandValue) {
     const std::uint32_t count = Get32(info + 12);
     if (Get32(info + 8) != kRecordSize || bytes.size() < kDataOffset + static_cast<std::size_t>(count) * kRecordSize)
         CBF_RaiseError("#ana_invmagic");
-    g_file = LoadedFile{};
-    g_file.last = static_cast<std::int32_t>(Get32(info + 16));
-    g_file.first = g_file.last - static_cast<std::int32_t>(count) + 1;
-    g_file.ref = static_cast<std::int32_t>(Get32(info + 20));
-    g_file.size = count;
-    g_file.bytes = std::move(bytes);
-    g_file.loaded = true;
-    TRACE_ResetTimeMarks(&g_source);
+    file = LoadedFile{};
+    file.last = static_cast<std::int32_t>(Get32(info + 16));
+    file.first = file.last - static_cast<std::int32_t>(count) + 1;
+    file.ref = static_cast<std::int32_t>(Get32(info + 20));
+    file.size = count;
+    file.bytes = std::move(bytes);
+    file.loaded = true;
+    TRACE_ResetTimeMarks(&g_sources[which]);
     return 1;
 }
 
-void LOGGER_ResetFileForTests() { g_file = LoadedFile{}; }
+void LOGGER_ResetFileForTests() {
+    for (LoadedFile& f : g_files) f = LoadedFile{};
+}

@@ -179,6 +179,7 @@ void CoverageAdd(benchmark::State& state) {
 
 // A traced run of the unmarked program: false when it did not fill the trace.
 bool FullRun(benchmark::State& state) {
+    CTS_Reset();   // a context left shown by the case before would refuse the run
     if (!StartTraced(state, true)) return false;
     if (GoToSleep() == 0) {
         state.SkipWithError("the program did not reach SLEEP");

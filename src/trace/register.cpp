@@ -20,6 +20,7 @@
 #include "trace/source.h"
 #include "trace/sources/logger.h"
 #include "trace/sources/onchip.h"
+#include "trace/sources/snoop.h"
 #include "trace/trace_group.h"
 #include "views/data_marks.h"
 #include "views/term/term.h"
@@ -30,6 +31,7 @@ void ResetSequence() {
     CTS_Reset();
     LOGGER_Reset();
     ONCHIP_Reset();
+    SNOOP_Reset();
     TRACE_SelectDefaultMethod();
     ANA_ResetAnalyzer();
     NAME_Reset();
@@ -45,6 +47,7 @@ void ResetForTests() {
     LOGGER_Reset();
     LOGGER_ResetFileForTests();
     ONCHIP_Reset();
+    SNOOP_Reset();
     TRACE_ResetListsForTests();
     TRACE_ResetStatisticsForTests();
     TRACE_ResetHistogramsForTests();
@@ -68,19 +71,23 @@ void TRACE_Register() {
         ANA_AutoArmOnGo();
         LOGGER_AutoArmOnGo();
         ONCHIP_AutoArmOnGo();
+        SNOOP_StartWithGo();
     };
     h.pollWhileRunning = [] {
         ANA_PollWhileRunning();
         LOGGER_PollWhileRunning();
+        SNOOP_PollWhileRunning();
     };
     h.targetStopped = [] {
         ANA_AutoStopOnBreak();
         LOGGER_StopRecording();
         ONCHIP_AutoStopOnBreak();
+        SNOOP_StopWithBreak();
     };
     h.reset = ResetSequence;
     h.storeAnalyzer = ANA_StoreSettings;
     h.storeNames = NAME_StoreSettings;
+    h.storeSnoop = SNOOP_StoreSettings;
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.termStateFlag = TERM_StateFlag;

@@ -11,6 +11,7 @@
 #include "trace/names.h"
 #include "trace/sources/logger.h"
 #include "trace/sources/onchip.h"
+#include "trace/sources/snoop.h"
 #include "trace/state_window.h"
 #include "trace/trigger_ram.h"
 
@@ -60,6 +61,7 @@ int StateCommand(CommandValue) {
 // The method's own command of the same keyword; methods without a group here do nothing.
 int Dispatch(CommandValue keyword) {
     if (g_method == TRACE_METHOD_LOGGER) return LOGGER_RunCommand(reinterpret_cast<const char*>(keyword));
+    if (g_method == TRACE_METHOD_DORORUR) return SNOOP_RunCommand(reinterpret_cast<const char*>(keyword));
     if (g_method != TRACE_METHOD_ANALYZER) {
         CBF_EndOfArguments();
         return 1;
@@ -105,6 +107,7 @@ CommandEntry kGroups[] = {
     {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
     {CMD_GROUP, "L", "LOGGER", " Logger  ", 0, LOGGER_Group, "emu:l"},
     {CMD_GROUP | CMD_LOCKED, "O", "ONCHIP", " Onchip  ", 0, ONCHIP_Group, "emu:o"},
+    {CMD_GROUP, "SNOOP", "DORORUR", " DORORur ", 0, SNOOP_Group, "emu:snoop"},
     {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -193,6 +196,9 @@ FunctionEntry kFunctions[] = {
     {0, "L.RECORDS", LOGGER_FnRecords, nullptr, I, 0, 0, {}},
     {0, "L.STATE", LOGGER_FnState, nullptr, I, 0, 0, {}},
     {0, "L.REF", LOGGER_FnRef, nullptr, I, 0, 0, {}},
+    {0, "SNOOP.RECORDS", SNOOP_FnRecords, nullptr, I, 0, 0, {}},
+    {0, "SNOOP.STATE", SNOOP_FnState, nullptr, I, 0, 0, {}},
+    {0, "SNOOP.REF", SNOOP_FnRef, nullptr, I, 0, 0, {}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 
@@ -212,6 +218,7 @@ int TRACE_Group(CommandValue) {
     if (g_method == TRACE_METHOD_ANALYZER) ANA_SelectSources();
     if (g_method == TRACE_METHOD_LOGGER) LOGGER_SelectSources();
     if (g_method == TRACE_METHOD_ONCHIP) ONCHIP_SelectSources();
+    if (g_method == TRACE_METHOD_DORORUR) SNOOP_SelectSources();
     return CBF_DispatchGroup(CBF_TableValue(kTraceTable));
 }
 

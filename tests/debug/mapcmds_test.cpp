@@ -82,7 +82,7 @@ TEST_F(RunControl, StoreOrderOfTheDebugger) {
     // The Analyzer's and the line names' lines are the trace layer's.
     std::vector<std::string> expected = {"TRPOD",
                                          "PULSE",  "PULSE2", "PULSEP", "POD",    "PERF",     "PORT",
-                                         "POD",    "SNOOP",  "INTEGRATOR", "PROBE"};
+                                         "POD",    "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();
     LINK_Registers(0).w[1] = 5;

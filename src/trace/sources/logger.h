@@ -38,8 +38,9 @@ struct LoggerSettings {
 
 LoggerSettings& LOGGER_Settings();
 TraceSource* LOGGER_LiveSource();
-// The file sources of LOAD: the Logger's and the on-chip trace's, which share the file format.
-enum : int { LOG_FILE_LOGGER = 0, LOG_FILE_ONCHIP = 1 };
+// The file sources of LOAD: the Logger's, the on-chip trace's and the DORORur's, which share the
+// file format.
+enum : int { LOG_FILE_LOGGER = 0, LOG_FILE_ONCHIP = 1, LOG_FILE_SNOOP = 2 };
 TraceSource* LOGGER_FileSource(int which = LOG_FILE_LOGGER);
 // The live and the file source's record: the fields of a 16-byte target record.
 void LOGGER_DecodeRecord(const std::uint8_t* raw, bool file, TraceRecord* out);
@@ -61,8 +62,8 @@ void LOGGER_FnState(void* result, void* const* args);
 void LOGGER_FnRef(void* result, void* const* args);
 
 // SAVE and EXPORT (LOG_FILE_EXPORT) of the current source, from the Logger's or the on-chip
-// trace's file source with /FILE (LOG_FILE_ONCHIP_BIT); LOAD into the file source given.
-inline constexpr CommandValue LOG_FILE_EXPORT = 1, LOG_FILE_ONCHIP_BIT = 2;
+// trace's or the DORORur's file source with /FILE (the bits); LOAD into the file source given.
+inline constexpr CommandValue LOG_FILE_EXPORT = 1, LOG_FILE_ONCHIP_BIT = 2, LOG_FILE_SNOOP_BIT = 4;
 int LOGGER_SaveCommand(CommandValue how);
 int LOGGER_LoadCommand(CommandValue which);
 void LOGGER_ResetFileForTests();

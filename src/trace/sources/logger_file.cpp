@@ -16,8 +16,10 @@
 
 namespace {
 
-constexpr char kSaveMagic[] = "quarnex logger data";
-constexpr char kExportMagic[] = "quarnex logger export data";
+// The magic texts of SAVE and EXPORT by file source: the on-chip trace writes the Logger's.
+constexpr const char* kSaveMagic[] = {"quarnex logger data", "quarnex logger data", "quarnex snoop data"};
+constexpr const char* kExportMagic[] = {"quarnex logger export data", "quarnex logger export data",
+                                        "quarnex snoop export data"};
 constexpr std::uint8_t kMagicEnd = 0x1A;
 constexpr std::size_t kMagicText = 30, kInfoSize = 32, kDataOffset = ANA_MAGIC_SIZE + kInfoSize;
 constexpr std::uint32_t kRecordSize = 32;
@@ -43,8 +45,8 @@ std::vector<std::uint8_t> Magic(const char* text) {
     return m;
 }
 
-std::vector<std::uint8_t> Image(TraceSource* s, std::int32_t start, std::int32_t end, bool exportFile) {
-    std::vector<std::uint8_t> out = Magic(exportFile ? kExportMagic : kSaveMagic);
+std::vector<std::uint8_t> Image(TraceSource* s, std::int32_t start, std::int32_t end, bool exportFile, int which) {
+    std::vector<std::uint8_t> out = Magic(exportFile ? kExportMagic[which] : kSaveMagic[which]);
     const std::uint32_t count = end >= start ? static_cast<std::uint32_t>(end - start + 1) : 0;
     out.insert(out.end(), kInfoHead, kInfoHead + sizeof kInfoHead);
     Put32(out, kRecordSize);
@@ -93,7 +95,7 @@ struct LoadedFile {
     std::uint8_t marksFlag = 0;
     std::uint32_t marksUsers = 0, prepFlags = 0, capacity = LOG_MAX_SIZE, size = 0;
 };
-LoadedFile g_files[2];
+LoadedFile g_files[3];
 
 template <int F>
 void ReadFile(std::int32_t n, TraceRecord* out) {
@@ -105,7 +107,8 @@ void ReadFile(std::int32_t n, TraceRecord* out) {
     const std::uint8_t* p = file.bytes.data() + kDataOffset + static_cast<std::size_t>(n - file.first) * kRecordSize;
     out->status[0] = 1;
     out->status[1] = 111;
-    out->status[2] = static_cast<std::uint8_t>(0x80 | (F == LOG_FILE_ONCHIP ? TRACE_KIND_ONCHIP : TRACE_KIND_LOGGER));
+    constexpr std::uint32_t kKinds[] = {TRACE_KIND_LOGGER, TRACE_KIND_ONCHIP, TRACE_KIND_DORORUR};
+    out->status[2] = static_cast<std::uint8_t>(0x80 | kKinds[F]);
     out->rawAddress = Get32(p);
     out->address = out->logicalAddress = AddressValue{Get32(p), Get32(p + 8)};
     out->secondAddress = out->altAddress = AddressValue{0, 0xFFFFFFFFu};
@@ -126,7 +129,8 @@ TraceSource FileSource(std::uint32_t kind) {
                        nullptr, &f.zeroTime, &f.refTime, &f.firstTime, &f.lastTime, &f.marks, &f.marksFlag,
                        &f.marksUsers, &f.capacity, &f.prepFlags, &f.size};
 }
-TraceSource g_sources[2] = {FileSource<LOG_FILE_LOGGER>(TRACE_KIND_LOGGER), FileSource<LOG_FILE_ONCHIP>(TRACE_KIND_ONCHIP)};
+TraceSource g_sources[3] = {FileSource<LOG_FILE_LOGGER>(TRACE_KIND_LOGGER), FileSource<LOG_FILE_ONCHIP>(TRACE_KIND_ONCHIP),
+                            FileSource<LOG_FILE_SNOOP>(TRACE_KIND_DORORUR)};
 
 int g_wrapper = ANA_PLAIN;
 bool g_fromFile = false;
@@ -151,7 +155,7 @@ TraceSource* LOGGER_FileSource(int which) { return &g_sources[which]; }
 
 int LOGGER_SaveCommand(CommandValue how) {
     const bool exportFile = (how & LOG_FILE_EXPORT) != 0;
-    const int which = (how & LOG_FILE_ONCHIP_BIT) ? LOG_FILE_ONCHIP : LOG_FILE_LOGGER;
+    const int which = (how & LOG_FILE_SNOOP_BIT) ? LOG_FILE_SNOOP : (how & LOG_FILE_ONCHIP_BIT) ? LOG_FILE_ONCHIP : LOG_FILE_LOGGER;
     char name[4096] = {};
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
@@ -167,7 +171,7 @@ int LOGGER_SaveCommand(CommandValue how) {
     s->queryState(0);
     TRACE_DefaultRecordRange(s, &start, &end);
     TRACE_ClampRecordRange(s, &start, &end);
-    ANA_WriteFile(name, Image(s, start, end, exportFile), static_cast<AnaWrapper>(g_wrapper));
+    ANA_WriteFile(name, Image(s, start, end, exportFile, which), static_cast<AnaWrapper>(g_wrapper));
     return 1;
 }
 
@@ -190,7 +194,7 @@ int LOGGER_LoadCommand(CommandValue which) {
         if (!ANA_UnpackFile(name, plain)) CBF_RaiseError("#ana_invmagic");
         bytes.swap(plain);
     }
-    const std::vector<std::uint8_t> magic = Magic(kSaveMagic);
+    const std::vector<std::uint8_t> magic = Magic(kSaveMagic[which]);
     if (bytes.size() < kDataOffset || !std::equal(magic.begin(), magic.end(), bytes.begin())) CBF_RaiseError("#ana_invmagic");
     const std::uint8_t* info = bytes.data() + ANA_MAGIC_SIZE;
     const std::uint32_t count = Get32(info + 12);

@@ -132,10 +132,11 @@ bool MarkFunctions() {
     return marks > 2;
 }
 
-// A traced run of the program with its functions marked: false when it did not fill the trace.
-bool MarkedRun(benchmark::State& state) {
+// A traced run of the program, with its functions marked or not: false when it did not fill the
+// trace.
+bool FilledRun(benchmark::State& state, bool marked) {
     if (!StartTraced(state, true)) return false;
-    if (!MarkFunctions()) {
+    if (marked && !MarkFunctions()) {
         state.SkipWithError("the functions were not marked");
         return false;
     }
@@ -153,7 +154,7 @@ bool MarkedRun(benchmark::State& state) {
 }
 
 void StatisticFunc(benchmark::State& state) {
-    if (!MarkedRun(state)) return;
+    if (!FilledRun(state, true)) return;
     std::size_t functions = 0;
     for (auto _ : state) {
         StatContext c;
@@ -166,7 +167,7 @@ void StatisticFunc(benchmark::State& state) {
 }
 
 void CoverageAdd(benchmark::State& state) {
-    if (!MarkedRun(state)) return;
+    if (!FilledRun(state, true)) return;
     std::size_t pages = 0;
     for (auto _ : state) {
         CoverageMap m;
@@ -177,21 +178,10 @@ void CoverageAdd(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords);
 }
 
-// A traced run of the unmarked program: false when it did not fill the trace.
+// The trace context's cases: a context left shown by the case before would refuse the run.
 bool FullRun(benchmark::State& state) {
-    CTS_Reset();   // a context left shown by the case before would refuse the run
-    if (!StartTraced(state, true)) return false;
-    if (GoToSleep() == 0) {
-        state.SkipWithError("the program did not reach SLEEP");
-        return false;
-    }
-    TraceSource* s = ANA_LiveSource();
-    s->queryState(0);
-    if (*s->lastRecord - *s->firstRecord + 1 != static_cast<std::int32_t>(kRecords)) {
-        state.SkipWithError("the run did not fill the trace");
-        return false;
-    }
-    return true;
+    CTS_Reset();
+    return FilledRun(state, false);
 }
 
 void CtsFirstProcessing(benchmark::State& state) {

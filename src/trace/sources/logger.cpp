@@ -15,6 +15,7 @@
 #include "trace/display/view.h"
 #include "trace/list.h"
 #include "trace/search/search.h"
+#include "trace/sources/family.h"
 #include "win/msgline.h"
 
 namespace {
@@ -33,22 +34,14 @@ struct Logger {
     bool newData = false;
     std::vector<std::uint8_t> host;       // the records, newest first
     std::vector<std::uint8_t> loaded;     // one byte per block of 128 host records
-    std::int32_t first = 0, last = -1, ref = 0, current = 0, currentSet = 0;
-    std::uint64_t zeroTime = TRACE_NO_TIME, refTime = TRACE_NO_TIME, firstTime = TRACE_NO_TIME,
-                  lastTime = TRACE_NO_TIME;
-    std::uint8_t* marks = nullptr;
-    std::uint8_t marksFlag = 0;
-    std::uint32_t marksUsers = 0, prepFlags = 0, capacity = LOG_MAX_SIZE;
+    SourceCells cells{.capacity = LOG_MAX_SIZE};
 };
 Logger g_log;
 
 void ReadLive(std::int32_t n, TraceRecord* out);
 int QueryLive(int);
 
-TraceSource g_live = {1, TRACE_KIND_LOGGER, 0, &g_log.first, &g_log.last, &g_log.ref, ReadLive, QueryLive,
-                      &g_log.current, &g_log.currentSet, nullptr, &g_log.zeroTime, &g_log.refTime,
-                      &g_log.firstTime, &g_log.lastTime, &g_log.marks, &g_log.marksFlag, &g_log.marksUsers,
-                      &g_log.capacity, &g_log.prepFlags, &g_log.s.size};
+TraceSource g_live = TRACE_MakeSource(1, TRACE_KIND_LOGGER, g_log.cells, ReadLive, QueryLive, &g_log.s.size);
 
 void MarkWindows() { TRACE_MarkListsForUpdate(); }
 
@@ -144,8 +137,8 @@ void Init() {
     MarkWindows();
     StopRecording();
     MarkNew();
-    g_log.first = 0;
-    g_log.last = -1;
+    g_log.cells.first = 0;
+    g_log.cells.last = -1;
     Program(-2);
 }
 
@@ -189,12 +182,12 @@ int QueryLive(int) {
         case LOG_ARM:
         case LOG_TRIGGER:
             ReadStatus(false);
-            g_log.first = -static_cast<std::int32_t>(g_log.count);
-            g_log.last = -1;
+            g_log.cells.first = -static_cast<std::int32_t>(g_log.count);
+            g_log.cells.last = -1;
             return -1;
         case LOG_DISABLE:
-            g_log.first = 0;
-            g_log.last = -1;
+            g_log.cells.first = 0;
+            g_log.cells.last = -1;
             return -1;
         default: break;
     }
@@ -204,14 +197,14 @@ int QueryLive(int) {
     std::fill(g_log.loaded.begin(), g_log.loaded.end(), 0);
     const std::int32_t count = static_cast<std::int32_t>(g_log.count);
     if (g_log.trigger >= 0) {
-        g_log.last = g_log.trigger;
-        g_log.first = g_log.trigger - count + 1;
+        g_log.cells.last = g_log.trigger;
+        g_log.cells.first = g_log.trigger - count + 1;
     } else if (g_log.s.stack) {
-        g_log.first = 0;
-        g_log.last = count - 1;
+        g_log.cells.first = 0;
+        g_log.cells.last = count - 1;
     } else {
-        g_log.first = -count;
-        g_log.last = -1;
+        g_log.cells.first = -count;
+        g_log.cells.last = -1;
     }
     TRACE_ResetTimeMarks(&g_live);
     return 1;
@@ -244,8 +237,8 @@ void ReadLive(std::int32_t n, TraceRecord* out) {
     std::memset(out, 0, sizeof *out);
     out->time = TRACE_NO_TIME;
     out->laneMask = -1;
-    if (n < g_log.first || n > g_log.last || g_log.host.empty()) return;
-    const std::uint32_t k = static_cast<std::uint32_t>(g_log.last - n);
+    if (n < g_log.cells.first || n > g_log.cells.last || g_log.host.empty()) return;
+    const std::uint32_t k = static_cast<std::uint32_t>(g_log.cells.last - n);
     if (k >= g_log.ring) return;
     const std::uint32_t block = k / kHostBlock;
     if (!g_log.loaded[block]) {
@@ -262,17 +255,10 @@ int EndAndExecute() {
     return CBF_ExecuteMode();
 }
 
-const CommandEntry kSizePrompt[] = {
-    {CMD_REMEMBER, nullptr, nullptr, "<records>", 0, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
 int SizeCommand(CommandValue) {
-    CBF_ReadNumberArg(kSizePrompt);
-    const std::int64_t v = CBF_Result().value.i;
+    const std::uint32_t size = TRACE_ReadSizeArg(LOG_MAX_SIZE);
     if (!EndAndExecute()) return 0;
-    if (v < 0) CBF_RaiseError("##cbf_valtoosmall");
-    if (v > static_cast<std::int64_t>(LOG_MAX_SIZE)) CBF_RaiseError("##cbf_valtoolarge");
-    g_log.s.size = static_cast<std::uint32_t>(v);
+    g_log.s.size = size;
     Resize(g_log.s.size);
     Program(-1);
     Init();
@@ -432,14 +418,8 @@ CommandEntry kLoggerTable[] = {
     {S, "TEST", nullptr, "  TEST   ", 0, TestCommand, LOG_KEY("test")},
     {S, "AA", "AUTOARM", " AutoArm ", 0, AutoCommand, LOG_KEY("autoarm")},
     {S, "AI", "AUTOINIT", "AutoInit ", 1, AutoCommand, LOG_KEY("autoinit")},
-    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, LOG_KEY("stat")},
+    {CMD_INCLUDE, nullptr, nullptr, " family  ", CBF_TableValue(TRACE_FamilyCommands), nullptr, nullptr},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, LOG_KEY("cov")},
-    {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, LOG_KEY("ref")},
-    {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, LOG_KEY("v")},
-    {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, LOG_KEY("goto")},
-    {S, "F", "FIND", "  Find   ", 0, TRACE_FindCommand, LOG_KEY("f")},
-    {S, "FA", "FINDALL", " FindAll ", 0, TRACE_FindAllCommand, LOG_KEY("fa")},
-    {S, "CP", "COMPARE", " ComPare ", 0, TRACE_CompareCommand, LOG_KEY("cp")},
     {S, "SAVE", nullptr, "  SAVE   ", 0, LOGGER_SaveCommand, LOG_KEY("save")},
     {S, "EXPORT", nullptr, " EXPORT  ", 1, LOGGER_SaveCommand, LOG_KEY("export")},
     {S, "LOAD", nullptr, "  LOAD   ", 0, LOGGER_LoadCommand, LOG_KEY("load")},
@@ -494,8 +474,8 @@ void LOGGER_Reset() {
     g_log.s = LoggerSettings{};
     g_log.count = g_log.ring = 0;
     g_log.trigger = -1;
-    g_log.first = 0;
-    g_log.last = -1;
+    g_log.cells.first = 0;
+    g_log.cells.last = -1;
     g_log.newData = false;
     Resize(0);
     Program(4);
@@ -528,28 +508,24 @@ int LOGGER_Group(CommandValue) {
 
 int LOGGER_RunCommand(const char* keyword) {
     LOGGER_SelectSources();
-    const CommandEntry* e = CBF_FindCommandEntry(kLoggerTable, keyword);
+    const CommandEntry* e = TRACE_FindMethodCommand(kLoggerTable, keyword);
     if (e) return e->handler(e->value);
     CBF_EndOfArguments();
     return 1;
 }
 
-namespace {
-void PutU64(void* result, std::uint64_t v) { std::memcpy(result, &v, sizeof v); }
-}  // namespace
-
 // L.RECORDS, L.STATE and L.REF, each on the record range taken over first.
 void LOGGER_FnRecords(void* r, void* const*) {
     if (CBF_ExecuteMode()) g_live.queryState(0);
-    PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_log.last - g_log.first + 1)));
+    TRACE_PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_log.cells.last - g_log.cells.first + 1)));
 }
 void LOGGER_FnState(void* r, void* const*) {
     if (CBF_ExecuteMode()) g_live.queryState(0);
-    PutU64(r, g_log.s.state);
+    TRACE_PutU64(r, g_log.s.state);
 }
 void LOGGER_FnRef(void* r, void* const*) {
     if (CBF_ExecuteMode()) g_live.queryState(0);
-    PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_log.ref)));
+    TRACE_PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_log.cells.ref)));
 }
 
 

@@ -12,6 +12,7 @@
 #include "core/files/packed.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/sources/family.h"
 #include "trace/sources/logger.h"
 
 namespace {
@@ -88,12 +89,8 @@ std::vector<std::uint8_t> Image(TraceSource* s, std::int32_t start, std::int32_t
 struct LoadedFile {
     std::vector<std::uint8_t> bytes;
     bool loaded = false;
-    std::int32_t first = 0, last = -1, ref = 0, current = 0, currentSet = 0;
-    std::uint64_t zeroTime = TRACE_NO_TIME, refTime = TRACE_NO_TIME, firstTime = TRACE_NO_TIME,
-                  lastTime = TRACE_NO_TIME;
-    std::uint8_t* marks = nullptr;
-    std::uint8_t marksFlag = 0;
-    std::uint32_t marksUsers = 0, prepFlags = 0, capacity = LOG_MAX_SIZE, size = 0;
+    SourceCells cells{.capacity = LOG_MAX_SIZE};
+    std::uint32_t size = 0;
 };
 LoadedFile g_files[3];
 
@@ -103,8 +100,8 @@ void ReadFile(std::int32_t n, TraceRecord* out) {
     std::memset(out, 0, sizeof *out);
     out->time = TRACE_NO_TIME;
     out->laneMask = -1;
-    if (!file.loaded || n < file.first || n > file.last) return;
-    const std::uint8_t* p = file.bytes.data() + kDataOffset + static_cast<std::size_t>(n - file.first) * kRecordSize;
+    if (!file.loaded || n < file.cells.first || n > file.cells.last) return;
+    const std::uint8_t* p = file.bytes.data() + kDataOffset + static_cast<std::size_t>(n - file.cells.first) * kRecordSize;
     out->status[0] = 1;
     out->status[1] = 111;
     constexpr std::uint32_t kKinds[] = {TRACE_KIND_LOGGER, TRACE_KIND_ONCHIP, TRACE_KIND_DORORUR};
@@ -124,10 +121,7 @@ int QueryFile(int) { return g_files[F].loaded ? 1 : -1; }
 
 template <int F>
 TraceSource FileSource(std::uint32_t kind) {
-    LoadedFile& f = g_files[F];
-    return TraceSource{0, kind, 0, &f.first, &f.last, &f.ref, ReadFile<F>, QueryFile<F>, &f.current, &f.currentSet,
-                       nullptr, &f.zeroTime, &f.refTime, &f.firstTime, &f.lastTime, &f.marks, &f.marksFlag,
-                       &f.marksUsers, &f.capacity, &f.prepFlags, &f.size};
+    return TRACE_MakeSource(0, kind, g_files[F].cells, ReadFile<F>, QueryFile<F>, &g_files[F].size);
 }
 TraceSource g_sources[3] = {FileSource<LOG_FILE_LOGGER>(TRACE_KIND_LOGGER), FileSource<LOG_FILE_ONCHIP>(TRACE_KIND_ONCHIP),
                             FileSource<LOG_FILE_SNOOP>(TRACE_KIND_DORORUR)};
@@ -201,9 +195,9 @@ int LOGGER_LoadCommand(CommandValue which) {
     if (Get32(info + 8) != kRecordSize || bytes.size() < kDataOffset + static_cast<std::size_t>(count) * kRecordSize)
         CBF_RaiseError("#ana_invmagic");
     file = LoadedFile{};
-    file.last = static_cast<std::int32_t>(Get32(info + 16));
-    file.first = file.last - static_cast<std::int32_t>(count) + 1;
-    file.ref = static_cast<std::int32_t>(Get32(info + 20));
+    file.cells.last = static_cast<std::int32_t>(Get32(info + 16));
+    file.cells.first = file.cells.last - static_cast<std::int32_t>(count) + 1;
+    file.cells.ref = static_cast<std::int32_t>(Get32(info + 20));
     file.size = count;
     file.bytes = std::move(bytes);
     file.loaded = true;

@@ -12,6 +12,7 @@
 #include "trace/display/view.h"
 #include "trace/list.h"
 #include "trace/search/search.h"
+#include "trace/sources/family.h"
 #include "trace/sources/logger.h"
 #include "trace/trace_group.h"
 
@@ -23,12 +24,8 @@ struct Onchip {
     std::uint8_t state = OC_NOT_AVAILABLE;
     std::uint8_t autoArm = 1, autoInit = 0, stack = 0;
     bool newData = false;
-    std::int32_t first = 0, last = -1, ref = 0, current = 0, currentSet = 0;
-    std::uint64_t zeroTime = TRACE_NO_TIME, refTime = TRACE_NO_TIME, firstTime = TRACE_NO_TIME,
-                  lastTime = TRACE_NO_TIME;
-    std::uint8_t* marks = nullptr;
-    std::uint8_t marksFlag = 0;
-    std::uint32_t marksUsers = 0, prepFlags = 0, capacity = LOG_MAX_SIZE, size = 0;
+    SourceCells cells{.capacity = LOG_MAX_SIZE};
+    std::uint32_t size = 0;
 };
 Onchip g_oc;
 
@@ -38,24 +35,21 @@ void ReadNothing(std::int32_t, TraceRecord* out) { *out = TraceRecord{}; }
 // The status cannot be read: nothing is ever readable.
 int Query(int) {
     if (!Reachable()) {
-        g_oc.first = 0;
-        g_oc.last = -1;
+        g_oc.cells.first = 0;
+        g_oc.cells.last = -1;
     }
     return -1;
 }
 
-TraceSource g_live = {1, TRACE_KIND_ONCHIP, 0, &g_oc.first, &g_oc.last, &g_oc.ref, ReadNothing, Query,
-                      &g_oc.current, &g_oc.currentSet, nullptr, &g_oc.zeroTime, &g_oc.refTime, &g_oc.firstTime,
-                      &g_oc.lastTime, &g_oc.marks, &g_oc.marksFlag, &g_oc.marksUsers, &g_oc.capacity,
-                      &g_oc.prepFlags, &g_oc.size};
+TraceSource g_live = TRACE_MakeSource(1, TRACE_KIND_ONCHIP, g_oc.cells, ReadNothing, Query, &g_oc.size);
 
 void Init() {
     TRACE_MarkListsForUpdate();
     if (!Reachable()) return;
     g_oc.state = OC_OFF;
     g_oc.newData = true;
-    g_oc.first = 0;
-    g_oc.last = -1;
+    g_oc.cells.first = 0;
+    g_oc.cells.last = -1;
 }
 
 void Arm() {
@@ -70,17 +64,10 @@ int EndAndExecute() {
     return CBF_ExecuteMode();
 }
 
-const CommandEntry kSizePrompt[] = {
-    {CMD_REMEMBER, nullptr, nullptr, "<records>", 0, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
 // The size is checked; with no buffer to fill, the host copy keeps its size.
 int SizeCommand(CommandValue) {
-    CBF_ReadNumberArg(kSizePrompt);
-    const std::int64_t v = CBF_Result().value.i;
+    TRACE_ReadSizeArg(LOG_MAX_SIZE);
     if (!EndAndExecute()) return 0;
-    if (v < 0) CBF_RaiseError("##cbf_valtoosmall");
-    if (v > static_cast<std::int64_t>(LOG_MAX_SIZE)) CBF_RaiseError("##cbf_valtoolarge");
     Init();
     return 1;
 }
@@ -157,14 +144,8 @@ CommandEntry kOnchipTable[] = {
     {S, "TEST", nullptr, "  TEST   ", 4, StateCommand, OC_KEY("test")},
     {S, "AA", "AUTOARM", " AutoArm ", 0, AutoCommand, OC_KEY("autoarm")},
     {S, "AI", "AUTOINIT", "AutoInit ", 1, AutoCommand, OC_KEY("autoinit")},
-    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, OC_KEY("stat")},
+    {CMD_INCLUDE, nullptr, nullptr, " family  ", CBF_TableValue(TRACE_FamilyCommands), nullptr, nullptr},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, OC_KEY("cov")},
-    {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, OC_KEY("ref")},
-    {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, OC_KEY("v")},
-    {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, OC_KEY("goto")},
-    {S, "F", "FIND", "  Find   ", 0, TRACE_FindCommand, OC_KEY("f")},
-    {S, "FA", "FINDALL", " FindAll ", 0, TRACE_FindAllCommand, OC_KEY("fa")},
-    {S, "CP", "COMPARE", " ComPare ", 0, TRACE_CompareCommand, OC_KEY("cp")},
     {S, "SAVE", nullptr, "  SAVE   ", LOG_FILE_ONCHIP_BIT, LOGGER_SaveCommand, OC_KEY("save")},
     {S, "EXPORT", nullptr, " EXPORT  ", LOG_FILE_ONCHIP_BIT | LOG_FILE_EXPORT, LOGGER_SaveCommand, OC_KEY("export")},
     {S, "LOAD", nullptr, "  LOAD   ", LOG_FILE_ONCHIP, LOGGER_LoadCommand, OC_KEY("load")},

@@ -18,6 +18,7 @@
 #include "trace/display/view.h"
 #include "trace/list.h"
 #include "trace/search/search.h"
+#include "trace/sources/family.h"
 #include "trace/sources/logger.h"
 #include "win/msgline.h"
 
@@ -55,22 +56,14 @@ struct Snoop {
     std::uint64_t total = 0;       // samples taken since the arm
     std::uint64_t lastRound = 0;
     bool newData = false;
-    std::int32_t first = 0, last = -1, ref = 0, current = 0, currentSet = 0;
-    std::uint64_t zeroTime = TRACE_NO_TIME, refTime = TRACE_NO_TIME, firstTime = TRACE_NO_TIME,
-                  lastTime = TRACE_NO_TIME;
-    std::uint8_t* marks = nullptr;
-    std::uint8_t marksFlag = 0;
-    std::uint32_t marksUsers = 0, prepFlags = 0, capacity = SNOOP_MAX_SIZE;
+    SourceCells cells{.capacity = SNOOP_MAX_SIZE};
 };
 Snoop g_sn;
 
 void ReadLive(std::int32_t n, TraceRecord* out);
 int QueryLive(int);
 
-TraceSource g_live = {1, TRACE_KIND_DORORUR, 0, &g_sn.first, &g_sn.last, &g_sn.ref, ReadLive, QueryLive,
-                      &g_sn.current, &g_sn.currentSet, nullptr, &g_sn.zeroTime, &g_sn.refTime, &g_sn.firstTime,
-                      &g_sn.lastTime, &g_sn.marks, &g_sn.marksFlag, &g_sn.marksUsers, &g_sn.capacity,
-                      &g_sn.prepFlags, &g_sn.size};
+TraceSource g_live = TRACE_MakeSource(1, TRACE_KIND_DORORUR, g_sn.cells, ReadLive, QueryLive, &g_sn.size);
 
 bool Recording() { return g_sn.state == SN_ARM || g_sn.state == SN_TRIGGER; }
 
@@ -79,8 +72,8 @@ void Init() {
     g_sn.next = g_sn.count = g_sn.afterTrigger = 0;
     g_sn.total = 0;
     g_sn.triggerAt = -1;
-    g_sn.first = 0;
-    g_sn.last = -1;
+    g_sn.cells.first = 0;
+    g_sn.cells.last = -1;
     g_sn.newData = true;
 }
 
@@ -106,14 +99,14 @@ void TakeOverRange() {
     const std::int32_t n = static_cast<std::int32_t>(g_sn.count);
     if (g_sn.triggerAt >= 0) {
         const std::int64_t oldest = static_cast<std::int64_t>(g_sn.total) - n;
-        g_sn.first = static_cast<std::int32_t>(oldest - g_sn.triggerAt);
-        g_sn.last = g_sn.first + n - 1;
+        g_sn.cells.first = static_cast<std::int32_t>(oldest - g_sn.triggerAt);
+        g_sn.cells.last = g_sn.cells.first + n - 1;
     } else if (g_sn.stack) {
-        g_sn.first = 0;
-        g_sn.last = n - 1;
+        g_sn.cells.first = 0;
+        g_sn.cells.last = n - 1;
     } else {
-        g_sn.first = -n;
-        g_sn.last = -1;
+        g_sn.cells.first = -n;
+        g_sn.cells.last = -1;
     }
 }
 
@@ -132,8 +125,8 @@ void ReadLive(std::int32_t n, TraceRecord* out) {
     std::memset(out, 0, sizeof *out);
     out->time = TRACE_NO_TIME;
     out->laneMask = -1;
-    if (n < g_sn.first || n > g_sn.last || g_sn.ring.empty()) return;
-    const std::uint32_t age = static_cast<std::uint32_t>(g_sn.last - n);   // 0 the newest
+    if (n < g_sn.cells.first || n > g_sn.cells.last || g_sn.ring.empty()) return;
+    const std::uint32_t age = static_cast<std::uint32_t>(g_sn.cells.last - n);   // 0 the newest
     const std::uint32_t size = static_cast<std::uint32_t>(g_sn.ring.size());
     const Sample& s = g_sn.ring[(g_sn.next + size - 1 - age) % size];
     const Object& o = g_sn.objects[s.object];
@@ -211,17 +204,10 @@ int EndAndExecute() {
     return CBF_ExecuteMode();
 }
 
-const CommandEntry kSizePrompt[] = {
-    {CMD_REMEMBER, nullptr, nullptr, "<records>", 0, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
 int SizeCommand(CommandValue) {
-    CBF_ReadNumberArg(kSizePrompt);
-    const std::int64_t v = CBF_Result().value.i;
+    const std::uint32_t size = TRACE_ReadSizeArg(SNOOP_MAX_SIZE);
     if (!EndAndExecute()) return 0;
-    if (v < 0) CBF_RaiseError("##cbf_valtoosmall");
-    if (v > static_cast<std::int64_t>(SNOOP_MAX_SIZE)) CBF_RaiseError("##cbf_valtoolarge");
-    g_sn.size = static_cast<std::uint32_t>(v);
+    g_sn.size = size;
     g_sn.ring.assign(g_sn.size, Sample{});
     Init();
     return 1;
@@ -370,8 +356,7 @@ int TDelayCommand(CommandValue) {
         CBF_SetCursor(end);
         delay = static_cast<std::uint32_t>(n * g_sn.size / 100);
     } else {
-        CBF_ReadNumberArg(kSizePrompt);
-        delay = static_cast<std::uint32_t>(CBF_Result().value.u);
+        delay = TRACE_ReadSizeArg(0xFFFFFFFFu);
     }
     if (!EndAndExecute()) return 0;
     Stop();
@@ -444,13 +429,7 @@ CommandEntry kSnoopTable[] = {
     {S, "AA", "AUTOARM", " AutoArm ", 0, AutoCommand, SN_KEY("autoarm")},
     {S, "AI", "AUTOINIT", "AutoInit ", 1, AutoCommand, SN_KEY("autoinit")},
     {S, "ATEST", "AUTOTEST", "AutoTEST ", 2, AutoCommand, SN_KEY("autotest")},
-    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, SN_KEY("stat")},
-    {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, SN_KEY("ref")},
-    {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, SN_KEY("v")},
-    {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, SN_KEY("goto")},
-    {S, "F", "FIND", "  Find   ", 0, TRACE_FindCommand, SN_KEY("f")},
-    {S, "FA", "FINDALL", " FindAll ", 0, TRACE_FindAllCommand, SN_KEY("fa")},
-    {S, "CP", "COMPARE", " ComPare ", 0, TRACE_CompareCommand, SN_KEY("cp")},
+    {CMD_INCLUDE, nullptr, nullptr, " family  ", CBF_TableValue(TRACE_FamilyCommands), nullptr, nullptr},
     {S, "SAVE", nullptr, "  SAVE   ", LOG_FILE_SNOOP_BIT, LOGGER_SaveCommand, SN_KEY("save")},
     {S, "EXPORT", nullptr, " EXPORT  ", LOG_FILE_SNOOP_BIT | LOG_FILE_EXPORT, LOGGER_SaveCommand, SN_KEY("export")},
     {S, "LOAD", nullptr, "  LOAD   ", LOG_FILE_SNOOP, LOGGER_LoadCommand, SN_KEY("load")},
@@ -458,8 +437,6 @@ CommandEntry kSnoopTable[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 #undef SN_KEY
-
-void PutU64(void* result, std::uint64_t v) { std::memcpy(result, &v, sizeof v); }
 
 void StoreOnOff(const char* key, std::uint8_t on) {
     COM_StoreLine((std::string(key) + (on ? " ON" : " OFF")).c_str());
@@ -535,7 +512,7 @@ int SNOOP_Group(CommandValue) {
 
 int SNOOP_RunCommand(const char* keyword) {
     SNOOP_SelectSources();
-    const CommandEntry* e = CBF_FindCommandEntry(kSnoopTable, keyword);
+    const CommandEntry* e = TRACE_FindMethodCommand(kSnoopTable, keyword);
     if (e) return e->handler(e->value);
     CBF_EndOfArguments();
     return 1;
@@ -543,13 +520,13 @@ int SNOOP_RunCommand(const char* keyword) {
 
 void SNOOP_FnRecords(void* r, void* const*) {
     if (CBF_ExecuteMode()) g_live.queryState(0);
-    PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_sn.last - g_sn.first + 1)));
+    TRACE_PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_sn.cells.last - g_sn.cells.first + 1)));
 }
 void SNOOP_FnState(void* r, void* const*) {
     if (CBF_ExecuteMode()) g_live.queryState(0);
-    PutU64(r, g_sn.state);
+    TRACE_PutU64(r, g_sn.state);
 }
 void SNOOP_FnRef(void* r, void* const*) {
     if (CBF_ExecuteMode()) g_live.queryState(0);
-    PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_sn.ref)));
+    TRACE_PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_sn.cells.ref)));
 }

@@ -50,3 +50,33 @@ const CommandEntry* TRACE_FindMethodCommand(const CommandEntry* table, const cha
 }
 
 void TRACE_PutU64(void* result, std::uint64_t v) { std::memcpy(result, &v, sizeof v); }
+
+void TRACE_SelectMethodSources(TraceSource* live, TraceSource* file) {
+    TRACE_ListedSource() = TRACE_CurrentSource() = live;
+    TRACE_MethodFileSource() = file;
+}
+
+int TRACE_RunMethodCommand(const CommandEntry* table, const char* keyword) {
+    if (const CommandEntry* e = TRACE_FindMethodCommand(table, keyword)) return e->handler(e->value);
+    CBF_EndOfArguments();
+    return 1;
+}
+
+int TRACE_SwitchFlag(std::uint8_t& flag) {
+    std::uint8_t value = flag;
+    CBF_ReadOnOff(&value);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    flag = value;
+    return 1;
+}
+
+void TRACE_PutRecords(void* result, TraceSource* live) {
+    if (CBF_ExecuteMode()) live->queryState(0);
+    TRACE_PutU64(result, static_cast<std::uint64_t>(static_cast<std::int64_t>(*live->lastRecord - *live->firstRecord + 1)));
+}
+
+void TRACE_PutRef(void* result, TraceSource* live) {
+    if (CBF_ExecuteMode()) live->queryState(0);
+    TRACE_PutU64(result, static_cast<std::uint64_t>(static_cast<std::int64_t>(*live->refRecord)));
+}

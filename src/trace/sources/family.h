@@ -25,3 +25,12 @@ extern const CommandEntry TRACE_FamilyCommands[];
 // A method's command of the keyword (its own table first, then the shared ones); null when none.
 const CommandEntry* TRACE_FindMethodCommand(const CommandEntry* table, const char* keyword);
 void TRACE_PutU64(void* result, std::uint64_t v);
+// The method's sources become the current, the listed and the method's file source.
+void TRACE_SelectMethodSources(TraceSource* live, TraceSource* file);
+// The Trace group's command of the keyword on the method's table (nothing when it has none).
+int TRACE_RunMethodCommand(const CommandEntry* table, const char* keyword);
+// An ON/OFF argument into the flag; 0 in check mode.
+int TRACE_SwitchFlag(std::uint8_t& flag);
+// A method's record count and reference record for its functions, on the range taken over first.
+void TRACE_PutRecords(void* result, TraceSource* live);
+void TRACE_PutRef(void* result, TraceSource* live);

@@ -388,11 +388,7 @@ int TestCommand(CommandValue) {
     return 1;
 }
 int AutoCommand(CommandValue v) {
-    std::uint8_t& flag = v ? g_log.s.autoInit : g_log.s.autoArm;
-    std::uint8_t value = flag;
-    CBF_ReadOnOff(&value);
-    if (!EndAndExecute()) return 0;
-    flag = value;
+    if (!TRACE_SwitchFlag(v ? g_log.s.autoInit : g_log.s.autoArm)) return 0;
     MarkWindows();
     return 1;
 }
@@ -496,10 +492,7 @@ void LOGGER_StopRecording() {
     MarkNew();
 }
 
-void LOGGER_SelectSources() {
-    TRACE_ListedSource() = TRACE_CurrentSource() = &g_live;
-    TRACE_MethodFileSource() = LOGGER_FileSource();
-}
+void LOGGER_SelectSources() { TRACE_SelectMethodSources(&g_live, LOGGER_FileSource()); }
 
 int LOGGER_Group(CommandValue) {
     LOGGER_SelectSources();
@@ -508,24 +501,15 @@ int LOGGER_Group(CommandValue) {
 
 int LOGGER_RunCommand(const char* keyword) {
     LOGGER_SelectSources();
-    const CommandEntry* e = TRACE_FindMethodCommand(kLoggerTable, keyword);
-    if (e) return e->handler(e->value);
-    CBF_EndOfArguments();
-    return 1;
+    return TRACE_RunMethodCommand(kLoggerTable, keyword);
 }
 
 // L.RECORDS, L.STATE and L.REF, each on the record range taken over first.
-void LOGGER_FnRecords(void* r, void* const*) {
-    if (CBF_ExecuteMode()) g_live.queryState(0);
-    TRACE_PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_log.cells.last - g_log.cells.first + 1)));
-}
+void LOGGER_FnRecords(void* r, void* const*) { TRACE_PutRecords(r, &g_live); }
 void LOGGER_FnState(void* r, void* const*) {
     if (CBF_ExecuteMode()) g_live.queryState(0);
     TRACE_PutU64(r, g_log.s.state);
 }
-void LOGGER_FnRef(void* r, void* const*) {
-    if (CBF_ExecuteMode()) g_live.queryState(0);
-    TRACE_PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_log.cells.ref)));
-}
+void LOGGER_FnRef(void* r, void* const*) { TRACE_PutRef(r, &g_live); }
 
 

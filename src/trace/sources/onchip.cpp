@@ -115,14 +115,7 @@ int StateCommand(CommandValue v) {
     return 1;
 }
 
-int AutoCommand(CommandValue v) {
-    std::uint8_t& flag = v ? g_oc.autoInit : g_oc.autoArm;
-    std::uint8_t value = flag;
-    CBF_ReadOnOff(&value);
-    if (!EndAndExecute()) return 0;
-    flag = value;
-    return 1;
-}
+int AutoCommand(CommandValue v) { return TRACE_SwitchFlag(v ? g_oc.autoInit : g_oc.autoArm); }
 
 int ResetCommand(CommandValue) {
     if (!EndAndExecute()) return 0;
@@ -173,10 +166,7 @@ void ONCHIP_AutoStopOnBreak() {
     if (g_oc.autoArm && g_oc.state == OC_ARM) g_oc.state = OC_OFF;
 }
 
-void ONCHIP_SelectSources() {
-    TRACE_ListedSource() = TRACE_CurrentSource() = &g_live;
-    TRACE_MethodFileSource() = LOGGER_FileSource(LOG_FILE_ONCHIP);
-}
+void ONCHIP_SelectSources() { TRACE_SelectMethodSources(&g_live, LOGGER_FileSource(LOG_FILE_ONCHIP)); }
 
 int ONCHIP_Group(CommandValue) {
     ONCHIP_SelectSources();

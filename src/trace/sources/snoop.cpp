@@ -394,14 +394,7 @@ int StateCommand(CommandValue v) {
     return 1;
 }
 
-int AutoCommand(CommandValue v) {
-    std::uint8_t& flag = v == 2 ? g_sn.autoTest : v ? g_sn.autoInit : g_sn.autoArm;
-    std::uint8_t value = flag;
-    CBF_ReadOnOff(&value);
-    if (!EndAndExecute()) return 0;
-    flag = value;
-    return 1;
-}
+int AutoCommand(CommandValue v) { return TRACE_SwitchFlag(v == 2 ? g_sn.autoTest : v ? g_sn.autoInit : g_sn.autoArm); }
 
 int ResetCommand(CommandValue) {
     if (!EndAndExecute()) return 0;
@@ -500,10 +493,7 @@ int SNOOP_StoreSettings(CommandValue) {
     return 1;
 }
 
-void SNOOP_SelectSources() {
-    TRACE_ListedSource() = TRACE_CurrentSource() = &g_live;
-    TRACE_MethodFileSource() = LOGGER_FileSource(LOG_FILE_SNOOP);
-}
+void SNOOP_SelectSources() { TRACE_SelectMethodSources(&g_live, LOGGER_FileSource(LOG_FILE_SNOOP)); }
 
 int SNOOP_Group(CommandValue) {
     SNOOP_SelectSources();
@@ -512,21 +502,12 @@ int SNOOP_Group(CommandValue) {
 
 int SNOOP_RunCommand(const char* keyword) {
     SNOOP_SelectSources();
-    const CommandEntry* e = TRACE_FindMethodCommand(kSnoopTable, keyword);
-    if (e) return e->handler(e->value);
-    CBF_EndOfArguments();
-    return 1;
+    return TRACE_RunMethodCommand(kSnoopTable, keyword);
 }
 
-void SNOOP_FnRecords(void* r, void* const*) {
-    if (CBF_ExecuteMode()) g_live.queryState(0);
-    TRACE_PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_sn.cells.last - g_sn.cells.first + 1)));
-}
+void SNOOP_FnRecords(void* r, void* const*) { TRACE_PutRecords(r, &g_live); }
 void SNOOP_FnState(void* r, void* const*) {
     if (CBF_ExecuteMode()) g_live.queryState(0);
     TRACE_PutU64(r, g_sn.state);
 }
-void SNOOP_FnRef(void* r, void* const*) {
-    if (CBF_ExecuteMode()) g_live.queryState(0);
-    TRACE_PutU64(r, static_cast<std::uint64_t>(static_cast<std::int64_t>(g_sn.cells.ref)));
-}
+void SNOOP_FnRef(void* r, void* const*) { TRACE_PutRef(r, &g_live); }

@@ -10,7 +10,10 @@
 // 100 ms and one look at the clock) and the whole paint in milliseconds.
 // The analysis cases take the 1,000,000 records of a run with every function marked (the
 // program's symbols loaded, Break.SetFunc) and time the function statistic and the coverage
-// ADD over them: items per second are records.
+// ADD over them: items per second are records. The trace-context cases take the 1,000,000
+// records of an unmarked run: the first processing of the whole trace (records per second) and,
+// once it is processed, a CTS.GOTO to a record 100,000 before the end, alternating between two
+// neighbours so that each one restores a snapshot and replays to its record.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include "trace/analyzer.h"
 #include "trace/coverage/coverage.h"
 #include "trace/coverage/coverage_map.h"
+#include "trace/cts/cts.h"
 #include "trace/list.h"
 #include "trace/timing/timing.h"
 #include "win/window.h"
@@ -170,10 +174,11 @@ bool MarkFunctions() {
     return marks > 2;
 }
 
-// A traced run of the program with its functions marked: false when it did not fill the trace.
-bool MarkedRun(benchmark::State& state) {
+// A traced run of the program, with its functions marked or not: false when it did not fill the
+// trace.
+bool FilledRun(benchmark::State& state, bool marked) {
     if (!StartTraced(state, true)) return false;
-    if (!MarkFunctions()) {
+    if (marked && !MarkFunctions()) {
         state.SkipWithError("the functions were not marked");
         return false;
     }
@@ -191,7 +196,7 @@ bool MarkedRun(benchmark::State& state) {
 }
 
 void StatisticFunc(benchmark::State& state) {
-    if (!MarkedRun(state)) return;
+    if (!FilledRun(state, true)) return;
     std::size_t functions = 0;
     for (auto _ : state) {
         StatContext c;
@@ -204,7 +209,7 @@ void StatisticFunc(benchmark::State& state) {
 }
 
 void CoverageAdd(benchmark::State& state) {
-    if (!MarkedRun(state)) return;
+    if (!FilledRun(state, true)) return;
     std::size_t pages = 0;
     for (auto _ : state) {
         CoverageMap m;
@@ -216,6 +221,34 @@ void CoverageAdd(benchmark::State& state) {
 }
 
 BENCHMARK(Timing)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The trace context's cases: a context left shown by the case before would refuse the run.
+bool FullRun(benchmark::State& state) {
+    CTS_Reset();
+    return FilledRun(state, false);
+}
+
+void CtsFirstProcessing(benchmark::State& state) {
+    if (!FullRun(state)) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CTS_Reset();
+        state.ResumeTiming();
+        if (!BENCH_Run("Trace.CTS.GOTO -1.")) return state.SkipWithError("CTS.GOTO failed");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords);
+}
+
+void CtsGoto(benchmark::State& state) {
+    if (!FullRun(state) || !BENCH_Run("Trace.CTS.GOTO -1.")) return;
+    bool odd = false;
+    for (auto _ : state) {
+        if (!BENCH_Run((odd = !odd) ? "Trace.CTS.GOTO -100000." : "Trace.CTS.GOTO -100001."))
+            return state.SkipWithError("CTS.GOTO failed");
+    }
+}
+
+BENCHMARK(CtsFirstProcessing)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(CtsGoto)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(StatisticFunc)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(CoverageAdd)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Run)->Arg(0)->Arg(1)->ArgName("traced")->Unit(benchmark::kMillisecond);

@@ -38,6 +38,7 @@ int NoStoreHook(CommandValue) { return 1; }
 int StoreAnalyzer(CommandValue v) { return EMU_TraceHooks().storeAnalyzer(v); }
 int StoreNames(CommandValue v) { return EMU_TraceHooks().storeNames(v); }
 int StorePerf(CommandValue v) { return EMU_TraceHooks().storePerf(v); }
+int StoreSnoop(CommandValue v) { return EMU_TraceHooks().storeSnoop(v); }
 int StoreTask(CommandValue) {
     EMU_TaskHooks().storeSettings();
     return 1;
@@ -61,8 +62,8 @@ const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
     {StoreAnalyzer, 0},                         {StorePerf, 0},
     {EMU_StandinStoreGroup, LATER("PORT")},     {EMU_StandinStoreGroup, LATER("POD")},
-    {EMU_StandinStoreGroup, LATER("SNOOP")},    {EMU_StandinStoreGroup, LATER("LOGGER")},
-    {EMU_StandinStoreGroup, LATER("ONCHIP")},   {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
+    {StoreSnoop, 0},                            {NoStoreHook, 0},
+    {NoStoreHook, 0},                           {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
     {EMU_StandinStoreGroup, LATER("PROBE")},    {EMU_StoreRegisterGroup, 0},
 };
 
@@ -105,9 +106,9 @@ CommandEntry kStoreItems[] = {
     {K, "PULS2", "PULSE2", " PULSE2  ", LATER("PULSE2"), EMU_StandinStoreGroup, nullptr},
     {K, "PULSP", "PULSEP", " PULSEP  ", LATER("PULSEP"), EMU_StandinStoreGroup, nullptr},
     {K, "POD", nullptr, "   POD   ", LATER("POD"), EMU_StandinStoreGroup, nullptr},
-    {K, "SNOOP", nullptr, "  SNOOP  ", LATER("SNOOP"), EMU_StandinStoreGroup, nullptr},
-    {K, "L", "LOGGER", " Logger  ", LATER("LOGGER"), EMU_StandinStoreGroup, nullptr},
-    {K, "O", "ONCHIP", " Onchip  ", LATER("ONCHIP"), EMU_StandinStoreGroup, nullptr},
+    {K, "SNOOP", nullptr, "  SNOOP  ", 0, StoreSnoop, nullptr},
+    {K, "L", "LOGGER", " Logger  ", 0, NoStoreHook, nullptr},   // the Logger stores nothing
+    {K, "O", "ONCHIP", " Onchip  ", 0, NoStoreHook, nullptr},   // nor does the on-chip trace
     {K, "R", "REGISTER", "Register ", 0, EMU_StoreRegisterGroup, nullptr},
     {K, "RS", "REGSET", " RegSet  ", 0, EMU_StoreRegisterSet, nullptr},
     {K, "SPATH", nullptr, "  SPATH  ", 0, StoreSourcePath, nullptr},

@@ -8,9 +8,11 @@ void Nothing() {}
 int StoreNoAnalyzer(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
 int StoreNoNames(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("NAME")); }
 int StoreNoPerf(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("PERF")); }
+int StoreNoSnoop(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("SNOOP")); }
 
 EmuTraceHooks Absent() {
-    return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNoAnalyzer, StoreNoNames, StoreNoPerf};
+    return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNoAnalyzer, StoreNoNames, StoreNoPerf,
+                         StoreNoSnoop};
 }
 EmuTraceHooks g_trace = Absent();
 

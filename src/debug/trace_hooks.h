@@ -15,6 +15,7 @@ struct EmuTraceHooks {
     int (*storeAnalyzer)(std::intptr_t);   // the Analyzer's STOre lines
     int (*storeNames)(std::intptr_t);      // the line names' STOre lines
     int (*storePerf)(std::intptr_t);       // the performance analysis' STOre lines
+    int (*storeSnoop)(std::intptr_t);      // the DORORur's STOre lines
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

@@ -15,6 +15,7 @@
 #include "sim/trace_rings.h"
 #include "trace/analysis/statistic.h"
 #include "trace/coverage/coverage.h"
+#include "trace/cts/cts.h"
 #include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/search/search.h"
@@ -299,6 +300,7 @@ CommandEntry kAnalyzerTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "", "STATE", "  state  ", 0, StateCommand, ANA_KEY("state")},
     {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, ANA_KEY("list")},
+    {S, "CTS", nullptr, "   CTS   ", 0, CTS_Group, "emu:a.cts"},
     {S, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, ANA_KEY("size")},
     {CMD_GROUP, "M", "MODE", "  Mode   ", 0, ModeGroup, ANA_KEY("mode")},
     {S, "PC", nullptr, "   PC    ", 4, AutoCommand, ANA_KEY("pc")},

@@ -690,6 +690,8 @@ int ANA_LoadCommand(CommandValue) {
     return 1;
 }
 
+bool ANA_UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain) { return UnpackFile(packed, plain); }
+
 void ANA_ResetFileForTests() {
     g_file = LoadedFile{};
     g_source.viewFlags = 0;

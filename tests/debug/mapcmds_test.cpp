@@ -82,7 +82,7 @@ TEST_F(RunControl, StoreOrderOfTheDebugger) {
     // The Analyzer's, the line names' and the performance analysis' lines are the trace layer's.
     std::vector<std::string> expected = {"TRPOD",
                                          "PULSE",  "PULSE2", "PULSEP", "POD",    "PORT",
-                                         "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
+                                         "POD",    "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();
     LINK_Registers(0).w[1] = 5;

@@ -333,6 +333,8 @@ std::string NAME_LineName(int line) {
     return "p." + (l.name.empty() ? std::to_string(line) : l.name);
 }
 
+int NAME_FindLine(const std::string& text) { return FindLine(text); }
+
 const NameWord* NAME_FindWord(const std::string& name) {
     const std::string rest = HasPrefix(name, 'w') ? name.substr(2) : name;
     return Find(g_names.words, "w." + Upper(rest));

@@ -1,0 +1,191 @@
+// The protocol decoder tests: waveforms built by encoders of the protocols, written both as an
+// analyzer data file (port lines in the raw bytes of its records) that the Analyzer loads, and as
+// a VCD file for sigrok-cli, whose decoders are the oracle.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "trace/file.h"
+#include "trace/protocol/commands.h"
+#include "trace/protocol/engine.h"
+#include "trace_fixture.h"
+
+namespace proto {
+
+constexpr std::int64_t kUnitsPerSecond = 12800000000;
+constexpr int kLines = 96;   // the port lines a record of the file layout keeps
+
+// A waveform: the levels of port lines 0..95 at each change, one record per change.
+class Wave {
+public:
+    explicit Wave(std::uint64_t idleLines = 0) : levels_(idleLines) {}
+    std::int64_t now = 1000;
+    void Set(int line, int level) {
+        if (level) levels_ |= std::uint64_t{1} << line;
+        else levels_ &= ~(std::uint64_t{1} << line);
+    }
+    // The levels as they are now, recorded at the current time.
+    void Mark() { records_.push_back({now, levels_}); }
+    void Put(int line, int level) {
+        Set(line, level);
+        Mark();
+    }
+    void Advance(std::int64_t units) { now += units; }
+    struct Record {
+        std::int64_t time;
+        std::uint64_t levels;
+    };
+    const std::vector<Record>& records() const { return records_; }
+
+    // The analyzer data file of the time-and-raw layout: time, 12 raw bytes, two status bytes.
+    std::vector<std::uint8_t> DataFile() const {
+        std::vector<std::uint8_t> out = ANA_FileMagic();
+        auto put32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        constexpr std::uint8_t kLayout = 4, kRecordSize = 22;
+        const std::uint8_t head[8] = {0, 0, 1, 0, 0, 0, kLayout, 0};
+        out.insert(out.end(), head, head + 8);
+        put32(kRecordSize);
+        put32(static_cast<std::uint32_t>(records_.size()));
+        put32(static_cast<std::uint32_t>(records_.size()));   // last record number: records 1..n
+        put32(0);
+        for (const Record& r : records_) {
+            put32(static_cast<std::uint32_t>(r.time));
+            put32(static_cast<std::uint32_t>(static_cast<std::uint64_t>(r.time) >> 32));
+            for (int b = 0; b < 12; ++b) out.push_back(static_cast<std::uint8_t>(r.levels >> (8 * b) & 0xFF));
+            out.push_back(1);
+            out.push_back(0x6F);
+        }
+        return out;
+    }
+    void WriteDataFile(const std::string& path) const {
+        const std::vector<std::uint8_t> bytes = DataFile();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    // The same waveform as VCD for lines given by name, at a time scale of ns nanoseconds.
+    void WriteVcd(const std::string& path, const std::map<std::string, int>& lines, int ns) const {
+        std::ofstream out(path);
+        out << "$timescale " << ns << " ns $end\n$scope module top $end\n";
+        char id = '!';
+        std::map<int, char> ids;
+        for (const auto& [name, line] : lines) {
+            ids[line] = id;
+            out << "$var wire 1 " << id++ << " " << name << " $end\n";
+        }
+        out << "$upscope $end\n$enddefinitions $end\n";
+        std::uint64_t last = ~records_.front().levels;
+        std::int64_t t = 0;
+        for (const Record& r : records_) {
+            t = (r.time * 10 + 64 * ns) / (128 * ns);
+            bool stamped = false;
+            for (const auto& [line, c] : ids) {
+                const std::uint64_t bit = std::uint64_t{1} << line;
+                if (((r.levels ^ last) & bit) == 0) continue;
+                if (!stamped) out << "#" << t << "\n", stamped = true;
+                out << ((r.levels & bit) ? 1 : 0) << c << "\n";
+            }
+            last = r.levels;
+        }
+        out << "#" << t + 10 << "\n";
+    }
+
+private:
+    std::uint64_t levels_;
+    std::vector<Record> records_;
+};
+
+// What sigrok-cli's decoder writes for the annotation class given ("uart=rx-data"), one line each
+// without the decoder's name.
+inline std::vector<std::string> Sigrok(const std::string& vcd, const std::string& decoder, const std::string& annotations) {
+    const std::string command = "sigrok-cli -I vcd -i '" + vcd + "' -P " + decoder + " -A " + annotations + " 2>/dev/null";
+    std::vector<std::string> lines;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, p)) {
+            std::string s = buffer;
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+            const std::size_t colon = s.find(": ");
+            lines.push_back(colon == std::string::npos ? s : s.substr(colon + 2));
+        }
+        pclose(p);
+    }
+    return lines;
+}
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline bool HaveSigrok() { return std::system("sigrok-cli --version >/dev/null 2>&1") == 0; }
+
+// The decoder set up from the argument text (as a PROtocol command reads it) and decoded over the
+// loaded file.
+struct Decoded {
+    std::unique_ptr<ProtocolContext> c;
+    std::string error;   // the key of the error the set-up raised
+    // The text of every event of at least the level given, one line per text line.
+    std::vector<std::string> Lines(int minimum = 1) const {
+        std::vector<std::string> out;
+        for (const ProtocolEvent& e : c->events)
+            if (e.level >= minimum)
+                for (const std::string& s : PROTO_ItemLines(c.get(), e.level, e.item)) out.push_back(s);
+        return out;
+    }
+};
+
+inline Decoded Decode(const std::string& arguments, int mode = PROTO_MODE_LIST) {
+    Decoded d;
+    struct Job {
+        Decoded* d;
+        int mode;
+    } job{&d, mode};
+    const int ok = CBF_RunOverText(arguments.c_str(), [](void* p) {
+        auto* j = static_cast<Job*>(p);
+        j->d->c = PROTO_Setup(PROTO_ReadTraceLine, PROTO_ReadTraceSample, j->mode);
+    }, &job);
+    // A command ended quietly is no failure, but gives no context either.
+    if (!ok || !d.c) {
+        const char* key = ok ? nullptr : CBF_LastRaisedKey();
+        d.error = key ? key : "(quiet)";
+        d.c.reset();
+        return d;
+    }
+    TraceSource* s = ANA_FileSource();
+    const std::int32_t first = *s->firstRecord, last = *s->lastRecord;
+    EXPECT_EQ(PROTO_Decode(d.c.get(), s, 1, last - first + 1, first, last + 1), 1);
+    return d;
+}
+
+}  // namespace proto
+
+// The decoders on a loaded file: a temporary directory for the files.
+class ProtoTest : public TraceViews {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        TraceViews::SetUp();
+        char templ[] = "/tmp/zq7-proto-XXXXXX";
+        dir = mkdtemp(templ);
+    }
+    void TearDown() override {
+        PROTO_ResetWindowsForTests();
+        ANA_ResetFileForTests();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        TraceViews::TearDown();
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    // The waveform loaded as the Analyzer's file source.
+    void Load(const proto::Wave& w) { ANA_LoadImage(w.DataFile()); }
+};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "proto_encoders.h"
+#include "proto_fixture.h"
 
 using namespace proto;
 

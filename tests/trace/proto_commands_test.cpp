@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "proto_encoders.h"
+#include "proto_fixture.h"
 #include "win/window.h"
 
 using namespace proto;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "proto_fixture.h"
+#include "proto_wave.h"
 
 namespace proto {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "proto_encoders.h"
+#include "proto_fixture.h"
 
 using namespace proto;
 

@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "trace/protocol/bits.h"
 #include "trace/protocol/engine.h"
 
 namespace {
 
-constexpr std::int64_t kUnitsPerSecond = 12800000000;
 constexpr int kAbortEvery = 4096;
 constexpr int kMaxPending = 31;
+// Longer intervals add nothing: a frame never holds more equal bits than its end and the pause after it.
+constexpr std::int64_t kMaxIntervalBits = 64;
 
 enum : std::uint8_t {
     CAN_STUFF_ERROR = 1, CAN_SOF = 16, CAN_SOF_ERROR = 17, CAN_ID = 32, CAN_ID_EXT = 34, CAN_R0_ERROR = 39,
@@ -70,60 +72,65 @@ struct CanDecoder {
     }
     bool Have(int n) const { return static_cast<int>(pending.size()) >= n; }
 
+    // The time of the n-th pending bit: an item is stamped with its last bit, so that error
+    // items inside a field never come after the field's item.
+    std::int64_t At(int n) const { return pending[static_cast<std::size_t>(n - 1)].time; }
     // Runs the frame states as far as the pending bits take them.
     void Advance() {
         for (;;) {
-            const std::int64_t t = pending.empty() ? 0 : pending.front().time;
             switch (state) {
                 case START:
                 case IDLE: pending.clear(); return;
                 case IDENT:
                     if (!Have(11)) return;
-                    Emit(t, Take(11), CAN_ID);
+                    Emit(At(11), Take(11), CAN_ID);
                     state = IDENT_END;
                     break;
                 case IDENT_END: {
                     if (!Have(2)) return;
-                    const std::int64_t t2 = pending[1].time;
+                    const std::int64_t t = At(2);
                     const std::uint32_t two = Take(2);
                     if (two == 3) {
-                        Emit(t2, 1, CAN_IDE);
+                        Emit(t, 1, CAN_IDE);
                         state = EXT_IDE;
                     } else {
                         remote = two >> 1;
                         Emit(t, two >> 1, CAN_RTR);
-                        Emit(t2, two & 1, CAN_IDE);
+                        Emit(t, two & 1, CAN_IDE);
                         state = STD_IDE;
                     }
                     break;
                 }
                 case STD_IDE:
                     if (!Have(1)) return;
-                    if (Take(1)) Emit(t, 1, CAN_R0_ERROR);
+                    if (const std::int64_t t = At(1); Take(1)) Emit(t, 1, CAN_R0_ERROR);
                     state = CONTROL;
                     break;
                 case EXT_IDE:
                     if (!Have(18)) return;
-                    Emit(t, Take(18), CAN_ID_EXT);
+                    Emit(At(18), Take(18), CAN_ID_EXT);
                     state = EXTENSION;
                     break;
-                case EXTENSION:
+                case EXTENSION: {
                     if (!Have(1)) return;
+                    const std::int64_t t = At(1);
                     remote = Take(1);
                     Emit(t, remote, CAN_RTR);
                     state = EXT_RTR;
                     break;
+                }
                 case EXT_RTR: {
                     if (!Have(2)) return;
-                    const std::int64_t t2 = pending[1].time;
+                    const std::int64_t t1 = At(1), t2 = At(2);
                     const std::uint32_t two = Take(2);
-                    if (two & 2) Emit(t, 1, CAN_R1_ERROR);
+                    if (two & 2) Emit(t1, 1, CAN_R1_ERROR);
                     if (two & 1) Emit(t2, 1, CAN_R0_ERROR);
                     state = CONTROL;
                     break;
                 }
                 case CONTROL: {
                     if (!Have(4)) return;
+                    const std::int64_t t = At(4);
                     const std::uint32_t dlc = Take(4);
                     Emit(t, dlc, CAN_DLC);
                     dataBytes = remote ? 0 : static_cast<int>(dlc > 8 ? 8 : dlc);
@@ -133,11 +140,12 @@ struct CanDecoder {
                 }
                 case DATA:
                     if (!Have(8)) return;
-                    Emit(t, Take(8), CAN_DATA, static_cast<std::uint8_t>(dataDone));
+                    Emit(At(8), Take(8), CAN_DATA, static_cast<std::uint8_t>(dataDone));
                     if (++dataDone == dataBytes) state = CRC;
                     break;
                 case CRC: {
                     if (!Have(16)) return;
+                    const std::int64_t t = At(16);
                     const std::uint32_t v = Take(16);
                     stuffing = false;
                     Emit(t, v, CAN_CRC);
@@ -145,19 +153,21 @@ struct CanDecoder {
                     state = ACK;
                     break;
                 }
-                case ACK:
+                case ACK: {
                     // The slot is the bit before the first recessive one that follows it.
                     while (Have(2) && pending[1].value == 0) pending.erase(pending.begin());
                     if (!Have(2)) return;
+                    const std::int64_t t = At(2);
                     if (pending[0].value) Emit(t, 1, CAN_ACK_ERROR);
                     Emit(t, Take(2), CAN_ACK);
                     state = END_OF_FRAME;
                     break;
+                }
                 case END_OF_FRAME: {
                     if (!Have(7)) return;
                     for (int i = 0; i < 7; ++i)
                         if (!pending[static_cast<std::size_t>(i)].value) Emit(pending[static_cast<std::size_t>(i)].time, 0, CAN_EOF_ERROR);
-                    Emit(t, Take(7), CAN_EOF);
+                    Emit(At(7), Take(7), CAN_EOF);
                     state = INTERFRAME;
                     break;
                 }
@@ -165,7 +175,7 @@ struct CanDecoder {
                     if (!Have(3)) return;
                     for (int i = 0; i < 3; ++i)
                         if (!pending[static_cast<std::size_t>(i)].value) Emit(pending[static_cast<std::size_t>(i)].time, 0, CAN_IFS_ERROR);
-                    Emit(t, Take(3), CAN_IFS);
+                    Emit(At(3), Take(3), CAN_IFS);
                     state = IDLE;
                     break;
                 }
@@ -211,7 +221,7 @@ struct CanDecoder {
 int CanDecode(ProtoContext* c, void* outBuffer, int capacity, const void*, int samples, std::intptr_t data) {
     const auto* d = reinterpret_cast<const CanData*>(data);
     CanDecoder can(d, static_cast<CanItem*>(outBuffer), capacity);
-    const std::int64_t bitTime = kUnitsPerSecond / d->rate;
+    const std::int64_t bitTime = PROTO_UNITS_PER_SECOND / d->rate;
     int last = -1;
     std::int64_t lastTime = 0;
     for (int i = 0; i < samples; ++i) {
@@ -223,8 +233,7 @@ int CanDecode(ProtoContext* c, void* outBuffer, int capacity, const void*, int s
         const int now = level & 1;
         if (last < 0) last = now, lastTime = t;
         if (now == last && i != samples - 1) continue;
-        const std::int64_t interval = t - lastTime;
-        if (interval > bitTime / 3) can.Interval(last, lastTime, (interval + bitTime / 2) / bitTime, bitTime);
+        if (const std::int64_t n = PROTO_IntervalBits(lastTime, t, bitTime, kMaxIntervalBits)) can.Interval(last, lastTime, n, bitTime);
         last = now;
         lastTime = t;
     }

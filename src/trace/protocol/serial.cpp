@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "trace/protocol/bits.h"
 #include "trace/protocol/engine.h"
 
 namespace {
 
-constexpr std::int64_t kUnitsPerSecond = 12800000000;
 constexpr int kAbortEvery = 4096;
 constexpr char kFill3[] = "\x05\x05\x05";
 
@@ -214,7 +214,7 @@ int AsyncDecode(ProtoContext* c, void* outBuffer, int capacity, const void*, int
     d->used = 0;
     d->characters = 0;
     AsyncDecoder a(c, d, static_cast<AsyncItem*>(outBuffer));
-    a.bitTime = kUnitsPerSecond / d->rate;
+    a.bitTime = PROTO_UNITS_PER_SECOND / d->rate;
     int last = -1;
     std::int64_t lastTime = 0;
     for (int i = 0; i < samples; ++i) {
@@ -226,9 +226,7 @@ int AsyncDecode(ProtoContext* c, void* outBuffer, int capacity, const void*, int
         const int now = d->polarity ? (level & 1) : !(level & 1);
         if (last < 0) last = now, lastTime = t;
         if (now == last && i != samples - 1) continue;
-        const std::int64_t interval = t - lastTime;
-        if (interval > a.bitTime / 3)
-            a.Interval(last, lastTime, std::min<std::int64_t>((interval + a.bitTime / 2) / a.bitTime, kMaxIntervalBits));
+        if (const std::int64_t n = PROTO_IntervalBits(lastTime, t, a.bitTime, kMaxIntervalBits)) a.Interval(last, lastTime, n);
         last = now;
         lastTime = t;
     }

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "trace/protocol/bits.h"
 #include "trace/protocol/engine.h"
 
 namespace {
 
-constexpr std::int64_t kUnitsPerSecond = 12800000000;
-constexpr std::int64_t kFullBit = kUnitsPerSecond / 12000000, kLowBit = kUnitsPerSecond / 1500000;
+constexpr std::int64_t kFullBit = PROTO_UNITS_PER_SECOND / 12000000, kLowBit = PROTO_UNITS_PER_SECOND / 1500000;
 constexpr int kAbortEvery = 4096;
 constexpr std::int64_t kUnsynchronised = 100, kResetBits = 50, kIdleBits = 9;
 
@@ -168,11 +168,12 @@ int UsbDecode(ProtoContext* c, void* outBuffer, int capacity, const void*, int s
         current = now;
         // A transition within half a bit of the last counted one is a glitch (the lines of a
         // pair never change at quite the same moment): the interval takes over the new state.
-        if (t - intervalStart <= u.bitTime / 2) {
+        const std::int64_t length = PROTO_Interval(intervalStart, t);
+        if (length <= u.bitTime / 2) {
             intervalState = now;
             continue;
         }
-        u.Interval(intervalState, intervalStart, t - intervalStart, now);
+        u.Interval(intervalState, intervalStart, length, now);
         intervalState = now;
         intervalStart = t;
     }

@@ -37,6 +37,7 @@ int StoreSystem(CommandValue) {
 int NoStoreHook(CommandValue) { return 1; }
 int StoreAnalyzer(CommandValue v) { return EMU_TraceHooks().storeAnalyzer(v); }
 int StoreNames(CommandValue v) { return EMU_TraceHooks().storeNames(v); }
+int StorePod(CommandValue v) { return EMU_TraceHooks().storePod(v); }
 int StoreTask(CommandValue) {
     EMU_TaskHooks().storeSettings();
     return 1;
@@ -57,9 +58,9 @@ const StoreStep kDefaultOrder[] = {
     {EMU_ExceptionStore, 0}, {EMU_TrOnchipStore, 0},
     {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
-    {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
+    {EMU_StandinStoreGroup, LATER("PULSEP")},   {StorePod, 0},
     {StoreAnalyzer, 0},                         {EMU_StandinStoreGroup, LATER("PERF")},
-    {EMU_StandinStoreGroup, LATER("PORT")},     {EMU_StandinStoreGroup, LATER("POD")},
+    {EMU_StandinStoreGroup, LATER("PORT")},     {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("SNOOP")},    {EMU_StandinStoreGroup, LATER("LOGGER")},
     {EMU_StandinStoreGroup, LATER("ONCHIP")},   {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
     {EMU_StandinStoreGroup, LATER("PROBE")},    {EMU_StoreRegisterGroup, 0},
@@ -103,7 +104,7 @@ CommandEntry kStoreItems[] = {
     {K, "PULS", "PULSE", "  PULSE  ", LATER("PULSE"), EMU_StandinStoreGroup, nullptr},
     {K, "PULS2", "PULSE2", " PULSE2  ", LATER("PULSE2"), EMU_StandinStoreGroup, nullptr},
     {K, "PULSP", "PULSEP", " PULSEP  ", LATER("PULSEP"), EMU_StandinStoreGroup, nullptr},
-    {K, "POD", nullptr, "   POD   ", LATER("POD"), EMU_StandinStoreGroup, nullptr},
+    {K, "POD", nullptr, "   POD   ", 0, StorePod, nullptr},
     {K, "SNOOP", nullptr, "  SNOOP  ", LATER("SNOOP"), EMU_StandinStoreGroup, nullptr},
     {K, "L", "LOGGER", " Logger  ", LATER("LOGGER"), EMU_StandinStoreGroup, nullptr},
     {K, "O", "ONCHIP", " Onchip  ", LATER("ONCHIP"), EMU_StandinStoreGroup, nullptr},

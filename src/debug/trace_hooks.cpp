@@ -7,9 +7,10 @@ namespace {
 void Nothing() {}
 int StoreNoAnalyzer(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
 int StoreNoNames(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("NAME")); }
+int StoreNoPod(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("POD")); }
 
 EmuTraceHooks Absent() {
-    return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNoAnalyzer, StoreNoNames};
+    return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNoAnalyzer, StoreNoNames, StoreNoPod};
 }
 EmuTraceHooks g_trace = Absent();
 

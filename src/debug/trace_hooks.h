@@ -14,6 +14,7 @@ struct EmuTraceHooks {
     void (*reset)();           // the debugger's reset sequence
     int (*storeAnalyzer)(std::intptr_t);   // the Analyzer's STOre lines
     int (*storeNames)(std::intptr_t);      // the line names' STOre lines
+    int (*storePod)(std::intptr_t);        // the pod thresholds' STOre lines
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

@@ -14,6 +14,7 @@
 #include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/methods/pod.h"
 #include "trace/names.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
@@ -26,6 +27,7 @@ void ResetSequence() {
     TRACE_SelectDefaultMethod();
     ANA_ResetAnalyzer();
     NAME_Reset();
+    POD_ResetLevels();
 }
 
 void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
@@ -46,6 +48,7 @@ void ResetForTests() {
     ANA_ResetFileForTests();
     TRACE_ResetMethodForTests();
     TRACE_ResetSourcesForTests();
+    POD_ResetForTests();
 }
 
 }  // namespace
@@ -59,6 +62,7 @@ void TRACE_Register() {
     h.reset = ResetSequence;
     h.storeAnalyzer = ANA_StoreSettings;
     h.storeNames = NAME_StoreSettings;
+    h.storePod = POD_StoreSettings;
     LINK_UnitHooks().anaConfigureTrace = ANA_ConfigureTrace;
     EMU_SetTraceCommands(TRACE_CommandTable());
     EMU_SetTraceFunctions(TRACE_Functions());

@@ -7,6 +7,7 @@
 #include "core/exprvalue.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
+#include "trace/methods/pod.h"
 #include "trace/names.h"
 #include "trace/state_window.h"
 #include "trace/trigger_ram.h"
@@ -99,6 +100,7 @@ CommandEntry kGroups[] = {
     {CMD_GROUP, "T", "TRACE", "  Trace  ", 0, TRACE_Group, "emu:t"},
     {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
     {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
+    {CMD_GROUP, "POD", nullptr, "   POD   ", 0, POD_Group, "emu:pod"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

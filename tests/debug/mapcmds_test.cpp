@@ -79,10 +79,9 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
-    // The Analyzer's and the line names' lines are the trace layer's.
-    std::vector<std::string> expected = {"TRPOD",
-                                         "PULSE",  "PULSE2", "PULSEP", "POD",    "PERF",     "PORT",
-                                         "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
+    // The Analyzer's, the line names' and the pods' lines are the trace layer's.
+    std::vector<std::string> expected = {"TRPOD", "PULSE",  "PULSE2", "PULSEP", "PERF",      "PORT",
+                                         "SNOOP", "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();
     LINK_Registers(0).w[1] = 5;

@@ -1,9 +1,8 @@
 // The queries on a decoded context: item text, list stepping, the statistic values, Find and
 // EXPORT.
-#include <cstdio>
-
 #include "core/error.h"
 #include "core/timing.h"
+#include "trace/export_vhdl.h"
 #include "trace/protocol/engine.h"
 #include "trace/protocol/output.h"
 #include "win/display/startup.h"
@@ -133,47 +132,25 @@ int PROTO_Find(ProtocolContext* c, std::int32_t* record, std::int32_t limit, boo
 }
 
 void PROTO_Export(ProtocolContext* c, std::int32_t first, std::int32_t last, const std::string& name) {
-    // The text goes to a temporary renamed over the file only once complete: a break or a failed
-    // write leaves the file that was there.
-    const std::string temporary = name + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) CBF_RaiseError("#FILE_ERRACCESS");
-    struct Close {
-        std::FILE* f;
-        const std::string& temporary;
-        bool done = false;
-        ~Close() {
-            PROTO_OutputToScreen();
-            if (f) std::fclose(f);
-            if (!done) std::remove(temporary.c_str());
-        }
-    } guard{f, temporary};
+    // The whole text first: a break or a failed write leaves the file that was there.
+    struct Screen {
+        ~Screen() { PROTO_OutputToScreen(); }
+    } screen;
     HOST_ShowBusyMessage(0, "Exporting...");
     const int level = c->exporter.level & PROTO_LEVELS;
     std::string text;
     PROTO_OutputToExport(&text);
     const std::int32_t n = EventCount(c);
-    std::int32_t i = first == last ? 0 : PROTO_FindEvent(c, first, false);
-    bool interrupted = false;
-    for (; i >= 0 && i < n; ++i) {
+    for (std::int32_t i = first == last ? 0 : PROTO_FindEvent(c, first, false); i >= 0 && i < n; ++i) {
         const ProtocolEvent& e = c->events[static_cast<std::size_t>(i)];
         if (first != last && e.record > last) break;
         if (c->exporter.fn && e.level == level) c->exporter.fn(&c->head, PROTO_ItemAt(c, level, e.item), c->exporter.data);
-        if (text.size() >= 1 << 16) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            text.clear();
-        }
         WIN_ShowProgress(ProgressOf(static_cast<std::size_t>(i), static_cast<std::size_t>(n)), "Exporting...");
         if (HOST_CheckBreak(0)) {
             HOST_ReportInterrupted();
-            interrupted = true;
-            break;
+            return;
         }
     }
-    if (interrupted) return;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    guard.f = nullptr;
-    if (!written || !closed || std::rename(temporary.c_str(), name.c_str()) != 0) CBF_RaiseError("#FILE_ERRACCESS");
-    guard.done = true;
+    PROTO_OutputToScreen();
+    ANA_WriteTextFile(name, text);
 }

@@ -50,7 +50,9 @@ TEST_F(ProtoCommands, ListAndStatisticWindows) {
     EXPECT_NE(counts.find("Shift-DR                      4."), std::string::npos) << counts;
     // A refused argument opens no window.
     const int windows = WIN_WindowCount();
-    EXPECT_EQ(Run("Analyzer.PROtocol.List JTAG P.4 P.5 P.6 P.7 NoState /FILE"), "##cbf_serror");
+    EXPECT_EQ(Run("Analyzer.PROtocol.List JTAG P.4 P.5 P.6 P.7 NoState /FILE"), "##cbf_nomorearg");
+    EXPECT_EQ(Run("Analyzer.PROtocol.List ASYNC P.4 9600. + MARK /FILE"), "##cbf_nomorearg");
+    EXPECT_EQ(Run("Analyzer.PROtocol.Find JTAG P.4 P.5 P.6 P.7 , , NoState /FILE"), "##cbf_serror");
     EXPECT_EQ(WIN_WindowCount(), windows);
 }
 

@@ -91,7 +91,6 @@ TEST_F(ProtoTest, DecoderArgumentsAreChecked) {
         {"ASYNC P.8 200000000.", "##cbf_valtoolarge"},
         {"ASYNC", "##cbf_serror"},
         {"ASYNC P.999", "##cbf_serror"},
-        {"ASYNC P.8 9600. + MARK", "##cbf_serror"},
         {"CAN P.0 0.", "##cbf_valtoosmall"},
         {"I2C P.0", "##cbf_serror"},
         {"", "##cbf_morearg"},

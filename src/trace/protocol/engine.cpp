@@ -148,15 +148,13 @@ int ReadChoice(void* d, const char* text, std::uint32_t flags) {
     table.push_back({0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
     const bool optional = flags & PROTO_ARG_OPTIONAL;
     if (!CBF_TryKeyword(table.data())) {
-        const char* at = CBF_Cursor();
-        const bool absent = !*at || *at == '/' || *at == '\n';
-        if (*at == ',' && optional) {
-            CBF_SetCursor(at + 1);
-            while (*CBF_Cursor() == ' ') CBF_SetCursor(CBF_Cursor() + 1);
-            return 0;
+        // Left out: a lone comma is taken, any other word is the next argument's.
+        if (!optional) CBF_RaiseSyntaxErrorAtArgument();
+        if (*CBF_Cursor() == ',') {
+            CBF_SetCursor(CBF_Cursor() + 1);
+            CBF_SkipBlanks();
         }
-        if (absent && optional) return 0;
-        CBF_RaiseSyntaxErrorAtArgument();
+        return 0;
     }
     const int index = CBF_LastKeywordIndex() - 1;
     if (d) *static_cast<std::int32_t*>(d) = index;

@@ -193,7 +193,16 @@ TEST_F(ProtoTest, UsbPacketsAgreeWithTheEncoderAndSigrok) {
     bus.Packet({0xD2});                                       // ACK
     bus.Idle(10);
     Load(w);
-    const std::vector<std::string> lines = Decode("USB P.10 P.11").Lines();
+    const Decoded d = Decode("USB P.10 P.11");
+    const std::vector<std::string> lines = d.Lines();
+    // The statistic classes: a packet's bytes are classed by its identifier.
+    std::map<std::string, int> classes;
+    for (std::int32_t i = 0; i < PROTO_StatItemCount(d.c.get()); ++i) {
+        std::int64_t at = 0;
+        ++classes[PROTO_GetItemValue(d.c.get(), i, &at)];
+    }
+    const std::map<std::string, int> expectedClasses = {{"gap", 3}, {"sync", 3}, {"#setup", 3}, {"#data0", 11}, {"#ack", 1}, {"eop", 3}};
+    EXPECT_EQ(classes, expectedClasses);
     std::vector<std::string> bytes;
     for (const std::string& l : lines)
         if (l.find("gap") == std::string::npos && l != "eop") bytes.push_back(l);

@@ -21,3 +21,8 @@ inline std::int64_t PROTO_IntervalBits(std::int64_t from, std::int64_t to, std::
     const std::int64_t n = (interval + bitTime / 2) / bitTime;
     return n < limit ? n : limit;
 }
+
+// The time of bit j of an interval that starts at start (wrapping as the recorded times may).
+inline std::int64_t PROTO_BitAt(std::int64_t start, std::int64_t j, std::int64_t bitTime) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(start) + static_cast<std::uint64_t>(j) * static_cast<std::uint64_t>(bitTime));
+}

@@ -209,9 +209,9 @@ struct CanDecoder {
             } else if (k == 0 && stuffing && stuffNext) {
                 skip = true;   // a stuff bit
             }
-            if (stuffing && ++run == 6) Emit(start + k * bitTime, history & 0xFF, CAN_STUFF_ERROR);
+            if (stuffing && ++run == 6) Emit(PROTO_BitAt(start, k, bitTime), history & 0xFF, CAN_STUFF_ERROR);
             if (skip || static_cast<int>(pending.size()) >= kMaxPending) continue;
-            pending.push_back(Bit{start + k * bitTime, level});
+            pending.push_back(Bit{PROTO_BitAt(start, k, bitTime), level});
             Advance();
         }
         stuffNext = stuffing && run >= 5;

@@ -26,18 +26,18 @@ struct UsbItem {
 };
 static_assert(sizeof(UsbItem) == 16);
 
+// A packet's name in the list; its statistic class is the name without the blank in front.
 struct PidName {
     std::uint8_t pid;
     const char* list;
-    const char* statistic;
     int findClass;
 };
 constexpr PidName kPids[] = {
-    {PID_OUT, " #out", "#out", 9},       {PID_IN, " #in", "#in", 8},          {PID_SOF, " sof", "sof", 5},
-    {PID_SETUP, " #setup", "#setup", 6}, {PID_DATA0, " #data0", "#data0", 14}, {PID_DATA1, " #data1", "#data1", 13},
-    {PID_ACK, " #ack", "#ack", 10},      {PID_NAK, " #nak", "#nak", 11},       {PID_STALL, " #stall", "#stall", 12},
-    {PID_PRE, " #pre", "#pre", 7},
+    {PID_OUT, " #out", 9},       {PID_IN, " #in", 8},          {PID_SOF, " sof", 5},     {PID_SETUP, " #setup", 6},
+    {PID_DATA0, " #data0", 14}, {PID_DATA1, " #data1", 13}, {PID_ACK, " #ack", 10},   {PID_NAK, " #nak", 11},
+    {PID_STALL, " #stall", 12}, {PID_PRE, " #pre", 7},
 };
+constexpr const char* kOtherPacket = " #other";
 const PidName* FindPid(std::uint8_t value) {
     for (const PidName& p : kPids)
         if (p.pid == value) return &p;
@@ -143,9 +143,9 @@ struct UsbDecoder {
             byteIndex = 0;
             n = 1;
         }
-        for (std::int64_t j = 0; j + 1 < n; ++j) AddBit(start + j * bitTime, 1, start);
+        for (std::int64_t j = 0; j + 1 < n; ++j) AddBit(PROTO_BitAt(start, j, bitTime), 1, start);
         // The zero of the transition that ends the interval, unless it ends the packet.
-        if (now != 0) AddBit(start + (n - 1) * bitTime, 0, start);
+        if (now != 0) AddBit(PROTO_BitAt(start, n - 1, bitTime), 0, start);
     }
 };
 
@@ -217,7 +217,7 @@ const char* UsbClass(ProtoContext*, const void* p, std::intptr_t) {
     if (item->index == 0) return "sync";
     const UsbItem* pidItem = item - (item->index - 1);
     const PidName* pid = FindPid(pidItem->value);
-    return pid ? pid->statistic : "#other";
+    return (pid ? pid->list : kOtherPacket) + 1;
 }
 
 int UsbMatch(ProtoContext*, const void* p, std::intptr_t data) {

@@ -8,9 +8,10 @@ void Nothing() {}
 int StoreNoAnalyzer(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
 int StoreNoNames(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("NAME")); }
 int StoreNoPod(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("POD")); }
+int StoreNoTrPod(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("TRPOD")); }
 
 EmuTraceHooks Absent() {
-    return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNoAnalyzer, StoreNoNames, StoreNoPod};
+    return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNoAnalyzer, StoreNoNames, StoreNoPod, StoreNoTrPod};
 }
 EmuTraceHooks g_trace = Absent();
 

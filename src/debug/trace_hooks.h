@@ -15,6 +15,7 @@ struct EmuTraceHooks {
     int (*storeAnalyzer)(std::intptr_t);   // the Analyzer's STOre lines
     int (*storeNames)(std::intptr_t);      // the line names' STOre lines
     int (*storePod)(std::intptr_t);        // the pod thresholds' STOre lines
+    int (*storeTrPod)(std::intptr_t);      // the trigger pod's STOre lines
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

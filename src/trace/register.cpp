@@ -15,6 +15,7 @@
 #include "trace/file.h"
 #include "trace/list.h"
 #include "trace/methods/pod.h"
+#include "trace/methods/trpod.h"
 #include "trace/names.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
@@ -29,6 +30,7 @@ void ResetSequence() {
     ANA_ResetAnalyzer();
     NAME_Reset();
     POD_ResetLevels();
+    TRPOD_Reset();
 }
 
 void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
@@ -50,6 +52,7 @@ void ResetForTests() {
     TRACE_ResetMethodForTests();
     TRACE_ResetSourcesForTests();
     POD_ResetForTests();
+    TRPOD_ResetForTests();
 }
 
 }  // namespace
@@ -64,6 +67,7 @@ void TRACE_Register() {
     h.storeAnalyzer = ANA_StoreSettings;
     h.storeNames = NAME_StoreSettings;
     h.storePod = POD_StoreSettings;
+    h.storeTrPod = TRPOD_StoreSettings;
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.termStateFlag = TERM_StateFlag;

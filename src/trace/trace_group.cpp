@@ -8,6 +8,7 @@
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/methods/pod.h"
+#include "trace/methods/trpod.h"
 #include "trace/names.h"
 #include "trace/state_window.h"
 #include "trace/trigger_ram.h"
@@ -101,6 +102,7 @@ CommandEntry kGroups[] = {
     {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
     {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
     {CMD_GROUP, "POD", nullptr, "   POD   ", 0, POD_Group, "emu:pod"},
+    {CMD_GROUP, "TP", "TRPOD", "  TrPod  ", 0, TRPOD_Group, "emu:tp"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

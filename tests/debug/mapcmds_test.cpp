@@ -80,7 +80,7 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
     // The Analyzer's, the line names' and the pods' lines are the trace layer's.
-    std::vector<std::string> expected = {"TRPOD", "PULSE",  "PULSE2", "PULSEP", "PERF",      "PORT",
+    std::vector<std::string> expected = {"PULSE",  "PULSE2", "PULSEP", "PERF",  "PORT",
                                          "SNOOP", "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();

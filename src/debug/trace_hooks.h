@@ -16,6 +16,8 @@ struct EmuTraceHooks {
     int (*storeNames)(std::intptr_t);      // the line names' STOre lines
     int (*storePerf)(std::intptr_t);       // the performance analysis' STOre lines
     int (*storeSnoop)(std::intptr_t);      // the DORORur's STOre lines
+    int (*storePod)(std::intptr_t);        // the pod thresholds' STOre lines
+    int (*storeTrPod)(std::intptr_t);      // the trigger pod's STOre lines
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

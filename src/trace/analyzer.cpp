@@ -20,6 +20,7 @@
 #include "trace/file.h"
 #include "trace/search/search.h"
 #include "trace/list.h"
+#include "trace/protocol/commands.h"
 #include "trace/state_window.h"
 #include "trace/timing/timing.h"
 #include "trace/trigger_ram.h"
@@ -328,6 +329,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "SAVE", nullptr, "  SAVE   ", 0, ANA_SaveCommand, ANA_KEY("save")},
     {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
+    {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, PROTO_Group, ANA_KEY("proto")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     // The trigger program's commands (P, RP and the hidden tuning ones).
     {CMD_INCLUDE, nullptr, nullptr, " Program ", CBF_TableValue(kNoTriggerCommands), nullptr, nullptr},

@@ -14,6 +14,7 @@
 #include "core/files/file.h"
 #include "core/files/packed.h"
 #include "trace/analyzer.h"
+#include "trace/export_vhdl.h"
 #include "trace/list.h"
 #include "trace/packed.h"
 #include "trace/standin/port_linemap.h"
@@ -629,15 +630,19 @@ namespace {
 // The file name, the record range and the options of SAVE and EXPORT; the source checked and
 // the range defaulted and clamped. False in check mode.
 bool ReadFileRange(const CommandEntry* options, char* name, TraceSource** source, std::int32_t* start,
-                   std::int32_t* end) {
+                   std::int32_t* end, std::vector<VhdlItem>* items = nullptr) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_SkipBlanks();
-    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, start, end);
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/' && !(items && ANA_AtVhdlItem()))
+        TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, start, end);
     g_wrapper = ANA_PLAIN;
     g_fromFile = g_allFields = false;
     CBF_SkipBlanks();
-    // Items make the testbench export, which this system has not.
-    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') CBF_RaiseError("not available");
+    // Items make the testbench export, which only EXPORT offers.
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') {
+        if (!items) CBF_RaiseError("not available");
+        *items = ANA_ReadVhdlItems();
+    }
     CBF_ReadOptions(options);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return false;
@@ -655,8 +660,10 @@ int ANA_ExportCommand(CommandValue) {
     char name[4096] = {};
     TraceSource* s = nullptr;
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
-    if (!ReadFileRange(kExportOptions, name, &s, &start, &end)) return 0;
-    ANA_WriteFile(name, ANA_ExportImage(s, start, end, g_allFields), ANA_PLAIN);
+    std::vector<VhdlItem> items;
+    if (!ReadFileRange(kExportOptions, name, &s, &start, &end, &items)) return 0;
+    if (!items.empty()) ANA_WriteTextFile(name, ANA_VhdlText(s, start, end, items));
+    else ANA_WriteFile(name, ANA_ExportImage(s, start, end, g_allFields), ANA_PLAIN);
     return 1;
 }
 

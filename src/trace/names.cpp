@@ -476,6 +476,8 @@ const std::vector<NameGroup>& NAME_Groups() { return g_names.groups; }
 
 std::string NAME_LineName(int line) { return LineName(LineRef{&PortClass(), line}); }
 
+int NAME_FindLine(const std::string& text) { return FindLine(text); }
+
 const NameWord* NAME_FindWord(const std::string& name) {
     const std::string rest = HasPrefix(name, 'w') ? name.substr(2) : name;
     return Find(g_names.words, "w." + Upper(rest));

@@ -46,6 +46,8 @@ const std::vector<NameWord>& NAME_Words();
 const std::vector<NameGroup>& NAME_Groups();
 // The name a line shows: "p." and the user's name, else its number.
 std::string NAME_LineName(int line);
+// A port line by "p." and its number or its user's name; -1 when the text names none.
+int NAME_FindLine(const std::string& text);
 // A word by its name ("w." given or not, any case); null when there is none.
 const NameWord* NAME_FindWord(const std::string& name);
 // The value of a word from the port bytes of a record (lines 0-255 in ports[0], 256-511 in ports[1]).

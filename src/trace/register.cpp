@@ -15,6 +15,8 @@
 #include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/methods/pod.h"
+#include "trace/methods/trpod.h"
 #include "trace/names.h"
 #include "trace/perf/perf.h"
 #include "trace/search/search.h"
@@ -38,6 +40,8 @@ void ResetSequence() {
     ANA_ResetAnalyzer();
     NAME_Reset();
     PERF_ResetSettings();
+    POD_ResetLevels();
+    TRPOD_Reset();
 }
 
 void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
@@ -65,6 +69,8 @@ void ResetForTests() {
     TRACE_ResetSourcesForTests();
     TRACE_ResetTimingForTests();
     PERF_ResetForTests();
+    POD_ResetForTests();
+    TRPOD_ResetForTests();
 }
 
 }  // namespace
@@ -94,6 +100,8 @@ void TRACE_Register() {
     h.storeNames = NAME_StoreSettings;
     h.storePerf = PERF_StoreSettings;
     h.storeSnoop = SNOOP_StoreSettings;
+    h.storePod = POD_StoreSettings;
+    h.storeTrPod = TRPOD_StoreSettings;
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.termStateFlag = TERM_StateFlag;

@@ -8,6 +8,8 @@
 #include "trace/analyzer.h"
 #include "trace/cts/cts.h"
 #include "trace/list.h"
+#include "trace/methods/pod.h"
+#include "trace/methods/trpod.h"
 #include "trace/names.h"
 #include "trace/perf/perf.h"
 #include "trace/sources/logger.h"
@@ -113,6 +115,8 @@ CommandEntry kGroups[] = {
     {CMD_GROUP, "SNOOP", "DORORUR", " DORORur ", 0, SNOOP_Group, "emu:snoop"},
     {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
     {CMD_GROUP, "PERF", nullptr, "  PERF   ", 0, PERF_Group, "emu:perf"},
+    {CMD_GROUP, "POD", nullptr, "   POD   ", 0, POD_Group, "emu:pod"},
+    {CMD_GROUP, "TP", "TRPOD", "  TrPod  ", 0, TRPOD_Group, "emu:tp"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -79,10 +79,9 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
-    // The Analyzer's, the line names' and the performance analysis' lines are the trace layer's.
-    std::vector<std::string> expected = {"TRPOD",
-                                         "PULSE",  "PULSE2", "PULSEP", "POD",    "PORT",
-                                         "POD",    "INTEGRATOR", "PROBE"};
+    // The Analyzer's, the line names', the performance analysis', the DORORur's and the pods' lines
+    // are the trace layer's.
+    std::vector<std::string> expected = {"PULSE", "PULSE2", "PULSEP", "PORT", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();
     LINK_Registers(0).w[1] = 5;

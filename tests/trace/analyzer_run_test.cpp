@@ -562,10 +562,14 @@ TEST_F(AnalyzerFile, TheExportHoldsTheDecodedRecordsWithNanosecondTimes) {
     // The times grow in record order.
     EXPECT_LT(static_cast<std::int64_t>(Le64(plain, ANA_EXPORT_HEAD_SIZE + 24)),
               static_cast<std::int64_t>(Le64(plain, ANA_EXPORT_HEAD_SIZE + ANA_EXPORT_RECORD_SIZE + 24)));
-    // An empty range writes the header alone; items would make the testbench, which is not here.
+    // An empty range writes the header alone; items make the testbench.
     ASSERT_EQ(Run("Analyzer.EXPORT " + P("empty.ax") + " 5.--9."), "");
     EXPECT_EQ(ReadAll(P("empty.ax")).size(), static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE));
-    EXPECT_EQ(Run("Analyzer.EXPORT " + P("items.ax") + " (-30.)--(-1.) Address"), "not available");
+    ASSERT_EQ(Run("Analyzer.EXPORT " + P("items.vhd") + " (-30.)--(-1.) Address"), "");
+    const Bytes vhdl = ReadAll(P("items.vhd"));
+    const std::string text(vhdl.begin(), vhdl.end());
+    EXPECT_NE(text.find("\t\tADDRESS : out std_logic_vector(31 downto 0)\n\t    );"), std::string::npos) << text;
+    EXPECT_NE(text.find("wait for "), std::string::npos) << text;
 }
 
 TEST_F(AnalyzerFile, ARealTracePacksSmallerAndUnpacksUnchanged) {

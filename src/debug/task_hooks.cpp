@@ -26,6 +26,7 @@ void NoTaskNames(char* buffer, int size) {
     if (size > 0) buffer[0] = 0;
 }
 void Nothing() {}
+void NoSpaceIds(void (*)(std::uint32_t, std::uint32_t)) {}
 
 constexpr EmuTaskHooks kAbsent{
     .parseTask = NumberTask,
@@ -36,6 +37,7 @@ constexpr EmuTaskHooks kAbsent{
     .listTaskNames = NoTaskNames,
     .reset = Nothing,
     .storeSettings = Nothing,
+    .scanSpaceIds = NoSpaceIds,
 };
 EmuTaskHooks g_hooks = kAbsent;
 

@@ -28,6 +28,8 @@ struct EmuTaskHooks {
     void (*listTaskNames)(char* buffer, int size);
     void (*reset)();
     void (*storeSettings)();
+    // Hands each space id the extension defines, with its value, to add (none without one).
+    void (*scanSpaceIds)(void (*add)(std::uint32_t id, std::uint32_t value));
 };
 
 EmuTaskHooks& EMU_TaskHooks();

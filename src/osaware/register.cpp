@@ -9,7 +9,8 @@
 #include "osaware/group.h"
 #include "osaware/machine.h"
 #include "osaware/stack.h"
-#include "osaware/standin/extension.h"
+#include "osaware/ext_services.h"
+#include "osaware/extension.h"
 #include "osaware/task.h"
 #include "osaware/windows.h"
 
@@ -19,13 +20,18 @@ void TaskName(std::uint32_t task, char* buffer, int size) {
     std::snprintf(buffer, static_cast<std::size_t>(size), "%s", TASK_TaskName(task).c_str());
 }
 
+void ScanSpaceIds(void (*add)(std::uint32_t id, std::uint32_t value)) {
+    for (const ExtSpaceId& s : EXT_GetSpaceIdRange())
+        if (s.id != EXT_NONE) add(s.id, s.value);
+}
+
 void ResetForTests() {
     TASK_Reset();
     TASK_SetReservedIds(0, 0);
     TASK_ResetMachine();
     TASK_ResetWindowsForTests();
     TASK_ResetStacks();
-    EXT_StandinResetRequests();
+    EXT_ResetForTests();
 }
 
 }  // namespace
@@ -39,7 +45,9 @@ void TASK_Register() {
     h.listTaskNames = TASK_ListTaskNames;
     h.reset = TASK_Reset;
     h.storeSettings = TASK_StoreSettings;
+    h.scanSpaceIds = ScanSpaceIds;
     TASK_InstallFunctions();
+    PPCSIM_SetTrapHandler(EXT_Trap);
     EMU_SetTaskCommands(TASK_CommandGroups());
     HOST_RegisterReset(ResetForTests);
 }

@@ -13,7 +13,7 @@
 #include "osaware/config.h"
 #include "osaware/machine.h"
 #include "osaware/orti.h"
-#include "osaware/standin/extension.h"
+#include "osaware/extension.h"
 #include "win/output.h"
 
 namespace {

@@ -27,6 +27,7 @@ void NoTaskNames(char* buffer, int size) {
 }
 void Nothing() {}
 void NoSpaceIds(void (*)(std::uint32_t, std::uint32_t)) {}
+void NoDebugStub(const std::uint8_t*, int, const std::uint8_t*) {}
 
 constexpr EmuTaskHooks kAbsent{
     .parseTask = NumberTask,
@@ -38,6 +39,7 @@ constexpr EmuTaskHooks kAbsent{
     .reset = Nothing,
     .storeSettings = Nothing,
     .scanSpaceIds = NoSpaceIds,
+    .debugStub = NoDebugStub,
 };
 EmuTaskHooks g_hooks = kAbsent;
 

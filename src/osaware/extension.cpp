@@ -273,6 +273,7 @@ void EXT_Reset() {
     ++g_generation;
     g_ext = Extension{};
     EXT_ResetServices();
+    PPCSIM_StubReset();
     TASK_SetReservedIds(0, 1);
     kExtTable[4].flags |= CMD_DISABLED;
     kExtTable[4].value = CBF_TableValue(g_noCommands);

@@ -94,6 +94,10 @@ void EXT_Run(ExtCall& call, std::uint32_t routine, int context, const char* form
 void EXT_RunOn(ExtCall& call, std::uint8_t* data, std::uint32_t routine, int context, const char* format, ...);
 int EXT_Context();
 
+// A request of another instance to the debug stub (its first bytes 0x10 and 3); the answer goes
+// back to the sender over the InterCom link. Senders off this host are not answered.
+void EXT_PpcDebugStub(const std::uint8_t* request, int length, const std::uint8_t* sender);
+
 // The trap service of every run.
 void EXT_Trap(PpcRegisterRecord* record);
 

@@ -46,6 +46,7 @@ void TASK_Register() {
     h.reset = TASK_Reset;
     h.storeSettings = TASK_StoreSettings;
     h.scanSpaceIds = ScanSpaceIds;
+    h.debugStub = EXT_PpcDebugStub;
     TASK_InstallFunctions();
     PPCSIM_SetTrapHandler(EXT_Trap);
     EMU_SetTaskCommands(TASK_CommandGroups());

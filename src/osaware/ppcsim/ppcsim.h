@@ -75,14 +75,14 @@ enum PpcStubState { PPC_STUB_DETACHED = 0, PPC_STUB_ATTACHED = 1, PPC_STUB_STEPP
 int PPCSIM_StubState();
 bool PPCSIM_StubWaiting();
 // Stops the run in the stub until a resume request arrives; the pump delivers the host's events
-// (and with them the outside debugger's requests) while it waits.
+// (and with them the outside debugger's requests) until the waiting word clears or the time is up.
 void PPCSIM_StubWait(PpcRegisterRecord* record);
-using PpcStubPump = void (*)(int timeoutMs);
+using PpcStubPump = void (*)(volatile std::uint32_t* waiting, int timeoutMs);
 void PPCSIM_SetStubPump(PpcStubPump pump);
 // Serves one request of the outside debugger in place: the buffer becomes the reply; answers its
 // length (0 when the request is too short to answer).
 int PPCSIM_StubRequest(std::uint8_t* buffer, int length, int capacity);
 // Detached and not waiting.
 void PPCSIM_StubReset();
-// Tests: the stub reset, no pump, no trap handler, the host clock.
+// Tests: the stub reset, no trap handler, the host clock (the pump stays).
 void PPCSIM_ResetForTests();

@@ -9,7 +9,7 @@
 namespace {
 
 int g_state = PPC_STUB_DETACHED;
-bool g_waiting = false;
+volatile std::uint32_t g_waiting = 0;
 PpcStubPump g_pump = nullptr;
 
 constexpr int kPumpWaitMs = 2000;
@@ -77,21 +77,21 @@ std::uint32_t* RegisterOf(PpcRegisterRecord& c, int number) {
 }  // namespace
 
 int PPCSIM_StubState() { return g_state; }
-bool PPCSIM_StubWaiting() { return g_waiting; }
+bool PPCSIM_StubWaiting() { return g_waiting != 0; }
 void PPCSIM_SetStubPump(PpcStubPump pump) { g_pump = pump; }
 
 void PPCSIM_StubReset() {
     g_state = PPC_STUB_DETACHED;
-    g_waiting = false;
+    g_waiting = 0;
 }
 
 void PPCSIM_StubWait(PpcRegisterRecord*) {
     // Without a pump no request could ever resume the run.
     if (!g_pump) return;
     if (g_state == PPC_STUB_DETACHED) g_state = PPC_STUB_ATTACHED;
-    g_waiting = true;
-    while (g_waiting && g_state != PPC_STUB_DETACHED) g_pump(kPumpWaitMs);
-    g_waiting = false;
+    g_waiting = 1;
+    while (g_waiting && g_state != PPC_STUB_DETACHED) g_pump(&g_waiting, kPumpWaitMs);
+    g_waiting = 0;
 }
 
 int PPCSIM_StubRequest(std::uint8_t* b, int length, int capacity) {
@@ -148,11 +148,11 @@ int PPCSIM_StubRequest(std::uint8_t* b, int length, int capacity) {
         return kHeader;
     case STUB_RESUME_STEPPING:
         g_state = PPC_STUB_STEPPING;
-        g_waiting = false;
+        g_waiting = 0;
         return kHeader;
     case STUB_RESUME:
         if (g_state == PPC_STUB_STEPPING) g_state = PPC_STUB_ATTACHED;
-        g_waiting = false;
+        g_waiting = 0;
         return kHeader;
     case STUB_SET_STEPPING:
         g_state = PPC_STUB_STEPPING;

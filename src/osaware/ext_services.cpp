@@ -82,6 +82,36 @@ std::uint32_t EXT_TaskNumber(std::uint32_t id) {
     return call.Answered() ? call.result : 0;
 }
 
+const TaskRegister* EXT_ReadTaskContext(std::uint32_t task) {
+    static std::vector<std::string> names;
+    static std::vector<TaskRegister> list;
+    const std::uint32_t routine = EXT_Definition(EXT_DEF_CONTEXT);
+    if (!routine) return nullptr;
+    ExtCall call;
+    EXT_Run(call, routine, EXT_CTX_TASK_NUMBER, "i", task);
+    if (!call.Answered()) return nullptr;
+    names.clear();
+    list.clear();
+    // The names first, so that their storage settles before the list points into it.
+    std::vector<std::pair<std::uint32_t, int>> entries;
+    for (std::uint32_t at = call.result; entries.size() < EXT_LIST_MAX; at += 12) {
+        const std::uint32_t name = call.Word(at);
+        if (!name || call.record.runResult) break;
+        const char* text = PPCSIM_HostString(&call.record, name);
+        if (!text) break;
+        names.emplace_back(text);
+        entries.emplace_back(call.Word(at + 4), static_cast<int>(call.Word(at + 8)));
+    }
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const int kind = entries[k].second;
+        // Kinds other than a value or a read leave the register alone.
+        list.push_back(TaskRegister{names[k].c_str(), kind == 0 || kind == 1 || kind == 2 || kind == 4 ? kind : -1,
+                                    entries[k].first});
+    }
+    list.push_back(TaskRegister{nullptr, 0, 0});
+    return list.data();
+}
+
 int EXT_GetMagicInfo(AddressValue* address) {
     const std::uint32_t routine = EXT_Definition(EXT_DEF_MAGIC);
     if (!routine) return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debug/address.h"
+#include "debug/task_hooks.h"
 
 inline constexpr std::size_t EXT_LIST_MAX = 256;
 inline constexpr std::size_t EXT_TASK_NAME_MAX = 32;
@@ -19,6 +20,9 @@ std::vector<std::uint32_t> EXT_GetTaskList();
 std::string EXT_TaskNameOf(std::uint32_t id);
 // The extension's number of a task, 0 without one.
 std::uint32_t EXT_TaskNumber(std::uint32_t id);
+// The registers a task saved: {name, value, kind} entries ended by a null name (kind 0 the value,
+// 1, 2 or 4 read at the value); null without a definition or an answer. Valid until the next call.
+const TaskRegister* EXT_ReadTaskContext(std::uint32_t task);
 // The current-task word the extension knows: its size, 0 without one.
 int EXT_GetMagicInfo(AddressValue* address);
 

@@ -41,6 +41,7 @@ void TASK_Register() {
     h.parseTask = TASK_ParseTaskArg;
     h.taskName = TaskName;
     h.currentTask = TASK_CurrentTask;
+    h.readTaskContext = EXT_ReadTaskContext;
     h.getMagic = TASK_GetMagic;
     h.listTaskNames = TASK_ListTaskNames;
     h.reset = TASK_Reset;

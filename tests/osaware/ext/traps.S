@@ -14,6 +14,8 @@
         service ext_define_translations, 0x10d
         service ext_define_space_ids, 0x110
         service ext_define_modules, 0x112
+        service ext_define_context, 0x10c
+        service ext_symbol, 0x201
         service ext_read32, 0x303
         service ext_read8, 0x301
         service ext_read_block, 0x311

@@ -6,6 +6,9 @@
 #include "ext_encoder.h"
 #include "link/target.h"
 #include "osaware/extension.h"
+#include "osaware/stack.h"
+#include "win/winmgr.h"
+#include "win/guievent.h"
 #include "osaware_fixture.h"
 
 #if defined(ZQ7_OSA_EXTENSIONS) && defined(ZQ7_OSA_KERNELS)
@@ -73,6 +76,43 @@ TEST_F(KernelExtension, RegisterTaskShowsTheRegistersSavedOnTheTasksStack) {
     std::snprintf(current, sizeof current, "0x%X", Long(KernelSymbol("_current_tcb")));
     ASSERT_EQ(Run(std::string("Register.TASK ") + current), "");
     EXPECT_EQ(LINK_Registers(0).w[REG_PC], real.w[REG_PC]);
+}
+
+TEST_F(KernelExtension, TheStackCommandsPickTheirTaskFromAList) {
+    RunKernel(4);
+    Configure();
+    ASSERT_NE(Open("TASK.STacK"), nullptr);
+    const std::uint32_t tcb2 = KernelSymbol("_tcb2");
+    char remove[48];
+    std::snprintf(remove, sizeof remove, "TASK.STacK.ReMove 0x%X", tcb2);
+    ASSERT_EQ(Run(remove), "");
+    const auto inUse = [](std::uint32_t id) {
+        for (const TaskStackEntry& e : TASK_StackEntries())
+            if (e.inUse && e.id == id) return true;
+        return false;
+    };
+    ASSERT_FALSE(inUse(tcb2));
+
+    // The extension's tasks to add, one a line; a double click on t2 adds it again.
+    WindowRecord* pick = Open("TASK.STacK.ADD");
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(HeaderLine(pick, 0), "magic     id     name");
+    char row[32];
+    std::snprintf(row, sizeof row, "%08X         t2", tcb2);
+    EXPECT_EQ(Line(pick, 2), row);
+    pick->cursorLine = 2;
+    WIN_SetCurrentWindow(pick);
+    pick->windowProc(pick, WIN_MSG_DOUBLE);
+    EXPECT_TRUE(inUse(tcb2));
+
+    // The window's own tasks to remove.
+    WindowRecord* drop = Open("TASK.STacK.ReMove");
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(Lines(drop, 4).find("t0"), std::string("magic     id     ").size());   // under its header
+    drop->cursorLine = 0;
+    WIN_SetCurrentWindow(drop);
+    drop->windowProc(drop, WIN_MSG_DOUBLE);
+    EXPECT_FALSE(inUse(KernelSymbol("_tcb0")));
 }
 
 }  // namespace

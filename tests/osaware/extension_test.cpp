@@ -227,6 +227,16 @@ TEST_F(ModulesExtension, TheMmuScansTheSpaceIdsOfTheExtension) {
     EXPECT_LT(shown.find("00030000"), shown.find("00090000"));
 }
 
+TEST_F(ModulesExtension, AStackPickListNeedsTasks) {
+    ASSERT_EQ(Load("0"), "");   // a task list without tasks
+    ASSERT_EQ(Run("TASK.STacK"), "");
+    ASSERT_EQ(Run("TASK.STacK.ADD"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "no tasks found");
+    ASSERT_EQ(Run("EXTension.RESet"), "");
+    ASSERT_EQ(Run("TASK.STacK.ADD"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "no task information found");
+}
+
 TEST_F(ModulesExtension, TaskListKeeps256AndNamesAreCut) {
     ASSERT_EQ(Load("300"), "");
     const std::vector<std::uint32_t> list = EXT_GetTaskList();

@@ -33,6 +33,7 @@ constexpr std::uint32_t kScanBudgetMs = 100;
 constexpr int kNameColumns = 32;
 constexpr int kBarColumns = 50;
 constexpr std::uint8_t kWrittenFlag = 0x2;
+constexpr int kClearWriteFlags = 1;   // an odd kind: the written flags (coverage counts writes)
 constexpr std::uint32_t kRunningDataClass = 0xA1000000u;
 constexpr std::uint32_t kFlagSystems = 0x400 | SK_VOTH;
 // The columns: name, range, stack pointer with its share, coverage (lowest used address, spare
@@ -386,7 +387,7 @@ int ResetCommand(CommandValue) {
             range.elnumber = 2;
             range.elemente[0] = ParAddress{PAR_ADDRESS, e.lowClass ? e.lowClass : ACCESS_D, e.low, 0};
             range.elemente[1] = ParAddress{PAR_ADDRESS, e.lowClass ? e.lowClass : ACCESS_D, e.high, 0};
-            EMU_FlagSetRanges(0, PAR_BIT_ADDRRANGE, &range);
+            EMU_FlagSetRanges(kClearWriteFlags, PAR_BIT_ADDRRANGE, &range);
         }
         e.scanDone = e.used = false;
         e.scanPosition = e.low;

@@ -13,6 +13,7 @@
 #include "osaware/extension.h"
 #include "osaware/task.h"
 #include "osaware/windows.h"
+#include "trace/analysis/task_states.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ void TASK_Register() {
     h.storeSettings = TASK_StoreSettings;
     h.scanSpaceIds = ScanSpaceIds;
     h.debugStub = EXT_PpcDebugStub;
+    TraceTaskHooks& trace = TRACE_TaskHooks();
+    trace.isConfigured = TASK_IsConfigured;
+    trace.taskName = TaskName;
     TASK_InstallFunctions();
     PPCSIM_SetTrapHandler(EXT_Trap);
     EMU_SetTaskCommands(TASK_CommandGroups());

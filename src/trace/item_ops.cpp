@@ -333,7 +333,8 @@ TraceItem Group(std::uint32_t kind, const char* name, std::vector<TraceItem>& ta
     return i;
 }
 
-constexpr std::uint32_t kBus = TI_CPU_BUS | TI_CPU_GROUP | TI_FLOW_ALWAYS;
+// The bus items: the Logger and the DORORur record their accesses too.
+constexpr std::uint32_t kBus = TI_CPU_BUS | TI_CPU_GROUP | TI_FLOW_ALWAYS | TI_LOGGER | TI_DORORUR;
 constexpr std::uint32_t kDefaults = TI_LIST_DEFAULT | TI_LIST_ALL;
 
 std::vector<TraceItem> g_data, g_cpu, g_lines, g_list, g_trigger, g_port, g_ext, g_soc, g_integrator, g_time,

@@ -543,6 +543,10 @@ void TRACE_AppendItem(const TraceItem& d) {
     } else if ((d.flags & TI_NUMERIC) && TimeColumn(d)) {
         i.width = g_args.timeFormat ? TI_TIME_FIXED_WIDTH : TI_TIME_WIDTH;
     }
+    // The Logger and the DORORur record whole longs: their data word is as wide as a long.
+    const bool wholeAccesses = Kind() == TRACE_KIND_LOGGER || Kind() == TRACE_KIND_DORORUR;
+    if (wholeAccesses && (d.flags & TI_NUMERIC) && (d.flags & TI_CPU_BUS) && d.bytes == 2)
+        i.width = TRACE_FormatWidth(i.parameter[1], 4);
     if (Purpose() == TIP_LIST) {
         if (g_args.lenWidth && (d.flags & TI_LEN)) i.width = static_cast<std::int32_t>(g_args.lenWidth);
         if (d.flags & TI_SINGLE_LINE) {

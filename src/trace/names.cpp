@@ -476,7 +476,10 @@ const std::vector<NameGroup>& NAME_Groups() { return g_names.groups; }
 
 std::string NAME_LineName(int line) { return LineName(LineRef{&PortClass(), line}); }
 
-int NAME_FindLine(const std::string& text) { return FindLine(text); }
+int NAME_FindLine(const std::string& text) {
+    const LineRef r = FindLine(text);
+    return r.cls == &PortClass() ? r.index : -1;
+}
 
 const NameWord* NAME_FindWord(const std::string& name) {
     const std::string rest = HasPrefix(name, 'w') ? name.substr(2) : name;

@@ -59,7 +59,10 @@ TEST(TimingE2e, PerformanceOfHotAndCold) {
         if (name == "_cold") cold = std::stod(ratio);
     }
     ASSERT_GT(hot + cold, 50) << printed << r.out << r.err;
-    EXPECT_NEAR(100 * hot / (hot + cold), 70, 5) << printed;
+    // A hundred or so samples taken in wall time on a loaded machine: the split is near 70:30,
+    // and hot always leads.
+    EXPECT_NEAR(100 * hot / (hot + cold), 70, 15) << printed;
+    EXPECT_GT(hot, cold) << printed;
     const std::string stored = Read(dir.path / "p.cmm");
     const std::size_t mode = stored.find("PERF.MODE FUNCTION");
     ASSERT_NE(mode, std::string::npos) << stored;

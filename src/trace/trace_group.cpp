@@ -83,6 +83,7 @@ CommandEntry kTraceTable[] = {
     {S, "EXPORT", nullptr, " EXPORT  ", TO("EXPORT"), Dispatch, "emu:t.export"},
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", TO("STAT"), Dispatch, "emu:t.stat"},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", TO("COV"), Dispatch, "emu:t.cov"},
+    {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", TO("PROTO"), Dispatch, "emu:t.proto"},
     {S, "REF", nullptr, "   REF   ", TO("REF"), Dispatch, "emu:t.ref"},
     {S, "V", "VIEW", "  View   ", TO("V"), Dispatch, "emu:t.v"},
     {S, "GOTO", nullptr, "  GOTO   ", TO("GOTO"), Dispatch, "emu:t.goto"},

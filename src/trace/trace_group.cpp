@@ -91,6 +91,7 @@ CommandEntry kTraceTable[] = {
     {S, "EXPORT", nullptr, " EXPORT  ", TO("EXPORT"), Dispatch, "emu:t.export"},
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", TO("STAT"), Dispatch, "emu:t.stat"},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", TO("COV"), Dispatch, "emu:t.cov"},
+    {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", TO("PROTO"), Dispatch, "emu:t.proto"},
     {S, "REF", nullptr, "   REF   ", TO("REF"), Dispatch, "emu:t.ref"},
     {S, "T", "TIMING", " Timing  ", TO("T"), Dispatch, "emu:t.t"},
     {CMD_GROUP, "C", "CHART", "  Chart  ", TO("C"), Dispatch, "emu:t.c"},

@@ -3,6 +3,7 @@
 
 #include "proto_encoders.h"
 #include "proto_fixture.h"
+#include "trace/trace_group.h"
 #include "win/window.h"
 
 using namespace proto;
@@ -30,6 +31,12 @@ TEST_F(ProtoCommands, ExportWritesTheScansOfTheFile) {
     const std::string out = Path("scans.txt");
     ASSERT_EQ(Run("Analyzer.PROtocol.EXPORT JTAG P.4 P.5 P.6 P.7 " + out + " /FILE"), "");
     EXPECT_EQ(ReadText(out), "\t { 1, 5, { 0x0d, 0x00 }, {0x00, 0x00 } },\n\t { 0, 4, { 0x03, 0x00 }, {0x00, 0x00 } },\n");
+    // The Trace group's PROtocol is the method's, the Analyzer after a reset.
+    ASSERT_EQ(Run("Trace.RESet"), "");
+    ASSERT_EQ(TRACE_Method(), TRACE_METHOD_ANALYZER);
+    const std::string again = Path("again.txt");
+    ASSERT_EQ(Run("Trace.PROtocol.EXPORT JTAG P.4 P.5 P.6 P.7 " + again + " /FILE"), "");
+    EXPECT_EQ(ReadText(again), ReadText(out));
     // A refused argument leaves the file that was there.
     EXPECT_EQ(Run("Analyzer.PROtocol.EXPORT JTAG P.4 P.5 P.6 " + out + " /FILE"), "##cbf_serror");
     EXPECT_NE(ReadText(out), "");

@@ -210,3 +210,72 @@ TEST_F(ProtoTest, DecoderLibrariesLoadByName) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// One argument read from the text through the service, into a destination holding 77 first.
+struct ArgRead {
+    std::string text;
+    const char* choices;
+    std::uint32_t kind;
+    std::int32_t destination[6] = {77, 0, 0, 0, 0, 0};
+    int result = -9;
+};
+bool ReadOne(ArgRead& a) {
+    return CBF_RunOverText(a.text.c_str(), [](void* p) {
+        auto* r = static_cast<ArgRead*>(p);
+        auto c = PROTO_NewContext(nullptr, Samples, PROTO_MODE_LIST);
+        r->result = PROTO_ReadArg(&c->head, r->destination, r->choices, r->kind);
+    }, &a) != 0;
+}
+
+TEST(ProtoEngine, ArgumentKinds) {
+    const struct {
+        const char* text;
+        const char* choices;
+        std::uint32_t kind;
+        bool ok;
+        int result;
+        std::int32_t value;
+    } cases[] = {
+        {"all", "DEFault,ALL", PROTO_ARG_CHOICE, true, 1, 1},
+        {"DEF", "DEFault,ALL", PROTO_ARG_CHOICE, true, 0, 0},
+        {"default", "DEFault,ALL", PROTO_ARG_CHOICE, true, 0, 0},
+        {"", "DEFault,ALL", PROTO_ARG_CHOICE | PROTO_ARG_OPTIONAL, true, 0, 77},
+        {"none", "DEFault,ALL", PROTO_ARG_CHOICE, false, -9, 77},
+        {"shift-dr", "Exit1-DR,Shift-DR", PROTO_ARG_CHOICE, true, 1, 1},
+        {"", nullptr, PROTO_ARG_NUMBER, false, -9, 77},
+        {"", nullptr, PROTO_ARG_NUMBER | PROTO_ARG_OPTIONAL, true, PROTO_ARG_EMPTY, 77},
+        {"0x10", nullptr, PROTO_ARG_NUMBER, true, -1, 16},
+        {"", nullptr, 0x900, true, 0x900, 77},
+    };
+    for (const auto& c : cases) {
+        ArgRead a{c.text, c.choices, c.kind};
+        EXPECT_EQ(ReadOne(a), c.ok) << c.text;
+        if (c.result != -1) {
+            EXPECT_EQ(a.result, c.result) << c.text;
+        }
+        EXPECT_EQ(a.destination[0], c.value) << c.text;
+    }
+    // A range held in the destination.
+    ArgRead low{"3", nullptr, PROTO_ARG_NUMBER | PROTO_ARG_RANGE};
+    low.destination[1] = 5;
+    low.destination[2] = 9;
+    EXPECT_FALSE(ReadOne(low));
+    EXPECT_STREQ(CBF_LastRaisedKey(), "##cbf_valtoosmall");
+}
+
+// A buffer too small for the decoder's margin grows until it is not.
+TEST_F(ProtoTest, SmallBuffersGrowToTheDecodersMargin) {
+    Wave w(std::uint64_t{1} << 10);
+    for (int i = 0; i < 4; ++i) {
+        w.Advance(1000);
+        w.Mark();
+    }
+    Load(w);
+    const Decoded d = Decode("USB P.10 P.11");
+    ASSERT_EQ(d.error, "");
+    EXPECT_GE(d.c->passes[1].capacity, 11);
+}
+
+}  // namespace

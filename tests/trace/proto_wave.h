@@ -13,7 +13,6 @@
 namespace proto {
 
 constexpr std::int64_t kUnitsPerSecond = 12800000000;
-constexpr int kLines = 96;   // the port lines a record of the file layout keeps
 
 // A waveform: the levels of port lines 0..95 at each change, one record per change.
 class Wave {
@@ -53,7 +52,8 @@ public:
         for (const Record& r : records_) {
             put32(static_cast<std::uint32_t>(r.time));
             put32(static_cast<std::uint32_t>(static_cast<std::uint64_t>(r.time) >> 32));
-            for (int b = 0; b < 12; ++b) out.push_back(static_cast<std::uint8_t>(r.levels >> (8 * b) & 0xFF));
+            // Lines 0..63 of the 96 the record keeps.
+            for (int b = 0; b < 12; ++b) out.push_back(b < 8 ? static_cast<std::uint8_t>(r.levels >> (8 * b) & 0xFF) : 0);
             out.push_back(1);
             out.push_back(0x6F);
         }

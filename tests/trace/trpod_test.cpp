@@ -66,7 +66,7 @@ TEST_F(TrPod, CommandsSendTheWholeConfiguration) {
     ASSERT_EQ(Run("TrPod.Time 150us"), "");
     ASSERT_EQ(Run("TrPod.ON"), "");
     ASSERT_EQ(g_sent.size(), 6u);
-    const std::vector<std::uint8_t>& m = g_sent.back();
+    const std::vector<std::uint8_t> m = g_sent.back();
     ASSERT_EQ(m.size(), static_cast<std::size_t>(TRPOD_MESSAGE_SIZE));
     const std::vector<std::uint8_t> payload(m.begin() + TRPOD_PAYLOAD, m.end());
     const std::vector<std::uint8_t> expected = {0x50, static_cast<std::uint8_t>(~0x83), 0x00, static_cast<std::uint8_t>(~0x81),

@@ -6,7 +6,6 @@
 
 #include "core/args.h"
 #include "core/error.h"
-#include "core/files/file.h"
 #include "core/files/gzip.h"
 #include "core/timing.h"
 #include "instruments/probe/pld_images.h"
@@ -133,16 +132,6 @@ bool ParseIntelHex(const std::vector<std::uint8_t>& text, std::vector<std::uint8
     return true;
 }
 
-// The whole file; the file layer raises its own message when it cannot be read.
-std::vector<std::uint8_t> ReadWholeFile(const char* name) {
-    FileObject* f = FILE_Open(name, FILE_FLAG_READ | FILE_RAISE_MASK);
-    std::vector<std::uint8_t> bytes(FILE_GetSize(f));
-    const int n = bytes.empty() ? 0 : FILE_Read(f, bytes.data(), static_cast<int>(bytes.size()));
-    FILE_Close(f);
-    bytes.resize(static_cast<std::size_t>(std::max(n, 0)));
-    return bytes;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> ZB_BuiltInPld(bool large, bool soc) {
@@ -249,7 +238,7 @@ int ZB_LoadPldCommand(CommandValue) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    const std::vector<std::uint8_t> text = ReadWholeFile(name);
+    const std::vector<std::uint8_t> text = ZB_ReadWholeFile(name);
     std::vector<std::uint8_t> image;
     if (!ParseIntelHex(text, &image)) CBF_RaiseError("!!illegal file");
     ZbProbe& p = ZB();
@@ -271,7 +260,7 @@ int ZB_PloadCommand(CommandValue) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    std::vector<std::uint8_t> bytes = ReadWholeFile(name);
+    std::vector<std::uint8_t> bytes = ZB_ReadWholeFile(name);
     // A short file fills the rest of the block with zeros.
     bytes.resize(kChunk, 0);
     LinkMessage* m = ZB_Message(PROBE_MSG_TRIGGER_PROGRAM, 0);

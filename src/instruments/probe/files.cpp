@@ -116,15 +116,6 @@ void RequireStopped() {
     if (state != ZB_OFF && state != ZB_BREAK) CBF_RaiseError("#ana_isarmed");
 }
 
-std::vector<std::uint8_t> ReadWhole(const char* name) {
-    FileObject* f = FILE_Open(name, FILE_FLAG_READ | FILE_RAISE_MASK);
-    std::vector<std::uint8_t> bytes(FILE_GetSize(f));
-    const int n = bytes.empty() ? 0 : FILE_Read(f, bytes.data(), static_cast<int>(bytes.size()));
-    FILE_Close(f);
-    bytes.resize(static_cast<std::size_t>(std::max(n, 0)));
-    return bytes;
-}
-
 constexpr std::uint32_t K = CMD_KEYWORD;
 bool g_pack = false;
 int PackOption(CommandValue) {
@@ -146,6 +137,15 @@ void Progress(std::int64_t done, std::int64_t whole, const char* text) {
 }  // namespace
 
 ProbeSource* ZB_FileSource() { return &g_fileSource; }
+
+std::vector<std::uint8_t> ZB_ReadWholeFile(const char* name) {
+    FileObject* f = FILE_Open(name, FILE_FLAG_READ | FILE_RAISE_MASK);
+    std::vector<std::uint8_t> bytes(FILE_GetSize(f));
+    const int n = bytes.empty() ? 0 : FILE_Read(f, bytes.data(), static_cast<int>(bytes.size()));
+    FILE_Close(f);
+    bytes.resize(static_cast<std::size_t>(std::max(n, 0)));
+    return bytes;
+}
 
 const std::array<std::int32_t, ZB_LINES>& ZB_SourceMap(const ProbeSource* s) {
     return s == &g_fileSource ? g_file.map : ZB().recordedMap;
@@ -251,7 +251,7 @@ int ZB_LoadCommand(CommandValue) {
     ZB_MarkChanged();
     ZB_CloseFile();
     if (!name[0]) return 1;
-    return ZB_LoadFileBytes(ReadWhole(name));
+    return ZB_LoadFileBytes(ZB_ReadWholeFile(name));
 }
 
 int ZB_ExportCommand(CommandValue) {
@@ -262,12 +262,7 @@ int ZB_ExportCommand(CommandValue) {
     for (;;) {
         CBF_SkipBlanks();
         if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
-        char word[32] = {};
-        const char* at = CBF_Cursor();
-        if ((at[0] == 'x' || at[0] == 'X') && at[1] == '.') {
-            CBF_ReadWordArg(31, nullptr, word);
-            const int line = std::atoi(word + 2);
-            if (line < 0 || line >= ZB_LINES) CBF_RaiseError("##cbf_valtoolarge");
+        if (const int line = ZB_TryLineItem(); line >= 0) {
             lines.push_back(line);
             continue;
         }

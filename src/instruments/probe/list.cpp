@@ -331,6 +331,15 @@ int ZB_FindCommand(CommandValue) {
     return 1;
 }
 
+int ZB_TryLineItem() {
+    Item item;
+    const char* at = CBF_Cursor();
+    if (!TryItem(&item, false)) return -1;
+    if (item.kind == kLine) return item.line;
+    CBF_SetCursor(at);
+    return -1;
+}
+
 void ZB_ResetDisplaysForTests() {
     g_lists.clear();
     g_lastTerms.clear();

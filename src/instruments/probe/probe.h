@@ -230,6 +230,10 @@ int ZB_SaveCommand(CommandValue);
 int ZB_LoadCommand(CommandValue);
 int ZB_ExportCommand(CommandValue);
 void ZB_CloseFile();
+// The whole file; the file layer raises its own message when it cannot be read.
+std::vector<std::uint8_t> ZB_ReadWholeFile(const char* name);
+// A line item ("x.8") at the cursor: its line, or -1 with the cursor unchanged.
+int ZB_TryLineItem();
 std::string ZB_FormatRecordNumber(std::int32_t n, int width);
 void ZB_ReadRangeArg(std::uint32_t flags, std::int32_t* from, std::int32_t* to);
 void ZB_DefaultRange(const ProbeSource* s, std::int32_t* from, std::int32_t* to);

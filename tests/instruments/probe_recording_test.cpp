@@ -6,8 +6,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "../win/win_support.h"
 #include "core/files/packed.h"
+#include "core/screencell.h"
+#include "debug/trace_hooks.h"
 #include "instruments/probe/probe_file.h"
+#include "win/window.h"
 
 namespace {
 
@@ -99,6 +103,44 @@ TEST_F(ProbeRecording, TheStateFollowsTheHardwareAndAutoTestReArms) {
     EXPECT_EQ(ZB().id.state, ZB_OFF);
     EXPECT_EQ(Run("PULSE.BusA OFF"), "");
     EXPECT_EQ(ZB().id.state, ZB_ARM);
+}
+
+TEST_F(ProbeRecording, AutoArmArmsAtAProgramStartAndStopsAtItsStop) {
+    ASSERT_EQ(Run("Analyzer.AutoArm ON"), "");
+    EMU_TraceHooks().programStarts();
+    EXPECT_EQ(ZB().id.state, ZB_ARM);
+    LINK_ProbeModelLines(LINK_ProbeModelTime() + 50 * kPeriod, 1);
+    EMU_TraceHooks().targetStopped();
+    EXPECT_EQ(ZB().id.state, ZB_OFF);
+    EXPECT_TRUE(ZB().processing);
+    EXPECT_EQ(Eval("A.RECORDS()"), 51);
+    EXPECT_FALSE(ZB().processing);
+    ASSERT_EQ(Run("Analyzer.AutoArm OFF"), "");
+    EMU_TraceHooks().programStarts();
+    EXPECT_EQ(ZB().id.state, ZB_OFF);
+}
+
+TEST_F(ProbeRecording, TheListNumbersItsLinesAndMarksTheRecordsBeyondTheRange) {
+    winsupport::FreshDisplay(true, 120, 40);
+    Record(100, {{0, 0}, {95, 1}});
+    WIN_NextWindowPos().height = 30;
+    WIN_NextWindowPos().width = 100;
+    ASSERT_EQ(Run("Analyzer.List x.0 ti.Back (-10.)--(-1.)"), "");
+    ASSERT_GT(WIN_WindowCount(), 0);
+    WindowRecord* w = WIN_WindowAt(0);
+    WIN_SetCurrentWindow(w);
+    w->redraw(w);
+    auto line = [&](int n) {
+        std::string s;
+        for (int c = 0; c < w->bufferColumns; ++c) s += static_cast<char>(WIN_CellChar(w->bodyOrigin[n * w->bufferColumns + c]));
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(line(0), "   record x.0    ti.back");
+    EXPECT_EQ(line(1), "-00000010   0    0.100us");
+    EXPECT_EQ(line(6), "-00000005   1    0.100us");
+    EXPECT_EQ(line(10), "-00000001   1    0.100us");
+    EXPECT_EQ(line(11), "+********");
+    WIN_ResetWindowRecords();
 }
 
 TEST_F(ProbeRecording, PlainAndPackedUploadsGiveTheSameRecords) {

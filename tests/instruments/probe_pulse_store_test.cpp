@@ -110,4 +110,12 @@ TEST_F(ProbePulseStore, StoreWritesTheSettingsThatDoReplays) {
     EXPECT_EQ(replayed, configured);
 }
 
+TEST_F(ProbePulseStore, ProgramAndReProgramAreLockedAfterAResetThatFoundTheProbe) {
+    EXPECT_EQ(Run("Analyzer.ReProgram p.ts"), "##cbf_lockcomm");
+    EXPECT_EQ(Run("Analyzer.Program"), "##cbf_lockcomm");
+    Restart();
+    Start("34");
+    EXPECT_NE(Run("Analyzer.ReProgram p.ts"), "##cbf_lockcomm");
+}
+
 }  // namespace

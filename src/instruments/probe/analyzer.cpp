@@ -12,7 +12,9 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "instruments/probe/probe.h"
+#include "link/message.h"
 #include "link/simmodules/probe/probe_wire.h"
+#include "trigger/timing.h"
 #include "win/msgline.h"
 
 namespace {
@@ -23,6 +25,7 @@ constexpr std::uint64_t kMaxWidth = 64000;
 constexpr std::uint32_t kMaxFixRate = 100000000;
 constexpr std::uint64_t kDelayUnit = 1280;
 constexpr int kMaxShare = 1000;
+constexpr std::uint32_t kTriggerProgramBytes = 4096;
 
 const CommandEntry kLinePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <line>  ", 0, nullptr, nullptr},
                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
@@ -555,6 +558,37 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+// What the probe timing analyser's compiler asks of this analyzer.
+void WriteTriggerProgram(const std::uint8_t* image) {
+    if (!ZB_Available()) return;
+    LinkMessage* m = ZB_Message(PROBE_MSG_TRIGGER_PROGRAM, 0);
+    LINK_Put32(m, LM_LENGTH, kTriggerProgramBytes);
+    std::memcpy(m->data(), image, kTriggerProgramBytes);
+    ZB_Send(m, LINK_HEADER_SIZE + static_cast<int>(kTriggerProgramBytes));
+}
+// The counters' kinds and presets; the request covers the header only, the data are prepared.
+void SetTimingValues(std::uint32_t kind0, std::uint8_t kind1, std::uint8_t kind2, std::uint64_t preset0,
+                     std::uint64_t preset1, std::uint64_t preset2) {
+    if (!ZB_Available()) return;
+    LinkMessage* m = ZB_Message(PROBE_MSG_TA_GLOBALS, 0);
+    std::uint8_t* d = m->data();
+    d[0] = static_cast<std::uint8_t>(kind0);
+    d[1] = kind1;
+    d[2] = kind2;
+    const std::uint64_t presets[] = {preset0, preset1, preset2};
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t words[] = {static_cast<std::uint32_t>(presets[i]), static_cast<std::uint32_t>(presets[i] >> 32)};
+        std::memcpy(d + 4 + 8 * i, words, sizeof words);
+    }
+    ZB_Send(m, 16);
+}
+int IsArmed() { return ZB().id.state == ZB_ARM ? 1 : 0; }
+const ZbtaCallbacks kTimingCallbacks = {ZB_Off, ZB_Init, ZB_Arm, WriteTriggerProgram, SetTimingValues, IsArmed};
+
+int ProgramCommand(CommandValue reprogram) {
+    return reprogram ? COMZMBX_ReProgram_Parse(kTimingCallbacks) : COMZMBX_Program_Parse(kTimingCallbacks);
+}
+
 constexpr std::uint32_t S_ = CMD_SUBCOMMAND;
 CommandEntry kTsyncTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -592,6 +626,8 @@ CommandEntry kAnalyzerTable[] = {
     {S_, "TD", "TDELAY", " TDelay  ", 0, DelayCommand, "zb:a.td"},
     {S_, "TPD", "TPREDELAY", "TPreDelay", 1, DelayCommand, "zb:a.tpd"},
     {S_, "TO", "TOUT", "  TOut   ", 0, OutputCommand, "zb:a.to"},
+    {S_, "P", "PROGRAM", " Program ", 0, ProgramCommand, "zb:a.p"},
+    {S_, "RP", "REPROGRAM", "ReProgram", 1, ProgramCommand, "zb:a.rp"},
     {S_, "DIS", "DISABLE", " DISable ", ZB_DISABLED, StateCommand, "zb:a.dis"},
     {S_, "OFF", nullptr, "   OFF   ", ZB_OFF, StateCommand, "zb:a.off"},
     {S_, "A", "ARM", "   Arm   ", ZB_ARM, StateCommand, "zb:a.a"},
@@ -612,6 +648,7 @@ CommandEntry kAnalyzerTable[] = {
     {S_, "RES", "RESET", "  RESet  ", 0, ResetCommand, "zb:a.res"},
     {S_, "LOADPLD", nullptr, nullptr, 0, ZB_LoadPldCommand, "zb:a.loadpld"},
     {S_, "PLOAD", nullptr, nullptr, 0, ZB_PloadCommand, "emu:a.res"},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, "timectrl"},   // the timing analyser's settings
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -632,13 +669,16 @@ void AdvanceHistory() {
 
 }  // namespace
 
-CommandEntry* ZB_AnalyzerTable() { return kAnalyzerTable; }
+CommandEntry* ZB_AnalyzerTable() {
+    kAnalyzerTable[sizeof kAnalyzerTable / sizeof kAnalyzerTable[0] - 2].value = CBF_TableValue(ZBTA_TimingCommands());
+    return kAnalyzerTable;
+}
 
 int ZB_AnalyzerGroup(CommandValue) {
     ZbProbe& p = ZB();
     if (p.otherClaim == 1) p.id.state = ZB_HELD;
     ZB_CurrentSource() = ZB_LiveSource();
-    return CBF_DispatchGroup(CBF_TableValue(kAnalyzerTable));
+    return CBF_DispatchGroup(CBF_TableValue(ZB_AnalyzerTable()));
 }
 
 void ZB_MarkChanged() { ZB().changeFlags |= 1; }

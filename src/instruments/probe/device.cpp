@@ -209,5 +209,7 @@ void ZB_ResetForTests() {
     ZB_ResetUploadForTests();
     g_probe = ZbProbe{};
     ZB_LockAnalyzerAndPulse(0);
+    CBF_LockCommand(ZB_AnalyzerTable(), "P", 0);
+    CBF_LockCommand(ZB_AnalyzerTable(), "RP", 0);
     g_device.banner = kBanner;
 }

@@ -148,7 +148,7 @@ struct ZbProbe {
     std::uintptr_t ownClaim = 0;         // the claim words of this device and the probe trace method
     std::uintptr_t otherClaim = 0;
     // The last status poll.
-    std::uint64_t levels = 0, activity = 0, liveActivity = 0;
+    std::uint64_t levels = 0, activity = 0;
     std::uint32_t writePointer = 0;
     bool full = false;
     std::uint64_t stopTime = 0;
@@ -191,7 +191,6 @@ ProbeSource* ZB_FileSource();
 ProbeSource*& ZB_CurrentSource();
 void ZB_ResetProcessing();
 void ZB_AllocateRecordCache();
-int ZB_ReadLiveInputs(ProbeRecord* out);
 // Runs the time-stamp pass; 1 when it reached the oldest record (sliced: it may stop after 100 ms).
 int ZB_ProcessRecords(bool sliced);
 void ZB_RefreshLiveTimeMarks();

@@ -273,7 +273,6 @@ int ZB_PollStatus(std::int32_t* count) {
     p.hits |= d[PST_HITS];
     const std::uint64_t changed = FromLanes(PROBE_Get64(d + PST_CHANGED));
     p.activity |= changed;
-    p.liveActivity |= changed;
     p.levels = FromLanes(PROBE_Get64(d + PST_LEVELS));
     p.writePointer = d[PST_WRITE_POINTER] | d[PST_WRITE_POINTER + 1] << 8 | static_cast<std::uint32_t>(d[PST_WRITE_POINTER + 2]) << 16;
     p.full = (d[PST_FULL] & 1) != 0;

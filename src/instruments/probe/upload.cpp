@@ -273,20 +273,6 @@ void ZB_RefreshLiveTimeMarks() {
     r.origin = rec.time;
 }
 
-int ZB_ReadLiveInputs(ProbeRecord* out) {
-    ZbProbe& p = ZB();
-    if (p.s.rateMode == ZB_RATE_MUX) return 0;
-    ZB_PollStatus(nullptr);
-    std::memset(out, 0, sizeof *out);
-    out->data[0] = static_cast<std::uint32_t>(p.levels);
-    out->data[1] = static_cast<std::uint32_t>(p.levels >> 32);
-    out->activity = p.liveActivity;
-    p.liveActivity = 0;
-    out->time = ZB_NO_TIME;
-    out->flags = ZB_REC_SAMPLE | ZB_REC_LIVE;
-    return 1;
-}
-
 int ZB_LineValue(const ProbeRecord& r, int line) {
     if (line < 0 || line >= ZB_LINES) return -1;
     const std::int32_t entry = ZB_SourceMap(ZB_CurrentSource())[static_cast<std::size_t>(line)];

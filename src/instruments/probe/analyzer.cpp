@@ -31,6 +31,8 @@ const CommandEntry kLinePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <line>  "
                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const CommandEntry kNamePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <name>  ", 0, nullptr, nullptr},
                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
+const CommandEntry kRecordsPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<records>", 0, nullptr, nullptr},
+                                       {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const CommandEntry kSharePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <time>  ", 0, nullptr, nullptr},
                                      {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
@@ -204,9 +206,7 @@ void EnterSelect(std::int32_t line) {
 }
 
 int SizeCommand(CommandValue) {
-    const CommandEntry prompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<records>", 0, nullptr, nullptr},
-                                   {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
-    CBF_ReadNumberArg(prompt);
+    CBF_ReadNumberArg(kRecordsPrompt);
     const std::int64_t n = CBF_Result().value.i;
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;

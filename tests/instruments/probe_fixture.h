@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,13 @@
 class ProbeFixture : public ::testing::Test {
 protected:
     ManualClock clock;
+    std::string dir;   // a folder of the test's own, with a separator behind
 
     void SetUp() override {
         Restart();
         PLAT_SetClock(&clock);
+        char templ[] = "/tmp/zq7-probe-XXXXXX";
+        dir = std::string(mkdtemp(templ)) + "/";
     }
     // Every registration at its start, the devices numbered as the program's start numbers them.
     static void Restart() {
@@ -36,6 +41,8 @@ protected:
     void TearDown() override {
         HOST_ResetAll();
         PLAT_SetClock(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
     // The adapter's module list as the configuration line gives it, and the device's start-up.
     void Start(const std::string& modules = "80:256K:LARGE", int mode = 1) {

@@ -20,7 +20,6 @@ TEST_F(ProbeFuzz, MutatedDataFilesAreReadWithinThemselves) {
     ASSERT_EQ(Run("Analyzer.Arm"), "");
     for (int k = 0; k < 40; ++k) LINK_ProbeModelLines(static_cast<std::uint64_t>(k) * 1280, static_cast<std::uint64_t>(k));
     ASSERT_EQ(Run("Analyzer.OFF"), "");
-    const std::string dir = ::testing::TempDir();
     ASSERT_EQ(Run("Analyzer.SAVE " + dir + "fz.ad"), "");
     ASSERT_EQ(Run("Analyzer.SAVE " + dir + "fzp.ad /PACK"), "");
     std::vector<std::string> seeds;

@@ -96,7 +96,7 @@ TEST_F(ProbePulseStore, StoreWritesTheSettingsThatDoReplays) {
         EXPECT_NE(l, "A.MODE 2X32");
     }
     // The script brings a reset device back to the same configuration.
-    const std::string file = ::testing::TempDir() + "zb.cmm";
+    const std::string file = dir + "zb.cmm";
     ASSERT_EQ(Run("STOre " + file), "");
     ASSERT_EQ(Run("RESet"), "");
     ASSERT_EQ(Run("PULSE.RESet"), "");

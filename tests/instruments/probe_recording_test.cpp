@@ -31,8 +31,6 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 
 class ProbeRecording : public ProbeFixture {
 protected:
-    std::string dir = ::testing::TempDir();
-
     void SetUp() override {
         ProbeFixture::SetUp();
         Start();

@@ -91,7 +91,6 @@ TEST_F(ProbeSetup, SelftestFindsAStuckRamBitAndTheProbeStaysUsable) {
 
 TEST_F(ProbeSetup, LoadPldSendsAnIntelHexImage) {
     Start();
-    const std::string dir = ::testing::TempDir();
     const std::string bin = dir + "pld.bin", hex = dir + "pld.hex";
     {
         std::ofstream out(bin, std::ios::binary);

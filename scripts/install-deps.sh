@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev fonts-dejavu-core
   xvfb xauth xdotool x11-apps x11-utils xclip openbox
   sigrok-cli
+  ghdl
 )
 
 missing=()

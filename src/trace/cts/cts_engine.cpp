@@ -31,7 +31,6 @@ constexpr std::uint32_t kAll = 0xFFFFFFFFu;
 constexpr std::uint32_t kMarker = 0x01010101u;
 constexpr std::uint32_t kNoCorrection = 0x80000000u;
 constexpr int kMarkedWords = 32;
-constexpr int kMaxBreaks = 32;
 
 // The run's variables.
 struct Run {
@@ -455,7 +454,6 @@ int Engine(int kind, std::int32_t goal) {
         if (!ProcessRange(s.context, BlockStart(i))) return 0;
         s.snapshots[static_cast<std::size_t>(i)]->items = std::move(items);
     }
-    s.progress = -1;
     Generation() = kGenReplay;
     if (kind == RUN_BACK || kind == RUN_BACK_LINE) {
         for (int block = e;; --block) {

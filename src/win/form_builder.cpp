@@ -79,7 +79,10 @@ void FormBuilder::Text(int column, int line, int right, const char* command, For
     f.command = command;
     f.procedure = procedure;
     f.parameter = parameter;
-    f.value = kTextCapacity;
+    // A list field's capacity holds its whole list: one cut short loses the entries at its end,
+    // and with them the shown choice when it is one of those.
+    f.value = static_cast<std::uint32_t>(
+        std::clamp<std::size_t>(std::strlen(choices) + 1, kTextCapacity, WIN_FORM_TEXT_MAX));
     out.push_back(f);
 }
 

@@ -121,12 +121,13 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
     return v;
 }
 
+// The second run also shows the trace context refusing a running target.
 TEST(SnoopE2e, AHalfSizeDelayRecordsHalfTheBufferAfterTheTriggerAndTheChannelNothing) {
     Dir dir;
     Result r = SnoopRun(dir, std::string("SNOOP.SELect _counter %Long\nSNOOP.Rate 1000.\nSNOOP.SIZE 100.\n"
                                          "SNOOP.TValue 0y00000000001xxxxx\nSNOOP.TDelay 50%\n") +
                                  kGo + "SNOOP.SAVE d.ad\nSNOOP.Mode DCC\nRegister.Set PC _start\n" + kGo.substr(kGo.find("Go")) +
-                                 "PRINT \"dcc=\" SNOOP.RECORDS()\n");
+                                 "PRINT \"dcc=\" SNOOP.RECORDS()\nRegister.Set PC _start\nGo\nTrace.CTS.GOTO -10.\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("snoop triggered"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("snoop stopped"), std::string::npos) << r.out;
@@ -135,6 +136,8 @@ TEST(SnoopE2e, AHalfSizeDelayRecordsHalfTheBufferAfterTheTriggerAndTheChannelNot
     ASSERT_GE(f.size(), 64u) << r.out;
     EXPECT_EQ(Le32(f, 48), 50u);
     EXPECT_NE(r.out.find("dcc=0"), std::string::npos) << r.out;
+    // The trace context refuses to run on the target's state while the target runs.
+    EXPECT_NE(r.out.find("emulator running"), std::string::npos) << r.out;
 }
 #endif
 

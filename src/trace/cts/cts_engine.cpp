@@ -488,11 +488,12 @@ int Engine(int kind, std::int32_t goal) {
 
 int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc) {
     const TraceSource* source = Current() && Current()->source ? Current()->source : TRACE_CurrentSource();
-    PrepareState(source);
-    if (EMU_State().runState != 0 && TargetRegisters()) {
+    // The target's registers and memory are the trace's end only while the target stands still.
+    if (EMU_State().runState != 0 && (g_opt.useRegister || g_opt.useMemory)) {
         EMU_SetError(EMU_ERR_RUN);
         EMU_RaiseError();
     }
+    PrepareState(source);
     g_run.startPc = startPc;
     const int done = Engine(kind, record);
     Activate();

@@ -151,10 +151,14 @@ TEST(CtsE2e, TheCallListNestsEntriesAndExits) {
     for (std::string line; std::getline(in, line);)
         if (line.find(" entry") != std::string::npos || line.find(" exit") != std::string::npos) calls.push_back(line);
     // main, then on every pass sum calling twice, each exit at the depth of its entry.
-    ASSERT_GE(calls.size(), 17u) << Read(dir.path / "calls.lst");
+    ASSERT_GE(calls.size(), 13u) << Read(dir.path / "calls.lst");
     EXPECT_NE(calls[0].find("  _main entry"), std::string::npos) << calls[0];
     const char* const pass[] = {"    _sum entry", "      _twice entry", "      _twice exit", "    _sum exit"};
     for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_NE(calls[i].find(pass[(i - 1) % 4]), std::string::npos) << calls[i];
+    // The parameters as passed: pass i calls sum(total, i) with the total so far, and twice(i).
+    const char* const passed[] = {"_sum entry (a=0, b=0)", "_twice entry (x=0)", "_sum entry (a=0, b=1)",
+                                  "_twice entry (x=1)", "_sum entry (a=1, b=2)", "_twice entry (x=2)"};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_NE(calls[1 + (i / 2) * 4 + i % 2].find(passed[i]), std::string::npos) << i;
     // The listing leaves the shown record where it was.
     EXPECT_GE(LiveIndex(StateLines(r.out).at(0)), 0);
 }

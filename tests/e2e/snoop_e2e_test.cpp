@@ -22,7 +22,7 @@ Result SnoopRun(const Dir& dir, const std::string& script) {
                       "/snoopdemo-h8300s.coff /INT16\nRegister.Set PC _start\nDO run.cmm\nQUIT\n",
                   {}, 60);
 }
-const char* kGo = "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 20.s\n";
+const std::string kGo = "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 20.s\n";
 
 struct Sample {
     std::string name;
@@ -114,6 +114,30 @@ TEST(SnoopE2e, AStackOfTenStopsAfterTenSamplesWithoutAMessage) {
     EXPECT_EQ(r.out.find("snoop triggered"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("snoop stopped"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("syntax error"), std::string::npos) << r.out;
+}
+std::uint32_t Le32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// The second run also shows the trace context refusing a running target.
+TEST(SnoopE2e, AHalfSizeDelayRecordsHalfTheBufferAfterTheTriggerAndTheChannelNothing) {
+    Dir dir;
+    Result r = SnoopRun(dir, std::string("SNOOP.SELect _counter %Long\nSNOOP.Rate 1000.\nSNOOP.SIZE 100.\n"
+                                         "SNOOP.TValue 0y00000000001xxxxx\nSNOOP.TDelay 50%\n") +
+                                 kGo + "SNOOP.SAVE d.ad\nSNOOP.Mode DCC\nRegister.Set PC _start\n" + kGo.substr(kGo.find("Go")) +
+                                 "PRINT \"dcc=\" SNOOP.RECORDS()\nRegister.Set PC _start\nGo\nTrace.CTS.GOTO -10.\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("snoop triggered"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("snoop stopped"), std::string::npos) << r.out;
+    // The last record is the 50th after the trigger, which is record 0.
+    const std::string f = Read(dir.path / "d.ad");
+    ASSERT_GE(f.size(), 64u) << r.out;
+    EXPECT_EQ(Le32(f, 48), 50u);
+    EXPECT_NE(r.out.find("dcc=0"), std::string::npos) << r.out;
+    // The trace context refuses to run on the target's state while the target runs.
+    EXPECT_NE(r.out.find("emulator running"), std::string::npos) << r.out;
 }
 #endif
 

@@ -230,7 +230,7 @@ int StepBack(int line) {
 }
 
 void GoUntil(const AddressValue* breaks, int count) {
-    if (count > 32) return;
+    if (count > kMaxBreaks) return;
     SetBreakpoints(breaks, count);
     Go(RUN_UNTIL, ShownRecord());
 }

@@ -31,7 +31,6 @@ constexpr std::uint32_t kAll = 0xFFFFFFFFu;
 constexpr std::uint32_t kMarker = 0x01010101u;
 constexpr std::uint32_t kNoCorrection = 0x80000000u;
 constexpr int kMarkedWords = 32;
-constexpr int kMaxBreaks = 32;
 
 // The run's variables.
 struct Run {
@@ -455,7 +454,6 @@ int Engine(int kind, std::int32_t goal) {
         if (!ProcessRange(s.context, BlockStart(i))) return 0;
         s.snapshots[static_cast<std::size_t>(i)]->items = std::move(items);
     }
-    s.progress = -1;
     Generation() = kGenReplay;
     if (kind == RUN_BACK || kind == RUN_BACK_LINE) {
         for (int block = e;; --block) {
@@ -490,11 +488,12 @@ int Engine(int kind, std::int32_t goal) {
 
 int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc) {
     const TraceSource* source = Current() && Current()->source ? Current()->source : TRACE_CurrentSource();
-    PrepareState(source);
-    if (EMU_State().runState != 0 && TargetRegisters()) {
+    // The target's registers and memory are the trace's end only while the target stands still.
+    if (EMU_State().runState != 0 && (g_opt.useRegister || g_opt.useMemory)) {
         EMU_SetError(EMU_ERR_RUN);
         EMU_RaiseError();
     }
+    PrepareState(source);
     g_run.startPc = startPc;
     const int done = Engine(kind, record);
     Activate();

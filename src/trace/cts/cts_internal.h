@@ -31,6 +31,7 @@ inline constexpr std::int32_t kBlockRecords = 4096;
 inline constexpr std::int32_t kIncrementalLimit = 4 * kBlockRecords;
 inline constexpr std::int32_t kNoRecord = static_cast<std::int32_t>(0x80000001u);
 inline constexpr std::int32_t kTraceEnd = 0x7FFFFFFF;
+inline constexpr int kMaxBreaks = 32;   // the addresses a Go over the trace stops at
 // Generations: block snapshots carry their block index; the replay to a goal and the preparation
 // passes have their own.
 inline constexpr std::int32_t kGenReplay = -1, kGenPrepare = -2;
@@ -75,7 +76,6 @@ struct Context {
 struct Snapshot {
     Context context;
     std::vector<BlockItem> items;
-    bool marked = false;
 };
 
 struct Options {
@@ -92,13 +92,11 @@ struct State {
     bool busy = false;        // the window is smaller than the trace
     std::int32_t record = TRACE_NOT_GIVEN;   // the record whose state is shown
     Arena persistent, scratch;
-    std::int32_t progress = -1;
     std::int32_t first = 0, last = -1;        // the trace
     std::int32_t start = 0, end = -1;         // the processed window (block aligned)
     Context context;
     std::vector<std::unique_ptr<Snapshot>> snapshots;   // one per block of the window
     std::uint32_t startSp = 0;
-    bool spKnownAtStart = false;
 };
 
 // ---- Options, state and reports ------------------------------------------------------------

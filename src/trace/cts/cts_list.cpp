@@ -1,10 +1,11 @@
 // CTS.List: the calls of the processed trace, each function entry and exit at its record,
-// indented by the call depth.
+// indented by the call depth, the entries with the parameters as passed.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/args.h"
+#include "hll/hll_entries.h"
 #include "sym/sym.h"
 #include "trace/cts/cts_internal.h"
 #include "trace/list.h"
@@ -27,6 +28,28 @@ std::string FunctionName(std::uint32_t address) {
     return std::string(f->name, f->nameLength);
 }
 
+// The parameters of the function entered at a record as they were passed: their values at the
+// first source line after the prologue, " (a=1, b=2)"; empty when it has none.
+std::string Parameters(const BlockItem& entry) {
+    const FunctionRecord* f = SYM_FindFunction(entry.address);
+    if (!f || !f->scope) return "";
+    std::string text;
+    bool reached = false;
+    for (const SymbolItem* p = f->scope->next; p && p->kind != SYM_KIND_BLOCK && (p->itemClass & SYM_CLASS_PARAMETER);
+         p = p->next) {
+        if (!reached) {
+            GotoRecordKind(RUN_GOTO, entry.record, 0);
+            GotoRecordKind(RUN_STEP_LINE, entry.record, entry.address);
+            reached = true;
+        }
+        const std::string name(p->name, p->nameLength);
+        std::int32_t value = 0;
+        text += (text.empty() ? " (" : ", ") + name + "=";
+        text += HLL_EvaluateConditionText(name.c_str(), &value) ? std::to_string(value) : "?";
+    }
+    return text.empty() ? text : text + ")";
+}
+
 std::vector<std::string> NestingLines(const std::vector<BlockItem>& items) {
     std::vector<std::string> lines;
     int depth = 0;
@@ -35,7 +58,7 @@ std::vector<std::string> NestingLines(const std::vector<BlockItem>& items) {
         std::snprintf(head, sizeof head, "%10d  ", item.record);
         const std::string name = FunctionName(item.address);
         if (item.kind & 1) {
-            lines.push_back(head + std::string(static_cast<std::size_t>(2 * depth), ' ') + name + " entry");
+            lines.push_back(head + std::string(static_cast<std::size_t>(2 * depth), ' ') + name + " entry" + Parameters(item));
             ++depth;
         }
         if (item.kind & 2) {

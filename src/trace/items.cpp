@@ -640,6 +640,23 @@ std::vector<TraceItem> TRACE_ItemsOf(const char* text, std::uint32_t purpose) {
     return out;
 }
 
+std::vector<TraceItem> TRACE_ReadItemAtCursor(std::uint32_t purpose) {
+    if (!g_build) TRACE_BuildItemTables();
+    const TraceDisplayArgs saved = g_args;
+    TraceItemList list;
+    g_args.items = &list;
+    const TraceSource* source = TRACE_CurrentSource();
+    g_args.mode = purpose | ((source ? source->kind & 7 : 0) << TIP_KIND_SHIFT);
+    ClearFormats();
+    LockUnavailable(g_build->root);
+    struct Restore {
+        const TraceDisplayArgs& saved;
+        ~Restore() { g_args = saved; }
+    } restore{saved};
+    RunItemWord();
+    return list.slots;
+}
+
 bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r) {
     bool group = true;
     for (std::size_t k = 0; k < items.size(); ++k) {

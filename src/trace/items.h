@@ -138,6 +138,9 @@ std::vector<TraceItem> TRACE_ItemsOf(const char* text, std::uint32_t purpose = T
 void TRACE_AppendItem(const TraceItem& definition);
 void TRACE_DefaultItemList();
 bool TRACE_ItemUnavailable(const TraceItem& item, std::uint32_t mode);
+// The item (or the items of a list) named at the cursor, with their operands in the search
+// purpose; empty with the cursor unchanged when no item word stands there.
+std::vector<TraceItem> TRACE_ReadItemAtCursor(std::uint32_t purpose);
 // Whether a record satisfies the search items of a list (each item with its operand slot
 // behind it): every item of one of the groups that OR separates.
 bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r);

@@ -9,6 +9,7 @@
 #include "trace/item_ops.h"
 #include "trace/items.h"
 #include "trace/names.h"
+#include "trace/search/search.h"
 
 namespace {
 
@@ -191,6 +192,38 @@ TEST_F(TraceItems, SearchOperandsMatchTheirRecords) {
     EXPECT_NE(compare[0].compare(compare[0], write, read), 0);
     EXPECT_EQ(compare[1].compare(compare[1], write, write), 0);
     EXPECT_NE(compare[2].compare(compare[2], write, read), 0);
+}
+
+TEST_F(TraceItems, TheSearchCommandsTakeEveryItemWithItsOperand) {
+    ASSERT_EQ(Run("NAME.Word w.LOW P.0 P.1 P.2 P.3"), "");
+    static std::vector<SearchTerm> s_terms;
+    const auto read = [](const char* text) {
+        s_terms.clear();
+        const int ok = CBF_RunOverText(text, [](void*) { s_terms = TRACE_ReadSearchItems(true); }, nullptr);
+        return ok ? s_terms : std::vector<SearchTerm>{};
+    };
+    TraceRecord r = Record(0x180, TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE, 0x12, 0x34);
+    r.raw[0] = 0x05;   // lines 0 and 2: the word reads 1010
+    TraceRecord other = r;
+    other.raw[0] = 0;
+    struct Case {
+        const char* text;
+        bool r, other;
+    };
+    const Case cases[] = {
+        {"w.LOW 0xA", true, false},
+        {"p.2 1", true, false},
+        {"p.2 0", false, true},
+        {"d.B1 0x34 Address 0x180", true, true},   // the search's own items beside the others
+        {"w.LOW 0xA OR p.1 0", true, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<SearchTerm> terms = read(c.text);
+        ASSERT_FALSE(terms.empty()) << c.text;
+        EXPECT_EQ(TRACE_MatchTerms(terms, TRACE_CurrentSource(), 0, r), c.r) << c.text;
+        EXPECT_EQ(TRACE_MatchTerms(terms, TRACE_CurrentSource(), 0, other), c.other) << c.text;
+    }
+    EXPECT_TRUE(read("Purple 3").empty());
 }
 
 TEST_F(TraceItems, NamedWordsAndGroupsAreItems) {

@@ -594,8 +594,25 @@ void TRACE_ParseDisplayArgs(int kind) {
             continue;
         }
         switch (state) {
-            case 1: case 2: case 5:
+            case 1:
                 TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &g_args.first, &g_args.last);
+                state = 0;
+                break;
+            case 2: case 5:
+                // A record or range, or a time: the scale of the timing and chart windows.
+                CBF_ReadArgument(PAR_BIT_RANGE | PAR_BITS_INTCLASS | PAR_BIT_TIME | CBF_ARG_SIGNEDSTART | CBF_ARG_SIMPLE |
+                                 CBF_ARG_WRAPPED);
+                if (CBF_Result().type == PAR_BIT_TIME) {
+                    g_args.scale = static_cast<std::uint64_t>(CBF_Result().value.t.time);
+                    state = 0;
+                } else {
+                    TRACE_ParseRecordRange(0, &g_args.first, &g_args.last);
+                    state = 102;
+                }
+                break;
+            case 102:
+                CBF_ReadArgument(PAR_BIT_TIME);
+                g_args.scale = static_cast<std::uint64_t>(CBF_Result().value.t.time);
                 state = 0;
                 break;
             case 3:

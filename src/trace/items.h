@@ -129,9 +129,10 @@ TraceDisplayArgs& TRACE_DisplayArgs();
 // Rebuilds the keyword tables from the definitions (after attach, a CPU change, a load).
 void TRACE_BuildItemTables();
 const CommandEntry* TRACE_RootItemTable();
-// Parses items, formats and (by kind: 0 none, 1 range or record, 3 range then a reference record,
-// 4 one record) the positional arguments up to the options; the purpose is the caller's
-// TRACE_DisplayArgs().mode, into TRACE_DisplayArgs().items.
+// Parses items, formats and (by kind: 0 none, 1 range or record, 2 and 5 range or record and a
+// time as the scale, 3 range then a reference record, 4 one record) the positional arguments up
+// to the options; the purpose is the caller's TRACE_DisplayArgs().mode, into
+// TRACE_DisplayArgs().items.
 void TRACE_ParseDisplayArgs(int kind);
 // The items of a text of item keywords and formats, for the purpose given.
 std::vector<TraceItem> TRACE_ItemsOf(const char* text, std::uint32_t purpose = TIP_LIST);

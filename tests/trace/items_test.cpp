@@ -10,6 +10,7 @@
 #include "trace/items.h"
 #include "trace/names.h"
 #include "trace/search/search.h"
+#include "core/error.h"
 
 namespace {
 
@@ -224,6 +225,44 @@ TEST_F(TraceItems, TheSearchCommandsTakeEveryItemWithItsOperand) {
         EXPECT_EQ(TRACE_MatchTerms(terms, TRACE_CurrentSource(), 0, other), c.other) << c.text;
     }
     EXPECT_TRUE(read("Purple 3").empty());
+}
+
+TEST_F(TraceItems, PositionalArgumentsByKind) {
+    struct Case {
+        int kind;
+        const char* text;
+        std::int32_t first, last, reference;
+        std::uint64_t scale;
+        std::size_t items;
+    };
+    constexpr std::int32_t N = TRACE_NOT_GIVEN;
+    const Case cases[] = {
+        {1, "-30.--1. Address", -30, 1, N, 0, 1},
+        {1, "-5. Data CYcle", -5, N, N, 0, 2},
+        {2, "-30.--1. 1.us Address", -30, 1, N, 12800, 1},   // a time behind the range: the scale
+        {2, "10.ns", N, N, N, 128, 0},
+        {5, "(-9.)--(-2.) 1.ms", -9, -2, N, 12800000, 0},
+        {3, "-30.--1. -50.", -30, 1, -50, 0, 0},               // then the reference record
+        {4, "-7.", -7, N, N, 0, 0},
+    };
+    static int s_kind = 0;
+    static TraceItemList s_list;
+    for (const Case& c : cases) {
+        s_kind = c.kind;
+        const int ok = CBF_RunOverText(c.text, [](void*) {
+            s_list = TraceItemList{};
+            TRACE_DisplayArgs().items = &s_list;
+            TRACE_DisplayArgs().mode = TIP_LIST;
+            TRACE_ParseDisplayArgs(s_kind);
+        }, nullptr);
+        ASSERT_EQ(ok, 1) << c.text << " " << (CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "");
+        const TraceDisplayArgs& a = TRACE_DisplayArgs();
+        EXPECT_EQ(a.first, c.first) << c.text;
+        EXPECT_EQ(a.last, c.last) << c.text;
+        EXPECT_EQ(a.reference, c.reference) << c.text;
+        EXPECT_EQ(a.scale, c.scale) << c.text;
+        EXPECT_EQ(s_list.slots.size(), c.items) << c.text;
+    }
 }
 
 TEST_F(TraceItems, NamedWordsAndGroupsAreItems) {

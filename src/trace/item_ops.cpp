@@ -25,7 +25,6 @@ std::uint8_t Offset(std::size_t at) { return static_cast<std::uint8_t>(at); }
 const std::uint8_t kData = Offset(offsetof(TraceRecord, data));
 const std::uint8_t kStatus = Offset(offsetof(TraceRecord, status));
 constexpr std::uint8_t kLineNumber = 0xFF;
-constexpr std::size_t kSimPortBytes = 32;   // per half: lines 0-255 in raw, 256-511 in aux
 
 std::uint8_t RecordByte(const TraceRecord& r, std::size_t at) {
     std::uint8_t b = 0;

@@ -598,8 +598,25 @@ void TRACE_ParseDisplayArgs(int kind) {
             continue;
         }
         switch (state) {
-            case 1: case 2: case 5:
+            case 1:
                 TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &g_args.first, &g_args.last);
+                state = 0;
+                break;
+            case 2: case 5:
+                // A record or range, or a time: the scale of the timing and chart windows.
+                CBF_ReadArgument(PAR_BIT_RANGE | PAR_BITS_INTCLASS | PAR_BIT_TIME | CBF_ARG_SIGNEDSTART | CBF_ARG_SIMPLE |
+                                 CBF_ARG_WRAPPED);
+                if (CBF_Result().type == PAR_BIT_TIME) {
+                    g_args.scale = static_cast<std::uint64_t>(CBF_Result().value.t.time);
+                    state = 0;
+                } else {
+                    TRACE_ParseRecordRange(0, &g_args.first, &g_args.last);
+                    state = 102;
+                }
+                break;
+            case 102:
+                CBF_ReadArgument(PAR_BIT_TIME);
+                g_args.scale = static_cast<std::uint64_t>(CBF_Result().value.t.time);
                 state = 0;
                 break;
             case 3:
@@ -642,6 +659,23 @@ std::vector<TraceItem> TRACE_ItemsOf(const char* text, std::uint32_t purpose) {
     std::vector<TraceItem> out = ok ? g_scratch.slots : std::vector<TraceItem>{};
     g_args = saved;
     return out;
+}
+
+std::vector<TraceItem> TRACE_ReadItemAtCursor(std::uint32_t purpose) {
+    if (!g_build) TRACE_BuildItemTables();
+    const TraceDisplayArgs saved = g_args;
+    TraceItemList list;
+    g_args.items = &list;
+    const TraceSource* source = TRACE_CurrentSource();
+    g_args.mode = purpose | ((source ? source->kind & 7 : 0) << TIP_KIND_SHIFT);
+    ClearFormats();
+    LockUnavailable(g_build->root);
+    struct Restore {
+        const TraceDisplayArgs& saved;
+        ~Restore() { g_args = saved; }
+    } restore{saved};
+    RunItemWord();
+    return list.slots;
 }
 
 bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r) {

@@ -129,15 +129,19 @@ TraceDisplayArgs& TRACE_DisplayArgs();
 // Rebuilds the keyword tables from the definitions (after attach, a CPU change, a load).
 void TRACE_BuildItemTables();
 const CommandEntry* TRACE_RootItemTable();
-// Parses items, formats and (by kind: 0 none, 1 range or record, 3 range then a reference record,
-// 4 one record) the positional arguments up to the options; the purpose is the caller's
-// TRACE_DisplayArgs().mode, into TRACE_DisplayArgs().items.
+// Parses items, formats and (by kind: 0 none, 1 range or record, 2 and 5 range or record and a
+// time as the scale, 3 range then a reference record, 4 one record) the positional arguments up
+// to the options; the purpose is the caller's TRACE_DisplayArgs().mode, into
+// TRACE_DisplayArgs().items.
 void TRACE_ParseDisplayArgs(int kind);
 // The items of a text of item keywords and formats, for the purpose given.
 std::vector<TraceItem> TRACE_ItemsOf(const char* text, std::uint32_t purpose = TIP_LIST);
 void TRACE_AppendItem(const TraceItem& definition);
 void TRACE_DefaultItemList();
 bool TRACE_ItemUnavailable(const TraceItem& item, std::uint32_t mode);
+// The item (or the items of a list) named at the cursor, with their operands in the search
+// purpose; empty with the cursor unchanged when no item word stands there.
+std::vector<TraceItem> TRACE_ReadItemAtCursor(std::uint32_t purpose);
 // Whether a record satisfies the search items of a list (each item with its operand slot
 // behind it): every item of one of the groups that OR separates.
 bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::size_t kRecordWidth = 9;   // the record-number column: sign and eight digits
+constexpr std::size_t kRecordWidth = TRACE_RECORD_COLUMNS;
 constexpr int kWalkBack = 256;        // records searched back for a branch target to decode from
 constexpr int kMaxInstruction = 10;   // bytes of the longest instruction
 
@@ -118,9 +118,7 @@ std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, const 
     if (hasBefore) before = Read(n - 1);
     if (hasAfter) after = Read(n + 1);
     const ItemRow row{s, n, &r, hasBefore ? &before : nullptr, hasAfter ? &after : nullptr};
-    char number[16];
-    std::snprintf(number, sizeof number, "%+0*d", static_cast<int>(kRecordWidth), n);
-    std::string line = number;
+    std::string line = TRACE_PrintRecordNumber(n, static_cast<int>(kRecordWidth));
     for (const TraceItem& item : items) {
         if ((item.flags & TI_LIST_MODE) || !item.print) continue;
         std::string c = item.print(item, row);
@@ -132,7 +130,7 @@ std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, const 
     return line;
 }
 
-constexpr int kSourceIndent = 10;   // source rows start behind the record number
+constexpr int kSourceIndent = static_cast<int>(kRecordWidth) + 1;   // source rows start behind the record number
 
 // The rows of a record: none for the further fetches of an instruction in Mix, the source lines
 // that begin at an instruction in front of it.
@@ -185,6 +183,12 @@ int Redraw(WindowRecord* w) {
             WIN_PutText(text);
             WIN_FillToEndOfLine(WIN_BlankCell());
         }
+    // Below the source's last record: the line that marks its end.
+    if (bottom == *s->lastRecord && line < w->bufferLines) {
+        WIN_SetPosition(0, line);
+        WIN_PutText("+" + std::string(kRecordWidth - 1, '*'));
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
     w->contentHeight = std::max(1, last - first + 1);
     w->contentWidth = 120;
     return 1;
@@ -209,6 +213,16 @@ const CommandEntry kOptions[] = {
 }  // namespace
 
 std::vector<TraceItem> TRACE_DefaultItems() { return TRACE_ItemsOf("DEFault"); }
+
+std::string TRACE_PrintRecordNumber(std::int32_t n, int width) {
+    char buf[16];
+    if (n == 0) std::snprintf(buf, sizeof buf, "T0000000000");
+    else std::snprintf(buf, sizeof buf, "%c%010lld", n < 0 ? '-' : '+', static_cast<long long>(n < 0 ? -static_cast<std::int64_t>(n) : n));
+    // A narrower column keeps the sign (or T) and the low digits.
+    const std::string s = buf;
+    if (width < 1 || width >= static_cast<int>(s.size())) return s;
+    return s.substr(0, 1) + s.substr(s.size() - static_cast<std::size_t>(width - 1));
+}
 
 std::string TRACE_ListHeader(const std::vector<TraceItem>& items) {
     std::string line(kRecordWidth, ' ');

@@ -19,6 +19,11 @@ void TRACE_ClearRecordCaches();
 // The text of records first..last as the list shows them (blank-trimmed, one line each);
 // the instruction starts of Mix are reconstructed from the fetches.
 std::vector<std::string> TRACE_ListLines(const std::vector<TraceItem>& items, std::int32_t first, std::int32_t last);
+// The record-number column of the list: sign and ten digits.
+inline constexpr std::size_t TRACE_RECORD_COLUMNS = 11;
+// A record number in the list's column: "-" or "+" and ten digits, record 0 as "T0000000000";
+// a narrower width keeps the sign and the low digits ("T000000").
+std::string TRACE_PrintRecordNumber(std::int32_t number, int width);
 // The header line of a list of those items: the labels over their columns.
 std::string TRACE_ListHeader(const std::vector<TraceItem>& items);
 // The items of the default set.

@@ -43,9 +43,9 @@ TEST(TraceListE2e, ANegativeRangeListsItsRecordsUnderTheirLabels) {
     ASSERT_LT(header + 10, list.size()) << Read(dir.path / "list.lst");
     EXPECT_NE(list[header].find("address      cycle    d.w    ti.back"), std::string::npos) << list[header];
     EXPECT_NE(list[header].find("record"), std::string::npos) << list[header];
-    EXPECT_EQ(list[header + 1].substr(0, 9), "-00000030") << list[header + 1];
+    EXPECT_EQ(list[header + 1].substr(0, 11), "-0000000030") << list[header + 1];
     for (std::size_t k = 1; k <= 10; ++k)
-        EXPECT_EQ(std::stoi(list[header + k].substr(0, 9)), -31 + static_cast<int>(k)) << list[header + k];
+        EXPECT_EQ(std::stoi(list[header + k].substr(0, 11)), -31 + static_cast<int>(k)) << list[header + k];
     const std::string names = Read(dir.path / "names.cmm");
     EXPECT_NE(names.find("NAME.SET P.3 p.CLK -"), std::string::npos) << names;
     EXPECT_NE(names.find("NAME.WORD w.LOW p.0 p.1 p.2 p.CLK"), std::string::npos) << names;

@@ -175,7 +175,7 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     bool wroteCounter = false;
     for (const std::string& line : lines) {
         if (line.empty() || line[0] == ' ') {   // a source row (or a blank one) of the next instruction
-            pending = line.size() > 10 ? line.substr(10) : "";
+            pending = line.size() > 12 ? line.substr(12) : "";
             continue;
         }
         std::istringstream in(line);
@@ -219,12 +219,12 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     ASSERT_GE(want.size(), 10u);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
     // From record -200 on; Mix leaves out the further fetches of an instruction.
-    const int top = std::stoi(Line(w, 0).substr(0, 9));
+    const int top = std::stoi(Line(w, 0).substr(0, 11));
     EXPECT_GE(top, -200);
     EXPECT_LE(top, -196);
     // The header: the labels over their columns, the status at the right.
     const std::string header = HeaderLine(w, 0);
-    EXPECT_EQ(header.substr(0, 35), "          address      cycle    d.w") << header;
+    EXPECT_EQ(header.substr(0, 37), "            address      cycle    d.w") << header;
     EXPECT_EQ(header.substr(header.size() - 11), "     record");
     EXPECT_EQ(Line(w, 0)[header.find("address") + 1], ':');   // over the column: "P:" or "D:"
     // Armed: the list has nothing to read.
@@ -277,9 +277,10 @@ TEST_F(AnalyzerRun, ANegativeRecordRangeIsOneRange) {
         WindowRecord* w = Open(std::string("Trace.List ") + c.range + " Address", 40);
         ASSERT_NE(w, nullptr) << c.range;
         const int rows = c.bottom - c.top + 1;
-        EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 9)), c.top) << c.range;
-        EXPECT_EQ(std::stoi(Line(w, rows - 1).substr(0, 9)), c.bottom) << c.range;
-        EXPECT_EQ(Line(w, rows), "") << c.range;
+        EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), c.top) << c.range;
+        EXPECT_EQ(std::stoi(Line(w, rows - 1).substr(0, 11)), c.bottom) << c.range;
+        // The source's last record is followed by the line that marks its end.
+        EXPECT_EQ(Line(w, rows), c.bottom == -1 ? "+**********" : "") << c.range;
     }
 }
 
@@ -337,8 +338,8 @@ TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {
     // The word's four port lines as two digits, in a column as wide as its name; the simulator
     // records no port state here, so every line reads 0.
     const std::string line = Line(w, 0);
-    ASSERT_GE(line.size(), 10u + 12u + 3u) << line;
-    EXPECT_EQ(line.substr(10 + 12 + 1), "00") << line;
+    ASSERT_GE(line.size(), 12u + 12u + 3u) << line;
+    EXPECT_EQ(line.substr(12 + 12 + 1), "00") << line;
 }
 
 // What a form shows: each field's label and the text its procedure gives, one per line.

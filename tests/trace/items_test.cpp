@@ -9,6 +9,8 @@
 #include "trace/item_ops.h"
 #include "trace/items.h"
 #include "trace/names.h"
+#include "trace/search/search.h"
+#include "core/error.h"
 
 namespace {
 
@@ -191,6 +193,76 @@ TEST_F(TraceItems, SearchOperandsMatchTheirRecords) {
     EXPECT_NE(compare[0].compare(compare[0], write, read), 0);
     EXPECT_EQ(compare[1].compare(compare[1], write, write), 0);
     EXPECT_NE(compare[2].compare(compare[2], write, read), 0);
+}
+
+TEST_F(TraceItems, TheSearchCommandsTakeEveryItemWithItsOperand) {
+    ASSERT_EQ(Run("NAME.Word w.LOW P.0 P.1 P.2 P.3"), "");
+    static std::vector<SearchTerm> s_terms;
+    const auto read = [](const char* text) {
+        s_terms.clear();
+        const int ok = CBF_RunOverText(text, [](void*) { s_terms = TRACE_ReadSearchItems(true); }, nullptr);
+        return ok ? s_terms : std::vector<SearchTerm>{};
+    };
+    TraceRecord r = Record(0x180, TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE, 0x12, 0x34);
+    r.raw[0] = 0x05;   // lines 0 and 2: the word reads 1010
+    TraceRecord other = r;
+    other.raw[0] = 0;
+    struct Case {
+        const char* text;
+        bool r, other;
+    };
+    const Case cases[] = {
+        {"w.LOW 0xA", true, false},
+        {"p.2 1", true, false},
+        {"p.2 0", false, true},
+        {"d.B1 0x34 Address 0x180", true, true},   // the search's own items beside the others
+        {"w.LOW 0xA OR p.1 0", true, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<SearchTerm> terms = read(c.text);
+        ASSERT_FALSE(terms.empty()) << c.text;
+        EXPECT_EQ(TRACE_MatchTerms(terms, TRACE_CurrentSource(), 0, r), c.r) << c.text;
+        EXPECT_EQ(TRACE_MatchTerms(terms, TRACE_CurrentSource(), 0, other), c.other) << c.text;
+    }
+    EXPECT_TRUE(read("Purple 3").empty());
+}
+
+TEST_F(TraceItems, PositionalArgumentsByKind) {
+    struct Case {
+        int kind;
+        const char* text;
+        std::int32_t first, last, reference;
+        std::uint64_t scale;
+        std::size_t items;
+    };
+    constexpr std::int32_t N = TRACE_NOT_GIVEN;
+    const Case cases[] = {
+        {1, "-30.--1. Address", -30, 1, N, 0, 1},
+        {1, "-5. Data CYcle", -5, N, N, 0, 2},
+        {2, "-30.--1. 1.us Address", -30, 1, N, 12800, 1},   // a time behind the range: the scale
+        {2, "10.ns", N, N, N, 128, 0},
+        {5, "(-9.)--(-2.) 1.ms", -9, -2, N, 12800000, 0},
+        {3, "-30.--1. -50.", -30, 1, -50, 0, 0},               // then the reference record
+        {4, "-7.", -7, N, N, 0, 0},
+    };
+    static int s_kind = 0;
+    static TraceItemList s_list;
+    for (const Case& c : cases) {
+        s_kind = c.kind;
+        const int ok = CBF_RunOverText(c.text, [](void*) {
+            s_list = TraceItemList{};
+            TRACE_DisplayArgs().items = &s_list;
+            TRACE_DisplayArgs().mode = TIP_LIST;
+            TRACE_ParseDisplayArgs(s_kind);
+        }, nullptr);
+        ASSERT_EQ(ok, 1) << c.text << " " << (CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "");
+        const TraceDisplayArgs& a = TRACE_DisplayArgs();
+        EXPECT_EQ(a.first, c.first) << c.text;
+        EXPECT_EQ(a.last, c.last) << c.text;
+        EXPECT_EQ(a.reference, c.reference) << c.text;
+        EXPECT_EQ(a.scale, c.scale) << c.text;
+        EXPECT_EQ(s_list.slots.size(), c.items) << c.text;
+    }
 }
 
 TEST_F(TraceItems, NamedWordsAndGroupsAreItems) {

@@ -161,10 +161,10 @@ TEST_F(AnalyzerOnSim, ListColumnsOfRecordsWithoutDataBusCycleOrTimeStamp) {
     const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf("Data CYcle ti.Back"), 0, 3);
     TRACE_CurrentSource() = saved;
     const std::vector<std::string> want = {
-        "+00000000 1234 rd-word",
-        "+00000001 XXXX rd-long    <0.100us",   // the same time stamp as the record before
-        "+00000002 1234          ERROR",
-        "+00000003 1234 rd-word",
+        "T0000000000 1234 rd-word",
+        "+0000000001 XXXX rd-long    <0.100us",   // the same time stamp as the record before
+        "+0000000002 1234          ERROR",
+        "+0000000003 1234 rd-word",
     };
     EXPECT_EQ(lines, want);
 }
@@ -202,10 +202,23 @@ TEST_F(AnalyzerOnSim, ListFormatsGiveTheColumnsTheirWidths) {
         // A column behind it keeps the width visible.
         const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf((std::string(r.items) + " CYcle").c_str()), 0, 1);
         ASSERT_EQ(lines.size(), 2u) << r.items;
-        EXPECT_EQ(lines[0], std::string("+00000000 ") + r.first + " rd-word") << r.items;
-        EXPECT_EQ(lines[1], std::string("+00000001 ") + r.second + " rd-word") << r.items;
+        EXPECT_EQ(lines[0], std::string("T0000000000 ") + r.first + " rd-word") << r.items;
+        EXPECT_EQ(lines[1], std::string("+0000000001 ") + r.second + " rd-word") << r.items;
     }
     TRACE_CurrentSource() = saved;
+}
+
+TEST(TraceListNumbers, RecordNumbersAreSignedTenDigitsCutFromTheLeft) {
+    struct Case {
+        std::int32_t n;
+        int width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 11, "T0000000000"}, {0, 7, "T000000"}, {1, 11, "+0000000001"}, {-30, 11, "-0000000030"},
+        {-2147483647 - 1, 11, "-2147483648"}, {123456789, 7, "+456789"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TRACE_PrintRecordNumber(c.n, c.width), c.text) << c.n;
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(LoggerE2e, TheProgramsRecordsListInItsOrderAroundTheTrigger) {
     EXPECT_NE(r.out.find("n=51 state=0"), std::string::npos) << r.out;
     const std::vector<std::string> live = Lines(Read(dir.path / "live.lst"));
     ASSERT_GE(live.size(), 10u) << Read(dir.path / "live.lst");
-    EXPECT_EQ(live[0].substr(0, 9), "-00000040");
+    EXPECT_EQ(live[0].substr(0, 11), "-0000000040");
     for (std::size_t i = 0; i < live.size(); ++i) {
         char data[8];
         std::snprintf(data, sizeof data, "%04X", static_cast<unsigned>(i));

@@ -281,6 +281,28 @@ void ApplyPendingZoom(WindowRecord* w, TimingView& v) {
     v.pendingZoom = 0;
 }
 
+// A cursor request centres the view on its time, moving by whole cells so that the painted body
+// can be kept, and puts the cursor there.
+void ApplyCursorRequest(WindowRecord* w, TimingView& v) {
+    if (!v.cursorRequest) return;
+    const std::int64_t pixels = static_cast<std::int64_t>(TRACE_BodyColumns(w)) * TRACE_CellPixels(w);
+    const std::int64_t cellTime = static_cast<std::int64_t>(TRACE_CellPixels(w)) * v.timePerPixel;
+    const std::int64_t target = v.requestedTime - pixels / 2 * v.timePerPixel;
+    const std::int64_t cells = cellTime ? (target - v.origin) / cellTime : 0;
+    if (cells > TIMING_MAX_COLUMNS || cells < -TIMING_MAX_COLUMNS) v.origin = target;
+    else v.origin += cells * cellTime;
+    v.origin = std::max<std::int64_t>(v.origin, 0);
+    w->selected = 1;
+    const std::int64_t x = TRACE_TimeToPixel(v, v.requestedTime);
+    v.cursorX = -1;
+    if (x >= 0 && x < pixels) {
+        v.cursorX = static_cast<int>(x);
+        v.cursorTime = v.requestedTime;
+        v.cursorRecord = v.cursorRequest == 3 ? v.requestedRecord : TRACE_RecordAtViewTime(v, v.requestedTime);
+    }
+    v.cursorRequest = 0;
+}
+
 // A span of columns not painted yet: [start, end); false when all are done.
 bool NextSpan(const TimingView& v, int columns, int* start, int* end) {
     int c = 0;
@@ -357,6 +379,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     }
     const int pendingBefore = v.pendingZoom;
     ApplyPendingZoom(w, v);
+    ApplyCursorRequest(w, v);
     full = full || pendingBefore != v.pendingZoom;
     v.rulerZero = RulerZero(v);
     w->contentHeight = v.chartKind == CHART_TIMING ? static_cast<std::int32_t>(v.lines.size()) : BodyRows(w);

@@ -76,6 +76,10 @@ TEST_F(Perf, SettingsCoupleAndLockAsTheModeAndMethodRequire) {
     EXPECT_EQ(p.mode, PERF_FUNCTION);
     ASSERT_NE(PERF_Table(), nullptr);
     EXPECT_EQ(PERF_Table()->ranges[0].name, "(other)");
+    // Mode alone measures the performance program: without one only "(other)".
+    ASSERT_EQ(Run("PERF.Mode"), "");
+    EXPECT_EQ(p.mode, PERF_PROGRAM);
+    EXPECT_EQ(PERF_Table()->count, 1);
 }
 
 TEST_F(Perf, StoreWritesTheModeLastAndDoReplaysIt) {

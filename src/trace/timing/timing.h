@@ -67,8 +67,6 @@ struct TimingView {
     std::int64_t cursorTime = 0;
     bool timeRange = false;
     std::int64_t anchorTime = 0;
-    int anchorX = -1;
-    int cursorMarker = -1, endMarker = -1, baseMarker = -1;
     int selectedLine = -1;
     std::uint32_t bodyAttribute = 0;
     int bodyColumnsOverride = 0;   // tests: a body narrower than the window

@@ -240,18 +240,16 @@ void SetMarkers(WindowRecord* w, TimingView& v) {
     const int rows = BodyRows(w);
     const std::int64_t pixels = static_cast<std::int64_t>(TRACE_BodyColumns(w)) * TRACE_CellPixels(w);
     auto mark = [&](std::int64_t x) {
-        if (x < 0 || x >= pixels) return -1;
-        WIN_PlotMarkerColumn(w, static_cast<int>(x), rows, 0, true);
-        return static_cast<int>(x);
+        if (x >= 0 && x < pixels) WIN_PlotMarkerColumn(w, static_cast<int>(x), rows, 0, true);
     };
     const TraceSource* s = v.source;
-    v.baseMarker = mark(TRACE_TimeToPixel(v, AxisBase(v)));
+    mark(TRACE_TimeToPixel(v, AxisBase(v)));
     if (HasRecords(s)) {
         const std::int64_t end = v.scale == TS_RECORDS ? (static_cast<std::int64_t>(*s->lastRecord) - *s->firstRecord) * kRecordUnits
                                                        : static_cast<std::int64_t>(*s->lastTime);
-        v.endMarker = mark(TRACE_TimeToPixel(v, end));
+        mark(TRACE_TimeToPixel(v, end));
     }
-    v.cursorMarker = w->selected && v.selectedLine < 0 && v.cursorX >= 0 ? mark(v.cursorX) : -1;
+    if (w->selected && v.selectedLine < 0 && v.cursorX >= 0) mark(v.cursorX);
     if (v.timeRange && v.cursorX >= 0) {
         WIN_ClearMarkers(w);
         const int a = static_cast<int>(std::clamp<std::int64_t>(TRACE_TimeToPixel(v, v.anchorTime), 0, pixels - 1));

@@ -109,6 +109,8 @@ std::uint64_t Needing(std::uint32_t block, std::uint8_t bit) {
 
 void Recompute(std::uint32_t first, std::uint32_t last) {
     ++g_voth.generation;
+    // Code decoded over bytes whose flags went must be fetched, and so noted, again.
+    ISS_ForgetDecodes();
     for (std::uint32_t b = first >> ISS_BLOCK_SHIFT; b <= (last >> ISS_BLOCK_SHIFT); ++b) {
         g_voth.needRead[b] = Needing(b, kReadFlag);
         g_voth.needWrite[b] = Needing(b, kWriteFlag);
@@ -242,6 +244,8 @@ void Overlay(IssContext& c) {
     IssPages& p = *g_voth.pages;
     std::memcpy(&p, c.pages, sizeof p);
     for (std::uint32_t b = 0; b < ISS_BLOCKS; ++b) {
+        // A byte's read flag is noted at its first fetch: code decoded then may run again.
+        p.decode_ok[b] = g_voth.needRead[b] & ~c.pages->read_slow[b];
         if (!(g_voth.needRead[b] | g_voth.needWrite[b])) continue;
         p.read_slow[b] |= g_voth.needRead[b];
         p.write_slow[b] |= g_voth.needWrite[b];

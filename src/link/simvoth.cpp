@@ -97,12 +97,16 @@ std::uint8_t Peek(std::uint32_t a) {
 
 // The granules of a block with a flagged byte that lacks the bit.
 std::uint64_t Needing(std::uint32_t block, std::uint8_t bit) {
-    std::uint64_t need = 0;
     const std::uint32_t base = block << ISS_BLOCK_SHIFT;
     const std::uint8_t* f = g_voth.flags[block].get();
+    // Mostly a block lies wholly inside one region.
+    bool whole = false;
+    for (const Region& r : g_voth.regions) whole = whole || (r.start <= base && r.end >= base + ISS_BLOCK_MASK);
+    if (whole && !f) return ~std::uint64_t{0};
+    std::uint64_t need = 0;
     for (std::uint32_t i = 0; i <= ISS_BLOCK_MASK; ++i) {
         if (need >> (i >> ISS_GRANULE_SHIFT) & 1) continue;
-        if (InRegion(base + i) && !(f && (f[i] & bit))) need |= std::uint64_t{1} << (i >> ISS_GRANULE_SHIFT);
+        if ((whole || InRegion(base + i)) && !(f && (f[i] & bit))) need |= std::uint64_t{1} << (i >> ISS_GRANULE_SHIFT);
     }
     return need;
 }
@@ -272,9 +276,12 @@ void SetRegion(std::uint32_t start, std::uint32_t end, bool flagged) {
     g_voth.regions = std::move(kept);
     // Memory that leaves the flag memory forgets its flags.
     if (!flagged)
-        for (std::uint32_t a = start;; ++a) {
-            if (g_voth.flags[a >> ISS_BLOCK_SHIFT]) FlagByte(a) = 0;
-            if (a == end) break;
+        for (std::uint32_t b = start >> ISS_BLOCK_SHIFT; b <= (end >> ISS_BLOCK_SHIFT); ++b) {
+            std::uint8_t* block = g_voth.flags[b].get();
+            if (!block) continue;
+            const std::uint32_t from = std::max(start, b << ISS_BLOCK_SHIFT) & ISS_BLOCK_MASK;
+            const std::uint32_t to = std::min(end, (b << ISS_BLOCK_SHIFT) | ISS_BLOCK_MASK) & ISS_BLOCK_MASK;
+            std::memset(block + from, 0, to - from + 1);
         }
     Recompute(start, end);
 }

@@ -13,7 +13,7 @@
 #include "core/timing.h"
 #include "debug/address.h"
 #include "debug/commands.h"
-#include "debug/form_builder.h"
+#include "win/form_builder.h"
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "link/backend.h"
@@ -297,7 +297,7 @@ int ResetCommand(CommandValue) {
 
 enum TimeField : std::int32_t { kWidthField, kPeriodField };
 int TimeFieldText(const FormField* f, char* buffer, std::uint8_t* state) {
-    return EMU_FormFieldText(buffer, state, TimeText(f->parameter == kWidthField ? g_x.v.width : g_x.v.period));
+    return WIN_FormFieldText(buffer, state, TimeText(f->parameter == kWidthField ? g_x.v.width : g_x.v.period));
 }
 
 std::vector<FormField> g_form;
@@ -305,7 +305,7 @@ std::vector<FormField> g_form;
 FormField* VothForm() {
     g_form.clear();
     ExceptionLines& v = g_x.v;
-    DebugForm f{g_form};
+    FormBuilder f{g_form};
     f.OffOnReset(0, 10, " exception", "X.OFF", "X.ON", "X.RES", &v.on);
     f.Frame(12, 0, 22, 5, " Activate");
     f.Radio(13, 1, "   OFF   ", "X.A.OFF", &v.activateSummary, 0);
@@ -338,7 +338,7 @@ FormField* VothForm() {
 FormField* ModuleBusForm() {
     g_form.clear();
     ModuleState& m = EMU_Modules();
-    DebugForm f{g_form};
+    FormBuilder f{g_form};
     f.Frame(0, 0, 22, 3, "  RESPOL");
     f.Radio(1, 1, "+", "X.RESPOL +", &m.resetPol, 0);
     f.Radio(6, 1, "-", "X.RESPOL -", &m.resetPol, 1);
@@ -356,8 +356,8 @@ FormField* ModuleBusForm() {
 int StateCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (Voth()) EMU_OpenFormWindow(VothForm(), "eXception", -1, nullptr);
-    else EMU_OpenFormWindow(ModuleBusForm(), "eXception", -1, nullptr);
+    if (Voth()) WIN_OpenFormWindow(VothForm(), "eXception", -1, nullptr);
+    else WIN_OpenFormWindow(ModuleBusForm(), "eXception", -1, nullptr);
     return 1;
 }
 

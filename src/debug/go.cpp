@@ -25,6 +25,7 @@
 #include "debug/softstep.h"
 #include "debug/synch.h"
 #include "debug/task_hooks.h"
+#include "debug/view_hooks.h"
 #include "win/msgline.h"
 
 namespace {
@@ -299,6 +300,8 @@ void EMU_Break() {
 }
 
 void EMU_BreakCore(int mode) {
+    // A monitor served through its terminals may have stopped already.
+    if (EMU_ViewHooks().channelsPollAfterStop()) return;
     EmulatorState& st = EMU_State();
     if (st.systemState == 0) Raise(EMU_ERR_RESET);
     if (st.runState != 0) EMU_DataHooks().logAccess(nullptr, 0, 0, LOG_BREAK);

@@ -8,7 +8,7 @@
 #include "core/error.h"
 #include "core/store.h"
 #include "core/timing.h"
-#include "debug/form_builder.h"
+#include "win/form_builder.h"
 #include "debug/go.h"
 #include "debug/system.h"
 #include "link/emu_state.h"
@@ -138,7 +138,7 @@ int ConnectText(const FormField*, char* buffer, std::uint8_t* state) {
     std::string text;
     if (g_sy.s.synchConnected)
         for (const Peer& p : g_sy.peers) text += p.address.text + " ";
-    return EMU_FormFieldText(buffer, state, text);
+    return WIN_FormFieldText(buffer, state, text);
 }
 
 std::vector<FormField> g_form;
@@ -146,7 +146,7 @@ std::vector<FormField> g_form;
 FormField* SynchForm() {
     g_form.clear();
     SynchSettings& s = g_sy.s;
-    DebugForm f{g_form};
+    FormBuilder f{g_form};
     f.OffOnReset(0, 11, "   synch", "SY.OFF", "SY.ON", "SY.RES", &s.synchOn);
     f.Frame(13, 0, 24, 4, "   master");
     f.Check(14, 1, "MasterGo ", "SY.MG", &s.masterGo);
@@ -163,7 +163,7 @@ FormField* SynchForm() {
 
 int StateCommand(CommandValue) {
     CBF_EndOfArguments();
-    if (CBF_ExecuteMode()) EMU_OpenFormWindow(SynchForm(), "SYnch", -1, nullptr);
+    if (CBF_ExecuteMode()) WIN_OpenFormWindow(SynchForm(), "SYnch", -1, nullptr);
     return 1;
 }
 

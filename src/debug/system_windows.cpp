@@ -7,7 +7,7 @@
 
 #include "core/cmd.h"
 #include "core/numformat.h"
-#include "debug/form_builder.h"
+#include "win/form_builder.h"
 #include "debug/system.h"
 #include "debug/voth.h"
 #include "link/backend.h"
@@ -68,14 +68,14 @@ std::string ShownText(std::int32_t what) {
 }
 
 int TextField(const FormField* f, char* buffer, std::uint8_t* state) {
-    return EMU_FormFieldText(buffer, state, ShownText(f->parameter));
+    return WIN_FormFieldText(buffer, state, ShownText(f->parameter));
 }
 
 // A text field of the SYStem windows: its setting's text.
-struct Builder : DebugForm {
+struct Builder : FormBuilder {
     void Text(int column, int line, int right, const char* command, Shown shown, std::uint16_t mask = FORM_ALWAYS,
               std::intptr_t kind = 16, const char* choices = "") {
-        DebugForm::Text(column, line, right, command, TextField, shown, mask, kind, choices);
+        FormBuilder::Text(column, line, right, command, TextField, shown, mask, kind, choices);
     }
 };
 
@@ -234,10 +234,10 @@ std::string EMU_BuildCpuChoiceList(const CommandEntry* e) {
 // The field masks come from the CPU set-up, which has not run while they are -1.
 WindowRecord* EMU_SystemWindow() {
     if (EMU_Settings().formMask < 0) EMU_SetupCpu();
-    return EMU_OpenFormWindow(SystemForm(), "SYStem", EMU_Settings().formMask, CopySystemState);
+    return WIN_OpenFormWindow(SystemForm(), "SYStem", EMU_Settings().formMask, CopySystemState);
 }
 WindowRecord* EMU_VothSystemWindow() {
     if (EMU_Voth().windowMask < 0) EMU_SetupCpu();
-    return EMU_OpenFormWindow(VothForm(), "SYStem", EMU_Voth().windowMask, CopySystemState);
+    return WIN_OpenFormWindow(VothForm(), "SYStem", EMU_Voth().windowMask, CopySystemState);
 }
-WindowRecord* EMU_MultiCoreWindow() { return EMU_OpenFormWindow(MultiCoreForm(), "SYStem.MultiCore", -1, CopySystemState); }
+WindowRecord* EMU_MultiCoreWindow() { return WIN_OpenFormWindow(MultiCoreForm(), "SYStem.MultiCore", -1, CopySystemState); }

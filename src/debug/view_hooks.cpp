@@ -12,6 +12,7 @@ int NoWindow(std::intptr_t) {
 }
 void NoStepHistory(std::uint32_t, std::uint32_t) {}
 void NoChannels() {}
+int NoTerminals() { return 0; }
 
 constexpr EmuViewHooks kAbsent{
     .openBreakDialog = NoDialog,
@@ -21,6 +22,7 @@ constexpr EmuViewHooks kAbsent{
     .flagList = NoWindow,
     .channelsAtStop = NoChannels,
     .channelsReset = NoChannels,
+    .channelsPollAfterStop = NoTerminals,
 };
 EmuViewHooks g_hooks = kAbsent;
 

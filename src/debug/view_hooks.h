@@ -20,6 +20,9 @@ struct EmuViewHooks {
     // the system reset.
     void (*channelsAtStop)();
     void (*channelsReset)();
+    // The terminals served after a break request or a mode change: 1 when terminal windows exist,
+    // their due channels were served and the target no longer runs.
+    int (*channelsPollAfterStop)();
 };
 inline constexpr std::intptr_t FLAG_LIST_RUNS = 0, FLAG_LIST_MODULES = 1, FLAG_LIST_FUNCTIONS = 0x100,
                                FLAG_LIST_VARIABLES = 0x200;

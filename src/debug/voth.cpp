@@ -14,6 +14,7 @@
 #include "debug/address.h"
 #include "debug/breakpoints.h"
 #include "debug/flagmem.h"
+#include "debug/view_hooks.h"
 #include "debug/mapper.h"
 #include "debug/runtime.h"
 #include "debug/system.h"
@@ -618,6 +619,7 @@ void EMU_VothModeWorker(std::uint32_t mode) {
     }
     st.systemState = system == 2 ? 9 : system;
     st.monitorMode = 0;
+    EMU_ViewHooks().channelsPollAfterStop();
     if (up) {
         regs.w[REG_VALID] = 1;
         if (system == 2) {

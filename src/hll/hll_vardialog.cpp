@@ -57,7 +57,7 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     std::int8_t& byte = g_dlg.work.sw[f->value];
     if (!buffer) return f->parameter == kSwitch ? (byte ? 1 : 0) : 0;
     if (*state != 1) {
-        *state = 3;
+        *state = 0;   // editable: the plain state greys a GUI control
         if (f->parameter == kLevel) {
             if (byte <= 0) return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "OFF");
             return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%d", byte);

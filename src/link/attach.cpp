@@ -283,7 +283,8 @@ int LINK_SetSystemMode(std::uint32_t mode) {
         status = ModuleBusMode(linkMode, options, false);
         LINK_ReportStatus(status, nullptr);
     } else {
-        if ((kind & SK_MEMORY) && linkMode != 0) {
+        // A terminal protocol with state bit 0 talks to the target in the mode asked for.
+        if ((kind & SK_MEMORY) && linkMode != 0 && !LINK_UnitHooks().termStateFlag()) {
             linkMode = 3;
             EMU_SelectMapperModule(linkMode);
         }

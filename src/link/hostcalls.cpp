@@ -27,9 +27,11 @@ int AbsentTraceTransfer(int, std::uint32_t, std::uint32_t, std::uint8_t*) { retu
 std::int32_t NoTraceModule() { return -1; }
 void Nothing() {}
 int AbsentHeadJtag(LinkMessage*, std::uint32_t, int) { return 0; }
+int NoTerminals() { return 0; }
 
 const LinkUnitHooks kAbsentUnits = {
     AbsentIntegRead, AbsentIntegWrite, AbsentTraceTransfer, NoTraceModule, Nothing, Nothing, Nothing, AbsentHeadJtag,
+    NoTerminals,
 };
 LinkUnitHooks g_units = kAbsentUnits;
 

@@ -30,6 +30,9 @@ struct LinkUnitHooks {
     void (*anaConfigureTrace)();
     // A JTAG data block for the analyzer head, through the emulator (SystemKind 0x8000).
     int (*anaSendHeadJtagData)(LinkMessage* message, std::uint32_t length, int answerWanted);
+    // Bit 0 of the terminal channels' state: set, a memory-only system keeps its link mode when it
+    // comes up (0 without terminals).
+    int (*termStateFlag)();
 };
 LinkUnitHooks& LINK_UnitHooks();
 void LINK_ResetUnitHooks();

@@ -378,7 +378,7 @@ int FormProc(const FormField* f, char* buffer, std::uint8_t* state) {
     }
     if (!buffer) return f->parameter == kSourceBox && (g_b.mode & kSource) ? 1 : 0;
     if (*state != 1) {
-        *state = 3;
+        *state = 0;   // editable: the plain state greys a GUI control
         switch (f->parameter) {
             case kPathField: return CopyText(buffer, PathText());
             case kTypeField: return CopyText(buffer, g_b.typeFilter);

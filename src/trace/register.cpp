@@ -19,6 +19,7 @@
 #include "trace/source.h"
 #include "trace/trace_group.h"
 #include "views/data_marks.h"
+#include "views/term/term.h"
 
 namespace {
 
@@ -59,7 +60,9 @@ void TRACE_Register() {
     h.reset = ResetSequence;
     h.storeAnalyzer = ANA_StoreSettings;
     h.storeNames = NAME_StoreSettings;
-    LINK_UnitHooks().anaConfigureTrace = ANA_ConfigureTrace;
+    LinkUnitHooks& units = LINK_UnitHooks();
+    units.anaConfigureTrace = ANA_ConfigureTrace;
+    units.termStateFlag = TERM_StateFlag;
     EMU_SetTraceCommands(TRACE_CommandTable());
     EMU_SetTraceFunctions(TRACE_Functions());
     DATA_SetCoverageHooks(DataCoverageHooks{CoverageRating});

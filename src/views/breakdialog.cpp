@@ -328,7 +328,7 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
         return 0;
     }
     if (*state != 1) {
-        *state = 3;
+        *state = 0;   // editable: the plain state greys a GUI control
         return Copy(buffer, Shown(f));
     }
     if (Enabled(f)) Change(f, buffer);

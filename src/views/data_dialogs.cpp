@@ -70,7 +70,7 @@ int FindField(const FormField* f, char* buffer, std::uint8_t* state) {
     const char* label = static_cast<const char*>(f->text);
     if (!buffer) return f->parameter == kFindDirection ? (g_dlg.up == f->value ? 1 : 0) : 0;
     if (*state != 1) {
-        *state = 3;
+        *state = 0;   // editable: the plain state greys a GUI control
         if (f->parameter == kFindPattern) return CopyText(buffer, DATA_FindPatternText().c_str());
         if (f->parameter == kFindRange) return CopyText(buffer, DATA_FindRangeText().c_str());
         return CopyText(buffer, label);
@@ -108,7 +108,7 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
             char* text = static_cast<char*>(f->variable);
             if (!buffer) return 0;
             if (*state != 1) {
-                *state = 3;
+                *state = 0;   // editable: the plain state greys a GUI control
                 return CopyText(buffer, text);
             }
             std::snprintf(text, kTextSize, "%s", buffer);
@@ -135,7 +135,7 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     }
     if (!buffer) return 0;
     if (*state != 1) {
-        *state = 3;
+        *state = 0;   // editable: the plain state greys a GUI control
         return CopyText(buffer, label);
     }
     WindowRecord* w = WIN_CurrentWindow();

@@ -81,7 +81,7 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     if (f->parameter >= kAccessE) return Check(w, d, f, buffer, state);
     if (!buffer) return 0;
     if (*state != 1) {
-        *state = 3;
+        *state = 0;   // editable: the plain state greys a GUI control
         if (f->parameter == kAddress) {
             char text[40];
             EMU_FormatAddress(text, AddressValue{d.base, d.start.access});

@@ -77,6 +77,7 @@ void VIEWS_Register() {
     v.breakList = EMU_BreakListCommand;
     v.stepStarted = StepStarted;
     v.flagList = VIEWS_FlagList;
+    v.channelsPollAfterStop = TERM_PollAfterStop;
     EmuDataHooks& data = EMU_DataHooks();
     data.logAccess = DATA_LogAccess;
     data.logAccessData = DATA_LogAccessData;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "commands_fixture.h"
 #include "core/driver.h"
 #include "core/store_backup.h"
+#include "core/cmd.h"
+#include "win/form.h"
 #include "win/window.h"
+#include "win/window_system.h"
 
 namespace {
 
@@ -162,6 +166,59 @@ TEST_F(PrintJobs, CopyToTheClipboardRestoresTheDestination) {
     PRT_CopyWindowToClipboard();
     EXPECT_EQ(PRT_Destination(), PRT_TO_FILE);
     EXPECT_FALSE(Exists(Path("out.lst")));
+}
+
+// The settings form offers each kind's list, marks the destination, and a chosen entry selects it
+// by its name (the text up to the first blank), also the second driver's numbered one.
+TEST_F(PrintJobs, TheSettingsFormSelectsFromItsListsAndMarksTheDestination) {
+    RawPrinter(11, Path("first.txt"));
+    RawPrinter(12, Path("second.txt"));
+    ASSERT_EQ(Run("PRinTer"), 1) << RaisedKey();
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->form, nullptr);
+    EXPECT_EQ(w->title, "PRinTer");
+    auto byCommand = [w](const char* command) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->command && std::string(f->command) == command) return f;
+        return nullptr;
+    };
+    const FormField* printers = byCommand("PRT. ");
+    const FormField* types = byCommand("PRT.FT ");
+    ASSERT_NE(printers, nullptr);
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(byCommand("PRT.CT "), nullptr);
+    ASSERT_NE(byCommand("PRT.FILE *"), nullptr);   // browse
+    const std::string list = static_cast<const char*>(printers->text);
+    EXPECT_NE(list.find("RAW  ("), std::string::npos) << list;
+    EXPECT_NE(list.find(",RAW-2  ("), std::string::npos) << list;
+    EXPECT_EQ(std::string(static_cast<const char*>(types->text)).rfind("ASCIIE  (ASCII ENHANCED),ASCII  (ASCII),", 0), 0u);
+    auto marked = [w](const char* label) {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->kind == 13 && std::string(WIN_FieldLabel(f)) == label) return WIN_FieldChoiceState(f);
+        return -1;
+    };
+    EXPECT_EQ(marked("Printer"), 1);
+    EXPECT_EQ(marked("File"), 0);
+    // Choosing entries in the GUI: the control's text arrives on the command line.
+    WIN_SetGuiMode(true);
+    auto choose = [w](const FormField* f, const char* text) {
+        CBF_SetCommandLine(text, static_cast<int>(std::strlen(text)));
+        WIN_SetCurrentWindow(w);
+        WIN_ActivateField(w, f);
+        w->checkProc(w);
+    };
+    choose(printers, "RAW-2  (RAW LINEPRINTER)");
+    EXPECT_EQ(PRT_Selection(PRT_KIND_PRINTER)->unique, "RAW-2");
+    choose(types, "WSX  (WORDSTAR SPECIAL)");
+    WIN_SetGuiMode(false);
+    EXPECT_EQ(PRT_Selection(PRT_KIND_FILE)->entry.Name(), "WSX");
+    EXPECT_EQ(PRT_Destination(), PRT_TO_FILE);
+    EXPECT_EQ(marked("File"), 1);
+    EXPECT_EQ(marked("Printer"), 0);
+    // FileType without a name shows the same form.
+    ASSERT_EQ(Run("PRinTer.FileType"), 1) << RaisedKey();
+    EXPECT_EQ(WIN_WindowAt(0)->title, "PRinTer");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "core/general_version.h"
 #include "core/module.h"
 #include "win/display/protocol.h"
+#include "win/form.h"
 #include "win/output.h"
+#include "win/window.h"
 #include "win/win_support.h"
 
 namespace {
@@ -101,6 +103,56 @@ TEST_F(Bars, ATextFileWindowDrawsTheFileAndReportsItsEnd) {
     w->scrollLine = 10;
     EXPECT_EQ(COM_ScrollFileText(w), 1);
     EXPECT_EQ(COM_OpenFileTextWindow(Path("missing.txt").c_str()), nullptr);
+}
+
+// The information form: the product, the devices' banners with the build beside the first, the
+// directories; its buttons open the version lists and close the form.
+TEST_F(Bars, TheVersionFormShowsTheBannersAndItsButtonsRunTheirCommands) {
+    ModuleDescriptor first = MakeTestDevice("A", nullptr), second = MakeTestDevice("B", nullptr);
+    first.banner = "FIRST DEVICE";
+    second.banner = "SECOND DEVICE";
+    ModuleDescriptor* table[] = {HOST_GeneralDevice(), &first, &second, nullptr};
+    HOST_SetDeviceTable(table);
+    const char* banners[8] = {};
+    const int count = HOST_CollectBanners(banners);
+    const int ran = Run("VERSION");
+    HOST_SetDeviceTable(nullptr);
+    ASSERT_EQ(ran, 1) << RaisedKey();
+    WindowRecord* form = WIN_WindowAt(0);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->form, nullptr);
+    std::vector<std::string> labels;
+    std::vector<std::pair<int, int>> places;
+    const FormField* software = nullptr;
+    const FormField* close = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(form->form); f->mask; ++f) {
+        const std::string text = WIN_FieldLabel(f);
+        if (f->kind == 0) {
+            labels.push_back(text);
+            places.emplace_back(f->column, f->line);
+        }
+        if (text == "Software ") software = f;
+        if (text == "  Close  ") close = f;
+    }
+    ASSERT_GE(count, 2);
+    ASSERT_GE(labels.size(), static_cast<std::size_t>(count + 4));
+    EXPECT_EQ(labels[0], "[:ZQ7]QUARNEX");
+    EXPECT_EQ(labels[1], "IN-CIRCUIT EMULATION SYSTEM");
+    EXPECT_EQ(labels[2], banners[0]);
+    EXPECT_EQ(labels[3], "Build 1084");
+    EXPECT_EQ(places[3].second, places[2].second);   // beside the first banner
+    EXPECT_EQ(labels[static_cast<std::size_t>(count + 2)], "SECOND DEVICE");
+    EXPECT_EQ(labels[static_cast<std::size_t>(count + 3)], "ID:");
+    ASSERT_NE(software, nullptr);
+    ASSERT_NE(close, nullptr);
+    WIN_SetCurrentWindow(form);
+    WIN_ActivateField(form, software);
+    EXPECT_NE(WIN_WindowAt(0), form);   // the list window in front
+    const int windows = WIN_WindowCount();
+    WIN_SetCurrentWindow(form);
+    WIN_BringToFront(form);
+    WIN_ActivateField(form, close);
+    EXPECT_EQ(WIN_WindowCount(), windows - 1);
 }
 
 }  // namespace

@@ -76,6 +76,15 @@ TEST_F(SystemWindows, TheSystemWindowRunsItsFieldsAndFollowsTheMode) {
     const std::string choices = static_cast<const char*>(cpu->text);
     EXPECT_EQ(choices, EMU_BuildCpuChoiceList(EMU_CpuTable() + 1));
     EXPECT_NE(choices.find(std::string(name) + ","), std::string::npos);
+    EXPECT_GT(cpu->value, choices.size());   // the GUI list carries every entry
+    // Its value fields are the user's to edit: none reports the plain state that greys a control.
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if ((f->kind != 16 && f->kind != 20) || !f->command) continue;
+        char text[300] = {};
+        std::uint8_t state = 0;
+        f->procedure(f, text, &state);
+        EXPECT_LT(state, 2) << f->command;
+    }
     // The JTAG clock is a field of the debug-interface kinds only.
     const FormField* jtag = ByCommand(w, "SYS.JC ");
     ASSERT_NE(jtag, nullptr);

@@ -1,3 +1,4 @@
+#include "link/hostcalls.h"
 #include "link/link_fixture.h"
 
 namespace {
@@ -242,6 +243,23 @@ TEST_F(Attach, StatusTextWithoutTerminatorStaysInsideTheMessage) {
     emu.statusExtra[0] = 0x04 | 0x08;   // a state text and a fatal text, neither terminated
     LINK_PollEmulatorState(0);
     EXPECT_EQ(EMU_State().stateText, std::string(15, 'x'));
+}
+
+// A memory-only system comes up in link mode 3, unless the terminal protocol's state bit asks to
+// keep the mode.
+TEST_F(Attach, AMemoryOnlySystemComesUpInMode3UnlessTheTerminalsKeepTheMode) {
+    AttachController(SK_CONTROLLER | SK_MEMORY);
+    for (const int flag : {0, 1}) {
+        static int s_flag;
+        s_flag = flag;
+        LINK_UnitHooks().termStateFlag = [] { return s_flag; };
+        emu.headers.clear();
+        LINK_SetSystemMode(11);
+        ASSERT_FALSE(emu.headers.empty());
+        EXPECT_EQ(emu.headers[0][8], 1);
+        EXPECT_EQ(emu.headers[0][9], flag ? 8 : 3) << flag;
+    }
+    LINK_ResetUnitHooks();
 }
 
 }  // namespace

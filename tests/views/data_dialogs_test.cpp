@@ -206,6 +206,17 @@ TEST_F(DataViews, FindDialogEditsTheSearchAndFindsNext) {
     EXPECT_EQ(w->title, "Find in Memory");
     EXPECT_EQ(DATA_FindPatternText(), "%Word 0x1234");
     EXPECT_EQ(DATA_FindRangeText(), "D:0x1000--0x10FF");
+    // The pattern and range are the user's to edit: their state does not grey a GUI control.
+    int edits = 0;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->kind != 16 && f->kind != 20 && f->kind != 34) continue;
+        char text[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        f->procedure(f, text, &state);
+        EXPECT_LT(state, 2) << text;
+        ++edits;
+    }
+    EXPECT_GE(edits, 2);
     WIN_ActivateField(w, FieldLabelled(w, "Find Next"));
     EXPECT_EQ(Message(), "data 12 34 found in D:0x1000--0x10FF at D:0x1001");
     WIN_ActivateField(w, FieldLabelled(w, "Find Next"));

@@ -2,14 +2,19 @@
 // the exchange message of each poll cycle that carries all of them, the requesting one first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../win/win_support.h"
 #include "debug/debug_fixture.h"
+#include "core/driver.h"
 #include "link/message.h"
 #include "views/fdx/fdx.h"
 #include "views/fdx/fdx_internal.h"
+#include "views/fdx/fdx_settings.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -137,6 +142,45 @@ TEST_F(FdxEmulator, AnExchangeCarriesLessThan12288Bytes) {
     EXPECT_EQ(in->queuedMessages, 2);
     // Not all of the requester's data went in: the exchange names no requester.
     EXPECT_EQ(exchanges[0].requesting, 0);
+}
+
+// Mode 2: the OutChannel's stream from the debug communication channel, codes fetched four bytes
+// at a time and a body in one request for its rest; a code the framing does not know stops it.
+TEST_F(FdxEmulator, DebugChannelStreamsAreReassembledIntoMessages) {
+    std::vector<std::uint8_t> stream = {3, 'a', 'b', 'c', 0xFE, 0x2C, 0x01};
+    for (int i = 0; i < 300; ++i) stream.push_back(static_cast<std::uint8_t>(i));
+    stream.insert(stream.end(), {0xFD, 0});
+    std::vector<std::uint32_t> asked;
+    emu.onMessage = [&](LinkMessage* m) {
+        if (m->bytes[LM_COMMAND] != LINK_CMD_CHANNEL) return;
+        const std::uint32_t want = LINK_Get32(m, LM_ACCESS);
+        asked.push_back(want);
+        const std::uint32_t n = std::min<std::uint32_t>(want, static_cast<std::uint32_t>(stream.size()));
+        std::uint8_t* d = m->data();
+        HOST_PutU32(d, 0);
+        HOST_PutU32(d + 4, n);
+        std::memcpy(d + 8, stream.data(), n);
+        stream.erase(stream.begin(), stream.begin() + n);
+    };
+    FdxChannel* c = FDX_AddChannel(FDX_OUT, AddressValue{0, 0}, 0);
+    ASSERT_NE(c, nullptr);
+    c->protocol = 0x444E;
+    c->mode = 2;
+    FDX_Poll(c, 0);
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{4, 4, 299, 4}));
+    std::uint8_t got[400];
+    ASSERT_EQ(FDX_QueueTake(*c, got, sizeof got), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 3), "abc");
+    ASSERT_EQ(FDX_QueueTake(*c, got, sizeof got), 300);
+    EXPECT_EQ(got[299], 299 & 0xFF);
+    EXPECT_EQ(c->targetTotalMessages, 2u);
+    EXPECT_EQ(c->state, 1);
+    stream = {252, 1, 2, 3};
+    WIN_ResetMessageLine();
+    FDX_Poll(c, 0);
+    EXPECT_EQ(c->state, 0);
+    EXPECT_EQ(WIN_MessageHelpKey(), "#emu_fdxbuferr");
+    FDX_RemoveChannel(*c);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "channel_fixture.h"
+#include "core/cmd.h"
 #include "debug/access.h"
 #include "debug/view_hooks.h"
 #include "link/target.h"
@@ -18,6 +19,8 @@
 #include "views/fdx/fdx.h"
 #include "views/fdx/fdx_internal.h"
 #include "views/fdx/fdx_settings.h"
+#include "win/form.h"
+#include "win/window_system.h"
 
 namespace {
 
@@ -254,7 +257,10 @@ TEST_F(Fdx, FileCapturesMessagesInOrderAndResetEndsTheRedirection) {
     // The window shows the totals of both ends.
     Refresh();
     const ScreenModelWindow* m = Model();
-    EXPECT_GE(FindRow(m, "done: 306. (3.packets)"), 0);
+    ASSERT_NE(m, nullptr);
+    bool done = false;
+    for (const ScreenModelControl& control : m->controls) done = done || control.value == "306. (3.packets)";
+    EXPECT_TRUE(done);
     ASSERT_EQ(Run("FDX.FILE D:0x4000 " + file.string()), "");
     ASSERT_EQ(Run("FDX.RESet"), "");
     EXPECT_EQ(c.file, nullptr);
@@ -338,6 +344,67 @@ TEST_F(Fdx, DecoderFuzzReadsOnlyInsideTheBuffer) {
         EXPECT_EQ(c.queuedMessages, 0);
     }
     hooks = saved;
+}
+
+// The window's form: its buttons and fields run the FDX commands with the channel's address, the
+// entered chunk size is bounded, the bar shows the least fill of a non-empty queue.
+TEST_F(Fdx, TheWindowFormRunsTheCommandsOfItsChannel) {
+    FdxChannel& c = Open("InChannel", kIn, 0x200);
+    WindowRecord* w = c.window;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->form, nullptr);
+    auto field = [w](auto match) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (match(f)) return f;
+        return nullptr;
+    };
+    auto labelled = [&field](const char* label) {
+        return field([label](const FormField* f) { return std::string(WIN_FieldLabel(f)) == label; });
+    };
+    const FormField* disable = labelled(" DISable ");
+    const FormField* enable = labelled(" ENable  ");
+    ASSERT_NE(disable, nullptr);
+    ASSERT_NE(enable, nullptr);
+    EXPECT_STREQ(disable->command, "FDX.DIS D:0x5000");
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, disable);
+    EXPECT_EQ(c.state, 0);
+    EXPECT_EQ(WIN_FieldChoiceState(disable), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(enable), 0);
+    WIN_ActivateField(w, enable);
+    EXPECT_EQ(c.state, 1);
+    // Entered texts arrive on the command line of the GUI.
+    WIN_SetGuiMode(true);
+    auto enter = [w](const FormField* f, const std::string& text) {
+        CBF_SetCommandLine(text.c_str(), static_cast<int>(text.size()));
+        WIN_SetCurrentWindow(w);
+        WIN_ActivateField(w, f);
+    };
+    const FormField* chunk = field([](const FormField* f) { return f->kind == 16 && !f->command; });
+    ASSERT_NE(chunk, nullptr);
+    enter(chunk, "9999");
+    EXPECT_EQ(c.chunkSize, 4096);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "zq7 fdx feed.bin";
+    { std::ofstream(file) << "feed"; }
+    const FormField* name = field([](const FormField* f) { return f->command && std::string(f->command) == "FDX.FILE D:0x5000 "; });
+    ASSERT_NE(name, nullptr);
+    enter(name, file.string());
+    WIN_SetGuiMode(false);
+    EXPECT_NE(c.file, nullptr);
+    EXPECT_EQ(c.redirectName, file.string());
+    EXPECT_EQ(WIN_FieldChoiceState(labelled("File")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(labelled("Pipe")), 0);
+    ASSERT_EQ(Run("FDX.CLOSE"), "");
+    std::filesystem::remove(file);
+    // The host queue's bar: 0 to 200, the least fill for a short message.
+    const FormField* bar = field([](const FormField* f) { return f->kind == 18; });
+    ASSERT_NE(bar, nullptr);
+    const Bytes m = Filled(8, 1);
+    ASSERT_EQ(FDX_QueuePut(c, m.data(), 8), 0);
+    char value[8] = {};
+    std::uint8_t state = 0;
+    bar->procedure(bar, value, &state);
+    EXPECT_EQ(static_cast<std::uint8_t>(value[1]), 1);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // controller, the settings the monitor and controller kinds offer, and a serial terminal whose
 // far end is the host gate's reply record.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "core/services.h"
 #include "debug/debug_fixture.h"
 #include "link/backend.h"
+#include "link/drivers/comports.h"
 #include "link/message.h"
 #include "views/term/term.h"
 #include "views/term/term_internal.h"
@@ -98,22 +102,39 @@ TEST_F(TermKinds, RatesAndDefaultsOfTheKinds) {
     EXPECT_EQ(TERM_Settings().protocol, TERM_ESI2);
 }
 
-// The serial port lives behind the host gate; its far end answers the open with a handle and
-// each transfer with the pending count and the received bytes.
+// On a monitor the terminal is read only while the target runs: a stopped target leaves printable
+// keys to the command line, other keys are still the terminal's.
+TEST_F(TermKinds, AStoppedMonitorLeavesPrintableKeysToTheCommandLine) {
+    AttachController(SK_MONITOR);
+    emu.msPerMessage = 1;
+    ASSERT_EQ(DebugCommand("TERM.RESet"), "");
+    ASSERT_EQ(DebugCommand("TERM.view"), "");
+    WindowRecord* w = TERM_At(0)->window;
+    ASSERT_EQ(EMU_State().runState, 0);
+    EXPECT_EQ(w->rawInput(w, 'A'), 0);
+    EXPECT_EQ(w->rawInput(w, 0x0D), 1);
+    EMU_State().runState = 1;
+    EXPECT_EQ(w->rawInput(w, 'A'), 1);
+    EMU_State().runState = 0;
+}
+
+// The serial port lives behind the host gate; its far end answers the open with the port index
+// and each transfer with the bytes received.
 std::string g_gateOut;
 std::vector<std::vector<std::uint8_t>> g_gateRequests;
 // The request in the driver entry's form: its length word, the code 17, then the gate's fields.
 void ComFarEnd(std::uint8_t* request, std::uint8_t* reply) {
     g_gateRequests.emplace_back(request + 3, request + 2 + HOST_GetU16(request));
     const std::uint8_t sub = request[3];
+    reply[2] = 3;   // the port index
+    reply[3] = 0;
     if (sub != 0) {
-        HOST_PutU16(reply, 1);
-        reply[2] = 3;
+        HOST_PutU16(reply, 2);
         return;
     }
-    HOST_PutU16(reply, static_cast<std::uint32_t>(2 + g_gateOut.size()));
-    HOST_PutU16(reply + 2, 32);
-    std::memcpy(reply + 4, g_gateOut.data(), g_gateOut.size());
+    HOST_PutU16(reply, static_cast<std::uint32_t>(4 + g_gateOut.size()));
+    HOST_PutU16(reply + 4, 0x1000);
+    std::memcpy(reply + 6, g_gateOut.data(), g_gateOut.size());
     g_gateOut.clear();
 }
 
@@ -141,6 +162,36 @@ TEST_F(TermKinds, SerialTerminalsGoThroughTheHostGate) {
     EXPECT_EQ(last[10], 0x41);
     WIN_DestroyWindow(TERM_At(0)->window);
     EXPECT_EQ(g_gateRequests.back()[0], 2);
+    HOST_Link().comPortIo = saved;
+    HOST_SetSlot(HOST_SLOT_HOST, host.entry, host.slotWord);
+}
+
+// A real serial line: the host's serial-port service behind the gate, a pty pair as the port and
+// its far end.
+TEST_F(TermKinds, ASerialTerminalTalksOverAPty) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);   // the terminal opens the port by its name
+    auto saved = HOST_Link().comPortIo;
+    HOST_Link().comPortIo = LINK_ComPortIo;
+    const DriverSlot host = HOST_Slot(HOST_SLOT_HOST);
+    HOST_SetSlot(HOST_SLOT_HOST, HOST_HostDriver);
+    ASSERT_EQ(DebugCommand(std::string("TERM.Protocol COM ") + name + " 9600."), "");
+    ASSERT_EQ(DebugCommand("TERM.view"), "");
+    const char hello[] = "from the line";
+    ASSERT_EQ(::write(master, hello, sizeof hello - 1), static_cast<ssize_t>(sizeof hello - 1));
+    std::string shown;
+    for (int i = 0; i < 50 && shown != hello; ++i) shown = Line(0);
+    EXPECT_EQ(shown, hello);
+    ASSERT_EQ(DebugCommand("TERM.Out 0x41 0x42"), "");
+    char typed[8] = {};
+    pollfd p{master, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    EXPECT_EQ(::read(master, typed, sizeof typed), 2);
+    EXPECT_EQ(std::string(typed), "AB");
+    WIN_DestroyWindow(TERM_At(0)->window);
+    ::close(master);
     HOST_Link().comPortIo = saved;
     HOST_SetSlot(HOST_SLOT_HOST, host.entry, host.slotWord);
 }

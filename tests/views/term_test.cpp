@@ -18,9 +18,11 @@
 #include "channel_fixture.h"
 #include "core/files/file.h"
 #include "core/timing.h"
+#include "link/stepping_clock.h"
 #include "sim/memmap.h"
 #include "views/term/term.h"
 #include "views/term/term_internal.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -481,6 +483,49 @@ TEST_F(Term, SimServicesAndThePoll) {
     EXPECT_EQ(TERM_At(0), nullptr);
     HOST_CallPollCallbacks(1);
     EXPECT_EQ(HOST_FindPollCallback(nullptr), freeSlot);
+}
+
+// A break request first serves the terminals that talk at a stop; finding the target stopped, it
+// is done instead of refusing a break of a target that does not run.
+TEST_F(Term, ABreakServesTheStopTerminalsFirst) {
+    ASSERT_EQ(Run("Register.Set PC 0x1234"), "");
+    Run("Break");
+    const std::string refused = Message();
+    EXPECT_NE(refused, "");
+    ASSERT_EQ(Run("TERM.Protocol BUFFERC 0x1234"), "");
+    ASSERT_EQ(Run("TERM.view D:0x6000 D:0x6100"), "");
+    TargetWrites("at stop");
+    EXPECT_EQ(Run("Break"), "");
+    EXPECT_EQ(Message(), "");
+    EXPECT_EQ(Read(kOut, 1), Bytes{0});   // served: the count taken
+    EXPECT_EQ(ScreenLine(0), "at stop");
+}
+
+// With SCROLL on, new output moves the view to the cursor; a scroll of the user's holds the view
+// for two seconds.
+TEST_F(Term, ScrollFollowsTheCursorUnlessTheUserJustScrolled) {
+    SteppingClock clock;
+    PLAT_SetClock(&clock);
+    ASSERT_EQ(Run("TERM.SCROLL ON"), "");
+    Open();
+    WindowRecord* w = TERM_At(0)->window;
+    w->geometry.height = 6;
+    w->geometry.headerLines = 0;
+    TargetWrites("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10");
+    w->checkProc(w);
+    EXPECT_EQ(w->scrollLine, 9 - 6 + 1);   // the cursor's line at the bottom
+    WIN_SetPendingScroll(0, -100);
+    w->scrollProc(w, 0);
+    EXPECT_EQ(w->scrollLine, 0);
+    TargetWrites("\r\n11");
+    w->checkProc(w);
+    EXPECT_EQ(w->scrollLine, 0);            // held
+    clock.us += 3'000'000;
+    TargetWrites("\r\n12");
+    w->checkProc(w);
+    EXPECT_EQ(w->scrollLine, 11 - 6 + 1);
+    ASSERT_EQ(Run("TERM.SCROLL OFF"), "");
+    PLAT_SetClock(nullptr);
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ int SelectCommand(CommandValue value) {
     std::string name = word;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (name.empty()) {
-        // The settings form of a display; here the selection of this kind is shown.
-        if (const PrinterListEntry* e = PRT_Selection(kind)) WIN_PrintStatus(("selected: " + e->entry.Name()).c_str());
+        PRT_OpenSettingsForm();
         return 1;
     }
     const std::vector<PrinterListEntry>& list = PRT_List(kind);

@@ -42,6 +42,8 @@ void PRT_ApplyDialogPage(const std::uint8_t* page8);
 void PRT_OnPrinterDialogAnswer(int ok, const std::uint8_t* page8);
 void PRT_ResetPrinterDialog();
 void PRT_InitPrinterSettings();
+// The printer settings form (PRinTer, FileType or ClipType without a name).
+WindowRecord* PRT_OpenSettingsForm();
 
 // ---- For the job's own units and the tests ---------------------------------------------------
 const std::vector<PrinterListEntry>& PRT_List(PrinterKind kind);

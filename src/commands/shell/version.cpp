@@ -13,6 +13,8 @@
 #include "core/general_version.h"
 #include "core/module.h"
 #include "core/store.h"
+#include "expr/genfunc.h"
+#include "win/form_builder.h"
 #include "win/menu.h"
 #include "win/output.h"
 #include "win/refresh.h"
@@ -64,7 +66,54 @@ int VersionList(CommandValue value) {
     return 1;
 }
 
+// The information form: the product, the banners of the devices, the directories and files.
+struct VersionForm {
+    std::vector<FormField> fields;
+    std::vector<std::string> texts;   // reserved up front: the fields point into it
+};
+VersionForm g_form;
+
+constexpr int kMaxBanners = 5, kFormRight = 60, kValueColumn = 9;
+
+int VersionView(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    const char* banners[64] = {};
+    const int count = std::min(HOST_CollectBanners(banners), kMaxBanners);
+    g_form.fields.clear();
+    g_form.texts.clear();
+    g_form.texts.reserve(16);
+    auto keep = [](std::string text) { return g_form.texts.emplace_back(std::move(text)).c_str(); };
+    FormBuilder b{g_form.fields};
+    b.Label(0, 0, "[:ZQ7]QUARNEX");
+    b.Label(0, 1, "IN-CIRCUIT EMULATION SYSTEM");
+    b.Frame(0, 2, kFormRight, 2, "");
+    int line = 3;
+    for (int i = 0; i < count; ++i, ++line) {
+        b.Label(0, line, banners[i]);
+        if (i == 0) b.Label(kFormRight - 12, line, keep("Build " + std::to_string(PAR_VERSION_BUILD)));
+    }
+    b.Frame(0, line, kFormRight, line, "");
+    const std::pair<const char*, std::string> rows[] = {{"ID:", FILE_InstanceId()},
+                                                        {"SYS:", FILE_SystemDirectory()},
+                                                        {"TMP:", FILE_TempDirectory()},
+                                                        {"CONFIG:", FILE_ConfigFileName()}};
+    for (const auto& [label, value] : rows) {
+        ++line;
+        b.Label(0, line, label);
+        b.Label(kValueColumn, line, keep(value));
+    }
+    line += 2;
+    b.Button(0, line, "Hardware ", "VERSION.HARDWARE");
+    b.Button(12, line, "Software ", "VERSION.SOFTWARE");
+    b.Button(24, line, "  Close  ", "WinCLEAR TOP");
+    WIN_OpenFormWindow(b.Done(), "VERSION", -1, nullptr);
+    return 1;
+}
+
 const CommandEntry kVersionTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_SUBCOMMAND, "", "VIEW", "  view   ", 0, VersionView, ":version."},
     {CMD_SUBCOMMAND, "SOFTWARE", nullptr, "SOFTWARE ", 0, VersionList, ":version.software"},
     {CMD_SUBCOMMAND, "HARDWARE", nullptr, "HARDWARE ", 1, VersionList, ":version.hardware"},
     {CMD_SUBCOMMAND | CMD_HIDDEN, "SOFTWARE2", nullptr, "SOFTWARE2", 2, VersionList, ":version.software"},

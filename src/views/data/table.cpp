@@ -181,7 +181,7 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     }
     if (!buffer) return f->parameter == kTrack && v->track ? 1 : 0;
     if (*state != 1) {
-        *state = 3;
+        *state = 0;   // editable: the plain state greys a GUI control
         if (f->parameter == kIndex) return Copy(buffer, std::to_string(std::max(0, v->headerIndex)) + ".");
         return Copy(buffer, static_cast<const char*>(f->text));
     }

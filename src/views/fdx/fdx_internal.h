@@ -73,6 +73,10 @@ struct FdxChannel {
     char strips[4][21] = {};
     std::vector<std::uint8_t> pendingChunk;
     bool chunkPending = false;
+    // Mode 2: the stream of the debug communication channel reassembled into messages; the bytes
+    // held and the whole length (code included) of the message they begin, -1 between messages.
+    std::vector<std::uint8_t> dcc;
+    int dccHeld = 0, dccLength = -1;
 };
 
 // ---- Host queue ------------------------------------------------------------------------------
@@ -89,6 +93,9 @@ void FDX_QueueClear(FdxChannel& c);
 // target buffer full, 0 otherwise.
 int FDX_ReadTargetOut(FdxChannel& c);
 int FDX_WriteTargetIn(FdxChannel& c);
+// Mode 2, an OutChannel: the channel's stream read through the emulator, as many messages as came
+// queued. 2 a message came, 1 none, 0 the channel stopped.
+int FDX_ReadDccOut(FdxChannel& c);
 // Poll cycles of every channel, the requesting one first, for up to wait milliseconds.
 void FDX_Poll(FdxChannel* requesting, std::uint32_t wait);
 void FDX_InitChannel(FdxChannel& c);

@@ -273,6 +273,8 @@ void FDX_InitChannel(FdxChannel& c) {
     c.writePosition = c.readPosition = 0;
     c.reportedPosition = -1;
     c.chunkPending = false;
+    c.dccHeld = 0;
+    c.dccLength = -1;
     std::fill(c.mirror.begin(), c.mirror.end(), 0);
     c.emulatorHeldBytes = c.emulatorHeldMessages = 0;
     if (c.mode == 1 && c.emulatorChannel) FDX_AnnounceChannel(c, 3);
@@ -298,7 +300,7 @@ int Cycle(FdxChannel* requesting, std::uint32_t wait, bool* done) {
     int n = 0;
     if (requesting) order[n++] = requesting;
     for (int i = 0; i < FDX_SlotsInUse(); ++i)
-        if (FdxChannel* c = FDX_ChannelAt(i); c && c != requesting && c->mode == 0) order[n++] = c;
+        if (FdxChannel* c = FDX_ChannelAt(i); c && c != requesting && c->mode != 1) order[n++] = c;
     int result = 0;
     for (int i = 0; i < n; ++i) {
         FdxChannel& c = *order[i];
@@ -313,8 +315,8 @@ int Cycle(FdxChannel* requesting, std::uint32_t wait, bool* done) {
     }
     for (int i = 0; i < n; ++i) {
         FdxChannel& c = *order[i];
-        if (c.direction != FDX_OUT || c.mode != 0) continue;
-        result |= FDX_ReadTargetOut(c);
+        if (c.direction != FDX_OUT || c.mode == 1) continue;
+        result |= c.mode == 2 ? FDX_ReadDccOut(c) : FDX_ReadTargetOut(c);
     }
     if (requesting && requesting->direction == FDX_OUT && result == 2) *done = true;
     return result;

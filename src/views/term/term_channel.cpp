@@ -23,6 +23,8 @@ constexpr std::uint32_t kPollSlice = 50;
 constexpr std::uint8_t kGateCode = 17;
 enum : std::uint8_t { kGateTransfer = 0, kGateOpen = 1, kGateClose = 2 };
 constexpr int kGateReplyMax = 4096;
+// A transfer's reply: the port index, 0, the transfer mark 0x1000, then the bytes read.
+constexpr int kGateTransferHeader = 4;
 constexpr int kIgnoredReadStatus[] = {4, 6};
 constexpr std::uint32_t kRuntimeClass = 0x80000000u;
 constexpr std::uint8_t kCr = 13, kLf = 10;
@@ -85,15 +87,16 @@ int GateTransfer(TermChannel& t, const std::uint8_t* data, int n, std::uint8_t* 
     HOST_PutU16(body + 6, static_cast<std::uint32_t>(n));
     HOST_PutU16(body + 8, static_cast<std::uint32_t>(max));
     if (n > 0) std::memcpy(body + 10, data, static_cast<std::size_t>(n));   // a poll sends nothing
-    static std::uint8_t reply[2 + kGateReplyMax];
+    static std::uint8_t reply[kGateTransferHeader + kGateReplyMax];
     const int length = GateRequest(body, 10 + n, reply, static_cast<int>(sizeof reply));
-    if (length < 4) {
+    if (length < kGateTransferHeader) {
         t.pending = 0;
         return 0;
     }
-    t.pending = static_cast<int>(HOST_GetU16(reply));
-    const int got = std::min(length - 2, max);
-    std::memcpy(received, reply + 2, static_cast<std::size_t>(got));
+    // The port's own queue takes what is written, so the far end always has room.
+    t.pending = TERM_CHANNEL_INPUT;
+    const int got = std::min(length - kGateTransferHeader, max);
+    std::memcpy(received, reply + kGateTransferHeader, static_cast<std::size_t>(got));
     return got;
 }
 

@@ -25,6 +25,7 @@
 #include "win/msgline.h"
 #include "win/output.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -139,15 +140,43 @@ void Footer(WindowRecord* w) {
     WIN_PutText(text);
 }
 
+// A scroll of the user's holds the view for this long before it follows the cursor again.
+constexpr std::uint32_t kScrollHoldMs = 2000;
+
+// The distance that brings position `at` into the visible span [first, first + visible).
+int IntoView(int at, int first, int visible) {
+    if (at < first) return at - first;
+    if (visible > 0 && at >= first + visible) return at - (first + visible - 1);
+    return 0;
+}
+
+// With SCROLL on, new contents move the view to the cursor, unless the user scrolled just now.
+void FollowCursor(WindowRecord* w, TermChannel& t) {
+    if (!t.scroll || static_cast<std::int32_t>(HOST_GetTickCount() - t.scrollHold) < 0) return;
+    WIN_SetPendingScroll(IntoView(t.cursorColumn, w->scrollColumn, w->geometry.width - w->geometry.fixedColumns),
+                         IntoView(t.cursorLine, w->scrollLine, w->geometry.height - w->geometry.headerLines));
+    WIN_ScrollWindowBy(w);
+}
+
 int Check(WindowRecord* w) {
     TermChannel* t = ByWindow(w);
-    if (t && TERM_ServiceChannel(*t, kCheckTime)) w->changeFlags |= WIN_CH_REDRAW;
+    if (t && TERM_ServiceChannel(*t, kCheckTime)) {
+        w->changeFlags |= WIN_CH_REDRAW;
+        FollowCursor(w, *t);
+    }
     return 1;
+}
+
+void Scrolled(WindowRecord* w, int) {
+    WIN_ScrollWindowBy(w);
+    if (TermChannel* t = ByWindow(w)) t->scrollHold = HOST_GetTickCount() + kScrollHoldMs;
 }
 
 int Typed(WindowRecord* w, std::uint16_t event) {
     TermChannel* t = ByWindow(w);
     if (!t || event > 0xFF) return 0;
+    // A stopped monitor does not read its terminal: printable keys go to the command line.
+    if ((t->method & TERM_M_MONITOR) && EMU_State().runState == 0 && std::isprint(event)) return 0;
     if (!TERM_SendTyped(*t, event)) WIN_Beep();
     w->changeFlags |= WIN_CH_REDRAW;
     return 1;
@@ -229,6 +258,7 @@ int OpenTerminal(CommandValue gate) {
     w->redraw = Redraw;
     w->footerProc = Footer;
     w->checkProc = Check;
+    w->scrollProc = Scrolled;
     w->rawInput = Typed;
     w->destroyNotify = Destroyed;
     WIN_ShowNewWindow();

@@ -1,4 +1,4 @@
-#include "debug/form_builder.h"
+#include "win/form_builder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,19 +33,19 @@ int Check(WindowRecord* w) {
 
 }  // namespace
 
-void DebugForm::Frame(int column, int line, int right, int bottom, const char* title, std::uint16_t mask) {
+void FormBuilder::Frame(int column, int line, int right, int bottom, const char* title, std::uint16_t mask) {
     FormField f = Make(mask, column, line, right, bottom, kFrame);
     f.text = title;
     out.push_back(f);
 }
 
-void DebugForm::Label(int column, int line, const char* text, std::uint16_t mask) {
+void FormBuilder::Label(int column, int line, const char* text, std::uint16_t mask) {
     FormField f = Make(mask, column, line, -1, -1, kLabel);
     f.text = text;
     out.push_back(f);
 }
 
-void DebugForm::Radio(int column, int line, const char* label, const char* command, void* variable,
+void FormBuilder::Radio(int column, int line, const char* label, const char* command, void* variable,
                       std::uint32_t value, std::uint16_t mask) {
     FormField f = Make(mask, column, line, -1, -1, kRadio);
     f.text = label;
@@ -55,7 +55,7 @@ void DebugForm::Radio(int column, int line, const char* label, const char* comma
     out.push_back(f);
 }
 
-void DebugForm::Check(int column, int line, const char* label, const char* command, void* variable,
+void FormBuilder::Check(int column, int line, const char* label, const char* command, void* variable,
                       std::uint16_t mask) {
     FormField f = Make(mask, column, line, -1, -1, kCheck);
     f.text = label;
@@ -65,25 +65,28 @@ void DebugForm::Check(int column, int line, const char* label, const char* comma
     out.push_back(f);
 }
 
-void DebugForm::Button(int column, int line, const char* label, const char* command) {
+void FormBuilder::Button(int column, int line, const char* label, const char* command) {
     FormField f = Make(FORM_ALWAYS, column, line, -1, -1, kButton);
     f.text = label;
     f.command = command;
     out.push_back(f);
 }
 
-void DebugForm::Text(int column, int line, int right, const char* command, FormFieldProc procedure,
+void FormBuilder::Text(int column, int line, int right, const char* command, FormFieldProc procedure,
                      std::int32_t parameter, std::uint16_t mask, std::intptr_t kind, const char* choices) {
     FormField f = Make(mask, column, line, right, line, kind);
     f.text = choices;
     f.command = command;
     f.procedure = procedure;
     f.parameter = parameter;
-    f.value = kTextCapacity;
+    // A list field's capacity holds its whole list: one cut short loses the entries at its end,
+    // and with them the shown choice when it is one of those.
+    f.value = static_cast<std::uint32_t>(
+        std::clamp<std::size_t>(std::strlen(choices) + 1, kTextCapacity, WIN_FORM_TEXT_MAX));
     out.push_back(f);
 }
 
-void DebugForm::OffOnReset(int column, int right, const char* title, const char* offCommand, const char* onCommand,
+void FormBuilder::OffOnReset(int column, int right, const char* title, const char* offCommand, const char* onCommand,
                            const char* resetCommand, void* variable, const char* offLabel, const char* onLabel) {
     Frame(column, 0, right, 4, title);
     Radio(column + 1, 1, offLabel, offCommand, variable, 0);
@@ -91,22 +94,24 @@ void DebugForm::OffOnReset(int column, int right, const char* title, const char*
     Button(column + 1, 3, "  RESet  ", resetCommand);
 }
 
-FormField* DebugForm::Done() {
+FormField* FormBuilder::Done() {
     out.push_back(FormField{});
     return out.data();
 }
 
-int EMU_FormFieldText(char* buffer, std::uint8_t* state, const std::string& text) {
+int WIN_FormFieldText(char* buffer, std::uint8_t* state, const std::string& text) {
     if (!buffer) return 0;
     if (*state == 1) return 1;
-    *state = 3;
+    // State 0: the value is the user's to edit. State 3 would show it plain, and the GUI would
+    // disable the control.
+    *state = 0;
     const std::size_t n = std::min<std::size_t>(text.size(), kTextCapacity - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
     return static_cast<int>(n);
 }
 
-WindowRecord* EMU_OpenFormWindow(FormField* form, const char* title, int mask, void (*check)()) {
+WindowRecord* WIN_OpenFormWindow(FormField* form, const char* title, int mask, void (*check)()) {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM | WIN_CF_REUSE, 0, 0, 0, 0, 0);
     if (!w) return nullptr;
     w->form = form;

@@ -1,4 +1,4 @@
-// The forms of the debugger's own windows, built field by field: frames, labels, radio buttons and
+// Forms built field by field for the windows of any layer: frames, labels, radio buttons and
 // check boxes bound to a setting byte, buttons and text fields, each field running the command it
 // shows; and the form window that shows one and follows the state at every check.
 #pragma once
@@ -13,7 +13,7 @@ struct WindowRecord;
 inline constexpr std::uint16_t FORM_ALWAYS = 0xFFFF & ~WIN_FORM_NESTED;
 inline constexpr std::intptr_t FORM_PULL_DOWN = 20;
 
-struct DebugForm {
+struct FormBuilder {
     std::vector<FormField>& out;
     void Frame(int column, int line, int right, int bottom, const char* title, std::uint16_t mask = FORM_ALWAYS);
     void Label(int column, int line, const char* text, std::uint16_t mask = FORM_ALWAYS);
@@ -33,7 +33,7 @@ struct DebugForm {
 };
 
 // What a text field's procedure answers: the shown text when asked, 1 (run) when activated.
-int EMU_FormFieldText(char* buffer, std::uint8_t* state, const std::string& text);
+int WIN_FormFieldText(char* buffer, std::uint8_t* state, const std::string& text);
 // Opens (or reuses) a form window of the title; `check` copies the state the fields show before
 // each redraw. A negative mask shows every field.
-WindowRecord* EMU_OpenFormWindow(FormField* form, const char* title, int mask, void (*check)());
+WindowRecord* WIN_OpenFormWindow(FormField* form, const char* title, int mask, void (*check)());

@@ -76,7 +76,13 @@ bool DataBreaksAvailable() {
 int BreakEntry(CommandValue value);
 int DisplayEntry(CommandValue value);
 int HereEntry(CommandValue) { return EMU_PopupAddressCommand("R.S PP ", ""); }
-int InfoEntry(CommandValue) { return EMU_PopupAddressCommand("Y.INFO ", ""); }
+// The information on the variable at the address, else on the address.
+int InfoEntry(CommandValue) {
+    char name[512];
+    if (g_selection.state == 1 && EMU_LineHooks().variableAt(g_selection.address, name, sizeof name) == 1)
+        return Run(std::string("Y.INFO ") + name);
+    return EMU_PopupAddressCommand("Y.INFO ", "");
+}
 
 #define BREAK_ENTRY(label, value) {CMD_SOFTKEY, "", "", "         ", value, BreakEntry, label}
 #define MENU_END {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}

@@ -126,8 +126,12 @@ void Settle(std::uint32_t a, std::uint8_t bit) {
     const std::uint32_t b = a >> ISS_BLOCK_SHIFT;
     const std::uint32_t g = (a & ISS_BLOCK_MASK) >> ISS_GRANULE_SHIFT;
     const std::uint32_t base = (b << ISS_BLOCK_SHIFT) | (g << ISS_GRANULE_SHIFT);
-    for (std::uint32_t i = 0; i <= ISS_GRANULE_MASK; ++i)
-        if (InRegion(base + i) && !(FlagByte(base + i) & bit)) return;
+    // From the byte behind the one just noted: accesses mostly go up, so a byte still lacking
+    // the bit is mostly found at once.
+    for (std::uint32_t k = 1; k <= ISS_GRANULE_MASK; ++k) {
+        const std::uint32_t at = base + ((a + k) & ISS_GRANULE_MASK);
+        if (InRegion(at) && !(FlagByte(at) & bit)) return;
+    }
     std::uint64_t& need = bit == kReadFlag ? g_voth.needRead[b] : g_voth.needWrite[b];
     need &= ~(std::uint64_t{1} << g);
     if (!g_voth.pages) return;

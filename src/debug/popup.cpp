@@ -85,11 +85,10 @@ int InfoEntry(CommandValue) {
 }
 
 // The softkeys of the character-mode menu: the kinds Program to Charly have one each.
-const char* KindSoftkey(CommandValue value) {
-    static const char* const kSoftkeys[] = {"[program]", "  [hll]  ", " [spot]  ", " [read]  ",
-                                            " [write] ", " [alpha] ", " [beta]  ", "[charly] "};
-    const CommandValue index = value & 0xFF;
-    return index < 8 ? kSoftkeys[index] : "         ";
+constexpr const char* kKindSoftkeys[] = {"[program]", "  [hll]  ", " [spot]  ", " [read]  ",
+                                         " [write] ", " [alpha] ", " [beta]  ", "[charly] "};
+constexpr const char* KindSoftkey(CommandValue value) {
+    return (value & 0xFF) < 8 ? kKindSoftkeys[value & 0xFF] : "         ";
 }
 #define BREAK_ENTRY(label, value) {CMD_SOFTKEY, "", "", KindSoftkey(value), value, BreakEntry, label}
 #define MENU_END {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}

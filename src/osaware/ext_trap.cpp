@@ -156,6 +156,10 @@ void CopyPersistent(PpcRegisterRecord& c, bool toPersistent) {
 void Definition(PpcRegisterRecord& c, std::uint32_t trap) {
     if (EXT_DebugLevel()) WIN_PrintInfo((std::string("Extension: ") + kDefinitionTexts[trap - EXT_DEF_FIRST]).c_str());
     if (trap == EXT_DEF_COMMAND) return EXT_DefineCommand(&c);
+    if (trap == EXT_DEF_FUNCTION) {
+        c.r[3] = EXT_DefineFunction(&c);
+        return;
+    }
     EXT_SetDefinition(trap, c.r[3]);
 }
 

@@ -278,6 +278,7 @@ void EXT_Reset() {
     kExtTable[4].flags |= CMD_DISABLED;
     kExtTable[4].value = CBF_TableValue(g_noCommands);
     EXT_ResetCommands();
+    EXT_ResetFunctions();
     if (TASK_Config().extensionLoaded) {
         TASK_Config().extensionLoaded = false;
         TASK_Reset();

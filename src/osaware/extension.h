@@ -42,6 +42,7 @@ enum ExtContext : std::uint8_t {
 inline constexpr std::uint32_t EXT_DEF_FIRST = 0x101, EXT_DEF_LAST = 0x112;
 enum ExtDefinition : std::uint32_t {
     EXT_DEF_COMMAND = 0x101,
+    EXT_DEF_FUNCTION = 0x102,
     EXT_DEF_TASK_ID = 0x106,
     EXT_DEF_TASK_NAME = 0x107,
     EXT_DEF_TASK_LIST = 0x108,
@@ -106,6 +107,10 @@ int EXT_CommandHandler(CommandValue routine);
 // The EXTension group's included table becomes this one (enabled); the reset restores none.
 void EXT_EnableCommands(const CommandEntry* table);
 void EXT_ResetCommands();
+// Extension functions: a definition (trap 0x102) adds one to the expression language, answering
+// how many there are; the reset removes them.
+std::uint32_t EXT_DefineFunction(PpcRegisterRecord* record);
+void EXT_ResetFunctions();
 // The output services (0x400 to 0x453) while a display routine prints: true when the trap is one
 // of them (done, or nothing outside a display).
 bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap);

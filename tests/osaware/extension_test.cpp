@@ -292,6 +292,18 @@ TEST_F(Extension, ItsCommandsJoinTheGroupShowTheirTextAndGoAtTheReset) {
     EXPECT_EQ(Run("EXTension.DEBUG 0"), "");   // the group's own commands stay
 }
 
+TEST_F(Extension, ItsFunctionsTakeTheirArgumentsAndGoAtTheReset) {
+    const extenc::Built built = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/cmds");
+    ASSERT_EQ(Config(built.AsFile("init")), "");
+    ASSERT_EQ(Run("PRINT EXT.TWICE(0x21)"), "");
+    EXPECT_EQ(WIN_MessageLineText(), Print("0x42"));
+    EXPECT_EQ(Print("EXT.TAIL(\"abcdef\",2)"), "cdef");   // a text and a number
+    // Declared with two numbers, the routine gets the first and 0.
+    EXPECT_EQ(Print("EXT.SECOND(1,7)"), Print("0x5EC0"));
+    ASSERT_EQ(Run("EXTension.RESet"), "");
+    EXPECT_NE(Run("PRINT EXT.TWICE(1)"), "");
+}
+
 #endif
 
 }  // namespace

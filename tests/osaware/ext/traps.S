@@ -16,6 +16,7 @@
         service ext_define_modules, 0x112
         service ext_define_context, 0x10c
         service ext_define_command, 0x101
+        service ext_define_function, 0x102
         service ext_arg_number, 0x511
         service ext_print, 0x400
         service ext_symbol, 0x201

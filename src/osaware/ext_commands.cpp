@@ -101,7 +101,10 @@ int EXT_CommandHandler(CommandValue value) {
         WIN_ShowMessageText(shown.c_str());
         return 1;
     }
-    if (type == kDisplayWindow || type == kDisplayColumns) WIN_RaiseNotImplemented();
+    if (type == kDisplayWindow || type == kDisplayColumns) {
+        EXT_OpenWindow(call, type, call.Word(descriptor + 4), text, routine);
+        return 1;
+    }
     WIN_ShowMessageText(("PPCSIM: Unknown display type " + Hex(type, 8)).c_str());
     return 1;
 }
@@ -163,6 +166,7 @@ std::string EXT_FormatOutput(PpcRegisterRecord& c, const char* format, unsigned 
 
 bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap) {
     const int context = EXT_Context();
+    if (context == EXT_CTX_REDRAW && EXT_WindowOutput(c, trap)) return true;
     if (context != EXT_CTX_TEXT && context != EXT_CTX_REDRAW) return trap >= 0x400 && trap <= 0x453;
     std::uint32_t* r = c.r;
     char b[24];

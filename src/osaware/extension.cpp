@@ -316,4 +316,5 @@ void EXT_ResetForTests() {
     g_context = EXT_CTX_NONE;
     PPCSIM_ResetForTests();
     PPCSIM_SetTrapHandler(EXT_Trap);
+    EXT_ResetWindowsForTests();
 }

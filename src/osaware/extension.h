@@ -107,6 +107,16 @@ int EXT_CommandHandler(CommandValue routine);
 // The EXTension group's included table becomes this one (enabled); the reset restores none.
 void EXT_EnableCommands(const CommandEntry* table);
 void EXT_ResetCommands();
+// Extension windows: a display of type 1 or 3 opens one on a copy of the command's call; its
+// redraw routine prints the body. The window services of a redraw (line ends, room, column tabs):
+// true when the trap is one of them and a window is being drawn. A window of an older load is
+// marked failed and stays empty.
+struct WindowRecord;
+void EXT_OpenWindow(ExtCall& call, std::uint32_t type, std::uint32_t layout, std::uint32_t text, std::uint32_t redraw);
+bool EXT_WindowOutput(PpcRegisterRecord& c, std::uint32_t trap);
+bool EXT_WindowFailed(WindowRecord* w);
+void EXT_ResetWindowsForTests();
+
 // Extension functions: a definition (trap 0x102) adds one to the expression language, answering
 // how many there are; the reset removes them.
 std::uint32_t EXT_DefineFunction(PpcRegisterRecord* record);

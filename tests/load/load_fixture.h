@@ -40,6 +40,7 @@ protected:
     }
     void TearDown() override {
         LOAD_ResetForTests();
+        SYM_Reset();   // closes the source caches, so that their temporary files go
         if (std::system(("rm -rf " + dir).c_str()) != 0) ADD_FAILURE();
         DebugFixture::TearDown();
     }

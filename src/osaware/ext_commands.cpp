@@ -40,6 +40,13 @@ std::string Hex(std::uint64_t v, int digits) {
     return b;
 }
 
+// Printed with the tag of the item it belongs to (none outside items).
+void Put(const std::string& text) {
+    WIN_SetAttribute(EXT_ItemTag());
+    WIN_PutChars(text.data(), static_cast<int>(text.size()));
+    WIN_SetAttribute(0);
+}
+
 // Cut or padded to exactly width columns.
 std::string Fit(std::string s, std::size_t width) {
     s.resize(width, ' ');
@@ -172,23 +179,23 @@ bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap) {
     char b[24];
     switch (trap) {
     case 0x400:
-        if (const char* f = PPCSIM_HostString(&c, r[3])) WIN_PutText(EXT_FormatOutput(c, f, 4));
+        if (const char* f = PPCSIM_HostString(&c, r[3])) Put(EXT_FormatOutput(c, f, 4));
         return true;
     case 0x401:
-        if (const char* s = PPCSIM_HostString(&c, r[3])) WIN_PutText(s);
+        if (const char* s = PPCSIM_HostString(&c, r[3])) Put(s);
         return true;
     case 0x403:
-        if (const char* s = PPCSIM_HostString(&c, r[3])) WIN_PutText(Fit(s, r[4]));
+        if (const char* s = PPCSIM_HostString(&c, r[3])) Put(Fit(s, r[4]));
         return true;
-    case 0x411: WIN_PutText(Hex(r[3], 8)); return true;
-    case 0x412: WIN_PutText(Hex(r[3] & 0xFFFF, 4)); return true;
-    case 0x413: WIN_PutText(Hex(r[3] & 0xFF, 2)); return true;
+    case 0x411: Put(Hex(r[3], 8)); return true;
+    case 0x412: Put(Hex(r[3] & 0xFFFF, 4)); return true;
+    case 0x413: Put(Hex(r[3] & 0xFF, 2)); return true;
     case 0x421:
     case 0x422:
         std::snprintf(b, sizeof b, "%*u.", trap == 0x421 ? 5 : 3, static_cast<unsigned>(r[3]));
-        WIN_PutText(b);
+        Put(b);
         return true;
-    case 0x441: WIN_PutText(Fit(TASK_TaskName(r[3]), r[4])); return true;
+    case 0x441: Put(Fit(TASK_TaskName(r[3]), r[4])); return true;
     default: return trap >= 0x400 && trap <= 0x453;
     }
 }

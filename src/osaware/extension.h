@@ -115,6 +115,8 @@ struct WindowRecord;
 void EXT_OpenWindow(ExtCall& call, std::uint32_t type, std::uint32_t layout, std::uint32_t text, std::uint32_t redraw);
 bool EXT_WindowOutput(PpcRegisterRecord& c, std::uint32_t trap);
 bool EXT_WindowFailed(WindowRecord* w);
+// The tag the output of a redraw carries: its last item's, 0 before the first or outside a redraw.
+std::uint32_t EXT_ItemTag();
 void EXT_ResetWindowsForTests();
 
 // Extension functions: a definition (trap 0x102) adds one to the expression language, answering

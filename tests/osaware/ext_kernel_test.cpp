@@ -97,6 +97,16 @@ TEST_F(KernelExtension, ItsTasksWindowFollowsTheControlBlocksAndFailsAfterAReloa
         ASSERT_EQ(Run("Go"), "");
         for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
     }
+    // A double click on t2 runs its item's command with the block's address: its saved registers.
+    const std::uint32_t tcb2 = KernelSymbol("_tcb2");
+    ASSERT_NE(Long(KernelSymbol("_current_tcb")), tcb2);
+    Draw(w);
+    w->cursorColumn = 1;
+    w->cursorLine = 2;
+    WIN_SetCurrentWindow(w);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_DOUBLE), 1);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], Long(Long(tcb2 + 8) + 28));
+    ASSERT_EQ(Run("Register.TASK"), "");
     Configure();   // a new load: the window belongs to the old one
     Draw(w);
     EXPECT_TRUE(EXT_WindowFailed(w));

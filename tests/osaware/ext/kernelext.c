@@ -1,7 +1,8 @@
 /* The test kernel's extension: its tasks are its control blocks (the list from first_task through
    all_next), named by their name field; a switched-out task's registers lie on its stack as yield
    pushed them (ER0 to ER6, then the return address), and current_tcb is the current-task word.
-   EXTension.TASKS opens a window of the blocks: name, state and saved stack pointer. */
+   EXTension.TASKS opens a window of the blocks: name, state and saved stack pointer; a double click
+   on a task shows its registers. */
 typedef unsigned int u32;
 void ext_define_task_list(u32 (*routine)(void));
 void ext_define_task_name(const char* (*routine)(u32));
@@ -14,6 +15,7 @@ u32 ext_read16(u32 address);
 void ext_print(const char* format, ...);
 void ext_line_end(u32 count);
 void ext_column(void);
+void ext_item(const char* command, u32 address);
 struct command {
     const char *alias, *keyword, *label, *help;
     u32 (*routine)(void);
@@ -72,6 +74,7 @@ static u32 task_context(u32 tcb) {
 static void tasks_redraw(void) {
     task_list();
     for (u32 k = 0; tasks[k]; ++k) {
+        ext_item("Register.TASK %x", tasks[k]);   /* a double click shows the task's registers */
         ext_print("%8s", task_name(tasks[k]));
         ext_column();
         ext_print("%5d", ext_read16(tasks[k] + TCB_STATE));

@@ -20,6 +20,7 @@
         service ext_arg_number, 0x511
         service ext_print, 0x400
         service ext_line_end, 0x402
+        service ext_item, 0x701
         service ext_column, 0x453
         service ext_read16, 0x302
         service ext_symbol, 0x201

@@ -12,6 +12,8 @@ packages=(
   libiberty-dev libusb-1.0-0-dev
   qt6-base-dev fonts-dejavu-core
   xvfb xauth xdotool x11-apps x11-utils xclip openbox
+  sigrok-cli
+  ghdl
 )
 
 missing=()

@@ -17,6 +17,7 @@
 #include "commands/intercom/intercom.h"
 #include "link/drivers/netassist.h"
 #include "hll/register.h"
+#include "instruments/register.h"
 #include "sym/register.h"
 #include "link/register.h"
 #include "load/elf/elf.h"
@@ -59,6 +60,7 @@ void APP_Wire() {
     TRACE_Register();
     TRIG_Register();
     TASK_Register();
+    INSTR_Register();
     COMMANDS_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;

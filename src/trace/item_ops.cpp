@@ -266,7 +266,8 @@ void ParseCycle(const TraceItem&, ItemPattern* p) {
     if (std::strlen(word) > kCycleText) CBF_RaiseError("##cbf_serror");
     *p = ItemPattern{};
     p->kind = 1;
-    for (std::size_t i = 0; word[i]; ++i) p->text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kCycleText) && word[i]; ++i)
+        p->text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
 }
 int MatchCycle(const TraceItem&, const ItemPattern& p, const TraceRecord& r) {
     return Padded(CycleText(r)) == Padded(p.text) ? 0 : 1;

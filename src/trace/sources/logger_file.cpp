@@ -1,5 +1,11 @@
 // The Logger's data files: SAVE keeps the decoded records so that LOAD lists them again, EXPORT
 // gives other tools the data with times in nanoseconds. Every number is little-endian.
+// GCC 12 reports false bounds on the image vector once its inliner has seen the magic's constant
+// size (in the optimised builds).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 #include <cstring>
 #include <fstream>
 #include <iterator>

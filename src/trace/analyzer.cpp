@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr int kLevelNameLength = 255;
+
 struct Analyzer {
     AnalyzerSettings s;
     std::uint32_t capacity = 0;
@@ -279,6 +281,17 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+const CommandEntry kLevelPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <level> ", 0, nullptr, nullptr},
+                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
+// LeVel [<level>]: a level of the trigger program, looked up by its name.
+int LevelCommand(CommandValue) {
+    char name[kLevelNameLength + 1] = {};
+    CBF_ReadWordArg(kLevelNameLength, kLevelPrompt, name);
+    if (!EndAndExecute()) return 0;
+    if (name[0] && ANA_FindLevel(name) < 0) CBF_RaiseError("##ana_lvlnfd");
+    return 1;
+}
+
 int StateCommand(CommandValue) {
     if (!EndAndExecute()) return 0;
     RaiseAbsent();
@@ -318,6 +331,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
+    {S, "LV", "LEVEL", "  LeVel  ", 0, LevelCommand, ANA_KEY("lv")},
     // The trigger program's commands (P, RP and the hidden tuning ones).
     {CMD_INCLUDE, nullptr, nullptr, " Program ", CBF_TableValue(kNoTriggerCommands), nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

@@ -101,14 +101,19 @@ struct TrigInstrSoftkeys {
     const CommandEntry* suffixes;   // null: no suffix table
     const char* help;
 };
+// A group of the condition menu: a label and the symbols it offers, or the program's own names.
+struct TrigMenuGroup {
+    const char* label;
+    const char* const* symbols;        // ended by null; null: the program's data, event, time and flag names
+};
+
 struct TrigSoftkeyTables {
     const CommandEntry* top;
     const TrigInstrSoftkeys* instrs;   // ended by Kw::None
     const TrigInstrSoftkeys* decls;    // the declaration keywords' value prompts and help
     const char* ifHelp;
     const char* conditionHelp;
-    const char* userGroup;             // the label of the group of the program's names
-    const char* const* cpuspec;        // the inline events of the " cpuspec " group (null: none)
+    const TrigMenuGroup* groups;       // the groups before " general " and " operator", ended by a null label
     int generalCount;                  // the first symbols form the " general " group
 };
 
@@ -340,7 +345,8 @@ protected:
     Context context_;
     enum class Pending : std::uint8_t { Table, Operand, Operator };
     Pending pending_ = Pending::Table;
-    std::vector<CommandEntry> operandMenu_, operatorMenu_, userMenu_, generalMenu_, cpuspecMenu_, conditionMenu_;
+    std::vector<CommandEntry> operandMenu_, operatorMenu_, userMenu_, generalMenu_, conditionMenu_;
+    std::vector<std::vector<CommandEntry>> groupMenus_;
     void SetContext(const CommandEntry* table) {
         if (mode != TrigMode::Softkey) return;
         context_.table = table;

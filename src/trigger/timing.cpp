@@ -165,8 +165,8 @@ const TrigInstrSoftkeys kDeclSoftkeys[] = {{Kw::EVENT, nullptr, "_TAP_DECL_EVENT
                                            {Kw::FLAGS, nullptr, "_TAP_DECL_FLAGS"},
                                            {Kw::TIME, nullptr, "_TAP_DECL_TIME"},
                                            {Kw::None, nullptr, nullptr}};
-const TrigSoftkeyTables kSoftkeys = {kTopKeys, kInstrSoftkeys, kDeclSoftkeys, "_TAP_IF", "_ZBTAP_CONDITIONS",
-                                     "usernames", nullptr, 27};
+const TrigMenuGroup kGroups[] = {{"usernames", nullptr}, {nullptr, nullptr}};
+const TrigSoftkeyTables kSoftkeys = {kTopKeys, kInstrSoftkeys, kDeclSoftkeys, "_TAP_IF", "_ZBTAP_CONDITIONS", kGroups, 27};
 
 const TrigLanguage kTiming = {
     "ZBTA", kKeywords, kSignals, 512, kSymbols, kInstrs, nullptr, nullptr, 0,

@@ -626,6 +626,8 @@ void FANA_CompileText(const char* text, bool nonEditor) {
 
 const std::vector<TriggerCompiler::Warning>& FANA_Warnings() { return Compiler().Warnings(); }
 
+const CommandEntry* FANA_TopSoftkeys() { return kTopKeys; }
+
 TriggerCompiler::Context FANA_ContextParse(const std::string& textToCursor) {
     return Compiler().ContextParse(textToCursor);
 }

@@ -29,8 +29,10 @@ void FlowChange(WindowRecord*, const std::string& textToCaret) { Show(FANA_Conte
 void IcdChange(WindowRecord*, const std::string& textToCaret) { Show(ANAICD_ContextParse(textToCaret)); }
 
 std::string g_fileName;
-EditorDescriptor g_flowEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, FANA_CompileFromEditor, FlowChange};
-EditorDescriptor g_icdEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, ANAICD_CompileFromEditor, IcdChange};
+EditorDescriptor g_flowEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, FANA_CompileFromEditor, FlowChange,
+                              FANA_TopSoftkeys()};
+EditorDescriptor g_icdEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, ANAICD_CompileFromEditor, IcdChange,
+                             ANAICD_TopSoftkeys()};
 
 // Runs a compile under its own recovery point; the error has been shown and recorded for the
 // editor when it returns false.

@@ -280,6 +280,8 @@ void ANAICD_CompileText(const char* text, bool nonEditor) {
 
 const std::vector<TriggerCompiler::Warning>& ANAICD_Warnings() { return Compiler().Warnings(); }
 
+const CommandEntry* ANAICD_TopSoftkeys() { return kTopKeys; }
+
 TriggerCompiler::Context ANAICD_ContextParse(const std::string& textToCursor) {
     return Compiler().ContextParse(textToCursor);
 }

@@ -203,7 +203,7 @@ void Change(WindowRecord*, const std::string& textToCaret) {
     if (c.help) CBF_SetHelpTopic(c.help);
 }
 
-EditorDescriptor g_editor{"TIMING", 0x300 | kFileKind, ZBTA_CompileEditor, Change};
+EditorDescriptor g_editor{"TIMING", 0x300 | kFileKind, ZBTA_CompileEditor, Change, kTopKeys};
 
 std::uint8_t KindByte(Kw k) { return k == Kw::EVENT ? ZBTA_KIND_EVENT : k == Kw::TIME ? ZBTA_KIND_TIME : 0; }
 

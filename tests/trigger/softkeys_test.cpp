@@ -68,6 +68,8 @@ TEST_F(Softkeys, TypingInTheEditorChangesTheSoftkeys) {
     WindowRecord* w = Newest();
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->rawInput, nullptr);
+    // Before anything is typed the window offers the language's top level.
+    EXPECT_EQ(w->windowSoftkeys, FANA_TopSoftkeys());
     for (const char c : std::string("Trigger.")) ASSERT_EQ(w->rawInput(w, static_cast<std::uint16_t>(c)), 1);
     EXPECT_EQ(Labels(WIN_ModeSoftkeys()), (std::vector<std::string>{"A", "FSTOP", "Pulse", "PULSEHIGH", "TETRIG", "TRCNT"}));
     for (const char c : std::string("A IF ")) ASSERT_EQ(w->rawInput(w, static_cast<std::uint16_t>(c)), 1);

@@ -7,11 +7,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev gzip zip xxd ghostscript
   gcc-h8300-hms binutils-h8300-hms
-  gcc-m68k-linux-gnu g++-m68k-linux-gnu gcc-mips-linux-gnu binutils-multiarch gdb-multiarch python3 python3-pyte
+  gcc-m68k-linux-gnu g++-m68k-linux-gnu gcc-mips-linux-gnu gcc-powerpc-linux-gnu binutils-powerpc-linux-gnu binutils-multiarch gdb-multiarch python3 python3-pyte
   clang
   libiberty-dev libusb-1.0-0-dev
   qt6-base-dev fonts-dejavu-core
   xvfb xauth xdotool x11-apps x11-utils xclip openbox
+  sigrok-cli
+  ghdl
 )
 
 missing=()

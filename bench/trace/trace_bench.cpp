@@ -4,11 +4,20 @@
 // second are the instructions the simulator ran. The list cases open Trace.List on the headless
 // 80 x 25 screen over the 1,000,000 records of such a run and time one redraw after a page scroll
 // at the start, the middle and the end of the records, and after a thumb jump to a random place.
+// The Timing case opens Trace.Timing with the address, the data and eight port lines over the
+// 1,000,000 records of such a run, zoomed to the whole recording on a body of 200 columns, and
+// paints it again from nothing: the counters give the longest single redraw (each is bounded to
+// 100 ms and one look at the clock) and the whole paint in milliseconds.
 // The analysis cases take the 1,000,000 records of a run with every function marked (the
 // program's symbols loaded, Break.SetFunc) and time the function statistic and the coverage
-// ADD over them: items per second are records.
+// ADD over them: items per second are records. The trace-context cases take the 1,000,000
+// records of an unmarked run: the first processing of the whole trace (records per second) and,
+// once it is processed, a CTS.GOTO to a record 100,000 before the end, alternating between two
+// neighbours so that each one restores a snapshot and replays to its record.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <string>
@@ -23,7 +32,9 @@
 #include "trace/analyzer.h"
 #include "trace/coverage/coverage.h"
 #include "trace/coverage/coverage_map.h"
+#include "trace/cts/cts.h"
 #include "trace/list.h"
+#include "trace/timing/timing.h"
 #include "win/window.h"
 
 namespace {
@@ -110,6 +121,41 @@ void List(benchmark::State& state) {
     TRACE_ResetListsForTests();
 }
 
+void Timing(benchmark::State& state) {
+    constexpr int kBodyColumns = 200, kFixed = 17;
+    if (!StartTraced(state, true, kFixed + kBodyColumns + 4, 25)) return;
+    if (GoToSleep() == 0) return state.SkipWithError("the program did not reach SLEEP");
+    WIN_NextWindowPos().width = kFixed + kBodyColumns + 2;
+    WIN_NextWindowPos().height = 20;
+    if (!BENCH_Run("Trace.Timing Address Data P.0 P.1 P.2 P.3 P.4 P.5 P.6 P.7") || WIN_WindowCount() == 0)
+        return state.SkipWithError("no Trace.Timing window");
+    WindowRecord* w = WIN_WindowAt(0);
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || TRACE_BodyColumns(w) < kBodyColumns) return state.SkipWithError("the body is narrower than 200 columns");
+    v->bodyColumnsOverride = kBodyColumns;
+    WindowRecord* saved = WIN_CurrentWindow();
+    WIN_SetCurrentWindow(w);
+    double longest = 0, whole = 0;
+    for (auto _ : state) {
+        TRACE_ZoomTimeFull(w);
+        v->paintedZoom = -1;   // paint everything again
+        const auto start = std::chrono::steady_clock::now();
+        int result = 3;
+        for (int calls = 0; result == 3 && calls < 10000; ++calls) {
+            const auto before = std::chrono::steady_clock::now();
+            result = TRACE_RedrawTimingWindow(w);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
+        }
+        whole = std::max(whole, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (result != 2) return state.SkipWithError("the paint did not complete");
+    }
+    WIN_SetCurrentWindow(saved);
+    state.counters["longest_redraw_ms"] = longest;
+    state.counters["whole_paint_ms"] = whole;
+    WIN_ResetWindowRecords();
+    TRACE_ResetTimingForTests();
+}
+
 // Entry marks (Alpha) at the functions' first instructions and exit marks (Beta) at their
 // returns, as the cross disassembly of the image gives them.
 bool MarkFunctions() {
@@ -128,10 +174,11 @@ bool MarkFunctions() {
     return marks > 2;
 }
 
-// A traced run of the program with its functions marked: false when it did not fill the trace.
-bool MarkedRun(benchmark::State& state) {
+// A traced run of the program, with its functions marked or not: false when it did not fill the
+// trace.
+bool FilledRun(benchmark::State& state, bool marked) {
     if (!StartTraced(state, true)) return false;
-    if (!MarkFunctions()) {
+    if (marked && !MarkFunctions()) {
         state.SkipWithError("the functions were not marked");
         return false;
     }
@@ -149,7 +196,7 @@ bool MarkedRun(benchmark::State& state) {
 }
 
 void StatisticFunc(benchmark::State& state) {
-    if (!MarkedRun(state)) return;
+    if (!FilledRun(state, true)) return;
     std::size_t functions = 0;
     for (auto _ : state) {
         StatContext c;
@@ -162,7 +209,7 @@ void StatisticFunc(benchmark::State& state) {
 }
 
 void CoverageAdd(benchmark::State& state) {
-    if (!MarkedRun(state)) return;
+    if (!FilledRun(state, true)) return;
     std::size_t pages = 0;
     for (auto _ : state) {
         CoverageMap m;
@@ -173,6 +220,35 @@ void CoverageAdd(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords);
 }
 
+BENCHMARK(Timing)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The trace context's cases: a context left shown by the case before would refuse the run.
+bool FullRun(benchmark::State& state) {
+    CTS_Reset();
+    return FilledRun(state, false);
+}
+
+void CtsFirstProcessing(benchmark::State& state) {
+    if (!FullRun(state)) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CTS_Reset();
+        state.ResumeTiming();
+        if (!BENCH_Run("Trace.CTS.GOTO -1.")) return state.SkipWithError("CTS.GOTO failed");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords);
+}
+
+void CtsGoto(benchmark::State& state) {
+    if (!FullRun(state) || !BENCH_Run("Trace.CTS.GOTO -1.")) return;
+    bool odd = false;
+    for (auto _ : state) {
+        if (!BENCH_Run((odd = !odd) ? "Trace.CTS.GOTO -100000." : "Trace.CTS.GOTO -100001."))
+            return state.SkipWithError("CTS.GOTO failed");
+    }
+}
+
+BENCHMARK(CtsFirstProcessing)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(CtsGoto)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(StatisticFunc)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(CoverageAdd)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Run)->Arg(0)->Arg(1)->ArgName("traced")->Unit(benchmark::kMillisecond);

@@ -27,7 +27,7 @@ struct RemoteState {
     bool guiAwaitingAck = false;
     std::uint8_t answerMode = 0;
     HostRemoteHandler requestHandler = nullptr;      // kind 0x74
-    HostRemoteHandler handlers[16] = {};             // InterCom, by instance (0: default)
+    HostInterComHandler handlers[16] = {};           // InterCom, by instance (0: default)
 };
 RemoteState g_rem;
 
@@ -251,7 +251,7 @@ int HOST_RunRemoteAction(int kind, const char* text) {
     }
 }
 
-void HOST_SetRemoteHandler(HostRemoteHandler handler) {
+void HOST_SetRemoteHandler(HostInterComHandler handler) {
     ModuleDescriptor* dev = HOST_CurrentDevice();
     std::uint32_t inst = dev ? ~dev->instance : 0;
     if (inst >= 1 && inst <= 15) g_rem.handlers[inst] = handler;
@@ -295,10 +295,10 @@ int HOST_ServeInterComRequest(const std::uint8_t* request, int length, const std
             COM_TakeInterComEvalReply(request + 1, length - 1);
             return 0;
         default: {
-            HostRemoteHandler h = (instance >= 1 && instance <= 15 && g_rem.handlers[instance])
-                                      ? g_rem.handlers[instance]
-                                      : g_rem.handlers[0];
-            return h ? h(request, length) : kind;
+            HostInterComHandler h = (instance >= 1 && instance <= 15 && g_rem.handlers[instance])
+                                        ? g_rem.handlers[instance]
+                                        : g_rem.handlers[0];
+            return h ? h(request, length, replyInfo) : kind;
         }
     }
 }

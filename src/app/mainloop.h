@@ -22,9 +22,11 @@ void HOST_DispatchQueuedEvents();
 std::uint32_t HOST_WaitForClear(volatile std::uint32_t* flag, std::uint32_t timeoutMs, int dispatchAll);
 void HOST_ServeRemoteEvent(int inLoop);
 int HOST_RunRemoteAction(int kind, const char* text);
-// InterCom requests of other kinds go to the handler registered for the addressed instance.
+// InterCom requests of other kinds go to the handler registered for the addressed instance, with
+// the sender's address for the answer.
 using HostRemoteHandler = int (*)(const std::uint8_t* request, int length);
-void HOST_SetRemoteHandler(HostRemoteHandler handler);
+using HostInterComHandler = int (*)(const std::uint8_t* request, int length, const std::uint8_t* sender);
+void HOST_SetRemoteHandler(HostInterComHandler handler);
 // The handler of remote event kind 0x74 (a device installs it from its event hook); it answers
 // itself. Null removes it.
 void HOST_SetRemoteRequestHandler(HostRemoteHandler handler);

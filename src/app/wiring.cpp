@@ -13,13 +13,16 @@
 #include "sim/register.h"
 #include "debug/register.h"
 #include "debug/remote.h"
+#include "debug/remote_service.h"
 #include "commands/intercom/intercom.h"
 #include "link/drivers/netassist.h"
 #include "hll/register.h"
+#include "instruments/register.h"
 #include "sym/register.h"
 #include "link/register.h"
 #include "load/elf/elf.h"
 #include "load/load.h"
+#include "osaware/ppcsim/ppcsim.h"
 #include "osaware/register.h"
 #include "trace/register.h"
 #include "trigger/register.h"
@@ -42,6 +45,11 @@ void APP_Wire() {
     EMU_Register();
     // Remote-control requests (event kind 0x74) are the debugger's.
     HOST_SetRemoteRequestHandler(EMU_DispatchRemoteRequest);
+    // InterCom requests of class 0x10 too; the extension debug stub waits in the host's events.
+    HOST_SetRemoteHandler(EMU_RemoteServiceHandler);
+    PPCSIM_SetStubPump([](volatile std::uint32_t* waiting, int timeoutMs) {
+        HOST_WaitForClear(waiting, static_cast<std::uint32_t>(timeoutMs), 1);
+    });
     // InterCom names ("node:port.subport") are the link's.
     COM_InterComNames().resolve = LINK_InterComResolve;
     SYM_Register();
@@ -52,6 +60,7 @@ void APP_Wire() {
     TRACE_Register();
     TRIG_Register();
     TASK_Register();
+    INSTR_Register();
     COMMANDS_Register();
     HostLoopServices& loop = HOST_Loop();
     loop.mainLoop = HOST_MainLoop;

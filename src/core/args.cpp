@@ -169,7 +169,7 @@ const CommandEntry CBF_PreviousSoftkeyLocked = {10 | CMD_LOCKED, nullptr, nullpt
                                                 nullptr, "_cbf_previous"};
 
 std::uint32_t CBF_ReadArgument(std::uint32_t f) {
-    std::uint32_t t = f & ~(CBF_ARG_OPTIONS | CBF_ARG_SIMPLE | CBF_ARG_KEEPEND | CBF_ARG_WRAPPED);
+    std::uint32_t t = f & ~(CBF_ARG_OPTIONS | CBF_ARG_SIMPLE | CBF_ARG_KEEPEND | CBF_ARG_WRAPPED | CBF_ARG_SIGNEDSTART);
     if (f & PAR_BIT_ADDRRANGE) t |= PAR_BIT_RANGE;
     if (f & PAR_BIT_ADDRESS) t |= PAR_BIT_HEX | PAR_BIT_INTEGER;
     if (f & PAR_BIT_TIME) t |= PAR_BIT_INTEGER | PAR_BIT_FLOAT;
@@ -186,7 +186,8 @@ std::uint32_t CBF_ReadArgument(std::uint32_t f) {
         SetEmpty(r);
         return PAR_BIT_EMPTY;
     }
-    std::uint32_t sw = PAR_SW_NOSYNTAX | ((f & CBF_ARG_KEEPEND) ? 0 : PAR_SW_SKIPEND);
+    std::uint32_t sw = PAR_SW_NOSYNTAX | ((f & CBF_ARG_KEEPEND) ? 0 : PAR_SW_SKIPEND) |
+                       ((f & CBF_ARG_SIGNEDSTART) ? PAR_SW_SIGNEDSTART : 0);
     std::uint32_t type = HOST_Parser().evaluate(t, sw);
 
     if (f & CBF_ARG_SIMPLE) {

@@ -17,6 +17,7 @@ constexpr std::uint32_t CBF_ARG_FORMAT = 0x10000;     // a '%' at the argument's
 constexpr std::uint32_t CBF_ARG_KEEPEND = 0x20000;    // the cursor stays on the token that ended the expression
 constexpr std::uint32_t CBF_ARG_WRAPPED = 0x40000;    // with SIMPLE: [0..a] plus [b..top] is the range b to a
 constexpr std::uint32_t CBF_ARG_OWNCONTEXT = 0x80000; // the caller pushed the context and sets the record
+constexpr std::uint32_t CBF_ARG_SIGNEDSTART = 0x100000; // a leading sign is the first bound's ("-30.--1.")
 
 // The prompt records (kind 11) of the value readers.
 extern const CommandEntry CBF_ValuePrompt[];    // " <value> "

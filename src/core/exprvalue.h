@@ -56,6 +56,9 @@ constexpr std::uint32_t PAR_SW_NOSYNTAX = 0x200;
 constexpr std::uint32_t PAR_SW_QUIET = 0x800;        // every parse error returns the Error result
 constexpr std::uint32_t PAR_SW_BANKNO = 0x1000;
 constexpr std::uint32_t PAR_SW_AT = 0x2000;
+// A leading sign belongs to the first operand, not to a range behind it: "-30.--1." is the range
+// from -30 (record numbers of a trace).
+constexpr std::uint32_t PAR_SW_SIGNEDSTART = 0x4000;
 
 constexpr std::size_t PAR_TEXT_MAX = 4095;      // characters of a String / token text
 constexpr std::size_t PAR_VALUE_SIZE = 4096;

@@ -1,5 +1,6 @@
 #include "debug/access.h"
 
+#include "debug/cts_hooks.h"
 #include "debug/data_hooks.h"
 #include "debug/flagmem.h"
 #include "debug/java_hooks.h"
@@ -12,7 +13,6 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
-#include "link/standin/mapper.h"
 #include "debug/mmu.h"
 #include "debug/onchip.h"
 
@@ -104,6 +104,9 @@ LinkMessage* EMU_ReadMemory(AddressValue address, std::uint32_t length, int widt
         if (LinkMessage* answer = EMU_DataHooks().usrRead(address, length, width)) return answer;
     if (EMU_FlashHooks().read)
         if (LinkMessage* answer = EMU_FlashHooks().read(address, length, width)) return answer;
+    // The trace context answers from the memory it rebuilt.
+    if (EMU_CtsActive())
+        if (LinkMessage* answer = EMU_CtsHooks().readMemory(address, length, width)) return answer;
     // In VM mode the program runs from the host image: what it holds is read there.
     if (EMU_VmActive())
         if (LinkMessage* answer = EMU_JavaVmHooks().vmReadCached(address, length, width)) return answer;

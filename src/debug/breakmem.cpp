@@ -317,6 +317,7 @@ int EMU_PlanBreakMemory(int mode, bool& running, bool& stopped) {
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<const BreakpointRecord*>> excluded;
     for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted) {
         if (!(r->state & BPS_HARD) || (r->options & BPO_DISABLED)) continue;
+        if (r->options & BPO_DATA) EMU_TakeBreakData(r->data);   // its data id goes with the entries
         if (r->options & BPO_EXCLUDE) excluded[{r->types, r->options}].push_back(r);
         else pieces.push_back(*r);
     }

@@ -1,5 +1,6 @@
 // Breakpoint records, the sorted list, and the batched software break opcodes.
 #include "debug/breakpoints.h"
+#include "debug/onchip.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +29,7 @@ struct BreakState {
     std::vector<TextEntry> commands;
     std::vector<BreakCount> counts;
     std::vector<BreakData> data;
+    std::vector<int> dataTaken;   // per DATA entry: the planning generation that last took it
     BreakData pendingData{};
     int pendingHll = 0, pendingResume = 0, pendingSet = 0;
     int temporaries = 0;
@@ -417,6 +419,17 @@ void EMU_SetBreakExtras(const BreakData* data, int conditionIsHll, int resume) {
 const BreakData* EMU_BreakDataEntry(int index) {
     if (index < 0 || index >= static_cast<int>(g_bp.data.size())) return nullptr;
     return &g_bp.data[static_cast<std::size_t>(index)];
+}
+
+void EMU_TakeBreakData(int index) {
+    if (index < 0 || index >= static_cast<int>(g_bp.data.size())) return;
+    g_bp.dataTaken.resize(g_bp.data.size(), -1);
+    g_bp.dataTaken[static_cast<std::size_t>(index)] = EMU_PlanGeneration();
+}
+
+bool EMU_BreakDataTaken(int index) {
+    return index >= 0 && index < static_cast<int>(g_bp.dataTaken.size()) &&
+           g_bp.dataTaken[static_cast<std::size_t>(index)] == EMU_PlanGeneration();
 }
 
 int EMU_BreakConditionIsHll(int index) {

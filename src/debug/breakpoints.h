@@ -106,6 +106,10 @@ struct BreakData {
 // values, whether the condition is an HLL condition, and the RESUME flag of the command.
 void EMU_SetBreakExtras(const BreakData* data, int conditionIsHll, int resume);
 const BreakData* EMU_BreakDataEntry(int index);
+// An implementation that compares a breakpoint's DATA values takes its entry in this planning; an
+// entry in use that none took cannot be implemented.
+void EMU_TakeBreakData(int index);
+bool EMU_BreakDataTaken(int index);
 int EMU_BreakConditionIsHll(int index);
 const char* EMU_BreakCommandText(int index);
 int EMU_BreakCommandResume(int index);

@@ -37,6 +37,10 @@ int StoreSystem(CommandValue) {
 int NoStoreHook(CommandValue) { return 1; }
 int StoreAnalyzer(CommandValue v) { return EMU_TraceHooks().storeAnalyzer(v); }
 int StoreNames(CommandValue v) { return EMU_TraceHooks().storeNames(v); }
+int StorePerf(CommandValue v) { return EMU_TraceHooks().storePerf(v); }
+int StoreSnoop(CommandValue v) { return EMU_TraceHooks().storeSnoop(v); }
+int StorePod(CommandValue v) { return EMU_TraceHooks().storePod(v); }
+int StoreTrPod(CommandValue v) { return EMU_TraceHooks().storeTrPod(v); }
 int StoreTask(CommandValue) {
     EMU_TaskHooks().storeSettings();
     return 1;
@@ -55,13 +59,13 @@ const StoreStep kDefaultOrder[] = {
     {EMU_MapStore, 0},                          {StoreSystem, 0},
     {StoreTask, 0},                             {EMU_StoreSynch, 0},
     {EMU_ExceptionStore, 0}, {EMU_TrOnchipStore, 0},
-    {EMU_StandinStoreGroup, LATER("TRPOD")},    {NoStoreHook, 0},
+    {StoreTrPod, 0},                            {NoStoreHook, 0},
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
-    {EMU_StandinStoreGroup, LATER("PULSEP")},   {EMU_StandinStoreGroup, LATER("POD")},
-    {StoreAnalyzer, 0},                         {EMU_StandinStoreGroup, LATER("PERF")},
-    {EMU_StandinStoreGroup, LATER("PORT")},     {EMU_StandinStoreGroup, LATER("POD")},
-    {EMU_StandinStoreGroup, LATER("SNOOP")},    {EMU_StandinStoreGroup, LATER("LOGGER")},
-    {EMU_StandinStoreGroup, LATER("ONCHIP")},   {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
+    {EMU_StandinStoreGroup, LATER("PULSEP")},   {StorePod, 0},
+    {StoreAnalyzer, 0},                         {StorePerf, 0},
+    {EMU_StandinStoreGroup, LATER("PORT")},     {NoStoreHook, 0},
+    {StoreSnoop, 0},                            {NoStoreHook, 0},
+    {NoStoreHook, 0},                           {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
     {EMU_StandinStoreGroup, LATER("PROBE")},    {EMU_StoreRegisterGroup, 0},
 };
 
@@ -93,20 +97,20 @@ CommandEntry kStoreItems[] = {
     {K, "F", "FLAG", "  Flag   ", 0, EMU_FlagStore, nullptr},
     {K, "C", "COUNT", "  Count  ", LATER("COUNT"), EMU_StandinStoreGroup, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, StoreAnalyzer, nullptr},
-    {K, "PERF", nullptr, "  PERF   ", LATER("PERF"), EMU_StandinStoreGroup, nullptr},
+    {K, "PERF", nullptr, "  PERF   ", 0, StorePerf, nullptr},
     {K | CMD_DISABLED, "P", "PORT", "  Port   ", LATER("PORT"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "I", "INTEGRATOR", "Integrator", LATER("INTEGRATOR"), EMU_StandinStoreGroup, nullptr},
     {K | CMD_DISABLED, "P", "PROBE", "  Probe  ", LATER("PROBE"), EMU_StandinStoreGroup, nullptr},
     {K, "SY", "SYNCH", "  SYnch  ", 0, EMU_StoreSynch, nullptr},
     {K, "TO", "TRONCHIP", "TrOnchip ", 0, EMU_TrOnchipStore, nullptr},
-    {K, "TP", "TRPOD", "  TrPod  ", LATER("TRPOD"), EMU_StandinStoreGroup, nullptr},
+    {K, "TP", "TRPOD", "  TrPod  ", 0, StoreTrPod, nullptr},
     {K, "PULS", "PULSE", "  PULSE  ", LATER("PULSE"), EMU_StandinStoreGroup, nullptr},
     {K, "PULS2", "PULSE2", " PULSE2  ", LATER("PULSE2"), EMU_StandinStoreGroup, nullptr},
     {K, "PULSP", "PULSEP", " PULSEP  ", LATER("PULSEP"), EMU_StandinStoreGroup, nullptr},
-    {K, "POD", nullptr, "   POD   ", LATER("POD"), EMU_StandinStoreGroup, nullptr},
-    {K, "SNOOP", nullptr, "  SNOOP  ", LATER("SNOOP"), EMU_StandinStoreGroup, nullptr},
-    {K, "L", "LOGGER", " Logger  ", LATER("LOGGER"), EMU_StandinStoreGroup, nullptr},
-    {K, "O", "ONCHIP", " Onchip  ", LATER("ONCHIP"), EMU_StandinStoreGroup, nullptr},
+    {K, "POD", nullptr, "   POD   ", 0, StorePod, nullptr},
+    {K, "SNOOP", nullptr, "  SNOOP  ", 0, StoreSnoop, nullptr},
+    {K, "L", "LOGGER", " Logger  ", 0, NoStoreHook, nullptr},   // the Logger stores nothing
+    {K, "O", "ONCHIP", " Onchip  ", 0, NoStoreHook, nullptr},   // nor does the on-chip trace
     {K, "R", "REGISTER", "Register ", 0, EMU_StoreRegisterGroup, nullptr},
     {K, "RS", "REGSET", " RegSet  ", 0, EMU_StoreRegisterSet, nullptr},
     {K, "SPATH", nullptr, "  SPATH  ", 0, StoreSourcePath, nullptr},

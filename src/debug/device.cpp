@@ -1,4 +1,5 @@
 #include "debug/device.h"
+#include "debug/cts_hooks.h"
 #include "debug/line_hooks.h"
 #include "debug/task_hooks.h"
 #include "debug/trace_hooks.h"
@@ -42,7 +43,6 @@
 #include "link/options.h"
 #include "link/target.h"
 #include "script/vlq.h"
-#include "link/standin/mapper.h"
 #include "debug/mmu.h"
 #include "debug/vco.h"
 #include "debug/trbus.h"
@@ -603,6 +603,11 @@ int EMU_FormatStateLine(char* out, std::uint8_t* hl) {
     else if (!st.power) state = "POWER DOWN";
     else if (st.systemState < 5) state = "system down";
     else if (EMU_VmActive()) state = "VM";
+    else if (EMU_CtsActive()) {
+        char text[48];
+        EMU_CtsHooks().stateLineText(text, sizeof text);
+        state = text;
+    }
     else if (st.runState != 0) {
         h0 = 2;
         state = st.stateText.empty() ? "running" : "running (" + st.stateText + ")";

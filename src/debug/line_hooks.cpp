@@ -16,6 +16,7 @@ int NoLvalue(AddressValue, AddressValue*, AddressValue*, int*) { CBF_RaiseError(
 int NoScan(char*, int) { CBF_RaiseError("!!no HLL expression available"); }
 int NoBrowser(const char*, int) { return 0; }
 void NoPoll() {}
+int NoSource(AddressValue, char* file, int size, int*) { return NoLineText(AddressValue{}, file, size); }
 
 constexpr EmuLineHooks kAbsent{
     .findLine = NoLine,
@@ -28,6 +29,7 @@ constexpr EmuLineHooks kAbsent{
     .hllScanExprEnd = NoScan,
     .browseWildcard = NoBrowser,
     .pollWhileRunning = NoPoll,
+    .sourceLine = NoSource,
 };
 EmuLineHooks g_hooks = kAbsent;
 

@@ -26,6 +26,8 @@ struct EmuLineHooks {
     // The poll of the running target: the symbol database follows the programs the target's
     // operating system has moved (automatic relocation, when it is on).
     void (*pollWhileRunning)();
+    // The source file and line number of the line at the address; 1 found.
+    int (*sourceLine)(AddressValue address, char* file, int size, int* line);
 };
 
 EmuLineHooks& EMU_LineHooks();

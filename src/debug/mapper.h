@@ -41,6 +41,11 @@ void EMU_MapperReset();
 int EMU_MapApply(int whole, std::uint32_t start, std::uint32_t end, std::uint32_t mask, std::uint32_t value);
 void EMU_MapInit();
 void EMU_MapSetOnchipRange(std::uint32_t start, std::uint32_t end, int kind);
+// The module address of an emulation-ROM address (bit 0 of the result; bit 1: the region is
+// BOnchip) and the bytes from it that stay in the same module window (at most 0x40000000).
+std::uint32_t EMU_TranslateAddress(std::uint32_t* offset, std::uint32_t* access, std::uint32_t* remaining);
+// Scans the emulation-memory modules; 1 when any was found.
+int EMU_DetectEmulationMemory();
 
 // Whether the emulator has flag memory (the flag column of MAP.List).
 bool EMU_MapHasFlagMemory();

@@ -11,6 +11,7 @@
 #include "core/exprvalue.h"
 #include "debug/address.h"
 #include "debug/device.h"
+#include "debug/task_hooks.h"
 #include "expr/expr.h"
 #include "link/target.h"
 #include "win/msgline.h"
@@ -398,6 +399,9 @@ struct SpaceId {
     std::uint32_t value;
 };
 std::vector<SpaceId> g_ids;
+void SortIds() {
+    std::stable_sort(g_ids.begin(), g_ids.end(), [](const SpaceId& a, const SpaceId& b) { return a.id < b.id; });
+}
 
 int CreateIdCommand(CommandValue) {
     CBF_ReadNumberArg(CBF_ValuePrompt);
@@ -406,7 +410,7 @@ int CreateIdCommand(CommandValue) {
     const auto value = static_cast<std::uint32_t>(PAR_Result().value.u);
     CBF_EndOfArguments();
     g_ids.push_back({id, value});
-    std::stable_sort(g_ids.begin(), g_ids.end(), [](const SpaceId& a, const SpaceId& b) { return a.id < b.id; });
+    SortIds();
     return 1;
 }
 
@@ -419,10 +423,14 @@ int DeleteIdCommand(CommandValue) {
     return 1;
 }
 
-// The extension defines no address spaces here: the table is emptied.
+void AppendId(std::uint32_t id, std::uint32_t value) { g_ids.push_back({static_cast<std::uint16_t>(id & 0xFFFF), value}); }
+
+// The table becomes the address spaces the extension defines.
 int ScanIdCommand(CommandValue) {
     CBF_EndOfArguments();
     g_ids.clear();
+    EMU_TaskHooks().scanSpaceIds(AppendId);
+    SortIds();
     return 1;
 }
 

@@ -114,6 +114,7 @@ int Program(Unit unit, int mode, int* stepped) {
             if (unit == Unit::MaskData && (r->options & BPO_DATA)) {
                 const BreakData* d = EMU_BreakDataEntry(r->data);
                 if (!d || d->count != 1 || d->entries[0][0] != 0) return -8;
+                EMU_TakeBreakData(r->data);
                 ch[c].data = d->entries[0][1] & 0xFFFF;
                 std::uint32_t lanes = d->width == 1 ? ((r->start.offset & 1) ? 1 : 2) : 3;
                 ch[c].control |= ((~lanes) & 3) << 3;
@@ -189,6 +190,7 @@ int EMU_OnchipUnitSimulator(BreakpointRecord**, int mode, int*) {
     std::uint32_t unit = 0;
     for (BreakpointRecord* r : list.sorted) {
         if (!(r->types & (BP_READ | BP_WRITE))) return -1;
+        if (r->options & BPO_DATA) EMU_TakeBreakData(r->data);   // the simulator compares the values
         ++unit;
         r->savedCode[0] = static_cast<std::uint8_t>(unit);
         r->savedCode[1] = static_cast<std::uint8_t>(unit >> 1);

@@ -211,7 +211,7 @@ int ProgramOnchip(int mode, bool& running, bool& stopped) {
     }
     OnchipRoutine routine = EMU_OnchipRoutine();
     if (!routine) return Fail(mode, OnchipKey(-6));
-    if (running) {
+    if (running && !EMU_CpuProperties().onchipWhileRunning) {
         // The units cannot be reprogrammed while the target runs.
         bool changed = false;
         for (const BreakpointRecord* r : l.sorted) changed = changed || (r->state & (BPS_CHANGED | BPS_CREATED));
@@ -358,16 +358,23 @@ int EMU_PlanBreakpoints(int mode) {
         if (EMU_HasBreakMemory()) {
             if (!SameAdvancedSettings(main, BPS_HARD, BP_EVENTS)) return Fail(mode, "#emu_onlyoneadvbp");
             if (EMU_PlanBreakMemory(mode, running, stopped) < 0) return -1;
-            // Not for the compilers' own planning (mode bit 2); a failed recompilation makes the
-            // next planning program everything again.
-            if (!(mode & 2) && (changed || EMU_BreakMemoryPlanChanged()) && g_plan.recompile && g_plan.recompile())
-                EMU_ClearFlagCodes();
         } else {
             for (BreakpointRecord* r : main.sorted)
                 if ((r->state & BPS_HARD) && !EMU_HardwareRoutine()) return Fail(mode, "#emu_nohard");
         }
         if (ProgramSoftware(mode, main, running, stopped) < 0) return -1;
+        // The analyzer's trigger program uses the flag codes: not for the compilers' own planning
+        // (mode bit 2); a failed recompilation makes the next planning program everything again.
+        if (EMU_HasBreakMemory() && !(mode & 2) && (changed || EMU_BreakMemoryPlanChanged()) && g_plan.recompile &&
+            g_plan.recompile()) {
+            EMU_ClearFlagCodes();
+            return static_cast<int>(main.sorted.size());
+        }
         for (BreakpointRecord* r : main.sorted) r->state &= static_cast<std::uint8_t>(~BPS_CHANGED);
+        // DATA values that no implementation compares would never be tested.
+        for (const BreakpointRecord* r : main.sorted)
+            if (!Disabled(r) && (r->options & BPO_DATA) && r->data >= 0 && !EMU_BreakDataTaken(r->data))
+                return Fail(mode, "#emu_noshard");
         return static_cast<int>(main.sorted.size());
     };
     result = plan();

@@ -9,6 +9,7 @@
 #include "core/timing.h"
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
+#include "debug/cts_hooks.h"
 #include "debug/go.h"
 #include "debug/java_hooks.h"
 #include "debug/linestep.h"
@@ -45,6 +46,10 @@ int StepCommand(CommandValue value) {
             HOST_ReportInterrupted();
             return 1;
         }
+        if (EMU_CtsActive()) {
+            EMU_CtsHooks().step((EMU_State().debugMode & 3) == 2);
+            continue;
+        }
         EMU_Step();
         EMU_WaitAndAfterStop(100);
     }
@@ -55,14 +60,24 @@ int StepCommand(CommandValue value) {
 
 int StepOverCommand(CommandValue) {
     CBF_EndOfArguments();
+    if (EMU_CtsActive()) {
+        EMU_CtsHooks().stepOver((EMU_State().debugMode & 3) == 2);
+        return 1;
+    }
     if ((EMU_State().debugMode & 3) == 2) EMU_GoUntilReturn();
     else EMU_StepOverCall();
     return 1;
 }
 
+// Backwards only over a recorded trace: the trace context, shown at the trace end when hidden.
 int StepBackCommand(CommandValue) {
+    std::uint32_t type = EMU_ParseArg(PAR_BITS_INTCLASS | PAR_BIT_EMPTY);
+    std::uint32_t count = type == PAR_BIT_EMPTY ? 1 : static_cast<std::uint32_t>(PAR_Result().value.u);
     CBF_EndOfArguments();
-    WIN_RaiseError("#emu_nostepback");
+    const int line = (EMU_State().debugMode & 3) == 2;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!EMU_CtsHooks().stepBack(line)) WIN_RaiseError("#emu_nostepback");
+    return 1;
 }
 
 // The condition forms belong to the HLL layer.
@@ -74,6 +89,7 @@ int GoCommand(CommandValue value) {
     EMU_ReadBreakRequest(request);
     if (EMU_CtsActive()) {
         if (!(value == 0x10000 && request.hasAddress && !request.isRange)) EMU_RaiseCtsActive();
+        EMU_CtsHooks().goUntil(&request.start, 1);
         return 1;
     }
     if (EMU_VmActive()) {
@@ -94,12 +110,20 @@ int GoCommand(CommandValue value) {
 
 int GoReturnCommand(CommandValue) {
     CBF_EndOfArguments();
+    if (EMU_CtsActive()) {
+        EMU_CtsHooks().stepOver(1);
+        return 1;
+    }
     EMU_GoReturn();
     return 1;
 }
 
 int GoNextCommand(CommandValue) {
     CBF_EndOfArguments();
+    if (EMU_CtsActive()) {
+        EMU_CtsHooks().stepOver(0);
+        return 1;
+    }
     EMU_GoNext();
     return 1;
 }

@@ -656,6 +656,7 @@ const char* EMU_SetupCpu() {
     if (kind & SK_SIMULATOR) {
         g_sys.props.breakUnitCheck = 4;
         g_sys.props.breakCapabilities = 0x400000;
+        g_sys.props.onchipWhileRunning = 1;   // the access map changes between two slices of the run
     }
     EMU_ReturnZeroStubB();   // the MMU group's hook
     return g_sys.description.c_str();

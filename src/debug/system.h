@@ -41,6 +41,7 @@ struct CpuProperties {
     std::uint8_t altRegisterMap = 0;
     std::uint32_t breakCapabilities = 0;
     int breakUnitCheck = 0;         // 0 none, 1 H8S/2100, 2 H8S/2200-2600, 3 flash H8S/2300, 4 simulator
+    std::uint8_t onchipWhileRunning = 0;   // the on-chip units take changes while the target runs
     std::uint8_t breakOpcode[2] = {0x57, 0x00};
     int breakOpcodeLength = 2;
     int assemblerClass = 1;

@@ -26,6 +26,8 @@ void NoTaskNames(char* buffer, int size) {
     if (size > 0) buffer[0] = 0;
 }
 void Nothing() {}
+void NoSpaceIds(void (*)(std::uint32_t, std::uint32_t)) {}
+void NoDebugStub(const std::uint8_t*, int, const std::uint8_t*) {}
 
 constexpr EmuTaskHooks kAbsent{
     .parseTask = NumberTask,
@@ -36,6 +38,8 @@ constexpr EmuTaskHooks kAbsent{
     .listTaskNames = NoTaskNames,
     .reset = Nothing,
     .storeSettings = Nothing,
+    .scanSpaceIds = NoSpaceIds,
+    .debugStub = NoDebugStub,
 };
 EmuTaskHooks g_hooks = kAbsent;
 

@@ -28,6 +28,10 @@ struct EmuTaskHooks {
     void (*listTaskNames)(char* buffer, int size);
     void (*reset)();
     void (*storeSettings)();
+    // Hands each space id the extension defines, with its value, to add (none without one).
+    void (*scanSpaceIds)(void (*add)(std::uint32_t id, std::uint32_t value));
+    // A request of another instance to the extension debug stub; the answer goes to the sender.
+    void (*debugStub)(const std::uint8_t* request, int length, const std::uint8_t* sender);
 };
 
 EmuTaskHooks& EMU_TaskHooks();

@@ -7,9 +7,14 @@ namespace {
 void Nothing() {}
 int StoreNoAnalyzer(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
 int StoreNoNames(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("NAME")); }
+int StoreNoPerf(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("PERF")); }
+int StoreNoSnoop(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("SNOOP")); }
+int StoreNoPod(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("POD")); }
+int StoreNoTrPod(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("TRPOD")); }
 
 EmuTraceHooks Absent() {
-    return EmuTraceHooks{Nothing, Nothing, Nothing, Nothing, Nothing, StoreNoAnalyzer, StoreNoNames};
+    return EmuTraceHooks{Nothing,      Nothing,     Nothing,     Nothing,   Nothing,     StoreNoAnalyzer,
+                         StoreNoNames, StoreNoPerf, StoreNoSnoop, StoreNoPod, StoreNoTrPod};
 }
 EmuTraceHooks g_trace = Absent();
 

@@ -14,6 +14,10 @@ struct EmuTraceHooks {
     void (*reset)();           // the debugger's reset sequence
     int (*storeAnalyzer)(std::intptr_t);   // the Analyzer's STOre lines
     int (*storeNames)(std::intptr_t);      // the line names' STOre lines
+    int (*storePerf)(std::intptr_t);       // the performance analysis' STOre lines
+    int (*storeSnoop)(std::intptr_t);      // the DORORur's STOre lines
+    int (*storePod)(std::intptr_t);        // the pod thresholds' STOre lines
+    int (*storeTrPod)(std::intptr_t);      // the trigger pod's STOre lines
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

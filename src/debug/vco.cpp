@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr std::uint32_t SK_EMULATOR400 = 0x400;
 constexpr int kFrequencyAt = LM_DATA;   // u32 in the request and the answer
 constexpr std::int64_t kSimDefault = 10000000, kSimStep = 1000000;
 constexpr std::int64_t kSimLower = 1000, kSimUpper = 2000000000;

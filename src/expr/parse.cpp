@@ -14,6 +14,7 @@ using Level = void (*)();
 
 void ParsePrefix();
 void ParseRange();
+void ParseRangeRest();
 
 // A left-associative two-operand level over the operators in ops.
 template <Level Next, std::uint32_t... Ops>
@@ -51,8 +52,15 @@ void ParsePrefix() {
     std::uint32_t op = g.token;
     if (op == TK_PLUS || op == TK_MINUS || op == TK_LNOT || op == TK_BNOT) {
         const char* oppos = g.tokstart;
+        const bool signedStart = g.first_operand && (g.switches & PAR_SW_SIGNEDSTART) && (op == TK_PLUS || op == TK_MINUS);
         g.first_operand = false;
         PAR_Scan();
+        if (signedStart) {
+            PAR_ParsePrimary();
+            PAR_Unary(op, oppos);
+            ParseRangeRest();
+            return;
+        }
         ParsePrefix();
         PAR_Unary(op, oppos);
         return;
@@ -62,6 +70,10 @@ void ParsePrefix() {
 
 void ParseRange() {
     PAR_ParsePrimary();
+    ParseRangeRest();
+}
+
+void ParseRangeRest() {
     std::uint32_t op = g.token;
     if (op != TK_RANGELEN && op != TK_RANGEBND) return;
     const char* oppos = g.tokstart;

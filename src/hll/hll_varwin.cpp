@@ -18,6 +18,7 @@
 #include "core/store.h"
 #include "debug/address.h"
 #include "debug/device.h"
+#include "debug/popup.h"
 #include "hll/hll_entries.h"
 #include "hll/hll_frame.h"
 #include "hll/hll_popup.h"
@@ -610,10 +611,15 @@ const CommandEntry kRefOptions[] = {
 
 namespace {
 
-// The menu of a function selected in a source: its lines, its symbol information, its name in
-// the sources.
-const LocalMenuEntry kFunctionMenu[] = {
+// The menu of a function selected in a source: the debugger's actions on its address (go till,
+// breakpoints, its source), its lines, its symbol information, its name in the sources.
+enum : int { kFunctionEdit = 4 };
+LocalMenuEntry kFunctionMenu[] = {
+    {CMD_SOFTKEY, "", "", "Go Till  ", 0, EMU_PopupGoTillEntry, "[:gotill]&Go Till"},
+    {CMD_SOFTKEY, "", "", " B.S ... ", 0, EMU_PopupBreakDialogEntry, "[:breaknew]Breakpoint..."},
+    {CMD_INCLUDE, "", "", "  B.S    ", CBF_TableValue(EMU_ProgramBreakMenu()), nullptr, "[:break]&Breakpoints"},
     {CMD_SOFTKEY, "", "", "  D.L    ", 11, MenuAction, "[:ilist]&List"},
+    {CMD_SOFTKEY, "", "", "  EDIT   ", 0, EMU_PopupEditSourceEntry, "[:edit]&Edit Source"},
     {CMD_SOFTKEY, "", "", " V.INFO  ", 42, MenuAction, "[:symbols]View &Info"},
     {CMD_SOFTKEY, "", "", " D.GREP  ", 41, MenuAction, "[:find]Grep in Sourcefiles"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -628,7 +634,16 @@ const LocalMenuEntry* HLL_PrepareSourceMenu(std::uint32_t programAddress) {
     if (HLL_ShowExpressionValue(text, HLL_DefaultFormat()) < 0 && call != std::string::npos && call > 0)
         HLL_ShowExpressionValue(text.substr(0, call), HLL_DefaultFormat());
     HLL_SetSelectionProgramAddress(programAddress);
-    return HLL_SelectionFacts().resultKind == HK_FUNCTION ? kFunctionMenu : kVariableMenu;
+    const HllSelectionFacts& facts = HLL_SelectionFacts();
+    if (facts.resultKind != HK_FUNCTION) return kVariableMenu;
+    // The debugger's address actions act on the function's entry.
+    AddressValue entry = facts.memory ? facts.start : AddressValue{programAddress, ACCESS_P};
+    EMU_ApplyProgramClass(&entry);
+    EMU_SelectPopupAddress(entry);
+    EMU_OpenAddressPopup();
+    LocalMenuEntry& edit = kFunctionMenu[kFunctionEdit];
+    edit.flags = EMU_PopupHasSourceLine() ? edit.flags & ~CMD_LOCKED : edit.flags | CMD_LOCKED;
+    return kFunctionMenu;
 }
 
 int HLL_PopupCommand(int code) {

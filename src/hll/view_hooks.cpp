@@ -3,9 +3,11 @@
 namespace {
 
 WindowRecord* NoDialog(const AddressValue*, const AddressValue*) { return nullptr; }
+void NoGraph(const DrawParameters&) {}
 
 constexpr HllViewHooks kAbsent{
     .openFindDialog = NoDialog,
+    .openDrawWindow = NoGraph,
 };
 HllViewHooks g_hooks = kAbsent;
 

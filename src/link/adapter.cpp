@@ -40,8 +40,33 @@ struct AdapterState {
     bool compress = true;
     std::FILE* diag = nullptr;         // the DIAG trace file
     AdapterTransport transport = nullptr;   // a debug interface's link, once connected
+    std::int32_t probeAddress = -1;    // the logic probe, as its detection found it
 };
 AdapterState g_ad;
+
+// Modelled modules: what answers the messages to a slot of a type code (kept across the test
+// resets of the adapter, like the registrations of a program start).
+struct SimModule {
+    int type;
+    LinkFarEnd answer;
+    void (*configure)(const char* suffix);
+};
+std::vector<SimModule>& SimModules() {
+    static std::vector<SimModule> modules;
+    return modules;
+}
+const SimModule* ModuleOfType(int type) {
+    for (const SimModule& m : SimModules())
+        if (m.type == type) return &m;
+    return nullptr;
+}
+// The model of the slot a module-bus address selects (slot i answers at (0xFFFF7FFF >> i) & 0xFFFF).
+LinkFarEnd ModelAt(std::int32_t address) {
+    for (std::size_t i = 0; i < g_ad.types.size() && i < 16; ++i)
+        if (((0xFFFF7FFFu >> i) & 0xFFFF) == (static_cast<std::uint32_t>(address) & 0xFFFF))
+            if (const SimModule* m = ModuleOfType(g_ad.types[i])) return m->answer;
+    return nullptr;
+}
 
 // Held from the first request of a transaction until a request finishes with a nonzero status,
 // so that an answer still pending is collected by the holder.
@@ -152,6 +177,8 @@ int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t addre
         AnswerAdapter(m);
     } else if (g_ad.modules) {
         g_ad.modules(m, lengths, address);
+    } else if (LinkFarEnd model = address == -1 ? nullptr : ModelAt(address)) {
+        model(m, lengths, address);
     } else if (g_ad.present) {
         m->bytes[LM_STATUS] = 1;   // modules without a model of their own take every message
     } else {
@@ -188,6 +215,13 @@ int LINK_SendAdapterMessageTo(LinkMessage* m, std::uint32_t lengths, std::int32_
     Send(ADAPTER_REQ_ADAPTER, m, lengths, address, false);
     return m->bytes[LM_STATUS];
 }
+
+int LINK_SendProbeMessage(LinkMessage* m, std::uint32_t lengths) {
+    if (g_ad.probeAddress == -1) m->bytes[LM_STATUS] = 255;
+    else Send(ADAPTER_REQ_PROBE, m, lengths, g_ad.probeAddress, false);
+    return m->bytes[LM_STATUS];
+}
+void LINK_SetProbeAddress(std::int32_t address) { g_ad.probeAddress = address; }
 
 int LINK_SendPodMessage(LinkMessage* m, std::uint32_t lengths) {
     Send(ADAPTER_REQ_ADAPTER, m, lengths, LINK_ScanResult().pod, false);
@@ -344,10 +378,19 @@ int LINK_SimAdapterConfigLine(const char* line) {
         if (end == p) break;
         types.push_back(static_cast<int>(v & 0xFF));
         p = end;
+        // A modelled module takes the settings behind its code ("80:256K:LARGE").
+        std::string suffix;
+        if (*p == ':')
+            for (++p; *p && *p != ',' && *p != ' '; ++p) suffix += *p;
+        if (const SimModule* m = ModuleOfType(types.back())) m->configure(suffix.c_str());
     }
     LINK_SimAdapterSetModules(types);
     LINK_SimAdapterSetKind(0, parallel);
     return 1;
+}
+
+void LINK_SimAdapterRegisterModel(int type, LinkFarEnd answer, void (*configure)(const char* suffix)) {
+    if (!ModuleOfType(type)) SimModules().push_back(SimModule{type, answer, configure});
 }
 
 void LINK_ResetAdapterForTests() {

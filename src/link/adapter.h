@@ -3,7 +3,7 @@
 // a thin sender per module role supplies the module-bus address and the request code.
 //
 // The adapter behind it is the in-process simulated adapter: a configurable module list (the
-// configuration line "SIMADAPTER=" of the RXN= section: type codes and PARALLEL, comma-separated, or the tests) and a simulated emulator
+// configuration line "SIMADAPTER=" of the RXN= section: type codes and PARALLEL, comma-separated, or the tests; modelled modules register by type code) and a simulated emulator
 // controller that answers the boot, self-test and module messages. A far end installed by a test
 // answers in its place.
 #pragma once
@@ -29,6 +29,9 @@ int LINK_SendModuleMessage(LinkMessage* message, std::uint32_t lengths, std::int
 int LINK_SendAdapterMessage(LinkMessage* message, std::uint32_t lengths);
 int LINK_SendAdapterMessageTo(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 int LINK_SendPodMessage(LinkMessage* message, std::uint32_t lengths);
+// The logic probe at the address its detection found (-1: none, status 255).
+int LINK_SendProbeMessage(LinkMessage* message, std::uint32_t lengths);
+void LINK_SetProbeAddress(std::int32_t address);
 // The null back end of the module bus: status 1, and 147 for command 1 with a nonzero sub-code.
 int LINK_NullBackEnd(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 // A back end without hardware for the attach sequence.
@@ -74,6 +77,10 @@ int LINK_SimAdapterSelects();
 // What the simulated adapter answers to one request (a far end that plays the interface in
 // front of it calls this).
 int LINK_SimAdapterExchange(int requestCode, LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+// A modelled module: the messages to a slot of the type code go to answer; a type code of the
+// configuration line may carry settings behind a ':' ("80:256K:LARGE:SOC"), which configure
+// receives ("" without).
+void LINK_SimAdapterRegisterModel(int type, LinkFarEnd answer, void (*configure)(const char* suffix));
 // The configuration line of the RXN= section: 1 when it was the simulated adapter's.
 int LINK_SimAdapterConfigLine(const char* line);
 // The adapter keywords of the RXN= section (transport/adapter_driver.cpp): 1 when the line was

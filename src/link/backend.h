@@ -15,6 +15,7 @@ inline constexpr std::uint32_t SK_SIMULATOR = 0x10;
 inline constexpr std::uint32_t SK_CONTROLLER = 0x20;
 inline constexpr std::uint32_t SK_VOTH = 0x40;
 inline constexpr std::uint32_t SK_INTERFACE = 0x100;
+inline constexpr std::uint32_t SK_EMULATOR400 = 0x400;   // the emulator whose break unit marks every kind
 inline constexpr std::uint32_t SK_CONTROLLER37 = 0x8000;
 inline constexpr std::uint32_t SK_RING = 0x8060;
 inline constexpr std::uint32_t SK_CONTROLLER_KINDS = 0x88060;

@@ -38,6 +38,7 @@ struct ErrorState {
     std::string literalKey;  // "!!" + the emulator's own text
     EmuAddressFormatter fixed = DefaultFormatter;
     EmuAddressFormatter compact = DefaultFormatter;
+    int ctsActive = 0;
 };
 ErrorState g_es;
 
@@ -149,7 +150,8 @@ void EMU_WaitOrRaise(LinkMessage* message) {
     }
 }
 
-int EMU_CtsActive() { return 0; }
+int EMU_CtsActive() { return g_es.ctsActive; }
+void EMU_SetCtsActive(int on) { g_es.ctsActive = on; }
 int EMU_VmActive() { return g_es.state.vmOn; }
 
 void EMU_ResetStateForTests() {

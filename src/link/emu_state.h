@@ -70,8 +70,10 @@ struct LinkMessage;
 void EMU_CompleteOrRaise(LinkMessage* message);
 void EMU_WaitOrRaise(LinkMessage* message);
 
-// The CTS and VM views of the target (owned by processor support; never active here yet).
+// The CTS and VM views of the target: whether the trace context or the VM is shown in place of
+// the target's own state. The trace context sets its word when it shows or hides itself.
 int EMU_CtsActive();
+void EMU_SetCtsActive(int on);
 int EMU_VmActive();
 
 // Tests: all words to their start values.

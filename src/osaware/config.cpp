@@ -10,7 +10,7 @@
 #include "debug/address.h"
 #include "debug/task_hooks.h"
 #include "expr/expr.h"
-#include "osaware/standin/extension.h"
+#include "osaware/extension.h"
 #include "osaware/machine.h"
 #include "osaware/orti.h"
 #include "osaware/task.h"
@@ -142,10 +142,9 @@ const char* TASK_LoadConfigImage(std::vector<std::uint8_t> image) {
     return "";
 }
 
-int TASK_ConfigCommand(CommandValue) {
-    char name[FILE_PATH_MAX] = {};
+void TASK_ReadConfigArguments(char* name, std::uint32_t* args) {
     CBF_ReadFileArg(name, kConfigFileKind | CBF_FILE_OPTIONAL);
-    std::uint32_t args[TASK_CONFIG_ARGS] = {};
+    std::memset(args, 0, TASK_CONFIG_ARGS * sizeof *args);
     for (int k = 0; k < TASK_CONFIG_ARGS; ++k) {
         const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BITS_INTCLASS | PAR_BIT_EMPTY);
         if (type == PAR_BIT_EMPTY) break;
@@ -153,7 +152,9 @@ int TASK_ConfigCommand(CommandValue) {
         args[k] = static_cast<std::uint32_t>(type == PAR_BIT_ADDRESS ? v.value.adr.address : v.value.u);
     }
     CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
+}
+
+std::vector<std::uint8_t> TASK_ReadConfigFile(char* name) {
     FileObject* f = COM_OpenOnSearchPath(name, FILE_FLAG_READ);
     if (!f) f = FILE_OpenInSystemDir(name, FILE_FLAG_READ | FILE_RAISE_MASK);
     std::vector<std::uint8_t> image(FILE_GetSize(f));
@@ -161,6 +162,15 @@ int TASK_ConfigCommand(CommandValue) {
     FILE_Close(f);
     if (got < 0) CBF_RaiseError(FILE_LastErrorKey());
     image.resize(static_cast<std::size_t>(got));
+    return image;
+}
+
+int TASK_ConfigCommand(CommandValue) {
+    char name[FILE_PATH_MAX] = {};
+    std::uint32_t args[TASK_CONFIG_ARGS];
+    TASK_ReadConfigArguments(name, args);
+    if (!CBF_ExecuteMode()) return 0;
+    std::vector<std::uint8_t> image = TASK_ReadConfigFile(name);
     const bool extension = image.size() >= sizeof TASK_EXTENSION_MAGIC &&
                            !std::memcmp(image.data(), TASK_EXTENSION_MAGIC, sizeof TASK_EXTENSION_MAGIC);
     const bool config = image.size() >= TASK_CONFIG_HEADER &&

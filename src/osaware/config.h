@@ -74,6 +74,12 @@ void TASK_ClearConfig();
 // configuration is cleared first and stays cleared when it fails.
 const char* TASK_LoadConfigImage(std::vector<std::uint8_t> image);
 
+// The arguments of TASK.CONFIG and EXTension.CONFIG: a file name (".zq7" by default, may be
+// empty) and up to 20 values (the missing ones 0), then the end of the arguments.
+void TASK_ReadConfigArguments(char* name, std::uint32_t* args);
+// A configuration or extension file's bytes, from the search path or the system directory.
+std::vector<std::uint8_t> TASK_ReadConfigFile(char* name);
+
 // TASK.CONFIG <file> [arguments].
 int TASK_ConfigCommand(CommandValue);
 // The "other" group of the TASK table: the commands a configuration brought, enabled or not.

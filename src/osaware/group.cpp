@@ -15,7 +15,7 @@
 #include "core/files/file.h"
 #include "osaware/machine.h"
 #include "osaware/orti.h"
-#include "osaware/standin/extension.h"
+#include "osaware/extension.h"
 #include "osaware/stack.h"
 #include "osaware/task.h"
 #include "osaware/windows.h"
@@ -134,6 +134,7 @@ int TaskGroup(CommandValue) {
 
 CommandEntry kGroups[] = {
     {CMD_GROUP, "TASK", nullptr, "  TASK   ", 0, TaskGroup, "emu:task"},
+    {},   // EXTension
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -176,7 +177,10 @@ void TaskFunction(void* result, void* const* args) {
 
 }  // namespace
 
-CommandEntry* TASK_CommandGroups() { return kGroups; }
+CommandEntry* TASK_CommandGroups() {
+    kGroups[1] = EXT_CommandGroup();
+    return kGroups;
+}
 
 void TASK_InstallFunctions() {
     FunctionEntry* f = EMU_TaskFunctions();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -16,6 +17,8 @@
 #include "link/emu_state.h"
 #include "link/target.h"
 #include "osaware/config.h"
+#include "osaware/ext_services.h"
+#include "osaware/extension.h"
 #include "osaware/machine.h"
 #include "osaware/orti.h"
 #include "osaware/task.h"
@@ -30,6 +33,7 @@ constexpr std::uint32_t kScanBudgetMs = 100;
 constexpr int kNameColumns = 32;
 constexpr int kBarColumns = 50;
 constexpr std::uint8_t kWrittenFlag = 0x2;
+constexpr int kClearWriteFlags = 1;   // an odd kind: the written flags (coverage counts writes)
 constexpr std::uint32_t kRunningDataClass = 0xA1000000u;
 constexpr std::uint32_t kFlagSystems = 0x400 | SK_VOTH;
 // The columns: name, range, stack pointer with its share, coverage (lowest used address, spare
@@ -285,16 +289,49 @@ bool NeedsWindow() {
     return false;
 }
 
+// The tasks the extension's or the ORTI file's task list gives; "no task information found"
+// (and nothing) without such a list.
+std::optional<std::vector<std::uint32_t>> TaskSourceList() {
+    if (EXT_Definition(EXT_DEF_TASK_LIST)) {
+        std::vector<std::uint32_t> ids = EXT_GetTaskList();
+        ids.pop_back();
+        return ids;
+    }
+    if (ORTI_Loaded()) return ORTI_GetTaskIds();
+    return std::nullopt;
+}
+
+// A pick list of tasks whose double click runs the command with the task.
+int PickTask(const char* command, const std::optional<std::vector<std::uint32_t>>& ids) {
+    if (!ids) {
+        WIN_ShowMessageText("no task information found");
+        return 1;
+    }
+    if (ids->empty()) {
+        WIN_ShowMessageText("no tasks found");
+        return 1;
+    }
+    std::vector<std::string> rows, commands;
+    for (const std::uint32_t id : *ids) {
+        char number[16] = "";
+        if (EXT_Definition(EXT_DEF_TASK_ID)) std::snprintf(number, sizeof number, "%u", EXT_TaskNumber(id));
+        char row[80], line[48];
+        std::snprintf(row, sizeof row, "%08X %3s     %s", id, number, TASK_TaskName(id).c_str());
+        std::snprintf(line, sizeof line, "%s 0x%X", command, id);
+        rows.emplace_back(row);
+        commands.emplace_back(line);
+    }
+    TASK_OpenPickList(command, "magic     id     name", std::move(rows), std::move(commands));
+    return 1;
+}
+
 int AddCommand(CommandValue) {
     std::uint32_t id = 0, low = 0, high = 0;
     bool ranged = false;
     const bool given = ReadTaskAndRange(&id, &low, &high, &ranged);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode() || !NeedsWindow()) return 1;
-    if (!given) {
-        WIN_ShowMessageText("no task information found");   // a pick list needs a task list
-        return 1;
-    }
+    if (!given) return PickTask("TASK.STacK.ADD", TaskSourceList());
     TaskStackEntry e = EntryOf(id, ranged ? &low : nullptr, ranged ? &high : nullptr);
     for (TaskStackEntry& slot : g_st.entries)
         if (!slot.inUse) {
@@ -316,9 +353,17 @@ TaskStackEntry* Find(std::uint32_t id) {
 }
 
 int RemoveCommand(CommandValue) {
-    const std::uint32_t id = TASK_ParseTaskArg();
+    CBF_SkipBlanks();
+    const bool given = *CBF_Cursor() != 0;
+    const std::uint32_t id = given ? TASK_ParseTaskArg() : 0;
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode() || !NeedsWindow()) return 1;
+    if (!given) {
+        std::vector<std::uint32_t> ids;
+        for (const TaskStackEntry& e : g_st.entries)
+            if (e.inUse) ids.push_back(e.id);
+        return PickTask("TASK.STacK.ReMove", ids);
+    }
     if (TaskStackEntry* e = Find(id)) e->inUse = false;
     else WIN_ShowMessageText("magic not found");
     return 1;
@@ -342,7 +387,7 @@ int ResetCommand(CommandValue) {
             range.elnumber = 2;
             range.elemente[0] = ParAddress{PAR_ADDRESS, e.lowClass ? e.lowClass : ACCESS_D, e.low, 0};
             range.elemente[1] = ParAddress{PAR_ADDRESS, e.lowClass ? e.lowClass : ACCESS_D, e.high, 0};
-            EMU_FlagSetRanges(0, PAR_BIT_ADDRRANGE, &range);
+            EMU_FlagSetRanges(kClearWriteFlags, PAR_BIT_ADDRRANGE, &range);
         }
         e.scanDone = e.used = false;
         e.scanPosition = e.low;

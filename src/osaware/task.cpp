@@ -13,7 +13,8 @@
 #include "osaware/config.h"
 #include "osaware/machine.h"
 #include "osaware/orti.h"
-#include "osaware/standin/extension.h"
+#include "osaware/ext_services.h"
+#include "osaware/extension.h"
 #include "win/output.h"
 
 namespace {
@@ -83,6 +84,14 @@ std::string Name(std::uint32_t id, bool* isText) {
     *isText = false;
     std::int32_t number = 0;
     if (c.names[0] && RunNameProgram(c.names[0], id, nullptr, &number)) return std::to_string(number) + ".";
+    if (EXT_Definition(EXT_DEF_TASK_NAME)) {
+        std::string text = EXT_TaskNameOf(id);
+        if (!text.empty()) {
+            *isText = true;
+            TASK_SetName(id, text, true);
+            return text;
+        }
+    }
     if (ORTI_Loaded()) return ORTI_FormatTaskValue(id, isText);
     return Hex8(id);
 }
@@ -128,6 +137,11 @@ int TASK_GetTaskName(char* buffer, std::uint32_t id) {
 std::vector<std::uint32_t> TASK_TaskList() {
     std::vector<std::uint32_t> ids;
     const TaskProgram stack = TASK_Config().stack;
+    if (!stack && EXT_Definition(EXT_DEF_TASK_LIST)) {
+        ids = EXT_GetTaskList();
+        ids.pop_back();   // the other id that ends it
+        return ids;
+    }
     if (!stack) return ORTI_GetTaskIds();
     // The stack program answers for one task and names the next: word 0 in and out, word 4 the next.
     std::uint32_t id = g_task.other;
@@ -171,6 +185,7 @@ int TASK_GetMagic(AddressValue* address) {
         *address = AddressValue{ORTI_RunningTask().address.offset, ACCESS_D};
         return static_cast<int>(ORTI_RunningTask().size);
     }
+    if (const int size = EXT_GetMagicInfo(address)) return size;
     const TaskConfiguration& c = TASK_Config();
     for (int k = 0; k < c.functionCount; ++k) {
         if (std::strcmp(EMU_TaskFunctions()[k].name, "TASK.CONFIG") != 0 || !c.functions[k].program) continue;

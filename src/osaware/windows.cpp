@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -262,4 +263,61 @@ int TASK_NameViewCommand(CommandValue) {
     return 1;
 }
 
-void TASK_ResetWindowsForTests() { g_windows.clear(); }
+// ---- Pick lists -----------------------------------------------------------------------------
+
+namespace {
+struct PickList {
+    std::string header;
+    std::vector<std::string> rows, commands;
+};
+std::map<WindowRecord*, PickList> g_picks;
+
+int RedrawPick(WindowRecord* w) {
+    const auto it = g_picks.find(w);
+    if (it == g_picks.end()) return 1;
+    WIN_SelectOutputArea(1);
+    WIN_SetPosition(0, 0);
+    WIN_PutText(it->second.header);
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    WIN_SelectOutputArea(3);
+    const std::vector<std::string>& rows = it->second.rows;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        WIN_SetPosition(0, static_cast<int>(k));
+        WIN_PutText(rows[k]);
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
+    WIN_SetPosition(0, static_cast<int>(rows.size()));
+    WIN_ClearToBottom();
+    w->contentHeight = static_cast<int>(rows.size());
+    return 1;
+}
+
+int PickProc(WindowRecord* w, int message) {
+    if (message != WIN_MSG_DOUBLE) return 0;
+    const auto it = g_picks.find(w);
+    if (it == g_picks.end()) return 0;
+    const int row = w->cursorLine;
+    if (row < 0 || row >= static_cast<int>(it->second.commands.size())) return 1;
+    // A copy: the command may close this window.
+    const std::string command = it->second.commands[static_cast<std::size_t>(row)];
+    WIN_RunWindowCommand(command.c_str());
+    return 1;
+}
+}  // namespace
+
+void TASK_OpenPickList(const char* title, const std::string& header, std::vector<std::string> rows,
+                       std::vector<std::string> commands) {
+    std::size_t width = header.size();
+    for (const std::string& r : rows) width = std::max(width, r.size());
+    WindowRecord* w = TASK_CreateListWindow(title, RedrawPick, static_cast<int>(width));
+    if (!w) return;
+    w->windowProc = PickProc;
+    w->destroyNotify = [](WindowRecord* r) { g_picks.erase(r); };
+    g_picks[w] = PickList{header, std::move(rows), std::move(commands)};
+    WIN_ShowNewWindow();
+}
+
+void TASK_ResetWindowsForTests() {
+    g_windows.clear();
+    g_picks.clear();
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 
@@ -21,5 +22,9 @@ std::string TASK_ItemCommand(WindowRecord* w, int item);
 
 // A window of one header line, redrawn at every refresh (not shown yet: the caller shows it).
 WindowRecord* TASK_CreateListWindow(const char* title, int (*redraw)(WindowRecord*), int width);
+
+// A pick list: a window of rows under a header line; a double click on a row runs its command.
+void TASK_OpenPickList(const char* title, const std::string& header, std::vector<std::string> rows,
+                       std::vector<std::string> commands);
 
 void TASK_ResetWindowsForTests();

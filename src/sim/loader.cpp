@@ -60,6 +60,31 @@ void LINK_FreeSimulatorDll(void* handle) {
     if (handle) dlclose(handle);
 }
 
+void* LINK_LoadProtocolDll(const char* file, void* context, int mode, int* result) {
+    using ProtocolEntry = int (*)(void*, int);
+    void* handle = Open(file);
+    const auto fn = handle ? Entry<ProtocolEntry>(handle, "PROTO_Interface") : nullptr;
+    if (!fn) {
+        ShowSystemError();
+        if (handle) dlclose(handle);
+        return nullptr;
+    }
+    struct Unload {
+        void* handle;
+        ~Unload() {
+            if (handle) dlclose(handle);
+        }
+    } unload{handle};
+    *result = fn(context, mode);
+    if (*result != 1) return nullptr;
+    unload.handle = nullptr;
+    return handle;
+}
+
+void LINK_FreeProtocolDll(void* handle) {
+    if (handle) dlclose(handle);
+}
+
 int LINK_LoadDformatDll(const char* file, const char* arguments, const DformatCallbacks& callbacks) {
     void* handle = Open(file);
     if (!handle) {

@@ -9,6 +9,12 @@
 void* LINK_LoadSimulatorDll(simulProcessor* processor, simulInitRecord* init, const char* file);
 void LINK_FreeSimulatorDll(void* handle);
 
+// A protocol decoder library: its entry "PROTO_Interface" runs with (context, mode) and leaves its
+// answer in *result; the handle (kept loaded) only when it answered 1. Missing library or entry:
+// the system's error text as a fatal error. An error the entry raises unloads the library.
+void* LINK_LoadProtocolDll(const char* file, void* context, int mode, int* result);
+void LINK_FreeProtocolDll(void* handle);
+
 // What the debugger offers a formatter library.
 struct DformatCallbacks {
     dformatWriteWord writeWord;

@@ -29,6 +29,7 @@ struct PortState {
     int defined = 0;                  // bits at or above it read 0
     std::uint8_t specialWord = 0;     // the special pins as the simulator reads them
     std::list<PortChange> changes;    // in registration order
+    SimPortWatcher watcher = nullptr;
 };
 PortState g_ports;
 
@@ -134,6 +135,8 @@ int SIM_SetPort(int offset, int width, std::uint64_t value, int widest) {
     g_ports.specialWord = g_ports.bits[0];
     if (value == old) return 1;
     SIM_RecordPortEvent();
+    if (g_ports.watcher && first < kSpecialPins + SIM_WATCHED_PORT_BITS && first + width > kSpecialPins)
+        g_ports.watcher(SIM_Now());
     return NotifyChanges(first, width, old);
 }
 
@@ -186,6 +189,8 @@ void SIM_ClearSpecialPins() {
     if (!g_ports.bits.empty()) g_ports.bits[0] = 0;
     g_ports.specialWord = 0;
 }
+
+void SIM_SetPortWatcher(SimPortWatcher watcher) { g_ports.watcher = watcher; }
 
 void SIM_ResetPorts() {
     g_ports.bits.clear();

@@ -18,6 +18,12 @@ void SIM_RemovePortChangesOf(SimModel* model);
 // The port analyzer: bits set from values (nonzero: 1), in 64-bit chunks where consecutive.
 void SIM_SetPortBits(const int* bits, const std::uint8_t* values, int count);
 
+// An instrument on the first port bits (a logic probe's lines): told the simulated time of every
+// write that changed one of them, after the change. One watcher; null removes it.
+inline constexpr int SIM_WATCHED_PORT_BITS = 64;
+using SimPortWatcher = void (*)(std::uint64_t now);
+void SIM_SetPortWatcher(SimPortWatcher watcher);
+
 // The state bytes a port-event record takes (at most SIM_PORT_STATE_BYTES), their count.
 int SIM_PortState(std::uint8_t* bytes);
 std::uint8_t SIM_SpecialPins();

@@ -32,6 +32,16 @@ int FindLine(AddressValue a, AddressValue* start, AddressValue* end) {
     return 1;
 }
 
+int SourceLine(AddressValue a, char* file, int size, int* line) {
+    int count = 0;
+    const LineRecord* l = SYM_FindLine(a.offset, &count, 1);
+    const SourceRecord* s = l ? SYM_LineSource(l) : nullptr;
+    if (!s) return 0;
+    std::snprintf(file, static_cast<std::size_t>(size), "%s", s->path);
+    *line = l->firstLine;
+    return 1;
+}
+
 int FormatLine(AddressValue a, char* buffer, int size) {
     char text[512] = {};
     int count = 0;
@@ -91,6 +101,7 @@ void SYM_Register() {
     lines.nextLineAddress = NextLine;
     lines.browseWildcard = SYM_BrowseWildcard;
     lines.pollWhileRunning = SYM_PollAutoRelocation;
+    lines.sourceLine = SourceLine;
     EMU_SetSymbolFunctions(SYM_SymbolFunction, SYM_SegmentFunction);
     EMU_SetSymbolFunctionTable(SYM_ExpressionFunctions());
     AsmLabelSink labels;

@@ -15,16 +15,20 @@
 #include "sim/trace_rings.h"
 #include "trace/analysis/statistic.h"
 #include "trace/coverage/coverage.h"
+#include "trace/cts/cts.h"
 #include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/search/search.h"
 #include "trace/list.h"
+#include "trace/protocol/commands.h"
 #include "trace/state_window.h"
+#include "trace/timing/timing.h"
 #include "trace/trigger_ram.h"
 
 namespace {
 
 constexpr int kLevelNameLength = 255;
+constexpr std::uint32_t kPortRingStandin = 65536;
 
 struct Analyzer {
     AnalyzerSettings s;
@@ -71,6 +75,10 @@ int QuerySimState(int) {
     g_ana.newData = false;
     ANA_InvalidateTraceData();
     TakeOverRange();
+    // Each bus cycle takes the port state of its time from the port ring that followed it.
+    std::uint32_t count = 0;
+    SIM_TraceRingRange(&count);
+    if (count) SIM_TraceRingBuildIndex(0, count - 1);
     return 1;
 }
 
@@ -305,6 +313,7 @@ CommandEntry kAnalyzerTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "", "STATE", "  state  ", 0, StateCommand, ANA_KEY("state")},
     {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, ANA_KEY("list")},
+    {S, "CTS", nullptr, "   CTS   ", 0, CTS_Group, "emu:a.cts"},
     {S, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, ANA_KEY("size")},
     {CMD_GROUP, "M", "MODE", "  Mode   ", 0, ModeGroup, ANA_KEY("mode")},
     {S, "PC", nullptr, "   PC    ", 4, AutoCommand, ANA_KEY("pc")},
@@ -320,6 +329,8 @@ CommandEntry kAnalyzerTable[] = {
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, ANA_KEY("stat")},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, ANA_KEY("cov")},
     {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, ANA_KEY("ref")},
+    {S, "T", "TIMING", " Timing  ", 0, TRACE_TimingCommand, ANA_KEY("t")},
+    {CMD_GROUP, "C", "CHART", "  Chart  ", 0, TRACE_ChartCommand, ANA_KEY("c")},
     {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, ANA_KEY("v")},
     {S, "G", "GET", "   Get   ", 1, TRACE_GetCommand, ANA_KEY("g")},
     {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, ANA_KEY("goto")},
@@ -330,6 +341,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "SAVE", nullptr, "  SAVE   ", 0, ANA_SaveCommand, ANA_KEY("save")},
     {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
+    {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, PROTO_Group, ANA_KEY("proto")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     {S, "LV", "LEVEL", "  LeVel  ", 0, LevelCommand, ANA_KEY("lv")},
     // The trigger program's commands (P, RP and the hidden tuning ones).
@@ -402,8 +414,11 @@ void ANA_RecordingOff() {
 void ANA_ConfigureTrace() {
     if (!ANA_Present()) return;
     if (g_ana.capacity == 0) g_ana.capacity = ANA_SIM_CAPACITY;
-    SIM_SetTraceDepths(g_ana.capacity, 0);
+    // Until the port analyzer resets the simulator, its ring follows the bus trace, so that the
+    // simulator's records carry the pins.
+    SIM_SetTraceDepths(g_ana.capacity, kPortRingStandin);
     SIM_ResizeTraceRing();
+    SIM_TraceRingSetup(1, 0, 0);
 }
 
 void ANA_ResetAnalyzer() {

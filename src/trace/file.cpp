@@ -14,8 +14,10 @@
 #include "core/files/file.h"
 #include "core/files/packed.h"
 #include "trace/analyzer.h"
+#include "trace/export_vhdl.h"
 #include "trace/list.h"
 #include "trace/packed.h"
+#include "trace/standin/port_linemap.h"
 
 namespace {
 
@@ -46,6 +48,9 @@ struct LoadedFile {
     std::vector<std::uint8_t> bytes;   // unwrapped
     bool loaded = false;
     bool secondAddress = false;
+    bool flow = false;         // saved from a flow view: a trailer ends the file
+    std::uint8_t portData = 0;   // header byte 5: the records carry 8 port bytes when not 0
+    bool timeStamps = true;
     std::uint8_t layout = ANA_SIM_LAYOUT;
     const TimeRawLayout* timeRaw = nullptr;   // null: the simulator's layout
     std::uint32_t recordSize = ANA_SIM_RECORD_SIZE;
@@ -118,13 +123,85 @@ void DecodeTimeRaw(const std::uint8_t* p, TraceRecord* r) {
     r->laneMask = -1;
 }
 
-void DecodeSim(const std::uint8_t* p, TraceRecord* r) {
+// Layouts 1 and 2: address, the two data words, time, status bytes.
+void DecodeSimFields(const std::uint8_t* p, TraceRecord* r) {
     r->rawAddress = Get32(p);
     std::memcpy(r->rawData, p + 4, 8);
     r->time = static_cast<std::uint64_t>(Get32(p + 12)) | static_cast<std::uint64_t>(Get32(p + 16)) << 32;
     for (int i = 0; i < 6; ++i) r->status[kStatusOrder[i]] = p[20 + i];
-    r->secondAddress = g_file.secondAddress ? AddressValue{Get32(p + 26), Get32(p + 30)} : AddressValue{0, 0xFFFFFFFFu};
-    ANA_DecodeSimRecord(r);
+}
+
+constexpr int kBusLayout = 1;        // the VOTH emulator's: the simulator's record, decoded as bus cycles
+constexpr int kOldLayout = 0;        // an older emulator's (read and saved back only)
+constexpr std::uint32_t kOldRecordSize = 15;
+constexpr std::uint32_t kPortBytes = 8;
+constexpr std::uint32_t kOldTimeBytes = 7;
+// The status bytes a layout-0 record keeps behind its data lanes.
+constexpr int kOldStatusOrder[] = {2, 3, 4, 6, 7, 5};
+// Record-kind markers of records with port data: 18 for the port analyzer's mode 3, else 2.
+constexpr std::uint8_t kPortMarker = 2, kPortModeMarker = 18, kPortMode = 3;
+// The bus-cycle records keep the cycle bits, record byte, record status and strobes in status
+// bytes 0 to 3 (byte 5 holds the marks).
+constexpr int kStrobes = 3;
+
+// The size of a record of the file's layout with its optional parts.
+std::uint32_t RecordSizeOf(std::uint8_t layout, const TimeRawLayout* timeRaw, bool port, bool time, bool second) {
+    if (timeRaw) return timeRaw->size;
+    const std::uint32_t base = layout == kOldLayout ? kOldRecordSize + (time ? kOldTimeBytes : 0) : ANA_SIM_RECORD_SIZE;
+    return base + (port ? kPortBytes : 0) + (second ? ANA_SECOND_ADDRESS_SIZE : 0);
+}
+
+// The bus-cycle fields of an address: the lanes the strobes select, the cycle kind of the bus
+// status.
+void FillBusCycleFields(TraceRecord* r, std::uint32_t a, std::uint8_t busStatus, std::uint8_t strobes) {
+    switch (strobes & 3) {
+        case 3: r->laneMask = (strobes & 8) ? 2 : (strobes & 4) ? 1 : 3; break;
+        case 2: r->laneMask = 2; break;
+        case 1: r->laneMask = 1; break;
+        default: r->laneMask = 3; break;
+    }
+    r->width = r->laneMask == 3 ? 2 : 1;
+    const bool write = (busStatus & 1) != 0;
+    switch (busStatus >> 4) {
+        case 0x6: r->cycleClass = TRACE_CYCLE_PROGRAM; break;
+        case 0xE: r->cycleClass = write ? TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE : TRACE_CYCLE_DATA; break;
+        default: r->cycleClass = write ? 0x140 : 0x100; break;   // another master's cycle
+    }
+    const std::uint32_t access = (r->cycleClass & TRACE_CYCLE_PROGRAM) ? TRACE_ACCESS_P : TRACE_ACCESS_D;
+    r->address = r->logicalAddress = AddressValue{a, access};
+    r->altAddress = AddressValue{0, 0xFFFFFFFFu};
+}
+
+// The optional parts behind a record: port bytes (into the first raw bytes), then the second address.
+const std::uint8_t* DecodePortBytes(const std::uint8_t* q, TraceRecord* r) {
+    if (!g_file.portData) return q;
+    std::memcpy(r->raw, q, kPortBytes);
+    r->recordState[2] = g_file.portData == kPortMode ? kPortModeMarker : kPortMarker;
+    return q + kPortBytes;
+}
+void DecodeSecondAddress(const std::uint8_t* q, TraceRecord* r) {
+    r->secondAddress = g_file.secondAddress ? AddressValue{Get32(q), Get32(q + 4)} : AddressValue{0, 0xFFFFFFFFu};
+}
+
+void DecodeOld(const std::uint8_t* p, TraceRecord* r) {
+    r->status[0] = p[0];
+    r->status[1] = p[1];
+    r->rawAddress = static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 8 | p[4];
+    r->data[0] = r->rawData[0] = p[5];
+    r->data[1] = r->rawData[1] = p[6];
+    for (int i = 0; i < 6; ++i) r->status[kOldStatusOrder[i]] = p[7 + i];
+    r->aux[1] = p[13];   // the extension word, high byte first
+    r->aux[0] = p[14];
+    const std::uint8_t* q = DecodePortBytes(p + kOldRecordSize, r);
+    r->time = TRACE_NO_TIME;
+    if (g_file.timeStamps) {
+        r->time = 0;
+        for (std::uint32_t i = 0; i < kOldTimeBytes; ++i) r->time |= static_cast<std::uint64_t>(q[i]) << (8 * i);
+        q += kOldTimeBytes;
+    }
+    DecodeSecondAddress(q, r);
+    // The older emulator keeps the bus status in its cycle byte and records no strobes.
+    FillBusCycleFields(r, r->rawAddress, r->status[2], 0);
 }
 
 void ReadFileRecord(std::int32_t n, TraceRecord* r) {
@@ -132,14 +209,27 @@ void ReadFileRecord(std::int32_t n, TraceRecord* r) {
     const std::uint8_t* p = RecordBytes(static_cast<std::int64_t>(n) - g_file.first);
     // Numbers outside the file, and records it does not hold, read as zeroed records.
     if (!p) {
-        DecodeSim(std::vector<std::uint8_t>(ANA_SIM_RECORD_SIZE + ANA_SECOND_ADDRESS_SIZE).data(), r);
+        DecodeSimFields(std::vector<std::uint8_t>(ANA_SIM_RECORD_SIZE).data(), r);
+        ANA_DecodeSimRecord(r);
+        r->secondAddress = AddressValue{0, 0xFFFFFFFFu};
         r->time = TRACE_NO_TIME;
         r->laneMask = -1;
         r->cycleClass = 0;
     } else if (g_file.timeRaw) {
         DecodeTimeRaw(p, r);
+    } else if (g_file.layout == kOldLayout) {
+        DecodeOld(p, r);
     } else {
-        DecodeSim(p, r);
+        DecodeSimFields(p, r);
+        const std::uint8_t* q = DecodePortBytes(p + ANA_SIM_RECORD_SIZE, r);
+        DecodeSecondAddress(q, r);
+        if (g_file.layout == kBusLayout) {
+            std::memcpy(r->data, r->rawData, sizeof r->data);
+            // The emulator keeps the address's low two bits in its top byte.
+            FillBusCycleFields(r, (r->rawAddress & 0xFFFFFCu) | ((r->rawAddress >> 24) & 3u), r->data[2], r->status[kStrobes]);
+        } else {
+            ANA_DecodeSimRecord(r);
+        }
     }
 }
 
@@ -251,20 +341,26 @@ std::vector<std::uint8_t> Magic(const char* text, std::size_t length) {
 // The layout records of the source are saved in: a loaded file's own (so that it saves back
 // unchanged), else the simulator's.
 struct SavedLayout {
+    std::uint8_t layout = ANA_SIM_LAYOUT;
     const TimeRawLayout* timeRaw = nullptr;
-    bool packed = false, second = false;
+    bool packed = false, second = false, flow = false, timeStamps = true;
+    std::uint8_t portData = 0;
     std::uint32_t size = ANA_SIM_RECORD_SIZE;
 };
 SavedLayout LayoutOf(const TraceSource* s) {
     SavedLayout l;
-    if (s == &g_source && g_file.timeRaw) {
+    l.flow = (s->viewFlags & (TRACE_VIEW_FLOW | TRACE_VIEW_FLOW_FILE)) != 0;
+    if (s == &g_source && g_file.loaded) {
+        l.layout = g_file.layout;
         l.timeRaw = g_file.timeRaw;
         l.packed = !g_file.blockIndex.empty();
-        l.size = l.timeRaw->size;
-        return l;
+        l.second = g_file.secondAddress;
+        l.timeStamps = g_file.timeStamps;
+        l.portData = g_file.portData;
+    } else {
+        l.second = ANA_Settings().poststore != 0;
     }
-    l.second = ANA_Settings().poststore != 0;
-    l.size += l.second ? ANA_SECOND_ADDRESS_SIZE : 0;
+    l.size = RecordSizeOf(l.layout, l.timeRaw, l.portData != 0, l.timeStamps, l.second);
     return l;
 }
 
@@ -272,12 +368,12 @@ std::vector<std::uint8_t> Head(const char* magic, std::size_t length, const Trac
                                std::int32_t end) {
     std::vector<std::uint8_t> out = Magic(magic, length);
     const SavedLayout l = LayoutOf(s);
-    const std::uint32_t size = l.size;
     const std::uint32_t n = end >= start ? static_cast<std::uint32_t>(end - start + 1) : 0;
-    const std::uint8_t head[8] = {static_cast<std::uint8_t>(l.packed ? 2 : 0), 0, 1, static_cast<std::uint8_t>(l.second), 0, 0,
-                                  l.timeRaw ? l.timeRaw->layout : static_cast<std::uint8_t>(ANA_SIM_LAYOUT), 0};
+    const std::uint8_t head[8] = {static_cast<std::uint8_t>((l.flow ? 1 : 0) | (l.packed ? 2 : 0)), 0,
+                                  static_cast<std::uint8_t>(l.timeStamps), static_cast<std::uint8_t>(l.second), 0,
+                                  l.portData, l.layout, 0};
     out.insert(out.end(), head, head + 8);
-    Put32(out, size | *s->prepFlags << 8);
+    Put32(out, l.size | *s->prepFlags << 8);
     Put32(out, n);
     Put32(out, static_cast<std::uint32_t>(n ? end : start - 1));
     Put32(out, static_cast<std::uint32_t>(*s->refRecord));
@@ -328,30 +424,77 @@ void PackRecords(TraceSource* s, std::int32_t start, std::int32_t end, const Tim
 
 }  // namespace
 
+namespace {
+
+void EncodeOptional(const TraceRecord& r, const SavedLayout& l, std::vector<std::uint8_t>& out) {
+    if (l.portData) out.insert(out.end(), r.raw, r.raw + kPortBytes);
+}
+
+void EncodeSecond(const TraceRecord& r, const SavedLayout& l, std::vector<std::uint8_t>& out) {
+    if (!l.second) return;
+    Put32(out, r.secondAddress.offset);
+    Put32(out, r.secondAddress.access);
+}
+
+// A record of layouts 0, 1 and 2: the inverse of its decoding.
+void EncodeRecord(const TraceRecord& r, const SavedLayout& l, std::vector<std::uint8_t>& out) {
+    if (l.layout == kOldLayout) {
+        out.push_back(r.status[0]);
+        out.push_back(r.status[1]);
+        for (int shift : {16, 8, 0}) out.push_back(static_cast<std::uint8_t>(r.rawAddress >> shift));
+        out.push_back(r.rawData[0]);
+        out.push_back(r.rawData[1]);
+        for (int i : kOldStatusOrder) out.push_back(r.status[i]);
+        out.push_back(r.aux[1]);
+        out.push_back(r.aux[0]);
+        EncodeOptional(r, l, out);
+        if (l.timeStamps)
+            for (std::uint32_t i = 0; i < kOldTimeBytes; ++i) out.push_back(static_cast<std::uint8_t>(r.time >> (8 * i)));
+        EncodeSecond(r, l, out);
+        return;
+    }
+    Put32(out, r.rawAddress);
+    out.insert(out.end(), r.rawData, r.rawData + 8);
+    Put32(out, static_cast<std::uint32_t>(r.time));
+    Put32(out, static_cast<std::uint32_t>(r.time >> 32));
+    for (int i : kStatusOrder) out.push_back(r.status[i]);
+    EncodeOptional(r, l, out);
+    EncodeSecond(r, l, out);
+}
+
+// The trailer of a file saved from a flow view: where the flow data begin behind the records
+// (right there), no flow index and no flow table, then the magic again.
+constexpr std::size_t kTrailerSize = 48, kTrailerMagicAt = 16;
+constexpr std::size_t kFlowIndexEnd = 36;   // the flow index ends this far before the file's end
+void AppendTrailer(std::vector<std::uint8_t>& out) {
+    for (int i = 0; i < 4; ++i) Put32(out, 0);
+    const std::vector<std::uint8_t> magic = ANA_FileMagic();
+    out.insert(out.end(), magic.begin(), magic.end());
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> ANA_FileImage(TraceSource* s, std::int32_t start, std::int32_t end) {
     std::vector<std::uint8_t> out = Head(kMagicText, sizeof kMagicText - 1, s, start, end);
     const SavedLayout l = LayoutOf(s);
+    if (l.portData) {
+        std::uint8_t unused = 0;
+        std::vector<std::uint8_t> map = PORT_StoreLineMapHeader(&unused);
+        map.resize(ANA_LINE_MAP_SIZE, 0);
+        out.insert(out.end(), map.begin(), map.end());
+    }
     if (l.packed) {
         PackRecords(s, start, end, *l.timeRaw, out);
-        return out;
-    }
-    for (std::int32_t k = start; k <= end; ++k) {
-        TraceRecord r;
-        s->readRecord(k, &r);
-        if (l.timeRaw) {
-            EncodeTimeRaw(r, *l.timeRaw, out);
-            continue;
-        }
-        Put32(out, r.rawAddress);
-        out.insert(out.end(), r.rawData, r.rawData + 8);
-        Put32(out, static_cast<std::uint32_t>(r.time));
-        Put32(out, static_cast<std::uint32_t>(r.time >> 32));
-        for (int i : kStatusOrder) out.push_back(r.status[i]);
-        if (l.second) {
-            Put32(out, r.secondAddress.offset);
-            Put32(out, r.secondAddress.access);
+    } else {
+        for (std::int32_t k = start; k <= end; ++k) {
+            TraceRecord r;
+            s->readRecord(k, &r);
+            if (l.timeRaw) EncodeTimeRaw(r, *l.timeRaw, out);
+            else EncodeRecord(r, l, out);
         }
     }
+    // What SAVE writes must load: a flow view's file gets the trailer its reader needs.
+    if (l.flow) AppendTrailer(out);
     return out;
 }
 
@@ -382,6 +525,27 @@ void ANA_WriteFile(const std::string& name, const std::vector<std::uint8_t>& ima
     }
 }
 
+namespace {
+
+// The trailer of a flow file: its magic again, and the flow index or table in front of it, which
+// end the data; the flow data begin where its first word says.
+void ReadTrailer(const std::vector<std::uint8_t>& bytes, LoadedFile& f) {
+    const std::vector<std::uint8_t> magic = ANA_FileMagic();
+    const std::uint64_t end = bytes.size();
+    if (end < f.dataOffset + kTrailerSize ||
+        !std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(end - kTrailerSize + kTrailerMagicAt)))
+        CBF_RaiseError("#ana_invmagic");
+    const std::uint8_t* t = bytes.data() + end - kTrailerSize;
+    const std::uint64_t indexWords = Get32(t + 12), tableWords = Get32(t + 4);
+    const std::uint64_t tables = indexWords ? kFlowIndexEnd + 4 * indexWords : kTrailerSize + 4 * tableWords;
+    if (tables > end - f.dataOffset) CBF_RaiseError("#ana_invmagic");
+    f.dataEnd = end - std::max<std::uint64_t>(tables, kTrailerSize);
+    f.dataOffset += Get32(t);
+    if (f.dataOffset > f.dataEnd) CBF_RaiseError("#ana_invmagic");
+}
+
+}  // namespace
+
 void ANA_LoadImage(std::vector<std::uint8_t> bytes) {
     if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
         std::vector<std::uint8_t> plain;
@@ -396,16 +560,27 @@ void ANA_LoadImage(std::vector<std::uint8_t> bytes) {
     f.layout = h[6];
     for (const TimeRawLayout& l : kTimeRaw)
         if (l.layout == f.layout) f.timeRaw = &l;
-    if (!f.timeRaw && f.layout != 1 && f.layout != ANA_SIM_LAYOUT) CBF_RaiseError("#ana_invmagic");
+    if (!f.timeRaw && f.layout != kOldLayout && f.layout != kBusLayout && f.layout != ANA_SIM_LAYOUT)
+        CBF_RaiseError("#ana_invmagic");
+    f.flow = (h[0] & 1) != 0;
     f.secondAddress = !f.timeRaw && h[3] != 0;
-    f.recordSize = f.timeRaw ? f.timeRaw->size : ANA_SIM_RECORD_SIZE + (f.secondAddress ? ANA_SECOND_ADDRESS_SIZE : 0);
+    f.timeStamps = h[2] != 0;
+    f.portData = f.timeRaw ? 0 : h[5];
+    f.recordSize = RecordSizeOf(f.layout, f.timeRaw, f.portData != 0, f.timeStamps, f.secondAddress);
     f.prepFlags = Get32(h + 8) >> 8;
     const std::uint32_t n = Get32(h + 12);
     f.last = static_cast<std::int32_t>(Get32(h + 16));
     f.first = static_cast<std::int32_t>(static_cast<std::int64_t>(f.last) - n + 1);
     f.capacity = f.size = n;
-    if (h[5] > 1) f.dataOffset += ANA_LINE_MAP_SIZE;
+    // The line map stands behind the header whenever the records carry port data (so that what
+    // SAVE writes loads).
+    if (h[5]) {
+        if (bytes.size() < f.dataOffset + ANA_LINE_MAP_SIZE) CBF_RaiseError("#ana_invmagic");
+        PORT_LoadLineMap(bytes.data() + f.dataOffset, ANA_LINE_MAP_SIZE, h[5]);
+        f.dataOffset += ANA_LINE_MAP_SIZE;
+    }
     f.dataEnd = bytes.size();
+    if (f.flow) ReadTrailer(bytes, f);
     // Packed blocks (of the layout the coding's five words make): their index ends the file.
     if ((h[0] & 2) && f.layout == kPackedLayout) {
         const std::uint64_t entries = (static_cast<std::uint64_t>(n) + TRACE_PACK_BLOCK - 1) / TRACE_PACK_BLOCK + 1;
@@ -418,6 +593,7 @@ void ANA_LoadImage(std::vector<std::uint8_t> bytes) {
     f.bytes = std::move(bytes);
     f.loaded = true;
     g_file = std::move(f);
+    g_source.viewFlags = g_file.flow ? TRACE_VIEW_FLOW_FILE : 0;
     TRACE_ResetTimeMarks(&g_source);
 }
 
@@ -454,15 +630,19 @@ namespace {
 // The file name, the record range and the options of SAVE and EXPORT; the source checked and
 // the range defaulted and clamped. False in check mode.
 bool ReadFileRange(const CommandEntry* options, char* name, TraceSource** source, std::int32_t* start,
-                   std::int32_t* end) {
+                   std::int32_t* end, std::vector<VhdlItem>* items = nullptr) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_SkipBlanks();
-    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, start, end);
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/' && !(items && ANA_AtVhdlItem()))
+        TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, start, end);
     g_wrapper = ANA_PLAIN;
     g_fromFile = g_allFields = false;
     CBF_SkipBlanks();
-    // Items make the testbench export, which this system has not.
-    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') CBF_RaiseError("not available");
+    // Items make the testbench export, which only EXPORT offers.
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') {
+        if (!items) CBF_RaiseError("not available");
+        *items = ANA_ReadVhdlItems();
+    }
     CBF_ReadOptions(options);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return false;
@@ -480,8 +660,10 @@ int ANA_ExportCommand(CommandValue) {
     char name[4096] = {};
     TraceSource* s = nullptr;
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
-    if (!ReadFileRange(kExportOptions, name, &s, &start, &end)) return 0;
-    ANA_WriteFile(name, ANA_ExportImage(s, start, end, g_allFields), ANA_PLAIN);
+    std::vector<VhdlItem> items;
+    if (!ReadFileRange(kExportOptions, name, &s, &start, &end, &items)) return 0;
+    if (!items.empty()) ANA_WriteTextFile(name, ANA_VhdlText(s, start, end, items));
+    else ANA_WriteFile(name, ANA_ExportImage(s, start, end, g_allFields), ANA_PLAIN);
     return 1;
 }
 
@@ -500,6 +682,7 @@ int ANA_LoadCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     g_file = LoadedFile{};
+    g_source.viewFlags = 0;
     TRACE_MarkListsForUpdate();
     if (!named || !name[0]) return 1;
     std::ifstream in(name, std::ios::binary);
@@ -514,4 +697,10 @@ int ANA_LoadCommand(CommandValue) {
     return 1;
 }
 
-void ANA_ResetFileForTests() { g_file = LoadedFile{}; }
+bool ANA_UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain) { return UnpackFile(packed, plain); }
+
+void ANA_ResetFileForTests() {
+    g_file = LoadedFile{};
+    g_source.viewFlags = 0;
+    PORT_ResetLineMapForTests();
+}

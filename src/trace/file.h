@@ -41,4 +41,6 @@ int ANA_ExportCommand(CommandValue);
 int ANA_LoadCommand(CommandValue);
 // The file's bytes as a data file: "#ana_invmagic" when they are none; the live data untouched.
 void ANA_LoadImage(std::vector<std::uint8_t> bytes);
+// The plain bytes of a PackedFile (through a temporary file beside it); false when it is none.
+bool ANA_UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain);
 void ANA_ResetFileForTests();

@@ -6,16 +6,7 @@
 #include <vector>
 
 #include "core/cmd.h"
-
-// A named word's column is TI_WORD plus the word's place among the names' words.
-enum TraceItemKind : int { TI_ADDRESS, TI_CYCLE, TI_DATA, TI_SYMBOL, TI_TIME_BACK, TI_MIX, TI_SYMBOL_PATH, TI_WORD = 0x100 };
-// An item of a list is its kind with the format given in front of it ("%Decimal" and the like):
-// the number format of a numeric item (data, words) and the time format of a time item.
-inline constexpr int TI_KIND_MASK = 0xFFFF;
-inline constexpr int TI_HEX = 1 << 16, TI_DECIMAL = 2 << 16, TI_BINARY = 3 << 16, TI_ASCII = 4 << 16;
-inline constexpr int TI_NUMBER_MASK = 7 << 16;
-inline constexpr int TI_SIGNED = 1 << 20;
-inline constexpr int TI_TIME_FIXED = 1 << 21;
+#include "trace/items.h"
 
 int TRACE_ListCommand(CommandValue);
 void TRACE_MarkListsForUpdate();
@@ -27,7 +18,14 @@ void TRACE_ClearRecordCaches();
 
 // The text of records first..last as the list shows them (blank-trimmed, one line each);
 // the instruction starts of Mix are reconstructed from the fetches.
-std::vector<std::string> TRACE_ListLines(const std::vector<int>& items, std::int32_t first, std::int32_t last);
+std::vector<std::string> TRACE_ListLines(const std::vector<TraceItem>& items, std::int32_t first, std::int32_t last);
+// The record-number column of the list: sign and ten digits.
+inline constexpr std::size_t TRACE_RECORD_COLUMNS = 11;
+// A record number in the list's column: "-" or "+" and ten digits, record 0 as "T0000000000";
+// a narrower width keeps the sign and the low digits ("T000000").
+std::string TRACE_PrintRecordNumber(std::int32_t number, int width);
+// The header line of a list of those items: the labels over their columns.
+std::string TRACE_ListHeader(const std::vector<TraceItem>& items);
 // The items of the default set.
-std::vector<int> TRACE_DefaultItems();
+std::vector<TraceItem> TRACE_DefaultItems();
 void TRACE_ResetListsForTests();

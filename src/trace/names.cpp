@@ -8,6 +8,9 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/store.h"
+#include "link/backend.h"
+#include "trace/analyzer.h"
+#include "trace/items.h"
 #include "trace/list.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -21,13 +24,64 @@ constexpr int kLongestName = 12;    // with the class prefix
 constexpr int kWordLength = 64;     // longer words are read whole to be refused as names
 constexpr ScreenCell kSeparator = 0xC400u | 0x10u;
 
+// A class of named lines: its letter, its lines' fixed identifiers and their names and options.
+struct LineClass {
+    char letter;
+    std::vector<std::string> ids;
+    std::vector<NameLine> lines;
+};
+
+// The integrator's pods A-F and J-O with 16 lines each, then a clock line per pod.
+std::vector<std::string> IntegratorIds() {
+    std::vector<std::string> ids;
+    const std::string pods = "ABCDEFJKLMNO";
+    for (char pod : pods)
+        for (int n = 0; n < 16; ++n) ids.push_back(std::string(1, pod) + std::to_string(n));
+    for (char pod : pods) ids.push_back(std::string("CLK") + pod);
+    return ids;
+}
+std::vector<std::string> Numbered(int n) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < n; ++i) ids.push_back(std::to_string(i));
+    return ids;
+}
+
 struct Names {
-    NameLine lines[NAME_PORT_LINES];
+    // p: the simulator's port lines (index 0), x: extension lines, s: SOC lines, i: integrator lines.
+    LineClass classes[4] = {{'p', Numbered(NAME_PORT_LINES), {}}, {'x', Numbered(NAME_EXT_LINES), {}},
+                            {'s', Numbered(NAME_SOC_LINES), {}}, {'i', IntegratorIds(), {}}};
     std::vector<NameWord> words;
     std::vector<NameGroup> groups;
     int selected = -1;   // the line NAME.SELect chose
+    char selectedClass = 'p';
+    Names() {
+        for (LineClass& c : classes) c.lines.resize(c.ids.size());
+    }
 };
 Names g_names;
+NameInstruments g_instruments;
+
+LineClass& PortClass() { return g_names.classes[0]; }
+
+// Whether a class's lines exist: port lines with the simulator's Analyzer or the port analyzer,
+// extension lines with either instrument (not on the older emulator), SOC lines with the probe's
+// line set, integrator lines with the integrator.
+bool ClassAvailable(char letter) {
+    constexpr std::uint32_t kOldEmulator = 0x400;
+    switch (letter) {
+        case 'p': return ANA_Present() || g_instruments.portLines;
+        case 'x': return (g_instruments.portLines || g_instruments.socLines) && !(LINK_SystemKind() & kOldEmulator);
+        case 's': return g_instruments.socLines;
+        case 'i': return g_instruments.integrator;
+        default: return false;
+    }
+}
+
+LineClass* ClassOf(char letter) {
+    for (LineClass& c : g_names.classes)
+        if (c.letter == letter) return ClassAvailable(letter) ? &c : nullptr;
+    return nullptr;
+}
 std::map<const WindowRecord*, int> g_windows;   // the name list windows
 
 std::string Upper(std::string s) {
@@ -68,23 +122,41 @@ const CommandEntry kLinePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <line>  "
 const CommandEntry kNamePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <name>  ", 0, nullptr, nullptr},
                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
-// A port line by "p." and its number or its user's name; -1 when the text names none.
-int FindLine(const std::string& text) {
-    if (!HasPrefix(text, 'p') || text.size() == 2) return -1;
+// A line of a class by "c." and its fixed identifier or its user's name.
+struct LineRef {
+    LineClass* cls = nullptr;
+    int index = -1;
+    NameLine& line() const { return cls->lines[static_cast<std::size_t>(index)]; }
+    const std::string& id() const { return cls->ids[static_cast<std::size_t>(index)]; }
+};
+
+LineRef FindLine(const std::string& text) {
+    if (text.size() <= 2 || text[1] != '.') return {};
+    LineClass* c = ClassOf(static_cast<char>(std::tolower(static_cast<unsigned char>(text[0]))));
+    if (!c) return {};
     const std::string rest = Upper(text.substr(2));
-    if (std::all_of(rest.begin(), rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-        const int n = rest.size() <= 3 ? std::stoi(rest) : NAME_PORT_LINES;
-        return n < NAME_PORT_LINES ? n : -1;
-    }
-    for (int i = 0; i < NAME_PORT_LINES; ++i)
-        if (g_names.lines[i].name == rest) return i;
-    return -1;
+    for (std::size_t i = 0; i < c->ids.size(); ++i)
+        if (c->ids[i] == rest) return {c, static_cast<int>(i)};
+    for (std::size_t i = 0; i < c->lines.size(); ++i)
+        if (c->lines[i].name == rest) return {c, static_cast<int>(i)};
+    return {};
 }
 
-int LineArg(const std::string& text) {
-    const int line = FindLine(text);
-    if (line < 0) CBF_RaiseError("##cbf_serror");
-    return line;
+LineRef LineArg(const std::string& text) {
+    const LineRef ref = FindLine(text);
+    if (!ref.cls) CBF_RaiseError("##cbf_serror");
+    return ref;
+}
+
+// A port line (the only lines words and groups take: the ones the simulator records).
+int PortLineArg(const std::string& text) {
+    const LineRef ref = LineArg(text);
+    if (ref.cls != &PortClass()) CBF_RaiseError("##cbf_serror");
+    return ref.index;
+}
+
+std::string LineName(const LineRef& ref) {
+    return std::string(1, ref.cls->letter) + "." + (ref.line().name.empty() ? ref.id() : ref.line().name);
 }
 
 template <typename T>
@@ -95,22 +167,37 @@ T* Find(std::vector<T>& list, const std::string& name) {
 }
 
 void Changed() {
+    TRACE_RefreshNameItems();
     for (auto& [w, unused] : g_windows) const_cast<WindowRecord*>(w)->changeFlags |= WIN_CH_REDRAW;
 }
 
-void ResetLine(int line) { g_names.lines[line] = NameLine{}; }
+void ResetAllLines() {
+    for (LineClass& c : g_names.classes) std::fill(c.lines.begin(), c.lines.end(), NameLine{});
+}
 
-// The polarity, configuration and colour words of NAME.Set; port lines take Transient and
-// NoTransient of the configurations.
-void ReadLineOptions(NameLine& to) {
+// The polarity, configuration and colour words of NAME.Set: every class takes Transient and
+// NoTransient, the integrator's lines the falling and rising ones, extension lines Sync.
+void ReadLineOptions(char letter, NameLine& to) {
     std::string w = Word(nullptr);
     if (w == "+" || w == "-") {
         to.inverted = w == "-";
         w = Word(nullptr);
     }
-    if (IsKeyword(w, "T", "TRANSIENT") || IsKeyword(w, "NT", "NOTRANSIENT")) {
-        to.configuration = Upper(w)[0] == 'T' ? NAME_TRANSIENT : NAME_NOTRANSIENT;
+    struct Configuration {
+        const char *shortForm, *longForm;
+        std::uint8_t value;
+        char only;   // the class that alone has it, 0 every class
+    };
+    static const Configuration kConfigurations[] = {
+        {"T", "TRANSIENT", NAME_TRANSIENT, 0}, {"NT", "NOTRANSIENT", NAME_NOTRANSIENT, 0},
+        {"FT", "FALLINGTRANSIENT", NAME_FALLING, 'i'}, {"RT", "RISINGTRANSIENT", NAME_RISING, 'i'},
+        {"S", "SYNC", NAME_SYNC, 'x'},
+    };
+    for (const Configuration& c : kConfigurations) {
+        if ((c.only && c.only != letter) || !IsKeyword(w, c.shortForm, c.longForm)) continue;
+        to.configuration = c.value;
         w = Word(nullptr);
+        break;
     }
     if (IsKeyword(w, "N", "NORMAL")) to.colour = NAME_NORMAL;
     else if (IsKeyword(w, "R", "RED")) to.colour = NAME_RED;
@@ -118,32 +205,46 @@ void ReadLineOptions(NameLine& to) {
     else if (!w.empty()) CBF_RaiseError("##cbf_serror");
 }
 
+void Select(const LineRef& ref) {
+    g_names.selected = ref.index;
+    g_names.selectedClass = ref.cls->letter;
+}
+
 int SetCommand(CommandValue) {
-    const int line = LineArg(Word(kLinePrompt));
-    NameLine changed = g_names.lines[line];
+    const LineRef ref = LineArg(Word(kLinePrompt));
+    NameLine changed = ref.line();
     const std::string given = Word(kNamePrompt);
-    if (!given.empty()) {
+    CBF_SkipBlanks();
+    // The line alone, or with "," only, opens the dialog for it.
+    if ((given.empty() || given == ",") && CBF_AtArgumentEnd()) {
+        if (!CBF_ExecuteMode()) return 0;
+        Select(ref);
+        NAME_OpenChangeDialog();
+        return 1;
+    }
+    if (!given.empty() && given != ",") {
         std::string name = given;
         if (name.back() == '-') {
             changed.inverted = true;
             name.pop_back();
         }
-        changed.name = ClassName(name, 'p').substr(2);
+        changed.name = ClassName(name, ref.cls->letter).substr(2);
     }
-    ReadLineOptions(changed);
+    ReadLineOptions(ref.cls->letter, changed);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    g_names.lines[line] = changed;
-    g_names.selected = line;
+    ref.line() = changed;
+    Select(ref);
     Changed();
     return 1;
 }
 
 int SelectCommand(CommandValue) {
-    const int line = LineArg(Word(kLinePrompt));
+    const LineRef ref = LineArg(Word(kLinePrompt));
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    g_names.selected = line;
+    Select(ref);
+    Changed();
     return 1;
 }
 
@@ -155,7 +256,7 @@ void AppendLines(const std::string& member, std::vector<int>& lines) {
         lines.insert(lines.end(), w->lines.begin(), w->lines.end());
         return;
     }
-    lines.push_back(LineArg(member));
+    lines.push_back(PortLineArg(member));
 }
 
 int WordCommand(CommandValue) {
@@ -164,7 +265,12 @@ int WordCommand(CommandValue) {
     if (!given.empty()) word.name = ClassName(given, 'w');
     for (std::string m = Word(nullptr); !m.empty(); m = Word(nullptr)) AppendLines(m, word.lines);
     CBF_EndOfArguments();
-    if (!CBF_ExecuteMode() || word.lines.empty()) return 1;
+    if (!CBF_ExecuteMode()) return 1;
+    // Without members: the dialog, for the word named.
+    if (word.lines.empty()) {
+        NAME_OpenWordDialog(false, word.name);
+        return 1;
+    }
     if (NameWord* old = Find(g_names.words, word.name)) *old = word;
     else g_names.words.push_back(word);
     Changed();
@@ -181,11 +287,15 @@ int GroupCommand(CommandValue) {
             if (!w) CBF_RaiseError("##cbf_serror");
             group.members.push_back(NameMember{w->name, -1});
         } else {
-            group.members.push_back(NameMember{"", LineArg(m)});
+            group.members.push_back(NameMember{"", PortLineArg(m)});
         }
     }
     CBF_EndOfArguments();
-    if (!CBF_ExecuteMode() || group.members.empty()) return 1;
+    if (!CBF_ExecuteMode()) return 1;
+    if (group.members.empty()) {
+        NAME_OpenWordDialog(true, group.name);
+        return 1;
+    }
     if (NameGroup* old = Find(g_names.groups, group.name)) *old = group;
     else g_names.groups.push_back(group);
     Changed();
@@ -204,18 +314,18 @@ int DeleteCommand(CommandValue) {
     };
     if (HasPrefix(name, 'w')) erase(g_names.words, 'w');
     else if (HasPrefix(name, 'g')) erase(g_names.groups, 'g');
-    else ResetLine(LineArg(name));
+    else LineArg(name).line() = NameLine{};
     Changed();
     return 1;
 }
 
 int ResetCommand(CommandValue) {
     const std::string line = Word(kLinePrompt);
-    const int n = line.empty() ? -1 : LineArg(line);
+    const LineRef ref = line.empty() ? LineRef{} : LineArg(line);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (n < 0) NAME_Reset();
-    else ResetLine(n);
+    if (!ref.cls) NAME_Reset();
+    else ref.line() = NameLine{};
     Changed();
     return 1;
 }
@@ -257,10 +367,14 @@ std::vector<Row> Rows() {
         for (const NameMember& m : g.members) r.rest += " " + MemberName(m);
         rows.push_back(r);
     }
-    for (int i = 0; i < NAME_PORT_LINES; ++i) {
-        const NameLine& l = g_names.lines[i];
-        rows.push_back(Row{RightAligned("p." + std::to_string(i)), Centred(NAME_LineName(i)),
-                           std::string(l.inverted ? " - " : " + ") + ConfigurationText(l.configuration)});
+    for (LineClass& c : g_names.classes) {
+        if (!ClassAvailable(c.letter)) continue;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const NameLine& l = c.lines[i];
+            const LineRef ref{&c, static_cast<int>(i)};
+            rows.push_back(Row{RightAligned(std::string(1, c.letter) + "." + c.ids[i]), Centred(LineName(ref)),
+                               std::string(l.inverted ? " - " : " + ") + ConfigurationText(l.configuration)});
+        }
     }
     return rows;
 }
@@ -324,13 +438,47 @@ CommandEntry kNameTable[] = {
 
 }  // namespace
 
-const NameLine& NAME_Line(int line) { return g_names.lines[line]; }
+void NAME_SetInstruments(const NameInstruments& present) {
+    g_instruments = present;
+    Changed();
+}
+
+NameSelection NAME_Selected() {
+    for (LineClass& c : g_names.classes)
+        if (c.letter == g_names.selectedClass && g_names.selected >= 0 && ClassAvailable(c.letter)) {
+            const LineRef ref{&c, g_names.selected};
+            return {c.letter, ref.id(), ref.line()};
+        }
+    return {};
+}
+
+std::string NAME_NeighbourLine(int step) {
+    const NameSelection s = NAME_Selected();
+    for (LineClass& c : g_names.classes) {
+        if (c.letter != s.letter || !s.letter) continue;
+        const int n = static_cast<int>(c.ids.size());
+        const int at = ((g_names.selected + step) % n + n) % n;
+        return std::string(1, c.letter) + "." + c.ids[static_cast<std::size_t>(at)];
+    }
+    return "";
+}
+
+std::vector<std::string> NAME_MemberNames() {
+    std::vector<std::string> out;
+    for (const NameWord& w : g_names.words) out.push_back(w.name);
+    for (int i = 0; i < NAME_PORT_LINES; ++i) out.push_back(NAME_LineName(i));
+    return out;
+}
+
+const NameLine& NAME_Line(int line) { return PortClass().lines[static_cast<std::size_t>(line)]; }
 const std::vector<NameWord>& NAME_Words() { return g_names.words; }
 const std::vector<NameGroup>& NAME_Groups() { return g_names.groups; }
 
-std::string NAME_LineName(int line) {
-    const NameLine& l = g_names.lines[line];
-    return "p." + (l.name.empty() ? std::to_string(line) : l.name);
+std::string NAME_LineName(int line) { return LineName(LineRef{&PortClass(), line}); }
+
+int NAME_FindLine(const std::string& text) {
+    const LineRef r = FindLine(text);
+    return r.cls == &PortClass() ? r.index : -1;
 }
 
 const NameWord* NAME_FindWord(const std::string& name) {
@@ -348,13 +496,21 @@ std::uint32_t NAME_WordValue(const NameWord& word, const std::uint8_t (*ports)[3
 }
 
 void NAME_Reset() {
-    g_names = Names{};
+    ResetAllLines();
+    g_names.words.clear();
+    g_names.groups.clear();
+    g_names.selected = -1;
     Changed();
 }
 
 void NAME_ResetForTests() {
-    g_names = Names{};
+    ResetAllLines();
+    g_names.words.clear();
+    g_names.groups.clear();
+    g_names.selected = -1;
+    g_instruments = NameInstruments{};
     g_windows.clear();
+    TRACE_RefreshNameItems();
 }
 
 int NAME_Group(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kNameTable)); }
@@ -364,13 +520,16 @@ int NAME_StoreSettings(CommandValue) {
     static const char* const kConfigurations[] = {"", "", " SYNC", " NOTRANSIENT", " FALLINGTRANSIENT",
                                                   " RISINGTRANSIENT"};
     static const char* const kColours[] = {"", " RED", " MARK"};
-    for (int i = 0; i < NAME_PORT_LINES; ++i) {
-        const NameLine& l = g_names.lines[i];
-        if (l.name.empty() && !l.inverted && l.configuration == NAME_TRANSIENT && l.colour == NAME_NORMAL) continue;
-        const std::string line = "NAME.SET P." + std::to_string(i) + " " + (l.name.empty() ? "," : "p." + l.name) +
-                                 (l.inverted ? " -" : "") + kConfigurations[l.configuration] + kColours[l.colour];
-        COM_StoreLine(line.c_str());
-    }
+    for (const LineClass& c : g_names.classes)
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const NameLine& l = c.lines[i];
+            if (l.name.empty() && !l.inverted && l.configuration == NAME_TRANSIENT && l.colour == NAME_NORMAL) continue;
+            const std::string prefix(1, c.letter);
+            const std::string line = "NAME.SET " + Upper(prefix) + "." + c.ids[i] + " " +
+                                     (l.name.empty() ? "," : prefix + "." + l.name) + (l.inverted ? " -" : "") +
+                                     kConfigurations[l.configuration] + kColours[l.colour];
+            COM_StoreLine(line.c_str());
+        }
     for (const NameWord& w : g_names.words) {
         std::string line = "NAME.WORD " + w.name;
         for (int l : w.lines) line += " " + NAME_LineName(l);

@@ -11,12 +11,20 @@
 #include "trace/analysis/statistic.h"
 #include "trace/analyzer.h"
 #include "trace/coverage/coverage.h"
+#include "trace/cts/cts.h"
 #include "trace/display/view.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/methods/pod.h"
+#include "trace/methods/trpod.h"
 #include "trace/names.h"
+#include "trace/perf/perf.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
+#include "trace/sources/logger.h"
+#include "trace/sources/onchip.h"
+#include "trace/sources/snoop.h"
+#include "trace/timing/timing.h"
 #include "trace/trace_group.h"
 #include "views/data_marks.h"
 #include "views/term/term.h"
@@ -24,9 +32,16 @@
 namespace {
 
 void ResetSequence() {
+    CTS_Reset();
+    LOGGER_Reset();
+    ONCHIP_Reset();
+    SNOOP_Reset();
     TRACE_SelectDefaultMethod();
     ANA_ResetAnalyzer();
     NAME_Reset();
+    PERF_ResetSettings();
+    POD_ResetLevels();
+    TRPOD_Reset();
 }
 
 void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
@@ -35,6 +50,11 @@ void CoverageRating(AddressValue a, int n, char* text, bool* ok) {
 }
 
 void ResetForTests() {
+    CTS_Reset();
+    LOGGER_Reset();
+    LOGGER_ResetFileForTests();
+    ONCHIP_Reset();
+    SNOOP_Reset();
     TRACE_ResetListsForTests();
     TRACE_ResetStatisticsForTests();
     TRACE_ResetHistogramsForTests();
@@ -47,6 +67,10 @@ void ResetForTests() {
     ANA_ResetFileForTests();
     TRACE_ResetMethodForTests();
     TRACE_ResetSourcesForTests();
+    TRACE_ResetTimingForTests();
+    PERF_ResetForTests();
+    POD_ResetForTests();
+    TRPOD_ResetForTests();
 }
 
 }  // namespace
@@ -54,15 +78,34 @@ void ResetForTests() {
 void TRACE_Register() {
     EmuTraceHooks& h = EMU_TraceHooks();
     h.beforeGo = ANA_AutoInitBeforeGo;
-    h.programStarts = ANA_AutoArmOnGo;
-    h.pollWhileRunning = ANA_PollWhileRunning;
-    h.targetStopped = ANA_AutoStopOnBreak;
+    h.programStarts = [] {
+        ANA_AutoArmOnGo();
+        LOGGER_AutoArmOnGo();
+        ONCHIP_AutoArmOnGo();
+        SNOOP_StartWithGo();
+    };
+    h.pollWhileRunning = [] {
+        ANA_PollWhileRunning();
+        LOGGER_PollWhileRunning();
+        SNOOP_PollWhileRunning();
+    };
+    h.targetStopped = [] {
+        ANA_AutoStopOnBreak();
+        LOGGER_StopRecording();
+        ONCHIP_AutoStopOnBreak();
+        SNOOP_StopWithBreak();
+    };
     h.reset = ResetSequence;
     h.storeAnalyzer = ANA_StoreSettings;
     h.storeNames = NAME_StoreSettings;
+    h.storePerf = PERF_StoreSettings;
+    h.storeSnoop = SNOOP_StoreSettings;
+    h.storePod = POD_StoreSettings;
+    h.storeTrPod = TRPOD_StoreSettings;
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.termStateFlag = TERM_StateFlag;
+    CTS_Register();
     EMU_SetTraceCommands(TRACE_CommandTable());
     EMU_SetTraceFunctions(TRACE_Functions());
     DATA_SetCoverageHooks(DataCoverageHooks{CoverageRating});

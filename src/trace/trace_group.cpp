@@ -7,8 +7,15 @@
 #include "core/exprvalue.h"
 #include "link/backend.h"
 #include "trace/analyzer.h"
+#include "trace/cts/cts.h"
 #include "trace/list.h"
+#include "trace/methods/pod.h"
+#include "trace/methods/trpod.h"
 #include "trace/names.h"
+#include "trace/perf/perf.h"
+#include "trace/sources/logger.h"
+#include "trace/sources/onchip.h"
+#include "trace/sources/snoop.h"
 #include "trace/state_window.h"
 #include "trace/trigger_ram.h"
 
@@ -57,6 +64,8 @@ int StateCommand(CommandValue) {
 
 // The method's own command of the same keyword; methods without a group here do nothing.
 int Dispatch(CommandValue keyword) {
+    if (g_method == TRACE_METHOD_LOGGER) return LOGGER_RunCommand(reinterpret_cast<const char*>(keyword));
+    if (g_method == TRACE_METHOD_DORORUR) return SNOOP_RunCommand(reinterpret_cast<const char*>(keyword));
     if (g_method != TRACE_METHOD_ANALYZER) {
         CBF_EndOfArguments();
         return 1;
@@ -71,6 +80,7 @@ CommandEntry kTraceTable[] = {
     {S, "", "STATE", "  state  ", 0, StateCommand, "emu:t"},
     {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:t.list"},
     {S, "METHOD", nullptr, " METHOD  ", 0, MethodCommand, "emu:t.method"},
+    {S, "CTS", nullptr, "   CTS   ", 0, CTS_Group, "emu:a.cts"},
     {S, "DIS", "DISABLE", " DISable ", TO("DIS"), Dispatch, "emu:t.disable"},
     {S, "OFF", nullptr, "   OFF   ", TO("OFF"), Dispatch, "emu:t.off"},
     {S, "A", "ARM", "   Arm   ", TO("A"), Dispatch, "emu:t.arm"},
@@ -82,7 +92,10 @@ CommandEntry kTraceTable[] = {
     {S, "EXPORT", nullptr, " EXPORT  ", TO("EXPORT"), Dispatch, "emu:t.export"},
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", TO("STAT"), Dispatch, "emu:t.stat"},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", TO("COV"), Dispatch, "emu:t.cov"},
+    {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", TO("PROTO"), Dispatch, "emu:t.proto"},
     {S, "REF", nullptr, "   REF   ", TO("REF"), Dispatch, "emu:t.ref"},
+    {S, "T", "TIMING", " Timing  ", TO("T"), Dispatch, "emu:t.t"},
+    {CMD_GROUP, "C", "CHART", "  Chart  ", TO("C"), Dispatch, "emu:t.c"},
     {S, "V", "VIEW", "  View   ", TO("V"), Dispatch, "emu:t.v"},
     {S, "GOTO", nullptr, "  GOTO   ", TO("GOTO"), Dispatch, "emu:t.goto"},
     {S, "F", "FIND", "  Find   ", TO("F"), Dispatch, "emu:t.f"},
@@ -99,7 +112,13 @@ int AnalyzerGroupEntry(CommandValue v) { return ANA_Group(v); }
 CommandEntry kGroups[] = {
     {CMD_GROUP, "T", "TRACE", "  Trace  ", 0, TRACE_Group, "emu:t"},
     {CMD_GROUP, "A", "ANALYZER", "Analyzer ", 0, AnalyzerGroupEntry, "emu:a"},
+    {CMD_GROUP, "L", "LOGGER", " Logger  ", 0, LOGGER_Group, "emu:l"},
+    {CMD_GROUP | CMD_LOCKED, "O", "ONCHIP", " Onchip  ", 0, ONCHIP_Group, "emu:o"},
+    {CMD_GROUP, "SNOOP", "DORORUR", " DORORur ", 0, SNOOP_Group, "emu:snoop"},
     {CMD_GROUP, "NAME", nullptr, "  NAME   ", 0, NAME_Group, "emu:name"},
+    {CMD_GROUP, "PERF", nullptr, "  PERF   ", 0, PERF_Group, "emu:perf"},
+    {CMD_GROUP, "POD", nullptr, "   POD   ", 0, POD_Group, "emu:pod"},
+    {CMD_GROUP, "TP", "TRPOD", "  TrPod  ", 0, TRPOD_Group, "emu:tp"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -208,6 +227,12 @@ FunctionEntry kFunctions[] = {
     {0, "A.COUNTER.EXTERN", FnCounter<kExternCounter>, nullptr, I, 1, 1, {PAR_STRING}},
     {0, "A.TRIGGER.A", FnMinusOne, nullptr, I, 0, 0, {}},
     {0, "A.TRIGGER.B", FnMinusOne, nullptr, I, 0, 0, {}},
+    {0, "L.RECORDS", LOGGER_FnRecords, nullptr, I, 0, 0, {}},
+    {0, "L.STATE", LOGGER_FnState, nullptr, I, 0, 0, {}},
+    {0, "L.REF", LOGGER_FnRef, nullptr, I, 0, 0, {}},
+    {0, "SNOOP.RECORDS", SNOOP_FnRecords, nullptr, I, 0, 0, {}},
+    {0, "SNOOP.STATE", SNOOP_FnState, nullptr, I, 0, 0, {}},
+    {0, "SNOOP.REF", SNOOP_FnRef, nullptr, I, 0, 0, {}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 
@@ -225,6 +250,9 @@ void TRACE_SelectDefaultMethod() {
 
 int TRACE_Group(CommandValue) {
     if (g_method == TRACE_METHOD_ANALYZER) ANA_SelectSources();
+    if (g_method == TRACE_METHOD_LOGGER) LOGGER_SelectSources();
+    if (g_method == TRACE_METHOD_ONCHIP) ONCHIP_SelectSources();
+    if (g_method == TRACE_METHOD_DORORUR) SNOOP_SelectSources();
     return CBF_DispatchGroup(CBF_TableValue(kTraceTable));
 }
 

@@ -6,7 +6,7 @@
 #include "core/cmd.h"
 #include "core/exprvalue.h"
 
-enum : std::uint8_t { TRACE_METHOD_ANALYZER = 0, TRACE_METHOD_LOGGER = 1 };
+enum : std::uint8_t { TRACE_METHOD_ANALYZER = 0, TRACE_METHOD_LOGGER = 1, TRACE_METHOD_DORORUR = 2, TRACE_METHOD_ONCHIP = 3 };
 
 std::uint8_t TRACE_Method();
 void TRACE_SelectDefaultMethod();

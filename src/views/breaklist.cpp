@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "core/args.h"
@@ -14,6 +15,7 @@
 #include "debug/breakmem.h"
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
+#include "debug/popup.h"
 #include "debug/task_hooks.h"
 #include "debug/onchip.h"
 #include "expr/expr.h"
@@ -23,6 +25,7 @@
 #include "views/breakdialog.h"
 #include "win/guievent.h"
 #include "win/marks.h"
+#include "win/menu.h"
 #include "win/output.h"
 #include "win/winmgr.h"
 #include "win/window.h"
@@ -367,6 +370,15 @@ const LocalMenuEntry kMenu[] = {
     {CMD_SOFTKEY, "", "", " Enable  ", 0, MenuEnable, "Enable"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
+constexpr std::size_t kEnableEntry = 2;
+// The menu as it opens: the breakpoint's own entries, then the debugger's address pop-up on it.
+std::vector<LocalMenuEntry> g_popup;
+const LocalMenuEntry* PrepareMenu() {
+    EMU_OpenAddressPopup();
+    EMU_MenuWithAddressPopup(kMenu, g_popup);
+    if (g_bl.current && !(g_bl.options & BPO_DISABLED)) g_popup[kEnableEntry].flags |= WIN_MENU_ENTRY_CHECKED;
+    return g_popup.data();
+}
 int Button(CommandValue value) {
     Run(reinterpret_cast<const char*>(value));
     return 1;
@@ -383,16 +395,22 @@ const LocalMenuEntry kButtons[] = {
 
 int WindowProc(WindowRecord* w, int message) {
     switch (message) {
+        case 1:
+            w->localMenu = PrepareMenu();
+            return 0;   // the window system opens the pop-up of the local menu
         case 2: {
             BreakpointRecord* r = RecordAtLine(w, w->cursorLine);
             g_bl.current = r != nullptr;
-            if (r) {
-                g_bl.start = r->start;
-                g_bl.end = r->end;
-                g_bl.types = r->types;
-                g_bl.options = r->options;
-                WIN_ActivateWindow(w);
+            if (!r) {
+                EMU_ClearPopupSelection();
+                return 1;
             }
+            g_bl.start = r->start;
+            g_bl.end = r->end;
+            g_bl.types = r->types;
+            g_bl.options = r->options;
+            EMU_SelectPopupAddress(r->start);
+            WIN_ActivateWindow(w);
             return 1;
         }
         case 4: {

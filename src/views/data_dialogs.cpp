@@ -12,6 +12,7 @@
 #include "views/data_search.h"
 #include "views/dump.h"
 #include "win/form.h"
+#include "win/form_dialog.h"
 #include "win/window.h"
 #include "win/winmgr.h"
 
@@ -101,43 +102,7 @@ int FindField(const FormField* f, char* buffer, std::uint8_t* state) {
 }
 
 int Field(const FormField* f, char* buffer, std::uint8_t* state) {
-    const char* label = static_cast<const char*>(f->text);
-    auto* byte = static_cast<std::uint8_t*>(f->variable);
-    switch (f->parameter) {
-        case kText: {
-            char* text = static_cast<char*>(f->variable);
-            if (!buffer) return 0;
-            if (*state != 1) {
-                *state = 0;   // editable: the plain state greys a GUI control
-                return CopyText(buffer, text);
-            }
-            std::snprintf(text, kTextSize, "%s", buffer);
-            return 0;
-        }
-        case kFlag:
-            if (!buffer) return *byte ? 1 : 0;
-            if (*state != 1) {
-                *state = 3;
-                return CopyText(buffer, label);
-            }
-            *byte = *byte ? 0 : 1;
-            return 0;
-        case kChoice:
-            if (!buffer) return *byte == f->value ? 1 : 0;
-            if (*state != 1) {
-                *state = 3;
-                return CopyText(buffer, label);
-            }
-            *byte = static_cast<std::uint8_t>(f->value);
-            return 0;
-        default:
-            break;
-    }
-    if (!buffer) return 0;
-    if (*state != 1) {
-        *state = 0;   // editable: the plain state greys a GUI control
-        return CopyText(buffer, label);
-    }
+    if (int shown = 0; WIN_DialogStandardField(f, buffer, state, &shown)) return shown;
     WindowRecord* w = WIN_CurrentWindow();
     std::string command;
     bool close = true;
@@ -165,44 +130,22 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
 constexpr FormField kEnd{};
 
 FormField Text(int column, int line, int width, char* text) {
-    return FormField{2, static_cast<std::int16_t>(column + width - 1), static_cast<std::int16_t>(line),
-                     static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), 16, Field, kText,
-                     kTextSize, "", nullptr, text, nullptr};
+    return WIN_DialogText(column, line, width, text, kTextSize, Field, kText);
 }
 FormField Flag(int column, int line, const char* label, std::uint8_t* byte) {
-    return FormField{2, -1, -1, static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), 12, Field, kFlag,
-                     1, label, nullptr, byte, nullptr};
+    return WIN_DialogFlag(column, line, label, byte, Field, kFlag);
 }
 FormField Choice(int column, int line, const char* label, std::uint8_t* byte, std::uint32_t value) {
-    return FormField{2, -1, -1, static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), 13, Field, kChoice,
-                     value, label, nullptr, byte, nullptr};
+    return WIN_DialogChoice(column, line, label, byte, value, Field, kChoice);
 }
 FormField Button(int column, int line, const char* label, FieldRole role) {
-    return FormField{2, -1, -1, static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), 14, Field, role,
-                     0, label, nullptr, nullptr, nullptr};
+    return WIN_DialogButton(column, line, label, Field, role);
 }
 FormField Group(int column, int line, int width, int height, const char* label) {
-    return FormField{2, static_cast<std::int16_t>(column + width - 1), static_cast<std::int16_t>(line + height - 1),
-                     static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), 4, nullptr, 0, 0, label,
-                     nullptr, nullptr, nullptr};
+    return WIN_DialogFrame(column, line, width, height, label);
 }
-
 WindowRecord* OpenForm(const FormField* form, const char* title, std::uint32_t id) {
-    // One dialog of each kind: an open one goes first.
-    for (int i = WIN_WindowCount() - 1; i >= 0; --i)
-        if (WindowRecord* o = WIN_WindowAt(i); o && o->windowId == id) WIN_DestroyWindow(o);
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM, 0, 0, 0, 0, 0);
-    if (!w) return nullptr;
-    w->windowId = id;
-    w->form = const_cast<FormField*>(form);
-    WIN_InstallFormProcedures(w);
-    const WinFormSize size = WIN_MeasureFormArray(form, false);
-    w->contentWidth = size.width;
-    w->contentHeight = size.height;
-    w->title = title;
-    w->changeFlags |= WIN_CH_TITLE;
-    WIN_ShowNewWindow();
-    return w;
+    return WIN_OpenDialogForm(form, title, id);
 }
 
 }  // namespace

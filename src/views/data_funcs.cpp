@@ -18,6 +18,7 @@
 #include "link/target.h"
 #include "views/data/heaplist.h"
 #include "views/data/sum.h"
+#include "views/per/per_window.h"
 
 namespace {
 
@@ -140,6 +141,8 @@ const FunctionEntry kFunctions[] = {
     {0, "FLAG", FnFlag, nullptr, B, 0, 0, {}},
     {0, "FLAG.READ", FnFlagRead, nullptr, I, 1, 0, {AR}},
     {0, "FLAG.WRITE", FnFlagWrite, nullptr, I, 1, 0, {AR}},
+    {0, "PER.ARG", PER_ArgFunction, nullptr, H, 0, 0, {}},
+    {0, "PER.EVAL", PER_EvalFunction, nullptr, A, 1, 0, {I}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 

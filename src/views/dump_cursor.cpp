@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "debug/access.h"
+#include "debug/popup.h"
 #include "sym/sym.h"
 #include "views/dump.h"
 #include "views/dump_internal.h"
@@ -159,6 +161,19 @@ const CommandEntry kLocalMenu[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// The dump's own entries, then the debugger's address pop-up on the cursor's address or range
+// (without a cursor in the window, on the cell under the pointer).
+std::vector<CommandEntry> g_menu;
+const CommandEntry* PrepareMenu(WindowRecord* w) {
+    const MemoryCursor& c = g_cur.cursor;
+    if (c.window != w || c.state == 0) DATA_DumpCursorAt(w, w->cursorColumn + w->scrollColumn, w->cursorLine, false);
+    if (c.window != w || c.state == 0) EMU_ClearPopupSelection();
+    else if (c.state == 2) EMU_SelectPopupRange(c.rangeStart, c.rangeEnd);
+    else EMU_SelectPopupAddress(c.address);
+    EMU_OpenAddressPopup();
+    return EMU_MenuWithAddressPopup(kLocalMenu, g_menu);
+}
+
 const char* WidthSuffix(int kind) {
     static const char* const kSuffix[12] = {"",          "",          " %BE %WORD", " %BE %LONG",
                                             " %BE %QUAD", " %BE %TBYTE", " %BE %TWORD", " %LE %WORD",
@@ -202,6 +217,9 @@ int DATA_DumpWindowProc(WindowRecord* w, int message) {
     if (!dp) return 0;
     MemoryCursor& c = g_cur.cursor;
     switch (message) {
+        case 1:
+            w->localMenu = PrepareMenu(w);
+            return 0;   // the window system opens the pop-up of the local menu
         case 2:
             g_cur.dragging = false;
             if (!DATA_DumpCursorAt(w, w->cursorColumn + w->scrollColumn, w->cursorLine, false)) return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/args.h"
 #include "core/cmd.h"
@@ -13,6 +14,7 @@
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/popup.h"
 #include "expr/expr.h"
 #include "hll/hll_popup.h"
 #include "hll/hll_select.h"
@@ -872,12 +874,7 @@ const LocalMenuEntry* ButtonBar() { return EMU_VmActive() ? kVmButtons : kButton
 // Before the menu opens: a variable or function in a source row gets the HLL actions on it (its
 // value on the message line); otherwise the instruction at the selection decides which entries
 // make sense.
-void PrepareMenu(WindowRecord* w) {
-    w->localMenu = kLocalMenu;
-    if (g_sel.kind == 3) {
-        w->localMenu = HLL_PrepareSourceMenu(g_sel.address.offset);
-        return;
-    }
+void PrepareOwnMenu() {
     g_sel.hasThere = false;
     for (LocalMenuEntry& e : kLocalMenu)
         if (e.flags) e.flags |= CMD_DISABLED;
@@ -893,6 +890,18 @@ void PrepareMenu(WindowRecord* w) {
         kLocalMenu[0].flags &= ~CMD_DISABLED;
         kLocalMenu[1].flags &= ~CMD_DISABLED;
     }
+}
+
+// The list's own entries, then the debugger's address pop-up on the selected row.
+std::vector<LocalMenuEntry> g_menu;
+void PrepareMenu(WindowRecord* w) {
+    if (g_sel.kind == 3) {
+        w->localMenu = HLL_PrepareSourceMenu(g_sel.address.offset);
+        return;
+    }
+    PrepareOwnMenu();
+    EMU_OpenAddressPopup();
+    w->localMenu = EMU_MenuWithAddressPopup(kLocalMenu, g_menu);
 }
 
 int RowAt(WindowRecord* w) {
@@ -927,6 +936,7 @@ bool SelectExpression(WindowRecord* w) {
 
 void Select(WindowRecord* w) {
     g_sel = ListSelection{};
+    EMU_ClearPopupSelection();
     const int row = RowAt(w);
     if (row < 0) return;
     const ListWindow* lw = WindowOf(w);
@@ -934,6 +944,7 @@ void Select(WindowRecord* w) {
     g_sel.address = AddressValue{r.address, lw->start.access};
     if (r.line != 0 && SelectExpression(w)) return;
     g_sel.kind = r.line == 0 ? 1 : 2;
+    EMU_SelectPopupAddress(g_sel.address);
     WIN_SetCursorRange(w, -1, 0x10001000, w->cursorLine);
 }
 
@@ -1030,8 +1041,7 @@ int WindowProc(WindowRecord* w, int message) {
             WIN_DeselectAllWindows();
             return 1;
         case 20:
-            // The breakpoint dialog is a unit of its own, not built.
-            WIN_ShowMessageText("not available");
+            if (g_sel.kind == 1 || g_sel.kind == 2) EMU_PopupBreakDialog();
             WIN_DeselectAllWindows();
             return 1;
         case 104: {

@@ -16,6 +16,7 @@
 #include "sym/sym.h"
 #include "views/breakdialog.h"
 #include "views/data/accesslog.h"
+#include "views/data/draw.h"
 #include "views/data/sequences.h"
 #include "views/data/usraccess.h"
 #include "views/breaklist.h"
@@ -95,6 +96,7 @@ void VIEWS_Register() {
         DATA_TimerTrackWrite(a.offset, a.access, length, bytes);
     };
     HLL_ViewHooks().openFindDialog = DATA_OpenFindDialog;
+    HLL_ViewHooks().openDrawWindow = DATA_OpenDrawWindow;
     EmuJavaVmHooks& j = EMU_JavaVmHooks();
     j.javaAwarenessOn = JAVA_AwarenessOn;
     j.javaUpdateAtStop = JAVA_UpdateAtStop;

@@ -15,6 +15,7 @@
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/device.h"
+#include "debug/popup.h"
 #include "debug/task_hooks.h"
 #include "debug/regcmds.h"
 #include "debug/system.h"
@@ -347,8 +348,7 @@ LocalMenuEntry kFieldMenu[] = {
 #undef FLAG_VALUE
 
 // Before the pop-up opens: a multi-bit flag offers its values (the current one checked), a
-// register or a flag its Set and Modify, a stack value the address operations of the debugger,
-// which are not built: the pop-up then offers nothing.
+// register or a flag its Set and Modify, a stack value the debugger's address pop-up.
 void PrepareMenu(WindowRecord* w, const RegisterView& v) {
     if (v.selected == kFlagItem + kIlFlag) {
         const std::uint32_t current = FlagValue(v, kIlFlag);
@@ -359,6 +359,10 @@ void PrepareMenu(WindowRecord* w, const RegisterView& v) {
         w->localMenu = kFieldMenu;
     } else if (IsRegister(v.selected) || IsFlagItem(v.selected)) {
         w->localMenu = kSetMenu;
+    } else if (v.selected >= kStackItem && v.selected < kFlagItem) {
+        EMU_SelectPopupAddress(StackAddress(v));
+        EMU_OpenAddressPopup();
+        w->localMenu = EMU_AddressPopupMenu();
     } else {
         w->localMenu = nullptr;
     }

@@ -181,8 +181,10 @@ void Scroll() {
             break;
         }
         case 52:
+            // A window that takes the wheel itself (a chart zooming) scrolls nothing.
             s.dy = value / 120;
-            if (!Send(w, WIN_MSG_WHEEL)) s.dy = value / 40;
+            if (Send(w, WIN_MSG_WHEEL)) return;
+            s.dy = value / 40;
             break;
         case 129:
         case 130: {

@@ -185,15 +185,23 @@ void SendMenu(std::vector<MenuNode>* entries) {
     WIN_SendBuiltList();
 }
 
-// Local-menu entries as menu entries: their label (the menu text when given), help key and flags.
+// Local-menu entries as menu entries: their label (the menu text when given), help key and flags;
+// an included table is a sub-menu of its entries, left out when none is shown.
 void AddLocalEntries(std::vector<MenuNode>& into, const CommandEntry* table) {
     for (const CommandEntry* e = table; e && e->flags && e->flags != 16; ++e) {
         if (e->flags & CMD_DISABLED) continue;
         MenuNode n;
-        n.kind = MENU_KIND_ITEM | ((e->flags & CMD_LOCKED) ? static_cast<std::uint32_t>(MENU_FLAG_DISABLED) : 0u) |
+        const bool sub = (e->flags & CMD_KIND_MASK) == CMD_INCLUDE;
+        n.kind = (sub ? MENU_KIND_POPUP : MENU_KIND_ITEM) |
+                 ((e->flags & CMD_LOCKED) ? static_cast<std::uint32_t>(MENU_FLAG_DISABLED) : 0u) |
                  ((e->flags & WIN_MENU_ENTRY_CHECKED) ? static_cast<std::uint32_t>(MENU_FLAG_CHECKED) : 0u);
         n.label = e->help && *e->help && e->help[0] != ':' ? e->help : (e->label ? e->label : "");
-        n.local = e;
+        if (sub) {
+            AddLocalEntries(n.children, reinterpret_cast<const CommandEntry*>(e->value));
+            if (n.children.empty()) continue;
+        } else {
+            n.local = e;
+        }
         into.push_back(n);
     }
 }

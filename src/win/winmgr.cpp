@@ -296,6 +296,12 @@ void WIN_SetPendingScroll(int dx, int dy) {
     g_mode.dy = dy;
 }
 
+void WIN_TakePendingScroll(int* dx, int* dy) {
+    *dx = g_mode.dx;
+    *dy = g_mode.dy;
+    g_mode.dx = g_mode.dy = 0;
+}
+
 int WIN_ClampHScroll(WindowRecord* w, int dx) {
     const int visible = w->geometry.width - w->geometry.fixedColumns;
     const long long maxPos = std::max<long long>(0, static_cast<long long>(w->contentWidth) - visible);

@@ -77,6 +77,8 @@ void WIN_ClampModeFrame(WindowModeFrame* frame, int columns, int lines);
 
 // Scrolling the current window by the pending deltas (markers: to the end / start).
 void WIN_SetPendingScroll(int dx, int dy);
+// The pending deltas, for a window that scrolls its contents itself; they are consumed.
+void WIN_TakePendingScroll(int* dx, int* dy);
 int WIN_ClampHScroll(WindowRecord* window, int dx);
 int WIN_ClampVScroll(WindowRecord* window, int dy);
 int WIN_ScrollWindowBy(WindowRecord* window);   // 2 when it scrolled vertically, else 1

@@ -330,7 +330,7 @@ TEST_F(MainLoop, HeaderLine) {
 }
 
 namespace {
-int OwesAnAnswer(const std::uint8_t*, int) {
+int OwesAnAnswer(const std::uint8_t*, int, const std::uint8_t*) {
     HOST_SetInterComAnswerPending(true);
     return 0;
 }

@@ -143,6 +143,17 @@ TEST_F(Breakpoints, PlannerFailureKeys) {
                                    nullptr, nullptr, nullptr, 0, 0);
          },
          "#emu_toomonchip"},
+        {"DATA values that no unit compares",
+         [] {
+             BreakData data{};
+             data.count = 1;
+             data.width = 1;
+             data.entries[0][1] = 0x12;
+             EMU_SetBreakExtras(&data, 0, 0);
+             EMU_AddBreakpoint(AddressValue{0x100, ACCESS_D}, nullptr, BP_READ, BPO_ONCHIP | BPO_DATA, nullptr, nullptr,
+                               nullptr, nullptr, 0, 0);
+         },
+         "#emu_noshard"},
     };
     EMU_SetOnchipRoutineForTests([](BreakpointRecord**, int, int*) { return 1; });
     for (const Row& r : rows) {

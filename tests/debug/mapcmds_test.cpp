@@ -79,10 +79,9 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
-    // The Analyzer's and the line names' lines are the trace layer's.
-    std::vector<std::string> expected = {"TRPOD",
-                                         "PULSE",  "PULSE2", "PULSEP", "POD",    "PERF",     "PORT",
-                                         "POD",    "SNOOP",  "LOGGER", "ONCHIP", "INTEGRATOR", "PROBE"};
+    // The Analyzer's, the line names', the performance analysis', the DORORur's and the pods' lines
+    // are the trace layer's.
+    std::vector<std::string> expected = {"PULSE", "PULSE2", "PULSEP", "PORT", "INTEGRATOR", "PROBE"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();
     LINK_Registers(0).w[1] = 5;
@@ -93,6 +92,7 @@ TEST_F(RunControl, StoreOrderOfTheDebugger) {
                lines.begin();
     };
     EXPECT_EQ(at("NAME.RESET"), 0);
+    EXPECT_LT(at("PERF.RESET"), at("REGISTER.SET"));
     EXPECT_LT(at("MAP.RESET"), at("REGISTER.SET"));
     EXPECT_LT(at("REGISTER.SET"), at("BREAK.RESET"));
     EXPECT_LT(at("BREAK.RESET"), at("B.S"));

@@ -1,6 +1,7 @@
 // Emulation-memory modules: the modules found on the module bus and tested, the entries the map's
 // emulation-ROM regions get, the words and line bytes the modules receive, and a memory message
 // spread over interleaved modules.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,6 +183,61 @@ TEST_F(Modules, ReversedLanesOverFourInterleavedModules) {
     EXPECT_EQ(LINK_Get32(m, LM_ADDRESS), 0u);
     EXPECT_EQ(LINK_Get32(m, LM_LENGTH), 8u);
     EXPECT_EQ(LINK_Get32(m, LM_PWORD1), 1u);
+}
+
+// An emulation-ROM address becomes its module's address in the module's class, in pieces that stay
+// inside one 64 KB window; addresses already in a module half end at the half's size.
+TEST_F(Modules, RomAddressesTranslateIntoTheirModules) {
+    EMU_Modules().entries = {kA | MOD_1MB | MOD_LANE8, kA | MOD_1MB | MOD_LANE8};
+    ASSERT_EQ(Run("MAP.RESet"), "");
+    for (const char* line : {"MAP.ROM 0x0--0x1FFFF", "MAP.BUS8 0x0--0x1FFFF"}) ASSERT_EQ(Run(line), "") << line;
+    struct Case {
+        std::uint32_t offset, access;
+        std::uint32_t result, outOffset, outAccess, remaining;
+    } cases[] = {
+        {0x100, ACCESS_P, 1, 0x100, MOD_CLASS + 1, 0xFF00},
+        {0xFFF0, ACCESS_D, 1, 0xFFF0, MOD_CLASS + 1, 0x10},       // the window ends 16 bytes further
+        {0x1FFFF, ACCESS_P, 1, 0x1FFFF, MOD_CLASS + 1, 1},
+        {0x7FFF0, MOD_CLASS + 2, 0, 0x7FFF0, MOD_CLASS + 2, 0x10},  // a half of 512 KB
+        {0x80000, MOD_CLASS + 2, 0, 0x80000, 0, 0x40000000},        // beyond it: no access
+        {0x10, MOD_CLASS + 3, 0, 0x10, 0, 0x40000000},              // no such entry
+    };
+    for (const Case& c : cases) {
+        std::uint32_t offset = c.offset, access = c.access, remaining = 0;
+        EXPECT_EQ(EMU_TranslateAddress(&offset, &access, &remaining), c.result) << std::hex << c.offset;
+        EXPECT_EQ(offset, c.outOffset) << std::hex << c.offset;
+        EXPECT_EQ(access, c.outAccess) << std::hex << c.offset;
+        EXPECT_EQ(remaining, c.remaining) << std::hex << c.offset;
+    }
+    // Outside the ROM the address stays and the piece runs to its region's end.
+    std::uint32_t offset = 0x30000, access = ACCESS_P, remaining = 0;
+    EXPECT_EQ(EMU_TranslateAddress(&offset, &access, &remaining), 0u);
+    EXPECT_EQ(access, ACCESS_P);
+    EXPECT_EQ(remaining, std::min(EMU_MapFindRegion(0x30000)->end - 0x30000 + 1, 0x40000000u));
+    // Both halves of a module on a 16-bit bus: the class carries their count.
+    ASSERT_EQ(Run("MAP.BUS16 0x0--0x1FFFF"), "");
+    offset = 0x20, access = ACCESS_P;
+    EXPECT_EQ(EMU_TranslateAddress(&offset, &access, &remaining), 1u);
+    EXPECT_EQ(access, MOD_CLASS + 1 + (2u << 16));
+}
+
+// The attach finds the modules: memory written to the emulation ROM while the system is down
+// lands in the module.
+TEST_F(Modules, TheAttachScansAndRomWritesReachTheModule) {
+    g_modules[kA].kind = 0x00;
+    LINK_SimAdapterSetModules({0xFE, 48});
+    EXPECT_EQ(EMU_DetectEmulationMemory(), 1);
+    ASSERT_EQ(EMU_Modules().entries.size(), 2u);
+    ASSERT_EQ(Run("MAP.RESet"), "");
+    ASSERT_EQ(Run("MAP.ROM 0x0--0xFFFF"), "");
+    LINK_SelectBackEnd(SK_MEMORY | SK_MODULE_EMU);
+    EMU_State().systemState = 0;
+    const std::uint8_t bytes[] = {0x12, 0x34};
+    ASSERT_NE(EMU_WriteMemory(AddressValue{0x200, ACCESS_P}, 2, 1, bytes, 0, 0), nullptr);
+    EXPECT_EQ(g_modules[kA].memory[0x200], 0x12);
+    EXPECT_EQ(g_modules[kA].memory[0x201], 0x34);
+    LINK_SimAdapterSetModules({});
+    EXPECT_EQ(EMU_DetectEmulationMemory(), 0);
 }
 
 }  // namespace

@@ -300,6 +300,48 @@ TEST_P(RunControl, StateLineOfTheStop) {
     EXPECT_NE(StateLine().find("stopped by r/w break"), std::string::npos) << StateLine();
 }
 
+#ifdef ZQ7_LISTPROG
+// A write breakpoint set while the program runs its endless loop stops it at the next write: the
+// planning hands the simulator the new access ranges at once, not only at the next go.
+TEST(RunningTarget, AWriteBreakpointSetWhileRunningHitsAtTheNextWrite) {
+    const std::string base = ZQ7_LISTPROG;
+    std::istringstream nm(Read(base + ".nm"));
+    std::string counter;
+    for (std::string a, kind, name; nm >> a >> kind >> name;)
+        if (name == "_counter") counter = a.substr(a.find_first_not_of('0'));
+    ASSERT_FALSE(counter.empty());
+    // The instructions behind the loop's two writes of counter.
+    std::vector<std::uint32_t> behind;
+    std::istringstream dis(Read(base + ".dis"));
+    bool write = false;
+    for (std::string l; std::getline(dis, l);) {
+        const auto colon = l.find(":\t");
+        if (l.size() < 2 || l[0] != ' ' || colon == std::string::npos || l.find('\t', colon + 2) == std::string::npos) continue;
+        if (write) behind.push_back(static_cast<std::uint32_t>(std::stoul(l.substr(0, colon), nullptr, 16)));
+        write = l.find("mov.w\tr2,@0x" + counter) != std::string::npos;
+    }
+    ASSERT_EQ(behind.size(), 2u);
+    Dir dir;
+    std::filesystem::copy_file(base + ".coff", dir.path / "list_prog.coff");
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    dir.Write("run.cmm",
+              "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD list_prog.coff\nRegister.Set PC _run\nRegister.Set SP 0xEFF0\n"
+              "Go\nPRINT \"@running \" STATE.RUN()\nBreak.Set _counter /Write\nWAIT !STATE.RUN() 2.s\n"
+              "PRINT \"@stop \" STATE.RUN() \" \" REGISTER(PC)\nQUIT\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("@running TRUE"), std::string::npos) << r.out;
+    const auto at = r.out.find("@stop ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::istringstream stop(r.out.substr(at + 6));
+    std::string running, pc;
+    stop >> running >> pc;
+    EXPECT_EQ(running, "FALSE") << r.out;
+    const std::uint32_t value = static_cast<std::uint32_t>(std::stoul(pc, nullptr, 16));
+    EXPECT_TRUE(value == behind[0] || value == behind[1]) << r.out;
+}
+#endif
+
 // With /MultiLine the step and test of the for line (its second range) are a line of their own: a
 // line step at the end of the loop's body stops there instead of running the next pass's body.
 TEST_P(RunControl, MultiLineStepsThroughTheForLinesSecondRange) {

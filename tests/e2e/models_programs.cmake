@@ -1,9 +1,12 @@
-# The program of the simulation-model tests, for the classes with a 24-bit address space (the
-# models' registers lie at 0x400000): built as the run-control programs are.
-foreach(_cls h8300h h8300s)
+# The programs of the simulation-model tests and the logic probe's, for the classes with a 24-bit
+# address space (the models' registers lie at 0x400000): built as the run-control programs are.
+foreach(_pc models:h8300h models:h8300s probe:h8300s)
+  string(REPLACE ":" ";" _pc ${_pc})
+  list(GET _pc 0 _prog)
+  list(GET _pc 1 _cls)
   set(_flags $<IF:$<STREQUAL:${_cls},h8300h>,-mh,-ms>)
-  set(_src ${CMAKE_CURRENT_LIST_DIR}/programs/models.c)
-  set(_b ${_ep}/models-${_cls})
+  set(_src ${CMAKE_CURRENT_LIST_DIR}/programs/${_prog}.c)
+  set(_b ${_ep}/${_prog}-${_cls})
   add_custom_command(OUTPUT ${_b}.coff
     COMMAND ${ZQ7_E2E_GCC} ${_flags} -c ${_demo}/start.S -o ${_b}-start.o
     COMMAND ${ZQ7_E2E_GCC} ${_flags} -O1 -c ${_src} -o ${_b}.o
@@ -13,4 +16,4 @@ foreach(_cls h8300h h8300s)
   list(APPEND _models_files ${_b}.coff)
 endforeach()
 add_custom_target(e2eprog_models DEPENDS ${_models_files})
-add_dependencies(test_e2e e2eprog_models simmodel_timer simmodel_uart)
+add_dependencies(test_e2e e2eprog_models simmodel_timer simmodel_uart protocol_edges)

@@ -26,7 +26,7 @@ if(ZQ7_E2E_GCC AND ZQ7_E2E_OBJDUMP AND ZQ7_E2E_NM)
     endif()
     file(WRITE ${_ep}/${_cls}.ld.new "OUTPUT_ARCH(${_cls})\nINCLUDE ${_demo}/demo.ld\n")
     file(COPY_FILE ${_ep}/${_cls}.ld.new ${_ep}/${_cls}.ld ONLY_IF_DIFFERENT)
-    foreach(_prog runctl recurse hllexpr frames analysis channels)
+    foreach(_prog runctl recurse hllexpr frames analysis channels draw hotcold ctsdemo logdemo snoopdemo)
       set(_src ${CMAKE_CURRENT_LIST_DIR}/programs/${_prog}.c)
       set(_b ${_ep}/${_prog}-${_cls})
       add_custom_command(OUTPUT ${_b}.coff ${_b}.lines ${_b}.nm
@@ -165,7 +165,8 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/loader_programs.cmake)
 # The trace tests record the run-control programs on the simulator.
 if(TARGET test_trace AND TARGET e2eprog)
-  add_dependencies(test_trace e2eprog)
+  # The Timing tests record the timer model's pin under the models' program.
+  add_dependencies(test_trace e2eprog e2eprog_models simmodel_timer)
   target_compile_definitions(test_trace PRIVATE ZQ7_E2E_PROGRAMS="${PROJECT_BINARY_DIR}/e2eprog")
 endif()
 # The driver library that a link option DLL names.

@@ -86,7 +86,7 @@ const Row kRows[] = {
     {"%R.1 away", "0x7000 -> INVALID", nullptr},
     {"!Var.DRAW total", "not an array", nullptr},
     {"!Var.DRAW values text", "value is no number", nullptr},
-    {"!Var.DRAW values many 0 100 /Steps", "not available", nullptr},  // the arrays pass, no draw window yet
+    {"!Var.DRAW values many 0 100 /Steps", "-", nullptr},
     {"!Var.INFO total values", "no more arguments expected", nullptr},
     {"!Var.LOG total /ONTIME 5000000.s", "value too large", nullptr},  // its milliseconds need 32 bits
     {"!Var total=5", "total=5 = 5", nullptr},

@@ -46,6 +46,16 @@ TEST_F(ExprTest, StructureAndEndingTokens) {
     EXPECT_EQ(Outcome("1(", PAR_SW_OPENPAREN), "Hex:1");
     EXPECT_EQ(Outcome("1@", PAR_SW_AT), "Hex:1");
     EXPECT_EQ(Outcome("1]", PAR_SW_CLOSEBRACKET), "Hex:1");
+    // Record ranges: a leading sign is the start's, and only the first operand's.
+    const std::pair<const char*, const char*> signedStart[] = {
+        {"-1--5", "R:0-5,FFFFFFFFFFFFFFFF-FFFFFFFFFFFFFFFF"},   // -1 to 5, across the wrap
+        {"-1", "Hex:FFFFFFFFFFFFFFFF"},
+        {"+3--5", "R:3-5"},
+        {"-3*2", "Hex:FFFFFFFFFFFFFFFA"},
+        {"-(1--5)", "##PAR_241@0"},
+        {"1--5", "R:1-5"},
+    };
+    for (const auto& [text, want] : signedStart) EXPECT_EQ(Outcome(text, PAR_SW_SIGNEDSTART), want) << text;
 }
 
 TEST_F(ExprTest, NextArgumentPositionAndScanInfo) {

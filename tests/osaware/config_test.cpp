@@ -5,7 +5,8 @@
 #include "core/help/help.h"
 #include "debug/task_hooks.h"
 #include "osaware/machine.h"
-#include "osaware/standin/extension.h"
+#include "osaware/extension.h"
+#include "win/area.h"
 #include "osaware/windows.h"
 #include "osaware_fixture.h"
 #include "task_encoder.h"
@@ -51,19 +52,16 @@ TEST_F(TaskConfig, RecordErrorsLeaveTheConfigurationCleared) {
 }
 
 TEST_F(TaskConfig, ExtensionFilesGoToTheExtensionLoaderAndOtherMagicsAreRefused) {
-    EXT_StandinResetRequests();
+    // A file that starts like an extension is the extension loader's, which refuses this one.
     std::vector<std::uint8_t> ext = {'Z', 'Q', '7', 'M', 0, 1, 2, 3};
-    EXPECT_EQ(Load(ext, "0x100 7"), "");
-    ASSERT_EQ(EXT_StandinLoadRequests().size(), 1u);
-    EXPECT_NE(EXT_StandinLoadRequests()[0].name.find("t.zq7"), std::string::npos);
-    EXPECT_EQ(EXT_StandinLoadRequests()[0].args[0], 0x100u);
-    EXPECT_EQ(EXT_StandinLoadRequests()[0].args[1], 7u);
+    EXPECT_EQ(Load(ext, "0x100 7"), "#task_invmagic");
+    EXPECT_NE(AREA_Text().find("wrong file magic"), std::string::npos);
+    EXPECT_FALSE(EXT_Loaded());
     EXPECT_EQ(TASK_Other(), 0u);
     EXPECT_EQ(TASK_Kernel(), 1u);
     ext[4] = 'X';
     EXPECT_EQ(Load(ext), "#task_invmagic");
     EXPECT_EQ(Load({1, 2, 3}), "#task_invmagic");
-    EXPECT_EQ(EXT_StandinLoadRequests().size(), 1u);
 }
 
 TEST_F(TaskConfig, FunctionsTakeTheirArgumentsInTheFrameAndReturnTextOrWord) {

@@ -108,25 +108,8 @@ TEST_F(Stacks, TheCommandsOnTheWindowNeedIt) {
 // task's stack used down to where it called yield, one recursion level deeper than the one
 // before; the ranges are the blocks' own, and the stack pointer of the running task is the CPU's.
 TEST_F(Stacks, CoverageOfTheKernelsStacksFollowsEachTasksRecursionDepth) {
-    ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_OSA_KERNELS) + "/kernel-h8300s.coff"), "");
-    ASSERT_EQ(Run("Register.Set PC _start"), "");
-    ASSERT_EQ(Run("Break.Set yield"), "");
     // Four switches: t0 to t2 have switched out at their depth, t3 stands at its call of yield.
-    const std::string kernel = std::string(ZQ7_OSA_KERNELS) + "/kernel-h8300s";
-    std::uint32_t switches = 0;
-    std::ifstream nm(kernel + ".nm");
-    for (std::string address, kind, name; nm >> address >> kind >> name;)
-        if (name == "_switches") switches = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
-    ASSERT_NE(switches, 0u);
-    for (std::uint32_t done = 0, goes = 0; done < 4; ++goes) {
-        ASSERT_LT(goes, 40u);
-        ASSERT_EQ(Run("Go"), "");
-        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
-        std::uint8_t b[4] = {};
-        ASSERT_EQ(EMU_ReadMemoryBlock(AddressValue{switches, ACCESS_D}, 4, 1, b), 1);
-        done = static_cast<std::uint32_t>(b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3]);
-    }
-    ASSERT_EQ(Run("Break.Delete"), "");
+    RunKernel(4);
     ASSERT_EQ(Load(kernelcfg::File(), "current_tcb"), "");
     ASSERT_EQ(Run("TASK.STacK.PATtern 0xAA"), "");
     WIN_NextWindowPos().width = 150;

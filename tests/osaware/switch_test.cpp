@@ -3,6 +3,8 @@
 // lines the trace list shows for them.
 #include <gtest/gtest.h>
 
+#include "trace/analysis/task_states.h"
+
 #include <cstring>
 
 #include "osaware/orti.h"
@@ -131,6 +133,7 @@ TEST_F(Switches, TheConfigurationsProgramsReadTheRecords) {
     TASK_LoadSwitchInfo(frame);
     EXPECT_EQ(TASK_Config().switches.switchAddress[0], 0x3100u);
     EXPECT_TRUE(TASK_IsConfigured());
+    EXPECT_TRUE(TRACE_TaskAwarenessConfigured());   // the trace's statistics see it too
     g_records = {Record(0, 0x3100, {0x12, 0x34}), Record(0, 0x3102, {0x56, 0x78}), Record(0, 0x3002, {0}),
                  Record(0, 0x5000, {0x42})};
     std::uint32_t id = 0;

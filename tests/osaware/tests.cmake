@@ -32,3 +32,50 @@ if(ZQ7_OSA_GCC AND ZQ7_OSA_NM)
   add_dependencies(test_osaware osakernel zq7)
   target_compile_definitions(test_osaware PRIVATE ZQ7_OSA_KERNELS="${_kd}" ZQ7_PROGRAM="$<TARGET_FILE:zq7>")
 endif()
+
+# Extensions and interpreter fixtures: PowerPC code linked at text 0 and data 0x10000, its two
+# segments as raw images and its symbol table beside them (the tests wrap them into files). The
+# corpus is built at -O0 and -O2 and also for the host, whose results are the oracle.
+find_program(ZQ7_PPC_GCC powerpc-linux-gnu-gcc ${ZQ7_TOOL_REQUIRED})
+find_program(ZQ7_PPC_LD powerpc-linux-gnu-ld ${ZQ7_TOOL_REQUIRED})
+find_program(ZQ7_PPC_OBJCOPY powerpc-linux-gnu-objcopy ${ZQ7_TOOL_REQUIRED})
+find_program(ZQ7_PPC_NM powerpc-linux-gnu-nm ${ZQ7_TOOL_REQUIRED})
+if(ZQ7_PPC_GCC AND ZQ7_PPC_LD AND ZQ7_PPC_OBJCOPY AND ZQ7_PPC_NM)
+  set(_ed ${PROJECT_BINARY_DIR}/osaext)
+  set(_es ${CMAKE_CURRENT_LIST_DIR}/ext)
+  file(MAKE_DIRECTORY ${_ed})
+  set(_cflags -ffreestanding -fno-pic -mno-sdata -msoft-float -fno-stack-protector -fno-builtin -nostdlib)
+  set(_exts "")
+  # name|optimisation|sources (relative to ext/, separated by +)
+  foreach(_variant "corpus-O0|-O0|corpus.c" "corpus-O2|-O2|corpus.c" "edges|-O2|edges.S"
+                   "modules|-O2|modules.c+traps.S" "kernelext|-O2|kernelext.c+traps.S")
+    string(REPLACE "|" ";" _v "${_variant}")
+    list(GET _v 0 _name)
+    list(GET _v 1 _opt)
+    list(GET _v 2 _srcs)
+    string(REPLACE "+" ";" _srcs "${_srcs}")
+    set(_objs "")
+    set(_cmds "")
+    set(_deps ${_es}/ext.ld)
+    foreach(_s IN LISTS _srcs)
+      set(_o ${_ed}/${_name}-${_s}.o)
+      list(APPEND _cmds COMMAND ${ZQ7_PPC_GCC} ${_opt} ${_cflags} -c ${_es}/${_s} -o ${_o})
+      list(APPEND _objs ${_o})
+      list(APPEND _deps ${_es}/${_s})
+    endforeach()
+    set(_b ${_ed}/${_name})
+    add_custom_command(OUTPUT ${_b}.text ${_b}.data ${_b}.nm
+      ${_cmds}
+      COMMAND ${ZQ7_PPC_LD} -T ${_es}/ext.ld ${_objs} -o ${_b}.elf
+      COMMAND ${ZQ7_PPC_OBJCOPY} -O binary -j .text ${_b}.elf ${_b}.text
+      COMMAND ${ZQ7_PPC_OBJCOPY} -O binary -j .data ${_b}.elf ${_b}.data
+      COMMAND sh -c "'${ZQ7_PPC_NM}' '${_b}.elf' > '${_b}.nm'"
+      DEPENDS ${_deps} ${_es}/corpus.h
+      VERBATIM)
+    list(APPEND _exts ${_b}.text)
+  endforeach()
+  add_custom_target(osaext DEPENDS ${_exts})
+  add_dependencies(test_osaware osaext)
+  target_sources(test_osaware PRIVATE ${_es}/corpus.c)
+  target_compile_definitions(test_osaware PRIVATE ZQ7_OSA_EXTENSIONS="${_ed}")
+endif()

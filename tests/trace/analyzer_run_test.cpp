@@ -167,7 +167,7 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     TakeOver();
     ASSERT_LT(First(), 0);
     EXPECT_EQ(Last(), -1);
-    const std::vector<std::string> lines = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last());
+    const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), First(), Last());
     const std::map<std::uint32_t, std::string> mnemonics = Mnemonics();
     std::vector<std::uint32_t> traced;
     std::map<std::uint32_t, std::string> sourced;   // an instruction's address: its source line
@@ -175,7 +175,7 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     bool wroteCounter = false;
     for (const std::string& line : lines) {
         if (line.empty() || line[0] == ' ') {   // a source row (or a blank one) of the next instruction
-            pending = line.size() > 10 ? line.substr(10) : "";
+            pending = line.size() > 12 ? line.substr(12) : "";
             continue;
         }
         std::istringstream in(line);
@@ -215,18 +215,23 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     TakeOver();
     WindowRecord* w = Open("Trace.List -200. Address CYcle Data List.Mix /Track", 20);
     ASSERT_NE(w, nullptr);
-    const std::vector<std::string> want = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, -200, -1);
+    const std::vector<std::string> want = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), -200, -1);
     ASSERT_GE(want.size(), 10u);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
     // From record -200 on; Mix leaves out the further fetches of an instruction.
-    const int top = std::stoi(Line(w, 0).substr(0, 9));
+    const int top = std::stoi(Line(w, 0).substr(0, 11));
     EXPECT_GE(top, -200);
     EXPECT_LE(top, -196);
+    // The header: the labels over their columns, the status at the right.
+    const std::string header = HeaderLine(w, 0);
+    EXPECT_EQ(header.substr(0, 37), "            address      cycle    d.w") << header;
+    EXPECT_EQ(header.substr(header.size() - 11), "     record");
+    EXPECT_EQ(Line(w, 0)[header.find("address") + 1], ':');   // over the column: "P:" or "D:"
     // Armed: the list has nothing to read.
     ASSERT_EQ(Run("Analyzer.Arm"), "");
     Draw(w);
-    EXPECT_EQ(Line(w, 0), "     record");
-    EXPECT_EQ(Line(w, 1), "");
+    EXPECT_EQ(Line(w, 0), "");
+    EXPECT_EQ(HeaderLine(w, 0).substr(HeaderLine(w, 0).size() - 11), "     record");
 }
 
 TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
@@ -236,7 +241,7 @@ TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     WindowRecord* w = Open("Trace.List -3. DEFault Address.OFF", 10);
     ASSERT_NE(w, nullptr);
     const std::vector<std::string> all = TRACE_ListLines(TRACE_DefaultItems(), -3, -1);
-    std::vector<int> items = TRACE_DefaultItems();
+    std::vector<TraceItem> items = TRACE_DefaultItems();
     items.erase(items.begin());   // the address column
     const std::vector<std::string> want = TRACE_ListLines(items, -3, -1);
     ASSERT_FALSE(want.empty());
@@ -245,12 +250,38 @@ TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     // A format applies to the items behind it; a lone % goes back to their own.
     w = Open("Trace.List -3. %Decimal %Signed Data %TimeFixed TI.B % Data", 10);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Line(w, 0), TRACE_ListLines({TI_DATA | TI_DECIMAL | TI_SIGNED, TI_TIME_BACK | TI_TIME_FIXED, TI_DATA}, -3, -1)[0]);
+    EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("%D %S Data %TF ti.Back % Data"), -3, -1)[0]);
     EXPECT_EQ(Run("Trace.List %Purple Data"), "##cbf_serror");
     // .OFF of an item not chosen changes nothing.
     w = Open("Trace.List -3. Data.OFF Address", 10);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Line(w, 0), TRACE_ListLines({TI_ADDRESS}, -3, -1)[0]);
+    EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address"), -3, -1)[0]);
+}
+
+TEST_F(AnalyzerRun, ANegativeRecordRangeIsOneRange) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    ASSERT_LT(First(), -40);
+    struct Case {
+        const char* range;
+        int top, bottom;   // the records the list shows first and last
+    };
+    const Case cases[] = {
+        {"-30.--1.", -30, -1},       // -30 to 1, the end clamped to the last record
+        {"(-30.)--(-1.)", -30, -1},
+        {"(-30.)--(-20.)", -30, -20},
+        {"-5.", -5, -1},
+    };
+    for (const Case& c : cases) {
+        WindowRecord* w = Open(std::string("Trace.List ") + c.range + " Address", 40);
+        ASSERT_NE(w, nullptr) << c.range;
+        const int rows = c.bottom - c.top + 1;
+        EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), c.top) << c.range;
+        EXPECT_EQ(std::stoi(Line(w, rows - 1).substr(0, 11)), c.bottom) << c.range;
+        // The source's last record is followed by the line that marks its end.
+        EXPECT_EQ(Line(w, rows), c.bottom == -1 ? "+**********" : "") << c.range;
+    }
 }
 
 // The program's functions from the cross tools' symbol table (name, address), by address.
@@ -273,7 +304,7 @@ TEST_F(AnalyzerRun, TheSymbolColumnIsTheFunctionAndTheOffsetTheCrossToolsGive) {
     const std::map<std::uint32_t, std::string> functions = Functions();
     const std::uint32_t first = Symbol("_twice"), end = Symbol("_main") + 0x30;
     int checked = 0;
-    for (const std::string& line : TRACE_ListLines({TI_ADDRESS, TI_SYMBOL}, First(), Last())) {
+    for (const std::string& line : TRACE_ListLines(TRACE_ItemsOf("Address sYmbol"), First(), Last())) {
         std::istringstream in(line);
         std::string number, address, symbol;
         in >> number >> address >> symbol;
@@ -290,7 +321,7 @@ TEST_F(AnalyzerRun, TheSymbolColumnIsTheFunctionAndTheOffsetTheCrossToolsGive) {
     }
     EXPECT_GT(checked, 50);
     // sYmbolN: the same with the program and module path in front.
-    const std::vector<std::string> full = TRACE_ListLines({TI_SYMBOL_PATH}, -1, -1);
+    const std::vector<std::string> full = TRACE_ListLines(TRACE_ItemsOf("sYmbolN"), -1, -1);
     ASSERT_EQ(full.size(), 1u);
     EXPECT_NE(full[0].find("\\\\runctl-h8300s\\"), std::string::npos) << full[0];
     EXPECT_NE(full[0].find("start_stop"), std::string::npos) << full[0];
@@ -307,8 +338,8 @@ TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {
     // The word's four port lines as two digits, in a column as wide as its name; the simulator
     // records no port state here, so every line reads 0.
     const std::string line = Line(w, 0);
-    ASSERT_GE(line.size(), 10u + 12u + 3u) << line;
-    EXPECT_EQ(line.substr(10 + 12 + 1), "00") << line;
+    ASSERT_GE(line.size(), 12u + 12u + 3u) << line;
+    EXPECT_EQ(line.substr(12 + 12 + 1), "00") << line;
 }
 
 // What a form shows: each field's label and the text its procedure gives, one per line.
@@ -471,9 +502,9 @@ TEST_F(AnalyzerFile, SaveLoadAndSaveAgainGiveTheSameBytesAndTheSameRecords) {
         EXPECT_EQ(*f->firstRecord, First());
         EXPECT_EQ(*f->lastRecord, Last());
         TRACE_CurrentSource() = f;
-        const std::vector<std::string> fromFile = TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last());
+        const std::vector<std::string> fromFile = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), First(), Last());
         TRACE_CurrentSource() = ANA_LiveSource();
-        EXPECT_EQ(fromFile, TRACE_ListLines({TI_ADDRESS, TI_CYCLE, TI_DATA, TI_MIX}, First(), Last())) << file;
+        EXPECT_EQ(fromFile, TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), First(), Last())) << file;
         ASSERT_EQ(Run("Analyzer.SAVE " + P("again.ad") + " /FILE"), "");
         EXPECT_EQ(ReadAll(P("again.ad")), plain) << file;
     }
@@ -532,10 +563,14 @@ TEST_F(AnalyzerFile, TheExportHoldsTheDecodedRecordsWithNanosecondTimes) {
     // The times grow in record order.
     EXPECT_LT(static_cast<std::int64_t>(Le64(plain, ANA_EXPORT_HEAD_SIZE + 24)),
               static_cast<std::int64_t>(Le64(plain, ANA_EXPORT_HEAD_SIZE + ANA_EXPORT_RECORD_SIZE + 24)));
-    // An empty range writes the header alone; items would make the testbench, which is not here.
+    // An empty range writes the header alone; items make the testbench.
     ASSERT_EQ(Run("Analyzer.EXPORT " + P("empty.ax") + " 5.--9."), "");
     EXPECT_EQ(ReadAll(P("empty.ax")).size(), static_cast<std::size_t>(ANA_EXPORT_HEAD_SIZE));
-    EXPECT_EQ(Run("Analyzer.EXPORT " + P("items.ax") + " (-30.)--(-1.) Address"), "not available");
+    ASSERT_EQ(Run("Analyzer.EXPORT " + P("items.vhd") + " (-30.)--(-1.) Address"), "");
+    const Bytes vhdl = ReadAll(P("items.vhd"));
+    const std::string text(vhdl.begin(), vhdl.end());
+    EXPECT_NE(text.find("\t\tADDRESS : out std_logic_vector(31 downto 0)\n\t    );"), std::string::npos) << text;
+    EXPECT_NE(text.find("wait for "), std::string::npos) << text;
 }
 
 TEST_F(AnalyzerFile, ARealTracePacksSmallerAndUnpacksUnchanged) {

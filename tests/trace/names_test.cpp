@@ -5,6 +5,7 @@
 
 #include "trace_fixture.h"
 #include "trace/names.h"
+#include "win/form.h"
 
 namespace {
 
@@ -120,6 +121,116 @@ TEST_F(Names, TheListWindowShowsWordsGroupsAndLines) {
     ASSERT_EQ(Run("NAME.RESet"), "");
     Draw(w);
     EXPECT_EQ(Line(w, 0, true).substr(0, 12), "         p.0");
+}
+
+TEST_F(Names, TheOtherClassesNameTheLinesOfTheirInstruments) {
+    // The simulator has its port lines only.
+    for (const char* line : {"NAME.Set x.0 trig", "NAME.Set s.5 data", "NAME.Set i.A3 clkin"})
+        EXPECT_EQ(Run(line), "##cbf_serror") << line;
+    NAME_SetInstruments(NameInstruments{false, true, true});
+    ASSERT_EQ(Run("NAME.Set s.5 data"), "");
+    ASSERT_EQ(Run("NAME.Set x.3 trig - S"), "");            // Sync: extension lines only
+    ASSERT_EQ(Run("NAME.Set i.A3 clkin FT RED"), "");       // falling edges: integrator lines only
+    ASSERT_EQ(Run("NAME.Set i.CLKB , RT"), "");
+    EXPECT_EQ(Run("NAME.Set s.6 x S"), "##cbf_serror");
+    EXPECT_EQ(Run("NAME.Set x.6 x FT"), "##cbf_serror");
+    EXPECT_EQ(Run("NAME.Set s.1024 x"), "##cbf_serror");
+    EXPECT_EQ(Run("NAME.Set i.G0 x"), "##cbf_serror");      // no pod G
+    EXPECT_EQ(Run("NAME.Set s.data , NT"), "");             // by its new name
+    const std::vector<std::string> want = {"NAME.RESET", "NAME.SET X.3 x.TRIG - SYNC", "NAME.SET S.5 s.DATA NOTRANSIENT",
+                                           "NAME.SET I.A3 i.CLKIN FALLINGTRANSIENT RED", "NAME.SET I.CLKB , RISINGTRANSIENT"};
+    EXPECT_EQ(StoredNames(), want);
+    ASSERT_EQ(Run("NAME.RESet"), "");
+    EXPECT_EQ(StoredNames(), std::vector<std::string>{"NAME.RESET"});
+    for (const std::string& l : want) ASSERT_EQ(Run(l), "") << l;
+    EXPECT_EQ(StoredNames(), want);
+}
+
+// The field of a form with that label (or the first text field for "").
+const FormField* FieldOf(WindowRecord* w, const std::string& label) {
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        const char* text = static_cast<const char*>(f->text);
+        if (f->kind == 16 ? label.empty() : text && label == text) return f;
+    }
+    return nullptr;
+}
+// Operates a field as a click or an edit does: its procedure with the text and state 1.
+void Operate(WindowRecord* w, const std::string& label, const std::string& text = "") {
+    const FormField* f = FieldOf(w, label);
+    ASSERT_NE(f, nullptr) << label;
+    char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+    std::uint8_t state = 1;
+    WindowRecord* saved = WIN_CurrentWindow();
+    WIN_SetCurrentWindow(w);
+    f->procedure(f, buffer, &state);
+    WIN_SetCurrentWindow(saved);
+}
+std::string Shown(WindowRecord* w, const std::string& label) {
+    const FormField* f = FieldOf(w, label);
+    char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+    std::uint8_t state = 0;
+    f->procedure(f, buffer, &state);
+    return buffer;
+}
+
+TEST_F(Names, TheChangeNameDialogNamesLineAfterLineWithTheNumberCountedUp) {
+    const int before = WIN_WindowCount();
+    ASSERT_EQ(Run("NAME.Set P.3"), "");   // the line alone: the dialog
+    ASSERT_EQ(WIN_WindowCount(), before + 1);
+    WindowRecord* w = Newest();
+    EXPECT_EQ(std::string(w->title), "Change Name");
+    Operate(w, "", "d9");
+    Operate(w, "[:pulselow]-");
+    Operate(w, "NoTransient");
+    Operate(w, "Ok");
+    EXPECT_EQ(NAME_LineName(3), "p.D9");
+    EXPECT_TRUE(NAME_Line(3).inverted);
+    EXPECT_EQ(NAME_Line(3).configuration, NAME_NOTRANSIENT);
+    EXPECT_EQ(Shown(w, ""), "d10");        // proposed for the next line
+    Operate(w, "[:downs]");
+    Operate(w, "Ok");
+    EXPECT_EQ(NAME_LineName(4), "p.D10");
+    Operate(w, "[:ups]");
+    EXPECT_EQ(Shown(w, ""), "D9");         // the line's own name again
+    Operate(w, "Clear");                   // resets line 3 and moves on to 4
+    EXPECT_EQ(NAME_LineName(3), "p.3");
+    EXPECT_EQ(NAME_Selected().id, "4");
+    // The Sync and edge configurations are not offered for port lines.
+    EXPECT_EQ(FieldOf(w, "Sync"), nullptr);
+    EXPECT_EQ(FieldOf(w, "FallingTransient"), nullptr);
+    Operate(w, "Cancel");
+    EXPECT_EQ(WIN_WindowCount(), before);
+
+    struct Case {
+        const char *name, *next;
+    };
+    const Case cases[] = {{"D0", "D1"}, {"D8", "D9"}, {"D9", "D10"}, {"D19", "D20"}, {"D99", "D910"}, {"9", "10"}, {"CLK", "CLK"}, {"", ""}};
+    for (const Case& c : cases) EXPECT_EQ(NAME_ProposeNextName(c.name), c.next) << c.name;
+}
+
+TEST_F(Names, TheWordDialogCreatesTheWordOfTheMembersGiven) {
+    const int before = WIN_WindowCount();
+    ASSERT_EQ(Run("NAME.Word w.BUS"), "");   // no members: the dialog
+    WindowRecord* w = Newest();
+    ASSERT_EQ(WIN_WindowCount(), before + 1);
+    EXPECT_EQ(Shown(w, ""), "w.BUS");
+    Operate(w, "", "BUS");                   // no class prefix: Create does nothing
+    const FormField* members = FieldOf(w, "") + 1;
+    while (members->kind != 16) ++members;
+    char buffer[64] = "p.0 p.1";
+    std::uint8_t state = 1;
+    members->procedure(members, buffer, &state);
+    Operate(w, "Create");
+    EXPECT_TRUE(NAME_Words().empty());
+    ASSERT_EQ(WIN_WindowCount(), before + 1);
+    Operate(w, "", "w.BUS");
+    Operate(w, "Create");
+    ASSERT_NE(NAME_FindWord("BUS"), nullptr);
+    EXPECT_EQ(NAME_FindWord("BUS")->lines, (std::vector<int>{0, 1}));
+    EXPECT_EQ(WIN_WindowCount(), before);
+    EXPECT_EQ(NAME_WordDialogCommand(true, "g.ALL", "w.BUS p.7"), "NAME.GROUP g.ALL w.BUS p.7");
+    EXPECT_EQ(NAME_WordDialogCommand(true, "w.ALL", "p.7"), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../fuzz_support.h"
+#include "file_fixture.h"
 #include "core/reset.h"
 #include "trace/file.h"
 #include "trace/packed.h"
@@ -123,16 +124,7 @@ Records SomeRecords(std::uint32_t n) {
     return r;
 }
 
-class Layout7 : public ::testing::Test {
-protected:
-    void SetUp() override { HOST_ResetAll(); }
-    void TearDown() override { HOST_ResetAll(); }
-    static TraceRecord Read(std::int32_t n) {
-        TraceRecord r;
-        ANA_FileSource()->readRecord(n, &r);
-        return r;
-    }
-};
+class Layout7 : public FileSourceTest {};
 
 TEST_F(Layout7, APackedFileAcrossABlockBorderLoadsEveryTimeStamp) {
     const Records records = SomeRecords(700);   // a full block and a short one

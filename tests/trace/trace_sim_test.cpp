@@ -147,7 +147,7 @@ void Craft() {
     }
 }
 
-TEST(TraceListColumns, RecordsWithoutDataBusCycleOrTimeStamp) {
+TEST_F(AnalyzerOnSim, ListColumnsOfRecordsWithoutDataBusCycleOrTimeStamp) {
     Craft();
     g_crafted[1].laneMask = -1;                 // no data: a lane shows XX
     g_crafted[1].width = 0;                     // no width: the 16-bit bus
@@ -158,18 +158,18 @@ TEST(TraceListColumns, RecordsWithoutDataBusCycleOrTimeStamp) {
     s.readRecord = ReadCrafted;
     TraceSource* saved = TRACE_CurrentSource();
     TRACE_CurrentSource() = &s;
-    const std::vector<std::string> lines = TRACE_ListLines({TI_DATA, TI_CYCLE, TI_TIME_BACK}, 0, 3);
+    const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf("Data CYcle ti.Back"), 0, 3);
     TRACE_CurrentSource() = saved;
     const std::vector<std::string> want = {
-        "+00000000 1234       rd-word",
-        "+00000001 XXXX       rd-long    <0.100us",   // the same time stamp as the record before
-        "+00000002 1234                ERROR",
-        "+00000003 1234       rd-word",
+        "T0000000000 1234 rd-word",
+        "+0000000001 XXXX rd-long    <0.100us",   // the same time stamp as the record before
+        "+0000000002 1234          ERROR",
+        "+0000000003 1234 rd-word",
     };
     EXPECT_EQ(lines, want);
 }
 
-TEST(TraceListColumns, NumberAndTimeFormatsGiveTheirWidths) {
+TEST_F(AnalyzerOnSim, ListFormatsGiveTheColumnsTheirWidths) {
     Craft();
     g_crafted[0].time = 0;
     g_crafted[1].time = 128;   // 10 ns later
@@ -179,28 +179,46 @@ TEST(TraceListColumns, NumberAndTimeFormatsGiveTheirWidths) {
     TraceSource* saved = TRACE_CurrentSource();
     TRACE_CurrentSource() = &s;
     struct Row {
-        int item;
+        const char* items;
         const char* first;   // the column of record 0, as wide as the format makes it
         const char* second;  // and of record 1
     };
     const Row rows[] = {
-        {TI_DATA, "1234      ", "FFFE      "},                           // the item's own width
-        {TI_DATA | TI_HEX, "1234", "FFFE"},                              // two per byte
-        {TI_DATA | TI_DECIMAL, "  4660", " 65534"},                      // three per byte
-        {TI_DATA | TI_DECIMAL | TI_SIGNED, "  +4660", "     -2"},        // and the sign
-        {TI_DATA | TI_BINARY, "0001001000110100", "1111111111111110"},
-        {TI_DATA | TI_ASCII, "'.4'", "'..'"},                            // the bytes and the quotes
-        {TI_TIME_BACK, "            ", "0.010us     "},
-        {TI_TIME_BACK | TI_TIME_FIXED, "                    ", "         0.00000001s"},
+        {"Data", "1234", "FFFE"},                                        // the item's own width
+        {"%Decimal %BINary % Data", "1234", "FFFE"},                     // a lone % restores it
+        {"%Hex Data", "1234", "FFFE"},                                   // two per byte
+        {"%Decimal Data", "  4660", " 65534"},                           // three per byte
+        {"%Decimal %Signed Data", "  +4660", "     -2"},                 // and the sign
+        {"%Signed %Decimal Data", "  +4660", "     -2"},                 // in either order
+        {"%BINary Data", "0001001000110100", "1111111111111110"},
+        {"%Ascii Data", "'.4'", "'..'"},                                 // the bytes and the quotes
+        {"%Ascii %DEFault Data", "1234", "FFFE"},
+        {"d.B0", "12", "FF"},                                            // one lane
+        {"d.B1 %Decimal d.B0", "34  18", "FE 255"},
+        {"ti.Back", "          ", "0.010us   "},
+        {"%TimeFixed ti.Back", "                    ", "         0.00000001s"},   // 10 columns widen to 20
     };
     for (const Row& r : rows) {
         // A column behind it keeps the width visible.
-        const std::vector<std::string> lines = TRACE_ListLines({r.item, TI_CYCLE}, 0, 1);
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0], std::string("+00000000 ") + r.first + " rd-word") << std::hex << r.item;
-        EXPECT_EQ(lines[1], std::string("+00000001 ") + r.second + " rd-word") << std::hex << r.item;
+        const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf((std::string(r.items) + " CYcle").c_str()), 0, 1);
+        ASSERT_EQ(lines.size(), 2u) << r.items;
+        EXPECT_EQ(lines[0], std::string("T0000000000 ") + r.first + " rd-word") << r.items;
+        EXPECT_EQ(lines[1], std::string("+0000000001 ") + r.second + " rd-word") << r.items;
     }
     TRACE_CurrentSource() = saved;
+}
+
+TEST(TraceListNumbers, RecordNumbersAreSignedTenDigitsCutFromTheLeft) {
+    struct Case {
+        std::int32_t n;
+        int width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 11, "T0000000000"}, {0, 7, "T000000"}, {1, 11, "+0000000001"}, {-30, 11, "-0000000030"},
+        {-2147483647 - 1, 11, "-2147483648"}, {123456789, 7, "+456789"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TRACE_PrintRecordNumber(c.n, c.width), c.text) << c.n;
 }
 
 }  // namespace

@@ -43,19 +43,21 @@ TEST_F(TriggerOnVoth, TheResetWritesTheEmptyProgramAndReProgramItsImage) {
 
 TEST_F(TriggerOnVoth, ABreakpointChangeRecompilesTheStoredProgram) {
     const SimVothLog& log = LINK_SimVothLog();
+    // Read breakpoints: the break memory takes them while the system is down (a planning that
+    // fails writing a break opcode ends before the recompilation).
     // No program compiled yet: the recompilation fails at once and writes nothing.
     int chunks = log.triggerChunks;
-    ASSERT_EQ(Run("Break.Set 0x1000"), "");
+    ASSERT_EQ(Run("Break.Set 0x1000 /Read"), "");
     EXPECT_EQ(log.triggerChunks, chunks);
     InTempDir tmp;
     std::ofstream("prog.ts") << "ADDR AB 0x2000\nTrigger.A IF AB\n";
     ASSERT_EQ(Run("Analyzer.ReProgram prog.ts"), "");
     chunks = log.triggerChunks;
-    ASSERT_EQ(Run("Break.Set 0x1100"), "");
+    ASSERT_EQ(Run("Break.Set 0x1100 /Read"), "");
     EXPECT_GT(log.triggerChunks, chunks);
     // The quiet recompilation places no marks again.
     ASSERT_EQ(Run("Break.Delete 0x2000"), "");
-    ASSERT_EQ(Run("Break.Set 0x1200"), "");
+    ASSERT_EQ(Run("Break.Set 0x1200 /Read"), "");
     for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted) EXPECT_FALSE(r->types & 0x20);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "data_fixture.h"
+#include "debug/popup.h"
 #include "views/data_marks.h"
 #include "views/data_search.h"
 #include "views/data_set.h"
@@ -296,6 +297,11 @@ TEST_F(DataViews, ThePopupOffersSetAndModifyHere) {
     const std::string popup = GUI_MenuText(GUI_MenuModel().popup);
     EXPECT_NE(popup.find("Set here ..."), std::string::npos) << popup;
     EXPECT_NE(popup.find("Modify here ..."), std::string::npos) << popup;
+    // Then the address pop-up on the cell under the pointer.
+    EXPECT_NE(popup.find("~Data Address"), std::string::npos) << popup;
+    EXPECT_EQ(EMU_PopupSelection().state, 1);
+    EXPECT_EQ(EMU_PopupSelection().address.offset, DATA_MemoryCursor().address.offset);
+    EMU_ClearPopupSelection();
 }
 
 TEST_F(DataViews, SetHereAndModifyHereTexts) {

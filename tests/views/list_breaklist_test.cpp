@@ -2,6 +2,7 @@
 
 #include "debug/breakpoints.h"
 #include "win/guievent.h"
+#include "win/menu.h"
 #include "list_fixture.h"
 #include "list_program.h"
 
@@ -109,6 +110,13 @@ TEST_F(BreakListWindow, DropsSelectionAndMenuActions) {
     send(0, 2);
     ASSERT_NE(EMU_CurrentListBreakpoint(), nullptr);
     EXPECT_EQ(EMU_CurrentListBreakpoint()->start.offset, 0x1000u);
+    // Its pop-up: the breakpoint's entries, Enable checked, then the address pop-up on its address.
+    send(0, 1);
+    std::string menu;
+    for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e)
+        menu += std::string((e->flags & WIN_MENU_ENTRY_CHECKED) ? "*" : "") + e->help + "|";
+    EXPECT_EQ(menu.rfind("[:breaknew]Change...|[:remove]Delete|*Enable|Program Address|[:gotill]Go &Till|", 0), 0u) << menu;
+    EXPECT_NE(menu.find("*[:break]&Breakpoints|"), std::string::npos) << menu;
     EMU_BreakListMenu()[2].handler(0);   // Enable toggles: disables it
     EXPECT_TRUE(EMU_MainBreakpointList().sorted[0]->options & BPO_DISABLED);
     EMU_BreakListMenu()[1].handler(0);   // Delete

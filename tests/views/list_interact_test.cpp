@@ -3,9 +3,12 @@
 #include "core/cmd.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/popup.h"
 #include "list_fixture.h"
 #include "list_program.h"
 #include "views/list.h"
+
+#include "views/breakdialog.h"
 #include "win/guievent.h"
 #include "win/msgline.h"
 #include "win/output.h"
@@ -63,6 +66,11 @@ TEST_F(ListInteraction, GoTillThereOnlyForDirectBranchesAndCalls) {
         if (c.there) {
             EXPECT_EQ(LIST_Selection().there.offset, c.target);
         }
+        // Behind the list's own entries the debugger's address pop-up on the row.
+        const LocalMenuEntry* e = w->localMenu;
+        for (int i = 0; i < 4; ++i) ASSERT_STREQ((e++)->help, LIST_LocalMenu()[i].help);
+        EXPECT_STREQ(e->help, "Program Address");
+        EXPECT_EQ(EMU_PopupSelection().address.offset, 0x1000u + (c.row == 0 ? 0 : c.row == 1 ? 6 : 10));
     }
     // Rows past the last drawn row are ignored.
     Send(w, 40, 2);
@@ -156,8 +164,10 @@ TEST_F(ListInteraction, KeysSetBreakpointsOnTheKeyboardSelectionOnly) {
     Send(w, 2, 13);
     Send(w, 2, 14);
     EXPECT_EQ(Breakpoints(), (std::vector<std::pair<std::uint32_t, bool>>{{0x100A, false}}));
+    // The dialog key opens the breakpoint dialog on the row.
+    Send(w, 2, 13);
     Send(w, 2, 20);
-    EXPECT_EQ(WIN_MessageLineText(), "not available");
+    EXPECT_NE(EMU_BreakDialogState().address.find("100A"), std::string::npos) << EMU_BreakDialogState().address;
 }
 
 #ifdef ZQ7_LISTPROG

@@ -6,11 +6,17 @@
 
 #include "core/files/hostconv.h"
 #include "data_fixture.h"
+#include "win/refresh.h"
+#include <unistd.h>
+#include "../win/win_support.h"
+#include "debug/debug_fixture.h"
+#include "views/data_funcs.h"
 #include "views/per/per.h"
 #include "views/per/per_window.h"
 #include "views/regwin.h"
-#include "win/window.h"
 #include "win/compile_entry.h"
+#include "win/menu.h"
+#include "win/window.h"
 
 namespace {
 
@@ -206,6 +212,253 @@ TEST_F(PerWindow, OutSelectsBeforeTheReadAndSaveOutPutsTheOldValueBack) {
     EXPECT_EQ(Read(0x2302, 1)[0], 0xF0);
     Rows();
     EXPECT_EQ(Read(0x2302, 1)[0], 0xF0);
+}
+
+// Trees fold per window: a click on a node's marker hides its subtree and moves the lines below;
+// another window on the same description keeps its own fold state.
+TEST_F(PerWindow, TreesFoldPerWindowAndByName) {
+    Write(0x2400, {0x11, 0x22});
+    ASSERT_EQ(Run("PER.ReProgram " + File("t.per",
+                                         "TREE.OPEN \"ONE\"\nGROUP D:0x2400--0x2400\nLINE 0 \"A\"\nTREE.END\n"
+                                         "TREE.CLOSE \"Second Unit\"\nGROUP D:0x2401--0x2401\nLINE 0 \"B\"\nTREE.END\n")),
+              "");
+    for (int i = 0; i < 2; ++i) {
+        WIN_NextWindowPos().height = 10;
+        ASSERT_EQ(Run("PER.view"), "");
+    }
+    // The lines in use, without the unused cells below them.
+    auto shown = [this](int index) {
+        std::string s;
+        for (const std::string& r : Rows(index))
+            if (r.find('\x1A') == std::string::npos) s += r + "\n";
+        return s;
+    };
+    const std::string both = "\n- ONE\nA      11\n\n- Second Unit\nB      22\n", folded = "\n+ ONE\n\n+ Second Unit\n";
+    EXPECT_EQ(shown(0), "\n- ONE\nA      11\n\n+ Second Unit\n");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto click = [](WindowRecord* win, int column, int line) {
+        win->cursorColumn = static_cast<std::int16_t>(column);
+        win->cursorLine = static_cast<std::int16_t>(line);
+        win->windowProc(win, 2);
+    };
+    click(w, 0, 1);
+    EXPECT_EQ(shown(0), folded);
+    EXPECT_EQ(shown(1), "\n- ONE\nA      11\n\n+ Second Unit\n");
+    click(w, 4, 3);
+    EXPECT_EQ(shown(0), "\n+ ONE\n\n- Second Unit\nB      22\n");
+    // The tree node's local menu: "Show all" unfolds everything, "Hide all" folds the top level.
+    WIN_SetCurrentWindow(w);
+    EXPECT_EQ(w->windowProc(w, 1), 0);
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_STREQ(w->localMenu[0].help, "Hide all");
+    w->localMenu[1].handler(w->localMenu[1].value);
+    EXPECT_EQ(shown(0), both);
+    w->localMenu[0].handler(w->localMenu[0].value);
+    EXPECT_EQ(shown(0), folded);
+    // A tree name in lower case finds its caption, unfolds it and puts it on the first line.
+    WIN_NextWindowPos().height = 10;
+    ASSERT_EQ(Run("PER.view \"unit\""), "");
+    EXPECT_EQ(WIN_WindowAt(0)->scrollLine, 4);
+    WIN_WindowAt(0)->scrollLine = 0;
+    EXPECT_EQ(shown(0), both);
+}
+
+// A register value's double click (or "Set...") puts its Data.Set on the command line; read-only
+// groups offer neither, and a bit field's menu lists its value texts, the shown one checked.
+TEST_F(PerWindow, ValuesAreEditedOnTheCommandLineAndFieldsByTheirMenu) {
+    Write(0x2500, {0x12, 0x34, 0x02, 0x07});
+    ASSERT_EQ(Run("PER.view " + File("v.per",
+                                     "GROUP D:0x2500--0x2502\nLINE.WORD 0 \"W\"\nLINE 2 \"F\"\nBIT 0--1 \"M\" \"zero\",\"one\",\"a&b\",\" \"\n"
+                                     "BUTTON \"Go\" \"D.S D:0x2503 %B 0x55\"\n"
+                                     "RGROUP D:0x2503--0x2503\nLINE 0 \"R\"\nBIT 0 \"X\" \"lo\",\"hi\"\n")),
+              "");
+    const std::string shown = Text(Rows());
+    WindowRecord* w = WIN_WindowAt(0);
+    WIN_SetCurrentWindow(w);
+    ASSERT_TRUE(PER_SelectAt(w, 7, 0)) << shown;
+    CBF_SetCommandLine("", 0);
+    w->windowProc(w, 4);
+    EXPECT_STREQ(CBF_CommandLineText(), "D.S D:0x2500 %W ");
+    w->windowProc(w, 1);
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_STREQ(w->localMenu[0].help, "Set...");
+    // The bit field's values: blank texts are left out, "&" doubled, the shown value checked.
+    ASSERT_TRUE(PER_SelectAt(w, 65, 1)) << shown;
+    Rows();
+    w->windowProc(w, 1);
+    ASSERT_NE(w->localMenu, nullptr) << shown;
+    std::vector<std::string> texts;
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e) {
+        texts.push_back(e->help);
+        EXPECT_EQ((e->flags & WIN_MENU_ENTRY_CHECKED) != 0, e->value == 2) << e->help;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"zero", "one", "a&&b"}));
+    w->localMenu[1].handler(w->localMenu[1].value);
+    EXPECT_EQ(Read(0x2502, 1)[0], 0x01);
+    // A button runs its command.
+    w->cursorColumn = 12;   // the button stands where the bit area starts
+    w->cursorLine = 1;
+    w->windowProc(w, 2);
+    EXPECT_EQ(Read(0x2503, 1)[0], 0x55);
+    // Read-only: no Set, no edit, and the value menu locked.
+    Write(0x2503, {0x01});
+    ASSERT_TRUE(PER_SelectAt(w, 7, 2)) << Text(Rows());
+    CBF_SetCommandLine("", 0);
+    w->windowProc(w, 4);
+    EXPECT_STREQ(CBF_CommandLineText(), "");
+    w->windowProc(w, 1);
+    EXPECT_EQ(w->localMenu, nullptr);
+    ASSERT_TRUE(PER_SelectAt(w, 74, 2));
+    w->windowProc(w, 1);
+    ASSERT_NE(w->localMenu, nullptr);
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e) EXPECT_TRUE(e->flags & CMD_LOCKED) << e->help;
+}
+
+// PER.EVAL gives a BASE entry's address in a PER window and 0 elsewhere; PER.ARG the window's
+// argument, which a BASE may add.
+TEST_F(PerWindow, PerEvalAndPerArg) {
+    Write(0x2608, {0x5A});
+    ASSERT_EQ(Run("PER.view " + File("b.per", "BASE D:0x2600+PER.ARG()\nGROUP 0x0--0x0\nLINE 0 \"U\"\n") + " 0x8"), "");
+    EXPECT_NE(Text(Rows()).find("U      5A"), std::string::npos) << Text(Rows());
+    auto eval = [](const std::string& expression) {
+        EXPECT_EQ(Run("Eval " + expression), "") << expression;
+        std::int64_t v = -1;
+        DATA_GetLastEvalResult(&v);
+        return v;
+    };
+    WIN_SetCurrentWindow(WIN_WindowAt(0));
+    EXPECT_EQ(eval("PER.EVAL(0)"), 0x2608);
+    EXPECT_EQ(eval("PER.EVAL(7)"), 0);
+    WIN_SetCurrentWindow(nullptr);
+    EXPECT_EQ(eval("PER.EVAL(0)"), 0);
+}
+
+// While the target runs, a description of plain addresses cannot be read: the window shows why.
+TEST_F(PerWindow, ARunningTargetShowsTheErrorText) {
+    Write(0x2700, {0x42});
+    ASSERT_EQ(Run("PER.view " + File("r.per", "GROUP D:0x2700--0x2700\nLINE 0 \"V\"\n")), "");
+    EXPECT_NE(Text(Rows()).find("V      42"), std::string::npos);
+    EMU_State().runState = 1;
+    const std::string running = Text(Rows());
+    EMU_State().runState = 0;
+    EXPECT_EQ(running.find("V      42"), std::string::npos) << running;
+    EXPECT_NE(running.find_first_not_of(" \n"), std::string::npos) << running;
+}
+
+// The status line names the selected element's address, a bit field's bits and its description.
+TEST_F(PerWindow, TheStatusLineNamesTheSelectedElement) {
+    ASSERT_EQ(Run("PER.view " + File("st.per", "GROUP D:0x2C00--0x2C01\nLINE 1 \"CTL,control\"\nBIT 2--3 \"M,mode bits\" \"a\",\"b\",\"c\",\"d\"\n")),
+              "");
+    Rows();
+    WindowRecord* w = WIN_WindowAt(0);
+    auto status = [w] {
+        char text[256] = {};
+        WIN_OutputToText(text, 255);
+        w->infoPrinter(w);
+        std::string s(text);
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    };
+    ASSERT_TRUE(PER_SelectAt(w, 7, 0));
+    EXPECT_EQ(status(), "D:0x2C01  control");
+    ASSERT_TRUE(PER_SelectAt(w, 11 + 4 * 9, 0));
+    EXPECT_EQ(status(), "D:0x2C01  2--3  mode bits");
+}
+
+// An OUT of two elements selects with the first for reading and with the second for writing: an
+// edit and a bit field's write run the second before their Data.Set.
+TEST_F(PerWindow, AnOutOfTwoElementsSelectsWithTheSecondBeforeAWrite) {
+    Write(0x2B00, {0x00, 0x10});
+    ASSERT_EQ(Run("PER.view " + File("x.per", "GROUP D:0x2B01--0x2B01\nOUT D:0x2B00 %B 0x5 0x6\nLINE 0 \"R\"\nBIT 0--1 \"F\" \"a\",\"b\",\"c\",\"d\"\n")),
+              "");
+    Rows();
+    EXPECT_EQ(Read(0x2B00, 1)[0], 0x05);
+    WindowRecord* w = WIN_WindowAt(0);
+    WIN_SetCurrentWindow(w);
+    ASSERT_TRUE(PER_SelectAt(w, 7, 0));
+    CBF_SetCommandLine("", 0);
+    w->windowProc(w, 4);
+    EXPECT_EQ(Read(0x2B00, 1)[0], 0x06);
+    EXPECT_STREQ(CBF_CommandLineText(), "D.S D:0x2B01 ");
+    // While the edit waits the window is not redrawn, which would select with the first again.
+    Rows();
+    EXPECT_EQ(Read(0x2B00, 1)[0], 0x06);
+    CBF_SetCommandLine("", 0);
+    Rows();
+    EXPECT_EQ(Read(0x2B00, 1)[0], 0x05);
+    Write(0x2B00, {0x00});
+    ASSERT_TRUE(PER_SelectAt(w, 74, 0));
+    PER_ChooseValue(w, 3);
+    EXPECT_EQ(Read(0x2B00, 2), (std::vector<std::uint8_t>{0x06, 0x13}));
+}
+
+// A sequence group reads through its steps; a write-only group outside the shadowed regions shows
+// "?".
+TEST_F(PerWindow, SequencesWriteOnlyGroupsAndFailedReads) {
+    Write(0x2900, {0x00, 0xAB, 0xCD});
+    ASSERT_EQ(Run("PER.view " + File("q.per",
+                                     "SGROUP \"seq\"\nSET D:0x2900 %B 3\nGETX D:0x2901 %B 0 0\nLINE 0 \"S0\"\nLINE 1 \"S1\"\n"
+                                     "WGROUP D:0x2A00--0x2A00\nLINE 0 \"W\"\n")),
+              "");
+    const std::string s = Text(Rows());
+    EXPECT_NE(s.find("S0     AB"), std::string::npos) << s;
+    EXPECT_NE(s.find("S1     CD"), std::string::npos) << s;
+    EXPECT_EQ(Read(0x2900, 1)[0], 0x03);
+    EXPECT_NE(s.find("W      ??"), std::string::npos) << s;
+}
+
+// On the scripted controller, whose reads answer the status a test gives: an unreadable register
+// shows "?" and the next group is drawn; any other failed read ends the drawing with the error text.
+class PerOnController : public DebugFixture {
+protected:
+    void SetUp() override {
+        DebugFixture::SetUp();
+        winsupport::FreshDisplay(true, 132, 40);
+        PER_ResetWindowsForTests();
+        Up();
+    }
+    void TearDown() override {
+        PER_ResetWindowsForTests();
+        winsupport::FreshDisplay();
+        DebugFixture::TearDown();
+    }
+    static std::string Body(WindowRecord* w) {
+        w->changeFlags |= WIN_CH_REDRAW;
+        WIN_RefreshAllWindows();
+        std::string s;
+        constexpr char kUnused = 0x1A;
+        for (int l = 0; l < 2; ++l) {
+            std::string line;
+            for (int c = 0; c < 20; ++c) line += static_cast<char>(WIN_CellChar(w->bodyOrigin[l * w->bufferColumns + c]));
+            line.erase(std::min(line.size(), line.find(kUnused)));
+            line.erase(line.find_last_not_of(' ') + 1);
+            s += line + '\n';
+        }
+        return s;
+    }
+};
+
+TEST_F(PerOnController, UnreadableRegistersAndFailedReads) {
+    char path[] = "/tmp/zq7perXXXXXX.per";
+    const int fd = mkstemps(path, 4);
+    ASSERT_GE(fd, 0);
+    const std::string text = "GROUP D:0x100--0x100\nLINE 0 \"A\"\nGROUP D:0x101--0x101\nLINE 0 \"B\"\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    emu.memory[0x100] = 0x12;
+    emu.memory[0x101] = 0x34;
+    EXPECT_EQ(DebugCommand(std::string("PER.view ") + path), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    EXPECT_EQ(Body(w), "A      12\nB      34\n");
+    emu.statusFor[10] = 16;
+    EXPECT_EQ(Body(w), "A      ??\nB      ??\n");
+    emu.statusFor[10] = 3;
+    const std::string failed = Body(w);
+    EXPECT_EQ(failed.find("A      "), std::string::npos) << failed;
+    EXPECT_NE(failed.find_first_not_of(" \n"), std::string::npos) << failed;
+    emu.statusFor[10] = 1;
+    EXPECT_EQ(Body(w), "A      12\nB      34\n");
+    std::remove(path);
 }
 
 }  // namespace

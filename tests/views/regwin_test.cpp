@@ -2,6 +2,7 @@
 
 #include "core/cmd.h"
 #include "core/cmdline.h"
+#include "debug/popup.h"
 #include "debug/task_hooks.h"
 #include "front/headless/menu_model.h"
 #include "front/headless/screen_model.h"
@@ -195,8 +196,8 @@ TEST_F(RegisterWindow, TheFooterShowsTheSelectedStackAddress) {
     EXPECT_EQ(Footer(w), "");
 }
 
-// The pop-up: Set and Modify of a register or flag, the values of the IL field, and nothing for a
-// stack value while the debugger's address pop-up is not built.
+// The pop-up: Set and Modify of a register or flag, the values of the IL field, and the address
+// pop-up of a stack value.
 TEST_F(RegisterWindow, PopupMenusOfRegistersFlagsAndTheStack) {
     ASSERT_EQ(Run("R.S ER1 0x12345678"), "");
     WindowRecord* w = Open();
@@ -232,8 +233,20 @@ TEST_F(RegisterWindow, PopupMenusOfRegistersFlagsAndTheStack) {
     const std::vector<GuiMenuNode>& popup = GUI_MenuModel().popup;
     ASSERT_EQ(popup.size(), 8u);
     for (int i = 0; i < 8; ++i) EXPECT_EQ((popup[static_cast<std::size_t>(i)].kind & 0x20) != 0, i == 3) << i;
+    // A stack value: the debugger's address pop-up on the stack line's address.
     Click(w, 28, 1, 1);
-    EXPECT_EQ(w->localMenu, nullptr);
+    EXPECT_EQ(w->localMenu, EMU_AddressPopupMenu());
+    ASSERT_EQ(EMU_PopupSelection().state, 1);
+    EXPECT_STREQ(w->localMenu[0].help, "Data Address");
+    // The window system shows its sub-menus as sub-menus.
+    winsupport::Sent().clear();
+    GUI_ModelReset();
+    WIN_HandleMouseEvent(w->slotId, 1, (w->geometry.fixedColumns + 28) * w->cellWidth,
+                         (w->geometry.headerLines + 1) * w->cellHeight);
+    for (const winsupport::Bytes& l : winsupport::Sent()) GUI_ModelApplyList(l.data(), l.size());
+    const std::string shown = GUI_MenuText(GUI_MenuModel().popup);
+    EXPECT_NE(shown.find("Display &Memory([:list]&List["), std::string::npos) << shown;
+    EMU_ClearPopupSelection();
 }
 
 // Views of other contexts: the background and a task without task awareness have no registers;

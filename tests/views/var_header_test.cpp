@@ -4,6 +4,8 @@
 
 #include "data_fixture.h"
 #include "core/cmdline.h"
+#include "debug/breakpoints.h"
+#include "debug/popup.h"
 #include "core/history.h"
 #include "hll/hll_popup.h"
 #include "hll/hll_varcmds.h"
@@ -305,8 +307,17 @@ TEST_F(VarHeader, TheSourceMenuFitsTheSelection) {
         return out;
     };
     HLL_SelectExpression("_start()");
-    EXPECT_EQ(items(HLL_PrepareSourceMenu(0x100)), "[:ilist]&List|[:symbols]View &Info|[:find]Grep in Sourcefiles|");
+    const CommandEntry* menu = HLL_PrepareSourceMenu(0x100);
+    EXPECT_EQ(items(menu), "[:gotill]&Go Till|[:breaknew]Breakpoint...|[:break]&Breakpoints|[:ilist]&List|"
+                           "[:edit]&Edit Source|[:symbols]View &Info|[:find]Grep in Sourcefiles|");
     EXPECT_EQ(HLL_SelectedExpression(), "_start");
+    // The debugger's breakpoints act on the function's entry.
+    ASSERT_TRUE(HLL_SelectionFacts().memory);
+    EXPECT_EQ(EMU_PopupSelection().address.offset, HLL_SelectionFacts().start.offset);
+    const auto* breaks = reinterpret_cast<const CommandEntry*>(menu[2].value);
+    ASSERT_STREQ(breaks[0].help, "&Program");
+    breaks[0].handler(breaks[0].value);
+    EXPECT_NE(EMU_FindBreakpointOfType(EMU_PopupSelection().address, BP_PROGRAM), nullptr);
     HLL_SelectExpression("total");
     EXPECT_NE(items(HLL_PrepareSourceMenu(0x100)).find("[:varwatch]&Add to Watch Window|"), std::string::npos);
     EXPECT_TRUE(HLL_SelectionFacts().hasProgramAddress);

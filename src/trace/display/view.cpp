@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::size_t kNumberColumns = 9;   // the list's record number and its blank
+constexpr std::size_t kNumberColumns = TRACE_RECORD_COLUMNS;   // the list's record number
 constexpr int kNoLiveInputs = 0;
 
 struct ViewWindow {

@@ -140,7 +140,14 @@ int TryItem() {
 std::vector<SearchTerm> ReadTerms(int item, bool operands) {
     std::vector<SearchTerm> terms;
     for (; item >= 0 || !AtTermsEnd(); item = -1) {
-        if (item < 0 && (item = TryItem()) < 0) CBF_RaiseError("##cbf_serror");
+        if (item < 0) item = TryItem();
+        if (item < 0) {
+            // Any other trace item: a line, a word, a lane, with its own operand.
+            std::vector<TraceItem> traced = TRACE_ReadItemAtCursor(operands ? TIP_SEARCH : TIP_COMPARE);
+            if (traced.empty()) CBF_RaiseError("##cbf_serror");
+            terms.push_back(SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(std::move(traced))});
+            continue;
+        }
         SearchTerm t{static_cast<std::uint8_t>(item)};
         switch (operands ? item : -1) {
             case SI_ADDRESS: ReadAddress(t); break;
@@ -173,6 +180,7 @@ bool Matches(const SearchTerm& t, const TraceRecord& r) {
         case SI_ADDRESS: return r.address.offset >= t.lo && r.address.offset <= t.hi;
         case SI_DATA: return r.laneMask >= 0 && TRACE_DataValue(r) == t.lo;
         case SI_CYCLE: return CycleOf(r) == t.lo;
+        case SI_ITEM: return TRACE_ItemsMatch(*t.traced, r);
         default: return true;
     }
 }
@@ -183,8 +191,17 @@ bool Differs(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
         case SI_ADDRESS: return a.address.offset != b.address.offset;
         case SI_DATA: return (a.laneMask < 0) != (b.laneMask < 0) || TRACE_DataValue(a) != TRACE_DataValue(b);
         case SI_CYCLE: return CycleOf(a) != CycleOf(b);
+        case SI_ITEM:
+            return std::any_of(t.traced->begin(), t.traced->end(),
+                               [&](const TraceItem& i) { return i.compare && i.compare(i, a, b) != 0; });
         default: return false;
     }
+}
+
+// The label a difference names.
+std::string TermLabel(const SearchTerm& t) {
+    if (t.item == SI_ITEM) return t.traced->empty() ? "" : " " + TRACE_ItemKeywordLabel(t.traced->front()) + " ";
+    return kLabels[t.item];
 }
 
 void Show(const std::string& text) { WIN_ShowMessageText(text.c_str()); }
@@ -393,7 +410,7 @@ void CompareNext() {
         second->readRecord(static_cast<std::int32_t>(other), &b);
         const auto differing = std::find_if(st.items.begin(), st.items.end(), [&](const SearchTerm& t) { return Differs(t, a, b); });
         if (differing != st.items.end()) {
-            what = kLabels[differing->item];
+            what = TermLabel(*differing);
             ++differences;
         } else if (differences > 0) {
             --differences;
@@ -452,6 +469,10 @@ std::uint32_t TRACE_TermValue(const SearchTerm& t, const TraceRecord& r) {
     switch (t.item) {
         case SI_DATA: return TRACE_DataValue(r);
         case SI_CYCLE: return CycleOf(r);
+        case SI_ITEM: {
+            const TraceItem& i = t.traced->front();
+            return i.value ? i.value(i, r) : 0;
+        }
         default: return r.address.offset;
     }
 }

@@ -3,19 +3,23 @@
 // uses.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/cmd.h"
+#include "trace/items.h"
 #include "trace/source.h"
 
-// One search term: an item with its operand, the OR between groups, or AT (the terms behind it
-// test the record at an offset from the searched one).
-enum SearchItem : std::uint8_t { SI_ADDRESS, SI_DATA, SI_CYCLE, SI_OR, SI_AT };
+// One search term: an item with its operand, the OR between groups, AT (the terms behind it
+// test the record at an offset from the searched one), or any other trace item with the operand
+// its own parser read.
+enum SearchItem : std::uint8_t { SI_ADDRESS, SI_DATA, SI_CYCLE, SI_OR, SI_AT, SI_ITEM };
 enum SearchCycle : std::uint8_t { SC_READ = 1, SC_WRITE = 2, SC_FETCH = 3 };
 struct SearchTerm {
     std::uint8_t item;
     std::uint32_t lo = 0, hi = 0;   // address range, data value (lo), cycle (lo), AT offset (lo)
+    std::shared_ptr<const std::vector<TraceItem>> traced = nullptr;   // SI_ITEM: the copies, each with its operand slot
 };
 
 // The terms at the cursor up to the options; a leading record or range goes to start and end.

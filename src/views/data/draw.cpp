@@ -82,10 +82,10 @@ int DATA_DrawCommand(std::intptr_t) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     if (g_options.count == 0) CBF_RaiseError("##cbf_morearg");
+    g_last = g_options;
     DATA_OpenDrawWindow(g_options);
     return 1;
 }
 
-void DATA_OpenDrawWindow(const DrawParameters& parameters) { g_last = parameters; }
 const DrawParameters& DATA_LastDrawParameters() { return g_last; }
 void DATA_ResetDrawForTests() { g_last = g_options = DrawParameters{}; }

@@ -925,7 +925,8 @@ void DoBase() {
     if (!(type & PAR_BIT_ADDRESS)) EMU_ApplyDataClass(&a);
     if (a.access & 0x80000000u) g.runTime = true;
     g.base = static_cast<std::int32_t>(g.count[C_EXPRS]);
-    PerExprEntry* e = NewExpr(variable ? 1 : 0, text);
+    // A base that calls a function (PER.ARG(), a memory read) is evaluated again at every redraw.
+    PerExprEntry* e = NewExpr(variable || text.find('(') != std::string::npos ? 1 : 0, text);
     e->pending = e->kind;
     e->value = a.offset;
     e->access = a.access;

@@ -14,19 +14,23 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
+#include "core/exprvalue.h"
 #include "core/files/file.h"
+#include "core/numformat.h"
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/device.h"
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
+#include "link/target.h"
 #include "views/per/per.h"
 #include "views/regwin.h"
 #include "win/compile_entry.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
 #include "win/marks.h"
+#include "win/menu.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -51,6 +55,8 @@ struct PerView {
     const PerItem* selected = nullptr;
     const PerItem* selectedHeader = nullptr;
     std::uint64_t selectedValue = 0;     // what the selected bit field showed
+    int selectedTree = -1;               // the line record of a tree node clicked
+    bool editHold = false;               // an edit prepared after an OUT waits on the command line
 };
 
 struct PerWindows {
@@ -133,10 +139,48 @@ std::uint64_t Register(const GroupRead& g, std::uint32_t offset, int bytes) {
     return v;
 }
 
+// Runs a sequence of an SGROUP: SET writes its data to its address, GETX reads into the group
+// buffer at the offset its first data byte gives, SETX writes from there, CONSTX copies its data
+// into the buffer at the offset its address's low byte gives. 1, or the first failing status.
+int RunSequence(const PerDescription& d, const PerSeqStep* step, std::uint8_t* buffer) {
+    for (; step; step = step->next) {
+        const AddressValue a = Resolve(d, step->address, step->access);
+        const int width = static_cast<int>(step->width);
+        const std::uint32_t at = step->data[0], n = std::min<std::uint32_t>(step->length, PER_OUT_MAX);
+        int status = 1;
+        switch (step->kind) {
+            case 1: status = EMU_WriteMemoryBlock(a, n, width, step->data, 0); break;
+            case 2:
+                if (at + n <= PER_GROUP_MAX) status = EMU_ReadMemoryBlock(a, n, width, buffer + at);
+                break;
+            case 3:
+                if (at + n <= PER_GROUP_MAX) status = EMU_WriteMemoryBlock(a, n, width, buffer + at, 0);
+                break;
+            case 4: {
+                const std::uint32_t to = step->address & 0xFF;
+                std::memcpy(buffer + to, step->data, n);
+                break;
+            }
+        }
+        if (status != 1) return status;
+    }
+    return 1;
+}
+
+// Statuses that leave a group unreadable and let the next one be drawn; any other ends the redraw.
+bool Unreadable(int status) { return status == 16 || status == 17 || status == 22 || status == 37; }
+
 bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
     out->group = &grp;
     out->little = grp.byteOrder == 1 || (grp.byteOrder == 0 && EMU_IsLittleEndian());
-    if (grp.writeOnly) {
+    if (grp.readSequence) {
+        const int status = RunSequence(d, grp.readSequence, out->buffer);
+        out->failed = status != 1;
+        return status == 1 || Unreadable(status);
+    }
+    // A write-only register reads back only where the debugger keeps a shadow of it.
+    const AddressValue where = Resolve(d, grp.address, grp.access);
+    if (grp.writeOnly && !LINK_IsShadowedAddress(where.offset, where.access | 0x80000000u, grp.length)) {
         out->failed = true;
         return true;
     }
@@ -150,9 +194,10 @@ bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
         std::uint8_t data[PER_OUT_MAX] = {};
         std::memcpy(data, grp.outData, grp.outWidth);
         if (save || masked) {
-            if (EMU_ReadMemoryBlock(o, grp.outWidth, grp.outWidth, out->saved) != 1) {
+            const int status = EMU_ReadMemoryBlock(o, grp.outWidth, grp.outWidth, out->saved);
+            if (status != 1) {
                 out->failed = true;
-                return false;
+                return Unreadable(status);
             }
             for (int i = 0; i < grp.outWidth; ++i)
                 data[i] = static_cast<std::uint8_t>((data[i] & ~grp.outMask[i]) | (out->saved[i] & grp.outMask[i]));
@@ -160,7 +205,7 @@ bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
         EMU_WriteMemoryBlock(o, grp.outWidth, grp.outWidth, data, 0);
         if (save) out->restore = o;
     }
-    const AddressValue a = Resolve(d, grp.address, grp.access);
+    const AddressValue a = where;
     int status = 1;
     if (grp.port) {
         for (std::uint32_t at = 0; at < grp.length && status == 1; at += grp.width)
@@ -169,7 +214,7 @@ bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
         status = EMU_ReadMemoryBlock(a, grp.length, static_cast<int>(grp.width), out->buffer);
     }
     out->failed = status != 1;
-    return true;
+    return status == 1 || Unreadable(status);
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
@@ -322,27 +367,41 @@ bool GroupVisible(PerView& v, const PerDescription& d, const PerGroup& grp) {
     return e.value != 0;
 }
 
-void DrawGroup(PerView& v, const PerDescription& d, const PerItem& header) {
+// Draws a shown group from the target; false when its read failed for the whole redraw.
+bool DrawGroup(PerView& v, const PerDescription& d, const PerItem& header) {
     const auto& grp = *static_cast<const PerGroup*>(header.help);
-    if (!header.text || !GroupVisible(v, d, grp)) return;
+    if (!header.text || !GroupVisible(v, d, grp)) return true;
     static GroupRead read;
     read = GroupRead{};
-    if (ReadGroup(d, grp, &read)) MarkChanges(v, read);
+    if (!ReadGroup(d, grp, &read)) return false;
+    MarkChanges(v, read);
     for (const PerItem* it = static_cast<const PerItem*>(header.text); it->kind; ++it) DrawItem(v, *it, header.top, read);
     if (read.restore.access) EMU_WriteMemoryBlock(read.restore, grp.outWidth, grp.outWidth, read.saved, 0);
+    return true;
+}
+
+void ShowErrorText() {
+    WIN_SetPosition(WIN_Output().clipLeft, WIN_Output().clipTop);
+    WIN_SetAttribute(WIN_PLAIN_TEXT);
+    EMU_PrintErrorText();
 }
 
 int Redraw(WindowRecord* w) {
     auto found = g_pw.views.find(w);
     if (found == g_pw.views.end()) return 0;
     PerView& v = found->second;
+    // A redraw would run the OUT again under the user's edit: the window waits for the line.
+    if (v.editHold && *CBF_CommandLineText()) return 1;
+    v.editHold = false;
     WIN_SelectOutputArea(3);
     WIN_SetAttribute(kPlain);
     WIN_ClearArea();
     const PerDescription* d = DescriptionOf(v);
     if (!d) return 1;
     if (EMU_State().runState && !d->runTime) {
+        // Registers of a running target cannot be read: the window says why and tries again.
         EMU_SetError(EMU_ERR_RUN);
+        ShowErrorText();
         return -1;
     }
     for (PerItem& r : v.lines)
@@ -359,8 +418,11 @@ int Redraw(WindowRecord* w) {
                 PutAt(r.left, r.top, static_cast<const char*>(r.text), kPlain);
                 break;
             case PER_KIND_GROUP:
-                DrawGroup(v, *d, r);
-                break;
+                if (DrawGroup(v, *d, r)) break;
+                g_pw.drawing = nullptr;
+                WIN_ClearArea();
+                ShowErrorText();
+                return -1;
         }
     }
     g_pw.drawing = nullptr;
@@ -428,6 +490,28 @@ std::string HexNumber(std::uint64_t v) {
 
 std::uint64_t FieldMask(int low, int bits) { return (bits >= 64 ? ~0ull : (1ull << bits) - 1) << low; }
 
+// Selects the register behind the selected group's OUT: "D.O" of its first element, or of the
+// second when asked and there is one; masked bits go as don't-care bits. False without an OUT.
+bool RunOut(const PerView& v, bool second) {
+    const PerDescription* d = DescriptionOf(v);
+    const PerGroup* grp = v.selectedHeader ? static_cast<const PerGroup*>(v.selectedHeader->help) : nullptr;
+    if (!d || !grp || !grp->outFlag) return false;
+    const int width = grp->outWidth, first = second && (grp->outMode & 2) ? width : 0;
+    const bool little = grp->byteOrder == 1 || (grp->byteOrder == 0 && EMU_IsLittleEndian());
+    std::uint64_t value = 0, mask = 0;
+    for (int i = 0; i < width && first + i < PER_OUT_MAX; ++i) {
+        const int at = first + (little ? width - 1 - i : i);
+        value = (value << 8) | grp->outData[at];
+        mask = (mask << 8) | grp->outMask[at];
+    }
+    char number[80];
+    if (mask) number[WIN_FormatBitmask64(number, value, mask)] = 0;
+    else std::snprintf(number, sizeof number, "0x%llX", static_cast<unsigned long long>(value));
+    WIN_RunWindowCommand(("D.O " + AddressText(Resolve(*d, grp->outAddress, grp->outAccess)) + " " + FormatText(width, *grp) +
+                          number).c_str());
+    return true;
+}
+
 // Writes the selected bit field: to `value`, or its shown value plus one (cut to the field's bits),
 // through Data.Set (Data.Out for a port group) so that the change goes as a typed command goes.
 void WriteField(PerView& v, bool increment, std::uint64_t value) {
@@ -464,25 +548,263 @@ void WriteField(PerView& v, bool increment, std::uint64_t value) {
             events = (events << 8) | grp.eventMask[f.offset + static_cast<std::uint32_t>(i)];
     const std::uint64_t m = FieldMask(f.lowBit, bits);
     const std::string x = it.field == PerField::Event ? HexNumber(events & m) : shifted(f.offset, f.lowBit);
-    WIN_RunWindowCommand((set + AddressText(at(f.offset)) + " " + format + "(" + rf + "(" + AddressText(at(f.offset)) + ")&~" +
-                          HexNumber(events | m) + ")|((" + x + ")&" + HexNumber(m) + ")").c_str());
+    const std::string expression = "(" + std::string(rf) + "(" + AddressText(at(f.offset)) + ")&~" + HexNumber(events | m) + ")|((" + x +
+                                   ")&" + HexNumber(m) + ")";
+    const std::string target = set + AddressText(at(f.offset)) + " " + format;
+    // An OUT of several elements reads with the first and writes with the second: the value is
+    // computed before the second is selected.
+    if (grp.outFlag && (grp.outMode & 2)) {
+        RunOut(v, false);
+        WIN_RunWindowCommand(("E " + expression).c_str());
+        RunOut(v, true);
+        WIN_RunWindowCommand((target + "eval()").c_str());
+        return;
+    }
+    RunOut(v, false);
+    WIN_RunWindowCommand((target + expression).c_str());
 }
 
-// Messages: 2 a click selects, 4 a double click (or Enter) increments a bit field.
+// ---- Trees --------------------------------------------------------------------------------------
+
+bool IsNode(const PerItem& r) { return (r.kind & 0xFF) == PER_KIND_TREE && (r.kind & PER_TREENODE); }
+std::size_t SubtreeEnd(const PerView& v, std::size_t node) {
+    return std::min(v.lines.size(), node + 1 + (v.lines[node].parameter & 0xFFFF));
+}
+
+// Folds or unfolds a node of this window's line records: its subtree's records are hidden or shown
+// (nested closed nodes stay folded) and the records below move by the subtree's height.
+void ToggleTree(WindowRecord* w, PerView& v, std::size_t node) {
+    PerItem& n = v.lines[node];
+    const std::size_t end = SubtreeEnd(v, node);
+    const bool closing = n.text2 == 0;
+    int last = n.bottom;
+    for (std::size_t i = node + 1; i < end; ++i) {
+        PerItem& r = v.lines[i];
+        if (!r.kind) continue;
+        if (closing) {
+            if (r.kind & PER_HIDDEN_TREE) continue;
+            last = std::max<int>(last, r.bottom);
+            r.kind = static_cast<std::uint16_t>(r.kind | PER_HIDDEN_TREE);
+        } else {
+            r.kind = static_cast<std::uint16_t>(r.kind & ~PER_HIDDEN_TREE);
+            last = std::max<int>(last, r.bottom);
+            if (IsNode(r) && r.text2) i = SubtreeEnd(v, i) - 1;
+        }
+    }
+    const int height = (last - n.bottom) * (closing ? -1 : 1);
+    for (std::size_t i = end; i < v.lines.size(); ++i) {
+        v.lines[i].top = static_cast<std::int16_t>(v.lines[i].top + height);
+        v.lines[i].bottom = static_cast<std::int16_t>(v.lines[i].bottom + height);
+    }
+    n.text2 = closing;
+    w->contentHeight = std::max(0, w->contentHeight + height);
+    w->changeFlags |= WIN_CH_REDRAW;
+}
+
+// The shown tree node whose marker or caption lies at a content position (-1 none).
+int TreeAt(const PerView& v, int column, int line) {
+    for (std::size_t i = 0; i < v.lines.size(); ++i) {
+        const PerItem& r = v.lines[i];
+        if (IsNode(r) && !(r.kind & PER_HIDDEN_TREE) && r.top == line && column >= r.left && column <= r.right) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Folds every open node at the top level; unfolds closed nodes pass after pass until none is left.
+void FoldAll(WindowRecord* w, PerView& v, bool fold) {
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < v.lines.size(); ++i) {
+            const PerItem& r = v.lines[i];
+            if (!IsNode(r) || (r.kind & PER_HIDDEN_TREE) || (r.text2 != 0) != !fold) continue;
+            ToggleTree(w, v, i);
+            again = !fold;
+            if (fold) i = SubtreeEnd(v, i) - 1;
+        }
+    }
+}
+
+// ---- Register values, IN and buttons --------------------------------------------------------------
+
+const PerGroup* SelectedGroup(const PerView& v) {
+    return v.selectedHeader ? static_cast<const PerGroup*>(v.selectedHeader->help) : nullptr;
+}
+bool IsValue(const PerItem* it) { return it && (it->field == PerField::Value || it->field == PerField::Hex); }
+bool IsBitField(const PerItem* it) {
+    return it && (it->field == PerField::Bit || it->field == PerField::BitField || it->field == PerField::Event ||
+                  it->field == PerField::SetClear);
+}
+
+// The register address of the selected element: the group's for a port group.
+AddressValue SelectedAddress(const PerView& v, const PerDescription& d) {
+    const PerGroup& grp = *SelectedGroup(v);
+    const AddressValue base = Resolve(d, grp.address, grp.access);
+    return AddressValue{grp.port ? base.offset : base.offset + v.selected->parameter, base.access};
+}
+
+// Puts a Data.Set (Data.Out for a port group) of the selected register on the command line, for
+// the user to complete; nothing for read-only groups and sequences.
+void EditValue(PerView& v) {
+    const PerDescription* d = DescriptionOf(v);
+    const PerGroup* grp = SelectedGroup(v);
+    if (!d || !grp || !IsValue(v.selected) || grp->readOnly || grp->readSequence) return;
+    v.editHold = RunOut(v, true);
+    const int bytes = RegisterBytes(static_cast<std::uint32_t>(v.selected->text2));
+    const std::string line = (grp->port ? "D.O " : "D.S ") + AddressText(SelectedAddress(v, *d)) + " " + FormatText(bytes, *grp);
+    CBF_SetCommandLine(line.c_str(), static_cast<int>(line.size()));
+}
+
+// The IN button reads its register on demand (not in sequences).
+void ReadIn(PerView& v) {
+    const PerDescription* d = DescriptionOf(v);
+    const PerGroup* grp = SelectedGroup(v);
+    if (!d || !grp || grp->readSequence) return;
+    RunOut(v, false);
+    static const char* const kWidths[] = {"", "", " /W", " /TB", " /L", "", "", "", " /Q"};
+    const std::string command = "D.I " + AddressText(SelectedAddress(v, *d)) + kWidths[std::min<std::uint32_t>(grp->width, 8)];
+    WIN_RunWindowCommand(command.c_str());
+}
+
+// ---- Local menus ----------------------------------------------------------------------------------
+
+constexpr int kValueMenuEntries = 64, kValueTextMax = 49;
+int MenuSet(CommandValue);
+int MenuValue(CommandValue);
+int MenuFold(CommandValue);
+const CommandEntry kSetMenu[] = {
+    {CMD_SOFTKEY, "", "", "  Set    ", 0, MenuSet, "Set..."},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kTreeMenu[] = {
+    {CMD_SOFTKEY, "", "", "Hide all ", 1, MenuFold, "Hide all"},
+    {CMD_SOFTKEY, "", "", "Show all ", 0, MenuFold, "Show all"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+struct ValueMenu {
+    std::string texts[kValueMenuEntries];
+    CommandEntry entries[kValueMenuEntries + 1] = {};
+} g_valueMenu;
+
+PerView* CurrentView() {
+    auto found = g_pw.views.find(WIN_CurrentWindow());
+    return found == g_pw.views.end() ? nullptr : &found->second;
+}
+int MenuSet(CommandValue) {
+    if (PerView* v = CurrentView()) EditValue(*v);
+    return 1;
+}
+int MenuValue(CommandValue value) {
+    if (PerView* v = CurrentView()) WriteField(*v, false, static_cast<std::uint64_t>(value));
+    return 1;
+}
+int MenuFold(CommandValue fold) {
+    if (PerView* v = CurrentView()) FoldAll(WIN_CurrentWindow(), *v, fold != 0);
+    return 1;
+}
+
+// The value texts of the selected bit field, the shown one checked, locked in read-only groups.
+const CommandEntry* BuildValueMenu(const PerView& v) {
+    const auto& f = *static_cast<const PerFieldDesc*>(v.selected->text);
+    const PerGroup& grp = *SelectedGroup(v);
+    const int bits = f.highBit - f.lowBit + 1;
+    const int values = bits >= 6 ? kValueMenuEntries : 1 << bits;
+    int n = 0;
+    for (int value = 0; value < values && f.slotWidth; ++value) {
+        const std::string slot(f.texts + static_cast<std::size_t>(value) * f.slotWidth, f.slotWidth);
+        const std::size_t used = slot.find_last_not_of(' ');
+        if (used == std::string::npos) continue;
+        std::string text;
+        for (std::size_t k = 0; k <= used && text.size() < kValueTextMax; ++k) {
+            const char c = slot[k];
+            if (c == '&' || (c == '[' && k == 0)) text += c;
+            text += c;
+        }
+        g_valueMenu.texts[n] = text.substr(0, kValueTextMax);
+        std::uint32_t flags = CMD_SOFTKEY;
+        if (static_cast<std::uint64_t>(value) == v.selectedValue) flags |= WIN_MENU_ENTRY_CHECKED;
+        if (grp.readOnly) flags |= CMD_LOCKED;
+        g_valueMenu.entries[n] = CommandEntry{flags, "", "", "         ", value, MenuValue, g_valueMenu.texts[n].c_str()};
+        ++n;
+    }
+    g_valueMenu.entries[n] = CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+    return n ? g_valueMenu.entries : nullptr;
+}
+
+const CommandEntry* MenuFor(const PerView& v) {
+    if (v.selectedTree >= 0) return kTreeMenu;
+    const PerGroup* grp = SelectedGroup(v);
+    if (!grp) return nullptr;
+    if (IsValue(v.selected)) return grp->readOnly ? nullptr : kSetMenu;
+    if (IsBitField(v.selected)) return BuildValueMenu(v);
+    return nullptr;
+}
+
+// The status line of the selected element: its address (an SGROUP's offset, a port group's
+// address with "/" and the offset), a bit field's bit range, then the element's description.
+void StatusLine(WindowRecord* w) {
+    auto found = g_pw.views.find(w);
+    if (found == g_pw.views.end()) return;
+    const PerView& v = found->second;
+    const PerDescription* d = DescriptionOf(v);
+    const PerGroup* grp = SelectedGroup(v);
+    if (!d || !grp || !v.selected) return;
+    const PerItem& it = *v.selected;
+    const std::uint32_t offset = IsBitField(&it) ? static_cast<const PerFieldDesc*>(it.text)->offset : it.parameter;
+    std::string text;
+    if (grp->readSequence) {
+        text = HexNumber(offset);
+    } else {
+        const AddressValue base = Resolve(*d, grp->address, grp->access);
+        text = grp->port ? AddressText(base) + "/" + std::to_string(offset) : AddressText(AddressValue{base.offset + offset, base.access});
+    }
+    if (IsBitField(&it)) {
+        const auto& f = *static_cast<const PerFieldDesc*>(it.text);
+        text += "  " + std::to_string(f.lowBit) + "--" + std::to_string(f.highBit);
+    }
+    if (it.help) text += "  " + std::string(static_cast<const char*>(it.help));
+    WIN_PutString(text.c_str());
+}
+
+// Messages: 1 the local menu is about to open, 2 a click selects (a tree node folds, an IN button
+// reads, a button runs its command), 4 a double click (or Enter) edits a value or increments a bit
+// field, 100 the selected register becomes the tracked address.
 int WindowProc(WindowRecord* w, int message) {
     auto found = g_pw.views.find(w);
     if (found == g_pw.views.end()) return 0;
     PerView& v = found->second;
-    if (message == 2) {
-        SelectAt(v, w->cursorColumn, w->cursorLine);
-        WIN_ActivateWindow(w);
-        return 1;
+    const int column = w->cursorColumn + w->scrollColumn, line = w->cursorLine + w->scrollLine;
+    switch (message) {
+        case 1:
+            w->localMenu = MenuFor(v);
+            return 0;
+        case 2: {
+            v.selectedTree = TreeAt(v, column, line);
+            if (v.selectedTree >= 0) {
+                v.selected = v.selectedHeader = nullptr;
+                ToggleTree(w, v, static_cast<std::size_t>(v.selectedTree));
+                return 1;
+            }
+            SelectAt(v, column, line);
+            WIN_ActivateWindow(w);
+            if (v.selected && v.selected->field == PerField::In) ReadIn(v);
+            if (v.selected && v.selected->field == PerField::Button && v.selected->extra) WIN_RunWindowCommand(v.selected->extra);
+            return 1;
+        }
+        case 4:
+            if (IsValue(v.selected)) EditValue(v);
+            else if (IsBitField(v.selected)) WriteField(v, true, 0);
+            return 1;
+        case 100: {
+            const PerDescription* d = DescriptionOf(v);
+            if (!d || !IsValue(v.selected)) return 1;
+            const AddressValue a = SelectedAddress(v, *d);
+            EMU_SetTrackProgramAddress(a);
+            EMU_SetTrackDataAddress(a);
+            return 1;
+        }
+        default:
+            return 0;
     }
-    if (message == 4 && v.selected) {
-        WriteField(v, true, 0);
-        return 1;
-    }
-    return 0;
 }
 
 // ---- Commands ----------------------------------------------------------------------------------
@@ -507,18 +829,22 @@ bool CompileFile(const std::string& name, bool defaultFile) {
 }
 
 
-// Unfolds the node whose caption equals the name, else one that holds it, without regard to case.
-int OpenTree(PerView& v, const std::string& name) {
+// The node whose caption equals the name, else one that holds it, without regard to case: it is
+// unfolded when closed and its line returned (0 when none matches).
+int OpenTree(WindowRecord* w, PerView& v, const std::string& name) {
     auto upper = [](std::string s) {
         for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return s;
     };
     const std::string n = upper(name);
     for (int pass = 0; pass < 2; ++pass)
-        for (const PerItem& r : v.lines) {
-            if ((r.kind & 0xFF) != PER_KIND_TREE || !(r.kind & PER_TREENODE) || !r.text) continue;
+        for (std::size_t i = 0; i < v.lines.size(); ++i) {
+            const PerItem& r = v.lines[i];
+            if (!IsNode(r) || !r.text) continue;
             const std::string caption = upper(static_cast<const char*>(r.text));
-            if (pass == 0 ? caption == n : caption.find(n) != std::string::npos) return r.top;
+            if (pass == 0 ? caption != n : caption.find(n) == std::string::npos) continue;
+            if (r.text2) ToggleTree(w, v, i);
+            return r.top;
         }
     return 0;
 }
@@ -577,7 +903,8 @@ int ViewCommand(CommandValue) {
     w->checkProc = Check;
     w->destroyNotify = Destroyed;
     w->windowProc = WindowProc;
-    if (!tree.empty()) w->scrollLine = std::max(0, OpenTree(view, tree) - 0);
+    w->infoPrinter = StatusLine;
+    if (!tree.empty()) w->scrollLine = OpenTree(w, view, tree);
     WIN_ShowNewWindow();
     return 1;
 }
@@ -624,6 +951,24 @@ CommandEntry kCommands[] = {
 CommandEntry* PER_CommandTable() { return kCommands; }
 
 std::uint32_t PER_WindowArgument() { return g_pw.drawing ? g_pw.drawing->argument : 0; }
+
+void PER_ArgFunction(void* result, void* const*) {
+    const std::uint64_t v = PER_WindowArgument();
+    std::memcpy(result, &v, sizeof v);
+}
+
+void PER_EvalFunction(void* result, void* const* args) {
+    std::int64_t index = 0;
+    std::memcpy(&index, args[0], sizeof index);
+    ParAddress out{PAR_ADDRESS, 0, 0, 0};
+    auto found = g_pw.views.find(WIN_CurrentWindow());
+    const PerDescription* d = found == g_pw.views.end() ? nullptr : DescriptionOf(found->second);
+    if (d && index >= 0 && static_cast<std::uint64_t>(index) < d->expressionCount) {
+        out.address = d->expressions[index].value;
+        out.access = d->expressions[index].access;
+    }
+    std::memcpy(result, &out, sizeof out);
+}
 
 int PER_SelectAt(WindowRecord* w, int column, int line) {
     auto found = g_pw.views.find(w);

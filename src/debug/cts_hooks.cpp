@@ -1,0 +1,26 @@
+#include "debug/cts_hooks.h"
+
+#include <cstdio>
+
+namespace {
+
+LinkMessage* NoRead(AddressValue, std::uint32_t, int) { return nullptr; }
+void NoStep(int) {}
+int NoStepBack(int) { return 0; }
+void NoGo(const AddressValue*, int) {}
+void NoText(char* text, int size) { std::snprintf(text, static_cast<std::size_t>(size), "%s", ""); }
+
+constexpr EmuCtsHooks kAbsent{
+    .readMemory = NoRead,
+    .step = NoStep,
+    .stepOver = NoStep,
+    .stepBack = NoStepBack,
+    .goUntil = NoGo,
+    .stateLineText = NoText,
+};
+EmuCtsHooks g_hooks = kAbsent;
+
+}  // namespace
+
+EmuCtsHooks& EMU_CtsHooks() { return g_hooks; }
+void EMU_ResetCtsHooks() { g_hooks = kAbsent; }

@@ -1,0 +1,271 @@
+// Finding the probe on the module bus, loading its PLD (a built-in image or an Intel HEX file),
+// reading its kind and depth, and testing its trace RAM with a shift-register pattern.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/files/gzip.h"
+#include "core/timing.h"
+#include "instruments/probe/pld_images.h"
+#include "instruments/probe/probe.h"
+#include "link/adapter.h"
+#include "link/message.h"
+#include "link/simmodules/probe/probe_wire.h"
+#include "win/msgline.h"
+
+namespace {
+
+constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kPldBuffer = 1048576;
+constexpr std::uint32_t kRamBlock = 256;
+constexpr std::uint32_t kPatternSeed = 41;
+constexpr std::uint32_t kSettleMs = 10;
+constexpr const char kSelftest[] = "Zembrix Selftest...";
+
+// The RAM test pattern: a shift register fed back from its bits 19 and 16.
+struct Pattern {
+    std::uint32_t p = kPatternSeed;
+    std::uint8_t Next() {
+        p = p * 2 | (((p >> 19) ^ (p >> 16)) & 1);
+        return static_cast<std::uint8_t>(p);
+    }
+};
+
+bool WriteBlock(std::uint32_t record, Pattern& pattern) {
+    LinkMessage* m = ZB_Message(PROBE_MSG_WRITE_RAM, 0);
+    LINK_Put32(m, LM_ADDRESS, record);
+    LINK_Put32(m, LM_LENGTH, kRamBlock);
+    for (std::uint32_t i = 0; i < kRamBlock; ++i) m->data()[i] = pattern.Next();
+    ZB_Send(m, LINK_HEADER_SIZE + static_cast<int>(kRamBlock));
+    return LINK_Status(m) == PROBE_STATUS_OK;
+}
+
+bool CheckBlock(std::uint32_t record, Pattern& pattern) {
+    LinkMessage* m = ZB_Message(PROBE_MSG_READ_RAM, 0);
+    LINK_Put32(m, LM_ADDRESS, record);
+    LINK_Put32(m, LM_ACCESS, PROBE_LANES_ALL);
+    LINK_Put32(m, LM_LENGTH, kRamBlock);
+    ZB_Send(m, 28);
+    if (LINK_Status(m) != PROBE_STATUS_OK) return false;
+    for (std::uint32_t i = 0; i < kRamBlock; ++i) {
+        const std::uint8_t want = pattern.Next();
+        const std::uint8_t* r = m->data() + i * PROBE_RECORD_BYTES;
+        for (int b = 0; b < 8; ++b)
+            if (r[b] != want) return false;
+    }
+    return true;
+}
+
+// The addresses of the address pass: record 0 and each power of two from 256 below the depth.
+std::vector<std::uint32_t> AddressPass(std::uint32_t depth) {
+    std::vector<std::uint32_t> at{0};
+    for (std::uint32_t r = kRamBlock; r < depth; r *= 2) at.push_back(r);
+    return at;
+}
+
+int EndTest(bool failed) {
+    if (failed) WIN_ShowMessage("!!Zembrix trace ram error");
+    ZB_SetRamAccess(false);
+    ZB_Configure(0);
+    return failed ? 0 : 1;
+}
+
+std::uint8_t Hex(const std::vector<std::uint8_t>& text, std::size_t* at, bool* bad) {
+    auto digit = [&](std::uint8_t c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        *bad = true;
+        return 0;
+    };
+    if (*at + 2 > text.size()) {
+        *bad = true;
+        return 0;
+    }
+    const int v = digit(text[*at]) << 4 | digit(text[*at + 1]);
+    *at += 2;
+    return static_cast<std::uint8_t>(v);
+}
+
+// An Intel HEX image into a buffer of half the file's size; false for a file it cannot be.
+bool ParseIntelHex(const std::vector<std::uint8_t>& text, std::vector<std::uint8_t>* image) {
+    std::vector<std::uint8_t> buffer(text.size() / 2, 0);
+    std::size_t length = 0, at = 0;
+    std::uint32_t base = 0;
+    bool lineStart = true;
+    while (at < text.size() && text[at] != 0x1A) {
+        const std::uint8_t c = text[at];
+        if (c == '\r' || c == '\n') {
+            ++at;
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && (c == ' ' || c == '$')) {
+            while (at < text.size() && text[at] != '\n') ++at;
+            continue;
+        }
+        if (c != ':') return false;
+        ++at;
+        lineStart = false;
+        bool bad = false;
+        const std::uint8_t count = Hex(text, &at, &bad), hi = Hex(text, &at, &bad), lo = Hex(text, &at, &bad),
+                           type = Hex(text, &at, &bad);
+        std::uint32_t sum = count + hi + lo + type;
+        std::vector<std::uint8_t> data(count);
+        for (std::uint8_t& b : data) sum += b = Hex(text, &at, &bad);
+        sum += Hex(text, &at, &bad);
+        if (bad) return false;
+        if (sum & 0xFF) WIN_ShowMessage("!!wrong checksum");
+        if (type == 0) {
+            const std::size_t address = base + (static_cast<std::uint32_t>(hi) << 8 | lo);
+            if (address + count > buffer.size()) return false;
+            std::memcpy(buffer.data() + address, data.data(), count);
+            length = std::max(length, address + count);
+        } else if (type == 4 && count >= 2) {
+            base = static_cast<std::uint32_t>(data[0]) << 24 | static_cast<std::uint32_t>(data[1]) << 16;
+        }
+    }
+    buffer.resize(length);
+    image->swap(buffer);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ZB_BuiltInPld(bool large, bool soc) {
+    const ZbPldImage& packed = large ? (soc ? ZB_PldLargeSoc() : ZB_PldLarge()) : ZB_PldSmall();
+    std::vector<std::uint8_t> image(kPldBuffer);
+    image.resize(COM_GunzipToMemory(packed.data, packed.size, image.data(), image.size()));
+    return image;
+}
+
+int ZB_SendPld(const std::uint8_t* image, std::size_t size) {
+    for (std::size_t at = 0; at < size; at += kChunk) {
+        const std::size_t n = std::min(kChunk, size - at);
+        const std::uint8_t sub = at == 0 ? PROBE_PLD_FIRST : at + n >= size ? PROBE_PLD_LAST : PROBE_PLD_MIDDLE;
+        LinkMessage* m = ZB_Message(PROBE_MSG_PLD, sub);
+        LINK_Put32(m, LM_ADDRESS, static_cast<std::uint32_t>(at));
+        LINK_Put32(m, LM_LENGTH, static_cast<std::uint32_t>(n));
+        std::memcpy(m->data(), image + at, n);
+        ZB_Send(m, LINK_HEADER_SIZE + static_cast<int>(n));
+        if (LINK_Status(m) != PROBE_STATUS_OK) {
+            WIN_ShowMessage("!!ZMBX PLD load error");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int ZB_TestTraceRam(bool full) {
+    const std::uint32_t depth = ZB().id.depth;
+    ZB_SetRamAccess(true);
+    ZB_Configure(0);
+    const std::uint32_t n = full ? depth : kRamBlock;
+    Pattern write;
+    for (std::uint32_t r = 0; r < n; r += kRamBlock) {
+        HOST_ShowBusyMessage(static_cast<int>(100ull * r / n), kSelftest);
+        if (!WriteBlock(r, write)) return EndTest(true);
+    }
+    Pattern read;
+    for (std::uint32_t r = 0; r < n; r += kRamBlock) {
+        HOST_ShowBusyMessage(static_cast<int>(100 + 100ull * r / n), kSelftest);
+        if (!CheckBlock(r, read)) return EndTest(true);
+    }
+    const std::vector<std::uint32_t> at = AddressPass(depth);
+    Pattern addressWrite, addressRead;
+    for (std::uint32_t r : at)
+        if (!WriteBlock(r, addressWrite)) return EndTest(true);
+    for (std::uint32_t r : at)
+        if (!CheckBlock(r, addressRead)) return EndTest(true);
+    return EndTest(false);
+}
+
+int ZB_DetectProbe(int mode) {
+    ZbProbe& p = ZB();
+    p.id.address = -1;
+    LINK_SetProbeAddress(-1);
+    std::uint8_t list[17];
+    LINK_IdentifyAdapter(list);
+    if (list[0] == 0xFF) return 0;
+    const std::uint32_t takes =
+        static_cast<std::uint32_t>(LINK_AdapterGeneration()) * static_cast<std::uint32_t>(LINK_AdapterUseMask());
+    for (int i = 0; i < 16 && list[i] != 0xFF; ++i)
+        if ((takes >> i & 1) && list[i] == PROBE_MODULE_TYPE) {
+            p.id.address = static_cast<std::int32_t>((0xFFFF7FFFu >> i) & 0xFFFF);
+            break;
+        }
+    if (p.id.address == -1) return 0;
+    LINK_SetProbeAddress(p.id.address);
+    p.id.state = ZB_DISABLED;
+    LinkMessage* m = ZB_Message(PROBE_MSG_KIND, 0);
+    ZB_Send(m, 16);
+    p.id.soc = (m->data()[0] & PROBE_KIND_SOC) != 0;
+    p.id.large = (m->data()[0] & PROBE_KIND_LARGE) != 0;
+    if (p.builtInPld && mode != 0) {
+        HOST_ShowBusyMessage(0, kSelftest);
+        const std::vector<std::uint8_t> image = ZB_BuiltInPld(p.id.large, p.id.soc);
+        if (!ZB_SendPld(image.data(), image.size())) {
+            p.id.address = -1;
+            LINK_SetProbeAddress(-1);
+            return 0;
+        }
+    }
+    HOST_Sleep(kSettleMs);
+    m = ZB_Message(PROBE_MSG_INFO, 0);
+    ZB_Send(m, 16);
+    const std::uint8_t code = m->data()[0];
+    p.id.depth = code == PROBE_DEPTH_128K ? 131072 : code == PROBE_DEPTH_256K ? 262144 : 65536;
+    p.id.soc = (m->data()[1] & 0x80) && p.id.large && p.id.depth >= 262144;
+    HOST_Sleep(kSettleMs);
+    ZB_SetRamAccess(false);
+    ZB_UpdateDeviceSettings();
+    HOST_Sleep(kSettleMs);
+    ZB_Configure(0);
+    if (mode == 0) return 1;
+    HOST_Sleep(kSettleMs);
+    if (p.id.soc && mode == 1) {
+        p.ramTestPending = true;
+        return 1;
+    }
+    ZB_TestTraceRam(mode == 2);
+    return 1;
+}
+
+int ZB_LoadPldCommand(CommandValue) {
+    char name[4096];
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    const std::vector<std::uint8_t> text = ZB_ReadWholeFile(name);
+    std::vector<std::uint8_t> image;
+    if (!ParseIntelHex(text, &image)) CBF_RaiseError("!!illegal file");
+    ZbProbe& p = ZB();
+    p.builtInPld = false;
+    if (!ZB_SendPld(image.data(), image.size())) {
+        p.id.address = -1;
+        LINK_SetProbeAddress(-1);
+        p.id.state = ZB_NO_PROBE;
+        return 1;
+    }
+    ZB_DetectProbe(0);
+    ZB_UpdateDeviceSettings();
+    ZB_Init();
+    return 1;
+}
+
+int ZB_PloadCommand(CommandValue) {
+    char name[4096];
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    std::vector<std::uint8_t> bytes = ZB_ReadWholeFile(name);
+    // A short file fills the rest of the block with zeros.
+    bytes.resize(kChunk, 0);
+    LinkMessage* m = ZB_Message(PROBE_MSG_TRIGGER_PROGRAM, 0);
+    LINK_Put32(m, LM_LENGTH, static_cast<std::uint32_t>(kChunk));
+    std::memcpy(m->data(), bytes.data(), kChunk);
+    ZB_Send(m, LINK_HEADER_SIZE + static_cast<int>(kChunk));
+    return 1;
+}

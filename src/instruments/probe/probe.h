@@ -1,0 +1,263 @@
+// The logic probe device "ZB::": the probe's identity, the analyzer settings and what is derived
+// from them, the recording's sources and records, and the routines its command groups share.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+
+struct ModuleDescriptor;
+
+// ---- Identity and state ------------------------------------------------------------------------
+enum : std::int8_t {
+    ZB_DISABLED = 0, ZB_OFF = 1, ZB_ARM = 2, ZB_TRIGGER = 3, ZB_BREAK = 4, ZB_NO_PROBE = 16, ZB_HELD = 48,
+};
+inline constexpr std::int8_t ZB_UNAVAILABLE = 0x10;   // no hardware operation while set
+inline constexpr int ZB_BUILD = 1084;
+inline constexpr int ZB_LINES = 1056;                  // direct lines and SOC lines
+inline constexpr int ZB_DIRECT_LINES = 64;
+inline constexpr int ZB_SELECT_SLOTS = 32;
+inline constexpr int ZB_TSYNC_PAIRS = 64;
+inline constexpr std::uint64_t ZB_NO_TIME = 0x8000000000000000ull;
+inline constexpr std::int32_t ZB_NOT_GIVEN = static_cast<std::int32_t>(0xEFFFF000u);
+inline constexpr std::uint64_t ZB_UNITS_PER_SECOND = 12800000000ull;
+
+// Clock-line codes beyond the lines.
+inline constexpr std::int32_t ZB_CLOCK_TRIGGER = 0x10000, ZB_CLOCK_CLOCK = 0x10003;
+
+struct ZbIdentity {
+    std::int8_t state = ZB_NO_PROBE;
+    bool large = false, soc = false;
+    std::uint32_t depth = 0;
+    std::int32_t address = -1;
+};
+
+// ---- Analyzer settings --------------------------------------------------------------------------
+enum : std::int8_t { ZB_RATE_FIX = 0, ZB_RATE_TRANSIENT = 1, ZB_RATE_MUX = 2 };
+enum : std::int8_t { ZB_CLOCK_50 = 0, ZB_CLOCK_100 = 1, ZB_CLOCK_200 = 2, ZB_CLOCK_400 = 3 };
+enum : std::int8_t { ZB_FIFO = 0, ZB_STACK = 1 };
+enum : std::int32_t { ZB_COND_LOW = 0, ZB_COND_HIGH = 1, ZB_COND_FALLING = 2, ZB_COND_RISING = 3 };
+enum : std::int32_t { ZB_DELAY_DEFAULT = -2, ZB_DELAY_TIME = -1 };
+enum ZbSource : int { ZB_SRC_TSYNC, ZB_SRC_ASYNC, ZB_SRC_BUSA, ZB_SRC_PROGRAM, ZB_SRC_PATTERN, ZB_SOURCES };
+enum ZbOutput : int { ZB_OUT_A, ZB_OUT_B, ZB_OUT_BUSA, ZB_OUTPUTS };
+
+struct ZbTsyncPair {
+    std::int32_t line = -1;
+    std::int32_t condition = 0;
+};
+struct ZbDelay {
+    std::int32_t share = ZB_DELAY_DEFAULT;   // thousandths of SIZE, or DEFAULT, or a time
+    std::uint64_t time = 0;
+};
+struct ZbValueMask {
+    std::uint32_t value = 0, mask = 0xFF;
+};
+
+struct ZbSettings {
+    std::uint32_t rate = 100000000;
+    std::uint64_t period = 128;
+    std::int8_t rateMode = ZB_RATE_TRANSIENT;
+    std::int8_t clockMode = ZB_CLOCK_100;
+    std::int8_t memoryMode = ZB_FIFO;
+    std::int8_t layout = 0x41;
+    std::int32_t size = 0;                      // hardware samples
+    std::array<std::int32_t, ZB_SELECT_SLOTS> select{};
+    std::int32_t clockLine = -1;
+    std::array<std::uint8_t, ZB_SOURCES> sources{1, 0, 0, 0, 0};
+    std::array<std::uint8_t, ZB_OUTPUTS> outputs{};
+    std::array<ZbTsyncPair, ZB_TSYNC_PAIRS> tsync{};
+    ZbDelay preDelay, delay;
+    std::uint64_t width = 0;
+    std::int32_t count = 0;
+    std::int8_t asyncMode = 0;
+    std::uint64_t asyncTime = 0;
+    ZbValueMask asyncData, asyncClock;
+    std::uint8_t asyncDataPol = 0, asyncClockPol = 1;
+    std::array<std::uint8_t, 5> syncEdges{};
+    std::uint8_t syncWord = 0, syncWordMask = 0x0F;
+    std::uint8_t autoArm = 0, autoTest = 0, autoInit = 1;
+};
+
+// What ZB_UpdateDeviceSettings derives.
+struct ZbDerived {
+    int directLines = 64;
+    int shift = 0;                      // records per sample: 1 << shift
+    std::uint64_t tick = 128;
+    bool half = false, dbl = false, quad = false;
+    int slotCount = 0, slotBits = 0;
+    std::vector<int> slots;             // used multiplexer slots
+    std::array<std::int32_t, ZB_LINES> lineMap{};   // -1 or {mask, byte << 8, bit << 16}
+    std::array<std::int32_t, ZB_SELECT_SLOTS> positions{};   // the SOC line at each recording position
+    std::uint64_t present = ~0ull, syncLines = 0, keepMask = 0;
+    std::uint64_t tsyncCare = 0, tsyncLevel = 0, tsyncEdge = 0;
+    int edgeConditions = 0;
+    std::int32_t clockCode = -1;
+    std::uint8_t recordFlags = 6;
+};
+
+// ---- Records and sources ------------------------------------------------------------------------
+inline constexpr int ZB_RECORD_WORDS = 34;
+inline constexpr std::uint8_t ZB_REC_SAMPLE = 6, ZB_REC_EXTENDED = 32, ZB_REC_LIVE = 64, ZB_REC_FILE = 128;
+
+struct ProbeRecord {
+    std::uint32_t data[ZB_RECORD_WORDS];
+    std::uint64_t time;
+    std::uint8_t status;
+    std::uint8_t flags;
+    std::uint64_t activity;
+};
+
+struct ProbeSource {
+    std::uint32_t hardware;
+    std::uint32_t kind;
+    std::int32_t* requested;
+    std::int32_t* request;
+    std::int32_t* first;
+    std::int32_t* last;
+    std::int32_t* ref;
+    std::uint64_t* firstTime;
+    std::uint64_t* lastTime;
+    std::uint64_t* refTime;
+    std::uint64_t* origin;
+    void (*read)(std::int32_t n, ProbeRecord* out);
+    int (*state)(int sliced);   // -1 nothing readable, 0 nothing new, 1 new data
+    std::uint32_t extra[3];
+};
+
+struct ZbProbe {
+    ZbIdentity id;
+    ZbSettings s;
+    ZbDerived d;
+    // The line map the current recording was made with.
+    std::array<std::int32_t, ZB_LINES> recordedMap{};
+    int recordedShift = 0;
+    std::uint8_t recordedRateMode = 0;
+    std::uint32_t changeFlags = 0, pendingChange = 0;
+    std::uint8_t hits = 0;
+    std::string history = std::string(80, ' ');
+    std::uint32_t lastHistoryTick = 0;
+    bool displayRan = false;
+    bool newRecording = false;
+    bool processing = false;             // a stop's time-stamp pass has not covered the last record
+    bool ramTestPending = false;
+    bool builtInPld = true;
+    bool halfSent = false, halfKnown = false;
+    std::uint32_t generation = 0;        // counts the recordings and loaded files
+    std::uintptr_t ownClaim = 0;         // the claim words of this device and the probe trace method
+    std::uintptr_t otherClaim = 0;
+    // The last status poll.
+    std::uint64_t levels = 0, activity = 0;
+    std::uint32_t writePointer = 0;
+    bool full = false;
+    std::uint64_t stopTime = 0;
+    std::int32_t delayProgress = -1, preDelayProgress = -1;
+};
+ZbProbe& ZB();
+
+// ---- Protocol -----------------------------------------------------------------------------------
+struct LinkMessage;
+LinkMessage* ZB_Message(std::uint8_t code, std::uint8_t subcode);
+int ZB_Send(LinkMessage* m, int dataBytes);
+// The configuration record as the settings give it; its length.
+int ZB_BuildConfig(std::uint8_t* out);
+void ZB_Configure(std::uint8_t extra);
+void ZB_Program(std::uint8_t subcode);
+// Message 21: the recording state and the recorded count (hardware samples).
+int ZB_PollStatus(std::int32_t* count);
+std::uint32_t ZB_StartOffset();
+void ZB_SetRamAccess(bool on);
+bool ZB_Available();
+
+// ---- Settings -----------------------------------------------------------------------------------
+void ZB_UpdateDeviceSettings();
+void ZB_ResetDeviceSettings(int mode);
+// A line's entry of the current line map (-1 not recorded), and its record bit.
+inline int ZB_MapBit(std::int32_t entry) { return entry < 0 ? -1 : (entry >> 16) & 0xFF; }
+
+// ---- Detection ----------------------------------------------------------------------------------
+int ZB_DetectProbe(int mode);
+int ZB_SendPld(const std::uint8_t* image, std::size_t size);
+int ZB_TestTraceRam(bool full);
+int ZB_LoadPldCommand(CommandValue);
+int ZB_PloadCommand(CommandValue);
+// The built-in image for the probe found (small, large, large with SOC lines): its unpacked bytes.
+std::vector<std::uint8_t> ZB_BuiltInPld(bool large, bool soc);
+
+// ---- Recording access ---------------------------------------------------------------------------
+ProbeSource* ZB_LiveSource();
+ProbeSource* ZB_FileSource();
+ProbeSource*& ZB_CurrentSource();
+void ZB_ResetProcessing();
+void ZB_AllocateRecordCache();
+// Runs the time-stamp pass; 1 when it reached the oldest record (sliced: it may stop after 100 ms).
+int ZB_ProcessRecords(bool sliced);
+void ZB_RefreshLiveTimeMarks();
+// A record's value of line n through the map it was recorded with (-1 when not recorded).
+int ZB_LineValue(const ProbeRecord& r, int line);
+const std::array<std::int32_t, ZB_LINES>& ZB_SourceMap(const ProbeSource* s);
+// Sub-sample sub of a double- (shift 1) or quadruple-rate (shift 2) record, in place.
+void ZB_TakeSubSample(ProbeRecord* r, int shift, int sub, bool soc, std::uint64_t keep);
+// Uploads packed (1), plain (0), or as the link asks (-1).
+void ZB_SetPackedUploads(int mode);
+void ZB_ResetUploadForTests();
+
+// ---- Analyzer group -----------------------------------------------------------------------------
+CommandEntry* ZB_AnalyzerTable();
+int ZB_AnalyzerGroup(CommandValue);
+void ZB_Off();
+void ZB_Init();
+void ZB_Arm();
+void ZB_MarkChanged();
+void ZB_ClearHistory();
+void ZB_AnalyzerPoll();
+void ZB_CleanupPoll();
+void ZB_SuspendDeviceAutoTest();
+void ZB_AutoArmOnGo();
+void ZB_AutoStopOnBreak();
+void ZB_LockAnalyzerAndPulse(int on);
+int ZB_StoreAnalyzer(CommandValue part);
+const char* ZB_ConditionWord(int condition);
+
+// ---- Displays and files -------------------------------------------------------------------------
+int ZB_ListCommand(CommandValue);
+int ZB_FindCommand(CommandValue);
+int ZB_GotoCommand(CommandValue);
+int ZB_RefCommand(CommandValue);
+int ZB_SaveCommand(CommandValue);
+int ZB_LoadCommand(CommandValue);
+int ZB_ExportCommand(CommandValue);
+void ZB_CloseFile();
+// The whole file; the file layer raises its own message when it cannot be read.
+std::vector<std::uint8_t> ZB_ReadWholeFile(const char* name);
+// A line item ("x.8") at the cursor: its line, or -1 with the cursor unchanged.
+int ZB_TryLineItem();
+std::string ZB_FormatRecordNumber(std::int32_t n, int width);
+void ZB_ReadRangeArg(std::uint32_t flags, std::int32_t* from, std::int32_t* to);
+void ZB_DefaultRange(const ProbeSource* s, std::int32_t* from, std::int32_t* to);
+void ZB_ClampRange(const ProbeSource* s, std::int32_t* from, std::int32_t* to);
+void ZB_TrackRecord(ProbeSource* s, std::int32_t n);
+void ZB_ResetDisplaysForTests();
+
+// ---- PULSE and POD ------------------------------------------------------------------------------
+int ZB_PulseGroup(CommandValue);
+int ZB_PodGroup(CommandValue);
+void ZB_ResetPulse();
+void ZB_ResetPod();
+std::uint8_t ZB_PodLowMask();     // bit per pod whose level is at most 31
+std::uint8_t ZB_PulsePolarityBits();
+int ZB_StorePulse(CommandValue);
+int ZB_StorePod(CommandValue);
+// The counts message 70 carries for a width, period and polarity at a tick (settings brought back).
+struct ZbPulseCounts {
+    std::uint32_t w = 0, p = 0, f = 1;
+    bool prescaled = false;
+};
+ZbPulseCounts ZB_PulseCounts(std::uint64_t* width, std::uint64_t* period, bool periodOn, int polarity,
+                             std::uint64_t tick);
+
+// ---- Device -------------------------------------------------------------------------------------
+ModuleDescriptor* ZB_Descriptor();
+void ZB_Reset(int mode);
+void ZB_ResetForTests();

@@ -1,0 +1,108 @@
+// The analyzer's STOre item: every setting as the command that sets it, in an order that a DO
+// of the script replays into the same configuration.
+#include <string>
+
+#include "core/store.h"
+#include "instruments/probe/probe.h"
+
+namespace {
+
+std::string LineName(std::int32_t line) { return "x." + std::to_string(line); }
+
+// A value with its don't-care bits as a bit mask ("0y01XX").
+std::string BitMask(std::uint32_t value, std::uint32_t mask, int bits) {
+    std::string s = "0y";
+    for (int b = bits - 1; b >= 0; --b) s += (mask >> b & 1) ? 'X' : (value >> b & 1) ? '1' : '0';
+    return s;
+}
+
+void StoreDelay(const char* keyword, const ZbDelay& d) {
+    const std::string k = keyword;
+    if (d.share == ZB_DELAY_DEFAULT) COM_StoreLine((k + " DEFAULT").c_str());
+    else if (d.share == ZB_DELAY_TIME) COM_StoreTime(keyword, static_cast<std::int64_t>(d.time));
+    else COM_StoreLine((k + " " + std::to_string(d.share) + "%").c_str());
+}
+
+const char* const kClockWords[] = {"TRIGGER", "ASYNC", "BUSA", "CLOCK"};
+const char* const kEdges[] = {"NONE", "RISING", "FALLING", "BOTH"};
+const char* const kAsyncModes[] = {"DATA", "CLOCK", "SYNC", "LONGER", "SHORTER", "GLITCH+", "GLITCH-", "GLITCH"};
+const char* const kClockModes[] = {"50MHZ", "100MHZ", "200MHZ", "400MHZ"};
+
+std::string LayoutWord(std::int8_t layout) {
+    return std::to_string(1 << (layout & 0xF)) + "X" + std::to_string(((layout >> 4) & 0xF) * 8);
+}
+
+void StorePart1(const ZbProbe& p) {
+    const ZbSettings& s = p.s;
+    COM_StoreLine("A.RESET");
+    COM_StoreDecimal("A.RATE", s.rate);
+    if (s.rateMode == ZB_RATE_TRANSIENT) COM_StoreLine("A.RATE TRANSIENT");
+    if (s.rateMode == ZB_RATE_MUX) COM_StoreLine("A.RATE MUX");
+    COM_StoreLine((std::string("A.MODE ") + kClockModes[s.clockMode & 3]).c_str());
+    COM_StoreLine(s.memoryMode == ZB_STACK ? "A.MODE STACK" : "A.MODE FIFO");
+    if (p.id.soc) COM_StoreLine(("A.MODE " + LayoutWord(s.layout)).c_str());
+    COM_StoreOnOff("A.AUTOTEST", s.autoTest != 0);
+    COM_StoreOnOff("A.AUTOARM", s.autoArm);
+    COM_StoreDecimal("A.SIZE", static_cast<std::int64_t>(s.size) << p.d.shift);
+    COM_StoreBlankLine();
+}
+
+void StorePart2(ZbProbe& p) {
+    ZbSettings& s = p.s;
+    if (p.id.soc) {
+        std::string line = "A.SELECT";
+        for (std::int32_t l : s.select)
+            if (l >= 0) line += " " + LineName(l);
+        COM_StoreLine(line.c_str());
+    }
+    for (int k = 0; k < 4; ++k)
+        COM_StoreLine(("A.SYNCCLOCK SCLK" + std::to_string(k) + " " + kEdges[s.syncEdges[static_cast<std::size_t>(k)] & 3]).c_str());
+    COM_StoreLine(("A.SYNCCLOCK WORD " + BitMask(s.syncWord, s.syncWordMask, 4) + " " + kEdges[s.syncEdges[4] & 3]).c_str());
+    std::string clock;
+    if (s.clockLine >= ZB_CLOCK_TRIGGER) clock = kClockWords[(s.clockLine - ZB_CLOCK_TRIGGER) & 3];
+    else if (s.clockLine >= 0) clock = LineName(s.clockLine);
+    COM_StoreLine(("A.CSELECT " + clock).c_str());
+    constexpr std::uint32_t K = CMD_KEYWORD;
+    auto flag = [](std::uint8_t& f) { return reinterpret_cast<CommandValue>(&f); };
+    const CommandEntry sources[] = {
+        {K, "TSYNC", nullptr, "  TSYNC  ", flag(s.sources[ZB_SRC_TSYNC]), nullptr, nullptr},
+        {K, "ASYNC", nullptr, "  ASYNC  ", flag(s.sources[ZB_SRC_ASYNC]), nullptr, nullptr},
+        {K, "BA", "BUSA", "  BusA   ", flag(s.sources[ZB_SRC_BUSA]), nullptr, nullptr},
+        {K, "P", "PROGRAM", " Program ", flag(s.sources[ZB_SRC_PROGRAM]), nullptr, nullptr},
+        {K, "PATTERN", nullptr, " PATTERN ", flag(s.sources[ZB_SRC_PATTERN]), nullptr, nullptr},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    COM_StoreSwitchTable("A.TSELECT ", sources);
+    StoreDelay("A.TPREDELAY", s.preDelay);
+    COM_StoreTime("A.TWIDTH", static_cast<std::int64_t>(s.width));
+    COM_StoreDecimal("A.TCOUNT", s.count);
+    StoreDelay("A.TDELAY", s.delay);
+    std::string tsync = "A.TSYNC.SELECT";
+    for (const ZbTsyncPair& t : s.tsync)
+        if (t.line >= 0) tsync += " " + LineName(t.line) + ZB_ConditionWord(t.condition);
+    COM_StoreLine(tsync.c_str());
+    const CommandEntry outputs[] = {
+        {K, "A", nullptr, "    A    ", flag(s.outputs[ZB_OUT_A]), nullptr, nullptr},
+        {K, "B", nullptr, "    B    ", flag(s.outputs[ZB_OUT_B]), nullptr, nullptr},
+        {K, "BA", "BUSA", "  BusA   ", flag(s.outputs[ZB_OUT_BUSA]), nullptr, nullptr},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    COM_StoreSwitchTable("A.TOUT ", outputs);
+    COM_StoreLine((std::string("A.ASYNC.MODE ") + kAsyncModes[s.asyncMode & 7]).c_str());
+    COM_StoreTime("A.ASYNC.TIME", static_cast<std::int64_t>(s.asyncTime));
+    COM_StoreLine(("A.ASYNC.DATA " + BitMask(s.asyncData.value, s.asyncData.mask, 8)).c_str());
+    COM_StoreLine(s.asyncDataPol ? "A.ASYNC.DATAPOL - " : "A.ASYNC.DATAPOL + ");
+    COM_StoreLine(("A.ASYNC.CLOCK " + BitMask(s.asyncClock.value, s.asyncClock.mask, 8)).c_str());
+    COM_StoreLine(s.asyncClockPol ? "A.ASYNC.CLOCKPOL - " : "A.ASYNC.CLOCKPOL + ");
+    COM_StoreBlankLine();
+}
+
+}  // namespace
+
+// Part 1 the lines up to SIZE, part 2 the rest, 0 both.
+int ZB_StoreAnalyzer(CommandValue part) {
+    if (!ZB_Available()) return 1;
+    if (part != 2) StorePart1(ZB());
+    if (part != 1) StorePart2(ZB());
+    return 1;
+}

@@ -1,0 +1,35 @@
+#include "instruments/register.h"
+
+#include "core/module.h"
+#include "core/reset.h"
+#include "debug/trace_hooks.h"
+#include "instruments/probe/probe.h"
+
+namespace {
+
+// The probe arms with the trace layer's analyzer at a program start and stops with it.
+void (*g_traceStarts)() = nullptr;
+void (*g_traceStops)() = nullptr;
+
+void ProgramStarts() {
+    g_traceStarts();
+    ZB_AutoArmOnGo();
+}
+void TargetStopped() {
+    g_traceStops();
+    ZB_AutoStopOnBreak();
+}
+
+}  // namespace
+
+void INSTR_Register() {
+    HOST_RegisterDevice(ZB_Descriptor());
+    EmuTraceHooks& h = EMU_TraceHooks();
+    if (h.programStarts != ProgramStarts) {
+        g_traceStarts = h.programStarts;
+        g_traceStops = h.targetStopped;
+        h.programStarts = ProgramStarts;
+        h.targetStopped = TargetStopped;
+    }
+    HOST_RegisterReset(ZB_ResetForTests);
+}

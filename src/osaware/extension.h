@@ -1,0 +1,104 @@
+// Extensions: PowerPC code loaded from a file into a private image, run in the interpreter, that
+// registers routines answering the debugger's questions about a target operating system. This is
+// the file format, the loader, the EXTension group, the routine runner and the definitions.
+#pragma once
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "osaware/ppcsim/ppcsim.h"
+
+// The file: a 72-byte header, tagged lengths, the segments.
+inline constexpr char EXT_START_MAGIC[] = "ZQ7M";   // with its zero byte: 5 bytes
+inline constexpr char EXT_END_MAGIC[] = "ZQ7E";
+inline constexpr std::size_t EXT_HEADER_SIZE = 72;
+inline constexpr std::size_t EXT_VERSION_AT = 5, EXT_NAME_AT = 54, EXT_NAME_SIZE = 18;
+inline constexpr std::uint32_t EXT_VERSION_MAX = 3;
+inline constexpr std::uint32_t EXT_DEFAULT_DATA_ADDRESS = 0x10000;
+inline constexpr std::uint32_t EXT_DEFAULT_HEAP = 0x1000;   // heap beyond the data address before version 3
+inline constexpr int EXT_PARAMETERS = 20;
+
+// Which kind of extension routine runs (the trap services look at it).
+enum ExtContext : std::uint8_t {
+    EXT_CTX_NONE = 0,
+    EXT_CTX_INIT = 1,
+    EXT_CTX_COMMAND = 2,
+    EXT_CTX_SETUP = 3,
+    EXT_CTX_TEXT = 4,
+    EXT_CTX_REDRAW = 5,
+    EXT_CTX_TASK_NUMBER = 13,
+    EXT_CTX_TASK_NAME = 14,
+    EXT_CTX_FUNCTION = 15,
+    EXT_CTX_LIST = 16,
+    EXT_CTX_TASK_STACK = 17,
+    EXT_CTX_MAGIC = 18,
+    EXT_CTX_MODULES = 22,
+};
+
+// The routines and records an extension registered, by definition trap (0x101 to 0x112).
+inline constexpr std::uint32_t EXT_DEF_FIRST = 0x101, EXT_DEF_LAST = 0x112;
+enum ExtDefinition : std::uint32_t {
+    EXT_DEF_TASK_ID = 0x106,
+    EXT_DEF_TASK_NAME = 0x107,
+    EXT_DEF_TASK_LIST = 0x108,
+    EXT_DEF_TASK_STACK = 0x109,
+    EXT_DEF_CONTEXT = 0x10C,
+    EXT_DEF_TRANSLATION = 0x10D,
+    EXT_DEF_MAGIC = 0x10E,
+    EXT_DEF_SPACE_IDS = 0x110,
+    EXT_DEF_MODULES = 0x112,
+};
+std::uint32_t EXT_Definition(std::uint32_t trap);
+void EXT_SetDefinition(std::uint32_t trap, std::uint32_t value);
+bool EXT_Loaded();
+
+// The loaded image (text at 0, the data region around the data address), its parameters, its
+// version and the generation, which every reset advances.
+const PpcImage& EXT_Image();
+std::uint32_t EXT_Parameter(std::uint32_t index);   // 0 outside the 20
+std::uint32_t EXT_Version();
+std::uint32_t EXT_Generation();
+std::uint8_t* EXT_PersistentData();
+int EXT_DebugLevel();
+// 0 to 2; a higher level prints "Allowed Debug Values: 0/1/2" and keeps the level.
+void EXT_SetDebugLevel(int level);
+
+// Loads a file (search path, then the system directory) with its 20 parameters; a format error
+// prints its text and raises "#task_invmagic" with nothing loaded. True when the initialisation ran.
+bool EXT_Load(char* name, const std::uint32_t* args);
+// Loads a file's bytes: "" when it loaded and initialised, else the message of the format error
+// (nothing is loaded then; an initialisation that failed answers "-").
+std::string EXT_LoadImage(const std::vector<std::uint8_t>& bytes, const std::uint32_t* args);
+// Unloads: the generation moves on, every definition goes, the reserved task ids become 0 and 1.
+void EXT_Reset();
+
+// The EXTension group of the debugger's table.
+CommandEntry& EXT_CommandGroup();
+
+// A call of an extension routine on its own register record and copy of the data region.
+struct ExtCall {
+    PpcRegisterRecord record;
+    std::vector<std::uint8_t> data;
+    std::uint32_t result = 0;
+    // True when the run ended normally with an answer other than 0 and -1.
+    bool Answered() const { return record.runResult == 0 && result != 0 && result != 0xFFFFFFFFu; }
+    // A big-endian word of the routine's memory (0 outside it).
+    std::uint32_t Word(std::uint32_t address);
+};
+// Runs a routine in the calling context on a fresh copy of the persistent data (or on the given
+// buffer of the data region's size).
+void EXT_Run(ExtCall& call, std::uint32_t routine, int context, const char* format, ...);
+void EXT_RunOn(ExtCall& call, std::uint8_t* data, std::uint32_t routine, int context, const char* format, ...);
+int EXT_Context();
+
+// A request of another instance to the debug stub (its first bytes 0x10 and 3); the answer goes
+// back to the sender over the InterCom link. Senders off this host are not answered.
+void EXT_PpcDebugStub(const std::uint8_t* request, int length, const std::uint8_t* sender);
+
+// The trap service of every run.
+void EXT_Trap(PpcRegisterRecord* record);
+
+void EXT_ResetForTests();

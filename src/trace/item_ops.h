@@ -1,0 +1,32 @@
+// The operations behind the trace items of H8 bus records (print, value, search operand, match,
+// compare) and the static definition tree that points at them.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "trace/items.h"
+
+// The root definition table, ended by a zero flags word; its positions are fixed (the argument
+// parser reaches the placeholders and the format and option introducers by position).
+TraceItem* TRACE_ItemRoot();
+enum : int {
+    TIR_HEADER = 0, TIR_UNNAMED = 1, TIR_FORMATS = 2, TIR_OPTIONS = 3, TIR_DEFAULT = 4, TIR_ALL = 5,
+    TIR_CPU = 6, TIR_LINES = 7, TIR_LIST = 8, TIR_TRIGGER = 9, TIR_PORT = 10, TIR_EXT = 11, TIR_SOC = 12,
+    TIR_INTEGRATOR = 13, TIR_WORD = 14, TIR_GROUP = 15, TIR_TIME = 16, TIR_LEVEL = 17, TIR_FLAGS = 18,
+    TIR_MARK = 19, TIR_AT = 20, TIR_OR = 21, TIR_STREAM = 22, TIR_DIAG = 23, TIR_SPARE = 24,
+    TIR_RANGE = 25, TIR_RECORD = 26, TIR_SCALE = 27,
+};
+// The simulator's numbered port lines p.0 to p.511 as a definition table.
+TraceItem* TRACE_SimPortItems();
+// A word item over a line list.
+TraceItem TRACE_MakeWordItem(const std::string& name, std::shared_ptr<const std::vector<int>> lines);
+
+// A value of `bytes` bytes in a number format (TIF_*): hexadecimal, decimal (signed with the
+// sign), binary digits or the bytes as characters in quotes.
+std::string TRACE_FormatNumber(std::uint32_t value, int bytes, std::uint8_t format);
+// The character width of a format for a value of `bytes` bytes.
+int TRACE_FormatWidth(std::uint8_t format, int bytes);
+// A line item's level: 0 low, 1 high.
+int TRACE_ItemLevel(const TraceItem& item, const TraceRecord& r);

@@ -1,0 +1,107 @@
+// The performance analysis: where the running program spends its time. The address space (or the
+// values of one memory location) is cut into ranges, samples of what the target does are counted
+// per range over gates of a settable length, and the counts become times and ratios.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+
+// Modes: bit 0x10 the ranges of the symbol database or of address segments, bit 0x20 the values
+// of a memory location.
+enum : int {
+    PERF_OFF = 0, PERF_PROGRAM = 1, PERF_LEVEL = 2, PERF_FLAGS = 3, PERF_MODULE = 17, PERF_FUNCTION = 18,
+    PERF_LINE = 19, PERF_LABEL = 20, PERF_FUNCMOD = 21, PERF_S10 = 22, PERF_S100 = 23, PERF_S1000 = 24,
+    PERF_TREE = 28, PERF_DISTRIBUTION = 41, PERF_TASK = 42, PERF_VARSTATE = 43,
+};
+inline constexpr int PERF_RANGE_MODES = 0x10, PERF_VALUE_MODES = 0x20;
+enum : int {
+    PERF_HARDWARE = 0, PERF_BUSSNOOP = 1, PERF_STOPANDGO = 2, PERF_ANALYZER = 3, PERF_SNOOP = 4, PERF_DCC = 5,
+};
+enum : int { PERF_SORT_OFF = 0, PERF_SORT_SYMBOL = 1, PERF_SORT_ADDRESS = 2, PERF_SORT_RATIO = 4 };
+
+struct PerfSettings {
+    int mode = PERF_OFF, method = PERF_STOPANDGO, kind = 0, savedMode = PERF_OFF, sort = PERF_SORT_OFF;
+    bool scan = false, anyAccess = false, prefetch = true;
+    std::uint32_t entrySize = 12;
+    std::uint32_t gate = 1000;   // milliseconds
+    std::uint32_t windowStart = 0, windowEnd = 0xFFFFFFFFu;
+    std::uint32_t snoopAddress = 0, snoopSize = 1;
+    std::uint32_t segmentSize = 1;
+    bool traceInUse = false;
+};
+
+inline constexpr std::uint32_t PERF_NOT_MEASURED = 0xFFFFFFFFu;
+inline constexpr int PERF_MAX_RANGES = 16384;
+inline constexpr int PERF_FIRST_RANGES = 64;
+
+// A range and what the gates gave it.
+struct PerfRange {
+    std::string name, path;
+    bool measured = false;   // a start class: the range takes samples
+    std::uint32_t start = 0, end = 0;
+    std::uint32_t measuredStart = PERF_NOT_MEASURED, measuredEnd = 0;
+    std::int32_t gateTime = 0;   // microseconds given in the last gate
+    std::int64_t accumulated = 0, time = 0, average = 0, passes = 0, watch = 0;
+    std::int32_t gateAverage = 0, gatePasses = 0, gateRatio = 0, ratio = 0;
+    int state = 1;   // 0 measured, 1 counters reset (joins at the next gate), 2 pending
+};
+
+struct PerfTable {
+    std::uint32_t nextUpdate = 0;
+    int capacity = 0, count = 0;
+    std::vector<PerfRange> ranges;    // allocated slots
+    std::vector<std::int32_t> samples, order, lookup;
+    int lookupCount = 0;
+    std::int64_t totalTime = 0, totalPasses = 0;
+    std::int32_t gateSamples = 0, gatePasses = 0;
+};
+
+PerfSettings& PERF_Settings();
+PerfTable* PERF_Table();   // null while the mode is OFF
+
+// ---- Settings ------------------------------------------------------------------------------
+int PERF_Group(CommandValue);
+void PERF_SetMode(int mode, int method);
+void PERF_Refresh();
+void PERF_UpdateCommandLocks();
+void PERF_ResetSettings();
+int PERF_StoreSettings(CommandValue);
+// The keyword of a group entry is locked (tests).
+bool PERF_Locked(const char* table, const char* keyword);
+
+// ---- Ranges --------------------------------------------------------------------------------
+bool PERF_GrowTable(PerfTable& t, int n);
+void PERF_ClearRanges(PerfTable& t);
+void PERF_AddRange(PerfTable& t, int i, std::uint32_t start, std::uint32_t end, const std::string& name,
+                   const std::string& path, bool measured = true);
+void PERF_BuildRanges();
+void PERF_BuildLookup(PerfTable& t);
+int PERF_FindRange(const PerfTable& t, std::uint32_t address);
+int PERF_AddValueRange(PerfTable& t, std::uint32_t value);
+void PERF_SortRanges(PerfTable& t);
+
+// ---- Sampling ------------------------------------------------------------------------------
+void PERF_ResetMeasurement();
+// The counters of a gate of `elapsed` ms settled into the ranges and the results recomputed.
+void PERF_SettleGate(PerfTable& t, std::int64_t elapsedMicroseconds);
+void PERF_Accumulate(PerfTable& t);
+void PERF_ComputeRatios(PerfTable& t);
+// 1 when a gate was closed.
+int PERF_Update();
+// The next sampling interval after a slice: twice the mean cost of a sample, at least 10 us,
+// 40,000 us with fewer than two samples.
+std::int32_t PERF_NextInterval(int samples, std::int64_t cost);
+// The time from one sample to the next: the interval and a jitter of up to a quarter of it.
+std::int64_t PERF_Jittered(std::int32_t interval, std::int64_t random);
+// Decodes a run-length coded counter reply into at most `count` counters; the bytes produced.
+int PERF_DecodeCounterBlock(const std::uint32_t* words, int length, std::uint32_t* out, int count);
+// The accumulated time of the range shown that holds each address, and the last one's watch time;
+// -1 when an address has no measured range.
+int PERF_ReadRangeValues(const std::uint32_t* addresses, int n, std::int64_t* values, std::int64_t* watch);
+
+// ---- Windows -------------------------------------------------------------------------------
+int PERF_ListCommand(CommandValue);
+std::vector<std::string> PERF_ListLines();
+void PERF_ResetForTests();

@@ -1,0 +1,283 @@
+// The PROtocol group of the trace commands: List, STATistic, Find and EXPORT decode the lines of
+// the current trace source through a decoder and show, search or write its events.
+#include "trace/protocol/commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/services.h"
+#include "expr/genfunc_neighbours.h"
+#include "trace/list.h"
+#include "trace/protocol/engine.h"
+#include "trace/protocol/output.h"
+#include "trace/search/search.h"
+#include "win/msgline.h"
+#include "win/output.h"
+#include "win/window.h"
+
+namespace {
+
+constexpr int kRecordColumn = 11;
+
+const CommandEntry kOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_KEYWORD, "FILE", nullptr, "  FILE   ", 0, TRACE_FileSourceOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// The decoder's context for the current source, decoded over first..last (inclusive).
+std::unique_ptr<ProtocolContext> Decoded(std::unique_ptr<ProtocolContext> c, std::int32_t first, std::int32_t last,
+                                         std::int64_t margin) {
+    TraceSource* s = TRACE_CurrentSource();
+    const std::uint32_t mask = TRACE_DecodeMask();
+    TRACE_DecodeMask() = 2;
+    const int result = PROTO_Decode(c.get(), s, 0, static_cast<std::int64_t>(last) - first + 1 + margin, first, last + 1);
+    TRACE_DecodeMask() = mask;
+    if (result < 0) CBF_StopQuietly();
+    return c;
+}
+
+// Set-up, options and the source's whole range: the context decoded, or null in check mode.
+std::unique_ptr<ProtocolContext> SetupAndDecode(int mode, std::int32_t* first, std::int32_t* last) {
+    auto c = PROTO_Setup(PROTO_ReadTraceLine, PROTO_ReadTraceSample, mode);
+    CBF_ReadOptions(kOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return nullptr;
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    s->queryState(0);
+    *first = *last = TRACE_NOT_GIVEN;
+    TRACE_DefaultRecordRange(s, first, last);
+    TRACE_ClampRecordRange(s, first, last);
+    return Decoded(std::move(c), *first, *last, 0);
+}
+
+// ---- The list window ----------------------------------------------------------------------
+
+struct ListRow {
+    std::int32_t record;
+    std::int32_t event;   // -1: the record's own line
+    std::int32_t line;    // the line of the event's text
+};
+
+struct ProtoListWindow {
+    std::unique_ptr<ProtocolContext> context;
+    std::vector<ListRow> rows;
+};
+std::map<const WindowRecord*, std::unique_ptr<ProtoListWindow>> g_lists;
+
+// The rows the display level shows: the events of that level and above, and at level 0 every
+// record after its events.
+void BuildRows(ProtoListWindow& w) {
+    ProtocolContext* c = w.context.get();
+    w.rows.clear();
+    const int minimum = std::max(c->displayLevel, 1);
+    auto addEvent = [&](std::size_t e) {
+        const ProtocolEvent& ev = c->events[e];
+        if (ev.level < minimum) return;
+        const int n = static_cast<int>(PROTO_ItemLines(c, ev.level, ev.item).size());
+        for (int l = 0; l < n; ++l) w.rows.push_back(ListRow{ev.record, static_cast<std::int32_t>(e), l});
+    };
+    if (c->displayLevel != 0) {
+        for (std::size_t e = 0; e < c->events.size(); ++e) addEvent(e);
+        return;
+    }
+    std::size_t e = 0;
+    for (std::int32_t r = c->first; r < c->end; ++r) {
+        for (; e < c->events.size() && c->events[e].record == r; ++e) addEvent(e);
+        w.rows.push_back(ListRow{r, -1, 0});
+    }
+}
+
+void PutRecordNumber(std::int32_t record, bool first) {
+    char text[32];
+    if (first) std::snprintf(text, sizeof text, "%*d ", kRecordColumn - 1, record);
+    else std::snprintf(text, sizeof text, "%*s", kRecordColumn, "");
+    WIN_PutText(text);
+}
+
+int ListRedraw(WindowRecord* w) {
+    auto it = g_lists.find(w);
+    if (it == g_lists.end()) return 0;
+    ProtoListWindow& lw = *it->second;
+    ProtocolContext* c = lw.context.get();
+    WIN_SelectOutputArea(3);
+    WIN_ClearArea();
+    for (int line = 0; line < w->bufferLines; ++line) {
+        const std::size_t at = static_cast<std::size_t>(w->scrollLine) + static_cast<std::size_t>(line);
+        if (at >= lw.rows.size()) break;
+        const ListRow& row = lw.rows[at];
+        WIN_SetPosition(0, line);
+        PutRecordNumber(row.record, row.line == 0);
+        if (row.event < 0) {
+            const std::vector<std::string> text = TRACE_ListLines(TRACE_DefaultItems(), row.record, row.record);
+            if (!text.empty()) WIN_PutText(text.front());
+            WIN_FillToEndOfLine(WIN_BlankCell());
+            continue;
+        }
+        const ProtocolEvent& e = c->events[static_cast<std::size_t>(row.event)];
+        PROTO_BeginItemText(c->passCount, e.level);
+        PROTO_OutputControlCode(&c->head, e.level);
+        const ProtocolPass& p = c->passes[e.level];
+        p.printer(&c->head, PROTO_ItemAt(c, e.level, e.item), p.printerData);
+        const std::vector<ProtoTextLine> text = PROTO_TakeItemText();
+        if (static_cast<std::size_t>(row.line) < text.size()) {
+            const ProtoTextLine& t = text[static_cast<std::size_t>(row.line)];
+            for (std::uint32_t cell : t.cells) WIN_PutCell(cell | WIN_PLAIN_TEXT);
+            WIN_FillToEndOfLine(t.fill | WIN_PLAIN_TEXT);
+        }
+    }
+    w->contentHeight = std::max<std::int32_t>(1, static_cast<std::int32_t>(lw.rows.size()));
+    return 1;
+}
+
+void ListDestroyed(WindowRecord* w) { g_lists.erase(w); }
+
+int ListCommand(CommandValue) {
+    std::int32_t first = 0, last = 0;
+    auto c = SetupAndDecode(PROTO_MODE_LIST, &first, &last);
+    if (!c) return 0;
+    auto lw = std::make_unique<ProtoListWindow>();
+    lw->context = std::move(c);
+    BuildRows(*lw);
+    if (WindowRecord* w = TRACE_OpenTextWindow("Analyzer.PROtocol.List", 0, 0, 120, ListRedraw, ListDestroyed))
+        g_lists[w] = std::move(lw);
+    return 1;
+}
+
+// ---- STATistic ----------------------------------------------------------------------------
+
+struct ClassTotal {
+    std::string name;
+    std::int64_t count = 0;
+    std::int64_t time = 0;   // from each item to the next of the level
+};
+struct StatWindow {
+    std::vector<ClassTotal> classes;
+    std::int64_t items = 0;
+};
+std::map<const WindowRecord*, StatWindow> g_stats;
+
+int StatRedraw(WindowRecord* w) {
+    auto it = g_stats.find(w);
+    if (it == g_stats.end()) return 0;
+    const StatWindow& sw = it->second;
+    WIN_SelectOutputArea(3);
+    WIN_ClearArea();
+    WIN_SetPosition(0, 0);
+    WIN_PutText("items: " + std::to_string(sw.items) + ".");
+    WIN_FillToEndOfLine(WIN_BlankCell());
+    for (int line = 1; line < w->bufferLines; ++line) {
+        const std::size_t at = static_cast<std::size_t>(w->scrollLine) + static_cast<std::size_t>(line - 1);
+        if (at >= sw.classes.size()) break;
+        const ClassTotal& k = sw.classes[at];
+        char text[200];
+        std::snprintf(text, sizeof text, "%-20s %10lld. %14.9fs %6.2f%%", k.name.c_str(), static_cast<long long>(k.count),
+                      static_cast<double>(k.time) / static_cast<double>(TRACE_UNITS_PER_SECOND),
+                      sw.items ? 100.0 * static_cast<double>(k.count) / static_cast<double>(sw.items) : 0.0);
+        WIN_SetPosition(0, line);
+        WIN_PutText(text);
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
+    w->contentHeight = static_cast<std::int32_t>(sw.classes.size()) + 1;
+    return 1;
+}
+
+void StatDestroyed(WindowRecord* w) { g_stats.erase(w); }
+
+int StatisticCommand(CommandValue) {
+    std::int32_t first = 0, last = 0;
+    auto c = SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last);
+    if (!c) return 0;
+    StatWindow sw;
+    const std::int32_t n = PROTO_StatItemCount(c.get());
+    std::map<std::string, std::size_t> index;
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::int64_t at = 0, next = 0;
+        const char* name = PROTO_GetItemValue(c.get(), i, &at);
+        if (!name) continue;
+        auto [where, added] = index.emplace(name, sw.classes.size());
+        if (added) sw.classes.push_back(ClassTotal{name});
+        ClassTotal& k = sw.classes[where->second];
+        ++k.count;
+        if (i + 1 < n && PROTO_GetItemValue(c.get(), i + 1, &next)) k.time += next - at;
+        ++sw.items;
+    }
+    std::stable_sort(sw.classes.begin(), sw.classes.end(),
+                     [](const ClassTotal& a, const ClassTotal& b) { return a.count > b.count; });
+    if (WindowRecord* w = TRACE_OpenTextWindow("Analyzer.PROtocol.STATistic", 0, 0, 80, StatRedraw, StatDestroyed))
+        g_stats[w] = std::move(sw);
+    return 1;
+}
+
+// ---- Find and EXPORT ----------------------------------------------------------------------
+
+std::string N(std::int64_t v) { return std::to_string(v) + "."; }
+
+int FindCommand(CommandValue) {
+    std::int32_t first = 0, last = 0;
+    auto c = SetupAndDecode(PROTO_MODE_FIND, &first, &last);
+    if (!c) return 0;
+    TraceSource* s = TRACE_CurrentSource();
+    // From the record found last, or from just before the range.
+    std::int32_t record = *s->currentRecord;
+    if (record == TRACE_NOT_GIVEN || record < first - 1 || record > last) record = first - 1;
+    const std::int32_t from = record + 1;
+    const int found = PROTO_Find(c.get(), &record, last, false);
+    if (found < 0) return 0;
+    std::string text = std::string(found ? "" : "not ") + "found in (" + N(from) + ")--(" + N(last) + ")";
+    if (found) text += " at " + N(record);
+    WIN_ShowMessageText(text.c_str());
+    PAR_Neighbours().found = found ? 1 : 0;
+    if (found) TRACE_SetCurrentRecord(s, record);
+    else *s->currentRecord = TRACE_NOT_GIVEN;
+    return 1;
+}
+
+int ExportCommand(CommandValue) {
+    auto c = PROTO_Setup(PROTO_ReadTraceLine, PROTO_ReadTraceSample, PROTO_MODE_EXPORT);
+    char name[4096] = {};
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
+    CBF_SkipBlanks();
+    if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/') TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &first, &last);
+    CBF_ReadOptions(kOptions);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    TraceSource* s = TRACE_CurrentSource();
+    TRACE_CheckReadable(s);
+    s->queryState(0);
+    const bool whole = first == TRACE_NOT_GIVEN && last == TRACE_NOT_GIVEN;
+    TRACE_DefaultRecordRange(s, &first, &last);
+    TRACE_ClampRecordRange(s, &first, &last);
+    // A margin behind the range lets the items that its last records open close.
+    constexpr std::int64_t kMargin = 17;
+    const std::int32_t end = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(last) + kMargin, *s->lastRecord));
+    c = Decoded(std::move(c), first, end, kMargin);
+    if (whole) PROTO_Export(c.get(), first, first, name);
+    else PROTO_Export(c.get(), first, last, name);
+    return 1;
+}
+
+constexpr std::uint32_t S = CMD_SUBCOMMAND;
+CommandEntry kProtocolTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "L", "LIST", "  List   ", 0, ListCommand, "emu:a.proto.l"},
+    {S, "STAT", "STATISTIC", "STATistic", 0, StatisticCommand, "emu:a.proto.stat"},
+    {S, "F", "FIND", "  Find   ", 0, FindCommand, "emu:a.proto.f"},
+    {S, "EXPORT", nullptr, " EXPORT  ", 0, ExportCommand, "emu:a.proto.export"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+int PROTO_Group(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kProtocolTable)); }
+
+void PROTO_ResetWindowsForTests() {
+    g_lists.clear();
+    g_stats.clear();
+}

@@ -1,0 +1,164 @@
+// The Timing window: the records of a trace source drawn over a horizontal time axis, one row of
+// graphic cells per line (a port line as a level with edges, a word or bus field as a band with
+// its value inside). The body is painted span by span, each call bounded in time, and the window
+// system calls the redraw again until every column is done.
+//
+// An axis position is a signed count of 1/12,800,000,000 s; in record scale it is 1/256 of a
+// record instead, record n standing at (n - first) x 256.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "trace/source.h"
+
+struct WindowRecord;
+
+// What a line shows: a port line (one bit), a named word of port lines, or a record field.
+enum TimingLineKind : int { TL_PORT, TL_WORD, TL_ADDRESS, TL_DATA };
+
+struct TimingLine {
+    TimingLineKind kind = TL_PORT;
+    int index = 0;    // port line number, or the word's place among the names' words
+    int bytes = 0;    // 0 for a single-bit line
+    int format = 0;   // low four bits 1 decimal (bit 4 signed), 3 characters, else hexadecimal
+    std::string name;
+};
+// The line's value in a record: 0 or 1 for a bit line, the field for a word line.
+std::uint32_t TRACE_TimingLineValue(const TimingLine& line, const TraceRecord& r);
+
+enum TimingScale : int { TS_RECORDS = 0, TS_TIME = 1, TS_ZERO = 2, TS_REF = 3 };
+
+// The planes of a waveform cell (byte index in the 12-byte cell).
+inline constexpr int TIMING_LOW = 0, TIMING_HIGH = 1, TIMING_BODY = 2, TIMING_FALL = 3, TIMING_TEXT = 7;
+inline constexpr int TIMING_CELL = 12;
+inline constexpr int TIMING_MAX_COLUMNS = 255;
+inline constexpr int TIMING_ZOOM_MIN = 32, TIMING_ZOOM_MAX = 640;
+inline constexpr std::int64_t TIMING_PIXEL_CLAMP = 16777215;
+inline constexpr std::uint32_t TIMING_PASS_MS = 100;
+
+struct TimingView {
+    TraceSource* source = nullptr;
+    std::vector<TimingLine> lines;
+    std::uint32_t decodeRequest = 14;
+    int cursorRequest = 0;   // 0 none, 2 centre on the requested time, 3 also select its record
+    std::int64_t requestedTime = 0;
+    std::int32_t requestedRecord = 0;
+    std::int64_t rulerZero = 0, origin = 0, lastBase = 0;
+    int scale = TS_TIME;
+    int zoom = TIMING_ZOOM_MIN;
+    std::int64_t timePerPixel = 0, rulerStep = 0;
+    int tracking = 0;
+    bool recompute = true;
+    int pendingZoom = 2;   // 0 none, 1 the requested range, 2 the whole recording
+    std::int64_t requestedStart = 0, requestedEnd = 0;
+    std::int64_t requestedScale = 0;   // a time per pixel column given at creation; 0 none
+    int completion = 0;    // 0 nothing painted, 255 partly, 1 complete
+    std::array<std::uint8_t, TIMING_MAX_COLUMNS> done{};
+    std::array<std::uint8_t, TIMING_MAX_COLUMNS> columnGrid{};
+    // What the body showed when last painted.
+    int paintedColumns = 0, paintedLines = -1, paintedLine = -1, paintedZoom = -1;
+    std::int64_t paintedOrigin = 0;
+    bool horizontalReuse = true;
+    int cursorX = -1;
+    std::int32_t cursorRecord = 0;
+    std::int64_t cursorTime = 0;
+    bool timeRange = false;
+    std::int64_t anchorTime = 0;
+    int anchorX = -1;
+    int cursorMarker = -1, endMarker = -1, baseMarker = -1;
+    int selectedLine = -1;
+    std::uint32_t bodyAttribute = 0;
+    int bodyColumnsOverride = 0;   // tests: a body narrower than the window
+    // Value charts: what is drawn (0 the waveforms), how, and the value axis.
+    int chartKind = 0;
+    int drawStyle = 0;
+    int valueBits = 0, valueExponent = 0;
+    bool valueSigned = false, valueDecimal = false, valueLog = false;
+    double valueBase = 0, valueScale = 1;
+    double valueMinimum = 1e300, valueMaximum = -1e300;   // met while painting; minimum > maximum: none
+    int startMask = 0, endMask = 0;   // the record classes that open and close an interval
+};
+
+// Chart kinds of a value chart.
+enum : int { CHART_TIMING = 0, CHART_DRAW = 1, CHART_RATE = 4, CHART_DISTANCE = 5, CHART_DURATION = 6 };
+
+// What a window shows besides its lines: the chart kind and its value axis request.
+struct ChartRequest {
+    int kind = CHART_TIMING;
+    int drawStyle = 0;
+    int format = 0;            // low byte 2 signed decimal, 5 decimal
+    bool log = false;
+    bool scaleGiven = false;   // a value per pixel row was asked for
+    double valueScale = 0, valueBase = 0;
+    int interval = -1;         // -1 none, 0 ATOA, 1 ATOB, 2 BTOA, 3 BTOB
+};
+
+// ---- Axis ----------------------------------------------------------------------------------
+std::int64_t TRACE_TimeToPixel(const TimingView& v, std::int64_t time);
+// The axis position of a record: its stamp, or (n - first) x 256 in record scale.
+std::int64_t TRACE_RecordPosition(const TimingView& v, std::int32_t n, const TraceRecord& r);
+std::int64_t TRACE_RecordPixel(const TimingView& v, std::int32_t n, const TraceRecord& r);
+std::int32_t TRACE_RecordAtViewTime(const TimingView& v, std::int64_t position);
+// The record at or before the time whose successor lies after it: first - 1 before the first,
+// last + 1 after the last, last + 1 for an empty recording.
+std::int32_t TRACE_SearchRecordTime(TraceSource* source, std::int64_t time);
+// The axis position at the left edge of a body pixel.
+std::int64_t TRACE_PixelTime(const TimingView& v, std::int64_t pixel);
+void TRACE_SetCursorPixel(TimingView& v, int x);
+
+// ---- Zoom ----------------------------------------------------------------------------------
+void TRACE_ResetZoom(TimingView& v);
+void TRACE_ZoomTimeInStep(WindowRecord* w);
+void TRACE_ZoomTimeOutStep(WindowRecord* w);
+void TRACE_ZoomTimeIn(WindowRecord* w);
+void TRACE_ZoomTimeOut(WindowRecord* w);
+void TRACE_ZoomTimeFull(WindowRecord* w);
+void TRACE_ZoomToRange(TimingView& v, std::int64_t a, std::int64_t b, int pixels);
+void TRACE_ZoomWindowSelect(WindowRecord* w);
+
+// ---- Window --------------------------------------------------------------------------------
+TimingView* TRACE_TimingViewOf(const WindowRecord* w);
+int TRACE_BodyColumns(const WindowRecord* w);
+int TRACE_CellPixels(const WindowRecord* w);
+std::uint8_t* TRACE_TimingCell(WindowRecord* w, int line, int column);
+int TRACE_CheckTimingWindow(WindowRecord* w);
+// 2 complete, 3 unfinished, -1 the source cannot be read.
+int TRACE_RedrawTimingWindow(WindowRecord* w);
+// Moves the view by whole cells (positive: later), keeping the painted columns that stay.
+void TRACE_ScrollTimingWindow(WindowRecord* w, int cells);
+WindowRecord* TRACE_CreateTimingWindow(TraceSource* source, std::int32_t first, std::int32_t last,
+                                       std::vector<TimingLine> lines, int tracking, int scale, std::int64_t timePerPixel,
+                                       const ChartRequest& chart = {});
+
+// ---- Value charts --------------------------------------------------------------------------
+// The painter of a value chart's kind; returns the columns finished from the start column.
+int TRACE_PaintChart(WindowRecord* w, int endColumn, int startColumn);
+// The value axis: the exponent whose power of two is the first not below the request (-56..56).
+int TRACE_ValueExponent(double request);
+// The labels of the value scale in the fixed columns, bottom line first.
+void TRACE_PaintValueScale(WindowRecord* w);
+void TRACE_UpdateValueScrollBar(WindowRecord* w);
+void TRACE_ZoomValueIn(WindowRecord* w);
+void TRACE_ZoomValueOut(WindowRecord* w);
+void TRACE_ZoomValueFull(WindowRecord* w);
+int TRACE_ChartCommand(CommandValue);
+// The value axis a new chart window starts with.
+void TRACE_SetUpValueAxis(WindowRecord* w, TimingView& v, const ChartRequest& chart);
+
+// New data or settings of the sources: every Timing window is drawn again.
+void TRACE_MarkTimingForUpdate();
+
+// ---- Waveforms -----------------------------------------------------------------------------
+// Paints body columns start..end - 1 of the lines first..last; returns the columns finished from
+// the start column.
+int TRACE_PaintTimingLines(WindowRecord* w, int endColumn, int lastLine, int startColumn, int firstLine);
+void TRACE_PlaceBusText(std::uint8_t* cell, int fullMask, std::uint32_t before, std::uint32_t after, bool steady,
+                        const TimingLine& line, int cellsBefore, int cellsAfter);
+std::string TRACE_FormatBusValue(std::uint32_t value, int bytes, int format);
+
+// ---- Command -------------------------------------------------------------------------------
+int TRACE_TimingCommand(CommandValue);
+void TRACE_ResetTimingForTests();

@@ -1,0 +1,40 @@
+// The display options Timing and the charts share: one global set, each command resetting the
+// words it uses before it reads its options, and the arguments both read.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/cmd.h"
+#include "trace/timing/timing.h"
+
+// Draw styles of a value chart; Color ORs in 1.
+enum : int { TIMING_POINTS = 0, TIMING_VECTOR = 2, TIMING_STEPS = 0xA, TIMING_IMPULSES = 0x10, TIMING_MINMAX = 4 };
+
+struct TimingOptions {
+    int tracking = 0;
+    int scale = TS_TIME;
+    int cts = 0;
+    int fill = 0;   // bit 0 FILL, bit 1 FillFirst, bit 2 DECODE
+    std::array<std::uint32_t, 8> cycles{};
+    int drawStyle = TIMING_VECTOR;
+    int log = 0;
+    std::uint32_t firstLane = 0;
+    int interval = -1;   // -1 none, 0 ATOA, 1 ATOB, 2 BTOA, 3 BTOB
+};
+
+struct TimingArgs {
+    std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
+    std::vector<TimingLine> lines;
+    std::int64_t scale = 0;   // time per pixel column; 0 none
+    std::vector<double> values;   // the numbers after the scale: value per pixel row, bottom value
+};
+TimingLine TRACE_AddressLine();
+
+TimingOptions& TRACE_TimingOptions();
+CommandEntry* TRACE_TimingOptionTable();
+void TRACE_ResetTimingOptions();
+// Locks CTS and every option from FILL on, then unlocks the keywords given.
+void TRACE_LockTimingOptions(const std::vector<const char*>& unlocked);
+// The record range, lines (when asked for) and the time per pixel column up to the options.
+TimingArgs TRACE_ReadTimingArgs(bool withItems);

@@ -1,0 +1,167 @@
+// The trace context through the program itself on the simulator: the state it rebuilds at a
+// record of a traced run is the state a live run stepped instruction by instruction had there, and
+// the steps, the go to an address and the call list work on the recorded past.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+#ifdef ZQ7_E2E_PROGRAMS
+const char* kState =
+    "PRINT \"S \" R(PC) \" \" R(ER0) \" \" R(ER1) \" \" R(ER2) \" \" R(ER3) \" \" R(ER4) \" \" R(ER5) \" \" R(ER6) "
+    "\" \" R(ER7) \" \" V.VALUE(total)\n";
+
+std::string Program() { return std::string(ZQ7_E2E_PROGRAMS) + "/ctsdemo-h8300s"; }
+
+std::string Start() {
+    return "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + Program() + ".coff /INT16\nRegister.Set PC _start\n";
+}
+
+std::vector<std::string> StateLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("S ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// The live run's state before each instruction, stepped one at a time up to the stop.
+const std::vector<std::string>& LiveLog() {
+    static const std::vector<std::string> log = [] {
+        Dir dir;
+        dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+        dir.Write("live.cmm", std::string("&i=0\nWHILE &i<11000.\n(\n  ") + kState + "  Step\n  &i=&i+1\n)\nENDDO\n");
+        Result r = RunZq7(dir, {"-c", "c.zq7"}, Start() + "DO live.cmm\nQUIT\n", {}, 120);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return StateLines(r.out);
+    }();
+    return log;
+}
+
+// Where a rebuilt state stands in the live run (-1: nowhere).
+int LiveIndex(const std::string& line, int from = 0) {
+    const std::vector<std::string>& log = LiveLog();
+    for (std::size_t i = static_cast<std::size_t>(from); i < log.size(); ++i)
+        if (log[i] == line) return static_cast<int>(i);
+    return -1;
+}
+
+// A traced run from the start to the stop, then the commands given.
+Result TracedRun(const std::string& commands, const Dir& dir = Dir()) {
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+    return RunZq7(dir, {"-c", "c.zq7"},
+                  Start() + "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 5.s\nPRINT \"n=\" A.RECORDS()\n" + commands + "QUIT\n",
+                  {}, 60);
+}
+
+TEST(CtsE2e, TheStateAtARecordIsTheLiveRunsStateThere) {
+    ASSERT_GT(LiveLog().size(), 10500u);
+    // The trace holds about 23,800 records: the first block, the middle, beyond the first 16,384
+    // records and the end; then back from the end to the third again.
+    std::string commands;
+    for (int record : {-21800, -12000, -6000, -5}) commands += "Trace.CTS.GOTO " + std::to_string(record) + ".\n" + kState;
+    commands += "Trace.CTS.GOTO -6000.\n" + std::string(kState);
+    Result r = TracedRun(commands);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> states = StateLines(r.out);
+    ASSERT_EQ(states.size(), 5u) << r.out;
+    EXPECT_EQ(states[4], states[2]);
+    int previous = -1;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int at = LiveIndex(states[i]);
+        EXPECT_GE(at, 0) << states[i];
+        EXPECT_GT(at, previous) << states[i];
+        previous = at;
+    }
+}
+
+TEST(CtsE2e, StepsBackAndForwardReturnToTheSameRecord) {
+    Result r = TracedRun(std::string("Trace.CTS.GOTO -9000.\n") + kState + "Step.Back 5.\n" + kState + "Step 5.\n" + kState +
+                         "Mode.Hll\nStep.Back\n" + kState + "Step\n" + kState + "Mode.Asm\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> s = StateLines(r.out);
+    ASSERT_EQ(s.size(), 5u) << r.out;
+    const int at = LiveIndex(s[0]);
+    ASSERT_GE(at, 5);
+    EXPECT_EQ(LiveIndex(s[1]), at - 5) << s[1];
+    EXPECT_EQ(s[2], s[0]);
+    // A source line back and forward again: another instruction before, the same one after.
+    const int line = LiveIndex(s[3]);
+    EXPECT_GE(line, 0) << s[3];
+    EXPECT_LT(line, at);
+    EXPECT_GT(LiveIndex(s[4], line + 1), line) << s[4];
+}
+
+// The SP field of a state line.
+std::string Sp(const std::string& line) {
+    std::istringstream in(line);
+    std::string f;
+    for (int i = 0; i < 10; ++i) in >> f;
+    return f;
+}
+
+TEST(CtsE2e, GoToAnAddressAndStepOverACall) {
+    Result r = TracedRun(std::string("Trace.CTS.GOTO -12000.\nGo _sum\n") + kState + "Step.Back\n" + kState + "Step.Over\n" +
+                         kState + "Go\nTrace.CTS.OFF\n" + kState + "Step.Back\n" + kState);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> s = StateLines(r.out);
+    ASSERT_EQ(s.size(), 5u) << r.out;
+    EXPECT_EQ(s[0].substr(0, 6), "S 12E ") << s[0];   // the entry of sum
+    const int entry = LiveIndex(s[0]);
+    ASSERT_GT(entry, 0);
+    // Back to the call, and over it: the instruction after it, the stack as at the call.
+    EXPECT_EQ(LiveIndex(s[1]), entry - 1) << s[1];
+    const int over = LiveIndex(s[2], entry);
+    EXPECT_GT(over, entry + 5) << s[2];
+    EXPECT_EQ(Sp(s[2]), Sp(s[1]));
+    // Go alone refuses; OFF shows the target's own registers again: the stop at _start_stop.
+    EXPECT_NE(r.out.find("emulator CTS is active"), std::string::npos) << r.out;
+    EXPECT_EQ(s[3].substr(0, 6), "S 10A ") << s[3];
+    // Step.Back with the context hidden starts at the end of the trace.
+    const int end = LiveIndex(s[4]);
+    EXPECT_GE(end, 0) << s[4];
+    EXPECT_LE(LiveIndex(s[3]) - end, 2) << s[4];
+}
+
+TEST(CtsE2e, WritesAreRefusedAndUntouchedRamIsNotAvailableWithoutTargetMemory) {
+    Result r = TracedRun(
+        "Trace.CTS.UseMemory OFF\nTrace.CTS.UseConst ON\nTrace.CTS.GOTO -9000.\n"
+        "PRINT \"ram=\" Data.Long(D:0x0E000)\n"
+        "Data.Set D:_total %Word 1\nRegister.Set ER0 5\n"
+        "Trace.CTS.UseMemory ON\nTrace.CTS.UseRegister OFF\nTrace.CTS.UseRegister ON\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("ram="), std::string::npos) << r.out;   // the read failed
+    EXPECT_NE(r.out.find("emulator memory not valid"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("emulator CTS is active"), std::string::npos) << r.out;
+}
+
+TEST(CtsE2e, TheCallListNestsEntriesAndExits) {
+    Dir dir;
+    Result r = TracedRun("Trace.CTS.GOTO -9000.\nPRinTer.FILE calls.lst\nWinPOS 0. 0. 100. 60.\nTrace.CTS.List\nWinPRT\n" + std::string(kState), dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream in(Read(dir.path / "calls.lst"));
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" entry") != std::string::npos || line.find(" exit") != std::string::npos) calls.push_back(line);
+    // main, then on every pass sum calling twice, each exit at the depth of its entry.
+    ASSERT_GE(calls.size(), 13u) << Read(dir.path / "calls.lst");
+    EXPECT_NE(calls[0].find("  _main entry"), std::string::npos) << calls[0];
+    const char* const pass[] = {"    _sum entry", "      _twice entry", "      _twice exit", "    _sum exit"};
+    for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_NE(calls[i].find(pass[(i - 1) % 4]), std::string::npos) << calls[i];
+    // The parameters as passed: pass i calls sum(total, i) with the total so far, and twice(i).
+    const char* const passed[] = {"_sum entry (a=0, b=0)", "_twice entry (x=0)", "_sum entry (a=0, b=1)",
+                                  "_twice entry (x=1)", "_sum entry (a=1, b=2)", "_twice entry (x=2)"};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_NE(calls[1 + (i / 2) * 4 + i % 2].find(passed[i]), std::string::npos) << i;
+    // The listing leaves the shown record where it was.
+    EXPECT_GE(LiveIndex(StateLines(r.out).at(0)), 0);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The logic probe as a user meets it: the program's UART drives port pin 8, the probe (a modelled
+// module of the simulated adapter) records it at 10 MHz, triggered by the first start bit; the
+// recording is listed, searched, saved packed, loaded back, exported as a VHDL testbench that
+// ghdl runs, and the settings are stored.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "support/tool_output.h"
+
+using namespace e2e;
+
+namespace {
+
+#ifdef ZQ7_E2E_PROGRAMS
+constexpr bool kHaveProgram = true;
+const std::string kProgram = std::string(ZQ7_E2E_PROGRAMS) + "/probe-h8300s.coff";
+#else
+constexpr bool kHaveProgram = false;
+const std::string kProgram;
+#endif
+
+// The bit times of "h" (0x68) on the line in ns between its changes, from the end of its start bit
+// and first three 0 bits (40 us, which the recording begins within): 1, 0, 1 1, 0.
+const std::vector<long> kFirstFrame = {10000, 10000, 20000, 10000};
+
+// The "wait for n ns" steps of the exported process that follow a change of X_8, in order.
+std::vector<long> X8Steps(const std::string& vhdl) {
+    std::vector<long> steps;
+    std::istringstream in(vhdl);
+    bool x8Changed = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("X_8 <=") != std::string::npos) x8Changed = true;
+        long ns = 0;
+        if (std::sscanf(line.c_str(), "\t\twait for %ld ns;", &ns) == 1) {
+            if (x8Changed) steps.push_back(ns);
+            else if (!steps.empty()) steps.back() += ns;
+            x8Changed = false;
+        }
+    }
+    return steps;
+}
+
+// The value changes of one signal in a VCD file: time in ns and the level.
+std::vector<std::pair<long long, char>> VcdChanges(const std::string& vcd, const std::string& signal) {
+    std::istringstream in(vcd);
+    std::string id;
+    long long scale = 1, now = 0;   // femtoseconds per tick, the current tick
+    std::vector<std::pair<long long, char>> changes;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream w(line);
+        std::string first;
+        w >> first;
+        if (first == "$var") {
+            std::string kind, size, code, name;
+            w >> kind >> size >> code >> name;
+            if (name == signal) id = code;
+        } else if (first == "$timescale") {
+            std::string unit;
+            w >> unit;
+            if (unit == "$end" || unit.empty()) std::getline(in, unit);
+            scale = unit.find("fs") != std::string::npos ? 1 : unit.find("ps") != std::string::npos ? 1000 : 1000000;
+        } else if (!first.empty() && first[0] == '#') {
+            now = std::stoll(first.substr(1));
+        } else if (!id.empty() && first.size() >= 2 && first.substr(1) == id && first[0] != 'U') {
+            changes.push_back({now * scale / 1000000, first[0]});
+        }
+    }
+    return changes;
+}
+
+TEST(ProbeE2e, TheUartsBitsAreRecordedListedSavedAndExported) {
+    if (!kHaveProgram) GTEST_SKIP() << "the H8 cross tools were not found";
+    const std::string models = std::string(ZQ7_BINARY_DIR) + "/simmodels/";
+    Dir dir;
+    dir.Write("c.zq7", "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=+SIM\nSIMADAPTER=80\n\n");
+    dir.Write("run.cmm",
+              "SYStem.CPU H8S2377\nSYStem.Up\n"
+              "Data.LOAD.COFF " + kProgram + "\nRegister.Set PC 0x100\n"
+              "SIM.LOAD " + models + "timer.so 0x400000 1000.\n"
+              "SIM.LOAD " + models + "uart.so 0x400100 8 9 10us\n"
+              "ZB::\n"
+              "Analyzer.Rate 10000000.\nAnalyzer.SIZE 10000.\nAnalyzer.TSYNC.SIMPLE x.8 Falling\n"
+              "Analyzer.TDelay 1ms\nAnalyzer.AutoArm ON\n"
+              "PRINT \"@before \" A.STATE()\n"
+              "B::Go\nB::\nWAIT !STATE.RUN() 20.s\nZB::\n"
+              "PRINT \"@after \" A.STATE() \" \" A.RECORDS()\n"
+              "PRinTer.FileType ASCIIE\n"
+              "WinPOS 0. 0. 156. 90.\nPRinTer.FILE list.lst\nAnalyzer.List x.8 ti.Back\nWinPRT\n"
+              "Analyzer.Find x.8 HIGH\nPRINT \"@find \" TRACK.RECORD()\n"
+              "Analyzer.SAVE run.ad /PACK\nAnalyzer.LOAD run.ad\n"
+              "WinPOS 0. 0. 156. 90.\nPRinTer.FILE file.lst\nAnalyzer.List x.8 /FILE\nWinPRT\n"
+              "Analyzer.EXPORT tb.vhd x.8 x.9\n"
+              "PULSE.Pulse 1us 10us +\nPOD.Level 0-15 1.1\n"
+              "STOre zb.cmm\nSELFTEST\nPRINT \"@done \" ANALYZER()\nQUIT\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "", {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::string flat = r.out;
+    std::erase(flat, '\n');
+    EXPECT_NE(flat.find("@before 1"), std::string::npos) << r.out;
+    // The delay ran out while the program ran: stopped, 10,000 samples of 100 ns.
+    EXPECT_NE(flat.find("@after 1 10000"), std::string::npos) << r.out;
+    // The delay of 1 ms took the whole recording: it begins 39.9 us before pin 8's first rise.
+    EXPECT_NE(flat.find("@find -9601"), std::string::npos) << r.out;
+    EXPECT_NE(flat.find("@done TRUE"), std::string::npos) << r.out;
+    const std::string list = Read(dir.path / "list.lst");
+    EXPECT_NE(list.find("   record x.8    ti.back\n-00010000   0\n-00009999   0    0.100us\n"), std::string::npos) << list;
+    const std::string file = Read(dir.path / "file.lst");
+    EXPECT_NE(file.find("   record x.8\n-00010000   0\n-00009999   0\n"), std::string::npos) << file;
+    // The exported levels change at the times the UART drove them: 10 us a bit.
+    const std::string vhdl = Read(dir.path / "tb.vhd");
+    const std::vector<long> steps = X8Steps(vhdl);
+    ASSERT_GE(steps.size(), kFirstFrame.size() + 1) << vhdl;
+    EXPECT_EQ(steps[0], 39900) << vhdl;
+    EXPECT_EQ(std::vector<long>(steps.begin() + 1, steps.begin() + 1 + static_cast<long>(kFirstFrame.size())), kFirstFrame)
+        << vhdl;
+    const std::string stored = Read(dir.path / "zb.cmm");
+    EXPECT_NE(stored.find(" A.TSYNC.SELECT x.8 FALLING\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find(" POD.LEVEL 0-15 1.016\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find(" PULSE.PULSE 1.000us 10.000us +\n"), std::string::npos) << stored;
+
+    // ghdl analyses the testbench and runs it under a wrapper past the last record; its VCD holds
+    // the recorded levels at the recorded times.
+    if (TEST_ToolOutput("command -v ghdl").empty()) GTEST_SKIP() << "ghdl not found";
+    dir.Write("wrap.vhd",
+              "library ieee;\nuse ieee.std_logic_1164.all;\nentity wrap is\nend wrap;\n"
+              "architecture a of wrap is\n\tsignal x8, x9 : std_logic;\nbegin\n"
+              "\tdut : entity work.testbench port map (X_8 => x8, X_9 => x9);\nend a;\n");
+    const std::string cd = "cd '" + dir.path.string() + "' && ";
+    const std::string analysed = TEST_ToolOutput(cd + "ghdl -a tb.vhd wrap.vhd 2>&1 && ghdl -e wrap 2>&1 && "
+                                                 "ghdl -r wrap --stop-time=1500us --vcd=out.vcd 2>&1; echo rc=$?");
+    ASSERT_NE(analysed.find("rc=0"), std::string::npos) << analysed;
+    const auto changes = VcdChanges(Read(dir.path / "out.vcd"), "x8");
+    ASSERT_GE(changes.size(), kFirstFrame.size() + 2);
+    // The first value, then the first rise after the first wait, then the frame's steps.
+    EXPECT_EQ(changes[0], std::make_pair(0ll, '0'));
+    EXPECT_EQ(changes[1], std::make_pair(static_cast<long long>(steps[0]), '1'));
+    for (std::size_t i = 0; i < kFirstFrame.size(); ++i)
+        EXPECT_EQ(changes[i + 2].first - changes[i + 1].first, kFirstFrame[i]) << i;
+}
+
+}  // namespace

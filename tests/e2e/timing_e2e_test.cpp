@@ -1,0 +1,74 @@
+// The Timing and Chart windows and the performance analysis through the program itself on the
+// simulator: the timer model's pin recorded under the models' program, and hot() and cold() of the
+// performance program measured while it runs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+#ifdef ZQ7_E2E_PROGRAMS
+const char kConfig[] = "SCREEN=\nCOLUMNS=160\nLINES=100\n\nKEY=\n\nRXN=SIM\n\n";
+
+TEST(TimingE2e, TimingAndChartsOfTheTimersPin) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    const std::string input =
+        "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/models-h8300s.coff\n"
+        "Register.Set PC 0x100\nRegister.Set SP 0xEFF0\n"
+        "SIM.LOAD " + std::string(ZQ7_BINARY_DIR) + "/simmodels/timer.so 0x400000 1000. 8.\n"
+        "Break.Set 0xF000--0xF003 /Write\nGo\nWAIT !STATE.RUN() 10.s\n"
+        "PRinTer.FileType ASCIIE\nWinPOS 0. 0. 100. 12.\nPRinTer.FILE timing.lst\n"
+        "Trace.Timing P.8 P.9 Address\nWinPRT\n"
+        "Trace.Timing /TimeZero /Track\nAnalyzer.Chart.Draw /Steps\nAnalyzer.Chart.Rate 1ms\nAnalyzer.Chart.DURation\n"
+        "PRINT \"windows=\" WINDOW.COUNT()\nQUIT\n";
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, input, {"ZQ7SYS=" + std::string(ZQ7_BINARY_DIR)}, 60);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string printed = Read(dir.path / "timing.lst");
+    // The lines' names in front of the body and the column title above them.
+    for (const char* name : {"p.8", "p.9", "Address", "line"}) EXPECT_NE(printed.find(name), std::string::npos) << name << "\n" << printed;
+    EXPECT_EQ(r.err.find("##"), std::string::npos) << r.err;
+}
+
+TEST(TimingE2e, PerformanceOfHotAndCold) {
+    Dir dir;
+    dir.Write("c.zq7", kConfig);
+    // The script waits while the program runs and the list window measures (a new sort key
+    // starts the measurement again, so it comes first).
+    dir.Write("job.cmm",
+              "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s.coff /INT16\n"
+              "Register.Set PC _start\n"
+              "PERF.Mode Function\nPERF.Sort Ratio\nPERF.Gate 0.5s\nPERF.List\nGo\nWAIT 3.s\nBreak\n"
+              "PRinTer.FileType ASCIIE\nWinPOS 0. 0. 100. 12.\nPRinTer.FILE perf.lst\nPERF.List\nWinPRT\n"
+              "STOre p.cmm PERF\nENDDO\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7"}, "DO job.cmm\nQUIT\n", {}, 60);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string printed = Read(dir.path / "perf.lst");
+    double hot = -1, cold = -1;
+    std::istringstream in(printed);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string name, ratio;
+        if (!(words >> name >> ratio)) continue;
+        if (name == "_hot") hot = std::stod(ratio);
+        if (name == "_cold") cold = std::stod(ratio);
+    }
+    ASSERT_GT(hot + cold, 50) << printed << r.out << r.err;
+    // A hundred or so samples taken in wall time on a loaded machine: the split is near 70:30,
+    // and hot always leads.
+    EXPECT_NEAR(100 * hot / (hot + cold), 70, 15) << printed;
+    EXPECT_GT(hot, cold) << printed;
+    const std::string stored = Read(dir.path / "p.cmm");
+    const std::size_t mode = stored.find("PERF.MODE FUNCTION");
+    ASSERT_NE(mode, std::string::npos) << stored;
+    EXPECT_LT(stored.find("PERF.METHOD PCSNOOP"), mode);
+    EXPECT_LT(stored.find("PERF.SORT RATIO"), mode);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The pulse generator's counts, the POD levels, and the settings script that STOre writes and DO
+// replays into the same configuration.
+#include "probe_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "script/vlq.h"
+
+namespace {
+
+class ProbePulseStore : public ProbeFixture {
+protected:
+    void SetUp() override {
+        ProbeFixture::SetUp();
+        Start();
+    }
+    static std::array<std::uint8_t, 9> LastPulse() { return LINK_ProbeModelLog().pulses.back(); }
+    static std::uint16_t Field(int offset) {
+        const auto p = LastPulse();
+        return static_cast<std::uint16_t>(p[1 + offset - 16] | p[2 + offset - 16] << 8);
+    }
+};
+
+TEST_F(ProbePulseStore, PulseCountsArePrescaledToFitSixteenBits) {
+    struct Row {
+        std::uint64_t width;
+        std::uint32_t w, f;
+        bool prescaled;
+    };
+    for (const Row& r : {Row{12800, 100, 1, false}, Row{10000000ull * 128, 10000, 1000, true}}) {
+        std::uint64_t width = r.width, period = 0;
+        const ZbPulseCounts c = ZB_PulseCounts(&width, &period, false, 1, 128);
+        EXPECT_EQ(c.w, r.w);
+        EXPECT_EQ(c.f, r.f);
+        EXPECT_EQ(c.prescaled, r.prescaled);
+        EXPECT_EQ(width, std::uint64_t{r.prescaled ? r.f : 1} * 128 * r.w);
+    }
+    EXPECT_EQ(Run("PULSE.Pulse 1us 10us +"), "");
+    EXPECT_EQ(LastPulse()[0], PROBE_MSG_PULSE);
+    EXPECT_EQ(Field(PPULSE_WIDTH), 100);
+    EXPECT_EQ(Field(PPULSE_PERIOD), 999);
+    EXPECT_EQ(Field(PPULSE_PRESCALER), 0);
+    EXPECT_EQ(LastPulse()[1 + PPULSE_FLAGS - 16], PPULSE_PERIOD_ON);
+    EXPECT_EQ(LastPulse()[1 + PPULSE_POLARITY - 16], 0);
+}
+
+TEST_F(ProbePulseStore, SingleSendsOnePulseEachUnlessAPeriodRuns) {
+    EXPECT_EQ(Run("PULSE.PERiod OFF"), "");
+    std::size_t before = LINK_ProbeModelLog().pulses.size();
+    EXPECT_EQ(Run("PULSE.Single 3."), "");
+    EXPECT_EQ(LINK_ProbeModelLog().pulses.size(), before + 3);
+    EXPECT_EQ(LastPulse()[0], PROBE_MSG_SINGLE_PULSE);
+    EXPECT_EQ(Run("PULSE.PERiod 10us"), "");
+    before = LINK_ProbeModelLog().pulses.size();
+    EXPECT_EQ(Run("PULSE.Single 3."), "");
+    EXPECT_EQ(LINK_ProbeModelLog().pulses.size(), before);
+}
+
+TEST_F(ProbePulseStore, PodLevelsStepBetweenTwoThresholds) {
+    struct Row {
+        const char* volts;
+        std::uint8_t lowBit;
+        const char* key;
+    };
+    for (const Row& r : {Row{"1.2", 0, ""}, Row{"1.1", 1, ""}, Row{"0.01", 1, "##cbf_valtoosmall"},
+                         Row{"5.1", 1, "##cbf_valtoolarge"}}) {
+        SCOPED_TRACE(r.volts);
+        EXPECT_EQ(Run(std::string("POD.Level 0-15 ") + r.volts), r.key);
+        EXPECT_EQ(ZB_PodLowMask() & 1, r.lowBit);
+        EXPECT_EQ(Config()[PCFG_POD] & 1, r.lowBit);
+    }
+}
+
+TEST_F(ProbePulseStore, StoreWritesTheSettingsThatDoReplays) {
+    ASSERT_EQ(Run("Analyzer.Rate 10000000."), "");
+    ASSERT_EQ(Run("Analyzer.SIZE 10000."), "");
+    ASSERT_EQ(Run("Analyzer.TSYNC.SIMPLE x.8 Falling"), "");
+    ASSERT_EQ(Run("Analyzer.TDelay 1ms"), "");
+    ASSERT_EQ(Run("Analyzer.AutoArm ON"), "");
+    ASSERT_EQ(Run("Analyzer.ASYNC.Data 0y0101XXXX"), "");
+    ASSERT_EQ(Run("PULSE.Pulse 1us 10us +"), "");
+    ASSERT_EQ(Run("POD.Level 16-31 1.1"), "");
+    const std::vector<std::uint8_t> configured = Config();
+    const std::vector<std::string> lines = Stored("");
+    auto at = [&](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) - lines.begin();
+    };
+    EXPECT_LT(at("A.RESET"), at("A.SIZE 10000."));
+    EXPECT_LT(at("A.SIZE 10000."), at("A.TSYNC.SELECT x.8 FALLING"));
+    EXPECT_LT(at("A.TSYNC.SELECT x.8 FALLING"), at("POD.LEVEL 16-31 1.016"));
+    EXPECT_LT(at("POD.LEVEL 16-31 1.016"), at("PULSE.RESET"));
+    EXPECT_EQ(at("A.TPREDELAY DEFAULT") < static_cast<std::ptrdiff_t>(lines.size()), true);
+    for (const std::string& l : lines) {
+        EXPECT_EQ(l.rfind("A.SELECT", 0), std::string::npos);
+        EXPECT_NE(l, "A.MODE 2X32");
+    }
+    // The script brings a reset device back to the same configuration.
+    const std::string file = dir + "zb.cmm";
+    ASSERT_EQ(Run("STOre " + file), "");
+    ASSERT_EQ(Run("RESet"), "");
+    ASSERT_EQ(Run("PULSE.RESet"), "");
+    EXPECT_NE(Config(), configured);
+    ASSERT_EQ(Run("DO " + file), "");
+    // The script runs from the command loop; each of its lines is a command line.
+    for (int i = 0; i < 400 && VLQ_ScriptRunning(); ++i) VLQ_ExecuteStep();
+    std::vector<std::uint8_t> replayed = Config();
+    ASSERT_EQ(replayed.size(), configured.size());
+    replayed[PCFG_HALF_CHANGED] = configured[PCFG_HALF_CHANGED];
+    EXPECT_EQ(replayed, configured);
+}
+
+TEST_F(ProbePulseStore, ProgramAndReProgramAreLockedAfterAResetThatFoundTheProbe) {
+    EXPECT_EQ(Run("Analyzer.ReProgram p.ts"), "##cbf_lockcomm");
+    EXPECT_EQ(Run("Analyzer.Program"), "##cbf_lockcomm");
+    Restart();
+    Start("34");
+    EXPECT_NE(Run("Analyzer.ReProgram p.ts"), "##cbf_lockcomm");
+}
+
+}  // namespace

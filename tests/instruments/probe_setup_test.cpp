@@ -1,0 +1,224 @@
+// The probe found on the module bus, its PLD and RAM test, and the configuration record that the
+// setup commands send, as the model receives it.
+#include "probe_fixture.h"
+
+#include <fstream>
+
+#include "core/general_version.h"
+#include "link/message.h"
+#include "support/tool_output.h"
+
+namespace {
+
+class ProbeSetup : public ProbeFixture {};
+
+TEST_F(ProbeSetup, TheProbeAnswersAtItsSlotAddressAndItsKindMakesTheHardwareLine) {
+    struct Row {
+        const char* modules;
+        std::int32_t address;
+        const char* hardware;
+    };
+    for (const Row& r : {Row{"34,12,80:256K:LARGE:SOC", 0xDFFF, "Zembrix 256K LARGE SOC"},
+                         Row{"80:64K", 0x7FFF, "Zembrix 64K"}, Row{"34,80:128K:LARGE", 0xBFFF, "Zembrix 128K LARGE"}}) {
+        SCOPED_TRACE(r.modules);
+        Restart();
+        Start(r.modules);
+        EXPECT_EQ(ZB().id.address, r.address);
+        EXPECT_EQ(ZB().id.state, ZB_DISABLED);
+        EXPECT_EQ(Eval("ANALYZER()"), 1);
+        COM_ClearVersionLines();
+        ASSERT_EQ(ZB_Descriptor()->eventHook(-3), 1);
+        EXPECT_EQ(COM_VersionLines(), std::vector<std::string>{r.hardware});
+    }
+}
+
+TEST_F(ProbeSetup, WithoutAProbeNothingAnswersAndNoLineIsShown) {
+    Start("34");
+    EXPECT_EQ(ZB().id.state, ZB_NO_PROBE);
+    EXPECT_EQ(Eval("ANALYZER()"), 0);
+    EXPECT_EQ(Eval("A.RECORDS()"), 0);
+    EXPECT_EQ(ZB_Descriptor()->eventHook(-3), 0);
+    EXPECT_EQ(ZB_Descriptor()->banner, nullptr);
+    EXPECT_TRUE(LINK_ProbeModelLog().codes.empty());
+}
+
+TEST_F(ProbeSetup, ThePldGoesInChunksOf4096) {
+    Start();
+    struct Row {
+        std::size_t size;
+        std::vector<std::array<std::uint32_t, 3>> chunks;
+    };
+    for (const Row& r : {Row{4096, {{1, 0, 4096}}}, Row{4097, {{1, 0, 4096}, {4, 4096, 1}}},
+                         Row{9000, {{1, 0, 4096}, {2, 4096, 4096}, {4, 8192, 808}}}, Row{0, {}}}) {
+        SCOPED_TRACE(r.size);
+        LINK_ResetProbeModel();
+        std::vector<std::uint8_t> image(r.size);
+        for (std::size_t i = 0; i < r.size; ++i) image[i] = static_cast<std::uint8_t>(i * 7);
+        EXPECT_EQ(ZB_SendPld(image.data(), image.size()), 1);
+        EXPECT_EQ(LINK_ProbeModelLog().pldChunks, r.chunks);
+        EXPECT_EQ(LINK_ProbeModelLog().pldImage, image);
+    }
+}
+
+TEST_F(ProbeSetup, TheStartUpSendsTheBuiltInImageOfItsKindAndARefusedChunkLeavesNoProbe) {
+    Start("80:256K");
+    EXPECT_EQ(LINK_ProbeModelLog().pldImage.size(), 126002u);
+    Restart();
+    Start("80:256K:LARGE");
+    EXPECT_EQ(LINK_ProbeModelLog().pldImage.size(), 246002u);
+    Restart();
+    ASSERT_EQ(LINK_SimAdapterConfigLine("SIMADAPTER=80:256K:LARGE"), 1);
+    LINK_ProbeModel().refuseChunk = 3;
+    ZB_Reset(1);
+    EXPECT_EQ(Shown(), Text("!!ZMBX PLD load error"));
+    EXPECT_EQ(ZB().id.state, ZB_NO_PROBE);
+    EXPECT_EQ(LINK_ProbeModelLog().pldChunks.size(), 4u);
+}
+
+TEST_F(ProbeSetup, SelftestFindsAStuckRamBitAndTheProbeStaysUsable) {
+    Start();
+    EXPECT_EQ(Run("SELFTEST"), "");
+    EXPECT_EQ(Shown(), "");
+    LINK_ProbeModel().stuckBit = 3;
+    EXPECT_EQ(Run("SELFTEST"), "");
+    EXPECT_EQ(Shown(), Text("!!Zembrix trace ram error"));
+    EXPECT_EQ(ZB().id.state, ZB_DISABLED);
+    EXPECT_EQ(Run("Analyzer.Arm"), "");
+    EXPECT_EQ(ZB().id.state, ZB_ARM);
+    // The test leaves trace-RAM access mode.
+    EXPECT_EQ(Config()[PCFG_FLAGS] & PCFG_FLAG_RAM_ACCESS, 0);
+}
+
+TEST_F(ProbeSetup, LoadPldSendsAnIntelHexImage) {
+    Start();
+    const std::string bin = dir + "pld.bin", hex = dir + "pld.hex";
+    {
+        std::ofstream out(bin, std::ios::binary);
+        for (int i = 0; i < 5000; ++i) out.put(static_cast<char>(i * 13));
+    }
+    const std::string tool = TEST_ToolOutput("command -v h8300-hms-objcopy");
+    if (tool.empty()) GTEST_SKIP() << "h8300-hms-objcopy not found";
+    TEST_ToolOutput("h8300-hms-objcopy -I binary -O ihex '" + bin + "' '" + hex + "'");
+    LINK_ResetProbeModel();
+    EXPECT_EQ(Run("Analyzer.LOADPLD " + hex), "");
+    std::ifstream in(bin, std::ios::binary);
+    const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(LINK_ProbeModelLog().pldImage, image);
+    EXPECT_EQ(ZB().id.state, ZB_OFF);
+    // A record with a wrong byte sum is shown and used; a stray character ends the load.
+    std::ofstream(dir + "sum.hex") << ":0400000001020304F1\n:00000001FF\n";
+    LINK_ResetProbeModel();
+    EXPECT_EQ(Run("Analyzer.LOADPLD " + dir + "sum.hex"), "");
+    EXPECT_EQ(LINK_ProbeModelLog().pldImage, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    std::ofstream(dir + "bad.hex") << ":0400000001020304F2\n#\n";
+    EXPECT_EQ(Run("Analyzer.LOADPLD " + dir + "bad.hex"), "!!illegal file");
+}
+
+TEST_F(ProbeSetup, TheConfigurationRecordCarriesTheSettings) {
+    Start();
+    EXPECT_EQ(Run("Analyzer.ASYNC.Time 0"), "");
+    EXPECT_EQ(Config32(PCFG_ASYNC_TIME) & 0xFFFFFF, 0x7FFFu);
+    EXPECT_EQ(Config()[PCFG_ASYNC_TIME_MODE], 3);
+    EXPECT_EQ(Run("Analyzer.Rate 30000000."), "");
+    EXPECT_EQ(Config()[PCFG_DIVIDER], 2);
+    EXPECT_EQ(ZB().s.rate, 33333333u);
+    EXPECT_EQ(Run("Analyzer.Rate 80000000."), "");
+    EXPECT_EQ(Config()[PCFG_DIVIDER], 0);
+    EXPECT_EQ(ZB().s.rate, 100000000u);
+    EXPECT_EQ(Run("Analyzer.Mode Stack"), "");
+    EXPECT_EQ(Run("Analyzer.SIZE 1000."), "");
+    EXPECT_EQ(Run("Analyzer.Arm"), "");
+    EXPECT_EQ(LINK_ProbeModelLog().startOffset, 260120u);
+    EXPECT_EQ(Config()[PCFG_MODES] & PCFG_MODE_STACK, PCFG_MODE_STACK);
+    EXPECT_EQ(Run("Analyzer.Mode Fifo"), "");
+    EXPECT_EQ(Run("Analyzer.Arm"), "");
+    EXPECT_EQ(LINK_ProbeModelLog().startOffset, 0u);
+    EXPECT_EQ(Run("Analyzer.TOut A +"), "");
+    EXPECT_EQ(Config()[PCFG_TOUT], 0x10);
+    EXPECT_EQ(Run("POD.Level 0-15 1.1"), "");
+    EXPECT_EQ(Config()[PCFG_POD], 1);
+    // Without SOC lines the SELect list is 32-63 and every line is its own record bit.
+    for (int k = 0; k < 32; ++k) EXPECT_EQ(ZB().s.select[static_cast<std::size_t>(k)], 32 + k);
+    for (int line = 0; line < 64; ++line) EXPECT_EQ(ZB_MapBit(ZB().d.lineMap[static_cast<std::size_t>(line)]), line);
+}
+
+TEST_F(ProbeSetup, ATsyncPairWhoseLineIsNoLongerRecordedGoes) {
+    Start();
+    EXPECT_EQ(Run("Analyzer.TSYNC.SELect x.40 High x.3 Rising x.8 Low"), "");
+    EXPECT_EQ(Mask(PCFG_TSYNC_EDGE), 1ull << 3);
+    EXPECT_EQ(Run("Analyzer.Mode 200MHZ"), "");
+    const auto& t = ZB().s.tsync;
+    EXPECT_EQ(t[0].line, 3);
+    EXPECT_EQ(t[0].condition, ZB_COND_RISING);
+    EXPECT_EQ(t[1].line, 8);
+    EXPECT_EQ(t[1].condition, ZB_COND_LOW);
+    EXPECT_EQ(t[2].line, -1);
+    // A line named twice keeps the condition given last.
+    EXPECT_EQ(Run("Analyzer.TSYNC.SELect x.5 High x.6 Low x.5 Falling"), "");
+    EXPECT_EQ(t[0].line, 6);
+    EXPECT_EQ(t[1].line, 5);
+    EXPECT_EQ(t[1].condition, ZB_COND_FALLING);
+}
+
+TEST_F(ProbeSetup, SetupArgumentsOutsideTheirRangesAreRefusedAndChangeNothing) {
+    Start();
+    struct Row {
+        const char* line;
+        const char* key;
+    };
+    for (const Row& r : {Row{"Analyzer.SIZE 0.", "##cbf_valtoosmall"}, Row{"Analyzer.SIZE 262144.", "##cbf_valtoolarge"},
+                         Row{"Analyzer.TWidth 64001.", "##cbf_valtoolarge"}, Row{"Analyzer.Rate 0.", "##cbf_valtoosmall"},
+                         Row{"Analyzer.Rate 200000000.", "##cbf_valtoolarge"},
+                         Row{"Analyzer.TDelay 1001%", "##cbf_serror"}}) {
+        SCOPED_TRACE(r.line);
+        const ZbSettings before = ZB().s;
+        EXPECT_EQ(Run(r.line), r.key);
+        EXPECT_EQ(ZB().s.rate, before.rate);
+        EXPECT_EQ(ZB().s.size, before.size);
+        EXPECT_EQ(ZB().s.width, before.width);
+    }
+    EXPECT_EQ(Run("Analyzer.TWidth 64000."), "");
+    EXPECT_EQ(ZB().s.width, 64000u);
+    EXPECT_EQ(Run("Analyzer.Mode 200MHZ"), "");
+    EXPECT_EQ(Run("Analyzer.SIZE 524286."), "");
+    EXPECT_EQ(Eval("A.SIZE()"), 262143);
+    EXPECT_EQ(Run("Analyzer.SIZE 524287."), "##cbf_valtoolarge");
+}
+
+TEST_F(ProbeSetup, AFailedReplyIsShownAndTheCommandCompletes) {
+    Start();
+    for (const auto& [status, key] : {std::pair{100, "#zmbx_nosync"}, std::pair{101, "#zmbx_muxfail"}, std::pair{7, "#zmbx_faterr"}}) {
+        LINK_ProbeModel().configureStatus = static_cast<std::uint8_t>(status);
+        EXPECT_EQ(Run("Analyzer.TCount 5."), "");
+        EXPECT_EQ(Shown(), Text(key));
+        EXPECT_EQ(ZB().s.count, 5);
+    }
+}
+
+TEST_F(ProbeSetup, WhileTheProbeTraceMethodHoldsTheProbeTheAnalyzerSeesNothing) {
+    Start();
+    ZB().otherClaim = 1;
+    EXPECT_EQ(Run("Analyzer.Arm"), "");
+    EXPECT_EQ(ZB().id.state, ZB_HELD);
+    EXPECT_EQ(Eval("A.RECORDS()"), 0);
+    EXPECT_EQ(Eval("A.STATE()"), 0);
+    // Programming the probe hands the release routine over: it locks and unlocks Analyzer and PULSE.
+    ZB().otherClaim = 0;
+    ZB().id.state = ZB_OFF;
+    EXPECT_EQ(Run("Analyzer.DISable"), "");
+    ASSERT_GT(ZB().ownClaim, 1u);
+    reinterpret_cast<void (*)(int)>(ZB().ownClaim)(1);
+    EXPECT_EQ(Run("Analyzer.OFF"), "##cbf_lockcomm");
+    EXPECT_EQ(Run("PULSE.Width 1us"), "##cbf_lockcomm");
+    reinterpret_cast<void (*)(int)>(ZB().ownClaim)(0);
+    EXPECT_EQ(Run("Analyzer.OFF"), "");
+    EXPECT_EQ(ZB().ownClaim, 1u);
+}
+
+TEST_F(ProbeSetup, XTrackFindsNoInterComName) {
+    Start();
+    EXPECT_EQ(Run("Analyzer.XTrack other"), "#win_icnnf");
+    EXPECT_EQ(Run("Analyzer.XTrack"), "");
+}
+
+}  // namespace

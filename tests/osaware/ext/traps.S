@@ -1,0 +1,25 @@
+# The trap stubs extension code calls: r2 the service number, the arguments already in r3 on.
+        .macro service name, number
+        .globl \name
+        .type \name, @function
+\name:  li      2, \number
+        tw      31, 0, 0
+        blr
+        .endm
+
+        .text
+        service ext_define_task_list, 0x108
+        service ext_define_task_name, 0x107
+        service ext_define_magic, 0x10e
+        service ext_define_translations, 0x10d
+        service ext_define_space_ids, 0x110
+        service ext_define_modules, 0x112
+        service ext_define_context, 0x10c
+        service ext_symbol, 0x201
+        service ext_read32, 0x303
+        service ext_read8, 0x301
+        service ext_read_block, 0x311
+        service ext_parameter, 0x501
+        service ext_user_error, 0x521
+        service ext_unknown, 0x999
+        .section .note.GNU-stack, "", @progbits

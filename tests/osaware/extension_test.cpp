@@ -1,0 +1,255 @@
+// Extension files: the loader's checks and bounds, the EXTension group, the initialisation run and
+// the services an extension built by the PowerPC compiler answers (modules, space ids,
+// translations, tasks).
+#include <gtest/gtest.h>
+
+#include "osaware/ext_services.h"
+#include "osaware/extension.h"
+#include "osaware_fixture.h"
+#include "ext_encoder.h"
+#include "win/area.h"
+#include "win/msgline.h"
+
+namespace {
+
+class Extension : public TaskFixture {
+protected:
+    void SetUp() override {
+        TaskFixture::SetUp();
+        EXT_ResetForTests();
+    }
+    void TearDown() override {
+        EXT_ResetForTests();
+        TaskFixture::TearDown();
+    }
+    // EXTension.CONFIG of a file of these bytes: "" or the raised key.
+    std::string Config(const extenc::File& f, const std::string& args = "") {
+        return Run("EXTension.CONFIG " + WriteFile("e.zq7", f.Bytes()) + (args.empty() ? "" : " " + args));
+    }
+    // A file whose code is one blr: its initialisation registers nothing.
+    static extenc::File Empty() {
+        extenc::File f;
+        f.text = {0x4E, 0x80, 0x00, 0x20};
+        return f;
+    }
+    bool Printed(const std::string& text) { return AREA_Text().find(text) != std::string::npos; }
+};
+
+TEST_F(Extension, TheImageBoundsFollowTheVersionAndTheLengthFields) {
+    extenc::File f = Empty();
+    f.data.assign(0x100, 0x5A);
+    ASSERT_EQ(Config(f), "");
+    ASSERT_TRUE(EXT_Loaded());
+    const PpcImage& m = EXT_Image();
+    EXPECT_EQ(m.textEnd, 4u);
+    EXPECT_EQ(m.dataStart, 0xF000u);
+    EXPECT_EQ(m.dataEnd, 0x11000u);
+    EXPECT_EQ(m.stackTop, 0x10000u);
+    EXPECT_EQ(EXT_PersistentData()[0x1000], 0x5A);   // the data image at the data address
+    EXPECT_EQ(EXT_PersistentData()[0x10FF], 0x5A);
+    EXPECT_EQ(EXT_PersistentData()[0x1100], 0);       // then the zeroed heap
+
+    // Version 3: long fields, its own data address and heap start.
+    f.version = "003";
+    f.longText = f.longData = f.longEntry = f.heap = true;
+    f.dataAddress = 0x20000;
+    f.heapStart = 0x24000;
+    ASSERT_EQ(Run("EXTension.DEBUG 1"), "");
+    ASSERT_EQ(Config(f), "");
+    EXPECT_EQ(EXT_Image().dataStart, 0x1F000u);
+    EXPECT_EQ(EXT_Image().dataEnd, 0x24000u);
+    EXPECT_EQ(EXT_Version(), 3u);
+    EXPECT_TRUE(Printed("Loaded Extension: test, Version: 003"));
+    EXPECT_TRUE(Printed("Data Address: 00020000"));
+    EXPECT_TRUE(Printed("Heap Start:   00024000"));
+}
+
+TEST_F(Extension, FormatErrorsNameTheFieldAndLoadNothing) {
+    struct Case {
+        const char* what;
+        extenc::File file;
+        const char* message;
+    };
+    std::vector<Case> cases;
+    const auto with = [&](const char* what, const char* message, auto change) {
+        extenc::File f = Empty();
+        change(f);
+        cases.push_back({what, f, message});
+    };
+    with("version 3 without a heap start", "wrong heap start magic", [](extenc::File& f) { f.version = "003"; });
+    with("version 2 with a heap start", "wrong text start magic", [](extenc::File& f) {
+        f.heap = true;
+        f.heapStart = 0x11000;
+    });
+    with("data start below the text end", "data segment overlaps text segment", [](extenc::File& f) {
+        f.text.resize(0x10);
+        f.longData = true;
+        f.dataAddress = 0x1000;
+    });
+    with("data address below the stack, which would wrap", "data segment overlaps text segment", [](extenc::File& f) {
+        f.longData = true;
+        f.dataAddress = 0x800;
+    });
+    with("version 004", "invalid extension file version", [](extenc::File& f) { f.version = "004"; });
+    with("version 100", "invalid extension file version", [](extenc::File& f) { f.version = "100"; });
+    with("data beyond the heap start", "data segment exceeds heap start", [](extenc::File& f) { f.data.resize(0x1001); });
+    with("a heap start far away", "data segment exceeds heap start", [](extenc::File& f) {
+        f.version = "003";
+        f.heap = true;
+        f.heapStart = 0xF0000000;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Config(Empty()), "");
+        AREA_ResetForTests();
+        EXPECT_EQ(Config(c.file), "#task_invmagic");
+        EXPECT_TRUE(Printed(c.message)) << AREA_Text();
+        EXPECT_FALSE(EXT_Loaded());
+    }
+    // A file cut anywhere is refused, never loaded from what a short read left.
+    const std::vector<std::uint8_t> whole = Empty().Bytes();
+    for (std::size_t n = 0; n < whole.size(); n += 7) {
+        const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(n));
+        EXPECT_EQ(Run("EXTension.CONFIG " + WriteFile("cut.zq7", cut)), "#task_invmagic") << n;
+        EXPECT_FALSE(EXT_Loaded());
+    }
+    std::vector<std::uint8_t> wrongEnd = whole;
+    wrongEnd.back() = 'X';
+    EXPECT_EQ(Run("EXTension.CONFIG " + WriteFile("end.zq7", wrongEnd)), "#task_invmagic");
+    EXPECT_TRUE(Printed("wrong file end magic"));
+}
+
+TEST_F(Extension, DebugLevelAndReset) {
+    ASSERT_EQ(Run("EXTension.DEBUG 2"), "");
+    EXPECT_EQ(EXT_DebugLevel(), 2);
+    ASSERT_EQ(Run("EXTension.DEBUG 3"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "Allowed Debug Values: 0/1/2");
+    EXPECT_EQ(EXT_DebugLevel(), 2);
+    ASSERT_EQ(Run("EXTension.DEBUG"), "");
+    EXPECT_EQ(EXT_DebugLevel(), 0);
+
+    ASSERT_EQ(Config(Empty()), "");
+    const std::uint32_t generation = EXT_Generation();
+    ASSERT_EQ(Run("EXTension.RESet"), "");
+    EXPECT_FALSE(EXT_Loaded());
+    EXPECT_GT(EXT_Generation(), generation);
+    EXPECT_EQ(TASK_Other(), 0u);
+    EXPECT_EQ(TASK_Kernel(), 1u);
+}
+
+TEST_F(Extension, AnInitialisationThatFailsLeavesNothingLoaded) {
+    extenc::File f = Empty();
+    f.text = {0x7C, 0x6C, 0x42, 0xA6, 0x4E, 0x80, 0x00, 0x20};   // mfspr r3,268; blr
+    EXPECT_EQ(Config(f), "");
+    EXPECT_EQ(WIN_MessageLineText(), "PPCSIM: register invalid in cmd: 7C6C42A6");
+    EXPECT_FALSE(EXT_Loaded());
+}
+
+#ifdef ZQ7_OSA_EXTENSIONS
+
+class ModulesExtension : public Extension {
+protected:
+    extenc::Built built = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/modules");
+    std::string Load(const std::string& args = "") { return Config(built.AsFile("init"), args); }
+};
+
+TEST_F(ModulesExtension, TaskConfigLoadsItForTheTaskAwarenessAndItsResetUnloads) {
+    ASSERT_EQ(Run("TASK.CONFIG " + WriteFile("m.zq7", built.AsFile("init").Bytes()) + " 2"), "");
+    EXPECT_TRUE(EXT_Loaded());
+    EXPECT_TRUE(TASK_Config().extensionLoaded);
+    EXPECT_EQ(EXT_Parameter(0), 2u);
+    ASSERT_EQ(Run("TASK.RESet"), "");
+    EXPECT_FALSE(EXT_Loaded());
+    EXPECT_FALSE(TASK_Config().extensionLoaded);
+}
+
+TEST_F(ModulesExtension, ModuleListRecordsAndRefresh) {
+    Write(0x1000, {0, 0, 0, 0});
+    ASSERT_EQ(Load("0 0 0x1000"), "");
+    const std::vector<ExtModuleId> ids = EXT_GetModuleIds(0);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0].id, 0x100u);
+    EXPECT_EQ(ids[1].id, 0x101u);
+    EXPECT_EQ(ids[1].flags, 3u);
+    EXPECT_EQ(ids[2].id, 0u);   // the terminating pair is kept
+
+    const ExtModule* m = EXT_GetModule(0x101);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->words[0], 0x101u);
+    EXPECT_EQ(m->words[1], 3u);
+    EXPECT_EQ(m->first.offset, 0x2100u);
+    EXPECT_EQ(m->first.access, ACCESS_D);
+    EXPECT_EQ(m->second.offset, 0x8040u);
+    EXPECT_STREQ(m->name, "net");
+    EXPECT_EQ(EXT_GetModule(0x103), nullptr);   // not in the list
+    EXPECT_EQ(EXT_GetModule(0), nullptr);
+
+    EXPECT_FALSE(EXT_RefreshModules());
+    Write(0x1000, {0, 0, 0, 1});   // the target loaded one more
+    EXPECT_TRUE(EXT_RefreshModules());
+    EXPECT_FALSE(EXT_RefreshModules());
+    EXPECT_EQ(EXT_GetModuleIds(1).size(), 5u);   // the argument reaches the list routine
+    ASSERT_EQ(Run("EXTension.RESet"), "");
+    EXPECT_TRUE(EXT_RefreshModules());
+    const std::vector<ExtModuleId> none = EXT_GetModuleIds(0);
+    ASSERT_FALSE(none.empty());
+    for (const ExtModuleId& id : none) EXPECT_EQ(id.id, EXT_NONE);
+}
+
+TEST_F(ModulesExtension, SpaceIdsAndTranslations) {
+    EXPECT_EQ(EXT_GetSpaceIdRange().size(), 1u);   // nothing loaded: the end alone
+    EXPECT_EQ(EXT_GetTranslationList().front().first, EXT_NONE);
+    ASSERT_EQ(Load(), "");
+    const std::vector<ExtSpaceId> ids = EXT_GetSpaceIdRange();
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0].id, 3u);
+    EXPECT_EQ(ids[0].value, 0x30000u);
+    EXPECT_EQ(ids[1].id, 9u);
+    EXPECT_EQ(ids[2].id, EXT_NONE);
+    const std::vector<ExtRange> t = EXT_GetTranslationList();
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].first, 0x1000u);
+    EXPECT_EQ(t[0].last, 0x1FFFu);
+    EXPECT_EQ(t[1].first, 0x4000u);
+    EXPECT_EQ(t[2].first, EXT_NONE);
+}
+
+TEST_F(ModulesExtension, TheMmuScansTheSpaceIdsOfTheExtension) {
+    ASSERT_EQ(Run("MMU.CreateID 5 0x55"), "");
+    ASSERT_EQ(Load(), "");
+    ASSERT_EQ(Run("MMU.ScanID"), "");
+    WindowRecord* w = Open("MMU.ListID");
+    ASSERT_NE(w, nullptr);
+    const std::string shown = Lines(w, 3, true);
+    EXPECT_NE(shown.find("00030000"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("00090000"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("00000055"), std::string::npos) << shown;   // the table was replaced
+    EXPECT_LT(shown.find("00030000"), shown.find("00090000"));
+}
+
+TEST_F(ModulesExtension, AStackPickListNeedsTasks) {
+    ASSERT_EQ(Load("0"), "");   // a task list without tasks
+    ASSERT_EQ(Run("TASK.STacK"), "");
+    ASSERT_EQ(Run("TASK.STacK.ADD"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "no tasks found");
+    ASSERT_EQ(Run("EXTension.RESet"), "");
+    ASSERT_EQ(Run("TASK.STacK.ADD"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "no task information found");
+}
+
+TEST_F(ModulesExtension, TaskListKeeps256AndNamesAreCut) {
+    ASSERT_EQ(Load("300"), "");
+    const std::vector<std::uint32_t> list = EXT_GetTaskList();
+    ASSERT_EQ(list.size(), 257u);
+    EXPECT_EQ(list[0], 0x10u);
+    EXPECT_EQ(list[255], 0x10u + 255);
+    EXPECT_EQ(list[256], TASK_Other());
+    EXPECT_EQ(EXT_TaskNameOf(0x12), "task-2");
+    EXPECT_EQ(EXT_TaskNameOf(0x11).size(), 32u);
+    EXPECT_EQ(EXT_TaskNameOf(0x11), std::string("a-task-name-of-forty-characters-0123456").substr(0, 32));
+    EXPECT_EQ(EXT_TaskNameOf(1), "");   // no answer
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The trace context on a small trace made by hand, where every cycle is known: a write cycle that
+// contradicts the program is reported and wins, TAKEOVER writes back exactly what the program
+// wrote, and the state line names the record shown.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "trace_fixture.h"
+#include "debug/access.h"
+#include "debug/device.h"
+#include "link/emu_state.h"
+#include "link/target.h"
+#include "trace/cts/cts.h"
+#include "trace/cts/cts_internal.h"
+#include "win/area.h"
+
+namespace {
+
+// A trace of fetches and data cycles, numbered from 0.
+struct HandTrace {
+    std::vector<TraceRecord> records;
+    std::int32_t first = 0, last = -1, ref = 0, current = 0, currentSet = 0;
+    std::uint64_t zero = TRACE_NO_TIME, refTime = TRACE_NO_TIME, firstTime = TRACE_NO_TIME, lastTime = TRACE_NO_TIME;
+    std::uint8_t* marks = nullptr;
+    std::uint8_t marksFlag = 0;
+    std::uint32_t users = 0, capacity = 0x10000, prep = 0, size = 0;
+    TraceSource source{};
+
+    void Fetch(std::uint32_t address, std::uint16_t word) {
+        TraceRecord r{};
+        r.address = AddressValue{address, TRACE_ACCESS_P};
+        r.cycleClass = TRACE_CYCLE_PROGRAM;
+        r.width = 2;
+        r.laneMask = 3;
+        r.data[0] = static_cast<std::uint8_t>(word >> 8);
+        r.data[1] = static_cast<std::uint8_t>(word);
+        records.push_back(r);
+    }
+    void WriteByte(std::uint32_t address, std::uint8_t value) {
+        TraceRecord r{};
+        r.address = AddressValue{address, TRACE_ACCESS_D};
+        r.cycleClass = TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE;
+        r.width = 1;
+        r.laneMask = 1;
+        r.data[0] = value;
+        records.push_back(r);
+    }
+};
+HandTrace* g_trace = nullptr;
+
+void ReadHand(std::int32_t n, TraceRecord* out) {
+    *out = n >= 0 && n < static_cast<std::int32_t>(g_trace->records.size()) ? g_trace->records[static_cast<std::size_t>(n)]
+                                                                             : TraceRecord{};
+}
+int QueryHand(int) { return 0; }
+
+class CtsHand : public TraceViews {
+protected:
+    HandTrace trace;
+
+    void SetUp() override {
+        TraceViews::SetUp();
+        g_trace = &trace;
+        // mov.b #0x12,r0l; mov.b r0l,@0x2000:16 with a write cycle of 0x34; two nops.
+        trace.Fetch(0x100, 0xF812);
+        trace.Fetch(0x102, 0x6A88);
+        trace.Fetch(0x104, 0x2000);
+        trace.WriteByte(0x2000, 0x34);
+        trace.Fetch(0x106, 0x0000);
+        trace.Fetch(0x108, 0x0000);
+        trace.last = static_cast<std::int32_t>(trace.records.size()) - 1;
+        TraceSource& s = trace.source;
+        s = TraceSource{1, TRACE_KIND_ANALYZER, 0, &trace.first, &trace.last, &trace.ref, ReadHand, QueryHand,
+                        &trace.current, &trace.currentSet, nullptr, &trace.zero, &trace.refTime, &trace.firstTime,
+                        &trace.lastTime, &trace.marks, &trace.marksFlag, &trace.users, &trace.capacity, &trace.prep,
+                        &trace.size};
+        TRACE_CurrentSource() = &s;
+        CTS_Reset();
+    }
+    void TearDown() override {
+        CTS_Reset();
+        TRACE_CurrentSource() = nullptr;
+        g_trace = nullptr;
+        TraceViews::TearDown();
+    }
+    static std::string StateLine() {
+        char text[256] = {};
+        std::uint8_t highlights[256] = {};
+        const int n = EMU_FormatStateLine(text, highlights);
+        return std::string(text, static_cast<std::size_t>(n));
+    }
+};
+
+TEST_F(CtsHand, AContradictingWriteCycleIsReportedAndTheTraceWins) {
+    cts::Opt().diag = 1;
+    cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0);
+    ASSERT_TRUE(EMU_CtsActive());
+    EXPECT_EQ(cts::ErrorCount(), 1u);
+    EXPECT_EQ(AREA_LineText(0, 0), "at 1: bus write byte not as expected 0x00000034 (expected:0x00000012)");
+    std::uint8_t byte = 0;
+    ASSERT_EQ(EMU_ReadByte(AddressValue{0x2000, ACCESS_D}, &byte), 1);
+    EXPECT_EQ(byte, 0x34);
+    // The state line names the record shown: the last nop's.
+    EXPECT_EQ(StateLine().find("CTS (5.)        "), 0u) << StateLine();
+}
+
+TEST_F(CtsHand, TakeoverWritesTheWrittenBytesAndTheRegisters) {
+    Write(0x2000, {0x55, 0x77});
+    cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0);
+    ASSERT_EQ(Run("Trace.CTS.TAKEOVER"), "");
+    EXPECT_FALSE(EMU_CtsActive());
+    std::uint8_t bytes[2] = {};
+    ASSERT_EQ(EMU_ReadMemoryBlock(AddressValue{0x2000, ACCESS_D}, 2, 1, bytes), 1);
+    EXPECT_EQ(bytes[0], 0x34);
+    EXPECT_EQ(bytes[1], 0x77);   // never written by the trace: left alone
+    RegisterBlock& b = LINK_Registers(0);
+    ASSERT_EQ(LINK_ReadRegisters(0, b, 1), 1);
+    EXPECT_EQ(b.w[REG_PC], 0x108u);
+    EXPECT_EQ(b.w[REG_ER0] & 0xFF, 0x12u);
+}
+
+TEST_F(CtsHand, OffRestoresTheTargetsRegistersAndStepsWalkTheInstructions) {
+    RegisterBlock& b = LINK_Registers(0);
+    ASSERT_EQ(LINK_ReadRegisters(0, b, 1), 1);
+    const std::uint32_t pc = b.w[REG_PC];
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x100u);
+    ASSERT_EQ(Run("Step"), "");
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x102u);
+    ASSERT_EQ(Run("Step"), "");
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x106u);
+    ASSERT_EQ(Run("Step.Back"), "");
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x102u);
+    // SKIP alone one record on: from the store's first fetch to its second, which starts no
+    // instruction, so the next one is shown; GOTO alone the last.
+    ASSERT_EQ(Run("Trace.CTS.SKIP"), "");
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x106u);
+    ASSERT_EQ(Run("Trace.CTS.GOTO"), "");
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x108u);
+    // Memory the context does not know and the target may not supply.
+    ASSERT_EQ(Run("Trace.CTS.UseMemory OFF"), "");
+    ASSERT_EQ(Run("Trace.CTS.UseRegister ON"), "");
+    EXPECT_EQ(cts::Opt().useMemory, 0);
+    ASSERT_EQ(Run("Trace.CTS.UseMemory ON"), "");
+    ASSERT_EQ(Run("Trace.CTS.UseRegister OFF"), "");
+    EXPECT_EQ(cts::Opt().useMemory, 0);
+    EXPECT_EQ(cts::Opt().useRegister, 0);
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    EXPECT_FALSE(EMU_CtsActive());
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], pc);
+}
+
+}  // namespace

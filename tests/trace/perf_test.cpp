@@ -1,0 +1,271 @@
+// The performance analysis: its settings and their coupling on the simulator, the range table,
+// the gates' arithmetic and the counter replies; and a measurement of a running program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "debug/go.h"
+#include "link/emu_state.h"
+#include "trace/perf/perf.h"
+#include "trace_fixture.h"
+
+namespace {
+
+class Perf : public TraceViews {
+protected:
+    void SetUp() override {
+        TraceViews::SetUp();
+        ASSERT_EQ(Run("Trace.RESet"), "");
+        ASSERT_EQ(Run("PERF.RESet"), "");
+    }
+    void TearDown() override {
+        PERF_ResetForTests();
+        TraceViews::TearDown();
+    }
+};
+
+TEST_F(Perf, SettingsCoupleAndLockAsTheModeAndMethodRequire) {
+    PerfSettings& p = PERF_Settings();
+    EXPECT_EQ(p.method, PERF_STOPANDGO);   // the simulator's default
+    EXPECT_EQ(p.gate, 1000u);
+    // PCSNOOP is StopAndGo.
+    ASSERT_EQ(Run("PERF.METHOD Analyzer"), "");
+    ASSERT_EQ(Run("PERF.METHOD PCSNOOP"), "");
+    EXPECT_EQ(p.method, PERF_STOPANDGO);
+    // Range modes take no snooped program counter: Snoop becomes the Analyzer here.
+    PERF_SetMode(PERF_FUNCTION, PERF_SNOOP);
+    EXPECT_EQ(p.method, PERF_ANALYZER);
+    // A value mode reads memory: BusSnoop becomes Snoop.
+    PERF_SetMode(PERF_DISTRIBUTION, PERF_BUSSNOOP);
+    EXPECT_EQ(p.method, PERF_SNOOP);
+    ASSERT_EQ(Run("PERF.RESet"), "");
+    struct Case {
+        const char* command;
+        const char* error;
+    } cases[] = {
+        {"PERF.Gate 1s", ""},           {"PERF.Gate 101s", "##cbf_valtoolarge"}, {"PERF.Gate -1s", "##cbf_valtoosmall"},
+        {"PERF.METHOD BusSnoop", "##cbf_lockcomm"},  // no VOTH emulator
+        {"PERF.METHOD H", "##cbf_lockcomm"}, {"PERF.Entry", "##cbf_lockcomm"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(c.command), c.error) << c.command;
+    EXPECT_EQ(p.gate, 1000u);
+    ASSERT_EQ(Run("PERF.Gate 500ms"), "");
+    EXPECT_EQ(p.gate, 500u);
+    // A snoop range of a readable size gives the size; three bytes keep it.
+    ASSERT_EQ(Run("PERF.SnoopAddress D:0x2000--0x2001"), "");
+    EXPECT_EQ(p.snoopAddress, 0x2000u);
+    EXPECT_EQ(p.snoopSize, 2u);
+    ASSERT_EQ(Run("PERF.SnoopAddress D:0x3000--0x3002"), "");
+    EXPECT_EQ(p.snoopAddress, 0x3000u);
+    EXPECT_EQ(p.snoopSize, 2u);
+    // In a range mode only OFF and Ratio sort; Init brings a mode back after OFF.
+    ASSERT_EQ(Run("PERF.Mode Function"), "");
+    EXPECT_EQ(Run("PERF.Sort sYmbol"), "##cbf_lockcomm");
+    EXPECT_EQ(Run("PERF.Sort Address"), "##cbf_lockcomm");
+    ASSERT_EQ(Run("PERF.Sort Ratio"), "");
+    ASSERT_EQ(Run("PERF.Mode OFF"), "");
+    EXPECT_EQ(PERF_Table(), nullptr);
+    ASSERT_EQ(Run("PERF.Init"), "");
+    EXPECT_EQ(p.mode, PERF_FUNCTION);
+    ASSERT_NE(PERF_Table(), nullptr);
+    EXPECT_EQ(PERF_Table()->ranges[0].name, "(other)");
+}
+
+TEST_F(Perf, StoreWritesTheModeLastAndDoReplaysIt) {
+    ASSERT_EQ(Run("PERF.METHOD Analyzer"), "");
+    ASSERT_EQ(Run("PERF.Gate 2s"), "");
+    ASSERT_EQ(Run("PERF.SnoopSize Long"), "");
+    ASSERT_EQ(Run("PERF.Mode S1000"), "");
+    const std::vector<std::string> lines = Stored("PERF");
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines.front(), "PERF.RESET");
+    EXPECT_EQ(lines[1], "PERF.METHOD ANALYZER");
+    EXPECT_EQ(lines.back(), "PERF.MODE S1000");
+    ASSERT_EQ(Run("PERF.RESet"), "");
+    EXPECT_EQ(PERF_Settings().mode, PERF_OFF);
+    for (const std::string& l : lines) ASSERT_EQ(Run(l), "") << l;
+    EXPECT_EQ(PERF_Settings().mode, PERF_S1000);
+    EXPECT_EQ(PERF_Settings().method, PERF_ANALYZER);
+    EXPECT_EQ(PERF_Settings().gate, 2000u);
+    EXPECT_EQ(PERF_Settings().snoopSize, 4u);
+    // A StopAndGo setting is written as PCSNOOP.
+    ASSERT_EQ(Run("PERF.METHOD StopAndGo"), "");
+    EXPECT_EQ(Stored("PERF")[1], "PERF.METHOD PCSNOOP");
+}
+
+TEST_F(Perf, RangesAreFoundByHalvingAndPrefetchNarrowsThem) {
+    PERF_SetMode(PERF_S10, PERF_STOPANDGO);
+    PerfTable& t = *PERF_Table();
+    PERF_ClearRanges(t);
+    const std::uint32_t ranges[][2] = {{0x100, 0x10F}, {0x200, 0x2FF}, {0x120, 0x12F}};
+    for (const auto& r : ranges) {
+        ASSERT_TRUE(t.count < t.capacity || PERF_GrowTable(t, t.count));
+        PERF_AddRange(t, t.count++, r[0], r[1], "r", "");
+    }
+    PERF_AddRange(t, t.count++, 0x400, 0x3FF, "empty", "");
+    PERF_BuildLookup(t);
+    struct Case {
+        std::uint32_t address;
+        int range;
+    } cases[] = {{0x100, 1}, {0x10F, 1}, {0x110, -1}, {0x120, 3}, {0x2FF, 2}, {0x300, -1}, {0xFF, -1}, {0x400, -1}};
+    for (const Case& c : cases) EXPECT_EQ(PERF_FindRange(t, c.address), c.range) << std::hex << c.address;
+    EXPECT_EQ(t.lookupCount, 4);   // (other) and the three measured ranges
+    // PreFetch with BusSnoop: the range's first instruction and the prefetch distance are skipped.
+    PERF_Settings().method = PERF_BUSSNOOP;
+    PERF_Settings().prefetch = true;
+    PERF_AddRange(t, 1, 0x1000, 0x1007, "f", "");
+    EXPECT_EQ(t.ranges[1].measuredStart, 0x1002u);
+    EXPECT_EQ(t.ranges[1].measuredEnd, 0x1007u);
+    PERF_AddRange(t, 1, 0x1000, 0x1001, "two bytes", "");
+    EXPECT_FALSE(t.ranges[1].measured);
+    EXPECT_EQ(t.ranges[1].measuredStart, PERF_NOT_MEASURED);
+}
+
+TEST_F(Perf, TheTableGrowsByDoublingUpTo16384Ranges) {
+    // S10 over a small window: one range a segment behind "(other)".
+    ASSERT_EQ(Run("PERF.Address 0x1000--0x10FF"), "");
+    ASSERT_EQ(Run("PERF.Mode S10"), "");
+    EXPECT_EQ(PERF_Table()->count, 1 + 16);
+    EXPECT_EQ(PERF_FindRange(*PERF_Table(), 0x1015), 2);
+    PerfTable& t = *PERF_Table();
+    EXPECT_TRUE(PERF_GrowTable(t, 64));
+    EXPECT_EQ(t.capacity, 128);
+    EXPECT_TRUE(PERF_GrowTable(t, 16383));
+    EXPECT_EQ(t.capacity, 16384);
+    EXPECT_FALSE(PERF_GrowTable(t, 16384));
+    EXPECT_EQ(t.capacity, 16384);
+    // Over the whole address space the segments fill the table as far as it grows.
+    ASSERT_EQ(Run("PERF.Address 0x0--0xFFFFFFFF"), "");
+    EXPECT_EQ(PERF_Table()->count, 16384);
+}
+
+TEST(PerfSampling, IntervalsJitterAndCounterReplies) {
+    struct Interval {
+        int samples;
+        std::int64_t cost;
+        std::int32_t interval;
+    } intervals[] = {{2, 30, 30}, {1, 5, 40000}, {0, 0, 40000}, {2, 8, 10}, {4, 1000, 500}};
+    for (const Interval& c : intervals) EXPECT_EQ(PERF_NextInterval(c.samples, c.cost), c.interval) << c.samples << " " << c.cost;
+    for (std::int64_t r : {std::int64_t{0}, std::int64_t{9999}, std::int64_t{-9999}, std::int64_t{123456789}, std::int64_t{-123456789}}) {
+        const std::int64_t next = PERF_Jittered(40000, r);
+        EXPECT_GE(next, 30001) << r;
+        EXPECT_LE(next, 49999) << r;
+    }
+    // Bit 31, one literal more and one repeat more: 5, 6 and 6 twice again.
+    const std::uint32_t reply[] = {0x80010001u, 5, 6};
+    std::uint32_t out[8] = {};
+    EXPECT_EQ(PERF_DecodeCounterBlock(reply, 3, out, 8), 16);
+    EXPECT_EQ(std::vector<std::uint32_t>(out, out + 4), (std::vector<std::uint32_t>{5, 6, 6, 6}));
+    // A plain block of literals; a reply longer than the block's count adds no counters.
+    const std::uint32_t plain[] = {2, 7, 8, 9, 0, 10};
+    std::uint32_t two[2] = {};
+    EXPECT_EQ(PERF_DecodeCounterBlock(plain, 6, two, 2), 8);
+    EXPECT_EQ(two[1], 8u);
+}
+
+TEST_F(Perf, GatesDropTheFirstCountsAndGiveRatiosOfTheWatchTime) {
+    PERF_SetMode(PERF_S10, PERF_STOPANDGO);
+    PerfTable& t = *PERF_Table();
+    PERF_ClearRanges(t);
+    PERF_AddRange(t, t.count++, 0x100, 0x1FF, "a", "");
+    PERF_AddRange(t, t.count++, 0x200, 0x2FF, "b", "");
+    PERF_BuildLookup(t);
+    auto gate = [&](int a, int b) {
+        t.samples[1] = a;
+        t.samples[2] = b;
+        PERF_SettleGate(t, 1000000);
+        PERF_Accumulate(t);
+        PERF_ComputeRatios(t);
+    };
+    gate(5, 5);   // the first gate of new ranges is dropped
+    EXPECT_EQ(t.ranges[1].passes, 0);
+    EXPECT_EQ(t.ranges[1].state, 0);
+    gate(30, 10);
+    gate(40, 0);
+    EXPECT_EQ(t.ranges[1].passes, 70);
+    EXPECT_EQ(t.ranges[2].passes, 10);
+    EXPECT_NEAR(t.ranges[1].ratio, 87500, 10);
+    EXPECT_NEAR(t.ranges[2].ratio, 12500, 10);
+    EXPECT_EQ(t.ranges[1].gateRatio, 100000);
+    // The values of a measured range; none for "(other)".
+    const std::uint32_t in[] = {0x150}, other[] = {0x50};
+    std::int64_t values[1] = {}, watch = 0;
+    t.nextUpdate = 0xFFFFFFFFu;
+    EXPECT_EQ(PERF_ReadRangeValues(in, 1, values, &watch), 1);
+    EXPECT_GT(values[0], 0);
+    EXPECT_GT(watch, 0);
+    EXPECT_EQ(PERF_ReadRangeValues(other, 1, values, &watch), -1);
+}
+
+#ifdef ZQ7_E2E_PROGRAMS
+std::uint32_t Symbol(const std::string& program, const std::string& name) {
+    std::ifstream in(program + ".nm");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string address, kind, sym;
+        if (f >> address >> kind >> sym && sym == name) return static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+    }
+    return 0;
+}
+
+TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    ASSERT_NE(Symbol(program, "_hot"), 0u);
+    ASSERT_EQ(Run("Analyzer.Mode Fifo"), "");   // the trace records as long as the program runs
+    for (const char* method : {"Analyzer", "StopAndGo"}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(Run(std::string("PERF.METHOD ") + method), "");
+        ASSERT_EQ(Run("PERF.Mode Function"), "");
+        ASSERT_EQ(Run("PERF.Gate 100ms"), "");
+        EXPECT_EQ(PERF_Settings().traceInUse, std::string(method) == "Analyzer");
+        const PerfTable& t = *PERF_Table();
+        int hot = -1, cold = -1;
+        for (int i = 0; i < t.count; ++i) {
+            if (t.ranges[static_cast<std::size_t>(i)].name == "_hot") hot = i;
+            if (t.ranges[static_cast<std::size_t>(i)].name == "_cold") cold = i;
+        }
+        ASSERT_GE(hot, 1);
+        ASSERT_GE(cold, 1);
+        ASSERT_EQ(Run("Register.Set PC _start"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int i = 0; i < 400; ++i) PERF_Update();
+        ASSERT_EQ(EMU_State().runState, 1);
+        ASSERT_EQ(Run("Break"), "");
+        const std::int64_t hits = t.ranges[static_cast<std::size_t>(hot)].passes + t.ranges[static_cast<std::size_t>(cold)].passes;
+        ASSERT_GT(hits, 50);
+        const double share = 100.0 * static_cast<double>(t.ranges[static_cast<std::size_t>(hot)].passes) / static_cast<double>(hits);
+        EXPECT_NEAR(share, 70, 5);
+        const std::vector<std::string> lines = PERF_ListLines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0].substr(0, 5), "range");
+    }
+}
+
+TEST_F(Perf, DistributionCountsTheValuesOfAVariable) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    char sink[32];
+    std::snprintf(sink, sizeof sink, "D:0x%X--0x%X", Symbol(program, "_sink"), Symbol(program, "_sink") + 1);
+    ASSERT_EQ(Run(std::string("PERF.SnoopAddress ") + sink), "");
+    ASSERT_EQ(Run("PERF.Mode DistriBution"), "");
+    EXPECT_EQ(PERF_Settings().method, PERF_STOPANDGO);
+    ASSERT_EQ(Run("PERF.Gate 100ms"), "");
+    ASSERT_EQ(Run("Register.Set PC _start"), "");
+    ASSERT_EQ(Run("Go"), "");
+    for (int i = 0; i < 100; ++i) PERF_Update();
+    ASSERT_EQ(Run("Break"), "");
+    const PerfTable& t = *PERF_Table();
+    // "(other)" and one range for each value the stopped target showed, named in hexadecimal.
+    ASSERT_GT(t.count, 3);
+    EXPECT_EQ(t.ranges[0].name, "(other)");
+    EXPECT_EQ(t.ranges[1].name.substr(0, 2), "0x");
+    for (int i = 2; i < t.count; ++i) EXPECT_NE(t.ranges[static_cast<std::size_t>(i)].name, t.ranges[1].name) << i;
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The pod thresholds: levels from voltages, their limits, the window and the STOre lines.
+#include <gtest/gtest.h>
+
+#include "core/store.h"
+#include "trace/methods/pod.h"
+#include "trace_fixture.h"
+
+namespace {
+
+class Pod : public TraceViews {
+protected:
+    void TearDown() override {
+        POD_ResetForTests();
+        TraceViews::TearDown();
+    }
+};
+
+TEST_F(Pod, LevelsFromVoltages) {
+    POD_Units().integrator = true;
+    const struct {
+        const char* command;
+        const char* error;
+        bool probe;
+        int slot;
+        std::uint32_t level;
+    } cases[] = {
+        {"POD.Level 0-15 1.2", "", true, 0, 36},      // 30.72 rounds to 31: the high threshold
+        {"POD.Level 16-31 1.1", "", true, 1, 26},     // 28: the low one
+        {"POD.Level 48-63 5.0", "", true, 3, 36},
+        {"POD.Level 32-47 5.1", "##cbf_valtoolarge", true, 2, 36},
+        {"POD.Level A 0.01", "##cbf_valtoosmall", false, 0, 64},
+        {"POD.Level A 5.0", "", false, 0, 200},
+        {"POD.Level O 5.1", "##cbf_valtoolarge", false, 13, 64},
+        {"POD.Level J 1.0", "", false, 8, 40},
+        {"POD.Level K 2", "", false, 9, 64},          // an integer: ignored
+        {"POD.Level K \"2.0\"", "", false, 9, 64},    // a text: ignored
+        {"POD.Level G 1.0", "##cbf_invkeyw", false, 6, 64},
+    };
+    for (const auto& c : cases) {
+        const std::string r = Run(c.command);
+        EXPECT_EQ(r, c.error) << c.command;
+        EXPECT_EQ(c.probe ? POD_Levels().probe[c.slot] : POD_Levels().integrator[c.slot], c.level) << c.command;
+    }
+    ASSERT_EQ(Run("POD.RESet"), "");
+    for (std::uint32_t l : POD_Levels().probe) EXPECT_EQ(l, POD_PROBE_DEFAULT);
+    for (std::uint32_t l : POD_Levels().integrator) EXPECT_EQ(l, POD_INTEGRATOR_DEFAULT);
+}
+
+TEST_F(Pod, AbsentUnitsHaveNoPodsAndTheSocLayoutTiesTwo) {
+    EXPECT_EQ(Run("POD.Level A 1.0"), "##cbf_lockcomm");   // no integrator
+    POD_Units().socLayout = true;
+    ASSERT_EQ(Run("POD.Level SOC 1.1"), "");
+    EXPECT_EQ(POD_Levels().probe[2], POD_PROBE_LOW);
+    EXPECT_EQ(POD_Levels().probe[3], POD_PROBE_LOW);
+    POD_Units().probeKind = POD_PROBE_WITHOUT_THRESHOLDS;
+    EXPECT_EQ(Run("POD.Level 0-15 1.1"), "##cbf_lockcomm");
+    EXPECT_EQ(POD_Levels().probe[0], POD_PROBE_DEFAULT);
+}
+
+TEST_F(Pod, StoredLevelsReplay) {
+    POD_Units().integrator = true;
+    ASSERT_EQ(Run("POD.Level 16-31 1.1 B 2.5"), "");
+    const std::vector<std::string> lines = Stored("POD");
+    ASSERT_EQ(lines.size(), 13u);   // the probe's line, the integrator's twelve
+    EXPECT_EQ(lines[0].rfind("POD.LEVEL 0-15 1.40", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" 16-31 1.01"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" 48-63 "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[2].rfind("POD.LEVEL B 2.5", 0), 0u) << lines[2];
+    const PodLevels before = POD_Levels();
+    ASSERT_EQ(Run("POD.RESet"), "");
+    for (std::string l : lines) {
+        while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+        if (l.empty()) continue;
+        ASSERT_EQ(Run(l), "") << l;
+    }
+    EXPECT_EQ(std::vector<std::uint32_t>(std::begin(POD_Levels().probe), std::end(POD_Levels().probe)),
+              std::vector<std::uint32_t>(std::begin(before.probe), std::end(before.probe)));
+    EXPECT_EQ(POD_Levels().integrator[1], 100u);
+    // Without threshold pods and integrator the item writes nothing.
+    POD_Units() = PodUnits{POD_PROBE_WITHOUT_THRESHOLDS, false, false};
+    EXPECT_TRUE(Stored("POD").empty());
+}
+
+TEST_F(Pod, WindowShowsTheLevels) {
+    WindowRecord* w = Open("POD");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0).rfind("0-15   1.4 V  gauge  56  not available", 0), 0u) << Line(w, 0);
+}
+
+}  // namespace

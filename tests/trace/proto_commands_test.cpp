@@ -1,0 +1,103 @@
+// The PROtocol commands of the Analyzer on a loaded file: their windows, search and export.
+#include <gtest/gtest.h>
+
+#include "proto_encoders.h"
+#include "proto_fixture.h"
+#include "trace/trace_group.h"
+#include "win/window.h"
+
+using namespace proto;
+
+namespace {
+
+class ProtoCommands : public ProtoTest {
+protected:
+    // A JTAG session of an IR and a DR scan, loaded from its file.
+    void LoadJtag() {
+        Wave w(0);
+        Jtag port{w, 4, kUnitsPerSecond / 2000000};
+        w.Mark();
+        port.Reset();
+        port.Scan(true, {1, 0, 1, 1, 0});
+        port.Scan(false, {1, 1, 0, 0});
+        port.Clock(0, 0);
+        w.WriteDataFile(Path("jtag.ad"));
+        ASSERT_EQ(Run("Analyzer.LOAD " + Path("jtag.ad")), "");
+    }
+};
+
+TEST_F(ProtoCommands, ExportWritesTheScansOfTheFile) {
+    LoadJtag();
+    const std::string out = Path("scans.txt");
+    ASSERT_EQ(Run("Analyzer.PROtocol.EXPORT JTAG P.4 P.5 P.6 P.7 " + out + " /FILE"), "");
+    EXPECT_EQ(ReadText(out), "\t { 1, 5, { 0x0d, 0x00 }, {0x00, 0x00 } },\n\t { 0, 4, { 0x03, 0x00 }, {0x00, 0x00 } },\n");
+    // The Trace group's PROtocol is the method's, the Analyzer after a reset.
+    ASSERT_EQ(Run("Trace.RESet"), "");
+    ASSERT_EQ(TRACE_Method(), TRACE_METHOD_ANALYZER);
+    const std::string again = Path("again.txt");
+    ASSERT_EQ(Run("Trace.PROtocol.EXPORT JTAG P.4 P.5 P.6 P.7 " + again + " /FILE"), "");
+    EXPECT_EQ(ReadText(again), ReadText(out));
+    // A refused argument leaves the file that was there.
+    EXPECT_EQ(Run("Analyzer.PROtocol.EXPORT JTAG P.4 P.5 P.6 " + out + " /FILE"), "##cbf_serror");
+    EXPECT_NE(ReadText(out), "");
+}
+
+TEST_F(ProtoCommands, ListAndStatisticWindows) {
+    LoadJtag();
+    WindowRecord* list = Open("Analyzer.PROtocol.List JTAG P.4 P.5 P.6 P.7 /FILE");
+    ASSERT_NE(list, nullptr);
+    const std::string text = Lines(list, 3);
+    EXPECT_NE(text.find("TMS=1 TDI=0 TDO=0      Test-Logic-Reset"), std::string::npos) << text;
+    WindowRecord* stat = Open("Analyzer.PROtocol.STATistic JTAG P.4 P.5 P.6 P.7 /FILE");
+    ASSERT_NE(stat, list);
+    const std::string counts = Lines(stat, 12);
+    // Five reset edges; a shift state on the edge that enters it and on each that stays.
+    EXPECT_NE(counts.find("Test-Logic-Reset              5."), std::string::npos) << counts;
+    EXPECT_NE(counts.find("Capture-IR                    1."), std::string::npos) << counts;
+    EXPECT_NE(counts.find("Shift-DR                      4."), std::string::npos) << counts;
+    // A refused argument opens no window.
+    const int windows = WIN_WindowCount();
+    EXPECT_EQ(Run("Analyzer.PROtocol.List JTAG P.4 P.5 P.6 P.7 NoState /FILE"), "##cbf_nomorearg");
+    EXPECT_EQ(Run("Analyzer.PROtocol.List ASYNC P.4 9600. + MARK /FILE"), "##cbf_nomorearg");
+    EXPECT_EQ(Run("Analyzer.PROtocol.Find JTAG P.4 P.5 P.6 P.7 , , NoState /FILE"), "##cbf_serror");
+    EXPECT_EQ(WIN_WindowCount(), windows);
+}
+
+TEST_F(ProtoCommands, FindStepsFromHitToHit) {
+    LoadJtag();
+    ASSERT_EQ(Run("Analyzer.PROtocol.Find JTAG P.4 P.5 P.6 P.7 , , Shift-DR /FILE"), "");
+    const std::int32_t first = *ANA_FileSource()->currentRecord;
+    ASSERT_EQ(Run("Analyzer.PROtocol.Find JTAG P.4 P.5 P.6 P.7 , , Shift-DR /FILE"), "");
+    const std::int32_t second = *ANA_FileSource()->currentRecord;
+    EXPECT_GT(second, first);
+    // The records found are rising edges entering Shift-DR: TMS low there.
+    TraceRecord r;
+    ANA_FileSource()->readRecord(first, &r);
+    EXPECT_EQ(r.raw[0] >> 4 & 3, 1);   // TCK high, TMS low
+}
+
+TEST_F(ProtoCommands, SixtyFifthLineIsRefused) {
+    Wave w(0);
+    w.Mark();
+    Load(w);
+    std::string lines;
+    for (int i = 0; i < PROTO_MAX_LINES + 1; ++i) lines += "P." + std::to_string(i) + " ";
+    struct Job {
+        std::string text;
+        std::size_t count = 0;
+    } job{lines};
+    EXPECT_EQ(CBF_RunOverText(job.text.c_str(), [](void* p) {
+        auto* j = static_cast<Job*>(p);
+        auto c = PROTO_NewContext(PROTO_ReadTraceLine, PROTO_ReadTraceSample, 0);
+        struct Count {
+            ProtocolContext* c;
+            std::size_t* n;
+            ~Count() { *n = c->lines.size(); }
+        } count{c.get(), &j->count};
+        for (int i = 0; i < PROTO_MAX_LINES + 1; ++i) PROTO_ReadArg(&c->head, nullptr, "<line>", PROTO_ARG_LINE);
+    }, &job), 0);
+    EXPECT_STREQ(CBF_LastRaisedKey(), "##cbf_nomorearg");
+    EXPECT_EQ(job.count, static_cast<std::size_t>(PROTO_MAX_LINES));
+}
+
+}  // namespace

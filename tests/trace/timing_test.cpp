@@ -1,0 +1,449 @@
+// The Timing window on records the test builds: the record at a time, the waveform planes, bus
+// text, zoom, the paint state across scrolls and the header.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../win/win_support.h"
+#include "trace/names.h"
+#include "trace/source.h"
+#include "trace/timing/timing.h"
+#include "win/marks.h"
+#include "win/plot.h"
+#include "win/window.h"
+
+namespace {
+
+// A record: its time, the port lines 0-7 and an address.
+struct PortRecord {
+    std::int64_t time;
+    std::uint8_t ports = 0;
+    std::uint32_t address = 0;
+    std::uint16_t data = 0;
+    std::uint8_t marks = 0;
+};
+
+class PortSource {
+public:
+    static PortSource*& Current() {
+        static PortSource* s = nullptr;
+        return s;
+    }
+    explicit PortSource(std::vector<PortRecord> records) : records_(std::move(records)) {
+        Current() = this;
+        last_ = static_cast<std::int32_t>(records_.size());
+        source_ = TraceSource{1, TRACE_KIND_ANALYZER, 0, &first_, &last_, &ref_, Read, Query, &current_,
+                              &currentSet_, nullptr, &zero_, &refTime_, &firstTime_, &lastTime_, &marks_,
+                              &marksFlag_, &users_, &capacity_, &prep_, &size_};
+    }
+    ~PortSource() { Current() = nullptr; }
+    TraceSource* source() { return &source_; }
+    std::uint32_t stateBits = 0;   // what the state operation reports in the decode request
+
+private:
+    static void Read(std::int32_t n, TraceRecord* out) {
+        std::memset(out, 0, sizeof *out);
+        out->time = TRACE_NO_TIME;
+        const PortSource* s = Current();
+        if (n < 1 || n > s->last_) return;
+        const PortRecord& r = s->records_[static_cast<std::size_t>(n - 1)];
+        out->time = static_cast<std::uint64_t>(r.time);
+        out->raw[0] = r.ports;
+        out->address = AddressValue{r.address, TRACE_ACCESS_D};
+        out->width = 2;
+        out->laneMask = 3;
+        out->data[0] = static_cast<std::uint8_t>(r.data >> 8);
+        out->data[1] = static_cast<std::uint8_t>(r.data);
+        out->status[TRACE_FLAG_BYTE] = r.marks;
+    }
+    static int Query(int) {
+        TRACE_DecodeMask() |= Current()->stateBits;
+        return 0;
+    }
+    std::vector<PortRecord> records_;
+    std::int32_t first_ = 1, last_ = 0, ref_ = 0, current_ = 0, currentSet_ = 0;
+    std::uint64_t zero_ = TRACE_NO_TIME, refTime_ = TRACE_NO_TIME, firstTime_ = TRACE_NO_TIME, lastTime_ = TRACE_NO_TIME;
+    std::uint8_t* marks_ = nullptr;
+    std::uint8_t marksFlag_ = 0;
+    std::uint32_t users_ = 0, capacity_ = 0x1000, prep_ = 0, size_ = 0;
+    TraceSource source_{};
+};
+
+constexpr std::int64_t kTpp = 16;   // time per pixel of zoom code 64
+constexpr int kColumns = 20;        // body columns of the test windows
+
+TimingLine Port(int n) {
+    TimingLine l;
+    l.kind = TL_PORT;
+    l.index = n;
+    l.name = NAME_LineName(n);
+    return l;
+}
+TimingLine AddressLine() {
+    TimingLine l;
+    l.kind = TL_ADDRESS;
+    l.bytes = 4;
+    l.name = "Address";
+    return l;
+}
+
+class TimingWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winsupport::FreshDisplay(true, 160, 40);
+        WIN_ResetNextWindowPos();
+        NAME_ResetForTests();
+    }
+    void TearDown() override {
+        TRACE_ResetTimingForTests();
+        WIN_ResetWindowRecords();
+    }
+    // A window over the source at 16 time units per pixel from the first record's time.
+    WindowRecord* Open(PortSource& src, std::vector<TimingLine> lines, const ChartRequest& chart = {}) {
+        WIN_NextWindowPos().width = 17 + kColumns + 2;
+        WIN_NextWindowPos().height = 12;
+        WindowRecord* w =
+            TRACE_CreateTimingWindow(src.source(), 1, *src.source()->lastRecord, std::move(lines), 0, TS_TIME, kTpp, chart);
+        if (!w) return nullptr;
+        TimingView& v = *TRACE_TimingViewOf(w);
+        v.bodyColumnsOverride = kColumns;
+        return w;
+    }
+    static int Paint(WindowRecord* w) {
+        int result = 0;
+        for (int i = 0; i < 300 && (result = TRACE_RedrawTimingWindow(w)) == 3; ++i) {
+        }
+        return result;
+    }
+    // The planes set at pixel x of a line, as a string of plane digits.
+    static std::string Planes(WindowRecord* w, int line, int x) {
+        const int h = TRACE_CellPixels(w);
+        const std::uint8_t* c = TRACE_TimingCell(w, line, x / h);
+        if (!c) return "?";
+        std::string s;
+        for (int p : {0, 1, 2, 3})
+            if (c[p] & ((1u << (h - 1)) >> (x % h))) s += static_cast<char>('0' + p);
+        return s;
+    }
+    static std::string Text(WindowRecord* w, int line) {
+        std::string s;
+        for (int c = 0; c < kColumns; ++c) {
+            const std::uint8_t ch = TRACE_TimingCell(w, line, c)[TIMING_TEXT];
+            s += ch ? static_cast<char>(ch) : '.';
+        }
+        return s;
+    }
+    static std::string Row(const WindowRecord* w, int line) {
+        std::string s;
+        for (int c = 0; c < w->bufferColumns; ++c) s += static_cast<char>(WIN_CellChar(w->cells[line * w->bufferColumns + c]));
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+};
+
+TEST_F(TimingWindows, TheRecordAtATimeIsTheLastOneAtOrBeforeIt) {
+    PortSource src({{100}, {200}, {200}, {300}});
+    struct Case {
+        std::int64_t time;
+        std::int32_t record;
+    } cases[] = {{99, 0}, {100, 1}, {150, 1}, {200, 3}, {250, 3}, {300, 4}, {301, 5}};
+    for (const Case& c : cases) EXPECT_EQ(TRACE_SearchRecordTime(src.source(), c.time), c.record) << c.time;
+    PortSource empty({});
+    EXPECT_EQ(TRACE_SearchRecordTime(empty.source(), 5), 1);
+}
+
+TEST_F(TimingWindows, BitLinesShowLevelsEdgesAndGlitches) {
+    const std::int64_t t0 = 1600;   // pixel 0
+    // Line 0: low, rises at pixel 10, falls at pixel 20, a pulse inside pixel 30, ends at 40.
+    // Line 1 stays high.
+    PortSource src({{t0, 2},
+                    {t0 + 10 * kTpp, 3},
+                    {t0 + 20 * kTpp + 3, 2},
+                    {t0 + 30 * kTpp + 2, 3},
+                    {t0 + 30 * kTpp + 9, 2},
+                    {t0 + 40 * kTpp, 2}});
+    WindowRecord* w = Open(src, {Port(0), Port(1)});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Paint(w), 2);
+    ASSERT_EQ(TRACE_TimingViewOf(w)->origin, t0);
+    struct Case {
+        int x;
+        const char* line0;
+        const char* line1;
+    } cases[] = {
+        {0, "0", "1"},   {9, "0", "1"},     {10, "01", "1"}, {15, "1", "1"},  {20, "013", "1"},
+        {25, "0", "1"},  {30, "2", "1"},    {31, "0", "1"},  {40, "0", "1"},  {41, "", ""},
+        {kColumns * 8 - 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Planes(w, 0, c.x), c.line0) << c.x;
+        EXPECT_EQ(Planes(w, 1, c.x), c.line1) << c.x;
+    }
+    // The pixel of a change is where the axis maps the record.
+    EXPECT_EQ(TRACE_TimeToPixel(*TRACE_TimingViewOf(w), t0 + 20 * kTpp + 3), 20);
+}
+
+TEST_F(TimingWindows, ABusCrossesOnceAndShowsOnlyTheBodyForSeveralChanges) {
+    const std::int64_t t0 = 1600;
+    PortSource src({{t0, 0, 0x1000},
+                    {t0 + 100 * kTpp + 1, 0, 0x2000},
+                    {t0 + 110 * kTpp + 1, 0, 0x3000},
+                    {t0 + 110 * kTpp + 5, 0, 0x2000},
+                    {t0 + 150 * kTpp, 0, 0x2000}});
+    WindowRecord* w = Open(src, {AddressLine()});
+    ASSERT_EQ(Paint(w), 2);
+    EXPECT_EQ(Planes(w, 0, 99), "012");
+    EXPECT_EQ(Planes(w, 0, 100), "01");
+    // The same bits changing back inside one pixel leave the body plane alone.
+    EXPECT_EQ(Planes(w, 0, 110), "2");
+    // The value of a steady band stands at its end when it is a cell longer than the text:
+    // 12 cells of 0x1000 hold "00001000" and a blank; the 1.2 cells of 0x2000 hold nothing.
+    EXPECT_EQ(Text(w, 0), "... 00001000........");
+}
+
+TEST_F(TimingWindows, BusTextNeedsACellMoreThanItsLength) {
+    const int full = 0xFF;
+    auto row = [&](int plain) {
+        std::vector<std::uint8_t> cells(static_cast<std::size_t>(12 * TIMING_CELL));
+        for (int c = 0; c < plain; ++c) std::memset(&cells[static_cast<std::size_t>(c * TIMING_CELL)], full, 3);
+        return cells;
+    };
+    TimingLine l;
+    l.kind = TL_DATA;
+    l.bytes = 1;
+    for (const auto& [plain, written] : {std::pair{3, true}, std::pair{2, false}}) {
+        std::vector<std::uint8_t> cells = row(plain);
+        TRACE_PlaceBusText(&cells[static_cast<std::size_t>(plain * TIMING_CELL)], full, 0xAB, 0xAB, true, l, plain, 11 - plain);
+        std::string text;
+        for (int c = 0; c < plain; ++c) text += static_cast<char>(cells[static_cast<std::size_t>(c * TIMING_CELL + TIMING_TEXT)]);
+        EXPECT_EQ(text, written ? std::string(" AB") : std::string(static_cast<std::size_t>(plain), '\0')) << plain;
+    }
+}
+
+TEST(TimingBusValue, FormatsByWidthAndFormat) {
+    struct Case {
+        std::uint32_t value;
+        int bytes, format;
+        const char* text;
+    } cases[] = {{0xA, 1, 0, "0A"},     {0x1234, 2, 0, "1234"},     {0x12, 4, 0, "00000012"}, {255, 1, 1, "255"},
+                 {0xFF, 1, 0x11, "-1"}, {0xFFFE, 2, 0x11, "-2"},    {0x4142, 2, 3, "'AB'"},   {0x41000A, 4, 3, "'.A..'"}};
+    for (const Case& c : cases) EXPECT_EQ(TRACE_FormatBusValue(c.value, c.bytes, c.format), c.text) << c.text;
+}
+
+TEST_F(TimingWindows, ZoomStaysInItsLimitsAndAZoomWindowGivesTheRange) {
+    PortSource src({{0}, {1000000}});
+    WindowRecord* w = Open(src, {Port(0)});
+    TimingView& v = *TRACE_TimingViewOf(w);
+    Paint(w);
+    v.zoom = TIMING_ZOOM_MIN;
+    TRACE_ZoomTimeInStep(w);
+    EXPECT_EQ(v.zoom, TIMING_ZOOM_MIN);
+    v.zoom = TIMING_ZOOM_MAX;
+    TRACE_ZoomTimeOutStep(w);
+    EXPECT_EQ(v.zoom, TIMING_ZOOM_MAX);
+    // Zooming out near the start keeps the origin at 0 or later.
+    v.zoom = 64;
+    v.origin = 10;
+    TRACE_ZoomTimeOut(w);
+    EXPECT_EQ(v.zoom, 80);
+    EXPECT_GE(v.origin, 0);
+    // Two uses of "Zoom Window" around 2000..2000 + 40 pixels of 16 at code 64.
+    v.zoom = 64;
+    v.timePerPixel = 16;
+    v.origin = 0;
+    w->selected = 1;
+    TRACE_SetCursorPixel(v, 125);
+    TRACE_ZoomWindowSelect(w);
+    EXPECT_TRUE(v.timeRange);
+    TRACE_SetCursorPixel(v, 190);
+    TRACE_ZoomWindowSelect(w);
+    EXPECT_FALSE(v.timeRange);
+    const std::int64_t span = 65 * 16, pixels = kColumns * TRACE_CellPixels(w);
+    EXPECT_GE(pixels * v.timePerPixel, span);
+    EXPECT_LT(pixels * static_cast<std::int64_t>(WIN_ZoomScale(v.zoom - 1, 1)), span);
+    EXPECT_EQ(v.origin, 2000 - (pixels * v.timePerPixel - span) / 2);
+    // Zoom full covers the recording from its first record.
+    TRACE_ZoomTimeFull(w);
+    EXPECT_EQ(v.origin, 0);
+    EXPECT_GE(pixels * v.timePerPixel, 1000000);
+}
+
+TEST_F(TimingWindows, AScrollRepaintsOnlyTheVacatedColumns) {
+    std::vector<PortRecord> records;
+    for (int i = 0; i < 200; ++i) records.push_back({1600 + i * 8 * kTpp, static_cast<std::uint8_t>(i & 1)});
+    PortSource src(records);
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_EQ(Paint(w), 2);
+    // A mark in a plane the painter never writes shows which cells were kept.
+    constexpr int kUnused = 5;
+    TRACE_TimingCell(w, 0, 5)[kUnused] = 0x55;
+    const std::string before = Planes(w, 0, 5 * 8);
+    TRACE_ScrollTimingWindow(w, 3);
+    // The vacated three columns are the only span left, painted in the same redraw.
+    EXPECT_EQ(TRACE_RedrawTimingWindow(w), 2);
+    EXPECT_EQ(TRACE_TimingCell(w, 0, 2)[kUnused], 0x55);
+    EXPECT_EQ(Planes(w, 0, 2 * 8), before);
+    EXPECT_NE(Planes(w, 0, (kColumns - 1) * 8), "");
+    TRACE_ScrollTimingWindow(w, -256);
+    EXPECT_EQ(TRACE_RedrawTimingWindow(w), 2);
+    for (int c = 0; c < kColumns; ++c) EXPECT_EQ(TRACE_TimingCell(w, 0, c)[kUnused], 0) << c;
+}
+
+TEST_F(TimingWindows, HeaderNamesRulerStatusAndTags) {
+    PortSource src({{1600, 0}, {1600 + 50 * kTpp, 1}, {1600 + 100 * kTpp, 0}});
+    WindowRecord* w = Open(src, {Port(0), AddressLine()});
+    w->selected = 1;
+    Paint(w);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    TRACE_SetCursorPixel(v, 60);
+    ASSERT_EQ(Paint(w), 2);
+    // Names end 13 columns right of the area's edge; the title stands above them.
+    // The value at the cursor stands in front of a bit line.
+    EXPECT_EQ(Row(w, 4).substr(0, 13), "1         p.0");
+    EXPECT_EQ(Row(w, 5).substr(0, 13), "      Address");
+    EXPECT_EQ(Row(w, 3).substr(12, 4), "line");
+    EXPECT_NE(Row(w, 2).find("  scale:"), std::string::npos) << Row(w, 2);
+    EXPECT_NE(Row(w, 2).find("+00000002"), std::string::npos) << Row(w, 2);
+    // The ruler has tick cells; the cursor's marker stands in its column.
+    EXPECT_EQ(TRACE_TimingCell(w, 0, 60 / 8)[10], 0x80 >> (60 % 8));
+    src.stateBits = 0x200;
+    EXPECT_EQ(TRACE_RedrawTimingWindow(w), 3);
+    EXPECT_EQ(Row(w, 2).substr(4, 12), "  TRACKING  ");
+    src.stateBits = 0x600;
+    TRACE_RedrawTimingWindow(w);
+    EXPECT_EQ(Row(w, 2).substr(4, 12), "  NOACCESS  ");
+}
+
+TEST_F(TimingWindows, AnEmptyRecordingPaintsNothingAndZoomsWhenRecordsCome) {
+    PortSource src({});
+    WIN_NextWindowPos().width = 40;
+    WIN_NextWindowPos().height = 10;
+    WindowRecord* w = TRACE_CreateTimingWindow(src.source(), 1, 0, {Port(0)}, 0, TS_TIME, 0);
+    ASSERT_NE(w, nullptr);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    EXPECT_EQ(v.pendingZoom, 2);
+    EXPECT_EQ(Paint(w), 2);
+    EXPECT_EQ(v.pendingZoom, 2);
+    EXPECT_EQ(Planes(w, 0, 0), "");
+}
+
+TimingLine DataLine() {
+    TimingLine l;
+    l.kind = TL_DATA;
+    l.bytes = 2;
+    l.name = "Data";
+    return l;
+}
+
+// The pixel rows set in column x of a value chart, from the top.
+std::vector<int> Column(WindowRecord* w, int x) {
+    std::vector<int> rows;
+    const int height = (w->bufferLines - w->maxHeaderLines) * WIN_RowsPerCell(w);
+    for (int y = 0; y < height; ++y)
+        if (WIN_PixelSet(w, x, y, 0)) rows.push_back(y);
+    return rows;
+}
+
+TEST(ChartValueAxis, TheExponentIsTheFirstPowerOfTwoNotBelowTheRequest) {
+    struct Case {
+        double request;
+        int exponent;
+    } cases[] = {{3, 2}, {4, 2}, {1, 0}, {0.3, -1}, {1e-30, -56}, {std::ldexp(1.5, 55), 56}, {1e300, 56}};
+    for (const Case& c : cases) EXPECT_EQ(TRACE_ValueExponent(c.request), c.exponent) << c.request;
+}
+
+TEST_F(TimingWindows, DrawPlotsSignedValuesAroundTheZeroRowAndStepsBetweenThem) {
+    const std::int64_t t0 = 1600;
+    PortSource src({{t0, 0, 0, 0x0000}, {t0 + 20 * kTpp, 0, 0, 0xFFFF}, {t0 + 40 * kTpp, 0, 0, 0x0004}, {t0 + 60 * kTpp, 0, 0, 0x0004}});
+    ChartRequest c;
+    c.kind = CHART_DRAW;
+    c.drawStyle = 0xA;   // Steps
+    c.format = 2;        // signed decimal
+    c.scaleGiven = true;
+    c.valueScale = 1;
+    c.valueBase = -10;   // the zero row 10 rows above the bottom
+    WindowRecord* w = Open(src, {DataLine()}, c);
+    ASSERT_EQ(Paint(w), 2);
+    const int height = (w->bufferLines - w->maxHeaderLines) * WIN_RowsPerCell(w);
+    const int zero = height - 1 - 10;
+    // At 0 until pixel 20, a step down to -1 (one row below the zero row), up to 4 at pixel 40.
+    EXPECT_EQ(Column(w, 10), std::vector<int>{zero});
+    EXPECT_EQ(Column(w, 20), (std::vector<int>{zero, zero + 1}));
+    EXPECT_EQ(Column(w, 30), std::vector<int>{zero + 1});
+    EXPECT_EQ(Column(w, 40), (std::vector<int>{zero - 4, zero - 3, zero - 2, zero - 1, zero, zero + 1}));
+    EXPECT_EQ(Column(w, 50), std::vector<int>{zero - 4});
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    EXPECT_EQ(v.valueMinimum, -1);
+    EXPECT_EQ(v.valueMaximum, 4);
+    // Unsigned, the same word is the top of the 16-bit range, far above the body.
+    c.format = 5;
+    WindowRecord* u = Open(src, {DataLine()}, c);
+    ASSERT_EQ(Paint(u), 2);
+    EXPECT_EQ(TRACE_TimingViewOf(u)->valueMaximum, 0xFFFF);
+    EXPECT_TRUE(Column(u, 30).empty());
+}
+
+TEST_F(TimingWindows, RateBarsCountRecordsPerSecondAndSkipBlocksWithoutTime) {
+    // Blocks of 10 pixels, each timed to the first record after it: 5 records over 10 pixels,
+    // then 4 records at pixel 10 and the next one at pixel 40.
+    std::vector<PortRecord> records;
+    for (int i = 0; i < 5; ++i) records.push_back({1600 + i * 2 * kTpp});
+    for (int i = 0; i < 4; ++i) records.push_back({1600 + 10 * kTpp});
+    records.push_back({1600 + 40 * kTpp});
+    PortSource src(records);
+    ChartRequest c;
+    c.kind = CHART_RATE;
+    WindowRecord* w = Open(src, {}, c);
+    ASSERT_EQ(Paint(w), 2);
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    EXPECT_DOUBLE_EQ(v.valueMaximum, 5 * 12800000000.0 / (10 * kTpp));
+    EXPECT_DOUBLE_EQ(v.valueMinimum, 4 * 12800000000.0 / (30 * kTpp));
+    EXPECT_FALSE(Column(w, 1).empty());    // a bar's side
+    EXPECT_TRUE(Column(w, 40).empty());    // the last record starts no timed block
+    // In record scale records of one time make blocks without time: nothing is drawn.
+    PortSource same({{1600}, {1600}, {1600}, {1600}});
+    WIN_NextWindowPos().width = 17 + kColumns + 2;
+    WIN_NextWindowPos().height = 12;
+    WindowRecord* r = TRACE_CreateTimingWindow(same.source(), 1, 4, {}, 0, TS_RECORDS, 0, c);
+    ASSERT_EQ(Paint(r), 2);
+    EXPECT_GT(TRACE_TimingViewOf(r)->valueMinimum, TRACE_TimingViewOf(r)->valueMaximum);
+    for (int x = 0; x < kColumns * 8; ++x) ASSERT_TRUE(Column(r, x).empty()) << x;
+}
+
+TEST_F(TimingWindows, DurationMeasuresFromMarkAToMarkBAndNeverFromTimeZero) {
+    PortSource src({{0, 0, 0, 0, TRACE_MARK_A},
+                    {8 * kTpp, 0, 0, 0, TRACE_MARK_B},
+                    {30 * kTpp, 0, 0, 0, TRACE_MARK_A},
+                    {33 * kTpp, 0, 0, 0, TRACE_MARK_B},
+                    {60 * kTpp, 0, 0, 0, 0}});
+    ChartRequest c;
+    c.kind = CHART_DURATION;
+    c.interval = 1;   // ATOB
+    WindowRecord* w = Open(src, {}, c);
+    ASSERT_EQ(Paint(w), 2);
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    // Only the interval opened at a nonzero time closes: 3 pixels of 16 units, in units of 256.
+    EXPECT_DOUBLE_EQ(v.valueMinimum, 3.0 * kTpp / 256);
+    EXPECT_DOUBLE_EQ(v.valueMaximum, 3.0 * kTpp / 256);
+}
+
+TEST_F(TimingWindows, ValueZoomFullBeforeAnyPaintIsScaleOneAtZero) {
+    PortSource src({{1600}, {3200}});
+    ChartRequest c;
+    c.kind = CHART_DRAW;
+    WindowRecord* w = Open(src, {AddressLine()}, c);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    EXPECT_EQ(v.valueExponent, 24);   // 32-bit values: 2^24 per row at first
+    TRACE_ZoomValueFull(w);
+    EXPECT_EQ(v.valueExponent, 0);
+    EXPECT_EQ(v.valueScale, 1);
+    EXPECT_EQ(v.valueBase, 0);
+    v.valueExponent = -56;
+    TRACE_ZoomValueIn(w);
+    EXPECT_EQ(v.valueExponent, -56);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "trace/analyzer.h"
+#include "trace/item_ops.h"
 #include "trigger_fixture.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
@@ -134,9 +135,17 @@ TEST_F(FrontEnd, TheAnalyzerReadsLevelsAndCountersByTheirNames) {
         ASSERT_EQ(Flow("EVENT " + name + " 7.\nSample IF " + name + "\n"), "");
         EXPECT_EQ(Evaluate("A.COUNTER.EVENT(" + name + ")"), length < 40 ? "7" : "##ANA_CTRNFD");
     }
+    // The trace list's level column: the level in bits 7-5 of status byte 6, by its name.
+    ASSERT_EQ(Flow("First: Sample\nSecond: Sample\n"), "");
+    const TraceItem& column = TRACE_ItemRoot()[TIR_LEVEL];
+    TraceRecord r{};
+    r.status[6] = 1 << 5;
+    const ItemRow row{nullptr, 0, &r, nullptr, nullptr};
+    EXPECT_EQ(column.print(column, row), "SECOND");
     // The empty program names nothing.
     ANA_CompileTriggerProgram();
     EXPECT_EQ(Run("Analyzer.LeVel first"), "##ana_lvlnfd");
+    EXPECT_EQ(column.print(column, row), "(1)");
 }
 
 }  // namespace

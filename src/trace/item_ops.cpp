@@ -454,7 +454,7 @@ void BuildDefinitions() {
         Group(TIK_GROUP, "Word", s_empty),
         Group(TIK_GROUP, "Group", s_empty),
         Group(TIK_GROUP, "TIme", g_time),
-        Make({0, "LeVel", 8, PrintTriggerLevel}),
+        Make({TI_CPU_BUS, "LeVel", 8, PrintTriggerLevel}),
         Group(TIK_GROUP, "FLAGs", g_flags),
         Group(TIK_GROUP, "MARK", g_mark),
         Make({TIK_ALWAYS, "AT", 0}),

@@ -67,6 +67,10 @@ struct IssPages {
     std::uint8_t* bytes[ISS_BLOCKS];
     std::uint64_t read_slow[ISS_BLOCKS];
     std::uint64_t write_slow[ISS_BLOCKS];
+    // Granules of read_slow that take the routines only until their bytes have been noted once:
+    // code decoded there may run again without fetching. Whoever sets them forgets the decodes
+    // (ISS_ForgetDecodes) when a byte must be noted again.
+    std::uint64_t decode_ok[ISS_BLOCKS];
 };
 
 // A bus cycle as the trace ring keeps it: the end of the access in picoseconds, the address, the

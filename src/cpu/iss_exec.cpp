@@ -872,7 +872,7 @@ __attribute__((noinline)) int DecodeAndRun(IssRun& c, std::uint32_t pc) {
     }
     const std::uint32_t n = g_fetched;
     if (r != 0 || !bytes || (pc & 1) || n == 0 || n > room) return r;
-    if (!c.pages->read[b] && (c.pages->read_slow[b] & GranuleSpan(off, off + 2 * n - 1))) return r;
+    if (!c.pages->read[b] && (c.pages->read_slow[b] & ~c.pages->decode_ok[b] & GranuleSpan(off, off + 2 * n - 1))) return r;
     for (std::uint32_t i = 0; i < n; ++i)
         if (words[i] != ((bytes[off + 2 * i] << 8) | bytes[off + 2 * i + 1])) return r;
     Decoded*& block = g_decodes.block[b];
@@ -921,7 +921,7 @@ int RoundWithoutKnown(IssRun& c, std::uint32_t max, std::uint32_t* executed) {
     // fetches does): their decoded code must be fetched again.
     for (std::uint32_t i = 0; i < g_decodes.used_count; ++i) {
         const std::uint32_t b = g_decodes.used[i];
-        if (c.pages->read[b] || !(c.pages->read_slow[b] & g_decodes.granules[b])) continue;
+        if (c.pages->read[b] || !(c.pages->read_slow[b] & ~c.pages->decode_ok[b] & g_decodes.granules[b])) continue;
         ClearTable(g_decodes.block[b]);
         g_decodes.granules[b] = 0;
     }

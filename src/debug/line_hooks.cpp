@@ -30,6 +30,7 @@ constexpr EmuLineHooks kAbsent{
     .browseWildcard = NoBrowser,
     .pollWhileRunning = NoPoll,
     .sourceLine = NoSource,
+    .variableAt = NoLineText,
 };
 EmuLineHooks g_hooks = kAbsent;
 

@@ -28,6 +28,8 @@ struct EmuLineHooks {
     void (*pollWhileRunning)();
     // The source file and line number of the line at the address; 1 found.
     int (*sourceLine)(AddressValue address, char* file, int size, int* line);
+    // The name of the static variable at the address, as a command names it; 1 found.
+    int (*variableAt)(AddressValue address, char* name, int size);
 };
 
 EmuLineHooks& EMU_LineHooks();

@@ -76,9 +76,21 @@ bool DataBreaksAvailable() {
 int BreakEntry(CommandValue value);
 int DisplayEntry(CommandValue value);
 int HereEntry(CommandValue) { return EMU_PopupAddressCommand("R.S PP ", ""); }
-int InfoEntry(CommandValue) { return EMU_PopupAddressCommand("Y.INFO ", ""); }
+// The information on the variable at the address, else on the address.
+int InfoEntry(CommandValue) {
+    char name[512];
+    if (g_selection.state == 1 && EMU_LineHooks().variableAt(g_selection.address, name, sizeof name) == 1)
+        return Run(std::string("Y.INFO ") + name);
+    return EMU_PopupAddressCommand("Y.INFO ", "");
+}
 
-#define BREAK_ENTRY(label, value) {CMD_SOFTKEY, "", "", "         ", value, BreakEntry, label}
+// The softkeys of the character-mode menu: the kinds Program to Charly have one each.
+constexpr const char* kKindSoftkeys[] = {"[program]", "  [hll]  ", " [spot]  ", " [read]  ",
+                                         " [write] ", " [alpha] ", " [beta]  ", "[charly] "};
+constexpr const char* KindSoftkey(CommandValue value) {
+    return (value & 0xFF) < 8 ? kKindSoftkeys[value & 0xFF] : "         ";
+}
+#define BREAK_ENTRY(label, value) {CMD_SOFTKEY, "", "", KindSoftkey(value), value, BreakEntry, label}
 #define MENU_END {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}
 CommandEntry kProgramBreaks[] = {
     BREAK_ENTRY("&Program", 0),   BREAK_ENTRY("&Hll", 1),          BREAK_ENTRY("&Spot", 2),
@@ -110,11 +122,14 @@ CommandEntry kGeneralGoTill[] = {
 #undef BREAK_ENTRY
 
 enum Display : int { kList, kView, kDump, kIndirectList, kIndirectView, kIndirectDump };
-#define DISPLAY_ENTRY(label, value) {CMD_SOFTKEY, "", "", "         ", value, DisplayEntry, label}
+#define DISPLAY_ENTRY(softkey, label, value) {CMD_SOFTKEY, "", "", softkey, value, DisplayEntry, label}
 CommandEntry kDisplay[] = {
-    DISPLAY_ENTRY("[:list]&List", kList),          DISPLAY_ENTRY("[:view]&View Detailed", kView),
-    DISPLAY_ENTRY("[:dump]&Dump", kDump),          DISPLAY_ENTRY("[:ilist]Indirect List", kIndirectList),
-    DISPLAY_ENTRY("[:iview]Indirect View", kIndirectView), DISPLAY_ENTRY("[:idump]&Indirect Dump", kIndirectDump),
+    DISPLAY_ENTRY(" [list]  ", "[:list]&List", kList),
+    DISPLAY_ENTRY(" [view]  ", "[:view]&View Detailed", kView),
+    DISPLAY_ENTRY(" [dump]  ", "[:dump]&Dump", kDump),
+    DISPLAY_ENTRY("[list-i] ", "[:ilist]Indirect List", kIndirectList),
+    DISPLAY_ENTRY("[view-i] ", "[:iview]Indirect View", kIndirectView),
+    DISPLAY_ENTRY("[dump-i] ", "[:idump]&Indirect Dump", kIndirectDump),
     MENU_END,
 };
 #undef DISPLAY_ENTRY
@@ -122,13 +137,13 @@ CommandEntry kDisplay[] = {
 enum Entry : int { kTitle, kGoTillAction, kGoTillMenu, kBreakDialog, kBreakMenu, kDisplayMenu, kHere, kEdit, kInfo };
 CommandEntry kMenu[] = {
     {CMD_SOFTKEY | CMD_LOCKED, "", "", "         ", 0, nullptr, "Address"},
-    {CMD_SOFTKEY, "", "", "         ", 0, EMU_PopupGoTillEntry, "[:gotill]Go &Till"},
+    {CMD_SOFTKEY, "", "", " [go.to] ", 0, EMU_PopupGoTillEntry, "[:gotill]Go &Till"},
     {CMD_INCLUDE, "", "", "         ", 0, nullptr, "[:gotill]Go &Till"},
     {CMD_SOFTKEY, "", "", "         ", 0, EMU_PopupBreakDialogEntry, "[:breaknew]Breakpoint..."},
     {CMD_INCLUDE, "", "", "         ", 0, nullptr, "[:break]&Breakpoints"},
     {CMD_INCLUDE, "", "", "         ", 0, nullptr, "[:listordump]Display &Memory"},
-    {CMD_SOFTKEY, "", "", "         ", 0, HereEntry, "[:here]Set PC &Here"},
-    {CMD_SOFTKEY, "", "", "         ", 0, EMU_PopupEditSourceEntry, "[:edit]&Edit Source"},
+    {CMD_SOFTKEY, "", "", "[r.s pp] ", 0, HereEntry, "[:here]Set PC &Here"},
+    {CMD_SOFTKEY, "", "", "  EDIT   ", 0, EMU_PopupEditSourceEntry, "[:edit]&Edit Source"},
     {CMD_SOFTKEY, "", "", "         ", 0, InfoEntry, "[:symbols]View &Info"},
     MENU_END,
 };

@@ -712,12 +712,14 @@ namespace {
 const FunctionEntry* g_viewsFunctions = nullptr;
 FunctionEntry* g_hllFunctions = nullptr;
 FunctionEntry* g_traceFunctions = nullptr;
+FunctionEntry* g_extensionFunctions = nullptr;
 FunctionEntry* g_channelFunctions = nullptr;
-// The register functions continue with the task functions, the trace, the HLL and the terminal
+// The register functions continue with the task functions, an extension's, the trace, the HLL and the terminal
 // and FDX functions (when there are any), then the views'.
 void LinkFunctionTables() {
     const FunctionEntry* after = g_viewsFunctions;
-    for (FunctionEntry* table : {g_channelFunctions, g_hllFunctions, g_traceFunctions, EMU_TaskFunctions()}) {
+    for (FunctionEntry* table :
+         {g_channelFunctions, g_hllFunctions, g_traceFunctions, g_extensionFunctions, EMU_TaskFunctions()}) {
         if (!table) continue;
         FunctionEntry* end = table;
         while (end->name[0]) ++end;
@@ -730,6 +732,10 @@ void LinkFunctionTables() {
 const FunctionEntry* EMU_RegisterFunctions() {
     LinkFunctionTables();
     return g_regFunctions;
+}
+void EMU_SetExtensionFunctions(FunctionEntry* table) {
+    g_extensionFunctions = table;
+    LinkFunctionTables();
 }
 void EMU_SetViewsFunctions(const FunctionEntry* table) {
     g_viewsFunctions = table;

@@ -60,6 +60,8 @@ void EMU_SetViewsFunctions(const FunctionEntry* table);
 void EMU_SetChannelFunctions(FunctionEntry* table);
 // The HLL layer's functions (V.*): chained in before the views' (the table's end record is set).
 void EMU_SetHllFunctions(FunctionEntry* table);
+// The functions an extension defines, chained in behind the task functions; null for none.
+void EMU_SetExtensionFunctions(FunctionEntry* table);
 int EMU_StoreRegisterGroup(std::intptr_t);
 int EMU_StoreRegisterSet(std::intptr_t);
 

@@ -97,18 +97,24 @@ std::uint8_t Peek(std::uint32_t a) {
 
 // The granules of a block with a flagged byte that lacks the bit.
 std::uint64_t Needing(std::uint32_t block, std::uint8_t bit) {
-    std::uint64_t need = 0;
     const std::uint32_t base = block << ISS_BLOCK_SHIFT;
     const std::uint8_t* f = g_voth.flags[block].get();
+    // Mostly a block lies wholly inside one region.
+    bool whole = false;
+    for (const Region& r : g_voth.regions) whole = whole || (r.start <= base && r.end >= base + ISS_BLOCK_MASK);
+    if (whole && !f) return ~std::uint64_t{0};
+    std::uint64_t need = 0;
     for (std::uint32_t i = 0; i <= ISS_BLOCK_MASK; ++i) {
         if (need >> (i >> ISS_GRANULE_SHIFT) & 1) continue;
-        if (InRegion(base + i) && !(f && (f[i] & bit))) need |= std::uint64_t{1} << (i >> ISS_GRANULE_SHIFT);
+        if ((whole || InRegion(base + i)) && !(f && (f[i] & bit))) need |= std::uint64_t{1} << (i >> ISS_GRANULE_SHIFT);
     }
     return need;
 }
 
 void Recompute(std::uint32_t first, std::uint32_t last) {
     ++g_voth.generation;
+    // Code decoded over bytes whose flags went must be fetched, and so noted, again.
+    ISS_ForgetDecodes();
     for (std::uint32_t b = first >> ISS_BLOCK_SHIFT; b <= (last >> ISS_BLOCK_SHIFT); ++b) {
         g_voth.needRead[b] = Needing(b, kReadFlag);
         g_voth.needWrite[b] = Needing(b, kWriteFlag);
@@ -120,8 +126,12 @@ void Settle(std::uint32_t a, std::uint8_t bit) {
     const std::uint32_t b = a >> ISS_BLOCK_SHIFT;
     const std::uint32_t g = (a & ISS_BLOCK_MASK) >> ISS_GRANULE_SHIFT;
     const std::uint32_t base = (b << ISS_BLOCK_SHIFT) | (g << ISS_GRANULE_SHIFT);
-    for (std::uint32_t i = 0; i <= ISS_GRANULE_MASK; ++i)
-        if (InRegion(base + i) && !(FlagByte(base + i) & bit)) return;
+    // From the byte behind the one just noted: accesses mostly go up, so a byte still lacking
+    // the bit is mostly found at once.
+    for (std::uint32_t k = 1; k <= ISS_GRANULE_MASK; ++k) {
+        const std::uint32_t at = base + ((a + k) & ISS_GRANULE_MASK);
+        if (InRegion(at) && !(FlagByte(at) & bit)) return;
+    }
     std::uint64_t& need = bit == kReadFlag ? g_voth.needRead[b] : g_voth.needWrite[b];
     need &= ~(std::uint64_t{1} << g);
     if (!g_voth.pages) return;
@@ -242,6 +252,8 @@ void Overlay(IssContext& c) {
     IssPages& p = *g_voth.pages;
     std::memcpy(&p, c.pages, sizeof p);
     for (std::uint32_t b = 0; b < ISS_BLOCKS; ++b) {
+        // A byte's read flag is noted at its first fetch: code decoded then may run again.
+        p.decode_ok[b] = g_voth.needRead[b] & ~c.pages->read_slow[b];
         if (!(g_voth.needRead[b] | g_voth.needWrite[b])) continue;
         p.read_slow[b] |= g_voth.needRead[b];
         p.write_slow[b] |= g_voth.needWrite[b];
@@ -268,9 +280,12 @@ void SetRegion(std::uint32_t start, std::uint32_t end, bool flagged) {
     g_voth.regions = std::move(kept);
     // Memory that leaves the flag memory forgets its flags.
     if (!flagged)
-        for (std::uint32_t a = start;; ++a) {
-            if (g_voth.flags[a >> ISS_BLOCK_SHIFT]) FlagByte(a) = 0;
-            if (a == end) break;
+        for (std::uint32_t b = start >> ISS_BLOCK_SHIFT; b <= (end >> ISS_BLOCK_SHIFT); ++b) {
+            std::uint8_t* block = g_voth.flags[b].get();
+            if (!block) continue;
+            const std::uint32_t from = std::max(start, b << ISS_BLOCK_SHIFT) & ISS_BLOCK_MASK;
+            const std::uint32_t to = std::min(end, (b << ISS_BLOCK_SHIFT) | ISS_BLOCK_MASK) & ISS_BLOCK_MASK;
+            std::memset(block + from, 0, to - from + 1);
         }
     Recompute(start, end);
 }

@@ -155,6 +155,11 @@ void CopyPersistent(PpcRegisterRecord& c, bool toPersistent) {
 
 void Definition(PpcRegisterRecord& c, std::uint32_t trap) {
     if (EXT_DebugLevel()) WIN_PrintInfo((std::string("Extension: ") + kDefinitionTexts[trap - EXT_DEF_FIRST]).c_str());
+    if (trap == EXT_DEF_COMMAND) return EXT_DefineCommand(&c);
+    if (trap == EXT_DEF_FUNCTION) {
+        c.r[3] = EXT_DefineFunction(&c);
+        return;
+    }
     EXT_SetDefinition(trap, c.r[3]);
 }
 
@@ -167,12 +172,14 @@ void Unknown(std::uint32_t trap) {
 }  // namespace
 
 std::uint32_t EXT_DataAccessClass() { return g_classWord ? g_classWord : DefaultClass(); }
+void EXT_RestoreAccessClass() { g_classWord = TASK_ProgramAccessClass(); }
 
 void EXT_Trap(PpcRegisterRecord* record) {
     PpcRegisterRecord& c = *record;
     std::uint32_t* r = c.r;
     const std::uint32_t trap = r[2];
     if (trap >= EXT_DEF_FIRST && trap <= EXT_DEF_LAST) return Definition(c, trap);
+    if (EXT_Output(c, trap)) return;
     switch (trap) {
     case 0x201: case 0x207: case 0x208: return Symbol(c, trap);
     case 0x301: return ReadValue(c, r[3], 1);
@@ -209,6 +216,9 @@ void EXT_Trap(PpcRegisterRecord* record) {
         else g_classWord = DefaultClass() | r[3];
         return;
     case 0x501: r[3] = EXT_Parameter(r[3]); return;
+    case 0x511:
+        if (EXT_Context() == EXT_CTX_COMMAND) r[3] = EXT_ReadNumberArgument(c);
+        return;
     case 0x521: {
         const char* text = PPCSIM_HostString(&c, r[3]);
         HELP_SetInsertedString(HELP_PARAMETER_STRING, text ? text : "");

@@ -277,6 +277,8 @@ void EXT_Reset() {
     TASK_SetReservedIds(0, 1);
     kExtTable[4].flags |= CMD_DISABLED;
     kExtTable[4].value = CBF_TableValue(g_noCommands);
+    EXT_ResetCommands();
+    EXT_ResetFunctions();
     if (TASK_Config().extensionLoaded) {
         TASK_Config().extensionLoaded = false;
         TASK_Reset();
@@ -284,6 +286,11 @@ void EXT_Reset() {
 }
 
 CommandEntry& EXT_CommandGroup() { return g_group; }
+
+void EXT_EnableCommands(const CommandEntry* table) {
+    kExtTable[4].value = CBF_TableValue(table);
+    kExtTable[4].flags &= ~CMD_DISABLED;
+}
 
 std::uint32_t ExtCall::Word(std::uint32_t address) { return PPCSIM_ReadWord(&record, address); }
 
@@ -309,4 +316,5 @@ void EXT_ResetForTests() {
     g_context = EXT_CTX_NONE;
     PPCSIM_ResetForTests();
     PPCSIM_SetTrapHandler(EXT_Trap);
+    EXT_ResetWindowsForTests();
 }

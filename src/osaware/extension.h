@@ -41,6 +41,8 @@ enum ExtContext : std::uint8_t {
 // The routines and records an extension registered, by definition trap (0x101 to 0x112).
 inline constexpr std::uint32_t EXT_DEF_FIRST = 0x101, EXT_DEF_LAST = 0x112;
 enum ExtDefinition : std::uint32_t {
+    EXT_DEF_COMMAND = 0x101,
+    EXT_DEF_FUNCTION = 0x102,
     EXT_DEF_TASK_ID = 0x106,
     EXT_DEF_TASK_NAME = 0x107,
     EXT_DEF_TASK_LIST = 0x108,
@@ -97,6 +99,40 @@ int EXT_Context();
 // A request of another instance to the debug stub (its first bytes 0x10 and 3); the answer goes
 // back to the sender over the InterCom link. Senders off this host are not answered.
 void EXT_PpcDebugStub(const std::uint8_t* request, int length, const std::uint8_t* sender);
+
+// Extension commands: a definition (trap 0x101) appends one to the EXTension group; the handler
+// runs its routine and the set-up routine it answers, then the display that one describes.
+void EXT_DefineCommand(PpcRegisterRecord* record);
+int EXT_CommandHandler(CommandValue routine);
+// The EXTension group's included table becomes this one (enabled); the reset restores none.
+void EXT_EnableCommands(const CommandEntry* table);
+void EXT_ResetCommands();
+// Extension windows: a display of type 1 or 3 opens one on a copy of the command's call; its
+// redraw routine prints the body. The window services of a redraw (line ends, room, column tabs):
+// true when the trap is one of them and a window is being drawn. A window of an older load is
+// marked failed and stays empty.
+struct WindowRecord;
+void EXT_OpenWindow(ExtCall& call, std::uint32_t type, std::uint32_t layout, std::uint32_t text, std::uint32_t redraw);
+bool EXT_WindowOutput(PpcRegisterRecord& c, std::uint32_t trap);
+bool EXT_WindowFailed(WindowRecord* w);
+// The tag the output of a redraw carries: its last item's, 0 before the first or outside a redraw.
+std::uint32_t EXT_ItemTag();
+void EXT_ResetWindowsForTests();
+
+// Extension functions: a definition (trap 0x102) adds one to the expression language, answering
+// how many there are; the reset removes them.
+std::uint32_t EXT_DefineFunction(PpcRegisterRecord* record);
+void EXT_ResetFunctions();
+// The output services (0x400 to 0x453) while a display routine prints: true when the trap is one
+// of them (done, or nothing outside a display).
+bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap);
+// The display format of 0x400: %c, %d, %x, %s, %S with a width of one or two digits, %16x from a
+// register pair starting at an odd register; arguments from register `next` on.
+std::string EXT_FormatOutput(PpcRegisterRecord& c, const char* format, unsigned next);
+// The numeric argument of an extension command (trap 0x511): 0 when none.
+std::uint32_t EXT_ReadNumberArgument(PpcRegisterRecord& c);
+// The class word of target accesses back to the one TASK.ACCESS set.
+void EXT_RestoreAccessClass();
 
 // The trap service of every run.
 void EXT_Trap(PpcRegisterRecord* record);

@@ -42,6 +42,15 @@ int SourceLine(AddressValue a, char* file, int size, int* line) {
     return 1;
 }
 
+int VariableAt(AddressValue a, char* name, int size) {
+    const SymbolItem* item = SYM_FindVariableAt(0, a.offset, -1);
+    if (!item || item->kind != SYM_KIND_VARIABLE) return 0;
+    char text[4096] = {};
+    SYM_QuotedName(text, item);
+    std::snprintf(name, static_cast<std::size_t>(size), "%s", text);
+    return 1;
+}
+
 int FormatLine(AddressValue a, char* buffer, int size) {
     char text[512] = {};
     int count = 0;
@@ -102,6 +111,7 @@ void SYM_Register() {
     lines.browseWildcard = SYM_BrowseWildcard;
     lines.pollWhileRunning = SYM_PollAutoRelocation;
     lines.sourceLine = SourceLine;
+    lines.variableAt = VariableAt;
     EMU_SetSymbolFunctions(SYM_SymbolFunction, SYM_SegmentFunction);
     EMU_SetSymbolFunctionTable(SYM_ExpressionFunctions());
     AsmLabelSink labels;

@@ -43,7 +43,7 @@ TEST(TimingE2e, PerformanceOfHotAndCold) {
     dir.Write("job.cmm",
               "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s.coff /INT16\n"
               "Register.Set PC _start\n"
-              "PERF.Mode Function\nPERF.Sort Ratio\nPERF.Gate 0.5s\nPERF.List\nGo\nWAIT 3.s\nBreak\n"
+              "PERF.Mode Function\nPERF.Sort Ratio\nPERF.Gate 0.5s\nPERF.List\nGo\nWAIT 6.s\nBreak\n"
               "PRinTer.FileType ASCIIE\nWinPOS 0. 0. 100. 12.\nPRinTer.FILE perf.lst\nPERF.List\nWinPRT\n"
               "STOre p.cmm PERF\nENDDO\n");
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, "DO job.cmm\nQUIT\n", {}, 60);
@@ -59,8 +59,8 @@ TEST(TimingE2e, PerformanceOfHotAndCold) {
         if (name == "_cold") cold = std::stod(ratio);
     }
     ASSERT_GT(hot + cold, 50) << printed << r.out << r.err;
-    // A hundred or so samples taken in wall time on a loaded machine: the split is near 70:30,
-    // and hot always leads.
+    // The samples come as the main loop checks the window, a hundred or so in wall time on a
+    // loaded machine: the split is near 70:30, and hot always leads.
     EXPECT_NEAR(100 * hot / (hot + cold), 70, 15) << printed;
     EXPECT_GT(hot, cold) << printed;
     const std::string stored = Read(dir.path / "p.cmm");

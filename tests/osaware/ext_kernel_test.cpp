@@ -78,6 +78,41 @@ TEST_F(KernelExtension, RegisterTaskShowsTheRegistersSavedOnTheTasksStack) {
     EXPECT_EQ(LINK_Registers(0).w[REG_PC], real.w[REG_PC]);
 }
 
+TEST_F(KernelExtension, ItsTasksWindowFollowsTheControlBlocksAndFailsAfterAReload) {
+    RunKernel(4);
+    Configure();
+    WindowRecord* w = Open("EXTension.TASKS");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(HeaderLine(w, 0), "name    |state|sp      |");
+    for (int go = 0; go < 3; ++go) {
+        Draw(w);
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t tcb = KernelSymbol("_tcb" + std::to_string(k));
+            char row[40];
+            std::snprintf(row, sizeof row, "t%d      |%5u|%08X", k, Long(tcb + 20) >> 16, Long(tcb + 8));
+            EXPECT_EQ(Line(w, k), row) << "after " << go << " more switches";
+        }
+        EXPECT_EQ(Line(w, 4), "");
+        EXPECT_FALSE(EXT_WindowFailed(w));
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+    }
+    // A double click on t2 runs its item's command with the block's address: its saved registers.
+    const std::uint32_t tcb2 = KernelSymbol("_tcb2");
+    ASSERT_NE(Long(KernelSymbol("_current_tcb")), tcb2);
+    Draw(w);
+    w->cursorColumn = 1;
+    w->cursorLine = 2;
+    WIN_SetCurrentWindow(w);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_DOUBLE), 1);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], Long(Long(tcb2 + 8) + 28));
+    ASSERT_EQ(Run("Register.TASK"), "");
+    Configure();   // a new load: the window belongs to the old one
+    Draw(w);
+    EXPECT_TRUE(EXT_WindowFailed(w));
+    EXPECT_EQ(Line(w, 0), "");
+}
+
 TEST_F(KernelExtension, TheStackCommandsPickTheirTaskFromAList) {
     RunKernel(4);
     Configure();

@@ -5,6 +5,8 @@
 
 #include "osaware/ext_services.h"
 #include "osaware/extension.h"
+
+#include <cstring>
 #include "osaware_fixture.h"
 #include "ext_encoder.h"
 #include "win/area.h"
@@ -248,6 +250,58 @@ TEST_F(ModulesExtension, TaskListKeeps256AndNamesAreCut) {
     EXPECT_EQ(EXT_TaskNameOf(0x11).size(), 32u);
     EXPECT_EQ(EXT_TaskNameOf(0x11), std::string("a-task-name-of-forty-characters-0123456").substr(0, 32));
     EXPECT_EQ(EXT_TaskNameOf(1), "");   // no answer
+}
+
+TEST(ExtensionOutput, TheDisplayFormatTakesWidthsAndRegisterPairs) {
+    std::vector<std::uint8_t> text(8), data(0x2000);
+    std::memcpy(data.data() + 0x1000, "abcdef\0", 7);
+    const std::uint8_t wide[] = {0, 'h', 0, 'i', 0, 0};
+    std::memcpy(data.data() + 0x1010, wide, sizeof wide);
+    PpcRegisterRecord c;
+    PPCSIM_InitRecord(&c, PpcImage{0, 8, 0xF000, 0x11000, 0x10000, text.data(), data.data()});
+    const auto format = [&](const char* f, std::initializer_list<std::uint32_t> args) {
+        unsigned k = 4;
+        for (const std::uint32_t a : args) c.r[k++] = a;
+        return EXT_FormatOutput(c, f, 4);
+    };
+    EXPECT_EQ(format("%5d|", {123456}), "12345|");   // a number wider than its field is cut
+    EXPECT_EQ(format("%5d|%d", {42, 0xFFFFFFFF}), "   42|-1");
+    EXPECT_EQ(format("%8x %x %2x", {0x2A, 0x2A, 0x1234}), "0000002A 2A 34");   // the low digits
+    EXPECT_EQ(format("%16x", {0, 0x11223344, 0x55667788}), "1122334455667788");   // r5/r6, r4 skipped
+    EXPECT_EQ(format("%c%c%%%q", {'o', 'k'}), "ok%q");
+    EXPECT_EQ(format("[%3s][%8s][%S]", {0x10000, 0x10000, 0x10010}), "[abc][abcdef  ][hi]");
+}
+
+TEST_F(Extension, ItsCommandsJoinTheGroupShowTheirTextAndGoAtTheReset) {
+    const extenc::Built built = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/cmds");
+    ASSERT_EQ(Config(built.AsFile("init")), "");
+    ASSERT_EQ(Run("EXTension.CNT 42."), "");
+    EXPECT_EQ(WIN_MessageLineText(), "   42|0000002A|1122334455667788|abc|");
+    ASSERT_EQ(Run("EXTension.COUNT 123456."), "");   // the long form, a decimal value
+    EXPECT_EQ(WIN_MessageLineText(), "12345|0001E240|1122334455667788|abc|");
+    ASSERT_EQ(Run("EXTension.HEL"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "hello from the extension");
+    ASSERT_EQ(Run("EXTension.MIS"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "Warning: missing initialization routine.");
+    ASSERT_EQ(Run("EXTension.ODD"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "PPCSIM: Unknown display type 00000007");
+    EXPECT_NE(Run("EXTension.HEL 1"), "");   // no arguments left for it
+    ASSERT_EQ(Run("EXTension.RESet"), "");
+    EXPECT_NE(Run("EXTension.CNT 42."), "");
+    EXPECT_NE(Run("EXTension.HEL"), "");
+    EXPECT_EQ(Run("EXTension.DEBUG 0"), "");   // the group's own commands stay
+}
+
+TEST_F(Extension, ItsFunctionsTakeTheirArgumentsAndGoAtTheReset) {
+    const extenc::Built built = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/cmds");
+    ASSERT_EQ(Config(built.AsFile("init")), "");
+    ASSERT_EQ(Run("PRINT EXT.TWICE(0x21)"), "");
+    EXPECT_EQ(WIN_MessageLineText(), Print("0x42"));
+    EXPECT_EQ(Print("EXT.TAIL(\"abcdef\",2)"), "cdef");   // a text and a number
+    // Declared with two numbers, the routine gets the first and 0.
+    EXPECT_EQ(Print("EXT.SECOND(1,7)"), Print("0x5EC0"));
+    ASSERT_EQ(Run("EXTension.RESet"), "");
+    EXPECT_NE(Run("PRINT EXT.TWICE(1)"), "");
 }
 
 #endif

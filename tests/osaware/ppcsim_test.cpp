@@ -23,7 +23,7 @@ struct Image {
     explicit Image(const std::string& name) : built(extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/" + name)) {
         text = built.text;
         data.assign(0x2000, 0);
-        std::memcpy(data.data() + 0x1000, built.data.data(), built.data.size());
+        if (!built.data.empty()) std::memcpy(data.data() + 0x1000, built.data.data(), built.data.size());
         image = PpcImage{0, static_cast<std::uint32_t>(text.size()), 0xF000, 0x11000, 0x10000, text.data(), data.data()};
     }
 };

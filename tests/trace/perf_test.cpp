@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -73,6 +76,10 @@ TEST_F(Perf, SettingsCoupleAndLockAsTheModeAndMethodRequire) {
     EXPECT_EQ(p.mode, PERF_FUNCTION);
     ASSERT_NE(PERF_Table(), nullptr);
     EXPECT_EQ(PERF_Table()->ranges[0].name, "(other)");
+    // Mode alone measures the performance program: without one only "(other)".
+    ASSERT_EQ(Run("PERF.Mode"), "");
+    EXPECT_EQ(p.mode, PERF_PROGRAM);
+    EXPECT_EQ(PERF_Table()->count, 1);
 }
 
 TEST_F(Perf, StoreWritesTheModeLastAndDoReplaysIt) {
@@ -265,6 +272,79 @@ TEST_F(Perf, DistributionCountsTheValuesOfAVariable) {
     EXPECT_EQ(t.ranges[0].name, "(other)");
     EXPECT_EQ(t.ranges[1].name.substr(0, 2), "0x");
     for (int i = 2; i < t.count; ++i) EXPECT_NE(t.ranges[static_cast<std::size_t>(i)].name, t.ranges[1].name) << i;
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+TEST_F(Perf, ProgramLinesCompileIntoRangesAndToProgramGivesThemBack) {
+    const std::string file = "/tmp/zq7-perf-" + std::to_string(::getpid()) + ".txt";
+    auto compile = [&](const std::string& text) {
+        std::ofstream(file) << text;
+        const std::string error = Run("PERF.ReProgram " + file);
+        std::remove(file.c_str());
+        return error;
+    };
+    auto names = [&]() {
+        std::vector<std::string> out;
+        const PerfTable& t = *PERF_Table();
+        for (int i = 1; i < t.count; ++i) out.push_back(t.ranges[static_cast<std::size_t>(i)].name);
+        return out;
+    };
+    ASSERT_EQ(compile("; a comment\n\n  0x1000--0x10FF // the first\nP:0x2000--0x2003\n"), "");
+    EXPECT_EQ(PERF_Settings().mode, PERF_PROGRAM);
+    EXPECT_EQ(names(), (std::vector<std::string>{"0x1000--0x10FF", "P:0x2000--0x2003"}));
+    EXPECT_EQ(PERF_FindRange(*PERF_Table(), 0x2002), 2);
+    EXPECT_EQ(PERF_ProgramFile(), file);
+    // Another method rebuilds the ranges from the stored program.
+    ASSERT_EQ(Run("PERF.METHOD Analyzer"), "");
+    EXPECT_EQ(names().size(), 2u);
+    struct Case {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"0x1000--0x10FF\n0x10F0--0x1100\n", "##PERF_OVL_AR"},
+        {"0x1000\n", "##PERF_ADR_FAT"},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 1025; ++i) s += "; line\n";   // comments count as lines
+             return s;
+         }(),
+         "##PERF_OVFL"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run("PERF.RESet"), "");
+        ASSERT_EQ(Run("PERF.Mode S1000"), "");
+        const int before = PERF_Table()->count;
+        EXPECT_EQ(compile(c.text), c.error);
+        // Pass-1 errors leave the table as it was.
+        EXPECT_EQ(PERF_Settings().mode, PERF_S1000);
+        EXPECT_EQ(PERF_Table()->count, before);
+    }
+}
+
+#ifdef ZQ7_E2E_PROGRAMS
+TEST_F(Perf, ToProgramWritesTheFunctionsAndTheirCompileGivesTheSameRanges) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    ASSERT_EQ(Run("PERF.Mode Function"), "");
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> functions;
+    const PerfTable* t = PERF_Table();
+    for (int i = 1; i < t->count; ++i)
+        if (t->ranges[static_cast<std::size_t>(i)].measured)
+            functions.emplace_back(t->ranges[static_cast<std::size_t>(i)].start, t->ranges[static_cast<std::size_t>(i)].end);
+    ASSERT_GE(functions.size(), 3u);
+    EXPECT_NE(PERF_RangesAsProgram().find("_hot\n"), std::string::npos);
+    ASSERT_EQ(Run("PERF.ToProgram"), "");
+    EXPECT_EQ(PERF_Settings().mode, PERF_PROGRAM);
+    t = PERF_Table();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> compiled;
+    for (int i = 1; i < t->count; ++i) compiled.emplace_back(t->ranges[static_cast<std::size_t>(i)].start, t->ranges[static_cast<std::size_t>(i)].end);
+    EXPECT_EQ(compiled, functions);
+    // ToProgram needs ranges of the symbols or segments.
+    EXPECT_EQ(Run("PERF.ToProgram"), "##cbf_lockcomm");
 }
 #endif
 

@@ -330,6 +330,34 @@ TEST_F(TimingWindows, AnEmptyRecordingPaintsNothingAndZoomsWhenRecordsCome) {
     EXPECT_EQ(Planes(w, 0, 0), "");
 }
 
+TEST_F(TimingWindows, TheChangeSearchStopsOnTheChangeForwardsAndAfterItBackwards) {
+    const std::int64_t t0 = 1600;
+    PortSource src({{t0, 0}, {t0 + 10 * kTpp, 0}, {t0 + 20 * kTpp, 1}, {t0 + 30 * kTpp, 1}, {t0 + 40 * kTpp, 0}});
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_EQ(Paint(w), 2);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    auto at = [&](std::int32_t record) {
+        v.cursorRecord = record;
+        v.cursorX = static_cast<int>((record - 1) * 10);
+    };
+    struct Case {
+        std::int32_t from;
+        bool backwards;
+        std::int32_t found;
+    } cases[] = {{1, false, 3}, {3, false, 5}, {5, false, TRACE_NOT_GIVEN}, {5, true, 3}, {3, true, TRACE_NOT_GIVEN}};
+    for (const Case& c : cases) {
+        at(c.from);
+        EXPECT_EQ(TRACE_SearchChange(w, 0, c.backwards), c.found) << c.from << (c.backwards ? " back" : "");
+    }
+    // A found record becomes the cursor's, centred by the next redraw.
+    at(1);
+    ASSERT_EQ(TRACE_SearchChange(w, 0, false), 3);
+    ASSERT_EQ(Paint(w), 2);
+    EXPECT_EQ(v.cursorRecord, 3);
+    EXPECT_EQ(TRACE_TimeToPixel(v, t0 + 20 * kTpp), v.cursorX);
+    EXPECT_EQ(w->selected, 1);
+}
+
 TimingLine DataLine() {
     TimingLine l;
     l.kind = TL_DATA;

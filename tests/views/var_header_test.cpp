@@ -320,6 +320,16 @@ TEST_F(VarHeader, TheSourceMenuFitsTheSelection) {
     EXPECT_NE(EMU_FindBreakpointOfType(EMU_PopupSelection().address, BP_PROGRAM), nullptr);
     HLL_SelectExpression("total");
     EXPECT_NE(items(HLL_PrepareSourceMenu(0x100)).find("[:varwatch]&Add to Watch Window|"), std::string::npos);
+    // The address pop-up's View Info on a variable's address shows the variable.
+    ASSERT_TRUE(HLL_SelectionFacts().memory);
+    EMU_SelectPopupAddress(HLL_SelectionFacts().start);
+    EMU_OpenAddressPopup();
+    const int windows = WIN_WindowCount();
+    for (const CommandEntry* e = EMU_AddressPopupMenu(); e->flags; ++e)
+        if (std::strcmp(e->help, "[:symbols]View &Info") == 0) e->handler(e->value);
+    ASSERT_EQ(WIN_WindowCount(), windows + 1);
+    EXPECT_NE(WIN_WindowAt(0)->title.find("total"), std::string::npos) << WIN_WindowAt(0)->title;
+    EMU_ClearPopupSelection();
     EXPECT_TRUE(HLL_SelectionFacts().hasProgramAddress);
     EXPECT_EQ(HLL_SelectionFacts().programAddress, 0x100u);
     EXPECT_EQ(HLL_PopupAction(57).text, "Var.Break.Set total; /R /VCOND total; /DIALOG");

@@ -1,6 +1,7 @@
 // Cell painting with QPainter.
 #include "front/qt/paint.h"
 
+#include <algorithm>
 #include <QFontMetrics>
 #include <cstring>
 
@@ -157,7 +158,30 @@ void CellPainter::DrawText(const std::uint8_t* t, int n, int x, bool transparent
     p_.drawText(x, y_ + baseline_, run_);
 }
 
+// The rulers of graphic windows: in their attribute, 0x40 + offset is a major tick and 0x60 +
+// offset a minor one at that pixel of an eight-pixel cell.
+constexpr int kRulerAttribute = 0xCA;
+constexpr std::uint8_t kMajorTick = 0x40, kMinorTick = 0x60, kTickOffsets = 0x20, kRulerPixels = 8;
+
+bool CellPainter::DrawRulerMarks(const std::uint8_t* raw, int n) {
+    if ((code_ & 0x1FF) != kRulerAttribute) return false;
+    for (int i = 0; i < n; ++i)
+        if (raw[i] < kMajorTick || raw[i] >= kMinorTick + kTickOffsets) return false;
+    p_.fillRect(x_, y_, n * w_, h_, back_);
+    p_.setPen(text_);
+    for (int i = 0; i < n; ++i) {
+        const int offset = raw[i] & (kTickOffsets - 1);
+        const int x = x_ + i * w_ + std::min(offset, kRulerPixels - 1) * w_ / kRulerPixels;
+        p_.drawLine(x, raw[i] < kMinorTick ? y_ : y_ + h_ / 2, x, y_ + h_ - 1);
+    }
+    return true;
+}
+
 void CellPainter::DrawRun(const std::uint8_t* raw, int n) {
+    if (DrawRulerMarks(raw, n)) {
+        x_ += n * w_;
+        return;
+    }
     std::uint8_t t[256];
     for (int i = 0; i < n; ++i) t[i] = table_[raw[i]];
     const std::uint32_t w = word_;

@@ -407,7 +407,7 @@ void Machine::Step() {
     const std::uint32_t base = a ? r[a] : 0;
     std::uint8_t* p;
     switch (insn >> 26) {
-    case 7: r[d] = static_cast<std::uint32_t>(static_cast<std::int32_t>(r[a]) * simm); break;   // mulli
+    case 7: r[d] = r[a] * static_cast<std::uint32_t>(simm); break;   // mulli (the low word, as unsigned)
     case 8: r[d] = AddCarrying(~r[a], static_cast<std::uint32_t>(simm), 1); break;              // subfic
     case 10: case 11:   // cmpli, cmpi
         if ((insn >> 21) & 1) return Fail(PPC_ERR_UNKNOWN_CMD, insn);

@@ -101,6 +101,18 @@ int PERF_DecodeCounterBlock(const std::uint32_t* words, int length, std::uint32_
 // -1 when an address has no measured range.
 int PERF_ReadRangeValues(const std::uint32_t* addresses, int n, std::int64_t* values, std::int64_t* watch);
 
+// ---- Program -------------------------------------------------------------------------------
+// Compiles a performance program (one address range or symbol per line, ";" and "//" comments)
+// into the ranges of Program mode; pass-1 errors leave the table as it was.
+void PERF_CompileProgram(const std::string& text, const std::string& file);
+// The ranges shown, one path (or name) a line, as a program.
+std::string PERF_RangesAsProgram();
+const std::string& PERF_ProgramFile();
+void PERF_ForgetProgram();
+// Program mode selected again (a new method, say): the stored program gives the ranges again.
+void PERF_RecompileStored();
+int PERF_CompileCommand(CommandValue toProgram);
+
 // ---- Windows -------------------------------------------------------------------------------
 int PERF_ListCommand(CommandValue);
 std::vector<std::string> PERF_ListLines();

@@ -36,7 +36,7 @@ constexpr std::uint32_t K = CMD_KEYWORD;
 CommandEntry kModes[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "OFF", nullptr, "   OFF   ", PERF_OFF, ModeValue, nullptr},
-    {K | CMD_LOCKED, "P", "PROGRAM", " Program ", PERF_PROGRAM, ModeValue, nullptr},
+    {K, "P", "PROGRAM", " Program ", PERF_PROGRAM, ModeValue, nullptr},
     {K | CMD_LOCKED, "TREE", nullptr, "  TREE   ", PERF_TREE, ModeValue, nullptr},
     {K | CMD_LOCKED, "LINE", nullptr, "  LINE   ", PERF_LINE, ModeValue, nullptr},
     {K, "F", "FUNCTION", "Function ", PERF_FUNCTION, ModeValue, nullptr},
@@ -253,6 +253,8 @@ CommandEntry kGroup[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "L", "LIST", "  List   ", 0, PERF_ListCommand, "EMU:PERF.L"},
     {S, "I", "INIT", "  Init   ", 0, InitCommand, "EMU:PERF.I"},
+    {S, "RP", "REPROGRAM", "ReProgram", 0, PERF_CompileCommand, "EMU:PERF.RP"},
+    {S, "TP", "TOPROGRAM", "ToProgram", 1, PERF_CompileCommand, "EMU:PERF.TP"},
     {S, "M", "MODE", "  Mode   ", 0, ModeCommand, "EMU:PERF.M"},
     {S, "METHOD", nullptr, " METHOD  ", 0, MethodCommand, "EMU:PERF.METHOD"},
     {S, "S", "SORT", "  Sort   ", 0, SortCommand, "EMU:PERF.S"},
@@ -296,6 +298,7 @@ void PERF_SetMode(int mode, int method) {
     // No sample of a range mode can come from a snooped program counter here: the debugger never
     // delivers one, so the ranges would only ever count "(other)".
     if ((mode == PERF_PROGRAM || RangeMode(mode)) && method == PERF_SNOOP) method = ANA_Present() ? PERF_ANALYZER : PERF_STOPANDGO;
+    if (mode != PERF_PROGRAM) PERF_ForgetProgram();
     if (mode == PERF_OFF) {
         if (p.mode != PERF_OFF) p.savedMode = p.mode;
         p.mode = p.kind = PERF_OFF;
@@ -314,7 +317,8 @@ void PERF_SetMode(int mode, int method) {
     p.kind = RangeMode(mode) || mode == PERF_PROGRAM ? 1 : mode;
     PERF_ClearRanges(*g_table);
     PERF_ResetMeasurement();
-    PERF_BuildRanges();
+    if (mode == PERF_PROGRAM) PERF_RecompileStored();
+    else PERF_BuildRanges();
     p.scan = RangeMode(mode) && p.sort != PERF_SORT_OFF && g_table->count > g_table->capacity - 1;
 }
 
@@ -325,7 +329,7 @@ void PERF_Refresh() {
 void PERF_UpdateCommandLocks() {
     for (CommandEntry* t : {kMethods, kSorts})
         for (CommandEntry* e = t + 1; e->flags; ++e) e->flags &= ~CMD_LOCKED;
-    for (const char* k : {"AA", "PF", "SCAN"}) Lock(kGroup, k, false);
+    for (const char* k : {"AA", "PF", "SCAN", "TP"}) Lock(kGroup, k, false);
     for (const char* k : {"H", "COMM"}) Lock(kMethods, k, true);
     Lock(kGroup, "E", true);
     const int mode = g_perf.mode;
@@ -341,6 +345,7 @@ void PERF_UpdateCommandLocks() {
         Lock(kGroup, "AA", true);
         if (g_perf.method != PERF_BUSSNOOP) Lock(kGroup, "PF", true);
     }
+    Lock(kGroup, "TP", mode < PERF_MODULE || mode > PERF_S1000);
     if (RangeMode(mode)) Lock(kSorts, "A", true), Lock(kSorts, "Y", true);
     if (mode == PERF_TREE) Lock(kSorts, "R", true);
     if (ValueMode(mode) || mode == PERF_LEVEL || mode == PERF_TREE) Lock(kGroup, "SCAN", true);

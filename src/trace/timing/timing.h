@@ -67,8 +67,6 @@ struct TimingView {
     std::int64_t cursorTime = 0;
     bool timeRange = false;
     std::int64_t anchorTime = 0;
-    int anchorX = -1;
-    int cursorMarker = -1, endMarker = -1, baseMarker = -1;
     int selectedLine = -1;
     std::uint32_t bodyAttribute = 0;
     int bodyColumnsOverride = 0;   // tests: a body narrower than the window
@@ -150,6 +148,10 @@ void TRACE_SetUpValueAxis(WindowRecord* w, TimingView& v, const ChartRequest& ch
 
 // New data or settings of the sources: every Timing window is drawn again.
 void TRACE_MarkTimingForUpdate();
+
+// Moves the cursor to the record at which the line's value changes next (backwards: the record
+// after the previous change); the record, or TRACE_NOT_GIVEN with "no more changes" shown.
+std::int32_t TRACE_SearchChange(WindowRecord* w, int line, bool backwards);
 
 // ---- Waveforms -----------------------------------------------------------------------------
 // Paints body columns start..end - 1 of the lines first..last; returns the columns finished from

@@ -182,7 +182,6 @@ void TRACE_ZoomWindowSelect(WindowRecord* w) {
     if (!v->timeRange) {
         v->timeRange = true;
         v->anchorTime = v->cursorTime;
-        v->anchorX = v->cursorX;
         RequestFullRepaint(w);
         return;
     }

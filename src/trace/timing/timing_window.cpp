@@ -240,18 +240,16 @@ void SetMarkers(WindowRecord* w, TimingView& v) {
     const int rows = BodyRows(w);
     const std::int64_t pixels = static_cast<std::int64_t>(TRACE_BodyColumns(w)) * TRACE_CellPixels(w);
     auto mark = [&](std::int64_t x) {
-        if (x < 0 || x >= pixels) return -1;
-        WIN_PlotMarkerColumn(w, static_cast<int>(x), rows, 0, true);
-        return static_cast<int>(x);
+        if (x >= 0 && x < pixels) WIN_PlotMarkerColumn(w, static_cast<int>(x), rows, 0, true);
     };
     const TraceSource* s = v.source;
-    v.baseMarker = mark(TRACE_TimeToPixel(v, AxisBase(v)));
+    mark(TRACE_TimeToPixel(v, AxisBase(v)));
     if (HasRecords(s)) {
         const std::int64_t end = v.scale == TS_RECORDS ? (static_cast<std::int64_t>(*s->lastRecord) - *s->firstRecord) * kRecordUnits
                                                        : static_cast<std::int64_t>(*s->lastTime);
-        v.endMarker = mark(TRACE_TimeToPixel(v, end));
+        mark(TRACE_TimeToPixel(v, end));
     }
-    v.cursorMarker = w->selected && v.selectedLine < 0 && v.cursorX >= 0 ? mark(v.cursorX) : -1;
+    if (w->selected && v.selectedLine < 0 && v.cursorX >= 0) mark(v.cursorX);
     if (v.timeRange && v.cursorX >= 0) {
         WIN_ClearMarkers(w);
         const int a = static_cast<int>(std::clamp<std::int64_t>(TRACE_TimeToPixel(v, v.anchorTime), 0, pixels - 1));
@@ -279,6 +277,28 @@ void ApplyPendingZoom(WindowRecord* w, TimingView& v) {
     }
     v.lastBase = AxisBase(v);
     v.pendingZoom = 0;
+}
+
+// A cursor request centres the view on its time, moving by whole cells so that the painted body
+// can be kept, and puts the cursor there.
+void ApplyCursorRequest(WindowRecord* w, TimingView& v) {
+    if (!v.cursorRequest) return;
+    const std::int64_t pixels = static_cast<std::int64_t>(TRACE_BodyColumns(w)) * TRACE_CellPixels(w);
+    const std::int64_t cellTime = static_cast<std::int64_t>(TRACE_CellPixels(w)) * v.timePerPixel;
+    const std::int64_t target = v.requestedTime - pixels / 2 * v.timePerPixel;
+    const std::int64_t cells = cellTime ? (target - v.origin) / cellTime : 0;
+    if (cells > TIMING_MAX_COLUMNS || cells < -TIMING_MAX_COLUMNS) v.origin = target;
+    else v.origin += cells * cellTime;
+    v.origin = std::max<std::int64_t>(v.origin, 0);
+    w->selected = 1;
+    const std::int64_t x = TRACE_TimeToPixel(v, v.requestedTime);
+    v.cursorX = -1;
+    if (x >= 0 && x < pixels) {
+        v.cursorX = static_cast<int>(x);
+        v.cursorTime = v.requestedTime;
+        v.cursorRecord = v.cursorRequest == 3 ? v.requestedRecord : TRACE_RecordAtViewTime(v, v.requestedTime);
+    }
+    v.cursorRequest = 0;
 }
 
 // A span of columns not painted yet: [start, end); false when all are done.
@@ -357,6 +377,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     }
     const int pendingBefore = v.pendingZoom;
     ApplyPendingZoom(w, v);
+    ApplyCursorRequest(w, v);
     full = full || pendingBefore != v.pendingZoom;
     v.rulerZero = RulerZero(v);
     w->contentHeight = v.chartKind == CHART_TIMING ? static_cast<std::int32_t>(v.lines.size()) : BodyRows(w);

@@ -212,6 +212,25 @@ TEST_F(QtFront, TheDefaultAttributeTableGivesEachUseItsOwnColours) {
 
 // Picture cells as the window system encodes them for this display (the full cell form): each kind shows its colour indexes in the
 // colours of its kind, the palette kind through the window's brushes.
+// The ruler cells of graphic windows are ticks at their pixel: a major one down the whole cell, a
+// minor one in its lower half; not the characters of their codes.
+TEST_F(QtFront, RulerCellsAreTicks) {
+    const QColor ink = qtfe::GUI_PaletteColour(static_cast<int>((qtfe::GUI_Settings().attributes[0xCA] >> 16) & 63));
+    const QImage img = Paint({DL_ATTRIBUTE, 0xCA, 0x40, 0x64, DL_END_PAINT});
+    auto inked = [&](int x, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) n += QColor(img.pixel(x, y)) == ink;
+        return n;
+    };
+    EXPECT_EQ(inked(0, 0, H), H);
+    EXPECT_EQ(inked(W + 4, H / 2, H), H / 2);
+    EXPECT_EQ(inked(W + 4, 0, H / 2), 0);
+    int elsewhere = 0;
+    for (int x = 1; x < 2 * W; ++x)
+        if (x != W + 4) elsewhere += inked(x, 0, H);
+    EXPECT_EQ(elsewhere, 0);
+}
+
 TEST_F(QtFront, PictureCellsShowTheColoursOfTheirKind) {
     const QColor text = qtfe::GUI_PaletteColour(0), back = qtfe::GUI_PaletteColour(1);
     QColor brushes[256];

@@ -15,6 +15,14 @@
         service ext_define_space_ids, 0x110
         service ext_define_modules, 0x112
         service ext_define_context, 0x10c
+        service ext_define_command, 0x101
+        service ext_define_function, 0x102
+        service ext_arg_number, 0x511
+        service ext_print, 0x400
+        service ext_line_end, 0x402
+        service ext_item, 0x701
+        service ext_column, 0x453
+        service ext_read16, 0x302
         service ext_symbol, 0x201
         service ext_read32, 0x303
         service ext_read8, 0x301

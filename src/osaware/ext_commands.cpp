@@ -1,0 +1,210 @@
+// Commands an extension defines: their records become entries of the EXTension group's included
+// table; running one runs its routine, then its set-up routine, and shows the text display the
+// descriptor asks for on the message line. Also the output services that print that text.
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/exprvalue.h"
+#include "expr/expr.h"
+#include "osaware/ext_services.h"
+#include "osaware/extension.h"
+#include "osaware/machine.h"
+#include "osaware/task.h"
+#include "win/msgline.h"
+#include "win/output.h"
+
+namespace {
+
+constexpr std::size_t kTextField = 10, kHelpField = 20;
+constexpr int kTextDisplayWidth = 257;
+constexpr std::size_t kPromptMax = 10;
+enum : std::uint32_t { kDisplayWindow = 1, kDisplayText = 2, kDisplayColumns = 3 };
+
+std::deque<std::string> g_texts;          // the entries' strings, at stable addresses
+std::vector<CommandEntry> g_commands;     // ended by a zero record
+
+const char* Keep(PpcRegisterRecord& c, std::uint32_t address, std::size_t field) {
+    const char* s = address ? PPCSIM_HostString(&c, address) : nullptr;
+    g_texts.emplace_back(s ? std::string(s, strnlen(s, field)) : std::string());
+    return g_texts.back().c_str();
+}
+
+std::string Hex(std::uint64_t v, int digits) {
+    char b[24];
+    std::snprintf(b, sizeof b, "%0*llX", digits, static_cast<unsigned long long>(v));
+    return b;
+}
+
+// Printed with the tag of the item it belongs to (none outside items).
+void Put(const std::string& text) {
+    WIN_SetAttribute(EXT_ItemTag());
+    WIN_PutChars(text.data(), static_cast<int>(text.size()));
+    WIN_SetAttribute(0);
+}
+
+// Cut or padded to exactly width columns.
+std::string Fit(std::string s, std::size_t width) {
+    s.resize(width, ' ');
+    return s;
+}
+
+}  // namespace
+
+void EXT_DefineCommand(PpcRegisterRecord* record) {
+    PpcRegisterRecord& c = *record;
+    const std::uint32_t d = c.r[3];
+    const std::uint32_t alias = PPCSIM_ReadWord(&c, d), keyword = PPCSIM_ReadWord(&c, d + 4),
+                        label = PPCSIM_ReadWord(&c, d + 8), help = PPCSIM_ReadWord(&c, d + 12),
+                        routine = PPCSIM_ReadWord(&c, d + 16);
+    if (!g_commands.empty()) g_commands.pop_back();
+    const char* a = Keep(c, alias, kTextField);
+    g_commands.push_back(CommandEntry{CMD_COMMAND, Keep(c, keyword, kTextField), *a ? a : nullptr,
+                                      Keep(c, label, kTextField), static_cast<CommandValue>(routine),
+                                      EXT_CommandHandler, Keep(c, help, kHelpField)});
+    g_commands.push_back(CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
+    EXT_EnableCommands(g_commands.data());
+}
+
+void EXT_ResetCommands() {
+    g_commands.clear();
+    g_texts.clear();
+}
+
+int EXT_CommandHandler(CommandValue value) {
+    ExtCall call;
+    EXT_Run(call, static_cast<std::uint32_t>(value), EXT_CTX_COMMAND, nullptr);
+    if (call.record.runResult) return 1;
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (call.result == 0 || call.result == EXT_NONE) {
+        WIN_PrintWarning("Warning: missing initialization routine.");
+        return 1;
+    }
+    EXT_RestoreAccessClass();
+    // The set-up and display routines go on in the command's data.
+    EXT_RunOn(call, call.data.data(), call.result, EXT_CTX_SETUP, nullptr);
+    if (!call.Answered()) return 1;
+    const std::uint32_t descriptor = call.result;
+    const std::uint32_t type = call.Word(descriptor), text = call.Word(descriptor + 8),
+                        routine = call.Word(descriptor + 12);
+    if (type == kDisplayText) {
+        char line[kTextDisplayWidth + 1] = {};
+        std::memset(line, ' ', kTextDisplayWidth);
+        const OutputDevice saved = WIN_Output();
+        WIN_OutputToText(line, kTextDisplayWidth);
+        if (routine) {
+            EXT_RunOn(call, call.data.data(), routine, EXT_CTX_TEXT, nullptr);
+        } else if (const char* s = PPCSIM_HostString(&call.record, text)) {
+            WIN_PutText(s);
+        }
+        WIN_Output() = saved;
+        std::string shown(line, kTextDisplayWidth);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        WIN_ShowMessageText(shown.c_str());
+        return 1;
+    }
+    if (type == kDisplayWindow || type == kDisplayColumns) {
+        EXT_OpenWindow(call, type, call.Word(descriptor + 4), text, routine);
+        return 1;
+    }
+    WIN_ShowMessageText(("PPCSIM: Unknown display type " + Hex(type, 8)).c_str());
+    return 1;
+}
+
+std::string EXT_FormatOutput(PpcRegisterRecord& c, const char* format, unsigned next) {
+    std::string out;
+    const auto arg = [&]() -> std::uint32_t { return next < 32 ? c.r[next++] : 0; };
+    for (const char* f = format; *f; ++f) {
+        if (*f != '%' || !f[1]) {
+            out += *f;
+            continue;
+        }
+        ++f;
+        int width = 0;
+        if (f[0] == '1' && f[1] == '6' && f[2] == 'x') {
+            if (!(next & 1)) ++next;
+            const std::uint64_t high = arg();
+            out += Hex(high << 32 | arg(), 16);
+            f += 2;
+            continue;
+        }
+        while (*f >= '0' && *f <= '9' && width < 10) width = width * 10 + (*f++ - '0');
+        std::string item;
+        bool right = false;
+        switch (*f) {
+        case 'c': item = std::string(1, static_cast<char>(arg())); break;
+        case 'd': item = std::to_string(static_cast<std::int32_t>(arg())); right = true; break;
+        case 'x': item = Hex(arg(), 1); right = true; break;
+        case 's': {
+            const char* s = PPCSIM_HostString(&c, arg());
+            item = s ? s : "";
+            break;
+        }
+        case 'S': {
+            const std::uint32_t at = arg();
+            for (std::uint32_t k = 0; k < 4096; k += 2) {
+                const std::uint8_t* p = PPCSIM_HostPointer(&c, at + k, 2);
+                if (!p || (!p[0] && !p[1])) break;
+                item += static_cast<char>(p[1]);
+            }
+            break;
+        }
+        case 0: return out;
+        default: out += *f; continue;
+        }
+        if (width) {
+            const auto w = static_cast<std::size_t>(width);
+            // Hexadecimal keeps its low digits, a decimal number wider than its field its leading
+            // ones, text is cut at the end.
+            if (item.size() > w && *f == 'x') item.erase(0, item.size() - w);
+            else if (item.size() > w) item.resize(w);
+            else if (right) item = (*f == 'x' ? std::string(w - item.size(), '0') : std::string(w - item.size(), ' ')) + item;
+            else item.resize(w, ' ');
+        }
+        out += item;
+    }
+    return out;
+}
+
+bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap) {
+    const int context = EXT_Context();
+    if (context == EXT_CTX_REDRAW && EXT_WindowOutput(c, trap)) return true;
+    if (context != EXT_CTX_TEXT && context != EXT_CTX_REDRAW) return trap >= 0x400 && trap <= 0x453;
+    std::uint32_t* r = c.r;
+    char b[24];
+    switch (trap) {
+    case 0x400:
+        if (const char* f = PPCSIM_HostString(&c, r[3])) Put(EXT_FormatOutput(c, f, 4));
+        return true;
+    case 0x401:
+        if (const char* s = PPCSIM_HostString(&c, r[3])) Put(s);
+        return true;
+    case 0x403:
+        if (const char* s = PPCSIM_HostString(&c, r[3])) Put(Fit(s, r[4]));
+        return true;
+    case 0x411: Put(Hex(r[3], 8)); return true;
+    case 0x412: Put(Hex(r[3] & 0xFFFF, 4)); return true;
+    case 0x413: Put(Hex(r[3] & 0xFF, 2)); return true;
+    case 0x421:
+    case 0x422:
+        std::snprintf(b, sizeof b, "%*u.", trap == 0x421 ? 5 : 3, static_cast<unsigned>(r[3]));
+        Put(b);
+        return true;
+    case 0x441: Put(Fit(TASK_TaskName(r[3]), r[4])); return true;
+    default: return trap >= 0x400 && trap <= 0x453;
+    }
+}
+
+std::uint32_t EXT_ReadNumberArgument(PpcRegisterRecord& c) {
+    const char* prompt = PPCSIM_HostString(&c, c.r[3]);
+    const std::string label = prompt && strnlen(prompt, kPromptMax + 1) <= kPromptMax ? prompt : "<toolong>";
+    const CommandEntry entries[] = {{CMD_REMEMBER, nullptr, nullptr, label.c_str(), 0, nullptr, nullptr},
+                                    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
+    const std::uint32_t type = CBF_ReadOptionalValue(PAR_BITS_INTCLASS, entries);
+    return type == PAR_BIT_EMPTY ? 0 : static_cast<std::uint32_t>(PAR_Result().value.u);
+}

@@ -27,6 +27,7 @@
 
 namespace {
 
+constexpr int kLevelNameLength = 255;
 constexpr std::uint32_t kPortRingStandin = 65536;
 
 struct Analyzer {
@@ -288,6 +289,17 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+const CommandEntry kLevelPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <level> ", 0, nullptr, nullptr},
+                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
+// LeVel [<level>]: a level of the trigger program, looked up by its name.
+int LevelCommand(CommandValue) {
+    char name[kLevelNameLength + 1] = {};
+    CBF_ReadWordArg(kLevelNameLength, kLevelPrompt, name);
+    if (!EndAndExecute()) return 0;
+    if (name[0] && ANA_FindLevel(name) < 0) CBF_RaiseError("##ana_lvlnfd");
+    return 1;
+}
+
 int StateCommand(CommandValue) {
     if (!EndAndExecute()) return 0;
     RaiseAbsent();
@@ -331,6 +343,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
     {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, PROTO_Group, ANA_KEY("proto")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
+    {S, "LV", "LEVEL", "  LeVel  ", 0, LevelCommand, ANA_KEY("lv")},
     // The trigger program's commands (P, RP and the hidden tuning ones).
     {CMD_INCLUDE, nullptr, nullptr, " Program ", CBF_TableValue(kNoTriggerCommands), nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

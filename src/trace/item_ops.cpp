@@ -13,8 +13,10 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/services.h"
+#include "link/backend.h"
 #include "sym/sym.h"
 #include "trace/names.h"
+#include "trace/trigger_ram.h"
 
 namespace {
 
@@ -176,6 +178,15 @@ std::string PrintStream(const TraceItem&, const ItemRow& row) {
     const std::uint8_t* s = row.record->status;
     std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", s[0], s[1], s[2], s[3]);
     return buf;
+}
+
+// The trigger level the record was sampled in, by the compiled program's name for it. The icd
+// analyser's hardware keeps its two level bits in status byte 0.
+std::string PrintTriggerLevel(const TraceItem&, const ItemRow& row) {
+    const std::uint8_t* s = row.record->status;
+    const int level = (LINK_SystemKind() & SK_CONTROLLER37) ? ((s[0] >> 2) & 2) | ((s[0] >> 1) & 1) : s[6] >> 5;
+    const char* name = ANA_ProgramInfoReaders().levelName(level);
+    return *name ? std::string(name) : "(" + std::to_string(level) + ")";
 }
 
 std::string PrintStatusByte(const TraceItem& item, const ItemRow& row) {
@@ -444,7 +455,7 @@ void BuildDefinitions() {
         Group(TIK_GROUP, "Word", s_empty),
         Group(TIK_GROUP, "Group", s_empty),
         Group(TIK_GROUP, "TIme", g_time),
-        Make({TI_NEVER, "LeVel"}),
+        Make({TI_CPU_BUS, "LeVel", 8, PrintTriggerLevel}),
         Group(TIK_GROUP, "FLAGs", g_flags),
         Group(TIK_GROUP, "MARK", g_mark),
         Make({TIK_ALWAYS, "AT", 0}),

@@ -5,6 +5,7 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
+#include "link/backend.h"
 #include "trace/analyzer.h"
 #include "trace/cts/cts.h"
 #include "trace/list.h"
@@ -161,6 +162,27 @@ void FnDataWidths(void* r, void* const*) {
     std::memcpy(r, text, std::strlen(text) + 1);
 }
 void FnMinusOne(void* r, void* const*) { PutU64(r, ~0ull); }
+
+// The trigger program's counters: 0 and 1 count time and 2 and 3 events, but every counter of the
+// icd analyser counts events; no counter counts external signals.
+enum CounterKind { kEventCounter = 1, kTimeCounter = 2, kExternCounter = 3 };
+constexpr std::size_t kCounterNameLimit = 40;
+constexpr std::uint64_t kLowWord = 0xFFFFFFFFull;
+int CounterKindOf(int index) {
+    if (LINK_SystemKind() & SK_CONTROLLER37) return kEventCounter;
+    return index < 2 ? kTimeCounter : kEventCounter;
+}
+template <int kind>
+void FnCounter(void* r, void* const* a) {
+    const char* name = static_cast<const char*>(a[0]);
+    std::uint64_t value = 0;
+    const int index = std::strlen(name) < kCounterNameLimit ? ANA_ProgramInfoReaders().findCounter(name, &value) : -1;
+    if (index < 0 || CounterKindOf(index) != kind) CBF_RaiseError("##ANA_CTRNFD");
+    // The high word only extends the low one's sign.
+    const std::uint64_t overflow = value >> 32;
+    if (kind == kEventCounter && overflow != 0 && overflow != kLowWord) CBF_RaiseError("##ANA_CTROVF");
+    PutU64(r, value);
+}
 void FnRecordAddress(void* r, void* const* a) {
     ParAddress out{};
     out.type = PAR_ADDRESS;
@@ -200,6 +222,9 @@ FunctionEntry kFunctions[] = {
     {0, "A.REF", FnRef, nullptr, I, 0, 0, {}},
     {0, "A.MODE.FLOW", FnFlowMode, nullptr, B, 0, 0, {}},
     {0, "A.DSEL", FnDataWidths, nullptr, PAR_STRING, 0, 0, {}},
+    {0, "A.COUNTER.EVENT", FnCounter<kEventCounter>, nullptr, I, 1, 1, {PAR_STRING}},
+    {0, "A.COUNTER.TIME", FnCounter<kTimeCounter>, nullptr, PAR_TIME, 1, 1, {PAR_STRING}},
+    {0, "A.COUNTER.EXTERN", FnCounter<kExternCounter>, nullptr, I, 1, 1, {PAR_STRING}},
     {0, "A.TRIGGER.A", FnMinusOne, nullptr, I, 0, 0, {}},
     {0, "A.TRIGGER.B", FnMinusOne, nullptr, I, 0, 0, {}},
     {0, "L.RECORDS", LOGGER_FnRecords, nullptr, I, 0, 0, {}},

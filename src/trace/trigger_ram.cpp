@@ -1,6 +1,8 @@
 // Writing the trigger RAM and the control block to the emulator's analyzer.
 #include "trace/trigger_ram.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include <algorithm>
@@ -28,7 +30,23 @@ namespace {
 const CommandEntry kNoCommands[] = {{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const char* NoName() { return ""; }
 const char* NoWidths() { return " "; }
+const char* NoLevelName(int) { return ""; }
+int NoCounter(const char*, std::uint64_t*) { return -1; }
+// Levels are numbered below this on every analyser.
+constexpr int kMaxLevels = 8;
 }  // namespace
+
+AnaProgramInfoReaders& ANA_ProgramInfoReaders() {
+    static AnaProgramInfoReaders r{NoLevelName, NoCounter};
+    return r;
+}
+
+int ANA_FindLevel(const char* name) {
+    if (!*name) return -1;
+    for (int level = 0; level < kMaxLevels; ++level)
+        if (strcasecmp(ANA_ProgramInfoReaders().levelName(level), name) == 0) return level;
+    return -1;
+}
 
 AnaTriggerHooks& ANA_TriggerHooks() {
     static AnaTriggerHooks h{nullptr, NoName, kNoCommands, NoWidths};

@@ -23,3 +23,13 @@ struct AnaTriggerHooks {
     const char* (*dataWidths)();          // A.DSEL(): the DATA widths, " " without data comparators
 };
 AnaTriggerHooks& ANA_TriggerHooks();
+
+// The readers of the compiled program's published description (level and counter names); the
+// trigger layer fills them, without it no level and no counter has a name.
+struct AnaProgramInfoReaders {
+    const char* (*levelName)(int level);                           // "" for a level without a name
+    int (*findCounter)(const char* name, std::uint64_t* value);    // its index, or -1
+};
+AnaProgramInfoReaders& ANA_ProgramInfoReaders();
+// The level of that name, or -1.
+int ANA_FindLevel(const char* name);

@@ -194,8 +194,9 @@ const TrigInstrSoftkeys kDeclSoftkeys[] = {
     {Kw::EVENT, nullptr, "_APE_DECL_EVENT"}, {Kw::TIME, nullptr, "_APE_DECL_TIME"}, {Kw::None, nullptr, nullptr}};
 const char* const kCpuspec[] = {"BTA", "BTB", "DATA", "FETCH", "R", "READ", "W", "WRITE", nullptr};
 constexpr int kGeneralSymbols = 25;   // the symbols before the internal names
-const TrigSoftkeyTables kSoftkeys = {kTopKeys,         kInstrSoftkeys, kDeclSoftkeys,  "_EMH8S_FANA",
-                                     "_APE_CONDITIONS", "<usrdefined>", kCpuspec,       kGeneralSymbols};
+const TrigMenuGroup kGroups[] = {{"<usrdefined>", nullptr}, {" cpuspec ", kCpuspec}, {nullptr, nullptr}};
+const TrigSoftkeyTables kSoftkeys = {kTopKeys,          kInstrSoftkeys, kDeclSoftkeys, "_EMH8S_FANA",
+                                     "_APE_CONDITIONS", kGroups,        kGeneralSymbols};
 
 const TrigLanguage kFlow = {
     "FANA", kKeywords, kSignals, 512, kSymbols, kInstrs, TRIG_MarkerNames, TRIG_MarkerTypes, 8,
@@ -624,6 +625,8 @@ void FANA_CompileText(const char* text, bool nonEditor) {
 }
 
 const std::vector<TriggerCompiler::Warning>& FANA_Warnings() { return Compiler().Warnings(); }
+
+const CommandEntry* FANA_TopSoftkeys() { return kTopKeys; }
 
 TriggerCompiler::Context FANA_ContextParse(const std::string& textToCursor) {
     return Compiler().ContextParse(textToCursor);

@@ -49,4 +49,6 @@ const std::vector<TriggerCompiler::Warning>& FANA_Warnings();
 int FANA_Generation();
 // The editor's softkeys and help topic for a text that ends at the cursor.
 TriggerCompiler::Context FANA_ContextParse(const std::string& textToCursor);
+// The softkeys before any context is known.
+const CommandEntry* FANA_TopSoftkeys();
 void FANA_ResetForTests();

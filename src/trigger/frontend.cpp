@@ -29,10 +29,10 @@ void FlowChange(WindowRecord*, const std::string& textToCaret) { Show(FANA_Conte
 void IcdChange(WindowRecord*, const std::string& textToCaret) { Show(ANAICD_ContextParse(textToCaret)); }
 
 std::string g_fileName;
-EditorDescriptor g_flowEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, FANA_CompileFromEditor, FlowChange};
-EditorDescriptor g_icdEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, ANAICD_CompileFromEditor, IcdChange};
-
-bool IcdSystem() { return (LINK_SystemKind() & TRIG_ICD_SYSTEM) != 0; }
+EditorDescriptor g_flowEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, FANA_CompileFromEditor, FlowChange,
+                              FANA_TopSoftkeys()};
+EditorDescriptor g_icdEditor{kEditorName, TRIG_FILE_KIND | CBF_FILE_DEFAULTNAME, ANAICD_CompileFromEditor, IcdChange,
+                             ANAICD_TopSoftkeys()};
 
 // Runs a compile under its own recovery point; the error has been shown and recorded for the
 // editor when it returns false.
@@ -78,14 +78,14 @@ const EditorDescriptor* FANA_EditorDescriptor() { return &g_flowEditor; }
 
 int ANA_ProgramCmd(CommandValue) {
     // An absent name offers the file of the current program, else the default name.
-    EditorDescriptor& d = IcdSystem() ? g_icdEditor : g_flowEditor;
+    EditorDescriptor& d = TRIG_IcdSystem() ? g_icdEditor : g_flowEditor;
     d.fileKind = TRIG_FILE_KIND | (g_fileName.empty() ? CBF_FILE_DEFAULTNAME : CBF_FILE_LASTNAME);
     if (!g_fileName.empty()) CBF_SetLastFileName(g_fileName.c_str());
     return EDIT_OpenEditorWindow(&d) ? 1 : 0;
 }
 
 int ANA_ReProgramCmd(CommandValue) {
-    const bool icd = IcdSystem();
+    const bool icd = TRIG_IcdSystem();
     const int result = EDIT_ProgramCommand(1, kDefaultFile, icd ? &g_icdEditor : &g_flowEditor,
                                            icd ? ANAICD_CompileForReProgram : FANA_CompileForReProgram, 0);
     if (result == 0 && CBF_ExecuteMode()) {
@@ -95,8 +95,10 @@ int ANA_ReProgramCmd(CommandValue) {
     return result == 4 ? 0 : 1;
 }
 
+bool TRIG_IcdSystem() { return (LINK_SystemKind() & TRIG_ICD_SYSTEM) != 0; }
+
 void ANA_CompileTriggerProgram() {
-    if (IcdSystem()) {
+    if (TRIG_IcdSystem()) {
         ANAICD_Compile();
         return;
     }
@@ -107,7 +109,7 @@ void ANA_CompileTriggerProgram() {
 
 int ANA_RecompileTriggerProgram() {
     FlowState& s = FANA_State();
-    if (IcdSystem() || !s.hasStoredText) return 1;
+    if (TRIG_IcdSystem() || !s.hasStoredText) return 1;
     const bool rearm = ANA_Settings().state == ANA_ARM;
     if (rearm) ANA_StopRecording(0);
     const bool failedBefore = CBF_Failed();

@@ -13,6 +13,8 @@ struct EditorDescriptor;
 inline constexpr std::uint32_t TRIG_ICD_SYSTEM = 0x8000;
 inline constexpr int TRIG_FILE_KIND = 8;   // ".ts"
 
+// Whether the icd analyser serves the attached system.
+bool TRIG_IcdSystem();
 // The file the current program was compiled from; empty for the built-in programs.
 std::string& ANA_TriggerFileName();
 int ANA_ProgramCmd(CommandValue);

@@ -168,8 +168,14 @@ const TrigInstrSoftkeys kInstrSoftkeys[] = {
     {Kw::MARK, kMarkKeys, nullptr},   {Kw::OUT, kOutKeys, nullptr},     {Kw::SAMPLE, kSampleKeys, nullptr},
     {Kw::TRIGGER, kTriggerKeys, nullptr}, {Kw::T, kTriggerKeys, nullptr}, {Kw::None, nullptr, nullptr}};
 constexpr int kGeneralSymbols = 47;   // every predefined symbol
-const TrigSoftkeyTables kSoftkeys = {kTopKeys, kInstrSoftkeys, nullptr, nullptr, nullptr, "usernames", nullptr,
-                                     kGeneralSymbols};
+// The signals of the other trigger units (the bus analyzer's line and the breakpoint marks), and
+// the constant conditions.
+const char* const kIntertrigger[] = {"BUSA",        "ALPHABREAK", "BETABREAK", "CHARLYBREAK",
+                                     "DELTABREAK",  "ECHOBREAK",  nullptr};
+const char* const kMiscellaneous[] = {"TRUE", "FALSE", nullptr};
+const TrigMenuGroup kGroups[] = {
+    {"intertrigger", kIntertrigger}, {"miscellaneous", kMiscellaneous}, {"usernames", nullptr}, {nullptr, nullptr}};
+const TrigSoftkeyTables kSoftkeys = {kTopKeys, kInstrSoftkeys, nullptr, nullptr, nullptr, kGroups, kGeneralSymbols};
 
 const TrigLanguage kIcd = {
     "ANAICD", kKeywords, kSignals, 512, kSymbols, kInstrs, TRIG_MarkerNames, TRIG_MarkerTypes, 5,
@@ -273,6 +279,8 @@ void ANAICD_CompileText(const char* text, bool nonEditor) {
 }
 
 const std::vector<TriggerCompiler::Warning>& ANAICD_Warnings() { return Compiler().Warnings(); }
+
+const CommandEntry* ANAICD_TopSoftkeys() { return kTopKeys; }
 
 TriggerCompiler::Context ANAICD_ContextParse(const std::string& textToCursor) {
     return Compiler().ContextParse(textToCursor);

@@ -26,6 +26,7 @@ void ANAICD_CompileText(const char* text, bool nonEditor);
 const std::vector<TriggerCompiler::Warning>& ANAICD_Warnings();
 // The icd editor's softkeys for a text that ends at the cursor.
 TriggerCompiler::Context ANAICD_ContextParse(const std::string& textToCursor);
+const CommandEntry* ANAICD_TopSoftkeys();
 // The reset: the four defaults and "s.e".
 void ANAICD_Compile();
 void ANAICD_CompileFromEditor(const char* name, const char* text);

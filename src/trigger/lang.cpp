@@ -648,11 +648,15 @@ void TriggerCompiler::BuildConditionMenus() {
         generalMenu_.push_back(key(L.symbols[i].name, L.symbols[i].label ? L.symbols[i].label : kEvent,
                                    !L.symbols[i].label, false));
     generalMenu_.push_back(end);
-    cpuspecMenu_.clear();
-    for (const char* const* c = t.cpuspec; c && *c; ++c)
-        for (const TrigSymbol* s = L.symbols; s->name; ++s)
-            if (!std::strcmp(s->name, *c)) cpuspecMenu_.push_back(key(s->name, s->label ? s->label : kEvent, !s->label, false));
-    cpuspecMenu_.push_back(end);
+    groupMenus_.clear();
+    for (const TrigMenuGroup* g = t.groups; g->label; ++g) {
+        if (!g->symbols) continue;
+        std::vector<CommandEntry>& menu = groupMenus_.emplace_back();
+        for (const char* const* c = g->symbols; *c; ++c)
+            for (const TrigSymbol* s = L.symbols; s->name; ++s)
+                if (!std::strcmp(s->name, *c)) menu.push_back(key(s->name, s->label ? s->label : kEvent, !s->label, false));
+        menu.push_back(end);
+    }
     struct Op {
         const char *keyword, *label;
         bool binary, colon, close;
@@ -676,9 +680,12 @@ void TriggerCompiler::BuildConditionMenus() {
     }
     operandMenu_.push_back(end);
     operatorMenu_.push_back(end);
-    conditionMenu_ = {{CMD_GROUP, nullptr, nullptr, t.userGroup, CBF_TableValue(userMenu_.data()), nullptr, nullptr}};
-    if (t.cpuspec)
-        conditionMenu_.push_back({CMD_GROUP, nullptr, nullptr, " cpuspec ", CBF_TableValue(cpuspecMenu_.data()), nullptr, nullptr});
+    conditionMenu_.clear();
+    std::size_t symbolGroup = 0;
+    for (const TrigMenuGroup* g = t.groups; g->label; ++g) {
+        const CommandEntry* menu = g->symbols ? groupMenus_[symbolGroup++].data() : userMenu_.data();
+        conditionMenu_.push_back({CMD_GROUP, nullptr, nullptr, g->label, CBF_TableValue(menu), nullptr, nullptr});
+    }
     conditionMenu_.push_back({CMD_GROUP, nullptr, nullptr, " general ", CBF_TableValue(generalMenu_.data()), nullptr, nullptr});
     conditionMenu_.push_back(
         {CMD_GROUP, nullptr, nullptr, " operator", CBF_TableValue(operandMenu_.data()), nullptr, t.conditionHelp});

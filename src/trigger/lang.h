@@ -5,10 +5,12 @@
 // its resources (multiplexers, counters, flags) and builds its RAM image.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/cmd.h"
+#include "debug/breakopts.h"
 
 struct ExprValue;
 
@@ -99,14 +101,19 @@ struct TrigInstrSoftkeys {
     const CommandEntry* suffixes;   // null: no suffix table
     const char* help;
 };
+// A group of the condition menu: a label and the symbols it offers, or the program's own names.
+struct TrigMenuGroup {
+    const char* label;
+    const char* const* symbols;        // ended by null; null: the program's data, event, time and flag names
+};
+
 struct TrigSoftkeyTables {
     const CommandEntry* top;
     const TrigInstrSoftkeys* instrs;   // ended by Kw::None
     const TrigInstrSoftkeys* decls;    // the declaration keywords' value prompts and help
     const char* ifHelp;
     const char* conditionHelp;
-    const char* userGroup;             // the label of the group of the program's names
-    const char* const* cpuspec;        // the inline events of the " cpuspec " group (null: none)
+    const TrigMenuGroup* groups;       // the groups before " general " and " operator", ended by a null label
     int generalCount;                  // the first symbols form the " general " group
 };
 
@@ -164,6 +171,7 @@ struct TrigDecl {
     // ADDR values (start, end, access) and DATA value.
     struct Range {
         std::uint32_t start, end, access;
+        std::shared_ptr<const BreakRequest> options;   // the breakpoint options of its mark, or none
     };
     std::vector<Range> ranges;
     std::uint64_t value = 0, mask = ~0ull;   // DATA: mask bits set where compared
@@ -283,6 +291,8 @@ protected:
 
     // Declarations.
     void AddrDeclaration();
+    // The breakpoint options behind an ADDR's values, from the '/' at the token to the line end.
+    void BreakOptions(BreakRequest& options);
     void DataDeclaration();
     void CounterDeclaration(Kw keyword);
     void FlagsDeclaration();
@@ -335,7 +345,8 @@ protected:
     Context context_;
     enum class Pending : std::uint8_t { Table, Operand, Operator };
     Pending pending_ = Pending::Table;
-    std::vector<CommandEntry> operandMenu_, operatorMenu_, userMenu_, generalMenu_, cpuspecMenu_, conditionMenu_;
+    std::vector<CommandEntry> operandMenu_, operatorMenu_, userMenu_, generalMenu_, conditionMenu_;
+    std::vector<std::vector<CommandEntry>> groupMenus_;
     void SetContext(const CommandEntry* table) {
         if (mode != TrigMode::Softkey) return;
         context_.table = table;

@@ -165,8 +165,8 @@ const TrigInstrSoftkeys kDeclSoftkeys[] = {{Kw::EVENT, nullptr, "_TAP_DECL_EVENT
                                            {Kw::FLAGS, nullptr, "_TAP_DECL_FLAGS"},
                                            {Kw::TIME, nullptr, "_TAP_DECL_TIME"},
                                            {Kw::None, nullptr, nullptr}};
-const TrigSoftkeyTables kSoftkeys = {kTopKeys, kInstrSoftkeys, kDeclSoftkeys, "_TAP_IF", "_ZBTAP_CONDITIONS",
-                                     "usernames", nullptr, 27};
+const TrigMenuGroup kGroups[] = {{"usernames", nullptr}, {nullptr, nullptr}};
+const TrigSoftkeyTables kSoftkeys = {kTopKeys, kInstrSoftkeys, kDeclSoftkeys, "_TAP_IF", "_ZBTAP_CONDITIONS", kGroups, 27};
 
 const TrigLanguage kTiming = {
     "ZBTA", kKeywords, kSignals, 512, kSymbols, kInstrs, nullptr, nullptr, 0,
@@ -203,7 +203,7 @@ void Change(WindowRecord*, const std::string& textToCaret) {
     if (c.help) CBF_SetHelpTopic(c.help);
 }
 
-EditorDescriptor g_editor{"TIMING", 0x300 | kFileKind, ZBTA_CompileEditor, Change};
+EditorDescriptor g_editor{"TIMING", 0x300 | kFileKind, ZBTA_CompileEditor, Change, kTopKeys};
 
 std::uint8_t KindByte(Kw k) { return k == Kw::EVENT ? ZBTA_KIND_EVENT : k == Kw::TIME ? ZBTA_KIND_TIME : 0; }
 

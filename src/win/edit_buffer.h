@@ -45,6 +45,14 @@ struct EditorDescriptor {
     // Called after each change of the current line with the text up to the caret: a language's
     // editor offers the softkeys of what may follow there.
     void (*change)(WindowRecord* window, const std::string& textToCaret) = nullptr;
+    // The keywords of the kind's language: the window's softkeys from its opening on (null: none).
+    const CommandEntry* language = nullptr;
+    // Asked before Enter splits the current line; 0 refuses the Enter.
+    int (*enter)(WindowRecord* window) = nullptr;
+    // The window's local menu (null: the editor's own).
+    const CommandEntry* localMenu = nullptr;
+    // Called with the new window before it is shown, so that the kind can finish its slots.
+    void (*show)(WindowRecord* window) = nullptr;
 };
 inline constexpr std::uint32_t EDIT_KIND_SEARCH_PATH = 0x400;
 extern const EditorDescriptor EDIT_TextDescriptor;   // "TEXT"

@@ -189,6 +189,7 @@ int RawInput(WindowRecord* w, std::uint16_t code) {
                 changed = true;
                 break;
             case 0x2200: {
+                if (e->descriptor && e->descriptor->enter && !e->descriptor->enter(w)) return 1;
                 std::string& l = at(line);
                 const std::size_t cut = std::min<std::size_t>(static_cast<std::size_t>(column), l.size());
                 const std::string rest = l.substr(cut);
@@ -405,7 +406,9 @@ EditBuffer* EDIT_OpenEditor(const char* name, const EditorDescriptor* d, int lin
     w->infoPrinter = InfoPrinter;
     w->rawInput = RawInput;
     w->buttonMenu = d == &EDIT_ScriptDescriptor ? kScriptButtons : compilable ? kProgramButtons : kTextButtons;
-    w->localMenu = w->buttonMenu;
+    w->localMenu = d && d->localMenu ? d->localMenu : w->buttonMenu;
+    if (d && d->language) w->windowSoftkeys = d->language;
+    if (d && d->show) d->show(w);
     WIN_ShowNewWindow();
     EDIT_SendTextToGui(w);
     WIN_SetCurrentWindow(w);

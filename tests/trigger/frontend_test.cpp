@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "trace/analyzer.h"
+#include "trace/item_ops.h"
 #include "trigger_fixture.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
@@ -94,6 +95,57 @@ TEST_F(FrontEnd, StoreRecompilesTheProgramFromItsFile) {
             lines[i + 1].find("prog.ts") != std::string::npos)
             found = true;
     EXPECT_TRUE(found);
+}
+
+// The value of an expression, or the key it raised.
+std::string Evaluate(const std::string& expression) {
+    std::string out;
+    CBF_ResetErrorState();
+    if (!CBF_RunOverText(expression.c_str(), [](void* p) {
+            PAR_Evaluate(PAR_BIT_INTEGER | PAR_BIT_TIME, 0);
+            *static_cast<std::string*>(p) = std::to_string(PAR_Result().value.i);
+        }, &out))
+        return CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "(quiet)";
+    return out;
+}
+
+TEST_F(FrontEnd, TheAnalyzerReadsLevelsAndCountersByTheirNames) {
+    ASSERT_EQ(Flow("EVENT ev 5.\nTIME tm 2.us\nFirst: Sample IF ev\nSecond: Sample IF tm\n"), "");
+    EXPECT_EQ(Run("Analyzer.LeVel second"), "");
+    EXPECT_EQ(Run("Analyzer.LeVel FIRST"), "");
+    EXPECT_EQ(Run("Analyzer.LeVel third"), "##ana_lvlnfd");
+    EXPECT_EQ(Run("Analyzer.LeVel"), "");
+    const struct {
+        const char* expression;
+        const char* result;
+    } cases[] = {
+        {"A.COUNTER.EVENT(ev)", "5"},
+        {"A.COUNTER.EVENT(EV)", "5"},
+        // Counters 0 and 1 count time, so an event counter is no time counter and the reverse.
+        {"A.COUNTER.TIME(ev)", "##ANA_CTRNFD"},
+        {"A.COUNTER.EVENT(tm)", "##ANA_CTRNFD"},
+        {"A.COUNTER.TIME(tm)", "25600"},   // 2.us in the expressions' time units
+        {"A.COUNTER.EXTERN(ev)", "##ANA_CTRNFD"},
+        {"A.COUNTER.EVENT(nothere)", "##ANA_CTRNFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Evaluate(c.expression), c.result) << c.expression;
+    // A name of 40 characters or more is never a counter's.
+    for (const std::size_t length : {39u, 40u}) {
+        const std::string name(length, 'E');
+        ASSERT_EQ(Flow("EVENT " + name + " 7.\nSample IF " + name + "\n"), "");
+        EXPECT_EQ(Evaluate("A.COUNTER.EVENT(" + name + ")"), length < 40 ? "7" : "##ANA_CTRNFD");
+    }
+    // The trace list's level column: the level in bits 7-5 of status byte 6, by its name.
+    ASSERT_EQ(Flow("First: Sample\nSecond: Sample\n"), "");
+    const TraceItem& column = TRACE_ItemRoot()[TIR_LEVEL];
+    TraceRecord r{};
+    r.status[6] = 1 << 5;
+    const ItemRow row{nullptr, 0, &r, nullptr, nullptr};
+    EXPECT_EQ(column.print(column, row), "SECOND");
+    // The empty program names nothing.
+    ANA_CompileTriggerProgram();
+    EXPECT_EQ(Run("Analyzer.LeVel first"), "##ana_lvlnfd");
+    EXPECT_EQ(column.print(column, row), "(1)");
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST_F(Softkeys, TypingInTheEditorChangesTheSoftkeys) {
     WindowRecord* w = Newest();
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->rawInput, nullptr);
+    // Before anything is typed the window offers the language's top level.
+    EXPECT_EQ(w->windowSoftkeys, FANA_TopSoftkeys());
     for (const char c : std::string("Trigger.")) ASSERT_EQ(w->rawInput(w, static_cast<std::uint16_t>(c)), 1);
     EXPECT_EQ(Labels(WIN_ModeSoftkeys()), (std::vector<std::string>{"A", "FSTOP", "Pulse", "PULSEHIGH", "TETRIG", "TRCNT"}));
     for (const char c : std::string("A IF ")) ASSERT_EQ(w->rawInput(w, static_cast<std::uint16_t>(c)), 1);
@@ -81,7 +83,12 @@ namespace {
 TEST_F(Softkeys, TheTimingAndIcdAnalysersTables) {
     using L = std::vector<std::string>;
     EXPECT_EQ(Labels(ANAICD_ContextParse("Trigger.").table), (L{"A", "Pattern", "KORVEL", "Pulse", "TRCNT", "TRACE"}));
-    EXPECT_EQ(Labels(ANAICD_ContextParse("FLAGS fl\nL0: GOTO L0 IF ").table), (L{"usernames", "general", "operator"}));
+    const CommandEntry* icd = ANAICD_ContextParse("FLAGS fl\nL0: GOTO L0 IF ").table;
+    EXPECT_EQ(Labels(icd), (L{"intertrigger", "miscellaneous", "usernames", "general", "operator"}));
+    EXPECT_EQ(Labels(Group(icd, "intertrigger")),
+              (L{"BUSA", "AlphaBreak", "BetaBreak", "CharlyBreak", "DeltaBreak", "EchoBreak"}));
+    EXPECT_EQ(Labels(Group(icd, "miscellaneous")), (L{"TRUE", "FALSE"}));
+    EXPECT_EQ(Labels(Group(icd, "usernames")), (L{"FL"}));
     EXPECT_EQ(Labels(ZBTA_ContextParse("Flag.").table), (L{"ON", "OFF", "Toggle"}));
     const TriggerCompiler::Context c = ZBTA_ContextParse("FLAGS fl\nGOTO L1 IF ");
     EXPECT_EQ(Labels(c.table), (L{"usernames", "general", "operator"}));

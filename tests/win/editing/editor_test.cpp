@@ -209,3 +209,43 @@ TEST_F(Editor, CharacterModeKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kind with its own language, local menu, Enter rule and show hook.
+const CommandEntry kLanguage[] = {{CMD_SOFTKEY, "GO", nullptr, "   GO    ", 0, nullptr, nullptr},
+                                  {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
+const CommandEntry kMenu[] = {{CMD_SOFTKEY, "", "", " Run     ", 0, nullptr, "Run"},
+                              {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
+bool g_allowEnter = false;
+WindowRecord* g_shown = nullptr;
+const EditorDescriptor kOwnKind{"OWN", 0, nullptr, nullptr, kLanguage,
+                                [](WindowRecord*) { return g_allowEnter ? 1 : 0; }, kMenu,
+                                [](WindowRecord* w) { g_shown = w; }};
+
+TEST_F(Editor, TheKindsDescriptorGivesSoftkeysMenuEnterRuleAndShowHook) {
+    winsupport::FreshDisplay(false);
+    Write("own.txt", "ab\n");
+    g_allowEnter = false;
+    g_shown = nullptr;
+    EditBuffer* b = EDIT_OpenEditor(Path("own.txt").c_str(), &kOwnKind, 0);
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(g_shown, w);
+    EXPECT_EQ(w->windowSoftkeys, kLanguage);
+    EXPECT_EQ(w->localMenu, kMenu);
+    // The kind refuses Enter: the line is not split; once it agrees, Enter works as ever.
+    w->rawInput(w, 0x3041);
+    w->rawInput(w, 0x2200);
+    EXPECT_EQ(b->text, "ab\n");
+    g_allowEnter = true;
+    w->rawInput(w, 0x2200);
+    w->rawInput(w, 'c');
+    EXPECT_EQ(b->text, "ab\nc\n");
+    // Without the fields the editor keeps its own menu and softkeys.
+    ASSERT_TRUE(Cmd("EDIT " + Path("own.txt")));
+    EXPECT_NE(WIN_CurrentWindow()->localMenu, kMenu);
+    EXPECT_NE(WIN_CurrentWindow()->windowSoftkeys, kLanguage);
+}
+
+}  // namespace

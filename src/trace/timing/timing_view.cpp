@@ -16,7 +16,7 @@ std::int64_t Scaled(int zoom, std::int64_t value) {
 }
 
 std::int64_t Unscaled(int zoom, std::int64_t value) {
-    return value < 0 ? -static_cast<std::int64_t>(WIN_ZoomUnscale(zoom, static_cast<std::uint64_t>(-value)))
+    return value < 0 ? -static_cast<std::int64_t>(WIN_ZoomUnscale(zoom, 0 - static_cast<std::uint64_t>(value)))
                      : static_cast<std::int64_t>(WIN_ZoomUnscale(zoom, static_cast<std::uint64_t>(value)));
 }
 
@@ -48,7 +48,10 @@ void KeepCursor(TimingView& v) {
 }  // namespace
 
 std::int64_t TRACE_TimeToPixel(const TimingView& v, std::int64_t time) {
-    return std::clamp(Unscaled(v.zoom, time - v.origin), -TIMING_PIXEL_CLAMP, TIMING_PIXEL_CLAMP);
+    // A time far off either end (the no-time mark among them) lies beyond the clamp.
+    std::int64_t delta = 0;
+    if (__builtin_sub_overflow(time, v.origin, &delta)) return time < v.origin ? -TIMING_PIXEL_CLAMP : TIMING_PIXEL_CLAMP;
+    return std::clamp(Unscaled(v.zoom, delta), -TIMING_PIXEL_CLAMP, TIMING_PIXEL_CLAMP);
 }
 
 std::int64_t TRACE_PixelTime(const TimingView& v, std::int64_t pixel) { return v.origin + Scaled(v.zoom, pixel); }

@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::intptr_t kPlain = 11, kGauge = 18;
 constexpr int kChunkMax = 4096, kBarFull = 200;
-enum Strip : int { kHostActivity = 0, kOverflow = 1, kTargetActivity = 2, kFull = 3 };
+// The activity strips of the two ends, each followed by its overflow (host) or full (target) strip.
+enum Strip : int { kHostActivity = 0, kTargetActivity = 2 };
 
 // Per slot: the form and the command texts its fields run (the channel's address behind the
 // command word, so that character mode edits a complete line too).
@@ -216,24 +217,22 @@ FormField* BuildForm(FdxChannel& c) {
            "BufferE,BufferC,BufferS,DCC,DCC3B,DCC4D");
     b.Frame(39, 0, 79, 3, " address");
     b.Text(40, 1, 78, nullptr, AddressField, slot, FORM_ALWAYS, kPlain);
-    b.Label(0, 4, "[:FDXMETER]\t  hostfifo         used                  done");
-    b.Text(0, 5, 20, nullptr, StripField, slot, FORM_ALWAYS, kPlain);
-    b.out.back().value = kHostActivity;
-    b.Text(21, 5, 41, nullptr, StripField, slot, FORM_ALWAYS, kPlain);
-    b.out.back().value = kOverflow;
-    b.Text(42, 5, 53, nullptr, BarField, slot, FORM_ALWAYS, kGauge);
-    b.out.back().value = 0;
-    b.Text(54, 5, 79, nullptr, HostUsed, slot, FORM_ALWAYS, kPlain);
-    b.Text(80, 5, 104, nullptr, HostDone, slot, FORM_ALWAYS, kPlain);
-    b.Label(0, 6, "[:FDXMETER]\t  targetfifo       used                  done");
-    b.Text(0, 7, 20, nullptr, StripField, slot, FORM_ALWAYS, kPlain);
-    b.out.back().value = kTargetActivity;
-    b.Text(21, 7, 41, nullptr, StripField, slot, FORM_ALWAYS, kPlain);
-    b.out.back().value = kFull;
-    b.Text(42, 7, 53, nullptr, BarField, slot, FORM_ALWAYS, kGauge);
-    b.out.back().value = 1;
-    b.Text(54, 7, 79, nullptr, TargetUsed, slot, FORM_ALWAYS, kPlain);
-    b.Text(80, 7, 104, nullptr, TargetDone, slot, FORM_ALWAYS, kPlain);
+    // One meter per end: its heading, the activity and overflow (or full) strips, the bar, the
+    // used and the done counts.
+    auto meter = [&b, slot](int line, const char* heading, std::uint32_t strip, std::uint32_t bar,
+                            FormFieldProc used, FormFieldProc done) {
+        b.Label(0, line, heading);
+        b.Text(0, line + 1, 20, nullptr, StripField, slot, FORM_ALWAYS, kPlain);
+        b.out.back().value = strip;
+        b.Text(21, line + 1, 41, nullptr, StripField, slot, FORM_ALWAYS, kPlain);
+        b.out.back().value = strip + 1;
+        b.Text(42, line + 1, 53, nullptr, BarField, slot, FORM_ALWAYS, kGauge);
+        b.out.back().value = bar;
+        b.Text(54, line + 1, 79, nullptr, used, slot, FORM_ALWAYS, kPlain);
+        b.Text(80, line + 1, 104, nullptr, done, slot, FORM_ALWAYS, kPlain);
+    };
+    meter(4, "[:FDXMETER]\t  hostfifo         used                  done", kHostActivity, 0, HostUsed, HostDone);
+    meter(6, "[:FDXMETER]\t  targetfifo       used                  done", kTargetActivity, 1, TargetUsed, TargetDone);
     b.Frame(0, 8, 79, 12, "File / Pipe");
     b.Radio(1, 9, "File", nullptr, nullptr, 0);
     last(RedirectionOn, 0);

@@ -124,17 +124,19 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
 // The second run also shows the trace context refusing a running target.
 TEST(SnoopE2e, AHalfSizeDelayRecordsHalfTheBufferAfterTheTriggerAndTheChannelNothing) {
     Dir dir;
-    Result r = SnoopRun(dir, std::string("SNOOP.SELect _counter %Long\nSNOOP.Rate 1000.\nSNOOP.SIZE 100.\n"
+    // The sampling rounds come with the polls of a run that is shorter the faster the simulator is:
+    // a small buffer keeps the delay within the rounds of the slowest machine's run.
+    Result r = SnoopRun(dir, std::string("SNOOP.SELect _counter %Long\nSNOOP.Rate 1000.\nSNOOP.SIZE 20.\n"
                                          "SNOOP.TValue 0y00000000001xxxxx\nSNOOP.TDelay 50%\n") +
                                  kGo + "SNOOP.SAVE d.ad\nSNOOP.Mode DCC\nRegister.Set PC _start\n" + kGo.substr(kGo.find("Go")) +
                                  "PRINT \"dcc=\" SNOOP.RECORDS()\nRegister.Set PC _start\nGo\nTrace.CTS.GOTO -10.\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("snoop triggered"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("snoop stopped"), std::string::npos) << r.out;
-    // The last record is the 50th after the trigger, which is record 0.
+    // The last record is the 10th after the trigger, which is record 0.
     const std::string f = Read(dir.path / "d.ad");
     ASSERT_GE(f.size(), 64u) << r.out;
-    EXPECT_EQ(Le32(f, 48), 50u);
+    EXPECT_EQ(Le32(f, 48), 10u);
     EXPECT_NE(r.out.find("dcc=0"), std::string::npos) << r.out;
     // The trace context refuses to run on the target's state while the target runs.
     EXPECT_NE(r.out.find("emulator running"), std::string::npos) << r.out;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "win/form_internal.h"
 #include "win/window.h"
 
 namespace {
@@ -40,7 +41,11 @@ void FormBuilder::Frame(int column, int line, int right, int bottom, const char*
 }
 
 void FormBuilder::Label(int column, int line, const char* text, std::uint16_t mask) {
-    FormField f = Make(mask, column, line, -1, -1, kLabel);
+    // A label spans its own line and text, with room for the GUI's blank on either side of it and
+    // its wider letters: a label without edges is a frame to the GUI.
+    constexpr int kLabelMargin = 3;
+    const int width = static_cast<int>(std::strlen(FORM_ShownLabel(text)));
+    FormField f = Make(mask, column, line, column + width + kLabelMargin, line, kLabel);
     f.text = text;
     out.push_back(f);
 }

@@ -220,6 +220,7 @@ std::string DefinitionText(const FormField* f, int code) {
     std::string s;
     switch (code) {
         case 5:
+            if (!(Version() >= 48 && g_gui.icons)) t = FORM_SkipIcon(t);
             if (*t == '\t') {
                 s.push_back('\t');
                 for (++t; *t && static_cast<unsigned char>(*t) >= ' '; ++t) s.push_back(*t);

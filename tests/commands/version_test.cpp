@@ -137,11 +137,11 @@ TEST_F(Bars, TheVersionFormShowsTheBannersAndItsButtonsRunTheirCommands) {
     ASSERT_GE(count, 2);
     ASSERT_GE(labels.size(), static_cast<std::size_t>(count + 4));
     EXPECT_EQ(labels[0], "[:ZQ7]QUARNEX");
-    EXPECT_EQ(labels[1], "IN-CIRCUIT EMULATION SYSTEM");
-    EXPECT_EQ(labels[2], banners[0]);
-    EXPECT_EQ(labels[3], "Build 1084");
+    EXPECT_EQ(labels[1], "\tIN-CIRCUIT EMULATION SYSTEM");   // a tab keeps the blanks in the GUI
+    EXPECT_EQ(labels[2], std::string("\t") + banners[0]);
+    EXPECT_EQ(labels[3], "\tBuild 1084");
     EXPECT_EQ(places[3].second, places[2].second);   // beside the first banner
-    EXPECT_EQ(labels[static_cast<std::size_t>(count + 2)], "SECOND DEVICE");
+    EXPECT_EQ(labels[static_cast<std::size_t>(count + 2)], "\tSECOND DEVICE");
     EXPECT_EQ(labels[static_cast<std::size_t>(count + 3)], "ID:");
     ASSERT_NE(software, nullptr);
     ASSERT_NE(close, nullptr);

@@ -86,12 +86,12 @@ int VersionView(CommandValue) {
     auto keep = [](std::string text) { return g_form.texts.emplace_back(std::move(text)).c_str(); };
     FormBuilder b{g_form.fields};
     b.Label(0, 0, "[:ZQ7]QUARNEX");
-    b.Label(0, 1, "IN-CIRCUIT EMULATION SYSTEM");
+    b.Label(0, 1, "\tIN-CIRCUIT EMULATION SYSTEM");
     b.Frame(0, 2, kFormRight, 2, "");
     int line = 3;
     for (int i = 0; i < count; ++i, ++line) {
-        b.Label(0, line, banners[i]);
-        if (i == 0) b.Label(kFormRight - 12, line, keep("Build " + std::to_string(PAR_VERSION_BUILD)));
+        b.Label(0, line, keep(std::string("\t") + banners[i]));
+        if (i == 0) b.Label(kFormRight - 12, line, keep("\tBuild " + std::to_string(PAR_VERSION_BUILD)));
     }
     b.Frame(0, line, kFormRight, line, "");
     const std::pair<const char*, std::string> rows[] = {{"ID:", FILE_InstanceId()},
@@ -101,7 +101,7 @@ int VersionView(CommandValue) {
     for (const auto& [label, value] : rows) {
         ++line;
         b.Label(0, line, label);
-        b.Label(kValueColumn, line, keep(value));
+        b.Label(kValueColumn, line, keep("\t" + value));
     }
     line += 2;
     b.Button(0, line, "Hardware ", "VERSION.HARDWARE");

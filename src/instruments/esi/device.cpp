@@ -79,6 +79,7 @@ int ResetCommand(CommandValue) {
 }
 
 CommandEntry kTopTable[] = {
+    {G, "D", "DATA", "  Data   ", 0, ESI_DataGroup, "esi:d"},
     {G, "SYS", "SYSTEM", " SYStem  ", 0, SystemGroup, "esi:sys"},
     {G, "MAP", nullptr, "   MAP   ", 0, ESI_MapGroup, "esi:map"},
     {G, "X", "EXCEPTION", "eXception", 0, ESI_ExceptionGroup, "esi:x"},
@@ -162,6 +163,7 @@ void ESI_ResetForTests() {
     ESI_ResetAccessForTests();
     ESI_ResetMapForTests();
     ESI_ResetExceptionForTests();
+    ESI_ResetDataForTests();
     const Device keep = g_dev;
     g_dev = Device{};
     // The counter's registration is the program's, kept as a start keeps it.

@@ -89,6 +89,11 @@ void ESI_ResetMapForTests();
 int ESI_ExceptionGroup(std::intptr_t value);
 int ESI_StoreException(std::intptr_t value);
 
+// ---- The Data group ------------------------------------------------------------------------------
+// Reads simulator memory through the translation: 1, or the failing status (the error state set).
+int ESI_ReadMemory(AddressValue address, std::uint8_t* buffer, std::uint32_t length);
+int ESI_DataGroup(std::intptr_t value);
+
 // ---- The device ------------------------------------------------------------------------------------
 // The state line's text (21 columns).
 const char* ESI_StateLineText();
@@ -101,3 +106,4 @@ void ESI_SetCountGroup(CommandHandler group, void (*reset)());
 void ESI_ResetForTests();
 void ESI_ResetAccessForTests();
 void ESI_ResetExceptionForTests();
+void ESI_ResetDataForTests();

@@ -41,27 +41,6 @@ MapTableRegion WholeSpace() {
     return r;
 }
 
-// Neighbours that only the region engine's cuts separate become one region again.
-bool SameAttributes(const MapTableRegion& a, const MapTableRegion& b) {
-    const bool rom = a.flags & (MAPF_ROM | MAPF_FRAG | MAPF_GAP);
-    return a.flags == b.flags && (!rom || b.moduleBase == a.moduleBase + (b.start - a.start)) && a.group == b.group &&
-           a.bank == b.bank && a.addressDelay == b.addressDelay && a.waits == b.waits;
-}
-
-void SplitAt(std::uint32_t at) {
-    auto& rs = g_map.regions;
-    for (std::size_t i = 0; i < rs.size(); ++i) {
-        if (rs[i].start < at && rs[i].end >= at) {
-            MapTableRegion upper = rs[i];
-            upper.start = at;
-            upper.moduleBase += at - rs[i].start;
-            rs[i].end = at - 1;
-            rs.insert(rs.begin() + static_cast<std::ptrdiff_t>(i) + 1, upper);
-            return;
-        }
-    }
-}
-
 // After every change: the lanes follow the ROM regions, the changed bits are cleared, the pieces
 // of equal attributes merge. The simulator has no mapper hardware to program.
 void Update() {
@@ -70,14 +49,7 @@ void Update() {
     HOST_ShowBusyMessage(-1, "Setting Mapper...");
     HOST_ClearBusy();
     for (MapTableRegion& r : rs) r.changed = 0;
-    for (std::size_t j = 0; j + 1 < rs.size();) {
-        if (rs[j].end + 1 == rs[j + 1].start && SameAttributes(rs[j], rs[j + 1])) {
-            rs[j].end = rs[j + 1].end;
-            rs.erase(rs.begin() + static_cast<std::ptrdiff_t>(j) + 1);
-        } else {
-            ++j;
-        }
-    }
+    EMU_MapMergeNeighbours(rs);
 }
 
 struct Pending {
@@ -90,8 +62,8 @@ void Apply(bool whole, std::uint32_t start, std::uint32_t end, std::uint32_t mas
     start &= Mask();
     end &= Mask();
     if (end < start) std::swap(start, end);
-    SplitAt(start);
-    if (end < Mask()) SplitAt(end + 1);
+    EMU_MapSplitAt(g_map.regions, start);
+    if (end < Mask()) EMU_MapSplitAt(g_map.regions, end + 1);
     const bool initialise = !whole || (value & MAPF_RAM);
     for (MapTableRegion& r : g_map.regions) {
         if (r.start < start || r.end > end) continue;

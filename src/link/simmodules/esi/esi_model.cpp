@@ -1,5 +1,6 @@
 #include "link/simmodules/esi/esi_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -62,14 +63,16 @@ void Transfer(EsiModelSlot& s, LinkMessage* m, bool write) {
     const std::uint32_t first = LINK_Get32(m, LM_PWORD2);
     if (stride == 0) stride = 1;
     EsiModelLane& lane = Lane(s, address);
-    std::uint32_t offset = ESI_LaneOffset(address);
-    std::uint8_t* data = m->data();
+    // Lane sizes are powers of two: the memory repeats beyond its size.
+    const std::uint32_t mask = lane.size - 1;
+    std::uint32_t offset = ESI_LaneOffset(address) & mask;
+    std::uint8_t* memory = lane.memory.data();
+    std::uint8_t* data = m->data() + first;
     // The length counts from the start index: the lane takes every stride-th byte of it.
-    for (std::uint32_t i = 0; i < length && first + i < LINK_DATA_SIZE; i += stride, ++offset) {
-        std::uint8_t& cell = lane.memory[offset % lane.size];
-        std::uint8_t& byte = data[first + i];
-        if (write) cell = byte;
-        else byte = static_cast<std::uint8_t>(cell ^ lane.corrupt);
+    const std::uint32_t n = std::min(length, static_cast<std::uint32_t>(LINK_DATA_SIZE) - std::min<std::uint32_t>(first, LINK_DATA_SIZE));
+    for (std::uint32_t i = 0; i < n; i += stride, offset = (offset + 1) & mask) {
+        if (write) memory[offset] = data[i];
+        else data[i] = static_cast<std::uint8_t>(memory[offset] ^ lane.corrupt);
     }
 }
 

@@ -1,6 +1,6 @@
 // The EPROM-simulator modules as modelled modules of the simulated adapter (type codes 254 and
 // 170-172): each slot holds two lanes of memory (128 KB to 8 MB, repeating beyond their size),
-// answers the bank word and control byte (command 1), the kind set-up (8), memory reads and
+// a power of two; answers the bank word and control byte (command 1), the kind set-up (8), memory reads and
 // writes with a stride and start index (10, 11) and its status (12) with a width code and the
 // run and power bits a test sets.
 #pragma once

@@ -3,6 +3,7 @@
 #include "core/module.h"
 #include "core/reset.h"
 #include "debug/trace_hooks.h"
+#include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
 
 namespace {
@@ -24,6 +25,7 @@ void TargetStopped() {
 
 void INSTR_Register() {
     HOST_RegisterDevice(ZB_Descriptor());
+    HOST_RegisterDevice(ESI_Descriptor());
     EmuTraceHooks& h = EMU_TraceHooks();
     if (h.programStarts != ProgramStarts) {
         g_traceStarts = h.programStarts;
@@ -32,4 +34,5 @@ void INSTR_Register() {
         h.targetStopped = TargetStopped;
     }
     HOST_RegisterReset(ZB_ResetForTests);
+    HOST_RegisterReset(ESI_ResetForTests);
 }

@@ -11,6 +11,7 @@
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/task_hooks.h"
+#include "sym/sym_browser.h"
 #include "win/form.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -57,6 +58,7 @@ struct Dialog {
     BreakpointRecord* current = nullptr;   // the breakpoint being changed
     std::string actionList, taskList;
     WindowRecord* window = nullptr;
+    std::string* browsing = nullptr;       // the field the symbol browser fills
     FormField form[52] = {};
 };
 Dialog g_dialog;
@@ -206,7 +208,7 @@ void BuildActionList(std::uint32_t caps) {
 
 enum Role : std::int32_t {
     kText = 1, kFlag, kType, kAddressHll, kImplementation, kAction, kDataWidth, kCount, kAdvanced,
-    kOk, kSet, kDelete, kCancel, kTask
+    kOk, kSet, kDelete, kCancel, kTask, kSymbols
 };
 
 int Copy(char* buffer, const std::string& text) {
@@ -221,7 +223,8 @@ bool Enabled(const FormField* f) {
     if (f->parameter == kType && (f->value & kAccessTypes))
         return (caps & ((f->value & 0xC00) ? kRegisterAccess : kMemoryAccess)) != 0;
     if (f->variable == &s.access) return (caps & (kMemoryAccess | kRegisterAccess)) && s.advanced;
-    if (f->variable == &s.accessHll) return (caps & (kMemoryAccess | kRegisterAccess)) != 0;
+    if (f->variable == &s.accessHll || (f->parameter == kSymbols && f->variable == &s.access))
+        return (caps & (kMemoryAccess | kRegisterAccess)) != 0;
     if (f->variable == &s.data || f->parameter == kDataWidth) return (caps & kDataFeature) != 0;
     if (f->parameter == kCount) return s.advanced != 0;
     // A breakpoint names its task only where task awareness knows which task runs.
@@ -307,6 +310,16 @@ void Change(const FormField* f, const std::string& typed) {
             s.advanced = s.advanced ? 0 : 1;
             Resize();
             break;
+        case kSymbols:
+            // The browser hands the chosen name to the field the button stands beside.
+            g_dialog.browsing = static_cast<std::string*>(f->variable);
+            SYM_BrowseForName(g_dialog.browsing->find_first_of("*?") != std::string::npos ? g_dialog.browsing->c_str() : "",
+                              [](const char* name) {
+                                  if (!g_dialog.browsing) return;
+                                  *g_dialog.browsing = name;
+                                  if (g_dialog.window) g_dialog.window->changeFlags |= WIN_CH_REDRAW;
+                              });
+            return;
         case kOk: EMU_BreakDialogCommand(BREAK_DIALOG_OK); return;
         case kSet: EMU_BreakDialogCommand(BREAK_DIALOG_SET); return;
         case kDelete: EMU_BreakDialogCommand(BREAK_DIALOG_DELETE); return;
@@ -368,6 +381,7 @@ void BuildForm() {
     };
     form[n++] = Frame(0, 0, 50, 2, "address / expression");
     text(1, 1, 40, &s.address);
+    form[n++] = Item(41, 1, -1, kButtonKind, kSymbols, 0, "[:symbols]", &s.address);
     check(45, 1, "HLL", &s.addressHll, kAddressHll);
     form[n++] = Frame(0, 3, 11, 9, "type");
     radio(1, 4, "Program", BP_PROGRAM);
@@ -398,6 +412,7 @@ void BuildForm() {
     for (int i = 0; i < 6; ++i) radio(1, 12 + i, kAccessNames[i], kAccessValues[i]);
     form[n++] = Frame(13, 11, 50, 13, "memory / register / var");
     text(14, 12, 40, &s.access);
+    form[n++] = Item(41, 12, -1, kButtonKind, kSymbols, 0, "[:symbols]", &s.access);
     check(45, 12, "HLL", &s.accessHll);
     form[n++] = Frame(13, 14, 37, 16, "TASK");
     form[n++] = Item(14, 15, 37, kPullDownKind, kTask, kTaskTextMax + 1, g_dialog.taskList.c_str());

@@ -231,3 +231,28 @@ TEST_F(BreakDialog, TheAddressHllSwitchFollowsAnEmptyAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// The symbols button beside the address opens the browser on the typed pattern; the symbol chosen
+// there becomes the address.
+TEST_F(BreakDialog, TheBrowsedSymbolBecomesTheAddress) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Break.Set /DIALOG"), "");
+    WindowRecord* w = Dialog();
+    ASSERT_NE(w, nullptr);
+    const_cast<BreakDialogState&>(EMU_BreakDialogState()).address = "tot*";
+    const int windows = WIN_WindowCount();
+    Press(w, "[:symbols]");
+    ASSERT_EQ(WIN_WindowCount(), windows + 1);
+    WindowRecord* browser = WIN_WindowAt(0);
+    Refresh();
+    browser->cursorLine = 0;
+    WIN_SetCurrentWindow(browser);
+    browser->windowProc(browser, 2);
+    browser->windowProc(browser, 4);
+    EXPECT_EQ(WIN_WindowCount(), windows) << "the choice closes the browser";
+    EXPECT_EQ(EMU_BreakDialogState().address, "\\Global\\_total");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "data_fixture.h"
 #include "core/cmdline.h"
+#include "core/history.h"
 #include "debug/breakpoints.h"
 #include "debug/task_hooks.h"
 #include "views/breakdialog.h"
@@ -186,7 +187,7 @@ TEST_F(BreakDialog, AChangeTheCommandRefusesKeepsTheOldBreakpoint) {
     ASSERT_EQ(Run("Break.Set 0x1000 /DIALOG"), "");
     WindowRecord* w = Dialog();
     ASSERT_NE(w, nullptr);
-    Press(w, "", "no_such_symbol_here", 16);
+    Press(w, "", "no_such_symbol_here", 38);
     EXPECT_EQ(EMU_BreakDialogState().address, "no_such_symbol_here");
     Press(w, "Ok");
     EXPECT_EQ(Dialog(), w) << "a refused command keeps the dialog for correction";
@@ -205,11 +206,11 @@ TEST_F(BreakDialog, NewBreakpointsSetAndDelete) {
     EXPECT_EQ(w->contentHeight, 11);
     EXPECT_EQ(EMU_BreakDialogState().type, BP_PROGRAM);
     // Set keeps the dialog open; Delete of a new breakpoint removes by address and type.
-    Press(w, "", "0x1100", 16);
+    Press(w, "", "0x1100", 38);
     Press(w, "Set");
     EXPECT_EQ(Dialog(), w);
     EXPECT_EQ(Breakpoints().size(), 2u);
-    Press(w, "", "0x1200", 16);
+    Press(w, "", "0x1200", 38);
     Press(w, "Read");
     Press(w, "Delete");
     const auto after = Breakpoints();
@@ -253,6 +254,27 @@ TEST_F(BreakDialog, TheBrowsedSymbolBecomesTheAddress) {
     browser->windowProc(browser, 4);
     EXPECT_EQ(WIN_WindowCount(), windows) << "the choice closes the browser";
     EXPECT_EQ(EMU_BreakDialogState().address, "\\Global\\_total");
+}
+
+// The address combo box asked for its choices (byte 1) lists the address history and keeps the
+// typed text.
+TEST_F(BreakDialog, TheAddressComboOffersTheAddressHistory) {
+    COM_AddAddressRecall("0x1234");
+    COM_AddAddressRecall("0x5678");
+    ASSERT_EQ(Run("Break.Set /DIALOG"), "");
+    WindowRecord* w = Dialog();
+    ASSERT_NE(w, nullptr);
+    Press(w, "", "0x42", 38);
+    Press(w, "", "\x01", 38);
+    EXPECT_EQ(EMU_BreakDialogState().address, "0x42");
+    const FormField* combo = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask && !combo; ++f)
+        if (f->kind == 38) combo = f;
+    ASSERT_NE(combo, nullptr);
+    const std::string choices = static_cast<const char*>(combo->text);
+    EXPECT_NE(choices.find("0x5678\x01"), std::string::npos) << choices;
+    EXPECT_NE(choices.find("0x1234"), std::string::npos) << choices;
+    EXPECT_LT(choices.find("0x5678"), choices.find("0x1234")) << "newest first";
 }
 
 }  // namespace

@@ -254,6 +254,7 @@ TEST_F(BreakDialog, TheBrowsedSymbolBecomesTheAddress) {
     browser->windowProc(browser, 4);
     EXPECT_EQ(WIN_WindowCount(), windows) << "the choice closes the browser";
     EXPECT_EQ(EMU_BreakDialogState().address, "\\Global\\_total");
+    EXPECT_EQ(Run("sYmbol.RESet"), "");   // the tests after this one see no program
 }
 
 // The address combo box asked for its choices (byte 1) lists the address history and keeps the

@@ -12,8 +12,10 @@
 #include "trace/display/disconfig.h"
 #include "trace/display/view.h"
 #include "trace/list.h"
+#include "trace/methods/pod.h"
 #include "trace/protocol/commands.h"
 #include "trace/search/search.h"
+#include "trace/state_window.h"
 #include "trace/timing/timing.h"
 #include "trace/trace_group.h"
 #include "trigger/timing.h"
@@ -178,11 +180,13 @@ bool ReadLiveSample(std::int32_t n, TraceRecord* out) {
     return ReadFrom(ZB_LiveSource(), n, out);
 }
 
-void LiveRead(std::int32_t n, TraceRecord* out) {
+// A record of a source for the displays: its sample, then the bus definitions over the samples.
+template <bool (*Sample)(std::int32_t, TraceRecord*)>
+void ReadDecoded(std::int32_t n, TraceRecord* out) {
     *out = TraceRecord{};
     out->laneMask = -1;
-    if (!ReadLiveSample(n, out)) return;
-    TRACE_DecodeDisConfig(out, n, ReadLiveSample);
+    if (!Sample(n, out)) return;
+    TRACE_DecodeDisConfig(out, n, Sample);
 }
 
 int LiveState(int limited) {
@@ -204,12 +208,6 @@ bool ReadFileSample(std::int32_t n, TraceRecord* out) {
     return ReadFrom(ZB_FileSource(), n, out);
 }
 
-void FileRead(std::int32_t n, TraceRecord* out) {
-    *out = TraceRecord{};
-    out->laneMask = -1;
-    if (!ReadFileSample(n, out)) return;
-    TRACE_DecodeDisConfig(out, n, ReadFileSample);
-}
 
 int FileState(int limited) {
     ZbUserScope user(ZB_USER_METHOD);
@@ -234,7 +232,7 @@ void Bind(TraceSource& t, const ProbeSource* s) {
 
 void InitModule() {
     if (g_mod.member) return;
-    AMOD_InitModule(g_mod, &kMember, LiveRead, LiveState, FileRead, FileState);
+    AMOD_InitModule(g_mod, &kMember, ReadDecoded<ReadLiveSample>, LiveState, ReadDecoded<ReadFileSample>, FileState);
     ZbUserScope user(ZB_USER_METHOD);
     Bind(g_mod.live, ZB_LiveSource());
     Bind(g_mod.file, ZB_FileSource());
@@ -248,6 +246,41 @@ void InitModule() {
 int Setup(CommandValue keyword) {
     const CommandEntry* e = CBF_FindCommandEntry(ZB_AnalyzerTable(), reinterpret_cast<const char*>(keyword));
     return e->handler(e->value);
+}
+
+// The probe's boxes of the state window: the rate and its period, the modes, the multiplexer.
+constexpr std::uint32_t kStateWindowId = 0x7A510A01u;
+std::uint8_t g_clockMode = 0;
+std::int32_t g_rate = 0, g_groups = 0;
+std::vector<FormField> MemberFields(int column) {
+    return {
+        TRACE_FormGroup(column, 0, 26, 4, "Rate"),
+        TRACE_FormSized(TRACE_FormField(column + 1, 1, TRACE_FORM_EDIT, "", "P.Rate ", &g_rate, 0, WIN_FieldDecimalText), 14),
+        TRACE_FormSized(TRACE_FormField(column + 1, 2, TRACE_FORM_PLAIN, "", nullptr, &g_mod.period, 0, WIN_FieldTimeText), 14),
+        TRACE_FormGroup(column, 4, 26, 7, "Mode"),
+        TRACE_FormField(column + 1, 5, TRACE_FORM_CHOICE, "Fifo", "P.Mode Fifo", &g_mod.stack, 0),
+        TRACE_FormField(column + 1, 6, TRACE_FORM_CHOICE, "Stack", "P.Mode Stack", &g_mod.stack, 1),
+        TRACE_FormField(column + 13, 5, TRACE_FORM_CHOICE, "50MHZ", "P.Mode 50MHZ", &g_clockMode, ZB_CLOCK_50),
+        TRACE_FormField(column + 13, 6, TRACE_FORM_CHOICE, "100MHZ", "P.Mode 100MHZ", &g_clockMode, ZB_CLOCK_100),
+        TRACE_FormField(column + 13, 7, TRACE_FORM_CHOICE, "200MHZ", "P.Mode 200MHZ", &g_clockMode, ZB_CLOCK_200),
+        TRACE_FormField(column + 13, 8, TRACE_FORM_CHOICE, "400MHZ", "P.Mode 400MHZ", &g_clockMode, ZB_CLOCK_400),
+        TRACE_FormField(column + 1, 8, TRACE_FORM_PLAIN, "mux:"),
+        TRACE_FormSized(TRACE_FormField(column + 6, 8, TRACE_FORM_PLAIN, "", nullptr, &g_groups, 0, WIN_FieldDecimalText), 4),
+    };
+}
+void RefreshMemberFields() {
+    ZbUserScope user(ZB_USER_METHOD);
+    const ZbProbe& p = ZB();
+    g_clockMode = static_cast<std::uint8_t>(p.s.clockMode);
+    g_rate = static_cast<std::int32_t>(p.s.rate);
+    g_groups = static_cast<std::int32_t>(p.d.slots.size());
+}
+const AmodWindow kStateWindow = {"Probe", kStateWindowId, "P.", MemberFields, RefreshMemberFields};
+
+int StateCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return AMOD_OpenStateWindow(g_mod, kStateWindow);
 }
 
 int ResetCommand(CommandValue) {
@@ -271,6 +304,7 @@ constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "", "DEFAULT", nullptr, 0, AMOD_NothingCommand, nullptr},
+    {S, "STATE", nullptr, "  STATE  ", 0, StateCommand, "zb:a.state"},
     {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "zb:a.l"},
     {S, "SIZE", nullptr, "  SIZE   ", DEVICE("SIZE"), Setup, "zb:a.size"},
     {S, "M", "MODE", "  Mode   ", DEVICE("M"), Setup, "zb:a.m"},
@@ -326,9 +360,17 @@ CommandEntry* Table() {
     return kTable;
 }
 
+// The debugger's POD group keeps the method's pod thresholds.
+std::uint8_t PodLowMask() {
+    std::uint8_t mask = 0;
+    for (int pod = 0; pod < POD_PROBE_PODS; ++pod)
+        if (POD_Levels().probe[pod] == POD_PROBE_LOW) mask = static_cast<std::uint8_t>(mask | 1 << pod);
+    return mask;
+}
+
 void InstallTraits() {
     ZbUserScope user(ZB_USER_METHOD);
-    ZB_Traits() = ZbUserTraits{PROBE_Lock, Table, "P.", TraitOff, TraitInit, TraitArm};
+    ZB_Traits() = ZbUserTraits{PROBE_Lock, Table, "P.", TraitOff, TraitInit, TraitArm, PodLowMask};
 }
 
 }  // namespace
@@ -381,6 +423,12 @@ void PROBE_Reset(int kind) {
     }
     TakeHeld();
     const bool present = !(g_mod.state & ZB_UNAVAILABLE);
+    if (g_mod.state != ZB_NO_PROBE) {
+        // The POD group shows the pods of the probe found.
+        ZbUserScope user(ZB_USER_METHOD);
+        POD_Units().probeKind = 0;
+        POD_Units().socLayout = ZB().id.soc;
+    }
     TRACE_EnableMethod(TRACE_METHOD_PROBE, g_mod.state != ZB_NO_PROBE);
     CBF_DisableCommand(EMU_DebuggerStoreItems(), "PROBE", g_mod.state == ZB_NO_PROBE ? 1 : 0);
     if (present) PROBE_Lock(0);
@@ -450,4 +498,5 @@ void PROBE_ResetForTests() {
     PROBE_Lock(0);
     g_mod.state = ZB_NO_PROBE;
     TRACE_EnableMethod(TRACE_METHOD_PROBE, false);
+    CBF_DisableCommand(EMU_DebuggerStoreItems(), "PROBE", 1);
 }

@@ -9,6 +9,7 @@
 
 #include "../win/win_support.h"
 #include "core/files/packed.h"
+#include "core/numformat.h"
 #include "core/timing.h"
 #include "debug/device.h"
 #include "debug/trace_hooks.h"
@@ -356,6 +357,37 @@ TEST_F(ProbeMethod, ThePodGroupsLowThresholdsReachTheConfiguration) {
     ASSERT_EQ(RunB("POD.LEVEL 16-31 1.0"), "");
     ASSERT_EQ(RunB("Probe.TCount 1."), "");
     EXPECT_EQ(Config()[PCFG_POD], 0x02);
+}
+
+// The string texts of a form's fields, in order.
+std::vector<std::string> Texts(WindowRecord* w) {
+    std::vector<std::string> out;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->procedure == WIN_FieldStringText) out.push_back(static_cast<const char*>(f->variable));
+    return out;
+}
+
+TEST_F(ProbeMethod, TheTriggerViewShowsTheDelaysAndEachSourcesActivity) {
+    winsupport::FreshDisplay(true, 160, 60);
+    SetUpRecording();
+    ASSERT_EQ(RunB("Probe.TPreDelay 30%"), "");
+    ASSERT_EQ(RunB("Probe.TView"), "");
+    ASSERT_GT(WIN_WindowCount(), 0);
+    WindowRecord* w = WIN_WindowAt(0);
+    char oneMs[32];
+    const std::string time(oneMs, static_cast<std::size_t>(WIN_FormatTimeTrimmed(oneMs, static_cast<std::int64_t>(TRACE_UNITS_PER_SECOND / 1000))));
+    std::vector<std::string> texts = Texts(w);
+    ASSERT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts[0], "30%");
+    EXPECT_EQ(texts[2], time);
+    // ASYNC was active: its row marks it at the next half second.
+    AMOD_NoteActivity(PROBE_Module(), 0x02);
+    clock.AdvanceMs(AMOD_HISTORY_MS);
+    w->checkProc(w);
+    texts = Texts(w);
+    EXPECT_EQ(texts[5], std::string(AMOD_HISTORY_GROUP - 1, ' ') + AMOD_HISTORY_MARK);
+    EXPECT_EQ(texts[4], std::string(AMOD_HISTORY_GROUP, ' '));
+    WIN_ResetWindowRecords();
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "instruments/analyzers/probe_method.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/args.h"
 #include "core/error.h"
+#include "core/numformat.h"
 #include "debug/commands.h"
 #include "instruments/probe/probe.h"
 #include "link/simmodules/probe/probe_wire.h"
@@ -283,6 +286,82 @@ int StateCommand(CommandValue) {
     return AMOD_OpenStateWindow(g_mod, kStateWindow);
 }
 
+// The trigger view: the delays as set with their progress in the last state reply, TCount, TWidth
+// and the activity history of each trigger source.
+constexpr std::uint32_t kTViewWindowId = 0x7A510A02u;
+constexpr int kTextBytes = 32;
+constexpr const char* kSources[] = {"TSYNC", "ASYNC", "BusA", "Program", "PATTERN"};
+constexpr int kSourceRows = sizeof kSources / sizeof kSources[0];
+char g_preDelay[kTextBytes], g_preDelayDone[kTextBytes], g_delay[kTextBytes], g_delayDone[kTextBytes];
+char g_history[kSourceRows][AMOD_HISTORY_GROUP + 1];
+std::int32_t g_count = 0;
+std::int64_t g_width = 0;
+
+void DelayText(const ZbDelay& d, char* out) {
+    if (d.share == ZB_DELAY_DEFAULT) std::snprintf(out, kTextBytes, "DEFAULT");
+    else if (d.share == ZB_DELAY_TIME) out[WIN_FormatTimeTrimmed(out, static_cast<std::int64_t>(d.time))] = 0;
+    else std::snprintf(out, kTextBytes, "%d%%", d.share);
+}
+// Progress in tens of records: a share of SIZE while the setting is one, else a time; nothing
+// before it started.
+void ProgressText(const ZbDelay& d, std::int32_t tens, char* out) {
+    const ZbProbe& p = ZB();
+    out[0] = 0;
+    if (tens < 0) return;
+    const std::int64_t size = std::max<std::int64_t>(p.s.size, 1);
+    if (d.share >= 0) std::snprintf(out, kTextBytes, "%lld%%", static_cast<long long>((size / 2 + std::int64_t{tens} * 1000) / size));
+    else out[WIN_FormatTimeTrimmed(out, static_cast<std::int64_t>(std::uint64_t{static_cast<std::uint32_t>(tens)} * p.d.tick * 10))] = 0;
+}
+
+void RefreshTriggerView() {
+    ZbUserScope user(ZB_USER_METHOD);
+    const ZbProbe& p = ZB();
+    DelayText(p.s.preDelay, g_preDelay);
+    DelayText(p.s.delay, g_delay);
+    ProgressText(p.s.preDelay, p.preDelayProgress, g_preDelayDone);
+    ProgressText(p.s.delay, p.delayProgress, g_delayDone);
+    g_count = p.s.count;
+    g_width = static_cast<std::int64_t>(p.s.width);
+    AMOD_AdvanceHistory(g_mod);
+    for (int k = 0; k < kSourceRows; ++k) {
+        std::memcpy(g_history[k], g_mod.history.data() + k * AMOD_HISTORY_GROUP, AMOD_HISTORY_GROUP);
+        g_history[k][AMOD_HISTORY_GROUP] = 0;
+    }
+}
+
+const FormField* TriggerViewForm() {
+    static const std::vector<FormField> form = [] {
+        std::vector<FormField> f = {
+            TRACE_FormGroup(0, 0, 36, 6, "trigger"),
+            TRACE_FormField(1, 1, TRACE_FORM_PLAIN, "TPreDelay"),
+            TRACE_FormSized(TRACE_FormField(12, 1, TRACE_FORM_PLAIN, "", nullptr, g_preDelay, 0, WIN_FieldStringText), 11),
+            TRACE_FormSized(TRACE_FormField(24, 1, TRACE_FORM_PLAIN, "", nullptr, g_preDelayDone, 0, WIN_FieldStringText), 11),
+            TRACE_FormField(1, 2, TRACE_FORM_PLAIN, "TDelay"),
+            TRACE_FormSized(TRACE_FormField(12, 2, TRACE_FORM_PLAIN, "", nullptr, g_delay, 0, WIN_FieldStringText), 11),
+            TRACE_FormSized(TRACE_FormField(24, 2, TRACE_FORM_PLAIN, "", nullptr, g_delayDone, 0, WIN_FieldStringText), 11),
+            TRACE_FormField(1, 3, TRACE_FORM_PLAIN, "TCount"),
+            TRACE_FormSized(TRACE_FormField(12, 3, TRACE_FORM_PLAIN, "", nullptr, &g_count, 0, WIN_FieldDecimalText), 11),
+            TRACE_FormField(1, 4, TRACE_FORM_PLAIN, "TWidth"),
+            TRACE_FormSized(TRACE_FormField(12, 4, TRACE_FORM_PLAIN, "", nullptr, &g_width, 0, WIN_FieldTimeText), 11),
+            TRACE_FormGroup(37, 0, 24, kSourceRows + 2, "activity"),
+        };
+        for (int k = 0; k < kSourceRows; ++k) {
+            f.push_back(TRACE_FormField(38, 1 + k, TRACE_FORM_PLAIN, kSources[k]));
+            f.push_back(TRACE_FormSized(TRACE_FormField(48, 1 + k, TRACE_FORM_PLAIN, "", nullptr, g_history[k], 0, WIN_FieldStringText),
+                                        AMOD_HISTORY_GROUP));
+        }
+        f.push_back(FormField{});
+        return f;
+    }();
+    return form.data();
+}
+
+int TriggerViewCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return TRACE_OpenStateForm(TriggerViewForm(), "Probe TView", kTViewWindowId, [](std::uint32_t) { RefreshTriggerView(); });
+}
+
 int ResetCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -305,6 +384,7 @@ CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "", "DEFAULT", nullptr, 0, AMOD_NothingCommand, nullptr},
     {S, "STATE", nullptr, "  STATE  ", 0, StateCommand, "zb:a.state"},
+    {S, "TV", "TVIEW", "  TView  ", 0, TriggerViewCommand, "zb:a.tview"},
     {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "zb:a.l"},
     {S, "SIZE", nullptr, "  SIZE   ", DEVICE("SIZE"), Setup, "zb:a.size"},
     {S, "M", "MODE", "  Mode   ", DEVICE("M"), Setup, "zb:a.m"},

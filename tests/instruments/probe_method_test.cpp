@@ -390,4 +390,17 @@ TEST_F(ProbeMethod, TheTriggerViewShowsTheDelaysAndEachSourcesActivity) {
     WIN_ResetWindowRecords();
 }
 
+TEST_F(ProbeMethod, ResetTakesTheDefaultsBackAndInitialises) {
+    ASSERT_EQ(RunB("Probe.Rate 10000000."), "");
+    ASSERT_EQ(RunB("Probe.SIZE 100."), "");
+    ASSERT_EQ(RunB("Probe.AutoArm ON"), "");
+    ASSERT_EQ(RunB("Probe.Arm"), "");
+    ASSERT_EQ(RunB("Probe.RESet"), "");
+    EXPECT_EQ(Settings().rateMode, ZB_RATE_TRANSIENT);
+    EXPECT_EQ(Settings().size, 262143);
+    EXPECT_EQ(PROBE_Module().autoArm, 0);
+    EXPECT_EQ(State(), ZB_OFF);
+    EXPECT_EQ(LINK_ProbeModelLog().codes.back(), PROBE_MSG_PROGRAM);
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 #include "core/reset.h"
 #include "debug/trace_hooks.h"
 #include "instruments/analyzers/probe_method.h"
+#include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
+#include "instruments/stimuli/stimuli.h"
 #include "trace/module_hooks.h"
 
 namespace {
@@ -41,6 +43,8 @@ void Reset() {
 
 void INSTR_Register() {
     HOST_RegisterDevice(ZB_Descriptor());
+    HOST_RegisterDevice(ESI_Descriptor());
+    HOST_RegisterDevice(STG_Descriptor());
     EmuTraceHooks& h = EMU_TraceHooks();
     if (h.programStarts != ProgramStarts) {
         g_trace = h;
@@ -55,4 +59,7 @@ void INSTR_Register() {
         TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest};
     HOST_RegisterReset(ZB_ResetForTests);
     HOST_RegisterReset(PROBE_ResetForTests);
+    HOST_RegisterReset(ESI_ResetForTests);
+    HOST_RegisterReset(STG_ResetForTests);
+    // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
 }

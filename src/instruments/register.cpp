@@ -4,6 +4,7 @@
 #include "core/reset.h"
 #include "debug/trace_hooks.h"
 #include "instruments/probe/probe.h"
+#include "instruments/stimuli/stimuli.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ void TargetStopped() {
 
 void INSTR_Register() {
     HOST_RegisterDevice(ZB_Descriptor());
+    HOST_RegisterDevice(STG_Descriptor());
     EmuTraceHooks& h = EMU_TraceHooks();
     if (h.programStarts != ProgramStarts) {
         g_traceStarts = h.programStarts;
@@ -32,4 +34,6 @@ void INSTR_Register() {
         h.targetStopped = TargetStopped;
     }
     HOST_RegisterReset(ZB_ResetForTests);
+    HOST_RegisterReset(STG_ResetForTests);
+    // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
 }

@@ -18,6 +18,8 @@ inline constexpr int STG_FIRST_PORT = 64, STG_FIRST_WORD = 72, STG_FIRST_LONG = 
                      STG_FIRST_INPUT = 79, STG_FIRST_OUTPUT = 87;
 inline constexpr std::uint8_t STG_NO_LINE = 255;
 inline constexpr int STG_NAME = 10;   // name buffers: nine characters and a zero
+// An analog value v (0..255) is v x 10 / 514 volts: 255 is about 4.961 V.
+inline constexpr int STG_VOLT_STEPS = 514;
 
 // Port mode codes of the Mode form.
 enum : std::uint8_t {
@@ -96,8 +98,9 @@ void STG_WriteAnalogOutput(int channel, std::int32_t value);
 void STG_ShowLineLeds(std::uint16_t code);
 void STG_StepLeds();
 void STG_FormatStateLine(char* buffer, int size);
-// The per-port mode code from the masks.
+// The per-port mode code from the masks, and its keyword ("OUT" .. "INCFALL").
 std::uint8_t STG_ModeCode(int port);
+const char* STG_ModeWord(std::uint8_t code);
 
 // ---- Lines ----------------------------------------------------------------------------------
 // The line whose default or user name is the text (any case), or -1.

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kType16CounterLines = 8;
-constexpr int kMillivoltSteps = 10000, kVoltSteps = 514;
+constexpr int kMillivolts = 10000;
 
 // The bus owner gives the counter line back.
 int ReleaseCounterLine(std::uint32_t) {
@@ -56,7 +56,7 @@ void STG_StoreCounterSelect() {
 int STG_AnalogMillivolts(std::uint16_t code) {
     const int channel = code & 7;
     const int value = STG_ReadAnalogInput(channel, STG().state.analogModes[static_cast<std::size_t>(channel)]);
-    return (value * kMillivoltSteps + kVoltSteps / 2) / kVoltSteps;
+    return (value * kMillivolts + STG_VOLT_STEPS / 2) / STG_VOLT_STEPS;
 }
 
 int STG_ReadAnalogInputArg() { return STG_ReadLineArg(STG_TABLE_INPUTS); }

@@ -358,6 +358,7 @@ void LINK_SimAdapterSetModules(const std::vector<int>& types) {
     g_ad.types = types;
     g_ad.present = true;
 }
+const std::vector<int>& LINK_SimAdapterModules() { return g_ad.types; }
 void LINK_SimAdapterSetKind(int debugInterface, int parallelPort) {
     g_ad.debugInterface = debugInterface;
     g_ad.parallelPort = parallelPort;

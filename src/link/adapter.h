@@ -74,6 +74,7 @@ void LINK_AdapterSetTransport(AdapterTransport transport);
 // The simulated adapter.
 using LinkFarEnd = void (*)(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 void LINK_SimAdapterSetModules(const std::vector<int>& types);   // also makes the adapter present
+const std::vector<int>& LINK_SimAdapterModules();
 void LINK_SimAdapterSetKind(int debugInterface, int parallelPort);
 void LINK_SimAdapterSetFarEnd(LinkFarEnd controller, LinkFarEnd modules);
 // The select messages the simulated adapter has sent (one per change of module).

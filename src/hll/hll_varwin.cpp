@@ -259,18 +259,37 @@ void PrepareFormatMenu() {
     }
 }
 
+// The radix after `radix` in the order Decimal, Hex, Ascii, the format's own, passing over those
+// the format shows anyway (Decimal also when its radix is automatic).
+std::uint8_t NextRadix(std::uint8_t radix, const VarFormat& f) {
+    for (;;) {
+        radix = static_cast<std::uint8_t>((radix + VL_DECIMAL) & VL_RADIX_MASK);
+        const bool shown = (radix == VL_DECIMAL && (f.sw[VF_AUTO] || f.sw[VF_DECIMAL])) ||
+                           (radix == VL_HEX && f.sw[VF_HEX]) || (radix == VL_ASCII && f.sw[VF_ASCII]);
+        if (radix == 0 || !shown) return radix;
+    }
+}
+
 // A view the line has goes off, another one replaces it; Content opens or closes a node and
-// steps a leaf's radix; a radix item sets the line's radix or takes it back.
+// steps a leaf's radix; a radix item sets the line's radix or takes it back. The double click
+// (kind 0) takes a node's Derived or else String view, and steps a leaf's radix.
 int ApplyFormat(CommandValue value) {
     std::uint8_t* state = SelectedLineState();
     if (!state) return 1;
-    const auto kind = static_cast<std::uint8_t>(value);
-    std::uint8_t view = static_cast<std::uint8_t>(*state & VL_VIEW_MASK), radix = static_cast<std::uint8_t>(*state & VL_RADIX_MASK);
     const FormatSelection& s = g_formatSelection;
+    auto kind = static_cast<std::uint8_t>(value);
+    if (kind == 0 && Offered(s.views, VL_CONTENT)) {
+        kind = Offered(s.views, VL_DERIVED) ? VL_DERIVED : VL_STRING;
+        if (!Offered(s.views, kind)) return 1;
+    } else if (kind == 0) {
+        kind = VL_CONTENT;
+    }
+    std::uint8_t view = static_cast<std::uint8_t>(*state & VL_VIEW_MASK), radix = static_cast<std::uint8_t>(*state & VL_RADIX_MASK);
     if (kind & VL_RADIX_MASK) {
         radix = radix == kind ? 0 : kind;
     } else if (kind == VL_CONTENT && !Offered(s.views, VL_CONTENT)) {
-        radix = static_cast<std::uint8_t>((radix + VL_DECIMAL) & VL_RADIX_MASK);
+        const VarWindow* v = HLL_VarWindowOf(s.window);
+        radix = NextRadix(radix, v->slots[static_cast<std::size_t>(s.slot)]->format);
     } else if (kind == VL_CONTENT) {
         view = view == VL_CONTENT ? kClosedNode : static_cast<std::uint8_t>(VL_CONTENT);
     } else if (Offered(s.views, kind)) {
@@ -294,10 +313,14 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
     HLL_ArmHitTest(line, column, marker, HLL_PascalLike());
     Redraw(w);
     const HllHit hit = HLL_TakeHitTest();
+    const unsigned char c0 = static_cast<unsigned char>(e.text[0]);
+    const std::string text = std::isalpha(c0) || c0 == '_' || c0 == '\\' ? e.text : "(" + e.text + ")";
     if (marker && context) {
-        // The local menu of a node line changes how that line shows.
+        // The local menu of a node line changes how that line shows; the node is the selection.
         if (!hit.found) return 1;
         g_formatSelection = FormatSelection{w, slot, hit.lineIndex, hit.views, hit.leaf};
+        HLL_ShowExpressionValue(hit.prefix + text + hit.suffix, e.format);
+        HLL_SetSelectionKind(HLL_SELECTION_NODE);
         PrepareFormatMenu();
         w->localMenu = kFormatMenu;
         return 1;
@@ -314,8 +337,11 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
         w->changeFlags |= WIN_CH_REDRAW;
         return 1;
     }
-    const unsigned char c0 = static_cast<unsigned char>(e.text[0]);
-    const std::string text = std::isalpha(c0) || c0 == '_' || c0 == '\\' ? e.text : "(" + e.text + ")";
+    if (!hit.method.empty()) {
+        HLL_ShowExpressionValue(hit.method, e.format);
+        HLL_SetSelectionKind(HLL_SELECTION_METHOD);
+        return 1;
+    }
     HLL_ShowExpressionValue(hit.found ? hit.prefix + text + hit.suffix : e.text, e.format);
     return 1;
 }
@@ -385,10 +411,19 @@ int WindowProc(WindowRecord* w, int message) {
     }
     if (v.kind != HLL_VARWIN_VIEW && v.kind != HLL_VARWIN_WATCH && v.kind != HLL_VARWIN_REF) return 0;
     if (message == kMsgFormat) return FormatDialogOf(w);   // the format dialog of the selected entry
-    if (message != WIN_MSG_PRESS && message != WIN_MSG_CONTEXT) return 0;
+    if (message != WIN_MSG_PRESS && message != WIN_MSG_CONTEXT && message != WIN_MSG_DOUBLE) return 0;
     int column = 0, line = 0;
     ScreenCell cell = 0;
     if (!WIN_CursorContentCell(w, &column, &line, &cell)) return 0;
+    if (message == WIN_MSG_DOUBLE) {
+        // On a node line's markers the line's default view; elsewhere the value is set.
+        if ((cell >> 24) != HLL_TREE_TAG) return SelectAt(w, v, column, line, cell, false) ? HLL_PopupCommand(HLL_POPUP_SET_VALUE) : 0;
+        const LocalMenuEntry* menu = w->localMenu;
+        g_formatSelection = FormatSelection{};
+        const int found = SelectAt(w, v, column, line, cell, true);
+        w->localMenu = menu;
+        return found ? ApplyFormat(0) : 0;
+    }
     // A node line's menu is the format menu (SelectAt puts it in place), any other the Variable menu.
     if (message == WIN_MSG_CONTEXT) w->localMenu = kVariableMenu;
     const int r = SelectAt(w, v, column, line, cell, message == WIN_MSG_CONTEXT);

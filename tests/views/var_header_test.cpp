@@ -1,5 +1,6 @@
 // The watch window's header form: the typed expression added as an entry or opened in a view,
 // an assignment run instead of watched, and every entry removed.
+#include <algorithm>
 #include <cstring>
 
 #include "data_fixture.h"
@@ -510,10 +511,102 @@ TEST_F(VarHeader, TheFormatMenuChangesTheNodeLine) {
     menuOn(1);
     choose("Hex");
     EXPECT_EQ(row(1), "[ total = 0x0E") << "the marker shows the line's own radix";
+    choose("Hex");
+    EXPECT_EQ(row(1), "( total = 14");
+    // Content steps a leaf's radix past what the format shows anyway: its automatic radix is
+    // decimal, so Hex comes first, then Ascii, then the format's own; a double click steps too.
+    choose("Content");
+    EXPECT_EQ(row(1), "[ total = 0x0E");
+    choose("Content");
+    const std::string ascii = row(1);
+    EXPECT_NE(ascii, "[ total = 0x0E");
+    EXPECT_EQ(ascii.rfind("[ total = ", 0), 0u) << ascii;
+    WIN_HandleMouseEvent(w->slotId, 4, w->geometry.fixedColumns * w->cellWidth + 1, (w->geometry.headerLines + 1) * w->cellHeight + 1);
+    EXPECT_EQ(row(1), "( total = 14");
+    // Under %Hex the steps begin with Decimal and pass over Hex.
+    ASSERT_EQ(Run("Var.View %Hex total"), "");
+    WindowRecord* const first = w;
+    w = WIN_WindowAt(0);
+    ASSERT_NE(w, first);
+    const std::string hex = row(0);
+    menuOn(0);
+    choose("Content");
+    const std::string decimal = row(0);
+    EXPECT_EQ(decimal.rfind("[ total = 14", 0), 0u) << hex;
+    choose("Content");
+    EXPECT_NE(row(0), "[ total = 0x0E") << "Hex passed over";
+    EXPECT_NE(row(0), decimal);
+    EXPECT_EQ(row(0).rfind("[ total = ", 0), 0u) << row(0);
+    choose("Content");
+    EXPECT_EQ(row(0), hex);
     // Elsewhere the Variable menu.
     WIN_HandleMouseEvent(w->slotId, 1, (w->geometry.fixedColumns + 4) * w->cellWidth + 1, (w->geometry.headerLines + 1) * w->cellHeight + 1);
     Refresh();
     EXPECT_NE(GUI_MenuText(GUI_MenuModel().popup).find("Add to Watch"), std::string::npos);
+}
+
+// A pointer to a class with bases offers the most derived object: the class's name, its base
+// parts and its own members, also by a double click on the markers; a pointer to a class without
+// bases offers no such view. The node line is the selection then, which only the actions on any
+// selection take.
+TEST_F(VarHeader, TheDerivedViewShowsTheMostDerivedObject) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.Elf ") + ZQ7_E2E_PROGRAMS + "/classes.elf /GCC3"), "");
+    ASSERT_EQ(Run("Var.View sq shape"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto text = [&] {
+        Refresh();
+        std::string all;
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        for (int line = w->geometry.headerLines; line < static_cast<int>(m->rows.size()); ++line) {
+            std::string r = Row(m, line);
+            r.erase(r.find_last_not_of(' ') + 1);
+            if (!r.empty()) all += r + "\n";
+        }
+        return all;
+    };
+    auto menuOn = [&](int line) {
+        WIN_HandleMouseEvent(w->slotId, 1, w->geometry.fixedColumns * w->cellWidth + 1, (w->geometry.headerLines + line) * w->cellHeight + 1);
+        Refresh();
+        return GUI_MenuText(GUI_MenuModel().popup);
+    };
+    const std::string plain = text();
+    ASSERT_EQ(plain.find("Cube"), std::string::npos) << plain;
+    EXPECT_NE(menuOn(1).find("~Derived"), std::string::npos) << "Shape has no bases";
+    const std::string menu = menuOn(0);
+    EXPECT_NE(menu.find("Derived"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("~Derived"), std::string::npos) << menu;
+    EXPECT_EQ(HLL_SelectionFacts().kind, HLL_SELECTION_NODE);
+    EXPECT_EQ(HLL_SelectedExpression(), "sq");
+    EXPECT_EQ(HLL_PopupAction(3).mode, PopupMode::kNone) << "a node line is no plain expression";
+    EXPECT_EQ(HLL_PopupAction(2).text, "Data.List sq");
+    EXPECT_EQ(HLL_PopupAction(11).text, "Data.List sq");
+    WIN_HandleMouseEvent(w->slotId, 4, w->geometry.fixedColumns * w->cellWidth + 1, w->geometry.headerLines * w->cellHeight + 1);
+    const std::string derived = text();
+    EXPECT_EQ(derived.rfind("- sq = ", 0), 0u) << derived;
+    EXPECT_NE(derived.find("Cube::"), std::string::npos) << derived;
+    EXPECT_NE(derived.find("depth = 8"), std::string::npos) << derived;
+    EXPECT_NE(derived.find("side = 7"), std::string::npos) << "the base parts show" << derived;
+    EXPECT_NE(derived.find("shape = "), std::string::npos) << "the next entry moves down" << derived;
+    // The view goes off again.
+    menuOn(0);
+    for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e)
+        if (std::strcmp(e->help, "Derived") == 0) e->handler(e->value);
+    EXPECT_EQ(text(), plain);
+
+    // A press on a method of a class value selects the method by its qualified name; the actions
+    // on a plain expression leave it alone, Set Value lists it.
+    ASSERT_EQ(Run("Var.View %MEthods square"), "");
+    w = WIN_WindowAt(0);
+    const std::string row = text();
+    const std::size_t area = row.find("id()");
+    ASSERT_NE(area, std::string::npos) << row;
+    const std::size_t lineStart = row.rfind('\n', area) == std::string::npos ? 0 : row.rfind('\n', area) + 1;
+    const int areaLine = static_cast<int>(std::count(row.begin(), row.begin() + static_cast<long>(area), '\n'));
+    Press(w, areaLine, static_cast<int>(area - lineStart + 1) - w->geometry.fixedColumns);
+    EXPECT_EQ(HLL_SelectedExpression(), "Tag::id") << row;
+    EXPECT_EQ(HLL_SelectionFacts().kind, HLL_SELECTION_METHOD);
+    EXPECT_EQ(HLL_PopupAction(10).mode, PopupMode::kNone);
+    EXPECT_EQ(HLL_PopupAction(2).text, "Data.List `Tag::id`");
 }
 
 // The local menu of a Var window acts on what the press under it selected.

@@ -11,6 +11,7 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
+#include "core/floatformat.h"
 #include "debug/access.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
@@ -133,8 +134,16 @@ std::string ValueText(int format, const std::uint8_t* b, int n) {
     case DATA_FMT_VAR:
         return "no HLL expression available";
     default:
-        return "";
+        break;
     }
+    if (!(format & DATA_FMT_FLOAT)) return "";
+    // The converter sees the number's bytes least significant first.
+    const int code = format & 0xFF;
+    const int width = std::min(FLOAT_FormatWidth(code), n);
+    std::uint8_t bytes[FLOATFMT_MAX_WIDTH] = {};
+    for (int i = 0; i < width; ++i) bytes[i] = EMU_IsLittleEndian() ? b[i] : b[width - 1 - i];
+    const int length = FLOAT_FormatDefault(text, HLL_FloatFromTarget(code, bytes));
+    return std::string(text, static_cast<std::size_t>(length));
 }
 
 const char* StatusText(const std::uint8_t* status, int n) {
@@ -328,6 +337,14 @@ const char* WidthText(int width) {
     }
 }
 
+// The switch that sets an element of the entry with Data.Set: its width, or its float format
+// by the short name the format table gives it.
+std::string SetSwitch(const ValueFormat& e) {
+    if (!(e.format & DATA_FMT_FLOAT)) return WidthText(e.width);
+    const FloatFormatKeyword& k = FLOAT_FormatKeywords()[(e.format & 0xFF) - 1];
+    return std::string(" %F.") + (k.alias && (e.format & 0xFF) != FLOATFMT_DSP16C ? k.alias : k.keyword);
+}
+
 int WindowProc(WindowRecord* w, int message) {
     ValueView* v = DATA_ValueViewOf(w);
     if (!v) return 0;
@@ -346,7 +363,7 @@ int WindowProc(WindowRecord* w, int message) {
         EMU_FormatAddress(address, l->address);
         const std::string text = l->entry->format == DATA_FMT_VAR
                                      ? std::string("V ")
-                                     : std::string("D.S ") + address + WidthText(l->entry->width) + " ";
+                                     : std::string("D.S ") + address + SetSwitch(*l->entry) + " ";
         CBF_SetCommandLine(text.c_str(), static_cast<int>(text.size()));
         return 1;
     }
@@ -448,12 +465,20 @@ bool DATA_ParseFormatOption(bool numericOnly) {
     bool afterFormat = false;
     while (*CBF_Cursor() == '%') {
         const char* at = CBF_Cursor() + 1;
-        char word[16];
+        char word[24];
         int n = 0;
-        while (*at && *at != ' ' && *at != '\t' && *at != '\n' && *at != '%' && *at != ',' && n < 15)
+        while (*at && *at != ' ' && *at != '\t' && *at != '\n' && *at != '%' && *at != ',' && n < 23)
             word[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*at++)));
         word[n] = 0;
-        if (const Keyword* f = Find(kFormats, word)) {
+        const char* dot = std::strchr(word, '.');
+        if (dot && (!std::strncmp(word, "F.", 2) || !std::strncmp(word, "FLOAT.", 6))) {
+            // FLOAT.<format>: the element is a real of that target format, as wide as it.
+            const FloatFormatKeyword* k = FLOAT_FindFormatKeyword(dot + 1);
+            if (!k) CBF_RaiseAtArgument("##cbf_invkeyw");
+            g_views.formatWord = (static_cast<std::uint32_t>(FloatFormatWordWidth(k->word)) << 12) | DATA_FMT_FLOAT |
+                                 static_cast<std::uint32_t>(FloatFormatWordCode(k->word));
+            afterFormat = false;
+        } else if (const Keyword* f = Find(kFormats, word)) {
             if (numericOnly && Hidden(f->value)) CBF_RaiseAtArgument("##cbf_invkeyw");
             g_views.formatWord = 0x1000u | static_cast<std::uint32_t>(f->value);
             afterFormat = true;

@@ -82,6 +82,7 @@ void EMU_InstallLinkHooks() {
     h.afterStopDecision = EMU_AfterStopDecision;
     h.errorSet = [](int code) { EMU_DataHooks().logNoteError(code); };
     h.statePolled = [] { EMU_DataHooks().timerPoll(); };
+    h.resetSent = [] { EMU_DataHooks().logAccess(nullptr, 0, 0, LOG_RESET); };
     h.breakCore = BreakCoreHook;
     h.waitForStop = EMU_WaitForStop;
     h.startTarget = EMU_StartTarget;

@@ -532,8 +532,7 @@ int WatchHeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
 }
 
 constexpr FormField HeaderItem(int column, int right, std::intptr_t kind, Role role, std::uint32_t value, const char* text) {
-    return FormField{1, static_cast<std::int16_t>(right), static_cast<std::int16_t>(right < 0 ? -1 : 0),
-                     static_cast<std::int16_t>(column), 0, kind, WatchHeaderField, role, value, text, nullptr, nullptr, nullptr};
+    return WIN_HeaderField(column, right, kind, WatchHeaderField, role, value, text);
 }
 constexpr int kInputCapacity = 4096;
 const FormField kWatchHeader[] = {

@@ -108,6 +108,11 @@ protected:
         ASSERT_FALSE(program.image.empty());
         Write(0x100, program.image);
     }
+    // A loaded program's symbols go with the test.
+    void TearDown() override {
+        SYM_Reset();
+        RecordViews::TearDown();
+    }
     std::string At(const char* symbol) { return "0x" + Hex(program.symbols.at(symbol)); }
     static std::string Compact(std::uint32_t address) {
         char text[40];
@@ -227,6 +232,25 @@ TEST_P(ProgramRecords, FloatFormatsShowTheProgramsReals) {
     w->windowProc(w, 4);
     EXPECT_EQ(std::string(CBF_CommandLineText()), "D.S " + Compact(program.symbols.at("ratios")) + " %F.I ");
     EXPECT_EQ(Run("Data.View %Float.NOSUCH " + At("ratios")), "##cbf_invkeyw");
+}
+
+// VAR names the element at each address from the program's debug information, with its value at
+// the element's first byte and the markers of its other bytes.
+TEST_P(ProgramRecords, VarFormatNamesTheElementsAtTheirAddresses) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_DATAPROG + "-" + GetParam().name + ".coff"), "");
+    const ScreenModelWindow* m = Show("Data.View %VAR " + At("table") + "++0xF");
+    auto rowOf = [&](std::uint32_t offset) {
+        char address[16];
+        std::snprintf(address, sizeof address, "D:%06X", program.symbols.at("table") + offset);
+        const int row = FindRow(m, address);
+        return row < 0 ? std::string("<no row>") : Row(m, row);
+    };
+    EXPECT_NE(rowOf(0).find("table[0].id = 0"), std::string::npos) << GUI_ModelText();
+    EXPECT_NE(rowOf(1).find(" \x0C"), std::string::npos) << rowOf(1);
+    EXPECT_NE(rowOf(2).find("table[0].value = -1"), std::string::npos) << rowOf(2);
+    EXPECT_NE(rowOf(4).find("table[0].total = 10"), std::string::npos) << rowOf(4);
+    EXPECT_NE(rowOf(5).find(" \x0A"), std::string::npos) << rowOf(5);
+    EXPECT_NE(rowOf(0xA).find("table[1].value = -2"), std::string::npos) << rowOf(0xA);
 }
 
 TEST_P(ProgramRecords, ChainFindReportsHowFarItGot) {

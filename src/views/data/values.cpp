@@ -14,6 +14,7 @@
 #include "core/floatformat.h"
 #include "debug/access.h"
 #include "expr/expr.h"
+#include "hll/hll_access.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "sym/sym.h"
@@ -106,7 +107,7 @@ std::int64_t Signed(std::uint64_t v, int n) {
     return static_cast<std::int64_t>((v ^ sign) - sign);
 }
 
-std::string ValueText(int format, const std::uint8_t* b, int n) {
+std::string ValueText(int format, const std::uint8_t* b, int n, std::uint32_t address) {
     char text[80];
     const std::uint64_t v = Number(b, std::min(n, 8));
     switch (format) {
@@ -132,7 +133,7 @@ std::string ValueText(int format, const std::uint8_t* b, int n) {
         return symbol;
     }
     case DATA_FMT_VAR:
-        return "no HLL expression available";
+        return HLL_VariableAtAddressText(address);
     default:
         break;
     }
@@ -223,7 +224,7 @@ void Body(const ValueView& v, const ValueFormat& e, int line, AddressValue a, in
         WIN_PutChar('\'');
         value.assign(static_cast<std::size_t>(e.width) + 2, ' ');
     } else {
-        value = ValueText(e.format, b, e.width);
+        value = ValueText(e.format, b, e.width, a.offset);
         WIN_PutString(value.c_str());
     }
     for (std::size_t k = value.size(); k < static_cast<std::size_t>(kValueColumn); ++k) WIN_PutChar(' ');

@@ -353,19 +353,121 @@ int FormatDialogOf(WindowRecord* w) {
 }
 int MenuFormat(CommandValue) { return FormatDialogOf(WIN_CurrentWindow()); }
 int MenuAction(CommandValue code) { return HLL_PopupCommand(static_cast<int>(code)); }
-// The "Variable" menu: actions on the selected expression, under the switches of the entry it
-// came from.
-const LocalMenuEntry kVariableMenu[] = {
-    {CMD_SOFTKEY, "", "", "  V.AW   ", 10, MenuAction, "[:varwatch]&Add to Watch Window"},
-    {CMD_SOFTKEY, "", "", "  V.V    ", 3, MenuAction, "[:var]&View in Window"},
-    {CMD_SOFTKEY, "", "", "  V.SET  ", 2, MenuAction, "[:varsetex]Set Value..."},
-    {CMD_SOFTKEY, "", "", "  V.MOD  ", 50, MenuAction, "[:varmodifyex]Modify Value..."},
-    {CMD_SOFTKEY, "", "", "  V.B.S  ", 48, MenuAction, "[:breaknew]Breakpoint..."},
-    {CMD_SOFTKEY, "", "", "  V.TAB  ", 43, MenuAction, "[:vartab]View &Table"},
-    {CMD_SOFTKEY, "", "", " V.CHAIN ", 44, MenuAction, "[:varchain]View &Chain"},
-    {CMD_SOFTKEY, "", "", " Format  ", 21, MenuFormat, "[:wconfig]Format..."},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+// The breakpoint and Go Till items of the Variable menu: the kind's breakpoint on the selected
+// object in memory (deleted when the object has it already), or a go till the kind's access.
+constexpr CommandValue kGoTillItem = 0x100;
+constexpr std::size_t kMostBreakExpression = 246;
+int BreakMenuCommand(CommandValue code) {
+    const HllSelectionFacts& f = HLL_SelectionFacts();
+    const std::string& expr = HLL_SelectedExpression();
+    if (!f.memory || expr.size() > kMostBreakExpression) return 1;
+    EMU_SelectPopupRange(f.start, f.end);
+    std::string option;
+    const bool set = EMU_PopupBreakOptionState(static_cast<int>(code & 0xFF), EMU_OpenAddressPopup(), false, &option);
+    std::string command = (code & kGoTillItem) ? "V.G " : set ? "V.B.D " : "V.B.S ";
+    HLL_AppendFormatSwitches(command, f.hasFormat ? &f.format : nullptr, expr.c_str());
+    // The ";" ends the HLL expression before the options.
+    WIN_RunWindowCommand((command + expr + ";" + option).c_str());
+    return 1;
+}
+
+#define ACTION(label, code) {CMD_SOFTKEY, "", "", "         ", code, MenuAction, label}
+#define BREAK(label, code) {CMD_SOFTKEY, "", "", "         ", code, BreakMenuCommand, label}
+#define SUBMENU(label, table) {CMD_INCLUDE, "", "", "         ", CBF_TableValue(table), nullptr, label}
+#define MENU_END {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}
+LocalMenuEntry kGoTillMenu[] = {
+    BREAK("ReadWrite", kGoTillItem | 15), BREAK("&Read", kGoTillItem | 3), BREAK("&Write", kGoTillItem | 4), MENU_END,
 };
+LocalMenuEntry kAdvancedMenu[] = {
+    ACTION("Here with Condition...", 55), ACTION("Next with Condition...", 56), ACTION("Read with Condition...", 57),
+    ACTION("Write with Condition...", 58), ACTION("VarRead...", 53),           ACTION("VarWrite...", 54),
+    MENU_END,
+};
+LocalMenuEntry kBreakpointsMenu[] = {
+    BREAK("ReadWrite", 15),     BREAK("&Read", 3),           BREAK("&Write", 4),        BREAK("&Spot", 2),
+    BREAK("&Alpha", 5),         BREAK("&Beta", 6),           BREAK("&Charly", 7),       BREAK("&Delta", 8),
+    BREAK("&Echo", 9),          BREAK("WATCH", 16),          BREAK("TraceEnable", 17),  BREAK("TraceData", 18),
+    BREAK("TraceON", 19),       BREAK("TraceOFF", 20),       BREAK("TraceTrigger", 21), BREAK("BusTrigger", 22),
+    BREAK("BusCount", 23),      MENU_END,
+};
+LocalMenuEntry kMemoryMenu[] = {
+    ACTION("[:list]&List", 32),         ACTION("[:view]&View Detailed", 31), ACTION("[:dump]&Dump", 30),
+    ACTION("[:ilist]Indirect List", 35), ACTION("[:iview]Indirect View", 34), ACTION("[:idump]&Indirect Dump", 33),
+    MENU_END,
+};
+LocalMenuEntry kOtherMenu[] = {
+    ACTION("[:var]View &Detailed", 40),        ACTION("[:var]View &Base", 51),         ACTION("[:vartab]View &Table", 43),
+    ACTION("[:vartab]View Fixed Table", 49),   ACTION("[:varchain]View &Chain", 44),   ACTION("[:varchain]View Fixed Chain", 52),
+    ACTION("[:vdraw]View &Graphical", 45),     ACTION("[:dump]View Dump", 47),         ACTION("[:view]View &Bytes", 4),
+    ACTION("[:symbols]View &Info", 42),        ACTION("[:area]Log to AREA", 46),       ACTION("[:step]Step Till Change", 9),
+    MENU_END,
+};
+// The "Variable" menu: actions on the selected expression, under the switches of the entry it
+// came from; the window's own Format... behind them.
+LocalMenuEntry kVariableMenu[] = {
+    ACTION("[:varwatch]&Add to Watch Window", 10),
+    ACTION("[:var]&View in Window", 3),
+    ACTION("[:varsetex]Set Value...", 2),
+    ACTION("[:varmodifyex]Modify Value...", 50),
+    SUBMENU("[:gotill]Go &Till", kGoTillMenu),
+    ACTION("[:breaknew]Breakpoint...", 48),
+    SUBMENU("[:breaknewadv]Advanced Breakpoint", kAdvancedMenu),
+    SUBMENU("[:break]&Breakpoints", kBreakpointsMenu),
+    SUBMENU("[:listordump]Display &Memory", kMemoryMenu),
+    ACTION("[:find]Grep in Sourcefiles", 41),
+    SUBMENU("other", kOtherMenu),
+    {CMD_SOFTKEY, "", "", " Format  ", 21, MenuFormat, "[:wconfig]Format..."},
+    MENU_END,
+};
+#undef ACTION
+#undef BREAK
+#undef SUBMENU
+#undef MENU_END
+
+void Enable(LocalMenuEntry& e, bool on) { e.flags = on ? e.flags & ~CMD_DISABLED : e.flags | CMD_DISABLED; }
+void EnableCode(LocalMenuEntry* table, CommandValue code, bool on) {
+    for (LocalMenuEntry* e = table; e->flags; ++e)
+        if (e->value == code && e->handler == MenuAction) Enable(*e, on);
+}
+
+// The items for the selection: those on memory need an object in memory, the indirect ones a
+// pointer, the tables, graphs and dumps a pointer or an array (the chains also a member
+// expression), the base view an enclosing object, the conditions on lines a program position; the
+// breakpoint kinds set on the object are ticked.
+const LocalMenuEntry* PreparedVariableMenu() {
+    const HllSelectionFacts& f = HLL_SelectionFacts();
+    const std::string& expr = HLL_SelectedExpression();
+    const int k = f.resultKind;
+    const bool pointer = k == HK_POINTER;
+    const bool many = pointer || k == HK_ARRAY || k == HK_EXTRACT || k == HK_PACKED;
+    const bool member = expr.find('.', 1) != std::string::npos || expr.find("->", 1) != std::string::npos;
+    std::string base;
+    for (LocalMenuEntry& e : kVariableMenu) {
+        if (!e.flags) break;
+        if (e.value == CBF_TableValue(kGoTillMenu) || e.value == CBF_TableValue(kBreakpointsMenu) ||
+            e.value == CBF_TableValue(kMemoryMenu) || (e.handler == MenuAction && e.value == 48))
+            Enable(e, f.memory);
+    }
+    for (CommandValue code : {30, 31, 32}) EnableCode(kMemoryMenu, code, f.memory);
+    for (CommandValue code : {33, 34, 35}) EnableCode(kMemoryMenu, code, f.memory && pointer);
+    for (CommandValue code : {43, 49, 45, 47}) EnableCode(kOtherMenu, code, many);
+    for (CommandValue code : {44, 52}) EnableCode(kOtherMenu, code, many && member);
+    EnableCode(kOtherMenu, 4, f.memory);
+    EnableCode(kOtherMenu, 51, HLL_BaseExpression(expr, &base));
+    for (CommandValue code : {55, 56, 53, 54}) EnableCode(kAdvancedMenu, code, f.hasProgramAddress);
+    for (CommandValue code : {57, 58}) EnableCode(kAdvancedMenu, code, f.memory);
+    std::uint32_t marks = 0;
+    if (f.memory) {
+        EMU_SelectPopupRange(f.start, f.end);
+        marks = EMU_OpenAddressPopup();
+    }
+    for (LocalMenuEntry* e = kBreakpointsMenu; e->flags; ++e) {
+        std::string option;
+        const bool set = f.memory && EMU_PopupBreakOptionState(static_cast<int>(e->value), marks, false, &option);
+        e->flags = set ? e->flags | WIN_MENU_ENTRY_CHECKED : e->flags & ~WIN_MENU_ENTRY_CHECKED;
+    }
+    return kVariableMenu;
+}
 
 // A press on a table row selects the element of the array shown there (a compressed row: the
 // first of its run).
@@ -427,6 +529,7 @@ int WindowProc(WindowRecord* w, int message) {
     // A node line's menu is the format menu (SelectAt puts it in place), any other the Variable menu.
     if (message == WIN_MSG_CONTEXT) w->localMenu = kVariableMenu;
     const int r = SelectAt(w, v, column, line, cell, message == WIN_MSG_CONTEXT);
+    if (message == WIN_MSG_CONTEXT && w->localMenu == kVariableMenu) PreparedVariableMenu();
     // The local menu opens on what the press selected.
     return message == WIN_MSG_CONTEXT ? 0 : r;
 }
@@ -669,7 +772,7 @@ const LocalMenuEntry* HLL_PrepareSourceMenu(std::uint32_t programAddress) {
         HLL_ShowExpressionValue(text.substr(0, call), HLL_DefaultFormat());
     HLL_SetSelectionProgramAddress(programAddress);
     const HllSelectionFacts& facts = HLL_SelectionFacts();
-    if (facts.resultKind != HK_FUNCTION) return kVariableMenu;
+    if (facts.resultKind != HK_FUNCTION) return PreparedVariableMenu();
     // The debugger's address actions act on the function's entry.
     AddressValue entry = facts.memory ? facts.start : AddressValue{programAddress, ACCESS_P};
     EMU_ApplyProgramClass(&entry);

@@ -14,6 +14,7 @@
 #include "views/data_search.h"
 #include "win/form.h"
 #include "front/headless/menu_model.h"
+#include "win/menu.h"
 #include "win/mouse_event.h"
 #include "win/window.h"
 
@@ -46,6 +47,17 @@ void Press(WindowRecord* w, int row, int column) {
 
 class VarHeader : public DataViews {
 protected:
+    // The item of a local menu whose label holds the text, in its sub-menus too.
+    static const LocalMenuEntry* MenuItem(const LocalMenuEntry* menu, const char* text) {
+        for (const LocalMenuEntry* e = menu; e && e->flags; ++e) {
+            if ((e->flags & 0x1F) == CMD_INCLUDE) {
+                if (const LocalMenuEntry* inner = MenuItem(reinterpret_cast<const LocalMenuEntry*>(e->value), text)) return inner;
+                continue;
+            }
+            if (e->help && std::strstr(e->help, text)) return e;
+        }
+        return nullptr;
+    }
     // The message line as the display shows it.
     static std::string ModelMessage() {
         const std::string text = GUI_ModelText();
@@ -545,6 +557,54 @@ TEST_F(VarHeader, TheFormatMenuChangesTheNodeLine) {
     EXPECT_NE(GUI_MenuText(GUI_MenuModel().popup).find("Add to Watch"), std::string::npos);
 }
 
+// The Variable menu's breakpoint items set the kind's breakpoint on the selected object, tick it
+// and delete it again; the items on memory are greyed for a value that is no object in memory,
+// the chain views for an expression without a member.
+TEST_F(VarHeader, TheVariableMenuSetsBreakpointsOnTheObject) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.View total total+1"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto menuOn = [&](int line) {
+        Refresh();
+        const std::string row = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines + line);
+        const int x = static_cast<int>(row.find("= ") + 2) * w->cellWidth + 1;
+        WIN_HandleMouseEvent(w->slotId, 1, x, (w->geometry.headerLines + line) * w->cellHeight + 1);
+        Refresh();
+    };
+    menuOn(0);
+    ASSERT_EQ(HLL_SelectedExpression(), "total");
+    const LocalMenuEntry* write = MenuItem(w->localMenu, "&Write");
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->flags & CMD_DISABLED, 0u);
+    ASSERT_TRUE(HLL_SelectionFacts().memory);
+    const AddressValue at = HLL_SelectionFacts().start;
+    WIN_SetCurrentWindow(w);
+    // The Breakpoints sub-menu's Write (the Go Till sub-menu has one too, first).
+    auto top = [&](const char* label) -> const LocalMenuEntry* {
+        for (const LocalMenuEntry* e = w->localMenu; e->flags; ++e)
+            if (e->help && std::string(e->help) == label) return e;
+        return nullptr;
+    };
+    ASSERT_NE(top("[:break]&Breakpoints"), nullptr);
+    write = MenuItem(reinterpret_cast<const LocalMenuEntry*>(top("[:break]&Breakpoints")->value), "&Write");
+    ASSERT_NE(write, nullptr);
+    write->handler(write->value);
+    EXPECT_NE(EMU_FindBreakpointOfType(at, BP_WRITE), nullptr);
+    menuOn(0);
+    EXPECT_NE(write->flags & WIN_MENU_ENTRY_CHECKED, 0u) << "the object has it";
+    WIN_SetCurrentWindow(w);
+    write->handler(write->value);
+    EXPECT_EQ(EMU_FindBreakpointOfType(at, BP_WRITE), nullptr);
+    // total+1 is a value, no object.
+    menuOn(1);
+    ASSERT_FALSE(HLL_SelectionFacts().memory);
+    EXPECT_NE(top("[:break]&Breakpoints")->flags & CMD_DISABLED, 0u);
+    EXPECT_NE(top("[:gotill]Go &Till")->flags & CMD_DISABLED, 0u);
+    EXPECT_NE(top("[:listordump]Display &Memory")->flags & CMD_DISABLED, 0u);
+    ASSERT_NE(MenuItem(w->localMenu, "View &Chain"), nullptr);
+    EXPECT_NE(MenuItem(w->localMenu, "View &Chain")->flags & CMD_DISABLED, 0u);
+}
+
 // A pointer to a class with bases offers the most derived object: the class's name, its base
 // parts and its own members, also by a double click on the markers; a pointer to a class without
 // bases offers no such view. The node line is the selection then, which only the actions on any
@@ -624,8 +684,7 @@ TEST_F(VarHeader, TheVariableMenuActsOnTheSelection) {
     EXPECT_EQ(HLL_SelectedExpression(), "(*(head)).val");
     // An item runs as the window system runs it: its handler with its value.
     auto choose = [&](const char* text) {
-        for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e)
-            if (std::strstr(e->help, text)) return e->handler(e->value);
+        if (const LocalMenuEntry* e = MenuItem(w->localMenu, text)) return e->handler(e->value);
         ADD_FAILURE() << "no item " << text;
         return 0;
     };

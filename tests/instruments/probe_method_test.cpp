@@ -16,6 +16,7 @@
 #include "instruments/analyzers/probe_method.h"
 #include "instruments/probe/probe_file.h"
 #include "support/tool_output.h"
+#include "trace/analyzer.h"
 #include "trace/source.h"
 #include "trace/state_window.h"
 #include "trace/trace_group.h"
@@ -168,6 +169,15 @@ TEST_F(ProbeMethod, TheStatePollReportsTheTriggerAndAutoTestRearms) {
     EXPECT_EQ(Shown(), "timing analyzer triggerd");
     // With AutoTEST the poll while running arms again, quietly.
     ASSERT_EQ(RunB("Probe.AutoTEST ON"), "");
+    EMU_TraceHooks().pollWhileRunning();
+    EXPECT_EQ(State(), ZB_ARM);
+    // A trace display about to read switches the recording off; the polls wait for a quiet one.
+    ANA_BreakAutoTest();
+    EXPECT_EQ(State(), ZB_OFF);
+    EXPECT_EQ(PROBE_Module().autoTest, 3);
+    for (int poll = 0; poll < 3; ++poll) EMU_TraceHooks().pollWhileRunning();
+    EXPECT_EQ(State(), ZB_OFF);
+    EMU_TraceHooks().statePolled();
     EMU_TraceHooks().pollWhileRunning();
     EXPECT_EQ(State(), ZB_ARM);
 }

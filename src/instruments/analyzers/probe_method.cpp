@@ -245,11 +245,15 @@ void InitModule() {
 
 // ---- Commands -----------------------------------------------------------------------------------
 
-// A set-up command of the probe's routines, on the method's settings.
-int Setup(CommandValue keyword) {
-    const CommandEntry* e = CBF_FindCommandEntry(ZB_AnalyzerTable(), reinterpret_cast<const char*>(keyword));
+// A set-up command of the probe's routines (of its group or its ASYNC sub-group), on the method's
+// settings.
+template <CommandEntry* (*Table)()>
+int DeviceCommand(CommandValue keyword) {
+    const CommandEntry* e = CBF_FindCommandEntry(Table(), reinterpret_cast<const char*>(keyword));
     return e->handler(e->value);
 }
+constexpr auto Setup = DeviceCommand<ZB_AnalyzerTable>;
+constexpr auto AsyncSetup = DeviceCommand<ZB_AsyncTable>;
 
 // The probe's boxes of the state window: the rate and its period, the modes, the multiplexer.
 constexpr std::uint32_t kStateWindowId = 0x7A510A01u;
@@ -424,12 +428,6 @@ int AsyncViewCommand(CommandValue) {
         g_asyncForm.push_back(FormField{});
     }
     return TRACE_OpenStateForm(g_asyncForm.data(), "Probe ASYNC", kAsyncWindowId, RefreshAsyncView);
-}
-
-// An ASYNC command of the probe's routines, on the method's settings.
-int AsyncSetup(CommandValue keyword) {
-    const CommandEntry* e = CBF_FindCommandEntry(ZB_AsyncTable(), reinterpret_cast<const char*>(keyword));
-    return e->handler(e->value);
 }
 
 #define ASYNC(k) reinterpret_cast<CommandValue>(k)

@@ -669,6 +669,8 @@ void AdvanceHistory() {
 
 }  // namespace
 
+CommandEntry* ZB_AsyncTable() { return kAsyncTable; }
+
 CommandEntry* ZB_AnalyzerTable() {
     kAnalyzerTable[sizeof kAnalyzerTable / sizeof kAnalyzerTable[0] - 2].value = CBF_TableValue(ZBTA_TimingCommands());
     return kAnalyzerTable;

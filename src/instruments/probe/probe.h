@@ -253,6 +253,7 @@ void ZB_ResetUploadForTests();
 
 // ---- Analyzer group -----------------------------------------------------------------------------
 CommandEntry* ZB_AnalyzerTable();
+CommandEntry* ZB_AsyncTable();   // the ASYNC sub-group's commands
 int ZB_AnalyzerGroup(CommandValue);
 void ZB_Off();
 void ZB_Init();

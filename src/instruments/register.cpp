@@ -5,6 +5,7 @@
 #include "debug/trace_hooks.h"
 #include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
+#include "instruments/stimuli/stimuli.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void TargetStopped() {
 void INSTR_Register() {
     HOST_RegisterDevice(ZB_Descriptor());
     HOST_RegisterDevice(ESI_Descriptor());
+    HOST_RegisterDevice(STG_Descriptor());
     EmuTraceHooks& h = EMU_TraceHooks();
     if (h.programStarts != ProgramStarts) {
         g_traceStarts = h.programStarts;
@@ -35,4 +37,6 @@ void INSTR_Register() {
     }
     HOST_RegisterReset(ZB_ResetForTests);
     HOST_RegisterReset(ESI_ResetForTests);
+    HOST_RegisterReset(STG_ResetForTests);
+    // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
 }

@@ -272,16 +272,9 @@ const CommandEntry kPolarity[] = {
     {CMD_KEYWORD, "-", nullptr, "    -    ", 1, PolarityKeyword, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-// "+" or "-"; nothing leaves the value.
-void ReadPolarity(std::uint8_t* at) {
-    g_polarity = at;
-    CBF_SkipBlanks();
-    CBF_ReadOptionalKeyword(kPolarity);
-    CBF_EndOfArguments();
-}
 
 int NmiPolCommand(CommandValue) {
-    ReadPolarity(Voth() ? &g_x.v.nmiPolarity : &EMU_Modules().nmiPol);
+    EMU_ReadPolarity(Voth() ? &g_x.v.nmiPolarity : &EMU_Modules().nmiPol);
     if (Voth()) EMU_UpdateExceptionLines();
     else EMU_ApplyNmiPolarity();
     return 1;
@@ -381,7 +374,7 @@ const CommandEntry kVothTable[] = {
 // ---- The module-bus variant ---------------------------------------------------------------------
 
 int ResetPolCommand(CommandValue) {
-    ReadPolarity(&EMU_Modules().resetPol);
+    EMU_ReadPolarity(&EMU_Modules().resetPol);
     EMU_ForceSystemDown();
     return 1;
 }
@@ -410,6 +403,13 @@ CommandEntry kEsiTable[] = {
 #undef XO
 
 }  // namespace
+
+void EMU_ReadPolarity(std::uint8_t* at) {
+    g_polarity = at;
+    CBF_SkipBlanks();
+    CBF_ReadOptionalKeyword(kPolarity);
+    CBF_EndOfArguments();
+}
 
 ExceptionLines& EMU_ExceptionLines() { return g_x.v; }
 

@@ -23,6 +23,9 @@ void EMU_UpdateExceptionLines();
 // One pulse on the pulse line; a value (>= 0) goes in the address word.
 void EMU_SendSinglePulse(std::int64_t value);
 int EMU_ExceptionGroup(std::intptr_t value);
+// A polarity argument, "+" (0) or "-" (1) into the byte; nothing leaves it. Then the end of the
+// arguments. The EPROM simulator's eXception group reads its polarities the same way.
+void EMU_ReadPolarity(std::uint8_t* at);
 void EMU_ExceptionReset();
 int EMU_ExceptionStore(std::intptr_t value);
 void EMU_ResetExceptionForTests();

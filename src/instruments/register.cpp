@@ -4,6 +4,7 @@
 #include "core/reset.h"
 #include "debug/trace_hooks.h"
 #include "instruments/probe/probe.h"
+#include "instruments/pulse/debugger_pulse.h"
 
 namespace {
 
@@ -31,5 +32,7 @@ void INSTR_Register() {
         h.programStarts = ProgramStarts;
         h.targetStopped = TargetStopped;
     }
+    PULSE_RegisterDebuggerGroups();
     HOST_RegisterReset(ZB_ResetForTests);
+    HOST_RegisterReset(PULSE_ResetDebuggerForTests);
 }

@@ -54,7 +54,7 @@ int FileState(int) { return g_file.loaded ? 1 : -1; }
 
 ProbeSource g_fileSource = {
     0, 0, &g_file.requested, &g_file.request, &g_file.first, &g_file.last, &g_file.ref,
-    &g_file.firstTime, &g_file.lastTime, &g_file.refTime, &g_file.origin, ReadFileRecord, FileState, {0, 0, 0},
+    &g_file.firstTime, &g_file.lastTime, &g_file.refTime, &g_file.origin, ReadFileRecord, FileState, {0, 0, 0}, nullptr,
 };
 
 void RefreshFileTimeMarks() {
@@ -148,6 +148,7 @@ std::vector<std::uint8_t> ZB_ReadWholeFile(const char* name) {
 }
 
 const std::array<std::int32_t, ZB_LINES>& ZB_SourceMap(const ProbeSource* s) {
+    if (s->map) return *s->map;
     return s == &g_fileSource ? g_file.map : ZB().recordedMap;
 }
 

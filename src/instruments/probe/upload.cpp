@@ -190,9 +190,10 @@ int SourceState(int sliced) {
 
 ProbeSource g_live = {
     1, 0, &g_rec.requested, &g_rec.request, &g_rec.first, &g_rec.last, &g_rec.ref,
-    &g_rec.firstTime, &g_rec.lastTime, &g_rec.refTime, &g_rec.origin, ReadRecord, SourceState, {0, 0, 0},
+    &g_rec.firstTime, &g_rec.lastTime, &g_rec.refTime, &g_rec.origin, ReadRecord, SourceState, {0, 0, 0}, nullptr,
 };
 ProbeSource* g_current = &g_live;
+ProbeSource* g_group = &g_live;
 
 }  // namespace
 
@@ -215,6 +216,7 @@ void ZB_TakeSubSample(ProbeRecord* out, int shift, int sub, bool soc, std::uint6
 
 ProbeSource* ZB_LiveSource() { return &g_live; }
 ProbeSource*& ZB_CurrentSource() { return g_current; }
+ProbeSource*& ZB_GroupSource() { return g_group; }
 void ZB_SetPackedUploads(int mode) { g_packed = mode; }
 
 void ZB_AllocateRecordCache() {
@@ -285,6 +287,6 @@ int ZB_LineValue(const ProbeRecord& r, int line) {
 
 void ZB_ResetUploadForTests() {
     g_rec = Recording{};
-    g_current = &g_live;
+    g_current = g_group = &g_live;
     g_packed = -1;
 }

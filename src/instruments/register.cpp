@@ -5,7 +5,9 @@
 #include "debug/trace_hooks.h"
 #include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
+#include "instruments/pattern/stg_pattern.h"
 #include "instruments/pulse/debugger_pulse.h"
+#include "instruments/pulse/stg_pulse.h"
 #include "instruments/stimuli/stimuli.h"
 
 namespace {
@@ -42,4 +44,7 @@ void INSTR_Register() {
     HOST_RegisterReset(ESI_ResetForTests);
     HOST_RegisterReset(STG_ResetForTests);
     // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
+    STG_RegisterPulse();
+    STG_RegisterPattern();
+    STG_LockUnits();
 }

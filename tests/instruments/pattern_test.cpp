@@ -140,6 +140,20 @@ TEST_F(PatternTest, AnErrorKeepsTheProgramBeforeAndNamesItsLine) {
     EXPECT_EQ(ZB_PatternGenerator().last, 127);
 }
 
+TEST_F(PatternTest, TypedLinesAreCheckedWithoutWriting) {
+    ASSERT_EQ(Compile("Set 1"), "");
+    const std::size_t loads = Model().loadBytes.size();
+    PAT_Current() = &ZB_PatternGenerator();
+    PAT_CheckLine("Set 9 1");
+    EXPECT_STREQ(CBF_LastRaisedKey(), "##pat_nosuchch");
+    CBF_ResetErrorState();
+    PAT_CheckLine("RePeaT 3, Wait, Set 1 1");
+    EXPECT_EQ(CBF_LastRaisedKey(), nullptr);
+    EXPECT_EQ(Steps().size(), 2u);
+    EXPECT_EQ(ZB_PatternGenerator().programName, file);
+    EXPECT_EQ(Model().loadBytes.size(), loads);
+}
+
 TEST_F(PatternTest, ArmRestartsAfterACompileAndStepsArmFirst) {
     EXPECT_EQ(Run("Pattern.RESet"), "");
     EXPECT_EQ(Run("Pattern.Arm"), "#pat_nodata");

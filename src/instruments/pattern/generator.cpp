@@ -22,7 +22,6 @@
 
 namespace {
 
-enum : std::uint8_t { PAT_MSG_CONTROL = 60, PAT_MSG_POLL = 61, PAT_MSG_LOAD = 62 };
 constexpr int kControlBytes = LM_ADDRESS + 4, kPollBytes = LM_ADDRESS;
 constexpr int kStepBytes = 9, kHeadBytes = 9, kStepsPerMessage = 682;
 constexpr std::uint8_t kPollStopped = 0x02, kPollNotTriggered = 0x04, kPollWait = 0x01, kPollActive = 0x10;

@@ -32,6 +32,7 @@ enum : std::uint8_t { PAT_TMODE_HIGH = 0, PAT_TMODE_LOW = 1, PAT_TMODE_RISING = 
 enum : std::uint8_t { PAT_CMODE_INTERN = 0, PAT_CMODE_RISING = 2, PAT_CMODE_FALLING = 3, PAT_CMODE_SINGLE = 4,
                       PAT_CMODE_SYNCH = 8 };
 enum : std::uint8_t { PAT_CENABLE_HIGH = 0, PAT_CENABLE_LOW = 1, PAT_CENABLE_ALWAYS = 2 };
+enum : std::uint8_t { PAT_MSG_CONTROL = 60, PAT_MSG_POLL = 61, PAT_MSG_LOAD = 62 };
 // Actions of the control message.
 enum : std::uint8_t { PAT_ACT_OFF = 0, PAT_ACT_ARM = 1, PAT_ACT_STEP = 2, PAT_ACT_RESTART = 3, PAT_ACT_INIT = 4,
                       PAT_ACT_SETTINGS = 255 };

@@ -6,6 +6,7 @@
 #include "core/timing.h"
 #include "debug/commands.h"
 #include "debug/voth_fixture.h"
+#include "instruments/analyzers/probe_method.h"
 #include "instruments/pulse/probe_pulse.h"
 #include "instruments/pulse/pulse.h"
 #include "link/simmodules/probe/probe_wire.h"
@@ -17,6 +18,8 @@ protected:
     void SetUp() override {
         ProbeFixture::SetUp();
         Start();
+        // The debugger's reset finds the probe for its own use too.
+        PROBE_Reset(1);
     }
     static const std::array<std::uint8_t, 9>& Last() { return LINK_ProbeModelLog().pulses.back(); }
     static std::uint16_t Field(int offset) {
@@ -74,6 +77,7 @@ TEST_F(ProbePulse, PulsepStoresOnlyWithTheProbe) {
     for (const char* line : {" PULSEP.RESET", " PULSEP.PULSE 2.000us 20.000us +", " PULSEP.BUSA ON"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     Start("");
+    PROBE_Reset(1);
     ASSERT_EQ(Run("B::PULSEP.Width 1ms"), "");
     ASSERT_EQ(Run("B::CSTO PULSEP"), "");
     EXPECT_EQ(COM_StoreClipboardText().find("PULSEP."), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "instruments/analyzers/probe_method.h"
 #include "instruments/probe/probe.h"
 #include "instruments/pulse/pulse.h"
 #include "link/message.h"
@@ -13,7 +14,8 @@ constexpr std::uint32_t kCountLimit = 0xFFFF, kPeriodLimit = 65536;
 constexpr int kPulseBytes = LM_ADDRESS + 8;
 constexpr std::uint8_t kOutputDrivenByPulse = 2, kDrivesOutputA = 0x80;
 
-bool ProbeThere() { return ZB().id.state != ZB_NO_PROBE; }
+// The debugger's copy drives the probe as the probe trace method does, on its settings.
+bool ProbeThere() { return PROBE_Present() != 0; }
 
 // Message 70 (settings) or 71 (one pulse) with the encoded settings; the state takes the values
 // the hardware makes of them.
@@ -54,10 +56,13 @@ bool DeviceSingle(PulseInstance& p) {
 bool DeviceStored() { return ZB_Available(); }
 
 void DebuggerChanged(PulseInstance& p) {
-    if (ProbeThere()) SendPulse(p, PROBE_MSG_PULSE);
+    if (!ProbeThere()) return;
+    ZbUserScope method(ZB_USER_METHOD);
+    SendPulse(p, PROBE_MSG_PULSE);
 }
 bool DebuggerSingle(PulseInstance& p) {
     if (!ProbeThere() || p.s.periodOn) return false;
+    ZbUserScope method(ZB_USER_METHOD);
     SendPulse(p, PROBE_MSG_SINGLE_PULSE);
     return true;
 }

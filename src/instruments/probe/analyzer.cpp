@@ -679,7 +679,7 @@ CommandEntry* ZB_AnalyzerTable() {
 int ZB_AnalyzerGroup(CommandValue) {
     ZbProbe& p = ZB();
     if (ZB_OtherClaim() == 1) p.id.state = ZB_HELD;
-    ZB_CurrentSource() = ZB_LiveSource();
+    ZB_CurrentSource() = ZB_GroupSource() = ZB_LiveSource();
     return CBF_DispatchGroup(CBF_TableValue(ZB_AnalyzerTable()));
 }
 

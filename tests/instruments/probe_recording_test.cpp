@@ -133,10 +133,11 @@ TEST_F(ProbeRecording, TheListNumbersItsLinesAndMarksTheRecordsBeyondTheRange) {
         for (int c = 0; c < w->bufferColumns; ++c) s += static_cast<char>(WIN_CellChar(w->bodyOrigin[n * w->bufferColumns + c]));
         return s.substr(0, s.find_last_not_of(' ') + 1);
     };
+    // A line shows its name while it is at its active level.
     EXPECT_EQ(line(0), "   record x.0    ti.back");
-    EXPECT_EQ(line(1), "-00000010   0    0.100us");
-    EXPECT_EQ(line(6), "-00000005   1    0.100us");
-    EXPECT_EQ(line(10), "-00000001   1    0.100us");
+    EXPECT_EQ(line(1), "-00000010        0.100us");
+    EXPECT_EQ(line(6), "-00000005 x.0    0.100us");
+    EXPECT_EQ(line(10), "-00000001 x.0    0.100us");
     EXPECT_EQ(line(11), "+********");
     WIN_ResetWindowRecords();
 }

@@ -64,7 +64,7 @@ int StoreNothing(CommandValue) { return 1; }
 
 int StoreDefault(CommandValue) {
     ZB_StoreAnalyzer(1);
-    StoreNothing(0);   // channel names
+    ZB_StoreNames(0);
     ZB_StoreAnalyzer(2);
     StoreNothing(0);   // counter
     ZB_StorePod(0);
@@ -82,7 +82,7 @@ CommandEntry kStoreItems[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "", "DEFAULT", " default ", 0, StoreDefault, nullptr},
     {K, "ALL", nullptr, "   ALL   ", 0, StoreAll, nullptr},
-    {K, "NAME", nullptr, "  NAME   ", 0, StoreNothing, nullptr},
+    {K, "NAME", nullptr, "  NAME   ", 0, ZB_StoreNames, nullptr},
     {K, "POD", nullptr, "   POD   ", 0, ZB_StorePod, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, ZB_StoreAnalyzer, nullptr},
     {K, "C", "COUNT", "  Count  ", 0, StoreNothing, nullptr},
@@ -107,11 +107,11 @@ int ResetCommand(CommandValue mode) {
 constexpr std::uint32_t G = CMD_GROUP, C = CMD_COMMAND;
 CommandEntry kTopTable[] = {
     {G, "A", "ANALYZER", "Analyzer ", 0, ZB_AnalyzerGroup, "zb:a"},
-    // The counter, the pattern generator and the channel names join when their units land.
+    // The counter and the pattern generator join when their units land.
     {G | CMD_LOCKED, "C", "COUNT", "  Count  ", 0, nullptr, "zb:c"},
     {G | CMD_LOCKED, "P", "PATTERN", " Pattern ", 0, nullptr, "zb:p"},
     {G, "PULS", "PULSE", "  PULSE  ", 0, ZB_PulseGroup, "zb:puls"},
-    {G | CMD_LOCKED, "NAME", nullptr, "  NAME   ", 0, nullptr, "zb:name"},
+    {G, "NAME", nullptr, "  NAME   ", 0, ZB_NameGroup, "zb:name"},
     {G, "POD", nullptr, "   POD   ", 0, ZB_PodGroup, "zb:pod"},
     {C, "STO", "STORE", "  STOre  ", 0, StoreCommand, "zb:sto"},
     {C, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "zb:asto"},
@@ -197,6 +197,7 @@ void ZB_LockAnalyzerAndPulse(int on) {
 }
 
 void ZB_Reset(int mode) {
+    ZB_ResetNames();
     ZB_ResetPod();
     ZB_ResetDeviceSettings(mode);
     ZB_ResetPulse();
@@ -207,6 +208,7 @@ void ZB_ResetForTests() {
     ZB_CloseFile();
     ZB_ResetDisplaysForTests();
     ZB_ResetUploadForTests();
+    ZB_ResetNamesForTests();
     g_probe = ZbProbe{};
     ZB_LockAnalyzerAndPulse(0);
     CBF_LockCommand(ZB_AnalyzerTable(), "P", 0);

@@ -1,7 +1,7 @@
-// The device's record displays over its sources: the display items (lines and times), the
-// record-range routines, the List window, and REF, GOTO and Find.
+// The device's record displays over its sources: the record-range routines, the List window of
+// its display items, and REF, GOTO and Find.
 #include <algorithm>
-#include <cctype>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "core/numformat.h"
 #include "core/services.h"
 #include "expr/genfunc_neighbours.h"
+#include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "trace/list.h"
 #include "trace/source.h"
@@ -20,72 +21,15 @@
 namespace {
 
 constexpr int kNumberWidth = 9;
-constexpr int kTimeWidth = 10;
 constexpr int kDigits = 10;
-
-// The display items the channel names' item reader gives until it lands: the lines x.0 to x.63
-// (and the SOC lines), the time to the record before and the time to the zero time.
-enum ItemKind : int { kLine, kTimeBack, kTimeZero };
-struct Item {
-    int kind = kLine;
-    int line = 0;
-    int value = -1;   // a search value: 0 LOW, 1 HIGH
-};
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// An item at the cursor, or false when the word there is none (the cursor then unchanged).
-bool TryItem(Item* out, bool values) {
-    CBF_SkipBlanks();
-    const char* c = CBF_Cursor();
-    const char* end = c;
-    while (*end && *end != ' ' && *end != '\t' && *end != '/' && *end != '\n') ++end;
-    const std::string w = Upper(std::string(c, end));
-    Item item;
-    if (w == "TI.B" || w == "TI.BACK" || w == "TIME.BACK") {
-        item.kind = kTimeBack;
-    } else if (w == "TI.Z" || w == "TI.ZERO" || w == "TIME.ZERO") {
-        item.kind = kTimeZero;
-    } else if (w.size() > 2 && w.compare(0, 2, "X.") == 0 && std::all_of(w.begin() + 2, w.end(), ::isdigit) &&
-               w.size() < 8) {
-        item.line = std::stoi(w.substr(2));
-        if (item.line >= ZB_LINES) CBF_RaiseError("##cbf_valtoolarge");
-    } else {
-        return false;
-    }
-    CBF_SetCursor(end);
-    if (values && item.kind == kLine) {
-        CBF_SkipBlanks();
-        const char* v = CBF_Cursor();
-        const char* e = v;
-        while (*e && *e != ' ' && *e != '\t' && *e != '/' && *e != '\n') ++e;
-        const std::string word = Upper(std::string(v, e));
-        if (word == "LOW" || word == "L" || word == "0") item.value = 0;
-        else if (word == "HIGH" || word == "H" || word == "1") item.value = 1;
-        else CBF_RaiseError("##cbf_serror");
-        CBF_SetCursor(e);
-    }
-    *out = item;
-    return true;
-}
-
-std::vector<Item> DefaultItems() {
-    std::vector<Item> items;
-    for (int line = 0; line < 8; ++line) items.push_back(Item{kLine, line, -1});
-    items.push_back(Item{kTimeBack, 0, -1});
-    return items;
-}
 
 struct ListWindow {
     ProbeSource* source = nullptr;
-    std::vector<Item> items;
+    std::vector<TraceItem> items;
     std::int32_t from = ZB_NOT_GIVEN, to = ZB_NOT_GIVEN;
 };
 std::map<const WindowRecord*, ListWindow> g_lists;
-std::vector<Item> g_lastTerms;
+std::vector<TraceItem> g_lastTerms;
 
 bool g_fileOption = false;
 int FileOption(CommandValue) {
@@ -113,34 +57,17 @@ void ReadOptions(const CommandEntry* table) {
     ZB_CurrentSource() = g_fileOption ? ZB_FileSource() : ZB_LiveSource();
 }
 
-std::string TimeText(std::int64_t t) {
-    char buffer[64] = {};
-    WIN_FormatTime(buffer, t);
-    return buffer;
+std::string RightAligned(std::string text, int width) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, text.find_first_not_of(' '));
+    const std::size_t w = static_cast<std::size_t>(std::max(0, width));
+    return text.size() >= w ? text : std::string(w - text.size(), ' ') + text;
 }
 
-std::string Column(const Item& item, ProbeSource* s, std::int32_t n, const ProbeRecord& r) {
-    switch (item.kind) {
-    case kTimeBack: {
-        if (n <= *s->first || (r.time >> 63)) return std::string(kTimeWidth, ' ');
-        ProbeRecord before = r;
-        s->read(n - 1, &before);
-        return TimeText(static_cast<std::int64_t>(r.time - before.time));
-    }
-    case kTimeZero: return r.time >> 63 ? std::string(kTimeWidth, ' ') : TimeText(static_cast<std::int64_t>(r.time - *s->origin));
-    default: {
-        const int v = ZB_LineValue(r, item.line);
-        return v < 0 ? " " : v ? "1" : "0";
-    }
-    }
-}
-
-std::string Header(const std::vector<Item>& items) {
+std::string Header(const std::vector<TraceItem>& items) {
     std::string h = "   record";
-    for (const Item& item : items) {
-        if (item.kind == kLine) h += " " + std::string("x.") + std::to_string(item.line);
-        else h += item.kind == kTimeBack ? "    ti.back" : "    ti.zero";
-    }
+    for (const TraceItem& item : items)
+        if (item.print) h += " " + RightAligned(std::string(item.label, strnlen(item.label, TI_LABEL_SIZE)), item.width);
     return h;
 }
 
@@ -153,13 +80,21 @@ std::string LineOf(const ListWindow& lw, std::int32_t n) {
     r.flags = 0;
     s->read(n, &r);
     if (!r.flags) return " ????????";
+    // The records beside it, for the time columns.
+    TraceRecord record{}, previous{}, next{};
+    ZB_ToTraceRecord(r, n, &record);
+    const auto neighbour = [&](std::int32_t at, TraceRecord* out) -> const TraceRecord* {
+        if (at < *s->first || at > *s->last) return nullptr;
+        ProbeRecord p{};
+        p.time = ZB_NO_TIME;
+        s->read(at, &p);
+        ZB_ToTraceRecord(p, at, out);
+        return out;
+    };
+    const ItemRow row{ZB_TraceSourceOf(s), n, &record, neighbour(n - 1, &previous), neighbour(n + 1, &next)};
     std::string text = ZB_FormatRecordNumber(n, kNumberWidth);
-    for (const Item& item : lw.items) {
-        const std::string c = Column(item, s, n, r);
-        // A line column is as wide as its title.
-        const std::size_t width = item.kind == kLine ? 2 + std::to_string(item.line).size() : c.size();
-        text += " " + std::string(width > c.size() ? width - c.size() : 0, ' ') + c;
-    }
+    for (const TraceItem& item : lw.items)
+        if (item.print) text += " " + RightAligned(item.print(item, row), item.width);
     return text;
 }
 
@@ -168,6 +103,7 @@ int Redraw(WindowRecord* w) {
     if (it == g_lists.end()) return 0;
     ListWindow& lw = it->second;
     ZB_CurrentSource() = lw.source;
+    ZbItemScope scope;
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
     WIN_SetPosition(0, 0);
@@ -240,20 +176,10 @@ void ZB_TrackRecord(ProbeSource* s, std::int32_t n) {
 
 int ZB_ListCommand(CommandValue) {
     ListWindow lw;
-    for (;;) {
-        CBF_SkipBlanks();
-        if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
-        Item item;
-        if (TryItem(&item, false)) {
-            lw.items.push_back(item);
-            continue;
-        }
-        ZB_ReadRangeArg(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &lw.from, &lw.to);
-    }
+    lw.items = ZB_ReadItemList(1, TIP_LIST, &lw.from, &lw.to);
     ReadOptions(kListOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (lw.items.empty()) lw.items = DefaultItems();
     lw.source = ZB_CurrentSource();
     if (lw.from != ZB_NOT_GIVEN && lw.to == ZB_NOT_GIVEN) lw.to = lw.from;
     ZB_SuspendDeviceAutoTest();
@@ -284,19 +210,8 @@ int ZB_GotoCommand(CommandValue) {
 }
 
 int ZB_FindCommand(CommandValue) {
-    std::vector<Item> terms;
     std::int32_t from = ZB_NOT_GIVEN, to = ZB_NOT_GIVEN;
-    for (;;) {
-        CBF_SkipBlanks();
-        if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
-        Item item;
-        if (TryItem(&item, true)) {
-            if (item.kind != kLine) CBF_RaiseError("##cbf_serror");
-            terms.push_back(item);
-            continue;
-        }
-        ZB_ReadRangeArg(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &from, &to);
-    }
+    std::vector<TraceItem> terms = ZB_ReadItemList(1, TIP_SEARCH, &from, &to);
     ReadOptions(kFileOption);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -316,11 +231,14 @@ int ZB_FindCommand(CommandValue) {
         return 1;
     }
     std::int32_t found = ZB_NOT_GIVEN;
+    ZbItemScope scope;
     ProbeRecord r{};
+    TraceRecord t{};
     for (std::int32_t n = low; n <= high && found == ZB_NOT_GIVEN; ++n) {
+        r.time = ZB_NO_TIME;
         s->read(n, &r);
-        if (std::all_of(terms.begin(), terms.end(), [&](const Item& t) { return ZB_LineValue(r, t.line) == t.value; }))
-            found = n;
+        ZB_ToTraceRecord(r, n, &t);
+        if (TRACE_ItemsMatch(terms, t)) found = n;
     }
     std::string text = std::string(found != ZB_NOT_GIVEN ? "" : "not ") + "found in (" + std::to_string(low) + ")--(" +
                        std::to_string(high) + ")";
@@ -332,10 +250,12 @@ int ZB_FindCommand(CommandValue) {
 }
 
 int ZB_TryLineItem() {
-    Item item;
     const char* at = CBF_Cursor();
-    if (!TryItem(&item, false)) return -1;
-    if (item.kind == kLine) return item.line;
+    ZbItemScope scope;
+    const std::vector<TraceItem> items = TRACE_ReadItemAtCursor(TIP_LIST);
+    if (items.size() == 1 && (items[0].flags & TI_SINGLE_LINE) && items[0].line >= 0 && items[0].line < ZB_LINES &&
+        !(items[0].flags & TI_PORT_LINE))
+        return items[0].line;
     CBF_SetCursor(at);
     return -1;
 }

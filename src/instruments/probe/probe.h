@@ -257,6 +257,31 @@ struct ZbPulseCounts {
 ZbPulseCounts ZB_PulseCounts(std::uint64_t* width, std::uint64_t* period, bool periodOn, int polarity,
                              std::uint64_t tick);
 
+// ---- Line names ---------------------------------------------------------------------------------
+inline constexpr int ZB_PATTERN_LINES = 9;
+inline constexpr int ZB_NAME_SLOTS = 256;   // words and groups each
+struct NameSet;
+NameSet& ZB_Names();
+int ZB_NameGroup(CommandValue);
+int ZB_StoreNames(CommandValue);
+void ZB_ResetNames();
+void ZB_ResetNamesForTests();
+// Whether a name changed since the last call (the items and the name list follow then).
+bool ZB_TakeNamesChanged();
+// A name reference's line: a recorded line number (probe lines 0-63, SOC lines 32-1055) or a
+// pattern line.
+struct ZbLineRef {
+    int line;
+    bool pattern;
+};
+ZbLineRef ZB_ResolveLine(int ref);
+// The name reference of a recorded line (a SOC line from 32 on with a SOC probe) and of a pattern line.
+int ZB_LineRef(int line);
+int ZB_PatternRef(int line);
+int ZB_SocRef(int line);   // line 32..1055 as the SOC line s.(line - 32)
+// The current name of a probe or SOC line ("x.CLK", "s.5"); empty for no such line.
+std::string ZB_LineName(int line);
+
 // ---- Device -------------------------------------------------------------------------------------
 ModuleDescriptor* ZB_Descriptor();
 void ZB_Reset(int mode);

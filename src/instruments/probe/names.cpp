@@ -1,0 +1,125 @@
+// The probe device's line names: its own set of the NAME engine, with the probe lines x.0-x.63,
+// the SOC lines s.0-s.1023 and the pattern generator's lines p.0-p.8, 256 words and 256 groups,
+// and its STOre lines.
+#include <cctype>
+#include <iterator>
+#include <string>
+
+#include "core/store.h"
+#include "instruments/probe/probe.h"
+#include "trace/names.h"
+
+namespace {
+
+enum : int { kExt, kSoc, kPattern };   // the classes in the set's order
+
+bool g_namesChanged = false;
+
+void NamesChanged() {
+    g_namesChanged = true;
+    ZB_MarkChanged();
+}
+
+NameSetConfig Config() {
+    NameSetConfig c;
+    c.classes = {{'x', NAME_Numbered(ZB_DIRECT_LINES), true, true, false, true},
+                 {'s', NAME_Numbered(ZB_LINES - ZB_SELECT_SLOTS), true, false, false, true},
+                 {'p', NAME_Numbered(ZB_PATTERN_LINES), false, false, false, true}};
+    c.changed = NamesChanged;
+    c.slots = ZB_NAME_SLOTS;
+    c.groupsInGroups = true;
+    c.stepping = true;
+    c.wordDialogTitle = "Define Word/Group";
+    c.windowTitle = "ZB::NAME";
+    c.windowWidth = 43;
+    c.polarityColumn = true;
+    return c;
+}
+
+NameSet& Set() {
+    static NameSet set = [] {
+        NameSet s;
+        NAME_InitSet(s, Config());
+        return s;
+    }();
+    return set;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+NameSet& ZB_Names() { return Set(); }
+
+bool ZB_TakeNamesChanged() {
+    const bool was = g_namesChanged;
+    g_namesChanged = false;
+    return was;
+}
+
+ZbLineRef ZB_ResolveLine(int ref) {
+    const int cls = ref / NAME_CLASS_STRIDE, index = ref % NAME_CLASS_STRIDE;
+    switch (cls) {
+    case kExt: return {index, false};
+    case kSoc: return {ZB_SELECT_SLOTS + index, false};
+    default: return {index, true};
+    }
+}
+
+int ZB_LineRef(int line) {
+    if (line < ZB_SELECT_SLOTS || (line < ZB_DIRECT_LINES && !ZB().id.soc)) return kExt * NAME_CLASS_STRIDE + line;
+    return kSoc * NAME_CLASS_STRIDE + line - ZB_SELECT_SLOTS;
+}
+
+int ZB_PatternRef(int line) { return kPattern * NAME_CLASS_STRIDE + line; }
+int ZB_SocRef(int line) { return kSoc * NAME_CLASS_STRIDE + line - ZB_SELECT_SLOTS; }
+
+std::string ZB_LineName(int line) {
+    if (line < 0 || line >= ZB_LINES) return "";
+    return NAME_RefName(Set(), ZB_LineRef(line));
+}
+
+int ZB_NameGroup(CommandValue) { return NAME_DispatchSet(Set()); }
+
+void ZB_ResetNames() { NAME_ResetSet(Set()); }
+
+void ZB_ResetNamesForTests() {
+    Set().windows.clear();
+    NAME_ResetSet(Set());
+    g_namesChanged = false;
+}
+
+// NAME.RESET, every line that differs from its reset state, the words and the groups, each as the
+// command that makes it; the names are the current ones, so that a DO replays them in order.
+int ZB_StoreNames(CommandValue) {
+    NameSet& set = Set();
+    COM_StoreLine("NAME.RESET");
+    static const char* const kConfigurations[] = {"", "", " SYNC", " NOTRANSIENT"};
+    static const char* const kColours[] = {"", " RED", " MARK"};
+    for (const NameClass& c : set.classes)
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const NameLine& l = c.lines[i];
+            if (l.name.empty() && !l.inverted && l.configuration == NAME_TRANSIENT && l.colour == NAME_NORMAL) continue;
+            const std::string prefix = Upper(std::string(1, c.spec.letter)) + ".";
+            std::string line = "NAME.SET " + prefix + c.spec.ids[i] + " " + (l.name.empty() ? "," : prefix + l.name) + " ";
+            if (l.inverted) line += " -";
+            if (l.configuration < std::size(kConfigurations)) line += kConfigurations[l.configuration];
+            if (l.colour < std::size(kColours)) line += kColours[l.colour];
+            COM_StoreLine(line.c_str());
+        }
+    for (const NameWord& w : set.words) {
+        std::string line = "NAME.WORD " + w.name;
+        for (int l : w.lines) line += " " + NAME_RefName(set, l);
+        COM_StoreLine(line.c_str());
+    }
+    for (const NameGroup& g : set.groups) {
+        std::string line = "NAME.GROUP " + g.name;
+        for (const NameMember& m : g.members) line += " " + NAME_MemberName(set, m);
+        COM_StoreLine(line.c_str());
+    }
+    COM_StoreBlankLine();
+    return 1;
+}

@@ -89,6 +89,17 @@ protected:
     static void Drive(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& steps) {
         for (const auto& [t, v] : steps) LINK_ProbeModelLines(t, v);
     }
+    static constexpr std::uint64_t kPeriod = 1280;   // 10 MHz in time units
+    // Records samples 0..n-1 (the lines' levels from the steps) at the rate kPeriod gives (set
+    // with "Analyzer.Rate 10000000."), then stops the recording.
+    static void Record(int n, const std::vector<std::pair<int, std::uint64_t>>& levels = {}) {
+        const std::uint64_t t0 = LINK_ProbeModelTime() + kPeriod;
+        LINK_ProbeModelLines(t0, levels.empty() ? 0 : levels.front().second);
+        ASSERT_EQ(Run("Analyzer.Arm"), "");
+        for (const auto& [sample, v] : levels) LINK_ProbeModelLines(t0 + static_cast<std::uint64_t>(sample) * kPeriod, v);
+        LINK_ProbeModelLines(t0 + static_cast<std::uint64_t>(n - 1) * kPeriod + 1, levels.empty() ? 0 : levels.back().second);
+        ASSERT_EQ(Run("Analyzer.OFF"), "");
+    }
     // The lines ClipSTOre writes for the items, without the header and the ENDDO line.
     static std::vector<std::string> Stored(const std::string& items) {
         EXPECT_EQ(Run("CSTO " + items), "");

@@ -299,13 +299,15 @@ TraceItem* Root() {
 
 bool Recorded(int line) { return line >= 0 && line < ZB_LINES && ZB().d.lineMap[static_cast<std::size_t>(line)] >= 0; }
 
-// Lines the probe's layout does not record are unavailable; the pattern lines wait for the pattern
-// generator's own list.
-bool Unavailable(const TraceItem& d, std::uint32_t) {
-    if (d.flags & kPatternLine) return true;
-    if (d.flags & (kExtLine | kSocLine)) return !Recorded(d.line);
+// A line the probe's layout records: a probe line below its count of direct lines, a SOC line of
+// a multiplexed probe. The pattern lines wait for the pattern generator's own list.
+bool LineAvailable(const TraceItem& d) {
+    if (d.flags & kExtLine) return d.line < (ZB().d.directLines >> ZB().d.shift) && Recorded(d.line);
+    if (d.flags & kSocLine) return ZB().id.soc && Recorded(d.line);
     return false;
 }
+
+bool Unavailable(const TraceItem& d, std::uint32_t) { return (d.flags & kLines) && !LineAvailable(d); }
 
 int RefOf(const TraceItem& d) {
     if (d.flags & kPatternLine) return ZB_PatternRef(d.line);
@@ -372,10 +374,9 @@ void Defaults(int set, std::vector<const TraceItem*>* out) {
     std::vector<int> covered;
     const TraceItem* const timeItems[] = {&g_time[1], &g_time[2]};
     if (set == 1) {
-        for (const TraceItem& i : g_ext)
-            if (i.flags && Recorded(i.line)) out->push_back(&i);
-        for (const TraceItem& i : g_soc)
-            if (i.flags && Recorded(i.line)) out->push_back(&i);
+        for (const auto* table : {&g_ext, &g_soc})
+            for (const TraceItem& i : *table)
+                if (i.flags && LineAvailable(i)) out->push_back(&i);
         out->insert(out->end(), std::begin(timeItems), std::end(timeItems));
         return;
     }
@@ -416,8 +417,8 @@ void Defaults(int set, std::vector<const TraceItem*>* out) {
         for (std::int32_t line : ZB().s.select)
             if (line >= ZB_SELECT_SLOTS && Recorded(line) && free(g_soc[static_cast<std::size_t>(line - ZB_SELECT_SLOTS)]))
                 out->push_back(&g_soc[static_cast<std::size_t>(line - ZB_SELECT_SLOTS)]);
-    for (int n = 0; n < ZB().d.directLines; ++n)
-        if (Recorded(n) && free(g_ext[static_cast<std::size_t>(n)])) out->push_back(&g_ext[static_cast<std::size_t>(n)]);
+    for (const TraceItem& i : g_ext)
+        if (i.flags && LineAvailable(i) && free(i)) out->push_back(&i);
     out->insert(out->end(), std::begin(timeItems), std::end(timeItems));
 }
 

@@ -3,6 +3,7 @@
 // List reads (formats, widths, the layout's unavailable lines, HighLow).
 #include "probe_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -166,6 +167,25 @@ TEST_F(ProbeNames, StoreWritesNamesWordsAndGroupsThatDoRebuilds) {
     EXPECT_EQ(LineOf(4).colour, NAME_RED);
 }
 
+TEST_F(ProbeNames, TheAnalyzerTakesLinesByTheirNamesAndStoresThemSo) {
+    ASSERT_EQ(Run("NAME.Set x.3 CLK"), "");
+    ASSERT_EQ(Run("NAME.Word w.W x.0 x.1"), "");
+    ASSERT_EQ(Run("Analyzer.TSYNC.SIMPLE x.CLK Falling"), "");
+    EXPECT_EQ(ZB().s.tsync[0].line, 3);
+    EXPECT_EQ(Run("Analyzer.TSYNC.SIMPLE w.W Falling"), "##cbf_serror");   // one line stands there
+    EXPECT_EQ(Run("Analyzer.TSYNC.SIMPLE x.NONE Falling"), "##cbf_serror");
+    const std::vector<std::string> lines = Stored("Analyzer");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "A.TSYNC.SELECT x.CLK FALLING"), lines.end());
+    // A word or group selects its lines on a multiplexed probe.
+    ZB_ResetForTests();
+    Start("80:256K:LARGE:SOC");
+    ASSERT_EQ(Run("NAME.Word w.S s.1 s.2"), "");
+    ASSERT_EQ(Run("NAME.Group g.G w.S x.40"), "");
+    ASSERT_EQ(Run("Analyzer.SELect g.G s.9"), "");
+    EXPECT_EQ(std::vector<std::int32_t>(ZB().s.select.begin(), ZB().s.select.begin() + 5),
+              (std::vector<std::int32_t>{33, 34, 40, 41, -1}));
+}
+
 TEST_F(ProbeNames, AFullWordTableRefusesANewWordAndKeepsItsWords) {
     for (int n = 0; n < ZB_NAME_SLOTS; ++n) ASSERT_EQ(Run("NAME.Word w.W" + std::to_string(n) + " x.0"), "") << n;
     EXPECT_EQ(Run("NAME.Word w.MORE x.1"), "##name_slotsfull");
@@ -215,7 +235,7 @@ TEST_F(ProbeNames, AnEightLineProbeHidesTheLinesItDoesNotRecord) {
 }
 
 // HighLow shows a line that toggled within a transient sample as "HILO".
-void ReadHighLow(void* out) { *static_cast<std::vector<TraceItem>*>(out) = ZB_ReadItemList(0, TIP_LIST); }
+void ReadHighLow(void* out) { *static_cast<std::vector<TraceItem>*>(out) = ZB_ReadItemList(0, TIP_LIST).items; }
 
 TEST_F(ProbeNames, HighLowShowsALineThatToggledWithinTheSample) {
     Record(10);   // the line map of a recording
@@ -232,7 +252,7 @@ TEST_F(ProbeNames, HighLowShowsALineThatToggledWithinTheSample) {
     const auto text = [&](std::uint32_t data, std::uint64_t toggled) {
         p.data[0] = data;
         p.activity = toggled;
-        ZB_ToTraceRecord(p, 0, &r);
+        ZB_ToTraceRecord(p, 0, ZB_LiveSource(), &r);
         const ItemRow row{scope.source, 0, &r, nullptr, nullptr};
         return items[0].print(items[0], row);
     };

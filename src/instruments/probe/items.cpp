@@ -24,6 +24,8 @@ constexpr std::size_t kToggled = 0;     // aux[0..7]
 constexpr std::size_t kPatternByte = 8; // aux[8]: the pattern generator's lines
 constexpr int kRawBytes = 12;
 constexpr int kKind = 0;                // recordState[0]: the record's flags (0: unreadable)
+constexpr std::size_t kNumber = 0;      // work[0..3]: the record's number
+constexpr std::size_t kFromFile = 4;    // work[4]: 1 when it comes from the loaded file
 
 // Item flags of this set: the line classes and the time columns.
 constexpr std::uint32_t kExtLine = TI_PROBE_OR_INTEGRATOR, kSocLine = TI_SOC_LINE, kPatternLine = TI_PORT_LINE;
@@ -35,10 +37,9 @@ enum : int {
 
 // ---- records ------------------------------------------------------------------------------------
 
-const ProbeSource* g_reading = nullptr;   // the probe source the item operations read
+const ProbeSource* SourceOf(const TraceRecord& r) { return r.work[kFromFile] ? ZB_FileSource() : ZB_LiveSource(); }
 
 void Convert(const ProbeRecord& p, TraceRecord* out) {
-    *out = TraceRecord{};
     std::memcpy(out->raw, p.data, kRawBytes);
     for (int b = 0; b < 8; ++b) out->aux[kToggled + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(p.activity >> (8 * b));
     out->status[0] = p.status;
@@ -81,11 +82,11 @@ TraceSource& FileTrace() {
     return t;
 }
 
-void Read(ProbeSource* s, std::int32_t n, TraceRecord* out) {
+void Read(const ProbeSource* s, std::int32_t n, TraceRecord* out) {
     ProbeRecord r{};
     r.time = ZB_NO_TIME;
     s->read(n, &r);
-    ZB_ToTraceRecord(r, n, out);
+    ZB_ToTraceRecord(r, n, s, out);
 }
 void ReadLive(std::int32_t n, TraceRecord* out) { Read(ZB_LiveSource(), n, out); }
 void ReadFile(std::int32_t n, TraceRecord* out) { Read(ZB_FileSource(), n, out); }
@@ -94,8 +95,7 @@ void ReadFile(std::int32_t n, TraceRecord* out) { Read(ZB_FileSource(), n, out);
 
 int Level(const TraceItem& item, const TraceRecord& r) {
     if (item.flags & kPatternLine) return (r.aux[kPatternByte + static_cast<std::size_t>(item.line / 8)] >> (item.line & 7)) & 1;
-    const ProbeSource* s = g_reading ? g_reading : ZB_CurrentSource();
-    const std::int32_t entry = ZB_SourceMap(s)[static_cast<std::size_t>(item.line)];
+    const std::int32_t entry = ZB_SourceMap(SourceOf(r))[static_cast<std::size_t>(item.line)];
     if (entry < 0) return 2;
     const int byte = (entry >> 8) & 0xFF;
     if (byte >= kRawBytes) return 2;
@@ -105,11 +105,7 @@ int Level(const TraceItem& item, const TraceRecord& r) {
 }
 
 int ActiveLevel(const TraceItem& item) { return item.state[1] ? 0 : 1; }
-std::string Title(const TraceItem& item) {
-    std::string s(item.label, strnlen(item.label, TI_LABEL_SIZE));
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s.erase(0, s.find_first_not_of(' '));
-}
+std::string Title(const TraceItem& item) { return ZB_ItemTitle(item); }
 
 std::string PrintLine(const TraceItem& item, const ItemRow& row) {
     return Level(item, *row.record) == ActiveLevel(item) ? Title(item) : "";
@@ -206,8 +202,9 @@ void ParseBack(const TraceItem&, ItemPattern* p) {
 }
 int MatchBack(const TraceItem&, const ItemPattern& p, const TraceRecord& r) {
     if (p.kind == 0) return 0;
-    const ProbeSource* s = g_reading ? g_reading : ZB_CurrentSource();
-    const std::int32_t n = *reinterpret_cast<const std::int32_t*>(r.work);
+    const ProbeSource* s = SourceOf(r);
+    std::int32_t n = 0;
+    std::memcpy(&n, r.work + kNumber, sizeof n);
     if (n <= *s->first) return 1;
     ProbeRecord before{};
     before.time = ZB_NO_TIME;
@@ -435,38 +432,66 @@ TraceItemSet* Set() {
 ZbItemScope::ZbItemScope() : items(Set()), source(ZB_CurrentSource() == ZB_FileSource() ? &FileTrace() : &LiveTrace()) {
     if (ZB_TakeNamesChanged()) TRACE_RefreshSetNames();
     saved = TRACE_CurrentSource();
+    savedFile = TRACE_MethodFileSource();
     TRACE_CurrentSource() = source;
-    g_reading = ZB_CurrentSource();
+    TRACE_MethodFileSource() = &FileTrace();
 }
 ZbItemScope::~ZbItemScope() {
     TRACE_CurrentSource() = saved;
-    g_reading = nullptr;
+    TRACE_MethodFileSource() = savedFile;
 }
 
-std::vector<TraceItem> ZB_ReadItemList(int kind, std::uint32_t purpose, std::int32_t* first, std::int32_t* last) {
+namespace {
+
+// Runs a reader of items into a fresh list for a purpose, the engine's arguments kept around it.
+template <typename F>
+std::vector<TraceItem> WithList(std::uint32_t purpose, TraceDisplayArgs* out, F read) {
     ZbItemScope scope;
     TraceDisplayArgs& a = TRACE_DisplayArgs();
     const TraceDisplayArgs saved = a;
     TraceItemList list;
     a.items = &list;
     a.mode = purpose;
+    a.numberFormat = a.timeFormat = a.lenWidth = a.lineStyle = 0;
     struct Restore {
         TraceDisplayArgs& a;
         const TraceDisplayArgs& saved;
         ~Restore() { a = saved; }
     } restore{a, saved};
-    TRACE_ParseDisplayArgs(kind);
-    if (list.slots.empty() && (purpose & TIP_PURPOSE_MASK) == TIP_LIST) TRACE_DefaultItemList();
-    if (first) *first = a.first;
-    if (last) *last = a.last;
+    read();
+    if (out) *out = a;
     return list.slots;
 }
 
-const TraceSource* ZB_TraceSourceOf(const ProbeSource* s) { return s == ZB_FileSource() ? &FileTrace() : &LiveTrace(); }
+}  // namespace
 
-void ZB_ToTraceRecord(const ProbeRecord& p, std::int32_t n, TraceRecord* out) {
-    Convert(p, out);
-    std::memcpy(out->work, &n, sizeof n);
+ZbItemArgs ZB_ReadItemList(int kind, std::uint32_t purpose) {
+    TraceDisplayArgs a;
+    std::vector<TraceItem> items = WithList(purpose, &a, [&] {
+        TRACE_ParseDisplayArgs(kind);
+        const std::uint32_t p = purpose & TIP_PURPOSE_MASK;
+        if (TRACE_DisplayArgs().items->slots.empty() && (p == TIP_LIST || p == TIP_VALUE)) TRACE_DefaultItemList();
+    });
+    return ZbItemArgs{std::move(items), a.first, a.last, a.reference, a.scale};
 }
 
-int ZB_ItemLevel(const TraceItem& item, const TraceRecord& r) { return Level(item, r); }
+std::vector<TraceItem> ZB_DefaultItems(std::uint32_t purpose) {
+    return WithList(purpose, nullptr, [] { TRACE_DefaultItemList(); });
+}
+
+ProbeSource* ZB_ProbeSourceOf(const TraceSource* t) { return t == &FileTrace() ? ZB_FileSource() : ZB_LiveSource(); }
+
+const TraceSource* ZB_TraceSourceOf(const ProbeSource* s) { return s == ZB_FileSource() ? &FileTrace() : &LiveTrace(); }
+
+void ZB_ToTraceRecord(const ProbeRecord& p, std::int32_t n, const ProbeSource* s, TraceRecord* out) {
+    *out = TraceRecord{};
+    Convert(p, out);
+    std::memcpy(out->work + kNumber, &n, sizeof n);
+    out->work[kFromFile] = s == ZB_FileSource() ? 1 : 0;
+}
+
+std::string ZB_ItemTitle(const TraceItem& item) {
+    std::string s(item.label, strnlen(item.label, TI_LABEL_SIZE));
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s.erase(0, s.find_first_not_of(' '));
+}

@@ -71,8 +71,9 @@ std::string Header(const std::vector<TraceItem>& items) {
     return h;
 }
 
-std::string LineOf(const ListWindow& lw, std::int32_t n) {
-    ProbeSource* s = lw.source;
+}  // namespace
+
+std::string ZB_RecordLine(const std::vector<TraceItem>& items, ProbeSource* s, std::int32_t n) {
     if (n > *s->last) return "+********";
     if (n < *s->first) return "-********";
     ProbeRecord r{};
@@ -82,28 +83,29 @@ std::string LineOf(const ListWindow& lw, std::int32_t n) {
     if (!r.flags) return " ????????";
     // The records beside it, for the time columns.
     TraceRecord record{}, previous{}, next{};
-    ZB_ToTraceRecord(r, n, &record);
+    ZB_ToTraceRecord(r, n, s, &record);
     const auto neighbour = [&](std::int32_t at, TraceRecord* out) -> const TraceRecord* {
         if (at < *s->first || at > *s->last) return nullptr;
         ProbeRecord p{};
         p.time = ZB_NO_TIME;
         s->read(at, &p);
-        ZB_ToTraceRecord(p, at, out);
+        ZB_ToTraceRecord(p, at, s, out);
         return out;
     };
     const ItemRow row{ZB_TraceSourceOf(s), n, &record, neighbour(n - 1, &previous), neighbour(n + 1, &next)};
     std::string text = ZB_FormatRecordNumber(n, kNumberWidth);
-    for (const TraceItem& item : lw.items)
+    for (const TraceItem& item : items)
         if (item.print) text += " " + RightAligned(item.print(item, row), item.width);
     return text;
 }
+
+namespace {
 
 int Redraw(WindowRecord* w) {
     auto it = g_lists.find(w);
     if (it == g_lists.end()) return 0;
     ListWindow& lw = it->second;
     ZB_CurrentSource() = lw.source;
-    ZbItemScope scope;
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
     WIN_SetPosition(0, 0);
@@ -118,7 +120,7 @@ int Redraw(WindowRecord* w) {
     const std::int32_t top = from + w->scrollLine;
     for (int line = 1; line < w->bufferLines; ++line) {
         WIN_SetPosition(0, line);
-        WIN_PutText(LineOf(lw, top + line - 1));
+        WIN_PutText(ZB_RecordLine(lw.items, lw.source, top + line - 1));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = std::max(1, to - from + 2);
@@ -176,7 +178,10 @@ void ZB_TrackRecord(ProbeSource* s, std::int32_t n) {
 
 int ZB_ListCommand(CommandValue) {
     ListWindow lw;
-    lw.items = ZB_ReadItemList(1, TIP_LIST, &lw.from, &lw.to);
+    const ZbItemArgs args = ZB_ReadItemList(1, TIP_LIST);
+    lw.items = args.items;
+    lw.from = args.first;
+    lw.to = args.last;
     ReadOptions(kListOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -210,8 +215,9 @@ int ZB_GotoCommand(CommandValue) {
 }
 
 int ZB_FindCommand(CommandValue) {
-    std::int32_t from = ZB_NOT_GIVEN, to = ZB_NOT_GIVEN;
-    std::vector<TraceItem> terms = ZB_ReadItemList(1, TIP_SEARCH, &from, &to);
+    const ZbItemArgs args = ZB_ReadItemList(1, TIP_SEARCH);
+    const std::int32_t from = args.first, to = args.last;
+    std::vector<TraceItem> terms = args.items;
     ReadOptions(kFileOption);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -231,13 +237,12 @@ int ZB_FindCommand(CommandValue) {
         return 1;
     }
     std::int32_t found = ZB_NOT_GIVEN;
-    ZbItemScope scope;
     ProbeRecord r{};
     TraceRecord t{};
     for (std::int32_t n = low; n <= high && found == ZB_NOT_GIVEN; ++n) {
         r.time = ZB_NO_TIME;
         s->read(n, &r);
-        ZB_ToTraceRecord(r, n, &t);
+        ZB_ToTraceRecord(r, n, s, &t);
         if (TRACE_ItemsMatch(terms, t)) found = n;
     }
     std::string text = std::string(found != ZB_NOT_GIVEN ? "" : "not ") + "found in (" + std::to_string(low) + ")--(" +

@@ -1,10 +1,13 @@
 // The probe device's line names: its own set of the NAME engine, with the probe lines x.0-x.63,
 // the SOC lines s.0-s.1023 and the pattern generator's lines p.0-p.8, 256 words and 256 groups,
 // and its STOre lines.
+#include <algorithm>
 #include <cctype>
 #include <iterator>
 #include <string>
 
+#include "core/args.h"
+#include "core/error.h"
 #include "core/store.h"
 #include "instruments/probe/probe.h"
 #include "trace/names.h"
@@ -83,6 +86,67 @@ std::string ZB_LineName(int line) {
 }
 
 int ZB_NameGroup(CommandValue) { return NAME_DispatchSet(Set()); }
+
+namespace {
+
+const CommandEntry kLinePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <line>  ", 0, nullptr, nullptr},
+                                    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
+
+bool IsNumbered(const std::string& w) {
+    return w.size() > 2 && w.size() < 8 && w.compare(0, 2, "X.") == 0 &&
+           std::all_of(w.begin() + 2, w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The recorded line of a probe or SOC line reference (pattern lines are not recorded).
+std::int32_t Recorded(int ref) {
+    const ZbLineRef l = ZB_ResolveLine(ref);
+    if (l.pattern) CBF_RaiseAtArgument("##cbf_serror");
+    return l.line;
+}
+
+}  // namespace
+
+int ZB_ReadLineList(int mode, std::vector<std::int32_t>* out) {
+    char word[81] = {};
+    CBF_ReadWordArg(80, kLinePrompt, word);
+    const std::string w = Upper(word);
+    if (w.empty()) return 0;
+    const std::size_t before = out->size();
+    // "x." and a number names any recorded line, as the stored settings write them.
+    if (IsNumbered(w)) {
+        const int line = std::stoi(w.substr(2));
+        if (line >= (ZB().id.soc ? ZB_LINES : ZB_DIRECT_LINES)) CBF_RaiseAtArgument("##cbf_valtoolarge");
+        out->push_back(line);
+        return 1;
+    }
+    const int kind = mode & 0xF;
+    const bool soc = ZB().id.soc;
+    const bool namesWords = kind <= 1, probeLines = kind == 1 || kind == 2, socLines = kind <= 1 || soc;
+    NameSet& set = Set();
+    const char letter = w.size() > 2 && w[1] == '.' ? static_cast<char>(std::tolower(static_cast<unsigned char>(w[0]))) : 0;
+    if (letter == 'w' && namesWords) {
+        if (const NameWord* word = NAME_FindWordIn(set, w))
+            for (int ref : word->lines) out->push_back(Recorded(ref));
+    } else if (letter == 'g' && namesWords) {
+        if (const NameGroup* g = NAME_FindGroupIn(set, w))
+            for (const NameMember& m : g->members) {
+                if (m.word.empty()) {
+                    out->push_back(Recorded(m.line));
+                    continue;
+                }
+                if (const NameWord* word = NAME_FindWordIn(set, m.word))
+                    for (int ref : word->lines) out->push_back(Recorded(ref));
+            }
+    } else if ((letter == 'x' && probeLines) || (letter == 's' && socLines)) {
+        const NameClass& cls = set.classes[letter == 'x' ? kExt : kSoc];
+        const std::string rest = w.substr(2);
+        for (std::size_t i = 0; i < cls.lines.size() && out->size() == before; ++i)
+            if (cls.spec.ids[i] == rest || cls.lines[i].name == rest)
+                out->push_back(letter == 'x' ? static_cast<std::int32_t>(i) : ZB_SELECT_SLOTS + static_cast<std::int32_t>(i));
+    }
+    if (out->size() == before) CBF_RaiseAtArgument("##cbf_serror");
+    return static_cast<int>(out->size() - before);
+}
 
 void ZB_ResetNames() { NAME_ResetSet(Set()); }
 

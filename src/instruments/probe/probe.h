@@ -228,6 +228,10 @@ int ZB_RefCommand(CommandValue);
 int ZB_SaveCommand(CommandValue);
 int ZB_LoadCommand(CommandValue);
 int ZB_ExportCommand(CommandValue);
+int ZB_TimingCommand(CommandValue);
+int ZB_ChartGroup(CommandValue);
+int ZB_FindAllCommand(CommandValue);
+int ZB_CompareCommand(CommandValue);
 void ZB_CloseFile();
 // The whole file; the file layer raises its own message when it cannot be read.
 std::vector<std::uint8_t> ZB_ReadWholeFile(const char* name);
@@ -279,6 +283,11 @@ ZbLineRef ZB_ResolveLine(int ref);
 int ZB_LineRef(int line);
 int ZB_PatternRef(int line);
 int ZB_SocRef(int line);   // line 32..1055 as the SOC line s.(line - 32)
+// Reads one line reference of an analyzer selection ("x.3", "x.CLK", "s.7", "w.ADDR", "g.BUS")
+// into its recorded lines; the count written, 0 at the end of the arguments. The mode offers
+// 0 words, groups and SOC lines, 1 these and the probe lines, 2 probe lines and, on a multiplexed
+// probe, SOC lines; "x." and a line number is taken in every mode.
+int ZB_ReadLineList(int mode, std::vector<std::int32_t>* out);
 // The current name of a probe or SOC line ("x.CLK", "s.5"); empty for no such line.
 std::string ZB_LineName(int line);
 

@@ -7,7 +7,8 @@
 
 namespace {
 
-std::string LineName(std::int32_t line) { return "x." + std::to_string(line); }
+// A line by its current name, so that the stored lines follow the stored names.
+std::string LineName(std::int32_t line) { return ZB_LineName(line); }
 
 // A value with its don't-care bits as a bit mask ("0y01XX").
 std::string BitMask(std::uint32_t value, std::uint32_t mask, int bits) {

@@ -63,10 +63,28 @@ struct FindAllState {
     std::int32_t low = TRACE_NOT_GIVEN, high = TRACE_NOT_GIVEN, position = TRACE_NOT_GIVEN;
     bool back = false, done = false;
     std::vector<std::int32_t> found;
+    // The text of a found record; null: the trace list's default items.
+    std::vector<std::string> (*recordLines)(TraceSource* s, std::int32_t n) = nullptr;
 };
 inline constexpr std::size_t TRACE_FINDALL_CAPACITY = 10000;
 // One slice of the search: 1 when complete, 0 when more is to do. New data restart it.
 int TRACE_FindAllStep(FindAllState& f);
+
+// The instrument whose records FindAll lists and whose live recording ComPare compares the current
+// source with. Outside a scope: the simulator's Analyzer with the trace list's default items and
+// the address, cycle and data of its records.
+struct SearchInstrument {
+    std::vector<std::string> (*recordLines)(TraceSource* s, std::int32_t n);
+    TraceSource* (*live)();
+    std::vector<SearchTerm> (*compareTerms)();   // what ComPare compares when no item is given
+};
+struct SearchInstrumentScope {
+    explicit SearchInstrumentScope(const SearchInstrument* instrument);
+    ~SearchInstrumentScope();
+    SearchInstrumentScope(const SearchInstrumentScope&) = delete;
+    SearchInstrumentScope& operator=(const SearchInstrumentScope&) = delete;
+    const SearchInstrument* before;
+};
 
 void TRACE_SetCurrentRecord(TraceSource* s, std::int32_t record);
 int TRACE_RefCommand(CommandValue);

@@ -65,11 +65,7 @@ NameSetConfig SimConfig() {
 }
 
 NameSet& Sim() {
-    static NameSet set = [] {
-        NameSet s;
-        NAME_InitSet(s, SimConfig());
-        return s;
-    }();
+    static NameSet set = NAME_MakeSet(SimConfig());
     return set;
 }
 
@@ -522,16 +518,14 @@ std::vector<std::string> NAME_Numbered(int n) {
     return ids;
 }
 
-void NAME_InitSet(NameSet& set, NameSetConfig config) {
+NameSet NAME_MakeSet(NameSetConfig config) {
+    NameSet set;
     set.config = std::move(config);
-    set.classes.clear();
     for (const NameClassSpec& spec : set.config.classes) {
         set.classes.push_back(NameClass{spec, {}});
         set.classes.back().lines.resize(spec.ids.size());
     }
-    set.words.clear();
-    set.groups.clear();
-    set.selected = -1;
+    return set;
 }
 
 int NAME_DispatchSet(NameSet& set) {

@@ -103,7 +103,7 @@ struct NameSet {
     int selectedClass = 0;
     std::vector<const WindowRecord*> windows;   // its list windows
 };
-void NAME_InitSet(NameSet& set, NameSetConfig config);
+NameSet NAME_MakeSet(NameSetConfig config);
 // The identifiers "0" .. "n-1".
 std::vector<std::string> NAME_Numbered(int n);
 // The simulator's set (the one of the calls without a set below).

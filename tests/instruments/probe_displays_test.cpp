@@ -3,6 +3,7 @@
 #include "probe_fixture.h"
 
 #include "../win/win_support.h"
+#include "trace/display/view.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
 #include "win/window.h"
@@ -14,10 +15,7 @@ protected:
     void SetUp() override {
         ProbeFixture::SetUp();
         winsupport::FreshDisplay(true, 160, 40);
-        Start();
-        ASSERT_EQ(Run("Analyzer.Rate 10000000."), "");
-        ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
-        ASSERT_EQ(Run("Analyzer.TDelay 1ms"), "");
+        StartRecording();
         Record(100, {{0, 0x0}, {30, 0x3}, {60, 0x2}});
     }
     void TearDown() override {
@@ -58,12 +56,22 @@ TEST_F(ProbeDisplays, TimingDrawsTheItemsOfTheRecordingAndOfTheFile) {
     EXPECT_EQ(Values(-70), std::vector<std::uint32_t>{1});
 }
 
-TEST_F(ProbeDisplays, AValueChartDrawsAWord) {
+TEST_F(ProbeDisplays, AValueChartDrawsAWordAndNoLine) {
     ASSERT_EQ(Run("NAME.Word w.W x.0 x.1"), "");
+    EXPECT_EQ(Run("Analyzer.CHART.Draw x.0 w.W"), "##cbf_serror");
     ASSERT_EQ(Run("Analyzer.CHART.Draw w.W"), "");
     EXPECT_EQ(View().chartKind, CHART_DRAW);
     ASSERT_EQ(View().lines.size(), 1u);
     EXPECT_EQ(Values(-70), std::vector<std::uint32_t>{3});
+}
+
+TEST_F(ProbeDisplays, ViewShowsARecordWithTheDefaultItems) {
+    ASSERT_EQ(Run("Analyzer.View -70."), "");
+    const std::vector<std::string> lines = TRACE_ViewLines(WIN_WindowAt(0));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 20), "record   x.0 x.1 x.2");
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 16), " ti.back trigger");
+    EXPECT_EQ(lines[1].substr(0, 16), "-000070 x.0 x.1 ");
 }
 
 TEST_F(ProbeDisplays, FindAllListsTheMatchingRecordsAsTheListShowsThem) {

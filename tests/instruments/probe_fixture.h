@@ -90,6 +90,13 @@ protected:
         for (const auto& [t, v] : steps) LINK_ProbeModelLines(t, v);
     }
     static constexpr std::uint64_t kPeriod = 1280;   // 10 MHz in time units
+    // The large probe at a fixed rate of kPeriod, 100 records, stopping 1 ms after the trigger.
+    void StartRecording() {
+        Start();
+        ASSERT_EQ(Run("Analyzer.Rate 10000000."), "");
+        ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
+        ASSERT_EQ(Run("Analyzer.TDelay 1ms"), "");
+    }
     // Records samples 0..n-1 (the lines' levels from the steps) at the rate kPeriod gives (set
     // with "Analyzer.Rate 10000000."), then stops the recording.
     static void Record(int n, const std::vector<std::pair<int, std::uint64_t>>& levels = {}) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../win/form_fields.h"
 #include "../win/win_support.h"
 #include "core/screencell.h"
 #include "instruments/probe/items.h"
@@ -16,15 +17,15 @@
 
 namespace {
 
+using formfields::FieldOf;
+using formfields::Operate;
+
 class ProbeNames : public ProbeFixture {
 protected:
     void SetUp() override {
         ProbeFixture::SetUp();
         winsupport::FreshDisplay(true, 160, 40);
-        Start();
-        ASSERT_EQ(Run("Analyzer.Rate 10000000."), "");
-        ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
-        ASSERT_EQ(Run("Analyzer.TDelay 1ms"), "");
+        StartRecording();
     }
     void TearDown() override {
         WIN_ResetWindowRecords();
@@ -32,33 +33,7 @@ protected:
     }
     static const NameLine& LineOf(int ref) { return *NAME_LineOf(ZB_Names(), ref); }
     static WindowRecord* Newest() { return WIN_WindowCount() ? WIN_WindowAt(0) : nullptr; }
-    // The field of a form with that text, or its first edit field for "".
-    static const FormField* FieldOf(WindowRecord* w, const std::string& label) {
-        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
-            const char* text = static_cast<const char*>(f->text);
-            if (f->kind == 16 ? label.empty() : text && label == text) return f;
-        }
-        return nullptr;
-    }
-    // A click on a button, or an edit of the name field.
-    static void Operate(WindowRecord* w, const std::string& label, const std::string& text = "") {
-        const FormField* f = FieldOf(w, label);
-        ASSERT_NE(f, nullptr) << label;
-        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
-        std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
-        std::uint8_t state = 1;
-        WindowRecord* saved = WIN_CurrentWindow();
-        WIN_SetCurrentWindow(w);
-        f->procedure(f, buffer, &state);
-        WIN_SetCurrentWindow(saved);
-    }
-    static std::string Proposed(WindowRecord* w) {
-        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
-        std::uint8_t state = 0;
-        const FormField* f = FieldOf(w, "");
-        f->procedure(f, buffer, &state);
-        return buffer;
-    }
+    static std::string Proposed(WindowRecord* w) { return formfields::Shown(w, ""); }
     // The rows of a List of the items given: its header, then one line per record.
     static std::vector<std::string> List(const std::string& args) {
         const std::string error = Run("Analyzer.List " + args);
@@ -214,6 +189,14 @@ TEST_F(ProbeNames, WordsAreAsWideAsTheirFormatGivesForTheirLines) {
         {"%BINary w.TWELVE", "-00000001 0000101000000101"},  // and 16 in binary
     };
     for (const Case& c : cases) EXPECT_EQ(List(std::string(c.args) + " (-1.)--(-1.)")[1], c.row) << c.args;
+}
+
+TEST_F(ProbeNames, TheDefaultListTakesGroupsThenWordsThenTheLinesNoGroupHolds) {
+    ASSERT_EQ(Run("NAME.Group g.G x.4 x.2"), "");
+    ASSERT_EQ(Run("NAME.Word w.W x.0 x.1"), "");
+    Record(10);
+    // A word's title is cut from the front to its two hex digits.
+    EXPECT_EQ(List("(-1.)--(-1.)")[0].substr(0, 40), "   record x.4 x.2 .w x.0 x.1 x.3 x.5 x.6");
 }
 
 TEST_F(ProbeNames, LenTakesFourToOneHundredAndTwentyColumns) {

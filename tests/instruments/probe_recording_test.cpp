@@ -31,10 +31,7 @@ class ProbeRecording : public ProbeFixture {
 protected:
     void SetUp() override {
         ProbeFixture::SetUp();
-        Start();
-        ASSERT_EQ(Run("Analyzer.Rate 10000000."), "");
-        ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
-        ASSERT_EQ(Run("Analyzer.TDelay 1ms"), "");
+        StartRecording();
     }
     static std::pair<std::int32_t, std::int32_t> Range(ProbeSource* s) {
         s->state(0);

@@ -27,7 +27,7 @@ constexpr int kKind = 0;                // recordState[0]: the record's flags (0
 constexpr std::size_t kNumber = 0;      // work[0..3]: the record's number
 constexpr std::size_t kFromFile = 4;    // work[4]: 1 when it comes from the loaded file
 
-// Item flags of this set: the line classes and the time columns.
+// Item flags of this set: its line classes.
 constexpr std::uint32_t kExtLine = TI_PROBE_OR_INTEGRATOR, kSocLine = TI_SOC_LINE, kPatternLine = TI_PORT_LINE;
 constexpr std::uint32_t kLines = kExtLine | kSocLine | kPatternLine;
 
@@ -47,10 +47,6 @@ void Convert(const ProbeRecord& p, TraceRecord* out) {
     out->time = p.time;
 }
 
-struct Adapter {
-    ProbeSource* (*probe)();
-    TraceSource trace;
-};
 void ReadLive(std::int32_t n, TraceRecord* out);
 void ReadFile(std::int32_t n, TraceRecord* out);
 int StateLive(int mode) { return ZB_LiveSource()->state(mode); }
@@ -105,10 +101,9 @@ int Level(const TraceItem& item, const TraceRecord& r) {
 }
 
 int ActiveLevel(const TraceItem& item) { return item.state[1] ? 0 : 1; }
-std::string Title(const TraceItem& item) { return ZB_ItemTitle(item); }
 
 std::string PrintLine(const TraceItem& item, const ItemRow& row) {
-    return Level(item, *row.record) == ActiveLevel(item) ? Title(item) : "";
+    return Level(item, *row.record) == ActiveLevel(item) ? ZB_ItemTitle(item) : "";
 }
 std::uint32_t LineValue(const TraceItem& item, const TraceRecord& r) { return static_cast<std::uint32_t>(Level(item, r)); }
 

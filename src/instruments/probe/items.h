@@ -40,5 +40,7 @@ ProbeSource* ZB_ProbeSourceOf(const TraceSource* t);
 void ZB_ToTraceRecord(const ProbeRecord& p, std::int32_t n, const ProbeSource* s, TraceRecord* out);
 // An item's title without the blanks around it.
 std::string ZB_ItemTitle(const TraceItem& item);
-// A record as the List shows it with the items given: its number and the items' columns.
+// A record as the List shows it with the items given: its number (ZB_NUMBER_COLUMNS wide) and
+// the items' columns.
+inline constexpr std::size_t ZB_NUMBER_COLUMNS = 9;
 std::string ZB_RecordLine(const std::vector<TraceItem>& items, ProbeSource* s, std::int32_t n);

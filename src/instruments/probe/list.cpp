@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kNumberWidth = 9;
 constexpr int kDigits = 10;
 
 struct ListWindow {
@@ -93,7 +92,7 @@ std::string ZB_RecordLine(const std::vector<TraceItem>& items, ProbeSource* s, s
         return out;
     };
     const ItemRow row{ZB_TraceSourceOf(s), n, &record, neighbour(n - 1, &previous), neighbour(n + 1, &next)};
-    std::string text = ZB_FormatRecordNumber(n, kNumberWidth);
+    std::string text = ZB_FormatRecordNumber(n, static_cast<int>(ZB_NUMBER_COLUMNS));
     for (const TraceItem& item : items)
         if (item.print) text += " " + RightAligned(item.print(item, row), item.width);
     return text;

@@ -40,11 +40,7 @@ NameSetConfig Config() {
 }
 
 NameSet& Set() {
-    static NameSet set = [] {
-        NameSet s;
-        NAME_InitSet(s, Config());
-        return s;
-    }();
+    static NameSet set = NAME_MakeSet(Config());
     return set;
 }
 

@@ -232,6 +232,7 @@ int ZB_TimingCommand(CommandValue);
 int ZB_ChartGroup(CommandValue);
 int ZB_FindAllCommand(CommandValue);
 int ZB_CompareCommand(CommandValue);
+int ZB_ViewCommand(CommandValue);
 void ZB_CloseFile();
 // The whole file; the file layer raises its own message when it cannot be read.
 std::vector<std::uint8_t> ZB_ReadWholeFile(const char* name);

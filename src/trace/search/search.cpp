@@ -328,7 +328,7 @@ int TRACE_FindAllStep(FindAllState& f) {
         }
         s->readRecord(f.position, &r);
         if (TRACE_MatchTerms(f.terms, s, f.position, r)) {
-            if (f.found.size() >= TRACE_FINDALL_CAPACITY) {
+            if (f.found.size() >= f.capacity) {
                 f.done = true;
                 return 1;
             }
@@ -617,6 +617,7 @@ int TRACE_FindAllCommand(CommandValue) {
     f.stamp = TRACE_SourceStamp(f.source);
     f.back = g_flags.back;
     f.recordLines = g_instrument ? g_instrument->recordLines : nullptr;
+    f.capacity = g_instrument ? g_instrument->findAllCapacity : TRACE_FINDALL_CAPACITY;
     if (WindowRecord* w = TRACE_OpenTextWindow("Trace.FindAll", 0, 0, 120, FindAllRedraw, FindAllDestroyed)) {
         w->checkProc = FindAllCheck;
         g_lastFindAll = &(g_findAll[w] = std::move(f));

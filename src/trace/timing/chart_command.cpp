@@ -37,7 +37,7 @@ int ModeCommand(CommandValue mode) {
     TRACE_ResetTimingOptions();
     TimingOptions& o = TRACE_TimingOptions();
     o.interval = kind == CHART_DURATION ? 1 : -1;
-    TimingArgs a = TRACE_ReadInstrumentArgs(kind == CHART_DRAW);
+    TimingArgs a = TRACE_ReadInstrumentArgs(kind);
     TRACE_LockTimingOptions(ModeOptions(kind));
     ChartRequest c;
     c.kind = kind;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/cmd.h"
-#include "trace/items.h"
 #include "trace/source.h"
 
 struct WindowRecord;
+struct TraceItem;
 
 // What a line shows: a port line (one bit), a named word of port lines, a record field, or a
 // display item of another instrument's set (its value: a level, or a word's value).

@@ -245,8 +245,8 @@ TimingInstrumentScope::TimingInstrumentScope(const TimingInstrument* instrument)
 }
 TimingInstrumentScope::~TimingInstrumentScope() { g_instrument = before; }
 
-TimingArgs TRACE_ReadInstrumentArgs(bool withItems) {
-    return g_instrument ? g_instrument->readArgs(withItems) : TRACE_ReadTimingArgs(withItems);
+TimingArgs TRACE_ReadInstrumentArgs(int chart) {
+    return g_instrument ? g_instrument->readArgs(chart) : TRACE_ReadTimingArgs(chart == CHART_TIMING || chart == CHART_DRAW);
 }
 bool TRACE_InstrumentPresent() { return g_instrument ? g_instrument->present() : ANA_Present(); }
 void TRACE_StopInstrumentAutoTest() {
@@ -258,7 +258,7 @@ int TRACE_TimingCommand(CommandValue) {
     TimingOptions& o = g_opt;
     o.tracking = o.cts = 0;
     o.scale = TS_TIME;
-    TimingArgs a = TRACE_ReadInstrumentArgs(true);
+    TimingArgs a = TRACE_ReadInstrumentArgs(CHART_TIMING);
     TRACE_LockTimingOptions({});
     CBF_ReadOptions(kOptionTable);
     CBF_EndOfArguments();

@@ -43,7 +43,7 @@ TimingArgs TRACE_ReadTimingArgs(bool withItems);
 // is there, and how its automatic test stops for a display. Outside a scope: the simulator's
 // Analyzer, with the port lines, words and record fields of TRACE_ReadTimingArgs.
 struct TimingInstrument {
-    TimingArgs (*readArgs)(bool withItems);
+    TimingArgs (*readArgs)(int chart);   // CHART_TIMING for Timing, else the chart's kind
     bool (*present)();
     void (*stopAutoTest)();
 };
@@ -54,6 +54,6 @@ struct TimingInstrumentScope {
     TimingInstrumentScope& operator=(const TimingInstrumentScope&) = delete;
     const TimingInstrument* before;
 };
-TimingArgs TRACE_ReadInstrumentArgs(bool withItems);
+TimingArgs TRACE_ReadInstrumentArgs(int chart);
 bool TRACE_InstrumentPresent();
 void TRACE_StopInstrumentAutoTest();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/timing.h"
+#include "trace/items.h"
 #include "trace/names.h"
 #include "trace/timing/timing.h"
 #include "win/window.h"

@@ -3,7 +3,9 @@
 #include "core/module.h"
 #include "core/reset.h"
 #include "debug/trace_hooks.h"
+#include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
+#include "instruments/stimuli/stimuli.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ void TargetStopped() {
 
 void INSTR_Register() {
     HOST_RegisterDevice(ZB_Descriptor());
+    HOST_RegisterDevice(ESI_Descriptor());
+    HOST_RegisterDevice(STG_Descriptor());
     EmuTraceHooks& h = EMU_TraceHooks();
     if (h.programStarts != ProgramStarts) {
         g_traceStarts = h.programStarts;
@@ -32,4 +36,7 @@ void INSTR_Register() {
         h.targetStopped = TargetStopped;
     }
     HOST_RegisterReset(ZB_ResetForTests);
+    HOST_RegisterReset(ESI_ResetForTests);
+    HOST_RegisterReset(STG_ResetForTests);
+    // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
 }

@@ -234,8 +234,6 @@ int ZB_FindAllCommand(CommandValue);
 int ZB_CompareCommand(CommandValue);
 int ZB_ViewCommand(CommandValue);
 void ZB_CloseFile();
-// The whole file; the file layer raises its own message when it cannot be read.
-std::vector<std::uint8_t> ZB_ReadWholeFile(const char* name);
 // A line item ("x.8") at the cursor: its line, or -1 with the cursor unchanged.
 int ZB_TryLineItem();
 std::string ZB_FormatRecordNumber(std::int32_t n, int width);

@@ -655,6 +655,19 @@ void NAME_ResetForTests() {
 
 int NAME_Group(CommandValue) { return NAME_DispatchSet(Sim()); }
 
+void NAME_StoreWordsAndGroups(const NameSet& set) {
+    for (const NameWord& w : set.words) {
+        std::string line = "NAME.WORD " + w.name;
+        for (int l : w.lines) line += " " + NAME_RefName(set, l);
+        COM_StoreLine(line.c_str());
+    }
+    for (const NameGroup& g : set.groups) {
+        std::string line = "NAME.GROUP " + g.name;
+        for (const NameMember& m : g.members) line += " " + NAME_MemberName(set, m);
+        COM_StoreLine(line.c_str());
+    }
+}
+
 int NAME_StoreSettings(CommandValue) {
     COM_StoreLine("NAME.RESET");
     static const char* const kConfigurations[] = {"", "", " SYNC", " NOTRANSIENT", " FALLINGTRANSIENT",
@@ -671,15 +684,6 @@ int NAME_StoreSettings(CommandValue) {
                                      kConfigurations[l.configuration] + kColours[l.colour];
             COM_StoreLine(line.c_str());
         }
-    for (const NameWord& w : set.words) {
-        std::string line = "NAME.WORD " + w.name;
-        for (int l : w.lines) line += " " + NAME_RefName(set, l);
-        COM_StoreLine(line.c_str());
-    }
-    for (const NameGroup& g : set.groups) {
-        std::string line = "NAME.GROUP " + g.name;
-        for (const NameMember& m : g.members) line += " " + NAME_MemberName(set, m);
-        COM_StoreLine(line.c_str());
-    }
+    NAME_StoreWordsAndGroups(set);
     return 1;
 }

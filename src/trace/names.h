@@ -131,6 +131,8 @@ const NameWord* NAME_FindWordIn(const NameSet& set, const std::string& name);
 const NameGroup* NAME_FindGroupIn(const NameSet& set, const std::string& name);
 // A member's name: a word's or group's name, or its line's.
 std::string NAME_MemberName(const NameSet& set, const NameMember& m);
+// The STOre lines of a set's words and groups, each member by its current name.
+void NAME_StoreWordsAndGroups(const NameSet& set);
 
 // The instruments whose lines have names: the port analyzer's lines (classes p and x), the
 // probe's SOC lines (classes s and x) and the integrator's (class i). The simulator's port lines

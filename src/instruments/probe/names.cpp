@@ -170,16 +170,7 @@ int ZB_StoreNames(CommandValue) {
             if (l.colour < std::size(kColours)) line += kColours[l.colour];
             COM_StoreLine(line.c_str());
         }
-    for (const NameWord& w : set.words) {
-        std::string line = "NAME.WORD " + w.name;
-        for (int l : w.lines) line += " " + NAME_RefName(set, l);
-        COM_StoreLine(line.c_str());
-    }
-    for (const NameGroup& g : set.groups) {
-        std::string line = "NAME.GROUP " + g.name;
-        for (const NameMember& m : g.members) line += " " + NAME_MemberName(set, m);
-        COM_StoreLine(line.c_str());
-    }
+    NAME_StoreWordsAndGroups(set);
     COM_StoreBlankLine();
     return 1;
 }

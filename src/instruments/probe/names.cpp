@@ -117,8 +117,10 @@ int ZB_ReadLineList(int mode, std::vector<std::int32_t>* out) {
     }
     const int kind = mode & 0xF;
     const bool soc = ZB().id.soc;
-    const bool namesWords = kind <= 1, probeLines = kind == 1 || kind == 2, socLines = kind <= 1 || soc;
-    NameSet& set = Set();
+    // The probe trace method's lines have the debugger's names, which hold no words of them.
+    const bool device = ZB_User() == ZB_USER_DEVICE;
+    const bool namesWords = device && kind <= 1, probeLines = kind == 1 || kind == 2, socLines = kind <= 1 || soc;
+    NameSet& set = device ? Set() : NAME_SimSet();
     const char letter = w.size() > 2 && w[1] == '.' ? static_cast<char>(std::tolower(static_cast<unsigned char>(w[0]))) : 0;
     if (letter == 'w' && namesWords) {
         if (const NameWord* word = NAME_FindWordIn(set, w))
@@ -134,11 +136,13 @@ int ZB_ReadLineList(int mode, std::vector<std::int32_t>* out) {
                     for (int ref : word->lines) out->push_back(Recorded(ref));
             }
     } else if ((letter == 'x' && probeLines) || (letter == 's' && socLines)) {
-        const NameClass& cls = set.classes[letter == 'x' ? kExt : kSoc];
-        const std::string rest = w.substr(2);
-        for (std::size_t i = 0; i < cls.lines.size() && out->size() == before; ++i)
-            if (cls.spec.ids[i] == rest || cls.lines[i].name == rest)
-                out->push_back(letter == 'x' ? static_cast<std::int32_t>(i) : ZB_SELECT_SLOTS + static_cast<std::int32_t>(i));
+        for (const NameClass& cls : set.classes) {
+            if (cls.spec.letter != letter) continue;
+            const std::string rest = w.substr(2);
+            for (std::size_t i = 0; i < cls.lines.size() && out->size() == before; ++i)
+                if (cls.spec.ids[i] == rest || cls.lines[i].name == rest)
+                    out->push_back((letter == 'x' ? 0 : ZB_SELECT_SLOTS) + static_cast<std::int32_t>(i));
+        }
     }
     if (out->size() == before) CBF_RaiseAtArgument("##cbf_serror");
     return static_cast<int>(out->size() - before);

@@ -205,8 +205,9 @@ std::string PrintMode(const TraceItem&, const ItemRow&) { return ""; }
 std::uint32_t AddressValue_(const TraceItem&, const TraceRecord& r) { return r.address.offset; }
 std::uint32_t DataValue(const TraceItem&, const TraceRecord& r) { return TRACE_DataValue(r); }
 
-// A value, a range or a value with a mask.
-void ParseValue(std::uint32_t types, ItemPattern* p) {
+}  // namespace
+
+void TRACE_ParseValueOperand(std::uint32_t types, ItemPattern* p) {
     CBF_ReadArgument(types | PAR_BITS_INTCLASS | PAR_BIT_RANGE | PAR_BIT_BITMASK | PAR_BIT_EMPTY | CBF_ARG_OPTIONS);
     const ExprValue& v = CBF_Result();
     *p = ItemPattern{};
@@ -232,11 +233,7 @@ void ParseValue(std::uint32_t types, ItemPattern* p) {
     }
 }
 
-void ParseAddress(const TraceItem&, ItemPattern* p) { ParseValue(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE, p); }
-void ParseNumber(const TraceItem&, ItemPattern* p) { ParseValue(0, p); }
-
-// A pattern against a value: no operand matches everything.
-int Against(const ItemPattern& p, std::uint64_t v) {
+int TRACE_MatchOperand(const ItemPattern& p, std::uint64_t v) {
     switch (p.kind) {
         case 0: return 0;
         case 2: return (v & p.second) == (p.first & p.second) ? 0 : 1;
@@ -244,6 +241,14 @@ int Against(const ItemPattern& p, std::uint64_t v) {
         default: return v == p.first ? 0 : 1;
     }
 }
+
+namespace {
+
+void ParseValue(std::uint32_t types, ItemPattern* p) { TRACE_ParseValueOperand(types, p); }
+int Against(const ItemPattern& p, std::uint64_t v) { return TRACE_MatchOperand(p, v); }
+
+void ParseAddress(const TraceItem&, ItemPattern* p) { ParseValue(PAR_BIT_ADDRESS | PAR_BIT_ADDRRANGE, p); }
+void ParseNumber(const TraceItem&, ItemPattern* p) { ParseValue(0, p); }
 
 int MatchAddress(const TraceItem&, const ItemPattern& p, const TraceRecord& r) {
     return NoBusCycle(r) ? 1 : Against(p, r.address.offset);
@@ -299,44 +304,8 @@ int CompareMarks(const TraceItem&, const TraceRecord& a, const TraceRecord& b) {
 
 // ---- the definitions -----------------------------------------------------------------------
 
-// The label field: the name centred in nine characters.
-void SetLabel(TraceItem& item, const char* name) {
-    std::memset(item.label, 0, sizeof item.label);
-    const std::size_t n = std::min<std::size_t>(std::strlen(name), TI_LABEL_SIZE - 1);
-    const std::size_t pad = n < 9 ? (9 - n) / 2 : 0;
-    std::memset(item.label, ' ', std::max<std::size_t>(9, n));
-    std::memcpy(item.label + pad, name, n);
-}
-
-struct Def {
-    std::uint32_t flags;
-    const char* name;
-    std::int32_t width = 0;
-    ItemPrint print = nullptr;
-    std::int32_t bytes = 0;
-    ItemValue value = nullptr;
-    std::uint8_t p0 = 0, p1 = 0, p2 = 0;
-    ItemParse parse = nullptr;
-    ItemMatch match = nullptr;
-    ItemCompare compare = nullptr;
-    std::int32_t line = 0;
-};
-
-TraceItem Make(const Def& d) {
-    TraceItem i{};
-    i.flags = d.flags;
-    if (d.name) SetLabel(i, d.name);
-    i.width = d.width;
-    i.print = d.print;
-    i.bytes = d.bytes;
-    i.value = d.value;
-    i.parameter[0] = d.p0, i.parameter[1] = d.p1, i.parameter[2] = d.p2;
-    i.parse = d.parse;
-    i.match = d.match;
-    i.compare = d.compare;
-    i.line = d.line;
-    return i;
-}
+using Def = TraceItemDef;
+TraceItem Make(const Def& d) { return TRACE_MakeItem(d); }
 
 TraceItem Group(std::uint32_t kind, const char* name, std::vector<TraceItem>& table) {
     TraceItem i = Make({kind, name});
@@ -482,6 +451,30 @@ TraceItem* TRACE_ItemRoot() {
     return g_root.data();
 }
 
+void TRACE_SetItemLabel(TraceItem& item, const char* name) {
+    std::memset(item.label, 0, sizeof item.label);
+    const std::size_t n = std::min<std::size_t>(std::strlen(name), TI_LABEL_SIZE - 1);
+    const std::size_t pad = n < 9 ? (9 - n) / 2 : 0;
+    std::memset(item.label, ' ', std::max<std::size_t>(9, n));
+    std::memcpy(item.label + pad, name, n);
+}
+
+TraceItem TRACE_MakeItem(const TraceItemDef& d) {
+    TraceItem i{};
+    i.flags = d.flags;
+    if (d.name) TRACE_SetItemLabel(i, d.name);
+    i.width = d.width;
+    i.print = d.print;
+    i.bytes = d.bytes;
+    i.value = d.value;
+    i.parameter[0] = d.p0, i.parameter[1] = d.p1, i.parameter[2] = d.p2;
+    i.parse = d.parse;
+    i.match = d.match;
+    i.compare = d.compare;
+    i.line = d.line;
+    return i;
+}
+
 TraceItem* TRACE_SimPortItems() {
     TRACE_ItemRoot();
     return g_simPorts.data();
@@ -491,7 +484,7 @@ TraceItem TRACE_MakeWordItem(const std::string& name, std::shared_ptr<const std:
     const int bits = lines->size() <= 8 ? 8 : lines->size() <= 16 ? 16 : 32;
     TraceItem i = Make({TI_NUMERIC | TI_WORD, nullptr, bits / 4, PrintWord, bits / 8, WordValue, 0, TIF_HEX, 0, ParseNumber,
                         MatchWord, CompareWord});
-    SetLabel(i, name.c_str());
+    TRACE_SetItemLabel(i, name.c_str());
     i.lines = std::move(lines);
     return i;
 }

@@ -20,6 +20,23 @@ enum : int {
 };
 // The simulator's numbered port lines p.0 to p.511 as a definition table.
 TraceItem* TRACE_SimPortItems();
+// A definition's fields as the tables write them, and the item they make (the label centred in
+// nine characters).
+struct TraceItemDef {
+    std::uint32_t flags;
+    const char* name;
+    std::int32_t width = 0;
+    ItemPrint print = nullptr;
+    std::int32_t bytes = 0;
+    ItemValue value = nullptr;
+    std::uint8_t p0 = 0, p1 = 0, p2 = 0;
+    ItemParse parse = nullptr;
+    ItemMatch match = nullptr;
+    ItemCompare compare = nullptr;
+    std::int32_t line = 0;
+};
+TraceItem TRACE_MakeItem(const TraceItemDef& d);
+void TRACE_SetItemLabel(TraceItem& item, const char* name);
 // A word item over a line list.
 TraceItem TRACE_MakeWordItem(const std::string& name, std::shared_ptr<const std::vector<int>> lines);
 
@@ -28,5 +45,9 @@ TraceItem TRACE_MakeWordItem(const std::string& name, std::shared_ptr<const std:
 std::string TRACE_FormatNumber(std::uint32_t value, int bytes, std::uint8_t format);
 // The character width of a format for a value of `bytes` bytes.
 int TRACE_FormatWidth(std::uint8_t format, int bytes);
+// A search operand: a value, a range or a value with a mask (types: further argument types), and
+// whether a value meets it (0: it does; no operand matches everything).
+void TRACE_ParseValueOperand(std::uint32_t types, ItemPattern* p);
+int TRACE_MatchOperand(const ItemPattern& p, std::uint64_t v);
 // A line item's level: 0 low, 1 high.
 int TRACE_ItemLevel(const TraceItem& item, const TraceRecord& r);

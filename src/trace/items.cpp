@@ -22,6 +22,10 @@ constexpr std::uint32_t kLenMin = 4, kLenMax = 120;
 constexpr int kLabelPad = 12;             // labels are blank-filled up to this width
 constexpr int kSourceKinds = 7;
 
+}  // namespace
+
+namespace trace_items {
+
 // One build: the keyword tables with their texts, the item lists and the default sets. A new
 // build replaces the old one whole, so that entries never point into a half-built table.
 struct Build {
@@ -31,11 +35,7 @@ struct Build {
     // DEFault and ALL: per source kind the listing and the value list.
     std::vector<const TraceItem*> defaults[2][kSourceKinds][2];
     CommandEntry* root = nullptr;
-    CommandEntry* word = nullptr;
-    CommandEntry* group = nullptr;
-    CommandEntry* port = nullptr;
 };
-std::unique_ptr<Build> g_build;
 
 // The name items: one per defined word, the groups as lists of items.
 struct NameItems {
@@ -44,7 +44,40 @@ struct NameItems {
     std::deque<std::vector<const TraceItem*>> groups;
     std::vector<CommandEntry> wordTable, groupTable;
 };
-NameItems g_names;
+
+}  // namespace trace_items
+
+// An item set: its hooks and its current build.
+struct TraceItemSet {
+    TraceItemSetHooks hooks;
+    std::unique_ptr<trace_items::Build> build;
+    trace_items::NameItems names;
+};
+
+namespace {
+
+using trace_items::Build;
+using trace_items::NameItems;
+
+bool SimUnavailable(const TraceItem& d, std::uint32_t mode);
+void SimPrepare(TraceItem* root);
+bool SimAlias(const TraceItem& d, std::string* name);
+bool SimLineName(const TraceItem& d, std::string* label, bool* inverted);
+const NameSet* SimNames();
+TraceItem SimWord(const NameWord& w);
+const TraceItem* SimLine(int ref);
+
+TraceItemSet& SimSet() {
+    static TraceItemSet set{TraceItemSetHooks{.root = TRACE_ItemRoot, .prepare = SimPrepare, .unavailable = SimUnavailable,
+                                              .alias = SimAlias, .lineName = SimLineName, .names = SimNames,
+                                              .makeWord = SimWord, .lineItem = SimLine, .defaults = nullptr,
+                                              .wordAt = TIR_WORD, .groupAt = TIR_GROUP, .argumentsAnywhere = false},
+                            nullptr, {}};
+    return set;
+}
+TraceItemSet* g_active = nullptr;
+TraceItemSet& Act() { return g_active ? *g_active : SimSet(); }
+TraceItem* Root() { return Act().hooks.root(); }
 
 TraceDisplayArgs g_args;
 TraceItemList g_scratch;
@@ -119,7 +152,7 @@ struct Collect {
 // asks for value sets).
 std::vector<const TraceItem*> CollectItems(std::uint32_t mask, std::uint32_t sub) {
     Collect c{mask, sub, {}};
-    Items(TRACE_ItemRoot(), [](const TraceItem& d, void* arg) {
+    Items(Root(), [](const TraceItem& d, void* arg) {
         auto& k = *static_cast<Collect*>(arg);
         if (!(d.flags & k.mask)) return true;
         const bool take = k.sub ? (d.flags & (k.sub | TI_TIME)) != 0
@@ -211,12 +244,14 @@ CommandEntry* BuildKeywordTable(Build& b, const TraceItem* defs) {
 
 // The name tables: a word entry per defined word, a group entry per group.
 void BuildNameTables() {
+    const TraceItemSetHooks& h = Act().hooks;
     NameItems n;
     n.wordTable.push_back(CommandEntry{CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"});
     n.groupTable.push_back(n.wordTable.front());
+    const NameSet* names = h.names();
     std::vector<std::pair<const NameWord*, const TraceItem*>> byWord;
-    for (const NameWord& w : NAME_Words()) {
-        n.words.push_back(TRACE_MakeWordItem(w.name, std::make_shared<const std::vector<int>>(w.lines)));
+    for (const NameWord& w : names->words) {
+        n.words.push_back(h.makeWord(w));
         TraceItem& item = n.words.back();
         item.identity = &item;
         byWord.emplace_back(&w, &item);
@@ -224,12 +259,11 @@ void BuildNameTables() {
         Names(n.texts, w.name, &e.keyword, &e.alias);
         n.wordTable.push_back(e);
     }
-    const TraceItem* ports = TRACE_SimPortItems();
-    for (const NameGroup& g : NAME_Groups()) {
+    for (const NameGroup& g : names->groups) {
         std::vector<const TraceItem*> items;
         for (const NameMember& m : g.members) {
             if (m.word.empty()) {
-                if (m.line >= 0 && m.line < NAME_PORT_LINES) items.push_back(&ports[m.line]);
+                if (const TraceItem* line = h.lineItem(m.line)) items.push_back(line);
                 continue;
             }
             for (const auto& [w, item] : byWord)
@@ -244,27 +278,30 @@ void BuildNameTables() {
     }
     n.wordTable.push_back(CommandEntry{});
     n.groupTable.push_back(CommandEntry{});
-    g_names = std::move(n);
+    Act().names = std::move(n);
 }
 
-// A port line named by NAME answers to its name as well.
-void NamePorts(Build& b) {
-    if (!b.port) return;
-    for (CommandEntry* e = b.port; e->flags; ++e) {
+// A line named by NAME answers to its name as well.
+void NameLines(Build& b, CommandEntry* table) {
+    for (CommandEntry* e = table; e->flags; ++e) {
+        if (CBF_Kind(e) == CMD_GROUP) {
+            if (e->label != Root()[Act().hooks.wordAt].label && e->label != Root()[Act().hooks.groupAt].label)
+                NameLines(b, const_cast<CommandEntry*>(CBF_ValueTable(e->value)));
+            continue;
+        }
         if (!IsItem(*e) || e->handler != ItemKeyword) continue;
-        const int line = EntryItem(*e)->line;
-        e->alias = nullptr;
-        if (line >= 0 && line < NAME_PORT_LINES && !NAME_Line(line).name.empty())
-            e->alias = Keep(b.texts, Upper(NAME_Line(line).name));
+        std::string name;
+        if (!Act().hooks.alias(*EntryItem(*e), &name)) continue;
+        e->alias = name.empty() ? nullptr : Keep(b.texts, Upper(name));
     }
 }
 
 void LinkNameTables(Build& b) {
     for (CommandEntry* e = b.root; e->flags; ++e) {
-        if (e->label == TRACE_ItemRoot()[TIR_WORD].label) e->value = CBF_TableValue(g_names.wordTable.data());
-        if (e->label == TRACE_ItemRoot()[TIR_GROUP].label) e->value = CBF_TableValue(g_names.groupTable.data());
+        if (e->label == Root()[Act().hooks.wordAt].label) e->value = CBF_TableValue(Act().names.wordTable.data());
+        if (e->label == Root()[Act().hooks.groupAt].label) e->value = CBF_TableValue(Act().names.groupTable.data());
     }
-    NamePorts(b);
+    NameLines(b, b.root);
 }
 
 // ---- availability and locks -----------------------------------------------------------------
@@ -281,7 +318,7 @@ bool HasOperations(const TraceItem& d, std::uint32_t purpose) {
 
 // Whether the source kind records what the item shows. The simulator's Analyzer has time stamps
 // and port lines, but no flag inputs, integrator or probe.
-bool Recorded(const TraceItem& d, std::uint32_t kind) {
+bool SimRecorded(const TraceItem& d, std::uint32_t kind) {
     const std::uint32_t f = d.flags;
     const bool present = ANA_Present();
     switch (kind) {
@@ -345,8 +382,14 @@ void AppendList(const std::vector<const TraceItem*>& items) {
 
 // A default set's list for the source kind; the value list only for the plain value purpose.
 void AppendDefaultSet(int set) {
+    if (Act().hooks.defaults) {
+        std::vector<const TraceItem*> items;
+        Act().hooks.defaults(set, &items);
+        AppendList(items);
+        return;
+    }
     const bool value = g_args.mode == ((Kind() << TIP_KIND_SHIFT) | TIP_VALUE);
-    AppendList(g_build->defaults[set][Kind()][value ? 1 : 0]);
+    AppendList(Act().build->defaults[set][Kind()][value ? 1 : 0]);
 }
 
 // Takes the first copy of the item out of the list.
@@ -467,56 +510,123 @@ void ReadFormat() {
     }
 }
 
-// The high/low and timing printers of single lines.
+// The high/low and timing printers of single lines, over the item's value: 0 low, 1 high, 2 not
+// recorded, 3 toggled within the sample.
+int LineLevel(const TraceItem& item, const TraceRecord& r) { return static_cast<int>(item.value(item, r)); }
 std::string PrintHighLow(const TraceItem& item, const ItemRow& row) {
-    return TRACE_ItemLevel(item, *row.record) ? "HIGH" : "LOW ";
+    switch (LineLevel(item, *row.record)) {
+        case 0: return "LOW ";
+        case 1: return "HIGH";
+        case 3: return "HILO";
+        default: return "";
+    }
 }
 std::string PrintTiming(const TraceItem& item, const ItemRow& row) {
-    const int now = TRACE_ItemLevel(item, *row.record);
-    const int before = row.previous ? TRACE_ItemLevel(item, *row.previous) : now;
+    const int now = LineLevel(item, *row.record);
+    const int before = row.previous ? LineLevel(item, *row.previous) : now;
+    if (now > 1 || before > 1) return "";
     static const char* const kEdges[2][2] = {{"__", "_/"}, {"\\_", "--"}};
     return before == now ? kEdges[now][now] : kEdges[before][now];
 }
 
 bool TimeColumn(const TraceItem& i) { return i.width == TI_TIME_WIDTH || i.width == TI_TIME_FIXED_WIDTH; }
 
+// ---- the simulator's set ----------------------------------------------------------------------
+
+bool SimUnavailable(const TraceItem& d, std::uint32_t mode) {
+    if (mode & TIP_NAME_DEFINITION) return !(d.flags & TI_PORT_LINE) || !ANA_Present();
+    return !SimRecorded(d, (mode >> TIP_KIND_SHIFT) & 7);
+}
+
+// The simulator's trace records no trigger or flag inputs and no extension lines; the trims end
+// those tables and stay for the whole run, so that every build is the same.
+void SimPrepare(TraceItem* root) {
+    for (int at : {TIR_TRIGGER, TIR_FLAGS, TIR_EXT}) const_cast<TraceItem*>(root[at].sub)->flags = 0;
+    root[TIR_PORT].sub = TRACE_SimPortItems();
+}
+
+bool SimPortLine(const TraceItem& d) { return (d.flags & TI_PORT_LINE) && d.line >= 0 && d.line < NAME_PORT_LINES; }
+
+bool SimAlias(const TraceItem& d, std::string* name) {
+    if (!SimPortLine(d) || !(d.flags & TI_SINGLE_LINE)) return false;
+    *name = NAME_Line(d.line).name;
+    return true;
+}
+
+bool SimLineName(const TraceItem& d, std::string* label, bool* inverted) {
+    if (!SimPortLine(d)) return false;
+    *label = NAME_LineName(d.line);
+    *inverted = NAME_Line(d.line).inverted;
+    return true;
+}
+
+const NameSet* SimNames() { return &NAME_SimSet(); }
+
+TraceItem SimWord(const NameWord& w) { return TRACE_MakeWordItem(w.name, std::make_shared<const std::vector<int>>(w.lines)); }
+
+const TraceItem* SimLine(int ref) { return ref >= 0 && ref < NAME_PORT_LINES ? &TRACE_SimPortItems()[ref] : nullptr; }
+
 }  // namespace
 
 TraceDisplayArgs& TRACE_DisplayArgs() { return g_args; }
 
 void TRACE_BuildItemTables() {
-    TraceItem* root = TRACE_ItemRoot();
-    // The simulator's trace records no trigger or flag inputs and no extension lines; the trims
-    // end those tables and stay for the whole run, so that every build is the same.
-    for (int at : {TIR_TRIGGER, TIR_FLAGS, TIR_EXT}) const_cast<TraceItem*>(root[at].sub)->flags = 0;
-    root[TIR_PORT].sub = TRACE_SimPortItems();
+    TraceItem* root = Root();
+    if (Act().hooks.prepare) Act().hooks.prepare(root);
     auto b = std::make_unique<Build>();
     b->root = BuildKeywordTable(*b, root);
-    BuildDefaultSets(*b, 0, TI_LIST_DEFAULT);
-    BuildDefaultSets(*b, 1, TI_LIST_ALL);
-    for (CommandEntry* e = b->root; e->flags; ++e)
-        if (e->label == root[TIR_PORT].label) b->port = const_cast<CommandEntry*>(CBF_ValueTable(e->value));
-    g_build = std::move(b);
+    if (!Act().hooks.defaults) {
+        BuildDefaultSets(*b, 0, TI_LIST_DEFAULT);
+        BuildDefaultSets(*b, 1, TI_LIST_ALL);
+    }
+    Act().build = std::move(b);
     BuildNameTables();
-    LinkNameTables(*g_build);
+    LinkNameTables(*Act().build);
 }
 
 const CommandEntry* TRACE_RootItemTable() {
-    if (!g_build) TRACE_BuildItemTables();
-    return g_build->root;
+    if (!Act().build) TRACE_BuildItemTables();
+    return Act().build->root;
+}
+
+void TRACE_RefreshSetNames() {
+    if (!Act().build) return;
+    BuildNameTables();
+    LinkNameTables(*Act().build);
 }
 
 void TRACE_RefreshNameItems() {
-    if (!g_build) return;
-    BuildNameTables();
-    LinkNameTables(*g_build);
+    TraceItemSetScope sim(&SimSet());
+    TRACE_RefreshSetNames();
 }
+
+const TraceItem* TRACE_WordItem(const std::string& name) {
+    if (!Act().build) TRACE_BuildItemTables();
+    for (const TraceItem& w : Act().names.words)
+        if (Trimmed(w.label) == name) return &w;
+    return nullptr;
+}
+
+const std::vector<const TraceItem*>* TRACE_GroupItems(const std::string& name) {
+    if (!Act().build) TRACE_BuildItemTables();
+    for (const CommandEntry& e : Act().names.groupTable)
+        if (e.flags && e.label && name == e.label) return EntryList(e);
+    return nullptr;
+}
+
+TraceItemSet* TRACE_NewItemSet(const TraceItemSetHooks& hooks) {
+    static std::deque<TraceItemSet> sets;
+    sets.push_back(TraceItemSet{hooks, nullptr, {}});
+    return &sets.back();
+}
+
+TraceItemSetScope::TraceItemSetScope(TraceItemSet* set) : before(g_active) { g_active = set; }
+TraceItemSetScope::~TraceItemSetScope() { g_active = before; }
 
 bool TRACE_ItemUnavailable(const TraceItem& d, std::uint32_t mode) {
     if (d.flags == TIK_ALWAYS) return false;
     if (!HasOperations(d, mode & TIP_PURPOSE_MASK)) return true;
-    if (mode & TIP_NAME_DEFINITION) return !(d.flags & TI_PORT_LINE) || !ANA_Present();
-    return !Recorded(d, (mode >> TIP_KIND_SHIFT) & 7);
+    return Act().hooks.unavailable(d, mode);
 }
 
 std::string TRACE_ItemKeywordLabel(const TraceItem& item) {
@@ -532,10 +642,7 @@ void TRACE_AppendItem(const TraceItem& d) {
     TraceItem i = d;
     // The column header: the keyword form, cut from the left to the width unless whole labels.
     std::string label = TRACE_ItemKeywordLabel(d);
-    if ((d.flags & TI_PORT_LINE) && d.line >= 0 && d.line < NAME_PORT_LINES) {
-        label = NAME_LineName(d.line);
-        i.state[1] = NAME_Line(d.line).inverted ? 1 : 0;
-    }
+    if (bool inverted = false; Act().hooks.lineName && Act().hooks.lineName(d, &label, &inverted)) i.state[1] = inverted ? 1 : 0;
     if ((d.flags & TI_NUMERIC) && !TimeColumn(d) && g_args.numberFormat) {
         const std::uint8_t f = static_cast<std::uint8_t>(((g_args.numberFormat & 0xF) - 1) | (g_args.numberFormat & TIF_SIGNED));
         i.parameter[1] = f;
@@ -573,16 +680,16 @@ void TRACE_AppendItem(const TraceItem& d) {
 }
 
 void TRACE_DefaultItemList() {
-    if (!g_build) TRACE_BuildItemTables();
+    if (!Act().build) TRACE_BuildItemTables();
     AppendDefaultSet(0);
 }
 
 void TRACE_ParseDisplayArgs(int kind) {
-    if (!g_build) TRACE_BuildItemTables();
+    if (!Act().build) TRACE_BuildItemTables();
     const TraceSource* source = TRACE_CurrentSource();
     g_args.mode = (g_args.mode & ~(7u << TIP_KIND_SHIFT)) | ((source ? source->kind & 7 : 0) << TIP_KIND_SHIFT);
     ClearFormats();
-    LockUnavailable(g_build->root);
+    LockUnavailable(Act().build->root);
     g_args.first = g_args.last = g_args.reference = TRACE_NOT_GIVEN;
     g_args.scale = 0;
     int state = kind;
@@ -594,7 +701,7 @@ void TRACE_ParseDisplayArgs(int kind) {
             continue;
         }
         if (RunItemWord()) {
-            state = 0;   // after an item no record or range may follow
+            if (!Act().hooks.argumentsAnywhere) state = 0;   // else after an item no record or range may follow
             continue;
         }
         switch (state) {
@@ -662,14 +769,14 @@ std::vector<TraceItem> TRACE_ItemsOf(const char* text, std::uint32_t purpose) {
 }
 
 std::vector<TraceItem> TRACE_ReadItemAtCursor(std::uint32_t purpose) {
-    if (!g_build) TRACE_BuildItemTables();
+    if (!Act().build) TRACE_BuildItemTables();
     const TraceDisplayArgs saved = g_args;
     TraceItemList list;
     g_args.items = &list;
     const TraceSource* source = TRACE_CurrentSource();
     g_args.mode = purpose | ((source ? source->kind & 7 : 0) << TIP_KIND_SHIFT);
     ClearFormats();
-    LockUnavailable(g_build->root);
+    LockUnavailable(Act().build->root);
     struct Restore {
         const TraceDisplayArgs& saved;
         ~Restore() { g_args = saved; }

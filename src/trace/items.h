@@ -126,6 +126,40 @@ struct TraceDisplayArgs {
 };
 TraceDisplayArgs& TRACE_DisplayArgs();
 
+// ---- item sets ---------------------------------------------------------------------------------
+// The engine serves more than one instrument: the debugger's trace items over the simulator's
+// records, and the probe device's own items. A set gives its definition tree, what makes an item
+// unavailable, the names its lines answer to, its words and groups, and (where it has one) the
+// list DEFault and ALL give; the reader, the formats, the keyword tables and the item list are
+// the engine's. The calls below act on the active set (the simulator's outside a scope).
+struct NameSet;
+struct NameWord;
+struct TraceItemSetHooks {
+    TraceItem* (*root)();                          // the definition tree, ended by a zero flags word
+    void (*prepare)(TraceItem* root);              // before each build; may be null
+    bool (*unavailable)(const TraceItem& d, std::uint32_t mode);   // beyond the operations it lacks
+    // Whether the item is a line that NAME may name, and its user's name ("" none).
+    bool (*alias)(const TraceItem& d, std::string* name);
+    // The column title and polarity of a named line; false: the item's own.
+    bool (*lineName)(const TraceItem& d, std::string* label, bool* inverted);
+    const NameSet* (*names)();
+    TraceItem (*makeWord)(const NameWord& w);
+    const TraceItem* (*lineItem)(int ref);        // a group member's line definition, or null
+    void (*defaults)(int set, std::vector<const TraceItem*>* out);   // 0 DEFault, 1 ALL; null: per source kind
+    int wordAt, groupAt;                           // the root's Word and Group entries
+    bool argumentsAnywhere;                        // a range or record may follow items too
+};
+struct TraceItemSet;
+// A set of its own; it is built when first used and after each TRACE_BuildItemTables in its scope.
+TraceItemSet* TRACE_NewItemSet(const TraceItemSetHooks& hooks);
+struct TraceItemSetScope {
+    explicit TraceItemSetScope(TraceItemSet* set);
+    ~TraceItemSetScope();
+    TraceItemSetScope(const TraceItemSetScope&) = delete;
+    TraceItemSetScope& operator=(const TraceItemSetScope&) = delete;
+    TraceItemSet* before;
+};
+
 // Rebuilds the keyword tables from the definitions (after attach, a CPU change, a load).
 void TRACE_BuildItemTables();
 const CommandEntry* TRACE_RootItemTable();
@@ -145,8 +179,14 @@ std::vector<TraceItem> TRACE_ReadItemAtCursor(std::uint32_t purpose);
 // Whether a record satisfies the search items of a list (each item with its operand slot
 // behind it): every item of one of the groups that OR separates.
 bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r);
-// The words and groups of the line names as Word and Group entries (after a NAME change).
+// The words and groups of the line names as Word and Group entries (after a NAME change): the
+// simulator's set, and the active one.
 void TRACE_RefreshNameItems();
+void TRACE_RefreshSetNames();
+// The active set's item of a word and the items of a group, by their names ("w.ADDR"); null
+// when there is none.
+const TraceItem* TRACE_WordItem(const std::string& name);
+const std::vector<const TraceItem*>* TRACE_GroupItems(const std::string& name);
 // The item's label in its keyword form: "d.7".
 std::string TRACE_ItemKeywordLabel(const TraceItem& item);
 // The number of item entries the root table holds, with every entry below it: a table build is

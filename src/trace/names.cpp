@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
-#include <map>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -19,17 +18,10 @@ namespace {
 
 constexpr int kLabelWidth = 12;
 constexpr int kFixedColumns = 13;   // the identifier right-aligned, then the separator
-constexpr int kWidth = 80;
+
 constexpr int kLongestName = 12;    // with the class prefix
 constexpr int kWordLength = 64;     // longer words are read whole to be refused as names
 constexpr ScreenCell kSeparator = 0xC400u | 0x10u;
-
-// A class of named lines: its letter, its lines' fixed identifiers and their names and options.
-struct LineClass {
-    char letter;
-    std::vector<std::string> ids;
-    std::vector<NameLine> lines;
-};
 
 // The integrator's pods A-F and J-O with 16 lines each, then a clock line per pod.
 std::vector<std::string> IntegratorIds() {
@@ -40,33 +32,13 @@ std::vector<std::string> IntegratorIds() {
     for (char pod : pods) ids.push_back(std::string("CLK") + pod);
     return ids;
 }
-std::vector<std::string> Numbered(int n) {
-    std::vector<std::string> ids;
-    for (int i = 0; i < n; ++i) ids.push_back(std::to_string(i));
-    return ids;
-}
 
-struct Names {
-    // p: the simulator's port lines (index 0), x: extension lines, s: SOC lines, i: integrator lines.
-    LineClass classes[4] = {{'p', Numbered(NAME_PORT_LINES), {}}, {'x', Numbered(NAME_EXT_LINES), {}},
-                            {'s', Numbered(NAME_SOC_LINES), {}}, {'i', IntegratorIds(), {}}};
-    std::vector<NameWord> words;
-    std::vector<NameGroup> groups;
-    int selected = -1;   // the line NAME.SELect chose
-    char selectedClass = 'p';
-    Names() {
-        for (LineClass& c : classes) c.lines.resize(c.ids.size());
-    }
-};
-Names g_names;
 NameInstruments g_instruments;
-
-LineClass& PortClass() { return g_names.classes[0]; }
 
 // Whether a class's lines exist: port lines with the simulator's Analyzer or the port analyzer,
 // extension lines with either instrument (not on the older emulator), SOC lines with the probe's
 // line set, integrator lines with the integrator.
-bool ClassAvailable(char letter) {
+bool SimClassAvailable(char letter) {
     constexpr std::uint32_t kOldEmulator = 0x400;
     switch (letter) {
         case 'p': return ANA_Present() || g_instruments.portLines;
@@ -77,12 +49,43 @@ bool ClassAvailable(char letter) {
     }
 }
 
-LineClass* ClassOf(char letter) {
-    for (LineClass& c : g_names.classes)
-        if (c.letter == letter) return ClassAvailable(letter) ? &c : nullptr;
-    return nullptr;
+void SimChanged() { TRACE_RefreshNameItems(); }
+
+NameSetConfig SimConfig() {
+    NameSetConfig c;
+    // p: the simulator's port lines (the first class: references are line numbers), x: extension
+    // lines, s: SOC lines, i: integrator lines.
+    c.classes = {{'p', NAME_Numbered(NAME_PORT_LINES), true, false, false, true},
+                 {'x', NAME_Numbered(NAME_EXT_LINES), true, true, false, false},
+                 {'s', NAME_Numbered(NAME_SOC_LINES), true, false, false, false},
+                 {'i', IntegratorIds(), true, false, true, false}};
+    c.available = SimClassAvailable;
+    c.changed = SimChanged;
+    return c;
 }
-std::map<const WindowRecord*, int> g_windows;   // the name list windows
+
+NameSet& Sim() {
+    static NameSet set = NAME_MakeSet(SimConfig());
+    return set;
+}
+
+// The set the command being run (or the window being drawn) acts on.
+NameSet* g_current = nullptr;
+NameSet& Cur() { return g_current ? *g_current : Sim(); }
+std::vector<NameSet*> g_sets;   // every set with a list window
+
+using UseSet = NameSetScope;
+
+bool ClassAvailable(const NameSet& set, const NameClass& c) {
+    return !set.config.available || set.config.available(c.spec.letter);
+}
+
+int ClassIndex(char letter) {
+    NameSet& set = Cur();
+    for (std::size_t i = 0; i < set.classes.size(); ++i)
+        if (set.classes[i].spec.letter == letter) return ClassAvailable(set, set.classes[i]) ? static_cast<int>(i) : -1;
+    return -1;
+}
 
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -122,23 +125,34 @@ const CommandEntry kLinePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <line>  "
 const CommandEntry kNamePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <name>  ", 0, nullptr, nullptr},
                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
-// A line of a class by "c." and its fixed identifier or its user's name.
+// A line of the current set by "c." and its fixed identifier or its user's name.
 struct LineRef {
-    LineClass* cls = nullptr;
+    NameClass* cls = nullptr;
+    int classIndex = -1;
     int index = -1;
     NameLine& line() const { return cls->lines[static_cast<std::size_t>(index)]; }
-    const std::string& id() const { return cls->ids[static_cast<std::size_t>(index)]; }
+    const std::string& id() const { return cls->spec.ids[static_cast<std::size_t>(index)]; }
+    int ref() const { return classIndex * NAME_CLASS_STRIDE + index; }
+    char letter() const { return cls->spec.letter; }
 };
+
+LineRef RefOf(NameSet& set, int ref) {
+    const int c = ref / NAME_CLASS_STRIDE, i = ref % NAME_CLASS_STRIDE;
+    if (ref < 0 || c >= static_cast<int>(set.classes.size()) || i >= static_cast<int>(set.classes[static_cast<std::size_t>(c)].lines.size()))
+        return {};
+    return {&set.classes[static_cast<std::size_t>(c)], c, i};
+}
 
 LineRef FindLine(const std::string& text) {
     if (text.size() <= 2 || text[1] != '.') return {};
-    LineClass* c = ClassOf(static_cast<char>(std::tolower(static_cast<unsigned char>(text[0]))));
-    if (!c) return {};
+    const int c = ClassIndex(static_cast<char>(std::tolower(static_cast<unsigned char>(text[0]))));
+    if (c < 0) return {};
+    NameClass& cls = Cur().classes[static_cast<std::size_t>(c)];
     const std::string rest = Upper(text.substr(2));
-    for (std::size_t i = 0; i < c->ids.size(); ++i)
-        if (c->ids[i] == rest) return {c, static_cast<int>(i)};
-    for (std::size_t i = 0; i < c->lines.size(); ++i)
-        if (c->lines[i].name == rest) return {c, static_cast<int>(i)};
+    for (std::size_t i = 0; i < cls.spec.ids.size(); ++i)
+        if (cls.spec.ids[i] == rest) return {&cls, c, static_cast<int>(i)};
+    for (std::size_t i = 0; i < cls.lines.size(); ++i)
+        if (cls.lines[i].name == rest) return {&cls, c, static_cast<int>(i)};
     return {};
 }
 
@@ -148,15 +162,15 @@ LineRef LineArg(const std::string& text) {
     return ref;
 }
 
-// A port line (the only lines words and groups take: the ones the simulator records).
-int PortLineArg(const std::string& text) {
+// A line that words and groups take (the simulator's: the port lines it records).
+int MemberLineArg(const std::string& text) {
     const LineRef ref = LineArg(text);
-    if (ref.cls != &PortClass()) CBF_RaiseError("##cbf_serror");
-    return ref.index;
+    if (!ref.cls->spec.members) CBF_RaiseError("##cbf_serror");
+    return ref.ref();
 }
 
 std::string LineName(const LineRef& ref) {
-    return std::string(1, ref.cls->letter) + "." + (ref.line().name.empty() ? ref.id() : ref.line().name);
+    return std::string(1, ref.letter()) + "." + (ref.line().name.empty() ? ref.id() : ref.line().name);
 }
 
 template <typename T>
@@ -167,34 +181,41 @@ T* Find(std::vector<T>& list, const std::string& name) {
 }
 
 void Changed() {
-    TRACE_RefreshNameItems();
-    for (auto& [w, unused] : g_windows) const_cast<WindowRecord*>(w)->changeFlags |= WIN_CH_REDRAW;
+    NameSet& set = Cur();
+    if (set.config.changed) set.config.changed();
+    for (const WindowRecord* w : set.windows) const_cast<WindowRecord*>(w)->changeFlags |= WIN_CH_REDRAW;
 }
 
-void ResetAllLines() {
-    for (LineClass& c : g_names.classes) std::fill(c.lines.begin(), c.lines.end(), NameLine{});
+void ResetAllLines(NameSet& set) {
+    for (NameClass& c : set.classes) std::fill(c.lines.begin(), c.lines.end(), NameLine{});
 }
 
-// The polarity, configuration and colour words of NAME.Set: every class takes Transient and
-// NoTransient, the integrator's lines the falling and rising ones, extension lines Sync.
-void ReadLineOptions(char letter, NameLine& to) {
+// The polarity, configuration and colour words of NAME.Set: every class with options takes
+// Transient and NoTransient, some classes Sync or the falling and rising ones; a class without
+// options only the polarity.
+void ReadLineOptions(const NameClassSpec& spec, NameLine& to) {
     std::string w = Word(nullptr);
     if (w == "+" || w == "-") {
         to.inverted = w == "-";
         w = Word(nullptr);
     }
+    if (!spec.options) {
+        if (!w.empty()) CBF_RaiseError("##cbf_serror");
+        return;
+    }
     struct Configuration {
         const char *shortForm, *longForm;
         std::uint8_t value;
-        char only;   // the class that alone has it, 0 every class
+        bool NameClassSpec::*only;   // the class flag that offers it, null every class
     };
     static const Configuration kConfigurations[] = {
-        {"T", "TRANSIENT", NAME_TRANSIENT, 0}, {"NT", "NOTRANSIENT", NAME_NOTRANSIENT, 0},
-        {"FT", "FALLINGTRANSIENT", NAME_FALLING, 'i'}, {"RT", "RISINGTRANSIENT", NAME_RISING, 'i'},
-        {"S", "SYNC", NAME_SYNC, 'x'},
+        {"T", "TRANSIENT", NAME_TRANSIENT, nullptr}, {"NT", "NOTRANSIENT", NAME_NOTRANSIENT, nullptr},
+        {"FT", "FALLINGTRANSIENT", NAME_FALLING, &NameClassSpec::edges},
+        {"RT", "RISINGTRANSIENT", NAME_RISING, &NameClassSpec::edges},
+        {"S", "SYNC", NAME_SYNC, &NameClassSpec::sync},
     };
     for (const Configuration& c : kConfigurations) {
-        if ((c.only && c.only != letter) || !IsKeyword(w, c.shortForm, c.longForm)) continue;
+        if ((c.only && !(spec.*c.only)) || !IsKeyword(w, c.shortForm, c.longForm)) continue;
         to.configuration = c.value;
         w = Word(nullptr);
         break;
@@ -206,8 +227,8 @@ void ReadLineOptions(char letter, NameLine& to) {
 }
 
 void Select(const LineRef& ref) {
-    g_names.selected = ref.index;
-    g_names.selectedClass = ref.cls->letter;
+    Cur().selected = ref.index;
+    Cur().selectedClass = ref.classIndex;
 }
 
 int SetCommand(CommandValue) {
@@ -228,9 +249,9 @@ int SetCommand(CommandValue) {
             changed.inverted = true;
             name.pop_back();
         }
-        changed.name = ClassName(name, ref.cls->letter).substr(2);
+        changed.name = ClassName(name, ref.letter()).substr(2);
     }
-    ReadLineOptions(ref.cls->letter, changed);
+    ReadLineOptions(ref.cls->spec, changed);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     ref.line() = changed;
@@ -248,15 +269,41 @@ int SelectCommand(CommandValue) {
     return 1;
 }
 
-// The lines a member of a word stands for: a line, or a word's lines.
-void AppendLines(const std::string& member, std::vector<int>& lines) {
+const NameGroup* FindGroup(const std::string& name) {
+    const std::string rest = HasPrefix(name, 'g') ? name.substr(2) : name;
+    return Find(Cur().groups, "g." + Upper(rest));
+}
+
+// The lines a member of a word stands for: a line, a word's lines or, where groups nest, a
+// group's lines.
+void AppendLines(const std::string& member, std::vector<int>& lines, int depth = 0) {
     if (HasPrefix(member, 'w')) {
-        const NameWord* w = NAME_FindWord(member);
+        const NameWord* w = NAME_FindWordIn(Cur(), member);
         if (!w) CBF_RaiseError("##cbf_serror");
         lines.insert(lines.end(), w->lines.begin(), w->lines.end());
         return;
     }
-    lines.push_back(PortLineArg(member));
+    if (Cur().config.groupsInGroups && HasPrefix(member, 'g')) {
+        const NameGroup* g = FindGroup(member);
+        if (!g || depth > 16) CBF_RaiseError("##cbf_serror");
+        for (const NameMember& m : g->members) {
+            if (m.word.empty()) lines.push_back(m.line);
+            else AppendLines(m.word, lines, depth + 1);
+        }
+        return;
+    }
+    lines.push_back(MemberLineArg(member));
+}
+
+// Stores a word or group over the one of its name, else in a new slot while the set has one.
+template <typename T>
+void Store(std::vector<T>& list, const T& entry) {
+    if (T* old = Find(list, entry.name)) {
+        *old = entry;
+        return;
+    }
+    if (Cur().config.slots && list.size() >= Cur().config.slots) CBF_RaiseError("##name_slotsfull");
+    list.push_back(entry);
 }
 
 int WordCommand(CommandValue) {
@@ -271,8 +318,7 @@ int WordCommand(CommandValue) {
         NAME_OpenWordDialog(false, word.name);
         return 1;
     }
-    if (NameWord* old = Find(g_names.words, word.name)) *old = word;
-    else g_names.words.push_back(word);
+    Store(Cur().words, word);
     Changed();
     return 1;
 }
@@ -283,11 +329,16 @@ int GroupCommand(CommandValue) {
     if (!given.empty()) group.name = ClassName(given, 'g');
     for (std::string m = Word(nullptr); !m.empty(); m = Word(nullptr)) {
         if (HasPrefix(m, 'w')) {
-            const NameWord* w = NAME_FindWord(m);
+            const NameWord* w = NAME_FindWordIn(Cur(), m);
             if (!w) CBF_RaiseError("##cbf_serror");
             group.members.push_back(NameMember{w->name, -1});
+        } else if (Cur().config.groupsInGroups && HasPrefix(m, 'g')) {
+            // A group named in a group gives its members.
+            const NameGroup* g = FindGroup(m);
+            if (!g) CBF_RaiseError("##cbf_serror");
+            group.members.insert(group.members.end(), g->members.begin(), g->members.end());
         } else {
-            group.members.push_back(NameMember{"", PortLineArg(m)});
+            group.members.push_back(NameMember{"", MemberLineArg(m)});
         }
     }
     CBF_EndOfArguments();
@@ -296,8 +347,7 @@ int GroupCommand(CommandValue) {
         NAME_OpenWordDialog(true, group.name);
         return 1;
     }
-    if (NameGroup* old = Find(g_names.groups, group.name)) *old = group;
-    else g_names.groups.push_back(group);
+    Store(Cur().groups, group);
     Changed();
     return 1;
 }
@@ -305,15 +355,15 @@ int GroupCommand(CommandValue) {
 int DeleteCommand(CommandValue) {
     const std::string name = Word(kNamePrompt);
     CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
+    if (!CBF_ExecuteMode() || name.empty()) return 0;
     const auto erase = [&](auto& list, char letter) {
         const std::string n = ClassName(name, letter);
         const auto before = list.size();
         list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.name == n; }), list.end());
         if (list.size() == before) CBF_RaiseError("##cbf_serror");
     };
-    if (HasPrefix(name, 'w')) erase(g_names.words, 'w');
-    else if (HasPrefix(name, 'g')) erase(g_names.groups, 'g');
+    if (HasPrefix(name, 'w')) erase(Cur().words, 'w');
+    else if (HasPrefix(name, 'g')) erase(Cur().groups, 'g');
     else LineArg(name).line() = NameLine{};
     Changed();
     return 1;
@@ -324,8 +374,14 @@ int ResetCommand(CommandValue) {
     const LineRef ref = line.empty() ? LineRef{} : LineArg(line);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ref.cls) NAME_Reset();
-    else ref.line() = NameLine{};
+    if (!ref.cls) {
+        ResetAllLines(Cur());
+        Cur().words.clear();
+        Cur().groups.clear();
+        Cur().selected = -1;
+    } else {
+        ref.line() = NameLine{};
+    }
     Changed();
     return 1;
 }
@@ -353,33 +409,40 @@ struct Row {
     std::string fixed, label, rest;
 };
 
-std::string MemberName(const NameMember& m) { return m.word.empty() ? NAME_LineName(m.line) : m.word; }
-
-std::vector<Row> Rows() {
+std::vector<Row> Rows(NameSet& set) {
     std::vector<Row> rows;
-    for (const NameWord& w : g_names.words) {
+    for (const NameWord& w : set.words) {
         Row r{RightAligned("word"), Centred(w.name), ""};
-        for (int l : w.lines) r.rest += " " + NAME_LineName(l);
+        for (int l : w.lines) r.rest += " " + NAME_RefName(set, l);
         rows.push_back(r);
     }
-    for (const NameGroup& g : g_names.groups) {
+    for (const NameGroup& g : set.groups) {
         Row r{RightAligned("group"), Centred(g.name), ""};
-        for (const NameMember& m : g.members) r.rest += " " + MemberName(m);
+        for (const NameMember& m : g.members) r.rest += " " + NAME_MemberName(set, m);
         rows.push_back(r);
     }
-    for (LineClass& c : g_names.classes) {
-        if (!ClassAvailable(c.letter)) continue;
+    for (std::size_t k = 0; k < set.classes.size(); ++k) {
+        NameClass& c = set.classes[k];
+        if (!ClassAvailable(set, c)) continue;
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             const NameLine& l = c.lines[i];
-            const LineRef ref{&c, static_cast<int>(i)};
-            rows.push_back(Row{RightAligned(std::string(1, c.letter) + "." + c.ids[i]), Centred(LineName(ref)),
-                               std::string(l.inverted ? " - " : " + ") + ConfigurationText(l.configuration)});
+            const LineRef ref{&c, static_cast<int>(k), static_cast<int>(i)};
+            rows.push_back(Row{RightAligned(std::string(1, c.spec.letter) + "." + c.spec.ids[i]), Centred(LineName(ref)),
+                               std::string(l.inverted ? " - " : " + ") + (c.spec.options ? ConfigurationText(l.configuration) : "")});
         }
     }
     return rows;
 }
 
+NameSet* SetOfWindow(const WindowRecord* w) {
+    for (NameSet* s : g_sets)
+        if (std::find(s->windows.begin(), s->windows.end(), w) != s->windows.end()) return s;
+    return nullptr;
+}
+
 int Redraw(WindowRecord* w) {
+    NameSet* set = SetOfWindow(w);
+    if (!set) return 0;
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, 0);
     WIN_PutText(RightAligned("pin"));
@@ -388,9 +451,13 @@ int Redraw(WindowRecord* w) {
     WIN_SetPosition(0, 0);
     WIN_PutText(std::string("name") + std::string(kLabelWidth - 4, ' '));
     WIN_PutCell(kSeparator);
+    if (set->config.polarityColumn) {
+        WIN_PutText("pol");
+        WIN_PutCell(kSeparator);
+    }
     WIN_PutText("configuration");
     WIN_FillToEndOfLine(WIN_BlankCell());
-    const std::vector<Row> rows = Rows();
+    const std::vector<Row> rows = Rows(*set);
     for (int line = 0; line < w->bufferLines; ++line) {
         const std::size_t at = static_cast<std::size_t>(w->scrollLine) + static_cast<std::size_t>(line);
         WIN_SelectOutputArea(2);
@@ -410,16 +477,23 @@ int Redraw(WindowRecord* w) {
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = static_cast<std::int32_t>(rows.size());
-    w->contentWidth = kWidth;
+    w->contentWidth = set->config.windowWidth;
     return 1;
 }
 
-void Destroyed(WindowRecord* w) { g_windows.erase(w); }
+void Destroyed(WindowRecord* w) {
+    if (NameSet* set = SetOfWindow(w)) set->windows.erase(std::find(set->windows.begin(), set->windows.end(), w));
+}
 
 int ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (WindowRecord* w = TRACE_OpenTextWindow("NAME", kFixedColumns, 1, kWidth, Redraw, Destroyed)) g_windows[w] = 0;
+    NameSet& set = Cur();
+    if (WindowRecord* w = TRACE_OpenTextWindow(set.config.windowTitle, kFixedColumns, 1, set.config.windowWidth, Redraw,
+                                               Destroyed)) {
+        set.windows.push_back(w);
+        if (std::find(g_sets.begin(), g_sets.end(), &set) == g_sets.end()) g_sets.push_back(&set);
+    }
     return 1;
 }
 
@@ -438,53 +512,123 @@ CommandEntry kNameTable[] = {
 
 }  // namespace
 
+std::vector<std::string> NAME_Numbered(int n) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < n; ++i) ids.push_back(std::to_string(i));
+    return ids;
+}
+
+NameSet NAME_MakeSet(NameSetConfig config) {
+    NameSet set;
+    set.config = std::move(config);
+    for (const NameClassSpec& spec : set.config.classes) {
+        set.classes.push_back(NameClass{spec, {}});
+        set.classes.back().lines.resize(spec.ids.size());
+    }
+    return set;
+}
+
+int NAME_DispatchSet(NameSet& set) {
+    UseSet use(set);
+    return CBF_DispatchGroup(CBF_TableValue(kNameTable));
+}
+
+void NAME_ResetSet(NameSet& set) {
+    UseSet use(set);
+    ResetAllLines(set);
+    set.words.clear();
+    set.groups.clear();
+    set.selected = -1;
+    Changed();
+}
+
+const NameClass* NAME_ClassOf(const NameSet& set, int ref) { return RefOf(const_cast<NameSet&>(set), ref).cls; }
+
+const NameLine* NAME_LineOf(const NameSet& set, int ref) {
+    const LineRef r = RefOf(const_cast<NameSet&>(set), ref);
+    return r.cls ? &r.line() : nullptr;
+}
+
+std::string NAME_RefName(const NameSet& set, int ref) {
+    const LineRef r = RefOf(const_cast<NameSet&>(set), ref);
+    return r.cls ? LineName(r) : "";
+}
+
+const NameWord* NAME_FindWordIn(const NameSet& set, const std::string& name) {
+    const std::string rest = HasPrefix(name, 'w') ? name.substr(2) : name;
+    return Find(const_cast<NameSet&>(set).words, "w." + Upper(rest));
+}
+
+const NameGroup* NAME_FindGroupIn(const NameSet& set, const std::string& name) {
+    const std::string rest = HasPrefix(name, 'g') ? name.substr(2) : name;
+    return Find(const_cast<NameSet&>(set).groups, "g." + Upper(rest));
+}
+
+std::string NAME_MemberName(const NameSet& set, const NameMember& m) {
+    return m.word.empty() ? NAME_RefName(set, m.line) : m.word;
+}
+
+NameSet& NAME_CurrentSet() { return Cur(); }
+NameSet& NAME_SimSet() { return Sim(); }
+
+NameSetScope::NameSetScope(NameSet& set) : before(g_current) { g_current = &set; }
+NameSetScope::~NameSetScope() { g_current = before; }
+
 void NAME_SetInstruments(const NameInstruments& present) {
     g_instruments = present;
+    UseSet use(Sim());
     Changed();
 }
 
 NameSelection NAME_Selected() {
-    for (LineClass& c : g_names.classes)
-        if (c.letter == g_names.selectedClass && g_names.selected >= 0 && ClassAvailable(c.letter)) {
-            const LineRef ref{&c, g_names.selected};
-            return {c.letter, ref.id(), ref.line()};
-        }
-    return {};
+    NameSet& set = Cur();
+    const LineRef ref = RefOf(set, set.selected < 0 ? -1 : set.selectedClass * NAME_CLASS_STRIDE + set.selected);
+    if (!ref.cls || !ClassAvailable(set, *ref.cls)) return {};
+    return {ref.letter(), ref.id(), ref.line()};
 }
 
 std::string NAME_NeighbourLine(int step) {
-    const NameSelection s = NAME_Selected();
-    for (LineClass& c : g_names.classes) {
-        if (c.letter != s.letter || !s.letter) continue;
-        const int n = static_cast<int>(c.ids.size());
-        const int at = ((g_names.selected + step) % n + n) % n;
-        return std::string(1, c.letter) + "." + c.ids[static_cast<std::size_t>(at)];
+    NameSet& set = Cur();
+    const LineRef ref = RefOf(set, set.selected < 0 ? -1 : set.selectedClass * NAME_CLASS_STRIDE + set.selected);
+    if (!ref.cls || !ClassAvailable(set, *ref.cls)) return "";
+    const int n = static_cast<int>(ref.cls->spec.ids.size());
+    int at = ref.index + step;
+    if (set.config.stepping) {
+        if (at < 0 || at >= n) return "";
+    } else {
+        at = (at % n + n) % n;
     }
-    return "";
+    return std::string(1, ref.letter()) + "." + ref.cls->spec.ids[static_cast<std::size_t>(at)];
 }
 
 std::vector<std::string> NAME_MemberNames() {
+    NameSet& set = Cur();
     std::vector<std::string> out;
-    for (const NameWord& w : g_names.words) out.push_back(w.name);
-    for (int i = 0; i < NAME_PORT_LINES; ++i) out.push_back(NAME_LineName(i));
+    for (const NameWord& w : set.words) out.push_back(w.name);
+    if (set.config.groupsInGroups)
+        for (const NameGroup& g : set.groups) out.push_back(g.name);
+    for (std::size_t k = 0; k < set.classes.size(); ++k) {
+        const NameClass& c = set.classes[k];
+        if (!c.spec.members || !ClassAvailable(set, c)) continue;
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            out.push_back(NAME_RefName(set, static_cast<int>(k) * NAME_CLASS_STRIDE + static_cast<int>(i)));
+    }
     return out;
 }
 
-const NameLine& NAME_Line(int line) { return PortClass().lines[static_cast<std::size_t>(line)]; }
-const std::vector<NameWord>& NAME_Words() { return g_names.words; }
-const std::vector<NameGroup>& NAME_Groups() { return g_names.groups; }
+const NameLine& NAME_Line(int line) { return Sim().classes[0].lines[static_cast<std::size_t>(line)]; }
+const std::vector<NameWord>& NAME_Words() { return Sim().words; }
+const std::vector<NameGroup>& NAME_Groups() { return Sim().groups; }
 
-std::string NAME_LineName(int line) { return LineName(LineRef{&PortClass(), line}); }
+std::string NAME_LineName(int line) { return NAME_RefName(Sim(), line); }
 
 int NAME_FindLine(const std::string& text) {
+    UseSet use(Sim());
     const LineRef r = FindLine(text);
-    return r.cls == &PortClass() ? r.index : -1;
+    return r.cls && r.classIndex == 0 ? r.index : -1;
 }
 
-const NameWord* NAME_FindWord(const std::string& name) {
-    const std::string rest = HasPrefix(name, 'w') ? name.substr(2) : name;
-    return Find(g_names.words, "w." + Upper(rest));
-}
+const NameWord* NAME_FindWord(const std::string& name) { return NAME_FindWordIn(Sim(), name); }
 
 std::uint32_t NAME_WordValue(const NameWord& word, const std::uint8_t (*ports)[32]) {
     std::uint32_t v = 0;
@@ -495,50 +639,51 @@ std::uint32_t NAME_WordValue(const NameWord& word, const std::uint8_t (*ports)[3
     return v;
 }
 
-void NAME_Reset() {
-    ResetAllLines();
-    g_names.words.clear();
-    g_names.groups.clear();
-    g_names.selected = -1;
-    Changed();
-}
+void NAME_Reset() { NAME_ResetSet(Sim()); }
 
 void NAME_ResetForTests() {
-    ResetAllLines();
-    g_names.words.clear();
-    g_names.groups.clear();
-    g_names.selected = -1;
+    NameSet& set = Sim();
+    ResetAllLines(set);
+    set.words.clear();
+    set.groups.clear();
+    set.selected = -1;
+    set.windows.clear();
     g_instruments = NameInstruments{};
-    g_windows.clear();
+    g_current = nullptr;
     TRACE_RefreshNameItems();
 }
 
-int NAME_Group(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kNameTable)); }
+int NAME_Group(CommandValue) { return NAME_DispatchSet(Sim()); }
+
+void NAME_StoreWordsAndGroups(const NameSet& set) {
+    for (const NameWord& w : set.words) {
+        std::string line = "NAME.WORD " + w.name;
+        for (int l : w.lines) line += " " + NAME_RefName(set, l);
+        COM_StoreLine(line.c_str());
+    }
+    for (const NameGroup& g : set.groups) {
+        std::string line = "NAME.GROUP " + g.name;
+        for (const NameMember& m : g.members) line += " " + NAME_MemberName(set, m);
+        COM_StoreLine(line.c_str());
+    }
+}
 
 int NAME_StoreSettings(CommandValue) {
     COM_StoreLine("NAME.RESET");
     static const char* const kConfigurations[] = {"", "", " SYNC", " NOTRANSIENT", " FALLINGTRANSIENT",
                                                   " RISINGTRANSIENT"};
     static const char* const kColours[] = {"", " RED", " MARK"};
-    for (const LineClass& c : g_names.classes)
+    NameSet& set = Sim();
+    for (const NameClass& c : set.classes)
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             const NameLine& l = c.lines[i];
             if (l.name.empty() && !l.inverted && l.configuration == NAME_TRANSIENT && l.colour == NAME_NORMAL) continue;
-            const std::string prefix(1, c.letter);
-            const std::string line = "NAME.SET " + Upper(prefix) + "." + c.ids[i] + " " +
+            const std::string prefix(1, c.spec.letter);
+            const std::string line = "NAME.SET " + Upper(prefix) + "." + c.spec.ids[i] + " " +
                                      (l.name.empty() ? "," : prefix + "." + l.name) + (l.inverted ? " -" : "") +
                                      kConfigurations[l.configuration] + kColours[l.colour];
             COM_StoreLine(line.c_str());
         }
-    for (const NameWord& w : g_names.words) {
-        std::string line = "NAME.WORD " + w.name;
-        for (int l : w.lines) line += " " + NAME_LineName(l);
-        COM_StoreLine(line.c_str());
-    }
-    for (const NameGroup& g : g_names.groups) {
-        std::string line = "NAME.GROUP " + g.name;
-        for (const NameMember& m : g.members) line += " " + MemberName(m);
-        COM_StoreLine(line.c_str());
-    }
+    NAME_StoreWordsAndGroups(set);
     return 1;
 }

@@ -33,6 +33,7 @@ struct DialogState {
 };
 DialogState g_dlg;
 FormField g_change[kFields], g_word[kFields];
+NameSet* g_set = nullptr;   // the set the open dialogs act on
 
 std::string Channel(const NameSelection& s) { return s.letter ? std::string(1, s.letter) + "." + s.id : ""; }
 
@@ -72,8 +73,18 @@ void ChangeButton(FieldRole role) {
             chosen.line.inverted = g_dlg.polarity != 0;
             chosen.line.configuration = g_dlg.configuration;
             chosen.line.colour = g_dlg.colour;
-            Run(NAME_ChangeDialogCommand(chosen, g_dlg.name));
-            std::snprintf(g_dlg.name, sizeof g_dlg.name, "%s", NAME_ProposeNextName(g_dlg.name).c_str());
+            const std::string given = g_dlg.name;
+            Run(NAME_ChangeDialogCommand(chosen, given));
+            std::string proposed = NAME_ProposeNextName(given);
+            if (NAME_CurrentSet().config.stepping) {
+                // Set goes on to the next line with the name counted up, or none to count.
+                const std::string next = NAME_NeighbourLine(1);
+                if (next.empty()) return;
+                Run("NAME.SEL " + next);
+                TakeSelection();
+                if (proposed == given) proposed.clear();
+            }
+            std::snprintf(g_dlg.name, sizeof g_dlg.name, "%s", proposed.c_str());
             return;
         }
         case kUp: case kDown: {
@@ -85,11 +96,13 @@ void ChangeButton(FieldRole role) {
             if (!*g_dlg.name) std::snprintf(g_dlg.name, sizeof g_dlg.name, "%s", proposed.c_str());
             return;
         }
-        case kClear:
+        case kClear: {
             Run("NAME.RES " + Channel(s));
-            Run("NAME.SEL " + NAME_NeighbourLine(1));
+            const std::string next = NAME_NeighbourLine(1);
+            if (!next.empty()) Run("NAME.SEL " + next);
             TakeSelection();
             return;
+        }
         default: Close(); return;
     }
 }
@@ -111,6 +124,8 @@ void WordButton(FieldRole role) {
 int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     if (int shown = 0; WIN_DialogStandardField(f, buffer, state, &shown)) return shown;
     const FieldRole role = static_cast<FieldRole>(f->parameter);
+    if (!g_set) return 0;
+    NameSetScope scope(*g_set);
     if (role >= kCreate) WordButton(role);
     else ChangeButton(role);
     Redraw();
@@ -134,11 +149,17 @@ const char* const kColourWords[] = {" NORMAL", " RED", " MARK"};
 
 std::string NAME_ChangeDialogCommand(const NameSelection& s, const std::string& name) {
     if (!s.letter) return "";
+    const NameSet& set = NAME_CurrentSet();
+    const NameClass* cls = NAME_ClassOf(set, set.selectedClass * NAME_CLASS_STRIDE);
+    std::string command = "NAME.S " + Channel(s) + " " + (name.empty() ? std::string(",") : name) + (s.line.inverted ? " -" : " +");
+    if (cls && !cls->spec.options) return command;
     const std::uint8_t c = s.line.configuration;
     const std::uint8_t configuration = c && c < std::size(kConfigurationCodes) ? c : static_cast<std::uint8_t>(NAME_TRANSIENT);
     const std::uint8_t colour = s.line.colour < std::size(kColourWords) ? s.line.colour : static_cast<std::uint8_t>(NAME_NORMAL);
-    return "NAME.S " + Channel(s) + " " + (name.empty() ? std::string(",") : name) + (s.line.inverted ? " -" : " +") +
-           kConfigurationCodes[configuration] + kColourWords[colour];
+    command += kConfigurationCodes[configuration];
+    // A stepping set's Normal is the line's default and needs no word.
+    if (!(set.config.stepping && colour == NAME_NORMAL)) command += kColourWords[colour];
+    return command;
 }
 
 std::string NAME_ProposeNextName(const std::string& name) {
@@ -165,31 +186,35 @@ std::string NAME_WordDialogCommand(bool group, const std::string& name, const st
 }
 
 void NAME_OpenChangeDialog() {
+    g_set = &NAME_CurrentSet();
     TakeSelection();
-    const char letter = NAME_Selected().letter;
+    const NameClass* cls = NAME_ClassOf(*g_set, g_set->selectedClass * NAME_CLASS_STRIDE);
+    const bool options = !cls || cls->spec.options;
     int n = 0;
     g_change[n++] = WIN_DialogFrame(0, 0, 44, 2, g_dlg.channel);
     g_change[n++] = Text(1, 1, 20, g_dlg.name);
     g_change[n++] = WIN_DialogFrame(0, 2, 44, 2, "polarity");
     g_change[n++] = Choice(1, 3, "[:pulsehigh]+", &g_dlg.polarity, 0);
     g_change[n++] = Choice(11, 3, "[:pulselow]-", &g_dlg.polarity, 1);
-    g_change[n++] = WIN_DialogFrame(0, 4, 44, 2, "configuration");
-    // The configurations the line's class has: every class the transient ones, the integrator's
-    // lines the falling and rising ones, extension lines Sync.
-    int column = 1;
-    const auto offer = [&](const char* label, std::uint8_t value) {
-        g_change[n++] = Choice(column, 5, label, &g_dlg.configuration, value);
-        column += static_cast<int>(std::strlen(label)) + 4;
-    };
-    offer("Transient", NAME_TRANSIENT);
-    if (letter == 'i') offer("FallingTransient", NAME_FALLING), offer("RisingTransient", NAME_RISING);
-    offer("NoTransient", NAME_NOTRANSIENT);
-    if (letter == 'x') offer("Sync", NAME_SYNC);
-    g_change[n++] = WIN_DialogFrame(0, 6, 44, 2, "color");
-    g_change[n++] = Choice(1, 7, "[:colorblack]Normal", &g_dlg.colour, NAME_NORMAL);
-    g_change[n++] = Choice(11, 7, "[:colorred]Red", &g_dlg.colour, NAME_RED);
-    g_change[n++] = Choice(21, 7, "[:coloryellow]Mark", &g_dlg.colour, NAME_MARK);
-    g_change[n++] = Button(1, 9, "Ok", kOk);
+    if (options) {
+        g_change[n++] = WIN_DialogFrame(0, 4, 44, 2, "configuration");
+        // The configurations the line's class has: every class the transient ones, some classes
+        // the falling and rising ones or Sync.
+        int column = 1;
+        const auto offer = [&](const char* label, std::uint8_t value) {
+            g_change[n++] = Choice(column, 5, label, &g_dlg.configuration, value);
+            column += static_cast<int>(std::strlen(label)) + 4;
+        };
+        offer("Transient", NAME_TRANSIENT);
+        if (cls && cls->spec.edges) offer("FallingTransient", NAME_FALLING), offer("RisingTransient", NAME_RISING);
+        offer("NoTransient", NAME_NOTRANSIENT);
+        if (cls && cls->spec.sync) offer("Sync", NAME_SYNC);
+        g_change[n++] = WIN_DialogFrame(0, 6, 44, 2, "color");
+        g_change[n++] = Choice(1, 7, "[:colorblack]Normal", &g_dlg.colour, NAME_NORMAL);
+        g_change[n++] = Choice(11, 7, "[:colorred]Red", &g_dlg.colour, NAME_RED);
+        g_change[n++] = Choice(21, 7, "[:coloryellow]Mark", &g_dlg.colour, NAME_MARK);
+    }
+    g_change[n++] = Button(1, 9, g_set->config.stepping ? "Set" : "Ok", kOk);
     g_change[n++] = Button(7, 9, "[:ups]", kUp);
     g_change[n++] = Button(13, 9, "[:downs]", kDown);
     g_change[n++] = Button(21, 9, "Clear", kClear);
@@ -199,6 +224,7 @@ void NAME_OpenChangeDialog() {
 }
 
 void NAME_OpenWordDialog(bool group, const std::string& name) {
+    g_set = &NAME_CurrentSet();
     g_dlg.group = group;
     std::snprintf(g_dlg.wordName, sizeof g_dlg.wordName, "%s", name.c_str());
     g_dlg.members[0] = 0;
@@ -219,5 +245,6 @@ void NAME_OpenWordDialog(bool group, const std::string& name) {
     g_word[n++] = Button(11, 7, "Delete", kDelete);
     g_word[n++] = Button(21, 7, "Cancel", kWordCancel);
     g_word[n] = FormField{};
-    WIN_OpenDialogForm(g_word, group ? "NAME.Group" : "NAME.Word", kWordDialogId);
+    const char* title = g_set->config.wordDialogTitle;
+    WIN_OpenDialogForm(g_word, title ? title : group ? "NAME.Group" : "NAME.Word", kWordDialogId);
 }

@@ -108,9 +108,10 @@ TEST(ProbeE2e, TheUartsBitsAreRecordedListedSavedAndExported) {
     EXPECT_NE(flat.find("@find -9601"), std::string::npos) << r.out;
     EXPECT_NE(flat.find("@done TRUE"), std::string::npos) << r.out;
     const std::string list = Read(dir.path / "list.lst");
-    EXPECT_NE(list.find("   record x.8    ti.back\n-00010000   0\n-00009999   0    0.100us\n"), std::string::npos) << list;
+    // A line column shows the line's name while it is high.
+    EXPECT_NE(list.find("   record x.8    ti.back\n-00010000\n-00009999        0.100us\n"), std::string::npos) << list;
     const std::string file = Read(dir.path / "file.lst");
-    EXPECT_NE(file.find("   record x.8\n-00010000   0\n-00009999   0\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("   record x.8\n-00010000\n-00009999\n"), std::string::npos) << file;
     // The exported levels change at the times the UART drove them: 10 us a bit.
     const std::string vhdl = Read(dir.path / "tb.vhd");
     const std::vector<long> steps = X8Steps(vhdl);

@@ -103,6 +103,17 @@ protected:
     static void Drive(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& steps) {
         for (const auto& [t, v] : steps) LINK_ProbeModelLines(t, v);
     }
+    // The large probe at a fixed rate of kPeriod, 100 records, stopping 1 ms after the trigger.
+    void StartRecording() {
+        Start();
+        ASSERT_EQ(Run("Analyzer.Rate 10000000."), "");
+        ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
+        ASSERT_EQ(Run("Analyzer.TDelay 1ms"), "");
+    }
+    // Records samples 0..n-1 with the device's analyzer (the lines' levels from the steps).
+    static void Record(int n, const std::vector<std::pair<int, std::uint64_t>>& levels = {}) {
+        RecordWith(Run, "Analyzer", n, levels);
+    }
     // The lines ClipSTOre writes for the items, without the header and the ENDDO line.
     static std::vector<std::string> Stored(const std::string& items) { return StoredIn(ZB_Descriptor(), "ZB::", items); }
     static std::vector<std::string> StoredIn(ModuleDescriptor* device, const std::string& header, const std::string& items) {

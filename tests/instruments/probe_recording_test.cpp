@@ -31,14 +31,7 @@ class ProbeRecording : public ProbeFixture {
 protected:
     void SetUp() override {
         ProbeFixture::SetUp();
-        Start();
-        ASSERT_EQ(Run("Analyzer.Rate 10000000."), "");
-        ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
-        ASSERT_EQ(Run("Analyzer.TDelay 1ms"), "");
-    }
-    // Records samples 0..n-1 (the lines' levels from the steps), then stops the recording.
-    static void Record(int n, const std::vector<std::pair<int, std::uint64_t>>& levels = {}) {
-        RecordWith(Run, "Analyzer", n, levels);
+        StartRecording();
     }
     static std::pair<std::int32_t, std::int32_t> Range(ProbeSource* s) {
         s->state(0);
@@ -126,10 +119,11 @@ TEST_F(ProbeRecording, TheListNumbersItsLinesAndMarksTheRecordsBeyondTheRange) {
         for (int c = 0; c < w->bufferColumns; ++c) s += static_cast<char>(WIN_CellChar(w->bodyOrigin[n * w->bufferColumns + c]));
         return s.substr(0, s.find_last_not_of(' ') + 1);
     };
+    // A line shows its name while it is at its active level.
     EXPECT_EQ(line(0), "   record x.0    ti.back");
-    EXPECT_EQ(line(1), "-00000010   0    0.100us");
-    EXPECT_EQ(line(6), "-00000005   1    0.100us");
-    EXPECT_EQ(line(10), "-00000001   1    0.100us");
+    EXPECT_EQ(line(1), "-00000010        0.100us");
+    EXPECT_EQ(line(6), "-00000005 x.0    0.100us");
+    EXPECT_EQ(line(10), "-00000001 x.0    0.100us");
     EXPECT_EQ(line(11), "+********");
     WIN_ResetWindowRecords();
 }

@@ -5,6 +5,7 @@
 
 #include "trace_fixture.h"
 #include "trace/names.h"
+#include "../win/form_fields.h"
 #include "win/form.h"
 
 namespace {
@@ -146,33 +147,9 @@ TEST_F(Names, TheOtherClassesNameTheLinesOfTheirInstruments) {
     EXPECT_EQ(StoredNames(), want);
 }
 
-// The field of a form with that label (or the first text field for "").
-const FormField* FieldOf(WindowRecord* w, const std::string& label) {
-    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
-        const char* text = static_cast<const char*>(f->text);
-        if (f->kind == 16 ? label.empty() : text && label == text) return f;
-    }
-    return nullptr;
-}
-// Operates a field as a click or an edit does: its procedure with the text and state 1.
-void Operate(WindowRecord* w, const std::string& label, const std::string& text = "") {
-    const FormField* f = FieldOf(w, label);
-    ASSERT_NE(f, nullptr) << label;
-    char buffer[WIN_FORM_TEXT_MAX + 1] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
-    std::uint8_t state = 1;
-    WindowRecord* saved = WIN_CurrentWindow();
-    WIN_SetCurrentWindow(w);
-    f->procedure(f, buffer, &state);
-    WIN_SetCurrentWindow(saved);
-}
-std::string Shown(WindowRecord* w, const std::string& label) {
-    const FormField* f = FieldOf(w, label);
-    char buffer[WIN_FORM_TEXT_MAX + 1] = {};
-    std::uint8_t state = 0;
-    f->procedure(f, buffer, &state);
-    return buffer;
-}
+using formfields::FieldOf;
+using formfields::Operate;
+using formfields::Shown;
 
 TEST_F(Names, TheChangeNameDialogNamesLineAfterLineWithTheNumberCountedUp) {
     const int before = WIN_WindowCount();

@@ -27,8 +27,6 @@ constexpr std::uint64_t kDelayUnit = 1280;
 constexpr int kMaxShare = 1000;
 constexpr std::uint32_t kTriggerProgramBytes = 4096;
 
-const CommandEntry kLinePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <line>  ", 0, nullptr, nullptr},
-                                    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const CommandEntry kNamePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <name>  ", 0, nullptr, nullptr},
                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const CommandEntry kRecordsPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<records>", 0, nullptr, nullptr},
@@ -170,23 +168,11 @@ int Apply() {
     return 1;
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// A probe line by its name: "x." and the line number (the channel names' reader answers for the
-// lines until their names are given).
-int ReadLine(const CommandEntry* prompt = kLinePrompt) {
-    char word[81] = {};
-    CBF_ReadWordArg(80, prompt, word);
-    const std::string w = Upper(word);
-    if (w.size() < 3 || w.compare(0, 2, "X.") != 0 || !std::all_of(w.begin() + 2, w.end(), ::isdigit))
-        CBF_RaiseAtArgument("##cbf_serror");
-    const int line = std::stoi(w.substr(2));
-    const int lines = ZB().id.soc ? ZB_LINES : ZB_DIRECT_LINES;
-    if (line >= lines) CBF_RaiseAtArgument("##cbf_valtoolarge");
-    return line;
+// A single line by its name (a word or group is refused where one line stands).
+int ReadLine(int mode) {
+    std::vector<std::int32_t> lines;
+    if (ZB_ReadLineList(mode, &lines) != 1) CBF_RaiseAtArgument("##cbf_serror");
+    return lines.front();
 }
 
 std::uint64_t ReadTime() {
@@ -273,7 +259,7 @@ std::array<ZbTsyncPair, ZB_TSYNC_PAIRS> ReadPairs() {
     std::array<ZbTsyncPair, ZB_TSYNC_PAIRS> pairs{};
     std::size_t n = 0;
     while (!CBF_AtArgumentEnd()) {
-        const int line = ReadLine();
+        const int line = ReadLine(1);
         const int condition = static_cast<int>(CBF_ReadKeywordArg(kConditionWords)->value);
         auto same = std::find_if(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(n),
                                  [&](const ZbTsyncPair& p) { return p.line == line; });
@@ -306,7 +292,7 @@ int TsyncCommand(CommandValue simple) {
 
 int SelectCommand(CommandValue) {
     std::vector<int> lines;
-    while (!CBF_AtArgumentEnd() && lines.size() < ZB_SELECT_SLOTS) lines.push_back(ReadLine());
+    while (!CBF_AtArgumentEnd() && lines.size() < ZB_SELECT_SLOTS) ZB_ReadLineList(0, &lines);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     if (ZB().id.soc) {
@@ -444,7 +430,7 @@ int SyncClockCommand(CommandValue) {
 int ClockSelectCommand(CommandValue) {
     std::int32_t line = -1;
     if (CBF_TryKeyword(kClockWords)) line = static_cast<std::int32_t>(CBF_LastKeyword()->value);
-    else if (!CBF_AtArgumentEnd()) line = ReadLine();
+    else if (!CBF_AtArgumentEnd()) line = ReadLine(2);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     const bool newSlot = line >= ZB().d.directLines && line < ZB_LINES &&
@@ -612,6 +598,8 @@ int AsyncGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kAsyncTab
 CommandEntry kAnalyzerTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S_, "L", "LIST", "  List   ", 0, ZB_ListCommand, "zb:a.l"},
+    {S_, "T", "TIMING", " Timing  ", 0, ZB_TimingCommand, "zb:a.t"},
+    {CMD_GROUP, "C", "CHART", "  Chart  ", 0, ZB_ChartGroup, "zb:a.c"},
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "zb:a.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "zb:a.m"},
     {S_, "SEL", "SELECT", " SELect  ", 0, SelectCommand, "zb:a.sel"},
@@ -640,6 +628,9 @@ CommandEntry kAnalyzerTable[] = {
     {S_, "ATEST", "AUTOTEST", "AutoTEST ", 2, SwitchCommand, "zb:a.atest"},
     {S_, "REF", nullptr, "   REF   ", 0, ZB_RefCommand, "zb:a.ref"},
     {S_, "F", "FIND", "  Find   ", 0, ZB_FindCommand, "zb:a.f"},
+    {S_, "FA", "FINDALL", " FindAll ", 0, ZB_FindAllCommand, "zb:a.fa"},
+    {S_, "CP", "COMPARE", " ComPare ", 0, ZB_CompareCommand, "zb:a.cp"},
+    {S_, "V", "VIEW", "  View   ", 0, ZB_ViewCommand, "zb:a.v"},
     {S_, "GOTO", nullptr, "  GOTO   ", 0, ZB_GotoCommand, "zb:a.goto"},
     {S_, "LOAD", nullptr, "  LOAD   ", 0, ZB_LoadCommand, "zb:a.load"},
     {S_, "SAVE", nullptr, "  SAVE   ", 0, ZB_SaveCommand, "zb:a.save"},

@@ -73,7 +73,7 @@ int StoreNothing(CommandValue) { return 1; }
 
 int StoreDefault(CommandValue) {
     ZB_StoreAnalyzer(1);
-    StoreNothing(0);   // channel names
+    ZB_StoreNames(0);
     ZB_StoreAnalyzer(2);
     StoreNothing(0);   // counter
     ZB_StorePod(0);
@@ -91,7 +91,7 @@ CommandEntry kStoreItems[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "", "DEFAULT", " default ", 0, StoreDefault, nullptr},
     {K, "ALL", nullptr, "   ALL   ", 0, StoreAll, nullptr},
-    {K, "NAME", nullptr, "  NAME   ", 0, StoreNothing, nullptr},
+    {K, "NAME", nullptr, "  NAME   ", 0, ZB_StoreNames, nullptr},
     {K, "POD", nullptr, "   POD   ", 0, ZB_StorePod, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, ZB_StoreAnalyzer, nullptr},
     {K, "C", "COUNT", "  Count  ", 0, StoreNothing, nullptr},
@@ -116,11 +116,11 @@ int ResetCommand(CommandValue mode) {
 constexpr std::uint32_t G = CMD_GROUP, C = CMD_COMMAND;
 CommandEntry kTopTable[] = {
     {G, "A", "ANALYZER", "Analyzer ", 0, ZB_AnalyzerGroup, "zb:a"},
-    // The counter and the channel names join when their units land.
+    // The counter joins when its unit lands.
     {G | CMD_LOCKED, "C", "COUNT", "  Count  ", 0, nullptr, "zb:c"},
     {G, "P", "PATTERN", " Pattern ", 0, ZB_PatternGroup, "zb:p"},
     {G, "PULS", "PULSE", "  PULSE  ", 0, ZB_PulseGroup, "zb:puls"},
-    {G | CMD_LOCKED, "NAME", nullptr, "  NAME   ", 0, nullptr, "zb:name"},
+    {G, "NAME", nullptr, "  NAME   ", 0, ZB_NameGroup, "zb:name"},
     {G, "POD", nullptr, "   POD   ", 0, ZB_PodGroup, "zb:pod"},
     {C, "STO", "STORE", "  STOre  ", 0, StoreCommand, "zb:sto"},
     {C, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "zb:asto"},
@@ -211,6 +211,7 @@ void ZB_LockAnalyzerAndPulse(int on) {
 
 void ZB_Reset(int mode) {
     ZbUserScope device(ZB_USER_DEVICE);
+    ZB_ResetNames();
     ZB_ResetPod();
     ZB_ResetDeviceSettings(mode);
     ZB_ResetPulse();
@@ -228,6 +229,7 @@ void ZB_ResetForTests() {
     g_user = ZB_USER_DEVICE;
     ZB_ResetDisplaysForTests();
     ZB_ResetUploadForTests();
+    ZB_ResetNamesForTests();
     g_probe = ZbProbe{};
     g_methodProbe = ZbProbe{};
     std::fill(std::begin(g_claims), std::end(g_claims), 0);

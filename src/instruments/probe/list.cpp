@@ -1,7 +1,7 @@
-// The device's record displays over its sources: the display items (lines and times), the
-// record-range routines, the List window, and REF, GOTO and Find.
+// The device's record displays over its sources: the record-range routines, the List window of
+// its display items, and REF, GOTO and Find.
 #include <algorithm>
-#include <cctype>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "core/numformat.h"
 #include "core/services.h"
 #include "expr/genfunc_neighbours.h"
+#include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "trace/list.h"
 #include "trace/source.h"
@@ -19,73 +20,15 @@
 
 namespace {
 
-constexpr int kNumberWidth = 9;
-constexpr int kTimeWidth = 10;
 constexpr int kDigits = 10;
-
-// The display items the channel names' item reader gives until it lands: the lines x.0 to x.63
-// (and the SOC lines), the time to the record before and the time to the zero time.
-enum ItemKind : int { kLine, kTimeBack, kTimeZero };
-struct Item {
-    int kind = kLine;
-    int line = 0;
-    int value = -1;   // a search value: 0 LOW, 1 HIGH
-};
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// An item at the cursor, or false when the word there is none (the cursor then unchanged).
-bool TryItem(Item* out, bool values) {
-    CBF_SkipBlanks();
-    const char* c = CBF_Cursor();
-    const char* end = c;
-    while (*end && *end != ' ' && *end != '\t' && *end != '/' && *end != '\n') ++end;
-    const std::string w = Upper(std::string(c, end));
-    Item item;
-    if (w == "TI.B" || w == "TI.BACK" || w == "TIME.BACK") {
-        item.kind = kTimeBack;
-    } else if (w == "TI.Z" || w == "TI.ZERO" || w == "TIME.ZERO") {
-        item.kind = kTimeZero;
-    } else if (w.size() > 2 && w.compare(0, 2, "X.") == 0 && std::all_of(w.begin() + 2, w.end(), ::isdigit) &&
-               w.size() < 8) {
-        item.line = std::stoi(w.substr(2));
-        if (item.line >= ZB_LINES) CBF_RaiseError("##cbf_valtoolarge");
-    } else {
-        return false;
-    }
-    CBF_SetCursor(end);
-    if (values && item.kind == kLine) {
-        CBF_SkipBlanks();
-        const char* v = CBF_Cursor();
-        const char* e = v;
-        while (*e && *e != ' ' && *e != '\t' && *e != '/' && *e != '\n') ++e;
-        const std::string word = Upper(std::string(v, e));
-        if (word == "LOW" || word == "L" || word == "0") item.value = 0;
-        else if (word == "HIGH" || word == "H" || word == "1") item.value = 1;
-        else CBF_RaiseError("##cbf_serror");
-        CBF_SetCursor(e);
-    }
-    *out = item;
-    return true;
-}
-
-std::vector<Item> DefaultItems() {
-    std::vector<Item> items;
-    for (int line = 0; line < 8; ++line) items.push_back(Item{kLine, line, -1});
-    items.push_back(Item{kTimeBack, 0, -1});
-    return items;
-}
 
 struct ListWindow {
     ProbeSource* source = nullptr;
-    std::vector<Item> items;
+    std::vector<TraceItem> items;
     std::int32_t from = ZB_NOT_GIVEN, to = ZB_NOT_GIVEN;
 };
 std::map<const WindowRecord*, ListWindow> g_lists;
-std::vector<Item> g_lastTerms;
+std::vector<TraceItem> g_lastTerms;
 
 bool g_fileOption = false;
 int FileOption(CommandValue) {
@@ -113,39 +56,23 @@ void ReadOptions(const CommandEntry* table) {
     ZB_CurrentSource() = g_fileOption ? ZB_FileSource() : ZB_GroupSource();
 }
 
-std::string TimeText(std::int64_t t) {
-    char buffer[64] = {};
-    WIN_FormatTime(buffer, t);
-    return buffer;
+std::string RightAligned(std::string text, int width) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, text.find_first_not_of(' '));
+    const std::size_t w = static_cast<std::size_t>(std::max(0, width));
+    return text.size() >= w ? text : std::string(w - text.size(), ' ') + text;
 }
 
-std::string Column(const Item& item, ProbeSource* s, std::int32_t n, const ProbeRecord& r) {
-    switch (item.kind) {
-    case kTimeBack: {
-        if (n <= *s->first || (r.time >> 63)) return std::string(kTimeWidth, ' ');
-        ProbeRecord before = r;
-        s->read(n - 1, &before);
-        return TimeText(static_cast<std::int64_t>(r.time - before.time));
-    }
-    case kTimeZero: return r.time >> 63 ? std::string(kTimeWidth, ' ') : TimeText(static_cast<std::int64_t>(r.time - *s->origin));
-    default: {
-        const int v = ZB_LineValue(r, item.line);
-        return v < 0 ? " " : v ? "1" : "0";
-    }
-    }
-}
-
-std::string Header(const std::vector<Item>& items) {
+std::string Header(const std::vector<TraceItem>& items) {
     std::string h = "   record";
-    for (const Item& item : items) {
-        if (item.kind == kLine) h += " " + std::string("x.") + std::to_string(item.line);
-        else h += item.kind == kTimeBack ? "    ti.back" : "    ti.zero";
-    }
+    for (const TraceItem& item : items)
+        if (item.print) h += " " + RightAligned(std::string(item.label, strnlen(item.label, TI_LABEL_SIZE)), item.width);
     return h;
 }
 
-std::string LineOf(const ListWindow& lw, std::int32_t n) {
-    ProbeSource* s = lw.source;
+}  // namespace
+
+std::string ZB_RecordLine(const std::vector<TraceItem>& items, ProbeSource* s, std::int32_t n) {
     if (n > *s->last) return "+********";
     if (n < *s->first) return "-********";
     ProbeRecord r{};
@@ -153,15 +80,25 @@ std::string LineOf(const ListWindow& lw, std::int32_t n) {
     r.flags = 0;
     s->read(n, &r);
     if (!r.flags) return " ????????";
-    std::string text = ZB_FormatRecordNumber(n, kNumberWidth);
-    for (const Item& item : lw.items) {
-        const std::string c = Column(item, s, n, r);
-        // A line column is as wide as its title.
-        const std::size_t width = item.kind == kLine ? 2 + std::to_string(item.line).size() : c.size();
-        text += " " + std::string(width > c.size() ? width - c.size() : 0, ' ') + c;
-    }
+    // The records beside it, for the time columns.
+    TraceRecord record{}, previous{}, next{};
+    ZB_ToTraceRecord(r, n, s, &record);
+    const auto neighbour = [&](std::int32_t at, TraceRecord* out) -> const TraceRecord* {
+        if (at < *s->first || at > *s->last) return nullptr;
+        ProbeRecord p{};
+        p.time = ZB_NO_TIME;
+        s->read(at, &p);
+        ZB_ToTraceRecord(p, at, s, out);
+        return out;
+    };
+    const ItemRow row{ZB_TraceSourceOf(s), n, &record, neighbour(n - 1, &previous), neighbour(n + 1, &next)};
+    std::string text = ZB_FormatRecordNumber(n, static_cast<int>(ZB_NUMBER_COLUMNS));
+    for (const TraceItem& item : items)
+        if (item.print) text += " " + RightAligned(item.print(item, row), item.width);
     return text;
 }
+
+namespace {
 
 int Redraw(WindowRecord* w) {
     auto it = g_lists.find(w);
@@ -182,7 +119,7 @@ int Redraw(WindowRecord* w) {
     const std::int32_t top = from + w->scrollLine;
     for (int line = 1; line < w->bufferLines; ++line) {
         WIN_SetPosition(0, line);
-        WIN_PutText(LineOf(lw, top + line - 1));
+        WIN_PutText(ZB_RecordLine(lw.items, lw.source, top + line - 1));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = std::max(1, to - from + 2);
@@ -240,20 +177,13 @@ void ZB_TrackRecord(ProbeSource* s, std::int32_t n) {
 
 int ZB_ListCommand(CommandValue) {
     ListWindow lw;
-    for (;;) {
-        CBF_SkipBlanks();
-        if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
-        Item item;
-        if (TryItem(&item, false)) {
-            lw.items.push_back(item);
-            continue;
-        }
-        ZB_ReadRangeArg(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &lw.from, &lw.to);
-    }
+    const ZbItemArgs args = ZB_ReadItemList(1, TIP_LIST);
+    lw.items = args.items;
+    lw.from = args.first;
+    lw.to = args.last;
     ReadOptions(kListOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (lw.items.empty()) lw.items = DefaultItems();
     lw.source = ZB_CurrentSource();
     if (lw.from != ZB_NOT_GIVEN && lw.to == ZB_NOT_GIVEN) lw.to = lw.from;
     ZB_SuspendDeviceAutoTest();
@@ -284,19 +214,9 @@ int ZB_GotoCommand(CommandValue) {
 }
 
 int ZB_FindCommand(CommandValue) {
-    std::vector<Item> terms;
-    std::int32_t from = ZB_NOT_GIVEN, to = ZB_NOT_GIVEN;
-    for (;;) {
-        CBF_SkipBlanks();
-        if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
-        Item item;
-        if (TryItem(&item, true)) {
-            if (item.kind != kLine) CBF_RaiseError("##cbf_serror");
-            terms.push_back(item);
-            continue;
-        }
-        ZB_ReadRangeArg(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &from, &to);
-    }
+    const ZbItemArgs args = ZB_ReadItemList(1, TIP_SEARCH);
+    const std::int32_t from = args.first, to = args.last;
+    std::vector<TraceItem> terms = args.items;
     ReadOptions(kFileOption);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -317,10 +237,12 @@ int ZB_FindCommand(CommandValue) {
     }
     std::int32_t found = ZB_NOT_GIVEN;
     ProbeRecord r{};
+    TraceRecord t{};
     for (std::int32_t n = low; n <= high && found == ZB_NOT_GIVEN; ++n) {
+        r.time = ZB_NO_TIME;
         s->read(n, &r);
-        if (std::all_of(terms.begin(), terms.end(), [&](const Item& t) { return ZB_LineValue(r, t.line) == t.value; }))
-            found = n;
+        ZB_ToTraceRecord(r, n, s, &t);
+        if (TRACE_ItemsMatch(terms, t)) found = n;
     }
     std::string text = std::string(found != ZB_NOT_GIVEN ? "" : "not ") + "found in (" + std::to_string(low) + ")--(" +
                        std::to_string(high) + ")";
@@ -332,10 +254,12 @@ int ZB_FindCommand(CommandValue) {
 }
 
 int ZB_TryLineItem() {
-    Item item;
     const char* at = CBF_Cursor();
-    if (!TryItem(&item, false)) return -1;
-    if (item.kind == kLine) return item.line;
+    ZbItemScope scope;
+    const std::vector<TraceItem> items = TRACE_ReadItemAtCursor(TIP_LIST);
+    if (items.size() == 1 && (items[0].flags & TI_SINGLE_LINE) && items[0].line >= 0 && items[0].line < ZB_LINES &&
+        !(items[0].flags & TI_PORT_LINE))
+        return items[0].line;
     CBF_SetCursor(at);
     return -1;
 }

@@ -281,6 +281,11 @@ int ZB_RefCommand(CommandValue);
 int ZB_SaveCommand(CommandValue);
 int ZB_LoadCommand(CommandValue);
 int ZB_ExportCommand(CommandValue);
+int ZB_TimingCommand(CommandValue);
+int ZB_ChartGroup(CommandValue);
+int ZB_FindAllCommand(CommandValue);
+int ZB_CompareCommand(CommandValue);
+int ZB_ViewCommand(CommandValue);
 void ZB_CloseFile();
 // A line item ("x.8") at the cursor: its line, or -1 with the cursor unchanged.
 int ZB_TryLineItem();
@@ -296,6 +301,36 @@ int ZB_PodGroup(CommandValue);
 void ZB_ResetPod();
 std::uint8_t ZB_PodLowMask();     // bit per pod whose level is at most 31
 int ZB_StorePod(CommandValue);
+
+// ---- Line names ---------------------------------------------------------------------------------
+inline constexpr int ZB_PATTERN_LINES = 9;
+inline constexpr int ZB_NAME_SLOTS = 256;   // words and groups each
+struct NameSet;
+NameSet& ZB_Names();
+int ZB_NameGroup(CommandValue);
+int ZB_StoreNames(CommandValue);
+void ZB_ResetNames();
+void ZB_ResetNamesForTests();
+// Whether a name changed since the last call (the items and the name list follow then).
+bool ZB_TakeNamesChanged();
+// A name reference's line: a recorded line number (probe lines 0-63, SOC lines 32-1055) or a
+// pattern line.
+struct ZbLineRef {
+    int line;
+    bool pattern;
+};
+ZbLineRef ZB_ResolveLine(int ref);
+// The name reference of a recorded line (a SOC line from 32 on with a SOC probe) and of a pattern line.
+int ZB_LineRef(int line);
+int ZB_PatternRef(int line);
+int ZB_SocRef(int line);   // line 32..1055 as the SOC line s.(line - 32)
+// Reads one line reference of an analyzer selection ("x.3", "x.CLK", "s.7", "w.ADDR", "g.BUS")
+// into its recorded lines; the count written, 0 at the end of the arguments. The mode offers
+// 0 words, groups and SOC lines, 1 these and the probe lines, 2 probe lines and, on a multiplexed
+// probe, SOC lines; "x." and a line number is taken in every mode.
+int ZB_ReadLineList(int mode, std::vector<std::int32_t>* out);
+// The current name of a probe or SOC line ("x.CLK", "s.5"); empty for no such line.
+std::string ZB_LineName(int line);
 
 // ---- Device -------------------------------------------------------------------------------------
 ModuleDescriptor* ZB_Descriptor();

@@ -10,7 +10,10 @@ namespace {
 // A STOre keyword behind the user's group prefix.
 std::string Key(const std::string& rest) { return ZB_Traits().storePrefix + rest; }
 
-std::string LineName(std::int32_t line) { return "x." + std::to_string(line); }
+// A line of the device by its current name, so that the stored lines follow the stored names.
+std::string LineName(std::int32_t line) {
+    return ZB_User() == ZB_USER_DEVICE ? ZB_LineName(line) : "x." + std::to_string(line);
+}
 
 // A value with its don't-care bits as a bit mask ("0y01XX").
 std::string BitMask(std::uint32_t value, std::uint32_t mask, int bits) {

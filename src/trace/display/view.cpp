@@ -25,7 +25,9 @@ struct ViewWindow {
     std::int32_t record = 0;
     bool track = false;
     int liveKind = 0;   // 0 View, else the live inputs of Get
+    const ViewInstrument* instrument = nullptr;   // null: the simulator's Analyzer
 };
+const ViewInstrument* g_instrument = nullptr;
 std::map<const WindowRecord*, ViewWindow> g_views;
 bool g_track = false;
 
@@ -60,11 +62,15 @@ std::vector<std::string> Lines(const ViewWindow& v) {
     TraceSource* saved = TRACE_CurrentSource();
     TRACE_CurrentSource() = s;
     const std::int32_t n = v.track ? *s->currentRecord : v.record;
-    std::vector<std::string> out = {"record  address      cycle    data       symbol"};
+    std::vector<std::string> out = {v.instrument ? v.instrument->header() : "record  address      cycle    data       symbol"};
     std::string value = NumberText(n, *s->firstRecord, *s->lastRecord);
     if (n >= *s->firstRecord && n <= *s->lastRecord) {
-        const std::vector<std::string> row = TRACE_ListLines(TRACE_DefaultItems(), n, n);
-        if (!row.empty() && row.back().size() > kNumberColumns) value += " " + row.back().substr(kNumberColumns);
+        if (v.instrument) {
+            value += " " + v.instrument->values(s, n);
+        } else {
+            const std::vector<std::string> row = TRACE_ListLines(TRACE_DefaultItems(), n, n);
+            if (!row.empty() && row.back().size() > kNumberColumns) value += " " + row.back().substr(kNumberColumns);
+        }
     }
     out.push_back(value);
     TRACE_CurrentSource() = saved;
@@ -96,10 +102,11 @@ int TRACE_ViewCommand(CommandValue) {
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!(g_instrument ? g_instrument->present() : ANA_Present())) CBF_RaiseError("no Analyzer");
     v.source = TRACE_CurrentSource();
     v.record = start == TRACE_NOT_GIVEN ? 0 : start;
     v.track = g_track;
+    v.instrument = g_instrument;
     Open(std::move(v), "Trace.View");
     return 1;
 }
@@ -120,5 +127,8 @@ std::vector<std::string> TRACE_ViewLines(const WindowRecord* w) {
     auto it = g_views.find(w);
     return it == g_views.end() ? std::vector<std::string>{} : Lines(it->second);
 }
+
+ViewInstrumentScope::ViewInstrumentScope(const ViewInstrument* instrument) : before(g_instrument) { g_instrument = instrument; }
+ViewInstrumentScope::~ViewInstrumentScope() { g_instrument = before; }
 
 void TRACE_ResetViewsForTests() { g_views.clear(); }

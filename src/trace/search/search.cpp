@@ -38,7 +38,11 @@ struct CompareState {
     std::int64_t tolerance = 0;
     bool back = false;
     TraceSource* second = nullptr;
+    TraceSource* reference = nullptr;   // the live recording the second source is compared with
 } g_compare;
+
+const SearchInstrument* g_instrument = nullptr;
+TraceSource* LiveSource() { return g_instrument ? g_instrument->live() : ANA_LiveSource(); }
 
 struct Flags {
     bool back = false, noFind = false;
@@ -135,6 +139,14 @@ int TryItem() {
     return static_cast<int>(CBF_LastKeyword()->value);
 }
 
+// Whether a trace item stands at the cursor (a line or word before any range); the cursor stays.
+bool TraceItemAhead() {
+    const char* at = CBF_Cursor();
+    const bool found = !TRACE_ReadItemAtCursor(TIP_COMPARE).empty();
+    CBF_SetCursor(at);
+    return found;
+}
+
 // The terms from an item already read (or -1) to the options; the items of a compare take no
 // operand.
 std::vector<SearchTerm> ReadTerms(int item, bool operands) {
@@ -198,10 +210,12 @@ bool Differs(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
     }
 }
 
-// The label a difference names.
-std::string TermLabel(const SearchTerm& t) {
-    if (t.item == SI_ITEM) return t.traced->empty() ? "" : " " + TRACE_ItemKeywordLabel(t.traced->front()) + " ";
-    return kLabels[t.item];
+// The label a difference names: a list of items names the first that differs.
+std::string TermLabel(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
+    if (t.item != SI_ITEM) return kLabels[t.item];
+    for (const TraceItem& i : *t.traced)
+        if (i.compare && i.compare(i, a, b) != 0) return " " + TRACE_ItemKeywordLabel(i) + " ";
+    return "";
 }
 
 void Show(const std::string& text) { WIN_ShowMessageText(text.c_str()); }
@@ -314,7 +328,7 @@ int TRACE_FindAllStep(FindAllState& f) {
         }
         s->readRecord(f.position, &r);
         if (TRACE_MatchTerms(f.terms, s, f.position, r)) {
-            if (f.found.size() >= TRACE_FINDALL_CAPACITY) {
+            if (f.found.size() >= f.capacity) {
                 f.done = true;
                 return 1;
             }
@@ -341,7 +355,9 @@ int FindAllRedraw(WindowRecord* w) {
     const std::size_t top = static_cast<std::size_t>(std::max(0, w->scrollLine));
     int line = 1;
     for (std::size_t k = top; k < f.found.size() && line < w->bufferLines; ++k) {
-        for (const std::string& text : TRACE_ListLines(TRACE_DefaultItems(), f.found[k], f.found[k])) {
+        const std::vector<std::string> lines =
+            f.recordLines ? f.recordLines(f.source, f.found[k]) : TRACE_ListLines(TRACE_DefaultItems(), f.found[k], f.found[k]);
+        for (const std::string& text : lines) {
             WIN_SetPosition(0, line++);
             WIN_PutText(text);
             WIN_FillToEndOfLine(WIN_BlankCell());
@@ -376,7 +392,7 @@ void CompareNext() {
         SetFound(true);
         return;
     }
-    TraceSource* ref = ANA_LiveSource();
+    TraceSource* ref = st.reference;
     TraceSource* second = st.second;
     ref->queryState(0);
     if (st.position == TRACE_NOT_GIVEN) {
@@ -410,7 +426,7 @@ void CompareNext() {
         second->readRecord(static_cast<std::int32_t>(other), &b);
         const auto differing = std::find_if(st.items.begin(), st.items.end(), [&](const SearchTerm& t) { return Differs(t, a, b); });
         if (differing != st.items.end()) {
-            what = TermLabel(*differing);
+            what = TermLabel(*differing, a, b);
             ++differences;
         } else if (differences > 0) {
             --differences;
@@ -458,7 +474,7 @@ DistinctValueSet::Result DistinctValueSet::Insert(std::uint32_t v) {
 std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t* end) {
     *start = *end = TRACE_NOT_GIVEN;
     int item = TryItem();
-    if (item < 0 && !AtTermsEnd()) {
+    if (item < 0 && !AtTermsEnd() && !TraceItemAhead()) {
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, start, end);
         item = TryItem();
     }
@@ -600,6 +616,8 @@ int TRACE_FindAllCommand(CommandValue) {
     TRACE_CheckReadable(f.source);
     f.stamp = TRACE_SourceStamp(f.source);
     f.back = g_flags.back;
+    f.recordLines = g_instrument ? g_instrument->recordLines : nullptr;
+    f.capacity = g_instrument ? g_instrument->findAllCapacity : TRACE_FINDALL_CAPACITY;
     if (WindowRecord* w = TRACE_OpenTextWindow("Trace.FindAll", 0, 0, 120, FindAllRedraw, FindAllDestroyed)) {
         w->checkProc = FindAllCheck;
         g_lastFindAll = &(g_findAll[w] = std::move(f));
@@ -611,7 +629,7 @@ int TRACE_CompareCommand(CommandValue) {
     g_flags = Flags{};
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN, target = TRACE_NOT_GIVEN, unused = TRACE_NOT_GIVEN;
     int item = TryItem();
-    if (item < 0 && !AtTermsEnd()) {
+    if (item < 0 && !AtTermsEnd() && !TraceItemAhead()) {
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &start, &end);
         item = TryItem();
         if (item < 0 && !AtTermsEnd()) {
@@ -624,11 +642,11 @@ int TRACE_CompareCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     const bool nothing = start == TRACE_NOT_GIVEN && end == TRACE_NOT_GIVEN && target == TRACE_NOT_GIVEN;
-    if (items.empty() && !nothing) items = {{SI_ADDRESS}, {SI_CYCLE}, {SI_DATA}};
+    if (items.empty() && !nothing) items = g_instrument ? g_instrument->compareTerms() : std::vector<SearchTerm>{{SI_ADDRESS}, {SI_CYCLE}, {SI_DATA}};
     std::erase_if(items, [](const SearchTerm& t) { return t.item == SI_OR || t.item == SI_AT; });
     SetFound(false);
     TraceSource* s = TRACE_CurrentSource();
-    TraceSource* ref = ANA_LiveSource();
+    TraceSource* ref = LiveSource();
     TRACE_CheckReadable(s);
     TRACE_CheckReadable(ref);
     s->queryState(0);
@@ -651,11 +669,16 @@ int TRACE_CompareCommand(CommandValue) {
         st.back = g_flags.back;
         st.position = *s->currentRecord;
     } else {
-        st = CompareState{true, std::move(items), TRACE_NOT_GIVEN, start, end, target, 0, g_flags.tolerance, g_flags.back, s};
+        st = CompareState{true, std::move(items), TRACE_NOT_GIVEN, start, end, target, 0, g_flags.tolerance, g_flags.back, s, ref};
     }
     CompareNext();
     return 1;
 }
+
+SearchInstrumentScope::SearchInstrumentScope(const SearchInstrument* instrument) : before(g_instrument) {
+    g_instrument = instrument;
+}
+SearchInstrumentScope::~SearchInstrumentScope() { g_instrument = before; }
 
 const std::vector<std::int32_t>* TRACE_LastFindAll() { return g_lastFindAll ? &g_lastFindAll->found : nullptr; }
 

@@ -55,7 +55,8 @@ struct SourceStamp {
 // The stamp of a source's data now (taking new data over); all fields unset while it cannot be read.
 SourceStamp TRACE_SourceStamp(TraceSource* s);
 
-// A FindAll list: its search, where it stands and the records found (at most 10,000).
+inline constexpr std::size_t TRACE_FINDALL_CAPACITY = 10000;
+// A FindAll list: its search, where it stands and the records found (at most its capacity).
 struct FindAllState {
     TraceSource* source = nullptr;
     SourceStamp stamp;
@@ -63,10 +64,29 @@ struct FindAllState {
     std::int32_t low = TRACE_NOT_GIVEN, high = TRACE_NOT_GIVEN, position = TRACE_NOT_GIVEN;
     bool back = false, done = false;
     std::vector<std::int32_t> found;
+    // The text of a found record; null: the trace list's default items.
+    std::vector<std::string> (*recordLines)(TraceSource* s, std::int32_t n) = nullptr;
+    std::size_t capacity = TRACE_FINDALL_CAPACITY;
 };
-inline constexpr std::size_t TRACE_FINDALL_CAPACITY = 10000;
 // One slice of the search: 1 when complete, 0 when more is to do. New data restart it.
 int TRACE_FindAllStep(FindAllState& f);
+
+// The instrument whose records FindAll lists and whose live recording ComPare compares the current
+// source with. Outside a scope: the simulator's Analyzer with the trace list's default items and
+// the address, cycle and data of its records.
+struct SearchInstrument {
+    std::vector<std::string> (*recordLines)(TraceSource* s, std::int32_t n);
+    TraceSource* (*live)();
+    std::vector<SearchTerm> (*compareTerms)();   // what ComPare compares when no item is given
+    std::size_t findAllCapacity;
+};
+struct SearchInstrumentScope {
+    explicit SearchInstrumentScope(const SearchInstrument* instrument);
+    ~SearchInstrumentScope();
+    SearchInstrumentScope(const SearchInstrumentScope&) = delete;
+    SearchInstrumentScope& operator=(const SearchInstrumentScope&) = delete;
+    const SearchInstrument* before;
+};
 
 void TRACE_SetCurrentRecord(TraceSource* s, std::int32_t record);
 int TRACE_RefCommand(CommandValue);

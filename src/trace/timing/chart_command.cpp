@@ -4,7 +4,6 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
-#include "trace/analyzer.h"
 #include "trace/timing/timing.h"
 #include "trace/timing/timing_options.h"
 
@@ -38,7 +37,7 @@ int ModeCommand(CommandValue mode) {
     TRACE_ResetTimingOptions();
     TimingOptions& o = TRACE_TimingOptions();
     o.interval = kind == CHART_DURATION ? 1 : -1;
-    TimingArgs a = TRACE_ReadTimingArgs(kind == CHART_DRAW);
+    TimingArgs a = TRACE_ReadInstrumentArgs(kind);
     TRACE_LockTimingOptions(ModeOptions(kind));
     ChartRequest c;
     c.kind = kind;
@@ -52,14 +51,14 @@ int ModeCommand(CommandValue mode) {
     CBF_ReadOptions(TRACE_TimingOptionTable());
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_InstrumentPresent()) CBF_RaiseError("no Analyzer");
     c.drawStyle = o.drawStyle;
     c.log = o.log != 0;
     c.interval = o.interval;
     TraceSource* s = TRACE_CurrentSource();
     s->queryState(0);
     TRACE_DefaultRecordRange(s, &a.first, &a.last);
-    ANA_BreakAutoTest();
+    TRACE_StopInstrumentAutoTest();
     TRACE_CreateTimingWindow(s, a.first, a.last, std::move(a.lines), o.tracking, o.scale, a.scale, c);
     return 1;
 }

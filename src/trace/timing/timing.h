@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@
 #include "trace/source.h"
 
 struct WindowRecord;
+struct TraceItem;
 
-// What a line shows: a port line (one bit), a named word of port lines, or a record field.
-enum TimingLineKind : int { TL_PORT, TL_WORD, TL_ADDRESS, TL_DATA };
+// What a line shows: a port line (one bit), a named word of port lines, a record field, or a
+// display item of another instrument's set (its value: a level, or a word's value).
+enum TimingLineKind : int { TL_PORT, TL_WORD, TL_ADDRESS, TL_DATA, TL_ITEM };
 
 struct TimingLine {
     TimingLineKind kind = TL_PORT;
@@ -25,6 +28,7 @@ struct TimingLine {
     int bytes = 0;    // 0 for a single-bit line
     int format = 0;   // low four bits 1 decimal (bit 4 signed), 3 characters, else hexadecimal
     std::string name;
+    std::shared_ptr<const TraceItem> item;   // TL_ITEM
 };
 // The line's value in a record: 0 or 1 for a bit line, the field for a word line.
 std::uint32_t TRACE_TimingLineValue(const TimingLine& line, const TraceRecord& r);

@@ -19,6 +19,7 @@
 namespace {
 
 TimingOptions g_opt;
+const TimingInstrument* g_instrument = nullptr;
 
 constexpr int kMaxLines = 600;
 constexpr int kDecodeNumbers = 7;
@@ -239,21 +240,35 @@ TimingArgs TRACE_ReadTimingArgs(bool withItems) {
     return a;
 }
 
+TimingInstrumentScope::TimingInstrumentScope(const TimingInstrument* instrument) : before(g_instrument) {
+    g_instrument = instrument;
+}
+TimingInstrumentScope::~TimingInstrumentScope() { g_instrument = before; }
+
+TimingArgs TRACE_ReadInstrumentArgs(int chart) {
+    return g_instrument ? g_instrument->readArgs(chart) : TRACE_ReadTimingArgs(chart == CHART_TIMING || chart == CHART_DRAW);
+}
+bool TRACE_InstrumentPresent() { return g_instrument ? g_instrument->present() : ANA_Present(); }
+void TRACE_StopInstrumentAutoTest() {
+    if (g_instrument) g_instrument->stopAutoTest();
+    else ANA_BreakAutoTest();
+}
+
 int TRACE_TimingCommand(CommandValue) {
     TimingOptions& o = g_opt;
     o.tracking = o.cts = 0;
     o.scale = TS_TIME;
-    TimingArgs a = TRACE_ReadTimingArgs(true);
+    TimingArgs a = TRACE_ReadInstrumentArgs(CHART_TIMING);
     TRACE_LockTimingOptions({});
     CBF_ReadOptions(kOptionTable);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_InstrumentPresent()) CBF_RaiseError("no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     s->queryState(1);
     TRACE_DefaultRecordRange(s, &a.first, &a.last);
     if (a.lines.empty()) a.lines = DefaultLines();
-    ANA_BreakAutoTest();
+    TRACE_StopInstrumentAutoTest();
     TRACE_CreateTimingWindow(s, a.first, a.last, std::move(a.lines), o.tracking, o.scale, a.scale);
     return 1;
 }

@@ -38,3 +38,22 @@ void TRACE_ResetTimingOptions();
 void TRACE_LockTimingOptions(const std::vector<const char*>& unlocked);
 // The record range, lines (when asked for) and the time per pixel column up to the options.
 TimingArgs TRACE_ReadTimingArgs(bool withItems);
+
+// The instrument whose records Timing and the charts show: how its arguments are read, whether it
+// is there, and how its automatic test stops for a display. Outside a scope: the simulator's
+// Analyzer, with the port lines, words and record fields of TRACE_ReadTimingArgs.
+struct TimingInstrument {
+    TimingArgs (*readArgs)(int chart);   // CHART_TIMING for Timing, else the chart's kind
+    bool (*present)();
+    void (*stopAutoTest)();
+};
+struct TimingInstrumentScope {
+    explicit TimingInstrumentScope(const TimingInstrument* instrument);
+    ~TimingInstrumentScope();
+    TimingInstrumentScope(const TimingInstrumentScope&) = delete;
+    TimingInstrumentScope& operator=(const TimingInstrumentScope&) = delete;
+    const TimingInstrument* before;
+};
+TimingArgs TRACE_ReadInstrumentArgs(int chart);
+bool TRACE_InstrumentPresent();
+void TRACE_StopInstrumentAutoTest();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/timing.h"
+#include "trace/items.h"
 #include "trace/names.h"
 #include "trace/timing/timing.h"
 #include "win/window.h"
@@ -119,6 +120,13 @@ std::uint32_t TRACE_TimingLineValue(const TimingLine& l, const TraceRecord& r) {
         }
         case TL_ADDRESS: return r.address.offset;
         case TL_DATA: return r.laneMask < 0 ? 0 : TRACE_DataValue(r);
+        case TL_ITEM: {
+            const std::uint32_t v = l.item->value(*l.item, r);
+            if (l.bytes) return v;
+            // A line: its active level up; a toggle within the sample counts high, no record low.
+            const std::uint32_t level = v > 1 ? (v == 3 ? 1 : 0) : v;
+            return l.item->state[1] ? level ^ 1 : level;
+        }
     }
     return 0;
 }

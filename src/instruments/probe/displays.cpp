@@ -1,0 +1,87 @@
+// The trace layer's displays over the probe's recording: Timing, the value charts, FindAll and
+// ComPare are the trace commands run with this device's items and sources (its live recording,
+// and its loaded file for the FILE option), its automatic test and its list lines.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "instruments/probe/items.h"
+#include "instruments/probe/probe.h"
+#include "trace/display/view.h"
+#include "trace/search/search.h"
+#include "trace/timing/timing.h"
+#include "trace/timing/timing_options.h"
+
+namespace {
+
+// The display items as lines of the Timing window: the lines as levels, the words as values;
+// the time columns have no line. A value chart draws a word, which comes first.
+TimingArgs ReadArgs(int chart) {
+    const ZbItemArgs a = ZB_ReadItemList(2, TIP_VALUE);
+    TimingArgs t;
+    t.first = a.first;
+    t.last = a.last;
+    t.scale = static_cast<std::int64_t>(a.scale);
+    if (chart != CHART_TIMING && chart != CHART_DRAW) return t;
+    for (const TraceItem& item : a.items) {
+        if ((item.flags & TI_TIME) || !item.value) continue;
+        TimingLine l;
+        l.kind = TL_ITEM;
+        l.item = std::make_shared<const TraceItem>(item);
+        l.bytes = (item.flags & TI_SINGLE_LINE) ? 0 : item.bytes;
+        l.format = item.parameter[1];
+        l.name = ZB_ItemTitle(item) + (l.bytes == 0 && item.state[1] ? "-" : "");
+        t.lines.push_back(l);
+    }
+    if (chart == CHART_DRAW && (t.lines.empty() || t.lines.front().bytes == 0)) CBF_RaiseError("##cbf_serror");
+    return t;
+}
+
+bool Present() { return ZB().id.state != ZB_NO_PROBE || ZB_CurrentSource() == ZB_FileSource(); }
+
+const TimingInstrument kProbe = {ReadArgs, Present, ZB_SuspendDeviceAutoTest};
+
+// A found record as the List shows it with the default items.
+std::vector<std::string> RecordLines(TraceSource* s, std::int32_t n) {
+    return {ZB_RecordLine(ZB_DefaultItems(TIP_LIST), ZB_ProbeSourceOf(s), n)};
+}
+TraceSource* Live() { return const_cast<TraceSource*>(ZB_TraceSourceOf(ZB_LiveSource())); }
+// ComPare without items compares what the default items show.
+std::vector<SearchTerm> CompareTerms() {
+    return {SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(ZB_DefaultItems(TIP_COMPARE))}};
+}
+constexpr std::size_t kFindAllRecords = 1000;
+const SearchInstrument kSearch = {RecordLines, Live, CompareTerms, kFindAllRecords};
+
+// View: the titles of the default items after "record  ", and their columns.
+std::string ViewHeader() {
+    std::string h = "record  ";
+    for (const TraceItem& item : ZB_DefaultItems(TIP_LIST))
+        if (item.print) h += " " + ZB_ItemTitle(item);
+    return h;
+}
+std::string ViewValues(TraceSource* s, std::int32_t n) {
+    const std::string line = ZB_RecordLine(ZB_DefaultItems(TIP_LIST), ZB_ProbeSourceOf(s), n);
+    return line.size() > ZB_NUMBER_COLUMNS ? line.substr(ZB_NUMBER_COLUMNS + 1) : "";
+}
+const ViewInstrument kView = {Present, ViewHeader, ViewValues};
+
+// A trace display command in this device's scope, over its live recording unless FILE is given.
+int Run(int (*command)(CommandValue), CommandValue v) {
+    ZB_CurrentSource() = ZB_LiveSource();
+    ZbItemScope items;
+    TimingInstrumentScope timing(&kProbe);
+    SearchInstrumentScope search(&kSearch);
+    ViewInstrumentScope view(&kView);
+    return command(v);
+}
+
+}  // namespace
+
+int ZB_TimingCommand(CommandValue v) { return Run(TRACE_TimingCommand, v); }
+int ZB_ChartGroup(CommandValue v) { return Run(TRACE_ChartCommand, v); }
+int ZB_FindAllCommand(CommandValue v) { return Run(TRACE_FindAllCommand, v); }
+int ZB_CompareCommand(CommandValue v) { return Run(TRACE_CompareCommand, v); }
+int ZB_ViewCommand(CommandValue v) { return Run(TRACE_ViewCommand, v); }

@@ -1,0 +1,107 @@
+// The trace layer's displays over the probe's recording: Timing, the value charts, FindAll and
+// ComPare read the probe's items from its live recording or, with FILE, from its loaded file.
+#include "probe_fixture.h"
+
+#include "../win/win_support.h"
+#include "trace/display/view.h"
+#include "trace/search/search.h"
+#include "trace/timing/timing.h"
+#include "win/window.h"
+
+namespace {
+
+class ProbeDisplays : public ProbeFixture {
+protected:
+    void SetUp() override {
+        ProbeFixture::SetUp();
+        winsupport::FreshDisplay(true, 160, 40);
+        StartRecording();
+        Record(100, {{0, 0x0}, {30, 0x3}, {60, 0x2}});
+    }
+    void TearDown() override {
+        WIN_ResetWindowRecords();
+        ProbeFixture::TearDown();
+    }
+    static TimingView& View() { return *TRACE_TimingViewOf(WIN_WindowAt(0)); }
+    // The values of the view's lines at a record of its source.
+    static std::vector<std::uint32_t> Values(std::int32_t n) {
+        TraceRecord r{};
+        View().source->readRecord(n, &r);
+        std::vector<std::uint32_t> out;
+        for (const TimingLine& l : View().lines) out.push_back(TRACE_TimingLineValue(l, r));
+        return out;
+    }
+};
+
+TEST_F(ProbeDisplays, TimingDrawsTheItemsOfTheRecordingAndOfTheFile) {
+    ASSERT_EQ(Run("NAME.Set x.1 EN-"), "");
+    ASSERT_EQ(Run("NAME.Word w.W x.0 x.1"), "");
+    ASSERT_EQ(Run("Analyzer.Timing x.0 x.EN w.W"), "");
+    ASSERT_EQ(View().lines.size(), 3u);
+    EXPECT_EQ(View().lines[1].name, "x.en-");
+    EXPECT_EQ(View().lines[2].bytes, 1);
+    // Samples 30 and 60 (records -70 and -40): an inverted line draws its active level high.
+    EXPECT_EQ(Values(-80), (std::vector<std::uint32_t>{0, 1, 0}));
+    EXPECT_EQ(Values(-70), (std::vector<std::uint32_t>{1, 0, 3}));
+    EXPECT_EQ(Values(-40), (std::vector<std::uint32_t>{0, 0, 2}));
+    const TraceSource* live = View().source;
+    // The options of other sources and of the trace context are refused.
+    for (const char* option : {" /CTS", " /HT"}) EXPECT_NE(Run(std::string("Analyzer.Timing x.0") + option), "") << option;
+    // FILE shows the loaded file, whatever the probe records since.
+    ASSERT_EQ(Run("Analyzer.SAVE " + dir + "a.ad"), "");
+    ASSERT_EQ(Run("Analyzer.LOAD " + dir + "a.ad"), "");
+    Record(100);
+    ASSERT_EQ(Run("Analyzer.Timing x.0 /FILE"), "");
+    EXPECT_NE(View().source, live);
+    EXPECT_EQ(Values(-70), std::vector<std::uint32_t>{1});
+}
+
+TEST_F(ProbeDisplays, AValueChartDrawsAWordAndNoLine) {
+    ASSERT_EQ(Run("NAME.Word w.W x.0 x.1"), "");
+    EXPECT_EQ(Run("Analyzer.CHART.Draw x.0 w.W"), "##cbf_serror");
+    ASSERT_EQ(Run("Analyzer.CHART.Draw w.W"), "");
+    EXPECT_EQ(View().chartKind, CHART_DRAW);
+    ASSERT_EQ(View().lines.size(), 1u);
+    EXPECT_EQ(Values(-70), std::vector<std::uint32_t>{3});
+}
+
+TEST_F(ProbeDisplays, ViewShowsARecordWithTheDefaultItems) {
+    ASSERT_EQ(Run("Analyzer.View -70."), "");
+    const std::vector<std::string> lines = TRACE_ViewLines(WIN_WindowAt(0));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 20), "record   x.0 x.1 x.2");
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 16), " ti.back trigger");
+    EXPECT_EQ(lines[1].substr(0, 16), "-000070 x.0 x.1 ");
+}
+
+TEST_F(ProbeDisplays, FindAllListsTheMatchingRecordsAsTheListShowsThem) {
+    ASSERT_EQ(Run("Analyzer.FindAll x.0 HIGH x.1 HIGH"), "");
+    const std::vector<std::int32_t>* found = TRACE_LastFindAll();
+    ASSERT_NE(found, nullptr);
+    WindowRecord* w = WIN_WindowAt(0);
+    WIN_SetCurrentWindow(w);
+    w->redraw(w);
+    ASSERT_EQ(found->size(), 30u);
+    EXPECT_EQ(found->front(), -70);
+    EXPECT_EQ(found->back(), -41);
+    std::string row;
+    for (int c = 0; c < w->bufferColumns; ++c) row += static_cast<char>(WIN_CellChar(w->bodyOrigin[w->bufferColumns + c]));
+    EXPECT_EQ(row.substr(0, 17), "-00000070 x.0 x.1") << row;
+}
+
+TEST_F(ProbeDisplays, ComPareFindsWhereTheRecordingDiffersFromTheFile) {
+    ASSERT_EQ(Run("Analyzer.SAVE " + dir + "a.ad"), "");
+    ASSERT_EQ(Run("Analyzer.LOAD " + dir + "a.ad"), "");
+    ASSERT_EQ(Run("Analyzer.ComPare x.0 /FILE"), "");
+    EXPECT_EQ(Shown().rfind("no difference", 0), 0u) << Shown();
+    Record(100, {{0, 0x0}, {35, 0x1}});   // x.0 rises five samples later, x.1 stays low
+    ASSERT_EQ(Run("Analyzer.ComPare x.0 /FILE"), "");
+    EXPECT_NE(Shown().find("difference  x.0  found"), std::string::npos) << Shown();
+    EXPECT_NE(Shown().find(" at -70./-70."), std::string::npos) << Shown();
+    // Without items the default items are compared; over records -60 to -1 x.1 differs first.
+    ASSERT_EQ(Run("Analyzer.ComPare (-60.)--(-1.) -60. /FILE"), "");
+    EXPECT_NE(Shown().find("difference  x.1  found"), std::string::npos) << Shown();
+    EXPECT_NE(Shown().find(" at -60./-60."), std::string::npos) << Shown();
+}
+
+}  // namespace

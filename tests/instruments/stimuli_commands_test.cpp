@@ -258,7 +258,12 @@ namespace {
 int SelectOnly(CommandValue) {
     static CommandEntry table[] = {
         {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-        {CMD_SUBCOMMAND, "SEL", "SELECT", " SELect  ", 0, STG_CounterSelectCommand, nullptr},
+        {CMD_SUBCOMMAND, "SEL", "SELECT", " SELect  ", 0,
+         [](CommandValue) {
+             STG_ReadCounterLine();
+             return 1;
+         },
+         nullptr},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
     return CBF_DispatchGroup(CBF_TableValue(table));
@@ -268,7 +273,7 @@ TEST_F(StimuliCommands, TheCounterLineClaimsTheModuleBusUntilItsOwnerGivesItBack
     const StgUnits saved = STG_Units();
     STG_Units().countGroup = SelectOnly;
     STG_Units().storeCount = [](CommandValue) {
-        STG_StoreCounterSelect();
+        STG_StoreCounterLine();
         return 1;
     };
     Start("17");

@@ -210,6 +210,7 @@ TEST_F(StimuliCommands, PldLoadSendsAnIntelHexImageAndABadFileNothing) {
     std::ofstream(dir + "sum.hex") << ":0400000001020304F1\n:00000001FF\n";
     LINK_ResetStimuliModel();
     EXPECT_EQ(Run("PLDLOAD " + dir + "sum.hex"), "");
+    EXPECT_EQ(Shown(), Text("!!wrong checksum"));
     EXPECT_EQ(Model().pldImage, (std::vector<std::uint8_t>{1, 2, 3, 4}));
     for (const char* bad : {":0400000001020304F2\n#\n", ":0400000001020304f2\n"}) {
         SCOPED_TRACE(bad);

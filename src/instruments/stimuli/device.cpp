@@ -1,7 +1,6 @@
 // The device shell of "STG::": its descriptor and hooks, the expression functions, the top
 // command table, the STOre items, the reset sequence and the start-up.
 #include <cstring>
-#include <iterator>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -67,6 +66,14 @@ void FnLevel(void* r, void* const*) {
     PutI64(r, level < 4 ? kLevels[level] : -1);
 }
 void FnCon(void* r, void* const*) { PutI64(r, g_stg.state.conflict); }
+void FnCountValue(void* r, void* const* a) {
+    if (g_units.countValue) g_units.countValue(r, a);
+    else PutI64(r, 0);
+}
+void FnCountLevel(void* r, void* const* a) {
+    if (g_units.countLevel) g_units.countLevel(r, a);
+    else PutI64(r, 0);
+}
 void FnBuild(void* r, void* const*) { PutI64(r, STG_BUILD); }
 
 constexpr std::uint32_t I = PAR_INTEGER, A = PAR_ADDRESS, S = PAR_STRING, F = PAR_FLOAT;
@@ -79,8 +86,10 @@ FunctionEntry g_functions[] = {
     {0, "IN", FnIn, nullptr, F, 1, 1, {S}},
     {0, "LEVEL", FnLevel, nullptr, I, 0, 0, {}},
     {0, "CON", FnCon, nullptr, I, 0, 0, {}},
+    {0, "COUNT.VALUE", FnCountValue, nullptr, I, 0, 0, {}},
+    {0, "COUNT.LEVEL", FnCountLevel, nullptr, I, 0, 0, {}},
     {0, "VERSION.BUILD", FnBuild, nullptr, I, 0, 0, {}},
-    {0, "", nullptr, nullptr, 0, 0, 0, {}},   // the counter's functions follow (STG_LockUnits)
+    {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 
 int StoreUnit(CommandHandler item, CommandValue v) { return item ? item(v) : 1; }
@@ -180,7 +189,6 @@ void STG_LockUnits() {
     CBF_LockCommand(kTopTable, "C", !g_units.countGroup);
     CBF_LockCommand(kTopTable, "PULS", !g_units.pulseGroup);
     CBF_LockCommand(kTopTable, "P", !(g_stg.kind28 && g_units.patternGroup));
-    std::end(g_functions)[-1].link = g_units.countFunctions;
 }
 
 ModuleDescriptor* STG_Descriptor() {

@@ -71,15 +71,15 @@ struct StgUnits {
     CommandHandler countGroup = nullptr, pulseGroup = nullptr, patternGroup = nullptr;
     CommandHandler storeCount = nullptr, storePulse = nullptr, storePattern = nullptr;
     CommandHandler inputProfile = nullptr;   // IN.PROfile
-    const void* countFunctions = nullptr;    // COUNT.VALUE() and COUNT.LEVEL(), behind the device's own
+    void (*countValue)(void* result, void* const* args) = nullptr;   // COUNT.VALUE(), COUNT.LEVEL()
+    void (*countLevel)(void* result, void* const* args) = nullptr;
     void (*resetCount)() = nullptr;
     void (*resetPulse)() = nullptr;
     void (*resetPattern)() = nullptr;
     void (*configSent)() = nullptr;   // after each configuration: the pulse line's polarity
 };
 StgUnits& STG_Units();
-// Locks the groups whose unit is missing, and the pattern group unless the module is type 28;
-// chains the counter's functions behind the device's.
+// Locks the groups whose unit is missing, and the pattern group unless the module is type 28.
 void STG_LockUnits();
 
 // ---- Module protocol ------------------------------------------------------------------------

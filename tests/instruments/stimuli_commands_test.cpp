@@ -210,6 +210,7 @@ TEST_F(StimuliCommands, PldLoadSendsAnIntelHexImageAndABadFileNothing) {
     std::ofstream(dir + "sum.hex") << ":0400000001020304F1\n:00000001FF\n";
     LINK_ResetStimuliModel();
     EXPECT_EQ(Run("PLDLOAD " + dir + "sum.hex"), "");
+    EXPECT_EQ(Shown(), Text("!!wrong checksum"));
     EXPECT_EQ(Model().pldImage, (std::vector<std::uint8_t>{1, 2, 3, 4}));
     for (const char* bad : {":0400000001020304F2\n#\n", ":0400000001020304f2\n"}) {
         SCOPED_TRACE(bad);
@@ -258,7 +259,12 @@ namespace {
 int SelectOnly(CommandValue) {
     static CommandEntry table[] = {
         {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-        {CMD_SUBCOMMAND, "SEL", "SELECT", " SELect  ", 0, STG_CounterSelectCommand, nullptr},
+        {CMD_SUBCOMMAND, "SEL", "SELECT", " SELect  ", 0,
+         [](CommandValue) {
+             STG_ReadCounterLine();
+             return 1;
+         },
+         nullptr},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
     return CBF_DispatchGroup(CBF_TableValue(table));
@@ -268,7 +274,7 @@ TEST_F(StimuliCommands, TheCounterLineClaimsTheModuleBusUntilItsOwnerGivesItBack
     const StgUnits saved = STG_Units();
     STG_Units().countGroup = SelectOnly;
     STG_Units().storeCount = [](CommandValue) {
-        STG_StoreCounterSelect();
+        STG_StoreCounterLine();
         return 1;
     };
     Start("17");

@@ -133,14 +133,14 @@ int STG_StoreModes(CommandValue);
 int STG_StoreData(CommandValue);
 
 // ---- For the units ----------------------------------------------------------------------------
-// The counter's input line (-1 none): ends the arguments, refuses a port or word ("##cbf_serror"
-// at the argument; a type-16 module counts A0..A7 only) and claims the module bus with the line's
-// label.
-int STG_SelectCounterLine(int line);
-// The counter's Select: a line argument selects it, none deselects.
-int STG_CounterSelectCommand(CommandValue);
+// Routes a line to the counter (-1 none): ends the arguments, refuses a port or word
+// ("##cbf_serror" at the argument; a type-16 module counts A0..A7 only) and claims the module bus
+// with the line's label.
+int STG_RouteCounterLine(int line);
+// The counter's Select: a line argument routes that line, none routes none; the line or -1.
+int STG_ReadCounterLine();
 std::string STG_CounterLineLabel();     // empty when none is selected
-void STG_StoreCounterSelect();           // "COUNT.SELECT A3" while a line is selected
+void STG_StoreCounterLine();             // "COUNT.SELECT A3" while a line is selected
 // An analog input's reading in its mode, in millivolts (the profile chart's value).
 int STG_AnalogMillivolts(std::uint16_t code);
 // The line of a named analog input (IN.PROfile's argument), or -1.

@@ -24,10 +24,10 @@ int ReleaseCounterLine(std::uint32_t) {
 
 }  // namespace
 
-int STG_SelectCounterLine(int line) {
+int STG_RouteCounterLine(int line) {
     CBF_EndOfArguments();
     if (line >= STG_FIRST_PORT || (STG().kind16 && line >= kType16CounterLines)) CBF_RaiseAtArgument("##cbf_serror");
-    if (!CBF_ExecuteMode()) return 1;
+    if (!CBF_ExecuteMode()) return line;
     StgState& s = STG().state;
     const std::uint8_t wanted = line < 0 ? STG_NO_LINE : static_cast<std::uint8_t>(line);
     if (wanted != s.counterLine) HOST_ReleaseModuleBus();
@@ -37,17 +37,17 @@ int STG_SelectCounterLine(int line) {
     }
     STG().changed |= 1;
     STG_SendConfig();
-    return 1;
+    return line;
 }
 
-int STG_CounterSelectCommand(CommandValue) { return STG_SelectCounterLine(STG_ReadLineArg(STG_TABLE_ALL)); }
+int STG_ReadCounterLine() { return STG_RouteCounterLine(STG_ReadLineArg(STG_TABLE_ALL)); }
 
 std::string STG_CounterLineLabel() {
     const std::uint8_t line = STG().state.counterLine;
     return line == STG_NO_LINE ? "" : STG_Lines()[line].label;
 }
 
-void STG_StoreCounterSelect() {
+void STG_StoreCounterLine() {
     const std::uint8_t line = STG().state.counterLine;
     if (line == STG_NO_LINE) return;
     COM_StoreLine((std::string("COUNT.SELECT ") + static_cast<char>('A' + line / 8) + static_cast<char>('0' + line % 8)).c_str());

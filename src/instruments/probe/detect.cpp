@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/files/gzip.h"
 #include "core/timing.h"
+#include "instruments/probe/pld_file.h"
 #include "instruments/probe/pld_images.h"
 #include "instruments/probe/probe.h"
 #include "link/adapter.h"
@@ -20,20 +21,10 @@ namespace {
 constexpr std::size_t kChunk = 4096;
 constexpr std::size_t kPldBuffer = 1048576;
 constexpr std::uint32_t kRamBlock = 256;
-constexpr std::uint32_t kPatternSeed = 41;
 constexpr std::uint32_t kSettleMs = 10;
 constexpr const char kSelftest[] = "Zembrix Selftest...";
 
-// The RAM test pattern: a shift register fed back from its bits 19 and 16.
-struct Pattern {
-    std::uint32_t p = kPatternSeed;
-    std::uint8_t Next() {
-        p = p * 2 | (((p >> 19) ^ (p >> 16)) & 1);
-        return static_cast<std::uint8_t>(p);
-    }
-};
-
-bool WriteBlock(std::uint32_t record, Pattern& pattern) {
+bool WriteBlock(std::uint32_t record, InstrRamPattern& pattern) {
     LinkMessage* m = ZB_Message(PROBE_MSG_WRITE_RAM, 0);
     LINK_Put32(m, LM_ADDRESS, record);
     LINK_Put32(m, LM_LENGTH, kRamBlock);
@@ -42,7 +33,7 @@ bool WriteBlock(std::uint32_t record, Pattern& pattern) {
     return LINK_Status(m) == PROBE_STATUS_OK;
 }
 
-bool CheckBlock(std::uint32_t record, Pattern& pattern) {
+bool CheckBlock(std::uint32_t record, InstrRamPattern& pattern) {
     LinkMessage* m = ZB_Message(PROBE_MSG_READ_RAM, 0);
     LINK_Put32(m, LM_ADDRESS, record);
     LINK_Put32(m, LM_ACCESS, PROBE_LANES_ALL);
@@ -70,66 +61,6 @@ int EndTest(bool failed) {
     ZB_SetRamAccess(false);
     ZB_Configure(0);
     return failed ? 0 : 1;
-}
-
-std::uint8_t Hex(const std::vector<std::uint8_t>& text, std::size_t* at, bool* bad) {
-    auto digit = [&](std::uint8_t c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        *bad = true;
-        return 0;
-    };
-    if (*at + 2 > text.size()) {
-        *bad = true;
-        return 0;
-    }
-    const int v = digit(text[*at]) << 4 | digit(text[*at + 1]);
-    *at += 2;
-    return static_cast<std::uint8_t>(v);
-}
-
-// An Intel HEX image into a buffer of half the file's size; false for a file it cannot be.
-bool ParseIntelHex(const std::vector<std::uint8_t>& text, std::vector<std::uint8_t>* image) {
-    std::vector<std::uint8_t> buffer(text.size() / 2, 0);
-    std::size_t length = 0, at = 0;
-    std::uint32_t base = 0;
-    bool lineStart = true;
-    while (at < text.size() && text[at] != 0x1A) {
-        const std::uint8_t c = text[at];
-        if (c == '\r' || c == '\n') {
-            ++at;
-            lineStart = true;
-            continue;
-        }
-        if (lineStart && (c == ' ' || c == '$')) {
-            while (at < text.size() && text[at] != '\n') ++at;
-            continue;
-        }
-        if (c != ':') return false;
-        ++at;
-        lineStart = false;
-        bool bad = false;
-        const std::uint8_t count = Hex(text, &at, &bad), hi = Hex(text, &at, &bad), lo = Hex(text, &at, &bad),
-                           type = Hex(text, &at, &bad);
-        std::uint32_t sum = count + hi + lo + type;
-        std::vector<std::uint8_t> data(count);
-        for (std::uint8_t& b : data) sum += b = Hex(text, &at, &bad);
-        sum += Hex(text, &at, &bad);
-        if (bad) return false;
-        if (sum & 0xFF) WIN_ShowMessage("!!wrong checksum");
-        if (type == 0) {
-            const std::size_t address = base + (static_cast<std::uint32_t>(hi) << 8 | lo);
-            if (address + count > buffer.size()) return false;
-            std::memcpy(buffer.data() + address, data.data(), count);
-            length = std::max(length, address + count);
-        } else if (type == 4 && count >= 2) {
-            base = static_cast<std::uint32_t>(data[0]) << 24 | static_cast<std::uint32_t>(data[1]) << 16;
-        }
-    }
-    buffer.resize(length);
-    image->swap(buffer);
-    return true;
 }
 
 }  // namespace
@@ -163,18 +94,18 @@ int ZB_TestTraceRam(bool full) {
     ZB_SetRamAccess(true);
     ZB_Configure(0);
     const std::uint32_t n = full ? depth : kRamBlock;
-    Pattern write;
+    InstrRamPattern write;
     for (std::uint32_t r = 0; r < n; r += kRamBlock) {
         HOST_ShowBusyMessage(static_cast<int>(100ull * r / n), kSelftest);
         if (!WriteBlock(r, write)) return EndTest(true);
     }
-    Pattern read;
+    InstrRamPattern read;
     for (std::uint32_t r = 0; r < n; r += kRamBlock) {
         HOST_ShowBusyMessage(static_cast<int>(100 + 100ull * r / n), kSelftest);
         if (!CheckBlock(r, read)) return EndTest(true);
     }
     const std::vector<std::uint32_t> at = AddressPass(depth);
-    Pattern addressWrite, addressRead;
+    InstrRamPattern addressWrite, addressRead;
     for (std::uint32_t r : at)
         if (!WriteBlock(r, addressWrite)) return EndTest(true);
     for (std::uint32_t r : at)
@@ -186,16 +117,7 @@ int ZB_DetectProbe(int mode) {
     ZbProbe& p = ZB();
     p.id.address = -1;
     LINK_SetProbeAddress(-1);
-    std::uint8_t list[17];
-    LINK_IdentifyAdapter(list);
-    if (list[0] == 0xFF) return 0;
-    const std::uint32_t takes =
-        static_cast<std::uint32_t>(LINK_AdapterGeneration()) * static_cast<std::uint32_t>(LINK_AdapterUseMask());
-    for (int i = 0; i < 16 && list[i] != 0xFF; ++i)
-        if ((takes >> i & 1) && list[i] == PROBE_MODULE_TYPE) {
-            p.id.address = static_cast<std::int32_t>((0xFFFF7FFFu >> i) & 0xFFFF);
-            break;
-        }
+    p.id.address = LINK_AdapterModuleAddress(PROBE_MODULE_TYPE);
     if (p.id.address == -1) return 0;
     LINK_SetProbeAddress(p.id.address);
     p.id.state = ZB_DISABLED;
@@ -240,7 +162,7 @@ int ZB_LoadPldCommand(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     const std::vector<std::uint8_t> text = ZB_ReadWholeFile(name);
     std::vector<std::uint8_t> image;
-    if (!ParseIntelHex(text, &image)) CBF_RaiseError("!!illegal file");
+    if (!INSTR_ParseIntelHex(text, &image)) CBF_RaiseError("!!illegal file");
     ZbProbe& p = ZB();
     p.builtInPld = false;
     if (!ZB_SendPld(image.data(), image.size())) {

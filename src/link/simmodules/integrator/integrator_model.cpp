@@ -141,6 +141,7 @@ void AnswerRead(LinkMessage* msg) {
     for (std::uint32_t k = 0; k < count; ++k) {
         std::uint8_t* r = records.data() + std::size_t{k} * INTEG_HW_RECORD;
         std::memcpy(r, Ram(first + k), INTEG_HW_RECORD);
+        if (m.s.stuckBit >= 0) r[IREC_DATA] = static_cast<std::uint8_t>(r[IREC_DATA] | 1u << m.s.stuckBit);
         if (form == INTEG_READ_DATA && m.s.streamFault == static_cast<std::int64_t>((first + k) % INTEG_DEPTH))
             r[IREC_DATA] ^= 0x01;
     }

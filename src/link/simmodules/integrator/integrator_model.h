@@ -14,6 +14,7 @@ struct IntegratorModelSettings {
     bool failMemoryRead = false;
     std::int64_t streamFault = -1;           // a trace address whose data stream carries a wrong byte
     std::uint64_t absoluteSkew = 0;          // time units a time record's absolute value runs ahead
+    int stuckBit = -1;                       // a bit of data byte 0 that always reads 1
     std::uint8_t errorFlags = 0;             // in the flags of the record ending a recording (an error)
 };
 

@@ -1,11 +1,12 @@
-// Bounded fuzz smoke test of the integrator's stream decoders: mutated streams decode within
-// their input and their records, or are refused.
+// Bounded fuzz smoke tests of what the integrator reads from outside: its stream decoders (mutated
+// streams decode within their input and their records, or are refused) and its data files.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "instruments/analyzers/integrator/data_file.h"
 #include "link/simmodules/integrator/integrator_code.h"
 #include "link/simmodules/integrator/integrator_wire.h"
 
@@ -46,6 +47,33 @@ TEST(IntegratorFuzz, MutatedStreamsStayInsideTheirRecords) {
     EXPECT_EQ(back, records);
     // Cut short: refused.
     EXPECT_EQ(INTEG_DecodeData(data.data(), data.size() - 1, back.data(), INTEG_HOST_RECORD, kCount), -1);
+}
+
+TEST(IntegratorFuzz, MutatedDataFilesAreReadWithinThemselves) {
+    std::vector<std::uint8_t> seed(INTEG_FILE_HEAD + 6 * INTEG_FILE_RECORD);
+    IntegFileHead h;
+    h.count = 6;
+    h.doubleFlag = 1;
+    h.last = 11;
+    INTEG_PutFileHead(h, seed.data());
+    for (int k = 0; k < 6; ++k) {
+        IntegSample s;
+        s.time = 100u * static_cast<unsigned>(k);
+        s.data[k] = 0x55;
+        INTEG_PutFileRecord(s, seed.data() + INTEG_FILE_HEAD + k * INTEG_FILE_RECORD);
+    }
+    const std::vector<std::string> seeds{std::string(seed.begin(), seed.end())};
+    fuzz::Mutator mutator(4431, seeds);
+    const int ran = fuzz::Run(mutator, seeds, {2000, std::chrono::seconds(5)}, [](const std::string& input) {
+        const std::vector<std::uint8_t> bytes(input.begin(), input.end());
+        IntegFileHead head;
+        if (!INTEG_ParseFileHead(bytes.data(), bytes.size(), &head)) return;
+        IntegSample s;
+        const std::int64_t samples = std::int64_t{head.count} << head.doubleFlag;
+        for (std::int64_t n = 0; n < samples && n < 64; ++n) ASSERT_TRUE(INTEG_FileSample(bytes, head, n, &s));
+        ASSERT_FALSE(INTEG_FileSample(bytes, head, samples, &s));
+    });
+    EXPECT_GT(ran, 2);
 }
 
 }  // namespace

@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "core/diag.h"
 #include "core/error.h"
 #include "core/reset.h"
 #include "instruments/analyzers/integrator/device.h"
 #include "instruments/analyzers/integrator/hardware.h"
 #include "instruments/analyzers/integrator/settings.h"
+#include "instruments/analyzers/integrator/upload.h"
 #include "link/adapter.h"
 #include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/integrator/integrator_wire.h"
 #include "support/tool_output.h"
+#include "win/area.h"
 #include "win/msgline.h"
 
 namespace {
@@ -148,6 +151,27 @@ TEST_F(IntegratorDevice, ConfigurationRecordAndDerivedValues) {
     EXPECT_EQ(INTEG_PodCode(1.4), 56);
     EXPECT_EQ(INTEG_PodCode(0.0), 0);
     EXPECT_EQ(INTEG_PodCode(5.1), 0);
+}
+
+// Added at every reset, the hook is there once: a bare DIAG lists its two codes once.
+TEST_F(IntegratorDevice, DiagHookSwitchesTheDecompressionDiagnostics) {
+    COM_ResetDiagForTests();
+    AREA_ResetForTests();
+    INTEG_AddDiagHook();
+    INTEG_AddDiagHook();
+    COM_CallDiagHooks(1, 0, 0, 0);
+    EXPECT_EQ(AREA_LineText(0, 0), "");   // no integrator: nothing listed
+    INTEG_Address() = LINK_AdapterModuleAddress(INTEG_MODULE_TYPE);
+    COM_CallDiagHooks(1, 0, 0, 0);
+    EXPECT_EQ(AREA_LineText(0, 1), "0x1120 Integrator decompression diagnostics ON");   // line 0 the newest
+    EXPECT_EQ(AREA_LineText(0, 0), "0x1121 Integrator decompression OFF");
+    EXPECT_EQ(AREA_LineText(0, 2), "");
+    for (const auto& [value, mode] : {std::pair{0x1120u, INTEG_DIAG_COMPARE}, std::pair{0x1121u, INTEG_DIAG_RAW},
+                                      std::pair{0x1234u, INTEG_DIAG_RAW}, std::pair{0u, INTEG_DIAG_OFF}}) {
+        COM_CallDiagHooks(value, 0, 0, 0);
+        EXPECT_EQ(INTEG_Upload().diag, mode) << value;
+    }
+    COM_ResetDiagForTests();
 }
 
 }  // namespace

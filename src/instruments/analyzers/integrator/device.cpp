@@ -4,10 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/diag.h"
 #include "core/error.h"
 #include "core/files/gzip.h"
 #include "core/timing.h"
 #include "instruments/analyzers/integrator/hardware.h"
+#include "instruments/analyzers/integrator/upload.h"
 #include "instruments/probe/pld_file.h"
 #include "instruments/probe/pld_images.h"
 #include "instruments/probe/probe.h"
@@ -24,6 +26,7 @@ constexpr std::uint32_t kBlock = 256;
 constexpr const char kSelftest[] = "Calvenor Selftest...";
 // The bytes of a raw record that the test pattern reaches.
 constexpr int kCheckedSpans[2][2] = {{6, 18}, {22, 34}};
+constexpr std::uint32_t kDiagOff = 0, kDiagList = 1, kDiagCompare = 0x1120, kDiagRaw = 0x1121;
 
 bool WriteBlock(std::uint32_t record, InstrRamPattern& pattern) {
     LinkMessage* m = INTEG_Message(INTEG_MSG_WRITE, 0);
@@ -59,6 +62,22 @@ bool EndTest(bool failed) {
     if (failed) WIN_ShowMessage("!!Calvenor trace ram error");
     SetTestMode(false, INTEG_Shift(INTEG_Settings()) != 0);
     return !failed;
+}
+
+void Diagnostics(std::uint32_t value, std::uint32_t, std::uint32_t, std::uint32_t) {
+    IntegUpload& u = INTEG_Upload();
+    switch (value) {
+    case kDiagList:
+        if (INTEG_Address() == -1) return;
+        COM_DiagPrint("0x1120 Integrator decompression diagnostics ON");
+        COM_DiagPrint("0x1121 Integrator decompression OFF");
+        return;
+    case kDiagOff: u.diag = INTEG_DIAG_OFF; break;
+    case kDiagCompare: u.diag = INTEG_DIAG_COMPARE; break;
+    case kDiagRaw: u.diag = INTEG_DIAG_RAW; break;
+    default: return;
+    }
+    INTEG_BeginUpload(u.count, u.writePointer, u.stack, u.startTime);
 }
 
 }  // namespace
@@ -140,6 +159,12 @@ bool INTEG_LoadPldFile(const char* name, std::uint8_t variant) {
     if (!INSTR_ParseIntelHex(ZB_ReadWholeFile(name), &image)) CBF_RaiseError("!!illegal file");
     INTEG_Device().builtInPld = false;
     return INTEG_SendPld(image.data(), image.size(), variant);
+}
+
+void INTEG_AddDiagHook() {
+    IntegDevice& d = INTEG_Device();
+    if (d.diagHookAdded) return;
+    d.diagHookAdded = COM_AddDiagHook(Diagnostics) == 0;
 }
 
 void INTEG_ResetDeviceForTests() { INTEG_Device() = IntegDevice{}; }

@@ -9,6 +9,7 @@ struct IntegDevice {
     bool builtInPld = true;           // reset loads the built-in images
     bool idleState = true;            // the module is off, stopped or held (sub-code 1 of message 20)
     IntegRecordState record;          // SIZE and Stack as the group keeps them
+    bool diagHookAdded = false;
 };
 IntegDevice& INTEG_Device();
 
@@ -25,4 +26,8 @@ bool INTEG_SelfTest(int level);
 // A PLD image file (Intel HEX) of a variant sent to the integrator: false when it is refused.
 // "!!illegal file" is raised for a file that is none.
 bool INTEG_LoadPldFile(const char* name, std::uint8_t variant);
+// The DIAG command's hook, added once: 0x1120 compares the streams with raw records, 0x1121 reads
+// raw records only, 0 ends both (each uploads again); 1 lists the two codes while an integrator
+// is present.
+void INTEG_AddDiagHook();
 void INTEG_ResetDeviceForTests();

@@ -34,7 +34,7 @@ struct PortConfig {
     std::uint8_t preDelayShare = 0;             // a percentage, 0 for DEFAULT or a time
     bool preDelayIsShare = false;
     std::uint64_t delayTime = 0, width = 0;
-    std::int32_t delayKind = -1;                // -1 DEFAULT
+    std::int32_t delayKind = -1;                // -1 DEFAULT, -2 a time, else the share
     std::uint32_t count = 0;
     std::array<std::uint8_t, 5> tout{};         // BusA-BusD, Trigger
     std::array<std::int16_t, PORT_SLOTS> slots{};   // line - 32, or -1

@@ -3,21 +3,69 @@
 #include "core/module.h"
 #include "core/reset.h"
 #include "debug/trace_hooks.h"
+#include "instruments/analyzers/integrator/group.h"
+#include "instruments/analyzers/integrator/hardware.h"
+#include "instruments/analyzers/module.h"
 #include "instruments/probe/probe.h"
+#include "link/hostcalls.h"
+#include "trace/module_hooks.h"
 
 namespace {
 
-// The probe arms with the trace layer's analyzer at a program start and stops with it.
-void (*g_traceStarts)() = nullptr;
-void (*g_traceStops)() = nullptr;
+// The probe and the analyzer modules arm with the trace layer's analyzer at a program start,
+// stop with it, follow the debugger's polls and join its reset sequence.
+EmuTraceHooks g_trace{};
+
+AmodModule* const* Modules() {
+    static AmodModule* const modules[] = {&INTEG_Module(), nullptr};
+    return modules;
+}
 
 void ProgramStarts() {
-    g_traceStarts();
+    g_trace.programStarts();
     ZB_AutoArmOnGo();
+    for (AmodModule* const* m = Modules(); *m; ++m) AMOD_AutoArmOnGo(**m);
 }
 void TargetStopped() {
-    g_traceStops();
+    g_trace.targetStopped();
     ZB_AutoStopOnBreak();
+    for (AmodModule* const* m = Modules(); *m; ++m) AMOD_AutoStopOnBreak(**m);
+}
+void PollWhileRunning() {
+    g_trace.pollWhileRunning();
+    for (AmodModule* const* m = Modules(); *m; ++m) AMOD_PollWhileRunning(**m);
+}
+void StatePolled() {
+    g_trace.statePolled();
+    for (AmodModule* const* m = Modules(); *m; ++m) AMOD_ReportStateChange(**m);
+}
+void FillLinkHooks();
+void Reset() {
+    g_trace.reset();
+    FillLinkHooks();
+    INTEG_Reset(1);
+}
+
+void RegisterIntegrator() {
+    TraceModuleEntry& e = TRACE_ModuleHooks().integrator;
+    e.group = INTEG_Group;
+    e.selectSources = [] { AMOD_EnterGroup(INTEG_Module()); };
+    e.present = [] { return INTEG_Module().state != INTEG_ABSENT ? 1 : 0; };
+    e.suspendAutoTest = [] { AMOD_SuspendAutoTest(INTEG_Module()); };
+    EMU_TraceHooks().storeIntegrator = INTEG_StoreSettings;
+}
+
+// The link's unit hooks of the integrator, filled at the start and again by each reset sequence
+// (a reset of the link empties them).
+void FillLinkHooks() {
+    LinkUnitHooks& units = LINK_UnitHooks();
+    // The integrator's module space starts at the controller address of its module-bus address.
+    units.integReadModuleMemory = [](std::uint32_t address, std::uint8_t* destination, std::uint32_t length) {
+        INTEG_ReadModuleMemory(address & 0xFFFF, destination, length);
+    };
+    units.integWriteModuleMemory = [](std::uint32_t address, const std::uint8_t* data, std::uint32_t length) {
+        INTEG_WriteModuleMemory(address & 0xFFFF, data, length);
+    };
 }
 
 }  // namespace
@@ -26,10 +74,15 @@ void INSTR_Register() {
     HOST_RegisterDevice(ZB_Descriptor());
     EmuTraceHooks& h = EMU_TraceHooks();
     if (h.programStarts != ProgramStarts) {
-        g_traceStarts = h.programStarts;
-        g_traceStops = h.targetStopped;
+        g_trace = h;
         h.programStarts = ProgramStarts;
         h.targetStopped = TargetStopped;
+        h.pollWhileRunning = PollWhileRunning;
+        h.statePolled = StatePolled;
+        h.reset = Reset;
     }
+    RegisterIntegrator();
+    FillLinkHooks();
     HOST_RegisterReset(ZB_ResetForTests);
+    HOST_RegisterReset(INTEG_ResetForTests);
 }

@@ -1,0 +1,111 @@
+// The Integrator group on the modelled integrator of an emulator system: the reset's defaults
+// and presence test, the set-up commands and their STOre lines, a recording uploaded into the
+// live source, and module memory through the controller-memory path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "debug/runcontrol_fixture.h"
+#include "debug/trace_hooks.h"
+#include "instruments/analyzers/integrator/group.h"
+#include "instruments/analyzers/integrator/settings.h"
+#include "instruments/analyzers/integrator/upload.h"
+#include "instruments/analyzers/module.h"
+#include "link/services.h"
+#include "link/simmodules/integrator/integrator_model.h"
+#include "link/simmodules/integrator/integrator_wire.h"
+#include "trace/source.h"
+
+namespace {
+
+class IntegratorGroup : public RunControl {
+protected:
+    void SetUp() override {
+        RunControl::SetUp();
+        LINK_SimAdapterSetModules({34, INTEG_MODULE_TYPE});
+        LINK_ResetIntegratorModel();
+        EMU_TraceHooks().reset();   // the debugger's reset sequence
+    }
+    static AmodModule& M() { return INTEG_Module(); }
+    static void Sample(std::uint64_t time, std::uint8_t value) {
+        std::uint8_t data[32] = {};
+        data[0] = value;
+        LINK_IntegratorModelSample(time, data, value);
+    }
+};
+
+TEST_F(IntegratorGroup, ResetFindsTheIntegratorWithItsDefaults) {
+    EXPECT_EQ(M().state, INTEG_OFF);
+    EXPECT_EQ(M().autoArm, 1);
+    EXPECT_EQ(M().autoInit, 1);
+    EXPECT_EQ(M().autoTest, 0);
+    EXPECT_EQ(M().size, static_cast<std::int32_t>(INTEG_DEPTH));
+    EXPECT_EQ(LINK_IntegratorModelLog().pldChunks.size(), 16u);
+    EXPECT_EQ(LINK_IntegratorModelLog().codes.back(), INTEG_MSG_PROGRAM);   // switched off
+    EXPECT_EQ(INTEG_Settings().sampling, INTEG_250MHZ);
+    EXPECT_EQ(INTEG_Settings().rateKind, INTEG_RATE_TRANSIENT);
+    // Without an integrator every command returns at once.
+    LINK_SimAdapterSetModules({34});
+    INTEG_Reset(0);
+    EXPECT_EQ(M().state, INTEG_ABSENT);
+    const std::size_t sent = LINK_IntegratorModelLog().codes.size();
+    EXPECT_EQ(Run("Integrator.Arm"), "");
+    EXPECT_EQ(M().state, INTEG_ABSENT);
+    EXPECT_EQ(LINK_IntegratorModelLog().codes.size(), sent);
+}
+
+TEST_F(IntegratorGroup, ModeAndSizeAreStored) {
+    ASSERT_EQ(Run("Integrator.Mode 500MHZ"), "");
+    ASSERT_EQ(Run("Integrator.SIZE 1000."), "");
+    EXPECT_EQ(M().size, 500);
+    EXPECT_EQ(LINK_IntegratorModelLog().config[ICFG_DOUBLE], 1);
+    const std::vector<std::string> lines = Stored("INTEGRATOR");
+    auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("I.RESET"));
+    EXPECT_TRUE(has("I.MODE 500MHZ"));
+    EXPECT_TRUE(has("I.MODE FIFO"));
+    EXPECT_TRUE(has("I.SIZE 1000."));
+    EXPECT_TRUE(has("I.AUTOARM ON"));
+    EXPECT_TRUE(has("I.AUTOINIT ON"));
+    // Bad arguments change nothing.
+    EXPECT_EQ(Run("Integrator.SIZE 0."), "##cbf_valtoosmall");
+    EXPECT_EQ(Run("Integrator.SIZE 1048577."), "##cbf_valtoolarge");
+    EXPECT_EQ(M().size, 500);
+    EXPECT_EQ(Run("Integrator.Rate 0."), "##cbf_valtoosmall");
+    ASSERT_EQ(Run("Integrator.Rate 30000000."), "");
+    EXPECT_EQ(INTEG_Settings().rateKind, INTEG_RATE_FIX);
+    EXPECT_EQ(INTEG_Settings().rate, 31250000u);
+}
+
+TEST_F(IntegratorGroup, RecordingUploadsIntoTheLiveSource) {
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    EXPECT_EQ(M().state, INTEG_ARMED);
+    for (int k = 0; k < 40; ++k) Sample(1000 + 2560 * static_cast<std::uint64_t>(k), static_cast<std::uint8_t>(k));
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    ASSERT_EQ(M().live.queryState(0), 1);
+    // 40 samples and the closing time record, the newest numbered -1.
+    EXPECT_EQ(*M().live.lastRecord, -1);
+    EXPECT_EQ(*M().live.firstRecord, -41);
+    TraceRecord r;
+    M().live.readRecord(-2, &r);
+    EXPECT_EQ(r.raw[0], 39);
+    EXPECT_EQ(r.status[1], 111);
+    EXPECT_EQ(r.recordState[2], INTEG_ORIGIN_LIVE);
+    EXPECT_LT(1000 + 2560 * 39 - r.time, 53u);
+    EXPECT_EQ(M().live.queryState(0), 0);   // nothing new
+}
+
+TEST_F(IntegratorGroup, ModuleMemoryThroughTheControllerPath) {
+    const std::uint8_t data[3] = {7, 8, 9};
+    LINK_WriteControllerMemory(0x1000040, data, 3);
+    std::uint8_t back[3] = {};
+    LINK_ReadControllerMemory(0x1000040, back, 3);
+    EXPECT_EQ(back[2], 9);
+    LINK_IntegratorModel().failMemoryRead = true;
+    LINK_ReadControllerMemory(0x1000040, back, 3);
+    EXPECT_EQ(back[0], 0xDE);
+}
+
+}  // namespace

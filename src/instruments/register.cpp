@@ -1,11 +1,14 @@
 #include "instruments/register.h"
 
+#include <array>
+
 #include "core/module.h"
 #include "core/reset.h"
 #include "debug/trace_hooks.h"
 #include "instruments/analyzers/integrator/group.h"
 #include "instruments/analyzers/integrator/hardware.h"
 #include "instruments/analyzers/module.h"
+#include "instruments/analyzers/port/group.h"
 #include "instruments/probe/probe.h"
 #include "link/hostcalls.h"
 #include "trace/module_hooks.h"
@@ -16,43 +19,53 @@ namespace {
 // stop with it, follow the debugger's polls and join its reset sequence.
 EmuTraceHooks g_trace{};
 
-AmodModule* const* Modules() {
-    static AmodModule* const modules[] = {&INTEG_Module(), nullptr};
-    return modules;
-}
+// Taken anew at each use: a reset of the tests replaces a module.
+std::array<AmodModule*, 2> Modules() { return {&INTEG_Module(), &PORT_Module()}; }
 
 void ProgramStarts() {
     g_trace.programStarts();
     ZB_AutoArmOnGo();
-    for (AmodModule* const* m = Modules(); *m; ++m) AMOD_AutoArmOnGo(**m);
+    for (AmodModule* m : Modules()) AMOD_AutoArmOnGo(*m);
 }
 void TargetStopped() {
     g_trace.targetStopped();
     ZB_AutoStopOnBreak();
-    for (AmodModule* const* m = Modules(); *m; ++m) AMOD_AutoStopOnBreak(**m);
+    for (AmodModule* m : Modules()) AMOD_AutoStopOnBreak(*m);
 }
 void PollWhileRunning() {
     g_trace.pollWhileRunning();
-    for (AmodModule* const* m = Modules(); *m; ++m) AMOD_PollWhileRunning(**m);
+    for (AmodModule* m : Modules()) AMOD_PollWhileRunning(*m);
 }
 void StatePolled() {
     g_trace.statePolled();
-    for (AmodModule* const* m = Modules(); *m; ++m) AMOD_ReportStateChange(**m);
+    for (AmodModule* m : Modules()) AMOD_ReportStateChange(*m);
 }
 void FillLinkHooks();
 void Reset() {
     g_trace.reset();
     FillLinkHooks();
     INTEG_Reset(1);
+    PORT_OnAttach();
 }
 
 void RegisterIntegrator() {
     TraceModuleEntry& e = TRACE_ModuleHooks().integrator;
     e.group = INTEG_Group;
+    e.runCommand = INTEG_RunCommand;
     e.selectSources = [] { AMOD_EnterGroup(INTEG_Module()); };
     e.present = [] { return INTEG_Module().state != INTEG_ABSENT ? 1 : 0; };
     e.suspendAutoTest = [] { AMOD_SuspendAutoTest(INTEG_Module()); };
     EMU_TraceHooks().storeIntegrator = INTEG_StoreSettings;
+}
+
+void RegisterPort() {
+    TraceModuleEntry& e = TRACE_ModuleHooks().port;
+    e.group = PORT_Group;
+    e.runCommand = PORT_RunCommand;
+    e.selectSources = [] { AMOD_EnterGroup(PORT_Module()); };
+    e.present = [] { return PORT_Module().state != PORT_ABSENT ? 1 : 0; };
+    e.suspendAutoTest = [] { AMOD_SuspendAutoTest(PORT_Module()); };
+    EMU_TraceHooks().storePort = PORT_StoreSettings;
 }
 
 // The link's unit hooks of the integrator, filled at the start and again by each reset sequence
@@ -82,7 +95,9 @@ void INSTR_Register() {
         h.reset = Reset;
     }
     RegisterIntegrator();
+    RegisterPort();
     FillLinkHooks();
     HOST_RegisterReset(ZB_ResetForTests);
     HOST_RegisterReset(INTEG_ResetForTests);
+    HOST_RegisterReset(PORT_ResetForTests);
 }

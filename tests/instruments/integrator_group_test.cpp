@@ -9,6 +9,12 @@
 
 #include "debug/runcontrol_fixture.h"
 #include "debug/trace_hooks.h"
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "instruments/analyzers/integrator/data_file.h"
 #include "instruments/analyzers/integrator/group.h"
 #include "instruments/analyzers/integrator/settings.h"
 #include "instruments/analyzers/integrator/upload.h"
@@ -106,6 +112,43 @@ TEST_F(IntegratorGroup, ModuleMemoryThroughTheControllerPath) {
     LINK_IntegratorModel().failMemoryRead = true;
     LINK_ReadControllerMemory(0x1000040, back, 3);
     EXPECT_EQ(back[0], 0xDE);
+}
+
+TEST_F(IntegratorGroup, DoubleSamplingFileShowsTwiceItsRecords) {
+    IntegFileHead h;
+    h.doubleFlag = 1;
+    h.count = 3;
+    h.last = 10;
+    std::vector<std::uint8_t> bytes(INTEG_FILE_HEAD + 3 * INTEG_FILE_RECORD);
+    INTEG_PutFileHead(h, bytes.data());
+    for (int k = 0; k < 3; ++k) {
+        IntegSample s;
+        s.time = 1000 * static_cast<std::uint64_t>(k + 1);
+        s.data[0] = static_cast<std::uint8_t>(k);
+        s.data[4] = static_cast<std::uint8_t>(0x40 + k);
+        INTEG_PutFileRecord(s, bytes.data() + INTEG_FILE_HEAD + k * INTEG_FILE_RECORD);
+    }
+    char templ[] = "/tmp/zq7-integ-file-XXXXXX";
+    const int fd = mkstemp(templ);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(templ, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(Run(std::string("Integrator.LOAD ") + templ), "");
+    EXPECT_EQ(*M().file.firstRecord, 5);
+    EXPECT_EQ(*M().file.lastRecord, 10);
+    TraceRecord earlier, later;
+    M().file.readRecord(7, &earlier);   // index 2: the earlier sample of the second record
+    M().file.readRecord(8, &later);
+    EXPECT_EQ(earlier.raw[0], 0x41);
+    EXPECT_EQ(earlier.time, 2000u - 64);
+    EXPECT_EQ(later.raw[0], 1);
+    EXPECT_EQ(later.recordState[2], INTEG_ORIGIN_FILE);
+    // Another file's bytes: refused, the loaded file stays.
+    bytes[0] = 'X';
+    std::ofstream(templ, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(Run(std::string("Integrator.LOAD ") + templ), "#ana_invmagic");
+    EXPECT_EQ(*M().file.lastRecord, 10);
+    std::remove(templ);
 }
 
 }  // namespace

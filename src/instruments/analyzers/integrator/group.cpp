@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/services.h"
+#include "core/files/packed.h"
 #include "core/store.h"
 #include "debug/commands.h"
 #include "instruments/analyzers/integrator/data_file.h"
@@ -16,10 +17,14 @@
 #include "instruments/analyzers/integrator/settings.h"
 #include "instruments/analyzers/integrator/upload.h"
 #include "instruments/analyzers/module.h"
+#include "instruments/probe/probe.h"
 #include "link/adapter.h"
 #include "link/backend.h"
 #include "link/simmodules/integrator/integrator_wire.h"
+#include "trace/file.h"
+#include "trace/list.h"
 #include "trace/source.h"
+#include "trace/sources/family.h"
 
 namespace {
 
@@ -231,6 +236,35 @@ int ResetCommand(CommandValue kind) {
     return 1;
 }
 
+// A data file, plain or packed, into the file source: each stored record holds two samples when
+// the file was made in 500MHZ.
+int LoadCommand(CommandValue) {
+    char name[4096];
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    std::vector<std::uint8_t> bytes = ZB_ReadWholeFile(name);
+    if (bytes.size() >= sizeof COM_PACKED_MAGIC && std::memcmp(bytes.data(), COM_PACKED_MAGIC, sizeof COM_PACKED_MAGIC) == 0) {
+        std::vector<std::uint8_t> plain;
+        if (!ANA_UnpackFile(name, plain)) CBF_RaiseError("#com_unpackf");
+        bytes.swap(plain);
+    }
+    IntegFileHead head;
+    if (!INTEG_ParseFileHead(bytes.data(), bytes.size(), &head)) CBF_RaiseError("#ana_invmagic");
+    g_file.bytes.swap(bytes);
+    g_file.head = head;
+    const std::int64_t samples = std::int64_t{head.count} << head.doubleFlag;
+    SourceCells& c = M().fileCells;
+    c.last = head.last;
+    c.first = static_cast<std::int32_t>(head.last - samples + 1);
+    c.ref = head.ref;
+    c.zeroTime = head.zeroTime;
+    c.capacity = static_cast<std::uint32_t>(samples);
+    ++M().generation;
+    TRACE_ResetTimeMarks(&M().file);
+    return 1;
+}
+
 int LoadPldCommand(CommandValue variant) {
     char name[4096];
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
@@ -249,6 +283,7 @@ int LoadPldCommand(CommandValue variant) {
 
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S_, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:i.l"},
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:i.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "emu:i.m"},
     {S_, "R", "RATE", "  Rate   ", 0, RateCommand, "emu:i.r"},
@@ -266,6 +301,7 @@ CommandEntry kTable[] = {
     {S_, "ATEST", "AUTOTEST", "AutoTEST ", AMOD_AUTOTEST, AMOD_SwitchCommand, "emu:i.atest"},
     {S_, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:i.res"},
     {S_, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:i.selftest"},
+    {S_, "LOAD", nullptr, "  LOAD   ", 0, LoadCommand, "emu:i.load"},
     {S_, "LOADAPEX", nullptr, nullptr, 0, LoadPldCommand, "emu:i.loadpld"},
     {S_, "LOADACEX", nullptr, nullptr, 1, LoadPldCommand, "emu:i.loadpld"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -282,12 +318,21 @@ void StoreDelay(const char* keyword, const IntegDelay& d) {
 
 AmodModule& INTEG_Module() {
     static AmodModule module;
+    if (!module.member) {
+        AMOD_InitModule(module, &kMember, INTEG_ReadLive, INTEG_LiveState, ReadFile, FileQuery);
+        module.state = INTEG_ABSENT;
+    }
     return module;
 }
 
 int INTEG_Group(CommandValue) {
     AMOD_EnterGroup(M());
     return CBF_DispatchGroup(CBF_TableValue(kTable));
+}
+
+int INTEG_RunCommand(const char* keyword) {
+    AMOD_EnterGroup(M());
+    return TRACE_RunMethodCommand(kTable, keyword);
 }
 
 void INTEG_ReadLive(std::int32_t n, TraceRecord* out) {
@@ -333,7 +378,6 @@ int INTEG_LiveState(int sliced) {
 
 void INTEG_Reset(int kind) {
     AmodModule& m = M();
-    if (!m.member) AMOD_InitModule(m, &kMember, INTEG_ReadLive, INTEG_LiveState, ReadFile, FileQuery);
     INTEG_AddDiagHook();
     INTEG_ResetSettings();
     m.autoArm = m.autoInit = 1;

@@ -15,6 +15,7 @@ inline constexpr std::uint8_t INTEG_ORIGIN_LIVE = 5, INTEG_ORIGIN_FILE = 133, IN
 
 AmodModule& INTEG_Module();
 int INTEG_Group(CommandValue);
+int INTEG_RunCommand(const char* keyword);
 // The reset of a reset kind: 0 plain, 1 with the quick self test, 2 with the full one.
 void INTEG_Reset(int kind);
 int INTEG_StoreSettings(CommandValue);

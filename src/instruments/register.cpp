@@ -9,40 +9,48 @@
 #include "instruments/analyzers/integrator/hardware.h"
 #include "instruments/analyzers/module.h"
 #include "instruments/analyzers/port/group.h"
+#include "instruments/analyzers/probe_method.h"
 #include "instruments/probe/probe.h"
 #include "link/hostcalls.h"
 #include "trace/module_hooks.h"
 
 namespace {
 
-// The probe and the analyzer modules arm with the trace layer's analyzer at a program start,
-// stop with it, follow the debugger's polls and join its reset sequence.
+// The instruments arm with the trace layer's analyzer at a program start, stop with it, poll
+// with it and reset after it.
 EmuTraceHooks g_trace{};
 
-// Taken anew at each use: a reset of the tests replaces a module.
+// The integrator and the port analyzer, taken anew at each use: a reset of the tests replaces a
+// module.
 std::array<AmodModule*, 2> Modules() { return {&INTEG_Module(), &PORT_Module()}; }
 
 void ProgramStarts() {
     g_trace.programStarts();
     ZB_AutoArmOnGo();
+    PROBE_AutoArmOnGo();
     for (AmodModule* m : Modules()) AMOD_AutoArmOnGo(*m);
 }
 void TargetStopped() {
     g_trace.targetStopped();
     ZB_AutoStopOnBreak();
+    PROBE_AutoStopOnBreak();
     for (AmodModule* m : Modules()) AMOD_AutoStopOnBreak(*m);
 }
 void PollWhileRunning() {
     g_trace.pollWhileRunning();
+    PROBE_PollWhileRunning();
     for (AmodModule* m : Modules()) AMOD_PollWhileRunning(*m);
 }
+// The modules report their state changes before the trace layer forgets the displays' reads.
 void StatePolled() {
-    g_trace.statePolled();
+    PROBE_StatePolled();
     for (AmodModule* m : Modules()) AMOD_ReportStateChange(*m);
+    g_trace.statePolled();
 }
 void FillLinkHooks();
 void Reset() {
     g_trace.reset();
+    PROBE_Reset(1);
     FillLinkHooks();
     INTEG_Reset(1);
     PORT_OnAttach();
@@ -94,10 +102,14 @@ void INSTR_Register() {
         h.statePolled = StatePolled;
         h.reset = Reset;
     }
+    h.storeProbe = PROBE_Store;
+    TRACE_ModuleHooks().probe =
+        TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest};
     RegisterIntegrator();
     RegisterPort();
     FillLinkHooks();
     HOST_RegisterReset(ZB_ResetForTests);
+    HOST_RegisterReset(PROBE_ResetForTests);
     HOST_RegisterReset(INTEG_ResetForTests);
     HOST_RegisterReset(PORT_ResetForTests);
 }

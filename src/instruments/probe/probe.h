@@ -145,8 +145,6 @@ struct ZbProbe {
     bool builtInPld = true;
     bool halfSent = false, halfKnown = false;
     std::uint32_t generation = 0;        // counts the recordings and loaded files
-    std::uintptr_t ownClaim = 0;         // the claim words of this device and the probe trace method
-    std::uintptr_t otherClaim = 0;
     // The last status poll.
     std::uint64_t levels = 0, activity = 0;
     std::uint32_t writePointer = 0;
@@ -154,7 +152,38 @@ struct ZbProbe {
     std::uint64_t stopTime = 0;
     std::int32_t delayProgress = -1, preDelayProgress = -1;
 };
+// The probe has two users, each with settings and recordings of its own: this device and the
+// debugger's probe trace method. The routines below work for the user that ZB_User names; the
+// method runs them inside a ZbUserScope.
+enum : int { ZB_USER_DEVICE = 0, ZB_USER_METHOD = 1, ZB_USERS = 2 };
+int& ZB_User();
 ZbProbe& ZB();
+class ZbUserScope {
+public:
+    explicit ZbUserScope(int user) : saved_(ZB_User()) { ZB_User() = user; }
+    ~ZbUserScope() { ZB_User() = saved_; }
+    ZbUserScope(const ZbUserScope&) = delete;
+    ZbUserScope& operator=(const ZbUserScope&) = delete;
+
+private:
+    int saved_;
+};
+// What differs between the users: the routine that locks the user's commands while the other one
+// holds the probe, the command table whose Program and ReProgram a reset locks, the prefix of the
+// STOre lines, and the state transitions of ZB_Off, ZB_Init and ZB_Arm when the user has a state
+// machine of its own (null: this device's).
+struct ZbUserTraits {
+    void (*lock)(int on);
+    CommandEntry* (*table)();
+    const char* storePrefix;
+    void (*off)();
+    void (*init)();
+    void (*arm)();
+};
+ZbUserTraits& ZB_Traits();
+// The claim words: each 0, 1 (that user holds the probe) or that user's lock routine.
+std::uintptr_t& ZB_OwnClaim();
+std::uintptr_t& ZB_OtherClaim();
 
 // ---- Protocol -----------------------------------------------------------------------------------
 struct LinkMessage;

@@ -1,6 +1,7 @@
 #include "instruments/register.h"
 
 #include <array>
+#include <vector>
 
 #include "core/module.h"
 #include "core/reset.h"
@@ -8,10 +9,13 @@
 #include "instruments/analyzers/integrator/group.h"
 #include "instruments/analyzers/integrator/hardware.h"
 #include "instruments/analyzers/module.h"
+#include "instruments/analyzers/port/functions.h"
 #include "instruments/analyzers/port/group.h"
 #include "instruments/analyzers/probe_method.h"
 #include "instruments/probe/probe.h"
+#include "core/exprvalue.h"
 #include "link/hostcalls.h"
+#include "trace/trace_group.h"
 #include "trace/module_hooks.h"
 
 namespace {
@@ -74,6 +78,17 @@ void RegisterPort() {
     e.present = [] { return PORT_Module().state != PORT_ABSENT ? 1 : 0; };
     e.suspendAutoTest = [] { AMOD_SuspendAutoTest(PORT_Module()); };
     EMU_TraceHooks().storePort = PORT_StoreSettings;
+    // The debugger links one trace table into its functions: the trace layer's entries, then the
+    // port's.
+    static std::vector<FunctionEntry> functions;
+    if (functions.empty()) {
+        for (const FunctionEntry* f = TRACE_Functions(); f->name[0]; ++f) functions.push_back(*f);
+        for (const FunctionEntry* f = PORT_Functions(); ; ++f) {
+            functions.push_back(*f);
+            if (!f->name[0]) break;
+        }
+    }
+    EMU_SetTraceFunctions(functions.data());
 }
 
 // The link's unit hooks of the integrator, filled at the start and again by each reset sequence

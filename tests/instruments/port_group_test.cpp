@@ -13,6 +13,7 @@
 #include "instruments/analyzers/port/hardware.h"
 #include "instruments/analyzers/port/settings.h"
 #include "instruments/analyzers/port/simulator.h"
+#include "expr/expr.h"
 #include "sim/simtime.h"
 #include "trace/source.h"
 #include "views/list_fixture.h"
@@ -52,6 +53,25 @@ TEST_F(PortSimulator, RecordsThePinsItDrives) {
     // Init clears the ring.
     ASSERT_EQ(Run("Port.Init"), "");
     EXPECT_EQ(PORT_SimCount(), 0u);
+}
+
+// An expression's value as a running command sees it.
+std::int64_t Eval(const std::string& expression) {
+    HOST_SetCurrentDevice(EMU_DebuggerDescriptor());
+    PAR_SetDeviceFunctionTable(static_cast<const FunctionEntry*>(EMU_DebuggerDescriptor()->functionTable));
+    const int mode = CBF_ExecuteMode();
+    CBF_SetExecuteMode(1);
+    PAR_Interpret(expression.c_str(), 0);
+    CBF_SetExecuteMode(mode);
+    return PAR_Result().value.i;
+}
+
+TEST_F(PortSimulator, GetReadsTheCurrentInputs) {
+    ASSERT_EQ(Run("Port.SET p.5 High p.6 Low"), "");
+    EXPECT_EQ(Eval("P.GET(\"p.5\")"), 1);
+    EXPECT_EQ(Eval("P.GET(\"p.6\")"), 0);
+    EXPECT_EQ(Eval("P.STATE()"), PORT_SLAVE);
+    EXPECT_EQ(Run("PRINT P.GET(\"nosuch\")"), "##ANA_NOSCHAN");
 }
 
 TEST_F(PortSimulator, EmulatorSetupIsLockedAndNamesAreChecked) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,31 @@ TEST_F(IntegratorGroup, DoubleSamplingFileShowsTwiceItsRecords) {
     EXPECT_EQ(Run(std::string("Integrator.LOAD ") + templ), "#ana_invmagic");
     EXPECT_EQ(*M().file.lastRecord, 10);
     std::remove(templ);
+}
+
+// SAVE writes the recording as a file that LOAD reads back, plain and packed; not while armed.
+TEST_F(IntegratorGroup, SaveWritesWhatLoadReads) {
+    char templ[] = "/tmp/zq7-integ-save-XXXXXX";
+    const std::string dir = std::string(mkdtemp(templ)) + "/";
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    EXPECT_EQ(Run("Integrator.SAVE " + dir + "armed.ad"), "#ana_isarmed");
+    for (int k = 0; k < 30; ++k) Sample(5000 + 2560 * static_cast<std::uint64_t>(k), static_cast<std::uint8_t>(k + 1));
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    for (const char* option : {"", " /PACK"}) {
+        SCOPED_TRACE(option);
+        const std::string file = dir + "i" + (option[0] ? "p" : "") + ".ad";
+        ASSERT_EQ(Run("Integrator.SAVE " + file + option), "");
+        ASSERT_EQ(Run("Integrator.LOAD " + file), "");
+        EXPECT_EQ(*M().file.firstRecord, *M().live.firstRecord);
+        EXPECT_EQ(*M().file.lastRecord, *M().live.lastRecord);
+        TraceRecord saved, loaded;
+        M().live.readRecord(-5, &saved);
+        M().file.readRecord(-5, &loaded);
+        EXPECT_EQ(loaded.raw[0], saved.raw[0]);
+        EXPECT_EQ(loaded.raw[0], 27);
+        EXPECT_EQ(loaded.time, saved.time);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "core/files/packed.h"
 #include "core/store.h"
+#include "core/timing.h"
 #include "debug/commands.h"
 #include "instruments/analyzers/integrator/data_file.h"
 #include "instruments/analyzers/integrator/device.h"
@@ -18,6 +19,7 @@
 #include "instruments/analyzers/integrator/upload.h"
 #include "instruments/analyzers/module.h"
 #include "instruments/probe/probe.h"
+#include "instruments/probe/probe_file.h"
 #include "link/adapter.h"
 #include "link/backend.h"
 #include "link/simmodules/integrator/integrator_wire.h"
@@ -236,6 +238,45 @@ int ResetCommand(CommandValue kind) {
     return 1;
 }
 
+// The recording as a data file: one stored record per hardware record (two samples each in
+// 500MHZ), written whole or not at all.
+int SaveCommand(CommandValue) {
+    char name[4096];
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    const bool pack = ZB_ReadSaveOptions();
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    AmodModule& m = M();
+    AMOD_CheckIdle(m);
+    m.live.queryState(0);
+    const std::int32_t first = *m.live.firstRecord, last = *m.live.lastRecord, step = 1 << m.shift;
+    const std::int32_t count = last >= first ? (last - first + 1) / step : 0;
+    std::vector<std::uint8_t> bytes(INTEG_FILE_HEAD + std::size_t(count) * INTEG_FILE_RECORD);
+    IntegFileHead head;
+    head.zeroTime = *m.live.zeroTime;
+    head.period = m.period;
+    head.rateKind = static_cast<std::uint8_t>(INTEG_Settings().rateKind);
+    head.doubleFlag = static_cast<std::uint8_t>(m.shift);
+    head.count = static_cast<std::uint32_t>(count);
+    head.last = last;
+    head.ref = *m.live.refRecord;
+    INTEG_PutFileHead(head, bytes.data());
+    TraceRecord r;
+    for (std::int32_t k = 0; k < count; ++k) {
+        HOST_ShowBusyMessage(COM_ProgressOf(static_cast<std::uint64_t>(k), static_cast<std::uint64_t>(count)),
+                             "Saving Analyzer Data...");
+        INTEG_ReadLive(first + step - 1 + k * step, &r);
+        IntegSample s;
+        s.time = r.time;
+        std::memcpy(s.data, r.raw, INTEG_DATA_BYTES);
+        s.status = static_cast<std::uint16_t>(r.raw[INTEG_DATA_BYTES] | r.raw[INTEG_DATA_BYTES + 1] << 8);
+        s.flags = r.aux[0];
+        INTEG_PutFileRecord(s, bytes.data() + INTEG_FILE_HEAD + std::size_t(k) * INTEG_FILE_RECORD);
+    }
+    ZB_WriteThroughTemporary(name, pack ? ZB_PackedImage(bytes) : bytes);
+    return 1;
+}
+
 // A data file, plain or packed, into the file source: each stored record holds two samples when
 // the file was made in 500MHZ.
 int LoadCommand(CommandValue) {
@@ -302,6 +343,7 @@ CommandEntry kTable[] = {
     {S_, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:i.res"},
     {S_, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:i.selftest"},
     {S_, "LOAD", nullptr, "  LOAD   ", 0, LoadCommand, "emu:i.load"},
+    {S_, "SAVE", nullptr, "  SAVE   ", 0, SaveCommand, "emu:i.save"},
     {S_, "LOADAPEX", nullptr, nullptr, 0, LoadPldCommand, "emu:i.loadpld"},
     {S_, "LOADACEX", nullptr, nullptr, 1, LoadPldCommand, "emu:i.loadpld"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

@@ -76,6 +76,11 @@ TEST_F(IntegratorGroup, ModeAndSizeAreStored) {
     EXPECT_TRUE(has("I.SIZE 1000."));
     EXPECT_TRUE(has("I.AUTOARM ON"));
     EXPECT_TRUE(has("I.AUTOINIT ON"));
+    // The stored lines replay.
+    ASSERT_EQ(Run("Integrator.Mode 250MHZ"), "");
+    for (const std::string& l : lines) EXPECT_EQ(Run(l), "") << l;
+    EXPECT_EQ(INTEG_Settings().sampling, INTEG_500MHZ);
+    EXPECT_EQ(M().size, 500);
     // Bad arguments change nothing.
     EXPECT_EQ(Run("Integrator.SIZE 0."), "##cbf_valtoosmall");
     EXPECT_EQ(Run("Integrator.SIZE 1048577."), "##cbf_valtoolarge");

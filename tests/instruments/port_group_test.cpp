@@ -114,6 +114,10 @@ TEST_F(PortEmulator, RateSizeAndTrigger) {
     const std::vector<std::string> lines = Stored("PORT");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "PORT.SIZE 1000."), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "PORT.MODE.100MHZ ON"), lines.end());
+    // The stored lines replay.
+    for (const std::string& l : lines) EXPECT_EQ(Run(l), "") << l;
+    EXPECT_EQ(M().size, 1000);
+    EXPECT_EQ(PORT_Settings().mhz100, 1);
     // The trigger goes to the hardware; the state follows the poll.
     ASSERT_EQ(Run("Port.Arm"), "");
     EXPECT_EQ(M().state, PORT_ARMED);

@@ -349,12 +349,6 @@ CommandEntry kTable[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-void StoreDelay(const char* keyword, const IntegDelay& d) {
-    const std::string k = keyword;
-    if (d.share == INTEG_DELAY_DEFAULT) COM_StoreLine((k + " DEFAULT").c_str());
-    else if (d.share == INTEG_DELAY_TIME) COM_StoreTime(keyword, static_cast<std::int64_t>(d.time));
-    else COM_StoreLine((k + " " + std::to_string(d.share / 10) + "%").c_str());
-}
 
 }  // namespace
 
@@ -455,19 +449,6 @@ int INTEG_StoreSettings(CommandValue) {
     COM_StoreOnOff("I.AUTOARM", m.autoArm);
     COM_StoreOnOff("I.AUTOINIT", m.autoInit);
     COM_StoreDecimal("I.SIZE", static_cast<std::int64_t>(m.size) << INTEG_Shift(s));
-    COM_StoreBlankLine();
-    COM_StoreLine("I.CSELECT ");
-    std::string sources = "I.TSELECT";
-    if (s.sources[INTEG_SRC_TSYNC]) sources += " TSYNC";
-    if (s.sources[INTEG_SRC_BUSA]) sources += " BUSA";
-    if (s.sources[INTEG_SRC_PROGRAM]) sources += " PROGRAM";
-    COM_StoreLine(sources.c_str());
-    StoreDelay("I.TPREDELAY", s.preDelay);
-    COM_StoreTime("I.TWIDTH", static_cast<std::int64_t>(s.width));
-    COM_StoreDecimal("I.TCOUNT", s.count);
-    StoreDelay("I.TDELAY", s.delay);
-    COM_StoreLine("I.TSYNC.SELECT");
-    COM_StoreLine(s.toutBusA ? "I.TOUT BUSA" : "I.TOUT");
     COM_StoreBlankLine();
     return 1;
 }

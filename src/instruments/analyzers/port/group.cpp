@@ -182,6 +182,26 @@ int ModeCommand(CommandValue) {
     return Finish();
 }
 
+// Mode.100MHZ and Mode.LATCH, as STOre writes them.
+int ModeSwitchCommand(CommandValue word) {
+    PortSettings& s = PORT_Settings();
+    std::uint8_t on = word == MODE_100MHZ ? s.mhz100 : s.latch;
+    CBF_ReadOnOff(&on);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    (word == MODE_100MHZ ? s.mhz100 : s.latch) = on;
+    return Finish();
+}
+
+CommandEntry kModeTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S_, "", nullptr, nullptr, 0, ModeCommand, "emu:p.m"},
+    {S_, "100MHZ", nullptr, " 100MHZ  ", MODE_100MHZ, ModeSwitchCommand, "emu:p.m.100mhz"},
+    {S_, "LATCH", nullptr, "  LATCH  ", MODE_LATCH, ModeSwitchCommand, "emu:p.m.latch"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int ModeGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kModeTable)); }
+
 int EnableCommand(CommandValue) {
     const CommandEntry* e = CBF_ReadKeywordArg(kEnableWords);
     CBF_EndOfArguments();
@@ -254,7 +274,7 @@ CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S_, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:p.l"},
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:p.size"},
-    {SL, "M", "MODE", "  Mode   ", 0, ModeCommand, "emu:p.m"},
+    {CMD_GROUP | CMD_LOCKGROUP1, "M", "MODE", "  Mode   ", 0, ModeGroup, "emu:p.m"},
     {SL, "R", "RATE", "  Rate   ", 0, RateCommand, "emu:p.r"},
     {SL, "E", "ENABLE", " Enable  ", 0, EnableCommand, "emu:p.e"},
     {SL, "TRIGGER", nullptr, " TRIGGER ", PORT_CMD_TRIGGER, ForceCommand, "emu:p.trigger"},

@@ -7,17 +7,22 @@
 #include <fstream>
 #include <iterator>
 
+#include "../win/win_support.h"
 #include "core/files/packed.h"
+#include "core/numformat.h"
+#include "core/timing.h"
 #include "debug/device.h"
 #include "debug/trace_hooks.h"
 #include "instruments/analyzers/probe_method.h"
 #include "instruments/probe/probe_file.h"
+#include "support/tool_output.h"
 #include "trace/source.h"
+#include "trace/state_window.h"
 #include "trace/trace_group.h"
+#include "win/form.h"
+#include "win/window.h"
 
 namespace {
-
-constexpr std::uint64_t kPeriod = 1280;   // 10 MHz in time units
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,43 +36,16 @@ protected:
         Start();
         PROBE_Reset(1);
     }
-    // Runs a line as a debugger command: "" or the raised key.
-    static std::string RunB(const std::string& text) {
-        ModuleDescriptor* b = EMU_DebuggerDescriptor();
-        HOST_SetCurrentDevice(b);
-        HOST_SetCommandLineDevice(b);
-        PAR_SetDeviceFunctionTable(static_cast<const FunctionEntry*>(b->functionTable));
-        CBF_SelectModule();
-        CBF_ResetErrorState();
-        WIN_ResetMessageLine();
-        if (CBF_ExecuteWithPrompt(text.c_str())) return "";
-        const char* key = CBF_LastRaisedKey();
-        return key ? key : "(quiet)";
-    }
-    static std::int64_t EvalB(const std::string& expression) {
-        ModuleDescriptor* b = EMU_DebuggerDescriptor();
-        HOST_SetCurrentDevice(b);
-        PAR_SetDeviceFunctionTable(static_cast<const FunctionEntry*>(b->functionTable));
-        const int mode = CBF_ExecuteMode();
-        CBF_SetExecuteMode(1);
-        PAR_Interpret(expression.c_str(), 0);
-        CBF_SetExecuteMode(mode);
-        return PAR_Result().value.i;
-    }
+    static std::string RunB(const std::string& text) { return RunIn(EMU_DebuggerDescriptor(), text); }
+    static std::int64_t EvalB(const std::string& expression) { return EvalIn(EMU_DebuggerDescriptor(), expression); }
     // The method's settings.
     static ZbSettings Settings() {
         ZbUserScope user(ZB_USER_METHOD);
         return ZB().s;
     }
     static std::int8_t State() { return PROBE_Module().state; }
-    // Records samples 0..n-1 at 10 MHz (the lines' levels from the steps), then switches off.
     static void Record(int n, const std::vector<std::pair<int, std::uint64_t>>& levels = {}) {
-        const std::uint64_t t0 = LINK_ProbeModelTime() + kPeriod;
-        LINK_ProbeModelLines(t0, levels.empty() ? 0 : levels.front().second);
-        ASSERT_EQ(RunB("Probe.Arm"), "");
-        for (const auto& [sample, v] : levels) LINK_ProbeModelLines(t0 + static_cast<std::uint64_t>(sample) * kPeriod, v);
-        LINK_ProbeModelLines(t0 + static_cast<std::uint64_t>(n - 1) * kPeriod + 1, levels.empty() ? 0 : levels.back().second);
-        ASSERT_EQ(RunB("Probe.OFF"), "");
+        RecordWith(RunB, "Probe", n, levels);
     }
     static std::pair<std::int32_t, std::int32_t> Range(TraceSource* s) {
         s->queryState(0);
@@ -78,21 +56,7 @@ protected:
         s->readRecord(n, &r);
         return r.data[0] | r.data[1] << 8 | r.data[2] << 16 | static_cast<std::uint32_t>(r.data[3]) << 24;
     }
-    std::vector<std::string> StoredB() {
-        EXPECT_EQ(RunB("CSTO PROBE"), "");
-        std::vector<std::string> lines;
-        const std::string text = COM_StoreClipboardText();
-        std::size_t at = 0;
-        while (at < text.size()) {
-            std::size_t nl = text.find('\n', at);
-            if (nl == std::string::npos) nl = text.size();
-            std::string line = text.substr(at, nl - at);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            at = nl + 1;
-            if (line.rfind(" ", 0) == 0 && line.size() > 1) lines.push_back(line.substr(1));
-        }
-        return lines;
-    }
+    static std::vector<std::string> StoredB() { return StoredIn(EMU_DebuggerDescriptor(), "B::", "PROBE"); }
     static bool Has(const std::vector<std::string>& lines, const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
@@ -298,7 +262,7 @@ TEST_F(ProbeMethod, SaveAndExportRefuseAnArmedProbeAndLeaveNoFile) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST_F(ProbeMethod, TheExportWritesEveryItemFirstThenOnlyChangesBehindOneWait) {
+TEST_F(ProbeMethod, TheExportWritesEveryItemFirstThenOnlyChangesBehindOneWaitAndGhdlRunsIt) {
     SetUpRecording();
     Record(10, {{0, 1}, {5, 3}});
     ASSERT_EQ(RunB("Probe.EXPORT " + dir + "tb.vhd x.0 x.1 (-10.)--(-1.)"), "");
@@ -307,11 +271,15 @@ TEST_F(ProbeMethod, TheExportWritesEveryItemFirstThenOnlyChangesBehindOneWait) {
     EXPECT_NE(text.find("\tbegin\n\t\tX_0 <= '1';\n\t\tX_1 <= '0';\n\t\twait for 500 ns;\n\n\t\tX_1 <= '1';\n\tend process;"),
               std::string::npos)
         << text;
+    if (TEST_ToolOutput("command -v ghdl").empty()) GTEST_SKIP() << "ghdl not found";
+    std::ofstream(dir + "wrap.vhd") << "library ieee;\nuse ieee.std_logic_1164.all;\nentity wrap is\nend wrap;\n"
+                                       "architecture a of wrap is\n\tsignal x0, x1 : std_logic;\nbegin\n"
+                                       "\tdut : entity work.testbench port map (X_0 => x0, X_1 => x1);\nend a;\n";
+    const std::string run = TEST_ToolOutput("cd '" + dir + "' && ghdl -a tb.vhd wrap.vhd 2>&1 && ghdl -e wrap 2>&1 && "
+                                            "ghdl -r wrap --stop-time=2us 2>&1; echo rc=$?");
+    EXPECT_NE(run.find("rc=0"), std::string::npos) << run;
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(ProbeMethod, TheLiveInputsAreTheLanesLevelsNowWithoutTime) {
     LINK_ProbeModelLines(LINK_ProbeModelTime() + kPeriod, 0x0102);
@@ -323,6 +291,116 @@ TEST_F(ProbeMethod, TheLiveInputsAreTheLanesLevelsNowWithoutTime) {
     EXPECT_EQ(r.status[1], PROBE_LIVE_INPUTS_ORIGIN);
     ASSERT_EQ(RunB("Probe.Rate Mux"), "");
     EXPECT_EQ(PROBE_ReadLiveInputs(&r), 0);
+}
+
+
+const FormField* Labelled(WindowRecord* w, const char* label) {
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->text && f->kind != TRACE_FORM_GROUP && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
+    return nullptr;
+}
+// The decimal texts the form's plain and edit fields show, in order.
+std::vector<std::string> Numbers(WindowRecord* w) {
+    std::vector<std::string> out;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        if (f->procedure == WIN_FieldDecimalText && f->procedure(f, buffer, &state) > 0) out.push_back(buffer);
+    }
+    return out;
+}
+
+TEST_F(ProbeMethod, TheStateWindowShowsTheRecordingAndRunsTheGroupsCommands) {
+    winsupport::FreshDisplay(true, 160, 60);
+    SetUpRecording();
+    Record(60);
+    ASSERT_EQ(RunB("Probe.STATE"), "");
+    ASSERT_GT(WIN_WindowCount(), 0);
+    WindowRecord* w = WIN_WindowAt(0);
+    EXPECT_EQ(w->title, "Probe");
+    // Used records, SIZE, the rate.
+    const std::vector<std::string> numbers = Numbers(w);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"60.", "100.", "10000000.", "0."}));
+    EXPECT_EQ(WIN_FieldChoiceState(Labelled(w, "OFF")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(Labelled(w, "100MHZ")), 1);
+    WIN_ActivateField(w, Labelled(w, "break"));
+    EXPECT_EQ(State(), ZB_OFF);
+    WIN_ActivateField(w, Labelled(w, "AutoArm"));
+    EXPECT_EQ(PROBE_Module().autoArm, 1);
+    WIN_ActivateField(w, Labelled(w, "Stack"));
+    EXPECT_EQ(Settings().memoryMode, ZB_STACK);
+    WIN_ActivateField(w, Labelled(w, "Arm"));
+    EXPECT_EQ(State(), ZB_ARM);
+    w->checkProc(w);
+    EXPECT_EQ(WIN_FieldChoiceState(Labelled(w, "Arm")), 1);
+    WIN_ResetWindowRecords();
+}
+
+
+// A break while saving leaves the file that was there, and no part of the new one.
+TEST_F(ProbeMethod, ABreakWhileSavingKeepsTheFileThatWasThere) {
+    SetUpRecording();
+    Record(20);
+    const std::string file = dir + "keep.ad";
+    ASSERT_EQ(RunB("Probe.SAVE " + file), "");
+    const std::vector<std::uint8_t> good = ReadFile(file);
+    Record(50);
+    HOST_SetBreakPending(true);
+    EXPECT_EQ(RunB("Probe.SAVE " + file + " /PACK"), "interrupted");
+    HOST_SetBreakPending(false);
+    EXPECT_EQ(ReadFile(file), good);
+    for (const auto& e : std::filesystem::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "keep.ad");
+}
+
+// The debugger's POD group keeps the method's thresholds; the configuration carries the low ones.
+TEST_F(ProbeMethod, ThePodGroupsLowThresholdsReachTheConfiguration) {
+    ASSERT_EQ(RunB("POD.LEVEL 16-31 1.0"), "");
+    ASSERT_EQ(RunB("Probe.TCount 1."), "");
+    EXPECT_EQ(Config()[PCFG_POD], 0x02);
+}
+
+// The string texts of a form's fields, in order.
+std::vector<std::string> Texts(WindowRecord* w) {
+    std::vector<std::string> out;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->procedure == WIN_FieldStringText) out.push_back(static_cast<const char*>(f->variable));
+    return out;
+}
+
+TEST_F(ProbeMethod, TheTriggerViewShowsTheDelaysAndEachSourcesActivity) {
+    winsupport::FreshDisplay(true, 160, 60);
+    SetUpRecording();
+    ASSERT_EQ(RunB("Probe.TPreDelay 30%"), "");
+    ASSERT_EQ(RunB("Probe.TView"), "");
+    ASSERT_GT(WIN_WindowCount(), 0);
+    WindowRecord* w = WIN_WindowAt(0);
+    char oneMs[32];
+    const std::string time(oneMs, static_cast<std::size_t>(WIN_FormatTimeTrimmed(oneMs, static_cast<std::int64_t>(TRACE_UNITS_PER_SECOND / 1000))));
+    std::vector<std::string> texts = Texts(w);
+    ASSERT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts[0], "30%");
+    EXPECT_EQ(texts[2], time);
+    // ASYNC was active: its row marks it at the next half second.
+    AMOD_NoteActivity(PROBE_Module(), 0x02);
+    clock.AdvanceMs(AMOD_HISTORY_MS);
+    w->checkProc(w);
+    texts = Texts(w);
+    EXPECT_EQ(texts[5], std::string(AMOD_HISTORY_GROUP - 1, ' ') + AMOD_HISTORY_MARK);
+    EXPECT_EQ(texts[4], std::string(AMOD_HISTORY_GROUP, ' '));
+    WIN_ResetWindowRecords();
+}
+
+TEST_F(ProbeMethod, ResetTakesTheDefaultsBackAndInitialises) {
+    ASSERT_EQ(RunB("Probe.Rate 10000000."), "");
+    ASSERT_EQ(RunB("Probe.SIZE 100."), "");
+    ASSERT_EQ(RunB("Probe.AutoArm ON"), "");
+    ASSERT_EQ(RunB("Probe.Arm"), "");
+    ASSERT_EQ(RunB("Probe.RESet"), "");
+    EXPECT_EQ(Settings().rateMode, ZB_RATE_TRANSIENT);
+    EXPECT_EQ(Settings().size, 262143);
+    EXPECT_EQ(PROBE_Module().autoArm, 0);
+    EXPECT_EQ(State(), ZB_OFF);
+    EXPECT_EQ(LINK_ProbeModelLog().codes.back(), PROBE_MSG_PROGRAM);
 }
 
 }  // namespace

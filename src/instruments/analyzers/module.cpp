@@ -1,11 +1,10 @@
 #include "instruments/analyzers/module.h"
 
-#include <algorithm>
-
 #include "core/args.h"
 #include "core/error.h"
 #include "core/timing.h"
 #include "trace/module_hooks.h"
+#include "trace/state_window.h"
 #include "win/msgline.h"
 
 namespace {
@@ -13,7 +12,6 @@ namespace {
 constexpr int kTables = 3;
 constexpr std::uint8_t kAutoTestSuspended = 3;
 constexpr std::uint8_t kAutoTestLimit = 127;
-constexpr int kFillBarFull = 200;
 
 AmodModule* g_current = nullptr;
 
@@ -200,10 +198,9 @@ void AMOD_ClearHistory(AmodModule& m) {
 }
 
 int AMOD_FillBar(std::int64_t used, std::int64_t size) {
-    if (used <= 0 || size <= 0) return 0;
-    const std::int64_t bar = std::min<std::int64_t>(kFillBarFull * used / size, kFillBarFull);
-    if (bar == 0) return 1;
-    return used < size ? std::min<std::int64_t>(bar, kFillBarFull - 1) : bar;
+    char gauge[2];
+    TRACE_GaugeText(gauge, used, size);
+    return static_cast<unsigned char>(gauge[1]);
 }
 
 AmodModule*& AMOD_Current() { return g_current; }

@@ -144,6 +144,18 @@ void AMOD_ClearHistory(AmodModule& m);
 // The state window's fill bar (0..200) for used records of SIZE.
 int AMOD_FillBar(std::int64_t used, std::int64_t size);
 
+// The state window: the common boxes (state, commands and switches, used records and SIZE) and
+// the member's own beside them. Its fields run the group's commands behind the prefix ("P.").
+struct FormField;
+struct AmodWindow {
+    const char* title;
+    std::uint32_t id;
+    const char* prefix;
+    std::vector<FormField> (*memberFields)(int column);   // null: none
+    void (*refresh)();                                     // the member's shown values; null: none
+};
+int AMOD_OpenStateWindow(AmodModule& m, const AmodWindow& window);
+
 // The common commands, on the module of the group running (AMOD_EnterGroup). Their values:
 // a state number of the member's AmodStates order for AMOD_StateCommand, a flag for
 // AMOD_SwitchCommand.

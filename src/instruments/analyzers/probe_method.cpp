@@ -1,9 +1,12 @@
 #include "instruments/analyzers/probe_method.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/args.h"
 #include "core/error.h"
+#include "core/numformat.h"
 #include "debug/commands.h"
 #include "instruments/probe/probe.h"
 #include "link/simmodules/probe/probe_wire.h"
@@ -12,8 +15,10 @@
 #include "trace/display/disconfig.h"
 #include "trace/display/view.h"
 #include "trace/list.h"
+#include "trace/methods/pod.h"
 #include "trace/protocol/commands.h"
 #include "trace/search/search.h"
+#include "trace/state_window.h"
 #include "trace/timing/timing.h"
 #include "trace/trace_group.h"
 #include "trigger/timing.h"
@@ -178,11 +183,13 @@ bool ReadLiveSample(std::int32_t n, TraceRecord* out) {
     return ReadFrom(ZB_LiveSource(), n, out);
 }
 
-void LiveRead(std::int32_t n, TraceRecord* out) {
+// A record of a source for the displays: its sample, then the bus definitions over the samples.
+template <bool (*Sample)(std::int32_t, TraceRecord*)>
+void ReadDecoded(std::int32_t n, TraceRecord* out) {
     *out = TraceRecord{};
     out->laneMask = -1;
-    if (!ReadLiveSample(n, out)) return;
-    TRACE_DecodeDisConfig(out, n, ReadLiveSample);
+    if (!Sample(n, out)) return;
+    TRACE_DecodeDisConfig(out, n, Sample);
 }
 
 int LiveState(int limited) {
@@ -204,12 +211,6 @@ bool ReadFileSample(std::int32_t n, TraceRecord* out) {
     return ReadFrom(ZB_FileSource(), n, out);
 }
 
-void FileRead(std::int32_t n, TraceRecord* out) {
-    *out = TraceRecord{};
-    out->laneMask = -1;
-    if (!ReadFileSample(n, out)) return;
-    TRACE_DecodeDisConfig(out, n, ReadFileSample);
-}
 
 int FileState(int limited) {
     ZbUserScope user(ZB_USER_METHOD);
@@ -234,7 +235,7 @@ void Bind(TraceSource& t, const ProbeSource* s) {
 
 void InitModule() {
     if (g_mod.member) return;
-    AMOD_InitModule(g_mod, &kMember, LiveRead, LiveState, FileRead, FileState);
+    AMOD_InitModule(g_mod, &kMember, ReadDecoded<ReadLiveSample>, LiveState, ReadDecoded<ReadFileSample>, FileState);
     ZbUserScope user(ZB_USER_METHOD);
     Bind(g_mod.live, ZB_LiveSource());
     Bind(g_mod.file, ZB_FileSource());
@@ -248,6 +249,117 @@ void InitModule() {
 int Setup(CommandValue keyword) {
     const CommandEntry* e = CBF_FindCommandEntry(ZB_AnalyzerTable(), reinterpret_cast<const char*>(keyword));
     return e->handler(e->value);
+}
+
+// The probe's boxes of the state window: the rate and its period, the modes, the multiplexer.
+constexpr std::uint32_t kStateWindowId = 0x7A510A01u;
+std::uint8_t g_clockMode = 0;
+std::int32_t g_rate = 0, g_groups = 0;
+std::vector<FormField> MemberFields(int column) {
+    return {
+        TRACE_FormGroup(column, 0, 26, 4, "Rate"),
+        TRACE_FormSized(TRACE_FormField(column + 1, 1, TRACE_FORM_EDIT, "", "P.Rate ", &g_rate, 0, WIN_FieldDecimalText), 14),
+        TRACE_FormSized(TRACE_FormField(column + 1, 2, TRACE_FORM_PLAIN, "", nullptr, &g_mod.period, 0, WIN_FieldTimeText), 14),
+        TRACE_FormGroup(column, 4, 26, 7, "Mode"),
+        TRACE_FormField(column + 1, 5, TRACE_FORM_CHOICE, "Fifo", "P.Mode Fifo", &g_mod.stack, 0),
+        TRACE_FormField(column + 1, 6, TRACE_FORM_CHOICE, "Stack", "P.Mode Stack", &g_mod.stack, 1),
+        TRACE_FormField(column + 13, 5, TRACE_FORM_CHOICE, "50MHZ", "P.Mode 50MHZ", &g_clockMode, ZB_CLOCK_50),
+        TRACE_FormField(column + 13, 6, TRACE_FORM_CHOICE, "100MHZ", "P.Mode 100MHZ", &g_clockMode, ZB_CLOCK_100),
+        TRACE_FormField(column + 13, 7, TRACE_FORM_CHOICE, "200MHZ", "P.Mode 200MHZ", &g_clockMode, ZB_CLOCK_200),
+        TRACE_FormField(column + 13, 8, TRACE_FORM_CHOICE, "400MHZ", "P.Mode 400MHZ", &g_clockMode, ZB_CLOCK_400),
+        TRACE_FormField(column + 1, 8, TRACE_FORM_PLAIN, "mux:"),
+        TRACE_FormSized(TRACE_FormField(column + 6, 8, TRACE_FORM_PLAIN, "", nullptr, &g_groups, 0, WIN_FieldDecimalText), 4),
+    };
+}
+void RefreshMemberFields() {
+    ZbUserScope user(ZB_USER_METHOD);
+    const ZbProbe& p = ZB();
+    g_clockMode = static_cast<std::uint8_t>(p.s.clockMode);
+    g_rate = static_cast<std::int32_t>(p.s.rate);
+    g_groups = static_cast<std::int32_t>(p.d.slots.size());
+}
+const AmodWindow kStateWindow = {"Probe", kStateWindowId, "P.", MemberFields, RefreshMemberFields};
+
+int StateCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return AMOD_OpenStateWindow(g_mod, kStateWindow);
+}
+
+// The trigger view: the delays as set with their progress in the last state reply, TCount, TWidth
+// and the activity history of each trigger source.
+constexpr std::uint32_t kTViewWindowId = 0x7A510A02u;
+constexpr int kTextBytes = 32;
+constexpr const char* kSources[] = {"TSYNC", "ASYNC", "BusA", "Program", "PATTERN"};
+constexpr int kSourceRows = sizeof kSources / sizeof kSources[0];
+char g_preDelay[kTextBytes], g_preDelayDone[kTextBytes], g_delay[kTextBytes], g_delayDone[kTextBytes];
+char g_history[kSourceRows][AMOD_HISTORY_GROUP + 1];
+std::int32_t g_count = 0;
+std::int64_t g_width = 0;
+
+void DelayText(const ZbDelay& d, char* out) {
+    if (d.share == ZB_DELAY_DEFAULT) std::snprintf(out, kTextBytes, "DEFAULT");
+    else if (d.share == ZB_DELAY_TIME) out[WIN_FormatTimeTrimmed(out, static_cast<std::int64_t>(d.time))] = 0;
+    else std::snprintf(out, kTextBytes, "%d%%", d.share);
+}
+// Progress in tens of records: a share of SIZE while the setting is one, else a time; nothing
+// before it started.
+void ProgressText(const ZbDelay& d, std::int32_t tens, char* out) {
+    const ZbProbe& p = ZB();
+    out[0] = 0;
+    if (tens < 0) return;
+    const std::int64_t size = std::max<std::int64_t>(p.s.size, 1);
+    if (d.share >= 0) std::snprintf(out, kTextBytes, "%lld%%", static_cast<long long>((size / 2 + std::int64_t{tens} * 1000) / size));
+    else out[WIN_FormatTimeTrimmed(out, static_cast<std::int64_t>(std::uint64_t{static_cast<std::uint32_t>(tens)} * p.d.tick * 10))] = 0;
+}
+
+void RefreshTriggerView() {
+    ZbUserScope user(ZB_USER_METHOD);
+    const ZbProbe& p = ZB();
+    DelayText(p.s.preDelay, g_preDelay);
+    DelayText(p.s.delay, g_delay);
+    ProgressText(p.s.preDelay, p.preDelayProgress, g_preDelayDone);
+    ProgressText(p.s.delay, p.delayProgress, g_delayDone);
+    g_count = p.s.count;
+    g_width = static_cast<std::int64_t>(p.s.width);
+    AMOD_AdvanceHistory(g_mod);
+    for (int k = 0; k < kSourceRows; ++k) {
+        std::memcpy(g_history[k], g_mod.history.data() + k * AMOD_HISTORY_GROUP, AMOD_HISTORY_GROUP);
+        g_history[k][AMOD_HISTORY_GROUP] = 0;
+    }
+}
+
+const FormField* TriggerViewForm() {
+    static const std::vector<FormField> form = [] {
+        std::vector<FormField> f = {
+            TRACE_FormGroup(0, 0, 36, 6, "trigger"),
+            TRACE_FormField(1, 1, TRACE_FORM_PLAIN, "TPreDelay"),
+            TRACE_FormSized(TRACE_FormField(12, 1, TRACE_FORM_PLAIN, "", nullptr, g_preDelay, 0, WIN_FieldStringText), 11),
+            TRACE_FormSized(TRACE_FormField(24, 1, TRACE_FORM_PLAIN, "", nullptr, g_preDelayDone, 0, WIN_FieldStringText), 11),
+            TRACE_FormField(1, 2, TRACE_FORM_PLAIN, "TDelay"),
+            TRACE_FormSized(TRACE_FormField(12, 2, TRACE_FORM_PLAIN, "", nullptr, g_delay, 0, WIN_FieldStringText), 11),
+            TRACE_FormSized(TRACE_FormField(24, 2, TRACE_FORM_PLAIN, "", nullptr, g_delayDone, 0, WIN_FieldStringText), 11),
+            TRACE_FormField(1, 3, TRACE_FORM_PLAIN, "TCount"),
+            TRACE_FormSized(TRACE_FormField(12, 3, TRACE_FORM_PLAIN, "", nullptr, &g_count, 0, WIN_FieldDecimalText), 11),
+            TRACE_FormField(1, 4, TRACE_FORM_PLAIN, "TWidth"),
+            TRACE_FormSized(TRACE_FormField(12, 4, TRACE_FORM_PLAIN, "", nullptr, &g_width, 0, WIN_FieldTimeText), 11),
+            TRACE_FormGroup(37, 0, 24, kSourceRows + 2, "activity"),
+        };
+        for (int k = 0; k < kSourceRows; ++k) {
+            f.push_back(TRACE_FormField(38, 1 + k, TRACE_FORM_PLAIN, kSources[k]));
+            f.push_back(TRACE_FormSized(TRACE_FormField(48, 1 + k, TRACE_FORM_PLAIN, "", nullptr, g_history[k], 0, WIN_FieldStringText),
+                                        AMOD_HISTORY_GROUP));
+        }
+        f.push_back(FormField{});
+        return f;
+    }();
+    return form.data();
+}
+
+int TriggerViewCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return TRACE_OpenStateForm(TriggerViewForm(), "Probe TView", kTViewWindowId, [](std::uint32_t) { RefreshTriggerView(); });
 }
 
 int ResetCommand(CommandValue) {
@@ -271,6 +383,8 @@ constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "", "DEFAULT", nullptr, 0, AMOD_NothingCommand, nullptr},
+    {S, "STATE", nullptr, "  STATE  ", 0, StateCommand, "zb:a.state"},
+    {S, "TV", "TVIEW", "  TView  ", 0, TriggerViewCommand, "zb:a.tview"},
     {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "zb:a.l"},
     {S, "SIZE", nullptr, "  SIZE   ", DEVICE("SIZE"), Setup, "zb:a.size"},
     {S, "M", "MODE", "  Mode   ", DEVICE("M"), Setup, "zb:a.m"},
@@ -326,9 +440,17 @@ CommandEntry* Table() {
     return kTable;
 }
 
+// The debugger's POD group keeps the method's pod thresholds.
+std::uint8_t PodLowMask() {
+    std::uint8_t mask = 0;
+    for (int pod = 0; pod < POD_PROBE_PODS; ++pod)
+        if (POD_Levels().probe[pod] == POD_PROBE_LOW) mask = static_cast<std::uint8_t>(mask | 1 << pod);
+    return mask;
+}
+
 void InstallTraits() {
     ZbUserScope user(ZB_USER_METHOD);
-    ZB_Traits() = ZbUserTraits{PROBE_Lock, Table, "P.", TraitOff, TraitInit, TraitArm};
+    ZB_Traits() = ZbUserTraits{PROBE_Lock, Table, "P.", TraitOff, TraitInit, TraitArm, PodLowMask};
 }
 
 }  // namespace
@@ -381,6 +503,12 @@ void PROBE_Reset(int kind) {
     }
     TakeHeld();
     const bool present = !(g_mod.state & ZB_UNAVAILABLE);
+    if (g_mod.state != ZB_NO_PROBE) {
+        // The POD group shows the pods of the probe found.
+        ZbUserScope user(ZB_USER_METHOD);
+        POD_Units().probeKind = 0;
+        POD_Units().socLayout = ZB().id.soc;
+    }
     TRACE_EnableMethod(TRACE_METHOD_PROBE, g_mod.state != ZB_NO_PROBE);
     CBF_DisableCommand(EMU_DebuggerStoreItems(), "PROBE", g_mod.state == ZB_NO_PROBE ? 1 : 0);
     if (present) PROBE_Lock(0);
@@ -450,4 +578,5 @@ void PROBE_ResetForTests() {
     PROBE_Lock(0);
     g_mod.state = ZB_NO_PROBE;
     TRACE_EnableMethod(TRACE_METHOD_PROBE, false);
+    CBF_DisableCommand(EMU_DebuggerStoreItems(), "PROBE", 1);
 }

@@ -26,8 +26,8 @@ ZbProbe g_methodProbe;     // the probe trace method's
 int g_user = ZB_USER_DEVICE;
 std::uintptr_t g_claims[ZB_USERS] = {};
 CommandEntry* DeviceTable() { return ZB_AnalyzerTable(); }
-ZbUserTraits g_traits[ZB_USERS] = {{ZB_LockAnalyzerAndPulse, DeviceTable, "A.", nullptr, nullptr, nullptr},
-                                      {nullptr, nullptr, "P.", nullptr, nullptr, nullptr}};
+ZbUserTraits g_traits[ZB_USERS] = {{ZB_LockAnalyzerAndPulse, DeviceTable, "A.", nullptr, nullptr, nullptr, nullptr},
+                                      {nullptr, nullptr, "P.", nullptr, nullptr, nullptr, nullptr}};
 
 void PutU64(void* r, std::uint64_t v) { std::memcpy(r, &v, sizeof v); }
 void PutI64(void* r, std::int64_t v) { std::memcpy(r, &v, sizeof v); }

@@ -170,8 +170,9 @@ private:
 };
 // What differs between the users: the routine that locks the user's commands while the other one
 // holds the probe, the command table whose Program and ReProgram a reset locks, the prefix of the
-// STOre lines, and the state transitions of ZB_Off, ZB_Init and ZB_Arm when the user has a state
-// machine of its own (null: this device's).
+// STOre lines, the state transitions of ZB_Off, ZB_Init and ZB_Arm when the user has a state
+// machine of its own, and the pods set to the low threshold when another group keeps them (null:
+// this device's).
 struct ZbUserTraits {
     void (*lock)(int on);
     CommandEntry* (*table)();
@@ -179,6 +180,7 @@ struct ZbUserTraits {
     void (*off)();
     void (*init)();
     void (*arm)();
+    std::uint8_t (*podLowMask)();
 };
 ZbUserTraits& ZB_Traits();
 // The claim words: each 0, 1 (that user holds the probe) or that user's lock routine.

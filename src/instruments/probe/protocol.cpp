@@ -164,7 +164,7 @@ int ZB_BuildConfig(std::uint8_t* out) {
     const ZbDerived& d = p.d;
     std::memset(out, 0, PROBE_CONFIG_MAX);
     out[PCFG_CLOCK] = d.half ? PCFG_CLOCK_HALF : PCFG_CLOCK_FULL;
-    out[PCFG_POD] = ZB_PodLowMask();
+    out[PCFG_POD] = ZB_Traits().podLowMask ? ZB_Traits().podLowMask() : ZB_PodLowMask();
     if (d.syncLines) {
         out[2] = s.syncEdges[4];
         out[3] = static_cast<std::uint8_t>(((~s.syncWordMask) & 0xF) << 4 | (s.syncWord & 0xF));

@@ -76,6 +76,9 @@ TEST_F(IntegratorGroup, ModeAndSizeAreStored) {
     EXPECT_TRUE(has("I.SIZE 1000."));
     EXPECT_TRUE(has("I.AUTOARM ON"));
     EXPECT_TRUE(has("I.AUTOINIT ON"));
+    EXPECT_TRUE(has("I.TSELECT TSYNC ON"));
+    EXPECT_TRUE(has("I.TDELAY DEFAULT"));
+    EXPECT_TRUE(has("I.TSYNC.SELECT"));
     // The stored lines replay.
     ASSERT_EQ(Run("Integrator.Mode 250MHZ"), "");
     for (const std::string& l : lines) EXPECT_EQ(Run(l), "") << l;
@@ -89,6 +92,36 @@ TEST_F(IntegratorGroup, ModeAndSizeAreStored) {
     ASSERT_EQ(Run("Integrator.Rate 30000000."), "");
     EXPECT_EQ(INTEG_Settings().rateKind, INTEG_RATE_FIX);
     EXPECT_EQ(INTEG_Settings().rate, 31250000u);
+}
+
+// The trigger set-up reaches the configuration record and comes back from STOre; SIMPLE resets the
+// delays.
+TEST_F(IntegratorGroup, TriggerSetupIsSentAndStored) {
+    ASSERT_EQ(Run("Integrator.TSYNC.SELect i.3 Rising i.260 Low"), "");
+    ASSERT_EQ(Run("Integrator.TSelect BusA ON"), "");
+    ASSERT_EQ(Run("Integrator.TPreDelay 300%"), "");
+    ASSERT_EQ(Run("Integrator.TCount 7."), "");
+    ASSERT_EQ(Run("Integrator.CSELect BUSA"), "");
+    const std::vector<std::uint8_t>& c = LINK_IntegratorModelLog().config;
+    EXPECT_EQ(c[ICFG_TSYNC_DONTCARE + 2], 0xF7);
+    EXPECT_EQ(c[ICFG_TSYNC_DONTCARE + 0], 0xEF);
+    EXPECT_EQ(c[ICFG_SOURCES] & 0x10, 0);
+    EXPECT_EQ(c[ICFG_TCOUNT], 7);
+    EXPECT_EQ(c[ICFG_SHARES] & 0x08, 0x08);
+    const std::vector<std::string> lines = Stored("INTEGRATOR");
+    auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("I.TSYNC.SELECT i.3 RISING i.260 LOW"));
+    EXPECT_TRUE(has("I.TPREDELAY 300%"));
+    EXPECT_TRUE(has("I.TSELECT BUSA ON"));
+    EXPECT_TRUE(has("I.CSELECT BUSA"));
+    EXPECT_EQ(Run("Integrator.TSYNC.SELect x.3 Low"), "##cbf_serror");
+    EXPECT_EQ(Run("Integrator.TPreDelay 2000%"), "##cbf_serror");
+    ASSERT_EQ(Run("Integrator.TSYNC.SIMPLE i.5 High"), "");
+    EXPECT_EQ(INTEG_Settings().preDelay.share, INTEG_DELAY_DEFAULT);
+    EXPECT_EQ(INTEG_Settings().sources[INTEG_SRC_BUSA], 0);
+    for (const std::string& l : lines) EXPECT_EQ(Run(l), "") << l;
+    EXPECT_EQ(INTEG_Settings().tsync.size(), 2u);
+    EXPECT_EQ(INTEG_Settings().preDelay.share, 300);
 }
 
 TEST_F(IntegratorGroup, RecordingUploadsIntoTheLiveSource) {

@@ -16,6 +16,7 @@
 #include "instruments/analyzers/integrator/device.h"
 #include "instruments/analyzers/integrator/hardware.h"
 #include "instruments/analyzers/integrator/settings.h"
+#include "instruments/analyzers/integrator/setup.h"
 #include "instruments/analyzers/integrator/upload.h"
 #include "instruments/analyzers/module.h"
 #include "instruments/probe/probe.h"
@@ -328,6 +329,14 @@ CommandEntry kTable[] = {
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:i.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "emu:i.m"},
     {S_, "R", "RATE", "  Rate   ", 0, RateCommand, "emu:i.r"},
+    {S_, "CSEL", "CSELECT", " CSELect ", 0, INTEG_ClockSelectCommand, "emu:i.cs"},
+    {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", 0, INTEG_TsyncGroup, "emu:i.tsync"},
+    {S_, "TS", "TSELECT", " TSelect ", 0, INTEG_SourceCommand, "emu:i.ts"},
+    {S_, "TW", "TWIDTH", " TWidth  ", 0, INTEG_WidthCommand, "emu:i.tw"},
+    {S_, "TC", "TCOUNT", " TCount  ", 0, INTEG_CountCommand, "emu:i.tc"},
+    {S_, "TD", "TDELAY", " TDelay  ", 0, INTEG_DelayCommand, "emu:i.td"},
+    {S_, "TPD", "TPREDELAY", "TPreDelay", 1, INTEG_DelayCommand, "emu:i.tpd"},
+    {S_, "TO", "TOUT", "  TOut   ", 0, INTEG_OutputCommand, "emu:i.to"},
     {S_, "P", "PROGRAM", " Program ", 0, AMOD_NothingCommand, "emu:i.p"},
     {S_, "RP", "REPROGRAM", "ReProgram", 0, AMOD_NothingCommand, "emu:i.rp"},
     {S_, "DIS", "DISABLE", " DISable ", AMOD_CMD_DISABLE, AMOD_StateCommand, "emu:i.dis"},
@@ -364,6 +373,11 @@ AmodModule& INTEG_Module() {
 int INTEG_Group(CommandValue) {
     AMOD_EnterGroup(M());
     return CBF_DispatchGroup(CBF_TableValue(kTable));
+}
+
+void INTEG_SetupChanged() {
+    Recompute();
+    AMOD_ClearHistory(M());
 }
 
 int INTEG_RunCommand(const char* keyword) {
@@ -449,6 +463,8 @@ int INTEG_StoreSettings(CommandValue) {
     COM_StoreOnOff("I.AUTOARM", m.autoArm);
     COM_StoreOnOff("I.AUTOINIT", m.autoInit);
     COM_StoreDecimal("I.SIZE", static_cast<std::int64_t>(m.size) << INTEG_Shift(s));
+    COM_StoreBlankLine();
+    INTEG_StoreTrigger();
     COM_StoreBlankLine();
     return 1;
 }

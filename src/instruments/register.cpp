@@ -6,17 +6,19 @@
 #include "core/module.h"
 #include "core/reset.h"
 #include "debug/trace_hooks.h"
+#include "core/exprvalue.h"
 #include "instruments/analyzers/integrator/group.h"
 #include "instruments/analyzers/integrator/hardware.h"
 #include "instruments/analyzers/module.h"
 #include "instruments/analyzers/port/functions.h"
 #include "instruments/analyzers/port/group.h"
 #include "instruments/analyzers/probe_method.h"
+#include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
-#include "core/exprvalue.h"
+#include "instruments/stimuli/stimuli.h"
 #include "link/hostcalls.h"
-#include "trace/trace_group.h"
 #include "trace/module_hooks.h"
+#include "trace/trace_group.h"
 
 namespace {
 
@@ -108,6 +110,8 @@ void FillLinkHooks() {
 
 void INSTR_Register() {
     HOST_RegisterDevice(ZB_Descriptor());
+    HOST_RegisterDevice(ESI_Descriptor());
+    HOST_RegisterDevice(STG_Descriptor());
     EmuTraceHooks& h = EMU_TraceHooks();
     if (h.programStarts != ProgramStarts) {
         g_trace = h;
@@ -127,4 +131,7 @@ void INSTR_Register() {
     HOST_RegisterReset(PROBE_ResetForTests);
     HOST_RegisterReset(INTEG_ResetForTests);
     HOST_RegisterReset(PORT_ResetForTests);
+    HOST_RegisterReset(ESI_ResetForTests);
+    HOST_RegisterReset(STG_ResetForTests);
+    // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
 }

@@ -1,5 +1,6 @@
-// The add-on instruments' registrations: the logic probe device "ZB::" joins the device table, its
-// automatic arming the debugger's run notifications.
+// The add-on instruments' registrations: the logic probe device "ZB::" and the EPROM simulator
+// device "ESI::" join the device table, the probe's automatic arming the debugger's run
+// notifications.
 #pragma once
 
 void INSTR_Register();

@@ -223,6 +223,11 @@ int LINK_SendProbeMessage(LinkMessage* m, std::uint32_t lengths) {
 }
 void LINK_SetProbeAddress(std::int32_t address) { g_ad.probeAddress = address; }
 
+int LINK_SendStimuliMessage(LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
+    Send(ADAPTER_REQ_STIMULI, m, lengths, address, false);
+    return m->bytes[LM_STATUS];
+}
+
 int LINK_SendIntegratorMessage(LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
     if (address == -1) m->bytes[LM_STATUS] = 255;
     else Send(ADAPTER_REQ_INTEGRATOR, m, lengths, address, false);
@@ -233,8 +238,7 @@ std::int32_t LINK_AdapterModuleAddress(int type) {
     std::uint8_t list[17];
     LINK_IdentifyAdapter(list);
     if (list[0] == 0xFF) return -1;
-    const std::uint32_t takes =
-        static_cast<std::uint32_t>(LINK_AdapterGeneration()) * static_cast<std::uint32_t>(LINK_AdapterUseMask());
+    const std::uint32_t takes = LINK_AdapterSlotMask();
     for (int i = 0; i < 16 && list[i] != 0xFF; ++i)
         if ((takes >> i & 1) && list[i] == type) return static_cast<std::int32_t>((0xFFFF7FFFu >> i) & 0xFFFF);
     return -1;
@@ -279,6 +283,10 @@ std::int32_t LINK_AdapterAddress() { return g_ad.adapterAddress; }
 int LINK_AdapterIsDebugInterface() { return g_ad.debugInterface; }
 int LINK_AdapterIsParallelPort() { return g_ad.parallelPort; }
 std::int32_t LINK_AdapterUseMask() { return g_ad.sharingMask; }
+// The use mask times the generation: a second-generation adapter is slot 0 itself.
+std::uint32_t LINK_AdapterSlotMask() {
+    return static_cast<std::uint32_t>(g_ad.generation) * static_cast<std::uint32_t>(g_ad.sharingMask);
+}
 int LINK_AdapterConfigured() { return g_ad.present ? 1 : 0; }
 
 void LINK_AdapterSetSharing(std::int32_t mask, int waitMs) {
@@ -366,6 +374,7 @@ void LINK_SimAdapterSetModules(const std::vector<int>& types) {
     g_ad.types = types;
     g_ad.present = true;
 }
+const std::vector<int>& LINK_SimAdapterModules() { return g_ad.types; }
 void LINK_SimAdapterSetKind(int debugInterface, int parallelPort) {
     g_ad.debugInterface = debugInterface;
     g_ad.parallelPort = parallelPort;

@@ -8,7 +8,8 @@
 #include "core/error.h"
 #include "core/files/gzip.h"
 #include "core/timing.h"
-#include "instruments/probe/pld_file.h"
+#include "instruments/files.h"
+#include "instruments/probe/ram_pattern.h"
 #include "instruments/probe/pld_images.h"
 #include "instruments/probe/probe.h"
 #include "link/adapter.h"
@@ -160,9 +161,7 @@ int ZB_LoadPldCommand(CommandValue) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    const std::vector<std::uint8_t> text = ZB_ReadWholeFile(name);
-    std::vector<std::uint8_t> image;
-    if (!INSTR_ParseIntelHex(text, &image)) CBF_RaiseError("!!illegal file");
+    const std::vector<std::uint8_t> image = INSTR_ReadIntelHexFile(name);
     ZbProbe& p = ZB();
     p.builtInPld = false;
     if (!ZB_SendPld(image.data(), image.size())) {
@@ -182,7 +181,7 @@ int ZB_PloadCommand(CommandValue) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    std::vector<std::uint8_t> bytes = ZB_ReadWholeFile(name);
+    std::vector<std::uint8_t> bytes = INSTR_ReadWholeFile(name);
     // A short file fills the rest of the block with zeros.
     bytes.resize(kChunk, 0);
     LinkMessage* m = ZB_Message(PROBE_MSG_TRIGGER_PROGRAM, 0);

@@ -10,9 +10,9 @@
 #include "core/timing.h"
 #include "instruments/analyzers/integrator/hardware.h"
 #include "instruments/analyzers/integrator/upload.h"
-#include "instruments/probe/pld_file.h"
+#include "instruments/files.h"
+#include "instruments/probe/ram_pattern.h"
 #include "instruments/probe/pld_images.h"
-#include "instruments/probe/probe.h"
 #include "link/adapter.h"
 #include "link/message.h"
 #include "link/simmodules/integrator/integrator_wire.h"
@@ -155,8 +155,7 @@ bool INTEG_SelfTest(int level) {
 }
 
 bool INTEG_LoadPldFile(const char* name, std::uint8_t variant) {
-    std::vector<std::uint8_t> image;
-    if (!INSTR_ParseIntelHex(ZB_ReadWholeFile(name), &image)) CBF_RaiseError("!!illegal file");
+    const std::vector<std::uint8_t> image = INSTR_ReadIntelHexFile(name);
     INTEG_Device().builtInPld = false;
     return INTEG_SendPld(image.data(), image.size(), variant);
 }

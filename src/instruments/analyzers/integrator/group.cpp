@@ -19,6 +19,7 @@
 #include "instruments/analyzers/integrator/setup.h"
 #include "instruments/analyzers/integrator/upload.h"
 #include "instruments/analyzers/module.h"
+#include "instruments/files.h"
 #include "instruments/probe/probe.h"
 #include "instruments/probe/probe_file.h"
 #include "link/adapter.h"
@@ -285,7 +286,7 @@ int LoadCommand(CommandValue) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    std::vector<std::uint8_t> bytes = ZB_ReadWholeFile(name);
+    std::vector<std::uint8_t> bytes = INSTR_ReadWholeFile(name);
     if (bytes.size() >= sizeof COM_PACKED_MAGIC && std::memcmp(bytes.data(), COM_PACKED_MAGIC, sizeof COM_PACKED_MAGIC) == 0) {
         std::vector<std::uint8_t> plain;
         if (!ANA_UnpackFile(name, plain)) CBF_RaiseError("#com_unpackf");

@@ -1,17 +1,21 @@
-#include "instruments/probe/pld_file.h"
+#include "instruments/files.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "core/error.h"
+#include "core/files/file.h"
 #include "win/msgline.h"
 
 namespace {
 
+constexpr std::uint8_t kEndOfFile = 0x1A;
+
+// Two upper-case hex digits.
 std::uint8_t Hex(const std::vector<std::uint8_t>& text, std::size_t* at, bool* bad) {
     auto digit = [&](std::uint8_t c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         *bad = true;
         return 0;
     };
@@ -31,7 +35,7 @@ bool INSTR_ParseIntelHex(const std::vector<std::uint8_t>& text, std::vector<std:
     std::size_t length = 0, at = 0;
     std::uint32_t base = 0;
     bool lineStart = true;
-    while (at < text.size() && text[at] != 0x1A) {
+    while (at < text.size() && text[at] != kEndOfFile) {
         const std::uint8_t c = text[at];
         if (c == '\r' || c == '\n') {
             ++at;
@@ -68,3 +72,17 @@ bool INSTR_ParseIntelHex(const std::vector<std::uint8_t>& text, std::vector<std:
     return true;
 }
 
+std::vector<std::uint8_t> INSTR_ReadWholeFile(const char* name) {
+    FileObject* f = FILE_Open(name, FILE_FLAG_READ | FILE_RAISE_MASK);
+    std::vector<std::uint8_t> bytes(FILE_GetSize(f));
+    const int n = bytes.empty() ? 0 : FILE_Read(f, bytes.data(), static_cast<int>(bytes.size()));
+    FILE_Close(f);
+    bytes.resize(static_cast<std::size_t>(std::max(n, 0)));
+    return bytes;
+}
+
+std::vector<std::uint8_t> INSTR_ReadIntelHexFile(const char* name) {
+    std::vector<std::uint8_t> image;
+    if (!INSTR_ParseIntelHex(INSTR_ReadWholeFile(name), &image)) CBF_RaiseError("!!illegal file");
+    return image;
+}

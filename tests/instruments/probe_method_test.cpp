@@ -403,4 +403,53 @@ TEST_F(ProbeMethod, ResetTakesTheDefaultsBackAndInitialises) {
     EXPECT_EQ(LINK_ProbeModelLog().codes.back(), PROBE_MSG_PROGRAM);
 }
 
+// A Mux-rate file: each record of a run shows the multiplexer words of the run from its start,
+// up to the next run's; saving writes each record's own lanes.
+TEST_F(ProbeMethod, MuxRateRecordsGatherTheWordsOfTheirRun) {
+    ZbFileHeader h{};
+    h.rateMode = ZB_RATE_MUX;
+    h.count = 5;
+    h.last = -1;
+    std::array<std::int32_t, ZB_LINES> map{};
+    map.fill(-1);
+    std::vector<std::uint8_t> bytes(ZB_FILE_RECORDS);
+    ZB_PutFileHeader(h, map, bytes.data());
+    // Oldest first: a run cut by the recording's start, then a run of three, then one of one.
+    const std::uint8_t flags[] = {1, 0, 1, 2, 0};
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        std::uint8_t rec[ZB_FILE_RECORD_BYTES] = {};
+        const std::uint64_t time = 1000 + k;
+        std::memcpy(rec, &time, 8);
+        rec[8] = static_cast<std::uint8_t>(k);
+        const std::uint32_t word = 0x100 * (k + 1);
+        std::memcpy(rec + 12, &word, 4);
+        rec[16] = flags[k];
+        bytes.insert(bytes.end(), rec, rec + sizeof rec);
+    }
+    std::ofstream(dir + "mux.ad", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(RunB("Probe.LOAD " + dir + "mux.ad"), "");
+    TraceSource* file = &PROBE_Module().file;
+    ASSERT_EQ(Range(file), std::make_pair(-5, -1));
+    auto words = [&](std::int32_t n) {
+        TraceRecord r{};
+        file->readRecord(n, &r);
+        std::vector<std::uint32_t> w(4);
+        std::memcpy(w.data(), r.raw + 4, 16);
+        return w;
+    };
+    EXPECT_EQ(words(-3), (std::vector<std::uint32_t>{0x200, 0x300, 0x400, 0}));   // the run's start
+    EXPECT_EQ(words(-2), (std::vector<std::uint32_t>{0x200, 0x300, 0x400, 0}));
+    EXPECT_EQ(words(-1), (std::vector<std::uint32_t>{0x500, 0, 0, 0}));
+    EXPECT_EQ(words(-5), (std::vector<std::uint32_t>{0x200, 0x300, 0x400, 0}));   // cut: the next run's
+    TraceRecord r{};
+    file->readRecord(-1, &r);
+    EXPECT_EQ(r.status[1], 166);
+    EXPECT_EQ(r.data[0], 4);
+    // Written again, each record keeps its own lanes 4-7.
+    ZbUserScope user(ZB_USER_METHOD);
+    const std::vector<std::uint8_t> again = ZB_BuildFile(ZB_FileSource(), -5, -1);
+    ASSERT_EQ(again.size(), bytes.size());
+    EXPECT_TRUE(std::equal(again.begin() + ZB_FILE_RECORDS, again.end(), bytes.begin() + ZB_FILE_RECORDS));
+}
+
 }  // namespace

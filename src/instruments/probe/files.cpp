@@ -20,6 +20,7 @@
 namespace {
 
 constexpr std::size_t kMaxStored = std::size_t{1} << 21;   // records a file may hold
+constexpr std::size_t kUpperLanesAt = 12, kFlagsAt = 16;    // in a file record
 
 struct FileSource {
     std::vector<std::uint8_t> bytes;   // the whole (unpacked) file
@@ -50,6 +51,21 @@ void ReadFileRecord(std::int32_t n, ProbeRecord* out) {
     out->flags = f.header.rateMode == ZB_RATE_MUX ? ZB_REC_FILE | ZB_REC_EXTENDED | ZB_REC_SAMPLE : ZB_REC_FILE | ZB_REC_SAMPLE;
     out->activity = 0;
     ZB_TakeSubSample(out, s, sub, f.header.soc != 0, 0);
+    if (f.header.rateMode != ZB_RATE_MUX) return;
+    // The file holds the oldest record first; the gathering counts from the newest.
+    const std::int32_t count = static_cast<std::int32_t>(std::min<std::size_t>(
+        (f.bytes.size() - ZB_FILE_RECORDS) / ZB_FILE_RECORD_BYTES, static_cast<std::size_t>(f.header.count >> s)));
+    auto offset = [count](std::int32_t i) {
+        return ZB_FILE_RECORDS + static_cast<std::size_t>(count - 1 - i) * ZB_FILE_RECORD_BYTES;
+    };
+    ZB_GatherMuxWords(
+        count - 1 - static_cast<std::int32_t>(stored), count, [&](std::int32_t i) { return f.bytes[offset(i) + kFlagsAt]; },
+        [&](std::int32_t i) {
+            std::uint32_t w;
+            std::memcpy(&w, f.bytes.data() + offset(i) + kUpperLanesAt, 4);
+            return w;
+        },
+        out);
 }
 
 int FileState(int) { return File().loaded ? 1 : -1; }
@@ -171,6 +187,7 @@ std::vector<std::uint8_t> ZB_BuildFile(ProbeSource* s, std::int32_t first, std::
     std::vector<std::uint8_t> out(ZB_FILE_RECORDS, 0);
     ZB_PutFileHeader(h, ZB_SourceMap(s), out.data());
     const std::int32_t step = 1 << shift;
+    const ZbMuxPause ownLanes;
     ProbeRecord r{};
     for (std::int64_t n = static_cast<std::int64_t>(first) + step - 1; n <= last; n += step) {
         Progress(n - first, static_cast<std::int64_t>(h.count), "Saving Analyzer Data...");

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,22 @@ int ZB_LineValue(const ProbeRecord& r, int line);
 const std::array<std::int32_t, ZB_LINES>& ZB_SourceMap(const ProbeSource* s);
 // Sub-sample sub of a double- (shift 1) or quadruple-rate (shift 2) record, in place.
 void ZB_TakeSubSample(ProbeRecord* r, int shift, int sub, bool soc, std::uint64_t keep);
+// Mux rate: the multiplexer words of record b (index 0 the newest of count) gathered from its run
+// into data words 1-8: from the run's start, which its position within the run points at, towards
+// the newest record up to the next run's start. The readers give a record's flag byte and its
+// lanes 4-7. Nothing while a file is written (ZbMuxPause), whose records keep their own lanes.
+void ZB_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,
+                       const std::function<std::uint32_t(std::int32_t)>& word, ProbeRecord* out);
+class ZbMuxPause {
+public:
+    ZbMuxPause();
+    ~ZbMuxPause();
+    ZbMuxPause(const ZbMuxPause&) = delete;
+    ZbMuxPause& operator=(const ZbMuxPause&) = delete;
+
+private:
+    bool saved_;
+};
 // Uploads packed (1), plain (0), or as the link asks (-1).
 void ZB_SetPackedUploads(int mode);
 void ZB_ResetUploadForTests();

@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::uint32_t kSliceMs = 100;
 constexpr int kSliceCheck = 256;
+constexpr int kUpperLanes = 4;          // lanes 4-7 of a stored record
+constexpr int kMuxWords = 8;
+constexpr std::uint8_t kRunPosition = 0x1F;
+bool g_gatherMux = true;
 
 struct Recording {
     std::vector<std::uint8_t> raw;          // depth x 12 bytes by cache index (0 the newest)
@@ -125,6 +129,15 @@ void ReadRecord(std::int32_t n, ProbeRecord* out) {
     out->time = r.times[static_cast<std::size_t>(rawIndex)];
     out->activity = 0;
     ZB_TakeSubSample(out, s, static_cast<int>(index & ((1 << s) - 1)), p.id.soc, p.d.keepMask);
+    if (p.recordedRateMode != ZB_RATE_MUX) return;
+    ZB_GatherMuxWords(
+        static_cast<std::int32_t>(rawIndex), r.count, [](std::int32_t i) { return Raw(i)[PROBE_FLAGS]; },
+        [](std::int32_t i) {
+            std::uint32_t w;
+            std::memcpy(&w, Raw(i) + kUpperLanes, 4);
+            return w;
+        },
+        out);
 }
 
 void Finish() {
@@ -208,6 +221,26 @@ void ZB_TakeSubSample(ProbeRecord* out, int shift, int sub, bool soc, std::uint6
     out->data[1] = static_cast<std::uint32_t>(v >> 32);
     out->time -= static_cast<std::uint64_t>(shift == 1 ? 64 : 32 * sub);
 }
+
+void ZB_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,
+                       const std::function<std::uint32_t(std::int32_t)>& word, ProbeRecord* out) {
+    if (!g_gatherMux || b < 0 || b >= count) return;
+    std::int32_t i = b + (flags(b) & kRunPosition);
+    if (i >= count) {
+        // The run began before the recording: the next run's start below.
+        i = b - 1;
+        while (i >= 0 && flags(i) != 0) --i;
+        if (i < 0) return;
+    }
+    if (flags(i) != 0) return;
+    for (int w = 0; w < kMuxWords && i >= 0; ++w, --i) {
+        if (w > 0 && flags(i) == 0) break;
+        out->data[1 + w] = word(i);
+    }
+}
+
+ZbMuxPause::ZbMuxPause() : saved_(g_gatherMux) { g_gatherMux = false; }
+ZbMuxPause::~ZbMuxPause() { g_gatherMux = saved_; }
 
 ProbeSource* ZB_LiveSource() { return &g_lives[ZB_User()]; }
 ProbeSource*& ZB_CurrentSource() { return g_currents[ZB_User()]; }

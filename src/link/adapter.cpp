@@ -228,6 +228,22 @@ int LINK_SendStimuliMessage(LinkMessage* m, std::uint32_t lengths, std::int32_t 
     return m->bytes[LM_STATUS];
 }
 
+int LINK_SendIntegratorMessage(LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
+    if (address == -1) m->bytes[LM_STATUS] = 255;
+    else Send(ADAPTER_REQ_INTEGRATOR, m, lengths, address, false);
+    return m->bytes[LM_STATUS];
+}
+
+std::int32_t LINK_AdapterModuleAddress(int type) {
+    std::uint8_t list[17];
+    LINK_IdentifyAdapter(list);
+    if (list[0] == 0xFF) return -1;
+    const std::uint32_t takes = LINK_AdapterSlotMask();
+    for (int i = 0; i < 16 && list[i] != 0xFF; ++i)
+        if ((takes >> i & 1) && list[i] == type) return static_cast<std::int32_t>((0xFFFF7FFFu >> i) & 0xFFFF);
+    return -1;
+}
+
 int LINK_SendPodMessage(LinkMessage* m, std::uint32_t lengths) {
     Send(ADAPTER_REQ_ADAPTER, m, lengths, LINK_ScanResult().pod, false);
     return m->bytes[LM_STATUS];

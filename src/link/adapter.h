@@ -34,6 +34,11 @@ int LINK_SendProbeMessage(LinkMessage* message, std::uint32_t lengths);
 void LINK_SetProbeAddress(std::int32_t address);
 // The stimuli generator at the select word of its slot.
 int LINK_SendStimuliMessage(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+// The bus integrator at a module-bus address (-1: none, status 255).
+int LINK_SendIntegratorMessage(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
+// The module-bus address of the first module of the type in the adapter's identification that
+// the module-use mask lets this host take (-1: none).
+std::int32_t LINK_AdapterModuleAddress(int type);
 // The null back end of the module bus: status 1, and 147 for command 1 with a nonzero sub-code.
 int LINK_NullBackEnd(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 // A back end without hardware for the attach sequence.

@@ -28,6 +28,7 @@
 #include "link/scan.h"
 #include "link/services.h"
 #include "link/simmodules/esi/esi_model.h"
+#include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/probe/probe_model.h"
 #include "link/simmodules/stimuli/stimuli_model.h"
 
@@ -39,11 +40,12 @@ void LINK_Register() {
                            LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
                            LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
                            LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetProbeModel, LINK_ResetEsiModel,
-                           LINK_ResetStimuliModel})
+                           LINK_ResetStimuliModel, LINK_ResetIntegratorModel})
         HOST_RegisterReset(fn);
     LINK_RegisterProbeModel();
     LINK_RegisterEsiModel();
     LINK_RegisterStimuliModel();
+    LINK_RegisterIntegratorModel();
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;
     HOST_Link().netLinkDriver = LINK_NetlinkDriver;

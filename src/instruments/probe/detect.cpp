@@ -9,6 +9,7 @@
 #include "core/files/gzip.h"
 #include "core/timing.h"
 #include "instruments/files.h"
+#include "instruments/probe/ram_pattern.h"
 #include "instruments/probe/pld_images.h"
 #include "instruments/probe/probe.h"
 #include "link/adapter.h"
@@ -21,20 +22,10 @@ namespace {
 constexpr std::size_t kChunk = 4096;
 constexpr std::size_t kPldBuffer = 1048576;
 constexpr std::uint32_t kRamBlock = 256;
-constexpr std::uint32_t kPatternSeed = 41;
 constexpr std::uint32_t kSettleMs = 10;
 constexpr const char kSelftest[] = "Zembrix Selftest...";
 
-// The RAM test pattern: a shift register fed back from its bits 19 and 16.
-struct Pattern {
-    std::uint32_t p = kPatternSeed;
-    std::uint8_t Next() {
-        p = p * 2 | (((p >> 19) ^ (p >> 16)) & 1);
-        return static_cast<std::uint8_t>(p);
-    }
-};
-
-bool WriteBlock(std::uint32_t record, Pattern& pattern) {
+bool WriteBlock(std::uint32_t record, InstrRamPattern& pattern) {
     LinkMessage* m = ZB_Message(PROBE_MSG_WRITE_RAM, 0);
     LINK_Put32(m, LM_ADDRESS, record);
     LINK_Put32(m, LM_LENGTH, kRamBlock);
@@ -43,7 +34,7 @@ bool WriteBlock(std::uint32_t record, Pattern& pattern) {
     return LINK_Status(m) == PROBE_STATUS_OK;
 }
 
-bool CheckBlock(std::uint32_t record, Pattern& pattern) {
+bool CheckBlock(std::uint32_t record, InstrRamPattern& pattern) {
     LinkMessage* m = ZB_Message(PROBE_MSG_READ_RAM, 0);
     LINK_Put32(m, LM_ADDRESS, record);
     LINK_Put32(m, LM_ACCESS, PROBE_LANES_ALL);
@@ -104,18 +95,18 @@ int ZB_TestTraceRam(bool full) {
     ZB_SetRamAccess(true);
     ZB_Configure(0);
     const std::uint32_t n = full ? depth : kRamBlock;
-    Pattern write;
+    InstrRamPattern write;
     for (std::uint32_t r = 0; r < n; r += kRamBlock) {
         HOST_ShowBusyMessage(static_cast<int>(100ull * r / n), kSelftest);
         if (!WriteBlock(r, write)) return EndTest(true);
     }
-    Pattern read;
+    InstrRamPattern read;
     for (std::uint32_t r = 0; r < n; r += kRamBlock) {
         HOST_ShowBusyMessage(static_cast<int>(100 + 100ull * r / n), kSelftest);
         if (!CheckBlock(r, read)) return EndTest(true);
     }
     const std::vector<std::uint32_t> at = AddressPass(depth);
-    Pattern addressWrite, addressRead;
+    InstrRamPattern addressWrite, addressRead;
     for (std::uint32_t r : at)
         if (!WriteBlock(r, addressWrite)) return EndTest(true);
     for (std::uint32_t r : at)
@@ -127,15 +118,7 @@ int ZB_DetectProbe(int mode) {
     ZbProbe& p = ZB();
     p.id.address = -1;
     LINK_SetProbeAddress(-1);
-    std::uint8_t list[17];
-    LINK_IdentifyAdapter(list);
-    if (list[0] == 0xFF) return 0;
-    const std::uint32_t takes = LINK_AdapterSlotMask();
-    for (int i = 0; i < 16 && list[i] != 0xFF; ++i)
-        if ((takes >> i & 1) && list[i] == PROBE_MODULE_TYPE) {
-            p.id.address = static_cast<std::int32_t>((0xFFFF7FFFu >> i) & 0xFFFF);
-            break;
-        }
+    p.id.address = LINK_AdapterModuleAddress(PROBE_MODULE_TYPE);
     if (p.id.address == -1) return 0;
     LINK_SetProbeAddress(p.id.address);
     p.id.state = ZB_DISABLED;

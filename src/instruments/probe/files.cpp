@@ -91,8 +91,10 @@ void RefreshFileTimeMarks() {
     }
 }
 
+}  // namespace
+
 // Writes the bytes through a temporary sibling that replaces the file only when all was written.
-void WriteThroughTemporary(const char* name, const std::vector<std::uint8_t>& bytes) {
+void ZB_WriteThroughTemporary(const char* name, const std::vector<std::uint8_t>& bytes) {
     const std::string temp = std::string(name) + ".tmp";
     FileObject* f = FILE_Open(temp.c_str(), FILE_RAISE_MASK | FILE_FLAG_WRITE | FILE_FLAG_CREATE);
     bool failed = false;
@@ -113,7 +115,7 @@ void WriteThroughTemporary(const char* name, const std::vector<std::uint8_t>& by
     FILE_Rename(temp.c_str(), name, FILE_RAISE_MASK);
 }
 
-std::vector<std::uint8_t> PackedImage(const std::vector<std::uint8_t>& plain) {
+std::vector<std::uint8_t> ZB_PackedImage(const std::vector<std::uint8_t>& plain) {
     std::vector<std::uint8_t> out(COM_PACKED_HEADER);
     std::memcpy(out.data(), COM_PACKED_MAGIC, 4);
     const std::uint32_t size = static_cast<std::uint32_t>(plain.size());
@@ -129,6 +131,8 @@ std::vector<std::uint8_t> PackedImage(const std::vector<std::uint8_t>& plain) {
     out.insert(out.end(), piece.begin(), piece.begin() + written);
     return out;
 }
+
+namespace {
 
 void RequireStopped() {
     const std::int8_t state = ZB().id.state;
@@ -251,7 +255,7 @@ int ZB_SaveCommand(CommandValue) {
     ZB_DefaultRange(s, &from, &to);
     ZB_ClampRange(s, &from, &to);
     const std::vector<std::uint8_t> plain = ZB_BuildFile(s, from, to);
-    WriteThroughTemporary(name, g_pack ? PackedImage(plain) : plain);
+    ZB_WriteThroughTemporary(name, g_pack ? ZB_PackedImage(plain) : plain);
     return 1;
 }
 
@@ -295,6 +299,12 @@ int ZB_ExportCommand(CommandValue) {
     const std::string text = ZB_ExportText(s, lines, from, to, [&](std::int64_t done, std::int64_t whole) {
         Progress(done, whole, "Exporting Analyzer Data...");
     });
-    WriteThroughTemporary(name, std::vector<std::uint8_t>(text.begin(), text.end()));
+    ZB_WriteThroughTemporary(name, std::vector<std::uint8_t>(text.begin(), text.end()));
     return 1;
+}
+
+bool ZB_ReadSaveOptions() {
+    g_pack = false;
+    CBF_ReadOptions(kSaveOptions);
+    return g_pack;
 }

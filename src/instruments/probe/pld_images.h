@@ -1,6 +1,6 @@
-// The probe's built-in PLD images, gzip-compressed. The images belong to the probe hardware and
-// are not part of this source tree: the build makes placeholders of their unpacked sizes
-// (pld.cmake), so that detection sends what a probe of each kind takes.
+// The built-in PLD images of the probe and the bus integrator, gzip-compressed. The images belong
+// to the hardware and are not part of this source tree: the build makes placeholders of their
+// unpacked sizes (pld.cmake), so that detection sends what a module of each kind takes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,3 +12,4 @@ struct ZbPldImage {
 const ZbPldImage& ZB_PldSmall();
 const ZbPldImage& ZB_PldLarge();
 const ZbPldImage& ZB_PldLargeSoc();   // the same content as the large probe's
+const ZbPldImage& INSTR_IntegratorPld(int variant);   // variants 0 and 1

@@ -35,6 +35,12 @@ bool ZB_ParseFileHeader(const std::uint8_t* bytes, std::size_t size, ZbFileHeade
 // file source ("#ana_invmagic", "#com_unpackf" for what cannot be one).
 std::vector<std::uint8_t> ZB_BuildFile(ProbeSource* s, std::int32_t first, std::int32_t last);
 int ZB_LoadFileBytes(std::vector<std::uint8_t> bytes);
+// The data files' writer, shared by the analyzer-type instruments: the bytes through a temporary
+// sibling that replaces the file only when all was written; and the packed form of plain bytes.
+void ZB_WriteThroughTemporary(const char* name, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ZB_PackedImage(const std::vector<std::uint8_t>& plain);
+// The options of SAVE: true for /PACK.
+bool ZB_ReadSaveOptions();
 // The VHDL testbench of the lines over records first..last.
 std::string ZB_ExportText(ProbeSource* s, const std::vector<int>& lines, std::int32_t first, std::int32_t last,
                           const std::function<void(std::int64_t, std::int64_t)>& progress);

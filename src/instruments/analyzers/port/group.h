@@ -1,0 +1,25 @@
+// The command group "Port": the port analyzer as an analyzer-type module, on the emulator
+// controller's trace hardware or on the simulator's port ring; its set-up commands, live source,
+// reset and STOre item.
+#pragma once
+#include <cstdint>
+
+#include "core/cmd.h"
+
+struct AmodModule;
+struct TraceRecord;
+
+// Port analyzer states.
+enum : std::int8_t { PORT_SLAVE = 0, PORT_OFF = 1, PORT_ARMED = 2, PORT_TRIGGERED = 3, PORT_STOPPED = 4,
+                     PORT_ABSENT = 16 };
+
+AmodModule& PORT_Module();
+int PORT_Group(CommandValue);
+int PORT_RunCommand(const char* keyword);
+// The reset of the debugger's reset sequence: the port analyzer found on the emulator or the
+// simulator, its settings back at their defaults.
+void PORT_OnAttach();
+int PORT_StoreSettings(CommandValue);
+void PORT_ReadLive(std::int32_t n, TraceRecord* out);
+int PORT_LiveState(int sliced);
+void PORT_ResetForTests();

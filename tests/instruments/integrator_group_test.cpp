@@ -1,0 +1,218 @@
+// The Integrator group on the modelled integrator of an emulator system: the reset's defaults
+// and presence test, the set-up commands and their STOre lines, a recording uploaded into the
+// live source, and module memory through the controller-memory path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "debug/runcontrol_fixture.h"
+#include "debug/trace_hooks.h"
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "instruments/analyzers/integrator/data_file.h"
+#include "instruments/analyzers/integrator/group.h"
+#include "instruments/analyzers/integrator/settings.h"
+#include "instruments/analyzers/integrator/upload.h"
+#include "instruments/analyzers/module.h"
+#include "link/services.h"
+#include "link/simmodules/integrator/integrator_model.h"
+#include "link/simmodules/integrator/integrator_wire.h"
+#include "trace/source.h"
+
+namespace {
+
+class IntegratorGroup : public RunControl {
+protected:
+    void SetUp() override {
+        RunControl::SetUp();
+        LINK_SimAdapterSetModules({34, INTEG_MODULE_TYPE});
+        LINK_ResetIntegratorModel();
+        EMU_TraceHooks().reset();   // the debugger's reset sequence
+    }
+    static AmodModule& M() { return INTEG_Module(); }
+    static void Sample(std::uint64_t time, std::uint8_t value) {
+        std::uint8_t data[32] = {};
+        data[0] = value;
+        LINK_IntegratorModelSample(time, data, value);
+    }
+};
+
+TEST_F(IntegratorGroup, ResetFindsTheIntegratorWithItsDefaults) {
+    EXPECT_EQ(M().state, INTEG_OFF);
+    EXPECT_EQ(M().autoArm, 1);
+    EXPECT_EQ(M().autoInit, 1);
+    EXPECT_EQ(M().autoTest, 0);
+    EXPECT_EQ(M().size, static_cast<std::int32_t>(INTEG_DEPTH));
+    EXPECT_EQ(LINK_IntegratorModelLog().pldChunks.size(), 16u);
+    EXPECT_EQ(LINK_IntegratorModelLog().codes.back(), INTEG_MSG_PROGRAM);   // switched off
+    EXPECT_EQ(INTEG_Settings().sampling, INTEG_250MHZ);
+    EXPECT_EQ(INTEG_Settings().rateKind, INTEG_RATE_TRANSIENT);
+    // Without an integrator every command returns at once.
+    LINK_SimAdapterSetModules({34});
+    INTEG_Reset(0);
+    EXPECT_EQ(M().state, INTEG_ABSENT);
+    const std::size_t sent = LINK_IntegratorModelLog().codes.size();
+    EXPECT_EQ(Run("Integrator.Arm"), "");
+    EXPECT_EQ(M().state, INTEG_ABSENT);
+    EXPECT_EQ(LINK_IntegratorModelLog().codes.size(), sent);
+}
+
+TEST_F(IntegratorGroup, ModeAndSizeAreStored) {
+    ASSERT_EQ(Run("Integrator.Mode 500MHZ"), "");
+    ASSERT_EQ(Run("Integrator.SIZE 1000."), "");
+    EXPECT_EQ(M().size, 500);
+    EXPECT_EQ(LINK_IntegratorModelLog().config[ICFG_DOUBLE], 1);
+    const std::vector<std::string> lines = Stored("INTEGRATOR");
+    auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("I.RESET"));
+    EXPECT_TRUE(has("I.MODE 500MHZ"));
+    EXPECT_TRUE(has("I.MODE FIFO"));
+    EXPECT_TRUE(has("I.SIZE 1000."));
+    EXPECT_TRUE(has("I.AUTOARM ON"));
+    EXPECT_TRUE(has("I.AUTOINIT ON"));
+    EXPECT_TRUE(has("I.TSELECT TSYNC ON"));
+    EXPECT_TRUE(has("I.TDELAY DEFAULT"));
+    EXPECT_TRUE(has("I.TSYNC.SELECT"));
+    // The stored lines replay.
+    ASSERT_EQ(Run("Integrator.Mode 250MHZ"), "");
+    for (const std::string& l : lines) EXPECT_EQ(Run(l), "") << l;
+    EXPECT_EQ(INTEG_Settings().sampling, INTEG_500MHZ);
+    EXPECT_EQ(M().size, 500);
+    // Bad arguments change nothing.
+    EXPECT_EQ(Run("Integrator.SIZE 0."), "##cbf_valtoosmall");
+    EXPECT_EQ(Run("Integrator.SIZE 1048577."), "##cbf_valtoolarge");
+    EXPECT_EQ(M().size, 500);
+    EXPECT_EQ(Run("Integrator.Rate 0."), "##cbf_valtoosmall");
+    ASSERT_EQ(Run("Integrator.Rate 30000000."), "");
+    EXPECT_EQ(INTEG_Settings().rateKind, INTEG_RATE_FIX);
+    EXPECT_EQ(INTEG_Settings().rate, 31250000u);
+}
+
+// The trigger set-up reaches the configuration record and comes back from STOre; SIMPLE resets the
+// delays.
+TEST_F(IntegratorGroup, TriggerSetupIsSentAndStored) {
+    ASSERT_EQ(Run("Integrator.TSYNC.SELect i.3 Rising i.260 Low"), "");
+    ASSERT_EQ(Run("Integrator.TSelect BusA ON"), "");
+    ASSERT_EQ(Run("Integrator.TPreDelay 300%"), "");
+    ASSERT_EQ(Run("Integrator.TCount 7."), "");
+    ASSERT_EQ(Run("Integrator.CSELect BUSA"), "");
+    const std::vector<std::uint8_t>& c = LINK_IntegratorModelLog().config;
+    EXPECT_EQ(c[ICFG_TSYNC_DONTCARE + 2], 0xF7);
+    EXPECT_EQ(c[ICFG_TSYNC_DONTCARE + 0], 0xEF);
+    EXPECT_EQ(c[ICFG_SOURCES] & 0x10, 0);
+    EXPECT_EQ(c[ICFG_TCOUNT], 7);
+    EXPECT_EQ(c[ICFG_SHARES] & 0x08, 0x08);
+    const std::vector<std::string> lines = Stored("INTEGRATOR");
+    auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("I.TSYNC.SELECT i.3 RISING i.260 LOW"));
+    EXPECT_TRUE(has("I.TPREDELAY 300%"));
+    EXPECT_TRUE(has("I.TSELECT BUSA ON"));
+    EXPECT_TRUE(has("I.CSELECT BUSA"));
+    EXPECT_EQ(Run("Integrator.TSYNC.SELect x.3 Low"), "##cbf_serror");
+    EXPECT_EQ(Run("Integrator.TPreDelay 2000%"), "##cbf_serror");
+    ASSERT_EQ(Run("Integrator.TSYNC.SIMPLE i.5 High"), "");
+    EXPECT_EQ(INTEG_Settings().preDelay.share, INTEG_DELAY_DEFAULT);
+    EXPECT_EQ(INTEG_Settings().sources[INTEG_SRC_BUSA], 0);
+    for (const std::string& l : lines) EXPECT_EQ(Run(l), "") << l;
+    EXPECT_EQ(INTEG_Settings().tsync.size(), 2u);
+    EXPECT_EQ(INTEG_Settings().preDelay.share, 300);
+}
+
+TEST_F(IntegratorGroup, RecordingUploadsIntoTheLiveSource) {
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    EXPECT_EQ(M().state, INTEG_ARMED);
+    for (int k = 0; k < 40; ++k) Sample(1000 + 2560 * static_cast<std::uint64_t>(k), static_cast<std::uint8_t>(k));
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    ASSERT_EQ(M().live.queryState(0), 1);
+    // 40 samples and the closing time record, the newest numbered -1.
+    EXPECT_EQ(*M().live.lastRecord, -1);
+    EXPECT_EQ(*M().live.firstRecord, -41);
+    TraceRecord r;
+    M().live.readRecord(-2, &r);
+    EXPECT_EQ(r.raw[0], 39);
+    EXPECT_EQ(r.status[1], 111);
+    EXPECT_EQ(r.recordState[2], INTEG_ORIGIN_LIVE);
+    EXPECT_LT(1000 + 2560 * 39 - r.time, 53u);
+    EXPECT_EQ(M().live.queryState(0), 0);   // nothing new
+}
+
+TEST_F(IntegratorGroup, ModuleMemoryThroughTheControllerPath) {
+    const std::uint8_t data[3] = {7, 8, 9};
+    LINK_WriteControllerMemory(0x1000040, data, 3);
+    std::uint8_t back[3] = {};
+    LINK_ReadControllerMemory(0x1000040, back, 3);
+    EXPECT_EQ(back[2], 9);
+    LINK_IntegratorModel().failMemoryRead = true;
+    LINK_ReadControllerMemory(0x1000040, back, 3);
+    EXPECT_EQ(back[0], 0xDE);
+}
+
+TEST_F(IntegratorGroup, DoubleSamplingFileShowsTwiceItsRecords) {
+    IntegFileHead h;
+    h.doubleFlag = 1;
+    h.count = 3;
+    h.last = 10;
+    std::vector<std::uint8_t> bytes(INTEG_FILE_HEAD + 3 * INTEG_FILE_RECORD);
+    INTEG_PutFileHead(h, bytes.data());
+    for (int k = 0; k < 3; ++k) {
+        IntegSample s;
+        s.time = 1000 * static_cast<std::uint64_t>(k + 1);
+        s.data[0] = static_cast<std::uint8_t>(k);
+        s.data[4] = static_cast<std::uint8_t>(0x40 + k);
+        INTEG_PutFileRecord(s, bytes.data() + INTEG_FILE_HEAD + k * INTEG_FILE_RECORD);
+    }
+    char templ[] = "/tmp/zq7-integ-file-XXXXXX";
+    const int fd = mkstemp(templ);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(templ, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(Run(std::string("Integrator.LOAD ") + templ), "");
+    EXPECT_EQ(*M().file.firstRecord, 5);
+    EXPECT_EQ(*M().file.lastRecord, 10);
+    TraceRecord earlier, later;
+    M().file.readRecord(7, &earlier);   // index 2: the earlier sample of the second record
+    M().file.readRecord(8, &later);
+    EXPECT_EQ(earlier.raw[0], 0x41);
+    EXPECT_EQ(earlier.time, 2000u - 64);
+    EXPECT_EQ(later.raw[0], 1);
+    EXPECT_EQ(later.recordState[2], INTEG_ORIGIN_FILE);
+    // Another file's bytes: refused, the loaded file stays.
+    bytes[0] = 'X';
+    std::ofstream(templ, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(Run(std::string("Integrator.LOAD ") + templ), "#ana_invmagic");
+    EXPECT_EQ(*M().file.lastRecord, 10);
+    std::remove(templ);
+}
+
+// SAVE writes the recording as a file that LOAD reads back, plain and packed; not while armed.
+TEST_F(IntegratorGroup, SaveWritesWhatLoadReads) {
+    char templ[] = "/tmp/zq7-integ-save-XXXXXX";
+    const std::string dir = std::string(mkdtemp(templ)) + "/";
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    EXPECT_EQ(Run("Integrator.SAVE " + dir + "armed.ad"), "#ana_isarmed");
+    for (int k = 0; k < 30; ++k) Sample(5000 + 2560 * static_cast<std::uint64_t>(k), static_cast<std::uint8_t>(k + 1));
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    for (const char* option : {"", " /PACK"}) {
+        SCOPED_TRACE(option);
+        const std::string file = dir + "i" + (option[0] ? "p" : "") + ".ad";
+        ASSERT_EQ(Run("Integrator.SAVE " + file + option), "");
+        ASSERT_EQ(Run("Integrator.LOAD " + file), "");
+        EXPECT_EQ(*M().file.firstRecord, *M().live.firstRecord);
+        EXPECT_EQ(*M().file.lastRecord, *M().live.lastRecord);
+        TraceRecord saved, loaded;
+        M().live.readRecord(-5, &saved);
+        M().file.readRecord(-5, &loaded);
+        EXPECT_EQ(loaded.raw[0], saved.raw[0]);
+        EXPECT_EQ(loaded.raw[0], 27);
+        EXPECT_EQ(loaded.time, saved.time);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -6,6 +6,9 @@
 #include "instruments/analyzers/probe_method.h"
 #include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
+#include "instruments/pattern/stg_pattern.h"
+#include "instruments/pulse/debugger_pulse.h"
+#include "instruments/pulse/stg_pulse.h"
 #include "instruments/stimuli/stimuli.h"
 #include "trace/module_hooks.h"
 
@@ -57,9 +60,14 @@ void INSTR_Register() {
     h.storeProbe = PROBE_Store;
     TRACE_ModuleHooks().probe =
         TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest};
+    PULSE_RegisterDebuggerGroups();
     HOST_RegisterReset(ZB_ResetForTests);
     HOST_RegisterReset(PROBE_ResetForTests);
+    HOST_RegisterReset(PULSE_ResetDebuggerForTests);
     HOST_RegisterReset(ESI_ResetForTests);
     HOST_RegisterReset(STG_ResetForTests);
     // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
+    STG_RegisterPulse();
+    STG_RegisterPattern();
+    STG_LockUnits();
 }

@@ -14,7 +14,9 @@
 #include "core/store.h"
 #include "expr/expr.h"
 #include "core/history.h"
+#include "instruments/pattern/probe_pattern.h"
 #include "instruments/probe/probe.h"
+#include "instruments/pulse/probe_pulse.h"
 #include "win/store_win.h"
 
 namespace {
@@ -75,7 +77,7 @@ int StoreDefault(CommandValue) {
     ZB_StoreAnalyzer(2);
     StoreNothing(0);   // counter
     ZB_StorePod(0);
-    StoreNothing(0);   // pattern generator
+    ZB_StorePattern(0);
     ZB_StorePulse(0);
     return 1;
 }
@@ -93,7 +95,7 @@ CommandEntry kStoreItems[] = {
     {K, "POD", nullptr, "   POD   ", 0, ZB_StorePod, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, ZB_StoreAnalyzer, nullptr},
     {K, "C", "COUNT", "  Count  ", 0, StoreNothing, nullptr},
-    {K, "P", "PATTERN", " Pattern ", 0, StoreNothing, nullptr},
+    {K, "P", "PATTERN", " Pattern ", 0, ZB_StorePattern, nullptr},
     {K, "PULS", "PULSE", "  PULSE  ", 0, ZB_StorePulse, nullptr},
     {K, "ND", "NODATE", " NoDate  ", 0, COM_StoreItemNoDate, nullptr},
     {K, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, nullptr},
@@ -114,9 +116,9 @@ int ResetCommand(CommandValue mode) {
 constexpr std::uint32_t G = CMD_GROUP, C = CMD_COMMAND;
 CommandEntry kTopTable[] = {
     {G, "A", "ANALYZER", "Analyzer ", 0, ZB_AnalyzerGroup, "zb:a"},
-    // The counter, the pattern generator and the channel names join when their units land.
+    // The counter and the channel names join when their units land.
     {G | CMD_LOCKED, "C", "COUNT", "  Count  ", 0, nullptr, "zb:c"},
-    {G | CMD_LOCKED, "P", "PATTERN", " Pattern ", 0, nullptr, "zb:p"},
+    {G, "P", "PATTERN", " Pattern ", 0, ZB_PatternGroup, "zb:p"},
     {G, "PULS", "PULSE", "  PULSE  ", 0, ZB_PulseGroup, "zb:puls"},
     {G | CMD_LOCKED, "NAME", nullptr, "  NAME   ", 0, nullptr, "zb:name"},
     {G, "POD", nullptr, "   POD   ", 0, ZB_PodGroup, "zb:pod"},
@@ -212,6 +214,9 @@ void ZB_Reset(int mode) {
     ZB_ResetPod();
     ZB_ResetDeviceSettings(mode);
     ZB_ResetPulse();
+    ZB_PatternReset();
+    // Only the large probe has a pattern generator.
+    CBF_LockCommand(kTopTable, "P", !g_probe.id.large);
     g_device.banner = g_probe.id.state == ZB_NO_PROBE ? nullptr : kBanner;
 }
 
@@ -226,6 +231,7 @@ void ZB_ResetForTests() {
     g_probe = ZbProbe{};
     g_methodProbe = ZbProbe{};
     std::fill(std::begin(g_claims), std::end(g_claims), 0);
+    ZB_ResetPatternForTests();
     ZB_LockAnalyzerAndPulse(0);
     CBF_LockCommand(ZB_AnalyzerTable(), "P", 0);
     CBF_LockCommand(ZB_AnalyzerTable(), "RP", 0);

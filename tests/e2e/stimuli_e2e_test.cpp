@@ -33,7 +33,7 @@ TEST(StimuliE2e, PortsAreSetReadBackNamedAndStoredThroughTheDevice) {
     EXPECT_NE(flat.find("@pod 52 1"), std::string::npos) << r.out;
     EXPECT_NE(flat.find("@build 1084"), std::string::npos) << r.out;
     // The reset sets every port to In, whose inputs nothing drives.
-    EXPECT_NE(flat.find("@reset 0@"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@reset 0\n"), std::string::npos) << r.out;
     EXPECT_NE(flat.find("@again 4660 0"), std::string::npos) << r.out;
     const std::string stored = Read(dir.path / "stg.cmm");
     EXPECT_NE(stored.find(" NAME.SET A0 CLK\n"), std::string::npos) << stored;

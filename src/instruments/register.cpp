@@ -2,7 +2,10 @@
 
 #include "core/module.h"
 #include "core/reset.h"
+#include "debug/counter_hooks.h"
+#include "debug/regcmds.h"
 #include "debug/trace_hooks.h"
+#include "instruments/counter/counter.h"
 #include "instruments/probe/probe.h"
 
 namespace {
@@ -31,5 +34,14 @@ void INSTR_Register() {
         h.programStarts = ProgramStarts;
         h.targetStopped = TargetStopped;
     }
+    EmuCounterHooks& c = EMU_CounterHooks();
+    c.dispatchGroup = EMU_CounterDispatch;
+    c.checkAdapter = EMU_CounterCheckAdapter;
+    c.startOnUp = EMU_CounterStartOnUp;
+    c.updateIfActive = EMU_CounterUpdateIfActive;
+    c.store = EMU_CounterStore;
+    c.out = EMU_CounterOut;
+    EMU_SetCounterFunctions(EMU_CounterFunctions());
     HOST_RegisterReset(ZB_ResetForTests);
+    HOST_RegisterReset(CNT_ResetForTests);
 }

@@ -27,6 +27,7 @@
 #include "link/boot.h"
 #include "link/scan.h"
 #include "link/services.h"
+#include "link/simmodules/counter/counter_model.h"
 #include "link/simmodules/probe/probe_model.h"
 
 void LINK_Register() {
@@ -36,7 +37,8 @@ void LINK_Register() {
                            ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests, LINK_ResetUnitHooks,
                            LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
                            LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
-                           LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetProbeModel})
+                           LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetProbeModel,
+                           LINK_ResetCounterModel})
         HOST_RegisterReset(fn);
     LINK_RegisterProbeModel();
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;

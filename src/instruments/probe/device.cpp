@@ -13,6 +13,7 @@
 #include "core/store.h"
 #include "expr/expr.h"
 #include "core/history.h"
+#include "instruments/counter/counter.h"
 #include "instruments/probe/probe.h"
 #include "win/store_win.h"
 
@@ -66,7 +67,7 @@ int StoreDefault(CommandValue) {
     ZB_StoreAnalyzer(1);
     StoreNothing(0);   // channel names
     ZB_StoreAnalyzer(2);
-    StoreNothing(0);   // counter
+    CNT_StoreProbe(0);
     ZB_StorePod(0);
     StoreNothing(0);   // pattern generator
     ZB_StorePulse(0);
@@ -85,7 +86,7 @@ CommandEntry kStoreItems[] = {
     {K, "NAME", nullptr, "  NAME   ", 0, StoreNothing, nullptr},
     {K, "POD", nullptr, "   POD   ", 0, ZB_StorePod, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, ZB_StoreAnalyzer, nullptr},
-    {K, "C", "COUNT", "  Count  ", 0, StoreNothing, nullptr},
+    {K, "C", "COUNT", "  Count  ", 0, CNT_StoreProbe, nullptr},
     {K, "P", "PATTERN", " Pattern ", 0, StoreNothing, nullptr},
     {K, "PULS", "PULSE", "  PULSE  ", 0, ZB_StorePulse, nullptr},
     {K, "ND", "NODATE", " NoDate  ", 0, COM_StoreItemNoDate, nullptr},
@@ -107,8 +108,8 @@ int ResetCommand(CommandValue mode) {
 constexpr std::uint32_t G = CMD_GROUP, C = CMD_COMMAND;
 CommandEntry kTopTable[] = {
     {G, "A", "ANALYZER", "Analyzer ", 0, ZB_AnalyzerGroup, "zb:a"},
-    // The counter, the pattern generator and the channel names join when their units land.
-    {G | CMD_LOCKED, "C", "COUNT", "  Count  ", 0, nullptr, "zb:c"},
+    // The pattern generator and the channel names join when their units land.
+    {G, "C", "COUNT", "  Count  ", 0, CNT_ProbeGroup, "zb:c"},
     {G | CMD_LOCKED, "P", "PATTERN", " Pattern ", 0, nullptr, "zb:p"},
     {G, "PULS", "PULSE", "  PULSE  ", 0, ZB_PulseGroup, "zb:puls"},
     {G | CMD_LOCKED, "NAME", nullptr, "  NAME   ", 0, nullptr, "zb:name"},
@@ -199,6 +200,8 @@ void ZB_LockAnalyzerAndPulse(int on) {
 void ZB_Reset(int mode) {
     ZB_ResetPod();
     ZB_ResetDeviceSettings(mode);
+    CNT_Reset(CNT_ProbeCounter());
+    if (g_probe.id.state != ZB_NO_PROBE) CNT_MarkStartUp();
     ZB_ResetPulse();
     g_device.banner = g_probe.id.state == ZB_NO_PROBE ? nullptr : kBanner;
 }

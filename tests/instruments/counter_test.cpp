@@ -217,6 +217,31 @@ TEST_F(Counter, ProfileArguments) {
     }
 }
 
+TEST_F(Counter, ProfileMenuZoomsAndHolds) {
+    ASSERT_EQ(Run("Count.PROfile 1s"), "");
+    WindowRecord* w = CNT_NewestProfileWindow();
+    ASSERT_EQ(WIN_CurrentWindow(), w);
+    CounterProfile& p = *CNT_ProfileOf(w);
+    auto run = [w](const char* label) {
+        for (const CommandEntry* e = w->localMenu; e->flags; ++e)
+            if (std::string(e->label) == label) return e->handler(e->value);
+        ADD_FAILURE() << label;
+        return 0;
+    };
+    run("[:zoomoutx]Out");
+    EXPECT_EQ(p.yMagnification, 1);
+    EXPECT_EQ(p.autoscale, 0);
+    for (int i = 0; i < 30; ++i) run("[:zoominx]In");
+    EXPECT_EQ(p.yMagnification, -6);
+    run("[:zoomfullx]Auto");
+    EXPECT_EQ(p.autoscale, 1);
+    run("[:off]Hold");
+    ASSERT_EQ(Run("Count.Mode EventHigh"), "");
+    const int before = p.write;
+    CPRO_Poll(p);
+    EXPECT_EQ(p.write, before);
+}
+
 TEST_F(Counter, ProfileSamplesAtItsInterval) {
     ASSERT_EQ(Run("Count.Mode EventHigh"), "");
     for (const char* interval : {"1s", "10s"}) {

@@ -11,7 +11,9 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "instruments/counter/counter.h"
+#include "win/guievent.h"
 #include "win/output.h"
+#include "win/winmgr.h"
 #include "win/window.h"
 
 namespace {
@@ -19,7 +21,7 @@ namespace {
 constexpr std::uint32_t kSampleUnitUs = 100000;
 constexpr std::uint32_t kMinimumSpacingUs = 10000;
 constexpr std::int64_t kRateScale = 256000000;   // events per second in 1/256, differences in us
-constexpr int kMaxMagnification = 19;
+constexpr int kMinMagnification = -6, kMaxMagnification = 19;
 
 std::map<WindowRecord*, CounterProfile> g_charts;
 WindowRecord* g_newest = nullptr;
@@ -97,6 +99,49 @@ void Destroyed(WindowRecord* w) {
     if (g_newest == w) g_newest = nullptr;
 }
 
+// The status line: the zoom entries of the y magnification -6..19, then hold and autoscale.
+void StatusLine(WindowRecord* w) {
+    const CounterProfile* p = CNT_ProfileOf(w);
+    if (!p) return;
+    static const char kYScale[] = "*64 *32 *16 *8  *4  *2  *1  /2  /4  /8  /16 /32 /64 /128/256/1K /2K /4K /8K /16K/32K/64K/128/256/512/1M ";
+    std::string text = "mag-x: *4    mag-y: ";
+    text.append(kYScale + 4 * (p->yMagnification + 6), 4);
+    if (p->hold) text += " (hold)";
+    if (p->autoscale) text += " (autoscale)";
+    WIN_PutString(text.c_str());
+}
+
+enum : int { kSetup, kHold, kYIn, kYOut, kAuto };
+int MenuAction(CommandValue action) {
+    WindowRecord* w = WIN_CurrentWindow();
+    CounterProfile* p = CNT_ProfileOf(w);
+    if (!p) return 1;
+    switch (action) {
+    case kSetup: return WIN_RunWindowCommand("Count");
+    case kHold: p->hold = !p->hold; break;
+    case kYIn:
+        p->autoscale = 0;
+        p->yMagnification = std::max(p->yMagnification - 1, kMinMagnification);
+        break;
+    case kYOut:
+        p->autoscale = 0;
+        p->yMagnification = std::min(p->yMagnification + 1, kMaxMagnification);
+        break;
+    default: p->autoscale = 1; break;
+    }
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+constexpr std::uint32_t M = CMD_SOFTKEY;
+const LocalMenuEntry kMenu[] = {
+    {M, "", "", "[:compound]Setup...", kSetup, MenuAction, nullptr},
+    {M, "", "", "[:off]Hold", kHold, MenuAction, nullptr},
+    {M, "", "", "[:zoominx]In", kYIn, MenuAction, nullptr},
+    {M, "", "", "[:zoomoutx]Out", kYOut, MenuAction, nullptr},
+    {M, "", "", "[:zoomfullx]Auto", kAuto, MenuAction, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 const CommandEntry kMagnificationPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "  <mag>  ", 0, nullptr, nullptr},
                                              {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
@@ -173,6 +218,8 @@ int CNT_ProfileCommand(CounterInstance& c) {
     w->checkProc = Check;
     w->destroyNotify = Destroyed;
     w->scrollProc = [](WindowRecord*, int) {};
+    w->footerProc = StatusLine;
+    w->localMenu = kMenu;
     WIN_ShowNewWindow();
     g_newest = w;
     return 1;

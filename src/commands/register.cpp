@@ -39,6 +39,9 @@ void COMMANDS_Register() {
     print.printWindowPages = PRT_PrintWindowByPages;
     print.fillPrinterRecord = PRT_FillPrinterRecord;
     print.printerDialogAnswer = PRT_OnPrinterDialogAnswer;
+    print.emitTextLine = PRT_JobTextCell;
+    print.emitGraphicLine = PRT_JobPixelCell;
+    print.emitRepeat = PRT_JobGraphicRepeat;
     HOST_RegisterReset(PRT_ResetSpool);
     HOST_RegisterReset(PRT_ResetCharDrivers);
     HOST_RegisterReset(PRT_ResetWindowsDriver);

@@ -133,17 +133,19 @@ const MapColumn kColumns[] = {
 };
 #undef WORD_COLUMN
 
-bool Shown(const MapColumn& c) {
+bool Shown(const MapColumn& c, const std::vector<MapTableRegion>& regions) {
     if (!c.bits && !c.uses) return true;
-    for (const MapTableRegion& r : EMU_MapRegions())
+    for (const MapTableRegion& r : regions)
         if ((r.flags & c.bits) || (c.uses && c.uses(r))) return true;
     return false;
 }
 
-int ListRedraw(WindowRecord* w) {
-    const std::vector<MapTableRegion>& regions = EMU_MapRegions();
+}  // namespace
+
+int EMU_DrawMapList(WindowRecord* w, const std::vector<MapTableRegion>& regions,
+                    std::string (*range)(const MapTableRegion& region)) {
     bool shown[std::size(kColumns)];
-    for (std::size_t c = 0; c < std::size(kColumns); ++c) shown[c] = Shown(kColumns[c]);
+    for (std::size_t c = 0; c < std::size(kColumns); ++c) shown[c] = Shown(kColumns[c], regions);
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     for (std::size_t c = 0; c < std::size(kColumns); ++c) {
@@ -167,7 +169,7 @@ int ListRedraw(WindowRecord* w) {
         WIN_SetPosition(0, line);
         if (row) {
             const MapTableRegion& r = regions[static_cast<std::size_t>(line)];
-            WIN_PutText(EMU_MapFormatRange(r.start, r.end), WIN_PLAIN_TEXT);
+            WIN_PutText(range(r), WIN_PLAIN_TEXT);
             WIN_PutText(" ", kRule);
         }
         WIN_FillToEndOfLine(WIN_BlankCell());
@@ -193,6 +195,11 @@ int ListRedraw(WindowRecord* w) {
     return 1;
 }
 
+namespace {
+
+std::string DebuggerRange(const MapTableRegion& r) { return EMU_MapFormatRange(r.start, r.end); }
+int ListRedraw(WindowRecord* w) { return EMU_DrawMapList(w, EMU_MapRegions(), DebuggerRange); }
+
 int Changed(WindowRecord* w) {
     w->changeFlags |= WIN_CH_REDRAW;
     return 1;
@@ -201,22 +208,32 @@ int Changed(WindowRecord* w) {
 // ---- The module state window --------------------------------------------------------------------
 
 constexpr int kStateWidth = 61;
+const char* DebuggerModuleSize(std::uint32_t e) {
+    return (e & MOD_8MB) ? " 8192K" : (e & MOD_KIND4) ? " 2048K" : (e & MOD_1MB) ? " 1024K" : "  256K";
+}
+
 // One line per module entry, then the VOTH emulator's own banks.
 std::vector<std::string> StateLines() {
-    std::vector<std::string> lines;
-    const std::vector<std::uint32_t>& entries = EMU_Modules().entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::uint32_t e = entries[i];
-        const char* size = (e & MOD_8MB) ? " 8192K" : (e & MOD_KIND4) ? " 2048K" : (e & MOD_1MB) ? " 1024K" : "  256K";
-        const char* lanes = (e & MOD_LANE16) ? " 16-bit" : (e & MOD_LANE8) ? "  8-bit" : "       ";
-        lines.push_back(std::string(size) + std::string(7, ' ') + std::string(13, ' ') + std::string(13, ' ') + " ESI" +
-                        std::to_string(i / 2 + 1) + ((i & 1) ? "H" : "L") + lanes);
-    }
+    std::vector<std::string> lines = EMU_ModuleStateLines(EMU_Modules(), DebuggerModuleSize);
     for (const std::string& l : EMU_VothModuleLines()) lines.push_back(l);
     return lines;
 }
 
-int StateRedraw(WindowRecord* w) {
+}  // namespace
+
+std::vector<std::string> EMU_ModuleStateLines(const ModuleState& modules, const char* (*size)(std::uint32_t entry)) {
+    std::vector<std::string> lines;
+    const std::vector<std::uint32_t>& entries = modules.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::uint32_t e = entries[i];
+        const char* lanes = (e & MOD_LANE16) ? " 16-bit" : (e & MOD_LANE8) ? "  8-bit" : "       ";
+        lines.push_back(std::string(size(e)) + std::string(7, ' ') + std::string(13, ' ') + std::string(13, ' ') +
+                        " ESI" + std::to_string(i / 2 + 1) + ((i & 1) ? "H" : "L") + lanes);
+    }
+    return lines;
+}
+
+int EMU_DrawMapState(WindowRecord* w, const std::vector<std::string>& lines) {
     WIN_SelectOutputArea(1);
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     const char* const headers[] = {"   ram   used", " break   used", "blocks   used", "         type", "speed"};
@@ -227,7 +244,6 @@ int StateRedraw(WindowRecord* w) {
     WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
-    const std::vector<std::string> lines = StateLines();
     for (int line = out.clipTop < 0 ? 0 : out.clipTop; line <= out.clipBottom; ++line) {
         WIN_SetPosition(0, line);
         if (line < static_cast<int>(lines.size())) WIN_PutText(lines[static_cast<std::size_t>(line)], WIN_PLAIN_TEXT);
@@ -235,6 +251,10 @@ int StateRedraw(WindowRecord* w) {
     }
     return 1;
 }
+
+namespace {
+
+int StateRedraw(WindowRecord* w) { return EMU_DrawMapState(w, StateLines()); }
 
 WindowRecord* OpenWindow(int fixedColumns, const char* title) {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, fixedColumns, 2, 0, 0, 0);
@@ -254,31 +274,38 @@ std::string EMU_MapFormatRange(std::uint32_t start, std::uint32_t end) {
     return text;
 }
 
-int EMU_MapStateWindow(std::intptr_t) {
+int EMU_OpenMapStateWindow(int (*redraw)(WindowRecord*), int lines) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     WindowRecord* w = OpenWindow(0, "MAP");
     if (!w) return 1;
     w->contentWidth = kStateWidth;
-    const int count = static_cast<int>(StateLines().size());
-    w->contentHeight = count + 4;
+    w->contentHeight = lines + 4;
     w->requestedWidth = kStateWidth;
-    w->requestedHeight = count + 4;
-    w->redraw = StateRedraw;
+    w->requestedHeight = lines + 4;
+    w->redraw = redraw;
+    WIN_ShowNewWindow();
+    return 1;
+}
+
+int EMU_MapStateWindow(std::intptr_t) {
+    return EMU_OpenMapStateWindow(StateRedraw, static_cast<int>(StateLines().size()));
+}
+
+int EMU_OpenMapListWindow(int (*redraw)(WindowRecord*), int regions) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    WindowRecord* w = OpenWindow(kAddressWidth + 1, "MAP.List");
+    if (!w) return 1;
+    w->contentWidth = 40;
+    w->contentHeight = WIN_UNKNOWN_SIZE;
+    w->requestedHeight = std::max<int>(5, regions + 1);
+    w->redraw = redraw;
     WIN_ShowNewWindow();
     return 1;
 }
 
 int EMU_MapListWindow(std::intptr_t) {
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    if (EMU_MapRegions().empty()) EMU_MapInit();
-    WindowRecord* w = OpenWindow(kAddressWidth + 1, "MAP.List");
-    if (!w) return 1;
-    w->contentWidth = 40;
-    w->contentHeight = WIN_UNKNOWN_SIZE;
-    w->requestedHeight = std::max<int>(5, static_cast<int>(EMU_MapRegions().size()) + 1);
-    w->redraw = ListRedraw;
-    WIN_ShowNewWindow();
-    return 1;
+    if (EMU_MapRegions().empty() && CBF_ExecuteMode()) EMU_MapInit();
+    return EMU_OpenMapListWindow(ListRedraw, static_cast<int>(EMU_MapRegions().size()));
 }

@@ -53,9 +53,11 @@ bool SameAttributes(const MapTableRegion& a, const MapTableRegion& b) {
            a.group == b.group && a.bank == b.bank && a.addressDelay == b.addressDelay && a.waits == b.waits;
 }
 
-// Splits the region holding `at` so that a region starts there.
-void SplitAt(std::uint32_t at) {
-    auto& rs = g_map.regions;
+void SplitAt(std::uint32_t at) { EMU_MapSplitAt(g_map.regions, at); }
+
+}  // namespace
+
+void EMU_MapSplitAt(std::vector<MapTableRegion>& rs, std::uint32_t at) {
     for (std::size_t i = 0; i < rs.size(); ++i) {
         if (rs[i].start < at && rs[i].end >= at) {
             MapTableRegion upper = rs[i];
@@ -67,6 +69,19 @@ void SplitAt(std::uint32_t at) {
         }
     }
 }
+
+void EMU_MapMergeNeighbours(std::vector<MapTableRegion>& rs) {
+    for (std::size_t j = 0; j + 1 < rs.size();) {
+        if (rs[j].end + 1 == rs[j + 1].start && SameAttributes(rs[j], rs[j + 1])) {
+            rs[j].end = rs[j + 1].end;
+            rs.erase(rs.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+        } else {
+            ++j;
+        }
+    }
+}
+
+namespace {
 
 // ---- The hardware mapper (the VOTH emulator's) ---------------------------------------------
 
@@ -176,14 +191,7 @@ void Recompute() {
     auto& rs = g_map.regions;
     ProgramHardware();
     for (MapTableRegion& r : rs) r.changed = 0;
-    for (std::size_t j = 0; j + 1 < rs.size();) {
-        if (rs[j].end + 1 == rs[j + 1].start && SameAttributes(rs[j], rs[j + 1])) {
-            rs[j].end = rs[j + 1].end;
-            rs.erase(rs.begin() + static_cast<std::ptrdiff_t>(j) + 1);
-        } else {
-            ++j;
-        }
-    }
+    EMU_MapMergeNeighbours(rs);
     EMU_AllocateModules(rs);
     EMU_ReplanBreakpoints();
     // The simulator times, narrows and protects its accesses by the map: it gets the map as it

@@ -35,6 +35,11 @@ const MapTableRegion* EMU_MapFindRegion(std::uint32_t offset);
 // The flags of the region holding the address and the bytes from it to the region's end
 // (at most 0x40000000); 0 and 0 while the map has not been set up.
 std::uint32_t EMU_MapRegionLookup(std::uint32_t offset, std::uint32_t access, std::uint32_t* remaining);
+// The region engine's cuts and joins, which the EPROM simulator's map shares: a region starts at
+// `at` (the piece above keeps its module offset in step), and neighbours of equal attributes
+// become one.
+void EMU_MapSplitAt(std::vector<MapTableRegion>& regions, std::uint32_t at);
+void EMU_MapMergeNeighbours(std::vector<MapTableRegion>& regions);
 // The debugger's reset: the map back to one unmapped region.
 void EMU_MapperReset();
 // Applies (flags & ~mask) | value over start..end (whole: the address space); 1 or an error code.

@@ -156,8 +156,9 @@ struct Allocation {
 
 }  // namespace
 
-void EMU_AllocateModules(std::vector<MapTableRegion>& regions) {
-    ModuleState& m = EMU_Modules();
+void EMU_AllocateModules(std::vector<MapTableRegion>& regions) { EMU_AllocateModules(regions, EMU_Modules()); }
+
+void EMU_AllocateModules(std::vector<MapTableRegion>& regions, ModuleState& m) {
     Allocation a{regions, m.entries};
     std::uint32_t image[MOD_MAX_ENTRIES] = {};
     m.comModule = -1;

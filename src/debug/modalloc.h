@@ -5,5 +5,8 @@
 #include <vector>
 
 struct MapTableRegion;
+struct ModuleState;
 
+// The EPROM simulator device allocates its own modules to its own map with the same rules.
+void EMU_AllocateModules(std::vector<MapTableRegion>& regions, ModuleState& modules);
 void EMU_AllocateModules(std::vector<MapTableRegion>& regions);

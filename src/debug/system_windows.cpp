@@ -234,10 +234,10 @@ std::string EMU_BuildCpuChoiceList(const CommandEntry* e) {
 // The field masks come from the CPU set-up, which has not run while they are -1.
 WindowRecord* EMU_SystemWindow() {
     if (EMU_Settings().formMask < 0) EMU_SetupCpu();
-    return WIN_OpenFormWindow(SystemForm(), "SYStem", EMU_Settings().formMask, CopySystemState);
+    return WIN_OpenFormWindow(SystemForm(), "SYStem", [] { return EMU_Settings().formMask; }, CopySystemState);
 }
 WindowRecord* EMU_VothSystemWindow() {
     if (EMU_Voth().windowMask < 0) EMU_SetupCpu();
-    return WIN_OpenFormWindow(VothForm(), "SYStem", EMU_Voth().windowMask, CopySystemState);
+    return WIN_OpenFormWindow(VothForm(), "SYStem", [] { return EMU_Voth().windowMask; }, CopySystemState);
 }
 WindowRecord* EMU_MultiCoreWindow() { return WIN_OpenFormWindow(MultiCoreForm(), "SYStem.MultiCore", -1, CopySystemState); }

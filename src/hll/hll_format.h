@@ -49,6 +49,10 @@ VarFormat& HLL_CurrentFormat();
 VarFormat* HLL_OwningFormat();
 void HLL_SetOwningFormat(VarFormat* format);
 
+// The SpotLight switch of the default format: the default of the memory and peripheral windows'
+// change highlighting.
+inline bool HLL_SpotLightSetting() { return HLL_DefaultFormat().sw[VF_SPOTLIGHT] != 0; }
+
 void HLL_LoadDefaultFormat();
 void HLL_ResetFormat();
 // The switches of a format, without its line arrays.

@@ -6,7 +6,9 @@
 #include "debug/regcmds.h"
 #include "debug/trace_hooks.h"
 #include "instruments/counter/counter.h"
+#include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
+#include "instruments/stimuli/stimuli.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ void TargetStopped() {
 
 void INSTR_Register() {
     HOST_RegisterDevice(ZB_Descriptor());
+    CNT_JoinEsiFunctions(ESI_Descriptor());
+    HOST_RegisterDevice(ESI_Descriptor());
+    HOST_RegisterDevice(STG_Descriptor());
+    ESI_SetCountGroup(CNT_EsiGroup, CNT_ResetEsi);
     EmuTraceHooks& h = EMU_TraceHooks();
     if (h.programStarts != ProgramStarts) {
         g_traceStarts = h.programStarts;
@@ -44,4 +50,14 @@ void INSTR_Register() {
     EMU_SetCounterFunctions(EMU_CounterFunctions());
     HOST_RegisterReset(ZB_ResetForTests);
     HOST_RegisterReset(CNT_ResetForTests);
+    HOST_RegisterReset(ESI_ResetForTests);
+    HOST_RegisterReset(STG_ResetForTests);
+    // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
+    StgUnits& stg = STG_Units();
+    stg.countGroup = CNT_StgGroup;
+    stg.storeCount = CNT_StoreStg;
+    stg.countValue = CNT_StgValue;
+    stg.countLevel = CNT_StgLevel;
+    stg.resetCount = CNT_ResetStg;
+    STG_LockUnits();
 }

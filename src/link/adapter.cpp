@@ -225,6 +225,11 @@ int LINK_SendProbeMessage(LinkMessage* m, std::uint32_t lengths) {
 }
 void LINK_SetProbeAddress(std::int32_t address) { g_ad.probeAddress = address; }
 
+int LINK_SendStimuliMessage(LinkMessage* m, std::uint32_t lengths, std::int32_t address) {
+    Send(ADAPTER_REQ_STIMULI, m, lengths, address, false);
+    return m->bytes[LM_STATUS];
+}
+
 int LINK_SendPodMessage(LinkMessage* m, std::uint32_t lengths) {
     Send(ADAPTER_REQ_ADAPTER, m, lengths, LINK_ScanResult().pod, false);
     return m->bytes[LM_STATUS];
@@ -264,6 +269,10 @@ std::int32_t LINK_AdapterAddress() { return g_ad.adapterAddress; }
 int LINK_AdapterIsDebugInterface() { return g_ad.debugInterface; }
 int LINK_AdapterIsParallelPort() { return g_ad.parallelPort; }
 std::int32_t LINK_AdapterUseMask() { return g_ad.sharingMask; }
+// The use mask times the generation: a second-generation adapter is slot 0 itself.
+std::uint32_t LINK_AdapterSlotMask() {
+    return static_cast<std::uint32_t>(g_ad.generation) * static_cast<std::uint32_t>(g_ad.sharingMask);
+}
 int LINK_AdapterConfigured() { return g_ad.present ? 1 : 0; }
 
 void LINK_AdapterSetSharing(std::int32_t mask, int waitMs) {
@@ -351,6 +360,7 @@ void LINK_SimAdapterSetModules(const std::vector<int>& types) {
     g_ad.types = types;
     g_ad.present = true;
 }
+const std::vector<int>& LINK_SimAdapterModules() { return g_ad.types; }
 void LINK_SimAdapterSetKind(int debugInterface, int parallelPort) {
     g_ad.debugInterface = debugInterface;
     g_ad.parallelPort = parallelPort;

@@ -32,6 +32,8 @@ int LINK_SendPodMessage(LinkMessage* message, std::uint32_t lengths);
 // The logic probe at the address its detection found (-1: none, status 255).
 int LINK_SendProbeMessage(LinkMessage* message, std::uint32_t lengths);
 void LINK_SetProbeAddress(std::int32_t address);
+// The stimuli generator at the select word of its slot.
+int LINK_SendStimuliMessage(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 // The null back end of the module bus: status 1, and 147 for command 1 with a nonzero sub-code.
 int LINK_NullBackEnd(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 // A back end without hardware for the attach sequence.
@@ -45,6 +47,8 @@ std::int32_t LINK_AdapterAddress();    // the adapter's own module-bus address (
 int LINK_AdapterIsDebugInterface();    // a USB or Ethernet debug interface
 int LINK_AdapterIsParallelPort();
 std::int32_t LINK_AdapterUseMask();    // the module-use mask; -1 takes every module
+// The slots a detection examines: bit n for slot n.
+std::uint32_t LINK_AdapterSlotMask();
 int LINK_AdapterConfigured();          // a module-bus adapter is there
 // Shared use: the sharing mask (also the module-use mask; all ones is exclusive use, which takes
 // no mutex) and how long a request waits for the adapter mutex (status 154, result 15 on time-out).
@@ -70,6 +74,7 @@ void LINK_AdapterSetTransport(AdapterTransport transport);
 // The simulated adapter.
 using LinkFarEnd = void (*)(LinkMessage* message, std::uint32_t lengths, std::int32_t address);
 void LINK_SimAdapterSetModules(const std::vector<int>& types);   // also makes the adapter present
+const std::vector<int>& LINK_SimAdapterModules();
 void LINK_SimAdapterSetKind(int debugInterface, int parallelPort);
 void LINK_SimAdapterSetFarEnd(LinkFarEnd controller, LinkFarEnd modules);
 // The select messages the simulated adapter has sent (one per change of module).

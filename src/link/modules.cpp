@@ -56,8 +56,8 @@ int Check(std::uint32_t entry, std::uint32_t address, bool write) {
 }
 
 // Tests one entry, adding the bits it finds: 1 passed, 0 failed.
-int TestEntry(std::size_t i) {
-    std::uint32_t& e = g_mod.entries[i];
+int TestEntry(ModuleState& s, std::size_t i) {
+    std::uint32_t& e = s.entries[i];
     LinkMessage* m = Fresh(MODMSG_IDENTIFY);
     LINK_SendModuleMessage(m, LINK_Lengths(16, LINK_HEADER_SIZE + 1), Select(e));
     if (m->bytes[LM_STATUS] != 1) return 0;
@@ -118,27 +118,28 @@ int TestEntry(std::size_t i) {
     return 1;
 }
 
-void SendControl(std::size_t module, std::uint8_t value) {
-    g_mod.control[module] = value;
+void SendControl(ModuleState& s, std::size_t module, std::uint8_t value) {
+    s.control[module] = value;
     LinkMessage* m = Fresh(MODMSG_WORD);
     m->bytes[LM_SUBCODE] = MODMSG_CONTROL_SUBCODE;
     m->bytes[LM_PARAM1] = value;
-    LINK_SendModuleMessage(m, LINK_Lengths(16, 16), Select(g_mod.entries[module]));
+    LINK_SendModuleMessage(m, LINK_Lengths(16, 16), Select(s.entries[module]));
 }
 
 }  // namespace
 
 ModuleState& EMU_Modules() { return g_mod; }
 
-void EMU_ReadModuleList() {
+void EMU_ReadModuleList(ModuleState& s, bool lastIsAdapter) {
     std::uint8_t record[kIdentifyLength + 1] = {};
     LINK_IdentifyAdapter(record);
-    g_mod.entries.clear();
-    g_mod.comModule = -1;
-    g_mod.firstModuleAddress = -1;
+    s.entries.clear();
+    s.comModule = -1;
+    s.firstModuleAddress = -1;
     if (record[0] == kNoModules) return;
     const std::uint32_t enabled = static_cast<std::uint32_t>(LINK_AdapterUseMask());
-    for (int i = 0; i < kIdentifyLength - 1 && record[i + 1] != kNoModules; ++i) {
+    const int skip = lastIsAdapter ? 1 : 0;
+    for (int i = 0; i < kIdentifyLength - 1 && record[i + skip] != kNoModules; ++i) {
         if (!(enabled >> i & 1)) continue;
         std::uint32_t word = 0xFFFFu & ~(1u << (15 - i));
         switch (record[i]) {
@@ -148,18 +149,18 @@ void EMU_ReadModuleList() {
             case kTypeKind7: word |= MOD_KIND1 | MOD_KIND2 | MOD_KIND4; break;
             default: continue;
         }
-        if (g_mod.entries.size() + 2 > MOD_MAX_ENTRIES) break;
-        g_mod.entries.push_back(word);
-        g_mod.entries.push_back(word);
+        if (s.entries.size() + 2 > MOD_MAX_ENTRIES) break;
+        s.entries.push_back(word);
+        s.entries.push_back(word);
     }
-    if (!g_mod.entries.empty()) g_mod.firstModuleAddress = Select(g_mod.entries[0]);
+    if (!s.entries.empty()) s.firstModuleAddress = Select(s.entries[0]);
 }
 
-void EMU_ModuleSelfTest() {
-    g_mod.laneReversed = g_mod.scannedOrder = 1;
+void EMU_ModuleSelfTest(ModuleState& s) {
+    s.laneReversed = s.scannedOrder = 1;
     HOST_ShowBusy();
-    for (std::size_t i = 0; i < g_mod.entries.size(); ++i) {
-        if (!TestEntry(i)) {
+    for (std::size_t i = 0; i < s.entries.size(); ++i) {
+        if (!TestEntry(s, i)) {
             WIN_ShowMessage("#esi_selffail");
             return;
         }
@@ -167,8 +168,8 @@ void EMU_ModuleSelfTest() {
 }
 
 void EMU_ScanModules() {
-    EMU_ReadModuleList();
-    EMU_ModuleSelfTest();
+    EMU_ReadModuleList(g_mod);
+    EMU_ModuleSelfTest(g_mod);
     g_mod.configured = 0;
 }
 
@@ -195,28 +196,28 @@ void EMU_ProgramModuleWords(int mode) {
     }
 }
 
-void EMU_SetModuleLines(int run, int reset, int nmi) {
-    for (std::size_t i = 0; i < g_mod.entries.size(); i += 2) {
+void EMU_SetModuleLines(ModuleState& s, int run, int reset, int nmi) {
+    for (std::size_t i = 0; i < s.entries.size(); i += 2) {
         std::uint8_t c = run ? 0 : 0x80;
-        if (g_mod.resetPol) c |= 0x10;
-        if (g_mod.nmiPol) c |= 0x08;
+        if (s.resetPol) c |= 0x10;
+        if (s.nmiPol) c |= 0x08;
         if (reset) c ^= 0x10;
         if (nmi) c ^= 0x08;
-        if (run) c |= (g_mod.entries[i] & MOD_LANE16) ? 0x20 : 0x40;
+        if (run) c |= (s.entries[i] & MOD_LANE16) ? 0x20 : 0x40;
         else c |= 0x60;
-        SendControl(i, c);
+        SendControl(s, i, c);
     }
 }
 
 int EMU_SelectMapperModule(int mode) {
     if (mode) {
         EMU_ProgramModuleWords(mode);
-        EMU_SetModuleLines(mode, 1, 0);
+        EMU_SetModuleLines(g_mod, mode, 1, 0);
         HOST_Sleep(kLinesSettle);
-        EMU_SetModuleLines(mode, 0, 0);
+        EMU_SetModuleLines(g_mod, mode, 0, 0);
     } else {
-        EMU_SetModuleLines(0, 1, 0);
-        EMU_SetModuleLines(0, 1, g_mod.nmiPol);
+        EMU_SetModuleLines(g_mod, 0, 1, 0);
+        EMU_SetModuleLines(g_mod, 0, 1, g_mod.nmiPol);
         EMU_ProgramModuleWords(0);
     }
     g_mod.selectedMode = static_cast<std::uint8_t>(mode);
@@ -225,28 +226,28 @@ int EMU_SelectMapperModule(int mode) {
 
 int EMU_PulseNmiBreak() {
     if (!g_mod.nmiBreak) return 0;
-    EMU_SetModuleLines(1, 0, 1);
+    EMU_SetModuleLines(g_mod, 1, 0, 1);
     HOST_Sleep(kLinesSettle);
-    EMU_SetModuleLines(1, 0, 0);
+    EMU_SetModuleLines(g_mod, 1, 0, 0);
     return 1;
 }
 
 void EMU_ApplyNmiPolarity() {
-    if (g_mod.selectedMode) EMU_SetModuleLines(1, 0, 0);
+    if (g_mod.selectedMode) EMU_SetModuleLines(g_mod, 1, 0, 0);
 }
 
-void EMU_SendMemoryToModules(LinkMessage* m) {
+void EMU_SendMemoryToModules(ModuleState& s, LinkMessage* m) {
     const std::uint32_t address = LINK_Get32(m, LM_ADDRESS), cls = LINK_Get32(m, LM_ACCESS);
     const std::uint32_t length = LINK_Get32(m, LM_LENGTH);
     const std::uint32_t n = cls & MOD_SELECT, c = (cls >> 16) & 0xF;
     const bool write = m->bytes[LM_COMMAND] != MODMSG_READ;
-    if (n == 0 || n > g_mod.entries.size()) {
+    if (n == 0 || n > s.entries.size()) {
         m->bytes[LM_STATUS] = 0;
         return;
     }
-    auto entry = [](std::uint32_t k) { return g_mod.entries[k - 1]; };
-    auto control = [](std::uint32_t k) {
-        return (g_mod.entries[k - 1] & MOD_KIND4) ? g_mod.control[(k - 1) & ~1u] : std::uint8_t{0};
+    auto entry = [&s](std::uint32_t k) { return s.entries[k - 1]; };
+    auto control = [&s](std::uint32_t k) {
+        return (s.entries[k - 1] & MOD_KIND4) ? s.control[(k - 1) & ~1u] : std::uint8_t{0};
     };
     const bool small = !(entry(n) & MOD_1MB);
     if (c == 0) {
@@ -265,8 +266,8 @@ void EMU_SendMemoryToModules(LinkMessage* m) {
     }
     const bool oddBit = cls & 0x100000;
     const std::uint32_t r = address % c, q = address / c;
-    for (std::uint32_t j = 0; j < c && n + j <= g_mod.entries.size(); ++j) {
-        const std::uint32_t lane = g_mod.laneReversed ? c - 1 - j : j;
+    for (std::uint32_t j = 0; j < c && n + j <= s.entries.size(); ++j) {
+        const std::uint32_t lane = s.laneReversed ? c - 1 - j : j;
         std::int32_t f = static_cast<std::int32_t>(lane) - static_cast<std::int32_t>(r);
         std::uint32_t row = q;
         if (f < 0) f += static_cast<std::int32_t>(c), ++row;

@@ -38,17 +38,21 @@ struct ModuleState {
 };
 ModuleState& EMU_Modules();
 
-// The module list of the adapter's identification and the self test of every entry.
+// The module list of the adapter's identification and the self test of every entry. The EPROM
+// simulator device drives the same modules with a state of its own: the routines that take a
+// state work on the one given. The module-bus emulator's last slot is its own controller; the
+// simulator's list takes every slot.
 void EMU_ScanModules();
-void EMU_ReadModuleList();
-void EMU_ModuleSelfTest();
+void EMU_ReadModuleList(ModuleState& state = EMU_Modules(), bool lastIsAdapter = true);
+void EMU_ModuleSelfTest(ModuleState& state = EMU_Modules());
 // The mapping words of the image to the modules (sub-code `mode` for used entries).
 void EMU_ProgramModuleWords(int mode);
-void EMU_SetModuleLines(int run, int reset, int nmi);
+void EMU_SetModuleLines(ModuleState& state, int run, int reset, int nmi);
 int EMU_SelectMapperModule(int mode);
 int EMU_PulseNmiBreak();
 void EMU_ApplyNmiPolarity();
 // A memory message whose class names module entry n (with the interleave count in bits 16-19).
-void EMU_SendMemoryToModules(LinkMessage* message);
+void EMU_SendMemoryToModules(ModuleState& state, LinkMessage* message);
+inline void EMU_SendMemoryToModules(LinkMessage* message) { EMU_SendMemoryToModules(EMU_Modules(), message); }
 int EMU_MemoryModulesConfigured();
 void EMU_ResetModulesForTests();

@@ -28,7 +28,9 @@
 #include "link/scan.h"
 #include "link/services.h"
 #include "link/simmodules/counter/counter_model.h"
+#include "link/simmodules/esi/esi_model.h"
 #include "link/simmodules/probe/probe_model.h"
+#include "link/simmodules/stimuli/stimuli_model.h"
 
 void LINK_Register() {
     for (HostResetFn fn : {LINK_ResetForTests, LINK_ResetTargetForTests, LINK_ResetRegistersForTests,
@@ -37,10 +39,12 @@ void LINK_Register() {
                            ISS_ResetBackEndForTests, LINK_ResetLinkOptionsForTests, LINK_ResetUnitHooks,
                            LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
                            LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
-                           LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetProbeModel,
-                           LINK_ResetCounterModel})
+                           LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetProbeModel, LINK_ResetEsiModel,
+                           LINK_ResetStimuliModel, LINK_ResetCounterModel})
         HOST_RegisterReset(fn);
     LINK_RegisterProbeModel();
+    LINK_RegisterEsiModel();
+    LINK_RegisterStimuliModel();
     HOST_Link().parseLinkOptions = LINK_ParseLinkOptions;
     HOST_Link().openAdapter = LINK_AdapterDriver;
     HOST_Link().netLinkDriver = LINK_NetlinkDriver;

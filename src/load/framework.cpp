@@ -343,6 +343,7 @@ void LOAD_ResetContext(bool save) {
     c.saveOptionTable = LOAD_CommonSaveOptions();
     c.file = nullptr;
     c.position = 0;
+    c.memoryOnly = 0;
     std::memset(c.scratch, 0, sizeof c.scratch);
     LoadOptions& o = g_load.options;
     o.baseAddress = AddressValue{0, LOAD_NO_CLASS};

@@ -49,6 +49,10 @@ struct LoadContext {
     std::uint8_t withWarnings;
     std::uint32_t position;
     std::uint32_t scratch[10];
+    // A context of another memory (the EPROM simulator's): only the plain data formats, their
+    // data through writeBlock (kind 1 at the record's address), no symbols, no address argument
+    // for the record formats.
+    std::uint8_t memoryOnly;
 };
 
 struct LoadOptions {
@@ -172,6 +176,19 @@ extern const LoaderDescriptor LOAD_SymDescriptor;
 
 // The object formats with debug information fill these when they exist (null: "#load_wrongform").
 void LOAD_SetObjectDescriptor(int format, const LoaderDescriptor* descriptor);
+
+// ---- Loads into another memory -----------------------------------------------------------------
+// Data.LOAD and Data.SAVE of a device with a memory of its own (the EPROM simulator): the plain
+// data formats on a context with the device's address reader, block writer and reader and load
+// options. A load whose blocks failed (LOAD_Writer().writeError) ends without the result line.
+struct LoadMemory {
+    int (*parseAddressArg)(int flags);
+    int (*writeBlock)(std::uint32_t kind, std::uint32_t offset, const std::uint8_t* data, std::uint32_t length);
+    int (*readBlock)(std::uint32_t kind, std::uint32_t* address, std::uint8_t* data, std::uint32_t* length);
+    const CommandEntry* loadOptions;
+};
+int LOAD_LoadIntoMemory(const LoadMemory& memory);
+int LOAD_SaveFromMemory(const LoadMemory& memory);
 
 // ---- Target memory writer -------------------------------------------------------------------
 struct LoadWriterSettings {

@@ -225,6 +225,10 @@ int Select(bool save) {
 
 const LoaderDescriptor* LOAD_DescriptorFor(int format, bool save) {
     if (format < 0 || format >= LF_COUNT) return nullptr;
+    // Another memory takes the plain data formats only.
+    if (LOAD_Context().memoryOnly && (format == LF_SYM || (format > LF_S3 && format < LF_ASCIIOCT) ||
+                                      (format > LF_ASCIIHEXB && format != LF_TEKHEX)))
+        return nullptr;
     if (const LoaderDescriptor* d = OwnDescriptor(format, save)) return d;
     return save ? nullptr : g_sel.objectDescriptors[format];
 }

@@ -13,6 +13,7 @@
 #include "debug/access.h"
 #include "debug/device.h"
 #include "expr/expr.h"
+#include "hll/hll_format.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
@@ -147,7 +148,7 @@ void OptionDefaults() {
     O().ascii = g_dump.setup.ascii;
     O().orient = g_dump.setup.orient;
     O().byteOrder = EMU_IsLittleEndian();
-    // The SpotLight default is the HLL display format's, off without the HLL unit.
+    O().spot = HLL_SpotLightSetting() ? 1 : 0;
     DATA_MarkSelection() = MarkSelection{DATA_BreakpointMarkSource(), 0};
 }
 

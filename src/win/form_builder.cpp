@@ -23,11 +23,26 @@ FormField Make(std::uint16_t mask, int column, int line, int right, int bottom, 
     return f;
 }
 
-// The state copy of each open form window.
-std::map<const WindowRecord*, void (*)()> g_checks;
+// The state copy and the field mask of each open form window.
+struct FormChecks {
+    void (*check)();
+    int (*mask)();
+};
+std::map<const WindowRecord*, FormChecks> g_checks;
+
+std::uint16_t MaskOf(int mask) { return static_cast<std::uint16_t>(mask < 0 ? FORM_ALWAYS : mask); }
 
 int Check(WindowRecord* w) {
-    if (auto it = g_checks.find(w); it != g_checks.end() && it->second) it->second();
+    auto it = g_checks.find(w);
+    if (it != g_checks.end() && it->second.check) it->second.check();
+    // Another field mask (the system kind changed): the controls and the size follow it.
+    if (it != g_checks.end() && it->second.mask && MaskOf(it->second.mask()) != WIN_FormMask(w)) {
+        WIN_SetFormMask(w, MaskOf(it->second.mask()));
+        WIN_SendFormControls(w, static_cast<const FormField*>(w->form), w->formParameter);
+        const WinFormSize size = WIN_MeasureForm(w);
+        w->contentWidth = w->requestedWidth = size.width;
+        w->contentHeight = w->requestedHeight = size.height;
+    }
     w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
@@ -116,21 +131,33 @@ int WIN_FormFieldText(char* buffer, std::uint8_t* state, const std::string& text
     return static_cast<int>(n);
 }
 
-WindowRecord* WIN_OpenFormWindow(FormField* form, const char* title, int mask, void (*check)()) {
+namespace {
+
+WindowRecord* OpenForm(FormField* form, const char* title, int mask, const FormChecks& checks) {
     WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM | WIN_CF_REUSE, 0, 0, 0, 0, 0);
     if (!w) return nullptr;
     w->form = form;
     WIN_InstallFormProcedures(w);
-    g_checks[w] = check;
+    g_checks[w] = checks;
     w->checkProc = Check;
     w->destroyNotify = [](WindowRecord* r) { g_checks.erase(r); };
     w->title = title;
     w->changeFlags |= WIN_CH_TITLE;
-    WIN_SetFormMask(w, static_cast<std::uint16_t>(mask < 0 ? FORM_ALWAYS : mask));
+    WIN_SetFormMask(w, MaskOf(mask));
     Check(w);
     const WinFormSize size = WIN_MeasureForm(w);
     w->contentWidth = w->requestedWidth = size.width;
     w->contentHeight = w->requestedHeight = size.height;
     WIN_ShowNewWindow();
     return w;
+}
+
+}  // namespace
+
+WindowRecord* WIN_OpenFormWindow(FormField* form, const char* title, int mask, void (*check)()) {
+    return OpenForm(form, title, mask, FormChecks{check, nullptr});
+}
+
+WindowRecord* WIN_OpenFormWindow(FormField* form, const char* title, int (*mask)(), void (*check)()) {
+    return OpenForm(form, title, mask ? mask() : -1, FormChecks{check, mask});
 }

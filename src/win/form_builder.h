@@ -35,5 +35,7 @@ struct FormBuilder {
 // What a text field's procedure answers: the shown text when asked, 1 (run) when activated.
 int WIN_FormFieldText(char* buffer, std::uint8_t* state, const std::string& text);
 // Opens (or reuses) a form window of the title; `check` copies the state the fields show before
-// each redraw. A negative mask shows every field.
+// each redraw. `mask` gives the field mask, which the window follows when it changes (none or a
+// negative mask: every field).
+WindowRecord* WIN_OpenFormWindow(FormField* form, const char* title, int (*mask)(), void (*check)());
 WindowRecord* WIN_OpenFormWindow(FormField* form, const char* title, int mask, void (*check)());

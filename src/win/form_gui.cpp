@@ -33,6 +33,8 @@ GuiState g_gui;
 
 int Version() { return WIN_DisplayVersion(); }
 
+constexpr int kStaticText = 5;
+
 int GuiCode(int kind, int v) {
     static const int kCodes[WIN_FORM_KINDS] = {5, 1, 2, 3, 4, 6, -1, 2, 1, 3, 6, 7, 1, 2, 3, 1, 6, 7, 8, 9,
                                                9, 10, 10, 11, 11, 12, 2, 13, 14, 0, 0, 0, 0, 0, 20, 3, 21, 22, 0, 0};
@@ -279,8 +281,15 @@ void WIN_BuildFormControls(WindowRecord* w) {
     const bool fine = FORM_FineGrid(w);
     const int v = Version();
     g_gui.streamSlot = w->slotId;
+    const std::uint16_t mask = FORM_State(w).mask;
     FORM_Walk(form, 0, 0, [&](const FormField* f, const FormPlace& p, int) {
         if (!FORM_Counted(f)) return FormStep::Go;
+        if (!(f->mask & mask)) {
+            // A field the window's mask leaves out keeps its control index as an empty text.
+            WIN_ContinueControlStreamCreate(6);
+            for (int b : {kStaticText, 0, 0, 0, 0, 0}) WIN_ListPut8(b);
+            return FormStep::Go;
+        }
         const int code = GuiCode(static_cast<int>(f->kind), v);
         const std::string text = DefinitionText(f, code);
         int right = p.right, bottom = p.bottom, column = p.column, line = p.line;

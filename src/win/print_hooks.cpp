@@ -30,6 +30,9 @@ WinPrintServices Absent() {
         std::copy(page, page + 8, page8);
     };
     s.printerDialogAnswer = [](int, const std::uint8_t*) { g_requests.push_back("dialog answer"); };
+    s.emitTextLine = [](const std::uint8_t*, WindowRecord*) {};
+    s.emitGraphicLine = [](const std::uint8_t*, int, WindowRecord*) {};
+    s.emitRepeat = [](int) {};
     return s;
 }
 

@@ -18,6 +18,12 @@ struct WinPrintServices {
     // asks once the dialog has its printer), and the dialog's answer (OK flag, the page bytes).
     void (*fillPrinterRecord)(int mode, std::uint8_t* page8);
     void (*printerDialogAnswer)(int ok, const std::uint8_t* page8);
+    // The printer form of an embedded graphic window's cells, which the window's print procedure
+    // hands over one cell at a time while a page prints: a text-style cell (12 bytes), a pixel cell
+    // with its plane mask, and a repeat count that the next cell takes.
+    void (*emitTextLine)(const std::uint8_t* cell, WindowRecord* window);
+    void (*emitGraphicLine)(const std::uint8_t* cell, int planeMask, WindowRecord* window);
+    void (*emitRepeat)(int count);
 };
 WinPrintServices& WIN_PrintServices();
 // The requests the absent printing unit was given ("print W001", "defer", "pages W002", "size").
@@ -28,6 +34,11 @@ inline void PRT_PrintWindow() { WIN_PrintServices().printWindow(); }
 inline int PRT_DeferWindowPrint() { return WIN_PrintServices().deferWindowPrint(); }
 inline void PRT_PageSize(int* columns, int* lines) { WIN_PrintServices().pageSize(columns, lines); }
 inline void PRT_PrintWindowPages(WindowRecord* w) { WIN_PrintServices().printWindowPages(w); }
+inline void PRT_EmitTextLine(const std::uint8_t* cell, WindowRecord* w) { WIN_PrintServices().emitTextLine(cell, w); }
+inline void PRT_EmitGraphicLine(const std::uint8_t* cell, int planeMask, WindowRecord* w) {
+    WIN_PrintServices().emitGraphicLine(cell, planeMask, w);
+}
+inline void PRT_EmitRepeat(int count) { WIN_PrintServices().emitRepeat(count); }
 
 // The drawing surface of the printer the print dialog chose (device units, y downwards), filled by
 // the front end with its dialog; until then there is no printer and a document cannot start.

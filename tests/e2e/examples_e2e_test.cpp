@@ -101,8 +101,12 @@ TEST(Examples, SymbolFunctionsOnTheDemoMatchBinutils) {
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     // int values[8] of 2-byte ints (the H8 compilers' int); a name that does not exist is no error for Y.TYPE.
     EXPECT_NE(r.out.find("sz=10 ex=FALSE ty=0"), std::string::npos) << r.out << r.err;
-    EXPECT_NE(r.out.find("fn=\\\\demo\\Global\\_sum ln=" + line + " f=demo.c"), std::string::npos)
-        << r.out << " addr2line: " << where;
+    // The source record's path: the file name, or its path once a window has shown the source.
+    const std::string fn = "fn=\\\\demo\\Global\\_sum ln=" + line + " f=";
+    const std::size_t found = r.out.find(fn);
+    ASSERT_NE(found, std::string::npos) << r.out << " addr2line: " << where;
+    const std::string file = r.out.substr(found + fn.size(), r.out.find('\n', found) - found - fn.size());
+    EXPECT_TRUE(file == "demo.c" || file.ends_with("/demo.c")) << file;
     char extent[64];
     std::snprintf(extent, sizeof extent, "end=%X size=%X", start + size - 1, size);
     EXPECT_NE(r.out.find(extent), std::string::npos) << r.out;

@@ -1,10 +1,14 @@
 // The PER window on the simulator: the shipped description and private ones drawn from target
 // memory into the headless screen model.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "core/files/hostconv.h"
+#include "core/help/help.h"
+#include "core/help/help_build.h"
+#include "hll/hll_format.h"
 #include "data_fixture.h"
 #include "win/refresh.h"
 #include <unistd.h>
@@ -459,6 +463,80 @@ TEST_F(PerOnController, UnreadableRegistersAndFailedReads) {
     emu.statusFor[10] = 1;
     EXPECT_EQ(Body(w), "A      12\nB      34\n");
     std::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+// A register with a breakpoint has a coloured blank left of its value; a click on a value shows
+// its description as the tooltip; the "?" of a node with a help topic opens the manual there.
+TEST_F(PerWindow, BreakpointMarksTooltipsAndHelpButtons) {
+    std::ifstream in(std::string(ZQ7_SOURCE_DIR) + "/src/core/help/messages.txt");
+    std::vector<std::uint8_t> db;
+    std::string error;
+    ASSERT_TRUE(HELP_BuildDatabase(std::string(std::istreambuf_iterator<char>(in), {}), &db, &error)) << error;
+    std::ofstream(dir + "/man.zq7", std::ios::binary).write(reinterpret_cast<const char*>(db.data()), static_cast<std::streamsize>(db.size()));
+    HELP_Reset();
+    ASSERT_EQ(HELP_OpenManualFile((dir + "/man.zq7").c_str()), 1);
+    const std::string per = File("m.per", "TREE.OPEN \"T\"\nHELP.Online \"_noinfo\"\nGROUP D:0x2D00--0x2D01\n"
+                                          "LINE 0 \"A,first register\"\nLINE 1 \"B\"\nTREE.END\n");
+    ASSERT_EQ(Run("Break.Set D:0x2D01 /Write"), "");
+    ASSERT_EQ(Run("PER.view " + per), "");
+    const std::vector<std::string> rows = Rows();
+    WindowRecord* w = WIN_WindowAt(0);
+    auto lineOf = [&rows](const std::string& start) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].rfind(start, 0) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    const int a = lineOf("A "), b = lineOf("B "), node = lineOf("- T");
+    ASSERT_GE(a, 0) << Text(rows);
+    ASSERT_GE(b, 0);
+    ASSERT_GE(node, 0);
+    auto attribute = [w](int column, int line) { return w->cells[line * w->bufferColumns + column] & 0xFFFFFF00u; };
+    EXPECT_EQ(attribute(6, a), EMU_RegisterAgeAttribute(0));
+    EXPECT_NE(attribute(6, b), EMU_RegisterAgeAttribute(0));
+    EXPECT_EQ(attribute(6, b), attribute(6, b) & 0xFF00u) << "a mark colour";
+    const std::size_t help = rows[static_cast<std::size_t>(node)].find("[?]");
+    ASSERT_NE(help, std::string::npos) << Text(rows);
+
+    auto click = [w](int column, int line) {
+        w->cursorColumn = static_cast<std::int16_t>(column);
+        w->cursorLine = static_cast<std::int16_t>(line);
+        WIN_SetCurrentWindow(w);
+        return w->windowProc(w, 2);
+    };
+    winsupport::Sent().clear();
+    click(7, a);
+    WIN_UpdateGuiScreen();
+    const std::string tip = "first register";
+    bool shown = false;
+    for (const winsupport::Bytes& l : winsupport::Sent())
+        shown = shown || std::search(l.begin(), l.end(), tip.begin(), tip.end()) != l.end();
+    EXPECT_TRUE(shown);
+    winsupport::Sent().clear();
+
+    const int windows = WIN_WindowCount();
+    click(static_cast<int>(help) + 1, node);
+    EXPECT_EQ(WIN_WindowCount(), windows + 1);
+    EXPECT_EQ(WIN_WindowAt(0)->title, "Context Help");
+    HELP_Reset();
+}
+
+// Without /SpotLight the window takes the Var display's SpotLight setting.
+TEST_F(PerWindow, SpotLightDefaultsToTheVarSetting) {
+    const std::string per = File("d.per", "GROUP D:0x2E00--0x2E00\nLINE 0 \"R\"\n");
+    HLL_DefaultFormat().sw[VF_SPOTLIGHT] = 1;
+    ASSERT_EQ(Run("PER.view " + per), "");
+    HLL_DefaultFormat().sw[VF_SPOTLIGHT] = 0;
+    Write(0x1000, std::vector<std::uint8_t>(16, 0));
+    ASSERT_EQ(Run("R.S PC 0x1000"), "");
+    Rows();
+    Write(0x2E00, {0x01});
+    ASSERT_EQ(Run("Step"), "");
+    Rows();
+    EXPECT_EQ(WIN_WindowAt(0)->bodyOrigin[7] & 0xFFFFFF00u, EMU_RegisterAgeAttribute(4));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "form_support.h"
+#include "win/form_builder.h"
 #include "win/msgline.h"
 
 namespace {
@@ -202,6 +203,49 @@ TEST_F(FormFineGridTest, AFineGridFormSendsItsCoordinatesUnchanged) {
     EXPECT_EQ(Bytes(p, p + 8), winsupport::L({3, 21, 12, 6, 9, 'G', 'o', 0}));
     EXPECT_EQ(WIN_MeasureForm(w).width, 11);
     EXPECT_EQ(WIN_MeasureForm(w).height, 4);
+}
+
+}  // namespace
+
+namespace {
+
+int g_mask = 1;
+
+// A field the window's mask leaves out is defined as an empty text, keeping the later controls'
+// indexes; a form window whose mask changes sends its controls again.
+TEST_F(FormGuiTest, FieldsOutsideTheMaskAreEmptyAndAChangedMaskRedefinesThem) {
+    static std::uint8_t ticks = 0;
+    static const FormField form[] = {
+        Field(8, 0, 0, 6, "ONE", "A", &ticks, 1, nullptr, 1),
+        Field(8, 0, 1, 6, "TWO", "B", &ticks, 2, nullptr, 2),
+        Field(8, 0, 2, 6, "SIX", "C", &ticks, 4, nullptr, 3),
+        End(),
+    };
+    g_mask = 1;
+    Sent().clear();
+    WindowRecord* f = WIN_OpenFormWindow(const_cast<FormField*>(form), "F", [] { return g_mask; }, nullptr);
+    ASSERT_NE(f, nullptr);
+    w = f;
+    auto definitions = [this] {
+        const std::vector<Bytes> lists = ControlLists();
+        return lists.empty() ? Bytes{} : lists.back();
+    };
+    Bytes one = definitions();
+    ASSERT_FALSE(one.empty());
+    const Bytes hidden = {5, 0, 0, 0, 0, 0};
+    const Bytes two = {1, 11, 255, 0, 4, 'T', 'W', 'O', 0};
+    EXPECT_GE(Find(one, hidden), 0);
+    EXPECT_LT(Find(one, two), 0);
+    EXPECT_GE(Find(one, {1, 11, 255, 0, 8, 'S', 'I', 'X', 0}), 0) << "the third keeps its place";
+
+    g_mask = 2;
+    Sent().clear();
+    f->checkProc(f);
+    EXPECT_EQ(WIN_FormMask(f), 2);
+    const Bytes again = definitions();
+    EXPECT_GE(Find(again, two), 0);
+    EXPECT_GE(Find(again, {1, 11, 3, 0, 0}), -1);
+    EXPECT_GE(Find(again, hidden), 0) << "now the first is left out";
 }
 
 }  // namespace

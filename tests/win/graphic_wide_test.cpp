@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "win/display/graphic.h"
+#include "win/print_hooks.h"
 #include "win/display/startup.h"
 #include "win_support.h"
 
@@ -274,32 +275,38 @@ TEST_F(WideWindowTest, ColumnAndPrintProcedures) {
     expected.insert(expected.end(), cell.begin(), cell.end());
     EXPECT_EQ(Bytes(WIN_ListStart() + start, WIN_ListStart() + WIN_ListLength()), expected);
 
-    // Printing takes the full form even where the display takes one byte per cell.
-    WIN_Screen().graphicCellOption = 0;
-    std::vector<std::uint8_t> printed;
-    WIN_SetGraphicPrintStream(&printed);
+    // Printing hands the run's cells to the print job one by one, identical ones behind their count.
+    static std::vector<std::string> printed;
+    printed.clear();
+    const WinPrintServices saved = WIN_PrintServices();
+    WIN_PrintServices().emitRepeat = [](int n) { printed.push_back("repeat " + std::to_string(n)); };
+    WIN_PrintServices().emitGraphicLine = [](const std::uint8_t* c, int mask, WindowRecord*) {
+        printed.push_back("pixels " + std::to_string(c[0]) + " mask " + std::to_string(mask));
+    };
+    WIN_PrintServices().emitTextLine = [](const std::uint8_t* c, WindowRecord*) {
+        printed.push_back("text " + std::to_string(c[0]));
+    };
     w->graphicProcs[3](0, 2, 0, value, Graphic(0), nullptr, 28, 28, w);
     Graphic(1)[0] = 0x02;
     w->graphicProcs[3](0, 1, 0, value, Graphic(0), nullptr, 28, 28, w);
-    WIN_SetGraphicPrintStream(nullptr);
-    Bytes print = L({3, 3});
-    print.insert(print.end(), cell.begin(), cell.end());
-    print.insert(print.end(), cell.begin(), cell.end());
-    print.insert(print.end(), {0x41, 0x01, 0x02, 0xF0});
-    EXPECT_EQ(Bytes(printed.begin(), printed.end()), print);
-
-    // The 12-byte printer likewise ignores the one-byte graphic row option.
-    WinDisplayInfo d = WIN_DisplayInfo();
-    d.graphicRowOption = 0;
-    WIN_SetDisplayInfo(d);
     std::uint8_t g12[12] = {0x05};
-    WIN_SetGraphicPrintStream(&printed);
-    printed.clear();
     WIN_GraphicPrintRun12(0, 0, 0, value, g12, nullptr, 12, 12, w);
-    WIN_SetGraphicPrintStream(nullptr);
-    EXPECT_EQ(Bytes(printed.begin(), printed.end()), L({0x09, 0x05}));
-    EXPECT_EQ(WIN_DisplayInfo().graphicRowOption, 0);
-    WIN_ResetDisplayInfo();
+    WIN_PrintServices() = saved;
+    EXPECT_EQ(printed, (std::vector<std::string>{"repeat 3", "pixels 1 mask 129", "pixels 1 mask 129",
+                                                 "pixels 2 mask 129", "text 5"}));
+
+    // The printer sees one plane with the marker lines in it, and the character a cell carries.
+    std::uint8_t* g = Graphic(3);
+    g[0] = 0x80;
+    g[5] = 0x01;
+    g[16] = 'Q';        // the character (first marker byte)
+    g[16 + 2] = 0x10;   // a marker line
+    const WinPixelCell p = WIN_ReadPixelCell(g, WIN_GraphicPlaneMask(w), w);
+    EXPECT_EQ(p.character, 'Q');
+    EXPECT_EQ(p.bits[0], 0x90);
+    EXPECT_EQ(p.bits[5], 0x11);
+    EXPECT_EQ(p.bits[1], 0x10);
+    EXPECT_TRUE(p.highestPlaneSet);
 }
 
 // A line of larger cells that outgrows the list goes on in the next list, behind a position code.

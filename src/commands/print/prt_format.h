@@ -44,6 +44,11 @@ struct FormatPage {
     bool paging = false;
     int offsetColumns = 0;
     int offsetLines = 0;
+    // Hands the run of equal graphic cells from (row, column) to its window's print procedure,
+    // which gives the cells back through FormatJob::GraphicCell; the run's last column, or -1
+    // when the window has no data there (unset: no window).
+    int (*graphicRun)(void* context, int row, int column) = nullptr;
+    void* graphicContext = nullptr;
 };
 
 class FormatJob {
@@ -55,6 +60,10 @@ class FormatJob {
     // Trailer and last flush; false when any write of the job failed.
     bool End();
     bool Failed() const { return failed_; }
+    // A graphic cell of a PostScript page as dot rows of one byte each (the first dot the highest
+    // bit), `width` dots wide, and the count of a run that the next cell takes.
+    void GraphicCell(const std::uint8_t* rows, int count, int width, std::uint8_t character);
+    void GraphicRepeat(int count) { graphicRepeat_ = count; }
 
   private:
     void Bytes(const void* data, std::size_t n);
@@ -65,7 +74,7 @@ class FormatJob {
     void EnhancedPage(const FormatPage& page);
     void WordStarPage(const FormatPage& page);
     void PostScriptPage(const FormatPage& page);
-    void PostScriptRow(const ScreenCell* row, const FormatPage& page);
+    void PostScriptRow(const ScreenCell* row, int r, const FormatPage& page);
     void EmptyLines(int n);
 
     FormatDestination destination_;
@@ -79,6 +88,9 @@ class FormatJob {
     bool stringOpen_ = false;
     bool needMove_ = false;
     bool proportional_ = false;
+    int graphicRepeat_ = 0;
+    int graphicColumn_ = 0;                              // where the next graphic cell stands
+    std::vector<std::pair<int, std::uint8_t>> overlay_;  // characters on the row's graphic cells
 };
 
 // ---- PostScript printers of the prolog file --------------------------------------------------

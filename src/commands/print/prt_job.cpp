@@ -6,12 +6,16 @@
 #include <memory>
 
 #include "commands/print/prt_format.h"
+#include "commands/print/prt_graphic.h"
 #include "commands/print/prt_settings.h"
 #include "core/driver.h"
 #include "core/files/file.h"
 #include "core/store_backup.h"
 #include "core/timing.h"
 #include "win/display/dlist.h"
+#include "win/display/graphic.h"
+#include "win/plot.h"
+#include "win/window.h"
 #include "win/msgline.h"
 
 namespace {
@@ -305,7 +309,73 @@ bool PRT_StartJob() {
     return false;
 }
 
-void PRT_PrintPage(const ScreenCell* cells, int rowLength, int columns, int rows) {
+namespace {
+
+// The run of equal graphic cells from column c handed to its window's print procedure; returns the
+// run's last column, or -1 when the window has no graphic data there.
+int PrintGraphicRun(const PrintGraphicSource& g, const ScreenCell* row, int line, int c, int columns) {
+    WindowRecord* w = g.window;
+    const int size = w->graphicCellSize;
+    const int gl = g.firstLine + line - w->maxHeaderLines, gc = c - w->maxFixedColumns;
+    if (!w->graphicProcs[3] || size <= 0 || gl < 0 || gc < 0) return -1;
+    int e = c;
+    while (e + 1 < columns && row[e + 1] == row[c]) ++e;
+    const std::size_t at = (static_cast<std::size_t>(gl) * static_cast<std::size_t>(w->bufferColumns) +
+                            static_cast<std::size_t>(gc)) * static_cast<std::size_t>(size);
+    if (at + static_cast<std::size_t>(e - c + 1) * static_cast<std::size_t>(size) > w->graphicBuffer.size()) return -1;
+    w->graphicProcs[3](c, e, line, row[c], w->graphicBuffer.data() + at, nullptr, size, size, w);
+    return e;
+}
+
+PrtGraphicForm CurrentForm() {
+    const PrinterListEntry* e = Current();
+    return e ? PRT_GraphicFormOf(e->entry) : PrtGraphicForm{};
+}
+
+}  // namespace
+
+// The PostScript format draws a text-style cell as 8 x 16 dots.
+constexpr int kFormatCellWidth = 8, kFormatCellRows = 16;
+
+void PRT_JobTextCell(const std::uint8_t* cell, WindowRecord* w) {
+    std::uint8_t out[PRT_GRAPHIC_CELL_MAX];
+    if (g_job.format) {
+        const PrtGraphicForm form{kFormatCellWidth, true, kFormatCellWidth, kFormatCellRows};
+        const std::uint8_t* p = out;
+        auto read = std::make_unique<PrtGraphicCell>();
+        if (!PRT_ReadGraphicCell(&p, out + PRT_EncodeTextCell(cell, WIN_PixelsPerByte(w), form, out), read.get())) return;
+        std::uint32_t dots[kFormatCellRows];
+        PRT_GraphicCellDots(*read, kFormatCellWidth, kFormatCellWidth, kFormatCellRows, dots);
+        std::uint8_t rows[kFormatCellRows];
+        for (int r = 0; r < kFormatCellRows; ++r) {
+            int b = 0;
+            for (int d = 0; d < kFormatCellWidth; ++d) b |= ((dots[r] >> d) & 1) << (7 - d);
+            rows[r] = static_cast<std::uint8_t>(b);
+        }
+        g_job.format->GraphicCell(rows, kFormatCellRows, kFormatCellWidth, read->character);
+        return;
+    }
+    if (g_job.stream) g_job.stream->GraphicCell(out, PRT_EncodeTextCell(cell, WIN_PixelsPerByte(w), CurrentForm(), out));
+}
+
+void PRT_JobPixelCell(const std::uint8_t* cell, int planeMask, WindowRecord* w) {
+    const WinPixelCell pixels = WIN_ReadPixelCell(cell, planeMask, w);
+    if (g_job.format) {
+        std::uint8_t rows[16];
+        for (int r = 0; r < pixels.rows; ++r) rows[r] = static_cast<std::uint8_t>(pixels.bits[r] << (8 - pixels.columns));
+        g_job.format->GraphicCell(rows, pixels.rows, pixels.columns, pixels.character);
+        return;
+    }
+    std::uint8_t out[PRT_GRAPHIC_CELL_MAX];
+    if (g_job.stream) g_job.stream->GraphicCell(out, PRT_EncodePixelCell(pixels, CurrentForm(), out));
+}
+
+void PRT_JobGraphicRepeat(int count) {
+    if (g_job.format) g_job.format->GraphicRepeat(count);
+    else if (g_job.stream) g_job.stream->GraphicRepeat(count, PRT_GRAPHIC_CELL_MAX);
+}
+
+void PRT_PrintPage(const ScreenCell* cells, int rowLength, int columns, int rows, const PrintGraphicSource* graphic) {
     if (g_job.error || !cells) return;
     columns = std::min(columns, g_job.columns);
     if (g_job.format) {
@@ -318,6 +388,18 @@ void PRT_PrintPage(const ScreenCell* cells, int rowLength, int columns, int rows
         page.paging = g_job.paging;
         page.offsetColumns = g_job.offsetColumns;
         page.offsetLines = g_job.offsetLines;
+        struct Source {
+            const PrintGraphicSource* graphic;
+            const ScreenCell* cells;
+            int rowLength, columns;
+        } source{graphic, cells, rowLength, columns};
+        if (graphic) {
+            page.graphicContext = &source;
+            page.graphicRun = [](void* context, int r, int c) {
+                const Source& s = *static_cast<Source*>(context);
+                return PrintGraphicRun(*s.graphic, s.cells + static_cast<std::ptrdiff_t>(r) * s.rowLength, r, c, s.columns);
+            };
+        }
         g_job.format->Page(page);
         if (g_job.format->Failed()) SetError(PRT_OUTPUT_FAILED);
         return;
@@ -337,7 +419,18 @@ void PRT_PrintPage(const ScreenCell* cells, int rowLength, int columns, int rows
         for (int c = 0; c < columns; ++c) {
             const int a = WIN_CellAttribute(row[c]);
             if (a != attribute) s.Attribute(static_cast<std::uint8_t>(attribute = a));
-            s.Cell(WIN_CellChar(row[c]));
+            if (!WIN_IsGraphicCell(row[c])) {
+                s.Cell(WIN_CellChar(row[c]));
+                continue;
+            }
+            const int e = graphic ? PrintGraphicRun(*graphic, row, r, c, columns) : -1;
+            if (e >= 0) {
+                c = e;
+                continue;
+            }
+            // Without its window's data a graphic cell prints as the character it carries.
+            std::uint8_t coded[2];
+            s.GraphicCell(coded, PRT_EncodeCharacterCell(WIN_CellChar(row[c]), CurrentForm(), coded));
         }
         s.LineEnd();
     }

@@ -53,7 +53,18 @@ const std::string& PRT_FileName();
 std::uint16_t PRT_JobError();
 // The name after a print: its last digit advanced with carry ("list09.lst" gives "list10.lst").
 std::string PRT_AdvanceFileNumber(const std::string& name);
+// Where a page's graphic cells find their window's data: the window and the buffer line of the
+// page's first row.
+struct PrintGraphicSource {
+    WindowRecord* window;
+    int firstLine;
+};
 // One page of cells (rows of rowLength cells) into the running job.
-void PRT_PrintPage(const ScreenCell* cells, int rowLength, int columns, int rows);
+void PRT_PrintPage(const ScreenCell* cells, int rowLength, int columns, int rows,
+                   const PrintGraphicSource* graphic = nullptr);
+// The printer form of a graphic window's cells, which the window's print procedure hands over.
+void PRT_JobTextCell(const std::uint8_t* cell, WindowRecord* window);
+void PRT_JobPixelCell(const std::uint8_t* cell, int planeMask, WindowRecord* window);
+void PRT_JobGraphicRepeat(int count);
 bool PRT_StartJob();
 void PRT_EndJob();

@@ -1,10 +1,13 @@
 // The "LJ" (PCL laser printers) and "NEC" (24-pin dot-matrix printers) drivers: the text of the
-// printer stream with the family's escape sequences for the page set-up and the underline.
+// printer stream with the family's escape sequences for the page set-up and the underline, and the
+// cells of graphic windows in dot graphics.
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "commands/print/prt_drivers.h"
+#include "commands/print/prt_graphic.h"
 #include "commands/print/prt_spool.h"
 #include "commands/print/prt_stream.h"
 #include "commands/print/prt_tables.h"
@@ -19,12 +22,17 @@ struct Family;
 
 // One driver's job state.
 struct CharJob {
-    const Family* family = nullptr;
+    explicit CharJob(const Family* f) : family(f) {}
+    const Family* family;
     std::uint8_t mode = 1;
     bool option = false;       // LJ: the IBM symbol set; NEC: no reverse feed
     std::uint16_t flags = 0;   // the attribute's flags to print with
     std::uint16_t sent = 0;    // the flags the printer has
     int column = 0, line = 0;
+    // NEC: what a line's graphic cells leave for its second pass, each with its column: the
+    // characters over them and the dot bytes of their lower rows.
+    std::vector<std::pair<int, std::uint8_t>> overlay;
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> lowerRows;
 };
 
 struct Family {
@@ -38,7 +46,7 @@ struct Family {
     const char* underlineOn;
     const char* underlineOff;
     bool ibmFold;
-    std::string (*lineEnd)(const CharJob&);
+    std::string (*lineEnd)(CharJob&);
     std::string (*cursorLead)(const CharJob&);
 };
 
@@ -67,7 +75,7 @@ std::string LjStart(const CharJob& j) {
     if (j.option) s += std::string{kEsc} + "(10U";
     return s + kEsc + "&k" + kLjHmi[pitch] + "H";
 }
-std::string LjLineEnd(const CharJob&) { return "\r\n"; }
+std::string LjLineEnd(CharJob&) { return "\r\n"; }
 
 // A graphic code as a dot glyph in raster graphics at the character's place, the cursor put back
 // after it. Per mode: the raster resolution, decipoints per line, whether the column is set, the
@@ -92,10 +100,9 @@ const LjRaster& RasterOf(const CharJob& j) {
     return kModes[ModeIndex(j, 6)];
 }
 
-std::string LjGlyph(const CharJob& j, std::uint8_t code, int column) {
+// An 8 x 16 dot pattern (bit 7 the first dot of a row) as a raster glyph at the column.
+std::string LjGlyph(const CharJob& j, const std::uint8_t* glyph, int column) {
     const LjRaster& r = RasterOf(j);
-    std::uint8_t glyph[16];
-    PRT_BoxGlyph(code, glyph);
     const std::string esc(1, kEsc);
     std::string s = esc + "*t" + std::to_string(r.resolution) + "R" + esc + "&a" + std::to_string(j.line * r.decipointsPerLine) + "V";
     if (r.column) s += esc + "&a" + std::to_string(column + 1) + "C";
@@ -109,6 +116,11 @@ std::string LjGlyph(const CharJob& j, std::uint8_t code, int column) {
         s += bytes;
     }
     return s + esc + "*rB" + esc + "&a" + std::to_string(j.line) + "R" + esc + "&a" + std::to_string(column) + "C";
+}
+std::string LjBoxGlyph(const CharJob& j, std::uint8_t code, int column) {
+    std::uint8_t glyph[16];
+    PRT_BoxGlyph(code, glyph);
+    return LjGlyph(j, glyph, column);
 }
 std::string LjCursorLead(const CharJob&) { return "\r"; }
 
@@ -135,7 +147,51 @@ std::string NecStart(const CharJob& j) {
     const char quality = m % 2 ? 1 : 0;              // draft or letter quality
     return std::string("\r") + kEsc + "@" + kEsc + "!" + pitch + kEsc + "x" + quality;
 }
-std::string NecLineEnd(const CharJob&) { return "\r\n"; }
+// The mode's bit-image command and the dot columns of its graphic cells.
+std::string NecBitImage(const CharJob& j, int columns) {
+    const int m = ModeIndex(j, 8);
+    const char density = m == 0 || m == 4 ? 0x27 : 0x28;
+    return std::string{kEsc, '*', density, static_cast<char>(columns & 0xFF), static_cast<char>(columns >> 8)};
+}
+int NecCellColumns(const CharJob& j) { return kNecEntries[ModeIndex(j, 8)].bytes[PRT_E_COLOUR_DOTS]; }
+
+// The line's second pass: the characters over its graphic cells, then their lower dot rows.
+std::string NecLineEnd(CharJob& j) {
+    std::string s = "\r";
+    auto to = [&s](int& at, int column) {
+        if (column > at) s.append(static_cast<std::size_t>(column - at), ' ');
+        at = std::max(at, column);
+    };
+    if (!j.overlay.empty()) {
+        if (!j.option) s += std::string{kEsc, 'j', 0};
+        s += std::string{kEsc, 'S', 0};
+        int at = 0;
+        for (const auto& [column, c] : j.overlay) {
+            to(at, column);
+            s += static_cast<char>(c);
+            ++at;
+        }
+        s += std::string{kEsc, 'T'} + "\r";
+    }
+    const bool graphics = !j.lowerRows.empty();
+    if (graphics) {
+        if (!j.option) s += std::string{kEsc, 'j', 0} + "\r";
+        s += std::string{kEsc, 'J', 6};
+        int at = 0;
+        for (const auto& [column, dots] : j.lowerRows) {
+            to(at, column);
+            s += NecBitImage(j, static_cast<int>(dots.size()));
+            for (std::uint8_t d : dots) s += std::string{0, 0, static_cast<char>(d)};
+            ++at;
+        }
+        s += j.option ? std::string("\r") + kEsc + "J" + char(24) + "\r" : std::string{kEsc, 'j', 6} + "\r\n";
+    } else {
+        s += "\n";
+    }
+    j.overlay.clear();
+    j.lowerRows.clear();
+    return s;
+}
 std::string NecCursorLead(const CharJob& j) { return j.option ? "\r" : std::string("\r\n") + kEsc + "j" + char(30); }
 
 const Family kLj = {"HP LASERJET+", 0x11, 0x17, kLjEntries, 6, "IBM", LjStart, "\x1B" "E",
@@ -161,7 +217,7 @@ int Character(void* context, std::uint8_t v, const std::uint8_t** p, const std::
     const std::uint8_t c = j.family->ibmFold || j.option ? PRT_FoldIbm(v) : PRT_FoldPlain(v);
     // Without the printer's own box characters a graphic code is drawn, and a blank printed over it.
     if (j.family == &kLj && !j.option && v < 32) {
-        if (SyncAttributes(j, 0) < 0 || Text(LjGlyph(j, v, j.column)) < 0) return -1;
+        if (SyncAttributes(j, 0) < 0 || Text(LjBoxGlyph(j, v, j.column)) < 0) return -1;
         ++j.column;
         return PRT_SpoolByte(' ');
     }
@@ -172,6 +228,50 @@ int Character(void* context, std::uint8_t v, const std::uint8_t** p, const std::
     if (*p < end && **p > PRT_SUB_END) ++*p;   // the character's second cell
     ++j.column;
     return PRT_SpoolByte(c) < 0 ? -1 : PRT_SpoolByte(' ');
+}
+
+// A graphic cell: LJ prints it as a raster glyph with its character (or a blank) over it; NEC
+// prints its upper 24 dot rows at once and keeps the rest and the character for the line's second
+// pass.
+int Graphic(void* context, const PrtGraphicCell& cell, int count) {
+    CharJob& j = *static_cast<CharJob*>(context);
+    constexpr int kLjWidth = 8, kLjRows = 16, kNecPins = 24, kNecRows = 30;
+    const bool lj = j.family == &kLj;
+    const PrinterEntry& e = j.family->entries[ModeIndex(j, j.family->count)];
+    const int native = cell.pixel ? e.bytes[PRT_E_RASTER_WIDTH] : e.bytes[PRT_E_COLOUR_DOTS];
+    const int columns = lj ? kLjWidth : NecCellColumns(j);
+    std::uint32_t rows[kNecRows];
+    PRT_GraphicCellDots(cell, native, columns, lj ? kLjRows : kNecRows, rows);
+    if (SyncAttributes(j, 0) < 0) return -1;
+    for (int i = 0; i < count; ++i) {
+        if (lj) {
+            std::uint8_t glyph[kLjRows];
+            for (int r = 0; r < kLjRows; ++r) {
+                int b = 0;
+                for (int d = 0; d < kLjWidth; ++d) b |= ((rows[r] >> d) & 1) << (7 - d);
+                glyph[r] = static_cast<std::uint8_t>(b);
+            }
+            if (Text(LjGlyph(j, glyph, j.column)) < 0) return -1;
+            const std::uint8_t c = cell.character ? (j.option ? PRT_FoldIbm(cell.character) : PRT_FoldPlain(cell.character)) : ' ';
+            if (PRT_SpoolByte(c ? c : ' ') < 0) return -1;
+            ++j.column;
+            continue;
+        }
+        std::string image = NecBitImage(j, columns);
+        std::vector<std::uint8_t> lower(static_cast<std::size_t>(columns), 0);
+        for (int d = 0; d < columns; ++d) {
+            std::uint32_t pins = 0;
+            for (int r = 0; r < kNecPins; ++r) pins |= ((rows[r] >> d) & 1) << (kNecPins - 1 - r);
+            image += std::string{static_cast<char>(pins >> 16), static_cast<char>(pins >> 8), static_cast<char>(pins)};
+            for (int r = kNecPins; r < kNecRows; ++r) lower[static_cast<std::size_t>(d)] |= static_cast<std::uint8_t>(((rows[r] >> d) & 1) << (7 - (r - kNecPins)));
+        }
+        if (Text(image) < 0) return -1;
+        if (std::any_of(lower.begin(), lower.end(), [](std::uint8_t b) { return b != 0; }))
+            j.lowerRows.emplace_back(j.column, std::move(lower));
+        if (cell.character) j.overlay.emplace_back(j.column, PRT_FoldIbm(cell.character));
+        ++j.column;
+    }
+    return 0;
 }
 
 int LineEnd(void* context) {
@@ -216,6 +316,7 @@ void Driver(CharJob& j, std::uint8_t* request, std::uint8_t* reply) {
         Character,
         LineEnd,
         [](void* c) { return (static_cast<CharJob*>(c)->flags & PRT_ATTR_KEEP_BLANKS) ? 0 : 1; },
+        Graphic,
     };
     while (p < end) {
         int rc = 0;
@@ -233,6 +334,8 @@ void Driver(CharJob& j, std::uint8_t* request, std::uint8_t* reply) {
         case PRT_JOB_START:
             j.flags = j.sent = 0;
             j.column = j.line = 0;
+            j.overlay.clear();
+            j.lowerRows.clear();
             rc = PRT_SpoolOpen() < 0 ? -1 : Text(j.family->start(j));
             break;
         case PRT_JOB_END:

@@ -51,7 +51,7 @@ void FormatJob::PostScriptPage(const FormatPage& page) {
     proportional_ = (modeWord_ >> 9) & 1;
     for (int i = 0; i < page.offsetLines; ++i) Line("crlf");
     for (int r = 0; r < page.rows; ++r)
-        PostScriptRow(page.cells + static_cast<std::ptrdiff_t>(r) * page.rowLength, page);
+        PostScriptRow(page.cells + static_cast<std::ptrdiff_t>(r) * page.rowLength, r, page);
     Line("");
     Line("cleartomark");
     Line("showpage");
@@ -59,7 +59,22 @@ void FormatJob::PostScriptPage(const FormatPage& page) {
     Line("%%EndPage: " + n + " " + n);
 }
 
-void FormatJob::PostScriptRow(const ScreenCell* row, const FormatPage& page) {
+void FormatJob::GraphicCell(const std::uint8_t* rows, int count, int width, std::uint8_t character) {
+    const int k = graphicRepeat_ ? graphicRepeat_ : 1;
+    graphicRepeat_ = 0;
+    std::string one = "/Graphic <";
+    char hex[4];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, "%02X ", rows[i]);
+        one += hex;
+    }
+    one += "> def " + std::to_string(width) + " " + std::to_string(count) + " g";
+    Line(k > 1 ? std::to_string(k) + " { " + one + " } r" : one);
+    for (int i = 0; character && i < k; ++i) overlay_.emplace_back(graphicColumn_ + i, character);
+    graphicColumn_ += k;
+}
+
+void FormatJob::PostScriptRow(const ScreenCell* row, int r, const FormatPage& page) {
     std::string text;   // the open string's characters
     auto closeString = [&] {
         if (!stringOpen_) return;
@@ -89,10 +104,22 @@ void FormatJob::PostScriptRow(const ScreenCell* row, const FormatPage& page) {
         return k;
     };
     needMove_ = page.offsetColumns > 0;
+    overlay_.clear();
     for (int c = 0; c < page.columns;) {
         const std::uint8_t attribute = WIN_CellAttribute(row[c]);
         const std::uint8_t ch = WIN_CellChar(row[c]);
         const int style = StyleOf(attribute);
+        if (WIN_IsGraphicCell(row[c]) && page.graphicRun) {
+            setStyle(style);
+            moveIfNeeded(c);
+            closeString();
+            graphicColumn_ = page.offsetColumns + c;
+            const int e = page.graphicRun(page.graphicContext, r, c);
+            if (e >= c) {
+                c = e + 1;
+                continue;
+            }
+        }
         if (ch == ' ' && !(PRT_AttributeFlags(attribute) & PRT_ATTR_KEEP_BLANKS)) {
             int k = 1;
             while (c + k < page.columns && WIN_CellChar(row[c + k]) == ' ' &&
@@ -131,6 +158,22 @@ void FormatJob::PostScriptRow(const ScreenCell* row, const FormatPage& page) {
         ++c;
     }
     closeString();
+    // The characters that stand on graphic cells go over them, in their own style.
+    if (!overlay_.empty()) setStyle(0x40);
+    for (std::size_t i = 0; i < overlay_.size();) {
+        std::size_t e = i + 1;
+        while (e < overlay_.size() && overlay_[e].first == overlay_[e - 1].first + 1) ++e;
+        std::string run;
+        for (std::size_t k = i; k < e; ++k) {
+            const char c = static_cast<char>(overlay_[k].second);
+            if (c == '(' || c == ')' || c == '\\') run += '\\';
+            run += c;
+        }
+        Line(std::to_string(overlay_[i].first) + " sc");
+        Line("(" + run + ") s");
+        i = e;
+    }
+    overlay_.clear();
     setStyle(0);
     Line("crlf");
 }

@@ -39,6 +39,7 @@ const CharDriverSink kRawSink = {
     RawCharacter,
     [](void*) { return PRT_SpoolLineEnd(); },
     [](void*) { return (g_raw.flags & PRT_ATTR_KEEP_BLANKS) ? 0 : 1; },
+    nullptr,
 };
 
 const std::uint8_t kRawCells[12] = {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "commands/print/prt_graphic.h"
 #include "core/driver.h"
 #include "core/services.h"
 
@@ -108,6 +109,22 @@ void PRT_ResetSpool() {
 
 int PRT_DecodeText(const CharDriverSink& sink, const std::uint8_t** pp, const std::uint8_t* end) {
     const std::uint8_t*& p = *pp;
+    int attribute = 0;
+    // Under a graphic attribute every value heads a dot form, for a driver that takes them.
+    auto cell = [&](std::uint8_t v, int count) {
+        if (!(sink.graphic && attribute >= 0xF0)) {
+            int rc = 0;
+            for (int i = 0; i < count && rc == 0; ++i) rc = sink.character(sink.context, v, &p, end);
+            return rc;
+        }
+        --p;   // the header is the cell's first byte
+        auto graphic = std::make_unique<PrtGraphicCell>();
+        if (!PRT_ReadGraphicCell(&p, end, graphic.get())) {
+            p = end;
+            return 0;
+        }
+        return sink.graphic(sink.context, *graphic, count);
+    };
     while (p < end) {
         const std::uint8_t b = *p++;
         int rc = 0;
@@ -116,7 +133,7 @@ int PRT_DecodeText(const CharDriverSink& sink, const std::uint8_t** pp, const st
             if (p < end) rc = sink.character(sink.context, *p++, &p, end);
             break;
         case PRT_SUB_ATTRIBUTE:
-            if (p < end) rc = sink.attribute(sink.context, *p++);
+            if (p < end) rc = sink.attribute(sink.context, static_cast<std::uint8_t>(attribute = *p++));
             break;
         case PRT_SUB_LINE_END: rc = sink.lineEnd(sink.context); break;
         case PRT_SUB_REPEAT: {
@@ -124,11 +141,11 @@ int PRT_DecodeText(const CharDriverSink& sink, const std::uint8_t** pp, const st
             const int n = *p++;
             const std::uint8_t v = *p++;
             if (v == ' ' && p < end && *p == PRT_SUB_LINE_END && sink.trailingBlanks(sink.context)) break;
-            for (int i = 0; i < (n ? n : 1) && rc == 0; ++i) rc = sink.character(sink.context, v, &p, end);
+            rc = cell(v, n ? n : 1);
             break;
         }
         case PRT_SUB_END: return 0;
-        default: rc = sink.character(sink.context, b, &p, end);
+        default: rc = cell(b, 1);
         }
         if (rc < 0) return -1;
     }

@@ -8,6 +8,7 @@
 #include "commands/print/prt_stream.h"
 
 struct PrinterEntry;
+struct PrtGraphicCell;
 
 // The current state is chosen by each request: the slot being served.
 void PRT_SpoolSelect(int slot);
@@ -37,6 +38,9 @@ struct CharDriverSink {
     int (*character)(void* context, std::uint8_t value, const std::uint8_t** p, const std::uint8_t* end);
     int (*lineEnd)(void* context);
     int (*trailingBlanks)(void* context);   // nonzero: a blank run before a line end is dropped
+    // Drivers that print dots take graphic cells in their dot forms here (count: the run's cells);
+    // without it they come as characters.
+    int (*graphic)(void* context, const PrtGraphicCell& cell, int count);
 };
 // Decodes one text sub-stream from *p (behind code 5 or 15) up to its sub-code 4; -1 on a failure.
 int PRT_DecodeText(const CharDriverSink& sink, const std::uint8_t** p, const std::uint8_t* end);

@@ -92,6 +92,7 @@ void PrinterStream::BeginPage() {
 
 void PrinterStream::Attribute(std::uint8_t attribute) {
     ForgetRun();
+    attribute_ = attribute;
     Put(PRT_SUB_ATTRIBUTE);
     Put(attribute);
 }
@@ -119,6 +120,34 @@ void PrinterStream::Cell(std::uint8_t value) {
     runCount_ = 1;
     if (value <= PRT_SUB_END) Put(PRT_SUB_VALUE);
     Put(value);
+}
+
+// A line of large cells may outgrow a request: the page goes on in the next one, behind the
+// attribute again.
+void PrinterStream::SplitFor(std::size_t n) {
+    if (buffer_.size() - 2 + n + PRT_LINE_HEADROOM < PRT_TRANSFER_CAPACITY) return;
+    Put(PRT_SUB_END);
+    Put(PRT_REQUEST_MORE);
+    Send();
+    buffer_ = {0, 0, slot_, PRT_TEXT_MORE, PRT_SUB_ATTRIBUTE, attribute_};
+}
+
+void PrinterStream::GraphicRepeat(int count, std::size_t cellSize) {
+    ForgetRun();
+    SplitFor(2 + cellSize);   // never between the count and its cell
+    Put(PRT_SUB_REPEAT);
+    Put(static_cast<std::uint8_t>(count));
+    repeatPending_ = true;
+}
+
+void PrinterStream::GraphicCell(const std::uint8_t* bytes, std::size_t n) {
+    ForgetRun();
+    const bool repeated = repeatPending_;
+    repeatPending_ = false;
+    if (!repeated) SplitFor(n + 1);
+    // A character alone in the cell is a value like any other: 0-4 need their escape.
+    if (n == 1 && bytes[0] <= PRT_SUB_END && !repeated) Put(PRT_SUB_VALUE);
+    buffer_.insert(buffer_.end(), bytes, bytes + n);
 }
 
 void PrinterStream::LineEnd() {

@@ -87,6 +87,10 @@ class PrinterStream {
     void BeginPage();
     void Attribute(std::uint8_t attribute);
     void Cell(std::uint8_t value);
+    // A graphic cell's printer form as it stands, and the count of a run of equal graphic cells,
+    // which the next cell takes.
+    void GraphicCell(const std::uint8_t* bytes, std::size_t n);
+    void GraphicRepeat(int count, std::size_t cellSize);
     void LineEnd();
     void CursorMark(int column, int row, int x, int y, int shape);
     void EndPage();
@@ -98,11 +102,14 @@ class PrinterStream {
     void Put(std::uint8_t b) { buffer_.push_back(b); }
     void ForgetRun() { runStart_ = kNoRun; }
     void Send();
+    void SplitFor(std::size_t n);
     static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
     std::uint8_t slot_;
     std::vector<std::uint8_t> buffer_;   // {u16 length, slot, codes}
     std::size_t runStart_ = kNoRun;      // first byte of the pending run's cell
     std::uint8_t runValue_ = 0;
+    std::uint8_t attribute_ = 0;         // the page's current attribute, repeated after a split
+    bool repeatPending_ = false;         // a graphic run's count waits for its cell
     int runCount_ = 0;
     std::uint16_t error_ = 0;
 };

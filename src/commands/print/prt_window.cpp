@@ -26,8 +26,9 @@ int VisibleRows(const WindowRecord* w) { return std::max(0, std::min<int>(w->geo
 // Rows from `first` to the last visible one, with the window's marks as the display shows them.
 void PrintRows(WindowRecord* w, int first) {
     WIN_ApplyPendingMarks(w);
+    const PrintGraphicSource graphic{w, first};
     PRT_PrintPage(w->cells + static_cast<std::ptrdiff_t>(first) * w->bufferColumns, w->bufferColumns,
-                  VisibleColumns(w), VisibleRows(w) - first);
+                  VisibleColumns(w), VisibleRows(w) - first, w->graphicCellSize ? &graphic : nullptr);
     WIN_ApplyPendingMarks(w);
 }
 

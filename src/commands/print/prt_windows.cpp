@@ -1,11 +1,13 @@
 // The "WINDOWS" printer driver: the printer stream drawn on the printer the front end's print
 // dialog chose, through its drawing surface (win/print_hooks.h). Text goes out word by word at
-// cell positions; the screen's graphic codes 0-31 are drawn as lines into their cells.
+// cell positions; the screen's graphic codes 0-31 are drawn as lines into their cells, and the cells
+// of graphic windows on a grid of 24 x 24 dots.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "commands/print/prt_drivers.h"
+#include "commands/print/prt_graphic.h"
 #include "commands/print/prt_spool.h"
 #include "commands/print/prt_stream.h"
 #include "commands/print/prt_tables.h"
@@ -133,7 +135,65 @@ int LineEnd(void*) {
     return 0;
 }
 
-const CharDriverSink kWindowsSink = {nullptr, Attribute, Character, LineEnd, [](void*) { return 0; }};
+// Graphic cells on a grid of 24 x 24 dots per character cell.
+constexpr int kGrid = 24;
+constexpr int kGrey = 128, kWhite = 255;
+
+int DotX(int d) { return d * g_win.cellWidth / kGrid; }
+int DotY(int d) { return d * g_win.cellHeight / kGrid; }
+void FillDots(int x, int fromColumn, int toColumn, int fromRow, int toRow, int shade) {
+    if (fromColumn >= toColumn || fromRow >= toRow) return;
+    Canvas().fillRect(x + DotX(fromColumn), g_win.y + DotY(fromRow), DotX(toColumn) - DotX(fromColumn),
+                      DotY(toRow) - DotY(fromRow), shade);
+}
+
+// Equal neighbouring rows as one band, each band's runs of equal dots as one rectangle.
+void PaintPixelCell(const PrtGraphicCell& cell, int x) {
+    for (int r = 0; r < kGrid;) {
+        int e = r + 1;
+        while (e < kGrid && cell.rows[e] == cell.rows[r]) ++e;
+        for (int c = 0; c < kGrid;) {
+            const bool on = (cell.rows[r] >> c) & 1;
+            int d = c + 1;
+            while (d < kGrid && ((cell.rows[r] >> d) & 1) == on) ++d;
+            FillDots(x, c, d, r, e, on ? kBlack : kWhite);
+            c = d;
+        }
+        r = e;
+    }
+}
+
+// Columns with the same planes and lines as one stretch of bars.
+void PaintTextCell(const PrtGraphicCell& cell, int x) {
+    FillDots(x, 0, kGrid, 0, kGrid, kWhite);
+    for (int c = 0; c < kGrid;) {
+        const int set = PRT_TextColumnSet(cell, c);
+        int d = c + 1;
+        while (d < kGrid && PRT_TextColumnSet(cell, d) == set) ++d;
+        const PrtColourBars& bars = PRT_ColourBars(set & 7);
+        FillDots(x, c, d, bars.grey[0], bars.grey[1], kGrey);
+        for (const auto& b : bars.black) FillDots(x, c, d, b[0], b[1], kBlack);
+        if (set & PRT_FRAME_BITS) FillDots(x, c, d, 0, kGrid, set & 0x40 ? kBlack : kGrey);
+        c = d;
+    }
+}
+
+int Graphic(void*, const PrtGraphicCell& cell, int count) {
+    Flush();
+    for (int i = 0; i < count; ++i) {
+        const int x = g_win.x + i * g_win.cellWidth;
+        if (cell.pixel) PaintPixelCell(cell, x);
+        else PaintTextCell(cell, x);
+        if (cell.character) {
+            const char text[2] = {static_cast<char>(PRT_FoldPlain(cell.character)), 0};
+            Canvas().drawText(x, g_win.y, text, true);
+        }
+    }
+    g_win.x += count * g_win.cellWidth;
+    return 0;
+}
+
+const CharDriverSink kWindowsSink = {nullptr, Attribute, Character, LineEnd, [](void*) { return 0; }, Graphic};
 
 }  // namespace
 

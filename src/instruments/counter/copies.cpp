@@ -155,11 +155,6 @@ FunctionEntry g_esiFunctions[] = {
     {0, "COUNT.LEVEL", FnLevel<&g_esi>, nullptr, I, 0, 0, {}},
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
-FunctionEntry g_stgFunctions[] = {
-    {0, "COUNT.VALUE", FnValue<&g_stg>, nullptr, I, 0, 0, {}},
-    {0, "COUNT.LEVEL", FnLevel<&g_stg>, nullptr, I, 0, 0, {}},
-    {0, "", nullptr, nullptr, 0, 0, 0, {}},
-};
 FunctionEntry g_debuggerFunctions[] = {
     {0, "COUNT.VALUE", FnValue<&g_debugger>, nullptr, I, 0, 0, {}},
     {0, "COUNT.LEVEL", FnLevel<&g_debugger>, nullptr, I, 0, 0, {}},
@@ -181,8 +176,19 @@ int CNT_EsiGroup(CommandValue) { return CNT_DispatchGroup(g_esi); }
 int CNT_StgGroup(CommandValue) { return CNT_DispatchGroup(g_stg); }
 int CNT_StoreProbe(CommandValue) { return CNT_StoreSettings(g_probe); }
 int CNT_StoreStg(CommandValue) { return CNT_StoreSettings(g_stg); }
-FunctionEntry* CNT_EsiFunctions() { return g_esiFunctions; }
-FunctionEntry* CNT_StgFunctions() { return g_stgFunctions; }
+void CNT_ResetEsi() { CNT_Reset(g_esi); }
+void CNT_ResetStg() { CNT_Reset(g_stg); }
+void CNT_StgValue(void* r, void* const* a) { FnValue<&g_stg>(r, a); }
+void CNT_StgLevel(void* r, void* const* a) { FnLevel<&g_stg>(r, a); }
+void CNT_JoinEsiFunctions(ModuleDescriptor* device) {
+    // The device's table is a writable array of its own (its second record carries the address
+    // descriptor, so the copy's functions follow its end record rather than lead).
+    auto* end = const_cast<FunctionEntry*>(static_cast<const FunctionEntry*>(device->functionTable));
+    while (end->name[0]) ++end;
+    if (end->link == g_esiFunctions) return;
+    g_esiFunctions[2].link = end->link;
+    end->link = g_esiFunctions;
+}
 
 int EMU_CounterIsActive() { return CNT_IsContinuous(g_debugger); }
 std::int64_t EMU_CounterReadForProfile(std::uint32_t* stamp) { return CNT_ReadForProfile(g_debugger, stamp); }

@@ -48,6 +48,7 @@ struct CounterState {
 };
 
 struct CounterInstance;
+struct ModuleDescriptor;
 // Where the copies differ.
 struct CounterCopy {
     const char* groupHelp;          // "zb:c"
@@ -138,10 +139,14 @@ int CNT_StgGroup(CommandValue);
 // STOre items of the copies.
 int CNT_StoreProbe(CommandValue);
 int CNT_StoreStg(CommandValue);
-// COUNT.VALUE and COUNT.LEVEL of the EPROM simulator's and the stimuli generator's copies: a
-// device links them behind its own function table.
-FunctionEntry* CNT_EsiFunctions();
-FunctionEntry* CNT_StgFunctions();
+// Resets of the copies, run by their devices' starts.
+void CNT_ResetEsi();
+void CNT_ResetStg();
+// COUNT.VALUE() and COUNT.LEVEL() of the stimuli generator's copy.
+void CNT_StgValue(void* result, void* const* args);
+void CNT_StgLevel(void* result, void* const* args);
+// The EPROM simulator's COUNT.VALUE() and COUNT.LEVEL() follow the device's own functions.
+void CNT_JoinEsiFunctions(ModuleDescriptor* device);
 
 // The stimuli generator's part of its copy, which its device fills: Select reads the generator
 // line of the argument and routes it to the counter (the line index, or -1 for none; absent: the

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/files/gzip.h"
 #include "core/timing.h"
+#include "instruments/files.h"
 #include "instruments/probe/pld_images.h"
 #include "instruments/probe/probe.h"
 #include "link/adapter.h"
@@ -72,66 +73,6 @@ int EndTest(bool failed) {
     return failed ? 0 : 1;
 }
 
-std::uint8_t Hex(const std::vector<std::uint8_t>& text, std::size_t* at, bool* bad) {
-    auto digit = [&](std::uint8_t c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        *bad = true;
-        return 0;
-    };
-    if (*at + 2 > text.size()) {
-        *bad = true;
-        return 0;
-    }
-    const int v = digit(text[*at]) << 4 | digit(text[*at + 1]);
-    *at += 2;
-    return static_cast<std::uint8_t>(v);
-}
-
-// An Intel HEX image into a buffer of half the file's size; false for a file it cannot be.
-bool ParseIntelHex(const std::vector<std::uint8_t>& text, std::vector<std::uint8_t>* image) {
-    std::vector<std::uint8_t> buffer(text.size() / 2, 0);
-    std::size_t length = 0, at = 0;
-    std::uint32_t base = 0;
-    bool lineStart = true;
-    while (at < text.size() && text[at] != 0x1A) {
-        const std::uint8_t c = text[at];
-        if (c == '\r' || c == '\n') {
-            ++at;
-            lineStart = true;
-            continue;
-        }
-        if (lineStart && (c == ' ' || c == '$')) {
-            while (at < text.size() && text[at] != '\n') ++at;
-            continue;
-        }
-        if (c != ':') return false;
-        ++at;
-        lineStart = false;
-        bool bad = false;
-        const std::uint8_t count = Hex(text, &at, &bad), hi = Hex(text, &at, &bad), lo = Hex(text, &at, &bad),
-                           type = Hex(text, &at, &bad);
-        std::uint32_t sum = count + hi + lo + type;
-        std::vector<std::uint8_t> data(count);
-        for (std::uint8_t& b : data) sum += b = Hex(text, &at, &bad);
-        sum += Hex(text, &at, &bad);
-        if (bad) return false;
-        if (sum & 0xFF) WIN_ShowMessage("!!wrong checksum");
-        if (type == 0) {
-            const std::size_t address = base + (static_cast<std::uint32_t>(hi) << 8 | lo);
-            if (address + count > buffer.size()) return false;
-            std::memcpy(buffer.data() + address, data.data(), count);
-            length = std::max(length, address + count);
-        } else if (type == 4 && count >= 2) {
-            base = static_cast<std::uint32_t>(data[0]) << 24 | static_cast<std::uint32_t>(data[1]) << 16;
-        }
-    }
-    buffer.resize(length);
-    image->swap(buffer);
-    return true;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> ZB_BuiltInPld(bool large, bool soc) {
@@ -189,8 +130,7 @@ int ZB_DetectProbe(int mode) {
     std::uint8_t list[17];
     LINK_IdentifyAdapter(list);
     if (list[0] == 0xFF) return 0;
-    const std::uint32_t takes =
-        static_cast<std::uint32_t>(LINK_AdapterGeneration()) * static_cast<std::uint32_t>(LINK_AdapterUseMask());
+    const std::uint32_t takes = LINK_AdapterSlotMask();
     for (int i = 0; i < 16 && list[i] != 0xFF; ++i)
         if ((takes >> i & 1) && list[i] == PROBE_MODULE_TYPE) {
             p.id.address = static_cast<std::int32_t>((0xFFFF7FFFu >> i) & 0xFFFF);
@@ -238,9 +178,7 @@ int ZB_LoadPldCommand(CommandValue) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    const std::vector<std::uint8_t> text = ZB_ReadWholeFile(name);
-    std::vector<std::uint8_t> image;
-    if (!ParseIntelHex(text, &image)) CBF_RaiseError("!!illegal file");
+    const std::vector<std::uint8_t> image = INSTR_ReadIntelHexFile(name);
     ZbProbe& p = ZB();
     p.builtInPld = false;
     if (!ZB_SendPld(image.data(), image.size())) {
@@ -260,7 +198,7 @@ int ZB_PloadCommand(CommandValue) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    std::vector<std::uint8_t> bytes = ZB_ReadWholeFile(name);
+    std::vector<std::uint8_t> bytes = INSTR_ReadWholeFile(name);
     // A short file fills the rest of the block with zeros.
     bytes.resize(kChunk, 0);
     LinkMessage* m = ZB_Message(PROBE_MSG_TRIGGER_PROGRAM, 0);

@@ -13,6 +13,7 @@
 #include "core/files/file.h"
 #include "core/files/packed.h"
 #include "core/timing.h"
+#include "instruments/files.h"
 #include "instruments/probe/probe.h"
 #include "instruments/probe/probe_file.h"
 
@@ -138,15 +139,6 @@ void Progress(std::int64_t done, std::int64_t whole, const char* text) {
 
 ProbeSource* ZB_FileSource() { return &g_fileSource; }
 
-std::vector<std::uint8_t> ZB_ReadWholeFile(const char* name) {
-    FileObject* f = FILE_Open(name, FILE_FLAG_READ | FILE_RAISE_MASK);
-    std::vector<std::uint8_t> bytes(FILE_GetSize(f));
-    const int n = bytes.empty() ? 0 : FILE_Read(f, bytes.data(), static_cast<int>(bytes.size()));
-    FILE_Close(f);
-    bytes.resize(static_cast<std::size_t>(std::max(n, 0)));
-    return bytes;
-}
-
 const std::array<std::int32_t, ZB_LINES>& ZB_SourceMap(const ProbeSource* s) {
     return s == &g_fileSource ? g_file.map : ZB().recordedMap;
 }
@@ -251,7 +243,7 @@ int ZB_LoadCommand(CommandValue) {
     ZB_MarkChanged();
     ZB_CloseFile();
     if (!name[0]) return 1;
-    return ZB_LoadFileBytes(ZB_ReadWholeFile(name));
+    return ZB_LoadFileBytes(INSTR_ReadWholeFile(name));
 }
 
 int ZB_ExportCommand(CommandValue) {

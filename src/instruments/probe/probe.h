@@ -229,8 +229,6 @@ int ZB_SaveCommand(CommandValue);
 int ZB_LoadCommand(CommandValue);
 int ZB_ExportCommand(CommandValue);
 void ZB_CloseFile();
-// The whole file; the file layer raises its own message when it cannot be read.
-std::vector<std::uint8_t> ZB_ReadWholeFile(const char* name);
 // A line item ("x.8") at the cursor: its line, or -1 with the cursor unchanged.
 int ZB_TryLineItem();
 std::string ZB_FormatRecordNumber(std::int32_t n, int width);

@@ -27,6 +27,11 @@ int HEX_OptOffset(CommandValue scratchIndex) {
 
 void HEX_WriteMerged(std::uint32_t address, const std::uint8_t* data, std::uint32_t length) {
     if (!length) return;
+    LoadContext& c = LOAD_Context();
+    if (c.memoryOnly) {
+        if (c.writeBlock(1, address, data, length) < 0) LOAD_Abort();
+        return;
+    }
     AddressValue a{address, LOAD_Options().baseAddress.access};
     if (LOAD_ClipAddress(&a, &length, &data) && LOAD_WriteTarget(a, length, data) < 0) LOAD_Abort();
 }

@@ -30,7 +30,8 @@ char* HEX_Put(char* out, std::uint32_t v, int digits);
 void HEX_Write(const char* text, int n);
 void HEX_WriteLine(const char* text);
 // A merged block of a record format: clipped to the address argument's range (or moved by its
-// address) and written; a failed write aborts the load.
+// address) and written; a failed write aborts the load. Another memory's context takes it
+// through its block writer.
 void HEX_WriteMerged(std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
 // The next block of the save range (at most blockSize bytes): 1 with a block (length may be 0),
 // 0 when the range is exhausted; a failed read aborts the save.

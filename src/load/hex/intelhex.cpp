@@ -81,7 +81,8 @@ int LoadStep() {
     const std::uint32_t limit = c.blockSize < 4098 ? c.blockSize : 4098;
     if (!c.scratch[kStarted]) {
         c.scratch[kStarted] = 1;
-        SYM_AddGlobalModule();
+        // Another memory's load makes no program.
+        if (!c.memoryOnly) SYM_AddGlobalModule();
         LOAD_SetSymbolTotal(FILE_GetSize(c.file));
     }
     static Pending p;

@@ -41,8 +41,11 @@ int Reset() {
     return 0;
 }
 
+bool MemoryOnly() { return LOAD_Context().memoryOnly != 0; }
+
 int ReadLoadOptions() {
-    LOAD_ParseAddressArg(7);
+    // Another memory's records land at their own addresses: no address argument.
+    if (!MemoryOnly()) LOAD_ParseAddressArg(7);
     LOAD_LinkOptionTable(&g_options[1], LOAD_Context().loadOptionTable);
     CBF_ReadOption(g_options);
     return 0;
@@ -329,7 +332,7 @@ void S6Record(std::uint32_t count) {
 
 void Start() {
     LoadContext& c = LOAD_Context();
-    if (!g_s.global) {
+    if (!g_s.global && !c.memoryOnly) {
         g_s.global = SYM_AddGlobalModule();
         LOAD_SetSymbolTotal(FILE_GetSize(c.file));
     }
@@ -365,7 +368,14 @@ int SrecLoadStep() {
             WidenProgram();
             return 0;
         }
-        if (ch == '$') {
+        if (MemoryOnly() && (ch == '$' || ch == ' ' || ch == '>')) {
+            // No symbols in another memory: the symbol lines are passed over.
+            const int end = SkipLine();
+            if (end < 0 || end == 0x1A) {
+                FlushBlock(m);
+                return 0;
+            }
+        } else if (ch == '$') {
             ModuleLine();
         } else if (ch == ' ') {
             SymbolLine();
@@ -392,7 +402,14 @@ int SrecLoadStep() {
                 case '1': addressDigits = 4; break;
                 case '2': addressDigits = 6; break;
                 case '3': addressDigits = 8; break;
-                case '6': S6Record(count); ch = LOAD_GetChar(); continue;
+                case '6':
+                    if (MemoryOnly()) {
+                        SkipLine();
+                    } else {
+                        S6Record(count);
+                    }
+                    ch = LOAD_GetChar();
+                    continue;
                 default: LOAD_ErrWrongChar(type);
             }
             std::uint32_t address;
@@ -476,11 +493,13 @@ int TekLoadStep() {
             int n = remaining / 2;
             DataBytes(data, n);
             if ((g_s.digitSum & 0xFF) != checksum) LOAD_WarnChecksum(g_s.digitSum & 0xFF, checksum);
-            if (n) {
+            if (n && c.memoryOnly) {
+                HEX_WriteMerged(c.scratch[kOffset] + address, data, static_cast<std::uint32_t>(n));
+            } else if (n) {
                 AddressValue a{o.baseAddress.offset + c.scratch[kOffset] + address, o.baseAddress.access};
                 if (LOAD_WriteTarget(a, static_cast<std::uint32_t>(n), data) < 0) LOAD_Abort();
             }
-        } else if (type == '3') {
+        } else if (type == '3' && !c.memoryOnly) {
             char section[17];
             int sectionLength = TekName(section, remaining);
             while (remaining > 0) {

@@ -9,6 +9,8 @@
 // Kinds of the display records (low byte) and their state bits.
 inline constexpr std::uint16_t PER_KIND_TREE = 0, PER_KIND_TEXT = 1, PER_KIND_FIELD = 2, PER_KIND_GROUP = 3;
 inline constexpr std::uint16_t PER_SHOWN = 0x100, PER_TREENODE = 0x200, PER_HIDDEN_IF = 0x400, PER_HIDDEN_TREE = 0x800;
+// A tree node's or caption's help topic is one of the online manual's (else a help file's).
+inline constexpr std::uint16_t PER_HELP_ONLINE = 0x1000;
 // A register-value item's size code: BYTE 0, WORD 1, LONG 2, TBYTE 3, QUAD 4; HIDE adds this.
 inline constexpr std::uint32_t PER_SIZE_HIDE = 0x100;
 

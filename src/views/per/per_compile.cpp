@@ -867,7 +867,10 @@ void DoHelp(const Options& o) {
     const std::string topic = String();
     End();
     const char* t = Text(topic);
-    if (Building() && g.lastHelpHolder) g.lastHelpHolder->extra = t;
+    if (Building() && g.lastHelpHolder) {
+        g.lastHelpHolder->extra = t;
+        if (o.first == "ONLINE" || o.first == "O") g.lastHelpHolder->kind |= PER_HELP_ONLINE;
+    }
 }
 
 void DoIf(const std::string& keyword) {

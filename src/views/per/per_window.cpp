@@ -24,9 +24,14 @@
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "link/target.h"
+#include "hll/hll_format.h"
+#include "link/backend.h"
+#include "views/data_marks.h"
+#include "views/dump.h"
 #include "views/per/per.h"
 #include "views/regwin.h"
 #include "win/compile_entry.h"
+#include "win/help_window.h"
 #include "win/edit_buffer.h"
 #include "win/editor.h"
 #include "win/marks.h"
@@ -41,6 +46,8 @@ namespace {
 // 4 the newest change.
 const std::uint32_t kPlain = EMU_RegisterAgeAttribute(0);
 constexpr int kChangeNewest = 4;
+constexpr std::uint32_t kNoMarksKind = 0x400;          // a system kind without breakpoint marks
+constexpr std::uint32_t kBreakpointKinds = 0xFF0000;
 
 struct PerView {
     bool follows = true;                 // shows the installed description
@@ -108,6 +115,8 @@ struct GroupRead {
     const PerGroup* group = nullptr;
     std::uint8_t saved[PER_OUT_MAX] = {};   // the OUT register's value before the group was read
     AddressValue restore{0, 0};             // SAVEOUT: where it goes back (class 0: nowhere)
+    AddressValue address{0, 0};             // the group's address (base applied) for the marks
+    bool marks = false;                     // a sequence has no address of its own
 };
 
 // An address whose class is a BASE index is an offset from that entry.
@@ -180,6 +189,8 @@ bool ReadGroup(const PerDescription& d, const PerGroup& grp, GroupRead* out) {
     }
     // A write-only register reads back only where the debugger keeps a shadow of it.
     const AddressValue where = Resolve(d, grp.address, grp.access);
+    out->address = where;
+    out->marks = true;
     if (grp.writeOnly && !LINK_IsShadowedAddress(where.offset, where.access | 0x80000000u, grp.length)) {
         out->failed = true;
         return true;
@@ -223,6 +234,23 @@ void PutAt(int column, int line, const std::string& text, std::uint32_t attribut
     WIN_SetPosition(column, line);
     WIN_SetAttribute(attribute);
     WIN_PutChars(text.c_str(), static_cast<int>(text.size()));
+}
+
+// Left of a register value, a blank in the colour of the breakpoints on its bytes (systems that
+// show no breakpoint marks leave the column alone).
+// A "?" button four columns from the window's right edge, never over the caption.
+constexpr int kHelpButtonWidth = 3;
+int HelpColumn(const WindowRecord* w, const PerItem& r) {
+    return std::max(r.right + 2, w->scrollColumn + w->geometry.width - kHelpButtonWidth - 1);
+}
+
+void DrawBreakpointMark(int column, int line, const GroupRead& g, std::uint32_t offset, int bytes) {
+    if (column < 0 || !g.marks || (LINK_SystemKind() & kNoMarksKind)) return;
+    std::uint32_t words[8] = {};
+    const AddressValue a{g.group->port ? g.address.offset : g.address.offset + offset, g.address.access};
+    DATA_GetBreakpointFlags(a, bytes, words, 1);
+    const std::uint32_t o = DATA_OrWords(words, bytes);
+    PutAt(column, line, " ", (o & kBreakpointKinds) ? DATA_SeparatorColour(o) << 8 : kPlain);
 }
 
 std::string Hex(std::uint64_t v, int digits) {
@@ -286,6 +314,7 @@ void DrawItem(const PerView& v, const PerItem& it, int baseLine, const GroupRead
         case PerField::Value:
         case PerField::Hex: {
             const int bytes = RegisterBytes(static_cast<std::uint32_t>(it.text2));
+            DrawBreakpointMark(it.left - 1, line, g, it.parameter, bytes);
             std::string text;
             if (it.text2 & PER_SIZE_HIDE) text.assign(static_cast<std::size_t>(bytes * 2), 'X');
             else if (g.failed) text.assign(static_cast<std::size_t>(bytes * 2), '?');
@@ -410,6 +439,7 @@ int Redraw(WindowRecord* w) {
     g_pw.drawing = &v;
     for (const PerItem& r : v.lines) {
         if (!r.kind || (r.kind & PER_HIDDEN_TREE) || !(r.kind & PER_SHOWN)) continue;
+        if (r.extra && (r.kind & 0xFF) != PER_KIND_GROUP) PutAt(HelpColumn(w, r), r.top, "[?]", kPlain);
         switch (r.kind & 0xFF) {
             case PER_KIND_TREE:
                 PutAt(r.left, r.top, std::string(r.text2 ? "+ " : "- ") + static_cast<const char*>(r.text), kPlain);
@@ -450,6 +480,28 @@ int Check(WindowRecord* w) {
 void Destroyed(WindowRecord* w) { g_pw.views.erase(w); }
 
 // ---- Editing -----------------------------------------------------------------------------------
+
+// The help topic of a tree node or caption whose "?" button lies at a content position.
+const PerItem* HelpAt(WindowRecord* w, const PerView& v, int column, int line) {
+    for (const PerItem& r : v.lines) {
+        if (!r.kind || !r.extra || (r.kind & 0xFF) == PER_KIND_GROUP || (r.kind & PER_HIDDEN_TREE) || !(r.kind & PER_SHOWN)) continue;
+        const int at = HelpColumn(w, r);
+        if (r.top == line && column >= at && column < at + kHelpButtonWidth) return &r;
+    }
+    return nullptr;
+}
+
+// An online topic opens the manual there; another is a help file and topic after a comma, for the
+// external viewer.
+void ShowHelp(const PerItem& r) {
+    if (r.kind & PER_HELP_ONLINE) {
+        HELP_ShowCurrentKey(r.extra);
+        return;
+    }
+    std::string topic = r.extra;
+    topic.erase(std::remove(topic.begin(), topic.end(), '"'), topic.end());
+    WIN_RunWindowCommand(("HELP.WINHELP \"" + topic + "\"").c_str());
+}
 
 // The element under a content position: the item of a shown group, its header beside it.
 bool SelectAt(PerView& v, int column, int line) {
@@ -765,6 +817,14 @@ void StatusLine(WindowRecord* w) {
     WIN_PutString(text.c_str());
 }
 
+// A register value's, bit field's or mask field's description as the window's tooltip.
+void ShowDescription(WindowRecord* w, const PerView& v) {
+    const PerItem* it = v.selected;
+    if (!it || !it->help || !(IsValue(it) || IsBitField(it) || it->field == PerField::HexMask)) return;
+    const int top = v.selectedHeader->top + it->top - w->scrollLine;
+    WIN_SetTooltip(w, static_cast<const char*>(it->help), 0, it->left - w->scrollColumn, top, it->right - w->scrollColumn, top);
+}
+
 // Messages: 1 the local menu is about to open, 2 a click selects (a tree node folds, an IN button
 // reads, a button runs its command), 4 a double click (or Enter) edits a value or increments a bit
 // field, 100 the selected register becomes the tracked address.
@@ -778,6 +838,10 @@ int WindowProc(WindowRecord* w, int message) {
             w->localMenu = MenuFor(v);
             return 0;
         case 2: {
+            if (const PerItem* help = HelpAt(w, v, column, line)) {
+                ShowHelp(*help);
+                return 1;
+            }
             v.selectedTree = TreeAt(v, column, line);
             if (v.selectedTree >= 0) {
                 v.selected = v.selectedHeader = nullptr;
@@ -786,6 +850,7 @@ int WindowProc(WindowRecord* w, int message) {
             }
             SelectAt(v, column, line);
             WIN_ActivateWindow(w);
+            ShowDescription(w, v);
             if (v.selected && v.selected->field == PerField::In) ReadIn(v);
             if (v.selected && v.selected->field == PerField::Button && v.selected->extra) WIN_RunWindowCommand(v.selected->extra);
             return 1;
@@ -873,7 +938,7 @@ int ViewCommand(CommandValue) {
         const std::uint32_t type = EMU_ParseArg(PAR_BIT_ADDRESS | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS);
         argument = static_cast<std::uint32_t>(type & PAR_BIT_ADDRESS ? PAR_Result().value.adr.address : PAR_Result().value.u);
     }
-    bool spotLight = false;
+    bool spotLight = HLL_SpotLightSetting();
     CBF_SkipBlanks();
     while (AtOption()) {
         spotLight = true;

@@ -55,13 +55,21 @@ void WIN_GraphicSendColumn12(int firstLine, int lastLine, int column, ScreenCell
 void WIN_GraphicSendColumnWide(int firstLine, int lastLine, int column, ScreenCell cell,
                                const std::uint8_t* source, std::uint8_t* previous, int sourceStep,
                                int previousStep, WindowRecord* window);
-// Procedure 3, printing a run: appends the run's encoded cells (full form, runs of three or more
-// identical cells behind {3, count}) to the print stream; the previous copy is left alone. Nothing
-// is written while no print stream is set.
+// Procedure 3, printing a run: hands the run's cells to the print job (win/print_hooks.h), runs of
+// three or more identical cells as one cell behind their count; the previous copy is left alone.
 void WIN_GraphicPrintRun12(int firstColumn, int lastColumn, int line, ScreenCell cell, const std::uint8_t* source,
                            std::uint8_t* previous, int sourceStep, int previousStep, WindowRecord* window);
 void WIN_GraphicPrintRunWide(int firstColumn, int lastColumn, int line, ScreenCell cell, const std::uint8_t* source,
                              std::uint8_t* previous, int sourceStep, int previousStep, WindowRecord* window);
-void WIN_SetGraphicPrintStream(std::vector<std::uint8_t>* out);   // null: none
+// A larger cell as the printer sees it: its pixel rows with every plane (and the marker lines)
+// or-ed into one, the pixels per row byte (the highest bit is the first pixel), whether its highest
+// plane has a pixel set, and the character it carries (0: none).
+struct WinPixelCell {
+    int columns = 8, rows = 16;
+    std::uint8_t bits[16] = {};
+    bool highestPlaneSet = false;
+    std::uint8_t character = 0;
+};
+WinPixelCell WIN_ReadPixelCell(const std::uint8_t* cell, int planeMask, const WindowRecord* window);
 // Installs the four procedures of larger cells in a window's graphic slots.
 void WIN_InstallGraphicProcsWide(WindowRecord* window);

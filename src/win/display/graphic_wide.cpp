@@ -11,13 +11,12 @@
 #include "win/display/protocol.h"
 #include "win/display/screen_state.h"
 #include "win/display/startup.h"
+#include "win/print_hooks.h"
 
 namespace {
 
 constexpr int kPlaneBytes = 16;
 constexpr int kPlaneEnd = DL_PLANE_END;
-
-std::vector<std::uint8_t>* g_printStream = nullptr;
 
 int RowsPerCell(const WindowRecord* w) {
     const int rows = w ? w->halfCellHeight : kPlaneBytes;
@@ -119,22 +118,6 @@ std::size_t EncodeWideForList(const std::uint8_t* cell, WindowRecord* w, std::ui
     return WIN_EncodeGraphicCellWide(cell, WIN_GraphicPlaneMask(w), w, out);
 }
 
-std::size_t EncodeWideForPrint(const std::uint8_t* cell, WindowRecord* w, std::uint8_t* out) {
-    return WIN_EncodeGraphicCellWideAs(cell, WIN_GraphicPlaneMask(w), w, false, out);
-}
-
-// The printer takes a graphic row option of 0 as 1: the full 12-byte form.
-std::size_t Encode12ForPrint(const std::uint8_t* cell, WindowRecord*, std::uint8_t* out) {
-    const WinDisplayInfo saved = WIN_DisplayInfo();
-    if ((saved.graphicRowOption & 0x1F) != 0) return WIN_EncodeGraphicCell12(cell, out);
-    WinDisplayInfo printer = saved;
-    printer.graphicRowOption = 1;
-    WIN_SetDisplayInfo(printer);
-    const std::size_t n = WIN_EncodeGraphicCell12(cell, out);
-    WIN_SetDisplayInfo(saved);
-    return n;
-}
-
 std::size_t Encode12ForList(const std::uint8_t* cell, WindowRecord*, std::uint8_t* out) {
     return WIN_EncodeGraphicCell12(cell, out);
 }
@@ -205,20 +188,15 @@ void SendColumn(int firstLine, int lastLine, int column, ScreenCell cell, const 
     }
 }
 
-void PrintRun(int first, int last, const std::uint8_t* source, int sourceStep, int size, Encoder encode,
-              WindowRecord* w) {
-    if (!g_printStream) return;
-    std::uint8_t out[WIN_WIDE_CELL_MAX];
+// A run's cells handed to the print job one by one, runs of three or more identical cells as one
+// cell behind their count.
+void PrintRun(int first, int last, const std::uint8_t* source, int sourceStep, int size,
+              void (*emit)(const std::uint8_t*, WindowRecord*), WindowRecord* w) {
     for (int c = first; c <= last;) {
         const std::uint8_t* s = source + static_cast<long>(c - first) * sourceStep;
         const int count = IdenticalCells(source, first, last, c, sourceStep, size);
-        const std::size_t n = encode(s, w, out);
-        const int copies = count >= 3 ? 1 : count;
-        if (count >= 3) {
-            g_printStream->push_back(DL_REPEAT);
-            g_printStream->push_back(static_cast<std::uint8_t>(count));
-        }
-        for (int k = 0; k < copies; ++k) g_printStream->insert(g_printStream->end(), out, out + n);
+        if (count >= 3) PRT_EmitRepeat(count);
+        for (int k = 0; k < (count >= 3 ? 1 : count); ++k) emit(s, w);
         c += count;
     }
 }
@@ -389,15 +367,36 @@ void WIN_GraphicSendColumnWide(int firstLine, int lastLine, int column, ScreenCe
 
 void WIN_GraphicPrintRun12(int firstColumn, int lastColumn, int, ScreenCell, const std::uint8_t* source,
                            std::uint8_t*, int sourceStep, int, WindowRecord* w) {
-    PrintRun(firstColumn, lastColumn, source, sourceStep, 12, Encode12ForPrint, w);
+    PrintRun(firstColumn, lastColumn, source, sourceStep, 12, PRT_EmitTextLine, w);
 }
 
 void WIN_GraphicPrintRunWide(int firstColumn, int lastColumn, int, ScreenCell, const std::uint8_t* source,
                              std::uint8_t*, int sourceStep, int, WindowRecord* w) {
-    PrintRun(firstColumn, lastColumn, source, sourceStep, CellSize(w, 28), EncodeWideForPrint, w);
+    auto emit = [](const std::uint8_t* cell, WindowRecord* window) {
+        PRT_EmitGraphicLine(cell, WIN_GraphicPlaneMask(window), window);
+    };
+    PrintRun(firstColumn, lastColumn, source, sourceStep, CellSize(w, 28), emit, w);
 }
 
-void WIN_SetGraphicPrintStream(std::vector<std::uint8_t>* out) { g_printStream = out; }
+WinPixelCell WIN_ReadPixelCell(const std::uint8_t* cell, int mask, const WindowRecord* w) {
+    WinPixelCell out;
+    out.columns = PixelsPerRowByte(w);
+    out.rows = RowsPerCell(w);
+    const int planes = PlaneBits(mask);
+    const int highest = planes ? std::bit_width(static_cast<unsigned>(planes)) - 1 : -1;
+    const std::uint8_t* m = cell + MarkerOffset(mask);
+    // The marker rows and columns print as dots of the cell, as displays without markers show them.
+    const std::uint8_t extra = HasMarkers(mask) ? static_cast<std::uint8_t>(m[2] | m[3] | m[4] | m[5] | m[6]) : 0;
+    for (int r = 0; r < out.rows; ++r) {
+        int bits = extra;
+        for (int k = 0; k < 8; ++k)
+            if (planes & (1 << k)) bits |= cell[kPlaneBytes * k + r];
+        out.bits[r] = static_cast<std::uint8_t>(bits);
+        if (highest >= 0 && cell[kPlaneBytes * highest + r]) out.highestPlaneSet = true;
+    }
+    if (mask & 0x80) out.character = cell[kPlaneBytes * std::popcount(static_cast<unsigned>(mask & 0x3F))];
+    return out;
+}
 
 void WIN_InstallGraphicProcsWide(WindowRecord* w) {
     w->graphicProcs[0] = WIN_GraphicSendChangedWide;

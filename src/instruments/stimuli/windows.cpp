@@ -1,0 +1,166 @@
+// The generator's windows: the Mode form, the Set and Get forms over the port data, the NAME list
+// and the IN and OUT views. Each follows the module: its check polls the state and copies what
+// its fields show.
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/args.h"
+#include "instruments/stimuli/stimuli.h"
+#include "win/form_builder.h"
+
+namespace {
+
+constexpr const char* kModeLabels[] = {"   Out   ", "   In    ", "OutEnable", " InRise  ", " InFall  ", " InCRise ", " InCFall "};
+constexpr std::uint8_t kModeCodes[] = {STG_MODE_OUT,    STG_MODE_IN,      STG_MODE_OUTENABLE, STG_MODE_INRISE,
+                                       STG_MODE_INFALL, STG_MODE_INCRISE, STG_MODE_INCFALL};
+constexpr const char* kModeWords[] = {"OUT", "IN", "OUTENABLE", "INRISE", "INFALL", "INCRISE", "INCFALL"};
+constexpr int kBarCells = 32, kVoltSteps = 514;
+
+// A form's fields and the command texts they point at, kept until the form is built again.
+struct Form {
+    std::vector<FormField> fields;
+    std::deque<std::string> texts;
+    FormBuilder Begin() {
+        fields.clear();
+        texts.clear();
+        return FormBuilder{fields};
+    }
+    const char* Keep(const std::string& text) { return texts.emplace_back(text).c_str(); }
+};
+struct Forms {
+    Form mode, set, get, names, in, out;
+    std::array<std::uint8_t, 64> bits{};   // one byte per line bit of the data shown
+    const std::array<std::uint8_t, 8>* shown = nullptr;
+};
+Forms g_forms;
+
+void FollowState() {
+    STG_PollState();
+    for (int p = 0; p < 8; ++p) STG().modeCodes[static_cast<std::size_t>(p)] = STG_ModeCode(p);
+    if (g_forms.shown)
+        for (int line = 0; line < 64; ++line)
+            g_forms.bits[static_cast<std::size_t>(line)] = static_cast<std::uint8_t>(STG_LineValue(line, *g_forms.shown));
+}
+
+// A line's value in hexadecimal with "0x", as wide as the line.
+int ValueText(const FormField* f, char* buffer, std::uint8_t* state) {
+    const int line = f->parameter;
+    const int digits = line < STG_FIRST_WORD ? 2 : line < STG_FIRST_LONG ? 4 : line < STG_ALL_PORTS ? 8 : 16;
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%0*llx", digits,
+                  g_forms.shown ? static_cast<unsigned long long>(STG_LineValue(line, *g_forms.shown)) : 0ull);
+    return WIN_FormFieldText(buffer, state, text);
+}
+
+FormField* DataForm(Form& form, const char* verb) {
+    FormBuilder f = form.Begin();
+    for (int port = 0; port < 8; ++port) {
+        const int y = port;
+        f.Label(0, y, STG_LineName(STG_FIRST_PORT + port));
+        for (int bit = 7; bit >= 0; --bit) {
+            const int line = port * 8 + bit;
+            f.Check(10 + (7 - bit) * 4, y, "", form.Keep(std::string(verb) + " " + STG_Lines()[line].defaultName),
+                    &g_forms.bits[static_cast<std::size_t>(line)]);
+        }
+        f.Text(44, y, 50, form.Keep(std::string(verb) + " " + STG_Lines()[STG_FIRST_PORT + port].defaultName + " "), ValueText,
+               STG_FIRST_PORT + port);
+    }
+    for (int w = STG_FIRST_WORD; w <= STG_ALL_PORTS; ++w) {
+        const int y = 9 + (w - STG_FIRST_WORD);
+        f.Label(0, y, STG_Lines()[w].defaultName);
+        f.Text(10, y, 30, form.Keep(std::string(verb) + " " + STG_Lines()[w].defaultName + " "), ValueText, w);
+    }
+    return f.Done();
+}
+
+int NameText(const FormField* f, char* buffer, std::uint8_t* state) {
+    return WIN_FormFieldText(buffer, state, STG_Lines()[f->parameter].label);
+}
+
+// An analog channel's row: the voltage (one digit, a point, two digits, truncated), the mode of an
+// input and a bar of its value.
+int ChannelText(const FormField* f, char* buffer, std::uint8_t* state) {
+    const int line = f->parameter, channel = STG_Lines()[line].code & 7;
+    const StgState& s = STG().state;
+    int value;
+    std::string mode;
+    if (line < STG_FIRST_OUTPUT) {
+        const int m = s.analogModes[static_cast<std::size_t>(channel)];
+        value = STG_ReadAnalogInput(channel, m);
+        mode = m == 2 ? "(diff) " : m == 3 ? "(pdiff)" : "       ";
+    } else {
+        value = s.analogOutputs[static_cast<std::size_t>(channel)];
+    }
+    const int centivolts = value * 1000 / kVoltSteps;
+    char text[80];
+    std::snprintf(text, sizeof text, "%d.%02dV %s |%-*s|", centivolts / 100, centivolts % 100, mode.c_str(), kBarCells,
+                  std::string(static_cast<std::size_t>(value * kBarCells / 255), '=').c_str());
+    return WIN_FormFieldText(buffer, state, text);
+}
+
+FormField* ChannelForm(Form& form, int first, int end, const char* command) {
+    FormBuilder f = form.Begin();
+    f.Label(0, 0, "          0V      1V      2V      3V      4V      5V");
+    for (int line = first; line < end; ++line) {
+        const int y = 1 + line - first;
+        f.Label(0, y, STG_Lines()[line].label);
+        f.Text(10, y, 60, form.Keep(std::string(command) + STG_Lines()[line].defaultName + " "), ChannelText, line);
+    }
+    return f.Done();
+}
+
+void Open(FormField* form, const char* title, const std::array<std::uint8_t, 8>* shown) {
+    g_forms.shown = shown;
+    FollowState();
+    WIN_OpenFormWindow(form, title, -1, FollowState);
+}
+
+}  // namespace
+
+void STG_OpenModeWindow() {
+    Form& form = g_forms.mode;
+    FormBuilder f = form.Begin();
+    for (int port = 0; port < 8; ++port) {
+        const std::string name = STG_Lines()[STG_FIRST_PORT + port].defaultName;
+        f.Label(0, port, STG_LineName(STG_FIRST_PORT + port));
+        for (int k = 0; k < 7; ++k)
+            f.Radio(10 + k * 11, port, kModeLabels[k], form.Keep("Mode " + name + " " + kModeWords[k]),
+                    &STG().modeCodes[static_cast<std::size_t>(port)], kModeCodes[k]);
+    }
+    Open(f.Done(), "STG Mode", nullptr);
+}
+
+void STG_OpenDataWindow(bool input) {
+    if (input) Open(DataForm(g_forms.get, "Get"), "STG Get", &STG().state.input);
+    else Open(DataForm(g_forms.set, "Set"), "STG Set", &STG().state.output);
+}
+
+void STG_OpenNameList() {
+    Form& form = g_forms.names;
+    FormBuilder f = form.Begin();
+    f.Label(0, 0, "   pin   ");
+    f.Label(10, 0, "name");
+    // The lines in the order of the all-lines keyword table: each port before its bits, then the words.
+    std::vector<int> lines;
+    for (int port = 0; port < 8; ++port) {
+        lines.push_back(STG_FIRST_PORT + port);
+        for (int bit = 0; bit < 8; ++bit) lines.push_back(port * 8 + bit);
+    }
+    for (int w = STG_FIRST_WORD; w <= STG_ALL_PORTS; ++w) lines.push_back(w);
+    int y = 1;
+    for (int line : lines) {
+        char pin[STG_NAME];
+        STG_CentreLabel(STG_Lines()[line].defaultName, pin);
+        f.Label(0, y, form.Keep(pin));
+        f.Text(10, y, 19, form.Keep(std::string("NAME.S ") + STG_Lines()[line].defaultName + " "), NameText, line);
+        ++y;
+    }
+    Open(f.Done(), "STG NAME", nullptr);
+}
+
+void STG_OpenChannelView(bool outputs) {
+    if (outputs) Open(ChannelForm(g_forms.out, STG_FIRST_OUTPUT, STG_LINES, "OUT.S "), "STG OUT", nullptr);
+    else Open(ChannelForm(g_forms.in, STG_FIRST_INPUT, STG_FIRST_OUTPUT, "IN.M "), "STG IN", nullptr);
+}

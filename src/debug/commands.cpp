@@ -43,6 +43,9 @@ int StoreSnoop(CommandValue v) { return EMU_TraceHooks().storeSnoop(v); }
 int StorePod(CommandValue v) { return EMU_TraceHooks().storePod(v); }
 int StoreTrPod(CommandValue v) { return EMU_TraceHooks().storeTrPod(v); }
 int StoreCount(CommandValue v) { return EMU_CounterHooks().store(v); }
+int StorePort(CommandValue v) { return EMU_TraceHooks().storePort(v); }
+int StoreIntegrator(CommandValue v) { return EMU_TraceHooks().storeIntegrator(v); }
+int StoreProbe(CommandValue v) { return EMU_TraceHooks().storeProbe(v); }
 int StoreTask(CommandValue) {
     EMU_TaskHooks().storeSettings();
     return 1;
@@ -65,10 +68,10 @@ const StoreStep kDefaultOrder[] = {
     {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
     {EMU_StandinStoreGroup, LATER("PULSEP")},   {StorePod, 0},
     {StoreAnalyzer, 0},                         {StorePerf, 0},
-    {EMU_StandinStoreGroup, LATER("PORT")},     {NoStoreHook, 0},
+    {StorePort, 0},                             {NoStoreHook, 0},
     {StoreSnoop, 0},                            {NoStoreHook, 0},
-    {NoStoreHook, 0},                           {EMU_StandinStoreGroup, LATER("INTEGRATOR")},
-    {EMU_StandinStoreGroup, LATER("PROBE")},    {EMU_StoreRegisterGroup, 0},
+    {NoStoreHook, 0},                           {StoreIntegrator, 0},
+    {StoreProbe, 0},                            {EMU_StoreRegisterGroup, 0},
 };
 
 int StoreAllGroups(CommandValue) {
@@ -100,9 +103,9 @@ CommandEntry kStoreItems[] = {
     {K, "C", "COUNT", "  Count  ", 0, StoreCount, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, StoreAnalyzer, nullptr},
     {K, "PERF", nullptr, "  PERF   ", 0, StorePerf, nullptr},
-    {K | CMD_DISABLED, "P", "PORT", "  Port   ", LATER("PORT"), EMU_StandinStoreGroup, nullptr},
-    {K | CMD_DISABLED, "I", "INTEGRATOR", "Integrator", LATER("INTEGRATOR"), EMU_StandinStoreGroup, nullptr},
-    {K | CMD_DISABLED, "P", "PROBE", "  Probe  ", LATER("PROBE"), EMU_StandinStoreGroup, nullptr},
+    {K | CMD_DISABLED, "P", "PORT", "  Port   ", 0, StorePort, nullptr},
+    {K | CMD_DISABLED, "I", "INTEGRATOR", "Integrator", 0, StoreIntegrator, nullptr},
+    {K | CMD_DISABLED, "P", "PROBE", "  Probe  ", 0, StoreProbe, nullptr},
     {K, "SY", "SYNCH", "  SYnch  ", 0, EMU_StoreSynch, nullptr},
     {K, "TO", "TRONCHIP", "TrOnchip ", 0, EMU_TrOnchipStore, nullptr},
     {K, "TP", "TRPOD", "  TrPod  ", 0, StoreTrPod, nullptr},

@@ -31,6 +31,7 @@
 #include "debug/go.h"
 #include "debug/system.h"
 #include "debug/java_hooks.h"
+#include "debug/trace_hooks.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/hooks.h"
@@ -81,7 +82,10 @@ void EMU_InstallLinkHooks() {
     h.broadcastStop = EMU_BroadcastStop;
     h.afterStopDecision = EMU_AfterStopDecision;
     h.errorSet = [](int code) { EMU_DataHooks().logNoteError(code); };
-    h.statePolled = [] { EMU_DataHooks().timerPoll(); };
+    h.statePolled = [] {
+        EMU_DataHooks().timerPoll();
+        EMU_TraceHooks().statePolled();
+    };
     h.breakCore = BreakCoreHook;
     h.waitForStop = EMU_WaitForStop;
     h.startTarget = EMU_StartTarget;

@@ -11,10 +11,14 @@ int StoreNoPerf(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<s
 int StoreNoSnoop(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("SNOOP")); }
 int StoreNoPod(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("POD")); }
 int StoreNoTrPod(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("TRPOD")); }
+int StoreNoPort(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("PORT")); }
+int StoreNoIntegrator(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("INTEGRATOR")); }
+int StoreNoProbe(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("PROBE")); }
 
 EmuTraceHooks Absent() {
     return EmuTraceHooks{Nothing,      Nothing,     Nothing,     Nothing,   Nothing,     StoreNoAnalyzer,
-                         StoreNoNames, StoreNoPerf, StoreNoSnoop, StoreNoPod, StoreNoTrPod};
+                         StoreNoNames, StoreNoPerf, StoreNoSnoop, StoreNoPod, StoreNoTrPod,
+                         Nothing,      StoreNoPort, StoreNoIntegrator, StoreNoProbe};
 }
 EmuTraceHooks g_trace = Absent();
 

@@ -18,6 +18,10 @@ struct EmuTraceHooks {
     int (*storeSnoop)(std::intptr_t);      // the DORORur's STOre lines
     int (*storePod)(std::intptr_t);        // the pod thresholds' STOre lines
     int (*storeTrPod)(std::intptr_t);      // the trigger pod's STOre lines
+    void (*statePolled)();                 // the debugger's state poll
+    int (*storePort)(std::intptr_t);       // the port analyzer's STOre lines
+    int (*storeIntegrator)(std::intptr_t); // the bus integrator's STOre lines
+    int (*storeProbe)(std::intptr_t);      // the probe trace method's STOre lines
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

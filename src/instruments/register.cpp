@@ -5,24 +5,41 @@
 #include "debug/counter_hooks.h"
 #include "debug/regcmds.h"
 #include "debug/trace_hooks.h"
+#include "instruments/analyzers/probe_method.h"
 #include "instruments/counter/counter.h"
 #include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
 #include "instruments/stimuli/stimuli.h"
+#include "trace/module_hooks.h"
 
 namespace {
 
-// The probe arms with the trace layer's analyzer at a program start and stops with it.
-void (*g_traceStarts)() = nullptr;
-void (*g_traceStops)() = nullptr;
+// The instruments arm with the trace layer's analyzer at a program start, stop with it, poll
+// with it and reset after it.
+EmuTraceHooks g_trace{};
 
 void ProgramStarts() {
-    g_traceStarts();
+    g_trace.programStarts();
     ZB_AutoArmOnGo();
+    PROBE_AutoArmOnGo();
 }
 void TargetStopped() {
-    g_traceStops();
+    g_trace.targetStopped();
     ZB_AutoStopOnBreak();
+    PROBE_AutoStopOnBreak();
+}
+void PollWhileRunning() {
+    g_trace.pollWhileRunning();
+    PROBE_PollWhileRunning();
+}
+// The modules report their state changes before the trace layer forgets the displays' reads.
+void StatePolled() {
+    PROBE_StatePolled();
+    g_trace.statePolled();
+}
+void Reset() {
+    g_trace.reset();
+    PROBE_Reset(1);
 }
 
 }  // namespace
@@ -35,10 +52,12 @@ void INSTR_Register() {
     ESI_SetCountGroup(CNT_EsiGroup, CNT_ResetEsi);
     EmuTraceHooks& h = EMU_TraceHooks();
     if (h.programStarts != ProgramStarts) {
-        g_traceStarts = h.programStarts;
-        g_traceStops = h.targetStopped;
+        g_trace = h;
         h.programStarts = ProgramStarts;
         h.targetStopped = TargetStopped;
+        h.pollWhileRunning = PollWhileRunning;
+        h.statePolled = StatePolled;
+        h.reset = Reset;
     }
     EmuCounterHooks& c = EMU_CounterHooks();
     c.dispatchGroup = EMU_CounterDispatch;
@@ -48,7 +67,11 @@ void INSTR_Register() {
     c.store = EMU_CounterStore;
     c.out = EMU_CounterOut;
     EMU_SetCounterFunctions(EMU_CounterFunctions());
+    h.storeProbe = PROBE_Store;
+    TRACE_ModuleHooks().probe =
+        TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest};
     HOST_RegisterReset(ZB_ResetForTests);
+    HOST_RegisterReset(PROBE_ResetForTests);
     HOST_RegisterReset(CNT_ResetForTests);
     HOST_RegisterReset(ESI_ResetForTests);
     HOST_RegisterReset(STG_ResetForTests);

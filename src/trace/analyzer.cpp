@@ -18,6 +18,7 @@
 #include "trace/cts/cts.h"
 #include "trace/display/view.h"
 #include "trace/file.h"
+#include "trace/module_hooks.h"
 #include "trace/search/search.h"
 #include "trace/list.h"
 #include "trace/protocol/commands.h"
@@ -437,6 +438,9 @@ void ANA_ResetAnalyzer() {
 }
 
 void ANA_BreakAutoTest() {
+    ++TRACE_DisplayReads();
+    TraceModuleHooks& modules = TRACE_ModuleHooks();
+    for (TraceModuleEntry* m : {&modules.probe, &modules.integrator, &modules.port}) m->suspendAutoTest();
     if (g_ana.s.autoTest == 1 && EMU_State().runState != 0) ANA_StopRecording(0);
     if (g_ana.s.autoTest) g_ana.s.autoTest = 3;
 }

@@ -17,6 +17,7 @@
 #include "trace/list.h"
 #include "trace/methods/pod.h"
 #include "trace/methods/trpod.h"
+#include "trace/module_hooks.h"
 #include "trace/names.h"
 #include "trace/perf/perf.h"
 #include "trace/search/search.h"
@@ -67,6 +68,7 @@ void ResetForTests() {
     ANA_ResetFileForTests();
     TRACE_ResetMethodForTests();
     TRACE_ResetSourcesForTests();
+    TRACE_DisplayReads() = 0;
     TRACE_ResetTimingForTests();
     PERF_ResetForTests();
     POD_ResetForTests();
@@ -102,6 +104,7 @@ void TRACE_Register() {
     h.storeSnoop = SNOOP_StoreSettings;
     h.storePod = POD_StoreSettings;
     h.storeTrPod = TRPOD_StoreSettings;
+    h.statePolled = [] { TRACE_DisplayReads() = 0; };
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.termStateFlag = TERM_StateFlag;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "trace/analyzer.h"
@@ -14,25 +15,21 @@ namespace {
 constexpr std::uint16_t kAll = 1;
 constexpr std::uint32_t kStateWindowId = 0x7A510001u, kTraceWindowId = 0x7A510002u;
 constexpr int kGaugeSteps = 200;
-enum FieldKind : std::intptr_t { kGroup = 4, kFlag = 12, kChoice = 13, kButton = 14, kEdit = 16, kPlain = 17, kGauge = 18 };
+constexpr TraceFormKind kGroup = TRACE_FORM_GROUP, kFlag = TRACE_FORM_FLAG, kChoice = TRACE_FORM_CHOICE,
+                        kButton = TRACE_FORM_BUTTON, kEdit = TRACE_FORM_EDIT, kPlain = TRACE_FORM_PLAIN,
+                        kGauge = TRACE_FORM_GAUGE;
 
 // The recorded records the window shows, taken over at every update.
 std::int32_t g_records = 0;
 
-FormField Field(int column, int line, FieldKind kind, const char* label, const char* command = nullptr,
+FormField Field(int column, int line, TraceFormKind kind, const char* label, const char* command = nullptr,
                 void* variable = nullptr, std::uint32_t value = 0, FormFieldProc procedure = nullptr) {
-    return FormField{kAll, -1, -1, static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kind,
-                     procedure, 0, value, label, command, variable, nullptr};
+    return TRACE_FormField(column, line, kind, label, command, variable, value, procedure);
 }
 FormField Group(int column, int line, int width, int height, const char* label) {
-    return FormField{kAll, static_cast<std::int16_t>(column + width - 1), static_cast<std::int16_t>(line + height - 1),
-                     static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kGroup, nullptr, 0, 0, label,
-                     nullptr, nullptr, nullptr};
+    return TRACE_FormGroup(column, line, width, height, label);
 }
-FormField Sized(FormField f, int width) {
-    f.rightEdge = static_cast<std::int16_t>(f.column + width - 1);
-    return f;
-}
+FormField Sized(FormField f, int width) { return TRACE_FormSized(f, width); }
 
 // trigger and break are states the recording reaches, not ones to choose.
 int DisplayOnly(const FormField* f, char* buffer, std::uint8_t* state) {
@@ -46,14 +43,7 @@ int DisplayOnly(const FormField* f, char* buffer, std::uint8_t* state) {
 // before SIZE is reached.
 int Used(const FormField*, char* buffer, std::uint8_t*) {
     if (!buffer) return 0;
-    const std::uint32_t size = ANA_Settings().size ? ANA_Settings().size : 1;
-    const std::uint64_t records = g_records > 0 ? static_cast<std::uint64_t>(g_records) : 0;
-    std::uint64_t steps = records * kGaugeSteps / size;
-    if (records && steps == 0) steps = 1;
-    if (records < size && steps >= kGaugeSteps) steps = kGaugeSteps - 1;
-    buffer[0] = 0;
-    buffer[1] = static_cast<char>(steps > kGaugeSteps ? kGaugeSteps : steps);
-    return 2;
+    return TRACE_GaugeText(buffer, g_records, ANA_Settings().size);
 }
 
 std::vector<FormField> AnalyzerFields(int top) {
@@ -124,23 +114,60 @@ const FormField* TraceForm() {
 }
 
 int (*g_formCheck)(WindowRecord*) = nullptr;   // the form's own check procedure
+std::map<std::uint32_t, void (*)(std::uint32_t)> g_refresh;   // by window id
 
 // Every update takes over new data, as the state window polls the recording.
 int Update(WindowRecord* w) {
-    TraceSource* s = ANA_LiveSource();
-    g_records = s->queryState(1) == -1 ? 0 : std::max(0, *s->lastRecord - *s->firstRecord + 1);
-    if (w->windowId == kTraceWindowId) TraceForm();
+    if (auto it = g_refresh.find(w->windowId); it != g_refresh.end()) it->second(w->windowId);
     w->changeFlags |= WIN_CH_REDRAW;
     return g_formCheck ? g_formCheck(w) : 0;
 }
 
-int Open(const FormField* form, const char* title, std::uint32_t id) {
+void RefreshAnalyzer(std::uint32_t) {
+    TraceSource* s = ANA_LiveSource();
+    g_records = s->queryState(1) == -1 ? 0 : std::max(0, *s->lastRecord - *s->firstRecord + 1);
+}
+void RefreshTrace(std::uint32_t id) {
+    RefreshAnalyzer(id);
+    TraceForm();
+}
+
+}  // namespace
+
+FormField TRACE_FormField(int column, int line, TraceFormKind kind, const char* label, const char* command,
+                          void* variable, std::uint32_t value, FormFieldProc procedure) {
+    return FormField{kAll, -1, -1, static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kind,
+                     procedure, 0, value, label, command, variable, nullptr};
+}
+FormField TRACE_FormGroup(int column, int line, int width, int height, const char* label) {
+    return FormField{kAll, static_cast<std::int16_t>(column + width - 1), static_cast<std::int16_t>(line + height - 1),
+                     static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kGroup, nullptr, 0, 0, label,
+                     nullptr, nullptr, nullptr};
+}
+FormField TRACE_FormSized(FormField f, int width) {
+    f.rightEdge = static_cast<std::int16_t>(f.column + width - 1);
+    return f;
+}
+
+int TRACE_GaugeText(char* buffer, std::int64_t records, std::int64_t size) {
+    if (size <= 0) size = 1;
+    if (records < 0) records = 0;
+    std::int64_t steps = records * kGaugeSteps / size;
+    if (records && steps == 0) steps = 1;
+    if (records < size && steps >= kGaugeSteps) steps = kGaugeSteps - 1;
+    buffer[0] = 0;
+    buffer[1] = static_cast<char>(steps > kGaugeSteps ? kGaugeSteps : steps);
+    return 2;
+}
+
+int TRACE_OpenStateForm(const FormField* form, const char* title, std::uint32_t id, void (*refresh)(std::uint32_t id)) {
     for (int i = WIN_WindowCount() - 1; i >= 0; --i)
         if (WindowRecord* o = WIN_WindowAt(i); o && o->windowId == id) WIN_DestroyWindow(o);
     WindowRecord* w = WIN_CreateWindow(WIN_CF_FORM, 0, 0, 0, 0, 0);
     if (!w) return 1;
     w->windowId = id;
     w->form = const_cast<FormField*>(form);
+    g_refresh[id] = refresh;
     WIN_InstallFormProcedures(w);
     g_formCheck = w->checkProc;
     w->checkProc = Update;
@@ -154,7 +181,5 @@ int Open(const FormField* form, const char* title, std::uint32_t id) {
     return 1;
 }
 
-}  // namespace
-
-int ANA_StateWindow() { return Open(AnalyzerForm(), "Analyzer", kStateWindowId); }
-int TRACE_StateWindow() { return Open(TraceForm(), "Trace", kTraceWindowId); }
+int ANA_StateWindow() { return TRACE_OpenStateForm(AnalyzerForm(), "Analyzer", kStateWindowId, RefreshAnalyzer); }
+int TRACE_StateWindow() { return TRACE_OpenStateForm(TraceForm(), "Trace", kTraceWindowId, RefreshTrace); }

@@ -10,6 +10,7 @@
 #include "trace/cts/cts.h"
 #include "trace/list.h"
 #include "trace/methods/pod.h"
+#include "trace/module_hooks.h"
 #include "trace/methods/trpod.h"
 #include "trace/names.h"
 #include "trace/perf/perf.h"
@@ -66,6 +67,8 @@ int StateCommand(CommandValue) {
 int Dispatch(CommandValue keyword) {
     if (g_method == TRACE_METHOD_LOGGER) return LOGGER_RunCommand(reinterpret_cast<const char*>(keyword));
     if (g_method == TRACE_METHOD_DORORUR) return SNOOP_RunCommand(reinterpret_cast<const char*>(keyword));
+    if (g_method == TRACE_METHOD_INTEGRATOR) return TRACE_ModuleHooks().integrator.runCommand(reinterpret_cast<const char*>(keyword));
+    if (g_method == TRACE_METHOD_PROBE) return TRACE_ModuleHooks().probe.runCommand(reinterpret_cast<const char*>(keyword));
     if (g_method != TRACE_METHOD_ANALYZER) {
         CBF_EndOfArguments();
         return 1;
@@ -108,6 +111,8 @@ CommandEntry kTraceTable[] = {
 #undef TO
 
 int AnalyzerGroupEntry(CommandValue v) { return ANA_Group(v); }
+template <TraceModuleEntry TraceModuleHooks::*Module>
+int ModuleGroup(CommandValue v) { return (TRACE_ModuleHooks().*Module).group(v); }
 
 CommandEntry kGroups[] = {
     {CMD_GROUP, "T", "TRACE", "  Trace  ", 0, TRACE_Group, "emu:t"},
@@ -119,6 +124,9 @@ CommandEntry kGroups[] = {
     {CMD_GROUP, "PERF", nullptr, "  PERF   ", 0, PERF_Group, "emu:perf"},
     {CMD_GROUP, "POD", nullptr, "   POD   ", 0, POD_Group, "emu:pod"},
     {CMD_GROUP, "TP", "TRPOD", "  TrPod  ", 0, TRPOD_Group, "emu:tp"},
+    {CMD_GROUP, "P", "PROBE", "  Probe  ", 0, ModuleGroup<&TraceModuleHooks::probe>, "zb:a"},
+    {CMD_GROUP, "I", "INTEGRATOR", "Integrator", 0, ModuleGroup<&TraceModuleHooks::integrator>, "emu:i"},
+    {CMD_GROUP, "PORT", nullptr, "  Port   ", 0, ModuleGroup<&TraceModuleHooks::port>, "emu:p"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -126,6 +134,8 @@ template <int Method>
 void FnMethod(void* r, void* const*) { PutU64(r, g_method == Method ? 1 : 0); }
 
 void FnPresent(void* r, void* const*) { PutU64(r, ANA_Present() ? 1 : 0); }
+template <TraceModuleEntry TraceModuleHooks::*Module>
+void FnModulePresent(void* r, void* const*) { PutU64(r, (TRACE_ModuleHooks().*Module).present() ? 1 : 0); }
 void FnState(void* r, void* const*) { PutU64(r, ANA_Settings().state); }
 void FnSize(void* r, void* const*) { PutU64(r, ANA_Settings().size); }
 void FnRecords(void* r, void* const*) {
@@ -206,6 +216,8 @@ FunctionEntry kFunctions[] = {
     {0, "T.METHOD.INTEGRATOR", FnMethod<4>, nullptr, B, 0, 0, {}},
     {0, "T.METHOD.PROBE", FnMethod<5>, nullptr, B, 0, 0, {}},
     {0, "ANALYZER", FnPresent, nullptr, B, 0, 0, {}},
+    {0, "PROBE", FnModulePresent<&TraceModuleHooks::probe>, nullptr, B, 0, 0, {}},
+    {0, "INTEGRATOR", FnModulePresent<&TraceModuleHooks::integrator>, nullptr, B, 0, 0, {}},
     {0, "A.CONFIG", FnPresent, nullptr, B, 0, 0, {}},
     {0, "A.STATE", FnState, nullptr, I, 0, 0, {}},
     {0, "A.SIZE", FnSize, nullptr, I, 0, 0, {}},
@@ -253,9 +265,16 @@ int TRACE_Group(CommandValue) {
     if (g_method == TRACE_METHOD_LOGGER) LOGGER_SelectSources();
     if (g_method == TRACE_METHOD_ONCHIP) ONCHIP_SelectSources();
     if (g_method == TRACE_METHOD_DORORUR) SNOOP_SelectSources();
+    if (g_method == TRACE_METHOD_INTEGRATOR) TRACE_ModuleHooks().integrator.selectSources();
+    if (g_method == TRACE_METHOD_PROBE) TRACE_ModuleHooks().probe.selectSources();
     return CBF_DispatchGroup(CBF_TableValue(kTraceTable));
 }
 
 CommandEntry* TRACE_CommandTable() { return kGroups; }
 FunctionEntry* TRACE_Functions() { return kFunctions; }
+void TRACE_EnableMethod(std::uint8_t method, bool on) {
+    CBF_LockCommand(kMethodTable, method == TRACE_METHOD_PROBE ? "P" : "I", on ? 0 : 1);
+    if (!on && g_method == method) TRACE_SelectDefaultMethod();
+}
+
 void TRACE_ResetMethodForTests() { g_method = TRACE_METHOD_LOGGER; }

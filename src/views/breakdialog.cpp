@@ -11,6 +11,8 @@
 #include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 #include "debug/task_hooks.h"
+#include "sym/sym_browser.h"
+#include "views/data_dialogs.h"
 #include "win/form.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -57,6 +59,8 @@ struct Dialog {
     BreakpointRecord* current = nullptr;   // the breakpoint being changed
     std::string actionList, taskList;
     WindowRecord* window = nullptr;
+    std::string* browsing = nullptr;       // the field the symbol browser fills
+    std::string addressChoices, accessChoices;   // the combo boxes' lists, entries ended by byte 1
     FormField form[52] = {};
 };
 Dialog g_dialog;
@@ -206,7 +210,7 @@ void BuildActionList(std::uint32_t caps) {
 
 enum Role : std::int32_t {
     kText = 1, kFlag, kType, kAddressHll, kImplementation, kAction, kDataWidth, kCount, kAdvanced,
-    kOk, kSet, kDelete, kCancel, kTask
+    kOk, kSet, kDelete, kCancel, kTask, kSymbols
 };
 
 int Copy(char* buffer, const std::string& text) {
@@ -221,7 +225,8 @@ bool Enabled(const FormField* f) {
     if (f->parameter == kType && (f->value & kAccessTypes))
         return (caps & ((f->value & 0xC00) ? kRegisterAccess : kMemoryAccess)) != 0;
     if (f->variable == &s.access) return (caps & (kMemoryAccess | kRegisterAccess)) && s.advanced;
-    if (f->variable == &s.accessHll) return (caps & (kMemoryAccess | kRegisterAccess)) != 0;
+    if (f->variable == &s.accessHll || (f->parameter == kSymbols && f->variable == &s.access))
+        return (caps & (kMemoryAccess | kRegisterAccess)) != 0;
     if (f->variable == &s.data || f->parameter == kDataWidth) return (caps & kDataFeature) != 0;
     if (f->parameter == kCount) return s.advanced != 0;
     // A breakpoint names its task only where task awareness knows which task runs.
@@ -272,10 +277,32 @@ void Resize() {
     w->changeFlags |= WIN_CH_REDRAW;
 }
 
+void OfferChoices(const FormField* f) {
+    const BreakDialogState& s = g_dialog.state;
+    const bool hll = f->variable == &s.address ? s.addressHll : s.accessHll;
+    static char buffer[COM_RECALL_ENTRIES * 257 * 2 + 1];
+    buffer[0] = 0;
+    if (hll) COM_ListHllRecall(buffer);
+    else DATA_AddressChoiceText("\1", buffer, sizeof buffer);
+    std::string& choices = f->variable == &s.address ? g_dialog.addressChoices : g_dialog.accessChoices;
+    choices = buffer;
+    // The list record shows the field's own text.
+    const_cast<FormField*>(f)->text = choices.c_str();
+    if (g_dialog.window) g_dialog.window->changeFlags |= WIN_CH_REDRAW;
+}
+
 void Change(const FormField* f, const std::string& typed) {
     BreakDialogState& s = g_dialog.state;
     switch (f->parameter) {
-        case kText: *static_cast<std::string*>(f->variable) = typed; break;
+        case kText:
+            // A combo box asks for its choices with byte 1: the address histories (the HLL one for
+            // an HLL expression); the text stays.
+            if (!typed.empty() && typed[0] == '\1') {
+                OfferChoices(f);
+                return;
+            }
+            *static_cast<std::string*>(f->variable) = typed;
+            break;
         case kFlag: {
             auto* flag = static_cast<std::uint8_t*>(f->variable);
             *flag = *flag ? 0 : 1;
@@ -307,6 +334,16 @@ void Change(const FormField* f, const std::string& typed) {
             s.advanced = s.advanced ? 0 : 1;
             Resize();
             break;
+        case kSymbols:
+            // The browser hands the chosen name to the field the button stands beside.
+            g_dialog.browsing = static_cast<std::string*>(f->variable);
+            SYM_BrowseForName(g_dialog.browsing->find_first_of("*?") != std::string::npos ? g_dialog.browsing->c_str() : "",
+                              [](const char* name) {
+                                  if (!g_dialog.browsing) return;
+                                  *g_dialog.browsing = name;
+                                  if (g_dialog.window) g_dialog.window->changeFlags |= WIN_CH_REDRAW;
+                              });
+            return;
         case kOk: EMU_BreakDialogCommand(BREAK_DIALOG_OK); return;
         case kSet: EMU_BreakDialogCommand(BREAK_DIALOG_SET); return;
         case kDelete: EMU_BreakDialogCommand(BREAK_DIALOG_DELETE); return;
@@ -348,7 +385,8 @@ FormField Frame(int column, int line, int right, int bottom, const char* title) 
                      nullptr, nullptr, nullptr};
 }
 
-constexpr std::intptr_t kEditKind = 16, kCheckKind = 12, kRadioKind = 13, kButtonKind = 14, kPullDownKind = 20;
+constexpr std::intptr_t kEditKind = 16, kCheckKind = 12, kRadioKind = 13, kButtonKind = 14, kPullDownKind = 20,
+                         kChoiceComboKind = 38;
 
 void BuildForm() {
     BreakDialogState& s = g_dialog.state;
@@ -367,7 +405,8 @@ void BuildForm() {
         form[n++] = Item(column, 10, -1, kButtonKind, role, 0, label);
     };
     form[n++] = Frame(0, 0, 50, 2, "address / expression");
-    text(1, 1, 40, &s.address);
+    form[n++] = Item(1, 1, 40, kChoiceComboKind, kText, 4096, g_dialog.addressChoices.c_str(), &s.address);
+    form[n++] = Item(41, 1, -1, kButtonKind, kSymbols, 0, "[:symbols]", &s.address);
     check(45, 1, "HLL", &s.addressHll, kAddressHll);
     form[n++] = Frame(0, 3, 11, 9, "type");
     radio(1, 4, "Program", BP_PROGRAM);
@@ -397,7 +436,8 @@ void BuildForm() {
     const std::uint32_t kAccessValues[] = {0x3000, 0x1000, 0x2000, 0xC00, 0x400, 0x800};
     for (int i = 0; i < 6; ++i) radio(1, 12 + i, kAccessNames[i], kAccessValues[i]);
     form[n++] = Frame(13, 11, 50, 13, "memory / register / var");
-    text(14, 12, 40, &s.access);
+    form[n++] = Item(14, 12, 40, kChoiceComboKind, kText, 4096, g_dialog.accessChoices.c_str(), &s.access);
+    form[n++] = Item(41, 12, -1, kButtonKind, kSymbols, 0, "[:symbols]", &s.access);
     check(45, 12, "HLL", &s.accessHll);
     form[n++] = Frame(13, 14, 37, 16, "TASK");
     form[n++] = Item(14, 15, 37, kPullDownKind, kTask, kTaskTextMax + 1, g_dialog.taskList.c_str());

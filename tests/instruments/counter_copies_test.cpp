@@ -1,5 +1,9 @@
 // The counter's copies in the EPROM simulator and the stimuli generator: each device's group runs
 // its own copy, and its COUNT.VALUE() and COUNT.LEVEL() read that copy.
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "instruments/counter/counter.h"
 #include "instruments/esi_fixture.h"
 #include "instruments/stimuli_fixture.h"
@@ -42,6 +46,15 @@ TEST_F(StgCounter, CountGroupAndFunctionsReadTheGeneratorsCopy) {
     ASSERT_EQ(Run("Count.GO"), "");
     EXPECT_EQ(EvalIn(STG_Descriptor(), "COUNT.VALUE()"), 9);
     EXPECT_EQ(Run("Count.PROfile 1s"), "");
+    // A generator line becomes the input: its label names the bus owner, and the settings start
+    // with it.
+    ASSERT_EQ(Run("Count.Select A3"), "");
+    EXPECT_STREQ(HOST_ModuleBusLabel(), STG_Lines()[3].label);
+    ASSERT_EQ(Run("STOre " + dir + "count.cmm COUNT"), "");
+    std::ifstream file(dir + "count.cmm");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("COUNT.SELECT A3"), std::string::npos) << text;
+    EXPECT_LT(text.find("COUNT.SELECT A3"), text.find("COUNT.AUTOINIT"));
 }
 
 }  // namespace

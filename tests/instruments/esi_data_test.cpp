@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "esi_fixture.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -104,6 +105,23 @@ TEST_F(EsiDataTest, UnmappedMemoryAndARunningSimulator) {
     ASSERT_EQ(Run("SYStem.Down"), "");
     ASSERT_EQ(Run("Data.LOAD.Binary " + dir + "a.bin 0x100"), "");
     EXPECT_EQ(Memory(0x100, 4), (std::vector<std::uint8_t>{'a', 'b', 'c', 'd'}));
+}
+
+TEST_F(EsiDataTest, TheMemoryWindowsLayoutAndEdit) {
+    // 80 columns with byte units and characters: 16 units (64 characters in 67); 32 would need 128.
+    EXPECT_EQ(ESI_DumpUnitsPerLine(80, -1, 1, 1, true), 16);
+    EXPECT_EQ(ESI_DumpUnitsPerLine(80, 4, 1, 1, true), 4);     // WIDTH alone lays out once
+    EXPECT_EQ(ESI_DumpUnitsPerLine(80, 200, 1, 1, true), 16);  // beyond 128 bytes: automatic
+    EXPECT_EQ(ESI_DumpUnitsPerLine(80, -1, 2, 2, false), 8);   // WORD without characters: 8 x 5
+    EXPECT_EQ(ESI_DumpUnitsPerLine(14, -1, 1, 1, true), 1);
+    ASSERT_EQ(Run("Data.dump E1L:0x1234 /WORD"), "");
+    ASSERT_EQ(Run("Data.dump 0x1230 /LONG /NOASCII /WIDTH 4"), "");
+    EXPECT_EQ(Run("Data.dump 0x0 /DWORD"), "##cbf_invcomm");
+    // An edit of a word unit of the window just opened.
+    ESI_DumpEditText({0x1234, ESI_LANE_CLASS + 1}, 5);
+    EXPECT_STREQ(CBF_CommandLineText(), "E1L:00001234 %WORD %LE ");
+    EXPECT_EQ(WIN_CommandEditPrompt(), "D.S ");
+    WIN_LeaveWindowMode();
 }
 
 }  // namespace

@@ -49,18 +49,20 @@ protected:
         ASSERT_EQ(LINK_SimAdapterConfigLine(("SIMADAPTER=" + modules).c_str()), 1);
         ZB_Reset(mode);
     }
-    // Runs a line in "ZB::": "" or the raised key.
-    static std::string Run(const std::string& text) {
-        ModuleDescriptor* zb = ZB_Descriptor();
-        HOST_SetCurrentDevice(zb);
-        HOST_SetCommandLineDevice(zb);
-        PAR_SetDeviceFunctionTable(static_cast<const FunctionEntry*>(zb->functionTable));
+    // Runs a line in "ZB::" (with its after-command hooks) or in another device: "" or the raised key.
+    static std::string Run(const std::string& text) { return RunIn(ZB_Descriptor(), text); }
+    static std::string RunIn(ModuleDescriptor* device, const std::string& text) {
+        HOST_SetCurrentDevice(device);
+        HOST_SetCommandLineDevice(device);
+        PAR_SetDeviceFunctionTable(static_cast<const FunctionEntry*>(device->functionTable));
         CBF_SelectModule();
         CBF_ResetErrorState();
         WIN_ResetMessageLine();
         const int ok = CBF_ExecuteWithPrompt(text.c_str());
-        zb->afterCommand(1);
-        zb->cleanup();
+        if (device == ZB_Descriptor()) {
+            device->afterCommand(1);
+            device->cleanup();
+        }
         if (ok) return "";
         const char* key = CBF_LastRaisedKey();
         return key ? key : "(quiet)";
@@ -69,10 +71,10 @@ protected:
     static std::string Shown() { return WIN_MessageLineText(); }
     static std::string Text(const char* key) { return WIN_MessageKeyText(key); }
     // The value of an expression of the device's functions, as a running command sees it.
-    static std::int64_t Eval(const std::string& expression) {
-        ModuleDescriptor* zb = ZB_Descriptor();
-        HOST_SetCurrentDevice(zb);
-        PAR_SetDeviceFunctionTable(static_cast<const FunctionEntry*>(zb->functionTable));
+    static std::int64_t Eval(const std::string& expression) { return EvalIn(ZB_Descriptor(), expression); }
+    static std::int64_t EvalIn(ModuleDescriptor* device, const std::string& expression) {
+        HOST_SetCurrentDevice(device);
+        PAR_SetDeviceFunctionTable(static_cast<const FunctionEntry*>(device->functionTable));
         const int mode = CBF_ExecuteMode();
         CBF_SetExecuteMode(1);
         PAR_Interpret(expression.c_str(), 0);
@@ -85,13 +87,26 @@ protected:
         const std::uint8_t* p = Config().data() + at;
         return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
     }
+    // Records samples 0..n-1 at 10 MHz (the lines' levels from the steps) with the group's Arm and
+    // OFF, run by the runner given.
+    static constexpr std::uint64_t kPeriod = 1280;
+    static void RecordWith(std::string (*run)(const std::string&), const std::string& group, int n,
+                           const std::vector<std::pair<int, std::uint64_t>>& levels) {
+        const std::uint64_t t0 = LINK_ProbeModelTime() + kPeriod;
+        LINK_ProbeModelLines(t0, levels.empty() ? 0 : levels.front().second);
+        ASSERT_EQ(run(group + ".Arm"), "");
+        for (const auto& [sample, v] : levels) LINK_ProbeModelLines(t0 + static_cast<std::uint64_t>(sample) * kPeriod, v);
+        LINK_ProbeModelLines(t0 + static_cast<std::uint64_t>(n - 1) * kPeriod + 1, levels.empty() ? 0 : levels.back().second);
+        ASSERT_EQ(run(group + ".OFF"), "");
+    }
     // Drives the model's lines: each step a time (units) and the lines' levels from then on.
     static void Drive(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& steps) {
         for (const auto& [t, v] : steps) LINK_ProbeModelLines(t, v);
     }
     // The lines ClipSTOre writes for the items, without the header and the ENDDO line.
-    static std::vector<std::string> Stored(const std::string& items) {
-        EXPECT_EQ(Run("CSTO " + items), "");
+    static std::vector<std::string> Stored(const std::string& items) { return StoredIn(ZB_Descriptor(), "ZB::", items); }
+    static std::vector<std::string> StoredIn(ModuleDescriptor* device, const std::string& header, const std::string& items) {
+        EXPECT_EQ(RunIn(device, "CSTO " + items), "");
         std::vector<std::string> lines;
         const std::string text = COM_StoreClipboardText();
         std::size_t at = 0;
@@ -103,7 +118,7 @@ protected:
             at = nl + 1;
             if (line.rfind(" ", 0) != 0 || line.size() < 2) continue;
             line = line.substr(1);
-            if (line != "ZB::" && line != "ENDDO") lines.push_back(line);
+            if (line != header && line != "ENDDO") lines.push_back(line);
         }
         return lines;
     }

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::uint64_t kPeriod = 1280;   // 10 MHz in time units
-
 struct StepClock final : PlatformClock {
     std::uint64_t us = 0;
     std::uint32_t TickMs() override { return static_cast<std::uint32_t>((us += 1000) / 1000); }
@@ -39,13 +37,8 @@ protected:
         ASSERT_EQ(Run("Analyzer.TDelay 1ms"), "");
     }
     // Records samples 0..n-1 (the lines' levels from the steps), then stops the recording.
-    void Record(int n, const std::vector<std::pair<int, std::uint64_t>>& levels = {}) {
-        const std::uint64_t t0 = LINK_ProbeModelTime() + kPeriod;
-        LINK_ProbeModelLines(t0, levels.empty() ? 0 : levels.front().second);
-        ASSERT_EQ(Run("Analyzer.Arm"), "");
-        for (const auto& [sample, v] : levels) LINK_ProbeModelLines(t0 + static_cast<std::uint64_t>(sample) * kPeriod, v);
-        LINK_ProbeModelLines(t0 + static_cast<std::uint64_t>(n - 1) * kPeriod + 1, levels.empty() ? 0 : levels.back().second);
-        ASSERT_EQ(Run("Analyzer.OFF"), "");
+    static void Record(int n, const std::vector<std::pair<int, std::uint64_t>>& levels = {}) {
+        RecordWith(Run, "Analyzer", n, levels);
     }
     static std::pair<std::int32_t, std::int32_t> Range(ProbeSource* s) {
         s->state(0);

@@ -197,22 +197,22 @@ TEST_F(ProbeSetup, AFailedReplyIsShownAndTheCommandCompletes) {
 
 TEST_F(ProbeSetup, WhileTheProbeTraceMethodHoldsTheProbeTheAnalyzerSeesNothing) {
     Start();
-    ZB().otherClaim = 1;
+    ZB_OtherClaim() = 1;
     EXPECT_EQ(Run("Analyzer.Arm"), "");
     EXPECT_EQ(ZB().id.state, ZB_HELD);
     EXPECT_EQ(Eval("A.RECORDS()"), 0);
     EXPECT_EQ(Eval("A.STATE()"), 0);
     // Programming the probe hands the release routine over: it locks and unlocks Analyzer and PULSE.
-    ZB().otherClaim = 0;
+    ZB_OtherClaim() = 0;
     ZB().id.state = ZB_OFF;
     EXPECT_EQ(Run("Analyzer.DISable"), "");
-    ASSERT_GT(ZB().ownClaim, 1u);
-    reinterpret_cast<void (*)(int)>(ZB().ownClaim)(1);
+    ASSERT_GT(ZB_OwnClaim(), 1u);
+    reinterpret_cast<void (*)(int)>(ZB_OwnClaim())(1);
     EXPECT_EQ(Run("Analyzer.OFF"), "##cbf_lockcomm");
     EXPECT_EQ(Run("PULSE.Width 1us"), "##cbf_lockcomm");
-    reinterpret_cast<void (*)(int)>(ZB().ownClaim)(0);
+    reinterpret_cast<void (*)(int)>(ZB_OwnClaim())(0);
     EXPECT_EQ(Run("Analyzer.OFF"), "");
-    EXPECT_EQ(ZB().ownClaim, 1u);
+    EXPECT_EQ(ZB_OwnClaim(), 1u);
 }
 
 TEST_F(ProbeSetup, XTrackFindsNoInterComName) {

@@ -128,6 +128,10 @@ TEST_F(StimuliCommands, NamesAreFoundBesideTheDefaultNamesAndCentredInTheirLabel
     Start("17");
     EXPECT_EQ(Run("NAME.Set A0 clockline"), "");
     EXPECT_STREQ(STG_Lines()[0].label, "CLOCKLINE");
+    // The forms' line choices follow the names.
+    const std::string labels = STG_LabelList();
+    EXPECT_EQ(labels.substr(0, 20), "CLOCKLINE,   A1    ,");
+    EXPECT_EQ(labels.size(), 91u * 10 + 9);
     EXPECT_EQ(STG_FindLine("A0"), 0);
     EXPECT_EQ(STG_FindLine("ClockLine"), 0);
     EXPECT_EQ(Run("Set CLOCKLINE 1"), "");
@@ -247,6 +251,59 @@ TEST_F(StimuliCommands, StoredSettingsRunBackIntoTheSameModuleState) {
     EXPECT_EQ(Model().counted & edged, sent.counted & edged);
     EXPECT_EQ(Model().output, sent.output);
     EXPECT_EQ(STG_FindLine("DATAWORD"), STG_FIRST_WORD + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The counter group as the counter unit gives it, reduced to its input select.
+int SelectOnly(CommandValue) {
+    static CommandEntry table[] = {
+        {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+        {CMD_SUBCOMMAND, "SEL", "SELECT", " SELect  ", 0, STG_CounterSelectCommand, nullptr},
+        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+    };
+    return CBF_DispatchGroup(CBF_TableValue(table));
+}
+
+TEST_F(StimuliCommands, TheCounterLineClaimsTheModuleBusUntilItsOwnerGivesItBack) {
+    const StgUnits saved = STG_Units();
+    STG_Units().countGroup = SelectOnly;
+    STG_Units().storeCount = [](CommandValue) {
+        STG_StoreCounterSelect();
+        return 1;
+    };
+    Start("17");
+    EXPECT_EQ(Run("Count.SELect A3"), "");
+    EXPECT_EQ(Model().counterLine, 3);
+    EXPECT_STREQ(HOST_ModuleBusLabel(), "   A3    ");
+    EXPECT_EQ(STG_CounterLineLabel(), "   A3    ");
+    EXPECT_EQ(Run("Count.SELect H7"), "");
+    EXPECT_EQ(Model().counterLine, 63);
+    EXPECT_EQ(Run("STOre " + dir + "count.cmm COUNT"), "");
+    EXPECT_EQ(StoredLines("count.cmm"), std::vector<std::string>{"COUNT.SELECT H7"});
+    // Another owner takes the bus.
+    HOST_ReleaseModuleBus();
+    EXPECT_EQ(Model().counterLine, STG_NO_LINE);
+    EXPECT_EQ(STG_CounterLineLabel(), "");
+    EXPECT_EQ(Run("Count.SELect A"), "##cbf_serror");
+    EXPECT_EQ(Run("Count.SELect B0"), "");
+    EXPECT_EQ(Run("Count.SELect"), "");
+    EXPECT_EQ(Model().counterLine, STG_NO_LINE);
+    EXPECT_STREQ(HOST_ModuleBusLabel(), " KORVEL  ");
+    Restart();
+    Start("16");
+    EXPECT_EQ(Run("Count.SELect B0"), "##cbf_serror");
+    EXPECT_EQ(Run("Count.SELect A7"), "");
+    EXPECT_EQ(Model().counterLine, 7);
+
+    Restart();
+    Start("17");
+    Model().analogIn[1] = 255;
+    EXPECT_EQ(STG_AnalogMillivolts(STG_Lines()[STG_FIRST_INPUT + 1].code), 4961);
+    STG_Units() = saved;
+    STG_LockUnits();
 }
 
 }  // namespace

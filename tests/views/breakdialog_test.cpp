@@ -4,6 +4,7 @@
 
 #include "data_fixture.h"
 #include "core/cmdline.h"
+#include "core/history.h"
 #include "debug/breakpoints.h"
 #include "debug/task_hooks.h"
 #include "views/breakdialog.h"
@@ -186,7 +187,7 @@ TEST_F(BreakDialog, AChangeTheCommandRefusesKeepsTheOldBreakpoint) {
     ASSERT_EQ(Run("Break.Set 0x1000 /DIALOG"), "");
     WindowRecord* w = Dialog();
     ASSERT_NE(w, nullptr);
-    Press(w, "", "no_such_symbol_here", 16);
+    Press(w, "", "no_such_symbol_here", 38);
     EXPECT_EQ(EMU_BreakDialogState().address, "no_such_symbol_here");
     Press(w, "Ok");
     EXPECT_EQ(Dialog(), w) << "a refused command keeps the dialog for correction";
@@ -205,11 +206,11 @@ TEST_F(BreakDialog, NewBreakpointsSetAndDelete) {
     EXPECT_EQ(w->contentHeight, 11);
     EXPECT_EQ(EMU_BreakDialogState().type, BP_PROGRAM);
     // Set keeps the dialog open; Delete of a new breakpoint removes by address and type.
-    Press(w, "", "0x1100", 16);
+    Press(w, "", "0x1100", 38);
     Press(w, "Set");
     EXPECT_EQ(Dialog(), w);
     EXPECT_EQ(Breakpoints().size(), 2u);
-    Press(w, "", "0x1200", 16);
+    Press(w, "", "0x1200", 38);
     Press(w, "Read");
     Press(w, "Delete");
     const auto after = Breakpoints();
@@ -228,6 +229,53 @@ TEST_F(BreakDialog, TheAddressHllSwitchFollowsAnEmptyAddress) {
     EXPECT_EQ(EMU_BreakDialogState().type, BP_READ | BP_WRITE);
     Press(w, "HLL");
     EXPECT_EQ(EMU_BreakDialogState().type, BP_PROGRAM);
+}
+
+}  // namespace
+
+namespace {
+
+// The symbols button beside the address opens the browser on the typed pattern; the symbol chosen
+// there becomes the address.
+TEST_F(BreakDialog, TheBrowsedSymbolBecomesTheAddress) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Break.Set /DIALOG"), "");
+    WindowRecord* w = Dialog();
+    ASSERT_NE(w, nullptr);
+    const_cast<BreakDialogState&>(EMU_BreakDialogState()).address = "tot*";
+    const int windows = WIN_WindowCount();
+    Press(w, "[:symbols]");
+    ASSERT_EQ(WIN_WindowCount(), windows + 1);
+    WindowRecord* browser = WIN_WindowAt(0);
+    Refresh();
+    browser->cursorLine = 0;
+    WIN_SetCurrentWindow(browser);
+    browser->windowProc(browser, 2);
+    browser->windowProc(browser, 4);
+    EXPECT_EQ(WIN_WindowCount(), windows) << "the choice closes the browser";
+    EXPECT_EQ(EMU_BreakDialogState().address, "\\Global\\_total");
+    EXPECT_EQ(Run("sYmbol.RESet"), "");   // the tests after this one see no program
+}
+
+// The address combo box asked for its choices (byte 1) lists the address history and keeps the
+// typed text.
+TEST_F(BreakDialog, TheAddressComboOffersTheAddressHistory) {
+    COM_AddAddressRecall("0x1234");
+    COM_AddAddressRecall("0x5678");
+    ASSERT_EQ(Run("Break.Set /DIALOG"), "");
+    WindowRecord* w = Dialog();
+    ASSERT_NE(w, nullptr);
+    Press(w, "", "0x42", 38);
+    Press(w, "", "\x01", 38);
+    EXPECT_EQ(EMU_BreakDialogState().address, "0x42");
+    const FormField* combo = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask && !combo; ++f)
+        if (f->kind == 38) combo = f;
+    ASSERT_NE(combo, nullptr);
+    const std::string choices = static_cast<const char*>(combo->text);
+    EXPECT_NE(choices.find("0x5678\x01"), std::string::npos) << choices;
+    EXPECT_NE(choices.find("0x1234"), std::string::npos) << choices;
+    EXPECT_LT(choices.find("0x5678"), choices.find("0x1234")) << "newest first";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include "../win/win_support.h"
 #include "debug/debug_fixture.h"
+#include "debug/popup.h"
 #include "views/data_funcs.h"
 #include "views/per/per.h"
 #include "views/per/per_window.h"
@@ -286,6 +287,10 @@ TEST_F(PerWindow, ValuesAreEditedOnTheCommandLineAndFieldsByTheirMenu) {
     w->windowProc(w, 1);
     ASSERT_NE(w->localMenu, nullptr);
     EXPECT_STREQ(w->localMenu[0].help, "Set...");
+    // Behind it the debugger's address pop-up on the register.
+    EXPECT_NE(w->localMenu[1].flags, 0u);
+    EXPECT_EQ(EMU_PopupSelection().state, 1);
+    EXPECT_EQ(EMU_PopupSelection().address.offset, 0x2500u);
     // The bit field's values: blank texts are left out, "&" doubled, the shown value checked.
     ASSERT_TRUE(PER_SelectAt(w, 65, 1)) << shown;
     Rows();
@@ -311,7 +316,8 @@ TEST_F(PerWindow, ValuesAreEditedOnTheCommandLineAndFieldsByTheirMenu) {
     w->windowProc(w, 4);
     EXPECT_STREQ(CBF_CommandLineText(), "");
     w->windowProc(w, 1);
-    EXPECT_EQ(w->localMenu, nullptr);
+    ASSERT_NE(w->localMenu, nullptr);
+    for (const CommandEntry* e = w->localMenu; e->flags; ++e) EXPECT_STRNE(e->help, "Set...");
     ASSERT_TRUE(PER_SelectAt(w, 74, 2));
     w->windowProc(w, 1);
     ASSERT_NE(w->localMenu, nullptr);

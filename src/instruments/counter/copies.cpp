@@ -7,10 +7,12 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/module.h"
+#include "core/store.h"
 #include "debug/voth.h"
 #include "instruments/counter/counter.h"
 #include "instruments/counter/profile.h"
 #include "instruments/probe/probe.h"
+#include "instruments/stimuli/stimuli.h"
 #include "link/backend.h"
 #include "link/services.h"
 #include "win/msgline.h"
@@ -21,20 +23,18 @@ void PutI64(void* r, std::int64_t v) { std::memcpy(r, &v, sizeof v); }
 
 // ---- The stimuli generator's line ----------------------------------------------------------------
 
-int NoGeneratorLine() {
-    CBF_EndOfArguments();
-    return -1;
-}
-void NoCountSelect() {}
-
+// A generator line routed to the counter is a new input.
 int StgSelect(CommandValue v) {
-    const int line = STG_SelectCounterLine();
+    STG_CounterSelectCommand(v);
     if (!CBF_ExecuteMode()) return 0;
-    // A line routed to the counter is a new input.
-    if (line >= 0) CNT_Reconfigure(*reinterpret_cast<CounterInstance*>(v));
+    CNT_Reconfigure(*reinterpret_cast<CounterInstance*>(v));
     return 1;
 }
-void StoreStgSelect() { STG_StoreCountSelect(); }
+void StoreStgSelect() {
+    if (STG_CounterLineLabel().empty()) return;
+    STG_StoreCounterSelect();
+    COM_StoreBlankLine();
+}
 
 // ---- The probe's line --------------------------------------------------------------------------
 
@@ -163,9 +163,6 @@ FunctionEntry g_debuggerFunctions[] = {
 
 }  // namespace
 
-int (*STG_SelectCounterLine)() = NoGeneratorLine;
-void (*STG_StoreCountSelect)() = NoCountSelect;
-
 CounterInstance& CNT_ProbeCounter() { return g_probe; }
 CounterInstance& CNT_EsiCounter() { return g_esi; }
 CounterInstance& CNT_StgCounter() { return g_stg; }
@@ -212,6 +209,4 @@ void CNT_ResetForTests() {
     }
     CNT_ResetShared();
     CNT_ResetProfilesForTests();
-    STG_SelectCounterLine = NoGeneratorLine;
-    STG_StoreCountSelect = NoCountSelect;
 }

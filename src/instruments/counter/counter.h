@@ -148,13 +148,6 @@ void CNT_StgLevel(void* result, void* const* args);
 // The EPROM simulator's COUNT.VALUE() and COUNT.LEVEL() follow the device's own functions.
 void CNT_JoinEsiFunctions(ModuleDescriptor* device);
 
-// The stimuli generator's part of its copy, which its device fills: Select reads the generator
-// line of the argument and routes it to the counter (the line index, or -1 for none; absent: the
-// arguments end and no line is routed); the settings writer's first line "COUNT.SELECT " with the
-// selected line (absent: none).
-extern int (*STG_SelectCounterLine)();
-extern void (*STG_StoreCountSelect)();
-
 // ---- The debugger's copy ------------------------------------------------------------------------
 int EMU_CounterIsActive();
 std::int64_t EMU_CounterReadForProfile(std::uint32_t* stamp);

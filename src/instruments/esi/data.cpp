@@ -1,4 +1,4 @@
-// The EPROM simulator's Data group and its memory path: block reads and writes through the
+// The EPROM simulator's Data group (its memory window in dump.cpp) and its memory path: block reads and writes through the
 // translation (unmapped memory reads DE AD and takes writes without effect, a running simulator
 // refuses every transfer), LOAD and SAVE on the load framework's context of another memory,
 // Set and COPY.
@@ -275,6 +275,7 @@ int CopyCommand(CommandValue) {
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 const CommandEntry kTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "", "DUMP", "  dump   ", 0, ESI_DumpCommand, "emu:d."},
     {S, "S", "SET", "   Set   ", 0, SetCommand, "emu:d.s"},
     {S, "LOAD", nullptr, "  LOAD   ", 0, LoadCommand, "emu:d.load"},
     {S, "SAVE", nullptr, "  SAVE   ", 0, SaveCommand, "emu:d.save"},

@@ -164,6 +164,7 @@ void ESI_ResetForTests() {
     ESI_ResetMapForTests();
     ESI_ResetExceptionForTests();
     ESI_ResetDataForTests();
+    ESI_ResetDumpForTests();
     const Device keep = g_dev;
     g_dev = Device{};
     // The counter's registration is the program's, kept as a start keeps it.

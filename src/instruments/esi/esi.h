@@ -93,6 +93,13 @@ int ESI_StoreException(std::intptr_t value);
 // Reads simulator memory through the translation: 1, or the failing status (the error state set).
 int ESI_ReadMemory(AddressValue address, std::uint8_t* buffer, std::uint32_t length);
 int ESI_DataGroup(std::intptr_t value);
+// The memory window: its command, the units a line of a window of the given width holds (a
+// setting above 0 kept while the line stays within 128 bytes and 254 characters; hexSize 0 without
+// hexadecimal columns), and the Data.Set it puts into the command line for a unit (kind 0
+// character, 1 byte, 5 word, 6 long).
+int ESI_DumpCommand(std::intptr_t value);
+int ESI_DumpUnitsPerLine(int windowWidth, int setting, int hexSize, int size, bool ascii);
+void ESI_DumpEditText(AddressValue address, int kind);
 
 // ---- The device ------------------------------------------------------------------------------------
 // The state line's text (21 columns).
@@ -107,3 +114,4 @@ void ESI_ResetForTests();
 void ESI_ResetAccessForTests();
 void ESI_ResetExceptionForTests();
 void ESI_ResetDataForTests();
+void ESI_ResetDumpForTests();

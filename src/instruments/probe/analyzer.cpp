@@ -676,7 +676,7 @@ CommandEntry* ZB_AnalyzerTable() {
 
 int ZB_AnalyzerGroup(CommandValue) {
     ZbProbe& p = ZB();
-    if (p.otherClaim == 1) p.id.state = ZB_HELD;
+    if (ZB_OtherClaim() == 1) p.id.state = ZB_HELD;
     ZB_CurrentSource() = ZB_LiveSource();
     return CBF_DispatchGroup(CBF_TableValue(ZB_AnalyzerTable()));
 }
@@ -690,6 +690,7 @@ const char* ZB_ConditionWord(int condition) {
 }
 
 void ZB_Off() {
+    if (ZB_Traits().off) return ZB_Traits().off();
     ZbProbe& p = ZB();
     if (!ZB_Available()) return;
     if (p.id.state == ZB_ARM || p.id.state == ZB_TRIGGER) Stopped();
@@ -698,6 +699,7 @@ void ZB_Off() {
 }
 
 void ZB_Init() {
+    if (ZB_Traits().init) return ZB_Traits().init();
     ZbProbe& p = ZB();
     if (!ZB_Available()) return;
     if (p.id.state != ZB_OFF) ZB_Off();
@@ -709,6 +711,7 @@ void ZB_Init() {
 }
 
 void ZB_Arm() {
+    if (ZB_Traits().arm) return ZB_Traits().arm();
     ZbProbe& p = ZB();
     if (!ZB_Available()) return;
     if (p.id.state != ZB_OFF) ZB_Off();

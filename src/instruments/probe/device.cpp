@@ -1,6 +1,7 @@
 // The device shell of "ZB::": its descriptor, state line, hooks, expression functions, top
 // command table, RESet and SELFTEST, the hand-over of the probe between this device and the
 // debugger's probe trace method, and the STOre items.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,7 +22,13 @@ namespace {
 
 constexpr const char kBanner[] = "Zembrix ZB:: probe analyzer";
 
-ZbProbe g_probe;
+ZbProbe g_probe;           // the device's
+ZbProbe g_methodProbe;     // the probe trace method's
+int g_user = ZB_USER_DEVICE;
+std::uintptr_t g_claims[ZB_USERS] = {};
+CommandEntry* DeviceTable() { return ZB_AnalyzerTable(); }
+ZbUserTraits g_traits[ZB_USERS] = {{ZB_LockAnalyzerAndPulse, DeviceTable, "A.", nullptr, nullptr, nullptr, nullptr},
+                                      {nullptr, nullptr, "P.", nullptr, nullptr, nullptr, nullptr}};
 
 void PutU64(void* r, std::uint64_t v) { std::memcpy(r, &v, sizeof v); }
 void PutI64(void* r, std::int64_t v) { std::memcpy(r, &v, sizeof v); }
@@ -181,7 +188,11 @@ ModuleDescriptor g_device = {
 
 }  // namespace
 
-ZbProbe& ZB() { return g_probe; }
+int& ZB_User() { return g_user; }
+ZbProbe& ZB() { return g_user == ZB_USER_METHOD ? g_methodProbe : g_probe; }
+ZbUserTraits& ZB_Traits() { return g_traits[g_user]; }
+std::uintptr_t& ZB_OwnClaim() { return g_claims[g_user]; }
+std::uintptr_t& ZB_OtherClaim() { return g_claims[1 - g_user]; }
 
 ModuleDescriptor* ZB_Descriptor() {
     // The device has no symbols: the general table's readers answer.
@@ -198,6 +209,7 @@ void ZB_LockAnalyzerAndPulse(int on) {
 }
 
 void ZB_Reset(int mode) {
+    ZbUserScope device(ZB_USER_DEVICE);
     ZB_ResetPod();
     ZB_ResetDeviceSettings(mode);
     CNT_Reset(CNT_ProbeCounter());
@@ -207,10 +219,16 @@ void ZB_Reset(int mode) {
 }
 
 void ZB_ResetForTests() {
-    ZB_CloseFile();
+    for (int u = 0; u < ZB_USERS; ++u) {
+        ZbUserScope user(u);
+        ZB_CloseFile();
+    }
+    g_user = ZB_USER_DEVICE;
     ZB_ResetDisplaysForTests();
     ZB_ResetUploadForTests();
     g_probe = ZbProbe{};
+    g_methodProbe = ZbProbe{};
+    std::fill(std::begin(g_claims), std::end(g_claims), 0);
     ZB_LockAnalyzerAndPulse(0);
     CBF_LockCommand(ZB_AnalyzerTable(), "P", 0);
     CBF_LockCommand(ZB_AnalyzerTable(), "RP", 0);

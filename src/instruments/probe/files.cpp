@@ -20,6 +20,7 @@
 namespace {
 
 constexpr std::size_t kMaxStored = std::size_t{1} << 21;   // records a file may hold
+constexpr std::size_t kUpperLanesAt = 12, kFlagsAt = 16;    // in a file record
 
 struct FileSource {
     std::vector<std::uint8_t> bytes;   // the whole (unpacked) file
@@ -29,12 +30,13 @@ struct FileSource {
     std::int32_t first = 0, last = -1, ref = 0, requested = 0, request = 0;
     std::uint64_t firstTime = ZB_NO_TIME, lastTime = ZB_NO_TIME, refTime = ZB_NO_TIME, origin = ZB_NO_TIME;
 };
-FileSource g_file;
+FileSource g_files[ZB_USERS];
+FileSource& File() { return g_files[ZB_User()]; }
 
-int FileShift() { return g_file.header.quadRate ? 2 : g_file.header.doubleRate ? 1 : 0; }
+int FileShift() { return File().header.quadRate ? 2 : File().header.doubleRate ? 1 : 0; }
 
 void ReadFileRecord(std::int32_t n, ProbeRecord* out) {
-    const FileSource& f = g_file;
+    const FileSource& f = File();
     if (!f.loaded || n < f.first || n > f.last) return;
     const int s = FileShift();
     const std::int64_t index = static_cast<std::int64_t>(n) - f.first;
@@ -49,17 +51,33 @@ void ReadFileRecord(std::int32_t n, ProbeRecord* out) {
     out->flags = f.header.rateMode == ZB_RATE_MUX ? ZB_REC_FILE | ZB_REC_EXTENDED | ZB_REC_SAMPLE : ZB_REC_FILE | ZB_REC_SAMPLE;
     out->activity = 0;
     ZB_TakeSubSample(out, s, sub, f.header.soc != 0, 0);
+    if (f.header.rateMode != ZB_RATE_MUX) return;
+    // The file holds the oldest record first; the gathering counts from the newest.
+    const std::int32_t count = static_cast<std::int32_t>(std::min<std::size_t>(
+        (f.bytes.size() - ZB_FILE_RECORDS) / ZB_FILE_RECORD_BYTES, static_cast<std::size_t>(f.header.count >> s)));
+    auto offset = [count](std::int32_t i) {
+        return ZB_FILE_RECORDS + static_cast<std::size_t>(count - 1 - i) * ZB_FILE_RECORD_BYTES;
+    };
+    ZB_GatherMuxWords(
+        count - 1 - static_cast<std::int32_t>(stored), count, [&](std::int32_t i) { return f.bytes[offset(i) + kFlagsAt]; },
+        [&](std::int32_t i) {
+            std::uint32_t w;
+            std::memcpy(&w, f.bytes.data() + offset(i) + kUpperLanesAt, 4);
+            return w;
+        },
+        out);
 }
 
-int FileState(int) { return g_file.loaded ? 1 : -1; }
+int FileState(int) { return File().loaded ? 1 : -1; }
 
-ProbeSource g_fileSource = {
-    0, 0, &g_file.requested, &g_file.request, &g_file.first, &g_file.last, &g_file.ref,
-    &g_file.firstTime, &g_file.lastTime, &g_file.refTime, &g_file.origin, ReadFileRecord, FileState, {0, 0, 0},
-};
+ProbeSource SourceOf(FileSource& f) {
+    return ProbeSource{0, 0, &f.requested, &f.request, &f.first, &f.last, &f.ref, &f.firstTime, &f.lastTime,
+                       &f.refTime, &f.origin, ReadFileRecord, FileState, {0, 0, 0}};
+}
+ProbeSource g_fileSources[ZB_USERS] = {SourceOf(g_files[0]), SourceOf(g_files[1])};
 
 void RefreshFileTimeMarks() {
-    FileSource& f = g_file;
+    FileSource& f = File();
     f.refTime = ZB_NO_TIME;
     if (f.last < f.first) return;
     ProbeRecord r{};
@@ -137,14 +155,14 @@ void Progress(std::int64_t done, std::int64_t whole, const char* text) {
 
 }  // namespace
 
-ProbeSource* ZB_FileSource() { return &g_fileSource; }
+ProbeSource* ZB_FileSource() { return &g_fileSources[ZB_User()]; }
 
 const std::array<std::int32_t, ZB_LINES>& ZB_SourceMap(const ProbeSource* s) {
-    return s == &g_fileSource ? g_file.map : ZB().recordedMap;
+    return s == ZB_FileSource() ? File().map : ZB().recordedMap;
 }
 
 void ZB_CloseFile() {
-    g_file = FileSource{};
+    File() = FileSource{};
     ++ZB().generation;
 }
 
@@ -165,6 +183,7 @@ std::vector<std::uint8_t> ZB_BuildFile(ProbeSource* s, std::int32_t first, std::
     std::vector<std::uint8_t> out(ZB_FILE_RECORDS, 0);
     ZB_PutFileHeader(h, ZB_SourceMap(s), out.data());
     const std::int32_t step = 1 << shift;
+    const ZbMuxPause ownLanes;
     ProbeRecord r{};
     for (std::int64_t n = static_cast<std::int64_t>(first) + step - 1; n <= last; n += step) {
         Progress(n - first, static_cast<std::int64_t>(h.count), "Saving Analyzer Data...");
@@ -199,7 +218,7 @@ int ZB_LoadFileBytes(std::vector<std::uint8_t> bytes) {
     const int shift = h.quadRate ? 2 : h.doubleRate ? 1 : 0;
     const std::size_t stored = h.count >> shift;
     if (stored > kMaxStored || ZB_FILE_RECORDS + stored * ZB_FILE_RECORD_BYTES > bytes.size()) CBF_RaiseError("#ana_invmagic");
-    FileSource& f = g_file;
+    FileSource& f = File();
     f.bytes.swap(bytes);
     f.header = h;
     f.map = map;

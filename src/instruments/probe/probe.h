@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,8 +146,6 @@ struct ZbProbe {
     bool builtInPld = true;
     bool halfSent = false, halfKnown = false;
     std::uint32_t generation = 0;        // counts the recordings and loaded files
-    std::uintptr_t ownClaim = 0;         // the claim words of this device and the probe trace method
-    std::uintptr_t otherClaim = 0;
     // The last status poll.
     std::uint64_t levels = 0, activity = 0;
     std::uint32_t writePointer = 0;
@@ -154,7 +153,40 @@ struct ZbProbe {
     std::uint64_t stopTime = 0;
     std::int32_t delayProgress = -1, preDelayProgress = -1;
 };
+// The probe has two users, each with settings and recordings of its own: this device and the
+// debugger's probe trace method. The routines below work for the user that ZB_User names; the
+// method runs them inside a ZbUserScope.
+enum : int { ZB_USER_DEVICE = 0, ZB_USER_METHOD = 1, ZB_USERS = 2 };
+int& ZB_User();
 ZbProbe& ZB();
+class ZbUserScope {
+public:
+    explicit ZbUserScope(int user) : saved_(ZB_User()) { ZB_User() = user; }
+    ~ZbUserScope() { ZB_User() = saved_; }
+    ZbUserScope(const ZbUserScope&) = delete;
+    ZbUserScope& operator=(const ZbUserScope&) = delete;
+
+private:
+    int saved_;
+};
+// What differs between the users: the routine that locks the user's commands while the other one
+// holds the probe, the command table whose Program and ReProgram a reset locks, the prefix of the
+// STOre lines, the state transitions of ZB_Off, ZB_Init and ZB_Arm when the user has a state
+// machine of its own, and the pods set to the low threshold when another group keeps them (null:
+// this device's).
+struct ZbUserTraits {
+    void (*lock)(int on);
+    CommandEntry* (*table)();
+    const char* storePrefix;
+    void (*off)();
+    void (*init)();
+    void (*arm)();
+    std::uint8_t (*podLowMask)();
+};
+ZbUserTraits& ZB_Traits();
+// The claim words: each 0, 1 (that user holds the probe) or that user's lock routine.
+std::uintptr_t& ZB_OwnClaim();
+std::uintptr_t& ZB_OtherClaim();
 
 // ---- Protocol -----------------------------------------------------------------------------------
 struct LinkMessage;
@@ -199,6 +231,22 @@ int ZB_LineValue(const ProbeRecord& r, int line);
 const std::array<std::int32_t, ZB_LINES>& ZB_SourceMap(const ProbeSource* s);
 // Sub-sample sub of a double- (shift 1) or quadruple-rate (shift 2) record, in place.
 void ZB_TakeSubSample(ProbeRecord* r, int shift, int sub, bool soc, std::uint64_t keep);
+// Mux rate: the multiplexer words of record b (index 0 the newest of count) gathered from its run
+// into data words 1-8: from the run's start, which its position within the run points at, towards
+// the newest record up to the next run's start. The readers give a record's flag byte and its
+// lanes 4-7. Nothing while a file is written (ZbMuxPause), whose records keep their own lanes.
+void ZB_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,
+                       const std::function<std::uint32_t(std::int32_t)>& word, ProbeRecord* out);
+class ZbMuxPause {
+public:
+    ZbMuxPause();
+    ~ZbMuxPause();
+    ZbMuxPause(const ZbMuxPause&) = delete;
+    ZbMuxPause& operator=(const ZbMuxPause&) = delete;
+
+private:
+    bool saved_;
+};
 // Uploads packed (1), plain (0), or as the link asks (-1).
 void ZB_SetPackedUploads(int mode);
 void ZB_ResetUploadForTests();

@@ -164,7 +164,7 @@ int ZB_BuildConfig(std::uint8_t* out) {
     const ZbDerived& d = p.d;
     std::memset(out, 0, PROBE_CONFIG_MAX);
     out[PCFG_CLOCK] = d.half ? PCFG_CLOCK_HALF : PCFG_CLOCK_FULL;
-    out[PCFG_POD] = ZB_PodLowMask();
+    out[PCFG_POD] = ZB_Traits().podLowMask ? ZB_Traits().podLowMask() : ZB_PodLowMask();
     if (d.syncLines) {
         out[2] = s.syncEdges[4];
         out[3] = static_cast<std::uint8_t>(((~s.syncWordMask) & 0xF) << 4 | (s.syncWord & 0xF));
@@ -251,8 +251,8 @@ void ZB_Program(std::uint8_t subcode) {
     ZbProbe& p = ZB();
     // The claim: the other driver of the probe locks its commands while this one uses it.
     const int active = p.id.state == ZB_DISABLED ? 0 : 1;
-    if (p.otherClaim > 1) reinterpret_cast<void (*)(int)>(p.otherClaim)(active);
-    p.ownClaim = active ? 1 : reinterpret_cast<std::uintptr_t>(&ZB_LockAnalyzerAndPulse);
+    if (ZB_OtherClaim() > 1) reinterpret_cast<void (*)(int)>(ZB_OtherClaim())(active);
+    ZB_OwnClaim() = active ? 1 : reinterpret_cast<std::uintptr_t>(ZB_Traits().lock);
     g_ramAccess = false;
     LinkMessage* m = ZB_Message(PROBE_MSG_PROGRAM, subcode);
     LINK_Put32(m, LM_ADDRESS, ZB_StartOffset());

@@ -130,8 +130,8 @@ void ZB_UpdateDeviceSettings() {
 
 void ZB_ResetDeviceSettings(int mode) {
     ZbProbe& p = ZB();
-    if (p.otherClaim == 1) {
-        ZB_LockAnalyzerAndPulse(1);
+    if (ZB_OtherClaim() == 1) {
+        ZB_Traits().lock(1);
         return;
     }
     const std::int8_t asyncMode = p.s.asyncMode;
@@ -139,7 +139,7 @@ void ZB_ResetDeviceSettings(int mode) {
     p.s.asyncMode = asyncMode;
     p.s.select.fill(-1);
     p.id.state = ZB_NO_PROBE;
-    if (mode == 1 && (p.ownClaim || p.otherClaim)) mode = 0;
+    if (mode == 1 && (ZB_OwnClaim() || ZB_OtherClaim())) mode = 0;
     if (!ZB_DetectProbe(mode)) {
         p.id.state = ZB_NO_PROBE;
         p.id.address = -1;
@@ -154,6 +154,6 @@ void ZB_ResetDeviceSettings(int mode) {
     ZB_AllocateRecordCache();
     p.id.state = ZB_DISABLED;
     ZB_Program(0);
-    CBF_LockCommand(ZB_AnalyzerTable(), "P", 1);
-    CBF_LockCommand(ZB_AnalyzerTable(), "RP", 1);
+    CBF_LockCommand(ZB_Traits().table(), "P", 1);
+    CBF_LockCommand(ZB_Traits().table(), "RP", 1);
 }

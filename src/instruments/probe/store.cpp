@@ -7,6 +7,9 @@
 
 namespace {
 
+// A STOre keyword behind the user's group prefix.
+std::string Key(const std::string& rest) { return ZB_Traits().storePrefix + rest; }
+
 std::string LineName(std::int32_t line) { return "x." + std::to_string(line); }
 
 // A value with its don't-care bits as a bit mask ("0y01XX").
@@ -34,34 +37,34 @@ std::string LayoutWord(std::int8_t layout) {
 
 void StorePart1(const ZbProbe& p) {
     const ZbSettings& s = p.s;
-    COM_StoreLine("A.RESET");
-    COM_StoreDecimal("A.RATE", s.rate);
-    if (s.rateMode == ZB_RATE_TRANSIENT) COM_StoreLine("A.RATE TRANSIENT");
-    if (s.rateMode == ZB_RATE_MUX) COM_StoreLine("A.RATE MUX");
-    COM_StoreLine((std::string("A.MODE ") + kClockModes[s.clockMode & 3]).c_str());
-    COM_StoreLine(s.memoryMode == ZB_STACK ? "A.MODE STACK" : "A.MODE FIFO");
-    if (p.id.soc) COM_StoreLine(("A.MODE " + LayoutWord(s.layout)).c_str());
-    COM_StoreOnOff("A.AUTOTEST", s.autoTest != 0);
-    COM_StoreOnOff("A.AUTOARM", s.autoArm);
-    COM_StoreDecimal("A.SIZE", static_cast<std::int64_t>(s.size) << p.d.shift);
+    COM_StoreLine(Key("RESET").c_str());
+    COM_StoreDecimal(Key("RATE").c_str(), s.rate);
+    if (s.rateMode == ZB_RATE_TRANSIENT) COM_StoreLine(Key("RATE TRANSIENT").c_str());
+    if (s.rateMode == ZB_RATE_MUX) COM_StoreLine(Key("RATE MUX").c_str());
+    COM_StoreLine((Key("MODE ") + kClockModes[s.clockMode & 3]).c_str());
+    COM_StoreLine(s.memoryMode == ZB_STACK ? Key("MODE STACK").c_str() : Key("MODE FIFO").c_str());
+    if (p.id.soc) COM_StoreLine((Key("MODE ") + LayoutWord(s.layout)).c_str());
+    COM_StoreOnOff(Key("AUTOTEST").c_str(), s.autoTest != 0);
+    COM_StoreOnOff(Key("AUTOARM").c_str(), s.autoArm);
+    COM_StoreDecimal(Key("SIZE").c_str(), static_cast<std::int64_t>(s.size) << p.d.shift);
     COM_StoreBlankLine();
 }
 
 void StorePart2(ZbProbe& p) {
     ZbSettings& s = p.s;
     if (p.id.soc) {
-        std::string line = "A.SELECT";
+        std::string line = Key("SELECT");
         for (std::int32_t l : s.select)
             if (l >= 0) line += " " + LineName(l);
         COM_StoreLine(line.c_str());
     }
     for (int k = 0; k < 4; ++k)
-        COM_StoreLine(("A.SYNCCLOCK SCLK" + std::to_string(k) + " " + kEdges[s.syncEdges[static_cast<std::size_t>(k)] & 3]).c_str());
-    COM_StoreLine(("A.SYNCCLOCK WORD " + BitMask(s.syncWord, s.syncWordMask, 4) + " " + kEdges[s.syncEdges[4] & 3]).c_str());
+        COM_StoreLine((Key("SYNCCLOCK SCLK") + std::to_string(k) + " " + kEdges[s.syncEdges[static_cast<std::size_t>(k)] & 3]).c_str());
+    COM_StoreLine((Key("SYNCCLOCK WORD ") + BitMask(s.syncWord, s.syncWordMask, 4) + " " + kEdges[s.syncEdges[4] & 3]).c_str());
     std::string clock;
     if (s.clockLine >= ZB_CLOCK_TRIGGER) clock = kClockWords[(s.clockLine - ZB_CLOCK_TRIGGER) & 3];
     else if (s.clockLine >= 0) clock = LineName(s.clockLine);
-    COM_StoreLine(("A.CSELECT " + clock).c_str());
+    COM_StoreLine((Key("CSELECT ") + clock).c_str());
     constexpr std::uint32_t K = CMD_KEYWORD;
     auto flag = [](std::uint8_t& f) { return reinterpret_cast<CommandValue>(&f); };
     const CommandEntry sources[] = {
@@ -72,12 +75,12 @@ void StorePart2(ZbProbe& p) {
         {K, "PATTERN", nullptr, " PATTERN ", flag(s.sources[ZB_SRC_PATTERN]), nullptr, nullptr},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
-    COM_StoreSwitchTable("A.TSELECT ", sources);
-    StoreDelay("A.TPREDELAY", s.preDelay);
-    COM_StoreTime("A.TWIDTH", static_cast<std::int64_t>(s.width));
-    COM_StoreDecimal("A.TCOUNT", s.count);
-    StoreDelay("A.TDELAY", s.delay);
-    std::string tsync = "A.TSYNC.SELECT";
+    COM_StoreSwitchTable(Key("TSELECT ").c_str(), sources);
+    StoreDelay(Key("TPREDELAY").c_str(), s.preDelay);
+    COM_StoreTime(Key("TWIDTH").c_str(), static_cast<std::int64_t>(s.width));
+    COM_StoreDecimal(Key("TCOUNT").c_str(), s.count);
+    StoreDelay(Key("TDELAY").c_str(), s.delay);
+    std::string tsync = Key("TSYNC.SELECT");
     for (const ZbTsyncPair& t : s.tsync)
         if (t.line >= 0) tsync += " " + LineName(t.line) + ZB_ConditionWord(t.condition);
     COM_StoreLine(tsync.c_str());
@@ -87,13 +90,13 @@ void StorePart2(ZbProbe& p) {
         {K, "BA", "BUSA", "  BusA   ", flag(s.outputs[ZB_OUT_BUSA]), nullptr, nullptr},
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
-    COM_StoreSwitchTable("A.TOUT ", outputs);
-    COM_StoreLine((std::string("A.ASYNC.MODE ") + kAsyncModes[s.asyncMode & 7]).c_str());
-    COM_StoreTime("A.ASYNC.TIME", static_cast<std::int64_t>(s.asyncTime));
-    COM_StoreLine(("A.ASYNC.DATA " + BitMask(s.asyncData.value, s.asyncData.mask, 8)).c_str());
-    COM_StoreLine(s.asyncDataPol ? "A.ASYNC.DATAPOL - " : "A.ASYNC.DATAPOL + ");
-    COM_StoreLine(("A.ASYNC.CLOCK " + BitMask(s.asyncClock.value, s.asyncClock.mask, 8)).c_str());
-    COM_StoreLine(s.asyncClockPol ? "A.ASYNC.CLOCKPOL - " : "A.ASYNC.CLOCKPOL + ");
+    COM_StoreSwitchTable(Key("TOUT ").c_str(), outputs);
+    COM_StoreLine((Key("ASYNC.MODE ") + kAsyncModes[s.asyncMode & 7]).c_str());
+    COM_StoreTime(Key("ASYNC.TIME").c_str(), static_cast<std::int64_t>(s.asyncTime));
+    COM_StoreLine((Key("ASYNC.DATA ") + BitMask(s.asyncData.value, s.asyncData.mask, 8)).c_str());
+    COM_StoreLine(s.asyncDataPol ? Key("ASYNC.DATAPOL - ").c_str() : Key("ASYNC.DATAPOL + ").c_str());
+    COM_StoreLine((Key("ASYNC.CLOCK ") + BitMask(s.asyncClock.value, s.asyncClock.mask, 8)).c_str());
+    COM_StoreLine(s.asyncClockPol ? Key("ASYNC.CLOCKPOL - ").c_str() : Key("ASYNC.CLOCKPOL + ").c_str());
     COM_StoreBlankLine();
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/timing.h"
+#include "instruments/analyzers/module.h"
 #include "instruments/probe/probe.h"
 #include "link/adapter.h"
 #include "link/column_code.h"
@@ -15,6 +16,10 @@ namespace {
 
 constexpr std::uint32_t kSliceMs = 100;
 constexpr int kSliceCheck = 256;
+constexpr int kUpperLanes = 4;          // lanes 4-7 of a stored record
+constexpr int kMuxWords = 8;
+constexpr std::uint8_t kRunPosition = 0x1F;
+bool g_gatherMux = true;
 
 struct Recording {
     std::vector<std::uint8_t> raw;          // depth x 12 bytes by cache index (0 the newest)
@@ -31,8 +36,9 @@ struct Recording {
     std::int32_t first = 0, last = -1, ref = 0, requested = 0, request = 0;
     std::uint64_t firstTime = ZB_NO_TIME, lastTime = ZB_NO_TIME, refTime = ZB_NO_TIME, origin = ZB_NO_TIME;
 };
-Recording g_rec;
+Recording g_recs[ZB_USERS];
 int g_packed = -1;   // -1 as the link asks, 0 plain, 1 packed
+Recording& Rec() { return g_recs[ZB_User()]; }
 
 bool Packed() { return g_packed < 0 ? LINK_AdapterIsDebugInterface() != 0 : g_packed != 0; }
 
@@ -50,7 +56,7 @@ std::uint32_t LaneWord(std::uint64_t activity) {
 }
 
 void LoadBlock(std::int32_t index) {
-    Recording& r = g_rec;
+    Recording& r = Rec();
     const std::uint32_t depth = ZB().id.depth;
     const std::uint32_t base = static_cast<std::uint32_t>(index) & ~std::uint32_t{PROBE_BLOCK_RECORDS - 1};
     r.loaded[base / PROBE_BLOCK_RECORDS] = 1;
@@ -90,25 +96,18 @@ void LoadBlock(std::int32_t index) {
 }
 
 const std::uint8_t* Raw(std::int32_t index) {
-    if (!g_rec.loaded[static_cast<std::size_t>(index) / PROBE_BLOCK_RECORDS]) LoadBlock(index);
-    return g_rec.raw.data() + static_cast<std::size_t>(index) * PROBE_RECORD_BYTES;
+    if (!Rec().loaded[static_cast<std::size_t>(index) / PROBE_BLOCK_RECORDS]) LoadBlock(index);
+    return Rec().raw.data() + static_cast<std::size_t>(index) * PROBE_RECORD_BYTES;
 }
 
 void Number() {
-    Recording& r = g_rec;
+    Recording& r = Rec();
     const ZbProbe& p = ZB();
     const int s = p.recordedShift;
-    const std::int32_t c = r.count, t = r.trigger;
-    if (t > 0 && t < c) {
-        r.last = t << s;
-        r.first = ((t - c) << s) + 1;
-    } else if (p.s.memoryMode == ZB_STACK) {
-        r.first = 1;
-        r.last = c << s;
-    } else {
-        r.last = -1;
-        r.first = -(c << s);
-    }
+    const std::int32_t c = r.count;
+    const AmodRange numbers = AMOD_RecordNumbers(c, r.trigger, s, p.s.memoryMode == ZB_STACK);
+    r.first = numbers.first;
+    r.last = numbers.last;
     if (c == 0) {
         r.first = 0;
         r.last = -1;
@@ -116,7 +115,7 @@ void Number() {
 }
 
 void ReadRecord(std::int32_t n, ProbeRecord* out) {
-    const Recording& r = g_rec;
+    const Recording& r = Rec();
     const ZbProbe& p = ZB();
     const std::int64_t index = static_cast<std::int64_t>(r.last) - n;
     const int s = p.recordedShift;
@@ -130,11 +129,20 @@ void ReadRecord(std::int32_t n, ProbeRecord* out) {
     out->time = r.times[static_cast<std::size_t>(rawIndex)];
     out->activity = 0;
     ZB_TakeSubSample(out, s, static_cast<int>(index & ((1 << s) - 1)), p.id.soc, p.d.keepMask);
+    if (p.recordedRateMode != ZB_RATE_MUX) return;
+    ZB_GatherMuxWords(
+        static_cast<std::int32_t>(rawIndex), r.count, [](std::int32_t i) { return Raw(i)[PROBE_FLAGS]; },
+        [](std::int32_t i) {
+            std::uint32_t w;
+            std::memcpy(&w, Raw(i) + kUpperLanes, 4);
+            return w;
+        },
+        out);
 }
 
 void Finish() {
     ZbProbe& p = ZB();
-    Recording& r = g_rec;
+    Recording& r = Rec();
     if (r.trigger > 0) {
         const std::uint64_t limit = r.times[static_cast<std::size_t>(r.trigger - 1)] - 10 * p.d.tick;
         std::int32_t j = r.trigger;
@@ -152,7 +160,7 @@ void Finish() {
 
 int SourceState(int sliced) {
     ZbProbe& p = ZB();
-    Recording& r = g_rec;
+    Recording& r = Rec();
     const std::int8_t state = p.id.state;
     if (state == ZB_DISABLED || state == ZB_NO_PROBE || state == ZB_HELD) {
         r.first = 0;
@@ -188,11 +196,12 @@ int SourceState(int sliced) {
     return 0;
 }
 
-ProbeSource g_live = {
-    1, 0, &g_rec.requested, &g_rec.request, &g_rec.first, &g_rec.last, &g_rec.ref,
-    &g_rec.firstTime, &g_rec.lastTime, &g_rec.refTime, &g_rec.origin, ReadRecord, SourceState, {0, 0, 0},
-};
-ProbeSource* g_current = &g_live;
+ProbeSource LiveOf(Recording& r) {
+    return ProbeSource{1, 0, &r.requested, &r.request, &r.first, &r.last, &r.ref, &r.firstTime, &r.lastTime,
+                       &r.refTime, &r.origin, ReadRecord, SourceState, {0, 0, 0}};
+}
+ProbeSource g_lives[ZB_USERS] = {LiveOf(g_recs[0]), LiveOf(g_recs[1])};
+ProbeSource* g_currents[ZB_USERS] = {&g_lives[0], &g_lives[1]};
 
 }  // namespace
 
@@ -213,20 +222,40 @@ void ZB_TakeSubSample(ProbeRecord* out, int shift, int sub, bool soc, std::uint6
     out->time -= static_cast<std::uint64_t>(shift == 1 ? 64 : 32 * sub);
 }
 
-ProbeSource* ZB_LiveSource() { return &g_live; }
-ProbeSource*& ZB_CurrentSource() { return g_current; }
+void ZB_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,
+                       const std::function<std::uint32_t(std::int32_t)>& word, ProbeRecord* out) {
+    if (!g_gatherMux || b < 0 || b >= count) return;
+    std::int32_t i = b + (flags(b) & kRunPosition);
+    if (i >= count) {
+        // The run began before the recording: the next run's start below.
+        i = b - 1;
+        while (i >= 0 && flags(i) != 0) --i;
+        if (i < 0) return;
+    }
+    if (flags(i) != 0) return;
+    for (int w = 0; w < kMuxWords && i >= 0; ++w, --i) {
+        if (w > 0 && flags(i) == 0) break;
+        out->data[1 + w] = word(i);
+    }
+}
+
+ZbMuxPause::ZbMuxPause() : saved_(g_gatherMux) { g_gatherMux = false; }
+ZbMuxPause::~ZbMuxPause() { g_gatherMux = saved_; }
+
+ProbeSource* ZB_LiveSource() { return &g_lives[ZB_User()]; }
+ProbeSource*& ZB_CurrentSource() { return g_currents[ZB_User()]; }
 void ZB_SetPackedUploads(int mode) { g_packed = mode; }
 
 void ZB_AllocateRecordCache() {
     const std::size_t depth = ZB().id.depth;
-    if (g_rec.raw.size() == depth * PROBE_RECORD_BYTES) return;
-    g_rec.raw.assign(depth * PROBE_RECORD_BYTES, 0);
-    g_rec.times.assign(depth, 0);
-    g_rec.loaded.assign((depth + PROBE_BLOCK_RECORDS - 1) / PROBE_BLOCK_RECORDS, 0);
+    if (Rec().raw.size() == depth * PROBE_RECORD_BYTES) return;
+    Rec().raw.assign(depth * PROBE_RECORD_BYTES, 0);
+    Rec().times.assign(depth, 0);
+    Rec().loaded.assign((depth + PROBE_BLOCK_RECORDS - 1) / PROBE_BLOCK_RECORDS, 0);
 }
 
 void ZB_ResetProcessing() {
-    Recording& r = g_rec;
+    Recording& r = Rec();
     r.T = ZB().stopTime;
     r.index = 0;
     r.trigger = -1;
@@ -235,7 +264,7 @@ void ZB_ResetProcessing() {
 }
 
 int ZB_ProcessRecords(bool sliced) {
-    Recording& r = g_rec;
+    Recording& r = Rec();
     const std::uint64_t tick = ZB().d.tick;
     const std::uint32_t started = HOST_GetTickCount();
     r.count = std::min<std::int32_t>(r.count, static_cast<std::int32_t>(r.times.size()));
@@ -256,7 +285,7 @@ int ZB_ProcessRecords(bool sliced) {
 }
 
 void ZB_RefreshLiveTimeMarks() {
-    Recording& r = g_rec;
+    Recording& r = Rec();
     r.refTime = ZB_NO_TIME;
     if (r.last < r.first) return;
     ProbeRecord rec{};
@@ -284,7 +313,9 @@ int ZB_LineValue(const ProbeRecord& r, int line) {
 }
 
 void ZB_ResetUploadForTests() {
-    g_rec = Recording{};
-    g_current = &g_live;
+    for (int u = 0; u < ZB_USERS; ++u) {
+        g_recs[u] = Recording{};
+        g_currents[u] = &g_lives[u];
+    }
     g_packed = -1;
 }

@@ -31,8 +31,6 @@ const CommandEntry kPortModes[] = {
     {K, "ICF", "INCFALL", " InCFall ", 0x133, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-// The stored word of each mode code.
-constexpr const char* kModeWords[] = {"OUT", "IN", "OUTENABLE", "IN", "INRISE", "INFALL", "INCRISE", "INCFALL"};
 
 const CommandEntry kInputModes[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -43,7 +41,7 @@ const CommandEntry kInputModes[] = {
 };
 const CommandEntry kValuePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <value> ", 0, nullptr, nullptr},
                                      {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
-constexpr int kVoltSteps = 514, kMaxAnalog = 255;
+constexpr int kMaxAnalog = 255;
 
 void SetMaskBit(std::uint8_t* mask, int port, bool on) {
     *mask = static_cast<std::uint8_t>(on ? *mask | 1u << port : *mask & ~(1u << port));
@@ -167,7 +165,7 @@ int OutSetCommand(CommandValue) {
     const SoftFloat volts = type == PAR_BIT_FLOAT ? v.value.f : FLOAT_FromInt64(v.value.i);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 1;
-    std::int32_t h = (FLOAT_ToInt(FLOAT_Multiply(volts, FLOAT_FromInt(kVoltSteps))) + 5) / 10;
+    std::int32_t h = (FLOAT_ToInt(FLOAT_Multiply(volts, FLOAT_FromInt(STG_VOLT_STEPS))) + 5) / 10;
     if (h == kMaxAnalog + 1) h = kMaxAnalog;
     if (h < 0 || h > kMaxAnalog) CBF_RaiseError("##cbf_valtoolarge");
     STG_WriteAnalogOutput(STG_Lines()[line].code & 7, h);
@@ -233,9 +231,15 @@ int STG_PldLoadCommand(CommandValue) {
     return 1;
 }
 
+const char* STG_ModeWord(std::uint8_t code) {
+    // Code 3 (both bits without an edge) does not occur: with both set the edge bits count.
+    static const char* const kWords[] = {"OUT", "IN", "OUTENABLE", "IN", "INRISE", "INFALL", "INCRISE", "INCFALL"};
+    return kWords[code & 7];
+}
+
 int STG_StoreModes(CommandValue) {
     for (int p = 0; p < 8; ++p)
-        COM_StoreLine((std::string("MODE ") + static_cast<char>('A' + p) + " " + kModeWords[STG_ModeCode(p)]).c_str());
+        COM_StoreLine((std::string("MODE ") + static_cast<char>('A' + p) + " " + STG_ModeWord(STG_ModeCode(p))).c_str());
     COM_StoreBlankLine();
     return 1;
 }

@@ -19,7 +19,6 @@ namespace {
 constexpr const char kBanner[] = "Jul 11 2003   Stimuli Generator";
 constexpr std::int32_t kPollAfterCommands = 10;
 constexpr std::uint32_t kPollIntervalMs = 1000;
-constexpr int kVoltSteps = 514;
 
 Stg g_stg;
 StgUnits g_units;
@@ -58,7 +57,7 @@ void FnIn(void* r, void* const* a) {
     if (line < STG_FIRST_INPUT || line >= STG_FIRST_OUTPUT) CBF_RaiseError("##STG_NOSPOD");
     const int channel = STG_Lines()[line].code & 7;
     const int v = STG_ReadAnalogInput(channel, g_stg.state.analogModes[static_cast<std::size_t>(channel)]);
-    const SoftFloat volts = FLOAT_Divide(FLOAT_FromInt(kVoltSteps), FLOAT_FromInt(v * 10));
+    const SoftFloat volts = FLOAT_Divide(FLOAT_FromInt(STG_VOLT_STEPS), FLOAT_FromInt(v * 10));
     std::memcpy(r, &volts, sizeof volts);
 }
 void FnLevel(void* r, void* const*) {

@@ -25,6 +25,7 @@ constexpr int kInputs = STG_FIRST_OUTPUT - STG_FIRST_INPUT, kOutputs = STG_LINES
 CommandEntry g_allTable[kDigitalLines + 2];
 CommandEntry g_inputTable[kInputs + 2];
 CommandEntry g_outputTable[kOutputs + 2];
+std::string g_labelList;
 
 // Names and labels hold at most nine characters.
 void MakeName(char* out, const std::string& name) { out[name.copy(out, STG_NAME - 1)] = 0; }
@@ -53,6 +54,9 @@ void RebuildTables() {
     for (int i = 0; i < kOutputs; ++i) outputs[i] = STG_FIRST_OUTPUT + i;
     FillTable(g_inputTable, inputs, kInputs);
     FillTable(g_outputTable, outputs, kOutputs);
+    g_labelList.clear();
+    for (const StgLine& l : g_lines) g_labelList += std::string(l.label) + ",";
+    g_labelList += std::string(STG_NAME - 1, ' ');
     STG().changed |= 1;
 }
 
@@ -199,6 +203,11 @@ std::uint64_t STG_LineValue(int line, const std::array<std::uint8_t, 8>& data) {
             shift += 8;
         }
     return v;
+}
+
+const char* STG_LabelList() {
+    Init();
+    return g_labelList.c_str();
 }
 
 int STG_NameGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kNameTable)); }

@@ -86,14 +86,14 @@ void STG_DetectModule(bool report) {
         }
     }
     if ((found ? 1 : 0) != g.attached) {
-        // The first look that finds none has nothing to report: no generator was ever there.
-        const bool news = found || g.attached >= 0;
+        // A generator that no detection has seen before cannot have been detached.
+        report = report && (found || g.attached != -1);
         PAR_Neighbours().stimuliPresent = found ? 1 : 0;
         g.attached = found ? 1 : 0;
         g.changed |= 1;
         g.address = select;
         g.ledState = 2;
-        if (report && news) {
+        if (report) {
             WIN_PrintWarning(found ? "STIMULI GENERATOR attached" : "STIMULI GENERATOR detached");
             g.attachTime = HOST_GetTickCount();
         }

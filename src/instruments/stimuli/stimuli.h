@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/cmd.h"
 
@@ -17,6 +18,8 @@ inline constexpr int STG_FIRST_PORT = 64, STG_FIRST_WORD = 72, STG_FIRST_LONG = 
                      STG_FIRST_INPUT = 79, STG_FIRST_OUTPUT = 87;
 inline constexpr std::uint8_t STG_NO_LINE = 255;
 inline constexpr int STG_NAME = 10;   // name buffers: nine characters and a zero
+// An analog value v (0..255) is v x 10 / 514 volts: 255 is about 4.961 V.
+inline constexpr int STG_VOLT_STEPS = 514;
 
 // Port mode codes of the Mode form.
 enum : std::uint8_t {
@@ -95,8 +98,9 @@ void STG_WriteAnalogOutput(int channel, std::int32_t value);
 void STG_ShowLineLeds(std::uint16_t code);
 void STG_StepLeds();
 void STG_FormatStateLine(char* buffer, int size);
-// The per-port mode code from the masks.
+// The per-port mode code from the masks, and its keyword ("OUT" .. "INCFALL").
 std::uint8_t STG_ModeCode(int port);
+const char* STG_ModeWord(std::uint8_t code);
 
 // ---- Lines ----------------------------------------------------------------------------------
 // The line whose default or user name is the text (any case), or -1.
@@ -127,6 +131,23 @@ int STG_ConCommand(CommandValue);
 int STG_PldLoadCommand(CommandValue);
 int STG_StoreModes(CommandValue);
 int STG_StoreData(CommandValue);
+
+// ---- For the units ----------------------------------------------------------------------------
+// The counter's input line (-1 none): ends the arguments, refuses a port or word ("##cbf_serror"
+// at the argument; a type-16 module counts A0..A7 only) and claims the module bus with the line's
+// label.
+int STG_SelectCounterLine(int line);
+// The counter's Select: a line argument selects it, none deselects.
+int STG_CounterSelectCommand(CommandValue);
+std::string STG_CounterLineLabel();     // empty when none is selected
+void STG_StoreCounterSelect();           // "COUNT.SELECT A3" while a line is selected
+// An analog input's reading in its mode, in millivolts (the profile chart's value).
+int STG_AnalogMillivolts(std::uint16_t code);
+// The line of a named analog input (IN.PROfile's argument), or -1.
+int STG_ReadAnalogInputArg();
+// The packed label list: the 91 current labels, nine characters and a comma each, ended by a blank
+// label; the choices of the forms' line fields.
+const char* STG_LabelList();
 
 // ---- Windows --------------------------------------------------------------------------------
 void STG_OpenModeWindow();

@@ -15,8 +15,7 @@ namespace {
 constexpr const char* kModeLabels[] = {"   Out   ", "   In    ", "OutEnable", " InRise  ", " InFall  ", " InCRise ", " InCFall "};
 constexpr std::uint8_t kModeCodes[] = {STG_MODE_OUT,    STG_MODE_IN,      STG_MODE_OUTENABLE, STG_MODE_INRISE,
                                        STG_MODE_INFALL, STG_MODE_INCRISE, STG_MODE_INCFALL};
-constexpr const char* kModeWords[] = {"OUT", "IN", "OUTENABLE", "INRISE", "INFALL", "INCRISE", "INCFALL"};
-constexpr int kBarCells = 32, kVoltSteps = 514;
+constexpr int kBarCells = 32;
 
 // A form's fields and the command texts they point at, kept until the form is built again.
 struct Form {
@@ -93,7 +92,7 @@ int ChannelText(const FormField* f, char* buffer, std::uint8_t* state) {
     } else {
         value = s.analogOutputs[static_cast<std::size_t>(channel)];
     }
-    const int centivolts = value * 1000 / kVoltSteps;
+    const int centivolts = value * 1000 / STG_VOLT_STEPS;
     char text[80];
     std::snprintf(text, sizeof text, "%d.%02dV %s |%-*s|", centivolts / 100, centivolts % 100, mode.c_str(), kBarCells,
                   std::string(static_cast<std::size_t>(value * kBarCells / 255), '=').c_str());
@@ -126,7 +125,7 @@ void STG_OpenModeWindow() {
         const std::string name = STG_Lines()[STG_FIRST_PORT + port].defaultName;
         f.Label(0, port, STG_LineName(STG_FIRST_PORT + port));
         for (int k = 0; k < 7; ++k)
-            f.Radio(10 + k * 11, port, kModeLabels[k], form.Keep("Mode " + name + " " + kModeWords[k]),
+            f.Radio(10 + k * 11, port, kModeLabels[k], form.Keep("Mode " + name + " " + STG_ModeWord(kModeCodes[k])),
                     &STG().modeCodes[static_cast<std::size_t>(port)], kModeCodes[k]);
     }
     Open(f.Done(), "STG Mode", nullptr);

@@ -20,6 +20,7 @@
 #include "debug/access.h"
 #include "debug/address.h"
 #include "debug/device.h"
+#include "debug/popup.h"
 #include "debug/system.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
@@ -786,7 +787,15 @@ const CommandEntry* MenuFor(const PerView& v) {
     if (v.selectedTree >= 0) return kTreeMenu;
     const PerGroup* grp = SelectedGroup(v);
     if (!grp) return nullptr;
-    if (IsValue(v.selected)) return grp->readOnly ? nullptr : kSetMenu;
+    if (IsValue(v.selected)) {
+        // The debugger's address pop-up on the register, with "Set..." unless the group is read-only.
+        const PerDescription* d = DescriptionOf(v);
+        if (!d) return nullptr;
+        EMU_SelectPopupAddress(SelectedAddress(v, *d));
+        EMU_OpenAddressPopup();
+        static std::vector<CommandEntry> menu;
+        return EMU_MenuWithAddressPopup(grp->readOnly ? kSetMenu + 1 : kSetMenu, menu);
+    }
     if (IsBitField(v.selected)) return BuildValueMenu(v);
     return nullptr;
 }

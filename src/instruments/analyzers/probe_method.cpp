@@ -1,0 +1,584 @@
+#include "instruments/analyzers/probe_method.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/args.h"
+#include "core/error.h"
+#include "core/numformat.h"
+#include "debug/commands.h"
+#include "instruments/counter/counter.h"
+#include "instruments/probe/probe.h"
+#include "link/simmodules/probe/probe_wire.h"
+#include "trace/analysis/statistic.h"
+#include "trace/coverage/coverage.h"
+#include "trace/display/disconfig.h"
+#include "trace/display/view.h"
+#include "trace/list.h"
+#include "trace/methods/pod.h"
+#include "trace/protocol/commands.h"
+#include "trace/search/search.h"
+#include "trace/state_window.h"
+#include "trace/timing/timing.h"
+#include "trace/trace_group.h"
+#include "trigger/timing.h"
+
+namespace {
+
+constexpr std::uint64_t kUnread = ~0ull - 1;   // a record time no read leaves
+constexpr int kLaneBytes = 8;
+constexpr int kRawWords = 9;                    // lanes 0-3, lanes 4-7, multiplexer words
+
+AmodModule g_mod;
+
+// The frame keeps the state, the automatic switches and the to-read flag; the probe's routines
+// keep their copies, which are brought up to date before they run and read back after.
+void Push() {
+    ZbProbe& p = ZB();
+    p.id.state = g_mod.state;
+    p.s.autoArm = g_mod.autoArm;
+    p.s.autoTest = g_mod.autoTest;
+    p.s.autoInit = g_mod.autoInit;
+    p.newRecording = g_mod.toRead;
+}
+
+void PullSettings() {
+    const ZbProbe& p = ZB();
+    g_mod.size = p.s.size;
+    g_mod.shift = p.d.shift;
+    g_mod.stack = p.s.memoryMode == ZB_STACK ? 1 : 0;
+    g_mod.period = p.s.period;
+    g_mod.liveCells.capacity = p.id.depth;
+    const ProbeSource* f = ZB_FileSource();
+    g_mod.fileCells.capacity = *f->last >= *f->first ? static_cast<std::uint32_t>(*f->last - *f->first + 1) : 0;
+    std::memcpy(AMOD_Table(g_mod, AMOD_WORKING), p.d.lineMap.data(), sizeof p.d.lineMap);
+    std::memcpy(AMOD_Table(g_mod, AMOD_CAPTURED), p.recordedMap.data(), sizeof p.recordedMap);
+    std::memcpy(AMOD_Table(g_mod, AMOD_FILE), ZB_SourceMap(f).data(), sizeof p.recordedMap);
+}
+
+void PullAll() {
+    const ZbProbe& p = ZB();
+    g_mod.state = p.id.state;
+    g_mod.autoArm = p.s.autoArm;
+    g_mod.autoTest = p.s.autoTest;
+    g_mod.autoInit = p.s.autoInit;
+    g_mod.toRead = p.newRecording;
+    PullSettings();
+}
+
+// The method's view of the probe: its own settings, the module's state on them.
+struct MethodScope {
+    ZbUserScope user{ZB_USER_METHOD};
+    MethodScope() { Push(); }
+    ~MethodScope() {
+        g_mod.toRead = ZB().newRecording;
+        PullSettings();
+    }
+    MethodScope(const MethodScope&) = delete;
+    MethodScope& operator=(const MethodScope&) = delete;
+};
+
+// While the device holds the probe the method has none.
+void TakeHeld() {
+    ZbUserScope user(ZB_USER_METHOD);
+    if (ZB_OtherClaim() == 1) g_mod.state = ZB_HELD;
+}
+
+// ---- The member's hardware ---------------------------------------------------------------------
+
+void Hardware(int command) {
+    ZbUserScope user(ZB_USER_METHOD);
+    ZbProbe& p = ZB();
+    p.id.state = g_mod.state;
+    if (command == AMOD_HW_ARM) p.activity = 0;
+    if (command == AMOD_HW_ARM || command == AMOD_HW_INIT) ZB_ResetProcessing();
+    if (command == AMOD_HW_TRIGGER || command == AMOD_HW_BREAK) p.processing = true;
+    p.newRecording = g_mod.toRead;
+    ZB_Program(static_cast<std::uint8_t>(command));
+}
+
+std::int8_t ReadState(std::int32_t* fill) {
+    ZbUserScope user(ZB_USER_METHOD);
+    ZbProbe& p = ZB();
+    p.id.state = g_mod.state;
+    const int state = ZB_PollStatus(fill);
+    AMOD_NoteActivity(g_mod, p.hits);
+    p.hits = 0;
+    return static_cast<std::int8_t>(state);
+}
+
+void BeforeArm() {
+    EMU_CounterStartOnUp();
+    ZbUserScope user(ZB_USER_METHOD);
+    ZbProbe& p = ZB();
+    if (!p.ramTestPending) return;
+    p.ramTestPending = false;
+    ZB_TestTraceRam(false);
+}
+
+bool TsyncSelected() {
+    ZbUserScope user(ZB_USER_METHOD);
+    return ZB().d.tsyncCare != 0;
+}
+
+const AmodMember kMember = [] {
+    AmodMember m{};
+    m.name = "Probe";
+    m.kind = TRACE_KIND_PROBE;
+    m.states = {ZB_DISABLED, ZB_OFF, ZB_ARM, ZB_TRIGGER, ZB_BREAK, AMOD_NO_STATE, ZB_NO_PROBE, ZB_HELD};
+    m.armWhen = ~(AMOD_StateBit(ZB_DISABLED) | AMOD_StateBit(ZB_ARM) | AMOD_StateBit(ZB_HELD));
+    m.stopWhen = AMOD_StateBit(ZB_ARM);
+    m.triggeredText = "!!timing analyzer triggerd";
+    m.stoppedText = "!!timing analyzer stopped";
+    m.offClearsAutoTest = true;
+    m.testWaits = true;
+    m.hardware = Hardware;
+    m.readState = ReadState;
+    m.beforeArm = BeforeArm;
+    m.tsyncSelected = TsyncSelected;
+    return m;
+}();
+
+// The probe's routines call these for the method's transitions.
+void TraitOff() {
+    g_mod.state = ZB().id.state;
+    AMOD_Off(g_mod);
+}
+void TraitInit() {
+    g_mod.state = ZB().id.state;
+    AMOD_Init(g_mod);
+}
+void TraitArm() {
+    g_mod.state = ZB().id.state;
+    AMOD_Arm(g_mod);
+}
+
+// ---- Sources ------------------------------------------------------------------------------------
+
+// A probe record into the trace layout (see the header); false when the read left it. The probe's
+// record flags are the origin byte.
+bool Convert(const ProbeRecord& r, TraceRecord* out) {
+    if (r.time == kUnread) return false;
+    std::memcpy(out->data, r.data, kLaneBytes);
+    std::memcpy(out->raw, r.data, kRawWords * 4);
+    std::memcpy(out->aux, r.data + 2, 4);
+    out->status[0] = PROBE_METHOD_KIND_BYTE;
+    out->status[1] = r.flags;
+    out->status[2] = r.status;
+    out->cycleClass = PROBE_METHOD_CYCLE_CLASS;
+    out->laneMask = 0xFF;
+    out->width = kLaneBytes;
+    out->time = r.time;
+    return true;
+}
+
+bool ReadFrom(ProbeSource* s, std::int32_t n, TraceRecord* out) {
+    ProbeRecord r{};
+    r.time = kUnread;
+    s->read(n, &r);
+    return Convert(r, out);
+}
+
+bool ReadLiveSample(std::int32_t n, TraceRecord* out) {
+    ZbUserScope user(ZB_USER_METHOD);
+    return ReadFrom(ZB_LiveSource(), n, out);
+}
+
+// A record of a source for the displays: its sample, then the bus definitions over the samples.
+template <bool (*Sample)(std::int32_t, TraceRecord*)>
+void ReadDecoded(std::int32_t n, TraceRecord* out) {
+    *out = TraceRecord{};
+    out->laneMask = -1;
+    if (!Sample(n, out)) return;
+    TRACE_DecodeDisConfig(out, n, Sample);
+}
+
+int LiveState(int limited) {
+    ZbUserScope user(ZB_USER_METHOD);
+    ZbProbe& p = ZB();
+    p.id.state = g_mod.state;
+    p.newRecording = g_mod.toRead;
+    const int result = ZB_LiveSource()->state(limited);
+    g_mod.toRead = p.newRecording;
+    if (result == 1) {
+        ++g_mod.generation;
+        PullSettings();
+    }
+    return result;
+}
+
+bool ReadFileSample(std::int32_t n, TraceRecord* out) {
+    ZbUserScope user(ZB_USER_METHOD);
+    return ReadFrom(ZB_FileSource(), n, out);
+}
+
+
+int FileState(int limited) {
+    ZbUserScope user(ZB_USER_METHOD);
+    return ZB_FileSource()->state(limited);
+}
+
+void RefreshLiveMarks(TraceSource*) {
+    ZbUserScope user(ZB_USER_METHOD);
+    ZB_RefreshLiveTimeMarks();
+}
+
+// The sources show the probe's record numbers and time marks.
+void Bind(TraceSource& t, const ProbeSource* s) {
+    t.firstRecord = s->first;
+    t.lastRecord = s->last;
+    t.refRecord = s->ref;
+    t.zeroTime = s->origin;
+    t.refTime = s->refTime;
+    t.firstTime = s->firstTime;
+    t.lastTime = s->lastTime;
+}
+
+void InitModule() {
+    if (g_mod.member) return;
+    AMOD_InitModule(g_mod, &kMember, ReadDecoded<ReadLiveSample>, LiveState, ReadDecoded<ReadFileSample>, FileState);
+    ZbUserScope user(ZB_USER_METHOD);
+    Bind(g_mod.live, ZB_LiveSource());
+    Bind(g_mod.file, ZB_FileSource());
+    g_mod.live.refreshMarks = RefreshLiveMarks;
+    g_mod.state = ZB_NO_PROBE;
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+// A set-up command of the probe's routines, on the method's settings.
+int Setup(CommandValue keyword) {
+    const CommandEntry* e = CBF_FindCommandEntry(ZB_AnalyzerTable(), reinterpret_cast<const char*>(keyword));
+    return e->handler(e->value);
+}
+
+// The probe's boxes of the state window: the rate and its period, the modes, the multiplexer.
+constexpr std::uint32_t kStateWindowId = 0x7A510A01u;
+std::uint8_t g_clockMode = 0;
+std::int32_t g_rate = 0, g_groups = 0;
+std::vector<FormField> MemberFields(int column) {
+    return {
+        TRACE_FormGroup(column, 0, 26, 4, "Rate"),
+        TRACE_FormSized(TRACE_FormField(column + 1, 1, TRACE_FORM_EDIT, "", "P.Rate ", &g_rate, 0, WIN_FieldDecimalText), 14),
+        TRACE_FormSized(TRACE_FormField(column + 1, 2, TRACE_FORM_PLAIN, "", nullptr, &g_mod.period, 0, WIN_FieldTimeText), 14),
+        TRACE_FormGroup(column, 4, 26, 7, "Mode"),
+        TRACE_FormField(column + 1, 5, TRACE_FORM_CHOICE, "Fifo", "P.Mode Fifo", &g_mod.stack, 0),
+        TRACE_FormField(column + 1, 6, TRACE_FORM_CHOICE, "Stack", "P.Mode Stack", &g_mod.stack, 1),
+        TRACE_FormField(column + 13, 5, TRACE_FORM_CHOICE, "50MHZ", "P.Mode 50MHZ", &g_clockMode, ZB_CLOCK_50),
+        TRACE_FormField(column + 13, 6, TRACE_FORM_CHOICE, "100MHZ", "P.Mode 100MHZ", &g_clockMode, ZB_CLOCK_100),
+        TRACE_FormField(column + 13, 7, TRACE_FORM_CHOICE, "200MHZ", "P.Mode 200MHZ", &g_clockMode, ZB_CLOCK_200),
+        TRACE_FormField(column + 13, 8, TRACE_FORM_CHOICE, "400MHZ", "P.Mode 400MHZ", &g_clockMode, ZB_CLOCK_400),
+        TRACE_FormField(column + 1, 8, TRACE_FORM_PLAIN, "mux:"),
+        TRACE_FormSized(TRACE_FormField(column + 6, 8, TRACE_FORM_PLAIN, "", nullptr, &g_groups, 0, WIN_FieldDecimalText), 4),
+    };
+}
+void RefreshMemberFields() {
+    ZbUserScope user(ZB_USER_METHOD);
+    const ZbProbe& p = ZB();
+    g_clockMode = static_cast<std::uint8_t>(p.s.clockMode);
+    g_rate = static_cast<std::int32_t>(p.s.rate);
+    g_groups = static_cast<std::int32_t>(p.d.slots.size());
+}
+const AmodWindow kStateWindow = {"Probe", kStateWindowId, "P.", MemberFields, RefreshMemberFields};
+
+int StateCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return AMOD_OpenStateWindow(g_mod, kStateWindow);
+}
+
+// The trigger view: the delays as set with their progress in the last state reply, TCount, TWidth
+// and the activity history of each trigger source.
+constexpr std::uint32_t kTViewWindowId = 0x7A510A02u;
+constexpr int kTextBytes = 32;
+constexpr const char* kSources[] = {"TSYNC", "ASYNC", "BusA", "Program", "PATTERN"};
+constexpr int kSourceRows = sizeof kSources / sizeof kSources[0];
+char g_preDelay[kTextBytes], g_preDelayDone[kTextBytes], g_delay[kTextBytes], g_delayDone[kTextBytes];
+char g_history[kSourceRows][AMOD_HISTORY_GROUP + 1];
+std::int32_t g_count = 0;
+std::int64_t g_width = 0;
+
+void DelayText(const ZbDelay& d, char* out) {
+    if (d.share == ZB_DELAY_DEFAULT) std::snprintf(out, kTextBytes, "DEFAULT");
+    else if (d.share == ZB_DELAY_TIME) out[WIN_FormatTimeTrimmed(out, static_cast<std::int64_t>(d.time))] = 0;
+    else std::snprintf(out, kTextBytes, "%d%%", d.share);
+}
+// Progress in tens of records: a share of SIZE while the setting is one, else a time; nothing
+// before it started.
+void ProgressText(const ZbDelay& d, std::int32_t tens, char* out) {
+    const ZbProbe& p = ZB();
+    out[0] = 0;
+    if (tens < 0) return;
+    const std::int64_t size = std::max<std::int64_t>(p.s.size, 1);
+    if (d.share >= 0) std::snprintf(out, kTextBytes, "%lld%%", static_cast<long long>((size / 2 + std::int64_t{tens} * 1000) / size));
+    else out[WIN_FormatTimeTrimmed(out, static_cast<std::int64_t>(std::uint64_t{static_cast<std::uint32_t>(tens)} * p.d.tick * 10))] = 0;
+}
+
+void RefreshTriggerView() {
+    ZbUserScope user(ZB_USER_METHOD);
+    const ZbProbe& p = ZB();
+    DelayText(p.s.preDelay, g_preDelay);
+    DelayText(p.s.delay, g_delay);
+    ProgressText(p.s.preDelay, p.preDelayProgress, g_preDelayDone);
+    ProgressText(p.s.delay, p.delayProgress, g_delayDone);
+    g_count = p.s.count;
+    g_width = static_cast<std::int64_t>(p.s.width);
+    AMOD_AdvanceHistory(g_mod);
+    for (int k = 0; k < kSourceRows; ++k) {
+        std::memcpy(g_history[k], g_mod.history.data() + k * AMOD_HISTORY_GROUP, AMOD_HISTORY_GROUP);
+        g_history[k][AMOD_HISTORY_GROUP] = 0;
+    }
+}
+
+const FormField* TriggerViewForm() {
+    static const std::vector<FormField> form = [] {
+        std::vector<FormField> f = {
+            TRACE_FormGroup(0, 0, 36, 6, "trigger"),
+            TRACE_FormField(1, 1, TRACE_FORM_PLAIN, "TPreDelay"),
+            TRACE_FormSized(TRACE_FormField(12, 1, TRACE_FORM_PLAIN, "", nullptr, g_preDelay, 0, WIN_FieldStringText), 11),
+            TRACE_FormSized(TRACE_FormField(24, 1, TRACE_FORM_PLAIN, "", nullptr, g_preDelayDone, 0, WIN_FieldStringText), 11),
+            TRACE_FormField(1, 2, TRACE_FORM_PLAIN, "TDelay"),
+            TRACE_FormSized(TRACE_FormField(12, 2, TRACE_FORM_PLAIN, "", nullptr, g_delay, 0, WIN_FieldStringText), 11),
+            TRACE_FormSized(TRACE_FormField(24, 2, TRACE_FORM_PLAIN, "", nullptr, g_delayDone, 0, WIN_FieldStringText), 11),
+            TRACE_FormField(1, 3, TRACE_FORM_PLAIN, "TCount"),
+            TRACE_FormSized(TRACE_FormField(12, 3, TRACE_FORM_PLAIN, "", nullptr, &g_count, 0, WIN_FieldDecimalText), 11),
+            TRACE_FormField(1, 4, TRACE_FORM_PLAIN, "TWidth"),
+            TRACE_FormSized(TRACE_FormField(12, 4, TRACE_FORM_PLAIN, "", nullptr, &g_width, 0, WIN_FieldTimeText), 11),
+            TRACE_FormGroup(37, 0, 24, kSourceRows + 2, "activity"),
+        };
+        for (int k = 0; k < kSourceRows; ++k) {
+            f.push_back(TRACE_FormField(38, 1 + k, TRACE_FORM_PLAIN, kSources[k]));
+            f.push_back(TRACE_FormSized(TRACE_FormField(48, 1 + k, TRACE_FORM_PLAIN, "", nullptr, g_history[k], 0, WIN_FieldStringText),
+                                        AMOD_HISTORY_GROUP));
+        }
+        f.push_back(FormField{});
+        return f;
+    }();
+    return form.data();
+}
+
+int TriggerViewCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return TRACE_OpenStateForm(TriggerViewForm(), "Probe TView", kTViewWindowId, [](std::uint32_t) { RefreshTriggerView(); });
+}
+
+int ResetCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    PROBE_Reset(0);
+    AMOD_Init(g_mod);
+    return 1;
+}
+
+// The files: SAVE and EXPORT only while off or stopped.
+int FileCommand(CommandValue which) {
+    const CommandHandler handlers[] = {ZB_SaveCommand, ZB_LoadCommand, ZB_ExportCommand};
+    const int result = handlers[which](0);
+    if (CBF_ExecuteMode()) g_mod.changed = true;
+    return result;
+}
+
+constexpr std::uint32_t S = CMD_SUBCOMMAND;
+#define DEVICE(k) reinterpret_cast<CommandValue>(k)
+CommandEntry kTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "", "DEFAULT", nullptr, 0, AMOD_NothingCommand, nullptr},
+    {S, "STATE", nullptr, "  STATE  ", 0, StateCommand, "zb:a.state"},
+    {S, "TV", "TVIEW", "  TView  ", 0, TriggerViewCommand, "zb:a.tview"},
+    {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "zb:a.l"},
+    {S, "SIZE", nullptr, "  SIZE   ", DEVICE("SIZE"), Setup, "zb:a.size"},
+    {S, "M", "MODE", "  Mode   ", DEVICE("M"), Setup, "zb:a.m"},
+    {S, "SEL", "SELECT", " SELect  ", DEVICE("SEL"), Setup, "zb:a.sel"},
+    {S, "R", "RATE", "  Rate   ", DEVICE("R"), Setup, "zb:a.r"},
+    {S, "SC", "SYNCCLOCK", "SyncClock", DEVICE("SC"), Setup, "zb:a.sc"},
+    {S, "CSEL", "CSELECT", " CSELect ", DEVICE("CSEL"), Setup, "zb:a.cs"},
+    {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", DEVICE("ASYNC"), Setup, "zb:a.async"},
+    {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", DEVICE("TSYNC"), Setup, "zb:a.tsync"},
+    {S, "TS", "TSELECT", " TSelect ", DEVICE("TS"), Setup, "zb:a.ts"},
+    {S, "TW", "TWIDTH", " TWidth  ", DEVICE("TW"), Setup, "zb:a.tw"},
+    {S, "TC", "TCOUNT", " TCount  ", DEVICE("TC"), Setup, "zb:a.tc"},
+    {S, "TD", "TDELAY", " TDelay  ", DEVICE("TD"), Setup, "zb:a.td"},
+    {S, "TPD", "TPREDELAY", "TPreDelay", DEVICE("TPD"), Setup, "zb:a.tpd"},
+    {S, "TO", "TOUT", "  TOut   ", DEVICE("TO"), Setup, "zb:a.to"},
+    {S, "P", "PROGRAM", " Program ", DEVICE("P"), Setup, "zb:a.p"},
+    {S, "RP", "REPROGRAM", "ReProgram", DEVICE("RP"), Setup, "zb:a.rp"},
+    {S, "XT", "XTRACK", " XTrack  ", DEVICE("XT"), Setup, "zb:a.xt"},
+    {S, "DIS", "DISABLE", " DISable ", AMOD_CMD_DISABLE, AMOD_StateCommand, "zb:a.dis"},
+    {S, "OFF", nullptr, "   OFF   ", AMOD_CMD_OFF, AMOD_StateCommand, "zb:a.off"},
+    {S, "A", "ARM", "   Arm   ", AMOD_CMD_ARM, AMOD_StateCommand, "zb:a.a"},
+    {S, "TRIGGER", nullptr, " TRIGGER ", AMOD_CMD_TRIGGER, AMOD_StateCommand, "zb:a.trigger"},
+    {S, "B", "BREAK", "  Break  ", AMOD_CMD_BREAK, AMOD_StateCommand, "zb:a.b"},
+    {S, "I", "INIT", "  Init   ", AMOD_CMD_INIT, AMOD_StateCommand, "zb:a.i"},
+    {S, "TEST", nullptr, "  TEST   ", AMOD_CMD_TEST, AMOD_StateCommand, "zb:a.test"},
+    {S, "AA", "AUTOARM", " AutoArm ", AMOD_AUTOARM, AMOD_SwitchCommand, "zb:a.aa"},
+    {S, "AI", "AUTOINIT", "AutoInit ", AMOD_AUTOINIT, AMOD_SwitchCommand, "zb:a.ai"},
+    {S, "ATEST", "AUTOTEST", "AutoTEST ", AMOD_AUTOTEST, AMOD_SwitchCommand, "zb:a.atest"},
+    {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, "zb:a.stat"},
+    {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, "zb:a.cov"},
+    {CMD_GROUP, "DISC", "DISCONFIG", "DisConfig", 0, TRACE_DisConfigGroup, "zb:a.disconfig"},
+    {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, "zb:a.ref"},
+    {S, "T", "TIMING", " Timing  ", 0, TRACE_TimingCommand, "zb:a.t"},
+    {CMD_GROUP, "C", "CHART", "  Chart  ", 0, TRACE_ChartCommand, "zb:a.c"},
+    {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, "zb:a.v"},
+    {S, "G", "GET", "   Get   ", TRACE_KIND_PROBE, TRACE_GetCommand, "zb:a.g"},
+    {S, "GOTO", nullptr, "  GOTO   ", 0, TRACE_GotoCommand, "zb:a.goto"},
+    {S, "F", "FIND", "  Find   ", 0, TRACE_FindCommand, "zb:a.f"},
+    {S, "FA", "FINDALL", " FindAll ", 0, TRACE_FindAllCommand, "zb:a.fa"},
+    {S, "CP", "COMPARE", " ComPare ", 0, TRACE_CompareCommand, "zb:a.cp"},
+    {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, PROTO_Group, "zb:a.proto"},
+    {S, "SAVE", nullptr, "  SAVE   ", 0, FileCommand, "zb:a.save"},
+    {S, "LOAD", nullptr, "  LOAD   ", 1, FileCommand, "zb:a.load"},
+    {S, "EXPORT", nullptr, " EXPORT  ", 2, FileCommand, "zb:a.export"},
+    {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "zb:a.res"},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, "timectrl"},   // the timing analyser's settings
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef DEVICE
+
+CommandEntry* Table() {
+    kTable[sizeof kTable / sizeof kTable[0] - 2].value = CBF_TableValue(ZBTA_TimingCommands());
+    return kTable;
+}
+
+// The debugger's POD group keeps the method's pod thresholds.
+std::uint8_t PodLowMask() {
+    std::uint8_t mask = 0;
+    for (int pod = 0; pod < POD_PROBE_PODS; ++pod)
+        if (POD_Levels().probe[pod] == POD_PROBE_LOW) mask = static_cast<std::uint8_t>(mask | 1 << pod);
+    return mask;
+}
+
+void InstallTraits() {
+    ZbUserScope user(ZB_USER_METHOD);
+    ZB_Traits() = ZbUserTraits{PROBE_Lock, Table, "P.", TraitOff, TraitInit, TraitArm, PodLowMask};
+}
+
+}  // namespace
+
+AmodModule& PROBE_Module() {
+    InitModule();
+    return g_mod;
+}
+
+void PROBE_SelectSources() {
+    InitModule();
+    AMOD_EnterGroup(g_mod);
+}
+
+int PROBE_Group(CommandValue) {
+    InitModule();
+    MethodScope scope;
+    TakeHeld();
+    Push();
+    AMOD_EnterGroup(g_mod);
+    return CBF_DispatchGroup(CBF_TableValue(Table()));
+}
+
+int PROBE_RunCommand(const char* keyword) {
+    InitModule();
+    MethodScope scope;
+    TakeHeld();
+    Push();
+    AMOD_EnterGroup(g_mod);
+    return TRACE_RunMethodCommand(Table(), keyword);
+}
+
+int PROBE_Present() {
+    InitModule();
+    TakeHeld();
+    return (g_mod.state & ZB_UNAVAILABLE) ? 0 : 1;
+}
+
+void PROBE_Reset(int kind) {
+    InitModule();
+    InstallTraits();
+    {
+        ZbUserScope user(ZB_USER_METHOD);
+        ZB().id.state = g_mod.state;
+        ZB_ResetDeviceSettings(kind);
+        PullAll();
+        AMOD_AllocateTables(g_mod);
+        PullSettings();
+        AMOD_ClearHistory(g_mod);
+    }
+    TakeHeld();
+    const bool present = !(g_mod.state & ZB_UNAVAILABLE);
+    if (g_mod.state != ZB_NO_PROBE) {
+        // The POD group shows the pods of the probe found.
+        ZbUserScope user(ZB_USER_METHOD);
+        POD_Units().probeKind = 0;
+        POD_Units().socLayout = ZB().id.soc;
+    }
+    TRACE_EnableMethod(TRACE_METHOD_PROBE, g_mod.state != ZB_NO_PROBE);
+    CBF_DisableCommand(EMU_DebuggerStoreItems(), "PROBE", g_mod.state == ZB_NO_PROBE ? 1 : 0);
+    if (present) PROBE_Lock(0);
+}
+
+int PROBE_Store(CommandValue part) {
+    InitModule();
+    MethodScope scope;
+    return ZB_StoreAnalyzer(part);
+}
+
+void PROBE_Lock(int on) {
+    CBF_LockCommand(TRACE_CommandTable(), "PROBE", on);
+    CBF_LockCommand(TRACE_CommandTable(), "POD", on);
+    CBF_DisableCommand(EMU_DebuggerStoreItems(), "PROBE", on);
+    CBF_DisableCommand(EMU_DebuggerStoreItems(), "PULSEP", on);
+    if (on) g_mod.state = ZB_HELD;
+    else if (g_mod.state == ZB_HELD) g_mod.state = ZB_DISABLED;
+}
+
+int PROBE_ReadLiveInputs(TraceRecord* out) {
+    InitModule();
+    ZbUserScope user(ZB_USER_METHOD);
+    ZbProbe& p = ZB();
+    if (p.s.rateMode == ZB_RATE_MUX || AMOD_Unavailable(g_mod)) return 0;
+    p.id.state = g_mod.state;
+    ZB_PollStatus(nullptr);
+    *out = TraceRecord{};
+    std::memcpy(out->data, &p.levels, kLaneBytes);
+    std::memcpy(out->raw, &p.levels, kLaneBytes);
+    std::memcpy(out->raw + kLaneBytes, &p.activity, kLaneBytes);
+    p.activity = 0;
+    out->time = TRACE_NO_TIME;
+    out->status[0] = PROBE_METHOD_KIND_BYTE;
+    out->status[1] = PROBE_LIVE_INPUTS_ORIGIN;
+    out->laneMask = 0xFF;
+    out->width = kLaneBytes;
+    return 1;
+}
+
+void PROBE_AutoArmOnGo() {
+    InitModule();
+    TakeHeld();
+    AMOD_AutoArmOnGo(g_mod);
+}
+void PROBE_AutoStopOnBreak() {
+    InitModule();
+    AMOD_AutoStopOnBreak(g_mod);
+}
+void PROBE_PollWhileRunning() {
+    InitModule();
+    AMOD_PollWhileRunning(g_mod);
+}
+void PROBE_StatePolled() {
+    InitModule();
+    AMOD_ReportStateChange(g_mod);
+}
+void PROBE_SuspendAutoTest() {
+    InitModule();
+    AMOD_SuspendAutoTest(g_mod);
+}
+
+void PROBE_ResetForTests() {
+    g_mod = AmodModule{};
+    InitModule();
+    InstallTraits();
+    PROBE_Lock(0);
+    g_mod.state = ZB_NO_PROBE;
+    TRACE_EnableMethod(TRACE_METHOD_PROBE, false);
+    CBF_DisableCommand(EMU_DebuggerStoreItems(), "PROBE", 1);
+}

@@ -1,0 +1,455 @@
+// The probe trace method on the modelled probe: the debugger's group Probe and Trace method
+// Probe, with settings and recordings of their own beside the device "ZB::", the sharing of the
+// probe with the device, the STOre lines and the files through the method's trace sources.
+#include "probe_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "../win/win_support.h"
+#include "core/files/packed.h"
+#include "core/numformat.h"
+#include "core/timing.h"
+#include "debug/device.h"
+#include "debug/trace_hooks.h"
+#include "instruments/analyzers/probe_method.h"
+#include "instruments/probe/probe_file.h"
+#include "support/tool_output.h"
+#include "trace/source.h"
+#include "trace/state_window.h"
+#include "trace/trace_group.h"
+#include "win/form.h"
+#include "win/window.h"
+
+namespace {
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ProbeMethod : public ProbeFixture {
+protected:
+    void SetUp() override {
+        ProbeFixture::SetUp();
+        Start();
+        PROBE_Reset(1);
+    }
+    static std::string RunB(const std::string& text) { return RunIn(EMU_DebuggerDescriptor(), text); }
+    static std::int64_t EvalB(const std::string& expression) { return EvalIn(EMU_DebuggerDescriptor(), expression); }
+    // The method's settings.
+    static ZbSettings Settings() {
+        ZbUserScope user(ZB_USER_METHOD);
+        return ZB().s;
+    }
+    static std::int8_t State() { return PROBE_Module().state; }
+    static void Record(int n, const std::vector<std::pair<int, std::uint64_t>>& levels = {}) {
+        RecordWith(RunB, "Probe", n, levels);
+    }
+    static std::pair<std::int32_t, std::int32_t> Range(TraceSource* s) {
+        s->queryState(0);
+        return {*s->firstRecord, *s->lastRecord};
+    }
+    static std::uint32_t Lanes(TraceSource* s, std::int32_t n) {
+        TraceRecord r{};
+        s->readRecord(n, &r);
+        return r.data[0] | r.data[1] << 8 | r.data[2] << 16 | static_cast<std::uint32_t>(r.data[3]) << 24;
+    }
+    static std::vector<std::string> StoredB() { return StoredIn(EMU_DebuggerDescriptor(), "B::", "PROBE"); }
+    static bool Has(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    void SetUpRecording() {
+        ASSERT_EQ(RunB("Probe.Rate 10000000."), "");
+        ASSERT_EQ(RunB("Probe.SIZE 100."), "");
+        ASSERT_EQ(RunB("Probe.TDelay 1ms"), "");
+    }
+};
+
+TEST_F(ProbeMethod, WithoutAProbeArmDoesNothingAndTheMethodStaysLocked) {
+    Start("34");
+    PROBE_Reset(1);
+    EXPECT_EQ(State(), ZB_NO_PROBE);
+    const std::size_t sent = LINK_ProbeModelLog().codes.size();
+    EXPECT_EQ(RunB("Probe.Arm"), "");
+    EXPECT_EQ(Shown(), "");
+    EXPECT_EQ(State(), ZB_NO_PROBE);
+    EXPECT_EQ(LINK_ProbeModelLog().codes.size(), sent);
+    EXPECT_EQ(EvalB("PROBE()"), 0);
+    EXPECT_EQ(RunB("Trace.METHOD Probe"), "##cbf_lockcomm");
+}
+
+TEST_F(ProbeMethod, TheMethodHasItsOwnSettingsAndRefusesARateOfZero) {
+    EXPECT_EQ(State(), ZB_DISABLED);
+    EXPECT_EQ(EvalB("PROBE()"), 1);
+    ASSERT_EQ(RunB("Probe.Rate 20ns"), "");   // 256 time units
+    EXPECT_EQ(Settings().rateMode, ZB_RATE_FIX);
+    EXPECT_EQ(Settings().rate, 50000000u);
+    EXPECT_EQ(ZB().s.rateMode, ZB_RATE_TRANSIENT);   // the device's are untouched
+    EXPECT_EQ(RunB("Probe.Rate 0."), "##cbf_valtoosmall");
+    EXPECT_EQ(RunB("Probe.Rate 0ns"), "##cbf_serror");
+    EXPECT_EQ(Settings().rate, 50000000u);
+    // A Fix rate above 50 MHz takes the mode back to 100MHZ.
+    ASSERT_EQ(RunB("Probe.Rate 100000000."), "");
+    ASSERT_EQ(RunB("Probe.Mode 200MHZ"), "");
+    EXPECT_EQ(Settings().clockMode, ZB_CLOCK_100);
+}
+
+TEST_F(ProbeMethod, SizeCountsSamplesAndStoreWritesTheMethodsLines) {
+    ASSERT_EQ(RunB("Probe.Mode 200MHZ"), "");
+    ASSERT_EQ(RunB("Probe.SIZE 1000."), "");
+    EXPECT_EQ(Settings().size, 500);
+    EXPECT_EQ(RunB("Probe.SIZE 0."), "##cbf_valtoosmall");
+    EXPECT_EQ(RunB("Probe.SIZE 524287."), "##cbf_valtoolarge");
+    EXPECT_EQ(Settings().size, 500);
+    ASSERT_EQ(RunB("Probe.TPreDelay 30%"), "");
+    ASSERT_EQ(RunB("Probe.AutoArm ON"), "");
+    const auto lines = StoredB();
+    EXPECT_TRUE(Has(lines, "P.RESET"));
+    EXPECT_TRUE(Has(lines, "P.SIZE 1000."));
+    EXPECT_TRUE(Has(lines, "P.MODE 200MHZ"));
+    EXPECT_TRUE(Has(lines, "P.AUTOARM ON"));
+    EXPECT_TRUE(Has(lines, "P.TPREDELAY 30%"));
+    EXPECT_TRUE(Has(lines, "P.TDELAY DEFAULT"));
+}
+
+TEST_F(ProbeMethod, TsyncSimpleResetsTheDelaysAndSelectKeepsThem) {
+    for (const auto& [command, kept] : {std::pair{"Probe.TSYNC.SELect x.0 High", true},
+                                        std::pair{"Probe.TSYNC.SIMPLE x.0 High", false}}) {
+        ASSERT_EQ(RunB("Probe.TPreDelay 30%"), "");
+        ASSERT_EQ(RunB("Probe.TDelay 1ms"), "");
+        ASSERT_EQ(RunB(command), "");
+        EXPECT_EQ(Settings().preDelay.share == 30, kept) << command;
+        EXPECT_EQ(Settings().delay.share == ZB_DELAY_TIME, kept) << command;
+        EXPECT_EQ(Settings().tsync[0].line, 0);
+    }
+}
+
+TEST_F(ProbeMethod, WhileTheDeviceHoldsTheProbeTheMethodSees48AndIsLocked) {
+    ASSERT_EQ(Run("Analyzer.Arm"), "");
+    EXPECT_EQ(State(), ZB_HELD);
+    EXPECT_EQ(EvalB("PROBE()"), 0);
+    EXPECT_EQ(RunB("Probe.Arm"), "##cbf_lockcomm");
+    EXPECT_EQ(RunB("POD.RESet"), "##cbf_lockcomm");
+    EXPECT_EQ(RunB("STOre " + dir + "s.cmm PROBE"), "##cbf_lockcomm");
+    // A reset of the method changes nothing while the device holds the probe.
+    PROBE_Reset(1);
+    EXPECT_EQ(State(), ZB_HELD);
+    // The device lets go: the method's commands are free again, the method disabled.
+    ASSERT_EQ(Run("Analyzer.DISable"), "");
+    EXPECT_EQ(State(), ZB_DISABLED);
+    EXPECT_EQ(RunB("Probe.Arm"), "");
+    EXPECT_EQ(State(), ZB_ARM);
+    // Now the method holds it: the device's analyzer is the locked one.
+    EXPECT_EQ(Run("Analyzer.Arm"), "##cbf_lockcomm");
+}
+
+TEST_F(ProbeMethod, AutoArmRearmsATriggeredProbeAtTheNextStart) {
+    ASSERT_EQ(RunB("Probe.AutoArm ON"), "");
+    ASSERT_EQ(RunB("Probe.TRIGGER"), "");
+    EMU_TraceHooks().programStarts();
+    EXPECT_EQ(State(), ZB_ARM);
+    EMU_TraceHooks().targetStopped();
+    EXPECT_EQ(State(), ZB_OFF);
+    // The device's own AutoArm is another switch.
+    EXPECT_EQ(ZB().s.autoArm, 0);
+}
+
+TEST_F(ProbeMethod, TheStatePollReportsTheTriggerAndAutoTestRearms) {
+    ASSERT_EQ(RunB("Probe.TSYNC.SIMPLE x.0 Rising"), "");
+    SetUpRecording();
+    LINK_ProbeModelLines(LINK_ProbeModelTime() + kPeriod, 0);
+    ASSERT_EQ(RunB("Probe.Arm"), "");
+    LINK_ProbeModelLines(LINK_ProbeModelTime() + 10 * kPeriod, 1);
+    LINK_ProbeModelLines(LINK_ProbeModelTime() + 20 * kPeriod, 1);
+    EMU_TraceHooks().statePolled();
+    EXPECT_EQ(State(), ZB_TRIGGER);
+    EXPECT_EQ(Shown(), "timing analyzer triggerd");
+    // With AutoTEST the poll while running arms again, quietly.
+    ASSERT_EQ(RunB("Probe.AutoTEST ON"), "");
+    EMU_TraceHooks().pollWhileRunning();
+    EXPECT_EQ(State(), ZB_ARM);
+}
+
+TEST_F(ProbeMethod, TraceMethodProbeRecordsThroughTheMethodsSource) {
+    SetUpRecording();
+    ASSERT_EQ(RunB("Trace.METHOD Probe"), "");
+    EXPECT_EQ(TRACE_Method(), TRACE_METHOD_PROBE);
+    ASSERT_EQ(RunB("Trace.Init"), "");
+    const std::uint64_t t0 = LINK_ProbeModelTime() + kPeriod;
+    LINK_ProbeModelLines(t0, 0);
+    ASSERT_EQ(RunB("Trace.Arm"), "");
+    EXPECT_EQ(State(), ZB_ARM);
+    LINK_ProbeModelLines(t0 + 50 * kPeriod, 0x5A);
+    LINK_ProbeModelLines(t0 + 99 * kPeriod + 1, 0x5A);
+    ASSERT_EQ(RunB("Trace.OFF"), "");
+    TraceSource* live = TRACE_CurrentSource();
+    EXPECT_EQ(live, &PROBE_Module().live);
+    EXPECT_EQ(live->kind, TRACE_KIND_PROBE);
+    EXPECT_EQ(Range(live), std::make_pair(-100, -1));
+    EXPECT_EQ(Lanes(live, -1), 0x5Au);
+    EXPECT_EQ(Lanes(live, -100), 0u);
+    TraceRecord r{}, earlier{};
+    live->readRecord(-1, &r);
+    live->readRecord(-2, &earlier);
+    EXPECT_EQ(r.time - earlier.time, kPeriod);
+    EXPECT_EQ(r.status[1], ZB_REC_SAMPLE);
+    EXPECT_EQ(EvalB("T.METHOD.PROBE()"), 1);
+}
+
+TEST_F(ProbeMethod, AFileOfA200MhzRecordingHoldsOneRecordPerTwoSamples) {
+    ASSERT_EQ(RunB("Probe.SIZE 200."), "");
+    ASSERT_EQ(RunB("Probe.Mode 200MHZ"), "");
+    Record(100, {{0, 1}, {50, 3}});
+    TraceSource* live = &PROBE_Module().live;
+    const auto range = Range(live);
+    const std::int32_t samples = range.second - range.first + 1;
+    ASSERT_GT(samples, 0);
+    ASSERT_EQ(samples % 2, 0);
+    const std::string file = dir + "p.ad";
+    ASSERT_EQ(RunB("Probe.SAVE " + file), "");
+    EXPECT_EQ(ReadFile(file).size(), ZB_FILE_RECORDS + ZB_FILE_RECORD_BYTES * static_cast<std::size_t>(samples / 2));
+    ASSERT_EQ(RunB("Probe.LOAD " + file), "");
+    TraceSource* loaded = &PROBE_Module().file;
+    EXPECT_EQ(loaded->queryState(0), 1);
+    EXPECT_EQ(Range(loaded), range);
+    for (std::int32_t n : {range.first, range.first + 1, range.second - 1, range.second}) {
+        TraceRecord a{}, b{};
+        live->readRecord(n, &a);
+        loaded->readRecord(n, &b);
+        EXPECT_EQ(Lanes(loaded, n), Lanes(live, n)) << n;
+        EXPECT_EQ(a.time, b.time) << n;
+    }
+    TraceRecord r{};
+    loaded->readRecord(range.second, &r);
+    EXPECT_EQ(r.status[1], 134);
+    // The device's file source has no file.
+    EXPECT_EQ(ZB_FileSource()->state(0), -1);
+}
+
+TEST_F(ProbeMethod, PackedFilesExpandToTheirHeadsLengthAndAWrongLengthLoadsNothing) {
+    SetUpRecording();
+    Record(100, {{0, 0}, {40, 1}});
+    const std::string packed = dir + "p.ad";
+    ASSERT_EQ(RunB("Probe.SAVE " + packed + " /PACK"), "");
+    std::vector<std::uint8_t> p = ReadFile(packed);
+    ASSERT_GE(p.size(), COM_PACKED_HEADER);
+    EXPECT_EQ(std::memcmp(p.data(), COM_PACKED_MAGIC, 4), 0);
+    std::uint32_t size = 0;
+    std::memcpy(&size, p.data() + 4, 4);
+    EXPECT_EQ(size, 80u + 2112 + 17 * 100);
+    LzwExpander* x = COM_LzwCreateExpander();
+    std::vector<std::uint8_t> plain(size + COM_LZW_MAX_STRING);
+    EXPECT_EQ(COM_LzwExpand(x, p.data() + COM_PACKED_HEADER, static_cast<int>(p.size() - COM_PACKED_HEADER), plain.data(),
+                            static_cast<int>(size), static_cast<int>(plain.size())),
+              static_cast<int>(size));
+    COM_LzwFreeExpander(x);
+    const std::uint32_t wrong = size + 17;
+    std::memcpy(p.data() + 4, &wrong, 4);
+    std::ofstream(dir + "bad.ad", std::ios::binary).write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size()));
+    ASSERT_EQ(RunB("Probe.LOAD " + packed), "");
+    EXPECT_EQ(RunB("Probe.LOAD " + dir + "bad.ad"), "#com_unpackf");
+    EXPECT_EQ(PROBE_Module().file.queryState(0), -1);
+}
+
+TEST_F(ProbeMethod, SaveAndExportRefuseAnArmedProbeAndLeaveNoFile) {
+    SetUpRecording();
+    ASSERT_EQ(RunB("Probe.Arm"), "");
+    const std::string file = dir + "armed.ad";
+    EXPECT_EQ(RunB("Probe.SAVE " + file), "#ana_isarmed");
+    EXPECT_EQ(RunB("Probe.EXPORT " + file), "#ana_isarmed");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ProbeMethod, TheExportWritesEveryItemFirstThenOnlyChangesBehindOneWaitAndGhdlRunsIt) {
+    SetUpRecording();
+    Record(10, {{0, 1}, {5, 3}});
+    ASSERT_EQ(RunB("Probe.EXPORT " + dir + "tb.vhd x.0 x.1 (-10.)--(-1.)"), "");
+    const std::vector<std::uint8_t> b = ReadFile(dir + "tb.vhd");
+    const std::string text(b.begin(), b.end());
+    EXPECT_NE(text.find("\tbegin\n\t\tX_0 <= '1';\n\t\tX_1 <= '0';\n\t\twait for 500 ns;\n\n\t\tX_1 <= '1';\n\tend process;"),
+              std::string::npos)
+        << text;
+    if (TEST_ToolOutput("command -v ghdl").empty()) GTEST_SKIP() << "ghdl not found";
+    std::ofstream(dir + "wrap.vhd") << "library ieee;\nuse ieee.std_logic_1164.all;\nentity wrap is\nend wrap;\n"
+                                       "architecture a of wrap is\n\tsignal x0, x1 : std_logic;\nbegin\n"
+                                       "\tdut : entity work.testbench port map (X_0 => x0, X_1 => x1);\nend a;\n";
+    const std::string run = TEST_ToolOutput("cd '" + dir + "' && ghdl -a tb.vhd wrap.vhd 2>&1 && ghdl -e wrap 2>&1 && "
+                                            "ghdl -r wrap --stop-time=2us 2>&1; echo rc=$?");
+    EXPECT_NE(run.find("rc=0"), std::string::npos) << run;
+}
+
+
+TEST_F(ProbeMethod, TheLiveInputsAreTheLanesLevelsNowWithoutTime) {
+    LINK_ProbeModelLines(LINK_ProbeModelTime() + kPeriod, 0x0102);
+    TraceRecord r{};
+    ASSERT_EQ(PROBE_ReadLiveInputs(&r), 1);
+    EXPECT_EQ(r.data[0], 0x02);
+    EXPECT_EQ(r.data[1], 0x01);
+    EXPECT_EQ(r.time, TRACE_NO_TIME);
+    EXPECT_EQ(r.status[1], PROBE_LIVE_INPUTS_ORIGIN);
+    ASSERT_EQ(RunB("Probe.Rate Mux"), "");
+    EXPECT_EQ(PROBE_ReadLiveInputs(&r), 0);
+}
+
+
+const FormField* Labelled(WindowRecord* w, const char* label) {
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->text && f->kind != TRACE_FORM_GROUP && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
+    return nullptr;
+}
+// The decimal texts the form's plain and edit fields show, in order.
+std::vector<std::string> Numbers(WindowRecord* w) {
+    std::vector<std::string> out;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        if (f->procedure == WIN_FieldDecimalText && f->procedure(f, buffer, &state) > 0) out.push_back(buffer);
+    }
+    return out;
+}
+
+TEST_F(ProbeMethod, TheStateWindowShowsTheRecordingAndRunsTheGroupsCommands) {
+    winsupport::FreshDisplay(true, 160, 60);
+    SetUpRecording();
+    Record(60);
+    ASSERT_EQ(RunB("Probe.STATE"), "");
+    ASSERT_GT(WIN_WindowCount(), 0);
+    WindowRecord* w = WIN_WindowAt(0);
+    EXPECT_EQ(w->title, "Probe");
+    // Used records, SIZE, the rate.
+    const std::vector<std::string> numbers = Numbers(w);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"60.", "100.", "10000000.", "0."}));
+    EXPECT_EQ(WIN_FieldChoiceState(Labelled(w, "OFF")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(Labelled(w, "100MHZ")), 1);
+    WIN_ActivateField(w, Labelled(w, "break"));
+    EXPECT_EQ(State(), ZB_OFF);
+    WIN_ActivateField(w, Labelled(w, "AutoArm"));
+    EXPECT_EQ(PROBE_Module().autoArm, 1);
+    WIN_ActivateField(w, Labelled(w, "Stack"));
+    EXPECT_EQ(Settings().memoryMode, ZB_STACK);
+    WIN_ActivateField(w, Labelled(w, "Arm"));
+    EXPECT_EQ(State(), ZB_ARM);
+    w->checkProc(w);
+    EXPECT_EQ(WIN_FieldChoiceState(Labelled(w, "Arm")), 1);
+    WIN_ResetWindowRecords();
+}
+
+
+// A break while saving leaves the file that was there, and no part of the new one.
+TEST_F(ProbeMethod, ABreakWhileSavingKeepsTheFileThatWasThere) {
+    SetUpRecording();
+    Record(20);
+    const std::string file = dir + "keep.ad";
+    ASSERT_EQ(RunB("Probe.SAVE " + file), "");
+    const std::vector<std::uint8_t> good = ReadFile(file);
+    Record(50);
+    HOST_SetBreakPending(true);
+    EXPECT_EQ(RunB("Probe.SAVE " + file + " /PACK"), "interrupted");
+    HOST_SetBreakPending(false);
+    EXPECT_EQ(ReadFile(file), good);
+    for (const auto& e : std::filesystem::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "keep.ad");
+}
+
+// The debugger's POD group keeps the method's thresholds; the configuration carries the low ones.
+TEST_F(ProbeMethod, ThePodGroupsLowThresholdsReachTheConfiguration) {
+    ASSERT_EQ(RunB("POD.LEVEL 16-31 1.0"), "");
+    ASSERT_EQ(RunB("Probe.TCount 1."), "");
+    EXPECT_EQ(Config()[PCFG_POD], 0x02);
+}
+
+// The string texts of a form's fields, in order.
+std::vector<std::string> Texts(WindowRecord* w) {
+    std::vector<std::string> out;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->procedure == WIN_FieldStringText) out.push_back(static_cast<const char*>(f->variable));
+    return out;
+}
+
+TEST_F(ProbeMethod, TheTriggerViewShowsTheDelaysAndEachSourcesActivity) {
+    winsupport::FreshDisplay(true, 160, 60);
+    SetUpRecording();
+    ASSERT_EQ(RunB("Probe.TPreDelay 30%"), "");
+    ASSERT_EQ(RunB("Probe.TView"), "");
+    ASSERT_GT(WIN_WindowCount(), 0);
+    WindowRecord* w = WIN_WindowAt(0);
+    char oneMs[32];
+    const std::string time(oneMs, static_cast<std::size_t>(WIN_FormatTimeTrimmed(oneMs, static_cast<std::int64_t>(TRACE_UNITS_PER_SECOND / 1000))));
+    std::vector<std::string> texts = Texts(w);
+    ASSERT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts[0], "30%");
+    EXPECT_EQ(texts[2], time);
+    // ASYNC was active: its row marks it at the next half second.
+    AMOD_NoteActivity(PROBE_Module(), 0x02);
+    clock.AdvanceMs(AMOD_HISTORY_MS);
+    w->checkProc(w);
+    texts = Texts(w);
+    EXPECT_EQ(texts[5], std::string(AMOD_HISTORY_GROUP - 1, ' ') + AMOD_HISTORY_MARK);
+    EXPECT_EQ(texts[4], std::string(AMOD_HISTORY_GROUP, ' '));
+    WIN_ResetWindowRecords();
+}
+
+TEST_F(ProbeMethod, ResetTakesTheDefaultsBackAndInitialises) {
+    ASSERT_EQ(RunB("Probe.Rate 10000000."), "");
+    ASSERT_EQ(RunB("Probe.SIZE 100."), "");
+    ASSERT_EQ(RunB("Probe.AutoArm ON"), "");
+    ASSERT_EQ(RunB("Probe.Arm"), "");
+    ASSERT_EQ(RunB("Probe.RESet"), "");
+    EXPECT_EQ(Settings().rateMode, ZB_RATE_TRANSIENT);
+    EXPECT_EQ(Settings().size, 262143);
+    EXPECT_EQ(PROBE_Module().autoArm, 0);
+    EXPECT_EQ(State(), ZB_OFF);
+    EXPECT_EQ(LINK_ProbeModelLog().codes.back(), PROBE_MSG_PROGRAM);
+}
+
+// A Mux-rate file: each record of a run shows the multiplexer words of the run from its start,
+// up to the next run's; saving writes each record's own lanes.
+TEST_F(ProbeMethod, MuxRateRecordsGatherTheWordsOfTheirRun) {
+    ZbFileHeader h{};
+    h.rateMode = ZB_RATE_MUX;
+    h.count = 5;
+    h.last = -1;
+    std::array<std::int32_t, ZB_LINES> map{};
+    map.fill(-1);
+    std::vector<std::uint8_t> bytes(ZB_FILE_RECORDS);
+    ZB_PutFileHeader(h, map, bytes.data());
+    // Oldest first: a run cut by the recording's start, then a run of three, then one of one.
+    const std::uint8_t flags[] = {1, 0, 1, 2, 0};
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        std::uint8_t rec[ZB_FILE_RECORD_BYTES] = {};
+        const std::uint64_t time = 1000 + k;
+        std::memcpy(rec, &time, 8);
+        rec[8] = static_cast<std::uint8_t>(k);
+        const std::uint32_t word = 0x100 * (k + 1);
+        std::memcpy(rec + 12, &word, 4);
+        rec[16] = flags[k];
+        bytes.insert(bytes.end(), rec, rec + sizeof rec);
+    }
+    std::ofstream(dir + "mux.ad", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(RunB("Probe.LOAD " + dir + "mux.ad"), "");
+    TraceSource* file = &PROBE_Module().file;
+    ASSERT_EQ(Range(file), std::make_pair(-5, -1));
+    auto words = [&](std::int32_t n) {
+        TraceRecord r{};
+        file->readRecord(n, &r);
+        std::vector<std::uint32_t> w(4);
+        std::memcpy(w.data(), r.raw + 4, 16);
+        return w;
+    };
+    EXPECT_EQ(words(-3), (std::vector<std::uint32_t>{0x200, 0x300, 0x400, 0}));   // the run's start
+    EXPECT_EQ(words(-2), (std::vector<std::uint32_t>{0x200, 0x300, 0x400, 0}));
+    EXPECT_EQ(words(-1), (std::vector<std::uint32_t>{0x500, 0, 0, 0}));
+    EXPECT_EQ(words(-5), (std::vector<std::uint32_t>{0x200, 0x300, 0x400, 0}));   // cut: the next run's
+    TraceRecord r{};
+    file->readRecord(-1, &r);
+    EXPECT_EQ(r.status[1], 166);
+    EXPECT_EQ(r.data[0], 4);
+    // Written again, each record keeps its own lanes 4-7.
+    ZbUserScope user(ZB_USER_METHOD);
+    const std::vector<std::uint8_t> again = ZB_BuildFile(ZB_FileSource(), -5, -1);
+    ASSERT_EQ(again.size(), bytes.size());
+    EXPECT_TRUE(std::equal(again.begin() + ZB_FILE_RECORDS, again.end(), bytes.begin() + ZB_FILE_RECORDS));
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "debug/access.h"
+#include "debug/data_hooks.h"
 #include "debug/system.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
@@ -494,6 +495,7 @@ int EMU_WriteSoftBreakpoints() {
             std::memcpy(r->breakCode, e + 20, 4);
             std::memcpy(r->savedCode, e + 24, 4);
         }
+        EMU_DataHooks().logAccess(&entries[i][0]->start, 0, 0, LOG_SOFTBP);
     }
     return 1;
 }

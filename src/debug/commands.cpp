@@ -51,6 +51,14 @@ int StoreTask(CommandValue) {
     return 1;
 }
 
+// The pulse generators' routines; nothing to write or reset without them.
+int NoPulseStore(CommandValue) { return 1; }
+void NoPulseReset() {}
+EmuPulseGroups g_pulse = {nullptr, NoPulseStore, NoPulseStore, NoPulseStore, NoPulseReset};
+int StorePulse(CommandValue v) { return g_pulse.storePulse(v); }
+int StorePulse2(CommandValue v) { return g_pulse.storePulse2(v); }
+int StorePulseP(CommandValue v) { return g_pulse.storePulseP(v); }
+
 // The symbol database's source search path; nothing to write without it.
 CommandHandler g_storeSourcePath = NoStoreHook;
 int StoreSourcePath(CommandValue v) { return g_storeSourcePath(v); }
@@ -65,8 +73,8 @@ const StoreStep kDefaultOrder[] = {
     {StoreTask, 0},                             {EMU_StoreSynch, 0},
     {EMU_ExceptionStore, 0}, {EMU_TrOnchipStore, 0},
     {StoreTrPod, 0},                            {NoStoreHook, 0},
-    {EMU_StandinStoreGroup, LATER("PULSE")},    {EMU_StandinStoreGroup, LATER("PULSE2")},
-    {EMU_StandinStoreGroup, LATER("PULSEP")},   {StorePod, 0},
+    {StorePulse, 0},                            {StorePulse2, 0},
+    {StorePulseP, 0},                           {StorePod, 0},
     {StoreAnalyzer, 0},                         {StorePerf, 0},
     {StorePort, 0},                             {NoStoreHook, 0},
     {StoreSnoop, 0},                            {NoStoreHook, 0},
@@ -109,9 +117,9 @@ CommandEntry kStoreItems[] = {
     {K, "SY", "SYNCH", "  SYnch  ", 0, EMU_StoreSynch, nullptr},
     {K, "TO", "TRONCHIP", "TrOnchip ", 0, EMU_TrOnchipStore, nullptr},
     {K, "TP", "TRPOD", "  TrPod  ", 0, StoreTrPod, nullptr},
-    {K, "PULS", "PULSE", "  PULSE  ", LATER("PULSE"), EMU_StandinStoreGroup, nullptr},
-    {K, "PULS2", "PULSE2", " PULSE2  ", LATER("PULSE2"), EMU_StandinStoreGroup, nullptr},
-    {K, "PULSP", "PULSEP", " PULSEP  ", LATER("PULSEP"), EMU_StandinStoreGroup, nullptr},
+    {K, "PULS", "PULSE", "  PULSE  ", 0, StorePulse, nullptr},
+    {K, "PULS2", "PULSE2", " PULSE2  ", 0, StorePulse2, nullptr},
+    {K, "PULSP", "PULSEP", " PULSEP  ", 0, StorePulseP, nullptr},
     {K, "POD", nullptr, "   POD   ", 0, StorePod, nullptr},
     {K, "SNOOP", nullptr, "  SNOOP  ", 0, StoreSnoop, nullptr},
     {K, "L", "LOGGER", " Logger  ", 0, NoStoreHook, nullptr},   // the Logger stores nothing
@@ -157,6 +165,7 @@ CommandEntry kCommands[] = {
     {CMD_COMMAND, "ASTO", "AUTOSTORE", "AutoSTOre", 1, StoreCommand, "emu:asto"},
     {CMD_COMMAND, "CSTO", "CLIPSTORE", "ClipSTOre", 2, StoreCommand, "emu:csto"},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, reinterpret_cast<CommandValue>(SIM_CommandTable()), nullptr, nullptr},
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the pulse generators' groups
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // task awareness's groups
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the trace layer's groups
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},   // the symbol database's group
@@ -177,6 +186,11 @@ void EMU_SetViewsCommands(CommandEntry* table) {
 void EMU_SetTraceCommands(CommandEntry* table) {
     kCommands[sizeof kCommands / sizeof kCommands[0] - 4].value = CBF_TableValue(table);
 }
+void EMU_SetPulseGroups(const EmuPulseGroups& groups) {
+    g_pulse = groups;
+    kCommands[sizeof kCommands / sizeof kCommands[0] - 6].value = CBF_TableValue(groups.table);
+}
+void EMU_ResetPulseGroups() { g_pulse.reset(); }
 void EMU_SetTaskCommands(CommandEntry* table) {
     kCommands[sizeof kCommands / sizeof kCommands[0] - 5].value = CBF_TableValue(table);
 }

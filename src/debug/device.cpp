@@ -436,6 +436,7 @@ void EMU_ResetSequence(int mode) {
     EMU_State().debugMode = 1;
     EMU_SystemReset();
     EMU_ExceptionReset();
+    EMU_ResetPulseGroups();
     EMU_TaskHooks().reset();
     EMU_MmuReset();
     EMU_EmptyCpuHookB();

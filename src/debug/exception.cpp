@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::int64_t kMicrosecond = 12800, kMillisecond = 12800000;
+constexpr std::int64_t kMillisecond = 12800000;
 constexpr int kLinesMessage = LINK_HEADER_SIZE + 28;
 constexpr int kPulseMessage = 20;
 // The message's offsets in its data.
@@ -32,16 +32,9 @@ constexpr int kWidthAt = 0, kPeriodAt = 8, kLineAt = 16, kPeriodicAt = 17, kPuls
               kLineBytesAt = 20;
 enum : std::uint8_t { LINE_NONE, LINE_RESET, LINE_STBY, LINE_NMI };
 
-// The PULSE and PULSE2 generators' words in the line message keep their reset values until
-// those generators are built.
-struct PulseGenerator {
-    std::int64_t width = kMicrosecond, period = 0;
-    std::uint8_t periodic = 0, polarity = 0;
-};
-
 struct ExceptionState {
     ExceptionLines v;
-    PulseGenerator pulse, pulse2;
+    EmuPulseWords pulse, pulse2;
     // The serial lines of the serial-monitor variant; the module-bus variant's polarities belong to
     // the modules that drive the lines.
     std::uint8_t resDtr = 0, resRts = 0, nmiDtr = 0, nmiRts = 0;
@@ -272,16 +265,9 @@ const CommandEntry kPolarity[] = {
     {CMD_KEYWORD, "-", nullptr, "    -    ", 1, PolarityKeyword, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-// "+" or "-"; nothing leaves the value.
-void ReadPolarity(std::uint8_t* at) {
-    g_polarity = at;
-    CBF_SkipBlanks();
-    CBF_ReadOptionalKeyword(kPolarity);
-    CBF_EndOfArguments();
-}
 
 int NmiPolCommand(CommandValue) {
-    ReadPolarity(Voth() ? &g_x.v.nmiPolarity : &EMU_Modules().nmiPol);
+    EMU_ReadPolarity(Voth() ? &g_x.v.nmiPolarity : &EMU_Modules().nmiPol);
     if (Voth()) EMU_UpdateExceptionLines();
     else EMU_ApplyNmiPolarity();
     return 1;
@@ -381,7 +367,7 @@ const CommandEntry kVothTable[] = {
 // ---- The module-bus variant ---------------------------------------------------------------------
 
 int ResetPolCommand(CommandValue) {
-    ReadPolarity(&EMU_Modules().resetPol);
+    EMU_ReadPolarity(&EMU_Modules().resetPol);
     EMU_ForceSystemDown();
     return 1;
 }
@@ -411,7 +397,15 @@ CommandEntry kEsiTable[] = {
 
 }  // namespace
 
+void EMU_ReadPolarity(std::uint8_t* at) {
+    g_polarity = at;
+    CBF_SkipBlanks();
+    CBF_ReadOptionalKeyword(kPolarity);
+    CBF_EndOfArguments();
+}
+
 ExceptionLines& EMU_ExceptionLines() { return g_x.v; }
+EmuPulseWords& EMU_PulseWords(int generator) { return generator == EMU_PULSE2 ? g_x.pulse2 : g_x.pulse; }
 
 void EMU_UpdateExceptionLines() {
     ExceptionLines& v = g_x.v;

@@ -18,11 +18,23 @@ struct ExceptionLines {
 };
 ExceptionLines& EMU_ExceptionLines();
 
+// The words of the PULSE and PULSE2 generators in the line message (the instruments layer's
+// generators keep them); the emulator writes back the width and period it takes.
+struct EmuPulseWords {
+    std::int64_t width = 12800, period = 0;
+    std::uint8_t periodic = 0, polarity = 0;
+};
+enum : int { EMU_PULSE = 0, EMU_PULSE2 = 1 };
+EmuPulseWords& EMU_PulseWords(int generator);
+
 // After every change: the summaries, the changed word, and the lines to the emulator.
 void EMU_UpdateExceptionLines();
 // One pulse on the pulse line; a value (>= 0) goes in the address word.
 void EMU_SendSinglePulse(std::int64_t value);
 int EMU_ExceptionGroup(std::intptr_t value);
+// A polarity argument, "+" (0) or "-" (1) into the byte; nothing leaves it. Then the end of the
+// arguments. The EPROM simulator's eXception group reads its polarities the same way.
+void EMU_ReadPolarity(std::uint8_t* at);
 void EMU_ExceptionReset();
 int EMU_ExceptionStore(std::intptr_t value);
 void EMU_ResetExceptionForTests();

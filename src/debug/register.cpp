@@ -86,6 +86,7 @@ void EMU_InstallLinkHooks() {
         EMU_DataHooks().timerPoll();
         EMU_TraceHooks().statePolled();
     };
+    h.resetSent = [] { EMU_DataHooks().logAccess(nullptr, 0, 0, LOG_RESET); };
     h.breakCore = BreakCoreHook;
     h.waitForStop = EMU_WaitForStop;
     h.startTarget = EMU_StartTarget;

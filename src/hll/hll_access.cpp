@@ -114,6 +114,38 @@ int HLL_FormatDataAddressShort(char* buffer, int size, int width, std::uint32_t 
     return n;
 }
 
+std::string HLL_VariableAtAddressText(std::uint32_t x) {
+    SymbolItem* item = SYM_FindDataSymbolBelow(x);
+    if (!item || item->kind != SYM_KIND_VARIABLE || x > item->end) return "  ";
+    std::string path(item->name, item->nameLength);
+    std::uint32_t element = item->start;
+    if (!Walk(path, HLL_SymbolType(item), item->start, 0, x, &element)) return "  ";
+    if (x != element) {
+        // The element's size tells its last byte from one inside it.
+        HllType* t = nullptr;
+        HLL_RunExpression(path.c_str(), path.size(), VAR_OPEN_EFFECT, [&] {
+            HLL_ParseAndEvaluateTypeOnly();
+            t = HLL_Resolve(static_cast<HllValue*>(HLL_Current()->result)->type);
+        });
+        const bool last = t && x == element + t->size - 1;
+        return std::string(" ") + (last ? HLL_MARK_LAST_BYTE : HLL_MARK_INSIDE);
+    }
+    char printed[kStringText + 1] = {};
+    HLL_ResetFormat();
+    HLL_CurrentFormat().sw[VF_OPEN] = static_cast<std::int8_t>(VAR_OPEN_EFFECT);
+    HLL_CurrentFormat().sw[VF_SPOTLIGHT] = 0;
+    const OutputDevice saved = WIN_Output();
+    const int r = HLL_RunExpression(path.c_str(), path.size(), VAR_OPEN_EFFECT, [&] {
+        HLL_ParseAndEvaluateLvalue();
+        WIN_OutputToText(printed, kStringText);
+        HLL_SetColours(HLL_MessageColours());
+        HLL_PrintEntryLine(path.c_str(), static_cast<HllValue*>(HLL_Current()->result));
+        printed[WIN_Output().column < kStringText ? WIN_Output().column : kStringText] = 0;
+    });
+    WIN_Output() = saved;
+    return r == 1 ? std::string(printed) : path + " = ?";
+}
+
 void HLL_FnVarName(void* result, void* const* args) {
     char* out = static_cast<char*>(result);
     out[0] = 0;

@@ -16,6 +16,12 @@ bool NameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) 
 
 bool ArrayKind(int kind) { return kind == HK_ARRAY || kind == HK_EXTRACT || kind == HK_PACKED; }
 
+// The actions that also take a picked method or node line: its lines, memory displays, source
+// search, modification and the window's own items; the others need a plain expression.
+bool TakesAnySelection(int code) {
+    return code == 2 || code == 11 || code == 20 || code == 21 || (code >= 30 && code <= 35) || code == 41 || code == 50;
+}
+
 // Everything an action puts around the expression: the entry's switches, and "e:" for its E switch.
 struct Parts {
     const HllSelectionFacts& facts = HLL_SelectionFacts();
@@ -108,6 +114,8 @@ PopupAction HLL_PopupAction(int code) {
     const std::string& expr = p.expr;
     const HllSelectionFacts& f = p.facts;
     if (expr.empty()) return {};
+    const bool picked = f.hasFormat && f.kind != HLL_SELECTION_EXPRESSION;
+    if (picked && !TakesAnySelection(code)) return {};
     auto run = [](std::string text) { return PopupAction{PopupMode::kRun, std::move(text), false}; };
     auto echo = [](std::string text) { return PopupAction{PopupMode::kEcho, std::move(text), false}; };
     auto edit = [](std::string text) { return PopupAction{PopupMode::kEdit, std::move(text), false}; };
@@ -115,7 +123,13 @@ PopupAction HLL_PopupAction(int code) {
     char line[600] = {};
     switch (code) {
         case 1: return run("V " + sw + expr);
-        case 2: return edit(sw + expr + p.Assign());
+        case 2: {
+            if (!picked) return edit(sw + expr + p.Assign());
+            // A method or a node is listed rather than assigned.
+            std::string quoted(expr.size() + 3, '\0');
+            quoted.resize(static_cast<std::size_t>(SYM_QuoteNameIfNeeded(quoted.data(), expr.c_str())));
+            return run("Data.List " + quoted);
+        }
         case 3: return run("Var.View " + sw + "%open " + expr);
         case 4: return run("Data.View %VAR " + p.E() + "V.ADDRESS(\"" + expr + "\")");
         case 5: return echo("V.B.S " + sw + expr + "; /R");

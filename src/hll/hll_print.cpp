@@ -12,6 +12,7 @@
 #include "hll/hll_frame.h"
 #include "platform/clock.h"
 #include "sym/sym.h"
+#include "sym/sym_frame.h"
 #include "win/numprint.h"
 #include "win/output.h"
 
@@ -482,6 +483,39 @@ void PrintFirstN(std::uint32_t address, std::uint32_t accessClass, HllType* targ
     PrintPointed(a, 1, recursive, mode);
 }
 
+int BaseCount(const HllType* s);
+
+bool DerivedOffered(const HllType* target, std::uint32_t mode) {
+    if (!target) return false;
+    if (mode & HLL_MODE_DERIVED) return true;
+    return (target->typeKind == HK_STRUCT || target->typeKind == HK_UNION) && BaseCount(target) > 0;
+}
+
+// The line's stored most derived type (null: none).
+HllType* DerivedSlot(int index) {
+    const VarFormat& f = F();
+    return f.derived && index >= 0 && index < f.lineCount ? f.derived[index] : nullptr;
+}
+
+// The "Derived" view of a pointer or reference: the arrow, then the most derived type of the
+// object, found again at every drawing and kept in the line's slot, whose name and "::" lead its
+// object with its base parts; `target` and `address` become that object's.
+void ShowDerived(HllType*& target, std::uint64_t raw, std::uint32_t* address, std::uint32_t accessClass, int index,
+                 std::uint32_t* mode) {
+    Arrow();
+    HllType* derived = nullptr;
+    std::uint32_t at = *address;
+    // A pointer without its own class reads through the data class.
+    const std::uint32_t cls = accessClass ? accessClass : SYM_TargetAccess().currentRegisters()->dataClass;
+    if (raw && HLL_IsPointerAllowed(at) && target) derived = SYM_MostDerivedType(target, &at, cls);
+    if ((F().derived || (derived && HLL_AllocDerivedSlots())) && index < F().lineCount) F().derived[index] = derived;
+    if (!derived) return;
+    NoteText((std::string(derived->name, derived->nameLength) + "::").c_str());
+    target = derived;
+    *address = at;
+    *mode |= HLL_MODE_BASES;
+}
+
 void PrintPointer(HllValue* v, HllType* t, const std::uint8_t* bytes, int open, int recursive, std::uint32_t mode) {
     const std::uint64_t raw = CutToSize(HLL_ValueToInteger64(t, bytes, v->little), static_cast<int>(t->size));
     const std::uint64_t converted = HLL_ValueToInteger(t, bytes, v->little);
@@ -528,7 +562,9 @@ void PrintPointer(HllValue* v, HllType* t, const std::uint8_t* bytes, int open, 
     const bool openNode = NodeOpen(index, &level) && target && target->typeKind != HK_VOID && target->typeKind != HK_VOID13;
     if (openNode) {
         DrawMarker('-', mode);
-        PrintTarget(address, accessClass, raw, target, level, recursive, mode);
+        std::uint32_t at = address;
+        if (view == VL_DERIVED) ShowDerived(target, raw, &at, accessClass, index, &mode);
+        PrintTarget(at, accessClass, raw, target, level, recursive, mode);
         return;
     }
     const bool firstN = (view == VL_FIRST5 || view == VL_FIRST100) && target && raw && HLL_IsPointerAllowed(address);
@@ -677,6 +713,14 @@ void PrintMemberNote(const HllMember& m) {
     NoteText(b);
 }
 
+// A method's name as the selection takes it: qualified by its class, without its parameters.
+std::string MethodName(const HllType* s, const HllMethod& me) {
+    std::string name(me.name ? me.name : "", me.nameLength);
+    if (const std::size_t paren = name.find('('); paren != std::string::npos) name.resize(paren);
+    if (name.find("::") != std::string::npos || !s->name) return name;
+    return std::string(s->name, s->nameLength) + "::" + name;
+}
+
 void PrintAggregate(HllValue* v, HllType* s, int offset, bool basePart, int open, int recursive, std::uint32_t mode) {
     if (!basePart) Char('(');
     g_pr.flags = 0;
@@ -761,8 +805,14 @@ void PrintAggregate(HllValue* v, HllType* s, int offset, bool basePart, int open
             for (int i = 0; i < h->methodCount && h->methods; ++i) {
                 const HllMethod& me = h->methods[i];
                 between(level);
+                const int from = Column();
                 Chars(me.name, me.nameLength);
                 if (!me.nameLength || me.name[me.nameLength - 1] != ')') Text("()");
+                if (g_hit.armed && !g_hit.marker && !g_hit.hit.found && Line() == g_hit.line && g_hit.column >= from &&
+                    g_hit.column < Column()) {
+                    NoteHit(false, LineIndex());
+                    g_hit.hit.method = MethodName(s, me);
+                }
                 if (me.flags & 4) {
                     char b[24];
                     std::snprintf(b, sizeof b, " = %d", me.vtableIndex);
@@ -778,12 +828,17 @@ void PrintAggregate(HllValue* v, HllType* s, int offset, bool basePart, int open
 // --- Dispatch -----------------------------------------------------------------------------------
 
 // The views a node's line offers: a pointer its content, its first elements and a dump; an
-// array its content and first elements; either a string of 1- or 2-byte elements. A structure
-// opens and closes by its marker alone; anything else is a leaf.
-void NoteNodeViews(const HllType* t) {
+// array its content and first elements; either a string of 1- or 2-byte elements; a pointer or
+// reference to a class with bases (or under a MostDerived rule) its most derived object. A
+// reference offers what the referenced type offers. A structure opens and closes by its marker
+// alone; anything else is a leaf.
+void NoteNodeViews(const HllType* t, std::uint32_t mode) {
     constexpr auto bit = [](int kind) { return 1u << kind; };
     const HllType* element = nullptr;
     std::uint32_t views = 0;
+    std::uint32_t derived = 0;
+    if ((t->typeKind == HK_POINTER || t->typeKind == HK_REFERENCE) && DerivedOffered(Target(t), mode)) derived = bit(VL_DERIVED);
+    if (t->typeKind == HK_REFERENCE && Target(t)) t = Target(t);
     if (t->typeKind == HK_POINTER) {
         element = Target(t);
         views = bit(VL_CONTENT) | bit(VL_CONTENT_LINE) | bit(VL_FIRST5) | bit(VL_FIRST100) | bit(VL_DUMP);
@@ -792,9 +847,63 @@ void NoteNodeViews(const HllType* t) {
         views = bit(VL_CONTENT) | bit(VL_CONTENT_LINE) | bit(VL_FIRST5) | bit(VL_FIRST100);
     }
     if (element && (element->size == 1 || element->size == 2)) views |= bit(VL_STRING);
-    g_hit.hit.views = views;
+    g_hit.hit.views = views | derived;
     g_hit.hit.leaf = t->typeKind != HK_POINTER && t->typeKind != HK_ARRAY && t->typeKind != HK_EXTRACT &&
                      t->typeKind != HK_PACKED && t->typeKind != HK_STRUCT && t->typeKind != HK_UNION;
+}
+
+// A set: its members in runs, "[1,3..5,9]", each member a value of the element type; a run
+// that would start or go on beyond the right edge ends the line there. DUMP adds the set's bytes.
+void PrintSet(HllType* t, const std::uint8_t* bytes, std::uint32_t mode) {
+    HllType* element = t->kindData ? HLL_Resolve(static_cast<HllType*>(t->kindData)) : nullptr;
+    const int bits = 8 * static_cast<int>(t->size);
+    auto member = [&](int b) { return (bytes[b / 8] >> (b % 8)) & 1; };
+    auto print = [&](int b) {
+        if (element) PrintValueOf(HLL_NewIntValue(element, b), element, 0, -1, 0, mode | HLL_MODE_MARKED);
+        else PrintInteger(t, static_cast<std::uint64_t>(b), -1, 0, nullptr);
+    };
+    const std::int8_t dump = Sw(VF_DUMP);
+    HLL_CurrentFormat().sw[VF_DUMP] = 0;
+    Char('[');
+    bool first = true;
+    for (int b = 0; b < bits;) {
+        if (b % 8 == 0 && bytes[b / 8] == 0) {
+            b += 8;
+            continue;
+        }
+        if (!member(b)) {
+            ++b;
+            continue;
+        }
+        int last = b;
+        while (last + 1 < bits) {
+            if ((last + 1) % 8 == 0 && bytes[(last + 1) / 8] == 0xFF) last += 8;
+            else if (member(last + 1)) ++last;
+            else break;
+        }
+        if (!first) Char(',');
+        first = false;
+        if (PastRight()) {
+            HLL_CurrentFormat().sw[VF_DUMP] = dump;
+            return;
+        }
+        print(b);
+        if (last > b) {
+            if (last + 1 < bits && PastRight()) {
+                HLL_CurrentFormat().sw[VF_DUMP] = dump;
+                return;
+            }
+            Text("..");
+            print(last);
+        }
+        b = last + 1;
+    }
+    Char(']');
+    HLL_CurrentFormat().sw[VF_DUMP] = dump;
+    if (dump) {
+        Separator();
+        PrintDump(bytes, static_cast<int>(t->size));
+    }
 }
 
 bool NeedsBytes(std::uint8_t k) {
@@ -818,7 +927,7 @@ void PrintValueOf(HllValue* v, HllType* type, int offset, int open, int recursiv
     const bool nodeKind = k == HK_POINTER || k == HK_ARRAY || k == HK_EXTRACT || k == HK_STRUCT || k == HK_UNION;
     if (g_hit.armed && g_hit.marker && !g_hit.hit.found && line == g_hit.line && Markers(open) && !(mode & HLL_MODE_MARKED)) {
         NoteHit(nodeKind, index);
-        NoteNodeViews(t);
+        NoteNodeViews(t, mode);
     }
     const int startColumn = g_hit.nameLine == line && g_hit.nameColumn >= 0 ? g_hit.nameColumn : Column();
     g_hit.nameLine = g_hit.nameColumn = -1;
@@ -868,6 +977,9 @@ void PrintValueOf(HllValue* v, HllType* type, int offset, int open, int recursiv
     case HK_REAL:
         PrintReal(t, bytes, v->little, open, radix);
         break;
+    case HK_SET:
+        PrintSet(t, bytes, mode);
+        break;
     case HK_STRING:
         if (g_pr.colours.plainStrings) {
             Chars(static_cast<const char*>(t->kindData), static_cast<int>(t->size));
@@ -884,8 +996,10 @@ void PrintValueOf(HllValue* v, HllType* type, int offset, int open, int recursiv
         break;
     case HK_REFERENCE: {
         const std::uint64_t converted = HLL_ValueToInteger(t, bytes, v->little);
-        const std::uint32_t address = static_cast<std::uint32_t>(converted);
+        std::uint32_t address = static_cast<std::uint32_t>(converted);
         HllType* target = Target(t);
+        if (Markers(open) && (LineState(index) & VL_VIEW_MASK) == VL_DERIVED)
+            ShowDerived(target, address, &address, static_cast<std::uint32_t>(converted >> 32), index, &mode);
         if (address == 0) Text("NULL");
         else if (!HLL_IsPointerAllowed(address)) Text("INVALID");
         else if (target)
@@ -947,10 +1061,13 @@ int Height(HllType* type, int line, int open, std::uint32_t mode) {
             return 1;
         }
         if (StringTarget(target, mode, 0) && !Markers(open)) return 1;
+        if (HllType* derived = view == VL_DERIVED ? DerivedSlot(line) : nullptr) return Height(derived, line, level, mode | HLL_MODE_BASES);
         return Height(target, line, level, mode);
     }
-    case HK_REFERENCE:
-        return Height(Target(t), line, open - 1, mode);
+    case HK_REFERENCE: {
+        HllType* derived = (LineState(line) & VL_VIEW_MASK) == VL_DERIVED ? DerivedSlot(line) : nullptr;
+        return Height(derived ? derived : Target(t), line, open - 1, derived ? mode | HLL_MODE_BASES : mode);
+    }
     case HK_ARRAY: case HK_EXTRACT: {
         int offset = 0;
         const Bounds b = ArrayBounds(t, &offset);

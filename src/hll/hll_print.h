@@ -69,6 +69,9 @@ struct HllHit {
     std::uint32_t views = 0;
     bool leaf = false;
     std::string prefix, suffix;
+    // A press on a method of a class value (MEthods on): its qualified name, which the selection
+    // takes in place of an access expression.
+    std::string method;
 };
 void HLL_ArmHitTest(int line, int column, bool marker, bool pascal);
 HllHit HLL_TakeHitTest();

@@ -383,6 +383,7 @@ void HLL_SetSelectionProgramAddress(std::uint32_t address) {
     g_facts.hasProgramAddress = true;
     g_facts.programAddress = address;
 }
+void HLL_SetSelectionKind(int kind) { g_facts.kind = kind; }
 
 bool HLL_SelectionValueText(std::string* out) {
     if (g_selected.empty()) return false;

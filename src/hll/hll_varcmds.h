@@ -40,6 +40,7 @@ void HLL_SelectExpression(const std::string& text);
 bool HLL_SelectionValueText(std::string* out);
 // The selection's value is a pointer (as its last evaluation found).
 bool HLL_SelectionIsPointer();
+enum : int { HLL_SELECTION_EXPRESSION = 0, HLL_SELECTION_METHOD = 1, HLL_SELECTION_NODE = 2 };
 // What the last evaluation of the selection found, and what its window told of it.
 struct HllSelectionFacts {
     int resultKind = -1;                 // the kind of the value's type; -1 not evaluated
@@ -52,9 +53,13 @@ struct HllSelectionFacts {
     VarFormat format{};
     bool hasProgramAddress = false;      // the program address of the source line it was taken from
     std::uint32_t programAddress = 0;
+    int kind = HLL_SELECTION_EXPRESSION;  // what inside a value display was picked
 };
 const HllSelectionFacts& HLL_SelectionFacts();
 void HLL_SetSelectionProgramAddress(std::uint32_t address);
+// A method picked inside a value display (the selection holds its name) or a node line whose tree
+// markers were pressed: the actions that need a plain expression do nothing on them.
+void HLL_SetSelectionKind(int kind);
 // The current language is one of the Pascal-like ones (Modula-2, Pascal, PL/M, Ada, CHILL).
 bool HLL_PascalLike();
 

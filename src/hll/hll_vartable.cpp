@@ -600,8 +600,7 @@ int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
 }
 
 constexpr FormField Item(int column, int right, std::intptr_t kind, Role role, std::uint32_t value, const char* text) {
-    return FormField{1, static_cast<std::int16_t>(right), static_cast<std::int16_t>(right < 0 ? -1 : 0),
-                     static_cast<std::int16_t>(column), 0, kind, HeaderField, role, value, text, nullptr, nullptr, nullptr};
+    return WIN_HeaderField(column, right, kind, HeaderField, role, value, text);
 }
 constexpr std::uint32_t kIndexCapacity = 32;
 constexpr std::uint32_t kResumeCapacity = 16;

@@ -259,18 +259,37 @@ void PrepareFormatMenu() {
     }
 }
 
+// The radix after `radix` in the order Decimal, Hex, Ascii, the format's own, passing over those
+// the format shows anyway (Decimal also when its radix is automatic).
+std::uint8_t NextRadix(std::uint8_t radix, const VarFormat& f) {
+    for (;;) {
+        radix = static_cast<std::uint8_t>((radix + VL_DECIMAL) & VL_RADIX_MASK);
+        const bool shown = (radix == VL_DECIMAL && (f.sw[VF_AUTO] || f.sw[VF_DECIMAL])) ||
+                           (radix == VL_HEX && f.sw[VF_HEX]) || (radix == VL_ASCII && f.sw[VF_ASCII]);
+        if (radix == 0 || !shown) return radix;
+    }
+}
+
 // A view the line has goes off, another one replaces it; Content opens or closes a node and
-// steps a leaf's radix; a radix item sets the line's radix or takes it back.
+// steps a leaf's radix; a radix item sets the line's radix or takes it back. The double click
+// (kind 0) takes a node's Derived or else String view, and steps a leaf's radix.
 int ApplyFormat(CommandValue value) {
     std::uint8_t* state = SelectedLineState();
     if (!state) return 1;
-    const auto kind = static_cast<std::uint8_t>(value);
-    std::uint8_t view = static_cast<std::uint8_t>(*state & VL_VIEW_MASK), radix = static_cast<std::uint8_t>(*state & VL_RADIX_MASK);
     const FormatSelection& s = g_formatSelection;
+    auto kind = static_cast<std::uint8_t>(value);
+    if (kind == 0 && Offered(s.views, VL_CONTENT)) {
+        kind = Offered(s.views, VL_DERIVED) ? VL_DERIVED : VL_STRING;
+        if (!Offered(s.views, kind)) return 1;
+    } else if (kind == 0) {
+        kind = VL_CONTENT;
+    }
+    std::uint8_t view = static_cast<std::uint8_t>(*state & VL_VIEW_MASK), radix = static_cast<std::uint8_t>(*state & VL_RADIX_MASK);
     if (kind & VL_RADIX_MASK) {
         radix = radix == kind ? 0 : kind;
     } else if (kind == VL_CONTENT && !Offered(s.views, VL_CONTENT)) {
-        radix = static_cast<std::uint8_t>((radix + VL_DECIMAL) & VL_RADIX_MASK);
+        const VarWindow* v = HLL_VarWindowOf(s.window);
+        radix = NextRadix(radix, v->slots[static_cast<std::size_t>(s.slot)]->format);
     } else if (kind == VL_CONTENT) {
         view = view == VL_CONTENT ? kClosedNode : static_cast<std::uint8_t>(VL_CONTENT);
     } else if (Offered(s.views, kind)) {
@@ -294,10 +313,14 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
     HLL_ArmHitTest(line, column, marker, HLL_PascalLike());
     Redraw(w);
     const HllHit hit = HLL_TakeHitTest();
+    const unsigned char c0 = static_cast<unsigned char>(e.text[0]);
+    const std::string text = std::isalpha(c0) || c0 == '_' || c0 == '\\' ? e.text : "(" + e.text + ")";
     if (marker && context) {
-        // The local menu of a node line changes how that line shows.
+        // The local menu of a node line changes how that line shows; the node is the selection.
         if (!hit.found) return 1;
         g_formatSelection = FormatSelection{w, slot, hit.lineIndex, hit.views, hit.leaf};
+        HLL_ShowExpressionValue(hit.prefix + text + hit.suffix, e.format);
+        HLL_SetSelectionKind(HLL_SELECTION_NODE);
         PrepareFormatMenu();
         w->localMenu = kFormatMenu;
         return 1;
@@ -314,8 +337,11 @@ int SelectAt(WindowRecord* w, VarWindow& v, int column, int line, ScreenCell cel
         w->changeFlags |= WIN_CH_REDRAW;
         return 1;
     }
-    const unsigned char c0 = static_cast<unsigned char>(e.text[0]);
-    const std::string text = std::isalpha(c0) || c0 == '_' || c0 == '\\' ? e.text : "(" + e.text + ")";
+    if (!hit.method.empty()) {
+        HLL_ShowExpressionValue(hit.method, e.format);
+        HLL_SetSelectionKind(HLL_SELECTION_METHOD);
+        return 1;
+    }
     HLL_ShowExpressionValue(hit.found ? hit.prefix + text + hit.suffix : e.text, e.format);
     return 1;
 }
@@ -327,19 +353,121 @@ int FormatDialogOf(WindowRecord* w) {
 }
 int MenuFormat(CommandValue) { return FormatDialogOf(WIN_CurrentWindow()); }
 int MenuAction(CommandValue code) { return HLL_PopupCommand(static_cast<int>(code)); }
-// The "Variable" menu: actions on the selected expression, under the switches of the entry it
-// came from.
-const LocalMenuEntry kVariableMenu[] = {
-    {CMD_SOFTKEY, "", "", "  V.AW   ", 10, MenuAction, "[:varwatch]&Add to Watch Window"},
-    {CMD_SOFTKEY, "", "", "  V.V    ", 3, MenuAction, "[:var]&View in Window"},
-    {CMD_SOFTKEY, "", "", "  V.SET  ", 2, MenuAction, "[:varsetex]Set Value..."},
-    {CMD_SOFTKEY, "", "", "  V.MOD  ", 50, MenuAction, "[:varmodifyex]Modify Value..."},
-    {CMD_SOFTKEY, "", "", "  V.B.S  ", 48, MenuAction, "[:breaknew]Breakpoint..."},
-    {CMD_SOFTKEY, "", "", "  V.TAB  ", 43, MenuAction, "[:vartab]View &Table"},
-    {CMD_SOFTKEY, "", "", " V.CHAIN ", 44, MenuAction, "[:varchain]View &Chain"},
-    {CMD_SOFTKEY, "", "", " Format  ", 21, MenuFormat, "[:wconfig]Format..."},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+// The breakpoint and Go Till items of the Variable menu: the kind's breakpoint on the selected
+// object in memory (deleted when the object has it already), or a go till the kind's access.
+constexpr CommandValue kGoTillItem = 0x100;
+constexpr std::size_t kMostBreakExpression = 246;
+int BreakMenuCommand(CommandValue code) {
+    const HllSelectionFacts& f = HLL_SelectionFacts();
+    const std::string& expr = HLL_SelectedExpression();
+    if (!f.memory || expr.size() > kMostBreakExpression) return 1;
+    EMU_SelectPopupRange(f.start, f.end);
+    std::string option;
+    const bool set = EMU_PopupBreakOptionState(static_cast<int>(code & 0xFF), EMU_OpenAddressPopup(), false, &option);
+    std::string command = (code & kGoTillItem) ? "V.G " : set ? "V.B.D " : "V.B.S ";
+    HLL_AppendFormatSwitches(command, f.hasFormat ? &f.format : nullptr, expr.c_str());
+    // The ";" ends the HLL expression before the options.
+    WIN_RunWindowCommand((command + expr + ";" + option).c_str());
+    return 1;
+}
+
+#define ACTION(label, code) {CMD_SOFTKEY, "", "", "         ", code, MenuAction, label}
+#define BREAK(label, code) {CMD_SOFTKEY, "", "", "         ", code, BreakMenuCommand, label}
+#define SUBMENU(label, table) {CMD_INCLUDE, "", "", "         ", CBF_TableValue(table), nullptr, label}
+#define MENU_END {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}
+LocalMenuEntry kGoTillMenu[] = {
+    BREAK("ReadWrite", kGoTillItem | 15), BREAK("&Read", kGoTillItem | 3), BREAK("&Write", kGoTillItem | 4), MENU_END,
 };
+LocalMenuEntry kAdvancedMenu[] = {
+    ACTION("Here with Condition...", 55), ACTION("Next with Condition...", 56), ACTION("Read with Condition...", 57),
+    ACTION("Write with Condition...", 58), ACTION("VarRead...", 53),           ACTION("VarWrite...", 54),
+    MENU_END,
+};
+LocalMenuEntry kBreakpointsMenu[] = {
+    BREAK("ReadWrite", 15),     BREAK("&Read", 3),           BREAK("&Write", 4),        BREAK("&Spot", 2),
+    BREAK("&Alpha", 5),         BREAK("&Beta", 6),           BREAK("&Charly", 7),       BREAK("&Delta", 8),
+    BREAK("&Echo", 9),          BREAK("WATCH", 16),          BREAK("TraceEnable", 17),  BREAK("TraceData", 18),
+    BREAK("TraceON", 19),       BREAK("TraceOFF", 20),       BREAK("TraceTrigger", 21), BREAK("BusTrigger", 22),
+    BREAK("BusCount", 23),      MENU_END,
+};
+LocalMenuEntry kMemoryMenu[] = {
+    ACTION("[:list]&List", 32),         ACTION("[:view]&View Detailed", 31), ACTION("[:dump]&Dump", 30),
+    ACTION("[:ilist]Indirect List", 35), ACTION("[:iview]Indirect View", 34), ACTION("[:idump]&Indirect Dump", 33),
+    MENU_END,
+};
+LocalMenuEntry kOtherMenu[] = {
+    ACTION("[:var]View &Detailed", 40),        ACTION("[:var]View &Base", 51),         ACTION("[:vartab]View &Table", 43),
+    ACTION("[:vartab]View Fixed Table", 49),   ACTION("[:varchain]View &Chain", 44),   ACTION("[:varchain]View Fixed Chain", 52),
+    ACTION("[:vdraw]View &Graphical", 45),     ACTION("[:dump]View Dump", 47),         ACTION("[:view]View &Bytes", 4),
+    ACTION("[:symbols]View &Info", 42),        ACTION("[:area]Log to AREA", 46),       ACTION("[:step]Step Till Change", 9),
+    MENU_END,
+};
+// The "Variable" menu: actions on the selected expression, under the switches of the entry it
+// came from; the window's own Format... behind them.
+LocalMenuEntry kVariableMenu[] = {
+    ACTION("[:varwatch]&Add to Watch Window", 10),
+    ACTION("[:var]&View in Window", 3),
+    ACTION("[:varsetex]Set Value...", 2),
+    ACTION("[:varmodifyex]Modify Value...", 50),
+    SUBMENU("[:gotill]Go &Till", kGoTillMenu),
+    ACTION("[:breaknew]Breakpoint...", 48),
+    SUBMENU("[:breaknewadv]Advanced Breakpoint", kAdvancedMenu),
+    SUBMENU("[:break]&Breakpoints", kBreakpointsMenu),
+    SUBMENU("[:listordump]Display &Memory", kMemoryMenu),
+    ACTION("[:find]Grep in Sourcefiles", 41),
+    SUBMENU("other", kOtherMenu),
+    {CMD_SOFTKEY, "", "", " Format  ", 21, MenuFormat, "[:wconfig]Format..."},
+    MENU_END,
+};
+#undef ACTION
+#undef BREAK
+#undef SUBMENU
+#undef MENU_END
+
+void Enable(LocalMenuEntry& e, bool on) { e.flags = on ? e.flags & ~CMD_DISABLED : e.flags | CMD_DISABLED; }
+void EnableCode(LocalMenuEntry* table, CommandValue code, bool on) {
+    for (LocalMenuEntry* e = table; e->flags; ++e)
+        if (e->value == code && e->handler == MenuAction) Enable(*e, on);
+}
+
+// The items for the selection: those on memory need an object in memory, the indirect ones a
+// pointer, the tables, graphs and dumps a pointer or an array (the chains also a member
+// expression), the base view an enclosing object, the conditions on lines a program position; the
+// breakpoint kinds set on the object are ticked.
+const LocalMenuEntry* PreparedVariableMenu() {
+    const HllSelectionFacts& f = HLL_SelectionFacts();
+    const std::string& expr = HLL_SelectedExpression();
+    const int k = f.resultKind;
+    const bool pointer = k == HK_POINTER;
+    const bool many = pointer || k == HK_ARRAY || k == HK_EXTRACT || k == HK_PACKED;
+    const bool member = expr.find('.', 1) != std::string::npos || expr.find("->", 1) != std::string::npos;
+    std::string base;
+    for (LocalMenuEntry& e : kVariableMenu) {
+        if (!e.flags) break;
+        if (e.value == CBF_TableValue(kGoTillMenu) || e.value == CBF_TableValue(kBreakpointsMenu) ||
+            e.value == CBF_TableValue(kMemoryMenu) || (e.handler == MenuAction && e.value == 48))
+            Enable(e, f.memory);
+    }
+    for (CommandValue code : {30, 31, 32}) EnableCode(kMemoryMenu, code, f.memory);
+    for (CommandValue code : {33, 34, 35}) EnableCode(kMemoryMenu, code, f.memory && pointer);
+    for (CommandValue code : {43, 49, 45, 47}) EnableCode(kOtherMenu, code, many);
+    for (CommandValue code : {44, 52}) EnableCode(kOtherMenu, code, many && member);
+    EnableCode(kOtherMenu, 4, f.memory);
+    EnableCode(kOtherMenu, 51, HLL_BaseExpression(expr, &base));
+    for (CommandValue code : {55, 56, 53, 54}) EnableCode(kAdvancedMenu, code, f.hasProgramAddress);
+    for (CommandValue code : {57, 58}) EnableCode(kAdvancedMenu, code, f.memory);
+    std::uint32_t marks = 0;
+    if (f.memory) {
+        EMU_SelectPopupRange(f.start, f.end);
+        marks = EMU_OpenAddressPopup();
+    }
+    for (LocalMenuEntry* e = kBreakpointsMenu; e->flags; ++e) {
+        std::string option;
+        const bool set = f.memory && EMU_PopupBreakOptionState(static_cast<int>(e->value), marks, false, &option);
+        e->flags = set ? e->flags | WIN_MENU_ENTRY_CHECKED : e->flags & ~WIN_MENU_ENTRY_CHECKED;
+    }
+    return kVariableMenu;
+}
 
 // A press on a table row selects the element of the array shown there (a compressed row: the
 // first of its run).
@@ -385,13 +513,23 @@ int WindowProc(WindowRecord* w, int message) {
     }
     if (v.kind != HLL_VARWIN_VIEW && v.kind != HLL_VARWIN_WATCH && v.kind != HLL_VARWIN_REF) return 0;
     if (message == kMsgFormat) return FormatDialogOf(w);   // the format dialog of the selected entry
-    if (message != WIN_MSG_PRESS && message != WIN_MSG_CONTEXT) return 0;
+    if (message != WIN_MSG_PRESS && message != WIN_MSG_CONTEXT && message != WIN_MSG_DOUBLE) return 0;
     int column = 0, line = 0;
     ScreenCell cell = 0;
     if (!WIN_CursorContentCell(w, &column, &line, &cell)) return 0;
+    if (message == WIN_MSG_DOUBLE) {
+        // On a node line's markers the line's default view; elsewhere the value is set.
+        if ((cell >> 24) != HLL_TREE_TAG) return SelectAt(w, v, column, line, cell, false) ? HLL_PopupCommand(HLL_POPUP_SET_VALUE) : 0;
+        const LocalMenuEntry* menu = w->localMenu;
+        g_formatSelection = FormatSelection{};
+        const int found = SelectAt(w, v, column, line, cell, true);
+        w->localMenu = menu;
+        return found ? ApplyFormat(0) : 0;
+    }
     // A node line's menu is the format menu (SelectAt puts it in place), any other the Variable menu.
     if (message == WIN_MSG_CONTEXT) w->localMenu = kVariableMenu;
     const int r = SelectAt(w, v, column, line, cell, message == WIN_MSG_CONTEXT);
+    if (message == WIN_MSG_CONTEXT && w->localMenu == kVariableMenu) PreparedVariableMenu();
     // The local menu opens on what the press selected.
     return message == WIN_MSG_CONTEXT ? 0 : r;
 }
@@ -497,8 +635,7 @@ int WatchHeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
 }
 
 constexpr FormField HeaderItem(int column, int right, std::intptr_t kind, Role role, std::uint32_t value, const char* text) {
-    return FormField{1, static_cast<std::int16_t>(right), static_cast<std::int16_t>(right < 0 ? -1 : 0),
-                     static_cast<std::int16_t>(column), 0, kind, WatchHeaderField, role, value, text, nullptr, nullptr, nullptr};
+    return WIN_HeaderField(column, right, kind, WatchHeaderField, role, value, text);
 }
 constexpr int kInputCapacity = 4096;
 const FormField kWatchHeader[] = {
@@ -635,7 +772,7 @@ const LocalMenuEntry* HLL_PrepareSourceMenu(std::uint32_t programAddress) {
         HLL_ShowExpressionValue(text.substr(0, call), HLL_DefaultFormat());
     HLL_SetSelectionProgramAddress(programAddress);
     const HllSelectionFacts& facts = HLL_SelectionFacts();
-    if (facts.resultKind != HK_FUNCTION) return kVariableMenu;
+    if (facts.resultKind != HK_FUNCTION) return PreparedVariableMenu();
     // The debugger's address actions act on the function's entry.
     AddressValue entry = facts.memory ? facts.start : AddressValue{programAddress, ACCESS_P};
     EMU_ApplyProgramClass(&entry);

@@ -9,6 +9,9 @@
 #include "instruments/counter/counter.h"
 #include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
+#include "instruments/pattern/stg_pattern.h"
+#include "instruments/pulse/debugger_pulse.h"
+#include "instruments/pulse/stg_pulse.h"
 #include "instruments/stimuli/stimuli.h"
 #include "trace/module_hooks.h"
 
@@ -70,9 +73,11 @@ void INSTR_Register() {
     h.storeProbe = PROBE_Store;
     TRACE_ModuleHooks().probe =
         TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest};
+    PULSE_RegisterDebuggerGroups();
     HOST_RegisterReset(ZB_ResetForTests);
     HOST_RegisterReset(PROBE_ResetForTests);
     HOST_RegisterReset(CNT_ResetForTests);
+    HOST_RegisterReset(PULSE_ResetDebuggerForTests);
     HOST_RegisterReset(ESI_ResetForTests);
     HOST_RegisterReset(STG_ResetForTests);
     // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
@@ -82,5 +87,7 @@ void INSTR_Register() {
     stg.countValue = CNT_StgValue;
     stg.countLevel = CNT_StgLevel;
     stg.resetCount = CNT_ResetStg;
+    STG_RegisterPulse();
+    STG_RegisterPattern();
     STG_LockUnits();
 }

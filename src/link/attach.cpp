@@ -305,6 +305,7 @@ int LINK_SetSystemMode(std::uint32_t mode) {
         EMU_SetError(status);
     }
     if (generic && status == 47) WIN_ShowProgress(-1, nullptr);
+    LINK_DebuggerHooks().resetSent();
     if (status != 1 && status != 6) {
         if (status < 128) {
             EMU_ShowError();

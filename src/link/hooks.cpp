@@ -47,7 +47,7 @@ void SwapHere() { std::swap(LINK_Registers(0), LINK_Registers(-2)); }
 const LinkDebuggerHooks kDefaults = {
     NoForce, NoBeginRun, NoAfterStop, NoClassify, NoBroadcast, NoDecision, NoBreak, NoWait, NoStart,
     NoStart, NoRecord, NoRecord, NoApply, Yes, No, Zero, Denied, No, No, NoBreakpoint, NoOptions, NoMap,
-    ZeroRegisters, SwapHere, NoRegistersRead, NoForce, NoForce, NoForce, NoForce, NoAnswer, NoAnswer, NoForce, Yes,
+    ZeroRegisters, SwapHere, NoRegistersRead, NoForce, NoForce, NoForce, NoForce, NoAnswer, NoAnswer, NoForce, NoForce, Yes,
 };
 
 LinkDebuggerHooks g_hooks = kDefaults;

@@ -50,6 +50,8 @@ struct LinkDebuggerHooks {
     // The emulator error code just set, and the periodic poll of the emulator's state.
     void (*errorSet)(int code);
     void (*statePolled)();
+    // A mode change went to the target (the target was reset).
+    void (*resetSent)();
     // The SETUP.TIMEOUT factor that stretches the waits of a monitor line (1-15).
     int (*timeoutFactor)();
 };

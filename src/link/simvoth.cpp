@@ -333,6 +333,7 @@ void ExceptionLines(LinkMessage* m) {
         const std::uint8_t line = l.size() == kLineBytes ? l[kPulseLine] : 0;
         g_voth.log.pulses.push_back(line);
         g_voth.log.pulseTimes.push_back(HOST_GetTickCount());
+        g_voth.log.pulseWidths.push_back(m->bytes[LM_SUBCODE] == 2 ? std::int64_t{LINK_Get32(m, LM_ADDRESS)} : -1);
         if (line == kLineNmi && l[kEnableNmi]) TakeNmi();
         if (line == kLineReset && l[kEnableReset]) ResetCpu();
         return;

@@ -34,6 +34,7 @@ struct SimVothLog {
     std::vector<std::uint8_t> lines;    // the last exception-line message's bytes 144-171
     std::vector<std::uint32_t> pulses;  // per single pulse: the line pulsed
     std::vector<std::uint32_t> pulseTimes;   // and the host milliseconds when it came
+    std::vector<std::int64_t> pulseWidths;   // and the width it carried in microseconds (-1 none)
     struct FlagWrite {
         std::uint32_t address, length;
         std::uint8_t value, mask;

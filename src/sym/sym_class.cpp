@@ -64,6 +64,18 @@ HllType* SYM_MostDerivedType(HllType* type, std::uint32_t* address, std::uint32_
     if (!h || !type->name) return nullptr;
     const HllType* holder = h->virtualTableHolder ? h->virtualTableHolder : type;
     const HllClassHeader* hh = SYM_ClassHeader(holder);
+    // A class without a pointer of its own shares the one of its primary base (the first, at
+    // offset 0), as a class derived from a polymorphic one does.
+    while (hh && hh->virtualTableMember < 0 && hh->baseCount > 0 && (holder->count & 0xFFFF) > 0) {
+        const HllMember& primary = static_cast<const HllMember*>(holder->kindData)[0];
+        if ((primary.attributes & 0x04) || primary.bitOffset != 0 || !primary.type) break;
+        holder = primary.type;
+        hh = SYM_ClassHeader(holder);
+        if (hh && hh->virtualTableHolder) {
+            holder = hh->virtualTableHolder;
+            hh = SYM_ClassHeader(holder);
+        }
+    }
     if (!hh || hh->virtualTableMember < 0 || hh->virtualTableMember >= static_cast<int>(holder->count & 0xFFFF)) return nullptr;
     const HllMember& vptr = static_cast<const HllMember*>(holder->kindData)[hh->virtualTableMember];
     const int size = vptr.type && vptr.type->size >= 1 && vptr.type->size <= 4 ? static_cast<int>(vptr.type->size) : 4;

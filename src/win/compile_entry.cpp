@@ -1,6 +1,7 @@
 // The compile entry of the definition languages and the statement reader of their compilers.
 #include "win/compile_entry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/args.h"
@@ -32,7 +33,8 @@ std::string ReadWhole(FileObject* f) {
     for (;;) {
         const int n = FILE_ReadText(f, line, 256);
         if (n <= 0) break;
-        line[256] = 0;
+        // A last line without a line end comes back unterminated.
+        line[std::min(n, 256)] = 0;
         std::size_t len = std::strlen(line);
         if (len && line[len - 1] == '\n') --len;
         if (len && line[len - 1] == '\r') --len;

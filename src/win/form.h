@@ -41,6 +41,14 @@ struct FormField {
 };
 
 constexpr std::uint16_t WIN_FORM_NESTED = 0x8000;
+
+// A field of a window's header form on its first line: from `column` to `right` (-1: as wide as
+// its text), its procedure told the owner's role word.
+constexpr FormField WIN_HeaderField(int column, int right, std::intptr_t kind, FormFieldProc procedure,
+                                    std::int32_t role, std::uint32_t value, const char* text) {
+    return FormField{1, static_cast<std::int16_t>(right), static_cast<std::int16_t>(right < 0 ? -1 : 0),
+                     static_cast<std::int16_t>(column), 0, kind, procedure, role, value, text, nullptr, nullptr, nullptr};
+}
 constexpr int WIN_FORM_KINDS = 40;
 constexpr int WIN_FORM_TEXT_MAX = 4200;
 

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <map>
+
+#include "debug/data_hooks.h"
 
 #include "debug/breakopts.h"
 #include "debug_fixture.h"
@@ -78,10 +81,18 @@ TEST_F(Breakpoints, SoftwareBreakpointIsTestedAndPlannedSoftware) {
     const BreakpointRecord* r = EMU_MainBreakpointList().sorted.at(0);
     EXPECT_EQ(r->state & BPS_SOFT, BPS_SOFT);
     EXPECT_EQ(emu.Count(64), 1);   // the batched test
-    // A go writes the opcode in one batch, the stop restores the program's own bytes.
+    // A go writes the opcode in one batch, logged as such, the stop restores the program's own bytes.
     emu.memory[0x400] = 0x79;
     emu.memory[0x401] = 0x00;
+    static std::vector<std::pair<int, std::uint32_t>> logged;
+    logged.clear();
+    const EmuDataHooks saved = EMU_DataHooks();
+    EMU_DataHooks().logAccess = [](const AddressValue* a, std::uint32_t, int, int kind) {
+        logged.emplace_back(kind, a ? a->offset : 0xFFFFFFFFu);
+    };
     EMU_StartTarget(0);
+    EMU_DataHooks() = saved;
+    EXPECT_NE(std::find(logged.begin(), logged.end(), std::make_pair(int{LOG_SOFTBP}, 0x400u)), logged.end());
     EXPECT_EQ(emu.memory[0x400], 0x57);
     // Reading it while written shows the program as it is.
     EMU_State().runState = 0;

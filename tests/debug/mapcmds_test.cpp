@@ -80,8 +80,8 @@ TEST_F(MapGroup, StoreLinesRebuildTheMap) {
 TEST_F(RunControl, StoreOrderOfTheDebugger) {
     Stored("");
     // The Analyzer's, the line names', the performance analysis', the DORORur's and the pods' lines
-    // are the trace layer's, the probe trace method's the instruments'.
-    std::vector<std::string> expected = {"PULSE", "PULSE2", "PULSEP", "PORT", "INTEGRATOR"};
+    // are the trace layer's, the probe trace method's and the pulse generators' the instruments'.
+    std::vector<std::string> expected = {"PORT", "INTEGRATOR"};
     EXPECT_EQ(EMU_StandinStoreCalls(), expected);
     EMU_StandinResetStoreCalls();
     LINK_Registers(0).w[1] = 5;

@@ -282,6 +282,9 @@ TEST(HllE2e, ClassMembersEqualTheHostDebugger) {
         {"V.VALUE((*[shape]).tag)", "((Square *)shape)->tag"},
         {"ADDRESS.OFFSET(V.ADDRESS(*[shape]))", "(long)&square"},
         {"V.VALUE(shape->width)", "shape->width"},
+        // Through a class whose table pointer is its primary base's.
+        {"V.VALUE((*[sq]).depth)", "((Cube *)sq)->depth"},
+        {"ADDRESS.OFFSET(V.ADDRESS(*[sq]))", "(long)&cube"},
     };
     for (const auto& d : dynamic) input += std::string("PRINT \"") + d.gdb + "=\" FORMAT.Decimal(1," + d.ours + ")\n";
     // A member of the private base Other as a pointer to a member of Derived: Other's offset added.

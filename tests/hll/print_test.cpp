@@ -167,6 +167,34 @@ TEST_F(HllPrint, ScalarsAndTheErrorAttribute) {
     EXPECT_EQ(Print(&intT, 0x3FF).text, "BUSERR");
 }
 
+// A set prints its members in runs as values of the element type; whole bytes of members join
+// a run; DUMP adds the set's own bytes; a narrow line ends before a run it cannot start.
+TEST_F(HllPrint, SetsInRunsOfTheirMembers) {
+    HllType set = Named("set", HK_SET, 4, &intT);
+    const struct {
+        std::uint8_t bytes[4];
+        const char* text;
+    } cases[] = {
+        {{0x3A, 0x02, 0, 0}, "[1,3..5,9]"},
+        {{0, 0, 0, 0}, "[]"},
+        {{0x80, 0xFF, 0x01, 0}, "[7..16]"},
+        {{0, 0, 0, 0x80}, "[31]"},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, "[0..31]"},
+    };
+    for (const auto& c : cases) {
+        std::memcpy(&g_mem[0x40], c.bytes, 4);
+        EXPECT_EQ(Print(&set, 0x40).text, c.text);
+    }
+    HllEnumConstant constants[] = {{0, "RED", 3}, {1, "GREEN", 5}, {2, "BLUE", 4}};
+    HllType color = Named("enum color", HK_ENUM, 2, constants, 3);
+    HllType colors = Named("colors", HK_SET, 1, &color);
+    g_mem[0x50] = 0x05;
+    EXPECT_EQ(Print(&colors, 0x50).text, "[RED,BLUE]");
+    EXPECT_EQ(Print(&colors, 0x50, {{VF_DUMP, 1}}).text, "[RED,BLUE] = <05>");
+    g_mem[0x50] = 0x07;
+    EXPECT_EQ(Print(&colors, 0x50).text, "[RED..BLUE]");
+}
+
 TEST_F(HllPrint, MembersOfTheStructuresOwnTypeAndPointersOfItsType) {
     // struct s { int id; struct s self; struct s *next; } as builders can make it.
     HllType s = Named("struct s", HK_STRUCT, 6);

@@ -16,6 +16,7 @@
 #include "instruments/analyzers/probe_method.h"
 #include "instruments/probe/probe_file.h"
 #include "support/tool_output.h"
+#include "trace/analyzer.h"
 #include "trace/source.h"
 #include "trace/state_window.h"
 #include "trace/trace_group.h"
@@ -168,6 +169,15 @@ TEST_F(ProbeMethod, TheStatePollReportsTheTriggerAndAutoTestRearms) {
     EXPECT_EQ(Shown(), "timing analyzer triggerd");
     // With AutoTEST the poll while running arms again, quietly.
     ASSERT_EQ(RunB("Probe.AutoTEST ON"), "");
+    EMU_TraceHooks().pollWhileRunning();
+    EXPECT_EQ(State(), ZB_ARM);
+    // A trace display about to read switches the recording off; the polls wait for a quiet one.
+    ANA_BreakAutoTest();
+    EXPECT_EQ(State(), ZB_OFF);
+    EXPECT_EQ(PROBE_Module().autoTest, 3);
+    for (int poll = 0; poll < 3; ++poll) EMU_TraceHooks().pollWhileRunning();
+    EXPECT_EQ(State(), ZB_OFF);
+    EMU_TraceHooks().statePolled();
     EMU_TraceHooks().pollWhileRunning();
     EXPECT_EQ(State(), ZB_ARM);
 }
@@ -450,6 +460,37 @@ TEST_F(ProbeMethod, MuxRateRecordsGatherTheWordsOfTheirRun) {
     const std::vector<std::uint8_t> again = ZB_BuildFile(ZB_FileSource(), -5, -1);
     ASSERT_EQ(again.size(), bytes.size());
     EXPECT_TRUE(std::equal(again.begin() + ZB_FILE_RECORDS, again.end(), bytes.begin() + ZB_FILE_RECORDS));
+}
+
+TEST_F(ProbeMethod, TheAsyncViewShowsTheConditionsBitsAndAClickMovesOne) {
+    winsupport::FreshDisplay(true, 160, 60);
+    ASSERT_EQ(RunB("Probe.ASYNC"), "");
+    ASSERT_GT(WIN_WindowCount(), 0);
+    WindowRecord* w = WIN_WindowAt(0);
+    auto bit = [&](bool clock, int n) {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->procedure && f->parameter == (n | (clock ? 0x100 : 0))) return f;
+        return static_cast<const FormField*>(nullptr);
+    };
+    auto shown = [&](const FormField* f) {
+        w->checkProc(w);
+        return std::string(WIN_FieldLabel(f));
+    };
+    ASSERT_NE(bit(false, 0), nullptr);
+    EXPECT_EQ(shown(bit(false, 0)), "X");   // the low byte is masked after a reset
+    EXPECT_EQ(shown(bit(false, 8)), "0");
+    WIN_ActivateField(w, bit(false, 0));
+    EXPECT_EQ(Settings().asyncData.mask, 0xFEu);
+    EXPECT_EQ(Settings().asyncData.value, 0u);
+    WIN_ActivateField(w, bit(false, 0));
+    EXPECT_EQ(Settings().asyncData.value, 1u);
+    WIN_ActivateField(w, bit(false, 0));
+    EXPECT_EQ(Settings().asyncData.mask, 0xFFu);
+    WIN_ActivateField(w, bit(true, 9));
+    EXPECT_EQ(Settings().asyncClock.value, 0x200u);
+    EXPECT_EQ(shown(bit(true, 9)), "1");
+    EXPECT_EQ(RunB("Probe.ASYNC.VIEW"), "");
+    WIN_ResetWindowRecords();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "instruments/pulse/probe_pulse.h"
 #include "script/vlq.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "expr/genfunc_neighbours.h"
+#include "instruments/pattern/pattern.h"
 #include "link/message.h"
 
 namespace {
@@ -28,7 +29,8 @@ TEST_F(StimuliDevice, TheSlotGivesTheSelectWordAndTheKindEveryMessagesSubcode) {
         EXPECT_EQ(Run("Get A"), "");
         ASSERT_FALSE(Model().codes.empty());
         for (const auto& [code, sub] : Model().codes) {
-            if (code == STIM_MSG_PLD) continue;
+            // The PLD chunks carry their position, the pattern generator's control its action.
+            if (code == STIM_MSG_PLD || code == PAT_MSG_CONTROL) continue;
             EXPECT_EQ(sub, r.subcode) << int{code};
         }
         EXPECT_EQ(Model().output[0], 0x12);

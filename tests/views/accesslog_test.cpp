@@ -58,6 +58,12 @@ TEST_F(AccessLog, WritesReadsGoAndBreakAreLoggedWithTheirData) {
     const auto go = std::find(kinds.begin(), kinds.end(), 2);
     ASSERT_NE(go, kinds.end());
     EXPECT_NE(std::find(go, kinds.end(), 4), kinds.end()) << "a break after the go";
+    // A mode change resets the target: a RESET event, shown by its name.
+    DATA_LogReset();
+    ASSERT_EQ(Run("SYStem.Up"), "");
+    ASSERT_NE(Last(3), nullptr) << "reset";
+    Refresh();
+    EXPECT_GE(FindRow(Model(), "RESET"), 0) << GUI_ModelText();
 }
 
 TEST_F(AccessLog, TheRingKeepsTheNewestAndResizes) {

@@ -22,6 +22,9 @@ struct record {
 };
 struct record table[4] = {{0, -1, 10}, {1, -2, 20}, {2, -3, 30}, {3, -4, 40}};
 
+/* Reals in the compiler's single format. */
+float ratios[2] = {1.5f, -0.25f};
+
 volatile int done;
 
 void make_heap(void);

@@ -30,7 +30,8 @@ inline Program Load(const std::string& cls) {
     for (std::string line; std::getline(nm, line);) {
         std::istringstream s(line);
         std::string address, kind, name;
-        if (!(s >> address >> kind >> name)) continue;
+        // The debug information's function markers (.bf, .ef) are no symbols of the program.
+        if (!(s >> address >> kind >> name) || name[0] == '.') continue;
         if (!name.empty() && name[0] == '_') name = name.substr(1);
         p.symbols[name] = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
         if (kind == "T" || kind == "t") p.code.emplace_back(p.symbols[name], name);

@@ -2,6 +2,8 @@
 #include "core/timing.h"
 #include "data_fixture.h"
 #include "expr/genfunc_neighbours.h"
+#include "link/emu_state.h"
+#include "link/message.h"
 
 namespace {
 
@@ -77,6 +79,35 @@ TEST_F(ScriptedTest, ToggleReportsTheFirstByteThatKeepsItsValue) {
     HOST_SetBreakPending(false);
     EXPECT_EQ(WIN_MessageLineText(), "interrupted");
     EXPECT_GE(messages, 200u);
+}
+
+// A pattern test's writes and verifying reads go out as asynchronous messages, answered later;
+// the reads' completions regenerate the data and still find a dropped write.
+TEST_F(ScriptedTest, PatternTransfersGoAsynchronously) {
+    LINK_SetAsyncMode(1);   // as the attach to a controller of this kind sets it
+    struct SyncAgain {
+        ~SyncAgain() { LINK_SetAsyncMode(0); }
+    } syncAgain;
+    ASSERT_EQ(DebugCommand("Data.Test 0x2000--0x3FFF /PRANDOM"), "");
+    EXPECT_EQ(WIN_MessageLineText(), "test passed.");
+    int async = 0, other = 0;
+    for (const auto& h : emu.headers)
+        if (h[LM_COMMAND] == 10 || h[LM_COMMAND] == 11) ++(h[LM_FLAGS] & LM_FLAG_ASYNC ? async : other);
+    EXPECT_EQ(async, 4) << "two blocks written, two read";
+    EXPECT_EQ(other, 0);
+    emu.memory[0x3004] = static_cast<std::uint8_t>(emu.memory[0x3004] ^ 0xFF);
+    const std::uint8_t expected = static_cast<std::uint8_t>(~emu.memory[0x3004]);
+    ASSERT_EQ(DebugCommand("Data.Test 0x2000--0x3FFF /PRANDOM /ReadOnly"), "");
+    char want[64];
+    std::snprintf(want, sizeof want, "fail %02X/%02X at D:0x3004", expected, emu.memory[0x3004]);
+    EXPECT_EQ(WIN_MessageLineText(), want);
+    EXPECT_EQ(PAR_Neighbours().found, 1);
+    // A read the controller fails ends the test with its error.
+    emu.statusFor[10] = 16;
+    CBF_ResetErrorState();
+    DebugCommand("Data.Test 0x2000--0x3FFF /PRANDOM /ReadOnly");
+    ASSERT_NE(CBF_ShownKey(), nullptr);
+    EXPECT_STREQ(CBF_ShownKey(), EMU_ErrorInfo(16).key);
 }
 
 }  // namespace

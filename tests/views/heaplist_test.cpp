@@ -1,12 +1,14 @@
 // Data.AllocList over the heap that the test program builds when it runs on the simulator: three
 // blocks of two allocating functions, the third's tail guard overrun.
 #include <algorithm>
+#include <cstring>
 
 #include "data_fixture.h"
 #include "link/emu_state.h"
 #include "data_prog.h"
 #include "debug/go.h"
 #include "views/data/heaplist.h"
+#include "win/form.h"
 #include "win/winmgr.h"
 
 #ifdef ZQ7_DATAPROG
@@ -27,6 +29,11 @@ protected:
         for (int i = 0; i < 1000 && EMU_WaitForStop(10) != 0; ++i) {
         }
         ASSERT_EQ(EMU_State().runState, 0);
+    }
+    // The program's symbols go with the test that entered them.
+    void TearDown() override {
+        SYM_Reset();
+        DataViews::TearDown();
     }
     WindowRecord* Show(const std::string& line) {
         WIN_ResetWindowRecords();
@@ -84,6 +91,54 @@ TEST_F(HeapList, SummaryAndMissingHead) {
     WindowRecord* w = Show("Data.AllocList");
     EXPECT_GE(FindRow(Model(), EMU_ErrorInfo(44).text), 0) << GUI_ModelText();
     (void)w;
+}
+
+// The header form: the sort choice re-sorts the complete scan, the status field shows its end,
+// and with Track the block holding the tracked data address becomes the cursor line.
+TEST_F(HeapList, TheHeaderFormSortsTracksAndShowsTheStatus) {
+    dataprog::AddSymbols(program, "data_prog");
+    WindowRecord* w = Show("Data.AllocList /GUARD 0.");
+    ASSERT_NE(w->form, nullptr);
+    auto field = [&](const char* text) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->text && std::strcmp(static_cast<const char*>(f->text), text) == 0) return f;
+        return nullptr;
+    };
+    auto activate = [&](const FormField* f, const char* typed) {
+        ASSERT_NE(f, nullptr);
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", typed);
+        std::uint8_t state = 1;
+        WIN_SetCurrentWindow(w);
+        f->procedure(f, buffer, &state);
+        Refresh();
+    };
+    const FormField* status = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->kind == 5) status = f;
+    ASSERT_NE(status, nullptr);
+    char shown[WIN_FORM_TEXT_MAX + 1] = {};
+    std::uint8_t state = 0;
+    WIN_SetCurrentWindow(w);
+    status->procedure(status, shown, &state);
+    EXPECT_EQ(std::string(shown), DATA_HeapStatusText(w));
+    EXPECT_EQ(std::string(shown).rfind("total: ", 0), 0u) << shown;
+    // Size: the largest block first.
+    activate(field("TIme,Address,Caller,Size,SumCaller,SumSize"), "Size");
+    EXPECT_NE(Row(Model(), w->geometry.headerLines).find("        20."), std::string::npos) << GUI_ModelText();
+    activate(field("TIme,Address,Caller,Size,SumCaller,SumSize"), "SumCaller");
+    EXPECT_EQ(w->contentHeight, 2);
+    // Track: the block around the tracked address becomes the cursor line.
+    activate(field("TIme,Address,Caller,Size,SumCaller,SumSize"), "Address");
+    activate(field("Track"), "");
+    const std::uint32_t heap = program.symbols.at("heap");
+    std::uint8_t node[16];
+    ASSERT_EQ(EMU_ReadMemoryAnyWidth(AddressValue{heap, ACCESS_D}, node, 16), 1);
+    const std::uint32_t second = (node[4] << 24) | (node[5] << 16) | (node[6] << 8) | node[7];
+    EMU_SetTrackDataAddress(AddressValue{second + 16 + 3, ACCESS_D});
+    w->checkProc(w);
+    Refresh();
+    EXPECT_EQ(w->cursorLine, 1) << "the second block";
 }
 
 TEST_F(HeapList, ALoopOfLinksEndsTheScan) {

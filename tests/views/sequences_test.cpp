@@ -1,12 +1,17 @@
 // Data.TIMER, Data.PROLOG and Data.EPILOG on the simulator: steps, conditions, the timer keeping
 // the test program's watchdog up while it runs, and the values saved at a stop and restored at the
 // next start.
+#include <cstring>
+
+#include "core/cmd.h"
 #include "data_fixture.h"
 #include "data_prog.h"
 #include "debug/go.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "views/data/sequences.h"
+#include "win/form.h"
+#include "win/window.h"
 
 namespace {
 
@@ -91,6 +96,47 @@ TEST_F(Sequences, AWriteIntoASetStepChangesWhatTheTimerWrites) {
     Write(0x3201, {0, 0});
     PollTimer();
     EXPECT_EQ(Read(0x3200, 2), (Bytes{0, 0}));
+}
+
+// The state form of a group: its text fields show the group and run its commands with a typed
+// text (the steps, one a line, as one line); ON starts the group; the fields of a group without
+// a sequence are greyed.
+TEST_F(Sequences, TheStateFormShowsAndChangesTheGroup) {
+    ASSERT_EQ(Run("Data.PROLOG"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w->form, nullptr);
+    std::vector<const FormField*> texts;
+    const FormField* on = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->procedure && f->kind == 16) texts.push_back(f);
+        if (f->text && std::string(static_cast<const char*>(f->text)) == "   ON    ") on = f;
+    }
+    ASSERT_EQ(texts.size(), 4u) << "count, condition, steps, target";
+    ASSERT_NE(on, nullptr);
+    auto shown = [&](int i, std::uint8_t* state = nullptr) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t s = 0;
+        WIN_SetCurrentWindow(w);
+        texts[static_cast<std::size_t>(i)]->procedure(texts[static_cast<std::size_t>(i)], buffer, &s);
+        if (state) *state = s;
+        return std::string(buffer);
+    };
+    std::uint8_t state = 0;
+    shown(1, &state);
+    EXPECT_EQ(state, 3) << "no sequence: greyed";
+    const char* typed = "SET 0x3000 %Byte 1\nSET 0x3001 %Byte 2";
+    CBF_SetCommandLine(typed, static_cast<int>(std::strlen(typed)));
+    WIN_ActivateField(w, texts[2]);
+    EXPECT_EQ(shown(2, &state), typed) << "one step a line";
+    EXPECT_EQ(state, 0);
+    CBF_SetCommandLine("", 0);
+    WIN_ActivateField(w, on);
+    Write(0x3000, {0, 0});
+    GoAndStop();
+    EXPECT_EQ(Read(0x3000, 2), (Bytes{1, 2}));
+    EXPECT_EQ(shown(0), "1");
+    ASSERT_EQ(Run("Data.PROLOG.TARGET 0x8000--0x85FF"), "");
+    EXPECT_NE(shown(3).find("0x8000--"), std::string::npos) << shown(3);
 }
 
 TEST_F(Sequences, BadStepsConditionsAndPeriods) {

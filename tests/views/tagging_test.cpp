@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "data_fixture.h"
+#include "debug/breakpoints.h"
 #include "data_prog.h"
 #include "debug/go.h"
 #include "link/emu_state.h"
@@ -90,6 +91,39 @@ TEST_F(Tagging, WhatCannotBeTaggedAndTooSmallAreas) {
               "#emu_dtagover");
     // The failed command put the code back.
     EXPECT_EQ(Read(At("square"), 1)[0] == 0x5A, false);
+}
+
+// A symbol path names the scope as its address range does.
+TEST_F(Tagging, AProgramPathIsTheScopeOfItsRange) {
+    const std::string tags = Hex(kPatch) + "--" + Hex(kPatch + 0xFFF);
+    ASSERT_EQ(Run("Data.TAGFunc 0x100++" + Hex(static_cast<std::uint32_t>(program.image.size()) - 1) + " " + tags), "");
+    const std::string byRange = Message();
+    EXPECT_EQ(byRange.rfind("program patched at ", 0), 0u) << byRange;
+    EXPECT_EQ(byRange.find("program patched at 0 "), std::string::npos) << byRange;
+    ASSERT_EQ(Run("Data.UNTAGFunc"), "");
+    ASSERT_EQ(Run("Data.TAGFunc \\\\data_prog " + tags), "");
+    EXPECT_EQ(Message(), byRange);
+}
+
+// PARAMETER keeps room at the end of the tag range for every function's parameters and return
+// value (the compiler's debug information gives their types), marked as written to, the tags
+// before it.
+TEST_F(Tagging, ParameterKeepsRoomForTheParametersAndResults) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_DATAPROG + "-h8300s.coff"), "");
+    const std::uint32_t end = kPatch + 0xFFF;
+    ASSERT_EQ(Run("Data.TAGFunc " + Scope("square", "bsr_first") + " " + Hex(kPatch) + "--" + Hex(end) + " /PARAMETER"), "");
+    // square(long) -> long and add(long, long) -> long: 8 and 12 bytes, tag_main none; 4 more.
+    const std::uint32_t kept = (end - 24 + 1) & ~3u;
+    auto marked = [](std::uint32_t a) { return (EMU_BreakpointTypesAt(AddressValue{a, ACCESS_D}, 1) & 32) != 0; };
+    EXPECT_TRUE(marked(kept));
+    EXPECT_TRUE(marked(end));
+    EXPECT_FALSE(marked(kept - 1));
+    // The exit tags lie below the room.
+    bool exitTag = false;
+    for (std::uint32_t a = kPatch; a < kept; ++a) exitTag |= (EMU_BreakpointTypesAt(AddressValue{a, ACCESS_D}, 1) & 64) != 0;
+    EXPECT_TRUE(exitTag);
+    for (std::uint32_t a = kept; a <= end; ++a) EXPECT_EQ(EMU_BreakpointTypesAt(AddressValue{a, ACCESS_D}, 1) & 64, 0u);
+    EXPECT_EQ(RunMain(), 7u * 7 + 3 * 3 + 3);
 }
 
 TEST_F(Tagging, ReRouteCountsTheCallSitesObjdumpLists) {

@@ -46,20 +46,23 @@ endif()
 # The shipped peripheral description of the demo CPU.
 target_compile_definitions(test_views PRIVATE ZQ7_PER_DIR="${PROJECT_SOURCE_DIR}/src/views/per")
 
-# The Data views' program for a 16-bit and a 32-bit pointer class: its flat image and symbols.
+# The Data views' program for each CPU class (16-bit pointers on the H8/300, 32-bit on the
+# others): its flat image and symbols.
 if(ZQ7_H8_GCC AND ZQ7_H8_OBJCOPY AND ZQ7_H8_OBJDUMP AND TARGET h8prog)
   set(_dp_dir ${PROJECT_BINARY_DIR}/dataprog)
   file(MAKE_DIRECTORY ${_dp_dir})
   get_filename_component(_dp_bin_dir ${ZQ7_H8_OBJDUMP} DIRECTORY)
   set(_dp_outputs "")
-  foreach(_cls h8300 h8300s)
+  foreach(_cls h8300 h8300h h8300s)
     set(_flags "")
-    if(_cls STREQUAL "h8300s")
+    if(_cls STREQUAL "h8300h")
+      set(_flags -mh)
+    elseif(_cls STREQUAL "h8300s")
       set(_flags -ms)
     endif()
     set(_dp ${_dp_dir}/data_prog-${_cls})
     add_custom_command(OUTPUT ${_dp}.bin ${_dp}.nm ${_dp}.dis
-      COMMAND ${ZQ7_H8_GCC} ${_flags} -O1 -c ${CMAKE_CURRENT_LIST_DIR}/data_prog.c -o ${_dp}.o
+      COMMAND ${ZQ7_H8_GCC} ${_flags} -g -O1 -c ${CMAKE_CURRENT_LIST_DIR}/data_prog.c -o ${_dp}.o
       COMMAND ${ZQ7_H8_GCC} ${_flags} -nostdlib -nostartfiles -T ${ZQ7_H8PROG_DIR}/${_cls}.ld
               ${ZQ7_H8PROG_DIR}/start-${_cls}.o ${_dp}.o ${ZQ7_H8PROG_DIR}/support-${_cls}.o -o ${_dp}.coff
       COMMAND ${ZQ7_H8_OBJCOPY} -O binary ${_dp}.coff ${_dp}.bin

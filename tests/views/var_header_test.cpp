@@ -1,5 +1,6 @@
 // The watch window's header form: the typed expression added as an entry or opened in a view,
 // an assignment run instead of watched, and every entry removed.
+#include <algorithm>
 #include <cstring>
 
 #include "data_fixture.h"
@@ -13,6 +14,7 @@
 #include "views/data_search.h"
 #include "win/form.h"
 #include "front/headless/menu_model.h"
+#include "win/menu.h"
 #include "win/mouse_event.h"
 #include "win/window.h"
 
@@ -45,6 +47,17 @@ void Press(WindowRecord* w, int row, int column) {
 
 class VarHeader : public DataViews {
 protected:
+    // The item of a local menu whose label holds the text, in its sub-menus too.
+    static const LocalMenuEntry* MenuItem(const LocalMenuEntry* menu, const char* text) {
+        for (const LocalMenuEntry* e = menu; e && e->flags; ++e) {
+            if ((e->flags & 0x1F) == CMD_INCLUDE) {
+                if (const LocalMenuEntry* inner = MenuItem(reinterpret_cast<const LocalMenuEntry*>(e->value), text)) return inner;
+                continue;
+            }
+            if (e->help && std::strstr(e->help, text)) return e;
+        }
+        return nullptr;
+    }
     // The message line as the display shows it.
     static std::string ModelMessage() {
         const std::string text = GUI_ModelText();
@@ -510,10 +523,150 @@ TEST_F(VarHeader, TheFormatMenuChangesTheNodeLine) {
     menuOn(1);
     choose("Hex");
     EXPECT_EQ(row(1), "[ total = 0x0E") << "the marker shows the line's own radix";
+    choose("Hex");
+    EXPECT_EQ(row(1), "( total = 14");
+    // Content steps a leaf's radix past what the format shows anyway: its automatic radix is
+    // decimal, so Hex comes first, then Ascii, then the format's own; a double click steps too.
+    choose("Content");
+    EXPECT_EQ(row(1), "[ total = 0x0E");
+    choose("Content");
+    const std::string ascii = row(1);
+    EXPECT_NE(ascii, "[ total = 0x0E");
+    EXPECT_EQ(ascii.rfind("[ total = ", 0), 0u) << ascii;
+    WIN_HandleMouseEvent(w->slotId, 4, w->geometry.fixedColumns * w->cellWidth + 1, (w->geometry.headerLines + 1) * w->cellHeight + 1);
+    EXPECT_EQ(row(1), "( total = 14");
+    // Under %Hex the steps begin with Decimal and pass over Hex.
+    ASSERT_EQ(Run("Var.View %Hex total"), "");
+    WindowRecord* const first = w;
+    w = WIN_WindowAt(0);
+    ASSERT_NE(w, first);
+    const std::string hex = row(0);
+    menuOn(0);
+    choose("Content");
+    const std::string decimal = row(0);
+    EXPECT_EQ(decimal.rfind("[ total = 14", 0), 0u) << hex;
+    choose("Content");
+    EXPECT_NE(row(0), "[ total = 0x0E") << "Hex passed over";
+    EXPECT_NE(row(0), decimal);
+    EXPECT_EQ(row(0).rfind("[ total = ", 0), 0u) << row(0);
+    choose("Content");
+    EXPECT_EQ(row(0), hex);
     // Elsewhere the Variable menu.
     WIN_HandleMouseEvent(w->slotId, 1, (w->geometry.fixedColumns + 4) * w->cellWidth + 1, (w->geometry.headerLines + 1) * w->cellHeight + 1);
     Refresh();
     EXPECT_NE(GUI_MenuText(GUI_MenuModel().popup).find("Add to Watch"), std::string::npos);
+}
+
+// The Variable menu's breakpoint items set the kind's breakpoint on the selected object, tick it
+// and delete it again; the items on memory are greyed for a value that is no object in memory,
+// the chain views for an expression without a member.
+TEST_F(VarHeader, TheVariableMenuSetsBreakpointsOnTheObject) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.COFF ") + ZQ7_E2E_PROGRAMS + "/varprint.coff /INT16"), "");
+    ASSERT_EQ(Run("Var.View total total+1"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto menuOn = [&](int line) {
+        Refresh();
+        const std::string row = Row(GUI_ModelWindow(w->slotId), w->geometry.headerLines + line);
+        const int x = static_cast<int>(row.find("= ") + 2) * w->cellWidth + 1;
+        WIN_HandleMouseEvent(w->slotId, 1, x, (w->geometry.headerLines + line) * w->cellHeight + 1);
+        Refresh();
+    };
+    menuOn(0);
+    ASSERT_EQ(HLL_SelectedExpression(), "total");
+    const LocalMenuEntry* write = MenuItem(w->localMenu, "&Write");
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->flags & CMD_DISABLED, 0u);
+    ASSERT_TRUE(HLL_SelectionFacts().memory);
+    const AddressValue at = HLL_SelectionFacts().start;
+    WIN_SetCurrentWindow(w);
+    // The Breakpoints sub-menu's Write (the Go Till sub-menu has one too, first).
+    auto top = [&](const char* label) -> const LocalMenuEntry* {
+        for (const LocalMenuEntry* e = w->localMenu; e->flags; ++e)
+            if (e->help && std::string(e->help) == label) return e;
+        return nullptr;
+    };
+    ASSERT_NE(top("[:break]&Breakpoints"), nullptr);
+    write = MenuItem(reinterpret_cast<const LocalMenuEntry*>(top("[:break]&Breakpoints")->value), "&Write");
+    ASSERT_NE(write, nullptr);
+    write->handler(write->value);
+    EXPECT_NE(EMU_FindBreakpointOfType(at, BP_WRITE), nullptr);
+    menuOn(0);
+    EXPECT_NE(write->flags & WIN_MENU_ENTRY_CHECKED, 0u) << "the object has it";
+    WIN_SetCurrentWindow(w);
+    write->handler(write->value);
+    EXPECT_EQ(EMU_FindBreakpointOfType(at, BP_WRITE), nullptr);
+    // total+1 is a value, no object.
+    menuOn(1);
+    ASSERT_FALSE(HLL_SelectionFacts().memory);
+    EXPECT_NE(top("[:break]&Breakpoints")->flags & CMD_DISABLED, 0u);
+    EXPECT_NE(top("[:gotill]Go &Till")->flags & CMD_DISABLED, 0u);
+    EXPECT_NE(top("[:listordump]Display &Memory")->flags & CMD_DISABLED, 0u);
+    ASSERT_NE(MenuItem(w->localMenu, "View &Chain"), nullptr);
+    EXPECT_NE(MenuItem(w->localMenu, "View &Chain")->flags & CMD_DISABLED, 0u);
+}
+
+// A pointer to a class with bases offers the most derived object: the class's name, its base
+// parts and its own members, also by a double click on the markers; a pointer to a class without
+// bases offers no such view. The node line is the selection then, which only the actions on any
+// selection take.
+TEST_F(VarHeader, TheDerivedViewShowsTheMostDerivedObject) {
+    ASSERT_EQ(Run(std::string("Data.LOAD.Elf ") + ZQ7_E2E_PROGRAMS + "/classes.elf /GCC3"), "");
+    ASSERT_EQ(Run("Var.View sq shape"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto text = [&] {
+        Refresh();
+        std::string all;
+        const ScreenModelWindow* m = GUI_ModelWindow(w->slotId);
+        for (int line = w->geometry.headerLines; line < static_cast<int>(m->rows.size()); ++line) {
+            std::string r = Row(m, line);
+            r.erase(r.find_last_not_of(' ') + 1);
+            if (!r.empty()) all += r + "\n";
+        }
+        return all;
+    };
+    auto menuOn = [&](int line) {
+        WIN_HandleMouseEvent(w->slotId, 1, w->geometry.fixedColumns * w->cellWidth + 1, (w->geometry.headerLines + line) * w->cellHeight + 1);
+        Refresh();
+        return GUI_MenuText(GUI_MenuModel().popup);
+    };
+    const std::string plain = text();
+    ASSERT_EQ(plain.find("Cube"), std::string::npos) << plain;
+    EXPECT_NE(menuOn(1).find("~Derived"), std::string::npos) << "Shape has no bases";
+    const std::string menu = menuOn(0);
+    EXPECT_NE(menu.find("Derived"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("~Derived"), std::string::npos) << menu;
+    EXPECT_EQ(HLL_SelectionFacts().kind, HLL_SELECTION_NODE);
+    EXPECT_EQ(HLL_SelectedExpression(), "sq");
+    EXPECT_EQ(HLL_PopupAction(3).mode, PopupMode::kNone) << "a node line is no plain expression";
+    EXPECT_EQ(HLL_PopupAction(2).text, "Data.List sq");
+    EXPECT_EQ(HLL_PopupAction(11).text, "Data.List sq");
+    WIN_HandleMouseEvent(w->slotId, 4, w->geometry.fixedColumns * w->cellWidth + 1, w->geometry.headerLines * w->cellHeight + 1);
+    const std::string derived = text();
+    EXPECT_EQ(derived.rfind("- sq = ", 0), 0u) << derived;
+    EXPECT_NE(derived.find("Cube::"), std::string::npos) << derived;
+    EXPECT_NE(derived.find("depth = 8"), std::string::npos) << derived;
+    EXPECT_NE(derived.find("side = 7"), std::string::npos) << "the base parts show" << derived;
+    EXPECT_NE(derived.find("shape = "), std::string::npos) << "the next entry moves down" << derived;
+    // The view goes off again.
+    menuOn(0);
+    for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e)
+        if (std::strcmp(e->help, "Derived") == 0) e->handler(e->value);
+    EXPECT_EQ(text(), plain);
+
+    // A press on a method of a class value selects the method by its qualified name; the actions
+    // on a plain expression leave it alone, Set Value lists it.
+    ASSERT_EQ(Run("Var.View %MEthods square"), "");
+    w = WIN_WindowAt(0);
+    const std::string row = text();
+    const std::size_t area = row.find("id()");
+    ASSERT_NE(area, std::string::npos) << row;
+    const std::size_t lineStart = row.rfind('\n', area) == std::string::npos ? 0 : row.rfind('\n', area) + 1;
+    const int areaLine = static_cast<int>(std::count(row.begin(), row.begin() + static_cast<long>(area), '\n'));
+    Press(w, areaLine, static_cast<int>(area - lineStart + 1) - w->geometry.fixedColumns);
+    EXPECT_EQ(HLL_SelectedExpression(), "Tag::id") << row;
+    EXPECT_EQ(HLL_SelectionFacts().kind, HLL_SELECTION_METHOD);
+    EXPECT_EQ(HLL_PopupAction(10).mode, PopupMode::kNone);
+    EXPECT_EQ(HLL_PopupAction(2).text, "Data.List `Tag::id`");
 }
 
 // The local menu of a Var window acts on what the press under it selected.
@@ -531,8 +684,7 @@ TEST_F(VarHeader, TheVariableMenuActsOnTheSelection) {
     EXPECT_EQ(HLL_SelectedExpression(), "(*(head)).val");
     // An item runs as the window system runs it: its handler with its value.
     auto choose = [&](const char* text) {
-        for (const LocalMenuEntry* e = w->localMenu; e && e->flags; ++e)
-            if (std::strstr(e->help, text)) return e->handler(e->value);
+        if (const LocalMenuEntry* e = MenuItem(w->localMenu, text)) return e->handler(e->value);
         ADD_FAILURE() << "no item " << text;
         return 0;
     };

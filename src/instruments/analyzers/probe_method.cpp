@@ -247,11 +247,15 @@ void InitModule() {
 
 // ---- Commands -----------------------------------------------------------------------------------
 
-// A set-up command of the probe's routines, on the method's settings.
-int Setup(CommandValue keyword) {
-    const CommandEntry* e = CBF_FindCommandEntry(ZB_AnalyzerTable(), reinterpret_cast<const char*>(keyword));
+// A set-up command of the probe's routines (of its group or its ASYNC sub-group), on the method's
+// settings.
+template <CommandEntry* (*Table)()>
+int DeviceCommand(CommandValue keyword) {
+    const CommandEntry* e = CBF_FindCommandEntry(Table(), reinterpret_cast<const char*>(keyword));
     return e->handler(e->value);
 }
+constexpr auto Setup = DeviceCommand<ZB_AnalyzerTable>;
+constexpr auto AsyncSetup = DeviceCommand<ZB_AsyncTable>;
 
 // The probe's boxes of the state window: the rate and its period, the modes, the multiplexer.
 constexpr std::uint32_t kStateWindowId = 0x7A510A01u;
@@ -364,6 +368,85 @@ int TriggerViewCommand(CommandValue) {
     return TRACE_OpenStateForm(TriggerViewForm(), "Probe TView", kTViewWindowId, [](std::uint32_t) { RefreshTriggerView(); });
 }
 
+// The ASYNC view: the 16 DATA and 16 CLOCK bits of the ASYNC condition, each 0, 1 or X (masked);
+// a click moves the bit on (0, 1, X) with the group's ASYNC.Data or ASYNC.Clock command.
+constexpr std::uint32_t kAsyncWindowId = 0x7A510A03u;
+constexpr int kAsyncBits = 16;
+constexpr std::int32_t kClockBit = 0x100;
+
+std::string BitMaskText(std::uint32_t value, std::uint32_t mask) {
+    std::string t = "0y";
+    for (int b = kAsyncBits - 1; b >= 0; --b) t += (mask >> b & 1) ? 'X' : (value >> b & 1) ? '1' : '0';
+    return t;
+}
+
+// A bit as shown: X masked, else its level.
+const char* BitText(const ZbValueMask& v, int bit) {
+    const std::uint32_t one = 1u << bit;
+    return (v.mask & one) ? "X" : (v.value & one) ? "1" : "0";
+}
+ZbValueMask AsyncSetting(const FormField* f) {
+    ZbUserScope user(ZB_USER_METHOD);
+    return (f->parameter & kClockBit) ? ZB().s.asyncClock : ZB().s.asyncData;
+}
+
+// A click: the bit's command with the bit moved on.
+int AsyncBit(const FormField* f, char* buffer, std::uint8_t* state) {
+    if (!buffer || *state != 1) return 0;
+    ZbValueMask v = AsyncSetting(f);
+    const std::uint32_t one = 1u << (f->parameter & (kAsyncBits - 1));
+    if (v.mask & one) {
+        v.mask &= ~one;
+        v.value &= ~one;
+    } else if (v.value & one) {
+        v.mask |= one;
+    } else {
+        v.value |= one;
+    }
+    const std::string command = std::string(f->command) + " " + BitMaskText(v.value, v.mask);
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", command.c_str());
+    return 1;
+}
+
+std::vector<FormField> g_asyncForm;
+
+void RefreshAsyncView(std::uint32_t) {
+    for (FormField& f : g_asyncForm)
+        if (f.procedure == AsyncBit) f.text = BitText(AsyncSetting(&f), f.parameter & (kAsyncBits - 1));
+}
+
+int AsyncViewCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (g_asyncForm.empty()) {
+        g_asyncForm = {TRACE_FormGroup(0, 0, 2 * kAsyncBits + 2, 3, "DATA"), TRACE_FormGroup(0, 3, 2 * kAsyncBits + 2, 3, "CLOCK")};
+        for (int row = 0; row < 2; ++row)
+            for (int bit = 0; bit < kAsyncBits; ++bit) {
+                FormField b = TRACE_FormField(1 + 2 * (kAsyncBits - 1 - bit), 1 + 3 * row, TRACE_FORM_BUTTON, "",
+                                              row ? "P.ASYNC.C" : "P.ASYNC.D", nullptr, 0, AsyncBit);
+                b.parameter = bit | (row ? kClockBit : 0);
+                g_asyncForm.push_back(b);
+            }
+        g_asyncForm.push_back(FormField{});
+    }
+    return TRACE_OpenStateForm(g_asyncForm.data(), "Probe ASYNC", kAsyncWindowId, RefreshAsyncView);
+}
+
+#define ASYNC(k) reinterpret_cast<CommandValue>(k)
+CommandEntry kAsyncTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {CMD_SUBCOMMAND, "", "VIEW", "  VIEW   ", 0, AsyncViewCommand, "zb:a.async.view"},
+    {CMD_SUBCOMMAND, "M", "MODE", "  Mode   ", ASYNC("M"), AsyncSetup, "zb:a.async.m"},
+    {CMD_SUBCOMMAND, "D", "DATA", "  Data   ", ASYNC("D"), AsyncSetup, "zb:a.async.d"},
+    {CMD_SUBCOMMAND, "DPOL", "DATAPOL", " DataPOL ", ASYNC("DPOL"), AsyncSetup, "zb:a.async.dpol"},
+    {CMD_SUBCOMMAND, "C", "CLOCK", "  Clock  ", ASYNC("C"), AsyncSetup, "zb:a.async.c"},
+    {CMD_SUBCOMMAND, "CPOL", "CLOCKPOL", "ClockPOL ", ASYNC("CPOL"), AsyncSetup, "zb:a.async.cpol"},
+    {CMD_SUBCOMMAND, "T", "TIME", "  Time   ", ASYNC("T"), AsyncSetup, "zb:a.async.t"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef ASYNC
+int AsyncGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kAsyncTable)); }
+
 int ResetCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
@@ -394,7 +477,7 @@ CommandEntry kTable[] = {
     {S, "R", "RATE", "  Rate   ", DEVICE("R"), Setup, "zb:a.r"},
     {S, "SC", "SYNCCLOCK", "SyncClock", DEVICE("SC"), Setup, "zb:a.sc"},
     {S, "CSEL", "CSELECT", " CSELect ", DEVICE("CSEL"), Setup, "zb:a.cs"},
-    {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", DEVICE("ASYNC"), Setup, "zb:a.async"},
+    {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", 0, AsyncGroup, "zb:a.async"},
     {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", DEVICE("TSYNC"), Setup, "zb:a.tsync"},
     {S, "TS", "TSELECT", " TSelect ", DEVICE("TS"), Setup, "zb:a.ts"},
     {S, "TW", "TWIDTH", " TWidth  ", DEVICE("TW"), Setup, "zb:a.tw"},

@@ -6,6 +6,7 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/store.h"
+#include "debug/exception.h"
 #include "instruments/esi/esi.h"
 #include "win/form_builder.h"
 
@@ -16,34 +17,15 @@ struct Switches {
 };
 Switches g_switches;
 
-std::uint8_t* g_polarity = nullptr;
-int PolarityKeyword(CommandValue v) {
-    if (CBF_ExecuteMode()) *g_polarity = static_cast<std::uint8_t>(v);
-    return 1;
-}
-const CommandEntry kPolarity[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {CMD_KEYWORD, "+", nullptr, "    +    ", 0, PolarityKeyword, nullptr},
-    {CMD_KEYWORD, "-", nullptr, "    -    ", 1, PolarityKeyword, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
-// "+" or "-"; nothing leaves the polarity as it is.
-void ReadPolarity(std::uint8_t* at) {
-    g_polarity = at;
-    CBF_SkipBlanks();
-    CBF_ReadOptionalKeyword(kPolarity);
-    CBF_EndOfArguments();
-}
-
 int ResetPolCommand(CommandValue) {
-    ReadPolarity(&ESI().modules.resetPol);
+    EMU_ReadPolarity(&ESI().modules.resetPol);
     // The modules go down with the reset line asserted under the new polarity.
     if (CBF_ExecuteMode()) ESI_SelectModule(0);
     return 1;
 }
 
 int NmiPolCommand(CommandValue) {
-    ReadPolarity(&ESI().modules.nmiPol);
+    EMU_ReadPolarity(&ESI().modules.nmiPol);
     if (CBF_ExecuteMode() && ESI_Running()) ESI_SendControlLines(1, 0, 0);
     return 1;
 }

@@ -669,6 +669,8 @@ void AdvanceHistory() {
 
 }  // namespace
 
+CommandEntry* ZB_AsyncTable() { return kAsyncTable; }
+
 CommandEntry* ZB_AnalyzerTable() {
     kAnalyzerTable[sizeof kAnalyzerTable / sizeof kAnalyzerTable[0] - 2].value = CBF_TableValue(ZBTA_TimingCommands());
     return kAnalyzerTable;
@@ -677,7 +679,7 @@ CommandEntry* ZB_AnalyzerTable() {
 int ZB_AnalyzerGroup(CommandValue) {
     ZbProbe& p = ZB();
     if (ZB_OtherClaim() == 1) p.id.state = ZB_HELD;
-    ZB_CurrentSource() = ZB_LiveSource();
+    ZB_CurrentSource() = ZB_GroupSource() = ZB_LiveSource();
     return CBF_DispatchGroup(CBF_TableValue(ZB_AnalyzerTable()));
 }
 

@@ -15,7 +15,9 @@
 #include "expr/expr.h"
 #include "core/history.h"
 #include "instruments/counter/counter.h"
+#include "instruments/pattern/probe_pattern.h"
 #include "instruments/probe/probe.h"
+#include "instruments/pulse/probe_pulse.h"
 #include "win/store_win.h"
 
 namespace {
@@ -76,7 +78,7 @@ int StoreDefault(CommandValue) {
     ZB_StoreAnalyzer(2);
     CNT_StoreProbe(0);
     ZB_StorePod(0);
-    StoreNothing(0);   // pattern generator
+    ZB_StorePattern(0);
     ZB_StorePulse(0);
     return 1;
 }
@@ -94,7 +96,7 @@ CommandEntry kStoreItems[] = {
     {K, "POD", nullptr, "   POD   ", 0, ZB_StorePod, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, ZB_StoreAnalyzer, nullptr},
     {K, "C", "COUNT", "  Count  ", 0, CNT_StoreProbe, nullptr},
-    {K, "P", "PATTERN", " Pattern ", 0, StoreNothing, nullptr},
+    {K, "P", "PATTERN", " Pattern ", 0, ZB_StorePattern, nullptr},
     {K, "PULS", "PULSE", "  PULSE  ", 0, ZB_StorePulse, nullptr},
     {K, "ND", "NODATE", " NoDate  ", 0, COM_StoreItemNoDate, nullptr},
     {K, "W", "WIN", "   Win   ", 0, COM_StoreWinItem, nullptr},
@@ -115,9 +117,9 @@ int ResetCommand(CommandValue mode) {
 constexpr std::uint32_t G = CMD_GROUP, C = CMD_COMMAND;
 CommandEntry kTopTable[] = {
     {G, "A", "ANALYZER", "Analyzer ", 0, ZB_AnalyzerGroup, "zb:a"},
-    // The pattern generator and the channel names join when their units land.
+    // The channel names join when their unit lands.
     {G, "C", "COUNT", "  Count  ", 0, CNT_ProbeGroup, "zb:c"},
-    {G | CMD_LOCKED, "P", "PATTERN", " Pattern ", 0, nullptr, "zb:p"},
+    {G, "P", "PATTERN", " Pattern ", 0, ZB_PatternGroup, "zb:p"},
     {G, "PULS", "PULSE", "  PULSE  ", 0, ZB_PulseGroup, "zb:puls"},
     {G | CMD_LOCKED, "NAME", nullptr, "  NAME   ", 0, nullptr, "zb:name"},
     {G, "POD", nullptr, "   POD   ", 0, ZB_PodGroup, "zb:pod"},
@@ -215,6 +217,9 @@ void ZB_Reset(int mode) {
     CNT_Reset(CNT_ProbeCounter());
     if (g_probe.id.state != ZB_NO_PROBE) CNT_MarkStartUp();
     ZB_ResetPulse();
+    ZB_PatternReset();
+    // Only the large probe has a pattern generator.
+    CBF_LockCommand(kTopTable, "P", !g_probe.id.large);
     g_device.banner = g_probe.id.state == ZB_NO_PROBE ? nullptr : kBanner;
 }
 
@@ -229,6 +234,7 @@ void ZB_ResetForTests() {
     g_probe = ZbProbe{};
     g_methodProbe = ZbProbe{};
     std::fill(std::begin(g_claims), std::end(g_claims), 0);
+    ZB_ResetPatternForTests();
     ZB_LockAnalyzerAndPulse(0);
     CBF_LockCommand(ZB_AnalyzerTable(), "P", 0);
     CBF_LockCommand(ZB_AnalyzerTable(), "RP", 0);

@@ -72,7 +72,7 @@ int FileState(int) { return File().loaded ? 1 : -1; }
 
 ProbeSource SourceOf(FileSource& f) {
     return ProbeSource{0, 0, &f.requested, &f.request, &f.first, &f.last, &f.ref, &f.firstTime, &f.lastTime,
-                       &f.refTime, &f.origin, ReadFileRecord, FileState, {0, 0, 0}};
+                       &f.refTime, &f.origin, ReadFileRecord, FileState, {0, 0, 0}, nullptr};
 }
 ProbeSource g_fileSources[ZB_USERS] = {SourceOf(g_files[0]), SourceOf(g_files[1])};
 
@@ -158,6 +158,7 @@ void Progress(std::int64_t done, std::int64_t whole, const char* text) {
 ProbeSource* ZB_FileSource() { return &g_fileSources[ZB_User()]; }
 
 const std::array<std::int32_t, ZB_LINES>& ZB_SourceMap(const ProbeSource* s) {
+    if (s->map) return *s->map;
     return s == ZB_FileSource() ? File().map : ZB().recordedMap;
 }
 

@@ -110,7 +110,7 @@ const CommandEntry kFileOption[] = {
 void ReadOptions(const CommandEntry* table) {
     g_fileOption = false;
     CBF_ReadOptions(table);
-    ZB_CurrentSource() = g_fileOption ? ZB_FileSource() : ZB_LiveSource();
+    ZB_CurrentSource() = g_fileOption ? ZB_FileSource() : ZB_GroupSource();
 }
 
 std::string TimeText(std::int64_t t) {

@@ -125,6 +125,8 @@ struct ProbeSource {
     void (*read)(std::int32_t n, ProbeRecord* out);
     int (*state)(int sliced);   // -1 nothing readable, 0 nothing new, 1 new data
     std::uint32_t extra[3];
+    // The line map of the source's records; null: the recording's or the loaded file's.
+    const std::array<std::int32_t, ZB_LINES>* map;
 };
 
 struct ZbProbe {
@@ -221,6 +223,8 @@ std::vector<std::uint8_t> ZB_BuiltInPld(bool large, bool soc);
 ProbeSource* ZB_LiveSource();
 ProbeSource* ZB_FileSource();
 ProbeSource*& ZB_CurrentSource();
+// The source a group's display commands show unless /FILE is given: the group handler sets it.
+ProbeSource*& ZB_GroupSource();
 void ZB_ResetProcessing();
 void ZB_AllocateRecordCache();
 // Runs the time-stamp pass; 1 when it reached the oldest record (sliced: it may stop after 100 ms).
@@ -253,6 +257,7 @@ void ZB_ResetUploadForTests();
 
 // ---- Analyzer group -----------------------------------------------------------------------------
 CommandEntry* ZB_AnalyzerTable();
+CommandEntry* ZB_AsyncTable();   // the ASYNC sub-group's commands
 int ZB_AnalyzerGroup(CommandValue);
 void ZB_Off();
 void ZB_Init();
@@ -286,22 +291,11 @@ void ZB_ClampRange(const ProbeSource* s, std::int32_t* from, std::int32_t* to);
 void ZB_TrackRecord(ProbeSource* s, std::int32_t n);
 void ZB_ResetDisplaysForTests();
 
-// ---- PULSE and POD ------------------------------------------------------------------------------
-int ZB_PulseGroup(CommandValue);
+// ---- POD (the pulse output is the pulse generators' instance, instruments/pulse/probe_pulse.h) ----
 int ZB_PodGroup(CommandValue);
-void ZB_ResetPulse();
 void ZB_ResetPod();
 std::uint8_t ZB_PodLowMask();     // bit per pod whose level is at most 31
-std::uint8_t ZB_PulsePolarityBits();
-int ZB_StorePulse(CommandValue);
 int ZB_StorePod(CommandValue);
-// The counts message 70 carries for a width, period and polarity at a tick (settings brought back).
-struct ZbPulseCounts {
-    std::uint32_t w = 0, p = 0, f = 1;
-    bool prescaled = false;
-};
-ZbPulseCounts ZB_PulseCounts(std::uint64_t* width, std::uint64_t* period, bool periodOn, int polarity,
-                             std::uint64_t tick);
 
 // ---- Device -------------------------------------------------------------------------------------
 ModuleDescriptor* ZB_Descriptor();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "instruments/probe/probe.h"
+#include "instruments/pulse/probe_pulse.h"
 #include "link/adapter.h"
 #include "link/message.h"
 #include "link/simmodules/probe/probe_wire.h"

@@ -198,10 +198,11 @@ int SourceState(int sliced) {
 
 ProbeSource LiveOf(Recording& r) {
     return ProbeSource{1, 0, &r.requested, &r.request, &r.first, &r.last, &r.ref, &r.firstTime, &r.lastTime,
-                       &r.refTime, &r.origin, ReadRecord, SourceState, {0, 0, 0}};
+                       &r.refTime, &r.origin, ReadRecord, SourceState, {0, 0, 0}, nullptr};
 }
 ProbeSource g_lives[ZB_USERS] = {LiveOf(g_recs[0]), LiveOf(g_recs[1])};
 ProbeSource* g_currents[ZB_USERS] = {&g_lives[0], &g_lives[1]};
+ProbeSource* g_groups[ZB_USERS] = {&g_lives[0], &g_lives[1]};
 
 }  // namespace
 
@@ -244,6 +245,7 @@ ZbMuxPause::~ZbMuxPause() { g_gatherMux = saved_; }
 
 ProbeSource* ZB_LiveSource() { return &g_lives[ZB_User()]; }
 ProbeSource*& ZB_CurrentSource() { return g_currents[ZB_User()]; }
+ProbeSource*& ZB_GroupSource() { return g_groups[ZB_User()]; }
 void ZB_SetPackedUploads(int mode) { g_packed = mode; }
 
 void ZB_AllocateRecordCache() {
@@ -315,7 +317,7 @@ int ZB_LineValue(const ProbeRecord& r, int line) {
 void ZB_ResetUploadForTests() {
     for (int u = 0; u < ZB_USERS; ++u) {
         g_recs[u] = Recording{};
-        g_currents[u] = &g_lives[u];
+        g_currents[u] = g_groups[u] = &g_lives[u];
     }
     g_packed = -1;
 }

@@ -2,6 +2,7 @@
 // fields) and Data.CHAINFIND, which follows a list until it reaches given ranges.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/timing.h"
+#include "debug/device.h"
+#include "platform/clock.h"
 #include "debug/access.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
@@ -17,8 +20,10 @@
 #include "views/data/table.h"
 #include "views/data/values.h"
 #include "views/data_marks.h"
+#include "win/form.h"
 #include "win/msgline.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -84,16 +89,55 @@ int ReadLink(AddressValue node, std::uint32_t offset, std::uint32_t* link) {
 }
 bool Ends(std::uint32_t link) { return link == 0 || link == kEndOfList; }
 
+// Auto walks a slice a drawing; Full and Partial take longer at once.
+constexpr std::uint32_t kSliceMs = 50, kScanMs = 5000;
+enum ScanMode : int { kAuto = 0, kPartial = 1, kFull = 2 };
+
+int LineOf(const ValueView& v, std::uint32_t index) {
+    return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(index) * v.linesPerRecord, 0x7FFFFFFF));
+}
+
+// After the target ran the walks start again from the first node.
+void ForgetWalksAfterRun(ValueView& v) {
+    if (v.runChanges == EMU_TargetChangeCount()) return;
+    v.runChanges = EMU_TargetChangeCount();
+    v.resumeIndex = 0;
+    v.found = 0;
+    v.foundAll = false;
+}
+
 int ChainRedraw(WindowRecord* w) {
     ValueView* vp = DATA_ValueViewOf(w);
     if (!vp) return 0;
     ValueView& v = *vp;
+    ForgetWalksAfterRun(v);
     const int lpr = v.linesPerRecord;
     const int first = w->scrollLine, last = first + DATA_VisibleRows(w) - 1;
     v.lines.clear();
+    v.headerIndex = -1;
+    // Partial walks from its own element, Auto from where an earlier slice stopped when that lies
+    // above the window, Full and the rest from the first node.
+    std::uint32_t index = 0;
     AddressValue node = v.first;
-    int line = 0;
-    for (std::uint32_t index = 0;; ++index) {
+    if (v.scanMode == kPartial && v.partialIndex > 0) {
+        index = v.partialIndex;
+        node.offset = v.partialNode;
+    } else if (v.scanMode == kAuto && v.resumeIndex > 0 && LineOf(v, v.resumeIndex) <= first) {
+        index = v.resumeIndex;
+        node.offset = v.resumeNode;
+    }
+    const std::uint32_t limit = v.scanMode == kAuto ? kSliceMs : kScanMs;
+    const std::uint32_t started = PLAT_Clock().TickMs();
+    int line = LineOf(v, index);
+    for (;; ++index) {
+        if (PLAT_Clock().TickMs() - started > limit) {
+            // Cut inside the window, the next slice starts again at its first element.
+            const bool inside = v.headerIndex >= 0;
+            v.resumeIndex = inside ? static_cast<std::uint32_t>(v.headerIndex) : index;
+            v.resumeNode = inside ? v.shownNode : node.offset;
+            w->contentHeight = WIN_UNKNOWN_SIZE;
+            return 3;
+        }
         if (line + lpr > first && line <= last) {
             if (line >= first) DATA_PrintIndexHeader(v, line, index);
             int at = line + 1;
@@ -104,8 +148,12 @@ int ChainRedraw(WindowRecord* w) {
                     return -1;
                 at += e.count;
             }
-            if (line <= first) v.headerIndex = static_cast<std::int32_t>(index);
+            if (v.headerIndex < 0) {
+                v.headerIndex = static_cast<std::int32_t>(index);
+                v.shownNode = node.offset;
+            }
         }
+        v.found = std::max(v.found, index + 1);
         line += lpr;
         if (line > last) break;
         std::uint32_t link = 0;
@@ -116,6 +164,7 @@ int ChainRedraw(WindowRecord* w) {
             return -1;
         }
         if (Ends(link)) {
+            v.foundAll = true;
             w->contentHeight = line;
             return 1;
         }
@@ -140,6 +189,109 @@ void Report(const std::string& text, AddressValue node, std::uint32_t index, Add
     EMU_SetTrackProgramAddress(node);
     EMU_SetTrackDataAddress(node);
 }
+
+// ---- Header form ---------------------------------------------------------------------------
+
+enum Role : std::int32_t { kIndex = 1, kFirst, kLast, kFind, kScanLabel, kScan, kFound };
+constexpr const char* kScanNames[] = {"Auto", "Partial", "Full"};
+
+// Walks up to `count` links from the first node (the user may break the walk) and shows the
+// element reached on top; the next slice goes on from there.
+void Seek(WindowRecord* w, ValueView& v, std::uint32_t count) {
+    ForgetWalksAfterRun(v);
+    AddressValue node = v.first;
+    std::uint32_t index = 0;
+    while (index < count) {
+        if (HOST_CheckBreak(0)) {
+            HOST_ReportInterrupted();
+            break;
+        }
+        std::uint32_t link = 0;
+        if (ReadLink(node, v.linkOffset, &link) != 1) break;
+        if (Ends(link)) {
+            v.foundAll = true;
+            break;
+        }
+        node.offset = link;
+        ++index;
+    }
+    v.found = std::max(v.found, index + 1);
+    if (v.foundAll) w->contentHeight = LineOf(v, v.found);
+    v.resumeIndex = index;
+    v.resumeNode = node.offset;
+    w->scrollLine = LineOf(v, index);
+}
+
+int Copy(char* buffer, const std::string& text) {
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text.c_str());
+    return static_cast<int>(std::strlen(buffer));
+}
+
+int Field(const FormField* f, char* buffer, std::uint8_t* state) {
+    WindowRecord* w = WIN_CurrentWindow();
+    ValueView* v = DATA_ValueViewOf(w);
+    if (!v || !buffer) {
+        if (buffer) buffer[0] = 0;
+        return 0;
+    }
+    if (*state != 1) {
+        // The index field takes input while an element is shown, the others only show.
+        *state = (f->parameter == kIndex && v->headerIndex >= 0) || f->parameter == kScan ? 0 : 3;
+        switch (f->parameter) {
+        case kIndex: return v->headerIndex >= 0 ? Copy(buffer, std::to_string(v->headerIndex) + ".") : (buffer[0] = 0);
+        case kScan: return Copy(buffer, kScanNames[v->scanMode]);
+        case kFound: return v->found ? Copy(buffer, std::to_string(v->found) + (v->foundAll ? "." : ".+")) : (buffer[0] = 0);
+        default: return Copy(buffer, static_cast<const char*>(f->text));
+        }
+    }
+    switch (f->parameter) {
+    case kIndex: {
+        const std::uint32_t type = EMU_ParseValueString(buffer, PAR_BITS_INTCLASS);
+        if (type & PAR_BITS_INTCLASS) Seek(w, *v, static_cast<std::uint32_t>(std::min<std::uint64_t>(PAR_Result().value.u, kMostLinks)));
+        break;
+    }
+    case kFirst:
+        v->resumeIndex = 0;
+        w->scrollLine = 0;
+        break;
+    case kLast: Seek(w, *v, kMostLinks); break;
+    case kFind: {
+        char text[128];
+        std::snprintf(text, sizeof text, "D.CHAINFIND %s 0x%X ",
+                      Compact(AddressValue{v->headerIndex >= 0 ? v->shownNode : v->first.offset, v->first.access}).c_str(),
+                      static_cast<unsigned>(v->linkOffset));
+        WIN_PromptCommandText("", text, -1);
+        break;
+    }
+    case kScan:
+        for (int mode = kAuto; mode <= kFull; ++mode) {
+            if (std::strcmp(buffer, kScanNames[mode]) != 0) continue;
+            v->scanMode = mode;
+            // Partial starts at the element on top.
+            v->partialIndex = v->headerIndex > 0 ? static_cast<std::uint32_t>(v->headerIndex) : 0;
+            v->partialNode = v->shownNode;
+            if (mode == kAuto) v->resumeIndex = 0;
+        }
+        break;
+    default: break;
+    }
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 0;
+}
+
+constexpr FormField Item(int column, int right, std::intptr_t kind, Role role, std::uint32_t value, const char* text) {
+    return WIN_HeaderField(column, right, kind, Field, role, value, text);
+}
+const FormField kHeaderForm[] = {
+    Item(0, 11, 16, kIndex, 32, ""),
+    Item(13, -1, 14, kFirst, 0, "[:FULLUP3D]"),
+    Item(17, -1, 14, kLast, 0, "[:FULLDOWN3D]"),
+    Item(21, -1, 14, kFind, 0, "[:FIND]Find..."),
+    Item(31, -1, 0, kScanLabel, 0, "Scan:"),
+    Item(37, 45, 20, kScan, 0, "Full,Partial,Auto"),
+    Item(47, 58, 5, kFound, 16, ""),
+    FormField{},
+};
 
 struct ChainArgs {
     AddressValue start{0, 0};
@@ -187,7 +339,8 @@ int DATA_ChainCommand(std::intptr_t) {
     v.track = g_track ? 3 : 0;
     v.linesPerRecord = 1;
     for (const ValueFormat& e : v.entries) v.linesPerRecord += e.count;
-    WindowRecord* w = DATA_OpenValueView(std::move(v), "Data.CHAIN", ChainRedraw, nullptr);
+    v.runChanges = EMU_TargetChangeCount();
+    WindowRecord* w = DATA_OpenValueView(std::move(v), "Data.CHAIN", ChainRedraw, kHeaderForm);
     if (w) w->contentHeight = WIN_UNKNOWN_SIZE;
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "expr/genfunc.h"
 #include "expr/genfunc_neighbours.h"
 #include "link/emu_state.h"
+#include "link/message.h"
 #include "views/data/pattern.h"
 #include "views/data_args.h"
 #include "win/msgline.h"
@@ -158,36 +160,110 @@ bool EachBlock(const std::vector<DataRange>& ranges, Progress& progress, Block b
 
 std::uint32_t Seed() { return g_options.mode == kRandom ? static_cast<std::uint32_t>(PAR_RandomNext()) : kPseudoSeed; }
 
+// The transfers of a pattern pass go asynchronously, so that the link stays busy: each block's
+// write or verifying read is started and its completion checks it. Completions come in the
+// order of the starts, so that a read's expected bytes are the data's next bytes; the reads
+// outstanding are remembered in a ring.
+enum State : int { kRunning = 0, kMismatch = 1, kLinkError = 2 };
+constexpr int kOutstandingReads = 10;
+struct PendingRead {
+    AddressValue address{};
+    std::uint32_t length = 0;
+    const DataRange* range = nullptr;
+};
+struct Transfers {
+    bool active = false;   // a pass is running: completions of a broken test are ignored
+    int state = kRunning;
+    int failure = 0;       // the status of the transfer that failed
+    PendingRead ring[kOutstandingReads];
+    int started = 0, completed = 0;
+    std::function<void(const DataRange&, std::uint32_t)> next;   // the data's next bytes into expected
+    std::uint8_t expected[kBlock] = {}, found[kBlock] = {};
+} g_transfers;
+static_assert(LINK_RING_SLOTS <= kOutstandingReads, "every read the link holds has its place in the ring");
+
+// Ends the pass's completions however the pass ends (a user break raises).
+struct ActivePass {
+    ActivePass() { g_transfers.active = true; }
+    ~ActivePass() { g_transfers.active = false; }
+    ActivePass(const ActivePass&) = delete;
+    ActivePass& operator=(const ActivePass&) = delete;
+};
+
+void Failed(int status) {
+    if (!g_transfers.active || g_transfers.state != kRunning) return;
+    g_transfers.state = kLinkError;
+    g_transfers.failure = status;
+    EMU_SetError(status);
+    EMU_ShowError();
+}
+
+void Written(LinkMessage* m, std::uintptr_t) {
+    if (LINK_Status(m) != 1) Failed(LINK_Status(m));
+}
+
+void ReadBack(LinkMessage* m, std::uintptr_t) {
+    Transfers& t = g_transfers;
+    const PendingRead r = t.ring[t.completed++ % kOutstandingReads];
+    if (!t.active || t.state != kRunning) return;
+    if (LINK_Status(m) != 1) return Failed(LINK_Status(m));
+    t.next(*r.range, r.length);
+    // A read cut at a boundary of the memory map brings the rest in its own reads.
+    const std::uint32_t piece = std::min(LINK_Get32(m, LM_LENGTH), r.length);
+    std::memcpy(t.found, m->data(), piece);
+    if (piece < r.length) {
+        const AddressValue rest{r.address.offset + piece, r.address.access};
+        const int status = EMU_ReadMemoryBlock(rest, r.length - piece, g_options.width, t.found + piece);
+        if (status != 1) return Failed(status);
+    }
+    if (Compare(r.address, t.expected, t.found, r.length)) t.state = kMismatch;
+}
+
+// Waits for the transfers started; a failed one raises its error.
+void Drain() {
+    LINK_DrainCompletions();
+    if (g_transfers.state != kLinkError) return;
+    // Shown when it came: raised again, as the command's end.
+    EMU_SetError(g_transfers.failure);
+    EMU_RaiseError();
+}
+
 // One pass of a pattern test: true when a mismatch ended the test.
 bool PatternPass(const std::vector<DataRange>& ranges, std::uint32_t pass, Progress& progress) {
     const std::uint32_t seed = Seed();
-    std::uint8_t expected[kBlock], found[kBlock];
+    Transfers& t = g_transfers;
+    const ActivePass active;
+    t.state = kRunning;
     TestData data(g_options.mode, pass);
     const DataRange* current = nullptr;
-    auto next = [&](const DataRange& r, std::uint32_t n) {
+    t.next = [&](const DataRange& r, std::uint32_t n) {
         if (current != &r) {
             current = &r;
             data.StartRange(pass);
         }
-        data.Fill(expected, n);
+        data.Fill(t.expected, n);
     };
     if (!g_options.readOnly) {
         DATA_SeedRandom(seed);
         EachBlock(ranges, progress, [&](const DataRange& r, AddressValue a, std::uint32_t n) {
-            next(r, n);
-            EMU_WriteMemoryChecked(a, n, g_options.width, expected, 0);
-            return false;
+            t.next(r, n);
+            LINK_SetCompletion(EMU_WriteMemory(a, n, g_options.width, t.expected, 0, 1), Written, 0);
+            return t.state != kRunning;
         });
+        Drain();
     }
     if (g_options.writeOnly) return false;
     DATA_SeedRandom(seed);
     current = nullptr;
     data = TestData(g_options.mode, pass);
-    return EachBlock(ranges, progress, [&](const DataRange& r, AddressValue a, std::uint32_t n) {
-        next(r, n);
-        Read(a, n, found);
-        return Compare(a, expected, found, n);
+    t.started = t.completed = 0;
+    EachBlock(ranges, progress, [&](const DataRange& r, AddressValue a, std::uint32_t n) {
+        t.ring[t.started++ % kOutstandingReads] = PendingRead{a, n, &r};
+        LINK_SetCompletion(EMU_ReadMemory(a, n, g_options.width, 1), ReadBack, 0);
+        return t.state != kRunning;
     });
+    Drain();
+    return t.state == kMismatch;
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 #include "expr/expr.h"
 #include "link/emu_state.h"
 #include "sym/sym.h"
+#include "views/data/values.h"
+#include "views/data_dialogs.h"
+#include "win/form.h"
 #include "win/marks.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -57,6 +60,9 @@ struct HeapList {
     std::uint32_t errors = 0;
     std::string failure;
     std::uint32_t runs = 0;
+    // Track: the data address last followed, and one whose entry the next drawing centres.
+    std::uint32_t tracked = 0;
+    bool pending = false;
 };
 std::map<const WindowRecord*, HeapList> g_lists;
 std::uint32_t g_errors = 0;
@@ -146,6 +152,7 @@ void Summarise(HeapList& l) {
 
 // Scans on from the resume node for at most a slice; true when the scan is complete.
 bool Scan(HeapList& l) {
+    if (l.complete) return true;
     if (!l.scanning) {
         HeapList fresh;
         fresh.sort = l.sort;
@@ -154,6 +161,8 @@ bool Scan(HeapList& l) {
         fresh.start = l.start;
         fresh.track = l.track;
         fresh.runs = l.runs;
+        fresh.tracked = l.tracked;
+        fresh.pending = l.pending;
         fresh.scanning = true;
         l = std::move(fresh);
         AddressValue head = l.start;
@@ -228,10 +237,7 @@ int Redraw(WindowRecord* w) {
     HeapList& l = it->second;
     const bool done = Scan(l);
     WIN_SelectOutputArea(1);
-    WIN_SetPosition(0, w->maxHeaderLines - 2);
     WIN_SetAttribute(0);
-    WIN_PutString(DATA_HeapStatusText(w).c_str());
-    WIN_FillToEndOfLine(WIN_BlankCell());
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     for (const char* t : {"size       ", "min        ", "max        ", "blocks     ", "caller"}) {
         WIN_PutString(t);
@@ -251,6 +257,16 @@ int Redraw(WindowRecord* w) {
     }
     const std::vector<const Block*>& lines = l.lines;
     w->contentHeight = static_cast<std::int32_t>(lines.size());
+    if (l.pending && done) {
+        // The entry holding the tracked address becomes the cursor line, in the window's middle.
+        l.pending = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (l.tracked < lines[i]->start || l.tracked > lines[i]->end) continue;
+            w->cursorLine = static_cast<std::int32_t>(i);
+            w->scrollLine = std::max(0, static_cast<int>(i) - DATA_VisibleRows(w) / 2);
+            break;
+        }
+    }
     const int first = w->scrollLine, last = first + std::max(0, w->geometry.height - w->geometry.headerLines) - 1;
     const bool summary = l.sort >= kSumCaller;
     char text[64];
@@ -311,8 +327,81 @@ int Check(WindowRecord* w) {
         l.complete = false;
         w->changeFlags |= WIN_CH_REDRAW;
     }
+    AddressValue t{};
+    if (l.track && EMU_TrackDataAddress(&t) && t.offset != l.tracked) {
+        l.tracked = t.offset;
+        l.pending = true;
+        w->changeFlags |= WIN_CH_REDRAW;
+    }
     return 1;
 }
+
+// ---- Header form ---------------------------------------------------------------------------
+
+enum Role : std::int32_t { kGoto = 1, kFind, kSortChoice, kTrack, kStatus };
+constexpr const char kSortChoices[] = "TIme,Address,Caller,Size,SumCaller,SumSize";
+constexpr const char* kSortNames[] = {"TIme", "Address", "Caller", "Size", "SumCaller", "SumSize"};
+
+int HeaderField(const FormField* f, char* buffer, std::uint8_t* state) {
+    WindowRecord* w = WIN_CurrentWindow();
+    auto it = g_lists.find(w);
+    if (it == g_lists.end()) {
+        if (buffer) buffer[0] = 0;
+        return 0;
+    }
+    HeapList& l = it->second;
+    if (!buffer) return f->parameter == kTrack && l.track ? 1 : 0;
+    if (*state != 1) {
+        *state = f->parameter == kStatus ? 3 : 0;
+        const std::string text = f->parameter == kStatus      ? DATA_HeapStatusText(w)
+                                 : f->parameter == kSortChoice ? kSortNames[l.sort]
+                                                               : static_cast<const char*>(f->text);
+        std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text.c_str());
+        return static_cast<int>(std::strlen(buffer));
+    }
+    // The selected block, when a line is.
+    const Block* b = w->cursorLine >= 0 && w->cursorLine < static_cast<int>(l.lines.size())
+                         ? l.lines[static_cast<std::size_t>(w->cursorLine)]
+                         : nullptr;
+    switch (f->parameter) {
+    case kGoto: {
+        const AddressValue at{b ? b->start : 0, l.start.access};
+        DATA_OpenGotoDialog(b ? &at : nullptr);
+        break;
+    }
+    case kFind: {
+        const AddressValue start{b ? b->start : 0, l.start.access}, end{b ? b->end : 0, l.start.access};
+        DATA_OpenFindDialog(b ? &start : nullptr, b ? &end : nullptr);
+        break;
+    }
+    case kSortChoice:
+        for (int mode = kTime; mode <= kSumSize; ++mode) {
+            if (std::strcmp(buffer, kSortNames[mode]) != 0) continue;
+            l.sort = mode;
+            if (l.complete) Summarise(l);
+        }
+        break;
+    case kTrack:
+        l.track = !l.track;
+        l.tracked = 0;
+        break;
+    default: break;
+    }
+    w->changeFlags |= WIN_CH_REDRAW;
+    return 0;
+}
+
+constexpr FormField Item(int column, int right, std::intptr_t kind, Role role, std::uint32_t value, const char* text) {
+    return WIN_HeaderField(column, right, kind, HeaderField, role, value, text);
+}
+const FormField kHeaderForm[] = {
+    Item(0, -1, 14, kGoto, 0, "[:JUMPTO]Goto..."),
+    Item(12, -1, 14, kFind, 0, "[:FIND]Find..."),
+    Item(22, 33, 20, kSortChoice, sizeof kSortChoices, kSortChoices),
+    Item(35, -1, 12, kTrack, 0, "Track"),
+    Item(43, 70, 5, kStatus, 32, ""),
+    FormField{},
+};
 
 int WindowProc(WindowRecord* w, int message) {
     auto it = g_lists.find(w);
@@ -358,7 +447,7 @@ int DATA_AllocListCommand(std::intptr_t) {
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 18, 3, 0, 0, 0);
+    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE | WIN_CF_HEADER_FORM, 18, 2, 0, 0, 0);
     if (!w) return 1;
     g_lists[w] = g_options;
     g_lists[w].runs = EMU_TargetChangeCount();
@@ -368,6 +457,7 @@ int DATA_AllocListCommand(std::intptr_t) {
     w->checkProc = Check;
     w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
+    WIN_AttachHeaderForm(w, kHeaderForm, 0);
     WIN_ShowNewWindow();
     return 1;
 }

@@ -16,6 +16,7 @@
 #include "core/exprvalue.h"
 #include "core/timing.h"
 #include "debug/access.h"
+#include "debug/address.h"
 #include "debug/go.h"
 #include "debug/regcmds.h"
 #include "debug/system.h"
@@ -23,9 +24,7 @@
 #include "link/emu_state.h"
 #include "link/backend.h"
 #include "link/message.h"
-#include "win/output.h"
-#include "win/window.h"
-#include "win/winmgr.h"
+#include "win/form_builder.h"
 
 namespace {
 
@@ -502,38 +501,89 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
-// The state of a group as lines of text.
-int StateRedraw(WindowRecord* w) {
-    const int group = w->creatorValue1;
-    const Group& g = g_seq.groups[group];
+// The state form of a group: OFF and ON, the TIMER's period, the run counter, and the condition,
+// sequence and target ranges, which take a new text for the group's commands. The fields of a
+// group without a sequence are greyed.
+enum Field : std::int32_t { kPeriod, kCount, kCondition, kSteps, kTarget };
+struct StateForm {
+    std::vector<FormField> fields;
+    std::string off, on, commands[3];   // the commands the fields run
+    std::uint8_t onByte = 0;
+};
+StateForm g_forms[3];
+
+// The group is the field's parameter in its high byte.
+int FieldOf(const FormField* f) { return f->parameter & 0xFF; }
+int GroupOf(const FormField* f) { return f->parameter >> 8; }
+
+std::string Range(const Area& a) {
+    if (!a.size) return {};
+    char text[80];
+    EMU_FormatRange(text, a.start, AddressValue{a.start.offset + a.size - 1, a.start.access});
+    return text;
+}
+
+int StateField(const FormField* f, char* buffer, std::uint8_t* state) {
+    const Group& g = g_seq.groups[GroupOf(f)];
     const Sequence* s = g.sequence.get();
-    WIN_SelectOutputArea(3);
-    int line = 0;
-    auto put = [&](const std::string& text) {
-        WIN_SetPosition(0, line++);
-        WIN_PutString(text.c_str());
-        WIN_FillToEndOfLine(WIN_BlankCell());
-    };
+    if (buffer && *state == 1) {
+        // The shown steps stand one a line; the command takes them on one.
+        if (FieldOf(f) == kSteps) std::replace(buffer, buffer + std::strlen(buffer), '\n', ' ');
+        return 1;
+    }
+    std::string text;
+    switch (FieldOf(f)) {
+    case kPeriod: text = std::to_string(g.period / kTimeUnitsPerMs) + "ms"; break;
+    case kCount: text = s ? std::to_string(s->runs) : ""; break;
+    case kCondition: text = s ? s->conditionText : ""; break;
+    case kSteps: text = s ? s->display : ""; break;
+    case kTarget: text = s && s->code.size ? Range(s->code) + " " + Range(s->data) : ""; break;
+    default: break;
+    }
+    const int n = WIN_FormFieldText(buffer, state, text);
+    // Only the period of a group without a sequence takes input; the count only shows.
+    if (buffer && ((!s && FieldOf(f) != kPeriod) || FieldOf(f) == kCount)) *state = 3;
+    return n;
+}
+
+// Before each drawing the ON choice follows the group.
+void CheckForms() {
+    for (int group = 0; group < 3; ++group) g_forms[group].onByte = g_seq.groups[group].on ? 1 : 0;
+}
+
+FormField* BuildForm(int group) {
+    StateForm& form = g_forms[group];
+    if (!form.fields.empty()) return form.fields.data();
+    const std::string prefix = std::string("D.") + kNames[group] + ".";
+    form.off = prefix + "OFF";
+    form.on = prefix + "ON";
+    form.commands[0] = prefix + "COND ";
+    form.commands[1] = prefix + "SEQ ";
+    form.commands[2] = prefix + "TARGET ";
     const char* const labels[] = {"  timer", "  prolog", "  epilog"};
-    std::string head = std::string(g.on ? "ON " : "OFF") + labels[group];
-    if (group == SEQ_TIMER) head += "  " + std::to_string(g.period / kTimeUnitsPerMs) + "ms";
-    put(head);
-    put("  count " + std::to_string(s ? s->runs : 0));
-    put("   CONDition " + (s ? s->conditionText : std::string()));
-    put("   SEQuence " + (s ? s->text : std::string()));
-    w->contentHeight = line;
-    return 1;
+    FormBuilder b{form.fields};
+    auto text = [&](int column, int line, int right, const char* command, Field field) {
+        b.Text(column, line, right, command, StateField, (group << 8) | field);
+    };
+    b.Radio(0, 0, "   OFF   ", form.off.c_str(), &form.onByte, 0);
+    b.Radio(10, 0, "   ON    ", form.on.c_str(), &form.onByte, 1);
+    b.Label(20, 0, labels[group]);
+    if (group == SEQ_TIMER) text(30, 0, 45, "D.TIMER.Time ", kPeriod);
+    b.Label(0, 1, "  count");
+    text(14, 1, 30, nullptr, kCount);
+    b.Label(0, 2, "   CONDition");
+    text(14, 2, 79, form.commands[0].c_str(), kCondition);
+    b.Label(0, 3, "   SEQuence");
+    text(14, 3, 79, form.commands[1].c_str(), kSteps);
+    b.Label(0, 4, "   TARGET");
+    text(14, 4, 79, form.commands[2].c_str(), kTarget);
+    return b.Done();
 }
 
 int StateCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    WindowRecord* w = WIN_CreateWindow(WIN_CF_REUSE, 0, 0, g_group, 0, 0);
-    if (!w) return 1;
-    w->title = std::string("Data.") + kNames[g_group];
-    w->contentWidth = 60;
-    w->redraw = StateRedraw;
-    WIN_ShowNewWindow();
+    WIN_OpenFormWindow(BuildForm(g_group), (std::string("Data.") + kNames[g_group]).c_str(), -1, CheckForms);
     return 1;
 }
 

@@ -18,7 +18,9 @@
 #include "debug/breakpoints.h"
 #include "expr/expr.h"
 #include "link/emu_state.h"
+#include "hll/hll_value.h"
 #include "sym/sym.h"
+#include "sym/sym_commands.h"
 #include "sym/sym_target.h"
 #include "views/data/pattern.h"
 #include "views/data_args.h"
@@ -103,10 +105,21 @@ Area ReadArea() {
     const DataRange r = DATA_ReadRange();
     return Area{r.start.offset, r.end, r.given};
 }
+// A scope: an address range or a symbol path (a program, module or function).
+Area ReadScope() {
+    CBF_SkipBlanks();
+    const char* before = CBF_Cursor();
+    const SymScope scope = SYM_ReadScopeArg();
+    return Area{scope.start, scope.end, CBF_Cursor() != before};
+}
 
-bool g_interrupts = false;
+bool g_interrupts = false, g_parameters = false;
 int SetIntr(CommandValue) {
     g_interrupts = true;
+    return 1;
+}
+int SetParameter(CommandValue) {
+    g_parameters = true;
     return 1;
 }
 constexpr CommandEntry kEnd{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
@@ -114,20 +127,42 @@ const CommandEntry kAddressPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<addres
 const CommandEntry kTagOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {CMD_KEYWORD, "INTR", nullptr, "  INTR   ", 0, SetIntr, nullptr},
+    {CMD_KEYWORD, "P", "PARAMETER", nullptr, 0, SetParameter, nullptr},   // not offered
     kEnd,
 };
 
-// The functions of the symbol tables that start inside [start, end].
+// The functions of the symbol tables that start inside [start, end], with the room their
+// parameters take.
 struct Function {
     std::uint32_t start, end;
     std::string name;
+    std::uint32_t parameterBytes;   // its parameters and return value, each a multiple of 4
 };
+
+// The bytes a value of the type takes in the parameter area: a pointer 4, anything else its size
+// made a multiple of 4; nothing for no type or void.
+std::uint32_t ParameterBytes(HllType* type) {
+    const HllType* t = HLL_Resolve(type);
+    if (!t || t->typeKind == HK_VOID || t->typeKind == HK_VOID13) return 0;
+    if (t->typeKind == HK_POINTER || t->typeKind == HK_REFERENCE) return 4;
+    return Padded(t->size);
+}
+std::uint32_t ParametersOf(const FunctionRecord* f) {
+    std::uint32_t n = 0;
+    if (const HllType* t = HLL_Resolve(f->type); t && t->typeKind == HK_FUNCTION)
+        n += ParameterBytes(static_cast<HllType*>(t->kindData));
+    for (const SymbolItem* p = f->scope ? f->scope->next : nullptr;
+         p && p->kind != SYM_KIND_BLOCK && (p->itemClass & SYM_CLASS_PARAMETER); p = p->next)
+        n += ParameterBytes(static_cast<const SymbolTyped*>(p)->type);
+    return n;
+}
+
 std::vector<Function> FunctionsIn(std::uint32_t start, std::uint32_t end) {
     std::vector<Function> out;
     for (std::uint64_t a = start; a <= end;) {
         const FunctionRecord* f = SYM_FindFunction(static_cast<std::uint32_t>(a));
         if (f && f->start >= a && f->end >= f->start) {
-            out.push_back({f->start, f->end, std::string(f->name, f->nameLength)});
+            out.push_back({f->start, f->end, std::string(f->name, f->nameLength), ParametersOf(f)});
             a = static_cast<std::uint64_t>(f->end) + 1;
         } else {
             a += 2;
@@ -238,12 +273,12 @@ int DATA_TagCommand(std::intptr_t) {
 }
 
 int DATA_TagFuncCommand(std::intptr_t) {
-    g_interrupts = false;
-    const Area scope = ReadArea();
+    g_interrupts = g_parameters = false;
+    const Area scope = ReadScope();
     const Area first = ReadArea();
     const Area second = ReadArea();
     const Area exits = ReadArea();
-    ReadArea();   // the parameter area: no parameters are tagged
+    const Area parameters = ReadArea();
     CBF_SkipBlanks();
     CBF_ReadOptions(kTagOptions);
     CBF_EndOfArguments();
@@ -253,19 +288,37 @@ int DATA_TagFuncCommand(std::intptr_t) {
     if (g_tags.tagged || !g_tags.patches.empty()) Restore();
     const std::vector<Function> functions = FunctionsIn(scope.start, scope.end);
     const std::uint32_t count = static_cast<std::uint32_t>(functions.size());
+    // With PARAMETER the end of the tag range (or a range of its own) keeps room for every
+    // function's parameters and return value.
+    std::uint32_t h = 0;
+    if (g_parameters) {
+        for (const Function& f : functions) h += f.parameterBytes;
+        h = Padded(h + 4);
+    }
     // The tags interleave, entry and exit, two bytes per function.
     Area patch = first, tags = first;
-    if (second.given) {
-        tags = second;
-    } else {
-        const std::int64_t g = (static_cast<std::int64_t>(first.end) - 2 * count - 8) & ~3ll;
+    if (second.given) tags = second;
+    Area kept{0, 0, g_parameters};
+    if (g_parameters && parameters.given) {
+        kept = parameters;
+    } else if (g_parameters) {
+        kept.start = static_cast<std::uint32_t>((static_cast<std::int64_t>(tags.end) - h + 1) & ~3ll);
+        kept.end = tags.end;
+        if (kept.start <= tags.start) CBF_RaiseError("#emu_dtagover");
+        tags.end = kept.start - 1;
+    }
+    if (!second.given) {
+        const std::int64_t g = (static_cast<std::int64_t>(tags.end) - 2 * count - 8) & ~3ll;
         if (g <= static_cast<std::int64_t>(first.start)) CBF_RaiseError("#emu_dtagover");
         tags.start = static_cast<std::uint32_t>(g);
         patch.end = tags.start - 1;
     }
     tags.start = (tags.start + 3) & ~3u;
     patch.start = (patch.start + 3) & ~3u;
+    kept.start = (kept.start + 3) & ~3u;
     if (static_cast<std::uint64_t>(tags.start) + 2ull * count > static_cast<std::uint64_t>(tags.end) + 1)
+        CBF_RaiseError("#emu_dtagover");
+    if (g_parameters && static_cast<std::uint64_t>(kept.start) + h > static_cast<std::uint64_t>(kept.end) + 1)
         CBF_RaiseError("#emu_dtagover");
     const std::uint32_t entryMark = g_interrupts ? 160 : kEntryMark;
     int locations = 0, failed = 0;
@@ -292,6 +345,10 @@ int DATA_TagFuncCommand(std::intptr_t) {
             if (HOST_CheckBreak(0)) DATA_Interrupted();
         }
         SYM_FinishUserSymbols();
+        if (g_parameters) {
+            const AddressValue end{kept.end, ACCESS_D};
+            EMU_AddBreakpointSimple(AddressValue{kept.start, ACCESS_D}, &end, kEntryMark);
+        }
     } catch (const CbfUnwind&) {
         // The patched code goes back before the labels and their program are dropped.
         SYM_CancelUserSymbols();
@@ -313,11 +370,11 @@ int DATA_UntagFuncCommand(std::intptr_t) {
 }
 
 int DATA_ReRouteCommand(std::intptr_t) {
-    const Area scope = ReadArea();
+    const Area scope = ReadScope();
     CBF_ReadNumberArg(kAddressPrompt);
     const std::uint32_t from = static_cast<std::uint32_t>(PAR_Result().value.u);
     CBF_ReadNumberArg(kAddressPrompt);
-    const Area excluded = ReadArea();
+    const Area excluded = ReadScope();
     CBF_EndOfArguments();
     if (!scope.given) CBF_RaiseError("##cbf_morearg");
     if (!CBF_ExecuteMode()) return 0;

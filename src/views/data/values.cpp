@@ -11,8 +11,10 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
+#include "core/floatformat.h"
 #include "debug/access.h"
 #include "expr/expr.h"
+#include "hll/hll_access.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "sym/sym.h"
@@ -105,7 +107,7 @@ std::int64_t Signed(std::uint64_t v, int n) {
     return static_cast<std::int64_t>((v ^ sign) - sign);
 }
 
-std::string ValueText(int format, const std::uint8_t* b, int n) {
+std::string ValueText(int format, const std::uint8_t* b, int n, std::uint32_t address) {
     char text[80];
     const std::uint64_t v = Number(b, std::min(n, 8));
     switch (format) {
@@ -131,10 +133,18 @@ std::string ValueText(int format, const std::uint8_t* b, int n) {
         return symbol;
     }
     case DATA_FMT_VAR:
-        return "no HLL expression available";
+        return HLL_VariableAtAddressText(address);
     default:
-        return "";
+        break;
     }
+    if (!(format & DATA_FMT_FLOAT)) return "";
+    // The converter sees the number's bytes least significant first.
+    const int code = format & 0xFF;
+    const int width = std::min(FLOAT_FormatWidth(code), n);
+    std::uint8_t bytes[FLOATFMT_MAX_WIDTH] = {};
+    for (int i = 0; i < width; ++i) bytes[i] = EMU_IsLittleEndian() ? b[i] : b[width - 1 - i];
+    const int length = FLOAT_FormatDefault(text, HLL_FloatFromTarget(code, bytes));
+    return std::string(text, static_cast<std::size_t>(length));
 }
 
 const char* StatusText(const std::uint8_t* status, int n) {
@@ -214,7 +224,7 @@ void Body(const ValueView& v, const ValueFormat& e, int line, AddressValue a, in
         WIN_PutChar('\'');
         value.assign(static_cast<std::size_t>(e.width) + 2, ' ');
     } else {
-        value = ValueText(e.format, b, e.width);
+        value = ValueText(e.format, b, e.width, a.offset);
         WIN_PutString(value.c_str());
     }
     for (std::size_t k = value.size(); k < static_cast<std::size_t>(kValueColumn); ++k) WIN_PutChar(' ');
@@ -328,6 +338,14 @@ const char* WidthText(int width) {
     }
 }
 
+// The switch that sets an element of the entry with Data.Set: its width, or its float format
+// by the short name the format table gives it.
+std::string SetSwitch(const ValueFormat& e) {
+    if (!(e.format & DATA_FMT_FLOAT)) return WidthText(e.width);
+    const FloatFormatKeyword& k = FLOAT_FormatKeywords()[(e.format & 0xFF) - 1];
+    return std::string(" %F.") + (k.alias && (e.format & 0xFF) != FLOATFMT_DSP16C ? k.alias : k.keyword);
+}
+
 int WindowProc(WindowRecord* w, int message) {
     ValueView* v = DATA_ValueViewOf(w);
     if (!v) return 0;
@@ -346,7 +364,7 @@ int WindowProc(WindowRecord* w, int message) {
         EMU_FormatAddress(address, l->address);
         const std::string text = l->entry->format == DATA_FMT_VAR
                                      ? std::string("V ")
-                                     : std::string("D.S ") + address + WidthText(l->entry->width) + " ";
+                                     : std::string("D.S ") + address + SetSwitch(*l->entry) + " ";
         CBF_SetCommandLine(text.c_str(), static_cast<int>(text.size()));
         return 1;
     }
@@ -448,12 +466,20 @@ bool DATA_ParseFormatOption(bool numericOnly) {
     bool afterFormat = false;
     while (*CBF_Cursor() == '%') {
         const char* at = CBF_Cursor() + 1;
-        char word[16];
+        char word[24];
         int n = 0;
-        while (*at && *at != ' ' && *at != '\t' && *at != '\n' && *at != '%' && *at != ',' && n < 15)
+        while (*at && *at != ' ' && *at != '\t' && *at != '\n' && *at != '%' && *at != ',' && n < 23)
             word[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*at++)));
         word[n] = 0;
-        if (const Keyword* f = Find(kFormats, word)) {
+        const char* dot = std::strchr(word, '.');
+        if (dot && (!std::strncmp(word, "F.", 2) || !std::strncmp(word, "FLOAT.", 6))) {
+            // FLOAT.<format>: the element is a real of that target format, as wide as it.
+            const FloatFormatKeyword* k = FLOAT_FindFormatKeyword(dot + 1);
+            if (!k) CBF_RaiseAtArgument("##cbf_invkeyw");
+            g_views.formatWord = (static_cast<std::uint32_t>(FloatFormatWordWidth(k->word)) << 12) | DATA_FMT_FLOAT |
+                                 static_cast<std::uint32_t>(FloatFormatWordCode(k->word));
+            afterFormat = false;
+        } else if (const Keyword* f = Find(kFormats, word)) {
             if (numericOnly && Hidden(f->value)) CBF_RaiseAtArgument("##cbf_invkeyw");
             g_views.formatWord = 0x1000u | static_cast<std::uint32_t>(f->value);
             afterFormat = true;

@@ -22,6 +22,8 @@ enum : int {
     DATA_FMT_DECIMALU = 5,
     DATA_FMT_DUMP = 6,
     DATA_FMT_SYMBOL = 7,
+    // A target float format: this bit and the format's code (the width is the format's).
+    DATA_FMT_FLOAT = 0x100,
 };
 inline constexpr std::uint32_t DATA_FORMAT_DEFAULT = 0x1001;
 inline constexpr int DATA_FORMAT_ENTRIES = 20;
@@ -74,6 +76,17 @@ struct ValueView {
     int linesPerRecord = 1;
     std::int32_t headerIndex = -1;   // the record or element the header form shows
     std::uint32_t symbols = 0;
+    // Data.CHAIN: the scan mode (0 Auto, 1 Partial, 2 Full); the element and node where a walk
+    // cut by its time goes on (index 0: from the first node) and where Partial starts; the node
+    // of the first element shown; the elements found so far (final once the walk reached the
+    // end); the target's change count the walks belong to.
+    int scanMode = 0;
+    std::uint32_t resumeIndex = 0, resumeNode = 0;
+    std::uint32_t partialIndex = 0, partialNode = 0;
+    std::uint32_t shownNode = 0;
+    std::uint32_t found = 0;
+    bool foundAll = false;
+    std::uint32_t runChanges = 0;
 };
 
 ValueView* DATA_ValueViewOf(const WindowRecord* window);

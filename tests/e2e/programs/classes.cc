@@ -41,6 +41,13 @@ struct Square : Tag, Shape {
 };
 Square square;
 Shape *shape = &square;
+// A class derived from one with bases, through a pointer of its base's type.
+struct Cube : Square {
+    constexpr Cube() : depth(8) {}
+    int depth;
+};
+Cube cube;
+Square *sq = &cube;
 
 // A virtual base, found through the object's table (the test gives leaf its table pointer: no
 // constructor runs).

@@ -129,9 +129,13 @@ TEST_F(Session, TheVariableMenuIsAQtPopup) {
     QMenu* popup = qtfe::GUI_PendingPopup();
     ASSERT_NE(popup, nullptr);
     QStringList items;
-    for (QAction* a : popup->actions()) items << a->text();
+    for (QAction* a : popup->actions()) {
+        items << a->text();
+        if (a->menu())
+            for (QAction* inner : a->menu()->actions()) items << inner->text();   // the sub-menus' items
+    }
     EXPECT_TRUE(items.contains("&Add to Watch Window")) << items.join('|').toStdString();
-    EXPECT_TRUE(items.contains("View &Chain")) << items.join('|').toStdString();
+    EXPECT_TRUE(items.contains("View &Table")) << items.join('|').toStdString();
     QTimer::singleShot(50, [] {
         if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             for (QAction* a : m->actions())

@@ -29,6 +29,7 @@ struct Model {
     std::uint64_t now = 0;            // the latest time the model has seen
     std::uint64_t nextSample = kNever, lastRecord = kNever, triggerTime = kNever, stopAt = kNever;
     std::uint8_t hits = 0;
+    PatternPlayer pattern;
 };
 Model g_model;
 
@@ -242,6 +243,7 @@ void Answer(LinkMessage* msg, std::uint32_t lengths, std::int32_t) {
     const std::uint8_t code = msg->bytes[LM_COMMAND];
     m.log.codes.push_back(code);
     msg->bytes[LM_STATUS] = PROBE_STATUS_OK;
+    if (PATPLAY_Answer(m.pattern, msg, lengths)) return;
     switch (code) {
     case PROBE_MSG_INFO:
         msg->data()[0] = m.s.depth == 131072 ? PROBE_DEPTH_128K : m.s.depth == 262144 ? PROBE_DEPTH_256K : 0;
@@ -322,6 +324,7 @@ void OnPorts(std::uint64_t now) {
 
 ProbeModelSettings& LINK_ProbeModel() { return g_model.s; }
 const ProbeModelLog& LINK_ProbeModelLog() { return g_model.log; }
+const PatternPlayer& LINK_ProbeModelPattern() { return g_model.pattern; }
 
 void LINK_ResetProbeModel() {
     g_model = Model{};

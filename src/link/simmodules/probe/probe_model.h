@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/simmodules/pattern_player.h"
+
 struct ProbeModelSettings {
     std::uint32_t depth = 262144;   // 65,536, 131,072 or 262,144 records
     bool large = false;
@@ -31,6 +33,8 @@ struct ProbeModelLog {
 
 ProbeModelSettings& LINK_ProbeModel();
 const ProbeModelLog& LINK_ProbeModelLog();
+// The probe's pattern generator.
+const PatternPlayer& LINK_ProbeModelPattern();
 // The settings behind the type code of the configuration line: 64K, 128K, 256K, LARGE, SOC.
 void LINK_ProbeModelConfigure(const char* suffix);
 // A test's pattern: the lines take the value at the time (in time units, never earlier than before).

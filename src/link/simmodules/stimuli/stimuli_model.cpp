@@ -27,11 +27,12 @@ void TakeMasks(const LinkMessage* msg) {
     m.counted = msg->bytes[SCFG_COUNTED];
 }
 
-void Answer(LinkMessage* msg, std::uint32_t, std::int32_t) {
+void Answer(LinkMessage* msg, std::uint32_t lengths, std::int32_t) {
     StimuliModel& m = g_model;
     const std::uint8_t code = msg->bytes[LM_COMMAND], sub = msg->bytes[LM_SUBCODE];
     m.codes.push_back({code, sub});
     msg->bytes[LM_STATUS] = STIM_STATUS_OK;
+    if (PATPLAY_Answer(m.pattern, msg, lengths)) return;
     switch (code) {
     case STIM_MSG_START: ++m.starts; break;
     case STIM_MSG_LEDS:

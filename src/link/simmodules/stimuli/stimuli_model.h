@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/simmodules/pattern_player.h"
+
 struct StimuliModel {
     // Configuration and poll.
     std::uint8_t in = 0, outEnable = 0, fall = 0, counted = 0, wait = 0;
@@ -26,6 +28,7 @@ struct StimuliModel {
     std::vector<std::array<std::uint8_t, 2>> ledLog;
     std::vector<std::array<std::uint8_t, 16>> pulses;     // message 8's bytes 16-31
     int singlePulses = 0;
+    PatternPlayer pattern;
     int starts = 0;
 };
 

@@ -25,7 +25,7 @@ struct ModuleState {
     CommandEntry devices[2 + kMaxDevices + 1] = {};
     int levelCounters[3] = {};
     ModuleBusRelease busRelease = nullptr;
-    std::uint32_t busValue = 0;
+    std::uint32_t busValue = 1;   // the idle owner's
     char busLabel[10] = " KORVEL  ";
 };
 ModuleState g_mod;
@@ -195,11 +195,13 @@ int HOST_ReleaseModuleBus() {
     ModuleBusRelease release = g_mod.busRelease;
     g_mod.busRelease = nullptr;
     if (release) result = release(g_mod.busValue);
+    g_mod.busValue = 1;
     std::snprintf(g_mod.busLabel, sizeof g_mod.busLabel, " KORVEL  ");
     return result;
 }
 
 const char* HOST_ModuleBusLabel() { return g_mod.busLabel; }
+std::uint32_t HOST_ModuleBusValue() { return g_mod.busValue; }
 
 void HOST_Start() {
     HOST_NumberDevices();
@@ -224,7 +226,7 @@ void HOST_ResetModules() {
     g_mod.current = g_mod.commandLine = g_mod.builtin[0];
     for (int& c : g_mod.levelCounters) c = 0;
     g_mod.busRelease = nullptr;
-    g_mod.busValue = 0;
+    g_mod.busValue = 1;
     std::snprintf(g_mod.busLabel, sizeof g_mod.busLabel, " KORVEL  ");
     FillGeneralRecords();
 }

@@ -75,6 +75,8 @@ using ModuleBusRelease = int (*)(std::uint32_t value);
 void HOST_ClaimModuleBus(ModuleBusRelease release, std::uint32_t value, const char* label);
 int HOST_ReleaseModuleBus();
 const char* HOST_ModuleBusLabel();
+// The owner's value: the prescale of the input it routes to the adapter's counter (1 when idle).
+std::uint32_t HOST_ModuleBusValue();
 
 // The last step of the process start: numbering, delay calibration, temporary count 0, main loop.
 void HOST_Start();

@@ -4,6 +4,7 @@
 #include "core/history.h"
 #include "core/store.h"
 #include "debug/breakopts.h"
+#include "debug/counter_hooks.h"
 #include "debug/device.h"
 #include "debug/exception.h"
 #include "debug/flagmem.h"
@@ -41,6 +42,7 @@ int StorePerf(CommandValue v) { return EMU_TraceHooks().storePerf(v); }
 int StoreSnoop(CommandValue v) { return EMU_TraceHooks().storeSnoop(v); }
 int StorePod(CommandValue v) { return EMU_TraceHooks().storePod(v); }
 int StoreTrPod(CommandValue v) { return EMU_TraceHooks().storeTrPod(v); }
+int StoreCount(CommandValue v) { return EMU_CounterHooks().store(v); }
 int StorePort(CommandValue v) { return EMU_TraceHooks().storePort(v); }
 int StoreIntegrator(CommandValue v) { return EMU_TraceHooks().storeIntegrator(v); }
 int StoreProbe(CommandValue v) { return EMU_TraceHooks().storeProbe(v); }
@@ -106,7 +108,7 @@ CommandEntry kStoreItems[] = {
     {K, "SYS", "SYSTEM", " SYStem  ", 0, StoreSystem, nullptr},
     {K, "B", "BREAK", "  Break  ", 0, EMU_StoreBreakSettings, nullptr},
     {K, "F", "FLAG", "  Flag   ", 0, EMU_FlagStore, nullptr},
-    {K, "C", "COUNT", "  Count  ", LATER("COUNT"), EMU_StandinStoreGroup, nullptr},
+    {K, "C", "COUNT", "  Count  ", 0, StoreCount, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, StoreAnalyzer, nullptr},
     {K, "PERF", nullptr, "  PERF   ", 0, StorePerf, nullptr},
     {K | CMD_DISABLED, "P", "PORT", "  Port   ", 0, StorePort, nullptr},

@@ -2,6 +2,7 @@
 #include "debug/cts_hooks.h"
 #include "debug/line_hooks.h"
 #include "debug/task_hooks.h"
+#include "debug/counter_hooks.h"
 #include "debug/trace_hooks.h"
 #include "debug/register.h"
 #include "debug/onchip.h"
@@ -444,6 +445,7 @@ void EMU_ResetSequence(int mode) {
     EMU_VcoReset();
     EMU_RunTimeReset();
     EMU_SynchReset();
+    EMU_CounterHooks().checkAdapter();
     EMU_TrBusReset();
     EMU_EmptyResetStep();
     EMU_EmptyResetStep();
@@ -532,6 +534,7 @@ void EMU_BeginRun(std::uint32_t, int) {
 void EMU_BroadcastStop(int) {
     EMU_EmptyResetStep();
     EMU_TraceHooks().targetStopped();
+    EMU_CounterHooks().updateIfActive();
     EMU_ViewHooks().channelsAtStop();
     EMU_SendRemoteEvents();
 }

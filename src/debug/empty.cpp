@@ -3,6 +3,7 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/module.h"
+#include "debug/counter_hooks.h"
 #include "link/backend.h"
 #include "link/services.h"
 
@@ -19,8 +20,6 @@ int NoEffect(CommandValue) {
 }
 
 int EmptyGroup(CommandValue) { return CBF_ReadKeywordAndRun(kNothing); }
-
-int NoCounterModule() { return CBF_ReadKeywordAndRun(kNothing); }
 
 int g_clockHeld = 0;
 
@@ -57,8 +56,6 @@ const CommandEntry kRecords[] = {
 
 }  // namespace
 
-int (*EMU_CounterDispatchGroup)() = NoCounterModule;
-
 const CommandEntry* EMU_EmptyCommandRecords() { return kRecords; }
 const CommandEntry& EMU_TaskSelectiveInclude() { return kTaskSelectiveInclude; }
 
@@ -68,7 +65,7 @@ int EMU_CountGroup(std::intptr_t) {
         g_clockHeld = 1;
         LINK_SendInterfaceOptions();
     }
-    return EMU_CounterDispatchGroup();
+    return EMU_CounterHooks().dispatchGroup();
 }
 
 int EMU_ReleaseCounterClock(std::uint32_t) {
@@ -92,5 +89,4 @@ void EMU_DoNothingHook(int) {}
 
 void EMU_ResetEmptyForTests() {
     g_clockHeld = 0;
-    EMU_CounterDispatchGroup = NoCounterModule;
 }

@@ -13,8 +13,6 @@ const CommandEntry& EMU_TaskSelectiveInclude();
 int EMU_CountGroup(std::intptr_t value);
 int EMU_ReleaseCounterClock(std::uint32_t value);
 int EMU_CounterClockHeld();
-// The counter module's group handler (absent: its commands are not there).
-extern int (*EMU_CounterDispatchGroup)();
 
 void EMU_EmptyResetStep();
 void EMU_RunTimeNoOp();

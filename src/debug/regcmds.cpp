@@ -714,12 +714,14 @@ FunctionEntry* g_hllFunctions = nullptr;
 FunctionEntry* g_traceFunctions = nullptr;
 FunctionEntry* g_extensionFunctions = nullptr;
 FunctionEntry* g_channelFunctions = nullptr;
+FunctionEntry* g_counterFunctions = nullptr;
 // The register functions continue with the task functions, an extension's, the trace, the HLL and the terminal
 // and FDX functions (when there are any), then the views'.
 void LinkFunctionTables() {
     const FunctionEntry* after = g_viewsFunctions;
     for (FunctionEntry* table :
-         {g_channelFunctions, g_hllFunctions, g_traceFunctions, g_extensionFunctions, EMU_TaskFunctions()}) {
+         {g_counterFunctions, g_channelFunctions, g_hllFunctions, g_traceFunctions, g_extensionFunctions,
+          EMU_TaskFunctions()}) {
         if (!table) continue;
         FunctionEntry* end = table;
         while (end->name[0]) ++end;
@@ -751,6 +753,10 @@ void EMU_SetChannelFunctions(FunctionEntry* table) {
 }
 void EMU_SetTraceFunctions(FunctionEntry* table) {
     g_traceFunctions = table;
+    LinkFunctionTables();
+}
+void EMU_SetCounterFunctions(FunctionEntry* table) {
+    g_counterFunctions = table;
     LinkFunctionTables();
 }
 

@@ -58,6 +58,8 @@ const FunctionEntry* EMU_RegisterFunctions();
 void EMU_SetViewsFunctions(const FunctionEntry* table);
 // The terminal and FDX functions (TERM.LINE, FDX.INSTRING), chained in before the views'.
 void EMU_SetChannelFunctions(FunctionEntry* table);
+// The adapter counter's COUNT.VALUE and COUNT.LEVEL.
+void EMU_SetCounterFunctions(FunctionEntry* table);
 // The HLL layer's functions (V.*): chained in before the views' (the table's end record is set).
 void EMU_SetHllFunctions(FunctionEntry* table);
 // The functions an extension defines, chained in behind the task functions; null for none.

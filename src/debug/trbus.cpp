@@ -3,6 +3,7 @@
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
+#include "debug/counter_hooks.h"
 #include "debug/setup.h"
 #include "debug/system.h"
 #include "link/backend.h"
@@ -109,6 +110,8 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+int CounterOut(CommandValue) { return EMU_CounterHooks().out(); }
+
 enum { TB_POL = 4, TB_MODE, TB_CONNECT, TB_TRIGGER, TB_OFF, TB_ARM };
 CommandEntry kTrBusTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -122,6 +125,7 @@ CommandEntry kTrBusTable[] = {
     {S | CMD_LOCKED, "OFF", nullptr, "   OFF   ", 0, ArmCommand, "emu:tb.off"},
     {S | CMD_LOCKED, "A", "ARM", "   Arm   ", 1, ArmCommand, "emu:tb.a"},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:tb.res"},
+    {S, "COUNTER", nullptr, nullptr, 0, CounterOut, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 #undef FLAG

@@ -13,6 +13,7 @@
 #include "cpu/cpucode.h"
 #include "debug/address.h"
 #include "debug/breakpoints.h"
+#include "debug/counter_hooks.h"
 #include "debug/flagmem.h"
 #include "debug/view_hooks.h"
 #include "debug/mapper.h"
@@ -601,6 +602,7 @@ void EMU_VothApply() {
 void EMU_VothModeWorker(std::uint32_t mode) {
     const int system = static_cast<int>(mode & 0xFF);
     const bool up = system != 0;
+    if (up) EMU_CounterHooks().startOnUp();
     HOST_ShowBusy();
     EmulatorState& st = EMU_State();
     RegisterBlock& regs = LINK_Registers(0);

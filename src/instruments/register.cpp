@@ -5,6 +5,8 @@
 
 #include "core/module.h"
 #include "core/reset.h"
+#include "debug/counter_hooks.h"
+#include "debug/regcmds.h"
 #include "debug/trace_hooks.h"
 #include "core/exprvalue.h"
 #include "instruments/analyzers/integrator/group.h"
@@ -13,6 +15,7 @@
 #include "instruments/analyzers/port/functions.h"
 #include "instruments/analyzers/port/group.h"
 #include "instruments/analyzers/probe_method.h"
+#include "instruments/counter/counter.h"
 #include "instruments/esi/esi.h"
 #include "instruments/probe/probe.h"
 #include "instruments/pattern/stg_pattern.h"
@@ -113,8 +116,10 @@ void FillLinkHooks() {
 
 void INSTR_Register() {
     HOST_RegisterDevice(ZB_Descriptor());
+    CNT_JoinEsiFunctions(ESI_Descriptor());
     HOST_RegisterDevice(ESI_Descriptor());
     HOST_RegisterDevice(STG_Descriptor());
+    ESI_SetCountGroup(CNT_EsiGroup, CNT_ResetEsi);
     EmuTraceHooks& h = EMU_TraceHooks();
     if (h.programStarts != ProgramStarts) {
         g_trace = h;
@@ -124,6 +129,14 @@ void INSTR_Register() {
         h.statePolled = StatePolled;
         h.reset = Reset;
     }
+    EmuCounterHooks& c = EMU_CounterHooks();
+    c.dispatchGroup = EMU_CounterDispatch;
+    c.checkAdapter = EMU_CounterCheckAdapter;
+    c.startOnUp = EMU_CounterStartOnUp;
+    c.updateIfActive = EMU_CounterUpdateIfActive;
+    c.store = EMU_CounterStore;
+    c.out = EMU_CounterOut;
+    EMU_SetCounterFunctions(EMU_CounterFunctions());
     h.storeProbe = PROBE_Store;
     TRACE_ModuleHooks().probe =
         TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest};
@@ -133,12 +146,19 @@ void INSTR_Register() {
     FillLinkHooks();
     HOST_RegisterReset(ZB_ResetForTests);
     HOST_RegisterReset(PROBE_ResetForTests);
+    HOST_RegisterReset(CNT_ResetForTests);
     HOST_RegisterReset(PULSE_ResetDebuggerForTests);
     HOST_RegisterReset(INTEG_ResetForTests);
     HOST_RegisterReset(PORT_ResetForTests);
     HOST_RegisterReset(ESI_ResetForTests);
     HOST_RegisterReset(STG_ResetForTests);
     // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
+    StgUnits& stg = STG_Units();
+    stg.countGroup = CNT_StgGroup;
+    stg.storeCount = CNT_StoreStg;
+    stg.countValue = CNT_StgValue;
+    stg.countLevel = CNT_StgLevel;
+    stg.resetCount = CNT_ResetStg;
     STG_RegisterPulse();
     STG_RegisterPattern();
     STG_LockUnits();

@@ -16,6 +16,7 @@
 #include "link/options.h"
 #include "link/scan.h"
 #include "link/simcontroller.h"
+#include "link/simmodules/counter/counter_model.h"
 #include "link/transport/adapter_driver.h"
 
 namespace {
@@ -85,9 +86,10 @@ int RoundTrip(LinkMessage* m, int bytes) {
     return n;
 }
 
-// The simulated adapter's own messages (request code 0 without a module): the check, the version
-// and the identification record.
+// The simulated adapter's own messages (request code 0 without a module): the version, the
+// identification record and its counter's messages.
 void AnswerAdapter(LinkMessage* m) {
+    if (LINK_CounterModelAnswer(m)) return;
     m->bytes[LM_STATUS] = 1;
     switch (m->bytes[LM_COMMAND]) {
     case ADAPTER_CMD_VERSION:

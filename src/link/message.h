@@ -77,7 +77,20 @@ enum LinkCommand : std::uint8_t {
     LINK_CMD_INTERFACE_COREDUMP_PREPARE = 219,
 };
 // The adapter's own messages (to the adapter, not through it).
-enum AdapterCommand : std::uint8_t { ADAPTER_CMD_VERSION = 1, ADAPTER_CMD_SELECT = 2, ADAPTER_CMD_IDENTIFY = 3 };
+enum AdapterCommand : std::uint8_t {
+    ADAPTER_CMD_VERSION = 1, ADAPTER_CMD_SELECT = 2, ADAPTER_CMD_IDENTIFY = 3,
+    // The adapter's counter: a reading (sub-code 1 only when one is ready), a start (sub-code the
+    // mode), the presence check, events running and held, the system-up mark.
+    ADAPTER_CMD_COUNTER_READ = 4, ADAPTER_CMD_COUNTER_START = 5, ADAPTER_CMD_COUNTER_CHECK = 6,
+    ADAPTER_CMD_COUNTER_RUN = 7, ADAPTER_CMD_COUNTER_HOLD = 8, ADAPTER_CMD_COUNTER_STARTUP = 11,
+};
+// Fields of the counter messages: the BNC switch of a start, the gate words sent with it, the
+// three 16-bit counter words, the status bits and the time stamp of a reading.
+enum : int {
+    CNTMSG_BNC = LM_PARAM1, CNTMSG_GATE_COUNT = 16, CNTMSG_PRESCALER = 18, CNTMSG_WORDS = 16,
+    CNTMSG_STATUS = 22, CNTMSG_STAMP = 24,
+};
+inline constexpr std::uint8_t CNTMSG_READY = 0x01, CNTMSG_LEVEL = 0x02;
 // Flag bits of byte 6.
 inline constexpr std::uint8_t LM_FLAG_SLOTMASK = 0x07;
 inline constexpr std::uint8_t LM_FLAG_DEBUG = 0x20;

@@ -27,6 +27,7 @@
 #include "link/boot.h"
 #include "link/scan.h"
 #include "link/services.h"
+#include "link/simmodules/counter/counter_model.h"
 #include "link/simmodules/esi/esi_model.h"
 #include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/probe/probe_model.h"
@@ -40,7 +41,7 @@ void LINK_Register() {
                            LINK_ResetHostCallbacksForTests, LINK_ResetServicesForTests, EMU_ResetModulesForTests,
                            LINK_CloseMonitorLine, LINK_UnloadDriverDll, LINK_ResetUdpForTests, LINK_ResetNetlinkForTests,
                            LINK_ResetComPortsForTests, LINK_ResetAssistForTests, LINK_ResetProbeModel, LINK_ResetEsiModel,
-                           LINK_ResetStimuliModel, LINK_ResetIntegratorModel})
+                           LINK_ResetStimuliModel, LINK_ResetIntegratorModel, LINK_ResetCounterModel})
         HOST_RegisterReset(fn);
     LINK_RegisterProbeModel();
     LINK_RegisterEsiModel();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/cmd.h"
+#include "debug/counter_hooks.h"
 #include "debug/empty.h"
 #include "debug_fixture.h"
 
@@ -15,12 +16,15 @@ protected:
         DebugFixture::SetUp();
         EMU_ResetEmptyForTests();
         g_counterRuns = 0;
+        saved = EMU_CounterHooks();
     }
     void TearDown() override {
         EMU_ResetEmptyForTests();
+        EMU_CounterHooks() = saved;
         DebugFixture::TearDown();
     }
     static std::string Run(const char* text) { return DebugCommand(text); }
+    EmuCounterHooks saved{};
 };
 
 TEST_F(EmptyCommands, AcceptedOrLocked) {
@@ -30,7 +34,7 @@ TEST_F(EmptyCommands, AcceptedOrLocked) {
 }
 
 TEST_F(EmptyCommands, CountClaimsTheCounterClockOnce) {
-    EMU_CounterDispatchGroup = [] {
+    EMU_CounterHooks().dispatchGroup = [] {
         ++g_counterRuns;
         return 1;
     };

@@ -229,11 +229,14 @@ TEST_F(StimuliCommands, StoredSettingsRunBackIntoTheSameModuleState) {
     const StimuliModel sent = Model();
     EXPECT_EQ(Run("STOre " + dir + "stg.cmm ALL"), "");
     const std::vector<std::string> lines = StoredLines("stg.cmm");
-    ASSERT_GE(lines.size(), 4u);
+    ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[0], "NAME.RESET");
     EXPECT_EQ(lines[1], "NAME.SET A0 CLK");
     EXPECT_EQ(lines[2], "NAME.SET EF DATAWORD");
-    EXPECT_EQ(lines[3], "MODE A OUT");
+    // The counter's settings come between the names and the modes.
+    EXPECT_EQ(lines[3], "COUNT.AUTOINIT OFF");
+    EXPECT_EQ(lines[6], "COUNT.MODE Frequency");
+    EXPECT_EQ(lines[7], "MODE A OUT");
     EXPECT_EQ(Run("RESet"), "");
     EXPECT_NE(Model().output, sent.output);
     EXPECT_EQ(Run("DO " + dir + "stg.cmm"), "");

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/numformat.h"
 #include "debug/commands.h"
+#include "instruments/counter/counter.h"
 #include "instruments/probe/probe.h"
 #include "link/simmodules/probe/probe_wire.h"
 #include "trace/analysis/statistic.h"
@@ -108,6 +109,7 @@ std::int8_t ReadState(std::int32_t* fill) {
 }
 
 void BeforeArm() {
+    EMU_CounterStartOnUp();
     ZbUserScope user(ZB_USER_METHOD);
     ZbProbe& p = ZB();
     if (!p.ramTestPending) return;

@@ -14,6 +14,7 @@
 #include "core/store.h"
 #include "expr/expr.h"
 #include "core/history.h"
+#include "instruments/counter/counter.h"
 #include "instruments/pattern/probe_pattern.h"
 #include "instruments/probe/probe.h"
 #include "instruments/pulse/probe_pulse.h"
@@ -75,7 +76,7 @@ int StoreDefault(CommandValue) {
     ZB_StoreAnalyzer(1);
     ZB_StoreNames(0);
     ZB_StoreAnalyzer(2);
-    StoreNothing(0);   // counter
+    CNT_StoreProbe(0);
     ZB_StorePod(0);
     ZB_StorePattern(0);
     ZB_StorePulse(0);
@@ -94,7 +95,7 @@ CommandEntry kStoreItems[] = {
     {K, "NAME", nullptr, "  NAME   ", 0, ZB_StoreNames, nullptr},
     {K, "POD", nullptr, "   POD   ", 0, ZB_StorePod, nullptr},
     {K, "A", "ANALYZER", "Analyzer ", 0, ZB_StoreAnalyzer, nullptr},
-    {K, "C", "COUNT", "  Count  ", 0, StoreNothing, nullptr},
+    {K, "C", "COUNT", "  Count  ", 0, CNT_StoreProbe, nullptr},
     {K, "P", "PATTERN", " Pattern ", 0, ZB_StorePattern, nullptr},
     {K, "PULS", "PULSE", "  PULSE  ", 0, ZB_StorePulse, nullptr},
     {K, "ND", "NODATE", " NoDate  ", 0, COM_StoreItemNoDate, nullptr},
@@ -116,8 +117,7 @@ int ResetCommand(CommandValue mode) {
 constexpr std::uint32_t G = CMD_GROUP, C = CMD_COMMAND;
 CommandEntry kTopTable[] = {
     {G, "A", "ANALYZER", "Analyzer ", 0, ZB_AnalyzerGroup, "zb:a"},
-    // The counter joins when its unit lands.
-    {G | CMD_LOCKED, "C", "COUNT", "  Count  ", 0, nullptr, "zb:c"},
+    {G, "C", "COUNT", "  Count  ", 0, CNT_ProbeGroup, "zb:c"},
     {G, "P", "PATTERN", " Pattern ", 0, ZB_PatternGroup, "zb:p"},
     {G, "PULS", "PULSE", "  PULSE  ", 0, ZB_PulseGroup, "zb:puls"},
     {G, "NAME", nullptr, "  NAME   ", 0, ZB_NameGroup, "zb:name"},
@@ -214,6 +214,8 @@ void ZB_Reset(int mode) {
     ZB_ResetNames();
     ZB_ResetPod();
     ZB_ResetDeviceSettings(mode);
+    CNT_Reset(CNT_ProbeCounter());
+    if (g_probe.id.state != ZB_NO_PROBE) CNT_MarkStartUp();
     ZB_ResetPulse();
     ZB_PatternReset();
     // Only the large probe has a pattern generator.

@@ -25,14 +25,14 @@ void PutI64(void* r, std::int64_t v) { std::memcpy(r, &v, sizeof v); }
 
 // A generator line routed to the counter is a new input.
 int StgSelect(CommandValue v) {
-    STG_CounterSelectCommand(v);
+    STG_ReadCounterLine();
     if (!CBF_ExecuteMode()) return 0;
     CNT_Reconfigure(*reinterpret_cast<CounterInstance*>(v));
     return 1;
 }
 void StoreStgSelect() {
     if (STG_CounterLineLabel().empty()) return;
-    STG_StoreCounterSelect();
+    STG_StoreCounterLine();
     COM_StoreBlankLine();
 }
 

@@ -69,9 +69,6 @@ FunctionEntry g_functions[] = {
     {0, "", nullptr, nullptr, 0, 0, 0, {}},
 };
 
-// The items of the units this device does not have yet write nothing.
-int StoreNothing(CommandValue) { return 1; }
-
 int StoreDefault(CommandValue) {
     ZB_StoreAnalyzer(1);
     ZB_StoreNames(0);

@@ -61,7 +61,7 @@ bool INSTR_ParseIntelHex(const std::vector<std::uint8_t>& text, std::vector<std:
         if (type == 0) {
             const std::size_t address = base + (static_cast<std::uint32_t>(hi) << 8 | lo);
             if (address + count > buffer.size()) return false;
-            std::memcpy(buffer.data() + address, data.data(), count);
+            if (count) std::memcpy(buffer.data() + address, data.data(), count);
             length = std::max(length, address + count);
         } else if (type == 4 && count >= 2) {
             base = static_cast<std::uint32_t>(data[0]) << 24 | static_cast<std::uint32_t>(data[1]) << 16;

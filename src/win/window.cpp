@@ -125,6 +125,9 @@ void WIN_InitWindowRecords() {
 }
 
 void WIN_ResetWindowRecords() {
+    // Whoever keeps a window is told it goes, as a destroyed window tells them.
+    for (int i = 0; i < g_win.count; ++i)
+        if (g_win.list[i]->destroyNotify) g_win.list[i]->destroyNotify(g_win.list[i]);
     for (int i = 0; i < g_win.count; ++i) delete g_win.list[i];
     g_win.count = 0;
     WIN_InitWindowRecords();

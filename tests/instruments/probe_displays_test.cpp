@@ -19,6 +19,8 @@ protected:
         Record(100, {{0, 0x0}, {30, 0x3}, {60, 0x2}});
     }
     void TearDown() override {
+        // Destroyed one by one, so that the displays forget their windows before the records go.
+        while (WIN_WindowCount()) WIN_DestroyWindow(WIN_WindowAt(0));
         WIN_ResetWindowRecords();
         ProbeFixture::TearDown();
     }

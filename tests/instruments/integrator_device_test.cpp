@@ -118,7 +118,7 @@ TEST_F(IntegratorDevice, PldFileWithAWrongChecksumLineLoads) {
 
 TEST_F(IntegratorDevice, ConfigurationRecordAndDerivedValues) {
     IntegSettings s;
-    s.tsync = {{3, INTEG_COND_RISING}, {260, INTEG_COND_FALLING}, {200, INTEG_COND_HIGH}};
+    s.tsync = {{3, AMOD_COND_RISING}, {260, AMOD_COND_FALLING}, {200, AMOD_COND_HIGH}};
     s.sources = {1, 0, 1};
     std::uint8_t out[INTEG_CONFIG_BYTES];
     INTEG_BuildConfig(s, IntegRecordState{1000, true, false, false}, out);

@@ -117,7 +117,7 @@ TEST_F(IntegratorGroup, TriggerSetupIsSentAndStored) {
     EXPECT_EQ(Run("Integrator.TSYNC.SELect x.3 Low"), "##cbf_serror");
     EXPECT_EQ(Run("Integrator.TPreDelay 2000%"), "##cbf_serror");
     ASSERT_EQ(Run("Integrator.TSYNC.SIMPLE i.5 High"), "");
-    EXPECT_EQ(INTEG_Settings().preDelay.share, INTEG_DELAY_DEFAULT);
+    EXPECT_EQ(INTEG_Settings().preDelay.share, AMOD_DELAY_DEFAULT);
     EXPECT_EQ(INTEG_Settings().sources[INTEG_SRC_BUSA], 0);
     for (const std::string& l : lines) EXPECT_EQ(Run(l), "") << l;
     EXPECT_EQ(INTEG_Settings().tsync.size(), 2u);

@@ -122,7 +122,7 @@ TEST_F(ProbeMethod, TsyncSimpleResetsTheDelaysAndSelectKeepsThem) {
         ASSERT_EQ(RunB("Probe.TDelay 1ms"), "");
         ASSERT_EQ(RunB(command), "");
         EXPECT_EQ(Settings().preDelay.share == 30, kept) << command;
-        EXPECT_EQ(Settings().delay.share == ZB_DELAY_TIME, kept) << command;
+        EXPECT_EQ(Settings().delay.share == AMOD_DELAY_TIME, kept) << command;
         EXPECT_EQ(Settings().tsync[0].line, 0);
     }
 }

@@ -149,15 +149,15 @@ TEST_F(ProbeSetup, ATsyncPairWhoseLineIsNoLongerRecordedGoes) {
     EXPECT_EQ(Run("Analyzer.Mode 200MHZ"), "");
     const auto& t = ZB().s.tsync;
     EXPECT_EQ(t[0].line, 3);
-    EXPECT_EQ(t[0].condition, ZB_COND_RISING);
+    EXPECT_EQ(t[0].condition, AMOD_COND_RISING);
     EXPECT_EQ(t[1].line, 8);
-    EXPECT_EQ(t[1].condition, ZB_COND_LOW);
+    EXPECT_EQ(t[1].condition, AMOD_COND_LOW);
     EXPECT_EQ(t[2].line, -1);
     // A line named twice keeps the condition given last.
     EXPECT_EQ(Run("Analyzer.TSYNC.SELect x.5 High x.6 Low x.5 Falling"), "");
     EXPECT_EQ(t[0].line, 6);
     EXPECT_EQ(t[1].line, 5);
-    EXPECT_EQ(t[1].condition, ZB_COND_FALLING);
+    EXPECT_EQ(t[1].condition, AMOD_COND_FALLING);
 }
 
 TEST_F(ProbeSetup, SetupArgumentsOutsideTheirRangesAreRefusedAndChangeNothing) {

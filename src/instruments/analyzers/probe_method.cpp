@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/numformat.h"
 #include "debug/commands.h"
+#include "instruments/analyzers/views.h"
 #include "instruments/counter/counter.h"
 #include "instruments/probe/probe.h"
 #include "link/simmodules/probe/probe_wire.h"
@@ -292,144 +293,49 @@ int StateCommand(CommandValue) {
     return AMOD_OpenStateWindow(g_mod, kStateWindow);
 }
 
-// The trigger view: the delays as set with their progress in the last state reply, TCount, TWidth
-// and the activity history of each trigger source.
+// The trigger view and the ASYNC view, over the method's settings.
 constexpr std::uint32_t kTViewWindowId = 0x7A510A02u;
-constexpr int kTextBytes = 32;
-constexpr const char* kSources[] = {"TSYNC", "ASYNC", "BusA", "Program", "PATTERN"};
-constexpr int kSourceRows = sizeof kSources / sizeof kSources[0];
-char g_preDelay[kTextBytes], g_preDelayDone[kTextBytes], g_delay[kTextBytes], g_delayDone[kTextBytes];
-char g_history[kSourceRows][AMOD_HISTORY_GROUP + 1];
-std::int32_t g_count = 0;
-std::int64_t g_width = 0;
+constexpr std::uint32_t kAsyncWindowId = 0x7A510A03u;
+constexpr int kAsyncBits = 16;
+AmodTriggerView g_triggerView({"TSYNC", "ASYNC", "BusA", "Program", "PATTERN"});
 
-void DelayText(const ZbDelay& d, char* out) {
-    if (d.share == ZB_DELAY_DEFAULT) std::snprintf(out, kTextBytes, "DEFAULT");
-    else if (d.share == ZB_DELAY_TIME) out[WIN_FormatTimeTrimmed(out, static_cast<std::int64_t>(d.time))] = 0;
-    else std::snprintf(out, kTextBytes, "%d%%", d.share);
-}
 // Progress in tens of records: a share of SIZE while the setting is one, else a time; nothing
 // before it started.
-void ProgressText(const ZbDelay& d, std::int32_t tens, char* out) {
+std::string ProgressText(const AmodDelay& d, std::int32_t tens) {
     const ZbProbe& p = ZB();
-    out[0] = 0;
-    if (tens < 0) return;
+    if (tens < 0) return "";
     const std::int64_t size = std::max<std::int64_t>(p.s.size, 1);
-    if (d.share >= 0) std::snprintf(out, kTextBytes, "%lld%%", static_cast<long long>((size / 2 + std::int64_t{tens} * 1000) / size));
-    else out[WIN_FormatTimeTrimmed(out, static_cast<std::int64_t>(std::uint64_t{static_cast<std::uint32_t>(tens)} * p.d.tick * 10))] = 0;
+    if (d.share >= 0) return std::to_string((size / 2 + std::int64_t{tens} * 1000) / size) + "%";
+    char text[32];
+    text[WIN_FormatTimeTrimmed(text, static_cast<std::int64_t>(std::uint64_t{static_cast<std::uint32_t>(tens)} * p.d.tick * 10))] = 0;
+    return text;
 }
 
-void RefreshTriggerView() {
+void RefreshTriggerView(std::uint32_t) {
     ZbUserScope user(ZB_USER_METHOD);
     const ZbProbe& p = ZB();
-    DelayText(p.s.preDelay, g_preDelay);
-    DelayText(p.s.delay, g_delay);
-    ProgressText(p.s.preDelay, p.preDelayProgress, g_preDelayDone);
-    ProgressText(p.s.delay, p.delayProgress, g_delayDone);
-    g_count = p.s.count;
-    g_width = static_cast<std::int64_t>(p.s.width);
-    AMOD_AdvanceHistory(g_mod);
-    for (int k = 0; k < kSourceRows; ++k) {
-        std::memcpy(g_history[k], g_mod.history.data() + k * AMOD_HISTORY_GROUP, AMOD_HISTORY_GROUP);
-        g_history[k][AMOD_HISTORY_GROUP] = 0;
-    }
-}
-
-const FormField* TriggerViewForm() {
-    static const std::vector<FormField> form = [] {
-        std::vector<FormField> f = {
-            TRACE_FormGroup(0, 0, 36, 6, "trigger"),
-            TRACE_FormField(1, 1, TRACE_FORM_PLAIN, "TPreDelay"),
-            TRACE_FormSized(TRACE_FormField(12, 1, TRACE_FORM_PLAIN, "", nullptr, g_preDelay, 0, WIN_FieldStringText), 11),
-            TRACE_FormSized(TRACE_FormField(24, 1, TRACE_FORM_PLAIN, "", nullptr, g_preDelayDone, 0, WIN_FieldStringText), 11),
-            TRACE_FormField(1, 2, TRACE_FORM_PLAIN, "TDelay"),
-            TRACE_FormSized(TRACE_FormField(12, 2, TRACE_FORM_PLAIN, "", nullptr, g_delay, 0, WIN_FieldStringText), 11),
-            TRACE_FormSized(TRACE_FormField(24, 2, TRACE_FORM_PLAIN, "", nullptr, g_delayDone, 0, WIN_FieldStringText), 11),
-            TRACE_FormField(1, 3, TRACE_FORM_PLAIN, "TCount"),
-            TRACE_FormSized(TRACE_FormField(12, 3, TRACE_FORM_PLAIN, "", nullptr, &g_count, 0, WIN_FieldDecimalText), 11),
-            TRACE_FormField(1, 4, TRACE_FORM_PLAIN, "TWidth"),
-            TRACE_FormSized(TRACE_FormField(12, 4, TRACE_FORM_PLAIN, "", nullptr, &g_width, 0, WIN_FieldTimeText), 11),
-            TRACE_FormGroup(37, 0, 24, kSourceRows + 2, "activity"),
-        };
-        for (int k = 0; k < kSourceRows; ++k) {
-            f.push_back(TRACE_FormField(38, 1 + k, TRACE_FORM_PLAIN, kSources[k]));
-            f.push_back(TRACE_FormSized(TRACE_FormField(48, 1 + k, TRACE_FORM_PLAIN, "", nullptr, g_history[k], 0, WIN_FieldStringText),
-                                        AMOD_HISTORY_GROUP));
-        }
-        f.push_back(FormField{});
-        return f;
-    }();
-    return form.data();
+    AMOD_RefreshTriggerView(g_triggerView, g_mod,
+                            AmodTriggerState{p.s.preDelay, p.s.delay, ProgressText(p.s.preDelay, p.preDelayProgress),
+                                             ProgressText(p.s.delay, p.delayProgress), p.s.count, p.s.width});
 }
 
 int TriggerViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    return TRACE_OpenStateForm(TriggerViewForm(), "Probe TView", kTViewWindowId, [](std::uint32_t) { RefreshTriggerView(); });
+    return TRACE_OpenStateForm(AMOD_TriggerViewForm(g_triggerView), "Probe TView", kTViewWindowId, RefreshTriggerView);
 }
 
-// The ASYNC view: the 16 DATA and 16 CLOCK bits of the ASYNC condition, each 0, 1 or X (masked);
-// a click moves the bit on (0, 1, X) with the group's ASYNC.Data or ASYNC.Clock command.
-constexpr std::uint32_t kAsyncWindowId = 0x7A510A03u;
-constexpr int kAsyncBits = 16;
-constexpr std::int32_t kClockBit = 0x100;
-
-std::string BitMaskText(std::uint32_t value, std::uint32_t mask) {
-    std::string t = "0y";
-    for (int b = kAsyncBits - 1; b >= 0; --b) t += (mask >> b & 1) ? 'X' : (value >> b & 1) ? '1' : '0';
-    return t;
-}
-
-// A bit as shown: X masked, else its level.
-const char* BitText(const ZbValueMask& v, int bit) {
-    const std::uint32_t one = 1u << bit;
-    return (v.mask & one) ? "X" : (v.value & one) ? "1" : "0";
-}
-ZbValueMask AsyncSetting(const FormField* f) {
+AmodValueMask AsyncSetting(bool clock) {
     ZbUserScope user(ZB_USER_METHOD);
-    return (f->parameter & kClockBit) ? ZB().s.asyncClock : ZB().s.asyncData;
+    return clock ? ZB().s.asyncClock : ZB().s.asyncData;
 }
-
-// A click: the bit's command with the bit moved on.
-int AsyncBit(const FormField* f, char* buffer, std::uint8_t* state) {
-    if (!buffer || *state != 1) return 0;
-    ZbValueMask v = AsyncSetting(f);
-    const std::uint32_t one = 1u << (f->parameter & (kAsyncBits - 1));
-    if (v.mask & one) {
-        v.mask &= ~one;
-        v.value &= ~one;
-    } else if (v.value & one) {
-        v.mask |= one;
-    } else {
-        v.value |= one;
-    }
-    const std::string command = std::string(f->command) + " " + BitMaskText(v.value, v.mask);
-    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", command.c_str());
-    return 1;
-}
-
-std::vector<FormField> g_asyncForm;
-
-void RefreshAsyncView(std::uint32_t) {
-    for (FormField& f : g_asyncForm)
-        if (f.procedure == AsyncBit) f.text = BitText(AsyncSetting(&f), f.parameter & (kAsyncBits - 1));
-}
+AmodAsyncView g_asyncView{kAsyncBits, "P.ASYNC.D", "P.ASYNC.C", AsyncSetting, {}};
 
 int AsyncViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (g_asyncForm.empty()) {
-        g_asyncForm = {TRACE_FormGroup(0, 0, 2 * kAsyncBits + 2, 3, "DATA"), TRACE_FormGroup(0, 3, 2 * kAsyncBits + 2, 3, "CLOCK")};
-        for (int row = 0; row < 2; ++row)
-            for (int bit = 0; bit < kAsyncBits; ++bit) {
-                FormField b = TRACE_FormField(1 + 2 * (kAsyncBits - 1 - bit), 1 + 3 * row, TRACE_FORM_BUTTON, "",
-                                              row ? "P.ASYNC.C" : "P.ASYNC.D", nullptr, 0, AsyncBit);
-                b.parameter = bit | (row ? kClockBit : 0);
-                g_asyncForm.push_back(b);
-            }
-        g_asyncForm.push_back(FormField{});
-    }
-    return TRACE_OpenStateForm(g_asyncForm.data(), "Probe ASYNC", kAsyncWindowId, RefreshAsyncView);
+    return TRACE_OpenStateForm(AMOD_AsyncViewForm(g_asyncView), "Probe ASYNC", kAsyncWindowId,
+                               [](std::uint32_t) { AMOD_RefreshAsyncView(g_asyncView); });
 }
 
 #define ASYNC(k) reinterpret_cast<CommandValue>(k)

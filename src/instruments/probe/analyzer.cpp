@@ -2,7 +2,6 @@
 // derived settings and sends the configuration), the state commands that program the recording,
 // the automatic arming around a program run, and the state polls.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -21,28 +20,15 @@ namespace {
 
 constexpr std::uint32_t kHistoryMs = 500;
 constexpr std::uint32_t kTestMs = 1000;
-constexpr std::uint64_t kMaxWidth = 64000;
 constexpr std::uint32_t kMaxFixRate = 100000000;
-constexpr std::uint64_t kDelayUnit = 1280;
-constexpr int kMaxShare = 1000;
 constexpr std::uint32_t kTriggerProgramBytes = 4096;
 
 const CommandEntry kNamePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <name>  ", 0, nullptr, nullptr},
                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const CommandEntry kRecordsPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<records>", 0, nullptr, nullptr},
                                        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
-const CommandEntry kSharePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <time>  ", 0, nullptr, nullptr},
-                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 
 constexpr std::uint32_t K = CMD_KEYWORD;
-const CommandEntry kConditionWords[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "L", "LOW", "   Low   ", ZB_COND_LOW, nullptr, nullptr},
-    {K, "H", "HIGH", "  High   ", ZB_COND_HIGH, nullptr, nullptr},
-    {K, "F", "FALLING", " Falling ", ZB_COND_FALLING, nullptr, nullptr},
-    {K, "R", "RISING", " Rising  ", ZB_COND_RISING, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
 CommandEntry kRateWords[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "F", "FIX", "   Fix   ", ZB_RATE_FIX, nullptr, nullptr},
@@ -103,11 +89,6 @@ const CommandEntry kOutputLevels[] = {
     {K, "-", nullptr, "    -    ", 1, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-const CommandEntry kDefaultWord[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "DEFAULT", nullptr, " DEFAULT ", 0, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
 
 const CommandEntry kEdgeWords[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -153,15 +134,6 @@ void Stopped() {
     ZB().processing = true;
 }
 
-// A value, or a bit mask whose X digits are don't-care bits.
-ZbValueMask ReadValueMask() {
-    CBF_ReadArgument(PAR_BITS_INTCLASS | PAR_BIT_BITMASK);
-    const ExprValue& v = CBF_Result();
-    if (v.type == PAR_BIT_BITMASK)
-        return ZbValueMask{static_cast<std::uint32_t>(v.value.bitmask.value_bits), static_cast<std::uint32_t>(v.value.bitmask.mask_bits)};
-    return ZbValueMask{static_cast<std::uint32_t>(v.value.u), 0};
-}
-
 // A setup command's end: the derived settings recomputed and the configuration sent.
 int Apply() {
     ZB_UpdateDeviceSettings();
@@ -173,12 +145,6 @@ int ReadLine(int mode) {
     std::vector<std::int32_t> lines;
     if (ZB_ReadLineList(mode, &lines) != 1) CBF_RaiseAtArgument("##cbf_serror");
     return lines.front();
-}
-
-std::uint64_t ReadTime() {
-    CBF_ReadArgument(PAR_BIT_TIME | PAR_BITS_INTCLASS);
-    const ExprValue& v = CBF_Result();
-    return static_cast<std::uint64_t>(v.type == PAR_BIT_TIME ? v.value.t.time : v.value.i);
 }
 
 // The SELect list takes a SOC line at its first free place.
@@ -255,20 +221,20 @@ int RateCommand(CommandValue) {
 }
 
 // TSYNC.SELect and SIMPLE: pairs of a line and a condition; a line named again keeps its last pair.
-std::array<ZbTsyncPair, ZB_TSYNC_PAIRS> ReadPairs() {
-    std::array<ZbTsyncPair, ZB_TSYNC_PAIRS> pairs{};
+std::array<AmodTsyncLine, ZB_TSYNC_PAIRS> ReadPairs() {
+    std::array<AmodTsyncLine, ZB_TSYNC_PAIRS> pairs{};
     std::size_t n = 0;
     while (!CBF_AtArgumentEnd()) {
         const int line = ReadLine(1);
-        const int condition = static_cast<int>(CBF_ReadKeywordArg(kConditionWords)->value);
+        const int condition = AMOD_ReadCondition();
         auto same = std::find_if(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(n),
-                                 [&](const ZbTsyncPair& p) { return p.line == line; });
+                                 [&](const AmodTsyncLine& p) { return p.line == line; });
         if (same != pairs.begin() + static_cast<std::ptrdiff_t>(n)) {
             std::move(same + 1, pairs.begin() + static_cast<std::ptrdiff_t>(n), same);
             --n;
         }
         if (n == ZB_TSYNC_PAIRS) CBF_RaiseAtArgument("##cbf_valtoolarge");
-        pairs[n++] = ZbTsyncPair{line, condition};
+        pairs[n++] = AmodTsyncLine{line, condition};
     }
     return pairs;
 }
@@ -277,12 +243,12 @@ int TsyncCommand(CommandValue simple) {
     const auto pairs = ReadPairs();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    for (const ZbTsyncPair& p : pairs)
+    for (const AmodTsyncLine& p : pairs)
         if (p.line >= 0) EnterSelect(p.line);
     S().tsync = pairs;
     if (simple) {
         S().sources = {1, 0, 0, 0, 0};
-        S().delay = S().preDelay = ZbDelay{};
+        S().delay = S().preDelay = AmodDelay{};
         S().width = 0;
         S().count = 0;
     }
@@ -327,26 +293,9 @@ int OutputCommand(CommandValue) {
     return Apply();
 }
 
-// TDelay and TPreDelay: a share in thousandths ("500%"), a time, or DEFAULT.
+// TDelay and TPreDelay: a share ("500%"), a time, or DEFAULT.
 int DelayCommand(CommandValue pre) {
-    ZbDelay d;
-    CBF_SkipBlanks();
-    const char* c = CBF_Cursor();
-    std::size_t digits = 0;
-    while (std::isdigit(static_cast<unsigned char>(c[digits]))) ++digits;
-    if (digits > 0 && c[digits] == '%') {
-        const int share = std::atoi(std::string(c, digits).c_str());
-        if (digits > 4 || share > kMaxShare) CBF_RaiseAtArgument("##cbf_serror");
-        CBF_SetCursor(c + digits + 1);
-        d.share = share;
-    } else if (CBF_TryKeyword(kDefaultWord)) {
-        d.share = ZB_DELAY_DEFAULT;
-    } else {
-        CBF_PushArgument(kSharePrompt);
-        d.time = ReadTime();
-        if (d.time / kDelayUnit >= (std::uint64_t{1} << 31)) CBF_RaiseAtArgument("##cbf_valtoolarge");
-        d.share = ZB_DELAY_TIME;
-    }
+    const AmodDelay d = AMOD_ReadDelay();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     (pre ? S().preDelay : S().delay) = d;
@@ -355,34 +304,25 @@ int DelayCommand(CommandValue pre) {
 }
 
 int WidthCommand(CommandValue) {
-    CBF_ReadArgument(PAR_BIT_TIME | PAR_BITS_INTCLASS);
-    const ExprValue& v = CBF_Result();
-    const std::int64_t t = v.type == PAR_BIT_TIME ? v.value.t.time : v.value.i;
+    const std::uint64_t width = AMOD_ReadWidth();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (t < 0) CBF_RaiseError("##cbf_valtoosmall");
-    if ((static_cast<std::uint64_t>(t) >> 32) || static_cast<std::uint64_t>(t) > kMaxWidth) CBF_RaiseError("##cbf_valtoolarge");
-    S().width = static_cast<std::uint64_t>(t);
+    S().width = width;
     ZB_ClearHistory();
     return Apply();
 }
 
 int CountCommand(CommandValue) {
-    CBF_ReadNumberArg(nullptr);
-    const std::int64_t n = CBF_Result().value.i;
+    const std::int32_t count = AMOD_ReadCount();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    S().count = static_cast<std::int32_t>(n);
+    S().count = count;
     ZB_ClearHistory();
     return Apply();
 }
 
 int AsyncTimeCommand(CommandValue) {
-    std::uint64_t t = 0;
-    if (CBF_ReadArgument(PAR_BIT_TIME | PAR_BITS_INTCLASS | PAR_BIT_EMPTY | CBF_ARG_EMPTY) != PAR_BIT_EMPTY) {
-        const ExprValue& v = CBF_Result();
-        t = static_cast<std::uint64_t>(std::max<std::int64_t>(v.type == PAR_BIT_TIME ? v.value.t.time : v.value.i, 0));
-    }
+    const std::uint64_t t = AMOD_ReadTime();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     S().asyncTime = t;
@@ -413,8 +353,8 @@ const CommandEntry kSyncClocks[] = {
 // SyncClock SCLK0-SCLK3 take an edge; WORD a value with mask and an edge (None when left out).
 int SyncClockCommand(CommandValue) {
     const auto which = static_cast<std::size_t>(CBF_ReadKeywordArg(kSyncClocks)->value);
-    ZbValueMask word{S().syncWord, S().syncWordMask};
-    if (which == 4) word = ReadValueMask();
+    AmodValueMask word{S().syncWord, S().syncWordMask};
+    if (which == 4) word = AMOD_ReadValueMask();
     int edge = 0;
     if (which != 4 || !CBF_AtArgumentEnd()) edge = static_cast<int>(CBF_ReadKeywordArg(kEdgeWords)->value);
     CBF_EndOfArguments();
@@ -451,7 +391,7 @@ int AsyncModeCommand(CommandValue) {
 }
 
 int AsyncValueCommand(CommandValue clock) {
-    const ZbValueMask v = ReadValueMask();
+    const AmodValueMask v = AMOD_ReadValueMask();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     (clock ? S().asyncClock : S().asyncData) = v;
@@ -676,11 +616,6 @@ int ZB_AnalyzerGroup(CommandValue) {
 
 void ZB_MarkChanged() { ZB().changeFlags |= 1; }
 void ZB_ClearHistory() { ZB().history.assign(80, ' '); }
-
-const char* ZB_ConditionWord(int condition) {
-    static const char* const kWords[] = {" LOW", " HIGH", " FALLING", " RISING"};
-    return kWords[condition & 3];
-}
 
 void ZB_Off() {
     if (ZB_Traits().off) return ZB_Traits().off();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "instruments/analyzers/setup.h"
 
 struct ModuleDescriptor;
 
@@ -39,22 +40,8 @@ struct ZbIdentity {
 enum : std::int8_t { ZB_RATE_FIX = 0, ZB_RATE_TRANSIENT = 1, ZB_RATE_MUX = 2 };
 enum : std::int8_t { ZB_CLOCK_50 = 0, ZB_CLOCK_100 = 1, ZB_CLOCK_200 = 2, ZB_CLOCK_400 = 3 };
 enum : std::int8_t { ZB_FIFO = 0, ZB_STACK = 1 };
-enum : std::int32_t { ZB_COND_LOW = 0, ZB_COND_HIGH = 1, ZB_COND_FALLING = 2, ZB_COND_RISING = 3 };
-enum : std::int32_t { ZB_DELAY_DEFAULT = -2, ZB_DELAY_TIME = -1 };
 enum ZbSource : int { ZB_SRC_TSYNC, ZB_SRC_ASYNC, ZB_SRC_BUSA, ZB_SRC_PROGRAM, ZB_SRC_PATTERN, ZB_SOURCES };
 enum ZbOutput : int { ZB_OUT_A, ZB_OUT_B, ZB_OUT_BUSA, ZB_OUTPUTS };
-
-struct ZbTsyncPair {
-    std::int32_t line = -1;
-    std::int32_t condition = 0;
-};
-struct ZbDelay {
-    std::int32_t share = ZB_DELAY_DEFAULT;   // thousandths of SIZE, or DEFAULT, or a time
-    std::uint64_t time = 0;
-};
-struct ZbValueMask {
-    std::uint32_t value = 0, mask = 0xFF;
-};
 
 struct ZbSettings {
     std::uint32_t rate = 100000000;
@@ -68,13 +55,13 @@ struct ZbSettings {
     std::int32_t clockLine = -1;
     std::array<std::uint8_t, ZB_SOURCES> sources{1, 0, 0, 0, 0};
     std::array<std::uint8_t, ZB_OUTPUTS> outputs{};
-    std::array<ZbTsyncPair, ZB_TSYNC_PAIRS> tsync{};
-    ZbDelay preDelay, delay;
+    std::array<AmodTsyncLine, ZB_TSYNC_PAIRS> tsync{};
+    AmodDelay preDelay, delay;
     std::uint64_t width = 0;
     std::int32_t count = 0;
     std::int8_t asyncMode = 0;
     std::uint64_t asyncTime = 0;
-    ZbValueMask asyncData, asyncClock;
+    AmodValueMask asyncData, asyncClock;
     std::uint8_t asyncDataPol = 0, asyncClockPol = 1;
     std::array<std::uint8_t, 5> syncEdges{};
     std::uint8_t syncWord = 0, syncWordMask = 0x0F;
@@ -271,7 +258,6 @@ void ZB_AutoArmOnGo();
 void ZB_AutoStopOnBreak();
 void ZB_LockAnalyzerAndPulse(int on);
 int ZB_StoreAnalyzer(CommandValue part);
-const char* ZB_ConditionWord(int condition);
 
 // ---- Displays and files -------------------------------------------------------------------------
 int ZB_ListCommand(CommandValue);

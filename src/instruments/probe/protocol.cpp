@@ -82,11 +82,11 @@ std::uint8_t Divider() {
     return static_cast<std::uint8_t>(d);
 }
 
-std::uint32_t DelayCount(const ZbDelay& delay, bool pre) {
+std::uint32_t DelayCount(const AmodDelay& delay, bool pre) {
     const ZbSettings& s = ZB().s;
     const std::uint64_t tick = ZB().d.tick, size = static_cast<std::uint64_t>(std::max(s.size, 0));
-    if (delay.share == ZB_DELAY_DEFAULT) return static_cast<std::uint32_t>((size * tick / 20) / tick);
-    if (delay.share == ZB_DELAY_TIME) return static_cast<std::uint32_t>((delay.time / 10) / tick);
+    if (delay.share == AMOD_DELAY_DEFAULT) return static_cast<std::uint32_t>((size * tick / 20) / tick);
+    if (delay.share == AMOD_DELAY_TIME) return static_cast<std::uint32_t>((delay.time / 10) / tick);
     if (pre && delay.share <= 0) return 0;
     return static_cast<std::uint32_t>(size * static_cast<std::uint64_t>(delay.share) / 1000);
 }

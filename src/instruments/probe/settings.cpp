@@ -34,7 +34,7 @@ void BuildLineMap() {
         return std::find(p.s.select.begin(), p.s.select.end(), line) != p.s.select.end();
     };
     std::vector<std::int32_t> order;
-    for (const ZbTsyncPair& t : p.s.tsync)
+    for (const AmodTsyncLine& t : p.s.tsync)
         if (t.line >= 32 && selected(t.line) && std::find(order.begin(), order.end(), t.line) == order.end())
             order.push_back(t.line);
     std::vector<std::int32_t> rest;
@@ -60,9 +60,9 @@ void BuildLineMap() {
 void TakeConditions() {
     ZbProbe& p = ZB();
     ZbDerived& d = p.d;
-    std::array<ZbTsyncPair, ZB_TSYNC_PAIRS> kept{};
+    std::array<AmodTsyncLine, ZB_TSYNC_PAIRS> kept{};
     std::size_t n = 0;
-    for (const ZbTsyncPair& t : p.s.tsync)
+    for (const AmodTsyncLine& t : p.s.tsync)
         if (t.line >= 0 && Recorded(t.line)) kept[n++] = t;
     p.s.tsync = kept;
     d.tsyncCare = d.tsyncLevel = d.tsyncEdge = 0;

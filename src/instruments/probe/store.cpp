@@ -15,20 +15,6 @@ std::string LineName(std::int32_t line) {
     return ZB_User() == ZB_USER_DEVICE ? ZB_LineName(line) : "x." + std::to_string(line);
 }
 
-// A value with its don't-care bits as a bit mask ("0y01XX").
-std::string BitMask(std::uint32_t value, std::uint32_t mask, int bits) {
-    std::string s = "0y";
-    for (int b = bits - 1; b >= 0; --b) s += (mask >> b & 1) ? 'X' : (value >> b & 1) ? '1' : '0';
-    return s;
-}
-
-void StoreDelay(const char* keyword, const ZbDelay& d) {
-    const std::string k = keyword;
-    if (d.share == ZB_DELAY_DEFAULT) COM_StoreLine((k + " DEFAULT").c_str());
-    else if (d.share == ZB_DELAY_TIME) COM_StoreTime(keyword, static_cast<std::int64_t>(d.time));
-    else COM_StoreLine((k + " " + std::to_string(d.share) + "%").c_str());
-}
-
 const char* const kClockWords[] = {"TRIGGER", "ASYNC", "BUSA", "CLOCK"};
 const char* const kEdges[] = {"NONE", "RISING", "FALLING", "BOTH"};
 const char* const kAsyncModes[] = {"DATA", "CLOCK", "SYNC", "LONGER", "SHORTER", "GLITCH+", "GLITCH-", "GLITCH"};
@@ -63,7 +49,7 @@ void StorePart2(ZbProbe& p) {
     }
     for (int k = 0; k < 4; ++k)
         COM_StoreLine((Key("SYNCCLOCK SCLK") + std::to_string(k) + " " + kEdges[s.syncEdges[static_cast<std::size_t>(k)] & 3]).c_str());
-    COM_StoreLine((Key("SYNCCLOCK WORD ") + BitMask(s.syncWord, s.syncWordMask, 4) + " " + kEdges[s.syncEdges[4] & 3]).c_str());
+    COM_StoreLine((Key("SYNCCLOCK WORD ") + AMOD_BitMask(s.syncWord, s.syncWordMask, 4) + " " + kEdges[s.syncEdges[4] & 3]).c_str());
     std::string clock;
     if (s.clockLine >= ZB_CLOCK_TRIGGER) clock = kClockWords[(s.clockLine - ZB_CLOCK_TRIGGER) & 3];
     else if (s.clockLine >= 0) clock = LineName(s.clockLine);
@@ -79,14 +65,11 @@ void StorePart2(ZbProbe& p) {
         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     };
     COM_StoreSwitchTable(Key("TSELECT ").c_str(), sources);
-    StoreDelay(Key("TPREDELAY").c_str(), s.preDelay);
+    AMOD_StoreDelay(Key("TPREDELAY"), s.preDelay);
     COM_StoreTime(Key("TWIDTH").c_str(), static_cast<std::int64_t>(s.width));
     COM_StoreDecimal(Key("TCOUNT").c_str(), s.count);
-    StoreDelay(Key("TDELAY").c_str(), s.delay);
-    std::string tsync = Key("TSYNC.SELECT");
-    for (const ZbTsyncPair& t : s.tsync)
-        if (t.line >= 0) tsync += " " + LineName(t.line) + ZB_ConditionWord(t.condition);
-    COM_StoreLine(tsync.c_str());
+    AMOD_StoreDelay(Key("TDELAY"), s.delay);
+    AMOD_StoreTsync(Key("TSYNC.SELECT"), s.tsync, LineName);
     const CommandEntry outputs[] = {
         {K, "A", nullptr, "    A    ", flag(s.outputs[ZB_OUT_A]), nullptr, nullptr},
         {K, "B", nullptr, "    B    ", flag(s.outputs[ZB_OUT_B]), nullptr, nullptr},
@@ -96,9 +79,9 @@ void StorePart2(ZbProbe& p) {
     COM_StoreSwitchTable(Key("TOUT ").c_str(), outputs);
     COM_StoreLine((Key("ASYNC.MODE ") + kAsyncModes[s.asyncMode & 7]).c_str());
     COM_StoreTime(Key("ASYNC.TIME").c_str(), static_cast<std::int64_t>(s.asyncTime));
-    COM_StoreLine((Key("ASYNC.DATA ") + BitMask(s.asyncData.value, s.asyncData.mask, 8)).c_str());
+    COM_StoreLine((Key("ASYNC.DATA ") + AMOD_BitMask(s.asyncData.value, s.asyncData.mask, 8)).c_str());
     COM_StoreLine(s.asyncDataPol ? Key("ASYNC.DATAPOL - ").c_str() : Key("ASYNC.DATAPOL + ").c_str());
-    COM_StoreLine((Key("ASYNC.CLOCK ") + BitMask(s.asyncClock.value, s.asyncClock.mask, 8)).c_str());
+    COM_StoreLine((Key("ASYNC.CLOCK ") + AMOD_BitMask(s.asyncClock.value, s.asyncClock.mask, 8)).c_str());
     COM_StoreLine(s.asyncClockPol ? Key("ASYNC.CLOCKPOL - ").c_str() : Key("ASYNC.CLOCKPOL + ").c_str());
     COM_StoreBlankLine();
 }

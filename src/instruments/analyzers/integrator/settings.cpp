@@ -59,10 +59,10 @@ void INTEG_ApplyFixRate(IntegSettings* s) {
     s->period = INTEG_UNITS_PER_SECOND / s->rate;
 }
 
-std::uint32_t INTEG_DelayTens(const IntegDelay& d, std::int32_t size, std::uint64_t period) {
+std::uint32_t INTEG_DelayTens(const AmodDelay& d, std::int32_t size, std::uint64_t period) {
     const std::uint64_t records = static_cast<std::uint64_t>(std::max(size, 0));
-    if (d.share == INTEG_DELAY_DEFAULT) return static_cast<std::uint32_t>(records / 20);
-    if (d.share == INTEG_DELAY_TIME) return static_cast<std::uint32_t>(d.time / 10 / std::max<std::uint64_t>(period, 1));
+    if (d.share == AMOD_DELAY_DEFAULT) return static_cast<std::uint32_t>(records / 20);
+    if (d.share == AMOD_DELAY_TIME) return static_cast<std::uint32_t>(d.time / 10 / std::max<std::uint64_t>(period, 1));
     return static_cast<std::uint32_t>(records * static_cast<std::uint64_t>(d.share) / 1000);
 }
 
@@ -86,11 +86,11 @@ void INTEG_BuildConfig(const IntegSettings& s, const IntegRecordState& r, std::u
     LineMask care, level, edge;
     int edges = 0;
     std::uint8_t use = 0;
-    for (const IntegTsyncLine& t : s.tsync) {
+    for (const AmodTsyncLine& t : s.tsync) {
         if (t.line < 0 || t.line >= INTEG_LINES) continue;
         care.Set(t.line);
-        if (t.condition == INTEG_COND_HIGH || t.condition == INTEG_COND_RISING) level.Set(t.line);
-        if (t.condition == INTEG_COND_FALLING || t.condition == INTEG_COND_RISING) {
+        if (t.condition == AMOD_COND_HIGH || t.condition == AMOD_COND_RISING) level.Set(t.line);
+        if (t.condition == AMOD_COND_FALLING || t.condition == AMOD_COND_RISING) {
             edge.Set(t.line);
             ++edges;
         }

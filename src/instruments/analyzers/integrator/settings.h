@@ -5,26 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "instruments/analyzers/setup.h"
+
 enum : std::int8_t { INTEG_RATE_FIX = 0, INTEG_RATE_TRANSIENT = 1 };
 enum : std::int8_t { INTEG_SYNC = 0, INTEG_250MHZ = 1, INTEG_500MHZ = 2 };
 enum IntegSource : int { INTEG_SRC_TSYNC, INTEG_SRC_BUSA, INTEG_SRC_PROGRAM, INTEG_SOURCES };
-enum : std::int32_t { INTEG_COND_LOW = 0, INTEG_COND_HIGH = 1, INTEG_COND_FALLING = 2, INTEG_COND_RISING = 3 };
-enum : std::int32_t { INTEG_DELAY_DEFAULT = -2, INTEG_DELAY_TIME = -1 };
 
 // The lines: data bits 0-255 (data byte n / 8), then the status word's 16 bits.
 inline constexpr int INTEG_DATA_LINES = 256, INTEG_LINES = 272;
 inline constexpr int INTEG_PODS = 16, INTEG_CHANNELS = 8;
 inline constexpr std::uint64_t INTEG_UNITS_PER_SECOND = 12800000000ull;
 inline constexpr std::uint32_t INTEG_QUANTUM = 12800 / 250;
-
-struct IntegTsyncLine {
-    std::int32_t line = -1;
-    std::int32_t condition = INTEG_COND_LOW;
-};
-struct IntegDelay {
-    std::int32_t share = INTEG_DELAY_DEFAULT;   // thousandths of SIZE, or DEFAULT, or a time
-    std::uint64_t time = 0;
-};
 
 struct IntegSettings {
     std::int8_t rateKind = INTEG_RATE_TRANSIENT;
@@ -34,8 +25,8 @@ struct IntegSettings {
     std::array<std::uint8_t, INTEG_SOURCES> sources{1, 0, 0};
     std::uint8_t toutBusA = 0;
     std::int32_t clockLine = -1;
-    std::vector<IntegTsyncLine> tsync;
-    IntegDelay preDelay, delay;
+    std::vector<AmodTsyncLine> tsync;
+    AmodDelay preDelay, delay;
     std::uint64_t width = 0;
     std::int32_t count = 0;
     std::array<std::uint8_t, 5> syncEdges{};    // SCLK0-3 and WORD: kept for the state window only
@@ -63,6 +54,6 @@ void INTEG_BuildConfig(const IntegSettings& s, const IntegRecordState& r, std::u
 // The Stack pre-fill of a state command.
 std::uint32_t INTEG_StackPrefill(std::uint32_t depth, std::int32_t size, bool stack);
 // A TPreDelay or TDelay in tens of records.
-std::uint32_t INTEG_DelayTens(const IntegDelay& d, std::int32_t size, std::uint64_t period);
+std::uint32_t INTEG_DelayTens(const AmodDelay& d, std::int32_t size, std::uint64_t period);
 // The code of a pod threshold level in volts: 0 when out of range (the caller's error).
 int INTEG_PodCode(double level);

@@ -1,6 +1,5 @@
 #include "instruments/analyzers/integrator/setup.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -10,17 +9,14 @@
 #include "core/services.h"
 #include "core/store.h"
 #include "instruments/analyzers/integrator/settings.h"
+#include "instruments/analyzers/setup.h"
 
 namespace {
 
 constexpr std::uint32_t K = CMD_KEYWORD, S_ = CMD_SUBCOMMAND;
-constexpr int kMaxShare = 1000;
-constexpr std::uint64_t kMaxWidth = 64000;
 constexpr std::int32_t kClockTrigger = 0x10000;
 
 const CommandEntry kLinePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <line>  ", 0, nullptr, nullptr},
-                                    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
-const CommandEntry kTimePrompt[] = {{CMD_REMEMBER, nullptr, nullptr, " <time>  ", 0, nullptr, nullptr},
                                     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const CommandEntry kSourceWords[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -34,11 +30,6 @@ const CommandEntry kOutputWords[] = {
     {K, "BA", "BUSA", "  BusA   ", 0, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-const CommandEntry kDefaultWord[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "DEFAULT", nullptr, " DEFAULT ", 0, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
 const char* const kClockNames[] = {"TRIGGER", "ASYNC", "BUSA", "CLOCK"};
 const CommandEntry kClockWords[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -46,15 +37,6 @@ const CommandEntry kClockWords[] = {
     {K, "ASYNC", nullptr, "  ASYNC  ", kClockTrigger + 1, nullptr, nullptr},
     {K, "BUSA", nullptr, "  BUSA   ", kClockTrigger + 2, nullptr, nullptr},
     {K, "CLOCK", nullptr, "  CLOCK  ", kClockTrigger + 3, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
-const char* const kConditionNames[] = {" LOW", " HIGH", " FALLING", " RISING"};
-const CommandEntry kConditionWords[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "L", "LOW", "   Low   ", INTEG_COND_LOW, nullptr, nullptr},
-    {K, "H", "HIGH", "  High   ", INTEG_COND_HIGH, nullptr, nullptr},
-    {K, "F", "FALLING", " Falling ", INTEG_COND_FALLING, nullptr, nullptr},
-    {K, "R", "RISING", " Rising  ", INTEG_COND_RISING, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -79,28 +61,14 @@ int Changed() {
     return 1;
 }
 
-void StoreDelay(const char* keyword, const IntegDelay& d) {
-    const std::string k = keyword;
-    if (d.share == INTEG_DELAY_DEFAULT) COM_StoreLine((k + " DEFAULT").c_str());
-    else if (d.share == INTEG_DELAY_TIME) COM_StoreTime(keyword, static_cast<std::int64_t>(d.time));
-    else COM_StoreLine((k + " " + std::to_string(d.share) + "%").c_str());
-}
-
 int TsyncCommand(CommandValue simple) {
-    std::vector<IntegTsyncLine> lines;
-    while (!CBF_AtArgumentEnd()) {
-        const int line = ReadLine();
-        const int condition = static_cast<int>(CBF_ReadKeywordArg(kConditionWords)->value);
-        std::erase_if(lines, [&](const IntegTsyncLine& t) { return t.line == line; });
-        if (lines.size() == INTEG_LINES) CBF_RaiseAtArgument("##cbf_valtoolarge");
-        lines.push_back(IntegTsyncLine{line, condition});
-    }
+    std::vector<AmodTsyncLine> lines = AMOD_ReadTsyncLines(ReadLine, INTEG_LINES);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    S().tsync = lines;
+    S().tsync = std::move(lines);
     if (simple) {
         S().sources = {1, 0, 0};
-        S().delay = S().preDelay = IntegDelay{};
+        S().delay = S().preDelay = AmodDelay{};
         S().width = 0;
         S().count = 0;
     }
@@ -137,48 +105,23 @@ int INTEG_OutputCommand(CommandValue) {
 }
 
 int INTEG_WidthCommand(CommandValue) {
-    CBF_ReadArgument(PAR_BIT_TIME | PAR_BITS_INTCLASS);
-    const ExprValue& v = CBF_Result();
-    const std::int64_t t = v.type == PAR_BIT_TIME ? v.value.t.time : v.value.i;
+    const std::uint64_t width = AMOD_ReadWidth();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (t < 0) CBF_RaiseError("##cbf_valtoosmall");
-    if (static_cast<std::uint64_t>(t) > kMaxWidth) CBF_RaiseError("##cbf_valtoolarge");
-    S().width = static_cast<std::uint64_t>(t);
+    S().width = width;
     return Changed();
 }
 
 int INTEG_CountCommand(CommandValue) {
-    CBF_ReadNumberArg(nullptr);
-    const std::int64_t n = CBF_Result().value.i;
+    const std::int32_t count = AMOD_ReadCount();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (n < 0) CBF_RaiseError("##cbf_valtoosmall");
-    S().count = static_cast<std::int32_t>(n);
+    S().count = count;
     return Changed();
 }
 
-// A share in thousandths of SIZE ("500%"), a time, or DEFAULT.
 int INTEG_DelayCommand(CommandValue pre) {
-    IntegDelay d;
-    CBF_SkipBlanks();
-    const char* c = CBF_Cursor();
-    std::size_t digits = 0;
-    while (std::isdigit(static_cast<unsigned char>(c[digits]))) ++digits;
-    if (digits > 0 && c[digits] == '%') {
-        const long share = std::strtol(std::string(c, digits).c_str(), nullptr, 10);
-        if (digits > 4 || share > kMaxShare) CBF_RaiseAtArgument("##cbf_serror");
-        CBF_SetCursor(c + digits + 1);
-        d.share = static_cast<std::int32_t>(share);
-    } else if (!CBF_TryKeyword(kDefaultWord)) {
-        CBF_PushArgument(kTimePrompt);
-        CBF_ReadArgument(PAR_BIT_TIME | PAR_BITS_INTCLASS);
-        const ExprValue& v = CBF_Result();
-        const std::int64_t t = v.type == PAR_BIT_TIME ? v.value.t.time : v.value.i;
-        if (t < 0) CBF_RaiseAtArgument("##cbf_valtoosmall");
-        d.time = static_cast<std::uint64_t>(t);
-        d.share = INTEG_DELAY_TIME;
-    }
+    const AmodDelay d = AMOD_ReadDelay();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     (pre ? S().preDelay : S().delay) = d;
@@ -206,12 +149,10 @@ void INTEG_StoreTrigger() {
     static const char* const kSources[] = {"TSYNC", "BUSA", "PROGRAM"};
     for (int k = 0; k < INTEG_SOURCES; ++k)
         COM_StoreOnOff((std::string("I.TSELECT ") + kSources[k]).c_str(), s.sources[static_cast<std::size_t>(k)]);
-    StoreDelay("I.TPREDELAY", s.preDelay);
+    AMOD_StoreDelay("I.TPREDELAY", s.preDelay);
     COM_StoreTime("I.TWIDTH", static_cast<std::int64_t>(s.width));
     COM_StoreDecimal("I.TCOUNT", s.count);
-    StoreDelay("I.TDELAY", s.delay);
-    std::string tsync = "I.TSYNC.SELECT";
-    for (const IntegTsyncLine& t : s.tsync) tsync += " " + LineName(t.line) + kConditionNames[t.condition & 3];
-    COM_StoreLine(tsync.c_str());
+    AMOD_StoreDelay("I.TDELAY", s.delay);
+    AMOD_StoreTsync("I.TSYNC.SELECT", s.tsync, LineName);
     COM_StoreOnOff("I.TOUT BUSA", s.toutBusA);
 }

@@ -32,12 +32,12 @@ PortConfig PORT_MakeConfig(const PortSettings& s, std::int32_t size, bool stack,
     c.asyncClockPol = s.asyncClockPol;
     c.asyncDataPol = s.asyncDataPol;
     c.asyncTime = s.asyncTime;
-    for (const PortTsyncLine& t : s.tsync) {
+    for (const AmodTsyncLine& t : s.tsync) {
         if (t.line < 0 || t.line >= PORT_TSYNC_LINES) continue;
         const std::uint64_t bit = std::uint64_t{1} << t.line;
         c.tsyncDontCare &= ~bit;
-        if (t.condition == PORT_COND_HIGH || t.condition == PORT_COND_RISING) c.tsyncLevel |= bit;
-        if (t.condition == PORT_COND_FALLING || t.condition == PORT_COND_RISING) c.tsyncEdge |= bit;
+        if (t.condition == AMOD_COND_HIGH || t.condition == AMOD_COND_RISING) c.tsyncLevel |= bit;
+        if (t.condition == AMOD_COND_FALLING || t.condition == AMOD_COND_RISING) c.tsyncEdge |= bit;
     }
     for (int b = 0; b < 4; ++b) c.tselectBus[static_cast<std::size_t>(b)] = s.tselect[static_cast<std::size_t>(b)];
     c.tsyncActive = s.tselect[PORT_TS_TSYNC] && !s.tsync.empty();
@@ -47,8 +47,8 @@ PortConfig PORT_MakeConfig(const PortSettings& s, std::int32_t size, bool stack,
     c.preDelayIsShare = s.preDelay.share >= 0;
     c.preDelayShare = static_cast<std::uint8_t>(c.preDelayIsShare ? s.preDelay.share / 10 : 0);
     // The kind as sent: -1 DEFAULT, -2 a time, else the share (which the controller may adjust).
-    c.delayKind = s.delay.share == PORT_DELAY_DEFAULT ? -1 : s.delay.share == PORT_DELAY_TIME ? -2 : s.delay.share;
-    c.delayTime = s.delay.share == PORT_DELAY_DEFAULT ? std::uint64_t(c.size) * PORT_QUANTUM / 20 : s.delay.time;
+    c.delayKind = s.delay.share == AMOD_DELAY_DEFAULT ? -1 : s.delay.share == AMOD_DELAY_TIME ? -2 : s.delay.share;
+    c.delayTime = s.delay.share == AMOD_DELAY_DEFAULT ? std::uint64_t(c.size) * PORT_QUANTUM / 20 : s.delay.time;
     c.width = s.width;
     c.count = static_cast<std::uint32_t>(s.count);
     c.tout = s.tout;
@@ -62,7 +62,7 @@ void PORT_TakeConfig(const PortConfig& c, PortSettings* s) {
     s->rate = c.rate;
     s->asyncTime = c.asyncTime;
     if (c.preDelayIsShare) s->preDelay.share = c.preDelayShare * 10;
-    if (s->delay.share != PORT_DELAY_DEFAULT) s->delay.time = c.delayTime;
+    if (s->delay.share != AMOD_DELAY_DEFAULT) s->delay.time = c.delayTime;
     if (c.delayKind >= 0) s->delay.share = c.delayKind;
     s->width = c.width;
     s->count = static_cast<std::int32_t>(c.count);

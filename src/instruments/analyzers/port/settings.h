@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "instruments/analyzers/port/hardware.h"
+#include "instruments/analyzers/setup.h"
 
 enum : std::int8_t { PORT_RATE_FIX = 0, PORT_RATE_MUX = 1, PORT_RATE_TRANSIENT = 2 };
 enum : std::int8_t { PORT_ENABLE_ALWAYS = 0, PORT_ENABLE_RUNNING = 1 };
@@ -13,23 +14,12 @@ enum PortTsource : int {
     PORT_TS_BUSA, PORT_TS_BUSB, PORT_TS_BUSC, PORT_TS_BUSD, PORT_TS_TSYNC, PORT_TS_ASYNC, PORT_TS_TRIGGER,
     PORT_TS_BREAK, PORT_TSOURCES,
 };
-enum : std::int32_t { PORT_COND_LOW = 0, PORT_COND_HIGH = 1, PORT_COND_FALLING = 2, PORT_COND_RISING = 3 };
-enum : std::int32_t { PORT_DELAY_DEFAULT = -2, PORT_DELAY_TIME = -1 };
 inline constexpr std::int32_t PORT_CLOCK_ASYNC = 64;
 inline constexpr int PORT_TSYNC_LINES = 64, PORT_DIRECT_LINES = 32;
 inline constexpr std::uint64_t PORT_QUANTUM = 256;
 inline constexpr std::uint64_t PORT_UNITS_PER_SECOND = 12800000000ull;
 inline constexpr std::array<std::uint32_t, 8> PORT_RATES{50000000, 25000000, 10000000, 5000000,
                                                          2500000,  1000000,  500000,   250000};
-
-struct PortTsyncLine {
-    std::int32_t line = -1;
-    std::int32_t condition = PORT_COND_LOW;
-};
-struct PortDelay {
-    std::int32_t share = PORT_DELAY_DEFAULT;   // thousandths of SIZE, or DEFAULT, or a time
-    std::uint64_t time = 0;
-};
 
 struct PortSettings {
     std::int8_t rateKind = PORT_RATE_TRANSIENT;
@@ -40,10 +30,10 @@ struct PortSettings {
     std::int32_t clockLine = -1;                 // a line, PORT_CLOCK_ASYNC, or -1
     std::array<std::uint8_t, PORT_TSOURCES> tselect{0, 0, 0, 0, 1, 0, 0, 0};
     std::array<std::uint8_t, 5> tout{};
-    PortDelay preDelay, delay;
+    AmodDelay preDelay, delay;
     std::uint64_t width = 0;
     std::int32_t count = 0;
-    std::vector<PortTsyncLine> tsync;
+    std::vector<AmodTsyncLine> tsync;
     std::int8_t asyncMode = 0;
     std::uint8_t asyncData = 0, asyncDataMask = 0xFF, asyncClock = 0, asyncClockMask = 0xFF;
     std::uint8_t asyncDataPol = 0, asyncClockPol = 1;   // "+" and "-"

@@ -1,0 +1,55 @@
+// The set-up pieces the analyzer-type modules share: trigger delays, TWidth, TCount, TSYNC lines
+// with their conditions and value/mask patterns, read from a command's arguments and written back
+// as STOre lines. Each module keeps its own settings record and names its own lines.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct CommandEntry;
+
+enum : std::int32_t { AMOD_COND_LOW = 0, AMOD_COND_HIGH = 1, AMOD_COND_FALLING = 2, AMOD_COND_RISING = 3 };
+// A delay's kind: a share (0-1000, a number followed by "%"), a time, or the hardware's default.
+enum : std::int32_t { AMOD_DELAY_DEFAULT = -2, AMOD_DELAY_TIME = -1 };
+
+struct AmodTsyncLine {
+    std::int32_t line = -1;
+    std::int32_t condition = AMOD_COND_LOW;
+};
+struct AmodDelay {
+    std::int32_t share = AMOD_DELAY_DEFAULT;
+    std::uint64_t time = 0;
+};
+struct AmodValueMask {
+    std::uint32_t value = 0, mask = 0xFF;   // mask bits are don't-care bits
+};
+
+// TPreDelay and TDelay: "<n>%" (at most 1000), DEFAULT, or a time whose 1,280-unit count fits 31
+// bits; a negative time is too small.
+AmodDelay AMOD_ReadDelay();
+// TWidth: a time or number 0 .. 64,000.
+std::uint64_t AMOD_ReadWidth();
+// TCount: a number, not negative.
+std::int32_t AMOD_ReadCount();
+// A time, or a number of time units.
+std::uint64_t AMOD_ReadTime();
+// A value, or a bit mask whose X digits are don't-care bits (a plain value has mask 0).
+AmodValueMask AMOD_ReadValueMask();
+// Low, High, Falling or Rising.
+std::int32_t AMOD_ReadCondition();
+// TSYNC.SELect's pairs of a line and a condition, a line named again keeping its last pair; more
+// than `most` lines are too many.
+std::vector<AmodTsyncLine> AMOD_ReadTsyncLines(int (*readLine)(), std::size_t most);
+
+// " LOW", " HIGH", " FALLING" or " RISING".
+const char* AMOD_ConditionWord(std::int32_t condition);
+// A value with its don't-care bits as a bit mask ("0y01XX") of `bits` digits.
+std::string AMOD_BitMask(std::uint32_t value, std::uint32_t mask, int bits);
+// "DEFAULT", the time, or the share and "%".
+std::string AMOD_DelayText(const AmodDelay& d);
+// The delay's STOre line under its keyword.
+void AMOD_StoreDelay(const std::string& keyword, const AmodDelay& d);
+// The TSYNC line list: the keyword, then each line's name and condition.
+void AMOD_StoreTsync(const std::string& keyword, std::span<const AmodTsyncLine> lines,
+                     std::string (*name)(std::int32_t line));

@@ -1,0 +1,46 @@
+// The set-up windows the analyzer-type modules share: the trigger view (the delays as set with
+// their progress, TCount, TWidth, and the activity history of each trigger source) and the ASYNC
+// view (the DATA and CLOCK bits of the ASYNC condition, each 0, 1 or X; a click moves the bit on
+// 0 -> 1 -> X through the member's own ASYNC command).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "instruments/analyzers/module.h"
+#include "instruments/analyzers/setup.h"
+#include "win/form.h"
+
+struct AmodTriggerView {
+    static constexpr int kText = 32;
+    explicit AmodTriggerView(std::vector<const char*> rows) : sources(std::move(rows)) {}
+    std::vector<const char*> sources;   // the history rows, in the history's group order
+    char preDelay[kText] = {}, preDelayDone[kText] = {}, delay[kText] = {}, delayDone[kText] = {};
+    std::int32_t count = 0;
+    std::int64_t width = 0;
+    std::vector<std::string> history;
+    std::vector<FormField> form;
+};
+// What a refresh shows: the settings and the progress texts the member made.
+struct AmodTriggerState {
+    AmodDelay preDelay, delay;
+    std::string preDelayDone, delayDone;
+    std::int32_t count = 0;
+    std::uint64_t width = 0;
+};
+// The window's fields over the view's texts (made once).
+const FormField* AMOD_TriggerViewForm(AmodTriggerView& view);
+// The texts of a refresh; the module's history advances.
+void AMOD_RefreshTriggerView(AmodTriggerView& view, AmodModule& m, const AmodTriggerState& s);
+
+struct AmodAsyncView {
+    int bits;                                // shown bits of each row
+    const char* dataCommand;                 // the commands a click runs with the changed bit mask
+    const char* clockCommand;
+    AmodValueMask (*setting)(bool clock);    // the condition now
+    std::vector<FormField> form;
+};
+// The window's fields (made once), and their texts before each update.
+const FormField* AMOD_AsyncViewForm(AmodAsyncView& view);
+void AMOD_RefreshAsyncView(AmodAsyncView& view);

@@ -574,6 +574,8 @@ NameSet& NAME_SimSet() { return Sim(); }
 NameSetScope::NameSetScope(NameSet& set) : before(g_current) { g_current = &set; }
 NameSetScope::~NameSetScope() { g_current = before; }
 
+const NameInstruments& NAME_InstrumentsPresent() { return g_instruments; }
+
 void NAME_SetInstruments(const NameInstruments& present) {
     g_instruments = present;
     UseSet use(Sim());

@@ -141,6 +141,7 @@ struct NameInstruments {
     bool portLines = false, socLines = false, integrator = false;
 };
 void NAME_SetInstruments(const NameInstruments& present);
+const NameInstruments& NAME_InstrumentsPresent();
 
 // The calls below act on the current set (the simulator's outside a command of another set).
 // The line NAME.SELect (or the last NAME.Set) chose: its class letter (0: none), identifier and state.

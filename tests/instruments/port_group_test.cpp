@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../win/win_support.h"
 #include "debug/trace_hooks.h"
 #include "instruments/analyzers/module.h"
 #include "instruments/analyzers/port/group.h"
@@ -17,6 +18,8 @@
 #include "sim/simtime.h"
 #include "trace/source.h"
 #include "views/list_fixture.h"
+#include "win/form.h"
+#include "win/window.h"
 
 namespace {
 
@@ -75,7 +78,8 @@ TEST_F(PortSimulator, GetReadsTheCurrentInputs) {
 }
 
 TEST_F(PortSimulator, EmulatorSetupIsLockedAndNamesAreChecked) {
-    for (const char* line : {"Port.Rate 2500000.", "Port.Mode 100MHZ ON", "Port.Enable Running", "Port.TRIGGER"})
+    for (const char* line : {"Port.Rate 2500000.", "Port.Mode 100MHZ ON", "Port.Enable Running", "Port.TRIGGER",
+                             "Port.SELect p.40", "Port.TSYNC.SELect p.1 High", "Port.TDelay 10%", "Port.ASYNC.Mode SYNC"})
         EXPECT_EQ(Run(line), "##cbf_lockcomm") << line;
     EXPECT_EQ(Run("Port.SET nosuch High"), "##ANA_NOSCHAN");
     const std::vector<std::string> lines = Stored("PORT");
@@ -86,14 +90,18 @@ TEST_F(PortSimulator, EmulatorSetupIsLockedAndNamesAreChecked) {
 class PortEmulator : public RunControl {
 protected:
     std::uint8_t hardwareState = 1;
+    std::vector<std::uint8_t> configure;   // the last configure record sent
     void SetUp() override {
         RunControl::SetUp();
         AttachController();
         emu.onMessage = [this](LinkMessage* m) {
             if (m->bytes[LM_COMMAND] == PORT_MSG_STATE) {
                 m->bytes[149] = hardwareState;
+                LINK_Put32(m, 168, 500);
                 LINK_Put32(m, 188, 65536);
             }
+            if (m->bytes[LM_COMMAND] == PORT_MSG_COMMAND && m->bytes[16] == PORT_CMD_CONFIGURE)
+                configure.assign(m->bytes, m->bytes + 216);
         };
         EMU_TraceHooks().reset();
     }
@@ -129,6 +137,133 @@ TEST_F(PortEmulator, RateSizeAndTrigger) {
     EMU_TraceHooks().statePolled();
     EXPECT_EQ(M().state, PORT_TRIGGERED);
     EXPECT_EQ(WIN_MessageLineText(), "port analyzer triggerd");
+}
+
+// The trigger and line set-up reaches the configure record by sample bit: direct lines their own,
+// multiplexed lines 32 + their slot; the STOre lines bring the same settings back after a reset.
+TEST_F(PortEmulator, SetupReachesTheConfigureRecordAndStoresBack) {
+    const std::vector<std::string> setup = {
+        "Port.SELect p.40 p.3 p.41 p.40",   // direct lines and repeats dropped
+        "Port.TSYNC.SELect p.2 Rising p.41 Falling p.50 High",
+        "Port.CSELect p.60",                // takes the next free slot
+        "Port.TSelect BusB ON",
+        "Port.TOut Trigger ON",
+        "Port.TPreDelay 30%",
+        "Port.TDelay 2.us",
+        "Port.TWidth 100.ns",
+        "Port.TCount 5.",
+        "Port.ASYNC.Mode SYNC",
+        "Port.ASYNC.Data 0y1X0X0000",
+        "Port.ASYNC.DataPOL -",
+        "Port.ASYNC.Time 1.us",
+    };
+    for (const std::string& line : setup) ASSERT_EQ(Run(line), "") << line;
+    const PortSettings s = PORT_Settings();
+    EXPECT_EQ(s.select, (std::vector<std::int32_t>{40, 41, 50, 60}));
+    ASSERT_EQ(configure.size(), 216u);
+    auto word64 = [&](int at) {
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = v << 8 | configure[static_cast<std::size_t>(at + i)];
+        return v;
+    };
+    const std::uint64_t used = (1ull << 2) | (1ull << 33) | (1ull << 34);
+    EXPECT_EQ(~word64(48), used);                                     // don't-care
+    EXPECT_EQ(word64(56), (1ull << 2) | (1ull << 34));                // High or Rising
+    EXPECT_EQ(word64(92), (1ull << 2) | (1ull << 33));                // an edge
+    EXPECT_EQ(static_cast<std::int8_t>(configure[30]), 35);           // the clock line's slot 3
+    EXPECT_EQ(configure[65], 1);                                      // TSelect BusB
+    EXPECT_EQ(configure[110], 1);                                     // TOut Trigger
+    EXPECT_EQ(configure[70], 3);                                      // a share in thousandths
+    EXPECT_EQ(configure[36], 2);                                      // ASYNC SYNC
+    EXPECT_EQ(configure[32], 0x50);                                   // ASYNC.Data mask
+    EXPECT_EQ(configure[33], 0x80);
+    EXPECT_EQ(configure[38], 1);                                      // DataPOL -
+    EXPECT_EQ(configure[144], 8);                                     // slot 0: line 40
+    EXPECT_EQ(configure[150], 28);                                    // slot 3: line 60
+    const std::vector<std::string> lines = Stored("PORT");
+    for (const char* expected : {"PORT.SELECT p.40 p.41 p.50 p.60", "PORT.CSELECT p.60", "PORT.TSELECT BUSB ON",
+                                 "PORT.TPREDELAY 30%", "PORT.TCOUNT 5.", "PORT.TSYNC.SELECT p.2 RISING p.41 FALLING p.50 HIGH",
+                                 "PORT.TOUT TRIGGER ON", "PORT.ASYNC.MODE SYNC", "PORT.ASYNC.DATA 0y1X0X0000",
+                                 "PORT.ASYNC.DATAPOL - "})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    ASSERT_EQ(Run("Port.RESet"), "");
+    EXPECT_TRUE(PORT_Settings().select.empty());
+    for (const std::string& l : lines) EXPECT_EQ(Run(l), "") << l;
+    const PortSettings& again = PORT_Settings();
+    EXPECT_EQ(again.select, s.select);
+    EXPECT_EQ(again.clockLine, s.clockLine);
+    EXPECT_EQ(again.tselect, s.tselect);
+    EXPECT_EQ(again.tout, s.tout);
+    EXPECT_EQ(again.delay.time, s.delay.time);
+    EXPECT_EQ(again.preDelay.share, 30);
+    EXPECT_EQ(again.width, 1280u);
+    EXPECT_EQ(again.tsync.size(), 3u);
+    EXPECT_EQ(again.asyncData, s.asyncData);
+    EXPECT_EQ(again.asyncDataMask, s.asyncDataMask);
+    EXPECT_EQ(again.asyncTime, s.asyncTime);
+    // SIMPLE keeps only TSYNC as the source and the delays at their defaults.
+    ASSERT_EQ(Run("Port.TSYNC.SIMPLE p.2 Low"), "");
+    EXPECT_EQ(PORT_Settings().preDelay.share, AMOD_DELAY_DEFAULT);
+    EXPECT_EQ(PORT_Settings().tselect[PORT_TS_BUSB], 0);
+    // A SELect that drops a TSYNC line's slot drops the line from TSYNC, and the clock line.
+    ASSERT_EQ(Run("Port.TSYNC.SELect p.41 Rising p.2 High"), "");
+    ASSERT_EQ(Run("Port.SELect p.40"), "");
+    ASSERT_EQ(PORT_Settings().tsync.size(), 1u);
+    EXPECT_EQ(PORT_Settings().tsync[0].line, 2);
+    EXPECT_EQ(PORT_Settings().clockLine, -1);
+}
+
+TEST_F(PortEmulator, SetupErrorsChangeNothing) {
+    struct Case {
+        const char* line;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"Port.TWidth 64001.", "##cbf_valtoolarge"},
+        {"Port.TWidth -1.", "##cbf_valtoosmall"},
+        {"Port.TPreDelay 1001%", "##cbf_serror"},
+        {"Port.TCount -3.", "##cbf_valtoosmall"},
+        {"Port.TSYNC.SELect nosuch High", "##ANA_NOSCHAN"},
+        {"Port.TSelect BusE ON", "##cbf_invkeyw"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(c.line), c.key) << c.line;
+    EXPECT_EQ(PORT_Settings().width, 0u);
+    EXPECT_TRUE(PORT_Settings().tsync.empty());
+    // 32 multiplexer slots, then no more.
+    std::string all = "Port.SELect";
+    for (int l = 32; l < 64; ++l) all += " p." + std::to_string(l);
+    ASSERT_EQ(Run(all), "");
+    EXPECT_EQ(Run("Port.SELect" + all.substr(11) + " p.64"), "##cbf_valtoolarge");
+    EXPECT_EQ(Run("Port.CSELect p.70"), "#port_nofreemux");
+    EXPECT_EQ(PORT_Settings().clockLine, -1);
+}
+
+TEST_F(PortEmulator, ViewsShowTheSettingsAndRunThePortsCommands) {
+    winsupport::FreshDisplay(true, 160, 60);
+    ASSERT_EQ(Run("Port.TPreDelay 50%"), "");
+    ASSERT_EQ(Run("Port.TView"), "");
+    ASSERT_GT(WIN_WindowCount(), 0);
+    WindowRecord* w = WIN_WindowAt(0);
+    w->checkProc(w);
+    std::vector<std::string> texts;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->procedure == WIN_FieldStringText) texts.push_back(static_cast<const char*>(f->variable));
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "50%");
+    EXPECT_EQ(texts[1], std::to_string((65535 / 2 + 500 * 1000) / 65535) + "%");   // 500 records done
+    EXPECT_EQ(texts[2], "DEFAULT");
+    WIN_ResetWindowRecords();
+    ASSERT_EQ(Run("Port.ASYNC"), "");
+    w = WIN_WindowAt(0);
+    const FormField* low = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->procedure && f->parameter == 0) low = f;
+    ASSERT_NE(low, nullptr);
+    WIN_ActivateField(w, low);   // X -> 0
+    EXPECT_EQ(PORT_Settings().asyncDataMask, 0xFE);
+    WIN_ActivateField(w, low);   // 0 -> 1
+    EXPECT_EQ(PORT_Settings().asyncData, 1);
+    WIN_ResetWindowRecords();
 }
 
 }  // namespace

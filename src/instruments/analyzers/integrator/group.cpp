@@ -27,6 +27,7 @@
 #include "link/simmodules/integrator/integrator_wire.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/names.h"
 #include "trace/source.h"
 #include "trace/sources/family.h"
 
@@ -447,6 +448,9 @@ void INTEG_Reset(int kind) {
     AMOD_Init(m);
     AMOD_ClearHistory(m);
     CBF_DisableCommand(EMU_DebuggerStoreItems(), "INTEGRATOR", m.state == INTEG_ABSENT);
+    NameInstruments lines = NAME_InstrumentsPresent();
+    lines.integrator = m.state != INTEG_ABSENT;
+    NAME_SetInstruments(lines);
     if (m.state != INTEG_ABSENT) {
         INTEG_AllocateStore(INTEG_DEPTH);
         AMOD_Off(m);

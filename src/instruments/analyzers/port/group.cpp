@@ -14,6 +14,7 @@
 #include "instruments/analyzers/module.h"
 #include "instruments/analyzers/port/hardware.h"
 #include "instruments/analyzers/port/settings.h"
+#include "instruments/analyzers/port/setup.h"
 #include "instruments/analyzers/port/simulator.h"
 #include "link/backend.h"
 #include "trace/analyzer.h"
@@ -118,13 +119,16 @@ std::int8_t ReadState(std::int32_t* fill) {
     return s.state == PORT_ARMED || s.state == PORT_TRIGGERED ? static_cast<std::int8_t>(s.state) : std::int8_t{PORT_OFF};
 }
 
+// A line its name marks as not recorded.
+bool NotRecorded(std::int32_t line) { return line < NAME_PORT_LINES && NAME_Line(line).configuration == NAME_NOTRANSIENT; }
+
 // Settings changed: the configure record (the simulator has none).
 void Recompute() {
     const PortSettings& s = PORT_Settings();
     M().shift = PORT_Shift(s);
     M().period = PORT_QUANTUM;
     if (Simulator() || AMOD_Unavailable(M())) return;
-    PortConfig c = PORT_MakeConfig(s, M().size, M().stack != 0, M().state == PORT_SLAVE);
+    PortConfig c = PORT_MakeConfig(s, M().size, M().stack != 0, M().state == PORT_SLAVE, NotRecorded);
     if (PORT_Configure(&c)) PORT_TakeConfig(c, &PORT_Settings());
 }
 
@@ -287,11 +291,27 @@ CommandEntry kTable[] = {
     {S_, "AA", "AUTOARM", " AutoArm ", AMOD_AUTOARM, AMOD_SwitchCommand, "emu:p.aa"},
     {S_, "ATEST", "AUTOTEST", "AutoTEST ", AMOD_AUTOTEST, AMOD_SwitchCommand, "emu:p.atest"},
     {S_, "SET", nullptr, "   SET   ", 0, SetCommand, "emu:p.set"},
+    {SL, "SEL", "SELECT", " SELect  ", 0, PORT_SelectCommand, "emu:p.sel"},
+    {SL, "CSEL", "CSELECT", " CSELect ", 0, PORT_ClockSelectCommand, "emu:p.cs"},
+    {SL, "TS", "TSELECT", " TSelect ", 0, PORT_SourceCommand, "emu:p.ts"},
+    {SL, "TO", "TOUT", "  TOut   ", 0, PORT_OutputCommand, "emu:p.to"},
+    {SL, "TPD", "TPREDELAY", "TPreDelay", 1, PORT_DelayCommand, "emu:p.tpd"},
+    {SL, "TD", "TDELAY", " TDelay  ", 0, PORT_DelayCommand, "emu:p.td"},
+    {SL, "TW", "TWIDTH", " TWidth  ", 0, PORT_WidthCommand, "emu:p.tw"},
+    {SL, "TC", "TCOUNT", " TCount  ", 0, PORT_CountCommand, "emu:p.tc"},
+    {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", 0, PORT_TsyncGroup, "emu:p.tsync"},
+    {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", 0, PORT_AsyncGroup, "emu:tp"},
+    {S_, "TV", "TVIEW", "  TView  ", 0, PORT_TriggerViewCommand, "emu:p.tview"},
     {S_, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:p.res"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
 }  // namespace
+
+void PORT_SetupChanged(bool init) {
+    Recompute();
+    if (init) AMOD_Init(M());
+}
 
 AmodModule& PORT_Module() {
     static AmodModule module;
@@ -386,7 +406,11 @@ void PORT_OnAttach() {
     const bool simulator = Simulator();
     const bool present = simulator || ((LINK_SystemKind() & SK_CONTROLLER_KINDS) && PORT_ReadState(&s) && s.depth);
     CBF_DisableCommand(EMU_DebuggerStoreItems(), "PORT", !present);
+    NameInstruments lines = NAME_InstrumentsPresent();
+    lines.portLines = present;
+    NAME_SetInstruments(lines);
     CBF_LockMarkedCommands(kTable, simulator);
+    PORT_LockSetup(simulator);
     if (!present) return;
     const std::uint32_t depth = simulator ? PORT_SIM_DEPTH : s.depth;
     if (!simulator) PORT_AllocateStore(depth);
@@ -416,6 +440,7 @@ int PORT_StoreSettings(CommandValue) {
         COM_StoreOnOff("PORT.MODE.100MHZ", s.mhz100);
         COM_StoreOnOff("PORT.MODE.LATCH", s.latch);
         COM_StoreLine((std::string("PORT.ENABLE ") + kEnableNames[s.enable & 1]).c_str());
+        PORT_StoreSetup();
     }
     COM_StoreBlankLine();
     return 1;

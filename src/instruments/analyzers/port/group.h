@@ -20,6 +20,8 @@ int PORT_RunCommand(const char* keyword);
 // simulator, its settings back at their defaults.
 void PORT_OnAttach();
 int PORT_StoreSettings(CommandValue);
+// A set-up command changed the settings: the configure record again, Init after it when asked.
+void PORT_SetupChanged(bool init);
 void PORT_ReadLive(std::int32_t n, TraceRecord* out);
 int PORT_LiveState(int sliced);
 void PORT_ResetForTests();

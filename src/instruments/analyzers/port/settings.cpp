@@ -13,7 +13,20 @@ bool PORT_IsTableRate(std::uint64_t rate) {
     return std::find(PORT_RATES.begin(), PORT_RATES.end(), rate) != PORT_RATES.end();
 }
 
-PortConfig PORT_MakeConfig(const PortSettings& s, std::int32_t size, bool stack, bool slave) {
+std::int32_t PORT_SampleBit(const PortSettings& s, std::int32_t line) {
+    if (line < 0) return -1;
+    if (line < PORT_DIRECT_LINES) return line < PORT_DirectLines(s) ? line : -1;
+    const auto slot = std::find(s.select.begin(), s.select.end(), line);
+    return slot == s.select.end() ? -1 : PORT_DIRECT_LINES + static_cast<std::int32_t>(slot - s.select.begin());
+}
+
+void PORT_DropUnrecorded(PortSettings* s) {
+    std::erase_if(s->tsync, [&](const AmodTsyncLine& t) { return PORT_SampleBit(*s, t.line) < 0; });
+    if (s->clockLine != PORT_CLOCK_ASYNC && PORT_SampleBit(*s, s->clockLine) < 0) s->clockLine = -1;
+}
+
+PortConfig PORT_MakeConfig(const PortSettings& s, std::int32_t size, bool stack, bool slave,
+                           bool (*notRecorded)(std::int32_t line)) {
     PortConfig c;
     c.enable = static_cast<std::uint8_t>(s.enable);
     c.rateKind = slave ? 0 : static_cast<std::uint8_t>(s.rateKind);
@@ -22,8 +35,7 @@ PortConfig PORT_MakeConfig(const PortSettings& s, std::int32_t size, bool stack,
     c.size = static_cast<std::uint32_t>(std::max(size, 0));
     c.mhz100 = s.mhz100;
     c.latch = s.latch;
-    c.clockBit = static_cast<std::int8_t>(s.clockLine < 0 ? -1 : s.clockLine == PORT_CLOCK_ASYNC ? PORT_CLOCK_ASYNC
-                                                                                                  : s.clockLine & 63);
+    c.clockBit = static_cast<std::int8_t>(s.clockLine == PORT_CLOCK_ASYNC ? PORT_CLOCK_ASYNC : PORT_SampleBit(s, s.clockLine));
     c.asyncDataMask = s.asyncDataMask;
     c.asyncData = s.asyncData;
     c.asyncClockMask = s.asyncClockMask;
@@ -33,8 +45,9 @@ PortConfig PORT_MakeConfig(const PortSettings& s, std::int32_t size, bool stack,
     c.asyncDataPol = s.asyncDataPol;
     c.asyncTime = s.asyncTime;
     for (const AmodTsyncLine& t : s.tsync) {
-        if (t.line < 0 || t.line >= PORT_TSYNC_LINES) continue;
-        const std::uint64_t bit = std::uint64_t{1} << t.line;
+        const std::int32_t sample = PORT_SampleBit(s, t.line);
+        if (sample < 0) continue;
+        const std::uint64_t bit = std::uint64_t{1} << sample;
         c.tsyncDontCare &= ~bit;
         if (t.condition == AMOD_COND_HIGH || t.condition == AMOD_COND_RISING) c.tsyncLevel |= bit;
         if (t.condition == AMOD_COND_FALLING || t.condition == AMOD_COND_RISING) c.tsyncEdge |= bit;
@@ -55,6 +68,12 @@ PortConfig PORT_MakeConfig(const PortSettings& s, std::int32_t size, bool stack,
     c.slots.fill(-1);
     for (std::size_t i = 0; i < s.select.size() && i < PORT_SLOTS; ++i)
         c.slots[i] = static_cast<std::int16_t>(s.select[i] - PORT_DIRECT_LINES);
+    if (notRecorded)
+        for (int b = 0; b < PORT_TSYNC_LINES; ++b) {
+            const auto index = static_cast<std::size_t>(b - PORT_DIRECT_LINES);
+            const std::int32_t line = b < PORT_DIRECT_LINES ? b : index < s.select.size() ? s.select[index] : -1;
+            if (line >= 0 && notRecorded(line)) c.lineMask &= ~(std::uint64_t{1} << b);
+        }
     return c;
 }
 

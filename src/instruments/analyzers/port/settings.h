@@ -46,7 +46,14 @@ void PORT_ResetSettings();
 inline int PORT_Shift(const PortSettings& s) { return s.mhz100 ? 1 : 0; }
 inline int PORT_DirectLines(const PortSettings& s) { return s.mhz100 || s.latch ? 16 : 32; }
 bool PORT_IsTableRate(std::uint64_t rate);
-// The configure record of the settings (slave: the recording follows the bus analyzer).
-PortConfig PORT_MakeConfig(const PortSettings& s, std::int32_t size, bool stack, bool slave);
+// The sample bit that records a line: a direct line's own, 32 + its multiplexer slot, or -1 when
+// the line is not recorded.
+std::int32_t PORT_SampleBit(const PortSettings& s, std::int32_t line);
+// Drops what lost its sample bit: TSYNC lines, and the clock line (then none).
+void PORT_DropUnrecorded(PortSettings* s);
+// The configure record of the settings (slave: the recording follows the bus analyzer); the line
+// mask leaves out the lines named as not recorded (`notRecorded` of a line).
+PortConfig PORT_MakeConfig(const PortSettings& s, std::int32_t size, bool stack, bool slave,
+                           bool (*notRecorded)(std::int32_t line) = nullptr);
 // The controller's adjusted values back into the settings.
 void PORT_TakeConfig(const PortConfig& c, PortSettings* s);

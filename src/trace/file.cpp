@@ -630,7 +630,7 @@ namespace {
 // The file name, the record range and the options of SAVE and EXPORT; the source checked and
 // the range defaulted and clamped. False in check mode.
 bool ReadFileRange(const CommandEntry* options, char* name, TraceSource** source, std::int32_t* start,
-                   std::int32_t* end, std::vector<VhdlItem>* items = nullptr) {
+                   std::int32_t* end, std::vector<VhdlItem>* items = nullptr, TraceSource* live = nullptr) {
     CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
     CBF_SkipBlanks();
     if (!CBF_AtArgumentEnd() && *CBF_Cursor() != '/' && !(items && ANA_AtVhdlItem()))
@@ -646,7 +646,7 @@ bool ReadFileRange(const CommandEntry* options, char* name, TraceSource** source
     CBF_ReadOptions(options);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return false;
-    *source = g_fromFile ? &g_source : ANA_LiveSource();
+    *source = g_fromFile ? &g_source : live ? live : ANA_LiveSource();
     TRACE_CheckReadable(*source);
     (*source)->queryState(0);
     TRACE_DefaultRecordRange(*source, start, end);
@@ -656,12 +656,14 @@ bool ReadFileRange(const CommandEntry* options, char* name, TraceSource** source
 
 }  // namespace
 
-int ANA_ExportCommand(CommandValue) {
+int ANA_ExportCommand(CommandValue) { return ANA_ExportFrom(nullptr); }
+
+int ANA_ExportFrom(TraceSource* live) {
     char name[4096] = {};
     TraceSource* s = nullptr;
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN;
     std::vector<VhdlItem> items;
-    if (!ReadFileRange(kExportOptions, name, &s, &start, &end, &items)) return 0;
+    if (!ReadFileRange(kExportOptions, name, &s, &start, &end, &items, live)) return 0;
     if (!items.empty()) ANA_WriteTextFile(name, ANA_VhdlText(s, start, end, items));
     else ANA_WriteFile(name, ANA_ExportImage(s, start, end, g_allFields), ANA_PLAIN);
     return 1;

@@ -38,6 +38,8 @@ inline constexpr int ANA_EXPORT_ALL_SIZE = 62;
 
 int ANA_SaveCommand(CommandValue);
 int ANA_ExportCommand(CommandValue);
+// EXPORT over another live source (an instrument's recording; null: the analyzer's).
+int ANA_ExportFrom(TraceSource* live);
 int ANA_LoadCommand(CommandValue);
 // The file's bytes as a data file: "#ana_invmagic" when they are none; the live data untouched.
 void ANA_LoadImage(std::vector<std::uint8_t> bytes);

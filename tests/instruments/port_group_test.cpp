@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "instruments/analyzers/port/hardware.h"
 #include "instruments/analyzers/port/settings.h"
 #include "instruments/analyzers/port/simulator.h"
+#include "instruments/probe/probe_file.h"
 #include "expr/expr.h"
 #include "sim/simtime.h"
 #include "trace/source.h"
@@ -27,9 +33,17 @@ AmodModule& M() { return PORT_Module(); }
 
 class PortSimulator : public SimViews {
 protected:
+    std::string dir;   // a folder of the test's own, with a separator behind
     void SetUp() override {
         SimViews::SetUp();
         EMU_TraceHooks().reset();
+        char templ[] = "/tmp/zq7-port-XXXXXX";
+        dir = std::string(mkdtemp(templ)) + "/";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        SimViews::TearDown();
     }
 };
 
@@ -264,6 +278,85 @@ TEST_F(PortEmulator, ViewsShowTheSettingsAndRunThePortsCommands) {
     WIN_ActivateField(w, low);   // 0 -> 1
     EXPECT_EQ(PORT_Settings().asyncData, 1);
     WIN_ResetWindowRecords();
+}
+
+// SAVE writes the recording in the common data file format, plain or packed; LOAD brings it back
+// as the file source, record for record; EXPORT writes the port lines as a testbench.
+TEST_F(PortSimulator, DataFilesRoundTripAndExport) {
+    ASSERT_EQ(Run("Port.Arm"), "");
+    const std::uint64_t t0 = SIM_Now();
+    for (int k = 1; k <= 5; ++k) {
+        SIM_AdvanceTimeTo(t0 + 1000 * static_cast<std::uint64_t>(k));
+        ASSERT_EQ(Run(std::string("Port.SET p.3 ") + (k % 2 ? "High" : "Low") + " p.9 High"), "");
+    }
+    EXPECT_EQ(Run("Port.SAVE " + dir + "p.ad"), "#ana_isarmed");
+    ASSERT_EQ(Run("Port.OFF"), "");
+    ASSERT_EQ(Run("Port.SAVE " + dir + "p.ad"), "");
+    ASSERT_EQ(Run("Port.SAVE " + dir + "pp.ad /PACK"), "");
+    TraceSource& live = M().live;
+    live.queryState(0);
+    const std::int32_t first = *live.firstRecord, last = *live.lastRecord;
+    ASSERT_LT(first, last);
+    for (const char* name : {"p.ad", "pp.ad"}) {
+        ASSERT_EQ(Run(std::string("Port.LOAD ") + dir + name), "") << name;
+        TraceSource& file = M().file;
+        ASSERT_EQ(file.queryState(0), 1);
+        ASSERT_EQ(*file.firstRecord, first);
+        ASSERT_EQ(*file.lastRecord, last);
+        for (std::int32_t n = first; n <= last; ++n) {
+            TraceRecord a, b;
+            live.readRecord(n, &a);
+            file.readRecord(n, &b);
+            EXPECT_EQ(std::vector<std::uint8_t>(a.raw, a.raw + 8), std::vector<std::uint8_t>(b.raw, b.raw + 8)) << n;
+            EXPECT_EQ(a.time, b.time) << n;
+            EXPECT_EQ(b.recordState[2], 129);
+        }
+    }
+    // A file that is none: nothing loaded, the message of the format.
+    std::ofstream(dir + "bad.ad") << "not a port analyzer file";
+    EXPECT_EQ(Run("Port.LOAD " + dir + "bad.ad"), "#ana_invmagic");
+    EXPECT_EQ(M().file.queryState(0), -1);
+    ASSERT_EQ(Run("Port.EXPORT " + dir + "p.vhd p.3 p.9"), "");
+    std::ifstream in(dir + "p.vhd");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("P_3 : out std_logic;"), std::string::npos) << text;
+    EXPECT_NE(text.find("P_9 : out std_logic"), std::string::npos);
+}
+
+// A Mux-rate file: each record shows the multiplexer words of its run, from the run's start.
+TEST_F(PortSimulator, MuxRateFileRecordsGatherTheirRun) {
+    ZbFileHeader h{};
+    h.rateMode = 2;
+    h.count = 4;
+    h.last = -1;
+    std::array<std::int32_t, ZB_LINES> map{};
+    std::vector<std::uint8_t> bytes(ZB_FILE_RECORDS);
+    ZB_PutFileHeader(h, map, bytes.data());
+    const std::uint8_t flags[] = {0, 1, 2, 0};   // oldest first: a run of three, then one of one
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        std::uint8_t rec[ZB_FILE_RECORD_BYTES] = {};
+        const std::uint64_t time = 500 + k;
+        std::memcpy(rec, &time, 8);
+        const std::uint32_t word = 0x10 * (k + 1);
+        std::memcpy(rec + 12, &word, 4);
+        rec[16] = flags[k];
+        bytes.insert(bytes.end(), rec, rec + sizeof rec);
+    }
+    std::ofstream(dir + "mux.ad", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(Run("Port.LOAD " + dir + "mux.ad"), "");
+    auto words = [&](std::int32_t n) {
+        TraceRecord r{};
+        M().file.readRecord(n, &r);
+        std::vector<std::uint32_t> w(3);
+        std::memcpy(w.data(), r.raw + 4, 12);
+        return w;
+    };
+    EXPECT_EQ(words(-3), (std::vector<std::uint32_t>{0x10, 0x20, 0x30}));
+    EXPECT_EQ(words(-2), (std::vector<std::uint32_t>{0x10, 0x20, 0x30}));
+    EXPECT_EQ(words(-1), (std::vector<std::uint32_t>{0x40, 0, 0}));
+    TraceRecord r{};
+    M().file.readRecord(-1, &r);
+    EXPECT_EQ(r.recordState[2], 129 + 0x20);
 }
 
 }  // namespace

@@ -252,3 +252,21 @@ int AMOD_NothingCommand(CommandValue) {
     CBF_EndOfArguments();
     return 1;
 }
+
+void AMOD_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,
+                         const std::function<std::uint32_t(std::int32_t)>& word, std::uint32_t* words) {
+    constexpr std::uint8_t kRunPosition = 0x1F;
+    if (b < 0 || b >= count) return;
+    std::int32_t i = b + (flags(b) & kRunPosition);
+    if (i >= count) {
+        // The run began before the recording: the next run's start below.
+        i = b - 1;
+        while (i >= 0 && flags(i) != 0) --i;
+        if (i < 0) return;
+    }
+    if (flags(i) != 0) return;
+    for (int w = 0; w < AMOD_MUX_WORDS && i >= 0; ++w, --i) {
+        if (w > 0 && flags(i) == 0) break;
+        words[w] = word(i);
+    }
+}

@@ -7,6 +7,7 @@
 // its hardware; the common commands and hooks below work on any member through it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,13 @@ struct AmodRange {
 AmodRange AMOD_RecordNumbers(std::int32_t count, std::int32_t t, int shift, bool stack);
 void AMOD_NumberRecords(AmodModule& m, std::int32_t count, std::int32_t t);
 void AMOD_ShowFill(AmodModule& m, std::int32_t filled);
+
+// Mux rate: the multiplexer words of the run that stored record b (of count, 0 the newest) belongs
+// to, from the run's start (flags bits 0-4: the position in the run, 0 its start) onwards, into
+// up to 8 words; a run cut by the recording's start takes the next run's.
+inline constexpr int AMOD_MUX_WORDS = 8;
+void AMOD_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,
+                         const std::function<std::uint32_t(std::int32_t)>& word, std::uint32_t* words);
 
 // The debugger's hooks.
 void AMOD_AutoArmOnGo(AmodModule& m);

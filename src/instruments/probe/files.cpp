@@ -202,7 +202,7 @@ std::vector<std::uint8_t> ZB_BuildFile(ProbeSource* s, std::int32_t first, std::
     return out;
 }
 
-int ZB_LoadFileBytes(std::vector<std::uint8_t> bytes) {
+void ZB_ReadFileImage(std::vector<std::uint8_t>& bytes, ZbFileHeader* h, std::array<std::int32_t, ZB_LINES>* map) {
     if (bytes.size() >= COM_PACKED_HEADER && std::memcmp(bytes.data(), COM_PACKED_MAGIC, 4) == 0) {
         std::uint32_t size = 0;
         std::memcpy(&size, bytes.data() + 4, 4);
@@ -217,12 +217,16 @@ int ZB_LoadFileBytes(std::vector<std::uint8_t> bytes) {
         plain.resize(size);
         bytes.swap(plain);
     }
+    if (!ZB_ParseFileHeader(bytes.data(), bytes.size(), h, map)) CBF_RaiseError("#ana_invmagic");
+    const int shift = h->quadRate ? 2 : h->doubleRate ? 1 : 0;
+    const std::size_t stored = h->count >> shift;
+    if (stored > kMaxStored || ZB_FILE_RECORDS + stored * ZB_FILE_RECORD_BYTES > bytes.size()) CBF_RaiseError("#ana_invmagic");
+}
+
+int ZB_LoadFileBytes(std::vector<std::uint8_t> bytes) {
     ZbFileHeader h{};
     std::array<std::int32_t, ZB_LINES> map{};
-    if (!ZB_ParseFileHeader(bytes.data(), bytes.size(), &h, &map)) CBF_RaiseError("#ana_invmagic");
-    const int shift = h.quadRate ? 2 : h.doubleRate ? 1 : 0;
-    const std::size_t stored = h.count >> shift;
-    if (stored > kMaxStored || ZB_FILE_RECORDS + stored * ZB_FILE_RECORD_BYTES > bytes.size()) CBF_RaiseError("#ana_invmagic");
+    ZB_ReadFileImage(bytes, &h, &map);
     FileSource& f = File();
     f.bytes.swap(bytes);
     f.header = h;

@@ -34,6 +34,9 @@ bool ZB_ParseFileHeader(const std::uint8_t* bytes, std::size_t size, ZbFileHeade
 // The file of records first..last of a source, and a file's bytes (plain or packed) loaded as the
 // file source ("#ana_invmagic", "#com_unpackf" for what cannot be one).
 std::vector<std::uint8_t> ZB_BuildFile(ProbeSource* s, std::int32_t first, std::int32_t last);
+// A file's bytes, unpacked in place when packed, with their header and line map; raises what
+// ZB_LoadFileBytes does for a file that is none or whose records are not all there.
+void ZB_ReadFileImage(std::vector<std::uint8_t>& bytes, ZbFileHeader* h, std::array<std::int32_t, ZB_LINES>* map);
 int ZB_LoadFileBytes(std::vector<std::uint8_t> bytes);
 // The data files' writer, shared by the analyzer-type instruments: the bytes through a temporary
 // sibling that replaces the file only when all was written; and the packed form of plain bytes.

@@ -17,8 +17,6 @@ namespace {
 constexpr std::uint32_t kSliceMs = 100;
 constexpr int kSliceCheck = 256;
 constexpr int kUpperLanes = 4;          // lanes 4-7 of a stored record
-constexpr int kMuxWords = 8;
-constexpr std::uint8_t kRunPosition = 0x1F;
 bool g_gatherMux = true;
 
 struct Recording {
@@ -225,19 +223,7 @@ void ZB_TakeSubSample(ProbeRecord* out, int shift, int sub, bool soc, std::uint6
 
 void ZB_GatherMuxWords(std::int32_t b, std::int32_t count, const std::function<std::uint8_t(std::int32_t)>& flags,
                        const std::function<std::uint32_t(std::int32_t)>& word, ProbeRecord* out) {
-    if (!g_gatherMux || b < 0 || b >= count) return;
-    std::int32_t i = b + (flags(b) & kRunPosition);
-    if (i >= count) {
-        // The run began before the recording: the next run's start below.
-        i = b - 1;
-        while (i >= 0 && flags(i) != 0) --i;
-        if (i < 0) return;
-    }
-    if (flags(i) != 0) return;
-    for (int w = 0; w < kMuxWords && i >= 0; ++w, --i) {
-        if (w > 0 && flags(i) == 0) break;
-        out->data[1 + w] = word(i);
-    }
+    if (g_gatherMux) AMOD_GatherMuxWords(b, count, flags, word, out->data + 1);
 }
 
 ZbMuxPause::ZbMuxPause() : saved_(g_gatherMux) { g_gatherMux = false; }

@@ -12,6 +12,7 @@
 #include "core/store.h"
 #include "debug/commands.h"
 #include "instruments/analyzers/module.h"
+#include "instruments/analyzers/port/files.h"
 #include "instruments/analyzers/port/hardware.h"
 #include "instruments/analyzers/port/settings.h"
 #include "instruments/analyzers/port/setup.h"
@@ -119,6 +120,33 @@ std::int8_t ReadState(std::int32_t* fill) {
     return s.state == PORT_ARMED || s.state == PORT_TRIGGERED ? static_cast<std::int8_t>(s.state) : std::int8_t{PORT_OFF};
 }
 
+bool g_gatherMux = true;
+
+// The working line table: the direct lines by their bits, each multiplexer slot's line on lanes
+// 4-7 by the slot.
+void FillLineTable() {
+    if (M().tables.empty()) return;
+    const PortSettings& s = PORT_Settings();
+    std::int32_t* table = AMOD_Table(M(), AMOD_WORKING);
+    std::fill(table, table + AMOD_LINES, -1);
+    for (int i = 0; i < PORT_DirectLines(s); ++i) table[i] = AMOD_LineEntry(i);
+    for (std::size_t j = 0; j < s.select.size(); ++j)
+        if (s.select[j] < AMOD_LINES) table[s.select[j]] = AMOD_LineEntry(static_cast<int>(j), 4);
+}
+
+// The table the recording was made with; in Mux rate every multiplexed line by its slot bits.
+void CaptureLineTable() {
+    if (Simulator() || M().tables.empty()) return;
+    const std::int32_t* working = AMOD_Table(M(), AMOD_WORKING);
+    std::int32_t* captured = AMOD_Table(M(), AMOD_CAPTURED);
+    if (PORT_Settings().rateKind != PORT_RATE_MUX) {
+        std::copy(working, working + AMOD_LINES, captured);
+        return;
+    }
+    std::copy(working, working + AMOD_DIRECT_TABLE_LINES, captured);
+    for (int i = 0; i + AMOD_DIRECT_TABLE_LINES < AMOD_LINES; ++i) captured[AMOD_DIRECT_TABLE_LINES + i] = AMOD_LineEntry(i, 4);
+}
+
 // A line its name marks as not recorded.
 bool NotRecorded(std::int32_t line) { return line < NAME_PORT_LINES && NAME_Line(line).configuration == NAME_NOTRANSIENT; }
 
@@ -127,6 +155,7 @@ void Recompute() {
     const PortSettings& s = PORT_Settings();
     M().shift = PORT_Shift(s);
     M().period = PORT_QUANTUM;
+    FillLineTable();
     if (Simulator() || AMOD_Unavailable(M())) return;
     PortConfig c = PORT_MakeConfig(s, M().size, M().stack != 0, M().state == PORT_SLAVE, NotRecorded);
     if (PORT_Configure(&c)) PORT_TakeConfig(c, &PORT_Settings());
@@ -138,9 +167,6 @@ void Clear(TraceRecord* out) {
     out->time = TRACE_NO_TIME;
 }
 
-// The port analyzer's data files are not read here: its file source holds none.
-void NoFileRecord(std::int32_t, TraceRecord* out) { Clear(out); }
-int NoFile(int) { return -1; }
 
 // ---- Commands ------------------------------------------------------------------------------
 
@@ -302,6 +328,9 @@ CommandEntry kTable[] = {
     {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", 0, PORT_TsyncGroup, "emu:p.tsync"},
     {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", 0, PORT_AsyncGroup, "emu:tp"},
     {S_, "TV", "TVIEW", "  TView  ", 0, PORT_TriggerViewCommand, "emu:p.tview"},
+    {S_, "SAVE", nullptr, "  SAVE   ", 0, PORT_SaveCommand, "emu:p.save"},
+    {S_, "LOAD", nullptr, "  LOAD   ", 0, PORT_LoadCommand, "emu:p.load"},
+    {S_, "EXPORT", nullptr, " EXPORT  ", 0, PORT_ExportCommand, "emu:p.export"},
     {S_, "RES", "RESET", "  RESet  ", 0, ResetCommand, "emu:p.res"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -316,7 +345,7 @@ void PORT_SetupChanged(bool init) {
 AmodModule& PORT_Module() {
     static AmodModule module;
     if (!module.member) {
-        AMOD_InitModule(module, &kMember, PORT_ReadLive, PORT_LiveState, NoFileRecord, NoFile);
+        AMOD_InitModule(module, &kMember, PORT_ReadLive, PORT_LiveState, PORT_ReadFileRecord, PORT_FileState);
         module.state = PORT_ABSENT;
     }
     return module;
@@ -359,6 +388,22 @@ void PORT_ReadLive(std::int32_t n, TraceRecord* out) {
     out->time = time;
     out->aux[0] = r[PREC_FLAGS];
     const PortSettings& s = PORT_Settings();
+    if (s.rateKind == PORT_RATE_MUX && g_gatherMux) {
+        // The run's words from the store (newest first, as the records are numbered).
+        std::uint32_t words[AMOD_MUX_WORDS] = {};
+        const auto count = static_cast<std::int32_t>(PORT_Store().depth);
+        auto record = [](std::int32_t i) { return PORT_StoreRecord(static_cast<std::uint32_t>(i)); };
+        AMOD_GatherMuxWords(
+            static_cast<std::int32_t>(doubled ? b >> 1 : b), count,
+            [&](std::int32_t i) { const std::uint8_t* x = record(i); return x ? x[PREC_FLAGS] : std::uint8_t{0}; },
+            [&](std::int32_t i) {
+                std::uint32_t w = 0;
+                if (const std::uint8_t* x = record(i)) std::memcpy(&w, x + PREC_MUX_LANES, 4);
+                return w;
+            },
+            words);
+        std::memcpy(out->raw + 4, words, sizeof words);
+    }
     out->recordState[2] = static_cast<std::uint8_t>(kOriginLive | (s.latch ? kOriginLatch : 0) |
                                                     (s.rateKind == PORT_RATE_MUX ? kOriginMux : 0));
     out->cycleClass = TRACE_CYCLE_NO_BUS;
@@ -392,11 +437,16 @@ int PORT_LiveState(int) {
     AMOD_NumberRecords(m, count, trigger);
     TRACE_ResetTimeMarks(&m.live);
     ++m.generation;
+    CaptureLineTable();
     return 1;
 }
 
+PortMuxPause::PortMuxPause() : saved_(g_gatherMux) { g_gatherMux = false; }
+PortMuxPause::~PortMuxPause() { g_gatherMux = saved_; }
+
 void PORT_OnAttach() {
     AmodModule& m = M();
+    PORT_CloseFile();
     m.autoTest = 0;
     m.autoArm = 1;
     m.stack = 0;
@@ -447,6 +497,7 @@ int PORT_StoreSettings(CommandValue) {
 }
 
 void PORT_ResetForTests() {
+    PORT_CloseFile();
     PORT_Module() = AmodModule{};
     PORT_ResetSettings();
     PORT_AllocateStore(0);

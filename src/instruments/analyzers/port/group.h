@@ -25,3 +25,15 @@ void PORT_SetupChanged(bool init);
 void PORT_ReadLive(std::int32_t n, TraceRecord* out);
 int PORT_LiveState(int sliced);
 void PORT_ResetForTests();
+
+// While a file is written each record keeps its own multiplexer word: no run is gathered.
+class PortMuxPause {
+public:
+    PortMuxPause();
+    ~PortMuxPause();
+    PortMuxPause(const PortMuxPause&) = delete;
+    PortMuxPause& operator=(const PortMuxPause&) = delete;
+
+private:
+    bool saved_;
+};

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "../win/win_support.h"
 #include "debug/runcontrol_fixture.h"
 #include "debug/trace_hooks.h"
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "instruments/analyzers/integrator/data_file.h"
 #include "instruments/analyzers/integrator/group.h"
@@ -24,6 +26,9 @@
 #include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/integrator/integrator_wire.h"
 #include "trace/source.h"
+#include "trace/state_window.h"
+#include "win/form.h"
+#include "win/window.h"
 
 namespace {
 
@@ -213,6 +218,66 @@ TEST_F(IntegratorGroup, SaveWritesWhatLoadReads) {
         EXPECT_EQ(loaded.time, saved.time);
     }
     std::filesystem::remove_all(dir);
+}
+
+// EXPORT writes the integrator's lines as a testbench: the lines given, else the first eight.
+TEST_F(IntegratorGroup, ExportWritesTheLinesAsATestbench) {
+    char templ[] = "/tmp/zq7-integ-export-XXXXXX";
+    const std::string dir = std::string(mkdtemp(templ)) + "/";
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    for (int k = 0; k < 4; ++k) Sample(5000 + 2560 * static_cast<std::uint64_t>(k), static_cast<std::uint8_t>(k & 1 ? 0x81 : 0));
+    EXPECT_EQ(Run("Integrator.EXPORT " + dir + "armed.vhd"), "#ana_isarmed");
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    auto text = [&](const std::string& name) {
+        std::ifstream in(dir + name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(Run("Integrator.EXPORT " + dir + "two.vhd i.0 i.7"), "");
+    const std::string two = text("two.vhd");
+    EXPECT_NE(two.find("I_0 : out std_logic;"), std::string::npos) << two;
+    EXPECT_NE(two.find("I_7 : out std_logic"), std::string::npos);
+    EXPECT_EQ(two.find("I_1 "), std::string::npos);
+    EXPECT_NE(two.find("I_7 <= '1'"), std::string::npos);
+    ASSERT_EQ(Run("Integrator.EXPORT " + dir + "all.vhd"), "");
+    EXPECT_NE(text("all.vhd").find("I_6 : out std_logic;"), std::string::npos);
+    EXPECT_EQ(Run("Integrator.EXPORT " + dir + "x.vhd i.300"), "##cbf_valtoolarge");
+    std::filesystem::remove_all(dir);
+}
+
+// SyncClock is kept for the state window, whose indicators run it; TView shows the delays.
+TEST_F(IntegratorGroup, SyncClockAndTheWindows) {
+    winsupport::FreshDisplay(true, 160, 60);
+    ASSERT_EQ(Run("Integrator.SyncClock SCLK2 Falling"), "");
+    ASSERT_EQ(Run("Integrator.SyncClock WORD 0y1X01"), "");
+    EXPECT_EQ(INTEG_Settings().syncEdges[2], 2);
+    EXPECT_EQ(INTEG_Settings().syncWord, 0x9);
+    EXPECT_EQ(INTEG_Settings().syncWordMask, 0x4);
+    EXPECT_EQ(INTEG_Settings().syncEdges[4], 0);   // the WORD's edge left out: None
+    ASSERT_EQ(Run("Integrator.STATE"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    auto indicator = [&](std::int32_t parameter) {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->kind == TRACE_FORM_BUTTON && f->parameter == parameter) return f;
+        return static_cast<const FormField*>(nullptr);
+    };
+    ASSERT_NE(indicator(2), nullptr);
+    WIN_ActivateField(w, indicator(2));   // Falling -> Both
+    EXPECT_EQ(INTEG_Settings().syncEdges[2], 3);
+    WIN_ActivateField(w, indicator(0x100 | 2));   // the WORD's masked bit 2 -> 0
+    EXPECT_EQ(INTEG_Settings().syncWordMask, 0);
+    EXPECT_EQ(INTEG_Settings().syncWord, 0x9);
+    WIN_ResetWindowRecords();
+    ASSERT_EQ(Run("Integrator.TPreDelay 25%"), "");
+    ASSERT_EQ(Run("Integrator.TView"), "");
+    w = WIN_WindowAt(0);
+    w->checkProc(w);
+    std::vector<std::string> texts;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->procedure == WIN_FieldStringText) texts.push_back(static_cast<const char*>(f->variable));
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "25%");
+    EXPECT_EQ(texts[2], "DEFAULT");
+    WIN_ResetWindowRecords();
 }
 
 }  // namespace

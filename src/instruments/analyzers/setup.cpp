@@ -38,6 +38,25 @@ const CommandEntry kConditionWords[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 const char* const kConditionWords_[] = {" LOW", " HIGH", " FALLING", " RISING"};
+const CommandEntry kSyncClocks[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "SCLK0", nullptr, "  SCLK0  ", 0, nullptr, nullptr},
+    {K, "SCLK1", nullptr, "  SCLK1  ", 1, nullptr, nullptr},
+    {K, "SCLK2", nullptr, "  SCLK2  ", 2, nullptr, nullptr},
+    {K, "SCLK3", nullptr, "  SCLK3  ", 3, nullptr, nullptr},
+    {K, "WORD", nullptr, "  WORD   ", AMOD_SYNC_WORD, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kEdgeWords[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "N", "NONE", "  None   ", 0, nullptr, nullptr},
+    {K, "R", "RISING", " RISING  ", 1, nullptr, nullptr},
+    {K, "F", "FALLING", " FALLING ", 2, nullptr, nullptr},
+    {K, "B", "BOTH", "  BOTH   ", 3, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const char* const kEdgeNames[] = {"NONE", "RISING", "FALLING", "BOTH"};
+constexpr std::uint8_t kWordBits = 0xF;
 
 std::int64_t TimeOrNumber() {
     CBF_ReadArgument(PAR_BIT_TIME | PAR_BITS_INTCLASS);
@@ -112,6 +131,25 @@ std::vector<AmodTsyncLine> AMOD_ReadTsyncLines(int (*readLine)(), std::size_t mo
     }
     return lines;
 }
+
+AmodSyncClock AMOD_ReadSyncClock() {
+    AmodSyncClock c;
+    c.which = static_cast<int>(CBF_ReadKeywordArg(kSyncClocks)->value);
+    if (c.which == AMOD_SYNC_WORD) c.word = AMOD_ReadValueMask();
+    if (c.which != AMOD_SYNC_WORD || !CBF_AtArgumentEnd())
+        c.edge = static_cast<std::uint8_t>(CBF_ReadKeywordArg(kEdgeWords)->value);
+    return c;
+}
+
+void AMOD_ApplySyncClock(const AmodSyncClock& c, std::array<std::uint8_t, 5>* edges, std::uint8_t* word,
+                         std::uint8_t* mask) {
+    (*edges)[static_cast<std::size_t>(c.which)] = c.edge;
+    if (c.which != AMOD_SYNC_WORD) return;
+    *word = static_cast<std::uint8_t>(c.word.value & kWordBits);
+    *mask = static_cast<std::uint8_t>(c.word.mask & kWordBits);
+}
+
+const char* AMOD_EdgeWord(int edge) { return kEdgeNames[edge & 3]; }
 
 const char* AMOD_ConditionWord(std::int32_t condition) { return kConditionWords_[condition & 3]; }
 

@@ -2,6 +2,7 @@
 // with their conditions and value/mask patterns, read from a command's arguments and written back
 // as STOre lines. Each module keeps its own settings record and names its own lines.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -41,6 +42,20 @@ std::int32_t AMOD_ReadCondition();
 // TSYNC.SELect's pairs of a line and a condition, a line named again keeping its last pair; more
 // than `most` lines are too many.
 std::vector<AmodTsyncLine> AMOD_ReadTsyncLines(int (*readLine)(), std::size_t most);
+
+// SyncClock: SCLK0-SCLK3 with an edge (None, Rising, Falling, Both), or WORD with a value or bit
+// mask and an edge (None when left out); the WORD keeps 4 bits.
+inline constexpr int AMOD_SYNC_WORD = 4;
+struct AmodSyncClock {
+    int which = 0;            // 0-3 SCLKn, AMOD_SYNC_WORD
+    AmodValueMask word{0, 0};
+    std::uint8_t edge = 0;
+};
+AmodSyncClock AMOD_ReadSyncClock();
+void AMOD_ApplySyncClock(const AmodSyncClock& c, std::array<std::uint8_t, 5>* edges, std::uint8_t* word,
+                         std::uint8_t* mask);
+// "NONE", "RISING", "FALLING" or "BOTH".
+const char* AMOD_EdgeWord(int edge);
 
 // " LOW", " HIGH", " FALLING" or " RISING".
 const char* AMOD_ConditionWord(std::int32_t condition);

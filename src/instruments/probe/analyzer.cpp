@@ -90,14 +90,6 @@ const CommandEntry kOutputLevels[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-const CommandEntry kEdgeWords[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "N", "NONE", "  None   ", 0, nullptr, nullptr},
-    {K, "R", "RISING", " RISING  ", 1, nullptr, nullptr},
-    {K, "F", "FALLING", " FALLING ", 2, nullptr, nullptr},
-    {K, "B", "BOTH", "  BOTH   ", 3, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
 const CommandEntry kAsyncModes[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "DATA", nullptr, "  DATA   ", 0, nullptr, nullptr},
@@ -340,30 +332,11 @@ int SwitchCommand(CommandValue which) {
     return 1;
 }
 
-const CommandEntry kSyncClocks[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "SCLK0", nullptr, "  SCLK0  ", 0, nullptr, nullptr},
-    {K, "SCLK1", nullptr, "  SCLK1  ", 1, nullptr, nullptr},
-    {K, "SCLK2", nullptr, "  SCLK2  ", 2, nullptr, nullptr},
-    {K, "SCLK3", nullptr, "  SCLK3  ", 3, nullptr, nullptr},
-    {K, "WORD", nullptr, "  WORD   ", 4, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
-
-// SyncClock SCLK0-SCLK3 take an edge; WORD a value with mask and an edge (None when left out).
 int SyncClockCommand(CommandValue) {
-    const auto which = static_cast<std::size_t>(CBF_ReadKeywordArg(kSyncClocks)->value);
-    AmodValueMask word{S().syncWord, S().syncWordMask};
-    if (which == 4) word = AMOD_ReadValueMask();
-    int edge = 0;
-    if (which != 4 || !CBF_AtArgumentEnd()) edge = static_cast<int>(CBF_ReadKeywordArg(kEdgeWords)->value);
+    const AmodSyncClock c = AMOD_ReadSyncClock();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    S().syncEdges[which] = static_cast<std::uint8_t>(edge);
-    if (which == 4) {
-        S().syncWord = static_cast<std::uint8_t>(word.value & 0xF);
-        S().syncWordMask = static_cast<std::uint8_t>(word.mask & 0xF);
-    }
+    AMOD_ApplySyncClock(c, &S().syncEdges, &S().syncWord, &S().syncWordMask);
     return Apply();
 }
 

@@ -16,7 +16,6 @@ std::string LineName(std::int32_t line) {
 }
 
 const char* const kClockWords[] = {"TRIGGER", "ASYNC", "BUSA", "CLOCK"};
-const char* const kEdges[] = {"NONE", "RISING", "FALLING", "BOTH"};
 const char* const kAsyncModes[] = {"DATA", "CLOCK", "SYNC", "LONGER", "SHORTER", "GLITCH+", "GLITCH-", "GLITCH"};
 const char* const kClockModes[] = {"50MHZ", "100MHZ", "200MHZ", "400MHZ"};
 
@@ -48,8 +47,8 @@ void StorePart2(ZbProbe& p) {
         COM_StoreLine(line.c_str());
     }
     for (int k = 0; k < 4; ++k)
-        COM_StoreLine((Key("SYNCCLOCK SCLK") + std::to_string(k) + " " + kEdges[s.syncEdges[static_cast<std::size_t>(k)] & 3]).c_str());
-    COM_StoreLine((Key("SYNCCLOCK WORD ") + AMOD_BitMask(s.syncWord, s.syncWordMask, 4) + " " + kEdges[s.syncEdges[4] & 3]).c_str());
+        COM_StoreLine((Key("SYNCCLOCK SCLK") + std::to_string(k) + " " + AMOD_EdgeWord(s.syncEdges[static_cast<std::size_t>(k)])).c_str());
+    COM_StoreLine((Key("SYNCCLOCK WORD ") + AMOD_BitMask(s.syncWord, s.syncWordMask, 4) + " " + AMOD_EdgeWord(s.syncEdges[4])).c_str());
     std::string clock;
     if (s.clockLine >= ZB_CLOCK_TRIGGER) clock = kClockWords[(s.clockLine - ZB_CLOCK_TRIGGER) & 3];
     else if (s.clockLine >= 0) clock = LineName(s.clockLine);

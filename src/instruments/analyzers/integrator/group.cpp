@@ -17,6 +17,7 @@
 #include "instruments/analyzers/integrator/hardware.h"
 #include "instruments/analyzers/integrator/settings.h"
 #include "instruments/analyzers/integrator/setup.h"
+#include "instruments/analyzers/integrator/windows.h"
 #include "instruments/analyzers/integrator/upload.h"
 #include "instruments/analyzers/module.h"
 #include "instruments/files.h"
@@ -27,6 +28,7 @@
 #include "link/simmodules/integrator/integrator_wire.h"
 #include "trace/file.h"
 #include "trace/list.h"
+#include "trace/export_vhdl.h"
 #include "trace/names.h"
 #include "trace/source.h"
 #include "trace/sources/family.h"
@@ -280,6 +282,36 @@ int SaveCommand(CommandValue) {
     return 1;
 }
 
+// The testbench of the lines given (the first eight without), over the live records.
+std::uint32_t LineOf(const TraceRecord& r, int line) { return r.raw[line >> 3] >> (line & 7) & 1; }
+
+int ExportCommand(CommandValue) {
+    constexpr int kDefaultLines = 8;
+    char name[4096];
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED);
+    std::int32_t from = TRACE_NOT_GIVEN, to = TRACE_NOT_GIVEN;
+    CBF_SkipBlanks();
+    const char* c = CBF_Cursor();
+    if (!CBF_AtArgumentEnd() && *c != '/' && !((c[0] == 'i' || c[0] == 'I') && c[1] == '.'))
+        TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS, &from, &to);
+    std::vector<VhdlItem> items;
+    while (!CBF_AtArgumentEnd()) {
+        const int line = INTEG_ReadLine();
+        items.push_back(VhdlItem{"i." + std::to_string(line), 0, LineOf, line});
+    }
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    AmodModule& m = M();
+    AMOD_CheckIdle(m);
+    if (items.empty())
+        for (int line = 0; line < kDefaultLines; ++line) items.push_back(VhdlItem{"i." + std::to_string(line), 0, LineOf, line});
+    m.live.queryState(0);
+    TRACE_DefaultRecordRange(&m.live, &from, &to);
+    TRACE_ClampRecordRange(&m.live, &from, &to);
+    ANA_WriteTextFile(name, ANA_VhdlText(&m.live, from, to, items));
+    return 1;
+}
+
 // A data file, plain or packed, into the file source: each stored record holds two samples when
 // the file was made in 500MHZ.
 int LoadCommand(CommandValue) {
@@ -331,7 +363,10 @@ CommandEntry kTable[] = {
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "emu:i.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "emu:i.m"},
     {S_, "R", "RATE", "  Rate   ", 0, RateCommand, "emu:i.r"},
+    {S_, "STATE", nullptr, "  STATE  ", 0, INTEG_StateCommand, "emu:i.state"},
+    {S_, "TV", "TVIEW", "  TView  ", 0, INTEG_TriggerViewCommand, "emu:i.tview"},
     {S_, "CSEL", "CSELECT", " CSELect ", 0, INTEG_ClockSelectCommand, "emu:i.cs"},
+    {S_, "SC", "SYNCCLOCK", "SyncClock", 0, INTEG_SyncClockCommand, "emu:i.sc"},
     {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", 0, INTEG_TsyncGroup, "emu:i.tsync"},
     {S_, "TS", "TSELECT", " TSelect ", 0, INTEG_SourceCommand, "emu:i.ts"},
     {S_, "TW", "TWIDTH", " TWidth  ", 0, INTEG_WidthCommand, "emu:i.tw"},
@@ -355,6 +390,7 @@ CommandEntry kTable[] = {
     {S_, "SELFTEST", nullptr, "SELFTEST ", 2, ResetCommand, "emu:i.selftest"},
     {S_, "LOAD", nullptr, "  LOAD   ", 0, LoadCommand, "emu:i.load"},
     {S_, "SAVE", nullptr, "  SAVE   ", 0, SaveCommand, "emu:i.save"},
+    {S_, "EXPORT", nullptr, " EXPORT  ", 0, ExportCommand, "emu:i.export"},
     {S_, "LOADAPEX", nullptr, nullptr, 0, LoadPldCommand, "emu:i.loadpld"},
     {S_, "LOADACEX", nullptr, nullptr, 1, LoadPldCommand, "emu:i.loadpld"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

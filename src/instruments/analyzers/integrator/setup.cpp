@@ -44,7 +44,9 @@ IntegSettings& S() { return INTEG_Settings(); }
 
 std::string LineName(std::int32_t line) { return "i." + std::to_string(line); }
 
-int ReadLine() {
+}  // namespace
+
+int INTEG_ReadLine() {
     char word[81] = {};
     CBF_ReadWordArg(80, kLinePrompt, word);
     const std::string w = word;
@@ -56,13 +58,15 @@ int ReadLine() {
     return static_cast<int>(line);
 }
 
+namespace {
+
 int Changed() {
     INTEG_SetupChanged();
     return 1;
 }
 
 int TsyncCommand(CommandValue simple) {
-    std::vector<AmodTsyncLine> lines = AMOD_ReadTsyncLines(ReadLine, INTEG_LINES);
+    std::vector<AmodTsyncLine> lines = AMOD_ReadTsyncLines(INTEG_ReadLine, INTEG_LINES);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     S().tsync = std::move(lines);
@@ -131,11 +135,19 @@ int INTEG_DelayCommand(CommandValue pre) {
 int INTEG_ClockSelectCommand(CommandValue) {
     std::int32_t line = -1;
     if (CBF_TryKeyword(kClockWords)) line = static_cast<std::int32_t>(CBF_LastKeyword()->value);
-    else if (!CBF_AtArgumentEnd()) line = ReadLine();
+    else if (!CBF_AtArgumentEnd()) line = INTEG_ReadLine();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     S().clockLine = line;
     return Changed();
+}
+
+int INTEG_SyncClockCommand(CommandValue) {
+    const AmodSyncClock c = AMOD_ReadSyncClock();
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    AMOD_ApplySyncClock(c, &S().syncEdges, &S().syncWord, &S().syncWordMask);
+    return 1;
 }
 
 int INTEG_TsyncGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kTsyncTable)); }

@@ -1,9 +1,11 @@
 // The Integrator group's trigger set-up commands and their STOre lines: TSelect, TOut, TWidth,
-// TCount, TDelay, TPreDelay, CSELect and TSYNC.SELect / TSYNC.SIMPLE. Integrator lines are named
+// TCount, TDelay, TPreDelay, CSELect, TSYNC.SELect / TSYNC.SIMPLE and SyncClock. Integrator lines are named
 // "i." and their number (data bits 0-255, then the status word's 16 bits).
 #pragma once
 #include "core/cmd.h"
 
+// A line argument "i.N" ("##cbf_serror" for another word).
+int INTEG_ReadLine();
 int INTEG_SourceCommand(CommandValue);
 int INTEG_OutputCommand(CommandValue);
 int INTEG_WidthCommand(CommandValue);
@@ -11,6 +13,8 @@ int INTEG_CountCommand(CommandValue);
 int INTEG_DelayCommand(CommandValue pre);
 int INTEG_ClockSelectCommand(CommandValue);
 int INTEG_TsyncGroup(CommandValue);
+// SyncClock: the edges and WORD, kept for the state window (the hardware takes none of them).
+int INTEG_SyncClockCommand(CommandValue);
 // The lines of the trigger set-up in the group's STOre item.
 void INTEG_StoreTrigger();
 // A set-up change: the settings recomputed and sent, the activity history cleared.

@@ -11,6 +11,7 @@
 #include "core/exprvalue.h"
 #include "instruments/analyzers/integrator/group.h"
 #include "instruments/analyzers/integrator/hardware.h"
+#include "instruments/analyzers/integrator/upload.h"
 #include "instruments/analyzers/module.h"
 #include "instruments/analyzers/port/functions.h"
 #include "instruments/analyzers/port/group.h"
@@ -110,6 +111,8 @@ void FillLinkHooks() {
     units.integWriteModuleMemory = [](std::uint32_t address, const std::uint8_t* data, std::uint32_t length) {
         INTEG_WriteModuleMemory(address & 0xFFFF, data, length);
     };
+    // On an integrator system the bus analyzer's trace memory is the integrator's.
+    units.anaTransferTraceMemory = INTEG_TransferTraceMemory;
 }
 
 }  // namespace

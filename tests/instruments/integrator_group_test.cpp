@@ -22,6 +22,7 @@
 #include "instruments/analyzers/integrator/settings.h"
 #include "instruments/analyzers/integrator/upload.h"
 #include "instruments/analyzers/module.h"
+#include "link/hostcalls.h"
 #include "link/services.h"
 #include "link/simmodules/integrator/integrator_model.h"
 #include "link/simmodules/integrator/integrator_wire.h"
@@ -278,6 +279,39 @@ TEST_F(IntegratorGroup, SyncClockAndTheWindows) {
     EXPECT_EQ(texts[0], "25%");
     EXPECT_EQ(texts[2], "DEFAULT");
     WIN_ResetWindowRecords();
+}
+
+// The bus analyzer's transfer of trace memory reaches the integrator's: raw and compressed reads
+// give the hardware's records at any byte offset; a write first switches the self-test mode on.
+TEST_F(IntegratorGroup, TraceMemoryTransferOfTheBusAnalyzer) {
+    auto transfer = LINK_UnitHooks().anaTransferTraceMemory;
+    ASSERT_EQ(Run("Integrator.Arm"), "");
+    for (int k = 0; k < 20; ++k) Sample(1000 + 2560 * static_cast<std::uint64_t>(k), static_cast<std::uint8_t>(k + 1));
+    ASSERT_EQ(Run("Integrator.OFF"), "");
+    constexpr std::uint32_t kRecord = 38, kCompressed = 0x80000000u;
+    std::vector<std::uint8_t> want;
+    for (std::uint32_t r = 3; r < 6; ++r) {
+        const auto rec = LINK_IntegratorModelRecord(r);
+        want.insert(want.end(), rec.begin(), rec.end());
+    }
+    for (std::uint32_t form : {0u, kCompressed}) {
+        std::vector<std::uint8_t> got(3 * kRecord - 5);
+        ASSERT_EQ(transfer(0, form | (3 * kRecord + 5), static_cast<std::uint32_t>(got.size()), got.data()), 1);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin() + 5)) << form;
+    }
+    std::uint8_t past[4];
+    EXPECT_EQ(transfer(0, INTEG_DEPTH * kRecord, 4, past), 0);
+    std::uint8_t bytes[3] = {0xA5, 0x5A, 0xFF};
+    const std::size_t sent = LINK_IntegratorModelLog().codes.size();
+    ASSERT_EQ(transfer(1, 10 * kRecord, 3, bytes), 1);
+    ASSERT_EQ(transfer(1, 20 * kRecord, 3, bytes), 1);
+    const std::vector<int>& codes = LINK_IntegratorModelLog().codes;
+    EXPECT_EQ(std::vector<int>(codes.begin() + static_cast<std::ptrdiff_t>(sent), codes.end()),
+              (std::vector<int>{INTEG_MSG_CONFIGURE, INTEG_MSG_WRITE, INTEG_MSG_WRITE}));
+    // Without an integrator the analyzer gets nothing.
+    LINK_SimAdapterSetModules({34});
+    INTEG_Reset(0);
+    EXPECT_EQ(LINK_UnitHooks().anaTransferTraceMemory(0, 0, 4, past), 0);
 }
 
 }  // namespace

@@ -466,6 +466,7 @@ int INTEG_LiveState(int sliced) {
 
 void INTEG_Reset(int kind) {
     AmodModule& m = M();
+    INTEG_EndTraceWrites();
     INTEG_AddDiagHook();
     INTEG_ResetSettings();
     m.autoArm = m.autoInit = 1;

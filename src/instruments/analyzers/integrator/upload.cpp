@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "instruments/analyzers/integrator/device.h"
 #include "instruments/analyzers/integrator/hardware.h"
 #include "link/emu_state.h"
 #include "link/message.h"
@@ -222,3 +224,39 @@ bool INTEG_ReadTraceRecords(std::uint32_t first, std::uint32_t count, bool compr
     }
     return true;
 }
+
+namespace {
+bool g_writing = false;   // the transfer's writes switched the self-test mode on
+}  // namespace
+
+int INTEG_TransferTraceMemory(int direction, std::uint32_t address, std::uint32_t length, std::uint8_t* buffer) {
+    constexpr std::uint32_t kCompressed = 0x80000000u;
+    if (INTEG_Address() == -1 || length == 0) return 0;
+    const std::uint32_t at = address & ~kCompressed;
+    const std::uint32_t first = at / INTEG_HW_RECORD, skip = at % INTEG_HW_RECORD;
+    if (direction == 0) {
+        const std::uint32_t count = (skip + length + INTEG_HW_RECORD - 1) / INTEG_HW_RECORD;
+        if (first >= INTEG_DEPTH || count > INTEG_DEPTH - first) return 0;
+        std::vector<std::uint8_t> records(std::size_t{count} * INTEG_HW_RECORD);
+        if (!INTEG_ReadTraceRecords(first, count, (address & kCompressed) != 0, records.data())) return 0;
+        std::memcpy(buffer, records.data() + skip, length);
+        return 1;
+    }
+    if (!g_writing) {
+        IntegRecordState& r = INTEG_Device().record;
+        r.selfTest = true;
+        if (!INTEG_SendConfig()) return 0;
+        g_writing = true;
+    }
+    for (std::uint32_t done = 0; done < length; done += INTEG_DATA_BLOCK) {
+        const std::uint32_t n = std::min(length - done, INTEG_DATA_BLOCK);
+        LinkMessage* m = INTEG_Message(INTEG_MSG_WRITE, 0);
+        LINK_Put32(m, LM_ADDRESS, first + done);
+        LINK_Put32(m, LM_LENGTH, n);
+        std::memcpy(m->data(), buffer + done, n);
+        if (INTEG_Send(m, LINK_HEADER_SIZE + static_cast<int>(n)) != INTEG_STATUS_OK) return 0;
+    }
+    return 1;
+}
+
+void INTEG_EndTraceWrites() { g_writing = false; }

@@ -42,3 +42,8 @@ std::uint64_t INTEG_AbsoluteBase(const std::uint8_t* record);
 // Trace-memory records for the bus analyzer, decoded into 38-byte records (compressed) or as
 // the integrator keeps them (raw): false when a read fails.
 bool INTEG_ReadTraceRecords(std::uint32_t first, std::uint32_t count, bool compressed, std::uint8_t* out);
+// The bus analyzer's transfer of trace memory (direction 0 read, 1 write), addresses in bytes of
+// 38-byte records (bit 31 set: read the compressed streams); 1 done, 0 failed or no integrator. The
+// first write switches the self-test mode on; each write sends its bytes, one byte a record.
+int INTEG_TransferTraceMemory(int direction, std::uint32_t address, std::uint32_t length, std::uint8_t* buffer);
+void INTEG_EndTraceWrites();

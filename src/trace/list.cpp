@@ -259,7 +259,10 @@ int TRACE_ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     lw.source = TRACE_CurrentSource();
-    if (!ANA_Present() || !lw.source) CBF_RaiseError("no Analyzer");
+    // An instrument module's records need no bus analyzer, only the module that recorded them.
+    const bool module = lw.source && (lw.source->kind == TRACE_KIND_PROBE || lw.source->kind == TRACE_KIND_INTEGRATOR ||
+                                      lw.source->kind == TRACE_KIND_PORT);
+    if (!lw.source || (!module && !ANA_Present())) CBF_RaiseError("no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);

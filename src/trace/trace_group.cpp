@@ -77,11 +77,17 @@ int Dispatch(CommandValue keyword) {
 }
 #define TO(k) reinterpret_cast<CommandValue>(k)
 
+// The list of a module method's records is the module's: its items name its lines.
+int ListCommand(CommandValue v) {
+    if (g_method == TRACE_METHOD_PROBE || g_method == TRACE_METHOD_INTEGRATOR) return Dispatch(TO("L"));
+    return TRACE_ListCommand(v);
+}
+
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kTraceTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "", "STATE", "  state  ", 0, StateCommand, "emu:t"},
-    {S, "L", "LIST", "  List   ", 0, TRACE_ListCommand, "emu:t.list"},
+    {S, "L", "LIST", "  List   ", 0, ListCommand, "emu:t.list"},
     {S, "METHOD", nullptr, " METHOD  ", 0, MethodCommand, "emu:t.method"},
     {S, "CTS", nullptr, "   CTS   ", 0, CTS_Group, "emu:a.cts"},
     {S, "DIS", "DISABLE", " DISable ", TO("DIS"), Dispatch, "emu:t.disable"},

@@ -208,6 +208,40 @@ TEST_F(ProbeMethod, TraceMethodProbeRecordsThroughTheMethodsSource) {
     EXPECT_EQ(EvalB("T.METHOD.PROBE()"), 1);
 }
 
+// Trace.List on method Probe lists the probe's lines by their names: a line's column shows its
+// name while the line is high.
+TEST_F(ProbeMethod, TraceListOnMethodProbeShowsTheProbesLines) {
+    winsupport::FreshDisplay(true, 160, 60);
+    SetUpRecording();
+    ASSERT_EQ(RunB("Trace.METHOD Probe"), "");
+    ASSERT_EQ(RunB("Trace.Init"), "");
+    const std::uint64_t t0 = LINK_ProbeModelTime() + kPeriod;
+    LINK_ProbeModelLines(t0, 0);
+    ASSERT_EQ(RunB("Trace.Arm"), "");
+    LINK_ProbeModelLines(t0 + 50 * kPeriod, 0x5A);
+    LINK_ProbeModelLines(t0 + 99 * kPeriod + 1, 0x5A);
+    ASSERT_EQ(RunB("Trace.OFF"), "");
+    WIN_NextWindowPos().height = 10;
+    ASSERT_EQ(RunB("Trace.List x.1 x.2 -2.--1."), "");
+    ASSERT_EQ(RunB("Probe.List x.3 -100.--99."), "");
+    auto body = [](WindowRecord* w) {
+        WindowRecord* saved = WIN_CurrentWindow();
+        WIN_SetCurrentWindow(w);
+        w->redraw(w);
+        WIN_SetCurrentWindow(saved);
+        std::string s;
+        for (int c = -w->maxFixedColumns; c < w->bufferColumns - w->maxFixedColumns; ++c)
+            s += static_cast<char>(WIN_CellChar(w->bodyOrigin[c]));
+        return s;
+    };
+    const std::string probeList = body(WIN_WindowAt(0)), traceList = body(WIN_WindowAt(1));
+    EXPECT_NE(traceList.find("x.1"), std::string::npos) << traceList;   // high at -2
+    EXPECT_EQ(traceList.find("x.2"), std::string::npos) << traceList;   // low
+    EXPECT_EQ(probeList.find("x.3"), std::string::npos) << probeList;   // low before the change
+    EXPECT_EQ(RunB("Trace.List p.3"), "##cbf_lockcomm");                // no port lines in these records
+    WIN_ResetWindowRecords();
+}
+
 TEST_F(ProbeMethod, AFileOfA200MhzRecordingHoldsOneRecordPerTwoSamples) {
     ASSERT_EQ(RunB("Probe.SIZE 200."), "");
     ASSERT_EQ(RunB("Probe.Mode 200MHZ"), "");

@@ -10,6 +10,7 @@
 #include "debug/commands.h"
 #include "instruments/analyzers/views.h"
 #include "instruments/counter/counter.h"
+#include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "link/simmodules/probe/probe_wire.h"
 #include "trace/analysis/statistic.h"
@@ -68,9 +69,10 @@ void PullAll() {
     PullSettings();
 }
 
-// The method's view of the probe: its own settings, the module's state on them.
+// The method's view of the probe: its own settings, the module's state on them, the probe's items.
 struct MethodScope {
     ZbUserScope user{ZB_USER_METHOD};
+    TraceItemSetScope items{ZB_ItemSet()};
     MethodScope() { Push(); }
     ~MethodScope() {
         g_mod.toRead = ZB().newRecording;
@@ -159,11 +161,12 @@ void TraitArm() {
 
 // A probe record into the trace layout (see the header); false when the read left it. The probe's
 // record flags are the origin byte.
-bool Convert(const ProbeRecord& r, TraceRecord* out) {
+// The probe's record as the probe's items read it, with the trace layer's fields of the method.
+bool Convert(const ProbeRecord& r, std::int32_t n, const ProbeSource* s, TraceRecord* out) {
     if (r.time == kUnread) return false;
+    ZB_ToTraceRecord(r, n, s, out);
     std::memcpy(out->data, r.data, kLaneBytes);
     std::memcpy(out->raw, r.data, kRawWords * 4);
-    std::memcpy(out->aux, r.data + 2, 4);
     out->status[0] = PROBE_METHOD_KIND_BYTE;
     out->status[1] = r.flags;
     out->status[2] = r.status;
@@ -178,7 +181,7 @@ bool ReadFrom(ProbeSource* s, std::int32_t n, TraceRecord* out) {
     ProbeRecord r{};
     r.time = kUnread;
     s->read(n, &r);
-    return Convert(r, out);
+    return Convert(r, n, s, out);
 }
 
 bool ReadLiveSample(std::int32_t n, TraceRecord* out) {

@@ -26,6 +26,7 @@ constexpr int kRawBytes = 12;
 constexpr int kKind = 0;                // recordState[0]: the record's flags (0: unreadable)
 constexpr std::size_t kNumber = 0;      // work[0..3]: the record's number
 constexpr std::size_t kFromFile = 4;    // work[4]: 1 when it comes from the loaded file
+constexpr std::size_t kUser = 5;        // work[5]: the user of the probe whose recording it is
 
 // Item flags of this set: its line classes.
 constexpr std::uint32_t kExtLine = TI_PROBE_OR_INTEGRATOR, kSocLine = TI_SOC_LINE, kPatternLine = TI_PORT_LINE;
@@ -37,6 +38,12 @@ enum : int {
 
 // ---- records ------------------------------------------------------------------------------------
 
+// The source of the user whose record it is: the record is read, and shown later, with that user's
+// line map.
+struct RecordUser {
+    explicit RecordUser(const TraceRecord& r) : scope(r.work[kUser]) {}
+    ZbUserScope scope;
+};
 const ProbeSource* SourceOf(const TraceRecord& r) { return r.work[kFromFile] ? ZB_FileSource() : ZB_LiveSource(); }
 
 void Convert(const ProbeRecord& p, TraceRecord* out) {
@@ -91,6 +98,7 @@ void ReadFile(std::int32_t n, TraceRecord* out) { Read(ZB_FileSource(), n, out);
 
 int Level(const TraceItem& item, const TraceRecord& r) {
     if (item.flags & kPatternLine) return (r.aux[kPatternByte + static_cast<std::size_t>(item.line / 8)] >> (item.line & 7)) & 1;
+    const RecordUser user(r);
     const std::int32_t entry = ZB_SourceMap(SourceOf(r))[static_cast<std::size_t>(item.line)];
     if (entry < 0) return 2;
     const int byte = (entry >> 8) & 0xFF;
@@ -197,6 +205,7 @@ void ParseBack(const TraceItem&, ItemPattern* p) {
 }
 int MatchBack(const TraceItem&, const ItemPattern& p, const TraceRecord& r) {
     if (p.kind == 0) return 0;
+    const RecordUser user(r);
     const ProbeSource* s = SourceOf(r);
     std::int32_t n = 0;
     std::memcpy(&n, r.work + kNumber, sizeof n);
@@ -424,6 +433,8 @@ TraceItemSet* Set() {
 
 }  // namespace
 
+TraceItemSet* ZB_ItemSet() { return Set(); }
+
 ZbItemScope::ZbItemScope() : items(Set()), source(ZB_CurrentSource() == ZB_FileSource() ? &FileTrace() : &LiveTrace()) {
     if (ZB_TakeNamesChanged()) TRACE_RefreshSetNames();
     saved = TRACE_CurrentSource();
@@ -483,6 +494,7 @@ void ZB_ToTraceRecord(const ProbeRecord& p, std::int32_t n, const ProbeSource* s
     Convert(p, out);
     std::memcpy(out->work + kNumber, &n, sizeof n);
     out->work[kFromFile] = s == ZB_FileSource() ? 1 : 0;
+    out->work[kUser] = static_cast<std::uint8_t>(ZB_User());
 }
 
 std::string ZB_ItemTitle(const TraceItem& item) {

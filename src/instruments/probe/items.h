@@ -8,6 +8,9 @@
 #include "instruments/probe/probe.h"
 #include "trace/items.h"
 
+// The probe's item set: its lines, words, groups and time items, by the current user's settings.
+TraceItemSet* ZB_ItemSet();
+
 // While it lives, the engine's item calls use this device's set and its current source, and the
 // trace commands' FILE option the loaded file.
 struct ZbItemScope {

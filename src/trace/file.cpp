@@ -17,7 +17,6 @@
 #include "trace/export_vhdl.h"
 #include "trace/list.h"
 #include "trace/packed.h"
-#include "trace/standin/port_linemap.h"
 
 namespace {
 
@@ -50,6 +49,7 @@ struct LoadedFile {
     bool secondAddress = false;
     bool flow = false;         // saved from a flow view: a trailer ends the file
     std::uint8_t portData = 0;   // header byte 5: the records carry 8 port bytes when not 0
+    std::vector<std::uint8_t> portLineMap;   // behind the header with port data: saved back as loaded
     bool timeStamps = true;
     std::uint8_t layout = ANA_SIM_LAYOUT;
     const TimeRawLayout* timeRaw = nullptr;   // null: the simulator's layout
@@ -478,8 +478,7 @@ std::vector<std::uint8_t> ANA_FileImage(TraceSource* s, std::int32_t start, std:
     std::vector<std::uint8_t> out = Head(kMagicText, sizeof kMagicText - 1, s, start, end);
     const SavedLayout l = LayoutOf(s);
     if (l.portData) {
-        std::uint8_t unused = 0;
-        std::vector<std::uint8_t> map = PORT_StoreLineMapHeader(&unused);
+        std::vector<std::uint8_t> map = g_file.portLineMap;
         map.resize(ANA_LINE_MAP_SIZE, 0);
         out.insert(out.end(), map.begin(), map.end());
     }
@@ -576,7 +575,8 @@ void ANA_LoadImage(std::vector<std::uint8_t> bytes) {
     // SAVE writes loads).
     if (h[5]) {
         if (bytes.size() < f.dataOffset + ANA_LINE_MAP_SIZE) CBF_RaiseError("#ana_invmagic");
-        PORT_LoadLineMap(bytes.data() + f.dataOffset, ANA_LINE_MAP_SIZE, h[5]);
+        f.portLineMap.assign(bytes.begin() + static_cast<std::ptrdiff_t>(f.dataOffset),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(f.dataOffset + ANA_LINE_MAP_SIZE));
         f.dataOffset += ANA_LINE_MAP_SIZE;
     }
     f.dataEnd = bytes.size();
@@ -704,5 +704,4 @@ bool ANA_UnpackFile(const std::string& packed, std::vector<std::uint8_t>& plain)
 void ANA_ResetFileForTests() {
     g_file = LoadedFile{};
     g_source.viewFlags = 0;
-    PORT_ResetLineMapForTests();
 }

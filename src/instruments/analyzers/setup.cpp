@@ -55,6 +55,12 @@ const CommandEntry kEdgeWords[] = {
     {K, "B", "BOTH", "  BOTH   ", 3, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
+const CommandEntry kPolarities[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "+", nullptr, "    +    ", 0, nullptr, nullptr},
+    {K, "-", nullptr, "    -    ", 1, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
 const char* const kEdgeNames[] = {"NONE", "RISING", "FALLING", "BOTH"};
 constexpr std::uint8_t kWordBits = 0xF;
 
@@ -117,6 +123,8 @@ AmodValueMask AMOD_ReadValueMask() {
                              static_cast<std::uint32_t>(v.value.bitmask.mask_bits)};
     return AmodValueMask{static_cast<std::uint32_t>(v.value.u), 0};
 }
+
+std::uint8_t AMOD_ReadPolarity() { return static_cast<std::uint8_t>(CBF_ReadKeywordArg(kPolarities)->value); }
 
 std::int32_t AMOD_ReadCondition() { return static_cast<std::int32_t>(CBF_ReadKeywordArg(kConditionWords)->value); }
 

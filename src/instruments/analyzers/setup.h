@@ -37,6 +37,8 @@ std::int32_t AMOD_ReadCount();
 std::uint64_t AMOD_ReadTime();
 // A value, or a bit mask whose X digits are don't-care bits (a plain value has mask 0).
 AmodValueMask AMOD_ReadValueMask();
+// "+" (0) or "-" (1).
+std::uint8_t AMOD_ReadPolarity();
 // Low, High, Falling or Rising.
 std::int32_t AMOD_ReadCondition();
 // TSYNC.SELect's pairs of a line and a condition, a line named again keeping its last pair; more

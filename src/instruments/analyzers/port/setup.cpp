@@ -66,12 +66,6 @@ const CommandEntry kAsyncModes[] = {
     {K, "GLITCH", nullptr, " GLITCH  ", 5, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-const CommandEntry kPolarities[] = {
-    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "+", nullptr, "    +    ", 0, nullptr, nullptr},
-    {K, "-", nullptr, "    -    ", 1, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
-};
 
 PortSettings& S() { return PORT_Settings(); }
 AmodModule& M() { return PORT_Module(); }
@@ -133,10 +127,10 @@ int AsyncValueCommand(CommandValue clock) {
 }
 
 int AsyncPolarityCommand(CommandValue clock) {
-    const CommandEntry* e = CBF_ReadKeywordArg(kPolarities);
+    const std::uint8_t polarity = AMOD_ReadPolarity();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    (clock ? S().asyncClockPol : S().asyncDataPol) = static_cast<std::uint8_t>(e->value);
+    (clock ? S().asyncClockPol : S().asyncDataPol) = polarity;
     return TriggerChanged();
 }
 

@@ -24,6 +24,7 @@
 #include "instruments/pulse/stg_pulse.h"
 #include "instruments/stimuli/stimuli.h"
 #include "link/hostcalls.h"
+#include "trace/methods/pod.h"
 #include "trace/module_hooks.h"
 #include "trace/trace_group.h"
 
@@ -143,6 +144,8 @@ void INSTR_Register() {
     h.storeProbe = PROBE_Store;
     TRACE_ModuleHooks().probe =
         TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest};
+    POD_Units().probeLive = PROBE_ReadLiveInputs;
+    POD_Units().integratorLive = INTEG_ReadLiveInputs;
     PULSE_RegisterDebuggerGroups();
     RegisterIntegrator();
     RegisterPort();

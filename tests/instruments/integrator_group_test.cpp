@@ -314,4 +314,26 @@ TEST_F(IntegratorGroup, TraceMemoryTransferOfTheBusAnalyzer) {
     EXPECT_EQ(LINK_UnitHooks().anaTransferTraceMemory(0, 0, 4, past), 0);
 }
 
+// The POD window shows the integrator's pods with the live levels of their lines.
+TEST_F(IntegratorGroup, PodWindowShowsTheLiveInputs) {
+    winsupport::FreshDisplay(true, 160, 60);
+    Sample(1000, 0x81);   // data byte 0 and the status word
+    ASSERT_EQ(Run("POD"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    WindowRecord* saved = WIN_CurrentWindow();
+    WIN_SetCurrentWindow(w);
+    w->redraw(w);
+    WIN_SetCurrentWindow(saved);
+    std::vector<std::string> lines;
+    for (int line = 0; line < w->bufferLines; ++line) {
+        std::string text;
+        for (int c = 0; c < w->bufferColumns; ++c) text += static_cast<char>(WIN_CellChar(w->bodyOrigin[line * w->bufferColumns + c]));
+        lines.push_back(text);
+    }
+    const auto pod = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("A  ", 0) == 0; });
+    ASSERT_NE(pod, lines.end());
+    EXPECT_NE(pod->find("00000000 10000001"), std::string::npos) << *pod;
+    WIN_ResetWindowRecords();
+}
+
 }  // namespace

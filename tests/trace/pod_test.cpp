@@ -85,6 +85,20 @@ TEST_F(Pod, WindowShowsTheLevels) {
     WindowRecord* w = Open("POD");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Line(w, 0).rfind("0-15   1.4 V  gauge  56  not available", 0), 0u) << Line(w, 0);
+    // A unit that answers: each pod's 16 lines, the highest first, in two groups of eight.
+    POD_Units().probeLive = [](TraceRecord* r) {
+        r->raw[0] = 0x81;
+        r->raw[1] = 0x02;
+        r->raw[3] = 0xF0;
+        return 1;
+    };
+    POD_Units().integrator = true;
+    POD_Units().integratorLive = [](TraceRecord*) { return 0; };
+    w->changeFlags |= WIN_CH_REDRAW;
+    Draw(w);
+    EXPECT_NE(Line(w, 0).find("gauge  56  00000010 10000001"), std::string::npos) << Line(w, 0);
+    EXPECT_NE(Line(w, 1).find("  11110000 00000000"), std::string::npos) << Line(w, 1);
+    EXPECT_NE(Line(w, 4).find("not available"), std::string::npos) << Line(w, 4);   // the integrator's first pod
 }
 
 }  // namespace

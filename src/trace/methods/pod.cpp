@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "core/softfloat.h"
 #include "core/store.h"
+#include "trace/source.h"
 #include "trace/list.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -117,25 +118,42 @@ int ResetCommand(CommandValue) {
     return 1;
 }
 
+// A pod's 16 live levels (two bytes of the live record) as two groups of 8 binary digits, the
+// highest line first; "not available" without an answer.
+std::string LiveLevels(bool answered, const TraceRecord& r, int pod) {
+    if (!answered) return "not available";
+    std::string text;
+    for (int byte = 2 * pod + 1; byte >= 2 * pod; --byte) {
+        for (int bit = 7; bit >= 0; --bit) text += (r.raw[byte] >> bit & 1) ? '1' : '0';
+        if (byte > 2 * pod) text += ' ';
+    }
+    return text;
+}
+
 // Tenths of a volt as "d.d".
 std::string Volts(std::uint32_t tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
 std::vector<std::string> WindowLines() {
     std::vector<std::string> lines;
+    TraceRecord probe{}, integrator{};
+    const bool probeLive = g_units.probeLive && g_units.probeLive(&probe);
+    const bool integratorLive = g_units.integrator && g_units.integratorLive && g_units.integratorLive(&integrator);
     if (ProbeHasPods())
         for (int p = 0; p < POD_PROBE_PODS; ++p) {
             if (g_units.socLayout && p == 3) continue;
             const std::string name = g_units.socLayout && p == kSocPartner ? "SOC" : kProbePods[p];
             char text[96];
-            std::snprintf(text, sizeof text, "%-6s %s V  gauge %3u  not available", name.c_str(),
-                          Volts((g_levels.probe[p] * 100 + 128) / 256).c_str(), g_levels.probe[p] * 200 / 128);
+            std::snprintf(text, sizeof text, "%-6s %s V  gauge %3u  %s", name.c_str(),
+                          Volts((g_levels.probe[p] * 100 + 128) / 256).c_str(), g_levels.probe[p] * 200 / 128,
+                          LiveLevels(probeLive, probe, p).c_str());
             lines.push_back(text);
         }
     if (g_units.integrator)
         for (int slot : {8, 9, 10, 11, 12, 13, 0, 1, 2, 3, 4, 5}) {
             char text[96];
-            std::snprintf(text, sizeof text, "%-6c %s V  gauge %3u  not available", kIntegratorPods[slot],
-                          Volts((g_levels.integrator[slot] + 2) * 10 / 40).c_str(), g_levels.integrator[slot]);
+            std::snprintf(text, sizeof text, "%-6c %s V  gauge %3u  %s", kIntegratorPods[slot],
+                          Volts((g_levels.integrator[slot] + 2) * 10 / 40).c_str(), g_levels.integrator[slot],
+                          LiveLevels(integratorLive, integrator, slot).c_str());
             lines.push_back(text);
         }
     return lines;
@@ -215,7 +233,11 @@ int POD_StoreSettings(CommandValue) {
 }
 
 void POD_ResetForTests() {
+    // What the units report goes; how their live inputs are read stays with the units.
+    const PodUnits kept = g_units;
     g_units = PodUnits{};
+    g_units.probeLive = kept.probeLive;
+    g_units.integratorLive = kept.integratorLive;
     g_window = nullptr;
     POD_ResetLevels();
 }

@@ -15,12 +15,16 @@ struct PodLevels {
     std::uint32_t integrator[POD_INTEGRATOR_SLOTS];
 };
 
-// What the probe and integrator units report of themselves (their modules are not built: the
-// probe with threshold pods in its plain layout, no integrator; tests change it).
+// What the probe and integrator units report of themselves (until they do: the probe with
+// threshold pods in its plain layout, no integrator), and their live inputs: a record of the
+// current levels of the pods' lines, 0 when the unit does not answer.
+struct TraceRecord;
 struct PodUnits {
     int probeKind = 0;
     bool socLayout = false;
     bool integrator = false;
+    int (*probeLive)(TraceRecord* out) = nullptr;
+    int (*integratorLive)(TraceRecord* out) = nullptr;
 };
 
 PodLevels& POD_Levels();

@@ -29,6 +29,7 @@
 #include "trace/file.h"
 #include "trace/list.h"
 #include "trace/export_vhdl.h"
+#include "trace/methods/pod.h"
 #include "trace/names.h"
 #include "trace/source.h"
 #include "trace/sources/family.h"
@@ -464,6 +465,17 @@ int INTEG_LiveState(int sliced) {
     return 1;
 }
 
+int INTEG_ReadLiveInputs(TraceRecord* out) {
+    IntegStateReply s;
+    if (AMOD_Unavailable(M()) || !INTEG_ReadState(&s)) return 0;
+    Clear(out);
+    std::uint8_t r[INTEG_HW_RECORD] = {};
+    std::memcpy(r + IREC_DATA, s.levels, INTEG_DATA_BYTES);
+    std::memcpy(r + IREC_STATUS, s.levels + INTEG_DATA_BYTES, 2);
+    FillRecord(r, TRACE_NO_TIME, INTEG_ORIGIN_INPUTS, out);
+    return 1;
+}
+
 void INTEG_Reset(int kind) {
     AmodModule& m = M();
     INTEG_EndTraceWrites();
@@ -488,6 +500,7 @@ void INTEG_Reset(int kind) {
     NameInstruments lines = NAME_InstrumentsPresent();
     lines.integrator = m.state != INTEG_ABSENT;
     NAME_SetInstruments(lines);
+    POD_Units().integrator = m.state != INTEG_ABSENT;
     if (m.state != INTEG_ABSENT) {
         INTEG_AllocateStore(INTEG_DEPTH);
         AMOD_Off(m);

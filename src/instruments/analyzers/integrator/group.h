@@ -21,5 +21,8 @@ void INTEG_Reset(int kind);
 int INTEG_StoreSettings(CommandValue);
 // A record of the live source by number, and its state operation.
 void INTEG_ReadLive(std::int32_t n, TraceRecord* out);
+// The current levels of the integrator's lines (the state reply's data bytes and status word), no
+// time; 0 when no integrator answers.
+int INTEG_ReadLiveInputs(TraceRecord* out);
 int INTEG_LiveState(int sliced);
 void INTEG_ResetForTests();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "trace/state_window.h"
 
@@ -30,7 +31,61 @@ int AsyncBit(const FormField* f, char* buffer, std::uint8_t* state) {
     return 1;
 }
 
+constexpr int kSyncLines = 4, kWordBits = 4;
+constexpr std::int32_t kWordBit = 0x100;   // parameter of a WORD bit's indicator
+
+// An indicator's text: a clock's edge, or a WORD bit (X when masked).
+int SyncText(const FormField* f, char* buffer, std::uint8_t* state) {
+    if (!buffer) return 0;
+    const AmodSyncClockState s = static_cast<const AmodSyncView*>(f->variable)->state();
+    std::string text;
+    if (f->parameter & kWordBit) {
+        const int bit = f->parameter & (kWordBits - 1);
+        text = (s.mask >> bit & 1) ? "X" : (s.word >> bit & 1) ? "1" : "0";
+    } else {
+        text = AMOD_EdgeWord(s.edges[static_cast<std::size_t>(f->parameter)]);
+    }
+    *state = 3;
+    return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text.c_str());
+}
+
+int SyncClick(const FormField* f, char* buffer, std::uint8_t* state) {
+    if (!buffer || *state != 1) return SyncText(f, buffer, state);
+    const auto* view = static_cast<const AmodSyncView*>(f->variable);
+    const AmodSyncClockState s = view->state();
+    std::string command;
+    if (f->parameter & kWordBit) {
+        std::uint32_t value = s.word, mask = s.mask;
+        const std::uint32_t one = 1u << (f->parameter & (kWordBits - 1));
+        if (mask & one) mask &= ~one, value &= ~one;
+        else if (value & one) mask |= one;
+        else value |= one;
+        command = std::string(view->command) + " WORD " + AMOD_BitMask(value, mask, kWordBits) + " " +
+                  AMOD_EdgeWord(s.edges[AMOD_SYNC_WORD]);
+    } else {
+        const auto line = static_cast<std::size_t>(f->parameter);
+        command = std::string(view->command) + " SCLK" + std::to_string(line) + " " + AMOD_EdgeWord(s.edges[line] + 1);
+    }
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", command.c_str());
+    return 1;
+}
+
 }  // namespace
+
+void AMOD_AddSyncClockFields(std::vector<FormField>* fields, const AmodSyncView& view, int column, int line) {
+    auto* v = const_cast<AmodSyncView*>(&view);
+    for (int clock = 0; clock < kSyncLines; ++clock) {
+        FormField b = TRACE_FormField(column + 6 * clock, line, TRACE_FORM_BUTTON, "", "", v, 0, SyncClick);
+        b.parameter = clock;
+        fields->push_back(TRACE_FormSized(b, 6));
+    }
+    fields->push_back(TRACE_FormField(column, line + 1, TRACE_FORM_PLAIN, "WORD"));
+    for (int bit = 0; bit < kWordBits; ++bit) {
+        FormField b = TRACE_FormField(column + 6 + 2 * (kWordBits - 1 - bit), line + 1, TRACE_FORM_BUTTON, "", "", v, 0, SyncClick);
+        b.parameter = bit | kWordBit;
+        fields->push_back(b);
+    }
+}
 
 const FormField* AMOD_TriggerViewForm(AmodTriggerView& view) {
     if (!view.form.empty()) return view.form.data();

@@ -3,6 +3,7 @@
 // view (the DATA and CLOCK bits of the ASYNC condition, each 0, 1 or X; a click moves the bit on
 // 0 -> 1 -> X through the member's own ASYNC command).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -44,3 +45,17 @@ struct AmodAsyncView {
 // The window's fields (made once), and their texts before each update.
 const FormField* AMOD_AsyncViewForm(AmodAsyncView& view);
 void AMOD_RefreshAsyncView(AmodAsyncView& view);
+
+// The SyncClock pane: an indicator per sync clock showing its edge and one per WORD bit (0, 1 or
+// X); a click runs the member's SyncClock command with the clock's next edge, or with the WORD's
+// bit moved on and its edge kept.
+struct AmodSyncClockState {
+    std::array<std::uint8_t, 5> edges{};
+    std::uint8_t word = 0, mask = 0;
+};
+struct AmodSyncView {
+    const char* command;                 // "I.SyncClock"
+    AmodSyncClockState (*state)();
+};
+// The indicators from the column given, the clocks on the line given and the WORD on the next.
+void AMOD_AddSyncClockFields(std::vector<FormField>* fields, const AmodSyncView& view, int column, int line);

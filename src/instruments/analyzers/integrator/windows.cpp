@@ -21,46 +21,13 @@ namespace {
 
 constexpr std::uint32_t kStateWindowId = 0x7A510C01u;
 constexpr std::uint32_t kTViewWindowId = 0x7A510C02u;
-constexpr int kEdges = 4;
-constexpr std::int32_t kWordBit = 0x100;   // parameter of a WORD bit's indicator
-
 IntegSettings& S() { return INTEG_Settings(); }
 
-// An indicator's text: an SCLK line's edge, or a WORD bit (X when masked).
-int SyncText(const FormField* f, char* buffer, std::uint8_t* state) {
-    if (!buffer) return 0;
+AmodSyncClockState SyncState() {
     const IntegSettings& s = S();
-    std::string text;
-    if (f->parameter & kWordBit) {
-        const int bit = f->parameter & 3;
-        text = (s.syncWordMask >> bit & 1) ? "X" : (s.syncWord >> bit & 1) ? "1" : "0";
-    } else {
-        text = AMOD_EdgeWord(s.syncEdges[static_cast<std::size_t>(f->parameter)]);
-    }
-    *state = 3;
-    return std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", text.c_str());
+    return AmodSyncClockState{s.syncEdges, s.syncWord, s.syncWordMask};
 }
-
-// A click: an SCLK line to its next edge, a WORD bit on (0 -> 1 -> X), the WORD's edge kept.
-int SyncClick(const FormField* f, char* buffer, std::uint8_t* state) {
-    if (!buffer || *state != 1) return SyncText(f, buffer, state);
-    const IntegSettings& s = S();
-    std::string command;
-    if (f->parameter & kWordBit) {
-        std::uint32_t value = s.syncWord, mask = s.syncWordMask;
-        const std::uint32_t one = 1u << (f->parameter & 3);
-        if (mask & one) mask &= ~one, value &= ~one;
-        else if (value & one) mask |= one;
-        else value |= one;
-        command = std::string("I.SyncClock WORD ") + AMOD_BitMask(value, mask, kEdges) + " " +
-                  AMOD_EdgeWord(s.syncEdges[AMOD_SYNC_WORD]);
-    } else {
-        const auto line = static_cast<std::size_t>(f->parameter);
-        command = "I.SyncClock SCLK" + std::to_string(line) + " " + AMOD_EdgeWord(s.syncEdges[line] + 1);
-    }
-    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "%s", command.c_str());
-    return 1;
-}
+const AmodSyncView kSyncView{"I.SyncClock", SyncState};
 
 std::int32_t g_rate = 0;
 std::uint8_t g_sampling = 0;
@@ -81,17 +48,7 @@ std::vector<FormField> MemberFields(int column) {
         TRACE_FormField(column + 1, 10, TRACE_FORM_PLAIN, "CSELect"),
         TRACE_FormSized(TRACE_FormField(column + 10, 10, TRACE_FORM_PLAIN, "", nullptr, g_clock, 0, WIN_FieldStringText), 12),
     };
-    for (int line = 0; line < kEdges; ++line) {
-        FormField b = TRACE_FormField(column + 1 + 6 * line, 11, TRACE_FORM_BUTTON, "", "", nullptr, 0, SyncClick);
-        b.parameter = line;
-        f.push_back(TRACE_FormSized(b, 6));
-    }
-    f.push_back(TRACE_FormField(column + 1, 12, TRACE_FORM_PLAIN, "WORD"));
-    for (int bit = 0; bit < kEdges; ++bit) {
-        FormField b = TRACE_FormField(column + 7 + 2 * (kEdges - 1 - bit), 12, TRACE_FORM_BUTTON, "", "", nullptr, 0, SyncClick);
-        b.parameter = bit | kWordBit;
-        f.push_back(b);
-    }
+    AMOD_AddSyncClockFields(&f, kSyncView, column + 1, 11);
     return f;
 }
 

@@ -317,7 +317,8 @@ std::string ProgressText(const AmodDelay& d, std::int32_t tens) {
 void RefreshTriggerView(std::uint32_t) {
     ZbUserScope user(ZB_USER_METHOD);
     const ZbProbe& p = ZB();
-    AMOD_RefreshTriggerView(g_triggerView, g_mod,
+    AMOD_AdvanceHistory(g_mod);
+    AMOD_RefreshTriggerView(g_triggerView, g_mod.history,
                             AmodTriggerState{p.s.preDelay, p.s.delay, ProgressText(p.s.preDelay, p.preDelayProgress),
                                              ProgressText(p.s.delay, p.delayProgress), p.s.count, p.s.width});
 }

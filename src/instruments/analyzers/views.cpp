@@ -117,7 +117,7 @@ const FormField* AMOD_TriggerViewForm(AmodTriggerView& view) {
     return f.data();
 }
 
-void AMOD_RefreshTriggerView(AmodTriggerView& view, AmodModule& m, const AmodTriggerState& s) {
+void AMOD_RefreshTriggerView(AmodTriggerView& view, const std::string& history, const AmodTriggerState& s) {
     auto put = [](char* out, const std::string& text) { std::snprintf(out, AmodTriggerView::kText, "%s", text.c_str()); };
     put(view.preDelay, AMOD_DelayText(s.preDelay));
     put(view.delay, AMOD_DelayText(s.delay));
@@ -125,9 +125,8 @@ void AMOD_RefreshTriggerView(AmodTriggerView& view, AmodModule& m, const AmodTri
     put(view.delayDone, s.delayDone);
     view.count = s.count;
     view.width = static_cast<std::int64_t>(s.width);
-    AMOD_AdvanceHistory(m);
-    for (std::size_t k = 0; k < view.history.size(); ++k)
-        std::memcpy(view.history[k].data(), m.history.data() + k * AMOD_HISTORY_GROUP, AMOD_HISTORY_GROUP);
+    for (std::size_t k = 0; k < view.history.size() && (k + 1) * AMOD_HISTORY_GROUP <= history.size(); ++k)
+        std::memcpy(view.history[k].data(), history.data() + k * AMOD_HISTORY_GROUP, AMOD_HISTORY_GROUP);
 }
 
 const FormField* AMOD_AsyncViewForm(AmodAsyncView& view) {

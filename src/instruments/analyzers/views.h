@@ -32,8 +32,8 @@ struct AmodTriggerState {
 };
 // The window's fields over the view's texts (made once).
 const FormField* AMOD_TriggerViewForm(AmodTriggerView& view);
-// The texts of a refresh; the module's history advances.
-void AMOD_RefreshTriggerView(AmodTriggerView& view, AmodModule& m, const AmodTriggerState& s);
+// The texts of a refresh, with the activity history (AMOD_HISTORY_GROUP columns a source).
+void AMOD_RefreshTriggerView(AmodTriggerView& view, const std::string& history, const AmodTriggerState& s);
 
 struct AmodAsyncView {
     int bits;                                // shown bits of each row

@@ -80,7 +80,8 @@ void RefreshTriggerView(std::uint32_t) {
     AmodModule& m = INTEG_Module();
     if (!AMOD_Unavailable(m) && !(LINK_SystemKind() & SK_SIMULATOR) && INTEG_ReadState(&r)) AMOD_NoteActivity(m, r.activity);
     const IntegSettings& s = S();
-    AMOD_RefreshTriggerView(g_triggerView, m,
+    AMOD_AdvanceHistory(m);
+    AMOD_RefreshTriggerView(g_triggerView, m.history,
                             AmodTriggerState{s.preDelay, s.delay, ProgressText(s.preDelay, r.preDelayProgress),
                                              ProgressText(s.delay, r.delayProgress), s.count, s.width});
 }

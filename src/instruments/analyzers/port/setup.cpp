@@ -191,7 +191,8 @@ void RefreshTriggerView(std::uint32_t) {
     r.progress[0] = r.progress[1] = -1;
     if (!(LINK_SystemKind() & SK_SIMULATOR) && M().state != PORT_ABSENT && PORT_ReadState(&r)) AMOD_NoteActivity(M(), r.activity);
     const PortSettings& s = S();
-    AMOD_RefreshTriggerView(g_triggerView, M(),
+    AMOD_AdvanceHistory(M());
+    AMOD_RefreshTriggerView(g_triggerView, M().history,
                             AmodTriggerState{s.preDelay, s.delay, ProgressText(s.preDelay, r.progress[0]),
                                              ProgressText(s.delay, r.progress[1]), s.count, s.width});
 }

@@ -4,9 +4,12 @@
 
 #include <fstream>
 
+#include "../win/win_support.h"
 #include "core/general_version.h"
 #include "link/message.h"
 #include "support/tool_output.h"
+#include "win/form.h"
+#include "win/window.h"
 
 namespace {
 
@@ -219,6 +222,34 @@ TEST_F(ProbeSetup, XTrackFindsNoInterComName) {
     Start();
     EXPECT_EQ(Run("Analyzer.XTrack other"), "#win_icnnf");
     EXPECT_EQ(Run("Analyzer.XTrack"), "");
+}
+
+// The device's trigger view shows its delays; its ASYNC view moves a bit with its own command.
+TEST_F(ProbeSetup, TheDevicesTriggerAndAsyncViews) {
+    winsupport::FreshDisplay(true, 160, 60);
+    Start();
+    ASSERT_EQ(Run("Analyzer.TPreDelay 30%"), "");
+    ASSERT_EQ(Run("Analyzer.TView"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    w->checkProc(w);
+    std::vector<std::string> texts;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->procedure == WIN_FieldStringText) texts.push_back(static_cast<const char*>(f->variable));
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "30%");
+    EXPECT_EQ(texts[2], "DEFAULT");
+    WIN_ResetWindowRecords();
+    ASSERT_EQ(Run("Analyzer.ASYNC"), "");
+    w = WIN_WindowAt(0);
+    const FormField* bit9 = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->procedure && f->parameter == 9) bit9 = f;
+    ASSERT_NE(bit9, nullptr);
+    const std::uint32_t mask = ZB().s.asyncData.mask;
+    WIN_ActivateField(w, bit9);   // the high byte is not masked after a reset: 0 -> 1
+    EXPECT_EQ(ZB().s.asyncData.value, 0x200u);
+    EXPECT_EQ(ZB().s.asyncData.mask, mask);
+    WIN_ResetWindowRecords();
 }
 
 }  // namespace

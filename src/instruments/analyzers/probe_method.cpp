@@ -8,10 +8,10 @@
 #include "core/error.h"
 #include "core/numformat.h"
 #include "debug/commands.h"
-#include "instruments/analyzers/views.h"
 #include "instruments/counter/counter.h"
 #include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
+#include "instruments/probe/views.h"
 #include "link/simmodules/probe/probe_wire.h"
 #include "trace/analysis/statistic.h"
 #include "trace/coverage/coverage.h"
@@ -296,50 +296,24 @@ int StateCommand(CommandValue) {
     return AMOD_OpenStateWindow(g_mod, kStateWindow);
 }
 
-// The trigger view and the ASYNC view, over the method's settings.
-constexpr std::uint32_t kTViewWindowId = 0x7A510A02u;
-constexpr std::uint32_t kAsyncWindowId = 0x7A510A03u;
-constexpr int kAsyncBits = 16;
-AmodTriggerView g_triggerView({"TSYNC", "ASYNC", "BusA", "Program", "PATTERN"});
-
-// Progress in tens of records: a share of SIZE while the setting is one, else a time; nothing
-// before it started.
-std::string ProgressText(const AmodDelay& d, std::int32_t tens) {
-    const ZbProbe& p = ZB();
-    if (tens < 0) return "";
-    const std::int64_t size = std::max<std::int64_t>(p.s.size, 1);
-    if (d.share >= 0) return std::to_string((size / 2 + std::int64_t{tens} * 1000) / size) + "%";
-    char text[32];
-    text[WIN_FormatTimeTrimmed(text, static_cast<std::int64_t>(std::uint64_t{static_cast<std::uint32_t>(tens)} * p.d.tick * 10))] = 0;
-    return text;
-}
-
-void RefreshTriggerView(std::uint32_t) {
-    ZbUserScope user(ZB_USER_METHOD);
-    const ZbProbe& p = ZB();
+// The trigger view and the ASYNC view over the method's settings.
+const std::string& MethodHistory() {
     AMOD_AdvanceHistory(g_mod);
-    AMOD_RefreshTriggerView(g_triggerView, g_mod.history,
-                            AmodTriggerState{p.s.preDelay, p.s.delay, ProgressText(p.s.preDelay, p.preDelayProgress),
-                                             ProgressText(p.s.delay, p.delayProgress), p.s.count, p.s.width});
+    return g_mod.history;
 }
+const ZbViewUser kViews{ZB_USER_METHOD, "P.ASYNC.D", "P.ASYNC.C", "Probe TView", "Probe ASYNC", 0x7A510A02u, 0x7A510A03u,
+                        MethodHistory};
 
 int TriggerViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    return TRACE_OpenStateForm(AMOD_TriggerViewForm(g_triggerView), "Probe TView", kTViewWindowId, RefreshTriggerView);
+    return ZB_OpenTriggerView(kViews);
 }
-
-AmodValueMask AsyncSetting(bool clock) {
-    ZbUserScope user(ZB_USER_METHOD);
-    return clock ? ZB().s.asyncClock : ZB().s.asyncData;
-}
-AmodAsyncView g_asyncView{kAsyncBits, "P.ASYNC.D", "P.ASYNC.C", AsyncSetting, {}};
 
 int AsyncViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    return TRACE_OpenStateForm(AMOD_AsyncViewForm(g_asyncView), "Probe ASYNC", kAsyncWindowId,
-                               [](std::uint32_t) { AMOD_RefreshAsyncView(g_asyncView); });
+    return ZB_OpenAsyncView(kViews);
 }
 
 #define ASYNC(k) reinterpret_cast<CommandValue>(k)

@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "instruments/probe/probe.h"
+#include "instruments/probe/views.h"
 #include "link/message.h"
 #include "link/simmodules/probe/probe_wire.h"
 #include "trigger/timing.h"
@@ -482,6 +483,21 @@ int ProgramCommand(CommandValue reprogram) {
     return reprogram ? COMZMBX_ReProgram_Parse(kTimingCallbacks) : COMZMBX_Program_Parse(kTimingCallbacks);
 }
 
+// The trigger view and the ASYNC view over the device's settings.
+const std::string& DeviceHistory() { return ZB().history; }
+const ZbViewUser kViews{ZB_USER_DEVICE, "A.ASYNC.D", "A.ASYNC.C", "ZB::Analyzer.TView", "ZB::Analyzer.ASYNC", 0x7A510D02u,
+                        0x7A510D03u, DeviceHistory};
+int TriggerViewCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return ZB_OpenTriggerView(kViews);
+}
+int AsyncViewCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    return ZB_OpenAsyncView(kViews);
+}
+
 constexpr std::uint32_t S_ = CMD_SUBCOMMAND;
 CommandEntry kTsyncTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -491,6 +507,7 @@ CommandEntry kTsyncTable[] = {
 };
 CommandEntry kAsyncTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S_, "", "VIEW", "  VIEW   ", 0, AsyncViewCommand, "zb:a.async.view"},
     {S_, "M", "MODE", "  Mode   ", 0, AsyncModeCommand, "zb:a.async.m"},
     {S_, "D", "DATA", "  Data   ", 0, AsyncValueCommand, "zb:a.async.d"},
     {S_, "DPOL", "DATAPOL", " DataPOL ", 0, AsyncPolarityCommand, "zb:a.async.dpol"},
@@ -515,6 +532,7 @@ CommandEntry kAnalyzerTable[] = {
     {S_, "CSEL", "CSELECT", " CSELect ", 0, ClockSelectCommand, "zb:a.cs"},
     {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", 0, AsyncGroup, "zb:a.async"},
     {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", 0, TsyncGroup, "zb:a.tsync"},
+    {S_, "TV", "TVIEW", "  TView  ", 0, TriggerViewCommand, "zb:a.tview"},
     {S_, "TS", "TSELECT", " TSelect ", 0, SourceCommand, "zb:a.ts"},
     {S_, "TW", "TWIDTH", " TWidth  ", 0, WidthCommand, "zb:a.tw"},
     {S_, "TC", "TCOUNT", " TCount  ", 0, CountCommand, "zb:a.tc"},

@@ -3,6 +3,9 @@
 #include "probe_fixture.h"
 
 #include "../win/win_support.h"
+#include "instruments/probe/items.h"
+#include "trace/analysis/duration.h"
+#include "trace/analysis/statistic.h"
 #include "trace/display/view.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
@@ -104,6 +107,32 @@ TEST_F(ProbeDisplays, ComPareFindsWhereTheRecordingDiffersFromTheFile) {
     ASSERT_EQ(Run("Analyzer.ComPare (-60.)--(-1.) -60. /FILE"), "");
     EXPECT_NE(Shown().find("difference  x.1  found"), std::string::npos) << Shown();
     EXPECT_NE(Shown().find(" at -60./-60."), std::string::npos) << Shown();
+}
+
+TEST_F(ProbeDisplays, StatisticsAnalyseTheRecordingByItsItems) {
+    // STATistic alone is the duration histogram over the probe's records.
+    ASSERT_EQ(Run("Analyzer.STATistic"), "");
+    ASSERT_NE(TRACE_LastHistogram(), nullptr);
+    EXPECT_EQ(TRACE_LastHistogram()->source, ZB_TraceSourceOf(ZB_LiveSource()));
+    // DistriB needs an item; the classes are the values of the items given.
+    EXPECT_EQ(Run("Analyzer.STATistic.DistriB"), "##cbf_serror");
+    ASSERT_EQ(Run("Analyzer.STATistic.DistriB x.0 x.1"), "");
+    ASSERT_NE(TRACE_LastStatView(), nullptr);
+    const std::vector<std::string> lines = TRACE_StatViewLines(*TRACE_LastStatView());
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    EXPECT_NE(all.find("x.0=0x0 x.1=0x0"), std::string::npos) << all;
+    EXPECT_NE(all.find("x.0=0x1 x.1=0x1"), std::string::npos) << all;
+    EXPECT_NE(all.find("x.0=0x0 x.1=0x1"), std::string::npos) << all;
+    EXPECT_EQ(TRACE_LastStatView()->ctx.entries.size(), 3u) << all;
+    // A one-byte word shows 16 and more as out of its range.
+    ASSERT_EQ(Run("NAME.Word w.W x.0 x.1 x.2 x.3 x.4"), "");
+    Record(100, {{0, 0x0}, {50, 0x10}});
+    ASSERT_EQ(Run("Analyzer.STATistic.DistriB w.W"), "");
+    TRACE_StatViewLines(*TRACE_LastStatView());
+    std::string names;
+    for (const StatEntry& e : TRACE_LastStatView()->ctx.entries) names += e.name + ";";
+    EXPECT_EQ(names, "w.w=0x0;w.w=??;") << names;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The trace layer's displays over the probe's recording: Timing, the value charts, FindAll and
-// ComPare are the trace commands run with this device's items and sources (its live recording,
-// and its loaded file for the FILE option), its automatic test and its list lines.
+// The trace layer's displays over the probe's recording: Timing, the value charts, the statistics,
+// FindAll and ComPare are the trace commands run with this device's items and sources (its live
+// recording, and its loaded file for the FILE option), its automatic test and its list lines.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,9 @@
 #include "core/error.h"
 #include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
+#include "trace/analysis/distribution.h"
+#include "trace/analysis/duration.h"
+#include "trace/analysis/stat_instrument.h"
 #include "trace/display/view.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
@@ -68,6 +72,29 @@ std::string ViewValues(TraceSource* s, std::int32_t n) {
 }
 const ViewInstrument kView = {Present, ViewHeader, ViewValues};
 
+// DistriB classes by the display items; a line's width field is 0, a word's its bytes.
+void ReadStatItems(std::vector<SearchTerm>* items, std::vector<std::uint8_t>* widths) {
+    CBF_SkipBlanks();
+    const char* at = CBF_Cursor();
+    const ZbItemArgs a = ZB_ReadItemList(0, TIP_COMPARE);
+    for (const TraceItem& item : a.items) {
+        if ((item.flags & TI_TIME) || !item.value) continue;
+        items->push_back(SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(1, item)});
+        widths->push_back(static_cast<std::uint8_t>((item.flags & TI_SINGLE_LINE) ? 0 : std::clamp(item.bytes, 0, 4)));
+    }
+    if (items->empty()) {
+        CBF_SetCursor(at);
+        CBF_RaiseSyntaxErrorAtArgument();
+    }
+}
+// The probe's classes show a value as "??" from 16 times the width field on; a line above 1, a
+// four-byte word never.
+bool StatFits(std::uint32_t v, std::uint8_t width) {
+    if (width == 0) return v <= 1;
+    return width >= 4 || v < 16u * width;
+}
+const StatInstrument kStat = {Present, ZB_SuspendDeviceAutoTest, ReadStatItems, StatFits};
+
 // A trace display command in this device's scope, over its live recording unless FILE is given.
 int Run(int (*command)(CommandValue), CommandValue v) {
     ZB_CurrentSource() = ZB_LiveSource();
@@ -75,8 +102,20 @@ int Run(int (*command)(CommandValue), CommandValue v) {
     TimingInstrumentScope timing(&kProbe);
     SearchInstrumentScope search(&kSearch);
     ViewInstrumentScope view(&kView);
+    StatInstrumentScope stat(&kStat);
     return command(v);
 }
+
+// STATistic alone runs DURation.
+constexpr std::uint32_t S = CMD_SUBCOMMAND;
+CommandEntry kStatTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "DUR", "DURATION", "DURation ", 0, TRACE_DurationCommand, "zb:a.stat.dur"},
+    {S, "DIS", "DISTANCE", "DIStance ", 1, TRACE_DurationCommand, "zb:a.stat.dis"},
+    {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, TRACE_DistributionCommand, "zb:a.stat.db"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int StatisticTable(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kStatTable)); }
 
 }  // namespace
 
@@ -85,3 +124,4 @@ int ZB_ChartGroup(CommandValue v) { return Run(TRACE_ChartCommand, v); }
 int ZB_FindAllCommand(CommandValue v) { return Run(TRACE_FindAllCommand, v); }
 int ZB_CompareCommand(CommandValue v) { return Run(TRACE_CompareCommand, v); }
 int ZB_ViewCommand(CommandValue v) { return Run(TRACE_ViewCommand, v); }
+int ZB_StatisticGroup(CommandValue v) { return Run(StatisticTable, v); }

@@ -286,6 +286,7 @@ int ZB_ChartGroup(CommandValue);
 int ZB_FindAllCommand(CommandValue);
 int ZB_CompareCommand(CommandValue);
 int ZB_ViewCommand(CommandValue);
+int ZB_StatisticGroup(CommandValue);
 void ZB_CloseFile();
 // A line item ("x.8") at the cursor: its line, or -1 with the cursor unchanged.
 int ZB_TryLineItem();

@@ -83,6 +83,7 @@ struct StatContext {
     bool before = false;
     std::vector<SearchTerm> items;
     std::vector<std::uint8_t> itemWidths;
+    bool (*fits)(std::uint32_t value, std::uint8_t width) = nullptr;   // the instrument's width test
     std::vector<SearchTerm> filter;
     int current = -1;
     std::uint32_t samples = 0;

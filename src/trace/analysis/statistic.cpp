@@ -15,6 +15,7 @@
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/duration.h"
 #include "trace/analysis/nesting.h"
+#include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/stat_columns.h"
 #include "trace/analysis/task_states.h"
 #include "trace/analyzer.h"
@@ -244,10 +245,10 @@ int FunctionStatistic(CommandValue v) {
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
-    ANA_BreakAutoTest();
+    TRACE_StopStatAutoTest();
     StatView view = g_opt.view;
     if (view.columns.empty()) {
         if (tree) view.columns.push_back(SC_TREE);
@@ -293,10 +294,16 @@ void OpenView(StatView&& view, const char* title) {
     g_last = &(g_windows[w] = std::move(view));
 }
 
-int DistributionStatistic(CommandValue kind) {
+}  // namespace
+
+int TRACE_DistributionCommand(CommandValue kind) {
     ResetOptions();
     StatView view;
-    if (kind == DIST_ITEMS) {
+    const StatInstrument* instrument = TRACE_StatInstrument();
+    if (kind == DIST_ITEMS && instrument) {
+        instrument->readItems(&view.ctx.items, &view.ctx.itemWidths);
+        if (view.ctx.items.size() > DIST_MAX_ITEMS) CBF_RaiseError("#ana_overflow");
+    } else if (kind == DIST_ITEMS) {
         for (;;) {
             CBF_SkipBlanks();
             if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/' || !CBF_TryKeyword(kDistItems)) break;
@@ -309,10 +316,10 @@ int DistributionStatistic(CommandValue kind) {
     CBF_ReadOptions(kDistributionOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
-    ANA_BreakAutoTest();
+    TRACE_StopStatAutoTest();
     std::vector<SearchTerm> items = std::move(view.ctx.items);
     std::vector<std::uint8_t> widths = std::move(view.ctx.itemWidths);
     view = g_opt.view;
@@ -322,6 +329,7 @@ int DistributionStatistic(CommandValue kind) {
     view.ctx.distKind = kind == DIST_ITEMS && items.empty() ? DIST_ADDRESS : static_cast<std::uint8_t>(kind);
     view.ctx.items = std::move(items);
     view.ctx.itemWidths = std::move(widths);
+    view.ctx.fits = instrument ? instrument->fits : nullptr;
     view.ctx.before = g_opt.before;
     view.ctx.filter = g_opt.filter;
     static const char* const kTitles[] = {"Trace.STATistic.DistriB", "Trace.STATistic.DistriB", "",
@@ -329,6 +337,8 @@ int DistributionStatistic(CommandValue kind) {
     OpenView(std::move(view), kTitles[kind]);
     return 1;
 }
+
+namespace {
 
 // The columns of the task-state statistic: a state measure with a state behind a period (all five
 // without one), the ratio and its bar.
@@ -387,10 +397,10 @@ int TaskStateStatistic(CommandValue) {
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
-    ANA_BreakAutoTest();
+    TRACE_StopStatAutoTest();
     StatView view = g_opt.view;
     if (view.columns.empty()) view.columns = AllStateColumns();
     view.accumulate = g_opt.accumulate;
@@ -506,9 +516,9 @@ CommandEntry kStatTable[] = {
     {S, "TASKS", "TASKSTATE", "TASKState", 0, TaskStateStatistic, "emu:a.stat.tasks"},
     {S, "DUR", "DURATION", "DURation ", 0, TRACE_DurationCommand, "emu:a.stat.dur"},
     {S, "DIS", "DISTANCE", "DIStance ", 1, TRACE_DurationCommand, "emu:a.stat.dis"},
-    {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, DistributionStatistic, "emu:a.stat.db"},
-    {S, "L", "LINE", "  Line   ", DIST_LINE, DistributionStatistic, "emu:a.stat.l"},
-    {S, "Y", "SYMBOL", " sYmbol  ", DIST_SYMBOL, DistributionStatistic, "emu:a.stat.l"},
+    {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, TRACE_DistributionCommand, "emu:a.stat.db"},
+    {S, "L", "LINE", "  Line   ", DIST_LINE, TRACE_DistributionCommand, "emu:a.stat.l"},
+    {S, "Y", "SYMBOL", " sYmbol  ", DIST_SYMBOL, TRACE_DistributionCommand, "emu:a.stat.l"},
     {S, "S", "SORT", "  Sort   ", 0, SortCommand, "emu:a.stat.sort"},
     {S, "PF", "PREFETCH", "PreFetch ", 0, PreFetchCommand, "emu:a.stat.prefetch"},
     {S, "I", "IGNORE", " Ignore  ", 1, MarkCommand, "emu:a.stat.ignore"},

@@ -1,0 +1,28 @@
+// The instrument whose records the statistics analyse: whether it is there, how its automatic
+// test stops for an analysis, and how DistriB reads its items and judges their values. Outside a
+// scope: the simulator's Analyzer, whose DistriB classes by address, data and cycle.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "trace/search/search.h"
+
+struct StatInstrument {
+    bool (*present)();
+    void (*stopAutoTest)();
+    // DistriB's items up to the options, each with its width field; raises when none is given.
+    void (*readItems)(std::vector<SearchTerm>* items, std::vector<std::uint8_t>* widths);
+    // Whether a value fits the item's width field (shown as "??" when not).
+    bool (*fits)(std::uint32_t value, std::uint8_t width);
+};
+struct StatInstrumentScope {
+    explicit StatInstrumentScope(const StatInstrument* instrument);
+    ~StatInstrumentScope();
+    StatInstrumentScope(const StatInstrumentScope&) = delete;
+    StatInstrumentScope& operator=(const StatInstrumentScope&) = delete;
+    const StatInstrument* before;
+};
+// The instrument of the scope, null outside one.
+const StatInstrument* TRACE_StatInstrument();
+bool TRACE_StatInstrumentPresent();
+void TRACE_StopStatAutoTest();

@@ -177,11 +177,17 @@ int ModuleInfo(int code) {
 
 void StartupHook() { ZB_Reset(1); }
 
+int SelectDevice(CommandValue value) {
+    const int selected = HOST_SelectByPrefixValue(value);
+    ZB_InstallBusHooks();
+    return selected;
+}
+
 ModuleDescriptor g_device = {
     0, 0, 0, 0, "ZB::", "ZB::", "zb:", "ZB", "ZB", "   ZB    ",
     NoEvent, StateText, "_zb_stateline", NoKey,
     AfterCommand, ZB_CleanupPoll, StartupHook, NoExit, ModuleInfo,
-    HOST_SelectByPrefixValue, kTopTable, g_functions, 0, kBanner,
+    SelectDevice, kTopTable, g_functions, 0, kBanner,
 };
 
 }  // namespace

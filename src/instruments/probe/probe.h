@@ -202,6 +202,7 @@ void ZB_Program(std::uint8_t subcode);
 int ZB_PollStatus(std::int32_t* count);
 std::uint32_t ZB_StartOffset();
 void ZB_SetRamAccess(bool on);
+bool ZB_RamAccess();
 bool ZB_Available();
 
 // ---- Settings -----------------------------------------------------------------------------------
@@ -335,5 +336,8 @@ std::string ZB_LineName(int line);
 
 // ---- Device -------------------------------------------------------------------------------------
 ModuleDescriptor* ZB_Descriptor();
+// The BUS diagnostic commands' module, trace RAM and controller-memory routines reach the probe
+// from the device's selection on.
+void ZB_InstallBusHooks();
 void ZB_Reset(int mode);
 void ZB_ResetForTests();

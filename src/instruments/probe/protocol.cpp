@@ -138,6 +138,7 @@ int SlotCodes(std::uint8_t* out) {
 
 bool ZB_Available() { return !(ZB().id.state & ZB_UNAVAILABLE); }
 void ZB_SetRamAccess(bool on) { g_ramAccess = on; }
+bool ZB_RamAccess() { return g_ramAccess; }
 
 LinkMessage* ZB_Message(std::uint8_t code, std::uint8_t subcode) {
     LinkMessage* m = LINK_GetProbeMessage();

@@ -92,6 +92,17 @@ TEST_F(PatternTest, ProgramsCompileIntoTheirSteps) {
     }
 }
 
+TEST_F(PatternTest, PatternLinesAnswerToTheirUserNames) {
+    ASSERT_EQ(Run("NAME.Set p.4 STROBE"), "");
+    ASSERT_EQ(Compile("Set strobe 1\nSet P.STROBE:0 p.2 1\nSet 4 1"), "");
+    const std::vector<PatternStep> got = Steps();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].value, 0x10u);
+    EXPECT_EQ(got[1].value, 0x04u);
+    EXPECT_EQ(got[2].value, 0x14u);   // the default name still names the line
+    EXPECT_EQ(Compile("Set CLK 1"), "##pat_nosuchch");
+}
+
 TEST_F(PatternTest, StandbyKeepsTheLowSixteenBitsOfTheValue) {
     ASSERT_EQ(Compile("STANDBY 0x1FF\nSet 0"), "");
     EXPECT_EQ(ZB_PatternGenerator().standby, 0x1FFu);

@@ -331,6 +331,9 @@ int ZB_SocRef(int line);   // line 32..1055 as the SOC line s.(line - 32)
 // 0 words, groups and SOC lines, 1 these and the probe lines, 2 probe lines and, on a multiplexed
 // probe, SOC lines; "x." and a line number is taken in every mode.
 int ZB_ReadLineList(int mode, std::vector<std::int32_t>* out);
+// The pattern line (0-8) a name without its class letter gives: its default name or its user
+// name, in any case; -1 for none.
+int ZB_PatternLine(const std::string& name);
 // The current name of a probe or SOC line ("x.CLK", "s.5"); empty for no such line.
 std::string ZB_LineName(int line);
 

@@ -307,6 +307,16 @@ int Button(CommandValue which) {
     return 1;
 }
 
+// Saves (when asked), compiles and closes the current editor window when the text compiled.
+int CompileAndClose(bool save) {
+    EditBuffer* b = nullptr;
+    if (!Current(&b)) return 0;
+    if (save) CBF_ExecuteCommand(("::EDIT.SAVE " + Quoted(b->name)).c_str());
+    if (!EDIT_CompileBuffer()) return 0;
+    CloseCurrent();
+    return 1;
+}
+
 const LocalMenuEntry kTextButtons[] = {
     {CMD_SOFTKEY, "", "", " Save    ", 0, Button, "Save"},
     {CMD_SOFTKEY, "", "", "Save As  ", 8, Button, "Save As..."},
@@ -337,6 +347,10 @@ const LocalMenuEntry kScriptButtons[] = {
 }  // namespace
 
 const EditorDescriptor EDIT_ScriptDescriptor{"VELQUIST", 5, nullptr};
+
+int EDIT_EditorButton(CommandValue which) { return Button(which); }
+int EDIT_SaveCompileAndClose() { return CompileAndClose(true); }
+int EDIT_CompileAndClose() { return CompileAndClose(false); }
 
 void EDIT_OpenScriptEditor() {
     CBF_SkipBlanks();

@@ -419,7 +419,10 @@ EditBuffer* EDIT_OpenEditor(const char* name, const EditorDescriptor* d, int lin
     w->windowProc = WindowProc;
     w->infoPrinter = InfoPrinter;
     w->rawInput = RawInput;
-    w->buttonMenu = d == &EDIT_ScriptDescriptor ? kScriptButtons : compilable ? kProgramButtons : kTextButtons;
+    w->buttonMenu = d && d->buttons             ? d->buttons
+                    : d == &EDIT_ScriptDescriptor ? kScriptButtons
+                    : compilable                  ? kProgramButtons
+                                                  : kTextButtons;
     w->localMenu = d && d->localMenu ? d->localMenu : w->buttonMenu;
     if (d && d->language) w->windowSoftkeys = d->language;
     if (d && d->show) d->show(w);

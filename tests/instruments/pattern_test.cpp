@@ -171,7 +171,7 @@ TEST_F(PatternTest, TheEditorsTestButtonsCompileCloseAndArm) {
     winsupport::FreshDisplay(false, 120, 40);
     auto press = [](const char* help) {
         WindowRecord* w = WIN_CurrentWindow();
-        for (const CommandEntry* e = w ? w->localMenu : nullptr; e && e->flags; ++e)
+        for (const CommandEntry* e = w ? w->buttonMenu : nullptr; e && e->flags; ++e)
             if (e->help && std::string(e->help) == help) return e->handler(e->value);
         ADD_FAILURE() << help;
         return 0;

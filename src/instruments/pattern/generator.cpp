@@ -226,7 +226,7 @@ const LocalMenuEntry kButtons[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-EditorDescriptor g_editor{"PAT", kDefaultName, PAT_CompileFile, CheckTyped, nullptr, nullptr, kButtons};
+EditorDescriptor g_editor{"PAT", kDefaultName, PAT_CompileFile, CheckTyped, nullptr, nullptr, nullptr, nullptr, kButtons};
 
 const CommandEntry kCommon[] = {
     {S, "P", "PROGRAM", " Program ", 0, PAT_ProgramCommand, "zb:p.p"},

@@ -9,6 +9,7 @@
 #include "trace/display/view.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
+#include "win/guievent.h"
 #include "win/window.h"
 
 namespace {
@@ -133,6 +134,39 @@ TEST_F(ProbeDisplays, StatisticsAnalyseTheRecordingByItsItems) {
     std::string names;
     for (const StatEntry& e : TRACE_LastStatView()->ctx.entries) names += e.name + ";";
     EXPECT_EQ(names, "w.w=0x0;w.w=??;") << names;
+}
+
+TEST_F(ProbeDisplays, TheListPopUpRunsItsCommandsOnTheRecordUnderTheCursor) {
+    ASSERT_EQ(Run("Analyzer.SAVE " + dir + "a.ad"), "");
+    ASSERT_EQ(Run("Analyzer.LOAD " + dir + "a.ad"), "");
+    ASSERT_EQ(Run("Analyzer.List -10.--1. /FILE"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_STREQ(w->localMenu[0].help, "[:aconfig]Setup...");
+    auto popup = [w](int line) {
+        w->cursorColumn = 3;
+        w->cursorLine = static_cast<std::int16_t>(line);
+        w->windowProc(w, WIN_MSG_CONTEXT);
+        std::vector<std::string> entries;
+        for (const CommandEntry* e = w->buttonMenu; e && e->flags; ++e) entries.push_back(e->help);
+        return entries;
+    };
+    // The header line has no record.
+    EXPECT_TRUE(popup(0).empty());
+    // Line 8 shows record -3: Set Ref there runs "A.REF -3. /FILE".
+    EXPECT_EQ(popup(8), (std::vector<std::string>{"[:setref]Set Ref", "[:setzero]Set Zero", "[:aview]View", "[:alist]List",
+                                                  "[:atiming]Timing"}));
+    WIN_SetCurrentWindow(w);
+    const int windows = WIN_WindowCount();
+    ASSERT_EQ(w->buttonMenu[0].handler(w->buttonMenu[0].value), 1);
+    EXPECT_EQ(*ZB_FileSource()->ref, -3);
+    EXPECT_NE(*ZB_LiveSource()->ref, -3);
+    // List opens another list at the record.
+    WIN_SetCurrentWindow(w);
+    popup(8);
+    ASSERT_EQ(w->buttonMenu[3].handler(w->buttonMenu[3].value), 1);
+    EXPECT_EQ(WIN_WindowCount(), windows + 1);
 }
 
 }  // namespace

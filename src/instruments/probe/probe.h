@@ -200,6 +200,8 @@ void ZB_Configure(std::uint8_t extra);
 void ZB_Program(std::uint8_t subcode);
 // Message 21: the recording state and the recorded count (hardware samples).
 int ZB_PollStatus(std::int32_t* count);
+// The probe lines' levels now (message 21); false when the probe does not answer.
+bool ZB_ReadLiveInputs(std::uint64_t* levels);
 std::uint32_t ZB_StartOffset();
 void ZB_SetRamAccess(bool on);
 bool ZB_RamAccess();

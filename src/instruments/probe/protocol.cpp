@@ -263,6 +263,15 @@ void ZB_Program(std::uint8_t subcode) {
     ShowReply(m);
 }
 
+bool ZB_ReadLiveInputs(std::uint64_t* levels) {
+    if (!ZB_Available()) return false;
+    LinkMessage* m = ZB_Message(PROBE_MSG_STATUS, 0);
+    ZB_Send(m, kStatusRequest);
+    if (LINK_Status(m) != PROBE_STATUS_OK) return false;
+    *levels = FromLanes(PROBE_Get64(m->data() + PST_LEVELS));
+    return true;
+}
+
 int ZB_PollStatus(std::int32_t* count) {
     ZbProbe& p = ZB();
     LinkMessage* m = ZB_Message(PROBE_MSG_STATUS, 0);

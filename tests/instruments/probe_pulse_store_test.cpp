@@ -110,6 +110,20 @@ TEST_F(ProbePulseStore, PodWindowShowsLevelsAndTheLiveLinesItSamples) {
     EXPECT_EQ(row(2), "32-47|1.4|" + std::string(7, '#') + "||");
 }
 
+TEST_F(ProbePulseStore, PulseWindowSwitchesBusA) {
+    ASSERT_EQ(Run("PULSE"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    const FormField* busA = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->command && std::string(f->command) == "PULSE.BUSA") busA = f;
+    ASSERT_NE(busA, nullptr);
+    EXPECT_FALSE(WIN_FieldTicked(busA));
+    WIN_ActivateField(w, busA);
+    EXPECT_TRUE(WIN_FieldTicked(busA));
+    EXPECT_NE(LastPulse()[1 + PPULSE_FLAGS - 16] & PPULSE_BUSA, 0);
+}
+
 TEST_F(ProbePulseStore, StoreWritesTheSettingsThatDoReplays) {
     ASSERT_EQ(Run("Analyzer.Rate 10000000."), "");
     ASSERT_EQ(Run("Analyzer.SIZE 10000."), "");

@@ -7,6 +7,8 @@
 #include "core/general_version.h"
 #include "link/message.h"
 #include "support/tool_output.h"
+#include "win/form.h"
+#include "win/window.h"
 
 namespace {
 
@@ -213,6 +215,47 @@ TEST_F(ProbeSetup, WhileTheProbeTraceMethodHoldsTheProbeTheAnalyzerSeesNothing) 
     reinterpret_cast<void (*)(int)>(ZB_OwnClaim())(0);
     EXPECT_EQ(Run("Analyzer.OFF"), "");
     EXPECT_EQ(ZB_OwnClaim(), 1u);
+}
+
+TEST_F(ProbeSetup, TheStateWindowShowsTheSettingsAndItsControlsRunTheirCommands) {
+    StartRecording();
+    Record(50);
+    ASSERT_EQ(Run("Analyzer"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->title, "ZB::Analyzer");
+    w->checkProc(w);
+    auto field = [w](const char* command, int parameter = -1) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->command ? std::string(f->command) == command : parameter >= 0 && f->parameter == parameter && f->procedure)
+                return f;
+        ADD_FAILURE() << command;
+        return nullptr;
+    };
+    auto text = [](const FormField* f) {
+        char buffer[80] = {};
+        std::uint8_t state = 0;
+        if (f) f->procedure(f, buffer, &state);
+        return std::string(buffer);
+    };
+    EXPECT_EQ(text(field("", 0)), "50.  50.0%");
+    EXPECT_EQ(text(field("A.SIZE ")), "100.");
+    const FormField* off = field("A.OFF");
+    const FormField* stack = field("A.M S");
+    const FormField* autoArm = field("A.AA");
+    ASSERT_TRUE(off && stack && autoArm);
+    EXPECT_EQ(WIN_FieldChoiceState(off), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(stack), 0);
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, stack);
+    WIN_ActivateField(w, autoArm);
+    EXPECT_EQ(ZB().s.memoryMode, ZB_STACK);
+    EXPECT_EQ(ZB().s.autoArm, 1);
+    EXPECT_EQ(WIN_FieldChoiceState(stack), 1);
+    WIN_ActivateField(w, field("A.A"));
+    w->checkProc(w);
+    EXPECT_EQ(ZB().id.state, ZB_ARM);
+    EXPECT_EQ(WIN_FieldChoiceState(field("A.A")), 1);
 }
 
 TEST_F(ProbeSetup, XTrackFindsNoInterComName) {

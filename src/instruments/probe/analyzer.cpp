@@ -597,6 +597,7 @@ int AsyncGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kAsyncTab
 
 CommandEntry kAnalyzerTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S_, "", "STATE", "  state  ", 0, ZB_StateWindowCommand, "zb:a."},
     {S_, "L", "LIST", "  List   ", 0, ZB_ListCommand, "zb:a.l"},
     {S_, "T", "TIMING", " Timing  ", 0, ZB_TimingCommand, "zb:a.t"},
     {CMD_GROUP, "C", "CHART", "  Chart  ", 0, ZB_ChartGroup, "zb:a.c"},

@@ -262,6 +262,8 @@ void ZB_ResetUploadForTests();
 CommandEntry* ZB_AnalyzerTable();
 CommandEntry* ZB_AsyncTable();   // the ASYNC sub-group's commands
 int ZB_AnalyzerGroup(CommandValue);
+// Analyzer alone: the state window.
+int ZB_StateWindowCommand(CommandValue);
 void ZB_Off();
 void ZB_Init();
 void ZB_Arm();

@@ -258,6 +258,41 @@ TEST_F(ProbeSetup, TheStateWindowShowsTheSettingsAndItsControlsRunTheirCommands)
     EXPECT_EQ(WIN_FieldChoiceState(field("A.A")), 1);
 }
 
+TEST_F(ProbeSetup, TheAsyncWindowSetsTheLinesOfItsValues) {
+    Start();
+    ASSERT_EQ(Run("Analyzer.ASYNC.Data 0y0000XX10"), "");
+    ASSERT_EQ(Run("Analyzer.ASYNC"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->title, "ZB::Analyzer.ASYNC");
+    // The choices of data line 1 (0x100 marks the clock's).
+    auto choice = [w](int parameter) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->command && !*f->command && f->parameter == parameter) return f;
+        return nullptr;
+    };
+    const FormField* line1High = choice(1 << 1 | 1);
+    const FormField* line2Low = choice(2 << 1 | 0);
+    const FormField* line2High = choice(2 << 1 | 1);
+    ASSERT_TRUE(line1High && line2Low && line2High);
+    EXPECT_EQ(WIN_FieldChoiceState(line1High), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(line2Low), 0);   // a don't-care line has no level marked
+    EXPECT_EQ(WIN_FieldChoiceState(line2High), 0);
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, line2High);
+    EXPECT_EQ(ZB().s.asyncData.value, 0x06u);
+    EXPECT_EQ(ZB().s.asyncData.mask, 0x08u);
+    // The marked level chosen again leaves the line free.
+    WIN_ActivateField(w, line1High);
+    EXPECT_EQ(ZB().s.asyncData.mask, 0x0Au);
+    EXPECT_EQ(WIN_FieldChoiceState(line1High), 0);
+    const FormField* clockLine0 = choice(0x100 | 0 << 1 | 1);
+    ASSERT_NE(clockLine0, nullptr);
+    WIN_ActivateField(w, clockLine0);
+    EXPECT_EQ(ZB().s.asyncClock.mask & 1, 0u);
+    EXPECT_EQ(ZB().s.asyncClock.value & 1, 1u);
+}
+
 TEST_F(ProbeSetup, XTrackFindsNoInterComName) {
     Start();
     EXPECT_EQ(Run("Analyzer.XTrack other"), "#win_icnnf");

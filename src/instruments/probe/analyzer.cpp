@@ -584,6 +584,7 @@ CommandEntry kTsyncTable[] = {
 };
 CommandEntry kAsyncTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S_, "", "STATE", "  state  ", 0, ZB_AsyncWindowCommand, "zb:a.async"},
     {S_, "M", "MODE", "  Mode   ", 0, AsyncModeCommand, "zb:a.async.m"},
     {S_, "D", "DATA", "  Data   ", 0, AsyncValueCommand, "zb:a.async.d"},
     {S_, "DPOL", "DATAPOL", " DataPOL ", 0, AsyncPolarityCommand, "zb:a.async.dpol"},

@@ -1,5 +1,6 @@
-// The analyzer's state window: the state, the commands, the recorded share of SIZE, the rate, the
-// modes and the clock line, each control running the command it shows.
+// The analyzer's setup windows: the state window (the state, the commands, the recorded share of
+// SIZE, the rate, the modes and the clock line) and the ASYNC window; each control runs the
+// command it shows.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/args.h"
 #include "core/numformat.h"
 #include "instruments/probe/probe.h"
+#include "win/form.h"
 #include "win/form_builder.h"
 
 namespace {
@@ -99,7 +101,88 @@ FormField* StateForm() {
     return f.Done();
 }
 
+// ---- ASYNC ------------------------------------------------------------------------------------
+std::vector<FormField> g_asyncForm;
+std::vector<std::string> g_asyncTexts;
+enum : std::int32_t { kAsyncTime, kAsyncData, kAsyncClock };
+
+ZbValueMask& AsyncValue(bool clock) { return clock ? ZB().s.asyncClock : ZB().s.asyncData; }
+
+int AsyncField(const FormField* f, char* buffer, std::uint8_t* state) {
+    if (f->parameter == kAsyncTime) {
+        char text[64] = {};
+        WIN_FormatTime(text, static_cast<std::int64_t>(ZB().s.asyncTime));
+        std::string t = text;
+        return WIN_FormFieldText(buffer, state, t.erase(0, t.find_first_not_of(' ')));
+    }
+    const ZbValueMask& v = AsyncValue(f->parameter == kAsyncClock);
+    return WIN_FormFieldText(buffer, state, ZB_BitMaskText(v.value, v.mask, 8));
+}
+
+// A line's 0 or 1 choice (parameter: clock << 8 | line << 1 | level): marked while the line must be
+// at that level; choosing the marked level again makes the line a don't-care.
+int LineChoice(const FormField* f, char* buffer, std::uint8_t*) {
+    const bool clock = (f->parameter >> 8) != 0;
+    const int line = (f->parameter >> 1) & 7;
+    const std::uint32_t bit = 1u << line, level = static_cast<std::uint32_t>(f->parameter & 1);
+    const ZbValueMask& v = AsyncValue(clock);
+    const bool marked = !(v.mask & bit) && ((v.value >> line & 1) == level);
+    if (!buffer) return marked ? 1 : 0;
+    ZbValueMask next = v;
+    if (marked) {
+        next.mask |= bit;
+    } else {
+        next.mask &= ~bit;
+        next.value = (next.value & ~bit) | (level << line);
+    }
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "A.ASYNC.%s %s", clock ? "C" : "D", ZB_BitMaskText(next.value, next.mask, 8).c_str());
+    return 1;
+}
+
+void LinePane(FormBuilder& f, int top, bool clock) {
+    f.Frame(0, top, 60, top + 4, clock ? "   Clock" : "   Data");
+    f.Text(1, top + 1, 12, clock ? "A.ASYNC.C " : "A.ASYNC.D ", AsyncField, clock ? kAsyncClock : kAsyncData);
+    for (int line = 0; line < 8; ++line)
+        for (int level = 0; level < 2; ++level) {
+            f.Radio(14 + (7 - line) * 4, top + 1 + level, level ? "1" : "0", "", nullptr, 0);
+            FormField& choice = f.out.back();
+            choice.procedure = LineChoice;
+            choice.parameter = (clock ? 0x100 : 0) | line << 1 | level;
+        }
+    std::uint8_t* pol = clock ? &ZB().s.asyncClockPol : &ZB().s.asyncDataPol;
+    f.Radio(48, top + 1, "    +    ", clock ? "A.ASYNC.CPOL +" : "A.ASYNC.DPOL +", pol, 0);
+    f.Radio(48, top + 2, "    -    ", clock ? "A.ASYNC.CPOL -" : "A.ASYNC.DPOL -", pol, 1);
+}
+
+FormField* AsyncForm() {
+    g_asyncForm.clear();
+    g_asyncTexts.clear();
+    FormBuilder f{g_asyncForm};
+    f.Frame(0, 0, 22, 2, "   Time");
+    f.Text(1, 1, 21, "A.ASYNC.T ", AsyncField, kAsyncTime);
+    f.Frame(24, 0, 60, 5, "   Mode");
+    static const char* const kModes[] = {"DATA", "CLOCK", "SYNC", "LONGER", "SHORTER", "GLITCH+", "GLITCH-", "GLITCH"};
+    for (const char* m : kModes) g_asyncTexts.push_back(std::string("A.ASYNC.M ") + m);
+    for (int i = 0; i < 8; ++i)
+        f.Radio(25 + (i % 4) * 9, 1 + i / 4, kModes[i], g_asyncTexts[static_cast<std::size_t>(i)].c_str(), &ZB().s.asyncMode,
+                static_cast<std::uint8_t>(i));
+    LinePane(f, 6, false);
+    LinePane(f, 11, true);
+    return f.Done();
+}
+
+void FollowAsync() {
+    if (ZB_Available()) ZB_PollStatus(nullptr);
+}
+
 }  // namespace
+
+int ZB_AsyncWindowCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    WIN_OpenFormWindow(AsyncForm(), "ZB::Analyzer.ASYNC", -1, FollowAsync);
+    return 1;
+}
 
 int ZB_StateWindowCommand(CommandValue) {
     CBF_EndOfArguments();

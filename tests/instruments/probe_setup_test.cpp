@@ -293,6 +293,38 @@ TEST_F(ProbeSetup, TheAsyncWindowSetsTheLinesOfItsValues) {
     EXPECT_EQ(ZB().s.asyncClock.value & 1, 1u);
 }
 
+TEST_F(ProbeSetup, TheTriggerWindowShowsTheTriggerSettingsAndSwitchesItsSources) {
+    Start();
+    ASSERT_EQ(Run("Analyzer.TDelay 1ms"), "");
+    ASSERT_EQ(Run("Analyzer.TCount 3."), "");
+    ASSERT_EQ(Run("Analyzer.TView"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->title, "ZB::Analyzer.TView");
+    w->checkProc(w);
+    auto field = [w](const char* command) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->command && std::string(f->command) == command) return f;
+        ADD_FAILURE() << command;
+        return nullptr;
+    };
+    auto text = [](const FormField* f) {
+        char buffer[80] = {};
+        std::uint8_t state = 0;
+        if (f) f->procedure(f, buffer, &state);
+        return std::string(buffer);
+    };
+    EXPECT_EQ(text(field("A.TPD ")), "DEFAULT");
+    EXPECT_EQ(text(field("A.TC ")), "3.");
+    EXPECT_EQ(text(field("A.TD ")).rfind("1.000", 0), 0u) << text(field("A.TD "));
+    const FormField* async = field("A.TS ASYNC");
+    ASSERT_NE(async, nullptr);
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, async);
+    EXPECT_EQ(ZB().s.sources[ZB_SRC_ASYNC], 1);
+    EXPECT_TRUE(WIN_FieldTicked(async));
+}
+
 TEST_F(ProbeSetup, XTrackFindsNoInterComName) {
     Start();
     EXPECT_EQ(Run("Analyzer.XTrack other"), "#win_icnnf");

@@ -611,6 +611,7 @@ CommandEntry kAnalyzerTable[] = {
     {S_, "CSEL", "CSELECT", " CSELect ", 0, ClockSelectCommand, "zb:a.cs"},
     {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", 0, AsyncGroup, "zb:a.async"},
     {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", 0, TsyncGroup, "zb:a.tsync"},
+    {S_, "TV", "TVIEW", "  TView  ", 0, ZB_TriggerWindowCommand, "zb:a.tv"},
     {S_, "TS", "TSELECT", " TSelect ", 0, SourceCommand, "zb:a.ts"},
     {S_, "TW", "TWIDTH", " TWidth  ", 0, WidthCommand, "zb:a.tw"},
     {S_, "TC", "TCOUNT", " TCount  ", 0, CountCommand, "zb:a.tc"},

@@ -265,6 +265,7 @@ int ZB_AnalyzerGroup(CommandValue);
 // Analyzer alone: the state window.
 int ZB_StateWindowCommand(CommandValue);
 int ZB_AsyncWindowCommand(CommandValue);   // ASYNC alone
+int ZB_TriggerWindowCommand(CommandValue); // TView
 void ZB_Off();
 void ZB_Init();
 void ZB_Arm();

@@ -1,6 +1,6 @@
 // The analyzer's setup windows: the state window (the state, the commands, the recorded share of
-// SIZE, the rate, the modes and the clock line) and the ASYNC window; each control runs the
-// command it shows.
+// SIZE, the rate, the modes and the clock line), the trigger window TView and the ASYNC window;
+// each control runs the command it shows.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,10 +59,7 @@ void Follow() {
     if (ZB_Available()) ZB_PollStatus(&g_recorded);
 }
 
-FormField* StateForm() {
-    g_form.clear();
-    FormBuilder f{g_form};
-    ZbSettings& s = ZB().s;
+void StatePane(FormBuilder& f) {
     f.Frame(0, 0, 11, 6, "  state");
     const struct {
         const char* label;
@@ -71,12 +68,20 @@ FormField* StateForm() {
     } kStates[] = {{" DISable ", "A.DIS", ZB_DISABLED}, {"   OFF   ", "A.OFF", ZB_OFF}, {"   Arm   ", "A.A", ZB_ARM},
                    {" TRIGGER ", "A.TRIGGER", ZB_TRIGGER}, {"  Break  ", "A.B", ZB_BREAK}};
     for (int i = 0; i < 5; ++i) f.Radio(1, 1 + i, kStates[i].label, kStates[i].run, &g_state, static_cast<std::uint8_t>(kStates[i].state));
+}
+
+FormField* StateForm() {
+    g_form.clear();
+    FormBuilder f{g_form};
+    ZbSettings& s = ZB().s;
+    StatePane(f);
     f.Frame(13, 0, 34, 6, " commands");
     f.Button(14, 1, "  RESet  ", "A.RES");
     f.Button(24, 1, "  Init   ", "A.I");
     f.Button(14, 2, "  TEST   ", "A.TEST");
     f.Button(24, 2, "  List   ", "A.L");
     f.Button(14, 3, " Timing  ", "A.T");
+    f.Button(24, 3, "  TView  ", "A.TV");
     f.Check(14, 4, " AutoArm ", "A.AA", &s.autoArm);
     f.Check(14, 5, "AutoTEST ", "A.ATEST", &s.autoTest);
     f.Frame(36, 0, 60, 3, "   used");
@@ -99,6 +104,76 @@ FormField* StateForm() {
     f.Text(1, 14, 22, "A.CSEL ", Field, kClockLine);
     f.Button(24, 14, "  Count  ", "C");
     return f.Done();
+}
+
+// ---- TView ------------------------------------------------------------------------------------
+std::vector<FormField> g_triggerForm;
+enum : std::int32_t { kPreDelay, kWidth, kCount, kDelay, kHistory = 16 };
+
+std::string DelayText(const ZbDelay& d) {
+    if (d.share == ZB_DELAY_DEFAULT) return "DEFAULT";
+    if (d.share != ZB_DELAY_TIME) return std::to_string(d.share) + "%";
+    char text[64] = {};
+    WIN_FormatTime(text, static_cast<std::int64_t>(d.time));
+    std::string t = text;
+    return t.erase(0, t.find_first_not_of(' '));
+}
+// The progress the status reports while the delay runs (-1: none).
+std::string Progress(std::int32_t progress) { return progress < 0 ? "" : "  (" + std::to_string(progress) + ".)"; }
+
+int TriggerField(const FormField* f, char* buffer, std::uint8_t* state) {
+    const ZbProbe& p = ZB();
+    std::string text;
+    switch (f->parameter) {
+    case kPreDelay: text = DelayText(p.s.preDelay) + Progress(p.preDelayProgress); break;
+    case kWidth: {
+        char t[64] = {};
+        WIN_FormatTime(t, static_cast<std::int64_t>(p.s.width));
+        text = t;
+        text.erase(0, text.find_first_not_of(' '));
+        break;
+    }
+    case kCount: text = std::to_string(p.s.count) + "."; break;
+    case kDelay: text = DelayText(p.s.delay) + Progress(p.delayProgress); break;
+    default: text = p.history.substr(static_cast<std::size_t>(f->parameter - kHistory) * 10, 10); break;
+    }
+    return WIN_FormFieldText(buffer, state, text);
+}
+
+FormField* TriggerForm() {
+    g_triggerForm.clear();
+    FormBuilder f{g_triggerForm};
+    ZbSettings& s = ZB().s;
+    StatePane(f);
+    f.Frame(13, 0, 66, 2, " history");
+    for (int i = 0; i < 5; ++i) f.Text(14 + 10 * i, 1, 23 + 10 * i, nullptr, TriggerField, kHistory + i);
+    f.Frame(13, 3, 34, 9, " TSelect");
+    const char* const kSources[][2] = {{"  TSYNC  ", "A.TS TSYNC"}, {"  ASYNC  ", "A.TS ASYNC"}, {"  BusA   ", "A.TS BA"},
+                                       {" Program ", "A.TS P"},      {" PATTERN ", "A.TS PATTERN"}};
+    for (int i = 0; i < ZB_SOURCES; ++i) f.Check(14, 4 + i, kSources[i][0], kSources[i][1], &s.sources[static_cast<std::size_t>(i)]);
+    f.Button(24, 4, " SIMPLE  ", "A.TSYNC.SIMPLE");
+    f.Button(24, 5, "  Init   ", "A.I");
+    f.Button(24, 6, "  TEST   ", "A.TEST");
+    f.Button(24, 7, "  ASYNC  ", "A.ASYNC");
+    f.Button(24, 8, " Program ", "A.P");
+    f.Frame(36, 3, 66, 9, " trigger");
+    const struct {
+        const char* label;
+        const char* run;
+        std::int32_t field;
+    } kTimes[] = {{"TPreDelay", "A.TPD ", kPreDelay}, {" TWidth  ", "A.TW ", kWidth}, {" TCount  ", "A.TC ", kCount},
+                  {" TDelay  ", "A.TD ", kDelay}};
+    for (int i = 0; i < 4; ++i) {
+        f.Label(37, 4 + i, kTimes[i].label);
+        f.Text(47, 4 + i, 65, kTimes[i].run, TriggerField, kTimes[i].field);
+    }
+    f.Check(37, 8, " TOut BA ", "A.TO BA", &s.outputs[ZB_OUT_BUSA]);
+    return f.Done();
+}
+
+void FollowTrigger() {
+    g_state = ZB().id.state;
+    if (ZB_Available()) ZB_PollStatus(nullptr);
 }
 
 // ---- ASYNC ------------------------------------------------------------------------------------
@@ -176,6 +251,14 @@ void FollowAsync() {
 }
 
 }  // namespace
+
+int ZB_TriggerWindowCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    FollowTrigger();
+    WIN_OpenFormWindow(TriggerForm(), "ZB::Analyzer.TView", -1, FollowTrigger);
+    return 1;
+}
 
 int ZB_AsyncWindowCommand(CommandValue) {
     CBF_EndOfArguments();

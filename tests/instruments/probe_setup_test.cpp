@@ -256,6 +256,27 @@ TEST_F(ProbeSetup, TheStateWindowShowsTheSettingsAndItsControlsRunTheirCommands)
     w->checkProc(w);
     EXPECT_EQ(ZB().id.state, ZB_ARM);
     EXPECT_EQ(WIN_FieldChoiceState(field("A.A")), 1);
+    ASSERT_EQ(Run("Analyzer.OFF"), "");
+    // The SyncClock boxes toggle their edge of the clock: SCLK1 rising, then the word's falling.
+    auto edgeBox = [w](int parameter) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->command && !*f->command && f->parameter == parameter) return f;
+        return nullptr;
+    };
+    const FormField* sclk1Rising = edgeBox(1 << 1);
+    const FormField* wordFalling = edgeBox(4 << 1 | 1);
+    ASSERT_TRUE(sclk1Rising && wordFalling);
+    ASSERT_EQ(Run("Analyzer.SyncClock WORD 0y10X1 RISING"), "");
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, sclk1Rising);
+    EXPECT_EQ(ZB().s.syncEdges[1], 1);
+    EXPECT_TRUE(WIN_FieldTicked(sclk1Rising));
+    WIN_ActivateField(w, wordFalling);
+    EXPECT_EQ(ZB().s.syncEdges[4], 3);
+    EXPECT_EQ(ZB().s.syncWord, 0x9);
+    EXPECT_EQ(ZB().s.syncWordMask, 0x2);
+    WIN_ActivateField(w, sclk1Rising);
+    EXPECT_EQ(ZB().s.syncEdges[1], 0);
 }
 
 TEST_F(ProbeSetup, TheAsyncWindowSetsTheLinesOfItsValues) {

@@ -51,6 +51,36 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     return WIN_FormFieldText(buffer, state, t);
 }
 
+// A SyncClock edge box (parameter: clock << 1 | falling): ticked while its edge is enabled; a click
+// runs SyncClock with that edge toggled (the word keeps its value).
+int EdgeBox(const FormField* f, char* buffer, std::uint8_t*) {
+    const ZbSettings& s = ZB().s;
+    const int clock = f->parameter >> 1, bit = (f->parameter & 1) ? 2 : 1;
+    const int edges = s.syncEdges[static_cast<std::size_t>(clock)] & 3;
+    if (!buffer) return (edges & bit) ? 1 : 0;
+    static const char* const kEdges[] = {" NONE", " RISING", " FALLING", " BOTH"};
+    const std::string which = clock < 4 ? "SCLK" + std::to_string(clock) : "WORD " + ZB_BitMaskText(s.syncWord, s.syncWordMask, 4);
+    std::snprintf(buffer, WIN_FORM_TEXT_MAX, "A.SC %s%s", which.c_str(), kEdges[edges ^ bit]);
+    return 1;
+}
+int WordText(const FormField*, char* buffer, std::uint8_t* state) {
+    return WIN_FormFieldText(buffer, state, ZB_BitMaskText(ZB().s.syncWord, ZB().s.syncWordMask, 4));
+}
+
+void SyncClockPane(FormBuilder& f, int column, int line) {
+    f.Frame(column, line, column + 30, line + 6, " SyncClock");
+    for (int clock = 0; clock < 5; ++clock) {
+        static const char* const kNames[] = {"  SCLK0  ", "  SCLK1  ", "  SCLK2  ", "  SCLK3  ", "  WORD   "};
+        f.Label(column + 1, line + 1 + clock, kNames[clock]);
+        for (int falling = 0; falling < 2; ++falling) {
+            f.Check(column + 11 + 9 * falling, line + 1 + clock, falling ? "Falling" : "Rising ", "", nullptr);
+            f.out.back().procedure = EdgeBox;
+            f.out.back().parameter = clock << 1 | falling;
+        }
+    }
+    f.Text(column + 1, line + 6, column + 10, "A.SC WORD ", WordText, 0);
+}
+
 // Before each redraw: the state and the count of the records the probe holds.
 void Follow() {
     ZbProbe& p = ZB();
@@ -100,6 +130,7 @@ FormField* StateForm() {
     const char* const kClocks[][2] = {{"  50MHZ  ", "A.M 50MHZ"}, {" 100MHZ  ", "A.M 100MHZ"}, {" 200MHZ  ", "A.M 200MHZ"},
                                       {" 400MHZ  ", "A.M 400MHZ"}};
     for (int i = 0; i < 4; ++i) f.Radio(48, 5 + i, kClocks[i][0], kClocks[i][1], &s.clockMode, static_cast<std::uint8_t>(i));
+    SyncClockPane(f, 36, 13);
     f.Frame(0, 13, 34, 15, " CSELect");
     f.Text(1, 14, 22, "A.CSEL ", Field, kClockLine);
     f.Button(24, 14, "  Count  ", "C");

@@ -3,6 +3,7 @@
 #include "probe_fixture.h"
 
 #include "../win/win_support.h"
+#include "core/general.h"
 #include "instruments/probe/items.h"
 #include "trace/analysis/duration.h"
 #include "trace/analysis/statistic.h"
@@ -162,6 +163,13 @@ TEST_F(ProbeDisplays, TheListPopUpRunsItsCommandsOnTheRecordUnderTheCursor) {
     ASSERT_EQ(w->buttonMenu[0].handler(w->buttonMenu[0].value), 1);
     EXPECT_EQ(*ZB_FileSource()->ref, -3);
     EXPECT_NE(*ZB_LiveSource()->ref, -3);
+    // Set Zero puts the zero point on the record's time.
+    WIN_SetCurrentWindow(w);
+    popup(8);
+    ASSERT_EQ(w->buttonMenu[1].handler(w->buttonMenu[1].value), 1);
+    ProbeRecord r{};
+    ZB_FileSource()->read(-3, &r);
+    EXPECT_EQ(COM_ZeroPoint(), static_cast<std::int64_t>(r.time));
     // List opens another list at the record.
     WIN_SetCurrentWindow(w);
     popup(8);

@@ -2,10 +2,13 @@
 // ComPare read the probe's items from its live recording or, with FILE, from its loaded file.
 #include "probe_fixture.h"
 
+#include <algorithm>
+
 #include "../win/win_support.h"
 #include "core/general.h"
 #include "instruments/probe/items.h"
 #include "trace/analysis/duration.h"
+#include "trace/analysis/nesting.h"
 #include "trace/analysis/statistic.h"
 #include "trace/display/view.h"
 #include "trace/search/search.h"
@@ -127,6 +130,14 @@ TEST_F(ProbeDisplays, StatisticsAnalyseTheRecordingByItsItems) {
     EXPECT_NE(all.find("x.0=0x1 x.1=0x1"), std::string::npos) << all;
     EXPECT_NE(all.find("x.0=0x0 x.1=0x1"), std::string::npos) << all;
     EXPECT_EQ(TRACE_LastStatView()->ctx.entries.size(), 3u) << all;
+    // The device sorts by a setting of its own, which its STOre writes and the trace's keeps apart.
+    ASSERT_EQ(Run("Analyzer.STATistic.Sort Ratio"), "");
+    const StatContext& sorted = TRACE_LastStatView()->ctx;
+    ASSERT_FALSE(sorted.order.empty());
+    EXPECT_EQ(sorted.entries[static_cast<std::size_t>(sorted.order.front())].name, "x.0=0x0 x.1=0x1");
+    EXPECT_EQ(TRACE_StatSettings().sortMode, 0);
+    const std::vector<std::string> stored = Stored("Analyzer");
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "A.STATISTIC.SORT RATIO"), stored.end());
     // A one-byte word shows 16 and more as out of its range.
     ASSERT_EQ(Run("NAME.Word w.W x.0 x.1 x.2 x.3 x.4"), "");
     Record(100, {{0, 0x0}, {50, 0x10}});

@@ -216,6 +216,7 @@ void ZB_Reset(int mode) {
     ZbUserScope device(ZB_USER_DEVICE);
     ZB_ResetNames();
     ZB_ResetPod();
+    ZB_ResetStatSort();
     ZB_ResetDeviceSettings(mode);
     CNT_Reset(CNT_ProbeCounter());
     if (g_probe.id.state != ZB_NO_PROBE) CNT_MarkStartUp();
@@ -235,6 +236,7 @@ void ZB_ResetForTests() {
     ZB_ResetDisplaysForTests();
     ZB_ResetUploadForTests();
     ZB_ResetNamesForTests();
+    ZB_ResetStatSort();
     g_probe = ZbProbe{};
     g_methodProbe = ZbProbe{};
     std::fill(std::begin(g_claims), std::end(g_claims), 0);

@@ -8,10 +8,12 @@
 
 #include "core/args.h"
 #include "core/error.h"
+#include "core/store.h"
 #include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/duration.h"
+#include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_instrument.h"
 #include "trace/display/view.h"
 #include "trace/search/search.h"
@@ -93,7 +95,8 @@ bool StatFits(std::uint32_t v, std::uint8_t width) {
     if (width == 0) return v <= 1;
     return width >= 4 || v < 16u * width;
 }
-const StatInstrument kStat = {Present, ZB_SuspendDeviceAutoTest, ReadStatItems, StatFits};
+StatSettings g_sort;   // the device's own statistic sort
+const StatInstrument kStat = {Present, ZB_SuspendDeviceAutoTest, ReadStatItems, StatFits, &g_sort};
 
 // A trace display command in this device's scope, over its live recording unless FILE is given.
 int Run(int (*command)(CommandValue), CommandValue v) {
@@ -113,6 +116,7 @@ CommandEntry kStatTable[] = {
     {S, "DUR", "DURATION", "DURation ", 0, TRACE_DurationCommand, "zb:a.stat.dur"},
     {S, "DIS", "DISTANCE", "DIStance ", 1, TRACE_DurationCommand, "zb:a.stat.dis"},
     {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, TRACE_DistributionCommand, "zb:a.stat.db"},
+    {S, "S", "SORT", "  Sort   ", 0, TRACE_StatSortCommand, "zb:a.stat.s"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 int StatisticTable(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kStatTable)); }
@@ -125,3 +129,11 @@ int ZB_FindAllCommand(CommandValue v) { return Run(TRACE_FindAllCommand, v); }
 int ZB_CompareCommand(CommandValue v) { return Run(TRACE_CompareCommand, v); }
 int ZB_ViewCommand(CommandValue v) { return Run(TRACE_ViewCommand, v); }
 int ZB_StatisticGroup(CommandValue v) { return Run(StatisticTable, v); }
+
+void ZB_StoreStatSort() {
+    static const char* const kModes[] = {"OFF", "ADDRESS", "SYMBOL", "RATIO", "COUNT"};
+    std::string line = ZB_Traits().storePrefix + std::string("STATISTIC.SORT ") + kModes[g_sort.sortMode % 5];
+    if (!g_sort.pattern.empty()) line += " " + g_sort.pattern;
+    COM_StoreLine(line.c_str());
+}
+void ZB_ResetStatSort() { g_sort = StatSettings{}; }

@@ -296,6 +296,9 @@ int ZB_FindAllCommand(CommandValue);
 int ZB_CompareCommand(CommandValue);
 int ZB_ViewCommand(CommandValue);
 int ZB_StatisticGroup(CommandValue);
+// The statistics' own sort setting: its STOre line and its reset.
+void ZB_StoreStatSort();
+void ZB_ResetStatSort();
 void ZB_CloseFile();
 // A line item ("x.8") at the cursor: its line, or -1 with the cursor unchanged.
 int ZB_TryLineItem();

@@ -110,5 +110,6 @@ int ZB_StoreAnalyzer(CommandValue part) {
     if (!ZB_Available()) return 1;
     if (part != 2) StorePart1(ZB());
     if (part != 1) StorePart2(ZB());
+    if (part != 1 && ZB_User() == ZB_USER_DEVICE) ZB_StoreStatSort();
     return 1;
 }

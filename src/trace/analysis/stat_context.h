@@ -12,6 +12,8 @@
 #include "trace/search/search.h"
 #include "trace/source.h"
 
+struct StatSettings;
+
 inline constexpr std::uint64_t STAT_NO_MINIMUM = 0x7FFFFFFFFFFFFFFFull;
 inline constexpr std::size_t STAT_ENTRIES = 275, STAT_ENTRIES_ACCUMULATE = 8800;
 inline constexpr int STAT_FRAMES = 200;
@@ -84,6 +86,7 @@ struct StatContext {
     std::vector<SearchTerm> items;
     std::vector<std::uint8_t> itemWidths;
     bool (*fits)(std::uint32_t value, std::uint8_t width) = nullptr;   // the instrument's width test
+    const StatSettings* sort = nullptr;   // the instrument's sort setting (null: the trace's)
     std::vector<SearchTerm> filter;
     int current = -1;
     std::uint32_t samples = 0;

@@ -7,6 +7,8 @@
 
 #include "trace/search/search.h"
 
+struct StatSettings;
+
 struct StatInstrument {
     bool (*present)();
     void (*stopAutoTest)();
@@ -14,6 +16,7 @@ struct StatInstrument {
     void (*readItems)(std::vector<SearchTerm>* items, std::vector<std::uint8_t>* widths);
     // Whether a value fits the item's width field (shown as "??" when not).
     bool (*fits)(std::uint32_t value, std::uint8_t width);
+    StatSettings* sort;   // the instrument's own sort setting
 };
 struct StatInstrumentScope {
     explicit StatInstrumentScope(const StatInstrument* instrument);
@@ -25,4 +28,7 @@ struct StatInstrumentScope {
 // The instrument of the scope, null outside one.
 const StatInstrument* TRACE_StatInstrument();
 bool TRACE_StatInstrumentPresent();
+// Sort: the sort setting of the instrument in scope (the trace's outside one), and its windows
+// sorted anew.
+int TRACE_StatSortCommand(CommandValue);
 void TRACE_StopStatAutoTest();

@@ -330,6 +330,7 @@ int TRACE_DistributionCommand(CommandValue kind) {
     view.ctx.items = std::move(items);
     view.ctx.itemWidths = std::move(widths);
     view.ctx.fits = instrument ? instrument->fits : nullptr;
+    view.ctx.sort = instrument ? instrument->sort : nullptr;
     view.ctx.before = g_opt.before;
     view.ctx.filter = g_opt.filter;
     static const char* const kTitles[] = {"Trace.STATistic.DistriB", "Trace.STATistic.DistriB", "",
@@ -435,7 +436,9 @@ void Recompute() {
     MarkWindows(0x20);
 }
 
-int SortCommand(CommandValue) {
+}  // namespace
+
+int TRACE_StatSortCommand(CommandValue) {
     const CommandEntry* mode = CBF_ReadKeywordArg(kSortModes);
     CBF_SkipBlanks();
     std::string rest = CBF_Cursor();
@@ -443,11 +446,15 @@ int SortCommand(CommandValue) {
     while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    TRACE_StatSettings().sortMode = static_cast<std::uint8_t>(mode->value);
-    TRACE_StatSettings().pattern = rest;
+    const StatInstrument* instrument = TRACE_StatInstrument();
+    StatSettings& settings = instrument ? *instrument->sort : TRACE_StatSettings();
+    settings.sortMode = static_cast<std::uint8_t>(mode->value);
+    settings.pattern = rest;
     Resort();
     return 1;
 }
+
+namespace {
 
 const CommandEntry kCyclesPrompt[] = {
     {CMD_REMEMBER, nullptr, nullptr, "<cycles> ", 0, nullptr, nullptr},
@@ -519,7 +526,7 @@ CommandEntry kStatTable[] = {
     {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, TRACE_DistributionCommand, "emu:a.stat.db"},
     {S, "L", "LINE", "  Line   ", DIST_LINE, TRACE_DistributionCommand, "emu:a.stat.l"},
     {S, "Y", "SYMBOL", " sYmbol  ", DIST_SYMBOL, TRACE_DistributionCommand, "emu:a.stat.l"},
-    {S, "S", "SORT", "  Sort   ", 0, SortCommand, "emu:a.stat.sort"},
+    {S, "S", "SORT", "  Sort   ", 0, TRACE_StatSortCommand, "emu:a.stat.sort"},
     {S, "PF", "PREFETCH", "PreFetch ", 0, PreFetchCommand, "emu:a.stat.prefetch"},
     {S, "I", "IGNORE", " Ignore  ", 1, MarkCommand, "emu:a.stat.ignore"},
     {S, "U", "USE", "   Use   ", 0, MarkCommand, "emu:a.stat.use"},

@@ -119,6 +119,7 @@ TEST_F(ProbeDisplays, StatisticsAnalyseTheRecordingByItsItems) {
     ASSERT_EQ(Run("Analyzer.STATistic"), "");
     ASSERT_NE(TRACE_LastHistogram(), nullptr);
     EXPECT_EQ(TRACE_LastHistogram()->source, ZB_TraceSourceOf(ZB_LiveSource()));
+    EXPECT_EQ(WIN_CurrentWindow()->title, "ZB::Analyzer.STATistic.DURation");
     // DistriB needs an item; the classes are the values of the items given.
     EXPECT_EQ(Run("Analyzer.STATistic.DistriB"), "##cbf_serror");
     ASSERT_EQ(Run("Analyzer.STATistic.DistriB x.0 x.1"), "");

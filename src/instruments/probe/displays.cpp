@@ -96,7 +96,7 @@ bool StatFits(std::uint32_t v, std::uint8_t width) {
     return width >= 4 || v < 16u * width;
 }
 StatSettings g_sort;   // the device's own statistic sort
-const StatInstrument kStat = {Present, ZB_SuspendDeviceAutoTest, ReadStatItems, StatFits, &g_sort};
+const StatInstrument kStat = {Present, ZB_SuspendDeviceAutoTest, ReadStatItems, StatFits, &g_sort, "ZB::Analyzer"};
 
 // A trace display command in this device's scope, over its live recording unless FILE is given.
 int Run(int (*command)(CommandValue), CommandValue v) {

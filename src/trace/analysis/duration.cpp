@@ -300,7 +300,7 @@ int TRACE_DurationCommand(CommandValue distance) {
     hw.h.origin = origin;
     hw.h.width = std::max<std::uint64_t>(width, 1);
     hw.h.Reset(true);
-    WindowRecord* w = TRACE_OpenTextWindow(distance ? "Trace.STATistic.DIStance" : "Trace.STATistic.DURation", 0, 0, 100,
+    WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(distance ? "Trace.STATistic.DIStance" : "Trace.STATistic.DURation").c_str(), 0, 0, 100,
                                            Redraw, Destroyed);
     if (w) g_last = &(g_windows[w] = std::move(hw)).h;
     return 1;

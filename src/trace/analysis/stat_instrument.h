@@ -3,6 +3,7 @@
 // scope: the simulator's Analyzer, whose DistriB classes by address, data and cycle.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "trace/search/search.h"
@@ -17,6 +18,7 @@ struct StatInstrument {
     // Whether a value fits the item's width field (shown as "??" when not).
     bool (*fits)(std::uint32_t value, std::uint8_t width);
     StatSettings* sort;   // the instrument's own sort setting
+    const char* group;    // what its window titles begin with in place of "Trace"
 };
 struct StatInstrumentScope {
     explicit StatInstrumentScope(const StatInstrument* instrument);
@@ -28,6 +30,8 @@ struct StatInstrumentScope {
 // The instrument of the scope, null outside one.
 const StatInstrument* TRACE_StatInstrument();
 bool TRACE_StatInstrumentPresent();
+// A statistic window's title ("Trace.STATistic.DURation") as the instrument in scope names it.
+std::string TRACE_StatWindowTitle(const char* title);
 // Sort: the sort setting of the instrument in scope (the trace's outside one), and its windows
 // sorted anew.
 int TRACE_StatSortCommand(CommandValue);

@@ -288,7 +288,7 @@ int Check(WindowRecord* w) {
 }
 
 void OpenView(StatView&& view, const char* title) {
-    WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 120, Redraw, Destroyed);
+    WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(title).c_str(), 0, 0, 120, Redraw, Destroyed);
     if (!w) return;
     w->checkProc = Check;
     g_last = &(g_windows[w] = std::move(view));

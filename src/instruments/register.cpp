@@ -155,7 +155,6 @@ void INSTR_Register() {
     // The generator's counter, pulse and pattern units join it here: their entries of STG_Units().
     StgUnits& stg = STG_Units();
     stg.countGroup = CNT_StgGroup;
-    stg.inputProfile = CNT_StgInputProfile;
     stg.storeCount = CNT_StoreStg;
     stg.countValue = CNT_StgValue;
     stg.countLevel = CNT_StgLevel;

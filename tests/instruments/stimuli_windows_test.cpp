@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "instruments/counter/profile.h"
 #include "../win/win_support.h"
 #include "win/form.h"
 #include "win/guievent.h"
@@ -98,27 +97,6 @@ TEST_F(StimuliWindows, TheNameListAndTheChannelViewsShowLabelsAndVolts) {
     WindowRecord* out = Opened("OUT", "STG OUT");
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(Shown(ByCommand(out, "OUT.S O2 ")), "2.50V  |" + std::string(16, '=') + std::string(16, ' ') + "|");
-}
-
-TEST_F(StimuliWindows, InputProfileChartsAnAnalogInputInMillivolts) {
-    Start("17");
-    Model().analogIn[2] = 128;
-    ASSERT_EQ(Run("IN.PROfile I2"), "");
-    WindowRecord* w = CNT_NewestProfileWindow();
-    ASSERT_NE(w, nullptr);
-    CounterProfile& p = *CNT_ProfileOf(w);
-    for (int sample = 0; sample < 3; ++sample) {
-        if (sample == 2) Model().analogIn[2] = 255;
-        CPRO_Poll(p);
-        clock.AdvanceMs(100);
-    }
-    w->redraw(w);
-    EXPECT_FALSE(p.unavailable);
-    EXPECT_EQ(p.series[CPRO_RING - 1], 4961 * 256);   // 255 of 514 steps of 10 V
-    EXPECT_EQ(p.series[CPRO_RING - 2], 2490 * 256);
-    EXPECT_EQ(p.series[CPRO_RING - 4], -1);           // before the first sample
-    // The arguments are those of the counter's chart.
-    EXPECT_EQ(Run("IN.PROfile I2 3s"), "##cbf_invval");
 }
 
 TEST_F(StimuliWindows, TheOutViewSetsAndDragsAnOutputWithTheMouse) {

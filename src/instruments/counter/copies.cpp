@@ -171,12 +171,6 @@ CounterInstance& CNT_DebuggerCounter() { return g_debugger; }
 int CNT_ProbeGroup(CommandValue) { return CNT_DispatchGroup(g_probe); }
 int CNT_EsiGroup(CommandValue) { return CNT_DispatchGroup(g_esi); }
 int CNT_StgGroup(CommandValue) { return CNT_DispatchGroup(g_stg); }
-
-// The generator's profile chart follows an analog input (the first one when none is named).
-int CNT_StgInputProfile(CommandValue) {
-    const int line = STG_ReadAnalogInputArg();
-    return CNT_LevelProfileCommand(STG_AnalogMillivolts, STG_Lines()[line < 0 ? STG_FIRST_INPUT : line].code, "mV");
-}
 int CNT_StoreProbe(CommandValue) { return CNT_StoreSettings(g_probe); }
 int CNT_StoreStg(CommandValue) { return CNT_StoreSettings(g_stg); }
 void CNT_ResetEsi() { CNT_Reset(g_esi); }

@@ -136,7 +136,6 @@ CounterInstance& CNT_DebuggerCounter();
 int CNT_ProbeGroup(CommandValue);
 int CNT_EsiGroup(CommandValue);
 int CNT_StgGroup(CommandValue);
-int CNT_StgInputProfile(CommandValue);   // IN.PROfile
 // STOre items of the copies.
 int CNT_StoreProbe(CommandValue);
 int CNT_StoreStg(CommandValue);

@@ -24,7 +24,6 @@ constexpr std::int64_t kRateScale = 256000000;   // events per second in 1/256, 
 constexpr int kMinMagnification = -6, kMaxMagnification = 19;
 
 std::map<WindowRecord*, CounterProfile> g_charts;
-std::map<WindowRecord*, const char*> g_units;   // a level chart's unit
 WindowRecord* g_newest = nullptr;
 
 void Clear(CounterProfile& p) {
@@ -36,13 +35,7 @@ void Clear(CounterProfile& p) {
 void Sample(CounterProfile& p) {
     if (p.hold) return;
     std::uint32_t stamp = 0;
-    std::int64_t value = 0;
-    if (p.level) {
-        value = p.level(p.code);
-        stamp = p.lastStamp + 1;   // every sample of a level is a reading
-    } else {
-        value = CNT_ReadForProfile(*p.counter, &stamp);
-    }
+    const std::int64_t value = CNT_ReadForProfile(*p.counter, &stamp);
     const auto k = static_cast<std::size_t>(p.write);
     // A sample without a reading stays empty: its slot is a gap, and the next reading's time
     // difference runs from the last reading, not from a time stamp of zero.
@@ -61,10 +54,10 @@ void Sample(CounterProfile& p) {
 int Draw(WindowRecord* w) {
     CounterProfile* p = CNT_ProfileOf(w);
     if (!p) return 1;
-    p->unavailable = !p->level && !CNT_IsContinuous(*p->counter);
+    p->unavailable = !CNT_IsContinuous(*p->counter);
     WIN_SelectOutputArea(0);
     WIN_SetPosition(0, 0);
-    WIN_PutString(g_units[w]);
+    WIN_PutString("events/sec");
     WIN_SelectOutputArea(3);
     const int columns = std::max(1, static_cast<int>(w->geometry.width) - 12);
     const int rows = std::max(1, static_cast<int>(w->geometry.height) - 2);
@@ -103,7 +96,6 @@ int Check(WindowRecord* w) {
 
 void Destroyed(WindowRecord* w) {
     g_charts.erase(w);
-    g_units.erase(w);
     if (g_newest == w) g_newest = nullptr;
 }
 
@@ -125,7 +117,7 @@ int MenuAction(CommandValue action) {
     CounterProfile* p = CNT_ProfileOf(w);
     if (!p) return 1;
     switch (action) {
-    case kSetup: return WIN_RunWindowCommand(p->level ? "IN" : "Count");
+    case kSetup: return WIN_RunWindowCommand("Count");
     case kHold: p->hold = !p->hold; break;
     case kYIn:
         p->autoscale = 0;
@@ -173,11 +165,6 @@ void CPRO_Poll(CounterProfile& p) {
 void CPRO_ComputeSeries(CounterProfile& p) {
     for (int i = 0; i < CPRO_RING; ++i) {
         const auto k = static_cast<std::size_t>((p.write + i) % CPRO_RING);
-        if (p.level) {
-            // A level in the rate's fixed point, so that the y scale reads alike.
-            p.series[static_cast<std::size_t>(i)] = p.times[k] != 0 ? std::int64_t{p.values[k]} * 256 : -1;
-            continue;
-        }
         const auto before = static_cast<std::size_t>((p.write + i + CPRO_RING - 1) % CPRO_RING);
         const std::int32_t d = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.values[k]) -
                                                          static_cast<std::uint32_t>(p.values[before]));
@@ -186,11 +173,7 @@ void CPRO_ComputeSeries(CounterProfile& p) {
     }
 }
 
-namespace {
-
-// The interval (100 ms, 1 s, 10 s or 100 s) and a magnification of the y axis, then a new chart of
-// what the base names (its counter, or its level reader and code) headed by the unit.
-int OpenChart(const CounterProfile& base, const char* unit) {
+int CNT_ProfileCommand(CounterInstance& c) {
     int scale = 1;
     if (CBF_ReadArgument(PAR_BIT_TIME | PAR_BITS_INTCLASS | PAR_BIT_EMPTY | CBF_ARG_EMPTY) != PAR_BIT_EMPTY) {
         const ExprValue& r = CBF_Result();
@@ -219,8 +202,8 @@ int OpenChart(const CounterProfile& base, const char* unit) {
     WindowRecord* w = WIN_CreateWindow(0, 12, 1, 7, 0, 0);
     if (!w) return 1;
     CounterProfile& p = g_charts[w];
-    p = base;
-    g_units[w] = unit;
+    p = CounterProfile{};
+    p.counter = &c;
     p.scale = scale;
     p.interval = static_cast<std::uint32_t>(scale) * kSampleUnitUs;
     p.yMagnification = magnification;
@@ -242,23 +225,7 @@ int OpenChart(const CounterProfile& base, const char* unit) {
     return 1;
 }
 
-}  // namespace
-
-int CNT_ProfileCommand(CounterInstance& c) {
-    CounterProfile base;
-    base.counter = &c;
-    return OpenChart(base, "events/sec");
-}
-
-int CNT_LevelProfileCommand(int (*level)(std::uint16_t code), std::uint16_t code, const char* unit) {
-    CounterProfile base;
-    base.level = level;
-    base.code = code;
-    return OpenChart(base, unit);
-}
-
 void CNT_ResetProfilesForTests() {
     g_charts.clear();
-    g_units.clear();
     g_newest = nullptr;
 }

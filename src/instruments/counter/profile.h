@@ -1,6 +1,5 @@
 // The counter's profile chart: the rate of the counter's events sampled at a fixed interval into a
-// ring of 1,024 samples and drawn as a curve over time (gaps where no rate is known). The same
-// chart follows a level instead, such as an analog input in millivolts.
+// ring of 1,024 samples and drawn as a curve over time (gaps where no rate is known).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -24,9 +23,6 @@ struct CounterProfile {
     std::vector<std::int32_t> times = std::vector<std::int32_t>(CPRO_RING, 0);   // 0: empty
     std::vector<std::int64_t> series = std::vector<std::int64_t>(CPRO_RING, -1);  // 1/256 events/s, -1 gap
     bool unavailable = false;       // the counter does not measure continuously
-    // A level chart: each sample is the reader's value for the code (null: the counter's rate).
-    int (*level)(std::uint16_t code) = nullptr;
-    std::uint16_t code = 0;
 };
 
 // The chart of a window, null for another window.
@@ -36,7 +32,4 @@ WindowRecord* CNT_NewestProfileWindow();
 // One sampling pass of the window's check, and the series from the oldest sample on.
 void CPRO_Poll(CounterProfile& p);
 void CPRO_ComputeSeries(CounterProfile& p);
-// PROfile of a level (the counter's own PROfile is CNT_ProfileCommand): the same interval and
-// magnification arguments, the chart headed by the level's unit.
-int CNT_LevelProfileCommand(int (*level)(std::uint16_t code), std::uint16_t code, const char* unit);
 void CNT_ResetProfilesForTests();

@@ -584,7 +584,6 @@ CommandEntry kTsyncTable[] = {
 };
 CommandEntry kAsyncTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {S_, "", "STATE", "  state  ", 0, ZB_AsyncWindowCommand, "zb:a.async"},
     {S_, "M", "MODE", "  Mode   ", 0, AsyncModeCommand, "zb:a.async.m"},
     {S_, "D", "DATA", "  Data   ", 0, AsyncValueCommand, "zb:a.async.d"},
     {S_, "DPOL", "DATAPOL", " DataPOL ", 0, AsyncPolarityCommand, "zb:a.async.dpol"},
@@ -611,7 +610,6 @@ CommandEntry kAnalyzerTable[] = {
     {S_, "CSEL", "CSELECT", " CSELect ", 0, ClockSelectCommand, "zb:a.cs"},
     {CMD_GROUP, "ASYNC", nullptr, "  ASYNC  ", 0, AsyncGroup, "zb:a.async"},
     {CMD_GROUP, "TSYNC", nullptr, "  TSYNC  ", 0, TsyncGroup, "zb:a.tsync"},
-    {S_, "TV", "TVIEW", "  TView  ", 0, ZB_TriggerWindowCommand, "zb:a.tv"},
     {S_, "TS", "TSELECT", " TSelect ", 0, SourceCommand, "zb:a.ts"},
     {S_, "TW", "TWIDTH", " TWidth  ", 0, WidthCommand, "zb:a.tw"},
     {S_, "TC", "TCOUNT", " TCount  ", 0, CountCommand, "zb:a.tc"},

@@ -264,8 +264,6 @@ CommandEntry* ZB_AsyncTable();   // the ASYNC sub-group's commands
 int ZB_AnalyzerGroup(CommandValue);
 // Analyzer alone: the state window.
 int ZB_StateWindowCommand(CommandValue);
-int ZB_AsyncWindowCommand(CommandValue);   // ASYNC alone
-int ZB_TriggerWindowCommand(CommandValue); // TView
 void ZB_Off();
 void ZB_Init();
 void ZB_Arm();
@@ -279,8 +277,6 @@ void ZB_AutoStopOnBreak();
 void ZB_LockAnalyzerAndPulse(int on);
 int ZB_StoreAnalyzer(CommandValue part);
 const char* ZB_ConditionWord(int condition);
-// A value with its don't-care bits (mask bits set) as a bit mask of that many bits ("0y01XX").
-std::string ZB_BitMaskText(std::uint32_t value, std::uint32_t mask, int bits);
 
 // ---- Displays and files -------------------------------------------------------------------------
 int ZB_ListCommand(CommandValue);

@@ -15,6 +15,12 @@ std::string LineName(std::int32_t line) {
     return ZB_User() == ZB_USER_DEVICE ? ZB_LineName(line) : "x." + std::to_string(line);
 }
 
+// A value with its don't-care bits as a bit mask ("0y01XX").
+std::string BitMask(std::uint32_t value, std::uint32_t mask, int bits) {
+    std::string s = "0y";
+    for (int b = bits - 1; b >= 0; --b) s += (mask >> b & 1) ? 'X' : (value >> b & 1) ? '1' : '0';
+    return s;
+}
 
 void StoreDelay(const char* keyword, const ZbDelay& d) {
     const std::string k = keyword;
@@ -57,7 +63,7 @@ void StorePart2(ZbProbe& p) {
     }
     for (int k = 0; k < 4; ++k)
         COM_StoreLine((Key("SYNCCLOCK SCLK") + std::to_string(k) + " " + kEdges[s.syncEdges[static_cast<std::size_t>(k)] & 3]).c_str());
-    COM_StoreLine((Key("SYNCCLOCK WORD ") + ZB_BitMaskText(s.syncWord, s.syncWordMask, 4) + " " + kEdges[s.syncEdges[4] & 3]).c_str());
+    COM_StoreLine((Key("SYNCCLOCK WORD ") + BitMask(s.syncWord, s.syncWordMask, 4) + " " + kEdges[s.syncEdges[4] & 3]).c_str());
     std::string clock;
     if (s.clockLine >= ZB_CLOCK_TRIGGER) clock = kClockWords[(s.clockLine - ZB_CLOCK_TRIGGER) & 3];
     else if (s.clockLine >= 0) clock = LineName(s.clockLine);
@@ -90,20 +96,14 @@ void StorePart2(ZbProbe& p) {
     COM_StoreSwitchTable(Key("TOUT ").c_str(), outputs);
     COM_StoreLine((Key("ASYNC.MODE ") + kAsyncModes[s.asyncMode & 7]).c_str());
     COM_StoreTime(Key("ASYNC.TIME").c_str(), static_cast<std::int64_t>(s.asyncTime));
-    COM_StoreLine((Key("ASYNC.DATA ") + ZB_BitMaskText(s.asyncData.value, s.asyncData.mask, 8)).c_str());
+    COM_StoreLine((Key("ASYNC.DATA ") + BitMask(s.asyncData.value, s.asyncData.mask, 8)).c_str());
     COM_StoreLine(s.asyncDataPol ? Key("ASYNC.DATAPOL - ").c_str() : Key("ASYNC.DATAPOL + ").c_str());
-    COM_StoreLine((Key("ASYNC.CLOCK ") + ZB_BitMaskText(s.asyncClock.value, s.asyncClock.mask, 8)).c_str());
+    COM_StoreLine((Key("ASYNC.CLOCK ") + BitMask(s.asyncClock.value, s.asyncClock.mask, 8)).c_str());
     COM_StoreLine(s.asyncClockPol ? Key("ASYNC.CLOCKPOL - ").c_str() : Key("ASYNC.CLOCKPOL + ").c_str());
     COM_StoreBlankLine();
 }
 
 }  // namespace
-
-std::string ZB_BitMaskText(std::uint32_t value, std::uint32_t mask, int bits) {
-    std::string s = "0y";
-    for (int b = bits - 1; b >= 0; --b) s += (mask >> b & 1) ? 'X' : (value >> b & 1) ? '1' : '0';
-    return s;
-}
 
 // Part 1 the lines up to SIZE, part 2 the rest, 0 both.
 int ZB_StoreAnalyzer(CommandValue part) {

@@ -11,8 +11,8 @@
 #include "link/message.h"
 #include "link/simmodules/counter/counter_model.h"
 #include "link/stepping_clock.h"
-#include "win/form.h"
 #include "win/window.h"
+#include "win/form.h"
 
 namespace {
 

@@ -47,7 +47,9 @@ TimingArgs ReadArgs(int chart) {
 
 bool Present() { return ZB().id.state != ZB_NO_PROBE || ZB_CurrentSource() == ZB_FileSource(); }
 
-const TimingInstrument kProbe = {ReadArgs, Present, ZB_SuspendDeviceAutoTest};
+// A stopped recording whose time stamps are still being computed says so.
+const char* WaitTag() { return ZB().processing ? "PROCESSING" : ""; }
+const TimingInstrument kProbe = {ReadArgs, Present, ZB_SuspendDeviceAutoTest, WaitTag};
 
 // A found record as the List shows it with the default items.
 std::vector<std::string> RecordLines(TraceSource* s, std::int32_t n) {

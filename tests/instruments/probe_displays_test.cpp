@@ -66,6 +66,18 @@ TEST_F(ProbeDisplays, TimingDrawsTheItemsOfTheRecordingAndOfTheFile) {
     EXPECT_EQ(Values(-70), std::vector<std::uint32_t>{1});
 }
 
+TEST_F(ProbeDisplays, AWordOfTheTimingWindowShowsItsValueInHexadecimal) {
+    std::string lines;
+    for (int l = 0; l < 32; ++l) lines += " x." + std::to_string(l);
+    ASSERT_EQ(Run("NAME.Word w.BUS" + lines), "");
+    ASSERT_EQ(Run("Analyzer.Timing %Decimal w.BUS"), "");
+    ASSERT_EQ(View().lines.size(), 1u);
+    const TimingLine& bus = View().lines[0];
+    EXPECT_EQ(bus.bytes, 4);
+    // x.0 and x.1 are high at record -70; %Decimal does not change the bus text.
+    EXPECT_EQ(TRACE_FormatBusValue(Values(-70)[0], bus.bytes, bus.format), "00000003");
+}
+
 TEST_F(ProbeDisplays, AValueChartDrawsAWordAndNoLine) {
     ASSERT_EQ(Run("NAME.Word w.W x.0 x.1"), "");
     EXPECT_EQ(Run("Analyzer.CHART.Draw x.0 w.W"), "##cbf_serror");

@@ -22,8 +22,9 @@
 
 namespace {
 
-// The display items as lines of the Timing window: the lines as levels, the words as values;
-// the time columns have no line. A value chart draws a word, which comes first.
+// The display items as lines of the Timing window: the lines as levels, the words as values in
+// hexadecimal (whatever format the item has elsewhere); the time columns have no line. A value
+// chart draws a word, which comes first.
 TimingArgs ReadArgs(int chart) {
     const ZbItemArgs a = ZB_ReadItemList(2, TIP_VALUE);
     TimingArgs t;
@@ -37,7 +38,7 @@ TimingArgs ReadArgs(int chart) {
         l.kind = TL_ITEM;
         l.item = std::make_shared<const TraceItem>(item);
         l.bytes = (item.flags & TI_SINGLE_LINE) ? 0 : item.bytes;
-        l.format = item.parameter[1];
+        l.format = TIF_HEX;
         l.name = ZB_ItemTitle(item) + (l.bytes == 0 && item.state[1] ? "-" : "");
         t.lines.push_back(l);
     }

@@ -258,6 +258,29 @@ TEST_F(ProbeSetup, TheStateWindowShowsTheSettingsAndItsControlsRunTheirCommands)
     EXPECT_EQ(WIN_FieldChoiceState(field("A.A")), 1);
 }
 
+TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
+    Start("80:256K:LARGE:SOC");
+    ASSERT_EQ(Run("Analyzer.SELect s.8 s.40"), "");
+    ASSERT_EQ(Run("Analyzer"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    std::string selected, mux;
+    const FormField* clear = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        char buffer[120] = {};
+        std::uint8_t state = 0;
+        if (f->command && std::string(f->command) == "A.SEL ") selected = (f->procedure(f, buffer, &state), buffer);
+        if (!f->command && f->procedure && f->line == 18) mux = (f->procedure(f, buffer, &state), buffer);
+        if (f->command && std::string(f->command) == "A.SEL") clear = f;
+    }
+    EXPECT_EQ(selected, "s.8 s.40");
+    EXPECT_EQ(mux, "mux: 2");
+    ASSERT_NE(clear, nullptr);
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, clear);
+    EXPECT_EQ(ZB().s.select[0], -1);
+}
+
 TEST_F(ProbeSetup, XTrackFindsNoInterComName) {
     Start();
     EXPECT_EQ(Run("Analyzer.XTrack other"), "#win_icnnf");

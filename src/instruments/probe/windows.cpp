@@ -15,7 +15,7 @@ std::vector<FormField> g_form;
 std::int32_t g_recorded = 0;
 std::int8_t g_state = 0;   // the state the radio buttons show
 
-enum : std::int32_t { kUsed, kSize, kPeriod, kFrequency, kClockLine };
+enum : std::int32_t { kUsed, kSize, kPeriod, kFrequency, kClockLine, kSelected, kMux };
 
 std::string Used() {
     const std::int32_t size = ZB().s.size;
@@ -36,6 +36,14 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
     case kSize: std::snprintf(text, sizeof text, "%d.", s.size << ZB().d.shift); break;
     case kPeriod: WIN_FormatTime(text, static_cast<std::int64_t>(s.period)); break;
     case kFrequency: std::snprintf(text, sizeof text, "%u.", s.rate); break;
+    case kSelected: {
+        // The SOC lines recorded, by their current names.
+        std::string names;
+        for (std::int32_t line : s.select)
+            if (line >= 0) names += (names.empty() ? "" : " ") + ZB_LineName(line);
+        return WIN_FormFieldText(buffer, state, names);
+    }
+    case kMux: std::snprintf(text, sizeof text, "mux: %zu", ZB().d.slots.size()); break;
     default: {
         static const char* const kClockWords[] = {"TRIGGER", "ASYNC", "BUSA", "CLOCK"};
         const std::string clock = s.clockLine >= ZB_CLOCK_TRIGGER ? kClockWords[(s.clockLine - ZB_CLOCK_TRIGGER) & 3]
@@ -96,6 +104,13 @@ FormField* StateForm() {
     f.Frame(0, 13, 34, 15, " CSELect");
     f.Text(1, 14, 22, "A.CSEL ", Field, kClockLine);
     f.Button(24, 14, "  Count  ", "C");
+    // The SOC lines to record: typed as a list of names; "<- all" records none.
+    if (ZB().id.soc) {
+        f.Frame(0, 16, 60, 19, " SELect");
+        f.Text(1, 17, 59, "A.SEL ", Field, kSelected);
+        f.Text(1, 18, 12, nullptr, Field, kMux);
+        f.Button(14, 18, " <- all  ", "A.SEL");
+    }
     return f.Done();
 }
 

@@ -274,6 +274,14 @@ TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
         if (f->command && std::string(f->command) == "A.SEL") clear = f;
     }
     EXPECT_EQ(selected, "s.8 s.40");
+    const FormField* layout = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->command && std::string(f->command) == "A.M ") layout = f;
+    ASSERT_NE(layout, nullptr);
+    char text[16] = {};
+    std::uint8_t state = 0;
+    layout->procedure(layout, text, &state);
+    EXPECT_STREQ(text, "2X32");
     EXPECT_EQ(mux, "mux: 2");
     ASSERT_NE(clear, nullptr);
     WIN_SetCurrentWindow(w);

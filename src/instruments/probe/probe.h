@@ -276,6 +276,8 @@ void ZB_AutoArmOnGo();
 void ZB_AutoStopOnBreak();
 void ZB_LockAnalyzerAndPulse(int on);
 int ZB_StoreAnalyzer(CommandValue part);
+// The SOC channel layout as Mode takes it: the slot count, "X" and the lines per slot ("2X32").
+std::string ZB_LayoutWord(std::int8_t layout);
 const char* ZB_ConditionWord(int condition);
 
 // ---- Displays and files -------------------------------------------------------------------------

@@ -15,7 +15,7 @@ std::vector<FormField> g_form;
 std::int32_t g_recorded = 0;
 std::int8_t g_state = 0;   // the state the radio buttons show
 
-enum : std::int32_t { kUsed, kSize, kPeriod, kFrequency, kClockLine, kSelected, kMux };
+enum : std::int32_t { kUsed, kSize, kPeriod, kFrequency, kClockLine, kSelected, kMux, kLayout };
 
 std::string Used() {
     const std::int32_t size = ZB().s.size;
@@ -44,6 +44,7 @@ int Field(const FormField* f, char* buffer, std::uint8_t* state) {
         return WIN_FormFieldText(buffer, state, names);
     }
     case kMux: std::snprintf(text, sizeof text, "mux: %zu", ZB().d.slots.size()); break;
+    case kLayout: return WIN_FormFieldText(buffer, state, ZB_LayoutWord(s.layout));
     default: {
         static const char* const kClockWords[] = {"TRIGGER", "ASYNC", "BUSA", "CLOCK"};
         const std::string clock = s.clockLine >= ZB_CLOCK_TRIGGER ? kClockWords[(s.clockLine - ZB_CLOCK_TRIGGER) & 3]
@@ -101,6 +102,8 @@ FormField* StateForm() {
     const char* const kClocks[][2] = {{"  50MHZ  ", "A.M 50MHZ"}, {" 100MHZ  ", "A.M 100MHZ"}, {" 200MHZ  ", "A.M 200MHZ"},
                                       {" 400MHZ  ", "A.M 400MHZ"}};
     for (int i = 0; i < 4; ++i) f.Radio(48, 5 + i, kClocks[i][0], kClocks[i][1], &s.clockMode, static_cast<std::uint8_t>(i));
+    // The SOC channel layout, typed as the Mode word ("2X32").
+    if (ZB().id.soc) f.Text(37, 10, 47, "A.M ", Field, kLayout);
     f.Frame(0, 13, 34, 15, " CSELect");
     f.Text(1, 14, 22, "A.CSEL ", Field, kClockLine);
     f.Button(24, 14, "  Count  ", "C");

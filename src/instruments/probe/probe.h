@@ -210,6 +210,8 @@ bool ZB_Available();
 // ---- Settings -----------------------------------------------------------------------------------
 void ZB_UpdateDeviceSettings();
 void ZB_ResetDeviceSettings(int mode);
+// The SOC channel layout as Mode takes it: the slot count, "X" and the lines per slot ("2X32").
+std::string ZB_LayoutWord(std::int8_t layout);
 // A line's entry of the current line map (-1 not recorded), and its record bit.
 inline int ZB_MapBit(std::int32_t entry) { return entry < 0 ? -1 : (entry >> 16) & 0xFF; }
 
@@ -276,8 +278,6 @@ void ZB_AutoArmOnGo();
 void ZB_AutoStopOnBreak();
 void ZB_LockAnalyzerAndPulse(int on);
 int ZB_StoreAnalyzer(CommandValue part);
-// The SOC channel layout as Mode takes it: the slot count, "X" and the lines per slot ("2X32").
-std::string ZB_LayoutWord(std::int8_t layout);
 const char* ZB_ConditionWord(int condition);
 
 // ---- Displays and files -------------------------------------------------------------------------

@@ -12,8 +12,6 @@
 #include "trace/search/search.h"
 #include "trace/source.h"
 
-struct StatSettings;
-
 inline constexpr std::uint64_t STAT_NO_MINIMUM = 0x7FFFFFFFFFFFFFFFull;
 inline constexpr std::size_t STAT_ENTRIES = 275, STAT_ENTRIES_ACCUMULATE = 8800;
 inline constexpr int STAT_FRAMES = 200;
@@ -60,6 +58,7 @@ struct NestingFrame {
     std::uint64_t entryTime = 0, called = 0, intr = 0, task = 0;
 };
 
+struct StatSettings;
 struct StatContext {
     std::uint8_t kind = STAT_FUNC;
     TraceSource* source = nullptr;

@@ -294,9 +294,7 @@ void OpenView(StatView&& view, const char* title) {
     g_last = &(g_windows[w] = std::move(view));
 }
 
-}  // namespace
-
-int TRACE_DistributionCommand(CommandValue kind) {
+int DistributionStatistic(CommandValue kind) {
     ResetOptions();
     StatView view;
     const StatInstrument* instrument = TRACE_StatInstrument();
@@ -338,8 +336,6 @@ int TRACE_DistributionCommand(CommandValue kind) {
     OpenView(std::move(view), kTitles[kind]);
     return 1;
 }
-
-namespace {
 
 // The columns of the task-state statistic: a state measure with a state behind a period (all five
 // without one), the ratio and its bar.
@@ -436,9 +432,7 @@ void Recompute() {
     MarkWindows(0x20);
 }
 
-}  // namespace
-
-int TRACE_StatSortCommand(CommandValue) {
+int SortCommand(CommandValue) {
     const CommandEntry* mode = CBF_ReadKeywordArg(kSortModes);
     CBF_SkipBlanks();
     std::string rest = CBF_Cursor();
@@ -453,8 +447,6 @@ int TRACE_StatSortCommand(CommandValue) {
     Resort();
     return 1;
 }
-
-namespace {
 
 const CommandEntry kCyclesPrompt[] = {
     {CMD_REMEMBER, nullptr, nullptr, "<cycles> ", 0, nullptr, nullptr},
@@ -523,10 +515,10 @@ CommandEntry kStatTable[] = {
     {S, "TASKS", "TASKSTATE", "TASKState", 0, TaskStateStatistic, "emu:a.stat.tasks"},
     {S, "DUR", "DURATION", "DURation ", 0, TRACE_DurationCommand, "emu:a.stat.dur"},
     {S, "DIS", "DISTANCE", "DIStance ", 1, TRACE_DurationCommand, "emu:a.stat.dis"},
-    {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, TRACE_DistributionCommand, "emu:a.stat.db"},
-    {S, "L", "LINE", "  Line   ", DIST_LINE, TRACE_DistributionCommand, "emu:a.stat.l"},
-    {S, "Y", "SYMBOL", " sYmbol  ", DIST_SYMBOL, TRACE_DistributionCommand, "emu:a.stat.l"},
-    {S, "S", "SORT", "  Sort   ", 0, TRACE_StatSortCommand, "emu:a.stat.sort"},
+    {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, DistributionStatistic, "emu:a.stat.db"},
+    {S, "L", "LINE", "  Line   ", DIST_LINE, DistributionStatistic, "emu:a.stat.l"},
+    {S, "Y", "SYMBOL", " sYmbol  ", DIST_SYMBOL, DistributionStatistic, "emu:a.stat.l"},
+    {S, "S", "SORT", "  Sort   ", 0, SortCommand, "emu:a.stat.sort"},
     {S, "PF", "PREFETCH", "PreFetch ", 0, PreFetchCommand, "emu:a.stat.prefetch"},
     {S, "I", "IGNORE", " Ignore  ", 1, MarkCommand, "emu:a.stat.ignore"},
     {S, "U", "USE", "   Use   ", 0, MarkCommand, "emu:a.stat.use"},
@@ -633,6 +625,9 @@ std::vector<std::string> TRACE_StatViewLines(StatView& v) {
 }
 
 StatView* TRACE_LastStatView() { return g_last; }
+
+int TRACE_DistributionCommand(CommandValue kind) { return DistributionStatistic(kind); }
+int TRACE_StatSortCommand(CommandValue v) { return SortCommand(v); }
 
 int TRACE_StatisticGroup(CommandValue) {
     const bool hide = !TRACE_HasTimeStamps(TRACE_CurrentSource());

@@ -163,7 +163,7 @@ int SetZero(CommandValue) {
     lw->source->read(lw->popupRecord, &r);
     if (r.time == ZB_NO_TIME) return 1;
     char time[64] = {};
-    WIN_FormatTime(time, static_cast<std::int64_t>(r.time) - COM_ZeroPoint());
+    WIN_FormatTimeLongTrimmed(time, static_cast<std::int64_t>(r.time) - COM_ZeroPoint());
     std::string text = time;
     text.erase(0, text.find_first_not_of(' '));
     return WIN_RunWindowCommand(("ZERO " + text).c_str());

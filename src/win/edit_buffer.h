@@ -53,6 +53,8 @@ struct EditorDescriptor {
     const CommandEntry* localMenu = nullptr;
     // Called with the new window before it is shown, so that the kind can finish its slots.
     void (*show)(WindowRecord* window) = nullptr;
+    // The window's button row (null: the editor's own for the kind).
+    const CommandEntry* buttons = nullptr;
 };
 inline constexpr std::uint32_t EDIT_KIND_SEARCH_PATH = 0x400;
 extern const EditorDescriptor EDIT_TextDescriptor;   // "TEXT"

@@ -307,6 +307,16 @@ int Button(CommandValue which) {
     return 1;
 }
 
+// Saves (when asked), compiles and closes the current editor window when the text compiled.
+int CompileAndClose(bool save) {
+    EditBuffer* b = nullptr;
+    if (!Current(&b)) return 0;
+    if (save) CBF_ExecuteCommand(("::EDIT.SAVE " + Quoted(b->name)).c_str());
+    if (!EDIT_CompileBuffer()) return 0;
+    CloseCurrent();
+    return 1;
+}
+
 const LocalMenuEntry kTextButtons[] = {
     {CMD_SOFTKEY, "", "", " Save    ", 0, Button, "Save"},
     {CMD_SOFTKEY, "", "", "Save As  ", 8, Button, "Save As..."},
@@ -337,6 +347,10 @@ const LocalMenuEntry kScriptButtons[] = {
 }  // namespace
 
 const EditorDescriptor EDIT_ScriptDescriptor{"VELQUIST", 5, nullptr};
+
+int EDIT_EditorButton(CommandValue which) { return Button(which); }
+int EDIT_SaveCompileAndClose() { return CompileAndClose(true); }
+int EDIT_CompileAndClose() { return CompileAndClose(false); }
 
 void EDIT_OpenScriptEditor() {
     CBF_SkipBlanks();
@@ -405,7 +419,10 @@ EditBuffer* EDIT_OpenEditor(const char* name, const EditorDescriptor* d, int lin
     w->windowProc = WindowProc;
     w->infoPrinter = InfoPrinter;
     w->rawInput = RawInput;
-    w->buttonMenu = d == &EDIT_ScriptDescriptor ? kScriptButtons : compilable ? kProgramButtons : kTextButtons;
+    w->buttonMenu = d && d->buttons             ? d->buttons
+                    : d == &EDIT_ScriptDescriptor ? kScriptButtons
+                    : compilable                  ? kProgramButtons
+                                                  : kTextButtons;
     w->localMenu = d && d->localMenu ? d->localMenu : w->buttonMenu;
     if (d && d->language) w->windowSoftkeys = d->language;
     if (d && d->show) d->show(w);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/cmd.h"
+
 struct WindowRecord;
 struct EditBuffer;
 struct EditorDescriptor;
@@ -23,6 +25,17 @@ void EDIT_ResendToWindows(EditBuffer* buffer);
 // Compiles the current editor window's text: 1 compiled (or nothing to compile), 0 after an error
 // (the caret is put on the error).
 int EDIT_CompileBuffer();
+// The editor's own button operations, for a kind whose button row (its descriptor's local menu)
+// adds buttons of its own: the handler, by these values, acts on the current editor window.
+enum : int {
+    EDIT_BUTTON_SAVE = 0, EDIT_BUTTON_SAVE_CLOSE = 1, EDIT_BUTTON_QUIT_CLOSE = 2, EDIT_BUTTON_SAVE_COMPILE = 3,
+    EDIT_BUTTON_COMPILE = 4, EDIT_BUTTON_SAVE_AS = 8,
+};
+int EDIT_EditorButton(CommandValue which);
+// Compiles the current editor window's text (saved first) and closes the window when it compiled:
+// 1 then, 0 after an error (the window stays on it).
+int EDIT_SaveCompileAndClose();
+int EDIT_CompileAndClose();
 // The state line of an editor window ("file: ...  mode: ...").
 std::string EDIT_StateLine(WindowRecord* window);
 // The last message shown in the window ("compiled successfully." or the error's text).

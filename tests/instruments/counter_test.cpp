@@ -12,6 +12,7 @@
 #include "link/simmodules/counter/counter_model.h"
 #include "link/stepping_clock.h"
 #include "win/window.h"
+#include "win/form.h"
 
 namespace {
 
@@ -101,6 +102,32 @@ TEST_F(Counter, WindowLineShowsValueOrLevel) {
     ASSERT_EQ(Run("Count.GO"), "");
     EXPECT_EQ(CNT_DisplayLine(C()).find_first_of("0123456789"), CNT_DisplayLine(C()).find("100"));
     EXPECT_NE(CNT_DisplayLine(C()).find("LOW"), std::string::npos);
+}
+
+TEST_F(Counter, GateChoicesAreGreyedForEventCounts) {
+    ASSERT_EQ(Run("Count.Gate 1.s"), "");
+    ASSERT_EQ(Run("Count"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->form, nullptr);
+    const FormField* oneSecond = nullptr;
+    const FormField* tenth = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (std::string(WIN_FieldLabel(f)) == "   1 s   ") oneSecond = f;
+        if (std::string(WIN_FieldLabel(f)) == "  0.1 s  ") tenth = f;
+    }
+    ASSERT_NE(oneSecond, nullptr);
+    ASSERT_NE(tenth, nullptr);
+    EXPECT_EQ(WIN_FieldChoiceState(oneSecond), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(tenth), 0);
+    ASSERT_EQ(WIN_ActivateField(w, tenth), 1);
+    EXPECT_EQ(S().gateClass, CNT_GATE_100MS);
+    // Counting events: no choice is marked, and a click sets no gate.
+    ASSERT_EQ(Run("Count.Mode EventHigh"), "");
+    EXPECT_EQ(WIN_FieldChoiceState(tenth), 2);
+    EXPECT_EQ(WIN_FieldChoiceState(oneSecond), 2);
+    WIN_ActivateField(w, oneSecond);
+    EXPECT_EQ(S().gateClass, CNT_GATE_100MS);
 }
 
 TEST_F(Counter, PeriodWithAnEndlessGateMeasuresContinuously) {

@@ -8,7 +8,9 @@
 #include "fuzz_support.h"
 #include "instruments/pattern/pattern.h"
 #include "instruments/pattern/probe_pattern.h"
+#include "../win/win_support.h"
 #include "win/compile_entry.h"
+#include "win/window.h"
 
 namespace {
 
@@ -92,6 +94,17 @@ TEST_F(PatternTest, ProgramsCompileIntoTheirSteps) {
     }
 }
 
+TEST_F(PatternTest, PatternLinesAnswerToTheirUserNames) {
+    ASSERT_EQ(Run("NAME.Set p.4 STROBE"), "");
+    ASSERT_EQ(Compile("Set strobe 1\nSet P.STROBE:0 p.2 1\nSet 4 1"), "");
+    const std::vector<PatternStep> got = Steps();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].value, 0x10u);
+    EXPECT_EQ(got[1].value, 0x04u);
+    EXPECT_EQ(got[2].value, 0x14u);   // the default name still names the line
+    EXPECT_EQ(Compile("Set CLK 1"), "##pat_nosuchch");
+}
+
 TEST_F(PatternTest, StandbyKeepsTheLowSixteenBitsOfTheValue) {
     ASSERT_EQ(Compile("STANDBY 0x1FF\nSet 0"), "");
     EXPECT_EQ(ZB_PatternGenerator().standby, 0x1FFu);
@@ -152,6 +165,42 @@ TEST_F(PatternTest, TypedLinesAreCheckedWithoutWriting) {
     EXPECT_EQ(Steps().size(), 2u);
     EXPECT_EQ(ZB_PatternGenerator().programName, file);
     EXPECT_EQ(Model().loadBytes.size(), loads);
+}
+
+TEST_F(PatternTest, TheEditorsTestButtonsCompileCloseAndArm) {
+    winsupport::FreshDisplay(false, 120, 40);
+    auto press = [](const char* help) {
+        WindowRecord* w = WIN_CurrentWindow();
+        for (const CommandEntry* e = w ? w->buttonMenu : nullptr; e && e->flags; ++e)
+            if (e->help && std::string(e->help) == help) return e->handler(e->value);
+        ADD_FAILURE() << help;
+        return 0;
+    };
+    const std::string bad = Write("bad.pat", "Set 1\nSet 9 1\n");
+    ASSERT_EQ(Run("Pattern.Program " + bad), "");
+    WindowRecord* editor = WIN_CurrentWindow();
+    ASSERT_NE(editor, nullptr);
+    // A program that does not compile keeps the editor open and arms nothing.
+    std::size_t from = Model().actions.size();
+    press("Test");
+    EXPECT_EQ(WIN_CurrentWindow(), editor);
+    EXPECT_STREQ(EDIT_LastCompileError().key, "##pat_nosuchch");
+    EXPECT_TRUE(ActionsSince(from).empty());
+    EXPECT_NE(ZB_PatternGenerator().state, PAT_ARM);
+    WIN_DestroyWindow(editor);
+    // Save+Test compiles the text, closes its window and starts the program.
+    const std::string good = Write("good.pat", "Set 1\nSet 2\n");
+    ASSERT_EQ(Run("Pattern.Program " + good), "");
+    editor = WIN_CurrentWindow();
+    from = Model().actions.size();
+    press("Save+Test");
+    EXPECT_NE(WIN_CurrentWindow(), editor);
+    EXPECT_EQ(ZB_PatternGenerator().programName, good);
+    EXPECT_EQ(Steps().size(), 3u);
+    const std::vector<std::uint8_t> actions = ActionsSince(from);
+    ASSERT_FALSE(actions.empty());
+    EXPECT_EQ(actions.back(), PAT_ACT_ARM);
+    EXPECT_EQ(ZB_PatternGenerator().state, PAT_ARM);
 }
 
 TEST_F(PatternTest, ArmRestartsAfterACompileAndStepsArmFirst) {

@@ -2,10 +2,18 @@
 // ComPare read the probe's items from its live recording or, with FILE, from its loaded file.
 #include "probe_fixture.h"
 
+#include <algorithm>
+
 #include "../win/win_support.h"
+#include "core/general.h"
+#include "instruments/probe/items.h"
+#include "trace/analysis/duration.h"
+#include "trace/analysis/nesting.h"
+#include "trace/analysis/statistic.h"
 #include "trace/display/view.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
+#include "win/guievent.h"
 #include "win/window.h"
 
 namespace {
@@ -58,6 +66,18 @@ TEST_F(ProbeDisplays, TimingDrawsTheItemsOfTheRecordingAndOfTheFile) {
     EXPECT_EQ(Values(-70), std::vector<std::uint32_t>{1});
 }
 
+TEST_F(ProbeDisplays, AWordOfTheTimingWindowShowsItsValueInHexadecimal) {
+    std::string lines;
+    for (int l = 0; l < 32; ++l) lines += " x." + std::to_string(l);
+    ASSERT_EQ(Run("NAME.Word w.BUS" + lines), "");
+    ASSERT_EQ(Run("Analyzer.Timing %Decimal w.BUS"), "");
+    ASSERT_EQ(View().lines.size(), 1u);
+    const TimingLine& bus = View().lines[0];
+    EXPECT_EQ(bus.bytes, 4);
+    // x.0 and x.1 are high at record -70; %Decimal does not change the bus text.
+    EXPECT_EQ(TRACE_FormatBusValue(Values(-70)[0], bus.bytes, bus.format), "00000003");
+}
+
 TEST_F(ProbeDisplays, AValueChartDrawsAWordAndNoLine) {
     ASSERT_EQ(Run("NAME.Word w.W x.0 x.1"), "");
     EXPECT_EQ(Run("Analyzer.CHART.Draw x.0 w.W"), "##cbf_serror");
@@ -104,6 +124,81 @@ TEST_F(ProbeDisplays, ComPareFindsWhereTheRecordingDiffersFromTheFile) {
     ASSERT_EQ(Run("Analyzer.ComPare (-60.)--(-1.) -60. /FILE"), "");
     EXPECT_NE(Shown().find("difference  x.1  found"), std::string::npos) << Shown();
     EXPECT_NE(Shown().find(" at -60./-60."), std::string::npos) << Shown();
+}
+
+TEST_F(ProbeDisplays, StatisticsAnalyseTheRecordingByItsItems) {
+    // STATistic alone is the duration histogram over the probe's records.
+    ASSERT_EQ(Run("Analyzer.STATistic"), "");
+    ASSERT_NE(TRACE_LastHistogram(), nullptr);
+    EXPECT_EQ(TRACE_LastHistogram()->source, ZB_TraceSourceOf(ZB_LiveSource()));
+    EXPECT_EQ(WIN_CurrentWindow()->title, "ZB::Analyzer.STATistic.DURation");
+    // DistriB needs an item; the classes are the values of the items given.
+    EXPECT_EQ(Run("Analyzer.STATistic.DistriB"), "##cbf_serror");
+    ASSERT_EQ(Run("Analyzer.STATistic.DistriB x.0 x.1"), "");
+    ASSERT_NE(TRACE_LastStatView(), nullptr);
+    const std::vector<std::string> lines = TRACE_StatViewLines(*TRACE_LastStatView());
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    EXPECT_NE(all.find("x.0=0x0 x.1=0x0"), std::string::npos) << all;
+    EXPECT_NE(all.find("x.0=0x1 x.1=0x1"), std::string::npos) << all;
+    EXPECT_NE(all.find("x.0=0x0 x.1=0x1"), std::string::npos) << all;
+    EXPECT_EQ(TRACE_LastStatView()->ctx.entries.size(), 3u) << all;
+    // The device sorts by a setting of its own, which its STOre writes and the trace's keeps apart.
+    ASSERT_EQ(Run("Analyzer.STATistic.Sort Ratio"), "");
+    const StatContext& sorted = TRACE_LastStatView()->ctx;
+    ASSERT_FALSE(sorted.order.empty());
+    EXPECT_EQ(sorted.entries[static_cast<std::size_t>(sorted.order.front())].name, "x.0=0x0 x.1=0x1");
+    EXPECT_EQ(TRACE_StatSettings().sortMode, 0);
+    const std::vector<std::string> stored = Stored("Analyzer");
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "A.STATISTIC.SORT RATIO"), stored.end());
+    // A one-byte word shows 16 and more as out of its range.
+    ASSERT_EQ(Run("NAME.Word w.W x.0 x.1 x.2 x.3 x.4"), "");
+    Record(100, {{0, 0x0}, {50, 0x10}});
+    ASSERT_EQ(Run("Analyzer.STATistic.DistriB w.W"), "");
+    TRACE_StatViewLines(*TRACE_LastStatView());
+    std::string names;
+    for (const StatEntry& e : TRACE_LastStatView()->ctx.entries) names += e.name + ";";
+    EXPECT_EQ(names, "w.w=0x0;w.w=??;") << names;
+}
+
+TEST_F(ProbeDisplays, TheListPopUpRunsItsCommandsOnTheRecordUnderTheCursor) {
+    ASSERT_EQ(Run("Analyzer.SAVE " + dir + "a.ad"), "");
+    ASSERT_EQ(Run("Analyzer.LOAD " + dir + "a.ad"), "");
+    ASSERT_EQ(Run("Analyzer.List -10.--1. /FILE"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_STREQ(w->localMenu[0].help, "[:aconfig]Setup...");
+    auto popup = [w](int line) {
+        w->cursorColumn = 3;
+        w->cursorLine = static_cast<std::int16_t>(line);
+        w->windowProc(w, WIN_MSG_CONTEXT);
+        std::vector<std::string> entries;
+        for (const CommandEntry* e = w->buttonMenu; e && e->flags; ++e) entries.push_back(e->help);
+        return entries;
+    };
+    // The header line has no record.
+    EXPECT_TRUE(popup(0).empty());
+    // Line 8 shows record -3: Set Ref there runs "A.REF -3. /FILE".
+    EXPECT_EQ(popup(8), (std::vector<std::string>{"[:setref]Set Ref", "[:setzero]Set Zero", "[:aview]View", "[:alist]List",
+                                                  "[:atiming]Timing"}));
+    WIN_SetCurrentWindow(w);
+    const int windows = WIN_WindowCount();
+    ASSERT_EQ(w->buttonMenu[0].handler(w->buttonMenu[0].value), 1);
+    EXPECT_EQ(*ZB_FileSource()->ref, -3);
+    EXPECT_NE(*ZB_LiveSource()->ref, -3);
+    // Set Zero puts the zero point on the record's time.
+    WIN_SetCurrentWindow(w);
+    popup(8);
+    ASSERT_EQ(w->buttonMenu[1].handler(w->buttonMenu[1].value), 1);
+    ProbeRecord r{};
+    ZB_FileSource()->read(-3, &r);
+    EXPECT_EQ(COM_ZeroPoint(), static_cast<std::int64_t>(r.time));
+    // List opens another list at the record.
+    WIN_SetCurrentWindow(w);
+    popup(8);
+    ASSERT_EQ(w->buttonMenu[3].handler(w->buttonMenu[3].value), 1);
+    EXPECT_EQ(WIN_WindowCount(), windows + 1);
 }
 
 }  // namespace

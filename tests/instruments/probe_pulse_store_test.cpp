@@ -7,6 +7,8 @@
 
 #include "instruments/pulse/probe_pulse.h"
 #include "script/vlq.h"
+#include "win/form.h"
+#include "win/window.h"
 
 namespace {
 
@@ -71,6 +73,55 @@ TEST_F(ProbePulseStore, PodLevelsStepBetweenTwoThresholds) {
         EXPECT_EQ(ZB_PodLowMask() & 1, r.lowBit);
         EXPECT_EQ(Config()[PCFG_POD] & 1, r.lowBit);
     }
+}
+
+TEST_F(ProbePulseStore, PodWindowShowsLevelsAndTheLiveLinesItSamples) {
+    ASSERT_EQ(Run("POD.Level 16-31 1.1"), "");
+    LINK_ProbeModelLines(LINK_ProbeModelTime() + 1, 0x0000'00F0'8001'1234ull);
+    ASSERT_EQ(Run("POD"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->title, "POD");
+    if (w->checkProc) w->checkProc(w);
+    // The rows' texts: the pod, its level, its bar and its lines' levels.
+    auto row = [w](int pod) {
+        std::string text;
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+            if (f->line != pod || !f->procedure) continue;
+            char buffer[64] = {};
+            std::uint8_t state = 0;
+            f->procedure(f, buffer, &state);
+            text += std::string(buffer) + "|";
+        }
+        return text;
+    };
+    EXPECT_EQ(row(0), "0-15|1.4|" + std::string(7, '#') + "|1234|");
+    EXPECT_EQ(row(1), "16-31|1.0|" + std::string(5, '#') + "|8001|");
+    EXPECT_EQ(row(2), "32-47|1.4|" + std::string(7, '#') + "|00F0|");
+    // A typed level runs POD.Level for the row's pod.
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        if (f->command) {
+            EXPECT_EQ(std::string(f->command).rfind("POD.L ", 0), 0u);
+        }
+    }
+    // At double rate the third and fourth pod are not sampled.
+    ASSERT_EQ(Run("Analyzer.Mode 200MHZ"), "");
+    w->checkProc(w);
+    EXPECT_EQ(row(2), "32-47|1.4|" + std::string(7, '#') + "||");
+}
+
+TEST_F(ProbePulseStore, PulseWindowSwitchesBusA) {
+    ASSERT_EQ(Run("PULSE"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    const FormField* busA = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->command && std::string(f->command) == "PULSE.BUSA") busA = f;
+    ASSERT_NE(busA, nullptr);
+    EXPECT_FALSE(WIN_FieldTicked(busA));
+    WIN_ActivateField(w, busA);
+    EXPECT_TRUE(WIN_FieldTicked(busA));
+    EXPECT_NE(LastPulse()[1 + PPULSE_FLAGS - 16] & PPULSE_BUSA, 0);
 }
 
 TEST_F(ProbePulseStore, StoreWritesTheSettingsThatDoReplays) {

@@ -11,6 +11,7 @@
 #include "core/screencell.h"
 #include "debug/trace_hooks.h"
 #include "instruments/probe/probe_file.h"
+#include "trace/timing/timing.h"
 #include "win/window.h"
 
 namespace {
@@ -189,6 +190,29 @@ TEST_F(ProbeRecording, TheTimeStampPassOfADeepRecordingYields) {
     PLAT_SetClock(&clock);
     EXPECT_GT(slices, 1);
     EXPECT_EQ(std::make_pair(*s->first, *s->last), std::make_pair(-262143, -1));
+}
+
+TEST_F(ProbeRecording, TimingShowsProcessingWhileTheTimeStampsAreComputed) {
+    winsupport::FreshDisplay(true, 120, 40);
+    ASSERT_EQ(Run("Analyzer.SIZE 262143."), "");
+    Record(262143);
+    StepClock slow;
+    PLAT_SetClock(&slow);
+    ASSERT_EQ(Run("Analyzer.Timing x.0"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(TRACE_TimingViewOf(w), nullptr);
+    ASSERT_TRUE(ZB().processing);
+    // The status row (the third) shows the tag while the pass runs in slices.
+    EXPECT_EQ(TRACE_RedrawTimingWindow(w), -1);
+    std::string status;
+    for (int c = 0; c < w->bufferColumns; ++c)
+        status += static_cast<char>(WIN_CellChar(w->cells[static_cast<std::size_t>(2 * w->bufferColumns + c)]));
+    for (int slice = 0; slice < 1000 && ZB_LiveSource()->state(1) == -1; ++slice) continue;
+    PLAT_SetClock(&clock);
+    EXPECT_FALSE(ZB().processing);
+    EXPECT_NE(status.find("PROCESSING"), std::string::npos) << status;
+    WIN_ResetWindowRecords();
 }
 
 TEST_F(ProbeRecording, SavedRangesLoadBack) {

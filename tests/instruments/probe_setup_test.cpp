@@ -218,6 +218,78 @@ TEST_F(ProbeSetup, WhileTheProbeTraceMethodHoldsTheProbeTheAnalyzerSeesNothing) 
     EXPECT_EQ(ZB_OwnClaim(), 1u);
 }
 
+TEST_F(ProbeSetup, TheStateWindowShowsTheSettingsAndItsControlsRunTheirCommands) {
+    StartRecording();
+    Record(50);
+    ASSERT_EQ(Run("Analyzer"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->title, "ZB::Analyzer");
+    w->checkProc(w);
+    auto field = [w](const char* command, int parameter = -1) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->command ? std::string(f->command) == command : parameter >= 0 && f->parameter == parameter && f->procedure)
+                return f;
+        ADD_FAILURE() << command;
+        return nullptr;
+    };
+    auto text = [](const FormField* f) {
+        char buffer[80] = {};
+        std::uint8_t state = 0;
+        if (f) f->procedure(f, buffer, &state);
+        return std::string(buffer);
+    };
+    EXPECT_EQ(text(field("", 0)), "50.  50.0%");
+    EXPECT_EQ(text(field("A.SIZE ")), "100.");
+    const FormField* off = field("A.OFF");
+    const FormField* stack = field("A.M S");
+    const FormField* autoArm = field("A.AA");
+    ASSERT_TRUE(off && stack && autoArm);
+    EXPECT_EQ(WIN_FieldChoiceState(off), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(stack), 0);
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, stack);
+    WIN_ActivateField(w, autoArm);
+    EXPECT_EQ(ZB().s.memoryMode, ZB_STACK);
+    EXPECT_EQ(ZB().s.autoArm, 1);
+    EXPECT_EQ(WIN_FieldChoiceState(stack), 1);
+    WIN_ActivateField(w, field("A.A"));
+    w->checkProc(w);
+    EXPECT_EQ(ZB().id.state, ZB_ARM);
+    EXPECT_EQ(WIN_FieldChoiceState(field("A.A")), 1);
+}
+
+TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
+    Start("80:256K:LARGE:SOC");
+    ASSERT_EQ(Run("Analyzer.SELect s.8 s.40"), "");
+    ASSERT_EQ(Run("Analyzer"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_NE(w, nullptr);
+    std::string selected, mux;
+    const FormField* clear = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        char buffer[120] = {};
+        std::uint8_t state = 0;
+        if (f->command && std::string(f->command) == "A.SEL ") selected = (f->procedure(f, buffer, &state), buffer);
+        if (!f->command && f->procedure && f->line == 18) mux = (f->procedure(f, buffer, &state), buffer);
+        if (f->command && std::string(f->command) == "A.SEL") clear = f;
+    }
+    EXPECT_EQ(selected, "s.8 s.40");
+    const FormField* layout = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->command && std::string(f->command) == "A.M ") layout = f;
+    ASSERT_NE(layout, nullptr);
+    char text[16] = {};
+    std::uint8_t state = 0;
+    layout->procedure(layout, text, &state);
+    EXPECT_STREQ(text, "2X32");
+    EXPECT_EQ(mux, "mux: 2");
+    ASSERT_NE(clear, nullptr);
+    WIN_SetCurrentWindow(w);
+    WIN_ActivateField(w, clear);
+    EXPECT_EQ(ZB().s.select[0], -1);
+}
+
 TEST_F(ProbeSetup, XTrackFindsNoInterComName) {
     Start();
     EXPECT_EQ(Run("Analyzer.XTrack other"), "#win_icnnf");

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "../win/win_support.h"
 #include "win/form.h"
+#include "win/guievent.h"
 #include "win/window.h"
 
 namespace {
@@ -30,6 +32,13 @@ protected:
         std::uint8_t state = 0;
         f->procedure(f, buffer, &state);
         return buffer;
+    }
+    WindowRecord* w_ = nullptr;
+    // A mouse message at a content cell of the window w_.
+    int Mouse(int message, int column, int line) {
+        w_->cursorColumn = static_cast<std::int16_t>(column);
+        w_->cursorLine = static_cast<std::int16_t>(line);
+        return w_->windowProc(w_, message);
     }
     static void Press(WindowRecord* w, const char* command) {
         const FormField* f = ByCommand(w, command);
@@ -88,6 +97,36 @@ TEST_F(StimuliWindows, TheNameListAndTheChannelViewsShowLabelsAndVolts) {
     WindowRecord* out = Opened("OUT", "STG OUT");
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(Shown(ByCommand(out, "OUT.S O2 ")), "2.50V  |" + std::string(16, '=') + std::string(16, ' ') + "|");
+}
+
+TEST_F(StimuliWindows, TheOutViewSetsAndDragsAnOutputWithTheMouse) {
+    winsupport::FreshDisplay(true, 120, 40);
+    Start("17");
+    WindowRecord* out = Opened("OUT", "STG OUT");
+    ASSERT_NE(out, nullptr);
+    w_ = out;
+    out->redraw(out);
+    // The bar of O1 (row 2) runs from column 18 over 32 cells.
+    EXPECT_EQ(Mouse(WIN_MSG_PRESS, 18 + 15, 2), 1);
+    EXPECT_EQ(STG().state.analogOutputs[1], 127);
+    EXPECT_EQ(Model().analogOut[1], 127);
+    Mouse(WIN_MSG_RELEASE, 18 + 15, 2);
+    // Moving without a press at the bar's end changes nothing; from the end the bar follows.
+    Mouse(WIN_MSG_MOVE, 18 + 25, 2);
+    EXPECT_EQ(STG().state.analogOutputs[1], 127);
+    EXPECT_EQ(Mouse(WIN_MSG_PRESS, 18 + 14, 2), 1);
+    Mouse(WIN_MSG_MOVE, 18 + 31, 3);
+    EXPECT_EQ(STG().state.analogOutputs[1], 255);
+    Mouse(WIN_MSG_MOVE, 0, 3);
+    EXPECT_EQ(STG().state.analogOutputs[1], 0);
+    Mouse(WIN_MSG_RELEASE, 0, 3);
+    // A double click offers the channel's command.
+    EXPECT_EQ(Mouse(WIN_MSG_DOUBLE, 20, 3), 1);
+    EXPECT_EQ(std::string(CBF_CommandLineText()), "OUT.S O2 ");
+    // A click off the bar sets nothing.
+    Mouse(WIN_MSG_PRESS, 12, 1);
+    EXPECT_EQ(STG().state.analogOutputs[0], 0);
+    Mouse(WIN_MSG_RELEASE, 12, 1);
 }
 
 }  // namespace

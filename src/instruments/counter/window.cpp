@@ -75,6 +75,21 @@ int GateText(const FormField* field, char* buffer, std::uint8_t* state) {
 // Each copy's window has a form of its own.
 std::map<const CounterInstance*, std::vector<FormField>> g_forms;
 
+// The copy whose form holds a field.
+const CounterState& OwnerOf(const FormField* field) {
+    for (const auto& [copy, form] : g_forms)
+        if (!form.empty() && field >= form.data() && field < form.data() + form.size()) return copy->s;
+    return CNT_DebuggerCounter().s;
+}
+// An event count has no gate: its choices are greyed and run nothing.
+int GateChoice(const FormField* field, char* buffer, std::uint8_t*) {
+    const CounterState& s = OwnerOf(field);
+    const bool events = CNT_IsEventMode(s.mode);
+    if (buffer) return events ? 0 : 1;
+    if (events) return 2;
+    return s.gateClass == (field->value & 0xFF) ? 1 : 0;
+}
+
 FormField* CounterForm(CounterInstance& c) {
     std::vector<FormField>& form = g_forms[&c];
     form.clear();
@@ -96,7 +111,10 @@ FormField* CounterForm(CounterInstance& c) {
     static const Gate kGates[] = {{"  0.01 s ", "C.G 0.01s", CNT_GATE_10MS}, {"  0.1 s  ", "C.G 0.1s", CNT_GATE_100MS},
                                   {"   1 s   ", "C.G 1.0s", CNT_GATE_1S},    {"   10 s  ", "C.G 10.s", CNT_GATE_10S},
                                   {" endless ", "C.G 0.", CNT_GATE_ENDLESS}};
-    for (int i = 0; i < 5; ++i) f.Radio(15, 3 + i, kGates[i].label, kGates[i].run, &s.gateClass, kGates[i].gateClass);
+    for (int i = 0; i < 5; ++i) {
+        f.Radio(15, 3 + i, kGates[i].label, kGates[i].run, &s.gateClass, kGates[i].gateClass);
+        form.back().procedure = GateChoice;
+    }
     f.Text(15, 8, 35, "C.G ", GateText, 0);
     form.back().variable = &c;
     f.Frame(38, 2, 50, 5, "   init");

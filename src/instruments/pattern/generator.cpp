@@ -18,6 +18,7 @@
 #include "win/edit_buffer.h"
 #include "win/editor.h"
 #include "win/form_builder.h"
+#include "win/guievent.h"
 #include "win/msgline.h"
 
 namespace {
@@ -198,7 +199,34 @@ void CheckTyped(WindowRecord*, const std::string& textToCaret) {
     PAT_CheckLine((line + " \n").c_str());
 }
 
-EditorDescriptor g_editor{"PAT", kDefaultName, PAT_CompileFile, CheckTyped, nullptr};
+// The generator whose program the editor was opened on: its test buttons compile into it.
+PatternGenerator* g_editing = nullptr;
+
+// Save+Test and Test: the editor's compile and close, then the program starts from its first step.
+int TestButton(CommandValue save) {
+    PatternGenerator* g = g_editing ? g_editing : PAT_Current();
+    if (!g) return 1;
+    PAT_On(*g, [save] {
+        if (!(save ? EDIT_SaveCompileAndClose() : EDIT_CompileAndClose())) return;
+        PAT_Init();
+        PAT_Arm();
+    });
+    return 1;
+}
+
+const LocalMenuEntry kButtons[] = {
+    {CMD_SOFTKEY, "", "", " Save    ", EDIT_BUTTON_SAVE, EDIT_EditorButton, "Save"},
+    {CMD_SOFTKEY, "", "", "Save As  ", EDIT_BUTTON_SAVE_AS, EDIT_EditorButton, "Save As..."},
+    {CMD_SOFTKEY, "", "", "SaveClose", EDIT_BUTTON_SAVE_CLOSE, EDIT_EditorButton, "Save+Close"},
+    {CMD_SOFTKEY, "", "", "QuitClose", EDIT_BUTTON_QUIT_CLOSE, EDIT_EditorButton, "Quit+Close"},
+    {CMD_SOFTKEY, "", "", "Save+Comp", EDIT_BUTTON_SAVE_COMPILE, EDIT_EditorButton, "Save+Comp"},
+    {CMD_SOFTKEY, "", "", " Compile ", EDIT_BUTTON_COMPILE, EDIT_EditorButton, "Compile"},
+    {CMD_SOFTKEY, "", "", "Save+Test", 1, TestButton, "Save+Test"},
+    {CMD_SOFTKEY, "", "", "  Test   ", 0, TestButton, "Test"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+EditorDescriptor g_editor{"PAT", kDefaultName, PAT_CompileFile, CheckTyped, nullptr, nullptr, nullptr, nullptr, kButtons};
 
 const CommandEntry kCommon[] = {
     {S, "P", "PROGRAM", " Program ", 0, PAT_ProgramCommand, "zb:p.p"},
@@ -403,6 +431,7 @@ int PAT_ProgramCommand(CommandValue) {
     const bool known = !g.programName.empty();
     g_editor.fileKind = (known ? kOfferLastName : kDefaultName) | kPatFileKind;
     if (known) CBF_SetLastFileName(g.programName.c_str());
+    g_editing = &g;
     return EDIT_OpenEditorWindow(&g_editor) ? 1 : 0;
 }
 

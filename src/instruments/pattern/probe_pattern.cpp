@@ -20,7 +20,8 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// The pattern lines by their names: the default names 0 to 8, with or without "PATTERN." or "P.".
+// The pattern lines by their names (the default names 0 to 8 or the names NAME gave them), with
+// or without "PATTERN." or "P.".
 bool Channel(const std::string& given, int* position, std::uint64_t* mask) {
     std::string name = Upper(given);
     for (const char* prefix : {"PATTERN.", "P."})
@@ -28,8 +29,9 @@ bool Channel(const std::string& given, int* position, std::uint64_t* mask) {
             name = name.substr(std::char_traits<char>::length(prefix));
             break;
         }
-    if (name.size() != 1 || name[0] < '0' || name[0] >= '0' + kPatternLines) return false;
-    *position = name[0] - '0';
+    const int line = ZB_PatternLine(name);
+    if (line < 0) return false;
+    *position = line;
     *mask = 1;
     return true;
 }

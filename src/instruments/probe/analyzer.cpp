@@ -521,9 +521,11 @@ int AsyncGroup(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kAsyncTab
 
 CommandEntry kAnalyzerTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S_, "", "STATE", "  state  ", 0, ZB_StateWindowCommand, "zb:a."},
     {S_, "L", "LIST", "  List   ", 0, ZB_ListCommand, "zb:a.l"},
     {S_, "T", "TIMING", " Timing  ", 0, ZB_TimingCommand, "zb:a.t"},
     {CMD_GROUP, "C", "CHART", "  Chart  ", 0, ZB_ChartGroup, "zb:a.c"},
+    {S_, "STAT", "STATISTIC", "STATistic", 0, ZB_StatisticGroup, "zb:a.c"},
     {S_, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, "zb:a.size"},
     {S_, "M", "MODE", "  Mode   ", 0, ModeCommand, "zb:a.m"},
     {S_, "SEL", "SELECT", " SELect  ", 0, SelectCommand, "zb:a.sel"},

@@ -177,11 +177,17 @@ int ModuleInfo(int code) {
 
 void StartupHook() { ZB_Reset(1); }
 
+int SelectDevice(CommandValue value) {
+    const int selected = HOST_SelectByPrefixValue(value);
+    ZB_InstallBusHooks();
+    return selected;
+}
+
 ModuleDescriptor g_device = {
     0, 0, 0, 0, "ZB::", "ZB::", "zb:", "ZB", "ZB", "   ZB    ",
     NoEvent, StateText, "_zb_stateline", NoKey,
     AfterCommand, ZB_CleanupPoll, StartupHook, NoExit, ModuleInfo,
-    HOST_SelectByPrefixValue, kTopTable, g_functions, 0, kBanner,
+    SelectDevice, kTopTable, g_functions, 0, kBanner,
 };
 
 }  // namespace
@@ -210,6 +216,7 @@ void ZB_Reset(int mode) {
     ZbUserScope device(ZB_USER_DEVICE);
     ZB_ResetNames();
     ZB_ResetPod();
+    ZB_ResetStatSort();
     ZB_ResetDeviceSettings(mode);
     CNT_Reset(CNT_ProbeCounter());
     if (g_probe.id.state != ZB_NO_PROBE) CNT_MarkStartUp();
@@ -229,6 +236,7 @@ void ZB_ResetForTests() {
     ZB_ResetDisplaysForTests();
     ZB_ResetUploadForTests();
     ZB_ResetNamesForTests();
+    ZB_ResetStatSort();
     g_probe = ZbProbe{};
     g_methodProbe = ZbProbe{};
     std::fill(std::begin(g_claims), std::end(g_claims), 0);

@@ -1,14 +1,20 @@
-// The trace layer's displays over the probe's recording: Timing, the value charts, FindAll and
-// ComPare are the trace commands run with this device's items and sources (its live recording,
-// and its loaded file for the FILE option), its automatic test and its list lines.
+// The trace layer's displays over the probe's recording: Timing, the value charts, the statistics,
+// FindAll and ComPare are the trace commands run with this device's items and sources (its live
+// recording, and its loaded file for the FILE option), its automatic test and its list lines.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/args.h"
 #include "core/error.h"
+#include "core/store.h"
 #include "instruments/probe/items.h"
 #include "instruments/probe/probe.h"
+#include "trace/analysis/distribution.h"
+#include "trace/analysis/duration.h"
+#include "trace/analysis/nesting.h"
+#include "trace/analysis/stat_instrument.h"
 #include "trace/display/view.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
@@ -16,8 +22,9 @@
 
 namespace {
 
-// The display items as lines of the Timing window: the lines as levels, the words as values;
-// the time columns have no line. A value chart draws a word, which comes first.
+// The display items as lines of the Timing window: the lines as levels, the words as values in
+// hexadecimal (whatever format the item has elsewhere); the time columns have no line. A value
+// chart draws a word, which comes first.
 TimingArgs ReadArgs(int chart) {
     const ZbItemArgs a = ZB_ReadItemList(2, TIP_VALUE);
     TimingArgs t;
@@ -31,7 +38,7 @@ TimingArgs ReadArgs(int chart) {
         l.kind = TL_ITEM;
         l.item = std::make_shared<const TraceItem>(item);
         l.bytes = (item.flags & TI_SINGLE_LINE) ? 0 : item.bytes;
-        l.format = item.parameter[1];
+        l.format = TIF_HEX;
         l.name = ZB_ItemTitle(item) + (l.bytes == 0 && item.state[1] ? "-" : "");
         t.lines.push_back(l);
     }
@@ -41,7 +48,9 @@ TimingArgs ReadArgs(int chart) {
 
 bool Present() { return ZB().id.state != ZB_NO_PROBE || ZB_CurrentSource() == ZB_FileSource(); }
 
-const TimingInstrument kProbe = {ReadArgs, Present, ZB_SuspendDeviceAutoTest};
+// A stopped recording whose time stamps are still being computed says so.
+const char* WaitTag() { return ZB().processing ? "PROCESSING" : ""; }
+const TimingInstrument kProbe = {ReadArgs, Present, ZB_SuspendDeviceAutoTest, WaitTag};
 
 // A found record as the List shows it with the default items.
 std::vector<std::string> RecordLines(TraceSource* s, std::int32_t n) {
@@ -68,6 +77,30 @@ std::string ViewValues(TraceSource* s, std::int32_t n) {
 }
 const ViewInstrument kView = {Present, ViewHeader, ViewValues};
 
+// DistriB classes by the display items; a line's width field is 0, a word's its bytes.
+void ReadStatItems(std::vector<SearchTerm>* items, std::vector<std::uint8_t>* widths) {
+    CBF_SkipBlanks();
+    const char* at = CBF_Cursor();
+    const ZbItemArgs a = ZB_ReadItemList(0, TIP_COMPARE);
+    for (const TraceItem& item : a.items) {
+        if ((item.flags & TI_TIME) || !item.value) continue;
+        items->push_back(SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(1, item)});
+        widths->push_back(static_cast<std::uint8_t>((item.flags & TI_SINGLE_LINE) ? 0 : std::clamp(item.bytes, 0, 4)));
+    }
+    if (items->empty()) {
+        CBF_SetCursor(at);
+        CBF_RaiseSyntaxErrorAtArgument();
+    }
+}
+// The probe's classes show a value as "??" from 16 times the width field on; a line above 1, a
+// four-byte word never.
+bool StatFits(std::uint32_t v, std::uint8_t width) {
+    if (width == 0) return v <= 1;
+    return width >= 4 || v < 16u * width;
+}
+StatSettings g_sort;   // the device's own statistic sort
+const StatInstrument kStat = {Present, ZB_SuspendDeviceAutoTest, ReadStatItems, StatFits, &g_sort, "ZB::Analyzer"};
+
 // A trace display command in this device's scope, over its live recording unless FILE is given.
 int Run(int (*command)(CommandValue), CommandValue v) {
     ZB_CurrentSource() = ZB_LiveSource();
@@ -75,8 +108,21 @@ int Run(int (*command)(CommandValue), CommandValue v) {
     TimingInstrumentScope timing(&kProbe);
     SearchInstrumentScope search(&kSearch);
     ViewInstrumentScope view(&kView);
+    StatInstrumentScope stat(&kStat);
     return command(v);
 }
+
+// STATistic alone runs DURation.
+constexpr std::uint32_t S = CMD_SUBCOMMAND;
+CommandEntry kStatTable[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "DUR", "DURATION", "DURation ", 0, TRACE_DurationCommand, "zb:a.stat.dur"},
+    {S, "DIS", "DISTANCE", "DIStance ", 1, TRACE_DurationCommand, "zb:a.stat.dis"},
+    {S, "DB", "DISTRIB", " DistriB ", DIST_ITEMS, TRACE_DistributionCommand, "zb:a.stat.db"},
+    {S, "S", "SORT", "  Sort   ", 0, TRACE_StatSortCommand, "zb:a.stat.s"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+int StatisticTable(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kStatTable)); }
 
 }  // namespace
 
@@ -85,3 +131,12 @@ int ZB_ChartGroup(CommandValue v) { return Run(TRACE_ChartCommand, v); }
 int ZB_FindAllCommand(CommandValue v) { return Run(TRACE_FindAllCommand, v); }
 int ZB_CompareCommand(CommandValue v) { return Run(TRACE_CompareCommand, v); }
 int ZB_ViewCommand(CommandValue v) { return Run(TRACE_ViewCommand, v); }
+int ZB_StatisticGroup(CommandValue v) { return Run(StatisticTable, v); }
+
+void ZB_StoreStatSort() {
+    static const char* const kModes[] = {"OFF", "ADDRESS", "SYMBOL", "RATIO", "COUNT"};
+    std::string line = ZB_Traits().storePrefix + std::string("STATISTIC.SORT ") + kModes[g_sort.sortMode % 5];
+    if (!g_sort.pattern.empty()) line += " " + g_sort.pattern;
+    COM_StoreLine(line.c_str());
+}
+void ZB_ResetStatSort() { g_sort = StatSettings{}; }

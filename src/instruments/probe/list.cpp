@@ -15,8 +15,12 @@
 #include "instruments/probe/probe.h"
 #include "trace/list.h"
 #include "trace/source.h"
+#include "core/general.h"
+#include "win/form.h"
+#include "win/guievent.h"
 #include "win/msgline.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ struct ListWindow {
     ProbeSource* source = nullptr;
     std::vector<TraceItem> items;
     std::int32_t from = ZB_NOT_GIVEN, to = ZB_NOT_GIVEN;
+    std::int32_t popupRecord = ZB_NOT_GIVEN;   // the record line the pop-up was opened on
 };
 std::map<const WindowRecord*, ListWindow> g_lists;
 std::vector<TraceItem> g_lastTerms;
@@ -129,6 +134,94 @@ int Redraw(WindowRecord* w) {
 
 void Destroyed(WindowRecord* w) { g_lists.erase(w); }
 
+// ---- Menus ----------------------------------------------------------------------------------
+// The window's commands name its group: the pattern generator's steps are "P.", the rest "A.".
+bool PatternList(const ListWindow& lw) { return lw.source != ZB_LiveSource() && lw.source != ZB_FileSource(); }
+
+ListWindow* CurrentList() {
+    auto it = g_lists.find(WIN_CurrentWindow());
+    return it == g_lists.end() ? nullptr : &it->second;
+}
+
+// A command on the pop-up's record: the group's letter, the command, the record and, for the
+// loaded file, its option.
+int RecordCommand(CommandValue verb) {
+    ListWindow* lw = CurrentList();
+    if (!lw || lw->popupRecord == ZB_NOT_GIVEN) return 1;
+    std::string text = std::string(PatternList(*lw) ? "P." : "A.") + reinterpret_cast<const char*>(verb) + " " +
+                       std::to_string(lw->popupRecord) + ".";
+    if (lw->source == ZB_FileSource()) text += " /FILE";
+    return WIN_RunWindowCommand(text.c_str());
+}
+
+// Set Zero moves the zero point onto the record's time.
+int SetZero(CommandValue) {
+    ListWindow* lw = CurrentList();
+    if (!lw || lw->popupRecord == ZB_NOT_GIVEN) return 1;
+    ProbeRecord r{};
+    r.time = ZB_NO_TIME;
+    lw->source->read(lw->popupRecord, &r);
+    if (r.time == ZB_NO_TIME) return 1;
+    char time[64] = {};
+    WIN_FormatTimeLongTrimmed(time, static_cast<std::int64_t>(r.time) - COM_ZeroPoint());
+    std::string text = time;
+    text.erase(0, text.find_first_not_of(' '));
+    return WIN_RunWindowCommand(("ZERO " + text).c_str());
+}
+
+int MenuCommand(CommandValue which) {
+    ListWindow* lw = CurrentList();
+    if (!lw) return 1;
+    const bool pattern = PatternList(*lw);
+    switch (which) {
+    case 0: return WIN_RunWindowCommand(pattern ? "Pattern" : "Analyzer");
+    // Goto and Find take their arguments on the command line.
+    case 1: return WIN_EditCommandText("", pattern ? "P.GOTO " : "A.GOTO ", -1);
+    default: return WIN_EditCommandText("", pattern ? "P.F " : "A.F ", -1);
+    }
+}
+
+constexpr std::uint32_t M = CMD_SOFTKEY;
+const LocalMenuEntry kLocalMenu[] = {
+    {M, "", "", " Setup   ", 0, MenuCommand, "[:aconfig]Setup..."},
+    {M, "", "", "  Goto   ", 1, MenuCommand, "[:jumpto]Goto..."},
+    {M, "", "", "  Find   ", 2, MenuCommand, "[:find]Find..."},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#define ZB_VERB(v) reinterpret_cast<CommandValue>(v)
+const LocalMenuEntry kRecordPopup[] = {
+    {M, "", "", "Set Ref  ", ZB_VERB("REF"), RecordCommand, "[:setref]Set Ref"},
+    {M, "", "", "Set Zero ", 0, SetZero, "[:setzero]Set Zero"},
+    {M, "", "", "  View   ", ZB_VERB("V"), RecordCommand, "[:aview]View"},
+    {M, "", "", "  List   ", ZB_VERB("L"), RecordCommand, "[:alist]List"},
+    {M, "", "", " Timing  ", ZB_VERB("T"), RecordCommand, "[:atiming]Timing"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+// The pattern generator's steps have no View.
+const LocalMenuEntry kStepPopup[] = {
+    kRecordPopup[0], kRecordPopup[1], kRecordPopup[3], kRecordPopup[4],
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef ZB_VERB
+
+// The pop-up opens on a record line with that record's commands; elsewhere the window's menu.
+int ListProc(WindowRecord* w, int message) {
+    auto it = g_lists.find(w);
+    if (it == g_lists.end() || message != WIN_MSG_CONTEXT) return 0;
+    ListWindow& lw = it->second;
+    lw.popupRecord = ZB_NOT_GIVEN;
+    w->buttonMenu = nullptr;
+    int line = 0;
+    if (!WIN_CursorContentCell(w, nullptr, &line, nullptr) || line < 1 || lw.source->state(0) == -1) return 0;
+    std::int32_t from = lw.from, to = lw.to;
+    ZB_DefaultRange(lw.source, &from, &to);
+    const std::int32_t n = from + line - 1;
+    if (n < *lw.source->first || n > *lw.source->last) return 0;
+    lw.popupRecord = n;
+    w->buttonMenu = PatternList(lw) ? kStepPopup : kRecordPopup;
+    return 0;
+}
+
 // A record argument and the options: the record, or false when none was given.
 bool ReadRecordArg(std::int32_t* n) {
     std::int32_t to = ZB_NOT_GIVEN;
@@ -188,7 +281,11 @@ int ZB_ListCommand(CommandValue) {
     if (lw.from != ZB_NOT_GIVEN && lw.to == ZB_NOT_GIVEN) lw.to = lw.from;
     ZB_SuspendDeviceAutoTest();
     lw.source->state(1);
-    if (WindowRecord* w = TRACE_OpenTextWindow("ZB::Analyzer.List", 0, 0, 120, Redraw, Destroyed)) g_lists[w] = lw;
+    if (WindowRecord* w = TRACE_OpenTextWindow("ZB::Analyzer.List", 0, 0, 120, Redraw, Destroyed)) {
+        g_lists[w] = lw;
+        w->localMenu = kLocalMenu;
+        w->windowProc = ListProc;
+    }
     return 1;
 }
 

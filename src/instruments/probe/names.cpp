@@ -81,6 +81,16 @@ std::string ZB_LineName(int line) {
     return NAME_RefName(Set(), ZB_LineRef(line));
 }
 
+int ZB_PatternLine(const std::string& name) {
+    const std::string w = Upper(name);
+    for (const NameClass& cls : Set().classes) {
+        if (cls.spec.letter != 'p') continue;
+        for (std::size_t i = 0; i < cls.lines.size(); ++i)
+            if (cls.spec.ids[i] == w || (!cls.lines[i].name.empty() && cls.lines[i].name == w)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 int ZB_NameGroup(CommandValue) { return NAME_DispatchSet(Set()); }
 
 namespace {

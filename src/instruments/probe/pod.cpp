@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/args.h"
 #include "core/error.h"
@@ -15,6 +16,7 @@
 #include "instruments/probe/probe.h"
 #include "link/message.h"
 #include "link/simmodules/probe/probe_wire.h"
+#include "win/form_builder.h"
 
 namespace {
 
@@ -66,8 +68,63 @@ int PodResetCommand(CommandValue) {
     return 1;
 }
 
+// ---- The POD window --------------------------------------------------------------------------
+// Per pod its lines, its level in volts (a typed level runs POD.L for the pod), a bar of the level
+// and the live levels of its sixteen lines where the clock mode samples them.
+constexpr int kBarCells = 25;
+const char* const kPodWords[] = {"0-15", "16-31", "32-47", "48-63"};
+std::vector<FormField> g_form;
+std::vector<std::string> g_texts;
+std::uint64_t g_live = 0;
+bool g_liveRead = false;
+
+bool Sampled(int pod) {
+    const ZbDerived& d = ZB().d;
+    const bool soc = ZB().id.soc;
+    if (pod == 0) return true;
+    if (pod == 1) return !(d.dbl && soc) && !d.quad;
+    return soc || (!d.dbl && !d.quad);
+}
+int NameText(const FormField* f, char* buffer, std::uint8_t* state) {
+    return WIN_FormFieldText(buffer, state, ZB().id.soc && f->parameter >= 2 ? "SOC" : kPodWords[f->parameter]);
+}
+int LevelText(const FormField* f, char* buffer, std::uint8_t* state) {
+    const std::uint32_t tenths = (g_pods[f->parameter] * 100 + 128) / 256;
+    return WIN_FormFieldText(buffer, state, std::to_string(tenths / 10) + "." + std::to_string(tenths % 10));
+}
+int BarText(const FormField* f, char* buffer, std::uint8_t* state) {
+    const std::uint32_t steps = g_pods[f->parameter] * 200 / kMaxSteps;
+    return WIN_FormFieldText(buffer, state, std::string(steps * kBarCells / 200, '#'));
+}
+int LiveText(const FormField* f, char* buffer, std::uint8_t* state) {
+    char text[8] = "";
+    if (g_liveRead && Sampled(f->parameter))
+        std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(g_live >> (16 * f->parameter) & 0xFFFF));
+    return WIN_FormFieldText(buffer, state, text);
+}
+void ReadLive() { g_liveRead = ZB_ReadLiveInputs(&g_live); }
+
+int PodWindowCommand(CommandValue) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    g_form.clear();
+    g_texts.clear();
+    for (const char* w : kPodWords) g_texts.push_back(std::string("POD.L ") + (ZB().id.soc && w[0] >= '3' ? "SOC" : w) + " ");
+    FormBuilder f{g_form};
+    for (int pod = 0; pod < kPods; ++pod) {
+        f.Text(0, pod, 6, nullptr, NameText, pod);
+        f.Text(8, pod, 12, g_texts[static_cast<std::size_t>(pod)].c_str(), LevelText, pod);
+        f.Text(14, pod, 14 + kBarCells, nullptr, BarText, pod);
+        f.Text(16 + kBarCells, pod, 21 + kBarCells, nullptr, LiveText, pod);
+    }
+    ReadLive();
+    WIN_OpenFormWindow(f.Done(), "POD", -1, ReadLive);
+    return 1;
+}
+
 CommandEntry kPodTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "", "STATE", "  state  ", 0, PodWindowCommand, "emu:pod."},
     {S, "L", "LEVEL", "  Level  ", 0, LevelCommand, "emu:pod.l"},
     {S, "RES", "RESET", "  RESet  ", 0, PodResetCommand, "emu:pod.res"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},

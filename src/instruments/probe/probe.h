@@ -187,13 +187,18 @@ void ZB_Configure(std::uint8_t extra);
 void ZB_Program(std::uint8_t subcode);
 // Message 21: the recording state and the recorded count (hardware samples).
 int ZB_PollStatus(std::int32_t* count);
+// The probe lines' levels now (message 21); false when the probe does not answer.
+bool ZB_ReadLiveInputs(std::uint64_t* levels);
 std::uint32_t ZB_StartOffset();
 void ZB_SetRamAccess(bool on);
+bool ZB_RamAccess();
 bool ZB_Available();
 
 // ---- Settings -----------------------------------------------------------------------------------
 void ZB_UpdateDeviceSettings();
 void ZB_ResetDeviceSettings(int mode);
+// The SOC channel layout as Mode takes it: the slot count, "X" and the lines per slot ("2X32").
+std::string ZB_LayoutWord(std::int8_t layout);
 // A line's entry of the current line map (-1 not recorded), and its record bit.
 inline int ZB_MapBit(std::int32_t entry) { return entry < 0 ? -1 : (entry >> 16) & 0xFF; }
 
@@ -246,6 +251,8 @@ void ZB_ResetUploadForTests();
 CommandEntry* ZB_AnalyzerTable();
 CommandEntry* ZB_AsyncTable();   // the ASYNC sub-group's commands
 int ZB_AnalyzerGroup(CommandValue);
+// Analyzer alone: the state window.
+int ZB_StateWindowCommand(CommandValue);
 void ZB_Off();
 void ZB_Init();
 void ZB_Arm();
@@ -272,6 +279,10 @@ int ZB_ChartGroup(CommandValue);
 int ZB_FindAllCommand(CommandValue);
 int ZB_CompareCommand(CommandValue);
 int ZB_ViewCommand(CommandValue);
+int ZB_StatisticGroup(CommandValue);
+// The statistics' own sort setting: its STOre line and its reset.
+void ZB_StoreStatSort();
+void ZB_ResetStatSort();
 void ZB_CloseFile();
 // A line item ("x.8") at the cursor: its line, or -1 with the cursor unchanged.
 int ZB_TryLineItem();
@@ -315,10 +326,16 @@ int ZB_SocRef(int line);   // line 32..1055 as the SOC line s.(line - 32)
 // 0 words, groups and SOC lines, 1 these and the probe lines, 2 probe lines and, on a multiplexed
 // probe, SOC lines; "x." and a line number is taken in every mode.
 int ZB_ReadLineList(int mode, std::vector<std::int32_t>* out);
+// The pattern line (0-8) a name without its class letter gives: its default name or its user
+// name, in any case; -1 for none.
+int ZB_PatternLine(const std::string& name);
 // The current name of a probe or SOC line ("x.CLK", "s.5"); empty for no such line.
 std::string ZB_LineName(int line);
 
 // ---- Device -------------------------------------------------------------------------------------
 ModuleDescriptor* ZB_Descriptor();
+// The BUS diagnostic commands' module, trace RAM and controller-memory routines reach the probe
+// from the device's selection on.
+void ZB_InstallBusHooks();
 void ZB_Reset(int mode);
 void ZB_ResetForTests();

@@ -138,6 +138,7 @@ int SlotCodes(std::uint8_t* out) {
 
 bool ZB_Available() { return !(ZB().id.state & ZB_UNAVAILABLE); }
 void ZB_SetRamAccess(bool on) { g_ramAccess = on; }
+bool ZB_RamAccess() { return g_ramAccess; }
 
 LinkMessage* ZB_Message(std::uint8_t code, std::uint8_t subcode) {
     LinkMessage* m = LINK_GetProbeMessage();
@@ -260,6 +261,15 @@ void ZB_Program(std::uint8_t subcode) {
     const int n = ZB_BuildConfig(m->data());
     ZB_Send(m, LINK_HEADER_SIZE + n);
     ShowReply(m);
+}
+
+bool ZB_ReadLiveInputs(std::uint64_t* levels) {
+    if (!ZB_Available()) return false;
+    LinkMessage* m = ZB_Message(PROBE_MSG_STATUS, 0);
+    ZB_Send(m, kStatusRequest);
+    if (LINK_Status(m) != PROBE_STATUS_OK) return false;
+    *levels = FromLanes(PROBE_Get64(m->data() + PST_LEVELS));
+    return true;
 }
 
 int ZB_PollStatus(std::int32_t* count) {

@@ -19,9 +19,6 @@ const char* const kClockWords[] = {"TRIGGER", "ASYNC", "BUSA", "CLOCK"};
 const char* const kAsyncModes[] = {"DATA", "CLOCK", "SYNC", "LONGER", "SHORTER", "GLITCH+", "GLITCH-", "GLITCH"};
 const char* const kClockModes[] = {"50MHZ", "100MHZ", "200MHZ", "400MHZ"};
 
-std::string LayoutWord(std::int8_t layout) {
-    return std::to_string(1 << (layout & 0xF)) + "X" + std::to_string(((layout >> 4) & 0xF) * 8);
-}
 
 void StorePart1(const ZbProbe& p) {
     const ZbSettings& s = p.s;
@@ -31,7 +28,7 @@ void StorePart1(const ZbProbe& p) {
     if (s.rateMode == ZB_RATE_MUX) COM_StoreLine(Key("RATE MUX").c_str());
     COM_StoreLine((Key("MODE ") + kClockModes[s.clockMode & 3]).c_str());
     COM_StoreLine(s.memoryMode == ZB_STACK ? Key("MODE STACK").c_str() : Key("MODE FIFO").c_str());
-    if (p.id.soc) COM_StoreLine((Key("MODE ") + LayoutWord(s.layout)).c_str());
+    if (p.id.soc) COM_StoreLine((Key("MODE ") + ZB_LayoutWord(s.layout)).c_str());
     COM_StoreOnOff(Key("AUTOTEST").c_str(), s.autoTest != 0);
     COM_StoreOnOff(Key("AUTOARM").c_str(), s.autoArm);
     COM_StoreDecimal(Key("SIZE").c_str(), static_cast<std::int64_t>(s.size) << p.d.shift);
@@ -87,10 +84,15 @@ void StorePart2(ZbProbe& p) {
 
 }  // namespace
 
+std::string ZB_LayoutWord(std::int8_t layout) {
+    return std::to_string(1 << (layout & 0xF)) + "X" + std::to_string(((layout >> 4) & 0xF) * 8);
+}
+
 // Part 1 the lines up to SIZE, part 2 the rest, 0 both.
 int ZB_StoreAnalyzer(CommandValue part) {
     if (!ZB_Available()) return 1;
     if (part != 2) StorePart1(ZB());
     if (part != 1) StorePart2(ZB());
+    if (part != 1 && ZB_User() == ZB_USER_DEVICE) ZB_StoreStatSort();
     return 1;
 }

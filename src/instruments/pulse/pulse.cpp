@@ -100,11 +100,12 @@ FormField* StateForm(PulseInstance& p) {
     g_form.clear();
     g_commands.clear();
     const std::string g = std::string(p.kind->group) + ".";
-    for (const char* c : {"S", "W ", "PER OFF", "PER ON", "PER ", "P +", "P -", "P SYM", "RES"}) g_commands.push_back(g + c);
+    for (const char* c : {"S", "W ", "PER OFF", "PER ON", "PER ", "P +", "P -", "P SYM", "RES", "BUSA"}) g_commands.push_back(g + c);
     auto cmd = [](int i) { return g_commands[static_cast<std::size_t>(i)].c_str(); };
     FormBuilder f{g_form};
     f.Frame(0, 0, 24, 7, std::string(p.kind->group) == "PULSE2" ? "  PULSE2" : "  PULSE");
     f.Button(1, 1, " Single  ", cmd(0));
+    if (p.kind->has & PULSE_HAS_BUSA) f.Check(11, 1, "  BusA   ", cmd(9), &p.s.busA);
     f.Label(1, 2, "  Width  ");
     f.Text(11, 2, 23, cmd(1), TimeField, kWidthField);
     if (p.kind->has & PULSE_HAS_PERIOD) {

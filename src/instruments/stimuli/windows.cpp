@@ -1,7 +1,9 @@
 // The generator's windows: the Mode form, the Set and Get forms over the port data, the NAME list
 // and the IN and OUT views. Each follows the module: its check polls the state and copies what
 // its fields show.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -9,6 +11,9 @@
 #include "core/args.h"
 #include "instruments/stimuli/stimuli.h"
 #include "win/form_builder.h"
+#include "win/guievent.h"
+#include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -99,21 +104,75 @@ int ChannelText(const FormField* f, char* buffer, std::uint8_t* state) {
     return WIN_FormFieldText(buffer, state, text);
 }
 
+constexpr int kValueColumn = 10;
 FormField* ChannelForm(Form& form, int first, int end, const char* command) {
     FormBuilder f = form.Begin();
     f.Label(0, 0, "          0V      1V      2V      3V      4V      5V");
     for (int line = first; line < end; ++line) {
         const int y = 1 + line - first;
         f.Label(0, y, STG_Lines()[line].label);
-        f.Text(10, y, 60, form.Keep(std::string(command) + STG_Lines()[line].defaultName + " "), ChannelText, line);
+        f.Text(kValueColumn, y, 60, form.Keep(std::string(command) + STG_Lines()[line].defaultName + " "), ChannelText, line);
     }
     return f.Done();
 }
 
-void Open(FormField* form, const char* title, const std::array<std::uint8_t, 8>* shown) {
+WindowRecord* Open(FormField* form, const char* title, const std::array<std::uint8_t, 8>* shown) {
     g_forms.shown = shown;
     FollowState();
-    WIN_OpenFormWindow(form, title, -1, FollowState);
+    return WIN_OpenFormWindow(form, title, -1, FollowState);
+}
+
+// The OUT view under the mouse: a click on a row sets that output to the value under the cursor,
+// a press within a cell of a bar's end drags it, a double click offers "OUT.S" for the channel.
+constexpr int kOutputBarColumn = kValueColumn + 8;   // behind "2.50V  |"
+int g_dragged = -1;                                  // the output channel being dragged
+
+// The output channel of the row under the cursor and the value at its column; false off the rows
+// (and, for a bar, off the bar and its two marks). Beyond the bar's ends the value is clamped.
+bool OutputAtCursor(WindowRecord* w, bool bar, int* channel, std::int32_t* value, int* column) {
+    int line = 0;
+    if (!WIN_CursorContentCell(w, column, &line, nullptr)) return false;
+    *channel = line - 1;
+    *value = std::clamp((*column - kOutputBarColumn + 1) * 255 / kBarCells, 0, 255);
+    if (bar && (*column < kOutputBarColumn - 1 || *column > kOutputBarColumn + kBarCells)) return false;
+    return *channel >= 0 && *channel < STG_LINES - STG_FIRST_OUTPUT;
+}
+
+int OutputViewProc(WindowRecord* w, int message) {
+    int channel = 0, column = 0;
+    std::int32_t value = 0;
+    switch (message) {
+    case WIN_MSG_PRESS: {
+        if (!OutputAtCursor(w, true, &channel, &value, &column)) break;
+        const int end = STG().state.analogOutputs[static_cast<std::size_t>(channel)] * kBarCells / 255;
+        if (std::abs(column - (kOutputBarColumn + end - 1)) <= 1) {
+            g_dragged = channel;
+            return 1;
+        }
+        STG_WriteAnalogOutput(channel, value);
+        w->changeFlags |= WIN_CH_REDRAW;
+        return 1;
+    }
+    case WIN_MSG_MOVE:
+        if (g_dragged < 0) break;
+        // The dragged bar follows the cursor's column on any row.
+        OutputAtCursor(w, false, &channel, &value, &column);
+        if (WIN_CursorContentCell(w, nullptr, nullptr, nullptr)) {
+            STG_WriteAnalogOutput(g_dragged, value);
+            w->changeFlags |= WIN_CH_REDRAW;
+        }
+        return 1;
+    case WIN_MSG_RELEASE:
+        if (g_dragged < 0) break;
+        g_dragged = -1;
+        return 1;
+    case WIN_MSG_DOUBLE:
+        if (!OutputAtCursor(w, false, &channel, &value, &column)) break;
+        WIN_EditCommandText("", (std::string("OUT.S ") + STG_LineName(STG_FIRST_OUTPUT + channel) + " ").c_str(), -1);
+        return 1;
+    default: break;
+    }
+    return WIN_HandleFormMessage(w, message);
 }
 
 }  // namespace
@@ -160,6 +219,10 @@ void STG_OpenNameList() {
 }
 
 void STG_OpenChannelView(bool outputs) {
-    if (outputs) Open(ChannelForm(g_forms.out, STG_FIRST_OUTPUT, STG_LINES, "OUT.S "), "STG OUT", nullptr);
-    else Open(ChannelForm(g_forms.in, STG_FIRST_INPUT, STG_FIRST_OUTPUT, "IN.M "), "STG IN", nullptr);
+    if (outputs) {
+        if (WindowRecord* w = Open(ChannelForm(g_forms.out, STG_FIRST_OUTPUT, STG_LINES, "OUT.S "), "STG OUT", nullptr)) {
+            w->windowProc = OutputViewProc;
+            g_dragged = -1;
+        }
+    } else Open(ChannelForm(g_forms.in, STG_FIRST_INPUT, STG_FIRST_OUTPUT, "IN.M "), "STG IN", nullptr);
 }

@@ -14,10 +14,12 @@ constexpr int kBatch = 100;
 constexpr std::uint32_t kOtherAddress = 0xFFFFFFFFu;
 constexpr char kOther[] = "(other)";
 
-const char* ItemKeyword(std::uint8_t item) {
-    switch (item) {
+// An instrument's item is named by its label, the fixed classes by their keywords.
+std::string ItemKeyword(const SearchTerm& t) {
+    switch (t.item) {
         case SI_DATA: return "Data";
         case SI_CYCLE: return "CYcle";
+        case SI_ITEM: return TRACE_ItemKeywordLabel(t.traced->front());
         default: return "Address";
     }
 }
@@ -48,7 +50,7 @@ int ClassOf(StatContext& c, const TraceRecord& r) {
         StatEntry e;
         e.address = static_cast<std::uint32_t>(c.entries.size());
         e.values = values;
-        e.name = TRACE_ItemClassName(c.items, c.itemWidths, values);
+        e.name = TRACE_ItemClassName(c.items, c.itemWidths, values, c.fits);
         c.entries.push_back(std::move(e));
         return static_cast<int>(c.entries.size() - 1);
     }
@@ -91,13 +93,13 @@ void Finish(StatContext& c) {
 }  // namespace
 
 std::string TRACE_ItemClassName(const std::vector<SearchTerm>& items, const std::vector<std::uint8_t>& widths,
-                                const std::vector<std::uint32_t>& values) {
+                                const std::vector<std::uint32_t>& values, bool (*fits)(std::uint32_t, std::uint8_t)) {
     std::string name;
     for (std::size_t i = 0; i < items.size() && i < values.size(); ++i) {
         char buf[32];
-        if (Fits(values[i], i < widths.size() ? widths[i] : 4)) std::snprintf(buf, sizeof buf, "0x%X", values[i]);
+        if ((fits ? fits : Fits)(values[i], i < widths.size() ? widths[i] : 4)) std::snprintf(buf, sizeof buf, "0x%X", values[i]);
         else std::snprintf(buf, sizeof buf, "??");
-        name += (name.empty() ? "" : " ") + std::string(ItemKeyword(items[i].item)) + "=" + buf;
+        name += (name.empty() ? "" : " ") + ItemKeyword(items[i]) + "=" + buf;
     }
     return name;
 }

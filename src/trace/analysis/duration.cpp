@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "trace/analysis/stat_context.h"
+#include "trace/analysis/stat_instrument.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/display/text_lines.h"
@@ -289,17 +290,17 @@ int TRACE_DurationCommand(CommandValue distance) {
     CBF_ReadOptions(distance ? kDistanceOptions : kDurationOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
-    ANA_BreakAutoTest();
+    TRACE_StopStatAutoTest();
     HistogramWindow hw{std::move(g_opt.h), g_opt.linear};
     hw.h.source = s;
     hw.h.autoScale = !originGiven && !widthGiven;
     hw.h.origin = origin;
     hw.h.width = std::max<std::uint64_t>(width, 1);
     hw.h.Reset(true);
-    WindowRecord* w = TRACE_OpenTextWindow(distance ? "Trace.STATistic.DIStance" : "Trace.STATistic.DURation", 0, 0, 100,
+    WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(distance ? "Trace.STATistic.DIStance" : "Trace.STATistic.DURation").c_str(), 0, 0, 100,
                                            Redraw, Destroyed);
     if (w) g_last = &(g_windows[w] = std::move(hw)).h;
     return 1;

@@ -58,6 +58,7 @@ struct NestingFrame {
     std::uint64_t entryTime = 0, called = 0, intr = 0, task = 0;
 };
 
+struct StatSettings;
 struct StatContext {
     std::uint8_t kind = STAT_FUNC;
     TraceSource* source = nullptr;
@@ -83,6 +84,8 @@ struct StatContext {
     bool before = false;
     std::vector<SearchTerm> items;
     std::vector<std::uint8_t> itemWidths;
+    bool (*fits)(std::uint32_t value, std::uint8_t width) = nullptr;   // the instrument's width test
+    const StatSettings* sort = nullptr;   // the instrument's sort setting (null: the trace's)
     std::vector<SearchTerm> filter;
     int current = -1;
     std::uint32_t samples = 0;

@@ -77,9 +77,10 @@ void TRACE_SortStatEntries(StatContext& c) {
         if (e.mergedInto >= 0 || (c.linkage && e.count == 0)) continue;
         order.push_back(static_cast<int>(i));
     }
-    const std::uint8_t mode = g_settings.sortMode;
+    const StatSettings& settings = c.sort ? *c.sort : g_settings;
+    const std::uint8_t mode = settings.sortMode;
     std::sort(order.begin(), order.end(), [&](int a, int b) { return Less(c, a, b, mode); });
-    ApplyPatterns(c, order, g_settings.pattern);
+    ApplyPatterns(c, order, settings.pattern);
     if (c.kind == STAT_TREE) {
         std::vector<int> visible, hidden;
         AddSubtree(c, order, -1, visible, hidden, true);

@@ -15,6 +15,7 @@
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/duration.h"
 #include "trace/analysis/nesting.h"
+#include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/stat_columns.h"
 #include "trace/analysis/task_states.h"
 #include "trace/analyzer.h"
@@ -244,10 +245,10 @@ int FunctionStatistic(CommandValue v) {
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
-    ANA_BreakAutoTest();
+    TRACE_StopStatAutoTest();
     StatView view = g_opt.view;
     if (view.columns.empty()) {
         if (tree) view.columns.push_back(SC_TREE);
@@ -287,7 +288,7 @@ int Check(WindowRecord* w) {
 }
 
 void OpenView(StatView&& view, const char* title) {
-    WindowRecord* w = TRACE_OpenTextWindow(title, 0, 0, 120, Redraw, Destroyed);
+    WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(title).c_str(), 0, 0, 120, Redraw, Destroyed);
     if (!w) return;
     w->checkProc = Check;
     g_last = &(g_windows[w] = std::move(view));
@@ -296,7 +297,11 @@ void OpenView(StatView&& view, const char* title) {
 int DistributionStatistic(CommandValue kind) {
     ResetOptions();
     StatView view;
-    if (kind == DIST_ITEMS) {
+    const StatInstrument* instrument = TRACE_StatInstrument();
+    if (kind == DIST_ITEMS && instrument) {
+        instrument->readItems(&view.ctx.items, &view.ctx.itemWidths);
+        if (view.ctx.items.size() > DIST_MAX_ITEMS) CBF_RaiseError("#ana_overflow");
+    } else if (kind == DIST_ITEMS) {
         for (;;) {
             CBF_SkipBlanks();
             if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/' || !CBF_TryKeyword(kDistItems)) break;
@@ -309,10 +314,10 @@ int DistributionStatistic(CommandValue kind) {
     CBF_ReadOptions(kDistributionOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
-    ANA_BreakAutoTest();
+    TRACE_StopStatAutoTest();
     std::vector<SearchTerm> items = std::move(view.ctx.items);
     std::vector<std::uint8_t> widths = std::move(view.ctx.itemWidths);
     view = g_opt.view;
@@ -322,6 +327,8 @@ int DistributionStatistic(CommandValue kind) {
     view.ctx.distKind = kind == DIST_ITEMS && items.empty() ? DIST_ADDRESS : static_cast<std::uint8_t>(kind);
     view.ctx.items = std::move(items);
     view.ctx.itemWidths = std::move(widths);
+    view.ctx.fits = instrument ? instrument->fits : nullptr;
+    view.ctx.sort = instrument ? instrument->sort : nullptr;
     view.ctx.before = g_opt.before;
     view.ctx.filter = g_opt.filter;
     static const char* const kTitles[] = {"Trace.STATistic.DistriB", "Trace.STATistic.DistriB", "",
@@ -387,10 +394,10 @@ int TaskStateStatistic(CommandValue) {
     CBF_ReadOptions(kOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (!TRACE_StatInstrumentPresent()) CBF_RaiseError("no Analyzer");
     TraceSource* s = TRACE_CurrentSource();
     TRACE_CheckReadable(s);
-    ANA_BreakAutoTest();
+    TRACE_StopStatAutoTest();
     StatView view = g_opt.view;
     if (view.columns.empty()) view.columns = AllStateColumns();
     view.accumulate = g_opt.accumulate;
@@ -433,8 +440,10 @@ int SortCommand(CommandValue) {
     while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
-    TRACE_StatSettings().sortMode = static_cast<std::uint8_t>(mode->value);
-    TRACE_StatSettings().pattern = rest;
+    const StatInstrument* instrument = TRACE_StatInstrument();
+    StatSettings& settings = instrument ? *instrument->sort : TRACE_StatSettings();
+    settings.sortMode = static_cast<std::uint8_t>(mode->value);
+    settings.pattern = rest;
     Resort();
     return 1;
 }
@@ -616,6 +625,9 @@ std::vector<std::string> TRACE_StatViewLines(StatView& v) {
 }
 
 StatView* TRACE_LastStatView() { return g_last; }
+
+int TRACE_DistributionCommand(CommandValue kind) { return DistributionStatistic(kind); }
+int TRACE_StatSortCommand(CommandValue v) { return SortCommand(v); }
 
 int TRACE_StatisticGroup(CommandValue) {
     const bool hide = !TRACE_HasTimeStamps(TRACE_CurrentSource());

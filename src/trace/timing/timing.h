@@ -45,6 +45,7 @@ inline constexpr std::uint32_t TIMING_PASS_MS = 100;
 
 struct TimingView {
     TraceSource* source = nullptr;
+    const char* (*waitTag)() = nullptr;   // the instrument's status tag while the source is unreadable
     std::vector<TimingLine> lines;
     std::uint32_t decodeRequest = 14;
     int cursorRequest = 0;   // 0 none, 2 centre on the requested time, 3 also select its record

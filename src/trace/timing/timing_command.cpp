@@ -249,6 +249,7 @@ TimingArgs TRACE_ReadInstrumentArgs(int chart) {
     return g_instrument ? g_instrument->readArgs(chart) : TRACE_ReadTimingArgs(chart == CHART_TIMING || chart == CHART_DRAW);
 }
 bool TRACE_InstrumentPresent() { return g_instrument ? g_instrument->present() : ANA_Present(); }
+const char* (*TRACE_InstrumentWaitTag())() { return g_instrument ? g_instrument->waitTag : nullptr; }
 void TRACE_StopInstrumentAutoTest() {
     if (g_instrument) g_instrument->stopAutoTest();
     else ANA_BreakAutoTest();

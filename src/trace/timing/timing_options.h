@@ -46,6 +46,7 @@ struct TimingInstrument {
     TimingArgs (*readArgs)(int chart);   // CHART_TIMING for Timing, else the chart's kind
     bool (*present)();
     void (*stopAutoTest)();
+    const char* (*waitTag)();            // the status tag while its source cannot be read; null: none
 };
 struct TimingInstrumentScope {
     explicit TimingInstrumentScope(const TimingInstrument* instrument);
@@ -57,3 +58,5 @@ struct TimingInstrumentScope {
 TimingArgs TRACE_ReadInstrumentArgs(int chart);
 bool TRACE_InstrumentPresent();
 void TRACE_StopInstrumentAutoTest();
+// The instrument's wait tag (null outside a scope or without one).
+const char* (*TRACE_InstrumentWaitTag())();

@@ -11,6 +11,7 @@
 #include "trace/analysis/statistic.h"
 #include "trace/perf/perf.h"
 #include "trace/timing/timing.h"
+#include "trace/timing/timing_options.h"
 #include "win/output.h"
 #include "win/plot.h"
 #include "win/refresh.h"
@@ -358,7 +359,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     TRACE_CurrentSource() = s;
     TRACE_DecodeMask() = v.decodeRequest;
     if (s->queryState(1) == -1) {
-        PaintStatus(w, v, "", kTag);
+        PaintStatus(w, v, v.waitTag ? v.waitTag() : "", kTag);
         return -1;
     }
     TRACE_UpdateTimeMarks(s);
@@ -445,6 +446,7 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     TimingView& v = g_views[w] = TimingView{};
     g_seen.erase(w);
     v.source = s;
+    v.waitTag = TRACE_InstrumentWaitTag();
     v.lines = std::move(lines);
     v.tracking = tracking;
     if (value) TRACE_SetUpValueAxis(w, v, chart);

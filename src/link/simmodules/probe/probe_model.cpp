@@ -1,6 +1,7 @@
 #include "link/simmodules/probe/probe_model.h"
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,8 @@ struct Model {
     std::uint64_t nextSample = kNever, lastRecord = kNever, triggerTime = kNever, stopAt = kNever;
     std::uint8_t hits = 0;
     PatternPlayer pattern;
+    // Module memory and the probe's registers: what was written reads back, the rest 0.
+    std::map<std::uint32_t, std::uint8_t> module, registers;
 };
 Model g_model;
 
@@ -301,8 +304,23 @@ void Answer(LinkMessage* msg, std::uint32_t lengths, std::int32_t) {
     }
     case PROBE_MSG_MODULE_READ:
     case PROBE_MSG_REG_READ:
-        std::memset(msg->data(), 0, std::min<std::uint32_t>(LINK_Get32(msg, LM_LENGTH), LINK_DATA_SIZE));
+    case PROBE_MSG_MODULE_WRITE:
+    case PROBE_MSG_REG_WRITE: {
+        const bool module = code == PROBE_MSG_MODULE_READ || code == PROBE_MSG_MODULE_WRITE;
+        const bool write = code == PROBE_MSG_MODULE_WRITE || code == PROBE_MSG_REG_WRITE;
+        if (!module && m.s.registerStatus != PROBE_STATUS_OK) {
+            msg->bytes[LM_STATUS] = m.s.registerStatus;
+            break;
+        }
+        std::map<std::uint32_t, std::uint8_t>& space = module ? m.module : m.registers;
+        const std::uint32_t at = LINK_Get32(msg, LM_ADDRESS);
+        const std::uint32_t n = std::min<std::uint32_t>(LINK_Get32(msg, LM_LENGTH), LINK_DATA_SIZE);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            if (write) space[at + k] = msg->data()[k];
+            else msg->data()[k] = space.contains(at + k) ? space[at + k] : 0;
+        }
         break;
+    }
     case PROBE_MSG_PULSE:
     case PROBE_MSG_SINGLE_PULSE: {
         std::array<std::uint8_t, 9> p{};

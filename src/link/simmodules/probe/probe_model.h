@@ -16,7 +16,7 @@ struct ProbeModelSettings {
     bool soc = false;
     int stuckBit = -1;              // a data bit of the trace RAM that always reads 1
     int refuseChunk = -1;           // the PLD chunk (counted from 0) answered with a failure
-    std::uint8_t configureStatus = 1, programStatus = 1;
+    std::uint8_t configureStatus = 1, programStatus = 1, registerStatus = 1;
 };
 
 // What the model was sent, for the tests.

@@ -257,6 +257,14 @@ TEST_F(ProbeSetup, TheStateWindowShowsTheSettingsAndItsControlsRunTheirCommands)
     w->checkProc(w);
     EXPECT_EQ(ZB().id.state, ZB_ARM);
     EXPECT_EQ(WIN_FieldChoiceState(field("A.A")), 1);
+    // The SyncClock pane: SCLK0's indicator shows its edge and a click moves it on.
+    const FormField* sclk0 = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask && !sclk0; ++f)
+        if (f->procedure && f->command && !f->command[0] && text(f) == "NONE") sclk0 = f;
+    ASSERT_NE(sclk0, nullptr);
+    WIN_ActivateField(w, sclk0);
+    EXPECT_EQ(ZB().s.syncEdges[0], 1);
+    EXPECT_EQ(text(sclk0), "RISING");
 }
 
 TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {

@@ -6,6 +6,7 @@
 
 #include "core/args.h"
 #include "core/numformat.h"
+#include "instruments/analyzers/views.h"
 #include "instruments/probe/probe.h"
 #include "win/form_builder.h"
 
@@ -66,6 +67,13 @@ void Follow() {
     if (ZB_Available()) ZB_PollStatus(&g_recorded);
 }
 
+AmodSyncClockState SyncState() {
+    ZbUserScope user(ZB_USER_DEVICE);
+    const ZbSettings& s = ZB().s;
+    return AmodSyncClockState{s.syncEdges, s.syncWord, s.syncWordMask};
+}
+const AmodSyncView kSyncView{"A.SyncClock", SyncState};
+
 FormField* StateForm() {
     g_form.clear();
     FormBuilder f{g_form};
@@ -107,12 +115,14 @@ FormField* StateForm() {
     f.Frame(0, 13, 34, 15, " CSELect");
     f.Text(1, 14, 22, "A.CSEL ", Field, kClockLine);
     f.Button(24, 14, "  Count  ", "C");
+    f.Frame(36, 13, 60, 16, "SyncClock");
+    AMOD_AddSyncClockFields(&g_form, kSyncView, 37, 14);
     // The SOC lines to record: typed as a list of names; "<- all" records none.
     if (ZB().id.soc) {
-        f.Frame(0, 16, 60, 19, " SELect");
-        f.Text(1, 17, 59, "A.SEL ", Field, kSelected);
-        f.Text(1, 18, 12, nullptr, Field, kMux);
-        f.Button(14, 18, " <- all  ", "A.SEL");
+        f.Frame(0, 17, 60, 20, " SELect");
+        f.Text(1, 18, 59, "A.SEL ", Field, kSelected);
+        f.Text(1, 19, 12, nullptr, Field, kMux);
+        f.Button(14, 19, " <- all  ", "A.SEL");
     }
     return f.Done();
 }

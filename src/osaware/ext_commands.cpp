@@ -1,6 +1,7 @@
 // Commands an extension defines: their records become entries of the EXTension group's included
 // table; running one runs its routine, then its set-up routine, and shows the text display the
 // descriptor asks for on the message line. Also the output services that print that text.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -200,11 +201,77 @@ bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap) {
     }
 }
 
-std::uint32_t EXT_ReadNumberArgument(PpcRegisterRecord& c) {
-    const char* prompt = PPCSIM_HostString(&c, c.r[3]);
-    const std::string label = prompt && strnlen(prompt, kPromptMax + 1) <= kPromptMax ? prompt : "<toolong>";
-    const CommandEntry entries[] = {{CMD_REMEMBER, nullptr, nullptr, label.c_str(), 0, nullptr, nullptr},
-                                    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
-    const std::uint32_t type = CBF_ReadOptionalValue(PAR_BITS_INTCLASS, entries);
-    return type == PAR_BIT_EMPTY ? 0 : static_cast<std::uint32_t>(PAR_Result().value.u);
+namespace {
+
+// A prompt record from an extension text: one longer than the prompt field reads "<toolong>".
+struct ExtPrompt {
+    std::string label;
+    CommandEntry entries[2];
+    ExtPrompt(PpcRegisterRecord& c, std::uint32_t address) {
+        const char* text = PPCSIM_HostString(&c, address);
+        label = text && strnlen(text, kPromptMax + 1) <= kPromptMax ? text : "<toolong>";
+        entries[0] = {CMD_REMEMBER, nullptr, nullptr, label.c_str(), 0, nullptr, nullptr};
+        entries[1] = {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+    }
+};
+
+// Copies a string argument into the routine's buffer of `size` bytes: its length. The buffer is
+// checked whole before anything is read.
+void CopyString(PpcRegisterRecord& c, std::uint32_t buffer, std::uint32_t size, const char* text) {
+    const std::size_t n = std::strlen(text);
+    if (n >= size) CBF_RaiseValueTooLarge();
+    if (std::uint8_t* p = PPCSIM_HostPointer(&c, buffer, static_cast<std::uint32_t>(n) + 1)) std::memcpy(p, text, n + 1);
+}
+
+// The {name, value} table of a keyword argument: the value of the entry named `word`.
+bool FindKeyword(PpcRegisterRecord& c, std::uint32_t table, const char* word, std::uint32_t* value) {
+    constexpr std::uint32_t kEntriesMax = 4096;
+    for (std::uint32_t k = 0; k < kEntriesMax; ++k) {
+        const std::uint8_t* e = PPCSIM_HostPointer(&c, table + 8 * k, 8);
+        if (!e) return false;
+        const std::uint32_t name = static_cast<std::uint32_t>(e[0] << 24 | e[1] << 16 | e[2] << 8 | e[3]);
+        if (!name) return false;
+        const char* text = PPCSIM_HostString(&c, name);
+        if (text && std::strcmp(text, word) == 0) {
+            *value = static_cast<std::uint32_t>(e[4] << 24 | e[5] << 16 | e[6] << 8 | e[7]);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void EXT_ReadArgument(PpcRegisterRecord& c, std::uint32_t trap) {
+    std::uint32_t* r = c.r;
+    if (EXT_Context() != EXT_CTX_COMMAND) return;
+    if (trap == 0x511) {
+        const ExtPrompt p(c, r[3]);
+        const std::uint32_t type = CBF_ReadOptionalValue(PAR_BITS_INTCLASS, p.entries);
+        r[3] = type == PAR_BIT_EMPTY ? 0 : static_cast<std::uint32_t>(PAR_Result().value.u);
+    } else if (trap == 0x512 || trap == 0x513) {
+        const ExtPrompt p(c, r[5]);
+        const std::uint32_t types = PAR_BIT_STRING | (trap == 0x513 ? PAR_BITS_INTCLASS | PAR_BIT_ADDRESS : 0);
+        const std::uint32_t type = CBF_ReadOptionalValue(types, p.entries);
+        const ExprValue& v = PAR_Result();
+        const std::uint32_t buffer = r[3], size = r[4];
+        if (type == PAR_BIT_STRING) {
+            CopyString(c, buffer, size, v.value.s);
+            r[3] = trap == 0x512 ? static_cast<std::uint32_t>(std::strlen(v.value.s)) : 0;
+            return;
+        }
+        if (size) CopyString(c, buffer, size, "");
+        r[3] = type == PAR_BIT_EMPTY || trap == 0x512 ? 0
+               : static_cast<std::uint32_t>(type == PAR_BIT_ADDRESS ? v.value.adr.address : v.value.u);
+    } else if (trap == 0x514) {
+        // A keyword of at most 9 characters, compared upper-cased with the table's names.
+        constexpr int kWordMax = 9;
+        const ExtPrompt p(c, r[4]);
+        char word[kWordMax + 7] = {};
+        CBF_ReadWordArg(kWordMax, p.entries, word);
+        for (char* k = word; *k; ++k) *k = static_cast<char>(std::toupper(static_cast<unsigned char>(*k)));
+        std::uint32_t value = 0;
+        if (*word && !FindKeyword(c, r[3], word, &value)) CBF_RaiseAtArgument("##task_unenum");
+        r[3] = value;
+    }
 }

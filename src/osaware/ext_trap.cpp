@@ -5,17 +5,22 @@
 #include <cstring>
 #include <string>
 
+#include "core/cmd.h"
 #include "core/cmdline.h"
 #include "core/error.h"
 #include "core/help/help.h"
 #include "debug/access.h"
 #include "debug/address.h"
+#include "debug/breakpoints.h"
+#include "debug/mmu.h"
+#include "expr/expr.h"
+#include "expr/genfunc.h"
+#include "link/target.h"
 #include "link/emu_state.h"
 #include "osaware/ext_services.h"
 #include "osaware/extension.h"
 #include "osaware/machine.h"
 #include "osaware/task.h"
-#include "sym/sym.h"
 #include "win/msgline.h"
 
 namespace {
@@ -91,16 +96,6 @@ const char* Name(PpcRegisterRecord& c, std::uint32_t address) {
     return s && strnlen(s, kNameMax + 1) <= kNameMax ? s : nullptr;
 }
 
-void Symbol(PpcRegisterRecord& c, std::uint32_t trap) {
-    const char* name = Name(c, c.r[3]);
-    const SymbolItem* item = name ? SYM_ResolvePath(name) : nullptr;
-    if (!item) {
-        c.r[3] = kFailed;
-        return;
-    }
-    c.r[3] = trap == 0x208 ? (item->location & 0xFFFF) : item->start;
-}
-
 // The command format of 0xA01 and 0xA11: %d, %x, %s, %2x, %4x, %8x and %16x (a pair from an odd
 // register), the arguments from register `next` on.
 std::string Format(PpcRegisterRecord& c, const char* format, unsigned next) {
@@ -153,6 +148,16 @@ void CopyPersistent(PpcRegisterRecord& c, bool toPersistent) {
     if (running != kept) std::memmove(toPersistent ? kept : running, toPersistent ? running : kept, count);
 }
 
+// 0x340: a register of the register block by index, -1 the PC and -2 the SP.
+void ReadRegister(PpcRegisterRecord& c) {
+    const RegisterBlock& b = LINK_Registers(0);
+    if (!b.w[REG_VALID]) return Fail(c);
+    const std::int32_t index = static_cast<std::int32_t>(c.r[3]);
+    if (index == -1) c.r[3] = b.w[REG_PC];
+    else if (index == -2) c.r[3] = b.w[REG_SP];
+    else c.r[3] = index >= 0 && index < REG_VALID ? b.w[index] : kFailed;
+}
+
 void Definition(PpcRegisterRecord& c, std::uint32_t trap) {
     if (EXT_DebugLevel()) WIN_PrintInfo((std::string("Extension: ") + kDefinitionTexts[trap - EXT_DEF_FIRST]).c_str());
     if (trap == EXT_DEF_COMMAND) return EXT_DefineCommand(&c);
@@ -181,7 +186,8 @@ void EXT_Trap(PpcRegisterRecord* record) {
     if (trap >= EXT_DEF_FIRST && trap <= EXT_DEF_LAST) return Definition(c, trap);
     if (EXT_Output(c, trap)) return;
     switch (trap) {
-    case 0x201: case 0x207: case 0x208: return Symbol(c, trap);
+    case 0x201: case 0x202: case 0x203: case 0x204: case 0x206: case 0x207: case 0x208:
+        return EXT_SymbolService(c, trap);
     case 0x301: return ReadValue(c, r[3], 1);
     case 0x302: return ReadValue(c, r[3], 2);
     case 0x303: return ReadValue(c, r[3], 4);
@@ -211,14 +217,21 @@ void EXT_Trap(PpcRegisterRecord* record) {
         else if (r[3] == 9) g_classWord = 0x51000000u | running;
         return;
     }
+    case 0x322: {
+        const char* name = Name(c, r[3]);
+        const std::int64_t found = name ? PAR_LookupAccessClass(name) : -1;
+        if (found < 0) r[3] = kFailed;
+        else g_classWord = static_cast<std::uint32_t>(found);
+        return;
+    }
     case 0x323:
         if (r[3] > kSpaceIdMax) r[3] = kFailed;
         else g_classWord = DefaultClass() | r[3];
         return;
+    case 0x331: r[3] = LINK_RunTargetCall(0, r[3]) == 1 ? 0 : kFailed; return;
+    case 0x340: return ReadRegister(c);
     case 0x501: r[3] = EXT_Parameter(r[3]); return;
-    case 0x511:
-        if (EXT_Context() == EXT_CTX_COMMAND) r[3] = EXT_ReadNumberArgument(c);
-        return;
+    case 0x511: case 0x512: case 0x513: case 0x514: return EXT_ReadArgument(c, trap);
     case 0x521: {
         const char* text = PPCSIM_HostString(&c, r[3]);
         HELP_SetInsertedString(HELP_PARAMETER_STRING, text ? text : "");
@@ -226,6 +239,11 @@ void EXT_Trap(PpcRegisterRecord* record) {
     }
     case 0x601: case 0x604: return;
     case 0x602: r[3] &= 0xFFFF; return;
+    case 0x605: {
+        std::uint32_t access = EXT_DataAccessClass(), remaining = 0;
+        EMU_LogicalToPhysical(&r[3], &access, &remaining);
+        return;
+    }
     case 0x603: {
         const int n = r[4] == 2 || r[4] == 3 || r[4] == 4 ? static_cast<int>(r[4]) : 1;
         if (const std::uint8_t* p = PPCSIM_HostPointer(&c, r[3], static_cast<std::uint32_t>(n)))
@@ -236,6 +254,24 @@ void EXT_Trap(PpcRegisterRecord* record) {
         if (EXT_DebugLevel())
             if (const char* f = PPCSIM_HostString(&c, r[3])) WIN_PrintInfo(Format(c, f, 4).c_str());
         return;
+    case 0x901: case 0x902: {
+        if (!r[4]) return;
+        const AddressValue first{r[3], 0}, last{r[3] + r[4] - 1, 0};
+        const std::uint32_t types = r[5] & 0xFF;
+        if (trap == 0x901) EMU_AddBreakpointSimple(first, &last, types);
+        else EMU_DeleteBreakpoint(first, &last, types);
+        return;
+    }
+    case 0xA11:
+        // A syntax check of the extension's own command runs its routine too: it runs nothing.
+        if (const char* f = CBF_ExecuteMode() ? PPCSIM_HostString(&c, r[3]) : nullptr) {
+            const std::string line = Format(c, f, 4);
+            if (EXT_DebugLevel()) WIN_PrintInfo(line.c_str());
+            CBF_ExecuteCommand(line.c_str());
+        }
+        return;
+    case 0xA21: PAR_SetEvalValue(static_cast<std::int32_t>(r[3]), PAR_BIT_HEX); return;
+    case 0xA22: r[3] = static_cast<std::uint32_t>(PAR_GetEvalValue()); return;
     case 0xA12: {
         const EmulatorState& s = EMU_State();
         r[3] = s.systemState < kSystemUp ? 0 : s.runState ? 3 : 2;

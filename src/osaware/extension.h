@@ -129,11 +129,14 @@ bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap);
 // The display format of 0x400: %c, %d, %x, %s, %S with a width of one or two digits, %16x from a
 // register pair starting at an odd register; arguments from register `next` on.
 std::string EXT_FormatOutput(PpcRegisterRecord& c, const char* format, unsigned next);
-// The numeric argument of an extension command (trap 0x511): 0 when none.
-std::uint32_t EXT_ReadNumberArgument(PpcRegisterRecord& c);
+// The argument services of an extension command (traps 0x511 to 0x514): a number, a string, a value
+// or a string, a keyword of a table; nothing outside a command.
+void EXT_ReadArgument(PpcRegisterRecord& c, std::uint32_t trap);
 // The class word of target accesses back to the one TASK.ACCESS set.
 void EXT_RestoreAccessClass();
 
+// The symbol services (traps 0x201 to 0x208 but the browser).
+void EXT_SymbolService(PpcRegisterRecord& c, std::uint32_t trap);
 // The trap service of every run.
 void EXT_Trap(PpcRegisterRecord* record);
 

@@ -30,4 +30,20 @@
         service ext_parameter, 0x501
         service ext_user_error, 0x521
         service ext_unknown, 0x999
+        service ext_symbol_size, 0x202
+        service ext_type_size, 0x203
+        service ext_member_offset, 0x204
+        service ext_type_remember, 0x206
+        service ext_class_by_name, 0x322
+        service ext_register, 0x340
+        service ext_physical, 0x605
+        service ext_break_set, 0x901
+        service ext_break_delete, 0x902
+        service ext_eval_set, 0xa21
+        service ext_eval_get, 0xa22
+        service ext_call_target, 0x331
+        service ext_arg_string, 0x512
+        service ext_arg_value_or_string, 0x513
+        service ext_arg_keyword, 0x514
+        service ext_command, 0xa11
         .section .note.GNU-stack, "", @progbits

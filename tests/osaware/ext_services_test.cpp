@@ -1,0 +1,118 @@
+// The debugger services extension code calls, each answered from the debugger on the test kernel:
+// symbols and types, access classes, registers, translation, breakpoints, the EVAL result, target
+// routines, and the arguments of an extension command.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "ext_encoder.h"
+#include "debug/breakpoints.h"
+#include "expr/genfunc.h"
+#include "link/target.h"
+#include "osaware/ext_services.h"
+#include "osaware/extension.h"
+#include "osaware_fixture.h"
+#include "win/msgline.h"
+
+#if defined(ZQ7_OSA_EXTENSIONS) && defined(ZQ7_OSA_KERNELS)
+
+namespace {
+
+class ExtServices : public TaskFixture {
+protected:
+    void SetUp() override {
+        TaskFixture::SetUp();
+        EXT_ResetForTests();
+        RunKernel(2);
+        const extenc::Built built = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/services");
+        ASSERT_EQ(Run("EXTension.CONFIG " + WriteFile("services.zq7", built.AsFile("init").Bytes())), "");
+    }
+    void TearDown() override {
+        EXT_ResetForTests();
+        TaskFixture::TearDown();
+    }
+    std::uint32_t Service(int which, std::uint32_t argument = 0) {
+        char e[64];
+        std::snprintf(e, sizeof e, "EXT.SVC(0x%X)", argument << 8 | static_cast<std::uint32_t>(which));
+        const std::string shown = Print(e);
+        return static_cast<std::uint32_t>(std::stoul(shown, nullptr, 16));
+    }
+};
+
+TEST_F(ExtServices, SymbolsAndTypes) {
+    struct Case {
+        int which;
+        std::uint32_t expected;
+    } cases[] = {
+        {0, 32}, {1, 32}, {2, 1}, {3, 32}, {4, 28}, {5, 22}, {6, 8}, {7, 32}, {8, 0xFFFFFFFF}, {9, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Service(c.which), c.expected) << "case " << c.which;
+}
+
+TEST_F(ExtServices, ClassesRegistersTranslationAndEval) {
+    EXPECT_EQ(Service(10), 0xFFFFFFFFu);   // an unknown class name leaves the class as it was
+    const std::uint32_t program = KernelSymbol("_yield");
+    std::uint8_t byte = 0;
+    ASSERT_EQ(EMU_ReadMemoryBlock(AddressValue{program, ACCESS_P}, 1, 1, &byte), 1);
+    EXPECT_EQ(Service(11, program), byte);
+    EXPECT_EQ(EXT_DataAccessClass() & 0xFFFF0000u, ACCESS_P);
+
+    const RegisterBlock& regs = LINK_Registers(0);
+    EXPECT_EQ(Service(19), regs.w[REG_PC]);
+    EXPECT_EQ(Service(20), regs.w[REG_SP]);
+    EXPECT_EQ(Service(12, 3), regs.w[3]);
+    EXPECT_EQ(Service(12, 500), 0xFFFFFFFFu);
+    EXPECT_EQ(Service(13, 0x1234), 0x1234u);   // no translation without an MMU
+
+    EXPECT_EQ(Service(16, 0x4711), 0u);
+    EXPECT_EQ(PAR_GetEvalValue(), 0x4711);
+    ASSERT_EQ(Run("Eval 0x99"), "");
+    EXPECT_EQ(Service(17), 0x99u);
+
+    // A command line the extension formats and runs.
+    Service(21, 0xBEEF);
+    EXPECT_EQ(LINK_Registers(0).w[1], 0xBEEFu);
+}
+
+TEST_F(ExtServices, BreakpointsAndTargetRoutines) {
+    const std::uint32_t tcb0 = KernelSymbol("_tcb0");
+    const auto writeBreaks = [&] {
+        int n = 0;
+        for (const BreakpointRecord& b : EMU_MainBreakpointList().records)
+            if (b.types == BP_WRITE && b.start.offset == tcb0 && b.end.offset == tcb0 + 3) ++n;
+        return n;
+    };
+    Service(14, tcb0);
+    EXPECT_EQ(writeBreaks(), 1);
+    Service(15, tcb0);
+    EXPECT_EQ(writeBreaks(), 0);
+
+    // A routine of one return at the unused low end of a stack: it runs, the registers come back.
+    const std::uint32_t routine = KernelSymbol("_stacks");
+    ASSERT_EQ(Run("Data.Set " + std::to_string(routine) + ". %Word 0x5470"), "");
+    const std::uint32_t pc = LINK_Registers(0).w[REG_PC];
+    EXPECT_EQ(Service(18, routine), 0u);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], pc);
+}
+
+TEST_F(ExtServices, CommandArguments) {
+    struct Case {
+        const char* arguments;
+        const char* shown;   // or the raised key
+    } cases[] = {
+        {" \"hello\" 0x42 fast", "t=hello/5 v=42/ k=1"},
+        {" \"a\" \"word\" SLOW", "t=a/1 v=0/word k=2"},
+        {"", "t=/0 v=0/ k=0"},
+        {" \"a\" 1 Mixed", "##task_unenum"},   // a table name in lower case never matches
+        {" \"a\" 1 other", "##task_unenum"},
+        {" \"sixteen-letters!\"", "##cbf_valtoolarge"},
+    };
+    for (const Case& c : cases) {
+        const std::string key = Run(std::string("EXTension.ARGS") + c.arguments);
+        EXPECT_EQ(key.empty() ? WIN_MessageLineText() : key, c.shown) << c.arguments;
+    }
+}
+
+}  // namespace
+
+#endif

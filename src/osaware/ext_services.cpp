@@ -74,6 +74,12 @@ std::string EXT_TaskNameOf(std::uint32_t id) {
     return text ? std::string(text, strnlen(text, EXT_TASK_NAME_MAX)) : "";
 }
 
+std::uint32_t EXT_TaskIdOfName(const std::string& name) {
+    for (const std::uint32_t id : TASK_TaskList())
+        if (TASK_TaskName(id) == name) return id;
+    return TASK_Other();
+}
+
 std::uint32_t EXT_TaskNumber(std::uint32_t id) {
     const std::uint32_t routine = EXT_Definition(EXT_DEF_TASK_ID);
     if (!routine) return 0;

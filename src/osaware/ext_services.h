@@ -18,6 +18,8 @@ inline constexpr std::uint32_t EXT_NONE = 0xFFFFFFFFu;   // -1: the end of a lis
 std::vector<std::uint32_t> EXT_GetTaskList();
 // The name the extension gives a task (at most 32 characters), "" without one.
 std::string EXT_TaskNameOf(std::uint32_t id);
+// The first task of the task list with this name; the other id when none has it.
+std::uint32_t EXT_TaskIdOfName(const std::string& name);
 // The extension's number of a task, 0 without one.
 std::uint32_t EXT_TaskNumber(std::uint32_t id);
 // The registers a task saved: {name, value, kind} entries ended by a null name (kind 0 the value,

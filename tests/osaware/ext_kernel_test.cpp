@@ -5,6 +5,7 @@
 
 #include "ext_encoder.h"
 #include "link/target.h"
+#include "osaware/ext_services.h"
 #include "osaware/extension.h"
 #include "osaware/stack.h"
 #include "win/winmgr.h"
@@ -42,6 +43,10 @@ TEST_F(KernelExtension, TasksNamesAndTheCurrentTaskFollowTheControlBlocks) {
         EXPECT_EQ(TASK_TaskName(tasks[static_cast<std::size_t>(k)]), "t" + std::to_string(k));
     }
     EXPECT_EQ(TASK_CurrentTask(), Long(KernelSymbol("_current_tcb")));
+    // A name finds its task; an unknown one the other id, and a task argument raises for it.
+    EXPECT_EQ(EXT_TaskIdOfName("t2"), KernelSymbol("_tcb2"));
+    EXPECT_EQ(EXT_TaskIdOfName("t9"), TASK_Other());
+    EXPECT_EQ(Run("Register.TASK \"t9\""), "##task_nstask");
     ASSERT_EQ(Run("Go"), "");   // one more switch: the current task follows the target
     for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
     EXPECT_EQ(TASK_CurrentTask(), Long(KernelSymbol("_current_tcb")));

@@ -175,7 +175,9 @@ std::string EXT_FormatOutput(PpcRegisterRecord& c, const char* format, unsigned 
 bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap) {
     const int context = EXT_Context();
     if (context == EXT_CTX_REDRAW && EXT_WindowOutput(c, trap)) return true;
-    if (context != EXT_CTX_TEXT && context != EXT_CTX_REDRAW) return trap >= 0x400 && trap <= 0x453;
+    // The trace list's switch lines print too, into the list's output.
+    if (context != EXT_CTX_TEXT && context != EXT_CTX_REDRAW && context != EXT_CTX_LIST_ENTRY)
+        return trap >= 0x400 && trap <= 0x453;
     std::uint32_t* r = c.r;
     char b[24];
     switch (trap) {

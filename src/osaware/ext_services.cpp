@@ -211,4 +211,7 @@ bool EXT_RefreshModules() {
     return differ;
 }
 
-void EXT_ResetServices() { g_modules = ModuleState{}; }
+void EXT_ResetServices() {
+    g_modules = ModuleState{};
+    EXT_ResetAnalyzer();
+}

@@ -9,6 +9,7 @@
 
 #include "debug/address.h"
 #include "debug/task_hooks.h"
+#include "osaware/machine.h"
 
 inline constexpr std::size_t EXT_LIST_MAX = 256;
 inline constexpr std::size_t EXT_TASK_NAME_MAX = 32;
@@ -62,6 +63,24 @@ bool EXT_RefreshModules();
 // The class of the extension's target accesses: the class word it set, else the data class
 // (marked for access while running when the target runs).
 std::uint32_t EXT_DataAccessClass();
+
+// Trace analysis by the extension's routines (each false when the extension has none): the start
+// of the trace list's switch detection, its test of a record (a switch flag and an id) and its
+// lines (a and b handed to the routine; the lines it printed); the statistics' start (four switch
+// parameters) and switch test (the id and the records used); the task-state start (the shadow
+// values all 0xFF) and test (two words and the records used). Records are read through `reader`.
+bool EXT_AnalyzerListStart();
+bool EXT_AnalyzerListRecord(std::int32_t record, TaskTraceReader reader, std::uint32_t* first, std::uint32_t* second);
+bool EXT_AnalyzerListEntry(std::int32_t record, TaskTraceReader reader, std::uint32_t a, std::uint32_t b,
+                           std::uint32_t* lines);
+bool EXT_StatisticsStart(std::uint32_t words[4]);
+bool EXT_StatisticsStarted();
+bool EXT_StatisticsRecord(std::int32_t record, TaskTraceReader reader, std::uint32_t* id, int* used);
+bool EXT_TaskStateStart();
+bool EXT_TaskStateRecord(std::int32_t record, TaskTraceReader reader, std::uint32_t* a, std::uint32_t* b, int* used);
+// Whether the extension defined any trace analysis.
+bool EXT_Analyzes();
+void EXT_ResetAnalyzer();
 
 // Forgets every cached answer (the extension's reset).
 void EXT_ResetServices();

@@ -165,7 +165,9 @@ void Definition(PpcRegisterRecord& c, std::uint32_t trap) {
         c.r[3] = EXT_DefineFunction(&c);
         return;
     }
-    EXT_SetDefinition(trap, c.r[3]);
+    // The analyzer definitions are records whose second word is their start routine.
+    const bool record = trap >= EXT_DEF_ANALYZER_LIST && trap <= EXT_DEF_ANALYZER_TASK_STATE;
+    EXT_SetDefinition(trap, record ? PPCSIM_ReadWord(&c, c.r[3] + 4) : c.r[3]);
 }
 
 void Unknown(std::uint32_t trap) {
@@ -254,6 +256,7 @@ void EXT_Trap(PpcRegisterRecord* record) {
         if (EXT_DebugLevel())
             if (const char* f = PPCSIM_HostString(&c, r[3])) WIN_PrintInfo(Format(c, f, 4).c_str());
         return;
+    case 0x801: case 0x802: return EXT_TraceService(c, trap);
     case 0x901: case 0x902: {
         if (!r[4]) return;
         const AddressValue first{r[3], 0}, last{r[3] + r[4] - 1, 0};
@@ -293,6 +296,7 @@ void EXT_Trap(PpcRegisterRecord* record) {
             if (id == wanted && id != TASK_Other()) r[3] = 1;
         return;
     }
+    case 0xB03: return EXT_TrackTaskState(c);
     default: return Unknown(trap);
     }
 }

@@ -29,6 +29,13 @@ enum ExtContext : std::uint8_t {
     EXT_CTX_SETUP = 3,
     EXT_CTX_TEXT = 4,
     EXT_CTX_REDRAW = 5,
+    EXT_CTX_LIST_START = 6,
+    EXT_CTX_LIST_RECORD = 7,
+    EXT_CTX_LIST_ENTRY = 8,
+    EXT_CTX_STATISTICS_START = 9,
+    EXT_CTX_STATISTICS_RECORD = 10,
+    EXT_CTX_TASK_STATE_START = 11,
+    EXT_CTX_TASK_STATE_RECORD = 12,
     EXT_CTX_TASK_NUMBER = 13,
     EXT_CTX_TASK_NAME = 14,
     EXT_CTX_FUNCTION = 15,
@@ -43,6 +50,9 @@ inline constexpr std::uint32_t EXT_DEF_FIRST = 0x101, EXT_DEF_LAST = 0x112;
 enum ExtDefinition : std::uint32_t {
     EXT_DEF_COMMAND = 0x101,
     EXT_DEF_FUNCTION = 0x102,
+    EXT_DEF_ANALYZER_LIST = 0x103,
+    EXT_DEF_ANALYZER_STATISTICS = 0x104,
+    EXT_DEF_ANALYZER_TASK_STATE = 0x105,
     EXT_DEF_TASK_ID = 0x106,
     EXT_DEF_TASK_NAME = 0x107,
     EXT_DEF_TASK_LIST = 0x108,
@@ -135,6 +145,10 @@ void EXT_ReadArgument(PpcRegisterRecord& c, std::uint32_t trap);
 // The class word of target accesses back to the one TASK.ACCESS set.
 void EXT_RestoreAccessClass();
 
+// The trace-record services (0x801 and 0x802) and the task-state tracking (0xB03) of the
+// analyzer's per-record routines; nothing outside them.
+void EXT_TraceService(PpcRegisterRecord& c, std::uint32_t trap);
+void EXT_TrackTaskState(PpcRegisterRecord& c);
 // The symbol services (traps 0x201 to 0x208 but the browser).
 void EXT_SymbolService(PpcRegisterRecord& c, std::uint32_t trap);
 // The trap service of every run.

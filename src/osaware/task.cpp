@@ -231,7 +231,9 @@ void TASK_ListTaskNames(char* buffer, int size) {
     if (size > 0) std::snprintf(buffer, static_cast<std::size_t>(size), "%s", out.c_str());
 }
 
-bool TASK_IsConfigured() { return TASK_Config().slots[1] != 0 || ORTI_HasOs(); }
+bool TASK_IsConfigured() {
+    return TASK_Config().slots[1] != 0 || EXT_Analyzes() || EXT_Definition(EXT_DEF_TASK_LIST) || ORTI_HasOs();
+}
 
 void TASK_Reset() {
     const bool extension = TASK_Config().extensionLoaded;

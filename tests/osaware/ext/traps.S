@@ -46,4 +46,10 @@
         service ext_arg_value_or_string, 0x513
         service ext_arg_keyword, 0x514
         service ext_command, 0xa11
+        service ext_define_analyzer_list, 0x103
+        service ext_define_analyzer_statistics, 0x104
+        service ext_define_analyzer_task_state, 0x105
+        service ext_trace_field, 0x801
+        service ext_trace_next, 0x802
+        service ext_track_state, 0xb03
         .section .note.GNU-stack, "", @progbits

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "osaware/extension.h"
 #include "osaware/orti.h"
 #include "osaware/switch.h"
 #include "osaware_fixture.h"
@@ -155,6 +156,7 @@ TEST_F(Switches, TheConfigurationsProgramsReadTheRecords) {
 // extension's own line) and in the statistics; writes of a block's state word give its state.
 TEST_F(Switches, TheExtensionsRoutinesAnalyseTheRecords) {
     RunKernel(2);
+    EXT_ResetForTests();
     const extenc::Built built = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/analyzer");
     ASSERT_EQ(Run("EXTension.CONFIG " + WriteFile("analyzer.zq7", built.AsFile("init").Bytes())), "");
     EXPECT_TRUE(TASK_IsConfigured());
@@ -201,6 +203,7 @@ TEST_F(Switches, TheExtensionsRoutinesAnalyseTheRecords) {
     EXPECT_EQ(value, tcb2);
     EXPECT_EQ(kind, 2);   // 0xFF00 is not running
     EXPECT_EQ(TASK_CheckServiceRecord(6, Reader, frame, &value, &kind), 0);
+    EXT_ResetForTests();
 }
 #endif
 

@@ -1,0 +1,11 @@
+// The local menu of an item of a task or extension window: the window's own entries, then the
+// defined menu the item names ("EMU:" and the name; its command-line entries run in the window),
+// else the debugger's address pop-up on the item's address.
+#pragma once
+#include <string>
+
+#include "core/cmd.h"
+#include "debug/address.h"
+
+// Valid until the next call.
+const CommandEntry* TASK_ItemMenu(AddressValue address, const std::string& menuName, const CommandEntry* own);

@@ -87,6 +87,7 @@ int EXT_CommandHandler(CommandValue value) {
         return 1;
     }
     EXT_RestoreAccessClass();
+    EXT_BeginWindowSetup();
     // The set-up and display routines go on in the command's data.
     EXT_RunOn(call, call.data.data(), call.result, EXT_CTX_SETUP, nullptr);
     if (!call.Answered()) return 1;
@@ -183,6 +184,7 @@ bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap) {
     switch (trap) {
     case 0x400:
         if (const char* f = PPCSIM_HostString(&c, r[3])) Put(EXT_FormatOutput(c, f, 4));
+        EXT_CloseMarker();
         return true;
     case 0x401:
         if (const char* s = PPCSIM_HostString(&c, r[3])) Put(s);

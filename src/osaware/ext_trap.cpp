@@ -256,6 +256,8 @@ void EXT_Trap(PpcRegisterRecord* record) {
         if (EXT_DebugLevel())
             if (const char* f = PPCSIM_HostString(&c, r[3])) WIN_PrintInfo(Format(c, f, 4).c_str());
         return;
+    case 0x701: case 0x702: case 0x703: case 0x704: case 0x705: return;   // items outside a redraw
+    case 0x711: case 0x712: case 0x713: return EXT_WindowRoutine(c, trap);
     case 0x801: case 0x802: return EXT_TraceService(c, trap);
     case 0x901: case 0x902: {
         if (!r[4]) return;
@@ -267,7 +269,8 @@ void EXT_Trap(PpcRegisterRecord* record) {
     }
     case 0xA11:
         // A syntax check of the extension's own command runs its routine too: it runs nothing.
-        if (const char* f = CBF_ExecuteMode() ? PPCSIM_HostString(&c, r[3]) : nullptr) {
+        if (EXT_Context() == EXT_CTX_COMMAND && !CBF_ExecuteMode()) return;
+        if (const char* f = PPCSIM_HostString(&c, r[3])) {
             const std::string line = Format(c, f, 4);
             if (EXT_DebugLevel()) WIN_PrintInfo(line.c_str());
             CBF_ExecuteCommand(line.c_str());

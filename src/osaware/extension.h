@@ -42,6 +42,9 @@ enum ExtContext : std::uint8_t {
     EXT_CTX_LIST = 16,
     EXT_CTX_TASK_STACK = 17,
     EXT_CTX_MAGIC = 18,
+    EXT_CTX_WINDOW_CHECK = 19,
+    EXT_CTX_WINDOW_DESTROY = 20,
+    EXT_CTX_LOCAL_MENU = 21,
     EXT_CTX_MODULES = 22,
 };
 
@@ -125,6 +128,13 @@ struct WindowRecord;
 void EXT_OpenWindow(ExtCall& call, std::uint32_t type, std::uint32_t layout, std::uint32_t text, std::uint32_t redraw);
 bool EXT_WindowOutput(PpcRegisterRecord& c, std::uint32_t trap);
 bool EXT_WindowFailed(WindowRecord* w);
+// A marked item's closing cell after the output that follows it (trap 0x400).
+void EXT_CloseMarker();
+// The window's check, destroy and local-menu routines (traps 0x711 to 0x713): chosen by the set-up
+// routine of a command (the check and destroy routines also by a redraw), the state reset before
+// each set-up.
+void EXT_WindowRoutine(PpcRegisterRecord& c, std::uint32_t trap);
+void EXT_BeginWindowSetup();
 // The tag the output of a redraw carries: its last item's, 0 before the first or outside a redraw.
 std::uint32_t EXT_ItemTag();
 void EXT_ResetWindowsForTests();

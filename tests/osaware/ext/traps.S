@@ -52,4 +52,10 @@
         service ext_trace_field, 0x801
         service ext_trace_next, 0x802
         service ext_track_state, 0xb03
+        service ext_marked_item, 0x702
+        service ext_item_menu, 0x704
+        service ext_tree_node, 0x705
+        service ext_check_routine, 0x711
+        service ext_destroy_routine, 0x712
+        service ext_local_menu, 0x713
         .section .note.GNU-stack, "", @progbits

@@ -15,6 +15,10 @@ inline constexpr std::size_t EXT_LIST_MAX = 256;
 inline constexpr std::size_t EXT_TASK_NAME_MAX = 32;
 inline constexpr std::uint32_t EXT_NONE = 0xFFFFFFFFu;   // -1: the end of a list, no answer
 
+struct ExtRange {
+    std::uint32_t first, last;
+};
+
 // The task list: up to 256 ids, ended by the other id (alone without an answer).
 std::vector<std::uint32_t> EXT_GetTaskList();
 // The name the extension gives a task (at most 32 characters), "" without one.
@@ -26,12 +30,21 @@ std::uint32_t EXT_TaskNumber(std::uint32_t id);
 // The registers a task saved: {name, value, kind} entries ended by a null name (kind 0 the value,
 // 1, 2 or 4 read at the value); null without a definition or an answer. Valid until the next call.
 const TaskRegister* EXT_ReadTaskContext(std::uint32_t task);
+// A task's stack by the extension: {id, stack end, stack start, a fourth word}; an id of the other
+// task without an answer (no stack then).
+struct ExtStack {
+    std::uint32_t id, end, start, fourth;
+};
+ExtStack EXT_TaskStack(std::uint32_t id);
+// The extended stack services: the start (false without them; a fill pattern in the definition
+// becomes the stacks' pattern), the {task, index} pairs of the stack list (empty without one) and
+// the stack of a task of that list.
+bool EXT_TaskStackStart();
+std::vector<ExtRange> EXT_TaskStackList();
+ExtStack EXT_TaskStackEx(std::uint32_t id, std::uint32_t index);
 // The current-task word the extension knows: its size, 0 without one.
 int EXT_GetMagicInfo(AddressValue* address);
 
-struct ExtRange {
-    std::uint32_t first, last;
-};
 // Address translations: pairs until a first of -1, at most 256; {-1} alone without a definition.
 std::vector<ExtRange> EXT_GetTranslationList();
 

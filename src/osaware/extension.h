@@ -60,6 +60,7 @@ enum ExtDefinition : std::uint32_t {
     EXT_DEF_TASK_NAME = 0x107,
     EXT_DEF_TASK_LIST = 0x108,
     EXT_DEF_TASK_STACK = 0x109,
+    EXT_DEF_TASK_STACK_EX = 0x10A,
     EXT_DEF_CONTEXT = 0x10C,
     EXT_DEF_TRANSLATION = 0x10D,
     EXT_DEF_MAGIC = 0x10E,
@@ -105,6 +106,8 @@ struct ExtCall {
 };
 // Runs a routine in the calling context on a fresh copy of the persistent data (or on the given
 // buffer of the data region's size).
+// A call over a fresh copy of the persistent data, not run: its words read the image.
+void EXT_PrepareCall(ExtCall& call);
 void EXT_Run(ExtCall& call, std::uint32_t routine, int context, const char* format, ...);
 void EXT_RunOn(ExtCall& call, std::uint8_t* data, std::uint32_t routine, int context, const char* format, ...);
 int EXT_Context();

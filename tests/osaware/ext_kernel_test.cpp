@@ -155,6 +155,20 @@ TEST_F(KernelExtension, TheStackCommandsPickTheirTaskFromAList) {
     EXPECT_FALSE(inUse(KernelSymbol("_tcb0")));
 }
 
+TEST_F(KernelExtension, ItsStackServiceBoundsEachTasksStack) {
+    RunKernel(4);
+    Configure();
+    ASSERT_NE(Open("TASK.STacK"), nullptr);
+    const std::vector<TaskStackEntry>& entries = TASK_StackEntries();
+    ASSERT_EQ(entries.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t tcb = KernelSymbol("_tcb" + std::to_string(k));
+        EXPECT_EQ(entries[static_cast<std::size_t>(k)].id, tcb);
+        EXPECT_EQ(entries[static_cast<std::size_t>(k)].low, Long(tcb + 12));
+        EXPECT_EQ(entries[static_cast<std::size_t>(k)].high, Long(tcb + 16));
+    }
+}
+
 }  // namespace
 
 #endif

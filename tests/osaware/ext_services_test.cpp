@@ -11,6 +11,7 @@
 #include "link/target.h"
 #include "osaware/ext_services.h"
 #include "osaware/extension.h"
+#include "osaware/stack.h"
 #include "osaware_fixture.h"
 #include "win/msgline.h"
 
@@ -111,6 +112,19 @@ TEST_F(ExtServices, CommandArguments) {
         const std::string key = Run(std::string("EXTension.ARGS") + c.arguments);
         EXPECT_EQ(key.empty() ? WIN_MessageLineText() : key, c.shown) << c.arguments;
     }
+}
+
+TEST_F(ExtServices, TheExtendedStackServicesListAndBoundTheStacks) {
+    ASSERT_NE(Open("TASK.STacK"), nullptr);
+    const std::vector<TaskStackEntry>& entries = TASK_StackEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    const std::uint32_t tasks[] = {KernelSymbol("_tcb1"), KernelSymbol("_tcb3")}, indexes[] = {1, 3};
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(entries[k].id, tasks[k]);
+        EXPECT_EQ(entries[k].low, Long(tasks[k] + 12));
+        EXPECT_EQ(entries[k].high, Long(tasks[k] + 16) + indexes[k]);
+    }
+    EXPECT_EQ(TASK_StackPatternText(), "Task Stack Coverage Pattern is AA 55");
 }
 
 }  // namespace

@@ -37,6 +37,32 @@ void ext_command(const char* format, ...);
 
 enum { BP_WRITE = 0x10 };
 
+/* The extended stack services: the list names tcb1 and tcb3 with their indexes, the per-task
+   routine answers {id, start, end, 0}, and the stacks' fill pattern is two bytes. */
+u32 ext_read32(u32 address);
+u32 ext_symbol(const char* name);
+void ext_define_task_stack_ex(const u32* record);
+static u32 stack_list_pairs[5];
+static u32 stack_list(void) {
+    stack_list_pairs[0] = ext_symbol("tcb1");
+    stack_list_pairs[1] = 1;
+    stack_list_pairs[2] = ext_symbol("tcb3");
+    stack_list_pairs[3] = 3;
+    stack_list_pairs[4] = 0;
+    return (u32)stack_list_pairs;
+}
+static u32 stack_answer[4];
+static u32 stack_of(u32 tcb, u32 index) {
+    stack_answer[0] = tcb;
+    stack_answer[1] = ext_read32(tcb + 12);
+    stack_answer[2] = ext_read32(tcb + 16) + index;   /* the index shows in the end */
+    stack_answer[3] = 0;
+    return (u32)stack_answer;
+}
+static u32 stack_start(void) { return (u32)stack_of; }
+static const unsigned char pattern[] = {0xAA, 0x55};
+static const u32 stack_definition[4] = {(u32)stack_start, 2, (u32)pattern, (u32)stack_list};
+
 static u32 service(u32 word) {
     const u32 argument = word >> 8;
     switch (word & 0xFF) {
@@ -92,4 +118,5 @@ static const struct command commands[] = {{"ARGS", "ARGS", "  ARGS   ", "", args
 __attribute__((section(".text.init"))) void init(void) {
     ext_define_function(&functions[0]);
     ext_define_command(&commands[0]);
+    ext_define_task_stack_ex(stack_definition);
 }

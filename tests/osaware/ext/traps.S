@@ -58,4 +58,6 @@
         service ext_check_routine, 0x711
         service ext_destroy_routine, 0x712
         service ext_local_menu, 0x713
+        service ext_define_task_stack, 0x109
+        service ext_define_task_stack_ex, 0x10a
         .section .note.GNU-stack, "", @progbits

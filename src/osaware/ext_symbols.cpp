@@ -1,18 +1,22 @@
 // The symbol services of extension code: a symbol's address, its extent and location word, the size
-// of its type, and the size and member offset of a type path. Leading '*'s follow a pointer or an
+// of its type, the size and member offset of a type path, and the browser that calls a routine
+// of the extension for every symbol a pattern finds. Leading '*'s follow a pointer or an
 // array type once each; a type path that begins with '.' goes on from the type trap 0x206 reached.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "hll/hll_value.h"
 #include "osaware/extension.h"
 #include "sym/sym.h"
+#include "sym/sym_pattern.h"
 
 namespace {
 
-constexpr std::size_t kNameMax = 200;   // characters of a name argument
 constexpr std::uint32_t kFailed = 0xFFFFFFFFu;
 constexpr std::uint8_t kNoStaticAddress = SYM_CLASS_REGISTER | SYM_CLASS_FRAME;
+constexpr int kBrowsedMax = 65536;   // symbols one browse hands to the routine
+constexpr std::size_t kShownNameMax = 4097;
 
 HllType* g_lastType = nullptr;   // the type a path of trap 0x206 reached
 std::uint32_t g_lastTypeGeneration = 0;
@@ -95,12 +99,54 @@ std::uint32_t SizeOf(HllType* t) {
     return t ? t->size : kFailed;
 }
 
+// 0x205: r3 the pattern (0 empty), r4 a type pattern or 0, r5 the routine, r6 a name buffer or 0,
+// r7 its size; r3 the number of calls. The caller's registers come back after every call.
+void Browse(PpcRegisterRecord& c) {
+    const char* texts[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k) {
+        const std::uint32_t at = c.r[3 + k];
+        texts[k] = at ? EXT_NameArgument(c, at) : "";
+        if (!texts[k]) {
+            c.r[3] = 0;
+            return;
+        }
+    }
+    const std::uint32_t routine = c.r[5], buffer = c.r[6], size = c.r[7];
+    SymPatternPath path;
+    std::vector<SymbolItem*> found(kBrowsedMax);
+    const int n = SYM_SplitPatternPath(*texts[0] ? texts[0] : "*", &path) < 0
+                      ? 0
+                      : SYM_FindByPattern(path, found.data(), *texts[1] ? texts[1] : nullptr, 0, kBrowsedMax);
+    std::uint32_t calls = 0;
+    for (int k = 0; k < n; ++k) {
+        const SymbolItem* item = found[static_cast<std::size_t>(k)];
+        if (item->itemClass & kNoStaticAddress) continue;
+        if (buffer) {
+            // The name as the debugger shows it.
+            char shown[kShownNameMax];
+            const std::uint32_t n = static_cast<std::uint32_t>(SYM_DisplayName(shown, std::string(item->name, item->nameLength).c_str()));
+            if (n >= size) continue;
+            std::uint8_t* p = PPCSIM_HostPointer(&c, buffer, n + 1);
+            if (!p) break;
+            std::memcpy(p, shown, n + 1);
+        }
+        const PpcRegisterRecord saved = c;
+        PPCSIM_Call(&c, routine, "ii", item->start, buffer);
+        const int failed = c.runResult;
+        c = saved;
+        ++calls;
+        if (failed) break;
+    }
+    c.r[3] = calls;
+}
+
 }  // namespace
 
 void EXT_SymbolService(PpcRegisterRecord& c, std::uint32_t trap) {
-    const char* name = PPCSIM_HostString(&c, c.r[3]);
+    if (trap == 0x205) return Browse(c);
+    const char* name = EXT_NameArgument(c, c.r[3]);
     c.r[3] = kFailed;
-    if (!name || strnlen(name, kNameMax + 1) > kNameMax) return;
+    if (!name) return;
     if (trap == 0x203 || trap == 0x204 || trap == 0x206) {
         std::uint64_t bits = 0;
         HllType* t = TypePath(name, &bits);

@@ -90,12 +90,6 @@ void ReadBlock(PpcRegisterRecord& c, std::uint32_t buffer, std::uint32_t address
     c.r[3] = count;
 }
 
-// A name argument: null for one longer than the services look up.
-const char* Name(PpcRegisterRecord& c, std::uint32_t address) {
-    const char* s = PPCSIM_HostString(&c, address);
-    return s && strnlen(s, kNameMax + 1) <= kNameMax ? s : nullptr;
-}
-
 // The command format of 0xA01 and 0xA11: %d, %x, %s, %2x, %4x, %8x and %16x (a pair from an odd
 // register), the arguments from register `next` on.
 std::string Format(PpcRegisterRecord& c, const char* format, unsigned next) {
@@ -178,6 +172,11 @@ void Unknown(std::uint32_t trap) {
 
 }  // namespace
 
+const char* EXT_NameArgument(PpcRegisterRecord& c, std::uint32_t address) {
+    const char* s = PPCSIM_HostString(&c, address);
+    return s && strnlen(s, kNameMax + 1) <= kNameMax ? s : nullptr;
+}
+
 std::uint32_t EXT_DataAccessClass() { return g_classWord ? g_classWord : DefaultClass(); }
 void EXT_RestoreAccessClass() { g_classWord = TASK_ProgramAccessClass(); }
 
@@ -188,7 +187,7 @@ void EXT_Trap(PpcRegisterRecord* record) {
     if (trap >= EXT_DEF_FIRST && trap <= EXT_DEF_LAST) return Definition(c, trap);
     if (EXT_Output(c, trap)) return;
     switch (trap) {
-    case 0x201: case 0x202: case 0x203: case 0x204: case 0x206: case 0x207: case 0x208:
+    case 0x201: case 0x202: case 0x203: case 0x204: case 0x205: case 0x206: case 0x207: case 0x208:
         return EXT_SymbolService(c, trap);
     case 0x301: return ReadValue(c, r[3], 1);
     case 0x302: return ReadValue(c, r[3], 2);
@@ -220,7 +219,7 @@ void EXT_Trap(PpcRegisterRecord* record) {
         return;
     }
     case 0x322: {
-        const char* name = Name(c, r[3]);
+        const char* name = EXT_NameArgument(c, r[3]);
         const std::int64_t found = name ? PAR_LookupAccessClass(name) : -1;
         if (found < 0) r[3] = kFailed;
         else g_classWord = static_cast<std::uint32_t>(found);

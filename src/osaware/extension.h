@@ -162,7 +162,9 @@ void EXT_RestoreAccessClass();
 // analyzer's per-record routines; nothing outside them.
 void EXT_TraceService(PpcRegisterRecord& c, std::uint32_t trap);
 void EXT_TrackTaskState(PpcRegisterRecord& c);
-// The symbol services (traps 0x201 to 0x208 but the browser).
+// A name argument of a service: null when it leaves its region or is longer than 200 characters.
+const char* EXT_NameArgument(PpcRegisterRecord& c, std::uint32_t address);
+// The symbol services (traps 0x201 to 0x208).
 void EXT_SymbolService(PpcRegisterRecord& c, std::uint32_t trap);
 // The trap service of every run.
 void EXT_Trap(PpcRegisterRecord* record);

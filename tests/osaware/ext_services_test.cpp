@@ -48,6 +48,14 @@ TEST_F(ExtServices, SymbolsAndTypes) {
         {0, 32}, {1, 32}, {2, 1}, {3, 32}, {4, 28}, {5, 22}, {6, 8}, {7, 32}, {8, 0xFFFFFFFF}, {9, 0xFFFFFFFF},
     };
     for (const Case& c : cases) EXPECT_EQ(Service(c.which), c.expected) << "case " << c.which;
+
+    // The browser calls the routine for every symbol the pattern finds, its name in the buffer.
+    std::uint32_t sum = 0;
+    for (int k = 0; k < 4; ++k) sum += KernelSymbol("_tcb" + std::to_string(k));
+    EXPECT_EQ(Service(22), 4u);
+    EXPECT_EQ(Service(23), sum);
+    EXPECT_EQ(Service(24), 4u);
+    EXPECT_EQ(Service(25), 0u);
 }
 
 TEST_F(ExtServices, ClassesRegistersTranslationAndEval) {

@@ -63,6 +63,14 @@ static u32 stack_start(void) { return (u32)stack_of; }
 static const unsigned char pattern[] = {0xAA, 0x55};
 static const u32 stack_definition[4] = {(u32)stack_start, 2, (u32)pattern, (u32)stack_list};
 
+u32 ext_browse(const char* pattern, const char* type, void (*routine)(u32, const char*), char* buffer, u32 size);
+static u32 browsed_sum, browsed_named;
+static void browsed(u32 address, const char* name) {
+    browsed_sum += address;
+    if (name[0] == 't' && name[1] == 'c' && name[2] == 'b' && name[4] == 0) ++browsed_named;
+}
+static char browse_name[8];
+
 static u32 service(u32 word) {
     const u32 argument = word >> 8;
     switch (word & 0xFF) {
@@ -88,6 +96,10 @@ static u32 service(u32 word) {
     case 19: return ext_register(-1);
     case 20: return ext_register(-2);
     case 21: ext_command("Register.Set ER%d 0x%x", 1, argument); return 0;
+    case 22: return ext_browse("tcb?", 0, browsed, browse_name, sizeof browse_name);
+    case 23: ext_browse("tcb?", 0, browsed, browse_name, sizeof browse_name); return browsed_sum;
+    case 24: ext_browse("tcb?", 0, browsed, browse_name, sizeof browse_name); return browsed_named;
+    case 25: return ext_browse("tcb?", 0, browsed, browse_name, 4);   /* no name fits */
     }
     return 0xEEEE;
 }

@@ -60,4 +60,5 @@
         service ext_local_menu, 0x713
         service ext_define_task_stack, 0x109
         service ext_define_task_stack_ex, 0x10a
+        service ext_browse, 0x205
         .section .note.GNU-stack, "", @progbits

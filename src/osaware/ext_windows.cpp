@@ -78,6 +78,7 @@ struct ExtWindow {
     std::size_t column = 0;
     bool failed = false, marker = false;
     std::vector<Item> items;
+    int selected = -1;
     std::map<std::uint32_t, bool> nodes;   // tree keys and whether open, kept from redraw to redraw
     WindowRoutines routines;
     std::vector<CommandEntry> menu;        // the local menu's own entries
@@ -145,6 +146,7 @@ int WindowProc(WindowRecord* w, int message) {
     if (found < 0) return 0;
     const Item item = x.items[static_cast<std::size_t>(found)];   // a copy: the command may close the window
     if (message != WIN_MSG_DOUBLE) {
+        x.selected = item.kind == kTreeNode ? -1 : found;
         if (item.kind != kTreeNode)
             w->localMenu = TASK_ItemMenu(AddressValue{item.address, EXT_DataAccessClass()}, item.menu,
                                          x.menu.empty() ? nullptr : x.menu.data());
@@ -159,6 +161,14 @@ int WindowProc(WindowRecord* w, int message) {
     if (item.command.empty()) return item.kind == kMarkedItem ? 1 : 0;
     WIN_RunWindowCommand(Expand(item).c_str());
     return 1;
+}
+
+void PrintInfo(WindowRecord* w) {
+    const auto it = g_windows.find(w);
+    if (it == g_windows.end() || it->second->selected < 0) return;
+    const ExtWindow& x = *it->second;
+    if (static_cast<std::size_t>(x.selected) < x.items.size())
+        TASK_PrintItemInfo(AddressValue{x.items[static_cast<std::size_t>(x.selected)].address, EXT_DataAccessClass()});
 }
 
 // Runs one of the window's own routines in its register record, unless the window belongs to an
@@ -227,6 +237,7 @@ void EXT_OpenWindow(ExtCall& call, std::uint32_t type, std::uint32_t layout, std
     w->redraw = Redraw;
     w->windowProc = WindowProc;
     w->checkProc = CheckWindow;
+    w->infoPrinter = PrintInfo;
     w->destroyNotify = DestroyWindow;
     x->routines = std::move(g_setup);
     g_setup = WindowRoutines{};

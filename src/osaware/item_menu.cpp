@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "debug/popup.h"
+#include "sym/sym.h"
+#include "win/output.h"
 #include "win/menu.h"
 #include "win/winmgr.h"
 
@@ -48,4 +50,14 @@ const CommandEntry* TASK_ItemMenu(AddressValue address, const std::string& menuN
     }
     g_table.push_back(CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
     return g_table.data();
+}
+
+void TASK_PrintItemInfo(AddressValue address) {
+    constexpr std::size_t kSymbolColumns = 60;
+    char text[64] = {}, symbol[512] = {};
+    EMU_FormatAddress(text, address);
+    SYM_FormatAddressSymbol(symbol, address.offset);
+    std::string s = symbol;
+    s.resize(kSymbolColumns, ' ');
+    WIN_PutText(std::string(text) + "  " + s);
 }

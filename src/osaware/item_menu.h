@@ -1,4 +1,5 @@
-// The local menu of an item of a task or extension window: the window's own entries, then the
+// The selected item of a task or extension window: its local menu and its information line.
+// The local menu: the window's own entries, then the
 // defined menu the item names ("EMU:" and the name; its command-line entries run in the window),
 // else the debugger's address pop-up on the item's address.
 #pragma once
@@ -9,3 +10,5 @@
 
 // Valid until the next call.
 const CommandEntry* TASK_ItemMenu(AddressValue address, const std::string& menuName, const CommandEntry* own);
+// The information line of a selected item: its address, two blanks and its symbol in 60 columns.
+void TASK_PrintItemInfo(AddressValue address);

@@ -96,11 +96,7 @@ void ConfigInfo(WindowRecord* w) {
     const ConfigWindow& c = g_windows[w];
     if (c.selected < 0 || c.selected >= static_cast<int>(c.output.items.size())) return;
     const TaskOutputItem& item = c.output.items[static_cast<std::size_t>(c.selected)];
-    char symbol[512] = {};
-    SYM_FormatAddressSymbol(symbol, item.value);
-    std::string s = symbol;
-    s.resize(60, ' ');
-    WIN_PutText(AddressText(item) + "  " + s);
+    TASK_PrintItemInfo(AddressValue{item.value, item.access ? item.access : ACCESS_D});
 }
 
 std::size_t ProgramOffset(const std::uint8_t* desc) {

@@ -11,6 +11,7 @@
 #include "ext_encoder.h"
 #include "win/area.h"
 #include "win/msgline.h"
+#include "win/output.h"
 #include "debug/popup.h"
 #include "win/guievent.h"
 #include "win/window.h"
@@ -339,6 +340,13 @@ TEST_F(Extension, ItsWindowsOpenTreeNodesRunItemsAndTheirOwnRoutines) {
     ASSERT_NE(w->localMenu, nullptr);
     EXPECT_STREQ(w->localMenu[0].help, "count");
     EXPECT_EQ(EMU_PopupSelection().address.offset, 0x42u);
+    char info[81] = {};
+    std::memset(info, ' ', 80);
+    const OutputDevice saved = WIN_Output();
+    WIN_OutputToText(info, 80);
+    w->infoPrinter(w);   // the selected item's address and its symbol
+    WIN_Output() = saved;
+    EXPECT_EQ(std::string(info).rfind("D:0x42  ", 0), 0u) << info;
     const std::filesystem::path menu = dir / "m.men";
     std::ofstream(menu) << "MENU \"EMU:TCB\"\n(\n  MENUITEM \"show\" \"PRINT 33\"\n)\n";
     ASSERT_EQ(Run("MENU.ReProgram " + menu.string()), "");

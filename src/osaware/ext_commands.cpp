@@ -1,6 +1,7 @@
 // Commands an extension defines: their records become entries of the EXTension group's included
 // table; running one runs its routine, then its set-up routine, and shows the text display the
 // descriptor asks for on the message line. Also the output services that print that text.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "osaware/extension.h"
 #include "osaware/machine.h"
 #include "osaware/task.h"
+#include "sym/sym.h"
 #include "win/msgline.h"
 #include "win/output.h"
 
@@ -41,11 +43,27 @@ std::string Hex(std::uint64_t v, int digits) {
     return b;
 }
 
-// Printed with the tag of the item it belongs to (none outside items).
+std::uint32_t g_attribute = 0;   // set by 0x452 for the next output only
+
+// Printed with the tag of the item it belongs to (none outside items) and the output attribute.
 void Put(const std::string& text) {
-    WIN_SetAttribute(EXT_ItemTag());
+    WIN_SetAttribute(EXT_ItemTag() | g_attribute);
     WIN_PutChars(text.data(), static_cast<int>(text.size()));
     WIN_SetAttribute(0);
+    g_attribute = 0;
+}
+
+// The name of the variable at a target address.
+std::string VariableAt(std::uint32_t address) {
+    char name[4096] = {};
+    SYM_FormatAddressSymbol(name, address);
+    return name;
+}
+
+// Copies a text with its terminator into the routine's memory, the span checked first.
+void Store(PpcRegisterRecord& c, std::uint32_t buffer, const std::string& text) {
+    if (std::uint8_t* p = PPCSIM_HostPointer(&c, buffer, static_cast<std::uint32_t>(text.size()) + 1))
+        std::memcpy(p, text.c_str(), text.size() + 1);
 }
 
 // Cut or padded to exactly width columns.
@@ -200,7 +218,35 @@ bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap) {
         std::snprintf(b, sizeof b, "%*u.", trap == 0x421 ? 5 : 3, static_cast<unsigned>(r[3]));
         Put(b);
         return true;
+    case 0x40F:
+        if (const char* f = PPCSIM_HostString(&c, r[4])) Store(c, r[3], EXT_FormatCommand(c, f, 5));
+        return true;
+    case 0x431: Put(Fit(VariableAt(r[3]), r[4])); return true;
+    case 0x432: {
+        // At most 78 bytes up to a zero; an empty string when the target cannot be read.
+        constexpr std::uint32_t kTargetStringMax = 78;
+        char text[kTargetStringMax + 1] = {};
+        if (EXT_ReadTarget(r[3], reinterpret_cast<std::uint8_t*>(text), kTargetStringMax) != 1) text[0] = 0;
+        Put(Fit(text, r[4]));
+        return true;
+    }
+    case 0x433: {
+        constexpr std::uint32_t kCountMax = 256;
+        const std::uint32_t n = std::min(r[4], kCountMax);
+        if (const std::uint8_t* p = PPCSIM_HostPointer(&c, r[3], n)) {
+            Put(std::string(reinterpret_cast<const char*>(p), n));
+            r[3] = n;
+        }
+        return true;
+    }
+    case 0x434: {
+        const std::string name = VariableAt(r[4]).substr(0, r[5]);
+        Store(c, r[3], name);
+        r[3] = static_cast<std::uint32_t>(name.size());
+        return true;
+    }
     case 0x441: Put(Fit(TASK_TaskName(r[3]), r[4])); return true;
+    case 0x452: g_attribute = r[3] << 8; return true;
     default: return trap >= 0x400 && trap <= 0x453;
     }
 }

@@ -60,8 +60,7 @@ std::uint64_t BigEndian(const std::uint8_t* p, int n) {
 // Reads a value of n bytes (target byte order) into r3, or r3 high and r4 low for 8 bytes.
 void ReadValue(PpcRegisterRecord& c, std::uint32_t address, int n) {
     std::uint8_t b[8] = {};
-    if (EMU_ReadMemoryAnyWidth(AddressValue{address, EXT_DataAccessClass()}, b, static_cast<std::uint32_t>(n)) != 1)
-        return Fail(c);
+    if (EXT_ReadTarget(address, b, static_cast<std::uint32_t>(n)) != 1) return Fail(c);
     const std::uint64_t v = BigEndian(b, n);
     if (n == 8) {
         c.r[3] = static_cast<std::uint32_t>(v >> 32);
@@ -78,53 +77,15 @@ int WidthOf(std::uint32_t code, bool quad) {
 void WriteValue(PpcRegisterRecord& c, std::uint32_t address, std::uint32_t value, int n) {
     std::uint8_t b[4];
     for (int k = 0; k < n; ++k) b[k] = static_cast<std::uint8_t>(value >> (8 * (n - 1 - k)));
-    const int ok = EMU_WriteMemoryBlock(AddressValue{address, EXT_DataAccessClass()}, static_cast<std::uint32_t>(n), 0, b, 0);
-    c.r[3] = ok == 1 ? 0 : kFailed;
+    c.r[3] = EXT_WriteTarget(address, b, static_cast<std::uint32_t>(n)) == 1 ? 0 : kFailed;
 }
 
 void ReadBlock(PpcRegisterRecord& c, std::uint32_t buffer, std::uint32_t address, std::uint32_t count) {
     if (count > kBlockMax) return Fail(c);
     std::uint8_t* p = PPCSIM_HostPointer(&c, buffer, count);
     if (!p) return;
-    if (count && EMU_ReadMemoryAnyWidth(AddressValue{address, EXT_DataAccessClass()}, p, count) != 1) return Fail(c);
+    if (count && EXT_ReadTarget(address, p, count) != 1) return Fail(c);
     c.r[3] = count;
-}
-
-// The command format of 0xA01 and 0xA11: %d, %x, %s, %2x, %4x, %8x and %16x (a pair from an odd
-// register), the arguments from register `next` on.
-std::string Format(PpcRegisterRecord& c, const char* format, unsigned next) {
-    std::string out;
-    const auto arg = [&]() -> std::uint32_t { return next < 32 ? c.r[next++] : 0; };
-    char number[24];
-    for (const char* f = format; *f; ++f) {
-        if (*f != '%' || !f[1]) {
-            out += *f;
-            continue;
-        }
-        ++f;
-        if (*f == 'd') {
-            std::snprintf(number, sizeof number, "%d", static_cast<int>(arg()));
-        } else if (*f == 'x') {
-            std::snprintf(number, sizeof number, "%X", static_cast<unsigned>(arg()));
-        } else if (*f == 's') {
-            const char* s = PPCSIM_HostString(&c, arg());
-            out += s ? s : "";
-            continue;
-        } else if ((f[0] == '2' || f[0] == '4' || f[0] == '8') && f[1] == 'x') {
-            std::snprintf(number, sizeof number, "%0*X", f[0] - '0', static_cast<unsigned>(arg()));
-            ++f;
-        } else if (f[0] == '1' && f[1] == '6' && f[2] == 'x') {
-            if (!(next & 1)) ++next;
-            const std::uint64_t high = arg();
-            std::snprintf(number, sizeof number, "%016llX", static_cast<unsigned long long>(high << 32 | arg()));
-            f += 2;
-        } else {
-            out += *f;
-            continue;
-        }
-        out += number;
-    }
-    return out;
 }
 
 // 0xA31 and 0xA32: the span of the running routine's data region and the persistent image.
@@ -172,6 +133,53 @@ void Unknown(std::uint32_t trap) {
 
 }  // namespace
 
+std::string EXT_FormatCommand(PpcRegisterRecord& c, const char* format, unsigned next) {
+    std::string out;
+    const auto arg = [&]() -> std::uint32_t { return next < 32 ? c.r[next++] : 0; };
+    char number[24];
+    for (const char* f = format; *f; ++f) {
+        if (*f != '%' || !f[1]) {
+            out += *f;
+            continue;
+        }
+        ++f;
+        if (*f == 'd') {
+            std::snprintf(number, sizeof number, "%d", static_cast<int>(arg()));
+        } else if (*f == 'x') {
+            std::snprintf(number, sizeof number, "%X", static_cast<unsigned>(arg()));
+        } else if (*f == 's') {
+            const char* s = PPCSIM_HostString(&c, arg());
+            out += s ? s : "";
+            continue;
+        } else if ((f[0] == '2' || f[0] == '4' || f[0] == '8') && f[1] == 'x') {
+            std::snprintf(number, sizeof number, "%0*X", f[0] - '0', static_cast<unsigned>(arg()));
+            ++f;
+        } else if (f[0] == '1' && f[1] == '6' && f[2] == 'x') {
+            if (!(next & 1)) ++next;
+            const std::uint64_t high = arg();
+            std::snprintf(number, sizeof number, "%016llX", static_cast<unsigned long long>(high << 32 | arg()));
+            f += 2;
+        } else {
+            out += *f;
+            continue;
+        }
+        out += number;
+    }
+    return out;
+}
+
+int EXT_ReadTarget(std::uint32_t address, std::uint8_t* bytes, std::uint32_t count) {
+    const int status = EMU_ReadMemoryAnyWidth(AddressValue{address, EXT_DataAccessClass()}, bytes, count);
+    EXT_MarkWindowAccess(status == 1);
+    return status;
+}
+
+int EXT_WriteTarget(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t count) {
+    const int status = EMU_WriteMemoryBlock(AddressValue{address, EXT_DataAccessClass()}, count, 0, bytes, 0);
+    EXT_MarkWindowAccess(status == 1);
+    return status;
+}
+
 const char* EXT_NameArgument(PpcRegisterRecord& c, std::uint32_t address) {
     const char* s = PPCSIM_HostString(&c, address);
     return s && strnlen(s, kNameMax + 1) <= kNameMax ? s : nullptr;
@@ -206,7 +214,7 @@ void EXT_Trap(PpcRegisterRecord* record) {
     case 0x312: {
         const std::uint8_t* p = r[5] <= kBlockMax ? PPCSIM_HostPointer(&c, r[3], r[5]) : nullptr;
         if (!p && r[5] <= kBlockMax) return;
-        const bool ok = p && (!r[5] || EMU_WriteMemoryBlock(AddressValue{r[4], EXT_DataAccessClass()}, r[5], 0, p, 0) == 1);
+        const bool ok = p && (!r[5] || EXT_WriteTarget(r[4], p, r[5]) == 1);
         r[3] = ok ? r[5] : kFailed;
         return;
     }
@@ -253,7 +261,7 @@ void EXT_Trap(PpcRegisterRecord* record) {
     }
     case 0xA01:
         if (EXT_DebugLevel())
-            if (const char* f = PPCSIM_HostString(&c, r[3])) WIN_PrintInfo(Format(c, f, 4).c_str());
+            if (const char* f = PPCSIM_HostString(&c, r[3])) WIN_PrintInfo(EXT_FormatCommand(c, f, 4).c_str());
         return;
     case 0x701: case 0x702: case 0x703: case 0x704: case 0x705: return;   // items outside a redraw
     case 0x711: case 0x712: case 0x713: return EXT_WindowRoutine(c, trap);
@@ -270,7 +278,7 @@ void EXT_Trap(PpcRegisterRecord* record) {
         // A syntax check of the extension's own command runs its routine too: it runs nothing.
         if (EXT_Context() == EXT_CTX_COMMAND && !CBF_ExecuteMode()) return;
         if (const char* f = PPCSIM_HostString(&c, r[3])) {
-            const std::string line = Format(c, f, 4);
+            const std::string line = EXT_FormatCommand(c, f, 4);
             if (EXT_DebugLevel()) WIN_PrintInfo(line.c_str());
             CBF_ExecuteCommand(line.c_str());
         }

@@ -330,6 +330,10 @@ bool EXT_WindowOutput(PpcRegisterRecord& c, std::uint32_t trap) {
     }
 }
 
+void EXT_MarkWindowAccess(bool done) {
+    if (g_drawing) g_drawing->failed = !done;
+}
+
 void EXT_CloseMarker() {
     if (!g_drawing || !g_drawing->marker) return;
     g_drawing->marker = false;

@@ -162,6 +162,14 @@ void EXT_RestoreAccessClass();
 // analyzer's per-record routines; nothing outside them.
 void EXT_TraceService(PpcRegisterRecord& c, std::uint32_t trap);
 void EXT_TrackTaskState(PpcRegisterRecord& c);
+// The command format of 0x40F, 0xA01 and 0xA11: %d, %x, %s, %2x, %4x, %8x and %16x (a pair from
+// an odd register), the arguments from register `next` on.
+std::string EXT_FormatCommand(PpcRegisterRecord& c, const char* format, unsigned next);
+// Target accesses of the services by the extension's access class: 1 when done. In a window
+// redraw each sets (failed) or clears (done) the window's error mark.
+int EXT_ReadTarget(std::uint32_t address, std::uint8_t* bytes, std::uint32_t count);
+int EXT_WriteTarget(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t count);
+void EXT_MarkWindowAccess(bool done);
 // A name argument of a service: null when it leaves its region or is longer than 200 characters.
 const char* EXT_NameArgument(PpcRegisterRecord& c, std::uint32_t address);
 // The symbol services (traps 0x201 to 0x208).

@@ -314,11 +314,17 @@ TEST_F(Extension, ItsFunctionsTakeTheirArgumentsAndGoAtTheReset) {
 // commands; the set-up's check, local-menu and destroy routines run in the window's own data.
 TEST_F(Extension, ItsWindowsOpenTreeNodesRunItemsAndTheirOwnRoutines) {
     const extenc::Built built = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/windows");
-    ASSERT_EQ(Config(built.AsFile("init")), "");
+    ASSERT_EQ(Run("Data.Set 0x2000 \"hi\" 0"), "");
+    ASSERT_EQ(Config(built.AsFile("init"), "0x2000"), "");   // parameter 0: a readable address
     WindowRecord* w = Open("EXTension.TREE");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Line(w, 0), "+ root");   // a new key starts closed
     EXPECT_EQ(Line(w, 1), "plain");
+    EXPECT_EQ(Line(w, 3), "hi  |abcABn=5");
+    const ScreenCell* row = w->bodyOrigin + 3 * w->bufferColumns;
+    EXPECT_EQ(row[8] & 0xFF00u, 0x1200u);   // the attribute holds for one output
+    EXPECT_EQ(row[9] & 0xFF00u, 0u);
+    EXPECT_FALSE(EXT_WindowFailed(w));
     WIN_SetCurrentWindow(w);
     const auto at = [&](int column, int line, int message) {
         w->cursorColumn = column;

@@ -61,4 +61,8 @@
         service ext_define_task_stack, 0x109
         service ext_define_task_stack_ex, 0x10a
         service ext_browse, 0x205
+        service ext_print_target, 0x432
+        service ext_print_count, 0x433
+        service ext_attribute, 0x452
+        service ext_format, 0x40f
         .section .note.GNU-stack, "", @progbits

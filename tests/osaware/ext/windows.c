@@ -25,6 +25,12 @@ void ext_check_routine(void (*routine)(void));
 void ext_destroy_routine(void (*routine)(void));
 void ext_local_menu(const struct menu_entry* entries);
 void ext_command(const char* format, ...);
+void ext_print_target(u32 address, u32 width);
+u32 ext_print_count(const char* text, u32 count);
+void ext_attribute(u32 attribute);
+void ext_format(char* buffer, const char* format, ...);
+u32 ext_read8(u32 address);
+u32 ext_parameter(u32 index);
 
 static u32 checks;
 static void check(void) { ++checks; }
@@ -47,6 +53,19 @@ static void redraw(void) {
     ext_line_end(1);
     ext_print("checks %d", checks);
     ext_line_end(1);
+    /* A string of target memory, part of a text, one output in an attribute, a formatted buffer. */
+    char buffer[16];
+    ext_print_target(0x2000, 4);
+    ext_print("|");
+    ext_print_count("abcdef", 3);
+    ext_attribute(0x12);
+    ext_print("A");
+    ext_print("B");
+    ext_format(buffer, "n=%d", 5);
+    ext_print(buffer);
+    ext_line_end(1);
+    /* A target address the parameter names, read last: it clears the window's error mark. */
+    ext_read8(ext_parameter(0));
 }
 
 static const struct menu_entry menu[] = {{"count", menu_count}, {0, 0}};

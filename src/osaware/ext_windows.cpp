@@ -82,6 +82,7 @@ struct ExtWindow {
     std::map<std::uint32_t, bool> nodes;   // tree keys and whether open, kept from redraw to redraw
     WindowRoutines routines;
     std::vector<CommandEntry> menu;        // the local menu's own entries
+    TaskItemMenu itemMenu;                 // the local menu as the last selection built it
 };
 std::map<WindowRecord*, std::unique_ptr<ExtWindow>> g_windows;
 ExtWindow* g_drawing = nullptr;
@@ -148,7 +149,7 @@ int WindowProc(WindowRecord* w, int message) {
     if (message != WIN_MSG_DOUBLE) {
         x.selected = item.kind == kTreeNode ? -1 : found;
         if (item.kind != kTreeNode)
-            w->localMenu = TASK_ItemMenu(AddressValue{item.address, EXT_DataAccessClass()}, item.menu,
+            w->localMenu = TASK_ItemMenu(x.itemMenu, AddressValue{item.address, EXT_DataAccessClass()}, item.menu,
                                          x.menu.empty() ? nullptr : x.menu.data());
         return 1;
     }

@@ -1,55 +1,48 @@
 #include "osaware/item_menu.h"
 
-#include <deque>
-#include <vector>
-
 #include "debug/popup.h"
 #include "sym/sym.h"
-#include "win/output.h"
 #include "win/menu.h"
+#include "win/output.h"
 #include "win/winmgr.h"
 
 namespace {
 
 constexpr char kMenuPrefix[] = "EMU:";
 
-std::vector<CommandEntry> g_table, g_combined;
-std::deque<std::string> g_texts;   // labels and commands at stable addresses
-
-int RunEntry(CommandValue value) {
-    const std::string command = g_texts[static_cast<std::size_t>(value)];   // the menu may be rebuilt
-    return WIN_RunWindowCommand(command.c_str());
+int RunEntry(CommandValue command) {
+    const std::string line = *reinterpret_cast<const std::string*>(command);   // the menu may be rebuilt
+    return WIN_RunWindowCommand(line.c_str());
 }
 
 // The defined menu's entries that run a command line; false when no menu has the name.
-bool AddNamedMenu(const std::string& name) {
+bool AddNamedMenu(TaskItemMenu& menu, const std::string& name) {
     const std::vector<MenuNode>* nodes = name.empty() ? nullptr : MENU_FindEntryByName((kMenuPrefix + name).c_str());
     if (!nodes) return false;
     for (const MenuNode& n : *nodes) {
         const std::uint32_t kind = n.kind & 0x1F;
         if ((kind != MENU_KIND_ITEM && kind != MENU_KIND_DEFAULT_ITEM) || n.command.kind != MenuCommand::Line) continue;
-        g_texts.push_back(n.label);
-        const char* label = g_texts.back().c_str();
-        g_texts.push_back(n.command.text);
-        g_table.push_back(CommandEntry{CMD_SOFTKEY, "", "", "", static_cast<CommandValue>(g_texts.size() - 1), RunEntry, label});
+        const std::string& label = menu.texts.emplace_back(n.label);
+        const std::string& command = menu.texts.emplace_back(n.command.text);
+        menu.table.push_back(CommandEntry{CMD_SOFTKEY, "", "", "", reinterpret_cast<CommandValue>(&command), RunEntry,
+                                          label.c_str()});
     }
     return true;
 }
 
 }  // namespace
 
-const CommandEntry* TASK_ItemMenu(AddressValue address, const std::string& menuName, const CommandEntry* own) {
-    g_table.clear();
-    g_texts.clear();
-    for (const CommandEntry* e = own; e && e->flags; ++e) g_table.push_back(*e);
-    if (!AddNamedMenu(menuName)) {
-        EMU_SelectPopupAddress(address);
-        EMU_OpenAddressPopup();
-        g_table.push_back(CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
-        return EMU_MenuWithAddressPopup(g_table.data(), g_combined);
-    }
-    g_table.push_back(CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
-    return g_table.data();
+const CommandEntry* TASK_ItemMenu(TaskItemMenu& menu, AddressValue address, const std::string& menuName,
+                                  const CommandEntry* own) {
+    menu.table.clear();
+    menu.texts.clear();
+    for (const CommandEntry* e = own; e && e->flags; ++e) menu.table.push_back(*e);
+    const bool named = AddNamedMenu(menu, menuName);
+    menu.table.push_back(CommandEntry{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr});
+    if (named) return menu.table.data();
+    EMU_SelectPopupAddress(address);
+    EMU_OpenAddressPopup();
+    return EMU_MenuWithAddressPopup(menu.table.data(), menu.combined);
 }
 
 void TASK_PrintItemInfo(AddressValue address) {

@@ -35,6 +35,7 @@ struct ConfigWindow {
     std::vector<std::string> headers;
     TaskOutputList output;
     int selected = -1;
+    TaskItemMenu menu;
 };
 std::map<WindowRecord*, ConfigWindow> g_windows;
 
@@ -83,7 +84,8 @@ int ConfigWindowProc(WindowRecord* w, int message) {
     ConfigWindow& c = g_windows[w];
     c.selected = item;
     const TaskOutputItem& i = c.output.items[static_cast<std::size_t>(item)];
-    w->localMenu = TASK_ItemMenu(AddressValue{i.value, i.access ? i.access : ACCESS_D}, i.texts[1] ? i.texts[1] : "", nullptr);
+    w->localMenu = TASK_ItemMenu(c.menu, AddressValue{i.value, i.access ? i.access : ACCESS_D}, i.texts[1] ? i.texts[1] : "",
+                                 nullptr);
     if (message == WIN_MSG_DOUBLE) {
         const std::string command = TASK_ItemCommand(w, item);
         if (!command.empty()) WIN_RunWindowCommand(command.c_str());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "ext_encoder.h"
 #include "debug/breakpoints.h"
@@ -12,6 +13,7 @@
 #include "osaware/ext_services.h"
 #include "osaware/extension.h"
 #include "osaware/stack.h"
+#include "sym/sym.h"
 #include "osaware_fixture.h"
 #include "win/msgline.h"
 
@@ -120,6 +122,17 @@ TEST_F(ExtServices, CommandArguments) {
         const std::string key = Run(std::string("EXTension.ARGS") + c.arguments);
         EXPECT_EQ(key.empty() ? WIN_MessageLineText() : key, c.shown) << c.arguments;
     }
+}
+
+TEST_F(ExtServices, TheVariablesAtAddresses) {
+    char first[512] = {}, second[512] = {};
+    SYM_FormatAddressSymbol(first, KernelSymbol("_tcb1"));
+    SYM_FormatAddressSymbol(second, KernelSymbol("_tcb2"));
+    std::string padded = second;
+    padded.resize(6, ' ');
+    ASSERT_NE(std::string(first), "");
+    ASSERT_EQ(Run("EXTension.VAR"), "");
+    EXPECT_EQ(WIN_MessageLineText(), padded + "|" + first + "|" + std::to_string(std::strlen(first)));
 }
 
 TEST_F(ExtServices, TheExtendedStackServicesListAndBoundTheStacks) {

@@ -123,12 +123,27 @@ static u32 args_command(void) {
 }
 void ext_print(const char* format, ...);
 
+/* The command VAR shows the variables at two addresses: one padded, one copied by name. */
+void ext_variable(u32 address, u32 width);
+u32 ext_variable_name(char* buffer, u32 address, u32 size);
+static void var_text(void) {
+    char name[32];
+    const u32 n = ext_variable_name(name, ext_symbol("tcb1"), sizeof name);
+    ext_variable(ext_symbol("tcb2"), 6);
+    ext_print("|%s|%d", name, n);
+}
+static const struct display var_display = {2, 0, 0, var_text};
+static u32 var_setup(void) { return (u32)&var_display; }
+static u32 var_command(void) { return (u32)var_setup; }
+
 enum { HEX = 3 };
 static const struct function functions[] = {{"EXT.SVC", HEX, HEX, 0, 0, service}};
-static const struct command commands[] = {{"ARGS", "ARGS", "  ARGS   ", "", args_command}};
+static const struct command commands[] = {{"ARGS", "ARGS", "  ARGS   ", "", args_command},
+                                          {"VAR", "VAR", "   VAR   ", "", var_command}};
 
 __attribute__((section(".text.init"))) void init(void) {
     ext_define_function(&functions[0]);
     ext_define_command(&commands[0]);
+    ext_define_command(&commands[1]);
     ext_define_task_stack_ex(stack_definition);
 }

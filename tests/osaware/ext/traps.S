@@ -65,4 +65,6 @@
         service ext_print_count, 0x433
         service ext_attribute, 0x452
         service ext_format, 0x40f
+        service ext_variable, 0x431
+        service ext_variable_name, 0x434
         .section .note.GNU-stack, "", @progbits

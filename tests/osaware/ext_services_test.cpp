@@ -15,6 +15,7 @@
 #include "osaware/stack.h"
 #include "sym/sym.h"
 #include "osaware_fixture.h"
+#include "win/area.h"
 #include "win/msgline.h"
 
 #if defined(ZQ7_OSA_EXTENSIONS) && defined(ZQ7_OSA_KERNELS)
@@ -79,6 +80,16 @@ TEST_F(ExtServices, ClassesRegistersTranslationAndEval) {
     EXPECT_EQ(PAR_GetEvalValue(), 0x4711);
     ASSERT_EQ(Run("Eval 0x99"), "");
     EXPECT_EQ(Service(17), 0x99u);
+
+    // An unknown service is named on the message line and the routine goes on.
+    EXPECT_EQ(Service(26), 7u);
+    EXPECT_NE(AREA_Text().find("PPCSIM: Trap #0999"), std::string::npos);
+    // Program memory while the target runs: the class marked for access while running.
+    ASSERT_EQ(Run("Go"), "");
+    Service(27, 8);
+    EXPECT_EQ(EXT_DataAccessClass(), 0x91000000u);
+    ASSERT_EQ(Run("Break"), "");
+    for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
 
     // A command line the extension formats and runs.
     Service(21, 0xBEEF);

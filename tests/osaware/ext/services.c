@@ -63,6 +63,8 @@ static u32 stack_start(void) { return (u32)stack_of; }
 static const unsigned char pattern[] = {0xAA, 0x55};
 static const u32 stack_definition[4] = {(u32)stack_start, 2, (u32)pattern, (u32)stack_list};
 
+void ext_unknown(void);
+void ext_class(u32 selector);
 u32 ext_browse(const char* pattern, const char* type, void (*routine)(u32, const char*), char* buffer, u32 size);
 static u32 browsed_sum, browsed_named;
 static void browsed(u32 address, const char* name) {
@@ -100,6 +102,8 @@ static u32 service(u32 word) {
     case 23: ext_browse("tcb?", 0, browsed, browse_name, sizeof browse_name); return browsed_sum;
     case 24: ext_browse("tcb?", 0, browsed, browse_name, sizeof browse_name); return browsed_named;
     case 25: return ext_browse("tcb?", 0, browsed, browse_name, 4);   /* no name fits */
+    case 26: ext_unknown(); return 7;   /* an unknown service: the routine goes on */
+    case 27: ext_class(argument); return 0;
     }
     return 0xEEEE;
 }

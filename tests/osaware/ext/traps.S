@@ -67,4 +67,5 @@
         service ext_format, 0x40f
         service ext_variable, 0x431
         service ext_variable_name, 0x434
+        service ext_class, 0x321
         .section .note.GNU-stack, "", @progbits

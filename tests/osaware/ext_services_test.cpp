@@ -88,8 +88,12 @@ TEST_F(ExtServices, ClassesRegistersTranslationAndEval) {
     ASSERT_EQ(Run("Go"), "");
     Service(27, 8);
     EXPECT_EQ(EXT_DataAccessClass(), 0x91000000u);
+    // A failed read (program memory while running) gives -1 and LR 0: the routine ends at the
+    // return of the service's stub with that value.
+    EXPECT_EQ(Service(28, program), 0xFFFFFFFFu);
     ASSERT_EQ(Run("Break"), "");
     for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+    EXPECT_EQ(Service(28, program), 5u);
 
     // A command line the extension formats and runs.
     Service(21, 0xBEEF);

@@ -104,6 +104,7 @@ static u32 service(u32 word) {
     case 25: return ext_browse("tcb?", 0, browsed, browse_name, 4);   /* no name fits */
     case 26: ext_unknown(); return 7;   /* an unknown service: the routine goes on */
     case 27: ext_class(argument); return 0;
+    case 28: ext_class_by_name("P"); ext_read8(argument); return 5;   /* a failed read ends it */
     }
     return 0xEEEE;
 }

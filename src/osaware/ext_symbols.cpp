@@ -33,7 +33,7 @@ HllType* Follow(HllType* t) {
 // Strips the leading '*'s of a name: their number.
 int Stars(const char** name) {
     int n = 0;
-    while (**name == '*') ++*name, ++n;
+    for (; **name == '*'; ++*name) ++n;
     return n;
 }
 

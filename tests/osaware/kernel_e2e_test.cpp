@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/e2e_support.h"
+#include "ext_encoder.h"
 #include "kernel_config.h"
 
 namespace {
@@ -167,11 +168,19 @@ TEST_P(KernelE2e, TheOrtiWindowsFollowTheKernel) {
     EXPECT_NE(Read(dir.path / "o08.lst").find("ORTI file changed"), std::string::npos);
 }
 
-// The task-state statistic over a recorded run with kernel.orti: every write of the running-task
-// word is a task coming in, so each task runs and is ready in turn.
-TEST_P(KernelE2e, TheTaskStateStatisticFollowsTheRunningTaskWord) {
-    const std::string orti = std::string(ZQ7_SOURCE_DIR) + "/tests/osaware/kernel/kernel.orti";
-    const Result r = Session("TASK.ORTI " + orti + "\nGo\nWAIT 0.2s\nBreak\nWAIT !STATE.RUN() 2.s\n"
+// The task-state statistic over a recorded run, with kernel.orti (every write of the running-task
+// word is a task coming in) or with the analysing extension (every write of a block's state word
+// tells its state): each task runs and is ready in turn.
+TEST_P(KernelE2e, TheTaskStateStatisticFollowsTheTasks) {
+    std::string source = "TASK.ORTI " + std::string(ZQ7_SOURCE_DIR) + "/tests/osaware/kernel/kernel.orti";
+#ifdef ZQ7_OSA_EXTENSIONS
+    if (variant == "h8300h") {
+        const std::vector<std::uint8_t> ext = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/analyzer").AsFile("init").Bytes();
+        dir.Write("analyzer.zq7", std::string(ext.begin(), ext.end()));
+        source = "TASK.RESet\nEXTension.CONFIG analyzer.zq7";
+    }
+#endif
+    const Result r = Session(source + "\nGo\nWAIT 0.2s\nBreak\nWAIT !STATE.RUN() 2.s\n"
                              "PRinTer.FileType ASCIIE\nPRinTer.FILE s01.lst\nWinPOS 0. 0. 150. 40.\n"
                              "Trace.STATistic.TASKState\nWinPRT\n");
     ASSERT_EQ(r.code, 0) << r.err;
@@ -189,7 +198,9 @@ TEST_P(KernelE2e, TheTaskStateStatisticFollowsTheRunningTaskWord) {
     const double total = ns(totalText);
     double previousRun = 0;
     for (int t = 0; t < 4; ++t) {
-        const std::size_t line = listing.find(" t" + std::to_string(t) + " ");
+        // The extension names no task: its id in 8 hexadecimal digits.
+        const std::string task = source.rfind("TASK.ORTI", 0) == 0 ? "t" + std::to_string(t) : Hex(Symbol(variant, "tcb" + std::to_string(t)));
+        const std::size_t line = listing.find(" " + task + " ");
         ASSERT_NE(line, std::string::npos) << listing;
         std::istringstream words(listing.substr(line, listing.find('\n', line) - line));
         std::string name, und, run, rdy;

@@ -1,6 +1,8 @@
 // Commands an extension defines: their records become entries of the EXTension group's included
 // table; running one runs its routine, then its set-up routine, and shows the text display the
 // descriptor asks for on the message line. Also the output services that print that text.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -15,6 +17,7 @@
 #include "osaware/extension.h"
 #include "osaware/machine.h"
 #include "osaware/task.h"
+#include "sym/sym.h"
 #include "win/msgline.h"
 #include "win/output.h"
 
@@ -40,11 +43,27 @@ std::string Hex(std::uint64_t v, int digits) {
     return b;
 }
 
-// Printed with the tag of the item it belongs to (none outside items).
+std::uint32_t g_attribute = 0;   // set by 0x452 for the next output only
+
+// Printed with the tag of the item it belongs to (none outside items) and the output attribute.
 void Put(const std::string& text) {
-    WIN_SetAttribute(EXT_ItemTag());
+    WIN_SetAttribute(EXT_ItemTag() | g_attribute);
     WIN_PutChars(text.data(), static_cast<int>(text.size()));
     WIN_SetAttribute(0);
+    g_attribute = 0;
+}
+
+// The name of the variable at a target address.
+std::string VariableAt(std::uint32_t address) {
+    char name[4096] = {};
+    SYM_FormatAddressSymbol(name, address);
+    return name;
+}
+
+// Copies a text with its terminator into the routine's memory, the span checked first.
+void Store(PpcRegisterRecord& c, std::uint32_t buffer, const std::string& text) {
+    if (std::uint8_t* p = PPCSIM_HostPointer(&c, buffer, static_cast<std::uint32_t>(text.size()) + 1))
+        std::memcpy(p, text.c_str(), text.size() + 1);
 }
 
 // Cut or padded to exactly width columns.
@@ -86,6 +105,7 @@ int EXT_CommandHandler(CommandValue value) {
         return 1;
     }
     EXT_RestoreAccessClass();
+    EXT_BeginWindowSetup();
     // The set-up and display routines go on in the command's data.
     EXT_RunOn(call, call.data.data(), call.result, EXT_CTX_SETUP, nullptr);
     if (!call.Answered()) return 1;
@@ -174,12 +194,15 @@ std::string EXT_FormatOutput(PpcRegisterRecord& c, const char* format, unsigned 
 bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap) {
     const int context = EXT_Context();
     if (context == EXT_CTX_REDRAW && EXT_WindowOutput(c, trap)) return true;
-    if (context != EXT_CTX_TEXT && context != EXT_CTX_REDRAW) return trap >= 0x400 && trap <= 0x453;
+    // The trace list's switch lines print too, into the list's output.
+    if (context != EXT_CTX_TEXT && context != EXT_CTX_REDRAW && context != EXT_CTX_LIST_ENTRY)
+        return trap >= 0x400 && trap <= 0x453;
     std::uint32_t* r = c.r;
     char b[24];
     switch (trap) {
     case 0x400:
         if (const char* f = PPCSIM_HostString(&c, r[3])) Put(EXT_FormatOutput(c, f, 4));
+        EXT_CloseMarker();
         return true;
     case 0x401:
         if (const char* s = PPCSIM_HostString(&c, r[3])) Put(s);
@@ -195,16 +218,110 @@ bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap) {
         std::snprintf(b, sizeof b, "%*u.", trap == 0x421 ? 5 : 3, static_cast<unsigned>(r[3]));
         Put(b);
         return true;
+    case 0x40F:
+        if (const char* f = PPCSIM_HostString(&c, r[4])) Store(c, r[3], EXT_FormatCommand(c, f, 5));
+        return true;
+    case 0x431: Put(Fit(VariableAt(r[3]), r[4])); return true;
+    case 0x432: {
+        // At most 78 bytes up to a zero; an empty string when the target cannot be read.
+        constexpr std::uint32_t kTargetStringMax = 78;
+        char text[kTargetStringMax + 1] = {};
+        if (EXT_ReadTarget(r[3], reinterpret_cast<std::uint8_t*>(text), kTargetStringMax) != 1) text[0] = 0;
+        Put(Fit(text, r[4]));
+        return true;
+    }
+    case 0x433: {
+        constexpr std::uint32_t kCountMax = 256;
+        const std::uint32_t n = std::min(r[4], kCountMax);
+        if (const std::uint8_t* p = PPCSIM_HostPointer(&c, r[3], n)) {
+            Put(std::string(reinterpret_cast<const char*>(p), n));
+            r[3] = n;
+        }
+        return true;
+    }
+    case 0x434: {
+        const std::string name = VariableAt(r[4]).substr(0, r[5]);
+        Store(c, r[3], name);
+        r[3] = static_cast<std::uint32_t>(name.size());
+        return true;
+    }
     case 0x441: Put(Fit(TASK_TaskName(r[3]), r[4])); return true;
+    case 0x452: g_attribute = r[3] << 8; return true;
     default: return trap >= 0x400 && trap <= 0x453;
     }
 }
 
-std::uint32_t EXT_ReadNumberArgument(PpcRegisterRecord& c) {
-    const char* prompt = PPCSIM_HostString(&c, c.r[3]);
-    const std::string label = prompt && strnlen(prompt, kPromptMax + 1) <= kPromptMax ? prompt : "<toolong>";
-    const CommandEntry entries[] = {{CMD_REMEMBER, nullptr, nullptr, label.c_str(), 0, nullptr, nullptr},
-                                    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
-    const std::uint32_t type = CBF_ReadOptionalValue(PAR_BITS_INTCLASS, entries);
-    return type == PAR_BIT_EMPTY ? 0 : static_cast<std::uint32_t>(PAR_Result().value.u);
+namespace {
+
+// A prompt record from an extension text: one longer than the prompt field reads "<toolong>".
+struct ExtPrompt {
+    std::string label;
+    CommandEntry entries[2];
+    ExtPrompt(PpcRegisterRecord& c, std::uint32_t address) {
+        const char* text = PPCSIM_HostString(&c, address);
+        label = text && strnlen(text, kPromptMax + 1) <= kPromptMax ? text : "<toolong>";
+        entries[0] = {CMD_REMEMBER, nullptr, nullptr, label.c_str(), 0, nullptr, nullptr};
+        entries[1] = {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+    }
+};
+
+// Copies a string argument into the routine's buffer of `size` bytes: its length. The buffer is
+// checked whole before anything is read.
+void CopyString(PpcRegisterRecord& c, std::uint32_t buffer, std::uint32_t size, const char* text) {
+    const std::size_t n = std::strlen(text);
+    if (n >= size) CBF_RaiseValueTooLarge();
+    if (std::uint8_t* p = PPCSIM_HostPointer(&c, buffer, static_cast<std::uint32_t>(n) + 1)) std::memcpy(p, text, n + 1);
+}
+
+// The {name, value} table of a keyword argument: the value of the entry named `word`.
+bool FindKeyword(PpcRegisterRecord& c, std::uint32_t table, const char* word, std::uint32_t* value) {
+    constexpr std::uint32_t kEntriesMax = 4096;
+    for (std::uint32_t k = 0; k < kEntriesMax; ++k) {
+        const std::uint8_t* e = PPCSIM_HostPointer(&c, table + 8 * k, 8);
+        if (!e) return false;
+        const std::uint32_t name = static_cast<std::uint32_t>(e[0] << 24 | e[1] << 16 | e[2] << 8 | e[3]);
+        if (!name) return false;
+        const char* text = PPCSIM_HostString(&c, name);
+        if (text && std::strcmp(text, word) == 0) {
+            *value = static_cast<std::uint32_t>(e[4] << 24 | e[5] << 16 | e[6] << 8 | e[7]);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void EXT_ReadArgument(PpcRegisterRecord& c, std::uint32_t trap) {
+    std::uint32_t* r = c.r;
+    if (EXT_Context() != EXT_CTX_COMMAND) return;
+    if (trap == 0x511) {
+        const ExtPrompt p(c, r[3]);
+        const std::uint32_t type = CBF_ReadOptionalValue(PAR_BITS_INTCLASS, p.entries);
+        r[3] = type == PAR_BIT_EMPTY ? 0 : static_cast<std::uint32_t>(PAR_Result().value.u);
+    } else if (trap == 0x512 || trap == 0x513) {
+        const ExtPrompt p(c, r[5]);
+        const std::uint32_t types = PAR_BIT_STRING | (trap == 0x513 ? PAR_BITS_INTCLASS | PAR_BIT_ADDRESS : 0);
+        const std::uint32_t type = CBF_ReadOptionalValue(types, p.entries);
+        const ExprValue& v = PAR_Result();
+        const std::uint32_t buffer = r[3], size = r[4];
+        if (type == PAR_BIT_STRING) {
+            CopyString(c, buffer, size, v.value.s);
+            r[3] = trap == 0x512 ? static_cast<std::uint32_t>(std::strlen(v.value.s)) : 0;
+            return;
+        }
+        if (size) CopyString(c, buffer, size, "");
+        r[3] = type == PAR_BIT_EMPTY || trap == 0x512 ? 0
+               : static_cast<std::uint32_t>(type == PAR_BIT_ADDRESS ? v.value.adr.address : v.value.u);
+    } else if (trap == 0x514) {
+        // A keyword of at most 9 characters, compared upper-cased with the table's names.
+        constexpr int kWordMax = 9;
+        const ExtPrompt p(c, r[4]);
+        char word[kWordMax + 7] = {};
+        CBF_ReadWordArg(kWordMax, p.entries, word);
+        for (char* k = word; *k; ++k) *k = static_cast<char>(std::toupper(static_cast<unsigned char>(*k)));
+        std::uint32_t value = 0;
+        if (*word && !FindKeyword(c, r[3], word, &value)) CBF_RaiseAtArgument("##task_unenum");
+        r[3] = value;
+    }
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "osaware/extension.h"
+#include "osaware/stack.h"
 #include "osaware/task.h"
 
 namespace {
@@ -18,6 +19,15 @@ struct ModuleState {
     ExtModule module{};
 };
 ModuleState g_modules;
+
+// The extended stack services keep the start routine's call: the per-task routine runs on its data.
+struct StackState {
+    std::uint32_t generation = 0, routine = 0;
+    ExtCall call;
+};
+StackState g_stacks;
+
+ExtStack NoStack() { return ExtStack{TASK_Other(), 0, 0, 0}; }
 
 const std::vector<ExtModuleId>& NoModules() {
     static const std::vector<ExtModuleId> none{{EXT_NONE, EXT_NONE}};
@@ -74,6 +84,12 @@ std::string EXT_TaskNameOf(std::uint32_t id) {
     return text ? std::string(text, strnlen(text, EXT_TASK_NAME_MAX)) : "";
 }
 
+std::uint32_t EXT_TaskIdOfName(const std::string& name) {
+    for (const std::uint32_t id : TASK_TaskList())
+        if (TASK_TaskName(id) == name) return id;
+    return TASK_Other();
+}
+
 std::uint32_t EXT_TaskNumber(std::uint32_t id) {
     const std::uint32_t routine = EXT_Definition(EXT_DEF_TASK_ID);
     if (!routine) return 0;
@@ -110,6 +126,59 @@ const TaskRegister* EXT_ReadTaskContext(std::uint32_t task) {
     }
     list.push_back(TaskRegister{nullptr, 0, 0});
     return list.data();
+}
+
+ExtStack EXT_TaskStack(std::uint32_t id) {
+    const std::uint32_t routine = EXT_Definition(EXT_DEF_TASK_STACK);
+    if (!routine) return NoStack();
+    ExtCall call;
+    EXT_Run(call, routine, EXT_CTX_TASK_STACK, "i", id);
+    if (!call.Answered()) return NoStack();
+    return ExtStack{call.Word(call.result), call.Word(call.result + 4), call.Word(call.result + 8), call.Word(call.result + 12)};
+}
+
+bool EXT_TaskStackStart() {
+    g_stacks = StackState{};
+    const std::uint32_t record = EXT_Definition(EXT_DEF_TASK_STACK_EX);
+    if (!record) return false;
+    ExtCall& call = g_stacks.call;
+    EXT_PrepareCall(call);
+    const std::uint32_t start = call.Word(record), length = call.Word(record + 4), pattern = call.Word(record + 8);
+    if (length && pattern)
+        if (const std::uint8_t* p = PPCSIM_HostPointer(&call.record, pattern, length))
+            TASK_SetStackPattern(std::vector<std::uint8_t>(p, p + length));
+    if (!start) return false;
+    EXT_RunOn(call, call.data.data(), start, EXT_CTX_TASK_STATE_START, nullptr);
+    if (!call.Answered()) return false;
+    g_stacks.routine = call.result;
+    g_stacks.generation = EXT_Generation();
+    return true;
+}
+
+std::vector<ExtRange> EXT_TaskStackList() {
+    std::vector<ExtRange> list;
+    const std::uint32_t record = EXT_Definition(EXT_DEF_TASK_STACK_EX);
+    if (!record) return list;
+    ExtCall call;
+    EXT_PrepareCall(call);
+    const std::uint32_t routine = call.Word(record + 12);
+    if (!routine) return list;
+    EXT_RunOn(call, call.data.data(), routine, EXT_CTX_LIST, nullptr);
+    for (std::uint32_t at = call.result; call.Answered() && list.size() < EXT_LIST_MAX; at += 8) {
+        const ExtRange r{call.Word(at), call.Word(at + 4)};
+        if (r.first == TASK_Other() || call.record.runResult) break;
+        list.push_back(r);
+    }
+    return list;
+}
+
+ExtStack EXT_TaskStackEx(std::uint32_t id, std::uint32_t index) {
+    if (!g_stacks.routine || g_stacks.generation != EXT_Generation()) return NoStack();
+    ExtCall& call = g_stacks.call;
+    EXT_RunOn(call, call.data.data(), g_stacks.routine, EXT_CTX_TASK_STACK, "ii", id, index);
+    if (!call.Answered()) return NoStack();
+    // The per-task routine answers {id, start, end, fourth}.
+    return ExtStack{call.Word(call.result), call.Word(call.result + 8), call.Word(call.result + 4), call.Word(call.result + 12)};
 }
 
 int EXT_GetMagicInfo(AddressValue* address) {
@@ -205,4 +274,8 @@ bool EXT_RefreshModules() {
     return differ;
 }
 
-void EXT_ResetServices() { g_modules = ModuleState{}; }
+void EXT_ResetServices() {
+    g_modules = ModuleState{};
+    g_stacks = StackState{};
+    EXT_ResetAnalyzer();
+}

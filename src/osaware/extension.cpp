@@ -294,6 +294,8 @@ void EXT_EnableCommands(const CommandEntry* table) {
 
 std::uint32_t ExtCall::Word(std::uint32_t address) { return PPCSIM_ReadWord(&record, address); }
 
+void EXT_PrepareCall(ExtCall& call) { PrepareCall(call, nullptr); }
+
 void EXT_Run(ExtCall& call, std::uint32_t routine, int context, const char* format, ...) {
     PrepareCall(call, nullptr);
     std::va_list args;

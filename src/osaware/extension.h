@@ -29,12 +29,22 @@ enum ExtContext : std::uint8_t {
     EXT_CTX_SETUP = 3,
     EXT_CTX_TEXT = 4,
     EXT_CTX_REDRAW = 5,
+    EXT_CTX_LIST_START = 6,
+    EXT_CTX_LIST_RECORD = 7,
+    EXT_CTX_LIST_ENTRY = 8,
+    EXT_CTX_STATISTICS_START = 9,
+    EXT_CTX_STATISTICS_RECORD = 10,
+    EXT_CTX_TASK_STATE_START = 11,
+    EXT_CTX_TASK_STATE_RECORD = 12,
     EXT_CTX_TASK_NUMBER = 13,
     EXT_CTX_TASK_NAME = 14,
     EXT_CTX_FUNCTION = 15,
     EXT_CTX_LIST = 16,
     EXT_CTX_TASK_STACK = 17,
     EXT_CTX_MAGIC = 18,
+    EXT_CTX_WINDOW_CHECK = 19,
+    EXT_CTX_WINDOW_DESTROY = 20,
+    EXT_CTX_LOCAL_MENU = 21,
     EXT_CTX_MODULES = 22,
 };
 
@@ -43,10 +53,14 @@ inline constexpr std::uint32_t EXT_DEF_FIRST = 0x101, EXT_DEF_LAST = 0x112;
 enum ExtDefinition : std::uint32_t {
     EXT_DEF_COMMAND = 0x101,
     EXT_DEF_FUNCTION = 0x102,
+    EXT_DEF_ANALYZER_LIST = 0x103,
+    EXT_DEF_ANALYZER_STATISTICS = 0x104,
+    EXT_DEF_ANALYZER_TASK_STATE = 0x105,
     EXT_DEF_TASK_ID = 0x106,
     EXT_DEF_TASK_NAME = 0x107,
     EXT_DEF_TASK_LIST = 0x108,
     EXT_DEF_TASK_STACK = 0x109,
+    EXT_DEF_TASK_STACK_EX = 0x10A,
     EXT_DEF_CONTEXT = 0x10C,
     EXT_DEF_TRANSLATION = 0x10D,
     EXT_DEF_MAGIC = 0x10E,
@@ -92,6 +106,8 @@ struct ExtCall {
 };
 // Runs a routine in the calling context on a fresh copy of the persistent data (or on the given
 // buffer of the data region's size).
+// A call over a fresh copy of the persistent data, not run: its words read the image.
+void EXT_PrepareCall(ExtCall& call);
 void EXT_Run(ExtCall& call, std::uint32_t routine, int context, const char* format, ...);
 void EXT_RunOn(ExtCall& call, std::uint8_t* data, std::uint32_t routine, int context, const char* format, ...);
 int EXT_Context();
@@ -115,6 +131,13 @@ struct WindowRecord;
 void EXT_OpenWindow(ExtCall& call, std::uint32_t type, std::uint32_t layout, std::uint32_t text, std::uint32_t redraw);
 bool EXT_WindowOutput(PpcRegisterRecord& c, std::uint32_t trap);
 bool EXT_WindowFailed(WindowRecord* w);
+// A marked item's closing cell after the output that follows it (trap 0x400).
+void EXT_CloseMarker();
+// The window's check, destroy and local-menu routines (traps 0x711 to 0x713): chosen by the set-up
+// routine of a command (the check and destroy routines also by a redraw), the state reset before
+// each set-up.
+void EXT_WindowRoutine(PpcRegisterRecord& c, std::uint32_t trap);
+void EXT_BeginWindowSetup();
 // The tag the output of a redraw carries: its last item's, 0 before the first or outside a redraw.
 std::uint32_t EXT_ItemTag();
 void EXT_ResetWindowsForTests();
@@ -129,11 +152,28 @@ bool EXT_Output(PpcRegisterRecord& c, std::uint32_t trap);
 // The display format of 0x400: %c, %d, %x, %s, %S with a width of one or two digits, %16x from a
 // register pair starting at an odd register; arguments from register `next` on.
 std::string EXT_FormatOutput(PpcRegisterRecord& c, const char* format, unsigned next);
-// The numeric argument of an extension command (trap 0x511): 0 when none.
-std::uint32_t EXT_ReadNumberArgument(PpcRegisterRecord& c);
+// The argument services of an extension command (traps 0x511 to 0x514): a number, a string, a value
+// or a string, a keyword of a table; nothing outside a command.
+void EXT_ReadArgument(PpcRegisterRecord& c, std::uint32_t trap);
 // The class word of target accesses back to the one TASK.ACCESS set.
 void EXT_RestoreAccessClass();
 
+// The trace-record services (0x801 and 0x802) and the task-state tracking (0xB03) of the
+// analyzer's per-record routines; nothing outside them.
+void EXT_TraceService(PpcRegisterRecord& c, std::uint32_t trap);
+void EXT_TrackTaskState(PpcRegisterRecord& c);
+// The command format of 0x40F, 0xA01 and 0xA11: %d, %x, %s, %2x, %4x, %8x and %16x (a pair from
+// an odd register), the arguments from register `next` on.
+std::string EXT_FormatCommand(PpcRegisterRecord& c, const char* format, unsigned next);
+// Target accesses of the services by the extension's access class: 1 when done. In a window
+// redraw each sets (failed) or clears (done) the window's error mark.
+int EXT_ReadTarget(std::uint32_t address, std::uint8_t* bytes, std::uint32_t count);
+int EXT_WriteTarget(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t count);
+void EXT_MarkWindowAccess(bool done);
+// A name argument of a service: null when it leaves its region or is longer than 200 characters.
+const char* EXT_NameArgument(PpcRegisterRecord& c, std::uint32_t address);
+// The symbol services (traps 0x201 to 0x208).
+void EXT_SymbolService(PpcRegisterRecord& c, std::uint32_t trap);
 // The trap service of every run.
 void EXT_Trap(PpcRegisterRecord* record);
 

@@ -589,44 +589,56 @@ const TraceRecord* CurrentRecord() {
 bool Valid(const TraceRecord& r) { return r.cycleClass != 0; }
 
 Flow Trace(Step& s) {
-    const TraceRecord* r = CurrentRecord();
-    if (!r) return s.Fail("no trace record");
+    if (!CurrentRecord()) return s.Fail("no trace record");
     switch (s.i[1]) {
         case 1:
-            switch (s.i[4]) {
-                case 0: Acc() = !Valid(*r) ? 0 : (r->cycleClass & TRACE_CYCLE_WRITE) ? 2 : 1; break;
-                case 1: Acc() = static_cast<std::int32_t>(r->address.offset); break;
-                case 2: Acc() = r->width; break;
-                case 3: Acc() = static_cast<std::int32_t>(TASK_RecordData(*r)); break;
-                case 4:
-                case 5: {
-                    // Gathered from this and the following records until the width is complete.
-                    const int want = s.i[4] == 4 ? 4 : 2;
-                    std::uint32_t v = 0;
-                    int have = 0;
-                    for (int guard = 0; have < want && guard < want; ++guard) {
-                        const TraceRecord* c = CurrentRecord();
-                        if (!Valid(*c)) {
-                            v = 0;
-                            break;
-                        }
-                        for (int k = 0; k < std::max<int>(1, c->width) && have < want; ++k, ++have) v = (v << 8) | c->data[k];
-                        ++g_m.record;   // past each record used
-                    }
-                    Acc() = static_cast<std::int32_t>(v);
-                    break;
-                }
-                case 6: Acc() = r->recordState[0]; break;
-                case 7: Acc() = r->status[0] >> 4; break;
-                default: return s.Fail("undefined trace field");
-            }
+            if (!TASK_TraceField(s.i[4], false, &Acc())) return s.Fail("undefined trace field");
             break;
         case 2: g_m.cache.recordState[0] = static_cast<std::uint8_t>(Acc()); break;
-        case 3: ++g_m.record; break;
+        case 3: TASK_NextTraceRecord(); break;
         default: return s.Fail("undefined trace request");
     }
     return Flow::Next;
 }
+
+}  // namespace
+
+bool TASK_TraceField(int selector, bool stayOnLast, std::int32_t* value) {
+    const TraceRecord* r = CurrentRecord();
+    if (!r) return false;
+    switch (selector) {
+        case 0: *value = !Valid(*r) ? 0 : (r->cycleClass & TRACE_CYCLE_WRITE) ? 2 : 1; return true;
+        case 1: *value = static_cast<std::int32_t>(r->address.offset); return true;
+        case 2: *value = r->width; return true;
+        case 3: *value = static_cast<std::int32_t>(TASK_RecordData(*r)); return true;
+        case 4:
+        case 5: {
+            // Gathered from this and the following records until the width is complete.
+            const int want = selector == 4 ? 4 : 2;
+            std::uint32_t v = 0;
+            int have = 0;
+            for (int guard = 0; have < want && guard < want; ++guard) {
+                const TraceRecord* c = CurrentRecord();
+                if (!Valid(*c)) {
+                    v = 0;
+                    break;
+                }
+                for (int k = 0; k < std::max<int>(1, c->width) && have < want; ++k, ++have) v = (v << 8) | c->data[k];
+                ++g_m.record;   // past each record used
+            }
+            if (stayOnLast && have) --g_m.record;
+            *value = static_cast<std::int32_t>(v);
+            return true;
+        }
+        case 6: *value = r->recordState[0]; return true;
+        case 7: *value = static_cast<std::int32_t>(r->status[0] >> 4); return true;
+        default: return false;
+    }
+}
+
+void TASK_NextTraceRecord() { ++g_m.record; }
+
+namespace {
 
 Flow Execute(Run& r, std::size_t pc, TaskFrame f);
 

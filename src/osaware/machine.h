@@ -104,6 +104,12 @@ struct TraceRecord;
 using TaskTraceReader = void (*)(std::int32_t record, TraceRecord* out);
 void TASK_SetTraceRecord(std::int32_t record, TaskTraceReader reader);
 std::int32_t TASK_TraceRecordNumber();
+// A field of the selected record by the trace instruction's selectors (0 the cycle, 1 address,
+// 2 width, 3 data, 4 and 5 a 32- or 16-bit value gathered from it and the records after it, 6 the
+// record state byte, 7 the cycle-class bits): false without a reader or for another selector.
+// Gathering moves past the records used or, with stayOnLast, onto the last of them.
+bool TASK_TraceField(int selector, bool stayOnLast, std::int32_t* value);
+void TASK_NextTraceRecord();
 // The value of a record's data bytes (by its width, most significant first).
 std::uint32_t TASK_RecordData(const TraceRecord& r);
 

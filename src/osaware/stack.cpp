@@ -49,6 +49,7 @@ enum class Mode { Automatic, Pattern, Flag };
 
 struct StackState {
     std::vector<TaskStackEntry> entries;
+    bool extendedStacks = false;   // the extension's extended stack services started
     std::vector<std::uint8_t> pattern{0x00};
     Mode mode = Mode::Automatic;
     WindowRecord* window = nullptr;
@@ -86,7 +87,17 @@ StackAnswer AskStack(std::uint32_t id) {
     return a;
 }
 
-TaskStackEntry EntryOf(std::uint32_t id, const std::uint32_t* low, const std::uint32_t* high) {
+// The extension's stack of a task: by the extended services once started (the index of the
+// task in their list), else by the plain one; an answer for another id is none.
+bool ExtensionStack(std::uint32_t id, std::uint32_t index, TaskStackEntry* e) {
+    const ExtStack s = g_st.extendedStacks ? EXT_TaskStackEx(id, index) : EXT_TaskStack(id);
+    if (s.id != id || s.id == TASK_Other()) return false;
+    e->low = s.start;
+    e->high = s.end;
+    return true;
+}
+
+TaskStackEntry EntryOf(std::uint32_t id, const std::uint32_t* low, const std::uint32_t* high, std::uint32_t index = 0) {
     TaskStackEntry e;
     e.inUse = true;
     e.id = id;
@@ -96,7 +107,7 @@ TaskStackEntry EntryOf(std::uint32_t id, const std::uint32_t* low, const std::ui
     } else if (const StackAnswer a = AskStack(id); a.known && a.id == id) {
         e.low = a.low;
         e.high = a.high;
-    } else if (ORTI_Loaded() && !TASK_Config().stack) {
+    } else if (!TASK_Config().stack && !ExtensionStack(id, index, &e) && ORTI_Loaded()) {
         std::vector<std::uint8_t> pattern;
         ORTI_GetStack(static_cast<int>(id), &e.low, &e.high, &pattern);
         if (!pattern.empty()) g_st.pattern = pattern;
@@ -107,6 +118,15 @@ TaskStackEntry EntryOf(std::uint32_t id, const std::uint32_t* low, const std::ui
 }
 
 void FillAllTasks() {
+    g_st.extendedStacks = !TASK_Config().stack && EXT_TaskStackStart();
+    if (g_st.extendedStacks) {
+        const std::vector<ExtRange> listed = EXT_TaskStackList();
+        if (!listed.empty()) {
+            for (const ExtRange& t : listed)
+                if (g_st.entries.size() < TASK_MAX_STACKS) g_st.entries.push_back(EntryOf(t.first, nullptr, nullptr, t.last));
+            return;
+        }
+    }
     if (!TASK_Config().stack && ORTI_Loaded()) {
         for (int object : ORTI_GetStackObjects()) {
             if (g_st.entries.size() >= TASK_MAX_STACKS) break;
@@ -114,10 +134,9 @@ void FillAllTasks() {
         }
         return;
     }
-    for (std::uint32_t id : TASK_TaskList()) {
-        if (g_st.entries.size() >= TASK_MAX_STACKS) break;
-        g_st.entries.push_back(EntryOf(id, nullptr, nullptr));
-    }
+    const std::vector<std::uint32_t> ids = TASK_TaskList();
+    for (std::size_t k = 0; k < ids.size() && g_st.entries.size() < TASK_MAX_STACKS; ++k)
+        g_st.entries.push_back(EntryOf(ids[k], nullptr, nullptr, static_cast<std::uint32_t>(k)));
 }
 
 // Scans one block of an entry from its position (finishing the scan where it finds a used byte or
@@ -460,6 +479,9 @@ bool TASK_ScanStacks(std::uint32_t budgetMs) {
 }
 
 const std::vector<std::uint8_t>& TASK_StackPattern() { return g_st.pattern; }
+void TASK_SetStackPattern(std::vector<std::uint8_t> pattern) {
+    if (!pattern.empty()) g_st.pattern = std::move(pattern);
+}
 std::string TASK_StackPatternText() {
     std::string text = "Task Stack Coverage Pattern is ";
     if (FlagMode()) return text + "OFF";

@@ -28,6 +28,7 @@ bool TASK_ScanStacks(std::uint32_t budgetMs);
 // The fill pattern of pattern mode, and the text TASK.STacK.PATtern shows.
 const std::vector<std::uint8_t>& TASK_StackPattern();
 std::string TASK_StackPatternText();
+void TASK_SetStackPattern(std::vector<std::uint8_t> pattern);
 
 int TASK_StackGroup(CommandValue);
 void TASK_ResetStacks();

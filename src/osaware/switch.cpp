@@ -4,6 +4,7 @@
 #include <string>
 
 #include "osaware/config.h"
+#include "osaware/ext_services.h"
 #include "osaware/orti.h"
 #include "osaware/task.h"
 #include "trace/source.h"
@@ -52,16 +53,29 @@ std::string Hex8(std::uint32_t v) {
 
 }  // namespace
 
-void TASK_StatisticInit(TaskFrame frame) { RunSlot(0, frame); }
-void TASK_LoadSwitchInfo(TaskFrame frame) {
-    RunSlot(1, frame);
-    TaskSwitchParameters& p = TASK_Config().switches;
-    p.magicSize = Word(frame, 0);
-    p.magicAddress = Word(frame, 1);
-    p.switchAddress[0] = Word(frame, 2);
-    p.switchAddress[1] = Word(frame, 3);
+// Each preparation runs the configuration's program, else the extension's start routine.
+void TASK_StatisticInit(TaskFrame frame) {
+    RunSlot(0, frame);
+    if (!TASK_Config().slots[0]) EXT_AnalyzerListStart();
 }
-void TASK_RunStatisticStep(TaskFrame frame) { RunSlot(2, frame); }
+void TASK_LoadSwitchInfo(TaskFrame frame) {
+    std::uint32_t words[4] = {};
+    RunSlot(1, frame);
+    if (TASK_Config().slots[1]) {
+        for (int k = 0; k < 4; ++k) words[k] = Word(frame, k);
+    } else if (!EXT_StatisticsStart(words)) {
+        return;
+    }
+    TaskSwitchParameters& p = TASK_Config().switches;
+    p.magicSize = words[0];
+    p.magicAddress = words[1];
+    p.switchAddress[0] = words[2];
+    p.switchAddress[1] = words[3];
+}
+void TASK_RunStatisticStep(TaskFrame frame) {
+    RunSlot(2, frame);
+    if (!TASK_Config().slots[2]) EXT_TaskStateStart();
+}
 
 int ORTI_AssembleTraceValue(std::int32_t record, TaskTraceReader reader, std::uint32_t* value) {
     const std::uint32_t size = ORTI_RunningTask().size;
@@ -86,6 +100,7 @@ bool TASK_DetectSwitch(std::int32_t record, TaskTraceReader reader, TaskFrame fr
         *display = run.end == TaskRunEnd::Returned ? run.next : 0;
         return Word(frame, 0) != 0;
     }
+    if (std::uint32_t first = 0; EXT_AnalyzerListRecord(record, reader, &first, id)) return first != 0;
     const TraceRecord r = Read(record, reader);
     if (ORTI_Loaded()) {
         if (!IsWrite(r)) return false;
@@ -115,14 +130,18 @@ bool TASK_DetectSwitch(std::int32_t record, TaskTraceReader reader, TaskFrame fr
 int TASK_CheckSwitchRecord(std::int32_t record, TaskTraceReader reader, TaskFrame frame, std::uint32_t* id) {
     const TaskConfiguration& c = TASK_Config();
     const TraceRecord r = Read(record, reader);
-    if (c.slotEntries[1]) {
+    if (c.slotEntries[1] || EXT_StatisticsStarted()) {
         const TaskSwitchParameters& p = c.switches;
         if (!p.magicSize) return 0;
         const std::uint32_t a = r.address.offset;
         if (a == p.switchAddress[0] || a == p.switchAddress[1]) {
             int used = 0;
-            RunOnRecord(c.slotEntries[1], record, reader, frame, &used);
-            *id = Word(frame, 0);
+            if (c.slotEntries[1]) {
+                RunOnRecord(c.slotEntries[1], record, reader, frame, &used);
+                *id = Word(frame, 0);
+            } else {
+                EXT_StatisticsRecord(record, reader, id, &used);
+            }
             return std::max(used, 1);
         }
         if (a >= p.magicAddress && a - p.magicAddress < p.magicSize) {
@@ -162,6 +181,11 @@ int TASK_CheckServiceRecord(std::int32_t record, TaskTraceReader reader, TaskFra
         RunOnRecord(c.slotEntries[2], record, reader, frame, &used);
         *value = Word(frame, 0);
         *kind = static_cast<int>(Word(frame, 1));
+        return used;
+    }
+    std::uint32_t kindWord = 0;
+    if (int used = 0; EXT_TaskStateRecord(record, reader, value, &kindWord, &used)) {
+        *kind = static_cast<int>(kindWord);
         return used;
     }
     const TraceRecord r = Read(record, reader);
@@ -204,6 +228,9 @@ int TASK_FormatSwitchLine(std::size_t display, std::int32_t record, TaskTraceRea
         WIN_PutChar(TASK_SWITCH_MARK);
         RunOnRecord(display, record, reader, frame, nullptr);
         return 1;
+    }
+    if (std::uint32_t lines = 0; EXT_AnalyzerListEntry(record, reader, static_cast<std::uint32_t>(n), value, &lines)) {
+        return static_cast<int>(lines);
     }
     std::string line;
     if (ORTI_Loaded()) {

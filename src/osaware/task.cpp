@@ -173,8 +173,7 @@ std::uint32_t TASK_ParseTaskArg() {
     if (type == PAR_BIT_HEX) return static_cast<std::uint32_t>(v.value.u);
     if (type != PAR_BIT_STRING) return g_task.other;
     const std::string wanted = v.value.s;
-    for (std::uint32_t id : TASK_TaskList())
-        if (TASK_TaskName(id) == wanted) return id;
+    if (const std::uint32_t id = EXT_TaskIdOfName(wanted); id != g_task.other) return id;
     for (const TaskNameEntry& e : g_task.names)
         if (e.name == wanted) return e.id;
     CBF_RaiseAtArgument("##task_nstask");
@@ -232,7 +231,9 @@ void TASK_ListTaskNames(char* buffer, int size) {
     if (size > 0) std::snprintf(buffer, static_cast<std::size_t>(size), "%s", out.c_str());
 }
 
-bool TASK_IsConfigured() { return TASK_Config().slots[1] != 0 || ORTI_HasOs(); }
+bool TASK_IsConfigured() {
+    return TASK_Config().slots[1] != 0 || EXT_Analyzes() || EXT_Definition(EXT_DEF_TASK_LIST) || ORTI_HasOs();
+}
 
 void TASK_Reset() {
     const bool extension = TASK_Config().extensionLoaded;

@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "debug/address.h"
 #include "osaware/config.h"
+#include "osaware/item_menu.h"
 #include "osaware/machine.h"
 #include "osaware/task.h"
 #include "sym/sym.h"
@@ -34,6 +35,7 @@ struct ConfigWindow {
     std::vector<std::string> headers;
     TaskOutputList output;
     int selected = -1;
+    TaskItemMenu menu;
 };
 std::map<WindowRecord*, ConfigWindow> g_windows;
 
@@ -74,11 +76,16 @@ int RedrawConfig(WindowRecord* w) {
     return 1;
 }
 
+// A click selects the item: its address for the pop-up, or the menu its second text names.
 int ConfigWindowProc(WindowRecord* w, int message) {
-    if (message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE) return 0;
+    if (message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE && message != WIN_MSG_CONTEXT) return 0;
     const int item = TASK_ItemAtCell(w, w->cursorColumn, w->cursorLine);
     if (item < 0) return 1;
-    g_windows[w].selected = item;
+    ConfigWindow& c = g_windows[w];
+    c.selected = item;
+    const TaskOutputItem& i = c.output.items[static_cast<std::size_t>(item)];
+    w->localMenu = TASK_ItemMenu(c.menu, AddressValue{i.value, i.access ? i.access : ACCESS_D}, i.texts[1] ? i.texts[1] : "",
+                                 nullptr);
     if (message == WIN_MSG_DOUBLE) {
         const std::string command = TASK_ItemCommand(w, item);
         if (!command.empty()) WIN_RunWindowCommand(command.c_str());
@@ -91,11 +98,7 @@ void ConfigInfo(WindowRecord* w) {
     const ConfigWindow& c = g_windows[w];
     if (c.selected < 0 || c.selected >= static_cast<int>(c.output.items.size())) return;
     const TaskOutputItem& item = c.output.items[static_cast<std::size_t>(c.selected)];
-    char symbol[512] = {};
-    SYM_FormatAddressSymbol(symbol, item.value);
-    std::string s = symbol;
-    s.resize(60, ' ');
-    WIN_PutText(AddressText(item) + "  " + s);
+    TASK_PrintItemInfo(AddressValue{item.value, item.access ? item.access : ACCESS_D});
 }
 
 std::size_t ProgramOffset(const std::uint8_t* desc) {

@@ -2,6 +2,9 @@
 // the task functions a configuration defines, and its commands with their windows and messages.
 #include <gtest/gtest.h>
 
+#include "debug/popup.h"
+#include "win/guievent.h"
+
 #include "core/help/help.h"
 #include "debug/task_hooks.h"
 #include "osaware/machine.h"
@@ -110,7 +113,8 @@ TEST_F(TaskConfig, AMessageCommandShowsItsLineAndArgumentErrorsStopIt) {
 TEST_F(TaskConfig, AWindowCommandDrawsItsItemsAndRunsTheirCommand) {
     Program body;
     body.LoadI(0x2000).ListItem("Data.dump").PrintText("first").NewLine();
-    body.LoadI(0x3000).ListItem("Data.List").PrintText("second").NewLine().Return();
+    body.LoadI(0x3000).ListItem("Data.List").PrintText("second").NewLine();
+    body.LoadI(0x4000).ListItem("Data.dump", "TCB").PrintText("third").NewLine().Return();
     Program command;
     command.EndArgs().Return();
     const Program d = taskenc::Descriptor(4, {"head one", "head two"}, body);
@@ -129,6 +133,25 @@ TEST_F(TaskConfig, AWindowCommandDrawsItsItemsAndRunsTheirCommand) {
     EXPECT_EQ(TASK_ItemAtCell(w, 2, 1), 1);
     EXPECT_EQ(TASK_ItemCommand(w, TASK_ItemAtCell(w, 0, 0)), "Data.dump D:0x2000");
     EXPECT_EQ(TASK_ItemAtCell(w, 30, 0), -1);   // the rest of the line belongs to no item
+
+    // A click selects an item: its address for the address pop-up, or the menu it names.
+    const std::filesystem::path menu = dir / "m.men";
+    std::ofstream(menu) << "MENU \"EMU:TCB\"\n(\n  MENUITEM \"show\" \"PRINT 33\"\n)\n";
+    ASSERT_EQ(Run("MENU.ReProgram " + menu.string()), "");
+    const auto click = [&](int line) {
+        w->cursorColumn = 1;
+        w->cursorLine = line;
+        return w->windowProc(w, WIN_MSG_PRESS);
+    };
+    ASSERT_EQ(click(0), 1);
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_EQ(EMU_PopupSelection().address.offset, 0x2000u);
+    ASSERT_EQ(click(2), 1);
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_STREQ(w->localMenu[0].help, "show");
+    EXPECT_EQ(w->localMenu[1].flags, 0u);
+    w->localMenu[0].handler(w->localMenu[0].value);
+    EXPECT_EQ(WIN_MessageLineText(), "33");
     // A new configuration generation leaves the window empty with a mark.
     ASSERT_EQ(Run("TASK.RESet"), "");
     Draw(w);

@@ -5,6 +5,7 @@
 
 #include "ext_encoder.h"
 #include "link/target.h"
+#include "osaware/ext_services.h"
 #include "osaware/extension.h"
 #include "osaware/stack.h"
 #include "win/winmgr.h"
@@ -42,6 +43,10 @@ TEST_F(KernelExtension, TasksNamesAndTheCurrentTaskFollowTheControlBlocks) {
         EXPECT_EQ(TASK_TaskName(tasks[static_cast<std::size_t>(k)]), "t" + std::to_string(k));
     }
     EXPECT_EQ(TASK_CurrentTask(), Long(KernelSymbol("_current_tcb")));
+    // A name finds its task; an unknown one the other id, and a task argument raises for it.
+    EXPECT_EQ(EXT_TaskIdOfName("t2"), KernelSymbol("_tcb2"));
+    EXPECT_EQ(EXT_TaskIdOfName("t9"), TASK_Other());
+    EXPECT_EQ(Run("Register.TASK \"t9\""), "##task_nstask");
     ASSERT_EQ(Run("Go"), "");   // one more switch: the current task follows the target
     for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
     EXPECT_EQ(TASK_CurrentTask(), Long(KernelSymbol("_current_tcb")));
@@ -148,6 +153,20 @@ TEST_F(KernelExtension, TheStackCommandsPickTheirTaskFromAList) {
     WIN_SetCurrentWindow(drop);
     drop->windowProc(drop, WIN_MSG_DOUBLE);
     EXPECT_FALSE(inUse(KernelSymbol("_tcb0")));
+}
+
+TEST_F(KernelExtension, ItsStackServiceBoundsEachTasksStack) {
+    RunKernel(4);
+    Configure();
+    ASSERT_NE(Open("TASK.STacK"), nullptr);
+    const std::vector<TaskStackEntry>& entries = TASK_StackEntries();
+    ASSERT_EQ(entries.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t tcb = KernelSymbol("_tcb" + std::to_string(k));
+        EXPECT_EQ(entries[static_cast<std::size_t>(k)].id, tcb);
+        EXPECT_EQ(entries[static_cast<std::size_t>(k)].low, Long(tcb + 12));
+        EXPECT_EQ(entries[static_cast<std::size_t>(k)].high, Long(tcb + 16));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,12 @@
 #include "ext_encoder.h"
 #include "win/area.h"
 #include "win/msgline.h"
+#include "win/output.h"
+#include "debug/popup.h"
+#include "win/guievent.h"
+#include "win/window.h"
+#include "win/winmgr.h"
+#include <fstream>
 
 namespace {
 
@@ -302,6 +308,67 @@ TEST_F(Extension, ItsFunctionsTakeTheirArgumentsAndGoAtTheReset) {
     EXPECT_EQ(Print("EXT.SECOND(1,7)"), Print("0x5EC0"));
     ASSERT_EQ(Run("EXTension.RESet"), "");
     EXPECT_NE(Run("PRINT EXT.TWICE(1)"), "");
+}
+
+// A window's tree node opens on a double click and shows a marked item; the items run their
+// commands; the set-up's check, local-menu and destroy routines run in the window's own data.
+TEST_F(Extension, ItsWindowsOpenTreeNodesRunItemsAndTheirOwnRoutines) {
+    const extenc::Built built = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/windows");
+    ASSERT_EQ(Run("Data.Set 0x2000 \"hi\" 0"), "");
+    ASSERT_EQ(Config(built.AsFile("init"), "0x2000"), "");   // parameter 0: a readable address
+    WindowRecord* w = Open("EXTension.TREE");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Line(w, 0), "+ root");   // a new key starts closed
+    EXPECT_EQ(Line(w, 1), "plain");
+    EXPECT_EQ(Line(w, 3), "hi  |abcABn=5");
+    const ScreenCell* row = w->bodyOrigin + 3 * w->bufferColumns;
+    EXPECT_EQ(row[8] & 0xFF00u, 0x1200u);   // the attribute holds for one output
+    EXPECT_EQ(row[9] & 0xFF00u, 0u);
+    EXPECT_FALSE(EXT_WindowFailed(w));
+    WIN_SetCurrentWindow(w);
+    const auto at = [&](int column, int line, int message) {
+        w->cursorColumn = column;
+        w->cursorLine = line;
+        return w->windowProc(w, message);
+    };
+    EXPECT_EQ(at(0, 0, WIN_MSG_DOUBLE), 1);
+    Draw(w);
+    EXPECT_EQ(Line(w, 0), "- root");
+    EXPECT_EQ(Line(w, 1), "[marked]");
+    EXPECT_EQ(Line(w, 2), "plain");
+    EXPECT_EQ(at(3, 2, WIN_MSG_DOUBLE), 1);
+    EXPECT_EQ(WIN_MessageLineText(), Print("66."));
+    EXPECT_EQ(at(0, 1, WIN_MSG_DOUBLE), 1);   // the marker cells belong to the item
+    EXPECT_EQ(WIN_MessageLineText(), Print("0x100"));
+
+    // The marked item's menu "EMU:TCB" after the window's own entry; without it the address pop-up.
+    ASSERT_EQ(at(2, 2, WIN_MSG_PRESS), 1);
+    ASSERT_NE(w->localMenu, nullptr);
+    EXPECT_STREQ(w->localMenu[0].help, "count");
+    EXPECT_EQ(EMU_PopupSelection().address.offset, 0x42u);
+    char info[81] = {};
+    std::memset(info, ' ', 80);
+    const OutputDevice saved = WIN_Output();
+    WIN_OutputToText(info, 80);
+    w->infoPrinter(w);   // the selected item's address and its symbol
+    WIN_Output() = saved;
+    EXPECT_EQ(std::string(info).rfind("D:0x42  ", 0), 0u) << info;
+    const std::filesystem::path menu = dir / "m.men";
+    std::ofstream(menu) << "MENU \"EMU:TCB\"\n(\n  MENUITEM \"show\" \"PRINT 33\"\n)\n";
+    ASSERT_EQ(Run("MENU.ReProgram " + menu.string()), "");
+    ASSERT_EQ(at(2, 1, WIN_MSG_PRESS), 1);
+    EXPECT_STREQ(w->localMenu[1].help, "show");
+    EXPECT_EQ(w->localMenu[2].flags, 0u);
+
+    // Two checks counted in the window's data, shown by its local menu and its next redraw.
+    w->checkProc(w);
+    w->checkProc(w);
+    w->localMenu[0].handler(w->localMenu[0].value);
+    EXPECT_EQ(WIN_MessageLineText(), "checks 2");
+    Draw(w);
+    EXPECT_EQ(Line(w, 3), "checks 2");
+    WIN_DestroyWindow(w);
+    EXPECT_EQ(WIN_MessageLineText(), "gone");
 }
 
 #endif

@@ -1,6 +1,7 @@
 // Task awareness through the program itself, headless on the simulator, on the test kernel: the
 // configuration's window follows the control blocks from go to go, breakpoints bound to a task
-// stop only in it, and a breakpoint on the switch stops when the task comes in.
+// stop only in it, a breakpoint on the switch stops when the task comes in, and the trace's
+// task-state statistic follows the running-task word.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "e2e/e2e_support.h"
+#include "ext_encoder.h"
 #include "kernel_config.h"
 
 namespace {
@@ -164,6 +166,51 @@ TEST_P(KernelE2e, TheOrtiWindowsFollowTheKernel) {
         EXPECT_NE(row(tasks, "spare").find("|0x00 |          |"), std::string::npos) << tasks;
     }
     EXPECT_NE(Read(dir.path / "o08.lst").find("ORTI file changed"), std::string::npos);
+}
+
+// The task-state statistic over a recorded run, with kernel.orti (every write of the running-task
+// word is a task coming in) or with the analysing extension (every write of a block's state word
+// tells its state): each task runs and is ready in turn.
+TEST_P(KernelE2e, TheTaskStateStatisticFollowsTheTasks) {
+    std::string source = "TASK.ORTI " + std::string(ZQ7_SOURCE_DIR) + "/tests/osaware/kernel/kernel.orti";
+#ifdef ZQ7_OSA_EXTENSIONS
+    if (variant == "h8300h") {
+        const std::vector<std::uint8_t> ext = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/analyzer").AsFile("init").Bytes();
+        dir.Write("analyzer.zq7", std::string(ext.begin(), ext.end()));
+        source = "TASK.RESet\nEXTension.CONFIG analyzer.zq7";
+    }
+#endif
+    const Result r = Session(source + "\nGo\nWAIT 0.2s\nBreak\nWAIT !STATE.RUN() 2.s\n"
+                             "PRinTer.FileType ASCIIE\nPRinTer.FILE s01.lst\nWinPOS 0. 0. 150. 40.\n"
+                             "Trace.STATistic.TASKState\nWinPRT\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string listing = Read(dir.path / "s01.lst");
+    // A printed time in nanoseconds.
+    const auto ns = [](const std::string& t) {
+        const std::size_t unit = t.find_first_not_of("0123456789.");
+        const std::string u = unit == std::string::npos ? "" : t.substr(unit);
+        return std::stod(t.substr(0, unit)) * (u == "s" ? 1e9 : u == "ms" ? 1e6 : u == "us" ? 1e3 : 1);
+    };
+    const std::size_t at = listing.find("total:");
+    ASSERT_NE(at, std::string::npos) << listing;
+    std::string totalText;
+    std::istringstream(listing.substr(at + 6)) >> totalText;
+    const double total = ns(totalText);
+    double previousRun = 0;
+    for (int t = 0; t < 4; ++t) {
+        // The extension names no task: its id in 8 hexadecimal digits.
+        const std::string task = source.rfind("TASK.ORTI", 0) == 0 ? "t" + std::to_string(t) : Hex(Symbol(variant, "tcb" + std::to_string(t)));
+        const std::size_t line = listing.find(" " + task + " ");
+        ASSERT_NE(line, std::string::npos) << listing;
+        std::istringstream words(listing.substr(line, listing.find('\n', line) - line));
+        std::string name, und, run, rdy;
+        words >> name >> und >> run >> rdy;
+        // Undefined until it first runs, then running or ready: the whole recording.
+        EXPECT_NEAR(ns(und) + ns(run) + ns(rdy), total, total / 100) << listing;
+        // A deeper recursion runs longer between its switches.
+        EXPECT_GT(ns(run), previousRun) << listing;
+        previousRun = ns(run);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cpus, KernelE2e, ::testing::Values("h8300s", "h8300h"));

@@ -7,10 +7,12 @@
 
 #include <cstring>
 
+#include "osaware/extension.h"
 #include "osaware/orti.h"
 #include "osaware/switch.h"
 #include "osaware_fixture.h"
 #include "task_encoder.h"
+#include "ext_encoder.h"
 #include "trace/source.h"
 #include "win/output.h"
 
@@ -148,5 +150,61 @@ TEST_F(Switches, TheConfigurationsProgramsReadTheRecords) {
     ASSERT_NE(display, 0u);
     EXPECT_EQ(Line(display, 3, 0x42), "\x10switch to 42");
 }
+
+#if defined(ZQ7_OSA_EXTENSIONS) && defined(ZQ7_OSA_KERNELS)
+// The extension's routines on the kernel: writes of current_tcb switch tasks in the list (with the
+// extension's own line) and in the statistics; writes of a block's state word give its state.
+TEST_F(Switches, TheExtensionsRoutinesAnalyseTheRecords) {
+    RunKernel(2);
+    EXT_ResetForTests();
+    const extenc::Built built = extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/analyzer");
+    ASSERT_EQ(Run("EXTension.CONFIG " + WriteFile("analyzer.zq7", built.AsFile("init").Bytes())), "");
+    EXPECT_TRUE(TASK_IsConfigured());
+    const std::uint32_t magic = KernelSymbol("_current_tcb"), tcb1 = KernelSymbol("_tcb1"), tcb2 = KernelSymbol("_tcb2");
+    const auto bytes = [](std::uint32_t v) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                                         static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    };
+    // A 32-bit write in two halves, a read of the word, a write into its second half, a state
+    // word, a byte into the state's low half, and a record elsewhere.
+    const std::vector<std::uint8_t> b = bytes(tcb2);
+    g_records = {Record(0, magic, {b[0], b[1]}), Record(0, magic + 2, {b[2], b[3]}), Record(0, magic, {0, 0}, false),
+                 Record(0, magic + 2, {0, 1}), Record(0, tcb1 + 20, {0, 1}), Record(0, tcb2 + 21, {0}),
+                 Record(0, 0x5000, {0x42})};
+
+    TASK_StatisticInit(frame);
+    std::uint32_t id = 0;
+    std::size_t display = 1;
+    EXPECT_TRUE(TASK_DetectSwitch(0, Reader, frame, &id, &display));
+    EXPECT_EQ(id, tcb2);
+    EXPECT_EQ(display, 0u);
+    EXPECT_FALSE(TASK_DetectSwitch(2, Reader, frame, &id, &display));   // a read
+    char line[16];
+    std::snprintf(line, sizeof line, "%08X", tcb2);
+    EXPECT_EQ(Line(0, 0, tcb2), std::string("\x10=== 1 switch to ") + line);
+
+    TASK_LoadSwitchInfo(frame);
+    EXPECT_EQ(TASK_Config().switches.magicSize, 4u);
+    EXPECT_EQ(TASK_Config().switches.switchAddress[0], magic);
+    EXPECT_EQ(TASK_CheckSwitchRecord(0, Reader, frame, &id), 2);   // both halves
+    EXPECT_EQ(id, tcb2);
+    EXPECT_EQ(TASK_CheckSwitchRecord(3, Reader, frame, &id), 1);   // inside the word, not its start
+    EXPECT_EQ(id, TASK_Other());
+    EXPECT_EQ(TASK_CheckSwitchRecord(6, Reader, frame, &id), 0);
+
+    TASK_RunStatisticStep(frame);
+    std::uint32_t value = 0;
+    int kind = 0;
+    EXPECT_EQ(TASK_CheckServiceRecord(4, Reader, frame, &value, &kind), 1);
+    EXPECT_EQ(value, tcb1);
+    EXPECT_EQ(kind, 1);   // running
+    // A byte into the low half of tcb2's state: its shadow keeps the high byte it had (0xFF).
+    EXPECT_EQ(TASK_CheckServiceRecord(5, Reader, frame, &value, &kind), 1);
+    EXPECT_EQ(value, tcb2);
+    EXPECT_EQ(kind, 2);   // 0xFF00 is not running
+    EXPECT_EQ(TASK_CheckServiceRecord(6, Reader, frame, &value, &kind), 0);
+    EXT_ResetForTests();
+}
+#endif
 
 }  // namespace

@@ -74,6 +74,10 @@ struct Program {
     Program& Error(const std::string& t) { return Raw({CMD_ERROR, 0}).Text(t); }
     Program& Item() { return Raw({CMD_ITEM, 0, 0, 0}).S32(0); }
     Program& ListItem(const std::string& command) { return Raw({CMD_LISTITEM, 0, 0, 0}).Text(command); }
+    // An item whose second text names its local menu.
+    Program& ListItem(const std::string& command, const std::string& menu) {
+        return Raw({CMD_LISTITEM, 1, 0, 0}).Text(command).Text(menu);
+    }
     Program& TaskName(std::uint16_t offset, std::uint8_t n) { return Raw({CMD_TASKNAME, 0}).U16(offset).Raw({n, 0}); }
     Program& Symbol(std::uint8_t sub, const std::string& name) { return Raw({CMD_SYMBOL, sub}).Text(name); }
     Program& ArgNumber(const std::string& prompt = "value") { return Raw({CMD_ARG, 0}).Field(prompt, 10); }

@@ -49,7 +49,8 @@ if(ZQ7_PPC_GCC AND ZQ7_PPC_LD AND ZQ7_PPC_OBJCOPY AND ZQ7_PPC_NM)
   # name|optimisation|sources (relative to ext/, separated by +)
   foreach(_variant "corpus-O0|-O0|corpus.c" "corpus-O2|-O2|corpus.c" "edges|-O2|edges.S"
                    "modules|-O2|modules.c+traps.S" "kernelext|-O2|kernelext.c+traps.S"
-                   "cmds|-O2|cmds.c+traps.S")
+                   "cmds|-O2|cmds.c+traps.S" "services|-O2|services.c+traps.S"
+                   "analyzer|-O2|analyzer.c+traps.S" "windows|-O2|windows.c+traps.S")
     string(REPLACE "|" ";" _v "${_variant}")
     list(GET _v 0 _name)
     list(GET _v 1 _opt)

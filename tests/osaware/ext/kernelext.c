@@ -27,7 +27,18 @@ struct display {
 };
 void ext_define_command(const struct command* c);
 
-enum { TCB_SP = 8, TCB_STATE = 20, TCB_ALL_NEXT = 28, NAME_SIZE = 8, MAX_TASKS = 256 };
+enum { TCB_SP = 8, TCB_LOW = 12, TCB_HIGH = 16, TCB_STATE = 20, TCB_ALL_NEXT = 28, NAME_SIZE = 8, MAX_TASKS = 256 };
+void ext_define_task_stack(u32 (*routine)(u32));
+
+/* A task's stack: {id, end, start, saved stack pointer}. */
+static u32 stack[4];
+static u32 task_stack(u32 tcb) {
+    stack[0] = tcb;
+    stack[1] = ext_read32(tcb + TCB_HIGH);
+    stack[2] = ext_read32(tcb + TCB_LOW);
+    stack[3] = ext_read32(tcb + TCB_SP);
+    return (u32)stack;
+}
 
 static u32 tasks[MAX_TASKS + 1];
 static u32 task_list(void) {
@@ -95,4 +106,5 @@ __attribute__((section(".text.init"))) void init(void) {
     ext_define_task_name(task_name);
     ext_define_magic(magic_info);
     ext_define_context(task_context);
+    ext_define_task_stack(task_stack);
 }

@@ -11,6 +11,7 @@
 #include "core/exprvalue.h"
 #include "core/services.h"
 #include "trace/analyzer.h"
+#include "trace/item_fields.h"
 #include "trace/item_ops.h"
 #include "trace/names.h"
 
@@ -533,8 +534,12 @@ bool TimeColumn(const TraceItem& i) { return i.width == TI_TIME_WIDTH || i.width
 
 // ---- the simulator's set ----------------------------------------------------------------------
 
+// The simulator's bus records carry no status lane: no bus master and no memory area.
+bool SimLacks(const TraceItem& d) { return d.print == TRACE_PrintMaster || d.print == TRACE_PrintArea; }
+
 bool SimUnavailable(const TraceItem& d, std::uint32_t mode) {
     if (mode & TIP_NAME_DEFINITION) return !(d.flags & TI_PORT_LINE) || !ANA_Present();
+    if (SimLacks(d)) return true;
     return !SimRecorded(d, (mode >> TIP_KIND_SHIFT) & 7);
 }
 
@@ -543,6 +548,7 @@ bool SimUnavailable(const TraceItem& d, std::uint32_t mode) {
 void SimPrepare(TraceItem* root) {
     for (int at : {TIR_TRIGGER, TIR_FLAGS, TIR_EXT}) const_cast<TraceItem*>(root[at].sub)->flags = 0;
     root[TIR_PORT].sub = TRACE_SimPortItems();
+    TRACE_SelectBusTables();
 }
 
 bool SimPortLine(const TraceItem& d) { return (d.flags & TI_PORT_LINE) && d.line >= 0 && d.line < NAME_PORT_LINES; }

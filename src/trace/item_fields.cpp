@@ -172,12 +172,16 @@ int TRACE_CompareBranchAddress(const TraceItem&, const TraceRecord& a, const Tra
     return x.offset != y.offset || x.access != y.access;
 }
 
-// The variable (and the element in it) that a data access touches; nothing for fetches.
-std::string TRACE_PrintVariable(const TraceItem& item, const ItemRow& row) {
+// The variable (and the element in it) that a data access touches; nothing for fetches and for
+// accesses outside every variable (the stack).
+std::string TRACE_PrintVariable(const TraceItem&, const ItemRow& row) {
     const TraceRecord& r = *row.record;
     if (NoBusCycle(r) || TRACE_IsFetch(r)) return "";
+    const std::uint32_t x = r.logicalAddress.offset;
+    const SymbolItem* v = SYM_FindDataSymbolBelow(x);
+    if (!v || v->kind != SYM_KIND_VARIABLE || x > v->end) return "";
     char buf[300] = {};
-    HLL_FormatDataAddressShort(buf, static_cast<int>(sizeof buf), item.width, r.logicalAddress.offset);
+    HLL_FormatDataAddressShort(buf, static_cast<int>(sizeof buf), RecordLanes(r), x);
     return buf;
 }
 

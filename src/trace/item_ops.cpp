@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "sym/sym.h"
 #include "trace/item_fields.h"
+#include "trace/list_flow.h"
 #include "trace/names.h"
 #include "trace/trigger_ram.h"
 
@@ -446,7 +447,7 @@ void BuildDefinitions() {
     for (std::size_t code = 0; code < std::size(kModes); ++code)
         if (*kModes[code]) g_list.push_back(Make({TI_LIST_MODE, kModes[code], 0, PrintMode, 0, nullptr, static_cast<std::uint8_t>(code)}));
     // Mix is Asm and Hll together: its own code past the single bits.
-    g_list.insert(g_list.begin() + 2, Make({TI_LIST_MODE, "Mix", 0, PrintMode, 0, nullptr, 0xFE}));
+    g_list.insert(g_list.begin() + 2, Make({TI_LIST_MODE, "Mix", 0, PrintMode, 0, nullptr, TRACE_MODE_MIX}));
     g_list.push_back(end);
 
     // Trigger, FLAGs and eXt lines are the emulator analyzers'; the simulator has none (the

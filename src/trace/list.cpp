@@ -9,15 +9,12 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
-#include "debug/access.h"
-#include "sym/sym.h"
 #include "trace/analyzer.h"
 #include "trace/items.h"
+#include "trace/list_flow.h"
 #include "trace/names.h"
 #include "trace/source.h"
 #include "trace/timing/timing.h"
-#include "views/disasm.h"
-#include "views/list.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -25,8 +22,6 @@
 namespace {
 
 constexpr std::size_t kRecordWidth = TRACE_RECORD_COLUMNS;
-constexpr int kWalkBack = 256;        // records searched back for a branch target to decode from
-constexpr int kMaxInstruction = 10;   // bytes of the longest instruction
 
 struct ListWindow {
     TraceSource* source = nullptr;
@@ -36,8 +31,6 @@ struct ListWindow {
 };
 std::map<const WindowRecord*, ListWindow> g_windows;
 
-bool IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
-
 TraceRecord Read(std::int32_t n) {
     TraceRecord r;
     TRACE_CurrentSource()->readRecord(n, &r);
@@ -45,103 +38,54 @@ TraceRecord Read(std::int32_t n) {
 }
 
 
-// Per record of first..last: the disassembly when it is the first fetch of an instruction, ""
-// for the further fetches of one, and a null entry for the records that are no fetch.
-struct Decoded {
-    bool fetch = false, start = false;
-    std::string text;
-    std::vector<std::string> source;   // the source lines that begin at the instruction
-};
-
-std::vector<Decoded> DecodeFetches(std::int32_t first, std::int32_t last, bool withSource) {
+// The row of one record: what its neighbours are, for the items that print differences.
+ItemRow RowOf(std::int32_t n, TraceRecord& r, TraceRecord& before, TraceRecord& after) {
     const TraceSource* s = TRACE_CurrentSource();
-    // Decode from a branch target (a fetch not behind the one before), or the oldest record.
-    std::int32_t from = first;
-    for (std::int32_t n = first, left = kWalkBack; n > *s->firstRecord && left > 0; --n, --left) {
-        const TraceRecord r = Read(n);
-        if (!IsFetch(r)) continue;
-        std::int32_t m = n - 1;
-        TraceRecord before{};
-        while (m >= *s->firstRecord && !IsFetch(before = Read(m))) --m;
-        from = n;
-        if (m < *s->firstRecord || before.address.offset + 2 != r.address.offset) break;
-    }
-    std::vector<Decoded> out(static_cast<std::size_t>(std::max(0, last - first + 1)));
-    std::uint32_t next = 0, end = 0;   // the next fetch expected inside the instruction, its end
-    for (std::int32_t n = from; n <= last; ++n) {
-        const TraceRecord r = Read(n);
-        Decoded d;
-        d.fetch = IsFetch(r);
-        if (d.fetch) {
-            const std::uint32_t a = r.address.offset;
-            if (a == next && a < end) {
-                next = a + 2;
-            } else {
-                std::uint8_t code[16] = {};
-                AddressValue at = r.address;
-                at.access = TRACE_ACCESS_P;
-                EMU_ReadMemoryAnyWidth(at, code, sizeof code);
-                const DisResult dr = DIS_Disassemble(at, code, kMaxInstruction, 0);
-                d.start = true;
-                d.text = dr.text;
-                std::vector<std::pair<int, std::string>> lines;
-                std::uint32_t lineEnd = 0;
-                if (withSource && n >= first && LIST_SourceLines(a, &lines, &lineEnd))
-                    for (const auto& l : lines) d.source.push_back(l.second);
-                next = a + 2;
-                end = a + std::max<std::uint32_t>(dr.length, 2);
-            }
-        }
-        if (n >= first) out[static_cast<std::size_t>(n - first)] = d;
-    }
-    return out;
-}
-
-constexpr std::uint8_t kModeMix = 0xFE;
-constexpr std::uint32_t kModeAsm = 0x2, kModeHll = 0x4;
-
-// The list modes the list-mode items of a list set.
-std::uint32_t Modes(const std::vector<TraceItem>& items) {
-    std::uint32_t modes = 0;
-    for (const TraceItem& i : items)
-        if (i.flags & TI_LIST_MODE) modes |= i.parameter[0] == kModeMix ? kModeAsm | kModeHll : 1u << i.parameter[0];
-    return modes;
-}
-
-bool Mixed(const std::vector<TraceItem>& items) { return (Modes(items) & kModeAsm) != 0; }
-
-std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, const Decoded& d) {
-    const TraceSource* s = TRACE_CurrentSource();
-    const TraceRecord r = Read(n);
-    TraceRecord before{}, after{};
+    r = Read(n);
     const bool hasBefore = n > *s->firstRecord, hasAfter = n < *s->lastRecord;
     if (hasBefore) before = Read(n - 1);
     if (hasAfter) after = Read(n + 1);
-    const ItemRow row{s, n, &r, hasBefore ? &before : nullptr, hasAfter ? &after : nullptr};
-    std::string line = TRACE_PrintRecordNumber(n, static_cast<int>(kRecordWidth));
-    for (const TraceItem& item : items) {
-        if ((item.flags & TI_LIST_MODE) || !item.print) continue;
-        std::string c = item.print(item, row);
-        c.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
-        line += " " + c;
-    }
-    if (Mixed(items)) line += " " + (d.start ? d.text : std::string());
+    return ItemRow{s, n, &r, hasBefore ? &before : nullptr, hasAfter ? &after : nullptr};
+}
+
+std::string Column(const TraceItem& item, const ItemRow& row) {
+    std::string c = item.print(item, row);
+    c.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
+    return " " + c;
+}
+
+bool Shown(const TraceItem& item) { return !(item.flags & TI_LIST_MODE) && item.print; }
+
+std::string TrimRight(std::string line) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
 }
 
-constexpr int kSourceIndent = static_cast<int>(kRecordWidth) + 1;   // source rows start behind the record number
+std::string LineText(const std::vector<TraceItem>& items, std::int32_t n) {
+    TraceRecord r, before{}, after{};
+    const ItemRow row = RowOf(n, r, before, after);
+    std::string line = TRACE_PrintRecordNumber(n, static_cast<int>(kRecordWidth));
+    for (const TraceItem& item : items)
+        if (Shown(item)) line += Column(item, row);
+    return TrimRight(line);
+}
 
-// The rows of a record: none for the further fetches of an instruction in Mix, the source lines
-// that begin at an instruction in front of it.
-std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t n, const Decoded& d) {
-    if (Mixed(items) && d.fetch && !d.start) return {};
+// A flow line, with the time columns of its record when the list shows them (TIme).
+std::string FlowText(const std::vector<TraceItem>& items, const FlowLine& f) {
+    if (f.timeRecord == TRACE_NOT_GIVEN) return f.text;
+    TraceRecord r, before{}, after{};
+    const ItemRow row = RowOf(f.timeRecord, r, before, after);
+    std::string line = f.text;
+    for (const TraceItem& item : items)
+        if (Shown(item) && (item.flags & TI_TIME)) line += Column(item, row);
+    return TrimRight(line);
+}
+
+// The rows of a record: the flow lines in front of it, then its own line.
+std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t n, const std::vector<FlowLine>& flow) {
     std::vector<std::string> rows;
-    for (const std::string& s : d.source) {
-        rows.push_back(std::string(kSourceIndent, ' ') + s);
-        while (rows.back().back() == ' ') rows.back().pop_back();
-    }
-    rows.push_back(LineText(items, n, d));
+    for (const FlowLine& f : flow) rows.push_back(FlowText(items, f));
+    rows.push_back(LineText(items, n));
     return rows;
 }
 
@@ -175,14 +119,18 @@ int Redraw(WindowRecord* w) {
     TRACE_ClampRecordRange(s, &first, &last);
     const std::int32_t top = first + w->scrollLine;
     const std::int32_t bottom = std::min(last, top + w->bufferLines);
-    const std::vector<Decoded> decoded = DecodeFetches(top, bottom, Mixed(it->second.items));
+    const std::vector<TraceItem>& items = it->second.items;
+    const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), top, bottom);
     int line = 0;
+    auto put = [&](const std::string& text) {
+        if (line >= w->bufferLines) return;
+        WIN_SetPosition(0, line++);
+        WIN_PutText(text);
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    };
     for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n)
-        for (const std::string& text : Rows(it->second.items, n, decoded[static_cast<std::size_t>(n - top)])) {
-            WIN_SetPosition(0, line++);
-            WIN_PutText(text);
-            WIN_FillToEndOfLine(WIN_BlankCell());
-        }
+        for (const std::string& text : Rows(items, n, flow.before[static_cast<std::size_t>(n - top)])) put(text);
+    for (const FlowLine& f : flow.after) put(FlowText(items, f));
     // Below the source's last record: the line that marks its end.
     if (bottom == *s->lastRecord && line < w->bufferLines) {
         WIN_SetPosition(0, line);
@@ -227,7 +175,7 @@ std::string TRACE_PrintRecordNumber(std::int32_t n, int width) {
 std::string TRACE_ListHeader(const std::vector<TraceItem>& items) {
     std::string line(kRecordWidth, ' ');
     for (const TraceItem& item : items) {
-        if ((item.flags & TI_LIST_MODE) || !item.print) continue;
+        if (!Shown(item)) continue;
         std::string label(item.label, strnlen(item.label, TI_LABEL_SIZE));
         label.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
         line += " " + label;
@@ -239,11 +187,12 @@ std::string TRACE_ListHeader(const std::vector<TraceItem>& items) {
 std::vector<std::string> TRACE_ListLines(const std::vector<TraceItem>& items, std::int32_t first, std::int32_t last) {
     std::vector<std::string> out;
     if (last < first) return out;
-    const std::vector<Decoded> decoded = DecodeFetches(first, last, Mixed(items));
+    const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), first, last);
     for (std::int32_t n = first; n <= last; ++n) {
-        const std::vector<std::string> rows = Rows(items, n, decoded[static_cast<std::size_t>(n - first)]);
+        const std::vector<std::string> rows = Rows(items, n, flow.before[static_cast<std::size_t>(n - first)]);
         out.insert(out.end(), rows.begin(), rows.end());
     }
+    for (const FlowLine& f : flow.after) out.push_back(FlowText(items, f));
     return out;
 }
 

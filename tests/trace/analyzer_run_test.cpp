@@ -24,6 +24,8 @@
 #include "trace/list.h"
 #include "trace/packed.h"
 #include "trace/source.h"
+#include "debug/address.h"
+#include "views/disasm.h"
 #include "win/form.h"
 
 namespace {
@@ -167,29 +169,43 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     TakeOver();
     ASSERT_LT(First(), 0);
     EXPECT_EQ(Last(), -1);
-    const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), First(), Last());
+    const std::vector<std::string> lines =
+        TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix List.ADDRESS"), First(), Last());
     const std::map<std::uint32_t, std::string> mnemonics = Mnemonics();
     std::vector<std::uint32_t> traced;
     std::map<std::uint32_t, std::string> sourced;   // an instruction's address: its source line
     std::string pending;
     bool wroteCounter = false;
+    std::int64_t fetched = -1;   // the first fetch since the last instruction line
     for (const std::string& line : lines) {
-        if (line.empty() || line[0] == ' ') {   // a source row (or a blank one) of the next instruction
-            pending = line.size() > 12 ? line.substr(12) : "";
-            continue;
-        }
-        std::istringstream in(line);
-        std::string number, address, cycle, data, mnemonic;
-        in >> number >> address >> cycle >> data >> mnemonic;
-        ASSERT_GT(address.size(), 2u) << line;
-        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
-        if (cycle == "fetch") {
-            if (a == stop) break;   // the breakpoint's own fetch ends the path
+        ASSERT_GE(line.size(), 11u) << line;
+        if (line.compare(11, 4, "  > ") == 0) {   // an instruction, behind its fetches
+            std::istringstream in(line.substr(15));
+            std::string address, mnemonic;
+            in >> address >> mnemonic;
+            const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
+            EXPECT_EQ(std::int64_t{a}, fetched) << line;
+            fetched = -1;
             traced.push_back(a);
             if (!pending.empty()) sourced[a] = pending;
             pending.clear();
             ASSERT_TRUE(mnemonics.count(a)) << line;
             EXPECT_EQ(CrossName(mnemonic), mnemonics.at(a)) << line;
+            continue;
+        }
+        if (line[0] == ' ') {   // a source line of the next instruction, its number in the record column
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[10]))) << line;
+            pending = line.size() > 12 ? line.substr(12) : "";
+            continue;
+        }
+        std::istringstream in(line);
+        std::string number, address, cycle, data;
+        in >> number >> address >> cycle >> data;
+        ASSERT_GT(address.size(), 2u) << line;
+        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
+        if (cycle == "fetch") {
+            if (a == stop) break;   // the breakpoint's own fetch ends the path
+            if (fetched < 0) fetched = a;
         }
         if (cycle == "wr-word" && a == counter && data == "0003") wroteCounter = true;
     }
@@ -198,6 +214,22 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     ASSERT_EQ(traced.size(), stepped.size());
     for (std::size_t i = 0; i < traced.size(); ++i) ASSERT_EQ(traced[i], stepped[i]) << "instruction " << i;
     EXPECT_TRUE(wroteCounter) << "no write of 3 to counter";
+    // Var names the global the write goes to; a stack access touches no variable.
+    bool named = false;
+    for (const std::string& line : TRACE_ListLines(TRACE_ItemsOf("Address CYcle Var"), First(), Last())) {
+        std::istringstream in(line);
+        std::string number, address, cycle, var;
+        in >> number >> address >> cycle >> var;
+        if (cycle != "wr-word") continue;
+        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
+        if (a == counter) {
+            named = true;
+            EXPECT_EQ(var, "_counter") << line;   // the name as the symbols give it
+        } else if (a > counter + 0x100) {
+            EXPECT_EQ(var, "") << line;
+        }
+    }
+    EXPECT_TRUE(named);
     // Mix puts the source line in front of each instruction the cross disassembler starts a line
     // at, and it is the line the cross tools give for that address.
     for (std::uint32_t a : LineStarts()) {
@@ -207,6 +239,59 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     ASSERT_FALSE(sourced.empty());
     for (const auto& [a, text] : sourced) EXPECT_EQ(Trimmed(text), Trimmed(CrossSourceLine(a))) << std::hex << a;
   }
+}
+
+TEST_F(AnalyzerRun, InstructionLinesShowTheColumnsTheListModesChoose) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    const std::uint32_t main = Symbol("_main");
+    // main's first instruction: its line follows its fetches, with its address, the code the
+    // fetches carried, its label and the mnemonic the cross tools give.
+    char address[16] = {};
+    EMU_FormatAddressFixed(address, AddressValue{main, TRACE_ACCESS_P});
+    const std::string prefix = std::string(11, ' ') + "  > " + std::string(address, 10) + " ";
+    const DisSettings& s = DIS_Settings();
+    std::string code, line;
+    for (const std::string& l : TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Asm List.ADDRESS List.CODE List.Label"),
+                                                First(), Last())) {
+        if (l.compare(0, prefix.size(), prefix) == 0) {
+            line = l;
+            break;
+        }
+        if (l[0] == ' ') {
+            code.clear();   // an instruction line: the next one's code begins
+            continue;
+        }
+        std::istringstream in(l);
+        std::string number, at, cycle, data;
+        in >> number >> at >> cycle >> data;
+        if (cycle == "fetch") code += data;
+    }
+    ASSERT_FALSE(line.empty());
+    const std::string want = prefix + code + std::string(static_cast<std::size_t>(2 * s.codeBytes + 2) - code.size(), ' ') +
+                             "_main" + std::string(static_cast<std::size_t>(s.labelWidth) - 5, ' ');
+    ASSERT_EQ(line.substr(0, want.size()), want);
+    std::istringstream rest(line.substr(want.size()));
+    std::string mnemonic;
+    rest >> mnemonic;
+    EXPECT_EQ(CrossName(mnemonic), Mnemonics().at(main));
+    // Which lines each mode adds: instructions, source lines, or both.
+    struct Case {
+        const char* modes;
+        bool instructions, sources;
+    };
+    const Case cases[] = {{"List.Asm", true, false}, {"List.Hll", false, true}, {"List.HllOnly", false, true},
+                          {"List.Mix", true, true},   {"", false, false}};
+    for (const Case& c : cases) {
+        int instructions = 0, sources = 0;
+        for (const std::string& l : TRACE_ListLines(TRACE_ItemsOf((std::string("Address ") + c.modes).c_str()), First(), Last())) {
+            if (l.size() > 14 && l.compare(11, 4, "  > ") == 0) ++instructions;
+            else if (l[0] == ' ') ++sources;
+        }
+        EXPECT_EQ(instructions > 0, c.instructions) << c.modes;
+        EXPECT_EQ(sources > 0, c.sources) << c.modes;
+    }
 }
 
 TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {

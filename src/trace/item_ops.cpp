@@ -357,7 +357,7 @@ TraceItem Lanes(const char* name, int first, int count) {
     return Make({TI_CPU_BUS | TI_NUMERIC, name, 2 * count, nullptr, count, nullptr, static_cast<std::uint8_t>(kData + first),
                  TIF_HEX, static_cast<std::uint8_t>(((1u << count) - 1) << first), ParseNumber, TRACE_MatchLanes});
 }
-TraceItem DataSymbol() { return Make({kBus, "sYmbol", 28, TRACE_PrintDataSymbol}); }
+TraceItem DataSymbol() { return Make({kBus | TI_LEN, "sYmbol", 28, TRACE_PrintDataSymbol}); }
 
 void BuildDataTables() {
     const auto end = TraceItem{};
@@ -424,12 +424,12 @@ void BuildDefinitions() {
         Make({kBus | kDefaults, "CYcle", 8, PrintCycle, 0, nullptr, 0, 0, 0, ParseCycle, MatchCycle, CompareCycle}),
         Group(TIK_GROUP, "Data", g_data16),
         Group(TIK_GROUP, "BData", g_bdata[1]),
-        Make({kBus | kDefaults, "sYmbol", 28, PrintSymbol, 0, nullptr, 0, 0, 0, ParseAddress, MatchAddress}),
-        Make({kBus | TI_LIST_ALL, "sYmbolN", 40, PrintSymbolPath}),
+        Make({kBus | kDefaults | TI_LEN, "sYmbol", 28, PrintSymbol, 0, nullptr, 0, 0, 0, ParseAddress, MatchAddress}),
+        Make({kBus | TI_LIST_ALL | TI_LEN, "sYmbolN", 40, PrintSymbolPath}),
         Make({kBus | TI_LIST_ALL | TI_LEN, "Var", 24, TRACE_PrintVariable}),
         Make({TI_CPU_BUS | TI_CPU_GROUP, "IGNORE", 6, TRACE_PrintIgnored}),
         Make({kBus, "PAddress", 12, TRACE_PrintSecondAddress, 0, nullptr, 0, 0, 0, nullptr, nullptr, TRACE_CompareSecondAddress}),
-        Make({kBus, "PsYmbol", 28, TRACE_PrintSecondSymbol}),
+        Make({kBus | TI_LEN, "PsYmbol", 28, TRACE_PrintSecondSymbol}),
         Group(TIK_GROUP, "AAddress", g_aaddress),
         Make({kBus, "BAddress", 12, TRACE_PrintBranchAddress, 4, TRACE_BranchAddressValue, 0, 0, 0, ParseAddress,
               TRACE_MatchBranchAddress, TRACE_CompareBranchAddress}),

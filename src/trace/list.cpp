@@ -105,9 +105,33 @@ void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items) {
     WIN_PutText(kStatusRecord);
 }
 
+constexpr std::int32_t kFixedCell = static_cast<std::int32_t>(0x80000000u);
+
+// The header's cells: the record-number column and each shown item's column, one wider than the
+// column for its separator; only the columns "LEN" applies to can be resized.
+std::vector<std::int32_t> HeaderCells(const std::vector<TraceItem>& items) {
+    std::vector<std::int32_t> cells = {static_cast<std::int32_t>(kRecordWidth + 1) | kFixedCell};
+    for (const TraceItem& item : items)
+        if (Shown(item)) cells.push_back((item.width + 1) | ((item.flags & TI_LEN) ? 0 : kFixedCell));
+    cells.push_back(-1);
+    return cells;
+}
+
+// The widths the user gave the resizable cells become their columns' widths.
+void TakeCellWidths(const WindowRecord* w, std::vector<TraceItem>& items) {
+    std::size_t cell = 1;
+    for (TraceItem& item : items) {
+        if (!Shown(item)) continue;
+        if (cell >= w->columnLayout.size() || w->columnLayout[cell] == -1) return;
+        const std::int32_t c = w->columnLayout[cell++];
+        if (!(c & kFixedCell)) item.width = std::max(0, c - 1);
+    }
+}
+
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
+    TakeCellWidths(w, it->second.items);
     TraceSource* s = it->second.source;
     TRACE_CurrentSource() = s;
     DrawHeader(w, it->second.items);
@@ -122,7 +146,12 @@ int Redraw(WindowRecord* w) {
     const std::vector<TraceItem>& items = it->second.items;
     const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), top, bottom);
     int line = 0;
+    // The scroll range: the header's cells, or the widest line drawn.
+    std::int32_t widest = 0;
+    for (std::int32_t c : w->columnLayout)
+        if (c != -1) widest += c & ~kFixedCell;
     auto put = [&](const std::string& text) {
+        widest = std::max(widest, static_cast<std::int32_t>(text.size()));
         if (line >= w->bufferLines) return;
         WIN_SetPosition(0, line++);
         WIN_PutText(text);
@@ -138,7 +167,7 @@ int Redraw(WindowRecord* w) {
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = std::max(1, last - first + 1);
-    w->contentWidth = 120;
+    w->contentWidth = widest;
     return 1;
 }
 
@@ -213,7 +242,11 @@ int TRACE_ListCommand(CommandValue) {
     lw.items = items.slots;
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
-    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) g_windows[w] = lw;
+    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) {
+        w->columnLayout = HeaderCells(lw.items);
+        w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
+        g_windows[w] = lw;
+    }
     return 1;
 }
 

@@ -319,6 +319,25 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     EXPECT_EQ(HeaderLine(w, 0).substr(HeaderLine(w, 0).size() - 11), "     record");
 }
 
+TEST_F(AnalyzerRun, TheHeaderCellsOfColumnsLenAppliesToCanBeResized) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    WindowRecord* w = Open("Trace.List -3. Address sYmbol CYcle", 10);
+    ASSERT_NE(w, nullptr);
+    // The record number and Address and CYcle are fixed; the symbol column is not.
+    const std::int32_t fixed = static_cast<std::int32_t>(0x80000000u);
+    EXPECT_EQ(w->columnLayout, (std::vector<std::int32_t>{12 | fixed, 13 | fixed, 29, 9 | fixed, -1}));
+    const std::string before = Line(w, 0);
+    EXPECT_EQ(before, TRACE_ListLines(TRACE_ItemsOf("Address sYmbol CYcle"), -3, -1)[0]);
+    // A narrower symbol cell: the column is one narrower than the cell, as LEN would make it.
+    w->columnLayout[2] = 11;
+    Draw(w);
+    EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address %LEN 10. sYmbol CYcle"), -3, -1)[0]);
+    EXPECT_NE(Line(w, 0), before);
+    EXPECT_EQ(HeaderLine(w, 0).substr(0, 41), "            address      symbol     cycle") << HeaderLine(w, 0);
+}
+
 TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();

@@ -685,6 +685,58 @@ void TRACE_AppendItem(const TraceItem& d) {
     }
 }
 
+namespace {
+// What SETUP.ALIST wrote over, for the tests' reset.
+struct Overwritten {
+    TraceItem* definition;
+    std::int32_t width;
+    ItemPrint print;
+    std::uint8_t format;
+};
+std::vector<Overwritten> g_overwritten;
+}  // namespace
+
+int TRACE_SetupAlist(CommandValue) {
+    TraceItemList items;
+    TraceDisplayArgs& args = g_args;
+    args.items = &items;
+    args.mode = TIP_LIST;
+    TRACE_CurrentSource() = ANA_LiveSource();
+    TRACE_ParseDisplayArgs(0);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (items.slots.empty()) TRACE_DefaultItemList();
+    // The copies' widths, printers and formats go back into the definitions, so that the formats
+    // given here stay with the items wherever they are chosen.
+    std::vector<const TraceItem*> chosen;
+    for (const TraceItem& copy : items.slots) {
+        if (!copy.identity) continue;
+        TraceItem& d = const_cast<TraceItem&>(*copy.identity);
+        g_overwritten.push_back(Overwritten{&d, d.width, d.print, d.parameter[1]});
+        d.width = copy.width;
+        d.print = copy.print;
+        d.parameter[1] = copy.parameter[1];
+        chosen.push_back(copy.identity);
+    }
+    TraceItemSetScope sim(&SimSet());
+    if (!Act().build) TRACE_BuildItemTables();
+    Act().build->defaults[0][TRACE_KIND_ANALYZER][0] = std::move(chosen);
+    return 1;
+}
+
+void TRACE_ResetItemsForTests() {
+    for (auto it = g_overwritten.rbegin(); it != g_overwritten.rend(); ++it) {
+        it->definition->width = it->width;
+        it->definition->print = it->print;
+        it->definition->parameter[1] = it->format;
+    }
+    g_overwritten.clear();
+    TRACE_BusLanes() = 2;
+    TraceItemSetScope sim(&SimSet());
+    if (SimSet().build) TRACE_BuildItemTables();
+}
+
 void TRACE_DefaultItemList() {
     if (!Act().build) TRACE_BuildItemTables();
     AppendDefaultSet(0);

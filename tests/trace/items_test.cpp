@@ -428,4 +428,21 @@ TEST_F(TraceItems, TheBusWidthChoosesTheDataTables) {
     TRACE_BuildItemTables();
 }
 
+TEST_F(TraceItems, SetupAlistChoosesTheAnalyzersDefaultsWithTheirFormats) {
+    ASSERT_EQ(Run("SETUP.ALIST %Decimal Data Address"), "");
+    std::vector<std::string> labels;
+    for (const TraceItem& i : TRACE_ItemsOf("DEFault")) labels.push_back(TRACE_ItemKeywordLabel(*i.identity));
+    EXPECT_EQ(labels, (std::vector<std::string>{"d.w", "address"}));
+    // The format stays with the item wherever it is chosen.
+    const std::vector<TraceItem> data = TRACE_ItemsOf("Data");
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].width, 6);
+    EXPECT_EQ(Print(data[0], Record(0x100, TRACE_CYCLE_DATA, 0x12, 0x34)), "  4660");
+    EXPECT_EQ(Run("SETUP.ALIST Data Purple"), "##cbf_invcomm");
+    EXPECT_EQ(Run("SETUP.ALIST Data 5."), "##cbf_invcomm");   // items only, no records
+    TRACE_ResetItemsForTests();
+    EXPECT_EQ(TRACE_ItemsOf("Data")[0].width, 4);
+    EXPECT_EQ(TRACE_ItemsOf("DEFault").size(), 5u);
+}
+
 }  // namespace

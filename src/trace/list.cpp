@@ -14,6 +14,7 @@
 #include "trace/list_flow.h"
 #include "trace/names.h"
 #include "trace/source.h"
+#include "views/list.h"
 #include "trace/timing/timing.h"
 #include "win/output.h"
 #include "win/window.h"
@@ -28,8 +29,13 @@ struct ListWindow {
     std::vector<TraceItem> items;
     std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
     bool track = false;
+    std::int32_t tracked = TRACE_NOT_GIVEN;   // the source's current record last moved to
+    std::vector<TraceItem> marks;             // the /Mark search items, OR between groups
 };
 std::map<const WindowRecord*, ListWindow> g_windows;
+ListWindow g_options;   // what the options of the List command being read set
+
+constexpr std::size_t kMarkTerms = 10;
 
 TraceRecord Read(std::int32_t n) {
     TraceRecord r;
@@ -135,12 +141,23 @@ int Redraw(WindowRecord* w) {
     TraceSource* s = it->second.source;
     TRACE_CurrentSource() = s;
     DrawHeader(w, it->second.items);
+    const bool readable = s && s->queryState(0) != -1;
+    ListWindow& lw = it->second;
+    std::int32_t first = lw.first, last = lw.last;
+    if (readable) {
+        TRACE_DefaultRecordRange(s, &first, &last);
+        TRACE_ClampRecordRange(s, &first, &last);
+        // Tracking: a new current record of the source comes to the top.
+        const std::int32_t current = s->currentRecord ? *s->currentRecord : TRACE_NOT_GIVEN;
+        if (lw.track && (!s->currentSet || *s->currentSet) && current >= first && current <= last && current != lw.tracked) {
+            w->scrollLine = current - first;
+            lw.tracked = current;
+        }
+    }
+    // The body's lines are content lines: the first shown is the scroll position.
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    if (!s || s->queryState(0) == -1) return 1;   // nothing to read: the header's status alone
-    std::int32_t first = it->second.first, last = it->second.last;
-    TRACE_DefaultRecordRange(s, &first, &last);
-    TRACE_ClampRecordRange(s, &first, &last);
+    if (!readable) return 1;   // nothing to read: the header's status alone
     const std::int32_t top = first + w->scrollLine;
     const std::int32_t bottom = std::min(last, top + w->bufferLines);
     const std::vector<TraceItem>& items = it->second.items;
@@ -150,19 +167,24 @@ int Redraw(WindowRecord* w) {
     std::int32_t widest = 0;
     for (std::int32_t c : w->columnLayout)
         if (c != -1) widest += c & ~kFixedCell;
-    auto put = [&](const std::string& text) {
+    auto put = [&](const std::string& text, std::uint32_t attribute) {
         widest = std::max(widest, static_cast<std::int32_t>(text.size()));
         if (line >= w->bufferLines) return;
-        WIN_SetPosition(0, line++);
-        WIN_PutText(text);
+        WIN_SetPosition(0, w->scrollLine + line++);
+        WIN_PutText(text, attribute);
         WIN_FillToEndOfLine(WIN_BlankCell());
     };
-    for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n)
-        for (const std::string& text : Rows(items, n, flow.before[static_cast<std::size_t>(n - top)])) put(text);
-    for (const FlowLine& f : flow.after) put(FlowText(items, f));
+    for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n) {
+        const std::vector<std::string> rows = Rows(items, n, flow.before[static_cast<std::size_t>(n - top)]);
+        for (std::size_t k = 0; k + 1 < rows.size(); ++k) put(rows[k], WIN_PLAIN_TEXT);
+        // The record's own line, marked when it meets the /Mark items.
+        const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n));
+        put(rows.back(), marked ? LIST_MarkedAttribute() : WIN_PLAIN_TEXT);
+    }
+    for (const FlowLine& f : flow.after) put(FlowText(items, f), WIN_PLAIN_TEXT);
     // Below the source's last record: the line that marks its end.
     if (bottom == *s->lastRecord && line < w->bufferLines) {
-        WIN_SetPosition(0, line);
+        WIN_SetPosition(0, w->scrollLine + line);
         WIN_PutText("+" + std::string(kRecordWidth - 1, '*'));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
@@ -174,7 +196,26 @@ int Redraw(WindowRecord* w) {
 void Destroyed(WindowRecord* w) { g_windows.erase(w); }
 
 constexpr std::uint32_t K = CMD_KEYWORD;
-int TrackOption(CommandValue) { return 1; }
+int TrackOption(CommandValue) {
+    g_options.track = true;
+    return 1;
+}
+// Up to ten search items with their operands, OR between the groups, to the next option.
+int MarkOption(CommandValue) {
+    std::vector<TraceItem>& marks = g_options.marks;
+    marks.clear();
+    std::size_t count = 0;
+    for (;;) {
+        CBF_SkipBlanks();
+        if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
+        const std::vector<TraceItem> items = TRACE_ReadItemAtCursor(TIP_SEARCH);
+        if (items.empty()) CBF_RaiseError("##cbf_invcomm");
+        if (++count > kMarkTerms) CBF_RaiseError("##cbf_nomorearg");
+        marks.insert(marks.end(), items.begin(), items.end());
+    }
+    if (marks.empty()) CBF_RaiseError("##cbf_invcomm");
+    return 1;
+}
 // The source option FILE: the method's file source for this command.
 int FileOption(CommandValue) {
     TRACE_CurrentSource() = TRACE_MethodFileSource();
@@ -184,6 +225,7 @@ const CommandEntry kOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "TRACK", nullptr, "  Track  ", 0, TrackOption, nullptr},
     {K, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
+    {K, "M", "MARK", "  Mark   ", 0, MarkOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -233,7 +275,10 @@ int TRACE_ListCommand(CommandValue) {
     args.mode = TIP_LIST;
     TRACE_ParseDisplayArgs(1);
     lw.first = args.first, lw.last = args.last;
+    g_options = ListWindow{};
     CBF_ReadOptions(kOptions);
+    lw.track = g_options.track;
+    lw.marks = std::move(g_options.marks);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     lw.source = TRACE_CurrentSource();

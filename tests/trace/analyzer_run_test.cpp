@@ -23,9 +23,11 @@
 #include "trace/file.h"
 #include "trace/list.h"
 #include "trace/packed.h"
+#include "trace/search/search.h"
 #include "trace/source.h"
 #include "debug/address.h"
 #include "views/disasm.h"
+#include "views/list.h"
 #include "win/form.h"
 
 namespace {
@@ -336,6 +338,52 @@ TEST_F(AnalyzerRun, TheHeaderCellsOfColumnsLenAppliesToCanBeResized) {
     EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address %LEN 10. sYmbol CYcle"), -3, -1)[0]);
     EXPECT_NE(Line(w, 0), before);
     EXPECT_EQ(HeaderLine(w, 0).substr(0, 41), "            address      symbol     cycle") << HeaderLine(w, 0);
+}
+
+TEST_F(AnalyzerRun, MarkTermsMarkTheRecordsOfEitherGroupAndTrackFollowsTheCurrentRecord) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    const std::uint32_t counter = Symbol("_counter");
+    char mark[96];
+    // The counter may be a long: its two words.
+    std::snprintf(mark, sizeof mark, "Trace.List -40. Address CYcle /Mark CYcle wr-word Data 3 OR Address 0x%X--0x%X CYcle rd-word",
+                  counter, counter + 3);
+    WindowRecord* w = Open(mark, 40);
+    ASSERT_NE(w, nullptr);
+    int marked = 0, plain = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string line = Line(w, i);
+        if (line.empty() || line[0] == ' ' || line[1] == '*') continue;
+        std::istringstream in(line);
+        std::string number, address, cycle;
+        in >> number >> address >> cycle;
+        TraceRecord r;
+        ANA_LiveSource()->readRecord(std::stoi(number), &r);
+        const bool want = (cycle == "wr-word" && TRACE_DataValue(r) == 3) ||
+                          (cycle == "rd-word" && r.address.offset >= counter && r.address.offset <= counter + 3);
+        EXPECT_EQ(Attr(w, 0, i) == (LIST_MarkedAttribute() & 0xFFFFFF00u), want) << line;
+        (want ? marked : plain)++;
+    }
+    EXPECT_GT(marked, 0);
+    EXPECT_GT(plain, 0);
+    EXPECT_EQ(Run("Trace.List /Mark"), "##cbf_invcomm");
+    EXPECT_EQ(Run("Trace.List /Mark Purple"), "##cbf_invcomm");
+    // Track: the current record comes to the top, and stays until it changes.
+    w = Open("Trace.List Address /Track", 10);
+    ASSERT_NE(w, nullptr);
+    TRACE_SetCurrentRecord(ANA_LiveSource(), First() + 5);
+    Draw(w);
+    EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 5);
+    Draw(w);
+    EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 5);
+    // Scrolled by hand the list shows the records from there on, every line of the window filled.
+    w->scrollLine += 2;
+    Draw(w);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(std::stoi(Line(w, i).substr(0, 11)), First() + 7 + i) << i;
+    TRACE_SetCurrentRecord(ANA_LiveSource(), First() + 30);
+    Draw(w);
+    EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 30);
 }
 
 TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {

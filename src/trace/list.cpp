@@ -31,6 +31,7 @@ struct ListWindow {
     bool track = false;
     std::int32_t tracked = TRACE_NOT_GIVEN;   // the source's current record last moved to
     std::vector<TraceItem> marks;             // the /Mark search items, OR between groups
+    std::int32_t middle = TRACE_NOT_GIVEN;    // a start record alone: shown in the middle at the first redraw
 };
 std::map<const WindowRecord*, ListWindow> g_windows;
 ListWindow g_options;   // what the options of the List command being read set
@@ -134,6 +135,20 @@ void TakeCellWidths(const WindowRecord* w, std::vector<TraceItem>& items) {
     }
 }
 
+// The top record that puts record n's own line at most `above` lines below the top.
+std::int32_t TopAbove(const std::vector<TraceItem>& items, std::int32_t n, int above, std::int32_t first) {
+    const std::int32_t from = std::max(first, n - above);
+    const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), from, n);
+    auto rows = [&](std::int32_t k) { return static_cast<int>(flow.before[static_cast<std::size_t>(k - from)].size()); };
+    int lines = rows(n);
+    std::int32_t top = n;
+    while (top > from && lines + 1 + rows(top - 1) <= above) {
+        --top;
+        lines += 1 + rows(top);
+    }
+    return top;
+}
+
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
@@ -153,6 +168,11 @@ int Redraw(WindowRecord* w) {
             w->scrollLine = current - first;
             lw.tracked = current;
         }
+    }
+    if (readable && lw.middle != TRACE_NOT_GIVEN) {
+        const int body = std::max(1, w->geometry.height - w->geometry.headerLines);
+        w->scrollLine = TopAbove(lw.items, std::clamp(lw.middle, first, last), body / 2, first) - first;
+        lw.middle = TRACE_NOT_GIVEN;
     }
     // The body's lines are content lines: the first shown is the scroll position.
     WIN_SelectOutputArea(3);
@@ -275,6 +295,8 @@ int TRACE_ListCommand(CommandValue) {
     args.mode = TIP_LIST;
     TRACE_ParseDisplayArgs(1);
     lw.first = args.first, lw.last = args.last;
+    // A start record alone: the whole trace, that record in the middle.
+    if (args.first != TRACE_NOT_GIVEN && args.last == TRACE_NOT_GIVEN) lw.middle = args.first, lw.first = TRACE_NOT_GIVEN;
     g_options = ListWindow{};
     CBF_ReadOptions(kOptions);
     lw.track = g_options.track;

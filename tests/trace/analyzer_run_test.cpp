@@ -302,18 +302,26 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     TakeOver();
     WindowRecord* w = Open("Trace.List -200. Address CYcle Data List.Mix /Track", 20);
     ASSERT_NE(w, nullptr);
-    const std::vector<std::string> want = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), -200, -1);
-    ASSERT_GE(want.size(), 10u);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
-    // From record -200 on; Mix leaves out the further fetches of an instruction.
-    const int top = std::stoi(Line(w, 0).substr(0, 11));
-    EXPECT_GE(top, -200);
-    EXPECT_LE(top, -196);
+    // A start record alone: the whole trace, with that record's line in the middle.
+    int row = -1, recordRow = -1;
+    for (int i = 0; i < 19; ++i) {
+        if (Line(w, i).rfind("-0000000200", 0) == 0) row = i;
+        if (recordRow < 0 && !Line(w, i).empty() && Line(w, i)[0] != ' ') recordRow = i;
+    }
+    EXPECT_GE(row, 5);
+    EXPECT_LE(row, 9);
+    ASSERT_GE(recordRow, 0);
+    // From the top record on, the lines as the list gives them.
+    const int top = std::stoi(Line(w, recordRow).substr(0, 11));
+    EXPECT_LT(top, -200);
+    const std::vector<std::string> want = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), top, -1);
+    ASSERT_GE(want.size(), 19u);
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
     // The header: the labels over their columns, the status at the right.
     const std::string header = HeaderLine(w, 0);
     EXPECT_EQ(header.substr(0, 37), "            address      cycle    d.w") << header;
     EXPECT_EQ(header.substr(header.size() - 11), "     record");
-    EXPECT_EQ(Line(w, 0)[header.find("address") + 1], ':');   // over the column: "P:" or "D:"
+    EXPECT_EQ(Line(w, recordRow)[header.find("address") + 1], ':');   // over the column: "P:" or "D:"
     // Armed: the list has nothing to read.
     ASSERT_EQ(Run("Analyzer.Arm"), "");
     Draw(w);
@@ -325,7 +333,7 @@ TEST_F(AnalyzerRun, TheHeaderCellsOfColumnsLenAppliesToCanBeResized) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();
     TakeOver();
-    WindowRecord* w = Open("Trace.List -3. Address sYmbol CYcle", 10);
+    WindowRecord* w = Open("Trace.List (-3.)--(-1.) Address sYmbol CYcle", 10);
     ASSERT_NE(w, nullptr);
     // The record number and Address and CYcle are fixed; the symbol column is not.
     const std::int32_t fixed = static_cast<std::int32_t>(0x80000000u);
@@ -345,9 +353,9 @@ TEST_F(AnalyzerRun, MarkTermsMarkTheRecordsOfEitherGroupAndTrackFollowsTheCurren
     GoAndWait();
     TakeOver();
     const std::uint32_t counter = Symbol("_counter");
-    char mark[96];
+    char mark[160];
     // The counter may be a long: its two words.
-    std::snprintf(mark, sizeof mark, "Trace.List -40. Address CYcle /Mark CYcle wr-word Data 3 OR Address 0x%X--0x%X CYcle rd-word",
+    std::snprintf(mark, sizeof mark, "Trace.List (-40.)--(-1.) Address CYcle /Mark CYcle wr-word Data 3 OR Address 0x%X--0x%X CYcle rd-word",
                   counter, counter + 3);
     WindowRecord* w = Open(mark, 40);
     ASSERT_NE(w, nullptr);
@@ -390,7 +398,7 @@ TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();
     TakeOver();
-    WindowRecord* w = Open("Trace.List -3. DEFault Address.OFF", 10);
+    WindowRecord* w = Open("Trace.List (-3.)--(-1.) DEFault Address.OFF", 10);
     ASSERT_NE(w, nullptr);
     const std::vector<std::string> all = TRACE_ListLines(TRACE_DefaultItems(), -3, -1);
     std::vector<TraceItem> items = TRACE_DefaultItems();
@@ -400,12 +408,12 @@ TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     EXPECT_EQ(Line(w, 0), want[0]);
     EXPECT_NE(Line(w, 0), all[0]);
     // A format applies to the items behind it; a lone % goes back to their own.
-    w = Open("Trace.List -3. %Decimal %Signed Data %TimeFixed TI.B % Data", 10);
+    w = Open("Trace.List (-3.)--(-1.) %Decimal %Signed Data %TimeFixed TI.B % Data", 10);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("%D %S Data %TF ti.Back % Data"), -3, -1)[0]);
     EXPECT_EQ(Run("Trace.List %Purple Data"), "##cbf_serror");
     // .OFF of an item not chosen changes nothing.
-    w = Open("Trace.List -3. Data.OFF Address", 10);
+    w = Open("Trace.List (-3.)--(-1.) Data.OFF Address", 10);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address"), -3, -1)[0]);
 }
@@ -423,7 +431,6 @@ TEST_F(AnalyzerRun, ANegativeRecordRangeIsOneRange) {
         {"-30.--1.", -30, -1},       // -30 to 1, the end clamped to the last record
         {"(-30.)--(-1.)", -30, -1},
         {"(-30.)--(-20.)", -30, -20},
-        {"-5.", -5, -1},
     };
     for (const Case& c : cases) {
         WindowRecord* w = Open(std::string("Trace.List ") + c.range + " Address", 40);
@@ -485,7 +492,7 @@ TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {
     TakeOver();
     ASSERT_EQ(Run("NAME.Word w.LOW P.0 P.1 P.2 P.3"), "");
     EXPECT_EQ(Run("Trace.List Address w.NONE"), "##cbf_serror");
-    WindowRecord* w = Open("Trace.List -5. Address w.low", 10);
+    WindowRecord* w = Open("Trace.List (-5.)--(-1.) Address w.low", 10);
     ASSERT_NE(w, nullptr);
     // The word's four port lines as two digits, in a column as wide as its name; the simulator
     // records no port state here, so every line reads 0.

@@ -68,13 +68,24 @@ std::string TrimRight(std::string line) {
     return line;
 }
 
-std::string LineText(const std::vector<TraceItem>& items, std::int32_t n) {
+// A record's line; with a right edge given its columns end there.
+std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, int rightEdge = 0) {
     TraceRecord r, before{}, after{};
     const ItemRow row = RowOf(n, r, before, after);
-    std::string line = TRACE_PrintRecordNumber(n, static_cast<int>(kRecordWidth));
+    std::string columns;
     for (const TraceItem& item : items)
-        if (Shown(item)) line += Column(item, row);
-    return TrimRight(line);
+        if (Shown(item)) columns += Column(item, row);
+    std::string line = TRACE_PrintRecordNumber(n, static_cast<int>(kRecordWidth));
+    const int gap = rightEdge - static_cast<int>(line.size() + columns.size());
+    if (gap > 0) line.append(static_cast<std::size_t>(gap), ' ');
+    return TrimRight(line + columns);
+}
+
+// A list of time columns alone shows them at the window's right edge.
+bool TimeColumnsOnly(const std::vector<TraceItem>& items) {
+    return std::all_of(items.begin(), items.end(), [](const TraceItem& i) {
+        return !Shown(i) || ((i.flags & TI_TIME) && (i.flags & TI_NUMERIC));
+    });
 }
 
 // A flow line, with the time columns of its record when the list shows them (TIme).
@@ -89,10 +100,11 @@ std::string FlowText(const std::vector<TraceItem>& items, const FlowLine& f) {
 }
 
 // The rows of a record: the flow lines in front of it, then its own line.
-std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t n, const std::vector<FlowLine>& flow) {
+std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t n, const std::vector<FlowLine>& flow,
+                              int rightEdge = 0) {
     std::vector<std::string> rows;
     for (const FlowLine& f : flow) rows.push_back(FlowText(items, f));
-    rows.push_back(LineText(items, n));
+    rows.push_back(LineText(items, n, rightEdge));
     return rows;
 }
 
@@ -182,6 +194,7 @@ int Redraw(WindowRecord* w) {
     const std::int32_t bottom = std::min(last, top + w->bufferLines);
     const std::vector<TraceItem>& items = it->second.items;
     const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), top, bottom);
+    const int rightEdge = TimeColumnsOnly(items) ? w->scrollColumn + w->geometry.width - w->geometry.fixedColumns : 0;
     int line = 0;
     // The scroll range: the header's cells, or the widest line drawn.
     std::int32_t widest = 0;
@@ -195,7 +208,7 @@ int Redraw(WindowRecord* w) {
         WIN_FillToEndOfLine(WIN_BlankCell());
     };
     for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n) {
-        const std::vector<std::string> rows = Rows(items, n, flow.before[static_cast<std::size_t>(n - top)]);
+        const std::vector<std::string> rows = Rows(items, n, flow.before[static_cast<std::size_t>(n - top)], rightEdge);
         for (std::size_t k = 0; k + 1 < rows.size(); ++k) put(rows[k], WIN_PLAIN_TEXT);
         // The record's own line, marked when it meets the /Mark items.
         const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n));

@@ -346,6 +346,15 @@ TEST_F(AnalyzerRun, TheHeaderCellsOfColumnsLenAppliesToCanBeResized) {
     EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address %LEN 10. sYmbol CYcle"), -3, -1)[0]);
     EXPECT_NE(Line(w, 0), before);
     EXPECT_EQ(HeaderLine(w, 0).substr(0, 41), "            address      symbol     cycle") << HeaderLine(w, 0);
+    // Time columns alone stand at the right edge of the window, the record number at the left.
+    w = Open("Trace.List (-3.)--(-1.) ti.Back ti.Fore", 10);
+    ASSERT_NE(w, nullptr);
+    const std::string timed = Line(w, 1);
+    const std::size_t columns = 2 * (1 + 10);
+    EXPECT_EQ(timed.find_first_not_of(' ', 11), static_cast<std::size_t>(w->geometry.width - w->geometry.fixedColumns) - columns + 1)
+        << timed;
+    EXPECT_EQ(timed.substr(0, 12), "-0000000002 ");
+    EXPECT_EQ(TRACE_ListLines(TRACE_ItemsOf("ti.Back ti.Fore"), -2, -2)[0].find_first_not_of(' ', 11), 12u);   // no window: no edge
 }
 
 TEST_F(AnalyzerRun, MarkTermsMarkTheRecordsOfEitherGroupAndTrackFollowsTheCurrentRecord) {

@@ -213,7 +213,7 @@ int TRACE_MatchTriggerLevel(const TraceItem& item, const ItemPattern& p, const T
 std::string TRACE_PrintTimeZero(const TraceItem& item, const ItemRow& row) {
     const std::uint64_t t = row.record->time;
     if (!TRACE_HasTime(t)) return "ERROR";
-    const double seconds = static_cast<double>(static_cast<std::int64_t>(t) - COM_ZeroPoint()) /
+    const double seconds = (static_cast<double>(t) - static_cast<double>(COM_ZeroPoint())) /
                            static_cast<double>(TRACE_UNITS_PER_SECOND);
     char buf[48];
     if (item.width >= TI_TIME_FIXED_WIDTH) std::snprintf(buf, sizeof buf, "%19.8fs", seconds);

@@ -12,6 +12,7 @@
 #include "trace/names.h"
 #include "trace/search/search.h"
 #include "core/error.h"
+#include "core/general.h"
 
 namespace {
 
@@ -385,6 +386,17 @@ TEST_F(TraceItems, RawDataAddressVariantsLevelsAndTheDump) {
         ASSERT_FALSE(items.empty()) << s.text;
         EXPECT_EQ(TRACE_ItemsMatch(items, r), s.matches) << s.text;
     }
+    // ti.Zero counts from the ZERO point.
+    const std::vector<TraceItem> zero = TRACE_ItemsOf("ti.Zero");
+    ASSERT_EQ(zero.size(), 1u);
+    TraceRecord t = r;
+    t.time = 5 * 12800 + COM_ZeroPoint();   // 5 us after it
+    EXPECT_EQ(Print(zero[0], t), "5.000us");
+    COM_AddToZeroPoint(12800);
+    EXPECT_EQ(Print(zero[0], t), "4.000us");
+    COM_AddToZeroPoint(-12800);
+    t.time = TRACE_NO_TIME;
+    EXPECT_EQ(Print(zero[0], t), "ERROR");
     // A level name the trigger program does not know.
     EXPECT_TRUE(TRACE_ItemsOf("LeVel purple", TIP_SEARCH).empty());
     ASSERT_NE(CBF_LastRaisedKey(), nullptr);

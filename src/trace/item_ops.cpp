@@ -16,6 +16,7 @@
 #include "sym/sym.h"
 #include "trace/item_fields.h"
 #include "trace/list_flow.h"
+#include "trace/list_marks.h"
 #include "trace/names.h"
 #include "trace/trigger_ram.h"
 
@@ -121,6 +122,17 @@ std::string PrintTimeBack(const TraceItem& item, const ItemRow& row) {
 }
 std::string PrintTimeFore(const TraceItem& item, const ItemRow& row) {
     return row.next ? TimeText(row.record->time, row.next->time, Fixed(item)) : "";
+}
+
+// The time to the previous (parameter byte 1 = 0) or the following mark of the kind in byte 2:
+// nothing without the list's mark index or such a mark.
+std::string PrintTimeMark(const TraceItem& item, const ItemRow& row) {
+    const MarkIndex* m = TRACE_DrawnMarkIndex();
+    std::uint64_t time = 0;
+    if (!m || !m->done || m->source != row.source ||
+        TRACE_NearestMark(*m, item.parameter[2], row.number, item.parameter[1] != 0, &time) == TRACE_NOT_GIVEN)
+        return "";
+    return TimeText(row.record->time, time, Fixed(item));
 }
 
 // A signed time against a mark: nothing while the mark is unset.
@@ -464,8 +476,14 @@ void BuildDefinitions() {
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "Trigger", TI_TIME_WIDTH, PrintTimeZero, 8}),
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "ti.REF", TI_TIME_WIDTH, PrintTimeRef, 8}),
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "ti.Zero", TI_TIME_WIDTH, TRACE_PrintTimeZero, 8}),
-        end,
     };
+    for (int kind = 0; kind < TRACE_MARK_KINDS; ++kind)
+        for (int after = 0; after < 2; ++after) {
+            const char name[] = {'t', 'i', '.', 'M', 'A', 'R', 'K', static_cast<char>('A' + kind), after ? 'F' : 'B', 0};
+            g_time.push_back(Make({TI_TIME | TI_NUMERIC, name, TI_TIME_WIDTH, PrintTimeMark, 8, nullptr, 0,
+                                   static_cast<std::uint8_t>(after), static_cast<std::uint8_t>(kind)}));
+        }
+    g_time.push_back(end);
     g_mark = {Make({TI_CPU_BUS, "mark", 4, PrintMarks, 0, nullptr, 0, 0, 0, nullptr, nullptr, CompareMarks})};
     for (int m = 0; m < 4; ++m) {
         const char name[] = {'m', '.', static_cast<char>('a' + m), 0};
@@ -557,6 +575,8 @@ TraceItem TRACE_MakeItem(const TraceItemDef& d) {
 }
 
 int& TRACE_BusLanes() { return g_busLanes; }
+
+bool TRACE_IsMarkTimeItem(const TraceItem& item) { return item.print == PrintTimeMark; }
 
 void TRACE_SelectBusTables() {
     TRACE_ItemRoot();

@@ -22,6 +22,8 @@ enum : int {
 // the Data and BData tables it makes in the cpu include (at each build).
 int& TRACE_BusLanes();
 void TRACE_SelectBusTables();
+// Whether the item measures to the marks of the list's mark index (ti.MARKAB .. ti.MARKDF).
+bool TRACE_IsMarkTimeItem(const TraceItem& item);
 // The simulator's numbered port lines p.0 to p.511 as a definition table.
 TraceItem* TRACE_SimPortItems();
 // A definition's fields as the tables write them, and the item they make (the label centred in

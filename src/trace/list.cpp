@@ -11,7 +11,9 @@
 #include "core/exprvalue.h"
 #include "trace/analyzer.h"
 #include "trace/items.h"
+#include "trace/item_ops.h"
 #include "trace/list_flow.h"
+#include "trace/list_marks.h"
 #include "trace/names.h"
 #include "trace/source.h"
 #include "views/list.h"
@@ -32,6 +34,7 @@ struct ListWindow {
     std::int32_t tracked = TRACE_NOT_GIVEN;   // the source's current record last moved to
     std::vector<TraceItem> marks;             // the /Mark search items, OR between groups
     std::int32_t middle = TRACE_NOT_GIVEN;    // a start record alone: shown in the middle at the first redraw
+    MarkIndex markIndex;                      // for the time-to-mark columns
 };
 std::map<const WindowRecord*, ListWindow> g_windows;
 ListWindow g_options;   // what the options of the List command being read set
@@ -111,18 +114,34 @@ std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t 
 constexpr const char* kStatusRecord = "     record";
 
 // The header line: the column labels over their columns, and at the right the status corner.
-void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items) {
+void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items, const char* status = kStatusRecord) {
     WIN_SelectOutputArea(1);
     WIN_ClearArea();
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     const std::string labels = TRACE_ListHeader(items);
     WIN_PutText(labels);
-    const int corner = static_cast<int>(std::char_traits<char>::length(kStatusRecord));
+    const int corner = static_cast<int>(std::char_traits<char>::length(status));
     // The right edge of what the window shows.
     const int right = w->scrollColumn + std::min<int>(w->geometry.width - w->geometry.fixedColumns, w->contentWidth);
     WIN_SetPosition(std::max(static_cast<int>(labels.size()) + 1, right - corner), w->maxHeaderLines - 1);
-    WIN_PutText(kStatusRecord);
+    WIN_PutText(status);
 }
+
+constexpr const char* kStatusProcessing = "  PROCESSING";
+constexpr int kMarkSliceMs = 100;   // indexing the marks: what one redraw may spend
+
+bool UsesMarks(const std::vector<TraceItem>& items) {
+    return std::any_of(items.begin(), items.end(), [](const TraceItem& i) { return TRACE_IsMarkTimeItem(i); });
+}
+
+// The mark index the printers read while a list draws.
+struct DrawnMarks {
+    explicit DrawnMarks(const MarkIndex* m) : before(TRACE_DrawnMarkIndex()) { TRACE_DrawnMarkIndex() = m; }
+    ~DrawnMarks() { TRACE_DrawnMarkIndex() = before; }
+    DrawnMarks(const DrawnMarks&) = delete;
+    DrawnMarks& operator=(const DrawnMarks&) = delete;
+    const MarkIndex* before;
+};
 
 constexpr std::int32_t kFixedCell = static_cast<std::int32_t>(0x80000000u);
 
@@ -170,6 +189,14 @@ int Redraw(WindowRecord* w) {
     DrawHeader(w, it->second.items);
     const bool readable = s && s->queryState(0) != -1;
     ListWindow& lw = it->second;
+    // The time-to-mark columns need the marks of the whole trace: indexed in slices first.
+    if (readable && UsesMarks(lw.items) && !TRACE_AdvanceMarkIndex(lw.markIndex, s, kMarkSliceMs)) {
+        DrawHeader(w, lw.items, kStatusProcessing);
+        WIN_SelectOutputArea(3);
+        WIN_ClearArea();
+        return 1;   // the check procedure asks for the next slice
+    }
+    const DrawnMarks marks(UsesMarks(lw.items) ? &lw.markIndex : nullptr);
     std::int32_t first = lw.first, last = lw.last;
     if (readable) {
         TRACE_DefaultRecordRange(s, &first, &last);
@@ -227,6 +254,13 @@ int Redraw(WindowRecord* w) {
 }
 
 void Destroyed(WindowRecord* w) { g_windows.erase(w); }
+
+// Before each refresh: a mark index still being built wants another redraw.
+int Check(WindowRecord* w) {
+    const auto it = g_windows.find(w);
+    if (it != g_windows.end() && UsesMarks(it->second.items) && !it->second.markIndex.done) w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
 
 constexpr std::uint32_t K = CMD_KEYWORD;
 int TrackOption(CommandValue) {
@@ -291,6 +325,9 @@ std::string TRACE_ListHeader(const std::vector<TraceItem>& items) {
 std::vector<std::string> TRACE_ListLines(const std::vector<TraceItem>& items, std::int32_t first, std::int32_t last) {
     std::vector<std::string> out;
     if (last < first) return out;
+    MarkIndex index;
+    if (UsesMarks(items)) TRACE_AdvanceMarkIndex(index, TRACE_CurrentSource(), 0);
+    const DrawnMarks marks(UsesMarks(items) ? &index : nullptr);
     const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), first, last);
     for (std::int32_t n = first; n <= last; ++n) {
         const std::vector<std::string> rows = Rows(items, n, flow.before[static_cast<std::size_t>(n - first)]);
@@ -324,6 +361,7 @@ int TRACE_ListCommand(CommandValue) {
     ANA_BreakAutoTest();
     if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) {
         w->columnLayout = HeaderCells(lw.items);
+        w->checkProc = Check;
         w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
         g_windows[w] = lw;
     }
@@ -348,6 +386,8 @@ void TRACE_MarkListsForUpdate() {
     TRACE_MarkTimingForUpdate();
 }
 
-void TRACE_ClearRecordCaches() {}
+void TRACE_ClearRecordCaches() {
+    for (auto& [w, lw] : g_windows) lw.markIndex = MarkIndex{};
+}
 
 void TRACE_ResetListsForTests() { g_windows.clear(); }

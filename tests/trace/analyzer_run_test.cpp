@@ -403,6 +403,45 @@ TEST_F(AnalyzerRun, MarkTermsMarkTheRecordsOfEitherGroupAndTrackFollowsTheCurren
     EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 30);
 }
 
+TEST_F(AnalyzerRun, TimesToTheMarksOfAMarkerBreakpoint) {
+    ASSERT_EQ(Run("Break.Set _main /Alpha"), "");
+    ASSERT_EQ(Run("Break.Set _loop /Alpha"), "");
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    // Each column as "MARKAB MARKAF Back Fore", blank-padded to ten: the neighbours of a mark
+    // measure to it as ti.Back and ti.Fore do.
+    const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf("ti.MARKAB ti.MARKAF ti.Back ti.Fore"), First(), Last());
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(Last() - First() + 1));
+    auto column = [&](std::size_t i, int c) {
+        std::string l = lines[i] + std::string(60, ' ');
+        return Trimmed(l.substr(12 + 11 * static_cast<std::size_t>(c), 10));
+    };
+    std::vector<std::size_t> marked;
+    for (std::int32_t n = First(); n <= Last(); ++n) {
+        TraceRecord r;
+        ANA_LiveSource()->readRecord(n, &r);
+        if (r.status[TRACE_FLAG_BYTE] & TRACE_MARK_A) marked.push_back(static_cast<std::size_t>(n - First()));
+    }
+    ASSERT_EQ(marked.size(), 2u);
+    for (std::size_t i = 0; i <= marked.front(); ++i) EXPECT_EQ(column(i, 0), "") << i;   // no mark before
+    for (std::size_t i = marked.back(); i < lines.size(); ++i) EXPECT_EQ(column(i, 1), "") << i;   // none after
+    for (std::size_t m : marked) {
+        EXPECT_EQ(column(m + 1, 0), column(m + 1, 2)) << m;
+        if (m > 0) {
+            EXPECT_EQ(column(m - 1, 1), column(m - 1, 3)) << m;
+        }
+        EXPECT_NE(column(m + 1, 0), "");
+    }
+    // The window indexes the marks before it draws, and shows the same.
+    WindowRecord* w = Open("Trace.List Address ti.MARKAB ti.MARKAF", 12);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(HeaderLine(w, 0).find("PROCESSING"), std::string::npos);
+    const std::vector<std::string> listed = TRACE_ListLines(TRACE_ItemsOf("Address ti.MARKAB ti.MARKAF"), First(), First() + 10);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(Line(w, i), listed[static_cast<std::size_t>(i)]) << i;
+    EXPECT_NE(listed[1].find("us"), std::string::npos);
+}
+
 TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();

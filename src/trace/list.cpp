@@ -234,6 +234,8 @@ int Redraw(WindowRecord* w) {
         WIN_PutText(text, attribute);
         WIN_FillToEndOfLine(WIN_BlankCell());
     };
+    // Above the source's first record: the line that marks its start.
+    if (top == *s->firstRecord) put("-" + std::string(kRecordWidth - 1, '*'), WIN_PLAIN_TEXT);
     for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n) {
         const std::vector<std::string> rows = Rows(items, n, flow.before[static_cast<std::size_t>(n - top)], rightEdge);
         for (std::size_t k = 0; k + 1 < rows.size(); ++k) put(rows[k], WIN_PLAIN_TEXT);

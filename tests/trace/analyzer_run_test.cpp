@@ -438,7 +438,9 @@ TEST_F(AnalyzerRun, TimesToTheMarksOfAMarkerBreakpoint) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(HeaderLine(w, 0).find("PROCESSING"), std::string::npos);
     const std::vector<std::string> listed = TRACE_ListLines(TRACE_ItemsOf("Address ti.MARKAB ti.MARKAF"), First(), First() + 10);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(Line(w, i), listed[static_cast<std::size_t>(i)]) << i;
+    // The trace from its start: the line above the first record marks it.
+    EXPECT_EQ(Line(w, 0), "-**********");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Line(w, i + 1), listed[static_cast<std::size_t>(i)]) << i;
     EXPECT_NE(listed[1].find("us"), std::string::npos);
 }
 

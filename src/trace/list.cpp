@@ -9,6 +9,7 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
+#include "core/general.h"
 #include "trace/analyzer.h"
 #include "trace/items.h"
 #include "trace/item_ops.h"
@@ -257,6 +258,17 @@ int Redraw(WindowRecord* w) {
 
 void Destroyed(WindowRecord* w) { g_windows.erase(w); }
 
+// The status line: where the source's current record stands.
+void Footer(WindowRecord* w) {
+    const auto it = g_windows.find(w);
+    if (it == g_windows.end() || !it->second.source) return;
+    const TraceSource* s = it->second.source;
+    if (s->queryState(0) == -1 || !s->currentRecord || (s->currentSet && !*s->currentSet)) return;
+    const std::int32_t n = *s->currentRecord;
+    if (n < *s->firstRecord || n > *s->lastRecord) return;
+    WIN_PutText(TRACE_ListStatusText(n, s, w->geometry.width - w->geometry.fixedColumns));
+}
+
 // Before each refresh: a mark index still being built wants another redraw.
 int Check(WindowRecord* w) {
     const auto it = g_windows.find(w);
@@ -312,6 +324,37 @@ std::string TRACE_PrintRecordNumber(std::int32_t n, int width) {
     return s.substr(0, 1) + s.substr(s.size() - static_cast<std::size_t>(width - 1));
 }
 
+namespace {
+// A signed time in the automatic form of the time columns.
+std::string SignedTime(std::int64_t units, bool plus) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, plus ? "%+.3fus" : "%.3fus",
+                  static_cast<double>(units) * 1e6 / static_cast<double>(TRACE_UNITS_PER_SECOND));
+    return buf;
+}
+constexpr int kNarrowStatus = 60, kNarrowRecord = 7, kRoomForReference = 17;
+}  // namespace
+
+std::string TRACE_ListStatusText(std::int32_t n, const TraceSource* s, int width) {
+    TraceSource* source = const_cast<TraceSource*>(s);
+    TRACE_UpdateTimeMarks(source);
+    TraceRecord r;
+    s->readRecord(n, &r);
+    const bool timed = TRACE_HasTime(r.time);
+    const auto t = static_cast<std::int64_t>(r.time);
+    std::string text = "C-T: " + TRACE_PrintRecordNumber(n, width < kNarrowStatus ? kNarrowRecord : static_cast<int>(kRecordWidth));
+    if (timed && TRACE_HasTime(*s->zeroTime)) text += "  " + SignedTime(t - static_cast<std::int64_t>(*s->zeroTime), false);
+    const std::int32_t ref = *s->refRecord;
+    const auto room = [&] { return width - static_cast<int>(text.size()) >= kRoomForReference; };
+    if (ref >= *s->firstRecord && ref <= *s->lastRecord && room()) {
+        const std::int64_t records = std::int64_t{n} - ref;
+        text += "  |  C-R: " + std::string(records > 0 ? "+" : "") + std::to_string(records);
+        if (timed && TRACE_HasTime(*s->refTime)) text += "  " + SignedTime(t - static_cast<std::int64_t>(*s->refTime), true);
+    }
+    if (timed && room()) text += "  |  C-Z: " + SignedTime(t - COM_ZeroPoint(), false);
+    return text;
+}
+
 std::string TRACE_ListHeader(const std::vector<TraceItem>& items) {
     std::string line(kRecordWidth, ' ');
     for (const TraceItem& item : items) {
@@ -364,6 +407,7 @@ int TRACE_ListCommand(CommandValue) {
     if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) {
         w->columnLayout = HeaderCells(lw.items);
         w->checkProc = Check;
+        w->footerProc = Footer;
         w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
         g_windows[w] = lw;
     }

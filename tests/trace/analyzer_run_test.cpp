@@ -29,6 +29,7 @@
 #include "views/disasm.h"
 #include "views/list.h"
 #include "win/form.h"
+#include "win/wincmd_internal.h"
 
 namespace {
 
@@ -401,6 +402,10 @@ TEST_F(AnalyzerRun, MarkTermsMarkTheRecordsOfEitherGroupAndTrackFollowsTheCurren
     TRACE_SetCurrentRecord(ANA_LiveSource(), First() + 30);
     Draw(w);
     EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 30);
+    // The status line at the bottom tells where the current record stands.
+    WIN_RedrawWindowNow(w);
+    const int last = w->geometry.height - 1;
+    EXPECT_EQ(Line(w, last).substr(0, 16), "C-T: " + TRACE_PrintRecordNumber(First() + 30, 11)) << Line(w, last);
 }
 
 TEST_F(AnalyzerRun, TimesToTheMarksOfAMarkerBreakpoint) {

@@ -8,6 +8,7 @@
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/list_marks.h"
+#include "core/general.h"
 #include "trace/source.h"
 #include "trace/trace_group.h"
 
@@ -162,6 +163,32 @@ TEST(TraceMarkIndex, IndexesInSlicesAndStartsOverWhenTheRangeMoves) {
     g_last = 10;   // new data: the index starts over
     EXPECT_TRUE(TRACE_AdvanceMarkIndex(m, &s, 0));
     EXPECT_TRUE(m.records[1].empty());
+}
+
+TEST(TraceListStatus, TheCurrentRecordAgainstTheMarksAsTheWidthAllows) {
+    // Records -100..-1, ten units apart; the trigger mark is the newest record's time (990).
+    TraceSource s = Fake(-100, -1);
+    g_ref = -50;   // time 500
+    TRACE_ResetTimeMarks(&s);
+    const std::int64_t zero = COM_ZeroPoint();
+    COM_AddToZeroPoint(-zero);   // the ZERO point at 0
+    struct Case {
+        std::int32_t n;
+        int width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-10, 120, "C-T: -0000000010  -0.007us  |  C-R: +40  +0.031us  |  C-Z: 0.070us"},
+        {-60, 120, "C-T: -0000000060  -0.046us  |  C-R: -10  -0.008us  |  C-Z: 0.031us"},
+        {-50, 80, "C-T: -0000000050  -0.038us  |  C-R: 0  +0.000us  |  C-Z: 0.039us"},
+        {-10, 50, "C-T: -000010  -0.007us  |  C-R: +40  +0.031us"},   // narrow: the short number, no C-Z
+        {-10, 30, "C-T: -000010  -0.007us"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TRACE_ListStatusText(c.n, &s, c.width), c.text) << c.n << " " << c.width;
+    g_ref = 0x7FFFFFFF;   // no reference record: no C-R
+    TRACE_ResetTimeMarks(&s);
+    EXPECT_EQ(TRACE_ListStatusText(-10, &s, 120), "C-T: -0000000010  -0.007us  |  C-Z: 0.070us");
+    COM_AddToZeroPoint(zero);
 }
 
 // Records 0..3 of a source of crafted records, for the list's columns.

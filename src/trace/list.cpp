@@ -16,6 +16,7 @@
 #include "trace/list_flow.h"
 #include "trace/list_marks.h"
 #include "trace/names.h"
+#include "trace/search/search.h"
 #include "trace/source.h"
 #include "views/list.h"
 #include "trace/timing/timing.h"
@@ -36,11 +37,15 @@ struct ListWindow {
     std::vector<TraceItem> marks;             // the /Mark search items, OR between groups
     std::int32_t middle = TRACE_NOT_GIVEN;    // a start record alone: shown in the middle at the first redraw
     MarkIndex markIndex;                      // for the time-to-mark columns
+    // What each body line of the last redraw shows: the record it belongs to (TRACE_NOT_GIVEN
+    // none) and, for instruction and source lines, the instruction's address.
+    std::vector<std::pair<std::int32_t, std::uint32_t>> shown;
 };
 std::map<const WindowRecord*, ListWindow> g_windows;
 ListWindow g_options;   // what the options of the List command being read set
 
 constexpr std::size_t kMarkTerms = 10;
+constexpr int kSelect = 2, kOpen = 4;   // the window messages of a click and of the open action
 
 TraceRecord Read(std::int32_t n) {
     TraceRecord r;
@@ -228,9 +233,12 @@ int Redraw(WindowRecord* w) {
     std::int32_t widest = 0;
     for (std::int32_t c : w->columnLayout)
         if (c != -1) widest += c & ~kFixedCell;
-    auto put = [&](const std::string& text, std::uint32_t attribute) {
+    lw.shown.clear();
+    auto put = [&](const std::string& text, std::uint32_t attribute, std::int32_t record = TRACE_NOT_GIVEN,
+                   std::uint32_t address = 0) {
         widest = std::max(widest, static_cast<std::int32_t>(text.size()));
         if (line >= w->bufferLines) return;
+        lw.shown.emplace_back(record, address);
         WIN_SetPosition(0, w->scrollLine + line++);
         WIN_PutText(text, attribute);
         WIN_FillToEndOfLine(WIN_BlankCell());
@@ -238,13 +246,14 @@ int Redraw(WindowRecord* w) {
     // Above the source's first record: the line that marks its start.
     if (top == *s->firstRecord) put("-" + std::string(kRecordWidth - 1, '*'), WIN_PLAIN_TEXT);
     for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n) {
-        const std::vector<std::string> rows = Rows(items, n, flow.before[static_cast<std::size_t>(n - top)], rightEdge);
-        for (std::size_t k = 0; k + 1 < rows.size(); ++k) put(rows[k], WIN_PLAIN_TEXT);
+        const std::vector<FlowLine>& before = flow.before[static_cast<std::size_t>(n - top)];
+        const std::vector<std::string> rows = Rows(items, n, before, rightEdge);
+        for (std::size_t k = 0; k + 1 < rows.size(); ++k) put(rows[k], WIN_PLAIN_TEXT, n, before[k].address);
         // The record's own line, marked when it meets the /Mark items.
         const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n));
-        put(rows.back(), marked ? LIST_MarkedAttribute() : WIN_PLAIN_TEXT);
+        put(rows.back(), marked ? LIST_MarkedAttribute() : WIN_PLAIN_TEXT, n);
     }
-    for (const FlowLine& f : flow.after) put(FlowText(items, f), WIN_PLAIN_TEXT);
+    for (const FlowLine& f : flow.after) put(FlowText(items, f), WIN_PLAIN_TEXT, bottom, f.address);
     // Below the source's last record: the line that marks its end.
     if (bottom == *s->lastRecord && line < w->bufferLines) {
         WIN_SetPosition(0, w->scrollLine + line);
@@ -267,6 +276,31 @@ void Footer(WindowRecord* w) {
     const std::int32_t n = *s->currentRecord;
     if (n < *s->firstRecord || n > *s->lastRecord) return;
     WIN_PutText(TRACE_ListStatusText(n, s, w->geometry.width - w->geometry.fixedColumns));
+}
+
+// A click selects the line's record: it becomes the source's current record. The open action on
+// an instruction or source line lists the program at its address.
+int WindowProc(WindowRecord* w, int message) {
+    const auto it = g_windows.find(w);
+    if (it == g_windows.end()) return 0;
+    const ListWindow& lw = it->second;
+    const int row = w->cursorLine - w->scrollLine;
+    if (row < 0 || row >= static_cast<int>(lw.shown.size())) return 0;
+    const auto [record, address] = lw.shown[static_cast<std::size_t>(row)];
+    switch (message) {
+        case kSelect:
+            if (record == TRACE_NOT_GIVEN) return 0;
+            TRACE_SetCurrentRecord(lw.source, record);
+            return 1;
+        case kOpen: {
+            if (!address) return 0;
+            char text[32];
+            std::snprintf(text, sizeof text, "Data.List 0x%X", address);
+            WIN_RunWindowCommand(text);
+            return 1;
+        }
+        default: return 0;
+    }
 }
 
 // Before each refresh: a mark index still being built wants another redraw.
@@ -408,6 +442,7 @@ int TRACE_ListCommand(CommandValue) {
         w->columnLayout = HeaderCells(lw.items);
         w->checkProc = Check;
         w->footerProc = Footer;
+        w->windowProc = WindowProc;
         w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
         g_windows[w] = lw;
     }

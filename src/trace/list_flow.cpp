@@ -119,12 +119,12 @@ void Emit(const Instruction& i, std::uint32_t modes, std::vector<FlowLine>& out)
                 std::snprintf(buf, sizeof buf, "%*d", kLineNumberWidth, number);
                 std::string row = std::string(TRACE_RECORD_COLUMNS - kLineNumberWidth, ' ') + buf + " " + text;
                 while (!row.empty() && row.back() == ' ') row.pop_back();
-                out.push_back(FlowLine{row, TRACE_NOT_GIVEN});
+                out.push_back(FlowLine{row, TRACE_NOT_GIVEN, i.address});
             }
         if (!out.empty() && (modes & TLM_TIME)) out.back().timeRecord = i.record;
     }
     if ((modes & TLM_ASM) && !(modes & TLM_HLLONLY))
-        out.push_back(FlowLine{InstructionText(i, modes), (modes & TLM_TIME) ? i.record : TRACE_NOT_GIVEN});
+        out.push_back(FlowLine{InstructionText(i, modes), (modes & TLM_TIME) ? i.record : TRACE_NOT_GIVEN, i.address});
 }
 
 }  // namespace

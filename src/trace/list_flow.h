@@ -17,10 +17,12 @@ inline constexpr std::uint8_t TRACE_MODE_MIX = 0xFE;   // the Mix item's code: A
 std::uint32_t TRACE_ListModes(const std::vector<TraceItem>& items);
 bool TRACE_ListShowsFlow(std::uint32_t modes);
 
-// A line of the flow: its text, and the record whose time columns it shows (TIme), if any.
+// A line of the flow: its text, the record whose time columns it shows (TIme), if any, and the
+// address of its instruction.
 struct FlowLine {
     std::string text;
     std::int32_t timeRecord = TRACE_NOT_GIVEN;
+    std::uint32_t address = 0;   // the instruction's
 };
 // For each record first..last of the current source the flow lines in front of its record line,
 // and behind the last one the lines of an instruction that the source's last record completes.

@@ -279,6 +279,24 @@ TEST_F(AnalyzerRun, InstructionLinesShowTheColumnsTheListModesChoose) {
     std::string mnemonic;
     rest >> mnemonic;
     EXPECT_EQ(CrossName(mnemonic), Mnemonics().at(main));
+    // A click on a line selects its record; the open action on an instruction lists its code.
+    WindowRecord* w = Open("Trace.List (-40.)--(-1.) Address List.Asm", 30);
+    ASSERT_NE(w, nullptr);
+    int row = 0;
+    while (row < 28 && Line(w, row).compare(11, 4, "  > ") != 0) ++row;
+    ASSERT_LT(row, 28);
+    const std::int32_t owner = std::stoi(Line(w, row + 1).substr(0, 11));   // the record it stands in front of
+    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row);
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(*ANA_LiveSource()->currentRecord, owner);
+    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row + 1);
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(*ANA_LiveSource()->currentRecord, owner);
+    EXPECT_EQ(w->windowProc(w, 4), 0);   // a record line has no code to list
+    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row);
+    const int windows = WIN_WindowCount();
+    ASSERT_EQ(w->windowProc(w, 4), 1);
+    EXPECT_EQ(WIN_WindowCount(), windows + 1);
     // Which lines each mode adds: instructions, source lines, or both.
     struct Case {
         const char* modes;

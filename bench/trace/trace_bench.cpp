@@ -96,13 +96,15 @@ void Draw(WindowRecord* w) {
     WIN_SetCurrentWindow(saved);
 }
 
-// where: 0 start, 1 middle, 2 end (page scrolls from there), 3 thumb jumps.
+// where: 0 start, 1 middle, 2 end (page scrolls from there), 3 thumb jumps; mix: the default
+// columns with the instruction and source lines reconstructed between them.
 void List(benchmark::State& state) {
     if (!StartTraced(state, true, 80, 25)) return;
     if (GoToSleep() == 0) return state.SkipWithError("the program did not reach SLEEP");
     WIN_NextWindowPos().width = 80;
     WIN_NextWindowPos().height = 25;
-    if (!BENCH_Run("Trace.List") || WIN_WindowCount() == 0) return state.SkipWithError("no Trace.List window");
+    const char* command = state.range(1) ? "Trace.List List.Mix DEFault" : "Trace.List";
+    if (!BENCH_Run(command) || WIN_WindowCount() == 0) return state.SkipWithError("no Trace.List window");
     WindowRecord* w = WIN_WindowAt(0);
     Draw(w);
     const std::int32_t page = w->bufferLines - 1, lastTop = static_cast<std::int32_t>(kRecords) - page;
@@ -252,6 +254,6 @@ BENCHMARK(CtsGoto)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(StatisticFunc)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(CoverageAdd)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Run)->Arg(0)->Arg(1)->ArgName("traced")->Unit(benchmark::kMillisecond);
-BENCHMARK(List)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgName("where")->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(List)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->ArgNames({"where", "mix"})->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/services.h"
-#include "link/backend.h"
 #include "sym/sym.h"
+#include "trace/item_fields.h"
+#include "trace/list_flow.h"
+#include "trace/list_marks.h"
 #include "trace/names.h"
 #include "trace/trigger_ram.h"
 
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int kBusLanes = 2;   // the simulator's bus, for records that give no width
 constexpr int kCycleText = 7;  // a cycle kind's text, blank-padded
+constexpr int kDumpWidth = 68;  // the record dump of the simulator's layout
 
 std::uint8_t Offset(std::size_t at) { return static_cast<std::uint8_t>(at); }
 const std::uint8_t kData = Offset(offsetof(TraceRecord, data));
@@ -121,6 +124,17 @@ std::string PrintTimeFore(const TraceItem& item, const ItemRow& row) {
     return row.next ? TimeText(row.record->time, row.next->time, Fixed(item)) : "";
 }
 
+// The time to the previous (parameter byte 1 = 0) or the following mark of the kind in byte 2:
+// nothing without the list's mark index or such a mark.
+std::string PrintTimeMark(const TraceItem& item, const ItemRow& row) {
+    const MarkIndex* m = TRACE_DrawnMarkIndex();
+    std::uint64_t time = 0;
+    if (!m || !m->done || m->source != row.source ||
+        TRACE_NearestMark(*m, item.parameter[2], row.number, item.parameter[1] != 0, &time) == TRACE_NOT_GIVEN)
+        return "";
+    return TimeText(row.record->time, time, Fixed(item));
+}
+
 // A signed time against a mark: nothing while the mark is unset.
 std::string RelativeTime(const TraceItem& item, const TraceRecord& r, std::uint64_t mark) {
     if (!TRACE_HasTime(r.time)) return "ERROR";
@@ -182,9 +196,8 @@ std::string PrintStream(const TraceItem&, const ItemRow& row) {
 
 // The trigger level the record was sampled in, by the compiled program's name for it. The icd
 // analyser's hardware keeps its two level bits in status byte 0.
-std::string PrintTriggerLevel(const TraceItem&, const ItemRow& row) {
-    const std::uint8_t* s = row.record->status;
-    const int level = (LINK_SystemKind() & SK_CONTROLLER37) ? ((s[0] >> 2) & 2) | ((s[0] >> 1) & 1) : s[6] >> 5;
+std::string PrintTriggerLevel(const TraceItem& item, const ItemRow& row) {
+    const int level = static_cast<int>(TRACE_TriggerLevel(item, *row.record));
     const char* name = ANA_ProgramInfoReaders().levelName(level);
     return *name ? std::string(name) : "(" + std::to_string(level) + ")";
 }
@@ -317,48 +330,126 @@ TraceItem Group(std::uint32_t kind, const char* name, std::vector<TraceItem>& ta
 constexpr std::uint32_t kBus = TI_CPU_BUS | TI_CPU_GROUP | TI_FLOW_ALWAYS | TI_LOGGER | TI_DORORUR;
 constexpr std::uint32_t kDefaults = TI_LIST_DEFAULT | TI_LIST_ALL;
 
-std::vector<TraceItem> g_data, g_cpu, g_lines, g_list, g_trigger, g_port, g_ext, g_soc, g_integrator, g_time,
-    g_flags, g_mark, g_root, g_simPorts;
+std::vector<TraceItem> g_data8, g_data16, g_data32, g_bdata[4], g_cpu, g_lines, g_list, g_trigger, g_port, g_ext, g_soc,
+    g_integrator, g_time, g_flags, g_mark, g_aaddress, g_root, g_simPorts;
 bool g_built = false;
+int g_busLanes = kBusLanes;
+constexpr int kCpuData = 4, kCpuBData = 5;   // the Data and BData groups in the cpu include
 
-// A single line of the data bus: bit n of the lane value.
-TraceItem DataBit(int n) {
-    const std::string name = "d." + std::to_string(n);
-    // On the 16-bit bus lane 0 is the high byte.
-    const std::uint8_t byte = static_cast<std::uint8_t>(kData + (n < 8 ? 1 : 0));
-    return Make({TI_CPU_BUS | TI_SINGLE_LINE, name.c_str(), 4, PrintLevel, 0, LevelValue, byte,
-                 static_cast<std::uint8_t>(1u << (n % 8)), 1, ParseLevel, MatchLevel, CompareLevel, n});
+// A single line: a bit of a record byte.
+TraceItem LineBit(std::uint32_t flags, const std::string& name, std::size_t byte, int bit, int line) {
+    return Make({flags | TI_SINGLE_LINE, name.c_str(), 4, PrintLevel, 0, LevelValue, Offset(byte),
+                 static_cast<std::uint8_t>(1u << bit), 1, ParseLevel, MatchLevel, CompareLevel, line});
+}
+
+// Bit n of the data bus of `lanes` byte lanes; lane 0 is the most significant.
+TraceItem DataBit(int n, int lanes) {
+    return LineBit(TI_CPU_BUS, "d." + std::to_string(n), kData + static_cast<std::size_t>(lanes - 1 - n / 8), n % 8, n);
+}
+
+// A bit sub-list "lo--hi" and its bits.
+void AppendBits(std::vector<TraceItem>& t, int lo, int hi, int lanes) {
+    const std::string name = std::to_string(lo) + "--" + std::to_string(hi);
+    t.push_back(Make({TIK_SUBLIST, name.c_str(), 0, nullptr, hi - lo + 1}));
+    for (int n = lo; n <= hi; ++n) t.push_back(DataBit(n, lanes));
+}
+
+constexpr std::uint32_t kDataFlags = kBus | TI_NUMERIC | TI_LIST_DEFAULT | TI_LIST_ALL | TI_VALUE_DEFAULT | TI_VALUE_ALL;
+
+TraceItem DataWord(const char* name, int bytes) {
+    return Make({kDataFlags, name, 2 * bytes, PrintData, bytes, DataValue, kData, TIF_HEX, 0, ParseNumber, MatchData,
+                 CompareData});
+}
+TraceItem Lane(const char* name, int lane, bool fixed) {
+    return Make({TI_CPU_BUS | TI_NUMERIC, name, 2, PrintLane, 1, LaneValue, static_cast<std::uint8_t>(kData + lane), TIF_HEX,
+                 static_cast<std::uint8_t>(fixed ? 1 : 0), ParseNumber, MatchLane});
+}
+// Lanes first.. together, searched only: the record's lane mask must be exactly theirs.
+TraceItem Lanes(const char* name, int first, int count) {
+    return Make({TI_CPU_BUS | TI_NUMERIC, name, 2 * count, nullptr, count, nullptr, static_cast<std::uint8_t>(kData + first),
+                 TIF_HEX, static_cast<std::uint8_t>(((1u << count) - 1) << first), ParseNumber, TRACE_MatchLanes});
+}
+TraceItem DataSymbol() { return Make({kBus | TI_LEN, "sYmbol", 28, TRACE_PrintDataSymbol}); }
+
+void BuildDataTables() {
+    const auto end = TraceItem{};
+    g_data8 = {DataWord("d.b", 1)};
+    AppendBits(g_data8, 0, 7, 1);
+    g_data8.push_back(DataSymbol());
+    g_data8.push_back(end);
+
+    g_data16 = {DataWord("d.w", 2), Lane("d.B", 0, false), Lane("d.B0", 0, true), Lane("d.B1", 1, true)};
+    AppendBits(g_data16, 0, 15, 2);
+    AppendBits(g_data16, 0, 7, 2);
+    AppendBits(g_data16, 8, 15, 2);
+    g_data16.push_back(DataSymbol());
+    g_data16.push_back(end);
+
+    g_data32 = {DataWord("d.l", 4), Lane("d.B", 0, false)};
+    for (int lane = 0; lane < 4; ++lane) g_data32.push_back(Lane(("d.B" + std::to_string(lane)).c_str(), lane, true));
+    g_data32.push_back(Lanes("d.W0", 0, 2));
+    g_data32.push_back(Lanes("d.W1", 1, 2));
+    g_data32.push_back(Lanes("d.W2", 2, 2));
+    g_data32.push_back(Lanes("d.T0", 0, 3));
+    g_data32.push_back(Lanes("d.T1", 1, 3));
+    AppendBits(g_data32, 0, 31, 4);
+    for (int lo = 0; lo < 32; lo += 8) AppendBits(g_data32, lo, lo + 7, 4);
+    g_data32.push_back(DataSymbol());
+    g_data32.push_back(end);
+
+    // The raw lanes as recorded, one item by bus width.
+    const char* const raw[4] = {"d.b", "d.w", "bd.l", "bd.q"};
+    for (int k = 0; k < 4; ++k) {
+        const int bytes = 1 << k;
+        g_bdata[k] = {Make({kBus | TI_NUMERIC | TI_LIST_ALL | TI_VALUE_ALL, raw[k], 2 * bytes, TRACE_PrintRawData, bytes,
+                            TRACE_RawDataValue, 0, 0, 0, ParseNumber, TRACE_MatchRawData, TRACE_CompareRawData}),
+                      end};
+    }
+}
+
+// The address as a value and its 32 lines, with their sub-lists.
+void BuildAddressTable() {
+    const auto end = TraceItem{};
+    const std::size_t at = offsetof(TraceRecord, address) + offsetof(AddressValue, offset);
+    g_aaddress = {Make({kBus | TI_VALUE_ALL, "aaddress.", 8, TRACE_PrintAddressOnly, 4, TRACE_AddressValue, 0, 0, 0, ParseAddress,
+                        TRACE_MatchAnyAddress, TRACE_CompareAddress})};
+    auto bits = [&](int lo, int hi) {
+        const std::string name = std::to_string(lo) + "--" + std::to_string(hi);
+        g_aaddress.push_back(Make({TIK_SUBLIST, name.c_str(), 0, nullptr, hi - lo + 1}));
+        for (int n = lo; n <= hi; ++n)
+            g_aaddress.push_back(LineBit(TI_CPU_BUS, "aa." + std::to_string(n), at + static_cast<std::size_t>(n / 8), n % 8, n));
+    };
+    bits(0, 31);
+    for (int lo = 0; lo < 32; lo += 8) bits(lo, lo + 7);
+    g_aaddress.push_back(end);
 }
 
 void BuildDefinitions() {
     const auto end = TraceItem{};
-    // The 16-bit bus: the data word, its lanes and its bits.
-    g_data = {
-        Make({kBus | TI_NUMERIC | kDefaults | TI_VALUE_DEFAULT | TI_VALUE_ALL, "d.w", 4, PrintData, 2, DataValue, kData,
-              TIF_HEX, 0, ParseNumber, MatchData, CompareData}),
-        Make({TI_CPU_BUS | TI_NUMERIC, "d.B", 2, PrintLane, 1, LaneValue, kData, TIF_HEX, 0, ParseNumber, MatchLane}),
-        Make({TI_CPU_BUS | TI_NUMERIC, "d.B0", 2, PrintLane, 1, LaneValue, kData, TIF_HEX, 1, ParseNumber, MatchLane}),
-        Make({TI_CPU_BUS | TI_NUMERIC, "d.B1", 2, PrintLane, 1, LaneValue, static_cast<std::uint8_t>(kData + 1), TIF_HEX, 1,
-              ParseNumber, MatchLane}),
-        Make({TIK_SUBLIST, "0--15", 0, nullptr, 16}),
-    };
-    for (int n = 0; n < 16; ++n) g_data.push_back(DataBit(n));
-    g_data.push_back(Make({TIK_SUBLIST, "0--7", 0, nullptr, 8}));
-    for (int n = 0; n < 8; ++n) g_data.push_back(DataBit(n));
-    g_data.push_back(Make({TIK_SUBLIST, "8--15", 0, nullptr, 8}));
-    for (int n = 8; n < 16; ++n) g_data.push_back(DataBit(n));
-    g_data.push_back(end);
-
+    BuildDataTables();
+    BuildAddressTable();
     g_cpu = {
         Make({TIK_SUBLIST, "CPU", static_cast<std::int32_t>(TI_CPU_GROUP)}),
+        Make({TI_CPU_BUS | TI_CPU_GROUP | TI_LIST_ALL, "Run", 3, TRACE_PrintRunState}),
         Make({kBus | kDefaults | TI_VALUE_DEFAULT | TI_VALUE_ALL, "Address", 12, PrintAddress, 4, AddressValue_, 0, 0, 0,
               ParseAddress, MatchAddress, CompareAddress}),
         Make({kBus | kDefaults, "CYcle", 8, PrintCycle, 0, nullptr, 0, 0, 0, ParseCycle, MatchCycle, CompareCycle}),
-        Group(TIK_GROUP, "Data", g_data),
-        Make({kBus | kDefaults, "sYmbol", 28, PrintSymbol, 0, nullptr, 0, 0, 0, ParseAddress, MatchAddress}),
-        Make({kBus | TI_LIST_ALL, "sYmbolN", 40, PrintSymbolPath}),
+        Group(TIK_GROUP, "Data", g_data16),
+        Group(TIK_GROUP, "BData", g_bdata[1]),
+        Make({kBus | kDefaults | TI_LEN, "sYmbol", 28, PrintSymbol, 0, nullptr, 0, 0, 0, ParseAddress, MatchAddress}),
+        Make({kBus | TI_LIST_ALL | TI_LEN, "sYmbolN", 40, PrintSymbolPath}),
+        Make({kBus | TI_LIST_ALL | TI_LEN, "Var", 24, TRACE_PrintVariable}),
+        Make({TI_CPU_BUS | TI_CPU_GROUP, "IGNORE", 6, TRACE_PrintIgnored}),
+        Make({kBus, "PAddress", 12, TRACE_PrintSecondAddress, 0, nullptr, 0, 0, 0, nullptr, nullptr, TRACE_CompareSecondAddress}),
+        Make({kBus | TI_LEN, "PsYmbol", 28, TRACE_PrintSecondSymbol}),
+        Group(TIK_GROUP, "AAddress", g_aaddress),
+        Make({kBus, "BAddress", 12, TRACE_PrintBranchAddress, 4, TRACE_BranchAddressValue, 0, 0, 0, ParseAddress,
+              TRACE_MatchBranchAddress, TRACE_CompareBranchAddress}),
+        Make({kBus, "AREA", 6, TRACE_PrintArea}),
+        Make({kBus, "STATE", 8, TRACE_PrintMaster, 0, nullptr, 0, 0, 0, TRACE_ParseMaster, TRACE_MatchMaster, TRACE_CompareMaster}),
         end,
     };
+    static_assert(kCpuData == 4 && kCpuBData == 5);
     g_lines = {Make({TIK_SUBLIST, "LINES", static_cast<std::int32_t>(TI_LINES_GROUP)}), end};
 
     static const char* const kModes[] = {"Label", "Asm", "Hll", "", "Comment", "ADDRESS", "NoFetch", "HllOnly",
@@ -368,7 +459,7 @@ void BuildDefinitions() {
     for (std::size_t code = 0; code < std::size(kModes); ++code)
         if (*kModes[code]) g_list.push_back(Make({TI_LIST_MODE, kModes[code], 0, PrintMode, 0, nullptr, static_cast<std::uint8_t>(code)}));
     // Mix is Asm and Hll together: its own code past the single bits.
-    g_list.insert(g_list.begin() + 2, Make({TI_LIST_MODE, "Mix", 0, PrintMode, 0, nullptr, 0xFE}));
+    g_list.insert(g_list.begin() + 2, Make({TI_LIST_MODE, "Mix", 0, PrintMode, 0, nullptr, TRACE_MODE_MIX}));
     g_list.push_back(end);
 
     // Trigger, FLAGs and eXt lines are the emulator analyzers'; the simulator has none (the
@@ -384,9 +475,16 @@ void BuildDefinitions() {
         Make({TI_TIME | TI_NUMERIC | kDefaults, "ti.Back", TI_TIME_WIDTH, PrintTimeBack, 8}),
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "Trigger", TI_TIME_WIDTH, PrintTimeZero, 8}),
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "ti.REF", TI_TIME_WIDTH, PrintTimeRef, 8}),
-        end,
+        Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "ti.Zero", TI_TIME_WIDTH, TRACE_PrintTimeZero, 8}),
     };
-    g_mark = {Make({0, "mark", 4, PrintMarks, 0, nullptr, 0, 0, 0, nullptr, nullptr, CompareMarks})};
+    for (int kind = 0; kind < TRACE_MARK_KINDS; ++kind)
+        for (int after = 0; after < 2; ++after) {
+            const char name[] = {'t', 'i', '.', 'M', 'A', 'R', 'K', static_cast<char>('A' + kind), after ? 'F' : 'B', 0};
+            g_time.push_back(Make({TI_TIME | TI_NUMERIC, name, TI_TIME_WIDTH, PrintTimeMark, 8, nullptr, 0,
+                                   static_cast<std::uint8_t>(after), static_cast<std::uint8_t>(kind)}));
+        }
+    g_time.push_back(end);
+    g_mark = {Make({TI_CPU_BUS, "mark", 4, PrintMarks, 0, nullptr, 0, 0, 0, nullptr, nullptr, CompareMarks})};
     for (int m = 0; m < 4; ++m) {
         const char name[] = {'m', '.', static_cast<char>('a' + m), 0};
         g_mark.push_back(Make({TI_SINGLE_LINE, name, 4, PrintLevel, 0, LevelValue,
@@ -424,14 +522,15 @@ void BuildDefinitions() {
         Group(TIK_GROUP, "Word", s_empty),
         Group(TIK_GROUP, "Group", s_empty),
         Group(TIK_GROUP, "TIme", g_time),
-        Make({TI_CPU_BUS, "LeVel", 8, PrintTriggerLevel}),
+        Make({TI_CPU_BUS, "LeVel", 8, PrintTriggerLevel, 1, TRACE_TriggerLevel, 0, 0, 0, TRACE_ParseTriggerLevel,
+              TRACE_MatchTriggerLevel}),
         Group(TIK_GROUP, "FLAGs", g_flags),
         Group(TIK_GROUP, "MARK", g_mark),
         Make({TIK_ALWAYS, "AT", 0}),
         Make({TIK_ALWAYS, "OR", 1}),
-        Make({0, "STREAM", 8, PrintStream}),
-        Make({TI_NEVER, "DIAG"}),
-        Make({0, "SPARE", 2, PrintSpare}),
+        Make({TI_CPU_BUS, "STREAM", 8, PrintStream}),
+        Make({TI_CPU_BUS, "DIAG", kDumpWidth, TRACE_PrintRecordDump}),
+        Make({TI_CPU_BUS, "SPARE", 2, PrintSpare}),
         Make({TIK_RANGE, " <range> "}),
         Make({TIK_RECORD, "<record> "}),
         Make({TIK_SCALE, " <scale> "}),
@@ -473,6 +572,19 @@ TraceItem TRACE_MakeItem(const TraceItemDef& d) {
     i.compare = d.compare;
     i.line = d.line;
     return i;
+}
+
+int& TRACE_BusLanes() { return g_busLanes; }
+
+bool TRACE_IsMarkTimeItem(const TraceItem& item) { return item.print == PrintTimeMark; }
+
+void TRACE_SelectBusTables() {
+    TRACE_ItemRoot();
+    static std::vector<TraceItem> s_none = {TraceItem{}};   // a 64-bit bus: no data items
+    const int k = g_busLanes == 1 ? 0 : g_busLanes == 2 ? 1 : g_busLanes == 8 ? 3 : 2;
+    std::vector<TraceItem>* data[4] = {&g_data8, &g_data16, &g_data32, &s_none};
+    g_cpu[kCpuData].sub = data[k]->data();
+    g_cpu[kCpuBData].sub = g_bdata[k].data();
 }
 
 TraceItem* TRACE_SimPortItems() {

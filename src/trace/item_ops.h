@@ -18,6 +18,12 @@ enum : int {
     TIR_MARK = 19, TIR_AT = 20, TIR_OR = 21, TIR_STREAM = 22, TIR_DIAG = 23, TIR_SPARE = 24,
     TIR_RANGE = 25, TIR_RECORD = 26, TIR_SCALE = 27,
 };
+// The trace bus width in byte lanes (1, 2, 4 or 8; the simulator's bus has 2), and the choice of
+// the Data and BData tables it makes in the cpu include (at each build).
+int& TRACE_BusLanes();
+void TRACE_SelectBusTables();
+// Whether the item measures to the marks of the list's mark index (ti.MARKAB .. ti.MARKDF).
+bool TRACE_IsMarkTimeItem(const TraceItem& item);
 // The simulator's numbered port lines p.0 to p.511 as a definition table.
 TraceItem* TRACE_SimPortItems();
 // A definition's fields as the tables write them, and the item they make (the label centred in

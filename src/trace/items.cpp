@@ -11,6 +11,7 @@
 #include "core/exprvalue.h"
 #include "core/services.h"
 #include "trace/analyzer.h"
+#include "trace/item_fields.h"
 #include "trace/item_ops.h"
 #include "trace/names.h"
 
@@ -533,8 +534,12 @@ bool TimeColumn(const TraceItem& i) { return i.width == TI_TIME_WIDTH || i.width
 
 // ---- the simulator's set ----------------------------------------------------------------------
 
+// The simulator's bus records carry no status lane: no bus master and no memory area.
+bool SimLacks(const TraceItem& d) { return d.print == TRACE_PrintMaster || d.print == TRACE_PrintArea; }
+
 bool SimUnavailable(const TraceItem& d, std::uint32_t mode) {
     if (mode & TIP_NAME_DEFINITION) return !(d.flags & TI_PORT_LINE) || !ANA_Present();
+    if (SimLacks(d)) return true;
     return !SimRecorded(d, (mode >> TIP_KIND_SHIFT) & 7);
 }
 
@@ -543,6 +548,7 @@ bool SimUnavailable(const TraceItem& d, std::uint32_t mode) {
 void SimPrepare(TraceItem* root) {
     for (int at : {TIR_TRIGGER, TIR_FLAGS, TIR_EXT}) const_cast<TraceItem*>(root[at].sub)->flags = 0;
     root[TIR_PORT].sub = TRACE_SimPortItems();
+    TRACE_SelectBusTables();
 }
 
 bool SimPortLine(const TraceItem& d) { return (d.flags & TI_PORT_LINE) && d.line >= 0 && d.line < NAME_PORT_LINES; }
@@ -677,6 +683,58 @@ void TRACE_AppendItem(const TraceItem& d) {
         if (d.parse) d.parse(d, &operand.pattern);
         s.push_back(operand);
     }
+}
+
+namespace {
+// What SETUP.ALIST wrote over, for the tests' reset.
+struct Overwritten {
+    TraceItem* definition;
+    std::int32_t width;
+    ItemPrint print;
+    std::uint8_t format;
+};
+std::vector<Overwritten> g_overwritten;
+}  // namespace
+
+int TRACE_SetupAlist(CommandValue) {
+    TraceItemList items;
+    TraceDisplayArgs& args = g_args;
+    args.items = &items;
+    args.mode = TIP_LIST;
+    TRACE_CurrentSource() = ANA_LiveSource();
+    TRACE_ParseDisplayArgs(0);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    if (!ANA_Present()) CBF_RaiseError("no Analyzer");
+    if (items.slots.empty()) TRACE_DefaultItemList();
+    // The copies' widths, printers and formats go back into the definitions, so that the formats
+    // given here stay with the items wherever they are chosen.
+    std::vector<const TraceItem*> chosen;
+    for (const TraceItem& copy : items.slots) {
+        if (!copy.identity) continue;
+        TraceItem& d = const_cast<TraceItem&>(*copy.identity);
+        g_overwritten.push_back(Overwritten{&d, d.width, d.print, d.parameter[1]});
+        d.width = copy.width;
+        d.print = copy.print;
+        d.parameter[1] = copy.parameter[1];
+        chosen.push_back(copy.identity);
+    }
+    TraceItemSetScope sim(&SimSet());
+    if (!Act().build) TRACE_BuildItemTables();
+    Act().build->defaults[0][TRACE_KIND_ANALYZER][0] = std::move(chosen);
+    return 1;
+}
+
+void TRACE_ResetItemsForTests() {
+    for (auto it = g_overwritten.rbegin(); it != g_overwritten.rend(); ++it) {
+        it->definition->width = it->width;
+        it->definition->print = it->print;
+        it->definition->parameter[1] = it->format;
+    }
+    g_overwritten.clear();
+    TRACE_BusLanes() = 2;
+    TraceItemSetScope sim(&SimSet());
+    if (SimSet().build) TRACE_BuildItemTables();
 }
 
 void TRACE_DefaultItemList() {

@@ -172,6 +172,9 @@ void TRACE_ParseDisplayArgs(int kind);
 std::vector<TraceItem> TRACE_ItemsOf(const char* text, std::uint32_t purpose = TIP_LIST);
 void TRACE_AppendItem(const TraceItem& definition);
 void TRACE_DefaultItemList();
+// SETUP.ALIST: the items (and formats) the Analyzer's list shows by default.
+int TRACE_SetupAlist(CommandValue);
+void TRACE_ResetItemsForTests();
 bool TRACE_ItemUnavailable(const TraceItem& item, std::uint32_t mode);
 // The item (or the items of a list) named at the cursor, with their operands in the search
 // purpose; empty with the cursor unchanged when no item word stands there.

@@ -9,15 +9,17 @@
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
-#include "debug/access.h"
-#include "sym/sym.h"
+#include "core/general.h"
 #include "trace/analyzer.h"
 #include "trace/items.h"
+#include "trace/item_ops.h"
+#include "trace/list_flow.h"
+#include "trace/list_marks.h"
 #include "trace/names.h"
+#include "trace/search/search.h"
 #include "trace/source.h"
-#include "trace/timing/timing.h"
-#include "views/disasm.h"
 #include "views/list.h"
+#include "trace/timing/timing.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -25,18 +27,25 @@
 namespace {
 
 constexpr std::size_t kRecordWidth = TRACE_RECORD_COLUMNS;
-constexpr int kWalkBack = 256;        // records searched back for a branch target to decode from
-constexpr int kMaxInstruction = 10;   // bytes of the longest instruction
 
 struct ListWindow {
     TraceSource* source = nullptr;
     std::vector<TraceItem> items;
     std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
     bool track = false;
+    std::int32_t tracked = TRACE_NOT_GIVEN;   // the source's current record last moved to
+    std::vector<TraceItem> marks;             // the /Mark search items, OR between groups
+    std::int32_t middle = TRACE_NOT_GIVEN;    // a start record alone: shown in the middle at the first redraw
+    MarkIndex markIndex;                      // for the time-to-mark columns
+    // What each body line of the last redraw shows: the record it belongs to (TRACE_NOT_GIVEN
+    // none) and, for instruction and source lines, the instruction's address.
+    std::vector<std::pair<std::int32_t, std::uint32_t>> shown;
 };
 std::map<const WindowRecord*, ListWindow> g_windows;
+ListWindow g_options;   // what the options of the List command being read set
 
-bool IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
+constexpr std::size_t kMarkTerms = 10;
+constexpr int kSelect = 2, kOpen = 4;   // the window messages of a click and of the open action
 
 TraceRecord Read(std::int32_t n) {
     TraceRecord r;
@@ -45,159 +54,283 @@ TraceRecord Read(std::int32_t n) {
 }
 
 
-// Per record of first..last: the disassembly when it is the first fetch of an instruction, ""
-// for the further fetches of one, and a null entry for the records that are no fetch.
-struct Decoded {
-    bool fetch = false, start = false;
-    std::string text;
-    std::vector<std::string> source;   // the source lines that begin at the instruction
-};
-
-std::vector<Decoded> DecodeFetches(std::int32_t first, std::int32_t last, bool withSource) {
+// The row of one record: what its neighbours are, for the items that print differences.
+ItemRow RowOf(std::int32_t n, TraceRecord& r, TraceRecord& before, TraceRecord& after) {
     const TraceSource* s = TRACE_CurrentSource();
-    // Decode from a branch target (a fetch not behind the one before), or the oldest record.
-    std::int32_t from = first;
-    for (std::int32_t n = first, left = kWalkBack; n > *s->firstRecord && left > 0; --n, --left) {
-        const TraceRecord r = Read(n);
-        if (!IsFetch(r)) continue;
-        std::int32_t m = n - 1;
-        TraceRecord before{};
-        while (m >= *s->firstRecord && !IsFetch(before = Read(m))) --m;
-        from = n;
-        if (m < *s->firstRecord || before.address.offset + 2 != r.address.offset) break;
-    }
-    std::vector<Decoded> out(static_cast<std::size_t>(std::max(0, last - first + 1)));
-    std::uint32_t next = 0, end = 0;   // the next fetch expected inside the instruction, its end
-    for (std::int32_t n = from; n <= last; ++n) {
-        const TraceRecord r = Read(n);
-        Decoded d;
-        d.fetch = IsFetch(r);
-        if (d.fetch) {
-            const std::uint32_t a = r.address.offset;
-            if (a == next && a < end) {
-                next = a + 2;
-            } else {
-                std::uint8_t code[16] = {};
-                AddressValue at = r.address;
-                at.access = TRACE_ACCESS_P;
-                EMU_ReadMemoryAnyWidth(at, code, sizeof code);
-                const DisResult dr = DIS_Disassemble(at, code, kMaxInstruction, 0);
-                d.start = true;
-                d.text = dr.text;
-                std::vector<std::pair<int, std::string>> lines;
-                std::uint32_t lineEnd = 0;
-                if (withSource && n >= first && LIST_SourceLines(a, &lines, &lineEnd))
-                    for (const auto& l : lines) d.source.push_back(l.second);
-                next = a + 2;
-                end = a + std::max<std::uint32_t>(dr.length, 2);
-            }
-        }
-        if (n >= first) out[static_cast<std::size_t>(n - first)] = d;
-    }
-    return out;
-}
-
-constexpr std::uint8_t kModeMix = 0xFE;
-constexpr std::uint32_t kModeAsm = 0x2, kModeHll = 0x4;
-
-// The list modes the list-mode items of a list set.
-std::uint32_t Modes(const std::vector<TraceItem>& items) {
-    std::uint32_t modes = 0;
-    for (const TraceItem& i : items)
-        if (i.flags & TI_LIST_MODE) modes |= i.parameter[0] == kModeMix ? kModeAsm | kModeHll : 1u << i.parameter[0];
-    return modes;
-}
-
-bool Mixed(const std::vector<TraceItem>& items) { return (Modes(items) & kModeAsm) != 0; }
-
-std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, const Decoded& d) {
-    const TraceSource* s = TRACE_CurrentSource();
-    const TraceRecord r = Read(n);
-    TraceRecord before{}, after{};
+    r = Read(n);
     const bool hasBefore = n > *s->firstRecord, hasAfter = n < *s->lastRecord;
     if (hasBefore) before = Read(n - 1);
     if (hasAfter) after = Read(n + 1);
-    const ItemRow row{s, n, &r, hasBefore ? &before : nullptr, hasAfter ? &after : nullptr};
-    std::string line = TRACE_PrintRecordNumber(n, static_cast<int>(kRecordWidth));
-    for (const TraceItem& item : items) {
-        if ((item.flags & TI_LIST_MODE) || !item.print) continue;
-        std::string c = item.print(item, row);
-        c.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
-        line += " " + c;
-    }
-    if (Mixed(items)) line += " " + (d.start ? d.text : std::string());
+    return ItemRow{s, n, &r, hasBefore ? &before : nullptr, hasAfter ? &after : nullptr};
+}
+
+std::string Column(const TraceItem& item, const ItemRow& row) {
+    std::string c = item.print(item, row);
+    c.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
+    return " " + c;
+}
+
+bool Shown(const TraceItem& item) { return !(item.flags & TI_LIST_MODE) && item.print; }
+
+std::string TrimRight(std::string line) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
 }
 
-constexpr int kSourceIndent = static_cast<int>(kRecordWidth) + 1;   // source rows start behind the record number
+// A record's line; with a right edge given its columns end there.
+std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, int rightEdge = 0) {
+    TraceRecord r, before{}, after{};
+    const ItemRow row = RowOf(n, r, before, after);
+    std::string columns;
+    for (const TraceItem& item : items)
+        if (Shown(item)) columns += Column(item, row);
+    std::string line = TRACE_PrintRecordNumber(n, static_cast<int>(kRecordWidth));
+    const int gap = rightEdge - static_cast<int>(line.size() + columns.size());
+    if (gap > 0) line.append(static_cast<std::size_t>(gap), ' ');
+    return TrimRight(line + columns);
+}
 
-// The rows of a record: none for the further fetches of an instruction in Mix, the source lines
-// that begin at an instruction in front of it.
-std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t n, const Decoded& d) {
-    if (Mixed(items) && d.fetch && !d.start) return {};
+// A list of time columns alone shows them at the window's right edge.
+bool TimeColumnsOnly(const std::vector<TraceItem>& items) {
+    return std::all_of(items.begin(), items.end(), [](const TraceItem& i) {
+        return !Shown(i) || ((i.flags & TI_TIME) && (i.flags & TI_NUMERIC));
+    });
+}
+
+// A flow line, with the time columns of its record when the list shows them (TIme).
+std::string FlowText(const std::vector<TraceItem>& items, const FlowLine& f) {
+    if (f.timeRecord == TRACE_NOT_GIVEN) return f.text;
+    TraceRecord r, before{}, after{};
+    const ItemRow row = RowOf(f.timeRecord, r, before, after);
+    std::string line = f.text;
+    for (const TraceItem& item : items)
+        if (Shown(item) && (item.flags & TI_TIME)) line += Column(item, row);
+    return TrimRight(line);
+}
+
+// The rows of a record: the flow lines in front of it, then its own line.
+std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t n, const std::vector<FlowLine>& flow,
+                              int rightEdge = 0) {
     std::vector<std::string> rows;
-    for (const std::string& s : d.source) {
-        rows.push_back(std::string(kSourceIndent, ' ') + s);
-        while (rows.back().back() == ' ') rows.back().pop_back();
-    }
-    rows.push_back(LineText(items, n, d));
+    for (const FlowLine& f : flow) rows.push_back(FlowText(items, f));
+    rows.push_back(LineText(items, n, rightEdge));
     return rows;
 }
 
 constexpr const char* kStatusRecord = "     record";
 
 // The header line: the column labels over their columns, and at the right the status corner.
-void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items) {
+void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items, const char* status = kStatusRecord) {
     WIN_SelectOutputArea(1);
     WIN_ClearArea();
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     const std::string labels = TRACE_ListHeader(items);
     WIN_PutText(labels);
-    const int corner = static_cast<int>(std::char_traits<char>::length(kStatusRecord));
+    const int corner = static_cast<int>(std::char_traits<char>::length(status));
     // The right edge of what the window shows.
     const int right = w->scrollColumn + std::min<int>(w->geometry.width - w->geometry.fixedColumns, w->contentWidth);
     WIN_SetPosition(std::max(static_cast<int>(labels.size()) + 1, right - corner), w->maxHeaderLines - 1);
-    WIN_PutText(kStatusRecord);
+    WIN_PutText(status);
+}
+
+constexpr const char* kStatusProcessing = "  PROCESSING";
+constexpr int kMarkSliceMs = 100;   // indexing the marks: what one redraw may spend
+
+bool UsesMarks(const std::vector<TraceItem>& items) {
+    return std::any_of(items.begin(), items.end(), [](const TraceItem& i) { return TRACE_IsMarkTimeItem(i); });
+}
+
+// The mark index the printers read while a list draws.
+struct DrawnMarks {
+    explicit DrawnMarks(const MarkIndex* m) : before(TRACE_DrawnMarkIndex()) { TRACE_DrawnMarkIndex() = m; }
+    ~DrawnMarks() { TRACE_DrawnMarkIndex() = before; }
+    DrawnMarks(const DrawnMarks&) = delete;
+    DrawnMarks& operator=(const DrawnMarks&) = delete;
+    const MarkIndex* before;
+};
+
+constexpr std::int32_t kFixedCell = static_cast<std::int32_t>(0x80000000u);
+
+// The header's cells: the record-number column and each shown item's column, one wider than the
+// column for its separator; only the columns "LEN" applies to can be resized.
+std::vector<std::int32_t> HeaderCells(const std::vector<TraceItem>& items) {
+    std::vector<std::int32_t> cells = {static_cast<std::int32_t>(kRecordWidth + 1) | kFixedCell};
+    for (const TraceItem& item : items)
+        if (Shown(item)) cells.push_back((item.width + 1) | ((item.flags & TI_LEN) ? 0 : kFixedCell));
+    cells.push_back(-1);
+    return cells;
+}
+
+// The widths the user gave the resizable cells become their columns' widths.
+void TakeCellWidths(const WindowRecord* w, std::vector<TraceItem>& items) {
+    std::size_t cell = 1;
+    for (TraceItem& item : items) {
+        if (!Shown(item)) continue;
+        if (cell >= w->columnLayout.size() || w->columnLayout[cell] == -1) return;
+        const std::int32_t c = w->columnLayout[cell++];
+        if (!(c & kFixedCell)) item.width = std::max(0, c - 1);
+    }
+}
+
+// The top record that puts record n's own line at most `above` lines below the top.
+std::int32_t TopAbove(const std::vector<TraceItem>& items, std::int32_t n, int above, std::int32_t first) {
+    const std::int32_t from = std::max(first, n - above);
+    const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), from, n);
+    auto rows = [&](std::int32_t k) { return static_cast<int>(flow.before[static_cast<std::size_t>(k - from)].size()); };
+    int lines = rows(n);
+    std::int32_t top = n;
+    while (top > from && lines + 1 + rows(top - 1) <= above) {
+        --top;
+        lines += 1 + rows(top);
+    }
+    return top;
 }
 
 int Redraw(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
+    TakeCellWidths(w, it->second.items);
     TraceSource* s = it->second.source;
     TRACE_CurrentSource() = s;
     DrawHeader(w, it->second.items);
+    const bool readable = s && s->queryState(0) != -1;
+    ListWindow& lw = it->second;
+    // The time-to-mark columns need the marks of the whole trace: indexed in slices first.
+    if (readable && UsesMarks(lw.items) && !TRACE_AdvanceMarkIndex(lw.markIndex, s, kMarkSliceMs)) {
+        DrawHeader(w, lw.items, kStatusProcessing);
+        WIN_SelectOutputArea(3);
+        WIN_ClearArea();
+        return 1;   // the check procedure asks for the next slice
+    }
+    const DrawnMarks marks(UsesMarks(lw.items) ? &lw.markIndex : nullptr);
+    std::int32_t first = lw.first, last = lw.last;
+    if (readable) {
+        TRACE_DefaultRecordRange(s, &first, &last);
+        TRACE_ClampRecordRange(s, &first, &last);
+        // Tracking: a new current record of the source comes to the top.
+        const std::int32_t current = s->currentRecord ? *s->currentRecord : TRACE_NOT_GIVEN;
+        if (lw.track && (!s->currentSet || *s->currentSet) && current >= first && current <= last && current != lw.tracked) {
+            w->scrollLine = current - first;
+            lw.tracked = current;
+        }
+    }
+    if (readable && lw.middle != TRACE_NOT_GIVEN) {
+        const int body = std::max(1, w->geometry.height - w->geometry.headerLines);
+        w->scrollLine = TopAbove(lw.items, std::clamp(lw.middle, first, last), body / 2, first) - first;
+        lw.middle = TRACE_NOT_GIVEN;
+    }
+    // The body's lines are content lines: the first shown is the scroll position.
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    if (!s || s->queryState(0) == -1) return 1;   // nothing to read: the header's status alone
-    std::int32_t first = it->second.first, last = it->second.last;
-    TRACE_DefaultRecordRange(s, &first, &last);
-    TRACE_ClampRecordRange(s, &first, &last);
+    if (!readable) return 1;   // nothing to read: the header's status alone
     const std::int32_t top = first + w->scrollLine;
     const std::int32_t bottom = std::min(last, top + w->bufferLines);
-    const std::vector<Decoded> decoded = DecodeFetches(top, bottom, Mixed(it->second.items));
+    const std::vector<TraceItem>& items = it->second.items;
+    const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), top, bottom);
+    const int rightEdge = TimeColumnsOnly(items) ? w->scrollColumn + w->geometry.width - w->geometry.fixedColumns : 0;
     int line = 0;
-    for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n)
-        for (const std::string& text : Rows(it->second.items, n, decoded[static_cast<std::size_t>(n - top)])) {
-            WIN_SetPosition(0, line++);
-            WIN_PutText(text);
-            WIN_FillToEndOfLine(WIN_BlankCell());
-        }
+    // The scroll range: the header's cells, or the widest line drawn.
+    std::int32_t widest = 0;
+    for (std::int32_t c : w->columnLayout)
+        if (c != -1) widest += c & ~kFixedCell;
+    lw.shown.clear();
+    auto put = [&](const std::string& text, std::uint32_t attribute, std::int32_t record = TRACE_NOT_GIVEN,
+                   std::uint32_t address = 0) {
+        widest = std::max(widest, static_cast<std::int32_t>(text.size()));
+        if (line >= w->bufferLines) return;
+        lw.shown.emplace_back(record, address);
+        WIN_SetPosition(0, w->scrollLine + line++);
+        WIN_PutText(text, attribute);
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    };
+    // Above the source's first record: the line that marks its start.
+    if (top == *s->firstRecord) put("-" + std::string(kRecordWidth - 1, '*'), WIN_PLAIN_TEXT);
+    for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n) {
+        const std::vector<FlowLine>& before = flow.before[static_cast<std::size_t>(n - top)];
+        const std::vector<std::string> rows = Rows(items, n, before, rightEdge);
+        for (std::size_t k = 0; k + 1 < rows.size(); ++k) put(rows[k], WIN_PLAIN_TEXT, n, before[k].address);
+        // The record's own line, marked when it meets the /Mark items.
+        const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n));
+        put(rows.back(), marked ? LIST_MarkedAttribute() : WIN_PLAIN_TEXT, n);
+    }
+    for (const FlowLine& f : flow.after) put(FlowText(items, f), WIN_PLAIN_TEXT, bottom, f.address);
     // Below the source's last record: the line that marks its end.
     if (bottom == *s->lastRecord && line < w->bufferLines) {
-        WIN_SetPosition(0, line);
+        WIN_SetPosition(0, w->scrollLine + line);
         WIN_PutText("+" + std::string(kRecordWidth - 1, '*'));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = std::max(1, last - first + 1);
-    w->contentWidth = 120;
+    w->contentWidth = widest;
     return 1;
 }
 
 void Destroyed(WindowRecord* w) { g_windows.erase(w); }
 
+// The status line: where the source's current record stands.
+void Footer(WindowRecord* w) {
+    const auto it = g_windows.find(w);
+    if (it == g_windows.end() || !it->second.source) return;
+    const TraceSource* s = it->second.source;
+    if (s->queryState(0) == -1 || !s->currentRecord || (s->currentSet && !*s->currentSet)) return;
+    const std::int32_t n = *s->currentRecord;
+    if (n < *s->firstRecord || n > *s->lastRecord) return;
+    WIN_PutText(TRACE_ListStatusText(n, s, w->geometry.width - w->geometry.fixedColumns));
+}
+
+// A click selects the line's record: it becomes the source's current record. The open action on
+// an instruction or source line lists the program at its address.
+int WindowProc(WindowRecord* w, int message) {
+    const auto it = g_windows.find(w);
+    if (it == g_windows.end()) return 0;
+    const ListWindow& lw = it->second;
+    const int row = w->cursorLine - w->scrollLine;
+    if (row < 0 || row >= static_cast<int>(lw.shown.size())) return 0;
+    const auto [record, address] = lw.shown[static_cast<std::size_t>(row)];
+    switch (message) {
+        case kSelect:
+            if (record == TRACE_NOT_GIVEN) return 0;
+            TRACE_SetCurrentRecord(lw.source, record);
+            return 1;
+        case kOpen: {
+            if (!address) return 0;
+            char text[32];
+            std::snprintf(text, sizeof text, "Data.List 0x%X", address);
+            WIN_RunWindowCommand(text);
+            return 1;
+        }
+        default: return 0;
+    }
+}
+
+// Before each refresh: a mark index still being built wants another redraw.
+int Check(WindowRecord* w) {
+    const auto it = g_windows.find(w);
+    if (it != g_windows.end() && UsesMarks(it->second.items) && !it->second.markIndex.done) w->changeFlags |= WIN_CH_REDRAW;
+    return 1;
+}
+
 constexpr std::uint32_t K = CMD_KEYWORD;
-int TrackOption(CommandValue) { return 1; }
+int TrackOption(CommandValue) {
+    g_options.track = true;
+    return 1;
+}
+// Up to ten search items with their operands, OR between the groups, to the next option.
+int MarkOption(CommandValue) {
+    std::vector<TraceItem>& marks = g_options.marks;
+    marks.clear();
+    std::size_t count = 0;
+    for (;;) {
+        CBF_SkipBlanks();
+        if (CBF_AtArgumentEnd() || *CBF_Cursor() == '/') break;
+        const std::vector<TraceItem> items = TRACE_ReadItemAtCursor(TIP_SEARCH);
+        if (items.empty()) CBF_RaiseError("##cbf_invcomm");
+        if (++count > kMarkTerms) CBF_RaiseError("##cbf_nomorearg");
+        marks.insert(marks.end(), items.begin(), items.end());
+    }
+    if (marks.empty()) CBF_RaiseError("##cbf_invcomm");
+    return 1;
+}
 // The source option FILE: the method's file source for this command.
 int FileOption(CommandValue) {
     TRACE_CurrentSource() = TRACE_MethodFileSource();
@@ -207,6 +340,7 @@ const CommandEntry kOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "TRACK", nullptr, "  Track  ", 0, TrackOption, nullptr},
     {K, "FILE", nullptr, "  FILE   ", 0, FileOption, nullptr},
+    {K, "M", "MARK", "  Mark   ", 0, MarkOption, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -224,10 +358,41 @@ std::string TRACE_PrintRecordNumber(std::int32_t n, int width) {
     return s.substr(0, 1) + s.substr(s.size() - static_cast<std::size_t>(width - 1));
 }
 
+namespace {
+// A signed time in the automatic form of the time columns.
+std::string SignedTime(std::int64_t units, bool plus) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, plus ? "%+.3fus" : "%.3fus",
+                  static_cast<double>(units) * 1e6 / static_cast<double>(TRACE_UNITS_PER_SECOND));
+    return buf;
+}
+constexpr int kNarrowStatus = 60, kNarrowRecord = 7, kRoomForReference = 17;
+}  // namespace
+
+std::string TRACE_ListStatusText(std::int32_t n, const TraceSource* s, int width) {
+    TraceSource* source = const_cast<TraceSource*>(s);
+    TRACE_UpdateTimeMarks(source);
+    TraceRecord r;
+    s->readRecord(n, &r);
+    const bool timed = TRACE_HasTime(r.time);
+    const auto t = static_cast<std::int64_t>(r.time);
+    std::string text = "C-T: " + TRACE_PrintRecordNumber(n, width < kNarrowStatus ? kNarrowRecord : static_cast<int>(kRecordWidth));
+    if (timed && TRACE_HasTime(*s->zeroTime)) text += "  " + SignedTime(t - static_cast<std::int64_t>(*s->zeroTime), false);
+    const std::int32_t ref = *s->refRecord;
+    const auto room = [&] { return width - static_cast<int>(text.size()) >= kRoomForReference; };
+    if (ref >= *s->firstRecord && ref <= *s->lastRecord && room()) {
+        const std::int64_t records = std::int64_t{n} - ref;
+        text += "  |  C-R: " + std::string(records > 0 ? "+" : "") + std::to_string(records);
+        if (timed && TRACE_HasTime(*s->refTime)) text += "  " + SignedTime(t - static_cast<std::int64_t>(*s->refTime), true);
+    }
+    if (timed && room()) text += "  |  C-Z: " + SignedTime(t - COM_ZeroPoint(), false);
+    return text;
+}
+
 std::string TRACE_ListHeader(const std::vector<TraceItem>& items) {
     std::string line(kRecordWidth, ' ');
     for (const TraceItem& item : items) {
-        if ((item.flags & TI_LIST_MODE) || !item.print) continue;
+        if (!Shown(item)) continue;
         std::string label(item.label, strnlen(item.label, TI_LABEL_SIZE));
         label.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
         line += " " + label;
@@ -239,11 +404,15 @@ std::string TRACE_ListHeader(const std::vector<TraceItem>& items) {
 std::vector<std::string> TRACE_ListLines(const std::vector<TraceItem>& items, std::int32_t first, std::int32_t last) {
     std::vector<std::string> out;
     if (last < first) return out;
-    const std::vector<Decoded> decoded = DecodeFetches(first, last, Mixed(items));
+    MarkIndex index;
+    if (UsesMarks(items)) TRACE_AdvanceMarkIndex(index, TRACE_CurrentSource(), 0);
+    const DrawnMarks marks(UsesMarks(items) ? &index : nullptr);
+    const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), first, last);
     for (std::int32_t n = first; n <= last; ++n) {
-        const std::vector<std::string> rows = Rows(items, n, decoded[static_cast<std::size_t>(n - first)]);
+        const std::vector<std::string> rows = Rows(items, n, flow.before[static_cast<std::size_t>(n - first)]);
         out.insert(out.end(), rows.begin(), rows.end());
     }
+    for (const FlowLine& f : flow.after) out.push_back(FlowText(items, f));
     return out;
 }
 
@@ -255,7 +424,12 @@ int TRACE_ListCommand(CommandValue) {
     args.mode = TIP_LIST;
     TRACE_ParseDisplayArgs(1);
     lw.first = args.first, lw.last = args.last;
+    // A start record alone: the whole trace, that record in the middle.
+    if (args.first != TRACE_NOT_GIVEN && args.last == TRACE_NOT_GIVEN) lw.middle = args.first, lw.first = TRACE_NOT_GIVEN;
+    g_options = ListWindow{};
     CBF_ReadOptions(kOptions);
+    lw.track = g_options.track;
+    lw.marks = std::move(g_options.marks);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     lw.source = TRACE_CurrentSource();
@@ -267,7 +441,14 @@ int TRACE_ListCommand(CommandValue) {
     lw.items = items.slots;
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
-    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) g_windows[w] = lw;
+    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) {
+        w->columnLayout = HeaderCells(lw.items);
+        w->checkProc = Check;
+        w->footerProc = Footer;
+        w->windowProc = WindowProc;
+        w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
+        g_windows[w] = lw;
+    }
     return 1;
 }
 
@@ -289,6 +470,8 @@ void TRACE_MarkListsForUpdate() {
     TRACE_MarkTimingForUpdate();
 }
 
-void TRACE_ClearRecordCaches() {}
+void TRACE_ClearRecordCaches() {
+    for (auto& [w, lw] : g_windows) lw.markIndex = MarkIndex{};
+}
 
 void TRACE_ResetListsForTests() { g_windows.clear(); }

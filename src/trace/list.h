@@ -24,6 +24,10 @@ inline constexpr std::size_t TRACE_RECORD_COLUMNS = 11;
 // A record number in the list's column: "-" or "+" and ten digits, record 0 as "T0000000000";
 // a narrower width keeps the sign and the low digits ("T000000").
 std::string TRACE_PrintRecordNumber(std::int32_t number, int width);
+// The status line of a record: "C-T: " with its number and its time from the trigger mark, then
+// as the width allows "  |  C-R: " the records and the time from the reference record and
+// "  |  C-Z: " the time from the ZERO point.
+std::string TRACE_ListStatusText(std::int32_t record, const TraceSource* source, int width);
 // The header line of a list of those items: the labels over their columns.
 std::string TRACE_ListHeader(const std::vector<TraceItem>& items);
 // The items of the default set.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/reset.h"
+#include "debug/setup.h"
 #include "debug/trace_hooks.h"
 #include "link/hostcalls.h"
 #include "trace/analysis/duration.h"
@@ -14,6 +15,7 @@
 #include "trace/cts/cts.h"
 #include "trace/display/view.h"
 #include "trace/file.h"
+#include "trace/items.h"
 #include "trace/list.h"
 #include "trace/methods/pod.h"
 #include "trace/methods/trpod.h"
@@ -57,6 +59,7 @@ void ResetForTests() {
     ONCHIP_Reset();
     SNOOP_Reset();
     TRACE_ResetListsForTests();
+    TRACE_ResetItemsForTests();
     TRACE_ResetStatisticsForTests();
     TRACE_ResetHistogramsForTests();
     TRACE_ResetSearchForTests();
@@ -109,6 +112,7 @@ void TRACE_Register() {
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.termStateFlag = TERM_StateFlag;
     CTS_Register();
+    EMU_SetSetupCommand("ALIST", TRACE_SetupAlist);
     EMU_SetTraceCommands(TRACE_CommandTable());
     EMU_SetTraceFunctions(TRACE_Functions());
     DATA_SetCoverageHooks(DataCoverageHooks{CoverageRating});

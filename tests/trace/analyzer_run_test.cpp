@@ -23,8 +23,13 @@
 #include "trace/file.h"
 #include "trace/list.h"
 #include "trace/packed.h"
+#include "trace/search/search.h"
 #include "trace/source.h"
+#include "debug/address.h"
+#include "views/disasm.h"
+#include "views/list.h"
 #include "win/form.h"
+#include "win/wincmd_internal.h"
 
 namespace {
 
@@ -167,29 +172,43 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     TakeOver();
     ASSERT_LT(First(), 0);
     EXPECT_EQ(Last(), -1);
-    const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), First(), Last());
+    const std::vector<std::string> lines =
+        TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix List.ADDRESS"), First(), Last());
     const std::map<std::uint32_t, std::string> mnemonics = Mnemonics();
     std::vector<std::uint32_t> traced;
     std::map<std::uint32_t, std::string> sourced;   // an instruction's address: its source line
     std::string pending;
     bool wroteCounter = false;
+    std::int64_t fetched = -1;   // the first fetch since the last instruction line
     for (const std::string& line : lines) {
-        if (line.empty() || line[0] == ' ') {   // a source row (or a blank one) of the next instruction
-            pending = line.size() > 12 ? line.substr(12) : "";
-            continue;
-        }
-        std::istringstream in(line);
-        std::string number, address, cycle, data, mnemonic;
-        in >> number >> address >> cycle >> data >> mnemonic;
-        ASSERT_GT(address.size(), 2u) << line;
-        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
-        if (cycle == "fetch") {
-            if (a == stop) break;   // the breakpoint's own fetch ends the path
+        ASSERT_GE(line.size(), 11u) << line;
+        if (line.compare(11, 4, "  > ") == 0) {   // an instruction, behind its fetches
+            std::istringstream in(line.substr(15));
+            std::string address, mnemonic;
+            in >> address >> mnemonic;
+            const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
+            EXPECT_EQ(std::int64_t{a}, fetched) << line;
+            fetched = -1;
             traced.push_back(a);
             if (!pending.empty()) sourced[a] = pending;
             pending.clear();
             ASSERT_TRUE(mnemonics.count(a)) << line;
             EXPECT_EQ(CrossName(mnemonic), mnemonics.at(a)) << line;
+            continue;
+        }
+        if (line[0] == ' ') {   // a source line of the next instruction, its number in the record column
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[10]))) << line;
+            pending = line.size() > 12 ? line.substr(12) : "";
+            continue;
+        }
+        std::istringstream in(line);
+        std::string number, address, cycle, data;
+        in >> number >> address >> cycle >> data;
+        ASSERT_GT(address.size(), 2u) << line;
+        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
+        if (cycle == "fetch") {
+            if (a == stop) break;   // the breakpoint's own fetch ends the path
+            if (fetched < 0) fetched = a;
         }
         if (cycle == "wr-word" && a == counter && data == "0003") wroteCounter = true;
     }
@@ -198,6 +217,22 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
     ASSERT_EQ(traced.size(), stepped.size());
     for (std::size_t i = 0; i < traced.size(); ++i) ASSERT_EQ(traced[i], stepped[i]) << "instruction " << i;
     EXPECT_TRUE(wroteCounter) << "no write of 3 to counter";
+    // Var names the global the write goes to; a stack access touches no variable.
+    bool named = false;
+    for (const std::string& line : TRACE_ListLines(TRACE_ItemsOf("Address CYcle Var"), First(), Last())) {
+        std::istringstream in(line);
+        std::string number, address, cycle, var;
+        in >> number >> address >> cycle >> var;
+        if (cycle != "wr-word") continue;
+        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
+        if (a == counter) {
+            named = true;
+            EXPECT_EQ(var, "_counter") << line;   // the name as the symbols give it
+        } else if (a > counter + 0x100) {
+            EXPECT_EQ(var, "") << line;
+        }
+    }
+    EXPECT_TRUE(named);
     // Mix puts the source line in front of each instruction the cross disassembler starts a line
     // at, and it is the line the cross tools give for that address.
     for (std::uint32_t a : LineStarts()) {
@@ -209,24 +244,103 @@ TEST_F(AnalyzerRun, FetchedInstructionsFollowTheProgramsPathAndTheWriteIsRecorde
   }
 }
 
+TEST_F(AnalyzerRun, InstructionLinesShowTheColumnsTheListModesChoose) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    const std::uint32_t main = Symbol("_main");
+    // main's first instruction: its line follows its fetches, with its address, the code the
+    // fetches carried, its label and the mnemonic the cross tools give.
+    char address[16] = {};
+    EMU_FormatAddressFixed(address, AddressValue{main, TRACE_ACCESS_P});
+    const std::string prefix = std::string(11, ' ') + "  > " + std::string(address, 10) + " ";
+    const DisSettings& s = DIS_Settings();
+    std::string code, line;
+    for (const std::string& l : TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Asm List.ADDRESS List.CODE List.Label"),
+                                                First(), Last())) {
+        if (l.compare(0, prefix.size(), prefix) == 0) {
+            line = l;
+            break;
+        }
+        if (l[0] == ' ') {
+            code.clear();   // an instruction line: the next one's code begins
+            continue;
+        }
+        std::istringstream in(l);
+        std::string number, at, cycle, data;
+        in >> number >> at >> cycle >> data;
+        if (cycle == "fetch") code += data;
+    }
+    ASSERT_FALSE(line.empty());
+    const std::string want = prefix + code + std::string(static_cast<std::size_t>(2 * s.codeBytes + 2) - code.size(), ' ') +
+                             "_main" + std::string(static_cast<std::size_t>(s.labelWidth) - 5, ' ');
+    ASSERT_EQ(line.substr(0, want.size()), want);
+    std::istringstream rest(line.substr(want.size()));
+    std::string mnemonic;
+    rest >> mnemonic;
+    EXPECT_EQ(CrossName(mnemonic), Mnemonics().at(main));
+    // A click on a line selects its record; the open action on an instruction lists its code.
+    WindowRecord* w = Open("Trace.List (-40.)--(-1.) Address List.Asm", 30);
+    ASSERT_NE(w, nullptr);
+    int row = 0;
+    while (row < 28 && Line(w, row).compare(11, 4, "  > ") != 0) ++row;
+    ASSERT_LT(row, 28);
+    const std::int32_t owner = std::stoi(Line(w, row + 1).substr(0, 11));   // the record it stands in front of
+    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row);
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(*ANA_LiveSource()->currentRecord, owner);
+    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row + 1);
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(*ANA_LiveSource()->currentRecord, owner);
+    EXPECT_EQ(w->windowProc(w, 4), 0);   // a record line has no code to list
+    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + row);
+    const int windows = WIN_WindowCount();
+    ASSERT_EQ(w->windowProc(w, 4), 1);
+    EXPECT_EQ(WIN_WindowCount(), windows + 1);
+    // Which lines each mode adds: instructions, source lines, or both.
+    struct Case {
+        const char* modes;
+        bool instructions, sources;
+    };
+    const Case cases[] = {{"List.Asm", true, false}, {"List.Hll", false, true}, {"List.HllOnly", false, true},
+                          {"List.Mix", true, true},   {"", false, false}};
+    for (const Case& c : cases) {
+        int instructions = 0, sources = 0;
+        for (const std::string& l : TRACE_ListLines(TRACE_ItemsOf((std::string("Address ") + c.modes).c_str()), First(), Last())) {
+            if (l.size() > 14 && l.compare(11, 4, "  > ") == 0) ++instructions;
+            else if (l[0] == ' ') ++sources;
+        }
+        EXPECT_EQ(instructions > 0, c.instructions) << c.modes;
+        EXPECT_EQ(sources > 0, c.sources) << c.modes;
+    }
+}
+
 TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();
     TakeOver();
     WindowRecord* w = Open("Trace.List -200. Address CYcle Data List.Mix /Track", 20);
     ASSERT_NE(w, nullptr);
-    const std::vector<std::string> want = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), -200, -1);
-    ASSERT_GE(want.size(), 10u);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
-    // From record -200 on; Mix leaves out the further fetches of an instruction.
-    const int top = std::stoi(Line(w, 0).substr(0, 11));
-    EXPECT_GE(top, -200);
-    EXPECT_LE(top, -196);
+    // A start record alone: the whole trace, with that record's line in the middle.
+    int row = -1, recordRow = -1;
+    for (int i = 0; i < 19; ++i) {
+        if (Line(w, i).rfind("-0000000200", 0) == 0) row = i;
+        if (recordRow < 0 && !Line(w, i).empty() && Line(w, i)[0] != ' ') recordRow = i;
+    }
+    EXPECT_GE(row, 5);
+    EXPECT_LE(row, 9);
+    ASSERT_GE(recordRow, 0);
+    // From the top record on, the lines as the list gives them.
+    const int top = std::stoi(Line(w, recordRow).substr(0, 11));
+    EXPECT_LT(top, -200);
+    const std::vector<std::string> want = TRACE_ListLines(TRACE_ItemsOf("Address CYcle Data List.Mix"), top, -1);
+    ASSERT_GE(want.size(), 19u);
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(Line(w, i), want[static_cast<std::size_t>(i)]) << i;
     // The header: the labels over their columns, the status at the right.
     const std::string header = HeaderLine(w, 0);
     EXPECT_EQ(header.substr(0, 37), "            address      cycle    d.w") << header;
     EXPECT_EQ(header.substr(header.size() - 11), "     record");
-    EXPECT_EQ(Line(w, 0)[header.find("address") + 1], ':');   // over the column: "P:" or "D:"
+    EXPECT_EQ(Line(w, recordRow)[header.find("address") + 1], ':');   // over the column: "P:" or "D:"
     // Armed: the list has nothing to read.
     ASSERT_EQ(Run("Analyzer.Arm"), "");
     Draw(w);
@@ -234,11 +348,130 @@ TEST_F(AnalyzerRun, TheListWindowShowsTheRecordsAndNothingWhileArmed) {
     EXPECT_EQ(HeaderLine(w, 0).substr(HeaderLine(w, 0).size() - 11), "     record");
 }
 
+TEST_F(AnalyzerRun, TheHeaderCellsOfColumnsLenAppliesToCanBeResized) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    WindowRecord* w = Open("Trace.List (-3.)--(-1.) Address sYmbol CYcle", 10);
+    ASSERT_NE(w, nullptr);
+    // The record number and Address and CYcle are fixed; the symbol column is not.
+    const std::int32_t fixed = static_cast<std::int32_t>(0x80000000u);
+    EXPECT_EQ(w->columnLayout, (std::vector<std::int32_t>{12 | fixed, 13 | fixed, 29, 9 | fixed, -1}));
+    const std::string before = Line(w, 0);
+    EXPECT_EQ(before, TRACE_ListLines(TRACE_ItemsOf("Address sYmbol CYcle"), -3, -1)[0]);
+    // A narrower symbol cell: the column is one narrower than the cell, as LEN would make it.
+    w->columnLayout[2] = 11;
+    Draw(w);
+    EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address %LEN 10. sYmbol CYcle"), -3, -1)[0]);
+    EXPECT_NE(Line(w, 0), before);
+    EXPECT_EQ(HeaderLine(w, 0).substr(0, 41), "            address      symbol     cycle") << HeaderLine(w, 0);
+    // Time columns alone stand at the right edge of the window, the record number at the left.
+    w = Open("Trace.List (-3.)--(-1.) ti.Back ti.Fore", 10);
+    ASSERT_NE(w, nullptr);
+    const std::string timed = Line(w, 1);
+    const std::size_t columns = 2 * (1 + 10);
+    EXPECT_EQ(timed.find_first_not_of(' ', 11), static_cast<std::size_t>(w->geometry.width - w->geometry.fixedColumns) - columns + 1)
+        << timed;
+    EXPECT_EQ(timed.substr(0, 12), "-0000000002 ");
+    EXPECT_EQ(TRACE_ListLines(TRACE_ItemsOf("ti.Back ti.Fore"), -2, -2)[0].find_first_not_of(' ', 11), 12u);   // no window: no edge
+}
+
+TEST_F(AnalyzerRun, MarkTermsMarkTheRecordsOfEitherGroupAndTrackFollowsTheCurrentRecord) {
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    const std::uint32_t counter = Symbol("_counter");
+    char mark[160];
+    // The counter may be a long: its two words.
+    std::snprintf(mark, sizeof mark, "Trace.List (-40.)--(-1.) Address CYcle /Mark CYcle wr-word Data 3 OR Address 0x%X--0x%X CYcle rd-word",
+                  counter, counter + 3);
+    WindowRecord* w = Open(mark, 40);
+    ASSERT_NE(w, nullptr);
+    int marked = 0, plain = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string line = Line(w, i);
+        if (line.empty() || line[0] == ' ' || line[1] == '*') continue;
+        std::istringstream in(line);
+        std::string number, address, cycle;
+        in >> number >> address >> cycle;
+        TraceRecord r;
+        ANA_LiveSource()->readRecord(std::stoi(number), &r);
+        const bool want = (cycle == "wr-word" && TRACE_DataValue(r) == 3) ||
+                          (cycle == "rd-word" && r.address.offset >= counter && r.address.offset <= counter + 3);
+        EXPECT_EQ(Attr(w, 0, i) == (LIST_MarkedAttribute() & 0xFFFFFF00u), want) << line;
+        (want ? marked : plain)++;
+    }
+    EXPECT_GT(marked, 0);
+    EXPECT_GT(plain, 0);
+    EXPECT_EQ(Run("Trace.List /Mark"), "##cbf_invcomm");
+    EXPECT_EQ(Run("Trace.List /Mark Purple"), "##cbf_invcomm");
+    // Track: the current record comes to the top, and stays until it changes.
+    w = Open("Trace.List Address /Track", 10);
+    ASSERT_NE(w, nullptr);
+    TRACE_SetCurrentRecord(ANA_LiveSource(), First() + 5);
+    Draw(w);
+    EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 5);
+    Draw(w);
+    EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 5);
+    // Scrolled by hand the list shows the records from there on, every line of the window filled.
+    w->scrollLine += 2;
+    Draw(w);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(std::stoi(Line(w, i).substr(0, 11)), First() + 7 + i) << i;
+    TRACE_SetCurrentRecord(ANA_LiveSource(), First() + 30);
+    Draw(w);
+    EXPECT_EQ(std::stoi(Line(w, 0).substr(0, 11)), First() + 30);
+    // The status line at the bottom tells where the current record stands.
+    WIN_RedrawWindowNow(w);
+    const int last = w->geometry.height - 1;
+    EXPECT_EQ(Line(w, last).substr(0, 16), "C-T: " + TRACE_PrintRecordNumber(First() + 30, 11)) << Line(w, last);
+}
+
+TEST_F(AnalyzerRun, TimesToTheMarksOfAMarkerBreakpoint) {
+    ASSERT_EQ(Run("Break.Set _main /Alpha"), "");
+    ASSERT_EQ(Run("Break.Set _loop /Alpha"), "");
+    ASSERT_EQ(Run("Break.Set _start_stop"), "");
+    GoAndWait();
+    TakeOver();
+    // Each column as "MARKAB MARKAF Back Fore", blank-padded to ten: the neighbours of a mark
+    // measure to it as ti.Back and ti.Fore do.
+    const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf("ti.MARKAB ti.MARKAF ti.Back ti.Fore"), First(), Last());
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(Last() - First() + 1));
+    auto column = [&](std::size_t i, int c) {
+        std::string l = lines[i] + std::string(60, ' ');
+        return Trimmed(l.substr(12 + 11 * static_cast<std::size_t>(c), 10));
+    };
+    std::vector<std::size_t> marked;
+    for (std::int32_t n = First(); n <= Last(); ++n) {
+        TraceRecord r;
+        ANA_LiveSource()->readRecord(n, &r);
+        if (r.status[TRACE_FLAG_BYTE] & TRACE_MARK_A) marked.push_back(static_cast<std::size_t>(n - First()));
+    }
+    ASSERT_EQ(marked.size(), 2u);
+    for (std::size_t i = 0; i <= marked.front(); ++i) EXPECT_EQ(column(i, 0), "") << i;   // no mark before
+    for (std::size_t i = marked.back(); i < lines.size(); ++i) EXPECT_EQ(column(i, 1), "") << i;   // none after
+    for (std::size_t m : marked) {
+        EXPECT_EQ(column(m + 1, 0), column(m + 1, 2)) << m;
+        if (m > 0) {
+            EXPECT_EQ(column(m - 1, 1), column(m - 1, 3)) << m;
+        }
+        EXPECT_NE(column(m + 1, 0), "");
+    }
+    // The window indexes the marks before it draws, and shows the same.
+    WindowRecord* w = Open("Trace.List Address ti.MARKAB ti.MARKAF", 12);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(HeaderLine(w, 0).find("PROCESSING"), std::string::npos);
+    const std::vector<std::string> listed = TRACE_ListLines(TRACE_ItemsOf("Address ti.MARKAB ti.MARKAF"), First(), First() + 10);
+    // The trace from its start: the line above the first record marks it.
+    EXPECT_EQ(Line(w, 0), "-**********");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Line(w, i + 1), listed[static_cast<std::size_t>(i)]) << i;
+    EXPECT_NE(listed[1].find("us"), std::string::npos);
+}
+
 TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     ASSERT_EQ(Run("Break.Set _start_stop"), "");
     GoAndWait();
     TakeOver();
-    WindowRecord* w = Open("Trace.List -3. DEFault Address.OFF", 10);
+    WindowRecord* w = Open("Trace.List (-3.)--(-1.) DEFault Address.OFF", 10);
     ASSERT_NE(w, nullptr);
     const std::vector<std::string> all = TRACE_ListLines(TRACE_DefaultItems(), -3, -1);
     std::vector<TraceItem> items = TRACE_DefaultItems();
@@ -248,12 +481,12 @@ TEST_F(AnalyzerRun, AnItemWithOffLeavesTheColumnsChosenBefore) {
     EXPECT_EQ(Line(w, 0), want[0]);
     EXPECT_NE(Line(w, 0), all[0]);
     // A format applies to the items behind it; a lone % goes back to their own.
-    w = Open("Trace.List -3. %Decimal %Signed Data %TimeFixed TI.B % Data", 10);
+    w = Open("Trace.List (-3.)--(-1.) %Decimal %Signed Data %TimeFixed TI.B % Data", 10);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("%D %S Data %TF ti.Back % Data"), -3, -1)[0]);
     EXPECT_EQ(Run("Trace.List %Purple Data"), "##cbf_serror");
     // .OFF of an item not chosen changes nothing.
-    w = Open("Trace.List -3. Data.OFF Address", 10);
+    w = Open("Trace.List (-3.)--(-1.) Data.OFF Address", 10);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Line(w, 0), TRACE_ListLines(TRACE_ItemsOf("Address"), -3, -1)[0]);
 }
@@ -271,7 +504,6 @@ TEST_F(AnalyzerRun, ANegativeRecordRangeIsOneRange) {
         {"-30.--1.", -30, -1},       // -30 to 1, the end clamped to the last record
         {"(-30.)--(-1.)", -30, -1},
         {"(-30.)--(-20.)", -30, -20},
-        {"-5.", -5, -1},
     };
     for (const Case& c : cases) {
         WindowRecord* w = Open(std::string("Trace.List ") + c.range + " Address", 40);
@@ -333,7 +565,7 @@ TEST_F(AnalyzerRun, ANamedWordIsAListColumn) {
     TakeOver();
     ASSERT_EQ(Run("NAME.Word w.LOW P.0 P.1 P.2 P.3"), "");
     EXPECT_EQ(Run("Trace.List Address w.NONE"), "##cbf_serror");
-    WindowRecord* w = Open("Trace.List -5. Address w.low", 10);
+    WindowRecord* w = Open("Trace.List (-5.)--(-1.) Address w.low", 10);
     ASSERT_NE(w, nullptr);
     // The word's four port lines as two digits, in a column as wide as its name; the simulator
     // records no port state here, so every line reads 0.

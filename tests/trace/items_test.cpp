@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "trace_fixture.h"
+#include "trace/item_fields.h"
 #include "trace/item_ops.h"
 #include "trace/items.h"
 #include "trace/names.h"
 #include "trace/search/search.h"
 #include "core/error.h"
+#include "core/general.h"
 
 namespace {
 
@@ -279,6 +281,180 @@ TEST_F(TraceItems, NamedWordsAndGroupsAreItems) {
     EXPECT_EQ(Run("Trace.List w.NONE"), "##cbf_serror");
     ASSERT_EQ(Run("NAME.Delete w.LOW"), "");
     EXPECT_EQ(Run("Trace.List w.LOW"), "##cbf_lockcomm");   // no word left to name
+}
+
+// The definition of that keyword label anywhere in the tree ("d.B0", "STATE").
+const TraceItem* Definition(const TraceItem* table, const std::string& name) {
+    for (const TraceItem* d = table; d && d->flags; ++d) {
+        if (d->flags == TIK_GROUP || d->flags == TIK_INCLUDE) {
+            if (const TraceItem* f = Definition(d->sub, name)) return f;
+        } else if (!TRACE_IsSpecialItem(*d) && TRACE_ItemKeywordLabel(*d) == name) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+std::string Print(const TraceItem& i, const TraceRecord& r, std::int32_t n = 0) {
+    return i.print(i, ItemRow{TRACE_CurrentSource(), n, &r, nullptr, nullptr});
+}
+
+TEST_F(TraceItems, RunStateFromTheRunControlBits) {
+    const TraceItem* run = Definition(TRACE_ItemRoot(), "run");
+    ASSERT_NE(run, nullptr);
+    struct Case {
+        std::uint8_t s0, s1;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x00, 0x00, "GO\x03"}, {0x00, 0x05, "GO\x0A"}, {0x04, 0x01, "GO\x07"}, {0x00, 0x02, " t\x03"},
+        {0x00, 0x03, "  \x03"}, {0x02, 0x02, "bt\x03"}, {0x02, 0x03, "b \x03"}, {0x02, 0x00, "   "},
+        {0x08, 0x00, "   "},    {0x0A, 0x01, "BRK"},    {0x0A, 0x02, "   "},
+    };
+    for (const Case& c : cases) {
+        TraceRecord r{};
+        r.status[0] = c.s0, r.status[1] = c.s1;
+        EXPECT_EQ(Print(*run, r), c.text) << int(c.s0) << " " << int(c.s1);
+    }
+    EXPECT_EQ(TRACE_ItemsOf("Run").size(), 1u);
+}
+
+TEST_F(TraceItems, StatusLaneItemsReadMasterAndAreaButTheSimulatorHasNone) {
+    TraceRecord r = Record(0x100, TRACE_CYCLE_PROGRAM, 0, 0);
+    r.data[TRACE_STATE_LANE] = 0x63;
+    const TraceItem* state = Definition(TRACE_ItemRoot(), "state");
+    const TraceItem* area = Definition(TRACE_ItemRoot(), "area");
+    ASSERT_TRUE(state && area);
+    EXPECT_EQ(Print(*state, r), "OPFETCH ");
+    EXPECT_EQ(Print(*area, r), "ram   ");
+    TraceRecord dtc = r;
+    dtc.data[TRACE_STATE_LANE] = 0x1A;
+    EXPECT_EQ(Print(*state, dtc), "DTC     ");
+    EXPECT_EQ(Print(*area, dtc), "ext8  ");
+    EXPECT_NE(state->compare(*state, r, dtc), 0);
+    EXPECT_EQ(state->compare(*state, r, r), 0);
+    ItemPattern p{};
+    std::memcpy(p.text, "OPFETCH ", 8);
+    EXPECT_EQ(state->match(*state, p, r), 0);
+    EXPECT_EQ(state->match(*state, p, dtc), 1);
+    for (const char* item : {"STATE", "AREA"}) EXPECT_EQ(Run(std::string("Trace.List ") + item), "##cbf_lockcomm") << item;
+}
+
+TEST_F(TraceItems, RawDataAddressVariantsLevelsAndTheDump) {
+    TraceRecord r = Record(0x1234A0, TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE, 0xAB, 0xCD);
+    r.rawData[0] = 0x55, r.rawData[1] = 0x66;
+    r.rawAddress = 0x1234A0;
+    r.status[6] = 0x60;   // trigger level 3
+    r.time = 0x0102030405060708ull;
+    r.secondAddress = AddressValue{0x400, 0xFFFFFFFFu};
+    r.status[TRACE_FLAG_BYTE] = TRACE_MARK_A;
+    struct Case {
+        const char* item;
+        std::string text;
+        std::uint32_t value;   // 0xDEAD: the item has no value
+    };
+    const Case cases[] = {
+        {"BData", "5566", 0x5566},                  // the raw lanes, not the decoded ones
+        {"AAddress", "001234A0", 0x1234A0},
+        {"AAddress.5", "aa.5", 1},                   // bit 5 of 0xA0
+        {"AAddress.6", "", 0},
+        {"PAddress", "00000400", 0xDEAD},           // no class: the offset alone
+        {"LeVel", "(3)", 3},
+        {"MARK", "A---", 0xDEAD},                   // the marks the marker breakpoints set
+        {"MARK.b", "", 0},
+        {"DIAG", "A:001234A0 B:55660000 C:00000000 D:000000000010 TSU:0102030405060708", 0xDEAD},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TraceItem> items = TRACE_ItemsOf(c.item);
+        ASSERT_EQ(items.size(), 1u) << c.item;
+        std::string text = Print(items[0], r);
+        text.erase(text.find_last_not_of(' ') + 1);
+        EXPECT_EQ(text, c.text) << c.item;
+        if (c.value != 0xDEAD) {
+            EXPECT_EQ(items[0].value(items[0], r), c.value) << c.item;
+        }
+    }
+    struct Search {
+        const char* text;
+        bool matches;
+    };
+    const Search searches[] = {
+        {"LeVel 3", true}, {"LeVel 2", false}, {"BData 0x5566", true}, {"AAddress 0x1234A0", true},
+        {"AAddress.5 1", true}, {"AAddress.5 0", false},
+    };
+    for (const Search& s : searches) {
+        const std::vector<TraceItem> items = TRACE_ItemsOf(s.text, TIP_SEARCH);
+        ASSERT_FALSE(items.empty()) << s.text;
+        EXPECT_EQ(TRACE_ItemsMatch(items, r), s.matches) << s.text;
+    }
+    // ti.Zero counts from the ZERO point.
+    const std::vector<TraceItem> zero = TRACE_ItemsOf("ti.Zero");
+    ASSERT_EQ(zero.size(), 1u);
+    TraceRecord t = r;
+    t.time = 5 * 12800 + COM_ZeroPoint();   // 5 us after it
+    EXPECT_EQ(Print(zero[0], t), "5.000us");
+    COM_AddToZeroPoint(12800);
+    EXPECT_EQ(Print(zero[0], t), "4.000us");
+    COM_AddToZeroPoint(-12800);
+    t.time = TRACE_NO_TIME;
+    EXPECT_EQ(Print(zero[0], t), "ERROR");
+    // A level name the trigger program does not know.
+    EXPECT_TRUE(TRACE_ItemsOf("LeVel purple", TIP_SEARCH).empty());
+    ASSERT_NE(CBF_LastRaisedKey(), nullptr);
+    EXPECT_STREQ(CBF_LastRaisedKey(), "##ana_lvlnfd");
+}
+
+TEST_F(TraceItems, TheBusWidthChoosesTheDataTables) {
+    struct Case {
+        int lanes;
+        const char* data;       // what "Data" alone stands for
+        const char* raw;        // and "BData"
+        const char* missing;    // a data item that bus has not
+    };
+    const Case cases[] = {{1, "d.b", "d.b", "d.8"}, {2, "d.w", "d.w", "d.16"}, {4, "d.l", "bd.l", "d.32"}};
+    for (const Case& c : cases) {
+        TRACE_BusLanes() = c.lanes;
+        TRACE_BuildItemTables();
+        const std::vector<TraceItem> data = TRACE_ItemsOf("Data"), raw = TRACE_ItemsOf("BData");
+        ASSERT_EQ(data.size(), 1u) << c.lanes;
+        EXPECT_EQ(TRACE_ItemKeywordLabel(*data[0].identity), c.data);
+        ASSERT_EQ(raw.size(), 1u) << c.lanes;
+        EXPECT_EQ(TRACE_ItemKeywordLabel(*raw[0].identity), c.raw);
+        EXPECT_EQ(Run(std::string("Trace.List ") + c.missing), "##cbf_serror") << c.lanes;
+    }
+    // The 32-bit bus: bit 31 is the top bit of lane 0, and the lane pairs and triples match only
+    // a record with exactly their lanes.
+    TraceRecord r = Record(0x100, TRACE_CYCLE_DATA, 0x80, 0x34);
+    r.data[2] = 0x56, r.data[3] = 0x78;
+    r.width = 4;
+    r.laneMask = 0x6;
+    const std::vector<TraceItem> top = TRACE_ItemsOf("d.31");
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(TRACE_ItemLevel(top[0], r), 1);
+    EXPECT_EQ(TRACE_ItemsOf("Data.0--31").size(), 32u);
+    EXPECT_TRUE(TRACE_ItemsMatch(TRACE_ItemsOf("d.W1 0x3456", TIP_SEARCH), r));
+    EXPECT_FALSE(TRACE_ItemsMatch(TRACE_ItemsOf("d.W0 0x8034", TIP_SEARCH), r));   // lanes 0-1 not both there
+    r.laneMask = 0x7;
+    EXPECT_TRUE(TRACE_ItemsMatch(TRACE_ItemsOf("d.T0 0x803456", TIP_SEARCH), r));
+    EXPECT_FALSE(TRACE_ItemsMatch(TRACE_ItemsOf("d.W1 0x3456", TIP_SEARCH), r));
+    TRACE_BusLanes() = 2;
+    TRACE_BuildItemTables();
+}
+
+TEST_F(TraceItems, SetupAlistChoosesTheAnalyzersDefaultsWithTheirFormats) {
+    ASSERT_EQ(Run("SETUP.ALIST %Decimal Data Address"), "");
+    std::vector<std::string> labels;
+    for (const TraceItem& i : TRACE_ItemsOf("DEFault")) labels.push_back(TRACE_ItemKeywordLabel(*i.identity));
+    EXPECT_EQ(labels, (std::vector<std::string>{"d.w", "address"}));
+    // The format stays with the item wherever it is chosen.
+    const std::vector<TraceItem> data = TRACE_ItemsOf("Data");
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].width, 6);
+    EXPECT_EQ(Print(data[0], Record(0x100, TRACE_CYCLE_DATA, 0x12, 0x34)), "  4660");
+    EXPECT_EQ(Run("SETUP.ALIST Data Purple"), "##cbf_invcomm");
+    EXPECT_EQ(Run("SETUP.ALIST Data 5."), "##cbf_invcomm");   // items only, no records
+    TRACE_ResetItemsForTests();
+    EXPECT_EQ(TRACE_ItemsOf("Data")[0].width, 4);
+    EXPECT_EQ(TRACE_ItemsOf("DEFault").size(), 5u);
 }
 
 }  // namespace

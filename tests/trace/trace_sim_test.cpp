@@ -7,6 +7,8 @@
 #include "sim/trace_rings.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
+#include "trace/list_marks.h"
+#include "core/general.h"
 #include "trace/source.h"
 #include "trace/trace_group.h"
 
@@ -130,6 +132,63 @@ TEST(TraceSourceRanges, DefaultsClampingAndZeroMarks) {
         TRACE_UpdateTimeMarks(&s);   // marks already set: nothing read again
         EXPECT_EQ(g_reads, reads);
     }
+}
+
+TEST(TraceMarkIndex, IndexesInSlicesAndStartsOverWhenTheRangeMoves) {
+    TraceSource s = Fake(1, 2000000);
+    s.readRecord = [](std::int32_t n, TraceRecord* r) {
+        *r = TraceRecord{};
+        r->time = static_cast<std::uint64_t>(n);
+        if (n % 500000 == 0) r->status[TRACE_FLAG_BYTE] = TRACE_MARK_B;
+    };
+    MarkIndex m;
+    int slices = 0;
+    while (!TRACE_AdvanceMarkIndex(m, &s, 1)) ASSERT_LT(++slices, 100000);
+    EXPECT_GT(slices, 0);   // two million records take more than a millisecond
+    EXPECT_EQ(m.records[1], (std::vector<std::int32_t>{500000, 1000000, 1500000, 2000000}));
+    EXPECT_TRUE(m.records[0].empty());
+    struct Case {
+        std::int32_t n;
+        bool after;
+        std::int32_t mark;
+    };
+    for (const Case& c : {Case{1200000, false, 1000000}, Case{1000000, false, 500000}, Case{1000000, true, 1500000},
+                          Case{500000, false, TRACE_NOT_GIVEN}, Case{2000000, true, TRACE_NOT_GIVEN}}) {
+        std::uint64_t time = 0;
+        EXPECT_EQ(TRACE_NearestMark(m, 1, c.n, c.after, &time), c.mark) << c.n;
+        if (c.mark != TRACE_NOT_GIVEN) {
+            EXPECT_EQ(time, static_cast<std::uint64_t>(c.mark));
+        }
+    }
+    g_last = 10;   // new data: the index starts over
+    EXPECT_TRUE(TRACE_AdvanceMarkIndex(m, &s, 0));
+    EXPECT_TRUE(m.records[1].empty());
+}
+
+TEST(TraceListStatus, TheCurrentRecordAgainstTheMarksAsTheWidthAllows) {
+    // Records -100..-1, ten units apart; the trigger mark is the newest record's time (990).
+    TraceSource s = Fake(-100, -1);
+    g_ref = -50;   // time 500
+    TRACE_ResetTimeMarks(&s);
+    const std::int64_t zero = COM_ZeroPoint();
+    COM_AddToZeroPoint(-zero);   // the ZERO point at 0
+    struct Case {
+        std::int32_t n;
+        int width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-10, 120, "C-T: -0000000010  -0.007us  |  C-R: +40  +0.031us  |  C-Z: 0.070us"},
+        {-60, 120, "C-T: -0000000060  -0.046us  |  C-R: -10  -0.008us  |  C-Z: 0.031us"},
+        {-50, 80, "C-T: -0000000050  -0.038us  |  C-R: 0  +0.000us  |  C-Z: 0.039us"},
+        {-10, 50, "C-T: -000010  -0.007us  |  C-R: +40  +0.031us"},   // narrow: the short number, no C-Z
+        {-10, 30, "C-T: -000010  -0.007us"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TRACE_ListStatusText(c.n, &s, c.width), c.text) << c.n << " " << c.width;
+    g_ref = 0x7FFFFFFF;   // no reference record: no C-R
+    TRACE_ResetTimeMarks(&s);
+    EXPECT_EQ(TRACE_ListStatusText(-10, &s, 120), "C-T: -0000000010  -0.007us  |  C-Z: 0.070us");
+    COM_AddToZeroPoint(zero);
 }
 
 // Records 0..3 of a source of crafted records, for the list's columns.

@@ -279,7 +279,7 @@ TEST_F(ProbeSetup, TheStateWindowOfASocProbeShowsItsSelectedLines) {
         char buffer[120] = {};
         std::uint8_t state = 0;
         if (f->command && std::string(f->command) == "A.SEL ") selected = (f->procedure(f, buffer, &state), buffer);
-        if (!f->command && f->procedure && f->line == 18) mux = (f->procedure(f, buffer, &state), buffer);
+        if (!f->command && f->procedure && f->line == 19) mux = (f->procedure(f, buffer, &state), buffer);
         if (f->command && std::string(f->command) == "A.SEL") clear = f;
     }
     EXPECT_EQ(selected, "s.8 s.40");

@@ -236,7 +236,9 @@ void EMU_SelectPopupAddress(AddressValue a) { g_selection = PopupSelection{1, a,
 void EMU_SelectPopupRange(AddressValue start, AddressValue end) {
     g_selection = PopupSelection{2, start, start, end, {}};
 }
-void EMU_SelectPopupRegister(const char* name) { g_selection = PopupSelection{1, {}, {}, {}, name}; }
+void EMU_SelectPopupRegister(const char* name) {
+    g_selection = name && *name ? PopupSelection{1, {}, {}, {}, name} : PopupSelection{};
+}
 void EMU_ClearPopupSelection() { g_selection = PopupSelection{}; }
 
 bool EMU_PopupBreakOptionState(int index, std::uint32_t marks, bool programMenu, std::string* text) {

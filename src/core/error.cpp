@@ -2,6 +2,7 @@
 #include "core/error.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "core/argstack.h"
@@ -21,6 +22,13 @@ struct ErrorState {
     int catching = 0;
 };
 ErrorState g_err;
+
+// The keys remembered as raised outlive the text they came from: a key composed in a buffer of the
+// raiser is gone once the unwind leaves its frame. Each distinct key is kept once.
+const char* Kept(const char* key) {
+    static auto* kept = new std::set<std::string, std::less<>>;   // lives to the very end
+    return kept->emplace(key).first->c_str();
+}
 
 bool SameKey(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 const char* Shown() { return g_err.keyShown ? g_err.shownKey.c_str() : nullptr; }
@@ -43,6 +51,7 @@ void MoveToArgumentStart() {
 void CBF_RaiseError(const char* key) {
     if (key) {
         g_err.failed = true;
+        key = Kept(key);
         g_err.lastKey = key;
         if (CBF_StringExecution() != 2) {
             bool again = CBF_StringExecution() == 0 && SameKey(Shown(), key) &&
@@ -73,6 +82,7 @@ void CBF_ShowAtArgument(const char* key) {
 
 void CBF_ShowErrorMessage(const char* key) {
     g_err.errorColumn = ColumnOfCursor();
+    key = Kept(key);
     g_err.lastKey = key;
     if (SameKey(Shown(), key) && g_err.shownPosition == g_err.errorColumn) return;
     bool marks = key[0] == '#' && key[1] == '#';
@@ -148,6 +158,7 @@ bool CBF_Failed() { return g_err.failed; }
 void CBF_ClearFailed() { g_err.failed = false; }
 void CBF_SetFailed(bool on) { g_err.failed = on; }
 const char* CBF_LastRaisedKey() { return g_err.lastKey; }
+const char* CBF_KeepKey(const char* key) { return key ? Kept(key) : nullptr; }
 int CBF_ErrorColumn() { return g_err.errorColumn; }
 void CBF_SetErrorColumn(int column) { g_err.errorColumn = column; }
 int CBF_CommandLineErrorColumn() { return g_err.commandLineErrorColumn; }

@@ -63,6 +63,8 @@ bool CBF_Failed();                  // set by a raise with a key since the line 
 void CBF_ClearFailed();
 void CBF_SetFailed(bool on);
 const char* CBF_LastRaisedKey();    // key of the last raise, or null
+// A lasting copy of a key (kept once for the program's run), for records that outlive the raiser.
+const char* CBF_KeepKey(const char* key);
 int CBF_ErrorColumn();              // -1 outside the line or during a text run
 void CBF_SetErrorColumn(int column);
 int CBF_CommandLineErrorColumn();

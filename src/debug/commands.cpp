@@ -17,7 +17,6 @@
 #include "debug/runcmds.h"
 #include "debug/setup.h"
 #include "debug/trbus.h"
-#include "debug/standin/store_groups.h"
 #include "debug/runtime.h"
 #include "debug/system.h"
 #include "debug/task_hooks.h"
@@ -27,9 +26,6 @@
 #include "win/store_win.h"
 
 namespace {
-
-// A later group's STOre routine: the stand-in records the group's name.
-#define LATER(name) reinterpret_cast<std::intptr_t>(name)
 
 int StoreSystem(CommandValue) {
     EMU_StoreSystem(0);
@@ -135,7 +131,6 @@ CommandEntry kStoreItems[] = {
     {K, "HIST", "HISTORY", " HISTory ", 0, COM_StoreHistory, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-#undef LATER
 
 int StoreCommand(CommandValue mode) { return COM_StoreModules(kStoreItems, static_cast<int>(mode)); }
 

@@ -4,6 +4,7 @@
 #include "debug/breakpoints.h"
 #include "debug/line_hooks.h"
 #include "debug/system.h"
+#include "debug/trace_hooks.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/target.h"
@@ -207,7 +208,8 @@ int DisplayEntry(CommandValue value) {
         return EMU_PopupAddressCommand(command, suffix), 1;
     }
     const std::string e = LINK_Registers(0).w[REG_VALID] == 0 ? "e:" : "";
-    Run(command + e + PointerRead(g_selection.address) + suffix);
+    const std::string pointer = g_selection.reg.empty() ? PointerRead(g_selection.address) : "r(" + g_selection.reg + ")";
+    Run(command + e + pointer + suffix);
     return 1;
 }
 
@@ -230,8 +232,13 @@ int Cycle(const char* whenSet, const char* otherwise, std::uint32_t types, const
 }  // namespace
 
 PopupSelection& EMU_PopupSelection() { return g_selection; }
-void EMU_SelectPopupAddress(AddressValue a) { g_selection = PopupSelection{1, a, a, a}; }
-void EMU_SelectPopupRange(AddressValue start, AddressValue end) { g_selection = PopupSelection{2, start, start, end}; }
+void EMU_SelectPopupAddress(AddressValue a) { g_selection = PopupSelection{1, a, a, a, {}}; }
+void EMU_SelectPopupRange(AddressValue start, AddressValue end) {
+    g_selection = PopupSelection{2, start, start, end, {}};
+}
+void EMU_SelectPopupRegister(const char* name) {
+    g_selection = name && *name ? PopupSelection{1, {}, {}, {}, name} : PopupSelection{};
+}
 void EMU_ClearPopupSelection() { g_selection = PopupSelection{}; }
 
 bool EMU_PopupBreakOptionState(int index, std::uint32_t marks, bool programMenu, std::string* text) {
@@ -252,11 +259,21 @@ std::uint32_t EMU_OpenAddressPopup() {
         g_marks = 0;
         return 0;
     }
-    for (int i = kGoTillAction; kMenu[i].flags; ++i) SetFlag(kMenu[i], CMD_LOCKED, false);
+    for (int i = kGoTillAction; kMenu[i].flags; ++i) SetFlag(kMenu[i], CMD_LOCKED | CMD_DISABLED, false);
+    kMenu[kDisplayMenu].value = CBF_TableValue(kDisplay);
+    const bool reg = !g_selection.reg.empty();
+    for (int i = kList; i <= kIndirectDump; ++i) SetFlag(kDisplay[i], CMD_DISABLED, reg == (i < kIndirectList));
+    if (reg) {
+        // Nothing of a register lies in memory but what it points to.
+        for (int i = kGoTillAction; kMenu[i].flags; ++i) SetFlag(kMenu[i], CMD_DISABLED, i != kDisplayMenu);
+        kMenu[kTitle].help = "Variable";
+        g_marks = 0;
+        g_sourceLine = false;
+        return 0;
+    }
     const AddressValue a = ProgramAddress();
     g_marks = MarksAt(a);
-    const bool range = g_selection.state == 2;
-    for (int i = kIndirectList; i <= kIndirectDump; ++i) SetFlag(kDisplay[i], CMD_DISABLED, range);
+    for (int i = kIndirectList; i <= kIndirectDump; ++i) SetFlag(kDisplay[i], CMD_DISABLED, g_selection.state == 2);
     char file[512];
     int line = 0;
     g_sourceLine = EMU_LineHooks().sourceLine(a, file, sizeof file, &line) == 1;
@@ -283,7 +300,6 @@ std::uint32_t EMU_OpenAddressPopup() {
         ShowOnly(kGoTillMenu, kGoTillAction);
         SetFlag(kMenu[kGoTillMenu], CMD_DISABLED, !PrepareBreakMenu(goTill, false, data));
     }
-    kMenu[kDisplayMenu].value = CBF_TableValue(kDisplay);
     return g_marks;
 }
 
@@ -302,8 +318,15 @@ const CommandEntry* EMU_MenuWithAddressPopup(const CommandEntry* own, std::vecto
 int EMU_PopupAddressCommand(const char* prefix, const char* suffix) {
     if (!g_selection.state) return 0;
     char text[96];
-    if (g_selection.state == 2) EMU_FormatRange(text, g_selection.rangeStart, g_selection.rangeEnd);
-    else EMU_FormatAddress(text, g_selection.address);
+    AddressValue start = g_selection.state == 2 ? g_selection.rangeStart : g_selection.address;
+    AddressValue end = g_selection.rangeEnd;
+    EMU_TraceHooks().applyAccessClass(&start);
+    if (g_selection.state == 2) {
+        EMU_TraceHooks().applyAccessClass(&end);
+        EMU_FormatRange(text, start, end);
+    } else {
+        EMU_FormatAddress(text, start);
+    }
     return Run(std::string(prefix) + text + suffix);
 }
 

@@ -10,15 +10,19 @@
 #include "debug/address.h"
 
 // What the window that opens the pop-up selected: nothing (0), an address (1) or a range (2).
+// A variable held in a register has no address: its register's name stands for it (state 1).
 struct PopupSelection {
     int state = 0;
     AddressValue address{};
     AddressValue rangeStart{};
     AddressValue rangeEnd{};
+    std::string reg;
 };
 PopupSelection& EMU_PopupSelection();
 void EMU_SelectPopupAddress(AddressValue address);
 void EMU_SelectPopupRange(AddressValue start, AddressValue end);
+// A register (its name as R() takes it): only the indirect memory displays reach through it.
+void EMU_SelectPopupRegister(const char* name);
 void EMU_ClearPopupSelection();
 
 // Prepares the menu for the selection (everything locked without one); the breakpoint marks of

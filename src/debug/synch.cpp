@@ -7,10 +7,15 @@
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/store.h"
+#include "core/driver.h"
+#include "core/mainloop.h"
+#include "core/services.h"
 #include "core/timing.h"
 #include "win/form_builder.h"
 #include "debug/go.h"
+#include "debug/remote_service.h"
 #include "debug/system.h"
+#include "link/drivers/netassist.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/services.h"
@@ -18,7 +23,11 @@
 
 namespace {
 
-constexpr std::uint8_t kClass = 0x10, kSynch = 2;
+constexpr std::uint8_t kClass = EMU_REMOTE_SERVICE, kSynch = EMU_REMOTE_SYNCH;
+// The link's InterCom target: IPv4 address, u16 sub-port (the sender's instance above its low
+// four bits), u16 port.
+constexpr int kTargetSize = 8;
+constexpr std::uint16_t kSubPortMask = 0x0F;
 constexpr std::uint8_t kMaster = 'M', kAnswer = 'A', kC = 'C';
 constexpr int kNotice = 4, kLongAnswer = 8;
 constexpr std::size_t kMostPeers = 10;
@@ -40,10 +49,27 @@ struct SynchState {
 };
 SynchState g_sy;
 
-int NoName(const char*, SynchAddress*) { CBF_RaiseError("#win_icnnf"); }
-void NoSend(const SynchAddress&, const std::uint8_t*, int) {}
-void NoPoll() {}
-SynchInterCom g_intercom{NoName, NoSend, NoPoll};
+// The link's InterCom: a name as "node:port[.subport]", packets to the target's bytes, and the
+// main loop's service of what arrived (which hands SYnch packets to EMU_SynchReceive).
+void ToTarget(const SynchAddress& a, std::uint8_t* target) {
+    for (int k = 0; k < 4; ++k) target[k] = static_cast<std::uint8_t>(a.ip >> (24 - 8 * k));
+    HOST_PutU16(target + 4, a.subPort);
+    HOST_PutU16(target + 6, a.port);
+}
+int ResolveName(const char* name, SynchAddress* address) {
+    std::uint8_t target[kTargetSize] = {};
+    if (!LINK_InterComResolve(name, target)) return 0;
+    *address = EMU_SynchAddressOf(target);
+    return 1;
+}
+void SendTo(const SynchAddress& to, const std::uint8_t* data, int length) {
+    std::uint8_t target[kTargetSize] = {};
+    ToTarget(to, target);
+    HOST_Link().interComSend(data, length, target);
+}
+void ServeArrived() { HOST_Loop().serveInterComRequests(); }
+constexpr SynchInterCom kLinkInterCom{ResolveName, SendTo, ServeArrived};
+SynchInterCom g_intercom = kLinkInterCom;
 
 void ToPeers(std::uint8_t letter) {
     const std::uint8_t packet[kNotice] = {kClass, kSynch, kMaster, letter};
@@ -60,11 +86,11 @@ bool AllAnswered() {
 }
 
 // The peer an answer from the source belongs to: the same address and port, and the same
-// sub-port unless the peer was named without one.
+// sub-port unless the peer was named without one (a sender's word carries its instance above).
 Peer* PeerOf(const SynchAddress& source) {
     for (Peer& p : g_sy.peers)
         if (p.address.ip == source.ip && p.address.port == source.port &&
-            (p.address.subPort == 0 || p.address.subPort == source.subPort))
+            (p.address.subPort == 0 || p.address.subPort == (source.subPort & kSubPortMask)))
             return &p;
     return nullptr;
 }
@@ -215,7 +241,15 @@ bool Ready() { return EMU_State().systemState >= 5; }
 }  // namespace
 
 SynchInterCom& EMU_SynchInterCom() { return g_intercom; }
-void EMU_ResetSynchInterCom() { g_intercom = SynchInterCom{NoName, NoSend, NoPoll}; }
+void EMU_ResetSynchInterCom() { g_intercom = kLinkInterCom; }
+SynchAddress EMU_SynchAddressOf(const std::uint8_t* target) {
+    SynchAddress a;
+    a.ip = static_cast<std::uint32_t>(target[0]) << 24 | static_cast<std::uint32_t>(target[1]) << 16 |
+           static_cast<std::uint32_t>(target[2]) << 8 | target[3];
+    a.subPort = HOST_GetU16(target + 4);
+    a.port = HOST_GetU16(target + 6);
+    return a;
+}
 const SynchSettings& EMU_Synch() { return g_sy.s; }
 
 int EMU_SynchGroup(std::intptr_t) { return CBF_DispatchGroup(CBF_TableValue(kTable)); }

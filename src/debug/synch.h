@@ -12,9 +12,8 @@ struct SynchAddress {
     std::uint16_t port = 0, subPort = 0;
     std::string text;
 };
-// The InterCom services SYnch uses: until InterCom lands no name resolves (resolve raises the
-// key itself or answers 0) and nothing is sent; poll delivers what arrived (EMU_SynchReceive)
-// while a SYnch wait runs.
+// The InterCom services SYnch uses: the link's InterCom names and packets; poll delivers what
+// arrived (EMU_SynchReceive) while a SYnch wait runs. Tests put a scripted peer in their place.
 struct SynchInterCom {
     int (*resolve)(const char* name, SynchAddress* address);
     void (*send)(const SynchAddress& to, const std::uint8_t* data, int length);
@@ -22,6 +21,8 @@ struct SynchInterCom {
 };
 SynchInterCom& EMU_SynchInterCom();
 void EMU_ResetSynchInterCom();
+// The address of an InterCom sender or target (the link's eight bytes).
+SynchAddress EMU_SynchAddressOf(const std::uint8_t* target);
 
 struct SynchSettings {
     std::uint8_t synchOn = 0, masterGo = 0, masterBrk = 0, masterStep = 0, slaveGo = 0, slaveBrk = 0,

@@ -5,6 +5,7 @@
 namespace {
 
 void Nothing() {}
+void SameClass(AddressValue*) {}
 int StoreNoAnalyzer(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("ANALYZER")); }
 int StoreNoNames(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("NAME")); }
 int StoreNoPerf(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<std::intptr_t>("PERF")); }
@@ -18,7 +19,7 @@ int StoreNoProbe(std::intptr_t) { return EMU_StandinStoreGroup(reinterpret_cast<
 EmuTraceHooks Absent() {
     return EmuTraceHooks{Nothing,      Nothing,     Nothing,     Nothing,   Nothing,     StoreNoAnalyzer,
                          StoreNoNames, StoreNoPerf, StoreNoSnoop, StoreNoPod, StoreNoTrPod,
-                         Nothing,      StoreNoPort, StoreNoIntegrator, StoreNoProbe};
+                         Nothing,      StoreNoPort, StoreNoIntegrator, StoreNoProbe, SameClass};
 }
 EmuTraceHooks g_trace = Absent();
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "debug/address.h"
+
 struct CommandEntry;
 struct FunctionEntry;
 
@@ -22,6 +24,9 @@ struct EmuTraceHooks {
     int (*storePort)(std::intptr_t);       // the port analyzer's STOre lines
     int (*storeIntegrator)(std::intptr_t); // the bus integrator's STOre lines
     int (*storeProbe)(std::intptr_t);      // the probe trace method's STOre lines
+    // Gives a selected address the access class by which the analyzer's setting reaches memory
+    // (the address pop-up's commands); leaves it as it is without an analyzer.
+    void (*applyAccessClass)(AddressValue* address);
 };
 EmuTraceHooks& EMU_TraceHooks();
 void EMU_ResetTraceHooks();

@@ -2,9 +2,12 @@
 // data comparators and the address marks.
 #include <cstring>
 
+#include "core/args.h"
 #include "core/cmd.h"
+#include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/services.h"
+#include "debug/breakopts.h"
 #include "expr/expr.h"
 #include "trigger/lang.h"
 
@@ -130,7 +133,7 @@ void TriggerCompiler::AddrDeclaration() {
     for (bool first = true;; first = false) {
         const std::uint32_t type = ReadValue(first ? k.adrValue : k.adrValue2);
         const ExprValue& v = PAR_Result();
-        auto add = [&](std::uint32_t s, std::uint32_t e, std::uint32_t access) { d.ranges.push_back({s, e, access}); };
+        auto add = [&](std::uint32_t s, std::uint32_t e, std::uint32_t access) { d.ranges.push_back({s, e, access, nullptr}); };
         constexpr std::uint32_t kProgram = 0x11000000u;
         if (type & (PAR_BIT_BINARY | PAR_BIT_HEX | PAR_BIT_INTEGER)) {
             add(static_cast<std::uint32_t>(v.value.u), static_cast<std::uint32_t>(v.value.u), kProgram);
@@ -156,6 +159,12 @@ void TriggerCompiler::AddrDeclaration() {
         }
         break;
     }
+    if (tok_.kind == TK_BLANK && *pos_ == '/') Next();
+    if (tok_.kind == TK_SLASH) {
+        auto options = std::make_shared<BreakRequest>();
+        BreakOptions(*options);
+        for (TrigDecl::Range& r : d.ranges) r.options = options;
+    }
     if (mode != TrigMode::Pass1) return;
     const std::size_t m = static_cast<std::size_t>(marker);
     if (markerDeclared_[m]) {
@@ -170,6 +179,31 @@ void TriggerCompiler::AddrDeclaration() {
     }
     markerDeclared_[m] = 1;
     decls_.push_back(d);
+}
+
+void TriggerCompiler::BreakOptions(BreakRequest& options) {
+    // The options run to the line's end or comment; a comment sign inside quotes is text.
+    const char* start = tokStart_;
+    const char* end = start;
+    for (bool quoted = false; *end && *end != 0x1A && *end != '\n'; ++end) {
+        if (*end == '"') quoted = !quoted;
+        if (!quoted && (*end == ';' || (end[0] == '/' && end[1] == '/' && end > start))) break;
+    }
+    std::string text(start, end);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    // Only the options that suit a mark: they set breakpoints, one by one, from the restricted set.
+    constexpr int kMarkOptions = 13;
+    const bool ok = CBF_RunOverText(
+        text.c_str(), [](void* p) {
+            BreakRequest& q = *static_cast<BreakRequest*>(p);
+            EMU_ParseBreakOptions(nullptr, kMarkOptions, &q.options, &q.data, &q.condition, &q.command, &q.accessStart,
+                                  &q.accessEnd, &q.accessRange, &q.task, &q.count);
+            CBF_EndOfArguments();
+        },
+        &options) != 0;
+    if (!ok) Raise(CBF_LastRaisedKey() ? CBF_LastRaisedKey() : L.keys->declsText);
+    pos_ = end;
+    Next();
 }
 
 void TriggerCompiler::DataDeclaration() {

@@ -5,10 +5,12 @@
 // its resources (multiplexers, counters, flags) and builds its RAM image.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/cmd.h"
+#include "debug/breakopts.h"
 
 struct ExprValue;
 
@@ -169,6 +171,7 @@ struct TrigDecl {
     // ADDR values (start, end, access) and DATA value.
     struct Range {
         std::uint32_t start, end, access;
+        std::shared_ptr<const BreakRequest> options;   // the breakpoint options of its mark, or none
     };
     std::vector<Range> ranges;
     std::uint64_t value = 0, mask = ~0ull;   // DATA: mask bits set where compared
@@ -288,6 +291,8 @@ protected:
 
     // Declarations.
     void AddrDeclaration();
+    // The breakpoint options behind an ADDR's values, from the '/' at the token to the line end.
+    void BreakOptions(BreakRequest& options);
     void DataDeclaration();
     void CounterDeclaration(Kw keyword);
     void FlagsDeclaration();

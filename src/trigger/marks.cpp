@@ -1,6 +1,7 @@
 // The address declarations' breakpoint marks.
 #include "trigger/marks.h"
 
+#include "debug/breakopts.h"
 #include "debug/breakpoints.h"
 
 const char* const TRIG_MarkerNames[8] = {"AlphaBreak", "BetaBreak", "CharlyBreak", "DeltaBreak",
@@ -19,9 +20,13 @@ void TRIG_PlaceMarks(const std::vector<TrigDecl>& decls, const TrigLanguage& lan
     for (const TrigDecl& d : decls) {
         if (d.keyword != Kw::ADDR) continue;
         for (const TrigDecl::Range& r : d.ranges) {
-            const AddressValue start{r.start, r.access}, end{r.end, r.access};
-            EMU_AddBreakpoint(start, r.end != r.start ? &end : nullptr, language.markerTypes[d.name], 1, nullptr,
-                              nullptr, nullptr, nullptr, 0, 0);
+            BreakRequest q = r.options ? *r.options : BreakRequest{};
+            q.hasAddress = true;
+            q.types = language.markerTypes[d.name];
+            q.start = AddressValue{r.start, r.access};
+            q.end = AddressValue{r.end, r.access};
+            q.isRange = r.end != r.start;
+            EMU_AddRequestedBreakpoint(q, 1);
         }
     }
     EMU_PlanBreakpointsMode2();

@@ -68,6 +68,7 @@ struct RegisterView {
     std::uint8_t regAge[kRegisters] = {};
     std::uint8_t flagAge[kFlagBits] = {};
     int selected = -1;   // register index, or 1000 + stack line
+    std::vector<CommandEntry> menu;   // a register's pop-up, as built when it last opened
 };
 
 struct RegisterWindows {
@@ -347,9 +348,10 @@ LocalMenuEntry kFieldMenu[] = {
 };
 #undef FLAG_VALUE
 
-// Before the pop-up opens: a multi-bit flag offers its values (the current one checked), a
-// register or a flag its Set and Modify, a stack value the debugger's address pop-up.
-void PrepareMenu(WindowRecord* w, const RegisterView& v) {
+// Before the pop-up opens: a multi-bit flag offers its values (the current one checked), a flag
+// its Set and Modify, a register those and the memory displays through it, a stack value the
+// debugger's address pop-up.
+void PrepareMenu(WindowRecord* w, RegisterView& v) {
     if (v.selected == kFlagItem + kIlFlag) {
         const std::uint32_t current = FlagValue(v, kIlFlag);
         for (LocalMenuEntry& e : kFieldMenu) {
@@ -357,8 +359,13 @@ void PrepareMenu(WindowRecord* w, const RegisterView& v) {
             e.flags = static_cast<std::uint32_t>(e.value) == current ? CMD_SOFTKEY | WIN_MENU_ENTRY_CHECKED : CMD_SOFTKEY;
         }
         w->localMenu = kFieldMenu;
-    } else if (IsRegister(v.selected) || IsFlagItem(v.selected)) {
+    } else if (IsFlagItem(v.selected)) {
         w->localMenu = kSetMenu;
+    } else if (IsRegister(v.selected)) {
+        // A register may hold a pointer: the memory it points to is one choice away.
+        EMU_SelectPopupRegister(NameOf(v, v.selected));
+        EMU_OpenAddressPopup();
+        w->localMenu = EMU_MenuWithAddressPopup(kSetMenu, v.menu);
     } else if (v.selected >= kStackItem && v.selected < kFlagItem) {
         EMU_SelectPopupAddress(StackAddress(v));
         EMU_OpenAddressPopup();

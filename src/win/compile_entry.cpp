@@ -49,7 +49,7 @@ std::string ReadWhole(FileObject* f) {
 
 const EditCompileError& EDIT_LastCompileError() { return g_compile.error; }
 void EDIT_ClearCompileError() { g_compile.error = EditCompileError{}; }
-void EDIT_SetCompileError(const char* key, int line, int column) { g_compile.error = EditCompileError{key, line, column}; }
+void EDIT_SetCompileError(const char* key, int line, int column) { g_compile.error = EditCompileError{CBF_KeepKey(key), line, column}; }
 
 std::vector<std::string> EDIT_SplitLines(const char* text) {
     std::vector<std::string> lines;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "core/error.h"
 #include "core_fixture.h"
 
@@ -17,6 +20,24 @@ TEST_F(Error, InnermostRecoveryPointTakesTheError) {
     EXPECT_EQ(outer_went_on, 1);
     EXPECT_TRUE(CBF_Failed());
     EXPECT_STREQ(CBF_LastRaisedKey(), "##cbf_invcomm");
+}
+
+TEST_F(Error, TheLastKeyOutlivesTheBufferItWasRaisedFrom) {
+    // A raiser that composes its key in a buffer of its own frame: the frame is gone when the
+    // recovery point asks for the key, and its bytes may be reused by then.
+    CBF_RunCatching([] {
+        std::string key = "##cbf_composed";
+        CBF_RunCatching([&] { CBF_RaiseError(key.c_str()); });
+        key.assign(key.size(), 'x');
+        CBF_RaiseError(CBF_LastRaisedKey());
+    });
+    EXPECT_STREQ(CBF_LastRaisedKey(), "##cbf_composed");
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s", "##cbf_shown");
+    CBF_SetStringExecution(2);
+    CBF_ShowErrorMessage(buffer);
+    buffer[2] = 'X';
+    EXPECT_STREQ(CBF_LastRaisedKey(), "##cbf_shown");
 }
 
 TEST_F(Error, CatchingStaysActiveWhileAnOuterPointRuns) {

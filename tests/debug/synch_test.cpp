@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/driver.h"
+#include "core/mainloop.h"
+#include "core/services.h"
 #include "core/timing.h"
 #include "debug/go.h"
+#include "debug/remote_service.h"
 #include "debug/synch.h"
+#include "link/drivers/netassist.h"
+#include "link/farend/loopback_socket.h"
 #include "win/form.h"
 #include "win/window.h"
 #include "runcontrol_fixture.h"
@@ -181,6 +187,76 @@ TEST_F(Synch, ResetKeepsTheStepSwitchesAndStoreWritesTheBareConnect) {
                                                "SYNCH.SLAVEGO OFF",  "SYNCH.SLAVEBRK OFF",  "SYNCH.SLAVESTEP OFF",
                                                "SYNCH.CONNECT",      "SYNCH.OFF"};
     EXPECT_EQ(Stored("SYnch"), expected);
+}
+
+
+// The link's own InterCom: the notices leave through the InterCom socket to the peer named on
+// 127.0.0.1, and the peer's answers come back through the debugger's share of the requests that
+// the main loop serves.
+class SynchOverInterCom : public RunControl {
+protected:
+    static inline LoopbackSocket* peer = nullptr;
+    static inline std::vector<std::string> seen;
+    HostLoopServices savedLoop{};
+    HostLinkServices savedLink{};
+    void SetUp() override {
+        RunControl::SetUp();
+        EMU_ResetSynchForTests();
+        EMU_ResetSynchInterCom();
+        LINK_ResetAssistForTests();
+        std::uint8_t request[64] = {}, reply[64] = {};
+        std::uint32_t word = ASSIST_IC;
+        for (const auto& [code, text] : {std::pair<std::uint8_t, std::string>{DRV_CONFIG, "PORT=0"}, {DRV_INIT, ""}}) {
+            HOST_PutU16(request, static_cast<std::uint32_t>(text.size() + 2));
+            request[2] = code;
+            std::memcpy(request + 3, text.c_str(), text.size() + 1);
+            LINK_AssistDriver(request, reply, &word);
+        }
+        ASSERT_NE(LINK_AssistPort(ASSIST_IC), 0);
+        savedLoop = HOST_Loop();
+        savedLink = HOST_Link();
+        HOST_Loop().serveInterComRequests = ServeAsThePeer;
+        HOST_Link().interComSend = LINK_InterComSend;   // as the link installs it
+        seen.clear();
+        Up();
+    }
+    void TearDown() override {
+        HOST_Loop() = savedLoop;
+        HOST_Link() = savedLink;
+        LINK_ResetAssistForTests();
+        EMU_ResetSynchForTests();
+        RunControl::TearDown();
+    }
+    // What the main loop would serve: the peer's datagram read, its answer handed over as an
+    // InterCom request from the peer's address.
+    static int ServeAsThePeer() {
+        const std::vector<std::uint8_t> d = peer->Take();
+        if (d.size() < 8 || d[0] != INTERCOM_DATAGRAM) return 0;
+        const std::vector<std::uint8_t> packet(d.begin() + 4, d.end());
+        seen.push_back(std::string(packet.begin() + 2, packet.begin() + 4));
+        if (packet[2] != 'M' || packet[3] == 'A') return 0;
+        std::vector<std::uint8_t> answer = {0x10, 2, 'A', packet[3]};
+        if (packet[3] == 'X') answer.resize(8, 0);
+        std::uint8_t sender[8] = {127, 0, 0, 1};
+        HOST_PutU16(sender + 4, 0x0100);   // the peer's instance 1, no sub-port
+        HOST_PutU16(sender + 6, peer->port);
+        EMU_RemoteServiceHandler(answer.data(), static_cast<int>(answer.size()), sender);
+        return 1;
+    }
+};
+
+TEST_F(SynchOverInterCom, AGoReachesThePeerAndItsAnswersRelease) {
+    LoopbackSocket socket;
+    peer = &socket;
+    EXPECT_EQ(DebugCommand("SYnch.Connect 127.0.0.1:x"), "#win_icnnf");
+    EXPECT_EQ(EMU_Synch().synchConnected, 0);
+    ASSERT_EQ(DebugCommand("SYnch.Connect 127.0.0.1:" + std::to_string(socket.port)), "");
+    ASSERT_EQ(DebugCommand("SYnch.MasterGo ON"), "");
+    EMU_StartTarget(0);
+    ServeAsThePeer();   // the closing notice goes out after the last wait
+    EXPECT_EQ(seen, (std::vector<std::string>{"MG", "MX", "MA"}));
+    EXPECT_EQ(EMU_State().runState, 1);
+    peer = nullptr;
 }
 
 }  // namespace

@@ -113,6 +113,40 @@ TEST_P(KernelE2e, ABreakpointBoundToATaskStopsOnlyInIt) {
     EXPECT_NE(Read(dir.path / "s.cmm").find("TASK.RESET"), std::string::npos);
 }
 
+#ifdef ZQ7_OSA_EXTENSIONS
+// With the kernel's extension, Register.TASK shows the registers yield saved on a switched-out
+// task's stack, the register window shows them too, and the running task's are the CPU's.
+TEST_P(KernelE2e, RegisterTaskShowsASwitchedOutTasksSavedRegisters) {
+    const std::vector<std::uint8_t> ext =
+        extenc::Load(std::string(ZQ7_OSA_EXTENSIONS) + "/kernelext").AsFile("init").Bytes();
+    dir.Write("kernelext.zq7", std::string(ext.begin(), ext.end()));
+    const Result r = Session(
+        "TASK.CONFIG kernelext.zq7\n"
+        "PRINT \"cur=\" D.L(D:current_tcb) \" real=\" R(PC) \" tsp=\" D.L(D:tcb2+8)\n"
+        "PRINT \"savedpc=\" D.L(D:(D.L(D:tcb2+8)+0x1C)) \" savedr3=\" D.L(D:(D.L(D:tcb2+8)+0xC))\n"
+        "Register.TASK \"t2\"\n"
+        "PRINT \"taskpc=\" R(PC) \" taskr3=\" R(ER3) \" taskr7=\" R(ER7)\n"
+        "PRinTer.FileType ASCIIE\nPRinTer.FILE r01.lst\nRegister\nWinPRT\n"
+        "Register.TASK D.L(D:current_tcb)\n"
+        "PRINT \"back=\" R(PC)\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto value = [&](const std::string& key) {
+        const std::vector<std::string> v = Values(r.out, key);
+        EXPECT_EQ(v.size(), 1u) << key << r.out;
+        return v.empty() ? 0u : static_cast<std::uint32_t>(std::stoul(v[0], nullptr, 16));
+    };
+    ASSERT_NE(value("cur"), Symbol(variant, "tcb2")) << r.out;   // t2 is switched out
+    const std::uint32_t sp = value("tsp");
+    EXPECT_EQ(value("taskpc"), value("savedpc"));
+    EXPECT_EQ(value("taskr3"), value("savedr3"));
+    EXPECT_EQ(value("taskr7"), sp + 32);
+    EXPECT_NE(value("taskpc"), value("real"));
+    EXPECT_EQ(value("back"), value("real"));
+    const std::string listing = Read(dir.path / "r01.lst");
+    EXPECT_NE(listing.find(Hex(value("savedpc")).substr(2)), std::string::npos) << listing;
+}
+#endif
+
 // kernel.orti: the task window decodes each task's state by its enumeration and shows its saved
 // stack pointer as the control blocks hold them, from go to go; the OS window names the running
 // task; the stacks are the blocks' own; after TASK.RESet the window is left empty with its mark.

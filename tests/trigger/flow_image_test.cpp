@@ -5,7 +5,11 @@
 
 namespace {
 
-using FlowImage = TriggerTest;
+// The option word 0x22 that turns the qualification off also asks for the dump files: they go
+// into a directory of the test's own.
+class FlowImage : public TriggerTest {
+    InTempDir dir_;
+};
 
 // Every word of the block satisfies the predicate of its address.
 template <class P>

@@ -1,6 +1,8 @@
 // The trigger language on the flow analyser: texts and the key each raises, at its column.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/error.h"
 #include "debug/breakpoints.h"
 #include "trigger_fixture.h"
@@ -122,6 +124,24 @@ TEST_F(FlowLanguage, AddressDeclarationsPlaceTheirMarks) {
     ASSERT_EQ(Run("Break.Delete /ALL"), "");
     EXPECT_EQ(ANA_RecompileTriggerProgram(), 0);
     EXPECT_TRUE(Marks(0x20).empty());
+}
+
+TEST_F(FlowLanguage, AddressDeclarationsCarryBreakpointOptionsToEachOfTheirMarks) {
+    // Each declaration's options go with its own values, also when a later one takes them over.
+    ASSERT_EQ(Flow("ADDR AB 0x2000 0x2100 /EXclude /COUNT 3 ; c\nADDR AB 0x3000\nTrigger.A IF AB\n"), "");
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::int32_t>> marks;
+    for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted)
+        if (r->types & 0x20) {
+            const BreakCount* count = EMU_BreakCountEntry(r->count);
+            marks.push_back({r->start.offset, r->options & BPO_EXCLUDE, count ? static_cast<std::int32_t>(count->value) : 0});
+        }
+    EXPECT_EQ(marks, (decltype(marks){{0x2000, BPO_EXCLUDE, 3}, {0x2100, BPO_EXCLUDE, 3}, {0x3000, 0, 0}}));
+    // Options that do not suit a mark are refused by the breakpoints' option reader, at the option.
+    int line = 0, column = 0;
+    EXPECT_NE(Flow("ADDR AB 0x2000 /Spot\nTrigger.A IF AB\n", &line, &column), "");
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(column, 15);
+    EXPECT_NE(Flow("ADDR AB 0x2000 /EXclude junk\nTrigger.A IF AB\n"), "");
 }
 
 TEST_F(FlowLanguage, TheRecompilationWithoutAStoredTextFailsAtOnce) {

@@ -27,7 +27,7 @@ int Fuzz(std::uint32_t seed, const std::vector<std::string>& seeds, F compile) {
 TEST_F(TriggerFuzz, Flow) {
     FANA_State().generation = 6;
     const std::vector<std::string> seeds = {
-        "EVENT ev 10.\nTIME tm 1.us--2.us\nDATA.B dv 0x12\nADDR AB 0x100--0x1FF\nSample IF ev&&dv\n"
+        "EVENT ev 10.\nTIME tm 1.us--2.us\nDATA.B dv 0x12\nADDR AB 0x100--0x1FF /EXclude /COUNT 2\nSample IF ev&&dv\n"
         "START: Trigger.A IF (AB||READ)&&!tm, GOTO L2\nL2: Count.R ev IF FETCH\nCONT\nL3: Out.A\n",
         "Bus.A IF _TRIGGER^^_TREXT\nMark.B\nL1: BREAK.PROGRAM IF EXTA\n",
     };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "debug/breakpoints.h"
+#include "debug/trace_hooks.h"
 #include "link/target.h"
 #include "list_fixture.h"
 #include "win/menu.h"
@@ -130,6 +131,44 @@ TEST_F(AddressPopup, ColumnsCycleTheirKindsAndTheActionsRunTheirCommands) {
     Choose("[:listordump]Display &Memory/[:dump]&Dump");
     ASSERT_EQ(WIN_WindowCount(), windows + 1);
     EXPECT_NE(WIN_WindowAt(0)->title.find("0x120"), std::string::npos) << WIN_WindowAt(0)->title;
+}
+
+// A variable held in a register has no address: only the displays through the register's value
+// are offered, and an address selected afterwards gets the whole menu back.
+TEST_F(AddressPopup, ARegisterReachesMemoryOnlyThroughItsValue) {
+    ASSERT_EQ(Run("R.S ER1 0x1234"), "");
+    EMU_SelectPopupRegister("ER1");
+    EMU_OpenAddressPopup();
+    EXPECT_EQ(Shown(EMU_AddressPopupMenu()),
+              "~Variable,[:listordump]Display &Memory([:ilist]Indirect List,[:iview]Indirect View,"
+              "[:idump]&Indirect Dump)");
+    const int windows = WIN_WindowCount();
+    Choose("[:listordump]Display &Memory/[:idump]&Indirect Dump");
+    ASSERT_EQ(WIN_WindowCount(), windows + 1);
+    const std::string e = LINK_Registers(0).w[REG_VALID] == 0 ? "e:" : "";
+    EXPECT_EQ(WIN_WindowAt(0)->title, "B::Data.dump " + e + "r(ER1) /DIALOG");
+    EMU_SelectPopupAddress(AddressValue{0x1234, ACCESS_D});
+    EMU_OpenAddressPopup();
+    const std::string shown = Shown(EMU_AddressPopupMenu());
+    EXPECT_NE(shown.find("Display &Memory([:list]&List,[:view]&View Detailed,[:dump]&Dump,[:ilist]"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("[:here]Set PC &Here,"), std::string::npos) << shown;
+}
+
+// The commands on a selection give its address, and both ends of a range, the class by which the
+// analyzer reaches memory.
+TEST_F(AddressPopup, TheCommandsTakeTheAnalyzersAccessClass) {
+    EMU_TraceHooks().applyAccessClass = [](AddressValue* a) { a->access |= 0x80000000u; };
+    EMU_SelectPopupRange(AddressValue{0x100, ACCESS_D}, AddressValue{0x1FF, ACCESS_D});
+    EMU_OpenAddressPopup();
+    Choose("[:listordump]Display &Memory/[:dump]&Dump");
+    EXPECT_EQ(WIN_WindowAt(0)->title, "B::Data.dump ED:0x100--0x1FF /DIALOG");
+    EMU_SelectPopupAddress(AddressValue{0x180, ACCESS_D});
+    EMU_OpenAddressPopup();
+    Choose("[:listordump]Display &Memory/[:dump]&Dump");
+    EXPECT_EQ(WIN_WindowAt(0)->title, "B::Data.dump ED:0x180 /DIALOG");
+    EMU_ResetTraceHooks();
+    EXPECT_EQ(EMU_PopupSelection().address.access, ACCESS_D);   // the selection itself keeps its class
 }
 
 }  // namespace

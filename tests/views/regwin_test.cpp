@@ -214,6 +214,23 @@ TEST_F(RegisterWindow, PopupMenusOfRegistersFlagsAndTheStack) {
     EXPECT_STREQ(CBF_CommandLineText(), "R.S ER1 0x12345678");
     pick(0);
     EXPECT_STREQ(CBF_CommandLineText(), "R.S ER1 ");
+    // After them the memory displays through the register's value.
+    EXPECT_EQ(EMU_PopupSelection().reg, "ER1");
+    std::string entries;
+    const CommandEntry* display = nullptr;
+    for (const LocalMenuEntry* e = w->localMenu; e->flags; ++e) {
+        if (e->flags & CMD_DISABLED) continue;
+        entries += std::string(e->help) + ",";
+        if (std::string(e->help) == "[:listordump]Display &Memory") display = reinterpret_cast<const CommandEntry*>(e->value);
+    }
+    EXPECT_EQ(entries, "Set ...,Modify ...,Variable,[:listordump]Display &Memory,");
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(display[0].flags & CMD_DISABLED);   // nothing of the register itself is in memory
+    ASSERT_STREQ(display[5].help, "[:idump]&Indirect Dump");
+    display[5].handler(display[5].value);
+    EXPECT_NE(WIN_WindowAt(0)->title.find("Data.dump "), std::string::npos);
+    EXPECT_NE(WIN_WindowAt(0)->title.find("r(ER1) /DIALOG"), std::string::npos) << WIN_WindowAt(0)->title;
+    WIN_SetCurrentWindow(w);
     Click(w, 1, 2, 1);   // the Z flag
     pick(1);
     EXPECT_STREQ(CBF_CommandLineText(), "R.S Z 0x0");

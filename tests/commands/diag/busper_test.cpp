@@ -311,6 +311,23 @@ TEST_F(BusPer, TreesFoldAndUnfoldBackToTheirLines) {
     EXPECT_EQ(rows(), shown);
 }
 
+TEST_F(BusPer, TheEditorOpensTheFileAndOpenWindowsTakeOverANewCompile) {
+    model.Fd(0x1234) = 0x35;
+    WindowRecord* w = Open(kTimer, " \"Timer unit\"");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(Compile("GROUP FD:0--1 \"OTHER\"\nLINE.BYTE 0 \"NEW\"\n"), "");
+    ASSERT_TRUE(w->checkProc);
+    w->checkProc(w);
+    w->scrollLine = 0;
+    w->redraw(w);
+    EXPECT_NE(RowText(w, 1).find("OTHER"), std::string::npos) << RowText(w, 1);
+    EXPECT_NE(RowText(w, 2).find("NEW"), std::string::npos) << RowText(w, 2);
+    ASSERT_EQ(Run("BUSPERP"), 1) << RaisedKey();
+    WindowRecord* editor = WIN_CurrentWindow();
+    ASSERT_TRUE(editor && editor != w);
+    EXPECT_TRUE(editor->creationFlags & WIN_CF_EDITOR);
+}
+
 TEST(BusPerFuzz, ArbitraryTextsNeitherCrashNorHang) {
     const std::vector<std::string> seeds = {
         kTimer,

@@ -79,6 +79,16 @@ TEST_F(InterCom, ADatagramBecomesAnInputEvent) {
     ASSERT_EQ(HOST_GetU16(reply), 16);
     const Bytes expected{0x0D, 0x7E, 127, 0, 0, 1, 0x05, 0x02, 0x39, 0x30, 1, 2, 3, 4, 5, 0};
     EXPECT_EQ(Bytes(reply + 2, reply + 18), expected);
+    // A screen request's reply: the events stand behind the display's answer, "nothing" when
+    // the display gave none; a wait for input waits for the first datagram.
+    peer.SendTo(port, {INTERCOM_DATAGRAM, 0x25, 0x39, 0x30, 7});
+    const std::uint8_t screen[4] = {2, 0, 0, 35};
+    LINK_AssistSend(ASSIST_IC, screen);
+    HOST_PutU16(reply, 0);
+    LINK_AssistReceive(ASSIST_IC, reply, 200000);
+    ASSERT_EQ(HOST_GetU16(reply), 4 + 12);
+    const Bytes afterAnswer{0xFF, 0xFF, 0xFF, 0xFF, 0x09, 0x7E, 127, 0, 0, 1, 0x05, 0x02, 0x39, 0x30, 7, 0};
+    EXPECT_EQ(Bytes(reply + 2, reply + 18), afterAnswer);
     // Other instances than the IC one take no datagrams.
     HOST_PutU16(reply, 0);
     LINK_AssistReceive(0, reply, 0);

@@ -27,8 +27,13 @@ struct Instance {
     int packetLength = 1024;             // PACKLEN=
 };
 Instance g_instances[ASSIST_INSTANCES];
-bool g_hostPoll = false;   // the request being routed is the Host driver's poll
+// The request being routed when it is one the Host driver answers with input events: the poll
+// (events from the reply's start), the display list, the waits and the screen request (events
+// behind the 4 bytes of the display's answer); 0 for any other.
+std::uint8_t g_hostEvents = 0;
 constexpr std::uint8_t kHostSlot = 0, kHostPoll = 32;
+constexpr int kDisplayAnswer = 4;
+bool AnswersWithEvents(std::uint8_t code) { return (code >= kHostPoll && code <= 35) || code == 37; }
 
 int ModeOf(int instance) {
     if (instance == ASSIST_IC) return 3;
@@ -130,23 +135,30 @@ void LINK_AssistDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t
 }
 
 void LINK_AssistSend(int instance, const std::uint8_t* request) {
-    if (instance == ASSIST_IC) g_hostPoll = request[2] == kHostSlot && request[3] == kHostPoll;
+    if (instance == ASSIST_IC) g_hostEvents = request[2] == kHostSlot && AnswersWithEvents(request[3]) ? request[3] : 0;
 }
 
-void LINK_AssistReceive(int instance, std::uint8_t* reply, int) {
-    // Only a poll's reply is a list of input events: any other reply keeps its own shape.
-    if (instance != ASSIST_IC || g_instances[ASSIST_IC].fd < 0 || !g_hostPoll) return;
+void LINK_AssistReceive(int instance, std::uint8_t* reply, int waitUs) {
+    // Only a reply that is a list of input events takes them: any other keeps its own shape.
+    if (instance != ASSIST_IC || g_instances[ASSIST_IC].fd < 0 || !g_hostEvents) return;
     Instance& in = g_instances[ASSIST_IC];
     std::uint8_t d[UDP_MAX_MESSAGE];
-    for (;;) {
+    // A wait for input waits for the first datagram; the rest are taken as they are queued.
+    int waitMs = waitUs > 0 ? (waitUs + 999) / 1000 : 0;
+    for (;; waitMs = 0) {
         int pos = HOST_GetU16(reply);
         sockaddr_in from{};
-        const int n = LINK_ReceiveDatagram(in.fd, d, in.packetLength, 0, &from);
+        const int n = LINK_ReceiveDatagram(in.fd, d, in.packetLength, waitMs, &from);
         if (n < 0) return;
         // Not an InterCom datagram, or one longer than an input event holds: skipped.
         if (n < 4 || d[0] != INTERCOM_DATAGRAM || INTERCOM_EVENT + n > 0x7EFF) continue;
         const int record = (2 + 4 + 2 + 2 + (n - 4) + 1) & ~1;
-        if (pos + record > kHostRoom) return;                 // the rest waits for the next reply
+        if (pos + record + kDisplayAnswer > kHostRoom) return;   // the rest waits for the next reply
+        if (g_hostEvents != kHostPoll && pos < kDisplayAnswer) {
+            // No answer of the display's came: "nothing to redraw" stands before the events.
+            std::memset(reply + 2 + pos, 0xFF, static_cast<std::size_t>(kDisplayAnswer - pos));
+            pos = kDisplayAnswer;
+        }
         std::uint8_t* out = reply + 2 + pos;
         HOST_PutU16(out, static_cast<std::uint32_t>(INTERCOM_EVENT + n));
         std::memcpy(out + 2, &from.sin_addr.s_addr, 4);
@@ -208,7 +220,7 @@ std::uint16_t LINK_AssistPort(int instance) {
 }
 
 void LINK_ResetAssistForTests() {
-    g_hostPoll = false;
+    g_hostEvents = 0;
     for (Instance& in : g_instances) {
         if (in.fd >= 0) LINK_NetCloseSocket(in.fd);
         in = Instance{};

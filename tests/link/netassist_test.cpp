@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/driver.h"
+#include "core/timing.h"
 #include "link/drivers/netassist.h"
 #include "link/farend/loopback_socket.h"
 #include "link/link_fixture.h"
@@ -45,6 +46,15 @@ protected:
         return LINK_AssistPort(ASSIST_IC);
     }
 };
+
+TEST_F(InterCom, TheSocketIsWatchedOnceAndLeavesTheWatchWhenClosed) {
+    Open();
+    ASSERT_EQ(HOST_WatchedSockets().size(), 1u);
+    LINK_WatchSockets();
+    EXPECT_EQ(HOST_WatchedSockets().size(), 1u);
+    EXPECT_EQ(Driver(DRV_SHUTDOWN), 0);
+    EXPECT_TRUE(HOST_WatchedSockets().empty());
+}
 
 TEST_F(InterCom, QueryAndConfiguration) {
     ASSERT_EQ(Driver(DRV_QUERY), ASSIST_QUERY_SIZE);

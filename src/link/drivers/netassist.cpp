@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include "core/driver.h"
+#include "core/timing.h"
 #include "link/transport/sockets.h"
 #include "link/transport/udp.h"
 
@@ -21,6 +22,7 @@ const char* const kModeNames[] = {"REMOTE", "ASSIST", "RCL", "IC"};
 
 struct Instance {
     int fd = -1;
+    bool watched = false;                // the front end's wait watches the socket
     std::uint16_t port = kDefaultPort;   // PORT=
     std::uint16_t bound = 0;
     std::string bind = "127.0.0.1";      // BIND=: where peers may reach this instance
@@ -72,6 +74,14 @@ void Init(Instance& in, std::uint8_t* reply) {
     const int receive = LINK_SocketBufferSize(in.fd, SO_RCVBUF);
     if (receive > 0 && receive < in.packetLength) in.packetLength = receive;
     if (!LINK_RaiseSocketBuffer(in.fd, SO_RCVBUF, kMinBuffer)) return Failure(reply, in, 20, "cannot allocate buffer for socket");
+    LINK_WatchSockets();
+}
+
+void Close(Instance& in) {
+    if (in.fd < 0) return;
+    if (in.watched) HOST_UnwatchSocket(in.fd);
+    in.watched = false;
+    LINK_NetCloseSocket(in.fd);
 }
 
 bool Config(Instance& in, const std::string& line) {
@@ -95,9 +105,7 @@ void LINK_AssistDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t
     const std::uint8_t* payload = request + 3;
     switch (request[2]) {
     case DRV_INIT: Init(*in, reply); break;
-    case DRV_SHUTDOWN:
-        if (in->fd >= 0) LINK_NetCloseSocket(in->fd);
-        break;
+    case DRV_SHUTDOWN: Close(*in); break;
     case DRV_CONFIG:
         if (!Config(*in, HOST_EntryText(request))) {
             std::memset(reply + 2, 0, kSyntaxReply);
@@ -219,10 +227,18 @@ std::uint16_t LINK_AssistPort(int instance) {
     return instance >= 0 && instance < ASSIST_INSTANCES && g_instances[instance].fd >= 0 ? g_instances[instance].bound : 0;
 }
 
+void LINK_WatchSockets() {
+    for (Instance& in : g_instances) {
+        if (in.fd < 0 || in.watched) continue;
+        HOST_WatchSocket(in.fd);
+        in.watched = true;
+    }
+}
+
 void LINK_ResetAssistForTests() {
     g_hostEvents = 0;
     for (Instance& in : g_instances) {
-        if (in.fd >= 0) LINK_NetCloseSocket(in.fd);
+        Close(in);
         in = Instance{};
     }
 }

@@ -25,4 +25,6 @@ void LINK_InterComSend(const std::uint8_t* packet, int length, const std::uint8_
 bool LINK_InterComResolve(const char* text, std::uint8_t* target);
 std::uint16_t LINK_AssistPort(int instance);   // the port as bound, 0 when not open
 
+// Gives every open instance socket not yet watched to the front end's wait.
+void LINK_WatchSockets();
 void LINK_ResetAssistForTests();

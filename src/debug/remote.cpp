@@ -10,6 +10,7 @@
 #include "debug/device.h"
 #include "debug/go.h"
 #include "debug/linestep.h"
+#include "debug/mapper.h"
 #include "debug/regcmds.h"
 #include "debug/runcmds.h"
 #include "debug/system.h"
@@ -214,6 +215,28 @@ void PassThrough(std::uint8_t code, std::uint8_t id, Params& in) {
     Reply(id, status, m->data(), answer);
 }
 
+// The next run of adjoining POOL regions at or above the address: its start, the first region's
+// flags and its end; the address, 0 and 0 when there is none.
+void MappedBlock(std::uint8_t id, Params& in) {
+    const std::uint32_t from = in.Long();
+    std::uint32_t start = from, word = 0, end = 0;
+    const std::vector<MapTableRegion>& regions = EMU_MapRegions();
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (!(regions[i].flags & MAPF_POOL) || regions[i].start < from) continue;
+        start = regions[i].start;
+        word = regions[i].flags;
+        end = regions[i].end;
+        for (std::size_t k = i + 1; k < regions.size() && (regions[k].flags & MAPF_POOL) && regions[k].start == end + 1; ++k)
+            end = regions[k].end;
+        break;
+    }
+    std::vector<std::uint8_t> out;
+    Put32(out, start);
+    Put32(out, word);
+    Put32(out, end);
+    Reply(id, 1, out.data(), static_cast<int>(out.size()));
+}
+
 // The text of a request from its parameters on, up to a zero byte or the request's end.
 std::string Text(const Params& in) {
     std::string t;
@@ -317,6 +340,7 @@ int EMU_DispatchRemoteRequest(const std::uint8_t* request, int length) {
         Reply(id, 1, out.data(), static_cast<int>(out.size()));
         break;
     }
+    case REMOTE_MAPPED: MappedBlock(id, in); break;
     case REMOTE_READ_REGS: Registers(id, in); break;
     case REMOTE_WRITE_REGS: WriteRegisters(id, in); break;
     case REMOTE_PC: {

@@ -3,6 +3,7 @@
 
 #include "core/services.h"
 #include "debug/breakpoints.h"
+#include "debug/mapper.h"
 #include "debug/remote.h"
 #include "link/backend.h"
 #include "runcontrol_fixture.h"
@@ -191,6 +192,14 @@ TEST_F(RemoteRequests, EvalMessageLineSymbolsLinesAndChannels) {
     EXPECT_EQ(got.code, 0x0C00);
     EXPECT_EQ(got.data, Bytes{9});
     EMU_RemoteHooks() = saved;
+    // The next run of pool regions.
+    EMU_MapApply(0, 0x1000, 0x1FFF, MAPF_POOL, MAPF_POOL);
+    EMU_MapApply(0, 0x2000, 0x27FF, MAPF_POOL | MAPF_RAM, MAPF_POOL | MAPF_RAM);
+    const Sent& pool = Request(REMOTE_MAPPED, 14, {0x0800, 0});
+    ASSERT_EQ(pool.data.size(), 12u);
+    EXPECT_EQ(Le32(pool.data, 0), 0x1000u);
+    EXPECT_EQ(Le32(pool.data, 8), 0x27FFu);
+    EXPECT_EQ(Le32(Request(REMOTE_MAPPED, 15, {0x3000, 0}).data, 8), 0u);
     // The system comes up and the registers take their reset values.
     LINK_Registers(0).w[REG_XPC] = 0x2222;
     EXPECT_EQ(Request(REMOTE_UP, 13).code, 0x0D00);

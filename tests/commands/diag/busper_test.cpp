@@ -328,6 +328,20 @@ TEST_F(BusPer, TheEditorOpensTheFileAndOpenWindowsTakeOverANewCompile) {
     EXPECT_TRUE(editor->creationFlags & WIN_CF_EDITOR);
 }
 
+TEST_F(BusPer, InlineFieldsScaleMasksAndButtonsRunTheirCommand) {
+    model.Fd(0x10) = 0x34;
+    model.Fd(0x11) = 0x12;
+    WindowRecord* w = Open("GROUP FD:10--11 \"G\"\nHEXFLD.WORD 0 \" H=\"\nHEXMASK.BYTE 0 4--7 2 1 \" M=\"\n"
+                           "LINE.BYTE 1 \"R\"\nBUTTON \"go\" \"PRINT \"\"@pressed\"\"\"\n");
+    ASSERT_TRUE(w);
+    // The inline fields stand on the caption's line: the word, and 1 + 3 x 2 of the mask.
+    const std::string caption = RowText(w, 1);
+    EXPECT_NE(caption.find("G H=1234 M=07"), std::string::npos) << caption;
+    Point(w, "go", BusPerRole::Button);
+    ASSERT_EQ(w->windowProc(w, 4), 1);
+    EXPECT_TRUE(ShownContains("@pressed"));
+}
+
 TEST(BusPerFuzz, ArbitraryTextsNeitherCrashNorHang) {
     const std::vector<std::string> seeds = {
         kTimer,

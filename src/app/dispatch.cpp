@@ -123,10 +123,15 @@ void ServeOne() {
             g_rem.tag = -1;
             const int header = kind == 0x7E ? 8 : 6;
             if (n < header + 1) break;
+            // An answer goes back to the sender's address and port, addressed to its instance.
             std::uint8_t replyInfo[8] = {};
             std::memcpy(replyInfo, b, 4);
-            if (kind == 0x7E) std::memcpy(replyInfo + 4, b + 4, 4);
-            else std::memcpy(replyInfo + 6, b + 4, 2);
+            if (kind == 0x7E) {
+                replyInfo[4] = static_cast<std::uint8_t>(b[5] & 0x0F);
+                std::memcpy(replyInfo + 6, b + 6, 2);
+            } else {
+                std::memcpy(replyInfo + 6, b + 4, 2);
+            }
             HOST_ServeInterComRequest(b + header, n - header, replyInfo, kind == 0x7E ? (b[4] & 0x0F) : 0);
             break;
         }

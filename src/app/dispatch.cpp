@@ -117,13 +117,22 @@ void ServeOne() {
             break;
         case 0x7E:
         case 0x7F: {
-            int header = kind == 0x7E ? 8 : 6;
-            if (n < 2 + header) break;
-            std::uint8_t request[256] = {};
-            request[0] = static_cast<std::uint8_t>(value);
-            int tlen = n - 2 - header;
-            std::memcpy(request + 1, b + 2 + header, static_cast<std::size_t>(tlen));
-            HOST_ServeInterComRequest(request, tlen + 1, b + 2, b[2]);
+            // The addressing header leads: the sender's address, with 0x7E the addressed
+            // sub-port and the sender's instance, and the sender's port; the request follows.
+            // An InterCom request is no remote client's, so it has no tag to answer.
+            g_rem.tag = -1;
+            const int header = kind == 0x7E ? 8 : 6;
+            if (n < header + 1) break;
+            // An answer goes back to the sender's address and port, addressed to its instance.
+            std::uint8_t replyInfo[8] = {};
+            std::memcpy(replyInfo, b, 4);
+            if (kind == 0x7E) {
+                replyInfo[4] = static_cast<std::uint8_t>(b[5] & 0x0F);
+                std::memcpy(replyInfo + 6, b + 6, 2);
+            } else {
+                std::memcpy(replyInfo + 6, b + 4, 2);
+            }
+            HOST_ServeInterComRequest(b + header, n - header, replyInfo, kind == 0x7E ? (b[4] & 0x0F) : 0);
             break;
         }
         default:

@@ -2,6 +2,7 @@
 #include "core/services.h"
 #include "core/timing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -121,6 +122,16 @@ void HOST_WaitForMessageTimer(std::uint32_t timeoutMs) {
     g_time.pumpFlag = false;
     HOST_Front().waitMessageTimer(timeoutMs);
 }
+
+namespace {
+std::vector<int> g_watched;
+}  // namespace
+
+void HOST_WatchSocket(int fd) {
+    if (fd >= 0 && std::find(g_watched.begin(), g_watched.end(), fd) == g_watched.end()) g_watched.push_back(fd);
+}
+void HOST_UnwatchSocket(int fd) { std::erase(g_watched, fd); }
+const std::vector<int>& HOST_WatchedSockets() { return g_watched; }
 
 bool HOST_PumpFlag() { return g_time.pumpFlag; }
 void HOST_ClearPumpFlag() { g_time.pumpFlag = false; }

@@ -2,6 +2,7 @@
 // of long operations and the idle-poll callbacks. All time is read through PLAT_Clock().
 #pragma once
 #include <cstdint>
+#include <vector>
 
 std::uint32_t HOST_GetTickCount();
 std::uint64_t HOST_GetMicroseconds();
@@ -12,6 +13,12 @@ void HOST_CalibrateDelay();
 std::int32_t HOST_DelayFactor();
 
 void HOST_WaitForMessages(std::uint32_t timeoutMs);
+// Sockets the front end's wait watches beside its own input, so that a datagram wakes an idle
+// program; while any is watched the wait also ends at least every HOST_SOCKET_WAKE_MS.
+inline constexpr std::uint32_t HOST_SOCKET_WAKE_MS = 5000;
+void HOST_WatchSocket(int fd);     // once per socket
+void HOST_UnwatchSocket(int fd);
+const std::vector<int>& HOST_WatchedSockets();
 void HOST_WaitForMessageTimer(std::uint32_t timeoutMs);
 bool HOST_PumpFlag();
 void HOST_ClearPumpFlag();

@@ -10,11 +10,16 @@
 #include "debug/device.h"
 #include "debug/go.h"
 #include "debug/linestep.h"
+#include "debug/mapper.h"
+#include "debug/regcmds.h"
 #include "debug/runcmds.h"
 #include "debug/system.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/target.h"
+#include "expr/genfunc.h"
+#include "win/msgline.h"
+#include "win/window_system.h"
 
 namespace {
 
@@ -28,6 +33,9 @@ struct RemoteState {
     void (*notify)(int) = nullptr;
 };
 RemoteState g_remote;
+EmuRemoteHooks g_hooks;
+constexpr int kCode63Bytes = 5;
+constexpr std::uint32_t kSystemUpMode = 8;
 
 // The request's parameters: 16-bit words from byte 2, a 32-bit value as two words, low first.
 struct Params {
@@ -47,9 +55,13 @@ struct Params {
     }
 };
 
-void Reply(std::uint8_t id, int status, const std::uint8_t* data = nullptr, int length = 0) {
-    const int low = status == 1 ? 0 : status;
+// The status byte as it stands in the reply.
+void ReplyStatus(std::uint8_t id, int low, const std::uint8_t* data = nullptr, int length = 0) {
     HOST_Link().sendRemoteMessage(static_cast<std::uint16_t>(id << 8 | (low & 0xFF)), data, length);
+}
+// A link or memory status: 1 (done) answers 0.
+void Reply(std::uint8_t id, int status, const std::uint8_t* data = nullptr, int length = 0) {
+    ReplyStatus(id, status == 1 ? 0 : status, data, length);
 }
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -203,7 +215,85 @@ void PassThrough(std::uint8_t code, std::uint8_t id, Params& in) {
     Reply(id, status, m->data(), answer);
 }
 
+// The next run of adjoining POOL regions at or above the address: its start, the first region's
+// flags and its end; the address, 0 and 0 when there is none.
+void MappedBlock(std::uint8_t id, Params& in) {
+    const std::uint32_t from = in.Long();
+    std::uint32_t start = from, word = 0, end = 0;
+    const std::vector<MapTableRegion>& regions = EMU_MapRegions();
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (!(regions[i].flags & MAPF_POOL) || regions[i].start < from) continue;
+        start = regions[i].start;
+        word = regions[i].flags;
+        end = regions[i].end;
+        for (std::size_t k = i + 1; k < regions.size() && (regions[k].flags & MAPF_POOL) && regions[k].start == end + 1; ++k)
+            end = regions[k].end;
+        break;
+    }
+    std::vector<std::uint8_t> out;
+    Put32(out, start);
+    Put32(out, word);
+    Put32(out, end);
+    Reply(id, 1, out.data(), static_cast<int>(out.size()));
+}
+
+// The text of a request from its parameters on, up to a zero byte or the request's end.
+std::string Text(const Params& in) {
+    std::string t;
+    for (int i = in.at; i < in.length && in.p[i]; ++i) t += static_cast<char>(in.p[i]);
+    return t;
+}
+
+void Line(std::uint8_t id, bool atPc, Params& in) {
+    const std::uint32_t address = atPc ? LINK_Registers(0).w[REG_XPC] : in.Long();
+    std::uint32_t line = 0;
+    std::string file;
+    if (!g_hooks.lineAt || !g_hooks.lineAt(address, &line, &file)) {
+        line = 0;
+        file.clear();
+    }
+    std::vector<std::uint8_t> out;
+    Put32(out, line);
+    out.insert(out.end(), file.begin(), file.end());
+    out.push_back(0);
+    Reply(id, 1, out.data(), static_cast<int>(out.size()));
+}
+
+void Symbol(std::uint8_t code, std::uint8_t id, const Params& in) {
+    const std::string name = Text(in);
+    std::uint32_t start = 0xFFFFFFFFu, size = 0xFFFFFFFFu, word = 0xFFFFFFFFu;
+    if (!g_hooks.resolve || name.empty() || !g_hooks.resolve(name.c_str(), &start, &size, &word))
+        start = size = word = 0xFFFFFFFFu;
+    std::vector<std::uint8_t> out;
+    Put32(out, start);
+    if (code == REMOTE_SYMBOL) {
+        Put32(out, size);
+        Put32(out, word);
+    }
+    Reply(id, 1, out.data(), static_cast<int>(out.size()));
+}
+
+// The channel number in two words; a read answers its bytes (status bit 0 when the channel
+// refused), a write 6 when refused, 1 when nothing was put, else 0.
+void Channel(std::uint8_t code, std::uint8_t id, Params& in, int bodyLength) {
+    const std::uint32_t channel = in.Long();
+    if (code == REMOTE_CHANNEL_READ || code == REMOTE_CHANNEL_READ_AT) {
+        std::vector<std::uint8_t> out(REMOTE_REPLY_ROOM);
+        const int n = g_hooks.channelRead ? g_hooks.channelRead(channel, out.data(), REMOTE_REPLY_ROOM, 1) : -1;
+        return ReplyStatus(id, n < 0 ? 1 : 0, out.data(), n < 0 ? 0 : n);
+    }
+    // The data: the rest of the request.
+    const int length = bodyLength - in.at;
+    if (length < 0) return ReplyStatus(id, 6);
+    const int put = g_hooks.channelWrite
+                        ? g_hooks.channelWrite(channel, in.p + in.at, length, code == REMOTE_CHANNEL_PUT ? 1 : 0)
+                        : -1;
+    ReplyStatus(id, put < 0 ? 6 : put == 0 ? 1 : 0);
+}
+
 }  // namespace
+
+EmuRemoteHooks& EMU_RemoteHooks() { return g_hooks; }
 
 int EMU_DispatchRemoteRequest(const std::uint8_t* request, int length) {
     if (length < 2) return 0;
@@ -229,6 +319,28 @@ int EMU_DispatchRemoteRequest(const std::uint8_t* request, int length) {
         Reply(id, 1, out, sizeof out);
         break;
     }
+    case REMOTE_UP: {
+        int status = EMU_SetModeWorker(kSystemUpMode);
+        if (status == 1) status = EMU_ResetRegisters(0);
+        Reply(id, status);
+        break;
+    }
+    case REMOTE_EVAL: {
+        std::vector<std::uint8_t> out;
+        Put32(out, static_cast<std::uint32_t>(PAR_GetEvalValue()));
+        Reply(id, 1, out.data(), 4);
+        break;
+    }
+    case REMOTE_MESSAGE: {
+        std::vector<std::uint8_t> out;
+        Put32(out, WIN_StateWord());
+        const std::string& line = WIN_MessageLineText();
+        out.insert(out.end(), line.begin(), line.end());
+        out.push_back(0);
+        Reply(id, 1, out.data(), static_cast<int>(out.size()));
+        break;
+    }
+    case REMOTE_MAPPED: MappedBlock(id, in); break;
     case REMOTE_READ_REGS: Registers(id, in); break;
     case REMOTE_WRITE_REGS: WriteRegisters(id, in); break;
     case REMOTE_PC: {
@@ -252,6 +364,16 @@ int EMU_DispatchRemoteRequest(const std::uint8_t* request, int length) {
         Reply(id, 1);
         break;
     }
+    case REMOTE_LINE_AT: case REMOTE_LINE_PC: Line(id, code == REMOTE_LINE_PC, in); break;
+    case REMOTE_SYMBOL: case REMOTE_ADDRESS: Symbol(code, id, in); break;
+    case REMOTE_CODE63: {
+        const std::uint8_t zeros[kCode63Bytes] = {};
+        Reply(id, 1, zeros, kCode63Bytes);
+        break;
+    }
+    case REMOTE_CHANNEL_READ: case REMOTE_CHANNEL_READ_AT: case REMOTE_CHANNEL_PUT: case REMOTE_CHANNEL_FLUSH:
+        Channel(code, id, in, length);
+        return 1;
     case REMOTE_TRACE_STATE: case REMOTE_TRACE_RECORD: Trace(code, id, in); break;
     case REMOTE_PASS: case REMOTE_PASS_BURST: case REMOTE_PASS_COMPLETE: case REMOTE_PASS_COMPLETE_BURST:
         PassThrough(code, id, in);

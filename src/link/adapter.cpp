@@ -15,6 +15,7 @@
 #include "link/message.h"
 #include "link/options.h"
 #include "link/scan.h"
+#include "link/simbus.h"
 #include "link/simcontroller.h"
 #include "link/simmodules/counter/counter_model.h"
 #include "link/transport/adapter_driver.h"
@@ -182,7 +183,8 @@ int Exchange(int code, LinkMessage* m, std::uint32_t lengths, std::int32_t addre
     } else if (LinkFarEnd model = address == -1 ? nullptr : ModelAt(address)) {
         model(m, lengths, address);
     } else if (g_ad.present) {
-        m->bytes[LM_STATUS] = 1;   // modules without a model of their own take every message
+        // Modules without a model of their own take every message; their memory is a flat one.
+        LINK_SimBusModuleAnswer(m);
     } else {
         m->bytes[LM_STATUS] = 255;
         return 14;

@@ -54,7 +54,13 @@ LinkMessage* ModuleMessage(LinkMessage* m, int command, std::uint32_t address, s
 // Sends asynchronously and collects the answer; a failure shows the error.
 int TransmitAndComplete(LinkMessage* m, std::uint32_t send, int parameterLength) {
     int status = LINK_TransmitAsync(m, LINK_Lengths(send, 0), parameterLength);
-    if (status == 0) status = LINK_Complete(m);
+    if (status == 0) {
+        status = LINK_Complete(m);
+    } else {
+        // Answered at once: nothing is left to collect, and the ring slot is free again.
+        m->bytes[LM_COMMAND] = 0;
+        m->bytes[LM_FLAGS] &= static_cast<std::uint8_t>(~LM_FLAG_ASYNC);
+    }
     if (status != 1) {
         EMU_SetError(status);
         EMU_ShowError();

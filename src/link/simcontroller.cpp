@@ -7,6 +7,7 @@
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/scan.h"
+#include "link/simbus.h"
 #include "link/simvoth.h"
 
 namespace {
@@ -51,6 +52,7 @@ SimControllerSettings& LINK_SimController() { return g_ctl.settings; }
 
 void LINK_SimControllerAnswer(LinkMessage* m, std::uint32_t) {
     if (g_ctl.firmwareRunning && LINK_ScanResult().controllerKind == 1 && LINK_SimVothAnswer(m)) return;
+    if (LINK_SimBusAnswer(m)) return;
     const SimControllerSettings& s = g_ctl.settings;
     const std::uint32_t address = LINK_Get32(m, LM_ADDRESS);
     const std::uint32_t access = LINK_Get32(m, LM_ACCESS);
@@ -151,4 +153,5 @@ int LINK_SimControllerIdentReads() { return g_ctl.identReads; }
 void LINK_ResetSimControllerForTests() {
     g_ctl = ControllerState{};
     LINK_ResetSimVothForTests();
+    LINK_ResetSimBusForTests();
 }

@@ -14,6 +14,7 @@
 #include "load/load.h"
 #include "sim/hooks.h"
 #include "sym/sym.h"
+#include "debug/remote.h"
 #include "views/breakdialog.h"
 #include "views/data/accesslog.h"
 #include "views/data/draw.h"
@@ -70,6 +71,26 @@ void StepStarted(std::uint32_t pc, std::uint32_t access) {
 }  // namespace
 
 void VIEWS_Register() {
+    EmuRemoteHooks& remote = EMU_RemoteHooks();
+    remote.lineAt = [](std::uint32_t address, std::uint32_t* line, std::string* file) {
+        int count = 0;
+        const LineRecord* r = SYM_FindLine(address, &count, 1);
+        if (!r || count == 0) return false;
+        *line = static_cast<std::uint32_t>(r->firstLine);
+        const SourceRecord* source = SYM_LineSource(r);
+        *file = source && source->name ? std::string(source->name, source->nameLength) : std::string();
+        return true;
+    };
+    remote.resolve = [](const char* name, std::uint32_t* start, std::uint32_t* size, std::uint32_t* word) {
+        const SymbolItem* s = SYM_ResolvePath(name);
+        if (!s) return false;
+        *start = s->start;
+        *size = s->end - s->start + 1;
+        *word = s->location;
+        return true;
+    };
+    remote.channelRead = FDX_RemoteRead;
+    remote.channelWrite = FDX_RemoteWrite;
     EmuViewHooks& v = EMU_ViewHooks();
     v.openBreakDialog = [](const char* text, AddressValue address, std::uint32_t types, std::uint32_t options) {
         EMU_OpenBreakDialog(0, text, &address, types, options, nullptr);

@@ -281,18 +281,23 @@ TEST_F(MainLoop, RemoteRequestThatUnwindsIsAnsweredWithFF) {
 }
 
 TEST_F(MainLoop, InterComRequests) {
-    // 0x7F: value = InterCom kind, tag, 6-byte addressing header, text.
-    PostRemote(0x7F, {0, 0x31, 0, 0, 0, 0, 0, 0});
-    PostRemote(0x7F, {2, 0x32, 0, 0, 0, 0, 0, 0, 'B', ':', ':', 0});
-    PostRemote(0x7F, {4, 0x33, 0, 0, 0, 0, 0, 0, '1', '+', '1', 0});
+    // The addressing header leads (0x7E: the sender's address, the addressed sub-port and the
+    // sender's instance, its port; 0x7F: address and port), then the InterCom kind and the text.
+    PostRemote(0x7E, {127, 0, 0, 1, 0, 3, 0x39, 0x30, 0});
+    PostRemote(0x7F, {127, 0, 0, 1, 0x39, 0x30, 2, 'B', ':', ':', 0});
+    PostRemote(0x7E, {127, 0, 0, 1, 0, 2, 0x39, 0x30, 4, '1', '+', '1', 0});
     while (!WIN_QueueEmpty()) HOST_MainLoopSteps(1);
     const auto& sent = TEST_RemoteMessages();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(sent[0].interCom);
-    // The PING is answered by its own kind, the evaluation by its value.
+    // The PING is answered by its own kind, the evaluation by its value, both to the sender's
+    // address, port and instance.
     EXPECT_EQ(sent[0].data, std::vector<std::uint8_t>{1});
+    EXPECT_EQ(sent[0].target, (std::vector<std::uint8_t>{127, 0, 0, 1, 3, 0, 0x39, 0x30}));
     EXPECT_EQ(sent[1].data, (std::vector<std::uint8_t>{5, 0, 2, 0, 0, 0}));
     EXPECT_EQ(HOST_CommandLineDevice(), TEST_DebuggerDevice());
+    // No remote client's tag is taken over by an InterCom request.
+    EXPECT_EQ(HOST_RemoteRequestTag(), -1);
 }
 
 TEST_F(MainLoop, RemoteEventsMoveAheadOfKeysWhileWaiting) {
@@ -338,7 +343,7 @@ int OwesAnAnswer(const std::uint8_t*, int, const std::uint8_t*) {
 
 TEST_F(MainLoop, UnansweredInterComRequestTimesOutWithoutUnwinding) {
     HOST_SetRemoteHandler(OwesAnAnswer);
-    PostRemote(0x7F, {9, 0x51, 0, 0, 0, 0, 0, 0});
+    PostRemote(0x7F, {127, 0, 0, 1, 0x39, 0x30, 9});
     std::uint32_t before = HOST_GetTickCount();
     EXPECT_EQ(HOST_MainLoopSteps(1), 1);
     EXPECT_GE(HOST_GetTickCount() - before, 2000u);

@@ -3,9 +3,14 @@
 
 #include "core/services.h"
 #include "debug/breakpoints.h"
+#include "debug/mapper.h"
 #include "debug/remote.h"
 #include "link/backend.h"
 #include "runcontrol_fixture.h"
+#include "expr/genfunc.h"
+#include "win/msgline.h"
+#include "win/window_system.h"
+#include <string>
 
 namespace {
 
@@ -131,6 +136,75 @@ TEST_F(RemoteRequests, ModesTraceAndUnknownCodes) {
     EXPECT_EQ(record.data[0], 255);
     EXPECT_EQ(Request(0x7A, 6).code, 0x0600);
     EXPECT_TRUE(g_sent.back().data.empty());
+}
+
+TEST_F(RemoteRequests, EvalMessageLineSymbolsLinesAndChannels) {
+    PAR_SetEvalValue(0x12345678, PAR_BIT_HEX);
+    EXPECT_EQ(Request(REMOTE_EVAL, 1).data, (Bytes{0x78, 0x56, 0x34, 0x12}));
+    WIN_ShowMessageText("hello");
+    const Sent& line = Request(REMOTE_MESSAGE, 2);
+    ASSERT_EQ(line.data.size(), 4u + 6u);
+    EXPECT_EQ(Le32(line.data, 0), WIN_StateWord());
+    EXPECT_EQ(std::string(line.data.begin() + 4, line.data.end()), std::string("hello", 6));
+    EXPECT_EQ(Request(REMOTE_CODE63, 3).data, Bytes(5, 0));
+
+    // Lines and symbols come from the layers above; without them nothing is found.
+    const EmuRemoteHooks saved = EMU_RemoteHooks();
+    EMU_RemoteHooks() = EmuRemoteHooks{};
+    EXPECT_EQ(Request(REMOTE_LINE_AT, 4, {0x100, 0}).data, (Bytes{0, 0, 0, 0, 0}));
+    EXPECT_EQ(Request(REMOTE_ADDRESS, 5, {}, {'s', 'u', 'm', 0}).data, (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Request(REMOTE_CHANNEL_PUT, 6, {1, 0}, {1, 2}).code, 0x0606);   // refused
+    static std::uint32_t asked;
+    EMU_RemoteHooks().lineAt = [](std::uint32_t address, std::uint32_t* l, std::string* file) {
+        asked = address;
+        *l = 42;
+        *file = "demo.c";
+        return true;
+    };
+    EMU_RemoteHooks().resolve = [](const char* name, std::uint32_t* start, std::uint32_t* size, std::uint32_t* word) {
+        if (std::string(name) != "sum") return false;
+        *start = 0x1000, *size = 0x20, *word = 7;
+        return true;
+    };
+    static Bytes put;
+    EMU_RemoteHooks().channelWrite = [](std::uint32_t channel, const std::uint8_t* data, int length, int noWait) {
+        put.assign(data, data + length);
+        put.push_back(static_cast<std::uint8_t>(channel));
+        put.push_back(static_cast<std::uint8_t>(noWait));
+        return length;
+    };
+    EMU_RemoteHooks().channelRead = [](std::uint32_t, std::uint8_t* out, int, int) {
+        out[0] = 9;
+        return 1;
+    };
+    const Sent& at = Request(REMOTE_LINE_AT, 7, {0x1234, 0x1});
+    EXPECT_EQ(asked, 0x11234u);
+    EXPECT_EQ(at.data, (Bytes{42, 0, 0, 0, 'd', 'e', 'm', 'o', '.', 'c', 0}));
+    LINK_Registers(0).w[REG_XPC] = 0x2222;
+    Request(REMOTE_LINE_PC, 8);
+    EXPECT_EQ(asked, 0x2222u);
+    EXPECT_EQ(Request(REMOTE_SYMBOL, 9, {}, {'s', 'u', 'm', 0}).data,
+              (Bytes{0, 0x10, 0, 0, 0x20, 0, 0, 0, 7, 0, 0, 0}));
+    EXPECT_EQ(Request(REMOTE_SYMBOL, 10, {}, {'x', 0}).data, Bytes(12, 0xFF));
+    EXPECT_EQ(Request(REMOTE_CHANNEL_FLUSH, 11, {3, 0}, {5, 6, 7}).code, 0x0B00);
+    EXPECT_EQ(put, (Bytes{5, 6, 7, 3, 0}));   // 0xA5 may wait for room
+    const Sent& got = Request(REMOTE_CHANNEL_READ, 12, {3, 0});
+    EXPECT_EQ(got.code, 0x0C00);
+    EXPECT_EQ(got.data, Bytes{9});
+    EMU_RemoteHooks() = saved;
+    // The next run of pool regions.
+    EMU_MapApply(0, 0x1000, 0x1FFF, MAPF_POOL, MAPF_POOL);
+    EMU_MapApply(0, 0x2000, 0x27FF, MAPF_POOL | MAPF_RAM, MAPF_POOL | MAPF_RAM);
+    const Sent& pool = Request(REMOTE_MAPPED, 14, {0x0800, 0});
+    ASSERT_EQ(pool.data.size(), 12u);
+    EXPECT_EQ(Le32(pool.data, 0), 0x1000u);
+    EXPECT_EQ(Le32(pool.data, 8), 0x27FFu);
+    EXPECT_EQ(Le32(Request(REMOTE_MAPPED, 15, {0x3000, 0}).data, 8), 0u);
+    // The system comes up and the registers take their reset values.
+    LINK_Registers(0).w[REG_XPC] = 0x2222;
+    EXPECT_EQ(Request(REMOTE_UP, 13).code, 0x0D00);
+    EXPECT_GE(EMU_State().systemState, 5u);
+    EXPECT_NE(LINK_Registers(0).w[REG_XPC], 0x2222u);
 }
 
 }  // namespace

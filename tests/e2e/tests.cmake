@@ -189,3 +189,8 @@ if(ZQ7_E2E_NM AND TARGET demo AND Python3_Interpreter_FOUND)
   add_dependencies(test_e2e demoa2l)
   target_compile_definitions(test_e2e PRIVATE ZQ7_DEMO_A2L="${_a2l}" ZQ7_DEMO_NM="${PROJECT_BINARY_DIR}/e2eprog/demo.nm")
 endif()
+# The bus commands' end-to-end test runs the Jam fixtures of the command tests.
+if(TARGET jam_fixtures)
+  add_dependencies(test_e2e jam_fixtures)
+  target_compile_definitions(test_e2e PRIVATE ZQ7_JAM_DIR="${PROJECT_BINARY_DIR}/jam")
+endif()

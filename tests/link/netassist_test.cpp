@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/driver.h"
+#include "core/timing.h"
 #include "link/drivers/netassist.h"
 #include "link/farend/loopback_socket.h"
 #include "link/link_fixture.h"
@@ -46,6 +47,15 @@ protected:
     }
 };
 
+TEST_F(InterCom, TheSocketIsWatchedOnceAndLeavesTheWatchWhenClosed) {
+    Open();
+    ASSERT_EQ(HOST_WatchedSockets().size(), 1u);
+    LINK_WatchSockets();
+    EXPECT_EQ(HOST_WatchedSockets().size(), 1u);
+    EXPECT_EQ(Driver(DRV_SHUTDOWN), 0);
+    EXPECT_TRUE(HOST_WatchedSockets().empty());
+}
+
 TEST_F(InterCom, QueryAndConfiguration) {
     ASSERT_EQ(Driver(DRV_QUERY), ASSIST_QUERY_SIZE);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(reply + 2)), "3$@Sockets-IC");
@@ -79,6 +89,16 @@ TEST_F(InterCom, ADatagramBecomesAnInputEvent) {
     ASSERT_EQ(HOST_GetU16(reply), 16);
     const Bytes expected{0x0D, 0x7E, 127, 0, 0, 1, 0x05, 0x02, 0x39, 0x30, 1, 2, 3, 4, 5, 0};
     EXPECT_EQ(Bytes(reply + 2, reply + 18), expected);
+    // A screen request's reply: the events stand behind the display's answer, "nothing" when
+    // the display gave none; a wait for input waits for the first datagram.
+    peer.SendTo(port, {INTERCOM_DATAGRAM, 0x25, 0x39, 0x30, 7});
+    const std::uint8_t screen[4] = {2, 0, 0, 35};
+    LINK_AssistSend(ASSIST_IC, screen);
+    HOST_PutU16(reply, 0);
+    LINK_AssistReceive(ASSIST_IC, reply, 200000);
+    ASSERT_EQ(HOST_GetU16(reply), 4 + 12);
+    const Bytes afterAnswer{0xFF, 0xFF, 0xFF, 0xFF, 0x09, 0x7E, 127, 0, 0, 1, 0x05, 0x02, 0x39, 0x30, 7, 0};
+    EXPECT_EQ(Bytes(reply + 2, reply + 18), afterAnswer);
     // Other instances than the IC one take no datagrams.
     HOST_PutU16(reply, 0);
     LINK_AssistReceive(0, reply, 0);

@@ -73,9 +73,10 @@ void InstallLinkRecorders() {
         R().remote.push_back(m);
         TEST_Note("remote-answer " + std::to_string(code));
     };
-    l.interComSend = [](const std::uint8_t* packet, int length, const std::uint8_t*) {
+    l.interComSend = [](const std::uint8_t* packet, int length, const std::uint8_t* target) {
         RemoteMessage m{0, {}, true};
         if (packet && length > 0) m.data.assign(packet, packet + length);
+        if (target) m.target.assign(target, target + 8);
         R().remote.push_back(m);
         TEST_Note("intercom-send");
     };

@@ -29,6 +29,7 @@ struct RemoteMessage {
     std::uint16_t code;
     std::vector<std::uint8_t> data;
     bool interCom;
+    std::vector<std::uint8_t> target = {};   // InterCom: address, sub-port, port
 };
 const std::vector<RemoteMessage>& TEST_RemoteMessages();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/diag/bus.h"
+#include "commands/diag/busper.h"
 #include "commands/shell/shell.h"
 #include "core/args.h"
 #include "core/cmd.h"
@@ -199,6 +200,8 @@ const CommandEntry kTable[] = {
     {CMD_COMMAND, "BUSEND", nullptr, " BUSEND  ", 0, BusEnd, nullptr},
     {CMD_COMMAND, "BUSTEST", nullptr, " BUSTEST ", 0, DIAG_BusTest, nullptr},
     {CMD_COMMAND, "BUSSAVE", nullptr, " BUSSAVE ", 0, BusSave, nullptr},
+    {CMD_COMMAND, "BUSPER", nullptr, " BUSPER  ", 0, DIAG_BusPer, nullptr},
+    {CMD_COMMAND, "BUSPERP", nullptr, " BUSPERP ", 0, DIAG_BusPerP, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -209,4 +212,5 @@ const CommandEntry* DIAG_BusCommandTable() { return kTable; }
 void DIAG_ResetBus() {
     g_list = BusList{};
     PAR_Neighbours().busData.clear();
+    DIAG_ResetBusPer();
 }

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "core/cmd.h"
+#include "core/timing.h"
 #include "core/driver.h"
 #include "win/window_system.h"
 #include "core/mainloop.h"
@@ -168,17 +170,29 @@ void GUI_PostCommandLine(int kind, const char* text) { WIN_PostCommandLine(text,
 int GUI_WaitMessageTimed(int, std::uint32_t ms) {
     ReapChildren();
     if (PostWaitingLines()) return 1;
-    if (g_front.inputFd < 0 || g_front.endSeen) {
+    const bool input = g_front.inputFd >= 0 && !g_front.endSeen;
+    const std::vector<int>& sockets = HOST_WatchedSockets();
+    if (!input && sockets.empty()) {
         // Nothing to wait for but time (and the queue to make room).
         if (ms) PLAT_Clock().SleepMs(ms);
         return 0;
     }
-    ShowPrompt();
-    pollfd p{g_front.inputFd, POLLIN, 0};
-    int timeout = ms > 0x7FFFFFFFu ? -1 : static_cast<int>(ms);
-    int r = poll(&p, 1, timeout);
-    if (r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
-    return PostWaitingLines() ? 1 : 0;
+    // The input and the watched sockets; a datagram ends the wait as input does, and with
+    // sockets watched the wait ends at least every few seconds.
+    std::vector<pollfd> fds;
+    if (input) {
+        ShowPrompt();
+        fds.push_back({g_front.inputFd, POLLIN, 0});
+    }
+    for (int fd : sockets) fds.push_back({fd, POLLIN, 0});
+    std::uint32_t limit = ms;
+    if (!sockets.empty()) limit = std::min(limit, HOST_SOCKET_WAKE_MS);
+    const int timeout = limit > 0x7FFFFFFFu ? -1 : static_cast<int>(limit);
+    const int r = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
+    bool datagram = false;
+    for (std::size_t i = input ? 1 : 0; r > 0 && i < fds.size(); ++i) datagram |= (fds[i].revents & POLLIN) != 0;
+    if (input && r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+    return PostWaitingLines() || datagram ? 1 : 0;
 }
 
 int GUI_WaitMessageTimer(std::uint32_t ms) { return GUI_WaitMessageTimed(-1, ms); }

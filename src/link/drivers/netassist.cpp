@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include "core/driver.h"
+#include "core/timing.h"
 #include "link/transport/sockets.h"
 #include "link/transport/udp.h"
 
@@ -21,14 +22,20 @@ const char* const kModeNames[] = {"REMOTE", "ASSIST", "RCL", "IC"};
 
 struct Instance {
     int fd = -1;
+    bool watched = false;                // the front end's wait watches the socket
     std::uint16_t port = kDefaultPort;   // PORT=
     std::uint16_t bound = 0;
     std::string bind = "127.0.0.1";      // BIND=: where peers may reach this instance
     int packetLength = 1024;             // PACKLEN=
 };
 Instance g_instances[ASSIST_INSTANCES];
-bool g_hostPoll = false;   // the request being routed is the Host driver's poll
+// The request being routed when it is one the Host driver answers with input events: the poll
+// (events from the reply's start), the display list, the waits and the screen request (events
+// behind the 4 bytes of the display's answer); 0 for any other.
+std::uint8_t g_hostEvents = 0;
 constexpr std::uint8_t kHostSlot = 0, kHostPoll = 32;
+constexpr int kDisplayAnswer = 4;
+bool AnswersWithEvents(std::uint8_t code) { return (code >= kHostPoll && code <= 35) || code == 37; }
 
 int ModeOf(int instance) {
     if (instance == ASSIST_IC) return 3;
@@ -67,6 +74,14 @@ void Init(Instance& in, std::uint8_t* reply) {
     const int receive = LINK_SocketBufferSize(in.fd, SO_RCVBUF);
     if (receive > 0 && receive < in.packetLength) in.packetLength = receive;
     if (!LINK_RaiseSocketBuffer(in.fd, SO_RCVBUF, kMinBuffer)) return Failure(reply, in, 20, "cannot allocate buffer for socket");
+    LINK_WatchSockets();
+}
+
+void Close(Instance& in) {
+    if (in.fd < 0) return;
+    if (in.watched) HOST_UnwatchSocket(in.fd);
+    in.watched = false;
+    LINK_NetCloseSocket(in.fd);
 }
 
 bool Config(Instance& in, const std::string& line) {
@@ -90,9 +105,7 @@ void LINK_AssistDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t
     const std::uint8_t* payload = request + 3;
     switch (request[2]) {
     case DRV_INIT: Init(*in, reply); break;
-    case DRV_SHUTDOWN:
-        if (in->fd >= 0) LINK_NetCloseSocket(in->fd);
-        break;
+    case DRV_SHUTDOWN: Close(*in); break;
     case DRV_CONFIG:
         if (!Config(*in, HOST_EntryText(request))) {
             std::memset(reply + 2, 0, kSyntaxReply);
@@ -130,23 +143,30 @@ void LINK_AssistDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t
 }
 
 void LINK_AssistSend(int instance, const std::uint8_t* request) {
-    if (instance == ASSIST_IC) g_hostPoll = request[2] == kHostSlot && request[3] == kHostPoll;
+    if (instance == ASSIST_IC) g_hostEvents = request[2] == kHostSlot && AnswersWithEvents(request[3]) ? request[3] : 0;
 }
 
-void LINK_AssistReceive(int instance, std::uint8_t* reply, int) {
-    // Only a poll's reply is a list of input events: any other reply keeps its own shape.
-    if (instance != ASSIST_IC || g_instances[ASSIST_IC].fd < 0 || !g_hostPoll) return;
+void LINK_AssistReceive(int instance, std::uint8_t* reply, int waitUs) {
+    // Only a reply that is a list of input events takes them: any other keeps its own shape.
+    if (instance != ASSIST_IC || g_instances[ASSIST_IC].fd < 0 || !g_hostEvents) return;
     Instance& in = g_instances[ASSIST_IC];
     std::uint8_t d[UDP_MAX_MESSAGE];
-    for (;;) {
+    // A wait for input waits for the first datagram; the rest are taken as they are queued.
+    int waitMs = waitUs > 0 ? (waitUs + 999) / 1000 : 0;
+    for (;; waitMs = 0) {
         int pos = HOST_GetU16(reply);
         sockaddr_in from{};
-        const int n = LINK_ReceiveDatagram(in.fd, d, in.packetLength, 0, &from);
+        const int n = LINK_ReceiveDatagram(in.fd, d, in.packetLength, waitMs, &from);
         if (n < 0) return;
         // Not an InterCom datagram, or one longer than an input event holds: skipped.
         if (n < 4 || d[0] != INTERCOM_DATAGRAM || INTERCOM_EVENT + n > 0x7EFF) continue;
         const int record = (2 + 4 + 2 + 2 + (n - 4) + 1) & ~1;
-        if (pos + record > kHostRoom) return;                 // the rest waits for the next reply
+        if (pos + record + kDisplayAnswer > kHostRoom) return;   // the rest waits for the next reply
+        if (g_hostEvents != kHostPoll && pos < kDisplayAnswer) {
+            // No answer of the display's came: "nothing to redraw" stands before the events.
+            std::memset(reply + 2 + pos, 0xFF, static_cast<std::size_t>(kDisplayAnswer - pos));
+            pos = kDisplayAnswer;
+        }
         std::uint8_t* out = reply + 2 + pos;
         HOST_PutU16(out, static_cast<std::uint32_t>(INTERCOM_EVENT + n));
         std::memcpy(out + 2, &from.sin_addr.s_addr, 4);
@@ -207,10 +227,18 @@ std::uint16_t LINK_AssistPort(int instance) {
     return instance >= 0 && instance < ASSIST_INSTANCES && g_instances[instance].fd >= 0 ? g_instances[instance].bound : 0;
 }
 
-void LINK_ResetAssistForTests() {
-    g_hostPoll = false;
+void LINK_WatchSockets() {
     for (Instance& in : g_instances) {
-        if (in.fd >= 0) LINK_NetCloseSocket(in.fd);
+        if (in.fd < 0 || in.watched) continue;
+        HOST_WatchSocket(in.fd);
+        in.watched = true;
+    }
+}
+
+void LINK_ResetAssistForTests() {
+    g_hostEvents = 0;
+    for (Instance& in : g_instances) {
+        Close(in);
         in = Instance{};
     }
 }

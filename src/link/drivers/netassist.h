@@ -13,15 +13,18 @@ inline constexpr std::uint16_t INTERCOM_EVENT = 0x7E04;
 enum : std::uint8_t { ASSIST_RESOLVE = 9, ASSIST_INTERCOM = 10 };
 
 void LINK_AssistDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_t* slotWord);
-// The pump before each routed request: it notes whether the request is the Host driver's poll,
-// whose reply carries input events.
+// The pump before each routed request: it notes whether the request is one of the Host driver's
+// whose replies carry input events (the poll, the display list, the waits, the screen request).
 void LINK_AssistSend(int instance, const std::uint8_t* request);
-// The pump after each routed request: InterCom datagrams join a poll's reply as input events.
-void LINK_AssistReceive(int instance, std::uint8_t* reply, int waitMs);
+// The pump after each routed request: InterCom datagrams join such a reply as input events; with
+// a wait (microseconds) it waits that long for the first.
+void LINK_AssistReceive(int instance, std::uint8_t* reply, int waitUs);
 // An InterCom packet to the target (IPv4 address, u16 sub-port | instance << 8, u16 port).
 void LINK_InterComSend(const std::uint8_t* packet, int length, const std::uint8_t* target);
 // "name:port[.subport]" (the sub-port in binary digits) into a target; false when unresolved.
 bool LINK_InterComResolve(const char* text, std::uint8_t* target);
 std::uint16_t LINK_AssistPort(int instance);   // the port as bound, 0 when not open
 
+// Gives every open instance socket not yet watched to the front end's wait.
+void LINK_WatchSockets();
 void LINK_ResetAssistForTests();

@@ -10,6 +10,7 @@
 #include "link/adapter.h"
 #include "link/boot.h"
 #include "link/options.h"
+#include "link/simbus.h"
 #include "link/transport/interface.h"
 #include "link/transport/named_lock.h"
 #include "link/transport/udp.h"
@@ -266,7 +267,7 @@ void LINK_AdapterDriver(std::uint8_t* request, std::uint8_t* reply, std::uint32_
     case DRV_SHUTDOWN: Close(reply); break;
     case DRV_CONFIG: {
         const std::string line = HOST_EntryText(request);
-        if (!LINK_SimAdapterConfigLine(line.c_str()) && !SIM_FlashConfigLine(line.c_str()) && !LINK_AdapterKeyword(line.c_str()))
+        if (!LINK_SimAdapterConfigLine(line.c_str()) && !LINK_SimBusConfigLine(line.c_str()) && !SIM_FlashConfigLine(line.c_str()) && !LINK_AdapterKeyword(line.c_str()))
             PutText(reply, ADAPTER_SYNTAX_REPLY, kSyntaxError);
         break;
     }

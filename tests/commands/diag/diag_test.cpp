@@ -170,4 +170,47 @@ TEST_F(DiagTest, ColorAndChsetShowAttributesAndCharactersInThemselves) {
     EXPECT_EQ(Row(w, 1, 6, 3), "\x10\x11\x12");
 }
 
+// The whole text of a row, trailing blanks dropped.
+std::string Line(const WindowRecord* w, int row) {
+    std::string s = Row(w, row, 0, w->bufferColumns);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+bool HasRow(const WindowRecord* w, const std::string& label, const std::string& value) {
+    for (int r = 0; r < w->bufferLines; ++r) {
+        const std::string l = Line(w, r);
+        if (l.rfind(label, 0) == 0 && l.find(value, label.size()) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST_F(DiagTest, InspectionWindowsShowTheInterpreterTheManagerAndTheTopWindow) {
+    ASSERT_EQ(Run("COLOR"), 1) << RaisedKey();
+    WindowRecord* color = WIN_CurrentWindow();
+    ASSERT_EQ(Run("WDIAG"), 1) << RaisedKey();
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_TRUE(w && w->redraw && w != color);
+    w->redraw(w);
+    // The window under inspection is the topmost other than WDIAG itself.
+    char size[24];
+    std::snprintf(size, sizeof size, "%05d     %05d", color->geometry.width, color->geometry.height);
+    EXPECT_TRUE(HasRow(w, "para.size      \x10", size)) << Line(w, 4);
+    EXPECT_TRUE(w->changeFlags & WIN_CH_REDRAW);
+
+    ASSERT_EQ(Run("XDIAG"), 1) << RaisedKey();
+    w = WIN_CurrentWindow();
+    w->redraw(w);
+    EXPECT_TRUE(HasRow(w, "Win-State\x10", "TOPLEVEL")) << Line(w, 6);
+    EXPECT_TRUE(HasRow(w, "Timer    \x10", " ms"));
+    EXPECT_TRUE(HasRow(w, "Help-S   \x10", ""));
+
+    // The argument stack of the line being parsed: the entries and their spans.
+    ASSERT_EQ(Run("PDIAG"), 1) << RaisedKey();
+    w = WIN_CurrentWindow();
+    w->redraw(w);
+    EXPECT_EQ(Line(w, 2).substr(0, 10), "CBF-Line \x10");
+    EXPECT_EQ(Line(w, 4).substr(0, 10), "Items    \x10");
+    EXPECT_TRUE(HasRow(w, "Item A   \x10", ""));
+    EXPECT_TRUE(HasRow(w, " Top     \x10", "from: "));
+}
+
 }  // namespace

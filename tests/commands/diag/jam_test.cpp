@@ -1,9 +1,10 @@
-// LOADJAM and LOADJBC on a model of a JTAG chain behind the controller's port: one device with a
+// LOADJAM and LOADJBC on the simulated controller's JTAG chain behind its port: one device with a
 // 4-bit instruction register, BYPASS, IDCODE and a data word to program and verify. The fixtures
 // are written by jam_fixtures.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,81 +14,48 @@
 #include "core/hostcalls.h"
 #include "core/timing.h"
 #include "expr/genfunc.h"
+#include "link/message.h"
+#include "link/simbus.h"
 #include "platform/clock.h"
 
 namespace {
 
 constexpr std::uint32_t kPort = 0x1000;
-constexpr std::uint32_t kIdcode = 0x1234A0DD;
 
-// The IEEE 1149.1 TAP states and their successors for TMS 0 and 1.
-enum State { Reset, Idle, SelDr, CapDr, ShDr, Ex1Dr, PauseDr, Ex2Dr, UpdDr, SelIr, CapIr, ShIr, Ex1Ir, PauseIr, Ex2Ir, UpdIr };
-constexpr State kNext[16][2] = {
-    {Idle, Reset}, {Idle, SelDr}, {CapDr, SelIr}, {ShDr, Ex1Dr}, {ShDr, Ex1Dr}, {PauseDr, UpdDr},
-    {PauseDr, Ex2Dr}, {ShDr, UpdDr}, {Idle, SelDr}, {CapIr, Reset}, {ShIr, Ex1Ir}, {ShIr, Ex1Ir},
-    {PauseIr, UpdIr}, {PauseIr, Ex2Ir}, {ShIr, UpdIr}, {Idle, SelDr},
-};
-enum : std::uint32_t { kProgram = 0x2, kVerify = 0x3, kIdcodeIr = 0x6, kBypass = 0xF };
-
+// Records what the loader sends through the port slot and hands it to the simulated controller's
+// JTAG chain, as the link's message would.
 struct Chain {
-    State state = Reset;
-    std::uint32_t ir = kIdcodeIr, irShift = 0;
-    std::uint64_t dr = 0;
-    int drLength = 32;
-    std::uint32_t flash = 0;
     struct Send {
         std::uint32_t word, length, last;
         bool operator==(const Send&) const = default;
     };
     std::vector<Send> sends;
-    std::uint32_t port = 0;
 
-    int Cycle(int tms, int tdi) {
-        int tdo = 0;
-        if (state == ShDr) {
-            tdo = static_cast<int>(dr & 1);
-            dr = (dr >> 1) | (static_cast<std::uint64_t>(tdi) << (drLength - 1));
-        } else if (state == ShIr) {
-            tdo = static_cast<int>(irShift & 1);
-            irShift = (irShift >> 1) | (static_cast<std::uint32_t>(tdi) << 3);
-        }
-        state = kNext[state][tms];
-        switch (state) {
-        case Reset: ir = kIdcodeIr; break;
-        case CapIr: irShift = 1; break;
-        case UpdIr: ir = irShift; break;
-        case CapDr:
-            drLength = ir == kBypass ? 1 : 32;
-            dr = ir == kIdcodeIr ? kIdcode : ir == kVerify ? flash : 0;
-            break;
-        case UpdDr:
-            if (ir == kProgram) flash = static_cast<std::uint32_t>(dr);
-            break;
-        default: break;
-        }
-        return tdo;
-    }
     static Chain*& Current() {
         static Chain* chain = nullptr;
         return chain;
     }
     static int Hook(std::uint32_t address, std::uint32_t word, std::uint8_t* bytes, std::uint32_t length, std::uint32_t last) {
-        Chain& c = *Current();
-        c.port = address;
-        c.sends.push_back({word, length, last});
-        if (word != 1) return 1;
-        for (std::uint32_t i = 0; i < length; ++i) {
-            const int tdo = c.Cycle((bytes[i] >> 1) & 1, (bytes[i] >> 2) & 1);
-            if (last) bytes[i] = static_cast<std::uint8_t>((bytes[i] & ~1) | tdo);
-        }
+        Current()->sends.push_back({word, length, last});
+        static LinkMessage m;
+        std::memset(m.bytes, 0, LINK_HEADER_SIZE);
+        m.bytes[LM_COMMAND] = last ? LINK_CMD_JTAG_ANSWER : LINK_CMD_JTAG;
+        LINK_Put32(&m, LM_ADDRESS, address);
+        LINK_Put32(&m, LM_ACCESS, word);
+        LINK_Put32(&m, LM_LENGTH, length);
+        if (length) std::memcpy(m.data(), bytes, length);
+        EXPECT_TRUE(LINK_SimBusAnswer(&m));
+        if (last && length) std::memcpy(bytes, m.data(), length);
         return 1;
     }
+    static std::uint32_t Flash() { return LINK_SimJtag().flash; }
 };
 
 struct Jam : CommandsTest {
     Chain chain;
     void SetUp() override {
         CommandsTest::SetUp();
+        LINK_ResetSimBusForTests();
         Chain::Current() = &chain;
         HOST_SetHostCallback(13, Chain::Hook);
     }
@@ -105,12 +73,13 @@ struct Jam : CommandsTest {
 
 TEST_F(Jam, AStaplProgramReadsTheIdcodeProgramsAndVerifies) {
     ASSERT_EQ(Run("LOADJAM " + Fixture("chain.jam") + " 0x1000 /A PROGRAM"), 1) << RaisedKey();
-    EXPECT_EQ(chain.flash, 0xC0FFEE42u);
-    EXPECT_EQ(chain.port, kPort);
+    EXPECT_EQ(Chain::Flash(), 0xC0FFEE42u);
+    EXPECT_EQ(LINK_SimJtag().port, kPort);
+    EXPECT_EQ(LINK_SimJtag().portAccesses, 0);
     EXPECT_TRUE(ShownContains("Exit code = 0 ... Success"));
     EXPECT_TRUE(ShownContains("DO_PROGRAM=1 DO_VERIFY=1 total=10"));
     EXPECT_EQ(Value("JAM_EXIT_CODE()"), 0);
-    EXPECT_EQ(Value("JAM_EXPORT_VALUE(0)"), static_cast<std::int32_t>(kIdcode));
+    EXPECT_EQ(Value("JAM_EXPORT_VALUE(0)"), static_cast<std::int32_t>(LINK_SimJtag().idcode));
     EXPECT_EQ(Value("JAM_EXPORT_VALUE(1)"), static_cast<std::int32_t>(0xC0FFEE42u));
     EXPECT_EQ(Value("JAM_EXPORT_VALUE(2)"), 0);
     ASSERT_EQ(Run("PRINT JAM_EXPORT_STRING(1)+\"/\"+JAM_EXPORT_STRING(0)"), 1) << RaisedKey();
@@ -125,17 +94,18 @@ TEST_F(Jam, AStaplProgramReadsTheIdcodeProgramsAndVerifies) {
     // The compiled form runs the same cycles.
     const std::vector<Chain::Send> source = chain.sends;
     chain = Chain{};
+    LINK_ResetSimBusForTests();
     ASSERT_EQ(Run("LOADJBC " + Fixture("chain.jbc") + " 0x1000 /A PROGRAM"), 1) << RaisedKey();
     EXPECT_EQ(chain.sends, source);
-    EXPECT_EQ(chain.flash, 0xC0FFEE42u);
+    EXPECT_EQ(Chain::Flash(), 0xC0FFEE42u);
 }
 
 TEST_F(Jam, TheInitialisationListIsTheDefaultOrWhatDGives) {
     ASSERT_EQ(Run("LOADJAM " + Fixture("chain.jam") + " 0x1000 /A PROGRAM /D DO_PROGRAM=1"), 1) << RaisedKey();
     EXPECT_TRUE(ShownContains("DO_PROGRAM=1 DO_VERIFY=0"));
-    EXPECT_EQ(chain.flash, 0xC0FFEE42u);
+    EXPECT_EQ(Chain::Flash(), 0xC0FFEE42u);
     // The port is kept from the last run; an erased word fails the verification.
-    chain.flash = 0;
+    LINK_SimJtag().flash = 0;
     ASSERT_EQ(Run("LOADJAM " + Fixture("chain.jam") + " /A VERIFY /D DO_VERIFY=1"), 1) << RaisedKey();
     EXPECT_TRUE(ShownContains("Exit code = 11 ... Device verify failure"));
     EXPECT_EQ(Value("JAM_EXIT_CODE()"), 11);

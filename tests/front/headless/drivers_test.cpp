@@ -1,10 +1,17 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "core/driver.h"
+#include "core/timing.h"
 #include "front/headless/gui.h"
 
 namespace {
@@ -88,4 +95,30 @@ TEST(FrontPrograms, RunAndWait) {
     char path[260];
     EXPECT_GT(GUI_GetModulePath(path), 0);
     EXPECT_EQ(std::string(path), std::filesystem::read_symlink("/proc/self/exe").string());
+}
+
+// A watched socket ends the wait when a datagram arrives, as input does.
+TEST_F(FrontDrivers, AWatchedSocketEndsTheWaitWithItsDatagram) {
+    const int a = socket(AF_INET, SOCK_DGRAM, 0), b = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(a, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(getsockname(a, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    HOST_WatchSocket(a);
+    HOST_WatchSocket(a);
+    EXPECT_EQ(HOST_WatchedSockets().size(), 1u);
+    EXPECT_EQ(GUI_WaitMessageTimed(-1, 50), 0);   // nothing came: the time passes
+    const char byte = 1;
+    ASSERT_EQ(sendto(b, &byte, 1, 0, reinterpret_cast<sockaddr*>(&at), sizeof at), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(GUI_WaitMessageTimed(-1, 20000), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    HOST_UnwatchSocket(a);
+    EXPECT_TRUE(HOST_WatchedSockets().empty());
+    close(a);
+    close(b);
 }

@@ -1,0 +1,52 @@
+// The diagnostic bus commands and the JTAG loader as a user meets them: zq7 on the simulated
+// adapter, whose controller holds the internal buses and a JTAG chain behind its port.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e_support.h"
+#include "link/firmware_file.h"
+
+using namespace e2e;
+
+namespace {
+
+TEST(BusE2e, BusCommandsTestsAndTheJamLoaderReachTheSimulatedController) {
+    Dir dir;
+    std::filesystem::create_directory(dir.path / "sys");
+    WriteFirmware((dir.path / "sys" / "fcch8s.zq7").string(), {}, {});
+    // The manual, for the messages' texts.
+    std::filesystem::copy_file(std::string(ZQ7_BINARY_DIR) + "/man.zq7", dir.path / "sys" / "man.zq7");
+    std::filesystem::copy_file(std::string(ZQ7_JAM_DIR) + "/chain.jam", dir.path / "chain.jam");
+    std::filesystem::copy_file(std::string(ZQ7_JAM_DIR) + "/chain.jbc", dir.path / "chain.jbc");
+    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=\nSIMADAPTER=48\nSIMSTUCK=FD:1005 FF\n\n");
+    dir.Write("run.cmm",
+              "BUSSET FI:100 0x12\n"
+              "PRINT \"@fi \" BUS_FIREAD(0x100)\n"
+              "BUSSET FD:0--0F %WORD 0x55AA\n"
+              "BUSSAVE fd.bin FD:0--0F\n"
+              "BUSSET PB:10 0x77\n"
+              "PRINT \"@pb \" BUS_PBREAD(0x10)\n"
+              "BUSTEST FD:10000--1FFFF /Long /Repeat 2\n"
+              "PRINT \"@pass \" FOUND()\n"
+              "BUSTEST FD:1000--1FFF\n"
+              "PRINT \"@stuck \" FOUND()\n"
+              "LOADJAM chain.jam 0x1000 /A PROGRAM\n"
+              "PRINT \"@jam \" JAM_EXIT_CODE() \" \" JAM_EXPORT_VALUE(0)\n"
+              "LOADJBC chain.jbc 0x1000 /A VERIFY\n"
+              "PRINT \"@jbc \" JAM_EXIT_CODE()\n"
+              "QUIT\n");
+    const Result r = RunZq7(dir, {"-c", "c.zq7,run.cmm"}, "", {"ZQ7SYS=" + (dir.path / "sys").string() + "/"}, 60);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("@fi 12"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@pb 77"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(dir.path / "fd.bin"), std::string("\xAA\x55\xAA\x55\xAA\x55\xAA\x55\xAA\x55\xAA\x55\xAA\x55\xAA\x55", 16));
+    EXPECT_NE(r.out.find("@pass FALSE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("fail 05/FF at FD:000001005"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@stuck TRUE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Exit code = 0 ... Success"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@jam 0 1234A0DD"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@jbc 0"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 
 #include "debug/go.h"
 #include "link/emu_state.h"
+#include "link/pcsnoop_coding.h"
 #include "trace/perf/perf.h"
 #include "trace_fixture.h"
 
@@ -172,6 +173,23 @@ TEST(PerfSampling, IntervalsJitterAndCounterReplies) {
     std::uint32_t two[2] = {};
     EXPECT_EQ(PERF_DecodeCounterBlock(plain, 6, two, 2), 8);
     EXPECT_EQ(two[1], 8u);
+    // What the emulator codes comes back as it was: runs, literals and stretches past one field.
+    const std::vector<std::vector<std::uint32_t>> blocks = {
+        {}, {7}, {3, 3}, {1, 2, 3}, {0, 0, 0, 5, 5, 1, 9, 9, 9, 9},
+        std::vector<std::uint32_t>(70000, 4), [] {
+            std::vector<std::uint32_t> v(70000);
+            for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint32_t>(i % 3);
+            return v;
+        }()};
+    for (const std::vector<std::uint32_t>& b : blocks) {
+        const std::vector<std::uint32_t> coded = LINK_PackSnoopCounters(b.data(), static_cast<std::uint32_t>(b.size()));
+        std::vector<std::uint32_t> back(b.size() + 1, 0xDEAD);
+        EXPECT_EQ(PERF_DecodeCounterBlock(coded.data(), static_cast<int>(coded.size()), back.data(), static_cast<int>(b.size())),
+                  static_cast<int>(4 * b.size())) << b.size();
+        EXPECT_EQ(back.back(), 0xDEADu);
+        back.pop_back();
+        EXPECT_EQ(back, b);
+    }
 }
 
 TEST_F(Perf, GatesDropTheFirstCountsAndGiveRatiosOfTheWatchTime) {

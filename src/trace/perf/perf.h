@@ -101,6 +101,14 @@ int PERF_DecodeCounterBlock(const std::uint32_t* words, int length, std::uint32_
 // -1 when an address has no measured range.
 int PERF_ReadRangeValues(const std::uint32_t* addresses, int n, std::int64_t* values, std::int64_t* watch);
 
+// ---- The VOTH emulator's program-counter hit counters ---------------------------------------
+// BusSnoop on the VOTH emulator in a mode of addresses: the emulator counts, nothing is sampled.
+bool PERF_CountsOnEmulator();
+void PERF_DownloadSnoopCounters(const PerfTable& t);
+void PERF_DisableSnoopCounters();
+// Settles a gate from the emulator's counters, read in lookup order.
+void PERF_ReadSnoopCounters(PerfTable& t, std::int64_t elapsedMicroseconds);
+
 // ---- Program -------------------------------------------------------------------------------
 // Compiles a performance program (one address range or symbol per line, ";" and "//" comments)
 // into the ranges of Program mode; pass-1 errors leave the table as it was.

@@ -275,7 +275,8 @@ int PERF_Update() {
     }
     const std::uint32_t elapsed = now - g_m.lastUpdate;
     t->nextUpdate = now + PERF_Settings().gate;
-    PERF_SettleGate(*t, static_cast<std::int64_t>(elapsed) * 1000);
+    if (PERF_CountsOnEmulator()) PERF_ReadSnoopCounters(*t, static_cast<std::int64_t>(elapsed) * 1000);
+    else PERF_SettleGate(*t, static_cast<std::int64_t>(elapsed) * 1000);
     g_m.lastUpdate = now;
     PERF_Accumulate(*t);
     PERF_ComputeRatios(*t);

@@ -292,6 +292,8 @@ int PERF_Group(CommandValue) {
 
 void PERF_SetMode(int mode, int method) {
     PerfSettings& p = g_perf;
+    // The emulator's counters stay on only while they serve the measurement.
+    const bool counting = g_table && PERF_CountsOnEmulator();
     p.traceInUse = mode != PERF_OFF && (method == PERF_ANALYZER || (method == PERF_BUSSNOOP && !Voth()));
     if (mode == PERF_LEVEL && method != PERF_SNOOP) method = PERF_SNOOP;
     if (ValueMode(mode) && method == PERF_BUSSNOOP) method = PERF_SNOOP;
@@ -303,10 +305,12 @@ void PERF_SetMode(int mode, int method) {
         if (p.mode != PERF_OFF) p.savedMode = p.mode;
         p.mode = p.kind = PERF_OFF;
         g_table.reset();
+        if (counting) PERF_DisableSnoopCounters();
         p.method = method;
         return;
     }
     p.method = method;
+    if (counting && (method != PERF_BUSSNOOP || ValueMode(mode))) PERF_DisableSnoopCounters();
     if (!g_table) g_table = std::make_unique<PerfTable>();
     PERF_GrowTable(*g_table, PERF_FIRST_RANGES);
     g_table->capacity = PERF_FIRST_RANGES;

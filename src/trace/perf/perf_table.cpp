@@ -118,20 +118,19 @@ void PERF_BuildRanges() {
 
 void PERF_BuildLookup(PerfTable& t) {
     for (int i = 0; i < t.count; ++i) t.lookup[static_cast<std::size_t>(i)] = i;
-    if (t.count <= 1) {
-        t.lookupCount = t.count;
-        return;
-    }
-    std::sort(t.lookup.begin() + 1, t.lookup.begin() + t.count, [&](std::int32_t a, std::int32_t b) {
-        return t.ranges[static_cast<std::size_t>(a)].measuredStart < t.ranges[static_cast<std::size_t>(b)].measuredStart;
-    });
     int n = t.count;
-    while (n > 1) {
-        const PerfRange& r = t.ranges[static_cast<std::size_t>(t.lookup[static_cast<std::size_t>(n - 1)])];
-        if (r.measuredStart != PERF_NOT_MEASURED || r.measuredEnd != 0) break;
-        --n;
+    if (n > 1) {
+        std::sort(t.lookup.begin() + 1, t.lookup.begin() + t.count, [&](std::int32_t a, std::int32_t b) {
+            return t.ranges[static_cast<std::size_t>(a)].measuredStart < t.ranges[static_cast<std::size_t>(b)].measuredStart;
+        });
+        while (n > 1) {
+            const PerfRange& r = t.ranges[static_cast<std::size_t>(t.lookup[static_cast<std::size_t>(n - 1)])];
+            if (r.measuredStart != PERF_NOT_MEASURED || r.measuredEnd != 0) break;
+            --n;
+        }
     }
     t.lookupCount = n;
+    if (PERF_CountsOnEmulator()) PERF_DownloadSnoopCounters(t);
 }
 
 int PERF_FindRange(const PerfTable& t, std::uint32_t address) {

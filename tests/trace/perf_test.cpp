@@ -261,6 +261,13 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
         for (int i = 0; i < 400; ++i) PERF_Update();
         ASSERT_EQ(EMU_State().runState, 1);
         ASSERT_EQ(Run("Break"), "");
+        // The samples' own stops and restarts leave nothing behind: once the stop is handled, as
+        // the main loop does, the next Go runs on.
+        EMU_WaitAndAfterStop(0);
+        ASSERT_EQ(Run("Go"), "");
+        for (int i = 0; i < 20; ++i) EMU_WaitForStop(0);
+        EXPECT_EQ(EMU_State().runState, 1);
+        ASSERT_EQ(Run("Break"), "");
         const std::int64_t hits = t.ranges[static_cast<std::size_t>(hot)].passes + t.ranges[static_cast<std::size_t>(cold)].passes;
         ASSERT_GT(hits, 50);
         const double share = 100.0 * static_cast<double>(t.ranges[static_cast<std::size_t>(hot)].passes) / static_cast<double>(hits);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "debug/go.h"
+#include "debug/runcond_hooks.h"
 #include "link/emu_state.h"
 #include "link/pcsnoop_coding.h"
 #include "trace/perf/perf.h"
@@ -258,7 +259,14 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
         ASSERT_GE(cold, 1);
         ASSERT_EQ(Run("Register.Set PC _start"), "");
         ASSERT_EQ(Run("Go"), "");
+        // The samples' stops are no break of the user's: a run condition stays in force.
+        static int cancels;
+        cancels = 0;
+        const EmuRunConditionHooks saved = EMU_RunConditionHooks();
+        EMU_RunConditionHooks().cancel = [] { return ++cancels; };
         for (int i = 0; i < 400; ++i) PERF_Update();
+        EMU_RunConditionHooks() = saved;
+        EXPECT_EQ(cancels, 0);
         ASSERT_EQ(EMU_State().runState, 1);
         ASSERT_EQ(Run("Break"), "");
         // The samples' own stops and restarts leave nothing behind: once the stop is handled, as

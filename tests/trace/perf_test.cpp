@@ -359,25 +359,47 @@ TEST_F(Perf, ProgramLinesCompileIntoRangesAndToProgramGivesThemBack) {
 }
 
 #ifdef ZQ7_E2E_PROGRAMS
-TEST_F(Perf, ToProgramWritesTheFunctionsAndTheirCompileGivesTheSameRanges) {
+// Each mode of the symbol database's lists: its ranges, written out by ToProgram and compiled
+// again, are the measured ranges the mode had.
+TEST_F(Perf, ToProgramWritesTheRangesOfEachListModeAndTheirCompileGivesThemBack) {
     const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
     ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
-    ASSERT_EQ(Run("PERF.Mode Function"), "");
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> functions;
-    const PerfTable* t = PERF_Table();
-    for (int i = 1; i < t->count; ++i)
-        if (t->ranges[static_cast<std::size_t>(i)].measured)
-            functions.emplace_back(t->ranges[static_cast<std::size_t>(i)].start, t->ranges[static_cast<std::size_t>(i)].end);
-    ASSERT_GE(functions.size(), 3u);
-    EXPECT_NE(PERF_RangesAsProgram().find("_hot\n"), std::string::npos);
-    ASSERT_EQ(Run("PERF.ToProgram"), "");
-    EXPECT_EQ(PERF_Settings().mode, PERF_PROGRAM);
-    t = PERF_Table();
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> compiled;
-    for (int i = 1; i < t->count; ++i) compiled.emplace_back(t->ranges[static_cast<std::size_t>(i)].start, t->ranges[static_cast<std::size_t>(i)].end);
-    EXPECT_EQ(compiled, functions);
-    // ToProgram needs ranges of the symbols or segments.
-    EXPECT_EQ(Run("PERF.ToProgram"), "##cbf_lockcomm");
+    struct Case {
+        const char* mode;
+        const char* name;   // a range the mode measures
+        const char* text;   // and what ToProgram writes for it
+    } cases[] = {
+        {"Function", "_hot", "_hot\n"},
+        {"Module", "\\hotcold", "\\hotcold\n"},
+        {"FuncMod", "_hot", "_hot\n"},
+        {"LINE", "\\hotcold\\8", "\\hotcold\\8\n"},
+        {"LABEL", "_start--_start_stop", "P:0x100--0x109\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(Run(std::string("PERF.Mode ") + c.mode), "");
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> measured;
+        const PerfTable* t = PERF_Table();
+        bool named = false;
+        for (int i = 1; i < t->count; ++i) {
+            const PerfRange& r = t->ranges[static_cast<std::size_t>(i)];
+            if (r.measured) measured.emplace_back(r.start, r.end);
+            // A line without code of its own is listed in parentheses, unmeasured.
+            if (r.name[0] == '(') EXPECT_FALSE(r.measured) << r.name;
+            named = named || (r.name == c.name && r.measured);
+        }
+        EXPECT_TRUE(named) << PERF_RangesAsProgram();
+        ASSERT_GE(measured.size(), 1u);
+        EXPECT_NE(PERF_RangesAsProgram().find(c.text), std::string::npos) << PERF_RangesAsProgram();
+        ASSERT_EQ(Run("PERF.ToProgram"), "") << PERF_RangesAsProgram();
+        EXPECT_EQ(PERF_Settings().mode, PERF_PROGRAM);
+        t = PERF_Table();
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> compiled;
+        for (int i = 1; i < t->count; ++i) compiled.emplace_back(t->ranges[static_cast<std::size_t>(i)].start, t->ranges[static_cast<std::size_t>(i)].end);
+        EXPECT_EQ(compiled, measured);
+        // ToProgram needs ranges of the symbols or segments.
+        EXPECT_EQ(Run("PERF.ToProgram"), "##cbf_lockcomm");
+    }
 }
 #endif
 

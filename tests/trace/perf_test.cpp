@@ -385,7 +385,9 @@ TEST_F(Perf, ToProgramWritesTheRangesOfEachListModeAndTheirCompileGivesThemBack)
             const PerfRange& r = t->ranges[static_cast<std::size_t>(i)];
             if (r.measured) measured.emplace_back(r.start, r.end);
             // A line without code of its own is listed in parentheses, unmeasured.
-            if (r.name[0] == '(') EXPECT_FALSE(r.measured) << r.name;
+            if (r.name[0] == '(') {
+                EXPECT_FALSE(r.measured) << r.name;
+            }
             named = named || (r.name == c.name && r.measured);
         }
         EXPECT_TRUE(named) << PERF_RangesAsProgram();

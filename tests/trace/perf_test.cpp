@@ -152,6 +152,47 @@ TEST_F(Perf, TheTableGrowsByDoublingUpTo16384Ranges) {
     EXPECT_EQ(PERF_Table()->count, 16384);
 }
 
+TEST_F(Perf, ListColumnsFromTheirKeywordsAndSets) {
+    ASSERT_EQ(Run("PERF.Mode S1000"), "");
+    struct Case {
+        const char* args;
+        std::vector<int> codes;
+    } cases[] = {
+        {"", {1, 6, 8}},
+        {" DEFault", {1, 6, 8}},
+        {" DYNamic", {1, 7, 10}},
+        {" ALL", {1, 2, 3, 6, 7, 15, 14}},   // Hits last: this system keeps no breakpoints per range
+        {" Name BAR LINear DBAR DBAR LIN Hits", {1, 9, 10, 11, 14}},
+        {" BAR LOG Ratio /Track", {8, 6}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Run(std::string("PERF.List") + c.args), "") << c.args;
+        EXPECT_EQ(PERF_ListColumns(), c.codes) << c.args;
+    }
+    // Locked columns change nothing; a list past 120 columns keeps the first 120.
+    for (const char* locked : {"PERF.List Name AVeRage", "PERF.List Passes", "PERF.List Break"}) {
+        EXPECT_EQ(Run(locked), "##cbf_lockcomm") << locked;
+        EXPECT_EQ(PERF_ListColumns(), (std::vector<int>{8, 6})) << locked;
+    }
+    std::string many = "PERF.List";
+    for (int i = 0; i < 130; ++i) many += " Ratio";
+    ASSERT_EQ(Run(many), "");
+    EXPECT_EQ(PERF_ListColumns(), std::vector<int>(120, 6));
+    // The header and a row: each column in its width, the ratio with three decimals, the bar
+    // of a whole share filling its 50 cells.
+    ASSERT_EQ(Run("PERF.List Name Ratio BAR LINear"), "");
+    PerfTable& t = *PERF_Table();
+    t.ranges[1].state = 0;
+    t.ranges[1].ratio = 100000;
+    t.ranges[2].state = 0;
+    t.ranges[2].ratio = 12345;
+    const std::vector<std::string> lines = PERF_ListLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string("name") + std::string(37, ' ') + "ratio    linear scale");
+    EXPECT_EQ(lines[2].substr(41), "100.000% " + std::string(50, '#'));
+    EXPECT_EQ(lines[3].substr(41), " 12.345% " + std::string(6, '#'));
+}
+
 TEST(PerfSampling, IntervalsJitterAndCounterReplies) {
     struct Interval {
         int samples;
@@ -282,7 +323,7 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
         EXPECT_NEAR(share, 70, 5);
         const std::vector<std::string> lines = PERF_ListLines();
         ASSERT_GE(lines.size(), 3u);
-        EXPECT_EQ(lines[0].substr(0, 5), "range");
+        EXPECT_EQ(lines[0].substr(0, 5), "name ");
     }
 }
 

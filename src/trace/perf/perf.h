@@ -124,4 +124,6 @@ int PERF_CompileCommand(CommandValue toProgram);
 // ---- Windows -------------------------------------------------------------------------------
 int PERF_ListCommand(CommandValue);
 std::vector<std::string> PERF_ListLines();
+// The list's column codes (1 name ... 16 break), at most 120.
+const std::vector<int>& PERF_ListColumns();
 void PERF_ResetForTests();

@@ -42,6 +42,8 @@ const Column kColumns[COL_COUNT] = {
     {"linear scale", 52}, {"passes", 11}, {"entrys", 11}, {"hits  ", 11}, {"address", 23}, {"break ", 11},
 };
 
+const Column& ColumnOf(int code) { return kColumns[code > 0 && code < COL_COUNT ? code : 0]; }
+
 constexpr std::uint32_t K = CMD_KEYWORD;
 CommandEntry kColumnWords[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -138,7 +140,7 @@ std::string Row(const std::vector<std::string>& cells) {
     std::string out;
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const int code = g_columns[k];
-        const int width = kColumns[code > 0 && code < COL_COUNT ? code : 0].width;
+        const int width = ColumnOf(code).width;
         std::string c = cells[k].substr(0, static_cast<std::size_t>(width - 1));
         if (k + 1 < cells.size()) c.resize(static_cast<std::size_t>(width), ' ');
         out += c;
@@ -170,7 +172,7 @@ void Destroyed(WindowRecord*) {}
 
 std::vector<std::string> PERF_ListLines() {
     std::vector<std::string> out, cells;
-    for (int code : g_columns) cells.push_back(kColumns[code > 0 && code < COL_COUNT ? code : 0].header);
+    for (int code : g_columns) cells.push_back(ColumnOf(code).header);
     out.push_back(Row(cells));
     const PerfTable* t = PERF_Table();
     if (!t) return out;
@@ -217,7 +219,7 @@ int PERF_ListCommand(CommandValue) {
     PERF_ParseColumns();
     if (!CBF_ExecuteMode()) return 0;
     int width = 0;
-    for (int code : g_columns) width += kColumns[code > 0 && code < COL_COUNT ? code : 0].width;
+    for (int code : g_columns) width += ColumnOf(code).width;
     if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", 0, 0, std::min(width, kWidestWindow), Redraw, Destroyed))
         w->checkProc = Check;
     return 1;

@@ -17,6 +17,8 @@
 #include "link/pcsnoop_coding.h"
 #include "trace/perf/perf.h"
 #include "trace_fixture.h"
+#include "win/guievent.h"
+#include "win/window.h"
 
 namespace {
 
@@ -191,6 +193,44 @@ TEST_F(Perf, ListColumnsFromTheirKeywordsAndSets) {
     EXPECT_EQ(lines[0], std::string("name") + std::string(37, ' ') + "ratio    linear scale");
     EXPECT_EQ(lines[2].substr(41), "100.000% " + std::string(50, '#'));
     EXPECT_EQ(lines[3].substr(41), " 12.345% " + std::string(6, '#'));
+}
+
+// The view shows the range holding its address, or tracking the row pressed in the list; a range
+// without a whole gate shows nothing.
+TEST_F(Perf, ViewShowsItsAddressesRangeOrFollowsTheList) {
+    ASSERT_EQ(Run("PERF.Mode S1000"), "");
+    PerfTable& t = *PERF_Table();
+    for (int i : {1, 2}) t.ranges[static_cast<std::size_t>(i)].state = 0;
+    t.ranges[1].ratio = 25000;
+    t.ranges[2].ratio = 50000;
+    auto value = [](const std::vector<std::string>& lines, const char* label) -> std::string {
+        for (const std::string& l : lines)
+            if (l.compare(0, 11, label) == 0 && l.size() > 11 && l[11] == 0x10) return l.substr(12);
+        return "(none)";
+    };
+    ASSERT_EQ(Run("PERF.View 0x1234"), "");
+    std::vector<std::string> lines = PERF_ViewLines(0x1234, false);
+    EXPECT_EQ(lines[0], "values ");
+    EXPECT_EQ(value(lines, " symbolname"), "0x1000--0x1FFF");
+    EXPECT_EQ(value(lines, "      ratio"), " 50.000%");
+    EXPECT_EQ(value(lines, "    address"), "0x00001000--0x00001FFF");
+    // Still in its first gate: nothing.
+    EXPECT_EQ(value(PERF_ViewLines(0x2000, false), " symbolname"), "");
+    ASSERT_EQ(Run("PERF.List"), "");
+    WindowRecord* list = WIN_CurrentWindow();
+    ASSERT_TRUE(list && list->windowProc);
+    ASSERT_EQ(Run("PERF.View /Track"), "");
+    for (int row : {2, 3}) {
+        list->cursorLine = static_cast<std::int16_t>(row);
+        ASSERT_EQ(list->windowProc(list, WIN_MSG_PRESS), 1);
+        EXPECT_EQ(PERF_SelectedRange(), row - 1);
+        EXPECT_EQ(value(PERF_ViewLines(0, true), " symbolname"), t.ranges[static_cast<std::size_t>(row - 1)].name);
+    }
+    // The header row selects nothing.
+    list->cursorLine = 0;
+    list->windowProc(list, WIN_MSG_PRESS);
+    EXPECT_EQ(PERF_SelectedRange(), -1);
+    EXPECT_EQ(value(PERF_ViewLines(0, true), " symbolname"), "");
 }
 
 TEST(PerfSampling, IntervalsJitterAndCounterReplies) {

@@ -126,4 +126,11 @@ int PERF_ListCommand(CommandValue);
 std::vector<std::string> PERF_ListLines();
 // The list's column codes (1 name ... 16 break), at most 120.
 const std::vector<int>& PERF_ListColumns();
+// The range of the list's selected row (-1 none), which a tracking view shows.
+void PERF_SelectRange(int range);
+int PERF_SelectedRange();
+int PERF_ViewCommand(CommandValue);
+// The view's lines for an address, or tracking the selected range.
+std::vector<std::string> PERF_ViewLines(std::uint32_t address, bool track);
+void PERF_ResetViewsForTests();
 void PERF_ResetForTests();

@@ -12,6 +12,7 @@
 #include "trace/list.h"
 #include "trace/perf/perf.h"
 #include "win/output.h"
+#include "win/guievent.h"
 #include "win/window.h"
 
 namespace {
@@ -168,6 +169,15 @@ int Check(WindowRecord* w) {
 
 void Destroyed(WindowRecord*) {}
 
+// A press selects the row's range (the header is row 0).
+int ListProc(WindowRecord* w, int message) {
+    const PerfTable* t = PERF_Table();
+    if (message != WIN_MSG_PRESS || !t) return 0;
+    const int position = w->cursorLine - 1;
+    PERF_SelectRange(position >= 0 && position < t->count ? t->order[static_cast<std::size_t>(position)] : -1);
+    return 1;
+}
+
 }  // namespace
 
 std::vector<std::string> PERF_ListLines() {
@@ -221,6 +231,6 @@ int PERF_ListCommand(CommandValue) {
     int width = 0;
     for (int code : g_columns) width += ColumnOf(code).width;
     if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", 0, 0, std::min(width, kWidestWindow), Redraw, Destroyed))
-        w->checkProc = Check;
+        w->checkProc = Check, w->windowProc = ListProc;
     return 1;
 }

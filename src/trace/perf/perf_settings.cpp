@@ -252,6 +252,7 @@ constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kGroup[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "L", "LIST", "  List   ", 0, PERF_ListCommand, "EMU:PERF.L"},
+    {S, "V", "VIEW", "  View   ", 0, PERF_ViewCommand, "EMU:PERF.V"},
     {S, "I", "INIT", "  Init   ", 0, InitCommand, "EMU:PERF.I"},
     {S, "RP", "REPROGRAM", "ReProgram", 0, PERF_CompileCommand, "EMU:PERF.RP"},
     {S, "TP", "TOPROGRAM", "ToProgram", 1, PERF_CompileCommand, "EMU:PERF.TP"},
@@ -396,6 +397,7 @@ bool PERF_Locked(const char* table, const char* keyword) {
 }
 
 void PERF_ResetForTests() {
+    PERF_ResetViewsForTests();
     g_perf = PerfSettings{};
     g_table.reset();
     PERF_UpdateCommandLocks();

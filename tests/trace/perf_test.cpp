@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,8 @@
 #include "link/pcsnoop_coding.h"
 #include "trace/perf/perf.h"
 #include "trace_fixture.h"
+#include "trace/state_window.h"
+#include "win/form.h"
 #include "win/guievent.h"
 #include "win/window.h"
 
@@ -231,6 +234,37 @@ TEST_F(Perf, ViewShowsItsAddressesRangeOrFollowsTheList) {
     list->windowProc(list, WIN_MSG_PRESS);
     EXPECT_EQ(PERF_SelectedRange(), -1);
     EXPECT_EQ(value(PERF_ViewLines(0, true), " symbolname"), "");
+}
+
+// PERF alone: the setup window shows the settings, and its fields run the PERF commands.
+TEST_F(Perf, SetupWindowShowsTheSettingsAndItsFieldsRunTheCommands) {
+    ASSERT_EQ(Run("PERF"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_TRUE(w && w->form);
+    EXPECT_EQ(w->title, "PERF");
+    auto field = [&](const char* label) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->text && f->kind != TRACE_FORM_GROUP && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
+        return nullptr;
+    };
+    for (const char* label : {"OFF", "Function", "S1000", "StopAndGo", "Ratio", "PreFetch", "List"}) ASSERT_TRUE(field(label)) << label;
+    EXPECT_EQ(WIN_FieldChoiceState(field("OFF")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(field("StopAndGo")), 1);
+    EXPECT_TRUE(WIN_FieldTicked(field("PreFetch")));
+    WIN_ActivateField(w, field("S1000"));
+    EXPECT_EQ(PERF_Settings().mode, PERF_S1000);
+    WIN_ActivateField(w, field("Ratio"));
+    EXPECT_EQ(PERF_Settings().sort, PERF_SORT_RATIO);
+    WIN_ActivateField(w, field("SCAN"));
+    EXPECT_TRUE(PERF_Settings().scan);
+    // PreFetch is locked but for BusSnoop: its box changes nothing.
+    WIN_ActivateField(w, field("PreFetch"));
+    EXPECT_TRUE(PERF_Settings().prefetch);
+    // The next update shows what the commands set.
+    w->checkProc(w);
+    EXPECT_EQ(WIN_FieldChoiceState(field("S1000")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(field("OFF")), 0);
+    EXPECT_TRUE(WIN_FieldTicked(field("SCAN")));
 }
 
 TEST(PerfSampling, IntervalsJitterAndCounterReplies) {

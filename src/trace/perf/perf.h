@@ -8,6 +8,8 @@
 
 #include "core/cmd.h"
 
+struct FormField;
+
 // Modes: bit 0x10 the ranges of the symbol database or of address segments, bit 0x20 the values
 // of a memory location.
 enum : int {
@@ -126,6 +128,9 @@ int PERF_ListCommand(CommandValue);
 std::vector<std::string> PERF_ListLines();
 // The list's column codes (1 name ... 16 break), at most 120.
 const std::vector<int>& PERF_ListColumns();
+// The setup window (PERF alone), and its form with the current settings (tests).
+int PERF_OpenSetup();
+const FormField* PERF_SetupForm();
 // The range of the list's selected row (-1 none), which a tracking view shows.
 void PERF_SelectRange(int range);
 int PERF_SelectedRange();

@@ -248,9 +248,12 @@ int ResetCommand(CommandValue) {
 
 int NoEntry(CommandValue) { return EndAndExecute(); }
 
+int SetupCommand(CommandValue) { return EndAndExecute() ? PERF_OpenSetup() : 0; }
+
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kGroup[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "", "STATE", "  state  ", 0, SetupCommand, "EMU:PERF"},
     {S, "L", "LIST", "  List   ", 0, PERF_ListCommand, "EMU:PERF.L"},
     {S, "V", "VIEW", "  View   ", 0, PERF_ViewCommand, "EMU:PERF.V"},
     {S, "I", "INIT", "  Init   ", 0, InitCommand, "EMU:PERF.I"},

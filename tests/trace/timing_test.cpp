@@ -13,7 +13,10 @@
 #include "trace/timing/timing.h"
 #include "win/marks.h"
 #include "win/plot.h"
+#include "win/guievent.h"
 #include "win/window.h"
+#include "win/window_alloc.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -475,3 +478,98 @@ TEST_F(TimingWindows, ValueZoomFullBeforeAnyPaintIsScaleOneAtZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer at body pixel (x, y), as the window system places it.
+void Point(WindowRecord* w, int x, int y) {
+    w->cursorColumn = static_cast<std::int16_t>(x / w->halfCellWidth);
+    w->cursorLine = static_cast<std::int16_t>(y / w->halfCellHeight);
+    WIN_SetCursorCellOffset(w, (x % w->halfCellWidth) * w->cellWidth / w->halfCellWidth,
+                            (y % w->halfCellHeight) * w->cellHeight / w->halfCellHeight);
+}
+
+}  // namespace
+
+TEST_F(TimingWindows, PressesSetTheCursorDragsSelectRangesAndTheCursorQueryHasItsReach) {
+    PortSource src({{0}, {1000000}});
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_TRUE(w && w->windowProc);
+    Paint(w);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    Point(w, 100, 5);
+    ASSERT_EQ(WIN_CursorPixelX(w), 100);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 1);
+    EXPECT_EQ(v.cursorX, 100);
+    EXPECT_EQ(v.pointerState, WIN_MSG_PRESS);
+    // Less than 10 pixels from the cursor is on it.
+    for (const auto& [x, on] : std::vector<std::pair<int, int>>{{109, 1}, {110, -1}, {91, 1}, {90, -1}}) {
+        Point(w, x, 5);
+        EXPECT_EQ(w->windowProc(w, WIN_MSG_SECOND_QUERY), on) << x;
+    }
+    // A drag of 3 pixels sideways starts a time range, 2 do not; the cursor then follows.
+    Point(w, 102, 5);
+    w->windowProc(w, WIN_MSG_MOVE);
+    EXPECT_FALSE(v.timeRange);
+    Point(w, 103, 5);
+    w->windowProc(w, WIN_MSG_MOVE);
+    EXPECT_TRUE(v.timeRange);
+    EXPECT_EQ(v.cursorX, 103);
+    Point(w, 130, 5);
+    w->windowProc(w, WIN_MSG_MOVE);
+    EXPECT_EQ(v.cursorX, 130);
+    Point(w, 120, 5);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_SECOND_QUERY), 1);   // inside the range
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_RELEASE), 0);
+    EXPECT_EQ(v.pointerState, -1);
+    // A press inside the range zooms to it.
+    const std::int64_t before = v.timePerPixel;
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 0);
+    EXPECT_FALSE(v.timeRange);
+    EXPECT_LT(v.timePerPixel, before);
+    // A press outside the body is the window system's.
+    Point(w, kColumns * TRACE_CellPixels(w), 5);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 0);
+}
+
+TEST_F(TimingWindows, AVerticalDragOfTwentyPixelsSelectsAValueRange) {
+    PortSource src({{1600, 0, 0, 0}, {1600 + 20 * kTpp, 0, 0, 7}});
+    ChartRequest c;
+    c.kind = CHART_DRAW;
+    WindowRecord* w = Open(src, {DataLine()}, c);
+    Paint(w);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    Point(w, 50, 10);
+    w->windowProc(w, WIN_MSG_PRESS);
+    Point(w, 50, 29);
+    w->windowProc(w, WIN_MSG_MOVE);
+    EXPECT_FALSE(v.valueRange);
+    Point(w, 50, 30);
+    w->windowProc(w, WIN_MSG_MOVE);
+    EXPECT_TRUE(v.valueRange);
+    EXPECT_FALSE(v.timeRange);
+    // The Timing window has no value axis: the same drag selects nothing.
+    WindowRecord* t = Open(src, {Port(0)});
+    Paint(t);
+    Point(t, 50, 10);
+    t->windowProc(t, WIN_MSG_PRESS);
+    Point(t, 50, 40);
+    t->windowProc(t, WIN_MSG_MOVE);
+    EXPECT_FALSE(TRACE_TimingViewOf(t)->valueRange);
+}
+
+TEST_F(TimingWindows, RemovingTheOnlyLineDeselectsAllWindows) {
+    PortSource src({{0}, {1000000}});
+    WindowRecord* w = Open(src, {Port(0), Port(1)});
+    TimingView& v = *TRACE_TimingViewOf(w);
+    constexpr int kRemove = 18;
+    EXPECT_EQ(w->windowProc(w, kRemove), 0);   // no line selected
+    v.selectedLine = 1;
+    EXPECT_EQ(w->windowProc(w, kRemove), 1);
+    ASSERT_EQ(v.lines.size(), 1u);
+    EXPECT_EQ(v.selectedLine, 0);   // the last line went: the one above is selected
+    w->selected = 1;
+    EXPECT_EQ(w->windowProc(w, kRemove), 1);
+    EXPECT_TRUE(v.lines.empty());
+    EXPECT_EQ(w->selected, 0);
+}

@@ -72,6 +72,11 @@ struct TimingView {
     bool timeRange = false;
     std::int64_t anchorTime = 0;
     int selectedLine = -1;
+    // The pointer: the message that began the current press (-1 released), its row, and the
+    // value range selected on a value chart from its anchor row.
+    int pointerState = -1, cursorY = -1;
+    bool valueRange = false;
+    int anchorRow = 0;
     std::uint32_t bodyAttribute = 0;
     int bodyColumnsOverride = 0;   // tests: a body narrower than the window
     // Value charts: what is drawn (0 the waveforms), how, and the value axis.
@@ -156,6 +161,16 @@ void TRACE_MarkTimingForUpdate();
 // Moves the cursor to the record at which the line's value changes next (backwards: the record
 // after the previous change); the record, or TRACE_NOT_GIVEN with "no more changes" shown.
 std::int32_t TRACE_SearchChange(WindowRecord* w, int line, bool backwards);
+// The window procedure of Timing and Chart windows: 1 handled, 0 the window system's handling;
+// the query whether the pointer is on the cursor answers 1 or -1.
+int TRACE_TimingWindowProc(WindowRecord* w, int message);
+// A value range selection begins at the cursor row; the second call zooms the value axis to it.
+void TRACE_ToggleValueRange(WindowRecord* w);
+void TRACE_ZoomValueRange(WindowRecord* w, int topRow, int bottomRow);
+// The selected line leaves the window: 1 when one was selected.
+int TRACE_RemoveTimingLine(WindowRecord* w);
+// The pixel rows of a value chart's body.
+int TRACE_ChartRows(const WindowRecord* w);
 
 // ---- Waveforms -----------------------------------------------------------------------------
 // Paints body columns start..end - 1 of the lines first..last; returns the columns finished from

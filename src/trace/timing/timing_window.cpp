@@ -479,6 +479,7 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     if (value) v.horizontalReuse = false;
     w->redraw = Redraw;
     w->checkProc = TRACE_CheckTimingWindow;
+    w->windowProc = TRACE_TimingWindowProc;
     w->destroyNotify = Destroyed;
     w->contentHeight = static_cast<std::int32_t>(v.lines.size());
     WIN_ShowNewWindow();

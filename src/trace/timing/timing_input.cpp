@@ -1,0 +1,168 @@
+// The input side of the Timing and Chart windows: presses set the cursor, drags select a time or
+// a value range or (after a zoom-in press) move the cursor and zoom, the zoom keys, the question
+// whether the pointer is on the cursor, and the removal of a line.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/timing.h"
+#include "trace/timing/timing.h"
+#include "win/guievent.h"
+#include "win/marks.h"
+#include "win/window.h"
+#include "win/window_alloc.h"
+#include "win/winmgr.h"
+
+namespace {
+
+// Window messages of the Timing window beyond the common pointer ones.
+enum : int {
+    MSG_ZOOM_IN = 4, MSG_LEAVE_MODE = 7, MSG_ZOOM_PRESS = 13, MSG_ZOOM_RELEASE = 14, MSG_ZOOM_OUT = 15,
+    MSG_REMOVE_LINE = 18,
+};
+constexpr int kRangeDrag = 3;         // pixels of a horizontal drag that start a time range
+constexpr int kValueRangeDrag = 20;   // pixels of a vertical drag that start a value range
+constexpr int kOnCursor = 10;         // pixels around the cursor that count as on it
+constexpr int kEdgeCells = 10;        // cells at either edge where a zoom drag scrolls
+
+// Where the current press began and the last drag step was (one press at a time).
+struct Press {
+    int x = 0, y = 0, lastX = 0, lastY = 0;
+    std::uint32_t tick = 0;
+};
+Press g_press;
+
+int BodyPixels(const WindowRecord* w) { return TRACE_BodyColumns(w) * TRACE_CellPixels(w); }
+
+bool InTimeRange(const TimingView& v, int x) {
+    if (!v.timeRange || v.timePerPixel <= 0) return false;
+    const std::int64_t anchor = (v.anchorTime - v.origin) / v.timePerPixel;
+    return (x >= v.cursorX && x <= anchor) || (x <= v.cursorX && x >= anchor);
+}
+bool InValueRange(const TimingView& v, int y) {
+    return v.valueRange && ((y >= v.cursorY && y <= v.anchorRow) || (y <= v.cursorY && y >= v.anchorRow));
+}
+
+int Pressed(WindowRecord* w, TimingView& v, int message) {
+    v.selectedLine = -1;
+    const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
+    if (x < 0 || x >= BodyPixels(w)) return 0;
+    bool zoomed = false;
+    if (message == WIN_MSG_PRESS && InTimeRange(v, x)) {
+        TRACE_ZoomWindowSelect(w);
+        zoomed = true;
+    } else if (message == WIN_MSG_PRESS && InValueRange(v, y)) {
+        TRACE_ToggleValueRange(w);
+        zoomed = true;
+    }
+    v.timeRange = v.valueRange = false;
+    g_press = Press{x, y, x, y, HOST_GetTickCount()};
+    if (zoomed) return 0;
+    TRACE_SetCursorPixel(v, x);
+    v.cursorY = y;
+    v.pointerState = message;
+    w->changeFlags |= WIN_CH_CURSOR;
+    return 1;
+}
+
+// A drag after a zoom-in press: sideways the cursor follows (scrolling at the edges), up and down
+// the time axis zooms in and out.
+void ZoomDrag(WindowRecord* w, TimingView& v, int x, int y) {
+    const int dx = x - g_press.lastX, dy = y - g_press.lastY;
+    if (std::abs(dx) > std::abs(dy)) {
+        const int h = TRACE_CellPixels(w), cells = TRACE_BodyColumns(w);
+        if (x > (cells - kEdgeCells) * h) TRACE_ScrollTimingWindow(w, (x - (cells - kEdgeCells) * h) / h);
+        else if (x < kEdgeCells * h) TRACE_ScrollTimingWindow(w, -((kEdgeCells * h - x) / h));
+        TRACE_SetCursorPixel(v, std::clamp(x, 0, BodyPixels(w) - 1));
+    } else {
+        for (int i = 0; i < std::abs(dy); ++i) dy > 0 ? TRACE_ZoomTimeOutStep(w) : TRACE_ZoomTimeInStep(w);
+    }
+    g_press.lastX = x, g_press.lastY = y;
+    w->changeFlags |= WIN_CH_CURSOR;
+}
+
+void Dragged(WindowRecord* w, TimingView& v) {
+    if (v.selectedLine != -1) return;
+    const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
+    if (v.pointerState == MSG_ZOOM_PRESS) return ZoomDrag(w, v, x, y);
+    const int dx = std::abs(x - g_press.x), dy = std::abs(y - g_press.y);
+    if (dx >= kRangeDrag && dx > dy && !v.timeRange) TRACE_ZoomWindowSelect(w);
+    if (v.chartKind != CHART_TIMING && dy >= kValueRangeDrag && !v.valueRange) TRACE_ToggleValueRange(w);
+    if (v.timeRange) {
+        TRACE_SetCursorPixel(v, std::clamp(x, 0, BodyPixels(w) - 1));
+        w->changeFlags |= WIN_CH_CURSOR;
+    }
+    if (v.valueRange) v.cursorY = y;
+}
+
+// 1 when the pointer is on the cursor or inside a selected range, -1 otherwise.
+int OnCursor(const WindowRecord* w, const TimingView& v) {
+    const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
+    if (x < 0 || x >= BodyPixels(w)) return -1;
+    if (InTimeRange(v, x) || InValueRange(v, y)) return 1;
+    return v.cursorX >= 0 && std::abs(x - v.cursorX) < kOnCursor ? 1 : -1;
+}
+
+}  // namespace
+
+int TRACE_TimingWindowProc(WindowRecord* w, int message) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return 0;
+    switch (message) {
+        case WIN_MSG_PRESS:
+        case WIN_MSG_SECOND_PRESS:
+        case MSG_ZOOM_PRESS: return Pressed(w, *v, message);
+        case WIN_MSG_MOVE: Dragged(w, *v); return 1;
+        case WIN_MSG_RELEASE:
+        case MSG_ZOOM_RELEASE: v->pointerState = -1; return 0;
+        case MSG_ZOOM_IN:
+            TRACE_ZoomTimeIn(w);
+            v->pointerState = MSG_ZOOM_PRESS;
+            return 1;
+        case MSG_ZOOM_OUT: TRACE_ZoomTimeOut(w); return 1;
+        case MSG_LEAVE_MODE: v->timeRange = v->valueRange = false; return 0;
+        case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
+        case WIN_MSG_SECOND_QUERY: return OnCursor(w, *v);
+        default: return 0;
+    }
+}
+
+void TRACE_ToggleValueRange(WindowRecord* w) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return;
+    if (!v->valueRange) {
+        v->valueRange = true;
+        v->anchorRow = v->cursorY;
+        w->changeFlags |= WIN_CH_CURSOR;
+        return;
+    }
+    v->valueRange = false;
+    TRACE_ZoomValueRange(w, std::min(v->anchorRow, v->cursorY), std::max(v->anchorRow, v->cursorY));
+    WIN_DeselectAllWindows();
+}
+
+void TRACE_ZoomValueRange(WindowRecord* w, int a, int b) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return;
+    constexpr int kTopExponent = 56;
+    const int height = TRACE_ChartRows(w);
+    const double span = (b - a) * v->valueScale, bottom = (height - b - 1) * v->valueScale;
+    v->valueExponent = kTopExponent;
+    v->valueScale = std::ldexp(1.0, kTopExponent);
+    while (v->valueExponent > -kTopExponent && height * v->valueScale * 0.5 >= span) {
+        --v->valueExponent;
+        v->valueScale *= 0.5;
+    }
+    v->valueBase += bottom;
+    w->changeFlags |= WIN_CH_REDRAW | 0x8000;
+}
+
+int TRACE_RemoveTimingLine(WindowRecord* w) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || v->selectedLine < 0 || v->selectedLine >= static_cast<int>(v->lines.size())) return 0;
+    v->lines.erase(v->lines.begin() + v->selectedLine);
+    if (v->lines.empty()) WIN_DeselectAllWindows();
+    else if (v->selectedLine == static_cast<int>(v->lines.size())) --v->selectedLine;
+    w->changeFlags |= WIN_CH_REDRAW | 0x8000;
+    return 1;
+}

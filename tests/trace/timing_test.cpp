@@ -2,6 +2,7 @@
 // text, zoom, the paint state across scrolls and the header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "trace/source.h"
 #include "trace/timing/timing.h"
 #include "win/marks.h"
+#include "win/msgline.h"
 #include "win/plot.h"
 #include "win/guievent.h"
 #include "win/window.h"
@@ -572,4 +574,28 @@ TEST_F(TimingWindows, RemovingTheOnlyLineDeselectsAllWindows) {
     EXPECT_EQ(w->windowProc(w, kRemove), 1);
     EXPECT_TRUE(v.lines.empty());
     EXPECT_EQ(w->selected, 0);
+}
+
+TEST_F(TimingWindows, PagingOverAGapJumpsToCentreTheNextRecord) {
+    const std::int64_t t0 = 1600, far = 1000000000;
+    PortSource src({{t0, 0}, {t0 + 100, 1}, {far, 0}});
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_EQ(Paint(w), 2);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    v.timePerPixel = kTpp;
+    v.origin = t0;
+    const std::int64_t width = kColumns * TRACE_CellPixels(w);
+    // Records in view: a plain page.
+    TRACE_ScrollTimingWindow(w, kColumns);
+    EXPECT_EQ(v.origin, t0 + width * kTpp);
+    // Nothing left in view: the next record comes to the middle.
+    WIN_ResetMessageLine();
+    TRACE_ScrollTimingWindow(w, kColumns);
+    EXPECT_EQ(v.origin, far - width / 2 * kTpp);
+    EXPECT_EQ(WIN_MessageLineText(), "jumping to next record");
+    // Back: a page while the record is still in view, then a jump to the one before the gap.
+    TRACE_ScrollTimingWindow(w, -kColumns);
+    EXPECT_EQ(v.origin, far - width / 2 * kTpp - width * kTpp);
+    TRACE_ScrollTimingWindow(w, -kColumns);
+    EXPECT_EQ(v.origin, std::max<std::int64_t>(0, t0 + 100 - width / 2 * kTpp));
 }

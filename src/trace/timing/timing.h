@@ -169,6 +169,9 @@ void TRACE_ToggleValueRange(WindowRecord* w);
 void TRACE_ZoomValueRange(WindowRecord* w, int topRow, int bottomRow);
 // The selected line leaves the window: 1 when one was selected.
 int TRACE_RemoveTimingLine(WindowRecord* w);
+// A step of the time axis over a stretch without records: the view jumps so that the next record
+// (the previous, stepping back) sits in the middle; 1 when it moved, 0 when a record is in view.
+int TRACE_JumpToNextRecord(WindowRecord* w, int delta);
 // The pixel rows of a value chart's body.
 int TRACE_ChartRows(const WindowRecord* w);
 

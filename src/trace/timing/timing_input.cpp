@@ -8,6 +8,7 @@
 #include "core/timing.h"
 #include "trace/timing/timing.h"
 #include "win/guievent.h"
+#include "win/msgline.h"
 #include "win/marks.h"
 #include "win/window.h"
 #include "win/window_alloc.h"
@@ -163,6 +164,42 @@ int TRACE_RemoveTimingLine(WindowRecord* w) {
     v->lines.erase(v->lines.begin() + v->selectedLine);
     if (v->lines.empty()) WIN_DeselectAllWindows();
     else if (v->selectedLine == static_cast<int>(v->lines.size())) --v->selectedLine;
+    w->changeFlags |= WIN_CH_REDRAW | 0x8000;
+    return 1;
+}
+
+int TRACE_JumpToNextRecord(WindowRecord* w, int delta) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return 0;
+    TraceSource* s = v->source;
+    // A source that cannot be read takes the step as done: nothing moves.
+    if (s->queryState(0) == -1 || *s->lastRecord < *s->firstRecord) return 1;
+    const std::int32_t first = *s->firstRecord, last = *s->lastRecord;
+    const std::int64_t width = BodyPixels(w);
+    auto record = [&](std::int32_t n) {
+        TraceRecord r;
+        s->readRecord(n, &r);
+        return r;
+    };
+    auto pixel = [&](std::int32_t n) { return TRACE_RecordPixel(*v, n, record(n)); };
+    std::int32_t r = TRACE_RecordAtViewTime(*v, v->origin);
+    bool jump = false;
+    if (r > last) {
+        r = last, jump = true;
+    } else if (r < first) {
+        r = first;
+        jump = TRACE_RecordAtViewTime(*v, v->origin + (width - 1) * v->timePerPixel) < first;
+    }
+    if (!jump) {
+        std::int64_t p = pixel(r);
+        if (p >= 0 && r > first) p = pixel(--r);
+        const std::int64_t p2 = pixel(r < last ? r + 1 : r);
+        // A record edge in view: the scroll goes on as usual.
+        if (p >= 0 || p2 < width) return 0;
+        if (delta >= 0 && r < last) ++r;
+    }
+    WIN_PrintWarning("jumping to next record");
+    v->origin = std::max<std::int64_t>(0, TRACE_RecordPosition(*v, r, record(r)) - width / 2 * v->timePerPixel);
     w->changeFlags |= WIN_CH_REDRAW | 0x8000;
     return 1;
 }

@@ -416,7 +416,7 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
 
 void TRACE_ScrollTimingWindow(WindowRecord* w, int cells) {
     TimingView* v = TRACE_TimingViewOf(w);
-    if (!v) return;
+    if (!v || TRACE_JumpToNextRecord(w, cells)) return;
     v->origin += static_cast<std::int64_t>(cells) * TRACE_CellPixels(w) * v->timePerPixel;
     w->changeFlags |= WIN_CH_REDRAW;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../win/win_support.h"
+#include "core/cmd.h"
 #include "trace/names.h"
 #include "trace/source.h"
 #include "trace/timing/timing.h"
@@ -598,4 +599,43 @@ TEST_F(TimingWindows, PagingOverAGapJumpsToCentreTheNextRecord) {
     EXPECT_EQ(v.origin, far - width / 2 * kTpp - width * kTpp);
     TRACE_ScrollTimingWindow(w, -kColumns);
     EXPECT_EQ(v.origin, std::max<std::int64_t>(0, t0 + 100 - width / 2 * kTpp));
+}
+
+TEST_F(TimingWindows, SetRefAndSetZeroRunTheSourcesCommandAtTheCursor) {
+    PortSource src({{0}, {100}, {200}});
+    WindowRecord* w = TRACE_CreateTimingWindow(src.source(), 1, 3, {Port(0)}, 0, TS_RECORDS, 0);
+    ASSERT_TRUE(w);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    v.cursorRecord = 3;
+    struct Case {
+        std::uint32_t kind, origin;
+        bool zero;
+        const char* text;
+    } cases[] = {
+        {TRACE_KIND_ANALYZER, 1, false, "A.REF 3."},
+        {TRACE_KIND_DORORUR, 1, false, "SNOOP.REF 3."},
+        {TRACE_KIND_INTEGRATOR, 1, false, "I.REF 3."},
+        {TRACE_KIND_ANALYZER, 0, false, "A.REF 3. /FILE"},   // the loaded file
+        {TRACE_KIND_ANALYZER, 0, true, "ZERO 3."},
+    };
+    for (const Case& c : cases) {
+        src.source()->kind = c.kind;
+        src.source()->origin = c.origin;
+        EXPECT_EQ(TRACE_TimingRefCommand(w, c.zero), c.text) << c.kind;
+    }
+    // In a time scale the cursor's time from the zero mark, in seconds.
+    src.source()->kind = TRACE_KIND_ANALYZER;
+    src.source()->origin = 1;
+    v.scale = TS_TIME;
+    v.cursorTime = 15 * 1280000000LL;   // 1.5 s
+    EXPECT_EQ(TRACE_TimingRefCommand(w, false).substr(0, 9), "A.REF 1.5");
+    // The record popup offers Zoom Window only while a time range is selected.
+    for (bool range : {false, true}) {
+        v.timeRange = range;
+        EXPECT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
+        ASSERT_TRUE(w->buttonMenu);
+        EXPECT_STREQ(w->buttonMenu[0].help, "Zoom Window");
+        EXPECT_EQ((w->buttonMenu[0].flags & CMD_LOCKED) != 0, !range);
+        EXPECT_STREQ(w->buttonMenu[1].help, "[:setref]Set Ref");
+    }
 }

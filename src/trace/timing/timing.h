@@ -172,6 +172,10 @@ int TRACE_RemoveTimingLine(WindowRecord* w);
 // A step of the time axis over a stretch without records: the view jumps so that the next record
 // (the previous, stepping back) sits in the middle; 1 when it moved, 0 when a record is in view.
 int TRACE_JumpToNextRecord(WindowRecord* w, int delta);
+// Set Ref and Set Zero of the record popup: the REF command of the window's source (or ZERO) at
+// the cursor, the record number in record scale, else the time from the zero mark.
+std::string TRACE_TimingRefCommand(const WindowRecord* w, bool zero);
+void TRACE_TimingSetRefOrZero(WindowRecord* w, bool zero);
 // The pixel rows of a value chart's body.
 int TRACE_ChartRows(const WindowRecord* w);
 

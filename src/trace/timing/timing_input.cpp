@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
+#include "core/cmd.h"
+#include "core/numformat.h"
 #include "core/timing.h"
 #include "trace/timing/timing.h"
 #include "win/guievent.h"
@@ -104,6 +107,30 @@ int OnCursor(const WindowRecord* w, const TimingView& v) {
     return v.cursorX >= 0 && std::abs(x - v.cursorX) < kOnCursor ? 1 : -1;
 }
 
+int ZoomWindow(CommandValue) {
+    TRACE_ZoomWindowSelect(WIN_CurrentWindow());
+    return 1;
+}
+int SetRefOrZero(CommandValue zero) {
+    TRACE_TimingSetRefOrZero(WIN_CurrentWindow(), zero != 0);
+    return 1;
+}
+
+// The record popup; "Zoom Window" is offered only while a time range is selected.
+constexpr std::uint32_t S = CMD_SOFTKEY;
+const CommandEntry kPopupRange[] = {
+    {S, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
+    {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
+    {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kPopup[] = {
+    {S | CMD_LOCKED, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
+    {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
+    {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
 }  // namespace
 
 int TRACE_TimingWindowProc(WindowRecord* w, int message) {
@@ -123,6 +150,7 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case MSG_ZOOM_OUT: TRACE_ZoomTimeOut(w); return 1;
         case MSG_LEAVE_MODE: v->timeRange = v->valueRange = false; return 0;
         case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
+        case WIN_MSG_CONTEXT: w->buttonMenu = v->timeRange ? kPopupRange : kPopup; return 0;
         case WIN_MSG_SECOND_QUERY: return OnCursor(w, *v);
         default: return 0;
     }
@@ -202,4 +230,32 @@ int TRACE_JumpToNextRecord(WindowRecord* w, int delta) {
     v->origin = std::max<std::int64_t>(0, TRACE_RecordPosition(*v, r, record(r)) - width / 2 * v->timePerPixel);
     w->changeFlags |= WIN_CH_REDRAW | 0x8000;
     return 1;
+}
+
+std::string TRACE_TimingRefCommand(const WindowRecord* w, bool zero) {
+    const TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return "";
+    constexpr std::size_t kCommandLimit = 80;
+    // The REF command of each source kind, by kind number.
+    static const char* const kRef[] = {"A.REF ", "P.REF ", "SNOOP.REF ", "L.REF ", "ONCHIP.REF ", "I.REF ", "P.REF "};
+    const TraceSource* s = v->source;
+    std::string text = zero ? "ZERO " : s->kind < std::size(kRef) ? kRef[s->kind] : kRef[0];
+    if (v->scale == TS_RECORDS) {
+        text += std::to_string(v->cursorRecord) + ".";
+    } else {
+        char buf[40] = {};
+        const std::int64_t base = TRACE_HasTime(*s->zeroTime) ? static_cast<std::int64_t>(*s->zeroTime) : 0;
+        const int n = WIN_FormatTimeLong(buf, v->cursorTime - base);
+        std::string t(buf, static_cast<std::size_t>(std::max(n, 0)));
+        text += t.substr(std::min(t.find_first_not_of(' '), t.size()));
+    }
+    if (!zero && s->origin == 0) text += " /FILE";
+    return text.substr(0, kCommandLimit);
+}
+
+void TRACE_TimingSetRefOrZero(WindowRecord* w, bool zero) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return;
+    v->timeRange = false;
+    WIN_RunWindowCommand(TRACE_TimingRefCommand(w, zero).c_str());
 }

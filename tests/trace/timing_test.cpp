@@ -639,3 +639,35 @@ TEST_F(TimingWindows, SetRefAndSetZeroRunTheSourcesCommandAtTheCursor) {
         EXPECT_STREQ(w->buttonMenu[1].help, "[:setref]Set Ref");
     }
 }
+
+TEST_F(TimingWindows, TheScrollProcedureGoesToEitherEndAndKeepsAValueAxisInItsRange) {
+    const std::int64_t t0 = 1600;
+    PortSource src({{t0, 0, 0, 1}, {t0 + 10000 * kTpp, 0, 0, 2}});
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_TRUE(w->scrollProc);
+    Paint(w);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    v.timePerPixel = kTpp;
+    const std::int64_t width = kColumns * TRACE_CellPixels(w);
+    WIN_SetPendingScroll(WIN_SCROLL_END, 0);
+    w->scrollProc(w, 0);
+    EXPECT_EQ(v.origin, t0 + 10000 * kTpp - (width - 1) * kTpp);
+    WIN_SetPendingScroll(static_cast<int>(0xEFFFF000u), 0);
+    w->scrollProc(w, 0);
+    EXPECT_EQ(v.origin, t0);
+    // An unsigned 8-bit value axis: the base stays between 0 and 256 less the span.
+    ChartRequest c;
+    c.kind = CHART_DRAW;
+    WindowRecord* chart = Open(src, {DataLine()}, c);
+    Paint(chart);
+    TimingView& cv = *TRACE_TimingViewOf(chart);
+    cv.valueBits = 8, cv.valueSigned = false, cv.valueLog = false, cv.valueBase = 0;
+    cv.valueScale = 128.0 / TRACE_ChartRows(chart);   // the body shows half of the range
+    const double span = 128;
+    WIN_SetPendingScroll(0, -1000);
+    chart->scrollProc(chart, 0);
+    EXPECT_EQ(cv.valueBase, 256 - span);
+    WIN_SetPendingScroll(0, 1000);
+    chart->scrollProc(chart, 0);
+    EXPECT_EQ(cv.valueBase, 0);
+}

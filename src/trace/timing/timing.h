@@ -134,8 +134,9 @@ std::uint8_t* TRACE_TimingCell(WindowRecord* w, int line, int column);
 int TRACE_CheckTimingWindow(WindowRecord* w);
 // 2 complete, 3 unfinished, -1 the source cannot be read.
 int TRACE_RedrawTimingWindow(WindowRecord* w);
-// Moves the view by whole cells (positive: later), keeping the painted columns that stay.
-void TRACE_ScrollTimingWindow(WindowRecord* w, int cells);
+// Moves the view by whole cells (positive: later, never before 0), keeping the painted columns
+// that stay; a step over a stretch without records jumps to the next record instead.
+void TRACE_ScrollTimingWindow(WindowRecord* w, int cells, bool overGaps = true);
 WindowRecord* TRACE_CreateTimingWindow(TraceSource* source, std::int32_t first, std::int32_t last,
                                        std::vector<TimingLine> lines, int tracking, int scale, std::int64_t timePerPixel,
                                        const ChartRequest& chart = {});
@@ -176,6 +177,9 @@ int TRACE_JumpToNextRecord(WindowRecord* w, int delta);
 // the cursor, the record number in record scale, else the time from the zero mark.
 std::string TRACE_TimingRefCommand(const WindowRecord* w, bool zero);
 void TRACE_TimingSetRefOrZero(WindowRecord* w, bool zero);
+// The scroll procedure: the time axis by cells, to either end, or stepping over stretches
+// without records; the lines, or on a value chart the value axis within its range.
+void TRACE_TimingScroll(WindowRecord* w, int step);
 // The pixel rows of a value chart's body.
 int TRACE_ChartRows(const WindowRecord* w);
 

@@ -12,6 +12,7 @@
 #include "trace/timing/timing.h"
 #include "win/guievent.h"
 #include "win/msgline.h"
+#include "win/plot.h"
 #include "win/marks.h"
 #include "win/window.h"
 #include "win/window_alloc.h"
@@ -258,4 +259,49 @@ void TRACE_TimingSetRefOrZero(WindowRecord* w, bool zero) {
     if (!v) return;
     v->timeRange = false;
     WIN_RunWindowCommand(TRACE_TimingRefCommand(w, zero).c_str());
+}
+
+void TRACE_TimingScroll(WindowRecord* w, int step) {
+    int dx = 0, dy = 0;
+    WIN_TakePendingScroll(&dx, &dy);
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return;
+    const bool valueChart = v->chartKind != CHART_TIMING;
+    if (dx || (dy && valueChart)) WIN_DeselectAllWindows();
+    constexpr std::int32_t kToStart = static_cast<std::int32_t>(0xEFFFF000u);
+    TraceSource* s = v->source;
+    const bool records = *s->lastRecord >= *s->firstRecord && s->queryState(0) != -1;
+    auto position = [&](std::int32_t n) {
+        TraceRecord r;
+        s->readRecord(n, &r);
+        return TRACE_RecordPosition(*v, n, r);
+    };
+    if (dx == WIN_SCROLL_END || dx == kToStart) {
+        if (records) {
+            if (dx == kToStart) v->origin = position(*s->firstRecord);
+            else if (const std::int64_t o = position(*s->lastRecord) - (BodyPixels(w) - 1) * v->timePerPixel; o >= 0) v->origin = o;
+        }
+        w->changeFlags |= WIN_CH_REDRAW | 0x8000;
+    } else if (dx) {
+        TRACE_ScrollTimingWindow(w, dx, step != 0);
+    }
+    if (!dy) return;
+    if (!valueChart) {
+        w->scrollLine += WIN_ClampVScroll(w, dy);
+        return;
+    }
+    // The value axis: a row of cells moves the base by its pixel rows; a bounded axis stays in range.
+    const double span = TRACE_ChartRows(w) * v->valueScale;
+    double lower = 0, upper = 0;
+    const bool bounded = v->valueBits > 1 && v->valueBits < 64 && !v->valueLog;
+    if (bounded) {
+        const double full = std::ldexp(1.0, v->valueBits);
+        lower = v->valueSigned ? -full / 2 : 0;
+        upper = v->valueSigned ? full / 2 : full;
+    }
+    if (dy == WIN_SCROLL_END) v->valueBase = lower;
+    else if (dy == kToStart) v->valueBase = upper - span;
+    else v->valueBase -= static_cast<double>(dy) * WIN_RowsPerCell(w) * v->valueScale;
+    if (bounded) v->valueBase = std::clamp(v->valueBase, lower, std::max(lower, upper - span));
+    w->changeFlags |= WIN_CH_REDRAW | 0x8000;
 }

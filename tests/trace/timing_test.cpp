@@ -530,6 +530,10 @@ TEST_F(TimingWindows, PressesSetTheCursorDragsSelectRangesAndTheCursorQueryHasIt
     EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 0);
     EXPECT_FALSE(v.timeRange);
     EXPECT_LT(v.timePerPixel, before);
+    // Made the active window, its cursor record becomes the source's current one.
+    v.cursorRecord = 2;
+    w->windowProc(w, WIN_MSG_CLICKED);
+    EXPECT_EQ(*src.source()->currentRecord, 2);
     // A press outside the body is the window system's.
     Point(w, kColumns * TRACE_CellPixels(w), 5);
     EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 0);

@@ -9,6 +9,7 @@
 #include "core/cmd.h"
 #include "core/numformat.h"
 #include "core/timing.h"
+#include "trace/search/search.h"
 #include "trace/timing/timing.h"
 #include "win/guievent.h"
 #include "win/msgline.h"
@@ -152,6 +153,9 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case MSG_LEAVE_MODE: v->timeRange = v->valueRange = false; return 0;
         case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
         case WIN_MSG_CONTEXT: w->buttonMenu = v->timeRange ? kPopupRange : kPopup; return 0;
+        // Made the active window: its cursor record becomes the source's current one.
+        case WIN_MSG_CLICKED: TRACE_SetCurrentRecord(v->source, v->cursorRecord); return 0;
+
         case WIN_MSG_SECOND_QUERY: return OnCursor(w, *v);
         default: return 0;
     }

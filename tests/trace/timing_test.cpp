@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../win/win_support.h"
@@ -354,6 +355,15 @@ TEST_F(TimingWindows, TheChangeSearchStopsOnTheChangeForwardsAndAfterItBackwards
     for (const Case& c : cases) {
         at(c.from);
         EXPECT_EQ(TRACE_SearchChange(w, 0, c.backwards), c.found) << c.from << (c.backwards ? " back" : "");
+    }
+    // The cells left of a line's body search from the cursor: the nearer one forwards.
+    for (const auto& [column, from, found] : std::vector<std::tuple<int, std::int32_t, std::int32_t>>{{-1, 1, 3}, {-2, 5, 3}}) {
+        at(from);
+        *src.source()->currentRecord = 0;
+        w->cursorColumn = static_cast<std::int16_t>(column);
+        w->cursorLine = 0;
+        EXPECT_EQ(w->windowProc(w, WIN_MSG_HEADER_RELEASED), 1);
+        EXPECT_EQ(*src.source()->currentRecord, found) << column;
     }
     // A found record becomes the cursor's, centred by the next redraw.
     at(1);

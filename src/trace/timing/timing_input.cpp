@@ -109,6 +109,16 @@ int OnCursor(const WindowRecord* w, const TimingView& v) {
     return v.cursorX >= 0 && std::abs(x - v.cursorX) < kOnCursor ? 1 : -1;
 }
 
+// The two cells left of the body on a line's row search that line's next change, the nearer
+// one forwards, the other backwards.
+int ChangeSearchCell(WindowRecord* w, TimingView& v) {
+    const int line = w->cursorLine + w->scrollLine;
+    if (v.chartKind != CHART_TIMING || v.selectedLine != -1 || line < 0 || line >= static_cast<int>(v.lines.size())) return 0;
+    WIN_DeselectAllWindows();
+    if (w->cursorColumn == -1 || w->cursorColumn == -2) TRACE_SearchChange(w, line, w->cursorColumn == -2);
+    return 1;
+}
+
 int ZoomWindow(CommandValue) {
     TRACE_ZoomWindowSelect(WIN_CurrentWindow());
     return 1;
@@ -153,6 +163,7 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case MSG_LEAVE_MODE: v->timeRange = v->valueRange = false; return 0;
         case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
         case WIN_MSG_CONTEXT: w->buttonMenu = v->timeRange ? kPopupRange : kPopup; return 0;
+        case WIN_MSG_HEADER_RELEASED: return ChangeSearchCell(w, *v);
         // Made the active window: its cursor record becomes the source's current one.
         case WIN_MSG_CLICKED: TRACE_SetCurrentRecord(v->source, v->cursorRecord); return 0;
 

@@ -581,7 +581,14 @@ TEST_F(TimingWindows, RemovingTheOnlyLineDeselectsAllWindows) {
     TimingView& v = *TRACE_TimingViewOf(w);
     constexpr int kRemove = 18;
     EXPECT_EQ(w->windowProc(w, kRemove), 0);   // no line selected
-    v.selectedLine = 1;
+    // A press on the second line's name selects it; one below the lines selects nothing.
+    w->cursorColumn = -10;
+    w->cursorLine = 5;
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_HEADER_PRESS), 0);
+    EXPECT_EQ(v.selectedLine, -1);
+    w->cursorLine = 1;
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_HEADER_PRESS), 1);
+    EXPECT_EQ(v.selectedLine, 1);
     EXPECT_EQ(w->windowProc(w, kRemove), 1);
     ASSERT_EQ(v.lines.size(), 1u);
     EXPECT_EQ(v.selectedLine, 0);   // the last line went: the one above is selected

@@ -24,7 +24,7 @@ namespace {
 // Window messages of the Timing window beyond the common pointer ones.
 enum : int {
     MSG_ZOOM_IN = 4, MSG_LEAVE_MODE = 7, MSG_ZOOM_PRESS = 13, MSG_ZOOM_RELEASE = 14, MSG_ZOOM_OUT = 15,
-    MSG_REMOVE_LINE = 18,
+    MSG_REMOVE_LINE = 18, MSG_SELECT_FIXED = 113,
 };
 constexpr int kRangeDrag = 3;         // pixels of a horizontal drag that start a time range
 constexpr int kValueRangeDrag = 20;   // pixels of a vertical drag that start a value range
@@ -119,6 +119,23 @@ int ChangeSearchCell(WindowRecord* w, TimingView& v) {
     return 1;
 }
 
+// A press on a line's name selects the line (for its popup and its removal); on the two search
+// cells only those cells.
+int SelectLine(WindowRecord* w, TimingView& v) {
+    const int line = w->cursorLine + w->scrollLine;
+    if (v.chartKind != CHART_TIMING || line < 0 || line >= static_cast<int>(v.lines.size())) return 0;
+    v.timeRange = false;
+    const int fixed = w->geometry.fixedColumns;
+    if (w->cursorColumn == -1 || w->cursorColumn == -2) {
+        v.selectedLine = -2;
+        WIN_ActivateWindowRange(w, fixed + w->cursorColumn, fixed + w->cursorColumn, line);
+    } else {
+        v.selectedLine = line;
+        WIN_ActivateWindowRange(w, 0, fixed - 3, line);
+    }
+    return 1;
+}
+
 int ZoomWindow(CommandValue) {
     TRACE_ZoomWindowSelect(WIN_CurrentWindow());
     return 1;
@@ -164,6 +181,8 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
         case WIN_MSG_CONTEXT: w->buttonMenu = v->timeRange ? kPopupRange : kPopup; return 0;
         case WIN_MSG_HEADER_RELEASED: return ChangeSearchCell(w, *v);
+        case WIN_MSG_HEADER_PRESS:
+        case MSG_SELECT_FIXED: return SelectLine(w, *v);
         // Made the active window: its cursor record becomes the source's current one.
         case WIN_MSG_CLICKED: TRACE_SetCurrentRecord(v->source, v->cursorRecord); return 0;
 

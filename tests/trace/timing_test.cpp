@@ -650,6 +650,12 @@ TEST_F(TimingWindows, SetRefAndSetZeroRunTheSourcesCommandAtTheCursor) {
     v.scale = TS_TIME;
     v.cursorTime = 15 * 1280000000LL;   // 1.5 s
     EXPECT_EQ(TRACE_TimingRefCommand(w, false).substr(0, 9), "A.REF 1.5");
+    // View, List and Timing of the source at the cursor record.
+    src.source()->kind = TRACE_KIND_DORORUR;
+    v.cursorRecord = 2;
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 0), "SNOOP.View 2.");
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "SNOOP.List 2.");
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 2), "SNOOP.Timing 2.");
     // The record popup offers Zoom Window only while a time range is selected.
     for (bool range : {false, true}) {
         v.timeRange = range;

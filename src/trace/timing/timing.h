@@ -177,6 +177,8 @@ int TRACE_JumpToNextRecord(WindowRecord* w, int delta);
 // the cursor, the record number in record scale, else the time from the zero mark.
 std::string TRACE_TimingRefCommand(const WindowRecord* w, bool zero);
 void TRACE_TimingSetRefOrZero(WindowRecord* w, bool zero);
+// View (0), List (1) or Timing (2) of the window's source at the cursor record.
+std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what);
 // The scroll procedure: the time axis by cells, to either end, or stepping over stretches
 // without records; the lines, or on a value chart the value axis within its range.
 void TRACE_TimingScroll(WindowRecord* w, int step);

@@ -136,12 +136,24 @@ int SelectLine(WindowRecord* w, TimingView& v) {
     return 1;
 }
 
+// The command prefix of a source kind, by kind number.
+const char* Prefix(const TraceSource* s) {
+    static const char* const kPrefix[] = {"A.", "P.", "SNOOP.", "L.", "ONCHIP.", "I.", "P."};
+    return s->kind < std::size(kPrefix) ? kPrefix[s->kind] : kPrefix[0];
+}
+
 int ZoomWindow(CommandValue) {
     TRACE_ZoomWindowSelect(WIN_CurrentWindow());
     return 1;
 }
 int SetRefOrZero(CommandValue zero) {
     TRACE_TimingSetRefOrZero(WIN_CurrentWindow(), zero != 0);
+    return 1;
+}
+int OpenAtCursor(CommandValue what) {
+    WindowRecord* w = WIN_CurrentWindow();
+    if (TimingView* v = TRACE_TimingViewOf(w)) v->timeRange = false;
+    WIN_RunWindowCommand(TRACE_TimingOpenCommand(w, static_cast<int>(what)).c_str());
     return 1;
 }
 
@@ -151,12 +163,18 @@ const CommandEntry kPopupRange[] = {
     {S, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
     {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
     {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
+    {S, "", "", "  View   ", 0, OpenAtCursor, "[:aview]View"},
+    {S, "", "", "  List   ", 1, OpenAtCursor, "[:alist]List"},
+    {S, "", "", " Timing  ", 2, OpenAtCursor, "[:atiming]Timing"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 const CommandEntry kPopup[] = {
     {S | CMD_LOCKED, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
     {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
     {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
+    {S, "", "", "  View   ", 0, OpenAtCursor, "[:aview]View"},
+    {S, "", "", "  List   ", 1, OpenAtCursor, "[:alist]List"},
+    {S, "", "", " Timing  ", 2, OpenAtCursor, "[:atiming]Timing"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -271,10 +289,8 @@ std::string TRACE_TimingRefCommand(const WindowRecord* w, bool zero) {
     const TimingView* v = TRACE_TimingViewOf(w);
     if (!v) return "";
     constexpr std::size_t kCommandLimit = 80;
-    // The REF command of each source kind, by kind number.
-    static const char* const kRef[] = {"A.REF ", "P.REF ", "SNOOP.REF ", "L.REF ", "ONCHIP.REF ", "I.REF ", "P.REF "};
     const TraceSource* s = v->source;
-    std::string text = zero ? "ZERO " : s->kind < std::size(kRef) ? kRef[s->kind] : kRef[0];
+    std::string text = zero ? "ZERO " : std::string(Prefix(s)) + "REF ";
     if (v->scale == TS_RECORDS) {
         text += std::to_string(v->cursorRecord) + ".";
     } else {
@@ -338,4 +354,11 @@ void TRACE_TimingScroll(WindowRecord* w, int step) {
     else v->valueBase -= static_cast<double>(dy) * WIN_RowsPerCell(w) * v->valueScale;
     if (bounded) v->valueBase = std::clamp(v->valueBase, lower, std::max(lower, upper - span));
     w->changeFlags |= WIN_CH_REDRAW | 0x8000;
+}
+
+std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what) {
+    const TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return "";
+    static const char* const kWhat[] = {"View ", "List ", "Timing "};
+    return std::string(Prefix(v->source)) + kWhat[what >= 0 && what < 3 ? what : 0] + std::to_string(v->cursorRecord) + ".";
 }

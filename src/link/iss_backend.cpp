@@ -80,7 +80,7 @@ void Attach(int subCode) {
 int ObservedRound(IssContext& c, std::uint32_t* executed) {
     std::uint32_t n = 0;
     int r = 0;
-    while (n < kRound) {
+    for (std::uint32_t i = 0; i < kRound; ++i) {
         g_iss.observer(c.reg[ISS_PC] & c.address_mask);
         std::uint32_t one = 0;
         r = ISS_ExecuteRound(1, &one);

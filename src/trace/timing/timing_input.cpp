@@ -1,6 +1,7 @@
 // The input side of the Timing and Chart windows: presses set the cursor, drags select a time or
 // a value range or (after a zoom-in press) move the cursor and zoom, the zoom keys, the question
-// whether the pointer is on the cursor, and the removal of a line.
+// whether the pointer is on the cursor, line selection, removal and the change-search cells, the
+// record popup, and the scroll procedure with its jump over stretches without records.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 
 #include "core/cmd.h"
 #include "core/numformat.h"
-#include "core/timing.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
 #include "win/guievent.h"
@@ -34,7 +34,6 @@ constexpr int kEdgeCells = 10;        // cells at either edge where a zoom drag 
 // Where the current press began and the last drag step was (one press at a time).
 struct Press {
     int x = 0, y = 0, lastX = 0, lastY = 0;
-    std::uint32_t tick = 0;
 };
 Press g_press;
 
@@ -62,7 +61,7 @@ int Pressed(WindowRecord* w, TimingView& v, int message) {
         zoomed = true;
     }
     v.timeRange = v.valueRange = false;
-    g_press = Press{x, y, x, y, HOST_GetTickCount()};
+    g_press = Press{x, y, x, y};
     if (zoomed) return 0;
     TRACE_SetCursorPixel(v, x);
     v.cursorY = y;

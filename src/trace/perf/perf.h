@@ -138,4 +138,5 @@ int PERF_ViewCommand(CommandValue);
 // The view's lines for an address, or tracking the selected range.
 std::vector<std::string> PERF_ViewLines(std::uint32_t address, bool track);
 void PERF_ResetViewsForTests();
+void PERF_ResetListForTests();
 void PERF_ResetForTests();

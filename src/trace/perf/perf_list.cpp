@@ -197,6 +197,8 @@ std::vector<std::string> PERF_ListLines() {
 
 const std::vector<int>& PERF_ListColumns() { return g_columns; }
 
+void PERF_ResetListForTests() { g_columns = kDefault; }
+
 void PERF_ParseColumns() {
     std::vector<int> columns;
     // Break has a value only where the analyzer knows breakpoints per range.

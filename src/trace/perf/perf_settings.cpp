@@ -401,6 +401,7 @@ bool PERF_Locked(const char* table, const char* keyword) {
 
 void PERF_ResetForTests() {
     PERF_ResetViewsForTests();
+    PERF_ResetListForTests();
     g_perf = PerfSettings{};
     g_table.reset();
     PERF_UpdateCommandLocks();

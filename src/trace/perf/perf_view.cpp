@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::int64_t kUnitsPerMicrosecond = 12800;
 constexpr char kSeparator = 0x10;
-constexpr int kLabelWidth = 11;
+constexpr int kViewWidth = 60;
 const char* const kLabels[] = {" symbolname", "       time", "  watchtime", "      ratio", "    average", "     dratio",
                                "   daverage", "       hits", "     entrys", "    address", "breakpoints"};
 
@@ -135,7 +135,7 @@ int PERF_ViewCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     v.track = g_trackRead;
-    if (WindowRecord* w = TRACE_OpenTextWindow("VIEW", kLabelWidth + 1, 1, 60, Redraw, Destroyed)) {
+    if (WindowRecord* w = TRACE_OpenTextWindow("VIEW", 0, 1, kViewWidth, Redraw, Destroyed)) {
         w->checkProc = Check;
         g_views[w] = v;
     }

@@ -318,8 +318,9 @@ void EMU_BreakCore(int mode) {
         Raise(EMU_ERR_NOTRUN);
     }
     g_go.breakRequested = 1;
-    int running = mode == -1 ? EMU_WaitForStop(10 | (1u << 24))
-                             : EMU_WaitAndAfterStop(g_go.fastPoll ? 500 : 10);
+    int running = mode == EMU_BREAK_AT_ONCE ? 1
+                  : mode == -1              ? EMU_WaitForStop(10 | (1u << 24))
+                                            : EMU_WaitAndAfterStop(g_go.fastPoll ? 500 : 10);
     if (!running) {
         g_go.spotPending = 0;
         st.spotted = 0;

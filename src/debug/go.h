@@ -16,6 +16,10 @@ void EMU_GoTillAddress(std::uint32_t offset, std::uint32_t access);
 int EMU_WaitForStop(std::uint32_t word);
 int EMU_WaitAndAfterStop(std::uint32_t ms);
 void EMU_Break();
+// Modes of the stop: 0 the user's, -1 an operation's own (it waits without the after-stop
+// handling), EMU_BREAK_AT_ONCE a sample's, sent without the wait for a stop of the target's own,
+// the caller having just polled.
+inline constexpr int EMU_BREAK_AT_ONCE = 1;
 void EMU_BreakCore(int mode);
 void EMU_ScheduleStatePoll(int ignored, int keep);
 void EMU_AfterStopDecision(int* restarted);

@@ -21,6 +21,7 @@ constexpr std::uint32_t kAll = 0xFFFFFFFF;
 struct IssBackEndState {
     std::uint32_t sliceMs = 0;
     IssRoutineOverlay overlay = nullptr;
+    IssPcObserver observer = nullptr;
     std::uint64_t instructions = 0;
 };
 IssBackEndState g_iss;
@@ -75,6 +76,21 @@ void Attach(int subCode) {
     SIM_GrantDirectAccesses();
 }
 
+// A round of single instructions, each address shown to the observer first.
+int ObservedRound(IssContext& c, std::uint32_t* executed) {
+    std::uint32_t n = 0;
+    int r = 0;
+    for (std::uint32_t i = 0; i < kRound; ++i) {
+        g_iss.observer(c.reg[ISS_PC] & c.address_mask);
+        std::uint32_t one = 0;
+        r = ISS_ExecuteRound(1, &one);
+        n += one;
+        if (r != 0 || (c.run & c.keep_going) == 0) break;
+    }
+    *executed = n;
+    return r;
+}
+
 void Poll(LinkMessage* m) {
     IssContext& c = ISS_Context();
     std::uint8_t* d = m->data();
@@ -85,7 +101,7 @@ void Poll(LinkMessage* m) {
     if (!c.run) return;
     while (c.run && c.keep_going && static_cast<std::int32_t>(HOST_GetTickCount() - deadline) < 0) {
         std::uint32_t done = 0;
-        if (ISS_ExecuteRound(kRound, &done) != 0) Invalid(c);
+        if ((g_iss.observer ? ObservedRound(c, &done) : ISS_ExecuteRound(kRound, &done)) != 0) Invalid(c);
         g_iss.instructions += done;
     }
     SIM_SyncDirectTime();
@@ -123,11 +139,13 @@ void WriteRegister(const LinkMessage* m) {
 
 void ISS_StepOne() {
     ++g_iss.instructions;
+    if (g_iss.observer) g_iss.observer(ISS_Context().reg[ISS_PC] & ISS_Context().address_mask);
     if (ISS_Execute() != 0) Invalid(ISS_Context());
     SIM_SyncDirectTime();
 }
 
 void ISS_SetRoutineOverlay(IssRoutineOverlay overlay) { g_iss.overlay = overlay; }
+void ISS_SetPcObserver(IssPcObserver observer) { g_iss.observer = observer; }
 std::uint64_t ISS_InstructionsRun() { return g_iss.instructions; }
 
 void ISS_SetRunSliceMs(std::uint32_t ms) { g_iss.sliceMs = ms; }

@@ -24,6 +24,10 @@ void ISS_StepOne();
 // the routines and the direct memory after every install; null takes them as they are.
 using IssRoutineOverlay = void (*)(IssContext& context);
 void ISS_SetRoutineOverlay(IssRoutineOverlay overlay);
+// A far end that counts the executed instructions by address (the VOTH controller's PC-snoop
+// counters) is called with PC before each one; null for none.
+using IssPcObserver = void (*)(std::uint32_t pc);
+void ISS_SetPcObserver(IssPcObserver observer);
 // The instructions the back end has run since the program started.
 std::uint64_t ISS_InstructionsRun();
 

@@ -9,6 +9,7 @@
 #include "cpu/iss.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
+#include "link/pcsnoop_coding.h"
 #include "link/trigger_coding.h"
 #include "sim/access_break.h"
 #include "sim/memmap.h"
@@ -553,6 +554,7 @@ int LINK_SimVothAnswer(LinkMessage* m) {
         break;
     case LINK_CMD_WRITE_REGISTER: WriteRegister(m); break;
     case LINK_CMD_TRIGGER_RAM: TriggerRam(m); break;
+    case LINK_CMD_PC_SNOOP: LINK_SimVothPcSnoop(m); break;
     case LINK_CMD_TRIGGER_BLOCK:
         g_voth.log.controlBlock.assign(d, d + std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), LINK_TRIGGER_CONTROL));
         break;
@@ -585,4 +587,5 @@ std::uint8_t LINK_SimVothFlag(std::uint32_t a) { return Peek(a & kSpaceMask); }
 void LINK_ResetSimVothForTests() {
     g_voth = VothState{};
     ISS_SetRoutineOverlay(nullptr);
+    LINK_ResetSimVothPcSnoop();
 }

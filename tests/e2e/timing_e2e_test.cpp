@@ -45,7 +45,7 @@ TEST(TimingE2e, PerformanceOfHotAndCold) {
               "Register.Set PC _start\n"
               "PERF.Mode Function\nPERF.Sort Ratio\nPERF.Gate 0.5s\nPERF.List\nGo\nWAIT 6.s\nBreak\n"
               "PRinTer.FileType ASCIIE\nWinPOS 0. 0. 100. 12.\nPRinTer.FILE perf.lst\nPERF.List\nWinPRT\n"
-              "STOre p.cmm PERF\nENDDO\n");
+              "STOre p.cmm PERF\nGo\nWAIT 0.3s\nPRINT \"@rerun \" STATE.RUN()\nBreak\nENDDO\n");
     const Result r = RunZq7(dir, {"-c", "c.zq7"}, "DO job.cmm\nQUIT\n", {}, 60);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string printed = Read(dir.path / "perf.lst");
@@ -63,6 +63,8 @@ TEST(TimingE2e, PerformanceOfHotAndCold) {
     // loaded machine: the split is near 70:30, and hot always leads.
     EXPECT_NEAR(100 * hot / (hot + cold), 70, 15) << printed;
     EXPECT_GT(hot, cold) << printed;
+    // The measurement's own stops and restarts leave nothing behind: the next Go runs.
+    EXPECT_NE(r.out.find("@rerun TRUE"), std::string::npos) << r.out;
     const std::string stored = Read(dir.path / "p.cmm");
     const std::size_t mode = stored.find("PERF.MODE FUNCTION");
     ASSERT_NE(mode, std::string::npos) << stored;

@@ -98,6 +98,29 @@ TEST_F(VothE2e, AWriteBreakpointStopsTheProgramAtTheAccess) {
     EXPECT_EQ(Seen("last"), "10") << out;   // 16, printed in hexadecimal
 }
 
+// BusSnoop on the VOTH emulator: the emulator counts every executed instruction into the
+// function it lies in, so hot() has exactly its share of hot's and cold's instructions, 7 to 3.
+TEST_F(VothE2e, BusSnoopCountsEachInstructionIntoItsFunction) {
+    std::filesystem::copy_file(std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s.coff", dir.path / "hotcold.coff");
+    Run("SYStem.CPU H8S2338\nSYStem.Up\nData.LOAD.COFF hotcold.coff /INT16\nRegister.Set PC _start\n"
+        "PERF.METHOD BusSnoop\nPERF.Mode Function\nPERF.Gate 0.5s\nPERF.List\nGo\nWAIT 3.s\nBreak\n"
+        "PRinTer.FileType ASCIIE\nWinPOS 0. 0. 100. 12.\nPRinTer.FILE perf.lst\nPERF.List\nWinPRT\n"
+        "STOre p.cmm PERF\n");
+    const std::string printed = Read(dir.path / "perf.lst");
+    double hot = -1, cold = -1;
+    std::istringstream in(printed);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string name, ratio;
+        if (!(words >> name >> ratio)) continue;
+        if (name == "_hot") hot = std::stod(ratio);
+        if (name == "_cold") cold = std::stod(ratio);
+    }
+    ASSERT_GT(hot + cold, 90) << printed << out;
+    EXPECT_NEAR(100 * hot / (hot + cold), 70, 1) << printed;
+    EXPECT_NE(Read(dir.path / "p.cmm").find("PERF.METHOD BUSSNOOP"), std::string::npos);
+}
+
 }  // namespace
 
 #endif

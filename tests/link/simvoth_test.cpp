@@ -10,10 +10,12 @@
 #include "cpu/cpucode.h"
 #include "cpu/iss.h"
 #include "link/message.h"
+#include "link/pcsnoop_coding.h"
 #include "link/simvoth.h"
 #include "link/stepping_clock.h"
 #include "link/target.h"
 #include "support/recorder.h"
+#include "trace/perf/perf.h"
 
 namespace {
 
@@ -135,6 +137,52 @@ TEST_F(SimVoth, CounterFollowsTheInstructionsAtTheClock) {
     std::memcpy(&start, m.data() + 8, 8);
     EXPECT_EQ(start, before);
     EXPECT_EQ(now - start, 3 * 1280);   // three instructions of 100 ns
+}
+
+// The PC-snoop counters: every executed instruction counts into the downloaded range holding its
+// address (position 0 when none), and a read gives the counters coded and clears them.
+TEST_F(SimVoth, PcSnoopCountsEachInstructionIntoItsRange) {
+    auto pc = [&](std::uint8_t sub, std::uint8_t flag, std::uint32_t first, std::uint32_t count,
+                  const std::vector<std::uint32_t>& pairs = {}) {
+        std::vector<std::uint8_t> d(4 * pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            for (int b = 0; b < 4; ++b) d[4 * i + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(pairs[i] >> (8 * b));
+        std::memset(m.bytes, 0, LINK_HEADER_SIZE);
+        m.bytes[LM_COMMAND] = LINK_CMD_PC_SNOOP;
+        m.bytes[LM_SUBCODE] = sub;
+        m.bytes[PCSNOOP_FLAG] = flag;
+        LINK_Put32(&m, PCSNOOP_FIRST, first);
+        LINK_Put32(&m, PCSNOOP_COUNT, count);
+        std::copy(d.begin(), d.end(), m.data());
+        EXPECT_EQ(LINK_SimVothAnswer(&m), 1);
+        return m.bytes[LM_STATUS];
+    };
+    auto read = [&](std::uint32_t first, std::uint32_t count) {
+        EXPECT_EQ(pc(PCSNOOP_READ, 1, first, count), 1);
+        const int words = LINK_Get16(&m, PCSNOOP_REPLY_LENGTH) / 4;
+        std::vector<std::uint32_t> coded(static_cast<std::size_t>(words)), out(count);
+        for (int i = 0; i < words; ++i) coded[static_cast<std::size_t>(i)] = LINK_Get32(&m, LM_DATA + 4 * i);
+        EXPECT_EQ(PERF_DecodeCounterBlock(coded.data(), words, out.data(), static_cast<int>(count)), static_cast<int>(4 * count));
+        return out;
+    };
+    // Position 0 holds nothing; 1 the second instruction, 2 the first, 3 no code; two blocks.
+    ASSERT_EQ(pc(PCSNOOP_SWITCH, 1, 0, 0), 1);
+    ASSERT_EQ(pc(PCSNOOP_RANGES, 0, 0, 2, {0xFFFFFFFFu, 0, kCode + 4, kCode + 7}), 1);
+    ASSERT_EQ(pc(PCSNOOP_RANGES, 1, 2, 2, {kCode, kCode + 3, 0x200, 0x2FF}), 1);
+    ASSERT_EQ(pc(PCSNOOP_START, 0, 0, 0), 1);
+    ReaderWriter();
+    RunToSleep();
+    EXPECT_EQ(read(0, 4), (std::vector<std::uint32_t>{1, 1, 1, 0}));   // the SLEEP counts to position 0
+    EXPECT_EQ(read(0, 4), (std::vector<std::uint32_t>{0, 0, 0, 0}));
+    SetPc(kCode);
+    RunToSleep();
+    EXPECT_EQ(read(2, 2), (std::vector<std::uint32_t>{1, 0}));
+    // A block over its limit is refused; switched off, nothing is counted.
+    EXPECT_NE(pc(PCSNOOP_RANGES, 1, 0, PCSNOOP_RANGE_BLOCK + 1), 1);
+    ASSERT_EQ(pc(PCSNOOP_SWITCH, 0, 0, 0), 1);
+    SetPc(kCode);
+    RunToSleep();
+    EXPECT_EQ(read(0, 4), (std::vector<std::uint32_t>{0, 0, 0, 0}));
 }
 
 TEST_F(SimVoth, NmiPulseTakesTheVectorAndWidthsAreTheGenerators) {

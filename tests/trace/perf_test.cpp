@@ -6,15 +6,22 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "debug/go.h"
+#include "debug/runcond_hooks.h"
 #include "link/emu_state.h"
+#include "link/pcsnoop_coding.h"
 #include "trace/perf/perf.h"
 #include "trace_fixture.h"
+#include "trace/state_window.h"
+#include "win/form.h"
+#include "win/guievent.h"
+#include "win/window.h"
 
 namespace {
 
@@ -150,6 +157,116 @@ TEST_F(Perf, TheTableGrowsByDoublingUpTo16384Ranges) {
     EXPECT_EQ(PERF_Table()->count, 16384);
 }
 
+TEST_F(Perf, ListColumnsFromTheirKeywordsAndSets) {
+    ASSERT_EQ(Run("PERF.Mode S1000"), "");
+    struct Case {
+        const char* args;
+        std::vector<int> codes;
+    } cases[] = {
+        {"", {1, 6, 8}},
+        {" DEFault", {1, 6, 8}},
+        {" DYNamic", {1, 7, 10}},
+        {" ALL", {1, 2, 3, 6, 7, 15, 14}},   // Hits last: this system keeps no breakpoints per range
+        {" Name BAR LINear DBAR DBAR LIN Hits", {1, 9, 10, 11, 14}},
+        {" BAR LOG Ratio /Track", {8, 6}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Run(std::string("PERF.List") + c.args), "") << c.args;
+        EXPECT_EQ(PERF_ListColumns(), c.codes) << c.args;
+    }
+    // Locked columns change nothing; a list past 120 columns keeps the first 120.
+    for (const char* locked : {"PERF.List Name AVeRage", "PERF.List Passes", "PERF.List Break"}) {
+        EXPECT_EQ(Run(locked), "##cbf_lockcomm") << locked;
+        EXPECT_EQ(PERF_ListColumns(), (std::vector<int>{8, 6})) << locked;
+    }
+    std::string many = "PERF.List";
+    for (int i = 0; i < 130; ++i) many += " Ratio";
+    ASSERT_EQ(Run(many), "");
+    EXPECT_EQ(PERF_ListColumns(), std::vector<int>(120, 6));
+    // The header and a row: each column in its width, the ratio with three decimals, the bar
+    // of a whole share filling its 50 cells.
+    ASSERT_EQ(Run("PERF.List Name Ratio BAR LINear"), "");
+    PerfTable& t = *PERF_Table();
+    t.ranges[1].state = 0;
+    t.ranges[1].ratio = 100000;
+    t.ranges[2].state = 0;
+    t.ranges[2].ratio = 12345;
+    const std::vector<std::string> lines = PERF_ListLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string("name") + std::string(37, ' ') + "ratio    linear scale");
+    EXPECT_EQ(lines[2].substr(41), "100.000% " + std::string(50, '#'));
+    EXPECT_EQ(lines[3].substr(41), " 12.345% " + std::string(6, '#'));
+}
+
+// The view shows the range holding its address, or tracking the row pressed in the list; a range
+// without a whole gate shows nothing.
+TEST_F(Perf, ViewShowsItsAddressesRangeOrFollowsTheList) {
+    ASSERT_EQ(Run("PERF.Mode S1000"), "");
+    PerfTable& t = *PERF_Table();
+    for (int i : {1, 2}) t.ranges[static_cast<std::size_t>(i)].state = 0;
+    t.ranges[1].ratio = 25000;
+    t.ranges[2].ratio = 50000;
+    auto value = [](const std::vector<std::string>& lines, const char* label) -> std::string {
+        for (const std::string& l : lines)
+            if (l.compare(0, 11, label) == 0 && l.size() > 11 && l[11] == 0x10) return l.substr(12);
+        return "(none)";
+    };
+    ASSERT_EQ(Run("PERF.View 0x1234"), "");
+    std::vector<std::string> lines = PERF_ViewLines(0x1234, false);
+    EXPECT_EQ(lines[0], "values ");
+    EXPECT_EQ(value(lines, " symbolname"), "0x1000--0x1FFF");
+    EXPECT_EQ(value(lines, "      ratio"), " 50.000%");
+    EXPECT_EQ(value(lines, "    address"), "0x00001000--0x00001FFF");
+    // Still in its first gate: nothing.
+    EXPECT_EQ(value(PERF_ViewLines(0x2000, false), " symbolname"), "");
+    ASSERT_EQ(Run("PERF.List"), "");
+    WindowRecord* list = WIN_CurrentWindow();
+    ASSERT_TRUE(list && list->windowProc);
+    ASSERT_EQ(Run("PERF.View /Track"), "");
+    for (int row : {2, 3}) {
+        list->cursorLine = static_cast<std::int16_t>(row);
+        ASSERT_EQ(list->windowProc(list, WIN_MSG_PRESS), 1);
+        EXPECT_EQ(PERF_SelectedRange(), row - 1);
+        EXPECT_EQ(value(PERF_ViewLines(0, true), " symbolname"), t.ranges[static_cast<std::size_t>(row - 1)].name);
+    }
+    // The header row selects nothing.
+    list->cursorLine = 0;
+    list->windowProc(list, WIN_MSG_PRESS);
+    EXPECT_EQ(PERF_SelectedRange(), -1);
+    EXPECT_EQ(value(PERF_ViewLines(0, true), " symbolname"), "");
+}
+
+// PERF alone: the setup window shows the settings, and its fields run the PERF commands.
+TEST_F(Perf, SetupWindowShowsTheSettingsAndItsFieldsRunTheCommands) {
+    ASSERT_EQ(Run("PERF"), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    ASSERT_TRUE(w && w->form);
+    EXPECT_EQ(w->title, "PERF");
+    auto field = [&](const char* label) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->text && f->kind != TRACE_FORM_GROUP && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
+        return nullptr;
+    };
+    for (const char* label : {"OFF", "Function", "S1000", "StopAndGo", "Ratio", "PreFetch", "List"}) ASSERT_TRUE(field(label)) << label;
+    EXPECT_EQ(WIN_FieldChoiceState(field("OFF")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(field("StopAndGo")), 1);
+    EXPECT_TRUE(WIN_FieldTicked(field("PreFetch")));
+    WIN_ActivateField(w, field("S1000"));
+    EXPECT_EQ(PERF_Settings().mode, PERF_S1000);
+    WIN_ActivateField(w, field("Ratio"));
+    EXPECT_EQ(PERF_Settings().sort, PERF_SORT_RATIO);
+    WIN_ActivateField(w, field("SCAN"));
+    EXPECT_TRUE(PERF_Settings().scan);
+    // PreFetch is locked but for BusSnoop: its box changes nothing.
+    WIN_ActivateField(w, field("PreFetch"));
+    EXPECT_TRUE(PERF_Settings().prefetch);
+    // The next update shows what the commands set.
+    w->checkProc(w);
+    EXPECT_EQ(WIN_FieldChoiceState(field("S1000")), 1);
+    EXPECT_EQ(WIN_FieldChoiceState(field("OFF")), 0);
+    EXPECT_TRUE(WIN_FieldTicked(field("SCAN")));
+}
+
 TEST(PerfSampling, IntervalsJitterAndCounterReplies) {
     struct Interval {
         int samples;
@@ -172,6 +289,23 @@ TEST(PerfSampling, IntervalsJitterAndCounterReplies) {
     std::uint32_t two[2] = {};
     EXPECT_EQ(PERF_DecodeCounterBlock(plain, 6, two, 2), 8);
     EXPECT_EQ(two[1], 8u);
+    // What the emulator codes comes back as it was: runs, literals and stretches past one field.
+    const std::vector<std::vector<std::uint32_t>> blocks = {
+        {}, {7}, {3, 3}, {1, 2, 3}, {0, 0, 0, 5, 5, 1, 9, 9, 9, 9},
+        std::vector<std::uint32_t>(70000, 4), [] {
+            std::vector<std::uint32_t> v(70000);
+            for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint32_t>(i % 3);
+            return v;
+        }()};
+    for (const std::vector<std::uint32_t>& b : blocks) {
+        const std::vector<std::uint32_t> coded = LINK_PackSnoopCounters(b.data(), static_cast<std::uint32_t>(b.size()));
+        std::vector<std::uint32_t> back(b.size() + 1, 0xDEAD);
+        EXPECT_EQ(PERF_DecodeCounterBlock(coded.data(), static_cast<int>(coded.size()), back.data(), static_cast<int>(b.size())),
+                  static_cast<int>(4 * b.size())) << b.size();
+        EXPECT_EQ(back.back(), 0xDEADu);
+        back.pop_back();
+        EXPECT_EQ(back, b);
+    }
 }
 
 TEST_F(Perf, GatesDropTheFirstCountsAndGiveRatiosOfTheWatchTime) {
@@ -240,8 +374,22 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
         ASSERT_GE(cold, 1);
         ASSERT_EQ(Run("Register.Set PC _start"), "");
         ASSERT_EQ(Run("Go"), "");
+        // The samples' stops are no break of the user's: a run condition stays in force.
+        static int cancels;
+        cancels = 0;
+        const EmuRunConditionHooks saved = EMU_RunConditionHooks();
+        EMU_RunConditionHooks().cancel = [] { return ++cancels; };
         for (int i = 0; i < 400; ++i) PERF_Update();
+        EMU_RunConditionHooks() = saved;
+        EXPECT_EQ(cancels, 0);
         ASSERT_EQ(EMU_State().runState, 1);
+        ASSERT_EQ(Run("Break"), "");
+        // The samples' own stops and restarts leave nothing behind: once the stop is handled, as
+        // the main loop does, the next Go runs on.
+        EMU_WaitAndAfterStop(0);
+        ASSERT_EQ(Run("Go"), "");
+        for (int i = 0; i < 20; ++i) EMU_WaitForStop(0);
+        EXPECT_EQ(EMU_State().runState, 1);
         ASSERT_EQ(Run("Break"), "");
         const std::int64_t hits = t.ranges[static_cast<std::size_t>(hot)].passes + t.ranges[static_cast<std::size_t>(cold)].passes;
         ASSERT_GT(hits, 50);
@@ -249,7 +397,7 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
         EXPECT_NEAR(share, 70, 5);
         const std::vector<std::string> lines = PERF_ListLines();
         ASSERT_GE(lines.size(), 3u);
-        EXPECT_EQ(lines[0].substr(0, 5), "range");
+        EXPECT_EQ(lines[0].substr(0, 5), "name ");
     }
 }
 
@@ -326,25 +474,49 @@ TEST_F(Perf, ProgramLinesCompileIntoRangesAndToProgramGivesThemBack) {
 }
 
 #ifdef ZQ7_E2E_PROGRAMS
-TEST_F(Perf, ToProgramWritesTheFunctionsAndTheirCompileGivesTheSameRanges) {
+// Each mode of the symbol database's lists: its ranges, written out by ToProgram and compiled
+// again, are the measured ranges the mode had.
+TEST_F(Perf, ToProgramWritesTheRangesOfEachListModeAndTheirCompileGivesThemBack) {
     const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
     ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
-    ASSERT_EQ(Run("PERF.Mode Function"), "");
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> functions;
-    const PerfTable* t = PERF_Table();
-    for (int i = 1; i < t->count; ++i)
-        if (t->ranges[static_cast<std::size_t>(i)].measured)
-            functions.emplace_back(t->ranges[static_cast<std::size_t>(i)].start, t->ranges[static_cast<std::size_t>(i)].end);
-    ASSERT_GE(functions.size(), 3u);
-    EXPECT_NE(PERF_RangesAsProgram().find("_hot\n"), std::string::npos);
-    ASSERT_EQ(Run("PERF.ToProgram"), "");
-    EXPECT_EQ(PERF_Settings().mode, PERF_PROGRAM);
-    t = PERF_Table();
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> compiled;
-    for (int i = 1; i < t->count; ++i) compiled.emplace_back(t->ranges[static_cast<std::size_t>(i)].start, t->ranges[static_cast<std::size_t>(i)].end);
-    EXPECT_EQ(compiled, functions);
-    // ToProgram needs ranges of the symbols or segments.
-    EXPECT_EQ(Run("PERF.ToProgram"), "##cbf_lockcomm");
+    struct Case {
+        const char* mode;
+        const char* name;   // a range the mode measures
+        const char* text;   // and what ToProgram writes for it
+    } cases[] = {
+        {"Function", "_hot", "_hot\n"},
+        {"Module", "\\hotcold", "\\hotcold\n"},
+        {"FuncMod", "_hot", "_hot\n"},
+        {"LINE", "\\hotcold\\8", "\\hotcold\\8\n"},
+        {"LABEL", "_start--_start_stop", "P:0x100--0x109\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(Run(std::string("PERF.Mode ") + c.mode), "");
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> measured;
+        const PerfTable* t = PERF_Table();
+        bool named = false;
+        for (int i = 1; i < t->count; ++i) {
+            const PerfRange& r = t->ranges[static_cast<std::size_t>(i)];
+            if (r.measured) measured.emplace_back(r.start, r.end);
+            // A line without code of its own is listed in parentheses, unmeasured.
+            if (r.name[0] == '(') {
+                EXPECT_FALSE(r.measured) << r.name;
+            }
+            named = named || (r.name == c.name && r.measured);
+        }
+        EXPECT_TRUE(named) << PERF_RangesAsProgram();
+        ASSERT_GE(measured.size(), 1u);
+        EXPECT_NE(PERF_RangesAsProgram().find(c.text), std::string::npos) << PERF_RangesAsProgram();
+        ASSERT_EQ(Run("PERF.ToProgram"), "") << PERF_RangesAsProgram();
+        EXPECT_EQ(PERF_Settings().mode, PERF_PROGRAM);
+        t = PERF_Table();
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> compiled;
+        for (int i = 1; i < t->count; ++i) compiled.emplace_back(t->ranges[static_cast<std::size_t>(i)].start, t->ranges[static_cast<std::size_t>(i)].end);
+        EXPECT_EQ(compiled, measured);
+        // ToProgram needs ranges of the symbols or segments.
+        EXPECT_EQ(Run("PERF.ToProgram"), "##cbf_lockcomm");
+    }
 }
 #endif
 

@@ -2,18 +2,25 @@
 // text, zoom, the paint state across scrolls and the header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../win/win_support.h"
+#include "core/cmd.h"
 #include "trace/names.h"
 #include "trace/source.h"
 #include "trace/timing/timing.h"
 #include "win/marks.h"
+#include "win/msgline.h"
 #include "win/plot.h"
+#include "win/guievent.h"
 #include "win/window.h"
+#include "win/window_alloc.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -349,6 +356,15 @@ TEST_F(TimingWindows, TheChangeSearchStopsOnTheChangeForwardsAndAfterItBackwards
         at(c.from);
         EXPECT_EQ(TRACE_SearchChange(w, 0, c.backwards), c.found) << c.from << (c.backwards ? " back" : "");
     }
+    // The cells left of a line's body search from the cursor: the nearer one forwards.
+    for (const auto& [column, from, found] : std::vector<std::tuple<int, std::int32_t, std::int32_t>>{{-1, 1, 3}, {-2, 5, 3}}) {
+        at(from);
+        *src.source()->currentRecord = 0;
+        w->cursorColumn = static_cast<std::int16_t>(column);
+        w->cursorLine = 0;
+        EXPECT_EQ(w->windowProc(w, WIN_MSG_HEADER_RELEASED), 1);
+        EXPECT_EQ(*src.source()->currentRecord, found) << column;
+    }
     // A found record becomes the cursor's, centred by the next redraw.
     at(1);
     ASSERT_EQ(TRACE_SearchChange(w, 0, false), 3);
@@ -475,3 +491,210 @@ TEST_F(TimingWindows, ValueZoomFullBeforeAnyPaintIsScaleOneAtZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer at body pixel (x, y), as the window system places it.
+void Point(WindowRecord* w, int x, int y) {
+    w->cursorColumn = static_cast<std::int16_t>(x / w->halfCellWidth);
+    w->cursorLine = static_cast<std::int16_t>(y / w->halfCellHeight);
+    WIN_SetCursorCellOffset(w, (x % w->halfCellWidth) * w->cellWidth / w->halfCellWidth,
+                            (y % w->halfCellHeight) * w->cellHeight / w->halfCellHeight);
+}
+
+}  // namespace
+
+TEST_F(TimingWindows, PressesSetTheCursorDragsSelectRangesAndTheCursorQueryHasItsReach) {
+    PortSource src({{0}, {1000000}});
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_TRUE(w && w->windowProc);
+    Paint(w);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    Point(w, 100, 5);
+    ASSERT_EQ(WIN_CursorPixelX(w), 100);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 1);
+    EXPECT_EQ(v.cursorX, 100);
+    EXPECT_EQ(v.pointerState, WIN_MSG_PRESS);
+    // Less than 10 pixels from the cursor is on it.
+    for (const auto& [x, on] : std::vector<std::pair<int, int>>{{109, 1}, {110, -1}, {91, 1}, {90, -1}}) {
+        Point(w, x, 5);
+        EXPECT_EQ(w->windowProc(w, WIN_MSG_SECOND_QUERY), on) << x;
+    }
+    // A drag of 3 pixels sideways starts a time range, 2 do not; the cursor then follows.
+    Point(w, 102, 5);
+    w->windowProc(w, WIN_MSG_MOVE);
+    EXPECT_FALSE(v.timeRange);
+    Point(w, 103, 5);
+    w->windowProc(w, WIN_MSG_MOVE);
+    EXPECT_TRUE(v.timeRange);
+    EXPECT_EQ(v.cursorX, 103);
+    Point(w, 130, 5);
+    w->windowProc(w, WIN_MSG_MOVE);
+    EXPECT_EQ(v.cursorX, 130);
+    Point(w, 120, 5);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_SECOND_QUERY), 1);   // inside the range
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_RELEASE), 0);
+    EXPECT_EQ(v.pointerState, -1);
+    // A press inside the range zooms to it.
+    const std::int64_t before = v.timePerPixel;
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 0);
+    EXPECT_FALSE(v.timeRange);
+    EXPECT_LT(v.timePerPixel, before);
+    // Made the active window, its cursor record becomes the source's current one.
+    v.cursorRecord = 2;
+    w->windowProc(w, WIN_MSG_CLICKED);
+    EXPECT_EQ(*src.source()->currentRecord, 2);
+    // A press outside the body is the window system's.
+    Point(w, kColumns * TRACE_CellPixels(w), 5);
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_PRESS), 0);
+}
+
+TEST_F(TimingWindows, AVerticalDragOfTwentyPixelsSelectsAValueRange) {
+    PortSource src({{1600, 0, 0, 0}, {1600 + 20 * kTpp, 0, 0, 7}});
+    ChartRequest c;
+    c.kind = CHART_DRAW;
+    WindowRecord* w = Open(src, {DataLine()}, c);
+    Paint(w);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    Point(w, 50, 10);
+    w->windowProc(w, WIN_MSG_PRESS);
+    Point(w, 50, 29);
+    w->windowProc(w, WIN_MSG_MOVE);
+    EXPECT_FALSE(v.valueRange);
+    Point(w, 50, 30);
+    w->windowProc(w, WIN_MSG_MOVE);
+    EXPECT_TRUE(v.valueRange);
+    EXPECT_FALSE(v.timeRange);
+    // The Timing window has no value axis: the same drag selects nothing.
+    WindowRecord* t = Open(src, {Port(0)});
+    Paint(t);
+    Point(t, 50, 10);
+    t->windowProc(t, WIN_MSG_PRESS);
+    Point(t, 50, 40);
+    t->windowProc(t, WIN_MSG_MOVE);
+    EXPECT_FALSE(TRACE_TimingViewOf(t)->valueRange);
+}
+
+TEST_F(TimingWindows, RemovingTheOnlyLineDeselectsAllWindows) {
+    PortSource src({{0}, {1000000}});
+    WindowRecord* w = Open(src, {Port(0), Port(1)});
+    TimingView& v = *TRACE_TimingViewOf(w);
+    constexpr int kRemove = 18;
+    EXPECT_EQ(w->windowProc(w, kRemove), 0);   // no line selected
+    // A press on the second line's name selects it; one below the lines selects nothing.
+    w->cursorColumn = -10;
+    w->cursorLine = 5;
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_HEADER_PRESS), 0);
+    EXPECT_EQ(v.selectedLine, -1);
+    w->cursorLine = 1;
+    EXPECT_EQ(w->windowProc(w, WIN_MSG_HEADER_PRESS), 1);
+    EXPECT_EQ(v.selectedLine, 1);
+    EXPECT_EQ(w->windowProc(w, kRemove), 1);
+    ASSERT_EQ(v.lines.size(), 1u);
+    EXPECT_EQ(v.selectedLine, 0);   // the last line went: the one above is selected
+    w->selected = 1;
+    EXPECT_EQ(w->windowProc(w, kRemove), 1);
+    EXPECT_TRUE(v.lines.empty());
+    EXPECT_EQ(w->selected, 0);
+}
+
+TEST_F(TimingWindows, PagingOverAGapJumpsToCentreTheNextRecord) {
+    const std::int64_t t0 = 1600, far = 1000000000;
+    PortSource src({{t0, 0}, {t0 + 100, 1}, {far, 0}});
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_EQ(Paint(w), 2);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    v.timePerPixel = kTpp;
+    v.origin = t0;
+    const std::int64_t width = kColumns * TRACE_CellPixels(w);
+    // Records in view: a plain page.
+    TRACE_ScrollTimingWindow(w, kColumns);
+    EXPECT_EQ(v.origin, t0 + width * kTpp);
+    // Nothing left in view: the next record comes to the middle.
+    WIN_ResetMessageLine();
+    TRACE_ScrollTimingWindow(w, kColumns);
+    EXPECT_EQ(v.origin, far - width / 2 * kTpp);
+    EXPECT_EQ(WIN_MessageLineText(), "jumping to next record");
+    // Back: a page while the record is still in view, then a jump to the one before the gap.
+    TRACE_ScrollTimingWindow(w, -kColumns);
+    EXPECT_EQ(v.origin, far - width / 2 * kTpp - width * kTpp);
+    TRACE_ScrollTimingWindow(w, -kColumns);
+    EXPECT_EQ(v.origin, std::max<std::int64_t>(0, t0 + 100 - width / 2 * kTpp));
+}
+
+TEST_F(TimingWindows, SetRefAndSetZeroRunTheSourcesCommandAtTheCursor) {
+    PortSource src({{0}, {100}, {200}});
+    WindowRecord* w = TRACE_CreateTimingWindow(src.source(), 1, 3, {Port(0)}, 0, TS_RECORDS, 0);
+    ASSERT_TRUE(w);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    v.cursorRecord = 3;
+    struct Case {
+        std::uint32_t kind, origin;
+        bool zero;
+        const char* text;
+    } cases[] = {
+        {TRACE_KIND_ANALYZER, 1, false, "A.REF 3."},
+        {TRACE_KIND_DORORUR, 1, false, "SNOOP.REF 3."},
+        {TRACE_KIND_INTEGRATOR, 1, false, "I.REF 3."},
+        {TRACE_KIND_ANALYZER, 0, false, "A.REF 3. /FILE"},   // the loaded file
+        {TRACE_KIND_ANALYZER, 0, true, "ZERO 3."},
+    };
+    for (const Case& c : cases) {
+        src.source()->kind = c.kind;
+        src.source()->origin = c.origin;
+        EXPECT_EQ(TRACE_TimingRefCommand(w, c.zero), c.text) << c.kind;
+    }
+    // In a time scale the cursor's time from the zero mark, in seconds.
+    src.source()->kind = TRACE_KIND_ANALYZER;
+    src.source()->origin = 1;
+    v.scale = TS_TIME;
+    v.cursorTime = 15 * 1280000000LL;   // 1.5 s
+    EXPECT_EQ(TRACE_TimingRefCommand(w, false).substr(0, 9), "A.REF 1.5");
+    // View, List and Timing of the source at the cursor record.
+    src.source()->kind = TRACE_KIND_DORORUR;
+    v.cursorRecord = 2;
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 0), "SNOOP.View 2.");
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 1), "SNOOP.List 2.");
+    EXPECT_EQ(TRACE_TimingOpenCommand(w, 2), "SNOOP.Timing 2.");
+    // The record popup offers Zoom Window only while a time range is selected.
+    for (bool range : {false, true}) {
+        v.timeRange = range;
+        EXPECT_EQ(w->windowProc(w, WIN_MSG_CONTEXT), 0);
+        ASSERT_TRUE(w->buttonMenu);
+        EXPECT_STREQ(w->buttonMenu[0].help, "Zoom Window");
+        EXPECT_EQ((w->buttonMenu[0].flags & CMD_LOCKED) != 0, !range);
+        EXPECT_STREQ(w->buttonMenu[1].help, "[:setref]Set Ref");
+    }
+}
+
+TEST_F(TimingWindows, TheScrollProcedureGoesToEitherEndAndKeepsAValueAxisInItsRange) {
+    const std::int64_t t0 = 1600;
+    PortSource src({{t0, 0, 0, 1}, {t0 + 10000 * kTpp, 0, 0, 2}});
+    WindowRecord* w = Open(src, {Port(0)});
+    ASSERT_TRUE(w->scrollProc);
+    Paint(w);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    v.timePerPixel = kTpp;
+    const std::int64_t width = kColumns * TRACE_CellPixels(w);
+    WIN_SetPendingScroll(WIN_SCROLL_END, 0);
+    w->scrollProc(w, 0);
+    EXPECT_EQ(v.origin, t0 + 10000 * kTpp - (width - 1) * kTpp);
+    WIN_SetPendingScroll(static_cast<int>(0xEFFFF000u), 0);
+    w->scrollProc(w, 0);
+    EXPECT_EQ(v.origin, t0);
+    // An unsigned 8-bit value axis: the base stays between 0 and 256 less the span.
+    ChartRequest c;
+    c.kind = CHART_DRAW;
+    WindowRecord* chart = Open(src, {DataLine()}, c);
+    Paint(chart);
+    TimingView& cv = *TRACE_TimingViewOf(chart);
+    cv.valueBits = 8, cv.valueSigned = false, cv.valueLog = false, cv.valueBase = 0;
+    cv.valueScale = 128.0 / TRACE_ChartRows(chart);   // the body shows half of the range
+    const double span = 128;
+    WIN_SetPendingScroll(0, -1000);
+    chart->scrollProc(chart, 0);
+    EXPECT_EQ(cv.valueBase, 256 - span);
+    WIN_SetPendingScroll(0, 1000);
+    chart->scrollProc(chart, 0);
+    EXPECT_EQ(cv.valueBase, 0);
+}

@@ -8,6 +8,8 @@
 
 #include "core/cmd.h"
 
+struct FormField;
+
 // Modes: bit 0x10 the ranges of the symbol database or of address segments, bit 0x20 the values
 // of a memory location.
 enum : int {
@@ -101,6 +103,14 @@ int PERF_DecodeCounterBlock(const std::uint32_t* words, int length, std::uint32_
 // -1 when an address has no measured range.
 int PERF_ReadRangeValues(const std::uint32_t* addresses, int n, std::int64_t* values, std::int64_t* watch);
 
+// ---- The VOTH emulator's program-counter hit counters ---------------------------------------
+// BusSnoop on the VOTH emulator in a mode of addresses: the emulator counts, nothing is sampled.
+bool PERF_CountsOnEmulator();
+void PERF_DownloadSnoopCounters(const PerfTable& t);
+void PERF_DisableSnoopCounters();
+// Settles a gate from the emulator's counters, read in lookup order.
+void PERF_ReadSnoopCounters(PerfTable& t, std::int64_t elapsedMicroseconds);
+
 // ---- Program -------------------------------------------------------------------------------
 // Compiles a performance program (one address range or symbol per line, ";" and "//" comments)
 // into the ranges of Program mode; pass-1 errors leave the table as it was.
@@ -116,4 +126,17 @@ int PERF_CompileCommand(CommandValue toProgram);
 // ---- Windows -------------------------------------------------------------------------------
 int PERF_ListCommand(CommandValue);
 std::vector<std::string> PERF_ListLines();
+// The list's column codes (1 name ... 16 break), at most 120.
+const std::vector<int>& PERF_ListColumns();
+// The setup window (PERF alone), and its form with the current settings (tests).
+int PERF_OpenSetup();
+const FormField* PERF_SetupForm();
+// The range of the list's selected row (-1 none), which a tracking view shows.
+void PERF_SelectRange(int range);
+int PERF_SelectedRange();
+int PERF_ViewCommand(CommandValue);
+// The view's lines for an address, or tracking the selected range.
+std::vector<std::string> PERF_ViewLines(std::uint32_t address, bool track);
+void PERF_ResetViewsForTests();
+void PERF_ResetListForTests();
 void PERF_ResetForTests();

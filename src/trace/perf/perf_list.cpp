@@ -6,21 +6,148 @@
 
 #include "core/args.h"
 #include "core/cmd.h"
+#include "core/error.h"
+#include "core/numformat.h"
+#include "link/backend.h"
 #include "trace/list.h"
 #include "trace/perf/perf.h"
 #include "win/output.h"
+#include "win/guievent.h"
 #include "win/window.h"
 
 namespace {
 
-constexpr int kNameWidth = 24;
-constexpr int kBarWidth = 20;
-constexpr double kBarDecades = 5;   // the bar spans 0.001 % to 100 %
+constexpr std::size_t kMaxColumns = 120;
+constexpr int kWidestWindow = 160;
+constexpr int kBarCells = 50;
+constexpr std::uint32_t kFullRatio = 100000;
+constexpr std::int64_t kUnitsPerMicrosecond = 12800;
+// The system kind whose analyzer knows breakpoints per range.
+constexpr std::uint32_t kBreakSystem = 0x400;
 
-std::string Bar(std::int32_t ratio) {
-    if (ratio <= 0) return "";
-    const int n = static_cast<int>(std::lround(std::log10(static_cast<double>(ratio)) / kBarDecades * kBarWidth));
-    return std::string(static_cast<std::size_t>(std::clamp(n, 1, kBarWidth)), '#');
+enum : int {
+    COL_NAME = 1, COL_TIME, COL_WATCH, COL_AVERAGE, COL_DAVERAGE, COL_RATIO, COL_DRATIO, COL_BAR, COL_BAR_LIN,
+    COL_DBAR, COL_DBAR_LIN, COL_PASSES, COL_ENTRYS, COL_HITS, COL_ADDRESS, COL_BREAK, COL_COUNT,
+    // Keywords that are no column of their own.
+    COL_LOG = 100, COL_LIN, COL_DEFAULT, COL_DYNAMIC, COL_ALL,
+};
+
+struct Column {
+    const char* header;
+    int width;
+};
+// By code; the address column holds a range of two 8-digit addresses.
+const Column kColumns[COL_COUNT] = {
+    {"undef", 6}, {"name", 41}, {"time  ", 11}, {"watchtime", 11}, {"average", 11}, {"daverage", 11},
+    {"ratio ", 9}, {"dratio", 9}, {"logarithmic scale", 52}, {"linear scale", 52}, {"logarithmic scale", 52},
+    {"linear scale", 52}, {"passes", 11}, {"entrys", 11}, {"hits  ", 11}, {"address", 23}, {"break ", 11},
+};
+
+const Column& ColumnOf(int code) { return kColumns[code > 0 && code < COL_COUNT ? code : 0]; }
+
+constexpr std::uint32_t K = CMD_KEYWORD;
+CommandEntry kColumnWords[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "DEF", "DEFAULT", " DEFault ", COL_DEFAULT, nullptr, nullptr},
+    {K, "DYN", "DYNAMIC", " DYNamic ", COL_DYNAMIC, nullptr, nullptr},
+    {K, "ALL", nullptr, "   ALL   ", COL_ALL, nullptr, nullptr},
+    {K, "N", "NAME", "  Name   ", COL_NAME, nullptr, nullptr},
+    {K, "TI", "TIME", "  TIme   ", COL_TIME, nullptr, nullptr},
+    {K, "WTI", "WATCHTIME", "WatchTIme", COL_WATCH, nullptr, nullptr},
+    {K | CMD_LOCKED, "AVR", "AVERAGE", " AVeRage ", COL_AVERAGE, nullptr, nullptr},
+    {K | CMD_LOCKED, "DAVR", "DAVERAGE", "DAVeRage ", COL_DAVERAGE, nullptr, nullptr},
+    {K, "R", "RATIO", "  Ratio  ", COL_RATIO, nullptr, nullptr},
+    {K, "DR", "DRATIO", " DRatio  ", COL_DRATIO, nullptr, nullptr},
+    {K, "BAR", nullptr, "   BAR   ", COL_BAR, nullptr, nullptr},
+    {K, "DBAR", nullptr, "  DBAR   ", COL_DBAR, nullptr, nullptr},
+    {K, "LOG", nullptr, "   LOG   ", COL_LOG, nullptr, nullptr},
+    {K, "LIN", "LINEAR", " LINear  ", COL_LIN, nullptr, nullptr},
+    {K | CMD_LOCKED, "P", "PASSES", " Passes  ", COL_PASSES, nullptr, nullptr},
+    {K | CMD_LOCKED, "E", "ENTRYS", " Entrys  ", COL_ENTRYS, nullptr, nullptr},
+    {K, "H", "HITS", "  Hits   ", COL_HITS, nullptr, nullptr},
+    {K, "A", "ADDRESS", " Address ", COL_ADDRESS, nullptr, nullptr},
+    {K | CMD_LOCKED, "B", "BREAK", "  Break  ", COL_BREAK, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// Accepted; the list does not follow the track address yet.
+int TrackOption(CommandValue) { return 1; }
+const CommandEntry kListOptions[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "T", "TRACK", "  Track  ", 0, TrackOption, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+const std::vector<int> kDefault = {COL_NAME, COL_RATIO, COL_BAR};
+std::vector<int> g_columns = kDefault;
+
+void Append(std::vector<int>& to, std::initializer_list<int> codes) {
+    for (int c : codes)
+        if (to.size() < kMaxColumns) to.push_back(c);
+}
+
+// The bar of a ratio in whole cells, as the percentage bar draws it; a ratio too small for one
+// cell still shows a mark.
+std::string Bar(std::int32_t ratio, bool logarithmic) {
+    const std::uint32_t v = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(ratio, 0)), kFullRatio);
+    const int cells = logarithmic ? (v < 1000 ? 0 : WIN_LogScale(v, kBarCells)) : static_cast<int>(std::int64_t{v} * kBarCells / kFullRatio);
+    if (cells == 0 && v != 0) return ".";
+    return std::string(static_cast<std::size_t>(std::clamp(cells, 0, kBarCells)), '#');
+}
+
+std::string Time(std::int64_t t) {
+    char buf[40] = {};
+    const int n = WIN_FormatTime(buf, t);
+    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
+}
+std::string Count(std::int64_t v) {
+    char buf[40] = {};
+    const int n = WIN_FormatCount10(buf, v);
+    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
+}
+std::string Percent(std::int32_t ratio) {
+    char buf[40] = {};
+    const int n = WIN_FormatPercentMilli(buf, static_cast<std::uint32_t>(std::max(ratio, 0)));
+    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
+}
+
+// The text of one column for range i.
+std::string Cell(int code, const PerfRange& r, int i) {
+    // Results are shown only for a range measured through a whole gate.
+    const bool shown = r.state == 0 && (r.measured || i == 0);
+    switch (code) {
+        case COL_NAME: return r.name;
+        case COL_TIME: return shown ? Time(r.time) : "";
+        case COL_WATCH: return r.state == 1 ? "" : Time(r.watch);
+        case COL_AVERAGE: return shown ? Time(r.average) : "";
+        case COL_DAVERAGE: return shown ? Time(std::int64_t{r.gateAverage} * kUnitsPerMicrosecond) : "";
+        case COL_RATIO: return shown ? Percent(r.ratio) : "";
+        case COL_DRATIO: return shown ? Percent(r.gateRatio) : "";
+        case COL_BAR: case COL_BAR_LIN: return Bar(r.ratio, code == COL_BAR);
+        case COL_DBAR: case COL_DBAR_LIN: return Bar(r.gateRatio, code == COL_DBAR);
+        case COL_PASSES: case COL_HITS: return shown ? Count(r.passes) : "";
+        case COL_ADDRESS: {
+            if (!r.measured) return "";
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "0x%08X--0x%08X", r.measuredStart, r.measuredEnd);
+            return buf;
+        }
+        default: return "";
+    }
+}
+
+// The columns side by side, each in its width (the last one unpadded).
+std::string Row(const std::vector<std::string>& cells) {
+    std::string out;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const int code = g_columns[k];
+        const int width = ColumnOf(code).width;
+        std::string c = cells[k].substr(0, static_cast<std::size_t>(width - 1));
+        if (k + 1 < cells.size()) c.resize(static_cast<std::size_t>(width), ' ');
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
 }
 
 int Redraw(WindowRecord* w) {
@@ -42,27 +169,70 @@ int Check(WindowRecord* w) {
 
 void Destroyed(WindowRecord*) {}
 
+// A press selects the row's range (the header is row 0).
+int ListProc(WindowRecord* w, int message) {
+    const PerfTable* t = PERF_Table();
+    if (message != WIN_MSG_PRESS || !t) return 0;
+    const int position = w->cursorLine - 1;
+    PERF_SelectRange(position >= 0 && position < t->count ? t->order[static_cast<std::size_t>(position)] : -1);
+    return 1;
+}
+
 }  // namespace
 
 std::vector<std::string> PERF_ListLines() {
-    std::vector<std::string> out;
+    std::vector<std::string> out, cells;
+    for (int code : g_columns) cells.push_back(ColumnOf(code).header);
+    out.push_back(Row(cells));
     const PerfTable* t = PERF_Table();
-    char buf[300];
-    std::snprintf(buf, sizeof buf, "%-*s %9s", kNameWidth, "range", "ratio");
-    out.push_back(buf);
     if (!t) return out;
     for (int k = 0; k < t->count; ++k) {
-        const PerfRange& r = t->ranges[static_cast<std::size_t>(t->order[static_cast<std::size_t>(k)])];
-        std::snprintf(buf, sizeof buf, "%-*s %3d.%03d%% %s", kNameWidth, r.name.c_str(), r.ratio / 1000, r.ratio % 1000,
-                      Bar(r.ratio).c_str());
-        out.push_back(buf);
+        const int i = t->order[static_cast<std::size_t>(k)];
+        cells.clear();
+        for (int code : g_columns) cells.push_back(Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
+        out.push_back(Row(cells));
     }
     return out;
 }
 
-int PERF_ListCommand(CommandValue) {
+const std::vector<int>& PERF_ListColumns() { return g_columns; }
+
+void PERF_ResetListForTests() { g_columns = kDefault; }
+
+void PERF_ParseColumns() {
+    std::vector<int> columns;
+    // Break has a value only where the analyzer knows breakpoints per range.
+    for (CommandEntry* e = kColumnWords + 1; e->flags; ++e)
+        if (e->value == COL_BREAK) e->flags = (LINK_SystemKind() & kBreakSystem) ? (e->flags & ~CMD_LOCKED) : (e->flags | CMD_LOCKED);
+    for (;;) {
+        CBF_SkipBlanks();
+        if (CBF_AtArgumentEnd() || !CBF_TryKeyword(kColumnWords)) break;
+        if (CBF_LastKeyword()->flags & CMD_LOCKED) CBF_RaiseError("##cbf_lockcomm");
+        const int code = static_cast<int>(CBF_LastKeyword()->value);
+        switch (code) {
+            case COL_DEFAULT: Append(columns, {COL_NAME, COL_RATIO, COL_BAR}); break;
+            case COL_DYNAMIC: Append(columns, {COL_NAME, COL_DRATIO, COL_DBAR}); break;
+            case COL_ALL: Append(columns, {COL_NAME, COL_TIME, COL_WATCH, COL_RATIO, COL_DRATIO, COL_ADDRESS, COL_HITS}); break;
+            // A bar's scale follows it: linear is the code after the logarithmic one.
+            case COL_LOG: break;
+            case COL_LIN:
+                if (!columns.empty() && (columns.back() == COL_BAR || columns.back() == COL_DBAR)) ++columns.back();
+                break;
+            default: Append(columns, {code}); break;
+        }
+    }
+    CBF_ReadSlashOptions(kListOptions);
     CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return;
+    g_columns = columns.empty() ? kDefault : columns;
+}
+
+int PERF_ListCommand(CommandValue) {
+    PERF_ParseColumns();
     if (!CBF_ExecuteMode()) return 0;
-    if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", 0, 0, 80, Redraw, Destroyed)) w->checkProc = Check;
+    int width = 0;
+    for (int code : g_columns) width += ColumnOf(code).width;
+    if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", 0, 0, std::min(width, kWidestWindow), Redraw, Destroyed))
+        w->checkProc = Check, w->windowProc = ListProc;
     return 1;
 }

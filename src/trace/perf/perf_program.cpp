@@ -60,6 +60,11 @@ bool ParseLine(const std::string& raw, ProgramRange* out) {
     }
     // A single address stands for the symbol it names: a function, a variable or a line.
     const SymbolItem* item = SYM_ResolvePath(out->name.c_str());
+    if (const LineRecord* line = item ? nullptr : SYM_PathLineResult(); line && line->end + 1 > line->start) {
+        out->start = line->start;
+        out->end = line->end;
+        return true;
+    }
     if (!item || item->start == kNoStart || item->end + 1 <= item->start) CBF_RaiseError("##PERF_ADR_FAT");
     out->start = item->start;
     out->end = item->end;

@@ -6,6 +6,7 @@
 #include "core/timing.h"
 #include "debug/go.h"
 #include "link/emu_state.h"
+#include "link/iss_backend.h"
 #include "debug/access.h"
 #include "link/target.h"
 #include "sim/memmap.h"
@@ -21,6 +22,7 @@ constexpr std::int32_t kMinInterval = 10;
 constexpr std::int64_t kUnitsPerMicrosecond = 12800;
 constexpr std::uint32_t kSliceMs = 100;
 constexpr std::uint32_t kStopWaitMs = 100;
+constexpr std::uint32_t kPollMs = 10;   // the simulator's run slice when none is set
 constexpr std::int64_t kStopAndGoPeriod = 9488;   // plus up to 1,023 us of jitter
 constexpr std::int64_t kRatioUnits = 100000;
 constexpr std::uint32_t kTraceLookBack = 1024;   // records searched back for a fetch or a write
@@ -40,9 +42,10 @@ void Count(PerfTable& t, int range) {
 bool ReadSnoopValue(std::uint32_t classBits, std::uint32_t* value);
 int ValueRange(PerfTable& t, std::uint32_t value);
 
-// One StopAndGo sample: the program counter of the stopped target, which then goes on.
+// One StopAndGo sample: the program counter of the stopped target, which then goes on. The stop
+// is the sample's own: it leaves the user's run condition in force and comes at once.
 void SampleStopAndGo(PerfTable& t) {
-    EMU_Break();
+    EMU_BreakCore(EMU_BREAK_AT_ONCE);
     const std::uint32_t until = HOST_GetTickCount() + kStopWaitMs;
     while (EMU_WaitForStop(1) != 0 && static_cast<std::int32_t>(HOST_GetTickCount() - until) < 0) {
     }
@@ -59,12 +62,22 @@ void SampleStopAndGo(PerfTable& t) {
     Count(t, PERF_FindRange(t, pc));
 }
 
+// Waits for the next StopAndGo sample while the simulator runs on, in polls that end by then: a
+// poll's whole run slice would push the sample back by up to that slice.
+void WaitUntil(std::uint64_t next) {
+    const std::uint32_t slice = ISS_RunSliceMs(), longest = slice ? slice : kPollMs;
+    for (std::uint64_t now; (now = HOST_GetMicroseconds()) < next && EMU_State().runState != 0;) {
+        ISS_SetRunSliceMs(static_cast<std::uint32_t>(std::clamp<std::uint64_t>((next - now) / 1000, 1, longest)));
+        EMU_WaitForStop(0);
+    }
+    ISS_SetRunSliceMs(slice);
+}
+
 void SampleSlice(PerfTable& t) {
     const std::uint32_t deadline = HOST_GetTickCount() + kSliceMs;
     std::uint64_t next = HOST_GetMicroseconds();
     while (EMU_State().runState != 0 && static_cast<std::int32_t>(HOST_GetTickCount() - deadline) < 0) {
-        // The simulator runs while it is polled.
-        while (HOST_GetMicroseconds() < next && EMU_State().runState != 0) EMU_WaitForStop(0);
+        WaitUntil(next);
         if (EMU_State().runState == 0) break;
         next = HOST_GetMicroseconds() + static_cast<std::uint64_t>(kStopAndGoPeriod + (DATA_Random() & 0x3FF));
         SampleStopAndGo(t);
@@ -275,7 +288,8 @@ int PERF_Update() {
     }
     const std::uint32_t elapsed = now - g_m.lastUpdate;
     t->nextUpdate = now + PERF_Settings().gate;
-    PERF_SettleGate(*t, static_cast<std::int64_t>(elapsed) * 1000);
+    if (PERF_CountsOnEmulator()) PERF_ReadSnoopCounters(*t, static_cast<std::int64_t>(elapsed) * 1000);
+    else PERF_SettleGate(*t, static_cast<std::int64_t>(elapsed) * 1000);
     g_m.lastUpdate = now;
     PERF_Accumulate(*t);
     PERF_ComputeRatios(*t);

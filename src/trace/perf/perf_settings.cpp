@@ -38,11 +38,11 @@ CommandEntry kModes[] = {
     {K, "OFF", nullptr, "   OFF   ", PERF_OFF, ModeValue, nullptr},
     {K, "P", "PROGRAM", " Program ", PERF_PROGRAM, ModeValue, nullptr},
     {K | CMD_LOCKED, "TREE", nullptr, "  TREE   ", PERF_TREE, ModeValue, nullptr},
-    {K | CMD_LOCKED, "LINE", nullptr, "  LINE   ", PERF_LINE, ModeValue, nullptr},
+    {K, "LINE", nullptr, "  LINE   ", PERF_LINE, ModeValue, nullptr},
     {K, "F", "FUNCTION", "Function ", PERF_FUNCTION, ModeValue, nullptr},
-    {K | CMD_LOCKED, "M", "MODULE", " Module  ", PERF_MODULE, ModeValue, nullptr},
-    {K | CMD_LOCKED, "FM", "FUNCMOD", " FuncMod ", PERF_FUNCMOD, ModeValue, nullptr},
-    {K | CMD_LOCKED, "LABEL", nullptr, "  LABEL  ", PERF_LABEL, ModeValue, nullptr},
+    {K, "M", "MODULE", " Module  ", PERF_MODULE, ModeValue, nullptr},
+    {K, "FM", "FUNCMOD", " FuncMod ", PERF_FUNCMOD, ModeValue, nullptr},
+    {K, "LABEL", nullptr, "  LABEL  ", PERF_LABEL, ModeValue, nullptr},
     {K, "S10", nullptr, "   S10   ", PERF_S10, ModeValue, nullptr},
     {K, "S100", nullptr, "  S100   ", PERF_S100, ModeValue, nullptr},
     {K, "S1000", nullptr, "  S1000  ", PERF_S1000, ModeValue, nullptr},
@@ -248,10 +248,14 @@ int ResetCommand(CommandValue) {
 
 int NoEntry(CommandValue) { return EndAndExecute(); }
 
+int SetupCommand(CommandValue) { return EndAndExecute() ? PERF_OpenSetup() : 0; }
+
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kGroup[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {S, "", "STATE", "  state  ", 0, SetupCommand, "EMU:PERF"},
     {S, "L", "LIST", "  List   ", 0, PERF_ListCommand, "EMU:PERF.L"},
+    {S, "V", "VIEW", "  View   ", 0, PERF_ViewCommand, "EMU:PERF.V"},
     {S, "I", "INIT", "  Init   ", 0, InitCommand, "EMU:PERF.I"},
     {S, "RP", "REPROGRAM", "ReProgram", 0, PERF_CompileCommand, "EMU:PERF.RP"},
     {S, "TP", "TOPROGRAM", "ToProgram", 1, PERF_CompileCommand, "EMU:PERF.TP"},
@@ -292,6 +296,8 @@ int PERF_Group(CommandValue) {
 
 void PERF_SetMode(int mode, int method) {
     PerfSettings& p = g_perf;
+    // The emulator's counters stay on only while they serve the measurement.
+    const bool counting = g_table && PERF_CountsOnEmulator();
     p.traceInUse = mode != PERF_OFF && (method == PERF_ANALYZER || (method == PERF_BUSSNOOP && !Voth()));
     if (mode == PERF_LEVEL && method != PERF_SNOOP) method = PERF_SNOOP;
     if (ValueMode(mode) && method == PERF_BUSSNOOP) method = PERF_SNOOP;
@@ -303,10 +309,12 @@ void PERF_SetMode(int mode, int method) {
         if (p.mode != PERF_OFF) p.savedMode = p.mode;
         p.mode = p.kind = PERF_OFF;
         g_table.reset();
+        if (counting) PERF_DisableSnoopCounters();
         p.method = method;
         return;
     }
     p.method = method;
+    if (counting && (method != PERF_BUSSNOOP || ValueMode(mode))) PERF_DisableSnoopCounters();
     if (!g_table) g_table = std::make_unique<PerfTable>();
     PERF_GrowTable(*g_table, PERF_FIRST_RANGES);
     g_table->capacity = PERF_FIRST_RANGES;
@@ -392,6 +400,8 @@ bool PERF_Locked(const char* table, const char* keyword) {
 }
 
 void PERF_ResetForTests() {
+    PERF_ResetViewsForTests();
+    PERF_ResetListForTests();
     g_perf = PerfSettings{};
     g_table.reset();
     PERF_UpdateCommandLocks();

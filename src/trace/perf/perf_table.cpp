@@ -36,18 +36,119 @@ void ProgramRange(PerfRange& r) {
     r.measuredStart = r.start, r.measuredEnd = r.end;
 }
 
-void LoadFunctions(PerfTable& t) {
+// An entry of the symbol database's list that a mode makes its ranges of.
+struct Source {
+    std::uint32_t start, end;
+    std::string name, path;
+    bool measured;
+};
+
+template <class Item>
+const Item* IndexItem(SymIndexKind kind, std::uint32_t i) {
+    return static_cast<const Item*>(SYM_GetIndex(kind).items[i]);
+}
+
+void AddModules(std::vector<Source>& out, bool functionsInstead) {
     const PerfSettings& p = PERF_Settings();
+    const SymIndex& index = SYM_GetIndex(SYM_IX_MODULES);
+    for (std::uint32_t i = 0; i < index.count && index.items; ++i) {
+        const SymbolItem* m = IndexItem<SymbolItem>(SYM_IX_MODULES, i);
+        // In FuncMod a module inside the window is shown by its functions, which come after.
+        const bool inWindow = m->start <= p.windowEnd && m->end >= p.windowStart;
+        // Named as a path of the one program, which the performance program reads back.
+        const std::string name = "\\" + std::string(m->name, m->nameLength);
+        out.push_back({m->start, m->end, name, name, m->start <= m->end && !(functionsInstead && inWindow)});
+    }
+}
+
+void AddFunctions(std::vector<Source>& out) {
     const SymIndex& index = SYM_GetIndex(SYM_IX_FUNCTIONS);
     for (std::uint32_t i = 0; i < index.count && index.items; ++i) {
-        const auto* f = static_cast<const FunctionRecord*>(index.items[i]);
-        if (f->start < p.windowStart) continue;
-        if (f->start >= p.windowEnd && p.windowEnd != 0xFFFFFFFFu) break;
-        const bool empty = f->end + 1 <= f->start;
-        if (p.sort != PERF_SORT_OFF && empty) continue;
-        if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) break;
-        PERF_AddRange(t, t.count++, f->start, f->end, std::string(f->name, f->nameLength), std::string(f->name, f->nameLength));
+        const FunctionRecord* f = IndexItem<FunctionRecord>(SYM_IX_FUNCTIONS, i);
+        const std::string name(f->name, f->nameLength);
+        out.push_back({f->start, f->end, name, name, true});
     }
+}
+
+// A line is named by its module (or file) and number; one without code of its own is not measured.
+void AddLines(std::vector<Source>& out) {
+    SYM_GenerateLines();
+    const SymIndex& index = SYM_GetIndex(SYM_IX_LINES);
+    for (std::uint32_t i = 0; i < index.count && index.items; ++i) {
+        const LineRecord* l = IndexItem<LineRecord>(SYM_IX_LINES, i);
+        std::string owner;
+        if (const SymbolModule* m = SYM_FindModuleAt(l->start)) {
+            owner.assign(m->name, m->nameLength);
+        } else if (const SourceRecord* src = SYM_LineSource(l)) {
+            owner = src->path;
+            owner = owner.substr(owner.find_last_of("/\\") + 1);
+        }
+        std::string name = "\\" + owner + "\\" + std::to_string(l->firstLine);
+        const bool sharesStart = i + 1 < index.count && IndexItem<LineRecord>(SYM_IX_LINES, i + 1)->start == l->start;
+        const bool measured = l->end + 1 > l->start && !sharesStart;
+        if (!measured) name = "(" + name + ")";
+        out.push_back({l->start, l->end, name, name, measured});
+    }
+}
+
+// Label names repeat (a section's in every module), so a label's range is read back by its
+// addresses.
+std::string RangeText(std::uint32_t start, std::uint32_t end) {
+    char text[40];
+    std::snprintf(text, sizeof text, "P:0x%X--0x%X", start, end);
+    return text;
+}
+
+// The code from one label to the next; the last label keeps its own end.
+void AddLabels(std::vector<Source>& out) {
+    const SymIndex& index = SYM_GetIndex(SYM_IX_STATICS);
+    std::vector<const SymbolItem*> labels;
+    for (std::uint32_t i = 0; i < index.count && index.items; ++i) {
+        const SymbolItem* s = IndexItem<SymbolItem>(SYM_IX_STATICS, i);
+        if (s->kind == SYM_KIND_LABEL) labels.push_back(s);
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const SymbolItem* l = labels[i];
+        const std::string name(l->name, l->nameLength);
+        if (i + 1 == labels.size()) {
+            out.push_back({l->start, l->end, name, RangeText(l->start, l->end), l->end + 1 > l->start});
+            continue;
+        }
+        const SymbolItem* next = labels[i + 1];
+        const std::uint32_t end = next->start - 1;
+        out.push_back({l->start, end, name + "--" + std::string(next->name, next->nameLength), RangeText(l->start, end),
+                       end + 1 > l->start});
+    }
+}
+
+// The entries inside the address window; with a sort key only those that can be measured.
+void Load(PerfTable& t, const std::vector<Source>& sources, bool windowed) {
+    const PerfSettings& p = PERF_Settings();
+    for (const Source& e : sources) {
+        if (windowed && e.start < p.windowStart) continue;
+        if (windowed && e.start >= p.windowEnd && p.windowEnd != 0xFFFFFFFFu) break;
+        if (p.sort != PERF_SORT_OFF && (!e.measured || e.end + 1 <= e.start)) continue;
+        if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) break;
+        PERF_AddRange(t, t.count++, e.start, e.end, e.name, e.path, e.measured);
+    }
+}
+
+void LoadList(PerfTable& t) {
+    std::vector<Source> sources;
+    switch (PERF_Settings().mode) {
+        case PERF_MODULE: AddModules(sources, false); break;
+        case PERF_FUNCMOD:
+            // The modules first, all of them, then the functions of the window.
+            AddModules(sources, true);
+            Load(t, sources, false);
+            sources.clear();
+            AddFunctions(sources);
+            break;
+        case PERF_LINE: AddLines(sources); break;
+        case PERF_LABEL: AddLabels(sources); break;
+        default: AddFunctions(sources); break;
+    }
+    Load(t, sources, true);
 }
 
 void LoadSegments(PerfTable& t) {
@@ -106,7 +207,11 @@ void PERF_BuildRanges() {
     PerfTable* t = PERF_Table();
     if (!t) return;
     switch (PERF_Settings().mode) {
-        case PERF_FUNCTION: LoadFunctions(*t); break;
+        case PERF_MODULE:
+        case PERF_FUNCTION:
+        case PERF_FUNCMOD:
+        case PERF_LINE:
+        case PERF_LABEL: LoadList(*t); break;
         case PERF_S10:
         case PERF_S100:
         case PERF_S1000: LoadSegments(*t); break;
@@ -118,20 +223,19 @@ void PERF_BuildRanges() {
 
 void PERF_BuildLookup(PerfTable& t) {
     for (int i = 0; i < t.count; ++i) t.lookup[static_cast<std::size_t>(i)] = i;
-    if (t.count <= 1) {
-        t.lookupCount = t.count;
-        return;
-    }
-    std::sort(t.lookup.begin() + 1, t.lookup.begin() + t.count, [&](std::int32_t a, std::int32_t b) {
-        return t.ranges[static_cast<std::size_t>(a)].measuredStart < t.ranges[static_cast<std::size_t>(b)].measuredStart;
-    });
     int n = t.count;
-    while (n > 1) {
-        const PerfRange& r = t.ranges[static_cast<std::size_t>(t.lookup[static_cast<std::size_t>(n - 1)])];
-        if (r.measuredStart != PERF_NOT_MEASURED || r.measuredEnd != 0) break;
-        --n;
+    if (n > 1) {
+        std::sort(t.lookup.begin() + 1, t.lookup.begin() + t.count, [&](std::int32_t a, std::int32_t b) {
+            return t.ranges[static_cast<std::size_t>(a)].measuredStart < t.ranges[static_cast<std::size_t>(b)].measuredStart;
+        });
+        while (n > 1) {
+            const PerfRange& r = t.ranges[static_cast<std::size_t>(t.lookup[static_cast<std::size_t>(n - 1)])];
+            if (r.measuredStart != PERF_NOT_MEASURED || r.measuredEnd != 0) break;
+            --n;
+        }
     }
     t.lookupCount = n;
+    if (PERF_CountsOnEmulator()) PERF_DownloadSnoopCounters(t);
 }
 
 int PERF_FindRange(const PerfTable& t, std::uint32_t address) {

@@ -23,7 +23,7 @@ constexpr std::uint32_t kTickAttribute = 0x0C00, kLabelAttribute = 0x2000000;
 constexpr double kRecordsPerSecond = 12800000000.0;
 constexpr double kTimeLabelUnits = 256;   // interval lengths are drawn in units of 256
 
-int Rows(const WindowRecord* w) { return std::max(0, w->bufferLines - w->maxHeaderLines) * WIN_RowsPerCell(w); }
+int Rows(const WindowRecord* w) { return TRACE_ChartRows(w); }
 
 // The pixel row from the top of a value; rows outside the body are kept far out, not wrapped.
 std::int64_t RowOf(const TimingView& v, const WindowRecord* w, double value) {
@@ -363,6 +363,8 @@ void TRACE_PaintValueScale(WindowRecord* w) {
         if (kLabelField < w->maxFixedColumns) row[kLabelField] = kTickAttribute | static_cast<std::uint8_t>(kTickGlyph + k - 1 - pixel);
     }
 }
+
+int TRACE_ChartRows(const WindowRecord* w) { return std::max(0, w->bufferLines - w->maxHeaderLines) * WIN_RowsPerCell(w); }
 
 void TRACE_ZoomValueIn(WindowRecord* w) {
     TimingView* v = TRACE_TimingViewOf(w);

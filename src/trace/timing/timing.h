@@ -73,6 +73,11 @@ struct TimingView {
     bool timeRange = false;
     std::int64_t anchorTime = 0;
     int selectedLine = -1;
+    // The pointer: the message that began the current press (-1 released), its row, and the
+    // value range selected on a value chart from its anchor row.
+    int pointerState = -1, cursorY = -1;
+    bool valueRange = false;
+    int anchorRow = 0;
     std::uint32_t bodyAttribute = 0;
     int bodyColumnsOverride = 0;   // tests: a body narrower than the window
     // Value charts: what is drawn (0 the waveforms), how, and the value axis.
@@ -130,8 +135,9 @@ std::uint8_t* TRACE_TimingCell(WindowRecord* w, int line, int column);
 int TRACE_CheckTimingWindow(WindowRecord* w);
 // 2 complete, 3 unfinished, -1 the source cannot be read.
 int TRACE_RedrawTimingWindow(WindowRecord* w);
-// Moves the view by whole cells (positive: later), keeping the painted columns that stay.
-void TRACE_ScrollTimingWindow(WindowRecord* w, int cells);
+// Moves the view by whole cells (positive: later, never before 0), keeping the painted columns
+// that stay; a step over a stretch without records jumps to the next record instead.
+void TRACE_ScrollTimingWindow(WindowRecord* w, int cells, bool overGaps = true);
 WindowRecord* TRACE_CreateTimingWindow(TraceSource* source, std::int32_t first, std::int32_t last,
                                        std::vector<TimingLine> lines, int tracking, int scale, std::int64_t timePerPixel,
                                        const ChartRequest& chart = {});
@@ -157,6 +163,28 @@ void TRACE_MarkTimingForUpdate();
 // Moves the cursor to the record at which the line's value changes next (backwards: the record
 // after the previous change); the record, or TRACE_NOT_GIVEN with "no more changes" shown.
 std::int32_t TRACE_SearchChange(WindowRecord* w, int line, bool backwards);
+// The window procedure of Timing and Chart windows: 1 handled, 0 the window system's handling;
+// the query whether the pointer is on the cursor answers 1 or -1.
+int TRACE_TimingWindowProc(WindowRecord* w, int message);
+// A value range selection begins at the cursor row; the second call zooms the value axis to it.
+void TRACE_ToggleValueRange(WindowRecord* w);
+void TRACE_ZoomValueRange(WindowRecord* w, int topRow, int bottomRow);
+// The selected line leaves the window: 1 when one was selected.
+int TRACE_RemoveTimingLine(WindowRecord* w);
+// A step of the time axis over a stretch without records: the view jumps so that the next record
+// (the previous, stepping back) sits in the middle; 1 when it moved, 0 when a record is in view.
+int TRACE_JumpToNextRecord(WindowRecord* w, int delta);
+// Set Ref and Set Zero of the record popup: the REF command of the window's source (or ZERO) at
+// the cursor, the record number in record scale, else the time from the zero mark.
+std::string TRACE_TimingRefCommand(const WindowRecord* w, bool zero);
+void TRACE_TimingSetRefOrZero(WindowRecord* w, bool zero);
+// View (0), List (1) or Timing (2) of the window's source at the cursor record.
+std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what);
+// The scroll procedure: the time axis by cells, to either end, or stepping over stretches
+// without records; the lines, or on a value chart the value axis within its range.
+void TRACE_TimingScroll(WindowRecord* w, int step);
+// The pixel rows of a value chart's body.
+int TRACE_ChartRows(const WindowRecord* w);
 
 // ---- Waveforms -----------------------------------------------------------------------------
 // Paints body columns start..end - 1 of the lines first..last; returns the columns finished from

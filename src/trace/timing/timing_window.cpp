@@ -415,10 +415,10 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     return v.completion == 1 ? 2 : 3;
 }
 
-void TRACE_ScrollTimingWindow(WindowRecord* w, int cells) {
+void TRACE_ScrollTimingWindow(WindowRecord* w, int cells, bool overGaps) {
     TimingView* v = TRACE_TimingViewOf(w);
-    if (!v) return;
-    v->origin += static_cast<std::int64_t>(cells) * TRACE_CellPixels(w) * v->timePerPixel;
+    if (!v || (overGaps && TRACE_JumpToNextRecord(w, cells))) return;
+    v->origin = std::max<std::int64_t>(0, v->origin + static_cast<std::int64_t>(cells) * TRACE_CellPixels(w) * v->timePerPixel);
     w->changeFlags |= WIN_CH_REDRAW;
 }
 
@@ -481,6 +481,8 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     if (value) v.horizontalReuse = false;
     w->redraw = Redraw;
     w->checkProc = TRACE_CheckTimingWindow;
+    w->windowProc = TRACE_TimingWindowProc;
+    w->scrollProc = TRACE_TimingScroll;
     w->destroyNotify = Destroyed;
     w->contentHeight = static_cast<std::int32_t>(v.lines.size());
     WIN_ShowNewWindow();

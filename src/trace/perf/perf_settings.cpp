@@ -13,6 +13,7 @@
 #include "link/emu_state.h"
 #include "trace/analyzer.h"
 #include "trace/perf/perf.h"
+#include "trace/profile/profile.h"
 
 namespace {
 
@@ -252,6 +253,7 @@ constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kGroup[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {S, "L", "LIST", "  List   ", 0, PERF_ListCommand, "EMU:PERF.L"},
+    {S, "PRO", "PROFILE", " PROfile ", PROF_PERF, PROF_Command, "emu:perf.pro"},
     {S, "I", "INIT", "  Init   ", 0, InitCommand, "EMU:PERF.I"},
     {S, "RP", "REPROGRAM", "ReProgram", 0, PERF_CompileCommand, "EMU:PERF.RP"},
     {S, "TP", "TOPROGRAM", "ToProgram", 1, PERF_CompileCommand, "EMU:PERF.TP"},

@@ -185,4 +185,37 @@ TEST_F(Profile, BadArgumentsAreRefused) {
     EXPECT_EQ(WIN_WindowAt(0), nullptr);
 }
 
+#ifdef ZQ7_E2E_PROGRAMS
+TEST_F(Profile, PerfChartsFollowTheRangesShareOfTheRunTime) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    for (const char* setting : {"PERF.RESet", "PERF.METHOD StopAndGo", "PERF.Mode Function", "PERF.Gate 100ms"})
+        ASSERT_EQ(Run(setting), "") << setting;
+    WindowRecord* w = Open("PERF.PROfile _hot _cold");
+    ProfileChart& p = *PROF_ChartOf(w);
+    EXPECT_TRUE(p.ratio);
+    EXPECT_EQ(p.period, 1000000u);   // PERF samples a second apart unless told otherwise
+    ASSERT_EQ(Run("Register.Set PC _start"), "");
+    ASSERT_EQ(Run("Go"), "");
+    // The chart's checks keep PERF measuring and sample its totals a second apart.
+    for (int i = 0; i < 12 * 40; ++i) After(w, 25001);
+    ASSERT_EQ(Run("Break"), "");
+    PROF_ComputePlot(p);
+    // hot runs 70 % of the time, cold 30 %: percent in 1/256.
+    int seen = 0;
+    for (int k = PROF_RING - 6; k < PROF_RING; ++k) {
+        if (p.plot[0][static_cast<std::size_t>(k)] == PROF_NO_VALUE) continue;
+        ++seen;
+        EXPECT_NEAR(static_cast<double>(p.plot[0][static_cast<std::size_t>(k)]) / 256, 70, 8) << k;
+        EXPECT_NEAR(static_cast<double>(p.plot[1][static_cast<std::size_t>(k)]) / 256, 30, 8) << k;
+    }
+    EXPECT_GE(seen, 3);
+    // A range that is gone leaves the chart empty.
+    ASSERT_EQ(Run("PERF.RESet"), "");
+    Draw(w);
+    EXPECT_EQ(p.values[0][static_cast<std::size_t>(PROF_RING - 1)], 0);
+    EXPECT_EQ(p.times[0][static_cast<std::size_t>((p.ring + PROF_RING - 1) % PROF_RING)], 0);
+}
+#endif
+
 }  // namespace

@@ -333,6 +333,7 @@ void PROF_ComputePlot(ProfileChart& p) {
 int PROF_ChartCheck(WindowRecord* w) {
     ProfileChart* p = PROF_ChartOf(w);
     if (!p) return 0;
+    if (p->source == PROF_PERF) PERF_Update();
     const auto now = static_cast<std::uint32_t>(HOST_GetMicroseconds());
     if (static_cast<std::int32_t>(now - p->nextSample) > 0 && now - p->lastSample > kMinimumSpacingUs) {
         p->nextSample += p->period;

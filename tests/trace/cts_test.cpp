@@ -12,6 +12,9 @@
 #include "link/target.h"
 #include "trace/cts/cts.h"
 #include "trace/cts/cts_internal.h"
+#include "views/list.h"
+#include "win/refresh.h"
+#include "win/window.h"
 #include "win/area.h"
 
 namespace {
@@ -148,6 +151,34 @@ TEST_F(CtsHand, OffRestoresTheTargetsRegistersAndStepsWalkTheInstructions) {
     ASSERT_EQ(Run("Trace.CTS.OFF"), "");
     EXPECT_FALSE(EMU_CtsActive());
     EXPECT_EQ(LINK_Registers(0).w[REG_PC], pc);
+}
+
+TEST_F(CtsHand, TheListFollowsTheContextsPcWithItsOwnButtons) {
+    WIN_NextWindowPos().height = 10;
+    ASSERT_EQ(Run("Data.List"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w, nullptr);
+    auto button = [w](int i) { return std::string(w->buttonMenu[i].help) + " " + reinterpret_cast<const char*>(w->buttonMenu[i].value); };
+    auto shown = [w] {
+        w->checkProc(w);
+        w->changeFlags |= WIN_CH_REDRAW;
+        WIN_RefreshAllWindows();
+        return LIST_Rows(w).empty() ? 0xFFFFFFFFu : LIST_Rows(w)[0].address;
+    };
+    EXPECT_EQ(button(5), "[:go]Go G");
+    ASSERT_EQ(Run("Register.Set PC 0x4000"), "");
+    const std::uint32_t real = shown();
+    ASSERT_GT(real, 0x200u);
+    // The list moves to the context's PC: its first rows lie a margin above it.
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    const std::uint32_t first = shown();
+    EXPECT_LE(first, 0x100u);
+    EXPECT_GE(first, 0xF0u);
+    EXPECT_EQ(button(5), "[:stepbackc]Back S.B");
+    EXPECT_EQ(button(6), "[:brkc]Off B");
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    EXPECT_EQ(shown(), real);
+    EXPECT_EQ(button(5), "[:go]Go G");
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ void StoreCounters(ProfileChart& p, const std::int64_t* v, std::int64_t stamp) {
 // Whether the chart's channels still stand for what they were made for.
 bool SourceFits(const ProfileChart& p) {
     switch (p.source) {
+        case PROF_COUNTER: return p.counter.active && p.counter.active(p.counter.counter);
         case PROF_PERF: {
             const PerfTable* t = PERF_Table();
             if (!t) return false;
@@ -282,6 +283,19 @@ void PROF_TakeSample(ProfileChart& p) {
     const auto k = static_cast<std::size_t>(p.ring);
     std::int64_t v[PROF_CHANNELS] = {};
     switch (p.source) {
+        case PROF_COUNTER: {
+            // A sample without a reading stays empty: a gap, and the next reading's time
+            // difference runs from the last reading.
+            std::uint32_t stamp = 0;
+            v[0] = p.counter.read ? p.counter.read(p.counter.counter, &stamp) : 0;
+            if (stamp == 0) {
+                p.values[0][k] = 0;
+                p.times[0][k] = 0;
+            } else {
+                StoreCounters(p, v, stamp);
+            }
+            break;
+        }
         case PROF_ANALYZER:
             for (int c = 0; c < p.channels; ++c) v[c] = AnalyzerCounter(p, c);
             StoreCounters(p, v, static_cast<std::int64_t>(HOST_GetMicroseconds()));
@@ -375,7 +389,10 @@ int PROF_MenuAction(CommandValue action) {
     ProfileChart* p = PROF_ChartOf(w);
     if (!p) return 1;
     switch (action) {
-        case PROF_MENU_SETUP: return WIN_RunWindowCommand(p->source == PROF_PERF ? "PERF" : "Analyzer");
+        case PROF_MENU_SETUP: {
+            static const char* const kSetup[] = {"Count", "Analyzer", "PERF"};
+            return WIN_RunWindowCommand(kSetup[std::min(p->source, 2)]);
+        }
         case PROF_MENU_HOLD: p->hold = !p->hold; break;
         case PROF_MENU_TIME_IN: p->timeExponent = std::max(p->timeExponent - 1, PROF_TIME_MIN); break;
         case PROF_MENU_TIME_OUT: p->timeExponent = std::min(p->timeExponent + 1, PROF_TIME_MAX); break;

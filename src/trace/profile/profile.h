@@ -1,7 +1,7 @@
 // PROfile charts: up to three quantities sampled at a fixed period while the target runs, their
 // recent history drawn as curves in a graphic window, one colour plane per channel. The sources:
-// the rates or ratios of analyzer counters, the share of run time spent in PERF ranges and the
-// values of target variables.
+// the event rate of a counter module's copy, the rates or ratios of analyzer counters, the share
+// of run time spent in PERF ranges and the values of target variables.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -17,10 +17,18 @@ inline constexpr int PROF_RING = 1024;
 inline constexpr int PROF_CHANNELS = 3;
 inline constexpr std::int64_t PROF_NO_VALUE = -1;
 
-enum ProfileSource : int { PROF_ANALYZER = 1, PROF_PERF = 2, PROF_DATA = 5 };
+enum ProfileSource : int { PROF_COUNTER = 0, PROF_ANALYZER = 1, PROF_PERF = 2, PROF_DATA = 5 };
 // Autoscaling: off, on, on and the scale must grow, on and the scale must shrink.
 enum : int { PROF_AUTO_OFF = 0, PROF_AUTO_ON = 1, PROF_AUTO_GROW = 2, PROF_AUTO_SHRINK = 3 };
 inline constexpr int PROF_TIME_MIN = -4, PROF_TIME_MAX = 0, PROF_VALUE_MIN = -6, PROF_VALUE_MAX = 19;
+
+// What a counter chart reads: the copy of the counter module it was opened on (the module sits
+// above this layer and hands its routines over).
+struct ProfileCounter {
+    void* counter = nullptr;
+    bool (*active)(void* counter) = nullptr;                             // measures continuously
+    std::int64_t (*read)(void* counter, std::uint32_t* stamp) = nullptr;  // stamp in us, 0: none
+};
 
 struct ProfileChart {
     std::uint32_t cellWord = 0;
@@ -30,6 +38,7 @@ struct ProfileChart {
     int timeExponent = 0;
     int valueExponent = 0;
     int source = PROF_DATA;
+    ProfileCounter counter;
     bool ratio = false;
     int channels = 1;
     std::array<AddressValue, PROF_CHANNELS> addresses{};
@@ -64,7 +73,9 @@ enum : int { PROF_MENU_SETUP, PROF_MENU_HOLD, PROF_MENU_TIME_IN, PROF_MENU_TIME_
              PROF_MENU_VALUE_OUT, PROF_MENU_AUTO };
 int PROF_MenuAction(CommandValue action);
 
-// The commands: Analyzer.PROfile, PERF.PROfile and Data.PROfile by their source.
+// The commands: Analyzer.PROfile, PERF.PROfile and Data.PROfile by their source, and a counter
+// copy's Count.PROfile.
 int PROF_Command(CommandValue source);
+int PROF_CounterCommand(const ProfileCounter& counter);
 const CommandEntry* PROF_DataCommands();
 void PROF_ResetForTests();

@@ -29,7 +29,7 @@ constexpr int kContentPixels = 101;
 constexpr int kFixedColumns = 10;   // the unit text and the value ruler
 constexpr int kHeaderLines = 2;     // the time ruler's labels and marks
 constexpr std::uint32_t kOneChannelCells = 0xF800, kChannelCells = 0xFC00;
-constexpr int kIconCounter = 67;
+constexpr int kIconCounter = 66, kIconOthers = 67;
 
 const CommandEntry kCounterPrompt[] = {{CMD_REMEMBER, nullptr, nullptr, "<counter>", 0, nullptr, nullptr},
                                        {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
@@ -138,21 +138,24 @@ const LocalMenuEntry* Menu(int source) {
             {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
         }};
     };
-    static const Entries analyzer = make("[:aconfig]Setup..."), perf = make("[:pconfig]Setup...");
+    static const Entries counter = make("[:compound]Setup..."), analyzer = make("[:aconfig]Setup..."),
+                         perf = make("[:pconfig]Setup...");
+    if (source == PROF_COUNTER) return counter.data();
     if (source == PROF_PERF) return perf.data();
     return source == PROF_DATA ? analyzer.data() + 1 : analyzer.data();
 }
 
 int Pixels(int pixels, int perCell) { return (pixels + perCell - 1) / std::max(1, perCell); }
 
-}  // namespace
-
-int PROF_Command(CommandValue value) {
+// Reads the source's arguments and opens its chart.
+int OpenChart(int source, const ProfileCounter& counter) {
     ProfileChart args;
-    args.source = static_cast<int>(value);
+    args.source = source;
+    args.counter = counter;
     if (args.source == PROF_PERF) args.multiplier = 10;
     DATA_FormatWord() = DATA_FORMAT_DEFAULT;
     switch (args.source) {
+        case PROF_COUNTER: break;
         case PROF_ANALYZER: ReadCounters(args); break;
         case PROF_PERF:
             ReadAddresses(args, false);
@@ -178,16 +181,21 @@ int PROF_Command(CommandValue value) {
     p.cellWord = static_cast<std::uint32_t>(w->slotId) + (p.channels > 1 ? kChannelCells : kOneChannelCells);
     p.nextSample = static_cast<std::uint32_t>(HOST_GetMicroseconds());
     p.lastSample = p.nextSample - p.period;
-    w->kindNumber = kIconCounter;
+    w->kindNumber = p.source == PROF_COUNTER ? kIconCounter : kIconOthers;
     w->title = "PROfile";
     w->contentWidth = Pixels(PROF_RING, WIN_PixelsPerByte(w));
     w->contentHeight = Pixels(kContentPixels, WIN_RowsPerCell(w));
-    static const char* const kHelp[] = {"", "emu:a.pro", "emu:perf.pro", "", "", "emu:d.pro"};
+    static const char* const kHelp[] = {"emu:c.pro", "emu:a.pro", "emu:perf.pro", "", "", "emu:d.pro"};
     w->helpKey = kHelp[p.source];
     w->localMenu = Menu(p.source);
     WIN_ShowNewWindow();
     return 1;
 }
+
+}  // namespace
+
+int PROF_Command(CommandValue source) { return OpenChart(static_cast<int>(source), ProfileCounter{}); }
+int PROF_CounterCommand(const ProfileCounter& counter) { return OpenChart(PROF_COUNTER, counter); }
 
 const CommandEntry* PROF_DataCommands() {
     static const CommandEntry kTable[] = {

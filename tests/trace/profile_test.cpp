@@ -38,6 +38,16 @@ protected:
         for (int i = 0; i < times; ++i) PROF_MenuAction(action);
         return 0;
     }
+    // Whether a line of the window's cells holds the text.
+    static bool Shows(const WindowRecord* w, const std::string& text) {
+        for (int line = 0; line < w->bufferLines; ++line) {
+            std::string row;
+            for (int c = 0; c < w->bufferColumns; ++c)
+                row += static_cast<char>(w->cells[static_cast<std::size_t>(line) * static_cast<std::size_t>(w->bufferColumns) + static_cast<std::size_t>(c)] & 0xFF);
+            if (row.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
     static std::int64_t Newest(const ProfileChart& p, int channel = 0) {
         return p.plot[static_cast<std::size_t>(channel)][PROF_RING - 1];
     }
@@ -64,6 +74,8 @@ TEST_F(Profile, DataChartsSampleTheTargetValuesOnceAPeriod) {
     EXPECT_EQ(Newest(p), 0x1234 * 256);
     EXPECT_EQ(p.plot[0][PROF_RING - 2], 0x0102 * 256);
     EXPECT_EQ(p.plot[0][PROF_RING - 3], PROF_NO_VALUE);   // never sampled
+    Draw(w);
+    EXPECT_TRUE(Shows(w, "     value"));
 
     // Three channels: colour, one plane each, all read with the last format's width.
     WindowRecord* c = Open("Data.PROfile D:0x2000 %Byte D:0x2004 %Long D:0x2008");
@@ -194,6 +206,8 @@ TEST_F(Profile, PerfChartsFollowTheRangesShareOfTheRunTime) {
     WindowRecord* w = Open("PERF.PROfile _hot _cold");
     ProfileChart& p = *PROF_ChartOf(w);
     EXPECT_TRUE(p.ratio);
+    Draw(w);
+    EXPECT_TRUE(Shows(w, "     ratio"));
     EXPECT_EQ(p.period, 1000000u);   // PERF samples a second apart unless told otherwise
     ASSERT_EQ(Run("Register.Set PC _start"), "");
     ASSERT_EQ(Run("Go"), "");

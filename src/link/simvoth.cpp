@@ -9,6 +9,8 @@
 #include "cpu/iss.h"
 #include "link/iss_backend.h"
 #include "link/message.h"
+#include "link/simsnoop.h"
+#include "link/snoop_upload.h"
 #include "link/trigger_coding.h"
 #include "sim/access_break.h"
 #include "sim/memmap.h"
@@ -552,6 +554,7 @@ int LINK_SimVothAnswer(LinkMessage* m) {
         d[17] = g_voth.settings.cpuType;
         break;
     case LINK_CMD_WRITE_REGISTER: WriteRegister(m); break;
+    case LINK_CMD_SNOOP_UPLOAD: case LINK_CMD_SNOOP_PROGRAM: case LINK_CMD_SNOOP_STATUS: LINK_SimSnoopAnswer(m); break;
     case LINK_CMD_TRIGGER_RAM: TriggerRam(m); break;
     case LINK_CMD_TRIGGER_BLOCK:
         g_voth.log.controlBlock.assign(d, d + std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), LINK_TRIGGER_CONTROL));
@@ -584,5 +587,6 @@ std::uint8_t LINK_SimVothFlag(std::uint32_t a) { return Peek(a & kSpaceMask); }
 
 void LINK_ResetSimVothForTests() {
     g_voth = VothState{};
+    LINK_ResetSimSnoopForTests();
     ISS_SetRoutineOverlay(nullptr);
 }

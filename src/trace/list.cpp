@@ -259,7 +259,8 @@ int TRACE_ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     lw.source = TRACE_CurrentSource();
-    if (!ANA_Present() || !lw.source) CBF_RaiseError("no Analyzer");
+    // The other methods' sources list without the analyzer (the DORORur on an emulator).
+    if (!lw.source || (lw.source == ANA_LiveSource() && !ANA_Present())) CBF_RaiseError("no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);

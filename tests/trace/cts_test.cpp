@@ -181,4 +181,26 @@ TEST_F(CtsHand, TheListFollowsTheContextsPcWithItsOwnButtons) {
     EXPECT_EQ(button(5), "[:go]Go G");
 }
 
+TEST_F(CtsHand, TheRegisterWindowMarksWhatTheTraceLeftOpen) {
+    // Without the target's registers only what the program set is known: after the move of an
+    // immediate, R0L.
+    cts::Opt().useRegister = cts::Opt().useMemory = 0;
+    cts::GotoRecordKind(cts::RUN_GOTO, 1, 0);
+    ASSERT_EQ(LINK_Registers(0).w[REG_PC], 0x102u);
+    ASSERT_EQ(Run("Register"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    Draw(w);
+    EXPECT_NE(Line(w, 0).find("ER0 ??????12"), std::string::npos) << Line(w, 0);
+    EXPECT_NE(Line(w, 1).find("ER1 ????????"), std::string::npos) << Line(w, 1);
+    EXPECT_NE(Line(w, 8).find("PC  00000102"), std::string::npos) << Line(w, 8);
+    // The move set N, Z and V from its known result; C stays open.
+    EXPECT_EQ(Line(w, 0).substr(0, 5), "Cy  ?") << Line(w, 0);
+    EXPECT_EQ(Line(w, 2).substr(0, 5), "Zr  _") << Line(w, 2);
+    // The target's own registers are all known again.
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    Draw(w);
+    EXPECT_EQ(Line(w, 1).find('?'), std::string::npos) << Line(w, 1);
+}
+
 }  // namespace

@@ -235,6 +235,11 @@ void GoUntil(const AddressValue* breaks, int count) {
     Go(RUN_UNTIL, ShownRecord());
 }
 
+std::uint32_t KnownBits(int word) {
+    const State* s = Current();
+    return Shown() && s && word >= 0 && word < ISS_REGS ? s->context.known[word] : 0xFFFFFFFFu;
+}
+
 void StateLineText(char* text, int size) {
     const State* s = Current();
     std::snprintf(text, static_cast<std::size_t>(size), "CTS (%d.)%s        ", s ? s->record : 0,
@@ -255,6 +260,7 @@ void CTS_Register() {
     h.stepBack = cts::StepBack;
     h.goUntil = cts::GoUntil;
     h.stateLineText = cts::StateLineText;
+    h.knownBits = cts::KnownBits;
 }
 
 void CTS_Reset() { cts::Reset(); }

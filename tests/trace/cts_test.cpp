@@ -7,6 +7,7 @@
 
 #include "trace_fixture.h"
 #include "debug/access.h"
+#include "debug/cts_hooks.h"
 #include "debug/device.h"
 #include "link/emu_state.h"
 #include "link/target.h"
@@ -201,6 +202,29 @@ TEST_F(CtsHand, TheRegisterWindowMarksWhatTheTraceLeftOpen) {
     ASSERT_EQ(Run("Trace.CTS.OFF"), "");
     Draw(w);
     EXPECT_EQ(Line(w, 1).find('?'), std::string::npos) << Line(w, 1);
+}
+
+TEST_F(CtsHand, ModeMemoryTakesTheBusCyclesWithoutReexecuting) {
+    cts::Opt().mode = cts::MODE_MEMORY;
+    cts::Opt().useRegister = cts::Opt().useMemory = 0;
+    cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0);
+    ASSERT_TRUE(EMU_CtsActive());
+    // The write cycle's byte, and no program write to contradict it; R0L was never set.
+    std::uint8_t byte = 0;
+    ASSERT_EQ(EMU_ReadByte(AddressValue{0x2000, ACCESS_D}, &byte), 1);
+    EXPECT_EQ(byte, 0x34);
+    EXPECT_EQ(cts::ErrorCount(), 0u);
+    EXPECT_EQ(EMU_CtsHooks().knownBits(REG_ER0) & 0xFF, 0u);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x108u);
+    // Go to an address over the cycles alone stops at the instruction that accesses it.
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    const AddressValue data{0x2000, ACCESS_D};
+    EMU_CtsHooks().goUntil(&data, 1);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x102u);
+    // Another mode starts afresh.
+    ASSERT_EQ(Run("Trace.CTS.Mode Full"), "");
+    EXPECT_FALSE(EMU_CtsActive());
+    EXPECT_EQ(cts::Current(), nullptr);
 }
 
 }  // namespace

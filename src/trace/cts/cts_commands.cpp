@@ -146,17 +146,21 @@ int TakeoverCommand(CommandValue) {
     return 1;
 }
 
+// Another mode rebuilds another state: what was processed in the old one goes.
 int ModeValue(CommandValue v) {
     CBF_EndOfArguments();
-    if (CBF_ExecuteMode()) Opt().mode = static_cast<std::uint8_t>(v);
+    if (!CBF_ExecuteMode() || Opt().mode == v) return 1;
+    Leave();
+    Destroy();
+    Opt().mode = static_cast<std::uint8_t>(v);
     return 1;
 }
 
 constexpr std::uint32_t K = CMD_KEYWORD;
 CommandEntry kModeTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "F", "FULL", "  Full   ", 0, ModeValue, nullptr},
-    {K, "M", "MEMORY", " Memory  ", 1, ModeValue, nullptr},
+    {K, "F", "FULL", "  Full   ", MODE_FULL, ModeValue, nullptr},
+    {K, "M", "MEMORY", " Memory  ", MODE_MEMORY, ModeValue, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 int ModeCommand(CommandValue) {

@@ -196,8 +196,13 @@ bool StopsBefore(const Instruction& in) {
                    (c.reg[ISS_SP] > r.savedSp || (c.reg[ISS_SP] == r.savedSp && SYM_FindFunction(in.address) == r.function));
         case RUN_UNTIL:
             if (atStart) return false;
-            for (const AddressValue& b : g_breaks)
+            for (const AddressValue& b : g_breaks) {
                 if (b.offset == in.address) return true;
+                // Over the bus cycles alone an address also stops at the data access to it.
+                if (g_opt.mode == MODE_MEMORY)
+                    for (int i = 0; i < in.cycleCount; ++i)
+                        if (in.cycles[i].address == b.offset) return true;
+            }
             return false;
         default: return false;
     }
@@ -254,7 +259,8 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
     if (g_opt.useWriteCycle && !(g_bits & OPT_REGISTER))
         for (int i = 0; i < in.cycleCount && c.expected_store == 0; ++i)
             if (in.cycles[i].write) c.expected_store = in.cycles[i].address;
-    if (g_opt.useSim) {
+    // Mode Memory takes the bus cycles only: the memory they show, no instruction re-executed.
+    if (g_opt.useSim && g_opt.mode != MODE_MEMORY) {
         const int result = ISS_ExecuteFromBuffer(in.address, in.code, in.length);
         if (result == -1) {
             r.stopped = r.end = in.record;
@@ -437,7 +443,7 @@ int Engine(int kind, std::int32_t goal) {
             s.persistent.Release();
             s.context.walk = s.start;
             Generation() = kGenPrepare;
-            s.stage = g_opt.mode == 0 ? Reconcile(0) : 0;
+            s.stage = g_opt.mode == MODE_FULL ? Reconcile(0) : 0;
         }
         if (!Prepare()) return 0;
         f = 0;

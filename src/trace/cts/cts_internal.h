@@ -83,6 +83,7 @@ struct Options {
                  useWriteCycle = 1, incremental = 1, diag = 0, mode = 0;
 };
 inline constexpr std::uint8_t OPT_REGISTER = 1, OPT_MEMORY = 2, OPT_CONST = 4;
+inline constexpr std::uint8_t MODE_FULL = 0, MODE_MEMORY = 1;
 
 struct State {
     std::int32_t stage = 0;   // 0 ready, 1 first pass pending, 2 second pass pending

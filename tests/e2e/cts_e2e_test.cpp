@@ -210,6 +210,25 @@ TEST(CtsE2e, FunctionStatisticsCountTheCallsTheContextFound) {
     ASSERT_EQ(states.size(), 2u) << r.out;
     EXPECT_EQ(states[1], states[0]);
 }
+// The PC field of a state line, as a number.
+unsigned Pc(const std::string& line) { return static_cast<unsigned>(std::stoul(line.substr(2), nullptr, 16)); }
+
+TEST(CtsE2e, GoReturnAndGoNextRunThroughTheTrace) {
+    Result r = TracedRun(std::string("Trace.CTS.GOTO -12000.\nGo _sum\nGo.Return\n") + kState + "Step\n" + kState +
+                         "Go.Next\n" + kState);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> s = StateLines(r.out);
+    ASSERT_EQ(s.size(), 3u) << r.out;
+    // At sum's exit, then one step back in main; Go.Next takes the next instruction there.
+    EXPECT_GE(Pc(s[0]), 0x12Eu) << s[0];
+    EXPECT_LT(Pc(s[0]), 0x16Cu) << s[0];
+    EXPECT_GE(Pc(s[1]), 0x16Cu) << s[1];
+    const int back = LiveIndex(s[1]);
+    ASSERT_GT(back, 0) << s[1];
+    EXPECT_EQ(LiveIndex(s[0]), back - 1) << s[0];
+    EXPECT_EQ(LiveIndex(s[2], back), back + 1) << s[2];
+}
+
 #endif
 
 }  // namespace

@@ -23,6 +23,8 @@ int CTS_ProcessTrace(const TraceSource* source) {
     if (s && s->source == source && s->identity == g_calls.identity && g_calls.source == source &&
         s->identity == TRACE_SourceStamp(const_cast<TraceSource*>(source)))
         return 1;
+    // Not now (the caller asks again): the target runs, or a run of the context is under way.
+    if (cts::NeedsStoppedTarget() || cts::EngineBusy()) return 0;
     const bool shown = cts::Shown();
     const std::int32_t record = s ? s->record : TRACE_NOT_GIVEN;
     if (!cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0)) return 0;

@@ -6,7 +6,8 @@
 #include "trace/source.h"
 
 // Processes the whole of the source (the current trace) so that its calls are known: 1 done,
-// 0 interrupted. The shown context stays as it was.
+// 0 not done (interrupted, the target running, or a run of the context under way). The shown
+// context stays as it was.
 int CTS_ProcessTrace(const TraceSource* source);
 // Up to maximum records from first to last: a copy of the record for every entry or exit found
 // there, mark A for an entry and B for an exit and the function's address in its address; other

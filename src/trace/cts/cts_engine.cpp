@@ -492,18 +492,30 @@ int Engine(int kind, std::int32_t goal) {
 
 }  // namespace
 
+bool NeedsStoppedTarget() { return EMU_State().runState != 0 && (g_opt.useRegister || g_opt.useMemory); }
+
+bool& EngineBusy() {
+    static bool busy = false;
+    return busy;
+}
+
 int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc) {
     const TraceSource* source = Current() && Current()->source ? Current()->source : TRACE_CurrentSource();
     // The target's registers and memory are the trace's end only while the target stands still.
-    if (EMU_State().runState != 0 && (g_opt.useRegister || g_opt.useMemory)) {
+    if (NeedsStoppedTarget()) {
         EMU_SetError(EMU_ERR_RUN);
         EMU_RaiseError();
     }
     PrepareState(source);
     g_run.startPc = startPc;
-    const int done = Engine(kind, record);
+    // A window redrawn while the run polls for a break must not start another run on this state.
+    EngineBusy() = true;
+    struct Done {
+        ~Done() { EngineBusy() = false; }
+    } done;
+    const int result = Engine(kind, record);
     Activate();
-    return done;
+    return result;
 }
 
 std::vector<BlockItem> CollectItems() {

@@ -146,6 +146,10 @@ enum RunKind : int {
 // A run over the current source without deadline: 1 done, 0 interrupted. Raises "emulator
 // running" while the target runs and the trace's registers or memory are to be used.
 int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc);
+// Whether a run would need the target stopped (its registers or memory are used) and it runs;
+// whether a run is under way.
+bool NeedsStoppedTarget();
+bool& EngineBusy();
 void SetBreakpoints(const AddressValue* breaks, int count);
 // The items of the blocks processed so far (function entries and exits with their records).
 std::vector<BlockItem> CollectItems();

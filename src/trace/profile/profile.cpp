@@ -256,8 +256,11 @@ int Draw(WindowRecord* w) {
     }
     if (columns > 0 && rows > 0) WIN_FillRect(columns - 1, rows - 1, 0, 0, p.cellWord);
     p.cellWord ^= kCellWordToggle;
-    DrawTimeRuler(w, p, columns);
-    DrawValueRuler(w, p, rows, Unit(p));
+    // A window too small for a chart keeps its frame as it is.
+    if (columns > 0 && rows > 0) {
+        DrawTimeRuler(w, p, columns);
+        DrawValueRuler(w, p, rows, Unit(p));
+    }
     const std::int64_t visible = (static_cast<std::int64_t>(width) << (p.timeExponent + 8));
     WIN_SetHScrollRange(PROF_RING * 256, static_cast<std::int32_t>(std::max<std::int64_t>(0, p.hPosition - visible)),
                         static_cast<std::int32_t>(std::min<std::int64_t>(visible, PROF_RING * 256)));

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::uint64_t kPicosecondsPerSecond = 1000000000000ull;
 enum : std::uint8_t { ST_OFF = 0, ST_ARM = 1, ST_TRIGGER = 2, ST_BREAK = 3, ST_DISABLE = 4 };
+constexpr std::uint8_t kToutProgram = 1;   // the trigger stops the program
 
 struct Object {
     std::uint8_t width = 1;
@@ -25,7 +26,7 @@ struct Object {
 using Record = std::array<std::uint8_t, LINK_SNOOP_RECORD>;
 
 struct Sampler {
-    std::uint8_t state = ST_OFF, mode = 0;
+    std::uint8_t state = ST_OFF, mode = 0, tout = 0;
     std::uint32_t tdelay = 0, size = 0, rate = 1;
     std::vector<Object> objects;
     std::vector<Record> ring;
@@ -48,6 +49,7 @@ void Put64(std::uint8_t* p, std::uint64_t v, int bytes) {
 
 void Configure(const LinkMessage* m) {
     const std::uint8_t* d = m->data();
+    g_sn.tout = d[1];
     g_sn.mode = d[2];
     std::memcpy(&g_sn.tdelay, d + 4, 4);
     std::memcpy(&g_sn.size, d + 8, 4);
@@ -102,6 +104,7 @@ void Round(std::int64_t time) {
         if (g_sn.state == ST_ARM && o.trigger && (((value ^ o.value) & ~o.mask) & 0xFFFFFFFFu) == 0) {
             g_sn.state = ST_TRIGGER;
             g_sn.triggerAt = static_cast<std::int64_t>(g_sn.total);
+            if (g_sn.tout == kToutProgram) SIM_StopSimulation();
         }
         if ((g_sn.mode & LINK_SNOOP_CHANGES) && value == o.last) continue;
         o.last = value;

@@ -163,7 +163,10 @@ TEST(SnoopE2e, TheEmulatorsOwnSamplingListsWhatTheProgramWrote) {
                             kRunToEnd + "PRINT \"n=\" SNOOP.RECORDS()\nWinPOS 0. 0. 100. 60.\nPRinTer.FILE s.lst\nSNOOP.List\nWinPRT\n"
                                   "SNOOP.RESet\nSNOOP.SELect _counter %Long\nSNOOP.SIZE 10.\nSNOOP.Mode Stack\n"
                                   "Register.Set PC _start\n" + kRunToEnd + "PRINT \"k=\" SNOOP.RECORDS() \" state=\" SNOOP.STATE()\n"
-                                  "PRinTer.FILE k.lst\nSNOOP.List\nWinPRT\n",
+                                  "PRinTer.FILE k.lst\nSNOOP.List\nWinPRT\n"
+                                  "SNOOP.RESet\nSNOOP.SELect _counter %Long\nSNOOP.Rate 1000.\nSNOOP.SIZE 1000.\n"
+                                  "SNOOP.TValue 0y0000000001xxxxxx\nSNOOP.TOut Program\nRegister.Set PC _start\n" + kRunToEnd +
+                                  "PRINT \"c=\" V.VALUE(counter)\n",
                         true);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<Sample> s = Samples(Read(dir.path / "s.lst"));
@@ -193,6 +196,11 @@ TEST(SnoopE2e, TheEmulatorsOwnSamplingListsWhatTheProgramWrote) {
     ASSERT_EQ(k.size(), 10u) << Read(dir.path / "k.lst");
     for (std::size_t i = 1; i < k.size(); ++i) EXPECT_GE(k[i].value, k[i - 1].value) << i;
     EXPECT_EQ(r.out.find("snoop stopped"), std::string::npos) << r.out;
+    // The controller stops the program at its first sample in 64..127: the value it sampled.
+    EXPECT_NE(r.out.find("snoop triggered"), std::string::npos) << r.out;
+    const std::size_t at = r.out.find("\nc=");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(std::stoul(r.out.substr(at + 3), nullptr, 16), 64u) << r.out;
 }
 
 #endif

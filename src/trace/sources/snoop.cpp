@@ -87,6 +87,18 @@ void Program(std::uint8_t request) {
     if (!SNOOP_HwProgram(request, &s)) EMU_ShowError();
 }
 
+// The sampler's state while it records: a trigger or the end of the delay is announced.
+void PollHardware() {
+    SnoopHwStatus st;
+    if (!SNOOP_HwStatus(&st) || st.state == g_sn.state) return;
+    g_sn.state = st.state;
+    g_sn.newData = true;
+    TRACE_MarkListsForUpdate();
+    // The controller stops the program at the trigger itself (TOut Program).
+    if (st.state == SN_TRIGGER) WIN_PrintWarning("snoop triggered");
+    else if (st.state == SN_BREAK) WIN_PrintWarning("snoop stopped");
+}
+
 // The sampler's state taken over: the record count and the trigger, for the numbering.
 void TakeOverHardware() {
     SnoopHwStatus st;
@@ -505,20 +517,7 @@ void SNOOP_StartWithGo() {
 // only while it is polled, so a shorter interval samples at every poll.
 void SNOOP_PollWhileRunning() {
     if (!Recording() || g_sn.ring.empty()) return;
-    if (SNOOP_HardwareSampling()) {
-        SnoopHwStatus st;
-        if (!SNOOP_HwStatus(&st) || st.state == g_sn.state) return;
-        g_sn.state = st.state;
-        g_sn.newData = true;
-        TRACE_MarkListsForUpdate();
-        if (st.state == SN_TRIGGER) {
-            WIN_PrintWarning("snoop triggered");
-            if (g_sn.tout == TOUT_PROGRAM) EMU_Break();
-        } else if (st.state == SN_BREAK) {
-            WIN_PrintWarning("snoop stopped");
-        }
-        return;
-    }
+    if (SNOOP_HardwareSampling()) return PollHardware();
     const std::uint64_t now = HOST_GetMicroseconds();
     const std::uint64_t interval = 1000000ull / g_sn.rate;
     if (now - g_sn.lastRound < interval) return;
@@ -527,6 +526,8 @@ void SNOOP_PollWhileRunning() {
 }
 
 void SNOOP_StopWithBreak() {
+    // What the controller's sampler did up to the stop (its trigger may have stopped it).
+    if (Recording() && SNOOP_HardwareSampling()) PollHardware();
     if (Recording() && g_sn.autoArm) Stop();
     g_sn.newData = true;
 }

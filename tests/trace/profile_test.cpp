@@ -152,6 +152,11 @@ TEST_F(Profile, ScalesZoomsAndTheirLabels) {
     EXPECT_EQ(p.valueExponent, 3);
     EXPECT_EQ(p.autoscale, PROF_AUTO_OFF);
     EXPECT_EQ(PROF_StatusText(p), "mag-x: *4    mag-y: /8  ");
+    // A cursor at the newest sample's column and the row of 16 (the rows count 8 apiece).
+    Draw(w);
+    p.cursorX = p.plotWidth - 1;
+    p.cursorY = p.plotHeight - 1 - 2;
+    EXPECT_EQ(PROF_StatusText(p), "x: -0.1s y: 16.  mag-x: *4    mag-y: /8  ");
     Menu(w, PROF_MENU_AUTO);
     EXPECT_NE(PROF_StatusText(p).find(" (autoscale)"), std::string::npos);
     // The zooms stop at their ends; a value zoom ends autoscaling.

@@ -11,10 +11,12 @@
 #include "link/emu_state.h"
 #include "trace/perf/perf.h"
 #include "trace/trigger_ram.h"
+#include "win/guievent.h"
 #include "win/output.h"
 #include "win/plot.h"
 #include "win/refresh.h"
 #include "win/window.h"
+#include "win/window_alloc.h"
 #include "win/winmgr.h"
 
 namespace {
@@ -241,6 +243,8 @@ int Draw(WindowRecord* w) {
     if (p.lastPlotted != p.ring) PROF_ComputePlot(p);
     const int columns = BodyColumns(w), rows = BodyRows(w);
     const int width = columns * WIN_PixelsPerByte(w), height = rows * WIN_RowsPerCell(w);
+    p.plotWidth = width;
+    p.plotHeight = height;
     std::fill(w->graphicBuffer.begin(), w->graphicBuffer.end(), 0);
     WIN_ClearMarkers(w);
     if (p.cursorX >= 0) {
@@ -265,6 +269,18 @@ int Draw(WindowRecord* w) {
     WIN_SetHScrollRange(PROF_RING * 256, static_cast<std::int32_t>(std::max<std::int64_t>(0, p.hPosition - visible)),
                         static_cast<std::int32_t>(std::min<std::int64_t>(visible, PROF_RING * 256)));
     if (p.ratio) WIN_SetVScrollRange(100, static_cast<std::int32_t>(std::clamp<std::int64_t>(p.vPosition, 0, 100)), 1);
+    return 1;
+}
+
+// A click sets the cursor: its column and row are marked and the status names their time and value.
+int WindowProc(WindowRecord* w, int message) {
+    ProfileChart* p = PROF_ChartOf(w);
+    if (!p || message != WIN_MSG_PRESS) return 0;
+    const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
+    if (x < 0 || x >= p->plotWidth || y < 0 || y >= p->plotHeight) return 1;
+    p->cursorX = x;
+    p->cursorY = y;
+    w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
 
@@ -372,11 +388,14 @@ const char* PROF_TimeScaleLabel(int e) { return PROF_ValueScaleLabel(e - 2); }
 std::string PROF_StatusText(const ProfileChart& p) {
     std::string text;
     if (p.cursorX >= 0) {
-        // The cursor's sample from the newest one, and the value of its row.
+        // The cursor's sample from the newest one, and the value of its row (the drawing's
+        // mapping backwards).
         const int shift = p.timeExponent + 8;
-        const std::int64_t sample = ((static_cast<std::int64_t>(p.cursorX) << shift) + p.hPosition) / 256 - PROF_RING;
+        const std::int64_t sample =
+            ((static_cast<std::int64_t>(p.cursorX - p.plotWidth) << shift) + p.hPosition) / 256 - PROF_RING;
         text += "x: " + Seconds(sample * p.multiplier);
-        const std::int64_t value = p.vPosition + (static_cast<std::int64_t>(-p.cursorY) << (p.valueExponent + 8) >> 8);
+        const std::int64_t value =
+            p.vPosition + ((static_cast<std::int64_t>(p.plotHeight - 1 - p.cursorY) << (p.valueExponent + 8)) >> 8);
         text += " y: " + std::to_string(value) + ".";
         if (std::llabs(p.vPosition) > kInexactFactor * p.multiplier) text += " inexact";
         text += "  ";
@@ -426,6 +445,7 @@ ProfileChart& PROF_NewChart(WindowRecord* w) {
     w->redraw = Draw;
     w->checkProc = PROF_ChartCheck;
     w->footerProc = Footer;
+    w->windowProc = WindowProc;
     w->destroyNotify = Destroyed;
     return p;
 }

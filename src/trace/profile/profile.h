@@ -33,6 +33,7 @@ struct ProfileCounter {
 struct ProfileChart {
     std::uint32_t cellWord = 0;
     int cursorX = -1, cursorY = -1;   // pixel of the last click in the chart, -1 none
+    int plotWidth = 0, plotHeight = 0;   // the chart's pixels at the last drawing
     int autoscale = PROF_AUTO_ON;
     bool hold = false;
     int timeExponent = 0;

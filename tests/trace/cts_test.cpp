@@ -40,13 +40,15 @@ struct HandTrace {
         r.data[1] = static_cast<std::uint8_t>(word);
         records.push_back(r);
     }
-    void WriteByte(std::uint32_t address, std::uint8_t value) {
+    void WriteByte(std::uint32_t address, std::uint8_t value) { Data(address, value, 1, true); }
+    // A data cycle of 1, 2 or 4 bytes, the value big-endian in the lanes.
+    void Data(std::uint32_t address, std::uint32_t value, int width, bool write) {
         TraceRecord r{};
         r.address = AddressValue{address, TRACE_ACCESS_D};
-        r.cycleClass = TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE;
-        r.width = 1;
-        r.laneMask = 1;
-        r.data[0] = value;
+        r.cycleClass = TRACE_CYCLE_DATA | (write ? TRACE_CYCLE_WRITE : 0);
+        r.width = static_cast<std::uint8_t>(width);
+        r.laneMask = (1 << width) - 1;
+        for (int i = 0; i < width; ++i) r.data[i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
         records.push_back(r);
     }
 };
@@ -225,6 +227,38 @@ TEST_F(CtsHand, ModeMemoryTakesTheBusCyclesWithoutReexecuting) {
     ASSERT_EQ(Run("Trace.CTS.Mode Full"), "");
     EXPECT_FALSE(EMU_CtsActive());
     EXPECT_EQ(cts::Current(), nullptr);
+}
+
+TEST_F(CtsHand, AnExceptionTakenBetweenInstructionsPushesItsFrame) {
+    ASSERT_EQ(Run("R.S SP 0xEFF0"), "");
+    RegisterBlock& b = LINK_Registers(0);
+    ASSERT_EQ(LINK_ReadRegisters(0, b, 1), 1);
+    const std::uint32_t sp = b.w[REG_SP];
+    // mov.b #0x12,r0l; an exception: its frame (PC and CCR in a long, EXR in a word) and its
+    // vector; the handler's rte; back at the next instruction.
+    trace.records.clear();
+    trace.Fetch(0x100, 0xF812);
+    trace.Data(sp - 4, 0x80000102, 4, true);
+    trace.Data(sp - 6, 0x0707, 2, true);
+    trace.Data(0x1C, 0x200, 4, false);
+    trace.Fetch(0x200, 0x5670);
+    trace.Fetch(0x102, 0x0000);
+    trace.Fetch(0x104, 0x0000);
+    trace.last = static_cast<std::int32_t>(trace.records.size()) - 1;
+    // The trace leaves SP as it found it: the frame pushed is the one the rte takes off.
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    EXPECT_EQ(LINK_Registers(0).w[REG_SP], sp);
+    cts::GotoRecordKind(cts::RUN_GOTO, 4, 0);
+    ASSERT_EQ(LINK_Registers(0).w[REG_PC], 0x200u);
+    EXPECT_EQ(LINK_Registers(0).w[REG_SP], sp - 6);
+    std::uint8_t pushed[4] = {};
+    ASSERT_EQ(EMU_ReadMemoryBlock(AddressValue{sp - 4, ACCESS_D}, 4, 1, pushed), 1);
+    EXPECT_EQ(pushed[3], 0x02);
+    EXPECT_EQ(pushed[2], 0x01);
+    // The rte takes the frame off again.
+    cts::GotoRecordKind(cts::RUN_GOTO, 5, 0);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x102u);
+    EXPECT_EQ(LINK_Registers(0).w[REG_SP], sp);
 }
 
 }  // namespace

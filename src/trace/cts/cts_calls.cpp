@@ -69,8 +69,9 @@ int CTS_WalkCalls(TraceRecord* buffer, std::int32_t* records, std::int32_t* next
         if (count > 0 && count + (end - it) > maximum) break;
         for (; it != end && count < maximum; ++it) {
             TraceRecord copy = r;
-            copy.status[TRACE_FLAG_BYTE] |= static_cast<std::uint8_t>(((it->kind & 1) ? TRACE_MARK_A : 0) |
-                                                                     ((it->kind & 2) ? TRACE_MARK_B : 0));
+            copy.status[TRACE_FLAG_BYTE] |= static_cast<std::uint8_t>(((it->kind & cts::ITEM_ENTRY) ? TRACE_MARK_A : 0) |
+                                                                     ((it->kind & cts::ITEM_EXIT) ? TRACE_MARK_B : 0) |
+                                                                     ((it->kind & cts::ITEM_EXCEPTION) ? TRACE_MARK_C : 0));
             const FunctionRecord* f = SYM_FindFunction(it->address);
             copy.address.offset = f ? f->start : it->address;
             buffer[count] = copy;

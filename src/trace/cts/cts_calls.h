@@ -10,7 +10,8 @@
 // context stays as it was.
 int CTS_ProcessTrace(const TraceSource* source);
 // Up to maximum records from first to last: a copy of the record for every entry or exit found
-// there, mark A for an entry and B for an exit and the function's address in its address; other
+// there, mark A for an entry (with C for an exception's) and B for an exit and the function's
+// address in its address; other
 // records only with all, without marks. Their numbers go to records, the record to go on at to
 // next; the result is the count.
 int CTS_WalkCalls(TraceRecord* buffer, std::int32_t* records, std::int32_t* next, std::int32_t first,

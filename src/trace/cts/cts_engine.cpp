@@ -47,6 +47,7 @@ struct Run {
     const FunctionRecord* function = nullptr;
     bool collect = false;            // function entries and exits go into the block's items
     bool branchToEntry = false;
+    bool exceptionEntry = false;     // the next instruction is an exception's first
     std::vector<BlockItem>* items = nullptr;
 };
 Run g_run;
@@ -215,7 +216,7 @@ void CollectItem(const Instruction& in, std::int32_t blockStart) {
     const FunctionRecord* f = SYM_FindFunction(in.address);
     if (!f) return;
     std::uint8_t kind = 0;
-    if (in.address == f->start && !r.branchToEntry) kind |= 1;
+    if (in.address == f->start && !r.branchToEntry) kind |= r.exceptionEntry ? ITEM_ENTRY | ITEM_EXCEPTION : ITEM_ENTRY;
     const std::uint32_t next = in.address + in.length;
     const bool call = (in.flow & 0x40) != 0;
     if ((in.flow & DIS_FLOW_RETURN) == DIS_FLOW_RETURN) kind |= 2;
@@ -268,10 +269,13 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
             return false;
         }
         if (result == 1) ReportError("unknown opcode", in.address);
+        // The frame the exception pushed; the trace's write cycles then stand as its facts.
+        if (in.exceptionAfter) ISS_ExecuteFromBuffer(0, nullptr, 0);
     }
     c.expected_load = c.expected_store = 0;
     if (g_opt.useWriteCycle) ApplyCycles(in, true);
     CollectItem(in, blockStart);
+    r.exceptionEntry = in.exceptionAfter;
     if (r.kind == RUN_STEP) r.end = in.record + 1;
     else if (r.kind == RUN_BACK) r.candidate = in.record;
     else if (r.kind == RUN_BACK_LINE && StartsLine(in.address)) r.candidate = in.record;

@@ -59,10 +59,11 @@ private:
 };
 
 // A function entry or exit that the block processing found, for the call views.
+inline constexpr std::uint8_t ITEM_ENTRY = 1, ITEM_EXIT = 2, ITEM_EXCEPTION = 4;
 struct BlockItem {
     std::uint32_t address;
     std::int32_t record;
-    std::uint8_t kind;   // 1 entry, 2 exit, 3 both
+    std::uint8_t kind;   // ITEM_ENTRY, ITEM_EXIT or both; ITEM_EXCEPTION: an exception's entry
 };
 
 struct Context {

@@ -435,8 +435,8 @@ int PROF_MenuAction(CommandValue action) {
     return 1;
 }
 
-ProfileChart& PROF_NewChart(WindowRecord* w) {
-    ProfileChart& p = g_charts[w] = ProfileChart{};
+ProfileChart& PROF_NewChart(WindowRecord* w, ProfileChart&& settings) {
+    ProfileChart& p = g_charts[w] = std::move(settings);
     for (int c = 0; c < PROF_CHANNELS; ++c) {
         p.values[static_cast<std::size_t>(c)].assign(PROF_RING, 0);
         p.times[static_cast<std::size_t>(c)].assign(PROF_RING, 0);

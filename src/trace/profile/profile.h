@@ -58,8 +58,9 @@ struct ProfileChart {
     std::array<std::vector<std::int64_t>, PROF_CHANNELS> plot;   // oldest first, 8 fraction bits
 };
 
-// A new chart on a window made for it (its procedures set), and the chart of a window.
-ProfileChart& PROF_NewChart(WindowRecord* window);
+// A new chart of the settings on a window made for it (its rings and procedures set), and the
+// chart of a window.
+ProfileChart& PROF_NewChart(WindowRecord* window, ProfileChart&& settings);
 ProfileChart* PROF_ChartOf(const WindowRecord* window);
 // The window's check: a sample when its time has come.
 int PROF_ChartCheck(WindowRecord* window);

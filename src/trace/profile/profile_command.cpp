@@ -169,14 +169,7 @@ int OpenChart(int source, const ProfileCounter& counter) {
     const std::uint32_t flags = WIN_CF_GRAPHIC28 | WIN_CF_REUSE | (args.channels > 1 ? WIN_CF_GRAPHIC60 : 0u);
     WindowRecord* w = WIN_CreateWindow(flags, kFixedColumns, kHeaderLines, 0, 0, 0);
     if (!w) return 1;
-    ProfileChart& p = PROF_NewChart(w);
-    const auto ring = std::move(p.values);
-    const auto times = std::move(p.times);
-    const auto plot = std::move(p.plot);
-    p = std::move(args);
-    p.values = ring;
-    p.times = times;
-    p.plot = plot;
+    ProfileChart& p = PROF_NewChart(w, std::move(args));
     p.period = static_cast<std::uint32_t>(p.multiplier) * kSampleUnitUs;
     p.cellWord = static_cast<std::uint32_t>(w->slotId) + (p.channels > 1 ? kChannelCells : kOneChannelCells);
     p.nextSample = static_cast<std::uint32_t>(HOST_GetMicroseconds());

@@ -212,13 +212,15 @@ CommandEntry kDataTable[] = {
     {CMD_COMMAND, "PROGRAM", nullptr, " PROGRAM ", 0, Program, "emu:d.program"},
     {CMD_COMMAND, "RP", "REPROGRAM", "ReProgram", 0, ReProgram, "emu:d.rp"},
     {CMD_COMMAND, "AW", "ASSWIN", nullptr, 0, Program, "emu:d.program"},
-    // The parts of the higher units, in EmuDataPart order: memory views, list windows, loaders.
+    // The parts of the higher units, in EmuDataPart order: memory views, list windows, loaders,
+    // the trace layer's charts.
+    {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {CMD_INCLUDE, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
-constexpr std::size_t kFirstPart = sizeof kDataTable / sizeof kDataTable[0] - 4;
+constexpr std::size_t kFirstPart = sizeof kDataTable / sizeof kDataTable[0] - 5;
 
 }  // namespace
 

@@ -9,6 +9,7 @@ void NoStep(int) {}
 int NoStepBack(int) { return 0; }
 void NoGo(const AddressValue*, int) {}
 void NoText(char* text, int size) { std::snprintf(text, static_cast<std::size_t>(size), "%s", ""); }
+std::uint32_t AllKnown(int) { return 0xFFFFFFFFu; }
 
 constexpr EmuCtsHooks kAbsent{
     .readMemory = NoRead,
@@ -17,6 +18,7 @@ constexpr EmuCtsHooks kAbsent{
     .stepBack = NoStepBack,
     .goUntil = NoGo,
     .stateLineText = NoText,
+    .knownBits = AllKnown,
 };
 EmuCtsHooks g_hooks = kAbsent;
 

@@ -20,6 +20,9 @@ struct EmuCtsHooks {
     void (*goUntil)(const AddressValue* breaks, int count);
     // The state line's text while the context is shown.
     void (*stateLineText)(char* text, int size);
+    // The known bits of a register word (its RegisterBlock index) of the shown context: all ones
+    // where the trace pinned the value down.
+    std::uint32_t (*knownBits)(int word);
 };
 
 EmuCtsHooks& EMU_CtsHooks();

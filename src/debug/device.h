@@ -37,7 +37,7 @@ std::string EMU_StopEventName();
 
 // The Data group holds the debugger's own commands and, behind them, the part each higher unit
 // adds, in this order whichever registers first. A part is a sub-table (its form header skipped).
-enum EmuDataPart { EMU_DATA_MEMORY, EMU_DATA_LIST, EMU_DATA_LOADERS };
+enum EmuDataPart { EMU_DATA_MEMORY, EMU_DATA_LIST, EMU_DATA_LOADERS, EMU_DATA_TRACE };
 void EMU_AddDataCommands(EmuDataPart part, const CommandEntry* table);
 // The handler of the group's default entry (the memory dump).
 void EMU_SetDataDumpHandler(int (*dump)(std::intptr_t));

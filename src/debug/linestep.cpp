@@ -8,6 +8,7 @@
 #include "core/timing.h"
 #include "cpu/dis.h"
 #include "debug/breakpoints.h"
+#include "debug/cts_hooks.h"
 #include "debug/device.h"
 #include "debug/go.h"
 #include "debug/java_hooks.h"
@@ -296,6 +297,8 @@ void EMU_GoReturn() {
     AddressValue fs{}, fe{};
     if (!EMU_LineHooks().findFunction(pc, &fs, &fe)) WIN_RaiseError("#emu_nofunc");
     if (!EMU_LineHooks().functionExit(pc, &exit)) WIN_RaiseError("#emu_nogoret2");
+    // Over a recorded trace: on through the trace to the exit.
+    if (EMU_CtsActive()) return EMU_CtsHooks().goUntil(&exit, 1);
     RunTo({exit}, false, Frame::This);
 }
 
@@ -312,6 +315,7 @@ void EMU_GoNext() {
         if (!EMU_DecodeFlow(pc, &f)) EMU_RaiseError();
         target = AddressValue{pc.offset + f.length, pc.access};
     }
+    if (EMU_CtsActive()) return EMU_CtsHooks().goUntil(&target, 1);
     RunTo({target}, false);
 }
 

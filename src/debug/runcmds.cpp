@@ -110,20 +110,12 @@ int GoCommand(CommandValue value) {
 
 int GoReturnCommand(CommandValue) {
     CBF_EndOfArguments();
-    if (EMU_CtsActive()) {
-        EMU_CtsHooks().stepOver(1);
-        return 1;
-    }
     EMU_GoReturn();
     return 1;
 }
 
 int GoNextCommand(CommandValue) {
     CBF_EndOfArguments();
-    if (EMU_CtsActive()) {
-        EMU_CtsHooks().stepOver(0);
-        return 1;
-    }
     EMU_GoNext();
     return 1;
 }

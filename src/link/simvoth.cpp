@@ -10,6 +10,8 @@
 #include "link/iss_backend.h"
 #include "link/message.h"
 #include "link/pcsnoop_coding.h"
+#include "link/simsnoop.h"
+#include "link/snoop_upload.h"
 #include "link/trigger_coding.h"
 #include "sim/access_break.h"
 #include "sim/memmap.h"
@@ -553,6 +555,7 @@ int LINK_SimVothAnswer(LinkMessage* m) {
         d[17] = g_voth.settings.cpuType;
         break;
     case LINK_CMD_WRITE_REGISTER: WriteRegister(m); break;
+    case LINK_CMD_SNOOP_UPLOAD: case LINK_CMD_SNOOP_PROGRAM: case LINK_CMD_SNOOP_STATUS: LINK_SimSnoopAnswer(m); break;
     case LINK_CMD_TRIGGER_RAM: TriggerRam(m); break;
     case LINK_CMD_PC_SNOOP: LINK_SimVothPcSnoop(m); break;
     case LINK_CMD_TRIGGER_BLOCK:
@@ -586,6 +589,7 @@ std::uint8_t LINK_SimVothFlag(std::uint32_t a) { return Peek(a & kSpaceMask); }
 
 void LINK_ResetSimVothForTests() {
     g_voth = VothState{};
+    LINK_ResetSimSnoopForTests();
     ISS_SetRoutineOverlay(nullptr);
     LINK_ResetSimVothPcSnoop();
 }

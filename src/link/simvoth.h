@@ -5,7 +5,7 @@
 // select, the module list and the flag memory, whose read and write flags the simulator's
 // accesses record per byte in the regions the mapper marked, and the break memory, whose flag
 // codes 1 (read) and 2 (write) stop the run at the access as its trigger does without an
-// analyzer program.
+// analyzer program; and the DORORur's sampler (simsnoop.h).
 #pragma once
 #include <cstdint>
 #include <vector>

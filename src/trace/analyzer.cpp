@@ -23,6 +23,7 @@
 #include "trace/list.h"
 #include "trace/protocol/commands.h"
 #include "trace/state_window.h"
+#include "trace/profile/profile.h"
 #include "trace/timing/timing.h"
 #include "trace/trigger_ram.h"
 
@@ -330,6 +331,7 @@ CommandEntry kAnalyzerTable[] = {
     {CMD_GROUP, "STAT", "STATISTIC", "STATistic", 0, TRACE_StatisticGroup, ANA_KEY("stat")},
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", 0, TRACE_CoverageGroup, ANA_KEY("cov")},
     {S, "REF", nullptr, "   REF   ", 0, TRACE_RefCommand, ANA_KEY("ref")},
+    {S, "PRO", "PROFILE", " PROfile ", PROF_ANALYZER, PROF_Command, ANA_KEY("pro")},
     {S, "T", "TIMING", " Timing  ", 0, TRACE_TimingCommand, ANA_KEY("t")},
     {CMD_GROUP, "C", "CHART", "  Chart  ", 0, TRACE_ChartCommand, ANA_KEY("c")},
     {S, "V", "VIEW", "  View   ", 0, TRACE_ViewCommand, ANA_KEY("v")},

@@ -433,10 +433,8 @@ int TRACE_ListCommand(CommandValue) {
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return 0;
     lw.source = TRACE_CurrentSource();
-    // An instrument module's records need no bus analyzer, only the module that recorded them.
-    const bool module = lw.source && (lw.source->kind == TRACE_KIND_PROBE || lw.source->kind == TRACE_KIND_INTEGRATOR ||
-                                      lw.source->kind == TRACE_KIND_PORT);
-    if (!lw.source || (!module && !ANA_Present())) CBF_RaiseError("no Analyzer");
+    // The other methods' sources list without the analyzer (the DORORur on an emulator).
+    if (!lw.source || (lw.source == ANA_LiveSource() && !ANA_Present())) CBF_RaiseError("no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/reset.h"
+#include "debug/device.h"
 #include "debug/setup.h"
 #include "debug/trace_hooks.h"
 #include "link/hostcalls.h"
@@ -22,6 +23,7 @@
 #include "trace/module_hooks.h"
 #include "trace/names.h"
 #include "trace/perf/perf.h"
+#include "trace/profile/profile.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
 #include "trace/sources/logger.h"
@@ -76,6 +78,7 @@ void ResetForTests() {
     PERF_ResetForTests();
     POD_ResetForTests();
     TRPOD_ResetForTests();
+    PROF_ResetForTests();
 }
 
 }  // namespace
@@ -114,6 +117,7 @@ void TRACE_Register() {
     CTS_Register();
     EMU_SetSetupCommand("ALIST", TRACE_SetupAlist);
     EMU_SetTraceCommands(TRACE_CommandTable());
+    EMU_AddDataCommands(EMU_DATA_TRACE, PROF_DataCommands());
     EMU_SetTraceFunctions(TRACE_Functions());
     DATA_SetCoverageHooks(DataCoverageHooks{CoverageRating});
     HOST_RegisterReset(ResetForTests);

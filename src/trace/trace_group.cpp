@@ -103,6 +103,7 @@ CommandEntry kTraceTable[] = {
     {CMD_GROUP, "COV", "COVERAGE", "COVerage ", TO("COV"), Dispatch, "emu:t.cov"},
     {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", TO("PROTO"), Dispatch, "emu:t.proto"},
     {S, "REF", nullptr, "   REF   ", TO("REF"), Dispatch, "emu:t.ref"},
+    {S, "PRO", "PROFILE", " PROfile ", TO("PRO"), Dispatch, "emu:t.pro"},
     {S, "T", "TIMING", " Timing  ", TO("T"), Dispatch, "emu:t.t"},
     {CMD_GROUP, "C", "CHART", "  Chart  ", TO("C"), Dispatch, "emu:t.c"},
     {S, "V", "VIEW", "  View   ", TO("V"), Dispatch, "emu:t.v"},

@@ -866,10 +866,20 @@ const LocalMenuEntry kVmButtons[] = {
     LIST_BUTTON("[:brkc]Off", "B"),        LIST_BUTTON("[:mode]Mode", "M"),
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
+// Over the recorded past there is nothing to go to: a step back instead.
+const LocalMenuEntry kCtsButtons[] = {
+    LIST_BUTTON("[:stepc]Step", "S"),      LIST_BUTTON("[:stepoverc]Over", "S.O"), LIST_BUTTON("[:gonextc]Next", "G.N"),
+    LIST_BUTTON("[:goreturnc]Return", "G.R"), LIST_BUTTON("[:goupc]Up", "G.U"),  LIST_BUTTON("[:stepbackc]Back", "S.B"),
+    LIST_BUTTON("[:brkc]Off", "B"),        LIST_BUTTON("[:mode]Mode", "M"),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
 #undef LIST_BUTTON
 
-// The button bar of the debugger's mode: VM mode has its own.
-const LocalMenuEntry* ButtonBar() { return EMU_VmActive() ? kVmButtons : kButtons; }
+// The button bar of the debugger's mode: the trace context and VM mode have their own.
+const LocalMenuEntry* ButtonBar() {
+    if (EMU_CtsActive()) return kCtsButtons;
+    return EMU_VmActive() ? kVmButtons : kButtons;
+}
 
 // Before the menu opens: a variable or function in a source row gets the HLL actions on it (its
 // value on the message line); otherwise the instruction at the selection decides which entries

@@ -14,6 +14,7 @@
 #include "cpu/cpucode.h"
 #include "debug/access.h"
 #include "debug/address.h"
+#include "debug/cts_hooks.h"
 #include "debug/device.h"
 #include "debug/popup.h"
 #include "debug/task_hooks.h"
@@ -86,6 +87,10 @@ RegisterView* ViewOf(const WindowRecord* w) {
 
 std::uint32_t FlagWord(const std::uint32_t* regs) { return (regs[REG_CCR] & 0xFF) | ((regs[REG_EXR] & 0xFF) << 8); }
 
+// The bits of a register the shown state knows: over a recorded trace some stay open.
+std::uint32_t Known(int reg) { return EMU_CtsActive() ? EMU_CtsHooks().knownBits(reg) : 0xFFFFFFFFu; }
+std::uint32_t KnownFlags() { return (Known(REG_CCR) & 0xFF) | ((Known(REG_EXR) & 0xFF) << 8); }
+
 void Age(std::uint8_t& age, bool changed, bool ageing) {
     if (changed) age = 4;
     else if (ageing && age > 0) --age;
@@ -125,29 +130,33 @@ void PutAt(int column, int line, const char* text, std::uint32_t attribute) {
     WIN_PutString(text);
 }
 
+// A digit whose bits are not all known shows "?".
 void DrawRegister(const RegisterView& v, int column, int line, const char* name, std::uint32_t value, int digits,
-                  int age) {
+                  int age, std::uint32_t known) {
     char text[24];
     std::snprintf(text, sizeof text, "%-3s", name);
     PutAt(column, line, text, kAgeAttributes[0]);
     std::snprintf(text, sizeof text, " %0*X", digits, value);
+    for (int d = 0; d < digits; ++d)
+        if ((known >> (4 * (digits - 1 - d)) & 0xF) != 0xF) text[1 + d] = '?';
     PutAt(column + 3, line, text, AttributeOf(v, age));
 }
 
 void DrawFlags(const RegisterView& v, const std::uint32_t* regs) {
-    const std::uint32_t flags = FlagWord(regs);
+    const std::uint32_t flags = FlagWord(regs), known = KnownFlags();
     for (int i = 0; i < 8; ++i) {
         char text[8];
         std::snprintf(text, sizeof text, "%-3s", kFlags[i].label);
         PutAt(0, i, text, kAgeAttributes[0]);
         text[0] = ' ';
-        text[1] = (flags >> kFlags[i].bit & 1) ? kFlags[i].letter : '_';
+        text[1] = !(known >> kFlags[i].bit & 1) ? '?' : (flags >> kFlags[i].bit & 1) ? kFlags[i].letter : '_';
         text[2] = 0;
         PutAt(3, i, text, AttributeOf(v, v.flagAge[kFlags[i].bit]));
     }
     if (v.layout != kExr) return;
     char text[8];
     std::snprintf(text, sizeof text, " %X", flags >> 8 & 7);
+    if ((known >> 8 & 7) != 7) text[1] = '?';
     PutAt(0, 8, "IL ", kAgeAttributes[0]);
     PutAt(3, 8, text, AttributeOf(v, std::max({v.flagAge[8], v.flagAge[9], v.flagAge[10]})));
     PutAt(0, 9, "Tsk", kAgeAttributes[0]);
@@ -165,16 +174,16 @@ void DrawRegisters(const RegisterView& v, const std::uint32_t* regs) {
         char name[8];
         std::snprintf(name, sizeof name, v.layout == kH8300 ? "R%d" : "ER%d", i);
         const std::uint32_t value = v.layout == kH8300 ? regs[i] & 0xFFFF : regs[i];
-        DrawRegister(v, col, i, name, value, s.digits, v.regAge[i]);
+        DrawRegister(v, col, i, name, value, s.digits, v.regAge[i], Known(i));
     }
     const std::uint32_t pc = v.layout == kH8300 ? regs[REG_PC] & 0xFFFF : regs[REG_PC];
-    DrawRegister(v, col, 8, "PC", pc, s.digits, v.regAge[REG_PC]);
+    DrawRegister(v, col, 8, "PC", pc, s.digits, v.regAge[REG_PC], Known(REG_PC));
     const int flagAge = *std::max_element(v.flagAge, v.flagAge + 8);
-    DrawRegister(v, col, 9, "CCR", regs[REG_CCR] & 0xFF, 2, flagAge);
-    if (v.layout == kH8300) DrawRegister(v, 0, 9, "BNK", regs[REG_PCPAGE] & 0xFF, 2, v.regAge[REG_PCPAGE]);
+    DrawRegister(v, col, 9, "CCR", regs[REG_CCR] & 0xFF, 2, flagAge, Known(REG_CCR));
+    if (v.layout == kH8300) DrawRegister(v, 0, 9, "BNK", regs[REG_PCPAGE] & 0xFF, 2, v.regAge[REG_PCPAGE], Known(REG_PCPAGE));
     if (v.layout == kExr) {
         const int exrAge = *std::max_element(v.flagAge + 8, v.flagAge + 16);
-        DrawRegister(v, col, 10, "EXR", regs[REG_EXR] & 0xFF, 2, exrAge);
+        DrawRegister(v, col, 10, "EXR", regs[REG_EXR] & 0xFF, 2, exrAge, Known(REG_EXR));
     }
 }
 

@@ -196,8 +196,8 @@ std::size_t Place(const std::vector<std::string>& words, const char* keyword) {
     return static_cast<std::size_t>(std::find(words.begin(), words.end(), keyword) - words.begin());
 }
 
-// The group holds the debugger's own commands, then the memory views', the list windows' and the
-// loaders' parts, whichever layer registers its part first.
+// The group holds the debugger's own commands, then the memory views', the list windows', the
+// loaders' and the trace layer's parts, whichever layer registers its part first.
 TEST(DataGroup, EachLayersPartHasItsOwnPlaceWhateverTheOrder) {
     std::vector<std::string> wired;
     Keywords(EMU_DataGroupTable(), wired);
@@ -205,10 +205,12 @@ TEST(DataGroup, EachLayersPartHasItsOwnPlaceWhateverTheOrder) {
     EXPECT_LT(Place(wired, "PROGRAM"), Place(wired, "S"));   // the assembler's commands first
     EXPECT_LT(Place(wired, "S"), Place(wired, "L"));
     EXPECT_LT(Place(wired, "GREP"), Place(wired, "LOAD"));
+    EXPECT_LT(Place(wired, "LOAD"), Place(wired, "PRO"));
     std::vector<const CommandEntry*> parts;
     for (const CommandEntry* e = EMU_DataGroupTable(); e->flags; ++e)
         if (CBF_Kind(e) == CMD_INCLUDE) parts.push_back(CBF_ValueTable(e->value));
-    ASSERT_EQ(parts.size(), 3u);
+    ASSERT_EQ(parts.size(), 4u);
+    EMU_AddDataCommands(EMU_DATA_TRACE, parts[3]);
     EMU_AddDataCommands(EMU_DATA_LOADERS, parts[2]);
     EMU_AddDataCommands(EMU_DATA_LIST, parts[1]);
     EMU_AddDataCommands(EMU_DATA_MEMORY, parts[0]);

@@ -3,6 +3,7 @@
 // the steps, the go to an address and the call list work on the recorded past.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,6 +163,72 @@ TEST(CtsE2e, TheCallListNestsEntriesAndExits) {
     // The listing leaves the shown record where it was.
     EXPECT_GE(LiveIndex(StateLines(r.out).at(0)), 0);
 }
+// The words of each printed statistic line by its first word.
+std::map<std::string, std::vector<std::string>> Words(const std::string& text) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream w(line);
+        std::vector<std::string> words;
+        for (std::string word; w >> word;) words.push_back(word);
+        if (!words.empty()) out[words[0]] = words;
+    }
+    return out;
+}
+
+TEST(CtsE2e, FunctionStatisticsCountTheCallsTheContextFound) {
+    Dir dir;
+    const std::string window = "WinPOS 0. 0. 120. 40.\n";
+    Result r = TracedRun("PRinTer.FileType ASCIIE\nTrace.CTS.GOTO -9000.\n" + std::string(kState) + "PRinTer.FILE marks.lst\n" +
+                             window + "Trace.STATistic.Func Count\nWinPRT\nPRinTer.FILE cts.lst\n" + window +
+                             "Trace.STATistic.Func Count /CTS\nWinPRT\nPRinTer.FILE tree.lst\n" + window +
+                             "Trace.STATistic.TREE Count /CTS\nWinPRT\n" + kState,
+                         dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The recorded run has no marks: only the calls the context re-executed are counted, every
+    // one of the program's 200 passes.
+    EXPECT_EQ(Words(Read(dir.path / "marks.lst")).count("sum"), 0u) << Read(dir.path / "marks.lst");
+    auto func = Words(Read(dir.path / "cts.lst"));
+    ASSERT_EQ(func["sum"].size(), 2u) << Read(dir.path / "cts.lst");
+    EXPECT_EQ(func["sum"][1], "200.");
+    EXPECT_EQ(func["twice"][1], "200.");
+    EXPECT_EQ(func["main"][1], "1.");
+    // twice is called from sum, sum from main.
+    std::istringstream tree(Read(dir.path / "tree.lst"));
+    std::map<std::string, std::size_t> indent;
+    for (std::string line; std::getline(tree, line);) {
+        const std::size_t at = line.find_first_not_of(" -+");
+        if (at == std::string::npos) continue;
+        const std::string name = line.substr(at, line.find(' ', at) - at);
+        if (name == "main" || name == "sum" || name == "twice") indent[name] = at;
+    }
+    ASSERT_EQ(indent.size(), 3u) << Read(dir.path / "tree.lst");
+    EXPECT_LT(indent["main"], indent["sum"]);
+    EXPECT_LT(indent["sum"], indent["twice"]);
+    // The statistics leave the shown record where it was.
+    const std::vector<std::string> states = StateLines(r.out);
+    ASSERT_EQ(states.size(), 2u) << r.out;
+    EXPECT_EQ(states[1], states[0]);
+}
+// The PC field of a state line, as a number.
+unsigned Pc(const std::string& line) { return static_cast<unsigned>(std::stoul(line.substr(2), nullptr, 16)); }
+
+TEST(CtsE2e, GoReturnAndGoNextRunThroughTheTrace) {
+    Result r = TracedRun(std::string("Trace.CTS.GOTO -12000.\nGo _sum\nGo.Return\n") + kState + "Step\n" + kState +
+                         "Go.Next\n" + kState);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> s = StateLines(r.out);
+    ASSERT_EQ(s.size(), 3u) << r.out;
+    // At sum's exit, then one step back in main; Go.Next takes the next instruction there.
+    EXPECT_GE(Pc(s[0]), 0x12Eu) << s[0];
+    EXPECT_LT(Pc(s[0]), 0x16Cu) << s[0];
+    EXPECT_GE(Pc(s[1]), 0x16Cu) << s[1];
+    const int back = LiveIndex(s[1]);
+    ASSERT_GT(back, 0) << s[1];
+    EXPECT_EQ(LiveIndex(s[0]), back - 1) << s[0];
+    EXPECT_EQ(LiveIndex(s[2], back), back + 1) << s[2];
+}
+
 #endif
 
 }  // namespace

@@ -2,11 +2,13 @@
 // known values while the host samples them between the simulator's slices.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "link/firmware_file.h"
 
 using namespace e2e;
 
@@ -14,13 +16,20 @@ namespace {
 
 #ifdef ZQ7_E2E_PROGRAMS
 // The commands run from a script, whose WAIT lets the program run while it is polled.
-Result SnoopRun(const Dir& dir, const std::string& script) {
-    dir.Write("c.zq7", "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
+// On the simulator, or on the simulated VOTH emulator with its controller's firmware.
+Result SnoopRun(const Dir& dir, const std::string& script, bool voth = false) {
+    std::vector<std::string> env;
+    if (voth) {
+        std::filesystem::create_directory(dir.path / "sys");
+        WriteFirmware((dir.path / "sys" / "fcch8s.zq7").string(), {}, {});
+        env.push_back("ZQ7SYS=" + (dir.path / "sys").string() + "/");
+    }
+    dir.Write("c.zq7", voth ? "SCREEN=\n\nKEY=\n\nRXN=\nSIMADAPTER=48\n\n" : "SCREEN=\n\nKEY=\n\nRXN=SIM\n\n");
     dir.Write("run.cmm", script + "ENDDO\n");
     return RunZq7(dir, {"-c", "c.zq7"},
-                  "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) +
-                      "/snoopdemo-h8300s.coff /INT16\nRegister.Set PC _start\nDO run.cmm\nQUIT\n",
-                  {}, 60);
+                  std::string(voth ? "SYStem.CPU H8S2338\n" : "SYStem.CPU H8S2377\n") + "SYStem.Up\nData.LOAD.COFF " +
+                      std::string(ZQ7_E2E_PROGRAMS) + "/snoopdemo-h8300s.coff /INT16\nRegister.Set PC _start\nDO run.cmm\nQUIT\n",
+                  env, 60);
 }
 const std::string kGo = "Break.Set _start_stop\nGo\nWAIT !STATE.RUN() 20.s\n";
 
@@ -141,6 +150,59 @@ TEST(SnoopE2e, AHalfSizeDelayRecordsHalfTheBufferAfterTheTriggerAndTheChannelNot
     // The trace context refuses to run on the target's state while the target runs.
     EXPECT_NE(r.out.find("emulator running"), std::string::npos) << r.out;
 }
+// The program stops itself at its end; a program breakpoint needs more set-up on the emulator.
+const std::string kRunToEnd = "Go\nWAIT !STATE.RUN() 20.s\n";
+
+// On the VOTH emulator the controller samples by itself, in simulated time, and the host uploads
+// its samples afterwards.
+TEST(SnoopE2e, TheEmulatorsOwnSamplingListsWhatTheProgramWrote) {
+    Dir dir;
+    Result r = SnoopRun(dir,
+                        std::string("SNOOP.SELect _counter %Long _level %Word\nSNOOP.Rate 1000.\nSNOOP.SIZE 10000.\n"
+                                    "SNOOP.Mode Changes ON\n") +
+                            kRunToEnd + "PRINT \"n=\" SNOOP.RECORDS()\nWinPOS 0. 0. 100. 60.\nPRinTer.FILE s.lst\nSNOOP.List\nWinPRT\n"
+                                  "SNOOP.RESet\nSNOOP.SELect _counter %Long\nSNOOP.SIZE 10.\nSNOOP.Mode Stack\n"
+                                  "Register.Set PC _start\n" + kRunToEnd + "PRINT \"k=\" SNOOP.RECORDS() \" state=\" SNOOP.STATE()\n"
+                                  "PRinTer.FILE k.lst\nSNOOP.List\nWinPRT\n"
+                                  "SNOOP.RESet\nSNOOP.SELect _counter %Long\nSNOOP.Rate 1000.\nSNOOP.SIZE 1000.\n"
+                                  "SNOOP.TValue 0y0000000001xxxxxx\nSNOOP.TOut Program\nRegister.Set PC _start\n" + kRunToEnd +
+                                  "PRINT \"c=\" V.VALUE(counter)\n",
+                        true);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<Sample> s = Samples(Read(dir.path / "s.lst"));
+    // Sampled in simulated time, a round a millisecond, every value the program held: 400
+    // counters and 400 levels, each once (Changes).
+    EXPECT_NE(r.out.find("n=800"), std::string::npos) << r.out;
+    ASSERT_GE(s.size(), 20u) << r.out << Read(dir.path / "s.lst");
+    // The program's values, rising; a level sampled in the round of
+    // the counter before it is that counter's low two bits.
+    unsigned previous = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i].name != "counter") continue;
+        EXPECT_LT(s[i].value, 400u);
+        if (!first) {
+            EXPECT_GT(s[i].value, previous) << i;
+        }
+        previous = s[i].value;
+        first = false;
+        if (i + 1 < s.size() && s[i + 1].name == "level") {
+            EXPECT_EQ(s[i + 1].value, s[i].value & 3) << i;
+        }
+    }
+    // Stack with room for 10: the first ten values, and the sampler off.
+    EXPECT_NE(r.out.find("k=10 state=0"), std::string::npos) << r.out;
+    const std::vector<Sample> k = Samples(Read(dir.path / "k.lst"));
+    ASSERT_EQ(k.size(), 10u) << Read(dir.path / "k.lst");
+    for (std::size_t i = 1; i < k.size(); ++i) EXPECT_GE(k[i].value, k[i - 1].value) << i;
+    EXPECT_EQ(r.out.find("snoop stopped"), std::string::npos) << r.out;
+    // The controller stops the program at its first sample in 64..127: the value it sampled.
+    EXPECT_NE(r.out.find("snoop triggered"), std::string::npos) << r.out;
+    const std::size_t at = r.out.find("\nc=");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(std::stoul(r.out.substr(at + 3), nullptr, 16), 64u) << r.out;
+}
+
 #endif
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include "core/store.h"
 #include "debug/debug_fixture.h"
 #include "instruments/counter/counter.h"
-#include "instruments/counter/profile.h"
+#include "trace/profile/profile.h"
+#include "win/window.h"
 #include "link/simmodules/counter/counter_model.h"
 #include "link/stepping_clock.h"
 
@@ -110,8 +111,9 @@ TEST_F(DebuggerCounter, CountValueAndProfileReadTheDebuggersCopy) {
     EXPECT_EQ(Eval("COUNT.LEVEL()"), 1);
     EXPECT_EQ(EMU_CounterIsActive(), 1);
     ASSERT_EQ(DebugCommand("Count.PROfile 1s"), "");
-    ASSERT_NE(CNT_NewestProfileWindow(), nullptr);
-    EXPECT_EQ(CNT_ProfileOf(CNT_NewestProfileWindow())->counter, &C());
+    const ProfileChart* chart = PROF_ChartOf(WIN_WindowAt(0));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->counter.counter, &C());
 }
 
 TEST_F(DebuggerCounter, StoreWritesOnlyWhileTheCounterIsThere) {

@@ -6,11 +6,11 @@
 #include "core/driver.h"
 #include "front/headless/gui.h"
 #include "instruments/counter/counter.h"
-#include "instruments/counter/profile.h"
 #include "instruments/probe_fixture.h"
 #include "link/message.h"
 #include "link/simmodules/counter/counter_model.h"
 #include "link/stepping_clock.h"
+#include "trace/profile/profile.h"
 #include "win/window.h"
 #include "win/form.h"
 
@@ -220,100 +220,109 @@ TEST_F(Counter, StartUpMarkOnce) {
     EXPECT_EQ(Sent(ADAPTER_CMD_COUNTER_CHECK), 1);
 }
 
+// The newest chart.
+ProfileChart* Chart() { return PROF_ChartOf(WIN_WindowAt(0)); }
+
 TEST_F(Counter, ProfileArguments) {
     EXPECT_EQ(Run("Count.PROfile 2s"), "##cbf_invval");
     EXPECT_EQ(Run("Count.PROfile 1s 3"), "##cbf_serror");
-    EXPECT_EQ(CNT_NewestProfileWindow(), nullptr);
+    EXPECT_EQ(Chart(), nullptr);
+    // The time is the range the chart shows, 1,024 samples: 1s samples every 100 ms.
     struct Case {
         const char* args;
-        std::uint32_t interval;
-        int magnification, autoscale;
+        std::uint32_t period;
+        int exponent, autoscale;
     } const cases[] = {
-        {"", 100000, 0, 1},
-        {"1s 65536.", 1000000, 16, 0},
-        {"10s", 10000000, 0, 1},
-        {"100s 1", 100000000, 0, 0},
+        {"", 100000, 0, PROF_AUTO_ON},
+        {"1s 65536.", 100000, 16, PROF_AUTO_OFF},
+        {"10s", 1000000, 0, PROF_AUTO_ON},
+        {"100s 1", 10000000, 0, PROF_AUTO_OFF},
     };
     for (const Case& k : cases) {
         ASSERT_EQ(Run(std::string("Count.PROfile ") + k.args), "") << k.args;
-        const CounterProfile* p = CNT_ProfileOf(CNT_NewestProfileWindow());
+        const ProfileChart* p = Chart();
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->interval, k.interval) << k.args;
-        EXPECT_EQ(p->yMagnification, k.magnification) << k.args;
+        EXPECT_EQ(p->source, PROF_COUNTER);
+        EXPECT_EQ(p->counter.counter, &C());
+        EXPECT_EQ(p->period, k.period) << k.args;
+        EXPECT_EQ(p->valueExponent, k.exponent) << k.args;
         EXPECT_EQ(p->autoscale, k.autoscale) << k.args;
     }
 }
 
 TEST_F(Counter, ProfileMenuZoomsAndHolds) {
     ASSERT_EQ(Run("Count.PROfile 1s"), "");
-    WindowRecord* w = CNT_NewestProfileWindow();
+    WindowRecord* w = WIN_WindowAt(0);
     ASSERT_EQ(WIN_CurrentWindow(), w);
-    CounterProfile& p = *CNT_ProfileOf(w);
+    ProfileChart& p = *Chart();
+    EXPECT_EQ(w->kindNumber, 66);
     auto run = [w](const char* label) {
         for (const CommandEntry* e = w->localMenu; e->flags; ++e)
             if (std::string(e->label) == label) return e->handler(e->value);
         ADD_FAILURE() << label;
         return 0;
     };
+    EXPECT_EQ(std::string(w->localMenu[0].label), "[:compound]Setup...");
     run("[:zoomoutx]Out");
-    EXPECT_EQ(p.yMagnification, 1);
-    EXPECT_EQ(p.autoscale, 0);
+    EXPECT_EQ(p.valueExponent, 1);
+    EXPECT_EQ(p.autoscale, PROF_AUTO_OFF);
     for (int i = 0; i < 30; ++i) run("[:zoominx]In");
-    EXPECT_EQ(p.yMagnification, -6);
+    EXPECT_EQ(p.valueExponent, -6);
     run("[:zoomfullx]Auto");
-    EXPECT_EQ(p.autoscale, 1);
+    EXPECT_EQ(p.autoscale, PROF_AUTO_ON);
     run("[:off]Hold");
     ASSERT_EQ(Run("Count.Mode EventHigh"), "");
-    const int before = p.write;
-    CPRO_Poll(p);
-    EXPECT_EQ(p.write, before);
+    const int before = p.ring;
+    stepping.us += 1000000;
+    PROF_ChartCheck(w);
+    EXPECT_EQ(p.ring, before);
 }
 
-TEST_F(Counter, ProfileSamplesAtItsInterval) {
+TEST_F(Counter, ProfileSamplesAtItsPeriod) {
     ASSERT_EQ(Run("Count.Mode EventHigh"), "");
-    for (const char* interval : {"1s", "10s"}) {
-        ASSERT_EQ(Run(std::string("Count.PROfile ") + interval), "");
-        CounterProfile& p = *CNT_ProfileOf(CNT_NewestProfileWindow());
+    for (const char* range : {"1s", "10s"}) {
+        ASSERT_EQ(Run(std::string("Count.PROfile ") + range), "");
+        WindowRecord* w = WIN_WindowAt(0);
+        ProfileChart& p = *Chart();
         const std::uint64_t opened = p.nextSample;
         int samples = 0;
         // Ten seconds from the opening in steps of a tenth.
         for (int step = 0; step <= 100; ++step) {
             stepping.us = opened + static_cast<std::uint64_t>(step) * 100000;
-            const int before = p.write;
-            CPRO_Poll(p);
-            samples += p.write != before;
+            const int before = p.ring;
+            PROF_ChartCheck(w);
+            samples += p.ring != before;
         }
-        EXPECT_EQ(samples, std::string(interval) == "1s" ? 11 : 2) << interval;
+        EXPECT_EQ(samples, std::string(range) == "1s" ? 100 : 10) << range;
     }
 }
 
 TEST_F(Counter, ProfileChartsTheEventRateWithGaps) {
     stepping.us = 1000000;
-    ASSERT_EQ(Run("Count.PROfile 1s"), "");
-    WindowRecord* w = CNT_NewestProfileWindow();
-    CounterProfile& p = *CNT_ProfileOf(w);
+    ASSERT_EQ(Run("Count.PROfile 10s"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ProfileChart& p = *Chart();
     // A frequency counter measures in gates: the chart stays empty.
-    CPRO_Poll(p);
-    w->redraw(w);
-    EXPECT_TRUE(p.unavailable);
-    EXPECT_EQ(p.times[0], 0);
+    stepping.us += 1000000;
+    PROF_ChartCheck(w);
+    EXPECT_EQ(w->redraw(w), -1);
+    EXPECT_EQ(p.times[0][0], 0);
     ASSERT_EQ(Run("Count.Mode EventHigh"), "");
     for (int second = 0; second < 3; ++second) {
         stepping.us += 1000000;
         LINK_CounterModelAddEvents(100);
-        CPRO_Poll(p);
+        PROF_ChartCheck(w);
     }
     // The count starts again from zero: it went back.
     ASSERT_EQ(Run("Count.Init"), "");
     stepping.us += 1000000;
     LINK_CounterModelAddEvents(10);
-    CPRO_Poll(p);
-    w->redraw(w);
-    EXPECT_FALSE(p.unavailable);
-    const std::vector<std::int64_t>& series = p.series;
-    EXPECT_EQ(series[CPRO_RING - 1], -1);                       // the count went back
-    EXPECT_EQ(series[CPRO_RING - 2], 100 * 256);                // 100 events a second
-    EXPECT_EQ(series[CPRO_RING - 3], 100 * 256);
+    PROF_ChartCheck(w);
+    EXPECT_EQ(w->redraw(w), 1);
+    const std::vector<std::int64_t>& plot = p.plot[0];
+    EXPECT_EQ(plot[PROF_RING - 1], PROF_NO_VALUE);   // the count went back
+    EXPECT_EQ(plot[PROF_RING - 2], 100 * 256);       // 100 events a second
+    EXPECT_EQ(plot[PROF_RING - 3], 100 * 256);
 }
 
 // The program ends with exit code 2 after the adapter's message; each failure has its text.

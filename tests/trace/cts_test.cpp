@@ -7,11 +7,15 @@
 
 #include "trace_fixture.h"
 #include "debug/access.h"
+#include "debug/cts_hooks.h"
 #include "debug/device.h"
 #include "link/emu_state.h"
 #include "link/target.h"
 #include "trace/cts/cts.h"
 #include "trace/cts/cts_internal.h"
+#include "views/list.h"
+#include "win/refresh.h"
+#include "win/window.h"
 #include "win/area.h"
 
 namespace {
@@ -36,13 +40,15 @@ struct HandTrace {
         r.data[1] = static_cast<std::uint8_t>(word);
         records.push_back(r);
     }
-    void WriteByte(std::uint32_t address, std::uint8_t value) {
+    void WriteByte(std::uint32_t address, std::uint8_t value) { Data(address, value, 1, true); }
+    // A data cycle of 1, 2 or 4 bytes, the value big-endian in the lanes.
+    void Data(std::uint32_t address, std::uint32_t value, int width, bool write) {
         TraceRecord r{};
         r.address = AddressValue{address, TRACE_ACCESS_D};
-        r.cycleClass = TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE;
-        r.width = 1;
-        r.laneMask = 1;
-        r.data[0] = value;
+        r.cycleClass = TRACE_CYCLE_DATA | (write ? TRACE_CYCLE_WRITE : 0);
+        r.width = static_cast<std::uint8_t>(width);
+        r.laneMask = (1 << width) - 1;
+        for (int i = 0; i < width; ++i) r.data[i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
         records.push_back(r);
     }
 };
@@ -148,6 +154,111 @@ TEST_F(CtsHand, OffRestoresTheTargetsRegistersAndStepsWalkTheInstructions) {
     ASSERT_EQ(Run("Trace.CTS.OFF"), "");
     EXPECT_FALSE(EMU_CtsActive());
     EXPECT_EQ(LINK_Registers(0).w[REG_PC], pc);
+}
+
+TEST_F(CtsHand, TheListFollowsTheContextsPcWithItsOwnButtons) {
+    WIN_NextWindowPos().height = 10;
+    ASSERT_EQ(Run("Data.List"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(w, nullptr);
+    auto button = [w](int i) { return std::string(w->buttonMenu[i].help) + " " + reinterpret_cast<const char*>(w->buttonMenu[i].value); };
+    auto shown = [w] {
+        w->checkProc(w);
+        w->changeFlags |= WIN_CH_REDRAW;
+        WIN_RefreshAllWindows();
+        return LIST_Rows(w).empty() ? 0xFFFFFFFFu : LIST_Rows(w)[0].address;
+    };
+    EXPECT_EQ(button(5), "[:go]Go G");
+    ASSERT_EQ(Run("Register.Set PC 0x4000"), "");
+    const std::uint32_t real = shown();
+    ASSERT_GT(real, 0x200u);
+    // The list moves to the context's PC: its first rows lie a margin above it.
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    const std::uint32_t first = shown();
+    EXPECT_LE(first, 0x100u);
+    EXPECT_GE(first, 0xF0u);
+    EXPECT_EQ(button(5), "[:stepbackc]Back S.B");
+    EXPECT_EQ(button(6), "[:brkc]Off B");
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    EXPECT_EQ(shown(), real);
+    EXPECT_EQ(button(5), "[:go]Go G");
+}
+
+TEST_F(CtsHand, TheRegisterWindowMarksWhatTheTraceLeftOpen) {
+    // Without the target's registers only what the program set is known: after the move of an
+    // immediate, R0L.
+    cts::Opt().useRegister = cts::Opt().useMemory = 0;
+    cts::GotoRecordKind(cts::RUN_GOTO, 1, 0);
+    ASSERT_EQ(LINK_Registers(0).w[REG_PC], 0x102u);
+    ASSERT_EQ(Run("Register"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    Draw(w);
+    EXPECT_NE(Line(w, 0).find("ER0 ??????12"), std::string::npos) << Line(w, 0);
+    EXPECT_NE(Line(w, 1).find("ER1 ????????"), std::string::npos) << Line(w, 1);
+    EXPECT_NE(Line(w, 8).find("PC  00000102"), std::string::npos) << Line(w, 8);
+    // The move set N, Z and V from its known result; C stays open.
+    EXPECT_EQ(Line(w, 0).substr(0, 5), "Cy  ?") << Line(w, 0);
+    EXPECT_EQ(Line(w, 2).substr(0, 5), "Zr  _") << Line(w, 2);
+    // The target's own registers are all known again.
+    ASSERT_EQ(Run("Trace.CTS.OFF"), "");
+    Draw(w);
+    EXPECT_EQ(Line(w, 1).find('?'), std::string::npos) << Line(w, 1);
+}
+
+TEST_F(CtsHand, ModeMemoryTakesTheBusCyclesWithoutReexecuting) {
+    cts::Opt().mode = cts::MODE_MEMORY;
+    cts::Opt().useRegister = cts::Opt().useMemory = 0;
+    cts::GotoRecordKind(cts::RUN_GOTO, cts::kTraceEnd, 0);
+    ASSERT_TRUE(EMU_CtsActive());
+    // The write cycle's byte, and no program write to contradict it; R0L was never set.
+    std::uint8_t byte = 0;
+    ASSERT_EQ(EMU_ReadByte(AddressValue{0x2000, ACCESS_D}, &byte), 1);
+    EXPECT_EQ(byte, 0x34);
+    EXPECT_EQ(cts::ErrorCount(), 0u);
+    EXPECT_EQ(EMU_CtsHooks().knownBits(REG_ER0) & 0xFF, 0u);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x108u);
+    // Go to an address over the cycles alone stops at the instruction that accesses it.
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    const AddressValue data{0x2000, ACCESS_D};
+    EMU_CtsHooks().goUntil(&data, 1);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x102u);
+    // Another mode starts afresh.
+    ASSERT_EQ(Run("Trace.CTS.Mode Full"), "");
+    EXPECT_FALSE(EMU_CtsActive());
+    EXPECT_EQ(cts::Current(), nullptr);
+}
+
+TEST_F(CtsHand, AnExceptionTakenBetweenInstructionsPushesItsFrame) {
+    ASSERT_EQ(Run("R.S SP 0xEFF0"), "");
+    RegisterBlock& b = LINK_Registers(0);
+    ASSERT_EQ(LINK_ReadRegisters(0, b, 1), 1);
+    const std::uint32_t sp = b.w[REG_SP];
+    // mov.b #0x12,r0l; an exception: its frame (PC and CCR in a long, EXR in a word) and its
+    // vector; the handler's rte; back at the next instruction.
+    trace.records.clear();
+    trace.Fetch(0x100, 0xF812);
+    trace.Data(sp - 4, 0x80000102, 4, true);
+    trace.Data(sp - 6, 0x0707, 2, true);
+    trace.Data(0x1C, 0x200, 4, false);
+    trace.Fetch(0x200, 0x5670);
+    trace.Fetch(0x102, 0x0000);
+    trace.Fetch(0x104, 0x0000);
+    trace.last = static_cast<std::int32_t>(trace.records.size()) - 1;
+    // The trace leaves SP as it found it: the frame pushed is the one the rte takes off.
+    cts::GotoRecordKind(cts::RUN_GOTO, 0, 0);
+    EXPECT_EQ(LINK_Registers(0).w[REG_SP], sp);
+    cts::GotoRecordKind(cts::RUN_GOTO, 4, 0);
+    ASSERT_EQ(LINK_Registers(0).w[REG_PC], 0x200u);
+    EXPECT_EQ(LINK_Registers(0).w[REG_SP], sp - 6);
+    std::uint8_t pushed[4] = {};
+    ASSERT_EQ(EMU_ReadMemoryBlock(AddressValue{sp - 4, ACCESS_D}, 4, 1, pushed), 1);
+    EXPECT_EQ(pushed[3], 0x02);
+    EXPECT_EQ(pushed[2], 0x01);
+    // The rte takes the frame off again.
+    cts::GotoRecordKind(cts::RUN_GOTO, 5, 0);
+    EXPECT_EQ(LINK_Registers(0).w[REG_PC], 0x102u);
+    EXPECT_EQ(LINK_Registers(0).w[REG_SP], sp);
 }
 
 }  // namespace

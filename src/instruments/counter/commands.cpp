@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "instruments/counter/counter.h"
 #include "link/backend.h"
+#include "trace/profile/profile.h"
 #include "win/msgline.h"
 
 namespace {
@@ -102,7 +103,14 @@ int CNT_OutCommand(CommandValue v) {
 
 namespace {
 
-int ProfileCommand(CommandValue v) { return CNT_ProfileCommand(Of(v)); }
+// The chart reads the copy through the routines handed to it.
+int ProfileCommand(CommandValue v) {
+    ProfileCounter counter;
+    counter.counter = &Of(v);
+    counter.active = [](void* c) { return CNT_IsContinuous(*static_cast<CounterInstance*>(c)) != 0; };
+    counter.read = [](void* c, std::uint32_t* stamp) { return CNT_ReadForProfile(*static_cast<CounterInstance*>(c), stamp); };
+    return PROF_CounterCommand(counter);
+}
 
 int ResetCommand(CommandValue v) {
     CBF_EndOfArguments();

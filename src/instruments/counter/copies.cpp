@@ -10,7 +10,6 @@
 #include "core/store.h"
 #include "debug/voth.h"
 #include "instruments/counter/counter.h"
-#include "instruments/counter/profile.h"
 #include "instruments/probe/probe.h"
 #include "instruments/stimuli/stimuli.h"
 #include "link/backend.h"
@@ -208,5 +207,4 @@ void CNT_ResetForTests() {
         *c = CounterInstance{copy};
     }
     CNT_ResetShared();
-    CNT_ResetProfilesForTests();
 }

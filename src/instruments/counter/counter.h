@@ -125,7 +125,6 @@ int CNT_ViewWindow(CounterInstance& c);
 // The window's value line as its draw step makes it: marker, value, unit, input, factor, level.
 std::string CNT_DisplayLine(CounterInstance& c);
 void CNT_PollWindow(CounterInstance& c);
-int CNT_ProfileCommand(CounterInstance& c);
 
 // ---- The copies -------------------------------------------------------------------------------
 CounterInstance& CNT_ProbeCounter();

@@ -5,11 +5,13 @@
 #include "core/timing.h"
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/task_states.h"
+#include "trace/cts/cts_calls.h"
 
 namespace {
 
 constexpr std::uint32_t kSliceMs = 100;
 constexpr int kBatch = 100;
+constexpr int kCtsBatch = 50;
 constexpr int kMaxDepth = STAT_FRAMES - 1;   // the frame that would be the 200th is refused
 
 const StatContext* g_claim = nullptr;
@@ -212,6 +214,41 @@ struct Engine {
         TRACE_SortStatEntries(c);
     }
 
+    void Count(const TraceRecord& r, std::int32_t n, std::uint8_t m) {
+        if (TRACE_HasTime(r.time)) c.lastTime = r.time;
+        if (m & TRACE_MARK_A) Enter(r, n, (m & TRACE_MARK_C) != 0);
+        if (c.status == STAT_OK && (m & TRACE_MARK_B)) Exit(r, n);
+    }
+
+    // The calls the trace context found, in batches; false when the slice is used up. A context
+    // the user interrupted counts nothing.
+    bool RunCalls(std::uint32_t start, std::int32_t last) {
+        if (c.next == *c.source->firstRecord && !CTS_ProcessTrace(c.source)) {
+            c.interrupted = true;
+            c.next = last + 1;
+            return true;
+        }
+        TraceRecord batch[kCtsBatch];
+        std::int32_t numbers[kCtsBatch];
+        while (c.next <= last) {
+            if (HOST_GetTickCount() - start >= kSliceMs) {
+                AddAnalysedTime();
+                return false;
+            }
+            std::int32_t next = c.next;
+            const int n = CTS_WalkCalls(batch, numbers, &next, c.next, last, kCtsBatch, false);
+            for (int i = 0; i < n && c.status == STAT_OK; ++i)
+                Count(batch[i], numbers[i], c.taskMode >= 2 ? 0 : batch[i].status[TRACE_FLAG_BYTE] & TRACE_MARKS);
+            c.next = next;
+            if (c.status != STAT_OK) return true;
+        }
+        // The analysed time runs to the end of the trace, not to its last call.
+        TraceRecord end;
+        c.source->readRecord(last, &end);
+        if (TRACE_HasTime(end.time)) c.lastTime = end.time;
+        return true;
+    }
+
     int Run(bool forced) {
         if (g_claim && g_claim != &c && !forced) return 1;
         g_claim = &c;
@@ -230,19 +267,20 @@ struct Engine {
             }
         }
         const std::uint32_t start = HOST_GetTickCount();
-        for (int k = 0; c.next <= last; ++k, ++c.next) {
-            if (k > 0 && k % kBatch == 0 && HOST_GetTickCount() - start >= kSliceMs) {
-                AddAnalysedTime();
-                return 0;
+        if (c.cts) {
+            if (!RunCalls(start, last)) return 0;
+        } else {
+            for (int k = 0; c.next <= last; ++k, ++c.next) {
+                if (k > 0 && k % kBatch == 0 && HOST_GetTickCount() - start >= kSliceMs) {
+                    AddAnalysedTime();
+                    return 0;
+                }
+                const std::int32_t n = c.next;
+                s->readRecord(n, &r);
+                // Without task awareness there are no switch records: the task-only kinds count nothing.
+                Count(r, n, c.taskMode >= 2 ? 0 : Marks(r, n));
+                if (c.status != STAT_OK) break;
             }
-            const std::int32_t n = c.next;
-            s->readRecord(n, &r);
-            if (TRACE_HasTime(r.time)) c.lastTime = r.time;
-            // Without task awareness there are no switch records: the task-only kinds count nothing.
-            const std::uint8_t m = c.taskMode >= 2 ? 0 : Marks(r, n);
-            if (m & TRACE_MARK_A) Enter(r, n, (m & TRACE_MARK_C) != 0);
-            if (c.status == STAT_OK && (m & TRACE_MARK_B)) Exit(r, n);
-            if (c.status != STAT_OK) break;
         }
         c.next = last + 1;
         AddAnalysedTime();

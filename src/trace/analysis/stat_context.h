@@ -65,6 +65,7 @@ struct StatContext {
     std::uint8_t intrMode = STAT_INTR_DEFAULT;
     std::uint8_t taskMode = 0;   // 0 none, 1 per task, 2 tasks only, 3 services per task
     bool linkage = false;
+    bool cts = false;            // the calls the trace context found, not the records' marks
     std::uint32_t linkStart = 0, linkEnd = 0;   // the LINKage function's range
     std::size_t capacity = STAT_ENTRIES;
     bool accumulate = false;

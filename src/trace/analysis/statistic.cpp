@@ -257,6 +257,7 @@ int FunctionStatistic(CommandValue v) {
     view.accumulate = g_opt.accumulate;
     TRACE_InitStatContext(view.ctx, s, tree ? STAT_TREE : STAT_FUNC, g_opt.accumulate);
     view.ctx.intrMode = g_opt.intrMode;
+    view.ctx.cts = g_opt.cts;
     view.ctx.linkage = linkage;
     view.ctx.linkStart = linkStart;
     view.ctx.linkEnd = linkEnd;

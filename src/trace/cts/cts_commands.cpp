@@ -146,17 +146,21 @@ int TakeoverCommand(CommandValue) {
     return 1;
 }
 
+// Another mode rebuilds another state: what was processed in the old one goes.
 int ModeValue(CommandValue v) {
     CBF_EndOfArguments();
-    if (CBF_ExecuteMode()) Opt().mode = static_cast<std::uint8_t>(v);
+    if (!CBF_ExecuteMode() || Opt().mode == v) return 1;
+    Leave();
+    Destroy();
+    Opt().mode = static_cast<std::uint8_t>(v);
     return 1;
 }
 
 constexpr std::uint32_t K = CMD_KEYWORD;
 CommandEntry kModeTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
-    {K, "F", "FULL", "  Full   ", 0, ModeValue, nullptr},
-    {K, "M", "MEMORY", " Memory  ", 1, ModeValue, nullptr},
+    {K, "F", "FULL", "  Full   ", MODE_FULL, ModeValue, nullptr},
+    {K, "M", "MEMORY", " Memory  ", MODE_MEMORY, ModeValue, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 int ModeCommand(CommandValue) {
@@ -235,6 +239,11 @@ void GoUntil(const AddressValue* breaks, int count) {
     Go(RUN_UNTIL, ShownRecord());
 }
 
+std::uint32_t KnownBits(int word) {
+    const State* s = Current();
+    return Shown() && s && word >= 0 && word < ISS_REGS ? s->context.known[word] : 0xFFFFFFFFu;
+}
+
 void StateLineText(char* text, int size) {
     const State* s = Current();
     std::snprintf(text, static_cast<std::size_t>(size), "CTS (%d.)%s        ", s ? s->record : 0,
@@ -255,6 +264,7 @@ void CTS_Register() {
     h.stepBack = cts::StepBack;
     h.goUntil = cts::GoUntil;
     h.stateLineText = cts::StateLineText;
+    h.knownBits = cts::KnownBits;
 }
 
 void CTS_Reset() { cts::Reset(); }

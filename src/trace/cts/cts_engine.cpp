@@ -47,6 +47,7 @@ struct Run {
     const FunctionRecord* function = nullptr;
     bool collect = false;            // function entries and exits go into the block's items
     bool branchToEntry = false;
+    bool exceptionEntry = false;     // the next instruction is an exception's first
     std::vector<BlockItem>* items = nullptr;
 };
 Run g_run;
@@ -196,8 +197,13 @@ bool StopsBefore(const Instruction& in) {
                    (c.reg[ISS_SP] > r.savedSp || (c.reg[ISS_SP] == r.savedSp && SYM_FindFunction(in.address) == r.function));
         case RUN_UNTIL:
             if (atStart) return false;
-            for (const AddressValue& b : g_breaks)
+            for (const AddressValue& b : g_breaks) {
                 if (b.offset == in.address) return true;
+                // Over the bus cycles alone an address also stops at the data access to it.
+                if (g_opt.mode == MODE_MEMORY)
+                    for (int i = 0; i < in.cycleCount; ++i)
+                        if (in.cycles[i].address == b.offset) return true;
+            }
             return false;
         default: return false;
     }
@@ -210,7 +216,7 @@ void CollectItem(const Instruction& in, std::int32_t blockStart) {
     const FunctionRecord* f = SYM_FindFunction(in.address);
     if (!f) return;
     std::uint8_t kind = 0;
-    if (in.address == f->start && !r.branchToEntry) kind |= 1;
+    if (in.address == f->start && !r.branchToEntry) kind |= r.exceptionEntry ? ITEM_ENTRY | ITEM_EXCEPTION : ITEM_ENTRY;
     const std::uint32_t next = in.address + in.length;
     const bool call = (in.flow & 0x40) != 0;
     if ((in.flow & DIS_FLOW_RETURN) == DIS_FLOW_RETURN) kind |= 2;
@@ -254,7 +260,8 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
     if (g_opt.useWriteCycle && !(g_bits & OPT_REGISTER))
         for (int i = 0; i < in.cycleCount && c.expected_store == 0; ++i)
             if (in.cycles[i].write) c.expected_store = in.cycles[i].address;
-    if (g_opt.useSim) {
+    // Mode Memory takes the bus cycles only: the memory they show, no instruction re-executed.
+    if (g_opt.useSim && g_opt.mode != MODE_MEMORY) {
         const int result = ISS_ExecuteFromBuffer(in.address, in.code, in.length);
         if (result == -1) {
             r.stopped = r.end = in.record;
@@ -262,10 +269,13 @@ bool Replay(const Instruction& in, std::int32_t blockStart) {
             return false;
         }
         if (result == 1) ReportError("unknown opcode", in.address);
+        // The frame the exception pushed; the trace's write cycles then stand as its facts.
+        if (in.exceptionAfter) ISS_ExecuteFromBuffer(0, nullptr, 0);
     }
     c.expected_load = c.expected_store = 0;
     if (g_opt.useWriteCycle) ApplyCycles(in, true);
     CollectItem(in, blockStart);
+    r.exceptionEntry = in.exceptionAfter;
     if (r.kind == RUN_STEP) r.end = in.record + 1;
     else if (r.kind == RUN_BACK) r.candidate = in.record;
     else if (r.kind == RUN_BACK_LINE && StartsLine(in.address)) r.candidate = in.record;
@@ -437,7 +447,7 @@ int Engine(int kind, std::int32_t goal) {
             s.persistent.Release();
             s.context.walk = s.start;
             Generation() = kGenPrepare;
-            s.stage = g_opt.mode == 0 ? Reconcile(0) : 0;
+            s.stage = g_opt.mode == MODE_FULL ? Reconcile(0) : 0;
         }
         if (!Prepare()) return 0;
         f = 0;
@@ -486,18 +496,30 @@ int Engine(int kind, std::int32_t goal) {
 
 }  // namespace
 
+bool NeedsStoppedTarget() { return EMU_State().runState != 0 && (g_opt.useRegister || g_opt.useMemory); }
+
+bool& EngineBusy() {
+    static bool busy = false;
+    return busy;
+}
+
 int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc) {
     const TraceSource* source = Current() && Current()->source ? Current()->source : TRACE_CurrentSource();
     // The target's registers and memory are the trace's end only while the target stands still.
-    if (EMU_State().runState != 0 && (g_opt.useRegister || g_opt.useMemory)) {
+    if (NeedsStoppedTarget()) {
         EMU_SetError(EMU_ERR_RUN);
         EMU_RaiseError();
     }
     PrepareState(source);
     g_run.startPc = startPc;
-    const int done = Engine(kind, record);
+    // A window redrawn while the run polls for a break must not start another run on this state.
+    EngineBusy() = true;
+    struct Done {
+        ~Done() { EngineBusy() = false; }
+    } done;
+    const int result = Engine(kind, record);
     Activate();
-    return done;
+    return result;
 }
 
 std::vector<BlockItem> CollectItems() {

@@ -59,10 +59,11 @@ private:
 };
 
 // A function entry or exit that the block processing found, for the call views.
+inline constexpr std::uint8_t ITEM_ENTRY = 1, ITEM_EXIT = 2, ITEM_EXCEPTION = 4;
 struct BlockItem {
     std::uint32_t address;
     std::int32_t record;
-    std::uint8_t kind;   // 1 entry, 2 exit, 3 both
+    std::uint8_t kind;   // ITEM_ENTRY, ITEM_EXIT or both; ITEM_EXCEPTION: an exception's entry
 };
 
 struct Context {
@@ -83,6 +84,7 @@ struct Options {
                  useWriteCycle = 1, incremental = 1, diag = 0, mode = 0;
 };
 inline constexpr std::uint8_t OPT_REGISTER = 1, OPT_MEMORY = 2, OPT_CONST = 4;
+inline constexpr std::uint8_t MODE_FULL = 0, MODE_MEMORY = 1;
 
 struct State {
     std::int32_t stage = 0;   // 0 ready, 1 first pass pending, 2 second pass pending
@@ -145,6 +147,10 @@ enum RunKind : int {
 // A run over the current source without deadline: 1 done, 0 interrupted. Raises "emulator
 // running" while the target runs and the trace's registers or memory are to be used.
 int GotoRecordKind(int kind, std::int32_t record, std::uint32_t startPc);
+// Whether a run would need the target stopped (its registers or memory are used) and it runs;
+// whether a run is under way.
+bool NeedsStoppedTarget();
+bool& EngineBusy();
 void SetBreakpoints(const AddressValue* breaks, int count);
 // The items of the blocks processed so far (function entries and exits with their records).
 std::vector<BlockItem> CollectItems();

@@ -57,11 +57,12 @@ std::vector<std::string> NestingLines(const std::vector<BlockItem>& items) {
         char head[24];
         std::snprintf(head, sizeof head, "%10d  ", item.record);
         const std::string name = FunctionName(item.address);
-        if (item.kind & 1) {
-            lines.push_back(head + std::string(static_cast<std::size_t>(2 * depth), ' ') + name + " entry" + Parameters(item));
+        if (item.kind & ITEM_ENTRY) {
+            const char* entry = item.kind & ITEM_EXCEPTION ? " exception entry" : " entry";
+            lines.push_back(head + std::string(static_cast<std::size_t>(2 * depth), ' ') + name + entry + Parameters(item));
             ++depth;
         }
-        if (item.kind & 2) {
+        if (item.kind & ITEM_EXIT) {
             if (depth > 0) --depth;
             lines.push_back(head + std::string(static_cast<std::size_t>(2 * depth), ' ') + name + " exit");
         }

@@ -6,6 +6,12 @@
 
 namespace cts {
 
+namespace {
+// The flows that leave an instruction elsewhere than at the next one: direct, conditional and
+// indirect transfers, returns and calls.
+constexpr std::uint32_t kTransfers = 0x5F;
+}  // namespace
+
 const TraceRecord& Walker::At(std::int32_t n) {
     const int slot = static_cast<int>(static_cast<std::uint32_t>(n) % kCache);
     if (!valid_[slot] || cached_[slot] != n) {
@@ -56,6 +62,7 @@ bool Walker::Next(std::int32_t position, std::int32_t end, Instruction* out) {
         c.value = TRACE_DataValue(r);
     }
     out->next = m;
+    out->exceptionAfter = m < end && !(out->flow & kTransfers) && At(m).address.offset != out->address + out->length;
     return true;
 }
 

@@ -29,6 +29,9 @@ struct Instruction {
     std::uint32_t target;      // the transfer's target, 0 when none
     Cycle cycles[kMaxCycles];
     int cycleCount;
+    // The next fetch is neither the next instruction nor a transfer's: an exception was taken
+    // after this one (its frame pushes and vector read are among the cycles).
+    bool exceptionAfter;
 };
 
 // Reads the source's records in order, keeping the ones read ahead of the instruction taken.

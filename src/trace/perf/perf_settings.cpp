@@ -13,6 +13,7 @@
 #include "link/emu_state.h"
 #include "trace/analyzer.h"
 #include "trace/perf/perf.h"
+#include "trace/profile/profile.h"
 
 namespace {
 
@@ -256,6 +257,7 @@ CommandEntry kGroup[] = {
     {S, "", "STATE", "  state  ", 0, SetupCommand, "EMU:PERF"},
     {S, "L", "LIST", "  List   ", 0, PERF_ListCommand, "EMU:PERF.L"},
     {S, "V", "VIEW", "  View   ", 0, PERF_ViewCommand, "EMU:PERF.V"},
+    {S, "PRO", "PROFILE", " PROfile ", PROF_PERF, PROF_Command, "emu:perf.pro"},
     {S, "I", "INIT", "  Init   ", 0, InitCommand, "EMU:PERF.I"},
     {S, "RP", "REPROGRAM", "ReProgram", 0, PERF_CompileCommand, "EMU:PERF.RP"},
     {S, "TP", "TOPROGRAM", "ToProgram", 1, PERF_CompileCommand, "EMU:PERF.TP"},

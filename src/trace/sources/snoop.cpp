@@ -20,6 +20,8 @@
 #include "trace/search/search.h"
 #include "trace/sources/family.h"
 #include "trace/sources/logger.h"
+#include "trace/sources/snoop_hardware.h"
+#include "link/snoop_upload.h"
 #include "win/msgline.h"
 
 namespace {
@@ -56,6 +58,7 @@ struct Snoop {
     std::uint64_t total = 0;       // samples taken since the arm
     std::uint64_t lastRound = 0;
     bool newData = false;
+    std::int32_t hwTrigger = -1;   // hardware: the trigger counted from the newest record
     SourceCells cells{.capacity = SNOOP_MAX_SIZE};
 };
 Snoop g_sn;
@@ -67,6 +70,47 @@ TraceSource g_live = TRACE_MakeSource(1, TRACE_KIND_DORORUR, g_sn.cells, ReadLiv
 
 bool Recording() { return g_sn.state == SN_ARM || g_sn.state == SN_TRIGGER; }
 
+// ---- Hardware sampling: the emulator's sampler does what the rounds below do on the host ----
+
+void Program(std::uint8_t request) {
+    if (!SNOOP_HardwareSampling()) return;
+    SnoopHwSettings s;
+    if (request == LINK_SNOOP_CONFIGURE) {
+        s.tout = g_sn.tout;
+        s.mode = static_cast<std::uint8_t>((g_sn.stack ? LINK_SNOOP_STACK : 0) | (g_sn.changes ? LINK_SNOOP_CHANGES : 0) |
+                                           (g_sn.slave ? LINK_SNOOP_SLAVE : 0) | (g_sn.dcc ? LINK_SNOOP_DCC : 0));
+        s.tdelay = g_sn.tdelay;
+        s.size = g_sn.size;
+        s.rate = g_sn.rate;
+        for (const Object& o : g_sn.objects) s.objects.push_back(SnoopHwObject{o.address, o.width, o.trigger, o.value, o.mask});
+    }
+    if (!SNOOP_HwProgram(request, &s)) EMU_ShowError();
+}
+
+// The sampler's state while it records: a trigger or the end of the delay is announced.
+void PollHardware() {
+    SnoopHwStatus st;
+    if (!SNOOP_HwStatus(&st) || st.state == g_sn.state) return;
+    g_sn.state = st.state;
+    g_sn.newData = true;
+    TRACE_MarkListsForUpdate();
+    // The controller stops the program at the trigger itself (TOut Program).
+    if (st.state == SN_TRIGGER) WIN_PrintWarning("snoop triggered");
+    else if (st.state == SN_BREAK) WIN_PrintWarning("snoop stopped");
+}
+
+// The sampler's state taken over: the record count and the trigger, for the numbering.
+void TakeOverHardware() {
+    SnoopHwStatus st;
+    SNOOP_HwForgetBlocks();
+    if (!SNOOP_HwStatus(&st)) {
+        g_sn.count = 0;
+        return;
+    }
+    g_sn.count = st.count;
+    g_sn.hwTrigger = st.trigger;
+}
+
 void Init() {
     TRACE_MarkListsForUpdate();
     g_sn.next = g_sn.count = g_sn.afterTrigger = 0;
@@ -75,10 +119,15 @@ void Init() {
     g_sn.cells.first = 0;
     g_sn.cells.last = -1;
     g_sn.newData = true;
+    g_sn.hwTrigger = -1;
+    Program(LINK_SNOOP_INIT);
 }
 
 void Stop() {
-    if (Recording()) g_sn.state = SN_OFF;
+    if (Recording()) {
+        g_sn.state = SN_OFF;
+        Program(LINK_SNOOP_OFF);
+    }
     g_sn.newData = true;
     TRACE_MarkListsForUpdate();
 }
@@ -90,14 +139,20 @@ void Arm() {
     g_sn.newData = true;
     g_sn.state = SN_ARM;
     g_sn.lastRound = HOST_GetMicroseconds();
+    Program(LINK_SNOOP_CONFIGURE);
+    Program(LINK_SNOOP_ARM);
     TRACE_MarkListsForUpdate();
 }
 
 // The number the records are counted by: the trigger sample is record 0, else the newest -1
 // (Fifo) or the oldest 0 (Stack).
 void TakeOverRange() {
+    if (SNOOP_HardwareSampling()) TakeOverHardware();
     const std::int32_t n = static_cast<std::int32_t>(g_sn.count);
-    if (g_sn.triggerAt >= 0) {
+    if (SNOOP_HardwareSampling() && g_sn.hwTrigger >= 0) {
+        g_sn.cells.last = g_sn.hwTrigger;
+        g_sn.cells.first = g_sn.hwTrigger - n + 1;
+    } else if (g_sn.triggerAt >= 0) {
         const std::int64_t oldest = static_cast<std::int64_t>(g_sn.total) - n;
         g_sn.cells.first = static_cast<std::int32_t>(oldest - g_sn.triggerAt);
         g_sn.cells.last = g_sn.cells.first + n - 1;
@@ -128,7 +183,14 @@ void ReadLive(std::int32_t n, TraceRecord* out) {
     if (n < g_sn.cells.first || n > g_sn.cells.last || g_sn.ring.empty()) return;
     const std::uint32_t age = static_cast<std::uint32_t>(g_sn.cells.last - n);   // 0 the newest
     const std::uint32_t size = static_cast<std::uint32_t>(g_sn.ring.size());
-    const Sample& s = g_sn.ring[(g_sn.next + size - 1 - age) % size];
+    Sample s{};
+    if (SNOOP_HardwareSampling()) {
+        SnoopHwSample h;
+        if (age >= g_sn.count || !SNOOP_HwSample(g_sn.count - 1 - age, &h) || h.object >= g_sn.objects.size()) return;
+        s = Sample{h.time, h.value, h.object};
+    } else {
+        s = g_sn.ring[(g_sn.next + size - 1 - age) % size];
+    }
     const Object& o = g_sn.objects[s.object];
     out->status[0] = 1;
     out->status[1] = 111;
@@ -385,7 +447,7 @@ int TOutCommand(CommandValue) {
 int StateCommand(CommandValue v) {
     if (!EndAndExecute()) return 0;
     switch (v) {
-        case 0: Stop(); g_sn.state = SN_DISABLE; break;   // DISable
+        case 0: Stop(); g_sn.state = SN_DISABLE; Program(LINK_SNOOP_DISABLE); break;   // DISable
         case 1: Stop(); if (g_sn.state == SN_DISABLE) g_sn.state = SN_OFF; break;
         case 2: if (g_sn.state == SN_DISABLE) g_sn.state = SN_OFF, Init(); else Arm(); break;
         case 3: Stop(); Init(); break;                      // Init
@@ -455,6 +517,7 @@ void SNOOP_StartWithGo() {
 // only while it is polled, so a shorter interval samples at every poll.
 void SNOOP_PollWhileRunning() {
     if (!Recording() || g_sn.ring.empty()) return;
+    if (SNOOP_HardwareSampling()) return PollHardware();
     const std::uint64_t now = HOST_GetMicroseconds();
     const std::uint64_t interval = 1000000ull / g_sn.rate;
     if (now - g_sn.lastRound < interval) return;
@@ -463,6 +526,8 @@ void SNOOP_PollWhileRunning() {
 }
 
 void SNOOP_StopWithBreak() {
+    // What the controller's sampler did up to the stop (its trigger may have stopped it).
+    if (Recording() && SNOOP_HardwareSampling()) PollHardware();
     if (Recording() && g_sn.autoArm) Stop();
     g_sn.newData = true;
 }

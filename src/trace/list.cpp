@@ -12,6 +12,7 @@
 #include "debug/access.h"
 #include "sym/sym.h"
 #include "trace/analyzer.h"
+#include "trace/display/actions.h"
 #include "trace/items.h"
 #include "trace/names.h"
 #include "trace/source.h"
@@ -33,6 +34,8 @@ struct ListWindow {
     std::vector<TraceItem> items;
     std::int32_t first = TRACE_NOT_GIVEN, last = TRACE_NOT_GIVEN;
     bool track = false;
+    std::uint32_t modes = 0;                 // the list modes, which More and Less step
+    std::vector<std::int32_t> lineRecords;   // the record of each line drawn
 };
 std::map<const WindowRecord*, ListWindow> g_windows;
 
@@ -108,9 +111,9 @@ std::uint32_t Modes(const std::vector<TraceItem>& items) {
     return modes;
 }
 
-bool Mixed(const std::vector<TraceItem>& items) { return (Modes(items) & kModeAsm) != 0; }
+bool Mixed(std::uint32_t modes) { return (modes & kModeAsm) != 0; }
 
-std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, const Decoded& d) {
+std::string LineText(const std::vector<TraceItem>& items, std::uint32_t modes, std::int32_t n, const Decoded& d) {
     const TraceSource* s = TRACE_CurrentSource();
     const TraceRecord r = Read(n);
     TraceRecord before{}, after{};
@@ -125,7 +128,7 @@ std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, const 
         c.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
         line += " " + c;
     }
-    if (Mixed(items)) line += " " + (d.start ? d.text : std::string());
+    if (Mixed(modes)) line += " " + (d.start ? d.text : std::string());
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
 }
@@ -134,14 +137,14 @@ constexpr int kSourceIndent = static_cast<int>(kRecordWidth) + 1;   // source ro
 
 // The rows of a record: none for the further fetches of an instruction in Mix, the source lines
 // that begin at an instruction in front of it.
-std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t n, const Decoded& d) {
-    if (Mixed(items) && d.fetch && !d.start) return {};
+std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::uint32_t modes, std::int32_t n, const Decoded& d) {
+    if (Mixed(modes) && d.fetch && !d.start) return {};
     std::vector<std::string> rows;
     for (const std::string& s : d.source) {
         rows.push_back(std::string(kSourceIndent, ' ') + s);
         while (rows.back().back() == ' ') rows.back().pop_back();
     }
-    rows.push_back(LineText(items, n, d));
+    rows.push_back(LineText(items, modes, n, d));
     return rows;
 }
 
@@ -175,10 +178,13 @@ int Redraw(WindowRecord* w) {
     TRACE_ClampRecordRange(s, &first, &last);
     const std::int32_t top = first + w->scrollLine;
     const std::int32_t bottom = std::min(last, top + w->bufferLines);
-    const std::vector<Decoded> decoded = DecodeFetches(top, bottom, Mixed(it->second.items));
+    ListWindow& lw = it->second;
+    const std::vector<Decoded> decoded = DecodeFetches(top, bottom, Mixed(lw.modes));
     int line = 0;
+    lw.lineRecords.clear();
     for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n)
-        for (const std::string& text : Rows(it->second.items, n, decoded[static_cast<std::size_t>(n - top)])) {
+        for (const std::string& text : Rows(lw.items, lw.modes, n, decoded[static_cast<std::size_t>(n - top)])) {
+            lw.lineRecords.push_back(n);
             WIN_SetPosition(0, line++);
             WIN_PutText(text);
             WIN_FillToEndOfLine(WIN_BlankCell());
@@ -195,6 +201,16 @@ int Redraw(WindowRecord* w) {
 }
 
 void Destroyed(WindowRecord* w) { g_windows.erase(w); }
+
+// A click or the local menu: the record under the cursor becomes the one the actions act on.
+int WindowProc(WindowRecord* w, int message) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end() || (message != 1 && message != 2)) return 0;
+    const int row = w->cursorLine - w->scrollLine;
+    const std::vector<std::int32_t>& records = it->second.lineRecords;
+    if (row >= 0 && row < static_cast<int>(records.size())) TRACE_SelectActionRecord(it->second.source, records[static_cast<std::size_t>(row)]);
+    return message == 2 ? 1 : 0;   // the pop-up is the window system's to open
+}
 
 constexpr std::uint32_t K = CMD_KEYWORD;
 int TrackOption(CommandValue) { return 1; }
@@ -239,9 +255,10 @@ std::string TRACE_ListHeader(const std::vector<TraceItem>& items) {
 std::vector<std::string> TRACE_ListLines(const std::vector<TraceItem>& items, std::int32_t first, std::int32_t last) {
     std::vector<std::string> out;
     if (last < first) return out;
-    const std::vector<Decoded> decoded = DecodeFetches(first, last, Mixed(items));
+    const std::uint32_t modes = Modes(items);
+    const std::vector<Decoded> decoded = DecodeFetches(first, last, Mixed(modes));
     for (std::int32_t n = first; n <= last; ++n) {
-        const std::vector<std::string> rows = Rows(items, n, decoded[static_cast<std::size_t>(n - first)]);
+        const std::vector<std::string> rows = Rows(items, modes, n, decoded[static_cast<std::size_t>(n - first)]);
         out.insert(out.end(), rows.begin(), rows.end());
     }
     return out;
@@ -262,10 +279,29 @@ int TRACE_ListCommand(CommandValue) {
     if (!ANA_Present() || !lw.source) CBF_RaiseError("no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
+    lw.modes = Modes(lw.items);
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
-    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) g_windows[w] = lw;
+    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) {
+        w->windowProc = WindowProc;
+        w->buttonMenu = TRACE_ListButtonBar(lw.source);
+        w->localMenu = TRACE_ListLocalMenu();
+        g_windows[w] = lw;
+    }
     return 1;
+}
+
+void TRACE_ListMoreLess(bool less) {
+    WindowRecord* w = WIN_CurrentWindow();
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return;
+    it->second.modes = TRACE_StepListDetail(it->second.modes, less);
+    w->changeFlags |= WIN_CH_REDRAW;
+}
+
+std::uint32_t TRACE_ListModes(const WindowRecord* w) {
+    auto it = g_windows.find(w);
+    return it == g_windows.end() ? 0 : it->second.modes;
 }
 
 WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int headerLines, int width,

@@ -94,6 +94,8 @@ int TRACE_GotoCommand(CommandValue);
 int TRACE_FindCommand(CommandValue set);
 int TRACE_FindAllCommand(CommandValue);
 int TRACE_CompareCommand(CommandValue);
+// Forgets the search: its terms, its value set, its position and direction.
+void TRACE_ClearSearch();
 // The records the last FindAll window lists.
 const std::vector<std::int32_t>* TRACE_LastFindAll();
 void TRACE_ResetSearchForTests();

@@ -1,0 +1,280 @@
+// The actions of the trace windows: the command texts their buttons and menu entries build, the
+// list detail's More/Less steps, the List window running them on the simulator's trace, and the
+// Expert Find and Goto dialogs composing their commands.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "test_source.h"
+#include "trace_fixture.h"
+#include "../win/form_fields.h"
+#include "expr/genfunc_neighbours.h"
+#include "trace/analysis/stat_context.h"
+#include "trace/analyzer.h"
+#include "trace/display/actions.h"
+#include "trace/list.h"
+#include "trace/search/dialogs.h"
+#include "trace/search/search.h"
+#include "win/form_builder.h"
+#include "win/window.h"
+
+namespace {
+
+TEST(TraceActions, EachActionBuildsTheCommandOfItsSource) {
+    TestSource src({{0x100, 0}});
+    TraceSource* s = src.source();
+    const char* const prefixes[] = {"Analyzer", "Port", "DORORUR", "Logger", "Onchip", "Integrator", "Probe", "Port"};
+    for (std::uint32_t kind = 0; kind < 8; ++kind) {
+        s->kind = kind == 7 ? 42 : kind;
+        EXPECT_EQ(TRACE_SourceCommandPrefix(s), prefixes[kind]) << kind;
+    }
+    struct Case {
+        std::uint32_t kind, origin, viewFlags;
+        int action;
+        std::int32_t record;
+        const char* command;
+    } cases[] = {
+        {TRACE_KIND_ANALYZER, 0, 0, TA_SET_REF, -5, "Analyzer.REF -5. /FILE"},
+        {TRACE_KIND_PORT, 1, 0, TA_LIST, 100, "Port.L 100. ALL"},
+        {TRACE_KIND_ANALYZER, 1, 1, TA_VIEW, 3, "Analyzer.V 3. /HT"},
+        {TRACE_KIND_ANALYZER, 0, 1, TA_TIMING, -7, "Analyzer.T -7. ALL /FILE /HT"},
+        {TRACE_KIND_LOGGER, 0, 1, TA_IGNORE, 4, "Logger.STAT.I 4. /FILE"},   // no /HT on the statistic marks
+        {TRACE_KIND_ANALYZER, 1, 0, TA_USE, 4, "Analyzer.STAT.U 4."},
+        {TRACE_KIND_ANALYZER, 0, 0, TA_SET_CTS, 9, "Analyzer.CTS.GOTO 9. /FILE"},
+        {TRACE_KIND_ANALYZER, 0, 0, TA_TREE, 0, "Analyzer.STAT.TREE /CTS /FILE"},
+        {TRACE_KIND_PROBE, 1, 0, TA_CHART, 0, "Probe.Chart.sYmbol"},
+        {TRACE_KIND_ANALYZER, 0, 0, TA_CPU_CHART, 0, "Analyzer.Chart /CTS /FILE"},
+        {TRACE_KIND_LOGGER, 1, 0, TA_SETUP, 0, "Logger"},
+        {TRACE_KIND_INTEGRATOR, 1, 0, TA_ARM, 0, "Integrator.ARM"},
+        {TRACE_KIND_ANALYZER, 1, 0, TA_CTS, 0, "Analyzer.CTS"},
+        {TRACE_KIND_ANALYZER, 1, 0, TA_NAME, 0, "NAME"},
+        {TRACE_KIND_ANALYZER, 1, 0, TA_GOTO, 0, ""},   // a dialog, no command
+    };
+    for (const Case& c : cases) {
+        s->kind = c.kind, s->origin = c.origin, s->viewFlags = c.viewFlags;
+        EXPECT_EQ(TRACE_ActionCommand(c.action, s, c.record), c.command) << c.command;
+    }
+    s->kind = TRACE_KIND_ANALYZER, s->origin = 0, s->viewFlags = 0;
+    EXPECT_EQ(TRACE_ActionFindAddress(s, "counter"), "Analyzer.F , Y V.RANGE(\"counter\") /NF /FILE");
+    EXPECT_EQ(TRACE_ActionFindAddress(s, ":A0x1234"), "Analyzer.F , Y :A0x1234 /NF /FILE");
+    EXPECT_EQ(TRACE_ActionFindAddress(s, "P:A0x1234"), "Analyzer.F , Y V.RANGE(\"P:A0x1234\") /NF /FILE");
+    EXPECT_EQ(TRACE_ProtocolChartCommand(s, "Analyzer.PROtocol.List CAN p.0 500000.   /FILE"),
+              "Analyzer.PROtocol.Chart CAN p.0 500000.");
+}
+
+TEST(TraceActions, SetZeroTakesTheRecordsTimeFromTheZeroAndNeedsATimeStamp) {
+    // 12,800 units are a microsecond.
+    TestSource src({{0x100, 12800}, {0x102, 38400}, {0x104, TRACE_NO_TIME}, {0x106, 6400}});
+    TraceSource* s = src.source();
+    *s->zeroTime = 12800;
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_ZERO, s, 2), "ZERO 2000.ns");
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_ZERO, s, 4), "ZERO -500.ns");
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_ZERO, s, 3), "");   // no time stamp
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_ZERO, s, 5), "");   // outside the records
+}
+
+TEST(TraceActions, LessStepsTheDetailDownAndMoreBackUp) {
+    constexpr std::uint32_t kAsm = 0x2, kHll = 0x4, kNoFetch = 0x40, kRight = 0x200, kNoDummy = 0x400,
+                            kHide = 0x10000, kTime = 0x100000;
+    const std::uint32_t less[] = {
+        kAsm | kRight,
+        kAsm | kRight | kNoDummy,
+        kAsm | kRight | kNoDummy | kNoFetch,
+        kHll | kTime | kRight | kNoDummy | kNoFetch,
+        kHll | kTime | kHide | kNoDummy | kNoFetch,
+    };
+    std::uint32_t m = less[0];
+    for (std::size_t i = 1; i < std::size(less); ++i) EXPECT_EQ(m = TRACE_StepListDetail(m, true), less[i]) << i;
+    EXPECT_EQ(TRACE_StepListDetail(m, true), m);   // a fifth Less changes nothing
+    // More takes the steps back; Hll, set on the way down, stays.
+    const std::uint32_t more[] = {
+        kHll | kTime | kRight | kNoDummy | kNoFetch,
+        kHll | kAsm | kRight | kNoDummy | kNoFetch,
+        kHll | kAsm | kRight | kNoDummy,
+        kHll | kAsm | kRight,
+    };
+    for (std::uint32_t want : more) EXPECT_EQ(m = TRACE_StepListDetail(m, false), want);
+    EXPECT_EQ(TRACE_StepListDetail(m, false), m);
+}
+
+TEST(FindDialog, TheExpressionsPartsComposeAndReadBack) {
+    struct Case {
+        FindExpressionParts parts;
+        const char* expression;
+    } cases[] = {
+        {{"main", false, "", "", ""}, "Y main"},
+        {{"counter", true, "", "", ""}, "Y V.RANGE(\"counter\")"},
+        {{"", false, "0x12", "B", ""}, "D.B 0x12"},
+        {{"", false, "", "W", ""}, "D.W 0"},   // a width without data compares with 0
+        {{"", false, "5", "", "Write"}, "D 5 WR on"},
+        {{"0x100--0x1ff", false, "", "", "Read"}, "Y 0x100--0x1ff WR off"},
+        {{"a b", true, "7", "T1", "Write"}, "Y V.RANGE(\"a b\") D.T1 7 WR on"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TRACE_ComposeFindExpression(c.parts), c.expression);
+        FindExpressionParts back;
+        EXPECT_TRUE(TRACE_ParseFindExpression(c.expression, &back)) << c.expression;
+        FindExpressionParts want = c.parts;
+        if (want.data.empty() && !want.width.empty()) want.data = "0";
+        EXPECT_EQ(back, want) << c.expression;
+    }
+    // Keywords in any case; an expression of another form leaves every field empty.
+    FindExpressionParts p;
+    EXPECT_TRUE(TRACE_ParseFindExpression("y main wr OFF", &p));
+    EXPECT_EQ(p, (FindExpressionParts{"main", false, "", "", "Read"}));
+    EXPECT_FALSE(TRACE_ParseFindExpression("Address main OR Data 5", &p));
+    EXPECT_EQ(p, FindExpressionParts{});
+}
+
+#ifdef ZQ7_E2E_PROGRAMS
+using formfields::FieldOf;
+using formfields::Operate;
+using formfields::Shown;
+
+class TraceWindowActions : public TraceViews {
+protected:
+    void SetUp() override {
+        TraceViews::SetUp();
+        TRACE_ResetDialogsForTests();
+        ASSERT_EQ(Run("Trace.RESet"), "");
+        ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s.coff /INT16"), "");
+        ASSERT_EQ(Run("Break.Set _start_stop"), "");
+        ASSERT_EQ(Run("Register.Set PC _start"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        ANA_LiveSource()->queryState(0);
+    }
+    static TraceSource* Live() { return ANA_LiveSource(); }
+    // The entry of a menu by its label.
+    static const CommandEntry* Entry(const CommandEntry* menu, const std::string& label) {
+        for (const CommandEntry* e = menu; e->flags; ++e)
+            if (e->help && label == e->help) return e;
+        return nullptr;
+    }
+    static void Press(WindowRecord* w, const CommandEntry* e) {
+        ASSERT_NE(e, nullptr);
+        WIN_SetCurrentWindow(w);
+        e->handler(e->value);
+    }
+};
+
+TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsItsDetail) {
+    ASSERT_EQ(Run("Trace.List Address CYcle"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    Draw(w);
+    EXPECT_EQ(w->buttonMenu, TRACE_ButtonBar(TRACE_BAR_LIST));
+    // A click on the fourth line (a record a line): Set Ref makes its record the reference.
+    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + 3);
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    const std::int32_t record = *Live()->firstRecord + w->scrollLine + 3;
+    Press(w, Entry(w->localMenu, "[:setref]Set Ref"));
+    EXPECT_EQ(*Live()->refRecord, record);
+    Press(w, Entry(w->localMenu, "Ignore in Statistic"));
+    EXPECT_EQ(TRACE_IsRecordMarked(Live(), record), 1);
+    EXPECT_EQ(TRACE_IsRecordMarked(Live(), record + 1), 0);
+    Press(w, Entry(w->localMenu, "Use in Statistic"));
+    EXPECT_EQ(TRACE_IsRecordMarked(Live(), record), 0);
+    // Less: first NoDummy, then NoFetch; More on a list without Asm first turns Asm on.
+    const std::uint32_t modes = TRACE_ListModes(w);
+    Press(w, Entry(w->buttonMenu, "[:zoomoutx]Less"));
+    EXPECT_EQ(TRACE_ListModes(w), modes | 0x400);
+    Press(w, Entry(w->buttonMenu, "[:zoomoutx]Less"));
+    EXPECT_EQ(TRACE_ListModes(w), modes | 0x440);
+    Press(w, Entry(w->buttonMenu, "[:zoominx]More"));
+    EXPECT_EQ(TRACE_ListModes(w), modes | 0x442);
+    Draw(w);   // and the list shows the disassembly
+    bool disassembled = false;
+    for (int line = 0; line < 10; ++line) disassembled = disassembled || Line(w, line).find("mov") != std::string::npos;
+    EXPECT_TRUE(disassembled);
+    // Goto opens its dialog, whose Last button goes to the last record.
+    Press(w, Entry(w->buttonMenu, "[:jumpto]Goto..."));
+    WindowRecord* dialog = Newest();
+    ASSERT_NE(dialog, w);
+    EXPECT_EQ(dialog->title, "Analyzer Goto");
+    Operate(dialog, "  Last   ");
+    EXPECT_EQ(*Live()->currentRecord, *Live()->lastRecord);
+    Operate(dialog, "", "-2.");
+    EXPECT_EQ(*Live()->currentRecord, -2);
+    const int before = WIN_WindowCount();
+    Operate(dialog, " Cancel  ");
+    EXPECT_EQ(WIN_WindowCount(), before - 1);
+}
+
+TEST_F(TraceWindowActions, TheExpertFindDialogComposesItsSearchAndRunsIt) {
+    WindowRecord* w = TRACE_OpenFindDialog(nullptr, Live());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title, "Analyzer Find");
+    // The fields by their order: expression, address, data.
+    std::vector<const FormField*> texts;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->kind == 16) texts.push_back(f);
+    ASSERT_EQ(texts.size(), 3u);
+    auto edit = [&](const FormField* f, const std::string& text) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+        std::uint8_t state = 1;
+        WIN_SetCurrentWindow(w);
+        f->procedure(f, buffer, &state);
+    };
+    auto shown = [](const FormField* f) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        f->procedure(f, buffer, &state);
+        return std::string(buffer);
+    };
+    // Find Next is greyed until there is a search.
+    {
+        const FormField* next = FieldOf(w, "Find Next");
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        next->procedure(next, buffer, &state);
+        EXPECT_EQ(state, 3);
+    }
+    // The address of the program's counter, as a write.
+    edit(texts[1], "_counter");
+    EXPECT_EQ(shown(texts[0]), "Y _counter");
+    const FormField* cycle = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->kind == FORM_PULL_DOWN && std::string(static_cast<const char*>(f->text)) == ",Write,Read") cycle = f;
+    ASSERT_NE(cycle, nullptr);
+    edit(cycle, "Write");
+    EXPECT_EQ(shown(texts[0]), "Y _counter WR on");
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    Operate(w, "Find First");
+    ASSERT_EQ(PAR_Neighbours().found, 1);
+    const std::int32_t found = *Live()->currentRecord;
+    TraceRecord r{};
+    Live()->readRecord(found, &r);
+    EXPECT_NE(r.cycleClass & TRACE_CYCLE_WRITE, 0u);
+    // The same search typed with the words Find always had finds the same record.
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    ASSERT_EQ(Run("Trace.Find Address _counter CYcle Write"), "");
+    EXPECT_EQ(*Live()->currentRecord, found);
+    // A data width with its lane: the first lane of the write's data.
+    int lane = 0;
+    while (lane < 8 && !(r.laneMask & (1 << lane))) ++lane;
+    ASSERT_LT(lane, 4);
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    ASSERT_EQ(Run("Trace.Find , Y _counter D.B" + std::to_string(lane) + " " + std::to_string(r.data[lane]) + ". WR on"), "");
+    EXPECT_EQ(*Live()->currentRecord, found);
+    ASSERT_EQ(Run("Trace.Find , Y _counter D.B" + std::to_string(lane) + " " + std::to_string((r.data[lane] + 1) & 0xFF) + ". WR on"), "");
+    EXPECT_EQ(PAR_Neighbours().found, 0);
+    // Find All closes the dialog and lists the writes.
+    const int windows = WIN_WindowCount();
+    Operate(w, "Find All ");
+    EXPECT_EQ(WIN_WindowCount(), windows);   // the dialog went, the list came
+    ASSERT_NE(TRACE_LastFindAll(), nullptr);
+    Draw(Newest());
+    ASSERT_FALSE(TRACE_LastFindAll()->empty());
+    EXPECT_EQ(TRACE_LastFindAll()->front(), found);
+    // Clear forgets the search: the fields show nothing.
+    w = TRACE_OpenFindDialog(nullptr, Live());
+    EXPECT_EQ(Shown(w, ""), "Y _counter WR on");
+    Operate(w, "  Clear  ");
+    EXPECT_EQ(Shown(w, ""), "");
+}
+#endif
+
+}  // namespace

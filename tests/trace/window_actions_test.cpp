@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "test_source.h"
@@ -12,6 +13,7 @@
 #include "expr/genfunc_neighbours.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
+#include "trace/analysis/statistic.h"
 #include "trace/display/actions.h"
 #include "trace/list.h"
 #include "trace/search/dialogs.h"
@@ -278,3 +280,122 @@ TEST_F(TraceWindowActions, TheExpertFindDialogComposesItsSearchAndRunsIt) {
 #endif
 
 }  // namespace
+
+#ifdef ZQ7_E2E_PROGRAMS
+namespace {
+
+// The function statistics of the analysis program, each function marked for the run.
+class StatisticWindowMenus : public TraceViews {
+protected:
+    void SetUp() override {
+        TraceViews::SetUp();
+        ASSERT_EQ(Run("Trace.RESet"), "");
+        ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/analysis-h8300s.coff /INT16"), "");
+        ASSERT_EQ(Run("Break.SetFunc"), "");
+        ASSERT_EQ(Run("Break.Set _start_stop"), "");
+        ASSERT_EQ(Run("Register.Set PC _start"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        ANA_LiveSource()->queryState(0);
+    }
+    // The window line whose first word is the name, -1 when none.
+    static int LineOf(WindowRecord* w, const std::string& name) {
+        for (int line = 0; line < w->bufferLines; ++line) {
+            std::istringstream words(Line(w, line));
+            std::string first;
+            if (words >> first && (first == name || first == "+" + name || first == "-" + name)) return line;
+            if (first == "-" || first == "+") {
+                words >> first;
+                if (first == name) return line;
+            }
+        }
+        return -1;
+    }
+    static void Pick(WindowRecord* w, const std::string& name, int message = 2) {
+        const int line = LineOf(w, name);
+        ASSERT_GE(line, 0) << name;
+        w->cursorLine = static_cast<std::int16_t>(w->scrollLine + line);
+        WIN_SetCurrentWindow(w);
+        w->windowProc(w, message);
+    }
+    static void Press(WindowRecord* w, const CommandEntry* menu, const std::string& label) {
+        for (const CommandEntry* e = menu; e->flags; ++e)
+            if (e->help && label == e->help) {
+                WIN_SetCurrentWindow(w);
+                e->handler(e->value);
+                return;
+            }
+        FAIL() << label;
+    }
+};
+
+TEST_F(StatisticWindowMenus, TheMenusRunTheCommandsOfTheWindowAndItsPickedFunction) {
+    ASSERT_EQ(Run("Trace.STATistic.Func"), "");
+    WindowRecord* w = Newest();
+    Draw(w);
+    StatView* v = TRACE_LastStatView();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_LIST_ALL), "Analyzer.STAT.FUNC ALL");
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_CHART), "Analyzer.Chart.FUNC");
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_NESTING), "Analyzer.List FUNC DEF");
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_SETUP), "Analyzer");
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_LINKAGE), "");   // nothing picked yet
+    // The leaf picked: its first call listed, its durations between its marks.
+    Pick(w, "leaf");
+    ASSERT_GE(v->picked, 0);
+    const StatEntry& leaf = v->ctx.entries[static_cast<std::size_t>(v->picked)];
+    EXPECT_EQ(leaf.name, "leaf");
+    const std::uint32_t leafAddress = leaf.address;
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_LIST_FIRST), "Analyzer.List " + std::to_string(leaf.firstRecord) + ".");
+    char range[64];
+    std::snprintf(range, sizeof range, "0x%X--0x%X", leaf.symStart, leaf.symEnd);
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_DURATION),
+              std::string("Analyzer.STAT.DUR /FA MARK.A ON A ") + range + " /FB MARK.B ON A " + range);
+    const int windows = WIN_WindowCount();
+    Press(w, w->localMenu, "[:perf]Duration Analysis");
+    ASSERT_EQ(WIN_WindowCount(), windows + 1);
+    Draw(Newest());
+    EXPECT_NE(Lines(Newest(), 40).find("samples: 10."), std::string::npos) << Lines(Newest(), 40);
+    // Linkage of fact: its callers main and fact itself.
+    Pick(w, "fact");
+    Press(w, w->localMenu, "[:perf]Linkage Analysis");
+    StatView* link = TRACE_LastStatView();
+    ASSERT_NE(link, v);
+    Draw(Newest());
+    EXPECT_TRUE(link->ctx.linkage);
+    EXPECT_GE(LineOf(Newest(), "main"), 0);
+    EXPECT_GE(LineOf(Newest(), "fact"), 0);
+    // List all: the same statistic with every column.
+    Press(w, w->buttonMenu, "[:perf]List all");
+    EXPECT_EQ(TRACE_LastStatView()->columns.size(), 15u);
+    // A double click lists the code of the function.
+    const int before = WIN_WindowCount();
+    Pick(w, "leaf", 4);
+    EXPECT_EQ(WIN_WindowCount(), before + 1);
+    Draw(Newest());
+    char at[16];
+    std::snprintf(at, sizeof at, "P:%06X", leafAddress);
+    EXPECT_NE(Lines(Newest(), 5, true).find(at), std::string::npos) << Lines(Newest(), 5, true);
+}
+
+TEST_F(StatisticWindowMenus, ATreeLineTogglesAndInitComputesAnew) {
+    ASSERT_EQ(Run("Trace.STATistic.TREE"), "");
+    WindowRecord* w = Newest();
+    Draw(w);
+    StatView* v = TRACE_LastStatView();
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_LIST_ALL), "Analyzer.STAT.TREE ALL");
+    const std::string expanded = Lines(w, 30);
+    const std::size_t shown = v->ctx.order.size();
+    Pick(w, "main", 102);   // collapsed: main's callees go
+    Draw(w);
+    EXPECT_LT(v->ctx.order.size(), shown);
+    Pick(w, "main", 102);
+    Draw(w);
+    EXPECT_EQ(Lines(w, 30), expanded);
+    Press(w, w->buttonMenu, "[:init]Init");
+    Draw(w);
+    EXPECT_EQ(Lines(w, 30), expanded);
+}
+
+}  // namespace
+#endif

@@ -30,7 +30,17 @@ struct StatView {
     bool accumulate = false;
     std::uint32_t samples = 0;   // the count ratio's whole (distributions)
     SourceStamp stamp;           // the data the results are of
+    bool cts = false;            // computed over the trace context
+    int picked = -1;             // the entry of the line clicked last, -1 none
 };
+
+// The commands of a function statistic window's menus (on its picked entry where they need one);
+// empty where there is none (no picked entry, or no such record).
+enum StatMenuAction : int {
+    SM_SETUP, SM_LIST_ALL, SM_NESTING, SM_CHART, SM_INIT, SM_LIST_FIRST, SM_LIST_MAX, SM_LINKAGE, SM_DURATION,
+    SM_DATA_LIST,
+};
+std::string TRACE_StatMenuCommand(const StatView& v, int action);
 
 int TRACE_StatisticGroup(CommandValue);
 // The lines of a view as its window shows them: the title line, one line per shown entry and the

@@ -103,6 +103,9 @@ const CommandEntry kItems[] = {
     {K, "D", "DATA", "  Data   ", SI_DATA, nullptr, nullptr},
     {K, "CY", "CYCLE", "  CYcle  ", SI_CYCLE, nullptr, nullptr},
     {K, "WR", nullptr, "   WR    ", kWriteLine, nullptr, nullptr},
+    {K, "MARK.A", nullptr, " MARK.A  ", SI_MARK | TRACE_MARK_A << 8, nullptr, nullptr},
+    {K, "MARK.B", nullptr, " MARK.B  ", SI_MARK | TRACE_MARK_B << 8, nullptr, nullptr},
+    {K, "MARK.C", nullptr, " MARK.C  ", SI_MARK | TRACE_MARK_C << 8, nullptr, nullptr},
     {K, "OR", nullptr, "   OR    ", SI_OR, nullptr, nullptr},
     {K, "AT", nullptr, "   AT    ", SI_AT, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -177,7 +180,19 @@ std::vector<SearchTerm> ReadTerms(int item, bool operands) {
             terms.push_back(SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(std::move(traced))});
             continue;
         }
-        SearchTerm t{static_cast<std::uint8_t>(item == kWriteLine ? SI_CYCLE : item)};
+        SearchTerm t{static_cast<std::uint8_t>(item == kWriteLine ? SI_CYCLE : item & 0xFF)};
+        if (t.item == SI_MARK) {
+            // A mark line: the record carries the mark (ON) or not (OFF).
+            t.lo = static_cast<std::uint32_t>(item) >> 8;
+            t.hi = 1;
+            if (operands) {
+                std::uint8_t on = 1;
+                CBF_ReadOnOff(&on);
+                t.hi = on;
+            }
+            terms.push_back(t);
+            continue;
+        }
         switch (operands ? item : -1) {
             case SI_ADDRESS: ReadAddress(t); break;
             case SI_DATA:
@@ -236,6 +251,7 @@ bool Matches(const SearchTerm& t, const TraceRecord& r) {
         case SI_DATA: return DataMatches(t, r);
         case SI_CYCLE: return CycleOf(r) == t.lo;
         case SI_ITEM: return TRACE_ItemsMatch(*t.traced, r);
+        case SI_MARK: return ((r.status[TRACE_FLAG_BYTE] & t.lo) != 0) == (t.hi != 0);
         default: return true;
     }
 }
@@ -246,6 +262,7 @@ bool Differs(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
         case SI_ADDRESS: return a.address.offset != b.address.offset;
         case SI_DATA: return (a.laneMask < 0) != (b.laneMask < 0) || TRACE_DataValue(a) != TRACE_DataValue(b);
         case SI_CYCLE: return CycleOf(a) != CycleOf(b);
+        case SI_MARK: return ((a.status[TRACE_FLAG_BYTE] ^ b.status[TRACE_FLAG_BYTE]) & t.lo) != 0;
         case SI_ITEM:
             return std::any_of(t.traced->begin(), t.traced->end(),
                                [&](const TraceItem& i) { return i.compare && i.compare(i, a, b) != 0; });
@@ -255,6 +272,7 @@ bool Differs(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
 
 // The label a difference names: a list of items names the first that differs.
 std::string TermLabel(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
+    if (t.item == SI_MARK) return "  MARK   ";
     if (t.item != SI_ITEM) return kLabels[t.item];
     for (const TraceItem& i : *t.traced)
         if (i.compare && i.compare(i, a, b) != 0) return " " + TRACE_ItemKeywordLabel(i) + " ";

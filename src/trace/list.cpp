@@ -185,13 +185,13 @@ int Redraw(WindowRecord* w) {
     for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n)
         for (const std::string& text : Rows(lw.items, lw.modes, n, decoded[static_cast<std::size_t>(n - top)])) {
             lw.lineRecords.push_back(n);
-            WIN_SetPosition(0, line++);
+            WIN_SetPosition(0, w->scrollLine + line++);   // the body's positions are content lines
             WIN_PutText(text);
             WIN_FillToEndOfLine(WIN_BlankCell());
         }
     // Below the source's last record: the line that marks its end.
     if (bottom == *s->lastRecord && line < w->bufferLines) {
-        WIN_SetPosition(0, line);
+        WIN_SetPosition(0, w->scrollLine + line);
         WIN_PutText("+" + std::string(kRecordWidth - 1, '*'));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }

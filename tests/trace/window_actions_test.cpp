@@ -3,9 +3,13 @@
 // Expert Find and Goto dialogs composing their commands.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_source.h"
 #include "trace_fixture.h"
@@ -395,6 +399,43 @@ TEST_F(StatisticWindowMenus, ATreeLineTogglesAndInitComputesAnew) {
     Press(w, w->buttonMenu, "[:init]Init");
     Draw(w);
     EXPECT_EQ(Lines(w, 30), expanded);
+}
+
+}  // namespace
+#endif
+
+#ifdef ZQ7_E2E_PROGRAMS
+namespace {
+
+TEST_F(StatisticWindowMenus, WinPrintPrintsEveryLineOfATextWindowPageByPage) {
+    const std::string file = ::testing::TempDir() + "zq7_winprint_tree.lst";
+    ASSERT_EQ(Run("PRinTer.FileType ASCIIE"), "");
+    ASSERT_EQ(Run("PRinTer.FILE " + file), "");
+    ASSERT_EQ(Run("WinPOS 0. 0. 120. 5."), "");   // fewer lines than the tree has
+    ASSERT_EQ(Run("WinPrint.Trace.STATistic.TREE"), "");
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // main, fact six deep and the leaf, then the status line, each once.
+    std::size_t facts = 0;
+    for (std::size_t at = text.find("fact"); at != std::string::npos; at = text.find("fact", at + 1)) ++facts;
+    EXPECT_EQ(facts, 6u) << text;
+    EXPECT_NE(text.find("funcs:"), std::string::npos) << text;
+    // The trace list: every record once, in order.
+    const std::string list = ::testing::TempDir() + "zq7_winprint_list.lst";
+    ASSERT_EQ(Run("PRinTer.FILE " + list), "");
+    ASSERT_EQ(Run("WinPOS 0. 0. 200. 7."), "");   // as wide as the columns: one strip
+    ASSERT_EQ(Run("WinPrint.Trace.List Address CYcle"), "");
+    std::ifstream lines(list);
+    std::vector<std::int32_t> records;
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 11 && (line[0] == '-' || line[0] == '+' || line[0] == 'T') && std::isdigit(static_cast<unsigned char>(line[1])))
+            records.push_back(line[0] == 'T' ? 0 : std::stoi(line.substr(0, 11)));
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front(), *ANA_LiveSource()->firstRecord);
+    EXPECT_EQ(records.size(), static_cast<std::size_t>(*ANA_LiveSource()->lastRecord - *ANA_LiveSource()->firstRecord + 1));
+    for (std::size_t i = 1; i < records.size(); ++i) ASSERT_EQ(records[i], records[i - 1] + 1) << i;
+    std::remove(file.c_str());
+    std::remove(list.c_str());
 }
 
 }  // namespace

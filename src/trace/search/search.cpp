@@ -411,11 +411,14 @@ int FindAllRedraw(WindowRecord* w) {
     TRACE_CurrentSource() = f.source;
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    WIN_SetPosition(0, 0);
-    WIN_PutText("found: " + N(static_cast<std::int64_t>(f.found.size())));
-    const std::size_t top = static_cast<std::size_t>(std::max(0, w->scrollLine));
-    int line = 1;
-    for (std::size_t k = top; k < f.found.size() && line < w->bufferLines; ++k) {
+    // The body's positions are content lines: the count, then a record a line.
+    const OutputDevice& out = WIN_Output();
+    if (out.clipTop <= 0) {
+        WIN_SetPosition(0, 0);
+        WIN_PutText("found: " + N(static_cast<std::int64_t>(f.found.size())));
+    }
+    int line = std::max(1, out.clipTop);
+    for (std::size_t k = static_cast<std::size_t>(line - 1); k < f.found.size() && line <= out.clipBottom; ++k) {
         const std::vector<std::string> lines =
             f.recordLines ? f.recordLines(f.source, f.found[k]) : TRACE_ListLines(TRACE_DefaultItems(), f.found[k], f.found[k]);
         for (const std::string& text : lines) {

@@ -382,6 +382,49 @@ TEST_F(StatisticWindowMenus, TheMenusRunTheCommandsOfTheWindowAndItsPickedFuncti
     EXPECT_NE(Lines(Newest(), 5, true).find(at), std::string::npos) << Lines(Newest(), 5, true);
 }
 
+TEST_F(StatisticWindowMenus, TheListConfigDialogSetsTheColumnsOfItsWindow) {
+    ASSERT_EQ(Run("Trace.STATistic.Func"), "");
+    WindowRecord* w = Newest();
+    Draw(w);
+    StatView* v = TRACE_LastStatView();
+    Press(w, w->buttonMenu, "[:wconfig]Config...");
+    WindowRecord* d = Newest();
+    ASSERT_NE(d, w);
+    EXPECT_EQ(d->title, "Statistic List Config");
+    // The pull-downs by their roles: the available columns, then the selected ones.
+    std::vector<const FormField*> lists;
+    for (const FormField* f = static_cast<const FormField*>(d->form); f->mask; ++f)
+        if (f->kind == FORM_PULL_DOWN) lists.push_back(f);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(std::string(static_cast<const char*>(lists[1]->text)), ",TIme,MIN,MAX,AVeRage,Count,Ratio,BAR.LOG");
+    EXPECT_NE(std::string(static_cast<const char*>(lists[0]->text)).find(",Internal,"), std::string::npos);
+    EXPECT_EQ(std::string(static_cast<const char*>(lists[0]->text)).find(",MIN,"), std::string::npos);
+    auto choose = [&](const FormField* f, const char* text) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+        std::uint8_t state = 1;
+        f->procedure(f, buffer, &state);
+    };
+    // Internal in front of Count, then MIN out.
+    choose(lists[0], "Internal");
+    choose(lists[1], "Count");
+    Operate(d, "  ->  ");
+    EXPECT_EQ(v->columns, (std::vector<int>{SC_TIME, SC_MIN, SC_MAX, SC_AVR, SC_INTERNAL, SC_COUNT, SC_RATIO, SC_BAR_LOG}));
+    choose(lists[1], "MIN");
+    Operate(d, "  <-  ");
+    EXPECT_EQ(v->columns, (std::vector<int>{SC_TIME, SC_MAX, SC_AVR, SC_INTERNAL, SC_COUNT, SC_RATIO, SC_BAR_LOG}));
+    EXPECT_EQ(Shown(d, ""), "TIme,MAX,AVeRage,Internal,Count,Ratio,BAR.LOG");
+    // The selected list edited as text replaces them all; the window shows them.
+    Operate(d, "", "Count, TBAR.LIN");
+    EXPECT_EQ(v->columns, (std::vector<int>{SC_COUNT, SC_TBAR_LIN}));
+    Draw(w);
+    EXPECT_EQ(Line(w, 0).find("time"), std::string::npos) << Line(w, 0);
+    // Without the dialog the command has no window to configure.
+    WIN_DestroyWindow(d);
+    ASSERT_EQ(Run("Trace.STATistic.LISTCONFIG TIme"), "");
+    EXPECT_EQ(v->columns, (std::vector<int>{SC_COUNT, SC_TBAR_LIN}));
+}
+
 TEST_F(StatisticWindowMenus, ATreeLineTogglesAndInitComputesAnew) {
     ASSERT_EQ(Run("Trace.STATistic.TREE"), "");
     WindowRecord* w = Newest();

@@ -14,6 +14,7 @@
 #include "sym/sym.h"
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/duration.h"
+#include "trace/analysis/list_config.h"
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_columns.h"
 #include "trace/analysis/task_states.h"
@@ -125,6 +126,9 @@ const CommandEntry kColumns[] = {
     {K, "R", "RATIO", "  Ratio  ", SC_RATIO, nullptr, nullptr},
     {K, "CR", "CRATIO", " CRatio  ", SC_CRATIO, nullptr, nullptr},
     {K, "CBAR.LIN", "CBAR.LINEAR", nullptr, SC_CBAR_LIN, nullptr, nullptr},
+    {K, "CBAR.LOG", nullptr, nullptr, SC_CBAR_LOG, nullptr, nullptr},
+    {K, "TBAR.LOG", nullptr, nullptr, SC_TBAR_LOG, nullptr, nullptr},
+    {K, "BAR.LOG", nullptr, nullptr, SC_BAR_LOG, nullptr, nullptr},
     {K, "CBAR", nullptr, "  CBAR   ", SC_CBAR_LOG, nullptr, nullptr},
     {K, "TBAR.LIN", "TBAR.LINEAR", nullptr, SC_TBAR_LIN, nullptr, nullptr},
     {K, "TBAR", nullptr, "  TBAR   ", SC_TBAR_LOG, nullptr, nullptr},
@@ -209,6 +213,7 @@ void Destroyed(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return;
     TRACE_ReleaseStatClaim(it->second.ctx);
+    TRACE_ForgetListConfigView(&it->second);
     if (g_last == &it->second) g_last = nullptr;
     g_windows.erase(it);
 }
@@ -294,7 +299,8 @@ int WindowProc(WindowRecord* w, int message);
 
 #define SM_ENTRY(label, action) {CMD_SOFTKEY, "", "", "         ", action, MenuAction, label}
 const CommandEntry kWindowMenu[] = {
-    SM_ENTRY("[:aconfig]Setup...", SM_SETUP), SM_ENTRY("[:perf]List all", SM_LIST_ALL),
+    SM_ENTRY("[:aconfig]Setup...", SM_SETUP), SM_ENTRY("[:wconfig]Config...", SM_CONFIG),
+    SM_ENTRY("[:perf]List all", SM_LIST_ALL),
     SM_ENTRY("[:alist]Nesting", SM_NESTING),  SM_ENTRY("[:achart]Chart", SM_CHART),
     SM_ENTRY("[:init]Init", SM_INIT),         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
@@ -518,6 +524,19 @@ int MarkCommand(CommandValue set) {
     return 1;
 }
 
+// The columns of the window the list-config dialog belongs to.
+int ListConfigCommand(CommandValue) {
+    ResetOptions();
+    StatView* v = TRACE_ListConfigView();
+    ReadColumns(v && v->ctx.kind == STAT_TREE);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode() || !v) return 0;
+    v->columns = g_opt.view.columns;
+    TRACE_FillListConfigLists();
+    MarkWindows(0x1000);
+    return 1;
+}
+
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kStatTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -538,6 +557,7 @@ CommandEntry kStatTable[] = {
     {S, "PF", "PREFETCH", "PreFetch ", 0, PreFetchCommand, "emu:a.stat.prefetch"},
     {S, "I", "IGNORE", " Ignore  ", 1, MarkCommand, "emu:a.stat.ignore"},
     {S, "U", "USE", "   Use   ", 0, MarkCommand, "emu:a.stat.use"},
+    {S, "LISTCONFIG", nullptr, nullptr, 0, ListConfigCommand, "emu:a.stat.listconfig"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -627,6 +647,10 @@ int MenuAction(CommandValue action) {
     WindowRecord* w = WIN_CurrentWindow();
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
+    if (action == SM_CONFIG) {
+        TRACE_OpenListConfigDialog(&it->second);
+        return 1;
+    }
     if (action == SM_INIT) {
         TRACE_ResetStatContext(it->second.ctx, true);
         w->changeFlags |= WIN_CH_REDRAW;

@@ -37,7 +37,7 @@ struct StatView {
 // The commands of a function statistic window's menus (on its picked entry where they need one);
 // empty where there is none (no picked entry, or no such record).
 enum StatMenuAction : int {
-    SM_SETUP, SM_LIST_ALL, SM_NESTING, SM_CHART, SM_INIT, SM_LIST_FIRST, SM_LIST_MAX, SM_LINKAGE, SM_DURATION,
+    SM_SETUP, SM_CONFIG, SM_LIST_ALL, SM_NESTING, SM_CHART, SM_INIT, SM_LIST_FIRST, SM_LIST_MAX, SM_LINKAGE, SM_DURATION,
     SM_DATA_LIST,
 };
 std::string TRACE_StatMenuCommand(const StatView& v, int action);

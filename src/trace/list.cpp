@@ -11,6 +11,7 @@
 #include "core/exprvalue.h"
 #include "debug/access.h"
 #include "sym/sym.h"
+#include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
 #include "trace/display/actions.h"
 #include "trace/items.h"
@@ -208,7 +209,10 @@ int WindowProc(WindowRecord* w, int message) {
     if (it == g_windows.end() || (message != 1 && message != 2)) return 0;
     const int row = w->cursorLine - w->scrollLine;
     const std::vector<std::int32_t>& records = it->second.lineRecords;
-    if (row >= 0 && row < static_cast<int>(records.size())) TRACE_SelectActionRecord(it->second.source, records[static_cast<std::size_t>(row)]);
+    if (row < 0 || row >= static_cast<int>(records.size())) return message == 2 ? 1 : 0;
+    const std::int32_t record = records[static_cast<std::size_t>(row)];
+    TRACE_SelectActionRecord(it->second.source, record);
+    w->localMenu = TRACE_ListLocalMenu(TRACE_IsRecordMarked(it->second.source, record) == 1);
     return message == 2 ? 1 : 0;   // the pop-up is the window system's to open
 }
 
@@ -285,7 +289,7 @@ int TRACE_ListCommand(CommandValue) {
     if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) {
         w->windowProc = WindowProc;
         w->buttonMenu = TRACE_ListButtonBar(lw.source);
-        w->localMenu = TRACE_ListLocalMenu();
+        w->localMenu = TRACE_ListLocalMenu(false);
         g_windows[w] = lw;
     }
     return 1;

@@ -177,9 +177,12 @@ TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsIts
     const std::int32_t record = *Live()->firstRecord + w->scrollLine + 3;
     Press(w, Entry(w->localMenu, "[:setref]Set Ref"));
     EXPECT_EQ(*Live()->refRecord, record);
+    EXPECT_EQ(Entry(w->localMenu, "Use in Statistic"), nullptr);   // a used record can only be ignored
     Press(w, Entry(w->localMenu, "Ignore in Statistic"));
     EXPECT_EQ(TRACE_IsRecordMarked(Live(), record), 1);
     EXPECT_EQ(TRACE_IsRecordMarked(Live(), record + 1), 0);
+    ASSERT_EQ(w->windowProc(w, 1), 0);   // the menu opens on an ignored record
+    EXPECT_EQ(Entry(w->localMenu, "Ignore in Statistic"), nullptr);
     Press(w, Entry(w->localMenu, "Use in Statistic"));
     EXPECT_EQ(TRACE_IsRecordMarked(Live(), record), 0);
     // Less: first NoDummy, then NoFetch; More on a list without Asm first turns Asm on.
@@ -477,8 +480,25 @@ TEST_F(StatisticWindowMenus, WinPrintPrintsEveryLineOfATextWindowPageByPage) {
     EXPECT_EQ(records.front(), *ANA_LiveSource()->firstRecord);
     EXPECT_EQ(records.size(), static_cast<std::size_t>(*ANA_LiveSource()->lastRecord - *ANA_LiveSource()->firstRecord + 1));
     for (std::size_t i = 1; i < records.size(); ++i) ASSERT_EQ(records[i], records[i - 1] + 1) << i;
+    // The FindAll list: the count, then every record found once.
+    const std::string found = ::testing::TempDir() + "zq7_winprint_findall.lst";
+    ASSERT_EQ(Run("PRinTer.FILE " + found), "");
+    ASSERT_EQ(Run("WinPOS 0. 0. 200. 4."), "");
+    ASSERT_EQ(Run("Trace.FindAll Address _counter"), "");
+    Draw(Newest());
+    ASSERT_NE(TRACE_LastFindAll(), nullptr);
+    const std::vector<std::int32_t> all = *TRACE_LastFindAll();
+    ASSERT_EQ(Run("WinPrint.Trace.FindAll Address _counter"), "");
+    std::ifstream foundLines(found);
+    std::vector<std::int32_t> listed;
+    for (std::string line; std::getline(foundLines, line);)
+        if (line.size() > 11 && (line[0] == '-' || line[0] == '+') && std::isdigit(static_cast<unsigned char>(line[1])))
+            listed.push_back(std::stoi(line.substr(0, 11)));
+    EXPECT_GT(listed.size(), 4u);
+    EXPECT_EQ(listed, all);
     std::remove(file.c_str());
     std::remove(list.c_str());
+    std::remove(found.c_str());
 }
 
 }  // namespace

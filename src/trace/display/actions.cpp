@@ -65,12 +65,17 @@ const CommandEntry kCpuStateBar[] = {
     TA_BUTTON(" [Chart] ", "[:achart]Chart", TA_CPU_CHART), kMore, kLess, kEnd,
 };
 
-const CommandEntry kListMenu[] = {
-    TA_ENTRY("[:setref]Set Ref", TA_SET_REF), TA_ENTRY("[:setzero]Set Zero", TA_SET_ZERO), kSeparator,
-    TA_ENTRY("[:cts]Set CTS", TA_SET_CTS),    TA_ENTRY("[:aview]View", TA_VIEW),
-    TA_ENTRY("[:alist]List", TA_LIST),        TA_ENTRY("[:atiming]Timing", TA_TIMING), kSeparator,
-    TA_ENTRY("Ignore in Statistic", TA_IGNORE), TA_ENTRY("Use in Statistic", TA_USE), kEnd,
-};
+// The menu offers to ignore a record the statistics use, and to use one they ignore.
+#define TA_LIST_MENU(statistic)                                                                          \
+    {                                                                                                    \
+        TA_ENTRY("[:setref]Set Ref", TA_SET_REF), TA_ENTRY("[:setzero]Set Zero", TA_SET_ZERO), kSeparator, \
+            TA_ENTRY("[:cts]Set CTS", TA_SET_CTS), TA_ENTRY("[:aview]View", TA_VIEW),                       \
+            TA_ENTRY("[:alist]List", TA_LIST), TA_ENTRY("[:atiming]Timing", TA_TIMING), kSeparator,         \
+            statistic, kEnd,                                                                             \
+    }
+const CommandEntry kUsedRecordMenu[] = TA_LIST_MENU(TA_ENTRY("Ignore in Statistic", TA_IGNORE));
+const CommandEntry kIgnoredRecordMenu[] = TA_LIST_MENU(TA_ENTRY("Use in Statistic", TA_USE));
+#undef TA_LIST_MENU
 #undef TA_BUTTON
 #undef TA_ENTRY
 
@@ -177,4 +182,4 @@ const CommandEntry* TRACE_ListButtonBar(const TraceSource* s) {
     return TRACE_ButtonBar(port ? TRACE_BAR_PORT : TRACE_BAR_LIST);
 }
 
-const CommandEntry* TRACE_ListLocalMenu() { return kListMenu; }
+const CommandEntry* TRACE_ListLocalMenu(bool ignored) { return ignored ? kIgnoredRecordMenu : kUsedRecordMenu; }

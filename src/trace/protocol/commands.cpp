@@ -107,8 +107,10 @@ int ListRedraw(WindowRecord* w) {
     ProtocolContext* c = lw.context.get();
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    for (int line = 0; line < w->bufferLines; ++line) {
-        const std::size_t at = static_cast<std::size_t>(w->scrollLine) + static_cast<std::size_t>(line);
+    // The body's positions are content lines: the rows from the window's top line down.
+    const OutputDevice& out = WIN_Output();
+    for (int line = std::max(0, out.clipTop); line <= out.clipBottom; ++line) {
+        const std::size_t at = static_cast<std::size_t>(line);
         if (at >= lw.rows.size()) break;
         const ListRow& row = lw.rows[at];
         WIN_SetPosition(0, line);
@@ -168,11 +170,15 @@ int StatRedraw(WindowRecord* w) {
     const StatWindow& sw = it->second;
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    WIN_SetPosition(0, 0);
-    WIN_PutText("items: " + std::to_string(sw.items) + ".");
-    WIN_FillToEndOfLine(WIN_BlankCell());
-    for (int line = 1; line < w->bufferLines; ++line) {
-        const std::size_t at = static_cast<std::size_t>(w->scrollLine) + static_cast<std::size_t>(line - 1);
+    // The body's positions are content lines: the count, then a class a line.
+    const OutputDevice& out = WIN_Output();
+    if (out.clipTop <= 0) {
+        WIN_SetPosition(0, 0);
+        WIN_PutText("items: " + std::to_string(sw.items) + ".");
+        WIN_FillToEndOfLine(WIN_BlankCell());
+    }
+    for (int line = std::max(1, out.clipTop); line <= out.clipBottom; ++line) {
+        const std::size_t at = static_cast<std::size_t>(line - 1);
         if (at >= sw.classes.size()) break;
         const ClassTotal& k = sw.classes[at];
         char text[200];

@@ -50,11 +50,23 @@ TEST_F(ProtoCommands, ListAndStatisticWindows) {
     EXPECT_NE(text.find("TMS=1 TDI=0 TDO=0      Test-Logic-Reset"), std::string::npos) << text;
     WindowRecord* stat = Open("Analyzer.PROtocol.STATistic JTAG P.4 P.5 P.6 P.7 /FILE");
     ASSERT_NE(stat, list);
-    const std::string counts = Lines(stat, 12);
+    const std::string counts = Lines(stat, 14);
+    // The distribution of the states: per state its name and the count column.
+    std::map<std::string, std::string> count;
+    std::istringstream rows(counts);
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream words(row);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() > 5) count[w[0]] = w[5];
+    }
+    EXPECT_EQ(count["protocol"], "count") << counts;
     // Five reset edges; a shift state on the edge that enters it and on each that stays.
-    EXPECT_NE(counts.find("Test-Logic-Reset              5."), std::string::npos) << counts;
-    EXPECT_NE(counts.find("Capture-IR                    1."), std::string::npos) << counts;
-    EXPECT_NE(counts.find("Shift-DR                      4."), std::string::npos) << counts;
+    EXPECT_EQ(count["Test-Logic-Reset"], "5.") << counts;
+    EXPECT_EQ(count["Capture-IR"], "1.") << counts;
+    EXPECT_EQ(count["Shift-DR"], "4.") << counts;
+    // The time before the first item is the catch-all class's.
+    EXPECT_EQ(count["(other)"], "1.(-1)") << counts;
     // A refused argument opens no window.
     const int windows = WIN_WindowCount();
     EXPECT_EQ(Run("Analyzer.PROtocol.List JTAG P.4 P.5 P.6 P.7 NoState /FILE"), "##cbf_nomorearg");

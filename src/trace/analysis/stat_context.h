@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <string>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
 #include "trace/search/search.h"
 #include "trace/source.h"
+
+struct ProtocolContext;
 
 inline constexpr std::uint64_t STAT_NO_MINIMUM = 0x7FFFFFFFFFFFFFFFull;
 inline constexpr std::size_t STAT_ENTRIES = 275, STAT_ENTRIES_ACCUMULATE = 8800;
@@ -84,6 +87,7 @@ struct StatContext {
     std::vector<SearchTerm> items;
     std::vector<std::uint8_t> itemWidths;
     std::vector<SearchTerm> filter;
+    std::shared_ptr<ProtocolContext> protocol;   // the decoded protocol whose item texts are the classes
     int current = -1;
     std::uint32_t samples = 0;
     std::uint8_t status = STAT_OK;

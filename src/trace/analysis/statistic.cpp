@@ -20,6 +20,7 @@
 #include "trace/analysis/task_states.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
+#include "trace/protocol/engine.h"
 #include "trace/display/actions.h"
 #include "trace/display/text_lines.h"
 #include "win/output.h"
@@ -360,6 +361,19 @@ int DistributionStatistic(CommandValue kind) {
     OpenView(std::move(view), kTitles[kind]);
     return 1;
 }
+
+}  // namespace
+
+void TRACE_OpenProtocolStatistic(std::unique_ptr<ProtocolContext> protocol) {
+    StatView view;
+    view.columns = kDefaultColumns;
+    TRACE_InitStatContext(view.ctx, TRACE_CurrentSource(), STAT_DISTRIBUTION, false);
+    view.ctx.distKind = DIST_PROTOCOL;
+    view.ctx.protocol = std::move(protocol);
+    OpenView(std::move(view), "Analyzer.PROtocol.STATistic");
+}
+
+namespace {
 
 // The columns of the task-state statistic: a state measure with a state behind a period (all five
 // without one), the ratio and its bar.
@@ -727,7 +741,7 @@ std::vector<std::string> TRACE_StatViewLines(StatView& v) {
     for (int c : cols) {
         const int width = TRACE_ColumnWidth(c, v.len, v.timeFixed);
         const char* name = v.ctx.kind == STAT_TASK_STATES ? "task" : v.ctx.kind != STAT_DISTRIBUTION ? "range"
-                           : v.ctx.distKind == DIST_ITEMS ? "  class" : "address";
+                           : v.ctx.distKind == DIST_ITEMS ? "  class" : v.ctx.distKind == DIST_PROTOCOL ? "protocol" : "address";
         std::string t = c == SC_NAME ? name : TRACE_ColumnItem(c).title;
         title += Padded(t, width, c == SC_NAME) + " ";
     }

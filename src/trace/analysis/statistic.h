@@ -3,6 +3,7 @@
 // ignore marks of records, and the STOre lines of the settings.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ enum StatMenuAction : int {
 std::string TRACE_StatMenuCommand(const StatView& v, int action);
 
 int TRACE_StatisticGroup(CommandValue);
+// The statistic of a decoded protocol over the current source: the distribution of its items'
+// texts, in a window that keeps the context.
+void TRACE_OpenProtocolStatistic(std::unique_ptr<ProtocolContext> protocol);
 // The lines of a view as its window shows them: the title line, one line per shown entry and the
 // status line; the analysis is run to its end first.
 std::vector<std::string> TRACE_StatViewLines(StatView& v);

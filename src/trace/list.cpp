@@ -20,6 +20,7 @@
 #include "trace/timing/timing.h"
 #include "views/disasm.h"
 #include "views/list.h"
+#include "win/guievent.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -206,7 +207,9 @@ void Destroyed(WindowRecord* w) { g_windows.erase(w); }
 // A click or the local menu: the record under the cursor becomes the one the actions act on.
 int WindowProc(WindowRecord* w, int message) {
     auto it = g_windows.find(w);
-    if (it == g_windows.end() || (message != 1 && message != 2)) return 0;
+    if (it == g_windows.end()) return 0;
+    if (message == 106) return TRACE_DropOnList(it->second.source, WIN_SharedText());
+    if (message != 1 && message != 2) return 0;
     const int row = w->cursorLine - w->scrollLine;
     const std::vector<std::int32_t>& records = it->second.lineRecords;
     if (row < 0 || row >= static_cast<int>(records.size())) return message == 2 ? 1 : 0;
@@ -328,4 +331,7 @@ void TRACE_MarkListsForUpdate() {
 
 void TRACE_ClearRecordCaches() {}
 
-void TRACE_ResetListsForTests() { g_windows.clear(); }
+void TRACE_ResetListsForTests() {
+    g_windows.clear();
+    TRACE_SelectActionRecord(nullptr, 0);
+}

@@ -23,6 +23,7 @@
 #include "trace/search/dialogs.h"
 #include "trace/search/search.h"
 #include "win/form_builder.h"
+#include "win/guievent.h"
 #include "win/window.h"
 
 namespace {
@@ -209,6 +210,25 @@ TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsIts
     const int before = WIN_WindowCount();
     Operate(dialog, " Cancel  ");
     EXPECT_EQ(WIN_WindowCount(), before - 1);
+}
+
+TEST_F(TraceWindowActions, AVariableDroppedOnTheListSetsUpItsSearchInTheFindDialog) {
+    ASSERT_EQ(Run("Trace.List"), "");
+    WindowRecord* list = Newest();
+    std::snprintf(WIN_SharedText(), 64, "%s", "counter");
+    ASSERT_EQ(list->windowProc(list, 106), 1);
+    WindowRecord* d = Newest();
+    ASSERT_NE(d, list);
+    EXPECT_EQ(d->title, "Analyzer Find");
+    EXPECT_EQ(Shown(d, ""), "Y V.RANGE(\"counter\")");
+    // Set up, not searched: Find Next finds the first access of the variable.
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    Operate(d, "Find Next");
+    ASSERT_EQ(PAR_Neighbours().found, 1);
+    const std::int32_t found = *Live()->currentRecord;
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    ASSERT_EQ(Run("Trace.Find Address _counter"), "");
+    EXPECT_EQ(*Live()->currentRecord, found);
 }
 
 TEST_F(TraceWindowActions, TheExpertFindDialogComposesItsSearchAndRunsIt) {

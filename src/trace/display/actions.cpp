@@ -158,6 +158,16 @@ std::uint32_t TRACE_StepListDetail(std::uint32_t m, bool less) {
 
 void TRACE_SelectActionRecord(TraceSource* s, std::int32_t record) { g_selection = Selection{s, record}; }
 
+int TRACE_DropOnList(TraceSource* s, const std::string& dropped) {
+    if (dropped.empty()) return 0;
+    const std::string text = TRACE_ActionFindAddress(s, dropped);
+    WIN_RunWindowCommand(text.c_str());
+    // The dialog shows the search set up: the terms between the prefix and the options.
+    const std::string head = TRACE_SourceCommandPrefix(s) + ".F , ";
+    const std::string expression = text.substr(head.size(), text.rfind(" /NF") - head.size());
+    return TRACE_OpenFindDialog(WIN_CurrentWindow(), s, &expression) ? 1 : 0;
+}
+
 int TRACE_RunAction(int action) {
     TraceSource* s = g_selection.source ? g_selection.source : TRACE_CurrentSource();
     if (!s) return 0;

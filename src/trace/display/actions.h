@@ -35,6 +35,8 @@ std::uint32_t TRACE_StepListDetail(std::uint32_t modes, bool less);
 
 // What the actions act on: the source of the window clicked last and its record there.
 void TRACE_SelectActionRecord(TraceSource* source, std::int32_t record);
+// A symbol or address dropped on a list: its search set up, then the Expert Find dialog on it.
+int TRACE_DropOnList(TraceSource* source, const std::string& dropped);
 // Runs an action on the record selected last, in the current window's device.
 int TRACE_RunAction(int action);
 

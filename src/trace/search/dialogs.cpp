@@ -237,7 +237,8 @@ std::string TRACE_ComposeFindExpression(const FindExpressionParts& p) {
     return e;
 }
 
-WindowRecord* TRACE_OpenFindDialog(WindowRecord*, TraceSource* s) {
+WindowRecord* TRACE_OpenFindDialog(WindowRecord*, TraceSource* s, const std::string* expression) {
+    if (expression) std::snprintf(g_find.expression, sizeof g_find.expression, "%s", expression->c_str());
     const std::string group = GroupWord(s);
     g_find.find = group + "FIND , ";
     g_find.findAll = group + "FINDALL , ";

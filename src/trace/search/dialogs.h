@@ -19,6 +19,7 @@ bool TRACE_ParseFindExpression(const std::string& expression, FindExpressionPart
 // The expression of the parts.
 std::string TRACE_ComposeFindExpression(const FindExpressionParts& parts);
 
-WindowRecord* TRACE_OpenFindDialog(WindowRecord* caller, TraceSource* source);
+// The dialog on the search expression given, else on the one it showed last.
+WindowRecord* TRACE_OpenFindDialog(WindowRecord* caller, TraceSource* source, const std::string* expression = nullptr);
 WindowRecord* TRACE_OpenGotoDialog(TraceSource* source);
 void TRACE_ResetDialogsForTests();

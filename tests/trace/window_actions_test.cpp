@@ -14,6 +14,7 @@
 #include "test_source.h"
 #include "trace_fixture.h"
 #include "../win/form_fields.h"
+#include "debug/address.h"
 #include "expr/genfunc_neighbours.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
@@ -395,6 +396,11 @@ TEST_F(StatisticWindowMenus, TheMenusRunTheCommandsOfTheWindowAndItsPickedFuncti
     // List all: the same statistic with every column.
     Press(w, w->buttonMenu, "[:perf]List all");
     EXPECT_EQ(TRACE_LastStatView()->columns.size(), 15u);
+    // Tracking follows the picked function.
+    Pick(w, "leaf", 100);
+    AddressValue tracked{};
+    ASSERT_TRUE(EMU_TrackProgramAddress(&tracked));
+    EXPECT_EQ(tracked.offset, leafAddress);
     // A double click lists the code of the function.
     const int before = WIN_WindowCount();
     Pick(w, "leaf", 4);

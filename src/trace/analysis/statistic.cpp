@@ -11,6 +11,7 @@
 #include "core/numformat.h"
 #include "core/services.h"
 #include "core/store.h"
+#include "debug/address.h"
 #include "sym/sym.h"
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/duration.h"
@@ -643,6 +644,11 @@ int WindowProc(WindowRecord* w, int message) {
             if (!text.empty()) WIN_RunWindowCommand(text.c_str());
             return 1;
         }
+        case 100:
+            // Tracking: the picked function's address is the one the other windows follow.
+            v.picked = EntryAtLine(v, w->cursorLine);
+            if (v.picked >= 0) EMU_SetTrackProgramAddress(AddressValue{v.ctx.entries[static_cast<std::size_t>(v.picked)].address, ACCESS_P});
+            return 1;
         case 102: {
             v.picked = EntryAtLine(v, w->cursorLine);
             if (v.picked < 0 || v.ctx.kind != STAT_TREE) return 1;

@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "link/backend.h"
 #include "sym/sym.h"
+#include "trace/analysis/stat_context.h"
 #include "trace/names.h"
 #include "trace/trigger_ram.h"
 
@@ -97,6 +98,10 @@ std::string Symbol(const TraceRecord& r, bool path) {
 }
 std::string PrintSymbol(const TraceItem&, const ItemRow& row) { return Symbol(*row.record, false); }
 std::string PrintSymbolPath(const TraceItem&, const ItemRow& row) { return Symbol(*row.record, true); }
+// Whether the statistics leave the record out (Ignore in Statistic).
+std::string PrintIgnored(const TraceItem&, const ItemRow& row) {
+    return TRACE_IsRecordMarked(row.source, row.number) == 1 ? "ignore" : "";
+}
 
 // A time difference: "ERROR" for a record without a time stamp, nothing when the other one has
 // none, and for equal stamps the resolution of the simulator's time. 20 columns give seconds
@@ -357,6 +362,7 @@ void BuildDefinitions() {
         Group(TIK_GROUP, "Data", g_data),
         Make({kBus | kDefaults, "sYmbol", 28, PrintSymbol, 0, nullptr, 0, 0, 0, ParseAddress, MatchAddress}),
         Make({kBus | TI_LIST_ALL, "sYmbolN", 40, PrintSymbolPath}),
+        Make({kBus, "IGNORE", 6, PrintIgnored}),
         end,
     };
     g_lines = {Make({TIK_SUBLIST, "LINES", static_cast<std::int32_t>(TI_LINES_GROUP)}), end};

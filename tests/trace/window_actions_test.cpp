@@ -183,6 +183,14 @@ TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsIts
     Press(w, Entry(w->localMenu, "Ignore in Statistic"));
     EXPECT_EQ(TRACE_IsRecordMarked(Live(), record), 1);
     EXPECT_EQ(TRACE_IsRecordMarked(Live(), record + 1), 0);
+    // The IGNORE column shows it, and Find IGNORE finds it.
+    EXPECT_NE(TRACE_ListLines(TRACE_ItemsOf("IGNORE"), record, record).at(0).find("ignore"), std::string::npos);
+    EXPECT_EQ(TRACE_ListLines(TRACE_ItemsOf("IGNORE"), record + 1, record + 1).at(0).find("ignore"), std::string::npos);
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    ASSERT_EQ(Run("Trace.Find IGNORE"), "");
+    EXPECT_EQ(*Live()->currentRecord, record);
+    ASSERT_EQ(Run("Trace.Find"), "");
+    EXPECT_EQ(PAR_Neighbours().found, 0) << *Live()->currentRecord << " " << record;
     ASSERT_EQ(w->windowProc(w, 1), 0);   // the menu opens on an ignored record
     EXPECT_EQ(Entry(w->localMenu, "Ignore in Statistic"), nullptr);
     Press(w, Entry(w->localMenu, "Use in Statistic"));

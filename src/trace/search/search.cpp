@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "expr/genfunc_neighbours.h"
+#include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "win/msgline.h"
@@ -103,6 +104,7 @@ const CommandEntry kItems[] = {
     {K, "D", "DATA", "  Data   ", SI_DATA, nullptr, nullptr},
     {K, "CY", "CYCLE", "  CYcle  ", SI_CYCLE, nullptr, nullptr},
     {K, "WR", nullptr, "   WR    ", kWriteLine, nullptr, nullptr},
+    {K, "IGNORE", nullptr, " IGNORE  ", SI_IGNORED, nullptr, nullptr},
     {K, "MARK.A", nullptr, " MARK.A  ", SI_MARK | TRACE_MARK_A << 8, nullptr, nullptr},
     {K, "MARK.B", nullptr, " MARK.B  ", SI_MARK | TRACE_MARK_B << 8, nullptr, nullptr},
     {K, "MARK.C", nullptr, " MARK.C  ", SI_MARK | TRACE_MARK_C << 8, nullptr, nullptr},
@@ -566,11 +568,13 @@ bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std:
     bool failed = false;
     TraceRecord at;
     const TraceRecord* tested = &r;
+    std::int32_t number = n;
     for (const SearchTerm& t : terms) {
         if (t.item == SI_OR) {
             if (!failed) return true;
             failed = false;
             tested = &r;
+            number = n;
             continue;
         }
         if (failed) continue;
@@ -582,9 +586,12 @@ bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std:
             }
             s->readRecord(static_cast<std::int32_t>(k), &at);
             tested = &at;
+            number = static_cast<std::int32_t>(k);
             continue;
         }
-        if (!Matches(t, *tested)) failed = true;
+        // An ignored record: one the statistics leave out.
+        if (t.item == SI_IGNORED) failed = TRACE_IsRecordMarked(s, number) != 1;
+        else if (!Matches(t, *tested)) failed = true;
     }
     return !failed;
 }

@@ -14,7 +14,7 @@
 // One search term: an item with its operand, the OR between groups, AT (the terms behind it
 // test the record at an offset from the searched one), or any other trace item with the operand
 // its own parser read.
-enum SearchItem : std::uint8_t { SI_ADDRESS, SI_DATA, SI_CYCLE, SI_OR, SI_AT, SI_ITEM, SI_MARK };
+enum SearchItem : std::uint8_t { SI_ADDRESS, SI_DATA, SI_CYCLE, SI_OR, SI_AT, SI_ITEM, SI_MARK, SI_IGNORED };
 enum SearchCycle : std::uint8_t { SC_READ = 1, SC_WRITE = 2, SC_FETCH = 3 };
 struct SearchTerm {
     std::uint8_t item;

@@ -221,6 +221,27 @@ TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsIts
     EXPECT_EQ(WIN_WindowCount(), before - 1);
 }
 
+TEST_F(TraceWindowActions, SetRefOnAFileTraceSetsTheFilesReference) {
+    const std::string file = ::testing::TempDir() + "zq7_actions.ad";
+    ASSERT_EQ(Run("Analyzer.SAVE " + file), "");
+    ASSERT_EQ(Run("Analyzer.LOAD " + file), "");
+    ASSERT_EQ(Run("Trace.List Address /FILE"), "");
+    WindowRecord* w = Newest();
+    TraceSource* f = TRACE_MethodFileSource();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->origin, 0u);
+    w->scrollLine = -5 - *f->firstRecord;   // record -5 on the top line
+    Draw(w);
+    w->cursorLine = static_cast<std::int16_t>(w->scrollLine);
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_REF, f, -5), "Analyzer.REF -5. /FILE");
+    const std::int32_t liveRef = *Live()->refRecord;
+    Press(w, Entry(w->localMenu, "[:setref]Set Ref"));
+    EXPECT_EQ(*f->refRecord, -5);
+    EXPECT_EQ(*Live()->refRecord, liveRef);   // the live recording keeps its own
+    std::remove(file.c_str());
+}
+
 TEST_F(TraceWindowActions, AVariableDroppedOnTheListSetsUpItsSearchInTheFindDialog) {
     ASSERT_EQ(Run("Trace.List"), "");
     WindowRecord* list = Newest();

@@ -98,6 +98,12 @@ std::string Symbol(const TraceRecord& r, bool path) {
 }
 std::string PrintSymbol(const TraceItem&, const ItemRow& row) { return Symbol(*row.record, false); }
 std::string PrintSymbolPath(const TraceItem&, const ItemRow& row) { return Symbol(*row.record, true); }
+// The function nesting at the record, from the statistic of the list being drawn.
+std::string PrintFunction(const TraceItem& item, const ItemRow& row) {
+    const StatContext* c = TRACE_ListedStatistic();
+    return c ? TRACE_FunctionColumn(*c, row.number, row.record->time, item.parameter[0]) : "";
+}
+
 // Whether the statistics leave the record out (Ignore in Statistic).
 std::string PrintIgnored(const TraceItem&, const ItemRow& row) {
     return TRACE_IsRecordMarked(row.source, row.number) == 1 ? "ignore" : "";
@@ -363,6 +369,8 @@ void BuildDefinitions() {
         Make({kBus | kDefaults, "sYmbol", 28, PrintSymbol, 0, nullptr, 0, 0, 0, ParseAddress, MatchAddress}),
         Make({kBus | TI_LIST_ALL, "sYmbolN", 40, PrintSymbolPath}),
         Make({kBus, "IGNORE", 6, PrintIgnored}),
+        Make({kBus, "FUNC", 40, PrintFunction, 0, nullptr, TRACE_FUNC}),
+        Make({kBus, "FUNCR", 5, PrintFunction, 0, nullptr, TRACE_FUNCR}),
         end,
     };
     g_lines = {Make({TIK_SUBLIST, "LINES", static_cast<std::int32_t>(TI_LINES_GROUP)}), end};
@@ -390,6 +398,8 @@ void BuildDefinitions() {
         Make({TI_TIME | TI_NUMERIC | kDefaults, "ti.Back", TI_TIME_WIDTH, PrintTimeBack, 8}),
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "Trigger", TI_TIME_WIDTH, PrintTimeZero, 8}),
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "ti.REF", TI_TIME_WIDTH, PrintTimeRef, 8}),
+        Make({TI_TIME, "ti.FUNC", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNC}),
+        Make({TI_TIME, "ti.FUNCIN", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNCIN}),
         end,
     };
     g_mark = {Make({0, "mark", 4, PrintMarks, 0, nullptr, 0, 0, 0, nullptr, nullptr, CompareMarks})};

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "debug/access.h"
 #include "sym/sym.h"
+#include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
 #include "trace/display/actions.h"
@@ -38,6 +40,31 @@ struct ListWindow {
     bool track = false;
     std::uint32_t modes = 0;                 // the list modes, which More and Less step
     std::vector<std::int32_t> lineRecords;   // the record of each line drawn
+    // The function nesting its FUNC and ti.FUNC columns print, of the data stamped.
+    std::shared_ptr<StatContext> nesting;
+    SourceStamp stamp;
+};
+
+// Whether an item is one of the columns of the function nesting.
+bool NestingColumn(const TraceItem& item) {
+    const std::string k = TRACE_ItemKeywordLabel(item);
+    return k == "func" || k == "funcr" || k == "ti.func" || k == "ti.funcin";
+}
+
+// The nesting of the list's source, analysed anew for new data; the list's statistic while it draws.
+struct NestingScope {
+    explicit NestingScope(ListWindow& lw) {
+        if (!lw.nesting) return;
+        if (TRACE_SourceStamp(lw.source) != lw.stamp) {
+            TRACE_ResetStatContext(*lw.nesting, true);
+            lw.stamp = TRACE_SourceStamp(lw.source);
+        }
+        if (!lw.nesting->closed) TRACE_AnalyseFully(*lw.nesting);
+        TRACE_ListedStatistic() = lw.nesting.get();
+    }
+    ~NestingScope() { TRACE_ListedStatistic() = nullptr; }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
 };
 std::map<const WindowRecord*, ListWindow> g_windows;
 
@@ -181,6 +208,7 @@ int Redraw(WindowRecord* w) {
     const std::int32_t top = first + w->scrollLine;
     const std::int32_t bottom = std::min(last, top + w->bufferLines);
     ListWindow& lw = it->second;
+    const NestingScope nesting(lw);
     const std::vector<Decoded> decoded = DecodeFetches(top, bottom, Mixed(lw.modes));
     int line = 0;
     lw.lineRecords.clear();
@@ -287,6 +315,11 @@ int TRACE_ListCommand(CommandValue) {
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
     lw.modes = Modes(lw.items);
+    if (std::any_of(lw.items.begin(), lw.items.end(), NestingColumn)) {
+        lw.nesting = std::make_shared<StatContext>();
+        TRACE_InitStatContext(*lw.nesting, lw.source, STAT_FUNC, false);
+        lw.nesting->logEvents = true;
+    }
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
     if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) {

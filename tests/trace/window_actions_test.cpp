@@ -558,3 +558,59 @@ TEST_F(StatisticWindowMenus, WinPrintPrintsEveryLineOfATextWindowPageByPage) {
 
 }  // namespace
 #endif
+
+#ifdef ZQ7_E2E_PROGRAMS
+namespace {
+
+class ListNesting : public StatisticWindowMenus {
+protected:
+    // The record lines of a trace list printed whole.
+    std::vector<std::string> PrintedList(const std::string& items) {
+        const std::string file = ::testing::TempDir() + "zq7_nesting_list.lst";
+        EXPECT_EQ(Run("PRinTer.FileType ASCIIE"), "");
+        EXPECT_EQ(Run("PRinTer.FILE " + file), "");
+        EXPECT_EQ(Run("WinPOS 0. 0. 250. 40."), "");
+        EXPECT_EQ(Run("WinPrint.Trace.List " + items), "");
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.size() > 11 && (line[0] == '-' || line[0] == '+') && std::isdigit(static_cast<unsigned char>(line[1])))
+                lines.push_back(line);
+        std::remove(file.c_str());
+        return lines;
+    }
+};
+
+TEST_F(ListNesting, TheListsNestingColumnsShowEachCallAndItsTime) {
+    const std::vector<std::string> lines = PrintedList("Address FUNC FUNCR ti.FUNCIN");
+    ASSERT_FALSE(lines.empty());
+    int factEntries = 0, factExits = 0, deepest = 0, leafExits = 0;
+    for (const std::string& l : lines) {
+        const std::size_t entry = l.find("+ fact"), exit = l.find("- fact");
+        if (entry != std::string::npos) {
+            ++factEntries;
+            // The bar in front: two cells an open call, main's the first.
+            const int bars = static_cast<int>(std::count(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(entry), '|'));
+            deepest = std::max(deepest, bars);
+            EXPECT_NE(l.find("+1"), std::string::npos) << l;
+        }
+        if (exit != std::string::npos) {
+            ++factExits;
+            EXPECT_NE(l.find("-1"), std::string::npos) << l;
+        }
+        if (l.find("- leaf") != std::string::npos) {
+            ++leafExits;
+            // Each call of the leaf takes the same time, which the function statistic shows.
+            EXPECT_NE(l.find("2.500u"), std::string::npos) << l;
+        }
+    }
+    EXPECT_EQ(factEntries, 12);
+    EXPECT_EQ(factExits, 12);
+    EXPECT_EQ(deepest, 6);   // main and five calls of fact around the sixth
+    EXPECT_EQ(leafExits, 10);
+    // Without nesting columns nothing is analysed for the list.
+    for (const std::string& l : PrintedList("Address")) ASSERT_EQ(l.find('|'), std::string::npos) << l;
+}
+
+}  // namespace
+#endif

@@ -61,6 +61,17 @@ struct NestingFrame {
     std::uint64_t entryTime = 0, called = 0, intr = 0, task = 0;
 };
 
+// A function entry or exit the nesting engine met, for the list's statistic columns: the depth
+// with the function's frame, its entry and the times of the record and of the function's entry.
+struct NestingEvent {
+    std::int32_t record;
+    int depth;
+    bool exit;
+    int entry;
+    std::uint64_t time, entryTime;
+    std::uint64_t openSince;   // after the event: the entry time of the innermost open function
+};
+
 struct StatContext {
     std::uint8_t kind = STAT_FUNC;
     TraceSource* source = nullptr;
@@ -92,6 +103,8 @@ struct StatContext {
     std::uint32_t samples = 0;
     std::uint8_t status = STAT_OK;
     std::int32_t statusRecord = TRACE_NOT_GIVEN;
+    bool logEvents = false;              // the engine notes its entries and exits in events
+    std::vector<NestingEvent> events;    // by record
     bool interrupted = false;
 };
 
@@ -107,6 +120,13 @@ void TRACE_NameStatEntry(StatEntry& e);
 void TRACE_ComputeStatRatios(StatContext& c);
 // The status text ("stack overflow at -123." and the like), empty when fine.
 std::string TRACE_StatStatusText(const StatContext& c);
+
+// The function statistic of the trace list being drawn (null when it has none): what its FUNC,
+// FUNCR, ti.FUNC and ti.FUNCIN columns print from.
+const StatContext*& TRACE_ListedStatistic();
+// The column texts of those items at a record (empty where they print nothing).
+std::string TRACE_FunctionColumn(const StatContext& c, std::int32_t record, std::uint64_t time, int which);
+enum : int { TRACE_FUNC = 0, TRACE_FUNCR = 1, TRACE_TI_FUNC = 2, TRACE_TI_FUNCIN = 3 };
 
 // ---- The record bitmap of a source ---------------------------------------------------------
 // The bitmap, made (all clear) on first use; null when it could not be made.

@@ -400,6 +400,14 @@ void BuildDefinitions() {
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "ti.REF", TI_TIME_WIDTH, PrintTimeRef, 8}),
         Make({TI_TIME, "ti.FUNC", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNC}),
         Make({TI_TIME, "ti.FUNCIN", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNCIN}),
+        Make({TI_TIME, "ti.MARKAB", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_MARK}),
+        Make({TI_TIME, "ti.MARKAF", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_MARK + 1}),
+        Make({TI_TIME, "ti.MARKBB", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_MARK + 2}),
+        Make({TI_TIME, "ti.MARKBF", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_MARK + 3}),
+        Make({TI_TIME, "ti.MARKCB", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_MARK + 4}),
+        Make({TI_TIME, "ti.MARKCF", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_MARK + 5}),
+        Make({TI_TIME, "ti.MARKDB", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_MARK + 6}),
+        Make({TI_TIME, "ti.MARKDF", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_MARK + 7}),
         end,
     };
     g_mark = {Make({0, "mark", 4, PrintMarks, 0, nullptr, 0, 0, 0, nullptr, nullptr, CompareMarks})};

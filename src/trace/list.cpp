@@ -45,10 +45,10 @@ struct ListWindow {
     SourceStamp stamp;
 };
 
-// Whether an item is one of the columns of the function nesting.
+// Whether an item is one of the columns of the function nesting or of the marks.
 bool NestingColumn(const TraceItem& item) {
     const std::string k = TRACE_ItemKeywordLabel(item);
-    return k == "func" || k == "funcr" || k == "ti.func" || k == "ti.funcin";
+    return k == "func" || k == "funcr" || k == "ti.func" || k == "ti.funcin" || k.rfind("ti.mark", 0) == 0;
 }
 
 // The nesting of the list's source, analysed anew for new data; the list's statistic while it draws.
@@ -57,6 +57,7 @@ struct NestingScope {
         if (!lw.nesting) return;
         if (TRACE_SourceStamp(lw.source) != lw.stamp) {
             TRACE_ResetStatContext(*lw.nesting, true);
+            TRACE_IndexMarks(*lw.nesting);
             lw.stamp = TRACE_SourceStamp(lw.source);
         }
         if (!lw.nesting->closed) TRACE_AnalyseFully(*lw.nesting);

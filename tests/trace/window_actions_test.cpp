@@ -608,6 +608,22 @@ TEST_F(ListNesting, TheListsNestingColumnsShowEachCallAndItsTime) {
     EXPECT_EQ(factExits, 12);
     EXPECT_EQ(deepest, 6);   // main and five calls of fact around the sixth
     EXPECT_EQ(leafExits, 10);
+    // The mark columns: at a leaf's exit the time since its entry mark, at its entry the time to
+    // its exit mark; both the leaf's call time.
+    int leafCalls = 0;
+    for (const std::string& l : PrintedList("Address FUNC ti.MARKAB ti.MARKBF")) {
+        if (const std::size_t at = l.find("- leaf "); at != std::string::npos) {
+            ++leafCalls;
+            std::istringstream times(l.substr(at + 7));
+            std::string sinceA;
+            times >> sinceA;
+            EXPECT_EQ(sinceA, "2.500us") << l;
+        }
+        if (l.find("+ leaf") != std::string::npos) {
+            EXPECT_NE(l.find("2.500u"), std::string::npos) << l;
+        }
+    }
+    EXPECT_EQ(leafCalls, 10);
     // Without nesting columns nothing is analysed for the list.
     for (const std::string& l : PrintedList("Address")) ASSERT_EQ(l.find('|'), std::string::npos) << l;
 }

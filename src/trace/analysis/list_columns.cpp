@@ -25,7 +25,28 @@ std::string Time(std::uint64_t t) {
 
 const StatContext*& TRACE_ListedStatistic() { return g_listed; }
 
+void TRACE_IndexMarks(StatContext& c) {
+    for (auto& m : c.marked) m.clear();
+    const TraceSource* s = c.source;
+    TraceRecord r{};
+    for (std::int32_t n = *s->firstRecord; n <= *s->lastRecord; ++n) {
+        s->readRecord(n, &r);
+        for (int m = 0; m < 4; ++m)
+            if (r.status[TRACE_FLAG_BYTE] & (TRACE_MARK_A << m)) c.marked[m].emplace_back(n, r.time);
+    }
+}
+
 std::string TRACE_FunctionColumn(const StatContext& c, std::int32_t record, std::uint64_t time, int which) {
+    if (which >= TRACE_TI_MARK) {
+        // The time from the previous mark, or to the following one.
+        const auto& marked = c.marked[((which - TRACE_TI_MARK) / 2) & 3];
+        const bool following = (which - TRACE_TI_MARK) % 2 != 0;
+        const auto at = std::lower_bound(marked.begin(), marked.end(), std::make_pair(record + (following ? 1 : 0), std::uint64_t{0}));
+        if (!TRACE_HasTime(time)) return "";
+        if (following) return at == marked.end() || !TRACE_HasTime(at->second) ? "" : Time(at->second - std::min(at->second, time));
+        if (at == marked.begin() || !TRACE_HasTime((at - 1)->second)) return "";
+        return Time(time - std::min(time, (at - 1)->second));
+    }
     if (c.status >= STAT_MEMORY_OVERFLOW) return which == TRACE_FUNC ? "memory overflow" : "";
     if (which == TRACE_FUNC && c.status == STAT_STACK_OVERFLOW && c.statusRecord == record) return "overflow at " + std::to_string(record) + ".";
     const auto at = std::lower_bound(c.events.begin(), c.events.end(), record,

@@ -105,6 +105,8 @@ struct StatContext {
     std::int32_t statusRecord = TRACE_NOT_GIVEN;
     bool logEvents = false;              // the engine notes its entries and exits in events
     std::vector<NestingEvent> events;    // by record
+    // The trace list's marked records of marks A to D (record and time, by record).
+    std::vector<std::pair<std::int32_t, std::uint64_t>> marked[4];
     bool interrupted = false;
 };
 
@@ -126,7 +128,10 @@ std::string TRACE_StatStatusText(const StatContext& c);
 const StatContext*& TRACE_ListedStatistic();
 // The column texts of those items at a record (empty where they print nothing).
 std::string TRACE_FunctionColumn(const StatContext& c, std::int32_t record, std::uint64_t time, int which);
-enum : int { TRACE_FUNC = 0, TRACE_FUNCR = 1, TRACE_TI_FUNC = 2, TRACE_TI_FUNCIN = 3 };
+// ti.MARKAB .. ti.MARKDF: TRACE_TI_MARK + 2 x the mark (A 0 .. D 3), + 1 for the following one.
+enum : int { TRACE_FUNC = 0, TRACE_FUNCR = 1, TRACE_TI_FUNC = 2, TRACE_TI_FUNCIN = 3, TRACE_TI_MARK = 4 };
+// The marked records of the context's source, for the ti.MARK columns.
+void TRACE_IndexMarks(StatContext& c);
 
 // ---- The record bitmap of a source ---------------------------------------------------------
 // The bitmap, made (all clear) on first use; null when it could not be made.

@@ -3,6 +3,8 @@
 
 #include "proto_encoders.h"
 #include "proto_fixture.h"
+#include "trace/display/actions.h"
+#include "trace/file.h"
 #include "trace/trace_group.h"
 #include "win/window.h"
 
@@ -48,6 +50,28 @@ TEST_F(ProtoCommands, ListAndStatisticWindows) {
     ASSERT_NE(list, nullptr);
     const std::string text = Lines(list, 3);
     EXPECT_NE(text.find("TMS=1 TDI=0 TDO=0      Test-Logic-Reset"), std::string::npos) << text;
+    // Its bar: Less and More step the decoding level, Chart charts the same protocol.
+    EXPECT_EQ(list->buttonMenu, TRACE_ButtonBar(TRACE_BAR_LIST));
+    const ProtocolContext* c = PROTO_ListContext(list);
+    ASSERT_NE(c, nullptr);
+    const int level = c->displayLevel;
+    auto press = [&](const char* label) {
+        for (const CommandEntry* e = list->buttonMenu; e->flags; ++e)
+            if (e->help && std::string(e->help) == label) {
+                WIN_SetCurrentWindow(list);
+                e->handler(e->value);
+                return;
+            }
+        FAIL() << label;
+    };
+    press("[:zoomoutx]Less");
+    EXPECT_EQ(c->displayLevel, level - 1);
+    Draw(list);
+    EXPECT_NE(Lines(list, 3), text);   // the record lines come in
+    press("[:zoominx]More");
+    EXPECT_EQ(c->displayLevel, level);
+    EXPECT_EQ(TRACE_ProtocolChartCommand(ANA_FileSource(), *PROTO_ListCommandText(list)),
+              "Analyzer.PROtocol.Chart JTAG P.4 P.5 P.6 P.7");
     WindowRecord* stat = Open("Analyzer.PROtocol.STATistic JTAG P.4 P.5 P.6 P.7 /FILE");
     ASSERT_NE(stat, list);
     const std::string counts = Lines(stat, 14);

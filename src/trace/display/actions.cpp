@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "trace/list.h"
+#include "trace/protocol/commands.h"
 #include "trace/search/dialogs.h"
 #include "trace/source.h"
 #include "win/window.h"
@@ -40,8 +41,9 @@ std::string SetZero(const TraceSource* s, std::int32_t record) {
 }
 
 int Action(CommandValue action) { return TRACE_RunAction(static_cast<int>(action)); }
+// A protocol list steps its decoding level, a trace list its detail.
 int MoreLess(CommandValue less) {
-    TRACE_ListMoreLess(less != 0);
+    if (!PROTO_ListMoreLess(less != 0)) TRACE_ListMoreLess(less != 0);
     return 1;
 }
 
@@ -173,7 +175,9 @@ int TRACE_RunAction(int action) {
     if (!s) return 0;
     if (action == TA_GOTO) return TRACE_OpenGotoDialog(s) ? 1 : 0;
     if (action == TA_FIND) return TRACE_OpenFindDialog(WIN_CurrentWindow(), s) ? 1 : 0;
-    const std::string text = TRACE_ActionCommand(action, s, g_selection.record);
+    // A protocol list charts its own protocol.
+    const std::string* protocol = action == TA_CHART ? PROTO_ListCommandText(WIN_CurrentWindow()) : nullptr;
+    const std::string text = protocol ? TRACE_ProtocolChartCommand(s, *protocol) : TRACE_ActionCommand(action, s, g_selection.record);
     if (text.empty()) return 0;
     return WIN_RunWindowCommand(text.c_str());
 }

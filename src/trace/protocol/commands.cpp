@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "expr/genfunc_neighbours.h"
 #include "trace/analysis/statistic.h"
+#include "trace/display/actions.h"
 #include "trace/list.h"
 #include "trace/protocol/engine.h"
 #include "trace/protocol/output.h"
@@ -68,6 +69,7 @@ struct ListRow {
 struct ProtoListWindow {
     std::unique_ptr<ProtocolContext> context;
     std::vector<ListRow> rows;
+    std::string command;   // the window's own command line
 };
 std::map<const WindowRecord*, std::unique_ptr<ProtoListWindow>> g_lists;
 
@@ -146,9 +148,16 @@ int ListCommand(CommandValue) {
     if (!c) return 0;
     auto lw = std::make_unique<ProtoListWindow>();
     lw->context = std::move(c);
+    lw->command = CBF_LineStart();
     BuildRows(*lw);
-    if (WindowRecord* w = TRACE_OpenTextWindow("Analyzer.PROtocol.List", 0, 0, 120, ListRedraw, ListDestroyed))
+    TraceSource* s = TRACE_CurrentSource();
+    if (WindowRecord* w = TRACE_OpenTextWindow("Analyzer.PROtocol.List", 0, 0, 120, ListRedraw, ListDestroyed)) {
+        // The port analyzers' protocol lists have the short bar.
+        const bool port = s->kind == TRACE_KIND_PORT || s->kind == TRACE_KIND_DORORUR;
+        w->buttonMenu = TRACE_ButtonBar(port ? TRACE_BAR_SHORT : TRACE_BAR_LIST);
+        TRACE_SelectActionRecord(s, *s->currentRecord);
         g_lists[w] = std::move(lw);
+    }
     return 1;
 }
 
@@ -225,5 +234,25 @@ CommandEntry kProtocolTable[] = {
 }  // namespace
 
 int PROTO_Group(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kProtocolTable)); }
+
+bool PROTO_ListMoreLess(bool less) {
+    WindowRecord* w = WIN_CurrentWindow();
+    auto it = g_lists.find(w);
+    if (it == g_lists.end()) return false;
+    PROTO_MoreLess(it->second->context.get(), !less);
+    BuildRows(*it->second);
+    w->changeFlags |= WIN_CH_REDRAW;
+    return true;
+}
+
+const std::string* PROTO_ListCommandText(const WindowRecord* w) {
+    auto it = g_lists.find(w);
+    return it == g_lists.end() ? nullptr : &it->second->command;
+}
+
+const ProtocolContext* PROTO_ListContext(const WindowRecord* w) {
+    auto it = g_lists.find(w);
+    return it == g_lists.end() ? nullptr : it->second->context.get();
+}
 
 void PROTO_ResetWindowsForTests() { g_lists.clear(); }

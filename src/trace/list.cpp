@@ -243,7 +243,7 @@ int WindowProc(WindowRecord* w, int message) {
     const std::vector<std::int32_t>& records = it->second.lineRecords;
     if (row < 0 || row >= static_cast<int>(records.size())) return message == 2 ? 1 : 0;
     const std::int32_t record = records[static_cast<std::size_t>(row)];
-    TRACE_SelectActionRecord(it->second.source, record);
+    TRACE_SelectActionRecord(w, it->second.source, record);
     w->localMenu = TRACE_ListLocalMenu(TRACE_IsRecordMarked(it->second.source, record) == 1);
     return message == 2 ? 1 : 0;   // the pop-up is the window system's to open
 }
@@ -367,5 +367,5 @@ void TRACE_ClearRecordCaches() {}
 
 void TRACE_ResetListsForTests() {
     g_windows.clear();
-    TRACE_SelectActionRecord(nullptr, 0);
+    TRACE_SelectActionRecord(nullptr, nullptr, 0);
 }

@@ -16,6 +16,7 @@ constexpr std::uint32_t kAsm = 0x2, kHll = 0x4, kNoFetch = 0x40, kAlignRight = 0
                         kHideDummyLines = 0x10000, kTime = 0x100000;
 
 struct Selection {
+    const WindowRecord* window = nullptr;
     TraceSource* source = nullptr;
     std::int32_t record = 0;
 } g_selection;
@@ -158,7 +159,7 @@ std::uint32_t TRACE_StepListDetail(std::uint32_t m, bool less) {
     return m;
 }
 
-void TRACE_SelectActionRecord(TraceSource* s, std::int32_t record) { g_selection = Selection{s, record}; }
+void TRACE_SelectActionRecord(const WindowRecord* w, TraceSource* s, std::int32_t record) { g_selection = Selection{w, s, record}; }
 
 int TRACE_DropOnList(TraceSource* s, const std::string& dropped) {
     if (dropped.empty()) return 0;
@@ -171,13 +172,16 @@ int TRACE_DropOnList(TraceSource* s, const std::string& dropped) {
 }
 
 int TRACE_RunAction(int action) {
-    TraceSource* s = g_selection.source ? g_selection.source : TRACE_CurrentSource();
+    // The selection of the window the action is in; another window's acts on the current source.
+    const bool own = g_selection.source && g_selection.window == WIN_CurrentWindow();
+    TraceSource* s = own ? g_selection.source : TRACE_CurrentSource();
     if (!s) return 0;
+    const std::int32_t record = own ? g_selection.record : *s->currentRecord;
     if (action == TA_GOTO) return TRACE_OpenGotoDialog(s) ? 1 : 0;
     if (action == TA_FIND) return TRACE_OpenFindDialog(WIN_CurrentWindow(), s) ? 1 : 0;
     // A protocol list charts its own protocol.
     const std::string* protocol = action == TA_CHART ? PROTO_ListCommandText(WIN_CurrentWindow()) : nullptr;
-    const std::string text = protocol ? TRACE_ProtocolChartCommand(s, *protocol) : TRACE_ActionCommand(action, s, g_selection.record);
+    const std::string text = protocol ? TRACE_ProtocolChartCommand(s, *protocol) : TRACE_ActionCommand(action, s, record);
     if (text.empty()) return 0;
     return WIN_RunWindowCommand(text.c_str());
 }

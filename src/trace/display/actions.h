@@ -8,6 +8,7 @@
 #include "core/cmd.h"
 
 struct TraceSource;
+struct WindowRecord;
 
 // The word of the source's command group ("Analyzer", "Port", ...).
 std::string TRACE_SourceCommandPrefix(const TraceSource* source);
@@ -33,8 +34,8 @@ std::string TRACE_ProtocolChartCommand(const TraceSource* source, const std::str
 // The list detail a step less or more: each step the first of the list's that applies.
 std::uint32_t TRACE_StepListDetail(std::uint32_t modes, bool less);
 
-// What the actions act on: the source of the window clicked last and its record there.
-void TRACE_SelectActionRecord(TraceSource* source, std::int32_t record);
+// What the actions of a window act on: its source and the record clicked there.
+void TRACE_SelectActionRecord(const WindowRecord* window, TraceSource* source, std::int32_t record);
 // A symbol or address dropped on a list: its search set up, then the Expert Find dialog on it.
 int TRACE_DropOnList(TraceSource* source, const std::string& dropped);
 // Runs an action on the record selected last, in the current window's device.

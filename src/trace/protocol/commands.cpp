@@ -155,7 +155,7 @@ int ListCommand(CommandValue) {
         // The port analyzers' protocol lists have the short bar.
         const bool port = s->kind == TRACE_KIND_PORT || s->kind == TRACE_KIND_DORORUR;
         w->buttonMenu = TRACE_ButtonBar(port ? TRACE_BAR_SHORT : TRACE_BAR_LIST);
-        TRACE_SelectActionRecord(s, *s->currentRecord);
+        TRACE_SelectActionRecord(w, s, *s->currentRecord);
         g_lists[w] = std::move(lw);
     }
     return 1;

@@ -177,7 +177,7 @@ void TRACE_OpenListConfigDialog(StatView* view) {
 StatView* TRACE_ListConfigView() {
     // The dialog may have been closed: then it configures nothing.
     for (int i = 0; g_dlg.window && i < WIN_WindowCount(); ++i)
-        if (WIN_WindowAt(i) == g_dlg.window) return g_dlg.view;
+        if (WIN_WindowAt(i) == g_dlg.window && g_dlg.window->windowId == kDialogId) return g_dlg.view;
     g_dlg.view = nullptr;
     g_dlg.window = nullptr;
     return nullptr;

@@ -158,7 +158,10 @@ std::string LineText(const std::vector<TraceItem>& items, std::uint32_t modes, s
         c.resize(static_cast<std::size_t>(std::max(0, item.width)), ' ');
         line += " " + c;
     }
-    if (Mixed(modes)) line += " " + (d.start ? d.text : std::string());
+    // With the nesting columns the instructions are indented by the nesting depth.
+    const StatContext* nesting = TRACE_ListedStatistic();
+    const std::string indent = nesting && d.start ? std::string(2 * static_cast<std::size_t>(std::max(0, TRACE_NestingDepth(*nesting, n) - 1)), ' ') : "";
+    if (Mixed(modes)) line += " " + (d.start ? indent + d.text : std::string());
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -624,6 +625,14 @@ TEST_F(ListNesting, TheListsNestingColumnsShowEachCallAndItsTime) {
         }
     }
     EXPECT_EQ(leafCalls, 10);
+    // The instructions are indented by the nesting depth: fact's return one call deeper stands
+    // two columns further right.
+    std::map<int, std::size_t> returnAt;
+    for (const std::string& l : PrintedList("Address FUNC List.Asm"))
+        if (const std::size_t exit = l.find("- fact"); exit != std::string::npos && l.find("rts") != std::string::npos)
+            returnAt[static_cast<int>(std::count(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(exit), '|'))] = l.find("rts");
+    ASSERT_TRUE(returnAt.count(2) && returnAt.count(3)) << returnAt.size();
+    EXPECT_EQ(returnAt[3], returnAt[2] + 2);
     // Without nesting columns nothing is analysed for the list.
     for (const std::string& l : PrintedList("Address")) ASSERT_EQ(l.find('|'), std::string::npos) << l;
 }

@@ -25,6 +25,15 @@ std::string Time(std::uint64_t t) {
 
 const StatContext*& TRACE_ListedStatistic() { return g_listed; }
 
+int TRACE_NestingDepth(const StatContext& c, std::int32_t record) {
+    // After the last entry or exit before the record.
+    const auto at = std::lower_bound(c.events.begin(), c.events.end(), record,
+                                     [](const NestingEvent& e, std::int32_t n) { return e.record < n; });
+    if (at == c.events.begin()) return 1;
+    const NestingEvent& before = *(at - 1);
+    return before.exit ? before.depth - 1 : before.depth;
+}
+
 void TRACE_IndexMarks(StatContext& c) {
     for (auto& m : c.marked) m.clear();
     const TraceSource* s = c.source;
@@ -65,10 +74,7 @@ std::string TRACE_FunctionColumn(const StatContext& c, std::int32_t record, std:
         }
     }
     switch (which) {
-        case TRACE_FUNC: {
-            const int depth = !before ? 1 : before->exit ? before->depth - 1 : before->depth;
-            return Bar(depth - 1);
-        }
+        case TRACE_FUNC: return Bar(TRACE_NestingDepth(c, record) - 1);
         case TRACE_TI_FUNC:
             return timed && before ? Time(time - std::min(time, before->openSince)) : "";
         default: return "";

@@ -130,6 +130,8 @@ const StatContext*& TRACE_ListedStatistic();
 std::string TRACE_FunctionColumn(const StatContext& c, std::int32_t record, std::uint64_t time, int which);
 // ti.MARKAB .. ti.MARKDF: TRACE_TI_MARK + 2 x the mark (A 0 .. D 3), + 1 for the following one.
 enum : int { TRACE_FUNC = 0, TRACE_FUNCR = 1, TRACE_TI_FUNC = 2, TRACE_TI_FUNCIN = 3, TRACE_TI_MARK = 4 };
+// The depth of the function nesting at a record (1: no call open), from the events noted.
+int TRACE_NestingDepth(const StatContext& c, std::int32_t record);
 // The marked records of the context's source, for the ti.MARK columns.
 void TRACE_IndexMarks(StatContext& c);
 

@@ -567,8 +567,7 @@ class ListNesting : public StatisticWindowMenus {
 protected:
     // The record lines of a trace list printed whole.
     std::vector<std::string> PrintedList(const std::string& items) {
-        const std::string file = ::testing::TempDir() + "zq7_nesting_list.lst";
-        EXPECT_EQ(Run("PRinTer.FileType ASCIIE"), "");
+        const std::string file = ::testing::TempDir() + "zq7_nesting_list" + std::to_string(++printed) + ".lst";
         EXPECT_EQ(Run("PRinTer.FILE " + file), "");
         EXPECT_EQ(Run("WinPOS 0. 0. 250. 40."), "");
         EXPECT_EQ(Run("WinPrint.Trace.List " + items), "");
@@ -577,12 +576,19 @@ protected:
         for (std::string line; std::getline(in, line);)
             if (line.size() > 11 && (line[0] == '-' || line[0] == '+') && std::isdigit(static_cast<unsigned char>(line[1])))
                 lines.push_back(line);
-        std::remove(file.c_str());
+        files.push_back(file);
         return lines;
     }
+    void TearDown() override {
+        for (const std::string& f : files) std::remove(f.c_str());
+        StatisticWindowMenus::TearDown();
+    }
+    int printed = 0;
+    std::vector<std::string> files;
 };
 
 TEST_F(ListNesting, TheListsNestingColumnsShowEachCallAndItsTime) {
+    ASSERT_EQ(Run("PRinTer.FileType ASCIIE"), "");
     const std::vector<std::string> lines = PrintedList("Address FUNC FUNCR ti.FUNCIN");
     ASSERT_FALSE(lines.empty());
     int factEntries = 0, factExits = 0, deepest = 0, leafExits = 0;

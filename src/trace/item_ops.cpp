@@ -14,6 +14,7 @@
 #include "core/exprvalue.h"
 #include "core/services.h"
 #include "sym/sym.h"
+#include "trace/analysis/stat_context.h"
 #include "trace/item_fields.h"
 #include "trace/list_flow.h"
 #include "trace/list_marks.h"
@@ -100,6 +101,11 @@ std::string Symbol(const TraceRecord& r, bool path) {
 }
 std::string PrintSymbol(const TraceItem&, const ItemRow& row) { return Symbol(*row.record, false); }
 std::string PrintSymbolPath(const TraceItem&, const ItemRow& row) { return Symbol(*row.record, true); }
+// The function nesting at the record, from the statistic of the list being drawn.
+std::string PrintFunction(const TraceItem& item, const ItemRow& row) {
+    const StatContext* c = TRACE_ListedStatistic();
+    return c ? TRACE_FunctionColumn(*c, row.number, row.record->time, item.parameter[0]) : "";
+}
 
 // A time difference: "ERROR" for a record without a time stamp, nothing when the other one has
 // none, and for equal stamps the resolution of the simulator's time. 20 columns give seconds
@@ -447,6 +453,8 @@ void BuildDefinitions() {
               TRACE_MatchBranchAddress, TRACE_CompareBranchAddress}),
         Make({kBus, "AREA", 6, TRACE_PrintArea}),
         Make({kBus, "STATE", 8, TRACE_PrintMaster, 0, nullptr, 0, 0, 0, TRACE_ParseMaster, TRACE_MatchMaster, TRACE_CompareMaster}),
+        Make({kBus, "FUNC", 40, PrintFunction, 0, nullptr, TRACE_FUNC}),
+        Make({kBus, "FUNCR", 5, PrintFunction, 0, nullptr, TRACE_FUNCR}),
         end,
     };
     static_assert(kCpuData == 4 && kCpuBData == 5);
@@ -476,6 +484,8 @@ void BuildDefinitions() {
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "Trigger", TI_TIME_WIDTH, PrintTimeZero, 8}),
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "ti.REF", TI_TIME_WIDTH, PrintTimeRef, 8}),
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "ti.Zero", TI_TIME_WIDTH, TRACE_PrintTimeZero, 8}),
+        Make({TI_TIME, "ti.FUNC", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNC}),
+        Make({TI_TIME, "ti.FUNCIN", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNCIN}),
     };
     for (int kind = 0; kind < TRACE_MARK_KINDS; ++kind)
         for (int after = 0; after < 2; ++after) {

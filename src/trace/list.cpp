@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "core/args.h"
 #include "core/error.h"
 #include "core/exprvalue.h"
 #include "core/general.h"
+#include "trace/analysis/nesting.h"
+#include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
+#include "trace/display/actions.h"
 #include "trace/items.h"
 #include "trace/item_ops.h"
 #include "trace/list_flow.h"
@@ -18,8 +22,9 @@
 #include "trace/names.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
-#include "views/list.h"
 #include "trace/timing/timing.h"
+#include "views/list.h"
+#include "win/guievent.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/winmgr.h"
@@ -40,12 +45,38 @@ struct ListWindow {
     // What each body line of the last redraw shows: the record it belongs to (TRACE_NOT_GIVEN
     // none) and, for instruction and source lines, the instruction's address.
     std::vector<std::pair<std::int32_t, std::uint32_t>> shown;
+    std::uint32_t modes = 0;   // the list modes, which More and Less step
+    // The function nesting its FUNC and ti.FUNC columns print, of the data stamped.
+    std::shared_ptr<StatContext> nesting;
+    SourceStamp stamp;
+};
+
+// Whether an item is one of the columns of the function nesting.
+bool NestingColumn(const TraceItem& item) {
+    const std::string k = TRACE_ItemKeywordLabel(item);
+    return k == "func" || k == "funcr" || k == "ti.func" || k == "ti.funcin";
+}
+
+// The nesting of the list's source, analysed anew for new data; the list's statistic while it draws.
+struct NestingScope {
+    explicit NestingScope(ListWindow& lw) {
+        if (!lw.nesting) return;
+        if (TRACE_SourceStamp(lw.source) != lw.stamp) {
+            TRACE_ResetStatContext(*lw.nesting, true);
+            lw.stamp = TRACE_SourceStamp(lw.source);
+        }
+        if (!lw.nesting->closed) TRACE_AnalyseFully(*lw.nesting);
+        TRACE_ListedStatistic() = lw.nesting.get();
+    }
+    ~NestingScope() { TRACE_ListedStatistic() = nullptr; }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
 };
 std::map<const WindowRecord*, ListWindow> g_windows;
 ListWindow g_options;   // what the options of the List command being read set
 
 constexpr std::size_t kMarkTerms = 10;
-constexpr int kSelect = 2, kOpen = 4;   // the window messages of a click and of the open action
+constexpr int kDrop = 106;   // the window message of a text dropped on the window
 
 TraceRecord Read(std::int32_t n) {
     TraceRecord r;
@@ -173,9 +204,9 @@ void TakeCellWidths(const WindowRecord* w, std::vector<TraceItem>& items) {
 }
 
 // The top record that puts record n's own line at most `above` lines below the top.
-std::int32_t TopAbove(const std::vector<TraceItem>& items, std::int32_t n, int above, std::int32_t first) {
+std::int32_t TopAbove(std::uint32_t modes, std::int32_t n, int above, std::int32_t first) {
     const std::int32_t from = std::max(first, n - above);
-    const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), from, n);
+    const FlowLines flow = TRACE_FlowLines(modes, from, n);
     auto rows = [&](std::int32_t k) { return static_cast<int>(flow.before[static_cast<std::size_t>(k - from)].size()); };
     int lines = rows(n);
     std::int32_t top = n;
@@ -204,29 +235,33 @@ int Redraw(WindowRecord* w) {
     }
     const DrawnMarks marks(UsesMarks(lw.items) ? &lw.markIndex : nullptr);
     std::int32_t first = lw.first, last = lw.last;
+    // The line that marks the source's start is the first content line when the list begins there.
+    int lead = 0;
     if (readable) {
         TRACE_DefaultRecordRange(s, &first, &last);
         TRACE_ClampRecordRange(s, &first, &last);
+        lead = first == *s->firstRecord ? 1 : 0;
         // Tracking: a new current record of the source comes to the top.
         const std::int32_t current = s->currentRecord ? *s->currentRecord : TRACE_NOT_GIVEN;
         if (lw.track && (!s->currentSet || *s->currentSet) && current >= first && current <= last && current != lw.tracked) {
-            w->scrollLine = current - first;
+            w->scrollLine = current - first + lead;
             lw.tracked = current;
         }
     }
     if (readable && lw.middle != TRACE_NOT_GIVEN) {
         const int body = std::max(1, w->geometry.height - w->geometry.headerLines);
-        w->scrollLine = TopAbove(lw.items, std::clamp(lw.middle, first, last), body / 2, first) - first;
+        w->scrollLine = TopAbove(lw.modes, std::clamp(lw.middle, first, last), body / 2, first) - first + lead;
         lw.middle = TRACE_NOT_GIVEN;
     }
     // The body's lines are content lines: the first shown is the scroll position.
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
     if (!readable) return 1;   // nothing to read: the header's status alone
-    const std::int32_t top = first + w->scrollLine;
+    const std::int32_t top = first + std::max(0, w->scrollLine - lead);
     const std::int32_t bottom = std::min(last, top + w->bufferLines);
     const std::vector<TraceItem>& items = it->second.items;
-    const FlowLines flow = TRACE_FlowLines(TRACE_ListModes(items), top, bottom);
+    const NestingScope nesting(lw);
+    const FlowLines flow = TRACE_FlowLines(lw.modes, top, bottom);
     const int rightEdge = TimeColumnsOnly(items) ? w->scrollColumn + w->geometry.width - w->geometry.fixedColumns : 0;
     int line = 0;
     // The scroll range: the header's cells, or the widest line drawn.
@@ -244,10 +279,15 @@ int Redraw(WindowRecord* w) {
         WIN_FillToEndOfLine(WIN_BlankCell());
     };
     // Above the source's first record: the line that marks its start.
-    if (top == *s->firstRecord) put("-" + std::string(kRecordWidth - 1, '*'), WIN_PLAIN_TEXT);
+    if (w->scrollLine < lead) put("-" + std::string(kRecordWidth - 1, '*'), WIN_PLAIN_TEXT);
     for (std::int32_t n = top; n <= bottom && line < w->bufferLines; ++n) {
         const std::vector<FlowLine>& before = flow.before[static_cast<std::size_t>(n - top)];
-        const std::vector<std::string> rows = Rows(items, n, before, rightEdge);
+        std::vector<std::string> rows = Rows(items, n, before, rightEdge);
+        // With the nesting columns the instructions are indented by the nesting depth.
+        if (lw.nesting)
+            for (std::size_t k = 0; k + 1 < rows.size(); ++k)
+                if (before[k].instruction)
+                    rows[k].insert(TRACE_FlowTextStart(), 2 * static_cast<std::size_t>(std::max(0, TRACE_NestingDepth(*lw.nesting, n) - 1)), ' ');
         for (std::size_t k = 0; k + 1 < rows.size(); ++k) put(rows[k], WIN_PLAIN_TEXT, n, before[k].address);
         // The record's own line, marked when it meets the /Mark items.
         const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n));
@@ -260,7 +300,7 @@ int Redraw(WindowRecord* w) {
         WIN_PutText("+" + std::string(kRecordWidth - 1, '*'));
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
-    w->contentHeight = std::max(1, last - first + 1);
+    w->contentHeight = std::max(1, last - first + 1 + lead);
     w->contentWidth = widest;
     return 1;
 }
@@ -278,21 +318,28 @@ void Footer(WindowRecord* w) {
     WIN_PutText(TRACE_ListStatusText(n, s, w->geometry.width - w->geometry.fixedColumns));
 }
 
-// A click selects the line's record: it becomes the source's current record. The open action on
-// an instruction or source line lists the program at its address.
+// A press selects the line's record: it becomes the source's current record and the one the
+// window's actions act on, whose local menu the context click opens. The open action on an
+// instruction or source line lists the program at its address; a symbol dropped on the list
+// sets up its search.
 int WindowProc(WindowRecord* w, int message) {
     const auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
-    const ListWindow& lw = it->second;
+    ListWindow& lw = it->second;
+    if (message == kDrop) return TRACE_DropOnList(lw.source, WIN_SharedText());
     const int row = w->cursorLine - w->scrollLine;
     if (row < 0 || row >= static_cast<int>(lw.shown.size())) return 0;
     const auto [record, address] = lw.shown[static_cast<std::size_t>(row)];
     switch (message) {
-        case kSelect:
+        case WIN_MSG_CONTEXT:
+        case WIN_MSG_PRESS:
             if (record == TRACE_NOT_GIVEN) return 0;
+            TRACE_SelectActionRecord(w, lw.source, record);
+            w->localMenu = TRACE_ListLocalMenu(TRACE_IsRecordMarked(lw.source, record) == 1);
+            if (message == WIN_MSG_CONTEXT) return 0;   // the pop-up is the window system's to open
             TRACE_SetCurrentRecord(lw.source, record);
             return 1;
-        case kOpen: {
+        case WIN_MSG_DOUBLE: {
             if (!address) return 0;
             char text[32];
             std::snprintf(text, sizeof text, "Data.List 0x%X", address);
@@ -437,6 +484,12 @@ int TRACE_ListCommand(CommandValue) {
     if (!lw.source || (lw.source == ANA_LiveSource() && !ANA_Present())) CBF_RaiseError("no Analyzer");
     if (items.slots.empty()) TRACE_DefaultItemList();
     lw.items = items.slots;
+    lw.modes = TRACE_ListModes(lw.items);
+    if (std::any_of(lw.items.begin(), lw.items.end(), NestingColumn)) {
+        lw.nesting = std::make_shared<StatContext>();
+        TRACE_InitStatContext(*lw.nesting, lw.source, STAT_FUNC, false);
+        lw.nesting->logEvents = true;
+    }
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
     if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) {
@@ -444,10 +497,25 @@ int TRACE_ListCommand(CommandValue) {
         w->checkProc = Check;
         w->footerProc = Footer;
         w->windowProc = WindowProc;
+        w->buttonMenu = TRACE_ListButtonBar(lw.source);
+        w->localMenu = TRACE_ListLocalMenu(false);
         w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
         g_windows[w] = lw;
     }
     return 1;
+}
+
+void TRACE_ListMoreLess(bool less) {
+    WindowRecord* w = WIN_CurrentWindow();
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return;
+    it->second.modes = TRACE_StepListDetail(it->second.modes, less);
+    w->changeFlags |= WIN_CH_REDRAW;
+}
+
+std::uint32_t TRACE_ListWindowModes(const WindowRecord* w) {
+    auto it = g_windows.find(w);
+    return it == g_windows.end() ? 0 : it->second.modes;
 }
 
 WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int headerLines, int width,
@@ -472,4 +540,7 @@ void TRACE_ClearRecordCaches() {
     for (auto& [w, lw] : g_windows) lw.markIndex = MarkIndex{};
 }
 
-void TRACE_ResetListsForTests() { g_windows.clear(); }
+void TRACE_ResetListsForTests() {
+    g_windows.clear();
+    TRACE_SelectActionRecord(nullptr, nullptr, 0);
+}

@@ -15,6 +15,10 @@ struct WindowRecord;
 WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int headerLines, int width,
                                    int (*redraw)(WindowRecord*), void (*destroyed)(WindowRecord*));
 void TRACE_ClearRecordCaches();
+// More or Less on the current window when it is a trace list: its detail one step up or down.
+void TRACE_ListMoreLess(bool less);
+// The list modes of a trace list window (0 for another window).
+std::uint32_t TRACE_ListWindowModes(const WindowRecord* w);
 
 // The text of records first..last as the list shows them (blank-trimmed, one line each);
 // the instruction starts of Mix are reconstructed from the fetches.

@@ -124,10 +124,12 @@ void Emit(const Instruction& i, std::uint32_t modes, std::vector<FlowLine>& out)
         if (!out.empty() && (modes & TLM_TIME)) out.back().timeRecord = i.record;
     }
     if ((modes & TLM_ASM) && !(modes & TLM_HLLONLY))
-        out.push_back(FlowLine{InstructionText(i, modes), (modes & TLM_TIME) ? i.record : TRACE_NOT_GIVEN, i.address});
+        out.push_back(FlowLine{InstructionText(i, modes), (modes & TLM_TIME) ? i.record : TRACE_NOT_GIVEN, i.address, true});
 }
 
 }  // namespace
+
+std::size_t TRACE_FlowTextStart() { return TRACE_RECORD_COLUMNS + std::char_traits<char>::length(kArrow); }
 
 std::uint32_t TRACE_ListModes(const std::vector<TraceItem>& items) {
     std::uint32_t modes = 0;

@@ -23,7 +23,10 @@ struct FlowLine {
     std::string text;
     std::int32_t timeRecord = TRACE_NOT_GIVEN;
     std::uint32_t address = 0;   // the instruction's
+    bool instruction = false;    // an instruction's line (else a source line)
 };
+// Where an instruction line's text begins: behind the record column and the arrow cell.
+std::size_t TRACE_FlowTextStart();
 // For each record first..last of the current source the flow lines in front of its record line,
 // and behind the last one the lines of an instruction that the source's last record completes.
 struct FlowLines {

@@ -429,7 +429,7 @@ TEST(AnalysisE2e, ViewIgnoreAndBadArgumentsAnswerAsTheyShould) {
     for (int i = 0; i < 17; ++i) items += " Address";
     const std::string input = Session(
         "PRinTer.FILE v.lst\nTrace.View -5.\nWinPRT\nPRinTer.FILE out.lst\nTrace.View -100000.\nWinPRT\n"
-        "PRinTer.FILE ig.lst\nTrace.STATistic.Ignore (-10.)--(-1.)\nTrace.STATistic.Func Count\nWinPRT\n"
+        "PRinTer.FILE ig.lst\nTrace.STATistic.Ignore -10.--1.\nTrace.STATistic.Func Count\nWinPRT\n"
         "PRinTer.FILE use.lst\nTrace.STATistic.Use\nTrace.STATistic.Func Count\nWinPRT\n"
         "PRINT \"bad:\"\nTrace.STATistic.Func %LEN 3.\nTrace.STATistic.Func %LEN 81.\nTrace.STATistic.PreFetch ON 11.\n"
         "Trace.STATistic.DURation /Number 0.\nTrace.STATistic.DURation /Number 257.\nTrace.ComPare /Tolerance 0.\n"

@@ -3,6 +3,8 @@
 
 #include "proto_encoders.h"
 #include "proto_fixture.h"
+#include "trace/display/actions.h"
+#include "trace/file.h"
 #include "trace/trace_group.h"
 #include "win/window.h"
 
@@ -48,13 +50,47 @@ TEST_F(ProtoCommands, ListAndStatisticWindows) {
     ASSERT_NE(list, nullptr);
     const std::string text = Lines(list, 3);
     EXPECT_NE(text.find("TMS=1 TDI=0 TDO=0      Test-Logic-Reset"), std::string::npos) << text;
+    // Its bar: Less and More step the decoding level, Chart charts the same protocol.
+    EXPECT_EQ(list->buttonMenu, TRACE_ButtonBar(TRACE_BAR_LIST));
+    const ProtocolContext* c = PROTO_ListContext(list);
+    ASSERT_NE(c, nullptr);
+    const int level = c->displayLevel;
+    auto press = [&](const char* label) {
+        for (const CommandEntry* e = list->buttonMenu; e->flags; ++e)
+            if (e->help && std::string(e->help) == label) {
+                WIN_SetCurrentWindow(list);
+                e->handler(e->value);
+                return;
+            }
+        FAIL() << label;
+    };
+    press("[:zoomoutx]Less");
+    EXPECT_EQ(c->displayLevel, level - 1);
+    Draw(list);
+    EXPECT_NE(Lines(list, 3), text);   // the record lines come in
+    press("[:zoominx]More");
+    EXPECT_EQ(c->displayLevel, level);
+    EXPECT_EQ(TRACE_ProtocolChartCommand(ANA_FileSource(), *PROTO_ListCommandText(list)),
+              "Analyzer.PROtocol.Chart JTAG P.4 P.5 P.6 P.7");
     WindowRecord* stat = Open("Analyzer.PROtocol.STATistic JTAG P.4 P.5 P.6 P.7 /FILE");
     ASSERT_NE(stat, list);
-    const std::string counts = Lines(stat, 12);
+    const std::string counts = Lines(stat, 14);
+    // The distribution of the states: per state its name and the count column.
+    std::map<std::string, std::string> count;
+    std::istringstream rows(counts);
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream words(row);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() > 5) count[w[0]] = w[5];
+    }
+    EXPECT_EQ(count["protocol"], "count") << counts;
     // Five reset edges; a shift state on the edge that enters it and on each that stays.
-    EXPECT_NE(counts.find("Test-Logic-Reset              5."), std::string::npos) << counts;
-    EXPECT_NE(counts.find("Capture-IR                    1."), std::string::npos) << counts;
-    EXPECT_NE(counts.find("Shift-DR                      4."), std::string::npos) << counts;
+    EXPECT_EQ(count["Test-Logic-Reset"], "5.") << counts;
+    EXPECT_EQ(count["Capture-IR"], "1.") << counts;
+    EXPECT_EQ(count["Shift-DR"], "4.") << counts;
+    // The time before the first item is the catch-all class's.
+    EXPECT_EQ(count["(other)"], "1.(-1)") << counts;
     // A refused argument opens no window.
     const int windows = WIN_WindowCount();
     EXPECT_EQ(Run("Analyzer.PROtocol.List JTAG P.4 P.5 P.6 P.7 NoState /FILE"), "##cbf_nomorearg");

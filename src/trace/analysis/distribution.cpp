@@ -107,6 +107,7 @@ std::string TRACE_ItemClassName(const std::vector<SearchTerm>& items, const std:
 int TRACE_AnalyseDistribution(StatContext& c) {
     TraceSource* s = c.source;
     if (c.closed) return 1;
+    if (c.distKind == DIST_PROTOCOL) return TRACE_AnalyseProtocolClasses(c);
     const std::int32_t first = *s->firstRecord, last = *s->lastRecord;
     TraceRecord r;
     if (c.next == TRACE_NOT_GIVEN) {

@@ -76,6 +76,7 @@ struct Engine {
         f.function = r.address.offset;
         f.interrupt = interrupt;
         f.entryTime = TimeOf(r);
+        if (c.logEvents) c.events.push_back(NestingEvent{n, c.depth, false, e, f.entryTime, f.entryTime, f.entryTime});
     }
 
     // The trace began inside the function that returns here: its call lasts from the start of the
@@ -161,6 +162,11 @@ struct Engine {
 
     void Exit(const TraceRecord& r, std::int32_t n) {
         if (c.depth <= 1 && !OpenRootCall(r)) return Stop(STAT_FUNCTION_OVERFLOW, n);
+        if (c.logEvents) {
+            const NestingFrame& f = c.frames[static_cast<std::size_t>(c.depth)];
+            const std::uint64_t below = c.frames[static_cast<std::size_t>(c.depth - 1)].entryTime;
+            c.events.push_back(NestingEvent{n, c.depth, true, f.entry, TimeOf(r), f.entryTime, below});
+        }
         Leave(TimeOf(r), r.address.offset, true);
     }
 

@@ -45,6 +45,7 @@ void TRACE_ResetStatContext(StatContext& c, bool full) {
     c.status = STAT_OK;
     c.statusRecord = TRACE_NOT_GIVEN;
     c.interrupted = false;
+    c.events.clear();
 }
 
 void TRACE_NameStatEntry(StatEntry& e) {

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <string>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
 #include "trace/search/search.h"
 #include "trace/source.h"
+
+struct ProtocolContext;
 
 inline constexpr std::uint64_t STAT_NO_MINIMUM = 0x7FFFFFFFFFFFFFFFull;
 inline constexpr std::size_t STAT_ENTRIES = 275, STAT_ENTRIES_ACCUMULATE = 8800;
@@ -59,6 +62,17 @@ struct NestingFrame {
 };
 
 struct StatSettings;
+// A function entry or exit the nesting engine met, for the list's statistic columns: the depth
+// with the function's frame, its entry and the times of the record and of the function's entry.
+struct NestingEvent {
+    std::int32_t record;
+    int depth;
+    bool exit;
+    int entry;
+    std::uint64_t time, entryTime;
+    std::uint64_t openSince;   // after the event: the entry time of the innermost open function
+};
+
 struct StatContext {
     std::uint8_t kind = STAT_FUNC;
     TraceSource* source = nullptr;
@@ -88,10 +102,13 @@ struct StatContext {
     bool (*fits)(std::uint32_t value, std::uint8_t width) = nullptr;   // the instrument's width test
     const StatSettings* sort = nullptr;   // the instrument's sort setting (null: the trace's)
     std::vector<SearchTerm> filter;
+    std::shared_ptr<ProtocolContext> protocol;   // the decoded protocol whose item texts are the classes
     int current = -1;
     std::uint32_t samples = 0;
     std::uint8_t status = STAT_OK;
     std::int32_t statusRecord = TRACE_NOT_GIVEN;
+    bool logEvents = false;              // the engine notes its entries and exits in events
+    std::vector<NestingEvent> events;    // by record
     bool interrupted = false;
 };
 
@@ -107,6 +124,15 @@ void TRACE_NameStatEntry(StatEntry& e);
 void TRACE_ComputeStatRatios(StatContext& c);
 // The status text ("stack overflow at -123." and the like), empty when fine.
 std::string TRACE_StatStatusText(const StatContext& c);
+
+// The function statistic of the trace list being drawn (null when it has none): what its FUNC,
+// FUNCR, ti.FUNC and ti.FUNCIN columns print from.
+const StatContext*& TRACE_ListedStatistic();
+// The column texts of those items at a record (empty where they print nothing).
+std::string TRACE_FunctionColumn(const StatContext& c, std::int32_t record, std::uint64_t time, int which);
+enum : int { TRACE_FUNC = 0, TRACE_FUNCR = 1, TRACE_TI_FUNC = 2, TRACE_TI_FUNCIN = 3 };
+// The depth of the function nesting at a record (1: no call open), from the events noted.
+int TRACE_NestingDepth(const StatContext& c, std::int32_t record);
 
 // ---- The record bitmap of a source ---------------------------------------------------------
 // The bitmap, made (all clear) on first use; null when it could not be made.

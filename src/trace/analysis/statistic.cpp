@@ -11,18 +11,23 @@
 #include "core/numformat.h"
 #include "core/services.h"
 #include "core/store.h"
+#include "debug/address.h"
 #include "sym/sym.h"
 #include "trace/analysis/distribution.h"
 #include "trace/analysis/duration.h"
+#include "trace/analysis/list_config.h"
 #include "trace/analysis/nesting.h"
 #include "trace/analysis/stat_instrument.h"
 #include "trace/analysis/stat_columns.h"
 #include "trace/analysis/task_states.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
+#include "trace/protocol/engine.h"
+#include "trace/display/actions.h"
 #include "trace/display/text_lines.h"
 #include "win/output.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -124,6 +129,9 @@ const CommandEntry kColumns[] = {
     {K, "R", "RATIO", "  Ratio  ", SC_RATIO, nullptr, nullptr},
     {K, "CR", "CRATIO", " CRatio  ", SC_CRATIO, nullptr, nullptr},
     {K, "CBAR.LIN", "CBAR.LINEAR", nullptr, SC_CBAR_LIN, nullptr, nullptr},
+    {K, "CBAR.LOG", nullptr, nullptr, SC_CBAR_LOG, nullptr, nullptr},
+    {K, "TBAR.LOG", nullptr, nullptr, SC_TBAR_LOG, nullptr, nullptr},
+    {K, "BAR.LOG", nullptr, nullptr, SC_BAR_LOG, nullptr, nullptr},
     {K, "CBAR", nullptr, "  CBAR   ", SC_CBAR_LOG, nullptr, nullptr},
     {K, "TBAR.LIN", "TBAR.LINEAR", nullptr, SC_TBAR_LIN, nullptr, nullptr},
     {K, "TBAR", nullptr, "  TBAR   ", SC_TBAR_LOG, nullptr, nullptr},
@@ -208,6 +216,7 @@ void Destroyed(WindowRecord* w) {
     auto it = g_windows.find(w);
     if (it == g_windows.end()) return;
     TRACE_ReleaseStatClaim(it->second.ctx);
+    TRACE_ForgetListConfigView(&it->second);
     if (g_last == &it->second) g_last = nullptr;
     g_windows.erase(it);
 }
@@ -255,6 +264,7 @@ int FunctionStatistic(CommandValue v) {
         view.columns.insert(view.columns.end(), kDefaultColumns.begin(), kDefaultColumns.end());
     }
     view.accumulate = g_opt.accumulate;
+    view.cts = g_opt.cts;
     TRACE_InitStatContext(view.ctx, s, tree ? STAT_TREE : STAT_FUNC, g_opt.accumulate);
     view.ctx.intrMode = g_opt.intrMode;
     view.ctx.cts = g_opt.cts;
@@ -288,10 +298,33 @@ int Check(WindowRecord* w) {
     return 1;
 }
 
+int MenuAction(CommandValue action);
+int WindowProc(WindowRecord* w, int message);
+
+#define SM_ENTRY(label, action) {CMD_SOFTKEY, "", "", "         ", action, MenuAction, label}
+const CommandEntry kWindowMenu[] = {
+    SM_ENTRY("[:aconfig]Setup...", SM_SETUP), SM_ENTRY("[:wconfig]Config...", SM_CONFIG),
+    SM_ENTRY("[:perf]List all", SM_LIST_ALL),
+    SM_ENTRY("[:alist]Nesting", SM_NESTING),  SM_ENTRY("[:achart]Chart", SM_CHART),
+    SM_ENTRY("[:init]Init", SM_INIT),         {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kLineMenu[] = {
+    SM_ENTRY("[:alist]List first", SM_LIST_FIRST),   SM_ENTRY("[:alist]List max", SM_LIST_MAX),
+    SM_ENTRY("[:perf]Linkage Analysis", SM_LINKAGE), SM_ENTRY("[:perf]Duration Analysis", SM_DURATION),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef SM_ENTRY
+
 void OpenView(StatView&& view, const char* title) {
     WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(title).c_str(), 0, 0, 120, Redraw, Destroyed);
     if (!w) return;
     w->checkProc = Check;
+    // The function statistics have their menus and act on the line clicked.
+    if (view.ctx.kind == STAT_FUNC || view.ctx.kind == STAT_TREE) {
+        w->windowProc = WindowProc;
+        w->buttonMenu = kWindowMenu;
+        w->localMenu = kLineMenu;
+    }
     g_last = &(g_windows[w] = std::move(view));
 }
 
@@ -337,6 +370,19 @@ int DistributionStatistic(CommandValue kind) {
     OpenView(std::move(view), kTitles[kind]);
     return 1;
 }
+
+}  // namespace
+
+void TRACE_OpenProtocolStatistic(std::unique_ptr<ProtocolContext> protocol) {
+    StatView view;
+    view.columns = kDefaultColumns;
+    TRACE_InitStatContext(view.ctx, TRACE_CurrentSource(), STAT_DISTRIBUTION, false);
+    view.ctx.distKind = DIST_PROTOCOL;
+    view.ctx.protocol = std::move(protocol);
+    OpenView(std::move(view), "Analyzer.PROtocol.STATistic");
+}
+
+namespace {
 
 // The columns of the task-state statistic: a state measure with a state behind a period (all five
 // without one), the ratio and its bar.
@@ -503,6 +549,19 @@ int MarkCommand(CommandValue set) {
     return 1;
 }
 
+// The columns of the window the list-config dialog belongs to.
+int ListConfigCommand(CommandValue) {
+    ResetOptions();
+    StatView* v = TRACE_ListConfigView();
+    ReadColumns(v && v->ctx.kind == STAT_TREE);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode() || !v) return 0;
+    v->columns = g_opt.view.columns;
+    TRACE_FillListConfigLists();
+    MarkWindows(0x1000);
+    return 1;
+}
+
 constexpr std::uint32_t S = CMD_SUBCOMMAND;
 CommandEntry kStatTable[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -523,6 +582,7 @@ CommandEntry kStatTable[] = {
     {S, "PF", "PREFETCH", "PreFetch ", 0, PreFetchCommand, "emu:a.stat.prefetch"},
     {S, "I", "IGNORE", " Ignore  ", 1, MarkCommand, "emu:a.stat.ignore"},
     {S, "U", "USE", "   Use   ", 0, MarkCommand, "emu:a.stat.use"},
+    {S, "LISTCONFIG", nullptr, nullptr, 0, ListConfigCommand, "emu:a.stat.listconfig"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -568,7 +628,111 @@ int Redraw(WindowRecord* w) {
     return TRACE_DrawLines(w, lines);
 }
 
+std::string Hex(std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", v);
+    return text;
+}
+
+// The entry of a window line: the title line stands above the entries.
+int EntryAtLine(const StatView& v, int line) {
+    const int at = line - 1;
+    return at >= 0 && at < static_cast<int>(v.ctx.order.size()) ? v.ctx.order[static_cast<std::size_t>(at)] : -1;
+}
+
+int WindowProc(WindowRecord* w, int message) {
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return 0;
+    StatView& v = it->second;
+    switch (message) {
+        case 1: case 2:
+            v.picked = EntryAtLine(v, w->cursorLine);
+            return message == 2 ? 1 : 0;   // the pop-up is the window system's to open
+        case 4: {
+            v.picked = EntryAtLine(v, w->cursorLine);
+            const std::string text = TRACE_StatMenuCommand(v, SM_DATA_LIST);
+            if (!text.empty()) WIN_RunWindowCommand(text.c_str());
+            return 1;
+        }
+        case 100:
+            // Tracking: the picked function's address is the one the other windows follow.
+            v.picked = EntryAtLine(v, w->cursorLine);
+            if (v.picked >= 0) EMU_SetTrackProgramAddress(AddressValue{v.ctx.entries[static_cast<std::size_t>(v.picked)].address, ACCESS_P});
+            return 1;
+        case 102: {
+            v.picked = EntryAtLine(v, w->cursorLine);
+            if (v.picked < 0 || v.ctx.kind != STAT_TREE) return 1;
+            std::uint8_t& state = v.ctx.entries[static_cast<std::size_t>(v.picked)].treeState;
+            if (state == STAT_LEAF) return 1;
+            state = state == STAT_EXPANDED ? STAT_COLLAPSED : STAT_EXPANDED;
+            TRACE_SortStatEntries(v.ctx);
+            w->changeFlags |= WIN_CH_REDRAW;
+            return 1;
+        }
+        default: return 0;
+    }
+}
+
+int MenuAction(CommandValue action) {
+    WindowRecord* w = WIN_CurrentWindow();
+    auto it = g_windows.find(w);
+    if (it == g_windows.end()) return 0;
+    if (action == SM_CONFIG) {
+        TRACE_OpenListConfigDialog(&it->second);
+        return 1;
+    }
+    if (action == SM_INIT) {
+        TRACE_ResetStatContext(it->second.ctx, true);
+        w->changeFlags |= WIN_CH_REDRAW;
+        return 1;
+    }
+    const std::string text = TRACE_StatMenuCommand(it->second, static_cast<int>(action));
+    return text.empty() ? 0 : WIN_RunWindowCommand(text.c_str());
+}
+
 }  // namespace
+
+std::string TRACE_StatMenuCommand(const StatView& v, int action) {
+    const TraceSource* s = v.ctx.source;
+    const std::string p = TRACE_SourceCommandPrefix(s), file = TRACE_FileSuffix(s);
+    const std::string accumulate = v.accumulate ? " /Accumulate" : "", cts = v.cts ? " /CTS" : "";
+    const bool tree = v.ctx.kind == STAT_TREE;
+    static const char* const kByTaskMode[] = {".FUNC", ".TASKFUNC", ".TASK", ".TASKSRV"};
+    const char* kind = kByTaskMode[v.ctx.taskMode & 3];
+    const StatEntry* e = v.picked >= 0 && v.picked < static_cast<int>(v.ctx.entries.size())
+                             ? &v.ctx.entries[static_cast<std::size_t>(v.picked)]
+                             : nullptr;
+    switch (action) {
+        case SM_SETUP: return p;
+        case SM_LIST_ALL: {
+            std::string what = tree ? (v.ctx.taskMode == 1 ? ".TASKTREE" : ".TREE") : kind;
+            if (v.ctx.linkage) what = ".LINK " + Hex(v.ctx.linkStart);
+            return p + ".STAT" + what + " ALL" + accumulate + cts + file;
+        }
+        case SM_CHART: return p + ".Chart" + kind + accumulate + cts + file;
+        case SM_NESTING:
+            if (v.cts) return p + ".ListCts" + file;
+            return p + (v.ctx.taskMode == 1 ? ".List FUNC DEF L.TASK" : v.ctx.taskMode == 2 ? ".List DEF L.TASK" : ".List FUNC DEF") + file;
+        default: break;
+    }
+    if (!e) return "";
+    const std::uint32_t low = e->symEnd > e->symStart ? e->symStart : e->address;
+    const std::uint32_t high = e->symEnd > e->symStart ? e->symEnd : e->address;
+    const std::string range = Hex(low) + "--" + Hex(high);
+    switch (action) {
+        case SM_LIST_FIRST:
+        case SM_LIST_MAX: {
+            const std::int32_t record = action == SM_LIST_FIRST ? e->firstRecord : e->maxRecord;
+            if (record == TRACE_NOT_GIVEN) return "";
+            return p + ".List " + std::to_string(record) + "." + TRACE_SourceSuffixes(s);
+        }
+        case SM_LINKAGE: return p + ".STAT.LINK " + Hex(e->address) + accumulate + cts;
+        case SM_DURATION:
+            return p + ".STAT.DUR /FA MARK.A ON A " + range + " /FB MARK.B ON A " + range + accumulate;
+        case SM_DATA_LIST: return v.ctx.taskMode <= 1 ? "Data.List P:" + Hex(e->address) : "";
+        default: return "";
+    }
+}
 
 bool TRACE_HasTimeStamps(const TraceSource* s) {
     switch (s->kind) {
@@ -593,7 +757,7 @@ std::vector<std::string> TRACE_StatViewLines(StatView& v) {
     for (int c : cols) {
         const int width = TRACE_ColumnWidth(c, v.len, v.timeFixed);
         const char* name = v.ctx.kind == STAT_TASK_STATES ? "task" : v.ctx.kind != STAT_DISTRIBUTION ? "range"
-                           : v.ctx.distKind == DIST_ITEMS ? "  class" : "address";
+                           : v.ctx.distKind == DIST_ITEMS ? "  class" : v.ctx.distKind == DIST_PROTOCOL ? "protocol" : "address";
         std::string t = c == SC_NAME ? name : TRACE_ColumnItem(c).title;
         title += Padded(t, width, c == SC_NAME) + " ";
     }

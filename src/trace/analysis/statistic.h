@@ -3,6 +3,7 @@
 // ignore marks of records, and the STOre lines of the settings.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,22 @@ struct StatView {
     bool accumulate = false;
     std::uint32_t samples = 0;   // the count ratio's whole (distributions)
     SourceStamp stamp;           // the data the results are of
+    bool cts = false;            // computed over the trace context
+    int picked = -1;             // the entry of the line clicked last, -1 none
 };
 
+// The commands of a function statistic window's menus (on its picked entry where they need one);
+// empty where there is none (no picked entry, or no such record).
+enum StatMenuAction : int {
+    SM_SETUP, SM_CONFIG, SM_LIST_ALL, SM_NESTING, SM_CHART, SM_INIT, SM_LIST_FIRST, SM_LIST_MAX, SM_LINKAGE, SM_DURATION,
+    SM_DATA_LIST,
+};
+std::string TRACE_StatMenuCommand(const StatView& v, int action);
+
 int TRACE_StatisticGroup(CommandValue);
+// The statistic of a decoded protocol over the current source: the distribution of its items'
+// texts, in a window that keeps the context.
+void TRACE_OpenProtocolStatistic(std::unique_ptr<ProtocolContext> protocol);
 // The lines of a view as its window shows them: the title line, one line per shown entry and the
 // status line; the analysis is run to its end first.
 std::vector<std::string> TRACE_StatViewLines(StatView& v);

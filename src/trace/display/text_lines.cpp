@@ -8,10 +8,11 @@
 int TRACE_DrawLines(WindowRecord* w, const std::vector<std::string>& lines) {
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    const std::size_t top = static_cast<std::size_t>(std::max(0, w->scrollLine));
-    for (std::size_t k = top; k < lines.size() && static_cast<int>(k - top) < w->bufferLines; ++k) {
-        WIN_SetPosition(0, static_cast<int>(k - top));
-        WIN_PutText(lines[k]);
+    // The body's positions are content lines: those from the window's top line down show.
+    const OutputDevice& out = WIN_Output();
+    for (int l = std::max(0, out.clipTop); l <= out.clipBottom && l < static_cast<int>(lines.size()); ++l) {
+        WIN_SetPosition(0, l);
+        WIN_PutText(lines[static_cast<std::size_t>(l)]);
         WIN_FillToEndOfLine(WIN_BlankCell());
     }
     w->contentHeight = static_cast<int>(lines.size());

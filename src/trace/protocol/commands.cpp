@@ -11,6 +11,8 @@
 #include "core/error.h"
 #include "core/services.h"
 #include "expr/genfunc_neighbours.h"
+#include "trace/analysis/statistic.h"
+#include "trace/display/actions.h"
 #include "trace/list.h"
 #include "trace/protocol/engine.h"
 #include "trace/protocol/output.h"
@@ -67,6 +69,7 @@ struct ListRow {
 struct ProtoListWindow {
     std::unique_ptr<ProtocolContext> context;
     std::vector<ListRow> rows;
+    std::string command;   // the window's own command line
 };
 std::map<const WindowRecord*, std::unique_ptr<ProtoListWindow>> g_lists;
 
@@ -107,8 +110,10 @@ int ListRedraw(WindowRecord* w) {
     ProtocolContext* c = lw.context.get();
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    for (int line = 0; line < w->bufferLines; ++line) {
-        const std::size_t at = static_cast<std::size_t>(w->scrollLine) + static_cast<std::size_t>(line);
+    // The body's positions are content lines: the rows from the window's top line down.
+    const OutputDevice& out = WIN_Output();
+    for (int line = std::max(0, out.clipTop); line <= out.clipBottom; ++line) {
+        const std::size_t at = static_cast<std::size_t>(line);
         if (at >= lw.rows.size()) break;
         const ListRow& row = lw.rows[at];
         WIN_SetPosition(0, line);
@@ -143,74 +148,27 @@ int ListCommand(CommandValue) {
     if (!c) return 0;
     auto lw = std::make_unique<ProtoListWindow>();
     lw->context = std::move(c);
+    lw->command = CBF_LineStart();
     BuildRows(*lw);
-    if (WindowRecord* w = TRACE_OpenTextWindow("Analyzer.PROtocol.List", 0, 0, 120, ListRedraw, ListDestroyed))
+    TraceSource* s = TRACE_CurrentSource();
+    if (WindowRecord* w = TRACE_OpenTextWindow("Analyzer.PROtocol.List", 0, 0, 120, ListRedraw, ListDestroyed)) {
+        // The port analyzers' protocol lists have the short bar.
+        const bool port = s->kind == TRACE_KIND_PORT || s->kind == TRACE_KIND_DORORUR;
+        w->buttonMenu = TRACE_ButtonBar(port ? TRACE_BAR_SHORT : TRACE_BAR_LIST);
+        TRACE_SelectActionRecord(w, s, *s->currentRecord);
         g_lists[w] = std::move(lw);
+    }
     return 1;
 }
 
 // ---- STATistic ----------------------------------------------------------------------------
 
-struct ClassTotal {
-    std::string name;
-    std::int64_t count = 0;
-    std::int64_t time = 0;   // from each item to the next of the level
-};
-struct StatWindow {
-    std::vector<ClassTotal> classes;
-    std::int64_t items = 0;
-};
-std::map<const WindowRecord*, StatWindow> g_stats;
-
-int StatRedraw(WindowRecord* w) {
-    auto it = g_stats.find(w);
-    if (it == g_stats.end()) return 0;
-    const StatWindow& sw = it->second;
-    WIN_SelectOutputArea(3);
-    WIN_ClearArea();
-    WIN_SetPosition(0, 0);
-    WIN_PutText("items: " + std::to_string(sw.items) + ".");
-    WIN_FillToEndOfLine(WIN_BlankCell());
-    for (int line = 1; line < w->bufferLines; ++line) {
-        const std::size_t at = static_cast<std::size_t>(w->scrollLine) + static_cast<std::size_t>(line - 1);
-        if (at >= sw.classes.size()) break;
-        const ClassTotal& k = sw.classes[at];
-        char text[200];
-        std::snprintf(text, sizeof text, "%-20s %10lld. %14.9fs %6.2f%%", k.name.c_str(), static_cast<long long>(k.count),
-                      static_cast<double>(k.time) / static_cast<double>(TRACE_UNITS_PER_SECOND),
-                      sw.items ? 100.0 * static_cast<double>(k.count) / static_cast<double>(sw.items) : 0.0);
-        WIN_SetPosition(0, line);
-        WIN_PutText(text);
-        WIN_FillToEndOfLine(WIN_BlankCell());
-    }
-    w->contentHeight = static_cast<std::int32_t>(sw.classes.size()) + 1;
-    return 1;
-}
-
-void StatDestroyed(WindowRecord* w) { g_stats.erase(w); }
-
+// The distribution statistic of the items' texts, in the analysis's window.
 int StatisticCommand(CommandValue) {
     std::int32_t first = 0, last = 0;
     auto c = SetupAndDecode(PROTO_MODE_STATISTIC, &first, &last);
     if (!c) return 0;
-    StatWindow sw;
-    const std::int32_t n = PROTO_StatItemCount(c.get());
-    std::map<std::string, std::size_t> index;
-    for (std::int32_t i = 0; i < n; ++i) {
-        std::int64_t at = 0, next = 0;
-        const char* name = PROTO_GetItemValue(c.get(), i, &at);
-        if (!name) continue;
-        auto [where, added] = index.emplace(name, sw.classes.size());
-        if (added) sw.classes.push_back(ClassTotal{name});
-        ClassTotal& k = sw.classes[where->second];
-        ++k.count;
-        if (i + 1 < n && PROTO_GetItemValue(c.get(), i + 1, &next)) k.time += next - at;
-        ++sw.items;
-    }
-    std::stable_sort(sw.classes.begin(), sw.classes.end(),
-                     [](const ClassTotal& a, const ClassTotal& b) { return a.count > b.count; });
-    if (WindowRecord* w = TRACE_OpenTextWindow("Analyzer.PROtocol.STATistic", 0, 0, 80, StatRedraw, StatDestroyed))
-        g_stats[w] = std::move(sw);
+    TRACE_OpenProtocolStatistic(std::move(c));
     return 1;
 }
 
@@ -277,7 +235,24 @@ CommandEntry kProtocolTable[] = {
 
 int PROTO_Group(CommandValue) { return CBF_DispatchGroup(CBF_TableValue(kProtocolTable)); }
 
-void PROTO_ResetWindowsForTests() {
-    g_lists.clear();
-    g_stats.clear();
+bool PROTO_ListMoreLess(bool less) {
+    WindowRecord* w = WIN_CurrentWindow();
+    auto it = g_lists.find(w);
+    if (it == g_lists.end()) return false;
+    PROTO_MoreLess(it->second->context.get(), !less);
+    BuildRows(*it->second);
+    w->changeFlags |= WIN_CH_REDRAW;
+    return true;
 }
+
+const std::string* PROTO_ListCommandText(const WindowRecord* w) {
+    auto it = g_lists.find(w);
+    return it == g_lists.end() ? nullptr : &it->second->command;
+}
+
+const ProtocolContext* PROTO_ListContext(const WindowRecord* w) {
+    auto it = g_lists.find(w);
+    return it == g_lists.end() ? nullptr : it->second->context.get();
+}
+
+void PROTO_ResetWindowsForTests() { g_lists.clear(); }

@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "core/timing.h"
 #include "expr/genfunc_neighbours.h"
+#include "trace/analysis/stat_context.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "win/msgline.h"
@@ -94,13 +95,34 @@ const CommandEntry kCompareOptions[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
+// WR takes ON for writes and OFF for reads: the cycle term of the Expert Find dialog.
+constexpr int kWriteLine = 0x100;
 const CommandEntry kItems[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "A", "ADDRESS", " Address ", SI_ADDRESS, nullptr, nullptr},
+    {K, "Y", "SYMBOL", " sYmbol  ", SI_ADDRESS, nullptr, nullptr},
     {K, "D", "DATA", "  Data   ", SI_DATA, nullptr, nullptr},
     {K, "CY", "CYCLE", "  CYcle  ", SI_CYCLE, nullptr, nullptr},
+    {K, "WR", nullptr, "   WR    ", kWriteLine, nullptr, nullptr},
+    {K, "IGNORE", nullptr, " IGNORE  ", SI_IGNORED, nullptr, nullptr},
+    {K, "MARK.A", nullptr, " MARK.A  ", SI_MARK | TRACE_MARK_A << 8, nullptr, nullptr},
+    {K, "MARK.B", nullptr, " MARK.B  ", SI_MARK | TRACE_MARK_B << 8, nullptr, nullptr},
+    {K, "MARK.C", nullptr, " MARK.C  ", SI_MARK | TRACE_MARK_C << 8, nullptr, nullptr},
     {K, "OR", nullptr, "   OR    ", SI_OR, nullptr, nullptr},
     {K, "AT", nullptr, "   AT    ", SI_AT, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+// The widths of a data term ("D.W"): the value's bytes, and with a digit the lane of its first
+// byte. Kept in the term's hi word as bytes | (lane + 1) << 8.
+const CommandEntry kDataWidths[] = {
+    {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
+    {K, "B", "BYTE", "  Byte   ", 1, nullptr, nullptr},     {K, "W", "WORD", "  Word   ", 2, nullptr, nullptr},
+    {K, "T", "TRIPLE", " Triple  ", 3, nullptr, nullptr},   {K, "L", "LONG", "  Long   ", 4, nullptr, nullptr},
+    {K, "B0", nullptr, nullptr, 1 | 1 << 8, nullptr, nullptr}, {K, "B1", nullptr, nullptr, 1 | 2 << 8, nullptr, nullptr},
+    {K, "B2", nullptr, nullptr, 1 | 3 << 8, nullptr, nullptr}, {K, "B3", nullptr, nullptr, 1 | 4 << 8, nullptr, nullptr},
+    {K, "W0", nullptr, nullptr, 2 | 1 << 8, nullptr, nullptr}, {K, "W1", nullptr, nullptr, 2 | 2 << 8, nullptr, nullptr},
+    {K, "W2", nullptr, nullptr, 2 | 3 << 8, nullptr, nullptr}, {K, "T0", nullptr, nullptr, 3 | 1 << 8, nullptr, nullptr},
+    {K, "T1", nullptr, nullptr, 3 | 2 << 8, nullptr, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 const char* const kLabels[] = {" Address ", "  Data   ", "  CYcle  "};
@@ -160,14 +182,37 @@ std::vector<SearchTerm> ReadTerms(int item, bool operands) {
             terms.push_back(SearchTerm{SI_ITEM, 0, 0, std::make_shared<const std::vector<TraceItem>>(std::move(traced))});
             continue;
         }
-        SearchTerm t{static_cast<std::uint8_t>(item)};
+        SearchTerm t{static_cast<std::uint8_t>(item == kWriteLine ? SI_CYCLE : item & 0xFF)};
+        if (t.item == SI_MARK) {
+            // A mark line: the record carries the mark (ON) or not (OFF).
+            t.lo = static_cast<std::uint32_t>(item) >> 8;
+            t.hi = 1;
+            if (operands) {
+                std::uint8_t on = 1;
+                CBF_ReadOnOff(&on);
+                t.hi = on;
+            }
+            terms.push_back(t);
+            continue;
+        }
         switch (operands ? item : -1) {
             case SI_ADDRESS: ReadAddress(t); break;
             case SI_DATA:
+                if (*CBF_Cursor() == '.') {
+                    CBF_SetCursor(CBF_Cursor() + 1);
+                    if (!CBF_TryKeyword(kDataWidths)) CBF_RaiseError("##cbf_serror");
+                    t.hi = static_cast<std::uint32_t>(CBF_LastKeyword()->value);
+                }
                 CBF_ReadArgument(PAR_BITS_INTCLASS | CBF_ARG_OPTIONS);
                 t.lo = static_cast<std::uint32_t>(CBF_Result().value.u);
                 break;
             case SI_CYCLE: t.lo = static_cast<std::uint32_t>(CBF_ReadKeywordArg(kCycles)->value); break;
+            case kWriteLine: {
+                std::uint8_t write = 0;
+                CBF_ReadOnOff(&write);
+                t = SearchTerm{SI_CYCLE, write ? SC_WRITE : SC_READ};
+                break;
+            }
             case SI_AT: {
                 char buf[64] = {};
                 t.lo = 1;
@@ -187,12 +232,28 @@ std::uint8_t CycleOf(const TraceRecord& r) {
     return (r.cycleClass & TRACE_CYCLE_WRITE) ? SC_WRITE : SC_READ;
 }
 
+// A data term of a width: its bytes at its lane (all of them valid), or the value's low bytes.
+bool DataMatches(const SearchTerm& t, const TraceRecord& r) {
+    if (r.laneMask < 0) return false;
+    const std::uint32_t bytes = t.hi & 0xFF, lane = t.hi >> 8;
+    if (!bytes) return TRACE_DataValue(r) == t.lo;
+    const std::uint32_t mask = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+    if (!lane) return (TRACE_DataValue(r) & mask) == (t.lo & mask);
+    std::uint32_t v = 0;
+    for (std::uint32_t b = lane - 1; b < lane - 1 + bytes; ++b) {
+        if (!(r.laneMask & (1 << b))) return false;
+        v = (v << 8) | r.data[b];
+    }
+    return v == (t.lo & mask);
+}
+
 bool Matches(const SearchTerm& t, const TraceRecord& r) {
     switch (t.item) {
         case SI_ADDRESS: return r.address.offset >= t.lo && r.address.offset <= t.hi;
-        case SI_DATA: return r.laneMask >= 0 && TRACE_DataValue(r) == t.lo;
+        case SI_DATA: return DataMatches(t, r);
         case SI_CYCLE: return CycleOf(r) == t.lo;
         case SI_ITEM: return TRACE_ItemsMatch(*t.traced, r);
+        case SI_MARK: return ((r.status[TRACE_FLAG_BYTE] & t.lo) != 0) == (t.hi != 0);
         default: return true;
     }
 }
@@ -203,6 +264,7 @@ bool Differs(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
         case SI_ADDRESS: return a.address.offset != b.address.offset;
         case SI_DATA: return (a.laneMask < 0) != (b.laneMask < 0) || TRACE_DataValue(a) != TRACE_DataValue(b);
         case SI_CYCLE: return CycleOf(a) != CycleOf(b);
+        case SI_MARK: return ((a.status[TRACE_FLAG_BYTE] ^ b.status[TRACE_FLAG_BYTE]) & t.lo) != 0;
         case SI_ITEM:
             return std::any_of(t.traced->begin(), t.traced->end(),
                                [&](const TraceItem& i) { return i.compare && i.compare(i, a, b) != 0; });
@@ -212,6 +274,7 @@ bool Differs(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
 
 // The label a difference names: a list of items names the first that differs.
 std::string TermLabel(const SearchTerm& t, const TraceRecord& a, const TraceRecord& b) {
+    if (t.item == SI_MARK) return "  MARK   ";
     if (t.item != SI_ITEM) return kLabels[t.item];
     for (const TraceItem& i : *t.traced)
         if (i.compare && i.compare(i, a, b) != 0) return " " + TRACE_ItemKeywordLabel(i) + " ";
@@ -350,11 +413,14 @@ int FindAllRedraw(WindowRecord* w) {
     TRACE_CurrentSource() = f.source;
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
-    WIN_SetPosition(0, 0);
-    WIN_PutText("found: " + N(static_cast<std::int64_t>(f.found.size())));
-    const std::size_t top = static_cast<std::size_t>(std::max(0, w->scrollLine));
-    int line = 1;
-    for (std::size_t k = top; k < f.found.size() && line < w->bufferLines; ++k) {
+    // The body's positions are content lines: the count, then a record a line.
+    const OutputDevice& out = WIN_Output();
+    if (out.clipTop <= 0) {
+        WIN_SetPosition(0, 0);
+        WIN_PutText("found: " + N(static_cast<std::int64_t>(f.found.size())));
+    }
+    int line = std::max(1, out.clipTop);
+    for (std::size_t k = static_cast<std::size_t>(line - 1); k < f.found.size() && line <= out.clipBottom; ++k) {
         const std::vector<std::string> lines =
             f.recordLines ? f.recordLines(f.source, f.found[k]) : TRACE_ListLines(TRACE_DefaultItems(), f.found[k], f.found[k]);
         for (const std::string& text : lines) {
@@ -473,6 +539,9 @@ DistinctValueSet::Result DistinctValueSet::Insert(std::uint32_t v) {
 
 std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t* end) {
     *start = *end = TRACE_NOT_GIVEN;
+    // An empty range before a comma: the terms follow it.
+    CBF_SkipBlanks();
+    if (*CBF_Cursor() == ',') CBF_SetCursor(CBF_Cursor() + 1);
     int item = TryItem();
     if (item < 0 && !AtTermsEnd() && !TraceItemAhead()) {
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, start, end);
@@ -499,11 +568,13 @@ bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std:
     bool failed = false;
     TraceRecord at;
     const TraceRecord* tested = &r;
+    std::int32_t number = n;
     for (const SearchTerm& t : terms) {
         if (t.item == SI_OR) {
             if (!failed) return true;
             failed = false;
             tested = &r;
+            number = n;
             continue;
         }
         if (failed) continue;
@@ -515,9 +586,12 @@ bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std:
             }
             s->readRecord(static_cast<std::int32_t>(k), &at);
             tested = &at;
+            number = static_cast<std::int32_t>(k);
             continue;
         }
-        if (!Matches(t, *tested)) failed = true;
+        // An ignored record: one the statistics leave out.
+        if (t.item == SI_IGNORED) failed = TRACE_IsRecordMarked(s, number) != 1;
+        else if (!Matches(t, *tested)) failed = true;
     }
     return !failed;
 }
@@ -681,6 +755,8 @@ SearchInstrumentScope::SearchInstrumentScope(const SearchInstrument* instrument)
 SearchInstrumentScope::~SearchInstrumentScope() { g_instrument = before; }
 
 const std::vector<std::int32_t>* TRACE_LastFindAll() { return g_lastFindAll ? &g_lastFindAll->found : nullptr; }
+
+void TRACE_ClearSearch() { g_search = SearchState{}; }
 
 void TRACE_ResetSearchForTests() {
     g_search = SearchState{};

@@ -14,11 +14,11 @@
 // One search term: an item with its operand, the OR between groups, AT (the terms behind it
 // test the record at an offset from the searched one), or any other trace item with the operand
 // its own parser read.
-enum SearchItem : std::uint8_t { SI_ADDRESS, SI_DATA, SI_CYCLE, SI_OR, SI_AT, SI_ITEM };
+enum SearchItem : std::uint8_t { SI_ADDRESS, SI_DATA, SI_CYCLE, SI_OR, SI_AT, SI_ITEM, SI_MARK, SI_IGNORED };
 enum SearchCycle : std::uint8_t { SC_READ = 1, SC_WRITE = 2, SC_FETCH = 3 };
 struct SearchTerm {
     std::uint8_t item;
-    std::uint32_t lo = 0, hi = 0;   // address range, data value (lo), cycle (lo), AT offset (lo)
+    std::uint32_t lo = 0, hi = 0;   // address range, data value (lo), cycle (lo), AT offset (lo), mark bit (lo) and ON (hi)
     std::shared_ptr<const std::vector<TraceItem>> traced = nullptr;   // SI_ITEM: the copies, each with its operand slot
 };
 
@@ -94,6 +94,8 @@ int TRACE_GotoCommand(CommandValue);
 int TRACE_FindCommand(CommandValue set);
 int TRACE_FindAllCommand(CommandValue);
 int TRACE_CompareCommand(CommandValue);
+// Forgets the search: its terms, its value set, its position and direction.
+void TRACE_ClearSearch();
 // The records the last FindAll window lists.
 const std::vector<std::int32_t>* TRACE_LastFindAll();
 void TRACE_ResetSearchForTests();

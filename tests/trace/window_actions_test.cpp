@@ -1,0 +1,660 @@
+// The actions of the trace windows: the command texts their buttons and menu entries build, the
+// list detail's More/Less steps, the List window running them on the simulator's trace, and the
+// Expert Find and Goto dialogs composing their commands.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_source.h"
+#include "trace_fixture.h"
+#include "../win/form_fields.h"
+#include "debug/address.h"
+#include "expr/genfunc_neighbours.h"
+#include "trace/analysis/stat_context.h"
+#include "trace/analyzer.h"
+#include "trace/analysis/statistic.h"
+#include "trace/display/actions.h"
+#include "trace/list.h"
+#include "trace/search/dialogs.h"
+#include "trace/search/search.h"
+#include "win/form_builder.h"
+#include "win/guievent.h"
+#include "win/window.h"
+
+namespace {
+
+TEST(TraceActions, EachActionBuildsTheCommandOfItsSource) {
+    TestSource src({{0x100, 0}});
+    TraceSource* s = src.source();
+    const char* const prefixes[] = {"Analyzer", "Port", "DORORUR", "Logger", "Onchip", "Integrator", "Probe", "Port"};
+    for (std::uint32_t kind = 0; kind < 8; ++kind) {
+        s->kind = kind == 7 ? 42 : kind;
+        EXPECT_EQ(TRACE_SourceCommandPrefix(s), prefixes[kind]) << kind;
+    }
+    struct Case {
+        std::uint32_t kind, origin, viewFlags;
+        int action;
+        std::int32_t record;
+        const char* command;
+    } cases[] = {
+        {TRACE_KIND_ANALYZER, 0, 0, TA_SET_REF, -5, "Analyzer.REF -5. /FILE"},
+        {TRACE_KIND_PORT, 1, 0, TA_LIST, 100, "Port.L 100. ALL"},
+        {TRACE_KIND_ANALYZER, 1, 1, TA_VIEW, 3, "Analyzer.V 3. /HT"},
+        {TRACE_KIND_ANALYZER, 0, 1, TA_TIMING, -7, "Analyzer.T -7. ALL /FILE /HT"},
+        {TRACE_KIND_LOGGER, 0, 1, TA_IGNORE, 4, "Logger.STAT.I 4. /FILE"},   // no /HT on the statistic marks
+        {TRACE_KIND_ANALYZER, 1, 0, TA_USE, 4, "Analyzer.STAT.U 4."},
+        {TRACE_KIND_ANALYZER, 0, 0, TA_SET_CTS, 9, "Analyzer.CTS.GOTO 9. /FILE"},
+        {TRACE_KIND_ANALYZER, 0, 0, TA_TREE, 0, "Analyzer.STAT.TREE /CTS /FILE"},
+        {TRACE_KIND_PROBE, 1, 0, TA_CHART, 0, "Probe.Chart.sYmbol"},
+        {TRACE_KIND_ANALYZER, 0, 0, TA_CPU_CHART, 0, "Analyzer.Chart /CTS /FILE"},
+        {TRACE_KIND_LOGGER, 1, 0, TA_SETUP, 0, "Logger"},
+        {TRACE_KIND_INTEGRATOR, 1, 0, TA_ARM, 0, "Integrator.ARM"},
+        {TRACE_KIND_ANALYZER, 1, 0, TA_CTS, 0, "Analyzer.CTS"},
+        {TRACE_KIND_ANALYZER, 1, 0, TA_NAME, 0, "NAME"},
+        {TRACE_KIND_ANALYZER, 1, 0, TA_GOTO, 0, ""},   // a dialog, no command
+    };
+    for (const Case& c : cases) {
+        s->kind = c.kind, s->origin = c.origin, s->viewFlags = c.viewFlags;
+        EXPECT_EQ(TRACE_ActionCommand(c.action, s, c.record), c.command) << c.command;
+    }
+    s->kind = TRACE_KIND_ANALYZER, s->origin = 0, s->viewFlags = 0;
+    EXPECT_EQ(TRACE_ActionFindAddress(s, "counter"), "Analyzer.F , Y V.RANGE(\"counter\") /NF /FILE");
+    EXPECT_EQ(TRACE_ActionFindAddress(s, ":A0x1234"), "Analyzer.F , Y :A0x1234 /NF /FILE");
+    EXPECT_EQ(TRACE_ActionFindAddress(s, "P:A0x1234"), "Analyzer.F , Y V.RANGE(\"P:A0x1234\") /NF /FILE");
+    EXPECT_EQ(TRACE_ProtocolChartCommand(s, "Analyzer.PROtocol.List CAN p.0 500000.   /FILE"),
+              "Analyzer.PROtocol.Chart CAN p.0 500000.");
+}
+
+TEST(TraceActions, SetZeroTakesTheRecordsTimeFromTheZeroAndNeedsATimeStamp) {
+    // 12,800 units are a microsecond.
+    TestSource src({{0x100, 12800}, {0x102, 38400}, {0x104, TRACE_NO_TIME}, {0x106, 6400}});
+    TraceSource* s = src.source();
+    *s->zeroTime = 12800;
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_ZERO, s, 2), "ZERO 2000.ns");
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_ZERO, s, 4), "ZERO -500.ns");
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_ZERO, s, 3), "");   // no time stamp
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_ZERO, s, 5), "");   // outside the records
+}
+
+TEST(TraceActions, LessStepsTheDetailDownAndMoreBackUp) {
+    constexpr std::uint32_t kAsm = 0x2, kHll = 0x4, kNoFetch = 0x40, kRight = 0x200, kNoDummy = 0x400,
+                            kHide = 0x10000, kTime = 0x100000;
+    const std::uint32_t less[] = {
+        kAsm | kRight,
+        kAsm | kRight | kNoDummy,
+        kAsm | kRight | kNoDummy | kNoFetch,
+        kHll | kTime | kRight | kNoDummy | kNoFetch,
+        kHll | kTime | kHide | kNoDummy | kNoFetch,
+    };
+    std::uint32_t m = less[0];
+    for (std::size_t i = 1; i < std::size(less); ++i) EXPECT_EQ(m = TRACE_StepListDetail(m, true), less[i]) << i;
+    EXPECT_EQ(TRACE_StepListDetail(m, true), m);   // a fifth Less changes nothing
+    // More takes the steps back; Hll, set on the way down, stays.
+    const std::uint32_t more[] = {
+        kHll | kTime | kRight | kNoDummy | kNoFetch,
+        kHll | kAsm | kRight | kNoDummy | kNoFetch,
+        kHll | kAsm | kRight | kNoDummy,
+        kHll | kAsm | kRight,
+    };
+    for (std::uint32_t want : more) EXPECT_EQ(m = TRACE_StepListDetail(m, false), want);
+    EXPECT_EQ(TRACE_StepListDetail(m, false), m);
+}
+
+TEST(FindDialog, TheExpressionsPartsComposeAndReadBack) {
+    struct Case {
+        FindExpressionParts parts;
+        const char* expression;
+    } cases[] = {
+        {{"main", false, "", "", ""}, "Y main"},
+        {{"counter", true, "", "", ""}, "Y V.RANGE(\"counter\")"},
+        {{"", false, "0x12", "B", ""}, "D.B 0x12"},
+        {{"", false, "", "W", ""}, "D.W 0"},   // a width without data compares with 0
+        {{"", false, "5", "", "Write"}, "D 5 WR on"},
+        {{"0x100--0x1ff", false, "", "", "Read"}, "Y 0x100--0x1ff WR off"},
+        {{"a b", true, "7", "T1", "Write"}, "Y V.RANGE(\"a b\") D.T1 7 WR on"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TRACE_ComposeFindExpression(c.parts), c.expression);
+        FindExpressionParts back;
+        EXPECT_TRUE(TRACE_ParseFindExpression(c.expression, &back)) << c.expression;
+        FindExpressionParts want = c.parts;
+        if (want.data.empty() && !want.width.empty()) want.data = "0";
+        EXPECT_EQ(back, want) << c.expression;
+    }
+    // Keywords in any case; an expression of another form leaves every field empty.
+    FindExpressionParts p;
+    EXPECT_TRUE(TRACE_ParseFindExpression("y main wr OFF", &p));
+    EXPECT_EQ(p, (FindExpressionParts{"main", false, "", "", "Read"}));
+    EXPECT_FALSE(TRACE_ParseFindExpression("Address main OR Data 5", &p));
+    EXPECT_EQ(p, FindExpressionParts{});
+}
+
+#ifdef ZQ7_E2E_PROGRAMS
+using formfields::FieldOf;
+using formfields::Operate;
+using formfields::Shown;
+
+class TraceWindowActions : public TraceViews {
+protected:
+    void SetUp() override {
+        TraceViews::SetUp();
+        TRACE_ResetDialogsForTests();
+        ASSERT_EQ(Run("Trace.RESet"), "");
+        ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/runctl-h8300s.coff /INT16"), "");
+        ASSERT_EQ(Run("Break.Set _start_stop"), "");
+        ASSERT_EQ(Run("Register.Set PC _start"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        ANA_LiveSource()->queryState(0);
+    }
+    static TraceSource* Live() { return ANA_LiveSource(); }
+    // The entry of a menu by its label.
+    static const CommandEntry* Entry(const CommandEntry* menu, const std::string& label) {
+        for (const CommandEntry* e = menu; e->flags; ++e)
+            if (e->help && label == e->help) return e;
+        return nullptr;
+    }
+    static void Press(WindowRecord* w, const CommandEntry* e) {
+        ASSERT_NE(e, nullptr);
+        WIN_SetCurrentWindow(w);
+        e->handler(e->value);
+    }
+};
+
+TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsItsDetail) {
+    ASSERT_EQ(Run("Trace.List Address CYcle"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    Draw(w);
+    EXPECT_EQ(w->buttonMenu, TRACE_ButtonBar(TRACE_BAR_LIST));
+    // A click on the fourth line (a record a line): Set Ref makes its record the reference.
+    w->cursorLine = static_cast<std::int16_t>(w->scrollLine + 3);
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    const std::int32_t record = *Live()->firstRecord + w->scrollLine + 3 - 1;   // below the line that marks the start
+    Press(w, Entry(w->localMenu, "[:setref]Set Ref"));
+    EXPECT_EQ(*Live()->refRecord, record);
+    EXPECT_EQ(Entry(w->localMenu, "Use in Statistic"), nullptr);   // a used record can only be ignored
+    Press(w, Entry(w->localMenu, "Ignore in Statistic"));
+    EXPECT_EQ(TRACE_IsRecordMarked(Live(), record), 1);
+    EXPECT_EQ(TRACE_IsRecordMarked(Live(), record + 1), 0);
+    // The IGNORE column shows it, and Find IGNORE finds it.
+    EXPECT_EQ(TRACE_ListLines(TRACE_ItemsOf("IGNORE"), record, record).at(0).substr(TRACE_RECORD_COLUMNS), " I");
+    EXPECT_EQ(TRACE_ListLines(TRACE_ItemsOf("IGNORE"), record + 1, record + 1).at(0).substr(TRACE_RECORD_COLUMNS), "");
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    ASSERT_EQ(Run("Trace.Find IGNORE"), "");
+    EXPECT_EQ(*Live()->currentRecord, record);
+    ASSERT_EQ(Run("Trace.Find"), "");
+    EXPECT_EQ(PAR_Neighbours().found, 0) << *Live()->currentRecord << " " << record;
+    ASSERT_EQ(w->windowProc(w, 1), 0);   // the menu opens on an ignored record
+    EXPECT_EQ(Entry(w->localMenu, "Ignore in Statistic"), nullptr);
+    Press(w, Entry(w->localMenu, "Use in Statistic"));
+    EXPECT_EQ(TRACE_IsRecordMarked(Live(), record), 0);
+    // Less: first NoDummy, then NoFetch; More on a list without Asm first turns Asm on.
+    const std::uint32_t modes = TRACE_ListWindowModes(w);
+    Press(w, Entry(w->buttonMenu, "[:zoomoutx]Less"));
+    EXPECT_EQ(TRACE_ListWindowModes(w), modes | 0x400);
+    Press(w, Entry(w->buttonMenu, "[:zoomoutx]Less"));
+    EXPECT_EQ(TRACE_ListWindowModes(w), modes | 0x440);
+    Press(w, Entry(w->buttonMenu, "[:zoominx]More"));
+    EXPECT_EQ(TRACE_ListWindowModes(w), modes | 0x442);
+    Draw(w);   // and the list shows the disassembly
+    bool disassembled = false;
+    for (int line = 0; line < 10; ++line) disassembled = disassembled || Line(w, line).find("mov") != std::string::npos;
+    EXPECT_TRUE(disassembled);
+    // Goto opens its dialog, whose Last button goes to the last record.
+    Press(w, Entry(w->buttonMenu, "[:jumpto]Goto..."));
+    WindowRecord* dialog = Newest();
+    ASSERT_NE(dialog, w);
+    EXPECT_EQ(dialog->title, "Analyzer Goto");
+    Operate(dialog, "  Last   ");
+    EXPECT_EQ(*Live()->currentRecord, *Live()->lastRecord);
+    Operate(dialog, "", "-2.");
+    EXPECT_EQ(*Live()->currentRecord, -2);
+    const int before = WIN_WindowCount();
+    Operate(dialog, " Cancel  ");
+    EXPECT_EQ(WIN_WindowCount(), before - 1);
+}
+
+TEST_F(TraceWindowActions, SetRefOnAFileTraceSetsTheFilesReference) {
+    const std::string file = ::testing::TempDir() + "zq7_actions.ad";
+    ASSERT_EQ(Run("Analyzer.SAVE " + file), "");
+    ASSERT_EQ(Run("Analyzer.LOAD " + file), "");
+    ASSERT_EQ(Run("Trace.List Address /FILE"), "");
+    WindowRecord* w = Newest();
+    TraceSource* f = TRACE_MethodFileSource();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->origin, 0u);
+    w->scrollLine = -5 - *f->firstRecord + 1;   // record -5 on the top line, below the start line
+    Draw(w);
+    w->cursorLine = static_cast<std::int16_t>(w->scrollLine);
+    ASSERT_EQ(w->windowProc(w, 2), 1);
+    EXPECT_EQ(TRACE_ActionCommand(TA_SET_REF, f, -5), "Analyzer.REF -5. /FILE");
+    const std::int32_t liveRef = *Live()->refRecord;
+    Press(w, Entry(w->localMenu, "[:setref]Set Ref"));
+    EXPECT_EQ(*f->refRecord, -5);
+    EXPECT_EQ(*Live()->refRecord, liveRef);   // the live recording keeps its own
+    std::remove(file.c_str());
+}
+
+TEST_F(TraceWindowActions, AVariableDroppedOnTheListSetsUpItsSearchInTheFindDialog) {
+    ASSERT_EQ(Run("Trace.List"), "");
+    WindowRecord* list = Newest();
+    std::snprintf(WIN_SharedText(), 64, "%s", "counter");
+    ASSERT_EQ(list->windowProc(list, 106), 1);
+    WindowRecord* d = Newest();
+    ASSERT_NE(d, list);
+    EXPECT_EQ(d->title, "Analyzer Find");
+    EXPECT_EQ(Shown(d, ""), "Y V.RANGE(\"counter\")");
+    // Set up, not searched: Find Next finds the first access of the variable.
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    Operate(d, "Find Next");
+    ASSERT_EQ(PAR_Neighbours().found, 1);
+    const std::int32_t found = *Live()->currentRecord;
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    ASSERT_EQ(Run("Trace.Find Address _counter"), "");
+    EXPECT_EQ(*Live()->currentRecord, found);
+}
+
+TEST_F(TraceWindowActions, TheExpertFindDialogComposesItsSearchAndRunsIt) {
+    WindowRecord* w = TRACE_OpenFindDialog(nullptr, Live());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title, "Analyzer Find");
+    // The fields by their order: expression, address, data.
+    std::vector<const FormField*> texts;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->kind == 16) texts.push_back(f);
+    ASSERT_EQ(texts.size(), 3u);
+    auto edit = [&](const FormField* f, const std::string& text) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+        std::uint8_t state = 1;
+        WIN_SetCurrentWindow(w);
+        f->procedure(f, buffer, &state);
+    };
+    auto shown = [](const FormField* f) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        f->procedure(f, buffer, &state);
+        return std::string(buffer);
+    };
+    // Find Next is greyed until there is a search.
+    {
+        const FormField* next = FieldOf(w, "Find Next");
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        next->procedure(next, buffer, &state);
+        EXPECT_EQ(state, 3);
+    }
+    // The address of the program's counter, as a write.
+    edit(texts[1], "_counter");
+    EXPECT_EQ(shown(texts[0]), "Y _counter");
+    const FormField* cycle = nullptr;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+        if (f->kind == FORM_PULL_DOWN && std::string(static_cast<const char*>(f->text)) == ",Write,Read") cycle = f;
+    ASSERT_NE(cycle, nullptr);
+    edit(cycle, "Write");
+    EXPECT_EQ(shown(texts[0]), "Y _counter WR on");
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    Operate(w, "Find First");
+    ASSERT_EQ(PAR_Neighbours().found, 1);
+    const std::int32_t found = *Live()->currentRecord;
+    TraceRecord r{};
+    Live()->readRecord(found, &r);
+    EXPECT_NE(r.cycleClass & TRACE_CYCLE_WRITE, 0u);
+    // The same search typed with the words Find always had finds the same record.
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    ASSERT_EQ(Run("Trace.Find Address _counter CYcle Write"), "");
+    EXPECT_EQ(*Live()->currentRecord, found);
+    // A data width with its lane: the first lane of the write's data.
+    int lane = 0;
+    while (lane < 8 && !(r.laneMask & (1 << lane))) ++lane;
+    ASSERT_LT(lane, 4);
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    ASSERT_EQ(Run("Trace.Find , Y _counter D.B" + std::to_string(lane) + " " + std::to_string(r.data[lane]) + ". WR on"), "");
+    EXPECT_EQ(*Live()->currentRecord, found);
+    ASSERT_EQ(Run("Trace.Find , Y _counter D.B" + std::to_string(lane) + " " + std::to_string((r.data[lane] + 1) & 0xFF) + ". WR on"), "");
+    EXPECT_EQ(PAR_Neighbours().found, 0);
+    // Find All closes the dialog and lists the writes.
+    const int windows = WIN_WindowCount();
+    Operate(w, "Find All ");
+    EXPECT_EQ(WIN_WindowCount(), windows);   // the dialog went, the list came
+    ASSERT_NE(TRACE_LastFindAll(), nullptr);
+    Draw(Newest());
+    ASSERT_FALSE(TRACE_LastFindAll()->empty());
+    EXPECT_EQ(TRACE_LastFindAll()->front(), found);
+    // Clear forgets the search: the fields show nothing.
+    w = TRACE_OpenFindDialog(nullptr, Live());
+    EXPECT_EQ(Shown(w, ""), "Y _counter WR on");
+    Operate(w, "  Clear  ");
+    EXPECT_EQ(Shown(w, ""), "");
+}
+#endif
+
+}  // namespace
+
+#ifdef ZQ7_E2E_PROGRAMS
+namespace {
+
+// The function statistics of the analysis program, each function marked for the run.
+class StatisticWindowMenus : public TraceViews {
+protected:
+    void SetUp() override {
+        TraceViews::SetUp();
+        ASSERT_EQ(Run("Trace.RESet"), "");
+        ASSERT_EQ(Run("Data.LOAD.COFF " + std::string(ZQ7_E2E_PROGRAMS) + "/analysis-h8300s.coff /INT16"), "");
+        ASSERT_EQ(Run("Break.SetFunc"), "");
+        ASSERT_EQ(Run("Break.Set _start_stop"), "");
+        ASSERT_EQ(Run("Register.Set PC _start"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        ANA_LiveSource()->queryState(0);
+    }
+    // The window line whose first word is the name, -1 when none.
+    static int LineOf(WindowRecord* w, const std::string& name) {
+        for (int line = 0; line < w->bufferLines; ++line) {
+            std::istringstream words(Line(w, line));
+            std::string first;
+            if (words >> first && (first == name || first == "+" + name || first == "-" + name)) return line;
+            if (first == "-" || first == "+") {
+                words >> first;
+                if (first == name) return line;
+            }
+        }
+        return -1;
+    }
+    static void Pick(WindowRecord* w, const std::string& name, int message = 2) {
+        const int line = LineOf(w, name);
+        ASSERT_GE(line, 0) << name;
+        w->cursorLine = static_cast<std::int16_t>(w->scrollLine + line);
+        WIN_SetCurrentWindow(w);
+        w->windowProc(w, message);
+    }
+    static void Press(WindowRecord* w, const CommandEntry* menu, const std::string& label) {
+        for (const CommandEntry* e = menu; e->flags; ++e)
+            if (e->help && label == e->help) {
+                WIN_SetCurrentWindow(w);
+                e->handler(e->value);
+                return;
+            }
+        FAIL() << label;
+    }
+};
+
+TEST_F(StatisticWindowMenus, TheMenusRunTheCommandsOfTheWindowAndItsPickedFunction) {
+    ASSERT_EQ(Run("Trace.STATistic.Func"), "");
+    WindowRecord* w = Newest();
+    Draw(w);
+    StatView* v = TRACE_LastStatView();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_LIST_ALL), "Analyzer.STAT.FUNC ALL");
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_CHART), "Analyzer.Chart.FUNC");
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_NESTING), "Analyzer.List FUNC DEF");
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_SETUP), "Analyzer");
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_LINKAGE), "");   // nothing picked yet
+    // The leaf picked: its first call listed, its durations between its marks.
+    Pick(w, "leaf");
+    ASSERT_GE(v->picked, 0);
+    const StatEntry& leaf = v->ctx.entries[static_cast<std::size_t>(v->picked)];
+    EXPECT_EQ(leaf.name, "leaf");
+    const std::uint32_t leafAddress = leaf.address;
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_LIST_FIRST), "Analyzer.List " + std::to_string(leaf.firstRecord) + ".");
+    char range[64];
+    std::snprintf(range, sizeof range, "0x%X--0x%X", leaf.symStart, leaf.symEnd);
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_DURATION),
+              std::string("Analyzer.STAT.DUR /FA MARK.A ON A ") + range + " /FB MARK.B ON A " + range);
+    const int windows = WIN_WindowCount();
+    Press(w, w->localMenu, "[:perf]Duration Analysis");
+    ASSERT_EQ(WIN_WindowCount(), windows + 1);
+    Draw(Newest());
+    EXPECT_NE(Lines(Newest(), 40).find("samples: 10."), std::string::npos) << Lines(Newest(), 40);
+    // Linkage of fact: its callers main and fact itself.
+    Pick(w, "fact");
+    Press(w, w->localMenu, "[:perf]Linkage Analysis");
+    StatView* link = TRACE_LastStatView();
+    ASSERT_NE(link, v);
+    Draw(Newest());
+    EXPECT_TRUE(link->ctx.linkage);
+    EXPECT_GE(LineOf(Newest(), "main"), 0);
+    EXPECT_GE(LineOf(Newest(), "fact"), 0);
+    // List all: the same statistic with every column.
+    Press(w, w->buttonMenu, "[:perf]List all");
+    EXPECT_EQ(TRACE_LastStatView()->columns.size(), 15u);
+    // Tracking follows the picked function.
+    Pick(w, "leaf", 100);
+    AddressValue tracked{};
+    ASSERT_TRUE(EMU_TrackProgramAddress(&tracked));
+    EXPECT_EQ(tracked.offset, leafAddress);
+    // A double click lists the code of the function.
+    const int before = WIN_WindowCount();
+    Pick(w, "leaf", 4);
+    EXPECT_EQ(WIN_WindowCount(), before + 1);
+    Draw(Newest());
+    char at[16];
+    std::snprintf(at, sizeof at, "P:%06X", leafAddress);
+    EXPECT_NE(Lines(Newest(), 5, true).find(at), std::string::npos) << Lines(Newest(), 5, true);
+}
+
+TEST_F(StatisticWindowMenus, TheListConfigDialogSetsTheColumnsOfItsWindow) {
+    ASSERT_EQ(Run("Trace.STATistic.Func"), "");
+    WindowRecord* w = Newest();
+    Draw(w);
+    StatView* v = TRACE_LastStatView();
+    Press(w, w->buttonMenu, "[:wconfig]Config...");
+    WindowRecord* d = Newest();
+    ASSERT_NE(d, w);
+    EXPECT_EQ(d->title, "Statistic List Config");
+    // The pull-downs by their roles: the available columns, then the selected ones.
+    std::vector<const FormField*> lists;
+    for (const FormField* f = static_cast<const FormField*>(d->form); f->mask; ++f)
+        if (f->kind == FORM_PULL_DOWN) lists.push_back(f);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(std::string(static_cast<const char*>(lists[1]->text)), ",TIme,MIN,MAX,AVeRage,Count,Ratio,BAR.LOG");
+    EXPECT_NE(std::string(static_cast<const char*>(lists[0]->text)).find(",Internal,"), std::string::npos);
+    EXPECT_EQ(std::string(static_cast<const char*>(lists[0]->text)).find(",MIN,"), std::string::npos);
+    auto choose = [&](const FormField* f, const char* text) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+        std::uint8_t state = 1;
+        f->procedure(f, buffer, &state);
+    };
+    // Internal in front of Count, then MIN out.
+    choose(lists[0], "Internal");
+    choose(lists[1], "Count");
+    Operate(d, "  ->  ");
+    EXPECT_EQ(v->columns, (std::vector<int>{SC_TIME, SC_MIN, SC_MAX, SC_AVR, SC_INTERNAL, SC_COUNT, SC_RATIO, SC_BAR_LOG}));
+    choose(lists[1], "MIN");
+    Operate(d, "  <-  ");
+    EXPECT_EQ(v->columns, (std::vector<int>{SC_TIME, SC_MAX, SC_AVR, SC_INTERNAL, SC_COUNT, SC_RATIO, SC_BAR_LOG}));
+    EXPECT_EQ(Shown(d, ""), "TIme,MAX,AVeRage,Internal,Count,Ratio,BAR.LOG");
+    // The selected list edited as text replaces them all; the window shows them.
+    Operate(d, "", "Count, TBAR.LIN");
+    EXPECT_EQ(v->columns, (std::vector<int>{SC_COUNT, SC_TBAR_LIN}));
+    Draw(w);
+    EXPECT_EQ(Line(w, 0).find("time"), std::string::npos) << Line(w, 0);
+    // Without the dialog the command has no window to configure.
+    WIN_DestroyWindow(d);
+    ASSERT_EQ(Run("Trace.STATistic.LISTCONFIG TIme"), "");
+    EXPECT_EQ(v->columns, (std::vector<int>{SC_COUNT, SC_TBAR_LIN}));
+}
+
+TEST_F(StatisticWindowMenus, ATreeLineTogglesAndInitComputesAnew) {
+    ASSERT_EQ(Run("Trace.STATistic.TREE"), "");
+    WindowRecord* w = Newest();
+    Draw(w);
+    StatView* v = TRACE_LastStatView();
+    EXPECT_EQ(TRACE_StatMenuCommand(*v, SM_LIST_ALL), "Analyzer.STAT.TREE ALL");
+    const std::string expanded = Lines(w, 30);
+    const std::size_t shown = v->ctx.order.size();
+    Pick(w, "main", 102);   // collapsed: main's callees go
+    Draw(w);
+    EXPECT_LT(v->ctx.order.size(), shown);
+    Pick(w, "main", 102);
+    Draw(w);
+    EXPECT_EQ(Lines(w, 30), expanded);
+    Press(w, w->buttonMenu, "[:init]Init");
+    Draw(w);
+    EXPECT_EQ(Lines(w, 30), expanded);
+}
+
+}  // namespace
+#endif
+
+#ifdef ZQ7_E2E_PROGRAMS
+namespace {
+
+TEST_F(StatisticWindowMenus, WinPrintPrintsEveryLineOfATextWindowPageByPage) {
+    const std::string file = ::testing::TempDir() + "zq7_winprint_tree.lst";
+    ASSERT_EQ(Run("PRinTer.FileType ASCIIE"), "");
+    ASSERT_EQ(Run("PRinTer.FILE " + file), "");
+    ASSERT_EQ(Run("WinPOS 0. 0. 120. 5."), "");   // fewer lines than the tree has
+    ASSERT_EQ(Run("WinPrint.Trace.STATistic.TREE"), "");
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // main, fact six deep and the leaf, then the status line, each once.
+    std::size_t facts = 0;
+    for (std::size_t at = text.find("fact"); at != std::string::npos; at = text.find("fact", at + 1)) ++facts;
+    EXPECT_EQ(facts, 6u) << text;
+    EXPECT_NE(text.find("funcs:"), std::string::npos) << text;
+    // The trace list: every record once, in order.
+    const std::string list = ::testing::TempDir() + "zq7_winprint_list.lst";
+    ASSERT_EQ(Run("PRinTer.FILE " + list), "");
+    ASSERT_EQ(Run("WinPOS 0. 0. 200. 7."), "");   // as wide as the columns: one strip
+    ASSERT_EQ(Run("WinPrint.Trace.List Address CYcle"), "");
+    std::ifstream lines(list);
+    std::vector<std::int32_t> records;
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 11 && (line[0] == '-' || line[0] == '+' || line[0] == 'T') && std::isdigit(static_cast<unsigned char>(line[1])))
+            records.push_back(line[0] == 'T' ? 0 : std::stoi(line.substr(0, 11)));
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front(), *ANA_LiveSource()->firstRecord);
+    EXPECT_EQ(records.size(), static_cast<std::size_t>(*ANA_LiveSource()->lastRecord - *ANA_LiveSource()->firstRecord + 1));
+    for (std::size_t i = 1; i < records.size(); ++i) ASSERT_EQ(records[i], records[i - 1] + 1) << i;
+    // The FindAll list: the count, then every record found once.
+    const std::string found = ::testing::TempDir() + "zq7_winprint_findall.lst";
+    ASSERT_EQ(Run("PRinTer.FILE " + found), "");
+    ASSERT_EQ(Run("WinPOS 0. 0. 200. 4."), "");
+    ASSERT_EQ(Run("Trace.FindAll Address _counter"), "");
+    Draw(Newest());
+    ASSERT_NE(TRACE_LastFindAll(), nullptr);
+    const std::vector<std::int32_t> all = *TRACE_LastFindAll();
+    ASSERT_EQ(Run("WinPrint.Trace.FindAll Address _counter"), "");
+    std::ifstream foundLines(found);
+    std::vector<std::int32_t> listed;
+    for (std::string line; std::getline(foundLines, line);)
+        if (line.size() > 11 && (line[0] == '-' || line[0] == '+') && std::isdigit(static_cast<unsigned char>(line[1])))
+            listed.push_back(std::stoi(line.substr(0, 11)));
+    EXPECT_GT(listed.size(), 4u);
+    EXPECT_EQ(listed, all);
+    std::remove(file.c_str());
+    std::remove(list.c_str());
+    std::remove(found.c_str());
+}
+
+}  // namespace
+#endif
+
+#ifdef ZQ7_E2E_PROGRAMS
+namespace {
+
+class ListNesting : public StatisticWindowMenus {
+protected:
+    // The record lines of a trace list printed whole.
+    std::vector<std::string> PrintedList(const std::string& items) {
+        const std::string file = ::testing::TempDir() + "zq7_nesting_list" + std::to_string(++printed) + ".lst";
+        EXPECT_EQ(Run("PRinTer.FILE " + file), "");
+        EXPECT_EQ(Run("WinPOS 0. 0. 250. 40."), "");
+        EXPECT_EQ(Run("WinPrint.Trace.List " + items), "");
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.size() > 11 && (line[0] == '-' || line[0] == '+') && std::isdigit(static_cast<unsigned char>(line[1])))
+                lines.push_back(line);
+        files.push_back(file);
+        return lines;
+    }
+    void TearDown() override {
+        for (const std::string& f : files) std::remove(f.c_str());
+        StatisticWindowMenus::TearDown();
+    }
+    // The instruction lines of a trace list printed whole.
+    std::vector<std::string> PrintedInstructions(const std::string& items) {
+        const std::string file = ::testing::TempDir() + "zq7_nesting_list" + std::to_string(++printed) + ".lst";
+        EXPECT_EQ(Run("PRinTer.FILE " + file), "");
+        EXPECT_EQ(Run("WinPOS 0. 0. 250. 40."), "");
+        EXPECT_EQ(Run("WinPrint.Trace.List " + items), "");
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.size() > TRACE_RECORD_COLUMNS && line.compare(TRACE_RECORD_COLUMNS, 4, "  > ") == 0) lines.push_back(line);
+        files.push_back(file);
+        return lines;
+    }
+    int printed = 0;
+    std::vector<std::string> files;
+};
+
+TEST_F(ListNesting, TheListsNestingColumnsShowEachCallAndItsTime) {
+    ASSERT_EQ(Run("PRinTer.FileType ASCIIE"), "");
+    const std::vector<std::string> lines = PrintedList("Address FUNC FUNCR ti.FUNCIN");
+    ASSERT_FALSE(lines.empty());
+    int factEntries = 0, factExits = 0, deepest = 0, leafExits = 0;
+    for (const std::string& l : lines) {
+        const std::size_t entry = l.find("+ fact"), exit = l.find("- fact");
+        if (entry != std::string::npos) {
+            ++factEntries;
+            // The bar in front: two cells an open call, main's the first.
+            const int bars = static_cast<int>(std::count(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(entry), '|'));
+            deepest = std::max(deepest, bars);
+            EXPECT_NE(l.find("+1"), std::string::npos) << l;
+        }
+        if (exit != std::string::npos) {
+            ++factExits;
+            EXPECT_NE(l.find("-1"), std::string::npos) << l;
+        }
+        if (l.find("- leaf") != std::string::npos) {
+            ++leafExits;
+            // Each call of the leaf takes the same time, which the function statistic shows.
+            EXPECT_NE(l.find("2.500u"), std::string::npos) << l;
+        }
+    }
+    EXPECT_EQ(factEntries, 12);
+    EXPECT_EQ(factExits, 12);
+    EXPECT_EQ(deepest, 6);   // main and five calls of fact around the sixth
+    EXPECT_EQ(leafExits, 10);
+    // The mark columns: at a leaf's exit the time since its entry mark, at its entry the time to
+    // its exit mark; both the leaf's call time.
+    int leafCalls = 0;
+    for (const std::string& l : PrintedList("Address FUNC ti.MARKAB ti.MARKBF")) {
+        if (const std::size_t at = l.find("- leaf "); at != std::string::npos) {
+            ++leafCalls;
+            std::istringstream times(l.substr(at + 7));
+            std::string sinceA;
+            times >> sinceA;
+            EXPECT_EQ(sinceA, "2.500us") << l;
+        }
+        if (l.find("+ leaf") != std::string::npos) {
+            EXPECT_NE(l.find("2.500u"), std::string::npos) << l;
+        }
+    }
+    EXPECT_EQ(leafCalls, 10);
+    // The instruction lines are indented by the nesting depth: fact's returns from calls of
+    // different depths stand in columns two apart.
+    std::set<std::size_t> returnAt;
+    for (const std::string& l : PrintedInstructions("Address FUNC List.Asm"))
+        if (l.find("rts") != std::string::npos && l.find("fact") == std::string::npos) returnAt.insert(l.find("rts"));
+    ASSERT_GE(returnAt.size(), 3u);
+    for (auto at = std::next(returnAt.begin()); at != returnAt.end(); ++at) EXPECT_EQ((*at - *std::prev(at)) % 2, 0u);
+    // Without nesting columns nothing is analysed for the list.
+    for (const std::string& l : PrintedList("Address")) ASSERT_EQ(l.find('|'), std::string::npos) << l;
+}
+
+}  // namespace
+#endif

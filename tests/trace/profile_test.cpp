@@ -220,14 +220,23 @@ TEST_F(Profile, PerfChartsFollowTheRangesShareOfTheRunTime) {
     for (int i = 0; i < 12 * 40; ++i) After(w, 25001);
     ASSERT_EQ(Run("Break"), "");
     PROF_ComputePlot(p);
-    // hot runs 70 % of the time, cold 30 %: percent in 1/256.
+    // hot runs 70 % of the time, cold 30 %: percent in 1/256. Each second holds about a hundred
+    // samples, so a second's share scatters by some percent; their mean stays close.
     int seen = 0;
+    double hot = 0, cold = 0;
     for (int k = PROF_RING - 6; k < PROF_RING; ++k) {
         if (p.plot[0][static_cast<std::size_t>(k)] == PROF_NO_VALUE) continue;
         ++seen;
-        EXPECT_NEAR(static_cast<double>(p.plot[0][static_cast<std::size_t>(k)]) / 256, 70, 8) << k;
-        EXPECT_NEAR(static_cast<double>(p.plot[1][static_cast<std::size_t>(k)]) / 256, 30, 8) << k;
+        const double h = static_cast<double>(p.plot[0][static_cast<std::size_t>(k)]) / 256;
+        const double c = static_cast<double>(p.plot[1][static_cast<std::size_t>(k)]) / 256;
+        EXPECT_NEAR(h, 70, 15) << k;
+        EXPECT_NEAR(c, 30, 15) << k;
+        hot += h;
+        cold += c;
     }
+    ASSERT_GT(seen, 0);
+    EXPECT_NEAR(hot / seen, 70, 5);
+    EXPECT_NEAR(cold / seen, 30, 5);
     EXPECT_GE(seen, 3);
     // A range that is gone leaves the chart empty.
     ASSERT_EQ(Run("PERF.RESet"), "");

@@ -492,12 +492,11 @@ int TRACE_ListCommand(CommandValue) {
     }
     if (!lw.source->origin) TRACE_CheckReadable(lw.source);
     ANA_BreakAutoTest();
-    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed)) {
+    if (WindowRecord* w = TRACE_OpenTextWindow("Trace.List", 0, 1, 120, Redraw, Destroyed, TRACE_ListButtonBar(lw.source))) {
         w->columnLayout = HeaderCells(lw.items);
         w->checkProc = Check;
         w->footerProc = Footer;
         w->windowProc = WindowProc;
-        w->buttonMenu = TRACE_ListButtonBar(lw.source);
         w->localMenu = TRACE_ListLocalMenu(false);
         w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
         g_windows[w] = lw;
@@ -519,7 +518,8 @@ std::uint32_t TRACE_ListWindowModes(const WindowRecord* w) {
 }
 
 WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int headerLines, int width,
-                                   int (*redraw)(WindowRecord*), void (*destroyed)(WindowRecord*)) {
+                                   int (*redraw)(WindowRecord*), void (*destroyed)(WindowRecord*),
+                                   const CommandEntry* buttons) {
     WindowRecord* w = WIN_CreateWindow(0x80008, fixedColumns, headerLines, 0, 0, 0);
     if (!w) return nullptr;
     w->title = title;
@@ -527,6 +527,7 @@ WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int head
     w->contentHeight = WIN_UNKNOWN_SIZE;
     w->redraw = redraw;
     w->destroyNotify = destroyed;
+    w->buttonMenu = buttons;
     WIN_ShowNewWindow();
     return w;
 }

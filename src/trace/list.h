@@ -12,8 +12,10 @@ int TRACE_ListCommand(CommandValue);
 void TRACE_MarkListsForUpdate();
 struct WindowRecord;
 // A text window of the trace layer (shown at once); null when none could be made.
+// Its button bar, when it has one, is given here: the window shows with it.
 WindowRecord* TRACE_OpenTextWindow(const char* title, int fixedColumns, int headerLines, int width,
-                                   int (*redraw)(WindowRecord*), void (*destroyed)(WindowRecord*));
+                                   int (*redraw)(WindowRecord*), void (*destroyed)(WindowRecord*),
+                                   const CommandEntry* buttons = nullptr);
 void TRACE_ClearRecordCaches();
 // More or Less on the current window when it is a trace list: its detail one step up or down.
 void TRACE_ListMoreLess(bool less);

@@ -316,13 +316,14 @@ const CommandEntry kLineMenu[] = {
 #undef SM_ENTRY
 
 void OpenView(StatView&& view, const char* title) {
-    WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(title).c_str(), 0, 0, 120, Redraw, Destroyed);
+    // The function statistics have their menus and act on the line clicked.
+    const bool functions = view.ctx.kind == STAT_FUNC || view.ctx.kind == STAT_TREE;
+    WindowRecord* w = TRACE_OpenTextWindow(TRACE_StatWindowTitle(title).c_str(), 0, 0, 120, Redraw, Destroyed,
+                                           functions ? kWindowMenu : nullptr);
     if (!w) return;
     w->checkProc = Check;
-    // The function statistics have their menus and act on the line clicked.
-    if (view.ctx.kind == STAT_FUNC || view.ctx.kind == STAT_TREE) {
+    if (functions) {
         w->windowProc = WindowProc;
-        w->buttonMenu = kWindowMenu;
         w->localMenu = kLineMenu;
     }
     g_last = &(g_windows[w] = std::move(view));

@@ -151,10 +151,10 @@ int ListCommand(CommandValue) {
     lw->command = CBF_LineStart();
     BuildRows(*lw);
     TraceSource* s = TRACE_CurrentSource();
-    if (WindowRecord* w = TRACE_OpenTextWindow("Analyzer.PROtocol.List", 0, 0, 120, ListRedraw, ListDestroyed)) {
-        // The port analyzers' protocol lists have the short bar.
-        const bool port = s->kind == TRACE_KIND_PORT || s->kind == TRACE_KIND_DORORUR;
-        w->buttonMenu = TRACE_ButtonBar(port ? TRACE_BAR_SHORT : TRACE_BAR_LIST);
+    // The port analyzers' protocol lists have the short bar.
+    const bool port = s->kind == TRACE_KIND_PORT || s->kind == TRACE_KIND_DORORUR;
+    if (WindowRecord* w = TRACE_OpenTextWindow("Analyzer.PROtocol.List", 0, 0, 120, ListRedraw, ListDestroyed,
+                                               TRACE_ButtonBar(port ? TRACE_BAR_SHORT : TRACE_BAR_LIST))) {
         TRACE_SelectActionRecord(w, s, *s->currentRecord);
         g_lists[w] = std::move(lw);
     }

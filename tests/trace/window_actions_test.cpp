@@ -566,8 +566,8 @@ namespace {
 
 class ListNesting : public StatisticWindowMenus {
 protected:
-    // The record lines of a trace list printed whole.
-    std::vector<std::string> PrintedList(const std::string& items) {
+    // The lines of a trace list printed whole that a test keeps: by default its record lines.
+    std::vector<std::string> PrintedList(const std::string& items, bool (*keep)(const std::string&) = RecordLine) {
         const std::string file = ::testing::TempDir() + "zq7_nesting_list" + std::to_string(++printed) + ".lst";
         EXPECT_EQ(Run("PRinTer.FILE " + file), "");
         EXPECT_EQ(Run("WinPOS 0. 0. 250. 40."), "");
@@ -575,27 +575,19 @@ protected:
         std::ifstream in(file);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
-            if (line.size() > 11 && (line[0] == '-' || line[0] == '+') && std::isdigit(static_cast<unsigned char>(line[1])))
-                lines.push_back(line);
+            if (keep(line)) lines.push_back(line);
         files.push_back(file);
         return lines;
+    }
+    static bool RecordLine(const std::string& line) {
+        return line.size() > 11 && (line[0] == '-' || line[0] == '+') && std::isdigit(static_cast<unsigned char>(line[1]));
+    }
+    static bool InstructionLine(const std::string& line) {
+        return line.size() > TRACE_RECORD_COLUMNS && line.compare(TRACE_RECORD_COLUMNS, 4, "  > ") == 0;
     }
     void TearDown() override {
         for (const std::string& f : files) std::remove(f.c_str());
         StatisticWindowMenus::TearDown();
-    }
-    // The instruction lines of a trace list printed whole.
-    std::vector<std::string> PrintedInstructions(const std::string& items) {
-        const std::string file = ::testing::TempDir() + "zq7_nesting_list" + std::to_string(++printed) + ".lst";
-        EXPECT_EQ(Run("PRinTer.FILE " + file), "");
-        EXPECT_EQ(Run("WinPOS 0. 0. 250. 40."), "");
-        EXPECT_EQ(Run("WinPrint.Trace.List " + items), "");
-        std::ifstream in(file);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            if (line.size() > TRACE_RECORD_COLUMNS && line.compare(TRACE_RECORD_COLUMNS, 4, "  > ") == 0) lines.push_back(line);
-        files.push_back(file);
-        return lines;
     }
     int printed = 0;
     std::vector<std::string> files;
@@ -648,7 +640,7 @@ TEST_F(ListNesting, TheListsNestingColumnsShowEachCallAndItsTime) {
     // The instruction lines are indented by the nesting depth: fact's returns from calls of
     // different depths stand in columns two apart.
     std::set<std::size_t> returnAt;
-    for (const std::string& l : PrintedInstructions("Address FUNC List.Asm"))
+    for (const std::string& l : PrintedList("Address FUNC List.Asm", InstructionLine))
         if (l.find("rts") != std::string::npos && l.find("fact") == std::string::npos) returnAt.insert(l.find("rts"));
     ASSERT_GE(returnAt.size(), 3u);
     for (auto at = std::next(returnAt.begin()); at != returnAt.end(); ++at) EXPECT_EQ((*at - *std::prev(at)) % 2, 0u);

@@ -304,17 +304,9 @@ const std::string& MethodHistory() {
 const ZbViewUser kViews{ZB_USER_METHOD, "P.ASYNC.D", "P.ASYNC.C", "Probe TView", "Probe ASYNC", 0x7A510A02u, 0x7A510A03u,
                         MethodHistory};
 
-int TriggerViewCommand(CommandValue) {
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    return ZB_OpenTriggerView(kViews);
-}
+int TriggerViewCommand(CommandValue) { return ZB_OpenTriggerView(kViews); }
 
-int AsyncViewCommand(CommandValue) {
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    return ZB_OpenAsyncView(kViews);
-}
+int AsyncViewCommand(CommandValue) { return ZB_OpenAsyncView(kViews); }
 
 #define ASYNC(k) reinterpret_cast<CommandValue>(k)
 CommandEntry kAsyncTable[] = {

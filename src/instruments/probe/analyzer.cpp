@@ -487,16 +487,8 @@ int ProgramCommand(CommandValue reprogram) {
 const std::string& DeviceHistory() { return ZB().history; }
 const ZbViewUser kViews{ZB_USER_DEVICE, "A.ASYNC.D", "A.ASYNC.C", "ZB::Analyzer.TView", "ZB::Analyzer.ASYNC", 0x7A510D02u,
                         0x7A510D03u, DeviceHistory};
-int TriggerViewCommand(CommandValue) {
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    return ZB_OpenTriggerView(kViews);
-}
-int AsyncViewCommand(CommandValue) {
-    CBF_EndOfArguments();
-    if (!CBF_ExecuteMode()) return 0;
-    return ZB_OpenAsyncView(kViews);
-}
+int TriggerViewCommand(CommandValue) { return ZB_OpenTriggerView(kViews); }
+int AsyncViewCommand(CommandValue) { return ZB_OpenAsyncView(kViews); }
 
 constexpr std::uint32_t S_ = CMD_SUBCOMMAND;
 CommandEntry kTsyncTable[] = {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/args.h"
 #include "core/numformat.h"
 #include "instruments/analyzers/views.h"
 #include "instruments/probe/probe.h"
@@ -49,11 +50,15 @@ AmodValueMask AsyncSetting(bool clock) {
 }  // namespace
 
 int ZB_OpenTriggerView(const ZbViewUser& u) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
     g_users[u.triggerId] = &u;
     return TRACE_OpenStateForm(AMOD_TriggerViewForm(g_views[u.user].trigger), u.triggerTitle, u.triggerId, RefreshTrigger);
 }
 
 int ZB_OpenAsyncView(const ZbViewUser& u) {
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
     AmodAsyncView& v = g_views[u.user].async;
     if (v.form.empty())
         v = AmodAsyncView{kAsyncBits, u.asyncData, u.asyncClock,

@@ -14,5 +14,6 @@ struct ZbViewUser {
     std::uint32_t triggerId, asyncId;
     const std::string& (*history)();   // the activity history, advanced
 };
+// The view commands (no arguments) of a user.
 int ZB_OpenTriggerView(const ZbViewUser& u);
 int ZB_OpenAsyncView(const ZbViewUser& u);

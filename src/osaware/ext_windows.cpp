@@ -14,6 +14,7 @@
 #include "osaware/extension.h"
 #include "osaware/item_menu.h"
 #include "osaware/machine.h"
+#include "debug/popup.h"
 #include "win/output.h"
 #include "win/window.h"
 #include "win/guievent.h"
@@ -136,16 +137,25 @@ int ItemAtCursor(WindowRecord* w, const ExtWindow& x) {
 }
 
 // A click selects the item: the window's local menu gets the item's menu or the address pop-up
-// on its address. A double click opens or closes a tree node, or runs the item's command (a marked
-// item redraws the window first).
+// on its address, and the views that follow the selected address go to it once the click is
+// complete. A double click makes the item's address the selected one, then opens or closes a tree
+// node, or runs the item's command (a marked item redraws the window first).
 int WindowProc(WindowRecord* w, int message) {
     const auto it = g_windows.find(w);
     if (it == g_windows.end()) return 0;
     ExtWindow& x = *it->second;
+    if (message == WIN_MSG_CLICKED) {
+        if (x.selected < 0 || static_cast<std::size_t>(x.selected) >= x.items.size()) return 0;
+        const AddressValue a{x.items[static_cast<std::size_t>(x.selected)].address, EXT_DataAccessClass()};
+        EMU_SetTrackProgramAddress(a);
+        EMU_SetTrackDataAddress(a);
+        return 1;
+    }
     if (message != WIN_MSG_DOUBLE && message != WIN_MSG_PRESS && message != WIN_MSG_CONTEXT) return 0;
     const int found = ItemAtCursor(w, x);
     if (found < 0) return 0;
     const Item item = x.items[static_cast<std::size_t>(found)];   // a copy: the command may close the window
+    if (message == WIN_MSG_DOUBLE) EMU_SelectPopupAddress(AddressValue{item.address, EXT_DataAccessClass()});
     if (message != WIN_MSG_DOUBLE) {
         x.selected = item.kind == kTreeNode ? -1 : found;
         if (item.kind != kTreeNode)

@@ -55,6 +55,10 @@ struct EditorDescriptor {
     void (*show)(WindowRecord* window) = nullptr;
     // The window's button row (null: the editor's own for the kind).
     const CommandEntry* buttons = nullptr;
+    // The language's check of one line, raising the line's error as a compile would: `checkTyped`
+    // gets the caret's line after each change, `checkFinished` the line that Enter just ended.
+    void (*checkTyped)(const char* line) = nullptr;
+    void (*checkFinished)(const char* line) = nullptr;
 };
 inline constexpr std::uint32_t EDIT_KIND_SEARCH_PATH = 0x400;
 extern const EditorDescriptor EDIT_TextDescriptor;   // "TEXT"

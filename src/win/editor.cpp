@@ -32,6 +32,7 @@ struct EditorWindow {
     std::string message;
     int caretLine = 0, caretColumn = 0;   // character-mode editing
     bool overwrite = true;
+    bool lineFailed = false;   // the message line shows the last line check's error
 };
 
 struct EditorState {
@@ -132,6 +133,19 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+// The language's check of one line. A failing check shows its error as a compile does; once the
+// line checks clean again, that error goes from the message line.
+void CheckLine(EditorWindow& e, void (*check)(const char*), const std::string& line) {
+    if (!check) return;
+    struct Call {
+        void (*check)(const char*);
+        const char* line;
+    } call{check, line.c_str()};
+    const bool ok = CBF_RunOverText("", [](void* p) { static_cast<Call*>(p)->check(static_cast<Call*>(p)->line); }, &call) != 0;
+    if (ok && e.lineFailed) WIN_ClearMessageLine();
+    e.lineFailed = !ok;
+}
+
 // Character-mode editing: one key on the caret.
 int RawInput(WindowRecord* w, std::uint16_t code) {
     EditorWindow* e = Editor(w);
@@ -222,6 +236,10 @@ int RawInput(WindowRecord* w, std::uint16_t code) {
         for (int n = 0; n < line && n < static_cast<int>(lines.size()); ++n) before += lines[static_cast<std::size_t>(n)] + "\n";
         before += at(line).substr(0, std::min<std::size_t>(static_cast<std::size_t>(column), at(line).size()));
         e->descriptor->change(w, before);
+    }
+    if (changed && e->descriptor) {
+        if (code == 0x2200) CheckLine(*e, e->descriptor->checkFinished, at(line - 1));
+        else CheckLine(*e, e->descriptor->checkTyped, at(line));
     }
     return 1;
 }

@@ -9,6 +9,9 @@
 #include "core/softfloat.h"
 #include "script/vlq.h"
 #include "support/tool_output.h"
+#include "trace/profile/profile.h"
+#include "win/refresh.h"
+#include "win/window.h"
 
 namespace {
 
@@ -183,6 +186,62 @@ TEST_F(StimuliCommands, AnalogInputsReadInTheirModeAndOutputsConvertVolts) {
     Start("16");
     EXPECT_EQ(Run("OUT.Set O0 2.5"), "");
     for (const auto& [code, sub] : Model().codes) EXPECT_NE(code, STIM_MSG_ANALOG_OUT);
+}
+
+TEST_F(StimuliCommands, TheInputChartSamplesTheNamedInputsInMillivoltsInTheirModes) {
+    Start("17");
+    EXPECT_EQ(Run("IN.PROfile"), "##cbf_morearg");
+    EXPECT_EQ(Run("IN.PROfile 1s"), "##cbf_morearg");
+    EXPECT_NE(Run("IN.PROfile A0"), "");   // a port line is no analog input
+    EXPECT_EQ(Run("IN.PROfile I0 2s"), "##cbf_invval");
+    EXPECT_EQ(PROF_ChartOf(WIN_WindowAt(0)), nullptr);
+
+    ASSERT_EQ(Run("IN.Mode I0 DIFF"), "");
+    WIN_NextWindowPos().width = 74;
+    WIN_NextWindowPos().height = 14;
+    ASSERT_EQ(Run("IN.PROfile I0 I3 10s 8"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ProfileChart* chart = PROF_ChartOf(w);
+    ASSERT_NE(chart, nullptr);
+    ProfileChart& p = *chart;
+    EXPECT_EQ(p.source, PROF_INPUT);
+    EXPECT_EQ(p.channels, 2);
+    EXPECT_NE(w->creationFlags & WIN_CF_GRAPHIC60, 0u);   // two curves: a plane each
+    EXPECT_EQ(p.period, 1000000u);
+    EXPECT_EQ(p.valueExponent, 3);
+    EXPECT_EQ(p.autoscale, PROF_AUTO_OFF);
+    EXPECT_EQ(w->localMenu, nullptr);
+    EXPECT_EQ(w->helpKey, "stg:in.pro");
+
+    // Each sample reads every input in its own mode; a level is (v x 10,000 + 257) / 514 mV.
+    Model().analogIn[0] = 255;
+    Model().analogIn[3] = 128;
+    clock.us += 1;
+    PROF_ChartCheck(w);
+    ASSERT_EQ(p.ring, 1);
+    EXPECT_EQ(Model().analogMode[0], 2);
+    Model().analogIn[0] = 0;
+    clock.us += 500000;
+    PROF_ChartCheck(w);
+    EXPECT_EQ(p.ring, 1);   // a second apart
+    clock.us += 500001;
+    PROF_ChartCheck(w);
+    ASSERT_EQ(p.ring, 2);
+    PROF_ComputePlot(p);
+    EXPECT_EQ(p.plot[0][PROF_RING - 2], 4961 * 256);
+    EXPECT_EQ(p.plot[0][PROF_RING - 1], 0);   // a level that falls is a value, not a gap
+    EXPECT_EQ(p.plot[1][PROF_RING - 1], 2490 * 256);
+    EXPECT_EQ(p.plot[1][PROF_RING - 3], PROF_NO_VALUE);   // never sampled
+    w->changeFlags |= WIN_CH_REDRAW;
+    WIN_RefreshAllWindows();
+    bool unit = false;
+    for (int line = 0; line < w->bufferLines && !unit; ++line) {
+        std::string row;
+        for (int c = 0; c < w->bufferColumns; ++c)
+            row += static_cast<char>(w->cells[static_cast<std::size_t>(line * w->bufferColumns + c)] & 0xFF);
+        unit = row.find("        mV") != std::string::npos;
+    }
+    EXPECT_TRUE(unit);
 }
 
 TEST_F(StimuliCommands, PldLoadSendsAnIntelHexImageAndABadFileNothing) {

@@ -331,6 +331,7 @@ TEST_F(Extension, ItsWindowsOpenTreeNodesRunItemsAndTheirOwnRoutines) {
         w->cursorLine = line;
         return w->windowProc(w, message);
     };
+    EXPECT_EQ(at(0, 0, WIN_MSG_CLICKED), 0);   // nothing selected: no address for the followers
     EXPECT_EQ(at(0, 0, WIN_MSG_DOUBLE), 1);
     Draw(w);
     EXPECT_EQ(Line(w, 0), "- root");
@@ -338,14 +339,28 @@ TEST_F(Extension, ItsWindowsOpenTreeNodesRunItemsAndTheirOwnRoutines) {
     EXPECT_EQ(Line(w, 2), "plain");
     EXPECT_EQ(at(3, 2, WIN_MSG_DOUBLE), 1);
     EXPECT_EQ(WIN_MessageLineText(), Print("66."));
+    EXPECT_EQ(EMU_PopupSelection().address.offset, 0x42u);   // a double click selects the item's address
     EXPECT_EQ(at(0, 1, WIN_MSG_DOUBLE), 1);   // the marker cells belong to the item
     EXPECT_EQ(WIN_MessageLineText(), Print("0x100"));
+    EXPECT_EQ(EMU_PopupSelection().state, 1);
+    EXPECT_EQ(EMU_PopupSelection().address.offset, 0x100u);
+    EXPECT_EQ(EMU_PopupSelection().address.access, EXT_DataAccessClass());
 
     // The marked item's menu "EMU:TCB" after the window's own entry; without it the address pop-up.
     ASSERT_EQ(at(2, 2, WIN_MSG_PRESS), 1);
     ASSERT_NE(w->localMenu, nullptr);
     EXPECT_STREQ(w->localMenu[0].help, "count");
     EXPECT_EQ(EMU_PopupSelection().address.offset, 0x42u);
+    // The completed click sends the views that follow the selected address to the item's.
+    EMU_SetTrackProgramAddress(AddressValue{0x9000, ACCESS_P});
+    EMU_SetTrackDataAddress(AddressValue{0x9000, ACCESS_D});
+    ASSERT_EQ(at(2, 2, WIN_MSG_CLICKED), 1);
+    AddressValue followed{};
+    ASSERT_TRUE(EMU_TrackDataAddress(&followed));
+    EXPECT_EQ(followed.offset, 0x42u);
+    EXPECT_EQ(followed.access, EXT_DataAccessClass());
+    ASSERT_TRUE(EMU_TrackProgramAddress(&followed));
+    EXPECT_EQ(followed.offset, 0x42u);
     char info[81] = {};
     std::memset(info, ' ', 80);
     const OutputDevice saved = WIN_Output();

@@ -460,8 +460,10 @@ void Destroyed(WindowRecord* w) {
     g_views.erase(found);
 }
 
-// The editor's compile takes effect at once: open windows take it over at their next check.
-const EditorDescriptor kEditor{"PER", 0x50D, BUSWIN_Compile};
+// The editor's compile takes effect at once: open windows take it over at their next check. Its
+// line check runs on the line being typed and on each line Enter ends.
+const EditorDescriptor kEditor{.name = "PER", .fileKind = 0x50D, .compile = BUSWIN_Compile,
+                               .checkTyped = BUSWIN_CheckLine, .checkFinished = BUSWIN_CheckLine};
 
 bool Load() {
     if (BUSWIN_Current()) return true;

@@ -13,6 +13,7 @@
 #include "core/store.h"
 #include "instruments/files.h"
 #include "instruments/stimuli/stimuli.h"
+#include "trace/profile/profile.h"
 #include "win/msgline.h"
 
 namespace {
@@ -185,9 +186,12 @@ int ViewCommand(CommandValue outputs) {
     return 1;
 }
 
-int InProfileCommand(CommandValue v) {
-    if (!STG_Units().inputProfile) WIN_RaiseNotImplemented();
-    return STG_Units().inputProfile(v);
+// The chart of up to three analog inputs, each in millivolts.
+int InProfileCommand(CommandValue) {
+    ProfileInputs inputs;
+    inputs.readInput = STG_ReadAnalogInputArg;
+    inputs.millivolts = [](int line) -> std::int32_t { return STG_AnalogMillivolts(STG_Lines()[line].code); };
+    return PROF_InputCommand(inputs);
 }
 
 constexpr std::uint32_t S = CMD_SUBCOMMAND;

@@ -70,7 +70,6 @@ StgLine* STG_Lines();   // STG_LINES entries
 struct StgUnits {
     CommandHandler countGroup = nullptr, pulseGroup = nullptr, patternGroup = nullptr;
     CommandHandler storeCount = nullptr, storePulse = nullptr, storePattern = nullptr;
-    CommandHandler inputProfile = nullptr;   // IN.PROfile
     void (*countValue)(void* result, void* const* args) = nullptr;   // COUNT.VALUE(), COUNT.LEVEL()
     void (*countLevel)(void* result, void* const* args) = nullptr;
     void (*resetCount)() = nullptr;

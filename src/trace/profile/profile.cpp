@@ -224,6 +224,7 @@ void DrawValueRuler(WindowRecord* w, const ProfileChart& p, int rows, const char
 
 const char* Unit(const ProfileChart& p) {
     if (p.source == PROF_DATA) return "     value";
+    if (p.source == PROF_INPUT) return "        mV";
     return p.ratio ? "     ratio" : "events/sec";
 }
 
@@ -328,6 +329,12 @@ void PROF_TakeSample(ProfileChart& p) {
             StoreCounters(p, v, total / kUnitsPerMicrosecond);
             break;
         }
+        case PROF_INPUT:
+            for (int c = 0; c < p.channels; ++c) {
+                p.values[static_cast<std::size_t>(c)][k] = p.inputs.millivolts(p.counters[static_cast<std::size_t>(c)]);
+                p.times[static_cast<std::size_t>(c)][k] = 1;
+            }
+            break;
         default:
             for (int c = 0; c < p.channels; ++c) {
                 std::int32_t value = 0;
@@ -350,7 +357,7 @@ void PROF_ComputePlot(ProfileChart& p) {
             const auto k = static_cast<std::size_t>((p.ring + i) % PROF_RING);
             const auto before = static_cast<std::size_t>((p.ring + i + PROF_RING - 1) % PROF_RING);
             std::int64_t out = PROF_NO_VALUE;
-            if (p.source == PROF_DATA) {
+            if (p.source == PROF_DATA || p.source == PROF_INPUT) {
                 if (times[k]) out = std::int64_t{values[k]} * 256;
             } else {
                 const std::int64_t dv = static_cast<std::int32_t>(static_cast<std::uint32_t>(values[k]) - static_cast<std::uint32_t>(values[before]));

@@ -95,6 +95,20 @@ void ReadAddresses(ProfileChart& p, bool formats) {
     }
 }
 
+// The named inputs, up to the first argument that names none (a time or a scale starts with a
+// digit).
+void ReadInputs(ProfileChart& p) {
+    p.channels = 0;
+    while (p.channels < PROF_CHANNELS) {
+        CBF_SkipBlanks();
+        if (std::isdigit(static_cast<unsigned char>(*CBF_Cursor()))) break;
+        const int input = p.inputs.readInput();
+        if (input < 0) break;
+        p.counters[static_cast<std::size_t>(p.channels++)] = input;
+    }
+    if (p.channels == 0) CBF_RaiseAtArgument("##cbf_morearg");
+}
+
 // The value scale 2^i, i = 0..19.
 void ApplyScale(ProfileChart& p, std::int64_t scale) {
     int i = 0;
@@ -123,7 +137,8 @@ void ReadRangeAndScale(ProfileChart& p) {
     if (CBF_ReadOptionalValue(PAR_BITS_INTCLASS, kScalePrompt) != PAR_BIT_EMPTY) ApplyScale(p, CBF_Result().value.i);
 }
 
-// The local menu: Setup runs the source's own setting command; Data has none.
+// The local menu: Setup runs the source's own setting command; Data has none, an input chart no
+// menu at all.
 const LocalMenuEntry* Menu(int source) {
     using Entries = std::array<LocalMenuEntry, 8>;
     static const auto make = [](const char* setup) {
@@ -142,21 +157,24 @@ const LocalMenuEntry* Menu(int source) {
                          perf = make("[:pconfig]Setup...");
     if (source == PROF_COUNTER) return counter.data();
     if (source == PROF_PERF) return perf.data();
+    if (source == PROF_INPUT) return nullptr;
     return source == PROF_DATA ? analyzer.data() + 1 : analyzer.data();
 }
 
 int Pixels(int pixels, int perCell) { return (pixels + perCell - 1) / std::max(1, perCell); }
 
 // Reads the source's arguments and opens its chart.
-int OpenChart(int source, const ProfileCounter& counter) {
+int OpenChart(int source, const ProfileCounter& counter, const ProfileInputs& inputs) {
     ProfileChart args;
     args.source = source;
     args.counter = counter;
+    args.inputs = inputs;
     if (args.source == PROF_PERF) args.multiplier = 10;
     DATA_FormatWord() = DATA_FORMAT_DEFAULT;
     switch (args.source) {
         case PROF_COUNTER: break;
         case PROF_ANALYZER: ReadCounters(args); break;
+        case PROF_INPUT: ReadInputs(args); break;
         case PROF_PERF:
             ReadAddresses(args, false);
             args.ratio = true;
@@ -178,7 +196,7 @@ int OpenChart(int source, const ProfileCounter& counter) {
     w->title = "PROfile";
     w->contentWidth = Pixels(PROF_RING, WIN_PixelsPerByte(w));
     w->contentHeight = Pixels(kContentPixels, WIN_RowsPerCell(w));
-    static const char* const kHelp[] = {"emu:c.pro", "emu:a.pro", "emu:perf.pro", "", "", "emu:d.pro"};
+    static const char* const kHelp[] = {"emu:c.pro", "emu:a.pro", "emu:perf.pro", "", "", "emu:d.pro", "stg:in.pro"};
     w->helpKey = kHelp[p.source];
     w->localMenu = Menu(p.source);
     WIN_ShowNewWindow();
@@ -187,8 +205,9 @@ int OpenChart(int source, const ProfileCounter& counter) {
 
 }  // namespace
 
-int PROF_Command(CommandValue source) { return OpenChart(static_cast<int>(source), ProfileCounter{}); }
-int PROF_CounterCommand(const ProfileCounter& counter) { return OpenChart(PROF_COUNTER, counter); }
+int PROF_Command(CommandValue source) { return OpenChart(static_cast<int>(source), ProfileCounter{}, ProfileInputs{}); }
+int PROF_CounterCommand(const ProfileCounter& counter) { return OpenChart(PROF_COUNTER, counter, ProfileInputs{}); }
+int PROF_InputCommand(const ProfileInputs& inputs) { return OpenChart(PROF_INPUT, ProfileCounter{}, inputs); }
 
 const CommandEntry* PROF_DataCommands() {
     static const CommandEntry kTable[] = {

@@ -8,11 +8,15 @@
 #include "../commands_fixture.h"
 #include "../../fuzz_support.h"
 #include "bus_model.h"
+#include "win/win_support.h"
 #include "commands/diag/busper.h"
 #include "core/cmd.h"
 #include "core/cmdline.h"
 #include "core/diag.h"
 #include "win/compile_entry.h"
+#include "win/edit_buffer.h"
+#include "win/editor.h"
+#include "win/msgline.h"
 #include "win/menu.h"
 #include "win/window.h"
 
@@ -326,6 +330,36 @@ TEST_F(BusPer, TheEditorOpensTheFileAndOpenWindowsTakeOverANewCompile) {
     WindowRecord* editor = WIN_CurrentWindow();
     ASSERT_TRUE(editor && editor != w);
     EXPECT_TRUE(editor->creationFlags & WIN_CF_EDITOR);
+}
+
+TEST_F(BusPer, TheEditorChecksTheLineBeingTypedAndTheLineEnterEnds) {
+    winsupport::FreshDisplay(false);   // character mode: the keys reach the editor
+    WriteFile("");
+    ASSERT_EQ(Run("BUSPERP"), 1) << RaisedKey();
+    WindowRecord* editor = WIN_CurrentWindow();
+    ASSERT_TRUE(editor && editor->rawInput);
+    EditBuffer* buffer = EDIT_WindowBuffer(editor);
+    ASSERT_TRUE(buffer);
+    const auto type = [editor](const std::string& keys) {
+        for (const char c : keys) editor->rawInput(editor, static_cast<std::uint8_t>(c));
+    };
+    const std::string tooMany = WIN_MessageKeyText("##per_toomany");
+    const auto showsTooMany = [&] { return WIN_MessageLineText().find(tooMany) != std::string::npos; };
+    // Nine choices for three bits: the error is up as soon as the line holds them.
+    type("BIT 2--0 \"X\" \"a,b,c,d,e,f,g,h,i\"");
+    EXPECT_TRUE(showsTooMany()) << WIN_MessageLineText();
+    // Eight fit: the line checks clean and its error goes.
+    for (int i = 0; i < 3; ++i) editor->rawInput(editor, 0x2100);
+    type("\"");
+    EXPECT_EQ(WIN_MessageLineText(), "");
+    // Enter checks the line it ends, and the line stays in the text.
+    editor->rawInput(editor, 0x2100);
+    type(",i\"");
+    EXPECT_TRUE(showsTooMany());
+    WIN_ClearMessageLine();
+    editor->rawInput(editor, 0x2200);
+    EXPECT_TRUE(showsTooMany()) << WIN_MessageLineText();
+    EXPECT_EQ(buffer->text, "BIT 2--0 \"X\" \"a,b,c,d,e,f,g,h,i\"\n\n");
 }
 
 TEST_F(BusPer, InlineFieldsScaleMasksAndButtonsRunTheirCommand) {

@@ -191,12 +191,11 @@ constexpr std::uint32_t kPatFileKind = 16;   // ".pat"
 constexpr std::uint32_t kOfferLastName = 0x700, kDefaultName = 0x500;
 constexpr char kDefaultFile[] = "zq7.pat";
 
-// The line being typed is checked after every change (nothing is written).
-void CheckTyped(WindowRecord*, const std::string& textToCaret) {
-    const std::size_t nl = textToCaret.rfind('\n');
-    const std::string line = textToCaret.substr(nl == std::string::npos ? 0 : nl + 1);
-    if (line.find_first_not_of(" \t") == std::string::npos) return;
-    PAT_CheckLine((line + " \n").c_str());
+// The line being typed is checked after every change (nothing is written); a blank line waits.
+void CheckTyped(const char* line) {
+    const std::string text = line;
+    if (text.find_first_not_of(" \t") == std::string::npos) return;
+    PAT_CheckLine((text + " \n").c_str());
 }
 
 // The generator whose program the editor was opened on: its test buttons compile into it.
@@ -226,7 +225,8 @@ const LocalMenuEntry kButtons[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-EditorDescriptor g_editor{"PAT", kDefaultName, PAT_CompileFile, CheckTyped, nullptr, nullptr, nullptr, nullptr, kButtons};
+EditorDescriptor g_editor{.name = "PAT", .fileKind = kDefaultName, .compile = PAT_CompileFile, .buttons = kButtons,
+                          .checkTyped = CheckTyped, .checkFinished = CheckTyped};
 
 const CommandEntry kCommon[] = {
     {S, "P", "PROGRAM", " Program ", 0, PAT_ProgramCommand, "zb:p.p"},

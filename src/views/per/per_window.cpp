@@ -998,7 +998,8 @@ void EditorCompile(const char* name, const char* text) {
     PER_Compile(name, text);
     PER_Install();
 }
-const EditorDescriptor kPerEditor{"PER", CBF_FILE_OPTIONAL, EditorCompile};
+const EditorDescriptor kPerEditor{.name = "PER", .fileKind = CBF_FILE_OPTIONAL, .compile = EditorCompile,
+                                  .checkTyped = PER_CheckTypedLine, .checkFinished = PER_CheckLine};
 
 int ProgramCommand(CommandValue) {
     EDIT_OpenEditorWindow(&kPerEditor);

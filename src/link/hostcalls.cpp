@@ -168,7 +168,8 @@ int JtagExchange(std::uint32_t address, std::uint32_t access, std::uint8_t* data
     length = Clamp(length);
     const int command = answerWanted ? LINK_CMD_JTAG_ANSWER : LINK_CMD_JTAG;
     LinkMessage* m = ModuleMessage(LINK_GetStaticMessage(), command, address, access, length, 0);
-    std::memcpy(m->data(), data, length);
+    // A batch without data (the access's begin or end) carries no buffer.
+    if (length) std::memcpy(m->data(), data, length);
     int status = 1;
     if (address == 0xFFFFFFFFu) {
         if (++g_hc.headMessages % 16 == 0) HOST_RefreshDisplay();
@@ -181,7 +182,7 @@ int JtagExchange(std::uint32_t address, std::uint32_t access, std::uint8_t* data
     } else {
         status = LINK_SendControllerMessage(m, LINK_HEADER_SIZE + length);
     }
-    if (answerWanted) std::memcpy(data, m->data(), length);
+    if (answerWanted && length) std::memcpy(data, m->data(), length);
     return status;
 }
 

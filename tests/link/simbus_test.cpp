@@ -26,7 +26,7 @@ struct SimBus : ::testing::Test {
         if (!length) length = static_cast<std::uint32_t>(data.size());
         LINK_Put32(&m, LM_LENGTH, length);
         LINK_Put32(&m, LM_WIDTH, width);
-        std::memcpy(m.data(), data.data(), data.size());
+        if (!data.empty()) std::memcpy(m.data(), data.data(), data.size());
         LINK_SimControllerAnswer(&m, 0);
         EXPECT_EQ(m.bytes[LM_STATUS], 1);
         return std::vector<std::uint8_t>(m.data(), m.data() + length);

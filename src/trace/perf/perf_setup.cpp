@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::uint32_t kSetupWindowId = 0x7A510010u;
 constexpr std::int64_t kUnitsPerMs = 12800000;
-constexpr TraceFormKind kGroup = TRACE_FORM_GROUP, kFlag = TRACE_FORM_FLAG, kChoice = TRACE_FORM_CHOICE,
-                        kButton = TRACE_FORM_BUTTON, kEdit = TRACE_FORM_EDIT;
+constexpr TraceFormKind kFlag = TRACE_FORM_FLAG, kChoice = TRACE_FORM_CHOICE, kButton = TRACE_FORM_BUTTON,
+                        kEdit = TRACE_FORM_EDIT;
 
 // The settings as the form's fields read them.
 struct Shown {

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::int64_t kUnitsPerMicrosecond = 12800;
 constexpr char kSeparator = 0x10;
 constexpr int kViewWidth = 60;
 const char* const kLabels[] = {" symbolname", "       time", "  watchtime", "      ratio", "    average", "     dratio",

@@ -1,5 +1,6 @@
 #include "debug/remote.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -252,10 +253,10 @@ void Line(std::uint8_t id, bool atPc, Params& in) {
         line = 0;
         file.clear();
     }
-    std::vector<std::uint8_t> out;
-    Put32(out, line);
-    out.insert(out.end(), file.begin(), file.end());
-    out.push_back(0);
+    // The line's number, then the file's name and its terminator, in a buffer sized once.
+    std::vector<std::uint8_t> out(4 + file.size() + 1, 0);
+    for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(line >> (8 * i));
+    std::copy(file.begin(), file.end(), out.begin() + 4);
     Reply(id, 1, out.data(), static_cast<int>(out.size()));
 }
 

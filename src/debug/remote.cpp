@@ -69,6 +69,14 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+// A word, then a text and its terminator, in a buffer sized once.
+std::vector<std::uint8_t> WordAndText(std::uint32_t word, const std::string& text) {
+    std::vector<std::uint8_t> out(4 + text.size() + 1, 0);
+    for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (8 * i));
+    std::copy(text.begin(), text.end(), out.begin() + 4);
+    return out;
+}
+
 // The memory option word: the access class and the background bit.
 AddressValue Address(std::uint32_t offset, std::uint32_t options) {
     std::uint32_t access;
@@ -253,10 +261,7 @@ void Line(std::uint8_t id, bool atPc, Params& in) {
         line = 0;
         file.clear();
     }
-    // The line's number, then the file's name and its terminator, in a buffer sized once.
-    std::vector<std::uint8_t> out(4 + file.size() + 1, 0);
-    for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(line >> (8 * i));
-    std::copy(file.begin(), file.end(), out.begin() + 4);
+    const std::vector<std::uint8_t> out = WordAndText(line, file);
     Reply(id, 1, out.data(), static_cast<int>(out.size()));
 }
 
@@ -333,11 +338,7 @@ int EMU_DispatchRemoteRequest(const std::uint8_t* request, int length) {
         break;
     }
     case REMOTE_MESSAGE: {
-        std::vector<std::uint8_t> out;
-        Put32(out, WIN_StateWord());
-        const std::string& line = WIN_MessageLineText();
-        out.insert(out.end(), line.begin(), line.end());
-        out.push_back(0);
+        const std::vector<std::uint8_t> out = WordAndText(WIN_StateWord(), WIN_MessageLineText());
         Reply(id, 1, out.data(), static_cast<int>(out.size()));
         break;
     }

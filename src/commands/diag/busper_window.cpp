@@ -71,8 +71,8 @@ BusAddress Resolve(const BusWindowDefinition& d, const BusPerGroup& grp) {
 }
 
 std::uint32_t RegisterAt(const std::vector<std::uint8_t>& bytes, std::uint32_t offset, int size, bool bigEndian) {
-    const int n = RegisterBytes(size);
     std::uint8_t r[4] = {};
+    const int n = std::min(RegisterBytes(size), static_cast<int>(sizeof r));
     for (int i = 0; i < n; ++i)
         if (offset + static_cast<std::uint32_t>(i) < bytes.size()) r[i] = bytes[offset + static_cast<std::uint32_t>(i)];
     return BUSWIN_RegisterValue(r, n, bigEndian);

@@ -35,7 +35,8 @@ std::vector<std::string> Seen(const std::string& out, const std::string& name) {
 
 TEST(SynchE2e, TheMastersGoStartsTheSlaveAndItsBreakStopsIt) {
     Dir dir;
-    const int base = 30000 + static_cast<int>(getpid() % 10000) * 2 + 1;
+    // Ports of this run, below the system's own and apart from the other InterCom test's.
+    const int base = 10000 + static_cast<int>(getpid() % 10000) * 2;
     const std::string masterPort = std::to_string(base), slavePort = std::to_string(base + 1);
     const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
     const std::string up = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + program +

@@ -85,6 +85,7 @@ const char* EMU_ClassPrefix(std::uint32_t access) {
     case ACCESS_D: return "  D:";
     case ACCESS_BIT: return "  B:";
     case ACCESS_USR: return "USR:";
+    case ACCESS_HOST: return " VM:";
     case 0x80020000u: return " EB:";
     case 0x91000000u: return " EP:";
     case 0xA1000000u: return " ED:";

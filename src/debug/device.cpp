@@ -568,6 +568,8 @@ void EMU_PollWhileRunning(int) {
         st.runDisplay = 0;
         st.stepState = 0;
         EMU_BroadcastStop(0);
+        // The peers stop with a master's go, not with its steps.
+        if (!EMU_StepFlag()) EMU_SynchNotify('B');
         EMU_AfterStop(1);
         EMU_LogRegisters(1);
         EMU_RunConditionHooks().log(1);

@@ -67,7 +67,12 @@ void SendTo(const SynchAddress& to, const std::uint8_t* data, int length) {
     ToTarget(to, target);
     HOST_Link().interComSend(data, length, target);
 }
-void ServeArrived() { HOST_Loop().serveInterComRequests(); }
+// Datagrams become InterCom events only in the host's answer to a display poll: without the poll a
+// wait would serve the queue as it was and never see a peer's answer.
+void ServeArrived() {
+    HOST_Display().displayPoll();
+    HOST_Loop().serveInterComRequests();
+}
 constexpr SynchInterCom kLinkInterCom{ResolveName, SendTo, ServeArrived};
 SynchInterCom g_intercom = kLinkInterCom;
 

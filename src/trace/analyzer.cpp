@@ -13,6 +13,7 @@
 #include "link/emu_state.h"
 #include "sim/memmap.h"
 #include "sim/trace_rings.h"
+#include "trace/access_class.h"
 #include "trace/analysis/statistic.h"
 #include "trace/coverage/coverage.h"
 #include "trace/cts/cts.h"
@@ -319,6 +320,7 @@ CommandEntry kAnalyzerTable[] = {
     {S, "SIZE", nullptr, "  SIZE   ", 0, SizeCommand, ANA_KEY("size")},
     {CMD_GROUP, "M", "MODE", "  Mode   ", 0, ModeGroup, ANA_KEY("mode")},
     {S, "PC", nullptr, "   PC    ", 4, AutoCommand, ANA_KEY("pc")},
+    {S, "ACCESS", nullptr, " ACCESS  ", 0, ANA_AccessCommand, ANA_KEY("access")},
     {S, "DIS", "DISABLE", " DISable ", 0, DisableCommand, ANA_KEY("disable")},
     {S, "OFF", nullptr, "   OFF   ", 0, OffCommand, ANA_KEY("off")},
     {S, "A", "ARM", "   Arm   ", 0, ArmCommand, ANA_KEY("arm")},

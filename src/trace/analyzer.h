@@ -9,6 +9,7 @@
 
 enum : std::uint8_t { ANA_OFF = 0, ANA_ARM = 1, ANA_BREAK = 2, ANA_TRIGGER = 3, ANA_DISABLE = 4 };
 enum : std::uint8_t { ANA_FIFO = 0, ANA_STACK = 1, ANA_LEACH = 2 };
+enum : std::uint8_t { ANA_ACCESS_NONE = 0, ANA_ACCESS_PLAIN = 1, ANA_ACCESS_RUNTIME = 2, ANA_ACCESS_HOST = 3 };
 
 struct AnalyzerSettings {
     std::uint8_t state = ANA_OFF;
@@ -19,6 +20,10 @@ struct AnalyzerSettings {
     std::uint8_t recordMask = 2;
     std::uint32_t size = 0;
     std::uint32_t depthLimit = 0;
+    // The class by which addresses taken from the trace reach memory (Analyzer.ACCESS) and its
+    // kind: ANA_ACCESS_NONE, _PLAIN (a class without E:), _RUNTIME (with E:) or _HOST (VM:).
+    std::uint32_t accessClass = 0;
+    std::uint8_t accessMode = 0;
 };
 
 inline constexpr std::uint32_t ANA_SIM_CAPACITY = 0x20000;

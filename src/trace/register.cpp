@@ -8,6 +8,7 @@
 #include "debug/setup.h"
 #include "debug/trace_hooks.h"
 #include "link/hostcalls.h"
+#include "trace/access_class.h"
 #include "trace/analysis/duration.h"
 #include "trace/analysis/stat_context.h"
 #include "trace/analysis/statistic.h"
@@ -111,6 +112,7 @@ void TRACE_Register() {
     h.storePod = POD_StoreSettings;
     h.storeTrPod = TRPOD_StoreSettings;
     h.statePolled = [] { TRACE_DisplayReads() = 0; };
+    h.applyAccessClass = ANA_ApplyAccessClass;
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;
     units.termStateFlag = TERM_StateFlag;

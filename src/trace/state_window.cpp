@@ -5,9 +5,11 @@
 #include <map>
 #include <vector>
 
+#include "trace/access_class.h"
 #include "trace/analyzer.h"
 #include "trace/trace_group.h"
 #include "win/form.h"
+#include "win/form_builder.h"
 #include "win/window.h"
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 constexpr std::uint16_t kAll = 1;
 constexpr std::uint32_t kStateWindowId = 0x7A510001u, kTraceWindowId = 0x7A510002u;
 constexpr int kGaugeSteps = 200;
+constexpr std::uint32_t kChoicesCapacity = 64;   // the room of a choice list's texts
 constexpr TraceFormKind kGroup = TRACE_FORM_GROUP, kFlag = TRACE_FORM_FLAG, kChoice = TRACE_FORM_CHOICE,
                         kButton = TRACE_FORM_BUTTON, kEdit = TRACE_FORM_EDIT, kPlain = TRACE_FORM_PLAIN,
                         kGauge = TRACE_FORM_GAUGE;
@@ -46,6 +49,11 @@ int Used(const FormField*, char* buffer, std::uint8_t*) {
     return TRACE_GaugeText(buffer, g_records, ANA_Settings().size);
 }
 
+// The class addresses taken from the trace get ("A.ACCESS " with the text typed).
+int AccessText(const FormField*, char* buffer, std::uint8_t* state) {
+    return WIN_FormFieldText(buffer, state, ANA_AccessClassText());
+}
+
 std::vector<FormField> AnalyzerFields(int top) {
     AnalyzerSettings& s = ANA_Settings();
     std::vector<FormField> f = {
@@ -55,6 +63,8 @@ std::vector<FormField> AnalyzerFields(int top) {
         Field(1, top + 3, kChoice, "Arm", "A.A", &s.state, ANA_ARM),
         Field(1, top + 4, kChoice, "trigger", nullptr, &s.state, ANA_TRIGGER, DisplayOnly),
         Field(1, top + 5, kChoice, "break", nullptr, &s.state, ANA_BREAK, DisplayOnly),
+        Group(0, top + 7, 13, 3, "ACCESS"),
+        Sized(Field(1, top + 8, TRACE_FORM_EDIT_CHOICES, ",C:,E:,VM:", "A.ACCESS ", nullptr, kChoicesCapacity, AccessText), 11),
         Group(14, top, 14, 10, "commands"),
         Field(15, top + 1, kButton, "RESet", "A.RES"),
         Field(15, top + 2, kButton, "Init", "A.I"),

@@ -12,6 +12,7 @@ int TRACE_StateWindow();
 enum TraceFormKind : std::intptr_t {
     TRACE_FORM_GROUP = 4, TRACE_FORM_FLAG = 12, TRACE_FORM_CHOICE = 13, TRACE_FORM_BUTTON = 14, TRACE_FORM_EDIT = 16,
     TRACE_FORM_PLAIN = 17, TRACE_FORM_GAUGE = 18,
+    TRACE_FORM_EDIT_CHOICES = 20,   // an edit field whose label is the list of texts to choose from
 };
 FormField TRACE_FormField(int column, int line, TraceFormKind kind, const char* label, const char* command = nullptr,
                           void* variable = nullptr, std::uint32_t value = 0, FormFieldProc procedure = nullptr);

@@ -28,6 +28,7 @@ TEST_F(AddressModel, TextForms) {
     EXPECT_STREQ(b, "P:0x100--0x1FF");
     EXPECT_STREQ(EMU_ClassPrefix(0xC0000000u), " EA:");
     EXPECT_STREQ(EMU_ClassPrefix(0x00050000u), "  C:");
+    EXPECT_STREQ(EMU_ClassPrefix(ACCESS_HOST), " VM:");   // the host image, which the class must keep
 }
 
 TEST_F(AddressModel, ClassesForAddressesWithoutOne) {

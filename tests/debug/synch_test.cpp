@@ -13,8 +13,10 @@
 #include "debug/go.h"
 #include "debug/remote_service.h"
 #include "debug/synch.h"
+#include "debug/device.h"
 #include "link/drivers/netassist.h"
 #include "link/farend/loopback_socket.h"
+#include "link/message.h"
 #include "win/form.h"
 #include "win/window.h"
 #include "runcontrol_fixture.h"
@@ -112,6 +114,28 @@ TEST_F(Synch, AMastersGoRunsTheExchangeInOrder) {
     EXPECT_EQ(g_loop.log, expected);
     EXPECT_EQ(EMU_State().runState, 1);
     EXPECT_EQ(emu.Count(44), 1);
+}
+
+// The master's stop after a go reaches the peers once the after-command poll finishes it; the
+// stop after a step does not.
+TEST_F(Synch, AStopAfterAGoSendsTheBreakNoticeAndAStepDoesNot) {
+    g_loop.peers = {{2001}};
+    ASSERT_EQ(DebugCommand("SYnch.Connect 127.0.0.1:2001"), "");
+    ASSERT_EQ(DebugCommand("SYnch.MasterGo ON"), "");
+    ASSERT_EQ(DebugCommand("SYnch.MasterBrk ON"), "");
+    LINK_SetAttached(1);
+    EMU_StartTarget(0);
+    g_loop.log.clear();
+    emu.stopAfterPolls = 0;
+    clock.AdvanceMs(200);
+    EMU_CleanupPoll();
+    EXPECT_TRUE(g_loop.log.empty());   // the stop is seen, but not finished yet
+    EMU_PollWhileRunning(1);
+    EXPECT_EQ(g_loop.log, (std::vector<std::string>{"2001:MB"}));
+    g_loop.log.clear();
+    ASSERT_EQ(DebugCommand("Step"), "");
+    EMU_PollWhileRunning(1);
+    for (const std::string& sent : g_loop.log) EXPECT_NE(sent, "2001:MB");
 }
 
 // The SYnch window: its fields run the SYnch commands and the Connect field lists the peers.

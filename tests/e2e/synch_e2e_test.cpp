@@ -1,0 +1,92 @@
+// SYnch between two zq7 processes on 127.0.0.1, each on its own simulator with a program that runs
+// for ever: the master's go starts the slave, and the master's stop at a breakpoint stops it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "e2e_support.h"
+
+#ifdef ZQ7_E2E_PROGRAMS
+
+using namespace e2e;
+
+namespace {
+
+// The address of a symbol in the cross tools' symbol table of the program.
+std::uint32_t Symbol(const std::string& nmFile, const std::string& name) {
+    std::istringstream nm(Read(nmFile));
+    for (std::string a, kind, n; nm >> a >> kind >> n;)
+        if (n == name) return static_cast<std::uint32_t>(std::stoul(a, nullptr, 16));
+    return 0;
+}
+
+// The words printed behind "@name ".
+std::vector<std::string> Seen(const std::string& out, const std::string& name) {
+    const auto at = out.find("@" + name + " ");
+    if (at == std::string::npos) return {};
+    std::istringstream line(out.substr(at + name.size() + 2, out.find('\n', at) - at - name.size() - 2));
+    std::vector<std::string> words;
+    for (std::string w; line >> w;) words.push_back(w);
+    return words;
+}
+
+TEST(SynchE2e, TheMastersGoStartsTheSlaveAndItsBreakStopsIt) {
+    Dir dir;
+    // Ports of this run, below the system's own and apart from the other InterCom test's.
+    const int base = 10000 + static_cast<int>(getpid() % 10000) * 2;
+    const std::string masterPort = std::to_string(base), slavePort = std::to_string(base + 1);
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    const std::string up = "SYStem.CPU H8S2377\nSYStem.Up\nData.LOAD.COFF " + program +
+                           ".coff /INT16\nRegister.Set PC _start\n";
+    dir.Write("m.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + masterPort + "\n\n");
+    dir.Write("s.zq7", "SCREEN=\n\nKEY=\n\nRXN=+SIM\n\nIC=NETASSIST\nPORT=" + slavePort + "\n\n");
+    // The slave has no breakpoint and nothing starts it but the master: only the master's notices
+    // start and stop its endless loop.
+    dir.Write("s.cmm", up +
+                           "SYnch.Connect localhost:" + masterPort + "\n"
+                           "SYnch.SlaveGo ON\n"
+                           "SYnch.SlaveBrk ON\n"
+                           "WAIT STATE.RUN() 6.s\n"
+                           "WAIT !STATE.RUN() 4.s\n"
+                           "PRINT \"@slave \" STATE.RUN() \" \" REGISTER(PC)\n"
+                           "QUIT\n");
+    dir.Write("m.cmm", up +
+                           "Break.Set cold\n"
+                           "SYnch.Connect localhost:" + slavePort + "\n"
+                           "SYnch.MasterGo ON\n"
+                           "SYnch.MasterBrk ON\n"
+                           "WAIT 1.s\n"
+                           "Go\n"
+                           "WAIT !STATE.RUN() 2.s\n"
+                           "PRINT \"@master \" STATE.RUN() \" \" REGISTER(PC)\n"
+                           "WAIT 1.s\n"
+                           "QUIT\n");
+    Result slave;
+    std::thread s([&] { slave = RunZq7(dir, {"-c", "s.zq7,s.cmm"}, "", {}, 30); });
+    const Result master = RunZq7(dir, {"-c", "m.zq7,m.cmm"}, "", {}, 30);
+    s.join();
+    ASSERT_EQ(master.code, 0) << master.out << master.err;
+    ASSERT_EQ(slave.code, 0) << slave.out << slave.err;
+    EXPECT_EQ(master.out.find("synch timeout"), std::string::npos) << master.out;
+    EXPECT_EQ(slave.out.find("synch timeout"), std::string::npos) << slave.out;
+    // The master stopped at its breakpoint.
+    const std::vector<std::string> m = Seen(master.out, "master");
+    ASSERT_EQ(m.size(), 2u) << master.out;
+    EXPECT_EQ(m[0], "FALSE") << master.out;
+    EXPECT_EQ(std::stoul(m[1], nullptr, 16), Symbol(program + ".nm", "_cold")) << master.out;
+    // The slave ran with the master and stopped when it did, inside the program's loop (the
+    // master may stop before the slave's script looks, so only where it stopped tells).
+    const std::vector<std::string> sl = Seen(slave.out, "slave");
+    ASSERT_EQ(sl.size(), 2u) << slave.out;
+    EXPECT_EQ(sl[0], "FALSE") << slave.out;
+    const std::uint32_t pc = static_cast<std::uint32_t>(std::stoul(sl[1], nullptr, 16));
+    EXPECT_GE(pc, Symbol(program + ".nm", "_hot")) << slave.out;
+    EXPECT_NE(pc, Symbol(program + ".nm", "_start")) << slave.out;
+}
+
+}  // namespace
+
+#endif

@@ -368,6 +368,8 @@ CommandEntry kAnalyzerTable[] = {
     {S, "SAVE", nullptr, "  SAVE   ", 0, ANA_SaveCommand, ANA_KEY("save")},
     {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
+    {S, "PLOAD", nullptr, "  PLOAD  ", 0, ANA_PloadCommand, ANA_KEY("pload")},
+    {KH, "PLOAD2", nullptr, " PLOAD2  ", 0, ANA_PloadCommand, ANA_KEY("pload")},
     {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, PROTO_Group, ANA_KEY("proto")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     {S, "LV", "LEVEL", "  LeVel  ", 0, LevelCommand, ANA_KEY("lv")},

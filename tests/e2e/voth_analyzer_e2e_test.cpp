@@ -84,11 +84,12 @@ TEST_F(VothAnalyzerE2e, TheListShowsTheSimulatorsOwnTraceOfTheProgram) {
 // Fifo numbers the records -n..-1, Stack 1..n from the program's first fetch; SIZE cuts the count.
 TEST_F(VothAnalyzerE2e, ModesNumberTheRecordsAndSizeCutsThem) {
     const std::string go = "Go\nWAIT !STATE.RUN() 2.s\n";
-    RunVoth(kStart + go + "PRINT \"@all \" A.RECORDS()\n" +
+    RunVoth(kStart + "PRINT \"@units \" A.CONFIG() \" @tsu \" A.CONFIG.TSU() \" @stu \" A.CONFIG.STU()\n" + go + "PRINT \"@all \" A.RECORDS()\n" +
             "Analyzer.SIZE 100.\nRegister.Set PC _start\n" + go +
             "PRINT \"@fifo \" A.RECORDS() \" @newest \" A.RECORD.ADDRESS(-1.) \" @oldest \" A.RECORD.ADDRESS(-100.)\n"
             "Analyzer.Mode Stack\nRegister.Set PC _start\nPRINT \"@start \" Register(PC)\n" + go +
             "PRINT \"@stack \" A.RECORDS() \" @first \" A.RECORD.OFFSET(1.)\n");
+    EXPECT_EQ(Seen("units") + Seen("tsu") + Seen("stu"), "TRUETRUETRUE") << out;
     EXPECT_GT(std::stoi(Seen("all")), 100) << out;
     EXPECT_EQ(Seen("fifo"), "100") << out;
     EXPECT_EQ(Seen("stack"), "100") << out;

@@ -2,6 +2,7 @@
 // trace memory as 32-byte records, which the count and the column-coded upload give back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -191,6 +192,29 @@ TEST_F(SimVothTrace, ArmedRecordsOnlyAtGoAndOffStops) {
     Run();
     EXPECT_EQ(Count(), 2 * once);
     EXPECT_EQ(LINK_SimVothTraceLog().configs.size(), 3u);
+}
+
+// Flag memory takes the accesses through the controller's own routines: they are recorded all
+// the same.
+TEST_F(SimVothTrace, AccessesInFlagMemoryAreRecordedToo) {
+    std::memset(m.bytes, 0, LINK_HEADER_SIZE);
+    m.bytes[LM_COMMAND] = LINK_CMD_PLAN;
+    m.bytes[LM_SUBCODE] = 17;
+    LINK_Put32(&m, LM_ADDRESS, 0);
+    LINK_Put32(&m, LM_ACCESS, 0x2FFF);
+    ASSERT_EQ(LINK_SimVothAnswer(&m), 1);
+    Send(LINK_CMD_WRITE, kCode, 10, 0, {0x6A, 0x08, 0x20, 0x01, 0x6B, 0x80, 0x20, 0x10, 0x01, 0x80});
+    Configure(0, 0, 1, 0xFFFF, 1);
+    for (int pass = 0; pass < 2; ++pass) {   // the second pass runs over flags already set
+        Run();
+        const std::uint32_t n = Count();
+        const std::vector<std::uint8_t> b = Block(0);
+        std::vector<std::uint32_t> seen;
+        for (std::uint32_t i = 0; i < n; ++i) seen.push_back(Address(&b[i * LINK_TRACE_RECORD]));
+        for (std::uint32_t a : {0x100u, 0x102u, 0x2001u, 0x104u, 0x106u, 0x2010u, 0x108u})
+            EXPECT_NE(std::find(seen.begin(), seen.end(), a), seen.end()) << pass << " " << std::hex << a;
+        EXPECT_EQ(LINK_SimVothFlag(0x2001), 1);   // the flag memory did record the read
+    }
 }
 
 }  // namespace

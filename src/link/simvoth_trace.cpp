@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint8_t kFifo = 0;
 constexpr std::uint8_t kResetCounters = 1;
 constexpr std::uint16_t kDepthAnswer = 4;
+constexpr std::uint8_t kRefused = 0xFF;
 // Status reply: the second state byte, the records and the last time stamp, the caller's word.
 enum : int { kStatusState = 1, kStatusRecords = 8, kStatusTime = 16, kStatusCaller = 32 };
 constexpr std::uint16_t kStatusAnswer = 36, kCountAnswer = 8;
@@ -212,7 +213,13 @@ int LINK_SimVothTraceAnswer(LinkMessage* m) {
         if (sub != LINK_UPLOAD_BLOCK) return 0;
         Upload(m);
         break;
-    case LINK_CMD_TRACE_COUNT: Count(m); break;
+    case LINK_CMD_TRACE_COUNT:
+        if (g_trace.settings.refuseCount) {
+            m->bytes[LM_STATUS] = kRefused;
+            return 1;
+        }
+        Count(m);
+        break;
     case LINK_CMD_ANALYZER_STATUS: Status(m); break;
     default: return 0;
     }

@@ -12,6 +12,7 @@ struct LinkMessage;
 
 struct SimVothTraceSettings {
     std::uint32_t depth = 0x10000;   // records the trace memory holds
+    bool refuseCount = false;        // an injected fault: the record count answers an error
 };
 SimVothTraceSettings& LINK_SimVothTrace();
 

@@ -65,4 +65,18 @@ TEST_F(AnalyzerOnVoth, AGoWithAutoArmSendsNoConfigurationAndTheBreakNone) {
     EXPECT_LT(*ANA_LiveSource()->firstRecord, 0);
 }
 
+// A record count the controller refuses numbers no records, and the link error is shown.
+TEST_F(AnalyzerOnVoth, ARefusedCountNumbersNoRecords) {
+    Write(0x1000, {0x01, 0x80});
+    ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
+    ASSERT_EQ(Run("Go"), "");
+    for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+    LINK_SimVothTrace().refuseCount = true;
+    WIN_ResetMessageLine();
+    EXPECT_EQ(ANA_LiveSource()->queryState(0), 1);
+    EXPECT_EQ(*ANA_LiveSource()->firstRecord, 0);
+    EXPECT_EQ(*ANA_LiveSource()->lastRecord, -1);
+    EXPECT_NE(WIN_MessageLineText(), "");
+}
+
 }  // namespace

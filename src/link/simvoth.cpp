@@ -11,6 +11,7 @@
 #include "link/message.h"
 #include "link/pcsnoop_coding.h"
 #include "link/simsnoop.h"
+#include "link/simvoth_trace.h"
 #include "link/snoop_upload.h"
 #include "link/trigger_coding.h"
 #include "sim/access_break.h"
@@ -376,6 +377,7 @@ void SetMode(LinkMessage* m) {
     }
     ISS_HandleMessage(m, 16, -1);
     if (mode == 2) {   // Go: out of reset and running
+        LINK_SimVothTraceGo();
         ResetCpu();
         ISS_Context().run = 1;
         g_voth.lastStart = g_voth.counter;
@@ -386,6 +388,7 @@ void SetMode(LinkMessage* m) {
 
 void Poll(LinkMessage* m) {
     ISS_HandleMessage(m, 16, -1);
+    LINK_SimVothTraceFollow(ISS_Context().run != 0);
     Count();
     std::uint8_t* d = m->data();
     d[0] = static_cast<std::uint8_t>((ISS_Context().run ? kRunning : 0) | kPower);
@@ -522,6 +525,7 @@ SimVothSettings& LINK_SimVoth() { return g_voth.settings; }
 
 int LINK_SimVothAnswer(LinkMessage* m) {
     ISS_SetRoutineOverlay(Overlay);
+    if (LINK_SimVothTraceAnswer(m)) return 1;
     m->bytes[LM_STATUS] = 1;
     std::uint8_t* d = m->data();
     switch (m->bytes[LM_COMMAND]) {
@@ -571,10 +575,14 @@ int LINK_SimVothAnswer(LinkMessage* m) {
     case LINK_CMD_GO:
         Count();
         g_voth.lastStart = g_voth.counter;
+        LINK_SimVothTraceGo();
         ISS_HandleMessage(m, 16, -1);
         break;
-    case LINK_CMD_READ: case LINK_CMD_WRITE: case LINK_CMD_READ_REGISTERS: case LINK_CMD_STEP:
     case LINK_CMD_BREAK:
+        ISS_HandleMessage(m, 16, -1);
+        LINK_SimVothTraceFollow(ISS_Context().run != 0);
+        break;
+    case LINK_CMD_READ: case LINK_CMD_WRITE: case LINK_CMD_READ_REGISTERS: case LINK_CMD_STEP:
         ISS_HandleMessage(m, 16, -1);
         break;
     default:
@@ -592,4 +600,5 @@ void LINK_ResetSimVothForTests() {
     LINK_ResetSimSnoopForTests();
     ISS_SetRoutineOverlay(nullptr);
     LINK_ResetSimVothPcSnoop();
+    LINK_ResetSimVothTraceForTests();
 }

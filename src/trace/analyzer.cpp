@@ -26,6 +26,7 @@
 #include "trace/state_window.h"
 #include "trace/profile/profile.h"
 #include "trace/timing/timing.h"
+#include "trace/sources/upload.h"
 #include "trace/trigger_ram.h"
 
 namespace {
@@ -40,6 +41,7 @@ struct Analyzer {
     bool armAtStart = false;
     bool running = false;
     bool newData = false;
+    bool depthKnown = false;   // the emulator's trace depth was asked for
     // The live source's cells.
     std::int32_t first = 1, last = 0, ref = 0, current = 0, currentSet = 0;
     std::uint64_t zeroTime = TRACE_NO_TIME, refTime = TRACE_NO_TIME, firstTime = TRACE_NO_TIME,
@@ -72,7 +74,12 @@ void TakeOverRange() {
 
 void ReadSimRecord(std::int32_t n, TraceRecord* out);
 
+// The VOTH emulator keeps its trace memory in the controller, which records at go by itself.
+bool Voth() { return (LINK_SystemKind() & SK_VOTH) != 0; }
+int QueryUploadState();
+
 int QuerySimState(int) {
+    if (Voth()) return QueryUploadState();
     if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) return -1;
     if (!g_ana.newData) return 0;
     g_ana.newData = false;
@@ -107,7 +114,23 @@ std::uint8_t MarksAt(std::uint32_t address) {
                                      ((t & kCharly) ? TRACE_MARK_C : 0));
 }
 
+// Once the emulator is up its trace depth is the capacity.
+void EnsureDepth() {
+    if (g_ana.depthKnown || EMU_State().systemState == 0) return;
+    g_ana.depthKnown = true;
+    if (const std::uint32_t depth = ANA_QueryTraceDepth()) g_ana.capacity = depth;
+}
+
+int QueryUploadState() {
+    EnsureDepth();
+    const bool armed = g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER;
+    const int r = ANA_UploadQueryState(&g_live, !armed && g_ana.newData);
+    if (r == 1) g_ana.newData = false;
+    return r;
+}
+
 void ReadSimRecord(std::int32_t n, TraceRecord* out) {
+    if (Voth()) return ANA_UploadReadRecord(&g_live, n, out);
     std::memset(out, 0, sizeof *out);
     out->time = TRACE_NO_TIME;
     out->laneMask = -1;
@@ -223,6 +246,7 @@ int SizeCommand(CommandValue) {
     if (v < 2) CBF_RaiseError("##cbf_valtoosmall");
     if (v > static_cast<std::int64_t>(ANA_SIM_SIZE_LIMIT - 1)) CBF_RaiseError("##cbf_valtoolarge");
     const std::uint32_t size = static_cast<std::uint32_t>(v);
+    if (Voth() && size > g_ana.capacity) CBF_RaiseError("##cbf_valtoolarge");
     if (size > g_ana.capacity) {
         ANA_StopRecording(0);
         SIM_SetTraceDepths(size, 0);
@@ -346,6 +370,8 @@ CommandEntry kAnalyzerTable[] = {
     {S, "SAVE", nullptr, "  SAVE   ", 0, ANA_SaveCommand, ANA_KEY("save")},
     {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
+    {S, "PLOAD", nullptr, "  PLOAD  ", 0, ANA_PloadCommand, ANA_KEY("pload")},
+    {KH, "PLOAD2", nullptr, " PLOAD2  ", 0, ANA_PloadCommand, ANA_KEY("pload")},
     {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, PROTO_Group, ANA_KEY("proto")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     {S, "LV", "LEVEL", "  LeVel  ", 0, LevelCommand, ANA_KEY("lv")},
@@ -357,7 +383,7 @@ CommandEntry kAnalyzerTable[] = {
 
 }  // namespace
 
-bool ANA_Present() { return (LINK_SystemKind() & SK_SIMULATOR) != 0; }
+bool ANA_Present() { return (LINK_SystemKind() & (SK_SIMULATOR | SK_VOTH)) != 0; }
 AnalyzerSettings& ANA_Settings() { return g_ana.s; }
 std::uint32_t ANA_Capacity() { return g_ana.capacity; }
 TraceSource* ANA_LiveSource() { return &g_live; }
@@ -387,8 +413,18 @@ void ANA_InvalidateTraceData() {
     TRACE_ClearRecordCaches();
 }
 
-void ANA_Arm(int, int) {
+void ANA_Arm(int fromGo, int test) {
     if (!ANA_Present()) return;
+    if (Voth()) {
+        EnsureDepth();
+        MarkWindows();
+        if (g_ana.s.state != ANA_OFF) ANA_StopRecording(fromGo);
+        g_ana.newData = true;
+        g_ana.s.state = ANA_ARM;
+        // At a go the go itself starts the controller's trace.
+        if (!fromGo) ANA_SendConfig(test);
+        return;
+    }
     ControlSimulatorTrace(false);
     SIM_TraceRingClear();
     g_ana.s.state = ANA_ARM;
@@ -398,9 +434,17 @@ void ANA_Arm(int, int) {
     MarkWindows();
 }
 
-void ANA_StopRecording(int) {
+void ANA_StopRecording(int atBreak) {
     if (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER) {
         if (g_ana.s.state != ANA_DISABLE) g_ana.s.state = ANA_OFF;
+        if (Voth() && !atBreak) ANA_SendConfig(0);
+        return;
+    }
+    if (Voth()) {
+        // At a break the controller stopped its trace with the target.
+        g_ana.s.state = ANA_OFF;
+        MarkWindows();
+        if (!atBreak) ANA_SendConfig(0);
         return;
     }
     ControlSimulatorTrace(false);
@@ -410,6 +454,13 @@ void ANA_StopRecording(int) {
 }
 
 void ANA_RecordingOff() {
+    if (Voth()) {
+        ANA_StopRecording(0);
+        ANA_SendConfig(1);   // the trace counters cleared
+        g_ana.newData = true;
+        MarkWindows();
+        return;
+    }
     if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) ANA_StopRecording(0);
     SIM_TraceRingClear();
     g_ana.newData = true;
@@ -418,6 +469,12 @@ void ANA_RecordingOff() {
 
 void ANA_ConfigureTrace() {
     if (!ANA_Present()) return;
+    if (Voth()) {
+        g_ana.capacity = ANA_VOTH_CAPACITY;
+        g_ana.depthKnown = false;
+        EnsureDepth();
+        return;
+    }
     if (g_ana.capacity == 0) g_ana.capacity = ANA_SIM_CAPACITY;
     // Until the port analyzer resets the simulator, its ring follows the bus trace, so that the
     // simulator's records carry the pins.
@@ -434,7 +491,7 @@ void ANA_ResetAnalyzer() {
     const std::uint32_t capacity = g_ana.capacity ? g_ana.capacity : ANA_SIM_CAPACITY;
     g_ana.s.size = g_ana.s.depthLimit = capacity - 1;
     if (ANA_Present()) {
-        ControlSimulatorTrace(false);
+        if (!Voth()) ControlSimulatorTrace(false);
         ANA_RecordingOff();
     }
     if (ANA_TriggerHooks().compileDefault) ANA_TriggerHooks().compileDefault();
@@ -461,7 +518,7 @@ void ANA_AutoArmOnGo() {
 
 void ANA_PollWhileRunning() {
     if (g_ana.currentSet > 0) --g_ana.currentSet;
-    if (g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) CheckSimTraceFill();
+    if ((g_ana.s.state == ANA_ARM || g_ana.s.state == ANA_TRIGGER) && !Voth()) CheckSimTraceFill();
     if (g_ana.s.autoTest > 1) {
         --g_ana.s.autoTest;
     } else if (g_ana.s.autoTest == 1 && g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_DISABLE) {
@@ -473,7 +530,7 @@ void ANA_PollWhileRunning() {
 void ANA_AutoStopOnBreak() {
     g_ana.running = false;
     if (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER) return;
-    CheckSimTraceFill();
+    if (!Voth()) CheckSimTraceFill();
     if (g_ana.s.state != ANA_BREAK && (g_ana.s.autoArm || g_ana.s.autoTest)) ANA_StopRecording(1);
 }
 

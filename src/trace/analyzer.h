@@ -26,7 +26,7 @@ struct AnalyzerSettings {
     std::uint8_t accessMode = 0;
 };
 
-inline constexpr std::uint32_t ANA_SIM_CAPACITY = 0x20000;
+inline constexpr std::uint32_t ANA_SIM_CAPACITY = 0x20000, ANA_VOTH_CAPACITY = 0x10000;
 inline constexpr std::uint32_t ANA_SIM_SIZE_LIMIT = 0x10000000;
 
 bool ANA_Present();

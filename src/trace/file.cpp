@@ -151,27 +151,6 @@ std::uint32_t RecordSizeOf(std::uint8_t layout, const TimeRawLayout* timeRaw, bo
     return base + (port ? kPortBytes : 0) + (second ? ANA_SECOND_ADDRESS_SIZE : 0);
 }
 
-// The bus-cycle fields of an address: the lanes the strobes select, the cycle kind of the bus
-// status.
-void FillBusCycleFields(TraceRecord* r, std::uint32_t a, std::uint8_t busStatus, std::uint8_t strobes) {
-    switch (strobes & 3) {
-        case 3: r->laneMask = (strobes & 8) ? 2 : (strobes & 4) ? 1 : 3; break;
-        case 2: r->laneMask = 2; break;
-        case 1: r->laneMask = 1; break;
-        default: r->laneMask = 3; break;
-    }
-    r->width = r->laneMask == 3 ? 2 : 1;
-    const bool write = (busStatus & 1) != 0;
-    switch (busStatus >> 4) {
-        case 0x6: r->cycleClass = TRACE_CYCLE_PROGRAM; break;
-        case 0xE: r->cycleClass = write ? TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE : TRACE_CYCLE_DATA; break;
-        default: r->cycleClass = write ? 0x140 : 0x100; break;   // another master's cycle
-    }
-    const std::uint32_t access = (r->cycleClass & TRACE_CYCLE_PROGRAM) ? TRACE_ACCESS_P : TRACE_ACCESS_D;
-    r->address = r->logicalAddress = AddressValue{a, access};
-    r->altAddress = AddressValue{0, 0xFFFFFFFFu};
-}
-
 // The optional parts behind a record: port bytes (into the first raw bytes), then the second address.
 const std::uint8_t* DecodePortBytes(const std::uint8_t* q, TraceRecord* r) {
     if (!g_file.portData) return q;
@@ -201,7 +180,7 @@ void DecodeOld(const std::uint8_t* p, TraceRecord* r) {
     }
     DecodeSecondAddress(q, r);
     // The older emulator keeps the bus status in its cycle byte and records no strobes.
-    FillBusCycleFields(r, r->rawAddress, r->status[2], 0);
+    TRACE_FillBusCycleFields(r, r->rawAddress, r->status[2], 0);
 }
 
 void ReadFileRecord(std::int32_t n, TraceRecord* r) {
@@ -226,7 +205,7 @@ void ReadFileRecord(std::int32_t n, TraceRecord* r) {
         if (g_file.layout == kBusLayout) {
             std::memcpy(r->data, r->rawData, sizeof r->data);
             // The emulator keeps the address's low two bits in its top byte.
-            FillBusCycleFields(r, (r->rawAddress & 0xFFFFFCu) | ((r->rawAddress >> 24) & 3u), r->data[2], r->status[kStrobes]);
+            TRACE_FillBusCycleFields(r, (r->rawAddress & 0xFFFFFCu) | ((r->rawAddress >> 24) & 3u), r->data[2], r->status[kStrobes]);
         } else {
             ANA_DecodeSimRecord(r);
         }

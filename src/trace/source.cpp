@@ -107,3 +107,24 @@ int TRACE_FileSourceOption(std::intptr_t) {
     TRACE_CurrentSource() = TRACE_MethodFileSource();
     return 1;
 }
+
+// The bus-cycle fields of an address: the lanes the strobes select, the cycle kind of the bus
+// status.
+void TRACE_FillBusCycleFields(TraceRecord* r, std::uint32_t a, std::uint8_t busStatus, std::uint8_t strobes) {
+    switch (strobes & 3) {
+        case 3: r->laneMask = (strobes & 8) ? 2 : (strobes & 4) ? 1 : 3; break;
+        case 2: r->laneMask = 2; break;
+        case 1: r->laneMask = 1; break;
+        default: r->laneMask = 3; break;
+    }
+    r->width = r->laneMask == 3 ? 2 : 1;
+    const bool write = (busStatus & 1) != 0;
+    switch (busStatus >> 4) {
+        case 0x6: r->cycleClass = TRACE_CYCLE_PROGRAM; break;
+        case 0xE: r->cycleClass = write ? TRACE_CYCLE_DATA | TRACE_CYCLE_WRITE : TRACE_CYCLE_DATA; break;
+        default: r->cycleClass = write ? 0x140 : 0x100; break;   // another master's cycle
+    }
+    const std::uint32_t access = (r->cycleClass & TRACE_CYCLE_PROGRAM) ? TRACE_ACCESS_P : TRACE_ACCESS_D;
+    r->address = r->logicalAddress = AddressValue{a, access};
+    r->altAddress = AddressValue{0, 0xFFFFFFFFu};
+}

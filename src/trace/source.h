@@ -110,4 +110,8 @@ bool TRACE_HasTime(std::uint64_t time);
 // The data value of a record: its valid lanes, first lane highest; all ones without data.
 std::uint32_t TRACE_DataValue(const TraceRecord& r);
 
+// The bus-cycle fields of an emulator's record at address a: the lanes and byte count its strobes
+// select, the cycle kind and address class of its bus status.
+void TRACE_FillBusCycleFields(TraceRecord* r, std::uint32_t a, std::uint8_t busStatus, std::uint8_t strobes);
+
 void TRACE_ResetSourcesForTests();

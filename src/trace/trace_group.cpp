@@ -141,6 +141,8 @@ template <int Method>
 void FnMethod(void* r, void* const*) { PutU64(r, g_method == Method ? 1 : 0); }
 
 void FnPresent(void* r, void* const*) { PutU64(r, ANA_Present() ? 1 : 0); }
+// The VOTH emulator's analyzer has a trigger unit; the simulator's trace has none.
+void FnTriggerUnit(void* r, void* const*) { PutU64(r, (LINK_SystemKind() & SK_VOTH) ? 1 : 0); }
 template <TraceModuleEntry TraceModuleHooks::*Module>
 void FnModulePresent(void* r, void* const*) { PutU64(r, (TRACE_ModuleHooks().*Module).present() ? 1 : 0); }
 void FnState(void* r, void* const*) { PutU64(r, ANA_Settings().state); }
@@ -233,7 +235,7 @@ FunctionEntry kFunctions[] = {
     {0, "A.RECORD.DATA", FnRecordData, nullptr, H, 1, 0, {I}},
     {0, "A.RECORD.OFFSET", FnRecordOffset, nullptr, H, 1, 0, {I}},
     {0, "A.CONFIG.TSU", FnPresent, nullptr, B, 0, 0, {}},
-    {0, "A.CONFIG.STU", FnZero, nullptr, B, 0, 0, {}},
+    {0, "A.CONFIG.STU", FnTriggerUnit, nullptr, B, 0, 0, {}},
     {0, "A.CONFIG.ECC8", FnZero, nullptr, I, 0, 0, {}},
     {0, "A.CONFIG.HAC", FnZero, nullptr, I, 0, 0, {}},
     {0, "A.CONFIG.HA120", FnZero, nullptr, I, 0, 0, {}},

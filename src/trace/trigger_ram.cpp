@@ -6,12 +6,17 @@
 #include <cstring>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
+#include "core/args.h"
 #include "core/cmd.h"
+#include "core/error.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "link/message.h"
 #include "link/trigger_coding.h"
+#include "trace/analyzer.h"
 
 namespace {
 
@@ -111,4 +116,24 @@ void ANA_SendTriggerSettings(const std::uint8_t events[3], const std::uint64_t v
     m->bytes[LM_COMMAND] = kControlBlock;
     std::memcpy(m->data(), settings, ANA_TRIGGER_SETTINGS);
     if (Send(m, LM_DATA + ANA_TRIGGER_SETTINGS) != 1) EMU_ShowError();
+}
+
+namespace {
+constexpr std::uint32_t kAnalyzerFiles = 6;   // the file kind of ".ad"
+}  // namespace
+
+int ANA_PloadCommand(std::intptr_t) {
+    char name[4096] = {};
+    CBF_ReadFileArg(name, CBF_FILE_REQUIRED | kAnalyzerFiles);
+    CBF_EndOfArguments();
+    if (!CBF_ExecuteMode()) return 0;
+    std::ifstream in(name, std::ios::binary);
+    if (!in) CBF_RaiseError("#FILE_ERRNFD");
+    if (LINK_SystemKind() & SK_VOTH) {
+        std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        image.resize((image.size() + 3) / 4 * 4);   // the RAM takes whole words
+        ANA_WriteTriggerRam(1, image.data(), static_cast<std::uint32_t>(image.size()));
+    }
+    ANA_RecordingOff();
+    return 1;
 }

@@ -2,6 +2,7 @@
 // image in coded chunks, message 84 the 56-byte control block.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <vector>
 
 // With the image flag writes `length` bytes of image in chunks; without it and with length 56
@@ -13,6 +14,10 @@ inline constexpr std::uint32_t ANA_TRIGGER_BLOCK = 4096, ANA_TRIGGER_SETTINGS = 
 void ANA_WriteTriggerBlock(const std::uint8_t* block, int bank);
 void ANA_SendTriggerSettings(const std::uint8_t events[3], const std::uint64_t values[3], std::uint8_t onUsage,
                              std::uint8_t* settings);
+
+// PLOAD / PLOAD2 <file>: on the VOTH emulator the whole file becomes the trigger RAM; without
+// emulator hardware the file is only opened. The recording is switched off after it.
+int ANA_PloadCommand(std::intptr_t);
 
 struct CommandEntry;
 // What the Analyzer asks of the trigger-program compilers above it; the trigger layer fills it.

@@ -2,7 +2,9 @@
 // write, and breakpoint changes recompile the stored program.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "../debug/voth_fixture.h"
 #include "debug/trace_hooks.h"
@@ -59,6 +61,20 @@ TEST_F(TriggerOnVoth, ABreakpointChangeRecompilesTheStoredProgram) {
     ASSERT_EQ(Run("Break.Delete 0x2000"), "");
     ASSERT_EQ(Run("Break.Set 0x1200 /Read"), "");
     for (const BreakpointRecord* r : EMU_MainBreakpointList().sorted) EXPECT_FALSE(r->types & 0x20);
+}
+
+// PLOAD writes the whole file as the trigger RAM: runs and literal words over several chunks.
+TEST_F(TriggerOnVoth, PloadWritesTheWholeFileAsTriggerRam) {
+    InTempDir tmp;
+    std::vector<std::uint8_t> image(20000);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i < 9000 ? 0x11 : i * 7);
+    std::ofstream("res.ad", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                    static_cast<std::streamsize>(image.size()));
+    ASSERT_EQ(Run("Analyzer.PLOAD res"), "");
+    const SimVothLog& log = LINK_SimVothLog();
+    ASSERT_GE(log.triggerRam.size() * 4, image.size());
+    EXPECT_EQ(std::memcmp(log.triggerRam.data(), image.data(), image.size()), 0);
+    EXPECT_EQ(Run("Analyzer.PLOAD missing.ad"), "#FILE_ERRNFD");
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The analyzer messages of an emulator whose trace memory lives in its controller: the
+// configuration record (81), the record count (82), the block upload (80), the status (86), and
+// the 32-byte raw record the upload carries.
+#pragma once
+#include <cstdint>
+
+inline constexpr std::uint8_t LINK_CMD_TRACE_UPLOAD = 80, LINK_CMD_TRACE_COUNT = 82, LINK_CMD_ANALYZER_STATUS = 86;
+// Sub-codes of the configuration message and of the upload.
+inline constexpr std::uint8_t LINK_ANA_SET_CONFIG = 0, LINK_ANA_QUERY_DEPTH = 9, LINK_UPLOAD_BLOCK = 1;
+// The configuration record's fields (offsets in the message).
+enum : int {
+    ANACFG_PARAMETER = 16, ANACFG_RECORDING = 17, ANACFG_MODE = 18, ANACFG_SLAVE = 19, ANACFG_CLOCK = 20,
+    ANACFG_NOT_BUS = 21, ANACFG_POSTSTORE = 22, ANACFG_POSTTRACE = 23, ANACFG_AUTOARM = 24, ANACFG_SIZE = 28,
+    ANACFG_READOUT = 32, ANACFG_OPTIONS = 36,
+};
+inline constexpr int ANACFG_VOTH_LENGTH = 32, ANACFG_LENGTH = 40;
+// The upload request's fields, the records per block and the record count's reply bytes.
+enum : int { UPLOAD_FIRST = 16, UPLOAD_COUNT = 20 };
+inline constexpr std::uint32_t LINK_UPLOAD_RECORDS = 128;
+enum : int { TRCOUNT_FULL = 4, TRCOUNT_STATE = 5 };
+// The raw record: its size and the byte offsets of its fields.
+inline constexpr std::uint32_t LINK_TRACE_RECORD = 32;
+enum : int {
+    TRREC_DATA = 0, TRREC_BUS_STATUS = 2, TRREC_ADDRESS = 8, TRREC_CYCLE = 12, TRREC_KIND = 13, TRREC_TIME = 14,
+    TRREC_STATUS = 21, TRREC_STROBES = 22, TRREC_FURTHER = 23, TRREC_EXTRA = 24,
+};
+inline constexpr int TRREC_TIME_BYTES = 7;
+// Bus status nibbles (raw byte 2), cycle bits and the status bit of a bus cycle.
+inline constexpr std::uint8_t TRBUS_FETCH = 0x60, TRBUS_CPU = 0xE0, TRBUS_OTHER = 0x20, TRBUS_WRITE = 0x01;
+inline constexpr std::uint8_t TRCYC_WRITE = 0x01, TRCYC_FETCH = 0x02, TRSTAT_BUS_CYCLE = 0x80;
+// Strobes: a byte on lane 0 or on lane 1; none set is a word on both lanes.
+inline constexpr std::uint8_t TRSTROBE_LANE0 = 0x01, TRSTROBE_LANE1 = 0x02;

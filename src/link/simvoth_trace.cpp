@@ -1,0 +1,240 @@
+#include "link/simvoth_trace.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/column_code.h"
+#include "cpu/iss.h"
+#include "link/message.h"
+#include "sim/memmap.h"
+#include "sim/simtime.h"
+#include "sim/trace_rings.h"
+
+namespace {
+
+constexpr std::uint8_t kFifo = 0;
+constexpr std::uint8_t kResetCounters = 1;
+constexpr std::uint16_t kDepthAnswer = 4;
+constexpr std::uint8_t kRefused = 0xFF;
+// Status reply: the second state byte, the records and the last time stamp, the caller's word.
+enum : int { kStatusState = 1, kStatusRecords = 8, kStatusTime = 16, kStatusCaller = 32 };
+constexpr std::uint16_t kStatusAnswer = 36, kCountAnswer = 8;
+
+struct TraceState {
+    SimVothTraceSettings settings;
+    SimVothTraceLog log;
+    bool armed = false, autoArm = false, recording = false, full = false;
+    std::uint8_t mode = kFifo;
+    std::uint32_t size = 0;
+    std::vector<std::uint8_t> memory;   // the records, oldest first
+};
+TraceState g_trace;
+
+std::uint32_t Records() { return static_cast<std::uint32_t>(g_trace.memory.size() / LINK_TRACE_RECORD); }
+
+// The simulator's bus keeps the memory map's cycles; the emulator's trace memory is its ring.
+void EnsureRing() {
+    if (SIM_TraceRingCapacity() >= g_trace.settings.depth) return;
+    SIM_SetTraceDepths(g_trace.settings.depth, 0);
+    SIM_ResizeTraceRing();
+}
+
+// One 16-bit bus cycle: lane 0 (the even byte) in raw byte 1, lane 1 in raw byte 0.
+void PutCycle(std::uint8_t* r, std::uint32_t address, std::uint32_t value, std::uint32_t size, std::uint32_t kind,
+              std::uint64_t time) {
+    std::memset(r, 0, LINK_TRACE_RECORD);
+    if (size == 1) {
+        r[TRREC_DATA] = r[TRREC_DATA + 1] = static_cast<std::uint8_t>(value);
+        r[TRREC_STROBES] = (address & 1) ? TRSTROBE_LANE1 : TRSTROBE_LANE0;
+    } else {
+        r[TRREC_DATA + 1] = static_cast<std::uint8_t>(value >> 8);
+        r[TRREC_DATA] = static_cast<std::uint8_t>(value);
+    }
+    const bool write = kind == SIM_DATA_WRITE || kind == SIM_MODEL_WRITE;
+    const std::uint8_t bus = kind == SIM_FETCH ? TRBUS_FETCH
+                             : (kind == SIM_DATA_READ || kind == SIM_DATA_WRITE) ? TRBUS_CPU
+                                                                                 : TRBUS_OTHER;
+    r[TRREC_BUS_STATUS] = static_cast<std::uint8_t>(bus | (write ? TRBUS_WRITE : 0));
+    // Address bits 0-1 ride in the top byte, bits 2-23 in the three below it.
+    r[TRREC_ADDRESS] = static_cast<std::uint8_t>(address & 3);
+    r[TRREC_ADDRESS + 1] = static_cast<std::uint8_t>(address >> 16);
+    r[TRREC_ADDRESS + 2] = static_cast<std::uint8_t>(address >> 8);
+    r[TRREC_ADDRESS + 3] = static_cast<std::uint8_t>(address & 0xFC);
+    r[TRREC_CYCLE] = static_cast<std::uint8_t>((write ? TRCYC_WRITE : 0) | (kind == SIM_FETCH ? TRCYC_FETCH : 0));
+    for (int k = 0; k < TRREC_TIME_BYTES; ++k) r[TRREC_TIME + k] = static_cast<std::uint8_t>(time >> (8 * k));
+    r[TRREC_STATUS] = TRSTAT_BUS_CYCLE;
+}
+
+// The ring's cycles become the trace memory's records; a long access takes two bus cycles.
+void TakeRecords() {
+    std::uint32_t count = 0;
+    SIM_TraceRingRange(&count);
+    std::vector<std::uint8_t>& m = g_trace.memory;
+    m.clear();
+    const std::uint32_t depth = g_trace.settings.depth;
+    std::uint8_t r[LINK_TRACE_RECORD];
+    auto add = [&](std::uint32_t address, std::uint32_t value, std::uint32_t size, std::uint32_t kind,
+                   std::uint64_t time) {
+        PutCycle(r, address, value, size, kind, time);
+        m.insert(m.end(), r, r + LINK_TRACE_RECORD);
+    };
+    for (std::uint32_t age = count; age-- > 0;) {
+        const ModelBusCycle* c = SIM_BusCycleAt(age);
+        if (!c) continue;
+        const std::uint32_t size = c->word & 0xFF, kind = (c->word >> 16) & ~std::uint32_t{SIM_CALLBACK_ERROR};
+        const std::uint64_t time = SIM_TimeStamp(c->time);
+        if (size == 4) {
+            add(c->address & 0xFFFFFF, c->value >> 16, 2, kind, time);
+            add((c->address + 2) & 0xFFFFFF, c->value & 0xFFFF, 2, kind, time);
+        } else {
+            add(c->address & 0xFFFFFF, c->value, size, kind, time);
+        }
+    }
+    g_trace.full = SIM_TraceRingRecorded() > count || Records() > depth;
+    // The memory keeps the newest records in Fifo mode, else the oldest.
+    if (Records() > depth) {
+        const std::size_t cut = (Records() - depth) * std::size_t{LINK_TRACE_RECORD};
+        if (g_trace.mode == kFifo) m.erase(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(cut));
+        else m.resize(m.size() - cut);
+    }
+}
+
+void Clear() {
+    EnsureRing();
+    SIM_TraceRingClear();
+    g_trace.memory.clear();
+    g_trace.full = false;
+}
+
+void Start(bool clear) {
+    if (clear) Clear();
+    EnsureRing();
+    SIM_TraceRingSelect(1, g_trace.mode != kFifo);
+    g_trace.recording = true;
+}
+
+void Stop() {
+    if (!g_trace.recording) return;
+    SIM_TraceRingSelect(0, 0);
+    g_trace.recording = false;
+    TakeRecords();
+}
+
+void Configure(LinkMessage* m) {
+    const std::uint8_t* b = m->bytes;
+    g_trace.log.configs.emplace_back(b + LM_COMMAND, b + LM_COMMAND + ANACFG_VOTH_LENGTH);
+    g_trace.mode = b[ANACFG_MODE];
+    g_trace.autoArm = b[ANACFG_AUTOARM] != 0;
+    g_trace.size = LINK_Get32(m, ANACFG_SIZE);
+    const bool arm = b[ANACFG_RECORDING] != 0;
+    if (b[ANACFG_PARAMETER] == kResetCounters || (arm && !g_trace.armed)) {
+        Stop();
+        Clear();
+    }
+    // Armed while the target runs, the recording starts at once; else with the next go.
+    if (arm && !g_trace.recording && ISS_Context().run) Start(false);
+    if (!arm) Stop();
+    g_trace.armed = arm;
+}
+
+void QueryDepth(LinkMessage* m) {
+    EnsureRing();
+    LINK_Put32(m, LM_DATA, g_trace.settings.depth);
+    LINK_Put16(m, LM_ANSWER, kDepthAnswer);
+}
+
+void Count(LinkMessage* m) {
+    std::uint32_t count = Records();
+    if (g_trace.recording) SIM_TraceRingRange(&count);
+    const std::uint32_t depth = g_trace.settings.depth;
+    std::memset(m->data(), 0, kCountAnswer);
+    LINK_Put32(m, LM_DATA, std::min(count, depth));
+    m->data()[TRCOUNT_FULL] = (g_trace.full || count >= depth) ? 1 : 0;
+    m->data()[TRCOUNT_STATE] = g_trace.recording ? 1 : 0;
+    LINK_Put16(m, LM_ANSWER, kCountAnswer);
+}
+
+// Record index i of the upload: Fifo numbers the newest SIZE records from the oldest of them,
+// Stack and Leach the memory from its start.
+const std::uint8_t* UploadRecord(std::uint32_t i) {
+    const std::uint32_t n = Records();
+    const std::uint32_t shown = g_trace.mode == kFifo && g_trace.size ? std::min(n, g_trace.size) : n;
+    if (i >= shown) return nullptr;
+    return g_trace.memory.data() + std::size_t{n - shown + i} * LINK_TRACE_RECORD;
+}
+
+void Upload(LinkMessage* m) {
+    const std::uint32_t first = LINK_Get32(m, UPLOAD_FIRST);
+    const std::uint32_t count = std::min(LINK_Get32(m, UPLOAD_COUNT), LINK_UPLOAD_RECORDS);
+    std::vector<std::uint8_t> block(std::size_t{LINK_UPLOAD_RECORDS} * LINK_TRACE_RECORD, 0);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (const std::uint8_t* r = UploadRecord(first + i))
+            std::memcpy(block.data() + std::size_t{i} * LINK_TRACE_RECORD, r, LINK_TRACE_RECORD);
+    std::vector<std::uint8_t> coded;
+    std::uint8_t last = 0;
+    for (std::uint32_t column = 0; column < LINK_TRACE_RECORD; ++column)
+        LINK_PackColumn(block.data() + column, LINK_UPLOAD_RECORDS, LINK_TRACE_RECORD, &last, &coded);
+    std::memcpy(m->data(), coded.data(), coded.size());
+    LINK_Put16(m, LM_ANSWER, static_cast<std::uint16_t>(coded.size()));
+    ++g_trace.log.uploads;
+}
+
+void Status(LinkMessage* m) {
+    std::uint8_t* d = m->data();
+    std::memset(d, 0, kStatusAnswer);
+    d[kStatusState] = g_trace.recording ? 1 : 0;
+    const std::uint64_t records = Records();
+    std::memcpy(d + kStatusRecords, &records, 8);
+    if (records) {
+        const std::uint8_t* r = g_trace.memory.data() + g_trace.memory.size() - LINK_TRACE_RECORD;
+        std::uint64_t time = 0;
+        for (int k = 0; k < TRREC_TIME_BYTES; ++k) time |= std::uint64_t{r[TRREC_TIME + k]} << (8 * k);
+        std::memcpy(d + kStatusTime, &time, 8);
+    }
+    LINK_Put32(m, LM_DATA + int{kStatusCaller}, Records());
+    LINK_Put16(m, LM_ANSWER, kStatusAnswer);
+}
+
+}  // namespace
+
+SimVothTraceSettings& LINK_SimVothTrace() { return g_trace.settings; }
+const SimVothTraceLog& LINK_SimVothTraceLog() { return g_trace.log; }
+const std::vector<std::uint8_t>& LINK_SimVothTraceMemory() { return g_trace.memory; }
+
+int LINK_SimVothTraceAnswer(LinkMessage* m) {
+    const std::uint8_t sub = m->bytes[LM_SUBCODE];
+    switch (m->bytes[LM_COMMAND]) {
+    case LINK_CMD_ANALYZER:
+        if (sub == LINK_ANA_SET_CONFIG) Configure(m);
+        else if (sub == LINK_ANA_QUERY_DEPTH) QueryDepth(m);
+        else return 0;
+        break;
+    case LINK_CMD_TRACE_UPLOAD:
+        if (sub != LINK_UPLOAD_BLOCK) return 0;
+        Upload(m);
+        break;
+    case LINK_CMD_TRACE_COUNT:
+        if (g_trace.settings.refuseCount) {
+            m->bytes[LM_STATUS] = kRefused;
+            return 1;
+        }
+        Count(m);
+        break;
+    case LINK_CMD_ANALYZER_STATUS: Status(m); break;
+    default: return 0;
+    }
+    m->bytes[LM_STATUS] = 1;
+    return 1;
+}
+
+void LINK_SimVothTraceGo() {
+    if (g_trace.recording) return;
+    if (g_trace.armed) Start(false);
+    else if (g_trace.autoArm) Start(true);
+}
+
+void LINK_SimVothTraceFollow(bool running) {
+    if (!running) Stop();
+}
+
+void LINK_ResetSimVothTraceForTests() { g_trace = TraceState{}; }

@@ -1,0 +1,32 @@
+// The Analyzer on an emulator whose trace memory lives in the controller: the configuration
+// record the controller records by, the depth and record-count queries, and the upload cache that
+// fetches the records on first access in blocks of 128, each a set of column-coded byte columns.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "trace/source.h"
+
+struct LinkMessage;
+
+// The controller's depth (the live source's capacity); 0 when the query failed.
+std::uint32_t ANA_QueryTraceDepth();
+// Fills the configuration record of the Analyzer's settings into the message; its length.
+int ANA_FillConfigRecord(LinkMessage* message);
+// Sends the configuration with the parameter (1 clears the trace counters); the link status.
+int ANA_SendConfig(int parameter);
+// The record count (0 when the request failed); returns the controller's trace state.
+int ANA_ReadRecordCount(std::uint32_t* count);
+
+// Decodes one uploaded block of 128 records of `stride` bytes into out: a column per byte of the
+// record, each run-length coded, the last byte carried over. On malformed input out is left as
+// it was and false is returned.
+bool ANA_DecodeBlock(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t stride);
+
+// The upload-cache variant's read and state operations on the live source's cells.
+void ANA_UploadReadRecord(TraceSource* live, std::int32_t n, TraceRecord* out);
+int ANA_UploadQueryState(TraceSource* live, bool newData);
+// The cache for the depth (allocated anew when it changes).
+void ANA_SetUploadDepth(std::uint32_t depth);
+
+void ANA_ResetUploadForTests();

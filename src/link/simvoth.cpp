@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "core/timing.h"
 #include "cpu/iss.h"
@@ -24,6 +25,7 @@ constexpr std::uint8_t kReadFlag = 1, kWriteFlag = 2, kNoFlagMemory = 0xFF;
 constexpr std::int64_t kUnitsPerSecond = 12800000000LL;   // run-time units
 constexpr std::uint32_t kDefaultFrequency = 20000000;
 constexpr int kConfigLength = 59;
+constexpr std::uint32_t kSoftBreakLength = 2;   // the H8's break code
 constexpr int kLineBytes = 28;        // +144 .. +171 of the exception-line message
 constexpr int kPulseLine = 16;        // of those: the pulse line, then the eight line bytes at 20
 constexpr int kEnableReset = 23, kEnableNmi = 25;
@@ -57,6 +59,10 @@ struct FetchWindow {
 struct VothState {
     SimVothSettings settings;
     SimVothLog log;
+    // The software breakpoints written into the code, and whether the target ran at the last look
+    // (a stop on a break code reports the breakpoint's address, as the firmware does).
+    std::set<std::uint32_t> softBreaks;
+    bool running = false;
     // The run-time counter: units, the instructions counted into it, the value at the last go.
     std::int64_t counter = 0, lastStart = 0;
     std::uint64_t counted = 0;
@@ -386,8 +392,20 @@ void SetMode(LinkMessage* m) {
     LINK_Put16(m, LM_ANSWER, 0);
 }
 
+// A run that ended on a written break code stops at the breakpoint, not behind its code.
+void FollowStop() {
+    IssContext& c = ISS_Context();
+    const bool running = c.run != 0;
+    if (g_voth.running && !running) {
+        const std::uint32_t at = c.reg[ISS_PC] - kSoftBreakLength;
+        if (g_voth.softBreaks.count(at)) c.reg[ISS_PC] = at;
+    }
+    g_voth.running = running;
+}
+
 void Poll(LinkMessage* m) {
     ISS_HandleMessage(m, 16, -1);
+    FollowStop();
     LINK_SimVothTraceFollow(ISS_Context().run != 0);
     Count();
     std::uint8_t* d = m->data();
@@ -519,6 +537,63 @@ void TriggerRam(LinkMessage* m) {
     ++g_voth.log.triggerChunks;
 }
 
+
+// Software breakpoints in batches of 28-byte entries: the opcode's length, the address and its
+// access, the break code at 20 and the saved code at 24; byte 1 answers 1 for an entry done.
+// Sub-code 1 tests that the code can be written (and leaves it), 2 writes the break code keeping
+// the code it replaces, 3 writes the saved code back.
+enum : std::uint8_t { kSoftTest = 1, kSoftSet = 2, kSoftRestore = 3 };
+constexpr int kSoftEntry = 28, kSoftCode = 4;
+
+bool MemoryAccess(std::uint8_t command, std::uint32_t address, std::uint32_t access, std::uint8_t* bytes, int n) {
+    LinkMessage x{};
+    x.bytes[LM_COMMAND] = command;
+    LINK_Put32(&x, LM_ADDRESS, address);
+    LINK_Put32(&x, LM_ACCESS, access);
+    LINK_Put32(&x, LM_LENGTH, static_cast<std::uint32_t>(n));
+    x.bytes[LM_WIDTH] = 1;
+    if (command == LINK_CMD_WRITE) std::memcpy(x.data(), bytes, static_cast<std::size_t>(n));
+    ISS_HandleMessage(&x, 16, -1);
+    if (x.bytes[LM_STATUS] != 1) return false;
+    if (command == LINK_CMD_READ) std::memcpy(bytes, x.data(), static_cast<std::size_t>(n));
+    return true;
+}
+
+// Writes the code and reads it back: whether it took.
+bool WriteVerified(std::uint32_t address, std::uint32_t access, const std::uint8_t* code, int n) {
+    std::uint8_t put[kSoftCode], back[kSoftCode];
+    std::memcpy(put, code, static_cast<std::size_t>(n));
+    return MemoryAccess(LINK_CMD_WRITE, address, access, put, n) && MemoryAccess(LINK_CMD_READ, address, access, back, n) &&
+           std::memcmp(put, back, static_cast<std::size_t>(n)) == 0;
+}
+
+void SoftBreak(LinkMessage* m) {
+    const int count = m->bytes[LM_PARAM1];
+    for (int i = 0; i < count && (i + 1) * kSoftEntry <= static_cast<int>(LINK_DATA_SIZE); ++i) {
+        std::uint8_t* e = m->data() + kSoftEntry * i;
+        const int n = std::clamp<int>(e[0], 1, kSoftCode);
+        const int at = LM_DATA + kSoftEntry * i;
+        const std::uint32_t address = LINK_Get32(m, at + 4), access = LINK_Get32(m, at + 8);
+        std::uint8_t original[kSoftCode] = {};
+        bool done = MemoryAccess(LINK_CMD_READ, address, access, original, n);
+        switch (m->bytes[LM_SUBCODE]) {
+        case kSoftTest: done = done && WriteVerified(address, access, e + 20, n) && WriteVerified(address, access, original, n); break;
+        case kSoftSet:
+            if (done) std::memcpy(e + 24, original, static_cast<std::size_t>(n));
+            done = done && WriteVerified(address, access, e + 20, n);
+            break;
+        case kSoftRestore: done = WriteVerified(address, access, e + 24, n); break;
+        default: done = false; break;
+        }
+        if (done) {
+            ISS_ForgetDecodes();
+            if (m->bytes[LM_SUBCODE] == kSoftSet) g_voth.softBreaks.insert(address);
+            if (m->bytes[LM_SUBCODE] == kSoftRestore) g_voth.softBreaks.erase(address);
+        }
+        e[1] = done ? 1 : 0;
+    }
+    m->bytes[LM_STATUS] = 1;
+}
 }  // namespace
 
 SimVothSettings& LINK_SimVoth() { return g_voth.settings; }
@@ -561,6 +636,7 @@ int LINK_SimVothAnswer(LinkMessage* m) {
     case LINK_CMD_WRITE_REGISTER: WriteRegister(m); break;
     case LINK_CMD_SNOOP_UPLOAD: case LINK_CMD_SNOOP_PROGRAM: case LINK_CMD_SNOOP_STATUS: LINK_SimSnoopAnswer(m); break;
     case LINK_CMD_TRIGGER_RAM: TriggerRam(m); break;
+    case LINK_CMD_SOFT_BREAK: SoftBreak(m); break;
     case LINK_CMD_PC_SNOOP: LINK_SimVothPcSnoop(m); break;
     case LINK_CMD_TRIGGER_BLOCK:
         g_voth.log.controlBlock.assign(d, d + std::min<std::uint32_t>(LINK_Get32(m, LM_LENGTH), LINK_TRIGGER_CONTROL));
@@ -577,6 +653,8 @@ int LINK_SimVothAnswer(LinkMessage* m) {
         g_voth.lastStart = g_voth.counter;
         LINK_SimVothTraceGo();
         ISS_HandleMessage(m, 16, -1);
+        g_voth.running = true;
+        FollowStop();
         break;
     case LINK_CMD_BREAK:
         ISS_HandleMessage(m, 16, -1);

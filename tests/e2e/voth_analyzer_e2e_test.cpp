@@ -81,6 +81,18 @@ TEST_F(VothAnalyzerE2e, TheListShowsTheSimulatorsOwnTraceOfTheProgram) {
     EXPECT_NE(voth.back().find("wr-word"), std::string::npos) << voth.back();
 }
 
+// A program breakpoint on the VOTH is written into the code by the controller's batches and
+// stops the program where the simulator's does.
+TEST_F(VothAnalyzerE2e, AProgramBreakpointStopsWhereTheSimulatorsDoes) {
+    const std::string run = "SYStem.CPU H8S2338\nSYStem.Up\nData.LOAD.COFF prog.coff /INT16\nRegister.Set PC _start\n"
+                            "Break.Set _leaf\nGo\nWAIT !STATE.RUN() 2.s\nPRINT \"@pc \" Register(PC) \" @at \" ADDRESS.OFFSET(_leaf)\n";
+    Run("SCREEN=\n\nKEY=\n\nRXN=SIM\n\n", run);
+    const std::string simulator = Seen("pc");
+    EXPECT_EQ(simulator, Seen("at")) << out;
+    RunVoth(run);
+    EXPECT_EQ(Seen("pc"), simulator) << out;
+}
+
 // Fifo numbers the records -n..-1, Stack 1..n from the program's first fetch; SIZE cuts the count.
 TEST_F(VothAnalyzerE2e, ModesNumberTheRecordsAndSizeCutsThem) {
     const std::string go = "Go\nWAIT !STATE.RUN() 2.s\n";

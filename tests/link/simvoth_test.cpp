@@ -81,6 +81,39 @@ protected:
     }
 };
 
+// Software breakpoints in batches: a test leaves the code as it was, a set writes the break code
+// and answers the code it replaced, a restore writes that back; each entry answers 1 when done.
+TEST_F(SimVoth, SoftwareBreakpointBatchesWriteAndRestoreTheCode) {
+    Write(kCode, {0x0B, 0x00});
+    const auto batch = [&](int sub, const std::vector<std::uint8_t>& saved) {
+        std::vector<std::uint8_t> e(28, 0);
+        e[0] = 2;
+        for (int i = 0; i < 4; ++i) e[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(kCode >> (8 * i));
+        e[20] = 0x57;
+        e[21] = 0x30;
+        std::copy(saved.begin(), saved.end(), e.begin() + 24);
+        std::memset(m.bytes, 0, LINK_HEADER_SIZE + 64);
+        m.bytes[LM_COMMAND] = LINK_CMD_SOFT_BREAK;
+        m.bytes[LM_SUBCODE] = static_cast<std::uint8_t>(sub);
+        m.bytes[LM_PARAM1] = 1;
+        std::copy(e.begin(), e.end(), m.data());
+        EXPECT_EQ(LINK_SimVothAnswer(&m), 1);
+        EXPECT_EQ(m.data()[1], 1) << sub;
+        return std::vector<std::uint8_t>(m.data() + 24, m.data() + 26);
+    };
+    const auto code = [&] {
+        Send(LINK_CMD_READ, kCode, 2);
+        return std::vector<std::uint8_t>(m.data(), m.data() + 2);
+    };
+    batch(1, {});
+    EXPECT_EQ(code(), (std::vector<std::uint8_t>{0x0B, 0x00}));
+    const std::vector<std::uint8_t> saved = batch(2, {});
+    EXPECT_EQ(saved, (std::vector<std::uint8_t>{0x0B, 0x00}));
+    EXPECT_EQ(code(), (std::vector<std::uint8_t>{0x57, 0x30}));
+    batch(3, saved);
+    EXPECT_EQ(code(), (std::vector<std::uint8_t>{0x0B, 0x00}));
+}
+
 TEST_F(SimVoth, AccessesSetFlagsOnlyInFlagMemory) {
     Send(LINK_CMD_PLAN, kData, 0, 17, {}, kData + 0xFFF);
     ReaderWriter();

@@ -237,3 +237,8 @@ std::string TRACE_PrintRecordDump(const TraceItem&, const ItemRow& row) { return
 std::string TRACE_PrintIgnored(const TraceItem&, const ItemRow& row) {
     return TRACE_IsRecordMarked(row.source, row.number) == 1 ? "I" : "";
 }
+void TRACE_ParseNoOperand(const TraceItem&, ItemPattern* p) { *p = ItemPattern{}; }
+int TRACE_MatchIgnored(const TraceItem&, const ItemPattern&, const TraceRecord&) {
+    const ItemRow& row = TRACE_MatchedRow();
+    return row.source && TRACE_IsRecordMarked(row.source, row.number) == 1 ? 0 : 1;
+}

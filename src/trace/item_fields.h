@@ -57,3 +57,7 @@ std::string TRACE_PrintRecordDump(const TraceItem& item, const ItemRow& row);
 std::string TRACE_RecordDump(const TraceRecord& r);
 
 std::string TRACE_PrintIgnored(const TraceItem& item, const ItemRow& row);
+// As a search item IGNORE takes no operand and matches the ignored records of the source whose
+// record is being matched; none outside a match that names its record.
+void TRACE_ParseNoOperand(const TraceItem& item, ItemPattern* p);
+int TRACE_MatchIgnored(const TraceItem& item, const ItemPattern& p, const TraceRecord& r);

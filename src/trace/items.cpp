@@ -843,7 +843,19 @@ std::vector<TraceItem> TRACE_ReadItemAtCursor(std::uint32_t purpose) {
     return list.slots;
 }
 
-bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r) {
+namespace {
+ItemRow g_matched{nullptr, TRACE_NOT_GIVEN, nullptr, nullptr, nullptr};
+}  // namespace
+
+const ItemRow& TRACE_MatchedRow() { return g_matched; }
+
+bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r, const TraceSource* source,
+                      std::int32_t number) {
+    struct Publish {
+        ItemRow saved = g_matched;
+        ~Publish() { g_matched = saved; }
+    } publish;
+    g_matched = ItemRow{source, number, &r, nullptr, nullptr};
     bool group = true;
     for (std::size_t k = 0; k < items.size(); ++k) {
         const TraceItem& i = items[k];

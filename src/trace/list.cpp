@@ -290,7 +290,7 @@ int Redraw(WindowRecord* w) {
                     rows[k].insert(TRACE_FlowTextStart(), 2 * static_cast<std::size_t>(std::max(0, TRACE_NestingDepth(*lw.nesting, n) - 1)), ' ');
         for (std::size_t k = 0; k + 1 < rows.size(); ++k) put(rows[k], WIN_PLAIN_TEXT, n, before[k].address);
         // The record's own line, marked when it meets the /Mark items.
-        const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n));
+        const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n), s, n);
         put(rows.back(), marked ? LIST_MarkedAttribute() : WIN_PLAIN_TEXT, n);
     }
     for (const FlowLine& f : flow.after) put(FlowText(items, f), WIN_PLAIN_TEXT, bottom, f.address);

@@ -25,6 +25,7 @@
 #include "trace/list.h"
 #include "trace/search/dialogs.h"
 #include "trace/search/search.h"
+#include "views/list.h"
 #include "win/form_builder.h"
 #include "win/guievent.h"
 #include "win/window.h"
@@ -193,6 +194,35 @@ TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsIts
     EXPECT_EQ(*Live()->currentRecord, record);
     ASSERT_EQ(Run("Trace.Find"), "");
     EXPECT_EQ(PAR_Neighbours().found, 0) << *Live()->currentRecord << " " << record;
+    // A trigger level by number: the simulator records every cycle in level 0; a name the trigger
+    // program does not have is refused.
+    ASSERT_EQ(Run("Trace.Find LeVel 1"), "");
+    EXPECT_EQ(PAR_Neighbours().found, 0);
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    ASSERT_EQ(Run("Trace.Find LeVel 0"), "");
+    EXPECT_EQ(PAR_Neighbours().found, 1);
+    EXPECT_EQ(*Live()->currentRecord, *Live()->firstRecord);
+    EXPECT_EQ(Run("Trace.Find LeVel nosuchlevel"), "##ana_lvlnfd");
+    // As a mark term IGNORE takes no operand: it marks the ignored record alone, and an OR
+    // group after it still marks its own records.
+    auto address = [](std::int32_t n) {
+        TraceRecord r;
+        Live()->readRecord(n, &r);
+        return r.address.offset;
+    };
+    char marks[96];
+    std::snprintf(marks, sizeof marks, "Trace.List (%d.)--(%d.) Address /Mark IGNORE OR Address 0x%X", record - 1,
+                  record + 1, address(record + 1));
+    WindowRecord* list = Open(marks, 10);
+    ASSERT_NE(list, nullptr);
+    for (int line = 0; line < 3; ++line) {
+        const std::int32_t n = record - 1 + line;
+        const bool want = n == record || address(n) == address(record + 1);
+        EXPECT_EQ(Attr(list, 0, line) == (LIST_MarkedAttribute() & 0xFFFFFF00u), want) << Line(list, line);
+    }
+    EXPECT_NE(address(record - 1), address(record + 1));   // so that the first line shows an unmarked record
+    EXPECT_EQ(Run("Trace.List /Mark IGNORE 1"), "##cbf_invcomm");
+    WIN_SetCurrentWindow(w);
     ASSERT_EQ(w->windowProc(w, 1), 0);   // the menu opens on an ignored record
     EXPECT_EQ(Entry(w->localMenu, "Ignore in Statistic"), nullptr);
     Press(w, Entry(w->localMenu, "Use in Statistic"));

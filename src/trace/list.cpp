@@ -20,6 +20,7 @@
 #include "trace/list_flow.h"
 #include "trace/list_marks.h"
 #include "trace/names.h"
+#include "trace/perf/perf.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
 #include "trace/timing/timing.h"
@@ -46,6 +47,7 @@ struct ListWindow {
     // none) and, for instruction and source lines, the instruction's address.
     std::vector<std::pair<std::int32_t, std::uint32_t>> shown;
     std::uint32_t modes = 0;   // the list modes, which More and Less step
+    bool retry = false;        // the source could not be read at the last redraw
     // The function nesting its FUNC and ti.FUNC columns print, of the data stamped.
     std::shared_ptr<StatContext> nesting;
     SourceStamp stamp;
@@ -76,6 +78,7 @@ std::map<const WindowRecord*, ListWindow> g_windows;
 ListWindow g_options;   // what the options of the List command being read set
 
 constexpr std::size_t kMarkTerms = 10;
+constexpr std::uint32_t kReferenceMark = WIN_PLAIN_TEXT | 0x6600;   // the column ends of the reference record's line
 constexpr int kDrop = 106;   // the window message of a text dropped on the window
 
 TraceRecord Read(std::int32_t n) {
@@ -121,6 +124,20 @@ std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, int ri
     return TrimRight(line + columns);
 }
 
+// The cells that end the columns of a record's line: the separators behind the record number and
+// behind each column, where the reference record's line carries its marks.
+std::vector<int> ColumnEnds(const std::vector<TraceItem>& items, int rightEdge) {
+    int end = static_cast<int>(kRecordWidth), columns = 0;
+    for (const TraceItem& item : items)
+        if (Shown(item)) columns += 1 + std::max(0, item.width);
+    const int gap = std::max(0, rightEdge - end - columns);
+    std::vector<int> ends = {end};
+    end += gap;
+    for (const TraceItem& item : items)
+        if (Shown(item)) ends.push_back(end += 1 + std::max(0, item.width));
+    return ends;
+}
+
 // A list of time columns alone shows them at the window's right edge.
 bool TimeColumnsOnly(const std::vector<TraceItem>& items) {
     return std::all_of(items.begin(), items.end(), [](const TraceItem& i) {
@@ -149,6 +166,11 @@ std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t 
 }
 
 constexpr const char* kStatusRecord = "     record";
+constexpr const char* kStatusProcessing = "  PROCESSING";
+// The corner's texts that say why the body is empty or incomplete: their wide form, and the
+// eight characters at their middle where the labels leave less room.
+constexpr const char *kStatusNoAccess = "  NOACCESS  ", *kStatusTracking = "  TRACKING  ", *kStatusPerformance = "performance ";
+constexpr std::size_t kWideCorner = 12, kNarrowCorner = 8;
 
 // The header line: the column labels over their columns, and at the right the status corner.
 void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items, const char* status = kStatusRecord) {
@@ -157,14 +179,18 @@ void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items, const char
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     const std::string labels = TRACE_ListHeader(items);
     WIN_PutText(labels);
-    const int corner = static_cast<int>(std::char_traits<char>::length(status));
     // The right edge of what the window shows.
     const int right = w->scrollColumn + std::min<int>(w->geometry.width - w->geometry.fixedColumns, w->contentWidth);
+    std::string text = status;
+    const int room = right - static_cast<int>(labels.size()) - 1;
+    if (text.size() == kWideCorner && room < static_cast<int>(kWideCorner)) text = text.substr(2, kNarrowCorner);
+    const int corner = static_cast<int>(text.size());
     WIN_SetPosition(std::max(static_cast<int>(labels.size()) + 1, right - corner), w->maxHeaderLines - 1);
-    WIN_PutText(status);
+    WIN_PutText(text);
 }
 
-constexpr const char* kStatusProcessing = "  PROCESSING";
+// The corner of a readable list: the performance analysis may hold the bus trace meanwhile.
+const char* IdleStatus() { return PERF_Settings().traceInUse ? kStatusPerformance : kStatusRecord; }
 constexpr int kMarkSliceMs = 100;   // indexing the marks: what one redraw may spend
 
 bool UsesMarks(const std::vector<TraceItem>& items) {
@@ -223,9 +249,19 @@ int Redraw(WindowRecord* w) {
     TakeCellWidths(w, it->second.items);
     TraceSource* s = it->second.source;
     TRACE_CurrentSource() = s;
-    DrawHeader(w, it->second.items);
+    TRACE_DecodeMask() &= ~(TRACE_DECODE_TRACKING | TRACE_DECODE_NOACCESS);
     const bool readable = s && s->queryState(0) != -1;
     ListWindow& lw = it->second;
+    // The source could not be read now: the corner says why, and a later redraw tries again.
+    if (const std::uint32_t decode = TRACE_DecodeMask(); readable && (decode & TRACE_DECODE_TRACKING)) {
+        DrawHeader(w, lw.items, (decode & TRACE_DECODE_NOACCESS) ? kStatusNoAccess : kStatusTracking);
+        WIN_SelectOutputArea(3);
+        WIN_ClearArea();
+        lw.retry = true;
+        return 1;
+    }
+    lw.retry = false;
+    DrawHeader(w, lw.items, readable ? IdleStatus() : kStatusRecord);
     // The time-to-mark columns need the marks of the whole trace: indexed in slices first.
     if (readable && UsesMarks(lw.items) && !TRACE_AdvanceMarkIndex(lw.markIndex, s, kMarkSliceMs)) {
         DrawHeader(w, lw.items, kStatusProcessing);
@@ -292,6 +328,11 @@ int Redraw(WindowRecord* w) {
         // The record's own line, marked when it meets the /Mark items.
         const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n), s, n);
         put(rows.back(), marked ? LIST_MarkedAttribute() : WIN_PLAIN_TEXT, n);
+        if (n == *s->refRecord && line <= w->bufferLines)
+            for (int end : ColumnEnds(items, rightEdge)) {
+                WIN_SetPosition(end, w->scrollLine + line - 1);
+                WIN_PutText(" ", kReferenceMark);
+            }
     }
     for (const FlowLine& f : flow.after) put(FlowText(items, f), WIN_PLAIN_TEXT, bottom, f.address);
     // Below the source's last record: the line that marks its end.
@@ -350,10 +391,12 @@ int WindowProc(WindowRecord* w, int message) {
     }
 }
 
-// Before each refresh: a mark index still being built wants another redraw.
+// Before each refresh: a mark index still being built, or a source that could not be read,
+// wants another redraw.
 int Check(WindowRecord* w) {
     const auto it = g_windows.find(w);
-    if (it != g_windows.end() && UsesMarks(it->second.items) && !it->second.markIndex.done) w->changeFlags |= WIN_CH_REDRAW;
+    if (it == g_windows.end()) return 1;
+    if (it->second.retry || (UsesMarks(it->second.items) && !it->second.markIndex.done)) w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -251,6 +252,56 @@ TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsIts
     const int before = WIN_WindowCount();
     Operate(dialog, " Cancel  ");
     EXPECT_EQ(WIN_WindowCount(), before - 1);
+}
+
+// The live source's state operation, reporting what the test sets in the decode word besides.
+TraceQueryState g_liveQuery = nullptr;
+std::uint32_t g_reported = 0;
+int ReportingQuery(int mode) {
+    const int state = g_liveQuery(mode);
+    TRACE_DecodeMask() |= g_reported;
+    return state;
+}
+
+TEST_F(TraceWindowActions, TheListsCornerSaysWhyNothingIsShownAndTheReferenceLineMarksItsColumnEnds) {
+    g_liveQuery = Live()->queryState;
+    Live()->queryState = ReportingQuery;
+    struct Restore {
+        ~Restore() { Live()->queryState = g_liveQuery, g_reported = 0; }
+    } restore;
+    struct Case {
+        std::uint32_t reported;
+        const char* corner;
+        bool records;
+    } cases[] = {
+        {TRACE_DECODE_TRACKING, "TRACKING", false},
+        {TRACE_DECODE_TRACKING | TRACE_DECODE_NOACCESS, "NOACCESS", false},
+        {0, "record", true},   // readable again: the next redraw shows the records
+    };
+    WindowRecord* w = Open("Trace.List Address", 10);
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        g_reported = c.reported;
+        Draw(w);
+        const std::string header = HeaderLine(w, 0);
+        EXPECT_EQ(header.substr(header.size() - std::strlen(c.corner)), c.corner) << header;
+        EXPECT_EQ(Line(w, 1).empty(), !c.records) << c.corner;
+        // A redraw is asked for while the source cannot be read.
+        w->changeFlags = 0;
+        w->checkProc(w);
+        EXPECT_EQ((w->changeFlags & WIN_CH_REDRAW) != 0, !c.records) << c.corner;
+    }
+    // The reference record's line carries marks at its column ends, in the same text.
+    const std::string plain = Line(w, 2);
+    *Live()->refRecord = std::stoi(plain.substr(0, TRACE_RECORD_COLUMNS));
+    Draw(w);
+    EXPECT_EQ(Line(w, 2), plain);
+    const int record = static_cast<int>(TRACE_RECORD_COLUMNS), address = record + 1 + TRACE_ItemsOf("Address")[0].width;
+    for (int line = 1; line <= 3; ++line)
+        for (int column = 0; column <= address + 1; ++column) {
+            const bool end = line == 2 && (column == record || column == address);
+            EXPECT_EQ(Attr(w, column, line) != Attr(w, 0, line), end) << line << " " << column;
+        }
 }
 
 TEST_F(TraceWindowActions, SetRefOnAFileTraceSetsTheFilesReference) {

@@ -51,6 +51,8 @@ void TRACE_ParseTriggerLevel(const TraceItem& item, ItemPattern* p);
 int TRACE_MatchTriggerLevel(const TraceItem& item, const ItemPattern& p, const TraceRecord& r);
 
 std::string TRACE_PrintTimeZero(const TraceItem& item, const ItemRow& row);   // against the ZERO point
+// A time stamp against the ZERO point in a time column of the width.
+std::string TRACE_TimeAgainstZero(std::uint64_t t, int width);
 
 // The record as its source's file layout keeps it.
 std::string TRACE_PrintRecordDump(const TraceItem& item, const ItemRow& row);

@@ -104,7 +104,15 @@ std::string PrintSymbolPath(const TraceItem&, const ItemRow& row) { return Symbo
 // The function nesting at the record, from the statistic of the list being drawn.
 std::string PrintFunction(const TraceItem& item, const ItemRow& row) {
     const StatContext* c = TRACE_ListedStatistic();
-    return c ? TRACE_FunctionColumn(*c, row.number, row.record->time, item.parameter[0]) : "";
+    if (!c) return "";
+    if (item.parameter[0] == TRACE_TI_FUNCEX) {
+        const std::uint64_t t = TRACE_PartnerTime(*c, row.number);
+        return TRACE_HasTime(t) ? TRACE_TimeAgainstZero(t, item.width) : "";
+    }
+    std::string text = TRACE_FunctionColumn(*c, row.number, row.record->time, item.parameter[0]);
+    // FUNCVar: behind the call structure, the variable an access inside the call touches.
+    if (item.parameter[0] == TRACE_FUNCVAR && c->status < STAT_MEMORY_OVERFLOW) text += TRACE_PrintVariable(item, row);
+    return text;
 }
 
 // A time difference: "ERROR" for a record without a time stamp, nothing when the other one has
@@ -456,6 +464,7 @@ void BuildDefinitions() {
         Make({kBus, "STATE", 8, TRACE_PrintMaster, 0, nullptr, 0, 0, 0, TRACE_ParseMaster, TRACE_MatchMaster, TRACE_CompareMaster}),
         Make({kBus, "FUNC", 40, PrintFunction, 0, nullptr, TRACE_FUNC}),
         Make({kBus, "FUNCR", 5, PrintFunction, 0, nullptr, TRACE_FUNCR}),
+        Make({kBus | TI_LEN, "FUNCVar", 60, PrintFunction, 0, nullptr, TRACE_FUNCVAR}),
         end,
     };
     static_assert(kCpuData == 4 && kCpuBData == 5);
@@ -487,6 +496,7 @@ void BuildDefinitions() {
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "ti.Zero", TI_TIME_WIDTH, TRACE_PrintTimeZero, 8}),
         Make({TI_TIME, "ti.FUNC", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNC}),
         Make({TI_TIME, "ti.FUNCIN", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNCIN}),
+        Make({TI_TIME, "ti.FUNCEX", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNCEX}),
     };
     for (int kind = 0; kind < TRACE_MARK_KINDS; ++kind)
         for (int after = 0; after < 2; ++after) {

@@ -56,7 +56,7 @@ struct ListWindow {
 // Whether an item is one of the columns of the function nesting.
 bool NestingColumn(const TraceItem& item) {
     const std::string k = TRACE_ItemKeywordLabel(item);
-    return k == "func" || k == "funcr" || k == "ti.func" || k == "ti.funcin";
+    return k == "func" || k == "funcr" || k == "funcvar" || k == "ti.func" || k == "ti.funcin" || k == "ti.funcex";
 }
 
 // The nesting of the list's source, analysed anew for new data; the list's statistic while it draws.

@@ -737,5 +737,46 @@ TEST_F(ListNesting, TheListsNestingColumnsShowEachCallAndItsTime) {
     for (const std::string& l : PrintedList("Address")) ASSERT_EQ(l.find('|'), std::string::npos) << l;
 }
 
+TEST_F(ListNesting, TheExitsTimeStandsAtTheEntryAndTheEntrysAtTheExitAndFuncVarShowsTheVariables) {
+    ASSERT_EQ(Run("PRinTer.FileType ASCIIE"), "");
+    // Each leaf call: its entry line's ti.FUNCEX is its exit line's ti.Zero, and the reverse.
+    struct Times {
+        std::string zero, partner;
+    };
+    std::vector<Times> entries, exits;
+    for (const std::string& l : PrintedList("FUNC ti.Zero ti.FUNCEX")) {
+        const bool entry = l.find("+ leaf") != std::string::npos, exit = l.find("- leaf") != std::string::npos;
+        if (!entry && !exit) continue;
+        std::istringstream in(l.substr(l.find("leaf") + 4));
+        Times t;
+        in >> t.zero >> t.partner;
+        (entry ? entries : exits).push_back(t);
+    }
+    ASSERT_EQ(entries.size(), 10u);
+    ASSERT_EQ(exits.size(), 10u);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        EXPECT_EQ(entries[k].partner, exits[k].zero) << k;
+        EXPECT_EQ(exits[k].partner, entries[k].zero) << k;
+        EXPECT_NE(entries[k].zero, exits[k].zero) << k;
+    }
+    // FUNCVar: the lines of FUNC, with the variable an access touches behind the bar; the
+    // counter's inside the leaf, behind the bars of main and the leaf.
+    int writes = 0;
+    const std::vector<std::string> plain = PrintedList("Address CYcle FUNC");
+    const std::vector<std::string> withVar = PrintedList("Address CYcle FUNCVar");
+    ASSERT_EQ(plain.size(), withVar.size());
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        // The same line, a variable's name behind the bar of an access to one.
+        const std::string& l = withVar[k];
+        ASSERT_EQ(l.substr(0, plain[k].size()), plain[k]);
+        const std::string variable = l.substr(plain[k].size());
+        EXPECT_TRUE(variable.empty() || variable.rfind(" _", 0) == 0) << l;
+        if (variable != " _counter" || l.find("wr-") == std::string::npos) continue;
+        EXPECT_NE(l.find("| | _counter"), std::string::npos) << l;
+        ++writes;
+    }
+    EXPECT_EQ(writes, 10);
+}
+
 }  // namespace
 #endif

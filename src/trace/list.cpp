@@ -48,6 +48,8 @@ struct ListWindow {
     std::vector<std::pair<std::int32_t, std::uint32_t>> shown;
     std::uint32_t modes = 0;   // the list modes, which More and Less step
     bool retry = false;        // the source could not be read at the last redraw
+    // The record on the top line at the last redraw, and the one a re-created list starts at.
+    std::int32_t top = TRACE_NOT_GIVEN, takeOverTop = TRACE_NOT_GIVEN;
     // The function nesting its FUNC and ti.FUNC columns print, of the data stamped.
     std::shared_ptr<StatContext> nesting;
     SourceStamp stamp;
@@ -284,6 +286,10 @@ int Redraw(WindowRecord* w) {
             lw.tracked = current;
         }
     }
+    if (readable && lw.takeOverTop != TRACE_NOT_GIVEN) {
+        w->scrollLine = lw.takeOverTop < first ? 0 : std::min(lw.takeOverTop, last) - first + lead;
+        lw.takeOverTop = lw.middle = TRACE_NOT_GIVEN;
+    }
     if (readable && lw.middle != TRACE_NOT_GIVEN) {
         const int body = std::max(1, w->geometry.height - w->geometry.headerLines);
         w->scrollLine = TopAbove(lw.modes, std::clamp(lw.middle, first, last), body / 2, first) - first + lead;
@@ -294,6 +300,7 @@ int Redraw(WindowRecord* w) {
     WIN_ClearArea();
     if (!readable) return 1;   // nothing to read: the header's status alone
     const std::int32_t top = first + std::max(0, w->scrollLine - lead);
+    lw.top = w->scrollLine < lead ? first - 1 : top;
     const std::int32_t bottom = std::min(last, top + w->bufferLines);
     const std::vector<TraceItem>& items = it->second.items;
     const NestingScope nesting(lw);
@@ -347,6 +354,22 @@ int Redraw(WindowRecord* w) {
 }
 
 void Destroyed(WindowRecord* w) { g_windows.erase(w); }
+
+// A list re-created from its edited command keeps the old one's place in the same source: the
+// record at the top and the column offset. Its modes are the edited command's. The window takes
+// the old one's place while it is being shown, before the list knows it.
+struct TakeOver {
+    const WindowRecord* created = nullptr;
+    const TraceSource* source = nullptr;
+    std::int32_t top = TRACE_NOT_GIVEN;
+    std::int32_t column = 0;
+} g_takeOver;
+
+void EditFinished(WindowRecord* created, WindowRecord* old) {
+    const auto before = g_windows.find(old);
+    if (before == g_windows.end()) return;
+    g_takeOver = TakeOver{created, before->second.source, before->second.top, old->scrollColumn};
+}
 
 // The status line: where the source's current record stands.
 void Footer(WindowRecord* w) {
@@ -540,11 +563,17 @@ int TRACE_ListCommand(CommandValue) {
         w->checkProc = Check;
         w->footerProc = Footer;
         w->windowProc = WindowProc;
+        w->editFinished = EditFinished;
         w->buttonMenu = TRACE_ListButtonBar(lw.source);
         w->localMenu = TRACE_ListLocalMenu(false);
         w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
+        if (g_takeOver.created == w && g_takeOver.source == lw.source) {
+            lw.takeOverTop = g_takeOver.top;
+            w->scrollColumn = g_takeOver.column;
+        }
         g_windows[w] = lw;
     }
+    g_takeOver = TakeOver{};
     return 1;
 }
 
@@ -585,5 +614,6 @@ void TRACE_ClearRecordCaches() {
 
 void TRACE_ResetListsForTests() {
     g_windows.clear();
+    g_takeOver = TakeOver{};
     TRACE_SelectActionRecord(nullptr, nullptr, 0);
 }

@@ -29,6 +29,7 @@
 #include "views/list.h"
 #include "win/form_builder.h"
 #include "win/guievent.h"
+#include "win/winmgr.h"
 #include "win/window.h"
 
 namespace {
@@ -302,6 +303,34 @@ TEST_F(TraceWindowActions, TheListsCornerSaysWhyNothingIsShownAndTheReferenceLin
             const bool end = line == 2 && (column == record || column == address);
             EXPECT_EQ(Attr(w, column, line) != Attr(w, 0, line), end) << line << " " << column;
         }
+}
+
+TEST_F(TraceWindowActions, AListReCreatedFromItsEditedCommandKeepsItsPlace) {
+    // The top line: a record well inside the trace, or the line that marks the start.
+    for (const int scrollLine : {40, 0}) {
+        WindowRecord* w = Open("Trace.List Address", 10);
+        ASSERT_NE(w, nullptr);
+        w->scrollLine = scrollLine;
+        Draw(w);
+        const std::string top = Line(w, 0).substr(0, TRACE_RECORD_COLUMNS);
+        w->scrollColumn = 3;
+        Draw(w);
+        WIN_SetCurrentWindow(w);
+        ASSERT_EQ(WIN_StartCommandEdit(-1, nullptr), 1);
+        const char* edited = "Trace.List Address CYcle ";
+        CBF_SetCommandLine(edited, static_cast<int>(std::strlen(edited)));
+        ASSERT_EQ(WIN_EnterCommandEdit(), 1);
+        WindowRecord* now = Newest();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->scrollColumn, 3);
+        now->scrollColumn = 0;
+        Draw(now);
+        EXPECT_EQ(Line(now, 0).substr(0, TRACE_RECORD_COLUMNS), top) << scrollLine;
+        if (scrollLine) {
+            EXPECT_EQ(std::stoi(top), *Live()->firstRecord + scrollLine - 1);
+        }
+        EXPECT_NE(HeaderLine(now, 0).find("cycle"), std::string::npos);   // the edited command's columns
+    }
 }
 
 TEST_F(TraceWindowActions, SetRefOnAFileTraceSetsTheFilesReference) {

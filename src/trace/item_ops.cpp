@@ -368,6 +368,36 @@ void AppendBits(std::vector<TraceItem>& t, int lo, int hi, int lanes) {
     for (int n = lo; n <= hi; ++n) t.push_back(DataBit(n, lanes));
 }
 
+// The integrator's lines: twelve pods (A-F, J-O: pods 0-5 and 8-13) of sixteen data lines, each
+// pod also a sub-list, then the pods' clocks. A pod's data line n is bit 16 x pod + n of the
+// records' data bytes (raw 0-31), its clock that pod's bit of the status word behind them (raw
+// 32-33); the line numbers follow the integrator's own, from 0x10000 up.
+constexpr const char* kIntegratorPods = "ABCDEFJKLMNO";
+constexpr int kPodLines = 16, kIntegratorDataBytes = 32, kIntegratorLineBase = 0x10000;
+constexpr int kIntegratorStatusLines = kIntegratorDataBytes * 8;
+int IntegratorPod(std::size_t k) { return k < 6 ? static_cast<int>(k) : static_cast<int>(k) + 2; }
+
+void BuildIntegratorLines(const TraceItem& end) {
+    const std::size_t raw = offsetof(TraceRecord, raw);
+    g_integrator.clear();
+    for (std::size_t k = 0; kIntegratorPods[k]; ++k) {
+        const std::string pod = std::string("i.") + kIntegratorPods[k];
+        g_integrator.push_back(Make({TIK_SUBLIST, pod.c_str(), 0, nullptr, kPodLines}));
+        for (int n = 0; n < kPodLines; ++n) {
+            const int bit = kPodLines * IntegratorPod(k) + n;
+            g_integrator.push_back(LineBit(TI_INTEGRATOR_LINE, pod + std::to_string(n), raw + static_cast<std::size_t>(bit / 8),
+                                           bit % 8, kIntegratorLineBase + bit));
+        }
+    }
+    for (std::size_t k = 0; kIntegratorPods[k]; ++k) {
+        const int bit = IntegratorPod(k);
+        g_integrator.push_back(LineBit(TI_INTEGRATOR_LINE, std::string("i.CLK") + kIntegratorPods[k],
+                                       raw + kIntegratorDataBytes + static_cast<std::size_t>(bit / 8), bit % 8,
+                                       kIntegratorLineBase + kIntegratorStatusLines + bit));
+    }
+    g_integrator.push_back(end);
+}
+
 constexpr std::uint32_t kDataFlags = kBus | TI_NUMERIC | TI_LIST_DEFAULT | TI_LIST_ALL | TI_VALUE_DEFAULT | TI_VALUE_ALL;
 
 TraceItem DataWord(const char* name, int bytes) {
@@ -485,7 +515,7 @@ void BuildDefinitions() {
     g_trigger = {Make({TI_NUMERIC, "t.A", 2, PrintStatusByte, 1, nullptr, kStatus}), end};
     g_ext = {end};
     g_soc = {end};
-    g_integrator = {end};
+    BuildIntegratorLines(end);
     g_flags = {Make({TI_FLAG_LINE | TI_NUMERIC, "flag.all", 2, PrintStatusByte, 1, nullptr, static_cast<std::uint8_t>(kStatus + 1)}), end};
 
     g_time = {

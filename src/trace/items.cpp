@@ -538,7 +538,9 @@ bool TimeColumn(const TraceItem& i) { return i.width == TI_TIME_WIDTH || i.width
 bool SimLacks(const TraceItem& d) { return d.print == TRACE_PrintMaster || d.print == TRACE_PrintArea; }
 
 bool SimUnavailable(const TraceItem& d, std::uint32_t mode) {
-    if (mode & TIP_NAME_DEFINITION) return !(d.flags & TI_PORT_LINE) || !ANA_Present();
+    if (mode & TIP_NAME_DEFINITION)
+        return !((d.flags & TI_PORT_LINE) && ANA_Present()) &&
+               !((d.flags & TI_INTEGRATOR_LINE) && NAME_InstrumentsPresent().integrator);
     if (SimLacks(d)) return true;
     return !SimRecorded(d, (mode >> TIP_KIND_SHIFT) & 7);
 }

@@ -398,6 +398,22 @@ void BuildIntegratorLines(const TraceItem& end) {
     g_integrator.push_back(end);
 }
 
+}  // namespace
+
+int TRACE_IntegratorNameIndex(int line) {
+    const int pods = static_cast<int>(std::char_traits<char>::length(kIntegratorPods));
+    const auto podIndex = [](int pod) { return pod < 6 ? pod : pod >= 8 && pod < 14 ? pod - 2 : -1; };
+    const int bit = line - kIntegratorLineBase;
+    if (bit >= 0 && bit < kIntegratorStatusLines) {
+        const int k = podIndex(bit / kPodLines);
+        return k < 0 ? -1 : k * kPodLines + bit % kPodLines;
+    }
+    const int k = bit >= kIntegratorStatusLines ? podIndex(bit - kIntegratorStatusLines) : -1;
+    return k < 0 ? -1 : pods * kPodLines + k;
+}
+
+namespace {
+
 constexpr std::uint32_t kDataFlags = kBus | TI_NUMERIC | TI_LIST_DEFAULT | TI_LIST_ALL | TI_VALUE_DEFAULT | TI_VALUE_ALL;
 
 TraceItem DataWord(const char* name, int bytes) {

@@ -555,13 +555,35 @@ void SimPrepare(TraceItem* root) {
 
 bool SimPortLine(const TraceItem& d) { return (d.flags & TI_PORT_LINE) && d.line >= 0 && d.line < NAME_PORT_LINES; }
 
+// The integrator's lines have their names in the set's class "i": the reference of a line item.
+int IntegratorRef(const TraceItem& d) {
+    const NameSet& set = NAME_SimSet();
+    const int index = (d.flags & TI_INTEGRATOR_LINE) ? TRACE_IntegratorNameIndex(d.line) : -1;
+    for (std::size_t c = 0; c < set.classes.size() && index >= 0; ++c)
+        if (set.classes[c].spec.letter == 'i') return static_cast<int>(c) * NAME_CLASS_STRIDE + index;
+    return -1;
+}
+
 bool SimAlias(const TraceItem& d, std::string* name) {
+    if (const int ref = IntegratorRef(d); ref >= 0) {
+        const NameLine* line = NAME_LineOf(NAME_SimSet(), ref);
+        if (!line || line->name.empty()) return false;
+        *name = line->name;
+        return true;
+    }
     if (!SimPortLine(d) || !(d.flags & TI_SINGLE_LINE)) return false;
     *name = NAME_Line(d.line).name;
     return true;
 }
 
 bool SimLineName(const TraceItem& d, std::string* label, bool* inverted) {
+    if (const int ref = IntegratorRef(d); ref >= 0) {
+        const NameLine* line = NAME_LineOf(NAME_SimSet(), ref);
+        if (!line) return false;
+        *label = NAME_RefName(NAME_SimSet(), ref);
+        *inverted = line->inverted;
+        return true;
+    }
     if (!SimPortLine(d)) return false;
     *label = NAME_LineName(d.line);
     *inverted = NAME_Line(d.line).inverted;

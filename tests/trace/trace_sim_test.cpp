@@ -290,13 +290,21 @@ TEST_F(AnalyzerOnSim, IntegratorLinesReadTheDataBitsOfTheirPodsAndTheClocksTheSt
     present.integrator = true;
     NAME_SetInstruments(present);
     const std::size_t namedWith = TRACE_ItemsOf("i.A0", TIP_LIST | TIP_NAME_DEFINITION).size();
+    // A line's name is its keyword and its column's label.
+    s.kind = TRACE_KIND_INTEGRATOR;
+    EXPECT_EQ(Run("NAME.Set i.A0 strobe"), "");
+    const std::vector<std::string> named = TRACE_ListLines(TRACE_ItemsOf("i.strobe i.CLKJ"), 0, 0);
+    const std::string header = TRACE_ListHeader(TRACE_ItemsOf("i.strobe"));
+    EXPECT_EQ(Run("NAME.RESet"), "");
     NAME_SetInstruments(NameInstruments{});
     const std::size_t namedWithout = TRACE_ItemsOf("i.A0", TIP_LIST | TIP_NAME_DEFINITION).size();
     TRACE_CurrentSource() = saved;
     EXPECT_EQ(namedWith, 1u);
+    EXPECT_EQ(named, std::vector<std::string>{"T0000000000 i.STROBE i.CLKJ"});
+    EXPECT_EQ(header, "            i.STROBE");
     EXPECT_EQ(namedWithout, 0u);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "T0000000000 i.a0      i.f15 i.j3        i.clkj");
+    EXPECT_EQ(lines[0], "T0000000000 i.A0      i.F15 i.J3        i.CLKJ");
     EXPECT_EQ(lines[1], "+0000000001");
     ASSERT_EQ(pod.size(), 16u);
     EXPECT_EQ(TRACE_ItemKeywordLabel(pod.front()), "i.j0");

@@ -169,8 +169,8 @@ std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t 
 
 constexpr const char* kStatusRecord = "     record";
 constexpr const char* kStatusProcessing = "  PROCESSING";
-// The corner's texts that say why the body is empty or incomplete: their wide form, and the
-// eight characters at their middle where the labels leave less room.
+// The corner's texts that say why the body is empty or incomplete: their wide form, and without
+// their blanks where the labels leave less room (when that fits eight characters).
 constexpr const char *kStatusNoAccess = "  NOACCESS  ", *kStatusTracking = "  TRACKING  ", *kStatusPerformance = "performance ";
 constexpr std::size_t kWideCorner = 12, kNarrowCorner = 8;
 
@@ -185,7 +185,10 @@ void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items, const char
     const int right = w->scrollColumn + std::min<int>(w->geometry.width - w->geometry.fixedColumns, w->contentWidth);
     std::string text = status;
     const int room = right - static_cast<int>(labels.size()) - 1;
-    if (text.size() == kWideCorner && room < static_cast<int>(kWideCorner)) text = text.substr(2, kNarrowCorner);
+    if (text.size() == kWideCorner && room < static_cast<int>(kWideCorner)) {
+        const std::size_t from = text.find_first_not_of(' '), to = text.find_last_not_of(' ');
+        if (to - from + 1 <= kNarrowCorner) text = text.substr(from, to - from + 1);
+    }
     const int corner = static_cast<int>(text.size());
     WIN_SetPosition(std::max(static_cast<int>(labels.size()) + 1, right - corner), w->maxHeaderLines - 1);
     WIN_PutText(text);

@@ -24,6 +24,7 @@
 #include "trace/analysis/statistic.h"
 #include "trace/display/actions.h"
 #include "trace/list.h"
+#include "trace/perf/perf.h"
 #include "trace/search/dialogs.h"
 #include "trace/search/search.h"
 #include "views/list.h"
@@ -292,6 +293,12 @@ TEST_F(TraceWindowActions, TheListsCornerSaysWhyNothingIsShownAndTheReferenceLin
         w->checkProc(w);
         EXPECT_EQ((w->changeFlags & WIN_CH_REDRAW) != 0, !c.records) << c.corner;
     }
+    // While the performance analysis holds the bus trace the corner says so over the records.
+    PERF_Settings().traceInUse = true;
+    Draw(w);
+    PERF_Settings().traceInUse = false;
+    EXPECT_EQ(HeaderLine(w, 0).substr(HeaderLine(w, 0).size() - 11), "performance");
+    EXPECT_FALSE(Line(w, 1).empty());
     // The reference record's line carries marks at its column ends, in the same text.
     const std::string plain = Line(w, 2);
     *Live()->refRecord = std::stoi(plain.substr(0, TRACE_RECORD_COLUMNS));
@@ -676,9 +683,14 @@ namespace {
 
 class ListNesting : public StatisticWindowMenus {
 protected:
+    // A file of its own for each list a test prints: the tests run side by side.
+    std::string NextFile() {
+        return ::testing::TempDir() + "zq7_nesting_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+               std::to_string(++printed) + ".lst";
+    }
     // The record lines of a trace list printed whole.
     std::vector<std::string> PrintedList(const std::string& items) {
-        const std::string file = ::testing::TempDir() + "zq7_nesting_list" + std::to_string(++printed) + ".lst";
+        const std::string file = NextFile();
         EXPECT_EQ(Run("PRinTer.FILE " + file), "");
         EXPECT_EQ(Run("WinPOS 0. 0. 250. 40."), "");
         EXPECT_EQ(Run("WinPrint.Trace.List " + items), "");
@@ -696,7 +708,7 @@ protected:
     }
     // The instruction lines of a trace list printed whole.
     std::vector<std::string> PrintedInstructions(const std::string& items) {
-        const std::string file = ::testing::TempDir() + "zq7_nesting_list" + std::to_string(++printed) + ".lst";
+        const std::string file = NextFile();
         EXPECT_EQ(Run("PRinTer.FILE " + file), "");
         EXPECT_EQ(Run("WinPOS 0. 0. 250. 40."), "");
         EXPECT_EQ(Run("WinPrint.Trace.List " + items), "");

@@ -212,11 +212,14 @@ int TRACE_MatchTriggerLevel(const TraceItem& item, const ItemPattern& p, const T
 
 std::string TRACE_PrintTimeZero(const TraceItem& item, const ItemRow& row) {
     const std::uint64_t t = row.record->time;
-    if (!TRACE_HasTime(t)) return "ERROR";
+    return TRACE_HasTime(t) ? TRACE_TimeAgainstZero(t, item.width) : "ERROR";
+}
+
+std::string TRACE_TimeAgainstZero(std::uint64_t t, int width) {
     const double seconds = (static_cast<double>(t) - static_cast<double>(COM_ZeroPoint())) /
                            static_cast<double>(TRACE_UNITS_PER_SECOND);
     char buf[48];
-    if (item.width >= TI_TIME_FIXED_WIDTH) std::snprintf(buf, sizeof buf, "%19.8fs", seconds);
+    if (width >= TI_TIME_FIXED_WIDTH) std::snprintf(buf, sizeof buf, "%19.8fs", seconds);
     else std::snprintf(buf, sizeof buf, "%.3fus", seconds * 1e6);
     return buf;
 }
@@ -236,4 +239,9 @@ std::string TRACE_PrintRecordDump(const TraceItem&, const ItemRow& row) { return
 // "I" for a record the statistics leave out (Ignore in Statistic).
 std::string TRACE_PrintIgnored(const TraceItem&, const ItemRow& row) {
     return TRACE_IsRecordMarked(row.source, row.number) == 1 ? "I" : "";
+}
+void TRACE_ParseNoOperand(const TraceItem&, ItemPattern* p) { *p = ItemPattern{}; }
+int TRACE_MatchIgnored(const TraceItem&, const ItemPattern&, const TraceRecord&) {
+    const ItemRow& row = TRACE_MatchedRow();
+    return row.source && TRACE_IsRecordMarked(row.source, row.number) == 1 ? 0 : 1;
 }

@@ -51,9 +51,15 @@ void TRACE_ParseTriggerLevel(const TraceItem& item, ItemPattern* p);
 int TRACE_MatchTriggerLevel(const TraceItem& item, const ItemPattern& p, const TraceRecord& r);
 
 std::string TRACE_PrintTimeZero(const TraceItem& item, const ItemRow& row);   // against the ZERO point
+// A time stamp against the ZERO point in a time column of the width.
+std::string TRACE_TimeAgainstZero(std::uint64_t t, int width);
 
 // The record as its source's file layout keeps it.
 std::string TRACE_PrintRecordDump(const TraceItem& item, const ItemRow& row);
 std::string TRACE_RecordDump(const TraceRecord& r);
 
 std::string TRACE_PrintIgnored(const TraceItem& item, const ItemRow& row);
+// As a search item IGNORE takes no operand and matches the ignored records of the source whose
+// record is being matched; none outside a match that names its record.
+void TRACE_ParseNoOperand(const TraceItem& item, ItemPattern* p);
+int TRACE_MatchIgnored(const TraceItem& item, const ItemPattern& p, const TraceRecord& r);

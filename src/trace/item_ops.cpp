@@ -104,7 +104,15 @@ std::string PrintSymbolPath(const TraceItem&, const ItemRow& row) { return Symbo
 // The function nesting at the record, from the statistic of the list being drawn.
 std::string PrintFunction(const TraceItem& item, const ItemRow& row) {
     const StatContext* c = TRACE_ListedStatistic();
-    return c ? TRACE_FunctionColumn(*c, row.number, row.record->time, item.parameter[0]) : "";
+    if (!c) return "";
+    if (item.parameter[0] == TRACE_TI_FUNCEX) {
+        const std::uint64_t t = TRACE_PartnerTime(*c, row.number);
+        return TRACE_HasTime(t) ? TRACE_TimeAgainstZero(t, item.width) : "";
+    }
+    std::string text = TRACE_FunctionColumn(*c, row.number, row.record->time, item.parameter[0]);
+    // FUNCVar: behind the call structure, the variable an access inside the call touches.
+    if (item.parameter[0] == TRACE_FUNCVAR && c->status < STAT_MEMORY_OVERFLOW) text += TRACE_PrintVariable(item, row);
+    return text;
 }
 
 // A time difference: "ERROR" for a record without a time stamp, nothing when the other one has
@@ -360,6 +368,52 @@ void AppendBits(std::vector<TraceItem>& t, int lo, int hi, int lanes) {
     for (int n = lo; n <= hi; ++n) t.push_back(DataBit(n, lanes));
 }
 
+// The integrator's lines: twelve pods (A-F, J-O: pods 0-5 and 8-13) of sixteen data lines, each
+// pod also a sub-list, then the pods' clocks. A pod's data line n is bit 16 x pod + n of the
+// records' data bytes (raw 0-31), its clock that pod's bit of the status word behind them (raw
+// 32-33); the line numbers follow the integrator's own, from 0x10000 up.
+constexpr const char* kIntegratorPods = "ABCDEFJKLMNO";
+constexpr int kPodLines = 16, kIntegratorDataBytes = 32, kIntegratorLineBase = 0x10000;
+constexpr int kIntegratorStatusLines = kIntegratorDataBytes * 8;
+int IntegratorPod(std::size_t k) { return k < 6 ? static_cast<int>(k) : static_cast<int>(k) + 2; }
+
+void BuildIntegratorLines(const TraceItem& end) {
+    const std::size_t raw = offsetof(TraceRecord, raw);
+    g_integrator.clear();
+    for (std::size_t k = 0; kIntegratorPods[k]; ++k) {
+        const std::string pod = std::string("i.") + kIntegratorPods[k];
+        g_integrator.push_back(Make({TIK_SUBLIST, pod.c_str(), 0, nullptr, kPodLines}));
+        for (int n = 0; n < kPodLines; ++n) {
+            const int bit = kPodLines * IntegratorPod(k) + n;
+            g_integrator.push_back(LineBit(TI_INTEGRATOR_LINE, pod + std::to_string(n), raw + static_cast<std::size_t>(bit / 8),
+                                           bit % 8, kIntegratorLineBase + bit));
+        }
+    }
+    for (std::size_t k = 0; kIntegratorPods[k]; ++k) {
+        const int bit = IntegratorPod(k);
+        g_integrator.push_back(LineBit(TI_INTEGRATOR_LINE, std::string("i.CLK") + kIntegratorPods[k],
+                                       raw + kIntegratorDataBytes + static_cast<std::size_t>(bit / 8), bit % 8,
+                                       kIntegratorLineBase + kIntegratorStatusLines + bit));
+    }
+    g_integrator.push_back(end);
+}
+
+}  // namespace
+
+int TRACE_IntegratorNameIndex(int line) {
+    const int pods = static_cast<int>(std::char_traits<char>::length(kIntegratorPods));
+    const auto podIndex = [](int pod) { return pod < 6 ? pod : pod >= 8 && pod < 14 ? pod - 2 : -1; };
+    const int bit = line - kIntegratorLineBase;
+    if (bit >= 0 && bit < kIntegratorStatusLines) {
+        const int k = podIndex(bit / kPodLines);
+        return k < 0 ? -1 : k * kPodLines + bit % kPodLines;
+    }
+    const int k = bit >= kIntegratorStatusLines ? podIndex(bit - kIntegratorStatusLines) : -1;
+    return k < 0 ? -1 : pods * kPodLines + k;
+}
+
+namespace {
+
 constexpr std::uint32_t kDataFlags = kBus | TI_NUMERIC | TI_LIST_DEFAULT | TI_LIST_ALL | TI_VALUE_DEFAULT | TI_VALUE_ALL;
 
 TraceItem DataWord(const char* name, int bytes) {
@@ -445,7 +499,8 @@ void BuildDefinitions() {
         Make({kBus | kDefaults | TI_LEN, "sYmbol", 28, PrintSymbol, 0, nullptr, 0, 0, 0, ParseAddress, MatchAddress}),
         Make({kBus | TI_LIST_ALL | TI_LEN, "sYmbolN", 40, PrintSymbolPath}),
         Make({kBus | TI_LIST_ALL | TI_LEN, "Var", 24, TRACE_PrintVariable}),
-        Make({TI_CPU_BUS | TI_CPU_GROUP, "IGNORE", 6, TRACE_PrintIgnored}),
+        Make({TI_CPU_BUS | TI_CPU_GROUP, "IGNORE", 6, TRACE_PrintIgnored, 0, nullptr, 0, 0, 0, TRACE_ParseNoOperand,
+              TRACE_MatchIgnored}),
         Make({kBus, "PAddress", 12, TRACE_PrintSecondAddress, 0, nullptr, 0, 0, 0, nullptr, nullptr, TRACE_CompareSecondAddress}),
         Make({kBus | TI_LEN, "PsYmbol", 28, TRACE_PrintSecondSymbol}),
         Group(TIK_GROUP, "AAddress", g_aaddress),
@@ -455,6 +510,7 @@ void BuildDefinitions() {
         Make({kBus, "STATE", 8, TRACE_PrintMaster, 0, nullptr, 0, 0, 0, TRACE_ParseMaster, TRACE_MatchMaster, TRACE_CompareMaster}),
         Make({kBus, "FUNC", 40, PrintFunction, 0, nullptr, TRACE_FUNC}),
         Make({kBus, "FUNCR", 5, PrintFunction, 0, nullptr, TRACE_FUNCR}),
+        Make({kBus | TI_LEN, "FUNCVar", 60, PrintFunction, 0, nullptr, TRACE_FUNCVAR}),
         end,
     };
     static_assert(kCpuData == 4 && kCpuBData == 5);
@@ -475,7 +531,7 @@ void BuildDefinitions() {
     g_trigger = {Make({TI_NUMERIC, "t.A", 2, PrintStatusByte, 1, nullptr, kStatus}), end};
     g_ext = {end};
     g_soc = {end};
-    g_integrator = {end};
+    BuildIntegratorLines(end);
     g_flags = {Make({TI_FLAG_LINE | TI_NUMERIC, "flag.all", 2, PrintStatusByte, 1, nullptr, static_cast<std::uint8_t>(kStatus + 1)}), end};
 
     g_time = {
@@ -486,6 +542,7 @@ void BuildDefinitions() {
         Make({TI_TIME | TI_NUMERIC | TI_LIST_ALL, "ti.Zero", TI_TIME_WIDTH, TRACE_PrintTimeZero, 8}),
         Make({TI_TIME, "ti.FUNC", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNC}),
         Make({TI_TIME, "ti.FUNCIN", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNCIN}),
+        Make({TI_TIME, "ti.FUNCEX", TI_TIME_WIDTH, PrintFunction, 0, nullptr, TRACE_TI_FUNCEX}),
     };
     for (int kind = 0; kind < TRACE_MARK_KINDS; ++kind)
         for (int after = 0; after < 2; ++after) {

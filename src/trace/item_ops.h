@@ -24,6 +24,9 @@ int& TRACE_BusLanes();
 void TRACE_SelectBusTables();
 // Whether the item measures to the marks of the list's mark index (ti.MARKAB .. ti.MARKDF).
 bool TRACE_IsMarkTimeItem(const TraceItem& item);
+// The index of an integrator line (by its line number) among the integrator's NAME identifiers
+// (the pods' lines, then their clocks); -1 for another line.
+int TRACE_IntegratorNameIndex(int line);
 // The simulator's numbered port lines p.0 to p.511 as a definition table.
 TraceItem* TRACE_SimPortItems();
 // A definition's fields as the tables write them, and the item they make (the label centred in

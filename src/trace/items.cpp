@@ -538,7 +538,9 @@ bool TimeColumn(const TraceItem& i) { return i.width == TI_TIME_WIDTH || i.width
 bool SimLacks(const TraceItem& d) { return d.print == TRACE_PrintMaster || d.print == TRACE_PrintArea; }
 
 bool SimUnavailable(const TraceItem& d, std::uint32_t mode) {
-    if (mode & TIP_NAME_DEFINITION) return !(d.flags & TI_PORT_LINE) || !ANA_Present();
+    if (mode & TIP_NAME_DEFINITION)
+        return !((d.flags & TI_PORT_LINE) && ANA_Present()) &&
+               !((d.flags & TI_INTEGRATOR_LINE) && NAME_InstrumentsPresent().integrator);
     if (SimLacks(d)) return true;
     return !SimRecorded(d, (mode >> TIP_KIND_SHIFT) & 7);
 }
@@ -553,13 +555,35 @@ void SimPrepare(TraceItem* root) {
 
 bool SimPortLine(const TraceItem& d) { return (d.flags & TI_PORT_LINE) && d.line >= 0 && d.line < NAME_PORT_LINES; }
 
+// The integrator's lines have their names in the set's class "i": the reference of a line item.
+int IntegratorRef(const TraceItem& d) {
+    const NameSet& set = NAME_SimSet();
+    const int index = (d.flags & TI_INTEGRATOR_LINE) ? TRACE_IntegratorNameIndex(d.line) : -1;
+    for (std::size_t c = 0; c < set.classes.size() && index >= 0; ++c)
+        if (set.classes[c].spec.letter == 'i') return static_cast<int>(c) * NAME_CLASS_STRIDE + index;
+    return -1;
+}
+
 bool SimAlias(const TraceItem& d, std::string* name) {
+    if (const int ref = IntegratorRef(d); ref >= 0) {
+        const NameLine* line = NAME_LineOf(NAME_SimSet(), ref);
+        if (!line || line->name.empty()) return false;
+        *name = line->name;
+        return true;
+    }
     if (!SimPortLine(d) || !(d.flags & TI_SINGLE_LINE)) return false;
     *name = NAME_Line(d.line).name;
     return true;
 }
 
 bool SimLineName(const TraceItem& d, std::string* label, bool* inverted) {
+    if (const int ref = IntegratorRef(d); ref >= 0) {
+        const NameLine* line = NAME_LineOf(NAME_SimSet(), ref);
+        if (!line) return false;
+        *label = NAME_RefName(NAME_SimSet(), ref);
+        *inverted = line->inverted;
+        return true;
+    }
     if (!SimPortLine(d)) return false;
     *label = NAME_LineName(d.line);
     *inverted = NAME_Line(d.line).inverted;
@@ -843,7 +867,19 @@ std::vector<TraceItem> TRACE_ReadItemAtCursor(std::uint32_t purpose) {
     return list.slots;
 }
 
-bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r) {
+namespace {
+ItemRow g_matched{nullptr, TRACE_NOT_GIVEN, nullptr, nullptr, nullptr};
+}  // namespace
+
+const ItemRow& TRACE_MatchedRow() { return g_matched; }
+
+bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r, const TraceSource* source,
+                      std::int32_t number) {
+    struct Publish {
+        ItemRow saved = g_matched;
+        ~Publish() { g_matched = saved; }
+    } publish;
+    g_matched = ItemRow{source, number, &r, nullptr, nullptr};
     bool group = true;
     for (std::size_t k = 0; k < items.size(); ++k) {
         const TraceItem& i = items[k];

@@ -180,8 +180,12 @@ bool TRACE_ItemUnavailable(const TraceItem& item, std::uint32_t mode);
 // purpose; empty with the cursor unchanged when no item word stands there.
 std::vector<TraceItem> TRACE_ReadItemAtCursor(std::uint32_t purpose);
 // Whether a record satisfies the search items of a list (each item with its operand slot
-// behind it): every item of one of the groups that OR separates.
-bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r);
+// behind it): every item of one of the groups that OR separates. The items that test what the
+// source knows of a record beyond its fields (IGNORE) need its source and number.
+bool TRACE_ItemsMatch(const std::vector<TraceItem>& items, const TraceRecord& r, const TraceSource* source = nullptr,
+                      std::int32_t number = TRACE_NOT_GIVEN);
+// The source and number of the record TRACE_ItemsMatch tests (null source outside it).
+const ItemRow& TRACE_MatchedRow();
 // The words and groups of the line names as Word and Group entries (after a NAME change): the
 // simulator's set, and the active one.
 void TRACE_RefreshNameItems();

@@ -20,6 +20,7 @@
 #include "trace/list_flow.h"
 #include "trace/list_marks.h"
 #include "trace/names.h"
+#include "trace/perf/perf.h"
 #include "trace/search/search.h"
 #include "trace/source.h"
 #include "trace/timing/timing.h"
@@ -46,6 +47,9 @@ struct ListWindow {
     // none) and, for instruction and source lines, the instruction's address.
     std::vector<std::pair<std::int32_t, std::uint32_t>> shown;
     std::uint32_t modes = 0;   // the list modes, which More and Less step
+    bool retry = false;        // the source could not be read at the last redraw
+    // The record on the top line at the last redraw, and the one a re-created list starts at.
+    std::int32_t top = TRACE_NOT_GIVEN, takeOverTop = TRACE_NOT_GIVEN;
     // The function nesting its FUNC and ti.FUNC columns print, of the data stamped.
     std::shared_ptr<StatContext> nesting;
     SourceStamp stamp;
@@ -54,7 +58,7 @@ struct ListWindow {
 // Whether an item is one of the columns of the function nesting.
 bool NestingColumn(const TraceItem& item) {
     const std::string k = TRACE_ItemKeywordLabel(item);
-    return k == "func" || k == "funcr" || k == "ti.func" || k == "ti.funcin";
+    return k == "func" || k == "funcr" || k == "funcvar" || k == "ti.func" || k == "ti.funcin" || k == "ti.funcex";
 }
 
 // The nesting of the list's source, analysed anew for new data; the list's statistic while it draws.
@@ -76,6 +80,7 @@ std::map<const WindowRecord*, ListWindow> g_windows;
 ListWindow g_options;   // what the options of the List command being read set
 
 constexpr std::size_t kMarkTerms = 10;
+constexpr std::uint32_t kReferenceMark = WIN_PLAIN_TEXT | 0x6600;   // the column ends of the reference record's line
 constexpr int kDrop = 106;   // the window message of a text dropped on the window
 
 TraceRecord Read(std::int32_t n) {
@@ -121,6 +126,20 @@ std::string LineText(const std::vector<TraceItem>& items, std::int32_t n, int ri
     return TrimRight(line + columns);
 }
 
+// The cells that end the columns of a record's line: the separators behind the record number and
+// behind each column, where the reference record's line carries its marks.
+std::vector<int> ColumnEnds(const std::vector<TraceItem>& items, int rightEdge) {
+    int end = static_cast<int>(kRecordWidth), columns = 0;
+    for (const TraceItem& item : items)
+        if (Shown(item)) columns += 1 + std::max(0, item.width);
+    const int gap = std::max(0, rightEdge - end - columns);
+    std::vector<int> ends = {end};
+    end += gap;
+    for (const TraceItem& item : items)
+        if (Shown(item)) ends.push_back(end += 1 + std::max(0, item.width));
+    return ends;
+}
+
 // A list of time columns alone shows them at the window's right edge.
 bool TimeColumnsOnly(const std::vector<TraceItem>& items) {
     return std::all_of(items.begin(), items.end(), [](const TraceItem& i) {
@@ -149,6 +168,11 @@ std::vector<std::string> Rows(const std::vector<TraceItem>& items, std::int32_t 
 }
 
 constexpr const char* kStatusRecord = "     record";
+constexpr const char* kStatusProcessing = "  PROCESSING";
+// The corner's texts that say why the body is empty or incomplete: their wide form, and without
+// their blanks where the labels leave less room (when that fits eight characters).
+constexpr const char *kStatusNoAccess = "  NOACCESS  ", *kStatusTracking = "  TRACKING  ", *kStatusPerformance = "performance ";
+constexpr std::size_t kWideCorner = 12, kNarrowCorner = 8;
 
 // The header line: the column labels over their columns, and at the right the status corner.
 void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items, const char* status = kStatusRecord) {
@@ -157,14 +181,21 @@ void DrawHeader(WindowRecord* w, const std::vector<TraceItem>& items, const char
     WIN_SetPosition(0, w->maxHeaderLines - 1);
     const std::string labels = TRACE_ListHeader(items);
     WIN_PutText(labels);
-    const int corner = static_cast<int>(std::char_traits<char>::length(status));
     // The right edge of what the window shows.
     const int right = w->scrollColumn + std::min<int>(w->geometry.width - w->geometry.fixedColumns, w->contentWidth);
+    std::string text = status;
+    const int room = right - static_cast<int>(labels.size()) - 1;
+    if (text.size() == kWideCorner && room < static_cast<int>(kWideCorner)) {
+        const std::size_t from = text.find_first_not_of(' '), to = text.find_last_not_of(' ');
+        if (to - from + 1 <= kNarrowCorner) text = text.substr(from, to - from + 1);
+    }
+    const int corner = static_cast<int>(text.size());
     WIN_SetPosition(std::max(static_cast<int>(labels.size()) + 1, right - corner), w->maxHeaderLines - 1);
-    WIN_PutText(status);
+    WIN_PutText(text);
 }
 
-constexpr const char* kStatusProcessing = "  PROCESSING";
+// The corner of a readable list: the performance analysis may hold the bus trace meanwhile.
+const char* IdleStatus() { return PERF_Settings().traceInUse ? kStatusPerformance : kStatusRecord; }
 constexpr int kMarkSliceMs = 100;   // indexing the marks: what one redraw may spend
 
 bool UsesMarks(const std::vector<TraceItem>& items) {
@@ -223,9 +254,19 @@ int Redraw(WindowRecord* w) {
     TakeCellWidths(w, it->second.items);
     TraceSource* s = it->second.source;
     TRACE_CurrentSource() = s;
-    DrawHeader(w, it->second.items);
+    TRACE_DecodeMask() &= ~(TRACE_DECODE_TRACKING | TRACE_DECODE_NOACCESS);
     const bool readable = s && s->queryState(0) != -1;
     ListWindow& lw = it->second;
+    // The source could not be read now: the corner says why, and a later redraw tries again.
+    if (const std::uint32_t decode = TRACE_DecodeMask(); readable && (decode & TRACE_DECODE_TRACKING)) {
+        DrawHeader(w, lw.items, (decode & TRACE_DECODE_NOACCESS) ? kStatusNoAccess : kStatusTracking);
+        WIN_SelectOutputArea(3);
+        WIN_ClearArea();
+        lw.retry = true;
+        return 1;
+    }
+    lw.retry = false;
+    DrawHeader(w, lw.items, readable ? IdleStatus() : kStatusRecord);
     // The time-to-mark columns need the marks of the whole trace: indexed in slices first.
     if (readable && UsesMarks(lw.items) && !TRACE_AdvanceMarkIndex(lw.markIndex, s, kMarkSliceMs)) {
         DrawHeader(w, lw.items, kStatusProcessing);
@@ -248,6 +289,10 @@ int Redraw(WindowRecord* w) {
             lw.tracked = current;
         }
     }
+    if (readable && lw.takeOverTop != TRACE_NOT_GIVEN) {
+        w->scrollLine = lw.takeOverTop < first ? 0 : std::min(lw.takeOverTop, last) - first + lead;
+        lw.takeOverTop = lw.middle = TRACE_NOT_GIVEN;
+    }
     if (readable && lw.middle != TRACE_NOT_GIVEN) {
         const int body = std::max(1, w->geometry.height - w->geometry.headerLines);
         w->scrollLine = TopAbove(lw.modes, std::clamp(lw.middle, first, last), body / 2, first) - first + lead;
@@ -258,6 +303,7 @@ int Redraw(WindowRecord* w) {
     WIN_ClearArea();
     if (!readable) return 1;   // nothing to read: the header's status alone
     const std::int32_t top = first + std::max(0, w->scrollLine - lead);
+    lw.top = w->scrollLine < lead ? first - 1 : top;
     const std::int32_t bottom = std::min(last, top + w->bufferLines);
     const std::vector<TraceItem>& items = it->second.items;
     const NestingScope nesting(lw);
@@ -290,8 +336,13 @@ int Redraw(WindowRecord* w) {
                     rows[k].insert(TRACE_FlowTextStart(), 2 * static_cast<std::size_t>(std::max(0, TRACE_NestingDepth(*lw.nesting, n) - 1)), ' ');
         for (std::size_t k = 0; k + 1 < rows.size(); ++k) put(rows[k], WIN_PLAIN_TEXT, n, before[k].address);
         // The record's own line, marked when it meets the /Mark items.
-        const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n));
+        const bool marked = !lw.marks.empty() && TRACE_ItemsMatch(lw.marks, Read(n), s, n);
         put(rows.back(), marked ? LIST_MarkedAttribute() : WIN_PLAIN_TEXT, n);
+        if (n == *s->refRecord && line <= w->bufferLines)
+            for (int end : ColumnEnds(items, rightEdge)) {
+                WIN_SetPosition(end, w->scrollLine + line - 1);
+                WIN_PutText(" ", kReferenceMark);
+            }
     }
     for (const FlowLine& f : flow.after) put(FlowText(items, f), WIN_PLAIN_TEXT, bottom, f.address);
     // Below the source's last record: the line that marks its end.
@@ -306,6 +357,22 @@ int Redraw(WindowRecord* w) {
 }
 
 void Destroyed(WindowRecord* w) { g_windows.erase(w); }
+
+// A list re-created from its edited command keeps the old one's place in the same source: the
+// record at the top and the column offset. Its modes are the edited command's. The window takes
+// the old one's place while it is being shown, before the list knows it.
+struct TakeOver {
+    const WindowRecord* created = nullptr;
+    const TraceSource* source = nullptr;
+    std::int32_t top = TRACE_NOT_GIVEN;
+    std::int32_t column = 0;
+} g_takeOver;
+
+void EditFinished(WindowRecord* created, WindowRecord* old) {
+    const auto before = g_windows.find(old);
+    if (before == g_windows.end()) return;
+    g_takeOver = TakeOver{created, before->second.source, before->second.top, old->scrollColumn};
+}
 
 // The status line: where the source's current record stands.
 void Footer(WindowRecord* w) {
@@ -350,10 +417,12 @@ int WindowProc(WindowRecord* w, int message) {
     }
 }
 
-// Before each refresh: a mark index still being built wants another redraw.
+// Before each refresh: a mark index still being built, or a source that could not be read,
+// wants another redraw.
 int Check(WindowRecord* w) {
     const auto it = g_windows.find(w);
-    if (it != g_windows.end() && UsesMarks(it->second.items) && !it->second.markIndex.done) w->changeFlags |= WIN_CH_REDRAW;
+    if (it == g_windows.end()) return 1;
+    if (it->second.retry || (UsesMarks(it->second.items) && !it->second.markIndex.done)) w->changeFlags |= WIN_CH_REDRAW;
     return 1;
 }
 
@@ -497,10 +566,16 @@ int TRACE_ListCommand(CommandValue) {
         w->checkProc = Check;
         w->footerProc = Footer;
         w->windowProc = WindowProc;
+        w->editFinished = EditFinished;
         w->localMenu = TRACE_ListLocalMenu(false);
         w->changeFlags |= WIN_CH_COLUMN_LAYOUT;
+        if (g_takeOver.created == w && g_takeOver.source == lw.source) {
+            lw.takeOverTop = g_takeOver.top;
+            w->scrollColumn = g_takeOver.column;
+        }
         g_windows[w] = lw;
     }
+    g_takeOver = TakeOver{};
     return 1;
 }
 
@@ -543,5 +618,6 @@ void TRACE_ClearRecordCaches() {
 
 void TRACE_ResetListsForTests() {
     g_windows.clear();
+    g_takeOver = TakeOver{};
     TRACE_SelectActionRecord(nullptr, nullptr, 0);
 }

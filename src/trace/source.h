@@ -86,7 +86,10 @@ struct TraceSource {
 inline bool TRACE_IsFetch(const TraceRecord& r) { return (r.cycleClass & TRACE_CYCLE_PROGRAM) != 0; }
 
 // Which costly parts the readers decode: bit 0 address, classes and marks, bit 1 the time.
+// A source's state operation reports in it that its records cannot be read now: TRACKING
+// alone (reading was broken off), with NOACCESS (the unit refused the access).
 std::uint32_t& TRACE_DecodeMask();
+inline constexpr std::uint32_t TRACE_DECODE_TRACKING = 0x200, TRACE_DECODE_NOACCESS = 0x400;
 
 // The source the shared trace commands read, the method's bus source and its file source.
 TraceSource*& TRACE_CurrentSource();

@@ -7,6 +7,7 @@
 #include "../win/win_support.h"
 #include "core/general_version.h"
 #include "link/message.h"
+#include "trace/names.h"
 #include "support/tool_output.h"
 #include "win/form.h"
 #include "win/window.h"
@@ -20,9 +21,10 @@ TEST_F(ProbeSetup, TheProbeAnswersAtItsSlotAddressAndItsKindMakesTheHardwareLine
         const char* modules;
         std::int32_t address;
         const char* hardware;
+        bool socLines;   // the SOC lines have names
     };
-    for (const Row& r : {Row{"34,12,80:256K:LARGE:SOC", 0xDFFF, "Zembrix 256K LARGE SOC"},
-                         Row{"80:64K", 0x7FFF, "Zembrix 64K"}, Row{"34,80:128K:LARGE", 0xBFFF, "Zembrix 128K LARGE"}}) {
+    for (const Row& r : {Row{"34,12,80:256K:LARGE:SOC", 0xDFFF, "Zembrix 256K LARGE SOC", true},
+                         Row{"80:64K", 0x7FFF, "Zembrix 64K", false}, Row{"34,80:128K:LARGE", 0xBFFF, "Zembrix 128K LARGE", false}}) {
         SCOPED_TRACE(r.modules);
         Restart();
         Start(r.modules);
@@ -32,7 +34,12 @@ TEST_F(ProbeSetup, TheProbeAnswersAtItsSlotAddressAndItsKindMakesTheHardwareLine
         COM_ClearVersionLines();
         ASSERT_EQ(ZB_Descriptor()->eventHook(-3), 1);
         EXPECT_EQ(COM_VersionLines(), std::vector<std::string>{r.hardware});
+        EXPECT_EQ(NAME_InstrumentsPresent().socLines, r.socLines);
     }
+    // A SOC probe that goes away takes the names of its lines along.
+    Restart();
+    Start("34");
+    EXPECT_FALSE(NAME_InstrumentsPresent().socLines);
 }
 
 TEST_F(ProbeSetup, WithoutAProbeNothingAnswersAndNoLineIsShown) {

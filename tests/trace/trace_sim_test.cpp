@@ -1,5 +1,6 @@
 // The Analyzer on the built-in simulator: its SIZE bounds, its STOre lines replayed, and the
 // record-range and time-mark rules of a trace source.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,50 @@ TEST_F(AnalyzerOnSim, ListFormatsGiveTheColumnsTheirWidths) {
         EXPECT_EQ(lines[1], std::string("+0000000001 ") + r.second + " rd-word") << r.items;
     }
     TRACE_CurrentSource() = saved;
+}
+
+TEST_F(AnalyzerOnSim, IntegratorLinesReadTheDataBitsOfTheirPodsAndTheClocksTheStatusWord) {
+    Craft();
+    // Record 0: pod A's line 0 (bit 0), pod F's line 15 (bit 95), pod J's line 3 (bit 131) and
+    // pod J's clock (status bit 8). Record 1: nothing.
+    for (TraceRecord& r : g_crafted) std::memset(r.raw, 0, sizeof r.raw);
+    g_crafted[0].raw[0] = 0x01, g_crafted[0].raw[11] = 0x80, g_crafted[0].raw[16] = 0x08, g_crafted[0].raw[33] = 0x01;
+    TraceSource s = Fake(0, 1);
+    s.kind = TRACE_KIND_INTEGRATOR;
+    s.readRecord = ReadCrafted;
+    TraceSource* saved = TRACE_CurrentSource();
+    TRACE_CurrentSource() = &s;
+    const std::vector<std::string> lines = TRACE_ListLines(TRACE_ItemsOf("i.A0 i.A1 i.F15 i.J3 i.CLKA i.CLKJ"), 0, 1);
+    // A pod's sub-list names its sixteen lines.
+    const std::vector<TraceItem> pod = TRACE_ItemsOf("i.J");
+    // The Analyzer records no integrator lines.
+    s.kind = TRACE_KIND_ANALYZER;
+    const std::vector<TraceItem> onAnalyzer = TRACE_ItemsOf("i.A0");
+    // Words and groups take integrator lines while the integrator is attached.
+    NameInstruments present;
+    present.integrator = true;
+    NAME_SetInstruments(present);
+    const std::size_t namedWith = TRACE_ItemsOf("i.A0", TIP_LIST | TIP_NAME_DEFINITION).size();
+    // A line's name is its keyword and its column's label.
+    s.kind = TRACE_KIND_INTEGRATOR;
+    EXPECT_EQ(Run("NAME.Set i.A0 strobe"), "");
+    const std::vector<std::string> named = TRACE_ListLines(TRACE_ItemsOf("i.strobe i.CLKJ"), 0, 0);
+    const std::string header = TRACE_ListHeader(TRACE_ItemsOf("i.strobe"));
+    EXPECT_EQ(Run("NAME.RESet"), "");
+    NAME_SetInstruments(NameInstruments{});
+    const std::size_t namedWithout = TRACE_ItemsOf("i.A0", TIP_LIST | TIP_NAME_DEFINITION).size();
+    TRACE_CurrentSource() = saved;
+    EXPECT_EQ(namedWith, 1u);
+    EXPECT_EQ(named, std::vector<std::string>{"T0000000000 i.STROBE i.CLKJ"});
+    EXPECT_EQ(header, "            i.STROBE");
+    EXPECT_EQ(namedWithout, 0u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "T0000000000 i.A0      i.F15 i.J3        i.CLKJ");
+    EXPECT_EQ(lines[1], "+0000000001");
+    ASSERT_EQ(pod.size(), 16u);
+    EXPECT_EQ(TRACE_ItemKeywordLabel(pod.front()), "i.j0");
+    EXPECT_EQ(TRACE_ItemKeywordLabel(pod.back()), "i.j15");
+    EXPECT_TRUE(onAnalyzer.empty());
 }
 
 TEST(TraceListNumbers, RecordNumbersAreSignedTenDigitsCutFromTheLeft) {

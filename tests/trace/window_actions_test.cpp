@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -23,10 +24,13 @@
 #include "trace/analysis/statistic.h"
 #include "trace/display/actions.h"
 #include "trace/list.h"
+#include "trace/perf/perf.h"
 #include "trace/search/dialogs.h"
 #include "trace/search/search.h"
+#include "views/list.h"
 #include "win/form_builder.h"
 #include "win/guievent.h"
+#include "win/winmgr.h"
 #include "win/window.h"
 
 namespace {
@@ -193,6 +197,35 @@ TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsIts
     EXPECT_EQ(*Live()->currentRecord, record);
     ASSERT_EQ(Run("Trace.Find"), "");
     EXPECT_EQ(PAR_Neighbours().found, 0) << *Live()->currentRecord << " " << record;
+    // A trigger level by number: the simulator records every cycle in level 0; a name the trigger
+    // program does not have is refused.
+    ASSERT_EQ(Run("Trace.Find LeVel 1"), "");
+    EXPECT_EQ(PAR_Neighbours().found, 0);
+    *Live()->currentRecord = TRACE_NOT_GIVEN;
+    ASSERT_EQ(Run("Trace.Find LeVel 0"), "");
+    EXPECT_EQ(PAR_Neighbours().found, 1);
+    EXPECT_EQ(*Live()->currentRecord, *Live()->firstRecord);
+    EXPECT_EQ(Run("Trace.Find LeVel nosuchlevel"), "##ana_lvlnfd");
+    // As a mark term IGNORE takes no operand: it marks the ignored record alone, and an OR
+    // group after it still marks its own records.
+    auto address = [](std::int32_t n) {
+        TraceRecord r;
+        Live()->readRecord(n, &r);
+        return r.address.offset;
+    };
+    char marks[96];
+    std::snprintf(marks, sizeof marks, "Trace.List (%d.)--(%d.) Address /Mark IGNORE OR Address 0x%X", record - 1,
+                  record + 1, address(record + 1));
+    WindowRecord* list = Open(marks, 10);
+    ASSERT_NE(list, nullptr);
+    for (int line = 0; line < 3; ++line) {
+        const std::int32_t n = record - 1 + line;
+        const bool want = n == record || address(n) == address(record + 1);
+        EXPECT_EQ(Attr(list, 0, line) == (LIST_MarkedAttribute() & 0xFFFFFF00u), want) << Line(list, line);
+    }
+    EXPECT_NE(address(record - 1), address(record + 1));   // so that the first line shows an unmarked record
+    EXPECT_EQ(Run("Trace.List /Mark IGNORE 1"), "##cbf_invcomm");
+    WIN_SetCurrentWindow(w);
     ASSERT_EQ(w->windowProc(w, 1), 0);   // the menu opens on an ignored record
     EXPECT_EQ(Entry(w->localMenu, "Ignore in Statistic"), nullptr);
     Press(w, Entry(w->localMenu, "Use in Statistic"));
@@ -221,6 +254,90 @@ TEST_F(TraceWindowActions, TheListsMenuActsOnTheClickedRecordAndMoreLessStepsIts
     const int before = WIN_WindowCount();
     Operate(dialog, " Cancel  ");
     EXPECT_EQ(WIN_WindowCount(), before - 1);
+}
+
+// The live source's state operation, reporting what the test sets in the decode word besides.
+TraceQueryState g_liveQuery = nullptr;
+std::uint32_t g_reported = 0;
+int ReportingQuery(int mode) {
+    const int state = g_liveQuery(mode);
+    TRACE_DecodeMask() |= g_reported;
+    return state;
+}
+
+TEST_F(TraceWindowActions, TheListsCornerSaysWhyNothingIsShownAndTheReferenceLineMarksItsColumnEnds) {
+    g_liveQuery = Live()->queryState;
+    Live()->queryState = ReportingQuery;
+    struct Restore {
+        ~Restore() { Live()->queryState = g_liveQuery, g_reported = 0; }
+    } restore;
+    struct Case {
+        std::uint32_t reported;
+        const char* corner;
+        bool records;
+    } cases[] = {
+        {TRACE_DECODE_TRACKING, "TRACKING", false},
+        {TRACE_DECODE_TRACKING | TRACE_DECODE_NOACCESS, "NOACCESS", false},
+        {0, "record", true},   // readable again: the next redraw shows the records
+    };
+    WindowRecord* w = Open("Trace.List Address", 10);
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        g_reported = c.reported;
+        Draw(w);
+        const std::string header = HeaderLine(w, 0);
+        EXPECT_EQ(header.substr(header.size() - std::strlen(c.corner)), c.corner) << header;
+        EXPECT_EQ(Line(w, 1).empty(), !c.records) << c.corner;
+        // A redraw is asked for while the source cannot be read.
+        w->changeFlags = 0;
+        w->checkProc(w);
+        EXPECT_EQ((w->changeFlags & WIN_CH_REDRAW) != 0, !c.records) << c.corner;
+    }
+    // While the performance analysis holds the bus trace the corner says so over the records.
+    PERF_Settings().traceInUse = true;
+    Draw(w);
+    PERF_Settings().traceInUse = false;
+    EXPECT_EQ(HeaderLine(w, 0).substr(HeaderLine(w, 0).size() - 11), "performance");
+    EXPECT_FALSE(Line(w, 1).empty());
+    // The reference record's line carries marks at its column ends, in the same text.
+    const std::string plain = Line(w, 2);
+    *Live()->refRecord = std::stoi(plain.substr(0, TRACE_RECORD_COLUMNS));
+    Draw(w);
+    EXPECT_EQ(Line(w, 2), plain);
+    const int record = static_cast<int>(TRACE_RECORD_COLUMNS), address = record + 1 + TRACE_ItemsOf("Address")[0].width;
+    for (int line = 1; line <= 3; ++line)
+        for (int column = 0; column <= address + 1; ++column) {
+            const bool end = line == 2 && (column == record || column == address);
+            EXPECT_EQ(Attr(w, column, line) != Attr(w, 0, line), end) << line << " " << column;
+        }
+}
+
+TEST_F(TraceWindowActions, AListReCreatedFromItsEditedCommandKeepsItsPlace) {
+    // The top line: a record well inside the trace, or the line that marks the start.
+    for (const int scrollLine : {40, 0}) {
+        WindowRecord* w = Open("Trace.List Address", 10);
+        ASSERT_NE(w, nullptr);
+        w->scrollLine = scrollLine;
+        Draw(w);
+        const std::string top = Line(w, 0).substr(0, TRACE_RECORD_COLUMNS);
+        w->scrollColumn = 3;
+        Draw(w);
+        WIN_SetCurrentWindow(w);
+        ASSERT_EQ(WIN_StartCommandEdit(-1, nullptr), 1);
+        const char* edited = "Trace.List Address CYcle ";
+        CBF_SetCommandLine(edited, static_cast<int>(std::strlen(edited)));
+        ASSERT_EQ(WIN_EnterCommandEdit(), 1);
+        WindowRecord* now = Newest();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->scrollColumn, 3);
+        now->scrollColumn = 0;
+        Draw(now);
+        EXPECT_EQ(Line(now, 0).substr(0, TRACE_RECORD_COLUMNS), top) << scrollLine;
+        if (scrollLine) {
+            EXPECT_EQ(std::stoi(top), *Live()->firstRecord + scrollLine - 1);
+        }
+        EXPECT_NE(HeaderLine(now, 0).find("cycle"), std::string::npos);   // the edited command's columns
+    }
 }
 
 TEST_F(TraceWindowActions, SetRefOnAFileTraceSetsTheFilesReference) {
@@ -566,9 +683,14 @@ namespace {
 
 class ListNesting : public StatisticWindowMenus {
 protected:
+    // A file of its own for each list a test prints: the tests run side by side.
+    std::string NextFile() {
+        return ::testing::TempDir() + "zq7_nesting_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+               std::to_string(++printed) + ".lst";
+    }
     // The lines of a trace list printed whole that a test keeps: by default its record lines.
     std::vector<std::string> PrintedList(const std::string& items, bool (*keep)(const std::string&) = RecordLine) {
-        const std::string file = ::testing::TempDir() + "zq7_nesting_list" + std::to_string(++printed) + ".lst";
+        const std::string file = NextFile();
         EXPECT_EQ(Run("PRinTer.FILE " + file), "");
         EXPECT_EQ(Run("WinPOS 0. 0. 250. 40."), "");
         EXPECT_EQ(Run("WinPrint.Trace.List " + items), "");
@@ -646,6 +768,47 @@ TEST_F(ListNesting, TheListsNestingColumnsShowEachCallAndItsTime) {
     for (auto at = std::next(returnAt.begin()); at != returnAt.end(); ++at) EXPECT_EQ((*at - *std::prev(at)) % 2, 0u);
     // Without nesting columns nothing is analysed for the list.
     for (const std::string& l : PrintedList("Address")) ASSERT_EQ(l.find('|'), std::string::npos) << l;
+}
+
+TEST_F(ListNesting, TheExitsTimeStandsAtTheEntryAndTheEntrysAtTheExitAndFuncVarShowsTheVariables) {
+    ASSERT_EQ(Run("PRinTer.FileType ASCIIE"), "");
+    // Each leaf call: its entry line's ti.FUNCEX is its exit line's ti.Zero, and the reverse.
+    struct Times {
+        std::string zero, partner;
+    };
+    std::vector<Times> entries, exits;
+    for (const std::string& l : PrintedList("FUNC ti.Zero ti.FUNCEX")) {
+        const bool entry = l.find("+ leaf") != std::string::npos, exit = l.find("- leaf") != std::string::npos;
+        if (!entry && !exit) continue;
+        std::istringstream in(l.substr(l.find("leaf") + 4));
+        Times t;
+        in >> t.zero >> t.partner;
+        (entry ? entries : exits).push_back(t);
+    }
+    ASSERT_EQ(entries.size(), 10u);
+    ASSERT_EQ(exits.size(), 10u);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        EXPECT_EQ(entries[k].partner, exits[k].zero) << k;
+        EXPECT_EQ(exits[k].partner, entries[k].zero) << k;
+        EXPECT_NE(entries[k].zero, exits[k].zero) << k;
+    }
+    // FUNCVar: the lines of FUNC, with the variable an access touches behind the bar; the
+    // counter's inside the leaf, behind the bars of main and the leaf.
+    int writes = 0;
+    const std::vector<std::string> plain = PrintedList("Address CYcle FUNC");
+    const std::vector<std::string> withVar = PrintedList("Address CYcle FUNCVar");
+    ASSERT_EQ(plain.size(), withVar.size());
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        // The same line, a variable's name behind the bar of an access to one.
+        const std::string& l = withVar[k];
+        ASSERT_EQ(l.substr(0, plain[k].size()), plain[k]);
+        const std::string variable = l.substr(plain[k].size());
+        EXPECT_TRUE(variable.empty() || variable.rfind(" _", 0) == 0) << l;
+        if (variable != " _counter" || l.find("wr-") == std::string::npos) continue;
+        EXPECT_NE(l.find("| | _counter"), std::string::npos) << l;
+        ++writes;
+    }
+    EXPECT_EQ(writes, 10);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "link/adapter.h"
 #include "link/message.h"
 #include "link/simmodules/probe/probe_wire.h"
+#include "trace/names.h"
 #include "win/msgline.h"
 
 namespace {
@@ -114,7 +115,9 @@ int ZB_TestTraceRam(bool full) {
     return EndTest(false);
 }
 
-int ZB_DetectProbe(int mode) {
+namespace {
+
+int DetectProbe(int mode) {
     ZbProbe& p = ZB();
     p.id.address = -1;
     LINK_SetProbeAddress(-1);
@@ -154,6 +157,17 @@ int ZB_DetectProbe(int mode) {
     }
     ZB_TestTraceRam(mode == 2);
     return 1;
+}
+
+}  // namespace
+
+int ZB_DetectProbe(int mode) {
+    const int found = DetectProbe(mode);
+    // The SOC lines have names (classes s and x) while a SOC probe answers.
+    NameInstruments lines = NAME_InstrumentsPresent();
+    lines.socLines = found && ZB().id.address != -1 && ZB().id.soc;
+    NAME_SetInstruments(lines);
+    return found;
 }
 
 int ZB_LoadPldCommand(CommandValue) {

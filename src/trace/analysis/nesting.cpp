@@ -76,7 +76,10 @@ struct Engine {
         f.function = r.address.offset;
         f.interrupt = interrupt;
         f.entryTime = TimeOf(r);
-        if (c.logEvents) c.events.push_back(NestingEvent{n, c.depth, false, e, f.entryTime, f.entryTime, f.entryTime});
+        if (c.logEvents) {
+            f.event = c.events.size();
+            c.events.push_back(NestingEvent{n, c.depth, false, e, f.entryTime, f.entryTime, f.entryTime});
+        }
     }
 
     // The trace began inside the function that returns here: its call lasts from the start of the
@@ -165,7 +168,8 @@ struct Engine {
         if (c.logEvents) {
             const NestingFrame& f = c.frames[static_cast<std::size_t>(c.depth)];
             const std::uint64_t below = c.frames[static_cast<std::size_t>(c.depth - 1)].entryTime;
-            c.events.push_back(NestingEvent{n, c.depth, true, f.entry, TimeOf(r), f.entryTime, below});
+            c.events.push_back(NestingEvent{n, c.depth, true, f.entry, TimeOf(r), f.entryTime, below, f.entryTime});
+            if (f.event != NestingFrame::kNoEvent) c.events[f.event].partnerTime = TimeOf(r);
         }
         Leave(TimeOf(r), r.address.offset, true);
     }

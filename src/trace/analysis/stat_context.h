@@ -59,6 +59,8 @@ struct NestingFrame {
     std::uint32_t function = 0, exitNoted = 1;
     bool interrupt = false;
     std::uint64_t entryTime = 0, called = 0, intr = 0, task = 0;
+    std::size_t event = kNoEvent;   // the entry's event, when the events are noted
+    static constexpr std::size_t kNoEvent = static_cast<std::size_t>(-1);
 };
 
 struct StatSettings;
@@ -71,6 +73,9 @@ struct NestingEvent {
     int entry;
     std::uint64_t time, entryTime;
     std::uint64_t openSince;   // after the event: the entry time of the innermost open function
+    // The time of the other end of the call: the exit's of an entry (none while the call is
+    // open), the entry's of an exit.
+    std::uint64_t partnerTime = TRACE_NO_TIME;
 };
 
 struct StatContext {
@@ -130,7 +135,9 @@ std::string TRACE_StatStatusText(const StatContext& c);
 const StatContext*& TRACE_ListedStatistic();
 // The column texts of those items at a record (empty where they print nothing).
 std::string TRACE_FunctionColumn(const StatContext& c, std::int32_t record, std::uint64_t time, int which);
-enum : int { TRACE_FUNC = 0, TRACE_FUNCR = 1, TRACE_TI_FUNC = 2, TRACE_TI_FUNCIN = 3 };
+enum : int { TRACE_FUNC = 0, TRACE_FUNCR = 1, TRACE_TI_FUNC = 2, TRACE_TI_FUNCIN = 3, TRACE_FUNCVAR = 4, TRACE_TI_FUNCEX = 5 };
+// The time of the partner event of an entry or exit at the record (TRACE_NO_TIME none).
+std::uint64_t TRACE_PartnerTime(const StatContext& c, std::int32_t record);
 // The depth of the function nesting at a record (1: no call open), from the events noted.
 int TRACE_NestingDepth(const StatContext& c, std::int32_t record);
 

@@ -161,10 +161,11 @@ int TryItem() {
     return static_cast<int>(CBF_LastKeyword()->value);
 }
 
-// Whether a trace item stands at the cursor (a line or word before any range); the cursor stays.
-bool TraceItemAhead() {
+// Whether a trace item of the purpose stands at the cursor (a line or word before any range);
+// the cursor stays.
+bool TraceItemAhead(std::uint32_t purpose) {
     const char* at = CBF_Cursor();
-    const bool found = !TRACE_ReadItemAtCursor(TIP_COMPARE).empty();
+    const bool found = !TRACE_ReadItemAtCursor(purpose).empty();
     CBF_SetCursor(at);
     return found;
 }
@@ -247,12 +248,12 @@ bool DataMatches(const SearchTerm& t, const TraceRecord& r) {
     return v == (t.lo & mask);
 }
 
-bool Matches(const SearchTerm& t, const TraceRecord& r) {
+bool Matches(const SearchTerm& t, const TraceSource* s, std::int32_t n, const TraceRecord& r) {
     switch (t.item) {
         case SI_ADDRESS: return r.address.offset >= t.lo && r.address.offset <= t.hi;
         case SI_DATA: return DataMatches(t, r);
         case SI_CYCLE: return CycleOf(r) == t.lo;
-        case SI_ITEM: return TRACE_ItemsMatch(*t.traced, r);
+        case SI_ITEM: return TRACE_ItemsMatch(*t.traced, r, s, n);
         case SI_MARK: return ((r.status[TRACE_FLAG_BYTE] & t.lo) != 0) == (t.hi != 0);
         default: return true;
     }
@@ -543,7 +544,7 @@ std::vector<SearchTerm> TRACE_ReadSearchTerms(std::int32_t* start, std::int32_t*
     CBF_SkipBlanks();
     if (*CBF_Cursor() == ',') CBF_SetCursor(CBF_Cursor() + 1);
     int item = TryItem();
-    if (item < 0 && !AtTermsEnd() && !TraceItemAhead()) {
+    if (item < 0 && !AtTermsEnd() && !TraceItemAhead(TIP_SEARCH)) {
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, start, end);
         item = TryItem();
     }
@@ -591,7 +592,7 @@ bool TRACE_MatchTerms(const std::vector<SearchTerm>& terms, TraceSource* s, std:
         }
         // An ignored record: one the statistics leave out.
         if (t.item == SI_IGNORED) failed = TRACE_IsRecordMarked(s, number) != 1;
-        else if (!Matches(t, *tested)) failed = true;
+        else if (!Matches(t, s, number, *tested)) failed = true;
     }
     return !failed;
 }
@@ -703,7 +704,7 @@ int TRACE_CompareCommand(CommandValue) {
     g_flags = Flags{};
     std::int32_t start = TRACE_NOT_GIVEN, end = TRACE_NOT_GIVEN, target = TRACE_NOT_GIVEN, unused = TRACE_NOT_GIVEN;
     int item = TryItem();
-    if (item < 0 && !AtTermsEnd() && !TraceItemAhead()) {
+    if (item < 0 && !AtTermsEnd() && !TraceItemAhead(TIP_COMPARE)) {
         TRACE_ParseRecordRange(PAR_BIT_RANGE | PAR_BITS_INTCLASS | CBF_ARG_OPTIONS, &start, &end);
         item = TryItem();
         if (item < 0 && !AtTermsEnd()) {

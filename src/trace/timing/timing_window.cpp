@@ -27,7 +27,6 @@ constexpr int kTagWidth = 12;
 constexpr std::uint32_t kRuler0 = 0xC400, kRuler1 = 0xCA00, kHeaderFill = 0xCE10, kTitleFill = 0xCC10;
 constexpr std::uint32_t kStatus = 0xC800, kTag = 0xC500, kMarkerText = 0x0C00;
 constexpr int kRulerRow = 0, kTickRow = 1, kStatusRow = 2, kTitleRow = 3;
-constexpr std::uint32_t kDecodeTracking = 0x200, kDecodeNoAccess = 0x400;
 constexpr std::uint32_t kAttributeToggle = 0x80;
 
 int HeaderRows(const WindowRecord* w) { return w->maxHeaderLines; }
@@ -393,8 +392,8 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
         TRACE_PaintValueScale(w);
     }
     const std::uint32_t decode = TRACE_DecodeMask();
-    if (decode & kDecodeTracking) {
-        PaintStatus(w, v, (decode & kDecodeNoAccess) ? "  NOACCESS  " : "  TRACKING  ", kTag);
+    if (decode & TRACE_DECODE_TRACKING) {
+        PaintStatus(w, v, (decode & TRACE_DECODE_NOACCESS) ? "  NOACCESS  " : "  TRACKING  ", kTag);
         return 3;
     }
     // The bus trace serves the performance analysis while it samples from it.

@@ -1,20 +1,13 @@
 // The simulated VOTH controller: the simulator behind it records flags per byte where the mapper
 // marked flag memory, its counter follows the instructions at its clock, and its exception lines
 // pulse the CPU.
-#include <gtest/gtest.h>
+#include "link/simvoth_fixture.h"
 
-#include <cstring>
 #include <vector>
 
-#include "core/reset.h"
-#include "cpu/cpucode.h"
 #include "cpu/iss.h"
-#include "link/message.h"
 #include "link/pcsnoop_coding.h"
-#include "link/simvoth.h"
-#include "link/stepping_clock.h"
 #include "link/target.h"
-#include "support/recorder.h"
 #include "trace/perf/perf.h"
 
 namespace {
@@ -22,41 +15,10 @@ namespace {
 constexpr std::uint32_t kCode = 0x100;
 constexpr std::uint32_t kData = 0x2000;
 
-class SimVoth : public ::testing::Test {
+class SimVoth : public SimVothFixture {
 protected:
-    SteppingClock clock;
-    LinkMessage m{};
-
-    void SetUp() override {
-        HOST_ResetAll();
-        TEST_ResetRecorders();
-        PLAT_SetClock(&clock);
-        CPU_Select(CpuClass::H8S, true);
-        Send(LINK_CMD_SET_MODE, 0, 0, 11);
-    }
-    void TearDown() override { PLAT_SetClock(nullptr); }
-
-    // Header fields: address, access, length; the sub-code; the data.
-    void Send(int command, std::uint32_t address, std::uint32_t length, int sub = 0,
-              const std::vector<std::uint8_t>& data = {}, std::uint32_t access = 0) {
-        std::memset(m.bytes, 0, LINK_HEADER_SIZE + 64);
-        m.bytes[LM_COMMAND] = static_cast<std::uint8_t>(command);
-        m.bytes[LM_SUBCODE] = static_cast<std::uint8_t>(sub);
-        LINK_Put32(&m, LM_ADDRESS, address);
-        LINK_Put32(&m, LM_ACCESS, access);
-        LINK_Put32(&m, LM_LENGTH, length);
-        m.bytes[LM_WIDTH] = 1;
-        std::copy(data.begin(), data.end(), m.data());
-        ASSERT_EQ(LINK_SimVothAnswer(&m), 1) << command;
-        ASSERT_EQ(m.bytes[LM_STATUS], 1) << command;
-    }
     void Write(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
         Send(LINK_CMD_WRITE, address, static_cast<std::uint32_t>(bytes.size()), 0, bytes);
-    }
-    void SetPc(std::uint32_t pc) {
-        std::vector<std::uint8_t> d(4);
-        LINK_PutBE32(d.data(), pc);
-        Send(LINK_CMD_WRITE_REGISTER, 32, 4, 0, d);
     }
     // Go, then polls until the program sleeps; the polls' running bits.
     void RunToSleep() {

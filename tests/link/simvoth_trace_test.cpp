@@ -1,53 +1,19 @@
 // The simulated VOTH emulator's analyzer: a program run after a go leaves its bus cycles in the
 // trace memory as 32-byte records, which the count and the column-coded upload give back.
-#include <gtest/gtest.h>
+#include "link/simvoth_fixture.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
-#include "core/reset.h"
-#include "cpu/cpucode.h"
 #include "cpu/iss.h"
 #include "link/column_code.h"
-#include "link/message.h"
-#include "link/simvoth.h"
 #include "link/simvoth_trace.h"
-#include "link/stepping_clock.h"
-#include "sim/trace_rings.h"
-#include "support/recorder.h"
 
 namespace {
 
 constexpr std::uint32_t kCode = 0x100;
 
-class SimVothTrace : public ::testing::Test {
+class SimVothTrace : public SimVothFixture {
 protected:
-    SteppingClock clock;
-    LinkMessage m{};
-
-    void SetUp() override {
-        HOST_ResetAll();
-        TEST_ResetRecorders();
-        SIM_ResetTraceRingsForTests();
-        PLAT_SetClock(&clock);
-        CPU_Select(CpuClass::H8S, true);
-        Send(LINK_CMD_SET_MODE, 0, 0, 11);
-    }
-    void TearDown() override { PLAT_SetClock(nullptr); }
-
-    void Send(int command, std::uint32_t address, std::uint32_t length, int sub = 0,
-              const std::vector<std::uint8_t>& data = {}) {
-        std::memset(m.bytes, 0, LINK_HEADER_SIZE + 64);
-        m.bytes[LM_COMMAND] = static_cast<std::uint8_t>(command);
-        m.bytes[LM_SUBCODE] = static_cast<std::uint8_t>(sub);
-        LINK_Put32(&m, LM_ADDRESS, address);
-        LINK_Put32(&m, LM_LENGTH, length);
-        m.bytes[LM_WIDTH] = 1;
-        std::copy(data.begin(), data.end(), m.data());
-        ASSERT_EQ(LINK_SimVothAnswer(&m), 1) << command;
-        ASSERT_EQ(m.bytes[LM_STATUS], 1) << command;
-    }
     // The configuration: recording on or off, the mode, AutoArm and SIZE; parameter 1 clears.
     void Configure(int recording, int mode, int autoArm, std::uint32_t size, int parameter = 0) {
         std::memset(m.bytes, 0, LINK_HEADER_SIZE);
@@ -60,9 +26,7 @@ protected:
         ASSERT_EQ(LINK_SimVothAnswer(&m), 1);
     }
     void Run() {
-        std::vector<std::uint8_t> pc(4);
-        LINK_PutBE32(pc.data(), kCode);
-        Send(LINK_CMD_WRITE_REGISTER, 32, 4, 0, pc);
+        SetPc(kCode);
         Send(LINK_CMD_GO, 0, 0);
         for (int i = 0; i < 100 && (Send(LINK_CMD_STATUS, 0, 0), m.data()[0] & 1); ++i) {
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -146,8 +147,14 @@ void RefreshTrace(std::uint32_t id) {
 
 FormField TRACE_FormField(int column, int line, TraceFormKind kind, const char* label, const char* command,
                           void* variable, std::uint32_t value, FormFieldProc procedure) {
-    return FormField{kAll, -1, -1, static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kind,
-                     procedure, 0, value, label, command, variable, nullptr};
+    FormField f{kAll, -1, -1, static_cast<std::int16_t>(column), static_cast<std::int16_t>(line), kind,
+                procedure, 0, value, label, command, variable, nullptr};
+    // A plain label gets room for its text, so that a control of its own can show it (two cells
+    // more for the proportional font of the GUI's controls).
+    constexpr int kLabelMargin = 2;
+    if (kind == TRACE_FORM_PLAIN && !procedure && label && *label)
+        f = TRACE_FormSized(f, static_cast<int>(std::strlen(label)) + kLabelMargin);
+    return f;
 }
 FormField TRACE_FormGroup(int column, int line, int width, int height, const char* label) {
     return FormField{kAll, static_cast<std::int16_t>(column + width - 1), static_cast<std::int16_t>(line + height - 1),

@@ -58,7 +58,11 @@ struct StateRecord {
     int capacity = 0;
 };
 
-int Capacity(std::uint32_t value) { return static_cast<int>(std::min<std::uint32_t>(value, 0xFFFF)); }
+// A text field that gives no capacity still shows its text: it gets room for a line of text.
+constexpr std::uint32_t kDefaultTextCapacity = 80;
+int Capacity(std::uint32_t value) {
+    return static_cast<int>(std::min<std::uint32_t>(value ? value : kDefaultTextCapacity, 0xFFFF));
+}
 
 // The records a field contributes to the stream (0, 1 or 2).
 int Records(const FormField* f, int v, StateRecord out[2]) {

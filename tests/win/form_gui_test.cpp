@@ -121,6 +121,17 @@ TEST_F(FormGuiTest, TextAndListRecordsGoOutWhenTheirTextsChange) {
     EXPECT_EQ(States(Update(), 13), L({6, 0, 0, 0, 't', 'o', 'o', ' ', 'l', 'o', 'n', 'g', 0}));
 }
 
+// A text field that gives no capacity still carries its text: a label of its own, a value.
+TEST_F(FormGuiTest, TextFieldsWithoutACapacityStillCarryTheirTexts) {
+    const FormField form[] = {Field(17, 0, 0, 9, "TDelay"), Field(17, 12, 0, 20, nullptr, nullptr, nullptr, 0, Text), End()};
+    Define(form);
+    const Bytes all = Update();
+    const Bytes states(all.begin() + Find(all, {50, Slot()}), all.end());
+    const std::string text(states.begin(), states.end());
+    EXPECT_NE(text.find("TDelay"), std::string::npos);
+    EXPECT_NE(text.find("12"), std::string::npos);
+}
+
 TEST_F(FormGuiTest, AnInvalidatedControlIsSentAgain) {
     std::uint8_t variable = 1;
     const FormField form[] = {

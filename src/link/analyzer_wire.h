@@ -18,6 +18,13 @@ inline constexpr int ANACFG_VOTH_LENGTH = 32, ANACFG_LENGTH = 40;
 enum : int { UPLOAD_FIRST = 16, UPLOAD_COUNT = 20 };
 inline constexpr std::uint32_t LINK_UPLOAD_RECORDS = 128;
 enum : int { TRCOUNT_FULL = 4, TRCOUNT_STATE = 5 };
+// The status reply (data offsets): the trigger level, a second state byte, the two 64-bit time
+// counters, then the two event counters as u32 and the record count (the icd analyser sends all
+// four counters as 64-bit values and its record count after them).
+inline constexpr int ANASTAT_LEVEL = 0, ANASTAT_STATE = 1, ANASTAT_COUNTER0 = 8, ANASTAT_COUNTER1 = 16,
+                     ANASTAT_COUNTER2 = 24, ANASTAT_COUNTER3 = 28, ANASTAT_RECORDS = 32, ANASTAT_ICD_COUNTER3 = 32,
+                     ANASTAT_ICD_RECORDS = 40;
+inline constexpr int ANA_STATUS_COUNTERS = 4;
 // The raw record: its size and the byte offsets of its fields.
 inline constexpr std::uint32_t LINK_TRACE_RECORD = 32;
 enum : int {

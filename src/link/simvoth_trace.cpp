@@ -16,9 +16,7 @@ constexpr std::uint8_t kFifo = 0;
 constexpr std::uint8_t kResetCounters = 1;
 constexpr std::uint16_t kDepthAnswer = 4;
 constexpr std::uint8_t kRefused = 0xFF;
-// Status reply: the second state byte, the records and the last time stamp, the caller's word.
-enum : int { kStatusState = 1, kStatusRecords = 8, kStatusTime = 16, kStatusCaller = 32 };
-constexpr std::uint16_t kStatusAnswer = 36, kCountAnswer = 8;
+constexpr std::uint16_t kStatusAnswer = ANASTAT_RECORDS + 4, kCountAnswer = 8;
 
 struct TraceState {
     SimVothTraceSettings settings;
@@ -143,9 +141,15 @@ void QueryDepth(LinkMessage* m) {
     LINK_Put16(m, LM_ANSWER, kDepthAnswer);
 }
 
-void Count(LinkMessage* m) {
+// The records so far: while recording the ring's cycles.
+std::uint32_t Recorded() {
     std::uint32_t count = Records();
     if (g_trace.recording) SIM_TraceRingRange(&count);
+    return count;
+}
+
+void Count(LinkMessage* m) {
+    const std::uint32_t count = Recorded();
     const std::uint32_t depth = g_trace.settings.depth;
     std::memset(m->data(), 0, kCountAnswer);
     LINK_Put32(m, LM_DATA, std::min(count, depth));
@@ -181,17 +185,15 @@ void Upload(LinkMessage* m) {
 
 void Status(LinkMessage* m) {
     std::uint8_t* d = m->data();
+    const SimVothTraceSettings& t = g_trace.settings;
     std::memset(d, 0, kStatusAnswer);
-    d[kStatusState] = g_trace.recording ? 1 : 0;
-    const std::uint64_t records = Records();
-    std::memcpy(d + kStatusRecords, &records, 8);
-    if (records) {
-        const std::uint8_t* r = g_trace.memory.data() + g_trace.memory.size() - LINK_TRACE_RECORD;
-        std::uint64_t time = 0;
-        for (int k = 0; k < TRREC_TIME_BYTES; ++k) time |= std::uint64_t{r[TRREC_TIME + k]} << (8 * k);
-        std::memcpy(d + kStatusTime, &time, 8);
-    }
-    LINK_Put32(m, LM_DATA + int{kStatusCaller}, Records());
+    d[ANASTAT_LEVEL] = t.level;
+    d[ANASTAT_STATE] = g_trace.recording ? 1 : 0;
+    std::memcpy(d + ANASTAT_COUNTER0, &t.counters[0], 8);
+    std::memcpy(d + ANASTAT_COUNTER1, &t.counters[1], 8);
+    LINK_Put32(m, LM_DATA + ANASTAT_COUNTER2, static_cast<std::uint32_t>(t.counters[2]));
+    LINK_Put32(m, LM_DATA + ANASTAT_COUNTER3, static_cast<std::uint32_t>(t.counters[3]));
+    LINK_Put32(m, LM_DATA + ANASTAT_RECORDS, std::min(Recorded(), g_trace.settings.depth));
     LINK_Put16(m, LM_ANSWER, kStatusAnswer);
 }
 

@@ -1,7 +1,8 @@
 // The simulated VOTH emulator's analyzer: its trace memory records the simulator's bus cycles
 // while the target runs as 32-byte records (data lanes, address, cycle bits, time stamp, status,
 // strobes) and answers the analyzer messages: the configuration and the depth query (81), the
-// record count (82), the upload of 128-record blocks in column code (80) and the status (86).
+// record count (82), the upload of 128-record blocks in column code (80) and the status (86): the
+// trigger level, the counters and the record count.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,10 @@ struct LinkMessage;
 struct SimVothTraceSettings {
     std::uint32_t depth = 0x10000;   // records the trace memory holds
     bool refuseCount = false;        // an injected fault: the record count answers an error
+    // The trigger unit's level and the trigger program's four counters as its logic leaves them
+    // (the model does not run the trigger program; the status reports these).
+    std::uint8_t level = 0;
+    std::uint64_t counters[ANA_STATUS_COUNTERS] = {};
 };
 SimVothTraceSettings& LINK_SimVothTrace();
 

@@ -413,6 +413,16 @@ void ANA_InvalidateTraceData() {
     TRACE_ClearRecordCaches();
 }
 
+bool ANA_StatusFromEmulator() { return Voth(); }
+
+int ANA_CounterValue(int index, std::uint64_t* value) {
+    std::uint64_t live = 0;
+    if (ANA_StatusFromEmulator() && CBF_ExecuteMode()) ANA_ReadAnalyzerStatus(nullptr);
+    const int kind = ANA_ReadCounter(index, &live);
+    if (ANA_StatusFromEmulator()) *value = live;
+    return kind;
+}
+
 void ANA_Arm(int fromGo, int test) {
     if (!ANA_Present()) return;
     if (Voth()) {

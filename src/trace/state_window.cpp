@@ -8,6 +8,8 @@
 
 #include "trace/access_class.h"
 #include "trace/analyzer.h"
+#include "trace/sources/upload.h"
+#include "trace/trigger_ram.h"
 #include "trace/trace_group.h"
 #include "win/form.h"
 #include "win/form_builder.h"
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr std::uint16_t kAll = 1;
+// The trigger unit's fields show where the emulator reports the analyzer's status.
+constexpr std::uint16_t kTriggerUnit = 4, kPlainMask = 0x03, kStatusMask = 0x0F;
 constexpr std::uint32_t kStateWindowId = 0x7A510001u, kTraceWindowId = 0x7A510002u;
 constexpr int kGaugeSteps = 200;
 constexpr std::uint32_t kChoicesCapacity = 64;   // the room of a choice list's texts
@@ -55,6 +59,31 @@ int AccessText(const FormField*, char* buffer, std::uint8_t* state) {
     return WIN_FormFieldText(buffer, state, ANA_AccessClassText());
 }
 
+// The trigger level by its name in the trigger program, else its number in parentheses.
+int LevelText(const FormField*, char* buffer, std::uint8_t* state) {
+    if (!buffer) return 0;
+    const int level = ANA_Status().level;
+    const std::string name = ANA_ProgramInfoReaders().levelName(level);
+    return WIN_FormFieldText(buffer, state, name.empty() ? "(" + std::to_string(level) + ")" : name);
+}
+
+// A named counter of the trigger program and its value as the status read it.
+int CounterText(const FormField* f, char* buffer, std::uint8_t* state) {
+    if (!buffer) return 0;
+    const int index = static_cast<int>(f->value);
+    const std::string name = ANA_ProgramInfoReaders().counterName(index);
+    std::uint64_t value = 0;
+    ANA_ReadCounter(index, &value);
+    char line[64] = {};
+    if (!name.empty()) std::snprintf(line, sizeof line, "%-12s %llu", name.c_str(), static_cast<unsigned long long>(value));
+    return WIN_FormFieldText(buffer, state, line);
+}
+
+FormField OfTriggerUnit(FormField f) {
+    f.mask = kTriggerUnit;
+    return f;
+}
+
 std::vector<FormField> AnalyzerFields(int top) {
     AnalyzerSettings& s = ANA_Settings();
     std::vector<FormField> f = {
@@ -90,6 +119,17 @@ std::vector<FormField> AnalyzerFields(int top) {
         Field(30, top + 8, kFlag, "Poststore", "A.M.P", &s.poststore, 1),
         Field(42, top + 8, kFlag, "PostTrace", "A.M.PT", &s.posttrace, 1),
     };
+    const int below = top + 10;
+    std::vector<FormField> unit = {
+        Group(0, below, 28, 3, "level"),
+        Sized(Field(1, below + 1, kPlain, "", "A.LV ", nullptr, 0, LevelText), 26),
+        Group(29, below, 26, 3 + ANA_STATUS_COUNTERS, ""),
+        Field(30, below + 1, kPlain, "symbol"),
+        Field(43, below + 1, kPlain, "value"),
+    };
+    for (int c = 0; c < ANA_STATUS_COUNTERS; ++c)
+        unit.push_back(Sized(Field(30, below + 2 + c, kPlain, "", nullptr, nullptr, static_cast<std::uint32_t>(c), CounterText), 24));
+    for (FormField& u : unit) f.push_back(OfTriggerUnit(u));
     return f;
 }
 
@@ -130,6 +170,8 @@ std::map<std::uint32_t, void (*)(std::uint32_t)> g_refresh;   // by window id
 // Every update takes over new data, as the state window polls the recording.
 int Update(WindowRecord* w) {
     if (auto it = g_refresh.find(w->windowId); it != g_refresh.end()) it->second(w->windowId);
+    if (w->windowId == kStateWindowId || w->windowId == kTraceWindowId)
+        WIN_SetFormMask(w, ANA_StatusFromEmulator() ? kStatusMask : kPlainMask);
     w->changeFlags |= WIN_CH_REDRAW;
     return g_formCheck ? g_formCheck(w) : 0;
 }
@@ -137,6 +179,7 @@ int Update(WindowRecord* w) {
 void RefreshAnalyzer(std::uint32_t) {
     TraceSource* s = ANA_LiveSource();
     g_records = s->queryState(1) == -1 ? 0 : std::max(0, *s->lastRecord - *s->firstRecord + 1);
+    if (ANA_StatusFromEmulator()) ANA_ReadAnalyzerStatus(nullptr);
 }
 void RefreshTrace(std::uint32_t id) {
     RefreshAnalyzer(id);

@@ -187,16 +187,12 @@ void FnMinusOne(void* r, void* const*) { PutU64(r, ~0ull); }
 enum CounterKind { kEventCounter = 1, kTimeCounter = 2, kExternCounter = 3 };
 constexpr std::size_t kCounterNameLimit = 40;
 constexpr std::uint64_t kLowWord = 0xFFFFFFFFull;
-int CounterKindOf(int index) {
-    if (LINK_SystemKind() & SK_CONTROLLER37) return kEventCounter;
-    return index < 2 ? kTimeCounter : kEventCounter;
-}
 template <int kind>
 void FnCounter(void* r, void* const* a) {
     const char* name = static_cast<const char*>(a[0]);
     std::uint64_t value = 0;
     const int index = std::strlen(name) < kCounterNameLimit ? ANA_ProgramInfoReaders().findCounter(name, &value) : -1;
-    if (index < 0 || CounterKindOf(index) != kind) CBF_RaiseError("##ANA_CTRNFD");
+    if (index < 0 || ANA_CounterValue(index, &value) != kind) CBF_RaiseError("##ANA_CTRNFD");
     // The high word only extends the low one's sign.
     const std::uint64_t overflow = value >> 32;
     if (kind == kEventCounter && overflow != 0 && overflow != kLowWord) CBF_RaiseError("##ANA_CTROVF");

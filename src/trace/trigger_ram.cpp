@@ -35,14 +35,14 @@ namespace {
 const CommandEntry kNoCommands[] = {{0, nullptr, nullptr, nullptr, 0, nullptr, nullptr}};
 const char* NoName() { return ""; }
 const char* NoWidths() { return " "; }
-const char* NoLevelName(int) { return ""; }
+const char* NoLevelName(int) { return ""; }   // and no counter's
 int NoCounter(const char*, std::uint64_t*) { return -1; }
 // Levels are numbered below this on every analyser.
 constexpr int kMaxLevels = 8;
 }  // namespace
 
 AnaProgramInfoReaders& ANA_ProgramInfoReaders() {
-    static AnaProgramInfoReaders r{NoLevelName, NoCounter};
+    static AnaProgramInfoReaders r{NoLevelName, NoCounter, NoLevelName};
     return r;
 }
 

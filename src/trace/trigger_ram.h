@@ -34,6 +34,7 @@ AnaTriggerHooks& ANA_TriggerHooks();
 struct AnaProgramInfoReaders {
     const char* (*levelName)(int level);                           // "" for a level without a name
     int (*findCounter)(const char* name, std::uint64_t* value);    // its index, or -1
+    const char* (*counterName)(int index);                         // "" for a counter without a name
 };
 AnaProgramInfoReaders& ANA_ProgramInfoReaders();
 // The level of that name, or -1.

@@ -38,6 +38,12 @@ int Find(const Counters& counters, const char* name, std::uint64_t* value, Value
         }
     return -1;
 }
+const char* CounterName(int index) {
+    auto name = [index](const auto& counters) -> const char* {
+        return index >= 0 && index < static_cast<int>(std::size(counters)) ? counters[index].name.c_str() : "";
+    };
+    return TRIG_IcdSystem() ? name(ANAICD_State().info.counters) : name(FANA_State().info.counters);
+}
 int FindCounter(const char* name, std::uint64_t* value) {
     if (TRIG_IcdSystem()) return Find(ANAICD_State().info.counters, name, value, [](const auto& c) { return c.preset; });
     return Find(FANA_State().info.counters, name, value, [](const auto& c) { return c.value; });
@@ -58,7 +64,7 @@ void TRIG_Register() {
     h.fileName = FileName;
     h.commands = ANA_TriggerCommands();
     h.dataWidths = DataWidths;
-    ANA_ProgramInfoReaders() = {LevelName, FindCounter};
+    ANA_ProgramInfoReaders() = {LevelName, FindCounter, CounterName};
     EMU_SetTriggerRecompiler(ANA_RecompileTriggerProgram);
     HOST_RegisterReset(ResetForTests);
 }

@@ -7,6 +7,8 @@
 #include "link/simvoth.h"
 #include "link/simvoth_trace.h"
 #include "trace/analyzer.h"
+#include "trace/sources/upload.h"
+#include "trace/trigger_ram.h"
 #include "trace_fixture.h"
 
 namespace {
@@ -77,6 +79,48 @@ TEST_F(AnalyzerOnVoth, ARefusedCountNumbersNoRecords) {
     EXPECT_EQ(*ANA_LiveSource()->firstRecord, 0);
     EXPECT_EQ(*ANA_LiveSource()->lastRecord, -1);
     EXPECT_NE(WIN_MessageLineText(), "");
+}
+
+// The state window reads the status at every update: the trigger level by its name, else its
+// number, and the named counters with their values (the event counters travel as 32 bits).
+TEST_F(AnalyzerOnVoth, TheStateWindowShowsTheLevelAndCountersTheStatusReads) {
+    AnaProgramInfoReaders& readers = ANA_ProgramInfoReaders();
+    const AnaProgramInfoReaders saved = readers;
+    readers.levelName = [](int level) -> const char* { return level == 1 ? "SECOND" : ""; };
+    readers.counterName = [](int index) -> const char* { return index == 0 ? "tm" : index == 3 ? "ev" : ""; };
+    SimVothTraceSettings& unit = LINK_SimVothTrace();
+    unit.level = 1;
+    unit.counters[0] = 0x123456789Au;
+    unit.counters[3] = 0x100000009u;
+    ASSERT_EQ(Run("Analyzer"), "");
+    WindowRecord* w = Newest();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(WIN_FormMask(w), 0x0F);
+    std::string shown = FormText(w);
+    EXPECT_NE(shown.find("\nSECOND\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("tm           " + std::to_string(0x123456789Au) + "\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("ev           9\n"), std::string::npos) << shown;
+    unit.level = 5;
+    unit.counters[3] = 12;
+    w->checkProc(w);
+    shown = FormText(w);
+    EXPECT_NE(shown.find("\n(5)\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("ev           12\n"), std::string::npos) << shown;
+    readers = saved;
+}
+
+// The status's record count is what the count request reads.
+TEST_F(AnalyzerOnVoth, TheStatusCarriesTheRecordCount) {
+    Write(0x1000, {0x01, 0x80});
+    ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
+    ASSERT_EQ(Run("Go"), "");
+    for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+    std::uint32_t records = 0, counted = 0;
+    ASSERT_EQ(ANA_ReadAnalyzerStatus(&records), 1);
+    ANA_ReadRecordCount(&counted);
+    EXPECT_GT(records, 0u);
+    EXPECT_EQ(records, counted);
+    EXPECT_EQ(ANA_GetLastRecordCount(), counted);
 }
 
 }  // namespace

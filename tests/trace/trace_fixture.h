@@ -6,6 +6,22 @@
 #include "trace/list.h"
 #include "trace/search/search.h"
 #include "trace/names.h"
+#include "win/form.h"
+#include "win/window.h"
+
+// What a form shows: each field's label and the text its procedure gives, one per line (the
+// fields the window's mask hides too).
+inline std::string FormText(WindowRecord* w) {
+    std::string out;
+    for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f) {
+        std::string text = f->text ? static_cast<const char*>(f->text) : "";
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        if (f->procedure && f->kind != 18 && f->procedure(f, buffer, &state) > 0) text = buffer;
+        out += text + "\n";
+    }
+    return out;
+}
 
 class TraceViews : public SimViews {
 protected:

@@ -97,18 +97,6 @@ TEST_F(FrontEnd, StoreRecompilesTheProgramFromItsFile) {
     EXPECT_TRUE(found);
 }
 
-// The value of an expression, or the key it raised.
-std::string Evaluate(const std::string& expression) {
-    std::string out;
-    CBF_ResetErrorState();
-    if (!CBF_RunOverText(expression.c_str(), [](void* p) {
-            PAR_Evaluate(PAR_BIT_INTEGER | PAR_BIT_TIME, 0);
-            *static_cast<std::string*>(p) = std::to_string(PAR_Result().value.i);
-        }, &out))
-        return CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "(quiet)";
-    return out;
-}
-
 TEST_F(FrontEnd, TheAnalyzerReadsLevelsAndCountersByTheirNames) {
     ASSERT_EQ(Flow("EVENT ev 5.\nTIME tm 2.us\nFirst: Sample IF ev\nSecond: Sample IF tm\n"), "");
     EXPECT_EQ(Run("Analyzer.LeVel second"), "");

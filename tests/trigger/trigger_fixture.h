@@ -63,6 +63,18 @@ protected:
     }
 };
 
+// The value of an expression, or the key it raised.
+inline std::string Evaluate(const std::string& expression) {
+    std::string out;
+    CBF_ResetErrorState();
+    if (!CBF_RunOverText(expression.c_str(), [](void* p) {
+            PAR_Evaluate(PAR_BIT_INTEGER | PAR_BIT_TIME, 0);
+            *static_cast<std::string*>(p) = std::to_string(PAR_Result().value.i);
+        }, &out))
+        return CBF_LastRaisedKey() ? CBF_LastRaisedKey() : "(quiet)";
+    return out;
+}
+
 // The entries of a four-level image.
 inline std::uint64_t SmallEntry(const std::uint8_t* image, int block, int address) {
     std::uint64_t e = 0;

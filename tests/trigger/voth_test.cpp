@@ -9,6 +9,8 @@
 #include "../debug/voth_fixture.h"
 #include "debug/trace_hooks.h"
 #include "link/simvoth.h"
+#include "link/simvoth_trace.h"
+#include "trace/trigger_ram.h"
 #include "trigger_fixture.h"
 
 namespace {
@@ -75,6 +77,24 @@ TEST_F(TriggerOnVoth, PloadWritesTheWholeFileAsTriggerRam) {
     ASSERT_GE(log.triggerRam.size() * 4, image.size());
     EXPECT_EQ(std::memcmp(log.triggerRam.data(), image.data(), image.size()), 0);
     EXPECT_EQ(Run("Analyzer.PLOAD missing.ad"), "#FILE_ERRNFD");
+}
+
+// On the emulator the counters read what its status reports now, not the program's presets.
+TEST_F(TriggerOnVoth, TheCountersReadTheEmulatorsStatus) {
+    ASSERT_EQ(Flow("EVENT ev 5.\nTIME tm 2.us\nFirst: Sample IF ev\nSecond: Sample IF tm\n"), "");
+    std::uint64_t preset = 0;
+    const int ev = ANA_ProgramInfoReaders().findCounter("ev", &preset);
+    const int tm = ANA_ProgramInfoReaders().findCounter("tm", &preset);
+    ASSERT_GE(ev, 2);
+    ASSERT_LT(tm, 2);
+    SimVothTraceSettings& unit = LINK_SimVothTrace();
+    unit.counters[ev] = 1234;
+    unit.counters[tm] = 0x987654321ull;
+    EXPECT_EQ(Evaluate("A.COUNTER.EVENT(ev)"), "1234");
+    EXPECT_EQ(Evaluate("A.COUNTER.TIME(tm)"), std::to_string(0x987654321ull));
+    EXPECT_EQ(Evaluate("A.COUNTER.TIME(ev)"), "##ANA_CTRNFD");
+    unit.counters[ev] = 1235;
+    EXPECT_EQ(Evaluate("A.COUNTER.EVENT(ev)"), "1235");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct Upload {
     std::vector<std::uint8_t> loaded;    // one flag per block
 };
 Upload g_up;
+AnalyzerStatus g_status;
 
 int Exchange(LinkMessage* m, std::uint32_t send, std::uint32_t answer) {
     int status = LINK_Transmit(m, LINK_Lengths(send, answer), kShortLength);
@@ -197,6 +198,41 @@ int ANA_ReadRecordCount(std::uint32_t* count) {
     return m->data()[TRCOUNT_STATE];
 }
 
+const AnalyzerStatus& ANA_Status() { return g_status; }
+
+int ANA_ReadAnalyzerStatus(std::uint32_t* out) {
+    LinkMessage* m = LINK_GetMessage();
+    m->bytes[LM_COMMAND] = LINK_CMD_ANALYZER_STATUS;
+    const int status = Exchange(m, kShortLength, kShortLength);
+    if (status != 1) {
+        EMU_ShowError();
+        return status;
+    }
+    const std::uint8_t* d = m->data();
+    auto u64 = [&](int at) { return std::uint64_t{LINK_Get32(m, LM_DATA + at)} | std::uint64_t{LINK_Get32(m, LM_DATA + at + 4)} << 32; };
+    g_status.level = d[ANASTAT_LEVEL];
+    g_status.state = d[ANASTAT_STATE];
+    g_status.counters[0] = u64(ANASTAT_COUNTER0);
+    g_status.counters[1] = u64(ANASTAT_COUNTER1);
+    // The icd analyser counts in 64 bits throughout.
+    const bool icd = (LINK_SystemKind() & SK_CONTROLLER37) != 0;
+    g_status.counters[2] = icd ? u64(ANASTAT_COUNTER2) : LINK_Get32(m, LM_DATA + ANASTAT_COUNTER2);
+    g_status.counters[3] = icd ? u64(ANASTAT_ICD_COUNTER3) : LINK_Get32(m, LM_DATA + ANASTAT_COUNTER3);
+    g_status.records = LINK_Get32(m, LM_DATA + (icd ? ANASTAT_ICD_RECORDS : ANASTAT_RECORDS));
+    if (out) *out = g_status.records;
+    return status;
+}
+
+int ANA_ReadCounter(int index, std::uint64_t* out) {
+    if (index < 0 || index >= ANA_STATUS_COUNTERS) return 0;
+    *out = g_status.counters[index];
+    constexpr int kEvents = 1, kTime = 2;
+    if (LINK_SystemKind() & SK_CONTROLLER37) return kEvents;
+    return index < 2 ? kTime : kEvents;
+}
+
+std::uint32_t ANA_GetLastRecordCount() { return g_status.records; }
+
 void ANA_UploadReadRecord(TraceSource* live, std::int32_t n, TraceRecord* out) {
     const std::int64_t index = std::int64_t{n} - *live->firstRecord;
     if (g_up.records.empty() || index < 0 || index >= g_up.depth) return;
@@ -239,4 +275,7 @@ void ANA_SetUploadDepth(std::uint32_t depth) {
     Allocate();
 }
 
-void ANA_ResetUploadForTests() { g_up = Upload{}; }
+void ANA_ResetUploadForTests() {
+    g_up = Upload{};
+    g_status = AnalyzerStatus{};
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/analyzer_wire.h"
 #include "trace/source.h"
 
 struct LinkMessage;
@@ -17,6 +18,23 @@ int ANA_FillConfigRecord(LinkMessage* message);
 int ANA_SendConfig(int parameter);
 // The record count (0 when the request failed); returns the controller's trace state.
 int ANA_ReadRecordCount(std::uint32_t* count);
+
+// The Analyzer's status as the last status request left it: the trigger level, the second state
+// byte, the trigger program's four counters and the record count.
+struct AnalyzerStatus {
+    std::uint8_t level = 0, state = 0;
+    std::uint64_t counters[ANA_STATUS_COUNTERS] = {};
+    std::uint32_t records = 0;
+};
+const AnalyzerStatus& ANA_Status();
+// Sends the status request and keeps its reply (a failed one leaves the status as it was); out,
+// when given, gets the record count. The link status.
+int ANA_ReadAnalyzerStatus(std::uint32_t* out);
+// The counter's value from the last status; its kind: 0 no such counter, 1 it counts events, 2
+// it measures time.
+int ANA_ReadCounter(int index, std::uint64_t* out);
+// The record count the last status request read.
+std::uint32_t ANA_GetLastRecordCount();
 
 // Decodes one uploaded block of 128 records of `stride` bytes into out: a column per byte of the
 // record, each run-length coded, the last byte carried over. On malformed input out is left as

@@ -106,14 +106,6 @@ std::uint32_t CycleClassOf(std::uint32_t kind) {
     }
 }
 
-// The marker breakpoints planned at a fetched address, as the record's marks.
-std::uint8_t MarksAt(std::uint32_t address) {
-    constexpr std::uint32_t kAlpha = 0x20, kBeta = 0x40, kCharly = 0x80;
-    const std::uint32_t t = EMU_BreakpointTypesAt(AddressValue{address, TRACE_ACCESS_P}, 1);
-    return static_cast<std::uint8_t>(((t & kAlpha) ? TRACE_MARK_A : 0) | ((t & kBeta) ? TRACE_MARK_B : 0) |
-                                     ((t & kCharly) ? TRACE_MARK_C : 0));
-}
-
 // Once the emulator is up its trace depth is the capacity.
 void EnsureDepth() {
     if (g_ana.depthKnown || EMU_State().systemState == 0) return;
@@ -150,7 +142,7 @@ void ReadSimRecord(std::int32_t n, TraceRecord* out) {
     std::memcpy(out->aux, sim.ports[1], sizeof sim.ports[1]);
     out->secondAddress = AddressValue{0, 0xFFFFFFFFu};
     ANA_DecodeSimRecord(out);
-    if (out->cycleClass & TRACE_CYCLE_PROGRAM) out->status[TRACE_FLAG_BYTE] = MarksAt(sim.address);
+    if (out->cycleClass & TRACE_CYCLE_PROGRAM) out->status[TRACE_FLAG_BYTE] = ANA_BreakpointMarks(out->address, 1);
 }
 
 // The simulator's ring follows the state: recording while armed, Stack stopping when full.
@@ -404,6 +396,11 @@ void ANA_DecodeSimRecord(TraceRecord* r) {
     const std::uint32_t access = (r->cycleClass & TRACE_CYCLE_PROGRAM) ? TRACE_ACCESS_P : TRACE_ACCESS_D;
     r->address = r->logicalAddress = AddressValue{r->rawAddress, access};
     r->altAddress = AddressValue{0, 0xFFFFFFFFu};
+}
+
+std::uint8_t ANA_BreakpointMarks(AddressValue address, int bytes) {
+    // The marker breakpoints Alpha, Beta and Charly sit one bit above the marks A, B and C.
+    return static_cast<std::uint8_t>((EMU_BreakpointTypesAt(address, bytes) >> 1) & TRACE_MARKS);
 }
 
 void ANA_InvalidateTraceData() {

@@ -63,6 +63,8 @@ int ANA_StoreSettings(CommandValue);
 // The decoded fields of a simulator record from its raw address, data words and status bytes
 // (byte 2 the access kind, 3 the size, 4 the lanes that carry data).
 void ANA_DecodeSimRecord(TraceRecord* r);
+// The marks a record gets from the marker breakpoints covering its bytes (TRACE_MARK_A, B, C).
+std::uint8_t ANA_BreakpointMarks(AddressValue address, int bytes);
 // The record number n as the simulator ring's age (negative: outside the data).
 std::int64_t ANA_AgeOf(std::int32_t n);
 

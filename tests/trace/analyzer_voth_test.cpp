@@ -2,6 +2,8 @@
 // records arm, stop and clear send, and that a go with AutoArm leaves the start to the go.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "../debug/voth_fixture.h"
 #include "debug/trace_hooks.h"
 #include "link/simvoth.h"
@@ -121,6 +123,34 @@ TEST_F(AnalyzerOnVoth, TheStatusCarriesTheRecordCount) {
     EXPECT_GT(records, 0u);
     EXPECT_EQ(records, counted);
     EXPECT_EQ(ANA_GetLastRecordCount(), counted);
+}
+
+// The marker breakpoints mark the records whose bytes they cover: a word fetch takes the mark of
+// its odd byte too.
+TEST_F(AnalyzerOnVoth, MarkerBreakpointsMarkTheRecordsTheyCover) {
+    // nop; nop; nop; sleep at 0x1000
+    Write(0x1000, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x80});
+    // A read and a write breakpoint the program never reaches hold the flag codes the
+    // controller's own trigger stops on, which the markers would take otherwise.
+    ASSERT_EQ(Run("Break.Set 0x3000 /Read"), "");
+    ASSERT_EQ(Run("Break.Set 0x3002 /Write"), "");
+    ASSERT_EQ(Run("Break.Set 0x1002 /Alpha"), "");
+    ASSERT_EQ(Run("Break.Set 0x1005 /Beta"), "");
+    ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
+    ASSERT_EQ(Run("Go"), "");
+    for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+    TraceSource* live = ANA_LiveSource();
+    ASSERT_EQ(live->queryState(0), 1);
+    std::map<std::uint32_t, std::uint8_t> marks;   // by fetched address
+    for (std::int32_t n = *live->firstRecord; n <= *live->lastRecord; ++n) {
+        TraceRecord r;
+        live->readRecord(n, &r);
+        if (r.cycleClass & TRACE_CYCLE_PROGRAM) marks[r.address.offset] |= r.status[TRACE_FLAG_BYTE];
+    }
+    ASSERT_TRUE(marks.count(0x1000) && marks.count(0x1002) && marks.count(0x1004)) << marks.size();
+    EXPECT_EQ(marks[0x1000], 0);
+    EXPECT_EQ(marks[0x1002], TRACE_MARK_A);
+    EXPECT_EQ(marks[0x1004], TRACE_MARK_B);
 }
 
 }  // namespace

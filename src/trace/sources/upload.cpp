@@ -123,7 +123,9 @@ void Convert(const std::uint8_t* p, TraceRecord* r) {
         r->cycleClass = TRACE_CYCLE_NO_BUS | 0x8;
         r->laneMask = -1;
         r->width = 0;
+        return;
     }
+    r->status[TRACE_FLAG_BYTE] = ANA_BreakpointMarks(r->logicalAddress, r->width);
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ void RegisterIntegrator() {
     e.selectSources = [] { AMOD_EnterGroup(INTEG_Module()); };
     e.present = [] { return INTEG_Module().state != INTEG_ABSENT ? 1 : 0; };
     e.suspendAutoTest = [] { AMOD_SuspendAutoTest(INTEG_Module()); };
+    e.recordingAlone = [] { return 0; };
     EMU_TraceHooks().storeIntegrator = INTEG_StoreSettings;
 }
 
@@ -87,6 +88,8 @@ void RegisterPort() {
     e.selectSources = [] { AMOD_EnterGroup(PORT_Module()); };
     e.present = [] { return PORT_Module().state != PORT_ABSENT ? 1 : 0; };
     e.suspendAutoTest = [] { AMOD_SuspendAutoTest(PORT_Module()); };
+    // Its own recording leaves the bus trace's records without the port lines.
+    e.recordingAlone = [] { return PORT_Module().state != PORT_SLAVE && PORT_Module().state != PORT_ABSENT ? 1 : 0; };
     EMU_TraceHooks().storePort = PORT_StoreSettings;
     // The debugger links one trace table into its functions: the trace layer's entries, then the
     // port's.
@@ -143,7 +146,7 @@ void INSTR_Register() {
     EMU_SetCounterFunctions(EMU_CounterFunctions());
     h.storeProbe = PROBE_Store;
     TRACE_ModuleHooks().probe =
-        TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest};
+        TraceModuleEntry{PROBE_Group, PROBE_RunCommand, PROBE_SelectSources, PROBE_Present, PROBE_SuspendAutoTest, [] { return 0; }};
     POD_Units().probeLive = PROBE_ReadLiveInputs;
     POD_Units().integratorLive = INTEG_ReadLiveInputs;
     PULSE_RegisterDebuggerGroups();

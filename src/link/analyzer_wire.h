@@ -25,8 +25,12 @@ inline constexpr int ANASTAT_LEVEL = 0, ANASTAT_STATE = 1, ANASTAT_COUNTER0 = 8,
                      ANASTAT_COUNTER2 = 24, ANASTAT_COUNTER3 = 28, ANASTAT_RECORDS = 32, ANASTAT_ICD_COUNTER3 = 32,
                      ANASTAT_ICD_RECORDS = 40;
 inline constexpr int ANA_STATUS_COUNTERS = 4;
-// The raw record: its size and the byte offsets of its fields.
-inline constexpr std::uint32_t LINK_TRACE_RECORD = 32;
+// The raw record: its size and the byte offsets of its fields. While the port analyzer records
+// on its own the record ends before the extra field; with POSTSTORE an extension follows it: the
+// program address (big-endian) and a byte that says it is valid.
+inline constexpr std::uint32_t LINK_TRACE_RECORD = 32, LINK_TRACE_RECORD_SHORT = 24, LINK_TRACE_EXTENSION = 8,
+                               LINK_TRACE_RECORD_MAX = LINK_TRACE_RECORD + LINK_TRACE_EXTENSION;
+enum : int { TREXT_PROGRAM = 0, TREXT_VALID = 4 };
 enum : int {
     TRREC_DATA = 0, TRREC_BUS_STATUS = 2, TRREC_ADDRESS = 8, TRREC_CYCLE = 12, TRREC_KIND = 13, TRREC_TIME = 14,
     TRREC_STATUS = 21, TRREC_STROBES = 22, TRREC_FURTHER = 23, TRREC_EXTRA = 24,

@@ -24,11 +24,13 @@ struct TraceState {
     bool armed = false, autoArm = false, recording = false, full = false;
     std::uint8_t mode = kFifo;
     std::uint32_t size = 0;
-    std::vector<std::uint8_t> memory;   // the records, oldest first
+    bool poststore = false;
+    std::vector<std::uint8_t> memory;   // the records with their extensions, oldest first
 };
 TraceState g_trace;
 
-std::uint32_t Records() { return static_cast<std::uint32_t>(g_trace.memory.size() / LINK_TRACE_RECORD); }
+constexpr std::uint32_t kStride = LINK_TRACE_RECORD_MAX;
+std::uint32_t Records() { return static_cast<std::uint32_t>(g_trace.memory.size() / kStride); }
 
 // The simulator's bus keeps the memory map's cycles; the emulator's trace memory is its ring.
 void EnsureRing() {
@@ -37,10 +39,12 @@ void EnsureRing() {
     SIM_ResizeTraceRing();
 }
 
-// One 16-bit bus cycle: lane 0 (the even byte) in raw byte 1, lane 1 in raw byte 0.
+// One 16-bit bus cycle: lane 0 (the even byte) in raw byte 1, lane 1 in raw byte 0; the
+// extension holds the program address the controller latched for a data access (the last fetch
+// before it), -1 none.
 void PutCycle(std::uint8_t* r, std::uint32_t address, std::uint32_t value, std::uint32_t size, std::uint32_t kind,
-              std::uint64_t time) {
-    std::memset(r, 0, LINK_TRACE_RECORD);
+              std::uint64_t time, std::int64_t program) {
+    std::memset(r, 0, kStride);
     if (size == 1) {
         r[TRREC_DATA] = r[TRREC_DATA + 1] = static_cast<std::uint8_t>(value);
         r[TRREC_STROBES] = (address & 1) ? TRSTROBE_LANE1 : TRSTROBE_LANE0;
@@ -61,6 +65,11 @@ void PutCycle(std::uint8_t* r, std::uint32_t address, std::uint32_t value, std::
     r[TRREC_CYCLE] = static_cast<std::uint8_t>((write ? TRCYC_WRITE : 0) | (kind == SIM_FETCH ? TRCYC_FETCH : 0));
     for (int k = 0; k < TRREC_TIME_BYTES; ++k) r[TRREC_TIME + k] = static_cast<std::uint8_t>(time >> (8 * k));
     r[TRREC_STATUS] = TRSTAT_BUS_CYCLE;
+    if (program >= 0 && kind != SIM_FETCH) {
+        std::uint8_t* x = r + LINK_TRACE_RECORD;
+        for (int k = 0; k < 4; ++k) x[TREXT_PROGRAM + k] = static_cast<std::uint8_t>(program >> (24 - 8 * k));
+        x[TREXT_VALID] = 1;
+    }
 }
 
 // The ring's cycles become the trace memory's records; a long access takes two bus cycles.
@@ -70,11 +79,13 @@ void TakeRecords() {
     std::vector<std::uint8_t>& m = g_trace.memory;
     m.clear();
     const std::uint32_t depth = g_trace.settings.depth;
-    std::uint8_t r[LINK_TRACE_RECORD];
+    std::uint8_t r[kStride];
+    std::int64_t fetched = -1;
     auto add = [&](std::uint32_t address, std::uint32_t value, std::uint32_t size, std::uint32_t kind,
                    std::uint64_t time) {
-        PutCycle(r, address, value, size, kind, time);
-        m.insert(m.end(), r, r + LINK_TRACE_RECORD);
+        PutCycle(r, address, value, size, kind, time, fetched);
+        if (kind == SIM_FETCH) fetched = address;
+        m.insert(m.end(), r, r + kStride);
     };
     for (std::uint32_t age = count; age-- > 0;) {
         const ModelBusCycle* c = SIM_BusCycleAt(age);
@@ -91,7 +102,7 @@ void TakeRecords() {
     g_trace.full = SIM_TraceRingRecorded() > count || Records() > depth;
     // The memory keeps the newest records in Fifo mode, else the oldest.
     if (Records() > depth) {
-        const std::size_t cut = (Records() - depth) * std::size_t{LINK_TRACE_RECORD};
+        const std::size_t cut = (Records() - depth) * std::size_t{kStride};
         if (g_trace.mode == kFifo) m.erase(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(cut));
         else m.resize(m.size() - cut);
     }
@@ -124,6 +135,7 @@ void Configure(LinkMessage* m) {
     g_trace.mode = b[ANACFG_MODE];
     g_trace.autoArm = b[ANACFG_AUTOARM] != 0;
     g_trace.size = LINK_Get32(m, ANACFG_SIZE);
+    g_trace.poststore = b[ANACFG_POSTSTORE] != 0;
     const bool arm = b[ANACFG_RECORDING] != 0;
     if (b[ANACFG_PARAMETER] == kResetCounters || (arm && !g_trace.armed)) {
         Stop();
@@ -164,20 +176,29 @@ const std::uint8_t* UploadRecord(std::uint32_t i) {
     const std::uint32_t n = Records();
     const std::uint32_t shown = g_trace.mode == kFifo && g_trace.size ? std::min(n, g_trace.size) : n;
     if (i >= shown) return nullptr;
-    return g_trace.memory.data() + std::size_t{n - shown + i} * LINK_TRACE_RECORD;
+    return g_trace.memory.data() + std::size_t{n - shown + i} * kStride;
 }
+
+// The layout the records travel in: without the extra field while the port analyzer records on
+// its own, with the extension under POSTSTORE.
+std::uint32_t Base() { return g_trace.settings.portAlone ? LINK_TRACE_RECORD_SHORT : LINK_TRACE_RECORD; }
+std::uint32_t RecordSize() { return Base() + (g_trace.poststore ? LINK_TRACE_EXTENSION : 0); }
 
 void Upload(LinkMessage* m) {
     const std::uint32_t first = LINK_Get32(m, UPLOAD_FIRST);
     const std::uint32_t count = std::min(LINK_Get32(m, UPLOAD_COUNT), LINK_UPLOAD_RECORDS);
-    std::vector<std::uint8_t> block(std::size_t{LINK_UPLOAD_RECORDS} * LINK_TRACE_RECORD, 0);
+    const std::uint32_t size = RecordSize(), base = Base();
+    std::vector<std::uint8_t> block(std::size_t{LINK_UPLOAD_RECORDS} * size, 0);
     for (std::uint32_t i = 0; i < count; ++i)
-        if (const std::uint8_t* r = UploadRecord(first + i))
-            std::memcpy(block.data() + std::size_t{i} * LINK_TRACE_RECORD, r, LINK_TRACE_RECORD);
+        if (const std::uint8_t* r = UploadRecord(first + i)) {
+            std::uint8_t* to = block.data() + std::size_t{i} * size;
+            std::memcpy(to, r, base);
+            if (g_trace.poststore) std::memcpy(to + base, r + LINK_TRACE_RECORD, LINK_TRACE_EXTENSION);
+        }
     std::vector<std::uint8_t> coded;
     std::uint8_t last = 0;
-    for (std::uint32_t column = 0; column < LINK_TRACE_RECORD; ++column)
-        LINK_PackColumn(block.data() + column, LINK_UPLOAD_RECORDS, LINK_TRACE_RECORD, &last, &coded);
+    for (std::uint32_t column = 0; column < size; ++column)
+        LINK_PackColumn(block.data() + column, LINK_UPLOAD_RECORDS, size, &last, &coded);
     std::memcpy(m->data(), coded.data(), coded.size());
     LINK_Put16(m, LM_ANSWER, static_cast<std::uint16_t>(coded.size()));
     ++g_trace.log.uploads;

@@ -14,6 +14,8 @@ struct LinkMessage;
 struct SimVothTraceSettings {
     std::uint32_t depth = 0x10000;   // records the trace memory holds
     bool refuseCount = false;        // an injected fault: the record count answers an error
+    // Its port analyzer records on its own: the records travel without their extra field.
+    bool portAlone = false;
     // The trigger unit's level and the trigger program's four counters as its logic leaves them
     // (the model does not run the trigger program; the status reports these).
     std::uint8_t level = 0;
@@ -35,6 +37,6 @@ int LINK_SimVothTraceAnswer(LinkMessage* message);
 // once the target stopped it ends.
 void LINK_SimVothTraceGo();
 void LINK_SimVothTraceFollow(bool running);
-// The records of the trace memory, oldest first (for tests).
+// The records of the trace memory, oldest first, each followed by its extension (for tests).
 const std::vector<std::uint8_t>& LINK_SimVothTraceMemory();
 void LINK_ResetSimVothTraceForTests();

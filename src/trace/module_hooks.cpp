@@ -16,7 +16,7 @@ void NoSources() {}
 int Absent() { return 0; }
 void NoSuspend() {}
 
-constexpr TraceModuleEntry kAbsent = {NoGroup, NoCommand, NoSources, Absent, NoSuspend};
+constexpr TraceModuleEntry kAbsent = {NoGroup, NoCommand, NoSources, Absent, NoSuspend, Absent};
 TraceModuleHooks g_modules = {kAbsent, kAbsent, kAbsent};
 std::uint32_t g_displayReads = 0;
 

@@ -13,6 +13,7 @@ struct TraceModuleEntry {
     void (*selectSources)();                  // its sources become the current ones
     int (*present)();                         // 1 when the instrument is there (its function)
     void (*suspendAutoTest)();                // a display is about to read trace data
+    int (*recordingAlone)();                  // 1 while it records apart from the bus trace
 };
 
 struct TraceModuleHooks {

@@ -15,13 +15,14 @@ constexpr std::uint32_t kCode = 0x100;
 class SimVothTrace : public SimVothFixture {
 protected:
     // The configuration: recording on or off, the mode, AutoArm and SIZE; parameter 1 clears.
-    void Configure(int recording, int mode, int autoArm, std::uint32_t size, int parameter = 0) {
+    void Configure(int recording, int mode, int autoArm, std::uint32_t size, int parameter = 0, int poststore = 0) {
         std::memset(m.bytes, 0, LINK_HEADER_SIZE);
         m.bytes[LM_COMMAND] = LINK_CMD_ANALYZER;
         m.bytes[ANACFG_PARAMETER] = static_cast<std::uint8_t>(parameter);
         m.bytes[ANACFG_RECORDING] = static_cast<std::uint8_t>(recording);
         m.bytes[ANACFG_MODE] = static_cast<std::uint8_t>(mode);
         m.bytes[ANACFG_AUTOARM] = static_cast<std::uint8_t>(autoArm);
+        m.bytes[ANACFG_POSTSTORE] = static_cast<std::uint8_t>(poststore);
         LINK_Put32(&m, ANACFG_SIZE, size);
         ASSERT_EQ(LINK_SimVothAnswer(&m), 1);
     }
@@ -38,19 +39,19 @@ protected:
         return LINK_Get32(&m, LM_DATA);
     }
     // The block of 128 records from index first, decoded column by column.
-    std::vector<std::uint8_t> Block(std::uint32_t first) {
+    std::vector<std::uint8_t> Block(std::uint32_t first, std::uint32_t size = LINK_TRACE_RECORD) {
         std::memset(m.bytes, 0, LINK_HEADER_SIZE);
         m.bytes[LM_COMMAND] = LINK_CMD_TRACE_UPLOAD;
         m.bytes[LM_SUBCODE] = LINK_UPLOAD_BLOCK;
         LINK_Put32(&m, UPLOAD_FIRST, first);
         LINK_Put32(&m, UPLOAD_COUNT, LINK_UPLOAD_RECORDS);
         EXPECT_EQ(LINK_SimVothAnswer(&m), 1);
-        std::vector<std::uint8_t> out(LINK_UPLOAD_RECORDS * LINK_TRACE_RECORD);
+        std::vector<std::uint8_t> out(LINK_UPLOAD_RECORDS * size);
         std::size_t at = 0, length = LINK_Get16(&m, LM_ANSWER);
         std::uint8_t last = 0;
-        for (std::uint32_t c = 0; c < LINK_TRACE_RECORD; ++c) {
+        for (std::uint32_t c = 0; c < size; ++c) {
             const long used = LINK_UnpackColumn(m.data() + at, length - at, out.data() + c, LINK_UPLOAD_RECORDS,
-                                                LINK_TRACE_RECORD, &last);
+                                                size, &last);
             EXPECT_GE(used, 0) << c;
             if (used < 0) break;
             at += static_cast<std::size_t>(used);
@@ -130,7 +131,8 @@ TEST_F(SimVothTrace, FifoKeepsTheNewestStackTheOldest) {
     const std::vector<std::uint8_t>& memory = LINK_SimVothTraceMemory();
     const std::vector<std::uint8_t> b = Block(0);
     // Index 0 is the oldest of the newest 100.
-    EXPECT_EQ(std::memcmp(b.data(), memory.data() + 156 * LINK_TRACE_RECORD, 100 * LINK_TRACE_RECORD), 0);
+    for (std::size_t i = 0; i < 100; ++i)
+        EXPECT_EQ(std::memcmp(&b[i * LINK_TRACE_RECORD], &memory[(156 + i) * LINK_TRACE_RECORD_MAX], LINK_TRACE_RECORD), 0) << i;
     EXPECT_EQ(b[100 * LINK_TRACE_RECORD + TRREC_STATUS], 0);
 
     Configure(0, 1, 1, 100, 1);
@@ -178,6 +180,40 @@ TEST_F(SimVothTrace, AccessesInFlagMemoryAreRecordedToo) {
         for (std::uint32_t a : {0x100u, 0x102u, 0x2001u, 0x104u, 0x106u, 0x2010u, 0x108u})
             EXPECT_NE(std::find(seen.begin(), seen.end(), a), seen.end()) << pass << " " << std::hex << a;
         EXPECT_EQ(LINK_SimVothFlag(0x2001), 1);   // the flag memory did record the read
+    }
+}
+
+// The record without its extra field while the port analyzer records on its own; POSTSTORE's
+// extension after the record: a data access's program address, the fetch before it.
+TEST_F(SimVothTrace, TheLayoutsLeaveOutTheExtraFieldAndAppendTheExtension) {
+    Send(LINK_CMD_WRITE, kCode, 10, 0, {0x6A, 0x08, 0x20, 0x01, 0x6B, 0x80, 0x20, 0x10, 0x01, 0x80});
+    const std::vector<std::uint8_t>& memory = LINK_SimVothTraceMemory();
+    const struct {
+        bool portAlone;
+        int poststore;
+        std::uint32_t size;
+    } layouts[] = {{false, 1, 40}, {true, 0, 24}, {true, 1, 32}};
+    for (const auto& l : layouts) {
+        LINK_SimVothTrace().portAlone = l.portAlone;
+        Configure(0, 0, 1, 0xFFFF, 1, l.poststore);
+        Run();
+        const std::uint32_t n = Count();
+        ASSERT_GE(n, 6u);
+        const std::vector<std::uint8_t> b = Block(0, l.size);
+        const std::uint32_t base = l.poststore ? l.size - 8 : l.size;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint8_t* r = &b[i * l.size];
+            ASSERT_EQ(std::memcmp(r, &memory[i * LINK_TRACE_RECORD_MAX], base), 0) << l.size << " " << i;
+            if (!l.poststore) continue;
+            const std::uint32_t program = LINK_GetBE32(r + base);
+            const bool valid = r[base + 4] != 0;
+            const std::uint32_t a = Address(r);
+            const bool fetch = (r[TRREC_CYCLE] & TRCYC_FETCH) != 0;
+            EXPECT_EQ(valid, !fetch) << l.size << " " << i;
+            if (a == 0x2001 || a == 0x2010) {
+                EXPECT_EQ(program, a == 0x2001 ? kCode + 2 : kCode + 6) << l.size;
+            }
+        }
     }
 }
 

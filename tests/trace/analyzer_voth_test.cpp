@@ -9,6 +9,7 @@
 #include "link/simvoth.h"
 #include "link/simvoth_trace.h"
 #include "trace/analyzer.h"
+#include "trace/module_hooks.h"
 #include "trace/sources/upload.h"
 #include "trace/trigger_ram.h"
 #include "trace_fixture.h"
@@ -151,6 +152,53 @@ TEST_F(AnalyzerOnVoth, MarkerBreakpointsMarkTheRecordsTheyCover) {
     EXPECT_EQ(marks[0x1000], 0);
     EXPECT_EQ(marks[0x1002], TRACE_MARK_A);
     EXPECT_EQ(marks[0x1004], TRACE_MARK_B);
+}
+
+bool g_portAlone = false;
+
+// Every layout the controller sends its records in decodes to the same bus cycles: without the
+// extra field while the port analyzer records on its own, with POSTSTORE's extension, which gives
+// a data access the program address of the fetch before it.
+TEST_F(AnalyzerOnVoth, EveryRecordLayoutDecodesToTheSameCycles) {
+    // mov.b @0x2001,r0l; mov.w r0,@0x2010; sleep
+    Write(0x2000, {0x12, 0x34});
+    Write(0x1000, {0x6A, 0x08, 0x20, 0x01, 0x6B, 0x80, 0x20, 0x10, 0x01, 0x80});
+    TraceModuleEntry& port = TRACE_ModuleHooks().port;
+    const TraceModuleEntry saved = port;
+    port.recordingAlone = [] { return g_portAlone ? 1 : 0; };
+    const struct {
+        bool portAlone, poststore;
+    } layouts[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    std::vector<std::string> reference;
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(std::to_string(l.portAlone) + std::to_string(l.poststore));
+        g_portAlone = LINK_SimVothTrace().portAlone = l.portAlone;
+        ASSERT_EQ(Run(l.poststore ? "Analyzer.Mode.POSTSTORE ON" : "Analyzer.Mode.POSTSTORE OFF"), "");
+        ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        TraceSource* live = ANA_LiveSource();
+        ASSERT_EQ(live->queryState(0), 1);
+        std::vector<std::string> cycles;
+        std::map<std::uint32_t, AddressValue> second;
+        for (std::int32_t n = *live->firstRecord; n <= *live->lastRecord; ++n) {
+            TraceRecord r;
+            live->readRecord(n, &r);
+            char line[80];
+            std::snprintf(line, sizeof line, "%06x %x %d %02x%02x", r.address.offset, r.cycleClass, r.width, r.data[0], r.data[1]);
+            cycles.push_back(line);
+            second[r.address.offset] = r.secondAddress;
+        }
+        ASSERT_GE(cycles.size(), 6u);
+        if (reference.empty()) reference = cycles;
+        EXPECT_EQ(cycles, reference);
+        const std::uint32_t none = 0xFFFFFFFFu;
+        EXPECT_EQ(second[0x2001].access, l.poststore ? TRACE_ACCESS_P : none);
+        EXPECT_EQ(second[0x2001].offset, l.poststore ? 0x1002u : 0u);
+        EXPECT_EQ(second[0x2010].offset, l.poststore ? 0x1006u : 0u);
+        EXPECT_EQ(second[0x1002].access, none);   // a fetch has none
+    }
+    port = saved;
 }
 
 }  // namespace

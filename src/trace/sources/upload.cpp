@@ -11,6 +11,7 @@
 #include "link/message.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
+#include "trace/module_hooks.h"
 
 namespace {
 
@@ -23,9 +24,13 @@ constexpr std::uint8_t kStatusOther = 0x40, kStatusNoMarks = 0x02, kStatusKindBi
 
 struct Upload {
     std::uint32_t depth = kDefaultDepth;
-    std::uint32_t stride = LINK_TRACE_RECORD;
-    std::vector<std::uint8_t> records;   // depth + 127 records
+    // The layout the last configuration asked for: the record without the extra field while the
+    // port analyzer records on its own, and the extension with POSTSTORE.
+    std::uint32_t base = LINK_TRACE_RECORD;
+    bool extended = false;
+    std::vector<std::uint8_t> records;   // depth + 127 records of the widest layout
     std::vector<std::uint8_t> loaded;    // one flag per block
+    std::uint32_t Size() const { return base + (extended ? LINK_TRACE_EXTENSION : 0); }
 };
 Upload g_up;
 AnalyzerStatus g_status;
@@ -39,13 +44,13 @@ int Exchange(LinkMessage* m, std::uint32_t send, std::uint32_t answer) {
 
 void Allocate() {
     if (!g_up.records.empty()) return;
-    g_up.records.assign(std::size_t{g_up.depth + LINK_UPLOAD_RECORDS - 1} * g_up.stride, 0);
+    g_up.records.assign(std::size_t{g_up.depth + LINK_UPLOAD_RECORDS - 1} * LINK_TRACE_RECORD_MAX, 0);
     g_up.loaded.assign(g_up.depth / LINK_UPLOAD_RECORDS + 1, 0);
 }
 
 void DecodeAnswer(LinkMessage* m, std::uint32_t index) {
     const std::size_t length = std::min<std::size_t>(LINK_Get16(m, LM_ANSWER), LINK_DATA_SIZE);
-    ANA_DecodeBlock(m->data(), length, g_up.records.data() + std::size_t{index} * g_up.stride, g_up.stride);
+    ANA_DecodeBlock(m->data(), length, g_up.records.data() + std::size_t{index} * g_up.Size(), g_up.Size());
 }
 
 // The blocks of the load around block index i: two requests stay in flight, each reply decoded
@@ -102,7 +107,7 @@ void Convert(const std::uint8_t* p, TraceRecord* r) {
     r->rawAddress = LINK_GetBE32(p + TRREC_ADDRESS);
     r->time = 0;
     for (int k = 0; k < TRREC_TIME_BYTES; ++k) r->time |= std::uint64_t{p[TRREC_TIME + k]} << (8 * k);
-    std::memcpy(r->aux, p + TRREC_EXTRA, 8);
+    if (g_up.base == LINK_TRACE_RECORD) std::memcpy(r->aux, p + TRREC_EXTRA, 8);
     const std::uint8_t status = p[TRREC_STATUS];
     const bool other = (status & kStatusOther) != 0;
     r->status[0] = static_cast<std::uint8_t>((other ? kOtherKind : kBusKind) | ((status & kStatusKindBits) << 2));
@@ -115,6 +120,9 @@ void Convert(const std::uint8_t* p, TraceRecord* r) {
     r->status[7] = status;
     r->recordState[0] = static_cast<std::uint8_t>(p[TRREC_KIND] >> 6);   // the sub-kind
     r->secondAddress = AddressValue{0, 0xFFFFFFFFu};
+    // POSTSTORE's program address, when the record has one.
+    if (const std::uint8_t* x = p + g_up.base; g_up.extended && x[TREXT_VALID])
+        r->secondAddress = AddressValue{LINK_GetBE32(x + TREXT_PROGRAM), TRACE_ACCESS_P};
     // The address's low two bits ride in its top byte.
     const std::uint32_t a = (r->rawAddress & 0xFFFFFCu) | ((r->rawAddress >> 24) & 3u);
     TRACE_FillBusCycleFields(r, a, r->data[2], p[TRREC_STROBES]);
@@ -182,6 +190,8 @@ int ANA_SendConfig(int parameter) {
     m->bytes[LM_COMMAND] = LINK_CMD_ANALYZER;
     m->bytes[LM_SUBCODE] = LINK_ANA_SET_CONFIG;
     m->bytes[ANACFG_PARAMETER] = static_cast<std::uint8_t>(parameter);
+    g_up.base = TRACE_ModuleHooks().port.recordingAlone() ? LINK_TRACE_RECORD_SHORT : LINK_TRACE_RECORD;
+    g_up.extended = ANA_Settings().poststore != 0;
     const int length = ANA_FillConfigRecord(m);
     const int status = Exchange(m, static_cast<std::uint32_t>(length), kShortLength);
     if (status != 1) EMU_ShowError();
@@ -240,7 +250,7 @@ void ANA_UploadReadRecord(TraceSource* live, std::int32_t n, TraceRecord* out) {
     if (g_up.records.empty() || index < 0 || index >= g_up.depth) return;
     const std::uint32_t i = static_cast<std::uint32_t>(index);
     if (!g_up.loaded[i / LINK_UPLOAD_RECORDS]) LoadBlocks(i / LINK_UPLOAD_RECORDS, *live->firstRecord, *live->lastRecord);
-    Convert(g_up.records.data() + std::size_t{i} * g_up.stride, out);
+    Convert(g_up.records.data() + std::size_t{i} * g_up.Size(), out);
 }
 
 int ANA_UploadQueryState(TraceSource* live, bool newData) {

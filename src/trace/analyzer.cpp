@@ -1,5 +1,7 @@
 #include "trace/analyzer.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,6 +30,7 @@
 #include "trace/timing/timing.h"
 #include "trace/sources/upload.h"
 #include "trace/trigger_ram.h"
+#include "win/msgline.h"
 
 namespace {
 
@@ -302,6 +305,20 @@ const CommandEntry kModeTable[] = {
 };
 int ModeGroup(CommandValue) { return CBF_ReadKeywordAndRun(kModeTable); }
 
+// UPLOADTEST: the upload rate of the controller's trace (other kinds upload nothing).
+int UploadTestCommand(CommandValue) {
+    if (!EndAndExecute()) return 0;
+    RaiseAbsent();
+    if (!Voth()) return 1;
+    const std::uint32_t ms = ANA_UploadTest();
+    // Faster than the tick: as if it took one.
+    const std::uint64_t rate = std::uint64_t{ANA_UPLOAD_TEST_RECORDS} * 1000 / std::max<std::uint32_t>(ms, 1);
+    char text[64];
+    std::snprintf(text, sizeof text, "%u msec, %llu records/sec", ms, static_cast<unsigned long long>(rate));
+    WIN_PrintInfo(text);
+    return 1;
+}
+
 int ResetCommand(CommandValue) {
     if (!EndAndExecute()) return 0;
     ANA_ResetAnalyzer();
@@ -363,7 +380,9 @@ CommandEntry kAnalyzerTable[] = {
     {S, "LOAD", nullptr, "  LOAD   ", 0, ANA_LoadCommand, ANA_KEY("load")},
     {S, "EXPORT", nullptr, " EXPORT  ", 0, ANA_ExportCommand, ANA_KEY("export")},
     {S, "PLOAD", nullptr, "  PLOAD  ", 0, ANA_PloadCommand, ANA_KEY("pload")},
-    {KH, "PLOAD2", nullptr, " PLOAD2  ", 0, ANA_PloadCommand, ANA_KEY("pload")},
+    // Without a label: typed, never offered.
+    {S, "PLOAD2", nullptr, nullptr, 0, ANA_PloadCommand, ANA_KEY("pload")},
+    {S, "UPLOADTEST", nullptr, nullptr, 0, UploadTestCommand, nullptr},
     {CMD_GROUP, "PROTO", "PROTOCOL", "PROTOcol ", 0, PROTO_Group, ANA_KEY("proto")},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, ANA_KEY("reset")},
     {S, "LV", "LEVEL", "  LeVel  ", 0, LevelCommand, ANA_KEY("lv")},

@@ -201,4 +201,18 @@ TEST_F(AnalyzerOnVoth, EveryRecordLayoutDecodesToTheSameCycles) {
     port = saved;
 }
 
+// UPLOADTEST fetches 0x100000 records block by block and tells the time and the rate.
+TEST_F(AnalyzerOnVoth, UploadTestTellsTheRateOfAMillionRecords) {
+    const int before = LINK_SimVothTraceLog().uploads;
+    WIN_ResetMessageLine();
+    ASSERT_EQ(Run("Analyzer.UPLOADTEST"), "");
+    EXPECT_EQ(LINK_SimVothTraceLog().uploads - before, 0x100000 / 128);
+    const std::string shown = WIN_MessageLineText();
+    unsigned ms = 0;
+    unsigned long long rate = 0;
+    ASSERT_EQ(std::sscanf(shown.c_str(), "%u msec, %llu records/sec", &ms, &rate), 2) << shown;
+    EXPECT_EQ(rate, 0x3E800000ull / (ms ? ms : 1)) << shown;
+    EXPECT_EQ(Run("Analyzer.UPLOADTEST 1"), "##cbf_nomorearg");
+}
+
 }  // namespace

@@ -77,6 +77,12 @@ TEST_F(TriggerOnVoth, PloadWritesTheWholeFileAsTriggerRam) {
     ASSERT_GE(log.triggerRam.size() * 4, image.size());
     EXPECT_EQ(std::memcmp(log.triggerRam.data(), image.data(), image.size()), 0);
     EXPECT_EQ(Run("Analyzer.PLOAD missing.ad"), "#FILE_ERRNFD");
+    // PLOAD2, typed though never offered, does the same.
+    for (std::uint8_t& b : image) b = static_cast<std::uint8_t>(~b);
+    std::ofstream("res2.ad", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                     static_cast<std::streamsize>(image.size()));
+    ASSERT_EQ(Run("Analyzer.PLOAD2 res2"), "");
+    EXPECT_EQ(std::memcmp(log.triggerRam.data(), image.data(), image.size()), 0);
 }
 
 // On the emulator the counters read what its status reports now, not the program's presets.

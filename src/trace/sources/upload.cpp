@@ -9,6 +9,7 @@
 #include "link/column_code.h"
 #include "link/emu_state.h"
 #include "link/message.h"
+#include "core/timing.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/module_hooks.h"
@@ -48,19 +49,12 @@ void Allocate() {
     g_up.loaded.assign(g_up.depth / LINK_UPLOAD_RECORDS + 1, 0);
 }
 
-void DecodeAnswer(LinkMessage* m, std::uint32_t index) {
-    const std::size_t length = std::min<std::size_t>(LINK_Get16(m, LM_ANSWER), LINK_DATA_SIZE);
-    ANA_DecodeBlock(m->data(), length, g_up.records.data() + std::size_t{index} * g_up.Size(), g_up.Size());
-}
+std::size_t AnswerLength(const LinkMessage* m) { return std::min<std::size_t>(LINK_Get16(m, LM_ANSWER), LINK_DATA_SIZE); }
 
-// The blocks of the load around block index i: two requests stay in flight, each reply decoded
-// into the cache where its request began; a failed one marks its block loaded all the same.
-void LoadBlocks(std::uint32_t i, std::int32_t first, std::int32_t last) {
-    const std::uint32_t span = kBlocksPerLoad * LINK_UPLOAD_RECORDS;
-    std::uint32_t next = (i * LINK_UPLOAD_RECORDS) / span * span;
-    const std::uint32_t records = static_cast<std::uint32_t>(std::min<std::int64_t>(
-        std::int64_t{last} - first + 1, g_up.depth));
-    const std::uint32_t end = std::min(next + span, records);
+// Requests the 128-record blocks from record index next up to end, two requests in flight; each
+// reply goes to the sink with the index its request began at, null when it failed.
+template <class Sink>
+void FetchBlocks(std::uint32_t next, std::uint32_t end, Sink&& sink) {
     struct Slot {
         LinkMessage* m = nullptr;
         std::uint32_t index = 0;
@@ -84,13 +78,25 @@ void LoadBlocks(std::uint32_t i, std::int32_t first, std::int32_t last) {
         for (Slot& slot : slots) {
             if (!slot.m) continue;
             const int status = slot.status == 0 ? LINK_WaitResult(slot.m) : slot.status;
-            if (status == 1) DecodeAnswer(slot.m, slot.index);
-            else EMU_SetError(status);
-            g_up.loaded[slot.index / LINK_UPLOAD_RECORDS] = 1;
+            if (status != 1) EMU_SetError(status);
+            sink(slot.index, status == 1 ? slot.m : nullptr);
             if (slot.status == 0) LINK_Complete(slot.m);
             else slot.m->bytes[LM_COMMAND] = 0;
             send(slot);
         }
+}
+
+// The blocks of the load around block index i, each reply decoded into the cache where its
+// request began; a failed one marks its block loaded all the same.
+void LoadBlocks(std::uint32_t i, std::int32_t first, std::int32_t last) {
+    const std::uint32_t span = kBlocksPerLoad * LINK_UPLOAD_RECORDS;
+    const std::uint32_t next = (i * LINK_UPLOAD_RECORDS) / span * span;
+    const std::uint32_t records = static_cast<std::uint32_t>(std::min<std::int64_t>(
+        std::int64_t{last} - first + 1, g_up.depth));
+    FetchBlocks(next, std::min(next + span, records), [](std::uint32_t index, const LinkMessage* m) {
+        if (m) ANA_DecodeBlock(m->data(), AnswerLength(m), g_up.records.data() + std::size_t{index} * g_up.Size(), g_up.Size());
+        g_up.loaded[index / LINK_UPLOAD_RECORDS] = 1;
+    });
     // Blocks past the records hold nothing to fetch.
     const std::uint32_t from = (i * LINK_UPLOAD_RECORDS) / span * kBlocksPerLoad;
     for (std::uint32_t b = from; b < from + kBlocksPerLoad && b < g_up.loaded.size(); ++b) g_up.loaded[b] = 1;
@@ -244,6 +250,15 @@ int ANA_ReadCounter(int index, std::uint64_t* out) {
 }
 
 std::uint32_t ANA_GetLastRecordCount() { return g_status.records; }
+
+std::uint32_t ANA_UploadTest() {
+    const std::uint32_t start = HOST_GetTickCount();
+    std::vector<std::uint8_t> scratch(std::size_t{LINK_UPLOAD_RECORDS} * LINK_TRACE_RECORD_MAX);
+    FetchBlocks(0, ANA_UPLOAD_TEST_RECORDS, [&scratch](std::uint32_t, const LinkMessage* m) {
+        if (m) ANA_DecodeBlock(m->data(), AnswerLength(m), scratch.data(), g_up.Size());
+    });
+    return HOST_GetTickCount() - start;
+}
 
 void ANA_UploadReadRecord(TraceSource* live, std::int32_t n, TraceRecord* out) {
     const std::int64_t index = std::int64_t{n} - *live->firstRecord;

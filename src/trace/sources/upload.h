@@ -36,6 +36,11 @@ int ANA_ReadCounter(int index, std::uint64_t* out);
 // The record count the last status request read.
 std::uint32_t ANA_GetLastRecordCount();
 
+// Uploads (and decodes) the test's records from index 0 on, block by block, as a recording's
+// upload does; the milliseconds it took.
+inline constexpr std::uint32_t ANA_UPLOAD_TEST_RECORDS = 0x100000;
+std::uint32_t ANA_UploadTest();
+
 // Decodes one uploaded block of 128 records of `stride` bytes into out: a column per byte of the
 // record, each run-length coded, the last byte carried over. On malformed input out is left as
 // it was and false is returned.

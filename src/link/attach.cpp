@@ -120,10 +120,12 @@ int PollRing(int flags) {
     int status = LINK_Transmit(m, 16, 16);
     if (status == 0) status = LINK_WaitResult(m);
     if (status != 1) {
+        st.analyzerPolled = -1;
         EMU_ShowError();
         return 0;
     }
     const std::uint8_t* d = m->data();
+    st.analyzerPolled = d[1];
     bool wasRunning = st.runState != 0;
     st.monitorMode = (d[0] & 0x08) ? 1 : 0;
     bool running = st.monitorMode ? (d[0] & 0x10) != 0 : (d[0] & 0x01) != 0;

@@ -29,6 +29,7 @@ struct EmulatorState {
     std::int32_t halted = 0, haltTimeout = 0;
     std::uint8_t accessS = 0, accessR = 0, accessW = 0;
     std::uint8_t monitorStateByte = 0;  // byte 3 of a monitor status answer
+    std::int32_t analyzerPolled = -1;   // byte 1 of the last ring status answer (the analyzer's state), -1 none
     // The temporary access-break mark and its deadline.
     std::int32_t accessBreakMark = 0;
     std::uint32_t accessBreakDeadline = 0;

@@ -410,7 +410,8 @@ void Poll(LinkMessage* m) {
     Count();
     std::uint8_t* d = m->data();
     d[0] = static_cast<std::uint8_t>((ISS_Context().run ? kRunning : 0) | kPower);
-    d[1] = d[2] = d[3] = 0;
+    d[1] = LINK_SimVothTraceState();
+    d[2] = d[3] = 0;
 }
 
 void FlagRead(LinkMessage* m) {

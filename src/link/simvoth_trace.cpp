@@ -22,6 +22,8 @@ struct TraceState {
     SimVothTraceSettings settings;
     SimVothTraceLog log;
     bool armed = false, autoArm = false, recording = false, full = false;
+    bool autoStarted = false;   // a go started the recording by AutoArm
+    bool ended = false;         // the recording ended by itself
     std::uint8_t mode = kFifo;
     std::uint32_t size = 0;
     bool poststore = false;
@@ -120,12 +122,15 @@ void Start(bool clear) {
     EnsureRing();
     SIM_TraceRingSelect(1, g_trace.mode != kFifo);
     g_trace.recording = true;
+    g_trace.ended = false;
 }
 
 void Stop() {
     if (!g_trace.recording) return;
     SIM_TraceRingSelect(0, 0);
     g_trace.recording = false;
+    g_trace.ended = g_trace.armed || g_trace.autoStarted;
+    g_trace.autoStarted = false;
     TakeRecords();
 }
 
@@ -143,7 +148,10 @@ void Configure(LinkMessage* m) {
     }
     // Armed while the target runs, the recording starts at once; else with the next go.
     if (arm && !g_trace.recording && ISS_Context().run) Start(false);
-    if (!arm) Stop();
+    if (!arm) {
+        Stop();
+        g_trace.ended = false;
+    }
     g_trace.armed = arm;
 }
 
@@ -252,12 +260,28 @@ int LINK_SimVothTraceAnswer(LinkMessage* m) {
 
 void LINK_SimVothTraceGo() {
     if (g_trace.recording) return;
-    if (g_trace.armed) Start(false);
-    else if (g_trace.autoArm) Start(true);
+    if (g_trace.armed) {
+        Start(false);
+    } else if (g_trace.autoArm) {
+        Start(true);
+        g_trace.autoStarted = true;
+    }
 }
 
 void LINK_SimVothTraceFollow(bool running) {
     if (!running) Stop();
+}
+
+std::uint8_t LINK_SimVothTraceState() {
+    constexpr std::uint8_t kOff = 0, kArmed = 1, kEnded = 2, kTriggered = 3;
+    if (g_trace.ended) return kEnded;
+    if (!g_trace.armed && !g_trace.recording) return kOff;
+    // Stack and Leach end at SIZE, or when the ring stopped full.
+    std::uint32_t count = 0;
+    const bool ringRecording = SIM_TraceRingRange(&count) != 0;
+    if (g_trace.recording && g_trace.mode != kFifo && (!ringRecording || (g_trace.size && count >= g_trace.size)))
+        return kEnded;
+    return g_trace.settings.triggered ? kTriggered : kArmed;
 }
 
 void LINK_ResetSimVothTraceForTests() { g_trace = TraceState{}; }

@@ -20,6 +20,7 @@ struct SimVothTraceSettings {
     // (the model does not run the trigger program; the status reports these).
     std::uint8_t level = 0;
     std::uint64_t counters[ANA_STATUS_COUNTERS] = {};
+    bool triggered = false;   // the trigger program has triggered
 };
 SimVothTraceSettings& LINK_SimVothTrace();
 
@@ -37,6 +38,9 @@ int LINK_SimVothTraceAnswer(LinkMessage* message);
 // once the target stopped it ends.
 void LINK_SimVothTraceGo();
 void LINK_SimVothTraceFollow(bool running);
+// The analyzer's state the status poll reports: 0 off, 1 armed, 3 triggered, 2 ended (with the
+// target, or the Stack memory full).
+std::uint8_t LINK_SimVothTraceState();
 // The records of the trace memory, oldest first, each followed by its extension (for tests).
 const std::vector<std::uint8_t>& LINK_SimVothTraceMemory();
 void LINK_ResetSimVothTraceForTests();

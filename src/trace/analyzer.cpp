@@ -479,6 +479,21 @@ void ANA_StopRecording(int atBreak) {
     MarkWindows();
 }
 
+void ANA_StopOnEnd() {
+    ANA_StopRecording(0);
+    g_ana.s.state = ANA_BREAK;
+}
+
+void ANA_FollowPolledState(int word) {
+    if (word < 0 || (g_ana.s.state != ANA_ARM && g_ana.s.state != ANA_TRIGGER)) return;
+    const int c = word & 0xF;
+    if (c == g_ana.s.state) return;
+    if (c == ANA_OFF) ANA_StopRecording(0);
+    else if (c == ANA_TRIGGER) g_ana.s.state = ANA_TRIGGER;
+    else ANA_StopOnEnd();
+    MarkWindows();
+}
+
 void ANA_RecordingOff() {
     if (Voth()) {
         ANA_StopRecording(0);

@@ -36,6 +36,10 @@ TraceSource* ANA_LiveSource();
 
 void ANA_Arm(int fromGo, int test);
 void ANA_StopRecording(int atBreak);
+// Stops as the hardware ended the recording itself: the state becomes break.
+void ANA_StopOnEnd();
+// The analyzer state the emulator's status poll reported (its low nibble; negative: none).
+void ANA_FollowPolledState(int word);
 void ANA_RecordingOff();
 void ANA_ResetAnalyzer();
 void ANA_ConfigureTrace();

@@ -7,6 +7,7 @@
 #include "debug/device.h"
 #include "debug/setup.h"
 #include "debug/trace_hooks.h"
+#include "link/emu_state.h"
 #include "link/hostcalls.h"
 #include "trace/access_class.h"
 #include "trace/analysis/duration.h"
@@ -111,7 +112,10 @@ void TRACE_Register() {
     h.storeSnoop = SNOOP_StoreSettings;
     h.storePod = POD_StoreSettings;
     h.storeTrPod = TRPOD_StoreSettings;
-    h.statePolled = [] { TRACE_DisplayReads() = 0; };
+    h.statePolled = [] {
+        TRACE_DisplayReads() = 0;
+        ANA_FollowPolledState(EMU_State().analyzerPolled);
+    };
     h.applyAccessClass = ANA_ApplyAccessClass;
     LinkUnitHooks& units = LINK_UnitHooks();
     units.anaConfigureTrace = ANA_ConfigureTrace;

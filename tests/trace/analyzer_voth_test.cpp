@@ -7,6 +7,7 @@
 #include "../debug/voth_fixture.h"
 #include "debug/trace_hooks.h"
 #include "link/simvoth.h"
+#include "link/target.h"
 #include "link/simvoth_trace.h"
 #include "trace/analyzer.h"
 #include "trace/module_hooks.h"
@@ -213,6 +214,70 @@ TEST_F(AnalyzerOnVoth, UploadTestTellsTheRateOfAMillionRecords) {
     ASSERT_EQ(std::sscanf(shown.c_str(), "%u msec, %llu records/sec", &ms, &rate), 2) << shown;
     EXPECT_EQ(rate, 0x3E800000ull / (ms ? ms : 1)) << shown;
     EXPECT_EQ(Run("Analyzer.UPLOADTEST 1"), "##cbf_nomorearg");
+}
+
+// The analyzer state the status poll reports is followed while armed or triggered: a changed one
+// stops (0), triggers (3) or ends the recording as break (others); an equal one changes nothing.
+TEST_F(AnalyzerOnVoth, TheStatePolledIsFollowedWhileRecording) {
+    const struct {
+        std::uint8_t from;
+        int word;
+        std::uint8_t to;
+        bool stops;   // a configuration stopping the recording goes out
+    } cases[] = {
+        {ANA_ARM, 1, ANA_ARM, false},        {ANA_ARM, 3, ANA_TRIGGER, false}, {ANA_ARM, 2, ANA_BREAK, true},
+        {ANA_ARM, 0x12, ANA_BREAK, true},    {ANA_TRIGGER, 3, ANA_TRIGGER, false}, {ANA_TRIGGER, 0, ANA_OFF, true},
+        {ANA_ARM, -1, ANA_ARM, false},       {ANA_OFF, 2, ANA_OFF, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(c.from == ANA_OFF ? "Analyzer.OFF" : "Analyzer.Arm"), "");
+        ANA_Settings().state = c.from;
+        const std::size_t before = Sent();
+        ANA_FollowPolledState(c.word);
+        EXPECT_EQ(ANA_Settings().state, c.to) << int{c.from} << " " << c.word;
+        EXPECT_EQ(Sent() > before, c.stops) << int{c.from} << " " << c.word;
+        if (c.stops) {
+            EXPECT_EQ(At(ANACFG_RECORDING), 0);
+        }
+    }
+}
+
+// Through the controller, armed without AutoArm: the trigger program's trigger shows as trigger
+// and the break ends the recording as break; a Stack recording that reaches SIZE while the
+// program runs ends as break with SIZE records.
+TEST_F(AnalyzerOnVoth, TheControllersStateEndsTheRecording) {
+    Write(0x1000, {0x40, 0xFE});   // bra .
+    ASSERT_EQ(Run("Analyzer.AutoArm OFF"), "");
+    auto go = [&] {
+        ASSERT_EQ(Run("Analyzer.Arm"), "");
+        ASSERT_EQ(Run("Register.Set PC 0x1000"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; ANA_Settings().state == ANA_ARM; ++polls) {
+            ASSERT_LT(polls, 100000);
+            EMU_WaitForStop(1);
+        }
+    };
+    TraceSource* live = ANA_LiveSource();
+    LINK_SimVothTrace().triggered = true;
+    go();
+    EXPECT_EQ(ANA_Settings().state, ANA_TRIGGER);
+    ASSERT_EQ(Run("Break"), "");
+    LINK_PollEmulatorState(0);   // the next poll tells the controller's trace ended with the target
+    EXPECT_EQ(ANA_Settings().state, ANA_BREAK);
+    ASSERT_EQ(live->queryState(0), 1);
+    EXPECT_EQ(*live->lastRecord, -1);
+    EXPECT_LT(*live->firstRecord, -1);
+
+    LINK_SimVothTrace().triggered = false;
+    ASSERT_EQ(Run("Analyzer.Mode Stack"), "");
+    ASSERT_EQ(Run("Analyzer.SIZE 100."), "");
+    go();
+    EXPECT_EQ(ANA_Settings().state, ANA_BREAK);
+    EXPECT_EQ(EMU_State().runState, 1);   // the program runs on
+    ASSERT_EQ(Run("Break"), "");
+    ASSERT_EQ(live->queryState(0), 1);
+    EXPECT_EQ(*live->firstRecord, 1);
+    EXPECT_EQ(*live->lastRecord, 100);
 }
 
 }  // namespace

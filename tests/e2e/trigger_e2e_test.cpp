@@ -23,6 +23,7 @@ TEST(TriggerE2e, TheVothUserRoad) {
               "SYStem.CPU H8S2338\nSYStem.Up\n"
               "PRINT \"@dsel \" A.DSEL()\n"
               "Analyzer.ReProgram prog.ts\n"
+              "PRINT \"@ev \" A.COUNTER.EVENT(ev)\n"
               "Break.Set 0x2000\n"
               "STOre s.cmm ANALYZER\n"
               "PRINT \"@done\"\n"
@@ -31,6 +32,8 @@ TEST(TriggerE2e, TheVothUserRoad) {
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("@dsel B,B0,B1,W0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("@done"), std::string::npos) << r.out;
+    // The counter reads the controller's status (no event counted yet), not the program's preset.
+    EXPECT_NE(r.out.find("@ev 0\n"), std::string::npos) << r.out;
     const std::string stored = Read(dir.path / "s.cmm");
     EXPECT_NE(stored.find("IF A.CONFIG.STU()"), std::string::npos) << stored;
     EXPECT_NE(stored.find(" ANALYZER.REPROGRAM "), std::string::npos) << stored;

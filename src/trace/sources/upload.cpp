@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/timing.h"
 #include "link/analyzer_wire.h"
 #include "link/backend.h"
 #include "link/column_code.h"
 #include "link/emu_state.h"
 #include "link/message.h"
-#include "core/timing.h"
 #include "trace/analyzer.h"
 #include "trace/list.h"
 #include "trace/module_hooks.h"

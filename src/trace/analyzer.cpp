@@ -429,7 +429,7 @@ void ANA_InvalidateTraceData() {
     TRACE_ClearRecordCaches();
 }
 
-bool ANA_StatusFromEmulator() { return Voth(); }
+bool ANA_StatusFromEmulator() { return Voth() && EMU_State().systemState != 0; }
 
 int ANA_CounterValue(int index, std::uint64_t* value) {
     std::uint64_t live = 0;

@@ -44,7 +44,7 @@ void ANA_RecordingOff();
 void ANA_ResetAnalyzer();
 void ANA_ConfigureTrace();
 void ANA_InvalidateTraceData();
-// Whether the emulator reports the analyzer's status (trigger level and counters).
+// Whether the emulator, up, reports the analyzer's status (trigger level and counters).
 bool ANA_StatusFromEmulator();
 // The trigger program's counter `index` (value as the program published it): where the emulator
 // reports the status, the value it reads now. Its kind: 1 counts events, 2 measures time.

@@ -8,7 +8,11 @@
 #include <string>
 
 #include "core/cmd.h"
+#include "core/general.h"
 #include "core/numformat.h"
+#include "debug/address.h"
+#include "trace/cts/cts_internal.h"
+#include "trace/display/actions.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
 #include "win/guievent.h"
@@ -24,16 +28,19 @@ namespace {
 // Window messages of the Timing window beyond the common pointer ones.
 enum : int {
     MSG_ZOOM_IN = 4, MSG_LEAVE_MODE = 7, MSG_ZOOM_PRESS = 13, MSG_ZOOM_RELEASE = 14, MSG_ZOOM_OUT = 15,
-    MSG_REMOVE_LINE = 18, MSG_SELECT_FIXED = 113,
+    MSG_REMOVE_LINE = 18, MSG_DROPPED = 106, MSG_RENAME_LINE = 108, MSG_LINE_POPUP = 112, MSG_SELECT_FIXED = 113,
 };
 constexpr int kRangeDrag = 3;         // pixels of a horizontal drag that start a time range
 constexpr int kValueRangeDrag = 20;   // pixels of a vertical drag that start a value range
 constexpr int kOnCursor = 10;         // pixels around the cursor that count as on it
 constexpr int kEdgeCells = 10;        // cells at either edge where a zoom drag scrolls
+constexpr int kDragDrop = 3;          // pixels of a vertical drag that carry the cursor time away
+constexpr int kWheelSteps = 4;        // zoom steps of one wheel notch
 
 // Where the current press began and the last drag step was (one press at a time).
 struct Press {
     int x = 0, y = 0, lastX = 0, lastY = 0;
+    bool dragged = false;   // the cursor time was carried away
 };
 Press g_press;
 
@@ -46,6 +53,14 @@ bool InTimeRange(const TimingView& v, int x) {
 }
 bool InValueRange(const TimingView& v, int y) {
     return v.valueRange && ((y >= v.cursorY && y <= v.anchorRow) || (y <= v.cursorY && y >= v.anchorRow));
+}
+
+// The cursor's distances stand beside the pointer's row.
+void ShowTooltip(WindowRecord* w) {
+    constexpr int kWholeRow = 1000, kTooltipKind = 2;
+    const std::string text = TRACE_CursorTooltipText(w);
+    if (text.empty()) return;
+    WIN_SetTooltip(w, text.c_str(), kTooltipKind, 0, w->cursorLine - 1, kWholeRow, w->cursorLine + 1);
 }
 
 int Pressed(WindowRecord* w, TimingView& v, int message) {
@@ -61,12 +76,15 @@ int Pressed(WindowRecord* w, TimingView& v, int message) {
         zoomed = true;
     }
     v.timeRange = v.valueRange = false;
-    g_press = Press{x, y, x, y};
+    g_press = Press{x, y, x, y, false};
     if (zoomed) return 0;
     TRACE_SetCursorPixel(v, x);
     v.cursorY = y;
     v.pointerState = message;
+    WIN_ActivateWindow(w);
+    TRACE_FollowTimingCursor(w);
     w->changeFlags |= WIN_CH_CURSOR;
+    if (message != WIN_MSG_SECOND_PRESS) ShowTooltip(w);
     return 1;
 }
 
@@ -79,11 +97,13 @@ void ZoomDrag(WindowRecord* w, TimingView& v, int x, int y) {
         if (x > (cells - kEdgeCells) * h) TRACE_ScrollTimingWindow(w, (x - (cells - kEdgeCells) * h) / h);
         else if (x < kEdgeCells * h) TRACE_ScrollTimingWindow(w, -((kEdgeCells * h - x) / h));
         TRACE_SetCursorPixel(v, std::clamp(x, 0, BodyPixels(w) - 1));
+        TRACE_FollowTimingCursor(w);
     } else {
         for (int i = 0; i < std::abs(dy); ++i) dy > 0 ? TRACE_ZoomTimeOutStep(w) : TRACE_ZoomTimeInStep(w);
     }
     g_press.lastX = x, g_press.lastY = y;
     w->changeFlags |= WIN_CH_CURSOR;
+    ShowTooltip(w);
 }
 
 void Dragged(WindowRecord* w, TimingView& v) {
@@ -96,8 +116,62 @@ void Dragged(WindowRecord* w, TimingView& v) {
     if (v.timeRange) {
         TRACE_SetCursorPixel(v, std::clamp(x, 0, BodyPixels(w) - 1));
         w->changeFlags |= WIN_CH_CURSOR;
+        ShowTooltip(w);
     }
     if (v.valueRange) v.cursorY = y;
+    // Pulled out of the lines, or up or down, the cursor's time goes with the pointer to another
+    // window: ":TA:" while an address is tracked as well.
+    const bool outside = w->cursorLine < 0 || w->cursorLine >= w->geometry.height - w->geometry.headerLines;
+    if (v.pointerState == WIN_MSG_PRESS && !v.timeRange && !v.valueRange && !g_press.dragged && (outside || dy >= kDragDrop)) {
+        AddressValue tracked{};
+        g_press.dragged = true;
+        WIN_StartDragDrop(EMU_TrackDataAddress(&tracked) ? ":TA:" : ":T:");
+    }
+}
+
+// A text dropped on the window: the time another trace window's cursor carried comes to the
+// cursor; a symbol or an address is searched for in the records.
+int Dropped(WindowRecord* w, TimingView& v) {
+    const std::string text = WIN_SharedText();
+    if (text.rfind(":T", 0) == 0) {
+        std::int64_t time = 0;
+        const WindowRecord* owner = nullptr;
+        if (v.scale != TS_RECORDS && TRACE_TrackTime(&time, &owner)) {
+            v.cursorRequest = 2;
+            v.requestedTime = time;
+            w->changeFlags |= WIN_CH_REDRAW | WIN_CH_CURSOR;
+        }
+        return 1;
+    }
+    if (text.empty()) return 0;
+    // The window goes once to the record the search finds.
+    const bool once = v.tracking == 0;
+    if (once) v.tracking = 4;
+    const std::int32_t before = *v.source->currentRecord;
+    WIN_RunWindowCommand(TRACE_ActionFindAddress(v.source, text).c_str());
+    if (once && *v.source->currentRecord == before) v.tracking = 0;
+    return 1;
+}
+
+// The wheel zooms the time axis, a notch four steps, away from the user out.
+int Wheel(WindowRecord* w) {
+    const int n = WIN_PendingScroll().dy * kWheelSteps;
+    for (int i = 0; i < std::abs(n); ++i) n > 0 ? TRACE_ZoomTimeOutStep(w) : TRACE_ZoomTimeInStep(w);
+    ShowTooltip(w);
+    w->changeFlags |= WIN_CH_CURSOR;
+    return 1;
+}
+
+// Made the active window: the addresses other windows track go, and its cursor becomes what the
+// other trace windows follow.
+void Activated(WindowRecord* w, TimingView& v) {
+    EMU_ClearTrackAddresses();
+    v.followedRecord = v.cursorRecord;
+    TRACE_SetCurrentRecord(v.source, v.cursorRecord);
+    if (v.scale != TS_RECORDS) {
+        v.followedTime = v.cursorTime;
+        TRACE_SetTrackTime(w, v.cursorTime);
+    }
 }
 
 // 1 when the pointer is on the cursor or inside a selected range, -1 otherwise.
@@ -149,6 +223,17 @@ int SetRefOrZero(CommandValue zero) {
     TRACE_TimingSetRefOrZero(WIN_CurrentWindow(), zero != 0);
     return 1;
 }
+int SetCts(CommandValue) {
+    WindowRecord* w = WIN_CurrentWindow();
+    if (TimingView* v = TRACE_TimingViewOf(w)) v->timeRange = false;
+    WIN_RunWindowCommand(TRACE_TimingCtsCommand(w).c_str());
+    return 1;
+}
+int RenameLine(CommandValue) {
+    TRACE_RenameTimingLine(WIN_CurrentWindow());
+    return 1;
+}
+int RemoveLine(CommandValue) { return TRACE_RemoveTimingLine(WIN_CurrentWindow()); }
 int OpenAtCursor(CommandValue what) {
     WindowRecord* w = WIN_CurrentWindow();
     if (TimingView* v = TRACE_TimingViewOf(w)) v->timeRange = false;
@@ -162,6 +247,7 @@ const CommandEntry kPopupRange[] = {
     {S, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
     {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
     {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
+    {S, "", "", " SetCTS  ", 0, SetCts, "[:cts]Set CTS"},
     {S, "", "", "  View   ", 0, OpenAtCursor, "[:aview]View"},
     {S, "", "", "  List   ", 1, OpenAtCursor, "[:alist]List"},
     {S, "", "", " Timing  ", 2, OpenAtCursor, "[:atiming]Timing"},
@@ -171,11 +257,24 @@ const CommandEntry kPopup[] = {
     {S | CMD_LOCKED, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
     {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
     {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
+    {S, "", "", " SetCTS  ", 0, SetCts, "[:cts]Set CTS"},
     {S, "", "", "  View   ", 0, OpenAtCursor, "[:aview]View"},
     {S, "", "", "  List   ", 1, OpenAtCursor, "[:alist]List"},
     {S, "", "", " Timing  ", 2, OpenAtCursor, "[:atiming]Timing"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
+
+// The popup of a line of an instrument's recording; the instrument's own entries follow these.
+const CommandEntry kLinePopup[] = {
+    {S, "", "", " NameNew ", 0, RenameLine, "[:namenew]Change Name"},
+    {S, "", "", " Remove  ", 0, RemoveLine, "[:remove]Remove Channel"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// The sources whose lines are an instrument's own: the port analyzer, the integrator, the probe.
+bool InstrumentLines(const TraceSource* s) {
+    return s->kind == TRACE_KIND_PORT || s->kind == TRACE_KIND_INTEGRATOR || s->kind == TRACE_KIND_PROBE;
+}
 
 }  // namespace
 
@@ -190,18 +289,32 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case WIN_MSG_RELEASE:
         case MSG_ZOOM_RELEASE: v->pointerState = -1; return 0;
         case MSG_ZOOM_IN:
+            WIN_ClearTooltip();
             TRACE_ZoomTimeIn(w);
             v->pointerState = MSG_ZOOM_PRESS;
             return 1;
-        case MSG_ZOOM_OUT: TRACE_ZoomTimeOut(w); return 1;
+        case MSG_ZOOM_OUT:
+            WIN_ClearTooltip();
+            TRACE_ZoomTimeOut(w);
+            return 1;
         case MSG_LEAVE_MODE: v->timeRange = v->valueRange = false; return 0;
         case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
-        case WIN_MSG_CONTEXT: w->buttonMenu = v->timeRange ? kPopupRange : kPopup; return 0;
+        case WIN_MSG_CONTEXT:
+            // On a selected line its own popup, else the record popup.
+            WIN_ClearTooltip();
+            if (TRACE_PrepareLinePopup(w)) return 0;
+            w->buttonMenu = v->timeRange ? kPopupRange : kPopup;
+            return 0;
+        case MSG_LINE_POPUP: return TRACE_PrepareLinePopup(w);
+        case MSG_RENAME_LINE:
+            if (v->selectedLine >= 0 && InstrumentLines(v->source)) TRACE_RenameTimingLine(w);
+            return 1;
+        case MSG_DROPPED: return Dropped(w, *v);
+        case WIN_MSG_WHEEL: return Wheel(w);
         case WIN_MSG_HEADER_RELEASED: return ChangeSearchCell(w, *v);
         case WIN_MSG_HEADER_PRESS:
         case MSG_SELECT_FIXED: return SelectLine(w, *v);
-        // Made the active window: its cursor record becomes the source's current one.
-        case WIN_MSG_CLICKED: TRACE_SetCurrentRecord(v->source, v->cursorRecord); return 0;
+        case WIN_MSG_CLICKED: Activated(w, *v); return 0;
 
         case WIN_MSG_SECOND_QUERY: return OnCursor(w, *v);
         default: return 0;
@@ -360,4 +473,64 @@ std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what) {
     if (!v) return "";
     static const char* const kWhat[] = {"View ", "List ", "Timing "};
     return std::string(Prefix(v->source)) + kWhat[what >= 0 && what < 3 ? what : 0] + std::to_string(v->cursorRecord) + ".";
+}
+
+std::string TRACE_TimingCtsCommand(const WindowRecord* w) {
+    const TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return "";
+    if (v->cursorX < 0) return "A.CTS.ON";
+    return "A.CTS.GOTO " + std::to_string(v->cursorRecord) + "." + (v->source->origin == 0 ? " /FILE" : "");
+}
+
+std::string TRACE_CursorTooltipText(WindowRecord* w) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || v->scale == TS_RECORDS || v->source->queryState(0) == -1) return "";
+    TraceSource* s = v->source;
+    TRACE_UpdateTimeMarks(s);
+    auto time = [](std::int64_t d) {
+        char buf[48] = {};
+        const int n = WIN_FormatTime(buf, d);
+        return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
+    };
+    auto mark = [](const std::uint64_t* m) { return TRACE_HasTime(*m) ? static_cast<std::int64_t>(*m) : 0; };
+    const std::int64_t t = v->cursorTime;
+    std::string text;
+    if (v->timeRange) text = "C-W: " + time(t - v->anchorTime) + "\n";
+    else if (TRACE_HasTime(*s->refTime)) text = "C-R: " + time(t - mark(s->refTime)) + "\n";
+    text += "C-Z:" + time(t - COM_ZeroPoint()) + "\n";
+    text += "C-T: " + time(t - mark(s->zeroTime)) + "\n";
+    return text + "scale:" + time(v->rulerStep);
+}
+
+void TRACE_FollowTimingCursor(WindowRecord* w) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || v->pointerState != MSG_ZOOM_PRESS) return;
+    v->cursorY = WIN_CursorPixelY(w);
+    v->followedRecord = v->cursorRecord;
+    TRACE_SetCurrentRecord(v->source, v->cursorRecord);
+    if (v->scale != TS_RECORDS) {
+        v->followedTime = v->cursorTime;
+        TRACE_SetTrackTime(w, v->cursorTime);
+    }
+    // The trace context shown goes to the record under the cursor.
+    if (cts::Shown() && v->cursorRecord >= *v->source->firstRecord && v->cursorRecord <= *v->source->lastRecord)
+        WIN_RunWindowCommand(("A.CTS.GOTO " + std::to_string(v->cursorRecord) + ".").c_str());
+}
+
+void TRACE_RenameTimingLine(WindowRecord* w) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || v->selectedLine < 0 || v->selectedLine >= static_cast<int>(v->lines.size())) return;
+    const TimingLine& l = v->lines[static_cast<std::size_t>(v->selectedLine)];
+    std::string label = l.kind == TL_PORT ? "p." + std::to_string(l.index) : l.name;
+    label.erase(0, label.find_first_not_of(' '));
+    label = label.substr(0, label.find(' '));
+    WIN_DeselectAllWindows();
+    WIN_RunWindowCommand(("NAME.S " + label).c_str());
+}
+
+int TRACE_PrepareLinePopup(WindowRecord* w) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || v->selectedLine < 0 || v->source->origin == 0 || !InstrumentLines(v->source)) return 0;
+    w->buttonMenu = kLinePopup;
+    return 1;
 }

@@ -58,6 +58,8 @@ int ModeCommand(CommandValue mode) {
     c.filterA = o.filterA;
     c.filterB = o.filterB;
     c.cts = o.cts != 0;
+    c.fill = o.fill;
+    c.cycles = o.cycles;
     TraceSource* s = TRACE_CurrentSource();
     s->queryState(0);
     TRACE_DefaultRecordRange(s, &a.first, &a.last);

@@ -148,7 +148,9 @@ int Dropped(WindowRecord* w, TimingView& v) {
     const bool once = v.tracking == 0;
     if (once) v.tracking = 4;
     const std::int32_t before = *v.source->currentRecord;
-    WIN_RunWindowCommand(TRACE_ActionFindAddress(v.source, text).c_str());
+    // The search is set up as on a list, then run once; Find Next goes on from there.
+    if (WIN_RunWindowCommand(TRACE_ActionFindAddress(v.source, text).c_str()))
+        WIN_RunWindowCommand((TRACE_SourceCommandPrefix(v.source) + ".F" + TRACE_SourceSuffixes(v.source)).c_str());
     if (once && *v.source->currentRecord == before) v.tracking = 0;
     return 1;
 }
@@ -478,8 +480,8 @@ std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what) {
 std::string TRACE_TimingCtsCommand(const WindowRecord* w) {
     const TimingView* v = TRACE_TimingViewOf(w);
     if (!v) return "";
-    if (v->cursorX < 0) return "A.CTS.ON";
-    return "A.CTS.GOTO " + std::to_string(v->cursorRecord) + "." + (v->source->origin == 0 ? " /FILE" : "");
+    if (v->cursorX < 0) return TRACE_SourceCommandPrefix(v->source) + ".CTS.ON";
+    return TRACE_ActionCommand(TA_SET_CTS, v->source, v->cursorRecord);
 }
 
 std::string TRACE_CursorTooltipText(WindowRecord* w) {
@@ -514,7 +516,7 @@ void TRACE_FollowTimingCursor(WindowRecord* w) {
     }
     // The trace context shown goes to the record under the cursor.
     if (cts::Shown() && v->cursorRecord >= *v->source->firstRecord && v->cursorRecord <= *v->source->lastRecord)
-        WIN_RunWindowCommand(("A.CTS.GOTO " + std::to_string(v->cursorRecord) + ".").c_str());
+        WIN_RunWindowCommand(TRACE_ActionCommand(TA_SET_CTS, v->source, v->cursorRecord).c_str());
 }
 
 void TRACE_RenameTimingLine(WindowRecord* w) {

@@ -14,6 +14,7 @@
 #include "debug/address.h"
 #include "win/display/protocol.h"
 #include "win/input_queue.h"
+#include "win/mouse_event.h"
 #include "trace/names.h"
 #include "trace/source.h"
 #include "trace/timing/timing.h"
@@ -875,4 +876,42 @@ TEST_F(TimingWindows, ASelectedLineOfAnInstrumentHasItsOwnPopup) {
     EXPECT_TRUE(std::any_of(w->buttonMenu, w->buttonMenu + 8, [](const CommandEntry& e) {
         return e.help && std::string(e.help) == "[:cts]Set CTS";
     }));
+}
+
+TEST_F(TimingWindows, TheMouseOnTheNameColumnSelectsLinesAndSearchesChanges) {
+    const std::int64_t t0 = 1600;
+    PortSource src({{t0, 0}, {t0 + 10 * kTpp, 0}, {t0 + 20 * kTpp, 1}, {t0 + 30 * kTpp, 1}, {t0 + 40 * kTpp, 0}});
+    src.source()->kind = TRACE_KIND_PORT;
+    WindowRecord* w = Open(src, {Port(0), Port(1)});
+    ASSERT_EQ(Paint(w), 2);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    // The window's pixel position of a cell: column counted from the body, line from the first line.
+    auto mouse = [&](int kind, int column, int line) {
+        WIN_HandleMouseEvent(w->slotId, kind, (w->geometry.fixedColumns + column) * w->cellWidth + 1,
+                             (w->geometry.headerLines + line) * w->cellHeight + 1);
+    };
+    // A press on a name selects its line; the right button then offers the line's popup.
+    mouse(2, -8, 1);
+    mouse(3, -8, 1);
+    EXPECT_EQ(v.selectedLine, 1);
+    mouse(1, -8, 1);
+    ASSERT_TRUE(w->buttonMenu);
+    EXPECT_STREQ(w->buttonMenu[0].help, "[:namenew]Change Name");
+    // The cell beside the body searches forward from the cursor, the one left of it backward.
+    v.cursorRecord = 1;
+    v.cursorX = 0;
+    mouse(2, -1, 0);
+    mouse(3, -1, 0);
+    EXPECT_EQ(v.selectedLine, -1);
+    EXPECT_EQ(*src.source()->currentRecord, 3);
+    v.cursorRecord = 5;
+    v.cursorX = 40;
+    mouse(2, -2, 0);
+    EXPECT_EQ(*src.source()->currentRecord, 3);
+    // A press in the body takes the cursor there and gives the record popup.
+    mouse(2, 3, 0);
+    mouse(3, 3, 0);
+    EXPECT_EQ(v.cursorX, 3 * TRACE_CellPixels(w) + 1);
+    mouse(1, 3, 0);
+    EXPECT_STREQ(w->buttonMenu[0].help, "Zoom Window");
 }

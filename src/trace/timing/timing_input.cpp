@@ -55,6 +55,33 @@ bool InValueRange(const TimingView& v, int y) {
     return v.valueRange && ((y >= v.cursorY && y <= v.anchorRow) || (y <= v.cursorY && y >= v.anchorRow));
 }
 
+// The two cells left of the body on a line's row search that line's next change, the nearer
+// one forwards, the other backwards.
+int ChangeSearchCell(WindowRecord* w, TimingView& v) {
+    const int line = w->cursorLine + w->scrollLine;
+    if (v.chartKind != CHART_TIMING || v.selectedLine != -1 || line < 0 || line >= static_cast<int>(v.lines.size())) return 0;
+    WIN_DeselectAllWindows();
+    if (w->cursorColumn == -1 || w->cursorColumn == -2) TRACE_SearchChange(w, line, w->cursorColumn == -2);
+    return 1;
+}
+
+// A press on a line's name selects the line (for its popup and its removal); on the two search
+// cells only those cells.
+int SelectLine(WindowRecord* w, TimingView& v) {
+    const int line = w->cursorLine + w->scrollLine;
+    if (v.chartKind != CHART_TIMING || line < 0 || line >= static_cast<int>(v.lines.size())) return 0;
+    v.timeRange = false;
+    const int fixed = w->geometry.fixedColumns;
+    if (w->cursorColumn == -1 || w->cursorColumn == -2) {
+        v.selectedLine = -2;
+        WIN_ActivateWindowRange(w, fixed + w->cursorColumn, fixed + w->cursorColumn, line);
+    } else {
+        v.selectedLine = line;
+        WIN_ActivateWindowRange(w, 0, fixed - 3, line);
+    }
+    return 1;
+}
+
 // The cursor's distances stand beside the pointer's row.
 void ShowTooltip(WindowRecord* w) {
     constexpr int kWholeRow = 1000, kTooltipKind = 2;
@@ -65,6 +92,10 @@ void ShowTooltip(WindowRecord* w) {
 
 int Pressed(WindowRecord* w, TimingView& v, int message) {
     v.selectedLine = -1;
+    // On the fixed left area the two cells beside the body search the line's next and previous
+    // change; the rest of a line's row selects the line.
+    if (w->cursorColumn < 0 && message == WIN_MSG_PRESS)
+        return w->cursorColumn >= -2 ? ChangeSearchCell(w, v) : SelectLine(w, v);
     const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
     if (x < 0 || x >= BodyPixels(w)) return 0;
     bool zoomed = false;
@@ -184,33 +215,6 @@ int OnCursor(const WindowRecord* w, const TimingView& v) {
     return v.cursorX >= 0 && std::abs(x - v.cursorX) < kOnCursor ? 1 : -1;
 }
 
-// The two cells left of the body on a line's row search that line's next change, the nearer
-// one forwards, the other backwards.
-int ChangeSearchCell(WindowRecord* w, TimingView& v) {
-    const int line = w->cursorLine + w->scrollLine;
-    if (v.chartKind != CHART_TIMING || v.selectedLine != -1 || line < 0 || line >= static_cast<int>(v.lines.size())) return 0;
-    WIN_DeselectAllWindows();
-    if (w->cursorColumn == -1 || w->cursorColumn == -2) TRACE_SearchChange(w, line, w->cursorColumn == -2);
-    return 1;
-}
-
-// A press on a line's name selects the line (for its popup and its removal); on the two search
-// cells only those cells.
-int SelectLine(WindowRecord* w, TimingView& v) {
-    const int line = w->cursorLine + w->scrollLine;
-    if (v.chartKind != CHART_TIMING || line < 0 || line >= static_cast<int>(v.lines.size())) return 0;
-    v.timeRange = false;
-    const int fixed = w->geometry.fixedColumns;
-    if (w->cursorColumn == -1 || w->cursorColumn == -2) {
-        v.selectedLine = -2;
-        WIN_ActivateWindowRange(w, fixed + w->cursorColumn, fixed + w->cursorColumn, line);
-    } else {
-        v.selectedLine = line;
-        WIN_ActivateWindowRange(w, 0, fixed - 3, line);
-    }
-    return 1;
-}
-
 // The command prefix of a source kind, by kind number.
 const char* Prefix(const TraceSource* s) {
     static const char* const kPrefix[] = {"A.", "P.", "SNOOP.", "L.", "ONCHIP.", "I.", "P."};
@@ -291,6 +295,11 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case WIN_MSG_RELEASE:
         case MSG_ZOOM_RELEASE: v->pointerState = -1; return 0;
         case MSG_ZOOM_IN:
+            // A double click on the selected line's name renames an instrument's line.
+            if (w->cursorColumn < 0) {
+                if (v->selectedLine >= 0 && InstrumentLines(v->source)) TRACE_RenameTimingLine(w);
+                return 1;
+            }
             WIN_ClearTooltip();
             TRACE_ZoomTimeIn(w);
             v->pointerState = MSG_ZOOM_PRESS;

@@ -796,8 +796,13 @@ TEST_F(TimingWindows, TheCursorTimeGoesByDragAndDropAndToTrackingWindows) {
         a->windowProc(a, WIN_MSG_RELEASE);
     }
     // Dropped on the second window, the time comes to its cursor, in the middle of its body.
-    std::snprintf(WIN_SharedText(), 8, "%s", ":T:");
-    EXPECT_EQ(b->windowProc(b, 106), 1);
+    const std::string dropped = ":T:";
+    std::vector<std::uint16_t> drop = {0x6218, static_cast<std::uint16_t>(b->slotId), 0, 0,
+                                       static_cast<std::uint16_t>(dropped.size())};
+    for (std::size_t i = 0; i < dropped.size(); i += 2)
+        drop.push_back(static_cast<std::uint16_t>(dropped[i] | (i + 1 < dropped.size() ? dropped[i + 1] << 8 : 0)));
+    WIN_PostEvent(drop.data(), static_cast<int>(drop.size()));
+    WIN_DispatchGuiEvent(WIN_GetInputEvent());
     Paint(b);
     EXPECT_EQ(vb.cursorTime, t);
     EXPECT_EQ(b->selected, 1);

@@ -395,6 +395,28 @@ std::vector<int> Column(WindowRecord* w, int x) {
     return rows;
 }
 
+// Whether the display lists sent since the last clear hold these bytes in a row.
+bool SentBytes(const std::vector<std::uint8_t>& part) {
+    for (const auto& list : winsupport::Sent())
+        if (std::search(list.begin(), list.end(), part.begin(), part.end()) != list.end()) return true;
+    return false;
+}
+// The tags of a tooltip's lines: each line up to its colon.
+std::vector<std::string> Tags(const std::string& text) {
+    std::vector<std::string> tags;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        tags.push_back(line.substr(0, line.find(':') + 1));
+        at = end + 1;
+    }
+    return tags;
+}
+std::vector<std::uint8_t> DragText(const std::string& text) {
+    const std::string bytes = std::string{static_cast<char>(DL_DRAG_TEXT), '\0'} + text;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
 TEST(ChartValueAxis, TheExponentIsTheFirstPowerOfTwoNotBelowTheRequest) {
     struct Case {
         double request;
@@ -562,9 +584,11 @@ TEST_F(TimingWindows, AVerticalDragOfTwentyPixelsSelectsAValueRange) {
     TimingView& v = *TRACE_TimingViewOf(w);
     Point(w, 50, 10);
     w->windowProc(w, WIN_MSG_PRESS);
+    winsupport::Sent().clear();
     Point(w, 50, 29);
     w->windowProc(w, WIN_MSG_MOVE);
     EXPECT_FALSE(v.valueRange);
+    EXPECT_FALSE(SentBytes({DL_DRAG_TEXT}));   // up and down a chart selects values, it drags nothing
     Point(w, 50, 30);
     w->windowProc(w, WIN_MSG_MOVE);
     EXPECT_TRUE(v.valueRange);
@@ -703,31 +727,6 @@ TEST_F(TimingWindows, TheScrollProcedureGoesToEitherEndAndKeepsAValueAxisInItsRa
     EXPECT_EQ(cv.valueBase, 0);
 }
 
-namespace {
-
-// Whether the display lists sent since the last clear hold these bytes in a row.
-bool SentBytes(const std::vector<std::uint8_t>& part) {
-    for (const auto& list : winsupport::Sent())
-        if (std::search(list.begin(), list.end(), part.begin(), part.end()) != list.end()) return true;
-    return false;
-}
-// The tags of a tooltip's lines: each line up to its colon.
-std::vector<std::string> Tags(const std::string& text) {
-    std::vector<std::string> tags;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        const std::string line = text.substr(at, end - at);
-        tags.push_back(line.substr(0, line.find(':') + 1));
-        at = end + 1;
-    }
-    return tags;
-}
-std::vector<std::uint8_t> DragText(const std::string& text) {
-    const std::string bytes = std::string{static_cast<char>(DL_DRAG_TEXT), '\0'} + text;
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
-
-}  // namespace
 
 TEST_F(TimingWindows, AnInstrumentsLinesShowTheTriggerConditionSetOnThem) {
     PortSource src({{1600, 0}, {3200, 1}});

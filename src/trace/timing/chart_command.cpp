@@ -55,8 +55,7 @@ int ModeCommand(CommandValue mode) {
     c.drawStyle = o.drawStyle;
     c.log = o.log != 0;
     c.interval = o.interval;
-    c.filterA = o.filterA;
-    c.filterB = o.filterB;
+    if (!o.filters.a.empty() || !o.filters.b.empty()) c.filters = std::make_shared<const TimingFilters>(o.filters);
     c.cts = o.cts != 0;
     c.fill = o.fill;
     c.cycles = o.cycles;

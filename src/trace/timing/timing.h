@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "core/cmd.h"
-#include "trace/search/search.h"
 #include "trace/source.h"
 
 struct WindowRecord;
 struct TraceItem;
+// The search terms of a chart's Filter (FilterA) and FilterB (timing_options.h).
+struct TimingFilters;
 
 // What a line shows: a port line (one bit), a named word of port lines, a record field, or a
 // display item of another instrument's set (its value: a level, or a word's value).
@@ -106,7 +107,7 @@ struct TimingView {
     int startMask = 0, endMask = 0;   // the record classes that open and close an interval
     // The records a chart takes (Filter, FilterA) and its second event class (FilterB); empty
     // lists take every record and leave the classes to the records' own marks.
-    std::vector<SearchTerm> filterA, filterB;
+    std::shared_ptr<const TimingFilters> filters;
     // Variable-state charts: how states between samples are filled and the cycles decoded.
     int fill = 0;
     std::array<std::uint32_t, 8> cycles{};
@@ -128,7 +129,7 @@ struct ChartRequest {
     bool scaleGiven = false;   // a value per pixel row was asked for
     double valueScale = 0, valueBase = 0;
     int interval = -1;         // -1 none, 0 ATOA, 1 ATOB, 2 BTOA, 3 BTOB
-    std::vector<SearchTerm> filterA, filterB;
+    std::shared_ptr<const TimingFilters> filters;   // null: none
     int fill = 0;
     std::array<std::uint32_t, 8> cycles{};
     bool cts = false;

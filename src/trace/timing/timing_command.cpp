@@ -78,11 +78,11 @@ int SetInterval(CommandValue v) {
 }
 int NoEffect(CommandValue) { return 1; }
 int SetFilterA(CommandValue) {
-    g_opt.filterA = TRACE_ReadSearchItems(true);
+    g_opt.filters.a = TRACE_ReadSearchItems(true);
     return 1;
 }
 int SetFilterB(CommandValue) {
-    g_opt.filterB = TRACE_ReadSearchItems(true);
+    g_opt.filters.b = TRACE_ReadSearchItems(true);
     return 1;
 }
 
@@ -249,14 +249,18 @@ TimingArgs TRACE_ReadTimingArgs(bool withItems) {
 }
 
 bool TRACE_TimingFilterTakes(const TimingView& v, std::int32_t n, const TraceRecord& r) {
-    return v.filterA.empty() || TRACE_MatchTerms(v.filterA, v.source, n, r);
+    return !v.filters || v.filters->a.empty() || TRACE_MatchTerms(v.filters->a, v.source, n, r);
 }
 
 int TRACE_TimingRecordClass(const TimingView& v, std::int32_t n, const TraceRecord& r) {
     constexpr int kCounted = 0x100;
     int c = r.status[TRACE_FLAG_BYTE] | kCounted;
-    if (!v.filterA.empty()) c = (c & ~TRACE_MARK_A) | (TRACE_MatchTerms(v.filterA, v.source, n, r) ? TRACE_MARK_A : 0);
-    if (!v.filterB.empty()) c = (c & ~TRACE_MARK_B) | (TRACE_MatchTerms(v.filterB, v.source, n, r) ? TRACE_MARK_B : 0);
+    if (!v.filters) return c;
+    auto replace = [&](const std::vector<SearchTerm>& terms, int bit) {
+        if (!terms.empty()) c = (c & ~bit) | (TRACE_MatchTerms(terms, v.source, n, r) ? bit : 0);
+    };
+    replace(v.filters->a, TRACE_MARK_A);
+    replace(v.filters->b, TRACE_MARK_B);
     return c;
 }
 

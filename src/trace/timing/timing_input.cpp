@@ -1,7 +1,9 @@
 // The input side of the Timing and Chart windows: presses set the cursor, drags select a time or
-// a value range or (after a zoom-in press) move the cursor and zoom, the zoom keys, the question
-// whether the pointer is on the cursor, line selection, removal and the change-search cells, the
-// record popup, and the scroll procedure with its jump over stretches without records.
+// a value range, carry the cursor time to another window or (after a zoom-in press) move the
+// cursor and zoom, the zoom keys and the wheel, the cursor's tooltip, the question whether the
+// pointer is on the cursor, dropped texts, line selection, removal and the change-search cells,
+// the record popup and an instrument line's popup, and the scroll procedure with its jump over
+// stretches without records.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -150,10 +152,12 @@ void Dragged(WindowRecord* w, TimingView& v) {
         ShowTooltip(w);
     }
     if (v.valueRange) v.cursorY = y;
-    // Pulled out of the lines, or up or down, the cursor's time goes with the pointer to another
-    // window: ":TA:" while an address is tracked as well.
+    // Pulled out of the lines, or on the Timing window up or down (a value chart selects values
+    // that way), the cursor's time goes with the pointer to another window: ":TA:" while an
+    // address is tracked as well.
     const bool outside = w->cursorLine < 0 || w->cursorLine >= w->geometry.height - w->geometry.headerLines;
-    if (v.pointerState == WIN_MSG_PRESS && !v.timeRange && !v.valueRange && !g_press.dragged && (outside || dy >= kDragDrop)) {
+    const bool pulled = outside || (v.chartKind == CHART_TIMING && dy >= kDragDrop);
+    if (v.pointerState == WIN_MSG_PRESS && !v.timeRange && !v.valueRange && !g_press.dragged && pulled) {
         AddressValue tracked{};
         g_press.dragged = true;
         WIN_StartDragDrop(EMU_TrackDataAddress(&tracked) ? ":TA:" : ":T:");

@@ -484,14 +484,13 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     v.lines = std::move(lines);
     v.tracking = tracking;
     if (value) TRACE_SetUpValueAxis(w, v, chart);
-    v.filterA = chart.filterA;
-    v.filterB = chart.filterB;
+    v.filters = chart.filters;
     v.fill = chart.fill;
     v.cycles = chart.cycles;
     v.ctsOption = chart.cts;
     // Filters and durations read the records' marks and fields beyond the lines.
     constexpr std::uint32_t kLinesOnly = 14, kWholeRecord = 15;
-    v.decodeRequest = chart.kind == CHART_DURATION || !v.filterA.empty() || !v.filterB.empty() ? kWholeRecord : kLinesOnly;
+    v.decodeRequest = chart.kind == CHART_DURATION || v.filters ? kWholeRecord : kLinesOnly;
     v.scale = TRACE_HasTimeStamps(s) ? scale : TS_RECORDS;
     TRACE_ResetZoom(v);
     bool valid = s->queryState(1) != -1 && *s->lastRecord >= *s->firstRecord;

@@ -732,8 +732,9 @@ TEST_F(TimingWindows, AnInstrumentsLinesShowTheTriggerConditionSetOnThem) {
     PortSource src({{1600, 0}, {3200, 1}});
     src.source()->kind = TRACE_KIND_PORT;
     TimingLineHooks hooks;
+    hooks.sourceKind = TRACE_KIND_PORT;
     hooks.triggerMarker = [](const TimingLine& l) { return l.index; };   // line n has condition n
-    TRACE_SetTimingLineHooks(TRACE_KIND_PORT, hooks);
+    TRACE_SetTimingLineHooks(hooks);
     std::vector<TimingLine> lines;
     for (int i = 0; i < 7; ++i) lines.push_back(Port(i));
     WindowRecord* w = Open(src, lines);
@@ -744,7 +745,7 @@ TEST_F(TimingWindows, AnInstrumentsLinesShowTheTriggerConditionSetOnThem) {
     src.source()->kind = TRACE_KIND_ANALYZER;
     Paint(w);
     EXPECT_EQ(Row(w, 5).substr(0, 2), "  ");
-    TRACE_SetTimingLineHooks(TRACE_KIND_PORT, {});
+    TRACE_SetTimingLineHooks(TimingLineHooks{TRACE_KIND_PORT, nullptr});
 }
 
 TEST_F(TimingWindows, TheCursorTimeGoesByDragAndDropAndToTrackingWindows) {

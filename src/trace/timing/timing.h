@@ -46,9 +46,10 @@ enum : int {
 // What the lines of an instrument's own recording offer the Timing window; the instrument fills
 // the record of its source kind. Absent entries leave its lines without markers.
 struct TimingLineHooks {
+    std::uint32_t sourceKind = 0;
     int (*triggerMarker)(const TimingLine& line) = nullptr;
 };
-void TRACE_SetTimingLineHooks(std::uint32_t sourceKind, const TimingLineHooks& hooks);
+void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks);
 // The two marker characters of a line of a source of that kind.
 std::string TRACE_TimingTriggerMarker(std::uint32_t sourceKind, const TimingLine& line);
 

@@ -13,7 +13,7 @@
 #include "core/general.h"
 #include "core/numformat.h"
 #include "debug/address.h"
-#include "trace/cts/cts_internal.h"
+#include "link/emu_state.h"
 #include "trace/display/actions.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
@@ -203,6 +203,7 @@ int Wheel(WindowRecord* w) {
 // other trace windows follow.
 void Activated(WindowRecord* w, TimingView& v) {
     EMU_ClearTrackAddresses();
+    if (v.cursorX < 0) return;   // no cursor yet: nothing for the others to follow
     v.followedRecord = v.cursorRecord;
     TRACE_SetCurrentRecord(v.source, v.cursorRecord);
     if (v.scale != TS_RECORDS) {
@@ -528,7 +529,7 @@ void TRACE_FollowTimingCursor(WindowRecord* w) {
         TRACE_SetTrackTime(w, v->cursorTime);
     }
     // The trace context shown goes to the record under the cursor.
-    if (cts::Shown() && v->cursorRecord >= *v->source->firstRecord && v->cursorRecord <= *v->source->lastRecord)
+    if (EMU_CtsActive() && v->cursorRecord >= *v->source->firstRecord && v->cursorRecord <= *v->source->lastRecord)
         WIN_RunWindowCommand(TRACE_ActionCommand(TA_SET_CTS, v->source, v->cursorRecord).c_str());
 }
 

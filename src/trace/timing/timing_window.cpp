@@ -553,7 +553,7 @@ TrackState g_track;
 
 }  // namespace
 
-void TRACE_SetTimingLineHooks(std::uint32_t kind, const TimingLineHooks& hooks) { g_lineHooks[kind] = hooks; }
+void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks) { g_lineHooks[hooks.sourceKind] = hooks; }
 
 std::string TRACE_TimingTriggerMarker(std::uint32_t kind, const TimingLine& line) {
     static constexpr char kPairs[] = "0011\\_/^xX  ";

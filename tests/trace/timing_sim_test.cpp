@@ -211,6 +211,35 @@ TEST_F(TimingOnProgram, ASymbolDroppedOnTheWindowBringsTheCursorToItsFirstAccess
     EXPECT_EQ(v.tracking, 0);   // it went there once, it does not follow from now on
 }
 
+TEST_F(TimingOnProgram, WithTrackTheWindowGoesToTheRecordClickedInAList) {
+    WindowRecord* timing = Painted(Open("Trace.Timing Address /Track", 12));
+    WindowRecord* plain = Painted(Open("Trace.Timing Address", 12));
+    WindowRecord* list = Open("Trace.List Address", 20);
+    ASSERT_TRUE(timing && plain && list);
+    list->cursorLine = static_cast<std::int16_t>(list->scrollLine + 5);
+    ASSERT_EQ(list->windowProc(list, WIN_MSG_PRESS), 1);
+    const std::int32_t clicked = *ANA_LiveSource()->currentRecord;
+    ASSERT_NE(clicked, TRACE_NOT_GIVEN);
+    for (WindowRecord* w : {timing, plain}) {
+        w->checkProc(w);
+        Painted(w);
+    }
+    const TimingView& t = *TRACE_TimingViewOf(timing);
+    EXPECT_EQ(t.cursorRecord, clicked);
+    EXPECT_EQ(t.cursorTime, static_cast<std::int64_t>(Read(clicked).time));
+    EXPECT_NE(TRACE_TimingViewOf(plain)->cursorRecord, clicked);
+    // Clicking in the tracking window itself does not send it back to the list's record.
+    const std::int64_t origin = t.origin;
+    timing->cursorColumn = 2;
+    timing->cursorLine = 0;
+    ASSERT_EQ(timing->windowProc(timing, WIN_MSG_PRESS), 1);
+    timing->windowProc(timing, WIN_MSG_CLICKED);
+    timing->checkProc(timing);
+    Painted(timing);
+    EXPECT_EQ(t.origin, origin);
+    EXPECT_NE(t.cursorRecord, clicked);
+}
+
 TEST_F(TimingOnProgram, FiltersChooseTheRecordsAChartTakes) {
     const std::int32_t counter = Found("Address _counter"), last = Found("Address _last");
     ASSERT_NE(counter, TRACE_NOT_GIVEN);

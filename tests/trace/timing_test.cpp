@@ -902,6 +902,12 @@ TEST_F(TimingWindows, TheMouseOnTheNameColumnSelectsLinesAndSearchesChanges) {
     mouse(1, -8, 1);
     ASSERT_TRUE(w->buttonMenu);
     EXPECT_STREQ(w->buttonMenu[0].help, "[:namenew]Change Name");
+    // The right button alone on another name selects that line for its popup.
+    w->buttonMenu = nullptr;
+    mouse(1, -8, 0);
+    EXPECT_EQ(v.selectedLine, 0);
+    ASSERT_TRUE(w->buttonMenu);
+    EXPECT_STREQ(w->buttonMenu[0].help, "[:namenew]Change Name");
     // The cell beside the body searches forward from the cursor, the one left of it backward.
     v.cursorRecord = 1;
     v.cursorX = 0;

@@ -316,9 +316,11 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case MSG_LEAVE_MODE: v->timeRange = v->valueRange = false; return 0;
         case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
         case WIN_MSG_CONTEXT:
-            // On a selected line its own popup, else the record popup.
+            // On a line's name the line's own popup (when its instrument has one), on the body the
+            // record popup.
             WIN_ClearTooltip();
-            if (TRACE_PrepareLinePopup(w)) return 0;
+            if (w->cursorColumn < 0) SelectLine(w, *v);
+            if (w->cursorColumn < 0 && TRACE_PrepareLinePopup(w)) return 0;
             w->buttonMenu = v->timeRange ? kPopupRange : kPopup;
             return 0;
         case MSG_LINE_POPUP: return TRACE_PrepareLinePopup(w);

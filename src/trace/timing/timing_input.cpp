@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/cmd.h"
@@ -15,6 +16,7 @@
 #include "debug/address.h"
 #include "link/emu_state.h"
 #include "trace/display/actions.h"
+#include "trace/items.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
 #include "win/guievent.h"
@@ -539,8 +541,12 @@ void TRACE_RenameTimingLine(WindowRecord* w) {
     TimingView* v = TRACE_TimingViewOf(w);
     if (!v || v->selectedLine < 0 || v->selectedLine >= static_cast<int>(v->lines.size())) return;
     const TimingLine& l = v->lines[static_cast<std::size_t>(v->selectedLine)];
-    std::string label = l.kind == TL_PORT ? "p." + std::to_string(l.index) : l.name;
-    label.erase(0, label.find_first_not_of(' '));
+    // The definition's label: an instrument's item, or the port line; the name shown may carry
+    // the inversion mark behind it.
+    std::string label = l.kind == TL_ITEM && l.item ? std::string(l.item->label, strnlen(l.item->label, sizeof l.item->label))
+                        : l.kind == TL_PORT    ? "p." + std::to_string(l.index)
+                                               : l.name;
+    label.erase(0, std::min(label.find_first_not_of(' '), label.size()));
     label = label.substr(0, label.find(' '));
     WIN_DeselectAllWindows();
     WIN_RunWindowCommand(("NAME.S " + label).c_str());

@@ -171,6 +171,7 @@ protected:
         ANA_LiveSource()->queryState(0);
     }
     void TearDown() override {
+        cts::EngineBusy() = false;
         CTS_Reset();
         TimingOnSim::TearDown();
     }
@@ -238,6 +239,29 @@ TEST_F(TimingOnProgram, WithTrackTheWindowGoesToTheRecordClickedInAList) {
     Painted(timing);
     EXPECT_EQ(t.origin, origin);
     EXPECT_NE(t.cursorRecord, clicked);
+}
+
+TEST_F(TimingOnProgram, AChartWithCtsWaitsForTheContextToGoThroughTheRecording) {
+    // While a run of the context is under way the context cannot process: the chart waits.
+    cts::EngineBusy() = true;
+    WIN_NextWindowPos().height = 12;
+    WIN_NextWindowPos().width = 100;
+    ASSERT_EQ(Run("Trace.Chart.Rate /CTS"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(TRACE_TimingViewOf(w), nullptr);
+    EXPECT_EQ(TRACE_RedrawTimingWindow(w), 3);
+    const int x = w->maxFixedColumns;
+    std::string tag;
+    for (int c = x - 13; c < x - 1; ++c) tag += static_cast<char>(WIN_CellChar(w->cells[2 * w->bufferColumns + c]));
+    EXPECT_EQ(tag, " WORKING    ");
+    EXPECT_EQ(cts::Current(), nullptr);
+    // Once it can, the context goes through the recording first, then the chart is painted.
+    cts::EngineBusy() = false;
+    Painted(w);
+    EXPECT_EQ(TRACE_TimingViewOf(w)->completion, 1);
+    ASSERT_NE(cts::Current(), nullptr);
+    EXPECT_EQ(cts::Current()->source, ANA_LiveSource());
+    EXPECT_FALSE(cts::Shown());   // processed, not shown
 }
 
 TEST_F(TimingOnProgram, FiltersChooseTheRecordsAChartTakes) {

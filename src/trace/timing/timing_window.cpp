@@ -10,6 +10,7 @@
 #include "core/timing.h"
 #include "expr/genfunc_neighbours.h"
 #include "trace/analysis/statistic.h"
+#include "trace/cts/cts_calls.h"
 #include "trace/perf/perf.h"
 #include "trace/timing/timing.h"
 #include "trace/timing/timing_options.h"
@@ -26,7 +27,7 @@ constexpr std::int64_t kRecordUnits = 256;
 constexpr int kNameEnd = 13;        // a line's name ends this many columns right of the area's edge
 constexpr int kTagWidth = 12;
 constexpr std::uint32_t kRuler0 = 0xC400, kRuler1 = 0xCA00, kHeaderFill = 0xCE10, kTitleFill = 0xCC10;
-constexpr std::uint32_t kStatus = 0xC800, kTag = 0xC500, kMarkerText = 0x0C00;
+constexpr std::uint32_t kStatus = 0xC800, kTag = 0xC500, kWorking = 0xC900, kMarkerText = 0x0C00;
 constexpr int kRulerRow = 0, kTickRow = 1, kStatusRow = 2, kTitleRow = 3;
 constexpr std::uint32_t kAttributeToggle = 0x80;
 
@@ -409,6 +410,11 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     }
     const int pendingBefore = v.pendingZoom;
     ApplyPendingZoom(w, v);
+    // A chart over the trace context waits until the context has gone through the recording.
+    if (v.ctsOption && HasRecords(s) && !CTS_ProcessTrace(s)) {
+        PaintStatus(w, v, " WORKING  ", kWorking);
+        return 3;
+    }
     ApplyCursorRequest(w, v);
     full = full || pendingBefore != v.pendingZoom;
     v.rulerZero = RulerZero(v);

@@ -68,6 +68,7 @@ void EMU_SetTrackDataAddress(AddressValue a) {
     g_ad.trackData = a;
     g_ad.trackDataSet = true;
 }
+void EMU_ClearTrackAddresses() { g_ad.trackProgramSet = g_ad.trackDataSet = false; }
 bool EMU_TrackProgramAddress(AddressValue* out) {
     *out = g_ad.trackProgram;
     return g_ad.trackProgramSet;

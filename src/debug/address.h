@@ -24,6 +24,8 @@ void EMU_SetTrackProgramAddress(AddressValue address);
 void EMU_SetTrackDataAddress(AddressValue address);
 bool EMU_TrackProgramAddress(AddressValue* out);
 bool EMU_TrackDataAddress(AddressValue* out);
+// No window's address is tracked any more (another kind of window became the active one).
+void EMU_ClearTrackAddresses();
 
 // ---- Text forms ------------------------------------------------------------------------------
 int EMU_FormatAddressFixed(char* buffer, AddressValue address);   // 10, not terminated

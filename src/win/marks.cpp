@@ -472,6 +472,12 @@ void WIN_SendTooltipChanges() {
     t.removedSlot = -1;
 }
 
+void WIN_StartDragDrop(const char* text) {
+    // No tooltip stands over the windows while the text travels.
+    WIN_ClearTooltip();
+    WIN_SendDragText(0, text ? text : "");
+}
+
 void WIN_FillCellsFromText(ScreenCell* cells, const char* text, std::uint32_t attribute, int count) {
     bool ended = !text;
     for (int i = 0; i < count; ++i) {

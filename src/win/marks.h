@@ -88,6 +88,8 @@ void WIN_HighlightSelection(ScreenCell* cells, int first, int last);
 void WIN_SetTooltip(WindowRecord* window, const char* text, int kind, int left, int top, int right, int bottom);
 void WIN_ClearTooltip();
 void WIN_SendTooltipChanges();
+// A drag of the text out of a window begins: the front end carries it to where it is dropped.
+void WIN_StartDragDrop(const char* text);
 
 void WIN_FillCellsFromText(ScreenCell* cells, const char* text, std::uint32_t attribute, int count);
 

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "debug/go.h"
+#include "expr/genfunc_neighbours.h"
+#include "trace/cts/cts.h"
+#include "trace/cts/cts_internal.h"
+#include "trace/names.h"
 #include "link/emu_state.h"
 #include "sim/commands.h"
 #include "trace/analyzer.h"
@@ -150,6 +154,189 @@ TEST_F(TimingOnSim, TheTimersPinIsLowAndHighBetweenItsChangeRecords) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c[0], 0xFF);
     EXPECT_EQ(c[1], 0);
+}
+
+// Timing and the charts over the trace of a program with symbols: the loop writes counter on
+// each pass, main writes last once.
+class TimingOnProgram : public TimingOnSim {
+protected:
+    void SetUp() override {
+        TimingOnSim::SetUp();
+        CTS_Reset();
+        ASSERT_EQ(Run("Data.LOAD.COFF " ZQ7_E2E_PROGRAMS "/runctl-h8300s.coff /INT16"), "");
+        ASSERT_EQ(Run("Break.Set _start_stop"), "");
+        ASSERT_EQ(Run("Register.Set PC _start"), "");
+        ASSERT_EQ(Run("Go"), "");
+        for (int polls = 0; EMU_WaitForStop(5) != 0; ++polls) ASSERT_LT(polls, 100000);
+        ANA_LiveSource()->queryState(0);
+    }
+    void TearDown() override {
+        cts::EngineBusy() = false;
+        CTS_Reset();
+        TimingOnSim::TearDown();
+    }
+    static WindowRecord* Painted(WindowRecord* w) {
+        if (w) {
+            for (int i = 0; i < 1000 && TRACE_RedrawTimingWindow(w) == 3; ++i) {
+            }
+        }
+        return w;
+    }
+    // The record the search finds first.
+    std::int32_t Found(const std::string& terms) {
+        *ANA_LiveSource()->currentRecord = TRACE_NOT_GIVEN;
+        EXPECT_EQ(Run("Trace.Find " + terms), "");
+        return *ANA_LiveSource()->currentRecord;
+    }
+    static TraceRecord Read(std::int32_t n) {
+        TraceRecord r;
+        ANA_LiveSource()->readRecord(n, &r);
+        return r;
+    }
+};
+
+TEST_F(TimingOnProgram, ASymbolDroppedOnTheWindowBringsTheCursorToItsFirstAccess) {
+    const std::int32_t first = Found("Address _counter");
+    ASSERT_NE(first, TRACE_NOT_GIVEN);
+    *ANA_LiveSource()->currentRecord = TRACE_NOT_GIVEN;
+    WindowRecord* w = Painted(Open("Trace.Timing Address", 12));
+    ASSERT_NE(w, nullptr);
+    std::snprintf(WIN_SharedText(), 16, "%s", "counter");
+    ASSERT_EQ(w->windowProc(w, 106), 1);
+    EXPECT_EQ(*ANA_LiveSource()->currentRecord, first);
+    w->checkProc(w);
+    Painted(w);
+    const TimingView& v = *TRACE_TimingViewOf(w);
+    EXPECT_EQ(v.cursorRecord, first);
+    EXPECT_EQ(v.cursorTime, static_cast<std::int64_t>(Read(first).time));
+    EXPECT_EQ(v.tracking, 0);   // it went there once, it does not follow from now on
+}
+
+TEST_F(TimingOnProgram, WithTrackTheWindowGoesToTheRecordClickedInAList) {
+    WindowRecord* timing = Painted(Open("Trace.Timing Address /Track", 12));
+    WindowRecord* plain = Painted(Open("Trace.Timing Address", 12));
+    WindowRecord* list = Open("Trace.List Address", 20);
+    ASSERT_TRUE(timing && plain && list);
+    list->cursorLine = static_cast<std::int16_t>(list->scrollLine + 5);
+    ASSERT_EQ(list->windowProc(list, WIN_MSG_PRESS), 1);
+    const std::int32_t clicked = *ANA_LiveSource()->currentRecord;
+    ASSERT_NE(clicked, TRACE_NOT_GIVEN);
+    for (WindowRecord* w : {timing, plain}) {
+        w->checkProc(w);
+        Painted(w);
+    }
+    const TimingView& t = *TRACE_TimingViewOf(timing);
+    EXPECT_EQ(t.cursorRecord, clicked);
+    EXPECT_EQ(t.cursorTime, static_cast<std::int64_t>(Read(clicked).time));
+    EXPECT_NE(TRACE_TimingViewOf(plain)->cursorRecord, clicked);
+    // Clicking in the tracking window itself does not send it back to the list's record.
+    const std::int64_t origin = t.origin;
+    timing->cursorColumn = 2;
+    timing->cursorLine = 0;
+    ASSERT_EQ(timing->windowProc(timing, WIN_MSG_PRESS), 1);
+    timing->windowProc(timing, WIN_MSG_CLICKED);
+    timing->checkProc(timing);
+    Painted(timing);
+    EXPECT_EQ(t.origin, origin);
+    EXPECT_NE(t.cursorRecord, clicked);
+}
+
+TEST_F(TimingOnProgram, AChartWithCtsWaitsForTheContextToGoThroughTheRecording) {
+    // While a run of the context is under way the context cannot process: the chart waits.
+    cts::EngineBusy() = true;
+    WIN_NextWindowPos().height = 12;
+    WIN_NextWindowPos().width = 100;
+    ASSERT_EQ(Run("Trace.Chart.Rate /CTS"), "");
+    WindowRecord* w = WIN_WindowAt(0);
+    ASSERT_NE(TRACE_TimingViewOf(w), nullptr);
+    EXPECT_EQ(TRACE_RedrawTimingWindow(w), 3);
+    const int x = w->maxFixedColumns;
+    std::string tag;
+    for (int c = x - 13; c < x - 1; ++c) tag += static_cast<char>(WIN_CellChar(w->cells[2 * w->bufferColumns + c]));
+    EXPECT_EQ(tag, " WORKING    ");
+    EXPECT_EQ(cts::Current(), nullptr);
+    // Once it can, the context goes through the recording first, then the chart is painted.
+    cts::EngineBusy() = false;
+    Painted(w);
+    EXPECT_EQ(TRACE_TimingViewOf(w)->completion, 1);
+    ASSERT_NE(cts::Current(), nullptr);
+    EXPECT_EQ(cts::Current()->source, ANA_LiveSource());
+    EXPECT_FALSE(cts::Shown());   // processed, not shown
+}
+
+TEST_F(TimingOnProgram, FiltersChooseTheRecordsAChartTakes) {
+    const std::int32_t counter = Found("Address _counter"), last = Found("Address _last");
+    ASSERT_NE(counter, TRACE_NOT_GIVEN);
+    ASSERT_NE(last, TRACE_NOT_GIVEN);
+    const std::uint32_t counterAddress = Read(counter).address.offset;
+    // Draw plots only the accesses of counter.
+    WindowRecord* draw = Painted(Open("Trace.Chart.Draw Address /Filter Address _counter", 12));
+    ASSERT_NE(draw, nullptr);
+    const TimingView& d = *TRACE_TimingViewOf(draw);
+    EXPECT_EQ(d.decodeRequest, 15u);
+    EXPECT_EQ(d.valueMinimum, counterAddress);
+    EXPECT_EQ(d.valueMaximum, counterAddress);
+    // DURation from event A to event B: from the last write of counter to the write of last.
+    std::int32_t before = last;
+    while (before > counter && Read(before).address.offset != counterAddress) --before;
+    const double expected = static_cast<double>(Read(last).time - Read(before).time) / 256;
+    WindowRecord* dur = Painted(Open("Trace.Chart.DURation /FilterA Address _counter /FilterB Address _last", 12));
+    ASSERT_NE(dur, nullptr);
+    const TimingView& u = *TRACE_TimingViewOf(dur);
+    EXPECT_DOUBLE_EQ(u.valueMinimum, expected);
+    EXPECT_DOUBLE_EQ(u.valueMaximum, expected);
+    // Without the filters the records carry no marks: no interval.
+    const TimingView& plain = *TRACE_TimingViewOf(Painted(Open("Trace.Chart.DURation", 12)));
+    EXPECT_GT(plain.valueMinimum, plain.valueMaximum);
+    // Filter is a chart's: Timing and DURation refuse it, and Rate refuses FilterB.
+    for (const char* c : {"Trace.Timing /Filter Address _counter", "Trace.Chart.DURation /Filter Address _counter",
+                          "Trace.Chart.Rate /FilterB Address _counter"})
+        EXPECT_EQ(Run(c), "##cbf_lockcomm") << c;
+}
+
+TEST_F(TimingOnProgram, ChangeNameOpensTheNameDialogOfTheSelectedLine) {
+    WindowRecord* w = Painted(Open("Trace.Timing P.8 P.9", 12));
+    ASSERT_NE(w, nullptr);
+    w->cursorColumn = -10;
+    w->cursorLine = 1;
+    ASSERT_EQ(w->windowProc(w, WIN_MSG_HEADER_PRESS), 1);
+    const int before = WIN_WindowCount();
+    TRACE_RenameTimingLine(w);
+    EXPECT_EQ(NAME_Selected().letter, 'p');
+    EXPECT_EQ(NAME_Selected().id, "9");
+    EXPECT_EQ(WIN_WindowCount(), before + 1);   // the dialog
+}
+
+TEST_F(TimingOnProgram, SetCtsTakesTheContextToTheCursorAndAZoomDragTakesItAlong) {
+    WindowRecord* w = Painted(Open("Trace.Timing Address", 12));
+    ASSERT_NE(w, nullptr);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    EXPECT_EQ(TRACE_TimingCtsCommand(w), "Analyzer.CTS.ON");   // no cursor yet
+    const std::int32_t counter = Found("Address _counter");
+    TRACE_SetCursorPixel(v, static_cast<int>(TRACE_RecordPixel(v, counter, Read(counter))));
+    const std::int32_t at = v.cursorRecord;
+    ASSERT_EQ(TRACE_TimingCtsCommand(w), "Analyzer.CTS.GOTO " + std::to_string(at) + ".");
+    // The record the context shows when it is sent to a record (the instruction there).
+    auto shownFor = [&](std::int32_t n) {
+        EXPECT_EQ(Run("Trace.CTS.GOTO " + std::to_string(n) + "."), "");
+        const std::int32_t shown = cts::Current()->record;
+        EXPECT_EQ(Run("Trace.CTS.OFF"), "");
+        return shown;
+    };
+    const std::int32_t expected = shownFor(at);
+    WIN_SetCurrentWindow(w);
+    ASSERT_EQ(WIN_RunWindowCommand(TRACE_TimingCtsCommand(w).c_str()), 1);
+    ASSERT_TRUE(cts::Shown());
+    EXPECT_EQ(cts::Current()->record, expected);
+    // A zoom press and a drag sideways: the context follows the cursor's record.
+    v.pointerState = 13;
+    TRACE_SetCursorPixel(v, v.cursorX + 20);
+    ASSERT_NE(v.cursorRecord, at);
+    TRACE_FollowTimingCursor(w);
+    const std::int32_t followed = cts::Current()->record;
+    EXPECT_EQ(*ANA_LiveSource()->currentRecord, v.cursorRecord);
+    EXPECT_EQ(shownFor(v.cursorRecord), followed);
+    EXPECT_NE(followed, expected);
 }
 #endif
 

@@ -11,6 +11,10 @@
 
 #include "../win/win_support.h"
 #include "core/cmd.h"
+#include "debug/address.h"
+#include "win/display/protocol.h"
+#include "win/input_queue.h"
+#include "win/mouse_event.h"
 #include "trace/names.h"
 #include "trace/source.h"
 #include "trace/timing/timing.h"
@@ -391,6 +395,28 @@ std::vector<int> Column(WindowRecord* w, int x) {
     return rows;
 }
 
+// Whether the display lists sent since the last clear hold these bytes in a row.
+bool SentBytes(const std::vector<std::uint8_t>& part) {
+    for (const auto& list : winsupport::Sent())
+        if (std::search(list.begin(), list.end(), part.begin(), part.end()) != list.end()) return true;
+    return false;
+}
+// The tags of a tooltip's lines: each line up to its colon.
+std::vector<std::string> Tags(const std::string& text) {
+    std::vector<std::string> tags;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        tags.push_back(line.substr(0, line.find(':') + 1));
+        at = end + 1;
+    }
+    return tags;
+}
+std::vector<std::uint8_t> DragText(const std::string& text) {
+    const std::string bytes = std::string{static_cast<char>(DL_DRAG_TEXT), '\0'} + text;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
 TEST(ChartValueAxis, TheExponentIsTheFirstPowerOfTwoNotBelowTheRequest) {
     struct Case {
         double request;
@@ -558,9 +584,11 @@ TEST_F(TimingWindows, AVerticalDragOfTwentyPixelsSelectsAValueRange) {
     TimingView& v = *TRACE_TimingViewOf(w);
     Point(w, 50, 10);
     w->windowProc(w, WIN_MSG_PRESS);
+    winsupport::Sent().clear();
     Point(w, 50, 29);
     w->windowProc(w, WIN_MSG_MOVE);
     EXPECT_FALSE(v.valueRange);
+    EXPECT_FALSE(SentBytes({DL_DRAG_TEXT}));   // up and down a chart selects values, it drags nothing
     Point(w, 50, 30);
     w->windowProc(w, WIN_MSG_MOVE);
     EXPECT_TRUE(v.valueRange);
@@ -697,4 +725,204 @@ TEST_F(TimingWindows, TheScrollProcedureGoesToEitherEndAndKeepsAValueAxisInItsRa
     WIN_SetPendingScroll(0, 1000);
     chart->scrollProc(chart, 0);
     EXPECT_EQ(cv.valueBase, 0);
+}
+
+
+TEST_F(TimingWindows, AnInstrumentsLinesShowTheTriggerConditionSetOnThem) {
+    PortSource src({{1600, 0}, {3200, 1}});
+    src.source()->kind = TRACE_KIND_PORT;
+    TimingLineHooks hooks;
+    hooks.sourceKind = TRACE_KIND_PORT;
+    hooks.triggerMarker = [](const TimingLine& l) { return l.index; };   // line n has condition n
+    TRACE_SetTimingLineHooks(hooks);
+    std::vector<TimingLine> lines;
+    for (int i = 0; i < 7; ++i) lines.push_back(Port(i));
+    WindowRecord* w = Open(src, lines);
+    Paint(w);
+    const char* const pairs[] = {"00", "11", "\\_", "/^", "xX", "  ", "  "};   // 6 is none of them
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(Row(w, 4 + i).substr(0, 13), std::string(pairs[i]) + std::string(8, ' ') + "p." + std::to_string(i)) << i;
+    // Lines of the Analyzer's recording have no instrument's conditions.
+    src.source()->kind = TRACE_KIND_ANALYZER;
+    Paint(w);
+    EXPECT_EQ(Row(w, 5).substr(0, 2), "  ");
+    TRACE_SetTimingLineHooks(TimingLineHooks{TRACE_KIND_PORT, nullptr});
+}
+
+TEST_F(TimingWindows, TheCursorTimeGoesByDragAndDropAndToTrackingWindows) {
+    std::vector<PortRecord> records;
+    for (int i = 0; i < 400; ++i) records.push_back({1600 + i * 4 * kTpp, static_cast<std::uint8_t>(i & 1)});
+    PortSource src(records);
+    WindowRecord* a = Open(src, {Port(0)});
+    WindowRecord* b = Open(src, {Port(0)});
+    WIN_NextWindowPos().width = 17 + kColumns + 2;
+    WIN_NextWindowPos().height = 12;
+    WindowRecord* follower = TRACE_CreateTimingWindow(src.source(), 1, 400, {Port(0)}, 1, TS_TIME, kTpp);
+    TRACE_TimingViewOf(follower)->bodyColumnsOverride = kColumns;
+    for (WindowRecord* w : {a, b, follower}) Paint(w);
+    TimingView& va = *TRACE_TimingViewOf(a);
+    TimingView& vb = *TRACE_TimingViewOf(b);
+    TimingView& vf = *TRACE_TimingViewOf(follower);
+    TRACE_ScrollTimingWindow(a, 100, false);
+    Paint(a);
+    // A click in the first window: its cursor time is what the others follow.
+    Point(a, 50, 5);
+    ASSERT_EQ(a->windowProc(a, WIN_MSG_PRESS), 1);
+    a->windowProc(a, WIN_MSG_CLICKED);
+    a->windowProc(a, WIN_MSG_RELEASE);
+    const std::int64_t t = va.cursorTime;
+    ASSERT_EQ(t, va.origin + 50 * kTpp);
+    for (WindowRecord* w : {b, follower}) w->checkProc(w);
+    Paint(follower);
+    Paint(b);
+    EXPECT_EQ(vf.cursorTime, t);
+    const std::int64_t middle = kColumns * TRACE_CellPixels(follower) / 2;
+    EXPECT_LE(std::abs(TRACE_TimeToPixel(vf, t) - middle), TRACE_CellPixels(follower));
+    EXPECT_NE(vb.cursorTime, t);   // no /Track: the second window stays
+    // Pulled 3 pixels down the cursor time leaves the window, with the tracked address when one is.
+    AddressValue tracked{0x1000, ACCESS_D};
+    for (const auto& [address, text] : std::vector<std::pair<bool, std::string>>{{true, ":TA:"}, {false, ":T:"}}) {
+        if (address) EMU_SetTrackDataAddress(tracked);
+        else a->windowProc(a, WIN_MSG_CLICKED);   // the active Timing window: no address is tracked
+        winsupport::Sent().clear();
+        Point(a, 50, 5);
+        a->windowProc(a, WIN_MSG_PRESS);
+        Point(a, 50, 7);
+        a->windowProc(a, WIN_MSG_MOVE);
+        EXPECT_FALSE(SentBytes(DragText(text)));
+        Point(a, 50, 8);
+        a->windowProc(a, WIN_MSG_MOVE);
+        EXPECT_TRUE(SentBytes(DragText(text))) << text;
+        EXPECT_FALSE(va.timeRange);
+        a->windowProc(a, WIN_MSG_RELEASE);
+    }
+    // Dropped on the second window, the time comes to its cursor, in the middle of its body.
+    const std::string dropped = ":T:";
+    std::vector<std::uint16_t> drop = {0x6218, static_cast<std::uint16_t>(b->slotId), 0, 0,
+                                       static_cast<std::uint16_t>(dropped.size())};
+    for (std::size_t i = 0; i < dropped.size(); i += 2)
+        drop.push_back(static_cast<std::uint16_t>(dropped[i] | (i + 1 < dropped.size() ? dropped[i + 1] << 8 : 0)));
+    WIN_PostEvent(drop.data(), static_cast<int>(drop.size()));
+    WIN_DispatchGuiEvent(WIN_GetInputEvent());
+    Paint(b);
+    EXPECT_EQ(vb.cursorTime, t);
+    EXPECT_EQ(b->selected, 1);
+    EXPECT_LE(std::abs(TRACE_TimeToPixel(vb, t) - middle), TRACE_CellPixels(b));
+}
+
+TEST_F(TimingWindows, TheWheelZoomsFourStepsANotchAndTheTooltipShowsTheCursorsDistances) {
+    PortSource src({{1600}, {1600 + 1000 * kTpp}});
+    WindowRecord* w = Open(src, {Port(0)});
+    Paint(w);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    w->selected = 1;
+    for (const auto& [value, steps] : std::vector<std::pair<int, int>>{{120, 4}, {-240, -8}}) {
+        const int before = v.zoom;
+        const std::uint16_t words[] = {0x6204, static_cast<std::uint16_t>(w->slotId), 52, static_cast<std::uint16_t>(value)};
+        WIN_PostEvent(words, 4);
+        WIN_DispatchGuiEvent(WIN_GetInputEvent());
+        EXPECT_EQ(v.zoom, before + steps) << value;
+    }
+    winsupport::Sent().clear();
+    WIN_SendTooltipChanges();
+    EXPECT_TRUE(SentBytes({'C', '-', 'Z', ':'}));
+    // The distances: to the range's anchor while one is selected, else to the reference first.
+    v.cursorTime = 1600 + 12800;   // 1 us after the first record
+    v.anchorTime = 1600;
+    *src.source()->zeroTime = 1600;
+    v.timeRange = true;
+    std::string text = TRACE_CursorTooltipText(w);
+    EXPECT_EQ(text.substr(0, 5), "C-W: ");
+    EXPECT_NE(text.find("1.000us"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    v.timeRange = false;
+    EXPECT_EQ(Tags(TRACE_CursorTooltipText(w)), (std::vector<std::string>{"C-Z:", "C-T:", "scale:"}));
+    *src.source()->refTime = 1600;
+    EXPECT_EQ(Tags(TRACE_CursorTooltipText(w)), (std::vector<std::string>{"C-R:", "C-Z:", "C-T:", "scale:"}));
+    v.scale = TS_RECORDS;
+    EXPECT_EQ(TRACE_CursorTooltipText(w), "");
+}
+
+TEST_F(TimingWindows, ASelectedLineOfAnInstrumentHasItsOwnPopup) {
+    PortSource src({{0}, {1000000}});
+    WindowRecord* w = Open(src, {Port(0), Port(1), Port(2)});
+    TimingView& v = *TRACE_TimingViewOf(w);
+    auto select = [&](int line) {
+        w->cursorColumn = -10;
+        w->cursorLine = static_cast<std::int16_t>(line);
+        w->windowProc(w, WIN_MSG_HEADER_PRESS);
+    };
+    struct Case {
+        std::uint32_t kind, origin;
+        bool own;
+    } cases[] = {{TRACE_KIND_PORT, 1, true},      {TRACE_KIND_INTEGRATOR, 1, true}, {TRACE_KIND_PROBE, 1, true},
+                 {TRACE_KIND_ANALYZER, 1, false}, {TRACE_KIND_PORT, 0, false}};   // a loaded file's lines
+    for (const Case& c : cases) {
+        src.source()->kind = c.kind, src.source()->origin = c.origin;
+        select(1);
+        EXPECT_EQ(w->windowProc(w, 112), c.own ? 1 : 0) << c.kind;
+        w->windowProc(w, WIN_MSG_CONTEXT);
+        ASSERT_TRUE(w->buttonMenu);
+        EXPECT_STREQ(w->buttonMenu[0].help, c.own ? "[:namenew]Change Name" : "Zoom Window") << c.kind;
+    }
+    // Remove Channel takes the selected line out.
+    src.source()->kind = TRACE_KIND_PORT, src.source()->origin = 1;
+    select(1);
+    w->windowProc(w, WIN_MSG_CONTEXT);
+    ASSERT_STREQ(w->buttonMenu[1].help, "[:remove]Remove Channel");
+    WIN_SetCurrentWindow(w);
+    EXPECT_EQ(w->buttonMenu[1].handler(w->buttonMenu[1].value), 1);
+    ASSERT_EQ(v.lines.size(), 2u);
+    EXPECT_EQ(v.lines[1].index, 2);
+    // Without a selected line the record popup, Set CTS in it.
+    Point(w, 20, 5);
+    w->windowProc(w, WIN_MSG_PRESS);
+    w->windowProc(w, WIN_MSG_CONTEXT);
+    EXPECT_STREQ(w->buttonMenu[0].help, "Zoom Window");
+    EXPECT_TRUE(std::any_of(w->buttonMenu, w->buttonMenu + 8, [](const CommandEntry& e) {
+        return e.help && std::string(e.help) == "[:cts]Set CTS";
+    }));
+}
+
+TEST_F(TimingWindows, TheMouseOnTheNameColumnSelectsLinesAndSearchesChanges) {
+    const std::int64_t t0 = 1600;
+    PortSource src({{t0, 0}, {t0 + 10 * kTpp, 0}, {t0 + 20 * kTpp, 1}, {t0 + 30 * kTpp, 1}, {t0 + 40 * kTpp, 0}});
+    src.source()->kind = TRACE_KIND_PORT;
+    WindowRecord* w = Open(src, {Port(0), Port(1)});
+    ASSERT_EQ(Paint(w), 2);
+    TimingView& v = *TRACE_TimingViewOf(w);
+    // The window's pixel position of a cell: column counted from the body, line from the first line.
+    auto mouse = [&](int kind, int column, int line) {
+        WIN_HandleMouseEvent(w->slotId, kind, (w->geometry.fixedColumns + column) * w->cellWidth + 1,
+                             (w->geometry.headerLines + line) * w->cellHeight + 1);
+    };
+    // A press on a name selects its line; the right button then offers the line's popup.
+    mouse(2, -8, 1);
+    mouse(3, -8, 1);
+    EXPECT_EQ(v.selectedLine, 1);
+    mouse(1, -8, 1);
+    ASSERT_TRUE(w->buttonMenu);
+    EXPECT_STREQ(w->buttonMenu[0].help, "[:namenew]Change Name");
+    // The right button alone on another name selects that line for its popup.
+    w->buttonMenu = nullptr;
+    mouse(1, -8, 0);
+    EXPECT_EQ(v.selectedLine, 0);
+    ASSERT_TRUE(w->buttonMenu);
+    EXPECT_STREQ(w->buttonMenu[0].help, "[:namenew]Change Name");
+    // The cell beside the body searches forward from the cursor, the one left of it backward.
+    v.cursorRecord = 1;
+    v.cursorX = 0;
+    mouse(2, -1, 0);
+    mouse(3, -1, 0);
+    EXPECT_EQ(v.selectedLine, -1);
+    EXPECT_EQ(*src.source()->currentRecord, 3);
+    v.cursorRecord = 5;
+    v.cursorX = 40;
+    mouse(2, -2, 0);
+    EXPECT_EQ(*src.source()->currentRecord, 3);
+    // A press in the body takes the cursor there and gives the record popup.
+    mouse(2, 3, 0);
+    mouse(3, 3, 0);
+    EXPECT_EQ(v.cursorX, 3 * TRACE_CellPixels(w) + 1);
+    mouse(1, 3, 0);
+    EXPECT_STREQ(w->buttonMenu[0].help, "Zoom Window");
 }

@@ -118,7 +118,7 @@ int PaintPointsOrVector(Walk& k) {
         if (x >= k.endX) break;
         double value = 0;
         const int plane = PlaneOf(v, r);
-        if (plane >= 0 && ChartValue(v, r, &value)) {
+        if (plane >= 0 && TRACE_TimingFilterTakes(v, n, r) && ChartValue(v, r, &value)) {
             const std::int64_t y = RowOf(v, k.w, value);
             if (vector) {
                 if (havePrevious && steps) {
@@ -161,7 +161,7 @@ int PaintMinMax(Walk& k) {
             r = k.Read(n);
             if (TRACE_RecordPixel(v, n, r) >= bx + kBlock) break;
             double value = 0;
-            if (ChartValue(v, r, &value)) lo = std::min(lo, value), hi = std::max(hi, value);
+            if (TRACE_TimingFilterTakes(v, n, r) && ChartValue(v, r, &value)) lo = std::min(lo, value), hi = std::max(hi, value);
         }
         const std::int64_t bx1 = std::min(bx + kBlock, k.endX);
         if (lo <= hi && bx1 - bx > 2) Box(k.w, bx, bx1, RowOf(v, k.w, lo), RowOf(v, k.w, hi));
@@ -181,9 +181,10 @@ int PaintRate(Walk& k) {
         if (bx >= k.endX) break;
         int count = 0;
         TraceRecord r = first;
-        for (; n <= last; ++n, ++count) {
+        for (; n <= last; ++n) {
             r = k.Read(n);
             if (TRACE_RecordPixel(v, n, r) >= bx + kBlock) break;
+            if (TRACE_TimingFilterTakes(v, n, r)) ++count;
         }
         // The block's time runs to the first record after it.
         const double dt = static_cast<double>(static_cast<std::int64_t>(r.time) - static_cast<std::int64_t>(first.time));
@@ -221,8 +222,11 @@ int PaintDistance(Walk& k) {
     };
     for (; n <= last; ++n) {
         const TraceRecord r = k.Read(n);
+        // Distances are taken between the records the filter takes; durations between the events
+        // that FilterA and FilterB name.
+        if (v.chartKind == CHART_DISTANCE && !TRACE_TimingFilterTakes(v, n, r)) continue;
         const std::int64_t x = TRACE_RecordPixel(v, n, r);
-        const int cls = r.status[TRACE_FLAG_BYTE] | 0x100;
+        const int cls = v.chartKind == CHART_DURATION ? TRACE_TimingRecordClass(v, n, r) : r.status[TRACE_FLAG_BYTE] | 0x100;
         const auto t = static_cast<std::int64_t>(r.time);
         if (v.startMask != v.endMask && (cls & v.startMask)) opened = t;
         // The first record after a block still closes the block's intervals.

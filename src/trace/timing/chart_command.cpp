@@ -26,9 +26,9 @@ CommandEntry kModes[] = {
 // The options each mode takes besides the source options, CTS, Track and the x scales.
 std::vector<const char*> ModeOptions(int kind) {
     switch (kind) {
-        case CHART_DRAW: return {"CTS", "P", "V", "S", "I", "MM", "C", "LOG", "FIRST"};
-        case CHART_DURATION: return {"CTS", "ATOA", "ATOB", "BTOA", "BTOB"};
-        default: return {"CTS"};
+        case CHART_DRAW: return {"CTS", "P", "V", "S", "I", "MM", "C", "LOG", "FIRST", "F"};
+        case CHART_DURATION: return {"CTS", "ATOA", "ATOB", "BTOA", "BTOB", "FA", "FB"};
+        default: return {"CTS", "F"};
     }
 }
 
@@ -55,6 +55,10 @@ int ModeCommand(CommandValue mode) {
     c.drawStyle = o.drawStyle;
     c.log = o.log != 0;
     c.interval = o.interval;
+    if (!o.filters.a.empty() || !o.filters.b.empty()) c.filters = std::make_shared<const TimingFilters>(o.filters);
+    c.cts = o.cts != 0;
+    c.fill = o.fill;
+    c.cycles = o.cycles;
     TraceSource* s = TRACE_CurrentSource();
     s->queryState(0);
     TRACE_DefaultRecordRange(s, &a.first, &a.last);

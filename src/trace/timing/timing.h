@@ -17,6 +17,8 @@
 
 struct WindowRecord;
 struct TraceItem;
+// The search terms of a chart's Filter (FilterA) and FilterB (timing_options.h).
+struct TimingFilters;
 
 // What a line shows: a port line (one bit), a named word of port lines, a record field, or a
 // display item of another instrument's set (its value: a level, or a word's value).
@@ -34,6 +36,22 @@ struct TimingLine {
 std::uint32_t TRACE_TimingLineValue(const TimingLine& line, const TraceRecord& r);
 
 enum TimingScale : int { TS_RECORDS = 0, TS_TIME = 1, TS_ZERO = 2, TS_REF = 3 };
+
+// The trigger condition an instrument has set on one of its lines, shown as two characters before
+// the line's name: "00", "11", "\_", "/^", "xX", or blanks for none.
+enum : int {
+    TIMING_TRIGGER_LOW, TIMING_TRIGGER_HIGH, TIMING_TRIGGER_FALLING, TIMING_TRIGGER_RISING, TIMING_TRIGGER_EDGE,
+    TIMING_TRIGGER_NONE,
+};
+// What the lines of an instrument's own recording offer the Timing window; the instrument fills
+// the record of its source kind. Absent entries leave its lines without markers.
+struct TimingLineHooks {
+    std::uint32_t sourceKind = 0;
+    int (*triggerMarker)(const TimingLine& line) = nullptr;
+};
+void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks);
+// The two marker characters of a line of a source of that kind.
+std::string TRACE_TimingTriggerMarker(std::uint32_t sourceKind, const TimingLine& line);
 
 // The planes of a waveform cell (byte index in the 12-byte cell).
 inline constexpr int TIMING_LOW = 0, TIMING_HIGH = 1, TIMING_BODY = 2, TIMING_FALL = 3, TIMING_TEXT = 7;
@@ -88,6 +106,16 @@ struct TimingView {
     double valueBase = 0, valueScale = 1;
     double valueMinimum = 1e300, valueMaximum = -1e300;   // met while painting; minimum > maximum: none
     int startMask = 0, endMask = 0;   // the record classes that open and close an interval
+    // The records a chart takes (Filter, FilterA) and its second event class (FilterB); empty
+    // lists take every record and leave the classes to the records' own marks.
+    std::shared_ptr<const TimingFilters> filters;
+    // Variable-state charts: how states between samples are filled and the cycles decoded.
+    int fill = 0;
+    std::array<std::uint32_t, 8> cycles{};
+    // The other windows' cursor this one follows: the last time and record it went to.
+    std::int64_t followedTime = 0;
+    std::int32_t followedRecord = TRACE_NOT_GIVEN;
+    bool ctsOption = false;
 };
 
 // Chart kinds of a value chart.
@@ -102,7 +130,23 @@ struct ChartRequest {
     bool scaleGiven = false;   // a value per pixel row was asked for
     double valueScale = 0, valueBase = 0;
     int interval = -1;         // -1 none, 0 ATOA, 1 ATOB, 2 BTOA, 3 BTOB
+    std::shared_ptr<const TimingFilters> filters;   // null: none
+    int fill = 0;
+    std::array<std::uint32_t, 8> cycles{};
+    bool cts = false;
 };
+
+// Whether a chart takes the record: every record without a Filter, else those the filter matches.
+bool TRACE_TimingFilterTakes(const TimingView& v, std::int32_t n, const TraceRecord& r);
+// The event class of a record for the interval charts: its own flag byte with 0x100 added, the
+// A and B bits replaced by what FilterA and FilterB say of it where they are given.
+int TRACE_TimingRecordClass(const TimingView& v, std::int32_t n, const TraceRecord& r);
+
+// The cursor time the trace windows follow (Timing and charts with /Track): the last one a
+// window's cursor was put to, and that window.
+void TRACE_SetTrackTime(const WindowRecord* owner, std::int64_t time);
+bool TRACE_TrackTime(std::int64_t* time, const WindowRecord** owner);
+void TRACE_ClearTrackTime();
 
 // ---- Axis ----------------------------------------------------------------------------------
 std::int64_t TRACE_TimeToPixel(const TimingView& v, std::int64_t time);
@@ -178,6 +222,20 @@ int TRACE_JumpToNextRecord(WindowRecord* w, int delta);
 // the cursor, the record number in record scale, else the time from the zero mark.
 std::string TRACE_TimingRefCommand(const WindowRecord* w, bool zero);
 void TRACE_TimingSetRefOrZero(WindowRecord* w, bool zero);
+// Set CTS of the record popup: the trace context goes to the cursor record after a click on the
+// window, else it is switched on.
+std::string TRACE_TimingCtsCommand(const WindowRecord* w);
+// The cursor's distances shown beside it: to the range anchor while a time range is selected,
+// else to the reference, the ZERO time and the recording's zero, and the ruler step; empty in
+// record scale or when the source cannot be read.
+std::string TRACE_CursorTooltipText(WindowRecord* w);
+// The cursor moved by a zoom drag: the source's current record, the tracking time and, while the
+// trace context is shown, the context go with it.
+void TRACE_FollowTimingCursor(WindowRecord* w);
+// Change Name of a selected line: the name dialog of the line's label.
+void TRACE_RenameTimingLine(WindowRecord* w);
+// The popup of the selected line of an instrument's recording; 1 when it became the window's.
+int TRACE_PrepareLinePopup(WindowRecord* w);
 // View (0), List (1) or Timing (2) of the window's source at the cursor record.
 std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what);
 // The scroll procedure: the time axis by cells, to either end, or stepping over stretches

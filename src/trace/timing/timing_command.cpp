@@ -77,6 +77,14 @@ int SetInterval(CommandValue v) {
     return 1;
 }
 int NoEffect(CommandValue) { return 1; }
+int SetFilterA(CommandValue) {
+    g_opt.filters.a = TRACE_ReadSearchItems(true);
+    return 1;
+}
+int SetFilterB(CommandValue) {
+    g_opt.filters.b = TRACE_ReadSearchItems(true);
+    return 1;
+}
 
 constexpr std::uint32_t K = CMD_KEYWORD;
 CommandEntry kOptionTable[] = {
@@ -106,9 +114,9 @@ CommandEntry kOptionTable[] = {
     {K, "ATOB", nullptr, "  ATOB   ", 1, SetInterval, nullptr},
     {K, "BTOA", nullptr, "  BTOA   ", 2, SetInterval, nullptr},
     {K, "BTOB", nullptr, "  BTOB   ", 3, SetInterval, nullptr},
-    {K, "F", "FILTER", " Filter  ", 0, NoEffect, nullptr},
-    {K, "FA", "FILTERA", " FilterA ", 0, NoEffect, nullptr},
-    {K, "FB", "FILTERB", " FilterB ", 0, NoEffect, nullptr},
+    {K, "F", "FILTER", " Filter  ", 0, SetFilterA, nullptr},
+    {K, "FA", "FILTERA", " FilterA ", 0, SetFilterA, nullptr},
+    {K, "FB", "FILTERB", " FilterB ", 0, SetFilterB, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
@@ -238,6 +246,22 @@ TimingArgs TRACE_ReadTimingArgs(bool withItems) {
         }
     }
     return a;
+}
+
+bool TRACE_TimingFilterTakes(const TimingView& v, std::int32_t n, const TraceRecord& r) {
+    return !v.filters || v.filters->a.empty() || TRACE_MatchTerms(v.filters->a, v.source, n, r);
+}
+
+int TRACE_TimingRecordClass(const TimingView& v, std::int32_t n, const TraceRecord& r) {
+    constexpr int kCounted = 0x100;
+    int c = r.status[TRACE_FLAG_BYTE] | kCounted;
+    if (!v.filters) return c;
+    auto replace = [&](const std::vector<SearchTerm>& terms, int bit) {
+        if (!terms.empty()) c = (c & ~bit) | (TRACE_MatchTerms(terms, v.source, n, r) ? bit : 0);
+    };
+    replace(v.filters->a, TRACE_MARK_A);
+    replace(v.filters->b, TRACE_MARK_B);
+    return c;
 }
 
 TimingInstrumentScope::TimingInstrumentScope(const TimingInstrument* instrument) : before(g_instrument) {

@@ -1,14 +1,22 @@
 // The input side of the Timing and Chart windows: presses set the cursor, drags select a time or
-// a value range or (after a zoom-in press) move the cursor and zoom, the zoom keys, the question
-// whether the pointer is on the cursor, line selection, removal and the change-search cells, the
-// record popup, and the scroll procedure with its jump over stretches without records.
+// a value range, carry the cursor time to another window or (after a zoom-in press) move the
+// cursor and zoom, the zoom keys and the wheel, the cursor's tooltip, the question whether the
+// pointer is on the cursor, dropped texts, line selection, removal and the change-search cells,
+// the record popup and an instrument line's popup, and the scroll procedure with its jump over
+// stretches without records.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/cmd.h"
+#include "core/general.h"
 #include "core/numformat.h"
+#include "debug/address.h"
+#include "link/emu_state.h"
+#include "trace/display/actions.h"
+#include "trace/items.h"
 #include "trace/search/search.h"
 #include "trace/timing/timing.h"
 #include "win/guievent.h"
@@ -24,16 +32,19 @@ namespace {
 // Window messages of the Timing window beyond the common pointer ones.
 enum : int {
     MSG_ZOOM_IN = 4, MSG_LEAVE_MODE = 7, MSG_ZOOM_PRESS = 13, MSG_ZOOM_RELEASE = 14, MSG_ZOOM_OUT = 15,
-    MSG_REMOVE_LINE = 18, MSG_SELECT_FIXED = 113,
+    MSG_REMOVE_LINE = 18, MSG_DROPPED = 106, MSG_RENAME_LINE = 108, MSG_LINE_POPUP = 112, MSG_SELECT_FIXED = 113,
 };
 constexpr int kRangeDrag = 3;         // pixels of a horizontal drag that start a time range
 constexpr int kValueRangeDrag = 20;   // pixels of a vertical drag that start a value range
 constexpr int kOnCursor = 10;         // pixels around the cursor that count as on it
 constexpr int kEdgeCells = 10;        // cells at either edge where a zoom drag scrolls
+constexpr int kDragDrop = 3;          // pixels of a vertical drag that carry the cursor time away
+constexpr int kWheelSteps = 4;        // zoom steps of one wheel notch
 
 // Where the current press began and the last drag step was (one press at a time).
 struct Press {
     int x = 0, y = 0, lastX = 0, lastY = 0;
+    bool dragged = false;   // the cursor time was carried away
 };
 Press g_press;
 
@@ -46,66 +57,6 @@ bool InTimeRange(const TimingView& v, int x) {
 }
 bool InValueRange(const TimingView& v, int y) {
     return v.valueRange && ((y >= v.cursorY && y <= v.anchorRow) || (y <= v.cursorY && y >= v.anchorRow));
-}
-
-int Pressed(WindowRecord* w, TimingView& v, int message) {
-    v.selectedLine = -1;
-    const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
-    if (x < 0 || x >= BodyPixels(w)) return 0;
-    bool zoomed = false;
-    if (message == WIN_MSG_PRESS && InTimeRange(v, x)) {
-        TRACE_ZoomWindowSelect(w);
-        zoomed = true;
-    } else if (message == WIN_MSG_PRESS && InValueRange(v, y)) {
-        TRACE_ToggleValueRange(w);
-        zoomed = true;
-    }
-    v.timeRange = v.valueRange = false;
-    g_press = Press{x, y, x, y};
-    if (zoomed) return 0;
-    TRACE_SetCursorPixel(v, x);
-    v.cursorY = y;
-    v.pointerState = message;
-    w->changeFlags |= WIN_CH_CURSOR;
-    return 1;
-}
-
-// A drag after a zoom-in press: sideways the cursor follows (scrolling at the edges), up and down
-// the time axis zooms in and out.
-void ZoomDrag(WindowRecord* w, TimingView& v, int x, int y) {
-    const int dx = x - g_press.lastX, dy = y - g_press.lastY;
-    if (std::abs(dx) > std::abs(dy)) {
-        const int h = TRACE_CellPixels(w), cells = TRACE_BodyColumns(w);
-        if (x > (cells - kEdgeCells) * h) TRACE_ScrollTimingWindow(w, (x - (cells - kEdgeCells) * h) / h);
-        else if (x < kEdgeCells * h) TRACE_ScrollTimingWindow(w, -((kEdgeCells * h - x) / h));
-        TRACE_SetCursorPixel(v, std::clamp(x, 0, BodyPixels(w) - 1));
-    } else {
-        for (int i = 0; i < std::abs(dy); ++i) dy > 0 ? TRACE_ZoomTimeOutStep(w) : TRACE_ZoomTimeInStep(w);
-    }
-    g_press.lastX = x, g_press.lastY = y;
-    w->changeFlags |= WIN_CH_CURSOR;
-}
-
-void Dragged(WindowRecord* w, TimingView& v) {
-    if (v.selectedLine != -1) return;
-    const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
-    if (v.pointerState == MSG_ZOOM_PRESS) return ZoomDrag(w, v, x, y);
-    const int dx = std::abs(x - g_press.x), dy = std::abs(y - g_press.y);
-    if (dx >= kRangeDrag && dx > dy && !v.timeRange) TRACE_ZoomWindowSelect(w);
-    if (v.chartKind != CHART_TIMING && dy >= kValueRangeDrag && !v.valueRange) TRACE_ToggleValueRange(w);
-    if (v.timeRange) {
-        TRACE_SetCursorPixel(v, std::clamp(x, 0, BodyPixels(w) - 1));
-        w->changeFlags |= WIN_CH_CURSOR;
-    }
-    if (v.valueRange) v.cursorY = y;
-}
-
-// 1 when the pointer is on the cursor or inside a selected range, -1 otherwise.
-int OnCursor(const WindowRecord* w, const TimingView& v) {
-    const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
-    if (x < 0 || x >= BodyPixels(w)) return -1;
-    if (InTimeRange(v, x) || InValueRange(v, y)) return 1;
-    return v.cursorX >= 0 && std::abs(x - v.cursorX) < kOnCursor ? 1 : -1;
 }
 
 // The two cells left of the body on a line's row search that line's next change, the nearer
@@ -135,6 +86,142 @@ int SelectLine(WindowRecord* w, TimingView& v) {
     return 1;
 }
 
+// The cursor's distances stand beside the pointer's row.
+void ShowTooltip(WindowRecord* w) {
+    constexpr int kWholeRow = 1000, kTooltipKind = 2;
+    const std::string text = TRACE_CursorTooltipText(w);
+    if (text.empty()) return;
+    WIN_SetTooltip(w, text.c_str(), kTooltipKind, 0, w->cursorLine - 1, kWholeRow, w->cursorLine + 1);
+}
+
+int Pressed(WindowRecord* w, TimingView& v, int message) {
+    v.selectedLine = -1;
+    // On the fixed left area the two cells beside the body search the line's next and previous
+    // change; the rest of a line's row selects the line.
+    if (w->cursorColumn < 0 && message == WIN_MSG_PRESS)
+        return w->cursorColumn >= -2 ? ChangeSearchCell(w, v) : SelectLine(w, v);
+    const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
+    if (x < 0 || x >= BodyPixels(w)) return 0;
+    bool zoomed = false;
+    if (message == WIN_MSG_PRESS && InTimeRange(v, x)) {
+        TRACE_ZoomWindowSelect(w);
+        zoomed = true;
+    } else if (message == WIN_MSG_PRESS && InValueRange(v, y)) {
+        TRACE_ToggleValueRange(w);
+        zoomed = true;
+    }
+    v.timeRange = v.valueRange = false;
+    g_press = Press{x, y, x, y, false};
+    if (zoomed) return 0;
+    TRACE_SetCursorPixel(v, x);
+    v.cursorY = y;
+    v.pointerState = message;
+    WIN_ActivateWindow(w);
+    TRACE_FollowTimingCursor(w);
+    w->changeFlags |= WIN_CH_CURSOR;
+    if (message != WIN_MSG_SECOND_PRESS) ShowTooltip(w);
+    return 1;
+}
+
+// A drag after a zoom-in press: sideways the cursor follows (scrolling at the edges), up and down
+// the time axis zooms in and out.
+void ZoomDrag(WindowRecord* w, TimingView& v, int x, int y) {
+    const int dx = x - g_press.lastX, dy = y - g_press.lastY;
+    if (std::abs(dx) > std::abs(dy)) {
+        const int h = TRACE_CellPixels(w), cells = TRACE_BodyColumns(w);
+        if (x > (cells - kEdgeCells) * h) TRACE_ScrollTimingWindow(w, (x - (cells - kEdgeCells) * h) / h);
+        else if (x < kEdgeCells * h) TRACE_ScrollTimingWindow(w, -((kEdgeCells * h - x) / h));
+        TRACE_SetCursorPixel(v, std::clamp(x, 0, BodyPixels(w) - 1));
+        TRACE_FollowTimingCursor(w);
+    } else {
+        for (int i = 0; i < std::abs(dy); ++i) dy > 0 ? TRACE_ZoomTimeOutStep(w) : TRACE_ZoomTimeInStep(w);
+    }
+    g_press.lastX = x, g_press.lastY = y;
+    w->changeFlags |= WIN_CH_CURSOR;
+    ShowTooltip(w);
+}
+
+void Dragged(WindowRecord* w, TimingView& v) {
+    if (v.selectedLine != -1) return;
+    const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
+    if (v.pointerState == MSG_ZOOM_PRESS) return ZoomDrag(w, v, x, y);
+    const int dx = std::abs(x - g_press.x), dy = std::abs(y - g_press.y);
+    if (dx >= kRangeDrag && dx > dy && !v.timeRange) TRACE_ZoomWindowSelect(w);
+    if (v.chartKind != CHART_TIMING && dy >= kValueRangeDrag && !v.valueRange) TRACE_ToggleValueRange(w);
+    if (v.timeRange) {
+        TRACE_SetCursorPixel(v, std::clamp(x, 0, BodyPixels(w) - 1));
+        w->changeFlags |= WIN_CH_CURSOR;
+        ShowTooltip(w);
+    }
+    if (v.valueRange) v.cursorY = y;
+    // Pulled out of the lines, or on the Timing window up or down (a value chart selects values
+    // that way), the cursor's time goes with the pointer to another window: ":TA:" while an
+    // address is tracked as well.
+    const bool outside = w->cursorLine < 0 || w->cursorLine >= w->geometry.height - w->geometry.headerLines;
+    const bool pulled = outside || (v.chartKind == CHART_TIMING && dy >= kDragDrop);
+    if (v.pointerState == WIN_MSG_PRESS && !v.timeRange && !v.valueRange && !g_press.dragged && pulled) {
+        AddressValue tracked{};
+        g_press.dragged = true;
+        WIN_StartDragDrop(EMU_TrackDataAddress(&tracked) ? ":TA:" : ":T:");
+    }
+}
+
+// A text dropped on the window: the time another trace window's cursor carried comes to the
+// cursor; a symbol or an address is searched for in the records.
+int Dropped(WindowRecord* w, TimingView& v) {
+    const std::string text = WIN_SharedText();
+    if (text.rfind(":T", 0) == 0) {
+        std::int64_t time = 0;
+        const WindowRecord* owner = nullptr;
+        if (v.scale != TS_RECORDS && TRACE_TrackTime(&time, &owner)) {
+            v.cursorRequest = 2;
+            v.requestedTime = time;
+            w->changeFlags |= WIN_CH_REDRAW | WIN_CH_CURSOR;
+        }
+        return 1;
+    }
+    if (text.empty()) return 0;
+    // The window goes once to the record the search finds.
+    const bool once = v.tracking == 0;
+    if (once) v.tracking = 4;
+    const std::int32_t before = *v.source->currentRecord;
+    // The search is set up as on a list, then run once; Find Next goes on from there.
+    if (WIN_RunWindowCommand(TRACE_ActionFindAddress(v.source, text).c_str()))
+        WIN_RunWindowCommand((TRACE_SourceCommandPrefix(v.source) + ".F" + TRACE_SourceSuffixes(v.source)).c_str());
+    if (once && *v.source->currentRecord == before) v.tracking = 0;
+    return 1;
+}
+
+// The wheel zooms the time axis, a notch four steps, away from the user out.
+int Wheel(WindowRecord* w) {
+    const int n = WIN_PendingScroll().dy * kWheelSteps;
+    for (int i = 0; i < std::abs(n); ++i) n > 0 ? TRACE_ZoomTimeOutStep(w) : TRACE_ZoomTimeInStep(w);
+    ShowTooltip(w);
+    w->changeFlags |= WIN_CH_CURSOR;
+    return 1;
+}
+
+// Made the active window: the addresses other windows track go, and its cursor becomes what the
+// other trace windows follow.
+void Activated(WindowRecord* w, TimingView& v) {
+    EMU_ClearTrackAddresses();
+    if (v.cursorX < 0) return;   // no cursor yet: nothing for the others to follow
+    v.followedRecord = v.cursorRecord;
+    TRACE_SetCurrentRecord(v.source, v.cursorRecord);
+    if (v.scale != TS_RECORDS) {
+        v.followedTime = v.cursorTime;
+        TRACE_SetTrackTime(w, v.cursorTime);
+    }
+}
+
+// 1 when the pointer is on the cursor or inside a selected range, -1 otherwise.
+int OnCursor(const WindowRecord* w, const TimingView& v) {
+    const int x = WIN_CursorPixelX(w), y = WIN_CursorPixelY(w);
+    if (x < 0 || x >= BodyPixels(w)) return -1;
+    if (InTimeRange(v, x) || InValueRange(v, y)) return 1;
+    return v.cursorX >= 0 && std::abs(x - v.cursorX) < kOnCursor ? 1 : -1;
+}
+
 // The command prefix of a source kind, by kind number.
 const char* Prefix(const TraceSource* s) {
     static const char* const kPrefix[] = {"A.", "P.", "SNOOP.", "L.", "ONCHIP.", "I.", "P."};
@@ -149,6 +236,17 @@ int SetRefOrZero(CommandValue zero) {
     TRACE_TimingSetRefOrZero(WIN_CurrentWindow(), zero != 0);
     return 1;
 }
+int SetCts(CommandValue) {
+    WindowRecord* w = WIN_CurrentWindow();
+    if (TimingView* v = TRACE_TimingViewOf(w)) v->timeRange = false;
+    WIN_RunWindowCommand(TRACE_TimingCtsCommand(w).c_str());
+    return 1;
+}
+int RenameLine(CommandValue) {
+    TRACE_RenameTimingLine(WIN_CurrentWindow());
+    return 1;
+}
+int RemoveLine(CommandValue) { return TRACE_RemoveTimingLine(WIN_CurrentWindow()); }
 int OpenAtCursor(CommandValue what) {
     WindowRecord* w = WIN_CurrentWindow();
     if (TimingView* v = TRACE_TimingViewOf(w)) v->timeRange = false;
@@ -162,6 +260,7 @@ const CommandEntry kPopupRange[] = {
     {S, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
     {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
     {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
+    {S, "", "", " SetCTS  ", 0, SetCts, "[:cts]Set CTS"},
     {S, "", "", "  View   ", 0, OpenAtCursor, "[:aview]View"},
     {S, "", "", "  List   ", 1, OpenAtCursor, "[:alist]List"},
     {S, "", "", " Timing  ", 2, OpenAtCursor, "[:atiming]Timing"},
@@ -171,11 +270,24 @@ const CommandEntry kPopup[] = {
     {S | CMD_LOCKED, "", "", " ZoomWin ", 0, ZoomWindow, "Zoom Window"},
     {S, "", "", " SetRef  ", 0, SetRefOrZero, "[:setref]Set Ref"},
     {S, "", "", " SetZero ", 1, SetRefOrZero, "[:setzero]Set Zero"},
+    {S, "", "", " SetCTS  ", 0, SetCts, "[:cts]Set CTS"},
     {S, "", "", "  View   ", 0, OpenAtCursor, "[:aview]View"},
     {S, "", "", "  List   ", 1, OpenAtCursor, "[:alist]List"},
     {S, "", "", " Timing  ", 2, OpenAtCursor, "[:atiming]Timing"},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
+
+// The popup of a line of an instrument's recording; the instrument's own entries follow these.
+const CommandEntry kLinePopup[] = {
+    {S, "", "", " NameNew ", 0, RenameLine, "[:namenew]Change Name"},
+    {S, "", "", " Remove  ", 0, RemoveLine, "[:remove]Remove Channel"},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+// The sources whose lines are an instrument's own: the port analyzer, the integrator, the probe.
+bool InstrumentLines(const TraceSource* s) {
+    return s->kind == TRACE_KIND_PORT || s->kind == TRACE_KIND_INTEGRATOR || s->kind == TRACE_KIND_PROBE;
+}
 
 }  // namespace
 
@@ -190,18 +302,39 @@ int TRACE_TimingWindowProc(WindowRecord* w, int message) {
         case WIN_MSG_RELEASE:
         case MSG_ZOOM_RELEASE: v->pointerState = -1; return 0;
         case MSG_ZOOM_IN:
+            // A double click on the selected line's name renames an instrument's line.
+            if (w->cursorColumn < 0) {
+                if (v->selectedLine >= 0 && InstrumentLines(v->source)) TRACE_RenameTimingLine(w);
+                return 1;
+            }
+            WIN_ClearTooltip();
             TRACE_ZoomTimeIn(w);
             v->pointerState = MSG_ZOOM_PRESS;
             return 1;
-        case MSG_ZOOM_OUT: TRACE_ZoomTimeOut(w); return 1;
+        case MSG_ZOOM_OUT:
+            WIN_ClearTooltip();
+            TRACE_ZoomTimeOut(w);
+            return 1;
         case MSG_LEAVE_MODE: v->timeRange = v->valueRange = false; return 0;
         case MSG_REMOVE_LINE: return TRACE_RemoveTimingLine(w);
-        case WIN_MSG_CONTEXT: w->buttonMenu = v->timeRange ? kPopupRange : kPopup; return 0;
+        case WIN_MSG_CONTEXT:
+            // On a line's name the line's own popup (when its instrument has one), on the body the
+            // record popup.
+            WIN_ClearTooltip();
+            if (w->cursorColumn < 0) SelectLine(w, *v);
+            if (w->cursorColumn < 0 && TRACE_PrepareLinePopup(w)) return 0;
+            w->buttonMenu = v->timeRange ? kPopupRange : kPopup;
+            return 0;
+        case MSG_LINE_POPUP: return TRACE_PrepareLinePopup(w);
+        case MSG_RENAME_LINE:
+            if (v->selectedLine >= 0 && InstrumentLines(v->source)) TRACE_RenameTimingLine(w);
+            return 1;
+        case MSG_DROPPED: return Dropped(w, *v);
+        case WIN_MSG_WHEEL: return Wheel(w);
         case WIN_MSG_HEADER_RELEASED: return ChangeSearchCell(w, *v);
         case WIN_MSG_HEADER_PRESS:
         case MSG_SELECT_FIXED: return SelectLine(w, *v);
-        // Made the active window: its cursor record becomes the source's current one.
-        case WIN_MSG_CLICKED: TRACE_SetCurrentRecord(v->source, v->cursorRecord); return 0;
+        case WIN_MSG_CLICKED: Activated(w, *v); return 0;
 
         case WIN_MSG_SECOND_QUERY: return OnCursor(w, *v);
         default: return 0;
@@ -360,4 +493,68 @@ std::string TRACE_TimingOpenCommand(const WindowRecord* w, int what) {
     if (!v) return "";
     static const char* const kWhat[] = {"View ", "List ", "Timing "};
     return std::string(Prefix(v->source)) + kWhat[what >= 0 && what < 3 ? what : 0] + std::to_string(v->cursorRecord) + ".";
+}
+
+std::string TRACE_TimingCtsCommand(const WindowRecord* w) {
+    const TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return "";
+    if (v->cursorX < 0) return TRACE_SourceCommandPrefix(v->source) + ".CTS.ON";
+    return TRACE_ActionCommand(TA_SET_CTS, v->source, v->cursorRecord);
+}
+
+std::string TRACE_CursorTooltipText(WindowRecord* w) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || v->scale == TS_RECORDS || v->source->queryState(0) == -1) return "";
+    TraceSource* s = v->source;
+    TRACE_UpdateTimeMarks(s);
+    auto time = [](std::int64_t d) {
+        char buf[48] = {};
+        const int n = WIN_FormatTime(buf, d);
+        return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
+    };
+    auto mark = [](const std::uint64_t* m) { return TRACE_HasTime(*m) ? static_cast<std::int64_t>(*m) : 0; };
+    const std::int64_t t = v->cursorTime;
+    std::string text;
+    if (v->timeRange) text = "C-W: " + time(t - v->anchorTime) + "\n";
+    else if (TRACE_HasTime(*s->refTime)) text = "C-R: " + time(t - mark(s->refTime)) + "\n";
+    text += "C-Z:" + time(t - COM_ZeroPoint()) + "\n";
+    text += "C-T: " + time(t - mark(s->zeroTime)) + "\n";
+    return text + "scale:" + time(v->rulerStep);
+}
+
+void TRACE_FollowTimingCursor(WindowRecord* w) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || v->pointerState != MSG_ZOOM_PRESS) return;
+    v->cursorY = WIN_CursorPixelY(w);
+    v->followedRecord = v->cursorRecord;
+    TRACE_SetCurrentRecord(v->source, v->cursorRecord);
+    if (v->scale != TS_RECORDS) {
+        v->followedTime = v->cursorTime;
+        TRACE_SetTrackTime(w, v->cursorTime);
+    }
+    // The trace context shown goes to the record under the cursor.
+    if (EMU_CtsActive() && v->cursorRecord >= *v->source->firstRecord && v->cursorRecord <= *v->source->lastRecord)
+        WIN_RunWindowCommand(TRACE_ActionCommand(TA_SET_CTS, v->source, v->cursorRecord).c_str());
+}
+
+void TRACE_RenameTimingLine(WindowRecord* w) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || v->selectedLine < 0 || v->selectedLine >= static_cast<int>(v->lines.size())) return;
+    const TimingLine& l = v->lines[static_cast<std::size_t>(v->selectedLine)];
+    // The definition's label: an instrument's item, or the port line; the name shown may carry
+    // the inversion mark behind it.
+    std::string label = l.kind == TL_ITEM && l.item ? std::string(l.item->label, strnlen(l.item->label, sizeof l.item->label))
+                        : l.kind == TL_PORT    ? "p." + std::to_string(l.index)
+                                               : l.name;
+    label.erase(0, std::min(label.find_first_not_of(' '), label.size()));
+    label = label.substr(0, label.find(' '));
+    WIN_DeselectAllWindows();
+    WIN_RunWindowCommand(("NAME.S " + label).c_str());
+}
+
+int TRACE_PrepareLinePopup(WindowRecord* w) {
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v || v->selectedLine < 0 || v->source->origin == 0 || !InstrumentLines(v->source)) return 0;
+    w->buttonMenu = kLinePopup;
+    return 1;
 }

@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "trace/search/search.h"
 #include "trace/timing/timing.h"
 
 // Draw styles of a value chart; Color ORs in 1.
 enum : int { TIMING_POINTS = 0, TIMING_VECTOR = 2, TIMING_STEPS = 0xA, TIMING_IMPULSES = 0x10, TIMING_MINMAX = 4 };
+
+struct TimingFilters {
+    std::vector<SearchTerm> a, b;
+};
 
 struct TimingOptions {
     int tracking = 0;
@@ -21,6 +26,7 @@ struct TimingOptions {
     int log = 0;
     std::uint32_t firstLane = 0;
     int interval = -1;   // -1 none, 0 ATOA, 1 ATOB, 2 BTOA, 3 BTOB
+    TimingFilters filters;
 };
 
 struct TimingArgs {

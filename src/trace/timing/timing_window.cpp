@@ -8,7 +8,9 @@
 
 #include "core/numformat.h"
 #include "core/timing.h"
+#include "expr/genfunc_neighbours.h"
 #include "trace/analysis/statistic.h"
+#include "trace/cts/cts_calls.h"
 #include "trace/perf/perf.h"
 #include "trace/timing/timing.h"
 #include "trace/timing/timing_options.h"
@@ -25,7 +27,7 @@ constexpr std::int64_t kRecordUnits = 256;
 constexpr int kNameEnd = 13;        // a line's name ends this many columns right of the area's edge
 constexpr int kTagWidth = 12;
 constexpr std::uint32_t kRuler0 = 0xC400, kRuler1 = 0xCA00, kHeaderFill = 0xCE10, kTitleFill = 0xCC10;
-constexpr std::uint32_t kStatus = 0xC800, kTag = 0xC500, kMarkerText = 0x0C00;
+constexpr std::uint32_t kStatus = 0xC800, kTag = 0xC500, kWorking = 0xC900, kMarkerText = 0x0C00;
 constexpr int kRulerRow = 0, kTickRow = 1, kStatusRow = 2, kTitleRow = 3;
 constexpr std::uint32_t kAttributeToggle = 0x80;
 
@@ -189,9 +191,9 @@ void PaintNames(WindowRecord* w, const TimingView& v) {
         const int n = first + row;
         if (n > last) continue;
         const TimingLine& l = v.lines[static_cast<std::size_t>(n)];
-        // The trigger-condition pair of the port analyzer, integrator and probe lines would stand
-        // in the first two cells; the recording units here give none.
-        PutAt(w, 0, line, values ? CursorValue(v, l) : "  ", kMarkerText);
+        // The first two cells: the value at the cursor while the window is worked in, else the
+        // trigger condition the line's instrument has set on it.
+        PutAt(w, 0, line, values ? CursorValue(v, l) : TRACE_TimingTriggerMarker(v.source->kind, l), kMarkerText);
         std::string name = l.name.substr(0, kNameEnd - 2);
         PutAt(w, kNameEnd - static_cast<int>(name.size()), line, name, WIN_PLAIN_TEXT);
     }
@@ -312,6 +314,35 @@ bool NextSpan(const TimingView& v, int columns, int* start, int* end) {
     return true;
 }
 
+// A window with /Track goes to the cursor of another trace window: the time another Timing
+// window's cursor was last put to, or the source's current record that a list, a search or a
+// change search chose.
+void FollowOthers(WindowRecord* w, TimingView& v) {
+    if (v.scale == TS_RECORDS) return;
+    TraceSource* s = v.source;
+    std::int64_t time = 0;
+    const WindowRecord* owner = nullptr;
+    const std::int32_t current = *s->currentRecord;
+    const bool record = current != v.followedRecord && current >= *s->firstRecord && current <= *s->lastRecord &&
+                        s->queryState(0) != -1;
+    // Another Timing window's cursor puts both; its time is the exact one.
+    if (TRACE_TrackTime(&time, &owner) && owner != w && time != v.followedTime) {
+        v.cursorRequest = 2;
+        v.requestedTime = time;
+    } else if (record) {
+        v.cursorRequest = 3;
+        v.requestedRecord = current;
+        v.requestedTime = static_cast<std::int64_t>(ReadAt(s, current).time);
+    } else {
+        return;
+    }
+    v.followedRecord = current;
+    v.followedTime = v.requestedTime;
+    w->changeFlags |= WIN_CH_REDRAW | WIN_CH_CURSOR;
+    // A window that follows once has done so.
+    if (v.tracking == 4) v.tracking = 0;
+}
+
 // What the recording held when the body was last painted; another one repaints everything.
 struct Seen {
     std::int32_t first, last;
@@ -345,8 +376,10 @@ std::uint8_t* TRACE_TimingCell(WindowRecord* w, int line, int column) {
 }
 
 int TRACE_CheckTimingWindow(WindowRecord* w) {
-    const TimingView* v = TRACE_TimingViewOf(w);
-    if (v && v->completion != 1) w->changeFlags |= WIN_CH_REDRAW;
+    TimingView* v = TRACE_TimingViewOf(w);
+    if (!v) return 1;
+    if (v->completion != 1) w->changeFlags |= WIN_CH_REDRAW;
+    if (v->tracking) FollowOthers(w, *v);
     return 1;
 }
 
@@ -377,6 +410,11 @@ int TRACE_RedrawTimingWindow(WindowRecord* w) {
     }
     const int pendingBefore = v.pendingZoom;
     ApplyPendingZoom(w, v);
+    // A chart over the trace context waits until the context has gone through the recording.
+    if (v.ctsOption && HasRecords(s) && !CTS_ProcessTrace(s)) {
+        PaintStatus(w, v, " WORKING  ", kWorking);
+        return 3;
+    }
     ApplyCursorRequest(w, v);
     full = full || pendingBefore != v.pendingZoom;
     v.rulerZero = RulerZero(v);
@@ -426,6 +464,9 @@ namespace {
 void Destroyed(WindowRecord* w) {
     g_views.erase(w);
     g_seen.erase(w);
+    const WindowRecord* owner = nullptr;
+    std::int64_t time = 0;
+    if (TRACE_TrackTime(&time, &owner) && owner == w) TRACE_SetTrackTime(nullptr, time);
 }
 
 int Redraw(WindowRecord* w) { return TRACE_RedrawTimingWindow(w) < 0 ? 0 : 1; }
@@ -449,6 +490,13 @@ WindowRecord* TRACE_CreateTimingWindow(TraceSource* s, std::int32_t first, std::
     v.lines = std::move(lines);
     v.tracking = tracking;
     if (value) TRACE_SetUpValueAxis(w, v, chart);
+    v.filters = chart.filters;
+    v.fill = chart.fill;
+    v.cycles = chart.cycles;
+    v.ctsOption = chart.cts;
+    // Filters and durations read the records' marks and fields beyond the lines.
+    constexpr std::uint32_t kLinesOnly = 14, kWholeRecord = 15;
+    v.decodeRequest = chart.kind == CHART_DURATION || v.filters ? kWholeRecord : kLinesOnly;
     v.scale = TRACE_HasTimeStamps(s) ? scale : TS_RECORDS;
     TRACE_ResetZoom(v);
     bool valid = s->queryState(1) != -1 && *s->lastRecord >= *s->firstRecord;
@@ -495,4 +543,41 @@ void TRACE_MarkTimingForUpdate() {
 void TRACE_ResetTimingForTests() {
     g_views.clear();
     g_seen.clear();
+    TRACE_ClearTrackTime();
 }
+
+namespace {
+
+std::map<std::uint32_t, TimingLineHooks> g_lineHooks;
+
+struct TrackState {
+    bool valid = false;
+    std::int64_t time = 0;
+    const WindowRecord* owner = nullptr;
+};
+TrackState g_track;
+
+}  // namespace
+
+void TRACE_SetTimingLineHooks(const TimingLineHooks& hooks) { g_lineHooks[hooks.sourceKind] = hooks; }
+
+std::string TRACE_TimingTriggerMarker(std::uint32_t kind, const TimingLine& line) {
+    static constexpr char kPairs[] = "0011\\_/^xX  ";
+    const auto it = g_lineHooks.find(kind);
+    int marker = it != g_lineHooks.end() && it->second.triggerMarker ? it->second.triggerMarker(line) : TIMING_TRIGGER_NONE;
+    if (marker < TIMING_TRIGGER_LOW || marker > TIMING_TRIGGER_NONE) marker = TIMING_TRIGGER_NONE;
+    return std::string(kPairs + 2 * marker, 2);
+}
+
+void TRACE_SetTrackTime(const WindowRecord* owner, std::int64_t time) {
+    g_track = TrackState{true, time, owner};
+    PAR_Neighbours().trackTime = time;
+}
+
+bool TRACE_TrackTime(std::int64_t* time, const WindowRecord** owner) {
+    *time = g_track.time;
+    *owner = g_track.owner;
+    return g_track.valid;
+}
+
+void TRACE_ClearTrackTime() { g_track = TrackState{}; }

@@ -363,8 +363,10 @@ void PERF_UpdateCommandLocks() {
 
 void PERF_ResetSettings() {
     const int method = Voth() ? PERF_BUSSNOOP : PERF_STOPANDGO;
+    // Off first, while the settings still tell whether the emulator counts for the measurement:
+    // a re-attached emulator would go on counting every instruction for a table that is gone.
+    PERF_SetMode(PERF_OFF, g_perf.method);
     g_perf = PerfSettings{};
-    g_table.reset();
     PERF_SetMode(PERF_OFF, method);
     PERF_UpdateCommandLocks();
 }

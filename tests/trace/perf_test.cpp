@@ -401,6 +401,57 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
     }
 }
 
+// TREE: a row per entry of the function tree, the modules unmeasured; opening a module lists its
+// functions, each measured as its own range; an entry past the 255th shows no range at all.
+TEST_F(Perf, TreeModeListsTheFunctionTreeAndOpensItsEntries) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    ASSERT_EQ(Run("PERF.Mode TREE"), "");
+    EXPECT_EQ(Run("PERF.Sort Ratio"), "##cbf_lockcomm");
+    ASSERT_EQ(Run("PERF.Sort OFF"), "");
+    ASSERT_EQ(Run("PERF.List"), "");
+    WindowRecord* list = WIN_CurrentWindow();
+    ASSERT_TRUE(list && list->windowProc);
+    auto row = [](const std::string& text) {
+        const std::vector<std::string> lines = PERF_ListLines();
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    };
+    // The functions of this program's objects stand under its global module.
+    const int module = row("+ Global");
+    ASSERT_GE(module, 1);
+    EXPECT_EQ(row("_hot"), -1);
+    PerfTable& t = *PERF_Table();
+    EXPECT_FALSE(t.ranges[static_cast<std::size_t>(PERF_TreeRange(t, module - 1))].measured);
+    // A press on the marker opens the module.
+    list->cursorLine = static_cast<std::int16_t>(module);
+    list->cursorColumn = 0;
+    ASSERT_EQ(list->windowProc(list, WIN_MSG_PRESS), 1);
+    const int hot = row("_hot");
+    ASSERT_GT(hot, module);
+    EXPECT_NE(PERF_ListLines()[static_cast<std::size_t>(module)].find("- Global"), std::string::npos);
+    const int range = PERF_TreeRange(t, hot - 1);
+    ASSERT_GT(range, 0);
+    EXPECT_EQ(PERF_FindRange(t, Symbol(program, "_hot")), range);
+    list->cursorLine = static_cast<std::int16_t>(hot);
+    list->cursorColumn = 10;
+    list->windowProc(list, WIN_MSG_PRESS);
+    EXPECT_EQ(PERF_SelectedRange(), range);
+    // A tree of 300 entries: the 255th maps to its range, those after it to none.
+    const SymbolItem* hotItem = SYM_TreeItem(&t.tree, hot - 1);
+    ASSERT_NE(hotItem, nullptr);
+    t.tree.entries.assign(300, SymTreeEntry{hotItem, 2, 0});
+    t.treeBuilt = false;
+    PERF_UpdateTree(t);
+    EXPECT_EQ(t.count, 301);
+    EXPECT_EQ(PERF_TreeRange(t, 254), 255);
+    for (int entry : {255, 299}) EXPECT_EQ(PERF_TreeRange(t, entry), -1) << entry;
+    const std::vector<std::string> lines = PERF_ListLines();
+    ASSERT_EQ(lines.size(), 301u);
+    EXPECT_EQ(lines[300].find('#'), std::string::npos);
+}
+
 TEST_F(Perf, DistributionCountsTheValuesOfAVariable) {
     const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
     ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "sym/sym_tree.h"
 
 struct FormField;
 
@@ -58,6 +59,11 @@ struct PerfTable {
     int lookupCount = 0;
     std::int64_t totalTime = 0, totalPasses = 0;
     std::int32_t gateSamples = 0, gatePasses = 0;
+    // TREE mode: the function tree, whether its ranges are loaded, and per entry the range it
+    // shows in a byte (0 none), so that only the first entries can show theirs.
+    SymbolTree tree;
+    bool treeBuilt = false;
+    std::vector<std::uint8_t> treeRange;
 };
 
 PerfSettings& PERF_Settings();
@@ -83,6 +89,11 @@ void PERF_BuildLookup(PerfTable& t);
 int PERF_FindRange(const PerfTable& t, std::uint32_t address);
 int PERF_AddValueRange(PerfTable& t, std::uint32_t value);
 void PERF_SortRanges(PerfTable& t);
+// TREE mode: the tree built over the address window, its ranges loaded when it changed or was
+// never loaded; each entry a range ("(other)" first), the modules unmeasured.
+void PERF_UpdateTree(PerfTable& t);
+// The range a tree entry shows; -1 for none.
+int PERF_TreeRange(const PerfTable& t, int entry);
 
 // ---- Sampling ------------------------------------------------------------------------------
 void PERF_ResetMeasurement();

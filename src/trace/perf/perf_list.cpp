@@ -169,12 +169,30 @@ int Check(WindowRecord* w) {
 
 void Destroyed(WindowRecord*) {}
 
-// A press selects the row's range (the header is row 0).
+// The range a row shows (the header is row 0); -1 for none.
+int RowRange(const PerfTable& t, int line) {
+    const int position = line - 1;
+    if (PERF_Settings().mode == PERF_TREE) return PERF_TreeRange(t, position);
+    return position >= 0 && position < t.count ? t.order[static_cast<std::size_t>(position)] : -1;
+}
+
+// A press selects the row's range; in TREE mode a press on an entry's open marker, or a double
+// click on the entry, opens or closes it, and the ranges of the new tree are loaded.
 int ListProc(WindowRecord* w, int message) {
-    const PerfTable* t = PERF_Table();
-    if (message != WIN_MSG_PRESS || !t) return 0;
-    const int position = w->cursorLine - 1;
-    PERF_SelectRange(position >= 0 && position < t->count ? t->order[static_cast<std::size_t>(position)] : -1);
+    PerfTable* t = PERF_Table();
+    if ((message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE) || !t) return 0;
+    const int entry = w->cursorLine - 1;
+    if (PERF_Settings().mode == PERF_TREE && entry >= 0 && entry < static_cast<int>(t->tree.entries.size())) {
+        int marker = 0;
+        SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(entry)], ColumnOf(COL_NAME).width - 1, &marker);
+        const bool onMarker = !g_columns.empty() && g_columns[0] == COL_NAME && (w->cursorColumn == marker || w->cursorColumn == marker + 1);
+        if (message == WIN_MSG_DOUBLE || onMarker) {
+            SYM_TreeToggle(&t->tree, entry);
+            t->treeBuilt = false;
+            w->changeFlags |= WIN_CH_REDRAW;
+        }
+    }
+    PERF_SelectRange(RowRange(*t, w->cursorLine));
     return 1;
 }
 
@@ -184,8 +202,23 @@ std::vector<std::string> PERF_ListLines() {
     std::vector<std::string> out, cells;
     for (int code : g_columns) cells.push_back(ColumnOf(code).header);
     out.push_back(Row(cells));
-    const PerfTable* t = PERF_Table();
+    PerfTable* t = PERF_Table();
     if (!t) return out;
+    if (PERF_Settings().mode == PERF_TREE) {
+        PERF_UpdateTree(*t);
+        // A row per tree entry, its name indented under its module; an entry whose range did not
+        // fit shows only its name.
+        for (int k = 0; k < static_cast<int>(t->tree.entries.size()); ++k) {
+            const int i = PERF_TreeRange(*t, k);
+            cells.clear();
+            for (int code : g_columns) {
+                if (code == COL_NAME) cells.push_back(SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(k)], ColumnOf(code).width - 1, nullptr));
+                else cells.push_back(i < 0 ? "" : Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
+            }
+            out.push_back(Row(cells));
+        }
+        return out;
+    }
     for (int k = 0; k < t->count; ++k) {
         const int i = t->order[static_cast<std::size_t>(k)];
         cells.clear();

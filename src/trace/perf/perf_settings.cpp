@@ -38,7 +38,7 @@ CommandEntry kModes[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "OFF", nullptr, "   OFF   ", PERF_OFF, ModeValue, nullptr},
     {K, "P", "PROGRAM", " Program ", PERF_PROGRAM, ModeValue, nullptr},
-    {K | CMD_LOCKED, "TREE", nullptr, "  TREE   ", PERF_TREE, ModeValue, nullptr},
+    {K, "TREE", nullptr, "  TREE   ", PERF_TREE, ModeValue, nullptr},
     {K, "LINE", nullptr, "  LINE   ", PERF_LINE, ModeValue, nullptr},
     {K, "F", "FUNCTION", "Function ", PERF_FUNCTION, ModeValue, nullptr},
     {K, "M", "MODULE", " Module  ", PERF_MODULE, ModeValue, nullptr},
@@ -327,6 +327,9 @@ void PERF_SetMode(int mode, int method) {
     p.kind = RangeMode(mode) || mode == PERF_PROGRAM ? 1 : mode;
     PERF_ClearRanges(*g_table);
     PERF_ResetMeasurement();
+    SYM_TreeInit(&g_table->tree, 0);
+    g_table->treeBuilt = false;
+    g_table->treeRange.clear();
     if (mode == PERF_PROGRAM) PERF_RecompileStored();
     else PERF_BuildRanges();
     p.scan = RangeMode(mode) && p.sort != PERF_SORT_OFF && g_table->count > g_table->capacity - 1;

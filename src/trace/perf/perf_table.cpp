@@ -267,6 +267,33 @@ int PERF_AddValueRange(PerfTable& t, std::uint32_t value) {
     return i;
 }
 
+void PERF_UpdateTree(PerfTable& t) {
+    const PerfSettings& p = PERF_Settings();
+    if (!SYM_TreeBuild(&t.tree, p.windowStart, p.windowEnd) && t.treeBuilt) return;
+    PERF_ClearRanges(t);
+    t.treeRange.assign(t.tree.entries.size(), 0);
+    for (std::size_t k = 0; k < t.tree.entries.size(); ++k) {
+        if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) break;
+        std::uint32_t start = 0, end = 0, access = 0;
+        SYM_TreeEntryRange(&t.tree, static_cast<int>(k), &start, &end, &access);
+        char name[4096] = {};
+        SYM_FormatAddressSymbol(name, start);
+        // A module holds the functions listed under it: it is no range of its own.
+        PERF_AddRange(t, t.count, start, end, name, "", t.tree.entries[k].level != 1);
+        if (t.count <= 0xFF) t.treeRange[k] = static_cast<std::uint8_t>(t.count);
+        ++t.count;
+    }
+    t.treeBuilt = true;
+    PERF_ResetMeasurement();
+    PERF_BuildLookup(t);
+}
+
+int PERF_TreeRange(const PerfTable& t, int entry) {
+    if (entry < 0 || entry >= static_cast<int>(t.treeRange.size())) return -1;
+    const int r = t.treeRange[static_cast<std::size_t>(entry)];
+    return r ? r : -1;
+}
+
 void PERF_SortRanges(PerfTable& t) {
     const int sort = PERF_Settings().sort;
     if (sort == PERF_SORT_OFF) return;

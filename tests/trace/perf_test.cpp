@@ -19,6 +19,10 @@
 #include "trace/perf/perf.h"
 #include "trace_fixture.h"
 #include "trace/state_window.h"
+#include "core/help/help.h"
+#include "win/compile_entry.h"
+#include "win/edit_buffer.h"
+#include "win/editor.h"
 #include "win/form.h"
 #include "win/guievent.h"
 #include "win/window.h"
@@ -522,6 +526,43 @@ TEST_F(Perf, ProgramLinesCompileIntoRangesAndToProgramGivesThemBack) {
         EXPECT_EQ(PERF_Settings().mode, PERF_S1000);
         EXPECT_EQ(PERF_Table()->count, before);
     }
+    // An overlap names the line and the number of the line it overlaps.
+    EXPECT_EQ(compile("; first\n0x1000--0x10FF\n\n0x10F0--0x1100 // again\n"), "##PERF_OVL_AR");
+    EXPECT_EQ(EDIT_LastCompileError().line, 3);
+    EXPECT_STREQ(HELP_InsertedString(HELP_PARAMETER_STRING), "0x10F0--0x1100");
+    EXPECT_STREQ(HELP_InsertedString(HELP_PARAMETER_STRING + 1), "  2");
+}
+
+// PERF.Program edits the program: the editor's Compile measures its ranges, an error marks its
+// line and changes nothing; opened again it shows the program measured, which ReProgram
+// compiles as edited.
+TEST_F(Perf, TheProgramEditorCompilesItsTextAndMarksTheLineOfAnError) {
+    const std::string file = "/tmp/zq7-perf-edit-" + std::to_string(::getpid()) + ".ps";
+    std::ofstream(file) << "0x1000--0x10FF\n";
+    ASSERT_EQ(Run("PERF.Program " + file), "");
+    WindowRecord* w = WIN_CurrentWindow();
+    EditBuffer* b = EDIT_WindowBuffer(w);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(EDIT_CompileBuffer(), 1);
+    EXPECT_EQ(PERF_Settings().mode, PERF_PROGRAM);
+    EXPECT_EQ(PERF_ProgramFile(), file);
+    EXPECT_EQ(PERF_Table()->count, 2);
+    EDIT_SetBufferText(b, "0x1000--0x10FF\n0x2000--0x20FF\n0x3000\n");
+    WIN_SetCurrentWindow(w);
+    EXPECT_EQ(EDIT_CompileBuffer(), 0);
+    EXPECT_STREQ(EDIT_LastCompileError().key, "##PERF_ADR_FAT");
+    EXPECT_EQ(w->cursorLine, 2);
+    EXPECT_EQ(PERF_Table()->count, 2);
+    EXPECT_EQ(PERF_ProgramFile(), "");
+    // The buffer's text, not the file's, is what ReProgram compiles.
+    EDIT_SetBufferText(b, "0x1000--0x10FF\n0x2000--0x20FF\n");
+    ASSERT_EQ(Run("PERF.ReProgram " + file), "");
+    EXPECT_EQ(PERF_Table()->count, 3);
+    EXPECT_EQ(PERF_ProgramFile(), file);
+    ASSERT_EQ(Run("PERF.Program"), "");
+    EXPECT_EQ(EDIT_WindowBuffer(WIN_CurrentWindow()), b);
+    EXPECT_EQ(PERF_ProgramEditor()->fileKind, 0x70Bu);
+    std::remove(file.c_str());
 }
 
 #ifdef ZQ7_E2E_PROGRAMS
@@ -559,8 +600,13 @@ TEST_F(Perf, ToProgramWritesTheRangesOfEachListModeAndTheirCompileGivesThemBack)
         EXPECT_TRUE(named) << PERF_RangesAsProgram();
         ASSERT_GE(measured.size(), 1u);
         EXPECT_NE(PERF_RangesAsProgram().find(c.text), std::string::npos) << PERF_RangesAsProgram();
-        ASSERT_EQ(Run("PERF.ToProgram"), "") << PERF_RangesAsProgram();
+        const std::string written = PERF_RangesAsProgram();
+        ASSERT_EQ(Run("PERF.ToProgram"), "") << written;
         EXPECT_EQ(PERF_Settings().mode, PERF_PROGRAM);
+        // The program compiled is the internal buffer the editor opens on.
+        EXPECT_EQ(PERF_ProgramFile(), "(perf).ps");
+        ASSERT_NE(EDIT_FindBuffer("(perf).ps"), nullptr);
+        EXPECT_EQ(EDIT_FindBuffer("(perf).ps")->text, written);
         t = PERF_Table();
         std::vector<std::pair<std::uint32_t, std::uint32_t>> compiled;
         for (int i = 1; i < t->count; ++i) compiled.emplace_back(t->ranges[static_cast<std::size_t>(i)].start, t->ranges[static_cast<std::size_t>(i)].end);
@@ -568,6 +614,14 @@ TEST_F(Perf, ToProgramWritesTheRangesOfEachListModeAndTheirCompileGivesThemBack)
         // ToProgram needs ranges of the symbols or segments.
         EXPECT_EQ(Run("PERF.ToProgram"), "##cbf_lockcomm");
     }
+    // A function followed by a comment is named by the function alone.
+    const std::string file = "/tmp/zq7-perf-named-" + std::to_string(::getpid()) + ".ps";
+    std::ofstream(file) << "_hot ; the hot one\n";
+    ASSERT_EQ(Run("PERF.ReProgram " + file), "");
+    std::remove(file.c_str());
+    ASSERT_EQ(PERF_Table()->count, 2);
+    EXPECT_EQ(PERF_Table()->ranges[1].name, "_hot");
+    EXPECT_EQ(PERF_FindRange(*PERF_Table(), Symbol(program, "_hot")), 1);
 }
 #endif
 

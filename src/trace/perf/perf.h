@@ -125,7 +125,7 @@ void PERF_ReadSnoopCounters(PerfTable& t, std::int64_t elapsedMicroseconds);
 // ---- Program -------------------------------------------------------------------------------
 // Compiles a performance program (one address range or symbol per line, ";" and "//" comments)
 // into the ranges of Program mode; pass-1 errors leave the table as it was.
-void PERF_CompileProgram(const std::string& text, const std::string& file);
+void PERF_CompileProgram(const std::string& text, std::string file);
 // The ranges shown, one path (or name) a line, as a program.
 std::string PERF_RangesAsProgram();
 const std::string& PERF_ProgramFile();
@@ -133,6 +133,9 @@ void PERF_ForgetProgram();
 // Program mode selected again (a new method, say): the stored program gives the ranges again.
 void PERF_RecompileStored();
 int PERF_CompileCommand(CommandValue toProgram);
+// PERF.Program: the program editor, on the program measured now when there is one.
+int PERF_OpenProgram(CommandValue);
+const struct EditorDescriptor* PERF_ProgramEditor();
 
 // ---- Windows -------------------------------------------------------------------------------
 int PERF_ListCommand(CommandValue);

@@ -259,6 +259,7 @@ CommandEntry kGroup[] = {
     {S, "V", "VIEW", "  View   ", 0, PERF_ViewCommand, "EMU:PERF.V"},
     {S, "PRO", "PROFILE", " PROfile ", PROF_PERF, PROF_Command, "emu:perf.pro"},
     {S, "I", "INIT", "  Init   ", 0, InitCommand, "EMU:PERF.I"},
+    {S, "P", "PROGRAM", " Program ", 0, PERF_OpenProgram, "EMU:PERF.P"},
     {S, "RP", "REPROGRAM", "ReProgram", 0, PERF_CompileCommand, "EMU:PERF.RP"},
     {S, "TP", "TOPROGRAM", "ToProgram", 1, PERF_CompileCommand, "EMU:PERF.TP"},
     {S, "M", "MODE", "  Mode   ", 0, ModeCommand, "EMU:PERF.M"},

@@ -10,6 +10,7 @@
 #include "sym/sym_tree.h"
 
 struct FormField;
+struct WindowRecord;
 
 // Modes: bit 0x10 the ranges of the symbol database or of address segments, bit 0x20 the values
 // of a memory location.
@@ -139,6 +140,13 @@ const struct EditorDescriptor* PERF_ProgramEditor();
 
 // ---- Windows -------------------------------------------------------------------------------
 int PERF_ListCommand(CommandValue);
+// PERF.LISTCONFIG: the columns of the list the list-config dialog configures.
+int PERF_ListConfigCommand(CommandValue);
+void PERF_OpenListConfig(WindowRecord* list);
+// The goto dialog of a list: an address run as D.GOTO, which the list then shows in its middle.
+void PERF_OpenGotoDialog(WindowRecord* list);
+bool PERF_GotoDialogOpen();
+void PERF_ListGotoDialogOpened(const WindowRecord* list);
 std::vector<std::string> PERF_ListLines();
 // The list's column codes (1 name ... 16 break), at most 120.
 const std::vector<int>& PERF_ListColumns();

@@ -1,19 +1,26 @@
 // PERF.List: the ranges in display order with their ratios and a bar on a logarithmic scale; the
-// window drives the measurement at each check while it is open.
+// window drives the measurement at each check while it is open, follows the debugger's track
+// address with /Track or while its goto dialog is open, and offers its columns to the list-config
+// dialog (PERF.LISTCONFIG).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "core/args.h"
 #include "core/cmd.h"
 #include "core/error.h"
 #include "core/numformat.h"
+#include "debug/address.h"
+#include "debug/popup.h"
 #include "link/backend.h"
+#include "trace/analysis/list_config.h"
 #include "trace/list.h"
 #include "trace/perf/perf.h"
 #include "win/output.h"
 #include "win/guievent.h"
 #include "win/window.h"
+#include "win/winmgr.h"
 
 namespace {
 
@@ -45,6 +52,12 @@ const Column kColumns[COL_COUNT] = {
 
 const Column& ColumnOf(int code) { return kColumns[code > 0 && code < COL_COUNT ? code : 0]; }
 
+// The columns as the list-config dialog names them, by code.
+const char* const kColumnNames[COL_COUNT] = {
+    "", "Name", "TIme", "WatchTIme", "AVeRage", "DAVeRage", "Ratio", "DRatio", "BAR.LOG", "BAR.LIN", "DBAR.LOG", "DBAR.LIN",
+    "Passes", "Entrys", "Hits", "Address", "Break",
+};
+
 constexpr std::uint32_t K = CMD_KEYWORD;
 CommandEntry kColumnWords[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
@@ -61,6 +74,11 @@ CommandEntry kColumnWords[] = {
     {K, "BAR", nullptr, "   BAR   ", COL_BAR, nullptr, nullptr},
     {K, "DBAR", nullptr, "  DBAR   ", COL_DBAR, nullptr, nullptr},
     {K, "LOG", nullptr, "   LOG   ", COL_LOG, nullptr, nullptr},
+    // The list-config dialog's names of a bar with its scale.
+    {K, "BAR.LOG", nullptr, " BAR.LOG ", COL_BAR, nullptr, nullptr},
+    {K, "BAR.LIN", nullptr, " BAR.LIN ", COL_BAR_LIN, nullptr, nullptr},
+    {K, "DBAR.LOG", nullptr, "DBAR.LOG ", COL_DBAR, nullptr, nullptr},
+    {K, "DBAR.LIN", nullptr, "DBAR.LIN ", COL_DBAR_LIN, nullptr, nullptr},
     {K, "LIN", "LINEAR", " LINear  ", COL_LIN, nullptr, nullptr},
     {K | CMD_LOCKED, "P", "PASSES", " Passes  ", COL_PASSES, nullptr, nullptr},
     {K | CMD_LOCKED, "E", "ENTRYS", " Entrys  ", COL_ENTRYS, nullptr, nullptr},
@@ -70,8 +88,11 @@ CommandEntry kColumnWords[] = {
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 
-// Accepted; the list does not follow the track address yet.
-int TrackOption(CommandValue) { return 1; }
+bool g_trackRead = false;
+int TrackOption(CommandValue) {
+    g_trackRead = true;
+    return 1;
+}
 const CommandEntry kListOptions[] = {
     {CMD_HEADER, nullptr, nullptr, "  [ok]   ", 0, nullptr, "_cbf_entryok"},
     {K, "T", "TRACK", "  Track  ", 0, TrackOption, nullptr},
@@ -150,8 +171,42 @@ std::string Row(const std::vector<std::string>& cells) {
     return out;
 }
 
+// A list window: whether it follows the track address, and the address it is to show.
+struct ListWindow {
+    bool track = false, pending = false, tracked = false;
+    std::uint32_t address = 0, lastTrack = 0;
+};
+std::map<const WindowRecord*, ListWindow> g_lists;
+const WindowRecord* g_gotoList = nullptr;   // the list whose goto dialog is open
+
+// The range a row shows (the header is row 0); -1 for none.
+int RowRange(const PerfTable& t, int line) {
+    const int position = line - 1;
+    if (PERF_Settings().mode == PERF_TREE) return PERF_TreeRange(t, position);
+    return position >= 0 && position < t.count ? t.order[static_cast<std::size_t>(position)] : -1;
+}
+
+// The first row whose measured range holds the address; -1 none.
+int RowOfAddress(const PerfTable& t, int rows, std::uint32_t address) {
+    for (int line = 1; line < rows; ++line) {
+        const int i = RowRange(t, line);
+        const PerfRange* r = i > 0 ? &t.ranges[static_cast<std::size_t>(i)] : nullptr;
+        if (r && r->measured && r->start <= address && address <= r->end) return line;
+    }
+    return -1;
+}
+
 int Redraw(WindowRecord* w) {
     const std::vector<std::string> lines = PERF_ListLines();
+    ListWindow& l = g_lists[w];
+    if (l.pending && PERF_Table()) {
+        // The row of the address goes to the middle of the view, the cursor on it.
+        l.pending = false;
+        if (const int row = RowOfAddress(*PERF_Table(), static_cast<int>(lines.size()), l.address); row > 0) {
+            w->cursorLine = static_cast<std::int16_t>(row);
+            w->scrollLine = std::max(0, row - std::max(0, w->geometry.height - w->geometry.headerLines) / 2);
+        }
+    }
     WIN_SelectOutputArea(3);
     WIN_ClearArea();
     for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < w->bufferLines; ++i) {
@@ -162,27 +217,101 @@ int Redraw(WindowRecord* w) {
     return 1;
 }
 
+bool GotoDialogOf(const WindowRecord* w) { return g_gotoList == w && PERF_GotoDialogOpen(); }
+
 int Check(WindowRecord* w) {
     if (PERF_Update()) w->changeFlags |= WIN_CH_REDRAW;
+    // A new track address of another window, or the goto dialog's, is the address to show.
+    ListWindow& l = g_lists[w];
+    AddressValue a{};
+    if (((l.track && WIN_ActiveWindow() != w) || GotoDialogOf(w)) && EMU_TrackProgramAddress(&a) &&
+        (!l.tracked || a.offset != l.lastTrack)) {
+        l.tracked = l.pending = true;
+        l.lastTrack = l.address = a.offset;
+        w->changeFlags |= WIN_CH_REDRAW;
+    }
     return 1;
 }
 
-void Destroyed(WindowRecord*) {}
-
-// The range a row shows (the header is row 0); -1 for none.
-int RowRange(const PerfTable& t, int line) {
-    const int position = line - 1;
-    if (PERF_Settings().mode == PERF_TREE) return PERF_TreeRange(t, position);
-    return position >= 0 && position < t.count ? t.order[static_cast<std::size_t>(position)] : -1;
+void Destroyed(WindowRecord* w) {
+    g_lists.erase(w);
+    TRACE_ForgetListConfigOwner(w);
 }
 
-// A press selects the row's range; in TREE mode a press on an entry's open marker, or a double
-// click on the entry, opens or closes it, and the ranges of the new tree are loaded.
+// The text that names a range in a command: its path or name, or where ranges are no symbols,
+// its start address.
+std::string RangeWord(const PerfRange& r) {
+    const int mode = PERF_Settings().mode;
+    if (mode == PERF_LEVEL || mode == PERF_FLAGS || mode == PERF_LABEL || (mode & PERF_VALUE_MODES)) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%X", r.start);
+        return text;
+    }
+    return r.path.empty() ? r.name : r.path;
+}
+
+enum : int { MENU_SETUP, MENU_CONFIG, MENU_GOTO, MENU_ALL, MENU_VIEW, MENU_PROFILE, MENU_INIT, MENU_OFF, MENU_ROW_VIEW, MENU_ROW_PROFILE };
+
+int MenuAction(CommandValue action) {
+    WindowRecord* w = WIN_CurrentWindow();
+    const PerfTable* t = PERF_Table();
+    const int selected = PERF_SelectedRange();
+    const PerfRange* row = t && selected >= 0 && selected < t->count ? &t->ranges[static_cast<std::size_t>(selected)] : nullptr;
+    std::string command;
+    switch (action) {
+        case MENU_SETUP: command = "PERF"; break;
+        case MENU_CONFIG: PERF_OpenListConfig(w); return 1;
+        case MENU_GOTO: PERF_OpenGotoDialog(w); return 1;
+        case MENU_ALL: command = "PERF.List ALL"; break;
+        case MENU_VIEW: command = "PERF.View /Track"; break;
+        case MENU_PROFILE: {
+            // The first three measured ranges in list order.
+            command = "PERF.PROfile";
+            for (int k = 0, n = 0; t && k < t->count && n < 3; ++k) {
+                const PerfRange& r = t->ranges[static_cast<std::size_t>(t->order[static_cast<std::size_t>(k)])];
+                if (t->order[static_cast<std::size_t>(k)] == 0 || !r.measured) continue;
+                command += " " + RangeWord(r);
+                ++n;
+            }
+            break;
+        }
+        case MENU_INIT: command = "PERF.INIT"; break;
+        case MENU_OFF: command = "PERF.MODE OFF"; break;
+        case MENU_ROW_VIEW: case MENU_ROW_PROFILE:
+            if (!row) return 1;
+            command = (action == MENU_ROW_VIEW ? "PERF.View " : "PERF.PROfile ") + RangeWord(*row);
+            break;
+        default: return 0;
+    }
+    WIN_RunWindowCommand(command.c_str());
+    return 1;
+}
+
+#define PM_ENTRY(label, action) {CMD_SOFTKEY, "", "", "         ", action, MenuAction, label}
+const CommandEntry kWindowMenu[] = {
+    PM_ENTRY("[:pconfig]Setup...", MENU_SETUP), PM_ENTRY("[:wconfig]Config...", MENU_CONFIG),
+    PM_ENTRY("[:jumpto]Goto...", MENU_GOTO),    PM_ENTRY("[:pperf]List all", MENU_ALL),
+    PM_ENTRY("[:aview]View", MENU_VIEW),        PM_ENTRY("[:aprofile]Profile", MENU_PROFILE),
+    PM_ENTRY("[:init]Init", MENU_INIT),         PM_ENTRY("[:off]Off", MENU_OFF),
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+const CommandEntry kRowMenu[] = {
+    PM_ENTRY("[:aview]View", MENU_ROW_VIEW), PM_ENTRY("[:aprofile]Profile", MENU_ROW_PROFILE),
+    PM_ENTRY("[:pperf]List all", MENU_ALL),  {CMD_SOFTKEY, "", "", "         ", 0, nullptr, ""},
+    {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
+};
+#undef PM_ENTRY
+std::vector<CommandEntry> g_rowMenu;   // the row menu and the debugger's address menu behind it
+
+// A press selects the row's range, its start the address the debugger's pop-up acts on; in TREE
+// mode a press on an entry's open marker, or a double click on the entry, opens or closes it, and
+// the ranges of the new tree are loaded. A double click on another row lists its code.
 int ListProc(WindowRecord* w, int message) {
     PerfTable* t = PERF_Table();
     if ((message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE) || !t) return 0;
+    const bool tree = PERF_Settings().mode == PERF_TREE;
     const int entry = w->cursorLine - 1;
-    if (PERF_Settings().mode == PERF_TREE && entry >= 0 && entry < static_cast<int>(t->tree.entries.size())) {
+    if (tree && entry >= 0 && entry < static_cast<int>(t->tree.entries.size())) {
         int marker = 0;
         SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(entry)], ColumnOf(COL_NAME).width - 1, &marker);
         const bool onMarker = !g_columns.empty() && g_columns[0] == COL_NAME && (w->cursorColumn == marker || w->cursorColumn == marker + 1);
@@ -192,7 +321,22 @@ int ListProc(WindowRecord* w, int message) {
             w->changeFlags |= WIN_CH_REDRAW;
         }
     }
-    PERF_SelectRange(RowRange(*t, w->cursorLine));
+    const int range = RowRange(*t, w->cursorLine);
+    PERF_SelectRange(range);
+    const PerfRange* r = range > 0 ? &t->ranges[static_cast<std::size_t>(range)] : nullptr;
+    const bool program = PERF_Settings().kind == 1;
+    if (r && r->measured && program) {
+        AddressValue a{r->start, 0};
+        EMU_ApplyProgramClass(&a);
+        EMU_SelectPopupAddress(a);
+        if (message == WIN_MSG_DOUBLE && !tree) {
+            char command[32];
+            std::snprintf(command, sizeof command, "d.l P:0x%X", r->start);
+            WIN_RunWindowCommand(command);
+        }
+    } else {
+        EMU_ClearPopupSelection();
+    }
     return 1;
 }
 
@@ -230,7 +374,11 @@ std::vector<std::string> PERF_ListLines() {
 
 const std::vector<int>& PERF_ListColumns() { return g_columns; }
 
-void PERF_ResetListForTests() { g_columns = kDefault; }
+void PERF_ResetListForTests() {
+    g_columns = kDefault;
+    g_lists.clear();
+    g_gotoList = nullptr;
+}
 
 void PERF_ParseColumns() {
     std::vector<int> columns;
@@ -254,6 +402,7 @@ void PERF_ParseColumns() {
             default: Append(columns, {code}); break;
         }
     }
+    g_trackRead = false;
     CBF_ReadSlashOptions(kListOptions);
     CBF_EndOfArguments();
     if (!CBF_ExecuteMode()) return;
@@ -265,7 +414,46 @@ int PERF_ListCommand(CommandValue) {
     if (!CBF_ExecuteMode()) return 0;
     int width = 0;
     for (int code : g_columns) width += ColumnOf(code).width;
-    if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", 0, 0, std::min(width, kWidestWindow), Redraw, Destroyed))
+    if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", 0, 0, std::min(width, kWidestWindow), Redraw, Destroyed, kWindowMenu)) {
         w->checkProc = Check, w->windowProc = ListProc;
+        w->localMenu = EMU_MenuWithAddressPopup(kRowMenu, g_rowMenu);
+        g_lists[w] = ListWindow{.track = g_trackRead};
+    }
     return 1;
 }
+
+namespace {
+
+std::vector<std::string> ColumnNames(const std::vector<int>& codes) {
+    std::vector<std::string> out;
+    for (int c : codes)
+        if (c > 0 && c < COL_COUNT) out.push_back(kColumnNames[c]);
+    return out;
+}
+
+const ListConfigSubject kListConfig = {
+    "Perf List Config", "PERF.LISTCONFIG ",
+    [](const void*) { return ColumnNames(g_columns); },
+    [](const void*) {
+        std::vector<int> all;
+        for (int c = COL_NAME; c < COL_COUNT; ++c) all.push_back(c);
+        return ColumnNames(all);
+    },
+};
+
+}  // namespace
+
+void PERF_OpenListConfig(WindowRecord* list) { TRACE_OpenListConfig(&kListConfig, list); }
+
+int PERF_ListConfigCommand(CommandValue) {
+    PERF_ParseColumns();
+    if (!CBF_ExecuteMode()) return 0;
+    // The window the dialog configures shows the new columns from its header on.
+    if (const void* list = TRACE_ListConfigOwner(&kListConfig)) {
+        TRACE_FillListConfigLists();
+        static_cast<WindowRecord*>(const_cast<void*>(list))->changeFlags |= WIN_CH_REDRAW;
+    }
+    return 1;
+}
+
+void PERF_ListGotoDialogOpened(const WindowRecord* list) { g_gotoList = list; }

@@ -275,6 +275,7 @@ CommandEntry kGroup[] = {
     {S, "SA", "SNOOPADDRESS", "SnoopAddress", 0, SnoopAddressCommand, "EMU:PERF.SA"},
     {S, "SS", "SNOOPSIZE", "SnoopSize", 0, SizeCommand, "EMU:PERF.SS"},
     {S, "RES", "RESET", "  RESet  ", 0, ResetCommand, "EMU:PERF.RES"},
+    {S, "LISTCONFIG", nullptr, "         ", 0, PERF_ListConfigCommand, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -2,6 +2,7 @@
 // the gates' arithmetic and the counter replies; and a measurement of a running program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "debug/go.h"
+#include "debug/task_hooks.h"
+#include "trace/analysis/task_states.h"
 #include "debug/runcond_hooks.h"
 #include "link/emu_state.h"
 #include "link/pcsnoop_coding.h"
@@ -475,6 +478,67 @@ TEST_F(Perf, DistributionCountsTheValuesOfAVariable) {
     EXPECT_EQ(t.ranges[0].name, "(other)");
     EXPECT_EQ(t.ranges[1].name.substr(0, 2), "0x");
     for (int i = 2; i < t.count; ++i) EXPECT_NE(t.ranges[static_cast<std::size_t>(i)].name, t.ranges[1].name) << i;
+}
+// VarState: the values of the variable at the snoop address, each named as its type shows it.
+TEST_F(Perf, VarStateNamesTheValuesByTheVariablesType) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    ASSERT_EQ(Run("PERF.SnoopAddress _sink"), "");
+    ASSERT_EQ(Run("PERF.Mode VarState"), "");
+    ASSERT_EQ(Run("PERF.Gate 100ms"), "");
+    ASSERT_EQ(Run("Register.Set PC _start"), "");
+    ASSERT_EQ(Run("Go"), "");
+    for (int i = 0; i < 60; ++i) PERF_Update();
+    ASSERT_EQ(Run("Break"), "");
+    // The int's size, its values in signed decimal.
+    EXPECT_EQ(PERF_Settings().valueSize, 2u);
+    const PerfTable& t = *PERF_Table();
+    ASSERT_GT(t.count, 3);
+    for (int i = 1; i < t.count; ++i) {
+        const PerfRange& r = t.ranges[static_cast<std::size_t>(i)];
+        EXPECT_EQ(r.name, std::to_string(static_cast<std::int16_t>(r.start))) << i;
+    }
+}
+
+// TASK: a range per task that task awareness knows, sampled at its current-task word.
+TEST_F(Perf, TaskModeCountsTheCurrentTaskWord) {
+    const std::string program = std::string(ZQ7_E2E_PROGRAMS) + "/hotcold-h8300s";
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    TraceTaskHooks& trace = TRACE_TaskHooks();
+    EmuTaskHooks& emu = EMU_TaskHooks();
+    const TraceTaskHooks savedTrace = trace;
+    const EmuTaskHooks savedEmu = emu;
+    trace.taskIds = [](std::uint32_t* ids, int max) {
+        const std::uint32_t known[] = {3, 7};
+        const int n = std::min(max, 2);
+        std::copy(known, known + n, ids);
+        return n;
+    };
+    trace.taskName = [](std::uint32_t task, char* buffer, int size) { std::snprintf(buffer, static_cast<std::size_t>(size), "%s", task == 7 ? "work" : "idle"); };
+    emu.getMagic = [](AddressValue* a) {
+        *a = AddressValue{0x1000, ACCESS_D};
+        return 1;
+    };
+    ASSERT_EQ(Run("Data.Set D:0x1000 %Byte 7"), "");
+    ASSERT_EQ(Run("PERF.SnoopAddress _sink"), "");
+    ASSERT_EQ(Run("PERF.Mode TASK"), "");
+    ASSERT_EQ(Run("PERF.Gate 100ms"), "");
+    const PerfTable& t = *PERF_Table();
+    ASSERT_EQ(t.count, 3);
+    EXPECT_EQ(t.ranges[1].name, "idle");
+    EXPECT_EQ(t.ranges[2].name, "work");
+    EXPECT_EQ(PERF_Settings().valueAddress, 0x1000u);
+    ASSERT_EQ(Run("Register.Set PC _start"), "");
+    ASSERT_EQ(Run("Go"), "");
+    for (int i = 0; i < 60; ++i) PERF_Update();
+    ASSERT_EQ(Run("Break"), "");
+    trace = savedTrace;
+    emu = savedEmu;
+    // Every sample read the task word, not the snoop address; no value got a range of its own.
+    EXPECT_EQ(t.count, 3);
+    EXPECT_GT(t.ranges[2].passes, 10);
+    EXPECT_EQ(t.ranges[2].ratio, 100000);
+    EXPECT_EQ(t.ranges[1].passes + t.ranges[0].passes, 0);
 }
 #endif
 

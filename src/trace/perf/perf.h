@@ -32,6 +32,10 @@ struct PerfSettings {
     std::uint32_t gate = 1000;   // milliseconds
     std::uint32_t windowStart = 0, windowEnd = 0xFFFFFFFFu;
     std::uint32_t snoopAddress = 0, snoopSize = 1;
+    // The location the value modes sample: the snoop location, or the current task's; in VarState
+    // the type of the variable there (null none).
+    std::uint32_t valueAddress = 0, valueSize = 1;
+    struct HllType* valueType = nullptr;
     std::uint32_t segmentSize = 1;
     bool traceInUse = false;
 };

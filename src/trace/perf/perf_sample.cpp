@@ -11,6 +11,9 @@
 #include "link/target.h"
 #include "sim/memmap.h"
 #include "sim/trace_rings.h"
+#include "hll/hll_frame.h"
+#include "hll/hll_value.h"
+#include "sym/sym.h"
 #include "trace/perf/perf.h"
 #include "trace/source.h"
 #include "views/data/pattern.h"
@@ -122,7 +125,7 @@ bool SampleAnalyzer(PerfTable& t) {
             Count(t, PERF_FindRange(t, r.address));
             return true;
         }
-        if (ValueMode() && (r.cycleClass == SIM_DATA_WRITE || r.cycleClass == SIM_MODEL_WRITE) && r.address == p.snoopAddress) {
+        if (ValueMode() && (r.cycleClass == SIM_DATA_WRITE || r.cycleClass == SIM_MODEL_WRITE) && r.address == p.valueAddress) {
             Count(t, ValueRange(t, LaneValue(r)));
             return true;
         }
@@ -130,13 +133,15 @@ bool SampleAnalyzer(PerfTable& t) {
     return false;
 }
 
-// The value at the snooped location, most significant byte first; false when it cannot be read.
+// The value at the sampled location, most significant byte first; false when it cannot be read.
+// A location of no size (a VarState without a variable) reads as 0.
 bool ReadSnoopValue(std::uint32_t classBits, std::uint32_t* value) {
     const PerfSettings& p = PERF_Settings();
-    std::uint8_t bytes[4] = {};
-    const std::uint32_t size = p.snoopSize == 2 || p.snoopSize == 4 ? p.snoopSize : 1;
-    if (EMU_ReadMemoryAnyWidth(AddressValue{p.snoopAddress, ACCESS_D | classBits}, bytes, size) != 1) return false;
     *value = 0;
+    if (p.valueSize == 0) return true;
+    std::uint8_t bytes[4] = {};
+    const std::uint32_t size = p.valueSize == 2 || p.valueSize == 4 ? p.valueSize : 1;
+    if (EMU_ReadMemoryAnyWidth(AddressValue{p.valueAddress, ACCESS_D | classBits}, bytes, size) != 1) return false;
     for (std::uint32_t i = 0; i < size; ++i) *value = *value << 8 | bytes[i];
     return true;
 }
@@ -273,9 +278,23 @@ void PERF_ComputeRatios(PerfTable& t) {
     }
 }
 
+namespace {
+
+// VarState: the variable at the sampled location gives the values' type and size.
+void FindVariable(PerfSettings& p) {
+    const SymbolItem* item = SYM_FindDataSymbolBelow(p.valueAddress);
+    HllType* type = item && item->kind == SYM_KIND_VARIABLE && p.valueAddress <= item->end ? HLL_SymbolType(item) : nullptr;
+    HllType* resolved = type ? HLL_Resolve(type) : nullptr;
+    p.valueType = resolved ? type : nullptr;
+    p.valueSize = resolved ? resolved->size : 0;
+}
+
+}  // namespace
+
 int PERF_Update() {
     PerfTable* t = PERF_Table();
     if (!t) return 0;
+    if (PERF_Settings().mode == PERF_VARSTATE) FindVariable(PERF_Settings());
     const std::uint32_t now = HOST_GetTickCount();
     if (static_cast<std::int32_t>(now - t->nextUpdate) < 0 && t->nextUpdate != 0) {
         switch (PERF_Settings().method) {

@@ -9,6 +9,7 @@
 #include "core/exprvalue.h"
 #include "core/services.h"
 #include "core/store.h"
+#include "debug/task_hooks.h"
 #include "link/backend.h"
 #include "link/emu_state.h"
 #include "trace/analyzer.h"
@@ -48,8 +49,8 @@ CommandEntry kModes[] = {
     {K, "S100", nullptr, "  S100   ", PERF_S100, ModeValue, nullptr},
     {K, "S1000", nullptr, "  S1000  ", PERF_S1000, ModeValue, nullptr},
     {K, "DB", "DISTRIBUTION", "DistriBution", PERF_DISTRIBUTION, ModeValue, nullptr},
-    {K | CMD_LOCKED, "VS", "VARSTATE", "VarState ", PERF_VARSTATE, ModeValue, nullptr},
-    {K | CMD_LOCKED, "TASK", nullptr, "  TASK   ", PERF_TASK, ModeValue, nullptr},
+    {K, "VS", "VARSTATE", "VarState ", PERF_VARSTATE, ModeValue, nullptr},
+    {K, "TASK", nullptr, "  TASK   ", PERF_TASK, ModeValue, nullptr},
     {K | CMD_LOCKED, "LV", "LEVEL", "  LeVel  ", PERF_LEVEL, ModeValue, nullptr},
     {K | CMD_LOCKED, "FLAG", "FLAGS", "  FLAGs  ", PERF_FLAGS, ModeValue, nullptr},
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
@@ -327,6 +328,12 @@ void PERF_SetMode(int mode, int method) {
     if (mode == PERF_TREE) p.sort = PERF_SORT_OFF;
     if (RangeMode(mode) && p.sort != PERF_SORT_RATIO) p.sort = PERF_SORT_OFF;
     p.kind = RangeMode(mode) || mode == PERF_PROGRAM ? 1 : mode;
+    // The tasks are the values of the current-task word, where task awareness has one.
+    p.valueType = nullptr;
+    AddressValue task{};
+    const int taskSize = mode == PERF_TASK ? EMU_TaskHooks().getMagic(&task) : 0;
+    p.valueAddress = taskSize ? task.offset : p.snoopAddress;
+    p.valueSize = taskSize ? static_cast<std::uint32_t>(taskSize) : p.snoopSize;
     PERF_ClearRanges(*g_table);
     PERF_ResetMeasurement();
     SYM_TreeInit(&g_table->tree, 0);

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <numeric>
 
+#include "hll/hll_print.h"
+#include "hll/hll_value.h"
 #include "sym/sym.h"
+#include "trace/analysis/task_states.h"
 #include "trace/perf/perf.h"
 
 namespace {
@@ -163,6 +166,43 @@ void LoadSegments(PerfTable& t) {
     }
 }
 
+// The tasks task awareness knows, each the range of its id, named by the task.
+void LoadTasks(PerfTable& t) {
+    const TraceTaskHooks& h = TRACE_TaskHooks();
+    std::uint32_t ids[TS_MAX_TASKS];
+    const int n = h.taskIds ? h.taskIds(ids, static_cast<int>(TS_MAX_TASKS)) : 0;
+    for (int k = 0; k < n; ++k) {
+        if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) break;
+        char name[128] = {};
+        if (h.taskName) h.taskName(ids[k], name, sizeof name);
+        if (!name[0]) std::snprintf(name, sizeof name, "0x%X", ids[k]);
+        PERF_AddRange(t, t.count++, ids[k], ids[k], name, "");
+    }
+}
+
+// A value as the variable's type shows it: an enumeration's constant, a number with the type's
+// sign; "0x" and hexadecimal digits without a type.
+std::string ValueName(std::uint32_t value) {
+    const PerfSettings& p = PERF_Settings();
+    HllType* type = p.valueType ? HLL_Resolve(p.valueType) : nullptr;
+    char name[64];
+    const int bits = p.valueSize >= 4 ? 32 : static_cast<int>(8 * std::max<std::uint32_t>(p.valueSize, 1));
+    if (type && type->typeKind == HK_ENUM) {
+        if (const HllEnumConstant* c = HLL_FindEnumConstant(type, static_cast<std::int32_t>(value))) return std::string(c->name, c->nameLength);
+    }
+    if (type && (type->typeKind == HK_SIGNED || type->typeKind == HK_ENUM)) {
+        // Sign-extended from the variable's width.
+        const std::int64_t v = bits < 32 && (value >> (bits - 1)) & 1 ? static_cast<std::int64_t>(value) - (std::int64_t{1} << bits)
+                                                                      : static_cast<std::int64_t>(static_cast<std::int32_t>(value));
+        std::snprintf(name, sizeof name, "%lld", static_cast<long long>(v));
+    } else if (type && type->typeKind == HK_UNSIGNED) {
+        std::snprintf(name, sizeof name, "%u", value);
+    } else {
+        std::snprintf(name, sizeof name, "0x%X", value);
+    }
+    return name;
+}
+
 }  // namespace
 
 bool PERF_GrowTable(PerfTable& t, int n) {
@@ -215,6 +255,7 @@ void PERF_BuildRanges() {
         case PERF_S10:
         case PERF_S100:
         case PERF_S1000: LoadSegments(*t); break;
+        case PERF_TASK: LoadTasks(*t); break;
         default: break;
     }
     for (int i = 0; i < t->count; ++i) t->order[static_cast<std::size_t>(i)] = i;
@@ -257,10 +298,8 @@ int PERF_FindRange(const PerfTable& t, std::uint32_t address) {
 
 int PERF_AddValueRange(PerfTable& t, std::uint32_t value) {
     if (t.count >= t.capacity && !PERF_GrowTable(t, t.count)) return -1;
-    char name[16];
-    std::snprintf(name, sizeof name, "0x%X", value);
     const int i = t.count;
-    PERF_AddRange(t, i, value, value, name, "");
+    PERF_AddRange(t, i, value, value, ValueName(value), "");
     t.order[static_cast<std::size_t>(i)] = i;
     ++t.count;
     PERF_BuildLookup(t);

@@ -254,7 +254,8 @@ TEST_F(Perf, SetupWindowShowsTheSettingsAndItsFieldsRunTheCommands) {
             if (f->text && f->kind != TRACE_FORM_GROUP && std::strcmp(static_cast<const char*>(f->text), label) == 0) return f;
         return nullptr;
     };
-    for (const char* label : {"OFF", "Function", "S1000", "StopAndGo", "Ratio", "PreFetch", "List"}) ASSERT_TRUE(field(label)) << label;
+    for (const char* label : {"OFF", "Function", "S1000", "StopAndGo", "Ratio", "PreFetch", "[:pperf]List", "browse"})
+        ASSERT_TRUE(field(label)) << label;
     EXPECT_EQ(WIN_FieldChoiceState(field("OFF")), 1);
     EXPECT_EQ(WIN_FieldChoiceState(field("StopAndGo")), 1);
     EXPECT_TRUE(WIN_FieldTicked(field("PreFetch")));
@@ -272,6 +273,34 @@ TEST_F(Perf, SetupWindowShowsTheSettingsAndItsFieldsRunTheCommands) {
     EXPECT_EQ(WIN_FieldChoiceState(field("S1000")), 1);
     EXPECT_EQ(WIN_FieldChoiceState(field("OFF")), 0);
     EXPECT_TRUE(WIN_FieldTicked(field("SCAN")));
+    // The address window applies to the ranges, the snoop location to the values: the other is grey.
+    auto edit = [&](const char* command) -> const FormField* {
+        for (const FormField* f = static_cast<const FormField*>(w->form); f->mask; ++f)
+            if (f->command && std::strcmp(f->command, command) == 0) return f;
+        return nullptr;
+    };
+    auto state = [](const FormField* f) {
+        std::uint8_t s = 0;
+        return f->procedure(f, nullptr, &s);
+    };
+    auto text = [](const FormField* f) {
+        char buffer[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t s = 0;
+        f->procedure(f, buffer, &s);
+        return std::string(buffer);
+    };
+    const FormField* window = edit("PERF.A ");
+    const FormField* snoop = edit("PERF.SA ");
+    ASSERT_TRUE(window && snoop && edit("PERF.RP ") && edit("PERF.SS "));
+    EXPECT_EQ(text(window), "0x0--0xFFFFFFFF");
+    EXPECT_EQ(state(window), 0);
+    EXPECT_EQ(state(snoop), 2);
+    WIN_ActivateField(w, field("DistriBution"));
+    ASSERT_EQ(Run("PERF.SnoopSize Word"), "");
+    w->checkProc(w);
+    EXPECT_EQ(state(window), 2);
+    EXPECT_EQ(state(snoop), 0);
+    EXPECT_EQ(text(edit("PERF.SS ")), "Word");
 }
 
 TEST(PerfSampling, IntervalsJitterAndCounterReplies) {

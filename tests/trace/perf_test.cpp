@@ -474,6 +474,8 @@ TEST_F(Perf, TreeModeListsTheFunctionTreeAndOpensItsEntries) {
     list->cursorColumn = 10;
     list->windowProc(list, WIN_MSG_PRESS);
     EXPECT_EQ(PERF_SelectedRange(), range);
+    EXPECT_NE(PERF_ListFooterText().find("10E  "), std::string::npos) << PERF_ListFooterText();
+    EXPECT_NE(PERF_ListFooterText().find("hot"), std::string::npos) << PERF_ListFooterText();
     // A tree of 300 entries: the 255th maps to its range, those after it to none.
     const SymbolItem* hotItem = SYM_TreeItem(&t.tree, hot - 1);
     ASSERT_NE(hotItem, nullptr);

@@ -151,6 +151,8 @@ void PERF_OpenListConfig(WindowRecord* list);
 void PERF_OpenGotoDialog(WindowRecord* list);
 bool PERF_GotoDialogOpen();
 void PERF_ListGotoDialogOpened(const WindowRecord* list);
+// The list's footer: the selected range's start, a program address with its symbol.
+std::string PERF_ListFooterText();
 std::vector<std::string> PERF_ListLines();
 // The list's column codes (1 name ... 16 break), at most 120.
 const std::vector<int>& PERF_ListColumns();

@@ -233,6 +233,8 @@ int Check(WindowRecord* w) {
     return 1;
 }
 
+void Footer(WindowRecord*) { WIN_PutString(PERF_ListFooterText().c_str()); }
+
 void Destroyed(WindowRecord* w) {
     g_lists.erase(w);
     TRACE_ForgetListConfigOwner(w);
@@ -415,7 +417,7 @@ int PERF_ListCommand(CommandValue) {
     int width = 0;
     for (int code : g_columns) width += ColumnOf(code).width;
     if (WindowRecord* w = TRACE_OpenTextWindow("PERF.List", 0, 0, std::min(width, kWidestWindow), Redraw, Destroyed, kWindowMenu)) {
-        w->checkProc = Check, w->windowProc = ListProc;
+        w->checkProc = Check, w->windowProc = ListProc, w->footerProc = Footer;
         w->localMenu = EMU_MenuWithAddressPopup(kRowMenu, g_rowMenu);
         g_lists[w] = ListWindow{.track = g_trackRead};
     }
@@ -457,3 +459,22 @@ int PERF_ListConfigCommand(CommandValue) {
 }
 
 void PERF_ListGotoDialogOpened(const WindowRecord* list) { g_gotoList = list; }
+
+std::string PERF_ListFooterText() {
+    const PerfTable* t = PERF_Table();
+    const int i = PERF_SelectedRange();
+    if (!t || i <= 0 || i >= t->count || !t->ranges[static_cast<std::size_t>(i)].measured) return "";
+    const std::uint32_t start = t->ranges[static_cast<std::size_t>(i)].start;
+    char text[4200] = {};
+    if (PERF_Settings().kind != 1) {
+        std::snprintf(text, sizeof text, "%08X", start);
+        return text;
+    }
+    // A program address, and the symbol it lies in.
+    AddressValue a{start, 0};
+    EMU_ApplyProgramClass(&a);
+    const int n = EMU_FormatAddressFixed(text, a);
+    std::string out(text, static_cast<std::size_t>(std::max(n, 0)));
+    SYM_FormatAddressSymbol(text, start);
+    return out + "  " + std::string(text).substr(0, 60);
+}

@@ -118,7 +118,7 @@ EditorDescriptor g_editor{.name = "PERF", .fileKind = kFileKind, .compile = Comp
                           .checkTyped = CheckLine, .checkFinished = CheckFinishedLine};
 
 // Compiles a source's text (its edit buffer first, else the file).
-void CompileSource(const std::string name) {
+void CompileSource(std::string name) {
     std::string text;
     if (!EDIT_ReadSource(name.c_str(), true, false, &text)) CBF_RaiseError(FILE_LastErrorKey());
     PERF_CompileProgram(text, name);
@@ -126,7 +126,7 @@ void CompileSource(const std::string name) {
 
 }  // namespace
 
-void PERF_CompileProgram(const std::string& text, const std::string file) {
+void PERF_CompileProgram(const std::string& text, std::string file) {
     const Compiling compiling;
     EDIT_ClearCompileError();
     // Pass 1 checks every line before the table is touched.

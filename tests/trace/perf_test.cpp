@@ -434,6 +434,23 @@ TEST_F(Perf, FunctionModeOnTheRunningProgramGivesHotItsShare) {
         const std::vector<std::string> lines = PERF_ListLines();
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[0].substr(0, 5), "name ");
+        // StopAndGo's gates are the target's run time; the setup window shows the share of it
+        // that the ranges covered and how long the target ran of the time measured.
+        std::vector<std::string> status;
+        for (const FormField* f = PERF_SetupForm(); f->mask; ++f) {
+            char text[WIN_FORM_TEXT_MAX + 1] = {};
+            std::uint8_t state = 0;
+            if (f->kind == TRACE_FORM_PLAIN && f->procedure && f->procedure(f, text, &state) > 0) status.push_back(text);
+        }
+        const bool stopAndGo = std::string(method) == "StopAndGo";
+        EXPECT_EQ(PERF_RunTotals().run > 0, stopAndGo);
+        EXPECT_EQ(PERF_RunTotals().host > 0, stopAndGo);
+        const bool covered = std::any_of(status.begin(), status.end(), [](const std::string& t) { return t.rfind("cov.time ", 0) == 0; });
+        const bool ran = std::any_of(status.begin(), status.end(), [](const std::string& t) { return t.rfind("run.time ", 0) == 0; });
+        const bool fails = std::any_of(status.begin(), status.end(), [](const std::string& t) { return t.rfind("snoop.fails ", 0) == 0; });
+        EXPECT_EQ(covered, stopAndGo);
+        EXPECT_EQ(ran, stopAndGo);
+        EXPECT_EQ(fails, !stopAndGo);
     }
 }
 

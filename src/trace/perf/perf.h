@@ -102,6 +102,13 @@ int PERF_TreeRange(const PerfTable& t, int entry);
 
 // ---- Sampling ------------------------------------------------------------------------------
 void PERF_ResetMeasurement();
+// Since the measurement's start: StopAndGo's target run time and the host time of the gates in
+// which the target ran (microseconds), and the Analyzer's samples the trace could not give.
+struct PerfRunTotals {
+    std::int64_t run = 0, host = 0;
+    std::int32_t fails = 0;
+};
+const PerfRunTotals& PERF_RunTotals();
 // The counters of a gate of `elapsed` ms settled into the ranges and the results recomputed.
 void PERF_SettleGate(PerfTable& t, std::int64_t elapsedMicroseconds);
 void PERF_Accumulate(PerfTable& t);
@@ -151,6 +158,8 @@ void PERF_OpenListConfig(WindowRecord* list);
 void PERF_OpenGotoDialog(WindowRecord* list);
 bool PERF_GotoDialogOpen();
 void PERF_ListGotoDialogOpened(const WindowRecord* list);
+// A ratio in 1/100,000 as a percentage with three decimals.
+std::string PERF_PercentText(std::int32_t ratio);
 // The list's footer: the selected range's start, a program address with its symbol.
 std::string PERF_ListFooterText();
 std::vector<std::string> PERF_ListLines();

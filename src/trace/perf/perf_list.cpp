@@ -126,11 +126,6 @@ std::string Count(std::int64_t v) {
     const int n = WIN_FormatCount10(buf, v);
     return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
 }
-std::string Percent(std::int32_t ratio) {
-    char buf[40] = {};
-    const int n = WIN_FormatPercentMilli(buf, static_cast<std::uint32_t>(std::max(ratio, 0)));
-    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
-}
 
 // The text of one column for range i.
 std::string Cell(int code, const PerfRange& r, int i) {
@@ -142,8 +137,8 @@ std::string Cell(int code, const PerfRange& r, int i) {
         case COL_WATCH: return r.state == 1 ? "" : Time(r.watch);
         case COL_AVERAGE: return shown ? Time(r.average) : "";
         case COL_DAVERAGE: return shown ? Time(std::int64_t{r.gateAverage} * kUnitsPerMicrosecond) : "";
-        case COL_RATIO: return shown ? Percent(r.ratio) : "";
-        case COL_DRATIO: return shown ? Percent(r.gateRatio) : "";
+        case COL_RATIO: return shown ? PERF_PercentText(r.ratio) : "";
+        case COL_DRATIO: return shown ? PERF_PercentText(r.gateRatio) : "";
         case COL_BAR: case COL_BAR_LIN: return Bar(r.ratio, code == COL_BAR);
         case COL_DBAR: case COL_DBAR_LIN: return Bar(r.gateRatio, code == COL_DBAR);
         case COL_PASSES: case COL_HITS: return shown ? Count(r.passes) : "";
@@ -459,6 +454,12 @@ int PERF_ListConfigCommand(CommandValue) {
 }
 
 void PERF_ListGotoDialogOpened(const WindowRecord* list) { g_gotoList = list; }
+
+std::string PERF_PercentText(std::int32_t ratio) {
+    char buf[40] = {};
+    const int n = WIN_FormatPercentMilli(buf, static_cast<std::uint32_t>(std::max(ratio, 0)));
+    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
+}
 
 std::string PERF_ListFooterText() {
     const PerfTable* t = PERF_Table();

@@ -5,6 +5,7 @@
 
 #include "core/timing.h"
 #include "debug/go.h"
+#include "debug/runtime.h"
 #include "link/emu_state.h"
 #include "link/iss_backend.h"
 #include "debug/access.h"
@@ -34,8 +35,16 @@ struct Measurement {
     std::uint32_t lastUpdate = 0;
     std::int32_t interval = kResetInterval;
     std::uint64_t recorded = 0;   // the bus trace's count at the last Analyzer sample
+    // StopAndGo's gates last as long as the target ran: the run time and host clock at the last
+    // gate end (time units, microseconds) and their sums over the gates in which it ran.
+    std::int64_t previousRun = 0;
+    std::uint64_t previousHost = 0;
+    PerfRunTotals totals;
 };
 Measurement g_m;
+
+// The target's run time so far, in time units.
+std::int64_t RunTime() { return -EMU_TakeRunTimeReading(0); }
 
 void Count(PerfTable& t, int range) {
     const int i = range >= 0 ? range : 0;
@@ -172,6 +181,7 @@ void SampleTimed(PerfTable& t, bool (*take)(PerfTable&)) {
             cost += static_cast<std::int64_t>(HOST_GetMicroseconds() - s);
         } else {
             Count(t, 0);
+            if (PERF_Settings().method == PERF_ANALYZER) ++g_m.totals.fails;
         }
     }
     g_m.interval = PERF_NextInterval(samples, cost);
@@ -204,7 +214,12 @@ void PERF_ResetMeasurement() {
         r.state = 1;
     }
     g_m.lastUpdate = HOST_GetTickCount();
+    g_m.previousRun = RunTime();
+    g_m.previousHost = HOST_GetMicroseconds();
+    g_m.totals = PerfRunTotals{};
 }
+
+const PerfRunTotals& PERF_RunTotals() { return g_m.totals; }
 
 void PERF_SettleGate(PerfTable& t, std::int64_t elapsedUs) {
     std::int64_t total = 0;
@@ -307,8 +322,21 @@ int PERF_Update() {
     }
     const std::uint32_t elapsed = now - g_m.lastUpdate;
     t->nextUpdate = now + PERF_Settings().gate;
-    if (PERF_CountsOnEmulator()) PERF_ReadSnoopCounters(*t, static_cast<std::int64_t>(elapsed) * 1000);
-    else PERF_SettleGate(*t, static_cast<std::int64_t>(elapsed) * 1000);
+    std::int64_t gateUs = static_cast<std::int64_t>(elapsed) * 1000;
+    if (PERF_Settings().method == PERF_STOPANDGO) {
+        // The gate shares out the target's own run time; the host time counts only while it ran.
+        const std::int64_t run = RunTime();
+        const std::uint64_t host = HOST_GetMicroseconds();
+        gateUs = (run - g_m.previousRun) / kUnitsPerMicrosecond;
+        if (gateUs != 0) {
+            g_m.totals.run += gateUs;
+            g_m.totals.host += static_cast<std::int64_t>(host - g_m.previousHost);
+        }
+        g_m.previousRun = run;
+        g_m.previousHost = host;
+    }
+    if (PERF_CountsOnEmulator()) PERF_ReadSnoopCounters(*t, gateUs);
+    else PERF_SettleGate(*t, gateUs);
     g_m.lastUpdate = now;
     PERF_Accumulate(*t);
     PERF_ComputeRatios(*t);

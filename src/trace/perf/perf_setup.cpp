@@ -1,7 +1,9 @@
 // The PERF setup window: the mode, the method, the sort key and the options as radio buttons and
 // check boxes that run the PERF commands, the gate and the windows' commands; every update of the
 // window drives the measurement, as the list does.
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "trace/perf/perf.h"
@@ -16,12 +18,15 @@ constexpr TraceFormKind kFlag = TRACE_FORM_FLAG, kChoice = TRACE_FORM_CHOICE, kB
                         kEdit = TRACE_FORM_EDIT;
 
 constexpr std::uint32_t kTextSize = 256;
+constexpr std::int32_t kFullRatio = 100000;
+
 
 // The settings as the form's fields read them.
 struct Shown {
     std::uint8_t mode = 0, method = 0, sort = 0, anyAccess = 0, prefetch = 0, scan = 0;
     std::int64_t gate = 0;
     char file[kTextSize] = {}, window[kTextSize] = {}, snoop[kTextSize] = {};
+    char coverage[kTextSize] = {}, runTime[kTextSize] = {}, fails[kTextSize] = {};
     std::int32_t snoopSize = 0;   // 0 Byte, 1 Word, 2 Long
 };
 Shown g_shown;
@@ -105,6 +110,10 @@ const FormField* SetupForm() {
         f.push_back(TRACE_FormSized(Field(48, 8, kEdit, "", "PERF.SA ", g_shown.snoop, kTextSize, SnoopText), 28));
         f.push_back(TRACE_FormGroup(47, 10, 30, 2, "SnoopSize"));
         f.push_back(TRACE_FormSized(Field(48, 11, TRACE_FORM_EDIT_CHOICES, "Byte,Word,Long", "PERF.SS ", &g_shown.snoopSize, 0, SnoopSizeText), 8));
+        f.push_back(TRACE_FormGroup(47, 13, 30, 4, "scans done"));
+        f.push_back(TRACE_FormSized(Field(48, 14, TRACE_FORM_PLAIN, "", nullptr, g_shown.coverage, 0, WIN_FieldStringText), 28));
+        f.push_back(TRACE_FormSized(Field(48, 15, TRACE_FORM_PLAIN, "", nullptr, g_shown.runTime, 0, WIN_FieldStringText), 28));
+        f.push_back(TRACE_FormSized(Field(48, 16, TRACE_FORM_PLAIN, "", nullptr, g_shown.fails, 0, WIN_FieldStringText), 28));
         f.push_back(FormField{});
         return f;
     }();
@@ -123,6 +132,19 @@ void Refresh(std::uint32_t) {
     std::snprintf(g_shown.window, sizeof g_shown.window, "0x%X--0x%X", p.windowStart, p.windowEnd);
     std::snprintf(g_shown.snoop, sizeof g_shown.snoop, "D:0x%X", p.snoopAddress);
     g_shown.snoopSize = p.snoopSize == 4 ? 2 : p.snoopSize == 2 ? 1 : 0;
+    // How much of the run the samples covered, how long the target ran of the time measured, and
+    // the samples the trace could not give.
+    const PerfRunTotals& totals = PERF_RunTotals();
+    const PerfTable* t = PERF_Table();
+    const bool stopAndGo = p.method == PERF_STOPANDGO;
+    g_shown.coverage[0] = g_shown.runTime[0] = g_shown.fails[0] = 0;
+    if (t && t->count && (p.mode & PERF_RANGE_MODES) && stopAndGo && totals.run)
+        std::snprintf(g_shown.coverage, kTextSize, "cov.time  %s", PERF_PercentText(kFullRatio - t->ranges[0].gateRatio).c_str());
+    if (stopAndGo && totals.host)
+        std::snprintf(g_shown.runTime, kTextSize, "run.time  %s",
+                      PERF_PercentText(static_cast<std::int32_t>(std::min<std::int64_t>(kFullRatio, totals.run * kFullRatio / totals.host))).c_str());
+    if (p.method == PERF_ANALYZER || totals.fails)
+        std::snprintf(g_shown.fails, kTextSize, "snoop.fails  %d.", totals.fails);
 }
 
 }  // namespace

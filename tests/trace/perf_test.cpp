@@ -20,6 +20,8 @@
 #include "link/emu_state.h"
 #include "link/pcsnoop_coding.h"
 #include "trace/perf/perf.h"
+#include "../fuzz_support.h"
+#include "core/error.h"
 #include "trace_fixture.h"
 #include "trace/state_window.h"
 #include "core/help/help.h"
@@ -643,6 +645,35 @@ TEST_F(Perf, ProgramLinesCompileIntoRangesAndToProgramGivesThemBack) {
     EXPECT_EQ(EDIT_LastCompileError().line, 3);
     EXPECT_STREQ(HELP_InsertedString(HELP_PARAMETER_STRING), "0x10F0--0x1100");
     EXPECT_STREQ(HELP_InsertedString(HELP_PARAMETER_STRING + 1), "  2");
+}
+
+// A mutated program either compiles into ranges that never overlap, or fails in pass 1 and leaves
+// the ranges measured before as they were.
+TEST_F(Perf, MutatedProgramsCompileWholeOrChangeNothing) {
+    const std::string seed = "; ranges\n0x1000--0x10FF\n  P:0x2000--0x2003 // two\n\n0x3000++0xF ; more\n";
+    ASSERT_EQ(Run("PERF.Address 0x0--0x3FFF"), "");
+    fuzz::Mutator mutator(4601, {seed}, {"--", "++", "//", ";", "P:", "D:", "0x", "\n", "1000"});
+    const int ran = fuzz::Run(mutator, {seed}, {2000, std::chrono::seconds(4)}, [](const std::string& input) {
+        PERF_SetMode(PERF_S1000, PERF_STOPANDGO);
+        const int before = PERF_Table()->count;
+        struct Job {
+            const std::string* text;
+        } job{&input};
+        const int ok = CBF_RunCatching([](void* p) { PERF_CompileProgram(*static_cast<Job*>(p)->text, "fuzz"); }, &job);
+        const PerfTable& t = *PERF_Table();
+        if (!ok) {
+            ASSERT_EQ(PERF_Settings().mode, PERF_S1000) << fuzz::Escaped(input);
+            ASSERT_EQ(t.count, before) << fuzz::Escaped(input);
+            return;
+        }
+        ASSERT_EQ(PERF_Settings().mode, PERF_PROGRAM) << fuzz::Escaped(input);
+        for (int i = 1; i < t.count; ++i)
+            for (int k = 1; k < i; ++k) {
+                const PerfRange &a = t.ranges[static_cast<std::size_t>(i)], &b = t.ranges[static_cast<std::size_t>(k)];
+                ASSERT_TRUE(a.start > b.end || b.start > a.end) << fuzz::Escaped(input);
+            }
+    });
+    EXPECT_GT(ran, 1);
 }
 
 // PERF.Program edits the program: the editor's Compile measures its ranges, an error marks its

@@ -294,7 +294,7 @@ const CommandEntry kWindowMenu[] = {
 };
 const CommandEntry kRowMenu[] = {
     PM_ENTRY("[:aview]View", MENU_ROW_VIEW), PM_ENTRY("[:aprofile]Profile", MENU_ROW_PROFILE),
-    PM_ENTRY("[:pperf]List all", MENU_ALL),  {CMD_SOFTKEY, "", "", "         ", 0, nullptr, ""},
+    PM_ENTRY("[:pperf]List all", MENU_ALL),  {CMD_CHOICE, "", "", "", 0, nullptr, nullptr},   // a separator
     {0, nullptr, nullptr, nullptr, 0, nullptr, nullptr},
 };
 #undef PM_ENTRY

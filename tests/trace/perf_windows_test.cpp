@@ -111,6 +111,12 @@ TEST_F(PerfWindows, TrackAndTheGotoDialogShowTheRowOfTheAddress) {
     Refresh(tracking);
     EXPECT_EQ(plain->cursorLine, 3);
     EXPECT_EQ(tracking->cursorLine, 5);
+    // The list may close before its dialog does.
+    Press(plain, plain->buttonMenu, "[:jumpto]Goto...");
+    d = Newest();
+    WIN_DestroyWindow(plain);
+    Operate(d, " Cancel  ");
+    EXPECT_FALSE(PERF_GotoDialogOpen());
 }
 
 TEST_F(PerfWindows, TheMenusRunTheirCommandsOnTheListAndItsRow) {

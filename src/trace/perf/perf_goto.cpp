@@ -21,13 +21,19 @@ struct GotoDialog {
     FormField fields[6] = {};
 } g_goto;
 
+// The window is still open (the window system may have closed it meanwhile).
+bool Open(const WindowRecord* w, std::uint32_t id = 0) {
+    for (int i = 0; w && i < WIN_WindowCount(); ++i)
+        if (WIN_WindowAt(i) == w) return !id || w->windowId == id;
+    return false;
+}
+
 void Close() {
     if (!PERF_GotoDialogOpen()) return;
-    WindowRecord* list = g_goto.list;
     WIN_DestroyWindow(g_goto.window);
     g_goto.window = nullptr;
     // The list leaves its goto state.
-    if (list) list->changeFlags |= WIN_CH_REDRAW;
+    if (Open(g_goto.list)) g_goto.list->changeFlags |= WIN_CH_REDRAW;
 }
 
 void Goto() {
@@ -61,9 +67,7 @@ void PERF_OpenGotoDialog(WindowRecord* list) {
 }
 
 bool PERF_GotoDialogOpen() {
-    // The window system may have closed it.
-    for (int i = 0; g_goto.window && i < WIN_WindowCount(); ++i)
-        if (WIN_WindowAt(i) == g_goto.window && g_goto.window->windowId == kDialogId) return true;
+    if (Open(g_goto.window, kDialogId)) return true;
     g_goto.window = nullptr;
     return false;
 }

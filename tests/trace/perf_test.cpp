@@ -507,6 +507,13 @@ TEST_F(Perf, TreeModeListsTheFunctionTreeAndOpensItsEntries) {
     const std::vector<std::string> lines = PERF_ListLines();
     ASSERT_EQ(lines.size(), 301u);
     EXPECT_EQ(lines[300].find('#'), std::string::npos);
+    // A press after the symbols were loaded again acts on the new tree, not on the old entries.
+    ASSERT_EQ(Run("Data.LOAD.COFF " + program + ".coff /INT16"), "");
+    list->cursorLine = static_cast<std::int16_t>(module);
+    list->cursorColumn = 10;
+    list->windowProc(list, WIN_MSG_PRESS);
+    EXPECT_EQ(t.tree.entries.size(), 3u);
+    EXPECT_EQ(row("+ Global"), module);
 }
 
 TEST_F(Perf, DistributionCountsTheValuesOfAVariable) {

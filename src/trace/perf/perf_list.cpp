@@ -307,6 +307,8 @@ int ListProc(WindowRecord* w, int message) {
     PerfTable* t = PERF_Table();
     if ((message != WIN_MSG_PRESS && message != WIN_MSG_DOUBLE) || !t) return 0;
     const bool tree = PERF_Settings().mode == PERF_TREE;
+    // A new symbol database since the last redraw: the tree is built anew first.
+    if (tree) PERF_UpdateTree(*t);
     const int entry = w->cursorLine - 1;
     if (tree && entry >= 0 && entry < static_cast<int>(t->tree.entries.size())) {
         int marker = 0;

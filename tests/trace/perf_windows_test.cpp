@@ -119,6 +119,18 @@ TEST_F(PerfWindows, TrackAndTheGotoDialogShowTheRowOfTheAddress) {
     EXPECT_FALSE(PERF_GotoDialogOpen());
 }
 
+// Scrolled down, the list shows the rows in view: 256 segments, line 100 the 99th range.
+TEST_F(PerfWindows, AScrolledListShowsTheRowsInView) {
+    ASSERT_EQ(Run("PERF.Address 0x0--0xFFFF"), "");
+    ASSERT_EQ(Run("PERF.Mode S100"), "");
+    WindowRecord* w = Open("PERF.List", 20);
+    EXPECT_EQ(w->contentHeight, 1 + 257);
+    w->scrollLine = 100;
+    Draw(w);
+    EXPECT_EQ(Line(w, 0).substr(0, 14), "0x6200--0x62FF");
+    EXPECT_EQ(Line(w, 1).substr(0, 14), "0x6300--0x63FF");
+}
+
 TEST_F(PerfWindows, TheMenusRunTheirCommandsOnTheListAndItsRow) {
     ASSERT_EQ(Run("PERF.List"), "");
     WindowRecord* w = Newest();

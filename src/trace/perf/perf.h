@@ -162,6 +162,9 @@ void PERF_ListGotoDialogOpened(const WindowRecord* list);
 std::string PERF_PercentText(std::int32_t ratio);
 // The list's footer: the selected range's start, a program address with its symbol.
 std::string PERF_ListFooterText();
+// The list's lines: the column header, then a row per range (per tree entry in TREE mode).
+int PERF_ListLineCount();
+std::string PERF_ListLine(int line);
 std::vector<std::string> PERF_ListLines();
 // The list's column codes (1 name ... 16 break), at most 120.
 const std::vector<int>& PERF_ListColumns();

@@ -192,23 +192,25 @@ int RowOfAddress(const PerfTable& t, int rows, std::uint32_t address) {
 }
 
 int Redraw(WindowRecord* w) {
-    const std::vector<std::string> lines = PERF_ListLines();
+    const int count = PERF_ListLineCount();
     ListWindow& l = g_lists[w];
     if (l.pending && PERF_Table()) {
         // The row of the address goes to the middle of the view, the cursor on it.
         l.pending = false;
-        if (const int row = RowOfAddress(*PERF_Table(), static_cast<int>(lines.size()), l.address); row > 0) {
+        if (const int row = RowOfAddress(*PERF_Table(), count, l.address); row > 0) {
             w->cursorLine = static_cast<std::int16_t>(row);
             w->scrollLine = std::max(0, row - std::max(0, w->geometry.height - w->geometry.headerLines) / 2);
         }
     }
+    w->contentHeight = count;
+    // Only the rows in view are written: a list may hold thousands of ranges.
     WIN_SelectOutputArea(3);
-    WIN_ClearArea();
-    for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < w->bufferLines; ++i) {
-        WIN_SetPosition(0, static_cast<int>(i));
-        WIN_PutText(lines[i]);
+    const OutputDevice& out = WIN_Output();
+    for (int line = std::max(out.clipTop, 0); line <= out.clipBottom; ++line) {
+        WIN_SetPosition(0, line);
+        WIN_PutText(line < count ? PERF_ListLine(line) : std::string());
+        WIN_FillToEndOfLine(WIN_BlankCell());
     }
-    w->contentHeight = static_cast<std::int32_t>(lines.size());
     return 1;
 }
 
@@ -341,33 +343,43 @@ int ListProc(WindowRecord* w, int message) {
 
 }  // namespace
 
-std::vector<std::string> PERF_ListLines() {
-    std::vector<std::string> out, cells;
-    for (int code : g_columns) cells.push_back(ColumnOf(code).header);
-    out.push_back(Row(cells));
+int PERF_ListLineCount() {
     PerfTable* t = PERF_Table();
-    if (!t) return out;
+    if (!t) return 1;
+    if (PERF_Settings().mode != PERF_TREE) return 1 + t->count;
+    PERF_UpdateTree(*t);
+    return 1 + static_cast<int>(t->tree.entries.size());
+}
+
+std::string PERF_ListLine(int line) {
+    std::vector<std::string> cells;
+    const PerfTable* t = PERF_Table();
+    if (line == 0 || !t) {
+        for (int code : g_columns) cells.push_back(ColumnOf(code).header);
+        return line == 0 ? Row(cells) : "";
+    }
     if (PERF_Settings().mode == PERF_TREE) {
-        PERF_UpdateTree(*t);
         // A row per tree entry, its name indented under its module; an entry whose range did not
         // fit shows only its name.
-        for (int k = 0; k < static_cast<int>(t->tree.entries.size()); ++k) {
-            const int i = PERF_TreeRange(*t, k);
-            cells.clear();
-            for (int code : g_columns) {
-                if (code == COL_NAME) cells.push_back(SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(k)], ColumnOf(code).width - 1, nullptr));
-                else cells.push_back(i < 0 ? "" : Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
-            }
-            out.push_back(Row(cells));
+        const int k = line - 1;
+        if (k >= static_cast<int>(t->tree.entries.size())) return "";
+        const int i = PERF_TreeRange(*t, k);
+        for (int code : g_columns) {
+            if (code == COL_NAME) cells.push_back(SYM_TreePrefixText(t->tree.entries[static_cast<std::size_t>(k)], ColumnOf(code).width - 1, nullptr));
+            else cells.push_back(i < 0 ? "" : Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
         }
-        return out;
+        return Row(cells);
     }
-    for (int k = 0; k < t->count; ++k) {
-        const int i = t->order[static_cast<std::size_t>(k)];
-        cells.clear();
-        for (int code : g_columns) cells.push_back(Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
-        out.push_back(Row(cells));
-    }
+    const int i = RowRange(*t, line);
+    if (i < 0) return "";
+    for (int code : g_columns) cells.push_back(Cell(code, t->ranges[static_cast<std::size_t>(i)], i));
+    return Row(cells);
+}
+
+std::vector<std::string> PERF_ListLines() {
+    std::vector<std::string> out;
+    const int n = PERF_ListLineCount();
+    for (int line = 0; line < n; ++line) out.push_back(PERF_ListLine(line));
     return out;
 }
 

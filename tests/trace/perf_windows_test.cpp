@@ -131,6 +131,50 @@ TEST_F(PerfWindows, AScrolledListShowsTheRowsInView) {
     EXPECT_EQ(Line(w, 1).substr(0, 14), "0x6300--0x63FF");
 }
 
+// 32,768 segments, a table of 16,384 ranges: without a sort key the ranges slide with the rows
+// in view; with one, SCAN gives the measured half of the table the entries not loaded yet.
+TEST_F(PerfWindows, MoreEntriesThanTheTableSlideWithTheViewOrAreScanned) {
+    ASSERT_EQ(Run("PERF.Address 0x0--0x7FFFF"), "");
+    ASSERT_EQ(Run("PERF.Mode S10"), "");
+    PerfTable& t = *PERF_Table();
+    ASSERT_EQ(t.count, PERF_MAX_RANGES);
+    EXPECT_EQ(PERF_FindRange(t, 0x7FFF5), -1);
+    WindowRecord* w = Open("PERF.List /Track", 20);
+    EXPECT_EQ(w->contentHeight, 2 + 32768);
+    // Line n shows segment n - 2.
+    auto segment = [](int line) {
+        char text[40];
+        std::snprintf(text, sizeof text, "0x%X--0x%X", (line - 2) * 0x10, (line - 2) * 0x10 + 0xF);
+        return std::string(text);
+    };
+    auto shows = [&](int line) { return Line(w, line - w->scrollLine).substr(0, segment(line).size()); };
+    for (int scroll : {30000, 30007, 29990, 0}) {
+        SCOPED_TRACE(scroll);
+        w->scrollLine = scroll;
+        Draw(w);
+        for (int line : {std::max(scroll, 2), scroll + 10}) EXPECT_EQ(shows(line), segment(line)) << line;
+        EXPECT_GT(PERF_FindRange(t, static_cast<std::uint32_t>((scroll + 3) * 0x10)), 0);
+    }
+    EXPECT_EQ(PERF_FindRange(t, 0x4FFF5), -1);
+    // The track address brings its row into view, loaded.
+    ASSERT_EQ(Run("Data.GOTO P:0x4FFF5"), "");
+    w->checkProc(w);
+    Draw(w);
+    EXPECT_EQ(w->cursorLine, 2 + 0x4FFF);
+    EXPECT_EQ(shows(w->cursorLine), segment(w->cursorLine));
+    EXPECT_GT(PERF_FindRange(t, 0x4FFF5), 0);
+    // Sorted by ratio: the lower half of the measured ranges takes the next entries.
+    ASSERT_EQ(Run("PERF.Sort Ratio"), "");
+    EXPECT_TRUE(PERF_Settings().scan);
+    PerfTable& sorted = *PERF_Table();
+    for (int i = 1; i < sorted.count; ++i) sorted.ranges[static_cast<std::size_t>(i)].state = 0, sorted.ranges[static_cast<std::size_t>(i)].watch = 1;
+    const std::int64_t next = sorted.nextSource;
+    EXPECT_EQ(PERF_FindRange(sorted, static_cast<std::uint32_t>(next * 0x10)), -1);
+    Draw(w);
+    EXPECT_EQ(sorted.nextSource, next + PERF_MAX_RANGES / 2);
+    EXPECT_GT(PERF_FindRange(sorted, static_cast<std::uint32_t>(next * 0x10)), 0);
+}
+
 TEST_F(PerfWindows, TheMenusRunTheirCommandsOnTheListAndItsRow) {
     ASSERT_EQ(Run("PERF.List"), "");
     WindowRecord* w = Newest();

@@ -54,6 +54,17 @@ struct PerfRange {
     std::int64_t accumulated = 0, time = 0, average = 0, passes = 0, watch = 0;
     std::int32_t gateAverage = 0, gatePasses = 0, gateRatio = 0, ratio = 0;
     int state = 1;   // 0 measured, 1 counters reset (joins at the next gate), 2 pending
+    // State 2: the entry loaded into the slot, taken over by PERF_ApplyPending.
+    std::uint32_t pendingStart = 0, pendingEnd = 0;
+    bool pendingMeasured = false;
+};
+
+// An entry of the list or segment mode in force: the table holds a part of them when they are
+// more than it can hold.
+struct PerfSource {
+    std::uint32_t start = 0, end = 0;
+    std::string name, path;
+    bool measured = false;
 };
 
 struct PerfTable {
@@ -62,6 +73,12 @@ struct PerfTable {
     std::vector<PerfRange> ranges;    // allocated slots
     std::vector<std::int32_t> samples, order, lookup;
     int lookupCount = 0;
+    // The part of the source list inside the address window: its first entry, its count, the
+    // entry the first loaded slot holds (sliding with the list's view), the next entry SCAN takes
+    // and its completed passes. `windowed`: the ranges are this list's (not FuncMod's two).
+    bool windowed = false;
+    std::int64_t windowFirst = 0, windowCount = 0, windowTop = 0, nextSource = 0;
+    int scanPasses = 0;
     std::int64_t totalTime = 0, totalPasses = 0;
     std::int32_t gateSamples = 0, gatePasses = 0;
     // TREE mode: the function tree, whether its ranges are loaded, and per entry the range it
@@ -94,6 +111,18 @@ void PERF_BuildLookup(PerfTable& t);
 int PERF_FindRange(const PerfTable& t, std::uint32_t address);
 int PERF_AddValueRange(PerfTable& t, std::uint32_t value);
 void PERF_SortRanges(PerfTable& t);
+// The source list of the mode in force.
+std::int64_t PERF_SourceCount();
+PerfSource PERF_SourceAt(std::int64_t k);
+// The sliding window over a source list longer than the table (sort OFF): the ranges follow
+// the rows in view, loaded as pending (state 2) and then taken over.
+void PERF_ShiftWindow(PerfTable& t, std::int64_t rows);
+void PERF_ApplyPending(PerfTable& t);
+// SCAN (a sort key, a full table): the ranges of the lower half of the display order that were
+// measured make room for the next source entries, for at most 100 ms.
+void PERF_ScanStep(PerfTable& t);
+// The list row (from 0, "(other)" first) of the source entry holding the address; -1 none.
+std::int64_t PERF_SourceRowOfAddress(const PerfTable& t, std::uint32_t address);
 // TREE mode: the tree built over the address window, its ranges loaded when it changed or was
 // never loaded; each entry a range ("(other)" first), the modules unmeasured.
 void PERF_UpdateTree(PerfTable& t);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <climits>
 #include <map>
 
 #include "core/args.h"
@@ -174,15 +175,27 @@ struct ListWindow {
 std::map<const WindowRecord*, ListWindow> g_lists;
 const WindowRecord* g_gotoList = nullptr;   // the list whose goto dialog is open
 
-// The range a row shows (the header is row 0); -1 for none.
+// Without a sort key a list of the address window slides its ranges along with the rows in view.
+bool Sliding(const PerfTable& t) { return t.windowed && PERF_Settings().sort == PERF_SORT_OFF; }
+
+// The range a line shows (the header is line 0, "(other)" line 1); -1 for none. A sliding list
+// shows each source entry of the window on its own row, blank while it is not loaded.
 int RowRange(const PerfTable& t, int line) {
-    const int position = line - 1;
-    if (PERF_Settings().mode == PERF_TREE) return PERF_TreeRange(t, position);
-    return position >= 0 && position < t.count ? t.order[static_cast<std::size_t>(position)] : -1;
+    const int row = line - 1;
+    if (PERF_Settings().mode == PERF_TREE) return PERF_TreeRange(t, row);
+    if (Sliding(t) && row > 0) {
+        const std::int64_t position = t.windowFirst + row - t.windowTop;
+        return position >= 1 && position < t.count ? t.order[static_cast<std::size_t>(position)] : -1;
+    }
+    return row >= 0 && row < t.count ? t.order[static_cast<std::size_t>(row)] : -1;
 }
 
-// The first row whose measured range holds the address; -1 none.
+// The first line whose measured range holds the address; -1 none.
 int RowOfAddress(const PerfTable& t, int rows, std::uint32_t address) {
+    if (Sliding(t)) {
+        const std::int64_t row = PERF_SourceRowOfAddress(t, address);
+        return row > 0 && row + 1 < rows ? static_cast<int>(row + 1) : -1;
+    }
     for (int line = 1; line < rows; ++line) {
         const int i = RowRange(t, line);
         const PerfRange* r = i > 0 ? &t.ranges[static_cast<std::size_t>(i)] : nullptr;
@@ -198,11 +211,22 @@ int Redraw(WindowRecord* w) {
         // The row of the address goes to the middle of the view, the cursor on it.
         l.pending = false;
         if (const int row = RowOfAddress(*PERF_Table(), count, l.address); row > 0) {
-            w->cursorLine = static_cast<std::int16_t>(row);
+            w->cursorLine = static_cast<std::int16_t>(std::min(row, static_cast<int>(INT16_MAX)));
             w->scrollLine = std::max(0, row - std::max(0, w->geometry.height - w->geometry.headerLines) / 2);
         }
     }
     w->contentHeight = count;
+    PerfTable* t = PERF_Table();
+    const int visible = std::max(1, w->geometry.height - w->geometry.headerLines);
+    if (t && Sliding(*t)) {
+        // The loaded ranges follow the rows in view, those that came into view pending first.
+        const std::int64_t first = std::max(1, w->scrollLine - 1), o = t->windowTop - t->windowFirst;
+        if (const std::int64_t below = first + visible - o - t->count; below > 0) PERF_ShiftWindow(*t, below);
+        else if (first - o < 1) PERF_ShiftWindow(*t, first - o - 1);
+        PERF_ApplyPending(*t);
+    } else if (t && PERF_Settings().scan && PERF_Settings().sort != PERF_SORT_OFF) {
+        PERF_ScanStep(*t);
+    }
     // Only the rows in view are written: a list may hold thousands of ranges.
     WIN_SelectOutputArea(3);
     const OutputDevice& out = WIN_Output();
@@ -346,6 +370,7 @@ int ListProc(WindowRecord* w, int message) {
 int PERF_ListLineCount() {
     PerfTable* t = PERF_Table();
     if (!t) return 1;
+    if (Sliding(*t)) return static_cast<int>(std::min<std::int64_t>(2 + t->windowCount, INT32_MAX));
     if (PERF_Settings().mode != PERF_TREE) return 1 + t->count;
     PERF_UpdateTree(*t);
     return 1 + static_cast<int>(t->tree.entries.size());

@@ -206,7 +206,8 @@ void PERF_ResetMeasurement() {
     t->totalTime = t->gatePasses = 0;
     t->totalPasses = 0;
     for (int i = 0; i < t->capacity; ++i) {
-        t->order[static_cast<std::size_t>(i)] = i;
+        // A sliding window's order is where each loaded entry stands: it stays.
+        if (!t->windowed) t->order[static_cast<std::size_t>(i)] = i;
         t->samples[static_cast<std::size_t>(i)] = 0;
         PerfRange& r = t->ranges[static_cast<std::size_t>(i)];
         r.gateTime = r.gateAverage = r.gatePasses = r.gateRatio = r.ratio = 0;

@@ -341,7 +341,7 @@ void PERF_SetMode(int mode, int method) {
     g_table->treeRange.clear();
     if (mode == PERF_PROGRAM) PERF_RecompileStored();
     else PERF_BuildRanges();
-    p.scan = RangeMode(mode) && p.sort != PERF_SORT_OFF && g_table->count > g_table->capacity - 1;
+    p.scan = RangeMode(mode) && p.sort != PERF_SORT_OFF && g_table->windowCount > g_table->capacity - 1;
 }
 
 void PERF_Refresh() {

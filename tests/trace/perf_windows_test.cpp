@@ -2,6 +2,7 @@
 // its menus, over the 0x1000-byte segments of a small address window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -173,6 +174,15 @@ TEST_F(PerfWindows, MoreEntriesThanTheTableSlideWithTheViewOrAreScanned) {
     Draw(w);
     EXPECT_EQ(sorted.nextSource, next + PERF_MAX_RANGES / 2);
     EXPECT_GT(PERF_FindRange(sorted, static_cast<std::uint32_t>(next * 0x10)), 0);
+    // The setup window tells the passes and how far this one got.
+    std::vector<std::string> status;
+    for (const FormField* f = PERF_SetupForm(); f->mask; ++f) {
+        char text[WIN_FORM_TEXT_MAX + 1] = {};
+        std::uint8_t state = 0;
+        if (f->variable && f->procedure == WIN_FieldStringText && f->procedure(f, text, &state) > 0) status.push_back(text);
+    }
+    EXPECT_NE(std::find(status.begin(), status.end(), "0."), status.end());
+    EXPECT_NE(std::find(status.begin(), status.end(), "curr.scan   74.996%"), status.end()) << ::testing::PrintToString(status);
 }
 
 TEST_F(PerfWindows, TheMenusRunTheirCommandsOnTheListAndItsRow) {

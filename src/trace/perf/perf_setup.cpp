@@ -26,7 +26,7 @@ struct Shown {
     std::uint8_t mode = 0, method = 0, sort = 0, anyAccess = 0, prefetch = 0, scan = 0;
     std::int64_t gate = 0;
     char file[kTextSize] = {}, window[kTextSize] = {}, snoop[kTextSize] = {};
-    char coverage[kTextSize] = {}, runTime[kTextSize] = {}, fails[kTextSize] = {};
+    char scans[kTextSize] = {}, scanned[kTextSize] = {}, coverage[kTextSize] = {}, runTime[kTextSize] = {}, fails[kTextSize] = {};
     std::int32_t snoopSize = 0;   // 0 Byte, 1 Word, 2 Long
 };
 Shown g_shown;
@@ -110,10 +110,10 @@ const FormField* SetupForm() {
         f.push_back(TRACE_FormSized(Field(48, 8, kEdit, "", "PERF.SA ", g_shown.snoop, kTextSize, SnoopText), 28));
         f.push_back(TRACE_FormGroup(47, 10, 30, 2, "SnoopSize"));
         f.push_back(TRACE_FormSized(Field(48, 11, TRACE_FORM_EDIT_CHOICES, "Byte,Word,Long", "PERF.SS ", &g_shown.snoopSize, 0, SnoopSizeText), 8));
-        f.push_back(TRACE_FormGroup(47, 13, 30, 4, "scans done"));
-        f.push_back(TRACE_FormSized(Field(48, 14, TRACE_FORM_PLAIN, "", nullptr, g_shown.coverage, 0, WIN_FieldStringText), 28));
-        f.push_back(TRACE_FormSized(Field(48, 15, TRACE_FORM_PLAIN, "", nullptr, g_shown.runTime, 0, WIN_FieldStringText), 28));
-        f.push_back(TRACE_FormSized(Field(48, 16, TRACE_FORM_PLAIN, "", nullptr, g_shown.fails, 0, WIN_FieldStringText), 28));
+        f.push_back(TRACE_FormGroup(47, 13, 30, 6, "scans done"));
+        char* const status[] = {g_shown.scans, g_shown.scanned, g_shown.coverage, g_shown.runTime, g_shown.fails};
+        for (int i = 0; i < 5; ++i)
+            f.push_back(TRACE_FormSized(Field(48, 14 + i, TRACE_FORM_PLAIN, "", nullptr, status[i], 0, WIN_FieldStringText), 28));
         f.push_back(FormField{});
         return f;
     }();
@@ -137,7 +137,15 @@ void Refresh(std::uint32_t) {
     const PerfRunTotals& totals = PERF_RunTotals();
     const PerfTable* t = PERF_Table();
     const bool stopAndGo = p.method == PERF_STOPANDGO;
-    g_shown.coverage[0] = g_shown.runTime[0] = g_shown.fails[0] = 0;
+    g_shown.scans[0] = g_shown.scanned[0] = g_shown.coverage[0] = g_shown.runTime[0] = g_shown.fails[0] = 0;
+    // SCAN's passes over the source list, and how far the current one got.
+    if (t && (p.mode & PERF_RANGE_MODES) && p.sort != PERF_SORT_OFF) {
+        if (t->count < t->capacity) std::snprintf(g_shown.scans, kTextSize, "no scan");
+        else std::snprintf(g_shown.scans, kTextSize, "%d.", t->scanPasses);
+        if (t->windowCount > t->capacity - 1)
+            std::snprintf(g_shown.scanned, kTextSize, "curr.scan  %s",
+                          PERF_PercentText(static_cast<std::int32_t>((t->nextSource - t->windowFirst) * kFullRatio / t->windowCount)).c_str());
+    }
     if (t && t->count && (p.mode & PERF_RANGE_MODES) && stopAndGo && totals.run)
         std::snprintf(g_shown.coverage, kTextSize, "cov.time  %s", PERF_PercentText(kFullRatio - t->ranges[0].gateRatio).c_str());
     if (stopAndGo && totals.host)
